@@ -1,0 +1,69 @@
+#pragma once
+// VekFile: the base library's file. Opens for reading (synchronously, or asynchronously so
+// that a loading screen keeps running while the program waits), or creates for writing;
+// reads and writes bytes and little-endian numbers, seeks and aligns.
+//
+// A short read (past the end of the file) delivers zeros for the missing bytes and sets the
+// failed flag, which stays set until the file is closed. Positions and sizes are in bytes.
+// One VekFile belongs to one thread (the main thread); the asynchronous mode hands the
+// actual reads to the core library's file worker and waits for them.
+
+#include <cstdint>
+#include <cstdio>
+
+class VekFile {
+ public:
+  enum SeekType : int {
+    kSeekCurrent = 0,  // position + offset
+    kSeekStart = 1,    // offset
+    kSeekEnd = 2,      // size - offset (counted backwards from the end)
+  };
+
+  using BlockCallback = void (*)();
+
+  VekFile();
+  ~VekFile();  // closes a file that is still open
+  VekFile(const VekFile&) = delete;
+  VekFile& operator=(const VekFile&) = delete;
+
+  // Opens an existing file for reading. False (and closed) on failure.
+  bool Open(const char* path, bool asynchronous = false);
+  // Creates or truncates the file and opens it for reading and writing. False on failure.
+  bool OpenCreate(const char* path, bool unused = false);
+  void Close();
+  bool IsOpen() const { return mOpen; }
+  bool IsAsynchronous() const { return mAsync; }
+  // True once a read went past the end of the file or a write failed.
+  bool Failed() const { return mFailed; }
+
+  static bool Exists(const char* path);
+
+  uint32_t GetSize() const;  // 0 without a file
+  uint32_t Tell() const;
+  void Seek(int32_t offset, SeekType origin);
+  void SeekAlign(uint32_t n);  // n is a power of two
+
+  uint8_t Read8();
+  uint32_t Read32();  // little-endian
+  // Reads n bytes; missing bytes at the end of the file read as zeros. Returns the bytes
+  // actually read.
+  uint32_t ReadData(void* buffer, uint32_t n);
+
+  void Write8(uint8_t value);
+  void Write16(uint16_t value);  // little-endian
+  void WriteData(const void* buffer, uint32_t n);
+  void WriteString(const char* text);  // without the terminating NUL
+
+  // The function called while waiting for an asynchronous operation (null for none).
+  static void SetBlockCallback(BlockCallback callback);
+
+ private:
+  uint32_t ReadRaw(void* buffer, uint32_t n);
+
+  bool mOpen = false;
+  bool mAsync = false;
+  bool mFailed = false;
+  std::FILE* mFile = nullptr;
+  uint32_t mPosition = 0;  // tracked position, so Tell needs no system call
+  uint32_t mSize = 0;      // size at open; grows with writes past it
+};

@@ -1,0 +1,221 @@
+#include "core/VuvWarning.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/VekFile.h"
+
+const char* const VuvWarning::kapcSERVERITYLONG[kSeverityCount] = {
+    "VERBOSE", "INFORM ", "WARNING", "ERROR", "BUG", "FATAL"};
+const char* const VuvWarning::kapcSERVERITYSHORT[kSeverityCount] = {"*", "?", "#", "$", "%", "!"};
+
+namespace {
+
+constexpr const char* kNull = "[NULL]";
+constexpr int kDestinationCount = 4;
+
+struct WarningState {
+  uint32_t severity = 0;
+  const char* file = nullptr;
+  int line = 0;
+  const char* date = nullptr;
+  const char* time = nullptr;
+  uint32_t minimumSeverity = 0;
+  uint32_t destinations = 0;
+  uint32_t formats[kDestinationCount] = {};
+  uint32_t thresholds[kDestinationCount] = {};
+  char logFileName[64] = {};
+  VuvWarning::Sink consoleSink = nullptr;
+  void* consoleUser = nullptr;
+  VuvWarning::Sink externalSink = nullptr;
+  void* externalUser = nullptr;
+};
+
+WarningState s;
+VekFile sLogFile;
+char sLastTrace[1024];
+
+// Appends text to a bounded line buffer; returns the new length.
+size_t Append(char* out, size_t size, size_t len, const char* text) {
+  while (*text && len + 1 < size) out[len++] = *text++;
+  out[len] = 0;
+  return len;
+}
+
+size_t AppendChar(char* out, size_t size, size_t len, char c, int count = 1) {
+  for (int i = 0; i < count && len + 1 < size; ++i) out[len++] = c;
+  out[len] = 0;
+  return len;
+}
+
+const char* SeverityName(const char* const* table, uint32_t severity) {
+  return severity < VuvWarning::kSeverityCount ? table[severity] : "?";
+}
+
+}  // namespace
+
+void VuvWarning::Init() {
+  s.minimumSeverity = kInform;
+  s.severity = kBug;
+  s.file = s.date = s.time = kNull;
+  s.line = 0;
+  s.destinations = kDestConsole | kDestTrace;
+  for (int i = 0; i < kDestinationCount; ++i) {
+    s.formats[i] = kFormatFile | kFormatLine | kFormatLongSeverity | kFormatMessage;
+    s.thresholds[i] = kInform;
+  }
+  // The first free numbered log name; 99 is taken whether or not it exists.
+  for (int n = 0; n <= 99; ++n) {
+    std::snprintf(s.logFileName, sizeof s.logFileName, "%s%d.%s", "log", n, "log");
+    if (!VekFile::Exists(s.logFileName)) break;
+  }
+}
+
+void VuvWarning::Shutdown() {
+  sLogFile.Close();
+  Sink consoleSink = s.consoleSink;
+  void* consoleUser = s.consoleUser;
+  s = WarningState{};
+  s.consoleSink = consoleSink;
+  s.consoleUser = consoleUser;
+}
+
+void VuvWarning::SetLogData(uint32_t severity, const char* file, int line, const char* date,
+                            const char* time) {
+  s.severity = severity;
+  if (!file) {
+    s.file = s.date = s.time = kNull;
+    s.line = 0;
+    return;
+  }
+  s.file = file;
+  s.line = line;
+  s.date = date ? date : kNull;
+  s.time = time ? time : kNull;
+}
+
+int VuvWarning::Format(char* out, size_t outSize, const char* message, uint32_t format,
+                       char separator) {
+  if (!out || outSize == 0) return 0;
+  size_t len = 0;
+  out[0] = 0;
+  if (format & kFormatFile) {
+    const char* file = s.file ? s.file : kNull;
+    len = Append(out, outSize, len, file);
+    int pad = 16 - static_cast<int>(std::strlen(file));
+    if (pad > 0) len = AppendChar(out, outSize, len, ' ', pad);
+  }
+  if (format & kFormatLine) {
+    char number[16];
+    int digits = std::snprintf(number, sizeof number, "%d", s.line);
+    len = AppendChar(out, outSize, len, '(');
+    len = Append(out, outSize, len, number);
+    len = Append(out, outSize, len, ") :");
+    if (digits < 5) len = AppendChar(out, outSize, len, ' ', 5 - digits);
+  }
+  if (format & kFormatShortSeverity) {
+    len = AppendChar(out, outSize, len, '[');
+    len = Append(out, outSize, len, SeverityName(kapcSERVERITYSHORT, s.severity));
+    len = AppendChar(out, outSize, len, ']');
+  }
+  if (format & kFormatLongSeverity) {
+    len = AppendChar(out, outSize, len, '[');
+    len = Append(out, outSize, len, SeverityName(kapcSERVERITYLONG, s.severity));
+    len = AppendChar(out, outSize, len, ']');
+  }
+  if (format & kFormatTime) {
+    len = AppendChar(out, outSize, len, separator);
+    len = Append(out, outSize, len, s.time ? s.time : kNull);
+  }
+  if (format & kFormatDate) {
+    len = AppendChar(out, outSize, len, separator);
+    len = Append(out, outSize, len, s.date ? s.date : kNull);
+  }
+  if ((format & kFormatMessage) && message) len = Append(out, outSize, len, message);
+  return static_cast<int>(len);
+}
+
+void VuvWarning::LogMessage(const char* format, ...) {
+  if (s.severity < s.minimumSeverity || !format) return;
+  char message[kMessageSize] = {};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+
+  char line[kLineSize];
+  for (int slot = 0; slot < kDestinationCount; ++slot) {
+    uint32_t bit = 1u << slot;
+    if (!(s.destinations & bit)) continue;
+    Format(line, sizeof line, message, s.formats[slot], '|');
+    switch (bit) {
+      case kDestConsole:
+        if (s.consoleSink) s.consoleSink(s.consoleUser, s.severity, line);
+        break;
+      case kDestTrace:
+        VekTraceP("%s\n", line);
+        break;
+      case kDestLogFile:
+        if (sLogFile.IsOpen()) {
+          sLogFile.WriteString(line);
+          sLogFile.WriteString("\r\n");
+        }
+        break;
+      case kDestExternal:
+        if (s.externalSink) s.externalSink(s.externalUser, s.severity, line);
+        break;
+    }
+  }
+}
+
+void VuvWarning::SetDestination(uint32_t mask) {
+  s.destinations = mask;
+  if ((mask & kDestLogFile) && s.logFileName[0] && !sLogFile.IsOpen()) {
+    if (!sLogFile.OpenCreate(s.logFileName)) {
+      VekTraceP("Cannot open log file name %s\n", s.logFileName);
+    }
+  }
+}
+
+uint32_t VuvWarning::GetDestination() { return s.destinations; }
+
+void VuvWarning::SetSeverityToDestination(uint32_t severity, uint32_t mask) {
+  if (severity < s.minimumSeverity) s.minimumSeverity = severity;
+  for (int slot = 0; slot < kDestinationCount; ++slot) {
+    if (mask & (1u << slot)) s.thresholds[slot] = severity;
+  }
+}
+
+void VuvWarning::DialogBoxMessage(const char* format, ...) {
+  char message[kMessageSize] = {};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+}
+
+void VuvWarning::SetConsoleSink(Sink sink, void* user) {
+  s.consoleSink = sink;
+  s.consoleUser = user;
+}
+
+void VuvWarning::SetExternalSink(Sink sink, void* user) {
+  s.externalSink = sink;
+  s.externalUser = user;
+}
+
+const char* VuvWarning::GetLogFileName() { return s.logFileName; }
+
+const char* VuvWarning::BuildDate() { return __DATE__; }
+const char* VuvWarning::BuildTime() { return __TIME__; }
+
+void VekTraceP(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(sLastTrace, sizeof sLastTrace, format, args);
+  va_end(args);
+  std::fputs(sLastTrace, stderr);
+}
+
+const char* VekTraceLast() { return sLastTrace; }

@@ -1,0 +1,1 @@
+// Matrix and vector helpers of the port layer (filled in next).

@@ -1,0 +1,1 @@
+// The chunk-tree writer (filled in next).
