@@ -5,13 +5,23 @@
 // downward with wrap; a key of 0 marks an empty slot, so key 0 can be neither stored nor
 // found, and a stored null value cannot be told from a missing key.
 //
-// A table keeps at most capacity - 1 entries: a store into a table at that count is refused,
-// so every probe meets an empty slot. The probe loops are bounded by the capacity as well.
+// A table keeps at most capacity - 1 entries: a store into a table at that count is refused
+// with a warning, so every probe meets an empty slot. The probe loops are bounded by the
+// capacity as well, so even arrays filled to the last slot through the raw routines cannot
+// make a lookup, store or removal loop forever.
+//
+// Registries keep their table as a static member or global and fill it from static
+// initialisers, so the table is constant-initialised (constexpr constructor, all zero): no
+// dynamic constructor runs later to wipe entries that another initialiser already added.
+// Main thread only; the table owns none of the objects its values point at.
 
 #include <cstdint>
 
+#include "core/VekError.h"
 #include "core/VekHash.h"
 
+// The four routines shared by every table, whatever its capacity. Values are pointer-sized,
+// so keys and values are two arrays of capacity entries each rather than one word array.
 namespace VekHashTableCode {
 
 // The value stored under key, or null. keys and values hold capacity entries each.
@@ -35,11 +45,15 @@ class VekHashTable {
  public:
   static constexpr int kCapacity = Capacity;
 
-  VekHashTable() { Clear(); }
+  constexpr VekHashTable() = default;
 
-  // False (nothing stored) for key 0 or when the table already holds capacity - 1 entries.
+  // False (nothing stored) for key 0, or with a warning when the table already holds
+  // capacity - 1 entries. An equal key already present is not replaced: the new entry sits
+  // behind it and is found only after the first one is removed.
   bool Add(uint32_t key, void* value) {
-    if (key == 0 || mCount >= uint32_t(Capacity - 1)) return false;
+    if (key == 0) return false;
+    VEK_FAIL_COND_V(Full(), false, "hash table of %d slots is full, key 0x%08x refused",
+                    Capacity, key);
     if (!VekHashTableCode::_Store(mKeys, mValues, Capacity, key, value)) return false;
     ++mCount;
     return true;
@@ -49,6 +63,7 @@ class VekHashTable {
   T* FindAs(uint32_t key) const {
     return static_cast<T*>(Find(key));
   }
+  // False, with the table and its count unchanged, when the key is absent.
   bool Remove(uint32_t key) {
     if (!VekHashTableCode::_Remove(mKeys, mValues, Capacity, key)) return false;
     --mCount;
@@ -63,11 +78,17 @@ class VekHashTable {
   bool Full() const { return mCount >= uint32_t(Capacity - 1); }
 
   // Slot inspection, for iteration and tests: key 0 is an empty slot.
-  uint32_t KeyAt(int slot) const { return mKeys[slot]; }
-  void* ValueAt(int slot) const { return mValues[slot]; }
+  uint32_t KeyAt(int slot) const {
+    VEK_ASSERT(slot >= 0 && slot < Capacity);
+    return mKeys[slot];
+  }
+  void* ValueAt(int slot) const {
+    VEK_ASSERT(slot >= 0 && slot < Capacity);
+    return mValues[slot];
+  }
 
  private:
   uint32_t mCount = 0;
-  uint32_t mKeys[Capacity];
+  uint32_t mKeys[Capacity] = {};
   void* mValues[Capacity] = {};
 };
