@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,8 +40,7 @@ float ReadNumber(const char* option, const char* text, bool* parsed) {
   *parsed = false;
   if (end == text) return 0.0f;
   if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) {
-    VEK_WARN("command line option \"%s\": \"%s\" is not a finite number; 0 is used", option,
-             text);
+    VEK_WARN("command line option \"%s\": \"%s\" is not a finite number; 0 is used", option, text);
     return 0.0f;
   }
   *parsed = true;
@@ -52,9 +52,7 @@ float ReadNumber(const char* option, const char* text) {
   return ReadNumber(option, text, &parsed);
 }
 
-std::string CutText(const char* text, size_t max) {
-  return std::string(text, strnlen(text, max));
-}
+std::string CutText(const char* text, size_t max) { return std::string(text, strnlen(text, max)); }
 
 uint32_t TextCRC(const char* text, size_t max) {
   return CalcCRC(text, static_cast<unsigned int>(strnlen(text, max)), 0);
@@ -74,7 +72,8 @@ void ApplyLang(CommandLineSettings& s, const char* value) {
 void ApplyName(CommandLineSettings& s, const char* value) {
   const size_t len = std::strlen(value);
   if (len >= 2 && value[0] == '"' && value[len - 1] == '"') {
-    s.gGamespyAutoName = std::string(value + 1, std::min(len - 2, CommandLineSettings::kAutoNameMax));
+    s.gGamespyAutoName =
+        std::string(value + 1, std::min(len - 2, CommandLineSettings::kAutoNameMax));
   } else {
     s.gGamespyAutoName = CutText(value, CommandLineSettings::kAutoNameMax);
   }
@@ -93,7 +92,8 @@ void ApplyMixBuffer(CommandLineSettings& s, const char* value) {
   bool parsed = false;
   const float v = ReadNumber("/audiomixbuffer", value, &parsed);
   if (parsed) s.GameSoundEngine.gSoftMixerBufferSizeMs = v;
-  s.GameSoundEngine.gSoftMixerBufferSizeMs = std::max(s.GameSoundEngine.gSoftMixerBufferSizeMs, 20.0f);
+  s.GameSoundEngine.gSoftMixerBufferSizeMs =
+      std::max(s.GameSoundEngine.gSoftMixerBufferSizeMs, 20.0f);
 }
 
 void ApplyMaxChannels(CommandLineSettings& s, const char* value) {
@@ -118,115 +118,130 @@ struct Option {
   ApplyFn apply;  // value is null for options without one
 };
 
+using S = CommandLineSettings;
+
 constexpr uint8_t V = kTakesValue;
 constexpr uint8_t CI = kCaseInsensitive;
 constexpr uint8_t OV = kTakesValue | kOnlineService;
 
-void Nothing(CommandLineSettings&, const char*) {}
+void Nothing(S&, const char*) {}
 
 // In matching order: the first row that matches applies.
 const Option kOptions[] = {
-    {"/profile", 0, [](CommandLineSettings& s, const char*) { s.PerformanceTimer._bEnabled = true; }},
-    {"/ai", 0, [](CommandLineSettings& s, const char*) { s.AIUtil.gAIDebugOutput = true; }},
-    {"/ainotext", 0, [](CommandLineSettings& s, const char*) { s.AIUtil.gAIDebugOutputNoText = true; }},
+    {"/profile", 0, [](S& s, const char*) { s.PerformanceTimer._bEnabled = true; }},
+    {"/ai", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutput = true; }},
+    {"/ainotext", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutputNoText = true; }},
     {"/lang", V, ApplyLang},
     {"/loadspam", 0, Nothing},
-    {"/record", 0, [](CommandLineSettings& s, const char*) { s.journalMode = 1; }},
-    {"/playback", 0, [](CommandLineSettings& s, const char*) { s.journalMode = 2; }},
-    {"/notvalues", 0, [](CommandLineSettings& s, const char*) { s.defaultValuesMode = false; }},
+    {"/record", 0, [](S& s, const char*) { s.journalMode = 1; }},
+    {"/playback", 0, [](S& s, const char*) { s.journalMode = 2; }},
+    {"/notvalues", 0, [](S& s, const char*) { s.defaultValuesMode = false; }},
     {"/ShowAllSessions", CI, Nothing},
     {"/ShowAllServers", CI, Nothing},
-    {"/nointro", 0, [](CommandLineSettings& s, const char*) { s.ShellLoop.sLegalShowtype = 2; }},
-    {"/firstperson", 0, [](CommandLineSettings& s, const char*) { s.Skarnel._bFirstPersonEnabled = true; }},
-    {"/nonames", 0, [](CommandLineSettings& s, const char*) { s.netShowNames = false; }},
-    {"/bandwidth", V, [](CommandLineSettings& s, const char* v) { SetDrag(s); s.dragBandwidth = ReadInteger(v); }},
-    {"/latency", V, [](CommandLineSettings& s, const char* v) { SetDrag(s); s.dragLatency = ReadInteger(v); }},
-    {"/loss", V, [](CommandLineSettings& s, const char* v) { SetDrag(s); s.dragLoss = ReadInteger(v); }},
-    {"/nodrag", 0, [](CommandLineSettings& s, const char*) { s.dragEnabled = false; }},
-    {"/autonet", V,
-     [](CommandLineSettings& s, const char* v) {
-       s.autoNetEnabled = true;
-       s.autoNetScript = CutText(v, CommandLineSettings::kAutoNetScriptMax);
+    {"/nointro", 0, [](S& s, const char*) { s.ShellLoop.sLegalShowtype = 2; }},
+    {"/firstperson", 0, [](S& s, const char*) { s.Skarnel._bFirstPersonEnabled = true; }},
+    {"/nonames", 0, [](S& s, const char*) { s.netShowNames = false; }},
+    {"/bandwidth", V,
+     [](S& s, const char* v) {
+       SetDrag(s);
+       s.dragBandwidth = ReadInteger(v);
      }},
-    {"/playercount", V, [](CommandLineSettings& s, const char* v) { s.autoNetPlayers = ReadInteger(v); }},
+    {"/latency", V,
+     [](S& s, const char* v) {
+       SetDrag(s);
+       s.dragLatency = ReadInteger(v);
+     }},
+    {"/loss", V,
+     [](S& s, const char* v) {
+       SetDrag(s);
+       s.dragLoss = ReadInteger(v);
+     }},
+    {"/nodrag", 0, [](S& s, const char*) { s.dragEnabled = false; }},
+    {"/autonet", V,
+     [](S& s, const char* v) {
+       s.autoNetEnabled = true;
+       s.autoNetScript = CutText(v, S::kAutoNetScriptMax);
+     }},
+    {"/playercount", V, [](S& s, const char* v) { s.autoNetPlayers = ReadInteger(v); }},
     {"/playerlimit", V,
-     [](CommandLineSettings& s, const char* v) {
+     [](S& s, const char* v) {
        const int32_t n = ReadInteger(v);
        s.netPlayerLimit = n;
        s.netMaxNonDedicatedPlayers = n;
        s.netMaxDedicatedPlayers = n;
      }},
     {"/gamename", V,
-     [](CommandLineSettings& s, const char* v) { s.autoNetSession = CutText(v, CommandLineSettings::kAutoNetSessionMax); }},
-    {"/lan", 0, [](CommandLineSettings& s, const char*) { s.autoNetLan = true; }},
+     [](S& s, const char* v) { s.autoNetSession = CutText(v, S::kAutoNetSessionMax); }},
+    {"/lan", 0, [](S& s, const char*) { s.autoNetLan = true; }},
     {"/norender", 0,
-     [](CommandLineSettings& s, const char*) {
+     [](S& s, const char*) {
        s.g_bNoRender = true;
        s.gUseMovies = false;
      }},
     {"/nowait", 0, Nothing},
-    {"/nosound", CI, [](CommandLineSettings& s, const char*) { s.g_bNoSound = true; }},
-    {"/nostartupmusic", CI, [](CommandLineSettings& s, const char*) { s.GameSoundEngine.startupMusicDisabled = true; }},
-    {"/fixedrate", V, [](CommandLineSettings& s, const char* v) { s.g_fFixedRate = ReadNumber("/fixedrate", v); }},
-    {"/team", V, [](CommandLineSettings& s, const char* v) { s.PlayerPrefs.gDefaultTeamNum = ReadInteger(v); }},
+    {"/nosound", CI, [](S& s, const char*) { s.g_bNoSound = true; }},
+    {"/nostartupmusic", CI,
+     [](S& s, const char*) { s.GameSoundEngine.startupMusicDisabled = true; }},
+    {"/fixedrate", V, [](S& s, const char* v) { s.g_fFixedRate = ReadNumber("/fixedrate", v); }},
+    {"/team", V, [](S& s, const char* v) { s.PlayerPrefs.gDefaultTeamNum = ReadInteger(v); }},
     {"/skill", V,
-     [](CommandLineSettings& s, const char* v) { s.PlayerPrefs.gDefaultDifficulty = std::clamp(ReadInteger(v), 1, 3); }},
+     [](S& s, const char* v) {
+       s.PlayerPrefs.gDefaultDifficulty = std::clamp(ReadInteger(v), 1, 3);
+     }},
     {"/soundwarning", 0, Nothing},
-    {"/noai", 0, [](CommandLineSettings& s, const char*) { s.gNoNPCs = true; }},
-    {"/crashed", V, [](CommandLineSettings& s, const char* v) { s.netCrashAddr = ReadInteger(v); }},
-    {"/throttle", V, [](CommandLineSettings& s, const char* v) { s.netThrottle = ReadInteger(v); }},
-    {"/netplayers", V, [](CommandLineSettings& s, const char* v) { s.netMaxPlayersSupported = ReadInteger(v); }},
-    {"/sideselect", 0, [](CommandLineSettings& s, const char*) { s.netAutoAssignTeams = false; }},
-    {"/bots", V, [](CommandLineSettings& s, const char* v) { s.netNumBots = ReadInteger(v); }},
+    {"/noai", 0, [](S& s, const char*) { s.gNoNPCs = true; }},
+    {"/crashed", V, [](S& s, const char* v) { s.netCrashAddr = ReadInteger(v); }},
+    {"/throttle", V, [](S& s, const char* v) { s.netThrottle = ReadInteger(v); }},
+    {"/netplayers", V, [](S& s, const char* v) { s.netMaxPlayersSupported = ReadInteger(v); }},
+    {"/sideselect", 0, [](S& s, const char*) { s.netAutoAssignTeams = false; }},
+    {"/bots", V, [](S& s, const char* v) { s.netNumBots = ReadInteger(v); }},
     {"/netregion", V, Nothing},
-    {"/heroes", 0, [](CommandLineSettings& s, const char*) { s.netHeroesEnabled = true; }},
-    {"/randomize", 0, [](CommandLineSettings& s, const char*) { s.autoNetRandomize = true; }},
-    {"/nomovies", CI, [](CommandLineSettings& s, const char*) { s.gUseMovies = false; }},
-    {"/tps", V, [](CommandLineSettings& s, const char* v) { s.netFPS = ReadInteger(v); }},
-    {"/noframelock", 0, [](CommandLineSettings& s, const char*) { s.netFrameLock = false; }},
+    {"/heroes", 0, [](S& s, const char*) { s.netHeroesEnabled = true; }},
+    {"/randomize", 0, [](S& s, const char*) { s.autoNetRandomize = true; }},
+    {"/nomovies", CI, [](S& s, const char*) { s.gUseMovies = false; }},
+    {"/tps", V, [](S& s, const char* v) { s.netFPS = ReadInteger(v); }},
+    {"/noframelock", 0, [](S& s, const char*) { s.netFrameLock = false; }},
     {"/password", V,
-     [](CommandLineSettings& s, const char* v) { s.netPasswordHash = CalcCRC(v, static_cast<unsigned int>(std::strlen(v)), 0); }},
-    {"/noaim", 0, [](CommandLineSettings& s, const char*) { s.netAutoAim = false; }},
-    {"/noteamdamage", 0, [](CommandLineSettings& s, const char*) { s.netTeamDamage = false; }},
-    {"/difficulty", V, [](CommandLineSettings& s, const char* v) { s.netDifficulty = ReadInteger(v); }},
-    {"/gameslice", V, [](CommandLineSettings& s, const char* v) { s.netGameSlice = ReadNumber("/gameslice", v); }},
-    {"/win", 0, [](CommandLineSettings& s, const char*) { s.pcWindowed = true; }},
+     [](S& s, const char* v) {
+       s.netPasswordHash = CalcCRC(v, static_cast<unsigned int>(std::strlen(v)), 0);
+     }},
+    {"/noaim", 0, [](S& s, const char*) { s.netAutoAim = false; }},
+    {"/noteamdamage", 0, [](S& s, const char*) { s.netTeamDamage = false; }},
+    {"/difficulty", V, [](S& s, const char* v) { s.netDifficulty = ReadInteger(v); }},
+    {"/gameslice", V, [](S& s, const char* v) { s.netGameSlice = ReadNumber("/gameslice", v); }},
+    {"/win", 0, [](S& s, const char*) { s.pcWindowed = true; }},
     {"/fixedfunction", 0, Nothing},
-    {"/install", 0, [](CommandLineSettings& s, const char*) { s.pcPostInstall = true; }},
+    {"/install", 0, [](S& s, const char*) { s.pcPostInstall = true; }},
     {"/connect", OV,
-     [](CommandLineSettings& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, CommandLineSettings::kConnectAddrMax); }},
+     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }},
     {"+connect", OV,
-     [](CommandLineSettings& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, CommandLineSettings::kConnectAddrMax); }},
+     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }},
     {"-connect", OV,
-     [](CommandLineSettings& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, CommandLineSettings::kConnectAddrMax); }},
+     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }},
     {"/name", OV, ApplyName},
     {"-name", OV, ApplyName},
     {"+name", OV, ApplyName},
-    {"/email", OV,
-     [](CommandLineSettings& s, const char* v) { s.gGamespyAutoEmail = CutText(v, CommandLineSettings::kAutoEmailMax); }},
-    {"-email", OV,
-     [](CommandLineSettings& s, const char* v) { s.gGamespyAutoEmail = CutText(v, CommandLineSettings::kAutoEmailMax); }},
-    {"+email", OV,
-     [](CommandLineSettings& s, const char* v) { s.gGamespyAutoEmail = CutText(v, CommandLineSettings::kAutoEmailMax); }},
-    {"/ppass", OV,
-     [](CommandLineSettings& s, const char* v) { s.gGamespyAutoPPass = CutText(v, CommandLineSettings::kAutoPPassMax); }},
-    {"-ppass", OV,
-     [](CommandLineSettings& s, const char* v) { s.gGamespyAutoPPass = CutText(v, CommandLineSettings::kAutoPPassMax); }},
-    {"+ppass", OV,
-     [](CommandLineSettings& s, const char* v) { s.gGamespyAutoPPass = CutText(v, CommandLineSettings::kAutoPPassMax); }},
+    {"/email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }},
+    {"-email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }},
+    {"+email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }},
+    {"/ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }},
+    {"-ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }},
+    {"+ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }},
     {"-password", OV, ApplyAutoPassword},
     {"+password", OV, ApplyAutoPassword},
     {"/audiomixbuffer", V, ApplyMixBuffer},
-    {"/audionoenhance", 0, [](CommandLineSettings& s, const char*) { s.GameSoundEngine.gCentreSpeakerEnhancement = false; }},
+    {"/audionoenhance", 0,
+     [](S& s, const char*) { s.GameSoundEngine.gCentreSpeakerEnhancement = false; }},
     {"/audiosamplerate", V, Nothing},
     {"/audiomaxchannels", V, ApplyMaxChannels},
-    {"/logfinalscore", 0, [](CommandLineSettings& s, const char*) { s.gLogFinalScore = true; }},
-    {"/spawn", V, [](CommandLineSettings& s, const char* v) { s.gSpawnInvicibility = ReadInteger(v); }},
+    {"/logfinalscore", 0, [](S& s, const char*) { s.gLogFinalScore = true; }},
+    {"/spawn", V, [](S& s, const char* v) { s.gSpawnInvicibility = ReadInteger(v); }},
 };
 
 const Option* FindOption(const char* arg) {
   for (const Option& o : kOptions) {
-    const bool same = (o.flags & kCaseInsensitive) ? strcasecmp(arg, o.name) == 0 : std::strcmp(arg, o.name) == 0;
+    const bool same =
+        (o.flags & kCaseInsensitive) ? strcasecmp(arg, o.name) == 0 : std::strcmp(arg, o.name) == 0;
     if (same) return &o;
   }
   return nullptr;
@@ -246,8 +261,9 @@ void SetUpMatchmakingLaunch(CommandLineSettings& s) {
   s.NetSetup.enableOnlineService = false;
   s.matchmakingInitRequested = true;
 
-  const MatchmakingLaunchCommand cmd =
-      sLaunchQueries.matchmakingCommand ? sLaunchQueries.matchmakingCommand() : MatchmakingLaunchCommand{};
+  const MatchmakingLaunchCommand cmd = sLaunchQueries.matchmakingCommand
+                                           ? sLaunchQueries.matchmakingCommand()
+                                           : MatchmakingLaunchCommand{};
   if (cmd.kind == MatchmakingLaunchCommand::kHost) {
     s.gbGameRangerIsHost = true;
     s.ShellLoop.sLegalShowtype = 2;
@@ -272,7 +288,9 @@ void SetUpMatchmakingLaunch(CommandLineSettings& s) {
 
 }  // namespace
 
-void SetCommandLineLaunchQueries(const CommandLineLaunchQueries& queries) { sLaunchQueries = queries; }
+void SetCommandLineLaunchQueries(const CommandLineLaunchQueries& queries) {
+  sLaunchQueries = queries;
+}
 
 void ParseCommandLine(const char* programName, const char* line) {
   CommandLineTokenizer tokens;
@@ -316,13 +334,15 @@ void ParseCommandLine(int argc, const char* const* argv) {
       const char* value = nullptr;
       if (option->flags & kTakesValue) {
         if (i + 1 >= argc) {
-          VEK_WARN("command line option \"%s\" needs a value but stands last; ignored", option->name);
+          VEK_WARN("command line option \"%s\" needs a value but stands last; ignored",
+                   option->name);
           continue;
         }
         value = argv[++i];
       }
       option->apply(s, value);
-      if ((option->flags & kOnlineService) && s.ShellLoop.sLegalShowtype != 2) s.ShellLoop.sLegalShowtype = 1;
+      if ((option->flags & kOnlineService) && s.ShellLoop.sLegalShowtype != 2)
+        s.ShellLoop.sLegalShowtype = 1;
       continue;
     }
 
@@ -339,7 +359,9 @@ void ParseCommandLine(int argc, const char* const* argv) {
         if (i + 1 < argc) {
           mission.second = ReadInteger(argv[++i]);
         } else {
-          VEK_WARN("command line: a mission of the automatic session has a first number but no second; 0 is used");
+          VEK_WARN(
+              "command line: a mission of the automatic session has a first number but no second; "
+              "0 is used");
         }
       }
     }

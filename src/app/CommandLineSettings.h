@@ -13,6 +13,7 @@
 // Main thread only. The record is written by ParseCommandLine (app/CommandLine.h) at start-up
 // and read afterwards.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,8 +69,8 @@ struct CommandLineSettings {
   } LocalizeDB;
   bool gUseEnglishLVLs = false;  // "/lang" above 100: level files of the default language
 
-  int32_t journalMode = 0;         // 0 off, 1 record ("/record"), 2 play back ("/playback")
-  bool defaultValuesMode = true;   // "/notvalues" clears it
+  int32_t journalMode = 0;        // 0 off, 1 record ("/record"), 2 play back ("/playback")
+  bool defaultValuesMode = true;  // "/notvalues" clears it
 
   struct ShellLoopSwitches {
     // 0 show the legal notice, 1 launched with online-service parameters, 2 skip it.
@@ -113,7 +114,7 @@ struct CommandLineSettings {
   float g_fFixedRate = 0.0f;  // frames per second; 0 or below means measured time
 
   struct GameSoundEngineSwitches {
-    bool startupMusicDisabled = false;  // request for GameSoundEngine::DisableStartupMusic
+    bool startupMusicDisabled = false;      // request for GameSoundEngine::DisableStartupMusic
     float gSoftMixerBufferSizeMs = 100.0f;  // milliseconds, at least 20
     bool gCentreSpeakerEnhancement = true;
     int32_t gMaxVoices = 32;  // 8..32
@@ -166,8 +167,8 @@ struct CommandLineSettings {
   std::string gGamespyAutoPPass;        // at most kAutoPPassMax characters; never logged
   uint32_t gGamespyAutoPass = 0;        // CRC-32 of the "-password" text
 
-  bool gLogFinalScore = false;    // write "finalscore.log" at the end of a match
-  int32_t gSpawnInvicibility = 0; // invincibility after spawning
+  bool gLogFinalScore = false;     // write "finalscore.log" at the end of a match
+  int32_t gSpawnInvicibility = 0;  // invincibility after spawning
 
   bool operator==(const CommandLineSettings&) const = default;
 };

@@ -1,10 +1,9 @@
-#include "app/detail/CommandLineTokenizer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/detail/CommandLineTokenizer.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -26,14 +25,14 @@ TEST(AppCommandLineTokenizer, SplitsOnBlanksAndCommasAndGroupsQuotes) {
       {" ,, ", {}},
       {"  ,, a,b  c ", {"a", "b", "c"}},
       {"/skill 3", {"/skill", "3"}},
-      {"\"a\\\"b\"", {"a__b"}},                    // backslash-quote inside quotes: two underscores
-      {"\"two words\" x", {"two words", "x"}},     // blanks inside quotes stay
+      {"\"a\\\"b\"", {"a__b"}},                 // backslash-quote inside quotes: two underscores
+      {"\"two words\" x", {"two words", "x"}},  // blanks inside quotes stay
       {"\"a,b\"", {"a,b"}},
       {"\"open quote runs to the end", {"open quote runs to the end"}},
-      {"\"ab\"cd", {"ab", "cd"}},                  // the closing quote ends the token
-      {"\"\" x", {"", "x"}},                       // an empty quoted token
-      {"a\\\"b", {"a\\\"b"}},                      // outside quotes nothing is replaced
-      {"\"x\\\"\"", {"x__"}},                      // an escaped quote right before the closing one
+      {"\"ab\"cd", {"ab", "cd"}},  // the closing quote ends the token
+      {"\"\" x", {"", "x"}},       // an empty quoted token
+      {"a\\\"b", {"a\\\"b"}},      // outside quotes nothing is replaced
+      {"\"x\\\"\"", {"x__"}},      // an escaped quote right before the closing one
   };
   for (const SplitCase& c : cases) {
     CommandLineTokenizer t;

@@ -25,8 +25,8 @@ void CommandLineTokenizer::Split(const char* programName, const char* line) {
   size_t i = 0;
   while (i < n && IsSeparator(p[i])) ++i;
 
-  int tooLong = 0;   // tokens that end past kLineMax
-  int tooMany = 0;   // tokens past kTokenMax
+  int tooLong = 0;  // tokens that end past kLineMax
+  int tooMany = 0;  // tokens past kTokenMax
   while (i < n) {
     size_t start;
     size_t end;
