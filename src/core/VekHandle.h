@@ -49,7 +49,9 @@ class VekHandle {
   // The object, or null when it is gone; leaves the handle as it is.
   T* Get() const { return mPointer != nullptr && Valid() ? mPointer : nullptr; }
   T* operator->() { return Get(); }
+  T* operator->() const { return Get(); }
   explicit operator bool() { return Get() != nullptr; }
+  explicit operator bool() const { return Get() != nullptr; }
 
   // The stored fields as they are, without resolving.
   T* GetRawPointer() const { return mPointer; }

@@ -92,10 +92,8 @@ class VekList {
   void InsertBefore(Node* where, Node* node, T* object) {
     VEK_ASSERT(object != nullptr);
     VEK_ASSERT(where != nullptr && where->mOwner == this);
-    if (node->mOwner != nullptr) {
-      VEK_ASSERT(node->mOwner == nullptr);  // already in a list
-      return;
-    }
+    VEK_ASSERT(node->mOwner == nullptr);  // a node in a list cannot join another
+    if (node->mOwner != nullptr) return;
     node->mOwner = this;
     node->mObject = object;
     node->mNext = where;
