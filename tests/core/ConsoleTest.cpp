@@ -57,6 +57,7 @@ int RecordCall(VuvConsoleOutput* console, uint32_t hash, const char* args) {
 }
 
 TEST_F(CoreConsole, PathsAreLowerCasedAndSplitIntoDirectories) {
+  sCall = {};
   float renderDist = 0;
   ASSERT_EQ(VuvCommandConsole::AddVariable("AI.RenderDist", MultiVar::Of(&renderDist)), 1);
   ASSERT_EQ(VuvCommandConsole::AddCommand("a..b", &RecordCall), 1);  // a dot run is one dot
@@ -449,6 +450,7 @@ struct FakeHardware {
 
 TEST(CoreConsoleHardware, PrintsAdapterAndProcessor) {
   Output out;
+  FakeHardware::athlon = false;
   VuvCommandConsole::SetHardwareQuery(&FakeHardware::Query);
   EXPECT_EQ(VuvCommandConsole::Process(&out, "HARDWARE"), 1);
   EXPECT_EQ(out.Take(), (Lines{"Vendor Id 0x10DE\n", "Device Id 0x2C3\n",
