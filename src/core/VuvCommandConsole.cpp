@@ -75,17 +75,21 @@ bool ParseReal(const char* text, double* out) {
   return true;
 }
 
+// The range bounds come from the registrant; a bound outside the storage's type (or NaN)
+// falls back to the type's own limit, so no conversion here can overflow.
 long long ClampInteger(long long v, double lo, double hi, long long typeLo, long long typeHi) {
-  long long a = lo < double(typeLo) ? typeLo : static_cast<long long>(std::ceil(lo));
-  long long b = hi > double(typeHi) ? typeHi : static_cast<long long>(std::floor(hi));
+  long long a = lo >= double(typeLo) && lo <= double(typeHi)
+                    ? static_cast<long long>(std::ceil(lo)) : typeLo;
+  long long b = hi >= double(typeLo) && hi <= double(typeHi)
+                    ? static_cast<long long>(std::floor(hi)) : typeHi;
   if (v < a) v = a;
   if (v > b) v = b;
   return v;
 }
 
 double ClampReal(double v, double lo, double hi, double typeMax) {
-  if (lo < -typeMax) lo = -typeMax;
-  if (hi > typeMax) hi = typeMax;
+  if (!(lo >= -typeMax && lo <= typeMax)) lo = -typeMax;
+  if (!(hi >= -typeMax && hi <= typeMax)) hi = typeMax;
   if (v < lo) v = lo;
   if (v > hi) v = hi;
   return v;

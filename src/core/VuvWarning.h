@@ -3,7 +3,8 @@
 // position (SetLogData), then passes a printf-style message (LogMessage); the message is
 // formatted into one line per enabled destination: the on-screen console, the trace
 // channel (standard error here, with the last text kept), a numbered log file
-// ("log0.log", "log1.log", ...), and an external sink slot that tests and tools attach to.
+// ("log0.log", "log1.log", ... in the log folder), and an external sink slot that tests and
+// tools attach to. Each destination takes the messages at or above its own threshold.
 //
 // All state is static. Main thread only: nothing here is locked.
 // Use the VEK_WARNING family of macros (core/VekError.h) rather than calling SetLogData.

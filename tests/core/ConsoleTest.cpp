@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdint>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,6 +207,27 @@ TEST_F(CoreConsole, VariablesOfEveryTypeAreSetAndShown) {
   EXPECT_TRUE(b);
   EXPECT_EQ(Run("v.b 0"), 1);
   EXPECT_FALSE(b);
+}
+
+TEST_F(CoreConsole, RangesBeyondTheStorageFallBackToItsLimits) {
+  int16_t s = 0;
+  float f = 0;
+  MultiVar shortVar = MultiVar::Of(&s);
+  shortVar.minimum = std::numeric_limits<double>::quiet_NaN();
+  shortVar.maximum = 1e30;
+  MultiVar floatVar = MultiVar::Of(&f);
+  floatVar.minimum = -1e300;
+  floatVar.maximum = std::numeric_limits<double>::quiet_NaN();
+  VuvCommandConsole::AddVariable("r.s", shortVar);
+  VuvCommandConsole::AddVariable("r.f", floatVar);
+  EXPECT_EQ(Run("r.s 99999"), 1);
+  EXPECT_EQ(s, INT16_MAX);
+  EXPECT_EQ(Run("r.s -99999"), 1);
+  EXPECT_EQ(s, INT16_MIN);
+  EXPECT_EQ(Run("r.f 1e300"), 1);
+  EXPECT_EQ(f, FLT_MAX);
+  EXPECT_EQ(Run("r.f -inf"), 1);
+  EXPECT_EQ(f, -FLT_MAX);
 }
 
 TEST_F(CoreConsole, NamingABoolAloneTogglesItAndShowsTheNewValue) {
