@@ -183,7 +183,7 @@ int VuvCommandConsole::AddVariable(const char* path, const MultiVar& var) {
   return Register(path, 0, nullptr, var, var.flags);
 }
 
-// Lower-cases the path into `parts`, creates the root and every missing directory but the
+// Lower-cases the path into `copy`, creates the root and every missing directory but the
 // last component's, and returns that directory with the last component; null for a path
 // that names nothing (null, empty, 32 characters or more, only dots).
 VuvCommandConsole::Group* VuvCommandConsole::WalkCreate(const char* path, char* copy,
