@@ -9,6 +9,8 @@
 // Matrices are 16-byte aligned: products, rotations and scaling use four-wide vector
 // arithmetic whose results are bit for bit those of the plain float expressions.
 
+#include <type_traits>
+
 #include "core/VekVector3.h"
 #include "core/VekVector4.h"
 #include "port/BXMatrix.h"
@@ -109,7 +111,8 @@ class alignas(16) VekMatrix {
   VekVector4 mRow[4];
 };
 
-static_assert(sizeof(VekMatrix) == 16 * sizeof(float) && alignof(VekMatrix) == 16);
+static_assert(sizeof(VekMatrix) == 16 * sizeof(float) && alignof(VekMatrix) == 16 &&
+              std::is_trivially_copyable_v<VekMatrix>);
 
 // a x b with row vectors: first a, then b.
 VekMatrix operator*(const VekMatrix& a, const VekMatrix& b);

@@ -8,6 +8,7 @@
 // variants, Normalize, Interpolate and RotateY (by the table sine and cosine).
 
 #include <cmath>
+#include <type_traits>
 
 #include "core/VekMath.h"
 #include "port/BXMatrix.h"
@@ -72,7 +73,7 @@ struct VekVector3 {
   VekVector3& operator/=(float s) { return *this *= 1.0f / s; }
 };
 
-static_assert(sizeof(VekVector3) == 3 * sizeof(float));
+static_assert(sizeof(VekVector3) == 3 * sizeof(float) && std::is_trivially_copyable_v<VekVector3>);
 
 inline VekVector3 operator+(const VekVector3& a, const VekVector3& b) {
   return {a.x + b.x, a.y + b.y, a.z + b.z};

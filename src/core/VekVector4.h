@@ -5,6 +5,8 @@
 // algebra. Its own operators work on all four components. The default constructor leaves
 // the components unset.
 
+#include <type_traits>
+
 #include "core/VekVector3.h"
 #include "port/BXMatrix.h"
 
@@ -57,7 +59,8 @@ struct VekVector4 : VekVector3 {
   VekVector4& operator/=(float s) { return *this *= 1.0f / s; }
 };
 
-static_assert(sizeof(VekVector4) == 4 * sizeof(float));
+// Rows of matrices are copied as 16 bytes, and [3] is w: no padding, plain copies.
+static_assert(sizeof(VekVector4) == 4 * sizeof(float) && std::is_trivially_copyable_v<VekVector4>);
 
 inline VekVector4 operator+(const VekVector4& a, const VekVector4& b) {
   return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
