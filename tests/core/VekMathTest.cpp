@@ -9,6 +9,9 @@
 
 namespace {
 
+// Initialised dynamically before main: the table must already be built by then.
+const float kSineAtStaticInit = VekMath::Sin(std::numbers::pi_v<float> / 2.0f);
+
 const VekSinCosEntry& Entry(int i) { return __TheSinCosTable.entry[i & VekMath::kTableMask]; }
 
 TEST(CoreMath, TableHoldsOneTurn) {
@@ -22,6 +25,8 @@ TEST(CoreMath, TableHoldsOneTurn) {
   // The entry angles are float products: near a full turn they carry its rounding (2.4e-7).
   EXPECT_NEAR(Entry(2047).sin, -VekMath::kTableStep, 5e-7f);
 }
+
+TEST(CoreMath, TableIsReadyForStaticInitialisers) { EXPECT_EQ(kSineAtStaticInit, 1.0f); }
 
 TEST(CoreMath, SinCosAtTheTableEdges) {
   struct Case {
