@@ -6,8 +6,8 @@
 
 namespace vc = vek::chunk;
 
-VekConfig::VekConfig(VekFileChunk* scope) : mScope(scope) {
-  if (mScope && mScope->HasNextChild()) mItem = mScope->ReadNextChild();
+VekConfig::VekConfig(VekFileChunk* scope, bool skipHeader) : mScope(scope) {
+  if (skipHeader && mScope && mScope->HasNextChild()) mItem = mScope->ReadNextChild();
 }
 
 bool VekConfig::ReadNextItem() {
@@ -81,8 +81,8 @@ const char* VekConfig::GetString(uint32_t index) const {
 VekConfig VekConfig::ReadNextScope() {
   if (!mScope || !mScope->HasNextChild()) {
     VEK_WARN("config item %08X: scope body missing", mKey);
-    return VekConfig(nullptr);
+    return VekConfig(nullptr, false);
   }
   mItem = mScope->ReadNextChild();
-  return VekConfig(&mItem);
+  return VekConfig(&mItem, false);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // VekConfig: reads compiled configuration, settings that tools compiled from text into a
-// chunk tree. A scope is a chunk whose first child is a header that is never read as an
-// item, and whose other children are items (layout in VekChunkFormat.h): a key (the VekHash
-// of the setting's name), up to 255 values (floats, or offsets of strings) and a string
-// area. An item whose key names a scope is followed by the scope's body, a sibling chunk
-// that only ReadNextScope enters; otherwise the body is skipped like any unknown item.
+// chunk tree. The top-level configuration chunk's first child is a header that is never
+// read as an item; its other children are items (layout in VekChunkFormat.h): a key (the
+// VekHash of the setting's name), up to 255 values (floats, or offsets of strings) and a
+// string area. An item whose key names a scope is followed by the scope's body, a sibling
+// chunk whose children are all items, which only ReadNextScope enters. A reader that does
+// not know the scope leaves the body to the next item step, which takes it as one item:
+// almost always a malformed one, skipped with a warning.
 //
 //   VekConfig config(&chunk);
 //   while (config.ReadNextItem()) {
@@ -30,9 +32,9 @@ class VekConfig {
   // Bytes of values and strings one item may hold.
   static constexpr uint32_t kItemBufferSize = 2048;
 
-  // The chunk becomes the scope; its first child is taken without being read as an item.
-  // A null scope gives a configuration without items.
-  explicit VekConfig(VekFileChunk* scope);
+  // The top-level chunk becomes the scope; its first child is taken without being read as
+  // an item. A null scope gives a configuration without items.
+  explicit VekConfig(VekFileChunk* scope) : VekConfig(scope, true) {}
   VekConfig(const VekConfig&) = delete;
   VekConfig& operator=(const VekConfig&) = delete;
 
@@ -55,6 +57,8 @@ class VekConfig {
   VekConfig ReadNextScope();
 
  private:
+  VekConfig(VekFileChunk* scope, bool skipHeader);
+
   VekFileChunk* mScope = nullptr;
   VekFileChunk mItem;  // the current item chunk (or scope body)
   uint32_t mKey = 0;

@@ -79,14 +79,16 @@ void ChunkWriter::BeginConfig(const char (&tag)[5], const std::string& name) {
   Chunk("NAME", name);
 }
 
-void ChunkWriter::Item(uint32_t key, std::initializer_list<Value> values, const char (&tag)[5]) {
-  Item(key, std::vector<Value>(values), tag);
+size_t ChunkWriter::Item(uint32_t key, std::initializer_list<Value> values,
+                         const char (&tag)[5]) {
+  return Item(key, std::vector<Value>(values), tag);
 }
 
-void ChunkWriter::Item(uint32_t key, const std::vector<Value>& values, const char (&tag)[5]) {
+size_t ChunkWriter::Item(uint32_t key, const std::vector<Value>& values,
+                         const char (&tag)[5]) {
   if (values.size() > vc::kItemMaxValues) throw std::length_error("ChunkWriter: > 255 values");
   uint32_t count = static_cast<uint32_t>(values.size());
-  Begin(tag);
+  size_t header = Begin(tag);
   U32(key);                           // key: the setting's name hash
   U8(static_cast<uint8_t>(count));    // count
   uint32_t area = 0;                  // string area bytes so far
@@ -103,12 +105,12 @@ void ChunkWriter::Item(uint32_t key, const std::vector<Value>& values, const cha
     if (v.isString) String(v.text);
   }
   End();
+  return header;
 }
 
 void ChunkWriter::BeginScope(uint32_t key, std::initializer_list<Value> values) {
   Item(key, values);
   Begin("SCOP");
-  Chunk("NAME");  // the body's header child, never read as an item
 }
 
 void ChunkWriter::PatchU32(size_t offset, uint32_t v) {

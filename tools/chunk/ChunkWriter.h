@@ -61,13 +61,14 @@ class ChunkWriter {
     std::string text;
     bool isString = false;
   };
-  // Starts a configuration scope chunk with its header child (never read as an item).
+  // Starts a top-level configuration chunk with its header child, a "NAME" chunk holding
+  // name, which readers never take as an item.
   void BeginConfig(const char (&tag)[5], const std::string& name);
-  // One item chunk: key, count, values, string area.
-  void Item(uint32_t key, std::initializer_list<Value> values, const char (&tag)[5] = "DATA");
-  void Item(uint32_t key, const std::vector<Value>& values, const char (&tag)[5] = "DATA");
-  // A scope item followed by its body, which stays open (with its header child) until
-  // EndScope; the body's items are written in between.
+  // One item chunk: key, count, values, string area. Returns the chunk header's offset.
+  size_t Item(uint32_t key, std::initializer_list<Value> values, const char (&tag)[5] = "DATA");
+  size_t Item(uint32_t key, const std::vector<Value>& values, const char (&tag)[5] = "DATA");
+  // A scope item followed by its body chunk, which stays open until EndScope; the body's
+  // items are written in between.
   void BeginScope(uint32_t key, std::initializer_list<Value> values = {});
   void EndScope() { End(); }
   void EndConfig() { End(); }
