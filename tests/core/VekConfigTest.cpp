@@ -49,7 +49,9 @@ std::string ReadScope(VekConfig& config, bool enterScopes = true) {
       if (config.GetCount() > 0) out += std::string(":") + config.GetString(0);
       if (enterScopes) {
         VekConfig body = config.ReadNextScope();
-        out += "[" + ReadScope(body) + "]";
+        out += '[';
+        out += ReadScope(body);
+        out += ']';
       }
     } else if (key == kTexture) {
       out += "texture:" + std::to_string(config.GetFloat(0)) + "," + config.GetString(1);
