@@ -128,11 +128,7 @@ bool VekFile::Open(const char* path, bool asynchronous) {
     f = OpenForReading(path, &size);
   }
   if (!f) return false;
-  if (asynchronous) {
-    mBuffer.reset(new uint8_t[kReadBufferSize]);
-  } else {
-    std::setvbuf(f, nullptr, _IOFBF, kReadBufferSize);
-  }
+  mBuffer.reset(new uint8_t[kReadBufferSize]);
   mFile = f;
   mOpen = true;
   mAsync = asynchronous;
@@ -189,8 +185,8 @@ void VekFile::Seek(int32_t offset, SeekType origin) {
   }
   if (target < 0) target = 0;
   if (target > INT32_MAX) target = INT32_MAX;
-  if (mAsync) {
-    // The worker reads at explicit positions: moving is only bookkeeping.
+  if (mBuffer) {
+    // Files opened for reading are read at explicit positions: moving is only bookkeeping.
     mPosition = static_cast<uint32_t>(target);
   } else if (std::fseek(mFile, static_cast<long>(target), SEEK_SET) == 0) {
     mPosition = static_cast<uint32_t>(target);
@@ -203,26 +199,33 @@ void VekFile::SeekAlign(uint32_t n) {
   if (aligned != mPosition) Seek(static_cast<int32_t>(aligned), kSeekStart);
 }
 
-uint32_t VekFile::ReadAsync(void* buffer, uint32_t n) {
+uint32_t VekFile::ReadBuffered(void* buffer, uint32_t n) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   bool buffered = mPosition >= mBufferStart && mPosition - mBufferStart <= mBufferLength &&
                   n <= mBufferLength - (mPosition - mBufferStart);
   if (buffered) {
-    // Completed at once: the display still gets its one call.
     std::memcpy(out, mBuffer.get() + (mPosition - mBufferStart), n);
-    if (sBlockCallback) sBlockCallback();
+    // Completed at once: the display still gets its one call.
+    if (mAsync && sBlockCallback) sBlockCallback();
     return n;
   }
   int fd = fileno(mFile);
   uint32_t position = mPosition;
+  auto read = [this](const std::function<void()>& job) {
+    if (mAsync) {
+      RunOnWorker(job);
+    } else {
+      job();
+    }
+  };
   if (n >= kReadBufferSize) {
     uint32_t got = 0;
-    RunOnWorker([&] { got = ReadAt(fd, out, n, position); });
+    read([&] { got = ReadAt(fd, out, n, position); });
     return got;
   }
   uint32_t filled = 0;
   uint8_t* cache = mBuffer.get();
-  RunOnWorker([&] { filled = ReadAt(fd, cache, kReadBufferSize, position); });
+  read([&] { filled = ReadAt(fd, cache, kReadBufferSize, position); });
   mBufferStart = position;
   mBufferLength = filled;
   uint32_t got = n < filled ? n : filled;
@@ -233,10 +236,11 @@ uint32_t VekFile::ReadAsync(void* buffer, uint32_t n) {
 uint32_t VekFile::ReadRaw(void* buffer, uint32_t n) {
   if (n == 0) return 0;
   size_t got = 0;
-  if (mFile && mAsync) {
-    got = ReadAsync(buffer, n);
+  if (mFile && mBuffer) {
+    got = ReadBuffered(buffer, n);
   } else if (mFile) {
-    // The C library needs a positioning call between a write and a read of one stream.
+    // Files created for writing go through the C library, which needs a positioning call
+    // between a write and a read of one stream.
     if (mLastWasWrite) std::fseek(mFile, 0, SEEK_CUR);
     mLastWasWrite = false;
     got = std::fread(buffer, 1, n, mFile);
@@ -273,7 +277,7 @@ void VekFile::Write16(uint16_t value) {
 
 void VekFile::WriteData(const void* buffer, uint32_t n) {
   if (!mFile || n == 0) return;
-  if (mAsync) {
+  if (mBuffer) {
     mFailed = true;  // opened for reading only
     return;
   }

@@ -8,8 +8,9 @@
 // One VekFile belongs to one thread (the main thread); the asynchronous mode hands the
 // actual reads to the core library's file worker thread and waits for them, calling the
 // block callback (at least once per read) so that the caller's display keeps running.
-// Asynchronous reads are served from a 128 KiB buffer; a read the buffer already holds
-// completes at once and calls the block callback exactly once. Only one asynchronous
+// Files opened for reading are read through a 128 KiB buffer of their own; an asynchronous
+// read the buffer already holds completes at once and calls the block callback exactly once.
+// Files opened for reading refuse writes (the failed flag is set). Only one asynchronous
 // operation is outstanding at a time.
 
 #include <cstdint>
@@ -68,7 +69,7 @@ class VekFile {
 
  private:
   uint32_t ReadRaw(void* buffer, uint32_t n);
-  uint32_t ReadAsync(void* buffer, uint32_t n);
+  uint32_t ReadBuffered(void* buffer, uint32_t n);
 
   bool mOpen = false;
   bool mAsync = false;
@@ -77,7 +78,8 @@ class VekFile {
   std::FILE* mFile = nullptr;
   uint32_t mPosition = 0;  // tracked position, so Tell needs no system call
   uint32_t mSize = 0;      // size at open; grows with writes past it
-  // Asynchronous mode: the bytes of [mBufferStart, mBufferStart + mBufferLength).
+  // Files opened for reading (either mode): the bytes of [mBufferStart, mBufferStart +
+  // mBufferLength), read at explicit positions, so seeking costs nothing.
   std::unique_ptr<uint8_t[]> mBuffer;
   uint32_t mBufferStart = 0;
   uint32_t mBufferLength = 0;
