@@ -75,6 +75,8 @@ PlatformWindow::~PlatformWindow() {
   }
   SDL_DestroyWindow(mImpl->window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video system opens helpers (the desktop bus) that only a full quit closes.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 uint32_t PlatformWindow::Id() const { return SDL_GetWindowID(mImpl->window); }

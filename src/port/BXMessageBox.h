@@ -20,8 +20,8 @@ enum : uint32_t {
 // Callable from any thread. Prints "[title]\ntext\n" on standard output, then shows the
 // alert on the main thread: directly when called there, otherwise handed to the main
 // thread's event pump while the calling thread waits. Any number of threads may ask at
-// once; each gets its own answer. With no event pump open (no main loop), a thread other
-// than the main thread gets the no-display answer at once rather than waiting forever.
+// once; each gets its own answer. While no event loop is open (PlatformEvents), there is no
+// main thread to wait for: every caller gets the no-display answer at once.
 uint32_t bxMessageBox(const char* title, const char* text, uint32_t flags, const char* first,
                       const char* second, const char* third);
 
