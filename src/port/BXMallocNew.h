@@ -17,7 +17,8 @@ inline constexpr BXMallocNew kBXMallocNew{};
 
 void* operator new(std::size_t size, const BXMallocNew&) noexcept;
 void* operator new[](std::size_t size, const BXMallocNew&) noexcept;
-// Called only when a constructor of an object placed this way throws.
+// Frees a block of the tagged operator new (BXMallocDelete calls it after the destructor;
+// a new-expression calls it when the constructor throws).
 void operator delete(void* block, const BXMallocNew&) noexcept;
 void operator delete[](void* block, const BXMallocNew&) noexcept;
 
@@ -26,7 +27,7 @@ template <class T>
 void BXMallocDelete(T* object) {
   if (!object) return;
   object->~T();
-  std::free(const_cast<void*>(static_cast<const volatile void*>(object)));
+  operator delete(const_cast<void*>(static_cast<const volatile void*>(object)), kBXMallocNew);
 }
 
 template <class T>
