@@ -1,5 +1,7 @@
 #include "platform/PlatformKey.h"
 
+#include <SDL.h>
+
 namespace {
 
 struct UsageKey {
@@ -37,6 +39,17 @@ constexpr UsageKey kUsageKeys[] = {
     {0xE4, kKeyControl}, {0xE5, kKeyShift}, {0xE6, kKeyAlt}, {0xE7, kKeyCommand},
 };
 
+// The character of a usage on a US keyboard; 0 for none.
+int UsCharacter(int usage) {
+  static const char kPunctuation[] = "\r\x1b\b\t -=[]\\\\;'`,./";  // usages 0x28..0x38
+  static_assert(sizeof kPunctuation == 0x38 - 0x28 + 2, "one character per usage");
+  if (usage >= 0x04 && usage <= 0x1D) return 'a' + (usage - 0x04);
+  if (usage >= 0x1E && usage <= 0x26) return '1' + (usage - 0x1E);
+  if (usage == 0x27) return '0';
+  if (usage >= 0x28 && usage <= 0x38) return kPunctuation[usage - 0x28];
+  return 0;
+}
+
 }  // namespace
 
 PlatformKey PlatformKeyFromHidUsage(int usage) {
@@ -44,4 +57,16 @@ PlatformKey PlatformKeyFromHidUsage(int usage) {
     if (entry.usage == usage) return entry.key;
   }
   return kPlatformKeyNone;
+}
+
+char PlatformKeyCharacter(PlatformKey key) {
+  for (const UsageKey& entry : kUsageKeys) {
+    if (entry.key != key) continue;
+    // The layout is known once the video system has read it; before that, the US layout.
+    SDL_Keycode code = SDL_WasInit(SDL_INIT_VIDEO)
+                           ? SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(entry.usage))
+                           : UsCharacter(entry.usage);
+    return code > 0 && code < 128 ? static_cast<char>(code) : '\0';
+  }
+  return '\0';
 }

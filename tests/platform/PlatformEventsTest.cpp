@@ -131,4 +131,15 @@ TEST(PlatformKey, HidUsagesMapToKeyCodes) {
   }
 }
 
+TEST(PlatformKey, KeysTypeTheirCharacters) {
+  // Without a display the keyboard has the US layout.
+  EXPECT_EQ(PlatformKeyCharacter(kKeyA), 'a');
+  EXPECT_EQ(PlatformKeyCharacter(kKey1), '1');
+  EXPECT_EQ(PlatformKeyCharacter(kKeySlash), '/');
+  EXPECT_EQ(PlatformKeyCharacter(kKeySpace), ' ');
+  EXPECT_EQ(PlatformKeyCharacter(kKeyLeft), '\0');
+  EXPECT_EQ(PlatformKeyCharacter(kKeyF1), '\0');
+  EXPECT_EQ(PlatformKeyCharacter(kPlatformKeyNone), '\0');
+}
+
 }  // namespace
