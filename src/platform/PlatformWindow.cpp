@@ -149,6 +149,11 @@ bool PlatformWindow::SetRelativeMouse(bool relative) {
 
 void PlatformWindow::WarpMouse(int x, int y) { SDL_WarpMouseInWindow(mImpl->window, x, y); }
 
+bool PlatformWindow::SetGammaRamp(const uint16_t red[256], const uint16_t green[256],
+                                  const uint16_t blue[256]) {
+  return SDL_SetWindowGammaRamp(mImpl->window, red, green, blue) == 0;
+}
+
 std::vector<PlatformWindow::DisplayMode> PlatformWindow::DisplayModes() {
   std::vector<DisplayMode> modes;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return modes;

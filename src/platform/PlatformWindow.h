@@ -52,6 +52,10 @@ class PlatformWindow {
   static bool SetRelativeMouse(bool relative);
   void WarpMouse(int x, int y);
 
+  // Sets the display's gamma ramps (256 entries each, 0..65535) while the window has the
+  // input; false when the display refuses them (callers go on without).
+  bool SetGammaRamp(const uint16_t red[256], const uint16_t green[256], const uint16_t blue[256]);
+
   // The modes of the main display, in the order the display reports them. Empty when no
   // display is open.
   static std::vector<DisplayMode> DisplayModes();
