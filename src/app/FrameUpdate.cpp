@@ -1,7 +1,8 @@
 #include "app/FrameUpdate.h"
 
-#include "app/detail/FrameRecord.h"
 #include "core/VekClock.h"
+#include "core/VekJournal.h"
+#include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "sound/GameSoundEngine.h"
 
@@ -46,28 +47,28 @@ void FrameUpdate::SetHooks(NetHook net, ChatHook chat) {
 }
 
 void FrameUpdate::Update() {
-  const uint64_t now = VekClock::Microseconds();
+  const uint64_t now = VekClock::Now();
   const uint32_t elapsed = Elapsed(now, prevTickCount);
   const uint32_t elapsedReal = Elapsed(now, prevTickCountReal);
 
   uint8_t flags = 0;
   if (elapsed > tickFramePeriod) flags |= 1;
   if (elapsedReal > tickFramePeriodReal) flags |= 2;
-  app::detail::JournalPass(&flags, sizeof flags);
-  app::detail::Checkpoint(flags);
+  VekJournal::PassThrough(flags);
+  VekValues::Check(0, flags);
 
   // From here on the (possibly replayed) flags decide.
   if (flags & 1) {
     float dt = static_cast<float>(elapsed) * fOneOverTicksPerSecond;
-    app::detail::JournalPass(&dt, sizeof dt);
-    app::detail::Checkpoint(dt);
+    VekJournal::PassThrough(dt);
+    VekValues::Check(0, dt);
     prevTickCount = now;
     gNet();
   }
   if (flags & 2) {
     float dtReal = static_cast<float>(elapsedReal) * fOneOverTicksPerSecond;
-    app::detail::JournalPass(&dtReal, sizeof dtReal);
-    app::detail::Checkpoint(dtReal);
+    VekJournal::PassThrough(dtReal);
+    VekValues::Check(0, dtReal);
     prevTickCountReal = now;
     gChat(dtReal);
   }

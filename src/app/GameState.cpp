@@ -5,16 +5,19 @@
 #include "app/FrameUpdate.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
-#include "app/detail/FrameRecord.h"
 #include "core/VekClock.h"
+#include "core/VekJournal.h"
+#include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "sound/GameSoundEngine.h"
 #include "ui/LoadDisplay.h"
 #include "view/CameraManager.h"
 
-using app::detail::Checkpoint;
 
 namespace {
+
+// A one-letter value checkpoint of the full value-check stream.
+void Checkpoint(char letter) { VekValues::Check(0, letter); }
 
 constexpr uint32_t kLoadingBusHash = 0x985C8F54;  // the bus that loading silences
 
@@ -34,8 +37,8 @@ float GameState::sDeltaTime = 0.0f;
 float GameState::sSystemDeltaTime = 0.0f;
 VekTimeBase GameState::_TimeBase;
 VekTimeBase GameState::_SystemTimeBase;
-VekTime GameState::AppTimeStamp;
-VekTime GameState::SystemTimeStamp;
+GameState::TimeStamp GameState::AppTimeStamp;
+GameState::TimeStamp GameState::SystemTimeStamp;
 uint64_t GameState::perfCount = 0;
 uint64_t GameState::oldPerfCount = 0;
 uint64_t GameState::_maxAdvanceTicks = 0;
@@ -160,8 +163,8 @@ void GameState::OneTimeInit() {
 }
 
 void GameState::RestartFrameClock() {
-  AppTimeStamp = _TimeBase.Now();
-  SystemTimeStamp = _SystemTimeBase.Now();
+  AppTimeStamp = TimeStamp::Of(_TimeBase);
+  SystemTimeStamp = TimeStamp::Of(_SystemTimeBase);
 }
 
 // ---- shell ----
@@ -243,9 +246,9 @@ void GameState::UpdateTime() {
     if (!Skarnel::sPauseMode) _TimeBase.AdvanceTime(dt);
     _SystemTimeBase.AdvanceTime(dt);
   } else {
-    perfCount = VekClock::Microseconds();
-    app::detail::JournalPass(&perfCount, sizeof perfCount);
-    Checkpoint(perfCount);
+    perfCount = VekClock::Now();
+    VekJournal::PassThrough(perfCount);
+    VekValues::Check(0, perfCount);
     uint64_t delta = perfCount - oldPerfCount;
     // A stall of more than half a second (and the first frame, from 0) counts as 1/16 s.
     if (static_cast<int64_t>(delta) > static_cast<int64_t>(_maxAdvanceTicks)) {
@@ -256,14 +259,14 @@ void GameState::UpdateTime() {
     oldPerfCount = perfCount;
   }
 
-  sDeltaTime = AppTimeStamp.SecondsTo(_TimeBase);
-  sSystemDeltaTime = SystemTimeStamp.SecondsTo(_SystemTimeBase);
-  Checkpoint(sDeltaTime);
+  sDeltaTime = AppTimeStamp.SecondsToNow();
+  sSystemDeltaTime = SystemTimeStamp.SecondsToNow();
+  VekValues::Check(0, sDeltaTime);
 
   const float limit = networking ? 0.5f : 0.1f;
   if (sDeltaTime > limit) sDeltaTime = limit;
   if (sSystemDeltaTime > limit) sSystemDeltaTime = limit;
 
-  AppTimeStamp = _TimeBase.Now();
-  SystemTimeStamp = _SystemTimeBase.Now();
+  AppTimeStamp = TimeStamp::Of(_TimeBase);
+  SystemTimeStamp = TimeStamp::Of(_SystemTimeBase);
 }

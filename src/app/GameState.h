@@ -111,8 +111,20 @@ class GameState {
 
   static VekTimeBase _TimeBase;        // game clock; stops while a mission is paused
   static VekTimeBase _SystemTimeBase;  // system clock; always runs
-  static VekTime AppTimeStamp;         // the clocks at the end of the previous frame
-  static VekTime SystemTimeStamp;
+  // A clock's reading kept to measure the time since: its counter and the clock.
+  struct TimeStamp {
+    uint64_t value = 0;                 // the clock's counter, microsecond units
+    const VekTimeBase* base = nullptr;  // null: no clock yet
+    static TimeStamp Of(const VekTimeBase& clock) { return {clock.Counter(), &clock}; }
+    // Seconds from the stamp to the clock's current value, in whole ticks; 0 without a clock.
+    float SecondsToNow() const {
+      if (!base) return 0.0f;
+      return static_cast<float>((base->Counter() - value) >> VekTimeBase::TickShift()) *
+             VekTimeBase::SecondsPerTick();
+    }
+  };
+  static TimeStamp AppTimeStamp;       // the clocks at the end of the previous frame
+  static TimeStamp SystemTimeStamp;
   static uint64_t perfCount;           // this frame's microsecond count
   static uint64_t oldPerfCount;        // the previous frame's
   static uint64_t _maxAdvanceTicks;    // a longer stall...
