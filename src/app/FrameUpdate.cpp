@@ -54,21 +54,18 @@ void FrameUpdate::Update() {
   uint8_t flags = 0;
   if (elapsed > tickFramePeriod) flags |= 1;
   if (elapsedReal > tickFramePeriodReal) flags |= 2;
-  VekJournal::PassThrough(flags);
-  VekValues::Check(0, flags);
+  VekJournal::PassThrough(flags);  // journalled and value-checked
 
   // From here on the (possibly replayed) flags decide.
   if (flags & 1) {
     float dt = static_cast<float>(elapsed) * fOneOverTicksPerSecond;
-    VekJournal::PassThrough(dt);
-    VekValues::Check(0, dt);
+    VekJournal::PassThrough(dt);  // journalled and value-checked
     prevTickCount = now;
     gNet();
   }
   if (flags & 2) {
     float dtReal = static_cast<float>(elapsedReal) * fOneOverTicksPerSecond;
-    VekJournal::PassThrough(dtReal);
-    VekValues::Check(0, dtReal);
+    VekJournal::PassThrough(dtReal);  // journalled and value-checked
     prevTickCountReal = now;
     gChat(dtReal);
   }

@@ -152,6 +152,8 @@ void GameState::Reset() {
   sSystemDeltaTime = 0.0f;
   perfCount = 0;
   oldPerfCount = 0;
+  AppTimeStamp = TimeStamp{};
+  SystemTimeStamp = TimeStamp{};
   gDisableNetworkOnCleanup = false;
 }
 
@@ -247,8 +249,7 @@ void GameState::UpdateTime() {
     _SystemTimeBase.AdvanceTime(dt);
   } else {
     perfCount = VekClock::Now();
-    VekJournal::PassThrough(perfCount);
-    VekValues::Check(0, perfCount);
+    VekJournal::PassThrough(perfCount);  // journalled and value-checked
     uint64_t delta = perfCount - oldPerfCount;
     // A stall of more than half a second (and the first frame, from 0) counts as 1/16 s.
     if (static_cast<int64_t>(delta) > static_cast<int64_t>(_maxAdvanceTicks)) {
