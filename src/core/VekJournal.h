@@ -10,8 +10,10 @@
 // increases at every End. A stream whose file cannot be opened is off. Main thread only.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/VekFileZ.h"
+#include "core/VekValues.h"
 
 enum VekJournalMode : int {
   kJournalOff = 0,
@@ -41,9 +43,13 @@ class VekJournal {
   // The journalled value: passes n bytes through the frame journal when it is active, then
   // checks them in the full value-check stream (core/VekValues.h).
   static void PassThrough(void* p, int n);
+  // One value; a floating-point value is value-checked with floating-point equality.
   template <class T>
   static void PassThrough(T& value) {
-    PassThrough(&value, static_cast<int>(sizeof value));
+    static_assert(std::is_trivially_copyable_v<T>);
+    VekJournal* frame = Get(kJournalFrame);
+    if (frame->IsActive()) frame->RecordLow(&value, static_cast<int>(sizeof value));
+    VekValues::Check(kValuesFull, value);
   }
 
   VekJournalMode Mode() const { return mMode; }

@@ -67,26 +67,33 @@ void VekValues::RecordLow(void* p, int n) {
   ++mRecordCount;
 }
 
-void VekValues::Check(int type, const void* value, int n) {
+bool VekValues::Record(int type, const void* value, void* recorded, int n) {
   VekValues* stream = Get(type);
-  if (!stream || stream->mMismatchCount > 0 || stream->mMode == kValuesOff) return;
+  if (!stream || stream->mMismatchCount > 0 || stream->mMode == kValuesOff) return false;
   VEK_ASSERT(n >= 0 && n <= VekFileZ::kPayloadSize);
-  if (n < 0 || n > VekFileZ::kPayloadSize) return;
-
+  if (n < 0 || n > VekFileZ::kPayloadSize) return false;
   if (stream->mMode == kValuesWrite) {
     stream->RecordLow(const_cast<void*>(value), n);
-    return;
+    return false;
   }
-  uint8_t recorded[VekFileZ::kPayloadSize];
-  std::memcpy(recorded, value, static_cast<size_t>(n));  // equal if the data runs out
   stream->RecordLow(recorded, n);
-  if (std::memcmp(recorded, value, static_cast<size_t>(n)) == 0) return;
-  int record = stream->mRecordCount - 1;
+  return stream->IsActive();  // off when the recording ran out: nothing to compare
+}
+
+void VekValues::ReportMismatch(int type) {
+  VekValues* stream = Get(type);
+  int record = stream->mRecordCount - 1;  // the checkpoint that found the difference
   if (HandleError(type)) {
     ++stream->mMismatchCount;
     stream->mMismatchRecord = record;
     VekTraceP("value check %c: first mismatch at record %d\n", kLetters[type], record);
   }
+}
+
+void VekValues::Check(int type, const void* value, int n) {
+  uint8_t recorded[VekFileZ::kPayloadSize];
+  if (!Record(type, value, recorded, n)) return;
+  if (std::memcmp(recorded, value, static_cast<size_t>(n)) != 0) ReportMismatch(type);
 }
 
 void VekValues::Reset() {

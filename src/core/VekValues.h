@@ -10,6 +10,8 @@
 // changes the game. Main thread only.
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "core/VekFileZ.h"
 
@@ -43,12 +45,22 @@ class VekValues {
   static bool HandleError(int type);
 
   // The checkpoint: in write mode records n bytes of value, in compare mode reads the
-  // recorded bytes and compares; the first difference closes the stream and counts one
-  // mismatch. Nothing once a stream has a mismatch or is off. n is 0 to 2,048.
+  // recorded bytes and compares them byte for byte; the first difference closes the stream
+  // and counts one mismatch. Nothing once a stream has a mismatch or is off. n is 0 to 2,048.
   static void Check(int type, const void* value, int n);
+  // The same for one value; floating-point values compare with floating-point equality.
   template <class T>
   static void Check(int type, const T& value) {
-    Check(type, &value, static_cast<int>(sizeof value));
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= VekFileZ::kPayloadSize);
+    T recorded = value;
+    if (!Record(type, &value, &recorded, static_cast<int>(sizeof value))) return;
+    bool equal;
+    if constexpr (std::is_floating_point_v<T>) {
+      equal = recorded == value;
+    } else {
+      equal = std::memcmp(&recorded, &value, sizeof value) == 0;
+    }
+    if (!equal) ReportMismatch(type);
   }
 
   // Write mode writes n bytes of p, compare mode reads n recorded bytes into p; counts the
@@ -66,6 +78,12 @@ class VekValues {
   static void Reset();
 
  private:
+  // Write mode: writes value, returns false. Compare mode: reads the recorded bytes into
+  // recorded and returns true. False when the stream is off, has reported a mismatch, or
+  // its recording has just run out.
+  static bool Record(int type, const void* value, void* recorded, int n);
+  static void ReportMismatch(int type);
+
   void Open(char letter, VekValuesMode mode);
   void Close();
 

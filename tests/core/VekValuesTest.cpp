@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "core/VekStateFolder.h"
@@ -91,6 +92,7 @@ TEST_F(CoreValues, CompareDataRunningOutIsNoMismatch) {
   VekValues::Reset();
   VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
   Frame(kValuesFull, 0, 1.0f);
+  VekValues::Check(kValuesFull, std::numeric_limits<float>::quiet_NaN());  // runs out here
   Frame(kValuesFull, 1, 2.0f);
   VekValues* full = VekValues::Get(kValuesFull);
   EXPECT_FALSE(full->IsActive());
@@ -114,6 +116,31 @@ TEST_F(CoreValues, HandleErrorFlushesAndSwitchesOff) {
   EXPECT_TRUE(VekValues::Get(kValuesLow)->IsActive());
   EXPECT_EQ(VekValues::Get(kValuesLow)->MismatchCount(), 0);
   EXPECT_EQ(VekValues::Get(kValuesLow)->RecordCount(), 1000);
+}
+
+// Floats compare as floats: a zero of the other sign is equal, a NaN never is. Raw bytes
+// compare as bytes.
+TEST_F(CoreValues, FloatsCompareByValue) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  VekValues::Begin(kValuesWrite, kValuesWrite, kValuesWrite);
+  VekValues::Check(kValuesFull, 0.0f);
+  VekValues::Check(kValuesFull, nan);
+  VekValues::Check(kValuesLow, 0.0f);
+  const float zero = 0.0f;
+  VekValues::Check(kValuesHigh, &zero, int(sizeof zero));
+  VekValues::End();
+
+  VekValues::Reset();
+  VekValues::Begin(kValuesCompare, kValuesCompare, kValuesCompare);
+  const float negativeZero = -0.0f;
+  VekValues::Check(kValuesFull, negativeZero);
+  EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), 0);
+  VekValues::Check(kValuesFull, nan);
+  EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), 1);
+  VekValues::Check(kValuesLow, 0.0f);
+  EXPECT_EQ(VekValues::Get(kValuesLow)->MismatchCount(), 0);
+  VekValues::Check(kValuesHigh, &negativeZero, int(sizeof negativeZero));
+  EXPECT_EQ(VekValues::Get(kValuesHigh)->MismatchCount(), 1);
 }
 
 TEST_F(CoreValues, MissingFileSwitchesCompareOff) {
