@@ -3,8 +3,9 @@
 // compresses at level 1, the speed the per-frame recorders need; Inflate takes exactly one
 // whole stream.
 //
-// zlib keeps the ordinary allocator unless a caller installs a pair of hooks (the network
-// game may, before it opens its streams). Main thread only.
+// The zlib streams are kept between calls (set up once, reset per call), so a record costs
+// its compression and no set-up. zlib keeps the ordinary allocator unless a caller installs
+// a pair of hooks (the network game may, before it opens its streams). Main thread only.
 
 #include <cstddef>
 
@@ -25,6 +26,9 @@ class VekCompression {
   // capacity. Returns zlib's result code (Z_STREAM_END on success).
   static int Inflate(const char* in, int inSize, char* out, int& outSize);
 
-  // Installs allocation hooks for later calls; two nulls restore zlib's defaults.
+  // Installs allocation hooks for later calls; two nulls restore zlib's defaults. Releases
+  // the kept streams first, so their memory goes back to the allocator that made it.
   static void SetAllocator(AllocHook alloc, FreeHook free, void* opaque);
+  // Frees the kept streams (at shut-down); the next call sets them up again.
+  static void Release();
 };

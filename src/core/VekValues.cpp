@@ -18,7 +18,10 @@ constexpr char kLetters[VekValues::kTypeCount] = {'f', 'l', 'h'};
 void VekValues::Open(char letter, VekValuesMode mode) {
   mRecordCount = 0;
   mMode = mode;
-  if (mode == kValuesOff) return;
+  if (mode == kValuesOff) {
+    mFile.Close();
+    return;
+  }
   char name[64];
   std::snprintf(name, sizeof name, "values_%c_%d.dat", letter, sCycle);
   char path[1024];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,7 +139,9 @@ TEST_F(CorePerformanceTimer, FullRegistryRefusesWithAWarning) {
   int before = PerformanceTimer::RegisteredCount();
   std::vector<std::unique_ptr<PerformanceTimer>> timers;
   for (int i = before; i < PerformanceTimer::kCapacity; ++i) {
-    timers.push_back(std::make_unique<PerformanceTimer>(("T" + std::to_string(i)).c_str()));
+    char name[16];
+    std::snprintf(name, sizeof name, "T%d", i);
+    timers.push_back(std::make_unique<PerformanceTimer>(name));
   }
   EXPECT_EQ(PerformanceTimer::RegisteredCount(), PerformanceTimer::kCapacity);
 
