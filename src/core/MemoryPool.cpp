@@ -180,13 +180,14 @@ void* MemoryPool::Allocate(size_t size) {
   VEK_FAIL_COND_V(size > st.blockSize, nullptr,
                   "pool \"%s\": a %zu-byte object does not fit its %u-byte blocks", mName, size,
                   st.blockSize);
-  if (!IsBuilt() && st.count) Build();
+  if (!IsBuilt() && st.count && !st.shortfall) Build();
 
   void* block = nullptr;
   if constexpr (kPassThrough) {
     if (st.inUse >= st.capacity) {
       ++st.count;
       ++st.capacity;
+      ++st.shortfall;
     }
     block = NewLiveBlock(st, RoundBlock(st.blockSize));
   } else if (st.freeList) {
@@ -195,6 +196,7 @@ void* MemoryPool::Allocate(size_t size) {
   } else {
     // Empty: serve from the heap and count the shortfall for the next build.
     ++st.count;
+    ++st.shortfall;
     block = VuvAllocFromHeap(VuvGetCurrentHeap(), RoundBlock(st.blockSize));
   }
   if (block) ++st.inUse;

@@ -46,6 +46,7 @@ class MemoryPool {
     uint32_t inUse = 0;       // blocks handed out and not yet freed
     void* array = nullptr;    // the block array, null while not built
     void* freeList = nullptr; // first free block
+    uint32_t shortfall = 0;   // blocks taken from the heap since the storage was cleared
     // Pass-through builds only: whether the pool counts as built, how many blocks it would
     // hold now, and the list of live blocks.
     bool built = false;
@@ -65,7 +66,9 @@ class MemoryPool {
   void Create(uint32_t count, uint32_t blockSize);
 
   // A block, popped from the free list; when the pool is empty, one block from the current heap
-  // and the count grows by one. Builds the array first when the pool has a count and none yet.
+  // and the count grows by one. Builds the array first when an owner gave the pool a count and
+  // it has neither an array nor any shortfall yet: once the pool has come up short, its count
+  // is a tally for CreateAll, not a size to build one block at a time.
   // size is the caller's object size: a pool without a block size takes it; a larger object
   // than the block is refused with a warning. Null when the heap is exhausted too.
   void* Allocate(size_t size);
