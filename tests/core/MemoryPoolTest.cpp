@@ -257,8 +257,9 @@ TEST_F(CorePool, SwappedStorageServesAnotherWorld) {
   EXPECT_EQ(pool.GetCount(), 2u);
   EXPECT_EQ(pool.GetInUse(), 1u);
   pool.Free(host);
+  void* reused = pool.Allocate(16);
   if constexpr (!MemoryPool::kPassThrough) {
-    EXPECT_EQ(pool.Allocate(16), host);
+    EXPECT_EQ(reused, host);
   }
   // The client world's storage is dropped as the state's end would drop it.
   pool.SwapStorage(client);
