@@ -6,7 +6,27 @@
 #include "core/GameMemory.h"
 #include "core/VekError.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// Under AddressSanitizer the bytes of free blocks (all but their 16-byte header) and the slack
+// behind each request are poisoned, so a use after free or an overrun inside a heap is reported
+// as for the ordinary allocator. Headers stay readable; a free whose header lies in poisoned
+// memory is ignored like any other bad free.
+#if defined(__SANITIZE_ADDRESS__)
+void Poison(const void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void Unpoison(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+bool IsPoisoned(const void* p, size_t n) {
+  return __asan_region_is_poisoned(const_cast<void*>(p), n) != nullptr;
+}
+#else
+void Poison(const void*, size_t) {}
+void Unpoison(const void*, size_t) {}
+bool IsPoisoned(const void*, size_t) { return false; }
+#endif
 
 // One entry of the heap table. Addresses are 32-bit offsets from the table; only the name is a
 // full pointer (it points at static text outside the arena).
@@ -70,11 +90,13 @@ HeapRecord* LiveRecord(uint32_t heap) {
   return r->size ? r : nullptr;
 }
 
-// True when offset names a possible block start inside the heap (aligned, header fits).
+// True when offset names a possible block start inside the heap (aligned, header fits) whose
+// header may be read.
 bool IsBlockStart(const HeapRecord* r, uint32_t offset) {
-  return offset >= r->base && uint64_t(offset) + VuvHeapHeaderSize(r->alignment) <=
-                                  uint64_t(r->base) + r->size &&
-         ((offset - r->base) & (r->alignment - 1)) == 0;
+  return offset >= r->base &&
+         uint64_t(offset) + VuvHeapHeaderSize(r->alignment) <= uint64_t(r->base) + r->size &&
+         ((offset - r->base) & (r->alignment - 1)) == 0 &&
+         !IsPoisoned(Block(offset), sizeof(BlockHeader));
 }
 
 // Inserts the block into the address-ordered free list and merges it with the neighbour above,
@@ -97,11 +119,14 @@ void MergeIntoFreeList(HeapRecord* r, uint32_t offset) {
   }
   if (higher) Block(higher)->prev = offset;
 
+  Poison(reinterpret_cast<char*>(b) + sizeof(BlockHeader), b->size - sizeof(BlockHeader));
+
   if (higher && offset + b->size == higher) {
     const BlockHeader* h = Block(higher);
     b->size += h->size;
     b->next = h->next;
     if (b->next) Block(b->next)->prev = offset;
+    Poison(h, sizeof(BlockHeader));
   }
   if (lower) {
     BlockHeader* l = Block(lower);
@@ -109,6 +134,7 @@ void MergeIntoFreeList(HeapRecord* r, uint32_t offset) {
       l->size += b->size;
       l->next = b->next;
       if (l->next) Block(l->next)->prev = lower;
+      Poison(b, sizeof(BlockHeader));
     }
   }
 }
@@ -157,6 +183,7 @@ uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* n
     return kVuvNoHeap;
   }
   const uint32_t size = uint32_t(limit - base);
+  Unpoison(reinterpret_cast<void*>(base), size);
   std::memset(reinterpret_cast<void*>(base), 0, size);
 
   uint32_t heap = 0;
@@ -172,6 +199,7 @@ uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* n
   b->prev = 0;
   b->next = 0;
   b->heap = kFreeMark;
+  Poison(b + 1, size - sizeof(BlockHeader));
 
   HeapRecord* r = Record(heap);
   r->base = offset;
@@ -228,6 +256,7 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
     } else {
       // Split: the remainder takes the block's place in the free list.
       const uint32_t restOffset = offset + uint32_t(need);
+      Unpoison(Block(restOffset), sizeof(BlockHeader));
       BlockHeader* f = new (Block(restOffset)) BlockHeader;
       f->size = rest;
       f->prev = b->prev;
@@ -246,7 +275,9 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
     if (b->next) Block(b->next)->prev = offset;
     r->usedList = offset;
     b->heap = heap;
-    return reinterpret_cast<char*>(b) + header;
+    char* const user = reinterpret_cast<char*>(b) + header;
+    Unpoison(user, size);
+    return user;
   }
   return nullptr;
 }

@@ -340,6 +340,7 @@ TEST_F(CoreHeap, DestroyedRecordIsReusedLowestFirstWithItsMemoryZeroed) {
 
   EXPECT_EQ(MakeHeap(0x1400, 0x400, 16, "Again"), 0u);
   EXPECT_STREQ(Info(0).name, "Again");
+  ASSERT_EQ(VuvAllocFromHeap(0, 100), p);
   EXPECT_EQ(std::count(p, p + 100, 0), 100) << "a new heap's memory is zeroed";
   EXPECT_EQ(MakeHeap(0x1000, 0x400, 16), 1u);
 }
@@ -396,5 +397,27 @@ TEST_F(CoreHeap, LibraryHooksUseTheCurrentHeap) {
   VuvSprFree(p);
   EXPECT_EQ(Info(a).freeBytes, 0x1000u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds poison free heap memory and the slack behind each request.
+TEST_F(CoreHeap, SanitizerReportsUseAfterFreeAndOverrunsInsideAHeap) {
+  const uint32_t heap = MakeHeap(0x1000, 0x1000, 16);
+  volatile char* p = static_cast<char*>(VuvAllocFromHeap(heap, 40));
+  volatile char* q = static_cast<char*>(VuvAllocFromHeap(heap, 40));
+  p[39] = 1;
+  q[0] = 2;
+  EXPECT_DEATH(p[40] = 1, "use-after-poison");
+  VuvFreeToHeap(heap, const_cast<char*>(p));
+  EXPECT_DEATH(p[0] = 1, "use-after-poison");
+  // The freed block merges with the tail once q goes; both stay unreadable, headers included.
+  VuvFreeToHeap(heap, const_cast<char*>(q));
+  EXPECT_DEATH(q[-16] = 1, "use-after-poison");
+  EXPECT_EQ(Info(heap).freeBytes, 0x1000u);
+  // A new allocation over the same bytes is readable again.
+  char* again = static_cast<char*>(VuvAllocFromHeap(heap, 200));
+  EXPECT_EQ(again, const_cast<char*>(p));
+  std::memset(again, 0, 200);
+}
+#endif
 
 }  // namespace
