@@ -150,6 +150,7 @@ void* VuvInitHeap(void* start, void* end, uint32_t maxHeaps) {
   }
   s.table = reinterpret_cast<char*>(table);
   s.maxHeaps = maxHeaps;
+  Unpoison(s.table, tableEnd - table);  // a heap of an earlier layout may have lain here
   for (uint32_t i = 0; i < maxHeaps; ++i) {
     ClearRecord(new (s.table + i * sizeof(HeapRecord)) HeapRecord, kEmptyName);
   }
