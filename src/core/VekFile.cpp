@@ -1,12 +1,117 @@
 #include "core/VekFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
+
 VekFile::BlockCallback sBlockCallback = nullptr;
+
+// Set by the worker when the outstanding asynchronous operation has finished; polled by
+// the waiting thread.
+std::atomic<bool> sComplete{true};
+
+// The core library's file thread: runs one job at a time, then sets the completion flag.
+// Started by the first asynchronous operation, stopped and joined at program exit.
+class FileWorker {
+ public:
+  static FileWorker& Get() {
+    static FileWorker worker;
+    return worker;
+  }
+
+  void Submit(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mJob = std::move(job);
+    }
+    mWake.notify_one();
+  }
+
+  ~FileWorker() {
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mStop = true;
+    }
+    mWake.notify_one();
+    mThread.join();
+  }
+
+ private:
+  FileWorker() : mThread([this] { Run(); }) {}
+
+  void Run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mWake.wait(lock, [this] { return mStop || mJob; });
+        if (!mJob) return;  // stopping with nothing queued
+        job = std::move(mJob);
+        mJob = nullptr;
+      }
+      job();
+      sComplete.store(true, std::memory_order_release);
+    }
+  }
+
+  std::mutex mMutex;
+  std::condition_variable mWake;
+  std::function<void()> mJob;
+  bool mStop = false;
+  std::thread mThread;  // last: starts once the members above exist
+};
+
+// Runs job on the file thread and waits for it, calling the block callback at least once
+// and yielding the processor between polls. One operation at a time: a second thread that
+// waits here queues behind the first.
+void RunOnWorker(std::function<void()> job) {
+  static std::mutex sOutstanding;
+  std::lock_guard<std::mutex> lock(sOutstanding);
+  sComplete.store(false, std::memory_order_relaxed);
+  FileWorker::Get().Submit(std::move(job));
+  do {
+    if (sBlockCallback) sBlockCallback();
+    std::this_thread::yield();
+  } while (!sComplete.load(std::memory_order_acquire));
 }
+
+// Reads up to n bytes at offset; fewer only at the end of the file or on an error.
+uint32_t ReadAt(int fd, void* buffer, uint32_t n, uint32_t offset) {
+  uint32_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, static_cast<uint8_t*>(buffer) + got, n - got, off_t(offset) + got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<uint32_t>(r);
+  }
+  return got;
+}
+
+// Opens path for reading; null when it is missing, not a regular file, or too large for
+// 32-bit positions.
+std::FILE* OpenForReading(const char* path, uint32_t* size) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
+    std::fclose(f);
+    return nullptr;
+  }
+  *size = static_cast<uint32_t>(st.st_size);
+  return f;
+}
+
+}  // namespace
 
 VekFile::VekFile() = default;
 
@@ -15,20 +120,21 @@ VekFile::~VekFile() { Close(); }
 bool VekFile::Open(const char* path, bool asynchronous) {
   Close();
   if (!path) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  struct stat st {};
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
-    std::fclose(f);
-    return false;
+  std::FILE* f = nullptr;
+  uint32_t size = 0;
+  if (asynchronous) {
+    RunOnWorker([&] { f = OpenForReading(path, &size); });
+  } else {
+    f = OpenForReading(path, &size);
   }
-  std::setvbuf(f, nullptr, _IOFBF, 0x20000);
+  if (!f) return false;
+  mBuffer.reset(new uint8_t[kReadBufferSize]);
   mFile = f;
   mOpen = true;
   mAsync = asynchronous;
   mFailed = false;
   mPosition = 0;
-  mSize = static_cast<uint32_t>(st.st_size);
+  mSize = size;
   return true;
 }
 
@@ -54,6 +160,10 @@ void VekFile::Close() {
   mAsync = false;
   mPosition = 0;
   mSize = 0;
+  mBuffer.reset();
+  mLastWasWrite = false;
+  mBufferStart = 0;
+  mBufferLength = 0;
 }
 
 bool VekFile::Exists(const char* path) {
@@ -75,7 +185,10 @@ void VekFile::Seek(int32_t offset, SeekType origin) {
   }
   if (target < 0) target = 0;
   if (target > INT32_MAX) target = INT32_MAX;
-  if (std::fseek(mFile, static_cast<long>(target), SEEK_SET) == 0) {
+  if (mBuffer) {
+    // Files opened for reading are read at explicit positions: moving is only bookkeeping.
+    mPosition = static_cast<uint32_t>(target);
+  } else if (std::fseek(mFile, static_cast<long>(target), SEEK_SET) == 0) {
     mPosition = static_cast<uint32_t>(target);
   }
 }
@@ -86,16 +199,58 @@ void VekFile::SeekAlign(uint32_t n) {
   if (aligned != mPosition) Seek(static_cast<int32_t>(aligned), kSeekStart);
 }
 
+uint32_t VekFile::ReadBuffered(void* buffer, uint32_t n) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  bool buffered = mPosition >= mBufferStart && mPosition - mBufferStart <= mBufferLength &&
+                  n <= mBufferLength - (mPosition - mBufferStart);
+  if (buffered) {
+    std::memcpy(out, mBuffer.get() + (mPosition - mBufferStart), n);
+    // Completed at once: the display still gets its one call.
+    if (mAsync && sBlockCallback) sBlockCallback();
+    return n;
+  }
+  int fd = fileno(mFile);
+  uint32_t position = mPosition;
+  auto read = [this](const std::function<void()>& job) {
+    if (mAsync) {
+      RunOnWorker(job);
+    } else {
+      job();
+    }
+  };
+  if (n >= kReadBufferSize) {
+    uint32_t got = 0;
+    read([&] { got = ReadAt(fd, out, n, position); });
+    return got;
+  }
+  uint32_t filled = 0;
+  uint8_t* cache = mBuffer.get();
+  read([&] { filled = ReadAt(fd, cache, kReadBufferSize, position); });
+  mBufferStart = position;
+  mBufferLength = filled;
+  uint32_t got = n < filled ? n : filled;
+  std::memcpy(out, cache, got);
+  return got;
+}
+
 uint32_t VekFile::ReadRaw(void* buffer, uint32_t n) {
   if (n == 0) return 0;
-  size_t got = mFile ? std::fread(buffer, 1, n, mFile) : 0;
+  size_t got = 0;
+  if (mFile && mBuffer) {
+    got = ReadBuffered(buffer, n);
+  } else if (mFile) {
+    // Files created for writing go through the C library, which needs a positioning call
+    // between a write and a read of one stream.
+    if (mLastWasWrite) std::fseek(mFile, 0, SEEK_CUR);
+    mLastWasWrite = false;
+    got = std::fread(buffer, 1, n, mFile);
+  }
   if (got < n) {
     std::memset(static_cast<uint8_t*>(buffer) + got, 0, n - got);
     mFailed = true;
     if (mFile) std::clearerr(mFile);
   }
   mPosition += static_cast<uint32_t>(got);
-  if (mAsync && sBlockCallback) sBlockCallback();
   return static_cast<uint32_t>(got);
 }
 
@@ -122,6 +277,12 @@ void VekFile::Write16(uint16_t value) {
 
 void VekFile::WriteData(const void* buffer, uint32_t n) {
   if (!mFile || n == 0) return;
+  if (mBuffer) {
+    mFailed = true;  // opened for reading only
+    return;
+  }
+  if (!mLastWasWrite) std::fseek(mFile, 0, SEEK_CUR);  // as above, from read to write
+  mLastWasWrite = true;
   size_t put = std::fwrite(buffer, 1, n, mFile);
   if (put < n) mFailed = true;
   mPosition += static_cast<uint32_t>(put);

@@ -6,10 +6,16 @@
 // A short read (past the end of the file) delivers zeros for the missing bytes and sets the
 // failed flag, which stays set until the file is closed. Positions and sizes are in bytes.
 // One VekFile belongs to one thread (the main thread); the asynchronous mode hands the
-// actual reads to the core library's file worker and waits for them.
+// actual reads to the core library's file worker thread and waits for them, calling the
+// block callback (at least once per read) so that the caller's display keeps running.
+// Files opened for reading are read through a 128 KiB buffer of their own; an asynchronous
+// read the buffer already holds completes at once and calls the block callback exactly once.
+// Files opened for reading refuse writes (the failed flag is set). Only one asynchronous
+// operation is outstanding at a time.
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 class VekFile {
  public:
@@ -26,7 +32,8 @@ class VekFile {
   VekFile(const VekFile&) = delete;
   VekFile& operator=(const VekFile&) = delete;
 
-  // Opens an existing file for reading. False (and closed) on failure.
+  // Opens an existing file for reading; asynchronously, the open itself runs on the worker
+  // too. False (and closed) on failure.
   bool Open(const char* path, bool asynchronous = false);
   // Creates or truncates the file and opens it for reading and writing. False on failure.
   bool OpenCreate(const char* path, bool unused = false);
@@ -55,15 +62,25 @@ class VekFile {
   void WriteString(const char* text);  // without the terminating NUL
 
   // The function called while waiting for an asynchronous operation (null for none).
+  // Called on the thread that waits (the main thread); set it from that thread.
   static void SetBlockCallback(BlockCallback callback);
+
+  static constexpr uint32_t kReadBufferSize = 0x20000;
 
  private:
   uint32_t ReadRaw(void* buffer, uint32_t n);
+  uint32_t ReadBuffered(void* buffer, uint32_t n);
 
   bool mOpen = false;
   bool mAsync = false;
   bool mFailed = false;
+  bool mLastWasWrite = false;  // synchronous mode: the stream's last operation
   std::FILE* mFile = nullptr;
   uint32_t mPosition = 0;  // tracked position, so Tell needs no system call
   uint32_t mSize = 0;      // size at open; grows with writes past it
+  // Files opened for reading (either mode): the bytes of [mBufferStart, mBufferStart +
+  // mBufferLength), read at explicit positions, so seeking costs nothing.
+  std::unique_ptr<uint8_t[]> mBuffer;
+  uint32_t mBufferStart = 0;
+  uint32_t mBufferLength = 0;
 };

@@ -25,7 +25,7 @@ struct WarningState {
   uint32_t destinations = 0;
   uint32_t formats[kDestinationCount] = {};
   uint32_t thresholds[kDestinationCount] = {};
-  char logFileName[64] = {};
+  char logFileName[VuvWarning::kLogPathSize] = {};
   VuvWarning::Sink consoleSink = nullptr;
   void* consoleUser = nullptr;
   VuvWarning::Sink externalSink = nullptr;
@@ -34,6 +34,7 @@ struct WarningState {
 
 WarningState s;
 VekFile sLogFile;
+char sLogFolder[VuvWarning::kLogPathSize];
 char sLastTrace[1024];
 
 // Appends text to a bounded line buffer; returns the new length.
@@ -66,10 +67,23 @@ void VuvWarning::Init() {
     s.thresholds[i] = kInform;
   }
   // The first free numbered log name; 99 is taken whether or not it exists.
+  const char* slash = sLogFolder[0] && sLogFolder[std::strlen(sLogFolder) - 1] != '/' ? "/" : "";
   for (int n = 0; n <= 99; ++n) {
-    std::snprintf(s.logFileName, sizeof s.logFileName, "%s%d.%s", "log", n, "log");
+    int length = std::snprintf(s.logFileName, sizeof s.logFileName, "%s%s%s%d.%s", sLogFolder,
+                               slash, "log", n, "log");
+    if (length < 0 || size_t(length) >= sizeof s.logFileName) {
+      s.logFileName[0] = 0;  // a cut path would name another file: no log file
+      break;
+    }
     if (!VekFile::Exists(s.logFileName)) break;
   }
+}
+
+void VuvWarning::SetLogFolder(const char* folder) {
+  size_t length = folder ? strnlen(folder, sizeof sLogFolder) : 0;
+  if (length >= sizeof sLogFolder) length = 0;  // too long to hold: the current folder
+  std::memcpy(sLogFolder, folder ? folder : "", length);
+  sLogFolder[length] = 0;
 }
 
 void VuvWarning::Shutdown() {
@@ -147,7 +161,7 @@ void VuvWarning::LogMessage(const char* format, ...) {
   char line[kLineSize];
   for (int slot = 0; slot < kDestinationCount; ++slot) {
     uint32_t bit = 1u << slot;
-    if (!(s.destinations & bit)) continue;
+    if (!(s.destinations & bit) || s.severity < s.thresholds[slot]) continue;
     Format(line, sizeof line, message, s.formats[slot], '|');
     switch (bit) {
       case kDestConsole:

@@ -3,7 +3,8 @@
 // position (SetLogData), then passes a printf-style message (LogMessage); the message is
 // formatted into one line per enabled destination: the on-screen console, the trace
 // channel (standard error here, with the last text kept), a numbered log file
-// ("log0.log", "log1.log", ...), and an external sink slot that tests and tools attach to.
+// ("log0.log", "log1.log", ... in the log folder), and an external sink slot that tests and
+// tools attach to. Each destination takes the messages at or above its own threshold.
 //
 // All state is static. Main thread only: nothing here is locked.
 // Use the VEK_WARNING family of macros (core/VekError.h) rather than calling SetLogData.
@@ -44,6 +45,7 @@ class VuvWarning {
 
   static constexpr size_t kLineSize = 512;     // a formatted line holds 511 characters
   static constexpr size_t kMessageSize = 1024; // a message holds 1,023 characters
+  static constexpr size_t kLogPathSize = 4096;  // log folder and "logN.log"
 
   static const char* const kapcSERVERITYLONG[kSeverityCount];
   static const char* const kapcSERVERITYSHORT[kSeverityCount];
@@ -61,6 +63,9 @@ class VuvWarning {
   // Replaces the destination mask; with the log-file bit set, opens the log file once.
   static void SetDestination(uint32_t mask);
   static uint32_t GetDestination();
+  // Lowers the minimum severity to `severity` when it is lower, and makes it the threshold
+  // of each destination in the mask: a destination receives the messages of its threshold
+  // and above.
   static void SetSeverityToDestination(uint32_t severity, uint32_t mask);
 
   // Writes the line for one destination into out (at most outSize - 1 characters and a NUL);
@@ -78,6 +83,10 @@ class VuvWarning {
   static void SetConsoleSink(Sink sink, void* user);
   static void SetExternalSink(Sink sink, void* user);
 
+  // The folder the numbered log files go to (the application passes its state folder);
+  // null or empty means the current folder. Read by the next Init.
+  static void SetLogFolder(const char* folder);
+  // The chosen log file's path; empty when the folder and name do not fit the buffer.
   static const char* GetLogFileName();
   // Closes the log file and returns every setting to its state before Init (all zero).
   static void Shutdown();

@@ -1,0 +1,9 @@
+#pragma once
+// CombatUtil: the AI's combat settings. Placeholder until the AI is built: only the skill
+// flag that the state machine clears is kept.
+
+class CombatUtil {
+ public:
+  static bool gAlreadySetSkill;  // the AI skill was set for the coming mission
+  static void SetAISkill(int friendOffset, int enemyOffset);
+};

@@ -1,0 +1,143 @@
+#include "app/GameMain.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "app/GameState.h"
+#include "app/Skarnel.h"
+#include "core/VekError.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformProcess.h"
+#include "port/BXWindow.h"
+#include "render/SkarnelSceneManager.h"
+#include "render/VuvVideoConfig.h"
+#include "sound/GameSoundEngine.h"
+#include "ui/PauseMenu.h"
+#include "ui/LoadDisplay.h"
+#include "view/VuvInputManager.h"
+
+BXWindow* hGlobalWnd = nullptr;
+bool gAppActive = true;
+
+namespace {
+
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+constexpr const char* kProductName = "Korvalen";
+
+bool gQuitRequested = false;
+
+// Test hook: KORVALEN_QUIT_AFTER_FRAMES=n requests the state 0 after n frames, so that a
+// headless run ends by the ordinary path (the state's Exit runs, then the loop ends).
+long QuitAfterFrames() {
+  const char* text = std::getenv("KORVALEN_QUIT_AFTER_FRAMES");
+  if (!text || !*text) return -1;
+  char* end = nullptr;
+  const long frames = std::strtol(text, &end, 10);
+  if (*end != '\0' || frames < 0) {
+    VEK_WARN("KORVALEN_QUIT_AFTER_FRAMES is not a frame count; ignored");
+    return -1;
+  }
+  return frames;
+}
+
+const char* LauncherName() {
+  static std::string name;
+  name = PlatformProcess::ParentName();
+  return name.c_str();
+}
+
+}  // namespace
+
+void bxRequestQuit() { gQuitRequested = true; }
+
+bool bxProcessEvents() {
+  if (gQuitRequested) return false;
+  PlatformEvent event;
+  while (PlatformEvents::Poll(&event)) {
+    if (event.type == PlatformEventType::kQuit) return false;
+    // Key, mouse and window events reach the input layer through the platform's own
+    // state (key map, mouse); the foreground flag follows the platform's focus tracking.
+  }
+  gAppActive = PlatformEvents::IsAppActive();
+  return true;
+}
+
+void ActivateSkarnel(bool active) {
+  if (!active) {
+    if (GameState::GetState() != GameState::kShellHash && PauseMenu::IsPauseAllowed()) {
+      LoadDisplay* display = LoadDisplay::GetInstance();
+      PauseMenu* menu = PauseMenu::GetInstance();
+      if (display && display->GetState() == 3 && menu) {
+        menu->_SetPaused(true);
+        Skarnel::Pause();
+      }
+    }
+    if (VuvMouse* mouse = VuvInputManager::GetMouse(0); mouse && mouse->Exists()) {
+      mouse->Remove();
+    }
+    return;
+  }
+  if (!PauseMenu::IsShowing() && Snd::EngineBase::smOpened) {
+    // The master volume of the pausing viewport's profile comes with player profiles; until
+    // then the root bus returns to full gain.
+    if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->Fade(0.0f, 1.0f, -1.0f);
+    Snd::DSBuffer::ResetBuffers();
+  }
+}
+
+int bxGameMain(int argc, const char* const* argv) {
+  VuvWarning::Init();
+  SkarnelSceneManager::Create();
+  Skarnel::SetNextMission(nullptr);
+
+  // The command line is read before the window is made: a headless run opens none.
+  gCommandLine.g_bNoRender = false;
+  gCommandLine.g_bNoSound = false;
+  gCommandLine.g_fFixedRate = 0.0f;
+  CommandLineLaunchQueries queries;
+  queries.launcherName = LauncherName;
+  SetCommandLineLaunchQueries(queries);
+  ParseProgramArguments(argc, argv);
+
+  auto window = std::make_unique<BXWindow>(kWindowWidth, kWindowHeight, true);
+  hGlobalWnd = window.get();
+  hGlobalWnd->SetName(kProductName);
+  if (!gCommandLine.g_bNoRender) {
+    // Until the graphics device takes the window over, it is shown as a window.
+    hGlobalWnd->SetFullscreen(false);
+    hGlobalWnd->Show(true);
+    if (!hGlobalWnd->IsOpen()) {
+      VekFatal("The window could not be opened. Run with /norender where no display exists.");
+    }
+  }
+
+  GameState::SetState(GameState::kShellHash);
+
+  if (gCommandLine.pcPostInstall) {
+    Snd::File::SystemOpen(0x7FFFFFFF);
+    VuvVideoConfig::VidMode_Init();
+    Snd::File::SystemClose();
+    hGlobalWnd = nullptr;
+    return 0;
+  }
+
+  const long quitAfter = QuitAfterFrames();
+  long frames = 0;
+  bool active = true;
+  gQuitRequested = false;
+  while (bxProcessEvents()) {
+    if (gAppActive != active) {
+      active = gAppActive;
+      ActivateSkarnel(active);
+    }
+    if (quitAfter >= 0 && frames++ == quitAfter) GameState::SetState(0);
+    if (!GameState::Update()) bxRequestQuit();
+  }
+
+  hGlobalWnd = nullptr;
+  window.reset();
+  GameSoundEngine::Destroy();
+  return 0;
+}

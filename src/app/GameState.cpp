@@ -1,0 +1,273 @@
+#include "app/GameState.h"
+
+#include "ai/CombatUtil.h"
+#include "app/CommandLineSettings.h"
+#include "app/FrameUpdate.h"
+#include "app/ShellLoop.h"
+#include "app/Skarnel.h"
+#include "core/VekClock.h"
+#include "core/VekJournal.h"
+#include "core/VekValues.h"
+#include "net/game/NetGame.h"
+#include "sound/GameSoundEngine.h"
+#include "ui/LoadDisplay.h"
+#include "view/CameraManager.h"
+
+
+namespace {
+
+// A one-letter value checkpoint of the full value-check stream.
+void Checkpoint(char letter) { VekValues::Check(0, letter); }
+
+constexpr uint32_t kLoadingBusHash = 0x985C8F54;  // the bus that loading silences
+
+GameState::Services gDefaultServices;
+GameState::Services* gServices = &gDefaultServices;
+
+}  // namespace
+
+GameState::State* GameState::_pCurrentState = nullptr;
+GameState::State* GameState::_pNextState = nullptr;
+bool GameState::_bDoChangeState = false;
+uint32_t GameState::mCurrentStateHash = 0;
+uint32_t GameState::mNextStateHash = 0;
+GameState::ShellState GameState::_ShellState;
+GameState::MissionState GameState::_MissionState;
+float GameState::sDeltaTime = 0.0f;
+float GameState::sSystemDeltaTime = 0.0f;
+VekTimeBase GameState::_TimeBase;
+VekTimeBase GameState::_SystemTimeBase;
+GameState::TimeStamp GameState::AppTimeStamp;
+GameState::TimeStamp GameState::SystemTimeStamp;
+uint64_t GameState::perfCount = 0;
+uint64_t GameState::oldPerfCount = 0;
+uint64_t GameState::_maxAdvanceTicks = 0;
+uint64_t GameState::_normalAdvanceTicks = 0;
+bool GameState::sbDidOneTimeInit = false;
+bool GameState::gDisableNetworkOnCleanup = false;
+GameState::MissionState::State* GameState::MissionState::_pCurrentState = nullptr;
+GameState::MissionState::PlayState GameState::MissionState::_PlayState;
+
+// ---- default services: the real subsystems ----
+
+void GameState::Services::PreStateInit(bool mission) {
+  // The full set-up of a state's world comes with level loading; here only what the frame
+  // code itself needs.
+  OneTimeInit();
+  netInShell = !mission;
+  FrameUpdate::Create();
+}
+void GameState::Services::PostStateCleanup(bool) {}
+void GameState::Services::ShellInit() { ShellLoop::Init(); }
+void GameState::Services::ShellPostLoad() { ShellLoop::PostLoad(); }
+void GameState::Services::ShellUpdate(float dt) { ShellLoop::Update(dt); }
+void GameState::Services::ShellCleanup() { ShellLoop::Cleanup(); }
+void GameState::Services::MissionInit() { Skarnel::Init(); }
+void GameState::Services::MissionPostLoad() { Skarnel::PostLoad(); }
+void GameState::Services::MissionUpdate(float dt, float systemDt) { Skarnel::Update(dt, systemDt); }
+void GameState::Services::MissionCleanup() { Skarnel::Cleanup(); }
+void GameState::Services::SetupDeferredSound() { GameSound::SetupDeferred(); }
+void GameState::Services::UnmuteLoadingBus() {
+  if (Snd::Bus* bus = Snd::Bus::FindByHashID(kLoadingBusHash)) {
+    bus->Fade(0.0f, 1.0f, -1.0f);
+    if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->Update(0.1f, true);
+  }
+}
+void GameState::Services::EndLoadDisplay() {
+  if (LoadDisplay* display = LoadDisplay::GetInstance()) display->End();
+}
+void GameState::Services::ApplyProfilePostLoad() {}
+void GameState::Services::SetAISkill() { CombatUtil::SetAISkill(0, 0); }
+void GameState::Services::ClearAISkillFlag() { CombatUtil::gAlreadySetSkill = false; }
+void GameState::Services::AssignChatIds() {
+  for (uint32_t i = 0; i < GameChat::GetCount(); ++i) {
+    // Participants get the player index of their viewport once voice chat exists.
+    (void)GameChat::GetByIndex(i);
+  }
+}
+void GameState::Services::EnableScene(bool enable) { CameraManager::Instance().EnableScene(enable); }
+void GameState::Services::DisableNetworking() { netEnabled = false; }
+void GameState::Services::FrameUpdate() { ::FrameUpdate::Update(); }
+
+void GameState::SetServices(Services* services) {
+  gServices = services ? services : &gDefaultServices;
+}
+
+// ---- the machine ----
+
+void GameState::SetState(uint32_t hash) {
+  _bDoChangeState = true;
+  switch (hash) {
+    case 0:
+      _pNextState = nullptr;
+      mNextStateHash = 0;
+      break;
+    case kMissionHash:
+      _pNextState = &_MissionState;
+      mNextStateHash = hash;
+      break;
+    case kShellHash:
+      _pNextState = &_ShellState;
+      mNextStateHash = hash;
+      break;
+    default:
+      // An unknown name is ignored and cancels a request made earlier in the frame.
+      _bDoChangeState = false;
+      break;
+  }
+}
+
+bool GameState::Update() {
+  Checkpoint('d');
+  if (_bDoChangeState) {
+    if (_pCurrentState) _pCurrentState->Exit();
+    _pCurrentState = _pNextState;
+    mCurrentStateHash = mNextStateHash;
+    mNextStateHash = 0;
+    if (_pCurrentState) _pCurrentState->Enter();
+    _bDoChangeState = false;
+    _pNextState = nullptr;
+  }
+  if (!_pCurrentState) {
+    Checkpoint('c');
+    return false;
+  }
+  UpdateTime();
+  Checkpoint('e');
+  _pCurrentState->Update(sDeltaTime, sSystemDeltaTime);
+  Checkpoint('a');
+  gServices->FrameUpdate();
+  Checkpoint('b');
+  return true;
+}
+
+void GameState::Reset() {
+  _pCurrentState = nullptr;
+  _pNextState = nullptr;
+  _bDoChangeState = false;
+  mCurrentStateHash = 0;
+  mNextStateHash = 0;
+  MissionState::_pCurrentState = nullptr;
+  sDeltaTime = 0.0f;
+  sSystemDeltaTime = 0.0f;
+  perfCount = 0;
+  oldPerfCount = 0;
+  AppTimeStamp = TimeStamp{};
+  SystemTimeStamp = TimeStamp{};
+  gDisableNetworkOnCleanup = false;
+}
+
+void GameState::OneTimeInit() {
+  if (sbDidOneTimeInit) return;
+  sbDidOneTimeInit = true;
+  _maxAdvanceTicks = 500000;    // a stall longer than half a second...
+  _normalAdvanceTicks = 62500;  // ...counts as 1/16 s
+}
+
+void GameState::RestartFrameClock() {
+  AppTimeStamp = TimeStamp::Of(_TimeBase);
+  SystemTimeStamp = TimeStamp::Of(_SystemTimeBase);
+}
+
+// ---- shell ----
+
+void GameState::ShellState::Enter() {
+  gServices->PreStateInit(false);
+  gServices->ShellInit();
+  gServices->SetupDeferredSound();
+  gServices->UnmuteLoadingBus();
+  gServices->EndLoadDisplay();
+  gServices->ShellPostLoad();
+  gServices->ApplyProfilePostLoad();
+  gServices->ClearAISkillFlag();
+  RestartFrameClock();
+}
+
+void GameState::ShellState::Update(float gameDeltaTime, float) {
+  Checkpoint('z');
+  gServices->ShellUpdate(gameDeltaTime);
+  Checkpoint('x');
+}
+
+void GameState::ShellState::Exit() {
+  gServices->ShellCleanup();
+  gServices->PostStateCleanup(false);
+}
+
+// ---- mission ----
+
+void GameState::MissionState::PlayState::Update(float gameDeltaTime, float systemDeltaTime) {
+  gServices->MissionUpdate(gameDeltaTime, systemDeltaTime);
+}
+
+void GameState::MissionState::Enter() {
+  gDisableNetworkOnCleanup = false;
+  gServices->PreStateInit(true);
+  gServices->SetAISkill();
+  gServices->MissionInit();
+  gServices->SetupDeferredSound();
+  gServices->EndLoadDisplay();
+  gServices->MissionPostLoad();
+  gServices->ApplyProfilePostLoad();
+  gServices->AssignChatIds();
+  RestartFrameClock();
+  gServices->EnableScene(true);
+  if (_pCurrentState != &_PlayState) {
+    if (_pCurrentState) _pCurrentState->Exit();
+    _pCurrentState = &_PlayState;
+    _pCurrentState->Enter();
+  }
+}
+
+void GameState::MissionState::Update(float gameDeltaTime, float systemDeltaTime) {
+  if (_pCurrentState) _pCurrentState->Update(gameDeltaTime, systemDeltaTime);
+}
+
+void GameState::MissionState::Exit() {
+  if (_pCurrentState) {
+    _pCurrentState->Exit();
+    _pCurrentState = nullptr;
+  }
+  gServices->EnableScene(false);
+  gServices->MissionCleanup();
+  gServices->PostStateCleanup(true);
+  if (gDisableNetworkOnCleanup) {
+    gServices->DisableNetworking();
+    gDisableNetworkOnCleanup = false;
+  }
+}
+
+// ---- frame time ----
+
+void GameState::UpdateTime() {
+  const bool networking = NetGameNetworkingEnabled();
+  if (networking) NetGame::FrameLock();
+
+  if (gCommandLine.g_fFixedRate > 0.0f) {
+    const float dt = 1.0f / gCommandLine.g_fFixedRate;
+    if (!Skarnel::sPauseMode) _TimeBase.AdvanceTime(dt);
+    _SystemTimeBase.AdvanceTime(dt);
+  } else {
+    perfCount = VekClock::Now();
+    VekJournal::PassThrough(perfCount);  // journalled and value-checked
+    uint64_t delta = perfCount - oldPerfCount;
+    // A stall of more than half a second (and the first frame, from 0) counts as 1/16 s.
+    if (static_cast<int64_t>(delta) > static_cast<int64_t>(_maxAdvanceTicks)) {
+      delta = _normalAdvanceTicks;
+    }
+    if (!Skarnel::sPauseMode) _TimeBase.AdvanceTicks(delta);
+    _SystemTimeBase.AdvanceTicks(delta);
+    oldPerfCount = perfCount;
+  }
+
+  sDeltaTime = AppTimeStamp.SecondsToNow();
+  sSystemDeltaTime = SystemTimeStamp.SecondsToNow();
+  VekValues::Check(0, sDeltaTime);
+
+  const float limit = networking ? 0.5f : 0.1f;
+  if (sDeltaTime > limit) sDeltaTime = limit;
+  if (sSystemDeltaTime > limit) sSystemDeltaTime = limit;
+
+  AppTimeStamp = TimeStamp::Of(_TimeBase);
+  SystemTimeStamp = TimeStamp::Of(_SystemTimeBase);
+}

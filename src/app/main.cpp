@@ -1,0 +1,17 @@
+// Program entry: the data folder becomes the working directory (all relative data paths
+// resolve against it), the event queue opens on this thread, and bxGameMain runs the game.
+
+#include "app/GameMain.h"
+#include "core/VekError.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformPaths.h"
+
+int main(int argc, char** argv) {
+  if (!PlatformPaths::EnterDataFolder()) {
+    VekFatal("The data folder \"%s\" cannot be opened.", PlatformPaths::DataFolder().c_str());
+  }
+  if (!PlatformEvents::Init()) VekFatal("The event queue cannot be opened.");
+  const int result = bxGameMain(argc, argv);
+  PlatformEvents::Shutdown();
+  return result;
+}

@@ -1,0 +1,37 @@
+#include "core/VekHandled.h"
+
+#include "core/detail/VekHandleRegistry.h"
+
+namespace {
+constinit uint32_t sNextHandleId = 1;
+}  // namespace
+
+using vek::detail::VekHandleRegistry;
+
+VekHandled::VekHandled() { TakeNextId(); }
+
+VekHandled::VekHandled(const VekHandled&) { TakeNextId(); }
+
+VekHandled::~VekHandled() {
+  mHandleId = 0;
+  VekHandleRegistry::Remove(this);
+}
+
+void VekHandled::TakeNextId() {
+  if (sNextHandleId == 0) sNextHandleId = 1;  // a counter set to 0 must not hand out 0
+  mHandleId = sNextHandleId++;
+  if (sNextHandleId == 0) sNextHandleId = 1;
+  VekHandleRegistry::Add(this);
+}
+
+uint32_t VekHandled::SetNextHandleId(uint32_t next) {
+  uint32_t previous = sNextHandleId;
+  sNextHandleId = next;
+  return previous;
+}
+
+bool VekHandled::IsLive(const VekHandled* object) { return VekHandleRegistry::Contains(object); }
+
+void VekHandled::ForgetRange(const void* begin, const void* end) {
+  VekHandleRegistry::ForgetRange(begin, end);
+}

@@ -1,0 +1,74 @@
+#include "core/VekJournal.h"
+
+#include <cstdio>
+
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
+
+namespace {
+
+VekJournal sStreams[VekJournal::kTypeCount];
+int sCycle = 0;
+
+}  // namespace
+
+void VekJournal::Open(char letter, VekJournalMode mode) {
+  mRecordCount = 0;
+  mMode = mode;
+  if (mode == kJournalOff) {
+    mFile.Close();
+    return;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "journal_%c_%d.dat", letter, sCycle);
+  char path[1024];
+  bool opened = VekStateFolder::MakePath(name, path, sizeof path, mode == kJournalRecord) &&
+                mFile.Open(path, mode == kJournalPlayback);
+  if (!opened) mMode = kJournalOff;
+}
+
+void VekJournal::Close() {
+  mFile.Close();
+  mMode = kJournalOff;
+}
+
+void VekJournal::Begin(VekJournalMode frame, VekJournalMode moves) {
+  sStreams[kJournalFrame].Open('f', frame);
+  sStreams[kJournalMoves].Open('m', moves);
+}
+
+void VekJournal::End() {
+  for (VekJournal& stream : sStreams) stream.Close();
+  ++sCycle;
+}
+
+VekJournal* VekJournal::Get(int type) {
+  if (type < 0 || type >= kTypeCount) return nullptr;
+  return &sStreams[type];
+}
+
+int VekJournal::Cycle() { return sCycle; }
+
+void VekJournal::RecordLow(void* p, int n) {
+  if (mMode == kJournalPlayback) {
+    mFile.ReadData(p, n);
+    if (!mFile.IsOpen()) mMode = kJournalOff;  // the recording ran out: live values again
+  } else if (mMode == kJournalRecord) {
+    mFile.WriteData(p, n);
+  }
+  ++mRecordCount;
+}
+
+void VekJournal::PassThrough(void* p, int n) {
+  VekJournal& frame = sStreams[kJournalFrame];
+  if (frame.IsActive()) frame.RecordLow(p, n);
+  VekValues::Check(kValuesFull, p, n);
+}
+
+void VekJournal::Reset() {
+  for (VekJournal& stream : sStreams) {
+    stream.Close();
+    stream.mRecordCount = 0;
+  }
+  sCycle = 0;
+}

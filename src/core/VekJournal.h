@@ -1,0 +1,69 @@
+#pragma once
+// VekJournal: record and playback. Everything the game takes from outside that is not
+// deterministic (measured frame times, tick rates, the random seed, moves) passes through
+// a journal: while recording its bytes are written, while playing back they are replaced by
+// the recorded ones, so a played-back run repeats the recorded run step by step. When the
+// recording runs out, playback ends and later values are live again.
+//
+// Streams: frame data (letter f) and moves (m), files "journal_%c_%d.dat" in the state
+// folder (core/VekStateFolder.h) with the journal cycle number, which starts at 0 and
+// increases at every End. A stream whose file cannot be opened is off. Main thread only.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "core/VekFileZ.h"
+#include "core/VekValues.h"
+
+enum VekJournalMode : int {
+  kJournalOff = 0,
+  kJournalRecord = 1,
+  kJournalPlayback = 2,
+};
+
+enum VekJournalType : int {
+  kJournalFrame = 0,
+  kJournalMoves = 1,
+};
+
+class VekJournal {
+ public:
+  static constexpr int kTypeCount = 2;
+
+  static void Begin(VekJournalMode frame, VekJournalMode moves);
+  // Closes both streams (flushing recordings), switches them off, next cycle.
+  static void End();
+  // The stream of a type, null for any other number.
+  static VekJournal* Get(int type);
+  static int Cycle();
+
+  // Passes n bytes (0 to 2,048) at p through this stream; counts the record in every mode.
+  void RecordLow(void* p, int n);
+
+  // The journalled value: passes n bytes through the frame journal when it is active, then
+  // checks them in the full value-check stream (core/VekValues.h).
+  static void PassThrough(void* p, int n);
+  // One value; a floating-point value is value-checked with floating-point equality.
+  template <class T>
+  static void PassThrough(T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    VekJournal* frame = Get(kJournalFrame);
+    if (frame->IsActive()) frame->RecordLow(&value, static_cast<int>(sizeof value));
+    VekValues::Check(kValuesFull, value);
+  }
+
+  VekJournalMode Mode() const { return mMode; }
+  bool IsActive() const { return mMode != kJournalOff; }
+  int RecordCount() const { return mRecordCount; }
+
+  // Program start state: both streams off, cycle 0. For tests and tools.
+  static void Reset();
+
+ private:
+  void Open(char letter, VekJournalMode mode);
+  void Close();
+
+  VekFileZ mFile;
+  VekJournalMode mMode = kJournalOff;
+  int mRecordCount = 0;
+};

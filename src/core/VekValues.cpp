@@ -1,0 +1,110 @@
+#include "core/VekValues.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/VekError.h"
+#include "core/VekStateFolder.h"
+
+namespace {
+
+VekValues sStreams[VekValues::kTypeCount];
+int sCycle = 0;
+
+constexpr char kLetters[VekValues::kTypeCount] = {'f', 'l', 'h'};
+
+}  // namespace
+
+void VekValues::Open(char letter, VekValuesMode mode) {
+  mRecordCount = 0;
+  mMode = mode;
+  if (mode == kValuesOff) {
+    mFile.Close();
+    return;
+  }
+  char name[64];
+  std::snprintf(name, sizeof name, "values_%c_%d.dat", letter, sCycle);
+  char path[1024];
+  bool opened = VekStateFolder::MakePath(name, path, sizeof path, mode == kValuesWrite) &&
+                mFile.Open(path, mode == kValuesCompare);
+  if (!opened) mMode = kValuesOff;
+}
+
+void VekValues::Close() {
+  mFile.Close();
+  mMode = kValuesOff;
+}
+
+void VekValues::Begin(VekValuesMode full, VekValuesMode low, VekValuesMode high) {
+  sStreams[kValuesFull].Open(kLetters[kValuesFull], full);
+  sStreams[kValuesHigh].Open(kLetters[kValuesHigh], high);
+  sStreams[kValuesLow].Open(kLetters[kValuesLow], low);
+}
+
+void VekValues::End() {
+  for (VekValues& stream : sStreams) stream.Close();
+  ++sCycle;
+}
+
+VekValues* VekValues::Get(int type) {
+  if (type < 0 || type >= kTypeCount) return nullptr;
+  return &sStreams[type];
+}
+
+int VekValues::Cycle() { return sCycle; }
+
+bool VekValues::HandleError(int type) {
+  VekValues* stream = Get(type);
+  if (!stream) return false;
+  stream->Close();
+  return true;
+}
+
+void VekValues::RecordLow(void* p, int n) {
+  if (mMode == kValuesWrite) {
+    mFile.WriteData(p, n);
+  } else if (mMode == kValuesCompare) {
+    // The recorded run ended here: the comparison is over, which is no mismatch.
+    if (!mFile.ReadData(p, n)) Close();
+  }
+  ++mRecordCount;
+}
+
+bool VekValues::Record(int type, const void* value, void* recorded, int n) {
+  VekValues* stream = Get(type);
+  if (!stream || stream->mMismatchCount > 0 || stream->mMode == kValuesOff) return false;
+  VEK_ASSERT(n >= 0 && n <= VekFileZ::kPayloadSize);
+  if (n < 0 || n > VekFileZ::kPayloadSize) return false;
+  if (stream->mMode == kValuesWrite) {
+    stream->RecordLow(const_cast<void*>(value), n);
+    return false;
+  }
+  stream->RecordLow(recorded, n);
+  return stream->IsActive();  // off when the recording ran out: nothing to compare
+}
+
+void VekValues::ReportMismatch(int type) {
+  VekValues* stream = Get(type);
+  int record = stream->mRecordCount - 1;  // the checkpoint that found the difference
+  if (HandleError(type)) {
+    ++stream->mMismatchCount;
+    stream->mMismatchRecord = record;
+    VekTraceP("value check %c: first mismatch at record %d\n", kLetters[type], record);
+  }
+}
+
+void VekValues::Check(int type, const void* value, int n) {
+  uint8_t recorded[VekFileZ::kPayloadSize];
+  if (!Record(type, value, recorded, n)) return;
+  if (std::memcmp(recorded, value, static_cast<size_t>(n)) != 0) ReportMismatch(type);
+}
+
+void VekValues::Reset() {
+  for (VekValues& stream : sStreams) {
+    stream.Close();
+    stream.mRecordCount = 0;
+    stream.mMismatchCount = 0;
+    stream.mMismatchRecord = -1;
+  }
+  sCycle = 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// VekValues: value checks. Checkpoints spread through the frame write chosen values (state
+// letters, positions, random seeds) into one of three streams, or, in compare mode, read
+// the values of an earlier run back and compare; the first difference closes that stream,
+// so the checkpoint where two runs (or two machines) part is the last one in the file.
+//
+// Streams: full (letter f), low (l) and high (h), files "values_%c_%d.dat" in the state
+// folder (core/VekStateFolder.h) with the value cycle number, which starts at 0 and
+// increases at every End. A stream whose file cannot be opened is off. Recording never
+// changes the game. Main thread only.
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "core/VekFileZ.h"
+
+enum VekValuesMode : int {
+  kValuesOff = 0,
+  kValuesWrite = 1,
+  kValuesCompare = 2,
+};
+
+enum VekValuesType : int {
+  kValuesFull = 0,
+  kValuesLow = 1,
+  kValuesHigh = 2,
+};
+
+class VekValues {
+ public:
+  static constexpr int kTypeCount = 3;
+
+  // Opens the full, high and low streams in that order with their modes. Mismatch counts
+  // are kept: a stream that has reported a mismatch stays silent until the program ends.
+  static void Begin(VekValuesMode full, VekValuesMode low, VekValuesMode high);
+  // Closes every stream (flushing write streams), switches them off, next cycle.
+  static void End();
+  // The stream of a type, null for any other number.
+  static VekValues* Get(int type);
+  static int Cycle();
+
+  // Reports a mismatch of a stream: closes it as End does and switches it off. True, also
+  // when the stream was already off; false for an unknown type.
+  static bool HandleError(int type);
+
+  // The checkpoint: in write mode records n bytes of value, in compare mode reads the
+  // recorded bytes and compares them byte for byte; the first difference closes the stream
+  // and counts one mismatch. Nothing once a stream has a mismatch or is off. n is 0 to 2,048.
+  static void Check(int type, const void* value, int n);
+  // The same for one value; floating-point values compare with floating-point equality.
+  template <class T>
+  static void Check(int type, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= VekFileZ::kPayloadSize);
+    T recorded = value;
+    if (!Record(type, &value, &recorded, static_cast<int>(sizeof value))) return;
+    bool equal;
+    if constexpr (std::is_floating_point_v<T>) {
+      equal = recorded == value;
+    } else {
+      equal = std::memcmp(&recorded, &value, sizeof value) == 0;
+    }
+    if (!equal) ReportMismatch(type);
+  }
+
+  // Write mode writes n bytes of p, compare mode reads n recorded bytes into p; counts the
+  // record. Compare data that runs out switches the stream off (p unchanged).
+  void RecordLow(void* p, int n);
+
+  VekValuesMode Mode() const { return mMode; }
+  bool IsActive() const { return mMode != kValuesOff; }
+  int RecordCount() const { return mRecordCount; }
+  int MismatchCount() const { return mMismatchCount; }
+  // The record count at the first mismatch (the checkpoint that found it), -1 for none.
+  int MismatchRecord() const { return mMismatchRecord; }
+
+  // Program start state: every stream off, counts and cycle 0. For tests and tools.
+  static void Reset();
+
+ private:
+  // Write mode: writes value, returns false. Compare mode: reads the recorded bytes into
+  // recorded and returns true. False when the stream is off, has reported a mismatch, or
+  // its recording has just run out.
+  static bool Record(int type, const void* value, void* recorded, int n);
+  static void ReportMismatch(int type);
+
+  void Open(char letter, VekValuesMode mode);
+  void Close();
+
+  VekFileZ mFile;
+  VekValuesMode mMode = kValuesOff;
+  int mRecordCount = 0;
+  int mMismatchCount = 0;
+  int mMismatchRecord = -1;
+};

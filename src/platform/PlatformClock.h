@@ -1,0 +1,16 @@
+#pragma once
+// PlatformClock: the monotonic clock. Readings only ever grow, are unaffected by changes of
+// the wall-clock time, and count from an arbitrary start (compare differences only).
+// Thread-neutral.
+
+#include <cstdint>
+
+class PlatformClock {
+ public:
+  // Microseconds of the monotonic clock.
+  static uint64_t Microseconds();
+  // The same clock in seconds.
+  static double Seconds();
+  // Sleeps the calling thread for at least the given number of microseconds.
+  static void SleepMicroseconds(uint64_t microseconds);
+};

@@ -1,0 +1,225 @@
+#include "platform/PlatformEvents.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/PlatformKey.h"
+
+namespace {
+
+// One hand-off request. It lives on the asking thread's stack until `done` is set under its
+// own mutex; the main thread touches it only before that.
+struct HandOff {
+  PlatformEvents::MainThreadCall call;
+  void* user;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool done = false;
+};
+
+// Guards the open state against posting, so that Shutdown sees every hand-off that was
+// queued before it closed the queue.
+std::mutex sQueueMutex;
+bool sOpen = false;
+int sInitCount = 0;
+Uint32 sQuitEvent = 0;     // private event kinds, registered once per process
+Uint32 sHandOffEvent = 0;
+std::atomic<std::thread::id> sMainThread{};
+std::atomic<bool> sAppActive{true};
+uint8_t sKeyMap[16] = {};
+
+void RunHandOff(HandOff* request) {
+  request->call(request->user);
+  std::lock_guard<std::mutex> lock(request->mutex);
+  request->done = true;
+  request->wake.notify_all();
+}
+
+uint8_t MouseButton(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 3;
+    default: return sdlButton;  // the side buttons keep their numbers (4, 5, ...)
+  }
+}
+
+void SetKeyBit(uint16_t key, bool down) {
+  if (key >= kPlatformKeyCount) return;
+  uint8_t bit = static_cast<uint8_t>(1u << (key % 8));
+  if (down) {
+    sKeyMap[key / 8] |= bit;
+  } else {
+    sKeyMap[key / 8] &= static_cast<uint8_t>(~bit);
+  }
+}
+
+// Translates one SDL event; false for events the engine does not use.
+bool Translate(const SDL_Event& e, PlatformEvent* out) {
+  *out = PlatformEvent{};
+  switch (e.type) {
+    case SDL_QUIT:
+      out->type = PlatformEventType::kQuit;
+      return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      bool down = e.type == SDL_KEYDOWN;
+      out->type = down ? PlatformEventType::kKeyDown : PlatformEventType::kKeyUp;
+      out->windowId = e.key.windowID;
+      out->key = PlatformKeyFromHidUsage(static_cast<int>(e.key.keysym.scancode));
+      out->repeat = e.key.repeat != 0;
+      SetKeyBit(out->key, down);
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+      out->type = PlatformEventType::kMouseMotion;
+      out->windowId = e.motion.windowID;
+      out->x = e.motion.x;
+      out->y = e.motion.y;
+      out->dx = e.motion.xrel;
+      out->dy = e.motion.yrel;
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      out->type = e.type == SDL_MOUSEBUTTONDOWN ? PlatformEventType::kMouseButtonDown
+                                                : PlatformEventType::kMouseButtonUp;
+      out->windowId = e.button.windowID;
+      out->button = MouseButton(e.button.button);
+      out->x = e.button.x;
+      out->y = e.button.y;
+      return true;
+    case SDL_MOUSEWHEEL:
+      out->type = PlatformEventType::kMouseWheel;
+      out->windowId = e.wheel.windowID;
+      out->wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      return true;
+    case SDL_WINDOWEVENT:
+      out->windowId = e.window.windowID;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+          bool active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+          sAppActive.store(active);
+          if (!active) std::memset(sKeyMap, 0, sizeof sKeyMap);  // key-ups go elsewhere now
+          out->type = PlatformEventType::kActivate;
+          out->active = active;
+          return true;
+        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out->type = PlatformEventType::kWindowResized;
+          out->x = e.window.data1;
+          out->y = e.window.data2;
+          return true;
+        default:
+          return false;
+      }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool PlatformEvents::Init() {
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+  std::lock_guard<std::mutex> lock(sQueueMutex);
+  if (sQuitEvent == 0) {
+    Uint32 first = SDL_RegisterEvents(2);
+    if (first == static_cast<Uint32>(-1)) {
+      SDL_QuitSubSystem(SDL_INIT_EVENTS);
+      return false;
+    }
+    sQuitEvent = first;
+    sHandOffEvent = first + 1;
+  }
+  if (sInitCount++ == 0) {
+    sMainThread.store(std::this_thread::get_id());
+    sAppActive.store(true);
+    std::memset(sKeyMap, 0, sizeof sKeyMap);
+    sOpen = true;
+  }
+  return true;
+}
+
+void PlatformEvents::Shutdown() {
+  {
+    std::lock_guard<std::mutex> lock(sQueueMutex);
+    if (sInitCount == 0) return;
+    if (--sInitCount > 0) {
+      SDL_QuitSubSystem(SDL_INIT_EVENTS);
+      return;
+    }
+    sOpen = false;
+  }
+  // Nothing can be queued any more: answer what is already waiting.
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, sHandOffEvent, sHandOffEvent) > 0) {
+    RunHandOff(static_cast<HandOff*>(e.user.data1));
+  }
+  sMainThread.store(std::thread::id{});
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+bool PlatformEvents::IsOpen() {
+  std::lock_guard<std::mutex> lock(sQueueMutex);
+  return sOpen;
+}
+
+bool PlatformEvents::Poll(PlatformEvent* out) {
+  if (!IsOpen()) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == sHandOffEvent) {
+      RunHandOff(static_cast<HandOff*>(e.user.data1));
+      continue;
+    }
+    if (e.type == sQuitEvent) {
+      *out = PlatformEvent{};
+      out->type = PlatformEventType::kQuit;
+      return true;
+    }
+    if (Translate(e, out)) return true;
+  }
+  return false;
+}
+
+bool PlatformEvents::PostQuit() {
+  std::lock_guard<std::mutex> lock(sQueueMutex);
+  if (!sOpen) return false;
+  SDL_Event e{};
+  e.type = sQuitEvent;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool PlatformEvents::HandToMainThread(MainThreadCall call, void* user) {
+  if (IsMainThread()) {
+    call(user);
+    return true;
+  }
+  HandOff request{call, user, {}, {}, false};
+  {
+    std::lock_guard<std::mutex> lock(sQueueMutex);
+    if (!sOpen) return false;
+    SDL_Event e{};
+    e.type = sHandOffEvent;
+    e.user.data1 = &request;
+    if (SDL_PushEvent(&e) != 1) return false;
+  }
+  std::unique_lock<std::mutex> lock(request.mutex);
+  request.wake.wait(lock, [&request] { return request.done; });
+  return true;
+}
+
+bool PlatformEvents::IsMainThread() {
+  std::thread::id main = sMainThread.load();
+  return main != std::thread::id{} && main == std::this_thread::get_id();
+}
+
+bool PlatformEvents::IsAppActive() { return sAppActive.load(); }
+
+void PlatformEvents::GetKeyMap(uint8_t out[16]) { std::memcpy(out, sKeyMap, sizeof sKeyMap); }

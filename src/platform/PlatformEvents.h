@@ -1,0 +1,54 @@
+#pragma once
+// PlatformEvents: the one event queue of the program. Input, window changes, quit requests
+// and hand-offs from other threads arrive here; the main loop drains it once per frame
+// with Poll, which never waits.
+//
+// Threads: Init, Shutdown, Poll and the key map belong to the main thread (the thread that
+// called Init). PostQuit and HandToMainThread may be called from any thread.
+//
+// Hand-off: a thread other than the main thread that needs something done on the main
+// thread (an alert) calls HandToMainThread; the call is queued as a private event, run by
+// the main thread inside its next Poll, and the asking thread sleeps until it has run. Each
+// request carries its own record, so any number of threads may ask at once; the main thread
+// serves them one after another in the order they were queued.
+
+#include <cstdint>
+
+#include "platform/PlatformEvent.h"
+
+class PlatformEvents {
+ public:
+  using MainThreadCall = void (*)(void* user);
+
+  // Opens the event queue and records the calling thread as the main thread. Opens no
+  // window and needs no display. False when the queue cannot be opened. Calls nest: each
+  // Init needs one Shutdown.
+  static bool Init();
+  // Closes the queue. Hand-offs still queued are run first, so no asking thread is left
+  // waiting; later hand-offs are refused (HandToMainThread returns false).
+  static void Shutdown();
+  static bool IsOpen();
+
+  // Takes the next event off the queue without waiting. False when the queue is empty.
+  // Hand-offs met on the way are run here and not returned. Main thread only.
+  static bool Poll(PlatformEvent* out);
+
+  // Queues a quit event (any thread). False when the queue is closed or full.
+  static bool PostQuit();
+
+  // Runs call(user) on the main thread and returns once it has run. On the main thread it
+  // runs at once. From any other thread it is queued and waits without time limit for the
+  // main thread's Poll. False, without running the call, when the queue is closed or full.
+  static bool HandToMainThread(MainThreadCall call, void* user);
+
+  // True on the thread that called Init (false for every thread while no queue is open).
+  static bool IsMainThread();
+
+  // Whether the application has the foreground: false after a window lost the input focus,
+  // true again when one gains it. True before any window exists. Any thread may read it.
+  static bool IsAppActive();
+
+  // The key map: bit k (bit k % 8 of byte k / 8) set while key code k is down, as the key
+  // events drained so far left it. Main thread only.
+  static void GetKeyMap(uint8_t out[16]);
+};

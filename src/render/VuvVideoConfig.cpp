@@ -1,0 +1,3 @@
+#include "render/VuvVideoConfig.h"
+
+void VuvVideoConfig::VidMode_Init() {}

@@ -1,0 +1,30 @@
+#include "sound/GameSoundEngine.h"
+
+#include "core/VekNotBuilt.h"
+
+bool GameSoundEngine::Init(uint32_t, bool noSound) {
+  if (!noSound) VEK_NOT_BUILT("GameSoundEngine::Init");
+  return true;
+}
+void GameSoundEngine::Update(float) {}
+void GameSoundEngine::Destroy() {}
+
+void GameSound::SetupDeferred() {}
+
+uint32_t GameChat::GetCount() { return 0; }
+PlayerChat* GameChat::GetByIndex(uint32_t) { return nullptr; }
+void GameChat::Update(float) {}
+
+namespace Snd {
+Bus* Bus::smRootBus = nullptr;
+Bus* Bus::FindByHashID(uint32_t) { return nullptr; }
+void Bus::Fade(float, float, float) {}
+void Bus::Update(float, bool) {}
+bool EngineBase::smOpened = false;
+void DSBuffer::ResetBuffers() {}
+bool File::SystemOpen(uint32_t) {
+  VEK_NOT_BUILT("Snd::File::SystemOpen");
+  return true;
+}
+void File::SystemClose() {}
+}  // namespace Snd

@@ -1,0 +1,4 @@
+#include "ui/LoadDisplay.h"
+
+LoadDisplay* LoadDisplay::GetInstance() { return nullptr; }
+void LoadDisplay::End() {}

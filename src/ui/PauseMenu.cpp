@@ -1,0 +1,10 @@
+#include "ui/PauseMenu.h"
+
+#include "net/game/NetGame.h"
+
+int PauseMenu::mPausingViewport = 0;
+
+bool PauseMenu::IsPauseAllowed() { return !netEnabled; }
+PauseMenu* PauseMenu::GetInstance() { return nullptr; }
+bool PauseMenu::IsShowing() { return false; }
+void PauseMenu::_SetPaused(bool) {}

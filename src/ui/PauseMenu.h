@@ -1,0 +1,12 @@
+#pragma once
+// PauseMenu: a viewport's pause menu. Placeholder until the interface is built: pausing is
+// allowed outside network play, and no menu exists to open.
+
+class PauseMenu {
+ public:
+  static bool IsPauseAllowed();
+  static PauseMenu* GetInstance();  // null: no pause menu
+  static bool IsShowing();
+  static int mPausingViewport;      // viewport whose player opened the menu
+  void _SetPaused(bool paused);
+};

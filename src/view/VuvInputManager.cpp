@@ -1,0 +1,3 @@
+#include "view/VuvInputManager.h"
+
+VuvMouse* VuvInputManager::GetMouse(uint8_t) { return nullptr; }

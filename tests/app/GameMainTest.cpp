@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandLineSettings.h"
+#include "app/GameMain.h"
+#include "app/GameState.h"
+#include "platform/PlatformEvents.h"
+
+namespace {
+
+// Shell frames that post the quit event at a chosen frame; records the shell's clean-up.
+class QuittingServices : public GameState::Services {
+ public:
+  int frames = 0;
+  int quitAt = 0;
+  bool cleanedUp = false;
+  void ShellUpdate(float) override {
+    if (++frames == quitAt) PlatformEvents::PostQuit();
+  }
+  void ShellCleanup() override { cleanedUp = true; }
+  void FrameUpdate() override {}
+};
+
+class AppGameMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PlatformEvents::Init());
+    GameState::Reset();
+    GameState::SetServices(&services);
+  }
+  void TearDown() override {
+    GameState::SetServices(nullptr);
+    GameState::Reset();
+    PlatformEvents::Shutdown();
+  }
+  QuittingServices services;
+};
+
+const char* const kHeadless[] = {"korvalen", "/norender", "/nosound", "/fixedrate", "30"};
+
+TEST_F(AppGameMain, QuitEventEndsTheLoopWithoutTheStatesExit) {
+  services.quitAt = 3;
+  EXPECT_EQ(bxGameMain(5, kHeadless), 0);
+  EXPECT_EQ(services.frames, 3);  // no Update after the quit event
+  EXPECT_FALSE(services.cleanedUp);
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+  EXPECT_EQ(hGlobalWnd, nullptr);
+  EXPECT_TRUE(gCommandLine.g_bNoRender);
+  EXPECT_FLOAT_EQ(gCommandLine.g_fFixedRate, 30.0f);
+}
+
+TEST_F(AppGameMain, FirstStateIsShellWhateverTheCommandLine) {
+  services.quitAt = 1;
+  const char* const args[] = {"korvalen", "/norender", "/nosound", "mission", "/autonet", "host"};
+  EXPECT_EQ(bxGameMain(6, args), 0);
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CommandLineSettings.h"
+#include "app/GameState.h"
+#include "app/Skarnel.h"
+#include "core/VekClock.h"
+#include "core/VekFileZ.h"
+#include "core/VekJournal.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
+#include "net/game/NetGame.h"
+
+namespace {
+
+// Records every call the state sequences make, in order.
+class RecordingServices : public GameState::Services {
+ public:
+  std::vector<std::string> calls;
+  void PreStateInit(bool mission) override {
+    calls.push_back(mission ? "PreStateInit(mission)" : "PreStateInit(shell)");
+    GameState::OneTimeInit();
+  }
+  void PostStateCleanup(bool mission) override {
+    calls.push_back(mission ? "PostStateCleanup(mission)" : "PostStateCleanup(shell)");
+  }
+  void ShellInit() override { calls.push_back("ShellLoop::Init"); }
+  void ShellPostLoad() override { calls.push_back("ShellLoop::PostLoad"); }
+  void ShellUpdate(float) override { calls.push_back("ShellLoop::Update"); }
+  void ShellCleanup() override { calls.push_back("ShellLoop::Cleanup"); }
+  void MissionInit() override { calls.push_back("Skarnel::Init"); }
+  void MissionPostLoad() override { calls.push_back("Skarnel::PostLoad"); }
+  void MissionUpdate(float, float) override { calls.push_back("Skarnel::Update"); }
+  void MissionCleanup() override { calls.push_back("Skarnel::Cleanup"); }
+  void SetupDeferredSound() override { calls.push_back("GameSound::SetupDeferred"); }
+  void UnmuteLoadingBus() override { calls.push_back("UnmuteLoadingBus"); }
+  void EndLoadDisplay() override { calls.push_back("LoadDisplay::End"); }
+  void ApplyProfilePostLoad() override { calls.push_back("ApplyPostLoadSettings"); }
+  void SetAISkill() override { calls.push_back("CombatUtil::SetAISkill"); }
+  void ClearAISkillFlag() override { calls.push_back("ClearAISkillFlag"); }
+  void AssignChatIds() override { calls.push_back("AssignChatIds"); }
+  void EnableScene(bool enable) override {
+    calls.push_back(enable ? "EnableScene(true)" : "EnableScene(false)");
+  }
+  void DisableNetworking() override { calls.push_back("DisableNetworking"); }
+  void FrameUpdate() override { calls.push_back("FrameUpdate::Update"); }
+};
+
+class AppGameState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameState::Reset();
+    GameState::SetServices(&services);
+    VekClock::Install(&clock);
+    gCommandLine = CommandLineSettings{};
+    netEnabled = netEnabledNext = netInShell = false;
+    Skarnel::sPauseMode = false;
+    folder = std::filesystem::temp_directory_path() /
+             ("korvalen_gamestate_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    VekStateFolder::Set(folder.c_str());
+    VekValues::Reset();
+    VekJournal::Reset();
+  }
+  void TearDown() override {
+    VekValues::End();
+    VekJournal::End();
+    VekValues::Reset();
+    VekJournal::Reset();
+    VekStateFolder::Set(nullptr);
+    VekClock::Install(nullptr);
+    GameState::SetServices(nullptr);
+    GameState::Reset();
+    std::filesystem::remove_all(folder);
+  }
+
+  // The calls made since the last Take.
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(services.calls);
+    return out;
+  }
+
+  RecordingServices services;
+  VekManualClock clock{1000000};
+  std::filesystem::path folder;
+};
+
+using Calls = std::vector<std::string>;
+
+const Calls kShellEnter = {"PreStateInit(shell)",   "ShellLoop::Init",  "GameSound::SetupDeferred",
+                           "UnmuteLoadingBus",      "LoadDisplay::End", "ShellLoop::PostLoad",
+                           "ApplyPostLoadSettings", "ClearAISkillFlag"};
+const Calls kShellExit = {"ShellLoop::Cleanup", "PostStateCleanup(shell)"};
+const Calls kMissionEnter = {"PreStateInit(mission)", "CombatUtil::SetAISkill",
+                             "Skarnel::Init",         "GameSound::SetupDeferred",
+                             "LoadDisplay::End",      "Skarnel::PostLoad",
+                             "ApplyPostLoadSettings", "AssignChatIds",
+                             "EnableScene(true)"};
+const Calls kMissionExit = {"EnableScene(false)", "Skarnel::Cleanup", "PostStateCleanup(mission)"};
+
+Calls Join(std::initializer_list<Calls> parts) {
+  Calls out;
+  for (const Calls& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST_F(AppGameState, EnterExitSequencesRunInOrder) {
+  GameState::SetState(GameState::kShellHash);
+  ASSERT_TRUE(GameState::Update());
+  EXPECT_EQ(Take(), Join({kShellEnter, {"ShellLoop::Update", "FrameUpdate::Update"}}));
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+
+  GameState::SetState(GameState::kMissionHash);
+  ASSERT_TRUE(GameState::Update());
+  EXPECT_EQ(Take(), Join({kShellExit, kMissionEnter, {"Skarnel::Update", "FrameUpdate::Update"}}));
+  EXPECT_EQ(GameState::MissionState::_pCurrentState, &GameState::MissionState::_PlayState);
+
+  GameState::gDisableNetworkOnCleanup = true;
+  GameState::SetState(GameState::kShellHash);
+  ASSERT_TRUE(GameState::Update());
+  EXPECT_EQ(Take(), Join({kMissionExit, {"DisableNetworking"}, kShellEnter,
+                          {"ShellLoop::Update", "FrameUpdate::Update"}}));
+  EXPECT_EQ(GameState::MissionState::_pCurrentState, nullptr);
+  EXPECT_FALSE(GameState::gDisableNetworkOnCleanup);
+}
+
+TEST_F(AppGameState, RequestsWithinOneFrame) {
+  struct Case {
+    const char* name;
+    uint32_t start;                  // state in force before the frame (0: none)
+    std::vector<uint32_t> requests;  // made during the frame
+    uint32_t expected;               // state after the next Update
+    Calls calls;                     // the calls of that Update
+  };
+  const uint32_t kShell = GameState::kShellHash, kMission = GameState::kMissionHash;
+  const Calls shellFrame = {"ShellLoop::Update", "FrameUpdate::Update"};
+  const Calls missionFrame = {"Skarnel::Update", "FrameUpdate::Update"};
+  const std::vector<Case> cases = {
+      {"later valid request wins", 0, {kShell, kMission}, kMission,
+       Join({kMissionEnter, missionFrame})},
+      {"unknown hash cancels the earlier request", kShell, {kMission, 0x12345678}, kShell,
+       shellFrame},
+      {"unknown hash alone changes nothing", kShell, {0x12345678}, kShell, shellFrame},
+      {"same state is exited and entered again", kShell, {kShell}, kShell,
+       Join({kShellExit, kShellEnter, shellFrame})},
+      {"mission to mission rebuilds", kMission, {kMission}, kMission,
+       Join({kMissionExit, kMissionEnter, missionFrame})},
+      {"0 during a mission ends the loop", kMission, {0}, 0, kMissionExit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameState::Reset();
+    if (c.start) {
+      GameState::SetState(c.start);
+      ASSERT_TRUE(GameState::Update());
+    }
+    Take();
+    for (uint32_t r : c.requests) GameState::SetState(r);
+    EXPECT_EQ(GameState::Update(), c.expected != 0);
+    EXPECT_EQ(GameState::GetState(), c.expected);
+    EXPECT_EQ(Take(), c.calls);
+  }
+}
+
+TEST_F(AppGameState, NoStateMeansUpdateReturnsFalse) {
+  EXPECT_FALSE(GameState::Update());
+  EXPECT_TRUE(Take().empty());
+}
+
+// Reads back the full value-check stream of the given cycle.
+std::string ReadValues(const std::filesystem::path& folder, int cycle) {
+  char name[64];
+  std::snprintf(name, sizeof name, "values_f_%d.dat", cycle);
+  VekFileZ file;
+  std::string bytes;
+  if (!file.Open((folder / name).c_str(), true)) return bytes;
+  char c;
+  while (file.ReadData(&c, 1)) bytes.push_back(c);
+  file.Close();
+  return bytes;
+}
+
+TEST_F(AppGameState, CheckpointLettersAreRecordedInOrder) {
+  gCommandLine.g_fFixedRate = 30.0f;
+  const int cycle = VekValues::Cycle();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  GameState::SetState(GameState::kShellHash);
+  ASSERT_TRUE(GameState::Update());
+  GameState::SetState(0);
+  ASSERT_FALSE(GameState::Update());
+  VekValues::End();
+
+  // Frame 1: d, the frame time (4 bytes), e, z, x, a, b. Frame 2: d, c.
+  const std::string bytes = ReadValues(folder, cycle);
+  ASSERT_EQ(bytes.size(), 12u);
+  float dt;
+  std::memcpy(&dt, bytes.data() + 1, 4);
+  EXPECT_NEAR(dt, 1.0f / 30.0f, 2e-4);  // whole ticks of 128 microseconds
+  EXPECT_EQ(bytes.substr(0, 1) + bytes.substr(5), "dezxabdc");
+}
+
+TEST_F(AppGameState, CompareModeReportsTheFirstMismatchOnce) {
+  gCommandLine.g_fFixedRate = 30.0f;
+  const int cycle = VekValues::Cycle();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  GameState::SetState(GameState::kShellHash);
+  ASSERT_TRUE(GameState::Update());
+  ASSERT_TRUE(GameState::Update());
+  VekValues::End();
+
+  // The second run goes another way at its second frame: mission instead of shell.
+  std::filesystem::rename(folder / ("values_f_" + std::to_string(cycle) + ".dat"),
+                          folder / ("values_f_" + std::to_string(cycle + 1) + ".dat"));
+  GameState::Reset();
+  VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
+  GameState::SetState(GameState::kShellHash);
+  ASSERT_TRUE(GameState::Update());
+  EXPECT_EQ(VekValues::Get(0)->MismatchCount(), 0);
+  GameState::SetState(GameState::kMissionHash);
+  ASSERT_TRUE(GameState::Update());  // 'z' expected, the mission records nothing there
+  ASSERT_TRUE(GameState::Update());
+  EXPECT_EQ(VekValues::Get(0)->MismatchCount(), 1);
+  EXPECT_FALSE(VekValues::Get(0)->IsActive());
+}
+
+// ---- frame time ----
+
+struct TimeCase {
+  const char* name;
+  float fixedRate;         // 0: measured
+  uint64_t frameMicros;    // measured: the clock's step per frame
+  bool networking;
+  bool paused;
+  float gameAdvance;       // seconds the game clock moves in one frame
+  float systemAdvance;
+  float deltaTime;         // the frame times handed to the states
+  float systemDeltaTime;
+};
+
+class AppFrameTime : public AppGameState, public ::testing::WithParamInterface<TimeCase> {};
+
+TEST_P(AppFrameTime, OneFrame) {
+  const TimeCase& c = GetParam();
+  gCommandLine.g_fFixedRate = c.fixedRate;
+  netEnabled = c.networking;
+  GameState::OneTimeInit();
+  // A first measured frame settles oldPerfCount; the case is the frame after it.
+  GameState::UpdateTime();
+  Skarnel::sPauseMode = c.paused;
+  const uint64_t game = GameState::_TimeBase.Counter();
+  const uint64_t system = GameState::_SystemTimeBase.Counter();
+  clock.Advance(c.frameMicros);
+  GameState::UpdateTime();
+  EXPECT_NEAR((GameState::_TimeBase.Counter() - game) / 1e6, c.gameAdvance, 1e-4);
+  EXPECT_NEAR((GameState::_SystemTimeBase.Counter() - system) / 1e6, c.systemAdvance, 1e-4);
+  // Frame times are measured in whole ticks of 128 microseconds.
+  EXPECT_NEAR(GameState::sDeltaTime, c.deltaTime, 2e-4);
+  EXPECT_NEAR(GameState::sSystemDeltaTime, c.systemDeltaTime, 2e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppFrameTime,
+    ::testing::Values(
+        TimeCase{"fixed30", 30, 0, false, false, 1 / 30.f, 1 / 30.f, 1 / 30.f, 1 / 30.f},
+        TimeCase{"fixed5ClampedTo0_1", 5, 0, false, false, 0.2f, 0.2f, 0.1f, 0.1f},
+        TimeCase{"fixed5NetworkClamp0_5", 5, 0, true, false, 0.2f, 0.2f, 0.2f, 0.2f},
+        TimeCase{"stall0_7CountsAsSixteenth", 0, 700000, false, false, 0.0625f, 0.0625f,
+                 0.0625f, 0.0625f},
+        TimeCase{"frame0_3Clamped", 0, 300000, false, false, 0.3f, 0.3f, 0.1f, 0.1f},
+        TimeCase{"frame0_3Networked", 0, 300000, true, false, 0.3f, 0.3f, 0.3f, 0.3f},
+        TimeCase{"pausedGameClockStops", 0, 50000, false, true, 0.0f, 0.05f, 0.0f, 0.05f},
+        TimeCase{"pausedFixedRate", 30, 0, false, true, 0.0f, 1 / 30.f, 0.0f, 1 / 30.f}),
+    [](const ::testing::TestParamInfo<TimeCase>& info) { return info.param.name; });
+
+TEST_F(AppGameState, FirstMeasuredFrameCountsAsSixteenth) {
+  GameState::OneTimeInit();
+  const uint64_t before = GameState::_SystemTimeBase.Counter();
+  GameState::UpdateTime();  // oldPerfCount is still 0: a huge delta
+  EXPECT_EQ(GameState::_SystemTimeBase.Counter() - before, 62500u);
+}
+
+TEST_F(AppGameState, PlaybackRepeatsRecordedFrameTimes) {
+  GameState::OneTimeInit();
+  const int cycle = VekJournal::Cycle();
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  std::vector<float> recorded;
+  const uint64_t steps[] = {16000, 17000, 40000, 900000, 16667, 33000};
+  for (uint64_t step : steps) {
+    clock.Advance(step);
+    GameState::UpdateTime();
+    recorded.push_back(GameState::sSystemDeltaTime);
+  }
+  VekJournal::End();
+
+  GameState::Reset();
+  const std::string from = "journal_f_" + std::to_string(cycle) + ".dat";
+  std::filesystem::rename(folder / from,
+                          folder / ("journal_f_" + std::to_string(cycle + 1) + ".dat"));
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  std::vector<float> played;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    clock.Advance(1000);  // the machine runs at another speed
+    GameState::UpdateTime();
+    played.push_back(GameState::sSystemDeltaTime);
+  }
+  EXPECT_EQ(played, recorded);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "core/VekJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "core/VekClock.h"
+#include "core/VekStateFolder.h"
+#include "core/VekTimeBase.h"
+#include "core/VekValues.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class CoreJournal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mFolder.Valid());
+    VekStateFolder::Set(mFolder.Path().c_str());
+    VekJournal::Reset();
+    VekValues::Reset();
+  }
+  void TearDown() override {
+    VekJournal::Reset();
+    VekValues::Reset();
+    VekStateFolder::Set(nullptr);
+    VekClock::Install(nullptr);
+  }
+
+  // A new program run: streams off, cycle numbers back to 0.
+  static void NewRun() {
+    VekJournal::Reset();
+    VekValues::Reset();
+  }
+
+  TempFolder mFolder;
+};
+
+// The frame loop's pattern: measure the frame on the clock, pass the measurement through
+// the journal, advance the time base by it.
+std::vector<uint64_t> RunFrames(VekManualClock& clock, const std::vector<uint64_t>& liveSteps,
+                                VekTimeBase& time) {
+  std::vector<uint64_t> used;
+  uint64_t last = VekClock::Now();
+  for (uint64_t step : liveSteps) {
+    clock.Advance(step);
+    uint64_t now = VekClock::Now();
+    uint64_t delta = now - last;
+    last = now;
+    VekJournal::PassThrough(delta);
+    time.AdvanceTicks(delta);
+    used.push_back(delta);
+  }
+  return used;
+}
+
+TEST_F(CoreJournal, PlaybackRepeatsRecordedFrameTimes) {
+  VekManualClock clock(5000);
+  VekClock::Install(&clock);
+  std::vector<uint64_t> recordedSteps;
+  for (int i = 0; i < 300; ++i) recordedSteps.push_back(16000 + (i * 7919) % 5000);
+
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  ASSERT_EQ(VekJournal::Get(kJournalFrame)->Mode(), kJournalRecord);
+  VekTimeBase recordedTime;
+  std::vector<uint64_t> recorded = RunFrames(clock, recordedSteps, recordedTime);
+  EXPECT_EQ(VekJournal::Get(kJournalFrame)->RecordCount(), 300);
+  VekJournal::End();
+  EXPECT_EQ(VekJournal::Cycle(), 1);
+  EXPECT_TRUE(std::filesystem::exists(mFolder.File("journal_f_0.dat")));
+  EXPECT_FALSE(std::filesystem::exists(mFolder.File("journal_m_0.dat")));
+
+  // The second run measures other frame times; playback replaces them with the recorded
+  // ones, and once the recording runs out the measured times are used again.
+  NewRun();
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  ASSERT_EQ(VekJournal::Get(kJournalFrame)->Mode(), kJournalPlayback);
+  std::vector<uint64_t> liveSteps(302, 33333);
+  VekTimeBase playedTime;
+  std::vector<uint64_t> played = RunFrames(clock, liveSteps, playedTime);
+
+  ASSERT_EQ(played.size(), 302u);
+  EXPECT_EQ(std::vector<uint64_t>(played.begin(), played.begin() + 300), recorded);
+  EXPECT_EQ(played[300], 33333u);
+  EXPECT_EQ(played[301], 33333u);
+  EXPECT_EQ(playedTime.Counter(), recordedTime.Counter() + 2 * 33333);
+  EXPECT_FALSE(VekJournal::Get(kJournalFrame)->IsActive());
+  EXPECT_STREQ(VekTraceLast(), "no more data in VekFileZ\n");
+}
+
+TEST_F(CoreJournal, StreamsAndCycleNumbersNameTheFiles) {
+  VekJournal::Begin(kJournalRecord, kJournalRecord);
+  uint32_t seed = 1234;
+  VekJournal::Get(kJournalMoves)->RecordLow(&seed, sizeof seed);
+  VekJournal::End();
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  VekJournal::End();
+  for (const char* name : {"journal_f_0.dat", "journal_m_0.dat", "journal_f_1.dat"}) {
+    EXPECT_TRUE(std::filesystem::exists(mFolder.File(name))) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(mFolder.File("journal_m_1.dat")));
+  EXPECT_EQ(VekJournal::Cycle(), 2);
+
+  // The moves stream plays back on its own.
+  NewRun();
+  VekJournal::Begin(kJournalOff, kJournalPlayback);
+  EXPECT_FALSE(VekJournal::Get(kJournalFrame)->IsActive());
+  uint32_t live = 0;
+  VekJournal::Get(kJournalMoves)->RecordLow(&live, sizeof live);
+  EXPECT_EQ(live, 1234u);
+}
+
+TEST_F(CoreJournal, MissingRecordingSwitchesPlaybackOff) {
+  VekJournal::Begin(kJournalPlayback, kJournalPlayback);
+  EXPECT_FALSE(VekJournal::Get(kJournalFrame)->IsActive());
+  EXPECT_FALSE(VekJournal::Get(kJournalMoves)->IsActive());
+  uint64_t live = 42;
+  VekJournal::PassThrough(live);
+  EXPECT_EQ(live, 42u);
+}
+
+TEST_F(CoreJournal, UnknownTypeHasNoStream) {
+  EXPECT_EQ(VekJournal::Get(-1), nullptr);
+  EXPECT_EQ(VekJournal::Get(2), nullptr);
+  EXPECT_NE(VekJournal::Get(kJournalMoves), nullptr);
+}
+
+// A recording folder that cannot be made (a file stands in its way) leaves the stream off.
+TEST_F(CoreJournal, UnwritableFolderSwitchesRecordingOff) {
+  std::string blocker = mFolder.File("blocker");
+  std::FILE* f = std::fopen(blocker.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  VekStateFolder::Set((blocker + "/Korvalen").c_str());
+  LogCapture log;
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  EXPECT_FALSE(VekJournal::Get(kJournalFrame)->IsActive());
+  EXPECT_TRUE(log.Contains("cannot create the folder"));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "platform/PlatformEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/PlatformKey.h"
+
+namespace {
+
+class PlatformEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(PlatformEvents::Init()); }
+  void TearDown() override { PlatformEvents::Shutdown(); }
+
+  // Drains the queue until done() holds; fails after a generous bound so that a lost
+  // hand-off shows as a failure rather than a hung test.
+  template <class Done>
+  void PumpUntil(Done done, std::vector<PlatformEvent>* seen = nullptr) {
+    for (int i = 0; i < 20000 && !done(); ++i) {
+      PlatformEvent e;
+      while (PlatformEvents::Poll(&e)) {
+        if (seen) seen->push_back(e);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(done());
+  }
+};
+
+TEST_F(PlatformEventsTest, QuitPostedFromAnotherThreadArrivesOnce) {
+  std::thread poster([] { EXPECT_TRUE(PlatformEvents::PostQuit()); });
+  poster.join();
+  PlatformEvent e;
+  ASSERT_TRUE(PlatformEvents::Poll(&e));
+  EXPECT_EQ(e.type, PlatformEventType::kQuit);
+  EXPECT_FALSE(PlatformEvents::Poll(&e));  // empty queue: no wait, no event
+}
+
+TEST_F(PlatformEventsTest, MainThreadIsTheThreadThatOpenedTheQueue) {
+  EXPECT_TRUE(PlatformEvents::IsMainThread());
+  bool otherIsMain = true;
+  std::thread([&otherIsMain] { otherIsMain = PlatformEvents::IsMainThread(); }).join();
+  EXPECT_FALSE(otherIsMain);
+}
+
+TEST_F(PlatformEventsTest, HandOffsFromManyThreadsEachRunOnceOnTheMainThread) {
+  constexpr int kThreads = 6;
+  struct Ask {
+    std::thread::id ranOn;
+    int runs = 0;
+  };
+  std::vector<Ask> asks(kThreads);
+  std::atomic<int> finished{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&asks, &finished, i] {
+      bool handed = PlatformEvents::HandToMainThread(
+          [](void* user) {
+            auto* ask = static_cast<Ask*>(user);
+            ask->ranOn = std::this_thread::get_id();
+            ++ask->runs;
+          },
+          &asks[i]);
+      EXPECT_TRUE(handed);
+      ++finished;
+    });
+  }
+  std::vector<PlatformEvent> seen;
+  PumpUntil([&] { return finished.load() == kThreads; }, &seen);
+  for (std::thread& t : threads) t.join();
+  for (const Ask& ask : asks) {
+    EXPECT_EQ(ask.runs, 1);
+    EXPECT_EQ(ask.ranOn, std::this_thread::get_id());
+  }
+  EXPECT_TRUE(seen.empty());  // hand-offs are served inside Poll, never returned
+}
+
+TEST_F(PlatformEventsTest, HandOffOnTheMainThreadRunsAtOnce) {
+  int runs = 0;
+  EXPECT_TRUE(PlatformEvents::HandToMainThread([](void* user) { ++*static_cast<int*>(user); },
+                                               &runs));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(PlatformEvents, ClosedQueueRefusesPostsAndHandOffs) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  PlatformEvents::Shutdown();
+  EXPECT_FALSE(PlatformEvents::IsOpen());
+  EXPECT_FALSE(PlatformEvents::IsMainThread());
+  EXPECT_FALSE(PlatformEvents::PostQuit());
+  int runs = 0;
+  bool handed = true;
+  std::thread([&] {
+    handed = PlatformEvents::HandToMainThread([](void* user) { ++*static_cast<int*>(user); },
+                                              &runs);
+  }).join();
+  EXPECT_FALSE(handed);
+  EXPECT_EQ(runs, 0);
+  PlatformEvent e;
+  EXPECT_FALSE(PlatformEvents::Poll(&e));
+}
+
+TEST_F(PlatformEventsTest, ForegroundAndKeyMapStartCleared) {
+  EXPECT_TRUE(PlatformEvents::IsAppActive());
+  uint8_t keys[16];
+  std::fill(std::begin(keys), std::end(keys), uint8_t{0xEE});
+  PlatformEvents::GetKeyMap(keys);
+  for (uint8_t b : keys) EXPECT_EQ(b, 0);
+}
+
+TEST(PlatformKey, HidUsagesMapToKeyCodes) {
+  struct Case {
+    int usage;
+    uint16_t key;
+  };
+  const Case cases[] = {
+      {0x04, kKeyA},          {0x1D, kKeyZ},          {0x1E, kKey1},     {0x27, kKey0},
+      {0x28, kKeyReturn},     {0x29, kKeyEscape},     {0x2C, kKeySpace}, {0x3A, kKeyF1},
+      {0x45, kKeyF12},        {0x4F, kKeyRight},      {0x52, kKeyUp},    {0x62, kKeyPad0},
+      {0x58, kKeyPadEnter},   {0xE1, kKeyShift},      {0xE5, kKeyShift},  // both shifts
+      {0xE0, kKeyControl},    {0xE6, kKeyAlt},        {0xE3, kKeyCommand},
+      {0x00, kPlatformKeyNone}, {0x68, kPlatformKeyNone}, {-1, kPlatformKeyNone},
+      {0x1000, kPlatformKeyNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlatformKeyFromHidUsage(c.usage), c.key) << "usage " << c.usage;
+  }
+}
+
+TEST(PlatformKey, KeysTypeTheirCharacters) {
+  // Without a display the keyboard has the US layout.
+  EXPECT_EQ(PlatformKeyCharacter(kKeyA), 'a');
+  EXPECT_EQ(PlatformKeyCharacter(kKey1), '1');
+  EXPECT_EQ(PlatformKeyCharacter(kKeySlash), '/');
+  EXPECT_EQ(PlatformKeyCharacter(kKeySpace), ' ');
+  EXPECT_EQ(PlatformKeyCharacter(kKeyLeft), '\0');
+  EXPECT_EQ(PlatformKeyCharacter(kKeyF1), '\0');
+  EXPECT_EQ(PlatformKeyCharacter(kPlatformKeyNone), '\0');
+}
+
+}  // namespace
