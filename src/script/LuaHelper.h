@@ -148,6 +148,9 @@ class LuaHelper {
   static void SetAddOnLevelMemoryQuery(unsigned int (*query)(unsigned int missionHash));
 
   static void SetMemoryBacking(const LuaMemoryBacking* backing);  // null: the default
+  // Puts the script machine on the engine's heaps and pools, and has GameMemory::BuildHeaps
+  // build the pools at every game state's set-up. Called once at start-up, before any state.
+  static void UseEngineMemory();
   static const LuaMemoryBacking& GetMemoryBacking();
 
   static int32_t GetNumBlocks() { return gLuaNumBlocks; }

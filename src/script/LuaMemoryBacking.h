@@ -36,3 +36,8 @@ struct LuaMemoryBacking {
 // The backing used until another is installed: the C library's allocator for both heaps
 // (with no limit: heapFreeBytes reports plenty) and pools over one allocated array each.
 const LuaMemoryBacking& LuaDefaultMemoryBacking();
+
+// The engine's own memory: the "Lua" heap and the "Temp" heap of GameMemory, and MemoryPools
+// whose arrays lie in the "Lua" heap (none in pass-through builds: every block then goes to
+// the heap). Installed by LuaHelper::UseEngineMemory.
+const LuaMemoryBacking& LuaEngineMemoryBacking();
