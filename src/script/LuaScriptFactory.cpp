@@ -7,19 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "core/ByteReader.h"
+#include "core/VekFileChunk.h"
+#include "core/VekMemChunk.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "script/LuaHelper.h"
 
 namespace {
 
-constexpr uint32_t Tag(const char (&name)[5]) {
-  return uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[1])) << 8 |
-         uint32_t(uint8_t(name[2])) << 16 | uint32_t(uint8_t(name[3])) << 24;
-}
-constexpr uint32_t kTagName = Tag("NAME");
-constexpr uint32_t kTagBody = Tag("BODY");
+constexpr uint32_t kTagName = vek::chunk::MakeTag("NAME");
+constexpr uint32_t kTagBody = vek::chunk::MakeTag("BODY");
 
 // Every record read in this game state, and the searchable list in reading order.
 std::vector<std::unique_ptr<LuaScriptFactory::Record>> sRecords;
@@ -37,60 +34,86 @@ void MakeChunkName(const char* name, char (&out)[258]) {
 
 }  // namespace
 
-bool LuaScriptFactory::Read(std::span<const uint8_t> chunkData, bool trusted) {
-  ByteReader reader(chunkData);
+namespace {
+
+// Reads the children of a "scr_" chunk from either kind of chunk reader.
+template <class Chunk>
+bool ReadScriptChunk(Chunk& chunk, bool trusted) {
+  VEK_FAIL_COND_V(!chunk.IsValid(), false, "script chunk is invalid; skipped");
   bool haveName = false;
   uint32_t nameHash = 0;
-  std::span<const uint8_t> body;
-  bool haveBody = false;
+  uint8_t* body = nullptr;
+  uint32_t bodySize = 0;
+  bool bodyInTemp = false;
+  bool bad = false;
+  const LuaMemoryBacking& memory = LuaHelper::GetMemoryBacking();
 
-  while (reader.Remaining() >= 8) {
-    const uint32_t tag = reader.U32LE();
-    const uint32_t size = reader.U32LE();
-    VEK_FAIL_COND_V(size > reader.Remaining(), false,
-                    "script chunk: a child of %u bytes runs past the chunk's %zu bytes; skipped",
-                    size, reader.Size());
-    std::span<const uint8_t> data = reader.Span(size);
-    reader.Align(4);
-    if (tag == kTagName) {
-      char name[kMaxNameBytes];
-      ByteReader nameReader(data);
-      VEK_FAIL_COND_V(!nameReader.String(name, sizeof name), false,
-                      "script chunk: NAME is longer than %zu characters or unterminated; skipped",
-                      kMaxNameBytes - 1);
-      nameHash = VekHash(name);
-      haveName = true;
-    } else if (tag == kTagBody) {
-      body = data;
-      haveBody = true;
+  while (!bad && chunk.HasNextChild()) {
+    Chunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) {
+      VEK_WARN("script chunk: a child runs past the chunk; skipped");
+      bad = true;
+    } else if (child.GetId() == kTagName) {
+      char name[LuaScriptFactory::kMaxNameBytes];
+      if (!child.ReadString(name, sizeof name)) {
+        VEK_WARN("script chunk: NAME is longer than %zu characters or unterminated; skipped",
+                 LuaScriptFactory::kMaxNameBytes - 1);
+        bad = true;
+      } else {
+        nameHash = VekHash(name);
+        haveName = true;
+      }
+    } else if (child.GetId() == kTagBody && !body) {
+      if (child.GetSize() == 0) {
+        VEK_WARN("script chunk: empty BODY; the script cannot run");
+        continue;
+      }
+      bodySize = child.GetSize();
+      bodyInTemp = memory.heapFreeBytes() <= LuaScriptFactory::kLowLuaHeapBytes;
+      // One spare byte past the body, as the body has always been held.
+      body = static_cast<uint8_t*>(bodyInTemp ? memory.tempAllocate(size_t(bodySize) + 1)
+                                              : memory.heapAllocate(size_t(bodySize) + 1));
+      if (!body) {
+        VEK_WARN("script chunk: no memory for a body of %u bytes; skipped", bodySize);
+        bad = true;
+      } else if (!child.ReadData(body, bodySize)) {
+        VEK_WARN("script chunk: BODY could not be read; skipped");
+        bad = true;
+      } else {
+        body[bodySize] = 0;
+      }
     }
     // INFO and anything else: ignored.
   }
-  VEK_FAIL_COND_V(!haveName || nameHash == 0, false, "script chunk without a name; skipped");
+  if (!bad && (!haveName || nameHash == 0)) {
+    VEK_WARN("script chunk without a name; skipped");
+    bad = true;
+  }
+  if (bad) {
+    if (body) (bodyInTemp ? memory.tempFree : memory.heapFree)(body);
+    return false;
+  }
 
-  auto record = std::make_unique<Record>();
+  auto record = std::make_unique<LuaScriptFactory::Record>();
   record->nameHash = nameHash;
   record->trusted = trusted;
-  if (haveBody && body.empty()) {
-    VEK_WARN("script chunk: empty BODY; the script cannot run");
-  } else if (haveBody) {
-    const LuaMemoryBacking& memory = LuaHelper::GetMemoryBacking();
-    const bool temp = memory.heapFreeBytes() <= kLowLuaHeapBytes;
-    // One spare byte past the body, as the body has always been held.
-    auto* bytes = static_cast<uint8_t*>(temp ? memory.tempAllocate(body.size() + 1)
-                                             : memory.heapAllocate(body.size() + 1));
-    VEK_FAIL_COND_V(!bytes, false, "script chunk: no memory for a body of %zu bytes; skipped",
-                    body.size());
-    std::memcpy(bytes, body.data(), body.size());
-    bytes[body.size()] = 0;
-    record->body = bytes;
-    record->bodySize = uint32_t(body.size());
-    record->bodyHeap = temp ? 1 : 0;
-    sScriptMemUsage += int32_t(body.size());
-  }
+  record->body = body;
+  record->bodySize = body ? bodySize : 0;
+  record->bodyHeap = body && bodyInTemp ? 1 : 0;
+  sScriptMemUsage += int32_t(record->bodySize);
   sGlobalList.push_back(record.get());
   sRecords.push_back(std::move(record));
   return true;
+}
+
+}  // namespace
+
+bool LuaScriptFactory::Read(VekMemChunk& chunk, bool trusted) {
+  return ReadScriptChunk(chunk, trusted);
+}
+
+bool LuaScriptFactory::Read(VekFileChunk& chunk, bool trusted) {
+  return ReadScriptChunk(chunk, trusted);
 }
 
 LuaScriptFactory::Record* LuaScriptFactory::Find(uint32_t nameHash) {

@@ -17,9 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 struct lua_State;
+class VekFileChunk;
+class VekMemChunk;
 
 class LuaScriptFactory {
  public:
@@ -38,11 +39,12 @@ class LuaScriptFactory {
     bool trusted = false;    // may run precompiled bodies
   };
 
-  // Reads the data of one "scr_" chunk (its child chunks) into a record at the tail of the
-  // list. A chunk without a NAME, with a NAME of more than 255 characters or with a child that
-  // runs past the data is skipped with a warning (false). A BODY of 0 bytes gives a record
-  // without body.
-  static bool Read(std::span<const uint8_t> chunkData, bool trusted);
+  // Reads one "scr_" chunk (the level loader hands it over positioned at its data) into a
+  // record at the tail of the list. A chunk without a NAME, with a NAME of more than 255
+  // characters or with a child that runs past it is skipped with a warning (false). A BODY
+  // of 0 bytes gives a record without body.
+  static bool Read(VekMemChunk& chunk, bool trusted);
+  static bool Read(VekFileChunk& chunk, bool trusted);
 
   // The first listed record whose name key is nameHash; null when none.
   static Record* Find(uint32_t nameHash);

@@ -74,7 +74,7 @@ TEST_F(ScriptLuaEngineMemory, EachStateBuildsItsPoolsInTheLuaHeap) {
 
 TEST_F(ScriptLuaEngineMemory, ScriptBodiesUseTheTempHeapWhenTheLuaHeapIsLow) {
   GameMemory::BuildHeaps(true);
-  ASSERT_TRUE(LuaScriptFactory::Read(script_test::ScriptChunk("roomy", "x = 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("roomy", "x = 1"), true));
   EXPECT_EQ(LuaScriptFactory::Find(VekHash("roomy"))->bodyHeap, 0);
 
   // Fill the "Lua" heap down to its last 76,800 bytes.
@@ -83,7 +83,7 @@ TEST_F(ScriptLuaEngineMemory, ScriptBodiesUseTheTempHeapWhenTheLuaHeapIsLow) {
     const uint32_t left = VuvGetHeapFree(heap) - uint32_t(LuaScriptFactory::kLowLuaHeapBytes);
     if (!VuvAllocFromHeap(heap, left > 4096 ? 4096 : left)) break;
   }
-  ASSERT_TRUE(LuaScriptFactory::Read(script_test::ScriptChunk("cramped", "y = 2"), true));
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("cramped", "y = 2"), true));
   const auto* cramped = LuaScriptFactory::Find(VekHash("cramped"));
   EXPECT_EQ(cramped->bodyHeap, 1);
   VuvHeapInfo temp;

@@ -205,8 +205,8 @@ TEST_F(ScriptLuaHelper, LevelMemory) {
 // --- Mission script lifetime -----------------------------------------------------------------
 
 TEST_F(ScriptLuaHelper, OpenScriptOnceAtATime) {
-  ASSERT_TRUE(LuaScriptFactory::Read(script_test::ScriptChunk("first", "opened = 'first'"), true));
-  ASSERT_TRUE(LuaScriptFactory::Read(script_test::ScriptChunk("second", "opened = 'second'"), true));
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("first", "opened = 'first'"), true));
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("second", "opened = 'second'"), true));
 
   // A name no chunk carries fails and leaves no script open.
   EXPECT_FALSE(LuaHelper::OpenScript("missing"));
@@ -233,7 +233,7 @@ TEST_F(ScriptLuaHelper, OpenScriptOnceAtATime) {
 }
 
 TEST_F(ScriptLuaHelper, SetLuaStateWaitsWhileAScriptIsOpen) {
-  ASSERT_TRUE(LuaScriptFactory::Read(script_test::ScriptChunk("mission", "x = 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("mission", "x = 1"), true));
   ASSERT_NE(NewState(), nullptr);
   ASSERT_TRUE(LuaHelper::OpenScript("mission"));
   lua_State* open = LuaHelper::GetLuaState();
@@ -245,8 +245,8 @@ TEST_F(ScriptLuaHelper, SetLuaStateWaitsWhileAScriptIsOpen) {
 }
 
 TEST_F(ScriptLuaHelper, OpenScriptReportsWhatTheScriptDid) {
-  ASSERT_TRUE(LuaScriptFactory::Read(script_test::ScriptChunk("broken", "x = = 1"), true));
-  ASSERT_TRUE(LuaScriptFactory::Read(
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("broken", "x = = 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(
       script_test::ScriptChunk("partial", "before = 1\nerror('half way')\nafter = 1"), true));
 
   // A script that does not compile leaves nothing open.
@@ -267,7 +267,7 @@ TEST_F(ScriptLuaHelper, OpenScriptReportsWhatTheScriptDid) {
 }
 
 TEST_F(ScriptLuaHelper, CallProcCallsTheOpenScriptsFunctions) {
-  ASSERT_TRUE(LuaScriptFactory::Read(
+  ASSERT_TRUE(script_test::ReadScript(
       script_test::ScriptChunk("mission", "function ScriptInit() inited = 1 end"), true));
   EXPECT_FALSE(LuaHelper::CallProc("ScriptInit"));  // nothing open
   ASSERT_TRUE(LuaHelper::OpenScript("mission"));

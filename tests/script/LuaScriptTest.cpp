@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/VekFile.h"
+#include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
 #include "support/LogCapture.h"
+#include "support/TempFile.h"
 #include "ScriptChunkFixture.h"
 
 namespace {
@@ -61,7 +64,7 @@ class ScriptLuaScript : public ::testing::Test {
 };
 
 TEST_F(ScriptLuaScript, AHeldScriptRunsOnceAndIsFreed) {
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("shell_interface", "runs = (runs or 0) + 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("shell_interface", "runs = (runs or 0) + 1"), true));
   const auto* record = LuaScriptFactory::Find(VekHash("shell_interface"));
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->bodySize, 23u);  // the script and its spare byte
@@ -81,9 +84,38 @@ TEST_F(ScriptLuaScript, AHeldScriptRunsOnceAndIsFreed) {
   EXPECT_EQ(LuaScriptFactory::GetCount(), 1);  // the record stays
 }
 
+TEST_F(ScriptLuaScript, ReadsScriptChunksFromALevelFile) {
+  // A level file holding two "scr_" chunks, read as the level loader reads it.
+  ChunkWriter w;
+  w.Begin("ucfb");
+  const std::vector<uint8_t> first = script_test::ScriptChunk("one", "one = 1");
+  const std::vector<uint8_t> second = script_test::ScriptChunk("two", "two = 2");
+  w.Bytes(first);
+  w.Bytes(second);
+  w.End();
+  TempFile path("level");
+  ASSERT_TRUE(w.Save(path.Path()));
+
+  VekFile file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  VekFileChunk level(&file);
+  while (level.HasNextChild()) {
+    VekFileChunk chunk = level.ReadNextChild();
+    if (chunk.GetId() == vek::chunk::MakeTag("scr_")) {
+      EXPECT_TRUE(LuaScriptFactory::Read(chunk, true));
+    }
+  }
+  EXPECT_EQ(LuaScriptFactory::GetCount(), 2);
+  LuaScript script;
+  EXPECT_EQ(script.LoadScript("two"), 0);
+  EXPECT_EQ(script.LoadScript("one"), 0);
+  EXPECT_EQ(Global(script.GetState(), "one"), "1");
+  EXPECT_EQ(Global(script.GetState(), "two"), "2");
+}
+
 TEST_F(ScriptLuaScript, ScriptsThatFailAreLoggedAndFreedAllTheSame) {
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("syntax", "x = = 2"), true));
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("runtime", "y = 1 local z = nil .. 'a'"), true));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("syntax", "x = = 2"), true));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("runtime", "y = 1 local z = nil .. 'a'"), true));
   LuaScript script;
   EXPECT_EQ(script.LoadScript("syntax"), LUA_ERRSYNTAX);
   EXPECT_TRUE(log.Contains("syntax.lua:1:"));
@@ -97,8 +129,8 @@ TEST_F(ScriptLuaScript, ScriptsThatFailAreLoggedAndFreedAllTheSame) {
 }
 
 TEST_F(ScriptLuaScript, DuplicateNamesFindTheFirstUntilItIsRemoved) {
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("addme", "which = 'first'"), false));
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("addme", "which = 'second'"), false));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("addme", "which = 'first'"), false));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("addme", "which = 'second'"), false));
   LuaScript script;
   EXPECT_EQ(script.LoadScript("addme"), 0);
   EXPECT_EQ(Global(script.GetState(), "which"), "first");
@@ -114,14 +146,14 @@ TEST_F(ScriptLuaScript, DuplicateNamesFindTheFirstUntilItIsRemoved) {
 }
 
 TEST_F(ScriptLuaScript, PurgeAndCleanupFreeEveryHeldBody) {
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("a", "a = 1"), true));
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("b", "b = 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("a", "a = 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("b", "b = 1"), true));
   LuaScript::RemoveScript("b");  // unlinked, but its body is still held
   LuaScriptFactory::PurgeUnused();
   EXPECT_EQ(LuaScriptFactory::GetScriptMemUsage(), 0);
   EXPECT_EQ(LuaScriptFactory::Find(VekHash("a"))->body, nullptr);
   EXPECT_EQ(LuaScriptFactory::GetCount(), 1);
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("c", "c = 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("c", "c = 1"), true));
   LuaScriptFactory::Cleanup();  // the sanitizers see any body left behind
   EXPECT_EQ(LuaScriptFactory::GetCount(), 0);
   EXPECT_EQ(LuaScriptFactory::Find(VekHash("c")), nullptr);
@@ -129,9 +161,9 @@ TEST_F(ScriptLuaScript, PurgeAndCleanupFreeEveryHeldBody) {
 
 TEST_F(ScriptLuaScript, BodiesGoToTheTempHeapWhileTheLuaHeapIsLow) {
   sLuaHeapFree = LuaScriptFactory::kLowLuaHeapBytes;
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("low", "x = 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("low", "x = 1"), true));
   sLuaHeapFree = LuaScriptFactory::kLowLuaHeapBytes + 1;
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("high", "x = 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("high", "x = 1"), true));
   EXPECT_EQ(LuaScriptFactory::Find(VekHash("low"))->bodyHeap, 1);
   EXPECT_EQ(LuaScriptFactory::Find(VekHash("high"))->bodyHeap, 0);
   EXPECT_EQ(sTempBlocks, 1);
@@ -142,8 +174,8 @@ TEST_F(ScriptLuaScript, BodiesGoToTheTempHeapWhileTheLuaHeapIsLow) {
 
 TEST_F(ScriptLuaScript, PrecompiledBodiesRunOnlyWhenTrusted) {
   const std::string compiled = script_test::Compile("compiled = 'ran'");
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("game", compiled), true));
-  ASSERT_TRUE(LuaScriptFactory::Read(ScriptChunk("addon", compiled), false));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("game", compiled), true));
+  ASSERT_TRUE(script_test::ReadScript(ScriptChunk("addon", compiled), false));
   LuaScript script;
   EXPECT_EQ(script.LoadScript("addon"), LUA_ERRSYNTAX);
   EXPECT_TRUE(log.Contains("precompiled"));
@@ -153,49 +185,71 @@ TEST_F(ScriptLuaScript, PrecompiledBodiesRunOnlyWhenTrusted) {
   EXPECT_EQ(Global(script.GetState(), "compiled"), "ran");
 }
 
+// A "scr_" chunk with a NAME child of the given bytes and a BODY "x = 1".
+std::vector<uint8_t> ChunkWithName(const std::string& nameBytes) {
+  ChunkWriter w;
+  w.Begin("scr_");
+  w.Chunk("NAME", std::span<const uint8_t>(
+                      reinterpret_cast<const uint8_t*>(nameBytes.data()), nameBytes.size()));
+  w.Chunk("BODY", script_test::BodyBytes("x = 1"));
+  w.End();
+  return w.Data();
+}
+
 TEST_F(ScriptLuaScript, MalformedChunksAreSkipped) {
-  using script_test::Child;
+  const std::string nul(1, '\0');
+  // The BODY's size (offset 4 of its header) made to run past the chunk.
+  std::vector<uint8_t> pastEnd;
+  {
+    ChunkWriter w;
+    w.Begin("scr_");
+    w.Chunk("NAME", std::string("ok"));
+    const size_t body = w.Chunk("BODY", script_test::BodyBytes("x = 1"));
+    w.End();
+    w.PatchU32(body + 4, 1000);
+    pastEnd = w.Data();
+  }
+  std::vector<uint8_t> noName;
+  {
+    ChunkWriter w;
+    w.Begin("scr_");
+    w.Chunk("BODY", script_test::BodyBytes("x = 1"));
+    w.End();
+    noName = w.Data();
+  }
   struct Case {
     const char* what;
     std::vector<uint8_t> data;
     const char* warning;
   };
-  std::vector<uint8_t> longName, unterminated, noName, pastEnd;
-  Child(longName, "NAME", std::string(256, 'n') + std::string(1, '\0'));
-  Child(longName, "BODY", std::string("x = 1") + std::string(1, '\0'));
-  Child(unterminated, "NAME", "abc");
-  Child(noName, "BODY", std::string("x = 1") + std::string(1, '\0'));
-  Child(pastEnd, "NAME", std::string("ok") + std::string(1, '\0'));
-  Child(pastEnd, "BODY", "x = 1");
-  pastEnd.resize(pastEnd.size() - 2);  // the BODY's size now runs past the data
   const Case cases[] = {
-      {"a name of 256 characters", longName, "NAME is longer than 255"},
-      {"an unterminated name", unterminated, "NAME is longer than 255"},
+      {"a name of 256 characters", ChunkWithName(std::string(256, 'n') + nul),
+       "NAME is longer than 255"},
+      {"an unterminated name", ChunkWithName("abc"), "NAME is longer than 255"},
       {"no name", noName, "without a name"},
       {"a child past the end", pastEnd, "runs past"},
   };
   for (const Case& c : cases) {
     log.Clear();
-    EXPECT_FALSE(LuaScriptFactory::Read(c.data, true)) << c.what;
+    EXPECT_FALSE(script_test::ReadScript(c.data, true)) << c.what;
     EXPECT_TRUE(log.Contains(c.warning)) << c.what;
   }
   EXPECT_EQ(LuaScriptFactory::GetCount(), 0);
   EXPECT_EQ(LuaScriptFactory::GetScriptMemUsage(), 0);
 
   // 255 characters are still a name.
-  std::vector<uint8_t> longest;
   const std::string name(255, 'n');
-  Child(longest, "NAME", name + std::string(1, '\0'));
-  Child(longest, "BODY", std::string("x = 1") + std::string(1, '\0'));
-  EXPECT_TRUE(LuaScriptFactory::Read(longest, true));
+  EXPECT_TRUE(script_test::ReadScript(ChunkWithName(name + nul), true));
   LuaScript script;
   EXPECT_EQ(script.LoadScript(name.c_str()), 0);
 
   // An empty BODY keeps the record, with nothing to run.
-  std::vector<uint8_t> emptyBody;
-  Child(emptyBody, "NAME", std::string("empty") + std::string(1, '\0'));
-  Child(emptyBody, "BODY", "");
-  EXPECT_TRUE(LuaScriptFactory::Read(emptyBody, true));
+  ChunkWriter w;
+  w.Begin("scr_");
+  w.Chunk("NAME", std::string("empty"));
+  w.Chunk("BODY");
+  w.End();
+  EXPECT_TRUE(script_test::ReadScript(w.Data(), true));
   EXPECT_EQ(script.LoadScript("empty"), LuaScript::kNotFound);
 }
 
@@ -309,7 +363,7 @@ TEST_F(ScriptCamPath, GlobalsInAnyCaseHandsAllEightPathsToTheCamera) {
     received.emplace_back(int(path), info.Size);
   };
   LuaScript::SetHooks(hooks);
-  ASSERT_TRUE(LuaScriptFactory::Read(
+  ASSERT_TRUE(script_test::ReadScript(
       ScriptChunk("globals", "RollRight = { Size = 1, Time = {0.5} } Land = { Size = 2 }"), true));
   EXPECT_EQ(LuaScript::LoadScript("GLOBALS", L), 0);
   ASSERT_EQ(received.size(), 8u);

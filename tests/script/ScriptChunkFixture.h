@@ -1,6 +1,6 @@
 #pragma once
-// Builds the data of "scr_" chunks for the script tests: child chunks of a 4-byte tag, a
-// 32-bit little-endian size and the data, each header 4-aligned.
+// "scr_" chunks for the script tests, built with the project's chunk writer, and the
+// precompiled form of Lua source as the project's script compiler writes it.
 
 #include <lua.hpp>
 
@@ -8,26 +8,38 @@
 #include <string>
 #include <vector>
 
+#include "chunk/ChunkWriter.h"
+#include "core/VekMemChunk.h"
+#include "script/LuaScriptFactory.h"
+
 namespace script_test {
 
-inline void Child(std::vector<uint8_t>& out, const char (&tag)[5], const std::string& data) {
-  while (out.size() % 4) out.push_back(0);
-  out.insert(out.end(), tag, tag + 4);
-  const uint32_t size = uint32_t(data.size());
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(size >> (8 * i)));
-  out.insert(out.end(), data.begin(), data.end());
+// The bytes of a BODY: the script, then the one spare byte that is not part of it.
+inline std::vector<uint8_t> BodyBytes(const std::string& script) {
+  std::vector<uint8_t> body(script.begin(), script.end());
+  body.push_back(0);
+  return body;
 }
 
-// NAME (the name and its NUL), INFO, BODY (the script and the one spare byte it carries).
+// A whole "scr_" chunk: INFO (ignored), NAME (the name and its NUL), BODY.
 inline std::vector<uint8_t> ScriptChunk(const std::string& name, const std::string& script) {
-  std::vector<uint8_t> out;
-  Child(out, "INFO", std::string("\x01\x00\x00\x00", 4));
-  Child(out, "NAME", name + std::string(1, '\0'));
-  Child(out, "BODY", script + std::string(1, '\0'));
-  return out;
+  ChunkWriter w;
+  w.Begin("scr_");
+  w.Begin("INFO");
+  w.U32(1);
+  w.End();
+  w.Chunk("NAME", name);
+  w.Chunk("BODY", BodyBytes(script));
+  w.End();
+  return w.Data();
 }
 
-// The precompiled form of Lua source, as the project's script compiler writes it.
+// Reads a chunk image as the level loader hands a "scr_" chunk over.
+inline bool ReadScript(const std::vector<uint8_t>& image, bool trusted) {
+  VekMemChunk chunk(image.data(), image.size());
+  return LuaScriptFactory::Read(chunk, trusted);
+}
+
 inline std::string Compile(const std::string& source) {
   lua_State* L = luaL_newstate();
   std::string out;
