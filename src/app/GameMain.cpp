@@ -6,7 +6,11 @@
 #include "app/CommandLine.h"
 #include "app/GameState.h"
 #include "app/Skarnel.h"
+#include "app/FrameUpdate.h"
+#include "core/Thread.h"
 #include "core/VekError.h"
+#include "core/VekStateFolder.h"
+#include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformProcess.h"
 #include "port/BXWindow.h"
@@ -88,7 +92,16 @@ void ActivateSkarnel(bool active) {
 }
 
 int bxGameMain(int argc, const char* const* argv) {
+  // Numbered log files go to the program's state folder.
+  char folder[4096];
+  if (VekStateFolder::MakePath("", folder, sizeof folder, true)) VuvWarning::SetLogFolder(folder);
   VuvWarning::Init();
+
+  // The scheduler asks the network game and runs the network pump between its lists.
+  Thread::Hooks hooks;
+  hooks.isNetworkEnabled = NetGameNetworkingEnabled;
+  hooks.frameUpdate = FrameUpdate::Update;
+  Thread::SetHooks(hooks);
   SkarnelSceneManager::Create();
   Skarnel::SetNextMission(nullptr);
 

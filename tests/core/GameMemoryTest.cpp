@@ -84,6 +84,8 @@ TEST(CoreGameMemory, FirstAllocationBeforeAnyTableRunsTheStartup) {
 }
 
 TEST(CoreGameMemory, LayoutsThatDoNotFitAreRefused) {
+  // Other tests of this program leave worker threads running: fork safely.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   using L = GameMemory::Layout;
   EXPECT_EQ(GameMemory::LayoutProblem(GameMemory::kGameLayout, GameMemory::kArenaBytes), nullptr);
   struct Case {

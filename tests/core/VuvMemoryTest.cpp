@@ -313,6 +313,8 @@ TEST_F(CoreHeap, NothrowNewReturnsNullWhenTheHeapIsExhausted) {
 }
 
 TEST_F(CoreHeap, ExhaustedHeapEndsTheProgramForCallersThatCannotTakeNull) {
+  // Other tests of this program leave worker threads running: fork safely.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const uint32_t heap = MakeHeap(0x1000, 48, 16, "Tiny");
   VuvSetCurrentHeap(heap);
   EXPECT_EXIT(
@@ -401,6 +403,8 @@ TEST_F(CoreHeap, LibraryHooksUseTheCurrentHeap) {
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds poison free heap memory and the slack behind each request.
 TEST_F(CoreHeap, SanitizerReportsUseAfterFreeAndOverrunsInsideAHeap) {
+  // Other tests of this program leave worker threads running: fork safely.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const uint32_t heap = MakeHeap(0x1000, 0x1000, 16);
   volatile char* p = static_cast<char*>(VuvAllocFromHeap(heap, 40));
   volatile char* q = static_cast<char*>(VuvAllocFromHeap(heap, 40));
