@@ -23,7 +23,7 @@ bool LuaEvent::Update(float dt) {
     lua_setglobal(L, mFlagName);
   }
 
-  mThreadActive = false;
+  DeactivateThread();
   LuaEventManager::Append(this, LuaEventManager::kInactive);
 
   // A missing function, or an error inside it, is logged by the call and the game goes on.

@@ -36,8 +36,8 @@ void LuaEventManager::Reset() {
   sActiveEventList = {};
   sInactiveEventList = {};
   for (LuaEvent& event : sEventInstances) {
+    event.DeactivateThread();
     event.mNode = {};
-    event.mThreadActive = false;
     event.mPaused = 1;
     event.mFunctionName[0] = 0;
     event.mFlagName[0] = 0;
@@ -80,18 +80,8 @@ LuaEvent* LuaEventManager::Arm(const char* function, const char* flag, float del
   event->mTimeLeft = delay;
   event->mPaused = 0;
   Append(event, kActive);
-  event->mThreadActive = true;
+  event->ActivateThread(kPriority, kThreadFrame);
   return event;
-}
-
-void LuaEventManager::UpdateAll(float dt) {
-  EnsureStarted();
-  // An event that fires leaves the active list: take the successor first.
-  for (LuaEvent* event = sActiveEventList.head; event;) {
-    LuaEvent* next = event->mNode.next;
-    if (event->mThreadActive) event->Update(dt);
-    event = next;
-  }
 }
 
 int LuaEventManager::GetActiveCount() {

@@ -7,10 +7,14 @@
 
 #include <string>
 
+#include "core/Thread.h"
 #include "script/LuaHelper.h"
 #include "support/LogCapture.h"
 
 namespace {
+
+// One pass of the scheduler's frame list, where armed events run.
+void Frame(float dt) { Thread::UpdateAll(dt, true, false); }
 
 class ScriptLuaEvent : public ::testing::Test {
  protected:
@@ -54,19 +58,20 @@ TEST_F(ScriptLuaEvent, FiresOnceItsTimeRunsOutAndReturnsToTheInactiveTail) {
   ASSERT_EQ(event, LuaEventManager::GetEvent(0));
   EXPECT_EQ(LuaEventManager::GetActiveCount(), 1);
   EXPECT_TRUE(event->IsThreadActive());
+  EXPECT_EQ(event->GetThreadList(), &Thread::CurrentFrameList());
 
-  LuaEventManager::UpdateAll(0.5f);
-  LuaEventManager::UpdateAll(0.5f);  // exactly 0 left: not below, not yet
+  Frame(0.5f);
+  Frame(0.5f);  // exactly 0 left: not below, not yet
   EXPECT_EQ(Global("calls"), "0");
   EXPECT_EQ(Global("done"), "no");
-  LuaEventManager::UpdateAll(0.01f);
+  Frame(0.01f);
   EXPECT_EQ(Global("calls"), "1");
   EXPECT_EQ(Global("done"), "true");
   EXPECT_FALSE(event->IsThreadActive());
   EXPECT_EQ(LuaEventManager::GetActiveCount(), 0);
   EXPECT_EQ(LuaEventManager::GetInactiveCount(), LuaEventManager::kEventCount);
   EXPECT_EQ(LuaEventManager::First(LuaEventManager::kInactive), LuaEventManager::GetEvent(1));
-  LuaEventManager::UpdateAll(5.0f);
+  Frame(5.0f);
   EXPECT_EQ(Global("calls"), "1");
   EXPECT_EQ(lua_gettop(L), 0);
 }
@@ -82,7 +87,7 @@ TEST_F(ScriptLuaEvent, FlagsAreRaisedOnlyWhenTheyHoldAStringOrNumber) {
     ASSERT_NE(LuaEventManager::Arm("OnTimer", c.flag, 0.0f), nullptr);
   }
   ASSERT_NE(LuaEventManager::Arm("OnTimer", "asTable", 0.0f), nullptr);
-  LuaEventManager::UpdateAll(0.1f);
+  Frame(0.1f);
   for (const Case& c : cases) EXPECT_EQ(Global(c.flag), c.after) << c.flag;
   lua_getglobal(L, "asTable");
   EXPECT_TRUE(lua_istable(L, -1));
@@ -94,22 +99,22 @@ TEST_F(ScriptLuaEvent, APausedEventNeverFires) {
   LuaEvent* event = LuaEventManager::Arm("OnTimer", "flag", 0.5f);
   ASSERT_NE(event, nullptr);
   event->SetPaused(true);
-  for (int i = 0; i < 100; ++i) LuaEventManager::UpdateAll(1.0f);
+  for (int i = 0; i < 100; ++i) Frame(1.0f);
   EXPECT_EQ(event->GetTimeLeft(), 0.5f);
   EXPECT_EQ(Global("calls"), "0");
   event->SetPaused(false);
-  LuaEventManager::UpdateAll(1.0f);
+  Frame(1.0f);
   EXPECT_EQ(Global("calls"), "1");
 }
 
 TEST_F(ScriptLuaEvent, WithoutAStateAnExpiredEventWaitsForOne) {
   LuaEvent* event = LuaEventManager::Arm("OnTimer", "flag", 0.25f);
   LuaEventManager::_pLuaState = nullptr;
-  LuaEventManager::UpdateAll(1.0f);
+  Frame(1.0f);
   EXPECT_LT(event->GetTimeLeft(), 0.0f);
   EXPECT_TRUE(event->IsThreadActive());
   LuaEventManager::_pLuaState = L;
-  LuaEventManager::UpdateAll(0.0f);
+  Frame(0.0f);
   EXPECT_EQ(Global("calls"), "1");
   EXPECT_FALSE(event->IsThreadActive());
 }
@@ -119,7 +124,7 @@ TEST_F(ScriptLuaEvent, AMissingOrFailingFunctionIsLogged) {
   ASSERT_NE(LuaEventManager::Arm("NoSuchFunction", "flag", 0.0f), nullptr);
   ASSERT_NE(LuaEventManager::Arm("Breaks", "flag", 0.0f), nullptr);
   ASSERT_NE(LuaEventManager::Arm("OnTimer", "flag", 0.0f), nullptr);
-  LuaEventManager::UpdateAll(0.1f);
+  Frame(0.1f);
   EXPECT_TRUE(log.Contains("'NoSuchFunction' is not a function"));
   EXPECT_TRUE(log.Contains("event broke"));
   EXPECT_EQ(Global("calls"), "1");  // the events after them still ran
