@@ -2,21 +2,19 @@
 // CamPathInfo: a keyframed camera path of at most 6 keys, read from a script's global table
 // (LuaScript::ReadCamPath) and handed to the first-person camera.
 
+// CamPathInfo{} holds zeros everywhere.
+
 #include <cstdint>
+
+#include "core/VekVector3.h"
 
 struct CamPathInfo {
   static constexpr int kMaxKeys = 6;
 
-  struct Vector3 {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-  };
-
-  Vector3 Vec[kMaxKeys];     // positions
-  Vector3 Slope[kMaxKeys];   // position tangents
-  Vector3 Ore[kMaxKeys];     // orientations
-  Vector3 RSlope[kMaxKeys];  // orientation tangents
+  VekVector3 Vec[kMaxKeys];     // positions
+  VekVector3 Slope[kMaxKeys];   // position tangents
+  VekVector3 Ore[kMaxKeys];     // orientations
+  VekVector3 RSlope[kMaxKeys];  // orientation tangents
   float Time[kMaxKeys] = {}; // seconds of each key
   int32_t Size = 0;          // keys in use, 0 to kMaxKeys
 };

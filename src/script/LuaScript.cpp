@@ -40,7 +40,7 @@ float ReadNumberAt(lua_State* L, int index, const char* path, const char* member
 }
 
 void ReadVectors(lua_State* L, const char* path, const char* member, int keys,
-                 CamPathInfo::Vector3* out) {
+                 VekVector3* out) {
   lua_getfield(L, -1, member);
   if (!lua_istable(L, -1)) {
     if (keys > 0) VEK_WARN("camera path '%s': %s is not a table; read as 0", path, member);
@@ -99,7 +99,7 @@ void LuaScript::RemoveScript(const char* name) { LuaScriptFactory::Remove(name);
 
 void LuaScript::ReadGlobals(lua_State* L) {
   for (int path = 0; path < kCamPathCount; ++path) {
-    CamPathInfo info;
+    CamPathInfo info{};
     ReadCamPath(L, kCamPathNames[path], &info);
     if (sHooks.setCamPath) sHooks.setCamPath(CamPath(path), info);
   }

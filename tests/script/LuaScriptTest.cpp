@@ -295,7 +295,7 @@ TEST_F(ScriptCamPath, ReadsKeysAndReleasesTheTable) {
       Vec = {{1, 2, 3}, {4, 5, 6}}, Slope = {{0.5, 0, 0}, {0, 0.5, 0}},
       Ore = {{0, 90, 0}, {0, 180, 0}}, RSlope = {{1, 1, 1}, {2, 2, 2}},
       Time = {0, 0.25} })"), 0);
-  CamPathInfo info;
+  CamPathInfo info{};
   ASSERT_TRUE(LuaScript::ReadCamPath(L, "Crouch", &info));
   EXPECT_EQ(info.Size, 2);
   EXPECT_EQ(info.Vec[1].x, 4.0f);
@@ -312,7 +312,7 @@ TEST_F(ScriptCamPath, ReadsKeysAndReleasesTheTable) {
 TEST_F(ScriptCamPath, SizeZeroOrMissingReadsNoKeys) {
   ASSERT_EQ(LuaHelper::DoString(L, "Land = { Vec = {{1, 2, 3}} } Jump = { Size = 0 }"), 0);
   for (const char* name : {"Land", "Jump"}) {
-    CamPathInfo info;
+    CamPathInfo info{};
     info.Size = 5;
     ASSERT_TRUE(LuaScript::ReadCamPath(L, name, &info));
     EXPECT_EQ(info.Size, 0);
@@ -328,7 +328,7 @@ TEST_F(ScriptCamPath, SizeAboveSixReadsSixKeys) {
     local times = {} for i = 1, 7 do times[i] = i end
     Land = { Size = 7, Vec = keys(7), Slope = keys(7), Ore = keys(7), RSlope = keys(7),
              Time = times })"), 0);
-  CamPathInfo info;
+  CamPathInfo info{};
   ASSERT_TRUE(LuaScript::ReadCamPath(L, "Land", &info));
   EXPECT_EQ(info.Size, 6);
   EXPECT_EQ(info.Vec[5].x, 6.0f);
@@ -340,7 +340,7 @@ TEST_F(ScriptCamPath, BadElementsReadAsZeroWithAWarning) {
   ASSERT_EQ(LuaHelper::DoString(L, R"(
     Roll = { Size = 2, Vec = {{1, 'x', 3}, 5}, Time = {1, {}} }
     Neg = { Size = -3 })"), 0);
-  CamPathInfo info;
+  CamPathInfo info{};
   ASSERT_TRUE(LuaScript::ReadCamPath(L, "Roll", &info));
   EXPECT_EQ(info.Size, 2);
   EXPECT_EQ(info.Vec[0].x, 1.0f);
