@@ -5,6 +5,7 @@
 #include "core/VekError.h"
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
+#include "script/detail/LuaRaw.h"
 
 bool LuaEvent::Update(float dt) {
   if (mPaused) return true;
@@ -15,12 +16,12 @@ bool LuaEvent::Update(float dt) {
   // update after a state exists.
   if (!L) return true;
 
-  lua_getglobal(L, mFlagName);
+  vek::script::PushGlobal(L, mFlagName);
   const bool raise = lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER;
   lua_pop(L, 1);
   if (raise) {
     lua_pushstring(L, "true");
-    lua_setglobal(L, mFlagName);
+    vek::script::SetGlobal(L, mFlagName);
   }
 
   DeactivateThread();

@@ -15,6 +15,7 @@
 #include "script/LuaEventManager.h"
 #include "script/LuaScriptFactory.h"
 #include "script/detail/LuaCompat.h"
+#include "script/detail/LuaRaw.h"
 
 lua_State* LuaHelper::mLuaState = nullptr;
 uint32_t LuaHelper::m_uiOpenScriptNameHash = 0;
@@ -61,6 +62,22 @@ int LuaHelper::ProtectedCall(lua_State* L, int nargs) {
   return status;
 }
 
+void LuaHelper::CollectGarbage(lua_State* L) {
+  if (!L) return;
+  const int status = lua_cpcall(
+      L,
+      [](lua_State* S) -> int {
+        lua_gc(S, LUA_GCCOLLECT, 0);
+        return 0;
+      },
+      nullptr);
+  if (status != 0) {
+    const char* message = lua_tostring(L, -1);
+    VEK_ERROR("Lua: error while collecting garbage: %s", message ? message : "(not a string)");
+    lua_pop(L, 1);
+  }
+}
+
 int LuaHelper::RunChunk(lua_State* L, const void* bytes, size_t size, const char* chunkName,
                         bool trusted) {
   if (!L) return LUA_ERRRUN;
@@ -102,7 +119,7 @@ bool LuaHelper::OpenScript(const char* name) {
     return false;
   }
   // A script that failed part-way keeps what it set up; the error is in the log.
-  lua_gc(L, LUA_GCCOLLECT, 0);
+  LuaHelper::CollectGarbage(L);
   return true;
 }
 
@@ -127,7 +144,7 @@ void LuaHelper::SetLuaState(lua_State* L) {
 
 void LuaHelper::Register(lua_State* L, const char* name, int (*fn)(lua_State*)) {
   lua_pushcclosure(L, fn, 0);
-  lua_setglobal(L, name);
+  vek::script::SetGlobal(L, name);
 }
 
 int LuaHelper::DoString(lua_State* L, const char* text) {
@@ -138,7 +155,7 @@ int LuaHelper::DoString(lua_State* L, const char* text) {
 // --- Calls into Lua ----------------------------------------------------------------------
 
 bool LuaHelper::CallGlobalProc(lua_State* L, const char* name) {
-  lua_getglobal(L, name);
+  vek::script::PushGlobal(L, name);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return false;
@@ -148,7 +165,7 @@ bool LuaHelper::CallGlobalProc(lua_State* L, const char* name) {
 }
 
 bool LuaHelper::CallGlobalProc(lua_State* L, const char* name, float value) {
-  lua_getglobal(L, name);
+  vek::script::PushGlobal(L, name);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return false;
@@ -159,7 +176,7 @@ bool LuaHelper::CallGlobalProc(lua_State* L, const char* name, float value) {
 }
 
 bool LuaHelper::CallGlobalProc(lua_State* L, const char* name, bool value) {
-  lua_getglobal(L, name);
+  vek::script::PushGlobal(L, name);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return false;
@@ -173,12 +190,12 @@ namespace {
 
 // Pushes table.field and the table; false (stack as found) when either is missing.
 bool FetchMethod(lua_State* L, const char* table, const char* field) {
-  lua_getglobal(L, table);
+  vek::script::PushGlobal(L, table);
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     return false;
   }
-  lua_getfield(L, -1, field);
+  vek::script::PushField(L, -1, field);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 2);
     return false;

@@ -77,6 +77,8 @@ class LuaHelper {
   // and LUA_ERRSYNTAX. Returns 0 or the machine's status; errors are logged.
   static int RunChunk(lua_State* L, const void* bytes, size_t size, const char* chunkName,
                       bool trusted);
+  // A full garbage collection, protected (a finaliser's error is logged).
+  static void CollectGarbage(lua_State* L);
   // lua_pcall with the logging handler: nargs arguments over the function, no results kept.
   // The function and arguments are popped; returns the status.
   static int ProtectedCall(lua_State* L, int nargs);

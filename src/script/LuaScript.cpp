@@ -8,6 +8,7 @@
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
+#include "script/detail/LuaRaw.h"
 
 const char* const LuaScript::kCamPathNames[kCamPathCount] = {
     "RollLeft",     "RollRight",    "Crouch",        "CrouchToProne",
@@ -41,7 +42,7 @@ float ReadNumberAt(lua_State* L, int index, const char* path, const char* member
 
 void ReadVectors(lua_State* L, const char* path, const char* member, int keys,
                  VekVector3* out) {
-  lua_getfield(L, -1, member);
+  vek::script::PushField(L, -1, member);
   if (!lua_istable(L, -1)) {
     if (keys > 0) VEK_WARN("camera path '%s': %s is not a table; read as 0", path, member);
     lua_pop(L, 1);
@@ -81,7 +82,7 @@ LuaScript::~LuaScript() {
 int LuaScript::LoadScript(const char* name) {
   if (!mLuaState) return kNotFound;
   const int status = RunHeld(name, mLuaState);
-  if (status != kNotFound) lua_gc(mLuaState, LUA_GCCOLLECT, 0);
+  if (status != kNotFound) LuaHelper::CollectGarbage(mLuaState);
   return status;
 }
 
@@ -90,7 +91,7 @@ int LuaScript::LoadScript(const char* name, lua_State* L) {
   const int status = RunHeld(name, L);
   if (status == kNotFound) return status;
   // The shell's scripts are small and run while its screens build: no collection there.
-  if (!(sHooks.inShell && sHooks.inShell())) lua_gc(L, LUA_GCCOLLECT, 0);
+  if (!(sHooks.inShell && sHooks.inShell())) LuaHelper::CollectGarbage(L);
   if (strcasecmp(name, "globals") == 0) ReadGlobals(L);
   return status;
 }
@@ -107,7 +108,7 @@ void LuaScript::ReadGlobals(lua_State* L) {
 
 bool LuaScript::ReadCamPath(lua_State* L, const char* name, CamPathInfo* info) {
   *info = CamPathInfo{};
-  lua_getglobal(L, name);
+  vek::script::PushGlobal(L, name);
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     VEK_WARN("camera path '%s' is not a table", name);
@@ -128,7 +129,7 @@ bool LuaScript::ReadCamPath(lua_State* L, const char* name, CamPathInfo* info) {
   ReadVectors(L, name, "Slope", size, info->Slope);
   ReadVectors(L, name, "Ore", size, info->Ore);
   ReadVectors(L, name, "RSlope", size, info->RSlope);
-  lua_getfield(L, -1, "Time");
+  vek::script::PushField(L, -1, "Time");
   if (lua_istable(L, -1)) {
     for (int k = 1; k <= size; ++k) info->Time[k - 1] = ReadNumberAt(L, k, name, "Time");
   } else if (size > 0) {
@@ -138,7 +139,7 @@ bool LuaScript::ReadCamPath(lua_State* L, const char* name, CamPathInfo* info) {
 
   // The path is read once: its data goes to the collector.
   lua_newtable(L);
-  lua_setglobal(L, name);
+  vek::script::SetGlobal(L, name);
   return true;
 }
 

@@ -52,6 +52,7 @@ TEST_F(ScriptLuaCompat, OlderNamesBehaveAsScriptsExpect) {
       "assert(type(string) == 'table' and type(math.floor) == 'function')",
       "assert(debug == nil and package == nil and require == nil)",
       "assert(dofile == nil and loadfile == nil and load == nil and loadlib == nil)",
+      "assert(newproxy == nil)",
       "assert(loadstring('return 7')() == 7)",
   };
   for (const char* check : checks) {

@@ -299,6 +299,27 @@ TEST_F(ScriptLuaHelper, AScriptErrorIsLoggedAndTheProgramGoesOn) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(ScriptLuaHelper, ScriptMetatablesCannotRaiseErrorsOutsideAProtectedCall) {
+  ASSERT_NE(NewState(), nullptr);
+  ASSERT_EQ(LuaHelper::DoString(L, R"(
+    Screen = setmetatable({}, {__index = function() error('index') end})
+    function Hello() hello = 1 end
+    setmetatable(_G, {__index = function() error('global index') end,
+                      __newindex = function() error('global newindex') end})
+  )"), 0);
+  EXPECT_FALSE(LuaHelper::CallGlobalProc(L, "Missing"));
+  EXPECT_FALSE(LuaHelper::CallTableProcWThis(L, "Screen", "Show"));
+  EXPECT_TRUE(LuaHelper::CallGlobalProc(L, "Hello"));  // its global write errs, protected
+  LuaHelper::Register(L, "Fresh", [](lua_State*) -> int { return 0; });
+  LuaHelper::CollectGarbage(L);
+  EXPECT_TRUE(log.Contains("global newindex"));
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_pushstring(L, "Fresh");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  EXPECT_TRUE(lua_isfunction(L, -1));
+  lua_pop(L, 1);
+}
+
 TEST_F(ScriptLuaHelper, CallsPassTheirArgumentsAndLeaveTheStackAsFound) {
   ASSERT_NE(NewState(), nullptr);
   ASSERT_EQ(LuaHelper::DoString(L, R"(

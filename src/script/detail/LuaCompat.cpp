@@ -204,9 +204,10 @@ int OpenAll(lua_State* L) {
   OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
   OpenLibrary(L, luaopen_os, LUA_OSLIBNAME);
 
-  // Base: nothing reaches files or loads precompiled chunks.
+  // Base: nothing reaches files or loads precompiled chunks, and scripts make no userdata
+  // (whose finalisers would run, and could fail, outside any protected call).
   lua_pushvalue(L, LUA_GLOBALSINDEX);
-  Replace(L, {"dofile", "loadfile", "load", "loadlib"}, nullptr);
+  Replace(L, {"dofile", "loadfile", "load", "loadlib", "newproxy"}, nullptr);
   Replace(L, {"loadstring"}, Loadstring);
   Replace(L, {"dostring"}, Dostring);
   Replace(L, {"print"}, Print);

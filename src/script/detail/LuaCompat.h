@@ -9,7 +9,8 @@ struct lua_State;
 
 namespace vek::script {
 
-// Opens base (without dofile, loadfile, load and loadlib; loadstring takes source only),
+// Opens base (without dofile, loadfile, load, loadlib and newproxy; loadstring takes source
+// only),
 // string, math, table, and io and os whose operating-system functions do nothing; then the
 // older global names: tinsert, tremove, getn, sort, strlen, strsub, strfind, format, gsub,
 // strupper, strlower, strrep, strbyte, strchar, dostring, call, foreach, foreachi. tostring
