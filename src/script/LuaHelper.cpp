@@ -57,7 +57,15 @@ int LuaHelper::ProtectedCall(lua_State* L, int nargs) {
   lua_pushcfunction(L, LogScriptError);
   lua_insert(L, functionIndex);
   const int status = lua_pcall(L, nargs, 0, functionIndex);
-  if (status != 0) lua_pop(L, 1);  // the message
+  if (status != 0) {
+    // The handler sees run-time errors only: a memory error, or one inside the handler,
+    // is logged here.
+    if (status != LUA_ERRRUN) {
+      const char* message = lua_tostring(L, -1);
+      VEK_ERROR("Lua: %s", message ? message : "(error object is not a string)");
+    }
+    lua_pop(L, 1);  // the message
+  }
   lua_remove(L, functionIndex);    // the handler
   return status;
 }

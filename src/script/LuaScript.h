@@ -68,7 +68,8 @@ class LuaScript {
 
   // The argument at index for a script function; raises the script error "bad argument sent
   // to Lua API function" when it is not a string (or number). Call only from a function that
-  // Lua called.
+  // Lua called, and hold no object with a destructor across the call: the error unwinds the
+  // C stack without running destructors.
   static const char* ReadLuaString(lua_State* L, int index);
   static double ReadLuaNumber(lua_State* L, int index);
 

@@ -19,8 +19,9 @@ namespace {
 // The default backing with a "Lua" heap that fills new blocks with 0xCD (so copies can be
 // seen) and can be told to refuse.
 bool sHeapRefuses = false;
+size_t sRefuseAbove = ~size_t(0);  // blocks larger than this are refused
 void* FillingAllocate(size_t bytes) {
-  if (sHeapRefuses) return nullptr;
+  if (sHeapRefuses || bytes > sRefuseAbove) return nullptr;
   void* block = std::malloc(bytes);
   if (block) std::memset(block, 0xCD, bytes);
   return block;
@@ -43,6 +44,7 @@ class ScriptLuaHelper : public ::testing::Test {
  protected:
   void SetUp() override {
     sHeapRefuses = false;
+    sRefuseAbove = ~size_t(0);
     LuaHelper::SetMemoryBacking(&kFillingBacking);
   }
   void TearDown() override {
@@ -153,6 +155,16 @@ TEST_F(ScriptLuaHelper, OutOfMemoryGivesNullAndTheMessage) {
   EXPECT_STREQ(LuaHelper::GetOutOfMemoryText(),
                "Lua out of memory (0 used in 0 blocks, trying to alloc 5000)\n");
   EXPECT_EQ(LuaHelper::NewState(), nullptr);
+}
+
+TEST_F(ScriptLuaHelper, MemoryErrorsInsideScriptsAreLoggedAndTheStateGoesOn) {
+  ASSERT_NE(NewState(), nullptr);
+  ASSERT_EQ(LuaHelper::DoString(L, "function Grow() big = string.rep('x', 4000000) end"), 0);
+  sRefuseAbove = 1 << 20;
+  EXPECT_TRUE(LuaHelper::CallGlobalProc(L, "Grow"));
+  EXPECT_TRUE(log.Contains("not enough memory"));
+  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(LuaHelper::DoString(L, "small = 1"), 0);
 }
 
 TEST_F(ScriptLuaHelper, ShrinkThatFindsNoBlockKeepsTheOldOne) {
