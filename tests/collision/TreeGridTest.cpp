@@ -121,6 +121,14 @@ TEST_F(CollisionGrid, BoundsWithoutAreaGiveOneCellThatStillFilesAndAnswers) {
   TreeGrid tiny({0.0f, 0.0f, 0.0f}, {64.0f, 0.0f, 64.0f}, 0.0f);
   EXPECT_TRUE(capture.Contains("not positive"));
   EXPECT_EQ(tiny.GetCellCount(), 1);
+
+  // Far more levels than any world needs: capped, and filing stays within the levels built.
+  TreeGrid deep({0.0f, 0.0f, 0.0f}, {65536.0f, 0.0f, 65536.0f}, 1.0f);
+  EXPECT_TRUE(capture.Contains("capped"));
+  EXPECT_EQ(deep.GetLevelCount(), TreeGrid::kMaxLevels);
+  EXPECT_EQ(deep.GetDeepestSide(), 1 << (TreeGrid::kMaxLevels - 1));
+  EXPECT_EQ(deep.CellFor({100.5f, 0.0f, 100.5f}, 1.0f),
+            deep.GetLevel(TreeGrid::kMaxLevels - 1).firstCell + 3 * 2048 + 3);
 }
 
 TEST_F(CollisionGrid, FilingChoosesTheSmallestCellLargerThanTheExtent) {
@@ -546,6 +554,29 @@ TEST_F(CollisionGridDiagonal, FatRayStopsOnceBothBordersLiePastTheDistance) {
   Grid().CallbackOnFatRay({4.0f, 0.0f, 4.0f}, {60.0f, 0.0f, 36.0f}, 0.0f, Record, &log);
   EXPECT_EQ(log.names, (Names{"R", "d01", "d20", "d22", "e01", "f10", "f11"}));
   for (size_t i = 1; i < log.distances.size(); ++i) EXPECT_EQ(log.distances[i], 10.0f);
+}
+
+// The walk keeps its last cell per walk, so a callback may run a fat-ray query of its own.
+TEST_F(CollisionGridDiagonal, FatRayWalksMayNest) {
+  FileAlongTheDiagonal();
+  struct Nesting : Log {
+    TreeGrid* grid = nullptr;
+    size_t inner = 0;
+  };
+  Nesting log;
+  log.grid = &Grid();
+  const TreeGridCallback outer = [](const TreeGridObject* o, TreeGridCallbackData* d,
+                                    float& distance) {
+    auto* n = static_cast<Nesting*>(d);
+    Log inner;
+    n->grid->CallbackOnFatRay({60.0f, 0.0f, 4.0f}, {4.0f, 0.0f, 60.0f}, 8.0f, Record, &inner);
+    n->inner += inner.names.size();
+    return Record(o, d, distance);
+  };
+  Grid().CallbackOnFatRay({4.0f, 0.0f, 4.0f}, {60.0f, 0.0f, 36.0f}, 0.0f, outer, &log);
+  EXPECT_EQ(log.names,
+            (Names{"R", "d01", "d20", "d22", "d41", "d74", "e01", "e30", "f10", "f11"}));
+  EXPECT_GT(log.inner, 0u);
 }
 
 TEST_F(CollisionGridQuery, FatRayFarOutsideTheWorldWalksOnlyTheRoot) {
