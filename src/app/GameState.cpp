@@ -50,14 +50,8 @@ GameState::MissionState::PlayState GameState::MissionState::_PlayState;
 
 // ---- default services: the real subsystems ----
 
-void GameState::Services::PreStateInit(bool mission) {
-  // The full set-up of a state's world comes with level loading; here only what the frame
-  // code itself needs.
-  OneTimeInit();
-  netInShell = !mission;
-  FrameUpdate::Create();
-}
-void GameState::Services::PostStateCleanup(bool) {}
+void GameState::Services::PreStateInit(bool mission) { GameState::PreStateInit(mission); }
+void GameState::Services::PostStateCleanup(bool mission) { GameState::PostStateCleanup(mission); }
 void GameState::Services::ShellInit() { ShellLoop::Init(); }
 void GameState::Services::ShellPostLoad() { ShellLoop::PostLoad(); }
 void GameState::Services::ShellUpdate(float dt) { ShellLoop::Update(dt); }
@@ -155,13 +149,6 @@ void GameState::Reset() {
   AppTimeStamp = TimeStamp{};
   SystemTimeStamp = TimeStamp{};
   gDisableNetworkOnCleanup = false;
-}
-
-void GameState::OneTimeInit() {
-  if (sbDidOneTimeInit) return;
-  sbDidOneTimeInit = true;
-  _maxAdvanceTicks = 500000;    // a stall longer than half a second...
-  _normalAdvanceTicks = 62500;  // ...counts as 1/16 s
 }
 
 void GameState::RestartFrameClock() {

@@ -95,6 +95,12 @@ class GameState {
   static void RestartFrameClock();
   // One-time start-up of what lives for the whole run (from the first PreStateInit).
   static void OneTimeInit();
+  // A state's world: built at every entry, torn down at every exit (app/GameStateSetup.h).
+  static void PreStateInit(bool mission);
+  static void PostStateCleanup(bool mission);
+  // The root definition classes from which level data derives weapons and entities.
+  static void CreateBaseWeaponClasses();
+  static void CreateBaseEntityClasses();
 
   // Restores the machine to its state at program start (for tests and a clean shut-down).
   static void Reset();

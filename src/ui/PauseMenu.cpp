@@ -1,5 +1,6 @@
 #include "ui/PauseMenu.h"
 
+#include "core/VekNotBuilt.h"
 #include "net/game/NetGame.h"
 
 int PauseMenu::mPausingViewport = 0;
@@ -8,3 +9,5 @@ bool PauseMenu::IsPauseAllowed() { return !netEnabled; }
 PauseMenu* PauseMenu::GetInstance() { return nullptr; }
 bool PauseMenu::IsShowing() { return false; }
 void PauseMenu::_SetPaused(bool) {}
+void PauseMenu::Init() { VEK_NOT_BUILT("PauseMenu::Init"); }
+void PauseMenu::Reset() {}

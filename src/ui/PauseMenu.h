@@ -5,6 +5,8 @@
 class PauseMenu {
  public:
   static bool IsPauseAllowed();
+  static void Init();   // a mission's pause menus
+  static void Reset();  // end of a state: no pause menu is left
   static PauseMenu* GetInstance();  // null: no pause menu
   static bool IsShowing();
   static int mPausingViewport;      // viewport whose player opened the menu

@@ -13,4 +13,5 @@ class VuvMouse {
 class VuvInputManager {
  public:
   static VuvMouse* GetMouse(uint8_t port);  // null: no mouse record
+  static void Init();  // once per run: the input devices
 };

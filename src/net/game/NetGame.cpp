@@ -9,6 +9,11 @@ bool netInShell = false;
 bool NetGameNetworkingEnabled() { return netInShell ? netEnabledNext : netEnabled; }
 
 void NetGame::Create(bool) { VEK_NOT_BUILT("NetGame::Create"); }
+void NetGame::Init() { VEK_NOT_BUILT("NetGame::Init"); }
+void NetGame::CloseJournal() {}
+void NetGame::Reset() {}
+void NetGame::EnterClient() {}
+void NetGame::LeaveClient() {}
 void NetGame::FrameLock() {}
 void NetGame::Update() {}
 bool NetGame::IsTurnReady() { return true; }

@@ -16,6 +16,16 @@ bool NetGameNetworkingEnabled();
 class NetGame {
  public:
   static void Create(bool mission);
+  // Once per run: the network layer's statics (and, when recording or playing back, the
+  // frame journal, which CloseJournal ends again until Create opens it for a state).
+  static void Init();
+  static void CloseJournal();
+  // End of a state: the network layer forgets the state's session.
+  static void Reset();
+  // Make the client world current, and the host world again. Without networking there is
+  // only the host world, so both do nothing.
+  static void EnterClient();
+  static void LeaveClient();
   static void FrameLock();
   static void Update();
   static bool IsTurnReady();

@@ -1,0 +1,68 @@
+#pragma once
+// GameStateSetup: the order in which a game state's world is built and torn down, kept as
+// data. GameState::OneTimeInit, PreStateInit and PostStateCleanup each walk a table of steps;
+// a step is the name of one call into a subsystem, the condition under which it runs (the
+// shell, a mission, a script that opened, ...) and the function that makes the call. A
+// subsystem that is not built yet has a step without a function: the walk logs once that it
+// is missing and goes on, so the subsystem's own work later fills in that one row and leaves
+// the order alone.
+//
+// Level files are read through one seam (SetLevelReader) so that tests and the loader can
+// supply the reading. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+class GameStateSetup {
+ public:
+  GameStateSetup() = delete;
+
+  struct Step {
+    const char* name;                 // the call, as the order names it
+    bool (*when)(bool mission);       // null: always
+    void (*run)(bool mission);        // null: the subsystem is not built yet
+  };
+
+  static std::span<const Step> OneTimeInitSteps();
+  static std::span<const Step> PreStateInitSteps();
+  static std::span<const Step> PostStateCleanupSteps();
+
+  // Runs the steps whose condition holds, in order, telling the observer each name first.
+  static void Run(std::span<const Step> steps, bool mission);
+
+  // Told the name of every step as it runs (null: none). For tests and start-up traces.
+  using Observer = void (*)(const char* stepName);
+  static void SetObserver(Observer observer);
+
+  // Outcome of reading one level file.
+  enum class LevelRead {
+    kRead,             // opened and read whole
+    kNotOpened,        // missing, unreadable or refused
+    kSubLevelMissing,  // read, but a requested sub-level was not in it
+  };
+  // Reads the level file name (relative to the data folder), with the VekHash values of the
+  // wanted sub-levels (null or count 0: all of it).
+  using LevelReader = LevelRead (*)(const char* name, const uint32_t* subLevels, uint32_t count);
+  static void SetLevelReader(LevelReader reader);  // null: the default
+  static LevelRead ReadLevel(const char* name, const uint32_t* subLevels, uint32_t count);
+
+  // The wall clock in seconds from which each state takes its random seed (null: time()).
+  using WallClock = uint32_t (*)();
+  static void SetWallClock(WallClock clock);
+
+  // The common level's file name for a language: "common/<code>/common.lvl", the code being
+  // the language text's first three characters at most ("english" gives "eng"). False when
+  // it does not fit in out or the language text is not a plain name.
+  static bool CommonLevelName(const char* language, char* out, size_t size);
+
+  // Whether the mission's script opened during this state's set-up.
+  static bool MissionScriptOpened();
+};
+
+// True from the middle of a state's set-up until its tear-down begins.
+extern bool gSoundEnabled;
+// Handed to the save manager; this build is never a demo.
+extern bool gDemoBuild;
+// Half the side of the square world, in metres.
+inline constexpr int32_t WORLD_EXTENTS = 1024;
