@@ -1,0 +1,634 @@
+#include "app/GameStateSetup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+#include "app/GameState.h"
+#include "app/Skarnel.h"
+#include "collision/CollisionManager.h"
+#include "core/GameMemory.h"
+#include "core/MemoryPool.h"
+#include "core/VekHash.h"
+#include "core/VekJournal.h"
+#include "core/VekRandom.h"
+#include "entity/ClassRegistry.h"
+#include "script/LuaHelper.h"
+#include "script/ScriptChunkFixture.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+using LevelRead = GameStateSetup::LevelRead;
+
+Names gSteps;
+void RecordStep(const char* name) { gSteps.push_back(name); }
+
+// Level files as the fake loader sees them: the result of each read, and the script chunk a
+// file carries (read into the script factory when the file is read).
+std::map<std::string, LevelRead> gLevelResults;
+std::map<std::string, std::string> gLevelScripts;  // file -> script source for the mission
+Names gLevelsRead;
+
+LevelRead FakeReader(const char* name, const uint32_t*, uint32_t) {
+  gLevelsRead.push_back(name);
+  auto found = gLevelResults.find(name);
+  const LevelRead result = found == gLevelResults.end() ? LevelRead::kRead : found->second;
+  auto script = gLevelScripts.find(name);
+  if (result != LevelRead::kNotOpened && script != gLevelScripts.end()) {
+    script_test::ReadScript(script_test::ScriptChunk(Skarnel::GetNextMission(), script->second),
+                            true);
+  }
+  return result;
+}
+
+MemoryPool gSetupTestPool("setup test pool");
+
+class AppGameStateSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameState::OneTimeInit();  // the golden orders below are those of a later entry
+    gSteps.clear();
+    gLevelResults.clear();
+    gLevelScripts.clear();
+    gLevelsRead.clear();
+    GameStateSetup::SetObserver(RecordStep);
+    GameStateSetup::SetLevelReader(FakeReader);
+    Skarnel::SetNextMission("abc1");
+  }
+  void TearDown() override {
+    GameStateSetup::SetObserver(nullptr);
+    GameStateSetup::SetLevelReader(nullptr);
+    GameStateSetup::SetWallClock(nullptr);
+    if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
+    Skarnel::SetNextMission(nullptr);
+    VekJournal::Reset();
+  }
+
+  // A whole state: set-up, then (as the mission's start does) the script closed, tear-down.
+  void EnterAndLeave(bool mission) {
+    GameState::PreStateInit(mission);
+    if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
+    GameState::PostStateCleanup(mission);
+  }
+
+  LogCapture mLog;  // subsystems that are not built yet say so
+};
+
+// The set-up order, with the parts only one kind of state runs marked.
+const Names kShellSetup = {
+    "GameState::OneTimeInit",
+    "VekRandom::_Global",
+    "GameMemory::BuildHeaps",
+    "DownloadableContent::SetCurrentMission",
+    "LuaHelper::GetLevelMemory",
+    "VuvTexture::Init",
+    "VuvRenderer::Init",
+    "GameSoundEngine::Create",
+    "VuvFont::Init",
+    "VuvGlyphCacheElement::InitPool",
+    "VuvMovie",
+    "SaveGameManager::Init",
+    "VuvRenderer::SetFogEnable true",
+    "VuvParticleRenderer::Init",
+    "VuvDropShadowManager::Init",
+    "SKInputManager::Create",
+    "GuiManager::InitAll",
+    "ScreenTransition::Create",
+    "PlayerStats::StaticReset",
+    "StatsManager::Init",
+    "ordnance and explosion bases",
+    "GameState::CreateBaseWeaponClasses",
+    "GameState::CreateBaseEntityClasses",
+    "SoundStaticRegionFactory",
+    "SoundStreamRegionFactory",
+    "SoundSpaceRegionFactory",
+    "TriggerSoundRegionFactory",
+    "FoleyFXRegionFactory",
+    "FlyRegionManager",
+    "RumbleRegionManager",
+    "ControllerManager::Reset",
+    "NetGame::Create",
+    "CustomContent::Create",
+    "VekTimeBase::VekJournal_Record _TimeBase",
+    "VekTimeBase::VekJournal_Record _SystemTimeBase",
+    "random seed",
+    "SquadCommands::Init",
+    "MuzzleFlash::Init",
+    "LeafParticleManager::Create",
+    "BirdParticleManager::Create",
+    "FishParticleManager::Create",
+    "ControllerManager::Init",
+    "AIUtil::Init",
+    "ConnectivityGraphManager::Init",
+    "Damageable::StaticInit",
+    "NetGame::EnterClient",
+    "FlashyTextManager::Init",
+    "SkyManager::Init",
+    "NetGame::LeaveClient",
+    "NetGame::EnterClient",
+    "SKRenderer::Init",
+    "CameraManager::Create",
+    "SKEffect::InitAll",
+    "NetGame::LeaveClient",
+    "CommandPostManager::sInstance",
+    "VuvDebug::VuvDebugRenderable::Init",
+    "Renderable::Activate",
+    "FirstPerson::PreInit",
+    "LoadUtil::ReadDataFile core.lvl",
+    "PerformanceTimer::Init",
+    "GameSoundEngine::InitializeBusGains",
+    "gSoundEnabled",
+    "PerformanceTimer::Start gVSyncWaitTimer",
+    "LoadDisplay::Create",
+    "LoadDisplay::Begin",
+    "GameSound::InitDeferred",
+    "LoadUtil::ReadDataFile common.lvl",
+    "loading bus",
+    "FirstPerson::Init",
+    "NetGame::EnterClient",
+    "NetGame::LeaveClient",
+    "VuvRenderer::SetFogEnable",
+};
+
+const Names kMissionSetup = {
+    "GameState::OneTimeInit",
+    "VekRandom::_Global",
+    "GameMemory::BuildHeaps",
+    "DownloadableContent::SetCurrentMission",
+    "LoadUtil::ReadDataFile MISSION.lvl",
+    "LuaHelper::OpenScript",
+    "LuaHelper::GetLevelMemory",
+    "Lua_Callbacks::InitMission",
+    "LuaHelper::CallProc ScriptPreInit",
+    "VuvTexture::Init",
+    "VuvRenderer::Init",
+    "GameSoundEngine::Create",
+    "VuvFont::Init",
+    "VuvGlyphCacheElement::InitPool",
+    "VuvMovie",
+    "SaveGameManager::Init",
+    "VuvRenderer::SetFogEnable true",
+    "VuvParticleRenderer::Init",
+    "VuvDropShadowManager::Init",
+    "SKInputManager::Create",
+    "GuiManager::InitAll",
+    "ScreenTransition::Create",
+    "PlayerStats::StaticReset",
+    "StatsManager::Init",
+    "ordnance and explosion bases",
+    "GameState::CreateBaseWeaponClasses",
+    "GameState::CreateBaseEntityClasses",
+    "SoundStaticRegionFactory",
+    "SoundStreamRegionFactory",
+    "SoundSpaceRegionFactory",
+    "TriggerSoundRegionFactory",
+    "FoleyFXRegionFactory",
+    "FlyRegionManager",
+    "RumbleRegionManager",
+    "ControllerManager::Reset",
+    "NetGame::Create",
+    "CustomContent::Create",
+    "VekTimeBase::VekJournal_Record _TimeBase",
+    "VekTimeBase::VekJournal_Record _SystemTimeBase",
+    "random seed",
+    "CollisionManager::Create",
+    "ChunkClusterManager::Create",
+    "TriggerRegionManager::Create",
+    "PlanetaryBonusManager::Create",
+    "CommandPost::Create",
+    "SquadCommands::Init",
+    "MuzzleFlash::Init",
+    "LeafParticleManager::Create",
+    "BirdParticleManager::Create",
+    "FishParticleManager::Create",
+    "ControllerManager::Init",
+    "AIUtil::Init",
+    "ConnectivityGraphManager::Init",
+    "Damageable::StaticInit",
+    "NetGame::EnterClient",
+    "FlashyTextManager::Init",
+    "PauseMenu::Init",
+    "PropGenerator::Init",
+    "SkyManager::Init",
+    "NetGame::LeaveClient",
+    "NetGame::EnterClient",
+    "SKRenderer::Init",
+    "CameraManager::Create",
+    "SKEffect::InitAll",
+    "NetGame::LeaveClient",
+    "CommandPostManager::sInstance",
+    "VuvDebug::VuvDebugRenderable::Init",
+    "Renderable::Activate",
+    "FirstPerson::PreInit",
+    "LoadUtil::ReadDataFile core.lvl",
+    "PerformanceTimer::Init",
+    "GameSoundEngine::InitializeBusGains",
+    "gSoundEnabled",
+    "PerformanceTimer::Start gVSyncWaitTimer",
+    "LoadDisplay::Create",
+    "LoadDisplay::Begin",
+    "GameSound::InitDeferred",
+    "LoadUtil::ReadDataFile common.lvl",
+    "loading bus",
+    "FirstPerson::Init",
+    "NetGame::EnterClient",
+    "NetGame::LeaveClient",
+    "VuvRenderer::SetFogEnable",
+};
+
+// The tear-down order of a mission; the shell's lacks the steps listed in kMissionOnlyCleanup.
+const Names kMissionCleanup = {
+    "gSoundEnabled",
+    "gNetSetup_errState",
+    "VuvParticleRenderer::Cleanup",
+    "NetGame::EnterClient",
+    "GameSoundEngine::Destroy",
+    "NetGame::LeaveClient",
+    "LocalizeDB::Reset",
+    "SoldierAnimatorLowResClass::Destroy",
+    "SKInputManager::Destroy",
+    "VuvAnimation::_HashTable",
+    "PerformanceTimer::Cleanup",
+    "GuiManager::ResetAll",
+    "VuvDebug::VuvDebugRenderable::Cleanup",
+    "CollisionManager::Destroy",
+    "ChunkClusterManager::Destroy",
+    "TriggerRegionManager::Destroy",
+    "PlanetaryBonusManager::Destroy",
+    "CommandPost::Destroy",
+    "MuzzleFlash::Destroy",
+    "LeafParticleManager::Destroy",
+    "BirdParticleManager::Destroy",
+    "FishParticleManager::Destroy",
+    "OrdnanceTowCable::PlatformCleanup",
+    "OrdnanceGrapplingHook::PlatformCleanup",
+    "ReserveManager::Reset",
+    "SkyObjectManager::Clear",
+    "BoundaryManager::Destroy",
+    "Objective::Destroy",
+    "LoadDisplay::Destroy",
+    "FirstPerson::Deinit",
+    "MapDisplay::Destroy",
+    "ReticuleDisplay::Destroy",
+    "StatIconDisplay::Destroy",
+    "StatusDisplay::Destroy",
+    "TeamDisplay::Destroy",
+    "MessageDisplay::Destroy",
+    "BootDisplay::Destroy",
+    "VuvPath::ClearPaths",
+    "entity classes",
+    "weapon classes",
+    "ordnance classes",
+    "explosion classes",
+    "EntityLightClass::Reset",
+    "EntityHologramClass::Reset",
+    "AIUtil::Reset",
+    "ConnectivityGraphManager::Clean",
+    "PauseMenu::Reset",
+    "FlashyTextManager::Clean",
+    "RumbleRegionManager::Reset",
+    "NetGame::EnterClient",
+    "SkyManager::Reset",
+    "NameDisplay::Reset",
+    "MineDisplay::Reset",
+    "QOSDisplay::Reset",
+    "SpawnDisplay::Destroy",
+    "NetGame::LeaveClient",
+    "VuvModel::_HashTable",
+    "VuvTerrain::_HoleList",
+    "CollisionMesh::ClearAll",
+    "CollisionBodyPrimitive::_HashTable",
+    "LuaScriptFactory::Cleanup",
+    "Tracker::Cleanup",
+    "PropGenerator::Cleanup",
+    "SKRenderer::Cleanup",
+    "ParticleEmitter::Cleanup",
+    "EntitySoldierClass::mPoseCollisionData",
+    "GameModel::_HashTable",
+    "ScreenTransition::Destroy",
+    "NetGame::EnterClient",
+    "SKEffect::CleanupAll",
+    "NetGame::LeaveClient",
+    "VehicleSpawn::Reset",
+    "DustEffectClass::Reset",
+    "LeafPatchClass::Reset",
+    "GrassPatchClass::Reset",
+    "LuaEventManager",
+    "VuvRegion::mList",
+    "VuvRegionFactory::sList",
+    "SoldierAnimatorClass::Destroy",
+    "VuvShadowProxy::Reset",
+    "StatsManager::Cleanup",
+    "SaveGameManager::Cleanup",
+    "VuvDropShadowManager::Cleanup",
+    "gVuvMovie",
+    "VuvMovie::Properties::DestroyAll",
+    "IFScreen::sAllScreensList",
+    "VuvInterfaceElement::Reset",
+    "VuvInterfaceScreen::s_screenFull",
+    "VuvGlyphCacheElement::CleanupPool",
+    "VuvFont::Cleanup",
+    "VuvTexture::Cleanup",
+    "Thread::Reset",
+    "VuvRenderer::Cleanup",
+    "NetGame::Reset",
+    "MemoryPool::DestroyAll",
+};
+
+const Names kMissionOnlyCleanup = {
+    "CollisionManager::Destroy", "ChunkClusterManager::Destroy", "TriggerRegionManager::Destroy",
+    "PlanetaryBonusManager::Destroy", "CommandPost::Destroy", "NameDisplay::Reset",
+    "MineDisplay::Reset",
+};
+
+Names Without(Names names, const Names& drop) {
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [&](const std::string& n) {
+                               return std::find(drop.begin(), drop.end(), n) != drop.end();
+                             }),
+              names.end());
+  return names;
+}
+
+// The steps from the heap rebuild to the texture set-up: where the shell and the mission
+// kinds differ in what they read.
+Names LevelSteps(const Names& steps) {
+  auto from = std::find(steps.begin(), steps.end(), "GameMemory::BuildHeaps");
+  auto to = std::find(steps.begin(), steps.end(), "VuvTexture::Init");
+  if (from == steps.end() || to == steps.end() || from > to) return {};
+  return Names(from + 2, to);  // after BuildHeaps and the add-on mission step
+}
+
+TEST_F(AppGameStateSetup, ShellSetUpAndTearDownRunInTheirOrder) {
+  GameState::PreStateInit(false);
+  EXPECT_EQ(gSteps, kShellSetup);
+  // The shell reads no mission file.
+  EXPECT_EQ(gLevelsRead, (Names{"core.lvl", "common/eng/common.lvl"}));
+  EXPECT_EQ(CollisionManager::sInstance, nullptr);
+
+  gSteps.clear();
+  GameState::PostStateCleanup(false);
+  EXPECT_EQ(gSteps, Without(kMissionCleanup, kMissionOnlyCleanup));
+}
+
+TEST_F(AppGameStateSetup, MissionSetUpAndTearDownRunInTheirOrder) {
+  gLevelScripts["MISSION.lvl"] = "function ScriptPreInit() preInitRan = 1 end";
+  GameState::PreStateInit(true);
+  EXPECT_EQ(gSteps, kMissionSetup);
+  EXPECT_EQ(gLevelsRead, (Names{"MISSION.lvl", "core.lvl", "common/eng/common.lvl"}));
+  ASSERT_TRUE(GameStateSetup::MissionScriptOpened());
+  lua_State* L = LuaHelper::GetLuaState();
+  lua_getglobal(L, "preInitRan");
+  EXPECT_EQ(lua_tonumber(L, -1), 1.0);
+  lua_pop(L, 1);
+  EXPECT_NE(CollisionManager::sInstance, nullptr);
+
+  LuaHelper::CloseScript();  // as the mission's start does
+  gSteps.clear();
+  GameState::PostStateCleanup(true);
+  EXPECT_EQ(gSteps, kMissionCleanup);
+  EXPECT_EQ(CollisionManager::sInstance, nullptr);
+}
+
+// Where the mission's script is found decides which files are read and whether the script's
+// set-up runs.
+TEST_F(AppGameStateSetup, MissionScriptIsLookedForInTheMissionsOwnLevelNext) {
+  struct Case {
+    const char* what;
+    const char* scriptIn;  // null: nowhere
+    Names levels;
+    Names steps;
+  };
+  const Case cases[] = {
+      {"in MISSION.lvl", "MISSION.lvl", {"MISSION.lvl"},
+       {"LoadUtil::ReadDataFile MISSION.lvl", "LuaHelper::OpenScript", "LuaHelper::GetLevelMemory",
+        "Lua_Callbacks::InitMission", "LuaHelper::CallProc ScriptPreInit"}},
+      {"in its own level", "MISSION/abc1.lvl", {"MISSION.lvl", "MISSION/abc1.lvl"},
+       {"LoadUtil::ReadDataFile MISSION.lvl", "LuaHelper::OpenScript",
+        "LoadUtil::ReadDataFile MISSION/%s.lvl", "LuaHelper::OpenScript",
+        "LuaHelper::GetLevelMemory", "Lua_Callbacks::InitMission",
+        "LuaHelper::CallProc ScriptPreInit"}},
+      {"nowhere", nullptr, {"MISSION.lvl", "MISSION/abc1.lvl"},
+       {"LoadUtil::ReadDataFile MISSION.lvl", "LuaHelper::OpenScript",
+        "LoadUtil::ReadDataFile MISSION/%s.lvl", "LuaHelper::OpenScript",
+        "LuaHelper::GetLevelMemory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gSteps.clear();
+    gLevelsRead.clear();
+    gLevelScripts.clear();
+    if (c.scriptIn) gLevelScripts[c.scriptIn] = "x = 1";
+    GameState::PreStateInit(true);
+    EXPECT_EQ(LevelSteps(gSteps), c.steps);
+    Names missionLevels;
+    for (const std::string& n : gLevelsRead) {
+      if (n.rfind("MISSION", 0) == 0) missionLevels.push_back(n);
+    }
+    EXPECT_EQ(missionLevels, c.levels);
+    EXPECT_EQ(GameStateSetup::MissionScriptOpened(), c.scriptIn != nullptr);
+    if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
+    GameState::PostStateCleanup(true);
+  }
+}
+
+TEST_F(AppGameStateSetup, OneTimeInitRunsOnceAndSetsTheAdvanceTicks) {
+  GameState::sbDidOneTimeInit = false;
+  GameState::_maxAdvanceTicks = 0;
+  GameState::_normalAdvanceTicks = 0;
+  GameState::OneTimeInit();
+  EXPECT_EQ(gSteps, (Names{"LuaHelper::UseEngineMemory", "PlayerPrefs::InitAll", "NetGame::Init",
+                           "VuvInputManager::Init", "VuvRenderer::InitStatic",
+                           "GameSoundEngine::Init", "VekPerformanceTimer::_fToSeconds",
+                           "VuvRenderer::OpenDynamic", "VuvRenderer::SetTimeBase", "TTYInit",
+                           "tick rate", "NetGame::CloseJournal"}));
+  EXPECT_EQ(GameState::_maxAdvanceTicks, 500000u);
+  EXPECT_EQ(GameState::_normalAdvanceTicks, 62500u);
+
+  gSteps.clear();
+  GameState::OneTimeInit();
+  GameState::PreStateInit(false);
+  EXPECT_EQ(std::count(gSteps.begin(), gSteps.end(), "tick rate"), 0);
+  GameState::PostStateCleanup(false);
+}
+
+TEST_F(AppGameStateSetup, RootClassesComeOncePerEntry) {
+  struct Registry {
+    ClassRegistry& registry;
+    int count;
+  };
+  const Registry registries[] = {
+      {ClassRegistry::Explosions(), 1},
+      {ClassRegistry::Ordnance(), 14},
+      {ClassRegistry::Weapons(), 17},
+      {ClassRegistry::Entities(), 39},
+  };
+  for (bool mission : {false, true}) {
+    SCOPED_TRACE(mission ? "mission" : "shell");
+    for (int entry = 0; entry < 2; ++entry) {
+      GameState::PreStateInit(mission);
+      for (const Registry& r : registries) EXPECT_EQ(r.registry.Count(), r.count) << r.registry.GetKind();
+      if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
+      GameState::PostStateCleanup(mission);
+      for (const Registry& r : registries) EXPECT_EQ(r.registry.Count(), 0) << r.registry.GetKind();
+    }
+  }
+}
+
+TEST_F(AppGameStateSetup, BasesOfOneClassAreDistinctEntries) {
+  GameState::PreStateInit(false);
+  struct Pair {
+    ClassRegistry& registry;
+    const char* a;
+    const char* b;
+    const char* className;
+  };
+  const Pair pairs[] = {
+      {ClassRegistry::Ordnance(), "laser", "bolt", "OrdnanceLaserClass"},
+      {ClassRegistry::Entities(), "prop", "building", "EntityPropClass"},
+      {ClassRegistry::Entities(), "hover", "treaded", "EntityHoverClass"},
+      {ClassRegistry::Weapons(), "weapon", "cannon", "WeaponCannonClass"},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.a);
+    const ClassRegistry::Entry* a = p.registry.Find(VekHash(p.a).Get());
+    const ClassRegistry::Entry* b = p.registry.Find(VekHash(p.b).Get());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_STREQ(a->GetClassName(), p.className);
+    EXPECT_STREQ(b->GetClassName(), p.className);
+  }
+  // "grenade" and "laser" are both an ordnance base and a weapon base.
+  EXPECT_STREQ(ClassRegistry::Weapons().Find(VekHash("grenade").Get())->GetClassName(),
+               "WeaponGrenadeClass");
+  EXPECT_STREQ(ClassRegistry::Ordnance().Find(VekHash("grenade").Get())->GetClassName(),
+               "OrdnanceGrenadeClass");
+  // Only the pad is a pad.
+  EXPECT_FALSE(ClassRegistry::Entities().Find(VekHash("vehiclespawn").Get())->GetFlag());
+  EXPECT_TRUE(ClassRegistry::Entities().Find(VekHash("vehiclepad").Get())->GetFlag());
+  GameState::PostStateCleanup(false);
+}
+
+// A second entry into the same state starts from what the first found: the same heaps with
+// the same room, pools without the first entry's sizes or blocks.
+TEST_F(AppGameStateSetup, SecondEntryKeepsNothingOfTheFirst) {
+  for (bool mission : {false, true}) {
+    SCOPED_TRACE(mission ? "mission" : "shell");
+    VuvHeapInfo runtime[2], lua[2];
+    for (int entry = 0; entry < 2; ++entry) {
+      GameState::PreStateInit(mission);
+      ASSERT_TRUE(VuvGetHeapInfo(GameMemory::RunTimeHeap(), &runtime[entry]));
+      ASSERT_TRUE(VuvGetHeapInfo(GameMemory::LuaHeap(), &lua[entry]));
+      EXPECT_FALSE(gSetupTestPool.IsBuilt());
+      EXPECT_EQ(gSetupTestPool.GetCount(), 0u);
+      // The state sizes the pool and uses it.
+      ASSERT_TRUE(gSetupTestPool.SetBlockSize(32));
+      ASSERT_TRUE(gSetupTestPool.SetCount(4));
+      void* block = gSetupTestPool.Allocate(32);
+      ASSERT_NE(block, nullptr);
+      EXPECT_TRUE(gSetupTestPool.IsBuilt());
+      if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
+      GameState::PostStateCleanup(mission);
+      EXPECT_FALSE(gSetupTestPool.IsBuilt());
+      EXPECT_EQ(gSetupTestPool.GetCount(), 0u);
+      EXPECT_EQ(gSetupTestPool.GetInUse(), 0u);
+    }
+    EXPECT_EQ(runtime[0].base, runtime[1].base);
+    EXPECT_EQ(runtime[0].usedBlocks, runtime[1].usedBlocks);
+    EXPECT_EQ(runtime[0].freeBytes, runtime[1].freeBytes);
+    EXPECT_EQ(lua[0].usedBlocks, lua[1].usedBlocks);
+    EXPECT_EQ(lua[0].freeBytes, lua[1].freeBytes);
+  }
+}
+
+TEST_F(AppGameStateSetup, PlaybackTakesTheRecordedSeed) {
+  GameStateSetup::SetWallClock([]() -> uint32_t { return 1234567u; });
+  VekJournal::Reset();
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  ASSERT_TRUE(VekJournal::Get(kJournalFrame)->IsActive());
+  GameState::PreStateInit(false);
+  EXPECT_EQ(VekRandom::_Global.GetState(), 1234567u);
+  EXPECT_NE(std::find(gSteps.begin(), gSteps.end(), "oldPerfCount"), gSteps.end());
+  GameState::PostStateCleanup(false);
+  VekJournal::End();
+
+  // Played back on another second of the clock.
+  GameStateSetup::SetWallClock([]() -> uint32_t { return 7654321u; });
+  VekJournal::Reset();
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  ASSERT_TRUE(VekJournal::Get(kJournalFrame)->IsActive());
+  GameState::PreStateInit(false);
+  EXPECT_EQ(VekRandom::_Global.GetState(), 1234567u);
+  GameState::PostStateCleanup(false);
+  VekJournal::End();
+
+  // Without a journal the clock gives the seed.
+  GameState::PreStateInit(false);
+  EXPECT_EQ(VekRandom::_Global.GetState(), 7654321u);
+  GameState::PostStateCleanup(false);
+}
+
+TEST_F(AppGameStateSetup, CommonLevelNameTakesThreeLettersOfTheLanguage) {
+  struct Case {
+    const char* language;
+    const char* name;  // null: refused
+  };
+  const Case cases[] = {
+      {"english", "common/eng/common.lvl"},
+      {"eng", "common/eng/common.lvl"},
+      {"fr", "common/fr/common.lvl"},   // a two-letter language gives a two-letter code
+      {"", nullptr},
+      {"../x", nullptr},
+      {"e/g", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    char out[64] = "untouched";
+    const bool made = GameStateSetup::CommonLevelName(c.language, out, sizeof out);
+    EXPECT_EQ(made, c.name != nullptr);
+    if (c.name) {
+      EXPECT_STREQ(out, c.name);
+    }
+  }
+  char tiny[8];
+  EXPECT_FALSE(GameStateSetup::CommonLevelName("english", tiny, sizeof tiny));
+}
+
+using AppGameStateSetupDeathTest = AppGameStateSetup;
+
+TEST_F(AppGameStateSetupDeathTest, MissionWithoutMissionLevelEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder empty;
+  ASSERT_TRUE(empty.Valid());
+  GameStateSetup::SetLevelReader(nullptr);  // the real reading: no "MISSION.lvl" here
+  EXPECT_EXIT(
+      {
+        if (chdir(empty.Path().c_str()) != 0) std::_Exit(0);
+        GameState::PreStateInit(true);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "Could not open mission.lvl");
+}
+
+TEST_F(AppGameStateSetupDeathTest, MissionInNeitherLevelFileEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  gLevelResults["MISSION.lvl"] = LevelRead::kSubLevelMissing;
+  gLevelResults["MISSION/abc1.lvl"] = LevelRead::kNotOpened;
+  EXPECT_EXIT(
+      {
+        GameState::PreStateInit(true);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "abc1.*neither in MISSION.lvl nor in MISSION/abc1.lvl");
+}
+
+}  // namespace
