@@ -136,6 +136,16 @@ TEST_F(AppSaveDevice, WritesReplaceTheOldFileWhole) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST_F(AppSaveDevice, AbandonedFirstWriteLeavesNoEmptySave) {
+  ASSERT_EQ(device->StartCreateFile(W("n").data(), kSaveFileMetagame), 0);
+  SaveFile* file = device->FindFileInList(W("n").data(), kSaveFileMetagame);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(device->StartOpenFile(*file, true), 0);
+  ASSERT_EQ(device->StartCloseFile(*file, false), 0);
+  EXPECT_FALSE(fs::exists(folder.Saves() + "n.gc"));
+  EXPECT_EQ(device->FindFileInList(W("n").data(), kSaveFileMetagame), nullptr);
+}
+
 TEST_F(AppSaveDevice, ShortReadFails) {
   Touch("r.profile", {1, 2, 3});
   device->StartRefreshFileList();

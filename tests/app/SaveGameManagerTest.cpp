@@ -228,6 +228,13 @@ TEST_F(AppSaveGameManager, MetagameSaveListLoadDelete) {
   EXPECT_FALSE(fs::exists(folder.Saves() + "Bob0bbd855e.gc"));
   EXPECT_TRUE(fs::exists(folder.Saves() + "Bob0bbd855f.gc"));
 
+  // Within the same second the new name is the old one: nothing is deleted.
+  sDoneCalls = 0;
+  SaveGameManager::StartSaveMetagame(Done, W("Bob0bbd855f").data(), kSaveFileMetagame);
+  RunFrames();
+  ASSERT_TRUE(SaveGameManager::GetSuccess());
+  EXPECT_TRUE(fs::exists(folder.Saves() + "Bob0bbd855f.gc"));
+
   record.fill(0xEE);
   sDoneCalls = 0;
   SaveGameManager::StartLoadMetagame(Done, W("Bob0bbd855f").data(), kSaveFileMetagame);
