@@ -9,6 +9,7 @@
 #include "core/VekNotBuilt.h"
 #include "core/VekUnicode.h"
 #include "core/VekValues.h"
+#include "script/LuaHelper.h"
 #include "ui/LocalizeDB.h"
 
 namespace {
@@ -28,9 +29,17 @@ void SafeLocalizeVSPrintf(uint16_t* out, unsigned size, const char* key, va_list
   VekUnicode::uvsnprintf(out, size, format, args);
 }
 
-// The interface popup "Popup_LoadSave2". Its elements and the Lua functions that size and
-// select its buttons belong to the interface, which is not built yet.
-void InterfacePopup(const SaveFsm&, bool) { VEK_NOT_BUILT("the load and save popup"); }
+// The interface popup "Popup_LoadSave2": its title and button labels take the texts, the
+// buttons of the mask are shown, and the screen's script sizes its buttons and selects the
+// default one, on showing and on hiding alike. The interface elements are not built yet.
+void InterfacePopup(const SaveFsm& fsm, bool) {
+  VEK_NOT_BUILT("the load and save popup's interface elements");
+  if (lua_State* L = LuaHelper::GetLuaState()) {
+    LuaHelper::CallGlobalProc(L, "Popup_LoadSave2_ResizeButtons");
+    LuaHelper::CallGlobalProc(L, "Popup_LoadSave2_SelectButton",
+                              static_cast<float>(fsm.GetDefaultButton()));
+  }
+}
 
 }  // namespace
 

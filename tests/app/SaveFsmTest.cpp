@@ -1,6 +1,7 @@
 #include "app/SaveFsm.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "SaveTestFolder.h"
 #include "core/VekHash.h"
+#include "script/LuaHelper.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -212,6 +214,35 @@ TEST_F(AppSaveFsm, InitialCheckWarnsAboutSpaceOnlyWithoutSaves) {
   fsm->StartInitialMemcardCheck();
   Run();
   EXPECT_TRUE(fsm->GetSuccess());
+}
+
+// Without a handler the popup goes to the interface: the screen's script sizes the buttons
+// and selects the default one whenever the popup is shown or hidden.
+TEST_F(AppSaveFsm, DefaultPopupCallsTheScreenScript) {
+  SaveFsm::SetPopupHandler(nullptr, nullptr);
+  lua_State* L = LuaHelper::NewState();
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(LuaHelper::DoString(L,
+                                "calls = ''\n"
+                                "function Popup_LoadSave2_ResizeButtons() calls = calls .. 'R' end\n"
+                                "function Popup_LoadSave2_SelectButton(b) calls = calls .. 'S' .. b end\n"),
+            0);
+  LuaHelper::SetLuaState(L);
+
+  fsm->QueueFile(W("gone").data(), nullptr, 0, kSaveFileMetagame, kSaveFsmDelete);
+  fsm->ProcessQueuedFiles();
+  Run();  // progress shown, then the delete error asks with default button A
+  fsm->InputAccept(1);
+  Run();
+  EXPECT_EQ(fsm->GetCurrentState(), SaveFsm::kStateFailed);
+
+  lua_getglobal(L, "calls");
+  std::string calls = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  LuaHelper::SetLuaState(nullptr);
+  lua_close(L);
+  // Shown without buttons (default 0), shown as a question (default A = 1), hidden.
+  EXPECT_EQ(calls, "RS0RS1RS1");
 }
 
 }  // namespace
