@@ -9,7 +9,16 @@ class GameSoundEngine {
   static bool Init(uint32_t mixConfig, bool noSound);
   static void Update(float dt);
   static void Destroy();
+  // Reopens the sound engine with another mixer configuration (shell only); false when it
+  // could not.
+  static bool ChangeMixConfig(uint32_t mixConfig, bool effects);
+  // The four user gain factors of the named buses (0..1 each).
+  static void UpdateBusGains(float a, float b, float c, float d);
 };
+
+// Current and requested mixer configuration.
+extern uint32_t giCoreAudioMixerConfig;
+extern uint32_t giNextCoreAudioMixerConfig;
 
 class GameSound {
  public:

@@ -1,0 +1,7 @@
+#include "ui/LocalizeDB.h"
+
+namespace {
+const uint16_t kMissing[] = {'[', 'N', 'U', 'L', 'L', ']', 0};
+}  // namespace
+
+const uint16_t* LocalizeDB::Find(uint32_t, bool quiet) { return quiet ? nullptr : kMissing; }
