@@ -46,13 +46,10 @@ void ScanFolder(LuaScript* script, const std::string& folder) {
     VEK_WARN("add-on \"%s\": its registration did not run", folder.c_str());
   }
 
-  // The shell data lies in the folder of the add-on its last declaration made current.
-  char shellPath[LoadUtil::kPathSize];
-  if (!LoadUtil::MakeFullName("shell/eng/shell.lvl", LoadUtil::kFilePlain, shellPath,
-                              sizeof shellPath, true)) {
-    return;
-  }
-  if (file.Open(shellPath, true)) {
+  // The add-on's own shell data, from the folder being scanned (not from whichever record
+  // its declarations made current, which for a mission declared twice is another add-on's).
+  const std::string shellPath = folder + "/Data/_lvl_pc/shell/eng/shell.lvl";
+  if (file.Open(shellPath.c_str(), true)) {
     LoadUtil::ReadDataFile(file, nullptr, 0, nullptr, 0, false);
     file.Close();
   }
