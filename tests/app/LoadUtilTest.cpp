@@ -105,7 +105,7 @@ TEST(AppLevel, SubLevelsBySemicolonNameByArgumentAndTheCountRule) {
   WriteSubLevelFile(data, "Data/_LVL_PC/Mission.LVL");
 
   const uint32_t abc = VekHash("abc").Get(), def = VekHash("def").Get();
-  const uint32_t inner = VekHash("inner").Get(), nope = VekHash("nope").Get();
+  const uint32_t nope = VekHash("nope").Get();
   const uint32_t texOnly[] = {MakeTag("tex_")};
   const uint32_t texAndSub[] = {MakeTag("tex_"), MakeTag("lvl_")};
   struct Case {
@@ -138,7 +138,6 @@ TEST(AppLevel, SubLevelsBySemicolonNameByArgumentAndTheCountRule) {
       {"MISSION.lvl", {}, texOnly, 1, kRead, {"A", "E"}},
       {"MISSION.lvl;abc", {}, texAndSub, 2, kRead, {"A", "B", "C", "E"}},
   };
-  (void)inner;
   for (const Case& c : cases) {
     Calls().clear();
     LogCapture log;
