@@ -1,5 +1,7 @@
 #include "platform/PlatformEvents.h"
 
+#include <signal.h>
+
 #include <SDL.h>
 
 #include <atomic>
@@ -123,6 +125,20 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
   }
 }
 
+// SIGINT and SIGTERM ask the program to quit like the quit event: the handler only sets a
+// flag (all a signal handler may safely do) that Poll turns into a kQuit event.
+std::atomic<bool> sSignalQuit{false};
+
+void OnQuitSignal(int) { sSignalQuit.store(true); }
+
+void InstallQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
 bool PlatformEvents::Init() {
@@ -142,6 +158,8 @@ bool PlatformEvents::Init() {
     sAppActive.store(true);
     std::memset(sKeyMap, 0, sizeof sKeyMap);
     sOpen = true;
+    sSignalQuit.store(false);
+    InstallQuitSignals();
   }
   return true;
 }
@@ -172,6 +190,11 @@ bool PlatformEvents::IsOpen() {
 
 bool PlatformEvents::Poll(PlatformEvent* out) {
   if (!IsOpen()) return false;
+  if (sSignalQuit.exchange(false)) {
+    *out = PlatformEvent{};
+    out->type = PlatformEventType::kQuit;
+    return true;
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == sHandOffEvent) {

@@ -58,4 +58,14 @@ TEST_F(AppGameMain, FirstStateIsShellWhateverTheCommandLine) {
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
 }
 
+TEST_F(AppGameMain, PostInstallModeRunsNoFrame) {
+  services.quitAt = 1;
+  const char* const args[] = {"korvalen", "/norender", "/nosound", "/install"};
+  EXPECT_EQ(bxGameMain(4, args), 0);
+  EXPECT_EQ(services.frames, 0);
+  EXPECT_EQ(GameState::GetState(), 0u);
+  EXPECT_EQ(hGlobalWnd, nullptr);
+  gCommandLine.pcPostInstall = false;
+}
+
 }  // namespace

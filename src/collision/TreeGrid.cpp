@@ -1,0 +1,421 @@
+#include "collision/TreeGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "collision/detail/TreeGridOverlap.h"
+#include "core/VekError.h"
+
+namespace {
+
+// Fat-ray walks refuse coordinates (in deepest cells) beyond this magnitude: they could not be
+// turned into cell numbers, and a walk that long would not end in useful time.
+constexpr float kMaxWalkCoordinate = float(1 << 20);
+constexpr int kMaxMargin = 1 << 21;
+
+// x + 0.0001 when x is a whole number, so that a walk never starts or ends on a cell border.
+float OffWholeNumber(float x) { return x == std::floor(x) ? x + 0.0001f : x; }
+
+// trunc(v) as an int, clamped to [-limit, limit] (NaN gives 0).
+int TruncClamped(float v, int limit) {
+  if (std::isnan(v)) return 0;
+  if (!(v > -float(limit))) return -limit;
+  if (!(v < float(limit))) return limit;
+  return int(v);
+}
+
+}  // namespace
+
+TreeGrid::TreeGrid(const VekVector3& min, const VekVector3& max, float minCellSize)
+    : mMinCellSize(minCellSize) {
+  mSize = std::max(max.x - min.x, max.z - min.z);
+  mOrigin = std::min(min.x, min.z);
+  bool oneCell = false;
+  if (!(mSize > 0.0f) || !std::isfinite(mSize) || !std::isfinite(mOrigin)) {
+    VEK_WARN("grid bounds (%g, %g)-(%g, %g) have no area: one cell of size 1", double(min.x),
+             double(min.z), double(max.x), double(max.z));
+    mSize = 1.0f;
+    if (!std::isfinite(mOrigin)) mOrigin = 0.0f;
+    oneCell = true;
+  } else if (!(minCellSize > 0.0f)) {
+    VEK_WARN("grid minimum cell size %g is not positive: one cell", double(minCellSize));
+    oneCell = true;
+  }
+  mInvSize = 1.0f / mSize;
+
+  int levels = 1;
+  int side = 1;
+  int cells = 1;
+  if (!oneCell) {
+    float h = mSize / 2.0f;
+    while (h > minCellSize) {
+      if (levels == kMaxLevels) {
+        VEK_WARN("grid of size %g with cells of %g would be deeper than %d levels: capped",
+                 double(mSize), double(minCellSize), kMaxLevels);
+        break;
+      }
+      side *= 2;
+      cells += side * side;
+      ++levels;
+      h /= 2.0f;
+    }
+  }
+  mLevelCount = levels;
+  mDeepestSide = side;
+  mCellCount = cells;
+  mCells.assign(size_t(cells), nullptr);
+  mLevels.resize(size_t(levels));
+  mLevels[0] = {mSize, 1.0f / mSize, 0, 1};
+  for (int l = 1; l < levels; ++l) {
+    const Level& up = mLevels[size_t(l - 1)];
+    const float cellSize = up.cellSize / 2.0f;
+    mLevels[size_t(l)] = {cellSize, 1.0f / cellSize, up.firstCell + up.side * up.side,
+                          up.side * 2};
+  }
+}
+
+int TreeGrid::CellFor(const VekVector3& centre, float size) const {
+  const float u = (centre.x - size / 2.0f - mOrigin) * mInvSize;
+  const float v = (centre.z - size / 2.0f - mOrigin) * mInvSize;
+  if (!(u > 0.0f && u < 1.0f && v > 0.0f && v < 1.0f)) return 0;
+  int level = 0;
+  float h = mSize / 2.0f;
+  while (h > size && h > mMinCellSize && level + 1 < mLevelCount) {
+    ++level;
+    h /= 2.0f;
+  }
+  const Level& l = mLevels[size_t(level)];
+  // u and v are below 1 and the side is a power of two, so the products stay below the side.
+  return l.firstCell + int(v * float(l.side)) * l.side + int(u * float(l.side));
+}
+
+bool TreeGrid::Add(TreeGridObject* object, const VekVector3& centre, float diameter, float size) {
+  const VekVector3 c = centre;  // centre may be a view of the object's own entry
+  if (object->IsFiled()) Remove(object);
+  const int cell = CellFor(c, size);
+  TreeGridStack* top = mCells[size_t(cell)];
+  TreeGridStack* fresh = nullptr;
+  if (!top) top = fresh = TreeGridStack::NewBlock();
+  TreeGridStack* newTop = top ? top->AddObject(object, c, diameter) : nullptr;
+  if (!newTop) {
+    TreeGridStack::FreeBlock(fresh);
+    object->mSphere = VekVector4(c, diameter * 0.5f);
+    object->mCell = -1;
+    VEK_WARN("grid cell %d has no room: no block can be had, object at (%g, %g, %g) not filed",
+             cell, double(c.x), double(c.y), double(c.z));
+    return false;
+  }
+  mCells[size_t(cell)] = newTop;
+  object->mCell = cell;
+  return true;
+}
+
+bool TreeGrid::Update(TreeGridObject* object, const VekVector3& centre, float diameter,
+                      float size) {
+  const VekVector3 c = centre;
+  Remove(object);
+  return Add(object, c, diameter, size);
+}
+
+void TreeGrid::Remove(TreeGridObject* object) {
+  if (!object->IsFiled()) return;
+  const int cell = object->mCell;
+  VEK_ASSERT(cell >= 0 && cell < mCellCount && mCells[size_t(cell)]);
+  mCells[size_t(cell)] = mCells[size_t(cell)]->RemoveObject(object);
+  object->mCell = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sphere, box and lazy-ray queries
+
+template <class Test>
+bool TreeGrid::VisitGathered(int cell, const Test& test, TreeGridCallback callback,
+                             TreeGridCallbackData* data, float& distance) {
+  // One block's hits are gathered before any of its callbacks runs; the next block is read
+  // after them.
+  TreeGridObject* hits[TreeGridStack::kEntries];
+  const uint32_t mask = data->mFilterMask;
+  for (TreeGridStack* block = mCells[size_t(cell)]; block;) {
+    int count = 0;
+    for (int i = 0; i < block->mCount; ++i) {
+      if (!(mask & block->mData[i])) continue;
+      if (test(block->mSpheres[i])) hits[count++] = block->mObjects[i];
+    }
+    for (int i = 0; i < count; ++i) {
+      if (!callback(hits[i], data, distance)) return false;
+    }
+    block = block->mNext;
+  }
+  return true;
+}
+
+template <class Test>
+bool TreeGrid::VisitDirect(int cell, const Test& test, TreeGridCallback callback,
+                           TreeGridCallbackData* data, float& distance) {
+  const uint32_t mask = data->mFilterMask;
+  for (TreeGridStack* block = mCells[size_t(cell)]; block; block = block->mNext) {
+    for (int i = 0; i < block->mCount; ++i) {
+      if (!(mask & block->mData[i])) continue;
+      if (!test(block->mSpheres[i])) continue;
+      if (!callback(block->mObjects[i], data, distance)) return false;
+    }
+  }
+  return true;
+}
+
+template <class Visit>
+void TreeGrid::VisitRange(const VekVector3& boxMin, const VekVector3& boxMax, const Visit& visit) {
+  // Levels 0 and 1 first, whatever the extent.
+  const int top = std::min(5, mCellCount);
+  for (int cell = 0; cell < top; ++cell) {
+    if (!visit(cell)) return;
+  }
+
+  const float loX = (boxMin.x - mOrigin) * mInvSize;
+  const float loZ = (boxMin.z - mOrigin) * mInvSize;
+  const float hiX = (boxMax.x - mOrigin) * mInvSize;
+  const float hiZ = (boxMax.z - mOrigin) * mInvSize;
+  // Wholly outside the square (or not a number): nothing more.
+  if (!(hiX >= 0.0f) || !(hiZ >= 0.0f) || !(loX < 1.0f) || !(loZ < 1.0f)) return;
+
+  int s = mDeepestSide;
+  int x0 = loX <= 0.0f ? 0 : int(loX * float(s));
+  int z0 = loZ <= 0.0f ? 0 : int(loZ * float(s));
+  int x1 = hiX >= 1.0f ? s - 1 : int(hiX * float(s));
+  int z1 = hiZ >= 1.0f ? s - 1 : int(hiZ * float(s));
+  int level = mLevelCount - 1;
+
+  // Deepest level first, up to level 2. The cell below each low bound is included: objects
+  // filed there reach up into the range.
+  while (s > 2) {
+    const int first = mLevels[size_t(level)].firstCell;
+    for (int z = std::max(z0 - 1, 0); z <= z1; ++z) {
+      for (int x = std::max(x0 - 1, 0); x <= x1; ++x) {
+        if (!visit(first + z * s + x)) return;
+      }
+    }
+    x0 >>= 1;
+    z0 >>= 1;
+    x1 >>= 1;
+    z1 >>= 1;
+    s >>= 1;
+    --level;
+  }
+}
+
+void TreeGrid::CallbackOnSphere(const VekVector3& centre, float radius, TreeGridCallback callback,
+                                TreeGridCallbackData* data) {
+  float distance = kFarDistance;
+  const VekVector3 c = centre;
+  const auto test = [&](const VekVector4& s) {
+    return treegrid_detail::SpheresOverlap(s, s.w, c, radius);
+  };
+  const VekVector3 r(radius, radius, radius);
+  VisitRange(c - r, c + r,
+             [&](int cell) { return VisitGathered(cell, test, callback, data, distance); });
+}
+
+void TreeGrid::CallbackOnRect(const VekVector3& min, const VekVector3& max,
+                              TreeGridCallback callback, TreeGridCallbackData* data) {
+  float distance = kFarDistance;
+  const VekVector3 lo = min;
+  const VekVector3 hi = max;
+  const auto test = [&](const VekVector4& s) {
+    return treegrid_detail::SphereTouchesBox(s, s.w, lo, hi);
+  };
+  VisitRange(lo, hi,
+             [&](int cell) { return VisitGathered(cell, test, callback, data, distance); });
+}
+
+void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
+                                 TreeGridCallback callback, TreeGridCallbackData* data) {
+  float distance = kFarDistance;
+  const VekVector3 o = from;
+  const VekVector3 d = to - from;
+  const float length = Length(d);
+  const VekVector3 dir = Normalize(d);
+  const auto test = [&](const VekVector4& s) {
+    return treegrid_detail::SphereTouchesRay(s, s.w, o, dir, length);
+  };
+  const VekVector3 lo(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
+  const VekVector3 hi(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));
+  VisitRange(lo, hi, [&](int cell) { return VisitDirect(cell, test, callback, data, distance); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fat ray
+
+bool TreeGrid::VisitAll(int cell, TreeGridCallback callback, TreeGridCallbackData* data,
+                        float* distance) {
+  for (TreeGridStack* block = mCells[size_t(cell)]; block; block = block->mNext) {
+    for (int i = 0; i < block->mCount; ++i) {
+      if (!callback(block->mObjects[i], data, *distance)) return false;
+    }
+  }
+  return true;
+}
+
+void TreeGrid::CallbackOnFatRay(const VekVector3& from, const VekVector3& to, float radius,
+                                TreeGridCallback callback, TreeGridCallbackData* data) {
+  const VekVector3 n = Normalize(to - from);
+  const VekVector3 a = n * radius / 2.0f;
+  const VekVector3 p(a.z, 0.0f, -a.x);  // the horizontal perpendicular
+  const VekVector3 start = from - a - p;
+  const VekVector3 end = to + a - p;
+
+  // The walked segment is shifted by -p; the margins widen the band by 2p toward the other side.
+  const float c = mSize / float(mDeepestSide);
+  const int mx = TruncClamped(2.0f * p.x / c, kMaxMargin);
+  const int mz = TruncClamped(2.0f * p.z / c, kMaxMargin);
+  int margins[4] = {0, 0, 0, 0};
+  margins[mx < 0 ? kLowX : kHighX] = mx;
+  margins[mz < 0 ? kLowZ : kHighZ] = mz;
+  _CallbackOnRay(start, end, margins, callback, data);
+}
+
+void TreeGrid::_CallbackOnRay(const VekVector3& start, const VekVector3& end, int margins[4],
+                              TreeGridCallback callback, TreeGridCallbackData* data) {
+  float distance = kFarDistance;
+  if (!VisitAll(0, callback, data, &distance)) return;
+
+  const float side = float(mDeepestSide);
+  float x0 = (OffWholeNumber(start.x) - mOrigin) * mInvSize * side;
+  float z0 = (OffWholeNumber(start.z) - mOrigin) * mInvSize * side;
+  float x1 = (OffWholeNumber(end.x) - mOrigin) * mInvSize * side;
+  float z1 = (OffWholeNumber(end.z) - mOrigin) * mInvSize * side;
+  for (float v : {x0, z0, x1, z1}) {
+    if (!(std::fabs(v) <= kMaxWalkCoordinate)) {
+      VEK_WARN("fat ray from (%g, %g) to (%g, %g) lies too far outside the grid: not walked",
+               double(start.x), double(start.z), double(end.x), double(end.z));
+      return;
+    }
+  }
+  int ix0 = int(std::floor(x0));
+  int iz0 = int(std::floor(z0));
+  int ix1 = int(std::floor(x1));
+  int iz1 = int(std::floor(z1));
+
+  int stepX = 1;
+  int stepZ = 1;
+  float tDeltaX = 0.0f;
+  float tDeltaZ = 0.0f;
+  float cellSize = 1.0f;
+  if (ix0 != ix1 || iz0 != iz1) {
+    stepX = x1 <= x0 ? -1 : 1;
+    stepZ = z1 <= z0 ? -1 : 1;
+    const float dx = x1 - x0;
+    const float dz = z1 - z0;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    cellSize = mSize / side;
+    distance = std::min(distance, len * cellSize);
+    // An axis without movement never reaches its next border; such a walk goes along a row or
+    // a column and does not use the deltas.
+    constexpr float kNever = std::numeric_limits<float>::infinity();
+    tDeltaX = dx != 0.0f ? len / std::fabs(dx) : kNever;
+    tDeltaZ = dz != 0.0f ? len / std::fabs(dz) : kNever;
+  }
+
+  int s = mDeepestSide;
+  int level = mLevelCount - 1;
+  while (s > 1) {
+    const int first = mLevels[size_t(level)].firstCell;
+    WalkCell last{ix0, iz0};
+    if (!ProcessNeighborhood(ix0, iz0, s, first, margins, callback, data, &distance, true, &last))
+      return;
+    if (ix0 == ix1) {
+      for (int iz = iz0; iz != iz1;) {
+        iz += stepZ;
+        if (!ProcessNeighborhood(ix0, iz, s, first, margins, callback, data, &distance, false,
+                                 &last))
+          return;
+      }
+    } else if (iz0 == iz1) {
+      for (int ix = ix0; ix != ix1;) {
+        ix += stepX;
+        if (!ProcessNeighborhood(ix, iz0, s, first, margins, callback, data, &distance, false,
+                                 &last))
+          return;
+      }
+    } else {
+      // A 2D digital differential analyser from the start cell toward the end cell.
+      const float bx = stepX < 0 ? std::floor(x0) : std::ceil(x0);
+      const float bz = stepZ < 0 ? std::floor(z0) : std::ceil(z0);
+      float tMaxX = tDeltaX * std::fabs(bx - x0);
+      float tMaxZ = tDeltaZ * std::fabs(bz - z0);
+      int ix = ix0;
+      int iz = iz0;
+      // The walk ends at the end cell or once both borders lie past the distance; the step
+      // bound only guards against rounding that would carry it past both.
+      int stepsLeft = 2 * (std::abs(ix1 - ix0) + std::abs(iz1 - iz0)) + 8;
+      while (!(ix == ix1 && iz == iz1) && stepsLeft-- > 0) {
+        if (distance <= cellSize * (tMaxX - tDeltaX) && distance <= cellSize * (tMaxZ - tDeltaZ))
+          break;
+        if (tMaxX >= tMaxZ) {
+          tMaxZ += tDeltaZ;
+          iz += stepZ;
+        } else {
+          tMaxX += tDeltaX;
+          ix += stepX;
+        }
+        if (!ProcessNeighborhood(ix, iz, s, first, margins, callback, data, &distance, false,
+                                 &last))
+          return;
+      }
+    }
+
+    // One level up.
+    s >>= 1;
+    --level;
+    x0 *= 0.5f;
+    z0 *= 0.5f;
+    x1 *= 0.5f;
+    z1 *= 0.5f;
+    ix0 >>= 1;
+    iz0 >>= 1;
+    ix1 >>= 1;
+    iz1 >>= 1;
+    cellSize *= 2.0f;
+    // Margins shrink rounding away from zero.
+    if (margins[kHighX]) margins[kHighX] = (margins[kHighX] + 1) / 2;
+    if (margins[kHighZ]) margins[kHighZ] = (margins[kHighZ] + 1) / 2;
+    if (margins[kLowX]) margins[kLowX] = (margins[kLowX] - 1) / 2;
+    if (margins[kLowZ]) margins[kLowZ] = (margins[kLowZ] - 1) / 2;
+  }
+}
+
+bool TreeGrid::ProcessNeighborhood(int x, int z, int side, int firstCell, const int* margins,
+                                   TreeGridCallback callback, TreeGridCallbackData* data,
+                                   float* distance, bool first, WalkCell* last) {
+  const int colLo = std::max(x + margins[kLowX] - 1, 0);
+  const int colHi = std::min(x + margins[kHighX], side - 1);
+  const int rowLo = std::max(z + margins[kLowZ] - 1, 0);
+  const int rowHi = std::min(z + margins[kHighZ], side - 1);
+  const WalkCell previous = *last;
+  *last = {x, z};
+
+  if (first) {
+    for (int row = rowLo; row <= rowHi; ++row) {
+      for (int col = colLo; col <= colHi; ++col) {
+        if (!VisitAll(firstCell + row * side + col, callback, data, distance)) return false;
+      }
+    }
+    return true;
+  }
+  if (z != previous.z) {
+    // A step in Z adds one row across the neighbourhood's columns.
+    const int row = z > previous.z ? z + margins[kHighZ] : z + margins[kLowZ] - 1;
+    if (row < 0 || row >= side) return true;
+    for (int col = colLo; col <= colHi; ++col) {
+      if (!VisitAll(firstCell + row * side + col, callback, data, distance)) return false;
+    }
+  } else if (x != previous.x) {
+    // A step in X adds one column across the neighbourhood's rows.
+    const int col = x > previous.x ? x + margins[kHighX] : x + margins[kLowX] - 1;
+    if (col < 0 || col >= side) return true;
+    for (int row = rowLo; row <= rowHi; ++row) {
+      if (!VisitAll(firstCell + row * side + col, callback, data, distance)) return false;
+    }
+  }
+  return true;
+}
