@@ -156,7 +156,9 @@ uint32_t DownloadableContent::GetLevelMemoryOf(uint32_t missionHash) {
   return 0;
 }
 
-void DownloadableContent::SetCurrentMissionDir(const char* folder) { CopyDir(mCurMissionDir, folder); }
+void DownloadableContent::SetCurrentMissionDir(const char* folder) {
+  CopyDir(mCurMissionDir, folder);
+}
 
 const DownloadableContent::Mission* DownloadableContent::GetMission(int index) {
   return index >= 0 && index < mNumMissions ? &mMissions[index] : nullptr;

@@ -101,7 +101,8 @@ const LoadUtil::ChunkReader kDefaultReaders[] = {
      }},
     {MakeTag("entc"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { EntityClass::Read(c); }},
     {MakeTag("wpnc"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { WeaponClass::Read(c); }},
-    {MakeTag("ordc"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { OrdnanceClass::Read(c); }},
+    {MakeTag("ordc"),
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) { OrdnanceClass::Read(c); }},
     {MakeTag("expc"),
      [](VekFileChunk& c, const LoadUtil::ChunkContext&) { ExplosionClass::Read(c); }},
     {MakeTag("wrld"),
@@ -110,7 +111,8 @@ const LoadUtil::ChunkReader kDefaultReaders[] = {
     {MakeTag("zaa_"), &ReadAnimationCopy<&VuvAnimation::ReadZaa>},
     {MakeTag("tern"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvTerrain::Read(c); }},
     {MakeTag("sky_"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { SkyManager::Read(c); }},
-    {MakeTag("prp_"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { PropGenerator::Read(c); }},
+    {MakeTag("prp_"),
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) { PropGenerator::Read(c); }},
     {MakeTag("fx__"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { SKEffect::Read(c); }},
     {MakeTag("font"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvFont::Read(c); }},
     {MakeTag("Locl"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { LocalizeDB::Read(c); }},
@@ -125,11 +127,14 @@ const LoadUtil::ChunkReader kDefaultReaders[] = {
     {MakeTag("snd_"), &ReadSoundConfiguration},
     {kSoundBankWord, &ReadSoundWithBanks},
     {MakeTag("tsr_"),
-     [](VekFileChunk& c, const LoadUtil::ChunkContext&) { TriggerSoundRegion::Properties::Load(c); }},
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) {
+       TriggerSoundRegion::Properties::Load(c);
+     }},
     {MakeTag("mus_"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { Music::Load(c); }},
     {MakeTag("ffx_"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { FoleyFX::Load(c); }},
     {MakeTag("scr_"), &LevelScriptReader::Read},
-    {MakeTag("BIN_"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { LoadUtil::ProcessBin(c); }},
+    {MakeTag("BIN_"),
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) { LoadUtil::ProcessBin(c); }},
     // "emo_" and the word 0x5BB97F21 are skipped, as is every tag not listed.
 };
 
@@ -298,8 +303,7 @@ bool LoadUtil::ReadDataFileOnHeap(const char* name, int heap, const uint32_t* ta
 
 bool LoadUtil::ReadDataFile(const char* name, const uint32_t* tags, uint32_t tagCount,
                             const uint32_t* subLevels, uint32_t subLevelCount) {
-  return ReadDataFileOnHeap(name, int(VuvGetTempHeap()), tags, tagCount, subLevels,
-                            subLevelCount);
+  return ReadDataFileOnHeap(name, int(VuvGetTempHeap()), tags, tagCount, subLevels, subLevelCount);
 }
 
 bool LoadUtil::ReadDataFile(VekFile& file, const uint32_t* tags, uint32_t tagCount,
@@ -332,11 +336,15 @@ bool LoadUtil::MakeFullName(const char* name, int fileType, char* out, size_t si
     prefix = std::string(contentDir) + "/Data/";
   }
   switch (fileType) {
-    case kFileLevel: std::snprintf(out, size, "%s%s%s.%s", prefix.c_str(), "_lvl_pc/", name, "lvl"); break;
+    case kFileLevel:
+      std::snprintf(out, size, "%s%s%s.%s", prefix.c_str(), "_lvl_pc/", name, "lvl");
+      break;
     case kFileMovie:
       std::snprintf(out, size, "%s%s%s.%s", prefix.c_str(), "_lvl_pc/movies/", name, "bik");
       break;
-    default: std::snprintf(out, size, "%s%s%s", prefix.c_str(), "_lvl_pc/", name); break;
+    default:
+      std::snprintf(out, size, "%s%s%s", prefix.c_str(), "_lvl_pc/", name);
+      break;
   }
   return true;
 }

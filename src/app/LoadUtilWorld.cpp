@@ -28,7 +28,7 @@ constexpr uint32_t kTagFlag = MakeTag("FLAG");
 constexpr uint32_t kMaxWorldText = 256;  // "NAME" and "TNAM"
 constexpr uint32_t kMaxText = 128;       // type, instance name, property value
 constexpr int kRingHints = 4;
-constexpr int kMetaTypeKept = 16;        // a meta hint of this type is filed as it is
+constexpr int kMetaTypeKept = 16;  // a meta hint of this type is filed as it is
 constexpr float kHalfPi = 1.57079632679489661923f;
 
 WorldBuilder* sBuilder = nullptr;
@@ -85,13 +85,20 @@ bool ReadProperty(VekFileChunk& chunk, uint32_t& nameHash, char (&value)[kMaxTex
 int HintKindOf(const char* type) {
   if (type[0] == 0 || type[1] != 0) return -1;
   switch (type[0]) {
-    case '0': return BaseHint::kSnipe;
-    case '1': return BaseHint::kPatrol;
-    case '2': return BaseHint::kCover;
-    case '4': return BaseHint::kJetJump;
-    case '5': return BaseHint::kMinefield;
-    case '6': return BaseHint::kLand;
-    default: return -1;
+    case '0':
+      return BaseHint::kSnipe;
+    case '1':
+      return BaseHint::kPatrol;
+    case '2':
+      return BaseHint::kCover;
+    case '4':
+      return BaseHint::kJetJump;
+    case '5':
+      return BaseHint::kMinefield;
+    case '6':
+      return BaseHint::kLand;
+    default:
+      return -1;
   }
 }
 
@@ -111,8 +118,9 @@ void FinishHint(WorldBuilder& builder, BaseHint* hint) {
       const VekVector3 offset(shape.metaRadius * s, 0.0f, shape.metaRadius * c);
       // Facing the centre: the negated horizontal unit vector of the offset.
       const float length = std::sqrt(offset.x * offset.x + offset.z * offset.z);
-      const VekVector3 facing = length > 0.0f ? VekVector3(-offset.x / length, 0.0f, -offset.z / length)
-                                              : VekVector3(-s, 0.0f, -c);
+      const VekVector3 facing = length > 0.0f
+                                    ? VekVector3(-offset.x / length, 0.0f, -offset.z / length)
+                                    : VekVector3(-s, 0.0f, -c);
       const VekVector3 position(shape.position.x + offset.x, shape.position.y + offset.y,
                                 shape.position.z + offset.z);
       ring[i] = builder.CloneHint(hint, position, facing);
@@ -181,7 +189,8 @@ void LoadUtil::ProcessWorld(VekFileChunk& chunk) {
       }
     } else if (tag == MakeTag("TNAM")) {
       char name[kMaxWorldText];
-      if (ReadText(child, name, sizeof name, "terrain name")) GetWorldBuilder().SetTerrainName(name);
+      if (ReadText(child, name, sizeof name, "terrain name"))
+        GetWorldBuilder().SetTerrainName(name);
     } else if (tag == MakeTag("inst")) {
       ProcessEntity(child);
     } else if (tag == MakeTag("regn")) {

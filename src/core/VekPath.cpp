@@ -20,7 +20,8 @@ const char* Refusal(const char* text) {
   for (const char* p = text;; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == 0 || IsSeparator(*p)) {
-      if (p - component == 2 && component[0] == '.' && component[1] == '.') return "\"..\" component";
+      if (p - component == 2 && component[0] == '.' && component[1] == '.')
+        return "\"..\" component";
       if (c == 0) break;
       component = p + 1;
       continue;

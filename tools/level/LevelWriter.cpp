@@ -15,7 +15,9 @@ void LevelWriter::Chunk(uint32_t tag, const std::vector<uint8_t>& data) {
 }
 
 void LevelWriter::BeginSubLevels() { mWriter.Begin("lvl_"); }
-void LevelWriter::BeginSubLevel(const std::string& name) { mWriter.Begin(VekHash(name.c_str()).Get()); }
+void LevelWriter::BeginSubLevel(const std::string& name) {
+  mWriter.Begin(VekHash(name.c_str()).Get());
+}
 void LevelWriter::EndSubLevel() { mWriter.End(); }
 void LevelWriter::EndSubLevels() { mWriter.End(); }
 
@@ -42,8 +44,8 @@ void LevelWriter::WriteProperties(const Properties& properties) {
   }
 }
 
-void LevelWriter::Instance(const std::string& type, const std::string& name,
-                           const Transform& xfrm, const Properties& properties) {
+void LevelWriter::Instance(const std::string& type, const std::string& name, const Transform& xfrm,
+                           const Properties& properties) {
   mWriter.Begin("inst");
   mWriter.Begin("INFO");
   mWriter.Chunk("TYPE", type);
@@ -83,8 +85,8 @@ void LevelWriter::Hint(const std::string& type, const std::string& name, const T
   mWriter.End();
 }
 
-void LevelWriter::Barrier(const std::string& name, const Transform& xfrm, float sizeX,
-                          float sizeY, float sizeZ, std::optional<uint32_t> flags,
+void LevelWriter::Barrier(const std::string& name, const Transform& xfrm, float sizeX, float sizeY,
+                          float sizeZ, std::optional<uint32_t> flags,
                           const Properties& properties) {
   mWriter.Begin("BARR");
   mWriter.Begin("INFO");
