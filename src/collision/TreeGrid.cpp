@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "collision/detail/TreeGridOverlap.h"
+#include "collision/CollisionUtil.h"
 #include "core/VekError.h"
 
 namespace {
@@ -209,7 +209,7 @@ void TreeGrid::CallbackOnSphere(const VekVector3& centre, float radius, TreeGrid
   float distance = kFarDistance;
   const VekVector3 c = centre;
   const auto test = [&](const VekVector4& s) {
-    return treegrid_detail::SpheresOverlap(s, s.w, c, radius);
+    return CollisionUtil::CollideSpheres2(s, s.w, c, radius);
   };
   const VekVector3 r(radius, radius, radius);
   VisitRange(c - r, c + r,
@@ -222,7 +222,7 @@ void TreeGrid::CallbackOnRect(const VekVector3& min, const VekVector3& max,
   const VekVector3 lo = min;
   const VekVector3 hi = max;
   const auto test = [&](const VekVector4& s) {
-    return treegrid_detail::SphereTouchesBox(s, s.w, lo, hi);
+    return CollisionUtil::CollideSphereAABB2(s, s.w, lo, hi);
   };
   VisitRange(lo, hi,
              [&](int cell) { return VisitGathered(cell, test, callback, data, distance); });
@@ -236,7 +236,7 @@ void TreeGrid::CallbackOnLazyRay(const VekVector3& from, const VekVector3& to,
   const float length = Length(d);
   const VekVector3 dir = Normalize(d);
   const auto test = [&](const VekVector4& s) {
-    return treegrid_detail::SphereTouchesRay(s, s.w, o, dir, length);
+    return CollisionUtil::CollideSphereRay(s, s.w, o, dir, length);
   };
   const VekVector3 lo(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
   const VekVector3 hi(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));

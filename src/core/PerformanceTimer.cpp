@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/MultiVar.h"
 #include "core/VekClock.h"
 #include "core/VekError.h"
+#include "core/VuvCommandConsole.h"
 
 namespace {
 
@@ -64,6 +66,28 @@ void DrawFrameRate(uint64_t now, uint64_t frameMicroseconds) {
 bool ParseGroup(const char* args, int& group) {
   return args && std::sscanf(args, "%d", &group) == 1;
 }
+
+// The console entries of the profiler: "profile" switches the timer lines, "framerate" (and
+// its debug-menu copy) the frame-rate read-out; "enablegroup" and "disablegroup" take a
+// group number.
+int EnableGroupEntry(VuvConsoleOutput*, uint32_t, const char* args) {
+  PerformanceTimer::EnableGroupCommand(args);
+  return 1;
+}
+int DisableGroupEntry(VuvConsoleOutput*, uint32_t, const char* args) {
+  PerformanceTimer::DisableGroupCommand(args);
+  return 1;
+}
+struct ConsoleEntries {
+  ConsoleEntries() {
+    VuvCommandConsole::AddVariable("profile", MultiVar::Of(&sTimersEnabled));
+    VuvCommandConsole::AddVariable("framerate", MultiVar::Of(&sFrameRateEnabled));
+    VuvCommandConsole::AddVariable("debugmenu.framerate", MultiVar::Of(&sFrameRateEnabled));
+    VuvCommandConsole::AddCommand("enablegroup", EnableGroupEntry);
+    VuvCommandConsole::AddCommand("disablegroup", DisableGroupEntry);
+  }
+};
+ConsoleEntries sConsoleEntries;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/VekClock.h"
+#include "core/VuvCommandConsole.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -248,6 +249,21 @@ TEST_F(CorePerformanceTimer, FrameRateReadOutOncePerSecond) {
     PerformanceTimer::DrawAndReset();
   }
   EXPECT_STREQ(PerformanceTimer::FrameRateText(), " 20.00 fps");
+}
+
+TEST_F(CorePerformanceTimer, ConsoleEntriesSwitchTheDisplay) {
+  ASSERT_TRUE(VuvCommandConsole::Process(nullptr, "profile 1"));
+  EXPECT_TRUE(PerformanceTimer::TimersEnabled());
+  ASSERT_TRUE(VuvCommandConsole::Process(nullptr, "debugmenu.framerate 1"));
+  EXPECT_TRUE(PerformanceTimer::FrameRateEnabled());
+  ASSERT_TRUE(VuvCommandConsole::Process(nullptr, "disablegroup 7"));
+  EXPECT_TRUE(PerformanceTimer::IsGroupDisabled(7));
+  ASSERT_TRUE(VuvCommandConsole::Process(nullptr, "enablegroup 7"));
+  EXPECT_FALSE(PerformanceTimer::IsGroupDisabled(7));
+  VuvCommandConsole::Process(nullptr, "profile 0");
+  VuvCommandConsole::Process(nullptr, "framerate 0");
+  EXPECT_FALSE(PerformanceTimer::TimersEnabled());
+  EXPECT_FALSE(PerformanceTimer::FrameRateEnabled());
 }
 
 }  // namespace

@@ -1,0 +1,482 @@
+#include "script/LuaHelper.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/LuaEventManager.h"
+#include "script/LuaScriptFactory.h"
+#include "core/VekHash.h"
+#include "support/LogCapture.h"
+#include "ScriptChunkFixture.h"
+
+namespace {
+
+// The default backing with a "Lua" heap that fills new blocks with 0xCD (so copies can be
+// seen) and can be told to refuse.
+bool sHeapRefuses = false;
+size_t sRefuseAbove = ~size_t(0);  // blocks larger than this are refused
+void* FillingAllocate(size_t bytes) {
+  if (sHeapRefuses || bytes > sRefuseAbove) return nullptr;
+  void* block = std::malloc(bytes);
+  if (block) std::memset(block, 0xCD, bytes);
+  return block;
+}
+LuaMemoryBacking FillingBacking() {
+  LuaMemoryBacking backing = LuaDefaultMemoryBacking();
+  backing.heapAllocate = FillingAllocate;
+  return backing;
+}
+const LuaMemoryBacking kFillingBacking = FillingBacking();
+
+int RowOfWords(uint32_t words) {
+  for (int row = 0; row < LuaHelper::kPoolCount; ++row) {
+    if (LuaHelper::GetPoolInfo(row).words == words) return row;
+  }
+  return -1;
+}
+
+class ScriptLuaHelper : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sHeapRefuses = false;
+    sRefuseAbove = ~size_t(0);
+    LuaHelper::SetMemoryBacking(&kFillingBacking);
+  }
+  void TearDown() override {
+    if (L) lua_close(L);
+    LuaHelper::CloseScript();
+    LuaHelper::SetLuaState(nullptr);
+    LuaScriptFactory::Cleanup();
+    LuaHelper::SetMemoryBacking(nullptr);
+  }
+  lua_State* NewState() {
+    L = LuaHelper::NewState();
+    return L;
+  }
+  lua_State* L = nullptr;
+  LogCapture log;
+};
+
+// --- Memory ----------------------------------------------------------------------------------
+
+TEST_F(ScriptLuaHelper, ExactSizeRequestsUseTheirPoolUntilFullThenTheHeap) {
+  LuaHelper::CreatePools(true);
+  const int row40 = RowOfWords(10);
+  ASSERT_GE(row40, 0);
+  const uint32_t count = LuaHelper::GetPoolInfo(row40).count;
+  EXPECT_EQ(count, 499u);
+
+  std::vector<void*> blocks;
+  for (uint32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(LuaHelper::LocatePool(40, nullptr), row40);
+    blocks.push_back(LuaHelper::Lua_Vuv_realloc(nullptr, 0, 40));
+    ASSERT_NE(blocks.back(), nullptr);
+  }
+  EXPECT_EQ(LuaHelper::GetNumBlocks(), 0);
+  // The pool is full: the next block comes from the heap and is counted there.
+  EXPECT_EQ(LuaHelper::LocatePool(40, nullptr), -1);
+  void* heapBlock = LuaHelper::Lua_Vuv_realloc(nullptr, 0, 40);
+  ASSERT_NE(heapBlock, nullptr);
+  EXPECT_EQ(LuaHelper::LocatePool(40, heapBlock), -1);
+  EXPECT_EQ(LuaHelper::GetNumBlocks(), 1);
+  EXPECT_EQ(gLuaUsedMemory, 40);
+
+  // Freed after a pool block came back, the heap block still goes to the heap.
+  LuaHelper::Lua_Vuv_Free(blocks.back(), 40);
+  blocks.pop_back();
+  LuaHelper::Lua_Vuv_Free(heapBlock, 40);
+  EXPECT_EQ(LuaHelper::GetNumBlocks(), 0);
+  EXPECT_EQ(gLuaUsedMemory, 0);
+  for (void* block : blocks) LuaHelper::Lua_Vuv_Free(block, 40);
+  EXPECT_EQ(LuaHelper::GetMemoryBacking().poolInUse(LuaHelper::GetPool(row40)), 0u);
+}
+
+TEST_F(ScriptLuaHelper, RequestSizesMapToPoolsByWholeWords) {
+  struct Case {
+    size_t bytes;
+    bool shell;
+    int words;  // the row that serves it, 0 for the heap
+  };
+  const Case cases[] = {
+      {13, true, 4},   {16, true, 4},  {9, true, 3},    {12, false, 3},  {40, false, 10},
+      {112, true, 28}, {112, false, 0}, {169, false, 43}, {169, true, 0}, {645, true, 0},
+      {1000, true, 0},
+  };
+  for (const Case& c : cases) {
+    LuaHelper::CreatePools(c.shell);
+    const int row = LuaHelper::LocatePool(c.bytes, nullptr);
+    SCOPED_TRACE(testing::Message() << c.bytes << " bytes, shell " << c.shell);
+    if (c.words == 0) {
+      EXPECT_EQ(row, -1);
+    } else {
+      ASSERT_GE(row, 0);
+      EXPECT_EQ(LuaHelper::GetPoolInfo(row).words, uint32_t(c.words));
+    }
+  }
+}
+
+TEST_F(ScriptLuaHelper, TablesReserveTheirMeasuredBytes) {
+  uint64_t shell = 0, game = 0;
+  for (int row = 0; row < LuaHelper::kPoolCount; ++row) {
+    shell += uint64_t(LuaHelper::kShellPoolInfo[row].count) * LuaHelper::kShellPoolInfo[row].words * 4;
+    game += uint64_t(LuaHelper::kGamePoolInfo[row].count) * LuaHelper::kGamePoolInfo[row].words * 4;
+  }
+  EXPECT_EQ(shell, 1400084u);
+  EXPECT_EQ(game, 570696u);
+}
+
+TEST_F(ScriptLuaHelper, ReallocCopiesTheSmallerSize) {
+  // Heap blocks (no pools): new blocks hold 0xCD, so what was not copied shows.
+  auto* big = static_cast<uint8_t*>(LuaHelper::Lua_Vuv_realloc(nullptr, 0, 64));
+  ASSERT_NE(big, nullptr);
+  for (int i = 0; i < 64; ++i) big[i] = uint8_t(i);
+
+  auto* small = static_cast<uint8_t*>(LuaHelper::Lua_Vuv_realloc(big, 64, 16));
+  ASSERT_NE(small, nullptr);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(small[i], i);
+
+  auto* grown = static_cast<uint8_t*>(LuaHelper::Lua_Vuv_realloc(small, 16, 48));
+  ASSERT_NE(grown, nullptr);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(grown[i], i);
+  for (int i = 16; i < 48; ++i) EXPECT_EQ(grown[i], 0xCD) << i;
+  EXPECT_EQ(LuaHelper::GetNumBlocks(), 1);
+  LuaHelper::Lua_Vuv_Free(grown, 48);
+  EXPECT_EQ(LuaHelper::GetNumBlocks(), 0);
+}
+
+TEST_F(ScriptLuaHelper, OutOfMemoryGivesNullAndTheMessage) {
+  sHeapRefuses = true;
+  EXPECT_EQ(LuaHelper::Lua_Vuv_realloc(nullptr, 0, 5000), nullptr);
+  EXPECT_STREQ(LuaHelper::GetOutOfMemoryText(),
+               "Lua out of memory (0 used in 0 blocks, trying to alloc 5000)\n");
+  EXPECT_EQ(LuaHelper::NewState(), nullptr);
+}
+
+TEST_F(ScriptLuaHelper, MemoryErrorsInsideScriptsAreLoggedAndTheStateGoesOn) {
+  ASSERT_NE(NewState(), nullptr);
+  ASSERT_EQ(LuaHelper::DoString(L, "function Grow() big = string.rep('x', 4000000) end"), 0);
+  sRefuseAbove = 1 << 20;
+  EXPECT_TRUE(LuaHelper::CallGlobalProc(L, "Grow"));
+  EXPECT_TRUE(log.Contains("not enough memory"));
+  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(LuaHelper::DoString(L, "small = 1"), 0);
+}
+
+TEST_F(ScriptLuaHelper, ShrinkThatFindsNoBlockKeepsTheOldOne) {
+  void* block = LuaHelper::Lua_Vuv_Alloc(nullptr, nullptr, 0, 200);
+  ASSERT_NE(block, nullptr);
+  sHeapRefuses = true;
+  EXPECT_EQ(LuaHelper::Lua_Vuv_Alloc(nullptr, block, 200, 100), block);
+  EXPECT_EQ(LuaHelper::Lua_Vuv_Alloc(nullptr, block, 200, 300), nullptr);
+  LuaHelper::Lua_Vuv_Alloc(nullptr, block, 200, 0);
+  EXPECT_EQ(LuaHelper::GetNumBlocks(), 0);
+}
+
+TEST_F(ScriptLuaHelper, AStateRunsOverThePoolsAndGivesEverythingBack) {
+  LuaHelper::CreatePools(false);
+  ASSERT_NE(NewState(), nullptr);
+  EXPECT_EQ(LuaHelper::DoString(L, "t = {} for i = 1, 500 do t[i] = {i, tostring(i)} end"), 0);
+  uint32_t inUse = 0;
+  for (int row = 0; row < LuaHelper::kPoolCount; ++row)
+    inUse += LuaHelper::GetMemoryBacking().poolInUse(LuaHelper::GetPool(row));
+  EXPECT_GT(inUse, 0u);
+  lua_close(L);
+  L = nullptr;
+  for (int row = 0; row < LuaHelper::kPoolCount; ++row)
+    EXPECT_EQ(LuaHelper::GetMemoryBacking().poolInUse(LuaHelper::GetPool(row)), 0u) << row;
+  EXPECT_EQ(LuaHelper::GetNumBlocks(), 0);
+  EXPECT_EQ(gLuaUsedMemory, 0);
+}
+
+TEST_F(ScriptLuaHelper, PoolsTornDownUnderALiveStateWaitForItsBlocks) {
+  LuaHelper::CreatePools(true);
+  ASSERT_NE(NewState(), nullptr);
+  LuaHelper::DestroyPools();
+  EXPECT_TRUE(log.Contains("a Lua state was not closed"));
+  EXPECT_EQ(LuaHelper::DoString(L, "x = {1, 2, 3}"), 0);
+  lua_close(L);  // frees into the retired pools; the sanitizers see any stray free
+  L = nullptr;
+}
+
+TEST_F(ScriptLuaHelper, LevelMemory) {
+  EXPECT_EQ(LuaHelper::GetLevelMemory(0x1234, false), 614400u);
+  EXPECT_EQ(LuaHelper::GetLevelMemory(0x1234, true), 2097152u);
+  LuaHelper::SetAddOnLevelMemoryQuery([](unsigned int hash) -> unsigned int {
+    return hash == 0x1234 ? 3407872u : 0u;
+  });
+  EXPECT_EQ(LuaHelper::GetLevelMemory(0x1234, true), 3407872u);
+  EXPECT_EQ(LuaHelper::GetLevelMemory(0x5678, true), 2097152u);
+  LuaHelper::SetAddOnLevelMemoryQuery(nullptr);
+}
+
+// --- Mission script lifetime -----------------------------------------------------------------
+
+TEST_F(ScriptLuaHelper, OpenScriptOnceAtATime) {
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("first", "opened = 'first'"), true));
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("second", "opened = 'second'"), true));
+
+  // A name no chunk carries fails and leaves no script open.
+  EXPECT_FALSE(LuaHelper::OpenScript("missing"));
+  EXPECT_FALSE(LuaHelper::IsScriptOpen());
+
+  ASSERT_TRUE(LuaHelper::OpenScript("first"));
+  lua_State* open = LuaHelper::GetLuaState();
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(LuaEventManager::_pLuaState, open);
+  EXPECT_FALSE(LuaHelper::OpenScript("second"));
+  EXPECT_EQ(LuaHelper::GetLuaState(), open);
+  lua_getglobal(open, "opened");
+  EXPECT_STREQ(lua_tostring(open, -1), "first");
+  lua_pop(open, 1);
+
+  // The body ran once and is gone: the same name cannot be opened again.
+  EXPECT_EQ(LuaScriptFactory::Find(VekHash("first"))->body, nullptr);
+  EXPECT_TRUE(LuaHelper::CloseScript());
+  EXPECT_FALSE(LuaHelper::CloseScript());
+  EXPECT_EQ(LuaHelper::GetLuaState(), nullptr);
+  EXPECT_EQ(LuaEventManager::_pLuaState, nullptr);
+  EXPECT_FALSE(LuaHelper::OpenScript("first"));
+  EXPECT_TRUE(LuaHelper::OpenScript("second"));
+}
+
+TEST_F(ScriptLuaHelper, SetLuaStateWaitsWhileAScriptIsOpen) {
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("mission", "x = 1"), true));
+  ASSERT_NE(NewState(), nullptr);
+  ASSERT_TRUE(LuaHelper::OpenScript("mission"));
+  lua_State* open = LuaHelper::GetLuaState();
+  LuaHelper::SetLuaState(L);
+  EXPECT_EQ(LuaHelper::GetLuaState(), open);
+  LuaHelper::CloseScript();
+  LuaHelper::SetLuaState(L);
+  EXPECT_EQ(LuaHelper::GetLuaState(), L);
+}
+
+TEST_F(ScriptLuaHelper, OpenScriptReportsWhatTheScriptDid) {
+  ASSERT_TRUE(script_test::ReadScript(script_test::ScriptChunk("broken", "x = = 1"), true));
+  ASSERT_TRUE(script_test::ReadScript(
+      script_test::ScriptChunk("partial", "before = 1\nerror('half way')\nafter = 1"), true));
+
+  // A script that does not compile leaves nothing open.
+  EXPECT_FALSE(LuaHelper::OpenScript("broken"));
+  EXPECT_FALSE(LuaHelper::IsScriptOpen());
+  EXPECT_TRUE(log.Contains("broken.lua"));
+
+  // One that fails part-way is logged and keeps what it set up.
+  log.Clear();
+  ASSERT_TRUE(LuaHelper::OpenScript("partial"));
+  EXPECT_TRUE(log.Contains("partial.lua:2: half way"));
+  lua_State* open = LuaHelper::GetLuaState();
+  lua_getglobal(open, "before");
+  lua_getglobal(open, "after");
+  EXPECT_EQ(lua_tonumber(open, -2), 1);
+  EXPECT_TRUE(lua_isnil(open, -1));
+  lua_pop(open, 2);
+}
+
+TEST_F(ScriptLuaHelper, CallProcCallsTheOpenScriptsFunctions) {
+  ASSERT_TRUE(script_test::ReadScript(
+      script_test::ScriptChunk("mission", "function ScriptInit() inited = 1 end"), true));
+  EXPECT_FALSE(LuaHelper::CallProc("ScriptInit"));  // nothing open
+  ASSERT_TRUE(LuaHelper::OpenScript("mission"));
+  EXPECT_TRUE(LuaHelper::CallProc("ScriptInit"));
+  EXPECT_FALSE(LuaHelper::CallProc("ScriptPostLoad"));
+  lua_State* open = LuaHelper::GetLuaState();
+  lua_getglobal(open, "inited");
+  EXPECT_EQ(lua_tonumber(open, -1), 1);
+  lua_pop(open, 1);
+  EXPECT_EQ(lua_gettop(open), 0);
+}
+
+// --- Calls into Lua --------------------------------------------------------------------------
+
+TEST_F(ScriptLuaHelper, AScriptErrorIsLoggedAndTheProgramGoesOn) {
+  ASSERT_NE(NewState(), nullptr);
+  EXPECT_EQ(LuaHelper::DoString(L, "function Fails(x) error('failed with ' .. tostring(x)) end"), 0);
+  EXPECT_TRUE(LuaHelper::CallGlobalProc(L, "Fails", 2.5f));
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_EQ(log.Entries()[0].severity, uint32_t(VuvWarning::kError));
+  EXPECT_TRUE(log.Contains("failed with 2.5"));
+  EXPECT_EQ(lua_gettop(L), 0);
+
+  log.Clear();
+  EXPECT_EQ(LuaHelper::DoString(L, "x = nil + 1"), LUA_ERRRUN);
+  EXPECT_EQ(LuaHelper::DoString(L, "x ="), LUA_ERRSYNTAX);
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_EQ(LuaHelper::DoString(L, "x = 1"), 0);
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ScriptLuaHelper, ScriptMetatablesCannotRaiseErrorsOutsideAProtectedCall) {
+  ASSERT_NE(NewState(), nullptr);
+  ASSERT_EQ(LuaHelper::DoString(L, R"(
+    Screen = setmetatable({}, {__index = function() error('index') end})
+    function Hello() hello = 1 end
+    setmetatable(_G, {__index = function() error('global index') end,
+                      __newindex = function() error('global newindex') end})
+  )"), 0);
+  EXPECT_FALSE(LuaHelper::CallGlobalProc(L, "Missing"));
+  EXPECT_FALSE(LuaHelper::CallTableProcWThis(L, "Screen", "Show"));
+  EXPECT_TRUE(LuaHelper::CallGlobalProc(L, "Hello"));  // its global write errs, protected
+  LuaHelper::Register(L, "Fresh", [](lua_State*) -> int { return 0; });
+  LuaHelper::CollectGarbage(L);
+  EXPECT_TRUE(log.Contains("global newindex"));
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_pushstring(L, "Fresh");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  EXPECT_TRUE(lua_isfunction(L, -1));
+  lua_pop(L, 1);
+}
+
+TEST_F(ScriptLuaHelper, CallsPassTheirArgumentsAndLeaveTheStackAsFound) {
+  ASSERT_NE(NewState(), nullptr);
+  ASSERT_EQ(LuaHelper::DoString(L, R"(
+    function Flag(b) got = b end
+    Screen = {}
+    function Screen:Show(a, b) self.a = a self.b = b end
+    function Screen:Text(t) self.t = t end
+  )"), 0);
+  lua_pushstring(L, "below");  // something of the caller's on the stack
+
+  EXPECT_TRUE(LuaHelper::CallGlobalProc(L, "Flag", true));
+  lua_getglobal(L, "got");
+  EXPECT_EQ(lua_tonumber(L, -1), 1);
+  lua_pop(L, 1);
+  EXPECT_TRUE(LuaHelper::CallGlobalProc(L, "Flag", false));
+  lua_getglobal(L, "got");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_pop(L, 1);
+
+  EXPECT_TRUE(LuaHelper::CallTableProcWThis(L, "Screen", "Show", 1.5f, -2.0f));
+  const uint16_t text[] = {'h', 'i', 0};
+  EXPECT_TRUE(LuaHelper::CallTableProcWThis(L, "Screen", "Text", text));
+  lua_getglobal(L, "Screen");
+  float a = 0, b = 0;
+  LuaHelper::TableReadVal(L, "a", a, false);
+  LuaHelper::TableReadVal(L, "b", b, false);
+  EXPECT_EQ(a, 1.5f);
+  EXPECT_EQ(b, -2.0f);
+  lua_getfield(L, -1, "t");
+  size_t size = 0;
+  const char* bytes = lua_tolstring(L, -1, &size);
+  EXPECT_EQ(std::string(bytes, size), std::string("h\0i\0\0\0", 6));
+  lua_pop(L, 2);
+
+  // Missing table, missing field, a field that is not a function, a global that is not one.
+  EXPECT_FALSE(LuaHelper::CallTableProcWThis(L, "Nothing", "Show"));
+  EXPECT_FALSE(LuaHelper::CallTableProcWThis(L, "Screen", "Hide"));
+  EXPECT_FALSE(LuaHelper::CallTableProcWThis(L, "Screen", "a"));
+  EXPECT_FALSE(LuaHelper::CallGlobalProc(L, "Screen"));
+  EXPECT_FALSE(LuaHelper::CallGlobalProc(L, "Nothing", 1.0f));
+  EXPECT_EQ(lua_gettop(L), 1);
+  EXPECT_STREQ(lua_tostring(L, 1), "below");
+  EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(ScriptLuaHelper, RegisteredFunctionsAreCallableFromScripts) {
+  ASSERT_NE(NewState(), nullptr);
+  LuaHelper::Register(L, "Twice", [](lua_State* S) -> int {
+    lua_pushnumber(S, 2 * luaL_checknumber(S, 1));
+    return 1;
+  });
+  EXPECT_EQ(LuaHelper::DoString(L, "assert(Twice(21) == 42)"), 0);
+}
+
+// --- Booleans, wide text and tables ----------------------------------------------------------
+
+TEST_F(ScriptLuaHelper, GetBoolReadsOnlyNilAndFalseAsFalse) {
+  ASSERT_NE(NewState(), nullptr);
+  lua_pushnil(L);
+  lua_pushnumber(L, 0);
+  lua_pushboolean(L, 0);
+  lua_pushboolean(L, 1);
+  lua_pushstring(L, "");
+  LuaHelper::PushBool(L, true);
+  LuaHelper::PushBool(L, false);
+  const bool expected[] = {false, true, false, true, true, true, false};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(LuaHelper::GetBool(L, i + 1), expected[i]) << i + 1;
+  EXPECT_TRUE(LuaHelper::GetBool(L, 8));  // above the top
+  EXPECT_TRUE(LuaHelper::GetBool(L, 200));
+  EXPECT_FALSE(LuaHelper::GetBool(L, -1));
+  EXPECT_EQ(lua_type(L, 6), LUA_TNUMBER);
+  EXPECT_EQ(lua_type(L, 7), LUA_TNIL);
+}
+
+TEST_F(ScriptLuaHelper, WideTextCrossesAsItsUnitsBytes) {
+  ASSERT_NE(NewState(), nullptr);
+  const uint16_t text[] = {0x0041, 0x20AC, 0xD83D, 0};  // 3 units
+  LuaHelper::PushUnicode(L, text);
+  size_t size = 0;
+  const char* bytes = lua_tolstring(L, -1, &size);
+  ASSERT_EQ(size, 8u);
+  const uint8_t expected[8] = {0x41, 0x00, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0x00};
+  EXPECT_EQ(std::memcmp(bytes, expected, 8), 0);
+  LuaHelper::PushUnicode(L, nullptr);
+  EXPECT_EQ(lua_objlen(L, -1), 2u);
+}
+
+TEST_F(ScriptLuaHelper, TableWritesAndReads) {
+  ASSERT_NE(NewState(), nullptr);
+  lua_newtable(L);
+  LuaHelper::TableWriteVal(L, "name", "sixchr");
+  LuaHelper::TableWriteVal(L, "yes", true);
+  LuaHelper::TableWriteVal(L, "no", false);
+  LuaHelper::TableWriteVal(L, "count", -7);
+  LuaHelper::TableWriteVal(L, "speed", 2.75f);
+  const uint16_t wide[] = {'a', 0};
+  LuaHelper::TableWriteVal(L, "wide", wide);
+  lua_newtable(L);
+  lua_setfield(L, -2, "sub");
+  lua_pushstring(L, "12.9");
+  lua_setfield(L, -2, "numeric");
+  lua_pushnumber(L, 1e30);
+  lua_setfield(L, -2, "huge");
+  lua_pushnumber(L, 0.0 / 0.0);
+  lua_setfield(L, -2, "nan");
+
+  char buf[4];
+  LuaHelper::TableReadVal(L, "name", buf, sizeof buf, true);
+  EXPECT_STREQ(buf, "six");
+  std::memset(buf, 'x', sizeof buf);
+  LuaHelper::TableReadVal(L, "sub", buf, sizeof buf, true);
+  EXPECT_STREQ(buf, "");
+  LuaHelper::TableReadVal(L, "count", buf, sizeof buf, true);
+  EXPECT_STREQ(buf, "-7");
+  lua_getfield(L, -1, "count");
+  EXPECT_EQ(lua_type(L, -1), LUA_TNUMBER);  // reading as text did not convert the field
+  lua_pop(L, 1);
+
+  bool flag = false;
+  LuaHelper::TableReadVal(L, "yes", flag);
+  EXPECT_TRUE(flag);
+  LuaHelper::TableReadVal(L, "no", flag);
+  EXPECT_FALSE(flag);
+
+  struct IntCase {
+    const char* key;
+    int expected;
+  };
+  const IntCase ints[] = {{"count", -7}, {"speed", 2}, {"numeric", 12}, {"name", 0},
+                          {"huge", 2147483647}, {"nan", 0}, {"absent", 0}};
+  for (const IntCase& c : ints) {
+    int value = 99;
+    LuaHelper::TableReadVal(L, c.key, value, false);
+    EXPECT_EQ(value, c.expected) << c.key;
+  }
+  float speed = 0;
+  LuaHelper::TableReadVal(L, "speed", speed, false);
+  EXPECT_EQ(speed, 2.75f);
+  LuaHelper::TableReadVal(L, "name", speed, false);
+  EXPECT_EQ(speed, 0.0f);
+
+  LuaHelper::TableWriteNil(L, "name");
+  LuaHelper::TableReadVal(L, "name", buf, sizeof buf, false);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(lua_gettop(L), 1);
+}
+
+}  // namespace
