@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class LuaScript;
+struct lua_State;
 
 class DownloadableContent {
  public:
@@ -47,8 +48,10 @@ class DownloadableContent {
   // Replaces the registration runner (null: the default, which runs the script).
   static void SetRegistrationRunner(RegistrationRunner runner);
 
-  // What the script function "AddDownloadableContent" (map name, mission name, memory
-  // number) does with its three arguments: appends a record with the folder
+  // The script function "AddDownloadableContent" (map name, mission name, memory number).
+  // Returns no values to the script.
+  static int AddDownloadableContent(lua_State* L);
+  // What the script function does with its three arguments: appends a record with the folder
   // of the add-on being registered, then makes current the first record of that mission.
   // False (with a warning) when the table is full or a name is missing. A memory number below
   // 0 counts as 0, one too large for 32 bits of bytes is cut to the largest that fits.

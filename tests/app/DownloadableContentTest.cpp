@@ -10,6 +10,10 @@
 
 #include "LevelFixture.h"
 #include "core/VekHash.h"
+#include "script/LuaHelper.h"
+#include "script/LuaScript.h"
+#include "script/LuaScriptFactory.h"
+#include "script/ScriptChunkFixture.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -73,8 +77,8 @@ TEST(AppAddOn, FiftyMissionsAreTheMost) {
   DownloadableContent::Reset();
 }
 
-// The missions each add-on's "addme" script declares, standing in for the script run: the
-// script host is not part of the program yet, so the scan's runner is replaced.
+// The missions each add-on's "addme" script declares, standing in for the script run so
+// that the folder walk is tested on its own.
 bool DeclareByFolder(LuaScript*) {
   const std::string folder = DownloadableContent::GetCurrentMissionDir();
   if (folder == "AddOn/pack1") {
@@ -141,6 +145,73 @@ TEST(AppAddOn, ScanWithoutAnAddOnFolderFindsNothing) {
   DownloadableContent::AddMissions(nullptr);
   EXPECT_EQ(DownloadableContent::GetNumMissions(), 0);
   EXPECT_FALSE(DownloadableContent::IsDownloadableContent());
+}
+
+}  // namespace
+
+namespace {
+
+// The real scan: each add-on's "addme" script runs in the shell's script state and declares
+// its missions through "AddDownloadableContent".
+class AppAddOnScript : public ::testing::Test {
+ protected:
+  void TearDown() override { LuaScriptFactory::Cleanup(); }
+};
+
+void WriteAddOn(level_test::DataFolder& data, const std::string& pack, const std::string& body) {
+  LevelWriter addme;
+  addme.Script("addme", body);
+  data.Write("AddOn/" + pack + "/addme.script", addme);
+}
+
+TEST_F(AppAddOnScript, AddMeScriptsDeclareMissionsAndTheFirstDeclarationWins) {
+  level_test::DataFolder data({});  // the game's own reader table
+  WriteAddOn(data, "pack1", "AddDownloadableContent(\"map1\", \"mis1\", 16)\n"
+                            "AddDownloadableContent(\"map2\", \"mis2\", 0)");
+  WriteAddOn(data, "pack2", "AddDownloadableContent(\"map3\", \"mis1\", 4)");
+  // An add-on whose registration is precompiled: add-on files run only as source text.
+  WriteAddOn(data, "pack3", script_test::Compile("AddDownloadableContent(\"map4\", \"mis4\", 0)"));
+  LevelWriter shell;
+  shell.Script("pack2_shell", "x = 1");
+  data.Write("AddOn/pack2/Data/_lvl_pc/shell/eng/shell.lvl", shell);
+
+  LogCapture log;
+  {
+    LuaScript script;
+    DownloadableContent::AddMissions(&script);
+  }
+  ASSERT_EQ(DownloadableContent::GetNumMissions(), 3);
+  EXPECT_FALSE(DownloadableContent::IsDownloadableContent());
+  EXPECT_FALSE(DownloadableContent::IsMissionDownloaded(VekHash("mis4").Get()));
+  // Two add-ons declare "mis1": whichever was scanned first wins every lookup.
+  DownloadableContent::SetCurrentMission(VekHash("mis1").Get());
+  const std::string first = DownloadableContent::GetContentDirectory();
+  EXPECT_TRUE(first == "AddOn/pack1" || first == "AddOn/pack2") << first;
+  DownloadableContent::SetCurrentMap(VekHash("map2").Get());
+  EXPECT_STREQ(DownloadableContent::GetContentDirectory(), "AddOn/pack1");
+  EXPECT_EQ(DownloadableContent::GetLevelMemory(), 2097152u);
+  DownloadableContent::SetCurrentMap(VekHash("map3").Get());
+  EXPECT_STREQ(DownloadableContent::GetContentDirectory(), "AddOn/pack2");
+  EXPECT_EQ(DownloadableContent::GetLevelMemory(), 4u * 65536u + 2097152u);
+  // The script host's level memory query answers for add-on missions.
+  EXPECT_EQ(LuaHelper::GetLevelMemory(VekHash("mis2").Get(), true), 2097152u);
+  // pack2's shell data was read (its script chunk is held).
+  EXPECT_NE(LuaScriptFactory::Find(VekHash("pack2_shell").Get()), nullptr);
+}
+
+TEST_F(AppAddOnScript, FiftyOneDeclarationsStopAtFifty) {
+  level_test::DataFolder data({});
+  WriteAddOn(data, "many",
+             "for i = 1, 51 do AddDownloadableContent(\"map\", \"mission\" .. i, 0) end");
+  LogCapture log;
+  {
+    LuaScript script;
+    DownloadableContent::AddMissions(&script);
+  }
+  EXPECT_EQ(DownloadableContent::GetNumMissions(), 50);
+  EXPECT_TRUE(DownloadableContent::IsMissionDownloaded(VekHash("mission50").Get()));
+  EXPECT_FALSE(DownloadableContent::IsMissionDownloaded(VekHash("mission51").Get()));
+  EXPECT_TRUE(log.Contains("refused"));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "app/detail/LevelScriptReader.h"
 
 #include "core/VekFileChunk.h"
-#include "core/VekNotBuilt.h"
+#include "script/LuaScriptFactory.h"
 
-// The script host is not part of the program yet: scripts in level files are passed over.
-void LevelScriptReader::Read(VekFileChunk&, const LoadUtil::ChunkContext&) {
-  VEK_NOT_BUILT("LuaScriptFactory::Read");
+void LevelScriptReader::Read(VekFileChunk& chunk, const LoadUtil::ChunkContext& context) {
+  LuaScriptFactory::Read(chunk, context.trusted);
 }
