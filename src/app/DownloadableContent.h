@@ -84,10 +84,3 @@ class DownloadableContent {
   static int mCurMissionIndex;
   static char mCurMissionDir[kDirSize];
 };
-
-// CustomContent: a switch for user-made content, which stays off.
-class CustomContent {
- public:
-  static bool IsActive() { return false; }
-  static void Create(bool) {}
-};
