@@ -18,3 +18,5 @@ void VuvRenderer::pcSetParticleDistanceBias(float) {}
 bool VuvRenderer::pcHasColorControl() { return false; }
 void VuvRenderer::pcSetColorLevels(float, float) {}
 void VuvRenderer::pcApplyColorControl() {}
+
+void VuvRenderer::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvRenderer::Read"); }

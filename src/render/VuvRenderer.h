@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class VekFileChunk;
+
 // The render options block as player profiles store it.
 struct RenderOptionsT {
   uint32_t values[7];  // quality levels; values[4] is the particle level
@@ -15,6 +17,9 @@ struct RenderOptionsT {
 
 class VuvRenderer {
  public:
+  // Reads shader definitions of a level file; passed over until the renderer is built.
+  static void Read(VekFileChunk& chunk);
+
   static constexpr uint32_t kCapsParticleBlur = 0x10;
 
   static void pcSetRenderOptions(const RenderOptionsT& options);

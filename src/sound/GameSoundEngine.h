@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class VekFileChunk;
+
 class GameSoundEngine {
  public:
   static bool Init(uint32_t mixConfig, bool noSound);
@@ -47,6 +49,16 @@ class Bus {
 class EngineBase {
  public:
   static bool smOpened;  // the sound engine is open
+
+  // A handler that takes over child chunks of one type while a configuration loads.
+  struct ChildOverride {
+    uint32_t typeHash;
+    void (*handler)(VekFileChunk& chunk, const char* fileName, uint32_t user);
+    uint32_t user;
+  };
+  // Loads a sound configuration chunk ("snd_" and the sound data with sample banks).
+  static void LoadConfiguration(VekFileChunk& chunk, const char* fileName, bool flag,
+                                const ChildOverride* overrides, int overrideCount);
 };
 
 class DSBuffer {
