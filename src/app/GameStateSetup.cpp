@@ -9,9 +9,17 @@
 #include <string>
 #include <unordered_set>
 
+#include "ai/AIUtil.h"
+#include "ai/ControllerManager.h"
+#include "ai/SquadCommands.h"
 #include "app/CommandLineSettings.h"
+#include "app/CustomContent.h"
+#include "app/DownloadableContent.h"
 #include "app/FrameUpdate.h"
 #include "app/GameState.h"
+#include "app/LoadUtil.h"
+#include "app/PlayerProfile.h"
+#include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
 #include "core/GameMemory.h"
@@ -25,15 +33,61 @@
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
+#include "core/VuvHeapObject.h"
+#include "effects/MuzzleFlash.h"
+#include "effects/ParticleEmitter.h"
+#include "effects/ScreenTransition.h"
 #include "entity/ClassRegistry.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
+#include "props/EntityHologramClass.h"
+#include "props/EntityLightClass.h"
+#include "render/SKRenderer.h"
+#include "render/VuvDebug.h"
+#include "render/VuvDropShadowManager.h"
+#include "render/VuvParticleRenderer.h"
+#include "render/VuvShadowProxy.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
+#include "rules/Objective.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "rules/PlayerPrefs.h"
+#include "rules/PlayerStats.h"
+#include "rules/ReserveManager.h"
+#include "rules/StatsManager.h"
+#include "rules/TriggerRegionManager.h"
+#include "rules/VehicleSpawn.h"
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
 #include "sound/GameSoundEngine.h"
+#include "ui/BootDisplay.h"
+#include "ui/FlashyTextManager.h"
+#include "ui/MessageDisplay.h"
+#include "ui/MineDisplay.h"
+#include "ui/NameDisplay.h"
 #include "ui/PauseMenu.h"
+#include "ui/QOSDisplay.h"
+#include "ui/ReticuleDisplay.h"
+#include "ui/SpawnDisplay.h"
+#include "ui/StatIconDisplay.h"
+#include "ui/StatusDisplay.h"
+#include "ui/TeamDisplay.h"
+#include "ui/VuvGlyphCacheElement.h"
 #include "view/CameraManager.h"
+#include "view/FirstPerson.h"
+#include "view/RumbleRegionManager.h"
 #include "view/VuvInputManager.h"
+#include "weapon/OrdnanceGrapplingHook.h"
+#include "weapon/OrdnanceTowCable.h"
+#include "world/BirdParticleManager.h"
+#include "world/DustEffectClass.h"
+#include "world/FishParticleManager.h"
+#include "world/GrassPatchClass.h"
+#include "world/LeafParticleManager.h"
+#include "world/LeafPatchClass.h"
+#include "world/SkyObjectManager.h"
 
 bool gSoundEnabled = false;
 bool gDemoBuild = false;
@@ -70,11 +124,12 @@ bool MissionOwnLevelRead(bool mission) {
 }
 bool MissionScriptOpen(bool mission) { return mission && gProgress.scriptOpened; }
 bool JournalActive(bool) { return FrameJournalActive(); }
-// Player profiles and add-on missions are not built yet: there is never a current profile
-// and no mission is an add-on's.
-bool HasProfile(bool) { return false; }
-bool ProfileNotInUse(bool) { return false; }
-bool MissionWithAddOn(bool) { return false; }
+bool HasProfile(bool) { return PlayerProfile::GetCurProfile() != nullptr; }
+bool ProfileNotInUse(bool) {
+  const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+  return profile && profile->inUse == 0;
+}
+bool MissionWithAddOn(bool mission) { return mission && DownloadableContent::IsDownloadableContent(); }
 
 // ---- one-time start-up ----
 
@@ -275,6 +330,26 @@ void CreateCameras(bool) { CameraManager::Create(kNumCameras); }
 void EnterClient(bool) { NetGame::EnterClient(); }
 void LeaveClient(bool) { NetGame::LeaveClient(); }
 
+void InitGlyphPool(bool mission) { VuvGlyphCacheElement::InitPool(mission ? 8000 : 10240); }
+
+void CreateCommandPostManager(bool) {
+  // Made in the "Runtime" heap that is current during set-up; it dies with the state.
+  CommandPostManager::sInstance = new (std::nothrow) CommandPostManager();
+}
+
+void ReadAddOnCoreLevel(bool) {
+  char path[300] = {};
+  if (!LoadUtil::MakeFullName("core.lvl", LoadUtil::kFilePlain, path, sizeof path, true) ||
+      !path[0]) {
+    return;
+  }
+  // The add-on's own "core.lvl"; one that cannot be opened is skipped.
+  VekFile file;
+  if (!file.Open(path)) return;
+  LoadUtil::ReadDataFile(file, nullptr, 0, nullptr, 0, false);
+  file.Close();
+}
+
 void ReadCoreLevel(bool) { GameStateSetup::ReadLevel("core.lvl", nullptr, 0); }
 
 void InitPerformanceTimers(bool) { PerformanceTimer::Init(); }
@@ -328,7 +403,7 @@ using Step = GameStateSetup::Step;
 const Step kOneTimeInitSteps[] = {
     // The script machine's memory is the engine's own before the first heaps are built.
     {"LuaHelper::UseEngineMemory", nullptr, [](bool) { LuaHelper::UseEngineMemory(); }},
-    {"PlayerPrefs::InitAll", nullptr, nullptr},
+    {"PlayerPrefs::InitAll", nullptr, [](bool) { PlayerPrefs::InitAll(); }},
     {"NetGame::Init", nullptr, [](bool) { NetGame::Init(); }},
     {"VuvInputManager::Init", nullptr, [](bool) { VuvInputManager::Init(); }},
     {"VuvRenderer::InitStatic", nullptr, nullptr},
@@ -345,8 +420,8 @@ const Step kPreStateInitSteps[] = {
     {"GameState::OneTimeInit", nullptr, [](bool) { GameState::OneTimeInit(); }},
     {"VekRandom::_Global", nullptr, ClearGlobalSeed},
     {"GameMemory::BuildHeaps", nullptr, BuildHeaps},
-    {"PlayerProfile::tPCOpt::ApplyPreLoadSettings", HasProfile, nullptr},
-    {"DownloadableContent::SetCurrentMission", nullptr, nullptr},
+    {"PlayerProfile::tPCOpt::ApplyPreLoadSettings", HasProfile, [](bool) { PlayerProfile::GetCurProfile()->pc.ApplyPreLoadSettings(); }},
+    {"DownloadableContent::SetCurrentMission", nullptr, [](bool) { DownloadableContent::SetCurrentMission(gProgress.missionHash); }},
     {"LuaHelper::GetLevelMemory", ShellOnly, ShellLevelMemory},
     {"LoadUtil::ReadDataFile MISSION.lvl", MissionOnly, ReadMissionLevel},
     {"LuaHelper::OpenScript", MissionOnly, OpenMissionScript},
@@ -360,17 +435,17 @@ const Step kPreStateInitSteps[] = {
     {"VuvAutoSettings::GetRenderOptions", ProfileNotInUse, nullptr},
     {"GameSoundEngine::Create", nullptr, nullptr},
     {"VuvFont::Init", nullptr, nullptr},
-    {"VuvGlyphCacheElement::InitPool", nullptr, nullptr},  // 8000 quads (mission), 10240 (shell)
+    {"VuvGlyphCacheElement::InitPool", nullptr, InitGlyphPool},  // 8000 quads (mission), 10240 (shell)
     {"VuvMovie", nullptr, nullptr},                        // made on the "Runtime" heap
-    {"SaveGameManager::Init", nullptr, nullptr},           // with gDemoBuild
+    {"SaveGameManager::Init", nullptr, [](bool) { SaveGameManager::Init(gDemoBuild); }},           // with gDemoBuild
     {"VuvRenderer::SetFogEnable true", nullptr, nullptr},
-    {"VuvParticleRenderer::Init", nullptr, nullptr},
-    {"VuvDropShadowManager::Init", nullptr, nullptr},
+    {"VuvParticleRenderer::Init", nullptr, [](bool) { VuvParticleRenderer::Init(); }},
+    {"VuvDropShadowManager::Init", nullptr, [](bool) { VuvDropShadowManager::Init(); }},
     {"SKInputManager::Create", nullptr, nullptr},  // one player
     {"GuiManager::InitAll", nullptr, nullptr},
-    {"ScreenTransition::Create", nullptr, nullptr},
-    {"PlayerStats::StaticReset", nullptr, nullptr},
-    {"StatsManager::Init", nullptr, nullptr},
+    {"ScreenTransition::Create", nullptr, [](bool) { ScreenTransition::Create(); }},
+    {"PlayerStats::StaticReset", nullptr, [](bool) { PlayerStats::StaticReset(); }},
+    {"StatsManager::Init", nullptr, [](bool) { StatsManager::Init(); }},
     {"ordnance and explosion bases", nullptr, CreateOrdnanceBases},
     {"GameState::CreateBaseWeaponClasses", nullptr, CreateWeaponBases},
     {"GameState::CreateBaseEntityClasses", nullptr, CreateEntityBases},
@@ -381,45 +456,45 @@ const Step kPreStateInitSteps[] = {
     {"FoleyFXRegionFactory", nullptr, nullptr},
     {"FlyRegionManager", nullptr, nullptr},
     {"RumbleRegionManager", nullptr, nullptr},
-    {"ControllerManager::Reset", nullptr, nullptr},
+    {"ControllerManager::Reset", nullptr, [](bool) { ControllerManager::Reset(); }},
     {"NetGame::Create", nullptr, CreateNetGame},
-    {"CustomContent::Create", nullptr, nullptr},
+    {"CustomContent::Create", nullptr, [](bool mission) { CustomContent::Create(mission); }},
     {"VekTimeBase::VekJournal_Record _TimeBase", nullptr, JournalGameClock},
     {"VekTimeBase::VekJournal_Record _SystemTimeBase", nullptr, JournalSystemClock},
     {"oldPerfCount", JournalActive, JournalPerfCount},
     {"random seed", nullptr, TakeSeed},
     {"CollisionManager::Create", MissionOnly, CreateCollisionWorld},
     {"ChunkClusterManager::Create", MissionOnly, nullptr},
-    {"TriggerRegionManager::Create", MissionOnly, nullptr},
-    {"PlanetaryBonusManager::Create", MissionOnly, nullptr},
-    {"CommandPost::Create", MissionOnly, nullptr},
-    {"SquadCommands::Init", nullptr, nullptr},
-    {"MuzzleFlash::Init", nullptr, nullptr},
-    {"LeafParticleManager::Create", nullptr, nullptr},
-    {"BirdParticleManager::Create", nullptr, nullptr},
-    {"FishParticleManager::Create", nullptr, nullptr},
-    {"ControllerManager::Init", nullptr, nullptr},
-    {"AIUtil::Init", nullptr, nullptr},
+    {"TriggerRegionManager::Create", MissionOnly, [](bool) { TriggerRegionManager::Create(); }},
+    {"PlanetaryBonusManager::Create", MissionOnly, [](bool) { PlanetaryBonusManager::Create(); }},
+    {"CommandPost::Create", MissionOnly, [](bool) { CommandPost::Create(); }},
+    {"SquadCommands::Init", nullptr, [](bool) { SquadCommands::Init(); }},
+    {"MuzzleFlash::Init", nullptr, [](bool) { MuzzleFlash::Init(); }},
+    {"LeafParticleManager::Create", nullptr, [](bool) { LeafParticleManager::Create(); }},
+    {"BirdParticleManager::Create", nullptr, [](bool) { BirdParticleManager::Create(); }},
+    {"FishParticleManager::Create", nullptr, [](bool) { FishParticleManager::Create(); }},
+    {"ControllerManager::Init", nullptr, [](bool) { ControllerManager::Init(); }},
+    {"AIUtil::Init", nullptr, [](bool) { AIUtil::Init(); }},
     {"ConnectivityGraphManager::Init", nullptr, nullptr},
     {"Damageable::StaticInit", nullptr, nullptr},
     {"NetGame::EnterClient", nullptr, EnterClient},
-    {"FlashyTextManager::Init", nullptr, nullptr},
+    {"FlashyTextManager::Init", nullptr, [](bool mission) { FlashyTextManager::Init(mission); }},
     {"PauseMenu::Init", MissionOnly, InitPauseMenu},
     {"PropGenerator::Init", MissionOnly, nullptr},
     {"SkyManager::Init", nullptr, nullptr},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"NetGame::EnterClient", nullptr, EnterClient},
-    {"SKRenderer::Init", nullptr, nullptr},
+    {"SKRenderer::Init", nullptr, [](bool) { SKRenderer::Init(); }},
     {"CameraManager::Create", nullptr, CreateCameras},
     {"SKEffect::InitAll", nullptr, nullptr},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
-    {"CommandPostManager::sInstance", nullptr, nullptr},
-    {"VuvDebug::VuvDebugRenderable::Init", nullptr, nullptr},
-    {"Renderable::Activate", nullptr, nullptr},
-    {"FirstPerson::PreInit", nullptr, nullptr},
+    {"CommandPostManager::sInstance", nullptr, CreateCommandPostManager},
+    {"VuvDebug::VuvDebugRenderable::Init", nullptr, [](bool) { VuvDebug::VuvDebugRenderable::Static().Init(); }},
+    {"Renderable::Activate", nullptr, [](bool) { VuvDebug::VuvDebugRenderable::Static().Activate(0); }},
+    {"FirstPerson::PreInit", nullptr, [](bool) { FirstPerson::PreInit(); }},
     {"LocalizeDB::SetSkipCount", MissionWithAddOn, nullptr},
     {"LoadUtil::ReadDataFile core.lvl", nullptr, ReadCoreLevel},
-    {"LoadUtil::ReadDataFile add-on core.lvl", MissionWithAddOn, nullptr},
+    {"LoadUtil::ReadDataFile add-on core.lvl", MissionWithAddOn, ReadAddOnCoreLevel},
     {"PerformanceTimer::Init", nullptr, InitPerformanceTimers},
     {"GameSoundEngine::InitializeBusGains", nullptr, nullptr},
     {"gSoundEnabled", nullptr, EnableSound},
@@ -429,7 +504,7 @@ const Step kPreStateInitSteps[] = {
     {"GameSound::InitDeferred", nullptr, nullptr},
     {"LoadUtil::ReadDataFile common.lvl", nullptr, ReadCommonLevel},
     {"loading bus", nullptr, SilenceLoadingBus},
-    {"FirstPerson::Init", nullptr, nullptr},
+    {"FirstPerson::Init", nullptr, [](bool) { FirstPerson::Init(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"VuvRenderer::SetFogEnable", nullptr, nullptr},
@@ -438,59 +513,59 @@ const Step kPreStateInitSteps[] = {
 const Step kPostStateCleanupSteps[] = {
     {"gSoundEnabled", nullptr, DisableSound},
     {"gNetSetup_errState", nullptr, nullptr},
-    {"VuvParticleRenderer::Cleanup", nullptr, nullptr},
+    {"VuvParticleRenderer::Cleanup", nullptr, [](bool) { VuvParticleRenderer::Cleanup(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"GameSoundEngine::Destroy", nullptr, DestroySoundEngine},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"LocalizeDB::Reset", nullptr, nullptr},
-    {"SoldierAnimatorLowResClass::Destroy", nullptr, nullptr},
+    {"SoldierAnimatorLowResClass::Destroy", nullptr, [](bool) { SoldierAnimatorLowResClass::Destroy(); }},
     {"SKInputManager::Destroy", nullptr, nullptr},
     {"VuvAnimation::_HashTable", nullptr, nullptr},
     {"PerformanceTimer::Cleanup", nullptr, CleanupPerformanceTimers},
     {"GuiManager::ResetAll", nullptr, nullptr},
-    {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr, nullptr},
+    {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr, [](bool) { VuvDebug::VuvDebugRenderable::Static().Cleanup(); }},
     {"CollisionManager::Destroy", MissionOnly, DestroyCollisionWorld},
     {"ChunkClusterManager::Destroy", MissionOnly, nullptr},
-    {"TriggerRegionManager::Destroy", MissionOnly, nullptr},
-    {"PlanetaryBonusManager::Destroy", MissionOnly, nullptr},
-    {"CommandPost::Destroy", MissionOnly, nullptr},
-    {"MuzzleFlash::Destroy", nullptr, nullptr},
-    {"LeafParticleManager::Destroy", nullptr, nullptr},
-    {"BirdParticleManager::Destroy", nullptr, nullptr},
-    {"FishParticleManager::Destroy", nullptr, nullptr},
-    {"OrdnanceTowCable::PlatformCleanup", nullptr, nullptr},
-    {"OrdnanceGrapplingHook::PlatformCleanup", nullptr, nullptr},
-    {"ReserveManager::Reset", nullptr, nullptr},
-    {"SkyObjectManager::Clear", nullptr, nullptr},
+    {"TriggerRegionManager::Destroy", MissionOnly, [](bool) { TriggerRegionManager::Destroy(); }},
+    {"PlanetaryBonusManager::Destroy", MissionOnly, [](bool) { PlanetaryBonusManager::Destroy(); }},
+    {"CommandPost::Destroy", MissionOnly, [](bool) { CommandPost::Destroy(); }},
+    {"MuzzleFlash::Destroy", nullptr, [](bool) { MuzzleFlash::Destroy(); }},
+    {"LeafParticleManager::Destroy", nullptr, [](bool) { LeafParticleManager::Destroy(); }},
+    {"BirdParticleManager::Destroy", nullptr, [](bool) { BirdParticleManager::Destroy(); }},
+    {"FishParticleManager::Destroy", nullptr, [](bool) { FishParticleManager::Destroy(); }},
+    {"OrdnanceTowCable::PlatformCleanup", nullptr, [](bool) { OrdnanceTowCable::PlatformCleanup(); }},
+    {"OrdnanceGrapplingHook::PlatformCleanup", nullptr, [](bool) { OrdnanceGrapplingHook::PlatformCleanup(); }},
+    {"ReserveManager::Reset", nullptr, [](bool) { ReserveManager::Reset(); }},
+    {"SkyObjectManager::Clear", nullptr, [](bool) { SkyObjectManager::Clear(); }},
     {"BoundaryManager::Destroy", nullptr, nullptr},
-    {"Objective::Destroy", nullptr, nullptr},
+    {"Objective::Destroy", nullptr, [](bool) { Objective::Destroy(); }},
     {"LoadDisplay::Destroy", nullptr, nullptr},
-    {"FirstPerson::Deinit", nullptr, nullptr},
+    {"FirstPerson::Deinit", nullptr, [](bool) { FirstPerson::Deinit(); }},
     {"MapDisplay::Destroy", nullptr, nullptr},
-    {"ReticuleDisplay::Destroy", nullptr, nullptr},
-    {"StatIconDisplay::Destroy", nullptr, nullptr},
-    {"StatusDisplay::Destroy", nullptr, nullptr},
-    {"TeamDisplay::Destroy", nullptr, nullptr},
-    {"MessageDisplay::Destroy", nullptr, nullptr},
-    {"BootDisplay::Destroy", nullptr, nullptr},
+    {"ReticuleDisplay::Destroy", nullptr, [](bool) { ReticuleDisplay::Destroy(); }},
+    {"StatIconDisplay::Destroy", nullptr, [](bool) { StatIconDisplay::Destroy(); }},
+    {"StatusDisplay::Destroy", nullptr, [](bool) { StatusDisplay::Destroy(); }},
+    {"TeamDisplay::Destroy", nullptr, [](bool) { TeamDisplay::Destroy(); }},
+    {"MessageDisplay::Destroy", nullptr, [](bool) { MessageDisplay::Destroy(); }},
+    {"BootDisplay::Destroy", nullptr, [](bool) { BootDisplay::Destroy(); }},
     {"VuvPath::ClearPaths", nullptr, nullptr},
     {"entity classes", nullptr, EmptyEntityClasses},
     {"weapon classes", nullptr, EmptyWeaponClasses},
     {"ordnance classes", nullptr, EmptyOrdnanceClasses},
     {"explosion classes", nullptr, EmptyExplosionClasses},
-    {"EntityLightClass::Reset", nullptr, nullptr},
-    {"EntityHologramClass::Reset", nullptr, nullptr},
-    {"AIUtil::Reset", nullptr, nullptr},
+    {"EntityLightClass::Reset", nullptr, [](bool) { EntityLightClass::Reset(); }},
+    {"EntityHologramClass::Reset", nullptr, [](bool) { EntityHologramClass::Reset(); }},
+    {"AIUtil::Reset", nullptr, [](bool) { AIUtil::Reset(); }},
     {"ConnectivityGraphManager::Clean", nullptr, nullptr},
     {"PauseMenu::Reset", nullptr, ResetPauseMenu},
-    {"FlashyTextManager::Clean", nullptr, nullptr},
-    {"RumbleRegionManager::Reset", nullptr, nullptr},
+    {"FlashyTextManager::Clean", nullptr, [](bool) { FlashyTextManager::Clean(); }},
+    {"RumbleRegionManager::Reset", nullptr, [](bool) { RumbleRegionManager::Reset(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"SkyManager::Reset", nullptr, nullptr},
-    {"NameDisplay::Reset", MissionOnly, nullptr},
-    {"MineDisplay::Reset", MissionOnly, nullptr},
-    {"QOSDisplay::Reset", nullptr, nullptr},
-    {"SpawnDisplay::Destroy", nullptr, nullptr},
+    {"NameDisplay::Reset", MissionOnly, [](bool) { NameDisplay::Reset(); }},
+    {"MineDisplay::Reset", MissionOnly, [](bool) { MineDisplay::Reset(); }},
+    {"QOSDisplay::Reset", nullptr, [](bool) { QOSDisplay::Reset(); }},
+    {"SpawnDisplay::Destroy", nullptr, [](bool) { SpawnDisplay::Destroy(); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"VuvModel::_HashTable", nullptr, nullptr},
     {"VuvTerrain::_HoleList", nullptr, nullptr},
@@ -499,32 +574,32 @@ const Step kPostStateCleanupSteps[] = {
     {"LuaScriptFactory::Cleanup", nullptr, CleanupScripts},
     {"Tracker::Cleanup", nullptr, nullptr},
     {"PropGenerator::Cleanup", nullptr, nullptr},
-    {"SKRenderer::Cleanup", nullptr, nullptr},
-    {"ParticleEmitter::Cleanup", nullptr, nullptr},
+    {"SKRenderer::Cleanup", nullptr, [](bool) { SKRenderer::Cleanup(); }},
+    {"ParticleEmitter::Cleanup", nullptr, [](bool) { ParticleEmitter::Cleanup(); }},
     {"EntitySoldierClass::mPoseCollisionData", nullptr, nullptr},
     {"GameModel::_HashTable", nullptr, nullptr},
-    {"ScreenTransition::Destroy", nullptr, nullptr},
+    {"ScreenTransition::Destroy", nullptr, [](bool) { ScreenTransition::Destroy(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"SKEffect::CleanupAll", nullptr, nullptr},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
-    {"VehicleSpawn::Reset", nullptr, nullptr},
-    {"DustEffectClass::Reset", nullptr, nullptr},
-    {"LeafPatchClass::Reset", nullptr, nullptr},
-    {"GrassPatchClass::Reset", nullptr, nullptr},
+    {"VehicleSpawn::Reset", nullptr, [](bool) { VehicleSpawn::Reset(); }},
+    {"DustEffectClass::Reset", nullptr, [](bool) { DustEffectClass::Reset(); }},
+    {"LeafPatchClass::Reset", nullptr, [](bool) { LeafPatchClass::Reset(); }},
+    {"GrassPatchClass::Reset", nullptr, [](bool) { GrassPatchClass::Reset(); }},
     {"LuaEventManager", nullptr, ResetScriptEvents},
     {"VuvRegion::mList", nullptr, nullptr},
     {"VuvRegionFactory::sList", nullptr, nullptr},
-    {"SoldierAnimatorClass::Destroy", nullptr, nullptr},
-    {"VuvShadowProxy::Reset", nullptr, nullptr},
-    {"StatsManager::Cleanup", nullptr, nullptr},
-    {"SaveGameManager::Cleanup", nullptr, nullptr},
-    {"VuvDropShadowManager::Cleanup", nullptr, nullptr},
+    {"SoldierAnimatorClass::Destroy", nullptr, [](bool) { SoldierAnimatorClass::Destroy(); }},
+    {"VuvShadowProxy::Reset", nullptr, [](bool) { VuvShadowProxy::Reset(); }},
+    {"StatsManager::Cleanup", nullptr, [](bool) { StatsManager::Cleanup(); }},
+    {"SaveGameManager::Cleanup", nullptr, [](bool) { SaveGameManager::Cleanup(); }},
+    {"VuvDropShadowManager::Cleanup", nullptr, [](bool) { VuvDropShadowManager::Cleanup(); }},
     {"gVuvMovie", nullptr, nullptr},
     {"VuvMovie::Properties::DestroyAll", nullptr, nullptr},
     {"IFScreen::sAllScreensList", nullptr, nullptr},
     {"VuvInterfaceElement::Reset", nullptr, nullptr},
     {"VuvInterfaceScreen::s_screenFull", nullptr, nullptr},
-    {"VuvGlyphCacheElement::CleanupPool", nullptr, nullptr},
+    {"VuvGlyphCacheElement::CleanupPool", nullptr, [](bool) { VuvGlyphCacheElement::CleanupPool(); }},
     {"VuvFont::Cleanup", nullptr, nullptr},
     {"VuvTexture::Cleanup", nullptr, nullptr},
     {"Thread::Reset", nullptr, ResetScheduler},
@@ -569,12 +644,16 @@ bool GameStateSetup::MissionScriptOpened() { return gProgress.scriptOpened; }
 GameStateSetup::LevelRead GameStateSetup::ReadLevel(const char* name, const uint32_t* subLevels,
                                                     uint32_t count) {
   if (gLevelReader) return gLevelReader(name, subLevels, count);
-  // Until the level loader is built a level file is only opened: its chunks are not read.
-  VekFile file;
-  if (!file.Open(name)) return LevelRead::kNotOpened;
-  file.Close();
-  NoteNotBuilt("LoadUtil::ReadDataFile");
-  return LevelRead::kRead;
+  switch (LoadUtil::ReadDataFileResult(name, static_cast<int>(VuvGetTempHeap()), nullptr, 0,
+                                       subLevels, count)) {
+    case LoadUtil::ReadResult::kRead:
+      return LevelRead::kRead;
+    case LoadUtil::ReadResult::kSubLevelMissing:
+      return LevelRead::kSubLevelMissing;
+    case LoadUtil::ReadResult::kNotOpened:
+      break;
+  }
+  return LevelRead::kNotOpened;
 }
 
 bool GameStateSetup::CommonLevelName(const char* language, char* out, size_t size) {

@@ -55,6 +55,7 @@ class AppGameStateSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     GameState::OneTimeInit();  // the golden orders below are those of a later entry
+    LuaHelper::UseEngineMemory();
     gSteps.clear();
     gLevelResults.clear();
     gLevelScripts.clear();
@@ -70,6 +71,9 @@ class AppGameStateSetup : public ::testing::Test {
     if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
     Skarnel::SetNextMission(nullptr);
     VekJournal::Reset();
+    // Other tests run their scripts on the ordinary allocator.
+    LuaHelper::SetMemoryBacking(nullptr);
+    GameMemory::SetLuaPoolBuilder(nullptr);
   }
 
   // A whole state: set-up, then (as the mission's start does) the script closed, tear-down.

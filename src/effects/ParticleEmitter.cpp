@@ -1,0 +1,3 @@
+#include "effects/ParticleEmitter.h"
+
+void ParticleEmitter::Cleanup() {}

@@ -1,0 +1,3 @@
+#include "entity/SoldierAnimatorClass.h"
+
+void SoldierAnimatorClass::Destroy() {}

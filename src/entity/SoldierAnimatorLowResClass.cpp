@@ -1,0 +1,3 @@
+#include "entity/SoldierAnimatorLowResClass.h"
+
+void SoldierAnimatorLowResClass::Destroy() {}

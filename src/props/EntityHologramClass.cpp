@@ -1,0 +1,3 @@
+#include "props/EntityHologramClass.h"
+
+void EntityHologramClass::Reset() {}

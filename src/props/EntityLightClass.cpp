@@ -1,0 +1,3 @@
+#include "props/EntityLightClass.h"
+
+void EntityLightClass::Reset() {}

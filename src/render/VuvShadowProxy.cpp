@@ -1,0 +1,3 @@
+#include "render/VuvShadowProxy.h"
+
+void VuvShadowProxy::Reset() {}

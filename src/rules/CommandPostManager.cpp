@@ -1,0 +1,3 @@
+#include "rules/CommandPostManager.h"
+
+CommandPostManager* CommandPostManager::sInstance = nullptr;

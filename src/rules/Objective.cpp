@@ -1,0 +1,3 @@
+#include "rules/Objective.h"
+
+void Objective::Destroy() {}

@@ -1,0 +1,3 @@
+#include "rules/PlayerStats.h"
+
+void PlayerStats::StaticReset() {}

@@ -1,0 +1,3 @@
+#include "rules/ReserveManager.h"
+
+void ReserveManager::Reset() {}

@@ -1,0 +1,6 @@
+#include "rules/StatsManager.h"
+
+#include "core/VekNotBuilt.h"
+
+void StatsManager::Init() { VEK_NOT_BUILT("StatsManager::Init"); }
+void StatsManager::Cleanup() {}

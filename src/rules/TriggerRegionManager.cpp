@@ -1,0 +1,6 @@
+#include "rules/TriggerRegionManager.h"
+
+#include "core/VekNotBuilt.h"
+
+void TriggerRegionManager::Create() { VEK_NOT_BUILT("TriggerRegionManager::Create"); }
+void TriggerRegionManager::Destroy() {}

@@ -1,0 +1,3 @@
+#include "rules/VehicleSpawn.h"
+
+void VehicleSpawn::Reset() {}

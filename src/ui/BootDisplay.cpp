@@ -1,0 +1,3 @@
+#include "ui/BootDisplay.h"
+
+void BootDisplay::Destroy() {}

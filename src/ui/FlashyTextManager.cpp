@@ -1,0 +1,6 @@
+#include "ui/FlashyTextManager.h"
+
+#include "core/VekNotBuilt.h"
+
+void FlashyTextManager::Init(bool) { VEK_NOT_BUILT("FlashyTextManager::Init"); }
+void FlashyTextManager::Clean() {}

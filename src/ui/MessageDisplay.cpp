@@ -1,0 +1,3 @@
+#include "ui/MessageDisplay.h"
+
+void MessageDisplay::Destroy() {}

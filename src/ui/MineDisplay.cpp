@@ -1,0 +1,3 @@
+#include "ui/MineDisplay.h"
+
+void MineDisplay::Reset() {}

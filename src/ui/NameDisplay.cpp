@@ -1,0 +1,3 @@
+#include "ui/NameDisplay.h"
+
+void NameDisplay::Reset() {}

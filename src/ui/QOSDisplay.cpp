@@ -1,0 +1,3 @@
+#include "ui/QOSDisplay.h"
+
+void QOSDisplay::Reset() {}

@@ -1,0 +1,3 @@
+#include "ui/ReticuleDisplay.h"
+
+void ReticuleDisplay::Destroy() {}

@@ -1,0 +1,3 @@
+#include "ui/SpawnDisplay.h"
+
+void SpawnDisplay::Destroy() {}

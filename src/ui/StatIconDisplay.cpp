@@ -1,0 +1,3 @@
+#include "ui/StatIconDisplay.h"
+
+void StatIconDisplay::Destroy() {}

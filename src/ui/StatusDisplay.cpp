@@ -1,0 +1,3 @@
+#include "ui/StatusDisplay.h"
+
+void StatusDisplay::Destroy() {}

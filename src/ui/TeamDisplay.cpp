@@ -1,0 +1,3 @@
+#include "ui/TeamDisplay.h"
+
+void TeamDisplay::Destroy() {}

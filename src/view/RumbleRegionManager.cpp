@@ -1,0 +1,3 @@
+#include "view/RumbleRegionManager.h"
+
+void RumbleRegionManager::Reset() {}

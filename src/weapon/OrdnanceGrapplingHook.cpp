@@ -1,0 +1,3 @@
+#include "weapon/OrdnanceGrapplingHook.h"
+
+void OrdnanceGrapplingHook::PlatformCleanup() {}

@@ -1,0 +1,3 @@
+#include "weapon/OrdnanceTowCable.h"
+
+void OrdnanceTowCable::PlatformCleanup() {}

@@ -1,0 +1,3 @@
+#include "world/DustEffectClass.h"
+
+void DustEffectClass::Reset() {}

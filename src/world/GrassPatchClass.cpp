@@ -1,0 +1,3 @@
+#include "world/GrassPatchClass.h"
+
+void GrassPatchClass::Reset() {}

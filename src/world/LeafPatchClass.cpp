@@ -1,0 +1,3 @@
+#include "world/LeafPatchClass.h"
+
+void LeafPatchClass::Reset() {}

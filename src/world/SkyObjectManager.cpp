@@ -1,0 +1,3 @@
+#include "world/SkyObjectManager.h"
+
+void SkyObjectManager::Clear() {}
