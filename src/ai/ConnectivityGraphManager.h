@@ -8,4 +8,7 @@ class ConnectivityGraphManager {
  public:
   // Reads a "plan" chunk.
   static void ReadWorldGraph(VekFileChunk& chunk);
+  // Per state: the navigation graph is set up, and cleared at the end.
+  static void Init();
+  static void Clean();
 };

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "ai/AIUtil.h"
+#include "ai/ConnectivityGraphManager.h"
 #include "ai/ControllerManager.h"
 #include "ai/SquadCommands.h"
 #include "app/CommandLineSettings.h"
@@ -36,6 +37,7 @@
 #include "core/VuvHeapObject.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/ParticleEmitter.h"
+#include "effects/SKEffect.h"
 #include "effects/ScreenTransition.h"
 #include "entity/ClassRegistry.h"
 #include "entity/SoldierAnimatorClass.h"
@@ -47,7 +49,11 @@
 #include "render/VuvDebug.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvParticleRenderer.h"
+#include "render/VuvPath.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvShadowProxy.h"
+#include "render/VuvTexture.h"
+#include "rules/BoundaryManager.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
 #include "rules/Objective.h"
@@ -64,6 +70,7 @@
 #include "sound/GameSoundEngine.h"
 #include "ui/BootDisplay.h"
 #include "ui/FlashyTextManager.h"
+#include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/MineDisplay.h"
 #include "ui/NameDisplay.h"
@@ -74,10 +81,13 @@
 #include "ui/StatIconDisplay.h"
 #include "ui/StatusDisplay.h"
 #include "ui/TeamDisplay.h"
+#include "ui/VuvFont.h"
 #include "ui/VuvGlyphCacheElement.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
 #include "view/RumbleRegionManager.h"
+#include "view/SKInputManager.h"
+#include "view/Tracker.h"
 #include "view/VuvInputManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
@@ -87,6 +97,8 @@
 #include "world/GrassPatchClass.h"
 #include "world/LeafParticleManager.h"
 #include "world/LeafPatchClass.h"
+#include "world/PropGenerator.h"
+#include "world/SkyManager.h"
 #include "world/SkyObjectManager.h"
 
 bool gSoundEnabled = false;
@@ -406,11 +418,11 @@ const Step kOneTimeInitSteps[] = {
     {"PlayerPrefs::InitAll", nullptr, [](bool) { PlayerPrefs::InitAll(); }},
     {"NetGame::Init", nullptr, [](bool) { NetGame::Init(); }},
     {"VuvInputManager::Init", nullptr, [](bool) { VuvInputManager::Init(); }},
-    {"VuvRenderer::InitStatic", nullptr, nullptr},
+    {"VuvRenderer::InitStatic", nullptr, [](bool) { VuvRenderer::InitStatic(); }},
     {"GameSoundEngine::Init", nullptr, InitSoundEngine},
     {"VekPerformanceTimer::_fToSeconds", nullptr, nullptr},
-    {"VuvRenderer::OpenDynamic", nullptr, nullptr},
-    {"VuvRenderer::SetTimeBase", nullptr, nullptr},
+    {"VuvRenderer::OpenDynamic", nullptr, [](bool) { VuvRenderer::OpenDynamic(); }},
+    {"VuvRenderer::SetTimeBase", nullptr, [](bool) { VuvRenderer::SetTimeBase(&GameState::_TimeBase); }},
     {"TTYInit", nullptr, InitConsoleWindow},
     {"tick rate", nullptr, SetAdvanceTicks},
     {"NetGame::CloseJournal", nullptr, [](bool) { NetGame::CloseJournal(); }},
@@ -430,18 +442,18 @@ const Step kPreStateInitSteps[] = {
     {"LuaHelper::GetLevelMemory", MissionOnly, MissionLevelMemory},
     {"Lua_Callbacks::InitMission", MissionScriptOpen, nullptr},
     {"LuaHelper::CallProc ScriptPreInit", MissionScriptOpen, CallScriptPreInit},
-    {"VuvTexture::Init", nullptr, nullptr},
-    {"VuvRenderer::Init", nullptr, nullptr},
+    {"VuvTexture::Init", nullptr, [](bool) { VuvTexture::Init(); }},
+    {"VuvRenderer::Init", nullptr, [](bool) { VuvRenderer::Init(); }},
     {"VuvAutoSettings::GetRenderOptions", ProfileNotInUse, nullptr},
     {"GameSoundEngine::Create", nullptr, nullptr},
-    {"VuvFont::Init", nullptr, nullptr},
+    {"VuvFont::Init", nullptr, [](bool) { VuvFont::Init(); }},
     {"VuvGlyphCacheElement::InitPool", nullptr, InitGlyphPool},  // 8000 quads (mission), 10240 (shell)
     {"VuvMovie", nullptr, nullptr},                        // made on the "Runtime" heap
     {"SaveGameManager::Init", nullptr, [](bool) { SaveGameManager::Init(gDemoBuild); }},           // with gDemoBuild
-    {"VuvRenderer::SetFogEnable true", nullptr, nullptr},
+    {"VuvRenderer::SetFogEnable true", nullptr, [](bool) { VuvRenderer::SetFogEnable(true); }},
     {"VuvParticleRenderer::Init", nullptr, [](bool) { VuvParticleRenderer::Init(); }},
     {"VuvDropShadowManager::Init", nullptr, [](bool) { VuvDropShadowManager::Init(); }},
-    {"SKInputManager::Create", nullptr, nullptr},  // one player
+    {"SKInputManager::Create", nullptr, [](bool) { SKInputManager::Create(1); }},  // one player
     {"GuiManager::InitAll", nullptr, nullptr},
     {"ScreenTransition::Create", nullptr, [](bool) { ScreenTransition::Create(); }},
     {"PlayerStats::StaticReset", nullptr, [](bool) { PlayerStats::StaticReset(); }},
@@ -475,18 +487,18 @@ const Step kPreStateInitSteps[] = {
     {"FishParticleManager::Create", nullptr, [](bool) { FishParticleManager::Create(); }},
     {"ControllerManager::Init", nullptr, [](bool) { ControllerManager::Init(); }},
     {"AIUtil::Init", nullptr, [](bool) { AIUtil::Init(); }},
-    {"ConnectivityGraphManager::Init", nullptr, nullptr},
+    {"ConnectivityGraphManager::Init", nullptr, [](bool) { ConnectivityGraphManager::Init(); }},
     {"Damageable::StaticInit", nullptr, nullptr},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"FlashyTextManager::Init", nullptr, [](bool mission) { FlashyTextManager::Init(mission); }},
     {"PauseMenu::Init", MissionOnly, InitPauseMenu},
-    {"PropGenerator::Init", MissionOnly, nullptr},
-    {"SkyManager::Init", nullptr, nullptr},
+    {"PropGenerator::Init", MissionOnly, [](bool) { PropGenerator::Init(); }},
+    {"SkyManager::Init", nullptr, [](bool) { SkyManager::Init(); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"SKRenderer::Init", nullptr, [](bool) { SKRenderer::Init(); }},
     {"CameraManager::Create", nullptr, CreateCameras},
-    {"SKEffect::InitAll", nullptr, nullptr},
+    {"SKEffect::InitAll", nullptr, [](bool mission) { SKEffect::InitAll(mission); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"CommandPostManager::sInstance", nullptr, CreateCommandPostManager},
     {"VuvDebug::VuvDebugRenderable::Init", nullptr, [](bool) { VuvDebug::VuvDebugRenderable::Static().Init(); }},
@@ -507,7 +519,7 @@ const Step kPreStateInitSteps[] = {
     {"FirstPerson::Init", nullptr, [](bool) { FirstPerson::Init(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
-    {"VuvRenderer::SetFogEnable", nullptr, nullptr},
+    {"VuvRenderer::SetFogEnable", nullptr, [](bool mission) { VuvRenderer::SetFogEnable(mission); }},
 };
 
 const Step kPostStateCleanupSteps[] = {
@@ -519,7 +531,7 @@ const Step kPostStateCleanupSteps[] = {
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"LocalizeDB::Reset", nullptr, nullptr},
     {"SoldierAnimatorLowResClass::Destroy", nullptr, [](bool) { SoldierAnimatorLowResClass::Destroy(); }},
-    {"SKInputManager::Destroy", nullptr, nullptr},
+    {"SKInputManager::Destroy", nullptr, [](bool) { SKInputManager::Destroy(); }},
     {"VuvAnimation::_HashTable", nullptr, nullptr},
     {"PerformanceTimer::Cleanup", nullptr, CleanupPerformanceTimers},
     {"GuiManager::ResetAll", nullptr, nullptr},
@@ -537,18 +549,18 @@ const Step kPostStateCleanupSteps[] = {
     {"OrdnanceGrapplingHook::PlatformCleanup", nullptr, [](bool) { OrdnanceGrapplingHook::PlatformCleanup(); }},
     {"ReserveManager::Reset", nullptr, [](bool) { ReserveManager::Reset(); }},
     {"SkyObjectManager::Clear", nullptr, [](bool) { SkyObjectManager::Clear(); }},
-    {"BoundaryManager::Destroy", nullptr, nullptr},
+    {"BoundaryManager::Destroy", nullptr, [](bool) { BoundaryManager::Destroy(); }},
     {"Objective::Destroy", nullptr, [](bool) { Objective::Destroy(); }},
     {"LoadDisplay::Destroy", nullptr, nullptr},
     {"FirstPerson::Deinit", nullptr, [](bool) { FirstPerson::Deinit(); }},
-    {"MapDisplay::Destroy", nullptr, nullptr},
+    {"MapDisplay::Destroy", nullptr, [](bool) { MapDisplay::Destroy(); }},
     {"ReticuleDisplay::Destroy", nullptr, [](bool) { ReticuleDisplay::Destroy(); }},
     {"StatIconDisplay::Destroy", nullptr, [](bool) { StatIconDisplay::Destroy(); }},
     {"StatusDisplay::Destroy", nullptr, [](bool) { StatusDisplay::Destroy(); }},
     {"TeamDisplay::Destroy", nullptr, [](bool) { TeamDisplay::Destroy(); }},
     {"MessageDisplay::Destroy", nullptr, [](bool) { MessageDisplay::Destroy(); }},
     {"BootDisplay::Destroy", nullptr, [](bool) { BootDisplay::Destroy(); }},
-    {"VuvPath::ClearPaths", nullptr, nullptr},
+    {"VuvPath::ClearPaths", nullptr, [](bool) { VuvPath::ClearPaths(); }},
     {"entity classes", nullptr, EmptyEntityClasses},
     {"weapon classes", nullptr, EmptyWeaponClasses},
     {"ordnance classes", nullptr, EmptyOrdnanceClasses},
@@ -556,12 +568,12 @@ const Step kPostStateCleanupSteps[] = {
     {"EntityLightClass::Reset", nullptr, [](bool) { EntityLightClass::Reset(); }},
     {"EntityHologramClass::Reset", nullptr, [](bool) { EntityHologramClass::Reset(); }},
     {"AIUtil::Reset", nullptr, [](bool) { AIUtil::Reset(); }},
-    {"ConnectivityGraphManager::Clean", nullptr, nullptr},
+    {"ConnectivityGraphManager::Clean", nullptr, [](bool) { ConnectivityGraphManager::Clean(); }},
     {"PauseMenu::Reset", nullptr, ResetPauseMenu},
     {"FlashyTextManager::Clean", nullptr, [](bool) { FlashyTextManager::Clean(); }},
     {"RumbleRegionManager::Reset", nullptr, [](bool) { RumbleRegionManager::Reset(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
-    {"SkyManager::Reset", nullptr, nullptr},
+    {"SkyManager::Reset", nullptr, [](bool) { SkyManager::Reset(); }},
     {"NameDisplay::Reset", MissionOnly, [](bool) { NameDisplay::Reset(); }},
     {"MineDisplay::Reset", MissionOnly, [](bool) { MineDisplay::Reset(); }},
     {"QOSDisplay::Reset", nullptr, [](bool) { QOSDisplay::Reset(); }},
@@ -572,15 +584,15 @@ const Step kPostStateCleanupSteps[] = {
     {"CollisionMesh::ClearAll", nullptr, nullptr},
     {"CollisionBodyPrimitive::_HashTable", nullptr, nullptr},
     {"LuaScriptFactory::Cleanup", nullptr, CleanupScripts},
-    {"Tracker::Cleanup", nullptr, nullptr},
-    {"PropGenerator::Cleanup", nullptr, nullptr},
+    {"Tracker::Cleanup", nullptr, [](bool) { Tracker::Cleanup(); }},
+    {"PropGenerator::Cleanup", nullptr, [](bool) { PropGenerator::Cleanup(); }},
     {"SKRenderer::Cleanup", nullptr, [](bool) { SKRenderer::Cleanup(); }},
     {"ParticleEmitter::Cleanup", nullptr, [](bool) { ParticleEmitter::Cleanup(); }},
     {"EntitySoldierClass::mPoseCollisionData", nullptr, nullptr},
     {"GameModel::_HashTable", nullptr, nullptr},
     {"ScreenTransition::Destroy", nullptr, [](bool) { ScreenTransition::Destroy(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
-    {"SKEffect::CleanupAll", nullptr, nullptr},
+    {"SKEffect::CleanupAll", nullptr, [](bool) { SKEffect::CleanupAll(); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"VehicleSpawn::Reset", nullptr, [](bool) { VehicleSpawn::Reset(); }},
     {"DustEffectClass::Reset", nullptr, [](bool) { DustEffectClass::Reset(); }},
@@ -600,10 +612,10 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvInterfaceElement::Reset", nullptr, nullptr},
     {"VuvInterfaceScreen::s_screenFull", nullptr, nullptr},
     {"VuvGlyphCacheElement::CleanupPool", nullptr, [](bool) { VuvGlyphCacheElement::CleanupPool(); }},
-    {"VuvFont::Cleanup", nullptr, nullptr},
-    {"VuvTexture::Cleanup", nullptr, nullptr},
+    {"VuvFont::Cleanup", nullptr, [](bool) { VuvFont::Cleanup(); }},
+    {"VuvTexture::Cleanup", nullptr, [](bool) { VuvTexture::Cleanup(); }},
     {"Thread::Reset", nullptr, ResetScheduler},
-    {"VuvRenderer::Cleanup", nullptr, nullptr},
+    {"VuvRenderer::Cleanup", nullptr, [](bool) { VuvRenderer::Cleanup(); }},
     {"NetGame::Reset", nullptr, ResetNetGame},
     {"MemoryPool::DestroyAll", nullptr, DestroyPools},
 };

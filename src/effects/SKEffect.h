@@ -8,4 +8,7 @@ class SKEffect {
  public:
   // Reads an "fx__" chunk.
   static void Read(VekFileChunk& chunk);
+  // Per state: the effect configurations (mission: the mission's set).
+  static void InitAll(bool mission);
+  static void CleanupAll();
 };

@@ -3,3 +3,4 @@
 #include "core/VekNotBuilt.h"
 
 void VuvPath::ReadData(VekFileChunk&) { VEK_NOT_BUILT("VuvPath::ReadData"); }
+void VuvPath::ClearPaths() {}

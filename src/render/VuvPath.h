@@ -8,4 +8,6 @@ class VuvPath {
  public:
   // Reads a "PATH" chunk.
   static void ReadData(VekFileChunk& chunk);
+  // End of a state: no named path is left.
+  static void ClearPaths();
 };

@@ -20,3 +20,9 @@ void VuvRenderer::pcSetColorLevels(float, float) {}
 void VuvRenderer::pcApplyColorControl() {}
 
 void VuvRenderer::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvRenderer::Read"); }
+void VuvRenderer::InitStatic() { VEK_NOT_BUILT("VuvRenderer::InitStatic"); }
+void VuvRenderer::OpenDynamic() { VEK_NOT_BUILT("VuvRenderer::OpenDynamic"); }
+void VuvRenderer::SetTimeBase(const VekTimeBase*) {}
+void VuvRenderer::Init() { VEK_NOT_BUILT("VuvRenderer::Init"); }
+void VuvRenderer::SetFogEnable(bool) {}
+void VuvRenderer::Cleanup() {}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class VekFileChunk;
+class VekTimeBase;
 
 // The render options block as player profiles store it.
 struct RenderOptionsT {
@@ -34,4 +35,12 @@ class VuvRenderer {
   static bool pcHasColorControl();
   static void pcSetColorLevels(float level0, float level1);
   static void pcApplyColorControl();
+  // Once per run: the renderer's statics, its dynamic buffers and the game clock it animates by.
+  static void InitStatic();
+  static void OpenDynamic();
+  static void SetTimeBase(const VekTimeBase* timeBase);
+  // Per state: the device's state objects, and fog on or off.
+  static void Init();
+  static void SetFogEnable(bool enable);
+  static void Cleanup();
 };

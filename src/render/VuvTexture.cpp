@@ -3,3 +3,5 @@
 #include "core/VekNotBuilt.h"
 
 void VuvTexture::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvTexture::Read"); }
+void VuvTexture::Init() { VEK_NOT_BUILT("VuvTexture::Init"); }
+void VuvTexture::Cleanup() {}

@@ -8,4 +8,7 @@ class VuvTexture {
  public:
   // Reads a "tex_" chunk.
   static void Read(VekFileChunk& chunk);
+  // Per state: the texture table.
+  static void Init();
+  static void Cleanup();
 };

@@ -8,4 +8,6 @@ class BoundaryManager {
  public:
   // Reads a "bnd_" chunk.
   static void Read(VekFileChunk& chunk);
+  // End of a state: no boundary is left.
+  static void Destroy();
 };

@@ -3,3 +3,4 @@
 #include "core/VekNotBuilt.h"
 
 void MapDisplay::SetTerrainName(const char*) { VEK_NOT_BUILT("MapDisplay::SetTerrainName"); }
+void MapDisplay::Destroy() {}

@@ -6,4 +6,6 @@ class MapDisplay {
  public:
   // Gives both map displays the terrain's name.
   static void SetTerrainName(const char* name);
+  // End of a state: the map displays go.
+  static void Destroy();
 };

@@ -8,4 +8,7 @@ class VuvFont {
  public:
   // Reads a "font" chunk.
   static void Read(VekFileChunk& chunk);
+  // Per state: the fonts.
+  static void Init();
+  static void Cleanup();
 };

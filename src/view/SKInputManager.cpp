@@ -20,3 +20,5 @@ const uint16_t* SKInputManager::GetDefaultBindingSet(int k) {
   if (k < 0 || k >= SKInputConfig::kSetCount) return nullptr;
   return kNoBindings;
 }
+void SKInputManager::Create(int) { VEK_NOT_BUILT("SKInputManager::Create"); }
+void SKInputManager::Destroy() {}

@@ -30,4 +30,7 @@ class SKInputManager {
   static SKInputConfig* GetInputConfig(int viewport);
   // The input system's default binding set k (kBindingWords values); null for k outside 0..2.
   static const uint16_t* GetDefaultBindingSet(int k);
+  // Per state: input for the given number of players.
+  static void Create(int players);
+  static void Destroy();
 };

@@ -3,3 +3,4 @@
 #include "core/VekNotBuilt.h"
 
 void Tracker::SetFirstPersonView(int, bool) { VEK_NOT_BUILT("Tracker::SetFirstPersonView"); }
+void Tracker::Cleanup() {}

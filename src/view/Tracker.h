@@ -5,4 +5,6 @@ class Tracker {
  public:
   // Stores a player's wish for a first-person view of the followed object.
   static void SetFirstPersonView(int player, bool on);
+  // End of a state: the trackers are released.
+  static void Cleanup();
 };

@@ -3,3 +3,5 @@
 #include "core/VekNotBuilt.h"
 
 void PropGenerator::Read(VekFileChunk&) { VEK_NOT_BUILT("PropGenerator::Read"); }
+void PropGenerator::Init() { VEK_NOT_BUILT("PropGenerator::Init"); }
+void PropGenerator::Cleanup() {}

@@ -8,4 +8,7 @@ class PropGenerator {
  public:
   // Reads a "prp_" chunk.
   static void Read(VekFileChunk& chunk);
+  // Per mission: the generated props.
+  static void Init();
+  static void Cleanup();
 };

@@ -3,3 +3,5 @@
 #include "core/VekNotBuilt.h"
 
 void SkyManager::Read(VekFileChunk&) { VEK_NOT_BUILT("SkyManager::Read"); }
+void SkyManager::Init() { VEK_NOT_BUILT("SkyManager::Init"); }
+void SkyManager::Reset() {}

@@ -8,4 +8,7 @@ class SkyManager {
  public:
   // Reads a "sky_" chunk.
   static void Read(VekFileChunk& chunk);
+  // Per state: the sky of the client world.
+  static void Init();
+  static void Reset();
 };
