@@ -3,6 +3,7 @@
 
 #include "app/GameStateSetup.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -43,6 +44,7 @@
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
+#include "platform/PlatformAlert.h"
 #include "props/EntityHologramClass.h"
 #include "props/EntityLightClass.h"
 #include "render/SKRenderer.h"
@@ -124,6 +126,18 @@ struct SetupProgress {
 };
 SetupProgress gProgress;
 
+// A set-up that cannot go on: the message in a dialog where a display can show one, then
+// logged, on standard error, and the program ends with a failure status.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void SetupFatal(const char* format, ...) {
+  char message[VuvWarning::kMessageSize] = {};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (PlatformAlert::DisplayAvailable()) PlatformAlert::Show("Korvalen", message, nullptr, 0, 0, 0);
+  VekFatal("%s", message);
+}
+
 bool FrameJournalActive() { return VekJournal::Get(kJournalFrame)->IsActive(); }
 
 // ---- conditions ----
@@ -146,7 +160,7 @@ bool MissionWithAddOn(bool mission) { return mission && DownloadableContent::IsD
 // ---- one-time start-up ----
 
 void InitSoundEngine(bool) {
-  if (!GameSoundEngine::Init(0, true)) VekFatal("Could not initialize sound engine!");
+  if (!GameSoundEngine::Init(0, true)) SetupFatal("Could not initialize sound engine!");
 }
 
 void InitConsoleWindow(bool) { TTYInit(80, 80); }
@@ -168,10 +182,6 @@ void SetAdvanceTicks(bool) {
 void ClearGlobalSeed(bool) { VekRandom::_Global.SetState(0); }
 
 void BuildHeaps(bool mission) {
-  gProgress = SetupProgress{};
-  const char* name = Skarnel::GetNextMission();
-  std::snprintf(gProgress.missionName, sizeof gProgress.missionName, "%s", name ? name : "");
-  gProgress.missionHash = VekHash(gProgress.missionName).Get();
   GameMemory::BuildHeaps(!mission);
   // The registries link classes of the heaps just thrown away when the last state was left
   // without its tear-down (the program quit mid-state): they start empty.
@@ -188,7 +198,7 @@ void ReadMissionLevel(bool) {
   gProgress.missionLevel = GameStateSetup::ReadLevel("MISSION.lvl", &subLevel, 1);
   if (gProgress.missionLevel == GameStateSetup::LevelRead::kNotOpened) {
     LuaHelper::GetLevelMemory(0, false);
-    VekFatal("Could not open mission.lvl");
+    SetupFatal("Could not open mission.lvl");
   }
 }
 
@@ -202,7 +212,7 @@ void ReadMissionOwnLevel(bool) {
   // than run a mission that has no level.
   if (gProgress.missionLevel == GameStateSetup::LevelRead::kSubLevelMissing &&
       gProgress.ownLevel != GameStateSetup::LevelRead::kRead) {
-    VekFatal("Mission \"%s\" is neither in MISSION.lvl nor in %s", gProgress.missionName, path);
+    SetupFatal("Mission \"%s\" is neither in MISSION.lvl nor in %s", gProgress.missionName, path);
   }
 }
 
@@ -691,6 +701,10 @@ void GameState::OneTimeInit() {
 }
 
 void GameState::PreStateInit(bool mission) {
+  gProgress = SetupProgress{};
+  const char* name = Skarnel::GetNextMission();
+  std::snprintf(gProgress.missionName, sizeof gProgress.missionName, "%s", name ? name : "");
+  gProgress.missionHash = VekHash(gProgress.missionName).Get();
   GameStateSetup::Run(GameStateSetup::PreStateInitSteps(), mission);
 }
 
