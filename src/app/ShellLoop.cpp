@@ -5,7 +5,10 @@
 #include <cstdio>
 
 #include "app/CommandLineSettings.h"
+#include "app/DownloadableContent.h"
 #include "app/GuiManager.h"
+#include "app/LoadUtil.h"
+#include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
 #include "core/GameMemory.h"
 #include "core/PerformanceTimer.h"
@@ -19,6 +22,7 @@
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
+#include "ui/LocalizeDB.h"
 
 LuaScript* ShellLoop::ifScript = nullptr;
 float ShellLoop::sDeltaTime = 0.0f;
@@ -69,25 +73,24 @@ bool ShellLoop::Services::ResetMissionRules() {
   VEK_NOT_BUILT("the mission rules of the mission loop");
   return false;
 }
+// The language choice comes with the localized text database; until then the default one.
 const char* ShellLoop::Services::LanguageCode() { return "eng"; }
 void ShellLoop::Services::ReadShellLevel(const char* path) { ReadLevelFile(path, nullptr, 0); }
-void ShellLoop::Services::AddMissions(lua_State*) { VEK_NOT_BUILT("add-on missions"); }
+void ShellLoop::Services::AddMissions(LuaScript* script) { DownloadableContent::AddMissions(script); }
 void ShellLoop::Services::PushPlayList() { MissionPlayList::PushToLua(); }
 void ShellLoop::Services::EnterClientWorld() { Thread::EnterClient(); }
 void ShellLoop::Services::LeaveClientWorld() { Thread::LeaveClient(); }
 void ShellLoop::Services::PostLoad() { GameMemory::ReleaseTempHeap(); }
 void ShellLoop::Services::UpdateSound(float) {}
-void ShellLoop::Services::UpdateSavesAndInput(float) {}
+void ShellLoop::Services::UpdateSavesAndInput(float dt) { SaveGameManager::Update(dt); }
 void ShellLoop::Services::UpdateTasks(float dt) { Thread::UpdateAll(dt, false, false); }
 void ShellLoop::Services::UpdateMovie() {}
 void ShellLoop::Services::Render() {}
 void ShellLoop::Services::DrawTimers() { PerformanceTimer::DrawAndReset(); }
 void ShellLoop::Services::CancelOnline() {}
 void ShellLoop::Services::DestroyShadowBlob() {}
-const uint16_t* ShellLoop::Services::LocalizedText(uint32_t) {
-  VEK_NOT_BUILT("localized text");
-  static const uint16_t kNull[] = {'[', 'N', 'U', 'L', 'L', ']', 0};
-  return kNull;
+const uint16_t* ShellLoop::Services::LocalizedText(uint32_t keyHash) {
+  return LocalizeDB::Find(keyHash, false);
 }
 
 void ShellLoop::SetServices(Services* services) {
@@ -96,10 +99,8 @@ void ShellLoop::SetServices(Services* services) {
 
 // ---- the program's side of the script functions ----
 
-void ShellLoop::ReadLevelFile(const char* name, const uint32_t*, uint32_t) {
-  // The level loader joins here when it is built.
-  VEK_NOT_BUILT("the level loader");
-  (void)name;
+void ShellLoop::ReadLevelFile(const char* name, const uint32_t* subLevels, uint32_t count) {
+  LoadUtil::ReadDataFile(name, nullptr, 0, subLevels, count);
 }
 
 void ShellLoop::InstallScriptHooks() {
@@ -134,7 +135,7 @@ void ShellLoop::Init() {
     if (gCommandLine.ShellLoop.sLegalShowtype == 1) {
       SetTableFieldTrue(L, "ifs_legal", "bEverSkipped");
     }
-    gServices->AddMissions(L);
+    gServices->AddMissions(ifScript);
     gServices->PushPlayList();
     GuiManager::InitAll(L);
     LuaHelper::SetLuaState(L);

@@ -37,7 +37,7 @@ class ShellLoop {
     // The three-letter language code of the level files.
     virtual const char* LanguageCode();
     virtual void ReadShellLevel(const char* path);
-    virtual void AddMissions(lua_State* L);      // add-on missions
+    virtual void AddMissions(LuaScript* script);  // add-on missions
     virtual void PushPlayList();                 // the rotation's team names into Lua
     virtual void EnterClientWorld();
     virtual void LeaveClientWorld();
