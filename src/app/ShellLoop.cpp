@@ -204,6 +204,8 @@ bool ShellLoop::Update(float dt) {
 }
 
 void ShellLoop::Cleanup() {
+  // The screens must not call into the state that closes here.
+  if (ifScript && GuiManager::sState == ifScript->GetState()) GuiManager::sState = nullptr;
   delete ifScript;
   ifScript = nullptr;
   gCommandLine.gGamespyAutoConnectAddr.clear();

@@ -182,6 +182,7 @@ TEST_F(AppShellLoop, InitReadsTheShellLevelAndRunsTheInterfaceScript) {
   ShellLoop::Cleanup();
   EXPECT_EQ(shell.Take(), Strings({"DestroyShadowBlob", "LeaveClientWorld"}));
   EXPECT_EQ(ShellLoop::ifScript, nullptr);
+  EXPECT_EQ(GuiManager::sState, nullptr);  // the screens no longer reach the closed state
   EXPECT_EQ(LuaHelper::GetLuaState(), nullptr);
   EXPECT_TRUE(gCommandLine.gGamespyAutoConnectAddr.empty());
 
