@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/GameMemory.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekUnicode.h"
+#include "core/VuvMemory.h"
 #include "script/LuaHelper.h"
 #include "ui/IFScreen.h"
 #include "view/GUIInputs.h"
@@ -300,7 +302,14 @@ void GuiManager::SetCurrentScreen(const char* name, bool forward) {
   if (old && old != screen) gServices->HideScreen(old);
   mScreenState = kStateSet;
   mMouseX = mMouseY = kMouseUnknown;
-  if (screen) QueueEvent(kEventEntered, forward ? 1 : 0, 0, nullptr);
+  if (!screen) return;
+  // An event that the pool cannot hold comes from a heap: the per-state "Runtime" one, never a
+  // loading heap that goes away before the event runs.
+  const uint32_t runtime = GameMemory::RunTimeHeap();
+  const bool switchHeap = runtime != kVuvNoHeap;
+  const uint32_t previous = switchHeap ? VuvSetCurrentHeap(runtime) : 0;
+  QueueEvent(kEventEntered, forward ? 1 : 0, 0, nullptr);
+  if (switchHeap) VuvSetCurrentHeap(previous);
 }
 
 void GuiManager::OpenPopup(const char* name) {
