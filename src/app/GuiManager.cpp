@@ -10,7 +10,6 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekNotBuilt.h"
-#include "core/VekUnicode.h"
 #include "core/VuvMemory.h"
 #include "script/LuaHelper.h"
 #include "ui/IFScreen.h"
