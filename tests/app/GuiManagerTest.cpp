@@ -100,6 +100,7 @@ class AppGuiManager : public ::testing::Test {
     }
   }
   void TearDown() override {
+    EXPECT_EQ(lua_gettop(L), 0);  // every call into Lua leaves the stack as found
     GuiManager::ResetAll();
     GuiManager::SetServices(nullptr);
     IFScreen::spCurrentScreen[0] = IFScreen::spCurrentScreen[1] = nullptr;

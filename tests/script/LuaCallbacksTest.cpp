@@ -56,6 +56,7 @@ class ScriptLuaCallbacks : public ::testing::Test {
     ASSERT_NE(L, nullptr);
   }
   void TearDown() override {
+    EXPECT_EQ(lua_gettop(L), 0);
     lua_close(L);
     Lua_Callbacks::SetHooks({});
     MissionPlayList::SetNextMissionHook(nullptr);
