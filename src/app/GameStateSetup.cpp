@@ -19,6 +19,7 @@
 #include "app/DownloadableContent.h"
 #include "app/FrameUpdate.h"
 #include "app/GameState.h"
+#include "app/GuiManager.h"
 #include "app/LoadUtil.h"
 #include "app/PlayerProfile.h"
 #include "app/SaveGameManager.h"
@@ -66,6 +67,7 @@
 #include "rules/StatsManager.h"
 #include "rules/TriggerRegionManager.h"
 #include "rules/VehicleSpawn.h"
+#include "script/LuaCallbacks.h"
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
@@ -450,7 +452,8 @@ const Step kPreStateInitSteps[] = {
     {"LoadUtil::ReadDataFile MISSION/%s.lvl", MissionScriptNotOpened, ReadMissionOwnLevel},
     {"LuaHelper::OpenScript", MissionOwnLevelRead, OpenMissionScript},
     {"LuaHelper::GetLevelMemory", MissionOnly, MissionLevelMemory},
-    {"Lua_Callbacks::InitMission", MissionScriptOpen, nullptr},
+    {"Lua_Callbacks::InitMission", MissionScriptOpen,
+     [](bool) { Lua_Callbacks::InitMission(LuaHelper::GetLuaState()); }},
     {"LuaHelper::CallProc ScriptPreInit", MissionScriptOpen, CallScriptPreInit},
     {"VuvTexture::Init", nullptr, [](bool) { VuvTexture::Init(); }},
     {"VuvRenderer::Init", nullptr, [](bool) { VuvRenderer::Init(); }},
@@ -464,7 +467,7 @@ const Step kPreStateInitSteps[] = {
     {"VuvParticleRenderer::Init", nullptr, [](bool) { VuvParticleRenderer::Init(); }},
     {"VuvDropShadowManager::Init", nullptr, [](bool) { VuvDropShadowManager::Init(); }},
     {"SKInputManager::Create", nullptr, [](bool) { SKInputManager::Create(1); }},  // one player
-    {"GuiManager::InitAll", nullptr, nullptr},
+    {"GuiManager::InitAll", nullptr, [](bool) { GuiManager::InitAll(); }},
     {"ScreenTransition::Create", nullptr, [](bool) { ScreenTransition::Create(); }},
     {"PlayerStats::StaticReset", nullptr, [](bool) { PlayerStats::StaticReset(); }},
     {"StatsManager::Init", nullptr, [](bool) { StatsManager::Init(); }},
@@ -544,7 +547,7 @@ const Step kPostStateCleanupSteps[] = {
     {"SKInputManager::Destroy", nullptr, [](bool) { SKInputManager::Destroy(); }},
     {"VuvAnimation::_HashTable", nullptr, nullptr},
     {"PerformanceTimer::Cleanup", nullptr, CleanupPerformanceTimers},
-    {"GuiManager::ResetAll", nullptr, nullptr},
+    {"GuiManager::ResetAll", nullptr, [](bool) { GuiManager::ResetAll(); }},
     {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr, [](bool) { VuvDebug::VuvDebugRenderable::Static().Cleanup(); }},
     {"CollisionManager::Destroy", MissionOnly, DestroyCollisionWorld},
     {"ChunkClusterManager::Destroy", MissionOnly, nullptr},
