@@ -7,8 +7,8 @@
 // is missing and goes on, so the subsystem's own work later fills in that one row and leaves
 // the order alone.
 //
-// Level files are read through one seam (SetLevelReader) so that tests and the loader can
-// supply the reading. Main thread only.
+// Level files are read by the level loader (LoadUtil) through one seam, SetLevelReader, that
+// tests replace. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +44,7 @@ class GameStateSetup {
   // Reads the level file name (relative to the data folder), with the VekHash values of the
   // wanted sub-levels (null or count 0: all of it).
   using LevelReader = LevelRead (*)(const char* name, const uint32_t* subLevels, uint32_t count);
-  static void SetLevelReader(LevelReader reader);  // null: the default
+  static void SetLevelReader(LevelReader reader);  // null: the level loader
   static LevelRead ReadLevel(const char* name, const uint32_t* subLevels, uint32_t count);
 
   // The wall clock in seconds from which each state takes its random seed (null: time()).

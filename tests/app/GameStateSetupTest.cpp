@@ -522,6 +522,33 @@ TEST_F(AppGameStateSetup, BasesOfOneClassAreDistinctEntries) {
   GameState::PostStateCleanup(false);
 }
 
+// A base whose object the heap cannot hold is left out with a warning; the rest are made.
+TEST_F(AppGameStateSetup, BaseThatFindsNoRoomIsSkipped) {
+  GameState::PreStateInit(false);
+  ClassRegistry::Weapons().UnlinkAll();
+  // A heap with room for a few entries only, current while the weapon bases are made.
+  constexpr size_t kTinyBytes = 256;
+  void* block = VuvAllocFromHeap(GameMemory::RunTimeHeap(), kTinyBytes);
+  ASSERT_NE(block, nullptr);
+  const uint32_t tiny =
+      VuvCreateHeap(block, static_cast<char*>(block) + kTinyBytes, 16, "tiny");
+  ASSERT_NE(tiny, kVuvNoHeap);
+  mLog.Clear();
+  {
+    VuvHeapScope scope(tiny);
+    GameState::CreateBaseWeaponClasses();
+  }
+  VuvDestroyHeap(tiny);
+  const int made = ClassRegistry::Weapons().Count();
+  EXPECT_GT(made, 0);
+  EXPECT_LT(made, 17);
+  EXPECT_TRUE(mLog.Contains("no memory for the root class"));
+  // The ones made are the first of the table, in its order.
+  ASSERT_NE(ClassRegistry::Weapons().First(), nullptr);
+  EXPECT_EQ(ClassRegistry::Weapons().First()->GetNameHash(), VekHash("weapon").Get());
+  GameState::PostStateCleanup(false);
+}
+
 // A second entry into the same state starts from what the first found: the same heaps with
 // the same room, pools without the first entry's sizes or blocks.
 TEST_F(AppGameStateSetup, SecondEntryKeepsNothingOfTheFirst) {
