@@ -74,6 +74,7 @@
 #include "sound/GameSoundEngine.h"
 #include "ui/BootDisplay.h"
 #include "ui/FlashyTextManager.h"
+#include "ui/LoadDisplay.h"
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/MineDisplay.h"
@@ -148,7 +149,8 @@ bool ShellOnly(bool mission) { return !mission; }
 bool MissionOnly(bool mission) { return mission; }
 bool MissionScriptNotOpened(bool mission) { return mission && !gProgress.scriptOpened; }
 bool MissionOwnLevelRead(bool mission) {
-  return mission && !gProgress.scriptOpened && gProgress.ownLevel == GameStateSetup::LevelRead::kRead;
+  return mission && !gProgress.scriptOpened &&
+         gProgress.ownLevel == GameStateSetup::LevelRead::kRead;
 }
 bool MissionScriptOpen(bool mission) { return mission && gProgress.scriptOpened; }
 bool JournalActive(bool) { return FrameJournalActive(); }
@@ -157,7 +159,9 @@ bool ProfileNotInUse(bool) {
   const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
   return profile && profile->inUse == 0;
 }
-bool MissionWithAddOn(bool mission) { return mission && DownloadableContent::IsDownloadableContent(); }
+bool MissionWithAddOn(bool mission) {
+  return mission && DownloadableContent::IsDownloadableContent();
+}
 
 // ---- one-time start-up ----
 
@@ -204,7 +208,9 @@ void ReadMissionLevel(bool) {
   }
 }
 
-void OpenMissionScript(bool) { gProgress.scriptOpened = LuaHelper::OpenScript(gProgress.missionName); }
+void OpenMissionScript(bool) {
+  gProgress.scriptOpened = LuaHelper::OpenScript(gProgress.missionName);
+}
 
 void ReadMissionOwnLevel(bool) {
   char path[256] = {};
@@ -382,6 +388,10 @@ void EnableSound(bool) { gSoundEnabled = true; }
 // The language text of the chosen language, until localised text is built.
 const char* LanguageText() { return "english"; }
 
+void BeginLoadDisplay(bool) {
+  if (LoadDisplay* display = LoadDisplay::GetInstance()) display->Begin();
+}
+
 void ReadCommonLevel(bool) {
   char name[64] = {};
   const char* language = gCommandLine.gUseEnglishLVLs ? "eng" : LanguageText();
@@ -434,7 +444,8 @@ const Step kOneTimeInitSteps[] = {
     {"GameSoundEngine::Init", nullptr, InitSoundEngine},
     {"VekPerformanceTimer::_fToSeconds", nullptr, nullptr},
     {"VuvRenderer::OpenDynamic", nullptr, [](bool) { VuvRenderer::OpenDynamic(); }},
-    {"VuvRenderer::SetTimeBase", nullptr, [](bool) { VuvRenderer::SetTimeBase(&GameState::_TimeBase); }},
+    {"VuvRenderer::SetTimeBase", nullptr,
+     [](bool) { VuvRenderer::SetTimeBase(&GameState::_TimeBase); }},
     {"TTYInit", nullptr, InitConsoleWindow},
     {"tick rate", nullptr, SetAdvanceTicks},
     {"NetGame::CloseJournal", nullptr, [](bool) { NetGame::CloseJournal(); }},
@@ -444,8 +455,10 @@ const Step kPreStateInitSteps[] = {
     {"GameState::OneTimeInit", nullptr, [](bool) { GameState::OneTimeInit(); }},
     {"VekRandom::_Global", nullptr, ClearGlobalSeed},
     {"GameMemory::BuildHeaps", nullptr, BuildHeaps},
-    {"PlayerProfile::tPCOpt::ApplyPreLoadSettings", HasProfile, [](bool) { PlayerProfile::GetCurProfile()->pc.ApplyPreLoadSettings(); }},
-    {"DownloadableContent::SetCurrentMission", nullptr, [](bool) { DownloadableContent::SetCurrentMission(gProgress.missionHash); }},
+    {"PlayerProfile::tPCOpt::ApplyPreLoadSettings", HasProfile,
+     [](bool) { PlayerProfile::GetCurProfile()->pc.ApplyPreLoadSettings(); }},
+    {"DownloadableContent::SetCurrentMission", nullptr,
+     [](bool) { DownloadableContent::SetCurrentMission(gProgress.missionHash); }},
     {"LuaHelper::GetLevelMemory", ShellOnly, ShellLevelMemory},
     {"LoadUtil::ReadDataFile MISSION.lvl", MissionOnly, ReadMissionLevel},
     {"LuaHelper::OpenScript", MissionOnly, OpenMissionScript},
@@ -458,11 +471,13 @@ const Step kPreStateInitSteps[] = {
     {"VuvTexture::Init", nullptr, [](bool) { VuvTexture::Init(); }},
     {"VuvRenderer::Init", nullptr, [](bool) { VuvRenderer::Init(); }},
     {"VuvAutoSettings::GetRenderOptions", ProfileNotInUse, nullptr},
-    {"GameSoundEngine::Create", nullptr, nullptr},
+    {"GameSoundEngine::Create", nullptr, [](bool) { GameSoundEngine::Create(); }},
     {"VuvFont::Init", nullptr, [](bool) { VuvFont::Init(); }},
-    {"VuvGlyphCacheElement::InitPool", nullptr, InitGlyphPool},  // 8000 quads (mission), 10240 (shell)
-    {"VuvMovie", nullptr, nullptr},                        // made on the "Runtime" heap
-    {"SaveGameManager::Init", nullptr, [](bool) { SaveGameManager::Init(gDemoBuild); }},           // with gDemoBuild
+    {"VuvGlyphCacheElement::InitPool", nullptr,
+     InitGlyphPool},                 // 8000 quads (mission), 10240 (shell)
+    {"VuvMovie", nullptr, nullptr},  // made on the "Runtime" heap
+    {"SaveGameManager::Init", nullptr,
+     [](bool) { SaveGameManager::Init(gDemoBuild); }},  // with gDemoBuild
     {"VuvRenderer::SetFogEnable true", nullptr, [](bool) { VuvRenderer::SetFogEnable(true); }},
     {"VuvParticleRenderer::Init", nullptr, [](bool) { VuvParticleRenderer::Init(); }},
     {"VuvDropShadowManager::Init", nullptr, [](bool) { VuvDropShadowManager::Init(); }},
@@ -514,25 +529,29 @@ const Step kPreStateInitSteps[] = {
     {"SKEffect::InitAll", nullptr, [](bool mission) { SKEffect::InitAll(mission); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"CommandPostManager::sInstance", nullptr, CreateCommandPostManager},
-    {"VuvDebug::VuvDebugRenderable::Init", nullptr, [](bool) { VuvDebug::VuvDebugRenderable::Static().Init(); }},
-    {"Renderable::Activate", nullptr, [](bool) { VuvDebug::VuvDebugRenderable::Static().Activate(0); }},
+    {"VuvDebug::VuvDebugRenderable::Init", nullptr,
+     [](bool) { VuvDebug::VuvDebugRenderable::Static().Init(); }},
+    {"Renderable::Activate", nullptr,
+     [](bool) { VuvDebug::VuvDebugRenderable::Static().Activate(0); }},
     {"FirstPerson::PreInit", nullptr, [](bool) { FirstPerson::PreInit(); }},
     {"LocalizeDB::SetSkipCount", MissionWithAddOn, nullptr},
     {"LoadUtil::ReadDataFile core.lvl", nullptr, ReadCoreLevel},
     {"LoadUtil::ReadDataFile add-on core.lvl", MissionWithAddOn, ReadAddOnCoreLevel},
     {"PerformanceTimer::Init", nullptr, InitPerformanceTimers},
-    {"GameSoundEngine::InitializeBusGains", nullptr, nullptr},
+    {"GameSoundEngine::InitializeBusGains", nullptr,
+     [](bool) { GameSoundEngine::InitializeBusGains(); }},
     {"gSoundEnabled", nullptr, EnableSound},
     {"PerformanceTimer::Start gVSyncWaitTimer", nullptr, nullptr},
-    {"LoadDisplay::Create", nullptr, nullptr},
-    {"LoadDisplay::Begin", nullptr, nullptr},
-    {"GameSound::InitDeferred", nullptr, nullptr},
+    {"LoadDisplay::Create", nullptr, [](bool) { LoadDisplay::Create(); }},
+    {"LoadDisplay::Begin", nullptr, BeginLoadDisplay},
+    {"GameSound::InitDeferred", nullptr, [](bool) { GameSound::InitDeferred(); }},
     {"LoadUtil::ReadDataFile common.lvl", nullptr, ReadCommonLevel},
     {"loading bus", nullptr, SilenceLoadingBus},
     {"FirstPerson::Init", nullptr, [](bool) { FirstPerson::Init(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
-    {"VuvRenderer::SetFogEnable", nullptr, [](bool mission) { VuvRenderer::SetFogEnable(mission); }},
+    {"VuvRenderer::SetFogEnable", nullptr,
+     [](bool mission) { VuvRenderer::SetFogEnable(mission); }},
 };
 
 const Step kPostStateCleanupSteps[] = {
@@ -543,12 +562,14 @@ const Step kPostStateCleanupSteps[] = {
     {"GameSoundEngine::Destroy", nullptr, DestroySoundEngine},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"LocalizeDB::Reset", nullptr, nullptr},
-    {"SoldierAnimatorLowResClass::Destroy", nullptr, [](bool) { SoldierAnimatorLowResClass::Destroy(); }},
+    {"SoldierAnimatorLowResClass::Destroy", nullptr,
+     [](bool) { SoldierAnimatorLowResClass::Destroy(); }},
     {"SKInputManager::Destroy", nullptr, [](bool) { SKInputManager::Destroy(); }},
     {"VuvAnimation::_HashTable", nullptr, nullptr},
     {"PerformanceTimer::Cleanup", nullptr, CleanupPerformanceTimers},
     {"GuiManager::ResetAll", nullptr, [](bool) { GuiManager::ResetAll(); }},
-    {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr, [](bool) { VuvDebug::VuvDebugRenderable::Static().Cleanup(); }},
+    {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr,
+     [](bool) { VuvDebug::VuvDebugRenderable::Static().Cleanup(); }},
     {"CollisionManager::Destroy", MissionOnly, DestroyCollisionWorld},
     {"ChunkClusterManager::Destroy", MissionOnly, nullptr},
     {"TriggerRegionManager::Destroy", MissionOnly, [](bool) { TriggerRegionManager::Destroy(); }},
@@ -558,13 +579,15 @@ const Step kPostStateCleanupSteps[] = {
     {"LeafParticleManager::Destroy", nullptr, [](bool) { LeafParticleManager::Destroy(); }},
     {"BirdParticleManager::Destroy", nullptr, [](bool) { BirdParticleManager::Destroy(); }},
     {"FishParticleManager::Destroy", nullptr, [](bool) { FishParticleManager::Destroy(); }},
-    {"OrdnanceTowCable::PlatformCleanup", nullptr, [](bool) { OrdnanceTowCable::PlatformCleanup(); }},
-    {"OrdnanceGrapplingHook::PlatformCleanup", nullptr, [](bool) { OrdnanceGrapplingHook::PlatformCleanup(); }},
+    {"OrdnanceTowCable::PlatformCleanup", nullptr,
+     [](bool) { OrdnanceTowCable::PlatformCleanup(); }},
+    {"OrdnanceGrapplingHook::PlatformCleanup", nullptr,
+     [](bool) { OrdnanceGrapplingHook::PlatformCleanup(); }},
     {"ReserveManager::Reset", nullptr, [](bool) { ReserveManager::Reset(); }},
     {"SkyObjectManager::Clear", nullptr, [](bool) { SkyObjectManager::Clear(); }},
     {"BoundaryManager::Destroy", nullptr, [](bool) { BoundaryManager::Destroy(); }},
     {"Objective::Destroy", nullptr, [](bool) { Objective::Destroy(); }},
-    {"LoadDisplay::Destroy", nullptr, nullptr},
+    {"LoadDisplay::Destroy", nullptr, [](bool) { LoadDisplay::Destroy(); }},
     {"FirstPerson::Deinit", nullptr, [](bool) { FirstPerson::Deinit(); }},
     {"MapDisplay::Destroy", nullptr, [](bool) { MapDisplay::Destroy(); }},
     {"ReticuleDisplay::Destroy", nullptr, [](bool) { ReticuleDisplay::Destroy(); }},
@@ -624,7 +647,8 @@ const Step kPostStateCleanupSteps[] = {
     {"IFScreen::sAllScreensList", nullptr, nullptr},
     {"VuvInterfaceElement::Reset", nullptr, nullptr},
     {"VuvInterfaceScreen::s_screenFull", nullptr, nullptr},
-    {"VuvGlyphCacheElement::CleanupPool", nullptr, [](bool) { VuvGlyphCacheElement::CleanupPool(); }},
+    {"VuvGlyphCacheElement::CleanupPool", nullptr,
+     [](bool) { VuvGlyphCacheElement::CleanupPool(); }},
     {"VuvFont::Cleanup", nullptr, [](bool) { VuvFont::Cleanup(); }},
     {"VuvTexture::Cleanup", nullptr, [](bool) { VuvTexture::Cleanup(); }},
     {"Thread::Reset", nullptr, ResetScheduler},
@@ -643,8 +667,12 @@ void NoteNotBuilt(const char* name) {
 
 // ---- GameStateSetup ----
 
-std::span<const GameStateSetup::Step> GameStateSetup::OneTimeInitSteps() { return kOneTimeInitSteps; }
-std::span<const GameStateSetup::Step> GameStateSetup::PreStateInitSteps() { return kPreStateInitSteps; }
+std::span<const GameStateSetup::Step> GameStateSetup::OneTimeInitSteps() {
+  return kOneTimeInitSteps;
+}
+std::span<const GameStateSetup::Step> GameStateSetup::PreStateInitSteps() {
+  return kPreStateInitSteps;
+}
 std::span<const GameStateSetup::Step> GameStateSetup::PostStateCleanupSteps() {
   return kPostStateCleanupSteps;
 }

@@ -19,9 +19,9 @@ class GameStateSetup {
   GameStateSetup() = delete;
 
   struct Step {
-    const char* name;                 // the call, as the order names it
-    bool (*when)(bool mission);       // null: always
-    void (*run)(bool mission);        // null: the subsystem is not built yet
+    const char* name;            // the call, as the order names it
+    bool (*when)(bool mission);  // null: always
+    void (*run)(bool mission);   // null: the subsystem is not built yet
   };
 
   static std::span<const Step> OneTimeInitSteps();

@@ -20,6 +20,9 @@ uint32_t giCoreAudioMixerConfig = 1;
 uint32_t giNextCoreAudioMixerConfig = 1;
 
 void GameSound::SetupDeferred() {}
+void GameSound::InitDeferred() {}
+void GameSoundEngine::Create() { VEK_NOT_BUILT("GameSoundEngine::Create"); }
+void GameSoundEngine::InitializeBusGains() {}
 
 uint32_t GameChat::GetCount() { return 0; }
 PlayerChat* GameChat::GetByIndex(uint32_t) { return nullptr; }

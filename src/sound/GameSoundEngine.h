@@ -16,6 +16,10 @@ class GameSoundEngine {
   static bool ChangeMixConfig(uint32_t mixConfig, bool effects);
   // The four user gain factors of the named buses (0..1 each).
   static void UpdateBusGains(float a, float b, float c, float d);
+  // Per state: the game-side engine is made again, and the buses' default gains are taken
+  // once the state's sound configuration has loaded.
+  static void Create();
+  static void InitializeBusGains();
 };
 
 // Current and requested mixer configuration.
@@ -25,6 +29,8 @@ extern uint32_t giNextCoreAudioMixerConfig;
 class GameSound {
  public:
   static void SetupDeferred();
+  // While a state loads, sounds made are resolved later (by SetupDeferred).
+  static void InitDeferred();
 };
 
 // Voice chat participants. None exist on this platform.

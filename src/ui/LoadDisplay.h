@@ -7,5 +7,10 @@ class LoadDisplay {
   static LoadDisplay* GetInstance();  // null: no loading screen
   void End();
   void Update();  // one frame of the loading screen
+  // Per state: the loading screen is made and shown while the level loads, and goes at the
+  // state's end.
+  static void Create();
+  void Begin();
+  static void Destroy();
   int GetState() const { return 3; }  // 3: finished loading
 };

@@ -1,5 +1,3 @@
-#include "app/GameStateSetup.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/LogCapture.h"
-#include "support/TempFolder.h"
 #include "app/GameState.h"
+#include "app/GameStateSetup.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
 #include "core/GameMemory.h"
@@ -22,6 +19,8 @@
 #include "entity/ClassRegistry.h"
 #include "script/LuaHelper.h"
 #include "script/ScriptChunkFixture.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -348,8 +347,12 @@ const Names kMissionCleanup = {
 };
 
 const Names kMissionOnlyCleanup = {
-    "CollisionManager::Destroy", "ChunkClusterManager::Destroy", "TriggerRegionManager::Destroy",
-    "PlanetaryBonusManager::Destroy", "CommandPost::Destroy", "NameDisplay::Reset",
+    "CollisionManager::Destroy",
+    "ChunkClusterManager::Destroy",
+    "TriggerRegionManager::Destroy",
+    "PlanetaryBonusManager::Destroy",
+    "CommandPost::Destroy",
+    "NameDisplay::Reset",
     "MineDisplay::Reset",
 };
 
@@ -412,15 +415,21 @@ TEST_F(AppGameStateSetup, MissionScriptIsLookedForInTheMissionsOwnLevelNext) {
     Names steps;
   };
   const Case cases[] = {
-      {"in MISSION.lvl", "MISSION.lvl", {"MISSION.lvl"},
+      {"in MISSION.lvl",
+       "MISSION.lvl",
+       {"MISSION.lvl"},
        {"LoadUtil::ReadDataFile MISSION.lvl", "LuaHelper::OpenScript", "LuaHelper::GetLevelMemory",
         "Lua_Callbacks::InitMission", "LuaHelper::CallProc ScriptPreInit"}},
-      {"in its own level", "MISSION/abc1.lvl", {"MISSION.lvl", "MISSION/abc1.lvl"},
+      {"in its own level",
+       "MISSION/abc1.lvl",
+       {"MISSION.lvl", "MISSION/abc1.lvl"},
        {"LoadUtil::ReadDataFile MISSION.lvl", "LuaHelper::OpenScript",
         "LoadUtil::ReadDataFile MISSION/%s.lvl", "LuaHelper::OpenScript",
         "LuaHelper::GetLevelMemory", "Lua_Callbacks::InitMission",
         "LuaHelper::CallProc ScriptPreInit"}},
-      {"nowhere", nullptr, {"MISSION.lvl", "MISSION/abc1.lvl"},
+      {"nowhere",
+       nullptr,
+       {"MISSION.lvl", "MISSION/abc1.lvl"},
        {"LoadUtil::ReadDataFile MISSION.lvl", "LuaHelper::OpenScript",
         "LoadUtil::ReadDataFile MISSION/%s.lvl", "LuaHelper::OpenScript",
         "LuaHelper::GetLevelMemory"}},
@@ -449,11 +458,11 @@ TEST_F(AppGameStateSetup, OneTimeInitRunsOnceAndSetsTheAdvanceTicks) {
   GameState::_maxAdvanceTicks = 0;
   GameState::_normalAdvanceTicks = 0;
   GameState::OneTimeInit();
-  EXPECT_EQ(gSteps, (Names{"LuaHelper::UseEngineMemory", "PlayerPrefs::InitAll", "NetGame::Init",
-                           "VuvInputManager::Init", "VuvRenderer::InitStatic",
-                           "GameSoundEngine::Init", "VekPerformanceTimer::_fToSeconds",
-                           "VuvRenderer::OpenDynamic", "VuvRenderer::SetTimeBase", "TTYInit",
-                           "tick rate", "NetGame::CloseJournal"}));
+  EXPECT_EQ(gSteps,
+            (Names{"LuaHelper::UseEngineMemory", "PlayerPrefs::InitAll", "NetGame::Init",
+                   "VuvInputManager::Init", "VuvRenderer::InitStatic", "GameSoundEngine::Init",
+                   "VekPerformanceTimer::_fToSeconds", "VuvRenderer::OpenDynamic",
+                   "VuvRenderer::SetTimeBase", "TTYInit", "tick rate", "NetGame::CloseJournal"}));
   EXPECT_EQ(GameState::_maxAdvanceTicks, 500000u);
   EXPECT_EQ(GameState::_normalAdvanceTicks, 62500u);
 
@@ -479,7 +488,8 @@ TEST_F(AppGameStateSetup, RootClassesComeOncePerEntry) {
     SCOPED_TRACE(mission ? "mission" : "shell");
     for (int entry = 0; entry < 2; ++entry) {
       GameState::PreStateInit(mission);
-      for (const Registry& r : registries) EXPECT_EQ(r.registry.Count(), r.count) << r.registry.GetKind();
+      for (const Registry& r : registries)
+        EXPECT_EQ(r.registry.Count(), r.count) << r.registry.GetKind();
       if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
       GameState::PostStateCleanup(mission);
       for (const Registry& r : registries) EXPECT_EQ(r.registry.Count(), 0) << r.registry.GetKind();
@@ -530,8 +540,7 @@ TEST_F(AppGameStateSetup, BaseThatFindsNoRoomIsSkipped) {
   constexpr size_t kTinyBytes = 256;
   void* block = VuvAllocFromHeap(GameMemory::RunTimeHeap(), kTinyBytes);
   ASSERT_NE(block, nullptr);
-  const uint32_t tiny =
-      VuvCreateHeap(block, static_cast<char*>(block) + kTinyBytes, 16, "tiny");
+  const uint32_t tiny = VuvCreateHeap(block, static_cast<char*>(block) + kTinyBytes, 16, "tiny");
   ASSERT_NE(tiny, kVuvNoHeap);
   mLog.Clear();
   {
@@ -616,7 +625,7 @@ TEST_F(AppGameStateSetup, CommonLevelNameTakesThreeLettersOfTheLanguage) {
   const Case cases[] = {
       {"english", "common/eng/common.lvl"},
       {"eng", "common/eng/common.lvl"},
-      {"fr", "common/fr/common.lvl"},   // a two-letter language gives a two-letter code
+      {"fr", "common/fr/common.lvl"},  // a two-letter language gives a two-letter code
       {"", nullptr},
       {"../x", nullptr},
       {"e/g", nullptr},
