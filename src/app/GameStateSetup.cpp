@@ -13,6 +13,7 @@
 #include "ai/AIUtil.h"
 #include "ai/ConnectivityGraphManager.h"
 #include "ai/ControllerManager.h"
+#include "ai/FlyRegionManager.h"
 #include "ai/SquadCommands.h"
 #include "app/CommandLineSettings.h"
 #include "app/CustomContent.h"
@@ -53,6 +54,7 @@
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvParticleRenderer.h"
 #include "render/VuvPath.h"
+#include "render/VuvRegionFactory.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvShadowProxy.h"
 #include "render/VuvTexture.h"
@@ -71,7 +73,12 @@
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
+#include "sound/FoleyFXRegionFactory.h"
 #include "sound/GameSoundEngine.h"
+#include "sound/SoundSpaceRegionFactory.h"
+#include "sound/SoundStaticRegionFactory.h"
+#include "sound/SoundStreamRegionFactory.h"
+#include "sound/TriggerSoundRegionFactory.h"
 #include "ui/BootDisplay.h"
 #include "ui/FlashyTextManager.h"
 #include "ui/LoadDisplay.h"
@@ -489,13 +496,17 @@ const Step kPreStateInitSteps[] = {
     {"ordnance and explosion bases", nullptr, CreateOrdnanceBases},
     {"GameState::CreateBaseWeaponClasses", nullptr, CreateWeaponBases},
     {"GameState::CreateBaseEntityClasses", nullptr, CreateEntityBases},
-    {"SoundStaticRegionFactory", nullptr, nullptr},
-    {"SoundStreamRegionFactory", nullptr, nullptr},
-    {"SoundSpaceRegionFactory", nullptr, nullptr},
-    {"TriggerSoundRegionFactory", nullptr, nullptr},
-    {"FoleyFXRegionFactory", nullptr, nullptr},
-    {"FlyRegionManager", nullptr, nullptr},
-    {"RumbleRegionManager", nullptr, nullptr},
+    {"SoundStaticRegionFactory", nullptr,
+     [](bool) { SoundStaticRegionFactory::Instance().Register(); }},
+    {"SoundStreamRegionFactory", nullptr,
+     [](bool) { SoundStreamRegionFactory::Instance().Register(); }},
+    {"SoundSpaceRegionFactory", nullptr,
+     [](bool) { SoundSpaceRegionFactory::Instance().Register(); }},
+    {"TriggerSoundRegionFactory", nullptr,
+     [](bool) { TriggerSoundRegionFactory::Instance().Register(); }},
+    {"FoleyFXRegionFactory", nullptr, [](bool) { FoleyFXRegionFactory::Instance().Register(); }},
+    {"FlyRegionManager", nullptr, [](bool) { FlyRegionManager::Instance().Register(); }},
+    {"RumbleRegionManager", nullptr, [](bool) { RumbleRegionManager::Instance().Register(); }},
     {"ControllerManager::Reset", nullptr, [](bool) { ControllerManager::Reset(); }},
     {"NetGame::Create", nullptr, CreateNetGame},
     {"CustomContent::Create", nullptr, [](bool mission) { CustomContent::Create(mission); }},
@@ -636,7 +647,7 @@ const Step kPostStateCleanupSteps[] = {
     {"GrassPatchClass::Reset", nullptr, [](bool) { GrassPatchClass::Reset(); }},
     {"LuaEventManager", nullptr, ResetScriptEvents},
     {"VuvRegion::mList", nullptr, nullptr},
-    {"VuvRegionFactory::sList", nullptr, nullptr},
+    {"VuvRegionFactory::sList", nullptr, [](bool) { VuvRegionFactory::UnlinkAll(); }},
     {"SoldierAnimatorClass::Destroy", nullptr, [](bool) { SoldierAnimatorClass::Destroy(); }},
     {"VuvShadowProxy::Reset", nullptr, [](bool) { VuvShadowProxy::Reset(); }},
     {"StatsManager::Cleanup", nullptr, [](bool) { StatsManager::Cleanup(); }},

@@ -1,8 +1,8 @@
 #pragma once
 // VuvRegionFactory: makers of level regions (sound, trigger, danger, rumble and others),
-// found by the region type text.
-// Placeholder until the renderer is built: no factory is registered, and the default factory
-// makes nothing.
+// found by the region type text. Factories are linked into one list under their type name at
+// every game state's set-up and unlinked at its end.
+// Placeholder until the renderer is built: the default factory makes nothing.
 
 #include <cstdint>
 
@@ -20,7 +20,21 @@ struct VuvRegionDesc {
 
 class VuvRegionFactory {
  public:
+  VuvRegionFactory() = default;
+  // A factory for the region types that begin with name (static text).
+  explicit VuvRegionFactory(const char* name) : mName(name) {}
   virtual ~VuvRegionFactory();
+  VuvRegionFactory(const VuvRegionFactory&) = delete;
+  VuvRegionFactory& operator=(const VuvRegionFactory&) = delete;
+
+  // Links the factory at the end of the list; a factory already linked stays where it is.
+  void Register();
+  // Empties the list without touching the factories.
+  static void UnlinkAll();
+  const char* GetName() const { return mName; }
+  // The factory linked after f; null at the end.
+  static VuvRegionFactory* Next(const VuvRegionFactory* f) { return f ? f->mNext : nullptr; }
+  static VuvRegionFactory* sList;  // the first linked factory
 
   // The factory whose name is a prefix of type; null when none matches.
   static VuvRegionFactory* Find(const char* type);
@@ -28,4 +42,8 @@ class VuvRegionFactory {
   static VuvRegionFactory& Default();
   // Makes a region; the result's meaning belongs to the factory (0: none made).
   virtual int Create(const VuvRegionDesc& desc, const char* type);
+
+ private:
+  const char* mName = "";
+  VuvRegionFactory* mNext = nullptr;
 };

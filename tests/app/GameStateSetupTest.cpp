@@ -17,6 +17,7 @@
 #include "core/VekJournal.h"
 #include "core/VekRandom.h"
 #include "entity/ClassRegistry.h"
+#include "render/VuvRegionFactory.h"
 #include "script/LuaHelper.h"
 #include "script/ScriptChunkFixture.h"
 #include "support/LogCapture.h"
@@ -530,6 +531,27 @@ TEST_F(AppGameStateSetup, BasesOfOneClassAreDistinctEntries) {
   EXPECT_FALSE(ClassRegistry::Entities().Find(VekHash("vehiclespawn").Get())->GetFlag());
   EXPECT_TRUE(ClassRegistry::Entities().Find(VekHash("vehiclepad").Get())->GetFlag());
   GameState::PostStateCleanup(false);
+}
+
+// The seven region factories are linked in their order at each set-up and unlinked at the end;
+// level regions find theirs by the beginning of the type text.
+TEST_F(AppGameStateSetup, RegionFactoriesAreLinkedForTheStateOnly) {
+  for (int entry = 0; entry < 2; ++entry) {
+    GameState::PreStateInit(true);
+    Names linked;
+    for (VuvRegionFactory* f = VuvRegionFactory::sList; f; f = VuvRegionFactory::Next(f)) {
+      linked.push_back(f->GetName());
+    }
+    EXPECT_EQ(linked, (Names{"soundstatic", "soundstream", "soundspace", "soundtrigger", "foleyfx",
+                             "danger", "rumble"}));
+    ASSERT_NE(VuvRegionFactory::Find("dangerzone"), nullptr);
+    EXPECT_STREQ(VuvRegionFactory::Find("dangerzone")->GetName(), "danger");
+    EXPECT_EQ(VuvRegionFactory::Find("shadow"), nullptr);
+    if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
+    GameState::PostStateCleanup(true);
+    EXPECT_EQ(VuvRegionFactory::sList, nullptr);
+    EXPECT_EQ(VuvRegionFactory::Find("dangerzone"), nullptr);
+  }
 }
 
 // A base whose object the heap cannot hold is left out with a warning; the rest are made.

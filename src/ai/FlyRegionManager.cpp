@@ -1,0 +1,13 @@
+#include "ai/FlyRegionManager.h"
+
+#include "core/VekNotBuilt.h"
+
+FlyRegionManager& FlyRegionManager::Instance() {
+  static FlyRegionManager factory;
+  return factory;
+}
+
+int FlyRegionManager::Create(const VuvRegionDesc&, const char*) {
+  VEK_NOT_BUILT("FlyRegionManager::Create");
+  return 0;
+}
