@@ -235,6 +235,41 @@ TEST_F(CollisionPrimitiveMesh, CylinderOnItsSideAndStandingOnTheFloor) {
   EXPECT_NEAR(depth, 0.1f, 1e-5f);
 }
 
+TEST_F(CollisionPrimitiveMesh, TiltedCylinderMeetsTheFloorWithItsCapRim) {
+  // Axis tilted 45 degrees in the X-Y plane, centre 1.2 up: the floor point below the centre
+  // lies beyond the radius from the axis, so the lower cap's rim is tested. The rim segment
+  // from the centre to the rim's lowest point crosses the floor at the mesh point.
+  const CollisionMesh* mesh = Load({kFloor});
+  CollisionPrimitive cylinder;
+  const float r = 0.5f;
+  const float hh = 2.0f;
+  cylinder.SetCylinder(r, 2.0f * hh);
+  const float s = std::sqrt(0.5f);
+  const VekVector3 P(0.5f, 1.2f, 0.5f);
+  const VekVector3 Y(s, s, 0.0f);
+  const VekMatrix m(VekVector3(s, -s, 0.0f), Y, gVectorUnitZ, P);
+  ASSERT_TRUE(Init(cylinder, m, *mesh));
+
+  const VekVector3 k = P - Y * hh + VekVector3(s, -s, 0.0f) * r;  // lowest rim point
+  const VekVector3 c1 = P + (k - P) * (P.y / (P.y - k.y));        // where it meets y = 0
+  const VekVector3 axisPoint = P + Y * DotProduct(c1 - P, Y);
+  VekVector3 meshPoint, primitivePoint;
+  ASSERT_EQ(cylinder.GetClosestPoint(CollisionPrimitive::sLocalPos, CollisionPrimitive::sRadius,
+                                     *CollisionPrimitive::sTriList, meshPoint, primitivePoint,
+                                     m, gMatrixIdentity),
+            0);
+  EXPECT_TRUE(VectorNear(meshPoint, c1, 1e-4f));
+  EXPECT_TRUE(VectorNear(primitivePoint, axisPoint, 1e-4f));
+
+  // The line from the mesh point through the centre runs on far past the cap plane, so the
+  // contact is measured from the axis: radius minus the distance, away from the mesh point.
+  VekVector3 n;
+  float depth = 0.0f;
+  ASSERT_TRUE(cylinder.CollideMesh(m, *mesh, gMatrixIdentity, n, depth));
+  EXPECT_NEAR(depth, r - Length(axisPoint - c1), 1e-4f);
+  EXPECT_TRUE(VectorNear(n, Normalize(axisPoint - c1), 1e-4f));
+}
+
 TEST_F(CollisionPrimitiveMesh, UsedPolygonsAreOfferedToTheOtherBodiesOnlyWhenAsked) {
   const CollisionMesh* mesh = Load({kFloor});
   CollisionPrimitive sphere;
