@@ -1,0 +1,5 @@
+#include "rules/BoundaryManager.h"
+
+#include "core/VekNotBuilt.h"
+
+void BoundaryManager::Read(VekFileChunk&) { VEK_NOT_BUILT("BoundaryManager::Read"); }

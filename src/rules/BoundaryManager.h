@@ -1,0 +1,11 @@
+#pragma once
+// BoundaryManager: the mission boundaries.
+// Placeholder until the match rules is built: level data for it is passed over.
+
+class VekFileChunk;
+
+class BoundaryManager {
+ public:
+  // Reads a "bnd_" chunk.
+  static void Read(VekFileChunk& chunk);
+};
