@@ -18,6 +18,7 @@
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
+#include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
 
 namespace {
@@ -563,6 +564,10 @@ TEST_F(CollisionMeshStats, KeepsTheTenLargestTrees) {
   ASSERT_EQ(out.lines.size(), 10u);
   EXPECT_EQ(out.lines[0], "a_very_long_mesh_name_of_forty_ " + std::to_string(sizeOf(20)) + "\n");
   EXPECT_EQ(out.lines[9], "mesh2 " + std::to_string(sizeOf(3)) + "\n");
+  // The same through the console command.
+  TextCapture console;
+  EXPECT_EQ(VuvCommandConsole::Process(&console, "showtopcollision"), 1);
+  EXPECT_EQ(console.lines, out.lines);
 
   CollisionMesh::ClearAll();
   EXPECT_EQ(top[9].size, 0);
