@@ -26,6 +26,7 @@
 #include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
+#include "collision/CollisionMesh.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
@@ -628,7 +629,7 @@ const Step kPostStateCleanupSteps[] = {
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"VuvModel::_HashTable", nullptr, nullptr},
     {"VuvTerrain::_HoleList", nullptr, nullptr},
-    {"CollisionMesh::ClearAll", nullptr, nullptr},
+    {"CollisionMesh::ClearAll", nullptr, [](bool) { CollisionMesh::ClearAll(); }},
     {"CollisionBodyPrimitive::_HashTable", nullptr, nullptr},
     {"LuaScriptFactory::Cleanup", nullptr, CleanupScripts},
     {"Tracker::Cleanup", nullptr, [](bool) { Tracker::Cleanup(); }},
