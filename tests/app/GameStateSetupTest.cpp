@@ -19,7 +19,10 @@
 #include "entity/ClassRegistry.h"
 #include "render/VuvRegionFactory.h"
 #include "script/LuaHelper.h"
+#include "script/LuaScriptFactory.h"
 #include "script/ScriptChunkFixture.h"
+#include "LevelFixture.h"
+#include "level/LevelWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -663,6 +666,34 @@ TEST_F(AppGameStateSetup, CommonLevelNameTakesThreeLettersOfTheLanguage) {
   }
   char tiny[8];
   EXPECT_FALSE(GameStateSetup::CommonLevelName("english", tiny, sizeof tiny));
+}
+
+// Through the level loader: the mission's sub-level of "MISSION.lvl" carries its script, the
+// other mission's sub-level is not read.
+TEST_F(AppGameStateSetup, MissionScriptComesFromItsSubLevelOfTheMissionFile) {
+  level_test::DataFolder data({});  // the game's own chunk readers
+  LevelWriter missions;
+  missions.BeginSubLevels();
+  missions.BeginSubLevel("abc1");
+  missions.Script("abc1", "function ScriptPreInit() preInitRan = 'abc1' end");
+  missions.EndSubLevel();
+  missions.BeginSubLevel("xyz2");
+  missions.Script("xyz2", "function ScriptPreInit() preInitRan = 'xyz2' end");
+  missions.EndSubLevel();
+  missions.EndSubLevels();
+  data.Write("data/_lvl_pc/MISSION.lvl", missions);
+
+  GameStateSetup::SetLevelReader(nullptr);
+  GameState::PreStateInit(true);
+  ASSERT_TRUE(GameStateSetup::MissionScriptOpened());
+  lua_State* L = LuaHelper::GetLuaState();
+  lua_getglobal(L, "preInitRan");
+  EXPECT_STREQ(lua_tostring(L, -1), "abc1");
+  lua_pop(L, 1);
+  // Only the named sub-level was read: the other mission's script is not held.
+  EXPECT_EQ(LuaScriptFactory::Find(VekHash("xyz2").Get()), nullptr);
+  LuaHelper::CloseScript();
+  GameState::PostStateCleanup(true);
 }
 
 using AppGameStateSetupDeathTest = AppGameStateSetup;
