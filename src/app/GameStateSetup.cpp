@@ -83,6 +83,7 @@
 #include "ui/BootDisplay.h"
 #include "ui/FlashyTextManager.h"
 #include "ui/LoadDisplay.h"
+#include "ui/LocalizeDB.h"
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/MineDisplay.h"
@@ -393,16 +394,13 @@ void ReadCoreLevel(bool) { GameStateSetup::ReadLevel("core.lvl", nullptr, 0); }
 void InitPerformanceTimers(bool) { PerformanceTimer::Init(); }
 void EnableSound(bool) { gSoundEnabled = true; }
 
-// The language text of the chosen language, until localised text is built.
-const char* LanguageText() { return "english"; }
-
 void BeginLoadDisplay(bool) {
   if (LoadDisplay* display = LoadDisplay::GetInstance()) display->Begin();
 }
 
 void ReadCommonLevel(bool) {
   char name[64] = {};
-  const char* language = gCommandLine.gUseEnglishLVLs ? "eng" : LanguageText();
+  const char* language = gCommandLine.gUseEnglishLVLs ? "eng" : LocalizeDB::GetLanguageStr();
   if (!GameStateSetup::CommonLevelName(language, name, sizeof name)) {
     VEK_WARN("no common level for the language \"%s\"", language);
     return;
@@ -546,7 +544,7 @@ const Step kPreStateInitSteps[] = {
     {"Renderable::Activate", nullptr,
      [](bool) { VuvDebug::VuvDebugRenderable::Static().Activate(0); }},
     {"FirstPerson::PreInit", nullptr, [](bool) { FirstPerson::PreInit(); }},
-    {"LocalizeDB::SetSkipCount", MissionWithAddOn, nullptr},
+    {"LocalizeDB::SetSkipCount", MissionWithAddOn, [](bool) { LocalizeDB::SetSkipCount(1); }},
     {"LoadUtil::ReadDataFile core.lvl", nullptr, ReadCoreLevel},
     {"LoadUtil::ReadDataFile add-on core.lvl", MissionWithAddOn, ReadAddOnCoreLevel},
     {"PerformanceTimer::Init", nullptr, InitPerformanceTimers},
@@ -573,7 +571,7 @@ const Step kPostStateCleanupSteps[] = {
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"GameSoundEngine::Destroy", nullptr, DestroySoundEngine},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
-    {"LocalizeDB::Reset", nullptr, nullptr},
+    {"LocalizeDB::Reset", nullptr, [](bool) { LocalizeDB::Reset(); }},
     {"SoldierAnimatorLowResClass::Destroy", nullptr,
      [](bool) { SoldierAnimatorLowResClass::Destroy(); }},
     {"SKInputManager::Destroy", nullptr, [](bool) { SKInputManager::Destroy(); }},

@@ -9,3 +9,7 @@ const uint16_t kMissing[] = {'[', 'N', 'U', 'L', 'L', ']', 0};
 const uint16_t* LocalizeDB::Find(uint32_t, bool quiet) { return quiet ? nullptr : kMissing; }
 
 void LocalizeDB::Read(VekFileChunk&) { VEK_NOT_BUILT("LocalizeDB::Read"); }
+
+const char* LocalizeDB::GetLanguageStr() { return "english"; }
+void LocalizeDB::SetSkipCount(int) {}
+void LocalizeDB::Reset() {}

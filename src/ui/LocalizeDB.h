@@ -13,4 +13,11 @@ class LocalizeDB {
   // The UTF-16 text of a key hash. An unknown key gives null when quiet, else the marker
   // "[NULL]".
   static const uint16_t* Find(uint32_t keyHash, bool quiet);
+  // The chosen language's name ("english").
+  static const char* GetLanguageStr();
+  // The next count text bodies of the chosen language are passed over (an add-on's core level
+  // comes after the game's own).
+  static void SetSkipCount(int count);
+  // End of a state: the texts are forgotten.
+  static void Reset();
 };
