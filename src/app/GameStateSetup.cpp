@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -97,6 +98,7 @@
 #include "ui/TeamDisplay.h"
 #include "ui/VuvFont.h"
 #include "ui/VuvGlyphCacheElement.h"
+#include "ui/VuvMovie.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
 #include "view/RumbleRegionManager.h"
@@ -116,6 +118,7 @@
 #include "world/SkyObjectManager.h"
 
 bool gSoundEnabled = false;
+VuvMovie* gVuvMovie = nullptr;
 bool gDemoBuild = false;
 
 namespace {
@@ -394,6 +397,11 @@ void ReadCoreLevel(bool) { GameStateSetup::ReadLevel("core.lvl", nullptr, 0); }
 void InitPerformanceTimers(bool) { PerformanceTimer::Init(); }
 void EnableSound(bool) { gSoundEnabled = true; }
 
+void CreateMoviePlayer(bool) {
+  VuvHeapScope runtime(GameMemory::RunTimeHeap());
+  gVuvMovie = new (std::nothrow) VuvMovie();
+}
+
 void BeginLoadDisplay(bool) {
   if (LoadDisplay* display = LoadDisplay::GetInstance()) display->Begin();
 }
@@ -413,6 +421,15 @@ void SilenceLoadingBus(bool) {
 }
 
 // ---- tear-down ----
+
+void DestroyMoviePlayer(bool) {
+  if (gVuvMovie) {
+    if (gVuvMovie->IsOpen()) gVuvMovie->Close();
+    VuvHeapScope runtime(GameMemory::RunTimeHeap());
+    delete gVuvMovie;
+    gVuvMovie = nullptr;
+  }
+}
 
 void DisableSound(bool) { gSoundEnabled = false; }
 void DestroySoundEngine(bool) { GameSoundEngine::Destroy(); }
@@ -480,8 +497,8 @@ const Step kPreStateInitSteps[] = {
     {"GameSoundEngine::Create", nullptr, [](bool) { GameSoundEngine::Create(); }},
     {"VuvFont::Init", nullptr, [](bool) { VuvFont::Init(); }},
     {"VuvGlyphCacheElement::InitPool", nullptr,
-     InitGlyphPool},                 // 8000 quads (mission), 10240 (shell)
-    {"VuvMovie", nullptr, nullptr},  // made on the "Runtime" heap
+     InitGlyphPool},                           // 8000 quads (mission), 10240 (shell)
+    {"VuvMovie", nullptr, CreateMoviePlayer},  // made on the "Runtime" heap
     {"SaveGameManager::Init", nullptr,
      [](bool) { SaveGameManager::Init(gDemoBuild); }},  // with gDemoBuild
     {"VuvRenderer::SetFogEnable true", nullptr, [](bool) { VuvRenderer::SetFogEnable(true); }},
@@ -652,8 +669,8 @@ const Step kPostStateCleanupSteps[] = {
     {"StatsManager::Cleanup", nullptr, [](bool) { StatsManager::Cleanup(); }},
     {"SaveGameManager::Cleanup", nullptr, [](bool) { SaveGameManager::Cleanup(); }},
     {"VuvDropShadowManager::Cleanup", nullptr, [](bool) { VuvDropShadowManager::Cleanup(); }},
-    {"gVuvMovie", nullptr, nullptr},
-    {"VuvMovie::Properties::DestroyAll", nullptr, nullptr},
+    {"gVuvMovie", nullptr, DestroyMoviePlayer},
+    {"VuvMovie::Properties::DestroyAll", nullptr, [](bool) { VuvMovie::Properties::DestroyAll(); }},
     {"IFScreen::sAllScreensList", nullptr, nullptr},
     {"VuvInterfaceElement::Reset", nullptr, nullptr},
     {"VuvInterfaceScreen::s_screenFull", nullptr, nullptr},

@@ -60,8 +60,12 @@ class GameStateSetup {
   static bool MissionScriptOpened();
 };
 
+class VuvMovie;
+
 // True from the middle of a state's set-up until its tear-down begins.
 extern bool gSoundEnabled;
+// The state's movie player, in the "Runtime" heap; null outside a state.
+extern VuvMovie* gVuvMovie;
 // Handed to the save manager; this build is never a demo.
 extern bool gDemoBuild;
 // Half the side of the square world, in metres.

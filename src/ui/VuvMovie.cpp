@@ -2,4 +2,5 @@
 
 #include "core/VekNotBuilt.h"
 
+void VuvMovie::Properties::DestroyAll() {}
 void VuvMovie::Properties::Load(VekFileChunk&, bool) { VEK_NOT_BUILT("VuvMovie::Properties::Load"); }

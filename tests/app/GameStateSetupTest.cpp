@@ -595,6 +595,7 @@ TEST_F(AppGameStateSetup, SecondEntryKeepsNothingOfTheFirst) {
       ASSERT_TRUE(VuvGetHeapInfo(GameMemory::LuaHeap(), &lua[entry]));
       EXPECT_FALSE(gSetupTestPool.IsBuilt());
       EXPECT_EQ(gSetupTestPool.GetCount(), 0u);
+      EXPECT_NE(gVuvMovie, nullptr);
       // The state sizes the pool and uses it.
       ASSERT_TRUE(gSetupTestPool.SetBlockSize(32));
       ASSERT_TRUE(gSetupTestPool.SetCount(4));
@@ -606,6 +607,7 @@ TEST_F(AppGameStateSetup, SecondEntryKeepsNothingOfTheFirst) {
       EXPECT_FALSE(gSetupTestPool.IsBuilt());
       EXPECT_EQ(gSetupTestPool.GetCount(), 0u);
       EXPECT_EQ(gSetupTestPool.GetInUse(), 0u);
+      EXPECT_EQ(gVuvMovie, nullptr);
     }
     EXPECT_EQ(runtime[0].base, runtime[1].base);
     EXPECT_EQ(runtime[0].usedBlocks, runtime[1].usedBlocks);
