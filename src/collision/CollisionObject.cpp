@@ -14,6 +14,13 @@ float CollisionObject::GetSmallestCollisionDim() const {
   return 2.0f * mGridEntry.GetCollisionRadius();
 }
 
+void CollisionObject::RecalculateAABB() {
+  const VekVector3 c = mGridEntry.GetCollisionCenter();
+  const float r = mGridEntry.GetCollisionRadius();
+  mAABBMin = c - VekVector3(r, r, r);
+  mAABBMax = c + VekVector3(r, r, r);
+}
+
 bool CollisionObject::CheckForCollision(CollisionObject* other, Restrictor* restrictor) {
   CollisionModel* const selfModel = mModel;
   CollisionModel* const otherModel = other->mModel;

@@ -55,6 +55,8 @@ class CollisionObject {
   // The pose of animated objects; null for the rest.
   virtual const VuvPose* GetPose() const { return nullptr; }
   virtual bool IsAChunk() const { return false; }
+  // The world box the collision step finds candidates with: the grid sphere's bounding cube.
+  virtual void RecalculateAABB();
 
   CollisionObjectType GetCollisionType() const {
     return static_cast<CollisionObjectType>(mGridEntry.GetObjectData());
@@ -70,6 +72,8 @@ class CollisionObject {
   // Where the last collision sweep left the object; the start of the next sweep.
   const VekVector3& GetStepPosition() const { return mStepPosition; }
   void SetStepPosition(const VekVector3& position) { mStepPosition = position; }
+  const VekVector3& GetAABBMin() const { return mAABBMin; }
+  const VekVector3& GetAABBMax() const { return mAABBMax; }
   TreeGridObject& GetGridEntry() { return mGridEntry; }
   const TreeGridObject& GetGridEntry() const { return mGridEntry; }
 
@@ -83,6 +87,12 @@ class CollisionObject {
   TreeGridObject mGridEntry;  // sphere and type; data word 0 is the collision type
   CollisionModel* mModel = nullptr;
   CollisionObject* mIgnoredCollider = nullptr;
+
+ protected:
+  VekVector3 mAABBMin{0.0f, 0.0f, 0.0f};  // world; not computed by the constructor
+  VekVector3 mAABBMax{0.0f, 0.0f, 0.0f};
+
+ private:
   float mMass = 1.0f;
   bool mCollidedLastStep = true;
   VekVector3 mStepPosition{0.0f, 0.0f, 0.0f};
