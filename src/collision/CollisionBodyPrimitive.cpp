@@ -63,12 +63,7 @@ float CollisionBodyPrimitive::RayHit(const VuvPose* pose, const VekVector3& orig
 
 bool CollisionBodyPrimitive::CollideTerrain(const VekMatrix& world, VekVector3& normal,
                                             float& depth, VekVector3& point) const {
-  (void)world;
-  (void)normal;
-  (void)depth;
-  (void)point;
-  VEK_NOT_BUILT("the primitives' terrain test");
-  return false;
+  return mPrimitive.CollideTerrain(world, normal, depth, point);
 }
 
 void CollisionBodyPrimitive::Render(const VekMatrix& world) const {

@@ -4,9 +4,6 @@
 #include "collision/CollisionResult.h"
 #include "core/VekNotBuilt.h"
 
-bool CollisionObject::sCollideTrisWithAllPrimitives = false;
-bool CollisionObject::sCollidingWithMesh = false;
-
 CollisionObject::CollisionObject(CollisionObjectType type, CollisionModel* model)
     : mGridEntry(type), mModel(model) {}
 

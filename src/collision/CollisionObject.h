@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "collision/CollisionMeshTest.h"
 #include "collision/CollisionObjectType.h"
 #include "collision/TreeGridObject.h"
 #include "core/VekMatrix.h"
@@ -77,11 +78,18 @@ class CollisionObject {
   TreeGridObject& GetGridEntry() { return mGridEntry; }
   const TreeGridObject& GetGridEntry() const { return mGridEntry; }
 
-  // The current tester's CollideTrisWithAllPrimitives, read by the mesh tests.
-  static bool sCollideTrisWithAllPrimitives;
-  // Set while a contact comes from a mesh body: the mesh path has already called the
-  // tester's callback.
-  static bool sCollidingWithMesh;
+  // What the primitives' mesh tests need to know of this object as the moving one: its
+  // candidate box, its grid sphere and, for a soldier, its mesh cache (none yet).
+  CollisionMeshTest GetMeshTest() const {
+    return CollisionMeshTest::From(mAABBMin, mAABBMax, mGridEntry, nullptr);
+  }
+
+  // The mesh tests' two flags, one copy for both worlds (kept with the mesh tests):
+  // the current tester's CollideTrisWithAllPrimitives, and whether the contact being reported
+  // comes from a mesh body, whose path has already called the tester's callback.
+  static inline bool& sCollideTrisWithAllPrimitives =
+      CollisionMeshTest::sCollideTrisWithAllPrimitives;
+  static inline bool& sCollidingWithMesh = CollisionMeshTest::sCollidingWithMesh;
 
  private:
   TreeGridObject mGridEntry;  // sphere and type; data word 0 is the collision type
