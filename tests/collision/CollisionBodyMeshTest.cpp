@@ -39,6 +39,15 @@ class CollisionBodyMeshTest : public ::testing::Test {
   void TearDown() override {
     CollisionMesh::ClearAll();
     VuvTerrain::SetHeightField(nullptr, nullptr);
+    // The mesh tests leave their scratch behind; other tests expect it as at start.
+    CollisionPrimitive::sTriList->Clear();
+    CollisionPrimitive::sCollTriList->Clear();
+    CollisionPrimitive::sWorld2Collision = VekMatrix();
+    CollisionPrimitive::sPrimitiveInCollision = VekMatrix();
+    CollisionPrimitive::sLocalPos = gVectorZero;
+    CollisionPrimitive::sRadius = 0.0f;
+    CollisionObject::sCollidingWithMesh = false;
+    CollisionObject::sCollideTrisWithAllPrimitives = false;
   }
 
   // A ball object: one sphere body of radius 1 at its origin, filed with a grid sphere of the
