@@ -16,7 +16,7 @@ bool CollisionBodyMesh::ReceiveCollision(const VekMatrix& testerWorld,
                                          CollisionObject* testerObject, const VekMatrix& ownWorld,
                                          CollisionObject* ownObject, Restrictor* restrictor) {
   if (!mMesh) return false;
-  if (!tester.InitMeshCollision(testerWorld, *mMesh, ownWorld, testerObject->GetMeshTest())) {
+  if (!tester.InitMeshCollision(testerWorld, *mMesh, ownWorld, testerObject->GetMeshMover())) {
     return false;
   }
   CollisionObject::sCollidingWithMesh = true;

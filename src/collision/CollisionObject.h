@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "collision/CollisionMeshTest.h"
+#include "collision/CollisionMeshMover.h"
 #include "collision/CollisionObjectType.h"
 #include "collision/TreeGridObject.h"
 #include "core/VekMatrix.h"
@@ -80,16 +80,16 @@ class CollisionObject {
 
   // What the primitives' mesh tests need to know of this object as the moving one: its
   // candidate box, its grid sphere and, for a soldier, its mesh cache (none yet).
-  CollisionMeshTest GetMeshTest() const {
-    return CollisionMeshTest::From(mAABBMin, mAABBMax, mGridEntry, nullptr);
+  CollisionMeshMover GetMeshMover() const {
+    return CollisionMeshMover::From(mAABBMin, mAABBMax, mGridEntry, nullptr);
   }
 
   // The mesh tests' two flags, one copy for both worlds (kept with the mesh tests):
   // the current tester's CollideTrisWithAllPrimitives, and whether the contact being reported
   // comes from a mesh body, whose path has already called the tester's callback.
   static inline bool& sCollideTrisWithAllPrimitives =
-      CollisionMeshTest::sCollideTrisWithAllPrimitives;
-  static inline bool& sCollidingWithMesh = CollisionMeshTest::sCollidingWithMesh;
+      CollisionMeshMover::sCollideTrisWithAllPrimitives;
+  static inline bool& sCollidingWithMesh = CollisionMeshMover::sCollidingWithMesh;
 
  private:
   TreeGridObject mGridEntry;  // sphere and type; data word 0 is the collision type
