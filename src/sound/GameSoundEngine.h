@@ -9,6 +9,7 @@ class GameSoundEngine {
   static bool Init(uint32_t mixConfig, bool noSound);
   static void Update(float dt);
   static void Destroy();
+  static void StopAll();  // every playing sound and stream
 };
 
 class GameSound {

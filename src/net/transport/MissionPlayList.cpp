@@ -1,0 +1,3 @@
+#include "net/transport/MissionPlayList.h"
+
+bool MissionPlayList::SelectNextEntry() { return false; }
