@@ -48,6 +48,9 @@ class AppSkarnel : public ::testing::Test {
     GameState::Reset();
     GameState::SetServices(nullptr);
     Thread::Reset();
+    // No network pump between the scheduler's lists: its own checkpoints stay out of the
+    // mission's stream.
+    Thread::SetHooks(Thread::Hooks{});
     NetGame::Reset();
     VekClock::Install(&clock);
     gCommandLine = CommandLineSettings{};
