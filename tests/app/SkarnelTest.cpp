@@ -21,7 +21,9 @@
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
+#include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
+#include "render/Screenshot.h"
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
 
@@ -281,6 +283,25 @@ TEST_F(AppSkarnel, PauseFreezesTheGameClockWhileFramesGoOn) {
   EXPECT_EQ(counter.turns, turnsBefore + 1);
 }
 
+// ---- attract mode ----
+
+TEST_F(AppSkarnel, AttractModeMissionEndsAfterNinetySecondsOfGameTime) {
+  gAttractMode = true;
+  StartMission();  // its first frame takes a little of the 90 s
+  EXPECT_FLOAT_EQ(Skarnel::mAttractModeTime, 90.0f - GameState::sDeltaTime);
+  for (int second = 1; second <= 89; ++second) {
+    Skarnel::Update(1.0f, 1.0f);
+    ASSERT_FALSE(Skarnel::IsGameOver()) << second;
+  }
+  EXPECT_EQ(GameState::mNextStateHash, 0u);
+  Skarnel::Update(1.0f, 1.0f);
+  EXPECT_TRUE(Skarnel::IsGameOver());
+  EXPECT_EQ(GameState::mNextStateHash, GameState::kShellHash);
+  GameState::SetState(0);
+  GameState::Update();
+  EXPECT_FALSE(gAttractMode);  // the mission's end ends attract mode
+}
+
 // ---- quitting ----
 
 TEST_F(AppSkarnel, QuittingAMetagameBattleLosesItForThePlayersSide) {
@@ -442,6 +463,42 @@ TEST(AppSkarnelRules, DedicatedNoticeDriftsAsATriangleWave) {
   Skarnel::DedicatedMsgOffset(50.0f, 50.0f, 300.0f, 200.0f, 1.0f, &px, &py);
   EXPECT_EQ(px, 0.0f);
   EXPECT_EQ(py, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppSkarnelConsole, DeveloperEntriesAreRegistered) {
+  // "Screenshot" runs from the console and from its key.
+  const int before = Screenshot::GetRequestCount();
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "screenshot"), 1);
+  EXPECT_EQ(Screenshot::GetRequestCount(), before + 1);
+  ASSERT_NE(VuvCommandConsole::FindKeyBinding(0x2C), nullptr);
+  EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(0x2C), "Screenshot");
+
+  // Both paths of a developer switch reach the same value; a script cannot set it.
+  const struct {
+    const char* path;
+    const char* alias;
+    bool* value;
+  } switches[] = {{"invincible", "debugmenu.invincible", &Skarnel::gInvincible},
+                  {"unlimitedammo", "debugmenu.unlimitedammo", &Skarnel::gUnlimitedAmmo}};
+  for (const auto& s : switches) {
+    *s.value = false;
+    VuvCommandConsole::Process(nullptr, (std::string(s.path) + " 1").c_str(),
+                               VuvCommandConsole::kScript);
+    EXPECT_FALSE(*s.value) << s.path;
+    EXPECT_EQ(VuvCommandConsole::Process(nullptr, (std::string(s.path) + " 1").c_str()), 1);
+    EXPECT_TRUE(*s.value) << s.path;
+    EXPECT_EQ(VuvCommandConsole::Process(nullptr, (std::string(s.alias) + " 0").c_str()), 1);
+    EXPECT_FALSE(*s.value) << s.alias;
+  }
+
+  gUpdateStatsLine = 0;
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "statsline 6"), 1);
+  EXPECT_EQ(gUpdateStatsLine, 6);
+  gUpdateStatsLine = 0;
 }
 
 }  // namespace
