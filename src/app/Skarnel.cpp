@@ -23,9 +23,15 @@
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
+#include "rules/BoundaryManager.h"
+#include "rules/Objective.h"
+#include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/StatsManager.h"
 #include "rules/TeamManager.h"
+#include "rules/TriggerRegionManager.h"
+#include "rules/VehicleSpawn.h"
+#include "rules/VoiceOverManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
@@ -250,6 +256,11 @@ void Skarnel::Init() {
   mLastGameResultsValid = false;
   SpawnManager::Create();
   SpawnDisplay::Create();
+  NetGame::EnterClient();
+  Objective::Create();
+  VoiceOverManager::Create();
+  BoundaryManager::Create();
+  NetGame::LeaveClient();
 
   SetDefaultPoolCounts();
 
@@ -257,6 +268,7 @@ void Skarnel::Init() {
   TeamManager::Init();
   LuaHelper::CallProc("ScriptInit");
   LuaHelper::CloseScript();
+  if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::AddHeroClass();
 
   // The interface script.
   ifScript = new LuaScript();
@@ -280,7 +292,7 @@ void Skarnel::Init() {
   mWaitTimer = 0.0f;
   sWaitNoticeAlpha = -1;
   mNumCameras = 1;
-  _bFirstPersonEnabled = true;
+  _bFirstPersonEnabled = gCommandLine.Skarnel._bFirstPersonEnabled;
 
   SKInputManager::ResetInputMode(0);
   SKInputManager::ResetInputMode(1);
@@ -292,10 +304,16 @@ void Skarnel::PostLoad() {
   NetGame::CreateLast();
   MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
 
-  SpawnManager::InitialUpdate();
+  for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) spawn->Update(0.0f);
+  auto initialUpdates = [] {
+    SpawnManager::InitialUpdate();
+    TriggerRegionManager::InitialUpdate();
+    if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::InitialUpdate();
+  };
+  initialUpdates();
   if (Networking()) {
     NetGame::EnterClient();
-    SpawnManager::InitialUpdate();
+    initialUpdates();
     NetGame::LeaveClient();
   }
   NetGame::EnterClient();

@@ -1,0 +1,4 @@
+#include "rules/BoundaryManager.h"
+
+void BoundaryManager::Create() {}
+void BoundaryManager::Destroy() {}
