@@ -144,21 +144,51 @@ TEST_F(AppSkarnel, HeadlessMissionRunsAtMostFourTurnsPerFrame) {
   EXPECT_FALSE(Skarnel::IsGameOver());
 }
 
-TEST_F(AppSkarnel, NetworkedClientSendsAMoveOnceMostOfATurnHasPassed) {
-  // 0.85 of a turn is enough to send it; the rest of the input time is carried over.
+TEST_F(AppSkarnel, NetworkedInputBecomesMovesByTurnTime) {
+  // A client sends a turn once 0.85 of it has passed and carries the rest over; a dedicated
+  // server, which has no local player, waits for whole turns.
   netEnabled = true;
   netSecondsPerTurn = 0.1f;
-  Skarnel::Init();
   struct Step {
     float dt;
-    uint32_t turnsAfter;
-  } steps[] = {{0.09f, 1}, {0.05f, 1}, {0.05f, 2}, {0.084f, 2}, {0.2f, 4}};
-  for (const Step& s : steps) {
-    Skarnel::Update(s.dt, s.dt);
-    EXPECT_EQ(NetGame::GetTurnNumber(), s.turnsAfter) << "dt " << s.dt;
+    uint32_t turnsAfter;  // turns the host has simulated
+  };
+  const struct {
+    const char* role;
+    bool client;
+    std::vector<Step> steps;
+  } roles[] = {
+      {"client", true, {{0.09f, 1}, {0.05f, 1}, {0.05f, 2}, {0.084f, 2}, {0.2f, 4}}},
+      {"dedicated", false, {{0.09f, 0}, {0.02f, 1}, {0.05f, 1}, {0.26f, 4}}},
+  };
+  for (const auto& r : roles) {
+    NetGame::Reset();
+    netIsClient = r.client;
+    Skarnel::Init();
+    for (const Step& s : r.steps) {
+      Skarnel::Update(s.dt, s.dt);
+      EXPECT_EQ(NetGame::GetTurnNumber(), s.turnsAfter) << r.role << " dt " << s.dt;
+    }
+    Skarnel::Cleanup();
   }
-  Skarnel::Cleanup();
+  netIsClient = true;
   netEnabled = false;
+}
+
+TEST_F(AppSkarnel, MachineWithoutHostCountsTheMatchEndEveryFrame) {
+  // Only the host waits for simulated turns; a machine that is no host counts every frame.
+  netIsHost = false;
+  netHostIndex = -1;
+  StartMission();
+  NetGame::HoldMoves(true);
+  Side(2).SetReinforcementCount(0);
+  int frames = 0;
+  while (!Skarnel::IsGameOver() && frames < 200) {
+    EXPECT_EQ(Frame(), 0);
+    ++frames;
+  }
+  EXPECT_TRUE(Skarnel::IsGameOver());
+  EXPECT_EQ(frames, 121);  // 2 s in frames of 130 ticks of 128 microseconds
 }
 
 // ---- the end of the match ----
