@@ -15,6 +15,7 @@
 #include "platform/PlatformProcess.h"
 #include "port/BXWindow.h"
 #include "render/SkarnelSceneManager.h"
+#include "script/LuaScript.h"
 #include "render/VuvVideoConfig.h"
 #include "sound/GameSoundEngine.h"
 #include "ui/PauseMenu.h"
@@ -102,6 +103,12 @@ int bxGameMain(int argc, const char* const* argv) {
   hooks.isNetworkEnabled = NetGameNetworkingEnabled;
   hooks.frameUpdate = FrameUpdate::Update;
   Thread::SetHooks(hooks);
+
+  // Scripts ask whether the shell runs (the loading screen and the first-person camera
+  // join when their layers exist).
+  LuaScript::Hooks scriptHooks;
+  scriptHooks.inShell = [] { return GameState::GetState() == GameState::kShellHash; };
+  LuaScript::SetHooks(scriptHooks);
   SkarnelSceneManager::Create();
   Skarnel::SetNextMission(nullptr);
 

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "core/VekPath.h"
 
 namespace {
 
@@ -122,10 +125,15 @@ bool VekFile::Open(const char* path, bool asynchronous) {
   if (!path) return false;
   std::FILE* f = nullptr;
   uint32_t size = 0;
+  // Data names were written for a case-insensitive file system.
+  auto open = [&] {
+    const std::string resolved = VekPath::ResolveCase(path);
+    f = OpenForReading(resolved.c_str(), &size);
+  };
   if (asynchronous) {
-    RunOnWorker([&] { f = OpenForReading(path, &size); });
+    RunOnWorker(open);
   } else {
-    f = OpenForReading(path, &size);
+    open();
   }
   if (!f) return false;
   mBuffer.reset(new uint8_t[kReadBufferSize]);

@@ -33,7 +33,8 @@ class VekFile {
   VekFile& operator=(const VekFile&) = delete;
 
   // Opens an existing file for reading; asynchronously, the open itself runs on the worker
-  // too. False (and closed) on failure.
+  // too. A path missing as written is looked up case-insensitively, component by component
+  // (VekPath::ResolveCase). False (and closed) on failure.
   bool Open(const char* path, bool asynchronous = false);
   // Creates or truncates the file and opens it for reading and writing. False on failure.
   bool OpenCreate(const char* path, bool unused = false);

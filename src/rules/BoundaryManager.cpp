@@ -1,4 +1,8 @@
 #include "rules/BoundaryManager.h"
 
+#include "core/VekNotBuilt.h"
+
+void BoundaryManager::Read(VekFileChunk&) { VEK_NOT_BUILT("BoundaryManager::Read"); }
+
 void BoundaryManager::Create() {}
 void BoundaryManager::Destroy() {}

@@ -1,9 +1,14 @@
 #pragma once
-// BoundaryManager: the out-of-bounds polygons of a level. Placeholder until the match rules are
-// built: no boundaries exist.
+// BoundaryManager: the mission boundaries.
+// Placeholder until the match rules is built: level data for it is passed over.
+
+class VekFileChunk;
 
 class BoundaryManager {
  public:
+  // Reads a "bnd_" chunk.
+  static void Read(VekFileChunk& chunk);
+  // The mission's boundary manager: made by the mission's set-up, gone with its tear-down.
   static void Create();
   static void Destroy();
 };

@@ -9,6 +9,16 @@ bool GameSoundEngine::Init(uint32_t, bool noSound) {
 void GameSoundEngine::Update(float) {}
 void GameSoundEngine::Destroy() {}
 void GameSoundEngine::StopAll() {}
+bool GameSoundEngine::ChangeMixConfig(uint32_t, bool) {
+  VEK_NOT_BUILT("GameSoundEngine::ChangeMixConfig");
+  return false;
+}
+void GameSoundEngine::UpdateBusGains(float, float, float, float) {
+  VEK_NOT_BUILT("GameSoundEngine::UpdateBusGains");
+}
+
+uint32_t giCoreAudioMixerConfig = 1;
+uint32_t giNextCoreAudioMixerConfig = 1;
 
 void GameSound::SetupDeferred() {}
 

@@ -4,13 +4,24 @@
 
 #include <cstdint>
 
+class VekFileChunk;
+
 class GameSoundEngine {
  public:
   static bool Init(uint32_t mixConfig, bool noSound);
   static void Update(float dt);
   static void Destroy();
   static void StopAll();  // every playing sound and stream
+  // Reopens the sound engine with another mixer configuration (shell only); false when it
+  // could not.
+  static bool ChangeMixConfig(uint32_t mixConfig, bool effects);
+  // The four user gain factors of the named buses (0..1 each).
+  static void UpdateBusGains(float a, float b, float c, float d);
 };
+
+// Current and requested mixer configuration.
+extern uint32_t giCoreAudioMixerConfig;
+extern uint32_t giNextCoreAudioMixerConfig;
 
 class GameSound {
  public:
@@ -39,6 +50,16 @@ class Bus {
 class EngineBase {
  public:
   static bool smOpened;  // the sound engine is open
+
+  // A handler that takes over child chunks of one type while a configuration loads.
+  struct ChildOverride {
+    uint32_t typeHash;
+    void (*handler)(VekFileChunk& chunk, const char* fileName, uint32_t user);
+    uint32_t user;
+  };
+  // Loads a sound configuration chunk ("snd_" and the sound data with sample banks).
+  static void LoadConfiguration(VekFileChunk& chunk, const char* fileName, bool flag,
+                                const ChildOverride* overrides, int overrideCount);
 };
 
 class DSBuffer {

@@ -2,3 +2,4 @@
 
 LoadDisplay* LoadDisplay::GetInstance() { return nullptr; }
 void LoadDisplay::End() {}
+void LoadDisplay::Update() {}

@@ -6,5 +6,6 @@ class LoadDisplay {
  public:
   static LoadDisplay* GetInstance();  // null: no loading screen
   void End();
+  void Update();  // one frame of the loading screen
   int GetState() const { return 3; }  // 3: finished loading
 };

@@ -1,0 +1,335 @@
+// The "wrld" reader of LoadUtil: object instances, regions, AI hints and barriers.
+#include <cmath>
+#include <cstring>
+
+#include "ai/BaseHint.h"
+#include "app/LoadUtil.h"
+#include "app/WorldBuilder.h"
+#include "core/VekChunkFormat.h"
+#include "core/VekError.h"
+#include "core/VekFileChunk.h"
+#include "core/VekHash.h"
+#include "core/VekMatrix.h"
+#include "entity/EntityDesc.h"
+#include "render/VuvRegionFactory.h"
+
+namespace {
+
+using vek::chunk::MakeTag;
+
+constexpr uint32_t kTagName = MakeTag("NAME");
+constexpr uint32_t kTagType = MakeTag("TYPE");
+constexpr uint32_t kTagInfo = MakeTag("INFO");
+constexpr uint32_t kTagProp = MakeTag("PROP");
+constexpr uint32_t kTagXfrm = MakeTag("XFRM");
+constexpr uint32_t kTagSize = MakeTag("SIZE");
+constexpr uint32_t kTagFlag = MakeTag("FLAG");
+
+constexpr uint32_t kMaxWorldText = 256;  // "NAME" and "TNAM"
+constexpr uint32_t kMaxText = 128;       // type, instance name, property value
+constexpr int kRingHints = 4;
+constexpr int kMetaTypeKept = 16;  // a meta hint of this type is filed as it is
+constexpr float kHalfPi = 1.57079632679489661923f;
+
+WorldBuilder* sBuilder = nullptr;
+char sWorldFileName[LoadUtil::kWorldNameSize] = {};
+
+// Reads a NUL-terminated text of at most max bytes (terminator included); false with a
+// warning and an empty buffer when it is longer or runs past the chunk.
+bool ReadText(VekFileChunk& chunk, char* buffer, uint32_t max, const char* what) {
+  if (chunk.ReadString(buffer, max)) return true;
+  buffer[0] = 0;
+  VEK_WARN("%s is unterminated or longer than %u characters", what, max - 1);
+  return false;
+}
+
+// Copies text into a fixed field of size bytes, keeping at most size - 1 characters so the
+// field stays terminated; warns when the text had to be cut.
+void CopyField(char* field, size_t size, const char* text, const char* what) {
+  const size_t length = std::strlen(text);
+  const size_t kept = length < size ? length : size - 1;
+  if (kept < length) VEK_WARN("%s cut to %zu characters", what, kept);
+  std::memcpy(field, text, kept);
+  field[kept] = 0;
+}
+
+// "XFRM": the X, Y and Z axes and the translation, twelve floats; the fourth column is
+// (0, 0, 0, 1). A short record leaves matrix as it was.
+void ReadTransform(VekFileChunk& chunk, VekMatrix& matrix) {
+  float v[12];
+  for (float& f : v) f = chunk.ReadFloat();
+  VEK_FAIL_COND(chunk.Failed(), "transform record of %u bytes is too short", chunk.GetSize());
+  matrix = VekMatrix(VekVector3(v[0], v[1], v[2]), VekVector3(v[3], v[4], v[5]),
+                     VekVector3(v[6], v[7], v[8]), VekVector3(v[9], v[10], v[11]));
+}
+
+// "SIZE": three floats, the fourth component their length.
+void ReadSize(VekFileChunk& chunk, VekVector4& size) {
+  const float x = chunk.ReadFloat();
+  const float y = chunk.ReadFloat();
+  const float z = chunk.ReadFloat();
+  VEK_FAIL_COND(chunk.Failed(), "size record of %u bytes is too short", chunk.GetSize());
+  size = VekVector4(x, y, z, std::sqrt(x * x + y * y + z * z));
+}
+
+// "PROP": a property name key and its value as text. False when the record is broken.
+bool ReadProperty(VekFileChunk& chunk, uint32_t& nameHash, char (&value)[kMaxText]) {
+  nameHash = chunk.Read32();
+  if (chunk.Failed()) {
+    VEK_WARN("property record of %u bytes is too short", chunk.GetSize());
+    return false;
+  }
+  return ReadText(chunk, value, kMaxText, "property value");
+}
+
+int HintKindOf(const char* type) {
+  if (type[0] == 0 || type[1] != 0) return -1;
+  switch (type[0]) {
+    case '0':
+      return BaseHint::kSnipe;
+    case '1':
+      return BaseHint::kPatrol;
+    case '2':
+      return BaseHint::kCover;
+    case '4':
+      return BaseHint::kJetJump;
+    case '5':
+      return BaseHint::kMinefield;
+    case '6':
+      return BaseHint::kLand;
+    default:
+      return -1;
+  }
+}
+
+// Files a hint that stands for itself, or replaces a meta hint by its ring of four.
+void FinishHint(WorldBuilder& builder, BaseHint* hint) {
+  const WorldBuilder::HintShape shape = builder.GetHintShape(hint);
+  if (!shape.meta || shape.metaType == kMetaTypeKept) {
+    builder.AddHint(hint);
+    return;
+  }
+  if (builder.HintBlocksFree() >= kRingHints) {
+    BaseHint* ring[kRingHints] = {};
+    for (int i = 0; i < kRingHints; ++i) {
+      const float angle = float(i) * kHalfPi;
+      const float s = std::sin(angle);
+      const float c = std::cos(angle);
+      const VekVector3 offset(shape.metaRadius * s, 0.0f, shape.metaRadius * c);
+      // Facing the centre: the negated horizontal unit vector of the offset.
+      const float length = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+      const VekVector3 facing = length > 0.0f
+                                    ? VekVector3(-offset.x / length, 0.0f, -offset.z / length)
+                                    : VekVector3(-s, 0.0f, -c);
+      const VekVector3 position(shape.position.x + offset.x, shape.position.y + offset.y,
+                                shape.position.z + offset.z);
+      ring[i] = builder.CloneHint(hint, position, facing);
+    }
+    // File the ring and link it, the last back to the first; a hint that could not be made
+    // is left out of the ring.
+    BaseHint* made[kRingHints] = {};
+    int count = 0;
+    for (BaseHint* h : ring) {
+      if (h) made[count++] = h;
+    }
+    for (int i = 0; i < count; ++i) {
+      builder.AddHint(made[i]);
+      builder.LinkHints(made[i], made[(i + 1) % count]);
+    }
+  } else {
+    VEK_WARN("no room in the hint pool for the ring of a meta hint");
+  }
+  builder.DeleteHint(hint);
+}
+
+void ProcessRegion(VekFileChunk& chunk) {
+  int result = 0;
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) break;
+    if (child.GetId() == kTagInfo) {
+      result = LoadUtil::ProcessRegionInfo(child);
+    } else if (child.GetId() == kTagProp && result > 1) {
+      // Read, but a region's properties take no effect.
+      uint32_t nameHash = 0;
+      char value[kMaxText];
+      ReadProperty(child, nameHash, value);
+    }
+  }
+}
+
+void ProcessBarrier(VekFileChunk& chunk) {
+  // Only the description matters: barrier properties take no effect.
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) break;
+    if (child.GetId() == kTagInfo) LoadUtil::ProcessBarrierInfo(child);
+  }
+}
+
+}  // namespace
+
+WorldBuilder& LoadUtil::GetWorldBuilder() { return sBuilder ? *sBuilder : WorldBuilder::Default(); }
+
+void LoadUtil::SetWorldBuilder(WorldBuilder* builder) { sBuilder = builder; }
+
+const char* LoadUtil::GetWorldFileName() { return sWorldFileName; }
+
+void LoadUtil::ClearWorldFileName() { sWorldFileName[0] = 0; }
+
+void LoadUtil::ProcessWorld(VekFileChunk& chunk) {
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) break;
+    const uint32_t tag = child.GetId();
+    if (tag == kTagName) {
+      char name[kMaxWorldText];
+      if (ReadText(child, name, sizeof name, "world name")) {
+        CopyField(sWorldFileName, sizeof sWorldFileName, name, "world name");
+      }
+    } else if (tag == MakeTag("TNAM")) {
+      char name[kMaxWorldText];
+      if (ReadText(child, name, sizeof name, "terrain name"))
+        GetWorldBuilder().SetTerrainName(name);
+    } else if (tag == MakeTag("inst")) {
+      ProcessEntity(child);
+    } else if (tag == MakeTag("regn")) {
+      ProcessRegion(child);
+    } else if (tag == MakeTag("Hint")) {
+      ProcessHint(child);
+    } else if (tag == MakeTag("BARR")) {
+      ProcessBarrier(child);
+    }
+  }
+}
+
+bool LoadUtil::ProcessEntity(VekFileChunk& chunk) {
+  WorldBuilder& builder = GetWorldBuilder();
+  Entity* entity = nullptr;
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) break;
+    if (child.GetId() == kTagInfo) {
+      entity = ProcessEntityInfo(child);
+      if (!entity) return false;  // unknown class or no room: skipped with its properties
+    } else if (child.GetId() == kTagProp && entity) {
+      uint32_t nameHash = 0;
+      char value[kMaxText];
+      if (ReadProperty(child, nameHash, value)) builder.SetEntityProperty(entity, nameHash, value);
+    }
+  }
+  return entity ? builder.InitEntity(entity) : false;
+}
+
+Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
+  EntityDesc desc;
+  uint32_t classHash = 0;
+  bool typed = false;
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) break;
+    char text[kMaxText];
+    if (child.GetId() == kTagType) {
+      typed = ReadText(child, text, sizeof text, "instance class name");
+      classHash = typed ? VekHash(text).Get() : 0;
+    } else if (child.GetId() == kTagName) {
+      desc.nameHash = ReadText(child, text, sizeof text, "instance name") ? VekHash(text).Get() : 0;
+    } else if (child.GetId() == kTagXfrm) {
+      ReadTransform(child, desc.matrix);
+    }
+  }
+  if (!typed) return nullptr;
+  return GetWorldBuilder().BuildEntity(classHash, desc);
+}
+
+int LoadUtil::ProcessRegionInfo(VekFileChunk& chunk) {
+  VuvRegionDesc desc;
+  char type[kMaxText] = {};
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) break;
+    if (child.GetId() == kTagType) {
+      if (ReadText(child, type, sizeof type, "region type")) desc.typeHash = VekHash(type).Get();
+    } else if (child.GetId() == kTagName) {
+      char name[kMaxText];
+      desc.nameHash = ReadText(child, name, sizeof name, "region name") ? VekHash(name).Get() : 0;
+    } else if (child.GetId() == kTagSize) {
+      ReadSize(child, desc.size);
+    } else if (child.GetId() == kTagXfrm) {
+      ReadTransform(child, desc.matrix);
+    }
+  }
+  return GetWorldBuilder().CreateRegion(desc, type);
+}
+
+void LoadUtil::ProcessHint(VekFileChunk& chunk) {
+  WorldBuilder& builder = GetWorldBuilder();
+  BaseHint* hint = nullptr;
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) break;
+    if (child.GetId() == kTagInfo) {
+      if (hint) {
+        // A second description: the first hint is complete.
+        FinishHint(builder, hint);
+      }
+      hint = ProcessHintInfo(child);
+      if (!hint) return;  // no room or no such kind: skipped with its properties
+    } else if (child.GetId() == kTagProp && hint) {
+      uint32_t nameHash = 0;
+      char value[kMaxText];
+      if (ReadProperty(child, nameHash, value)) builder.SetHintProperty(hint, nameHash, value);
+    }
+  }
+  if (hint) FinishHint(builder, hint);
+}
+
+BaseHint* LoadUtil::ProcessHintInfo(VekFileChunk& chunk) {
+  WorldBuilder& builder = GetWorldBuilder();
+  VekMatrix matrix;
+  matrix.Reset();
+  uint32_t nameHash = 0;
+  int kind = -1;
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) break;
+    char text[kMaxText];
+    if (child.GetId() == kTagType) {
+      kind = ReadText(child, text, sizeof text, "hint type") ? HintKindOf(text) : -1;
+    } else if (child.GetId() == kTagName) {
+      nameHash = ReadText(child, text, sizeof text, "hint name") ? VekHash(text).Get() : 0;
+    } else if (child.GetId() == kTagXfrm) {
+      ReadTransform(child, matrix);
+    }
+  }
+  if (kind < 0 || builder.HintBlocksFree() <= 0) return nullptr;
+  return builder.CreateHint(kind, matrix, nameHash);
+}
+
+void LoadUtil::ProcessBarrierInfo(VekFileChunk& chunk) {
+  VekMatrix matrix;
+  matrix.Reset();
+  VekVector4 size(0.0f, 0.0f, 0.0f, 0.0f);
+  uint32_t flags = 0;  // a barrier without flags prohibits nothing
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) break;
+    if (child.GetId() == kTagXfrm) {
+      ReadTransform(child, matrix);
+    } else if (child.GetId() == kTagSize) {
+      ReadSize(child, size);
+    } else if (child.GetId() == kTagFlag) {
+      const uint32_t value = child.Read32();
+      if (child.Failed()) {
+        VEK_WARN("barrier flag record of %u bytes is too short", child.GetSize());
+      } else {
+        flags = value;
+      }
+    }
+  }
+  // Barriers are written with the depth axis the other way round.
+  VekVector3 translation = matrix.GetTranslation();
+  translation.z = -translation.z;
+  matrix.SetTranslation(translation);
+  GetWorldBuilder().AddObstacle(matrix, size, flags);
+}

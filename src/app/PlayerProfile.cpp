@@ -1,0 +1,324 @@
+#include "app/PlayerProfile.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/CommandLineSettings.h"
+#include "app/GameState.h"
+#include "app/detail/ProfileLayout.h"
+#include "core/VekHash.h"
+#include "entity/Damageable.h"
+#include "net/game/NetGame.h"
+#include "render/VuvVideoConfig.h"
+#include "sound/GameSoundEngine.h"
+#include "sound/SndEngine.h"
+#include "ui/LocalizeDB.h"
+#include "ui/PauseMenu.h"
+#include "view/SKInputManager.h"
+#include "view/Tracker.h"
+
+bool gMidgetTime = false;
+
+PlayerProfile::tProfile PlayerProfile::mProfiles[PlayerProfile::kProfileCount];
+int32_t PlayerProfile::mCurProfile = -1;
+int32_t PlayerProfile::mNumMemoryProfiles = 0;
+
+namespace {
+
+constexpr uint32_t Hash16Of(const char16_t* text) {
+  if (!text || !*text) return 0;
+  uint32_t h = 0x811c9dc5u;
+  for (; *text; ++text) {
+    h ^= static_cast<uint16_t>(*text);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+// Profile 0 under this name turns the small-soldier mode on.
+constexpr uint32_t kMidgetNameHash = Hash16Of(u"Mokk");
+
+// Copies at most 15 units of a name and clears the rest of the field.
+void CopyName(uint16_t (&dst)[PlayerProfile::kNameUnits], const uint16_t* src) {
+  std::memset(dst, 0, sizeof dst);
+  if (!src) return;
+  for (int i = 0; i < PlayerProfile::kNameUnits - 1 && src[i]; ++i) dst[i] = src[i];
+}
+
+SKInputConfig* PausingViewportConfig() {
+  return SKInputManager::GetInputConfig(PauseMenu::mPausingViewport);
+}
+
+}  // namespace
+
+float ConvertControllerScaleToRawScale(char s) {
+  return std::exp2(static_cast<float>(s - 5) / 5.0f);
+}
+
+// ---- tGameOpt
+
+void PlayerProfile::tGameOpt::ResetToDefault() {
+  flag0 = 1;
+  rumble = 1;
+  autoAim = 1;
+  flags34[0] = flags34[1] = 0;
+  heroes = 0;
+  firstPerson = 1;
+  metagameAllMaps = 0;
+  difficulty = static_cast<uint8_t>(gCommandLine.PlayerPrefs.gDefaultDifficulty);
+  teamDamage = 100;
+  unlockables = 0;
+  std::memset(cleared604, 0, sizeof cleared604);
+}
+
+bool PlayerProfile::tGameOpt::ResetBindings(int k) {
+  if (k < 0 || k >= kBindingSets) return false;
+  yFlip[k] = k == 2 ? 1 : 0;
+  joystickSensitivity[k] = 5;
+  mouseSensitivity[k] = 5.0f;
+  if (const uint16_t* defaults = SKInputManager::GetDefaultBindingSet(k)) {
+    std::memcpy(bindings[k], defaults, sizeof bindings[k]);
+  }
+  if (SKInputConfig* live = PausingViewportConfig()) {
+    std::memcpy(live->bindings[k], bindings[k], sizeof bindings[k]);
+  }
+  return true;
+}
+
+void PlayerProfile::tGameOpt::ApplySettings(int viewport) {
+  if (!NetGameNetworkingEnabled()) Damageable::SetTeamDamageScale(teamDamage / 100.0f);
+  if (SKInputConfig* live = SKInputManager::GetInputConfig(viewport)) {
+    std::memcpy(live->bindings, bindings, sizeof bindings);
+    for (int k = 0; k < kBindingSets; ++k) {
+      if (joystickSensitivity[k] == 0) joystickSensitivity[k] = 5;
+      live->joystickScale[k] =
+          ConvertControllerScaleToRawScale(static_cast<char>(joystickSensitivity[k]));
+      live->yFlip[k] = yFlip[k];
+      live->mouseScale[k] = std::exp2((mouseSensitivity[k] - 5.0f) / 5.0f);
+    }
+  }
+  SKInputManager::EnableRumble(viewport, rumble != 0);
+  if (GameState::GetState() == GameState::kMissionHash) {
+    Tracker::SetFirstPersonView(viewport, firstPerson != 0);
+  }
+}
+
+// ---- tSoundOpt
+
+void PlayerProfile::tSoundOpt::ResetToDefault() {
+  volumeB = 7;
+  volumeA = 10;
+  volumeC = 8;
+  uint32_t speakers = Snd::Engine::GetSpeakerConfig();
+  speakerConfig = static_cast<uint8_t>(speakers ? speakers : 3);
+  mixerConfig = 1;
+  effectsOn = 0;
+  volumeD = 10;
+  bassManagement = 0;
+  std::memset(cleared628, 0, sizeof cleared628);
+}
+
+void PlayerProfile::tSoundOpt::ApplySettings() {
+  if (mixerConfig != giCoreAudioMixerConfig) {
+    giNextCoreAudioMixerConfig = mixerConfig;
+    GameSoundEngine::ChangeMixConfig(mixerConfig, effectsOn != 0);
+  }
+  if (speakerConfig != 0 && speakerConfig != Snd::Engine::GetSpeakerConfig()) {
+    Snd::Engine::SetSpeakerConfig(speakerConfig);
+    // The engine may have settled on another configuration; an engine that reports none
+    // leaves the player's choice in place.
+    if (uint32_t taken = Snd::Engine::GetSpeakerConfig()) speakerConfig = static_cast<uint8_t>(taken);
+  }
+  GameSoundEngine::UpdateBusGains(volumeA * 0.1f, volumeB * 0.1f, volumeC * 0.1f, volumeD * 0.1f);
+  Snd::Engine::SetBassManagement(bassManagement == 1);
+}
+
+// ---- tOnlineOpt
+
+void PlayerProfile::tOnlineOpt::ResetToDefault() {
+  *this = tOnlineOpt{};
+  byte3 = 255;
+  static constexpr uint8_t kBytes132[9] = {1, 0, 6, 8, 0, 20, 1, 0, 1};
+  std::memcpy(bytes132, kBytes132, sizeof bytes132);
+}
+
+void PlayerProfile::tOnlineOpt::ApplySettings() { g_EnableVoice = bytes132[kVoiceChat] != 0; }
+
+// ---- tPCOpt
+
+void PlayerProfile::tPCOpt::ResetToDefault() {
+  *this = tPCOpt{};
+  joystickEnabled = 1;
+  screenWidth = 1024;
+  screenHeight = 768;
+  for (uint32_t& v : renderOptions.values) v = 2;
+  for (uint8_t& f : renderOptions.flags) f = 1;
+  for (float& l : renderOptions.levels) l = 0.5f;
+  std::strcpy(joinAddress, "127.0.0.1");
+}
+
+void PlayerProfile::tPCOpt::ApplyPreLoadSettings() const {
+  VuvRenderer::pcSetRenderOptions(renderOptions);
+  // The command line has no size switch here; the record's size counts outside the shell.
+  uint32_t width = 0, height = 0, msType = 0, msQuality = 0;
+  if (GameState::GetState() != GameState::kShellHash && screenWidth && screenHeight) {
+    width = screenWidth;
+    height = screenHeight;
+    msType = multisampleType;
+    msQuality = multisampleQuality;
+  }
+  if (width && !VuvVideoConfig::VidMode_Usable(width, height, msType, msQuality)) {
+    msType = msQuality = 0;
+    if (!VuvVideoConfig::VidMode_Usable(width, height, 0, 0)) width = height = 0;
+  }
+  if (!width) {
+    VuvVideoConfig::Mode modes[50];
+    int count = VuvVideoConfig::GetValidModes(modes, 50, 640, 480);
+    for (int i = 0; i < count && !width; ++i) {
+      if (modes[i].width == 800 && modes[i].height == 600) width = 800, height = 600;
+    }
+    for (int i = 0; i < count && !width; ++i) {
+      if (modes[i].width == 640 && modes[i].height == 480) width = 640, height = 480;
+    }
+    if (!width && count > 0) width = modes[0].width, height = modes[0].height;
+  }
+  if (!width) return;
+  VuvRenderer::pcSetDisplayMode(width, height, msType, msQuality,
+                                windowed != 0 || gCommandLine.pcWindowed, vsync != 0);
+}
+
+void PlayerProfile::tPCOpt::ApplyPostLoadSettings() const {
+  VuvRenderer::pcSetRenderOptions(renderOptions);
+  VuvRenderer::pcSetParticleBlur((VuvRenderer::pcGetDeviceCaps() & VuvRenderer::kCapsParticleBlur) &&
+                                 renderOptions.flags[2]);
+  uint32_t particleLevel = renderOptions.values[4];
+  VuvRenderer::pcSetParticleDistanceBias(particleLevel == 1 ? 40.0f : particleLevel == 2 ? 80.0f : 0.0f);
+  if (VuvRenderer::pcHasColorControl()) {
+    VuvRenderer::pcSetColorLevels(renderOptions.levels[1], renderOptions.levels[0]);
+    VuvRenderer::pcApplyColorControl();
+  }
+}
+
+// ---- tProfile
+
+void PlayerProfile::tProfile::ResetProfile() {
+  *this = tProfile{};
+  game.ResetToDefault();
+  for (int k = 0; k < kBindingSets; ++k) game.ResetBindings(k);
+  sound.ResetToDefault();
+  online.ResetToDefault();
+  pc.ResetToDefault();
+}
+
+void PlayerProfile::tProfile::InitProfile(const uint16_t* newName) {
+  ResetProfile();
+  inUse = 1;
+  CopyName(name, newName);
+  UpdateProfCRC();
+  dirty = 1;
+}
+
+void PlayerProfile::tProfile::SanityCheck() {
+  if (name[0] == 0) CopyName(name, LocalizeDB::Find(kDefaultNameKey, true));
+  if (name[0] == 0) name[0] = 'A';
+  name[kNameUnits - 1] = 0;
+  online.accountText1[sizeof online.accountText1 - 1] = 0;
+  online.accountText2[sizeof online.accountText2 - 1] = 0;
+  online.accountText3[sizeof online.accountText3 - 1] = 0;
+  pc.joinAddress[sizeof pc.joinAddress - 1] = 0;
+  UpdateProfCRC();
+}
+
+uint32_t PlayerProfile::tProfile::ComputeCRC() const {
+  uint8_t image[kRecordSize];
+  profile_layout::WriteImage(*this, image);
+  image[profile_layout::kDirtyOffset] = 0;
+  return CalcCRC(image, profile_layout::kCrcOffset, 0);
+}
+
+void PlayerProfile::tProfile::UpdateProfCRC() {
+  const uint32_t oldCrc = crc;
+  const uint8_t oldDirty = dirty;
+  dirty = 0;
+  crc = ComputeCRC();
+  dirty = crc != oldCrc ? 1 : oldDirty;
+}
+
+void PlayerProfile::tProfile::SetTrueProfileName(const uint16_t* newName) { CopyName(name, newName); }
+
+const uint16_t* PlayerProfile::tProfile::GetName() const {
+  // The online service's login name would be shown in an online game; the matchmaking
+  // service gives none on this platform.
+  return name;
+}
+
+bool PlayerProfile::tProfile::GetUnlockableState(int i) const {
+  return i >= 0 && i < 32 && (game.unlockables >> i & 1u) != 0;
+}
+
+void PlayerProfile::tProfile::SetUnlockableState(int i, bool on) {
+  if (i < 0 || i >= 32 || GetUnlockableState(i) == on) return;
+  if (on) {
+    game.unlockables |= 1u << i;
+  } else {
+    game.unlockables &= ~(1u << i);
+  }
+  UpdateProfCRC();
+}
+
+void PlayerProfile::tProfile::NoteBindingChange() {
+  SKInputConfig* live = PausingViewportConfig();
+  if (!live) return;
+  bool changed = false;
+  for (int k = 0; k < kBindingSets; ++k) {
+    if (live->yFlip[k] != game.yFlip[k]) {
+      game.yFlip[k] = live->yFlip[k];
+      changed = true;
+    }
+  }
+  if (changed) UpdateProfCRC();
+}
+
+void PlayerProfile::tProfile::ApplySettings() {
+  for (int viewport = 0; viewport < kProfileCount; ++viewport) {
+    if (&mProfiles[viewport] == this) game.ApplySettings(viewport);
+  }
+  sound.ApplySettings();
+  online.ApplySettings();
+  pc.ApplyPostLoadSettings();
+}
+
+// ---- PlayerProfile
+
+PlayerProfile::tProfile* PlayerProfile::GetProfile(int i) {
+  return i >= 0 && i < kProfileCount ? &mProfiles[i] : nullptr;
+}
+
+PlayerProfile::tProfile* PlayerProfile::GetCurProfile() { return GetProfile(mCurProfile); }
+
+bool PlayerProfile::SetCurProfile(int i) {
+  if (i < -1 || i >= kProfileCount) return false;
+  mCurProfile = i;
+  if (i == -1) return true;
+  tProfile& profile = mProfiles[i];
+  const bool intact = profile.crc == profile.ComputeCRC();
+  profile.ApplySettings();
+  gMidgetTime = i == 0 && Hash16(profile.GetName()) == kMidgetNameHash;
+  return intact;
+}
+
+int PlayerProfile::FindByName(const uint16_t* name) {
+  if (!name) return -1;
+  for (int i = 0; i < kProfileCount; ++i) {
+    int u = 0;
+    while (u < kNameUnits && mProfiles[i].name[u] == name[u] && name[u] != 0) ++u;
+    if (u == kNameUnits || mProfiles[i].name[u] == name[u]) return i;
+  }
+  return -1;
+}
+
+void PlayerProfile::ResetAllProfiles() {
+  for (tProfile& profile : mProfiles) profile.ResetProfile();
+  mCurProfile = 0;
+  mNumMemoryProfiles = 0;
+}

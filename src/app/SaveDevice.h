@@ -1,0 +1,100 @@
+#pragma once
+// SaveDevice: the store of save files: one folder per user ($XDG_DATA_HOME/Korvalen/) in
+// which every save is a file named by the save's name and the extension of its type. It
+// lists that folder (at most 200 files) and creates, opens, reads, writes, closes and
+// deletes files for the save state machine. Operations have the start-and-cycle shape slow
+// devices need: Start* returns 0 finished, 1 still busy, negative failed; here every
+// operation finishes when it is started and every Cycle* returns 0.
+//
+// Names become file names only when they are plain names (app/detail/SaveName.h); others are
+// refused with a warning. A file opened for writing is a temporary file beside the save,
+// renamed over it when it is closed after a successful write, so a save that fails half-way
+// never damages the old file.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "app/SaveFile.h"
+
+class SaveDevice {
+ public:
+  static constexpr int kMaxFiles = 200;
+  static constexpr int kFreeFiles = 100;
+  static constexpr int kStatusPresent = 0;
+  static constexpr int kStatusNoDevice = -2;
+  static constexpr int kStatusUnformatted = -4;
+  static constexpr int kResultFailed = -1;
+  static constexpr int kResultShortRead = -5;
+  static constexpr int kResultDeviceFull = -6;
+
+  SaveDevice() = default;
+  ~SaveDevice();
+  SaveDevice(const SaveDevice&) = delete;
+  SaveDevice& operator=(const SaveDevice&) = delete;
+
+  void InitSaveSystem() {}
+  int GetStatus() const { return kStatusPresent; }
+  bool CheckMemoryCardMark() const { return true; }
+  void MarkMemoryCard() {}
+  int GetFreeFiles() const { return kFreeFiles; }
+  unsigned BytesToBlocks(unsigned bytes) const { return bytes; }  // a block is one byte
+  // Bytes free to the user on the save disk, 4,294,967,295 for 4 GiB or more.
+  unsigned GetFreeSpace() const;
+
+  int StartRefreshFileList();
+  void ResetFileIterator() { mIterator = 0; }
+  SaveFile* GetNextFile();
+  // The first listed file of that type whose game name is name; moves the iterator.
+  SaveFile* FindFileInList(const uint16_t* name, int type);
+  int GetFileCount() const { return mFileCount; }
+
+  // Creates the folder (owner only) and the file if it does not exist, then refreshes.
+  int StartCreateFile(const uint16_t* name, int type);
+  // For reading the file itself; for writing a temporary file beside it. Last transfer 0.
+  int StartOpenFile(SaveFile& file, bool forWriting);
+  int StartReadFile(SaveFile& file, void* buffer, unsigned n);   // fewer bytes: -5
+  int StartWriteFile(SaveFile& file, void* buffer, unsigned n);  // fewer bytes: -1
+  // Closes. A file open for writing replaces the save when commit is set; otherwise it is
+  // discarded (and a save created empty for this write is removed again).
+  int StartCloseFile(SaveFile& file, bool commit);
+  int StartDeleteFile(const uint16_t* name, int type);
+  int StartFormat() { return 0; }
+
+  int CycleCreateFile() { return 0; }
+  int CycleOpenFile() { return 0; }
+  int CycleReadFile() { return 0; }
+  int CycleWriteFile() { return 0; }
+  int CycleCloseFile() { return 0; }
+  int CycleDeleteFile() { return 0; }
+  int CycleRefreshFileList() { return 0; }
+  int CycleFormat() { return 0; }
+
+  uint32_t GetLastTransfer() const { return mLastTransfer; }
+
+  // The save folder, ending with "/"; empty when the user's data folder is unknown.
+  static std::string SaveFolder();
+  // The path of a save; false (with a warning) for a name that is not a plain file name or a
+  // type out of range.
+  static bool SavePath(const uint16_t* name, int type, std::string& path);
+
+  // Replaces the disk's free space in GetFreeSpace (bytes); empty asks the disk. For tests.
+  static void SetFreeSpaceOverride(std::optional<uint64_t> bytes);
+
+ private:
+  void CloseOpenFile();
+
+  SaveFile mFiles[kMaxFiles];
+  int32_t mFileCount = 0;
+  int32_t mIterator = 0;
+  uint32_t mLastTransfer = 0;
+
+  std::FILE* mFile = nullptr;
+  bool mWriting = false;
+  std::string mOpenPath;     // the save
+  std::string mTempPath;     // the file written while open for writing
+  std::string mCreatedPath;  // a save made empty by StartCreateFile and not yet written
+};

@@ -1,0 +1,8 @@
+#include "app/detail/LevelScriptReader.h"
+
+#include "core/VekFileChunk.h"
+#include "script/LuaScriptFactory.h"
+
+void LevelScriptReader::Read(VekFileChunk& chunk, const LoadUtil::ChunkContext& context) {
+  LuaScriptFactory::Read(chunk, context.trusted);
+}

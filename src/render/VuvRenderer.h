@@ -1,0 +1,37 @@
+#pragma once
+// VuvRenderer: the renderer's front for the options a player profile stores. Placeholder
+// until the renderer is built: it keeps the render options it is given, reports no device
+// capabilities and no colour control, and sets no display mode.
+
+#include <cstdint>
+
+class VekFileChunk;
+
+// The render options block as player profiles store it.
+struct RenderOptionsT {
+  uint32_t values[7];  // quality levels; values[4] is the particle level
+  uint8_t flags[3];    // flags[2]: blur
+  uint8_t pad;
+  float levels[4];  // levels[0]: colour level 1, levels[1]: colour level 0
+};
+
+class VuvRenderer {
+ public:
+  // Reads shader definitions of a level file; passed over until the renderer is built.
+  static void Read(VekFileChunk& chunk);
+
+  static constexpr uint32_t kCapsParticleBlur = 0x10;
+
+  static void pcSetRenderOptions(const RenderOptionsT& options);
+  static const RenderOptionsT& pcGetRenderOptions();
+  static uint32_t pcGetDeviceCaps();
+  // Sets the display mode; false when it could not.
+  static bool pcSetDisplayMode(uint32_t width, uint32_t height, uint32_t multisampleType,
+                               uint32_t multisampleQuality, bool windowed, bool vsync);
+  static void pcSetParticleBlur(bool on);
+  // Distance added to particle fade distances (world units).
+  static void pcSetParticleDistanceBias(float bias);
+  static bool pcHasColorControl();
+  static void pcSetColorLevels(float level0, float level1);
+  static void pcApplyColorControl();
+};

@@ -1,0 +1,5 @@
+#include "render/VuvTexture.h"
+
+#include "core/VekNotBuilt.h"
+
+void VuvTexture::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvTexture::Read"); }

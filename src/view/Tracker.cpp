@@ -1,0 +1,5 @@
+#include "view/Tracker.h"
+
+#include "core/VekNotBuilt.h"
+
+void Tracker::SetFirstPersonView(int, bool) { VEK_NOT_BUILT("Tracker::SetFirstPersonView"); }

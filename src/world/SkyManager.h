@@ -1,0 +1,11 @@
+#pragma once
+// SkyManager: the sky.
+// Placeholder until the terrain is built: level data for it is passed over.
+
+class VekFileChunk;
+
+class SkyManager {
+ public:
+  // Reads a "sky_" chunk.
+  static void Read(VekFileChunk& chunk);
+};

@@ -1,0 +1,11 @@
+#pragma once
+// VuvTerrain: the terrain.
+// Placeholder until the terrain is built: level data for it is passed over.
+
+class VekFileChunk;
+
+class VuvTerrain {
+ public:
+  // Reads a "tern" chunk.
+  static void Read(VekFileChunk& chunk);
+};
