@@ -8,6 +8,7 @@
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
 #include "app/CommandLineSettings.h"
+#include "app/SaveGameManager.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
@@ -512,10 +513,13 @@ void Skarnel::Update(float gameDt, float systemDt) {
     CheckLetter('b');
   }
 
-  // 12. The interface screens.
+  // 12. Saving and the interface screens. The screens' update joins the client-world pair
+  // once the screen manager is built.
+  SaveGameManager::Update(sDeltaTime);
   NetGame::EnterClient();
   NetGame::LeaveClient();
   CheckGlobalRandom();
+  SaveGameManager::Update(sDeltaTime);
 
   // 13.
   sNonRenderTimer.Stop();

@@ -396,7 +396,8 @@ TEST_F(AppSkarnel, FrameCheckpointsReachTheValueStreamInOrder) {
   Expect mission;
   mission.L("bcd").V(global).V(global);  // after the sound update, after the frame's start
   mission.V(global).V(global);           // after the host's turns, after the client world
-  mission.L("ab").V(global).V(global);   // after the interface, at the end
+  // The save machine's own X and Y around the interface update, then at the end.
+  mission.L("abXY").V(global).L("XY").V(global);
   const std::string bytes = ReadValues(folder, 'f', cycle);
   ASSERT_EQ(bytes.substr(0, 1), "d");
   const size_t at = MissionFrameStart(bytes, 9, dt);
@@ -429,7 +430,8 @@ TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
   // The last frame of the end display: the world stands still, the end timer runs out; the
   // end display's finished flag passes through the journal.
   Expect last;
-  last.L("bcd").V(global).V(global).V(global).V(systemDt).V(false).L("yz").V(global);
+  last.L("bcd").V(global).V(global).L("XY").V(global).L("XY");
+  last.V(systemDt).V(false).L("yz").V(global);
   const std::string bytes = ReadValues(folder, 'f', cycle);
   const size_t first = MissionFrameStart(bytes, 0, dt);
   ASSERT_NE(first, std::string::npos);
