@@ -20,6 +20,7 @@
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
+#include "effects/MotionBlurEffect.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
@@ -44,6 +45,8 @@
 #include "ui/SpawnDisplay.h"
 #include "view/CameraManager.h"
 #include "view/SKInputManager.h"
+#include "world/SkyManager.h"
+#include "world/VuvTerrain.h"
 
 char Skarnel::mMissionScript[kMissionNameSize] = "";
 uint32_t Skarnel::mMissionScriptHash = 0;
@@ -273,12 +276,16 @@ void Skarnel::Init() {
 
   // The interface script.
   ifScript = new LuaScript();
+  VuvTerrain::Activate();
   LuaHelper::SetLuaState(ifScript->GetState());
   LuaHelper::DoString(ifScript->GetState(), "gFinalBuild = 1");
   ifScript->LoadScript("game_interface");
   LuaScriptFactory::PurgeUnused();
 
   NetGame::CreateClient();
+  NetGame::EnterClient();
+  SkyManager::Activate();
+  NetGame::LeaveClient();
 
   sLoadedFlag = true;
   sMissionTime = GameState::TimeStamp::Of(GameState::_TimeBase);
@@ -335,6 +342,7 @@ void Skarnel::Cleanup() {
   sWaitNoticeAlpha = -1;
   gAttractMode = false;
   gDemoMode = false;
+  VuvTerrain::Deactivate();
   StatsManager::EndMatchHost();
   SpawnManager::Destroy();
   delete ifScript;
@@ -386,6 +394,8 @@ void Skarnel::Update(float gameDt, float systemDt) {
   if (dedicated) UpdateDedicatedMsg(systemDt);
   sFrameTimer.Start();
   sNonRenderTimer.Start();
+  MotionBlurEffect::Stop(0);
+  MotionBlurEffect::Stop(1);
   CheckLetter('c');
   sDeltaTime = sClientDeltaTime = gameDt;
   NetGame::SetFrameDeltaTime(gameDt);
