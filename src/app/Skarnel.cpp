@@ -274,7 +274,8 @@ void Skarnel::Init() {
   LuaHelper::CloseScript();
   if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::AddHeroClass();
 
-  // The interface script.
+  // The interface script (a second Init without Cleanup replaces the first one's).
+  delete ifScript;
   ifScript = new LuaScript();
   VuvTerrain::Activate();
   LuaHelper::SetLuaState(ifScript->GetState());
