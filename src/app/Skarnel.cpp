@@ -281,6 +281,7 @@ void Skarnel::Init() {
   LuaHelper::SetLuaState(ifScript->GetState());
   LuaHelper::DoString(ifScript->GetState(), "gFinalBuild = 1");
   ifScript->LoadScript("game_interface");
+  MissionPlayList::PushToLua();
   LuaScriptFactory::PurgeUnused();
 
   NetGame::CreateClient();

@@ -23,6 +23,7 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
+#include "net/transport/MissionPlayList.h"
 #include "render/Screenshot.h"
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
@@ -442,6 +443,20 @@ TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
   EXPECT_EQ(bytes.substr(second, 2), "aa");  // the mission's a, then the state machine's
   EXPECT_FALSE(Skarnel::sShowStats);
   EXPECT_EQ(GameState::mNextStateHash, GameState::kShellHash);
+}
+
+TEST_F(AppSkarnel, StatisticsScreenLeadsToTheNextMissionOfTheRotation) {
+  MissionPlayList::ClearEntries();
+  MissionPlayList::SetNextMissionHook(&Skarnel::SetNextMission);
+  MissionPlayList::AddEntry("kor2b_ctf", 1, nullptr, nullptr, -1);
+  StartMission("kor1a_con");
+  Side(2).SetReinforcementCount(0);
+  while (!Skarnel::sShowStats) Frame();
+  Frame();
+  EXPECT_EQ(GameState::mNextStateHash, GameState::kMissionHash);
+  EXPECT_STREQ(Skarnel::GetNextMission(), "kor2b_ctf");
+  MissionPlayList::SetNextMissionHook(nullptr);
+  MissionPlayList::ClearEntries();
 }
 
 // ---- names and small rules ----
