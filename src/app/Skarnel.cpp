@@ -565,6 +565,8 @@ void Skarnel::Update(float gameDt, float systemDt) {
         cameras.SetChaseCameraRandomShot(view);
         cameras.FreeLook(view);
       }
+      // A networked dedicated host does not come here today; its shorter display time is
+      // kept for when it shows the end display too.
       endTimer = (networking && dedicated) ? kEndTimeDedicated : kEndTime;
       EndDisplay::Show(SpawnManager::GetTeamsAtZero(), kEndDisplaySeconds);
       SpawnDisplay::Hide();
