@@ -8,6 +8,7 @@ bool GameSoundEngine::Init(uint32_t, bool noSound) {
 }
 void GameSoundEngine::Update(float) {}
 void GameSoundEngine::Destroy() {}
+void GameSoundEngine::StopAll() {}
 bool GameSoundEngine::ChangeMixConfig(uint32_t, bool) {
   VEK_NOT_BUILT("GameSoundEngine::ChangeMixConfig");
   return false;

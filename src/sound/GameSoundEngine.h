@@ -11,6 +11,7 @@ class GameSoundEngine {
   static bool Init(uint32_t mixConfig, bool noSound);
   static void Update(float dt);
   static void Destroy();
+  static void StopAll();  // every playing sound and stream
   // Reopens the sound engine with another mixer configuration (shell only); false when it
   // could not.
   static bool ChangeMixConfig(uint32_t mixConfig, bool effects);

@@ -8,3 +8,6 @@ bool PauseMenu::IsPauseAllowed() { return !netEnabled; }
 PauseMenu* PauseMenu::GetInstance() { return nullptr; }
 bool PauseMenu::IsShowing() { return false; }
 void PauseMenu::_SetPaused(bool) {}
+void PauseMenu::UpdateAllInstances(float) {}
+void PauseMenu::SetAllStatsVisible(bool) {}
+bool PauseMenu::AllStatsDone() { return true; }

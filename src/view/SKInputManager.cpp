@@ -20,3 +20,7 @@ const uint16_t* SKInputManager::GetDefaultBindingSet(int k) {
   if (k < 0 || k >= SKInputConfig::kSetCount) return nullptr;
   return kNoBindings;
 }
+
+void SKInputManager::Update(float) {}
+uint32_t SKInputManager::GetProcessedFlags(int) { return 0; }
+void SKInputManager::ResetInputMode(int) {}

@@ -3,3 +3,4 @@
 #include "core/VekNotBuilt.h"
 
 void SkyManager::Read(VekFileChunk&) { VEK_NOT_BUILT("SkyManager::Read"); }
+void SkyManager::Activate() {}

@@ -8,4 +8,6 @@ class SkyManager {
  public:
   // Reads a "sky_" chunk.
   static void Read(VekFileChunk& chunk);
+  // Makes the loaded sky the one that is drawn.
+  static void Activate();
 };

@@ -31,3 +31,6 @@ void VuvTerrain::SetHeightField(HeightFunction height, NormalFunction normal) {
   sHeight = height;
   sNormal = normal;
 }
+
+void VuvTerrain::Activate() {}
+void VuvTerrain::Deactivate() {}

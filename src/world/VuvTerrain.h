@@ -26,4 +26,8 @@ class VuvTerrain {
   using HeightFunction = float (*)(float x, float z);
   using NormalFunction = VekVector3 (*)(float x, float z);
   static void SetHeightField(HeightFunction height, NormalFunction normal);
+
+  // Makes the loaded terrain the one that is drawn and collided with; Deactivate undoes it.
+  static void Activate();
+  static void Deactivate();
 };

@@ -1,0 +1,3 @@
+#include "ai/ControllerManager.h"
+
+void ControllerManager::Update(float) {}

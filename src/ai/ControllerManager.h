@@ -1,0 +1,8 @@
+#pragma once
+// ControllerManager: runs the AI's controllers once per host turn. Placeholder until the AI
+// is built: there are no controllers.
+
+class ControllerManager {
+ public:
+  static void Update(float turnSeconds);
+};

@@ -1,0 +1,5 @@
+#include "rules/PlanetaryBonusManager.h"
+
+PlanetaryBonusManager* PlanetaryBonusManager::Get() { return nullptr; }
+void PlanetaryBonusManager::AddHeroClass() {}
+void PlanetaryBonusManager::InitialUpdate() {}

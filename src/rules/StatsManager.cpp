@@ -1,0 +1,4 @@
+#include "rules/StatsManager.h"
+
+void StatsManager::EndMatchHost() {}
+void StatsManager::EndMatchClient() {}

@@ -1,0 +1,16 @@
+#include "rules/TeamManager.h"
+
+namespace {
+Team gTeams[TeamManager::kTeamCount];
+}
+
+void TeamManager::Init() {
+  for (Team& team : gTeams) team.Reset();
+}
+
+void TeamManager::UpdatePositions() {}
+
+Team* TeamManager::GetTeam(int index) {
+  if (index < 0 || index >= kTeamCount) return nullptr;
+  return &gTeams[index];
+}

@@ -1,0 +1,3 @@
+#include "rules/TriggerRegionManager.h"
+
+void TriggerRegionManager::InitialUpdate() {}

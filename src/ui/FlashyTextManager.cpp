@@ -1,0 +1,3 @@
+#include "ui/FlashyTextManager.h"
+
+void FlashyTextManager::Update(float) {}

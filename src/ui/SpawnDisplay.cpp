@@ -1,0 +1,5 @@
+#include "ui/SpawnDisplay.h"
+
+void SpawnDisplay::Create() {}
+void SpawnDisplay::Init() {}
+void SpawnDisplay::Hide() {}
