@@ -18,9 +18,12 @@
 
 #include <cstdint>
 
+#include "collision/CollisionMeshTest.h"
 #include "collision/TriListContainer.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+
+class CollisionMesh;
 
 class CollisionPrimitive {
  public:
@@ -91,6 +94,39 @@ class CollisionPrimitive {
   bool CollideAACylinder(const VekVector3& myMotion, const VekVector3& cylMotion,
                          const VekMatrix& myMatrix, const VekVector3& cylCentre, float cylRadius,
                          float cylHeight, VekVector3& normal, float& depth) const;
+
+  // --- Against meshes ------------------------------------------------------------------------
+  // A mesh test is a sequence over one moving object and one mesh: InitMeshCollision gathers
+  // the candidate polygons near the object (mesh space), then each CollideMesh turns the
+  // polygon closest to the primitive into one contact and removes it from the candidates;
+  // after a collision response moved the object, MoveMeshTestPos moves the test position
+  // along. Spheres, boxes and both cylinders take part; an upright cylinder meets meshes as
+  // a sphere of radius half its height.
+
+  // Prepares the scratch state; the candidate polygons are gathered only while
+  // CollisionMeshTest::sCollidingWithMesh is clear, and the used polygons are added back.
+  // True when the candidate list holds a polygon. A bubble changes nothing and gives false.
+  bool InitMeshCollision(const VekMatrix& myMatrix, const CollisionMesh& mesh,
+                         const VekMatrix& meshMatrix, const CollisionMeshTest& object) const;
+  // One step: true with the world-space normal that moves the primitive off the mesh and
+  // the depth; false when no candidate polygon touches. The mesh itself is not consulted.
+  bool CollideMesh(const VekMatrix& myMatrix, const CollisionMesh& mesh,
+                   const VekMatrix& meshMatrix, VekVector3& normal, float& depth) const;
+  // The candidate polygon the primitive at position (mesh space) reaches within radius:
+  // its index, or -1. Writes the mesh point, and for a cylinder the primitive point.
+  int GetClosestPoint(const VekVector3& position, float radius, const TriList& list,
+                      VekVector3& meshPoint, VekVector3& primitivePoint, const VekMatrix& unused1,
+                      const VekMatrix& unused2) const;
+  // Moves the test position by a world-space displacement (rotation only).
+  static void MoveMeshTestPos(const VekVector3& displacement);
+
+  // --- Against the terrain ---------------------------------------------------------------------
+
+  // Probes the terrain height below the primitive's lowest point: true with the terrain
+  // normal, the depth along it and the contact point when the primitive reaches into the
+  // ground by no more than twice its downward reach.
+  bool CollideTerrain(const VekMatrix& myMatrix, VekVector3& normal, float& depth,
+                      VekVector3& point) const;
 
   // --- World switch --------------------------------------------------------------------------
 

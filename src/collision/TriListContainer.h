@@ -41,6 +41,15 @@ class TriListContainer {
     return true;
   }
 
+  // Appends every polygon of other in order, each under the same refusal rule.
+  void AppendAll(const TriListContainer& other) {
+    int first = 0;
+    for (int i = 0; i < other.mPolygonCount; ++i) {
+      AddPolygon(other.mVertices + first, other.mCounts[i]);
+      first += other.mCounts[i];
+    }
+  }
+
   // Removes polygon i; the later polygons move down one place, keeping their order.
   void RemovePolygon(int i) {
     if (i < 0 || i >= mPolygonCount) return;

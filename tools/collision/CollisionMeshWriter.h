@@ -1,0 +1,56 @@
+#pragma once
+// CollisionMeshWriter: writes "coll" chunks as CollisionMesh::Read reads them. A mesh source
+// (name, vertices, polygons as vertex index lists) becomes an image: the tree over the
+// polygons, built by halving the polygon list in order, with every record's box quantised
+// outward to 255ths of its parent's decoded box, so that the decoded boxes always contain
+// their polygons. Tests may edit the image (counts, indices, records) before writing it to
+// build malformed meshes.
+//
+//   CollisionMeshImage image = BuildCollisionMesh({"crate", vertices, {{0, 1, 2}, {0, 2, 3}}});
+//   ChunkWriter w;
+//   WriteCollisionMesh(w, image);
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chunk/ChunkWriter.h"
+#include "core/VekVector3.h"
+
+struct CollisionMeshSource {
+  std::string name;
+  std::vector<VekVector3> vertices;
+  std::vector<std::vector<uint16_t>> polygons;  // vertex indices, in polygon order
+};
+
+// One tree record in depth-first pre-order.
+struct CollisionMeshRecord {
+  bool leaf = false;
+  uint8_t box[6] = {0, 0, 0, 255, 255, 255};  // minimum x, y, z, maximum x, y, z
+  std::vector<uint16_t> indices;             // a leaf's polygon, in polygon order
+};
+
+struct CollisionMeshImage {
+  std::string name;
+  std::vector<VekVector3> vertices;
+  VekVector3 boxMin{0.0f, 0.0f, 0.0f};
+  VekVector3 boxMax{0.0f, 0.0f, 0.0f};
+  std::vector<CollisionMeshRecord> tree;
+  // What "INFO" announces; BuildCollisionMesh sets them from the tree.
+  uint32_t vertexCount = 0;
+  uint32_t innerCount = 0;
+  uint32_t leafCount = 0;
+  uint32_t indexCount = 0;
+};
+
+// The image of a source; the mesh box is the bounding box of the vertices.
+CollisionMeshImage BuildCollisionMesh(const CollisionMeshSource& source);
+
+// Writes the "coll" chunk: "NAME", "INFO", "POSI", "TREE" in that order.
+void WriteCollisionMesh(ChunkWriter& w, const CollisionMeshImage& image);
+// The parts of the chunk, for fixtures that order or omit them differently.
+void WriteCollisionMeshInfo(ChunkWriter& w, const CollisionMeshImage& image);
+void WriteCollisionMeshPositions(ChunkWriter& w, const CollisionMeshImage& image);
+void WriteCollisionMeshTree(ChunkWriter& w, const CollisionMeshImage& image);
+// One "LEAF" chunk: the first index, then the others from the last back to the second.
+void WriteCollisionMeshLeaf(ChunkWriter& w, const CollisionMeshRecord& record);
