@@ -5,6 +5,7 @@
 bool netEnabled = false;
 bool netEnabledNext = false;
 bool netInShell = false;
+bool netIsLocalTurn = true;
 
 bool NetGameNetworkingEnabled() { return netInShell ? netEnabledNext : netEnabled; }
 
@@ -14,3 +15,5 @@ void NetGame::Update() {}
 bool NetGame::IsTurnReady() { return true; }
 int NetGame::GetStartTeam(int) { return 1; }
 int NetGame::GetLocalIndex(int viewport) { return viewport; }
+bool NetGame::IsClient() { return false; }
+bool NetGame::IsSkipped(const GameObject*) { return false; }
