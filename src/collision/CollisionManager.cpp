@@ -420,7 +420,7 @@ void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
 
     const VekVector3 move = object->GetPosition() - object->mStepPosition;
     const float distance = Length(move);
-    if (distance > kMaxStepDistance) continue;
+    if (!(distance <= kMaxStepDistance)) continue;  // too far, or not a number
     const VekVector3 direction = move / (distance + CollisionUtil::kTolerance);
     const float radius = object->GetGridEntry().GetCollisionRadius();
     const float stepLength = std::min(radius, object->GetSmallestCollisionDim() * 0.5f);
@@ -430,7 +430,14 @@ void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
                double(object->GetPosition().z));
       continue;
     }
-    const int steps = static_cast<int>(distance / stepLength + 1.0f);
+    const float stepCount = distance / stepLength + 1.0f;
+    if (!(stepCount < 1.0e6f)) {
+      VEK_WARN("collision object at (%g, %g, %g) is too small for its move: not stepped",
+               double(object->GetPosition().x), double(object->GetPosition().y),
+               double(object->GetPosition().z));
+      continue;
+    }
+    const int steps = static_cast<int>(stepCount);
     VekVector3 stepVector = direction * distance / static_cast<float>(steps);
 
     const bool process =
