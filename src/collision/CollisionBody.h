@@ -17,7 +17,6 @@ class VuvPose;
 class CollisionBody {
  public:
   virtual ~CollisionBody() = default;
-  CollisionBody(const CollisionBody&) = delete;
   CollisionBody& operator=(const CollisionBody&) = delete;
 
   // Tests this body of self against otherBody of other; true on contact, which then sits in
@@ -55,6 +54,8 @@ class CollisionBody {
  protected:
   CollisionBody(const VekMatrix& matrix, uint32_t nameHash, uint32_t parentKey)
       : mMatrix(matrix), mNameHash(nameHash), mParentKey(parentKey) {}
+  // Kinds that can be copied (a primitive body) copy the placement with them.
+  CollisionBody(const CollisionBody&) = default;
 
   VekMatrix mMatrix;        // relative to the owner, or to the parent joint
   uint32_t mNameHash = 0;   // VekHash of the body's name

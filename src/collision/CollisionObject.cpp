@@ -8,9 +8,6 @@
 #include "entity/GameObject.h"
 #include "sound/GameSoundEngine.h"
 
-bool CollisionObject::sCollideTrisWithAllPrimitives = false;
-bool CollisionObject::sCollidingWithMesh = false;
-
 CollisionObject::CollisionObject(CollisionObjectType type, CollisionModel* model,
                                  const FoleyFXColliderClass* colliderClass,
                                  const FoleyFXCollideeClass* collideeClass)

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "collision/CollisionMeshMover.h"
 #include "collision/CollisionObjectType.h"
 #include "collision/TreeGridObject.h"
 #include "core/VekList.h"
@@ -128,11 +129,18 @@ class CollisionObject : private TreeGridObject {
   FoleyFXCollider& GetFoleyCollider() { return mFoleyCollider; }
   FoleyFXCollidee& GetFoleyCollidee() { return mFoleyCollidee; }
 
-  // The current tester's CollideTrisWithAllPrimitives, read by the mesh tests.
-  static bool sCollideTrisWithAllPrimitives;
-  // Set while a contact comes from a mesh body: the mesh path has already called the
-  // tester's callback.
-  static bool sCollidingWithMesh;
+  // What the primitives' mesh tests need to know of this object as the moving one: its
+  // candidate box, its grid sphere and, for a soldier, its mesh cache (none yet).
+  CollisionMeshMover GetMeshMover() const {
+    return CollisionMeshMover::From(mAABBMin, mAABBMax, GetGridEntry(), nullptr);
+  }
+
+  // The mesh tests' two flags, one copy for both worlds (kept with the mesh tests):
+  // the current tester's CollideTrisWithAllPrimitives, and whether the contact being reported
+  // comes from a mesh body, whose path has already called the tester's callback.
+  static inline bool& sCollideTrisWithAllPrimitives =
+      CollisionMeshMover::sCollideTrisWithAllPrimitives;
+  static inline bool& sCollidingWithMesh = CollisionMeshMover::sCollidingWithMesh;
 
  protected:
   VekVector3 mAABBMin{0.0f, 0.0f, 0.0f};  // world box of the collision step

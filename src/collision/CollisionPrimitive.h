@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "collision/CollisionMeshTest.h"
+#include "collision/CollisionMeshMover.h"
 #include "collision/TriListContainer.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
@@ -104,10 +104,10 @@ class CollisionPrimitive {
   // a sphere of radius half its height.
 
   // Prepares the scratch state; the candidate polygons are gathered only while
-  // CollisionMeshTest::sCollidingWithMesh is clear, and the used polygons are added back.
+  // CollisionMeshMover::sCollidingWithMesh is clear, and the used polygons are added back.
   // True when the candidate list holds a polygon. A bubble changes nothing and gives false.
   bool InitMeshCollision(const VekMatrix& myMatrix, const CollisionMesh& mesh,
-                         const VekMatrix& meshMatrix, const CollisionMeshTest& object) const;
+                         const VekMatrix& meshMatrix, const CollisionMeshMover& object) const;
   // One step: true with the world-space normal that moves the primitive off the mesh and
   // the depth; false when no candidate polygon touches. The mesh itself is not consulted.
   bool CollideMesh(const VekMatrix& myMatrix, const CollisionMesh& mesh,

@@ -17,7 +17,7 @@ constexpr float kTolerance = CollisionUtil::kTolerance;
 
 bool CollisionPrimitive::InitMeshCollision(const VekMatrix& myMatrix, const CollisionMesh& mesh,
                                            const VekMatrix& meshMatrix,
-                                           const CollisionMeshTest& object) const {
+                                           const CollisionMeshMover& object) const {
   if (mKind != kSphere && mKind != kBox && mKind != kAACylinder && mKind != kCylinder) {
     return false;
   }
@@ -29,7 +29,7 @@ bool CollisionPrimitive::InitMeshCollision(const VekMatrix& myMatrix, const Coll
                                     sWorld2Collision.ApplyRotation(myMatrix.GetYAxis()),
                                     sWorld2Collision.ApplyRotation(myMatrix.GetZAxis()), sLocalPos);
 
-  if (!CollisionMeshTest::sCollidingWithMesh) {
+  if (!CollisionMeshMover::sCollidingWithMesh) {
     // The query box: the object's world box turned into mesh space, boxed again.
     const VekVector3& lo = object.boundsMin;
     const VekVector3& hi = object.boundsMax;
@@ -233,7 +233,7 @@ bool CollisionPrimitive::CollideMesh(const VekMatrix&, const CollisionMesh&,
   }
 
   normal = meshMatrix.ApplyRotation(n);
-  if (CollisionMeshTest::sCollideTrisWithAllPrimitives) {
+  if (CollisionMeshMover::sCollideTrisWithAllPrimitives) {
     sCollTriList->AddPolygon(sTriList->GetPolygonVertices(i), sTriList->GetPolygonVertexCount(i));
   }
   sTriList->RemovePolygon(i);

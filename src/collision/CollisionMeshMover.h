@@ -1,5 +1,5 @@
 #pragma once
-// CollisionMeshTest: what a primitive's mesh test needs to know of the moving collision
+// CollisionMeshMover: what a primitive's mesh test needs to know of the moving collision
 // object (its world box, its grid sphere and, for a soldier, its mesh cache), and the two
 // flags that steer the sequence of mesh tests over one object pair. The collision step clears
 // sCollidingWithMesh at the start of every object pair (and every primitive-against-primitive
@@ -12,7 +12,7 @@
 
 class CollisionMeshCache;
 
-struct CollisionMeshTest {
+struct CollisionMeshMover {
   VekVector3 boundsMin{0.0f, 0.0f, 0.0f};  // the object's world bounding box
   VekVector3 boundsMax{0.0f, 0.0f, 0.0f};
   VekVector3 centre{0.0f, 0.0f, 0.0f};     // its grid entry's sphere, world space
@@ -21,9 +21,9 @@ struct CollisionMeshTest {
 
   // The sphere taken from the object's grid entry (TreeGridObject::GetCollisionCenter and
   // GetCollisionRadius).
-  static CollisionMeshTest From(const VekVector3& boundsMin, const VekVector3& boundsMax,
+  static CollisionMeshMover From(const VekVector3& boundsMin, const VekVector3& boundsMax,
                                 const TreeGridObject& entry, CollisionMeshCache* soldier) {
-    CollisionMeshTest t;
+    CollisionMeshMover t;
     t.boundsMin = boundsMin;
     t.boundsMax = boundsMax;
     t.centre = entry.GetCollisionCenter();
