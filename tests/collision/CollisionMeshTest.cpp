@@ -9,9 +9,12 @@
 
 #include "CollisionTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/TempFile.h"
 #include "chunk/ChunkWriter.h"
 #include "collision/CollisionMeshCache.h"
 #include "collision/CollisionMeshWriter.h"
+#include "core/VekFile.h"
+#include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "core/VuvConsoleOutput.h"
@@ -95,6 +98,20 @@ TEST_F(CollisionMeshRead, LoadsAFixtureAndRegistersItByName) {
   EXPECT_EQ(tri[0], 8);
   EXPECT_EQ(tri[1], 9);
   EXPECT_EQ(tri[2], 10);
+}
+
+TEST_F(CollisionMeshRead, ReadsFromAFile) {
+  ChunkWriter w;
+  WriteCollisionMesh(w, BuildCollisionMesh(FloorRow("filed", 3)));
+  TempFile tmp;
+  ASSERT_TRUE(w.Save(tmp.Path()));
+  VekFile file;
+  ASSERT_TRUE(file.Open(tmp.c_str()));
+  VekFileChunk chunk(&file);
+  ASSERT_TRUE(CollisionMesh::Read(chunk));
+  const CollisionMesh* mesh = CollisionMesh::Find(VekHash("filed").Get());
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->GetNodeCount(), 5);
 }
 
 TEST_F(CollisionMeshRead, LeafIndicesAfterTheFirstAreStoredFromTheLast) {
