@@ -1,14 +1,14 @@
 #pragma once
-// Scenes for the collision world's tests: objects with one primitive body (a small stand-in
-// for the primitive body of the level data), a host manager over the mission's world box,
-// and switches for networking and the cameras that decide which objects are stepped.
+// Scenes for the collision world's tests: objects with one primitive body at their origin, a
+// host manager over the mission's world box, and switches for networking and the cameras
+// that decide which objects are stepped.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "collision/CollisionBody.h"
+#include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionObject.h"
@@ -21,45 +21,6 @@
 #include "world/VuvTerrain.h"
 
 namespace collision_world_test {
-
-// One primitive placed at the owner's origin.
-class PrimitiveBody : public CollisionBody {
- public:
-  explicit PrimitiveBody(const CollisionPrimitive& primitive)
-      : CollisionBody(gMatrixIdentity, 0, 0), mPrimitive(primitive) {}
-
-  bool CheckForCollision(CollisionObject* self, CollisionObject* other, CollisionBody* otherBody,
-                         Restrictor* restrictor) override {
-    const VekMatrix own = GetWorldMatrix(self->GetMatrix(), self->GetPose());
-    const VekMatrix theirs = otherBody->GetWorldMatrix(other->GetMatrix(), other->GetPose());
-    return otherBody->ReceiveCollision(own, mPrimitive, self, theirs, other, restrictor);
-  }
-  bool ReceiveCollision(const VekMatrix& testerWorld, const CollisionPrimitive& tester,
-                        CollisionObject* testerObject, const VekMatrix& ownWorld,
-                        CollisionObject* ownObject, Restrictor*) override {
-    CollisionObject::sCollidingWithMesh = false;
-    const VekVector3 testerMove = testerObject->GetPosition() - testerObject->GetStepPosition();
-    const VekVector3 ownMove = ownObject->GetPosition() - ownObject->GetStepPosition();
-    CollisionResult& result = CollisionModel::sCollisionResult;
-    return tester.CheckForCollision(testerWorld, testerMove, mPrimitive, ownWorld, ownMove,
-                                    result.normal, result.depth);
-  }
-  bool RayTest(const VuvPose*, const VekVector3& origin, const VekVector3& direction,
-               float length) const override {
-    return mPrimitive.RayTest(gMatrixIdentity, origin, direction, length);
-  }
-  float RayHit(const VuvPose*, const VekVector3& origin, const VekVector3& direction,
-               float length, VekVector3* normal) const override {
-    return mPrimitive.RayHit(gMatrixIdentity, origin, direction, length, normal);
-  }
-  bool CollideTerrain(const VekMatrix&, VekVector3&, float&, VekVector3&) const override {
-    return false;
-  }
-  void Render(const VekMatrix& world) const override { mPrimitive.Render(world); }
-
- private:
-  CollisionPrimitive mPrimitive;
-};
 
 inline CollisionPrimitive Sphere(float radius) {
   CollisionPrimitive p;
@@ -80,7 +41,7 @@ inline CollisionPrimitive Cylinder(float radius, float height) {
 // A model of one body.
 inline std::unique_ptr<CollisionModel> MakeModel(const CollisionPrimitive& primitive) {
   auto model = std::make_unique<CollisionModel>();
-  model->AddBody(new PrimitiveBody(primitive));
+  model->AddBody(new CollisionBodyPrimitive(primitive, "body", gMatrixIdentity, 0));
   return model;
 }
 
