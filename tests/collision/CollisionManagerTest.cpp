@@ -265,3 +265,47 @@ TEST_F(CollisionStep, HostAndClientWorldsAreSwitched) {
 }
 
 }  // namespace
+
+namespace {
+
+using collision_world_test::CollisionWorld;
+
+// The network game switches the collision world and its contact scratch together: each
+// world steps its own objects, and the host's last contact survives a client step.
+TEST_F(CollisionWorld, EachWorldStepsItsOwnObjectsWithItsOwnScratch) {
+  BeHost();
+  WorldObject* hostA = Make(kCollisionSoft, Sphere(1.0f), VekVector3(0.0f, 0.0f, 0.0f), 1.0f);
+  WorldObject* hostB = Make(kCollisionSoft, Sphere(1.0f), VekVector3(1.8f, 0.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(hostA->AddSoftToCollisionManager());
+  ASSERT_TRUE(hostB->AddSoftToCollisionManager());
+  CollisionManager* host = CollisionManager::GetInstance();
+  host->Update(0.0f);
+  const CollisionResult hostContact = CollisionModel::sCollisionResult;
+  EXPECT_NEAR(hostContact.depth, 0.2f, 1e-5f);
+
+  Thread::EnterClient();
+  ASSERT_TRUE(CollisionManager::CreateClient());
+  CollisionManager::EnterClient();
+  CollisionModel::EnterClient();
+  CollisionPrimitive::EnterClient();
+  WorldObject* clientA = Make(kCollisionSoft, Sphere(1.0f), VekVector3(0.0f, 0.0f, 0.0f), 1.0f);
+  WorldObject* clientB = Make(kCollisionSoft, Sphere(1.0f), VekVector3(1.0f, 0.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(clientA->AddSoftToCollisionManager());
+  ASSERT_TRUE(clientB->AddSoftToCollisionManager());
+  const VekVector3 hostBBefore = hostB->GetPosition();
+  // The client world's turn pass runs the client manager only.
+  Thread::UpdateAll(1.0f / 30.0f, false, false);
+  EXPECT_NEAR(CollisionModel::sCollisionResult.depth, 1.0f, 1e-5f);
+  EXPECT_NEAR(clientB->GetPosition().x - clientA->GetPosition().x, 2.0f, 1e-3f);
+  EXPECT_EQ(hostB->GetPosition(), hostBBefore);
+
+  CollisionPrimitive::LeaveClient();
+  CollisionModel::LeaveClient();
+  CollisionManager::LeaveClient();
+  Thread::LeaveClient();
+  EXPECT_EQ(CollisionManager::GetInstance(), host);
+  EXPECT_EQ(CollisionModel::sCollisionResult.depth, hostContact.depth);
+  EXPECT_EQ(CollisionModel::sCollisionResult.normal, hostContact.normal);
+}
+
+}  // namespace
