@@ -4,6 +4,7 @@
 #include "collision/CollisionModel.h"
 #include "collision/CollisionResult.h"
 #include "collision/Restrictor.h"
+#include "core/VekError.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "sound/GameSoundEngine.h"
@@ -109,12 +110,11 @@ bool CollisionObject::CollisionCallback(const CollisionResult& result, Collision
     return true;
   }
   if (shared) {
-    // Two bodies of the same kind share the push by their masses; two massless bodies would
-    // divide by zero, so they share it evenly.
+    // Two bodies of the same kind share the push by their masses; masses adding up to zero
+    // give no share at all.
     const float total = mMass + other->mMass;
-    const VekVector3 push = total != 0.0f ? result.normal * result.depth * other->mMass / total
-                                          : result.normal * result.depth * 0.5f;
-    SetPosition(GetPosition() + push);
+    VEK_FAIL_COND_V(total == 0.0f, true, "colliding objects of total mass 0: no push");
+    SetPosition(GetPosition() + result.normal * result.depth * other->mMass / total);
     return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include "CollisionWorldFixture.h"
 #include "collision/Restrictor.h"
 #include "collision/TreeGrid.h"
+#include "support/LogCapture.h"
 
 using collision_test::VectorNear;
 using namespace collision_world_test;
@@ -104,6 +105,18 @@ TEST_F(CollisionObjects, SoftBodiesSharePushByMass) {
   EXPECT_EQ(restrictor.GetCount(), 0);
   EXPECT_EQ(light->callbacks, 1);
   EXPECT_EQ(heavy->callbacks, 1);
+}
+
+TEST_F(CollisionObjects, MasslessPairIsRefusedWithAWarning) {
+  WorldObject* a = Make(kCollisionSoft, Sphere(1.0f), gVectorZero, 1.0f);
+  WorldObject* b = Make(kCollisionSoft, Sphere(1.0f), VekVector3(1.5f, 0.0f, 0.0f), 1.0f);
+  a->SetMass(0.0f);
+  b->SetMass(0.0f);
+  LogCapture log;
+  EXPECT_TRUE(a->CheckForCollision(b, nullptr));
+  EXPECT_EQ(a->GetPosition(), gVectorZero);
+  EXPECT_EQ(b->GetPosition(), VekVector3(1.5f, 0.0f, 0.0f));
+  EXPECT_EQ(log.Count(), 2u);
 }
 
 // The base response by the receiving and the other object's types.
