@@ -13,9 +13,12 @@
 #include "chunk/ChunkWriter.h"
 #include "collision/CollisionModel.h"
 #include "core/VekHash.h"
+#include "core/VekFile.h"
+#include "core/VekFileChunk.h"
 #include "core/VekMemChunk.h"
 #include "render/VuvPose.h"
 #include "support/LogCapture.h"
+#include "support/TempFile.h"
 
 namespace {
 
@@ -317,6 +320,38 @@ TEST_F(CollisionPrimChunk, ABodyReadAgainKeepsTheFirstAndUnknownKindsHaveNoShape
   ASSERT_NE(Registered("odd0"), nullptr);
   EXPECT_EQ(Registered("odd0")->GetPrimitive().GetKind(), CollisionPrimitive::kNoShape);
   EXPECT_TRUE(log.Contains("unknown kind 7"));
+}
+
+TEST_F(CollisionPrimChunk, ReadsFromALevelFileAsFromMemory) {
+  // A level file with a "prim" chunk between two chunks of other kinds.
+  ChunkWriter w;
+  w.Begin("ucfb");
+  w.Chunk("skip", std::string("other data!"));  // 12 bytes with the NUL: stays aligned
+  w.Bytes(PrimChunk("gate", 2, {{"left", "hinge", nullptr, 2, 0.5f, 4.0f, 0},
+                                {"right", nullptr, nullptr, 0, 1.0f, 0, 0}}));
+  w.Chunk("skip", std::string("more"));
+  w.End();
+  TempFile path("prim");
+  ASSERT_TRUE(w.Save(path.Path()));
+
+  VekFile file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  VekFileChunk level(&file);
+  int read = 0;
+  while (level.HasNextChild()) {
+    VekFileChunk chunk = level.ReadNextChild();
+    if (chunk.GetId() == vek::chunk::MakeTag("prim")) {
+      EXPECT_TRUE(CollisionBodyPrimitive::Read(chunk));
+      ++read;
+    }
+  }
+  EXPECT_EQ(read, 1);
+  ASSERT_NE(Registered("gate0"), nullptr);
+  EXPECT_EQ(Registered("gate0")->GetPrimitive().GetKind(), CollisionPrimitive::kCylinder);
+  EXPECT_EQ(Registered("gate0")->GetParentKey(), VekTEMPHash("hinge"));
+  ASSERT_NE(Registered("gate1"), nullptr);
+  EXPECT_EQ(Registered("gate1")->GetNameHash(), VekHash("right").Get());
+  EXPECT_EQ(Registered("gate1")->GetParentKey(), VekTEMPHash("hinge"));
 }
 
 TEST_F(CollisionPrimChunk, MalformedChunksAreRefusedWithAWarning) {
