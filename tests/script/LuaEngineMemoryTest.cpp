@@ -51,7 +51,7 @@ TEST_F(ScriptLuaEngineMemory, EachStateBuildsItsPoolsInTheLuaHeap) {
     GameMemory::BuildHeaps(shell);
     VuvHeapInfo lua;
     ASSERT_TRUE(VuvGetHeapInfo(GameMemory::LuaHeap(), &lua));
-    const uint32_t reserved = shell ? 1400084u : 570696u;
+    const uint32_t reserved = shell ? 1331264u : 478464u;  // in 8-byte blocks
     EXPECT_LT(lua.freeBytes, lua.size - reserved);
     for (int row = 0; row < LuaHelper::kPoolCount; ++row) {
       ASSERT_NE(LuaHelper::GetPool(row), nullptr) << row;

@@ -69,7 +69,7 @@ TEST_F(ScriptLuaHelper, ExactSizeRequestsUseTheirPoolUntilFullThenTheHeap) {
   const int row40 = RowOfWords(10);
   ASSERT_GE(row40, 0);
   const uint32_t count = LuaHelper::GetPoolInfo(row40).count;
-  EXPECT_EQ(count, 499u);
+  EXPECT_EQ(count, 6984u);
 
   std::vector<void*> blocks;
   for (uint32_t i = 0; i < count; ++i) {
@@ -103,9 +103,10 @@ TEST_F(ScriptLuaHelper, RequestSizesMapToPoolsByWholeWords) {
     int words;  // the row that serves it, 0 for the heap
   };
   const Case cases[] = {
-      {13, true, 4},   {16, true, 4},  {9, true, 3},    {12, false, 3},  {40, false, 10},
-      {112, true, 28}, {112, false, 0}, {169, false, 43}, {169, true, 0}, {645, true, 0},
-      {1000, true, 0},
+      {13, true, 4},    {16, false, 4},  {9, true, 0},      {12, false, 0},   {25, true, 7},
+      {28, false, 7},   {29, true, 8},   {30, false, 8},    {40, false, 10},  {64, true, 16},
+      {160, false, 40}, {161, true, 0},  {320, true, 80},   {640, false, 160}, {645, true, 0},
+      {1024, true, 256}, {1025, false, 0}, {2560, true, 0},
   };
   for (const Case& c : cases) {
     LuaHelper::CreatePools(c.shell);
@@ -126,8 +127,8 @@ TEST_F(ScriptLuaHelper, TablesReserveTheirMeasuredBytes) {
     shell += uint64_t(LuaHelper::kShellPoolInfo[row].count) * LuaHelper::kShellPoolInfo[row].words * 4;
     game += uint64_t(LuaHelper::kGamePoolInfo[row].count) * LuaHelper::kGamePoolInfo[row].words * 4;
   }
-  EXPECT_EQ(shell, 1400084u);
-  EXPECT_EQ(game, 570696u);
+  EXPECT_EQ(shell, 1322496u);
+  EXPECT_EQ(game, 474272u);
 }
 
 TEST_F(ScriptLuaHelper, ReallocCopiesTheSmallerSize) {
