@@ -16,8 +16,8 @@ class CollisionQueries : public CollisionWorld {
  protected:
   void SetUp() override {
     CollisionWorld::SetUp();
-    terrain = Make(kCollisionTerrain, Box(200.0f, 1.0f, 200.0f), VekVector3(0.0f, -1.0f, 0.0f),
-                   300.0f);
+    terrain =
+        Make(kCollisionTerrain, Box(200.0f, 1.0f, 200.0f), VekVector3(0.0f, -1.0f, 0.0f), 300.0f);
     water = Make(kCollisionWater, Box(200.0f, 0.5f, 200.0f), VekVector3(0.0f, 1.5f, 0.0f), 300.0f);
     ASSERT_TRUE(CollisionManager::SetTerrain(terrain));
     ASSERT_TRUE(CollisionManager::SetWater(water));
@@ -25,8 +25,7 @@ class CollisionQueries : public CollisionWorld {
     item = Make(kCollisionItem, Sphere(1.0f), VekVector3(20.0f, 5.0f, 0.0f), 1.0f, &itemGo);
     building = Make(kCollisionStatic, Box(2.0f, 2.0f, 2.0f), VekVector3(30.0f, 5.0f, 0.0f), 3.5f,
                     &buildingGo);
-    vehicle = Make(kCollisionRigid, Sphere(2.0f), VekVector3(40.0f, 5.0f, 0.0f), 2.0f,
-                   &vehicleGo);
+    vehicle = Make(kCollisionRigid, Sphere(2.0f), VekVector3(40.0f, 5.0f, 0.0f), 2.0f, &vehicleGo);
     ASSERT_TRUE(soldier->AddSoftToCollisionManager());
     ASSERT_TRUE(item->AddItemToCollisionManager());
     ASSERT_TRUE(building->AddStaticToCollisionManager());
@@ -109,8 +108,8 @@ TEST_F(CollisionQueries, IgnoredGameObjectsLetTheRayThrough) {
   EXPECT_EQ(hit, soldier);
   // Objects without a game object (the terrain) are never ignored, not even by a null entry.
   const GameObject* none[] = {nullptr};
-  EXPECT_TRUE(CollisionManager::RayTest(VekVector3(0.0f, 10.0f, 0.0f), VekVector3(0.0f, -10.0f, 0.0f),
-                                        none, 1, kCollisionTerrain));
+  EXPECT_TRUE(CollisionManager::RayTest(
+      VekVector3(0.0f, 10.0f, 0.0f), VekVector3(0.0f, -10.0f, 0.0f), none, 1, kCollisionTerrain));
 }
 
 TEST_F(CollisionQueries, ZeroLengthAndNoManagerAreNeverHits) {
@@ -150,9 +149,9 @@ TEST_F(CollisionQueries, AreaQueriesByMaskSkipAndCapacity) {
   EXPECT_EQ(CollisionManager::GetObjectsInRect(lo, hi, out, 2, nullptr, 0), 2);  // full: stops
   EXPECT_EQ(CollisionManager::GetObjectsInRect(lo, hi, out, 0, nullptr, 0), 0);
   // Range: the cube around the point.
-  EXPECT_EQ(CollisionManager::GetObjectsInRange(VekVector3(30.0f, 5.0f, 0.0f), 1.0f, out, 8,
-                                                nullptr, 0),
-            1);
+  EXPECT_EQ(
+      CollisionManager::GetObjectsInRange(VekVector3(30.0f, 5.0f, 0.0f), 1.0f, out, 8, nullptr, 0),
+      1);
   EXPECT_EQ(out[0], &buildingGo);
 }
 
@@ -164,9 +163,9 @@ TEST_F(CollisionQueries, RangeIsACubeNotASphere) {
   GameObject* out[4] = {};
   // 2.08 from the centre, farther than radius plus its own 0.5, yet it reaches into the
   // cube's corner.
-  ASSERT_EQ(CollisionManager::GetObjectsInRange(VekVector3(100.0f, 0.0f, 0.0f), 1.0f, out, 4,
-                                                nullptr, 0),
-            1);
+  ASSERT_EQ(
+      CollisionManager::GetObjectsInRange(VekVector3(100.0f, 0.0f, 0.0f), 1.0f, out, 4, nullptr, 0),
+      1);
   EXPECT_EQ(out[0], &near);
 }
 

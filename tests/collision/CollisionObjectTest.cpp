@@ -128,12 +128,18 @@ TEST_F(CollisionObjects, BaseResponseByTypes) {
     float move;  // along the normal, depth 0.4, equal masses
   };
   const Case cases[] = {
-      {kCollisionItem, kCollisionStatic, true, 0.4f},  {kCollisionItem, kCollisionTerrain, true, 0.4f},
-      {kCollisionItem, kCollisionSoft, false, 0.0f},   {kCollisionSoft, kCollisionSoft, true, 0.2f},
-      {kCollisionSoft, kCollisionRigid, true, 0.4f},   {kCollisionSoft, kCollisionStatic, true, 0.4f},
-      {kCollisionSoft, kCollisionTerrain, true, 0.4f}, {kCollisionSoft, kCollisionItem, false, 0.0f},
-      {kCollisionRigid, kCollisionRigid, true, 0.2f},  {kCollisionRigid, kCollisionStatic, true, 0.4f},
-      {kCollisionRigid, kCollisionSoft, false, 0.0f},  {kCollisionStatic, kCollisionSoft, false, 0.0f},
+      {kCollisionItem, kCollisionStatic, true, 0.4f},
+      {kCollisionItem, kCollisionTerrain, true, 0.4f},
+      {kCollisionItem, kCollisionSoft, false, 0.0f},
+      {kCollisionSoft, kCollisionSoft, true, 0.2f},
+      {kCollisionSoft, kCollisionRigid, true, 0.4f},
+      {kCollisionSoft, kCollisionStatic, true, 0.4f},
+      {kCollisionSoft, kCollisionTerrain, true, 0.4f},
+      {kCollisionSoft, kCollisionItem, false, 0.0f},
+      {kCollisionRigid, kCollisionRigid, true, 0.2f},
+      {kCollisionRigid, kCollisionStatic, true, 0.4f},
+      {kCollisionRigid, kCollisionSoft, false, 0.0f},
+      {kCollisionStatic, kCollisionSoft, false, 0.0f},
       {kCollisionAttached, kCollisionStatic, false, 0.0f},
   };
   for (const Case& c : cases) {
@@ -159,7 +165,7 @@ TEST_F(CollisionObjects, FullPushRecordsNormalsUpToTheRestrictorsLimit) {
   EXPECT_EQ(restrictor.GetCount(), 1);
   result.normal = gVectorUnitZ;
   EXPECT_TRUE(self->CollisionCallback(result, wall, &restrictor));
-  EXPECT_EQ(restrictor.GetCount(), 1);  // full: not recorded
+  EXPECT_EQ(restrictor.GetCount(), 1);                                         // full: not recorded
   EXPECT_TRUE(VectorNear(self->GetPosition(), VekVector3(0.5f, 0.0f, 0.5f)));  // still pushed
   EXPECT_EQ(restrictor.GetNormal(0), gVectorUnitX);
 }
@@ -190,9 +196,9 @@ TEST_F(CollisionObjects, WithoutAModelNothingCollidesOrIsHit) {
   EXPECT_EQ(body, 9);
   EXPECT_FALSE(bare->RayTest(VekVector3(-5.0f, 0.0f, 0.0f), gVectorUnitX, 10.0f));
   // The same ray hits the object with a model.
-  EXPECT_LT(other->RayHit(VekVector3(-5.0f, 0.0f, 0.0f), gVectorUnitX, 10.0f, &normal, &body,
-                          false),
-            1.0f);
+  EXPECT_LT(
+      other->RayHit(VekVector3(-5.0f, 0.0f, 0.0f), gVectorUnitX, 10.0f, &normal, &body, false),
+      1.0f);
 }
 
 }  // namespace
