@@ -128,6 +128,12 @@ CollisionManager::ObjectList* CollisionManager::ListOf(CollisionObjectType type)
   }
 }
 
+bool CollisionManager::HoldsList(const ObjectList* list) const {
+  return list == &mItemList || list == &mSoftList || list == &mRigidList ||
+         list == &mStaticList || list == &mAttachedList || list == &mLeafPatchList ||
+         list == &mShieldList;
+}
+
 const CollisionManager::ObjectList* CollisionManager::GetList(CollisionObjectType type) const {
   return const_cast<CollisionManager*>(this)->ListOf(type);
 }
@@ -199,18 +205,19 @@ void CollisionManager::ClearGuards(CollisionObject* object) {
 }
 
 bool CollisionManager::RemoveBody(CollisionObject* object) {
-  if (sInstance == nullptr) return false;
-  // A listed object is taken out of the world that holds it: its grid entry lives in that
-  // world's grid, and removing it through another grid would corrupt both.
+  // A listed object is taken out of the world that holds it, current or not: its grid entry
+  // lives in that world's grid, and removing it through another grid would corrupt both,
+  // while leaving it filed would leave the grid naming a dead object.
   CollisionManager* owner = sInstance;
   if (object->IsInCollisionList()) {
     for (CollisionManager* m : {sInstance, sHostInstance, sClientInstance}) {
-      if (m != nullptr && m->ListOf(object->GetCollisionType()) == object->mListLink.GetOwner()) {
+      if (m != nullptr && m->HoldsList(object->mListLink.GetOwner())) {
         owner = m;
         break;
       }
     }
   }
+  if (owner == nullptr) return false;
   return owner->I_RemoveBody(object);
 }
 

@@ -87,8 +87,9 @@ class CollisionManager : public Thread {
   static bool AddAttachedBody(CollisionObject* object);
   static bool AddLeafPatchBody(CollisionObject* object);
   static bool AddShieldBody(CollisionObject* object);
-  // Takes the object out of the grid, the team registry and its list. False without a
-  // manager, when the object is in no list, or when its type is 0 (it then stays linked).
+  // Takes the object out of the grid, the team registry and its list, in the world whose list
+  // holds it. False without a manager, when the object is in no list, or when its type is 0
+  // (it then stays linked).
   static bool RemoveBody(CollisionObject* object);
   // Takes a listed object's game object out of the team registry and unlinks an item (its
   // grid entry stays filed). False when the object is in no list.
@@ -164,6 +165,7 @@ class CollisionManager : public Thread {
   ~CollisionManager() override;
 
   ObjectList* ListOf(CollisionObjectType type);
+  bool HoldsList(const ObjectList* list) const;
   bool I_AddBody(CollisionObject* object, ObjectList& list, CollisionObjectType type);
   bool I_RemoveBody(CollisionObject* object);
   static void ClearGuards(CollisionObject* object);

@@ -190,6 +190,23 @@ TEST_F(CollisionStep, RemovalByType) {
   EXPECT_TRUE(building->IsInCollisionList());
 }
 
+// An object leaves the world that holds it, even with no world current.
+TEST_F(CollisionStep, ObjectsLeaveTheirOwnWorld) {
+  Thread::EnterClient();
+  ASSERT_TRUE(CollisionManager::CreateClient());
+  Thread::LeaveClient();
+  CollisionManager* client = CollisionManager::GetClientInstance();
+  CollisionManager::EnterClient();
+  WorldObject* copy = Make(kCollisionSoft, Sphere(1.0f), gVectorZero, 1.0f);
+  ASSERT_TRUE(copy->AddSoftToCollisionManager());
+  CollisionManager::LeaveClient();
+  ASSERT_TRUE(CollisionManager::Destroy());
+  ASSERT_EQ(CollisionManager::GetInstance(), nullptr);
+  EXPECT_TRUE(copy->RemoveFromCollisionManager());
+  EXPECT_FALSE(copy->GetGridEntry().IsFiled());
+  EXPECT_EQ(client->GetList(kCollisionSoft)->GetCount(), 0);
+}
+
 class TestOrdnance : public Ordnance {
  public:
   bool CheckCollision() override { return alive; }
