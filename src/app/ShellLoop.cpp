@@ -1,8 +1,226 @@
 #include "app/ShellLoop.h"
 
-#include "core/VekNotBuilt.h"
+#include <lua.hpp>
 
-void ShellLoop::Init() { VEK_NOT_BUILT("ShellLoop::Init"); }
-void ShellLoop::PostLoad() {}
-void ShellLoop::Update(float) {}
-void ShellLoop::Cleanup() {}
+#include <cstdio>
+
+#include "app/CommandLineSettings.h"
+#include "app/DownloadableContent.h"
+#include "app/GuiManager.h"
+#include "app/LoadUtil.h"
+#include "app/SaveGameManager.h"
+#include "app/Skarnel.h"
+#include "core/GameMemory.h"
+#include "core/PerformanceTimer.h"
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "core/VekNotBuilt.h"
+#include "core/VekRandom.h"
+#include "core/VekValues.h"
+#include "net/transport/MissionPlayList.h"
+#include "script/LuaCallbacks.h"
+#include "script/LuaHelper.h"
+#include "script/LuaScript.h"
+#include "script/LuaScriptFactory.h"
+#include "ui/LocalizeDB.h"
+
+LuaScript* ShellLoop::ifScript = nullptr;
+float ShellLoop::sDeltaTime = 0.0f;
+GameState::TimeStamp ShellLoop::sMissionTime;
+bool ShellLoop::mbLastGameWasSplit = false;
+bool ShellLoop::mbNetCableErrorOnEnter = false;
+uint32_t ShellLoop::mpNoCableMessageHash = 0;
+uint32_t ShellLoop::mbNetCableScreenHash = 0;
+int32_t ShellLoop::mbNetCableErrorTimer = 0;
+
+namespace {
+
+// A one-letter value checkpoint of the full value-check stream.
+void Checkpoint(char letter) { VekValues::Check(0, letter); }
+
+PerformanceTimer gFrameTimer("Frame");
+PerformanceTimer gNonRenderTimer("Non-Render");
+PerformanceTimer gRenderTimer("Render");
+
+ShellLoop::Services gDefaultServices;
+ShellLoop::Services* gServices = &gDefaultServices;
+
+// The OK button of the network-cable error: the box closes, nothing else happens.
+void fnErrorBoxOk() {}
+
+// Sets global name of L to the number 1 (the scripts' true).
+void SetGlobalTrue(lua_State* L, const char* name) {
+  lua_pushstring(L, name);
+  lua_pushnumber(L, 1);
+  lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+// Sets field of the global table, when that global is a table, to 1.
+void SetTableFieldTrue(lua_State* L, const char* table, const char* field) {
+  lua_pushstring(L, table);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_istable(L, -1)) LuaHelper::TableWriteVal(L, field, true);
+  lua_pop(L, 1);
+}
+
+uint32_t CurrentState() { return GameState::GetState(); }
+
+}  // namespace
+
+// ---- default services: the real subsystems ----
+
+bool ShellLoop::Services::ResetMissionRules() {
+  VEK_NOT_BUILT("the mission rules of the mission loop");
+  return false;
+}
+// The language choice comes with the localized text database; until then the default one.
+const char* ShellLoop::Services::LanguageCode() { return "eng"; }
+void ShellLoop::Services::ReadShellLevel(const char* path) { ReadLevelFile(path, nullptr, 0); }
+void ShellLoop::Services::AddMissions(LuaScript* script) { DownloadableContent::AddMissions(script); }
+void ShellLoop::Services::PushPlayList() { MissionPlayList::PushToLua(); }
+void ShellLoop::Services::EnterClientWorld() { Thread::EnterClient(); }
+void ShellLoop::Services::LeaveClientWorld() { Thread::LeaveClient(); }
+void ShellLoop::Services::PostLoad() { GameMemory::ReleaseTempHeap(); }
+void ShellLoop::Services::UpdateSound(float) {}
+void ShellLoop::Services::UpdateSavesAndInput(float dt) { SaveGameManager::Update(dt); }
+void ShellLoop::Services::UpdateTasks(float dt) { Thread::UpdateAll(dt, false, false); }
+void ShellLoop::Services::UpdateMovie() {}
+void ShellLoop::Services::Render() {}
+void ShellLoop::Services::DrawTimers() { PerformanceTimer::DrawAndReset(); }
+void ShellLoop::Services::CancelOnline() {}
+void ShellLoop::Services::DestroyShadowBlob() {}
+const uint16_t* ShellLoop::Services::LocalizedText(uint32_t keyHash) {
+  return LocalizeDB::Find(keyHash, false);
+}
+
+void ShellLoop::SetServices(Services* services) {
+  gServices = services ? services : &gDefaultServices;
+}
+
+// ---- the program's side of the script functions ----
+
+void ShellLoop::ReadLevelFile(const char* name, const uint32_t* subLevels, uint32_t count) {
+  LoadUtil::ReadDataFile(name, nullptr, 0, subLevels, count);
+}
+
+void ShellLoop::InstallScriptHooks() {
+  Lua_Callbacks::Hooks hooks = Lua_Callbacks::GetHooks();
+  hooks.readDataFile = ReadLevelFile;
+  hooks.currentState = CurrentState;
+  hooks.requestState = GameState::SetState;
+  Lua_Callbacks::SetHooks(hooks);
+  MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);
+}
+
+// ---- the state ----
+
+void ShellLoop::Init() {
+  InstallScriptHooks();
+  mbLastGameWasSplit = gServices->ResetMissionRules();
+
+  char path[64];
+  std::snprintf(path, sizeof path, "shell%s%.3s%sshell.lvl", "/",
+                gCommandLine.gUseEnglishLVLs ? "eng" : gServices->LanguageCode(), "/");
+  gServices->ReadShellLevel(path);
+
+  delete ifScript;
+  ifScript = new LuaScript();
+  lua_State* L = ifScript->GetState();
+  if (L) {
+    LuaHelper::SetLuaState(L);
+    Lua_Callbacks::Init(L);
+    // The collector of this script machine paces itself; it has no byte threshold to set.
+    SetGlobalTrue(L, "gFinalBuild");
+    ifScript->LoadScript("shell_interface");
+    if (gCommandLine.ShellLoop.sLegalShowtype == 1) {
+      SetTableFieldTrue(L, "ifs_legal", "bEverSkipped");
+    }
+    gServices->AddMissions(ifScript);
+    gServices->PushPlayList();
+    GuiManager::InitAll(L);
+    LuaHelper::SetLuaState(L);
+  } else {
+    VEK_ERROR("shell: no script machine for the interface script");
+  }
+  LuaScriptFactory::PurgeUnused();
+
+  gServices->EnterClientWorld();
+  sMissionTime = GameState::TimeStamp::Of(GameState::_SystemTimeBase);
+  sDeltaTime = 0.0f;
+}
+
+void ShellLoop::PostLoad() { gServices->PostLoad(); }
+
+bool ShellLoop::Update(float dt) {
+  gFrameTimer.Start();
+  VekValues::Check(0, dt);
+  gNonRenderTimer.Start();
+
+  gServices->UpdateSound(dt);
+  sDeltaTime = dt;
+  Checkpoint('g');
+
+  GuiManager::UpdateAll(sDeltaTime);
+  Checkpoint('f');
+
+  gServices->UpdateSavesAndInput(sDeltaTime);
+  Checkpoint('e');
+
+  gServices->UpdateTasks(sDeltaTime);
+  Checkpoint('d');
+
+  gNonRenderTimer.Stop();
+  gRenderTimer.Start();
+  gServices->UpdateMovie();
+  Checkpoint('c');
+
+  gServices->Render();
+  Checkpoint('b');
+
+  gRenderTimer.Stop();
+  gFrameTimer.Stop();
+  gServices->DrawTimers();
+
+  // A network-cable error waits until the screen has been stable for a few frames, so that
+  // it never lands on a transition.
+  if (mbNetCableErrorOnEnter) {
+    const uint32_t screen = VekHash(GuiManager::Get(0).GetCurrentScreenName());
+    if (screen == kTransitionScreenHash) {
+      mbNetCableErrorTimer = 0;
+    } else if (screen != mbNetCableScreenHash) {
+      mbNetCableScreenHash = screen;
+      mbNetCableErrorTimer = 0;
+    } else if (++mbNetCableErrorTimer > kNetCableStableFrames) {
+      mbNetCableErrorOnEnter = false;
+      GuiManager::Get(0).OpenError(kNetCableErrorSeverity,
+                                   gServices->LocalizedText(mpNoCableMessageHash), nullptr,
+                                   fnErrorBoxOk);
+    }
+  }
+
+  Checkpoint('a');
+  VekValues::Check(0, VekRandom::_Global.GetState());
+  return true;
+}
+
+void ShellLoop::Cleanup() {
+  // The screens must not call into the state that closes here.
+  if (ifScript && GuiManager::sState == ifScript->GetState()) GuiManager::sState = nullptr;
+  delete ifScript;
+  ifScript = nullptr;
+  gCommandLine.gGamespyAutoConnectAddr.clear();
+  mbNetCableErrorOnEnter = false;
+  mbNetCableErrorTimer = 0;
+  mbNetCableScreenHash = 0;
+  gServices->DestroyShadowBlob();
+  gServices->LeaveClientWorld();
+}
+
+float ShellLoop::GetMissionTime() { return sMissionTime.SecondsToNow(); }
+
+void ShellLoop::SetNetCableErrorOnEnter(const char* key) {
+  mbNetCableErrorOnEnter = true;
+  mbNetCableErrorTimer = 0;
+  mpNoCableMessageHash = key ? uint32_t(VekHash(key)) : kNoCableMessageHash;
+  gServices->CancelOnline();
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
+#include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
 
 namespace {
@@ -477,6 +479,28 @@ TEST_F(CollisionMeshQuery, TheListStopsAtItsPolygonAndVertexLimits) {
   EXPECT_EQ(list->GetVertexCount(), 296);
 }
 
+TEST_F(CollisionMeshQuery, ALeafOfMoreThan100VerticesIsUsedWithItsFirst100) {
+  // A 120-gon on a circle of radius 20 in the X-Z plane, facing up.
+  CollisionMeshSource s{"disc", {}, {{}}};
+  for (int i = 0; i < 120; ++i) {
+    const float a = -2.0f * 3.14159265f * float(i) / 120.0f;
+    s.vertices.emplace_back(20.0f * std::cos(a), 0.0f, 20.0f * std::sin(a));
+    s.polygons[0].push_back(uint16_t(i));
+  }
+  ASSERT_TRUE(ReadImage(BuildCollisionMesh(s)));
+  const CollisionMesh* mesh = CollisionMesh::Find(VekHash("disc").Get());
+  EXPECT_EQ(mesh->GetNode(0)->count, 120);
+  auto list = std::make_unique<TriList>();
+  mesh->GetTriHits({}, 1.0f, {-30.0f, -1.0f, -30.0f}, {30.0f, 1.0f, 30.0f}, *list, nullptr);
+  ASSERT_EQ(list->GetPolygonCount(), 1);
+  EXPECT_EQ(list->GetPolygonVertexCount(0), 100);
+  EXPECT_TRUE(VectorNear(list->GetPolygonVertices(0)[99], s.vertices[99]));
+  // The ray walk takes the same 100: a ray through the part cut off misses.
+  EXPECT_LT(mesh->RayHit({0.0f, 1.0f, 0.0f}, -gVectorUnitY, 2.0f), 1.0f);
+  const VekVector3 cut = (s.vertices[110] + s.vertices[111]) * 0.5f * 0.99f;
+  EXPECT_EQ(mesh->RayHit(cut + VekVector3(0.0f, 1.0f, 0.0f), -gVectorUnitY, 2.0f), 1.0f);
+}
+
 TEST_F(CollisionMeshQuery, SoldierCacheServesLeavesNearWhereTheyWereGathered) {
   ASSERT_TRUE(ReadImage(BuildCollisionMesh(FloorRow("street", 20))));
   const CollisionMesh* mesh = CollisionMesh::Find(VekHash("street").Get());
@@ -540,6 +564,10 @@ TEST_F(CollisionMeshStats, KeepsTheTenLargestTrees) {
   ASSERT_EQ(out.lines.size(), 10u);
   EXPECT_EQ(out.lines[0], "a_very_long_mesh_name_of_forty_ " + std::to_string(sizeOf(20)) + "\n");
   EXPECT_EQ(out.lines[9], "mesh2 " + std::to_string(sizeOf(3)) + "\n");
+  // The same through the console command.
+  TextCapture console;
+  EXPECT_EQ(VuvCommandConsole::Process(&console, "showtopcollision"), 1);
+  EXPECT_EQ(console.lines, out.lines);
 
   CollisionMesh::ClearAll();
   EXPECT_EQ(top[9].size, 0);

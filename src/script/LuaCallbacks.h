@@ -1,0 +1,115 @@
+#pragma once
+// Lua_Callbacks: the script function library, the one place where Lua scripts reach the
+// engine. Every script function is a static member that takes the script state, reads its
+// arguments by position, acts, pushes its results and returns how many it pushed. The
+// functions are grouped into five registration tables (general, mission, interface, sound,
+// network); registering a table makes each row's function the global of the row's Lua name.
+// Rows whose function is not built yet call NotBuilt, which logs the name once and returns no
+// result.
+//
+// Calling conventions every script function follows:
+// - Required arguments are read with LuaScript::ReadLuaNumber / ReadLuaString, which raise
+//   the script error "bad argument sent to Lua API function"; the error ends the call at once.
+//   Functions that test an argument's kind themselves return without results and without
+//   effect when it is wrong.
+// - Integers are numbers truncated toward zero, saturated to the 32-bit range, NaN as the
+//   most negative value (ToInteger).
+// - Lua has no booleans here: results are the number 1 or nil (LuaHelper::PushBool); flags
+//   come in as true unless nil (LuaHelper::GetBool).
+// - UTF-16 text crosses as a string of its code units and the terminating zero unit.
+//
+// What the functions need of the program above the script host (the game state, the level
+// loader) is reached through hooks that the program installs; a missing hook does nothing.
+//
+// All state is static. Main thread only: scripts run inside the shell's or mission's frame.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+struct lua_State;
+
+// Index of the mission level last named to "ReadDataFile" in the level table; read by the
+// stencil shadows. -1 until a listed level is read.
+extern int gKRVCurrentLevel;
+
+class Lua_Callbacks {
+ public:
+  Lua_Callbacks() = delete;
+
+  using Function = int (*)(lua_State*);
+  struct Row {
+    const char* name;   // the global scripts call
+    Function function;
+  };
+
+  static constexpr int kGeneralRows = 195;
+  static constexpr int kMissionRows = 55;
+  static constexpr int kInterfaceRows = 123;
+  static constexpr int kSoundRows = 47;
+  static constexpr int kNetRows = 123;
+  static constexpr int kTempUnits = 1024;       // sTempReturnString16
+  static constexpr int kTempChars = 1024;       // sTempReturnString
+  static constexpr int kMaxSubLevels = 254;     // sub-level names of one "ReadDataFile"
+  static constexpr size_t kPathSize = 256;      // level file names, terminator included
+  static constexpr int kGcInterval = 64;        // DoPeriodicLuaGC collects every 64th call
+
+  // The program's side. Installed once at start-up.
+  struct Hooks {
+    // Reads a level file: subLevels holds the VekHash of each wanted sub-level (null and 0:
+    // none, so a ";name" in the file name may pick one).
+    void (*readDataFile)(const char* name, const uint32_t* subLevels, uint32_t count) = nullptr;
+    uint32_t (*currentState)() = nullptr;     // the game state's name hash; 0 for none
+    void (*requestState)(uint32_t hash) = nullptr;
+    int (*teamPreference)(int localUser) = nullptr;  // 1 or 2; 1 without a hook
+  };
+  static void SetHooks(const Hooks& hooks);
+  static const Hooks& GetHooks();
+
+  // --- Registration: each takes the state to register on ---------------------------------
+  // The general table, then InitMission, InitIFace, InitSound and InitNet in that order.
+  static void Init(lua_State* L);
+  static void InitMission(lua_State* L);
+  static void InitIFace(lua_State* L);
+  static void InitSound(lua_State* L);
+  static void InitNet(lua_State* L);
+
+  static std::span<const Row> GeneralTable();
+  static std::span<const Row> MissionTable();
+  static std::span<const Row> InterfaceTable();
+  static std::span<const Row> SoundTable();
+  static std::span<const Row> NetTable();
+
+  // --- Shared helpers ----------------------------------------------------------------------
+  // A number as a script function's integer argument.
+  static int32_t ToInteger(double value);
+  // The first call and every 64th after it (and every forced call) collect fully.
+  static void DoPeriodicLuaGC(lua_State* L, bool force);
+  static int GetGcCallCount() { return sGcCallCount; }
+
+  static uint16_t sTempReturnString16[kTempUnits];
+  static char sTempReturnString[kTempChars];
+
+  // --- Script functions --------------------------------------------------------------------
+  // Rows not built yet: logs the called name once, returns no result.
+  static int NotBuilt(lua_State* L);
+
+  // Mission table.
+  static int ReadDataFile(lua_State* L);
+
+  // General table.
+  static int ScriptCB_SetMissionNames(lua_State* L);
+  static int ScriptCB_EnterMission(lua_State* L);
+  static int ScriptCB_QuitToShell(lua_State* L);
+  static int ScriptCB_QuitToWindows(lua_State* L);
+
+  // The mission state's name hash ("mission") and the shell's ("shell").
+  static constexpr uint32_t kMissionHash = 0x8FF60339;
+  static constexpr uint32_t kShellHash = 0x11E1FC01;
+
+ private:
+  static void RegisterTable(lua_State* L, std::span<const Row> table);
+  static bool InShell();
+
+  static int sGcCallCount;
+};

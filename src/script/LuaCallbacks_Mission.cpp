@@ -1,0 +1,76 @@
+// Lua_Callbacks: the mission table and its level data functions.
+
+#include <lua.hpp>
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/VekError.h"
+#include "core/VekHash.h"
+#include "script/LuaCallbacks.h"
+#include "script/detail/LuaCallbacksMissionTable.h"
+
+int gKRVCurrentLevel = -1;
+
+namespace {
+
+// Level files of the shipped missions whose index other subsystems ask for: a file name
+// (three-letter folder, slash, name, ".lvl") and an optional variant that counts as the same
+// level. The index is the row.
+struct LevelName {
+  const char* name;
+  const char* variant;  // null when none
+};
+constexpr LevelName kLevelTable[] = {
+    {"dmo/dmo1.lvl", "dmo/dmo1_h.lvl"},
+};
+
+int FindLevel(const char* file) {
+  for (int i = 0; i < int(sizeof kLevelTable / sizeof kLevelTable[0]); ++i) {
+    if (strcasecmp(file, kLevelTable[i].name) == 0) return i;
+    if (kLevelTable[i].variant && strcasecmp(file, kLevelTable[i].variant) == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::span<const Lua_Callbacks::Row> Lua_Callbacks::MissionTable() {
+  return vek::script::kMissionTable;
+}
+
+void Lua_Callbacks::InitMission(lua_State* L) { RegisterTable(L, MissionTable()); }
+
+int Lua_Callbacks::ReadDataFile(lua_State* L) {
+  const int count = lua_gettop(L);
+  if (count < 1 || !lua_isstring(L, 1)) return 0;
+
+  size_t length = 0;
+  const char* text = lua_tolstring(L, 1, &length);
+  if (length >= kPathSize || std::memchr(text, '\0', length)) {
+    VEK_WARN("ReadDataFile: file name of %zu bytes refused", length);
+    return 0;
+  }
+  char file[kPathSize];
+  for (size_t i = 0; i <= length; ++i) file[i] = text[i] == '\\' ? '/' : text[i];
+
+  uint32_t subLevels[kMaxSubLevels];
+  uint32_t subLevelCount = 0;
+  for (int arg = 2; arg <= count; ++arg) {
+    if (!lua_isstring(L, arg)) continue;  // nil, tables and the like are skipped
+    if (subLevelCount == uint32_t(kMaxSubLevels)) {
+      VEK_WARN("ReadDataFile: more than %d sub-levels for \"%s\"; the rest are ignored",
+               kMaxSubLevels, file);
+      break;
+    }
+    subLevels[subLevelCount++] = VekHash(lua_tostring(L, arg));
+  }
+
+  const int level = FindLevel(file);
+  if (level >= 0) gKRVCurrentLevel = level;
+
+  if (GetHooks().readDataFile) {
+    GetHooks().readDataFile(file, subLevelCount ? subLevels : nullptr, subLevelCount);
+  }
+  return 0;
+}

@@ -1,0 +1,11 @@
+// Lua_Callbacks: the network table.
+
+#include "script/LuaCallbacks.h"
+#include "script/LuaHelper.h"
+#include "script/detail/LuaCallbacksNetTable.h"
+
+std::span<const Lua_Callbacks::Row> Lua_Callbacks::NetTable() {
+  return vek::script::kNetTable;
+}
+
+void Lua_Callbacks::InitNet(lua_State* L) { RegisterTable(L, NetTable()); }

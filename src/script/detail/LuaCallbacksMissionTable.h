@@ -1,0 +1,67 @@
+#pragma once
+// The mission table of script functions: Lua names in registration order. Rows whose function is
+// not built yet point at Lua_Callbacks::NotBuilt. Private to the script folder.
+
+#include "script/LuaCallbacks.h"
+
+namespace vek::script {
+
+inline constexpr Lua_Callbacks::Row kMissionTable[Lua_Callbacks::kMissionRows] = {
+    {"ReadDataFile", &Lua_Callbacks::ReadDataFile},
+    {"ReadDataFileInGame", &Lua_Callbacks::NotBuilt},
+    {"SetModelMemory", &Lua_Callbacks::NotBuilt},
+    {"AddCameraShot", &Lua_Callbacks::NotBuilt},
+    {"SetCameraRotation", &Lua_Callbacks::NotBuilt},
+    {"SetCameraPosition", &Lua_Callbacks::NotBuilt},
+    {"SetState", &Lua_Callbacks::NotBuilt},
+    {"SetHistorical", &Lua_Callbacks::NotBuilt},
+    {"SetTeamName", &Lua_Callbacks::NotBuilt},
+    {"SetTeamAggressiveness", &Lua_Callbacks::NotBuilt},
+    {"SetMinFlyHeight", &Lua_Callbacks::NotBuilt},
+    {"SetMaxFlyHeight", &Lua_Callbacks::NotBuilt},
+    {"SetMinPlayerFlyHeight", &Lua_Callbacks::NotBuilt},
+    {"SetMaxPlayerFlyHeight", &Lua_Callbacks::NotBuilt},
+    {"SetAllowBlindJetJumps", &Lua_Callbacks::NotBuilt},
+    {"SetStationaryWaitTime", &Lua_Callbacks::NotBuilt},
+    {"SetTeamIcon", &Lua_Callbacks::NotBuilt},
+    {"SetTeamAsEnemy", &Lua_Callbacks::NotBuilt},
+    {"SetTeamAsNeutral", &Lua_Callbacks::NotBuilt},
+    {"SetTeamAsFriend", &Lua_Callbacks::NotBuilt},
+    {"SetUnitCount", &Lua_Callbacks::NotBuilt},
+    {"SetReinforcementCount", &Lua_Callbacks::NotBuilt},
+    {"AddUnitClass", &Lua_Callbacks::NotBuilt},
+    {"SetHeroClass", &Lua_Callbacks::NotBuilt},
+    {"ActivateBonus", &Lua_Callbacks::NotBuilt},
+    {"AddBleedThreshold", &Lua_Callbacks::NotBuilt},
+    {"SetCarrierClass", &Lua_Callbacks::NotBuilt},
+    {"SetSpawnDelay", &Lua_Callbacks::NotBuilt},
+    {"SetUrbanEnvironment", &Lua_Callbacks::NotBuilt},
+    {"SetDenseEnvironment", &Lua_Callbacks::NotBuilt},
+    {"SetAttackerSnipeRange", &Lua_Callbacks::NotBuilt},
+    {"SetDefenderSnipeRange", &Lua_Callbacks::NotBuilt},
+    {"SetStayInTurrets", &Lua_Callbacks::NotBuilt},
+    {"SetPlayerTeamDifficulty", &Lua_Callbacks::NotBuilt},
+    {"SetPlayerTeamDifficultyEasy", &Lua_Callbacks::NotBuilt},
+    {"SetPlayerTeamDifficultyMedium", &Lua_Callbacks::NotBuilt},
+    {"SetPlayerTeamDifficultyHard", &Lua_Callbacks::NotBuilt},
+    {"SetEnemyTeamDifficulty", &Lua_Callbacks::NotBuilt},
+    {"SetEnemyTeamDifficultyEasy", &Lua_Callbacks::NotBuilt},
+    {"SetEnemyTeamDifficultyMedium", &Lua_Callbacks::NotBuilt},
+    {"SetEnemyTeamDifficultyHard", &Lua_Callbacks::NotBuilt},
+    {"SetLevelModelMem", &Lua_Callbacks::NotBuilt},
+    {"SetMemoryPoolSize", &Lua_Callbacks::NotBuilt},
+    {"SetNumBirdTypes", &Lua_Callbacks::NotBuilt},
+    {"SetBirdType", &Lua_Callbacks::NotBuilt},
+    {"SetBirdFlockMinHeight", &Lua_Callbacks::NotBuilt},
+    {"SetNumFishTypes", &Lua_Callbacks::NotBuilt},
+    {"SetFishType", &Lua_Callbacks::NotBuilt},
+    {"AddDeathRegion", &Lua_Callbacks::NotBuilt},
+    {"ClearWalkers", &Lua_Callbacks::NotBuilt},
+    {"AddWalkerType", &Lua_Callbacks::NotBuilt},
+    {"SetAIFormationRadius", &Lua_Callbacks::NotBuilt},
+    {"SetAIVehicleNotifyRadius", &Lua_Callbacks::NotBuilt},
+    {"AddMissionObjective", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_PlayerSuicide", &Lua_Callbacks::NotBuilt},
+};
+
+}  // namespace vek::script

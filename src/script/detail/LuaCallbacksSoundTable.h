@@ -1,0 +1,59 @@
+#pragma once
+// The sound table of script functions: Lua names in registration order. Rows whose function is
+// not built yet point at Lua_Callbacks::NotBuilt. Private to the script folder.
+
+#include "script/LuaCallbacks.h"
+
+namespace vek::script {
+
+inline constexpr Lua_Callbacks::Row kSoundTable[Lua_Callbacks::kSoundRows] = {
+    {"ScriptCB_SndBusFade", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SndPlaySound", &Lua_Callbacks::NotBuilt},
+    {"PlayAudioStream", &Lua_Callbacks::NotBuilt},
+    {"PlayAudioStreamUsingProperties", &Lua_Callbacks::NotBuilt},
+    {"StopAudioStream", &Lua_Callbacks::NotBuilt},
+    {"OpenAudioStream", &Lua_Callbacks::NotBuilt},
+    {"CloseAudioStream", &Lua_Callbacks::NotBuilt},
+    {"AudioStreamComplete", &Lua_Callbacks::NotBuilt},
+    {"AudioStreamAppendSegments", &Lua_Callbacks::NotBuilt},
+    {"SetPlanetaryBonusVoiceOver", &Lua_Callbacks::NotBuilt},
+    {"SetReservesVO", &Lua_Callbacks::NotBuilt},
+    {"SetBleedingVoiceOver", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SetBleedingRepeatTime", &Lua_Callbacks::NotBuilt},
+    {"SetLowReinforcementsVoiceOver", &Lua_Callbacks::NotBuilt},
+    {"SetSoundEffect", &Lua_Callbacks::NotBuilt},
+    {"SetAmbientMusic", &Lua_Callbacks::NotBuilt},
+    {"SetAttackingTeam", &Lua_Callbacks::NotBuilt},
+    {"SetVictoryMusic", &Lua_Callbacks::NotBuilt},
+    {"SetDefeatMusic", &Lua_Callbacks::NotBuilt},
+    {"SetOutOfBoundsVoiceOver", &Lua_Callbacks::NotBuilt},
+    {"ScaleSoundParameter", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GetVolumes", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SetVolumes", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_EffectsEnabled", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_ToggleEffects", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_HWSupport", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GetOutputMode", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_PreviousOutputMode", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_NextOutputMode", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GetMixConfig", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GetCoreAudioMixConfig", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_NextCoreAudioMixerConfig", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_PreviousMixConfig", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_NextMixConfig", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GetEAXVersion", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GetMixConfigChanged", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SetBassManagement", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GetBassManagement", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_PlayAuditionEffect", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SetShellMusic", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SetShellMusicInterval", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_IsShellMusicPlaying", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_ShellPlayDelayedStream", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SoundEnable", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SoundDisable", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_VoiceEnable", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GetVoiceEnable", &Lua_Callbacks::NotBuilt},
+};
+
+}  // namespace vek::script

@@ -1,0 +1,292 @@
+#include "script/LuaCallbacks.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/VekHash.h"
+#include "net/transport/MissionPlayList.h"
+#include "platform/PlatformEvents.h"
+#include "script/LuaHelper.h"
+#include "script/LuaScript.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// What the program's hooks saw.
+struct HookLog {
+  std::vector<std::string> files;
+  std::vector<std::vector<uint32_t>> subLevels;
+  std::vector<uint32_t> requestedStates;
+  uint32_t state = Lua_Callbacks::kShellHash;
+  std::vector<std::string> nextMissions;
+};
+HookLog gHooks;
+
+void RecordReadDataFile(const char* name, const uint32_t* subLevels, uint32_t count) {
+  gHooks.files.push_back(name);
+  gHooks.subLevels.emplace_back(subLevels, subLevels + count);
+  if (count == 0) {
+    EXPECT_EQ(subLevels, nullptr);
+  }
+}
+uint32_t CurrentState() { return gHooks.state; }
+void RequestState(uint32_t hash) { gHooks.requestedStates.push_back(hash); }
+int TeamPreference(int) { return 2; }
+void RecordNextMission(const char* name) { gHooks.nextMissions.push_back(name); }
+
+class ScriptLuaCallbacks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gHooks = HookLog{};
+    Lua_Callbacks::Hooks hooks;
+    hooks.readDataFile = RecordReadDataFile;
+    hooks.currentState = CurrentState;
+    hooks.requestState = RequestState;
+    hooks.teamPreference = TeamPreference;
+    Lua_Callbacks::SetHooks(hooks);
+    MissionPlayList::SetNextMissionHook(RecordNextMission);
+    MissionPlayList::ClearEntries();
+    L = LuaHelper::NewState();
+    ASSERT_NE(L, nullptr);
+  }
+  void TearDown() override {
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_close(L);
+    Lua_Callbacks::SetHooks({});
+    MissionPlayList::SetNextMissionHook(nullptr);
+    MissionPlayList::ClearEntries();
+  }
+  // Runs Lua source; true when it ran without error.
+  bool Run(const std::string& text) { return LuaHelper::DoString(L, text.c_str()) == 0; }
+  double Number(const char* global) {
+    lua_getglobal(L, global);
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+  }
+  bool IsNil(const char* global) {
+    lua_getglobal(L, global);
+    const bool nil = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return nil;
+  }
+
+  lua_State* L = nullptr;
+};
+
+TEST_F(ScriptLuaCallbacks, TablesHoldEveryNameOnce) {
+  struct Case {
+    std::span<const Lua_Callbacks::Row> table;
+    size_t rows;
+  };
+  std::set<std::string> names;
+  for (const Case& c : {Case{Lua_Callbacks::GeneralTable(), 195}, Case{Lua_Callbacks::MissionTable(), 55},
+                        Case{Lua_Callbacks::InterfaceTable(), 123},
+                        Case{Lua_Callbacks::SoundTable(), 47}, Case{Lua_Callbacks::NetTable(), 123}}) {
+    EXPECT_EQ(c.table.size(), c.rows);
+    for (const Lua_Callbacks::Row& row : c.table) {
+      EXPECT_NE(row.function, nullptr) << row.name;
+      names.insert(row.name);
+    }
+  }
+  EXPECT_EQ(names.size(), 543u);
+  EXPECT_EQ(Lua_Callbacks::MissionTable()[0].function, &Lua_Callbacks::ReadDataFile);
+}
+
+TEST_F(ScriptLuaCallbacks, MissionTableAloneBeforeTheFullRegistration) {
+  LogCapture log;
+  Lua_Callbacks::InitMission(L);
+  // Pre-initialisation: only the mission names exist.
+  EXPECT_TRUE(Run("assert(type(ReadDataFile) == 'function')"));
+  EXPECT_FALSE(Run("ScriptCB_EnterMission()"));
+  EXPECT_TRUE(log.Contains("ScriptCB_EnterMission"));
+
+  Lua_Callbacks::Init(L);
+  Lua_Callbacks::Init(L);  // twice is harmless
+  for (auto table : {Lua_Callbacks::GeneralTable(), Lua_Callbacks::MissionTable(),
+                     Lua_Callbacks::InterfaceTable(), Lua_Callbacks::SoundTable(),
+                     Lua_Callbacks::NetTable()}) {
+    for (const Lua_Callbacks::Row& row : table) {
+      lua_getglobal(L, row.name);
+      EXPECT_EQ(lua_tocfunction(L, -1), row.function) << row.name;
+      lua_pop(L, 1);
+    }
+  }
+  EXPECT_TRUE(Run("ScriptCB_EnterMission()"));
+}
+
+// A script function written by the conventions: a required number read as an integer, an
+// optional flag, and both handed back (the flag as 1 or nil).
+int EchoInteger(lua_State* L) {
+  const int32_t value = Lua_Callbacks::ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const bool flag = LuaHelper::GetBool(L, 2);
+  lua_pushnumber(L, value);
+  LuaHelper::PushBool(L, flag);
+  return 2;
+}
+
+TEST_F(ScriptLuaCallbacks, RegisteredFunctionFollowsTheCallingConventions) {
+  LuaHelper::Register(L, "Echo", EchoInteger);
+  EXPECT_TRUE(Run("a, b = Echo(3.9)"));
+  EXPECT_EQ(Number("a"), 3);
+  EXPECT_EQ(Number("b"), 1);  // a missing flag reads as true
+  EXPECT_TRUE(Run("a, b = Echo(-3.9, nil)"));
+  EXPECT_EQ(Number("a"), -3);
+  EXPECT_TRUE(IsNil("b"));  // false goes out as nil
+  EXPECT_TRUE(Run("a, b = Echo('12', 0)"));
+  EXPECT_EQ(Number("a"), 12);
+  EXPECT_EQ(Number("b"), 1);  // 0 is not nil: true
+  EXPECT_TRUE(Run("ok, message = pcall(Echo, 'twelve'); a = 7 + (ok and 1 or 0)"));
+  EXPECT_EQ(Number("a"), 7);
+  EXPECT_TRUE(Run("assert(string.find(message, 'bad argument sent to Lua API function'))"));
+}
+
+TEST_F(ScriptLuaCallbacks, IntegersTruncateAndSaturate) {
+  struct Case {
+    double in;
+    int32_t out;
+  };
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  for (const Case& c : {Case{3.9, 3}, Case{-3.9, -3}, Case{0.0, 0}, Case{2147483647.5, kMax},
+                        Case{1e12, kMax}, Case{-1e12, kMin}, Case{std::nan(""), kMin},
+                        Case{-std::numeric_limits<double>::infinity(), kMin}}) {
+    EXPECT_EQ(Lua_Callbacks::ToInteger(c.in), c.out) << c.in;
+  }
+}
+
+TEST_F(ScriptLuaCallbacks, RowNotBuiltAnswersNilAndSaysSoOnce) {
+  Lua_Callbacks::Init(L);
+  LogCapture log;
+  EXPECT_TRUE(Run("a = ScriptCB_GetPlatform(); b = ScriptCB_GetPlatform()"));
+  EXPECT_TRUE(IsNil("a"));
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_TRUE(log.Contains("ScriptCB_GetPlatform is not built"));
+}
+
+TEST_F(ScriptLuaCallbacks, PeriodicCollectionRunsEvery64thCall) {
+  // Bring the counter to a multiple of 64: the next call collects.
+  while (Lua_Callbacks::GetGcCallCount() % Lua_Callbacks::kGcInterval != 0) {
+    Lua_Callbacks::DoPeriodicLuaGC(L, false);
+  }
+  auto garbageCollected = [&](bool force) {
+    EXPECT_TRUE(Run("local t = {} for i = 1, 300 do t[i] = {i} end"));
+    const int before = lua_gc(L, LUA_GCCOUNT, 0);
+    Lua_Callbacks::DoPeriodicLuaGC(L, force);
+    return lua_gc(L, LUA_GCCOUNT, 0) < before;
+  };
+  EXPECT_TRUE(garbageCollected(false));
+  EXPECT_FALSE(garbageCollected(false));
+  EXPECT_TRUE(garbageCollected(true));
+  for (int i = 3; i < Lua_Callbacks::kGcInterval; ++i) Lua_Callbacks::DoPeriodicLuaGC(L, false);
+  EXPECT_TRUE(garbageCollected(false));
+}
+
+TEST_F(ScriptLuaCallbacks, ReadDataFileNamesFileAndSubLevels) {
+  Lua_Callbacks::InitMission(L);
+  gKRVCurrentLevel = -1;
+  EXPECT_TRUE(Run("ReadDataFile('dmo\\\\dmo1.lvl', 'sub1', nil, 'sub2')"));
+  EXPECT_TRUE(Run("ReadDataFile('other.lvl;part', 12, {})"));
+  EXPECT_TRUE(Run("ReadDataFile('plain.lvl')"));
+  EXPECT_TRUE(Run("ReadDataFile() ReadDataFile({}) ReadDataFile(nil, 'x')"));
+  ASSERT_EQ(gHooks.files,
+            std::vector<std::string>({"dmo/dmo1.lvl", "other.lvl;part", "plain.lvl"}));
+  EXPECT_EQ(gHooks.subLevels[0], std::vector<uint32_t>({VekHash("sub1"), VekHash("sub2")}));
+  EXPECT_EQ(gHooks.subLevels[1], std::vector<uint32_t>({VekHash("12")}));
+  EXPECT_TRUE(gHooks.subLevels[2].empty());
+  EXPECT_EQ(gKRVCurrentLevel, 0);  // an unlisted file keeps the level
+
+  gKRVCurrentLevel = -1;
+  EXPECT_TRUE(Run("ReadDataFile('DMO/dmo1_H.lvl')"));  // the variant, any case
+  EXPECT_EQ(gKRVCurrentLevel, 0);
+}
+
+TEST_F(ScriptLuaCallbacks, ReadDataFileBoundsNamesAndSubLevels) {
+  Lua_Callbacks::InitMission(L);
+  LogCapture log;
+  EXPECT_TRUE(Run("ReadDataFile(string.rep('a', 300) .. '.lvl')"));
+  EXPECT_TRUE(gHooks.files.empty());
+  EXPECT_TRUE(log.Contains("refused"));
+
+  EXPECT_TRUE(Run("local names = {} for i = 1, 300 do names[i] = 's' .. i end "
+                  "ReadDataFile('many.lvl', unpack(names))"));
+  ASSERT_EQ(gHooks.subLevels.size(), 1u);
+  ASSERT_EQ(gHooks.subLevels[0].size(), size_t(Lua_Callbacks::kMaxSubLevels));
+  EXPECT_EQ(gHooks.subLevels[0].back(), VekHash("s254"));
+  EXPECT_TRUE(log.Contains("sub-levels"));
+}
+
+TEST_F(ScriptLuaCallbacks, SetMissionNamesFillsTheRotation) {
+  Lua_Callbacks::Init(L);
+  // One name: a one-entry rotation on the local player's side, taken at once.
+  EXPECT_TRUE(Run("ScriptCB_SetMissionNames('abck_con', nil)"));
+  ASSERT_EQ(MissionPlayList::GetCount(), 1);
+  EXPECT_EQ(MissionPlayList::GetEntry(0)->team, 2);
+  EXPECT_EQ(gHooks.nextMissions, std::vector<std::string>({"abck_con"}));
+  EXPECT_FALSE(MissionPlayList::SelectNextEntry());  // no looping
+
+  // Wrong argument counts change nothing.
+  EXPECT_TRUE(Run("ScriptCB_SetMissionNames('other') ScriptCB_SetMissionNames('a', nil, 1)"));
+  EXPECT_EQ(MissionPlayList::GetCount(), 1);
+
+  // A list keeps its first 64 entries and loops.
+  gHooks.nextMissions.clear();
+  EXPECT_TRUE(Run("local list = {} for i = 1, 70 do "
+                  "list[i] = {Map = 'm' .. i, Side = 1, Team1 = 'common.sides.a', Team2 = ''} end "
+                  "ScriptCB_SetMissionNames(list, nil)"));
+  ASSERT_EQ(MissionPlayList::GetCount(), 64);
+  EXPECT_STREQ(MissionPlayList::GetEntry(63)->name, "m64");
+  EXPECT_EQ(MissionPlayList::GetEntry(0)->team1Hash, VekHash("common.sides.a"));
+  EXPECT_EQ(MissionPlayList::GetEntry(0)->team2Hash, 0u);
+  EXPECT_EQ(gHooks.nextMissions, std::vector<std::string>({"m1"}));
+  for (int i = 1; i < 64; ++i) MissionPlayList::SelectNextEntry();
+  EXPECT_TRUE(MissionPlayList::SelectNextEntry());
+  EXPECT_EQ(gHooks.nextMissions.back(), "m1");
+
+  // A true second argument shuffles: the same missions in some order.
+  EXPECT_TRUE(Run("local list = {} for i = 1, 20 do list[i] = {Map = 'r' .. i} end "
+                  "ScriptCB_SetMissionNames(list, 1)"));
+  std::set<std::string> maps;
+  for (int i = 0; i < MissionPlayList::GetCount(); ++i) maps.insert(MissionPlayList::GetEntry(i)->name);
+  EXPECT_EQ(maps.size(), 20u);
+}
+
+TEST_F(ScriptLuaCallbacks, EnterMissionOnlyFromTheShellWithARotation) {
+  Lua_Callbacks::Init(L);
+  EXPECT_TRUE(Run("ScriptCB_EnterMission()"));  // empty rotation
+  EXPECT_TRUE(Run("ScriptCB_SetMissionNames('abck_con', nil)"));
+  EXPECT_TRUE(Run("ScriptCB_EnterMission('now')"));  // an argument: nothing
+  gHooks.state = Lua_Callbacks::kMissionHash;
+  EXPECT_TRUE(Run("ScriptCB_EnterMission()"));  // not in the shell
+  EXPECT_TRUE(gHooks.requestedStates.empty());
+  gHooks.state = Lua_Callbacks::kShellHash;
+  EXPECT_TRUE(Run("ScriptCB_EnterMission()"));
+  EXPECT_EQ(gHooks.requestedStates, std::vector<uint32_t>({0x8FF60339u}));
+}
+
+TEST_F(ScriptLuaCallbacks, QuitToShellDoesNothingInTheShell) {
+  Lua_Callbacks::Init(L);
+  LogCapture log;
+  EXPECT_TRUE(Run("ScriptCB_QuitToShell()"));
+  EXPECT_EQ(log.Count(), 0u);
+  EXPECT_TRUE(gHooks.requestedStates.empty());
+}
+
+TEST_F(ScriptLuaCallbacks, QuitToWindowsPostsTheQuitEvent) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  Lua_Callbacks::Init(L);
+  EXPECT_TRUE(Run("ScriptCB_QuitToWindows()"));
+  PlatformEvent event;
+  bool quit = false;
+  while (PlatformEvents::Poll(&event)) quit = quit || event.type == PlatformEventType::kQuit;
+  EXPECT_TRUE(quit);
+  PlatformEvents::Shutdown();
+}
+
+}  // namespace
