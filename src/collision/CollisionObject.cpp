@@ -1,21 +1,26 @@
 #include "collision/CollisionObject.h"
 
+#include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionResult.h"
-#include "core/VekNotBuilt.h"
+#include "collision/Restrictor.h"
+#include "core/VekError.h"
+#include "entity/Controllable.h"
+#include "entity/GameObject.h"
+#include "sound/GameSoundEngine.h"
 
-CollisionObject::CollisionObject(CollisionObjectType type, CollisionModel* model)
-    : mGridEntry(type), mModel(model) {}
+CollisionObject::CollisionObject(CollisionObjectType type, CollisionModel* model,
+                                 const FoleyFXColliderClass* colliderClass,
+                                 const FoleyFXCollideeClass* collideeClass)
+    : TreeGridObject(type),
+      mFoleyCollider(colliderClass),
+      mFoleyCollidee(collideeClass),
+      mModel(model) {}
+
+CollisionObject::~CollisionObject() { RemoveFromCollisionManager(); }
 
 float CollisionObject::GetSmallestCollisionDim() const {
-  return 2.0f * mGridEntry.GetCollisionRadius();
-}
-
-void CollisionObject::RecalculateAABB() {
-  const VekVector3 c = mGridEntry.GetCollisionCenter();
-  const float r = mGridEntry.GetCollisionRadius();
-  mAABBMin = c - VekVector3(r, r, r);
-  mAABBMax = c + VekVector3(r, r, r);
+  return 2.0f * GetGridEntry().GetCollisionRadius();
 }
 
 bool CollisionObject::CheckForCollision(CollisionObject* other, Restrictor* restrictor) {
@@ -70,11 +75,59 @@ bool CollisionObject::CheckForCollision(CollisionObject* other, Restrictor* rest
 
 bool CollisionObject::CollisionCallback(const CollisionResult& result, CollisionObject* other,
                                         Restrictor* restrictor) {
-  (void)result;
-  (void)other;
-  (void)restrictor;
-  VEK_NOT_BUILT("CollisionObject::CollisionCallback");
+  GameObject* const self = GetGameObject();
+  GameObject* const otherObject = other->GetGameObject();
+  if (self != nullptr && otherObject != nullptr) {
+    if (Controllable* controllable = self->GetControllable()) {
+      controllable->SetCurrentCollision(otherObject);
+    }
+  }
+  const CollisionObjectType selfType = GetCollisionType();
+  const CollisionObjectType otherType = other->GetCollisionType();
+  const VekVector3 position = GetPosition();
+  mFoleyCollider.CollisionCallback(otherType, &other->mFoleyCollidee, &position);
+
+  const bool otherIsGround = otherType == kCollisionStatic || otherType == kCollisionTerrain;
+  bool full = false;
+  bool shared = false;
+  switch (selfType) {
+    case kCollisionItem:
+      full = otherIsGround;
+      break;
+    case kCollisionSoft:
+      shared = otherType == kCollisionSoft;
+      full = otherType == kCollisionRigid || otherIsGround;
+      break;
+    case kCollisionRigid:
+      shared = otherType == kCollisionRigid;
+      full = otherIsGround;
+      break;
+    default:
+      break;
+  }
+  if (full) {
+    RestrictObject(result.normal, result.depth, restrictor);
+    return true;
+  }
+  if (shared) {
+    // Two bodies of the same kind share the push by their masses; masses adding up to zero
+    // give no share at all.
+    const float total = mMass + other->mMass;
+    VEK_FAIL_COND_V(total == 0.0f, true, "colliding objects of total mass 0: no push");
+    SetPosition(GetPosition() + result.normal * result.depth * other->mMass / total);
+    return true;
+  }
   return false;
+}
+
+void CollisionObject::RestrictObject(const VekVector3& normal, float depth,
+                                     Restrictor* restrictor) {
+  if (restrictor == nullptr) {
+    SetPosition(GetPosition() + normal * depth);
+    return;
+  }
+  SetPosition(GetPosition() + Restrictor::GetRestrictedMovement(normal, depth));
+  restrictor->AddNormal(normal);
 }
 
 float CollisionObject::RayHit(const VekVector3& origin, const VekVector3& direction, float length,
@@ -88,4 +141,34 @@ bool CollisionObject::RayTest(const VekVector3& origin, const VekVector3& direct
                               float length) const {
   if (!mModel) return false;
   return mModel->RayTest(GetMatrix(), GetPose(), origin, direction, length);
+}
+
+void CollisionObject::RecalculateAABB() {
+  const VekVector3 centre = GetGridEntry().GetCollisionCenter();
+  const float r = GetGridEntry().GetCollisionRadius();
+  const VekVector3 extent(r, r, r);
+  mAABBMin = centre - extent;
+  mAABBMax = centre + extent;
+}
+
+bool CollisionObject::AddItemToCollisionManager() { return CollisionManager::AddItemBody(this); }
+bool CollisionObject::AddSoftToCollisionManager() { return CollisionManager::AddSoftBody(this); }
+bool CollisionObject::AddRigidToCollisionManager() {
+  return CollisionManager::AddRigidBody(this);
+}
+bool CollisionObject::AddStaticToCollisionManager() {
+  return CollisionManager::AddStaticBody(this);
+}
+bool CollisionObject::AddAttachedToCollisionManager() {
+  return CollisionManager::AddAttachedBody(this);
+}
+bool CollisionObject::AddShieldToCollisionManager() {
+  return CollisionManager::AddShieldBody(this);
+}
+bool CollisionObject::RemoveFromCollisionManager() { return CollisionManager::RemoveBody(this); }
+
+void CollisionObject::PlayImpactEffects(const VekVector3& position, const VekVector3& velocity) {
+  const FoleyFXImpact* impact = mFoleyCollider.GetFoleyFX(FoleyFXImpact::kTypeHash);
+  if (impact == nullptr) return;
+  if (const GameSound* sound = impact->GetSound()) sound->Play(&position, &velocity, false, true);
 }

@@ -1,5 +1,7 @@
 #include "rules/TeamManager.h"
 
+#include "core/VekNotBuilt.h"
+
 namespace {
 Team gTeams[TeamManager::kTeamCount];
 }
@@ -14,3 +16,6 @@ Team* TeamManager::GetTeam(int index) {
   if (index < 0 || index >= kTeamCount) return nullptr;
   return &gTeams[index];
 }
+
+void TeamManager::AddObject(GameObject*) { VEK_NOT_BUILT("TeamManager::AddObject"); }
+void TeamManager::RemoveObject(GameObject*) {}

@@ -5,6 +5,8 @@
 
 #include "rules/Team.h"
 
+class GameObject;
+
 class TeamManager {
  public:
   static constexpr int kTeamCount = 8;
@@ -15,4 +17,7 @@ class TeamManager {
   static void UpdatePositions();
   // The team of that index, null outside 0..7.
   static Team* GetTeam(int index);
+  // Adds the object to its team's registry (host only, once built); no lists are kept yet.
+  static void AddObject(GameObject* object);
+  static void RemoveObject(GameObject* object);
 };

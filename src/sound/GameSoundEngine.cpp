@@ -21,6 +21,9 @@ uint32_t giCoreAudioMixerConfig = 1;
 uint32_t giNextCoreAudioMixerConfig = 1;
 
 void GameSound::SetupDeferred() {}
+void GameSound::Play(const VekVector3*, const VekVector3*, bool, bool) const {
+  VEK_NOT_BUILT("GameSound::Play");
+}
 
 uint32_t GameChat::GetCount() { return 0; }
 PlayerChat* GameChat::GetByIndex(uint32_t) { return nullptr; }

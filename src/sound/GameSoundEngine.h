@@ -23,9 +23,15 @@ class GameSoundEngine {
 extern uint32_t giCoreAudioMixerConfig;
 extern uint32_t giNextCoreAudioMixerConfig;
 
+struct VekVector3;
+
 class GameSound {
  public:
   static void SetupDeferred();
+  // Plays the sound fire-and-forget at the position with the velocity (null position: not
+  // positional).
+  void Play(const VekVector3* position, const VekVector3* velocity, bool flag1,
+            bool flag2) const;
 };
 
 // Voice chat participants. None exist on this platform.

@@ -21,3 +21,14 @@ bool CameraManager::IsFreeLook(int view) const {
 void CameraManager::SetChaseCameraShot(int, int) {}
 void CameraManager::SetChaseCameraRandomShot(int) {}
 void CameraManager::QuickSetupCameras() {}
+
+const VekMatrix& CameraManager::GetActiveCameraMatrix(int view) const {
+  if (view < 0 || view >= mActiveCameraCount) view = 0;
+  return mActiveCameras[view];
+}
+
+void CameraManager::SetActiveCameraMatrix(int view, const VekMatrix& matrix) {
+  if (view < 0 || view >= kMaxViews) return;
+  mActiveCameras[view] = matrix;
+  if (mActiveCameraCount <= view) mActiveCameraCount = view + 1;
+}

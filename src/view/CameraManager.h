@@ -1,5 +1,8 @@
 #pragma once
-// CameraManager: the views of the game. Placeholder until cameras are built.
+// CameraManager: the views of the game. Placeholder until cameras are built: it remembers
+// the views' modes and the world matrices of their active cameras.
+
+#include "core/VekMatrix.h"
 
 class CameraManager {
  public:
@@ -16,7 +19,18 @@ class CameraManager {
   void SetChaseCameraRandomShot(int view);
   void QuickSetupCameras();
 
+  static constexpr int kMaxViews = 2;
+  // The active cameras of the views: how many, and each one's world matrix.
+  int GetActiveCameraCount() const { return mActiveCameraCount; }
+  const VekMatrix& GetActiveCameraMatrix(int view) const;
+  // Sets the active camera of a view (below kMaxViews); the count grows to cover it.
+  void SetActiveCameraMatrix(int view, const VekMatrix& matrix);
+  // No active camera.
+  void ClearActiveCameras() { mActiveCameraCount = 0; }
+
  private:
   bool mSceneEnabled = false;
   bool mFreeLook[2] = {false, false};
+  VekMatrix mActiveCameras[kMaxViews];
+  int mActiveCameraCount = 0;
 };

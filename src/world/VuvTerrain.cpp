@@ -9,6 +9,8 @@ constinit VuvTerrain::NormalFunction sNormal = nullptr;
 
 }  // namespace
 
+bool VuvTerrain::_bEnable = true;
+
 void VuvTerrain::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvTerrain::Read"); }
 
 float VuvTerrain::GetHoleHeight(float x, float z) {

@@ -11,6 +11,7 @@ bool netIsHost = true;
 bool netIsClient = true;
 int netHostIndex = 0;
 float netSecondsPerTurn = 0.1f;
+bool netIsLocalTurn = true;
 
 namespace {
 int gReadyTurns = 0;     // moves the host may simulate
@@ -104,3 +105,6 @@ void NetGame::Reset() {
   gLocalTime = 0.0f;
   LeaveClient();
 }
+
+bool NetGame::IsClient() { return netEnabled && !netIsHost; }
+bool NetGame::IsSkipped(const GameObject*) { return false; }

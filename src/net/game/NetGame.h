@@ -20,13 +20,20 @@ extern bool netIsHost;          // this machine simulates the host world
 extern bool netIsClient;        // this machine shows a client world (false: dedicated server)
 extern int netHostIndex;        // this machine's index among the hosts, -1 when not a host
 extern float netSecondsPerTurn; // seconds of game time per network turn
+extern bool netIsLocalTurn;     // the turn being simulated is the local machine's turn
 
 // True when networking counts as enabled for the frame code: in the shell the value of the
 // next session, otherwise the running one.
 bool NetGameNetworkingEnabled();
 
+class GameObject;
+
 class NetGame {
  public:
+  // This machine is a network client (in a network game, not the host).
+  static bool IsClient();
+  // On a client, whether the replicated object is skipped this turn; false for null.
+  static bool IsSkipped(const GameObject* object);
   static constexpr int kMaxSimTurns = 4;  // host turns simulated in one frame at most
 
   static void Create(bool mission);
