@@ -6,4 +6,6 @@ class CombatUtil {
  public:
   static bool gAlreadySetSkill;  // the AI skill was set for the coming mission
   static void SetAISkill(int friendOffset, int enemyOffset);
+  static int gPlayerSkillLevel;  // skill of the bots on the player's side
+  static int gEnemySkillLevel;   // skill of the bots on the other side
 };

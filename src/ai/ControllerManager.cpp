@@ -2,5 +2,6 @@
 
 #include "core/VekNotBuilt.h"
 
+void ControllerManager::Update(float) {}
 void ControllerManager::Reset() {}
 void ControllerManager::Init() { VEK_NOT_BUILT("ControllerManager::Init"); }

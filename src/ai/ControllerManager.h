@@ -1,9 +1,11 @@
 #pragma once
-// ControllerManager: the controllers of players and bots. Placeholder until the AI is built: set-
-// up logs once that it is missing.
+// ControllerManager: runs the AI's controllers once per host turn. Placeholder until the AI
+// is built: there are no controllers.
 
 class ControllerManager {
  public:
+  static void Update(float turnSeconds);
+  // Per state: the controllers are reset, then set up.
   static void Reset();
   static void Init();
 };

@@ -125,7 +125,6 @@ namespace {
 
 constexpr uint32_t kLoadingBusHash = 0x985C8F54;  // the bus that loading silences
 constexpr size_t kMissionNameSize = 32;           // 31 characters and the terminator
-constexpr int kNumCameras = 1;                    // camera views: one player
 
 GameStateSetup::Observer gObserver = nullptr;
 GameStateSetup::LevelReader gLevelReader = nullptr;
@@ -368,7 +367,7 @@ void CreateCollisionWorld(bool) {
 }
 
 void InitPauseMenu(bool) { PauseMenu::Init(); }
-void CreateCameras(bool) { CameraManager::Create(kNumCameras); }
+void CreateCameras(bool) { CameraManager::Create(Skarnel::mNumCameras); }
 void EnterClient(bool) { NetGame::EnterClient(); }
 void LeaveClient(bool) { NetGame::LeaveClient(); }
 
@@ -760,9 +759,8 @@ void GameState::OneTimeInit() {
 
 void GameState::PreStateInit(bool mission) {
   gProgress = SetupProgress{};
-  const char* name = Skarnel::GetNextMission();
-  std::snprintf(gProgress.missionName, sizeof gProgress.missionName, "%s", name ? name : "");
-  gProgress.missionHash = VekHash(gProgress.missionName).Get();
+  std::snprintf(gProgress.missionName, sizeof gProgress.missionName, "%s", Skarnel::mMissionScript);
+  gProgress.missionHash = Skarnel::mMissionScriptHash;
   GameStateSetup::Run(GameStateSetup::PreStateInitSteps(), mission);
 }
 

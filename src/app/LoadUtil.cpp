@@ -10,6 +10,8 @@
 #include "app/DownloadableContent.h"
 #include "app/SaveGameManager.h"
 #include "app/detail/LevelScriptReader.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionMesh.h"
 #include "core/VekChunkFormat.h"
 #include "core/VekError.h"
 #include "core/VekFile.h"
@@ -92,13 +94,9 @@ const LoadUtil::ChunkReader kDefaultReaders[] = {
     {kShaderWord, [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvRenderer::Read(c); }},
     {MakeTag("PATH"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvPath::ReadData(c); }},
     {MakeTag("gmod"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { GameModel::Read(c); }},
-    // Collision meshes and primitives: their readers come with the collision world.
-    {MakeTag("coll"),
-     [](VekFileChunk&, const LoadUtil::ChunkContext&) { VEK_NOT_BUILT("CollisionMesh::Read"); }},
+    {MakeTag("coll"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { CollisionMesh::Read(c); }},
     {MakeTag("prim"),
-     [](VekFileChunk&, const LoadUtil::ChunkContext&) {
-       VEK_NOT_BUILT("CollisionBodyPrimitive::Read");
-     }},
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) { CollisionBodyPrimitive::Read(c); }},
     {MakeTag("entc"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { EntityClass::Read(c); }},
     {MakeTag("wpnc"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { WeaponClass::Read(c); }},
     {MakeTag("ordc"),

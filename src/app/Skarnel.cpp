@@ -1,30 +1,721 @@
 #include "app/Skarnel.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
-#include "core/VekNotBuilt.h"
+#include "ai/CombatUtil.h"
+#include "ai/ControllerManager.h"
+#include "app/CommandLineSettings.h"
+#include "app/SaveGameManager.h"
+#include "core/GameMemory.h"
+#include "core/MemoryPool.h"
+#include "core/PerformanceTimer.h"
+#include "core/Thread.h"
+#include "core/VekError.h"
+#include "core/VekHash.h"
+#include "core/VekJournal.h"
+#include "core/VekRandom.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
+#include "core/VuvCommandConsole.h"
+#include "effects/MotionBlurEffect.h"
+#include "net/game/NetGame.h"
+#include "net/transport/MissionPlayList.h"
+#include "render/SKRenderer.h"
+#include "render/Screenshot.h"
+#include "rules/BoundaryManager.h"
+#include "rules/Objective.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "rules/SpawnManager.h"
+#include "rules/StatsManager.h"
+#include "rules/TeamManager.h"
+#include "rules/TriggerRegionManager.h"
+#include "rules/VehicleSpawn.h"
+#include "rules/VoiceOverManager.h"
+#include "script/LuaHelper.h"
+#include "script/LuaScript.h"
+#include "script/LuaScriptFactory.h"
+#include "sound/GameSoundEngine.h"
+#include "ui/EndDisplay.h"
+#include "ui/FlashyTextManager.h"
+#include "ui/PauseMenu.h"
+#include "ui/ScreenTransition.h"
+#include "ui/SpawnDisplay.h"
+#include "view/CameraManager.h"
+#include "view/SKInputManager.h"
+#include "world/SkyManager.h"
+#include "world/VuvTerrain.h"
+
+char Skarnel::mMissionScript[kMissionNameSize] = "";
+uint32_t Skarnel::mMissionScriptHash = 0;
+bool Skarnel::sPauseMode = false;
+bool Skarnel::sFreeMode = false;
+bool Skarnel::sGameOver = false;
+bool Skarnel::sShowStats = false;
+bool Skarnel::sQuitRequested = false;
+float Skarnel::sGameOverDelay = 2.0f;
+float Skarnel::sDeltaTime = 0.0f;
+float Skarnel::sSystemDeltaTime = 0.0f;
+float Skarnel::sClientDeltaTime = 0.0f;
+float Skarnel::clientInputAcc = 0.0f;
+float Skarnel::clientTimePrev = 0.0f;
+GameState::TimeStamp Skarnel::sMissionTime;
+bool Skarnel::sLoadedFlag = false;
+float Skarnel::mAttractModeTime = 0.0f;
+int32_t Skarnel::mNumCameras = 1;
+bool Skarnel::_bFirstPersonEnabled = true;
+bool Skarnel::mbMetagameRules = false;
+bool Skarnel::mLastGameResultsValid = false;
+bool Skarnel::mTeam1WonLastGame = false;
+LuaScript* Skarnel::ifScript = nullptr;
+float Skarnel::mWaitTimer = 0.0f;
+float Skarnel::DedicatedMsgX = 0.0f;
+float Skarnel::DedicatedMsgY = 0.0f;
+int Skarnel::sWaitNoticeAlpha = -1;
+float Skarnel::sDedicatedMsgPos[2] = {0.0f, 0.0f};
+bool Skarnel::gInvincible = false;
+bool Skarnel::gUnlimitedAmmo = false;
+
+float endTimer = 0.0f;
+int32_t gUpdateStatsLine = 0;
+bool gAttractMode = false;
+bool gDemoMode = false;
 
 namespace {
-char gNextMission[32] = "";
+
+constexpr float kGameOverDelay = 2.0f;     // seconds from a side at zero to the end
+constexpr float kAttractModeTime = 90.0f;  // seconds an attract-mode mission runs
+constexpr float kEndTimeDedicated = 5.0f;  // end display on a networked dedicated host
+constexpr float kEndTime = 7.0f;           // end display everywhere else
+constexpr float kEndDisplaySeconds = 5.0f;
+constexpr int kMaxInputTurns = 64;         // turns of input a client sends in one frame
+constexpr float kSendFraction = 0.85f;     // share of a turn's time that is enough to send it
+constexpr uint8_t kScreenshotKey = 0x2C;
+// Where the dedicated notice drifts: the interface layer's screen in interface units.
+constexpr float kScreenWidth = 640.0f;
+constexpr float kScreenHeight = 480.0f;
+constexpr float kInterfaceScale = 1.0f;
+
+// ---- console entries and timers ----
+
+int RequestScreenshot(VuvConsoleOutput*, uint32_t, const char*) {
+  Screenshot::RequestScreenshot();
+  return 0;
 }
 
-bool Skarnel::sPauseMode = false;
+// The console entries register from these declarations at static initialisation.
+struct ConsoleEntries {
+  ConsoleEntries() {
+    VuvCommandConsole::AddCommand("Screenshot", &RequestScreenshot);
+    VuvCommandConsole::AddVariable("invincible",
+                                   MultiVar::Of(&Skarnel::gInvincible, MultiVar::kProtected));
+    VuvCommandConsole::AddVariable("debugmenu.invincible",
+                                   MultiVar::Of(&Skarnel::gInvincible, MultiVar::kProtected));
+    VuvCommandConsole::AddVariable("unlimitedammo",
+                                   MultiVar::Of(&Skarnel::gUnlimitedAmmo, MultiVar::kProtected));
+    VuvCommandConsole::AddVariable("debugmenu.unlimitedammo",
+                                   MultiVar::Of(&Skarnel::gUnlimitedAmmo, MultiVar::kProtected));
+    VuvCommandConsole::AddVariable("statsline", MultiVar::Of(&gUpdateStatsLine));
+  }
+};
+const ConsoleEntries sConsoleEntries;
+const VuvCommandConsole sScreenshotKey(kScreenshotKey, "Screenshot");
+
+PerformanceTimer sFrameTimer("Frame");
+PerformanceTimer sRenderTimer("Render");
+PerformanceTimer sNonRenderTimer("Non-Render");
+PerformanceTimer sAITimer("AI");
+PerformanceTimer sParticlesTimer("Particles");
+PerformanceTimer sCollisionTimer("Collision");
+PerformanceTimer sVSyncTimer("VSync Waiting");
+PerformanceTimer sFoliageCollisionTimer("FoliageCollision");
+PerformanceTimer sThreadsTimer("Threads");
+
+// ---- default pool counts ----
+
+struct PoolDefault {
+  const char* name;
+  uint32_t count;
+};
+constexpr uint32_t kMaxTreeGridStacks = 550;
+constexpr PoolDefault kPoolDefaults[] = {
+    {"EntitySoldier", 450},
+    {"EntityDroid", 16},
+    {"EntityWalker", 0},
+    {"EntityGorvak", 0},
+    {"WalkerLegPair", 0},
+    {"WalkerBlend", 0},
+    {"WalkerBlendUnit", 0},
+    {"EntityFlyer", 0},
+    {"EntityCarrier", 0},
+    {"EntityHover", 0},
+    {"MountedTurret", 50},
+    {"PassengerSlot", 50},
+    {"PowerupItem", 25},
+    {"EntityMine", 50},
+    {"EntityBuildingArmedDynamic", 0},
+    {"CommandHover", 0},
+    {"CommandWalker", 0},
+    {"Weapon", 1800},
+    {"StickInfo", 60},
+    {"Ordnance", 60},
+    {"OrdnanceTowCable", 0},
+    {"LightFlash", 16},
+    {"EntityLight", 300},
+    {"LightningBoltEffectObject", 16},
+    {"ParticleEmitterObject", 192},
+    {"ParticleEmitterInfoData", 1024},
+    {"ParticleEmitter", 1024},
+    {"EntitySoundStatic", 112},
+    {"EntitySoundStream", 30},
+    {"SoundSpaceRegion", 30},
+    {"Music", 0},
+    {"PlayerController", 50},
+    {"Aimer", 100},
+    {"TreeGridStack", kMaxTreeGridStacks},
+};
+
+// Pools of classes that exist get their default count; the block size comes from the
+// owning class, which sets it from its own type.
+void SetDefaultPoolCounts() {
+  for (const PoolDefault& d : kPoolDefaults) {
+    MemoryPool* pool = MemoryPool::Find(d.name);
+    if (pool && !pool->IsBuilt()) pool->SetCount(d.count);
+  }
+}
+
+// ---- checkpoints ----
+
+void CheckLetter(char letter) { VekValues::Check(kValuesFull, letter); }
+void CheckGlobalRandom() { VekValues::Check(kValuesFull, VekRandom::_Global.GetState()); }
+
+// ---- roles of this machine ----
+
+bool Networking() { return NetGameNetworkingEnabled(); }
+bool IsHost() { return netIsHost || netHostIndex >= 0; }
+bool IsDedicated() { return !netIsClient; }
+
+// The post-load action of a hosted or joined network game; the session layer runs it when it
+// exists. Nothing is pending without networking.
+void RunPostLoadAction() {}
+
+void CheckScreenshotAction() {
+  if (SKInputManager::GetProcessedFlags(0) & SKInputManager::kScreenshotFlag) {
+    Screenshot::RequestScreenshot();
+  }
+}
+
+// The match-end countdown: true when the match ends with this call.
+bool CountDownMatchEnd(float gameDeltaTime) {
+  if (Skarnel::sGameOver || SpawnManager::GetTeamsAtZero() == 0) return false;
+  Skarnel::sGameOverDelay -= gameDeltaTime;
+  if (Skarnel::sGameOverDelay > 0.0f) return false;
+  Skarnel::sGameOver = true;
+  return true;
+}
+
+void WriteFinalScore() {
+  char line[256];
+  if (!Skarnel::FormatFinalScore(line, sizeof line)) return;
+  char path[1024];
+  if (!VekStateFolder::MakePath("finalscore.log", path, sizeof path, true)) return;
+  std::FILE* file = std::fopen(path, "a+");
+  if (!file) return;  // a log that cannot be opened is skipped
+  std::fputs(line, file);
+  std::fflush(file);
+  std::fclose(file);
+}
+
+void Render() {
+  sRenderTimer.Start();
+  SKRenderer::Render();
+  sRenderTimer.Stop();
+}
+
+}  // namespace
+
+// ---- mission name ----
 
 void Skarnel::SetNextMission(const char* name) {
-  if (!name) {
-    gNextMission[0] = '\0';
+  std::memset(mMissionScript, 0, sizeof mMissionScript);
+  if (!name) name = "";
+  // The name lives in a 32-byte field: keep 31 characters and the terminator.
+  if (std::snprintf(mMissionScript, sizeof mMissionScript, "%s", name) >=
+      static_cast<int>(sizeof mMissionScript)) {
+    VEK_WARN("mission name \"%s\" is longer than %d characters; cut", mMissionScript,
+             kMissionNameSize - 1);
+  }
+  mMissionScriptHash = VekHash(mMissionScript).Get();
+}
+
+const char* Skarnel::GetNextMission() { return mMissionScript; }
+
+// ---- lifecycle ----
+
+void Skarnel::Init() {
+  sLoadedFlag = false;
+  mTeam1WonLastGame = false;
+  mLastGameResultsValid = false;
+  SpawnManager::Create();
+  SpawnDisplay::Create();
+  NetGame::EnterClient();
+  Objective::Create();
+  VoiceOverManager::Create();
+  BoundaryManager::Create();
+  NetGame::LeaveClient();
+
+  SetDefaultPoolCounts();
+
+  // The mission script sets up sides, classes, reinforcements and pool sizes.
+  TeamManager::Init();
+  LuaHelper::CallProc("ScriptInit");
+  LuaHelper::CloseScript();
+  if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::AddHeroClass();
+
+  // The interface script (a second Init without Cleanup replaces the first one's).
+  delete ifScript;
+  ifScript = new LuaScript();
+  VuvTerrain::Activate();
+  LuaHelper::SetLuaState(ifScript->GetState());
+  LuaHelper::DoString(ifScript->GetState(), "gFinalBuild = 1");
+  ifScript->LoadScript("game_interface");
+  MissionPlayList::PushToLua();
+  LuaScriptFactory::PurgeUnused();
+
+  NetGame::CreateClient();
+  NetGame::EnterClient();
+  SkyManager::Activate();
+  NetGame::LeaveClient();
+
+  sLoadedFlag = true;
+  sMissionTime = GameState::TimeStamp::Of(GameState::_TimeBase);
+  sDeltaTime = sSystemDeltaTime = sClientDeltaTime = 0.0f;
+  clientInputAcc = 0.0f;
+  clientTimePrev = 0.0f;
+  sGameOverDelay = kGameOverDelay;
+  sGameOver = false;
+  sShowStats = false;
+  sQuitRequested = false;
+  sFreeMode = false;
+  mWaitTimer = 0.0f;
+  sWaitNoticeAlpha = -1;
+  mNumCameras = 1;
+  _bFirstPersonEnabled = gCommandLine.Skarnel._bFirstPersonEnabled;
+
+  SKInputManager::ResetInputMode(0);
+  SKInputManager::ResetInputMode(1);
+  endTimer = 0.0f;
+}
+
+void Skarnel::PostLoad() {
+  GameMemory::ReleaseTempHeap();
+  NetGame::CreateLast();
+  MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
+
+  for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) spawn->Update(0.0f);
+  auto initialUpdates = [] {
+    SpawnManager::InitialUpdate();
+    TriggerRegionManager::InitialUpdate();
+    if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::InitialUpdate();
+  };
+  initialUpdates();
+  if (Networking()) {
+    NetGame::EnterClient();
+    initialUpdates();
+    NetGame::LeaveClient();
+  }
+  NetGame::EnterClient();
+  SpawnDisplay::Init();
+  NetGame::LeaveClient();
+
+  if (gAttractMode) mAttractModeTime = kAttractModeTime;
+
+  CameraManager& cameras = CameraManager::Instance();
+  cameras.SetChaseCameraShot(0, 0);
+  cameras.SetChaseCameraShot(1, 0);
+  cameras.QuickSetupCameras();
+}
+
+void Skarnel::Cleanup() {
+  sPauseMode = false;
+  sGameOver = false;
+  sWaitNoticeAlpha = -1;
+  gAttractMode = false;
+  gDemoMode = false;
+  VuvTerrain::Deactivate();
+  StatsManager::EndMatchHost();
+  SpawnManager::Destroy();
+  delete ifScript;
+  ifScript = nullptr;
+  NetGame::DestroyClient();
+  sLoadedFlag = false;
+}
+
+// ---- the frame ----
+
+void Skarnel::Update(float gameDt, float systemDt) {
+  const bool networking = Networking();
+  const bool dedicated = IsDedicated();
+
+  // 1. The network wait notice shows exactly while the game is not ready to play.
+  if (networking) {
+    if (!NetGame::IsReadyToPlay()) {
+      PauseMenu::UpdateAllInstances(systemDt);
+      sWaitNoticeAlpha = WaitNoticeAlpha(mWaitTimer);
+    } else {
+      sWaitNoticeAlpha = -1;
+    }
+    mWaitTimer += gameDt;
+  }
+
+  // 2. The statistics screen after a match.
+  if (sShowStats) {
+    CheckLetter('a');
+    UpdateStats(gameDt, systemDt);
     return;
   }
-  // Mission names live in 32-byte fields: keep 31 characters and the terminator.
-  if (std::snprintf(gNextMission, sizeof gNextMission, "%s", name) >=
-      static_cast<int>(sizeof gNextMission)) {
-    VEK_WARN("mission name \"%s\" is longer than 31 characters; cut", gNextMission);
+
+  // 3.
+  CheckLetter('b');
+  ScreenTransition::Update(systemDt);
+  sSystemDeltaTime = systemDt;
+
+  // 4. An attract-mode mission ends on its own.
+  if (gAttractMode) {
+    mAttractModeTime -= gameDt;
+    if (mAttractModeTime < 0.0f && !sGameOver) {
+      GameSoundEngine::StopAll();
+      sGameOver = true;
+      GameState::SetState(GameState::kShellHash);
+    }
+  }
+
+  // 5. Frame times.
+  if (dedicated) UpdateDedicatedMsg(systemDt);
+  sFrameTimer.Start();
+  sNonRenderTimer.Start();
+  MotionBlurEffect::Stop(0);
+  MotionBlurEffect::Stop(1);
+  CheckLetter('c');
+  sDeltaTime = sClientDeltaTime = gameDt;
+  NetGame::SetFrameDeltaTime(gameDt);
+  CheckLetter('d');
+  GameSoundEngine::Update(sDeltaTime);
+  CheckGlobalRandom();
+  GameChat::Update(sDeltaTime);
+  CheckGlobalRandom();
+
+  bool matchEnded = false;
+  CameraManager& cameras = CameraManager::Instance();
+  if (sPauseMode || (sGameOver && !networking)) {
+    // 6. Paused, or over without networking: the world stands still, views and menus run.
+    cameras.ClearShake();
+    SKInputManager::Update(systemDt);
+    CheckScreenshotAction();
+    cameras.Update(sDeltaTime);
+    Render();
+    PauseMenu::UpdateAllInstances(systemDt);
+    FlashyTextManager::Update(systemDt);
+  } else {
+    // 7. Local input to moves.
+    if (NetGame::FinishedTimeScale()) clientInputAcc = 0.0f;
+    clientInputAcc += sDeltaTime * NetGame::GetTimeScale();
+    const float turnSeconds = netSecondsPerTurn;
+    if (netIsClient) {
+      if (!networking) {
+        SKInputManager::Update(clientInputAcc);
+        clientInputAcc = 0.0f;
+        NetGame::SubmitMove(1);
+        NetGame::SetTurnRatio(0.0f);
+      } else if (turnSeconds > 0.0f) {
+        int n = 0;
+        while (clientInputAcc >= kSendFraction * turnSeconds && n < kMaxInputTurns) {
+          clientInputAcc -= turnSeconds;
+          ++n;
+        }
+        if (n > 0) {
+          SKInputManager::Update(static_cast<float>(n) * turnSeconds);
+          NetGame::SubmitMove(n);
+          NetGame::EnterClient();
+          NetGame::ReceiveClient();
+          NetGame::LeaveClient();
+        }
+        NetGame::SetTurnRatio((clientInputAcc + (1.0f - kSendFraction) * turnSeconds) /
+                              turnSeconds);
+      }
+      NetGame::SendClient();
+      CheckScreenshotAction();
+    } else if (turnSeconds > 0.0f) {
+      int n = 0;
+      while (clientInputAcc >= turnSeconds) {
+        clientInputAcc -= turnSeconds;
+        ++n;
+      }
+      if (n > 0) {
+        SKInputManager::Update(static_cast<float>(n) * turnSeconds);
+        NetGame::SubmitMove(n);
+      }
+    }
+
+    // 8. The host simulates whole turns, at most the network game's budget per frame.
+    if (IsHost()) {
+      const float frameDeltaTime = sDeltaTime;
+      NetGame::ReceiveHost();
+      int turns = 0;
+      const int budget = NetGame::GetMaxSimTurns();
+      while (turns < budget && NetGame::IsTurnReady()) {
+        sDeltaTime = NetGame::GetTurnStep();
+        VekValues::Check(kValuesLow, VekRandom::_Sim.GetState());
+        TeamManager::UpdatePositions();
+        sAITimer.Start();
+        ControllerManager::Update(sDeltaTime);
+        sAITimer.Stop();
+        sThreadsTimer.Start();
+        Thread::UpdateAll(sDeltaTime, false, false);
+        sThreadsTimer.Stop();
+        NetGame::FinishTurn();
+        NetGame::ReceiveHost();
+        ++turns;
+      }
+      // A side out of reinforcements ends the match after the delay, counted only in frames
+      // that moved the simulation.
+      if (turns > 0) matchEnded = CountDownMatchEnd(gameDt);
+      NetGame::SendHost();
+      sDeltaTime = frameDeltaTime;
+      if (networking) Thread::UpdateAll(sDeltaTime, true, false);
+    } else {
+      NetGame::EnterClient();
+      matchEnded = CountDownMatchEnd(gameDt);
+      NetGame::LeaveClient();
+    }
+    CheckGlobalRandom();
+
+    // 9. The client world every machine shows.
+    if (netIsClient) {
+      const float frameDeltaTime = sDeltaTime;
+      if (networking) {
+        const float now = NetGame::GetLocalTime();
+        sClientDeltaTime = now - clientTimePrev;
+        clientTimePrev = now;
+      }
+      NetGame::EnterClient();
+      const bool render = NetGame::Predict();
+      sDeltaTime = frameDeltaTime;
+      sThreadsTimer.Start();
+      Thread::UpdateAll(sDeltaTime, true, false);
+      sThreadsTimer.Stop();
+      if (render) Render();
+      NetGame::LeaveClient();
+    } else {
+      // A dedicated server draws only its interface.
+      SKRenderer::SetSceneEnable(false);
+      Render();
+      SKRenderer::SetSceneEnable(true);
+    }
+    CheckGlobalRandom();
+
+    // 10, 11.
+    CheckLetter('a');
+    if (dedicated) {
+      PauseMenu::UpdateAllInstances(systemDt);
+      FlashyTextManager::Update(systemDt);
+    }
+    CheckLetter('b');
+  }
+
+  // 12. Saving and the interface screens. The screens' update joins the client-world pair
+  // once the screen manager is built.
+  SaveGameManager::Update(sDeltaTime);
+  NetGame::EnterClient();
+  NetGame::LeaveClient();
+  CheckGlobalRandom();
+  SaveGameManager::Update(sDeltaTime);
+
+  // 13.
+  sNonRenderTimer.Stop();
+  sFrameTimer.Stop();
+  PerformanceTimer::DrawAndReset();
+
+  // 14. A network error ends the mission once the player has dismissed it.
+  if (NetGame::DetectError() && NetGame::ErrorDismissed()) {
+    RunPostLoadAction();
+    GameState::SetState(GameState::kShellHash);
+  }
+
+  // 15. A quit request waits until the network layer lets us go.
+  if (sQuitRequested && NetGame::CanQuit()) {
+    RunPostLoadAction();
+    GameState::SetState(GameState::kShellHash);
+    if (mbMetagameRules && !mLastGameResultsValid) {
+      // Leaving a metagame battle loses it for the quitting player's side.
+      const int team = NetGame::GetStartTeam(NetGame::GetLocalIndex(PauseMenu::mPausingViewport));
+      mTeam1WonLastGame = team != 1;
+      mLastGameResultsValid = true;
+    }
+  }
+
+  // 16. Game over: the final score, the end display, then the statistics screen.
+  if (!(networking && dedicated)) {
+    NetGame::EnterClient();
+    if (matchEnded) {
+      if (gCommandLine.gLogFinalScore) WriteFinalScore();
+      for (int view = 0; view < 2; ++view) {
+        cameras.SetChaseCameraRandomShot(view);
+        cameras.FreeLook(view);
+      }
+      // A networked dedicated host does not come here today; its shorter display time is
+      // kept for when it shows the end display too.
+      endTimer = (networking && dedicated) ? kEndTimeDedicated : kEndTime;
+      EndDisplay::Show(SpawnManager::GetTeamsAtZero(), kEndDisplaySeconds);
+      SpawnDisplay::Hide();
+    }
+    if (sGameOver) {
+      VekValues::Check(kValuesFull, systemDt);
+      endTimer -= systemDt;
+      bool done = false;
+      if (!(networking && !NetGame::IsGameOver())) {
+        bool finished = EndDisplay::IsFinished();
+        VekJournal::PassThrough(finished);
+        done = endTimer <= 0.0f || finished;
+      }
+      if (done && !sShowStats) {
+        CheckLetter('y');
+        EndDisplay::Hide();
+        sShowStats = true;
+        PauseMenu::SetAllStatsVisible(true);
+        GameSoundEngine::StopAll();
+      }
+      CheckLetter('z');
+    }
+    NetGame::LeaveClient();
+  }
+  CheckGlobalRandom();
+}
+
+void Skarnel::UpdateStats(float, float systemDt) {
+  if (gAttractMode) return;
+  if (gCommandLine.g_bNoRender || PauseMenu::AllStatsDone()) {
+    sShowStats = false;
+    NetGame::EnterClient();
+    StatsManager::EndMatchClient();
+    NetGame::LeaveClient();
+    if (MissionPlayList::SelectNextEntry()) {
+      GameState::SetState(GameState::kMissionHash);
+    } else {
+      RunPostLoadAction();
+      GameState::SetState(GameState::kShellHash);
+    }
+    return;
+  }
+
+  // The network keeps running while the statistics are shown.
+  SKInputManager::Update(sDeltaTime);
+  NetGame::SubmitMove(1);
+  NetGame::SendClient();
+  if (IsHost()) {
+    while (NetGame::IsTurnReady()) NetGame::FinishTurn();
+    NetGame::SendHost();
+  }
+  NetGame::EnterClient();
+  // Each part runs unless its bit of "statsline" is set, to profile the frame.
+  const int32_t off = gUpdateStatsLine;
+  if (!(off & 0x01)) CameraManager::Instance().Update(sDeltaTime);
+  if (off & 0x02) SKRenderer::SetSceneEnable(false);
+  Render();
+  if (!(off & 0x04)) PauseMenu::UpdateAllInstances(systemDt);
+  if (!(off & 0x08)) FlashyTextManager::Update(systemDt);
+  if (!(off & 0x10)) GameSoundEngine::Update(systemDt);
+  if (!(off & 0x40)) ScreenTransition::Update(systemDt);
+  NetGame::ReceiveClient();
+  NetGame::LeaveClient();
+  if (IsHost()) NetGame::ReceiveHost();
+}
+
+void Skarnel::UpdateDedicatedMsg(float systemDt) {
+  DedicatedMsgX += 8.0f * systemDt;
+  DedicatedMsgY += 8.0f * systemDt;
+  float px = 0.0f;
+  float py = 0.0f;
+  DedicatedMsgOffset(DedicatedMsgX, DedicatedMsgY, kScreenWidth, kScreenHeight, kInterfaceScale,
+                     &px, &py);
+  sDedicatedMsgPos[0] = -px;
+  sDedicatedMsgPos[1] = -py - 10.0f;
+}
+
+void Skarnel::DedicatedMsgOffset(float phaseX, float phaseY, float width, float height,
+                                 float scale, float* px, float* py) {
+  // One axis: a triangle wave of period 2 x span around the centre. A screen too small for
+  // the notice has no room to drift: it stays centred.
+  auto fold = [](float phase, float span) {
+    if (!(span > 0.0f)) return 0.0f;
+    const float x = std::fmod(phase, 2.0f * span);
+    return x <= span ? span / 2.0f - x : span / 2.0f - (2.0f * span - x);
+  };
+  *px = fold(phaseX, scale * width - 360.0f);
+  *py = fold(phaseY, scale * height - 380.0f);
+}
+
+int Skarnel::WaitNoticeAlpha(float waitTimer) {
+  const float f = waitTimer - std::floor(waitTimer);
+  const float alpha = 255.0f * (1.0f - std::fabs(2.0f * f - 1.0f));
+  if (!(alpha > 0.0f)) return 0;
+  if (alpha > 255.0f) return 255;
+  return static_cast<int>(alpha);
+}
+
+// ---- queries and switches ----
+
+float Skarnel::GetMissionTime() { return sLoadedFlag ? sMissionTime.SecondsToNow() : 0.0f; }
+
+void Skarnel::SetFreeMode(bool free) {
+  if (free == sFreeMode) return;
+  sFreeMode = free;
+  if (free) {
+    CameraManager::Instance().FreeLook(0);
+  } else {
+    CameraManager::Instance().ChaseMode(0);
   }
 }
 
-const char* Skarnel::GetNextMission() { return gNextMission; }
-void Skarnel::Init() { VEK_NOT_BUILT("Skarnel::Init"); }
-void Skarnel::PostLoad() {}
-void Skarnel::Update(float, float) {}
-void Skarnel::Cleanup() {}
-void Skarnel::Pause() { sPauseMode = true; }
+// No joystick exists for any viewport until controls are built.
+int Skarnel::GetJoystickYFlip() { return 0; }
+void Skarnel::SetJoystickYFlip(int) {}
+int Skarnel::GetFunctionIdForButtonId(int) { return -1; }
+void Skarnel::SetFunctionIdForButtonId(int, int) {}
+int Skarnel::GetFunctionIdForAnalog(int) { return 0; }
+void Skarnel::SetFunctionIdForAnalog(int, int) {}
+
+bool Skarnel::FormatFinalScore(char* out, int size) {
+  if (!out || size <= 0) return false;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[32];
+  std::snprintf(date, sizeof date, "%d/%d/%d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  char clock[16];
+  std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+
+  Team* teams[2] = {TeamManager::GetTeam(1), TeamManager::GetTeam(2)};
+  int counts[2] = {0, 0};
+  bool timedOut = false;
+  for (int i = 0; i < 2; ++i) {
+    float defeatTimer = 1.0f;
+    teams[i]->GetReinforcements(&counts[i], nullptr, &defeatTimer);
+    if (defeatTimer <= 0.0f) timedOut = true;
+  }
+  const int missionSeconds = static_cast<int>(GetMissionTime());
+  int used = std::snprintf(out, static_cast<size_t>(size), "%s %s\t%s\t%d\t%s", date, clock,
+                           mMissionScript, missionSeconds, timedOut ? "Cap" : "Kill");
+  const int playerTeam = NetGame::GetStartTeam(NetGame::GetLocalIndex(0));
+  for (int i = 0; i < 2 && used >= 0 && used < size; ++i) {
+    const bool player = playerTeam == i + 1;
+    const int skill = player ? CombatUtil::gPlayerSkillLevel : CombatUtil::gEnemySkillLevel;
+    used += std::snprintf(out + used, static_cast<size_t>(size - used), "\t%.3s@%d%c\t%d",
+                          teams[i]->GetName(), skill, player ? 'P' : ' ', counts[i]);
+  }
+  if (used >= 0 && used < size) used += std::snprintf(out + used, static_cast<size_t>(size - used), "\n");
+  return used >= 0 && used < size;
+}

@@ -1,26 +1,511 @@
 #include "collision/CollisionManager.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <cmath>
 
+#include "collision/CollisionModel.h"
+#include "collision/CollisionUtil.h"
+#include "collision/Restrictor.h"
 #include "collision/TreeGrid.h"
+#include "collision/TreeGridCache.h"
+#include "core/PerformanceTimer.h"
+#include "core/VekError.h"
+#include "core/VekValues.h"
+#include "net/game/NetGame.h"
+#include "rules/TeamManager.h"
+#include "view/CameraManager.h"
+#include "world/VuvTerrain.h"
 
 CollisionManager* CollisionManager::sInstance = nullptr;
+CollisionManager* CollisionManager::sHostInstance = nullptr;
+CollisionManager* CollisionManager::sClientInstance = nullptr;
+VekVector3 CollisionManager::sMinPos{0.0f, 0.0f, 0.0f};
+VekVector3 CollisionManager::sMaxPos{0.0f, 0.0f, 0.0f};
+CollisionManager::ListIterator* CollisionManager::sSafetyIt = nullptr;
+CollisionObject** CollisionManager::sSafetyObjPointer = nullptr;
+CollisionObject** CollisionManager::sSafetyColliderPointer = nullptr;
 
-CollisionManager::CollisionManager(const VekVector3& min, const VekVector3& max) {
-  // The smallest cell is a 64th of the larger side, a hair less so that 64 cells fit.
-  const float extent = std::max(max.x - min.x, max.z - min.z);
-  mGrid = std::make_unique<TreeGrid>(min, max, extent / 64.0f * 0.999f);
+namespace {
+
+PerformanceTimer sCollisionTimer("Collision");
+
+// The candidate list of the running pass, so that a removal clears every slot naming the
+// removed object (not only the one under test).
+CollisionObject** sSafetyCandidates = nullptr;
+int* sSafetyCandidateCount = nullptr;
+
+int32_t ToInt(CollisionObjectType type) { return static_cast<int32_t>(type); }
+
+}  // namespace
+
+// The candidate gathering of both passes.
+struct CollisionManager::CollectQuery : TreeGridCallbackData {
+  const CollisionObject* self = nullptr;  // the object being stepped
+  VekVector3 min{0.0f, 0.0f, 0.0f};       // query box
+  VekVector3 max{0.0f, 0.0f, 0.0f};
+  CollisionObject* candidates[kMaxCandidates] = {};
+  int count = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+CollisionManager::CollisionManager(const VekVector3& min, const VekVector3& max)
+    : mOrdnanceTask(this) {
+  const VekVector3 extent = max - min;
+  const float cell = std::max(extent.x, extent.z) / kGridDivisions * 0.999f;
+  mGrid = new TreeGrid(min, max, cell);
+  ActivateThread(kUpdatePriority, kThreadTurnMain);
+  mOrdnanceTask.ActivateThread(kOrdnancePriority, kThreadTurn);
 }
 
-CollisionManager::~CollisionManager() = default;
+CollisionManager::~CollisionManager() {
+  mOrdnanceTask.DeactivateThread();
+  DeactivateThread();
+  // Objects outlive their manager: take their entries out of the grid before it goes, so that
+  // none keeps naming a block of a dead grid.
+  ObjectList* lists[] = {&mItemList,   &mSoftList,      &mRigidList, &mStaticList,
+                         &mAttachedList, &mLeafPatchList, &mShieldList};
+  for (ObjectList* list : lists) {
+    for (CollisionObject* object : *list) mGrid->Remove(&object->GetGridEntry());
+  }
+  delete mGrid;
+  mGrid = nullptr;
+  mOrdnanceList.Clear();
+  for (ObjectList* list : lists) list->Clear();
+}
 
 bool CollisionManager::Create(const VekVector3& min, const VekVector3& max) {
-  if (sInstance) return false;
-  sInstance = new CollisionManager(min, max);
+  if (sInstance != nullptr) return false;
+  sHostInstance = new CollisionManager(min, max);
+  sInstance = sHostInstance;
+  sMinPos = min;
+  sMaxPos = max;
   return true;
 }
 
-void CollisionManager::Destroy() {
-  delete sInstance;
+bool CollisionManager::Destroy() {
+  if (sInstance == nullptr) return false;
+  delete sHostInstance;
+  sHostInstance = nullptr;
   sInstance = nullptr;
+  return true;
+}
+
+bool CollisionManager::CreateClient() {
+  // A second client world would leak the first and leave its objects in a dead world.
+  VEK_FAIL_COND_V(sClientInstance != nullptr, false, "the client collision world exists already");
+  sClientInstance = new CollisionManager(sMinPos, sMaxPos);
+  sClientInstance->mTerrain = sHostInstance != nullptr ? sHostInstance->mTerrain : nullptr;
+  return true;
+}
+
+bool CollisionManager::DestroyClient() {
+  // Leaving the current pointer on the deleted client would make every later call use it.
+  if (sInstance == sClientInstance && sInstance != nullptr) sInstance = sHostInstance;
+  delete sClientInstance;
+  sClientInstance = nullptr;
+  return true;
+}
+
+void CollisionManager::EnterClient() { sInstance = sClientInstance; }
+void CollisionManager::LeaveClient() { sInstance = sHostInstance; }
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+CollisionManager::ObjectList* CollisionManager::ListOf(CollisionObjectType type) {
+  switch (ToInt(type)) {
+    case kCollisionItem: return &mItemList;
+    case kCollisionSoft: return &mSoftList;
+    case kCollisionRigid: return &mRigidList;
+    case kCollisionStatic: return &mStaticList;
+    case kCollisionAttached: return &mAttachedList;
+    case kCollisionLeafPatch: return &mLeafPatchList;
+    case kCollisionShield: return &mShieldList;
+    default: return nullptr;
+  }
+}
+
+bool CollisionManager::HoldsList(const ObjectList* list) const {
+  return list == &mItemList || list == &mSoftList || list == &mRigidList ||
+         list == &mStaticList || list == &mAttachedList || list == &mLeafPatchList ||
+         list == &mShieldList;
+}
+
+const CollisionManager::ObjectList* CollisionManager::GetList(CollisionObjectType type) const {
+  return const_cast<CollisionManager*>(this)->ListOf(type);
+}
+
+bool CollisionManager::I_AddBody(CollisionObject* object, ObjectList& list,
+                                 CollisionObjectType type) {
+  if (object->IsInCollisionList()) return false;
+  list.Add(&object->mListLink, object);
+  if (mGrid != nullptr) {
+    TreeGridObject& entry = object->GetGridEntry();
+    const float diameter = 2.0f * entry.GetCollisionRadius();
+    mGrid->Add(&entry, entry.GetCollisionCenter(), diameter, diameter);
+  }
+  if (GameObject* gameObject = object->GetGameObject()) TeamManager::AddObject(gameObject);
+  object->mStepPosition = object->GetPosition();
+  object->mRegistrationPosition = object->mStepPosition;
+  object->SetCollisionType(type);
+  return true;
+}
+
+bool CollisionManager::AddItemBody(CollisionObject* object) {
+  if (sInstance == nullptr) return false;
+  return sInstance->I_AddBody(object, sInstance->mItemList, kCollisionItem);
+}
+
+bool CollisionManager::AddSoftBody(CollisionObject* object) {
+  if (sInstance == nullptr) return false;
+  if (!sInstance->I_AddBody(object, sInstance->mSoftList, kCollisionSoft)) return false;
+  VekValues::Check(kValuesHigh, object->mStepPosition.x);
+  return true;
+}
+
+bool CollisionManager::AddRigidBody(CollisionObject* object) {
+  if (sInstance == nullptr) return false;
+  return sInstance->I_AddBody(object, sInstance->mRigidList, kCollisionRigid);
+}
+
+bool CollisionManager::AddStaticBody(CollisionObject* object) {
+  if (sInstance == nullptr) return false;
+  return sInstance->I_AddBody(object, sInstance->mStaticList, kCollisionStatic);
+}
+
+bool CollisionManager::AddAttachedBody(CollisionObject* object) {
+  if (sInstance == nullptr) return false;
+  return sInstance->I_AddBody(object, sInstance->mAttachedList, kCollisionAttached);
+}
+
+bool CollisionManager::AddLeafPatchBody(CollisionObject* object) {
+  if (sInstance == nullptr) return false;
+  return sInstance->I_AddBody(object, sInstance->mLeafPatchList, kCollisionLeafPatch);
+}
+
+bool CollisionManager::AddShieldBody(CollisionObject* object) {
+  if (sInstance == nullptr) return false;
+  return sInstance->I_AddBody(object, sInstance->mShieldList, kCollisionShield);
+}
+
+void CollisionManager::ClearGuards(CollisionObject* object) {
+  if (sSafetyColliderPointer != nullptr && *sSafetyColliderPointer == object) {
+    *sSafetyColliderPointer = nullptr;
+  }
+  if (sSafetyObjPointer != nullptr && *sSafetyObjPointer == object) *sSafetyObjPointer = nullptr;
+  if (sSafetyIt != nullptr && sSafetyIt->GetNode() == &object->mListLink) ++*sSafetyIt;
+  if (sSafetyCandidates != nullptr) {
+    for (int i = 0; i < *sSafetyCandidateCount; ++i) {
+      if (sSafetyCandidates[i] == object) sSafetyCandidates[i] = nullptr;
+    }
+  }
+}
+
+bool CollisionManager::RemoveBody(CollisionObject* object) {
+  // A listed object is taken out of the world that holds it, current or not: its grid entry
+  // lives in that world's grid, and removing it through another grid would corrupt both,
+  // while leaving it filed would leave the grid naming a dead object.
+  CollisionManager* owner = sInstance;
+  if (object->IsInCollisionList()) {
+    for (CollisionManager* m : {sInstance, sHostInstance, sClientInstance}) {
+      if (m != nullptr && m->HoldsList(object->mListLink.GetOwner())) {
+        owner = m;
+        break;
+      }
+    }
+  }
+  if (owner == nullptr) return false;
+  return owner->I_RemoveBody(object);
+}
+
+bool CollisionManager::I_RemoveBody(CollisionObject* object) {
+  ClearGuards(object);
+  const CollisionObjectType type = object->GetCollisionType();
+  if (!object->IsInCollisionList()) {
+    if (ToInt(type) == kCollisionItem) {
+      if (mGrid != nullptr) mGrid->Remove(&object->GetGridEntry());
+      if (GameObject* gameObject = object->GetGameObject()) TeamManager::RemoveObject(gameObject);
+    }
+    return false;
+  }
+  if (mGrid != nullptr) mGrid->Remove(&object->GetGridEntry());
+  if (GameObject* gameObject = object->GetGameObject()) TeamManager::RemoveObject(gameObject);
+  if (ToInt(type) == kCollisionNone) return false;
+  if (ListOf(type) == nullptr) return true;  // a type no list holds: left linked
+  if (ToInt(type) == kCollisionSoft) VekValues::Check(kValuesHigh, object->mStepPosition.x);
+  object->mListLink.GetOwner()->Remove(&object->mListLink);
+  return true;
+}
+
+bool CollisionManager::DeactivateItem(CollisionObject* object) {
+  if (sInstance == nullptr) return false;
+  ClearGuards(object);
+  if (!object->IsInCollisionList()) return false;
+  if (GameObject* gameObject = object->GetGameObject()) TeamManager::RemoveObject(gameObject);
+  if (ToInt(object->GetCollisionType()) == kCollisionItem) {
+    object->mListLink.GetOwner()->Remove(&object->mListLink);
+  }
+  return true;
+}
+
+bool CollisionManager::AddOrdnance(Ordnance* ordnance) {
+  if (sInstance == nullptr || ordnance->mCollisionLink.IsLinked()) return false;
+  sInstance->mOrdnanceList.Add(&ordnance->mCollisionLink, ordnance);
+  return true;
+}
+
+bool CollisionManager::RemoveOrdnance(Ordnance* ordnance) {
+  if (sInstance == nullptr || !ordnance->mCollisionLink.IsLinked()) return false;
+  return ordnance->mCollisionLink.GetOwner()->Remove(&ordnance->mCollisionLink);
+}
+
+bool CollisionManager::SetTerrain(CollisionObject* terrain) {
+  if (sInstance == nullptr) return false;
+  sInstance->mTerrain = terrain;
+  return true;
+}
+
+bool CollisionManager::SetWater(CollisionObject* water) {
+  if (sInstance == nullptr) return false;
+  sInstance->mWater = water;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The collision step
+
+bool CollisionManager::Update(float) {
+  mStepDivisor = VuvTerrain::_bEnable ? 2 : 1;
+  if (++mStepCounter >= mStepDivisor) mStepCounter = 0;
+  sCollisionTimer.Start();
+
+  UpdateSimple(mRigidList, kCollisionItem | kCollisionRigid);
+  UpdateRestricted(mRigidList, kCollisionStatic);
+  Refile(mRigidList);
+
+  UpdateSimple(mSoftList, kCollisionSoft | kCollisionItem | kCollisionAttached);
+  UpdateRestricted(mSoftList, kCollisionItem | kCollisionRigid | kCollisionStatic);
+  Refile(mSoftList);
+
+  UpdateSimple(mItemList, kCollisionSoft | kCollisionRigid);
+  UpdateRestricted(mItemList, kCollisionStatic);
+  Refile(mItemList);
+
+  Refile(mAttachedList);
+  Refile(mShieldList);
+
+  sCollisionTimer.Stop();
+  return true;
+}
+
+void CollisionManager::Refile(ObjectList& list) {
+  if (mGrid == nullptr) return;
+  for (CollisionObject* object : list) {
+    TreeGridObject& entry = object->GetGridEntry();
+    const float diameter = 2.0f * entry.GetCollisionRadius();
+    mGrid->Update(&entry, entry.GetCollisionCenter(), diameter, diameter);
+  }
+}
+
+bool CollisionManager::IsNetworkHost() {
+  return NetGameNetworkingEnabled() && !NetGame::IsClient();
+}
+
+bool CollisionManager::IsSkippedOnClient(const CollisionObject* object) {
+  return NetGame::IsClient() && !netIsLocalTurn && NetGame::IsSkipped(object->GetGameObject());
+}
+
+int CollisionManager::GatherCameraPositions(VekVector3* positions) const {
+  const CameraManager& cameras = CameraManager::Instance();
+  const int count = std::min(cameras.GetActiveCameraCount(), int(CameraManager::kMaxViews));
+  for (int i = 0; i < count; ++i) positions[i] = cameras.GetActiveCameraMatrix(i).GetTranslation();
+  return count;
+}
+
+bool CollisionManager::IsNear(const CollisionObject* object, const VekVector3* cameras,
+                              int cameraCount) {
+  const VekVector3 centre = object->GetGridEntry().GetCollisionCenter();
+  for (int i = 0; i < cameraCount; ++i) {
+    if (SquaredLength(centre - cameras[i]) <= kNearDistanceSquared) return true;
+  }
+  return false;
+}
+
+bool CollisionManager::CollectDataCallback(const TreeGridObject* entry,
+                                           TreeGridCallbackData* data, float&) {
+  auto* query = static_cast<CollectQuery*>(data);
+  CollisionObject* candidate = CollisionObject::FromGridEntry(entry);
+  if (candidate == query->self) return true;
+  const VekVector3& lo = candidate->mAABBMin;
+  const VekVector3& hi = candidate->mAABBMax;
+  if (lo.x > query->max.x || hi.x < query->min.x) return true;
+  if (lo.z > query->max.z || hi.z < query->min.z) return true;
+  if (lo.y > query->max.y || hi.y < query->min.y) return true;
+  query->candidates[query->count++] = candidate;
+  return query->count < kMaxCandidates;
+}
+
+void CollisionManager::CollectCandidates(CollectQuery& query, const VekVector3& min,
+                                         const VekVector3& max, int32_t mask) {
+  query.mFilterMask = static_cast<uint32_t>(mask);
+  query.min = min;
+  query.max = max;
+  query.count = 0;
+  if (mGrid != nullptr) {
+    TreeGridCache::CallbackOnRect(mGrid, min, max, &CollectDataCallback, &query);
+  } else {
+    I_GetObjectsFromLists(min, max, &CollectDataCallback, mask, &query);
+  }
+}
+
+void CollisionManager::UpdateSimple(ObjectList& list, int32_t mask) {
+  VekVector3 cameras[CameraManager::kMaxViews];
+  const int cameraCount = GatherCameraPositions(cameras);
+  const bool host = IsNetworkHost();
+
+  CollectQuery query;
+  ListIterator it = list.Begin();
+  CollisionObject* slot = nullptr;
+  sSafetyIt = &it;
+  sSafetyObjPointer = &slot;
+  sSafetyCandidates = query.candidates;
+  sSafetyCandidateCount = &query.count;
+  while ((slot = it) != nullptr) {
+    ++it;
+    CollisionObject* const object = slot;
+    if (!host && (!IsNear(object, cameras, cameraCount) || IsSkippedOnClient(object))) continue;
+    const CollisionModel* model = object->GetCollisionModel();
+    if (model == nullptr) continue;  // collides with nothing
+
+    int32_t partners = mask;
+    for (CollisionObjectType type : {kCollisionSoft, kCollisionRigid, kCollisionStatic}) {
+      if ((partners & type) != 0 && model->GetCollisionMask(type).IsEmpty()) partners &= ~type;
+    }
+    query.self = object;
+    CollectCandidates(query, object->mAABBMin, object->mAABBMax, partners);
+
+    // Each pair once per step: only partners at higher addresses, last collected first.
+    for (int c = query.count - 1; c >= 0 && slot != nullptr; --c) {
+      CollisionObject* candidate = query.candidates[c];
+      if (candidate == nullptr || candidate <= object) continue;
+      sSafetyColliderPointer = &query.candidates[c];
+      object->CheckForCollision(candidate, nullptr);
+      sSafetyColliderPointer = nullptr;
+    }
+  }
+  sSafetyIt = nullptr;
+  sSafetyObjPointer = nullptr;
+  sSafetyColliderPointer = nullptr;
+  sSafetyCandidates = nullptr;
+  sSafetyCandidateCount = nullptr;
+}
+
+void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
+  VekValues::Check(kValuesHigh, kRestrictedPassMarker);
+  VekVector3 cameras[CameraManager::kMaxViews];
+  const int cameraCount = GatherCameraPositions(cameras);
+  const bool host = IsNetworkHost();
+
+  Restrictor restrictor(Restrictor::kStepLimit);
+  int stepIndex = 0;
+  CollectQuery query;
+  int lastContactStep[kMaxCandidates];
+  ListIterator it = list.Begin();
+  CollisionObject* slot = nullptr;
+  sSafetyIt = &it;
+  sSafetyObjPointer = &slot;
+  sSafetyCandidates = query.candidates;
+  sSafetyCandidateCount = &query.count;
+  while ((slot = it) != nullptr) {
+    ++it;
+    CollisionObject* const object = slot;
+    restrictor.Reset();
+    VekValues::Check(kValuesHigh, object->mRegistrationPosition.x);
+
+    const VekVector3 move = object->GetPosition() - object->mStepPosition;
+    const float distance = Length(move);
+    if (!(distance <= kMaxStepDistance)) continue;  // too far, or not a number
+    const VekVector3 direction = move / (distance + CollisionUtil::kTolerance);
+    const float radius = object->GetGridEntry().GetCollisionRadius();
+    const float stepLength = std::min(radius, object->GetSmallestCollisionDim() * 0.5f);
+    if (!(stepLength > 0.0f)) {
+      VEK_WARN("collision object at (%g, %g, %g) has no size: not stepped",
+               double(object->GetPosition().x), double(object->GetPosition().y),
+               double(object->GetPosition().z));
+      continue;
+    }
+    const float stepCount = distance / stepLength + 1.0f;
+    if (!(stepCount < 1.0e6f)) {
+      VEK_WARN("collision object at (%g, %g, %g) is too small for its move: not stepped",
+               double(object->GetPosition().x), double(object->GetPosition().y),
+               double(object->GetPosition().z));
+      continue;
+    }
+    const int steps = static_cast<int>(stepCount);
+    VekVector3 stepVector = direction * distance / static_cast<float>(steps);
+
+    const bool process =
+        (steps > 1 || host || stepIndex == mStepCounter || object->mCollidedLastStep ||
+         IsNear(object, cameras, cameraCount)) &&
+        !IsSkippedOnClient(object);
+    object->mCollidedLastStep = false;
+    query.count = 0;
+    if (process) {
+      const VekVector3 centre = object->GetGridEntry().GetCollisionCenter() - move / 2.0f;
+      const float queryRadius = distance / 2.0f + radius;
+      const VekVector3 extent(queryRadius, queryRadius, queryRadius);
+      query.self = object;
+      query.mFilterMask = static_cast<uint32_t>(mask);
+      query.min = centre - extent;
+      query.max = centre + extent;
+      if (mGrid != nullptr) {
+        TreeGridCache::CallbackOnSphere(mGrid, centre, queryRadius, &CollectDataCallback, &query);
+      } else {
+        I_GetObjectsFromLists(query.min, query.max, &CollectDataCallback, mask, &query);
+      }
+      for (int c = 0; c < query.count; ++c) lastContactStep[c] = 0;
+    }
+
+    bool collided = false;
+    for (int k = 1; k <= steps && slot != nullptr; ++k) {
+      object->SetPosition(object->mStepPosition + stepVector);
+      if (mTerrain != nullptr && mTerrain->CheckForCollision(object, &restrictor)) collided = true;
+      for (int c = 0; c < query.count && slot != nullptr; ++c) {
+        CollisionObject* candidate = query.candidates[c];
+        if (candidate == nullptr || lastContactStep[c] == k) continue;
+        sSafetyColliderPointer = &query.candidates[c];
+        const bool contact = object->CheckForCollision(candidate, &restrictor);
+        sSafetyColliderPointer = nullptr;
+        if (!contact) continue;
+        lastContactStep[c] = k;
+        collided = true;
+        if (slot != nullptr) object->mCollidedLastStep = true;
+        c = -1;  // a push may have brought earlier candidates into contact: scan again
+      }
+      if (slot == nullptr) break;
+      object->mStepPosition = object->GetPosition();
+      if (collided) restrictor.RestrictMovement(stepVector);
+    }
+    if (++stepIndex >= mStepDivisor) stepIndex = 0;
+  }
+  sSafetyIt = nullptr;
+  sSafetyObjPointer = nullptr;
+  sSafetyColliderPointer = nullptr;
+  sSafetyCandidates = nullptr;
+  sSafetyCandidateCount = nullptr;
+  VekValues::Check(kValuesHigh, kRestrictedPassMarker);
+}
+
+bool CollisionManager::OrdnanceUpdate::Update(float) {
+  sCollisionTimer.Start();
+  VekList<Ordnance>::Itor it = mManager->mOrdnanceList.Begin();
+  while (Ordnance* ordnance = it) {
+    ++it;
+    if (!ordnance->CheckCollision()) ordnance->KillOrdnance();
+  }
+  sCollisionTimer.Stop();
+  return true;
 }

@@ -128,6 +128,11 @@ class CollisionPrimitive {
   bool CollideTerrain(const VekMatrix& myMatrix, VekVector3& normal, float& depth,
                       VekVector3& point) const;
 
+  // --- Debug drawing -------------------------------------------------------------------------
+
+  // Draws the primitive's wireframe at the world matrix (a bubble draws nothing).
+  void Render(const VekMatrix& m) const;
+
   // --- World switch --------------------------------------------------------------------------
 
   // Saves the current scratch values as the host's, makes the client's lists and values

@@ -119,4 +119,17 @@ class CollisionUtil {
                                  float radius, float halfHeight, const VekVector3& boxMotion,
                                  const VekMatrix& boxMatrix, float halfX, float halfZ,
                                  float halfY, VekVector3& normal, float& depth);
+
+  // --- Debug drawing (CollisionUtilRender.cpp) -------------------------------------------
+  // Wireframes queued as magenta lines on the renderer's per-frame debug line queue.
+
+  // Nine circles of twelve segments: per coordinate plane through the centre (XY, YZ, XZ)
+  // the great circle and the two circles at plus and minus 45 degrees of latitude.
+  static void RenderSphere(const VekVector3& centre, float radius);
+  // The twelve edges; half extents in the order X, Y, Z (unlike the box tests).
+  static void RenderBox(const VekMatrix& m, float halfX, float halfY, float halfZ);
+  // Eight side lines and two rings of eight; full height along the matrix's Y row.
+  static void RenderCylinder(const VekMatrix& m, float radius, float height);
+  // An upright cylinder at the centre.
+  static void RenderAACylinder(const VekVector3& centre, float radius, float height);
 };

@@ -2,5 +2,12 @@
 
 #include "core/VekNotBuilt.h"
 
+namespace {
+bool gSceneEnabled = true;
+}
+
+void SKRenderer::Render() {}
+void SKRenderer::SetSceneEnable(bool enable) { gSceneEnabled = enable; }
+bool SKRenderer::IsSceneEnabled() { return gSceneEnabled; }
 void SKRenderer::Init() { VEK_NOT_BUILT("SKRenderer::Init"); }
 void SKRenderer::Cleanup() {}

@@ -1,9 +1,14 @@
 #pragma once
-// SKRenderer: the game's scene renderer. Placeholder until the renderer is built: set-up logs once
-// that it is missing.
+// SKRenderer: draws a frame of every view. Placeholder until the renderer is built: it draws
+// nothing and keeps whether the world scene is switched on.
 
 class SKRenderer {
  public:
+  static void Render();
+  // Off: only the interface is drawn.
+  static void SetSceneEnable(bool enable);
+  static bool IsSceneEnabled();
+  // Per state: the scene renderer is set up and cleaned up.
   static void Init();
   static void Cleanup();
 };

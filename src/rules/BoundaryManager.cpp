@@ -3,4 +3,6 @@
 #include "core/VekNotBuilt.h"
 
 void BoundaryManager::Read(VekFileChunk&) { VEK_NOT_BUILT("BoundaryManager::Read"); }
+
+void BoundaryManager::Create() {}
 void BoundaryManager::Destroy() {}

@@ -8,6 +8,8 @@ class BoundaryManager {
  public:
   // Reads a "bnd_" chunk.
   static void Read(VekFileChunk& chunk);
+  // The mission's boundary manager: made by the mission's set-up, gone with its tear-down.
+  static void Create();
   // End of a state: no boundary is left.
   static void Destroy();
 };

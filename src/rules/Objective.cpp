@@ -1,3 +1,4 @@
 #include "rules/Objective.h"
 
+void Objective::Create() {}
 void Objective::Destroy() {}

@@ -1,8 +1,9 @@
 #pragma once
-// Objective: a mission's objectives. Placeholder until match rules are built: nothing to set up or
-// clear yet.
+// Objective: the mission's objectives. Placeholder until the match rules are built: objectives
+// need no set-up and none exist.
 
 class Objective {
  public:
+  static void Create();
   static void Destroy();
 };

@@ -1,3 +1,6 @@
 #include "rules/VehicleSpawn.h"
 
-void VehicleSpawn::Reset() {}
+std::vector<VehicleSpawn*> VehicleSpawn::sVehicleSpawnList;
+
+void VehicleSpawn::Update(float) {}
+void VehicleSpawn::Reset() { sVehicleSpawnList.clear(); }

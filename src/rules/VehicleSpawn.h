@@ -1,8 +1,14 @@
 #pragma once
-// VehicleSpawn: the vehicle spawns. Placeholder until match rules are built: nothing to set up or
-// clear yet.
+// VehicleSpawn: a point where vehicles of a side appear. Placeholder until the match rules are
+// built: the level has none.
+
+#include <vector>
 
 class VehicleSpawn {
  public:
-  static void Reset();
+  // Seconds since the last update; 0 for the first look after loading.
+  void Update(float seconds);
+  static void Reset();  // empties the list
+
+  static std::vector<VehicleSpawn*> sVehicleSpawnList;  // every spawn point of the level
 };

@@ -8,6 +8,7 @@ bool GameSoundEngine::Init(uint32_t, bool noSound) {
 }
 void GameSoundEngine::Update(float) {}
 void GameSoundEngine::Destroy() {}
+void GameSoundEngine::StopAll() {}
 bool GameSoundEngine::ChangeMixConfig(uint32_t, bool) {
   VEK_NOT_BUILT("GameSoundEngine::ChangeMixConfig");
   return false;
@@ -20,6 +21,9 @@ uint32_t giCoreAudioMixerConfig = 1;
 uint32_t giNextCoreAudioMixerConfig = 1;
 
 void GameSound::SetupDeferred() {}
+void GameSound::Play(const VekVector3*, const VekVector3*, bool, bool) const {
+  VEK_NOT_BUILT("GameSound::Play");
+}
 void GameSound::InitDeferred() {}
 void GameSoundEngine::Create() { VEK_NOT_BUILT("GameSoundEngine::Create"); }
 void GameSoundEngine::InitializeBusGains() {}

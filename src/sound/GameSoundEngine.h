@@ -11,6 +11,7 @@ class GameSoundEngine {
   static bool Init(uint32_t mixConfig, bool noSound);
   static void Update(float dt);
   static void Destroy();
+  static void StopAll();  // every playing sound and stream
   // Reopens the sound engine with another mixer configuration (shell only); false when it
   // could not.
   static bool ChangeMixConfig(uint32_t mixConfig, bool effects);
@@ -26,9 +27,15 @@ class GameSoundEngine {
 extern uint32_t giCoreAudioMixerConfig;
 extern uint32_t giNextCoreAudioMixerConfig;
 
+struct VekVector3;
+
 class GameSound {
  public:
   static void SetupDeferred();
+  // Plays the sound fire-and-forget at the position with the velocity (null position: not
+  // positional).
+  void Play(const VekVector3* position, const VekVector3* velocity, bool flag1,
+            bool flag2) const;
   // While a state loads, sounds made are resolved later (by SetupDeferred).
   static void InitDeferred();
 };

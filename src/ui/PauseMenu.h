@@ -11,4 +11,8 @@ class PauseMenu {
   static bool IsShowing();
   static int mPausingViewport;      // viewport whose player opened the menu
   void _SetPaused(bool paused);
+  // Every viewport's menu: the frame update (system seconds), the post-match statistics.
+  static void UpdateAllInstances(float systemDeltaTime);
+  static void SetAllStatsVisible(bool visible);
+  static bool AllStatsDone();  // every menu has finished showing its statistics; true without menus
 };

@@ -1,5 +1,8 @@
 #pragma once
-// CameraManager: the views of the game. Placeholder until cameras are built.
+// CameraManager: the views of the game. Placeholder until cameras are built: it remembers
+// the views' modes and the world matrices of their active cameras.
+
+#include "core/VekMatrix.h"
 
 class CameraManager {
  public:
@@ -8,7 +11,28 @@ class CameraManager {
   static void Create(int numCameras);
   void EnableScene(bool enable);
   bool IsSceneEnabled() const { return mSceneEnabled; }
+  // Views are 0 and 1. Free look and chase mode are remembered per view.
+  void ClearShake();
+  void Update(float seconds);
+  void FreeLook(int view);
+  void ChaseMode(int view);
+  bool IsFreeLook(int view) const;
+  void SetChaseCameraShot(int view, int shot);
+  void SetChaseCameraRandomShot(int view);
+  void QuickSetupCameras();
+
+  static constexpr int kMaxViews = 2;
+  // The active cameras of the views: how many, and each one's world matrix.
+  int GetActiveCameraCount() const { return mActiveCameraCount; }
+  const VekMatrix& GetActiveCameraMatrix(int view) const;
+  // Sets the active camera of a view (below kMaxViews); the count grows to cover it.
+  void SetActiveCameraMatrix(int view, const VekMatrix& matrix);
+  // No active camera.
+  void ClearActiveCameras() { mActiveCameraCount = 0; }
 
  private:
   bool mSceneEnabled = false;
+  bool mFreeLook[2] = {false, false};
+  VekMatrix mActiveCameras[kMaxViews];
+  int mActiveCameraCount = 0;
 };

@@ -20,5 +20,9 @@ const uint16_t* SKInputManager::GetDefaultBindingSet(int k) {
   if (k < 0 || k >= SKInputConfig::kSetCount) return nullptr;
   return kNoBindings;
 }
+
+void SKInputManager::Update(float) {}
+uint32_t SKInputManager::GetProcessedFlags(int) { return 0; }
+void SKInputManager::ResetInputMode(int) {}
 void SKInputManager::Create(int) { VEK_NOT_BUILT("SKInputManager::Create"); }
 void SKInputManager::Destroy() {}

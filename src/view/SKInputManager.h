@@ -21,6 +21,14 @@ struct SKInputConfig {
 class SKInputManager {
  public:
   static constexpr int kViewportCount = 2;
+  static constexpr uint32_t kScreenshotFlag = 0x80000000u;  // the screenshot action
+
+  // Reads the controllers for seconds of input; nobody presses anything yet.
+  static void Update(float seconds);
+  // The action flags of a player's processed inputs; 0 for an unknown player.
+  static uint32_t GetProcessedFlags(int player);
+  // Returns the player's joystick to its first input mode.
+  static void ResetInputMode(int player);
 
   // True while a player's controller has been unplugged and not yet replaced.
   static bool AnyMissing();

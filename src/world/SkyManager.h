@@ -8,6 +8,8 @@ class SkyManager {
  public:
   // Reads a "sky_" chunk.
   static void Read(VekFileChunk& chunk);
+  // Makes the loaded sky the one that is drawn.
+  static void Activate();
   // Per state: the sky of the client world.
   static void Init();
   static void Reset();

@@ -9,6 +9,8 @@ constinit VuvTerrain::NormalFunction sNormal = nullptr;
 
 }  // namespace
 
+bool VuvTerrain::_bEnable = true;
+
 void VuvTerrain::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvTerrain::Read"); }
 
 float VuvTerrain::GetHoleHeight(float x, float z) {
@@ -31,3 +33,6 @@ void VuvTerrain::SetHeightField(HeightFunction height, NormalFunction normal) {
   sHeight = height;
   sNormal = normal;
 }
+
+void VuvTerrain::Activate() {}
+void VuvTerrain::Deactivate() {}

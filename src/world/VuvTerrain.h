@@ -16,6 +16,9 @@ class VuvTerrain {
   // Reads a "tern" chunk.
   static void Read(VekFileChunk& chunk);
 
+  // True while the level's terrain is enabled (the collision step halves its partner tests).
+  static bool _bEnable;
+
   // Terrain height at world x, z; kHoleHeight inside a terrain hole.
   static float GetHoleHeight(float x, float z);
   // Unit terrain normal at world x, z, pointing up out of the ground.
@@ -26,4 +29,8 @@ class VuvTerrain {
   using HeightFunction = float (*)(float x, float z);
   using NormalFunction = VekVector3 (*)(float x, float z);
   static void SetHeightField(HeightFunction height, NormalFunction normal);
+
+  // Makes the loaded terrain the one that is drawn and collided with; Deactivate undoes it.
+  static void Activate();
+  static void Deactivate();
 };

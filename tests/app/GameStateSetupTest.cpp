@@ -383,7 +383,7 @@ TEST_F(AppGameStateSetup, ShellSetUpAndTearDownRunInTheirOrder) {
   EXPECT_EQ(gSteps, kShellSetup);
   // The shell reads no mission file.
   EXPECT_EQ(gLevelsRead, (Names{"core.lvl", "common/eng/common.lvl"}));
-  EXPECT_EQ(CollisionManager::sInstance, nullptr);
+  EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
 
   gSteps.clear();
   GameState::PostStateCleanup(false);
@@ -400,13 +400,13 @@ TEST_F(AppGameStateSetup, MissionSetUpAndTearDownRunInTheirOrder) {
   lua_getglobal(L, "preInitRan");
   EXPECT_EQ(lua_tonumber(L, -1), 1.0);
   lua_pop(L, 1);
-  EXPECT_NE(CollisionManager::sInstance, nullptr);
+  EXPECT_NE(CollisionManager::GetInstance(), nullptr);
 
   LuaHelper::CloseScript();  // as the mission's start does
   gSteps.clear();
   GameState::PostStateCleanup(true);
   EXPECT_EQ(gSteps, kMissionCleanup);
-  EXPECT_EQ(CollisionManager::sInstance, nullptr);
+  EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
 }
 
 // Where the mission's script is found decides which files are read and whether the script's

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "LevelFixture.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionMeshWriter.h"
 #include "core/VekFile.h"
 #include "core/VekHash.h"
 #include "support/LogCapture.h"
@@ -320,3 +323,18 @@ TEST(AppLevel, FullNamesByFileType) {
 }
 
 }  // namespace
+
+// The game's own reader table hands collision meshes to the collision world.
+TEST(AppLevel, DefaultReadersFileCollisionMeshes) {
+  const std::span<const LoadUtil::ChunkReader> defaults = LoadUtil::DefaultReaders();
+  DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
+  CollisionMesh::ClearAll();
+  LevelWriter w;
+  WriteCollisionMesh(w.Raw(), BuildCollisionMesh({"floor",
+                                                  {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}},
+                                                  {{0, 1, 2}, {0, 2, 3}}}));
+  data.Write("data/_lvl_pc/floor.lvl", w);
+  EXPECT_TRUE(LoadUtil::ReadDataFile("floor.lvl"));
+  EXPECT_NE(CollisionMesh::Find(VekHash("floor").Get()), nullptr);
+  CollisionMesh::ClearAll();
+}

@@ -1,21 +1,112 @@
 #include "net/game/NetGame.h"
 
+#include "core/Thread.h"
 #include "core/VekNotBuilt.h"
+#include "core/VekRandom.h"
 
 bool netEnabled = false;
 bool netEnabledNext = false;
 bool netInShell = false;
+bool netIsHost = true;
+bool netIsClient = true;
+int netHostIndex = 0;
+float netSecondsPerTurn = 0.1f;
+bool netIsLocalTurn = true;
+
+namespace {
+int gReadyTurns = 0;     // moves the host may simulate
+int gHeldTurns = 0;      // moves submitted while held back
+bool gHoldMoves = false;
+uint32_t gTurnNumber = 0;
+float gFrameDeltaTime = 0.0f;
+float gLocalTime = 0.0f;  // seconds of finished turns
+bool gInClient = false;
+uint32_t gOtherSimState = 0;  // the simulation generator of the world not entered
+}  // namespace
 
 bool NetGameNetworkingEnabled() { return netInShell ? netEnabledNext : netEnabled; }
 
 void NetGame::Create(bool) { VEK_NOT_BUILT("NetGame::Create"); }
 void NetGame::Init() { VEK_NOT_BUILT("NetGame::Init"); }
 void NetGame::CloseJournal() {}
-void NetGame::Reset() {}
-void NetGame::EnterClient() {}
-void NetGame::LeaveClient() {}
 void NetGame::FrameLock() {}
 void NetGame::Update() {}
-bool NetGame::IsTurnReady() { return true; }
 int NetGame::GetStartTeam(int) { return 1; }
 int NetGame::GetLocalIndex(int viewport) { return viewport; }
+
+void NetGame::CreateClient() {
+  LeaveClient();
+  gOtherSimState = VekRandom::_Sim.GetState();  // the client world starts where the host is
+}
+void NetGame::CreateLast() {}
+void NetGame::DestroyClient() { LeaveClient(); }
+// The world switch: the scheduler's lists and the simulation generator change sides.
+void NetGame::EnterClient() {
+  if (gInClient) return;
+  gInClient = true;
+  Thread::EnterClient();
+  const uint32_t host = VekRandom::_Sim.GetState();
+  VekRandom::_Sim.SetState(gOtherSimState);
+  gOtherSimState = host;
+}
+void NetGame::LeaveClient() {
+  if (!gInClient) return;
+  gInClient = false;
+  Thread::LeaveClient();
+  const uint32_t client = VekRandom::_Sim.GetState();
+  VekRandom::_Sim.SetState(gOtherSimState);
+  gOtherSimState = client;
+}
+bool NetGame::IsInClient() { return gInClient; }
+
+void NetGame::SubmitMove(int turns) {
+  if (turns <= 0) return;
+  (gHoldMoves ? gHeldTurns : gReadyTurns) += turns;
+}
+bool NetGame::IsTurnReady() { return gReadyTurns > 0; }
+float NetGame::GetTurnStep() { return netEnabled ? netSecondsPerTurn : gFrameDeltaTime; }
+void NetGame::SetFrameDeltaTime(float seconds) { gFrameDeltaTime = seconds; }
+void NetGame::FinishTurn() {
+  if (gReadyTurns <= 0) return;
+  --gReadyTurns;
+  ++gTurnNumber;
+  gLocalTime += GetTurnStep();
+}
+uint32_t NetGame::GetTurnNumber() { return gTurnNumber; }
+void NetGame::HoldMoves(bool hold) {
+  gHoldMoves = hold;
+  if (!hold) {
+    gReadyTurns += gHeldTurns;
+    gHeldTurns = 0;
+  }
+}
+int NetGame::GetPendingTurns() { return gReadyTurns + gHeldTurns; }
+
+void NetGame::ReceiveHost() {}
+void NetGame::SendHost() {}
+void NetGame::ReceiveClient() {}
+void NetGame::SendClient() {}
+bool NetGame::FinishedTimeScale() { return false; }
+float NetGame::GetTimeScale() { return 1.0f; }
+float NetGame::GetLocalTime() { return gLocalTime; }
+void NetGame::SetTurnRatio(float) {}
+bool NetGame::Predict() { return true; }
+
+bool NetGame::IsReadyToPlay() { return true; }
+bool NetGame::IsGameOver() { return true; }
+bool NetGame::CanQuit() { return true; }
+bool NetGame::DetectError() { return false; }
+bool NetGame::ErrorDismissed() { return false; }
+
+void NetGame::Reset() {
+  gReadyTurns = 0;
+  gHeldTurns = 0;
+  gHoldMoves = false;
+  gTurnNumber = 0;
+  gFrameDeltaTime = 0.0f;
+  gLocalTime = 0.0f;
+  LeaveClient();
+}
+
+bool NetGame::IsClient() { return netEnabled && !netIsHost; }
+bool NetGame::IsSkipped(const GameObject*) { return false; }

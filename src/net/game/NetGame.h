@@ -1,6 +1,13 @@
 #pragma once
 // NetGame: the network game. Until the network game is built this is a single-player host:
-// networking is off, every turn is ready, and the per-frame pump does nothing.
+// networking is off, this machine is both host and client, and the per-frame pump does
+// nothing. Turns: every move the local player submits makes one turn ready on the host; a
+// turn lasts the frame's game time (GetTurnStep) and FinishTurn consumes it, so a frame
+// normally simulates exactly the turn its move made ready. HoldMoves keeps submitted moves
+// back, as a peer that is late with its move would, so turns pile up and are caught up later
+// at no more than GetMaxSimTurns per frame.
+//
+// Main thread only.
 
 #include <cstdint>
 
@@ -8,27 +15,77 @@
 extern bool netEnabled;      // a network game is running
 extern bool netEnabledNext;  // the value netEnabled takes with the next session (asked in the shell)
 extern bool netInShell;      // set while the shell runs: callers ask netEnabledNext instead
+// This machine's roles. A single-player machine is host and client at once.
+extern bool netIsHost;          // this machine simulates the host world
+extern bool netIsClient;        // this machine shows a client world (false: dedicated server)
+extern int netHostIndex;        // this machine's index among the hosts, -1 when not a host
+extern float netSecondsPerTurn; // seconds of game time per network turn
+extern bool netIsLocalTurn;     // the turn being simulated is the local machine's turn
 
 // True when networking counts as enabled for the frame code: in the shell the value of the
 // next session, otherwise the running one.
 bool NetGameNetworkingEnabled();
 
+class GameObject;
+
 class NetGame {
  public:
+  // This machine is a network client (in a network game, not the host).
+  static bool IsClient();
+  // On a client, whether the replicated object is skipped this turn; false for null.
+  static bool IsSkipped(const GameObject* object);
+  static constexpr int kMaxSimTurns = 4;  // host turns simulated in one frame at most
+
   static void Create(bool mission);
   // Once per run: the network layer's statics (and, when recording or playing back, the
   // frame journal, which CloseJournal ends again until Create opens it for a state).
   static void Init();
   static void CloseJournal();
-  // End of a state: the network layer forgets the state's session.
-  static void Reset();
-  // Make the client world current, and the host world again. Without networking there is
-  // only the host world, so both do nothing.
-  static void EnterClient();
-  static void LeaveClient();
   static void FrameLock();
   static void Update();
-  static bool IsTurnReady();
   static int GetStartTeam(int player);   // 1 or 2
   static int GetLocalIndex(int viewport);
+
+  // The client world of the mission: built once per mission, entered around every
+  // client-world call of the frame.
+  static void CreateClient();
+  static void CreateLast();
+  static void DestroyClient();
+  static void EnterClient();
+  static void LeaveClient();
+  static bool IsInClient();
+
+  // Turns. SubmitMove stores n turns of local input; the host finds a turn ready while a
+  // stored move waits, simulates it with GetTurnStep seconds and FinishTurn consumes it.
+  static void SubmitMove(int turns);
+  static bool IsTurnReady();
+  static float GetTurnStep();  // seconds; without networking the frame's game time
+  static void SetFrameDeltaTime(float seconds);
+  static void FinishTurn();
+  static int GetMaxSimTurns() { return kMaxSimTurns; }
+  static uint32_t GetTurnNumber();
+  // Moves submitted while held wait; releasing makes them all ready at once.
+  static void HoldMoves(bool hold);
+  static int GetPendingTurns();
+
+  // The per-frame pumps; nothing to send or receive without networking.
+  static void ReceiveHost();
+  static void SendHost();
+  static void ReceiveClient();
+  static void SendClient();
+  // Client clock: time scale 1, local time in seconds of simulated turns.
+  static bool FinishedTimeScale();
+  static float GetTimeScale();
+  static float GetLocalTime();
+  static void SetTurnRatio(float ratio);
+  static bool Predict();  // true: the client world has something new to render
+
+  static bool IsReadyToPlay();
+  static bool IsGameOver();  // the final statistics exchange is over; always without networking
+  static bool CanQuit();
+  static bool DetectError();
+  static bool ErrorDismissed();
+
+  // Forgets the turn state (mission start, tests).
+  static void Reset();
 };

@@ -1,0 +1,3 @@
+#include "effects/MotionBlurEffect.h"
+
+void MotionBlurEffect::Stop(int) {}

@@ -1,0 +1,9 @@
+#pragma once
+// MotionBlurEffect: the full-screen motion blur of a view. Placeholder until the effects are
+// built: no blur ever runs.
+
+class MotionBlurEffect {
+ public:
+  // Ends the blur of a view (0 or 1) at once.
+  static void Stop(int view);
+};

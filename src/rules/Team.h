@@ -1,0 +1,32 @@
+#pragma once
+// Team: one side of a match. Placeholder until the match rules are built: a side has a
+// name, a reinforcement count that the mission script (or a test) sets, and a defeat timer
+// that runs only once the rules count down a side that has lost its command posts; here it
+// stays at its start value. A count below 0 means unlimited reinforcements, which is what a
+// side has until a count is set.
+
+#include <cstdint>
+
+class Team {
+ public:
+  static constexpr int kNameSize = 32;  // 31 characters and the terminator
+
+  const char* GetName() const { return mName; }
+  // Copies at most 31 characters.
+  void SetName(const char* name);
+
+  // The count, the count the side started with, and the defeat timer in seconds.
+  void GetReinforcements(int* count, int* startCount, float* defeatTimer) const;
+  void SetReinforcementCount(int count);
+  void SetDefeatTimer(float seconds);
+
+  // Back to a nameless side with no reinforcements set.
+  void Reset();
+
+ private:
+  char mName[kNameSize] = {};
+  int mCount = -1;  // below 0: unlimited
+  int mStartCount = -1;
+  float mDefeatTimer = 1.0f;  // seconds; 0 or below: the side was defeated by the timer
+  bool mCountSet = false;
+};

@@ -1,0 +1,3 @@
+#include "ui/ScreenTransition.h"
+
+void ScreenTransition::Update(float) {}

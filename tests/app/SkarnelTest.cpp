@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLineSettings.h"
+#include "app/GameState.h"
+#include "app/GameStateSetup.h"
+#include "app/Skarnel.h"
+#include "core/Thread.h"
+#include "core/VekClock.h"
+#include "core/VekFileZ.h"
+#include "core/VekHash.h"
+#include "core/VekJournal.h"
+#include "core/VekRandom.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
+#include "core/VuvCommandConsole.h"
+#include "net/game/NetGame.h"
+#include "net/transport/MissionPlayList.h"
+#include "render/Screenshot.h"
+#include "rules/TeamManager.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+constexpr uint64_t kFrameMicros = 16667;  // a 60 Hz frame on the injected clock
+
+// An object of the host world's turn list: counts the turns it is run in and their length.
+class TurnCounter : public Thread {
+ public:
+  bool Update(float dt) override {
+    ++turns;
+    lastStep = dt;
+    return true;
+  }
+  int turns = 0;
+  float lastStep = 0.0f;
+};
+
+// A headless mission run through the real state machine, on a clock the test moves.
+class AppSkarnel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameState::Reset();
+    GameState::SetServices(nullptr);
+    Thread::Reset();
+    // No network pump between the scheduler's lists: its own checkpoints stay out of the
+    // mission's stream.
+    Thread::SetHooks(Thread::Hooks{});
+    NetGame::Reset();
+    VekClock::Install(&clock);
+    gCommandLine = CommandLineSettings{};
+    gCommandLine.g_bNoRender = true;
+    gCommandLine.g_bNoSound = true;
+    netEnabled = netEnabledNext = netInShell = false;
+    netIsHost = netIsClient = true;
+    netHostIndex = 0;
+    Skarnel::sPauseMode = false;
+    folder = std::filesystem::temp_directory_path() /
+             ("korvalen_skarnel_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    VekStateFolder::Set(folder.c_str());
+    VekValues::Reset();
+    VekJournal::Reset();
+    // No level files exist here: every read of the state's set-up succeeds without data.
+    GameStateSetup::SetLevelReader(
+        [](const char*, const uint32_t*, uint32_t) { return GameStateSetup::LevelRead::kRead; });
+  }
+  void TearDown() override {
+    counter.DeactivateThread();
+    if (GameState::GetState() != 0) {
+      GameState::SetState(0);
+      GameState::Update();
+    }
+    VekValues::End();
+    VekJournal::End();
+    VekValues::Reset();
+    VekJournal::Reset();
+    VekStateFolder::Set(nullptr);
+    VekClock::Install(nullptr);
+    GameState::Reset();
+    NetGame::Reset();
+    Thread::Reset();
+    Skarnel::sPauseMode = false;
+    Skarnel::mbMetagameRules = false;
+    Skarnel::sQuitRequested = false;
+    Skarnel::SetNextMission(nullptr);
+    GameStateSetup::SetLevelReader(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+
+  // Enters the mission (one frame) and puts the turn counter into the host world.
+  void StartMission(const char* name = "kor1a_con") {
+    Skarnel::SetNextMission(name);
+    GameState::SetState(GameState::kMissionHash);
+    Frame();
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+    counter.ActivateThread(0, kThreadTurn);
+  }
+  // One frame of the program; returns the turns simulated in it.
+  int Frame() {
+    const int before = counter.turns;
+    clock.Advance(kFrameMicros);
+    GameState::Update();
+    return counter.turns - before;
+  }
+  Team& Side(int index) { return *TeamManager::GetTeam(index); }
+  std::string ReadFile(const char* name) {
+    std::ifstream in(folder / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  VekManualClock clock{1000000};
+  TurnCounter counter;
+  std::filesystem::path folder;
+};
+
+// ---- turns ----
+
+TEST_F(AppSkarnel, HeadlessMissionRunsAtMostFourTurnsPerFrame) {
+  StartMission();
+  std::vector<int> perFrame;
+  for (int frame = 1; frame < 600; ++frame) {
+    // Frames 100 to 129: a late move holds every turn back; they are caught up afterwards.
+    if (frame == 100) NetGame::HoldMoves(true);
+    if (frame == 130) NetGame::HoldMoves(false);
+    perFrame.push_back(Frame());
+    if (perFrame.back() > 0) {
+      // Without networking a turn lasts the frame's game time.
+      EXPECT_FLOAT_EQ(counter.lastStep, GameState::sDeltaTime) << "frame " << frame;
+    }
+  }
+  EXPECT_LE(*std::max_element(perFrame.begin(), perFrame.end()), 4);
+  // One turn per frame, none while held, then the 30 held turns at 4 per frame.
+  for (int frame = 1; frame < 100; ++frame) EXPECT_EQ(perFrame[frame - 1], 1) << frame;
+  for (int frame = 100; frame < 130; ++frame) EXPECT_EQ(perFrame[frame - 1], 0) << frame;
+  EXPECT_EQ(perFrame[130 - 1], 4);
+  // 31 due at frame 130; each later frame adds one and runs four, until frame 139 clears them.
+  EXPECT_EQ(perFrame[139 - 1], 4);
+  EXPECT_EQ(perFrame[140 - 1], 1);
+  EXPECT_EQ(counter.turns, 599);  // every move became exactly one turn
+  EXPECT_FALSE(Skarnel::IsGameOver());
+}
+
+TEST_F(AppSkarnel, NetworkedInputBecomesMovesByTurnTime) {
+  // A client sends a turn once 0.85 of it has passed and carries the rest over; a dedicated
+  // server, which has no local player, waits for whole turns.
+  netEnabled = true;
+  netSecondsPerTurn = 0.1f;
+  struct Step {
+    float dt;
+    uint32_t turnsAfter;  // turns the host has simulated
+  };
+  const struct {
+    const char* role;
+    bool client;
+    std::vector<Step> steps;
+  } roles[] = {
+      {"client", true, {{0.09f, 1}, {0.05f, 1}, {0.05f, 2}, {0.084f, 2}, {0.2f, 4}}},
+      {"dedicated", false, {{0.09f, 0}, {0.02f, 1}, {0.05f, 1}, {0.26f, 4}}},
+  };
+  for (const auto& r : roles) {
+    NetGame::Reset();
+    netIsClient = r.client;
+    Skarnel::Init();
+    for (const Step& s : r.steps) {
+      Skarnel::Update(s.dt, s.dt);
+      EXPECT_EQ(NetGame::GetTurnNumber(), s.turnsAfter) << r.role << " dt " << s.dt;
+    }
+    Skarnel::Cleanup();
+  }
+  netIsClient = true;
+  netEnabled = false;
+}
+
+TEST_F(AppSkarnel, MachineWithoutHostCountsTheMatchEndEveryFrame) {
+  // Only the host waits for simulated turns; a machine that is no host counts every frame.
+  netIsHost = false;
+  netHostIndex = -1;
+  StartMission();
+  NetGame::HoldMoves(true);
+  Side(2).SetReinforcementCount(0);
+  int frames = 0;
+  while (!Skarnel::IsGameOver() && frames < 200) {
+    EXPECT_EQ(Frame(), 0);
+    ++frames;
+  }
+  EXPECT_TRUE(Skarnel::IsGameOver());
+  EXPECT_EQ(frames, 121);  // 2 s in frames of 130 ticks of 128 microseconds
+}
+
+// ---- the end of the match ----
+
+TEST_F(AppSkarnel, SideAtZeroEndsTheMatchTwoSecondsOfTurnFramesLater) {
+  gCommandLine.gLogFinalScore = true;
+  StartMission("kor1a_con");
+  Side(1).SetName("Republic");
+  Side(2).SetName("CIS");
+  Side(1).SetReinforcementCount(120);
+  for (int frame = 1; frame < 60; ++frame) Frame();
+  Side(2).SetReinforcementCount(0);
+
+  // Count the delay down as the loop must: the frame's game time, in frames with a turn.
+  float delay = 2.0f;
+  int frame = 60;
+  int endFrame = 0;
+  float gameTimeCounted = 0.0f;
+  for (; frame < 600 && !endFrame; ++frame) {
+    if (frame == 80) NetGame::HoldMoves(true);  // 20 frames without a turn do not count
+    if (frame == 100) NetGame::HoldMoves(false);
+    const bool turn = Frame() > 0;
+    EXPECT_EQ(turn, frame < 80 || frame >= 100) << frame;
+    if (turn) {
+      delay -= GameState::sDeltaTime;
+      gameTimeCounted += GameState::sDeltaTime;
+    }
+    EXPECT_EQ(Skarnel::IsGameOver(), delay <= 0.0f) << "frame " << frame;
+    if (Skarnel::IsGameOver()) endFrame = frame;
+  }
+  ASSERT_NE(endFrame, 0);
+  EXPECT_NEAR(gameTimeCounted, 2.0f, 0.02f);
+  EXPECT_GT(endFrame, 60 + 120 + 20 - 1);  // the held frames pushed the end back
+
+  // The final-score line: date, time, mission, seconds, "Kill", then each side.
+  const std::string log = ReadFile("finalscore.log");
+  int month = 0, day = 0, year = 0, hour = -1, minute = -1, second = -1, used = 0;
+  ASSERT_EQ(std::sscanf(log.c_str(), "%d/%d/%d %2d:%2d:%2d%n", &month, &day, &year, &hour,
+                        &minute, &second, &used),
+            6)
+      << log;
+  EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 2000) << log;
+  EXPECT_TRUE(hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0) << log;
+  EXPECT_EQ(log[used - 9], ' ');  // one blank between date and time, "%H:%M:%S" is 8 wide
+  const int seconds = static_cast<int>(Skarnel::GetMissionTime());
+  EXPECT_EQ(log.substr(used),
+            "\tkor1a_con\t" + std::to_string(seconds) + "\tKill\tRep@1P\t120\tCIS@1 \t0\n");
+
+  // The match ends once: later frames add no line.
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(ReadFile("finalscore.log"), log);
+}
+
+TEST_F(AppSkarnel, NoFinalScoreLogWithoutTheSwitch) {
+  StartMission();
+  Side(1).SetReinforcementCount(0);
+  for (int frame = 0; frame < 200 && !Skarnel::IsGameOver(); ++frame) Frame();
+  EXPECT_TRUE(Skarnel::IsGameOver());
+  EXPECT_FALSE(std::filesystem::exists(folder / "finalscore.log"));
+}
+
+struct ScoreCase {
+  const char* name;
+  float defeat1, defeat2;  // the sides' defeat timers
+  int count1, count2;
+  const char* tail;        // the line after the mission time
+};
+
+class AppSkarnelScore : public AppSkarnel, public ::testing::WithParamInterface<ScoreCase> {};
+
+TEST_P(AppSkarnelScore, FinalScoreLineEndsAsTheSidesStand) {
+  const ScoreCase& c = GetParam();
+  StartMission("a_mission_name");
+  Side(1).SetName("Al");  // shorter than three characters: taken whole
+  Side(2).SetName("Empire");
+  Side(1).SetReinforcementCount(c.count1);
+  Side(2).SetReinforcementCount(c.count2);
+  Side(1).SetDefeatTimer(c.defeat1);
+  Side(2).SetDefeatTimer(c.defeat2);
+  char text[256];
+  ASSERT_TRUE(Skarnel::FormatFinalScore(text, sizeof text));
+  const std::string s = text;
+  const size_t at = s.find("\ta_mission_name\t");
+  ASSERT_NE(at, std::string::npos) << s;
+  const std::string rest = s.substr(at + std::strlen("\ta_mission_name\t"));
+  EXPECT_EQ(rest.substr(rest.find('\t')), c.tail);
+
+  char small[20];
+  EXPECT_FALSE(Skarnel::FormatFinalScore(small, sizeof small));  // refused, never overrun
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppSkarnelScore,
+    ::testing::Values(ScoreCase{"Kill", 1.0f, 1.0f, 5, 0, "\tKill\tAl@1P\t5\tEmp@1 \t0\n"},
+                      ScoreCase{"Team1Timer", 0.0f, 1.0f, 0, 9, "\tCap\tAl@1P\t0\tEmp@1 \t9\n"},
+                      ScoreCase{"Team2Timer", 1.0f, -0.5f, 3, 4, "\tCap\tAl@1P\t3\tEmp@1 \t4\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- pause ----
+
+TEST_F(AppSkarnel, PauseFreezesTheGameClockWhileFramesGoOn) {
+  StartMission();
+  Side(2).SetReinforcementCount(0);
+  for (int frame = 0; frame < 30; ++frame) Frame();
+  const float missionTime = Skarnel::GetMissionTime();
+  const uint64_t systemBefore = GameState::_SystemTimeBase.Counter();
+  const int turnsBefore = counter.turns;
+
+  Skarnel::Pause();
+  // Five seconds of frames: the game clock, the turns and the match-end delay stand still.
+  for (int frame = 0; frame < 300; ++frame) Frame();
+  EXPECT_EQ(Skarnel::GetMissionTime(), missionTime);
+  EXPECT_EQ(GameState::sDeltaTime, 0.0f);
+  EXPECT_GT(GameState::sSystemDeltaTime, 0.0f);
+  EXPECT_GE(GameState::_SystemTimeBase.Counter() - systemBefore, 300 * kFrameMicros - 300);
+  EXPECT_EQ(counter.turns, turnsBefore);
+  EXPECT_FALSE(Skarnel::IsGameOver());
+
+  Skarnel::Resume();
+  Frame();
+  EXPECT_GT(Skarnel::GetMissionTime(), missionTime);
+  EXPECT_EQ(counter.turns, turnsBefore + 1);
+}
+
+// ---- attract mode ----
+
+TEST_F(AppSkarnel, AttractModeMissionEndsAfterNinetySecondsOfGameTime) {
+  gAttractMode = true;
+  StartMission();  // its first frame takes a little of the 90 s
+  EXPECT_FLOAT_EQ(Skarnel::mAttractModeTime, 90.0f - GameState::sDeltaTime);
+  for (int second = 1; second <= 89; ++second) {
+    Skarnel::Update(1.0f, 1.0f);
+    ASSERT_FALSE(Skarnel::IsGameOver()) << second;
+  }
+  EXPECT_EQ(GameState::mNextStateHash, 0u);
+  Skarnel::Update(1.0f, 1.0f);
+  EXPECT_TRUE(Skarnel::IsGameOver());
+  EXPECT_EQ(GameState::mNextStateHash, GameState::kShellHash);
+  GameState::SetState(0);
+  GameState::Update();
+  EXPECT_FALSE(gAttractMode);  // the mission's end ends attract mode
+}
+
+// ---- quitting ----
+
+TEST_F(AppSkarnel, QuittingAMetagameBattleLosesItForThePlayersSide) {
+  StartMission();
+  Skarnel::mbMetagameRules = true;
+  Skarnel::sQuitRequested = true;
+  Frame();  // the player is on side 1
+  EXPECT_TRUE(Skarnel::mLastGameResultsValid);
+  EXPECT_FALSE(Skarnel::mTeam1WonLastGame);
+  EXPECT_EQ(GameState::mNextStateHash, GameState::kShellHash);
+}
+
+// ---- value checkpoints ----
+
+std::string ReadValues(const std::filesystem::path& folder, char stream, int cycle) {
+  char name[64];
+  std::snprintf(name, sizeof name, "values_%c_%d.dat", stream, cycle);
+  VekFileZ file;
+  std::string bytes;
+  if (!file.Open((folder / name).c_str(), true)) return bytes;
+  char c;
+  while (file.ReadData(&c, 1)) bytes.push_back(c);
+  file.Close();
+  return bytes;
+}
+
+// Builds the expected bytes of a stream.
+struct Expect {
+  std::string bytes;
+  Expect& L(const char* letters) {
+    bytes += letters;
+    return *this;
+  }
+  template <class T>
+  Expect& V(T value) {
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return *this;
+  }
+};
+
+// The state machine frames every mission frame with "d", the journalled clock reading (8
+// bytes), the frame time and "e" before it, and "a" and the frame update's values after it.
+// The position of the mission frame's first value in the frame that holds dt at or after from.
+size_t MissionFrameStart(const std::string& bytes, size_t from, float dt) {
+  const std::string prefix = std::string(reinterpret_cast<const char*>(&dt), sizeof dt) + "e";
+  const size_t at = bytes.find(prefix, from);
+  return at == std::string::npos ? at : at + prefix.size();
+}
+
+TEST_F(AppSkarnel, FrameCheckpointsReachTheValueStreamInOrder) {
+  StartMission();
+  Frame();
+  const uint32_t global = 0x1234ABCDu;
+  VekRandom::_Global.SetState(global);
+  const uint32_t sim = VekRandom::_Sim.GetState();
+  const int cycle = VekValues::Cycle();
+  VekValues::Begin(kValuesWrite, kValuesWrite, kValuesOff);
+  Frame();
+  const float dt = GameState::sDeltaTime;
+  VekValues::End();
+
+  Expect mission;
+  mission.L("bcd").V(global).V(global);  // after the sound update, after the frame's start
+  mission.V(global).V(global);           // after the host's turns, after the client world
+  // The save machine's own X and Y around the interface update, then at the end.
+  mission.L("abXY").V(global).L("XY").V(global);
+  const std::string bytes = ReadValues(folder, 'f', cycle);
+  ASSERT_EQ(bytes.substr(0, 1), "d");
+  const size_t at = MissionFrameStart(bytes, 9, dt);
+  ASSERT_EQ(at, 14u);
+  EXPECT_EQ(bytes.substr(at, mission.bytes.size()), mission.bytes);
+  EXPECT_EQ(bytes.substr(at + mission.bytes.size(), 1), "a");  // the state machine again
+  // The simulation generator before the frame's one turn.
+  EXPECT_EQ(ReadValues(folder, 'l', cycle), Expect{}.V(sim).bytes);
+}
+
+TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
+  StartMission();
+  Side(1).SetReinforcementCount(0);
+  while (!Skarnel::IsGameOver()) Frame();
+  EXPECT_FLOAT_EQ(endTimer, 7.0f - GameState::sSystemDeltaTime);
+  // The end display plays for 7 s of system time; stop one frame short of its end.
+  while (endTimer > GameState::sSystemDeltaTime) Frame();
+  ASSERT_FALSE(Skarnel::sShowStats);
+
+  const uint32_t global = VekRandom::_Global.GetState();
+  const int cycle = VekValues::Cycle();
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  Frame();
+  const float dt = GameState::sDeltaTime;
+  const float systemDt = GameState::sSystemDeltaTime;
+  ASSERT_TRUE(Skarnel::sShowStats);
+  Frame();  // the statistics screen: done at once headless, back to the shell
+  VekValues::End();
+
+  // The last frame of the end display: the world stands still, the end timer runs out; the
+  // end display's finished flag passes through the journal.
+  Expect last;
+  last.L("bcd").V(global).V(global).L("XY").V(global).L("XY");
+  last.V(systemDt).V(false).L("yz").V(global);
+  const std::string bytes = ReadValues(folder, 'f', cycle);
+  const size_t first = MissionFrameStart(bytes, 0, dt);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(bytes.substr(first, last.bytes.size()), last.bytes);
+  // The statistics frame records "a" and hands over to the statistics screen.
+  const size_t second = MissionFrameStart(bytes, first + last.bytes.size(), dt);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(bytes.substr(second, 2), "aa");  // the mission's a, then the state machine's
+  EXPECT_FALSE(Skarnel::sShowStats);
+  EXPECT_EQ(GameState::mNextStateHash, GameState::kShellHash);
+}
+
+TEST_F(AppSkarnel, StatisticsScreenLeadsToTheNextMissionOfTheRotation) {
+  MissionPlayList::ClearEntries();
+  MissionPlayList::SetNextMissionHook(&Skarnel::SetNextMission);
+  MissionPlayList::AddEntry("kor2b_ctf", 1, nullptr, nullptr, -1);
+  StartMission("kor1a_con");
+  Side(2).SetReinforcementCount(0);
+  while (!Skarnel::sShowStats) Frame();
+  Frame();
+  EXPECT_EQ(GameState::mNextStateHash, GameState::kMissionHash);
+  EXPECT_STREQ(Skarnel::GetNextMission(), "kor2b_ctf");
+  MissionPlayList::SetNextMissionHook(nullptr);
+  MissionPlayList::ClearEntries();
+}
+
+// ---- names and small rules ----
+
+TEST_F(AppSkarnel, MissionNamesKeepAtMost31Characters) {
+  LogCapture log;
+  Skarnel::SetNextMission("abc");
+  EXPECT_STREQ(Skarnel::GetNextMission(), "abc");
+  EXPECT_EQ(Skarnel::GetNextMissionHash(), VekHash("abc").Get());
+  EXPECT_EQ(log.Count(), 0u);
+
+  const std::string exact(31, 'x');
+  Skarnel::SetNextMission(exact.c_str());
+  EXPECT_EQ(Skarnel::GetNextMission(), exact);
+  EXPECT_EQ(log.Count(), 0u);
+
+  const std::string longName = std::string(31, 'y') + "zzzzzzzzz";
+  Skarnel::SetNextMission(longName.c_str());
+  EXPECT_EQ(Skarnel::GetNextMission(), std::string(31, 'y'));
+  EXPECT_EQ(Skarnel::GetNextMissionHash(), VekHash(std::string(31, 'y').c_str()).Get());
+  EXPECT_TRUE(log.Contains("longer than 31 characters"));
+
+  Skarnel::SetNextMission(nullptr);
+  EXPECT_STREQ(Skarnel::GetNextMission(), "");
+  EXPECT_EQ(Skarnel::GetNextMissionHash(), 0u);
+}
+
+TEST(AppSkarnelRules, WaitNoticePulsesOncePerSecond) {
+  const struct {
+    float timer;
+    int alpha;
+  } cases[] = {{0.0f, 0}, {0.25f, 127}, {0.5f, 255}, {0.75f, 127}, {3.5f, 255}, {7.0f, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Skarnel::WaitNoticeAlpha(c.timer), c.alpha) << c.timer;
+}
+
+TEST(AppSkarnelRules, DedicatedNoticeDriftsAsATriangleWave) {
+  // A 640 x 480 screen at scale 1: W = 280, H = 100.
+  const struct {
+    float phase;
+    float px, py;
+  } cases[] = {{0.0f, 140.0f, 50.0f},    {100.0f, 40.0f, -50.0f}, {280.0f, -140.0f, -30.0f},
+               {420.0f, 0.0f, 30.0f},    {560.0f, 140.0f, 10.0f}};
+  for (const auto& c : cases) {
+    float px = 0.0f, py = 0.0f;
+    Skarnel::DedicatedMsgOffset(c.phase, c.phase, 640.0f, 480.0f, 1.0f, &px, &py);
+    EXPECT_FLOAT_EQ(px, c.px) << c.phase;
+    EXPECT_FLOAT_EQ(py, c.py) << c.phase;
+  }
+  // A screen too small for the notice keeps it centred instead of dividing by nothing.
+  float px = 1.0f, py = 1.0f;
+  Skarnel::DedicatedMsgOffset(50.0f, 50.0f, 300.0f, 200.0f, 1.0f, &px, &py);
+  EXPECT_EQ(px, 0.0f);
+  EXPECT_EQ(py, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppSkarnelConsole, DeveloperEntriesAreRegistered) {
+  // "Screenshot" runs from the console and from its key.
+  const int before = Screenshot::GetRequestCount();
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "screenshot"), 1);
+  EXPECT_EQ(Screenshot::GetRequestCount(), before + 1);
+  ASSERT_NE(VuvCommandConsole::FindKeyBinding(0x2C), nullptr);
+  EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(0x2C), "Screenshot");
+
+  // Both paths of a developer switch reach the same value; a script cannot set it.
+  const struct {
+    const char* path;
+    const char* alias;
+    bool* value;
+  } switches[] = {{"invincible", "debugmenu.invincible", &Skarnel::gInvincible},
+                  {"unlimitedammo", "debugmenu.unlimitedammo", &Skarnel::gUnlimitedAmmo}};
+  for (const auto& s : switches) {
+    *s.value = false;
+    VuvCommandConsole::Process(nullptr, (std::string(s.path) + " 1").c_str(),
+                               VuvCommandConsole::kScript);
+    EXPECT_FALSE(*s.value) << s.path;
+    EXPECT_EQ(VuvCommandConsole::Process(nullptr, (std::string(s.path) + " 1").c_str()), 1);
+    EXPECT_TRUE(*s.value) << s.path;
+    EXPECT_EQ(VuvCommandConsole::Process(nullptr, (std::string(s.alias) + " 0").c_str()), 1);
+    EXPECT_FALSE(*s.value) << s.alias;
+  }
+
+  gUpdateStatsLine = 0;
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "statsline 6"), 1);
+  EXPECT_EQ(gUpdateStatsLine, 6);
+  gUpdateStatsLine = 0;
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "CollisionTestSupport.h"
+#include "CollisionWorldFixture.h"
+
+using collision_test::VectorNear;
+using namespace collision_world_test;
+
+namespace {
+
+// A scene along the X axis at height 5: a soldier, an item, a building and a vehicle, with
+// terrain below (top at y = 0) and a water surface at y = 2.
+class CollisionQueries : public CollisionWorld {
+ protected:
+  void SetUp() override {
+    CollisionWorld::SetUp();
+    terrain =
+        Make(kCollisionTerrain, Box(200.0f, 1.0f, 200.0f), VekVector3(0.0f, -1.0f, 0.0f), 300.0f);
+    water = Make(kCollisionWater, Box(200.0f, 0.5f, 200.0f), VekVector3(0.0f, 1.5f, 0.0f), 300.0f);
+    ASSERT_TRUE(CollisionManager::SetTerrain(terrain));
+    ASSERT_TRUE(CollisionManager::SetWater(water));
+    soldier = Make(kCollisionSoft, Sphere(1.0f), VekVector3(10.0f, 5.0f, 0.0f), 1.0f, &soldierGo);
+    item = Make(kCollisionItem, Sphere(1.0f), VekVector3(20.0f, 5.0f, 0.0f), 1.0f, &itemGo);
+    building = Make(kCollisionStatic, Box(2.0f, 2.0f, 2.0f), VekVector3(30.0f, 5.0f, 0.0f), 3.5f,
+                    &buildingGo);
+    vehicle = Make(kCollisionRigid, Sphere(2.0f), VekVector3(40.0f, 5.0f, 0.0f), 2.0f, &vehicleGo);
+    ASSERT_TRUE(soldier->AddSoftToCollisionManager());
+    ASSERT_TRUE(item->AddItemToCollisionManager());
+    ASSERT_TRUE(building->AddStaticToCollisionManager());
+    ASSERT_TRUE(vehicle->AddRigidToCollisionManager());
+  }
+
+  GameObject soldierGo, itemGo, buildingGo, vehicleGo;
+  WorldObject* terrain = nullptr;
+  WorldObject* water = nullptr;
+  WorldObject* soldier = nullptr;
+  WorldObject* item = nullptr;
+  WorldObject* building = nullptr;
+  WorldObject* vehicle = nullptr;
+};
+
+TEST_F(CollisionQueries, RayHitFindsTheNearestObjectOfTheMask) {
+  const VekVector3 from(0.0f, 5.0f, 0.0f);
+  const VekVector3 to(50.0f, 5.0f, 0.0f);
+  CollisionObject* hit = reinterpret_cast<CollisionObject*>(&soldierGo);  // cleared first
+  VekVector3 normal;
+  // Mask 0 is soft, rigid, static, attached and terrain: the soldier is first.
+  EXPECT_NEAR(CollisionManager::RayHit(from, to, hit, &normal, nullptr, 0, 0, false), 9.0f / 50.0f,
+              1e-5f);
+  EXPECT_EQ(hit, soldier);
+  EXPECT_TRUE(VectorNear(normal, VekVector3(-1.0f, 0.0f, 0.0f)));
+  EXPECT_EQ(Manager().GetLastRayBody(), 0);
+
+  struct Case {
+    int32_t mask;
+    CollisionObject* expected;
+    float fraction;
+  };
+  const Case cases[] = {
+      {kCollisionItem, item, 19.0f / 50.0f},
+      {kCollisionStatic | kCollisionRigid, building, 28.0f / 50.0f},
+      {kCollisionRigid, vehicle, 38.0f / 50.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    EXPECT_NEAR(CollisionManager::RayHit(from, to, hit, nullptr, nullptr, 0, c.mask, false),
+                c.fraction, 1e-5f);
+    EXPECT_EQ(hit, c.expected);
+    EXPECT_TRUE(CollisionManager::RayTest(from, to, nullptr, 0, c.mask));
+  }
+  // Leaf patches and shields only: nothing here.
+  EXPECT_EQ(CollisionManager::RayHit(from, to, hit, nullptr, nullptr, 0,
+                                     kCollisionLeafPatch | kCollisionShield, false),
+            1.0f);
+  EXPECT_EQ(hit, nullptr);
+  EXPECT_FALSE(CollisionManager::RayTest(from, to, nullptr, 0, kCollisionLeafPatch));
+}
+
+TEST_F(CollisionQueries, TerrainAndWaterTakePartByTheMask) {
+  const VekVector3 from(-50.0f, 10.0f, 0.0f);
+  const VekVector3 to(-50.0f, -10.0f, 0.0f);
+  CollisionObject* hit = nullptr;
+  // Mask 0: the terrain, not the water above it.
+  EXPECT_TRUE(CollisionManager::RayTest(from, to, nullptr, 0, 0));
+  EXPECT_NEAR(CollisionManager::RayHit(from, to, hit, nullptr, nullptr, 0, 0, false), 0.5f, 1e-5f);
+  EXPECT_EQ(hit, terrain);
+  // With the water bit the ray stops at the surface.
+  EXPECT_NEAR(CollisionManager::RayHit(from, to, hit, nullptr, nullptr, 0,
+                                       kCollisionTerrain | kCollisionWater, false),
+              0.4f, 1e-5f);
+  EXPECT_EQ(hit, water);
+  // Water alone is never asked by RayTest.
+  EXPECT_FALSE(CollisionManager::RayTest(from, to, nullptr, 0, kCollisionWater));
+}
+
+TEST_F(CollisionQueries, IgnoredGameObjectsLetTheRayThrough) {
+  const VekVector3 from(0.0f, 5.0f, 0.0f);
+  const VekVector3 to(50.0f, 5.0f, 0.0f);
+  const GameObject* ignore[] = {&vehicleGo, &soldierGo};
+  CollisionObject* hit = nullptr;
+  EXPECT_NEAR(CollisionManager::RayHit(from, to, hit, nullptr, ignore, 2, 0, false), 28.0f / 50.0f,
+              1e-5f);
+  EXPECT_EQ(hit, building);
+  // An ignore count of 1 covers only the vehicle.
+  CollisionManager::RayHit(from, to, hit, nullptr, ignore, 1, 0, false);
+  EXPECT_EQ(hit, soldier);
+  // Objects without a game object (the terrain) are never ignored, not even by a null entry.
+  const GameObject* none[] = {nullptr};
+  EXPECT_TRUE(CollisionManager::RayTest(
+      VekVector3(0.0f, 10.0f, 0.0f), VekVector3(0.0f, -10.0f, 0.0f), none, 1, kCollisionTerrain));
+}
+
+TEST_F(CollisionQueries, ZeroLengthAndNoManagerAreNeverHits) {
+  const VekVector3 p(10.0f, 5.0f, 0.0f);  // inside the soldier
+  CollisionObject* hit = building;
+  EXPECT_EQ(CollisionManager::RayHit(p, p, hit, nullptr, nullptr, 0, 0, false), 1.0f);
+  EXPECT_EQ(hit, building);  // the segment form leaves it untouched
+  EXPECT_FALSE(CollisionManager::RayTest(p, p, nullptr, 0, 0));
+  EXPECT_EQ(CollisionManager::RayHit(p, gVectorUnitX, 0.0f, hit, nullptr, nullptr, 0, 0, false),
+            1.0f);
+  EXPECT_EQ(hit, nullptr);  // the ray form clears it first
+  EXPECT_FALSE(CollisionManager::RayTest(p, gVectorUnitX, 0.0f, nullptr, 0, 0));
+
+  objects.clear();
+  CollisionManager::Destroy();
+  GameObject* out[4];
+  hit = building;
+  const VekVector3 q(0.0f, 5.0f, 0.0f);
+  EXPECT_EQ(CollisionManager::RayHit(q, p, hit, nullptr, nullptr, 0, 0, false), 1.0f);
+  EXPECT_FALSE(CollisionManager::RayTest(q, p, nullptr, 0, 0));
+  EXPECT_EQ(CollisionManager::GetObjectsInRange(p, 50.0f, out, 4, nullptr, 0), 0);
+  EXPECT_EQ(CollisionManager::GetObjectsInRect(q, p, out, 4, nullptr, 0), 0);
+  EXPECT_EQ(CollisionManager::GetObjectsInFatRay(q, p, 5.0f, out, 4, nullptr, 0), 0);
+}
+
+TEST_F(CollisionQueries, AreaQueriesByMaskSkipAndCapacity) {
+  GameObject* out[8] = {};
+  const VekVector3 lo(0.0f, 0.0f, -5.0f);
+  const VekVector3 hi(50.0f, 10.0f, 5.0f);
+  // Mask 0 is soft, rigid and static: not the item; the terrain and water are in no list.
+  ASSERT_EQ(CollisionManager::GetObjectsInRect(lo, hi, out, 8, nullptr, 0), 3);
+  EXPECT_EQ(std::set<GameObject*>(out, out + 3),
+            (std::set<GameObject*>{&soldierGo, &vehicleGo, &buildingGo}));
+  EXPECT_EQ(CollisionManager::GetObjectsInRect(lo, hi, out, 8, nullptr, kCollisionItem), 1);
+  EXPECT_EQ(out[0], &itemGo);
+  EXPECT_EQ(CollisionManager::GetObjectsInRect(lo, hi, out, 8, &soldierGo, 0), 2);
+  EXPECT_EQ(CollisionManager::GetObjectsInRect(lo, hi, out, 2, nullptr, 0), 2);  // full: stops
+  EXPECT_EQ(CollisionManager::GetObjectsInRect(lo, hi, out, 0, nullptr, 0), 0);
+  // Range: the cube around the point.
+  EXPECT_EQ(
+      CollisionManager::GetObjectsInRange(VekVector3(30.0f, 5.0f, 0.0f), 1.0f, out, 8, nullptr, 0),
+      1);
+  EXPECT_EQ(out[0], &buildingGo);
+}
+
+TEST_F(CollisionQueries, RangeIsACubeNotASphere) {
+  GameObject near;
+  WorldObject* corner =
+      Make(kCollisionSoft, Sphere(0.5f), VekVector3(101.2f, 1.2f, 1.2f), 0.5f, &near);
+  ASSERT_TRUE(corner->AddSoftToCollisionManager());
+  GameObject* out[4] = {};
+  // 2.08 from the centre, farther than radius plus its own 0.5, yet it reaches into the
+  // cube's corner.
+  ASSERT_EQ(
+      CollisionManager::GetObjectsInRange(VekVector3(100.0f, 0.0f, 0.0f), 1.0f, out, 4, nullptr, 0),
+      1);
+  EXPECT_EQ(out[0], &near);
+}
+
+TEST_F(CollisionQueries, LeafPatchesAreCountedWithoutGameObjects) {
+  WorldObject* leaves[2] = {
+      Make(kCollisionLeafPatch, Sphere(1.0f), VekVector3(-100.0f, 0.0f, 0.0f), 3.0f),
+      Make(kCollisionLeafPatch, Sphere(1.0f), VekVector3(-104.0f, 0.0f, 0.0f), 3.0f)};
+  for (WorldObject* leaf : leaves) ASSERT_TRUE(CollisionManager::AddLeafPatchBody(leaf));
+  GameObject* out[4] = {&soldierGo, &soldierGo, &soldierGo, &soldierGo};
+  EXPECT_EQ(CollisionManager::GetObjectsInRange(VekVector3(-102.0f, 0.0f, 0.0f), 2.0f, out, 4,
+                                                nullptr, kCollisionLeafPatch),
+            2);
+  EXPECT_EQ(out[0], nullptr);
+  EXPECT_EQ(out[1], nullptr);
+  EXPECT_EQ(out[2], &soldierGo);
+  // Any other mask drops objects without a game object.
+  EXPECT_EQ(CollisionManager::GetObjectsInRange(VekVector3(-102.0f, 0.0f, 0.0f), 2.0f, out, 4,
+                                                nullptr, kCollisionLeafPatch | kCollisionSoft),
+            0);
+}
+
+TEST_F(CollisionQueries, FatRayFindsObjectsAlongTheThickSegmentByMask) {
+  GameObject* out[8] = {};
+  const VekVector3 from(0.0f, 5.0f, 3.0f);
+  const VekVector3 to(50.0f, 5.0f, 3.0f);
+  // Radius 1 reaches the vehicle (radius 2) and the building (3.5), not the soldier (1).
+  int n = CollisionManager::GetObjectsInFatRay(from, to, 1.0f, out, 8, nullptr, 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_TRUE((out[0] == &buildingGo && out[1] == &vehicleGo) ||
+              (out[0] == &vehicleGo && out[1] == &buildingGo));
+  // Radius 2.5 reaches the soldier too, and the item only with its own mask.
+  EXPECT_EQ(CollisionManager::GetObjectsInFatRay(from, to, 2.5f, out, 8, nullptr, 0), 3);
+  ASSERT_EQ(CollisionManager::GetObjectsInFatRay(from, to, 2.5f, out, 8, nullptr, kCollisionItem),
+            1);
+  EXPECT_EQ(out[0], &itemGo);
+  EXPECT_EQ(CollisionManager::GetObjectsInFatRay(from, to, 2.5f, out, 8, &vehicleGo, 0), 2);
+  EXPECT_EQ(CollisionManager::GetObjectsInFatRay(from, to, 2.5f, out, 1, nullptr, 0), 1);
+}
+
+TEST_F(CollisionQueries, ListObjectsPagesThroughStaticThenRigidBodies) {
+  WorldObject* building2 =
+      Make(kCollisionStatic, Sphere(1.0f), VekVector3(60.0f, 0.0f, 0.0f), 1.0f);
+  WorldObject* vehicle2 = Make(kCollisionRigid, Sphere(1.0f), VekVector3(70.0f, 0.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(building2->AddStaticToCollisionManager());
+  ASSERT_TRUE(vehicle2->AddRigidToCollisionManager());
+  CollisionManager::ListIterator it;
+  CollisionManager::BeginList(it);
+  CollisionObject* out[3] = {};
+  int count = 3;
+  CollisionManager::ListObjects(it, out, count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(out[0], building);
+  EXPECT_EQ(out[1], building2);
+  EXPECT_EQ(out[2], vehicle);
+  count = 3;
+  CollisionManager::ListObjects(it, out, count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(out[0], vehicle2);
+  count = 3;
+  CollisionManager::ListObjects(it, out, count);
+  EXPECT_EQ(count, 0);
+}
+
+}  // namespace

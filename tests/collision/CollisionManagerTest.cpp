@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CollisionTestSupport.h"
+#include "CollisionWorldFixture.h"
+#include "collision/TreeGrid.h"
+#include "support/LogCapture.h"
+
+using collision_test::VectorNear;
+using namespace collision_world_test;
+
+namespace {
+
+using CollisionStep = CollisionWorld;
+
+TEST_F(CollisionStep, ManagerIsATurnTaskWithAGridOverTheWorld) {
+  CollisionManager& m = Manager();
+  EXPECT_EQ(CollisionManager::GetHostInstance(), &m);
+  // The finest cell: 2048 / 64 x 0.999.
+  EXPECT_FLOAT_EQ(m.GetGrid()->GetMinCellSize(), 31.968f);
+  // Priority -10 on the main turn list, the ordnance task -60 on the turn list.
+  EXPECT_EQ(m.GetThreadList(), &Thread::CurrentTurnList());
+  EXPECT_EQ(m.GetThreadKey(), 10);
+  EXPECT_EQ(m.GetOrdnanceTask().GetThreadKey(), 60);
+  EXPECT_EQ(m.GetTerrain(), nullptr);
+  EXPECT_EQ(m.GetWater(), nullptr);
+  // Only one host world.
+  EXPECT_FALSE(CollisionManager::Create(gVectorZero, VekVector3(10.0f, 0.0f, 10.0f)));
+  ASSERT_TRUE(CollisionManager::Destroy());
+  EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
+  EXPECT_FALSE(CollisionManager::Destroy());
+  EXPECT_FALSE(CollisionManager::SetTerrain(nullptr));
+}
+
+TEST_F(CollisionStep, TwoSpheresArePushedApart) {
+  BeHost();
+  WorldObject* a = Make(kCollisionSoft, Sphere(1.0f), VekVector3(0.0f, 0.0f, 0.0f), 1.0f);
+  WorldObject* b = Make(kCollisionSoft, Sphere(1.0f), VekVector3(1.5f, 0.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(a->AddSoftToCollisionManager());
+  ASSERT_TRUE(b->AddSoftToCollisionManager());
+  // The scheduler runs the step in the turn pass.
+  Thread::UpdateAll(1.0f / 30.0f, false, false);
+  EXPECT_NEAR(b->GetPosition().x - a->GetPosition().x, 2.0f, 1e-3f);
+  EXPECT_NEAR(a->GetPosition().x + b->GetPosition().x, 1.5f, 1e-3f);  // shared evenly
+  EXPECT_EQ(a->callbacks, 1);  // one pair test a step: by address order
+  EXPECT_EQ(b->callbacks, 1);
+}
+
+// A soldier's upright cylinder walks diagonally into a static wall: the restricted sweep
+// pushes it out and the restrictor turns the rest of its way into a slide along the wall.
+TEST_F(CollisionStep, SoldierSlidesAlongAStaticBoxThroughTheRestrictor) {
+  BeHost();
+  WorldObject* wall = Make(kCollisionStatic, Box(1.0f, 2.0f, 10.0f), VekVector3(3.0f, 0.0f, 0.0f),
+                           10.3f);
+  WorldObject* soldier = Make(kCollisionSoft, Cylinder(0.5f, 2.0f), gVectorZero, 0.5f);
+  ASSERT_TRUE(wall->AddStaticToCollisionManager());
+  ASSERT_TRUE(soldier->AddSoftToCollisionManager());
+  soldier->SetPosition(VekVector3(3.0f, 0.0f, 3.0f));  // its own update moved it into the wall
+  Manager().Update(1.0f / 30.0f);
+
+  const VekVector3& p = soldier->GetPosition();
+  EXPECT_NEAR(p.x, 1.5f, 1e-3f);  // resting against the wall's face at x = 2
+  EXPECT_NEAR(p.z, 3.0f, 1e-3f);  // kept its whole way along the wall
+  EXPECT_EQ(soldier->GetStepPosition(), p);
+  EXPECT_TRUE(soldier->GetCollidedLastStep());
+  EXPECT_EQ(wall->GetPosition(), VekVector3(3.0f, 0.0f, 0.0f));  // static bodies never move
+}
+
+TEST_F(CollisionStep, ObjectsThatMovedTooFarAreNotStepped) {
+  BeHost();
+  struct Case {
+    float move;
+    bool stepped;
+  };
+  for (const Case c : {Case{100.0f, true}, Case{100.01f, false}}) {
+    SCOPED_TRACE(c.move);
+    WorldObject* object = Make(kCollisionSoft, Sphere(1.0f), VekVector3(0.0f, 0.0f, 0.0f), 60.0f);
+    ASSERT_TRUE(object->AddSoftToCollisionManager());
+    object->SetPosition(VekVector3(c.move, 0.0f, 0.0f));
+    Manager().Update(0.0f);
+    // A sweep ends a ten-thousandth of the way short: its direction is not quite unit.
+    EXPECT_NEAR(object->GetStepPosition().x, c.stepped ? c.move : 0.0f, 0.02f);
+    EXPECT_EQ(object->GetStepPosition().x == 0.0f, !c.stepped);
+    ASSERT_TRUE(object->RemoveFromCollisionManager());
+  }
+}
+
+TEST_F(CollisionStep, AnObjectWithoutSizeIsRefusedWithAWarning) {
+  BeHost();
+  WorldObject* point = Make(kCollisionSoft, Sphere(1.0f), gVectorZero, 0.0f);
+  ASSERT_TRUE(point->AddSoftToCollisionManager());
+  point->SetPosition(VekVector3(1.0f, 0.0f, 0.0f));
+  LogCapture log;
+  Manager().Update(0.0f);
+  EXPECT_TRUE(log.Contains("has no size"));
+  EXPECT_EQ(point->GetStepPosition(), gVectorZero);
+}
+
+// Offline, soft bodies meet each other only near a camera.
+TEST_F(CollisionStep, OfflineSoftBodiesMeetOnlyNearACamera) {
+  WorldObject* a = Make(kCollisionSoft, Sphere(1.0f), VekVector3(500.0f, 0.0f, 0.0f), 1.0f);
+  WorldObject* b = Make(kCollisionSoft, Sphere(1.0f), VekVector3(501.0f, 0.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(a->AddSoftToCollisionManager());
+  ASSERT_TRUE(b->AddSoftToCollisionManager());
+  PutCamera(VekVector3(0.0f, 0.0f, 0.0f));
+  Manager().Update(0.0f);
+  EXPECT_EQ(a->GetPosition().x, 500.0f);
+  EXPECT_EQ(b->GetPosition().x, 501.0f);
+
+  PutCamera(VekVector3(500.0f, 0.0f, 59.0f));
+  Manager().Update(0.0f);
+  EXPECT_NEAR(b->GetPosition().x - a->GetPosition().x, 2.0f, 1e-3f);
+}
+
+TEST_F(CollisionStep, TerrainDecidesTheStepDivisor) {
+  VuvTerrain::_bEnable = false;
+  Manager().Update(0.0f);
+  EXPECT_EQ(Manager().GetStepDivisor(), 1);
+  EXPECT_EQ(Manager().GetStepCounter(), 0);
+  VuvTerrain::_bEnable = true;
+  Manager().Update(0.0f);
+  EXPECT_EQ(Manager().GetStepDivisor(), 2);
+  EXPECT_EQ(Manager().GetStepCounter(), 1);
+  Manager().Update(0.0f);
+  EXPECT_EQ(Manager().GetStepCounter(), 0);
+}
+
+// A contact callback that removes objects while the step runs: the step carries on with the
+// next node, and no removed object is touched again.
+WorldObject* gVictim = nullptr;
+void RemoveVictim(WorldObject*, CollisionObject*) {
+  if (gVictim != nullptr) {
+    gVictim->RemoveFromCollisionManager();
+    gVictim = nullptr;
+  }
+}
+
+TEST_F(CollisionStep, RemovalDuringTheStepIsSafe) {
+  BeHost();
+  // The wall removes the soldier that hits it, and the soldier listed after it too.
+  WorldObject* wall = Make(kCollisionStatic, Box(1.0f, 2.0f, 10.0f), VekVector3(3.0f, 0.0f, 0.0f),
+                           10.3f);
+  WorldObject* first = Make(kCollisionSoft, Sphere(0.5f), gVectorZero, 0.5f);
+  WorldObject* second = Make(kCollisionSoft, Sphere(0.5f), VekVector3(0.0f, 0.0f, 20.0f), 0.5f);
+  WorldObject* third = Make(kCollisionSoft, Sphere(0.5f), VekVector3(0.0f, 0.0f, -20.0f), 0.5f);
+  ASSERT_TRUE(wall->AddStaticToCollisionManager());
+  for (WorldObject* o : {first, second, third}) ASSERT_TRUE(o->AddSoftToCollisionManager());
+  wall->onContact = [](WorldObject*, CollisionObject* other) {
+    other->RemoveFromCollisionManager();
+    RemoveVictim(nullptr, nullptr);
+  };
+  gVictim = second;
+  first->SetPosition(VekVector3(2.0f, 0.0f, 0.0f));
+  third->SetPosition(VekVector3(0.0f, 0.0f, -19.0f));
+  Manager().Update(0.0f);
+  EXPECT_FALSE(first->IsInCollisionList());
+  EXPECT_FALSE(second->IsInCollisionList());
+  // The third was still stepped.
+  EXPECT_TRUE(VectorNear(third->GetStepPosition(), VekVector3(0.0f, 0.0f, -19.0f), 1e-3f));
+  EXPECT_EQ(Manager().GetList(kCollisionSoft)->GetCount(), 1);
+}
+
+TEST_F(CollisionStep, RemovalByType) {
+  WorldObject* soft = Make(kCollisionSoft, Sphere(1.0f), gVectorZero, 1.0f);
+  ASSERT_TRUE(soft->AddSoftToCollisionManager());
+  // A listed object whose type was cleared is taken out of the grid but stays linked.
+  soft->SetCollisionType(kCollisionNone);
+  EXPECT_FALSE(CollisionManager::RemoveBody(soft));
+  EXPECT_TRUE(soft->IsInCollisionList());
+  EXPECT_FALSE(soft->GetGridEntry().IsFiled());
+  soft->SetCollisionType(kCollisionSoft);
+  EXPECT_TRUE(CollisionManager::RemoveBody(soft));
+  EXPECT_FALSE(soft->IsInCollisionList());
+
+  // A deactivated item leaves its list but stays in the grid; other kinds stay listed.
+  WorldObject* item = Make(kCollisionItem, Sphere(1.0f), gVectorZero, 1.0f);
+  ASSERT_TRUE(item->AddItemToCollisionManager());
+  EXPECT_TRUE(CollisionManager::DeactivateItem(item));
+  EXPECT_FALSE(item->IsInCollisionList());
+  EXPECT_TRUE(item->GetGridEntry().IsFiled());
+  EXPECT_FALSE(CollisionManager::DeactivateItem(item));
+  // Removing the unlisted item still takes it out of the grid.
+  EXPECT_FALSE(CollisionManager::RemoveBody(item));
+  EXPECT_FALSE(item->GetGridEntry().IsFiled());
+
+  WorldObject* building = Make(kCollisionStatic, Sphere(1.0f), gVectorZero, 1.0f);
+  ASSERT_TRUE(building->AddStaticToCollisionManager());
+  EXPECT_TRUE(CollisionManager::DeactivateItem(building));
+  EXPECT_TRUE(building->IsInCollisionList());
+}
+
+// An object leaves the world that holds it, even with no world current.
+TEST_F(CollisionStep, ObjectsLeaveTheirOwnWorld) {
+  Thread::EnterClient();
+  ASSERT_TRUE(CollisionManager::CreateClient());
+  Thread::LeaveClient();
+  CollisionManager* client = CollisionManager::GetClientInstance();
+  CollisionManager::EnterClient();
+  WorldObject* copy = Make(kCollisionSoft, Sphere(1.0f), gVectorZero, 1.0f);
+  ASSERT_TRUE(copy->AddSoftToCollisionManager());
+  CollisionManager::LeaveClient();
+  ASSERT_TRUE(CollisionManager::Destroy());
+  ASSERT_EQ(CollisionManager::GetInstance(), nullptr);
+  EXPECT_TRUE(copy->RemoveFromCollisionManager());
+  EXPECT_FALSE(copy->GetGridEntry().IsFiled());
+  EXPECT_EQ(client->GetList(kCollisionSoft)->GetCount(), 0);
+}
+
+class TestOrdnance : public Ordnance {
+ public:
+  bool CheckCollision() override { return alive; }
+  void KillOrdnance() override {
+    ++kills;
+    CollisionManager::RemoveOrdnance(this);
+  }
+  bool alive = true;
+  int kills = 0;
+};
+
+TEST_F(CollisionStep, OrdnanceTaskKillsSpentOrdnance) {
+  TestOrdnance flying;
+  TestOrdnance spent;
+  spent.alive = false;
+  ASSERT_TRUE(CollisionManager::AddOrdnance(&flying));
+  ASSERT_TRUE(CollisionManager::AddOrdnance(&spent));
+  EXPECT_FALSE(CollisionManager::AddOrdnance(&spent));
+  Thread::UpdateAll(1.0f / 30.0f, false, false);
+  EXPECT_EQ(flying.kills, 0);
+  EXPECT_EQ(spent.kills, 1);
+  EXPECT_EQ(Manager().GetOrdnanceCount(), 1);
+  EXPECT_FALSE(CollisionManager::RemoveOrdnance(&spent));
+  EXPECT_TRUE(CollisionManager::RemoveOrdnance(&flying));
+}
+
+// Host and client worlds each have their own manager; the world switch picks the current one.
+TEST_F(CollisionStep, HostAndClientWorldsAreSwitched) {
+  WorldObject* terrain = Make(kCollisionTerrain, Box(100.0f, 1.0f, 100.0f),
+                              VekVector3(0.0f, -1.0f, 0.0f), 150.0f);
+  ASSERT_TRUE(CollisionManager::SetTerrain(terrain));
+  CollisionManager* host = CollisionManager::GetInstance();
+
+  Thread::EnterClient();
+  ASSERT_TRUE(CollisionManager::CreateClient());
+  CollisionManager* client = CollisionManager::GetClientInstance();
+  ASSERT_NE(client, host);
+  EXPECT_EQ(client->GetTerrain(), terrain);  // shares the host's terrain
+  EXPECT_EQ(client->GetThreadList(), &Thread::ClientTurnList());
+  EXPECT_EQ(CollisionManager::GetInstance(), host);  // not current until the switch
+
+  CollisionManager::EnterClient();
+  EXPECT_EQ(CollisionManager::GetInstance(), client);
+  WorldObject* copy = Make(kCollisionSoft, Sphere(1.0f), VekVector3(10.0f, 5.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(copy->AddSoftToCollisionManager());
+  EXPECT_EQ(client->GetList(kCollisionSoft)->GetCount(), 1);
+  EXPECT_EQ(host->GetList(kCollisionSoft)->GetCount(), 0);
+  CollisionObject* hit = nullptr;
+  const VekVector3 from(0.0f, 5.0f, 0.0f);
+  const VekVector3 to(20.0f, 5.0f, 0.0f);
+  EXPECT_LT(CollisionManager::RayHit(from, to, hit, nullptr, nullptr, 0, 0, false), 1.0f);
+  EXPECT_EQ(hit, copy);
+
+  CollisionManager::LeaveClient();
+  Thread::LeaveClient();
+  EXPECT_EQ(CollisionManager::GetInstance(), host);
+  EXPECT_EQ(CollisionManager::RayHit(from, to, hit, nullptr, nullptr, 0, 0, false), 1.0f);
+  // Removal from the host world still finds the client object's own world.
+  EXPECT_TRUE(copy->RemoveFromCollisionManager());
+  EXPECT_EQ(client->GetList(kCollisionSoft)->GetCount(), 0);
+  EXPECT_FALSE(copy->GetGridEntry().IsFiled());
+
+  // Destroying the client world while it is current falls back to the host.
+  CollisionManager::EnterClient();
+  {
+    LogCapture log;
+    EXPECT_FALSE(CollisionManager::CreateClient());  // only one client world
+    EXPECT_EQ(log.Count(), 1u);
+  }
+  ASSERT_TRUE(CollisionManager::DestroyClient());
+  EXPECT_EQ(CollisionManager::GetInstance(), host);
+  EXPECT_EQ(CollisionManager::GetClientInstance(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using collision_world_test::CollisionWorld;
+
+// The network game switches the collision world and its contact scratch together: each
+// world steps its own objects, and the host's last contact survives a client step.
+TEST_F(CollisionWorld, EachWorldStepsItsOwnObjectsWithItsOwnScratch) {
+  BeHost();
+  WorldObject* hostA = Make(kCollisionSoft, Sphere(1.0f), VekVector3(0.0f, 0.0f, 0.0f), 1.0f);
+  WorldObject* hostB = Make(kCollisionSoft, Sphere(1.0f), VekVector3(1.8f, 0.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(hostA->AddSoftToCollisionManager());
+  ASSERT_TRUE(hostB->AddSoftToCollisionManager());
+  CollisionManager* host = CollisionManager::GetInstance();
+  host->Update(0.0f);
+  const CollisionResult hostContact = CollisionModel::sCollisionResult;
+  EXPECT_NEAR(hostContact.depth, 0.2f, 1e-5f);
+
+  Thread::EnterClient();
+  ASSERT_TRUE(CollisionManager::CreateClient());
+  CollisionManager::EnterClient();
+  CollisionModel::EnterClient();
+  CollisionPrimitive::EnterClient();
+  WorldObject* clientA = Make(kCollisionSoft, Sphere(1.0f), VekVector3(0.0f, 0.0f, 0.0f), 1.0f);
+  WorldObject* clientB = Make(kCollisionSoft, Sphere(1.0f), VekVector3(1.0f, 0.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(clientA->AddSoftToCollisionManager());
+  ASSERT_TRUE(clientB->AddSoftToCollisionManager());
+  const VekVector3 hostBBefore = hostB->GetPosition();
+  // The client world's turn pass runs the client manager only.
+  Thread::UpdateAll(1.0f / 30.0f, false, false);
+  EXPECT_NEAR(CollisionModel::sCollisionResult.depth, 1.0f, 1e-5f);
+  EXPECT_NEAR(clientB->GetPosition().x - clientA->GetPosition().x, 2.0f, 1e-3f);
+  EXPECT_EQ(hostB->GetPosition(), hostBBefore);
+
+  CollisionPrimitive::LeaveClient();
+  CollisionModel::LeaveClient();
+  CollisionManager::LeaveClient();
+  Thread::LeaveClient();
+  EXPECT_EQ(CollisionManager::GetInstance(), host);
+  EXPECT_EQ(CollisionModel::sCollisionResult.depth, hostContact.depth);
+  EXPECT_EQ(CollisionModel::sCollisionResult.normal, hostContact.normal);
+}
+
+}  // namespace
