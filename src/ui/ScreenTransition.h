@@ -5,4 +5,7 @@
 class ScreenTransition {
  public:
   static void Update(float systemDeltaTime);
+  // Per state: made at set-up, gone at tear-down.
+  static void Create();
+  static void Destroy();
 };
