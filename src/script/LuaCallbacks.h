@@ -62,6 +62,8 @@ class Lua_Callbacks {
     uint32_t (*currentState)() = nullptr;     // the game state's name hash; 0 for none
     void (*requestState)(uint32_t hash) = nullptr;
     int (*teamPreference)(int localUser) = nullptr;  // 1 or 2; 1 without a hook
+    // Sets both reinforcement counts of a team (the match rules check the index).
+    void (*setReinforcementCount)(int team, int count) = nullptr;
   };
   static void SetHooks(const Hooks& hooks);
   static const Hooks& GetHooks();
@@ -96,6 +98,7 @@ class Lua_Callbacks {
 
   // Mission table.
   static int ReadDataFile(lua_State* L);
+  static int SetReinforcementCount(lua_State* L);
 
   // General table.
   static int ScriptCB_SetMissionNames(lua_State* L);
