@@ -66,6 +66,13 @@ void SetTableFieldTrue(lua_State* L, const char* table, const char* field) {
 
 uint32_t CurrentState() { return GameState::GetState(); }
 
+// The legal screen shows once per run: "/nointro" or a first answer mark it shown.
+bool ShouldShowLegal() {
+  if (gCommandLine.ShellLoop.sLegalShowtype == 2) return false;
+  gCommandLine.ShellLoop.sLegalShowtype = 2;
+  return true;
+}
+
 void SetReinforcementCount(int team, int count) {
   Team* side = TeamManager::GetTeam(team);
   VEK_FAIL_COND(!side, "SetReinforcementCount: no team %d", team);
@@ -115,6 +122,7 @@ void ShellLoop::InstallScriptHooks() {
   hooks.readDataFile = ReadLevelFile;
   hooks.currentState = CurrentState;
   hooks.setReinforcementCount = SetReinforcementCount;
+  hooks.shouldShowLegal = ShouldShowLegal;
   hooks.requestState = GameState::SetState;
   Lua_Callbacks::SetHooks(hooks);
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);

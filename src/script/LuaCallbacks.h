@@ -64,6 +64,8 @@ class Lua_Callbacks {
     int (*teamPreference)(int localUser) = nullptr;  // 1 or 2; 1 without a hook
     // Sets both reinforcement counts of a team (the match rules check the index).
     void (*setReinforcementCount)(int team, int count) = nullptr;
+    // True unless the legal screen was shown this run; a true answer marks it shown.
+    bool (*shouldShowLegal)() = nullptr;
   };
   static void SetHooks(const Hooks& hooks);
   static const Hooks& GetHooks();
@@ -103,6 +105,7 @@ class Lua_Callbacks {
   // General table.
   static int ScriptCB_SetMissionNames(lua_State* L);
   static int ScriptCB_EnterMission(lua_State* L);
+  static int ScriptCB_ShouldShowLegal(lua_State* L);
   static int ScriptCB_QuitToShell(lua_State* L);
   static int ScriptCB_QuitToWindows(lua_State* L);
 

@@ -40,6 +40,8 @@ void RequestState(uint32_t hash) { gHooks.requestedStates.push_back(hash); }
 int TeamPreference(int) { return 2; }
 std::vector<std::pair<int, int>> gReinforcements;
 void RecordReinforcements(int team, int count) { gReinforcements.emplace_back(team, count); }
+int gLegalAnswers = 0;
+bool ShouldShowLegal() { return gLegalAnswers++ == 0; }
 void RecordNextMission(const char* name) { gHooks.nextMissions.push_back(name); }
 
 class ScriptLuaCallbacks : public ::testing::Test {
@@ -52,6 +54,8 @@ class ScriptLuaCallbacks : public ::testing::Test {
     hooks.requestState = RequestState;
     hooks.teamPreference = TeamPreference;
     hooks.setReinforcementCount = RecordReinforcements;
+    hooks.shouldShowLegal = ShouldShowLegal;
+    gLegalAnswers = 0;
     gReinforcements.clear();
     Lua_Callbacks::SetHooks(hooks);
     MissionPlayList::SetNextMissionHook(RecordNextMission);
@@ -215,6 +219,13 @@ TEST_F(ScriptLuaCallbacks, SetReinforcementCountReachesTheMatchRules) {
   Lua_Callbacks::InitMission(L);
   EXPECT_TRUE(Run("SetReinforcementCount(1, 150) SetReinforcementCount(2, 0.9)"));
   EXPECT_EQ(gReinforcements, (std::vector<std::pair<int, int>>{{1, 150}, {2, 0}}));
+}
+
+TEST_F(ScriptLuaCallbacks, ShouldShowLegalAnswersOnce) {
+  Lua_Callbacks::Init(L);
+  EXPECT_TRUE(Run("first = ScriptCB_ShouldShowLegal() second = ScriptCB_ShouldShowLegal()"));
+  EXPECT_EQ(Number("first"), 1.0);
+  EXPECT_TRUE(IsNil("second"));
 }
 
 TEST_F(ScriptLuaCallbacks, ReadDataFileBoundsNamesAndSubLevels) {
