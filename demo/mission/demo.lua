@@ -1,10 +1,13 @@
--- The demo mission.
+-- The demo mission: two sides, one of which has no reinforcements left, so the match ends
+-- by its own rule a short while after it starts.
 function ScriptPreInit()
   print("demo: pre-init")
 end
 
 function ScriptInit()
   print("demo: init")
+  SetReinforcementCount(1, 100)
+  SetReinforcementCount(2, 0)
 end
 
 function ScriptPostLoad()

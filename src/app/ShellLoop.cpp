@@ -19,6 +19,7 @@
 #include "core/VekValues.h"
 #include "net/transport/MissionPlayList.h"
 #include "script/LuaCallbacks.h"
+#include "rules/TeamManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
@@ -65,6 +66,19 @@ void SetTableFieldTrue(lua_State* L, const char* table, const char* field) {
 
 uint32_t CurrentState() { return GameState::GetState(); }
 
+// The legal screen shows once per run: "/nointro" or a first answer mark it shown.
+bool ShouldShowLegal() {
+  if (gCommandLine.ShellLoop.sLegalShowtype == 2) return false;
+  gCommandLine.ShellLoop.sLegalShowtype = 2;
+  return true;
+}
+
+void SetReinforcementCount(int team, int count) {
+  Team* side = TeamManager::GetTeam(team);
+  VEK_FAIL_COND(!side, "SetReinforcementCount: no team %d", team);
+  side->SetReinforcementCount(count);
+}
+
 }  // namespace
 
 // ---- default services: the real subsystems ----
@@ -107,6 +121,8 @@ void ShellLoop::InstallScriptHooks() {
   Lua_Callbacks::Hooks hooks = Lua_Callbacks::GetHooks();
   hooks.readDataFile = ReadLevelFile;
   hooks.currentState = CurrentState;
+  hooks.setReinforcementCount = SetReinforcementCount;
+  hooks.shouldShowLegal = ShouldShowLegal;
   hooks.requestState = GameState::SetState;
   Lua_Callbacks::SetHooks(hooks);
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);

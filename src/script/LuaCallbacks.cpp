@@ -142,6 +142,16 @@ int Lua_Callbacks::ScriptCB_EnterMission(lua_State* L) {
   return 0;
 }
 
+// True (1) unless the legal screen was shown this run; nil otherwise.
+int Lua_Callbacks::ScriptCB_ShouldShowLegal(lua_State* L) {
+  if (sHooks.shouldShowLegal && sHooks.shouldShowLegal()) {
+    lua_pushnumber(L, 1);
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
 // ---- quitting ----
 
 int Lua_Callbacks::ScriptCB_QuitToShell(lua_State*) {

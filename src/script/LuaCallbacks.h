@@ -62,6 +62,10 @@ class Lua_Callbacks {
     uint32_t (*currentState)() = nullptr;     // the game state's name hash; 0 for none
     void (*requestState)(uint32_t hash) = nullptr;
     int (*teamPreference)(int localUser) = nullptr;  // 1 or 2; 1 without a hook
+    // Sets both reinforcement counts of a team (the match rules check the index).
+    void (*setReinforcementCount)(int team, int count) = nullptr;
+    // True unless the legal screen was shown this run; a true answer marks it shown.
+    bool (*shouldShowLegal)() = nullptr;
   };
   static void SetHooks(const Hooks& hooks);
   static const Hooks& GetHooks();
@@ -96,10 +100,12 @@ class Lua_Callbacks {
 
   // Mission table.
   static int ReadDataFile(lua_State* L);
+  static int SetReinforcementCount(lua_State* L);
 
   // General table.
   static int ScriptCB_SetMissionNames(lua_State* L);
   static int ScriptCB_EnterMission(lua_State* L);
+  static int ScriptCB_ShouldShowLegal(lua_State* L);
   static int ScriptCB_QuitToShell(lua_State* L);
   static int ScriptCB_QuitToWindows(lua_State* L);
 

@@ -41,6 +41,15 @@ std::span<const Lua_Callbacks::Row> Lua_Callbacks::MissionTable() {
 
 void Lua_Callbacks::InitMission(lua_State* L) { RegisterTable(L, MissionTable()); }
 
+// (team, count): both reinforcement counts of the team. The dedicated auto-net host's
+// override of the counts comes with the network session set-up.
+int Lua_Callbacks::SetReinforcementCount(lua_State* L) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  const int count = ToInteger(lua_tonumber(L, 2));
+  if (GetHooks().setReinforcementCount) GetHooks().setReinforcementCount(team, count);
+  return 0;
+}
+
 int Lua_Callbacks::ReadDataFile(lua_State* L) {
   const int count = lua_gettop(L);
   if (count < 1 || !lua_isstring(L, 1)) return 0;

@@ -38,6 +38,10 @@ void RecordReadDataFile(const char* name, const uint32_t* subLevels, uint32_t co
 uint32_t CurrentState() { return gHooks.state; }
 void RequestState(uint32_t hash) { gHooks.requestedStates.push_back(hash); }
 int TeamPreference(int) { return 2; }
+std::vector<std::pair<int, int>> gReinforcements;
+void RecordReinforcements(int team, int count) { gReinforcements.emplace_back(team, count); }
+int gLegalAnswers = 0;
+bool ShouldShowLegal() { return gLegalAnswers++ == 0; }
 void RecordNextMission(const char* name) { gHooks.nextMissions.push_back(name); }
 
 class ScriptLuaCallbacks : public ::testing::Test {
@@ -49,6 +53,10 @@ class ScriptLuaCallbacks : public ::testing::Test {
     hooks.currentState = CurrentState;
     hooks.requestState = RequestState;
     hooks.teamPreference = TeamPreference;
+    hooks.setReinforcementCount = RecordReinforcements;
+    hooks.shouldShowLegal = ShouldShowLegal;
+    gLegalAnswers = 0;
+    gReinforcements.clear();
     Lua_Callbacks::SetHooks(hooks);
     MissionPlayList::SetNextMissionHook(RecordNextMission);
     MissionPlayList::ClearEntries();
@@ -205,6 +213,19 @@ TEST_F(ScriptLuaCallbacks, ReadDataFileNamesFileAndSubLevels) {
   gKRVCurrentLevel = -1;
   EXPECT_TRUE(Run("ReadDataFile('DMO/dmo1_H.lvl')"));  // the variant, any case
   EXPECT_EQ(gKRVCurrentLevel, 0);
+}
+
+TEST_F(ScriptLuaCallbacks, SetReinforcementCountReachesTheMatchRules) {
+  Lua_Callbacks::InitMission(L);
+  EXPECT_TRUE(Run("SetReinforcementCount(1, 150) SetReinforcementCount(2, 0.9)"));
+  EXPECT_EQ(gReinforcements, (std::vector<std::pair<int, int>>{{1, 150}, {2, 0}}));
+}
+
+TEST_F(ScriptLuaCallbacks, ShouldShowLegalAnswersOnce) {
+  Lua_Callbacks::Init(L);
+  EXPECT_TRUE(Run("first = ScriptCB_ShouldShowLegal() second = ScriptCB_ShouldShowLegal()"));
+  EXPECT_EQ(Number("first"), 1.0);
+  EXPECT_TRUE(IsNil("second"));
 }
 
 TEST_F(ScriptLuaCallbacks, ReadDataFileBoundsNamesAndSubLevels) {

@@ -43,7 +43,7 @@ inline constexpr Lua_Callbacks::Row kGeneralTable[Lua_Callbacks::kGeneralRows] =
     {"ScriptCB_WasSplitscreen", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_SetQuitPlayer", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_GetQuitPlayer", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_ShouldShowLegal", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_ShouldShowLegal", &Lua_Callbacks::ScriptCB_ShouldShowLegal},
     {"ScriptCB_ShouldShowDemoPostscreen", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IsCurProfileDirty", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IsProfileDirty", &Lua_Callbacks::NotBuilt},

@@ -28,7 +28,7 @@ inline constexpr Lua_Callbacks::Row kMissionTable[Lua_Callbacks::kMissionRows] =
     {"SetTeamAsNeutral", &Lua_Callbacks::NotBuilt},
     {"SetTeamAsFriend", &Lua_Callbacks::NotBuilt},
     {"SetUnitCount", &Lua_Callbacks::NotBuilt},
-    {"SetReinforcementCount", &Lua_Callbacks::NotBuilt},
+    {"SetReinforcementCount", &Lua_Callbacks::SetReinforcementCount},
     {"AddUnitClass", &Lua_Callbacks::NotBuilt},
     {"SetHeroClass", &Lua_Callbacks::NotBuilt},
     {"ActivateBonus", &Lua_Callbacks::NotBuilt},
