@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "LevelFixture.h"
+#include "app/DownloadableContent.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
+#include "app/PlayerProfile.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
 #include "core/GameMemory.h"
@@ -17,12 +20,11 @@
 #include "core/VekJournal.h"
 #include "core/VekRandom.h"
 #include "entity/ClassRegistry.h"
+#include "level/LevelWriter.h"
 #include "render/VuvRegionFactory.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
 #include "script/ScriptChunkFixture.h"
-#include "LevelFixture.h"
-#include "level/LevelWriter.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -59,6 +61,9 @@ class AppGameStateSetup : public ::testing::Test {
   void SetUp() override {
     GameState::OneTimeInit();  // the golden orders below are those of a later entry
     LuaHelper::UseEngineMemory();
+    // No player profile and no add-on mission: their steps do not run.
+    PlayerProfile::SetCurProfile(-1);
+    DownloadableContent::Reset();
     gSteps.clear();
     gLevelResults.clear();
     gLevelScripts.clear();
