@@ -45,12 +45,12 @@ class Body : public CollisionObject {
   VekMatrix mMatrix;
 };
 
-// The floor over x, z in [0, 100], facing up, vertices shared between quads.
+// The floor over x, z in [-50, 50], facing up, vertices shared between quads.
 CollisionMeshSource Floor() {
   CollisionMeshSource s{"benchfloor", {}, {}};
   const int n = kFloorSide + 1;
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) s.vertices.emplace_back(float(i), 0.0f, float(j));
+    for (int j = 0; j < n; ++j) s.vertices.emplace_back(float(i - 50), 0.0f, float(j - 50));
   }
   for (int i = 0; i < kFloorSide; ++i) {
     for (int j = 0; j < kFloorSide; ++j) {
@@ -74,7 +74,7 @@ struct FloorScene {
     CollisionMesh::Read(chunk);
     const CollisionMesh* mesh = CollisionMesh::Find(VekHash("benchfloor").Get());
     floorModel.AddBody(new CollisionBodyMesh(mesh, "floor", gMatrixIdentity, 0));
-    floor = std::make_unique<Body>(&floorModel, VekVector3(50.0f, 0.0f, 50.0f), 71.0f);
+    floor = std::make_unique<Body>(&floorModel, gVectorZero, 71.0f);
     floor->AddStaticToCollisionManager();
 
     CollisionPrimitive sphere;
@@ -82,7 +82,7 @@ struct FloorScene {
     softModel.AddBody(new CollisionBodyPrimitive(sphere, "soldier", gMatrixIdentity, 0));
     // 25 x 20 objects 4 units apart, sunk 0.05 into the floor.
     for (int k = 0; k < kObjects; ++k) {
-      const VekVector3 p(2.0f + 4.0f * float(k % 25), 0.45f, 2.0f + 4.0f * float(k / 25));
+      const VekVector3 p(-48.0f + 4.0f * float(k % 25), 0.45f, -48.0f + 4.0f * float(k / 25));
       soft.push_back(std::make_unique<Body>(&softModel, p, 0.5f));
       soft.back()->AddSoftToCollisionManager();
     }
@@ -113,6 +113,13 @@ void BM_CollisionStepOnMeshFloor(benchmark::State& state) {
     }
     sign = -sign;
     CollisionManager::GetInstance()->Update(1.0f / 30.0f);
+  }
+  // Every step must have met the floor: the objects stand on it, not sunk into it.
+  for (auto& o : scene.soft) {
+    if (o->GetPosition().y < 0.499f) {
+      state.SkipWithError("an object did not meet the floor");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kObjects);
   state.counters["per_object"] = benchmark::Counter(
