@@ -232,6 +232,46 @@ TEST_F(CollisionStep, RemovalDuringTheStepIsSafe) {
   EXPECT_EQ(Manager().GetList(kCollisionSoft)->GetCount(), 1);
 }
 
+// The candidate under test removed by the contact it reports: its slot is cleared, so the
+// rest of the sweep never tests it again.
+TEST_F(CollisionStep, RemovingTheCandidateUnderTestClearsItsSlot) {
+  BeHost();
+  // An item beside the first half of the soldier's way, 0.2 into its reach: soft and item do
+  // not push each other, so every sweep step along it would report a contact again.
+  WorldObject* item = Make(kCollisionItem, Box(2.5f, 1.0f, 0.3f), VekVector3(-2.5f, 0.0f, 0.6f),
+                           2.8f);
+  WorldObject* soldier = Make(kCollisionSoft, Sphere(0.5f), VekVector3(-5.0f, 0.0f, 0.0f), 0.5f);
+  ASSERT_TRUE(item->AddItemToCollisionManager());
+  ASSERT_TRUE(soldier->AddSoftToCollisionManager());
+  soldier->onContact = [](WorldObject*, CollisionObject* other) {
+    other->RemoveFromCollisionManager();
+  };
+  soldier->SetPosition(VekVector3(5.0f, 0.0f, 0.0f));  // ten units: about twenty steps
+  Manager().Update(0.0f);
+  EXPECT_EQ(soldier->callbacks, 1);
+  EXPECT_EQ(item->callbacks, 1);
+  EXPECT_FALSE(item->IsInCollisionList());
+  EXPECT_TRUE(VectorNear(soldier->GetStepPosition(), VekVector3(5.0f, 0.0f, 0.0f), 1e-2f));
+}
+
+// An object built with type 0 (a debris chunk before its registration) that is removed, or
+// destroyed, without ever being registered: nothing happens.
+TEST_F(CollisionStep, RemovingAnUnregisteredObjectIsHarmless) {
+  WorldObject* listed = Make(kCollisionSoft, Sphere(1.0f), gVectorZero, 1.0f);
+  ASSERT_TRUE(listed->AddSoftToCollisionManager());
+  WorldObject* chunk = Make(kCollisionNone, Sphere(1.0f), gVectorZero, 1.0f);
+  LogCapture log;
+  EXPECT_FALSE(CollisionManager::RemoveBody(chunk));
+  EXPECT_FALSE(chunk->RemoveFromCollisionManager());
+  EXPECT_FALSE(chunk->IsInCollisionList());
+  EXPECT_FALSE(chunk->GetGridEntry().IsFiled());
+  EXPECT_EQ(chunk->GetCollisionType(), kCollisionNone);
+  objects.pop_back();  // the destructor removes it once more
+  EXPECT_EQ(Manager().GetList(kCollisionSoft)->GetCount(), 1);
+  EXPECT_TRUE(listed->GetGridEntry().IsFiled());
+  EXPECT_EQ(log.Count(), 0u);
+}
+
 TEST_F(CollisionStep, RemovalByType) {
   WorldObject* soft = Make(kCollisionSoft, Sphere(1.0f), gVectorZero, 1.0f);
   ASSERT_TRUE(soft->AddSoftToCollisionManager());
