@@ -122,8 +122,9 @@ void BM_CollisionStepOnMeshFloor(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kObjects);
-  state.counters["per_object"] = benchmark::Counter(
-      double(kObjects), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_object"] =
+      benchmark::Counter(double(kObjects), benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CollisionStepOnMeshFloor)->Unit(benchmark::kMicrosecond);
 
