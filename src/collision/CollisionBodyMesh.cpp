@@ -5,7 +5,6 @@
 #include "collision/CollisionObject.h"
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHash.h"
-#include "core/VekNotBuilt.h"
 
 CollisionBodyMesh::CollisionBodyMesh(const CollisionMesh* mesh, const char* name,
                                      const VekMatrix& matrix, uint32_t parentKey)
@@ -59,6 +58,5 @@ bool CollisionBodyMesh::CollideTerrain(const VekMatrix& world, VekVector3& norma
 }
 
 void CollisionBodyMesh::Render(const VekMatrix& world) const {
-  (void)world;
-  VEK_NOT_BUILT("collision debug drawing");
+  if (mMesh) mMesh->Render(world);
 }

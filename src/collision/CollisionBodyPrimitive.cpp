@@ -10,7 +10,6 @@
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "core/VekNotBuilt.h"
 
 constinit VekHashTable<CollisionBodyPrimitive::kRegistrySlots> CollisionBodyPrimitive::_HashTable;
 
@@ -66,10 +65,7 @@ bool CollisionBodyPrimitive::CollideTerrain(const VekMatrix& world, VekVector3& 
   return mPrimitive.CollideTerrain(world, normal, depth, point);
 }
 
-void CollisionBodyPrimitive::Render(const VekMatrix& world) const {
-  (void)world;
-  VEK_NOT_BUILT("collision debug drawing");
-}
+void CollisionBodyPrimitive::Render(const VekMatrix& world) const { mPrimitive.Render(world); }
 
 float CollisionBodyPrimitive::GetRadius() const {
   const float r = mPrimitive.GetRadius();

@@ -46,6 +46,7 @@ struct CollisionManager::CollectQuery : TreeGridCallbackData {
   VekVector3 max{0.0f, 0.0f, 0.0f};
   CollisionObject* candidates[kMaxCandidates] = {};
   int count = 0;
+  bool overflow = false;  // a candidate was met with the list full
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -74,6 +75,17 @@ CollisionManager::~CollisionManager() {
   mGrid = nullptr;
   mOrdnanceList.Clear();
   for (ObjectList* list : lists) list->Clear();
+}
+
+void CollisionManager::DropGrid() {
+  if (mGrid == nullptr) return;
+  ObjectList* lists[] = {&mItemList,   &mSoftList,      &mRigidList, &mStaticList,
+                         &mAttachedList, &mLeafPatchList, &mShieldList};
+  for (ObjectList* list : lists) {
+    for (CollisionObject* object : *list) mGrid->Remove(&object->GetGridEntry());
+  }
+  delete mGrid;
+  mGrid = nullptr;
 }
 
 bool CollisionManager::Create(const VekVector3& min, const VekVector3& max) {
@@ -281,6 +293,8 @@ bool CollisionManager::Update(float) {
   mStepDivisor = VuvTerrain::_bEnable ? 2 : 1;
   if (++mStepCounter >= mStepDivisor) mStepCounter = 0;
   sCollisionTimer.Start();
+  const uint32_t overflowsBefore = mCandidateOverflows;
+  const uint32_t skipsBefore = mSkippedMoves;
 
   UpdateSimple(mRigidList, kCollisionItem | kCollisionRigid);
   UpdateRestricted(mRigidList, kCollisionStatic);
@@ -297,6 +311,16 @@ bool CollisionManager::Update(float) {
   Refile(mAttachedList);
   Refile(mShieldList);
 
+  // The limits keep the step's cost bounded but lose contacts: say so, once a step.
+  if (mCandidateOverflows != overflowsBefore) {
+    VEK_WARN("collision step: %u objects met more than %d candidates; contacts beyond them "
+             "were missed",
+             unsigned(mCandidateOverflows - overflowsBefore), kMaxCandidates);
+  }
+  if (mSkippedMoves != skipsBefore) {
+    VEK_WARN("collision step: %u objects moved more than %g units and were not swept",
+             unsigned(mSkippedMoves - skipsBefore), double(kMaxStepDistance));
+  }
   sCollisionTimer.Stop();
   return true;
 }
@@ -344,8 +368,12 @@ bool CollisionManager::CollectDataCallback(const TreeGridObject* entry,
   if (lo.x > query->max.x || hi.x < query->min.x) return true;
   if (lo.z > query->max.z || hi.z < query->min.z) return true;
   if (lo.y > query->max.y || hi.y < query->min.y) return true;
+  if (query->count >= kMaxCandidates) {
+    query->overflow = true;  // one more than the list holds: the walk ends here
+    return false;
+  }
   query->candidates[query->count++] = candidate;
-  return query->count < kMaxCandidates;
+  return true;
 }
 
 void CollisionManager::CollectCandidates(CollectQuery& query, const VekVector3& min,
@@ -354,11 +382,13 @@ void CollisionManager::CollectCandidates(CollectQuery& query, const VekVector3& 
   query.min = min;
   query.max = max;
   query.count = 0;
+  query.overflow = false;
   if (mGrid != nullptr) {
     TreeGridCache::CallbackOnRect(mGrid, min, max, &CollectDataCallback, &query);
   } else {
     I_GetObjectsFromLists(min, max, &CollectDataCallback, mask, &query);
   }
+  if (query.overflow) ++mCandidateOverflows;
 }
 
 void CollisionManager::UpdateSimple(ObjectList& list, int32_t mask) {
@@ -427,7 +457,10 @@ void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
 
     const VekVector3 move = object->GetPosition() - object->mStepPosition;
     const float distance = Length(move);
-    if (!(distance <= kMaxStepDistance)) continue;  // too far, or not a number
+    if (!(distance <= kMaxStepDistance)) {  // too far, or not a number
+      ++mSkippedMoves;
+      continue;
+    }
     const VekVector3 direction = move / (distance + CollisionUtil::kTolerance);
     const float radius = object->GetGridEntry().GetCollisionRadius();
     const float stepLength = std::min(radius, object->GetSmallestCollisionDim() * 0.5f);
@@ -461,11 +494,13 @@ void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
       query.mFilterMask = static_cast<uint32_t>(mask);
       query.min = centre - extent;
       query.max = centre + extent;
+      query.overflow = false;
       if (mGrid != nullptr) {
         TreeGridCache::CallbackOnSphere(mGrid, centre, queryRadius, &CollectDataCallback, &query);
       } else {
         I_GetObjectsFromLists(query.min, query.max, &CollectDataCallback, mask, &query);
       }
+      if (query.overflow) ++mCandidateOverflows;
       for (int c = 0; c < query.count; ++c) lastContactStep[c] = 0;
     }
 

@@ -36,9 +36,11 @@ class CollisionManager : public Thread {
 
   static constexpr int kUpdatePriority = -10;
   static constexpr int kOrdnancePriority = -60;
-  // Candidates collected for one object in one step; further ones are missed for that step.
+  // Candidates collected for one object in one step; further ones are missed for that step
+  // (counted, and warned about once per step).
   static constexpr int kMaxCandidates = 100;
-  // An object that moved farther than this since its last sweep is not stepped.
+  // An object that moved farther than this since its last sweep is not stepped (counted, and
+  // warned about once per step).
   static constexpr float kMaxStepDistance = 100.0f;
   // Squared distance from a camera within which an object counts as near (60 units).
   static constexpr float kNearDistanceSquared = 3600.0f;
@@ -151,6 +153,15 @@ class CollisionManager : public Thread {
   uint8_t GetStepDivisor() const { return mStepDivisor; }
   int32_t GetLastRayBody() const { return mLastRayBody; }
   const OrdnanceUpdate& GetOrdnanceTask() const { return mOrdnanceTask; }
+  // How often the limits of the step have bitten since the manager was built: candidate
+  // lists that were full with more candidates left, and objects not stepped because they
+  // moved farther than kMaxStepDistance.
+  uint32_t GetCandidateOverflowCount() const { return mCandidateOverflows; }
+  uint32_t GetSkippedMoveCount() const { return mSkippedMoves; }
+
+  // Test seam: takes every entry out of the grid and deletes it, so that the manager answers
+  // from its lists as a manager without a grid does. No game path calls it.
+  void DropGrid();
 
   // Min and Max of two vectors, component by component.
   static VekVector3 Max(const VekVector3& a, const VekVector3& b);
@@ -214,6 +225,8 @@ class CollisionManager : public Thread {
   uint8_t mStepCounter = 0;
   uint8_t mStepDivisor = 2;
   int32_t mLastRayBody = 0;
+  uint32_t mCandidateOverflows = 0;
+  uint32_t mSkippedMoves = 0;
   OrdnanceUpdate mOrdnanceTask;
 
   static CollisionManager* sInstance;

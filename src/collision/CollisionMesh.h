@@ -28,6 +28,7 @@
 #include "core/VekVector3.h"
 
 class CollisionMeshCache;
+class VekMatrix;
 class VekMemChunk;
 class VekFileChunk;
 class VuvConsoleOutput;
@@ -98,6 +99,11 @@ class CollisionMesh {
   // 1.65 times the radius around centre.
   void GetTriHits(const VekVector3& centre, float radius, const VekVector3& boxMin,
                   const VekVector3& boxMax, TriList& list, CollisionMeshCache* soldier) const;
+
+  // Debug drawing: every leaf polygon's outline, transformed by m, on the debug line queue;
+  // the leaf of the last ray hit (sDrawThisLeaf) adds its box's twelve edges
+  // (CollisionUtilRender.cpp).
+  void Render(const VekMatrix& m) const;
 
   // --- Contents -----------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "collision/CollisionMesh.h"
 #include "collision/CollisionPrimitive.h"
 #include "collision/CollisionUtil.h"
 #include "core/VekMath.h"
@@ -106,5 +107,31 @@ void CollisionPrimitive::Render(const VekMatrix& m) const {
       break;
     default:  // a bubble, or no shape yet
       break;
+  }
+}
+
+void CollisionMesh::Render(const VekMatrix& m) const {
+  constexpr VuvColor kMeshColour{255, 50, 50, 255};
+  VekVector3 polygon[kMaxPolygonVertices];
+  for (const CollisionTreeNode& node : mNodes) {
+    if (!node.IsLeaf()) continue;
+    const int n = LeafPolygon(node, polygon);
+    for (int k = 0; k < n; ++k) polygon[k] = m.ApplyTransform(polygon[k]);
+    for (int k = 0; k < n; ++k) VuvDebug::DrawLine3D(polygon[k], polygon[(k + 1) % n], kMeshColour);
+    if (&node != sDrawThisLeaf) continue;
+    // The leaf of the last ray hit: its box too, corner i taking the maximum on the axes of
+    // its set bits.
+    VekVector3 corner[8];
+    for (int i = 0; i < 8; ++i) {
+      const VekVector3 local((i & 1) ? sDrawThisAABB[1].x : sDrawThisAABB[0].x,
+                             (i & 2) ? sDrawThisAABB[1].y : sDrawThisAABB[0].y,
+                             (i & 4) ? sDrawThisAABB[1].z : sDrawThisAABB[0].z);
+      corner[i] = m.ApplyTransform(local);
+    }
+    for (int bit : {1, 2, 4}) {
+      for (int i = 0; i < 8; ++i) {
+        if ((i & bit) == 0) VuvDebug::DrawLine3D(corner[i], corner[i | bit], kMeshColour);
+      }
+    }
   }
 }

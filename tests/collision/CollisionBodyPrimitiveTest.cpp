@@ -12,6 +12,7 @@
 #include "CollisionTestSupport.h"
 #include "chunk/ChunkWriter.h"
 #include "collision/CollisionModel.h"
+#include "collision/CollisionPrimWriter.h"
 #include "core/VekHash.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
@@ -470,6 +471,30 @@ TEST_F(CollisionPrimChunk, AFullRegistryRefusesTheBodyWithoutLosingIt) {
   EXPECT_NE(Registered("late0"), nullptr);
   EXPECT_EQ(Registered("late1"), nullptr);  // refused and deleted (the leak check sees it)
   EXPECT_TRUE(log.Contains("full"));
+}
+
+// The project's "prim" writer: two bodies announced, three "DATA" chunks; the file's kind 3
+// (an upright cylinder in the primitive's own numbering) is read as a sphere.
+TEST_F(CollisionPrimChunk, WriterFixtureOfTwoAnnouncedAndThreeWritten) {
+  const VekVector3 raised(0.0f, 4.0f, 0.0f);
+  ChunkWriter w;
+  WriteCollisionPrim(w, {"tower",
+                         2,
+                         {{"base", "", nullptr, 3, 1.5f, 6.0f, 0.0f},
+                          {"roof", "top", &raised, 4, 1.0f, 0.5f, 2.0f},
+                          {"flag", "", nullptr, 0, 0.2f, 0.0f, 0.0f}}});
+  EXPECT_TRUE(ReadPrim(w.Data()));
+  EXPECT_EQ(CollisionBodyPrimitive::_HashTable.Count(), 2u);
+  const CollisionBodyPrimitive* base = Registered("tower0");
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->GetPrimitive().GetKind(), CollisionPrimitive::kSphere);
+  EXPECT_FLOAT_EQ(base->GetPrimitive().GetRadius(), 1.5f);
+  const CollisionBodyPrimitive* roof = Registered("tower1");
+  ASSERT_NE(roof, nullptr);
+  EXPECT_EQ(roof->GetPrimitive().GetKind(), CollisionPrimitive::kBox);
+  EXPECT_EQ(roof->GetParentKey(), VekTEMPHash("top"));
+  EXPECT_TRUE(VectorNear(roof->GetMatrix().GetTranslation(), raised));
+  EXPECT_EQ(Registered("tower2"), nullptr);
 }
 
 }  // namespace

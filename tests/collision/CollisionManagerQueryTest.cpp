@@ -1,24 +1,48 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "CollisionTestSupport.h"
 #include "CollisionWorldFixture.h"
+#include "world/VuvWater.h"
 
 using collision_test::VectorNear;
 using namespace collision_world_test;
 
 namespace {
 
+// The level's water object as the water subsystem would give it: rays stop at the plane that
+// the water placeholder holds.
+class WaterSurface : public WorldObject {
+ public:
+  WaterSurface() : WorldObject(kCollisionWater, nullptr, gVectorZero, 0.0f) {}
+  float RayHit(const VekVector3& origin, const VekVector3& direction, float length,
+               VekVector3* normal, int* body, bool) const override {
+    float height = 0.0f;
+    if (direction.y == 0.0f || !VuvWater::GetWaterHeight(origin, height)) return 1.0f;
+    const float t = (height - origin.y) / direction.y;
+    if (t < 0.0f || t > length) return 1.0f;
+    if (normal != nullptr) *normal = gVectorUnitY;
+    if (body != nullptr) *body = 0;
+    return t / length;
+  }
+  bool RayTest(const VekVector3& origin, const VekVector3& direction,
+               float length) const override {
+    return RayHit(origin, direction, length, nullptr, nullptr, false) < 1.0f;
+  }
+};
+
 // A scene along the X axis at height 5: a soldier, an item, a building and a vehicle, with
-// terrain below (top at y = 0) and a water surface at y = 2.
+// terrain below (top at y = 0) and a water plane at y = 2.
 class CollisionQueries : public CollisionWorld {
  protected:
   void SetUp() override {
     CollisionWorld::SetUp();
     terrain =
         Make(kCollisionTerrain, Box(200.0f, 1.0f, 200.0f), VekVector3(0.0f, -1.0f, 0.0f), 300.0f);
-    water = Make(kCollisionWater, Box(200.0f, 0.5f, 200.0f), VekVector3(0.0f, 1.5f, 0.0f), 300.0f);
+    VuvWater::SetWaterPlane(2.0f);
+    water = &mWater;
     ASSERT_TRUE(CollisionManager::SetTerrain(terrain));
     ASSERT_TRUE(CollisionManager::SetWater(water));
     soldier = Make(kCollisionSoft, Sphere(1.0f), VekVector3(10.0f, 5.0f, 0.0f), 1.0f, &soldierGo);
@@ -32,7 +56,13 @@ class CollisionQueries : public CollisionWorld {
     ASSERT_TRUE(vehicle->AddRigidToCollisionManager());
   }
 
+  void TearDown() override {
+    CollisionWorld::TearDown();
+    VuvWater::ClearWaterPlane();
+  }
+
   GameObject soldierGo, itemGo, buildingGo, vehicleGo;
+  WaterSurface mWater;
   WorldObject* terrain = nullptr;
   WorldObject* water = nullptr;
   WorldObject* soldier = nullptr;
@@ -228,5 +258,103 @@ TEST_F(CollisionQueries, ListObjectsPagesThroughStaticThenRigidBodies) {
   CollisionManager::ListObjects(it, out, count);
   EXPECT_EQ(count, 0);
 }
+
+}  // namespace
+
+namespace {
+
+// The same scene answered through the grid and, with the grid dropped, by walking the lists:
+// every query gives the same answer, except the fat ray, which needs a grid.
+class CollisionQueryPaths : public CollisionQueries, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    CollisionQueries::SetUp();
+    if (!GetParam()) {
+      Manager().DropGrid();
+      ASSERT_EQ(Manager().GetGrid(), nullptr);
+    }
+  }
+};
+
+TEST_P(CollisionQueryPaths, GridAndListsGiveTheSameAnswers) {
+  const VekVector3 from(0.0f, 5.0f, 0.0f);
+  const VekVector3 to(50.0f, 5.0f, 0.0f);
+  CollisionObject* hit = nullptr;
+  struct RayCase {
+    int32_t mask;
+    int ignoreCount;
+    CollisionObject* expected;
+    float fraction;
+  };
+  const GameObject* ignore[] = {&soldierGo, &buildingGo};
+  const RayCase rays[] = {
+      {0, 0, soldier, 9.0f / 50.0f},
+      {0, 1, building, 28.0f / 50.0f},  // the soldier is ignored
+      {0, 2, vehicle, 38.0f / 50.0f},   // and the building
+      {kCollisionItem, 0, item, 19.0f / 50.0f},
+      {kCollisionLeafPatch, 0, nullptr, 1.0f},
+  };
+  for (const RayCase& c : rays) {
+    SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " ignoring " << c.ignoreCount);
+    EXPECT_NEAR(
+        CollisionManager::RayHit(from, to, hit, nullptr, ignore, c.ignoreCount, c.mask, false),
+        c.fraction, 1e-5f);
+    EXPECT_EQ(hit, c.expected);
+    EXPECT_EQ(CollisionManager::RayTest(from, to, ignore, c.ignoreCount, c.mask),
+              c.expected != nullptr);
+  }
+  // Water only with its bit.
+  const VekVector3 high(-50.0f, 10.0f, 0.0f);
+  const VekVector3 low(-50.0f, -10.0f, 0.0f);
+  CollisionManager::RayHit(high, low, hit, nullptr, nullptr, 0, 0, false);
+  EXPECT_EQ(hit, terrain);
+  CollisionManager::RayHit(high, low, hit, nullptr, nullptr, 0, kCollisionWater, false);
+  EXPECT_EQ(hit, water);
+
+  // Area queries (order aside).
+  GameObject* out[8] = {};
+  const VekVector3 lo(0.0f, 0.0f, -5.0f);
+  const VekVector3 hi(50.0f, 10.0f, 5.0f);
+  int n = CollisionManager::GetObjectsInRect(lo, hi, out, 8, nullptr, 0);
+  EXPECT_EQ(std::set<GameObject*>(out, out + n),
+            (std::set<GameObject*>{&soldierGo, &vehicleGo, &buildingGo}));
+  n = CollisionManager::GetObjectsInRect(lo, hi, out, 8, &soldierGo, kCollisionItem | 14);
+  EXPECT_EQ(std::set<GameObject*>(out, out + n),
+            (std::set<GameObject*>{&itemGo, &vehicleGo, &buildingGo}));
+  EXPECT_EQ(CollisionManager::GetObjectsInRect(lo, hi, out, 2, nullptr, 0), 2);
+
+  // The corner of the cube around a point reaches a sphere farther than the radius.
+  GameObject cornerGo;
+  WorldObject* corner =
+      Make(kCollisionSoft, Sphere(0.5f), VekVector3(101.2f, 1.2f, 1.2f), 0.5f, &cornerGo);
+  ASSERT_TRUE(corner->AddSoftToCollisionManager());
+  ASSERT_EQ(
+      CollisionManager::GetObjectsInRange(VekVector3(100.0f, 0.0f, 0.0f), 1.0f, out, 8, nullptr, 0),
+      1);
+  EXPECT_EQ(out[0], &cornerGo);
+  EXPECT_EQ(
+      CollisionManager::GetObjectsInRange(VekVector3(100.0f, 0.0f, 0.0f), 0.5f, out, 8, nullptr, 0),
+      0);
+
+  // The fat ray walks the grid only: without one it finds nothing.
+  EXPECT_EQ(CollisionManager::GetObjectsInFatRay(VekVector3(0.0f, 5.0f, 3.0f),
+                                                 VekVector3(50.0f, 5.0f, 3.0f), 1.0f, out, 8,
+                                                 nullptr, 0),
+            GetParam() ? 2 : 0);
+
+  // The step collects its candidates the same way: two soft bodies are pushed apart.
+  BeHost();
+  WorldObject* a = Make(kCollisionSoft, Sphere(1.0f), VekVector3(-200.0f, 5.0f, 0.0f), 1.0f);
+  WorldObject* b = Make(kCollisionSoft, Sphere(1.0f), VekVector3(-198.5f, 5.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(a->AddSoftToCollisionManager());
+  ASSERT_TRUE(b->AddSoftToCollisionManager());
+  Manager().Update(0.0f);
+  EXPECT_NEAR(b->GetPosition().x - a->GetPosition().x, 2.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByPath, CollisionQueryPaths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Grid" : "Lists");
+                         });
 
 }  // namespace

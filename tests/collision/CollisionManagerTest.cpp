@@ -67,22 +67,93 @@ TEST_F(CollisionStep, SoldierSlidesAlongAStaticBoxThroughTheRestrictor) {
   EXPECT_EQ(wall->GetPosition(), VekVector3(3.0f, 0.0f, 0.0f));  // static bodies never move
 }
 
-TEST_F(CollisionStep, ObjectsThatMovedTooFarAreNotStepped) {
+TEST_F(CollisionStep, ObjectsThatMovedTooFarAreNotSteppedCountedAndWarned) {
   BeHost();
   struct Case {
     float move;
     bool stepped;
   };
-  for (const Case c : {Case{100.0f, true}, Case{100.01f, false}}) {
+  for (const Case c : {Case{99.99f, true}, Case{100.0f, true}, Case{100.01f, false}}) {
     SCOPED_TRACE(c.move);
     WorldObject* object = Make(kCollisionSoft, Sphere(1.0f), VekVector3(0.0f, 0.0f, 0.0f), 60.0f);
     ASSERT_TRUE(object->AddSoftToCollisionManager());
     object->SetPosition(VekVector3(c.move, 0.0f, 0.0f));
+    const uint32_t skipped = Manager().GetSkippedMoveCount();
+    LogCapture log;
     Manager().Update(0.0f);
     // A sweep ends a ten-thousandth of the way short: its direction is not quite unit.
     EXPECT_NEAR(object->GetStepPosition().x, c.stepped ? c.move : 0.0f, 0.02f);
     EXPECT_EQ(object->GetStepPosition().x == 0.0f, !c.stepped);
+    // The skip loses the swept contacts: it is counted and reported once for the step.
+    EXPECT_EQ(Manager().GetSkippedMoveCount() - skipped, c.stepped ? 0u : 1u);
+    EXPECT_EQ(log.Count(), c.stepped ? 0u : 1u);
+    EXPECT_EQ(log.Contains("moved more than 100 units"), !c.stepped);
     ASSERT_TRUE(object->RemoveFromCollisionManager());
+  }
+}
+
+// More partners than the candidate list holds: the list keeps its 100, the rest are missed,
+// and the step counts and reports it.
+TEST_F(CollisionStep, AFullCandidateListIsCountedAndWarned) {
+  BeHost();
+  struct Case {
+    int partners;
+    bool overflow;
+  };
+  for (const Case c : {Case{100, false}, Case{101, true}}) {
+    SCOPED_TRACE(c.partners);
+    objects.clear();
+    WorldObject* soldier = Make(kCollisionSoft, Sphere(0.5f), gVectorZero, 0.5f);
+    ASSERT_TRUE(soldier->AddSoftToCollisionManager());
+    // Buildings all around it, all within the reach of its sweep.
+    for (int i = 0; i < c.partners; ++i) {
+      const VekVector3 at(0.01f * float(i % 10), 30.0f, 0.01f * float(i / 10));
+      WorldObject* building = Make(kCollisionStatic, Sphere(0.1f), at, 30.0f);
+      ASSERT_TRUE(building->AddStaticToCollisionManager());
+    }
+    const uint32_t before = Manager().GetCandidateOverflowCount();
+    LogCapture log;
+    Manager().Update(0.0f);
+    EXPECT_EQ(Manager().GetCandidateOverflowCount() - before, c.overflow ? 1u : 0u);
+    EXPECT_EQ(log.Contains("more than 100 candidates"), c.overflow);
+    EXPECT_EQ(log.Count(), c.overflow ? 1u : 0u);
+  }
+}
+
+// Offline, a far object that moved less than a step and did not collide last time meets its
+// partners only on its turn of the step counter; with terrain off (divisor 1) or near a
+// camera, on every step.
+TEST_F(CollisionStep, FarObjectsAreThrottledByTheStepDivisor) {
+  struct Case {
+    bool terrain;
+    bool nearCamera;
+  };
+  const Case cases[] = {{true, false}, {false, false}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "terrain " << c.terrain << " near " << c.nearCamera);
+    objects.clear();
+    CameraManager::Instance().ClearActiveCameras();
+    if (c.nearCamera) PutCamera(VekVector3(0.0f, 0.0f, 50.0f));
+    VuvTerrain::_bEnable = c.terrain;
+    const VekVector3 start(0.0f, 0.0f, 0.0f);
+    WorldObject* soldier = Make(kCollisionSoft, Sphere(1.0f), start, 1.0f);
+    WorldObject* wall = Make(kCollisionStatic, Sphere(1.0f), VekVector3(1.5f, 0.0f, 0.0f), 1.0f);
+    ASSERT_TRUE(soldier->AddSoftToCollisionManager());
+    ASSERT_TRUE(wall->AddStaticToCollisionManager());
+    int processed = 0;
+    for (int step = 0; step < 4; ++step) {
+      soldier->SetPosition(start);
+      soldier->SetStepPosition(start);
+      soldier->SetCollidedLastStep(false);
+      const int before = soldier->callbacks;
+      Manager().Update(0.0f);
+      const bool contact = soldier->callbacks != before;
+      // The soldier heads the soft list: its turn comes when the counter is back at 0.
+      const bool expected = !c.terrain || c.nearCamera || Manager().GetStepCounter() == 0;
+      EXPECT_EQ(contact, expected) << "step " << step;
+      processed += contact ? 1 : 0;
+    }
+    EXPECT_EQ(processed, c.terrain && !c.nearCamera ? 2 : 4);
   }
 }
 
@@ -161,6 +232,46 @@ TEST_F(CollisionStep, RemovalDuringTheStepIsSafe) {
   EXPECT_EQ(Manager().GetList(kCollisionSoft)->GetCount(), 1);
 }
 
+// The candidate under test removed by the contact it reports: its slot is cleared, so the
+// rest of the sweep never tests it again.
+TEST_F(CollisionStep, RemovingTheCandidateUnderTestClearsItsSlot) {
+  BeHost();
+  // An item beside the first half of the soldier's way, 0.2 into its reach: soft and item do
+  // not push each other, so every sweep step along it would report a contact again.
+  WorldObject* item = Make(kCollisionItem, Box(2.5f, 1.0f, 0.3f), VekVector3(-2.5f, 0.0f, 0.6f),
+                           2.8f);
+  WorldObject* soldier = Make(kCollisionSoft, Sphere(0.5f), VekVector3(-5.0f, 0.0f, 0.0f), 0.5f);
+  ASSERT_TRUE(item->AddItemToCollisionManager());
+  ASSERT_TRUE(soldier->AddSoftToCollisionManager());
+  soldier->onContact = [](WorldObject*, CollisionObject* other) {
+    other->RemoveFromCollisionManager();
+  };
+  soldier->SetPosition(VekVector3(5.0f, 0.0f, 0.0f));  // ten units: about twenty steps
+  Manager().Update(0.0f);
+  EXPECT_EQ(soldier->callbacks, 1);
+  EXPECT_EQ(item->callbacks, 1);
+  EXPECT_FALSE(item->IsInCollisionList());
+  EXPECT_TRUE(VectorNear(soldier->GetStepPosition(), VekVector3(5.0f, 0.0f, 0.0f), 1e-2f));
+}
+
+// An object built with type 0 (a debris chunk before its registration) that is removed, or
+// destroyed, without ever being registered: nothing happens.
+TEST_F(CollisionStep, RemovingAnUnregisteredObjectIsHarmless) {
+  WorldObject* listed = Make(kCollisionSoft, Sphere(1.0f), gVectorZero, 1.0f);
+  ASSERT_TRUE(listed->AddSoftToCollisionManager());
+  WorldObject* chunk = Make(kCollisionNone, Sphere(1.0f), gVectorZero, 1.0f);
+  LogCapture log;
+  EXPECT_FALSE(CollisionManager::RemoveBody(chunk));
+  EXPECT_FALSE(chunk->RemoveFromCollisionManager());
+  EXPECT_FALSE(chunk->IsInCollisionList());
+  EXPECT_FALSE(chunk->GetGridEntry().IsFiled());
+  EXPECT_EQ(chunk->GetCollisionType(), kCollisionNone);
+  objects.pop_back();  // the destructor removes it once more
+  EXPECT_EQ(Manager().GetList(kCollisionSoft)->GetCount(), 1);
+  EXPECT_TRUE(listed->GetGridEntry().IsFiled());
+  EXPECT_EQ(log.Count(), 0u);
+}
+
 TEST_F(CollisionStep, RemovalByType) {
   WorldObject* soft = Make(kCollisionSoft, Sphere(1.0f), gVectorZero, 1.0f);
   ASSERT_TRUE(soft->AddSoftToCollisionManager());
@@ -231,6 +342,33 @@ TEST_F(CollisionStep, OrdnanceTaskKillsSpentOrdnance) {
   EXPECT_EQ(Manager().GetOrdnanceCount(), 1);
   EXPECT_FALSE(CollisionManager::RemoveOrdnance(&spent));
   EXPECT_TRUE(CollisionManager::RemoveOrdnance(&flying));
+}
+
+// Within a turn the ordnance task (-60) runs after the collision step (-10): flying ordnance
+// sees where the step left the objects.
+TEST_F(CollisionStep, OrdnanceIsTestedAfterTheStepInTheSameTurn) {
+  BeHost();
+  WorldObject* soldier = Make(kCollisionSoft, Sphere(0.5f), gVectorZero, 0.5f);
+  ASSERT_TRUE(soldier->AddSoftToCollisionManager());
+  soldier->SetPosition(VekVector3(3.0f, 0.0f, 0.0f));
+
+  struct Watcher : Ordnance {
+    bool CheckCollision() override {
+      seen = soldier->GetStepPosition();
+      ++checks;
+      return true;
+    }
+    void KillOrdnance() override {}
+    WorldObject* soldier = nullptr;
+    VekVector3 seen{-1.0f, -1.0f, -1.0f};
+    int checks = 0;
+  } watcher;
+  watcher.soldier = soldier;
+  ASSERT_TRUE(CollisionManager::AddOrdnance(&watcher));
+  Thread::UpdateAll(1.0f / 30.0f, false, false);
+  EXPECT_EQ(watcher.checks, 1);
+  EXPECT_TRUE(VectorNear(watcher.seen, VekVector3(3.0f, 0.0f, 0.0f), 1e-3f));
+  EXPECT_TRUE(CollisionManager::RemoveOrdnance(&watcher));
 }
 
 // Host and client worlds each have their own manager; the world switch picks the current one.

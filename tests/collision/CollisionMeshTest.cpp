@@ -573,4 +573,77 @@ TEST_F(CollisionMeshStats, KeepsTheTenLargestTrees) {
   EXPECT_EQ(top[9].size, 0);
 }
 
+// The crate fixture: a closed box of 12 triangles, one leaf each, read back with every leaf's
+// indices in polygon order (the writer stores them first, then last to second).
+TEST_F(CollisionMeshRead, BoxFixtureRoundTripsItsLeavesAndTreeSize) {
+  const CollisionMeshSource source =
+      BoxMeshSource("crate", VekVector3(-1.0f, 0.0f, -1.0f), VekVector3(1.0f, 2.0f, 1.0f));
+  ASSERT_EQ(source.polygons.size(), 12u);
+  const CollisionMeshImage image = BuildCollisionMesh(source);
+  ASSERT_EQ(image.leafCount, 12u);
+  ASSERT_EQ(image.innerCount, 11u);
+  ASSERT_EQ(image.indexCount, 36u);
+  ASSERT_TRUE(ReadImage(image));
+  const CollisionMesh* mesh = CollisionMesh::Find(VekHash("crate").Get());
+  ASSERT_NE(mesh, nullptr);
+  std::vector<std::vector<uint16_t>> leaves;
+  for (int i = 0; i < mesh->GetNodeCount(); ++i) {
+    const CollisionTreeNode& node = *mesh->GetNode(i);
+    if (!node.IsLeaf()) continue;
+    const uint16_t* p = mesh->GetLeafIndices(node);
+    leaves.emplace_back(p, p + node.count);
+  }
+  EXPECT_EQ(leaves, source.polygons);
+  // Records keep 32-bit links into their arrays, so the block statistic is the record and
+  // index sizes of "INFO": (A + B) x 12 + I x 2.
+  EXPECT_EQ(CollisionMesh::GetTopCollision()[9].size, (11 + 12) * 12 + 36 * 2);
+  EXPECT_STREQ(CollisionMesh::GetTopCollision()[9].name, "crate");
+}
+
+TEST_F(CollisionMeshRay, BoxFixtureRaysInsideOnlyMeetTheBox) {
+  ASSERT_TRUE(ReadImage(BuildCollisionMesh(
+      BoxMeshSource("crate", VekVector3(-1.0f, 0.0f, -1.0f), VekVector3(1.0f, 2.0f, 1.0f)))));
+  const CollisionMesh* mesh = CollisionMesh::Find(VekHash("crate").Get());
+  // Wholly inside: the box test answers at once, no polygon is reached.
+  const VekVector3 inside(0.0f, 1.0f, 0.0f);
+  EXPECT_TRUE(mesh->RayTest(inside, gVectorUnitX, 0.5f));
+  EXPECT_EQ(mesh->RayHit(inside, gVectorUnitX, 0.5f), 1.0f);
+  // From outside each face is met from the front with its outward normal.
+  struct Case {
+    VekVector3 origin;
+    VekVector3 dir;
+    VekVector3 normal;
+  };
+  const Case cases[] = {
+      {{-3.0f, 1.0f, 0.2f}, gVectorUnitX, {-1.0f, 0.0f, 0.0f}},
+      {{3.0f, 1.0f, 0.2f}, -gVectorUnitX, {1.0f, 0.0f, 0.0f}},
+      {{0.2f, 4.0f, 0.3f}, -gVectorUnitY, {0.0f, 1.0f, 0.0f}},
+      {{0.2f, -2.0f, 0.3f}, gVectorUnitY, {0.0f, -1.0f, 0.0f}},
+      {{0.3f, 1.0f, 3.0f}, -gVectorUnitZ, {0.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.normal.x << c.normal.y << c.normal.z);
+    VekVector3 n;
+    EXPECT_NEAR(mesh->RayHit(c.origin, c.dir, 4.0f, &n), 0.5f, 1e-5f);
+    EXPECT_TRUE(VectorNear(n, c.normal));
+  }
+}
+
+TEST_F(CollisionMeshRay, TwoLeafFixtureReportsTheNearerLeaf) {
+  for (bool nearFirst : {true, false}) {
+    SCOPED_TRACE(nearFirst);
+    CollisionMesh::ClearAll();
+    const CollisionMeshImage image = BuildCollisionMesh(
+        nearFirst ? TwoLeafMeshSource("pair", 3.0f, 1.0f, 2.0f)
+                  : TwoLeafMeshSource("pair", 1.0f, 3.0f, 2.0f));
+    ASSERT_EQ(image.innerCount, 1u);
+    ASSERT_EQ(image.leafCount, 2u);
+    ASSERT_TRUE(ReadImage(image));
+    const CollisionMesh* mesh = CollisionMesh::Find(VekHash("pair").Get());
+    VekVector3 n;
+    EXPECT_NEAR(mesh->RayHit(VekVector3(0.5f, 5.0f, 0.5f), -gVectorUnitY, 10.0f, &n), 0.2f, 1e-5f);
+    EXPECT_TRUE(VectorNear(n, gVectorUnitY));
+  }
+}
+
 }  // namespace

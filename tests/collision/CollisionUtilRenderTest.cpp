@@ -3,7 +3,16 @@
 #include <cmath>
 
 #include "CollisionTestSupport.h"
+#include "chunk/ChunkWriter.h"
+#include "collision/CollisionBodyMesh.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionMask.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionMeshWriter.h"
+#include "collision/CollisionModel.h"
 #include "collision/CollisionPrimitive.h"
+#include "core/VekHash.h"
+#include "core/VekMemChunk.h"
 #include "collision/CollisionUtil.h"
 #include "render/VuvDebug.h"
 
@@ -137,6 +146,57 @@ TEST_F(CollisionDebugDraw, ZeroRadiusDrawsPoints) {
     EXPECT_EQ(VuvDebug::GetLine(i).from, VekVector3(1.0f, 1.0f, 1.0f));
     EXPECT_EQ(VuvDebug::GetLine(i).to, VekVector3(1.0f, 1.0f, 1.0f));
   }
+}
+
+// A model drawn for inspection: its primitive body through the primitive's wireframe, its
+// mesh body as the outlines of the mesh's polygons, both placed by the owner's matrix.
+TEST_F(CollisionDebugDraw, ModelBodiesReachTheLineQueue) {
+  CollisionMesh::ClearAll();
+  ChunkWriter w;
+  WriteCollisionMesh(w, BuildCollisionMesh(BoxMeshSource("crate", VekVector3(-1.0f, 0.0f, -1.0f),
+                                                         VekVector3(1.0f, 2.0f, 1.0f))));
+  const std::vector<uint8_t> bytes = w.Data();
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  ASSERT_TRUE(CollisionMesh::Read(chunk));
+  const CollisionMesh* mesh = CollisionMesh::Find(VekHash("crate").Get());
+  ASSERT_NE(mesh, nullptr);
+
+  CollisionPrimitive sphere;
+  sphere.SetSphere(0.5f);
+  CollisionModel model;
+  model.AddBody(new CollisionBodyPrimitive(sphere, "ball", At(0.0f, 5.0f, 0.0f), 0));
+  model.AddBody(new CollisionBodyMesh(mesh, "crate", gMatrixIdentity, 0));
+  const VekMatrix owner = At(100.0f, 0.0f, 0.0f);
+  CollisionMask both;
+  both.SetBit(0);
+  both.SetBit(1);
+  model.Render(owner, nullptr, both);
+
+  // 108 sphere lines, then three edges for each of the twelve triangles.
+  ASSERT_EQ(VuvDebug::GetLineCount(), 108 + 36);
+  for (int i = 0; i < 108; ++i) {
+    EXPECT_EQ(VuvDebug::GetLine(i).colour, (VuvColor{255, 0, 255, 255}));
+    EXPECT_NEAR(Length(VuvDebug::GetLine(i).from - VekVector3(100.0f, 5.0f, 0.0f)), 0.5f, 1e-3f);
+  }
+  for (int i = 108; i < 108 + 36; ++i) {
+    const VuvDebug::Line& line = VuvDebug::GetLine(i);
+    EXPECT_EQ(line.colour, (VuvColor{255, 50, 50, 255}));
+    // Every end point is a corner of the crate, placed at x = 100.
+    for (const VekVector3& p : {line.from, line.to}) {
+      EXPECT_NEAR(std::fabs(p.x - 100.0f), 1.0f, 1e-5f) << i;
+      EXPECT_TRUE(p.y == 0.0f || p.y == 2.0f) << i;
+      EXPECT_NEAR(std::fabs(p.z), 1.0f, 1e-5f) << i;
+    }
+  }
+  // Each triangle's outline is closed: its third line ends where its first began.
+  EXPECT_EQ(VuvDebug::GetLine(108 + 2).to, VuvDebug::GetLine(108).from);
+
+  // After a ray hit, the leaf hit also shows its box.
+  VuvDebug::EndFrame();
+  ASSERT_LT(mesh->RayHit(VekVector3(0.0f, 5.0f, 0.0f), -gVectorUnitY, 10.0f), 1.0f);
+  model.Render(owner, nullptr, CollisionMask(0b10));
+  EXPECT_EQ(VuvDebug::GetLineCount(), 36 + 12);
+  CollisionMesh::ClearAll();
 }
 
 }  // namespace

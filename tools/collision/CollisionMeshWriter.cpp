@@ -145,3 +145,44 @@ void WriteCollisionMesh(ChunkWriter& w, const CollisionMeshImage& image) {
   WriteCollisionMeshTree(w, image);
   w.End();
 }
+
+CollisionMeshSource BoxMeshSource(const std::string& name, const VekVector3& min,
+                                  const VekVector3& max) {
+  CollisionMeshSource s{name, {}, {}};
+  for (int i = 0; i < 8; ++i) {
+    s.vertices.emplace_back((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y,
+                            (i & 4) ? max.z : min.z);
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    const int bit = 1 << axis;
+    const int u = 1 << ((axis + 1) % 3);
+    const int v = 1 << ((axis + 2) % 3);
+    for (int side = 0; side < 2; ++side) {
+      const int base = side ? bit : 0;
+      uint16_t c[4] = {uint16_t(base), uint16_t(base | u), uint16_t(base | u | v),
+                       uint16_t(base | v)};
+      VekVector3 outward(0.0f, 0.0f, 0.0f);
+      outward[axis] = side ? 1.0f : -1.0f;
+      const VekVector3 n = CrossProduct(s.vertices[c[1]] - s.vertices[c[0]],
+                                        s.vertices[c[2]] - s.vertices[c[0]]);
+      if (DotProduct(n, outward) < 0.0f) std::swap(c[1], c[3]);
+      s.polygons.push_back({c[0], c[1], c[2]});
+      s.polygons.push_back({c[0], c[2], c[3]});
+    }
+  }
+  return s;
+}
+
+CollisionMeshSource TwoLeafMeshSource(const std::string& name, float firstY, float secondY,
+                                      float half) {
+  CollisionMeshSource s{name, {}, {}};
+  for (float y : {firstY, secondY}) {
+    const uint16_t b = static_cast<uint16_t>(s.vertices.size());
+    s.vertices.emplace_back(-half, y, -half);
+    s.vertices.emplace_back(-half, y, half);
+    s.vertices.emplace_back(half, y, half);
+    s.vertices.emplace_back(half, y, -half);
+    s.polygons.push_back({b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)});
+  }
+  return s;
+}

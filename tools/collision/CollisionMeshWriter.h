@@ -54,3 +54,14 @@ void WriteCollisionMeshPositions(ChunkWriter& w, const CollisionMeshImage& image
 void WriteCollisionMeshTree(ChunkWriter& w, const CollisionMeshImage& image);
 // One "LEAF" chunk: the first index, then the others from the last back to the second.
 void WriteCollisionMeshLeaf(ChunkWriter& w, const CollisionMeshRecord& record);
+
+// Standard sources for fixtures.
+// A closed box over [min, max]: 8 vertices (vertex i takes the maximum on x for bit 0, y for
+// bit 1, z for bit 2) and 12 triangles, two per face, faces in the order -X, +X, -Y, +Y, -Z,
+// +Z, each wound so that Cross(P1 - P0, P2 - P0) points out of the box.
+CollisionMeshSource BoxMeshSource(const std::string& name, const VekVector3& min,
+                                  const VekVector3& max);
+// Two square floor polygons facing up, of half size half, centred over x = z = 0: the first
+// at height firstY, the second at secondY. The tree is a root with two leaves.
+CollisionMeshSource TwoLeafMeshSource(const std::string& name, float firstY, float secondY,
+                                      float half);
