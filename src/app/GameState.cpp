@@ -114,13 +114,17 @@ void GameState::SetState(uint32_t hash) {
 bool GameState::Update() {
   Checkpoint('d');
   if (_bDoChangeState) {
-    if (_pCurrentState) _pCurrentState->Exit();
-    _pCurrentState = _pNextState;
-    mCurrentStateHash = mNextStateHash;
-    mNextStateHash = 0;
-    if (_pCurrentState) _pCurrentState->Enter();
+    // The request is taken before Exit and Enter run, so that one made while they run (a
+    // shell script that enters a mission at once) waits for the next Update, not lost.
+    State* next = _pNextState;
+    const uint32_t nextHash = mNextStateHash;
     _bDoChangeState = false;
     _pNextState = nullptr;
+    mNextStateHash = 0;
+    if (_pCurrentState) _pCurrentState->Exit();
+    _pCurrentState = next;
+    mCurrentStateHash = nextHash;
+    if (_pCurrentState) _pCurrentState->Enter();
   }
   if (!_pCurrentState) {
     Checkpoint('c');

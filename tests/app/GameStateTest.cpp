@@ -32,7 +32,11 @@ class RecordingServices : public GameState::Services {
   void PostStateCleanup(bool mission) override {
     calls.push_back(mission ? "PostStateCleanup(mission)" : "PostStateCleanup(shell)");
   }
-  void ShellInit() override { calls.push_back("ShellLoop::Init"); }
+  uint32_t requestDuringShellInit = 0;  // a state the shell asks for while it is entered
+  void ShellInit() override {
+    calls.push_back("ShellLoop::Init");
+    if (requestDuringShellInit) GameState::SetState(requestDuringShellInit);
+  }
   void ShellPostLoad() override { calls.push_back("ShellLoop::PostLoad"); }
   void ShellUpdate(float) override { calls.push_back("ShellLoop::Update"); }
   void ShellCleanup() override { calls.push_back("ShellLoop::Cleanup"); }
@@ -169,6 +173,16 @@ TEST_F(AppGameState, RequestsWithinOneFrame) {
     EXPECT_EQ(GameState::GetState(), c.expected);
     EXPECT_EQ(Take(), c.calls);
   }
+}
+
+TEST_F(AppGameState, RequestDuringEnterWaitsForTheNextUpdate) {
+  services.requestDuringShellInit = GameState::kMissionHash;
+  GameState::SetState(GameState::kShellHash);
+  ASSERT_TRUE(GameState::Update());
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+  services.requestDuringShellInit = 0;
+  ASSERT_TRUE(GameState::Update());
+  EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
 }
 
 TEST_F(AppGameState, NoStateMeansUpdateReturnsFalse) {
