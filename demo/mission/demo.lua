@@ -9,7 +9,3 @@ function ScriptInit()
   SetReinforcementCount(1, 100)
   SetReinforcementCount(2, 0)
 end
-
-function ScriptPostLoad()
-  print("demo: post-load")
-end

@@ -3,7 +3,7 @@
 -- the demo ends the program.
 if ScriptCB_ShouldShowLegal() then
   print("shell: entering the demo mission")
-  ScriptCB_SetMissionNames({{Map = "demo", Side = 1}}, nil)
+  ScriptCB_SetMissionNames("demo", nil)  -- one mission, no rotation: back to the shell after it
   ScriptCB_EnterMission()
 else
   print("shell: the demo is over")

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Runs the real program headless on the demo data: the shell enters the demo mission, the
+# match ends by its own rule, the shell comes back and ends the program with status 0.
+set -u
+program="$1"
+data="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state"
+
+KORVALEN_DATA="$data" timeout 120 "$program" /norender /nosound /fixedrate 30 2>"$work/err"
+status=$?
+if [ "$status" -ne 0 ]; then
+  echo "the demo ended with status $status"; cat "$work/err"; exit 1
+fi
+for line in "shell: entering the demo mission" "demo: init" "shell: the demo is over"; do
+  if ! grep -q "$line" "$work/err"; then
+    echo "missing from the demo's log: $line"; cat "$work/err"; exit 1
+  fi
+done
+echo "ok"
