@@ -123,9 +123,12 @@ class GameState {
     const VekTimeBase* base = nullptr;  // null: no clock yet
     static TimeStamp Of(const VekTimeBase& clock) { return {clock.Counter(), &clock}; }
     // Seconds from the stamp to the clock's current value, in whole ticks; 0 without a clock.
+    // Both readings are taken as ticks before they are subtracted, so frames shorter than a
+    // tick still add up to the time that passed instead of each counting as 0.
     float SecondsToNow() const {
       if (!base) return 0.0f;
-      return static_cast<float>((base->Counter() - value) >> VekTimeBase::TickShift()) *
+      const uint32_t shift = VekTimeBase::TickShift();
+      return static_cast<float>((base->Counter() >> shift) - (value >> shift)) *
              VekTimeBase::SecondsPerTick();
     }
   };

@@ -62,6 +62,7 @@ class AppGameState : public ::testing::Test {
  protected:
   void SetUp() override {
     GameState::Reset();
+    FreshClocks();
     GameState::SetServices(&services);
     VekClock::Install(&clock);
     gCommandLine = CommandLineSettings{};
@@ -84,6 +85,12 @@ class AppGameState : public ::testing::Test {
     GameState::SetServices(nullptr);
     GameState::Reset();
     std::filesystem::remove_all(folder);
+  }
+
+  // The clocks as at program start: frame times in whole ticks depend on the clocks' phase.
+  static void FreshClocks() {
+    GameState::_TimeBase = VekTimeBase();
+    GameState::_SystemTimeBase = VekTimeBase();
   }
 
   // The calls made since the last Take.
@@ -235,6 +242,7 @@ TEST_F(AppGameState, CompareModeReportsTheFirstMismatchOnce) {
   std::filesystem::rename(folder / ("values_f_" + std::to_string(cycle) + ".dat"),
                           folder / ("values_f_" + std::to_string(cycle + 1) + ".dat"));
   GameState::Reset();
+  FreshClocks();
   VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
   GameState::SetState(GameState::kShellHash);
   ASSERT_TRUE(GameState::Update());
@@ -295,6 +303,18 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"pausedFixedRate", 30, 0, false, true, 0.0f, 1 / 30.f, 0.0f, 1 / 30.f}),
     [](const ::testing::TestParamInfo<TimeCase>& info) { return info.param.name; });
 
+TEST_F(AppGameState, FramesShorterThanATickAddUp) {
+  GameState::OneTimeInit();
+  GameState::UpdateTime();  // settles oldPerfCount
+  double total = 0.0;
+  for (int i = 0; i < 1000; ++i) {  // 1,000 frames of 50 microseconds: 50 ms in all
+    clock.Advance(50);
+    GameState::UpdateTime();
+    total += GameState::sSystemDeltaTime;
+  }
+  EXPECT_NEAR(total, 0.05, 0.0003);  // within about two ticks
+}
+
 TEST_F(AppGameState, FirstMeasuredFrameCountsAsSixteenth) {
   GameState::OneTimeInit();
   const uint64_t before = GameState::_SystemTimeBase.Counter();
@@ -316,6 +336,7 @@ TEST_F(AppGameState, PlaybackRepeatsRecordedFrameTimes) {
   VekJournal::End();
 
   GameState::Reset();
+  FreshClocks();
   const std::string from = "journal_f_" + std::to_string(cycle) + ".dat";
   std::filesystem::rename(folder / from,
                           folder / ("journal_f_" + std::to_string(cycle + 1) + ".dat"));

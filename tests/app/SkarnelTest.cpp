@@ -50,6 +50,9 @@ class AppSkarnel : public ::testing::Test {
  protected:
   void SetUp() override {
     GameState::Reset();
+    // The clocks as at program start: frame times in whole ticks depend on their phase.
+    GameState::_TimeBase = VekTimeBase();
+    GameState::_SystemTimeBase = VekTimeBase();
     GameState::SetServices(nullptr);
     Thread::Reset();
     // No network pump between the scheduler's lists: its own checkpoints stay out of the
@@ -194,7 +197,7 @@ TEST_F(AppSkarnel, MachineWithoutHostCountsTheMatchEndEveryFrame) {
     ++frames;
   }
   EXPECT_TRUE(Skarnel::IsGameOver());
-  EXPECT_EQ(frames, 121);  // 2 s in frames of 130 ticks of 128 microseconds
+  EXPECT_EQ(frames, 120);  // 2 s in frames of 1/60 s
 }
 
 // ---- the end of the match ----
@@ -227,7 +230,7 @@ TEST_F(AppSkarnel, SideAtZeroEndsTheMatchTwoSecondsOfTurnFramesLater) {
   }
   ASSERT_NE(endFrame, 0);
   EXPECT_NEAR(gameTimeCounted, 2.0f, 0.02f);
-  EXPECT_GT(endFrame, 60 + 120 + 20 - 1);  // the held frames pushed the end back
+  EXPECT_GE(endFrame, 60 + 120 + 20 - 1);  // the held frames pushed the end back
 
   // The final-score line: date, time, mission, seconds, "Kill", then each side.
   const std::string log = ReadFile("finalscore.log");
@@ -431,6 +434,7 @@ TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
   const float systemDt = GameState::sSystemDeltaTime;
   ASSERT_TRUE(Skarnel::sShowStats);
   Frame();  // the statistics screen: done at once headless, back to the shell
+  const float statsDt = GameState::sDeltaTime;  // frames differ by a tick now and then
   VekValues::End();
 
   // The last frame of the end display: the world stands still, the end timer runs out; the
@@ -443,7 +447,7 @@ TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(bytes.substr(first, last.bytes.size()), last.bytes);
   // The statistics frame records "a" and hands over to the statistics screen.
-  const size_t second = MissionFrameStart(bytes, first + last.bytes.size(), dt);
+  const size_t second = MissionFrameStart(bytes, first + last.bytes.size(), statsDt);
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(bytes.substr(second, 2), "aa");  // the mission's a, then the state machine's
   EXPECT_FALSE(Skarnel::sShowStats);
