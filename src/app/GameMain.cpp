@@ -2,11 +2,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/CommandLine.h"
+#include "app/FrameUpdate.h"
 #include "app/GameState.h"
 #include "app/Skarnel.h"
-#include "app/FrameUpdate.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
 #include "core/VekStateFolder.h"
@@ -15,11 +16,11 @@
 #include "platform/PlatformProcess.h"
 #include "port/BXWindow.h"
 #include "render/SkarnelSceneManager.h"
-#include "script/LuaScript.h"
 #include "render/VuvVideoConfig.h"
+#include "script/LuaScript.h"
 #include "sound/GameSoundEngine.h"
-#include "ui/PauseMenu.h"
 #include "ui/LoadDisplay.h"
+#include "ui/PauseMenu.h"
 #include "view/VuvInputManager.h"
 
 BXWindow* hGlobalWnd = nullptr;
