@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBody.h"
+
 #include "chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionBodyPrimitive.h"
@@ -25,25 +27,7 @@ namespace {
 constexpr int kFloorSide = 100;  // quads per side, one unit each
 constexpr int kObjects = 500;
 
-class Body : public CollisionObject {
- public:
-  Body(CollisionModel* model, const VekVector3& position, float radius)
-      : CollisionObject(kCollisionNone, model) {
-    mMatrix.Reset();
-    GetGridEntry().SetCollisionRadius(radius);
-    Body::SetPosition(position);
-  }
-  const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
-  void SetPosition(const VekVector3& p) override {
-    mMatrix.SetTranslation(p);
-    GetGridEntry().SetCollisionCenter(p);
-    RecalculateAABB();
-  }
-  const VekMatrix& GetMatrix() const override { return mMatrix; }
-
- private:
-  VekMatrix mMatrix;
-};
+using Body = BenchBody;
 
 // The floor over x, z in [-50, 50], facing up, vertices shared between quads.
 CollisionMeshSource Floor() {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "BenchBody.h"
+
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
@@ -15,25 +17,7 @@
 
 namespace {
 
-class Body : public CollisionObject {
- public:
-  Body(CollisionModel* model, const VekVector3& position, float radius)
-      : CollisionObject(kCollisionNone, model) {
-    mMatrix.Reset();
-    GetGridEntry().SetCollisionRadius(radius);
-    Body::SetPosition(position);
-  }
-  const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
-  void SetPosition(const VekVector3& p) override {
-    mMatrix.SetTranslation(p);
-    GetGridEntry().SetCollisionCenter(p);
-    RecalculateAABB();
-  }
-  const VekMatrix& GetMatrix() const override { return mMatrix; }
-
- private:
-  VekMatrix mMatrix;
-};
+using Body = BenchBody;
 
 // side x side soldiers (upright cylinders) 3 units apart, a building every 12 units.
 struct Scene {
