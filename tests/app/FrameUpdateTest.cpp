@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "core/VekJournal.h"
 #include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -29,9 +28,6 @@ class AppFrameUpdate : public ::testing::Test {
     FrameUpdate::Create();
     gNetUpdates = 0;
     gChatTimes.clear();
-    folder = std::filesystem::temp_directory_path() /
-             ("korvalen_frameupdate_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
     VekStateFolder::Set(folder.c_str());
     VekJournal::Reset();
   }
@@ -42,7 +38,6 @@ class AppFrameUpdate : public ::testing::Test {
     FrameUpdate::SetHooks(nullptr, nullptr);
     FrameUpdate::Reset();
     VekClock::Install(nullptr);
-    std::filesystem::remove_all(folder);
   }
 
   // Runs n frames of 1/60 s (16,667 microseconds, rounded as a real clock would) and
@@ -60,7 +55,8 @@ class AppFrameUpdate : public ::testing::Test {
 
   const uint64_t start = 5000000;
   VekManualClock clock{start};
-  std::filesystem::path folder;
+  TempFolder temp;
+  std::filesystem::path folder{temp.Path()};
 };
 
 TEST_F(AppFrameUpdate, PeriodsFollowNetworking) {

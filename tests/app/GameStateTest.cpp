@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,11 +11,12 @@
 #include "app/GameState.h"
 #include "app/Skarnel.h"
 #include "core/VekClock.h"
-#include "core/VekFileZ.h"
 #include "core/VekJournal.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
+#include "support/RecordFile.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -68,9 +67,6 @@ class AppGameState : public ::testing::Test {
     gCommandLine = CommandLineSettings{};
     netEnabled = netEnabledNext = netInShell = false;
     Skarnel::sPauseMode = false;
-    folder = std::filesystem::temp_directory_path() /
-             ("korvalen_gamestate_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
     VekStateFolder::Set(folder.c_str());
     VekValues::Reset();
     VekJournal::Reset();
@@ -84,7 +80,6 @@ class AppGameState : public ::testing::Test {
     VekClock::Install(nullptr);
     GameState::SetServices(nullptr);
     GameState::Reset();
-    std::filesystem::remove_all(folder);
   }
 
   // The clocks as at program start: frame times in whole ticks depend on the clocks' phase.
@@ -102,7 +97,8 @@ class AppGameState : public ::testing::Test {
 
   RecordingServices services;
   VekManualClock clock{1000000};
-  std::filesystem::path folder;
+  TempFolder temp;
+  std::filesystem::path folder{temp.Path()};
 };
 
 using Calls = std::vector<std::string>;
@@ -199,15 +195,7 @@ TEST_F(AppGameState, NoStateMeansUpdateReturnsFalse) {
 
 // Reads back the full value-check stream of the given cycle.
 std::string ReadValues(const std::filesystem::path& folder, int cycle) {
-  char name[64];
-  std::snprintf(name, sizeof name, "values_f_%d.dat", cycle);
-  VekFileZ file;
-  std::string bytes;
-  if (!file.Open((folder / name).c_str(), true)) return bytes;
-  char c;
-  while (file.ReadData(&c, 1)) bytes.push_back(c);
-  file.Close();
-  return bytes;
+  return ReadRecordFile(folder / ("values_f_" + std::to_string(cycle) + ".dat"));
 }
 
 TEST_F(AppGameState, CheckpointLettersAreRecordedInOrder) {

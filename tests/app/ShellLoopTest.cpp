@@ -20,6 +20,7 @@
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
 #include "script/ScriptChunkFixture.h"
+#include "support/RecordFile.h"
 #include "support/TempFolder.h"
 #include "ui/IFScreen.h"
 
@@ -113,15 +114,7 @@ class AppShellLoop : public ::testing::Test {
 
   // Reads back the full value-check stream of the given cycle.
   std::string ReadValues(int cycle) {
-    VekFileZ file;
-    std::string bytes;
-    if (!file.Open(folder.File("values_f_" + std::to_string(cycle) + ".dat").c_str(), true)) {
-      return bytes;
-    }
-    char c;
-    while (file.ReadData(&c, 1)) bytes.push_back(c);
-    file.Close();
-    return bytes;
+    return ReadRecordFile(folder.File("values_f_" + std::to_string(cycle) + ".dat"));
   }
 
   TempFolder folder;

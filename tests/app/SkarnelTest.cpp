@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +14,6 @@
 #include "app/Skarnel.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
-#include "core/VekFileZ.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
 #include "core/VekRandom.h"
@@ -28,6 +25,8 @@
 #include "render/Screenshot.h"
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
+#include "support/RecordFile.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -67,9 +66,6 @@ class AppSkarnel : public ::testing::Test {
     netIsHost = netIsClient = true;
     netHostIndex = 0;
     Skarnel::sPauseMode = false;
-    folder = std::filesystem::temp_directory_path() /
-             ("korvalen_skarnel_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
     VekStateFolder::Set(folder.c_str());
     VekValues::Reset();
     VekJournal::Reset();
@@ -97,7 +93,6 @@ class AppSkarnel : public ::testing::Test {
     Skarnel::sQuitRequested = false;
     Skarnel::SetNextMission(nullptr);
     GameStateSetup::SetLevelReader(nullptr);
-    std::filesystem::remove_all(folder);
   }
 
   // Enters the mission (one frame) and puts the turn counter into the host world.
@@ -123,7 +118,8 @@ class AppSkarnel : public ::testing::Test {
 
   VekManualClock clock{1000000};
   TurnCounter counter;
-  std::filesystem::path folder;
+  TempFolder temp;
+  std::filesystem::path folder{temp.Path()};
 };
 
 // ---- turns ----
@@ -358,13 +354,7 @@ TEST_F(AppSkarnel, QuittingAMetagameBattleLosesItForThePlayersSide) {
 std::string ReadValues(const std::filesystem::path& folder, char stream, int cycle) {
   char name[64];
   std::snprintf(name, sizeof name, "values_%c_%d.dat", stream, cycle);
-  VekFileZ file;
-  std::string bytes;
-  if (!file.Open((folder / name).c_str(), true)) return bytes;
-  char c;
-  while (file.ReadData(&c, 1)) bytes.push_back(c);
-  file.Close();
-  return bytes;
+  return ReadRecordFile(folder / name);
 }
 
 // Builds the expected bytes of a stream.
