@@ -44,13 +44,18 @@ void LevelWriter::WriteProperties(const Properties& properties) {
   }
 }
 
-void LevelWriter::Instance(const std::string& type, const std::string& name, const Transform& xfrm,
-                           const Properties& properties) {
-  mWriter.Begin("inst");
+void LevelWriter::BeginInfo(const std::string& type, const std::string& name,
+                            const Transform& xfrm) {
   mWriter.Begin("INFO");
   mWriter.Chunk("TYPE", type);
   mWriter.Chunk("NAME", name);
   WriteTransform(xfrm);
+}
+
+void LevelWriter::Instance(const std::string& type, const std::string& name, const Transform& xfrm,
+                           const Properties& properties) {
+  mWriter.Begin("inst");
+  BeginInfo(type, name, xfrm);
   mWriter.End();
   WriteProperties(properties);
   mWriter.End();
@@ -59,10 +64,7 @@ void LevelWriter::Instance(const std::string& type, const std::string& name, con
 void LevelWriter::Region(const std::string& type, const std::string& name, const Transform& xfrm,
                          float sizeX, float sizeY, float sizeZ, const Properties& properties) {
   mWriter.Begin("regn");
-  mWriter.Begin("INFO");
-  mWriter.Chunk("TYPE", type);
-  mWriter.Chunk("NAME", name);
-  WriteTransform(xfrm);
+  BeginInfo(type, name, xfrm);
   mWriter.Begin("SIZE");
   mWriter.F32(sizeX);
   mWriter.F32(sizeY);
@@ -76,10 +78,7 @@ void LevelWriter::Region(const std::string& type, const std::string& name, const
 void LevelWriter::Hint(const std::string& type, const std::string& name, const Transform& xfrm,
                        const Properties& properties) {
   mWriter.Begin("Hint");
-  mWriter.Begin("INFO");
-  mWriter.Chunk("TYPE", type);
-  mWriter.Chunk("NAME", name);
-  WriteTransform(xfrm);
+  BeginInfo(type, name, xfrm);
   mWriter.End();
   WriteProperties(properties);
   mWriter.End();

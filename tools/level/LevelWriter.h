@@ -76,6 +76,8 @@ class LevelWriter {
   bool Save(const std::string& path);
 
  private:
+  // Opens an "INFO" chunk with "TYPE", "NAME" and the transform; the caller ends it.
+  void BeginInfo(const std::string& type, const std::string& name, const Transform& xfrm);
   void WriteTransform(const Transform& xfrm);
   void WriteProperties(const Properties& properties);
 
