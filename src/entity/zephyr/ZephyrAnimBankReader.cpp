@@ -62,3 +62,8 @@ void ZephyrAnimBankReader::Release() {
   mBank = nullptr;
   mHeap = kVuvNoHeap;
 }
+
+void ZephyrAnimBankReader::Detach() {
+  mBank = nullptr;
+  mHeap = kVuvNoHeap;
+}

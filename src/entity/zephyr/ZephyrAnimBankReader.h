@@ -24,6 +24,9 @@ class ZephyrAnimBankReader {
 
   ZephyrAnimBank* GetBank() const { return mBank; }
   void Release();
+  // Forgets the block without giving it back: it stays where users of the data may still
+  // point, and dies with its heap.
+  void Detach();
 
  private:
   ZephyrAnimBank* mBank = nullptr;

@@ -44,3 +44,8 @@ void ZephyrSkinReader::Release() {
   mSkin = nullptr;
   mHeap = kVuvNoHeap;
 }
+
+void ZephyrSkinReader::Detach() {
+  mSkin = nullptr;
+  mHeap = kVuvNoHeap;
+}

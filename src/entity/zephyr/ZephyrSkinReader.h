@@ -25,6 +25,9 @@ class ZephyrSkinReader {
   ZephyrSkinShared* GetSkin() const { return mSkin; }
 
   void Release();
+  // Forgets the block without giving it back: it stays where users of the data may still
+  // point, and dies with its heap.
+  void Detach();
 
  private:
   ZephyrSkinShared* mSkin = nullptr;
