@@ -42,9 +42,12 @@ bool ZephyrAnimBankReader::ReadFile(VekMemChunk& chunk) {
   const uint64_t size =
       ZephyrAnimBank::GetRequiredMemSize(header, keyData.size(), measured, layout);
   const uint32_t heap = VuvGetCurrentHeap();
-  if (VuvGetHeapAlignment(heap) < alignof(ZephyrAnimBank)) return false;
   void* block = VuvAllocFromHeap(heap, size);
   if (!block) return false;
+  if (reinterpret_cast<uintptr_t>(block) % alignof(ZephyrAnimBank) != 0) {
+    VuvFreeToHeap(heap, block);
+    return false;
+  }
   auto* bank = new (block) ZephyrAnimBank;
   uint8_t* keyCopy = static_cast<uint8_t*>(block) + layout.keyDataOffset;
   if (!keyData.empty()) std::memcpy(keyCopy, keyData.data(), keyData.size());

@@ -25,9 +25,12 @@ bool ZephyrSkinReader::ReadFile(VekMemChunk& chunk) {
 
   // Joint records hold matrices that are multiplied four floats at a time.
   const uint32_t heap = VuvGetCurrentHeap();
-  if (VuvGetHeapAlignment(heap) < alignof(ZephyrSkeletonShared::Joint)) return false;
   void* block = VuvAllocFromHeap(heap, size);
   if (!block) return false;
+  if (reinterpret_cast<uintptr_t>(block) % alignof(ZephyrSkeletonShared::Joint) != 0) {
+    VuvFreeToHeap(heap, block);
+    return false;
+  }
   auto* skin = new (block) ZephyrSkinShared;
   VekMemChunk fill = SkinChunk(chunk);
   if (!skin->Open(fill, offsets, size)) {
