@@ -6,6 +6,20 @@
 
 using zephyr::format::Tag;
 
+namespace {
+
+// A chunk of count empty children: materials and skins, whose contents are not read.
+void EmptyChildren(ChunkWriter& w, uint32_t tag, uint32_t childTag, int32_t count) {
+  w.Begin(tag);
+  for (int32_t i = 0; i < count; ++i) {
+    w.Begin(childTag);
+    w.End();
+  }
+  w.End();
+}
+
+}  // namespace
+
 SkinJoint SkinJoint::Named(const std::string& name, const VekVector3& translation,
                            const VekQuaternion& rotation) {
   SkinJoint joint;
@@ -46,12 +60,7 @@ std::vector<uint8_t> WriteSkin(const SkinDesc& skin) {
   for (int i = 4; i < zephyr::format::kSizeValues; ++i) w.U32(0);
   w.End();
 
-  w.Begin(Tag("MTLS"));
-  for (int32_t i = 0; i < skin.materials; ++i) {
-    w.Begin(Tag("MATL"));
-    w.End();
-  }
-  w.End();
+  EmptyChildren(w, Tag("MTLS"), Tag("MATL"), skin.materials);
 
   w.Begin(Tag("JSTS"));
   for (const SkinJointSet& set : skin.jointSets) {
@@ -64,12 +73,7 @@ std::vector<uint8_t> WriteSkin(const SkinDesc& skin) {
   }
   w.End();
 
-  w.Begin(Tag("SKNS"));
-  for (int32_t i = 0; i < skin.skins; ++i) {
-    w.Begin(Tag("SKIN"));
-    w.End();
-  }
-  w.End();
+  EmptyChildren(w, Tag("SKNS"), Tag("SKIN"), skin.skins);
 
   w.Begin(Tag("SKEL"));
   for (const SkinJoint& joint : skin.joints) {

@@ -60,27 +60,27 @@ bool ReadSkinHeader(VekMemChunk& zaff, SkinCounts& counts) {
          counts.joints <= zephyr::format::kMaxJoints;
 }
 
-// One "JSET" into its record. Lists longer than the record's room, or indices not below
-// the joint count, refuse the file.
+// One list of a "JSET": a 32-bit count, then that many 32-bit indices, kept one byte each.
+// A list longer than its room, or an index not below the joint count, refuses the file.
+bool ReadIndexList(VekMemChunk& jset, uint32_t room, int32_t jointCount, uint8_t* out,
+                   uint8_t* count) {
+  const uint32_t n = jset.Read32();
+  if (n > room) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t index = jset.Read32();
+    if (index >= uint32_t(jointCount)) return false;
+    out[i] = uint8_t(index);
+  }
+  *count = uint8_t(n);
+  return !jset.Failed();
+}
+
 bool ReadJointSet(VekMemChunk& jset, int32_t jointCount, ZephyrSkinShared::JointSet& set) {
   std::memset(&set, 0, sizeof set);
-  const uint32_t primary = jset.Read32();
-  if (primary > uint32_t(zephyr::format::kJointSetPrimary)) return false;
-  for (uint32_t i = 0; i < primary; ++i) {
-    const uint32_t index = jset.Read32();
-    if (index >= uint32_t(jointCount)) return false;
-    set.primary[i] = uint8_t(index);
-  }
-  const uint32_t secondary = jset.Read32();
-  if (secondary > uint32_t(zephyr::format::kJointSetSecondary)) return false;
-  for (uint32_t i = 0; i < secondary; ++i) {
-    const uint32_t index = jset.Read32();
-    if (index >= uint32_t(jointCount)) return false;
-    set.secondary[i] = uint8_t(index);
-  }
-  set.primaryCount = uint8_t(primary);
-  set.secondaryCount = uint8_t(secondary);
-  return !jset.Failed();
+  return ReadIndexList(jset, zephyr::format::kJointSetPrimary, jointCount, set.primary,
+                       &set.primaryCount) &&
+         ReadIndexList(jset, zephyr::format::kJointSetSecondary, jointCount, set.secondary,
+                       &set.secondaryCount);
 }
 
 }  // namespace
