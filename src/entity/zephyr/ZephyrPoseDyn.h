@@ -35,12 +35,16 @@ class ZephyrAnimInst {
   void GetTranslationCached(VekVector3& out, uint16_t clipJoint, uint16_t frame);
 
   ZephyrAnim* GetAnim() const { return mClip; }
-  // -1 when unbound or when the clip lacks the joint.
+  // -1 when unbound, out of range, or when the other side lacks the joint.
   int ClipJointOf(int skeletonJoint) const {
-    return mClip ? mClipJointOfSkeletonJoint[skeletonJoint] : -1;
+    return mClip && skeletonJoint >= 0 && skeletonJoint < N
+               ? mClipJointOfSkeletonJoint[skeletonJoint]
+               : -1;
   }
   int SkeletonJointOf(int clipJoint) const {
-    return mClip ? mSkeletonJointOfClipJoint[clipJoint] : -1;
+    return mClip && clipJoint >= 0 && clipJoint < N && clipJoint < mClip->GetJointCount()
+               ? mSkeletonJointOfClipJoint[clipJoint]
+               : -1;
   }
 
  protected:

@@ -114,7 +114,11 @@ bool ZephyrSkinShared::Open(VekMemChunk& zaff, const DataOffsets& offsets, size_
   VekMemChunk mtls = NextChild(zaff, Tag("MTLS"));
   if (!mtls.IsValid() || !PassOverChildren(mtls, counts.materials)) return false;
 
-  if (offsets.jointSetsOffset + sizeof(JointSet) * size_t(counts.jointSets) > size) return false;
+  // The regions must lie inside the block the first pass measured.
+  if (offsets.jointSetsOffset + sizeof(JointSet) * size_t(counts.jointSets) > size ||
+      offsets.skeletonOffset + offsets.skeletonSize > size) {
+    return false;
+  }
   mJointSets = reinterpret_cast<JointSet*>(reinterpret_cast<char*>(this) + offsets.jointSetsOffset);
   mJointSetCount = uint8_t(counts.jointSets);
   VekMemChunk jsts = NextChild(zaff, Tag("JSTS"));

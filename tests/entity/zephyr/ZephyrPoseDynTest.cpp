@@ -341,6 +341,7 @@ TEST(ZephyrPose, LimitsOfTheTemplates) {
   inst.SetAnim(&clip, &small.skeleton);
   EXPECT_EQ(inst.SkeletonJointOf(5), 5);
   EXPECT_EQ(inst.SkeletonJointOf(25), -1);  // the 20-joint skeleton lacks it
+  EXPECT_EQ(inst.SkeletonJointOf(35), -1);  // beyond N: never bound
 }
 
 }  // namespace
