@@ -7,7 +7,7 @@
 
 #include "core/VekError.h"
 
-std::vector<IDirectSound3DBuffer*> IDirectSound3DBuffer::mBufferPointers;
+std::vector<IDirectSound3DBuffer*> IDirectSound8::mBufferPointers;
 
 // ---- the device ----
 
@@ -87,7 +87,7 @@ HRESULT IDirectSound8::GetCaps(_DSCAPS* caps) {
 }
 
 HRESULT IDirectSound8::CommitDeferredSettings() {
-  for (IDirectSound3DBuffer* buffer : IDirectSound3DBuffer::mBufferPointers) {
+  for (IDirectSound3DBuffer* buffer : mBufferPointers) {
     if (!buffer->mChanged) continue;
     buffer->Apply();
     buffer->mChanged = false;
@@ -144,11 +144,11 @@ IDirectSound3DBuffer::IDirectSound3DBuffer(BXCoreAudioBuffer* buffer, bool prima
   mParameters.dwSize = sizeof mParameters;
   mParameters.flMinDistance = BXAudioMixer::kDefaultReferenceDistance;
   mParameters.flMaxDistance = BXAudioMixer::kDefaultMaximumDistance;
-  mBufferPointers.push_back(this);
+  IDirectSound8::mBufferPointers.push_back(this);
 }
 
 IDirectSound3DBuffer::~IDirectSound3DBuffer() {
-  std::erase(mBufferPointers, this);
+  std::erase(IDirectSound8::mBufferPointers, this);
 }
 
 HRESULT IDirectSound3DBuffer::SetAllParameters(const _DS3DBUFFER* parameters, uint32_t mode) {

@@ -94,6 +94,7 @@ inline constexpr _GUID IID_IDirectSound8 = {
     0xC50A7E93, 0xF395, 0x4834, {0x9E, 0xF6, 0x7F, 0xA9, 0x9D, 0xE5, 0x09, 0x66}};
 
 class IDirectSoundBuffer;
+class IDirectSound3DBuffer;
 
 // The device. Destroying it takes the graph down.
 class IDirectSound8 : public IUnknown {
@@ -109,6 +110,9 @@ class IDirectSound8 : public IUnknown {
   HRESULT GetCaps(_DSCAPS* caps);
   // Applies the deferred 3D settings of every 3D buffer that changed.
   static HRESULT CommitDeferredSettings();
+
+  // Every live 3D buffer (each enters at construction and leaves at destruction).
+  static std::vector<IDirectSound3DBuffer*> mBufferPointers;
 };
 
 // Opens the sound output as the engine makes its device: ResetDevice(effects), then the
@@ -159,7 +163,4 @@ class IDirectSound3DBuffer : public IUnknown {
   _DS3DBUFFER mParameters{};
   bool mPrimary = false;
   BXCoreAudioBuffer* mBuffer = nullptr;
-
-  // Every live 3D buffer.
-  static std::vector<IDirectSound3DBuffer*> mBufferPointers;
 };

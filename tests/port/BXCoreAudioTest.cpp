@@ -176,6 +176,25 @@ TEST_F(SoundBuffer, SoundSampleRateChangesThePitch) {
   for (size_t i = 0; i < 100; ++i) ASSERT_EQ(out[2 * i], float(expected[i]) / 32768.0f) << i;
 }
 
+TEST_F(SoundBuffer, SoundBusGainInDecibelsAndFloatSamples) {
+  Open();
+  IDirectSoundBuffer* buffer = Make(kDSBCAPS_CTRLPAN, 22050, 1, 16);
+  ASSERT_NE(buffer, nullptr);
+  BXCoreAudioBuffer* bus = buffer->mFirst;
+  // Float mode reads 32-bit floats at 44100 Hz whatever the buffer's own rate: copied as
+  // they are.
+  const float samples[4] = {0.5f, -0.25f, 0.125f, 1.5f};
+  std::memcpy(bus->data, samples, sizeof samples);
+  bus->Play(true, true);
+  gGraph.DryMixer().SetGain(bus->bus, -20.0f);  // the engine's own bus gain
+  std::vector<float> out = Render(8);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_NEAR(out[2 * i], samples[i % 4] * 0.1f, 1e-7f) << i;
+    EXPECT_EQ(out[2 * i], out[2 * i + 1]);
+  }
+  EXPECT_EQ(bus->readPosition, 0u);  // twice round the four samples
+}
+
 TEST_F(SoundBuffer, SoundAzimuthFromPosition) {
   Open();
   IDirectSoundBuffer* buffer = Make(kDSBCAPS_CTRL3D, 44100, 1, 400);
@@ -368,9 +387,9 @@ TEST_F(SoundBuffer, SoundQueryInterface) {
   ASSERT_EQ(buffer->QueryInterface(IID_IDirectSound3DBuffer, &out), 0);
   auto* params = static_cast<IDirectSound3DBuffer*>(out);
   EXPECT_EQ(params->mBuffer, buffer->mFirst);
-  EXPECT_EQ(IDirectSound3DBuffer::mBufferPointers.size(), 1u);
+  EXPECT_EQ(IDirectSound8::mBufferPointers.size(), 1u);
   params->Release();
-  EXPECT_TRUE(IDirectSound3DBuffer::mBufferPointers.empty());
+  EXPECT_TRUE(IDirectSound8::mBufferPointers.empty());
 
   ASSERT_EQ(buffer->QueryInterface(IID_IDirectSoundBuffer8, &out), 0);
   auto* buffer8 = static_cast<IDirectSoundBuffer8*>(out);
