@@ -19,6 +19,9 @@ float Clamp(float value, float low, float high) {
   return std::clamp(value, low, high);
 }
 
+// Tails that have died away are set to zero: numbers that small are slow to compute with.
+float Flushed(float value) { return std::fabs(value) < 1e-15f ? 0.0f : value; }
+
 uint32_t Samples(double seconds, double rate) {
   return uint32_t(std::max(0.0, std::floor(seconds * rate + 0.5)));
 }
@@ -43,15 +46,15 @@ float BXReverbUnit::Room::Run(float input, float sweep) {
   float sum = 0.0f;
   for (Line& comb : combs) {
     float out = comb.Read(float(comb.length) + sweep);
-    comb.filtered = out * (1.0f - comb.damping) + comb.filtered * comb.damping;
-    comb.Write(input + comb.filtered * comb.feedback);
+    comb.filtered = Flushed(out * (1.0f - comb.damping) + comb.filtered * comb.damping);
+    comb.Write(Flushed(input + comb.filtered * comb.feedback));
     sum += out;
   }
   float signal = sum * 0.25f;
   for (Line& diffuser : diffusers) {
     float delayed = diffuser.Read(float(diffuser.length));
     float out = delayed - diffusion * signal;
-    diffuser.Write(signal + diffusion * delayed);
+    diffuser.Write(Flushed(signal + diffusion * delayed));
     signal = out;
   }
   return signal;
