@@ -19,6 +19,7 @@
 #include "render/VuvVideoConfig.h"
 #include "script/LuaScript.h"
 #include "sound/GameSoundEngine.h"
+#include "sound/SndEngine.h"
 #include "ui/LoadDisplay.h"
 #include "ui/PauseMenu.h"
 #include "view/VuvInputManager.h"
@@ -160,5 +161,6 @@ int bxGameMain(int argc, const char* const* argv) {
   hGlobalWnd = nullptr;
   window.reset();
   GameSoundEngine::Destroy();
+  Snd::Engine::Close();
   return 0;
 }

@@ -178,6 +178,7 @@ bool MissionWithAddOn(bool mission) {
 // ---- one-time start-up ----
 
 void InitSoundEngine(bool) {
+  GameSoundEngine::SetNoSound(gCommandLine.g_bNoSound);
   if (!GameSoundEngine::Init(0, true)) SetupFatal("Could not initialize sound engine!");
 }
 
