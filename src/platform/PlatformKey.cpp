@@ -59,6 +59,13 @@ PlatformKey PlatformKeyFromHidUsage(int usage) {
   return kPlatformKeyNone;
 }
 
+int PlatformKeyHidUsage(PlatformKey key) {
+  for (const UsageKey& entry : kUsageKeys) {
+    if (entry.key == key) return entry.usage;
+  }
+  return 0;
+}
+
 char PlatformKeyCharacter(PlatformKey key) {
   for (const UsageKey& entry : kUsageKeys) {
     if (entry.key != key) continue;
