@@ -67,13 +67,11 @@ int PlatformKeyHidUsage(PlatformKey key) {
 }
 
 char PlatformKeyCharacter(PlatformKey key) {
-  for (const UsageKey& entry : kUsageKeys) {
-    if (entry.key != key) continue;
-    // The layout is known once the video system has read it; before that, the US layout.
-    SDL_Keycode code = SDL_WasInit(SDL_INIT_VIDEO)
-                           ? SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(entry.usage))
-                           : UsCharacter(entry.usage);
-    return code > 0 && code < 128 ? static_cast<char>(code) : '\0';
-  }
-  return '\0';
+  const int usage = PlatformKeyHidUsage(key);
+  if (usage == 0) return '\0';
+  // The layout is known once the video system has read it; before that, the US layout.
+  SDL_Keycode code = SDL_WasInit(SDL_INIT_VIDEO)
+                         ? SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage))
+                         : UsCharacter(usage);
+  return code > 0 && code < 128 ? static_cast<char>(code) : '\0';
 }

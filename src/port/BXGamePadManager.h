@@ -72,6 +72,7 @@ class BXGamePadManager {
   // The key of a pad's device (all zero without one).
   static GamePadKey KeyOf(const BXGamePad& pad);
 
-  // Forgets every pad and record (tests: a fresh run). Close first.
+  // Forgets every pad and record (tests: a fresh run). Close first; no pad device may
+  // outlive it.
   static void Forget();
 };
