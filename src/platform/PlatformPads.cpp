@@ -71,7 +71,9 @@ const std::string& PlatformPad::Name() const { return mImpl->name; }
 int PlatformPad::AxisCount() const { return mImpl->axes; }
 int PlatformPad::HatCount() const { return mImpl->hats; }
 int PlatformPad::ButtonCount() const { return mImpl->buttons; }
-bool PlatformPad::IsAttached() const { return SDL_JoystickGetAttached(mImpl->joystick) == SDL_TRUE; }
+bool PlatformPad::IsAttached() const {
+  return SDL_JoystickGetAttached(mImpl->joystick) == SDL_TRUE;
+}
 
 int PlatformPad::AxisValue(int axis) const {
   if (axis < 0 || axis >= mImpl->axes) return 0;
@@ -123,7 +125,6 @@ void PlatformPad::CloseForceFeedback() {
 }
 
 bool PlatformPad::HasVibration() const { return mImpl->haptic != nullptr || mImpl->rumble; }
-bool PlatformPad::HasForceFeedbackEffect() const { return mImpl->effect >= 0; }
 
 bool PlatformPads::Init() {
   if (sInitCount > 0) {

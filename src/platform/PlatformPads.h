@@ -62,8 +62,6 @@ class PlatformPad {
   // Releases the effect and the haptic device; safe without them.
   void CloseForceFeedback();
   bool HasVibration() const;
-  // True while a haptic effect exists (false for rumble-only pads).
-  bool HasForceFeedbackEffect() const;
 
  private:
   friend class PlatformPads;

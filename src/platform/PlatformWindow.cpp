@@ -93,7 +93,9 @@ int PlatformWindow::Height() const {
   return h;
 }
 
-void PlatformWindow::GetPosition(int* x, int* y) const { SDL_GetWindowPosition(mImpl->window, x, y); }
+void PlatformWindow::GetPosition(int* x, int* y) const {
+  SDL_GetWindowPosition(mImpl->window, x, y);
+}
 
 bool PlatformWindow::IsFullscreen() const { return mImpl->fullscreen; }
 

@@ -71,18 +71,18 @@ uint32_t IDirectInput8::EnumDevices(uint32_t deviceClass, LPDIENUMDEVICESCALLBAC
 uint32_t IDirectInput8::CreateDevice(const _GUID& guid, IDirectInputDevice8** device, IUnknown*) {
   if (!device) return kDIERR_INVALIDPARAM;
   *device = nullptr;
-  IDirectInputDevice8* made = nullptr;
+  IDirectInputDevice8::Kind kind = IDirectInputDevice8::kGamePad;
+  BXGamePad* pad = nullptr;
   if (guid.Data1 == GUID_SysKeyboard.Data1) {
-    made = new (kBXMallocNew) IDirectInputDevice8(IDirectInputDevice8::kKeyboard, nullptr, guid.Data1);
+    kind = IDirectInputDevice8::kKeyboard;
   } else if (guid.Data1 == GUID_SysMouse.Data1) {
-    made = new (kBXMallocNew) IDirectInputDevice8(IDirectInputDevice8::kMouse, nullptr, guid.Data1);
+    kind = IDirectInputDevice8::kMouse;
   } else {
     // The enumeration numbers pads by their place among the connected pads.
     if (guid.Data3 >= BXGamePadManager::m_deviceCount) return kDIERR_INVALIDPARAM;
-    made = new (kBXMallocNew) IDirectInputDevice8(
-        IDirectInputDevice8::kGamePad, BXGamePadManager::m_ConnectedGamePads[guid.Data3],
-        guid.Data1);
+    pad = BXGamePadManager::m_ConnectedGamePads[guid.Data3];
   }
+  auto* made = new (kBXMallocNew) IDirectInputDevice8(kind, pad, guid.Data1);
   if (!made) return kDIERR_INVALIDPARAM;
   made->AddRef();
   *device = made;
