@@ -19,7 +19,7 @@ HRESULT IDirectMusicLoader8::SetSearchDirectory(const _GUID&, const BXWideChar* 
 }
 
 HRESULT IDirectMusicPerformance8::Init(IDirectMusic** music, IDirectSound8* sound, void* window) {
-  auto* made = new IDirectMusic8();
+  auto* made = BXNew<IDirectMusic8>();
   if (!made) return kBX_E_OUTOFMEMORY;
   made->SetDirectSound(sound, window);
   if (music) {

@@ -14,7 +14,7 @@ std::vector<IDirectSound3DBuffer*> IDirectSound8::mBufferPointers;
 IDirectSound8* BXCreateDirectSound8(bool effects) {
   BXCoreAudio::ResetDevice(effects);
   if (!gGraph.Init()) return nullptr;
-  return new IDirectSound8();
+  return BXNew<IDirectSound8>();
 }
 
 IDirectSound8::~IDirectSound8() { gGraph.Close(); }
@@ -25,7 +25,7 @@ HRESULT IDirectSound8::CreateSoundBuffer(const _DSBUFFERDESC* description, IDire
   *out = nullptr;
   if (!description) return kBX_E_INVALIDARG;
   if (description->dwFlags & kDSBCAPS_PRIMARYBUFFER) {
-    auto* primary = new IDirectSoundBuffer();
+    auto* primary = BXNew<IDirectSoundBuffer>();
     if (!primary) return kBX_DSERR_ALLOCATED;
     primary->mPrimary = true;
     *out = primary;
@@ -44,7 +44,7 @@ HRESULT IDirectSound8::CreateSoundBuffer(const _DSBUFFERDESC* description, IDire
   whole.bufferSize = description->dwBufferBytes;
   whole.channelPart = 0;
 
-  auto* buffer = new IDirectSoundBuffer();
+  auto* buffer = BXNew<IDirectSoundBuffer>();
   if (!buffer) return kBX_DSERR_ALLOCATED;
   if (whole.channels == 2) {
     // Each half on a stereo bus of its own: a stereo buffer is played as 2D.

@@ -1,15 +1,18 @@
 #pragma once
-// IUnknown: the reference-counted root of the port layer's DirectX-style objects, with the
-// identifier record and the result codes they share.
+// IUnknown: the reference-counted root of the port layer's DirectX-style objects (graphics,
+// input and sound), with the result codes they share.
 //
-// Objects start with one reference; the last Release deletes the object through its
-// virtual destructor. They live on the C allocator, outside the game heaps (a failed
-// allocation makes the new-expression yield null). Identifiers are compared by their first
-// 32-bit word only, as the callers expect.
+// The count is unsigned 32-bit and starts at 0; the creator adds the first reference (BXNew
+// does both). Releasing the last reference destroys the object through its virtual
+// destructor and returns its C-allocator block: port-layer objects live outside the game
+// heaps and are made with `new (kBXMallocNew)`. Identifiers are compared by their first
+// 32-bit word only, as the callers expect. Main thread only, unless a class says otherwise.
 
-#include <cstddef>
 #include <cstdint>
 #include <utility>
+
+#include "port/BXGuid.h"
+#include "port/BXMallocNew.h"
 
 using HRESULT = int32_t;
 
@@ -20,40 +23,50 @@ inline constexpr HRESULT kBX_E_CLASSNOTREG = HRESULT(0x80040154u);
 inline constexpr HRESULT kBX_E_OUTOFMEMORY = HRESULT(0x8007000Eu);
 inline constexpr HRESULT kBX_E_FAIL = -1;
 
-struct _GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
-};
 using GUID = _GUID;
 
 inline bool BXSameId(const _GUID& a, const _GUID& b) { return a.Data1 == b.Data1; }
 
 class IUnknown {
  public:
-  IUnknown() = default;
   virtual ~IUnknown() = default;
+
+  uint32_t AddRef() { return ++m_RefCount; }
+  // The count left; 0 means the object is gone. Releasing an object without references
+  // destroys it as well.
+  uint32_t Release() {
+    if (m_RefCount > 1) return --m_RefCount;
+    m_RefCount = 0;
+    // The block starts at the most derived object, which need not be where this base lies.
+    void* block = dynamic_cast<void*>(this);
+    this->~IUnknown();
+    operator delete(block, kBXMallocNew);
+    return 0;
+  }
+  uint32_t RefCount() const { return m_RefCount; }
+
+ protected:
+  IUnknown() = default;
   IUnknown(const IUnknown&) = delete;
   IUnknown& operator=(const IUnknown&) = delete;
 
-  uint32_t AddRef() { return ++mRefCount; }
-  // Drops one reference; at zero the object deletes itself. Returns the references left.
-  uint32_t Release();
-  uint32_t RefCount() const { return mRefCount; }
-
-  static void* operator new(std::size_t size) noexcept;
-  static void operator delete(void* block) noexcept;
-
- private:
-  uint32_t mRefCount = 1;
+  uint32_t m_RefCount = 0;
 };
+
+// Makes a T on the C allocator holding one reference (the caller's); null when the
+// allocation fails.
+template <class T, class... Args>
+T* BXNew(Args&&... args) {
+  T* made = new (kBXMallocNew) T(std::forward<Args>(args)...);
+  if (made) made->AddRef();
+  return made;
+}
 
 // Makes a T (one reference) and hands it out through `out` as a T*, the type the caller
 // casts the pointer back to; kBX_E_OUTOFMEMORY (out unchanged) when it cannot be made.
 template <class T, class... Args>
 HRESULT BXHandOut(void** out, Args&&... args) {
-  T* made = new T(std::forward<Args>(args)...);
+  T* made = BXNew<T>(std::forward<Args>(args)...);
   if (!made) return kBX_E_OUTOFMEMORY;
   *out = made;
   return kBX_OK;

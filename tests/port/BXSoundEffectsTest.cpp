@@ -218,13 +218,13 @@ TEST(SoundEffectObject, SoundProcessOutputConsumesWholeBlocksOfAnyLength) {
     IDirectSoundFXI3DL2Reverb(object).SetAllParameters(&record);
 
     const uint32_t total = 20000;
-    auto* input = new TestMediaBuffer(total, total);
+    auto* input = BXNew<TestMediaBuffer>(total, total);
     for (uint32_t i = 0; i < total; ++i) input->mBytes[i] = uint8_t(i * 7);
     const std::vector<uint8_t> original = input->mBytes;
     ASSERT_EQ(object->ProcessInput(0, input, 0, 0, 0), 0);
     EXPECT_EQ(input->RefCount(), 2u);
 
-    auto* output = new TestMediaBuffer(block, 0);
+    auto* output = BXNew<TestMediaBuffer>(block, 0);
     _DMO_OUTPUT_DATA_BUFFER out{output, 7, 0, 0};
     std::vector<uint8_t> collected;
     uint32_t calls = 0;

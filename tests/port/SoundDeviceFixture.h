@@ -18,7 +18,7 @@ class SoundDevice : public ::testing::Test {
     guiDesiredChannelCount = desired;
     BXCoreAudio::ResetDevice(reverb);
     gGraph.Build(2);
-    mDevice = new IDirectSound8();
+    mDevice = BXNew<IDirectSound8>();
   }
   void TearDown() override {
     for (IDirectSoundBuffer* buffer : mBuffers) buffer->Release();
