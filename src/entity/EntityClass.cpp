@@ -90,7 +90,9 @@ void EntityClass::ReadChunk(Chunk& chunk) {
       if (skipping) continue;
       char name[kTypeNameSize] = {};
       if (!child.ReadString(name, sizeof name)) {
-        VEK_WARN("entc: TYPE name without terminator; skipped");
+        // Its properties must not fall to the base: the rest of the chunk goes too.
+        VEK_WARN("entc: TYPE name without terminator; chunk skipped");
+        skipping = true;
         continue;
       }
       if (current == nullptr) {

@@ -26,7 +26,8 @@ class TestObjectClass : public GameObjectClass {
 
   explicit TestObjectClass(uint32_t typeId = VekHash("testobject").Get())
       : GameObjectClass(typeId) {}
-  TestObjectClass(TestObjectClass* base, uint32_t typeId) : GameObjectClass(base, typeId) {}
+  TestObjectClass(TestObjectClass* base, uint32_t typeId)
+      : GameObjectClass(base, typeId), controls(&base->controls), soldierType(base->soldierType) {}
 
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashTestObjectClass || GameObjectClass::IsRtti(hash);
