@@ -115,6 +115,10 @@ class TestGameObject : public GameObject {
     GameObject::SetProperty(hash, value);
   }
   void Init() override { ++inits; }
+  void HealthChangeCallback(bool instantDeath, float healthLost) override {
+    ++healthChanges;
+    GameObject::HealthChangeCallback(instantDeath, healthLost);
+  }
 
   // Gives the object its own driver position, linked first in its positions.
   TestPosition& AddDriver(int playerIndex = -1) {
@@ -131,6 +135,7 @@ class TestGameObject : public GameObject {
   std::unique_ptr<TestPosition> driver;
   std::vector<std::pair<uint32_t, std::string>> properties;
   int inits = 0;
+  int healthChanges = 0;
 };
 
 inline const VekMatrix& TestPosition::GetMatrix() const { return mOwner->GetMatrix(); }
