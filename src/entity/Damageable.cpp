@@ -247,7 +247,9 @@ void Damageable::UpdateStatus(float dt) {
       HealthChangeCallback(false, old - health);
     }
   }
-  if (mAddShield != 0.0f) mShield = std::max(std::min(mShield + dt * mAddShield, mMaxShield), 0.0f);
+  if (mAddShield != 0.0f) {
+    mShield = std::max(std::min(mShield + dt * mAddShield, mMaxShield), 0.0f);
+  }
   mDisableTime = std::max(0.0f, mDisableTime - dt);
 }
 
