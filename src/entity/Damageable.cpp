@@ -177,10 +177,8 @@ void Damageable::SpreadDamageEvent(const DamageDesc& desc, bool sourceKnown,
   // A pilot's vehicle hears of the hit in its place.
   if (const Controllable* own = object->GetControllable()) {
     if (const Character* pilot = own->GetCharacter()) {
-      if (const Controllable* vehicle = pilot->GetVehicle()) {
-        if (GameObject* vehicleObject = const_cast<Controllable*>(vehicle)->GetGameObject()) {
-          object = vehicleObject;
-        }
+      if (Controllable* vehicle = pilot->GetVehicle()) {
+        if (GameObject* vehicleObject = vehicle->GetGameObject()) object = vehicleObject;
       }
     }
   }
