@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/UnitController.h"
+#include "core/VekError.h"
 #include "core/VekMatrix.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
@@ -168,6 +169,10 @@ void Damageable::SpreadDamageEvent(const DamageDesc& desc, bool sourceKnown,
   Character* const attacker = desc.owner.character;
   GameObject* object = GetGameObject();
   if (attacker == nullptr || object == nullptr) return;
+  if (desc.owner.team < 0 || desc.owner.team >= TeamManager::kTeamCount) {
+    VEK_WARN("damage owner's team %d is not a team; taken as neutral", desc.owner.team);
+    return;
+  }
   const Team* team = TeamManager::GetTeam(object->GetTeam());
   if (team == nullptr || team->GetAffiliation(desc.owner.team) >= 0) return;
   if (!(desc.damage * desc.scale[DamageDesc::kShield] > 1.0f) &&

@@ -5,6 +5,7 @@
 #include "entity/GameHooks.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
+#include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 
 namespace {
@@ -101,6 +102,21 @@ TEST_F(Damage, HitsTakeShieldThenHealthByTeamRules) {
     EXPECT_EQ(object.GetLastDamageOwner().character == &attacker, c.ownerRecorded);
     EXPECT_EQ(attacker.GetHitCount(), 1);  // the statistics count every hit
   }
+}
+
+TEST_F(Damage, AnOwnersTeamOutsideTheTableCountsAsNeutral) {
+  TestGameObject object(&definition);
+  object.SetTeam(1);
+  TeamManager::GetTeam(1)->SetAffiliation(2, -1);
+  Character attacker;
+  DamageDesc desc;
+  desc.owner.character = &attacker;
+  desc.owner.team = 9;
+  desc.damage = 10.0f;
+  LogCapture log;
+  object.ApplyDamage(desc, Damageable::kDamageAll);
+  EXPECT_FLOAT_EQ(object.GetCurHealth(), 90.0f);
+  EXPECT_TRUE(log.Contains("not a team"));
 }
 
 TEST_F(Damage, OnlyHitsAboveTwoPercentOfWhatIsLeftAreHeavy) {
