@@ -124,6 +124,7 @@ class TestGameObject : public GameObject {
     GameObject::SetProperty(hash, value);
   }
   void Init() override { ++inits; }
+  float GetDamageMultiplier(int body) const override { return body == 1 ? 2.0f : 1.0f; }
   void HealthChangeCallback(bool instantDeath, float healthLost) override {
     ++healthChanges;
     GameObject::HealthChangeCallback(instantDeath, healthLost);
