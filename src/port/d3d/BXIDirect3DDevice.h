@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "port/d3d/BXD3DTypes.h"
-#include "port/d3d/IUnknown.h"
+#include "port/IUnknown.h"
 
 class BXGLBackBufferWindow;
 class BXIDirect3DSurface;
