@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "port/BXString.h"
 #include "port/BXVector.h"
@@ -76,3 +77,13 @@ struct BXVSSource {
   BXVSDecls decls;
 };
 using BXVSSources = std::array<BXVSSource, kBXVSTypeCount>;
+
+// The block the renderer hands to a shader object: the 32-bit little-endian key (the CRC-32
+// of the shader's bytecode), then the file's text, which ends at its first NUL or at the end
+// of the block.
+struct BXShaderBlock {
+  uint32_t key = 0;
+  std::span<const uint8_t> text;  // inside the block
+  bool complete = false;          // false when the block is shorter than its key
+};
+BXShaderBlock bxReadShaderBlock(std::span<const uint8_t> data);
