@@ -38,6 +38,7 @@ struct GLRow {
   BXD3DFormat::GLFormat gl;
 };
 
+// R5G6B5 keeps its six green bits (GL_RGB5 would store five).
 // Packed types read the texel as a little-endian word, so the reversed packings keep the
 // Direct3D layouts: blue in the lowest bits of A8R8G8B8, X1R5G5B5 and A4R4G4B4, red in the
 // highest bits of R5G6B5, red in the lowest of A2B10G10R10.
@@ -45,7 +46,7 @@ constexpr GLRow kGL[] = {
     {D3DFMT_R8G8B8, {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE}},
     {D3DFMT_A8R8G8B8, {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}},
     {D3DFMT_X8R8G8B8, {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}},
-    {D3DFMT_R5G6B5, {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}},
+    {D3DFMT_R5G6B5, {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}},
     {D3DFMT_X1R5G5B5, {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}},
     {D3DFMT_A1R5G5B5, {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}},
     {D3DFMT_A4R4G4B4, {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}},
