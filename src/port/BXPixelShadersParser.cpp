@@ -70,21 +70,17 @@ bool TargetBlock(BXShaderTextScanner& scan, BXPSTargetConfig& config) {
 
 bool BXPixelShadersParser::Parse(std::span<const uint8_t> text) {
   BXShaderTextScanner scan(text);
-  for (;;) {
-    int type = scan.Header(kTypeKeywords);
-    if (type < 0) return false;
+  return scan.Sections(kTypeKeywords, [&](int type) {
     BXPixelShaderClosure section;
     section.type = BXPSType(type);
-    scan.Separator();
     BXPSTargetConfig config;
     while (TargetBlock(scan, config)) section.configs.push_back(config);
     section.text = scan.ProgramText();
 
     BXPSSource& slot = mSources[section.type];
-    slot.text.assign(reinterpret_cast<const char*>(section.text.data()), section.text.size());
+    slot.text = BXShaderTextScanner::ToString(section.text);
     slot.configs = std::move(section.configs);
-    if (scan.AtEnd()) return true;
-  }
+  });
 }
 
 bool bxParsePixelShaders(std::span<const uint8_t> text, BXPSSources& sources) {
@@ -92,7 +88,5 @@ bool bxParsePixelShaders(std::span<const uint8_t> text, BXPSSources& sources) {
 }
 
 bool bxParsePixelShaders(const BXString& text, BXPSSources& sources) {
-  return bxParsePixelShaders(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-      sources);
+  return bxParsePixelShaders(BXShaderTextScanner::ToSpan(text), sources);
 }

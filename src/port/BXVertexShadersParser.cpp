@@ -55,21 +55,17 @@ bool Declaration(BXShaderTextScanner& scan, BXVSDecls& decls) {
 
 bool BXVertexShadersParser::Parse(std::span<const uint8_t> text) {
   BXShaderTextScanner scan(text);
-  for (;;) {
-    int type = scan.Header(kTypeKeywords);
-    if (type < 0) return false;
+  return scan.Sections(kTypeKeywords, [&](int type) {
     BXVertexShaderClosure section;
     section.type = BXVSType(type);
-    scan.Separator();
     while (Declaration(scan, section.decls)) {
     }
     section.text = scan.ProgramText();
 
     BXVSSource& slot = mSources[section.type];
-    slot.text.assign(reinterpret_cast<const char*>(section.text.data()), section.text.size());
+    slot.text = BXShaderTextScanner::ToString(section.text);
     slot.decls = section.decls;
-    if (scan.AtEnd()) return true;
-  }
+  });
 }
 
 bool bxParseVertexShaders(std::span<const uint8_t> text, BXVSSources& sources) {
@@ -77,7 +73,5 @@ bool bxParseVertexShaders(std::span<const uint8_t> text, BXVSSources& sources) {
 }
 
 bool bxParseVertexShaders(const BXString& text, BXVSSources& sources) {
-  return bxParseVertexShaders(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-      sources);
+  return bxParseVertexShaders(BXShaderTextScanner::ToSpan(text), sources);
 }

@@ -73,7 +73,8 @@ const Case kCases[] = {
     {"entry with blanks", "*****arb*****\ntgtbegin\n0 = rect\ntgtend\nMOV;", true,
      {"MOV;", {"r2222222"}}, kEmpty, kEmpty},
     {"entry over lines with comments",
-     "*****arb*****\ntgtbegin // samplers\n0 // unit\n\t= // is\r\nrect // a rectangle\rtgtend\nMOV;",
+     "*****arb*****\ntgtbegin // samplers\n0 // unit\n\t= // is\r\nrect // a rectangle\r"
+     "tgtend\nMOV;",
      true, {"MOV;", {"r2222222"}}, kEmpty, kEmpty},
     {"entries on one line, any letter case", "*****arb*****TgtBegin 1=CUBE 2=3D 7=Rect TGTEND MOV;",
      true, {"MOV;", {"2c32222r"}}, kEmpty, kEmpty},
@@ -106,7 +107,9 @@ const Case kCases[] = {
 
     // Separators and program text.
     {"blank and comment lines after the header and a block",
-     "*****arb*****\r\n\r\n// note\n  \t\ntgtbegin 0=rect tgtend\n\n// after\n\t\n!!ARBfp1.0\n", true,
+     "*****arb*****\r\n\r\n// note\n  \t\ntgtbegin 0=rect tgtend\n\n// after\n\t\n"
+     "!!ARBfp1.0\n",
+     true,
      {"!!ARBfp1.0\n", {"r2222222"}}, kEmpty, kEmpty},
     {"comment to the end of the file", "*****arb*****// nothing else", true, {"", {}}, kEmpty,
      kEmpty},

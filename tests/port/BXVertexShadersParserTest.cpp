@@ -59,7 +59,8 @@ const Case kCases[] = {
     {"blank between keyword and index", "*****arb*****dcl_texcoord 0 v1 END", true,
      "dcl_texcoord 0 v1 END", {}},
     {"blank and comment lines after the header and declarations",
-     "*****arb*****\r\n// inputs\r\n\r\ndcl_position0 v0 // where\n\n\t// more\ndcl_normal0 v2\n  \n"
+     "*****arb*****\r\n// inputs\r\n\r\ndcl_position0 v0 // where\n\n\t// more\n"
+     "dcl_normal0 v2\n  \n"
      "!!ARBvp1.0\n",
      true, "!!ARBvp1.0\n", {{kPosition, 0, 0}, {kNormal, 0, 2}}},
     {"two sections keep the second, declarations anew",

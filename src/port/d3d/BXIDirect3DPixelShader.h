@@ -54,4 +54,3 @@ class BXIDirect3DPixelShader : public IUnknown {
   BXString mText;
   BXVector<Instance> mInstances;
 };
-

@@ -32,4 +32,3 @@ class BXIDirect3DVertexShader : public IUnknown {
   uint32_t mProgram = 0;
   uint32_t mManagerSerial = 0;  // the manager that made mProgram
 };
-

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/ByteReader.h"
+#include "port/BXString.h"
 
 class BXShaderTextScanner {
  public:
@@ -47,6 +48,29 @@ class BXShaderTextScanner {
 
   // Program text: every byte from here up to, not including, the next "*****" or the end.
   std::span<const uint8_t> ProgramText();
+
+  // A whole file of sections back to back from the first byte: for each header, the
+  // separator after it is skipped and section(type index) reads the rest of the section,
+  // ending with its ProgramText. True when the text ends after a section, false at the
+  // first malformed header (the sections before it have been read).
+  template <class Section>
+  bool Sections(std::span<const std::string_view> types, Section&& section) {
+    for (;;) {
+      int type = Header(types);
+      if (type < 0) return false;
+      Separator();
+      section(type);
+      if (AtEnd()) return true;
+    }
+  }
+
+  // A text's bytes as a port-layer string.
+  static BXString ToString(std::span<const uint8_t> text) {
+    return BXString(reinterpret_cast<const char*>(text.data()), text.size());
+  }
+  static std::span<const uint8_t> ToSpan(const BXString& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  }
 
  private:
   ByteReader mReader;

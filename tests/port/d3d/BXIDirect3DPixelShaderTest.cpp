@@ -64,7 +64,8 @@ TEST_F(PortPixelShader, CompilesTheArbSectionForEachTargetBlock) {
 TEST_F(PortPixelShader, ARejectedProgramIsRecordedAndReportedOnce) {
   LogCapture log;
   BXIDirect3DPixelShader* shader = MakeShader(
-      "*****arb*****tgtbegin 0=2d tgtend tgtbegin 0=rect tgtend\n!!ARBfp1.0\nMOV result.color, x;\nEND\n");
+      "*****arb*****tgtbegin 0=2d tgtend tgtbegin 0=rect tgtend\n"
+      "!!ARBfp1.0\nMOV result.color, x;\nEND\n");
   ASSERT_TRUE(shader->HasProgramType());
   ASSERT_EQ(shader->GetInstances().size(), 2u);
   EXPECT_EQ(shader->GetInstances()[0].program, 0u);
