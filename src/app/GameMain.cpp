@@ -16,6 +16,7 @@
 #include "platform/PlatformProcess.h"
 #include "port/BXWindow.h"
 #include "render/SkarnelSceneManager.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvVideoConfig.h"
 #include "script/LuaScript.h"
 #include "sound/GameSoundEngine.h"
@@ -144,6 +145,9 @@ int bxGameMain(int argc, const char* const* argv) {
     return 0;
   }
 
+  // The renderer makes its device on the window at the first state's set-up.
+  VuvRenderer::pcSetMainWindow(gCommandLine.g_bNoRender ? nullptr : hGlobalWnd,
+                               gCommandLine.pcWindowed);
   const long quitAfter = QuitAfterFrames();
   long frames = 0;
   bool active = true;
@@ -158,6 +162,7 @@ int bxGameMain(int argc, const char* const* argv) {
   }
 
   hGlobalWnd = nullptr;
+  VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
   window.reset();
   GameSoundEngine::Destroy();
   return 0;
