@@ -134,6 +134,7 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
   m_D3DDeviceInstance = this;
   ++BXObjectCounts::Made().devices;
   BXGLExtensions::Init();
+  CreateProgramManagers();
 
   // Held twice: as the back buffer and as the render target.
   mBackBufferSurface = BXD3DNew<D3DBackBufferSurface>(width, height, &mBackBuffer->GetTexture(),
@@ -175,6 +176,7 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
 }
 
 BXIDirect3DDevice::~BXIDirect3DDevice() {
+  DeleteProgramManagers();
   if (mBackBuffer) {
     for (IDirect3DBaseTexture9*& unit : mUnits) BXSafeRelease(unit);
     BXSafeRelease(mDummyTexture);
