@@ -21,6 +21,8 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/MotionBlurEffect.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
@@ -258,6 +260,7 @@ void Skarnel::Init() {
   sLoadedFlag = false;
   mTeam1WonLastGame = false;
   mLastGameResultsValid = false;
+  SoldierAnimatorLowResClass::Create();  // the common level carries its bank
   SpawnManager::Create();
   SpawnDisplay::Create();
   NetGame::EnterClient();
@@ -313,6 +316,8 @@ void Skarnel::PostLoad() {
   GameMemory::ReleaseTempHeap();
   NetGame::CreateLast();
   MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
+  SoldierAnimatorClass::_PostLoad();
+  SoldierAnimatorLowResClass::PostLoad();
 
   for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) spawn->Update(0.0f);
   auto initialUpdates = [] {

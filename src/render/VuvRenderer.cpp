@@ -23,6 +23,8 @@ void VuvRenderer::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvRenderer::Read"); }
 void VuvRenderer::InitStatic() { VEK_NOT_BUILT("VuvRenderer::InitStatic"); }
 void VuvRenderer::OpenDynamic() { VEK_NOT_BUILT("VuvRenderer::OpenDynamic"); }
 void VuvRenderer::SetTimeBase(const VekTimeBase*) {}
+int32_t VuvRenderer::sFrameNumber = 0;
+
 void VuvRenderer::Init() { VEK_NOT_BUILT("VuvRenderer::Init"); }
 void VuvRenderer::SetFogEnable(bool) {}
 void VuvRenderer::Cleanup() {}
