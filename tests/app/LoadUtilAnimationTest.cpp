@@ -10,6 +10,7 @@
 #include "core/VekHash.h"
 #include "entity/zephyr/ZephyrAnimBank.h"
 #include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "entity/SoldierAnimatorLowResClass.h"
 #include "render/VuvAnimation.h"
 
 // The game's own reader table hands "zaf_" and "zaa_" chunks of a level file to the
@@ -55,6 +56,29 @@ TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
   const ZephyrAnim* clip = record->GetBank()->Find(VekTEMPHash("soldier"));
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->GetFrameCount(), 60);
+  VuvAnimation::ClearTable();
+}
+
+// The demo's common level carries the standard soldier rig: the mission's low-detail set is
+// made from it with all 11 clips.
+TEST(AppLevel, DemoCommonLevelMakesTheLowDetailSet) {
+  const auto defaults = LoadUtil::DefaultReaders();
+  level_test::DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
+  VuvAnimation::ClearTable();
+  data.MakeFolder("data/_lvl_pc");
+  std::filesystem::copy_file(KORVALEN_DEMO_DATA "/data/_lvl_pc/common/eng/common.lvl",
+                             data.Root() + "/data/_lvl_pc/democommon.lvl");
+  EXPECT_TRUE(LoadUtil::ReadDataFile("democommon.lvl"));
+  SoldierAnimatorLowResClass::Create();
+  SoldierAnimatorLowResClass::PostLoad();
+  ASSERT_NE(SoldierAnimatorLowResClass::GetHead(), nullptr);
+  for (int i = 0; i < SoldierAnimatorLowResClass::kClips; ++i) {
+    EXPECT_NE(SoldierAnimatorLowResClass::GetAnimationClass(i).anim, nullptr) << i;
+  }
+  const VuvAnimation* rig = VuvAnimation::Find(VekHash("human_animation_0"));
+  ASSERT_NE(rig, nullptr);
+  EXPECT_EQ(rig->GetSkeleton()->GetJointCount(), 32);
+  SoldierAnimatorLowResClass::Destroy();
   VuvAnimation::ClearTable();
 }
 #endif
