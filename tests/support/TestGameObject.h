@@ -76,8 +76,17 @@ class TestPosition : public Controllable {
     ++kills;
     Controllable::Kill();
   }
+  void SetPilotInfo(const VekMatrix& seat, const VekVector3&, uint32_t animation, bool, float,
+                    float, float, float) override {
+    lastSeat = seat;
+    lastAnimation = animation;
+    ++pilotInfos;
+  }
   int exitRemotes = 0;
   int kills = 0;
+  int pilotInfos = 0;
+  VekMatrix lastSeat;
+  uint32_t lastAnimation = 0;
 
  private:
   GameObject* mOwner;
@@ -115,6 +124,11 @@ class TestGameObject : public GameObject {
     GameObject::SetProperty(hash, value);
   }
   void Init() override { ++inits; }
+  float GetDamageMultiplier(int body) const override { return body == 1 ? 2.0f : 1.0f; }
+  void HealthChangeCallback(bool instantDeath, float healthLost) override {
+    ++healthChanges;
+    GameObject::HealthChangeCallback(instantDeath, healthLost);
+  }
 
   // Gives the object its own driver position, linked first in its positions.
   TestPosition& AddDriver(int playerIndex = -1) {
@@ -131,6 +145,7 @@ class TestGameObject : public GameObject {
   std::unique_ptr<TestPosition> driver;
   std::vector<std::pair<uint32_t, std::string>> properties;
   int inits = 0;
+  int healthChanges = 0;
 };
 
 inline const VekMatrix& TestPosition::GetMatrix() const { return mOwner->GetMatrix(); }

@@ -73,6 +73,13 @@ class LevelWriter {
   // (the key as a little-endian word, then the value text).
   void ClassChunk(const char (&tag)[5], const std::string& base, const std::string& type,
                   const Properties& properties = {});
+  // The same child by child, in any order (the reader applies each child as it meets it);
+  // Raw() writes malformed children between them.
+  void BeginClass(const char (&tag)[5]);
+  void ClassBase(const std::string& name);
+  void ClassType(const std::string& name);
+  void ClassProperty(uint32_t key, const std::string& value);
+  void EndClass();
 
   // "scr_": "NAME", "INFO" and "BODY" (the source and one spare byte).
   void Script(const std::string& name, const std::string& luaSource);
