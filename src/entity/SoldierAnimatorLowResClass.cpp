@@ -1,6 +1,5 @@
 #include "entity/SoldierAnimatorLowResClass.h"
 
-#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "entity/SoldierAnimView.h"
 #include "entity/zephyr/ZephyrAnimBank.h"
@@ -62,10 +61,9 @@ SoldierAnimatorLowResClass::SoldierAnimatorLowResClass(VuvAnimation& animation)
 void SoldierAnimatorLowResClass::Create() {
   Destroy();
   VuvAnimation* animation = VuvAnimation::Find(VekHash("human_animation_lowrez").Get());
-  if (!animation || !animation->GetSkeleton()) {
-    VEK_WARN("low-detail soldier animation: no \"human_animation_lowrez\" loaded");
-    return;
-  }
+  // Missions and tests without the common level's soldier data have no set: soldiers are
+  // then not drawn at low detail (GetAnimator answers null).
+  if (!animation || !animation->GetSkeleton()) return;
   for (AnimationClass& c : sAnimClasses) {
     c.anim = animation->GetBank() ? animation->GetBank()->Find(VekTEMPHash(c.name)) : nullptr;
   }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "SoldierRigFixture.h"
+#include "anim/AnimChunkWriter.h"
 #include "core/VekHash.h"
-#include "support/LogCapture.h"
 
 namespace {
 
@@ -119,11 +119,51 @@ TEST_F(SoldierAnimatorLowResTest, MissingBankGivesNoAnimator) {
   TestSoldier s;
   EXPECT_EQ(LowRes::GetAnimator(s), nullptr);  // before Create
   VuvAnimation::ClearTable();
-  LogCapture log;
   LowRes::Create();
-  EXPECT_EQ(log.Count(), 1u);
   EXPECT_EQ(LowRes::GetHead(), nullptr);
   EXPECT_EQ(LowRes::GetAnimator(s), nullptr);
+}
+
+TEST_F(SoldierAnimatorLowResTest, AMissingClipLeavesTheBasePose) {
+  LowRes::Destroy();
+  VuvAnimation::ClearTable();
+  ChunkWriter w;
+  WriteZaf(w, "human_animation_lowrez", WriteSkin(MakeRigSkin()));
+  WriteZaa(w, "human_animation_lowrez", WriteRigBank(6, "humanlz_rifle_stand_idle"), nullptr);
+  ExactBuffer bytes(w.Data());
+  for (size_t at = 0; at < bytes.size();) {
+    VekMemChunk chunk(bytes.data() + at, bytes.size() - at);
+    if (chunk.GetId() == vek::chunk::MakeTag("zaf_")) VuvAnimation::ReadZaf(chunk);
+    if (chunk.GetId() == vek::chunk::MakeTag("zaa_")) VuvAnimation::ReadZaa(chunk);
+    at = vek::chunk::AlignUp(at + vek::chunk::kHeaderSize + chunk.GetSize());
+  }
+  LowRes::Create();
+  LowRes::PostLoad();
+  EXPECT_EQ(LowRes::GetAnimationClass(0).anim, nullptr);
+  TestSoldier s;
+  SoldierAnimatorLowRes* idle = Draw(s);
+  ASSERT_NE(idle, nullptr);
+  idle->GetPose();
+  // The skeleton's bind pose, built the same way.
+  ZephyrSkeletonShared* shared = VuvAnimation::Find(VekHash("human_animation_lowrez"))->GetSkeleton();
+  ZephyrSkeleton<32> skeleton;
+  ZephyrPoseStatic<32> bind;
+  ZephyrPoseDyn<32> none;
+  skeleton.Open(*shared, bind);
+  bind.Open(skeleton);
+  none.Open(skeleton);
+  bind.Set(none, true);
+  skeleton.BuildWorldMatrices(gMatrixIdentity);
+  const int hand = shared->FindJoint(VekTEMPHash("bone_r_hand"));
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_FLOAT_EQ(idle->GetSkeleton().GetWorldMatrix(hand)(r, c), skeleton.GetWorldMatrix(hand)(r, c));
+    }
+  }
+  // The other clips play.
+  TestSoldier runner;
+  runner.velocity = {0, 0, 3};
+  EXPECT_NE(Draw(runner)->GetClass()->anim, nullptr);
 }
 
 }  // namespace
