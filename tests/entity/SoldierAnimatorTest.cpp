@@ -327,4 +327,33 @@ TEST_F(SoldierAnimatorTest, MissingPilotClipFallsBackToTheMovementPath) {
   EXPECT_EQ(ClipOn(a.GetLowerPose()), VekTEMPHash("human_drive"));
 }
 
+// Walking straight ahead, calm, the whole body is the walk clip at the legs' place: every
+// joint matrix equals the clip's pose built on its own.
+TEST_F(SoldierAnimatorTest, WalkingPoseIsTheWalkClip) {
+  TestSoldier s;
+  SoldierAnimator& a = Claim(s);
+  Frames(a, s, 1.0f, {0, 0, 1.5f});
+  ASSERT_EQ(a.GetMovement(), 5);
+  ZephyrSkeleton<32> skeleton;
+  ZephyrPoseStatic<32> reference;
+  ZephyrPoseDyn<32> walk;
+  skeleton.Open(*cls->GetSkeleton(), reference);
+  reference.Open(skeleton);
+  walk.Open(skeleton);
+  walk.mLooping = true;
+  walk.SetAnimation(cls->GetAnimation(VekTEMPHash("human_rifle_stand_walkforward"), nullptr), 30.0f);
+  walk.mPosition = a.GetLowerPose().mPosition;
+  reference.Set(walk, true);
+  skeleton.BuildWorldMatrices(gMatrixIdentity);
+  const VuvPose* drawn = &pose;
+  for (int j = 0; j < kRigJointCount; ++j) {
+    SCOPED_TRACE(RigJointNames()[j]);
+    const VekMatrix* m = drawn->FindJointMatrix(VekTEMPHash(RigJointNames()[j].c_str()));
+    ASSERT_NE(m, nullptr);
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR((*m)(r, c), skeleton.GetWorldMatrix(j)(r, c), 1e-4f);
+    }
+  }
+}
+
 }  // namespace
