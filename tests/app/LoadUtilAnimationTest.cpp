@@ -38,16 +38,29 @@ TEST(AppLevel, DefaultReadersFileSkinsAndBanks) {
 }
 
 #ifdef KORVALEN_DEMO_DATA
-// The demo's common level, as the demo_data target built it, carries the "soldier" skin and
-// bank into the animation table.
-TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
+namespace {
+
+std::vector<LoadUtil::ChunkReader> DefaultReaders() {
   const auto defaults = LoadUtil::DefaultReaders();
-  level_test::DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
+  return std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end());
+}
+
+// Reads the demo's common level, as the demo_data target built it, into an empty table.
+void ReadDemoCommonLevel(level_test::DataFolder& data) {
   VuvAnimation::ClearTable();
   data.MakeFolder("data/_lvl_pc");
   std::filesystem::copy_file(KORVALEN_DEMO_DATA "/data/_lvl_pc/common/eng/common.lvl",
                              data.Root() + "/data/_lvl_pc/democommon.lvl");
   EXPECT_TRUE(LoadUtil::ReadDataFile("democommon.lvl"));
+}
+
+}  // namespace
+
+// The demo's common level, as the demo_data target built it, carries the "soldier" skin and
+// bank into the animation table.
+TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
+  level_test::DataFolder data(DefaultReaders());
+  ReadDemoCommonLevel(data);
   const VuvAnimation* record = VuvAnimation::Find(VekHash("soldier"));
   ASSERT_NE(record, nullptr);
   ASSERT_NE(record->GetSkeleton(), nullptr);
@@ -62,13 +75,8 @@ TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
 // The demo's common level carries the standard soldier rig: the mission's low-detail set is
 // made from it with all 11 clips.
 TEST(AppLevel, DemoCommonLevelMakesTheLowDetailSet) {
-  const auto defaults = LoadUtil::DefaultReaders();
-  level_test::DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
-  VuvAnimation::ClearTable();
-  data.MakeFolder("data/_lvl_pc");
-  std::filesystem::copy_file(KORVALEN_DEMO_DATA "/data/_lvl_pc/common/eng/common.lvl",
-                             data.Root() + "/data/_lvl_pc/democommon.lvl");
-  EXPECT_TRUE(LoadUtil::ReadDataFile("democommon.lvl"));
+  level_test::DataFolder data(DefaultReaders());
+  ReadDemoCommonLevel(data);
   SoldierAnimatorLowResClass::Create();
   SoldierAnimatorLowResClass::PostLoad();
   ASSERT_NE(SoldierAnimatorLowResClass::GetHead(), nullptr);

@@ -22,13 +22,7 @@ void LoadTail(bool run) {
   ChunkWriter w;
   WriteZaf(w, "tail", WriteSkin(skin));
   WriteZaa(w, "tail", WriteBank(bank), nullptr);
-  ExactBuffer bytes(w.Data());
-  for (size_t at = 0; at < bytes.size();) {
-    VekMemChunk chunk(bytes.data() + at, bytes.size() - at);
-    if (chunk.GetId() == vek::chunk::MakeTag("zaf_")) VuvAnimation::ReadZaf(chunk);
-    if (chunk.GetId() == vek::chunk::MakeTag("zaa_")) VuvAnimation::ReadZaa(chunk);
-    at = vek::chunk::AlignUp(at + vek::chunk::kHeaderSize + chunk.GetSize());
-  }
+  ReadAnimationWrappers(w);
 }
 
 class AnimatedAddonTest : public RigTest {

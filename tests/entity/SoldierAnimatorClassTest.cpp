@@ -217,12 +217,7 @@ TEST_F(SoldierAnimatorClassTest, SeventeenthBankIsRefused) {
   for (int i = 0; i < 11; ++i) {
     WriteZaa(w, "extra" + std::to_string(i), WriteRigBank(6), nullptr);
   }
-  ExactBuffer bytes(w.Data());
-  for (size_t at = 0; at < bytes.size();) {
-    VekMemChunk chunk(bytes.data() + at, bytes.size() - at);
-    VuvAnimation::ReadZaa(chunk);
-    at = vek::chunk::AlignUp(at + vek::chunk::kHeaderSize + chunk.GetSize());
-  }
+  ReadAnimationWrappers(w);
   LogCapture log;
   for (int i = 0; i < 11; ++i) {
     VuvAnimation* extra = VuvAnimation::Find(VekHash(("extra" + std::to_string(i)).c_str()).Get());

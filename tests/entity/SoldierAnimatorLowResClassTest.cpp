@@ -130,13 +130,7 @@ TEST_F(SoldierAnimatorLowResTest, AMissingClipLeavesTheBasePose) {
   ChunkWriter w;
   WriteZaf(w, "human_animation_lowrez", WriteSkin(MakeRigSkin()));
   WriteZaa(w, "human_animation_lowrez", WriteRigBank(6, "humanlz_rifle_stand_idle"), nullptr);
-  ExactBuffer bytes(w.Data());
-  for (size_t at = 0; at < bytes.size();) {
-    VekMemChunk chunk(bytes.data() + at, bytes.size() - at);
-    if (chunk.GetId() == vek::chunk::MakeTag("zaf_")) VuvAnimation::ReadZaf(chunk);
-    if (chunk.GetId() == vek::chunk::MakeTag("zaa_")) VuvAnimation::ReadZaa(chunk);
-    at = vek::chunk::AlignUp(at + vek::chunk::kHeaderSize + chunk.GetSize());
-  }
+  ReadAnimationWrappers(w);
   LowRes::Create();
   LowRes::PostLoad();
   EXPECT_EQ(LowRes::GetAnimationClass(0).anim, nullptr);

@@ -8,14 +8,13 @@
 
 #include "anim/SoldierRig.h"
 #include "chunk/ChunkWriter.h"
-#include "core/VekMemChunk.h"
 #include "entity/AnimationClock.h"
 #include "entity/SoldierAnimView.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvRenderer.h"
-#include "support/ExactBuffer.h"
+#include "support/AnimationWrappers.h"
 
 namespace rig_test {
 
@@ -28,15 +27,7 @@ inline bool gFrameLock = false;
 inline void LoadRig(uint32_t banks = (1u << kRigBankCount) - 1) {
   ChunkWriter w;
   WriteSoldierRig(w, banks);
-  ExactBuffer bytes(w.Data());
-  size_t at = 0;
-  while (at < bytes.size()) {
-    VekMemChunk chunk(bytes.data() + at, bytes.size() - at);
-    ASSERT_TRUE(chunk.IsValid());
-    if (chunk.GetId() == vek::chunk::MakeTag("zaf_")) VuvAnimation::ReadZaf(chunk);
-    if (chunk.GetId() == vek::chunk::MakeTag("zaa_")) VuvAnimation::ReadZaa(chunk);
-    at = vek::chunk::AlignUp(at + vek::chunk::kHeaderSize + chunk.GetSize());
-  }
+  ReadAnimationWrappers(w);
 }
 
 // A soldier as animation sees it.
