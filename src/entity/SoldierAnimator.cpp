@@ -11,6 +11,7 @@
 #include "entity/ControllableClass.h"
 #include "entity/SoldierAnimView.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "entity/detail/SoldierAnimMath.h"
 #include "entity/zephyr/ZephyrAnim.h"
 #include "entity/zephyr/ZephyrSkeletonShared.h"
 #include "render/VuvPose.h"
@@ -18,19 +19,14 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using soldier_anim::Clamp;
+using soldier_anim::kPi;
+using soldier_anim::WrapPi;
+
 constexpr float kTumbleVelocity = 10.0f;
 constexpr float kOverlayFadeOutSpeed = 8.0f;
 const float kLeftBorder[3] = {0.3926991f, 0.3926991f, 0.4712389f};
 const float kRightBorder[3] = {-0.7068583f, -1.178097f, -0.4712389f};
-
-float WrapPi(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a < -kPi) a += 2.0f * kPi;
-  return a;
-}
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 uint32_t HashOf(const char* name) { return VekTEMPHash(name); }
 

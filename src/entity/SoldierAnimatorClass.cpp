@@ -6,6 +6,7 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "entity/SoldierAnimator.h"
+#include "entity/detail/SoldierAnimMath.h"
 #include "entity/zephyr/ZephyrAnim.h"
 #include "entity/zephyr/ZephyrAnimBank.h"
 #include "entity/zephyr/ZephyrPoseStatic.h"
@@ -16,7 +17,10 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using soldier_anim::Clamp;
+using soldier_anim::kPi;
+using soldier_anim::WrapPi;
+
 
 const char* const kPostureName[3] = {"stand", "crouch", "prone"};
 const char* const kMovementName[13] = {
@@ -84,15 +88,6 @@ const char* const kUpperBody[13] = {
     "bone_l_clavicle", "bone_l_upperarm", "bone_l_forearm", "bone_l_hand",    "bone_r_clavicle",
     "bone_r_upperarm", "bone_r_forearm",  "bone_r_hand"};
 
-// An angle into [-pi, pi] by whole turns.
-float WrapPi(float a) {
-  while (a > kPi) a -= 2.0f * kPi;
-  while (a < -kPi) a += 2.0f * kPi;
-  return a;
-}
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 }  // namespace
 
 SoldierAnimatorClass* SoldierAnimatorClass::sInstance = nullptr;
@@ -101,9 +96,7 @@ float SoldierAnimation::GetDuration() const { return float(mAnim->GetFrameCount(
 
 void SoldierAnimation::SetupDynamicPose(ZephyrPoseDyn<32>& pose, float dt) const {
   if (pose.GetAnim() != mAnim) {
-    pose.SetAnimation(mAnim, 30.0f);
-    pose.mPosition = 0.0f;
-    pose.SetFrameNumFloat(0.0f);
+    pose.SetAnimation(mAnim, 30.0f);  // position 0, root translation at 0
     pose.mLooping = mLoop;
   }
   if (dt > 0.0f) pose.Update(dt);
