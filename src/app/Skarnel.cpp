@@ -260,13 +260,13 @@ void Skarnel::Init() {
   sLoadedFlag = false;
   mTeam1WonLastGame = false;
   mLastGameResultsValid = false;
-  SoldierAnimatorLowResClass::Create();  // the common level carries its bank
   SpawnManager::Create();
   SpawnDisplay::Create();
   NetGame::EnterClient();
   Objective::Create();
   VoiceOverManager::Create();
   BoundaryManager::Create();
+  SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
   NetGame::LeaveClient();
 
   SetDefaultPoolCounts();
@@ -315,9 +315,8 @@ void Skarnel::Init() {
 void Skarnel::PostLoad() {
   GameMemory::ReleaseTempHeap();
   NetGame::CreateLast();
-  MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
   SoldierAnimatorClass::_PostLoad();
-  SoldierAnimatorLowResClass::PostLoad();
+  MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
 
   for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) spawn->Update(0.0f);
   auto initialUpdates = [] {
@@ -341,6 +340,7 @@ void Skarnel::PostLoad() {
   cameras.SetChaseCameraShot(0, 0);
   cameras.SetChaseCameraShot(1, 0);
   cameras.QuickSetupCameras();
+  SoldierAnimatorLowResClass::PostLoad();
 }
 
 void Skarnel::Cleanup() {
