@@ -382,7 +382,7 @@ void SoldierAnimator::SetupPose(VuvPose& out) {
     case 2: case 3: case 16: case 17: case 22: case 23: case 24: case 25:
       if (UpdateActionAnimation(action, dt, 0.9f * mTwist, 0.0f, false)) {
         mAction = SoldierAnimatorClass::kNoAction;
-      } else if (action == 2 && mActionTime > 0.15f && LengthXZ(mMoveDelta) / dt > 1.0f) {
+      } else if (action == 2 && mActionTime > 0.15f && LengthXZ(mMoveDelta) > dt) {
         mAction = SoldierAnimatorClass::kNoAction;  // the soldier runs off
         mStateBlendTime = 0.3f;
       }
@@ -512,8 +512,10 @@ bool SoldierAnimator::UpdateActionAnimation(int action, float dt, float twistTar
 void SoldierAnimator::UpdateMovement(float dt) {
   const SoldierAnimatorClass* cls = SoldierAnimatorClass::Get();
   const bool riding = mSoldierState == 13;
-  float vx = riding ? 0.0f : DotProduct(mMatrix.GetXAxis(), mMoveDelta) / dt;
-  float vz = riding ? 0.0f : DotProduct(mMatrix.GetZAxis(), mMoveDelta) / dt;
+  // A held pilot pose without its clip comes here with no time step: no velocity then.
+  const bool still = riding || dt <= 0.0f;
+  float vx = still ? 0.0f : DotProduct(mMatrix.GetXAxis(), mMoveDelta) / dt;
+  float vz = still ? 0.0f : DotProduct(mMatrix.GetZAxis(), mMoveDelta) / dt;
   float rate = dt;
   float heading = 0.0f;
   const bool firstPerson = mOwner && mOwner->IsFirstPersonTracked();
