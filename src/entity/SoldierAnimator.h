@@ -69,6 +69,8 @@ class SoldierAnimator {
   float GetStateBlendTime() const { return mStateBlendTime; }
   float GetActionTime() const { return mActionTime; }
   float GetTwist() const { return mTwist; }
+  float GetAimYaw() const { return mAimYaw; }
+  float GetAimPitch() const { return mAimPitch; }
   uint32_t GetOverlayAnim() const { return mOverlayAnim; }
   float GetOverlayWeight() const { return mOverlayWeight; }
   float GetSpinRate() const { return mSpinRate; }

@@ -7,6 +7,8 @@
 
 #include "SoldierRigFixture.h"
 #include "core/VekHash.h"
+#include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
 #include "entity/zephyr/ZephyrAnim.h"
 #include "entity/zephyr/ZephyrSkeletonShared.h"
 #include "render/VuvPose.h"
@@ -354,6 +356,83 @@ TEST_F(SoldierAnimatorTest, WalkingPoseIsTheWalkClip) {
       for (int c = 0; c < 3; ++c) EXPECT_NEAR((*m)(r, c), skeleton.GetWorldMatrix(j)(r, c), 1e-4f);
     }
   }
+}
+
+// A seat whose class may let its occupant aim within the seat's own limits.
+class Seat : public Controllable {
+ public:
+  explicit Seat(const ControllableClass* settings) : Controllable(settings, -1), mClass(settings) {}
+  const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
+  const ControllableClass* GetControllableClass() const override { return mClass; }
+  void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
+                         float& yawMax) const override {
+    pitchMin = -0.2f;
+    pitchMax = 0.2f;
+    yawMin = -1.2f;
+    yawMax = 1.2f;
+  }
+
+ private:
+  const ControllableClass* mClass;
+};
+
+// Riding with a free upper body: the legs hold the pilot clip and the aim takes the seat's
+// limits when its class allows the occupant to aim, the default ones otherwise.
+TEST_F(SoldierAnimatorTest, RidingAimsWithinTheSeatsLimits) {
+  for (bool occupantAim : {true, false}) {
+    SCOPED_TRACE(occupantAim);
+    ControllableClass settings;
+    settings.occupantAim[0] = occupantAim;
+    Seat seat(&settings);
+    TestSoldier s;
+    s.state = 13;
+    s.pilotPose = VekTEMPHash("human_ride");
+    s.ridden = &seat;
+    SoldierAnimator& a = Claim(s);
+    a.SetAimDirection({std::sin(1.0f), -0.5f, std::cos(1.0f)});
+    Frames(a, s, 0.2f);
+    EXPECT_EQ(ClipOn(a.GetLowerPose()), VekTEMPHash("human_ride"));
+    EXPECT_NEAR(a.GetAimYaw(), occupantAim ? 1.0f : 0.6283185f, 1e-4f);
+    EXPECT_NEAR(a.GetAimPitch(), occupantAim ? 0.2f : std::asin(0.5f / std::sqrt(1.25f)), 1e-4f);
+  }
+}
+
+// A pilot pose given as two frames and a weight holds still between them.
+TEST_F(SoldierAnimatorTest, TwoFramePilotPoseIsBlendedAndHeld) {
+  TestSoldier s;
+  s.state = 12;
+  s.pilotPose = VekTEMPHash("human_drive");
+  SoldierAnimator& a = Claim(s);
+  for (int i = 0; i < 3; ++i) {
+    a.SetAction(s.state, s.matrix, s.pilotPose, 0.0f);
+    a.SetPilotFrames(4.0f, 8.0f, 0.5f);
+    a.SetupPose(pose);
+    a.SetPilotFrames(-1.0f, -1.0f, -1.0f);
+    NextFrame();
+  }
+  EXPECT_EQ(ClipOn(a.GetLowerPose()), VekTEMPHash("human_drive"));
+  EXPECT_NEAR(a.GetLowerPose().mPosition, 8.0f / 19.0f, 1e-6f);
+  EXPECT_FALSE(a.GetLowerPose().mLooping);
+  // The mixed pose lies between the two frames.
+  ZephyrSkeleton<32> skeleton;
+  ZephyrPoseStatic<32> at4, at8;
+  ZephyrPoseDyn<32> drive;
+  skeleton.Open(*cls->GetSkeleton(), at4);
+  drive.Open(skeleton);
+  drive.SetAnimation(cls->GetAnimation(VekTEMPHash("human_drive"), nullptr), 30.0f);
+  drive.SetFrameNumFloat(4.0f);
+  at4.Open(skeleton);
+  at4.Set(drive, true);
+  drive.SetFrameNumFloat(8.0f);
+  at8.Open(skeleton);
+  at8.Set(drive, true);
+  const int head = Joint("bone_head");
+  const VekQuaternion mid = Interpolate(at4.GetTransform(head).rotation, at8.GetTransform(head).rotation, 0.5f);
+  const VekQuaternion got = a.GetStaticPose().GetTransform(head).rotation;
+  EXPECT_NEAR(got.x, mid.x, 1e-5f);
+  EXPECT_NEAR(got.y, mid.y, 1e-5f);
+  EXPECT_NEAR(got.z, mid.z, 1e-5f);
+  EXPECT_NEAR(got.w, mid.w, 1e-5f);
 }
 
 }  // namespace
