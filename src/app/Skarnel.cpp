@@ -21,6 +21,8 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/MotionBlurEffect.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
@@ -264,6 +266,7 @@ void Skarnel::Init() {
   Objective::Create();
   VoiceOverManager::Create();
   BoundaryManager::Create();
+  SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
   NetGame::LeaveClient();
 
   SetDefaultPoolCounts();
@@ -312,6 +315,7 @@ void Skarnel::Init() {
 void Skarnel::PostLoad() {
   GameMemory::ReleaseTempHeap();
   NetGame::CreateLast();
+  SoldierAnimatorClass::_PostLoad();
   MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
 
   for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) spawn->Update(0.0f);
@@ -336,6 +340,7 @@ void Skarnel::PostLoad() {
   cameras.SetChaseCameraShot(0, 0);
   cameras.SetChaseCameraShot(1, 0);
   cameras.QuickSetupCameras();
+  SoldierAnimatorLowResClass::PostLoad();
 }
 
 void Skarnel::Cleanup() {

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "core/VekMatrix.h"
+#include "core/VuvColor.h"
 
 class VekFileChunk;
+class VuvPose;
 
 class VuvModel {
  public:
@@ -15,4 +17,7 @@ class VuvModel {
   // The hierarchical matrix of the bone with that key (VekTEMPHash of its name) and the key of
   // its parent bone; false when the model has no such bone (no model has bones yet).
   bool FindBone(uint32_t bone, VekMatrix* matrix, uint32_t* parent) const;
+  // Prepares an animated pose for this model's skeleton; draws the model with a pose.
+  void SetupPose(VuvPose& pose) const;
+  void Render(const VekMatrix& matrix, const VuvPose& pose, VuvColor colour, uint32_t flags) const;
 };

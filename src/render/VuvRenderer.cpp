@@ -70,6 +70,8 @@ void VuvRenderer::EndFrame() {
 }
 void VuvRenderer::OpenDynamic() { VEK_NOT_BUILT("VuvRenderer::OpenDynamic"); }
 void VuvRenderer::SetTimeBase(const VekTimeBase*) {}
+int32_t VuvRenderer::sFrameNumber = 0;
+
 void VuvRenderer::Init() { VEK_NOT_BUILT("VuvRenderer::Init"); }
 void VuvRenderer::SetFogEnable(bool) {}
 void VuvRenderer::Cleanup() {}

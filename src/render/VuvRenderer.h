@@ -56,4 +56,12 @@ class VuvRenderer {
   static void Init();
   static void SetFogEnable(bool enable);
   static void Cleanup();
+
+  // The number of the frame being drawn; animation builds at most one pose per number. Until
+  // the renderer is built nothing counts frames: drawing code and tests set it.
+  static int32_t GetFrameNumber() { return sFrameNumber; }
+  static void SetFrameNumber(int32_t frame) { sFrameNumber = frame; }
+
+ private:
+  static int32_t sFrameNumber;
 };

@@ -8,7 +8,7 @@
 //   sublevels               opens the "lvl_" chunk of sub-levels
 //   sublevel:NAME           opens a sub-level named NAME (inside "lvl_")
 //   end                     closes the innermost open sub-level or "lvl_" chunk
-//   skin:NAME:JOINTS, bank:NAME:JOINTS:FRAMES   generated skins and animation banks
+//   skin:NAME:JOINTS, bank:NAME:JOINTS:FRAMES, soldierrig   generated skins and animation banks
 //                           (anim/AnimLevelItems.h)
 //   entc:BASE:TYPE[:KEY=VALUE]...
 //                           an "entc" class chunk deriving TYPE from BASE, with properties

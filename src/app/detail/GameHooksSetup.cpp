@@ -5,6 +5,7 @@
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
+#include "entity/AnimationClock.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
@@ -26,4 +27,8 @@ void InstallGameHooks() {
   CollisionManager::sObjectListedHook = TeamManager::AddObject;
   CollisionManager::sObjectUnlistedHook = TeamManager::RemoveObject;
   CollisionObject::sGameContactHook = Controllable::OnContact;
+  AnimationClock::deltaTime = [] { return Skarnel::sDeltaTime; };
+  AnimationClock::clientDeltaTime = [] { return Skarnel::sClientDeltaTime; };
+  AnimationClock::turnNumber = NetGame::GetTurnNumber;
+  AnimationClock::frameLock = [] { return gCommandLine.netFrameLock; };
 }
