@@ -155,7 +155,7 @@ TEST(AppWorld, InstancesOfUnknownClassesBuildNothing) {
   ASSERT_EQ(read.builder.descs.size(), 1u);
   const EntityDesc& desc = read.builder.descs[0];
   EXPECT_EQ(desc.nameHash, VekHash("crate").Get());
-  EXPECT_EQ(desc.extra, 0xFFFFFFFFu);
+  EXPECT_EQ(desc.playerIndex, -1);
   EXPECT_FLOAT_EQ(desc.matrix.GetTranslation().x, 4);
   EXPECT_FLOAT_EQ(desc.matrix.GetTranslation().z, 6);
   EXPECT_FLOAT_EQ(desc.matrix.GetXAxis().x, 1);

@@ -131,3 +131,18 @@ bool LevelWriter::Save(const std::string& path) {
   Finish();
   return mWriter.Save(path);
 }
+
+void LevelWriter::ClassChunk(const char (&tag)[5], const std::string& base,
+                             const std::string& type, const Properties& properties) {
+  mWriter.Begin(tag);
+  mWriter.Begin("BASE");
+  mWriter.String(base);
+  mWriter.End();
+  if (!type.empty()) {
+    mWriter.Begin("TYPE");
+    mWriter.String(type);
+    mWriter.End();
+  }
+  WriteProperties(properties);
+  mWriter.End();
+}

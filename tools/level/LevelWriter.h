@@ -67,6 +67,13 @@ class LevelWriter {
   void Barrier(const std::string& name, const Transform& xfrm, float sizeX, float sizeY,
                float sizeZ, std::optional<uint32_t> flags, const Properties& properties = {});
 
+  // A class chunk of one of the definition registries ("entc", "wpnc", "ordc", "expc"): a
+  // "BASE" child with the base type's name, a "TYPE" child with the new type's name (none when
+  // type is empty: the chunk then changes the base itself), then one "PROP" child per property
+  // (the key as a little-endian word, then the value text).
+  void ClassChunk(const char (&tag)[5], const std::string& base, const std::string& type,
+                  const Properties& properties = {});
+
   // "scr_": "NAME", "INFO" and "BODY" (the source and one spare byte).
   void Script(const std::string& name, const std::string& luaSource);
 
