@@ -317,6 +317,8 @@ void Controllable::ReleaseController() {
     mController = nullptr;
     if (mAIThread.IsThreadActive()) mAIThread.DeactivateThread();
   }
+  // A network client also takes its weapons (but shields) out of the simulation here once
+  // weapons are built.
 }
 
 void Controllable::SetCurrentCollision(GameObject* other) { mCurrentCollision = other; }

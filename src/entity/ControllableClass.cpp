@@ -9,17 +9,13 @@
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
 
+using entity_detail::NamedValue;
 using entity_detail::ReadFloat;
 using entity_detail::ReadInteger;
 using entity_detail::SetFlag;
 using entity_detail::SetFloat;
 
 namespace {
-
-struct NamedValue {
-  const char* name;
-  int value;
-};
 
 constexpr NamedValue kPilotTypes[] = {
     {"none", ControllableClass::kPilotNone},
@@ -55,13 +51,7 @@ ControllableClass::ControllableClass(const ControllableClass* base) : Controllab
 
 bool ControllableClass::SetProperty(uint32_t hash, const char* value, const VuvModel* model) {
   switch (hash) {
-    case kPilotType: {
-      const uint32_t key = VekHash(value).Get();
-      for (const NamedValue& type : kPilotTypes) {
-        if (VekHash(type.name).Get() == key) pilotType = type.value;
-      }
-      return true;
-    }
+    case kPilotType: entity_detail::FindNamedValue(value, kPilotTypes, pilotType); return true;
     case kPilotPosition: {
       VekMatrix matrix;
       uint32_t parent = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/UnitController.h"
+#include "core/VekError.h"
 #include "core/VekMatrix.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
@@ -168,6 +169,10 @@ void Damageable::SpreadDamageEvent(const DamageDesc& desc, bool sourceKnown,
   Character* const attacker = desc.owner.character;
   GameObject* object = GetGameObject();
   if (attacker == nullptr || object == nullptr) return;
+  if (desc.owner.team < 0 || desc.owner.team >= TeamManager::kTeamCount) {
+    VEK_WARN("damage owner's team %d is not a team; taken as neutral", desc.owner.team);
+    return;
+  }
   const Team* team = TeamManager::GetTeam(object->GetTeam());
   if (team == nullptr || team->GetAffiliation(desc.owner.team) >= 0) return;
   if (!(desc.damage * desc.scale[DamageDesc::kShield] > 1.0f) &&
@@ -177,10 +182,8 @@ void Damageable::SpreadDamageEvent(const DamageDesc& desc, bool sourceKnown,
   // A pilot's vehicle hears of the hit in its place.
   if (const Controllable* own = object->GetControllable()) {
     if (const Character* pilot = own->GetCharacter()) {
-      if (const Controllable* vehicle = pilot->GetVehicle()) {
-        if (GameObject* vehicleObject = const_cast<Controllable*>(vehicle)->GetGameObject()) {
-          object = vehicleObject;
-        }
+      if (Controllable* vehicle = pilot->GetVehicle()) {
+        if (GameObject* vehicleObject = vehicle->GetGameObject()) object = vehicleObject;
       }
     }
   }
@@ -247,7 +250,9 @@ void Damageable::UpdateStatus(float dt) {
       HealthChangeCallback(false, old - health);
     }
   }
-  if (mAddShield != 0.0f) mShield = std::max(std::min(mShield + dt * mAddShield, mMaxShield), 0.0f);
+  if (mAddShield != 0.0f) {
+    mShield = std::max(std::min(mShield + dt * mAddShield, mMaxShield), 0.0f);
+  }
   mDisableTime = std::max(0.0f, mDisableTime - dt);
 }
 

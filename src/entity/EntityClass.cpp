@@ -25,12 +25,7 @@ constexpr uint32_t kValueSize = 256;
 
 }  // namespace
 
-EntityClass::EntityClass(uint32_t typeId) : Factory(nullptr, typeId) {
-  if (GetIndex() == kNetworkIndexLimit) {
-    VEK_WARN("more than %d entity classes: the network game cannot name the rest",
-             kNetworkIndexLimit);
-  }
-}
+EntityClass::EntityClass(uint32_t typeId) : Factory(nullptr, typeId) { WarnAtNetworkLimit(); }
 
 EntityClass::EntityClass(EntityClass* base, uint32_t typeId)
     : Factory(base, typeId),
@@ -40,6 +35,10 @@ EntityClass::EntityClass(EntityClass* base, uint32_t typeId)
       mHealthTexture(base->mHealthTexture),
       mMapScale(base->mMapScale) {
   std::memcpy(mLabel, base->mLabel, sizeof mLabel);
+  WarnAtNetworkLimit();
+}
+
+void EntityClass::WarnAtNetworkLimit() const {
   if (GetIndex() == kNetworkIndexLimit) {
     VEK_WARN("more than %d entity classes: the network game cannot name the rest",
              kNetworkIndexLimit);

@@ -65,6 +65,8 @@ class EntityClass : public Factory<Entity, EntityClass, EntityDesc> {
   EntityClass(EntityClass* base, uint32_t typeId);
 
  private:
+  // The 257th definition cannot travel in the network game's 8-bit index: said once.
+  void WarnAtNetworkLimit() const;
   template <class Chunk>
   static void ReadChunk(Chunk& chunk);
 

@@ -1,11 +1,9 @@
 #include "entity/GameObjectClass.h"
 
-#include <strings.h>
-
-#include <cstdio>
-
 #include "entity/detail/PropertyValue.h"
 
+using entity_detail::FindNamedValue;
+using entity_detail::NamedValue;
 using entity_detail::SetFlag;
 using entity_detail::SetFloat;
 
@@ -13,11 +11,6 @@ const GameObjectClass* GameObjectClass::sCurrentDamageOwner = nullptr;
 int GameObjectClass::sCurrentDamageEffect = -1;
 
 namespace {
-
-struct NamedValue {
-  const char* name;
-  int value;
-};
 
 constexpr NamedValue kHealthTypes[] = {
     {"person", GameObjectClass::kPerson},   {"animal", GameObjectClass::kAnimal},
@@ -72,22 +65,14 @@ DamageEffectClass* GameObjectClass::CurrentDamageEffect() {
 }
 
 int GameObjectClass::FindVehicleType(const char* name) {
-  const uint32_t hash = VekHash(name).Get();
-  for (const NamedValue& type : kVehicleTypes) {
-    if (VekHash(type.name).Get() == hash) return type.value;
-  }
-  return hash == kVehicleType6 ? 6 : 7;
+  int type = 0;
+  if (FindNamedValue(name, kVehicleTypes, type)) return type;
+  return VekHash(name).Get() == kVehicleType6 ? 6 : 7;
 }
 
 void GameObjectClass::SetProperty(uint32_t hash, const char* value) {
   switch (hash) {
-    case kHealthType: {
-      const uint32_t key = VekHash(value).Get();
-      for (const NamedValue& type : kHealthTypes) {
-        if (VekHash(type.name).Get() == key) mHealthType = type.value;
-      }
-      return;
-    }
+    case kHealthType: FindNamedValue(value, kHealthTypes, mHealthType); return;
     case kMaxHealth: SetFloat(value, mMaxHealth); return;
     case kAddHealth: SetFloat(value, mAddHealth); return;
     case kMaxShield: SetFloat(value, mMaxShield); return;
@@ -100,10 +85,7 @@ void GameObjectClass::SetProperty(uint32_t hash, const char* value) {
     case kHurtSound: mHurtSound.SetID(value); return;
     case kDeathSound: mDeathSound.SetID(value); return;
     case kAISizeType:
-      mAISizeType = kAISoldier;
-      for (const NamedValue& size : kAISizes) {
-        if (strcasecmp(value, size.name) == 0) mAISizeType = size.value;
-      }
+      if (!FindNamedValue(value, kAISizes, mAISizeType)) mAISizeType = kAISoldier;
       return;
     case kDamageStartPercent: {
       sCurrentDamageOwner = nullptr;

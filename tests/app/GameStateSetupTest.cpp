@@ -510,6 +510,29 @@ TEST_F(AppGameStateSetup, RootClassesComeOncePerEntry) {
   }
 }
 
+// The roots take the registry indices 0, 1, 2 ... in the order of construction, entity roots
+// 0 to 38; level classes come after them.
+TEST_F(AppGameStateSetup, RootClassesTakeTheFirstIndices) {
+  GameState::PreStateInit(false);
+  struct Case {
+    const char* base;
+    int index;
+  };
+  const Case cases[] = {{"prop", 0}, {"soldier", 10}, {"SoundAmbienceStatic", 18},
+                        {"vehiclepad", 26}, {"effectprop", 38}};
+  for (const Case& c : cases) {
+    const EntityClass* root = EntityClass::Find(VekHash(c.base).Get());
+    ASSERT_NE(root, nullptr) << c.base;
+    EXPECT_EQ(root->GetIndex(), c.index) << c.base;
+    EXPECT_EQ(root->GetBase(), nullptr) << c.base;
+  }
+  EXPECT_EQ(EntityClass::FindByIndex(39), nullptr);
+  EXPECT_EQ(WeaponClass::Find(VekHash("weapon").Get())->GetIndex(), 0);
+  EXPECT_EQ(OrdnanceClass::Find(VekHash("beam").Get())->GetIndex(), 0);
+  EXPECT_EQ(ExplosionClass::Find(VekHash("explosion").Get())->GetIndex(), 0);
+  GameState::PostStateCleanup(false);
+}
+
 TEST_F(AppGameStateSetup, BasesOfOneClassAreDistinctEntries) {
   GameState::PreStateInit(false);
   // Each registry's class name of a base; null when the base is not registered.

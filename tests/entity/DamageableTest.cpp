@@ -5,6 +5,7 @@
 #include "entity/GameHooks.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
+#include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 
 namespace {
@@ -101,6 +102,78 @@ TEST_F(Damage, HitsTakeShieldThenHealthByTeamRules) {
     EXPECT_EQ(object.GetLastDamageOwner().character == &attacker, c.ownerRecorded);
     EXPECT_EQ(attacker.GetHitCount(), 1);  // the statistics count every hit
   }
+}
+
+TEST_F(Damage, AnOwnersTeamOutsideTheTableCountsAsNeutral) {
+  TestGameObject object(&definition);
+  object.SetTeam(1);
+  TeamManager::GetTeam(1)->SetAffiliation(2, -1);
+  Character attacker;
+  DamageDesc desc;
+  desc.owner.character = &attacker;
+  desc.owner.team = 9;
+  desc.damage = 10.0f;
+  LogCapture log;
+  object.ApplyDamage(desc, Damageable::kDamageAll);
+  EXPECT_FLOAT_EQ(object.GetCurHealth(), 90.0f);
+  EXPECT_TRUE(log.Contains("not a team"));
+}
+
+// What spares an object: the match being over, the invincibility cheat for human players,
+// and in a network session a human player just spawned who has not fired yet.
+TEST_F(Damage, GuardsThatSpareAnObject) {
+  struct Case {
+    const char* name;
+    bool gameOver;
+    bool invincible;
+    bool inNetGame;
+    int spawnedAgo;  // seconds before the hit
+    bool humanDriven;
+    float healthAfter;
+  };
+  const Case cases[] = {
+      {"an ordinary hit", false, false, false, 0, true, 90},
+      {"the match is over", true, false, false, 0, false, 100},
+      {"invincible human", false, true, false, 0, true, 100},
+      {"the cheat spares only humans", false, true, false, 0, false, 90},
+      {"just spawned in a session", false, false, true, 2, true, 100},
+      {"spawned long enough ago", false, false, true, 5, true, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static Case current;
+    current = c;
+    GameHooks::isGameOver = [] { return current.gameOver; };
+    GameHooks::isInvincible = [] { return current.invincible; };
+    GameHooks::inNetGame = [] { return current.inNetGame; };
+    GameHooks::netTime = [] { return 100.0f; };
+    GameHooks::spawnInvincibility = [] { return 5; };
+    TestGameObject object(&definition);
+    Character pilot;
+    pilot.SetPlayerIndex(0);
+    pilot.SetSpawnTime(100 - c.spawnedAgo);
+    if (c.humanDriven) object.AddDriver(0).SetCharacter(&pilot);
+    DamageDesc desc;
+    desc.owner.team = 2;
+    desc.damage = 10.0f;
+    object.ApplyDamage(desc, Damageable::kDamageAll);
+    EXPECT_FLOAT_EQ(object.GetCurHealth(), c.healthAfter);
+    object.InstantDeath(DamageOwner{}, true);
+    EXPECT_EQ(object.IsAlive(), c.invincible && c.humanDriven) << "instant death";
+  }
+}
+
+TEST_F(Damage, AHitOnABodyPartTakesItsMultiplier) {
+  TestGameObject object(&definition);
+  DamageDesc desc;
+  desc.owner.team = 2;
+  desc.damage = 10.0f;
+  const VekVector3 direction(1.0f, -1.0f, 0.0f);
+  const VekVector3 point(0.0f, 1.0f, 0.0f);
+  EXPECT_TRUE(object.ApplyDamage(desc, direction, point, 0, Damageable::kDamageAll));
+  EXPECT_FLOAT_EQ(object.GetCurHealth(), 90.0f);
+  EXPECT_TRUE(object.ApplyDamage(desc, direction, point, 1, Damageable::kDamageAll));
+  EXPECT_FLOAT_EQ(object.GetCurHealth(), 70.0f);
 }
 
 TEST_F(Damage, OnlyHitsAboveTwoPercentOfWhatIsLeftAreHeavy) {

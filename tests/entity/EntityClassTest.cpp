@@ -6,9 +6,9 @@
 #include <clocale>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
 #include "core/VekChunkFormat.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
@@ -18,6 +18,7 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "entity/detail/PropertyValue.h"
+#include "level/LevelWriter.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
@@ -26,42 +27,50 @@ namespace {
 
 using vek::chunk::MakeTag;
 
-// One child of a class chunk: its tag and its data bytes.
+// One child of a class chunk: BASE, TYPE and PROP as the level writer writes them, or raw
+// bytes under a tag (for malformed children).
 struct Child {
-  uint32_t tag;
-  std::vector<uint8_t> data;
+  enum Kind { kBase, kType, kProp, kRaw };
+  Kind kind;
+  std::string text;
+  uint32_t key = 0;
+  std::vector<uint8_t> bytes = {};
 };
 using Chunk = std::vector<Child>;
 
-std::vector<uint8_t> Text(const std::string& text, bool terminated = true) {
-  std::vector<uint8_t> bytes(text.begin(), text.end());
-  if (terminated) bytes.push_back(0);
-  return bytes;
-}
-Child Base(const std::string& name) { return {MakeTag("BASE"), Text(name)}; }
-Child Type(const std::string& name) { return {MakeTag("TYPE"), Text(name)}; }
-Child Prop(uint32_t key, const std::string& value) {
-  std::vector<uint8_t> bytes = {uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16),
-                                uint8_t(key >> 24)};
-  const std::vector<uint8_t> text = Text(value);
-  bytes.insert(bytes.end(), text.begin(), text.end());
-  return {MakeTag("PROP"), bytes};
+Child Base(const std::string& name) { return {Child::kBase, name}; }
+Child Type(const std::string& name) { return {Child::kType, name}; }
+Child Prop(uint32_t key, const std::string& value) { return {Child::kProp, value, key}; }
+Child Raw(const char (&tag)[5], std::vector<uint8_t> bytes) {
+  return {Child::kRaw, "", MakeTag(tag), std::move(bytes)};
 }
 
-// Reads each chunk as an "entc" chunk, from a buffer of exactly its size.
+// Writes the chunks as "entc" chunks of a level file and reads each, from a buffer of exactly
+// the file's size.
 void ReadChunks(const std::vector<Chunk>& chunks) {
+  LevelWriter w;
   for (const Chunk& chunk : chunks) {
-    ChunkWriter w;
-    w.Begin("entc");
+    w.BeginClass("entc");
     for (const Child& child : chunk) {
-      w.Begin(child.tag);
-      w.Bytes(child.data.data(), child.data.size());
-      w.End();
+      switch (child.kind) {
+        case Child::kBase: w.ClassBase(child.text); break;
+        case Child::kType: w.ClassType(child.text); break;
+        case Child::kProp: w.ClassProperty(child.key, child.text); break;
+        case Child::kRaw:
+          w.Raw().Begin(child.key);
+          w.Raw().Bytes(child.bytes.data(), child.bytes.size());
+          w.Raw().End();
+          break;
+      }
     }
-    w.End();
-    const ExactBuffer bytes(w.Data());
-    VekMemChunk entc(bytes.data(), bytes.size());
-    ASSERT_TRUE(entc.IsValid());
+    w.EndClass();
+  }
+  const ExactBuffer bytes(w.Finish());
+  VekMemChunk file(bytes.data(), bytes.size());
+  ASSERT_TRUE(file.IsValid());
+  while (file.HasNextChild()) {
+    VekMemChunk entc = file.ReadNextChild();
+    ASSERT_EQ(entc.GetId(), MakeTag("entc"));
     EntityClass::Read(entc);
   }
 }
@@ -155,9 +164,9 @@ TEST_F(EntityClassRead, ClassChunksRegisterAndFillDefinitions) {
        "broken value"},
       {"truncated children are skipped without reading past them",
        {{Base("testobject"), Type("cut"),
-         {MakeTag("PROP"), {0xfd, 0x17}},                               // half a key
-         {MakeTag("PROP"), {0xfd, 0x17, 0x97, 0xf6, 'a', 'b'}},        // value without NUL
-         {MakeTag("BASE"), Text("soldier", false)},                    // name without NUL
+         Raw("PROP", {0xfd, 0x17}),                          // half a key
+         Raw("PROP", {0xfd, 0x17, 0x97, 0xf6, 'a', 'b'}),    // value without NUL
+         Raw("BASE", {'s', 'o', 'l', 'd', 'i', 'e', 'r'}),    // name without NUL
          Prop(EntityClass::kMapScale, "9")}},
        {{2, "cut", "testobject"}},
        {{"cut", "", 9.0f}},

@@ -76,8 +76,17 @@ class TestPosition : public Controllable {
     ++kills;
     Controllable::Kill();
   }
+  void SetPilotInfo(const VekMatrix& seat, const VekVector3&, uint32_t animation, bool, float,
+                    float, float, float) override {
+    lastSeat = seat;
+    lastAnimation = animation;
+    ++pilotInfos;
+  }
   int exitRemotes = 0;
   int kills = 0;
+  int pilotInfos = 0;
+  VekMatrix lastSeat;
+  uint32_t lastAnimation = 0;
 
  private:
   GameObject* mOwner;
@@ -115,6 +124,7 @@ class TestGameObject : public GameObject {
     GameObject::SetProperty(hash, value);
   }
   void Init() override { ++inits; }
+  float GetDamageMultiplier(int body) const override { return body == 1 ? 2.0f : 1.0f; }
   void HealthChangeCallback(bool instantDeath, float healthLost) override {
     ++healthChanges;
     GameObject::HealthChangeCallback(instantDeath, healthLost);

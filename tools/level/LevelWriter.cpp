@@ -155,15 +155,17 @@ void LevelWriter::GameModel(const std::string& name, const ModelLevel (&levels)[
 
 void LevelWriter::ClassChunk(const char (&tag)[5], const std::string& base,
                              const std::string& type, const Properties& properties) {
-  mWriter.Begin(tag);
-  mWriter.Begin("BASE");
-  mWriter.String(base);
-  mWriter.End();
-  if (!type.empty()) {
-    mWriter.Begin("TYPE");
-    mWriter.String(type);
-    mWriter.End();
-  }
+  BeginClass(tag);
+  ClassBase(base);
+  if (!type.empty()) ClassType(type);
   WriteProperties(properties);
-  mWriter.End();
+  EndClass();
 }
+
+void LevelWriter::BeginClass(const char (&tag)[5]) { mWriter.Begin(tag); }
+void LevelWriter::ClassBase(const std::string& name) { mWriter.Chunk("BASE", name); }
+void LevelWriter::ClassType(const std::string& name) { mWriter.Chunk("TYPE", name); }
+void LevelWriter::ClassProperty(uint32_t key, const std::string& value) {
+  WriteProperties({{key, value}});
+}
+void LevelWriter::EndClass() { mWriter.End(); }

@@ -73,6 +73,13 @@ class LevelWriter {
   // (the key as a little-endian word, then the value text).
   void ClassChunk(const char (&tag)[5], const std::string& base, const std::string& type,
                   const Properties& properties = {});
+  // The same child by child, in any order (the reader applies each child as it meets it);
+  // Raw() writes malformed children between them.
+  void BeginClass(const char (&tag)[5]);
+  void ClassBase(const std::string& name);
+  void ClassType(const std::string& name);
+  void ClassProperty(uint32_t key, const std::string& value);
+  void EndClass();
 
   // One level of a game model: the render model's name and the value kept with it.
   struct ModelLevel {

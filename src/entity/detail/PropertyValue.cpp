@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "core/VekHash.h"
+
 namespace entity_detail {
 namespace {
 
@@ -90,6 +92,17 @@ bool ReadInteger(const char*& text, int& value) {
   const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
   if (*digits < '0' || *digits > '9') return false;
   return ReadIntegerIn(text, 0, value, p);
+}
+
+bool FindNamedValue(const char* text, std::span<const NamedValue> table, int& value) {
+  const uint32_t hash = VekHash(text).Get();
+  for (const NamedValue& row : table) {
+    if (VekHash(row.name).Get() == hash) {
+      value = row.value;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace entity_detail

@@ -6,6 +6,7 @@
 // that holds no number there it returns false and leaves the value and the position unchanged.
 
 #include <cstdint>
+#include <span>
 
 namespace entity_detail {
 
@@ -24,5 +25,14 @@ inline void SetFlag(const char* text, bool& value) {
   int n = 0;
   if (ReadInteger(text, n)) value = n != 0;
 }
+
+// One row of a table of named values ("person" 0, "animal" 1, ...).
+struct NamedValue {
+  const char* name;
+  int value;
+};
+// The value of the row whose name has the text's VekHash (so letter case does not matter);
+// false, value unchanged, when no row does.
+bool FindNamedValue(const char* text, std::span<const NamedValue> table, int& value);
 
 }  // namespace entity_detail
