@@ -21,6 +21,7 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/MotionBlurEffect.h"
+#include "entity/ChunkClusterManager.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
@@ -286,6 +287,7 @@ void Skarnel::Init() {
 
   NetGame::CreateClient();
   NetGame::EnterClient();
+  ChunkClusterManager::CreateClient(!Networking());  // without a session its task stays off
   SkyManager::Activate();
   NetGame::LeaveClient();
 
@@ -349,6 +351,7 @@ void Skarnel::Cleanup() {
   SpawnManager::Destroy();
   delete ifScript;
   ifScript = nullptr;
+  ChunkClusterManager::DestroyClient();
   NetGame::DestroyClient();
   sLoadedFlag = false;
 }
