@@ -393,6 +393,7 @@ bool Chunk::DoSimpleRigidCollision(const CollisionResult& result, CollisionObjec
   if (DotProduct(mVelocity, n) < 0.0f) {
     GetFoleyCollider().CollisionCallback(otherType, &other->GetFoleyCollidee(), &position);
     PlayImpactEffects(position, mVelocity);
+    if (mImpactSound.GetID()) mImpactSound.Play(&position, &mVelocity, false, false);
     if (!mRollingVoice.IsPlaying()) mRollingVoice.Play(mRollingSound, position, mVelocity);
     const bool crushable = otherType == kCollisionSoft || otherType == kCollisionRigid;
     if (crushable && mCrushSpeed > 0.0f && Length(mVelocity) > mCrushSpeed) {
