@@ -39,8 +39,9 @@ class DebrisPieces : public ::testing::Test {
     GameHooks::Reset();
     EntityClass::UnlinkAll();
   }
-  Chunk& Start(int kind, const VekVector3& at, const VekVector3& velocity,
-               uint8_t allowance = 0) {
+  // A piece of the kind at a position with a velocity, restitution 0.5.
+  ChunkDescriptor Describe(int kind, const VekVector3& at, const VekVector3& velocity,
+                           uint8_t allowance = 0) {
     ChunkDescriptor d;
     d.Reset();
     d.kind = kind;
@@ -49,8 +50,15 @@ class DebrisPieces : public ::testing::Test {
     d.velocity = velocity;
     d.bounceAllowance = allowance;
     d.restitution = 0.5f;
+    return d;
+  }
+  Chunk& Start(const ChunkDescriptor& d) {
     mCluster.AddChunk(d);
     return mCluster.GetChunk(0);
+  }
+  Chunk& Start(int kind, const VekVector3& at, const VekVector3& velocity,
+               uint8_t allowance = 0) {
+    return Start(Describe(kind, at, velocity, allowance));
   }
   static CollisionResult Contact(const VekVector3& point, const VekVector3& normal) {
     CollisionResult r;
@@ -104,14 +112,10 @@ TEST_F(DebrisPieces, ASimplePieceKeepsItsStartSpin) {
   for (const Case c : {Case{ChunkDescriptor::kSimpleRigid, true},
                        Case{ChunkDescriptor::kFullRigid, false}}) {
     SCOPED_TRACE(c.kind);
-    ChunkDescriptor d;
-    d.Reset();
-    d.kind = c.kind;
-    d.primitive = &mPrimitive;
+    ChunkDescriptor d = Describe(c.kind, {0, 0, 0}, {});
     d.spin = {1, 2, 3};
     d.angularDrag = 0.5f;
-    mCluster.AddChunk(d);
-    Chunk& piece = mCluster.GetChunk(0);
+    Chunk& piece = Start(d);
     EXPECT_NEAR(piece.GetOmega().y, 2.0f, 1e-5f);
     for (int i = 0; i < 10; ++i) piece.Update(0.1f);
     if (c.keeps) {
@@ -183,15 +187,9 @@ TEST_F(DebrisPieces, DegenerateContactsGiveNoNaN) {
   mCluster.ClearChunks();
 
   // Rolling with the contact on the body's axis: no roll.
-  ChunkDescriptor d;
-  d.Reset();
-  d.kind = ChunkDescriptor::kSimpleRigid;
-  d.primitive = &mPrimitive;
+  ChunkDescriptor d = Describe(ChunkDescriptor::kSimpleRigid, {0, 1, 0}, {0, -3, 0});
   d.rollingFriction = 1.0f;
-  d.velocity = {0, -3, 0};
-  d.matrix.SetTranslation(VekVector3{0, 1, 0});
-  mCluster.AddChunk(d);
-  Chunk& roller = mCluster.GetChunk(0);
+  Chunk& roller = Start(d);
   roller.CollisionCallback(Contact({0, 0, 0}, {0, 1, 0}), &floor, nullptr);
   EXPECT_TRUE(Finite(roller.GetVelocity()));
   EXPECT_EQ(roller.GetOmega(), gVectorZero);
@@ -210,20 +208,14 @@ TEST_F(DebrisPieces, AboveItsCrushSpeedAPieceKillsASoftObject) {
   definition.SetProperty(GameObjectClass::kMaxHealth, "100");
   TestGeometry victim(&definition, EntityDesc(), kCollisionSoft);
   collision_test::TestObject rock(kCollisionSoft, nullptr);  // no game object
-  ChunkDescriptor d;
-  d.Reset();
-  d.kind = ChunkDescriptor::kSimpleRigid;
-  d.primitive = &mPrimitive;
+  ChunkDescriptor d = Describe(ChunkDescriptor::kSimpleRigid, {0, 0, 0}, {0, -10, 0});
   d.crushSpeed = 5.0f;
-  d.velocity = {0, -10, 0};
-  mCluster.AddChunk(d);
-  Chunk& piece = mCluster.GetChunk(0);
+  Chunk& piece = Start(d);
   EXPECT_TRUE(piece.CollisionCallback(Contact({0, -1, 0}, {0, 1, 0}), &rock, nullptr));
   EXPECT_GT(piece.GetVelocity().y, 0.0f);  // left alone: it bounced
   EXPECT_TRUE(victim.IsAlive());
   mCluster.ClearChunks();
-  mCluster.AddChunk(d);
-  mCluster.GetChunk(0).CollisionCallback(Contact({0, -1, 0}, {0, 1, 0}), &victim, nullptr);
+  Start(d).CollisionCallback(Contact({0, -1, 0}, {0, 1, 0}), &victim, nullptr);
   EXPECT_FALSE(victim.IsAlive());
   EXPECT_EQ(victim.GetCurHealth(), 0.0f);
 }

@@ -21,17 +21,7 @@ uint32_t Mask(const C& d, CollisionObjectType type) {
   return d.GetCollisionModel().GetCollisionMask(type).Get();
 }
 
-class GeometryDefinitions : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EntityClass::UnlinkAll();
-    geometry_test::ClearFixtures();
-  }
-  void TearDown() override {
-    geometry_test::ClearFixtures();
-    EntityClass::UnlinkAll();
-  }
-};
+using GeometryDefinitions = geometry_test::GeometryFixture;
 
 TEST_F(GeometryDefinitions, ShapeKeysAreTheTempHashesOfTheirNames) {
   EXPECT_EQ(VekTEMPHash("box"), 0x1CCAFDCCu);

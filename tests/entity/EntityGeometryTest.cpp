@@ -9,16 +9,8 @@ namespace {
 
 using C = EntityGeometryClass;
 
-class GeometryEntities : public ::testing::Test {
+class GeometryEntities : public geometry_test::GeometryFixture {
  protected:
-  void SetUp() override {
-    EntityClass::UnlinkAll();
-    geometry_test::ClearFixtures();
-  }
-  void TearDown() override {
-    geometry_test::ClearFixtures();
-    EntityClass::UnlinkAll();
-  }
   static EntityDesc At(float x, float y, float z) {
     EntityDesc desc;
     desc.matrix.SetTranslation(VekVector3{x, y, z});

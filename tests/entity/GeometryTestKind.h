@@ -2,6 +2,8 @@
 // A geometry kind for tests (no concrete kind exists yet), and fixtures of what geometry
 // definitions look up: game models with one render model, and named collision primitives.
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <string>
 
@@ -93,5 +95,18 @@ inline void ClearFixtures() {
   CollisionBodyPrimitive::ClearAll();
   EntityGeometryClass::ResetReadingState();
 }
+
+// Every geometry test starts and ends with empty registries and reading state.
+class GeometryFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EntityClass::UnlinkAll();
+    ClearFixtures();
+  }
+  void TearDown() override {
+    ClearFixtures();
+    EntityClass::UnlinkAll();
+  }
+};
 
 }  // namespace geometry_test
