@@ -152,7 +152,9 @@ void Chunk::SetData(const ChunkDescriptor& d) {
   mOmega = Apply(mInvInertiaWorld, mMomentum);
   mInvLocal = mBody.GetLocalMatrix(&mPose).GetInverseFast();
 
-  if (mKind == ChunkDescriptor::kFullRigid) mOwnModel.SetCollisionMask(kCollisionSoft, CollisionMask(0));
+  if (mKind == ChunkDescriptor::kFullRigid) {
+    mOwnModel.SetCollisionMask(kCollisionSoft, CollisionMask(0));
+  }
   if (mKind == ChunkDescriptor::kFlyer) {
     const float dx = DotProduct(mBodyMatrix.GetXAxis(), mVelocity);
     const float dy = DotProduct(mBodyMatrix.GetYAxis(), mVelocity);

@@ -127,8 +127,9 @@ class ChunkClusterCreation : public DebrisFixture {
  protected:
   void SetUp() override {
     DebrisFixture::SetUp();
-    geometry_test::FileGameModel("left", geometry_test::Box({-2.5f, 0.5f, -0.5f}, {-1.5f, 1.5f, 0.5f}));
-    geometry_test::FileGameModel("right", geometry_test::Box({1.5f, 0.5f, -0.5f}, {2.5f, 1.5f, 0.5f}));
+    using geometry_test::Box;
+    geometry_test::FileGameModel("left", Box({-2.5f, 0.5f, -0.5f}, {-1.5f, 1.5f, 0.5f}));
+    geometry_test::FileGameModel("right", Box({1.5f, 0.5f, -0.5f}, {2.5f, 1.5f, 0.5f}));
     mDefinition.SetProperty(C::kChunkSelect, "Chunk1");
     mDefinition.SetProperty(C::kChunkModel, "left");
     mDefinition.SetProperty(C::kChunkSelect, "Chunk2");

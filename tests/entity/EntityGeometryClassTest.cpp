@@ -115,7 +115,8 @@ TEST_F(GeometryDefinitions, GeometryNameTakesTheModelAndItsNamedPrimitives) {
 TEST_F(GeometryDefinitions, DamageMultipliers) {
   TestGeometryClass d;
   for (int i = 0; i < 12; ++i) {
-    d.SetProperty(C::kSoftCollisionPrim, ("b" + std::to_string(i) + " sphere none 0 0 0 1").c_str());
+    const std::string line = "b" + std::to_string(i) + " sphere none 0 0 0 1";
+    d.SetProperty(C::kSoftCollisionPrim, line.c_str());
   }
   d.SetProperty(C::kBodyDamageMultiplier, "b0 1.0");   // exactly 1: not stored
   d.SetProperty(C::kBodyDamageMultiplier, "b0");       // defaults to 1: not stored
@@ -200,7 +201,9 @@ TEST_F(GeometryDefinitions, DebrisSlotSelectionAndItsKeys) {
   d.SetProperty(C::kChunkStartJoint, "bone_a");
   d.SetProperty(C::kChunkInheritVelocity, "0.5");
   d.SetProperty(C::kChunkUpwardBias, "0.75");
-  for (int i = 0; i < 4; ++i) d.SetProperty(C::kChunkTrailEmitter, ("trail" + std::to_string(i)).c_str());
+  for (int i = 0; i < 4; ++i) {
+    d.SetProperty(C::kChunkTrailEmitter, ("trail" + std::to_string(i)).c_str());
+  }
   d.SetProperty(C::kChunkTrailJoint, "bone_t");
   d.SetProperty(C::kChunkImpactSound, "clang");
   const ChunkDescriptor& c = d.GetChunk(0);

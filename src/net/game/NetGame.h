@@ -90,9 +90,10 @@ class NetGame {
 
   // Reliable events that rebuild a debris cluster on every player's client world, and that
   // correct one of its pieces; nothing to send without networking.
-  static void CreateEvent_CreateChunkCluster(ChunkCluster* cluster, EntityGeometryClass* definition);
-  static void CreateEvent_CorrectChunkCluster(ChunkCluster* cluster, EntityGeometryClass* definition,
-                                              int piece);
+  static void CreateEvent_CreateChunkCluster(ChunkCluster* cluster,
+                                             EntityGeometryClass* definition);
+  static void CreateEvent_CorrectChunkCluster(ChunkCluster* cluster,
+                                              EntityGeometryClass* definition, int piece);
 
   // Forgets the turn state (mission start, tests).
   static void Reset();
