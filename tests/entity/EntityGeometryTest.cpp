@@ -39,6 +39,9 @@ TEST_F(GeometryEntities, ConstructionFromTheModel) {
   EXPECT_TRUE(object.IsRtti(EntityGeometry::rttiHashEntityGeometry));
   EXPECT_TRUE(object.IsRtti(GameObject::rttiHashGameObject));
   EXPECT_EQ(object.GetCollisionObject()->GetGameObject(), &object);
+  EXPECT_EQ(object.GetLodData(), nullptr);  // the kind's
+  object.SetModel(model);
+  EXPECT_EQ(object.GetLodData(), &model->GetLodData());
 
   // A larger collision radius of the definition wins.
   definition.SetProperty(C::kSoftCollisionPrim, "far sphere none 0 2 9 1");
