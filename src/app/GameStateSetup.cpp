@@ -43,9 +43,11 @@
 #include "effects/MuzzleFlash.h"
 #include "effects/ParticleEmitter.h"
 #include "effects/SKEffect.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/Damageable.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityClassPlaceholder.h"
+#include "entity/GameModel.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
@@ -390,6 +392,13 @@ void CreateCollisionWorld(bool) {
   CollisionManager::Create(VekVector3{-extent, 0.0f, -extent}, VekVector3{extent, 0.0f, extent});
 }
 
+// The debris manager, whose events go to the network game.
+void CreateDebris(bool) {
+  ChunkClusterManager::Create();
+  ChunkClusterManager::sNetHooks = {&NetGame::CreateEvent_CreateChunkCluster,
+                                    &NetGame::CreateEvent_CorrectChunkCluster};
+}
+
 void InitPauseMenu(bool) { PauseMenu::Init(); }
 void CreateCameras(bool) { CameraManager::Create(Skarnel::mNumCameras); }
 void EnterClient(bool) { NetGame::EnterClient(); }
@@ -554,7 +563,7 @@ const Step kPreStateInitSteps[] = {
     {"oldPerfCount", JournalActive, JournalPerfCount},
     {"random seed", nullptr, TakeSeed},
     {"CollisionManager::Create", MissionOnly, CreateCollisionWorld},
-    {"ChunkClusterManager::Create", MissionOnly, nullptr},
+    {"ChunkClusterManager::Create", MissionOnly, CreateDebris},
     {"TriggerRegionManager::Create", MissionOnly, [](bool) { TriggerRegionManager::Create(); }},
     {"PlanetaryBonusManager::Create", MissionOnly, [](bool) { PlanetaryBonusManager::Create(); }},
     {"CommandPost::Create", MissionOnly, [](bool) { CommandPost::Create(); }},
@@ -621,7 +630,7 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr,
      [](bool) { VuvDebug::VuvDebugRenderable::Static().Cleanup(); }},
     {"CollisionManager::Destroy", MissionOnly, DestroyCollisionWorld},
-    {"ChunkClusterManager::Destroy", MissionOnly, nullptr},
+    {"ChunkClusterManager::Destroy", MissionOnly, [](bool) { ChunkClusterManager::Destroy(); }},
     {"TriggerRegionManager::Destroy", MissionOnly, [](bool) { TriggerRegionManager::Destroy(); }},
     {"PlanetaryBonusManager::Destroy", MissionOnly, [](bool) { PlanetaryBonusManager::Destroy(); }},
     {"CommandPost::Destroy", MissionOnly, [](bool) { CommandPost::Destroy(); }},
@@ -675,7 +684,7 @@ const Step kPostStateCleanupSteps[] = {
     {"SKRenderer::Cleanup", nullptr, [](bool) { SKRenderer::Cleanup(); }},
     {"ParticleEmitter::Cleanup", nullptr, [](bool) { ParticleEmitter::Cleanup(); }},
     {"EntitySoldierClass::mPoseCollisionData", nullptr, nullptr},
-    {"GameModel::_HashTable", nullptr, nullptr},
+    {"GameModel::_HashTable", nullptr, [](bool) { GameModel::ClearAll(); }},
     {"ScreenTransition::Destroy", nullptr, [](bool) { ScreenTransition::Destroy(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"SKEffect::CleanupAll", nullptr, [](bool) { SKEffect::CleanupAll(); }},

@@ -23,6 +23,7 @@
 #include "effects/MotionBlurEffect.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
+#include "entity/ChunkClusterManager.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
@@ -289,6 +290,7 @@ void Skarnel::Init() {
 
   NetGame::CreateClient();
   NetGame::EnterClient();
+  ChunkClusterManager::CreateClient(!Networking());  // without a session its task stays off
   SkyManager::Activate();
   NetGame::LeaveClient();
 
@@ -354,6 +356,7 @@ void Skarnel::Cleanup() {
   SpawnManager::Destroy();
   delete ifScript;
   ifScript = nullptr;
+  ChunkClusterManager::DestroyClient();
   NetGame::DestroyClient();
   sLoadedFlag = false;
 }

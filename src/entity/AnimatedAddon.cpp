@@ -37,7 +37,7 @@ void AnimatedAddon::PostReadSetup() {
   mStaticPose.Open(mSkeleton);
   mDynPose.Open(mSkeleton);
   mPose.ConvertFromZephyrPose(mStaticPose);
-  if (mGameModel && mGameModel->GetDefaultModel()) mGameModel->GetDefaultModel()->SetupPose(mPose);
+  if (mGameModel && mGameModel->GetVuvModel()) mGameModel->GetVuvModel()->SetupPose(mPose);
 }
 
 bool AnimatedAddon::Start(State state) {
@@ -89,6 +89,6 @@ void AnimatedAddon::SyncAnimation(State state, ZephyrPoseDyn<32>& other) {
 }
 
 void AnimatedAddon::Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags) const {
-  if (!mOpened || !mGameModel || !mGameModel->GetDefaultModel()) return;
-  mGameModel->GetDefaultModel()->Render(matrix, mPose, colour, flags);
+  if (!mOpened || !mGameModel || !mGameModel->GetVuvModel()) return;
+  mGameModel->GetVuvModel()->Render(matrix, &mPose, colour, flags, nullptr);
 }
