@@ -46,6 +46,7 @@
 #include "entity/Damageable.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityClassPlaceholder.h"
+#include "entity/GameModel.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
@@ -675,7 +676,7 @@ const Step kPostStateCleanupSteps[] = {
     {"SKRenderer::Cleanup", nullptr, [](bool) { SKRenderer::Cleanup(); }},
     {"ParticleEmitter::Cleanup", nullptr, [](bool) { ParticleEmitter::Cleanup(); }},
     {"EntitySoldierClass::mPoseCollisionData", nullptr, nullptr},
-    {"GameModel::_HashTable", nullptr, nullptr},
+    {"GameModel::_HashTable", nullptr, [](bool) { GameModel::ClearAll(); }},
     {"ScreenTransition::Destroy", nullptr, [](bool) { ScreenTransition::Destroy(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"SKEffect::CleanupAll", nullptr, [](bool) { SKEffect::CleanupAll(); }},

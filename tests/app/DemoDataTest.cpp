@@ -8,6 +8,7 @@
 #include "app/LoadUtil.h"
 #include "core/VekHash.h"
 #include "entity/EntityClass.h"
+#include "entity/GameModel.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EXPECT_STREQ(trooper->GetLabel(), "Trooper");
   EXPECT_STREQ(trooper->GetDerivedRttiName(), "EntitySoldierClass");  // its base's kind
   EntityClass::UnlinkAll();
+  // The level's game model is filed; its render model is not loaded, so it has no levels.
+  const GameModel* crate = GameModel::Find(VekHash("demo_crate").Get());
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->GetLevel(0), nullptr);
+  GameModel::ClearAll();
 }
 
 }  // namespace

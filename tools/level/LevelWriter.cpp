@@ -132,6 +132,27 @@ bool LevelWriter::Save(const std::string& path) {
   return mWriter.Save(path);
 }
 
+void LevelWriter::GameModel(const std::string& name, const ModelLevel (&levels)[4],
+                            uint32_t infoValue, float infoFloat) {
+  static const char kLevelTags[4][5] = {"LOD0", "LOD1", "LOD2", "LOWD"};
+  mWriter.Begin("gmod");
+  mWriter.Begin("NAME");
+  mWriter.String(name);
+  mWriter.End();
+  mWriter.Begin("INFO");
+  mWriter.U32(infoValue);
+  mWriter.F32(infoFloat);
+  mWriter.End();
+  for (int i = 0; i < 4; ++i) {
+    if (levels[i].model.empty()) continue;
+    mWriter.Begin(kLevelTags[i]);
+    mWriter.String(levels[i].model);
+    mWriter.U32(levels[i].value);
+    mWriter.End();
+  }
+  mWriter.End();
+}
+
 void LevelWriter::ClassChunk(const char (&tag)[5], const std::string& base,
                              const std::string& type, const Properties& properties) {
   BeginClass(tag);

@@ -81,6 +81,16 @@ class LevelWriter {
   void ClassProperty(uint32_t key, const std::string& value);
   void EndClass();
 
+  // One level of a game model: the render model's name and the value kept with it.
+  struct ModelLevel {
+    std::string model;
+    uint32_t value = 0;
+  };
+  // "gmod": "NAME", "INFO" (a word and a float), then "LOD0", "LOD1", "LOD2" and "LOWD" for
+  // the levels given (an empty model name leaves that level out).
+  void GameModel(const std::string& name, const ModelLevel (&levels)[4], uint32_t infoValue = 0,
+                 float infoFloat = 0.0f);
+
   // "scr_": "NAME", "INFO" and "BODY" (the source and one spare byte).
   void Script(const std::string& name, const std::string& luaSource);
 

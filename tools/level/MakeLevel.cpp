@@ -13,6 +13,9 @@
 //   entc:BASE:TYPE[:KEY=VALUE]...
 //                           an "entc" class chunk deriving TYPE from BASE, with properties
 //                           (KEY a hexadecimal property key such as 0xf69717fd)
+//   gmod:NAME[:LOD0[:LOD1[:LOD2[:LOWD]]]]
+//                           a "gmod" game model NAME with the render model names of its levels
+//                           (an empty field leaves a level out)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 
@@ -103,6 +106,17 @@ int main(int argc, char** argv) {
         std::cerr << "korvalen_level: " << item << ": expected entc:BASE:TYPE[:KEY=VALUE]...\n";
         return 1;
       }
+    } else if (item.rfind("gmod:", 0) == 0) {
+      std::vector<std::string> fields;
+      std::stringstream rest(item.substr(5));
+      for (std::string field; std::getline(rest, field, ':');) fields.push_back(field);
+      if (fields.empty() || fields[0].empty() || fields.size() > 5) {
+        std::cerr << "korvalen_level: " << item << ": expected gmod:NAME[:LOD0:LOD1:LOD2:LOWD]\n";
+        return 1;
+      }
+      LevelWriter::ModelLevel levels[4];
+      for (size_t l = 1; l < fields.size(); ++l) levels[l - 1].model = fields[l];
+      writer.GameModel(fields[0], levels);
     } else if (item == "end") {
       if (open.empty()) {
         std::cerr << "korvalen_level: \"end\" with nothing open\n";
