@@ -23,6 +23,8 @@
 #include "effects/MotionBlurEffect.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "props/EntityTerrain.h"
+#include "props/EntityWater.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
 #include "rules/BoundaryManager.h"
@@ -234,6 +236,16 @@ void Render() {
   sRenderTimer.Stop();
 }
 
+EntityTerrain* sTerrainObject = nullptr;
+EntityWater* sWaterObject = nullptr;
+
+void DeleteTerrainAndWater() {
+  delete sTerrainObject;
+  sTerrainObject = nullptr;
+  delete sWaterObject;
+  sWaterObject = nullptr;
+}
+
 }  // namespace
 
 // ---- mission name ----
@@ -284,6 +296,11 @@ void Skarnel::Init() {
   MissionPlayList::PushToLua();
   LuaScriptFactory::PurgeUnused();
 
+  // The terrain and water collision objects of the host world; the client world takes the
+  // host's terrain when it is made.
+  DeleteTerrainAndWater();
+  sTerrainObject = new EntityTerrain();
+  sWaterObject = new EntityWater();
   NetGame::CreateClient();
   NetGame::EnterClient();
   SkyManager::Activate();
@@ -350,6 +367,7 @@ void Skarnel::Cleanup() {
   delete ifScript;
   ifScript = nullptr;
   NetGame::DestroyClient();
+  DeleteTerrainAndWater();
   sLoadedFlag = false;
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+// VuvSceneObject: what the scene manager draws: a render position and radius, the
+// level-of-detail record it is budgeted by (not owned), and a draw call per view and pass.
+// Placeholder until the scene manager is built: activation only sets a flag and nothing calls
+// Render yet.
+
+#include <cstdint>
+
+#include "core/VekMatrix.h"
+#include "core/VekVector3.h"
+
+struct VuvLodData;
+
+class VuvSceneObject {
+ public:
+  // Flag word: fit the object into the scene tree by its bounding box, not its sphere.
+  static constexpr uint32_t kFlagFitByBox = 0x2;
+
+  explicit VuvSceneObject(const VuvLodData* lodData) : mLodData(lodData) {}
+  virtual ~VuvSceneObject() { Deactivate(); }
+  VuvSceneObject(const VuvSceneObject&) = delete;
+  VuvSceneObject& operator=(const VuvSceneObject&) = delete;
+
+  // Enters or leaves the scene.
+  void Activate() { mActive = true; }
+  void Deactivate() { mActive = false; }
+  bool IsSceneActive() const { return mActive; }
+
+  void SetRenderPos(const VekVector3& position) { mRenderPos = position; }
+  void SetRenderRadius(float radius) { mRenderRadius = radius; }
+  const VekVector3& GetRenderPos() const { return mRenderPos; }
+  float GetRenderRadius() const { return mRenderRadius; }
+  const VuvLodData* GetLodData() const { return mLodData; }
+  void SetLodData(const VuvLodData* lodData) { mLodData = lodData; }
+  uint32_t GetSceneFlags() const { return mSceneFlags; }
+  void SetSceneFlags(uint32_t flags) { mSceneFlags = flags; }
+
+  // Draws the object at a detail level with an alpha (0..1) and render flags.
+  virtual void Render(uint8_t level, float alpha, uint32_t flags) {
+    (void)level;
+    (void)alpha;
+    (void)flags;
+  }
+  // The matrix and model-space box the scene tree fits a box-fitted object by.
+  virtual const VekMatrix* GetBBoxMatrix() const { return nullptr; }
+  virtual void GetBBox(VekVector3& min, VekVector3& max) const {
+    min = mRenderPos;
+    max = mRenderPos;
+  }
+  virtual bool IsReflected() const { return true; }
+
+ private:
+  const VuvLodData* mLodData;
+  VekVector3 mRenderPos{0.0f, 0.0f, 0.0f};
+  float mRenderRadius = 0.0f;
+  uint32_t mSceneFlags = 0;
+  bool mActive = false;
+};
