@@ -40,14 +40,14 @@ inline VuvModel::Info::Bone BoneAt(const char* name, const VekVector3& at) {
   return bone;
 }
 
-// A render-model stand-in: sphere around (0, 1, 0), box (-1, 0, -1)..(1, 2, 1), bones
+// A render-model stand-in: sphere around (0, 1, 0), box (-1, 0, -2)..(1, 2, 2), bones
 // "hp_a" at (0, 2, 0) and "hp_b" at (1, 0, 0).
 inline VuvModel::Info ModelInfo(float radius, bool stencil) {
   VuvModel::Info info;
   info.sphereCentre = VekVector3{0.0f, 1.0f, 0.0f};
   info.sphereRadius = radius;
-  info.boxMin = VekVector3{-1.0f, 0.0f, -1.0f};
-  info.boxMax = VekVector3{1.0f, 2.0f, 1.0f};
+  info.boxMin = VekVector3{-1.0f, 0.0f, -2.0f};
+  info.boxMax = VekVector3{1.0f, 2.0f, 2.0f};
   info.stencilShadow = stencil;
   info.bones = {BoneAt("hp_a", VekVector3{0.0f, 2.0f, 0.0f}),
                 BoneAt("hp_b", VekVector3{1.0f, 0.0f, 0.0f})};
@@ -147,7 +147,7 @@ class PropWorld : public collision_world_test::CollisionWorld {
   std::pair<const char*, VuvModel> mRenderModels[3] = {
       {"xmodel", VuvModel(ModelInfo(1.0f, false))},
       {"bigmodel", VuvModel(ModelInfo(1.5f, false))},
-      {"shadowmodel", VuvModel(ModelInfo(1.5f, true))}};
+      {"shadowmodel", VuvModel(ModelInfo(3.0f, true))}};
 
  private:
   template <class Read>
