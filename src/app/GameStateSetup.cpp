@@ -43,6 +43,7 @@
 #include "effects/MuzzleFlash.h"
 #include "effects/ParticleEmitter.h"
 #include "effects/SKEffect.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/Damageable.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityClassPlaceholder.h"
@@ -396,6 +397,13 @@ void CreateCollisionWorld(bool) {
   CollisionManager::Create(VekVector3{-extent, 0.0f, -extent}, VekVector3{extent, 0.0f, extent});
 }
 
+// The debris manager, whose events go to the network game.
+void CreateDebris(bool) {
+  ChunkClusterManager::Create();
+  ChunkClusterManager::sNetHooks = {&NetGame::CreateEvent_CreateChunkCluster,
+                                    &NetGame::CreateEvent_CorrectChunkCluster};
+}
+
 void InitPauseMenu(bool) { PauseMenu::Init(); }
 void CreateCameras(bool) { CameraManager::Create(Skarnel::mNumCameras); }
 void EnterClient(bool) { NetGame::EnterClient(); }
@@ -560,7 +568,7 @@ const Step kPreStateInitSteps[] = {
     {"oldPerfCount", JournalActive, JournalPerfCount},
     {"random seed", nullptr, TakeSeed},
     {"CollisionManager::Create", MissionOnly, CreateCollisionWorld},
-    {"ChunkClusterManager::Create", MissionOnly, nullptr},
+    {"ChunkClusterManager::Create", MissionOnly, CreateDebris},
     {"TriggerRegionManager::Create", MissionOnly, [](bool) { TriggerRegionManager::Create(); }},
     {"PlanetaryBonusManager::Create", MissionOnly, [](bool) { PlanetaryBonusManager::Create(); }},
     {"CommandPost::Create", MissionOnly, [](bool) { CommandPost::Create(); }},
@@ -627,7 +635,7 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr,
      [](bool) { VuvDebug::VuvDebugRenderable::Static().Cleanup(); }},
     {"CollisionManager::Destroy", MissionOnly, DestroyCollisionWorld},
-    {"ChunkClusterManager::Destroy", MissionOnly, nullptr},
+    {"ChunkClusterManager::Destroy", MissionOnly, [](bool) { ChunkClusterManager::Destroy(); }},
     {"TriggerRegionManager::Destroy", MissionOnly, [](bool) { TriggerRegionManager::Destroy(); }},
     {"PlanetaryBonusManager::Destroy", MissionOnly, [](bool) { PlanetaryBonusManager::Destroy(); }},
     {"CommandPost::Destroy", MissionOnly, [](bool) { CommandPost::Destroy(); }},

@@ -21,6 +21,7 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/MotionBlurEffect.h"
+#include "entity/ChunkClusterManager.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "props/EntityTerrain.h"
@@ -303,6 +304,7 @@ void Skarnel::Init() {
   sWaterObject = new EntityWater();
   NetGame::CreateClient();
   NetGame::EnterClient();
+  ChunkClusterManager::CreateClient(!Networking());  // without a session its task stays off
   SkyManager::Activate();
   NetGame::LeaveClient();
 
@@ -366,6 +368,7 @@ void Skarnel::Cleanup() {
   SpawnManager::Destroy();
   delete ifScript;
   ifScript = nullptr;
+  ChunkClusterManager::DestroyClient();
   NetGame::DestroyClient();
   DeleteTerrainAndWater();
   sLoadedFlag = false;

@@ -5,11 +5,21 @@
 
 #include <cstdint>
 
+struct VekVector3;
+
 class GameSound {
  public:
   // Takes the sound's name (its first word); an empty name clears it.
   void SetID(const char* name);
   uint32_t GetID() const { return mId; }  // 0: no sound
+
+  // Plays the sound fire-and-forget at the position with the velocity (null position: not
+  // positional).
+  void Play(const VekVector3* position, const VekVector3* velocity, bool flag1,
+            bool flag2) const;
+  // While a state loads, sounds made are resolved later (by SetupDeferred).
+  static void InitDeferred();
+  static void SetupDeferred();
 
  private:
   uint32_t mId = 0;

@@ -13,14 +13,18 @@
 #include "app/GameStateSetup.h"
 #include "app/PlayerProfile.h"
 #include "app/Skarnel.h"
+#include "chunk/ChunkWriter.h"
 #include "collision/CollisionManager.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
+#include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityClassPlaceholder.h"
+#include "entity/GameModel.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponClass.h"
@@ -393,6 +397,7 @@ TEST_F(AppGameStateSetup, ShellSetUpAndTearDownRunInTheirOrder) {
   // The shell reads no mission file.
   EXPECT_EQ(gLevelsRead, (Names{"core.lvl", "common/eng/common.lvl"}));
   EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
+  EXPECT_EQ(ChunkClusterManager::GetInstance(), nullptr);
 
   gSteps.clear();
   GameState::PostStateCleanup(false);
@@ -410,12 +415,26 @@ TEST_F(AppGameStateSetup, MissionSetUpAndTearDownRunInTheirOrder) {
   EXPECT_EQ(lua_tonumber(L, -1), 1.0);
   lua_pop(L, 1);
   EXPECT_NE(CollisionManager::GetInstance(), nullptr);
+  ASSERT_NE(ChunkClusterManager::GetInstance(), nullptr);
+  EXPECT_TRUE(ChunkClusterManager::GetInstance()->IsThreadActive());
+  // A game model the mission's levels filed.
+  ChunkWriter gmod;
+  gmod.Begin("gmod");
+  gmod.Begin("NAME");
+  gmod.String("crate");
+  gmod.End();
+  gmod.End();
+  VekMemChunk chunk(gmod.Data().data(), gmod.Data().size());
+  GameModel::Read(chunk);
+  EXPECT_EQ(GameModel::_HashTable.Count(), 1u);
 
   LuaHelper::CloseScript();  // as the mission's start does
   gSteps.clear();
   GameState::PostStateCleanup(true);
   EXPECT_EQ(gSteps, kMissionCleanup);
   EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
+  EXPECT_EQ(ChunkClusterManager::GetInstance(), nullptr);
+  EXPECT_EQ(GameModel::_HashTable.Count(), 0u);
 }
 
 // Where the mission's script is found decides which files are read and whether the script's

@@ -45,7 +45,8 @@ void ReadGmod(const std::vector<Child>& children) {
   ChunkWriter w;
   w.Begin("gmod");
   for (const Child& child : children) {
-    w.Begin(uint32_t(child.tag[0] | child.tag[1] << 8 | child.tag[2] << 16 | uint32_t(child.tag[3]) << 24));
+    const char* t = child.tag;
+    w.Begin(uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24);
     w.Bytes(child.data.data(), child.data.size());
     w.End();
   }

@@ -40,7 +40,8 @@ TEST(EntityLodData, Constructors) {
   const Case cases[] = {
       {"NoLodData", NoLodData(), {{-1, -1, -1, -1}, 0, -1, 0, 1000.0f}},
       {"OrdnanceLodData", OrdnanceLodData(), {{-1, -1, 10, 0}, 4, -1, 1, 1000.0f}},
-      {"SoldierLodData with low", SoldierLodData(&high, &low), {{1200, -1, 30, 30}, 5, 0, 1, 1000.0f}},
+      {"SoldierLodData with low", SoldierLodData(&high, &low),
+       {{1200, -1, 30, 30}, 5, 0, 1, 1000.0f}},
       {"SoldierLodData without low", SoldierLodData(&high, nullptr),
        {{1200, -1, 8, 0}, 5, 0, 0, 1000.0f}},
       {"ModelLodData all", ModelLodData(1, &high, &mid, &far, &low),
