@@ -140,6 +140,10 @@ bool PlatformWindow::HasContext() const { return mImpl->context != nullptr; }
 
 void PlatformWindow::SwapBuffers() { SDL_GL_SwapWindow(mImpl->window); }
 
+bool PlatformWindow::SetSwapInterval(int interval) {
+  return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
 void* PlatformWindow::GetGLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 void PlatformWindow::ShowCursor(bool show) {
@@ -167,4 +171,12 @@ std::vector<PlatformWindow::DisplayMode> PlatformWindow::DisplayModes() {
     if (SDL_GetDisplayMode(0, i, &mode) == 0) modes.push_back({mode.w, mode.h, mode.refresh_rate});
   }
   return modes;
+}
+
+bool PlatformWindow::CurrentDisplayMode(DisplayMode* mode) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_DisplayMode current{};
+  if (SDL_GetCurrentDisplayMode(0, &current) != 0) return false;
+  *mode = {current.w, current.h, current.refresh_rate};
+  return true;
 }

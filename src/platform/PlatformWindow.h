@@ -45,6 +45,9 @@ class PlatformWindow {
   bool MakeContextCurrent();
   bool HasContext() const;
   void SwapBuffers();
+  // Swap interval of the window's context: 0 swaps at once, 1 waits for the display's
+  // refresh. False when the driver refuses it. Needs the context current.
+  bool SetSwapInterval(int interval);
   // The address of a GL function of the current context's driver; null when unknown.
   static void* GetGLProcAddress(const char* name);
 
@@ -61,6 +64,8 @@ class PlatformWindow {
   // The modes of the main display, in the order the display reports them. Empty when no
   // display is open.
   static std::vector<DisplayMode> DisplayModes();
+  // The main display's current mode; false when no display is open.
+  static bool CurrentDisplayMode(DisplayMode* mode);
 
  private:
   struct Impl;

@@ -2,18 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <vector>
 
-#include "platform/ScopedEnvironment.h"
+#include "support/XvfbServer.h"
 
 namespace {
 
-// Needs a display (an X server such as Xvfb); skipped without one.
+// Draws on the test program's own X server.
 TEST(PlatformWindow, OpensHiddenWithTheRequestedSizeAndAContext) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !display[0]) GTEST_SKIP() << "no display";
-  ScopedEnvironment env;
-  env.Unset("SDL_VIDEODRIVER");
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   std::unique_ptr<PlatformWindow> window = PlatformWindow::Create(320, 240, false);
   ASSERT_NE(window, nullptr);
   EXPECT_NE(window->Id(), 0u);
@@ -28,7 +26,14 @@ TEST(PlatformWindow, OpensHiddenWithTheRequestedSizeAndAContext) {
     EXPECT_TRUE(window->HasContext());
     EXPECT_NE(PlatformWindow::GetGLProcAddress("glClear"), nullptr);
   }
-  EXPECT_FALSE(PlatformWindow::DisplayModes().empty());
+  // The server's one screen.
+  const std::vector<PlatformWindow::DisplayMode> modes = PlatformWindow::DisplayModes();
+  ASSERT_EQ(modes.size(), 1u);
+  EXPECT_EQ(modes[0].width, 1024);
+  EXPECT_EQ(modes[0].height, 768);
+  PlatformWindow::DisplayMode current{};
+  ASSERT_TRUE(PlatformWindow::CurrentDisplayMode(&current));
+  EXPECT_EQ(current.width, 1024);
 }
 
 }  // namespace

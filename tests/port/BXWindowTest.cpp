@@ -6,6 +6,7 @@
 
 #include "platform/PlatformWindow.h"
 #include "platform/ScopedEnvironment.h"
+#include "support/XvfbServer.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -37,12 +38,10 @@ TEST(BXWindow, WithoutADisplayTheWindowPointerStaysNull) {
   EXPECT_EQ(window.GetWidth(), 640);
 }
 
-// Needs a display (an X server such as Xvfb); skipped without one.
+// Draws on the test program's own X server.
 TEST(BXWindow, OpensWithItsRecordedSizeAndTitle) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !display[0]) GTEST_SKIP() << "no display";
-  ScopedEnvironment env;
-  env.Unset("SDL_VIDEODRIVER");
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   BXWindow window(800, 600, false);
   window.SetName("Korvalen");
   window.Resize(640, 480);

@@ -1,0 +1,45 @@
+#include "port/d3d/BXGL.h"
+
+#include <cstdlib>
+
+#include "core/VekError.h"
+#include "platform/PlatformWindow.h"
+
+BXGLFunctions gGL;
+
+namespace {
+bool sLoaded = false;
+}  // namespace
+
+bool BXGL::Load() {
+  BXGLFunctions table;
+  const char* missing = nullptr;
+#define BXGL_LOAD(name)                                                               \
+  table.name = reinterpret_cast<decltype(table.name)>(                                \
+      PlatformWindow::GetGLProcAddress("gl" #name));                                  \
+  if (!table.name && !missing) missing = "gl" #name;
+  BXGL_FUNCTIONS(BXGL_LOAD)
+#undef BXGL_LOAD
+  if (missing) {
+    VEK_WARN("the GL driver has no %s", missing);
+    gGL = BXGLFunctions{};
+    sLoaded = false;
+    return false;
+  }
+  gGL = table;
+  sLoaded = true;
+  return true;
+}
+
+bool BXGL::IsLoaded() { return sLoaded; }
+
+int BXGL::Version() {
+  if (!sLoaded) return 0;
+  const char* text = reinterpret_cast<const char*>(gGL.GetString(GL_VERSION));
+  if (!text) return 0;
+  char* end = nullptr;
+  const long major = std::strtol(text, &end, 10);
+  if (end == text || *end != '.') return 0;
+  const long minor = std::strtol(end + 1, nullptr, 10);
+  return static_cast<int>(major * 10 + minor);
+}

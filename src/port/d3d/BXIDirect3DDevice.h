@@ -1,0 +1,134 @@
+#pragma once
+// BXIDirect3DDevice: the Direct3D-9-style device on OpenGL, one per process, made for the game
+// window by IDirect3D9::CreateDevice. It draws into framebuffer objects: the back buffer's
+// (shown by Present) or a render-target level's, with the current depth-stencil surface
+// attached. This part holds creation, reset, clears, present, render-target and depth-stencil
+// switches, the viewport, texture bindings, ColorFill, StretchRect and texture creation; the
+// state tables and the draw calls build on it.
+//
+// Operations return D3D_OK or BXERR_INVALIDCALL. Main thread only; the window's GL context
+// stays current for the device's whole life.
+
+#include <cstdint>
+
+#include "port/d3d/BXD3DTypes.h"
+#include "port/d3d/IUnknown.h"
+
+class BXGLBackBufferWindow;
+class BXIDirect3DSurface;
+class BXWindow;
+class D3DBackBufferSurface;
+class D3DDepthStencilSurface;
+class IDirect3DBaseTexture9;
+class IDirect3DCubeTexture9;
+class IDirect3DDevice9;
+class IDirect3DTexture9;
+
+class BXIDirect3DDevice : public IUnknown {
+ public:
+  static constexpr uint32_t kMaxTextureUnits = 8;
+
+  ~BXIDirect3DDevice() override;
+
+  // Resizes the window and the back buffer, switches full screen, and keeps textures,
+  // surfaces and bindings. Refused (with a warning) when the back buffer cannot be drawn into.
+  HRESULT Reset(const D3DPRESENT_PARAMETERS* parameters);
+
+  // Clears the named buffers of the whole current target (neither rectangles nor the
+  // viewport limit it) with every write mask open, then restores the masks from the render
+  // states.
+  HRESULT Clear(uint32_t flags, D3DCOLOR color, float z, uint32_t stencil);
+  // Shows the back buffer in the window.
+  HRESULT Present();
+
+  // Draws into surface from now on (null: refused). The viewport is left alone.
+  HRESULT SetRenderTarget(BXIDirect3DSurface* surface);
+  // Null leaves the targets without depth and stencil.
+  HRESULT SetDepthStencilSurface(BXIDirect3DSurface* surface);
+  BXIDirect3DSurface* GetRenderTargetSurface() const { return mRenderTarget; }
+  BXIDirect3DSurface* GetBackBufferSurface() const;
+  BXIDirect3DSurface* GetDepthStencilSurface() const { return mDepthStencil; }
+
+  HRESULT SetViewport(const D3DVIEWPORT9* viewport);
+  HRESULT GetViewport(D3DVIEWPORT9* viewport) const;
+
+  // Binds texture (null: none) to a stage; refused past the last unit.
+  HRESULT SetTexture(uint32_t stage, IDirect3DBaseTexture9* texture);
+  IDirect3DBaseTexture9* GetTexture(uint32_t stage) const;
+
+  HRESULT GetRenderState(uint32_t state, uint32_t* value) const;
+
+  // Fills a rectangle (null: the whole surface) of a drawable surface with an ARGB colour.
+  HRESULT ColorFill(BXIDirect3DSurface* surface, const RECT* rect, D3DCOLOR color);
+  // Copies a rectangle of a textured surface onto a rectangle of a drawable one (null: the
+  // whole surface), stretched. The source's own filters apply; the filter is not used.
+  HRESULT StretchRect(BXIDirect3DSurface* source, const RECT* sourceRect,
+                      BXIDirect3DSurface* destination, const RECT* destinationRect,
+                      D3DTEXTUREFILTERTYPE filter);
+
+  // Render-target textures in any pool; other textures in the managed pool only, and
+  // neither depth-stencil nor dynamic. A refusal leaves *texture unwritten.
+  HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                        D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+  HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
+                            D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** texture);
+
+  // The display's gamma ramps; a display that refuses them is not an error.
+  void SetGammaRamp(const D3DGAMMARAMP* ramp);
+  HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) const;
+
+  // Loads the matrix that maps pixels (y downwards) and depth 0..1 onto clip space into
+  // GL_PROJECTION.
+  static void SetOrthoProjection(float width, float height);
+
+  uint32_t GetNumTextureUnits() const { return mNumTextureUnits; }
+  uint32_t GetMaxAnisotropy() const { return mMaxAnisotropy; }
+  BXWindow* GetWindow() const { return mWindow; }
+  BXGLBackBufferWindow* GetBackBuffer() const { return mBackBuffer; }
+
+  // The device; null when there is none.
+  static BXIDirect3DDevice* m_D3DDeviceInstance;
+
+ protected:
+  BXIDirect3DDevice() = default;
+
+ private:
+  friend class IDirect3D9;
+  // Everything that can fail: false (with a warning) leaves a device to be deleted.
+  bool Init(BXWindow* window, const D3DPRESENT_PARAMETERS& parameters);
+  void ApplyWriteMasks() const;
+  // Binds the current target again after an operation drew elsewhere.
+  void RestoreDrawable() const;
+  void ApplyViewport() const;
+
+  uint32_t mNumTextureUnits = 0;
+  uint32_t mMaxAnisotropy = 1;
+  IDirect3DTexture9* mDummyTexture = nullptr;
+  uint32_t mRenderStates[kD3DRenderStateCount] = {};
+  D3DVIEWPORT9 mViewport{};
+  BXGLBackBufferWindow* mBackBuffer = nullptr;
+  BXWindow* mWindow = nullptr;
+  BXIDirect3DSurface* mRenderTarget = nullptr;
+  D3DBackBufferSurface* mBackBufferSurface = nullptr;
+  D3DDepthStencilSurface* mAutoDepthStencil = nullptr;
+  BXIDirect3DSurface* mDepthStencil = nullptr;
+  IDirect3DBaseTexture9* mUnits[kMaxTextureUnits] = {};
+};
+
+class IDirect3DDevice9 : public BXIDirect3DDevice {};
+
+// The Direct3D object: one shared instance that makes the device.
+class IDirect3D9 : public IUnknown {
+ public:
+  ~IDirect3D9() override;
+
+  // Adapter, device type and behaviour flags are not used. Refused, with a warning and
+  // *device unwritten, when a device exists already, the window has no GL context, GL has
+  // no framebuffer objects or the back buffer cannot be drawn into.
+  HRESULT CreateDevice(uint32_t adapter, uint32_t deviceType, BXWindow* window,
+                       uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
+                       IDirect3DDevice9** device);
+};
+
+// The shared Direct3D object with one more reference for the caller.
+IDirect3D9* Direct3DCreate9(uint32_t sdkVersion);

@@ -1,0 +1,71 @@
+#include "port/d3d/BXGLExtensions.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "port/d3d/D3DDeviceFixture.h"
+
+namespace {
+
+std::set<int> FoundRecords() {
+  std::set<int> found;
+  for (int i = 0; i < static_cast<int>(BXGL_EXTENSION_COUNT); ++i) {
+    if (BXGLExtensions::IsExtensionAvailable(static_cast<BXGLEXTENSION>(i))) found.insert(i);
+  }
+  return found;
+}
+
+TEST(PortGLExtensions, SubstringSearchFindsShorterNamesInsideLongerOnes) {
+  BXGLExtensions::InitFromStrings("1.1", "GL_NV_texture_shader3", "", "");
+  EXPECT_EQ(FoundRecords(), (std::set<int>{17, 19}));
+  BXGLExtensions::InitFromStrings("1.1", "GL_EXT_texture_rectangle GL_ARB_vertex_program", "", "");
+  EXPECT_EQ(FoundRecords(), (std::set<int>{4, 10}));
+  BXGLExtensions::InitFromStrings("1.1", nullptr, nullptr, nullptr);
+  EXPECT_TRUE(FoundRecords().empty());
+}
+
+TEST(PortGLExtensions, VersionAndChipMakerFromTheStrings) {
+  struct Case {
+    const char* version;
+    const char* vendor;
+    const char* renderer;
+    int major;
+    int minor;
+    uint32_t maker;
+  };
+  const Case cases[] = {
+      {"1.5 ATI-1.4.18", "", "", 1, 5, BXGLExtensions::kMakerATI},
+      {"1.5 ATI-1.4.18", "ATI Technologies Inc.", "", 1, 5, BXGLExtensions::kMakerATI},
+      // The renderer is consulted third.
+      {"2.1", "Apple", "NVIDIA GeForce", 2, 1, BXGLExtensions::kMakerNVIDIA},
+      // A plain substring test: CORPORATION contains ATI.
+      {"2.1", "Some Corporation", "NVIDIA GeForce", 2, 1, BXGLExtensions::kMakerATI},
+      // Mesa's compatibility profile names "COMPATIBILITY" in its version.
+      {"4.5 (Compatibility Profile) Mesa 22.3.6", "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", 4,
+       5, BXGLExtensions::kMakerATI},
+      {"3.0 Mesa", "Mesa/X.org", "llvmpipe", 3, 0, BXGLExtensions::kMakerNone},
+      {"nvidia", "", "", 0, 0, BXGLExtensions::kMakerNVIDIA},
+      {"", "", "", 0, 0, BXGLExtensions::kMakerNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    BXGLExtensions::InitFromStrings(c.version, "", c.vendor, c.renderer);
+    EXPECT_EQ(BXGLExtensions::swOpenGLVersionMajor, c.major);
+    EXPECT_EQ(BXGLExtensions::swOpenGLVersionMinor, c.minor);
+    EXPECT_EQ(BXGLExtensions::GetChipMaker(), c.maker);
+  }
+}
+
+using PortGLExtensionsOnMesa = D3DDeviceFixture;
+
+TEST_F(PortGLExtensionsOnMesa, DeviceCreationFindsMesasSet) {
+  // Made by the device's creation on the software renderer.
+  EXPECT_EQ(FoundRecords(), (std::set<int>{4, 5, 6, 7, 8, 9, 10, 11, 14}));
+  EXPECT_GE(BXGLExtensions::swOpenGLVersionMajor, 3);
+  EXPECT_EQ(BXGLExtensions::GetChipMaker(), BXGLExtensions::kMakerATI);
+  EXPECT_EQ(std::string(BXGLExtensions::sGLExtensionTable[12].name),
+            "GL_ATI_array_rev_comps_in_4_bytes");
+}
+
+}  // namespace
