@@ -17,6 +17,7 @@
 #include "port/BXMouse.h"
 #include "port/BXWindow.h"
 #include "render/SkarnelSceneManager.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvVideoConfig.h"
 #include "script/LuaScript.h"
 #include "sound/GameSoundEngine.h"
@@ -149,6 +150,9 @@ int bxGameMain(int argc, const char* const* argv) {
     return 0;
   }
 
+  // The renderer makes its device on the window at the first state's set-up.
+  VuvRenderer::pcSetMainWindow(gCommandLine.g_bNoRender ? nullptr : hGlobalWnd,
+                               gCommandLine.pcWindowed);
   const long quitAfter = QuitAfterFrames();
   long frames = 0;
   bool active = true;
@@ -164,6 +168,7 @@ int bxGameMain(int argc, const char* const* argv) {
 
   VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
   hGlobalWnd = nullptr;
+  VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
   window.reset();
   GameSoundEngine::Destroy();
   Snd::Engine::Close();

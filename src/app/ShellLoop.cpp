@@ -18,6 +18,7 @@
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "net/transport/MissionPlayList.h"
+#include "render/SKRenderer.h"
 #include "script/LuaCallbacks.h"
 #include "rules/TeamManager.h"
 #include "script/LuaHelper.h"
@@ -103,7 +104,7 @@ void ShellLoop::Services::UpdateSavesAndInput(float dt) {
 }
 void ShellLoop::Services::UpdateTasks(float dt) { Thread::UpdateAll(dt, false, false); }
 void ShellLoop::Services::UpdateMovie() {}
-void ShellLoop::Services::Render() {}
+void ShellLoop::Services::Render() { SKRenderer::Render(); }
 void ShellLoop::Services::DrawTimers() { PerformanceTimer::DrawAndReset(); }
 void ShellLoop::Services::CancelOnline() {}
 void ShellLoop::Services::DestroyShadowBlob() {}

@@ -1,10 +1,14 @@
 #pragma once
 // VuvRenderer: the renderer's front for the options a player profile stores. Placeholder
 // until the renderer is built: it keeps the render options it is given, reports no device
-// capabilities and no colour control, and sets no display mode.
+// capabilities and no colour control, and sets no display mode. It does create the graphics
+// device on the main window (unless rendering is off), and its frame clears the back buffer
+// to black and presents it.
 
 #include <cstdint>
 
+class BXWindow;
+class IDirect3DDevice9;
 class VekFileChunk;
 class VekTimeBase;
 
@@ -35,8 +39,17 @@ class VuvRenderer {
   static bool pcHasColorControl();
   static void pcSetColorLevels(float level0, float level1);
   static void pcApplyColorControl();
-  // Once per run: the renderer's statics, its dynamic buffers and the game clock it animates by.
+  // The window InitStatic makes the device on, and whether it is windowed; null (rendering
+  // off) makes none. Setting null also releases a device made before.
+  static void pcSetMainWindow(BXWindow* window, bool windowed);
+  // The device; null when rendering is off.
+  static IDirect3DDevice9* pcGetDevice();
+  // Once per run: the renderer's statics, its dynamic buffers and the game clock it animates
+  // by. A device that cannot be made ends the program.
   static void InitStatic();
+  // Every frame: the back buffer cleared, then shown.
+  static void BeginFrame();
+  static void EndFrame();
   static void OpenDynamic();
   static void SetTimeBase(const VekTimeBase* timeBase);
   // Per state: the device's state objects, and fog on or off.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "app/GameMain.h"
 #include "app/GameState.h"
 #include "platform/PlatformEvents.h"
+#include "support/XvfbServer.h"
 
 namespace {
 
@@ -66,6 +68,26 @@ TEST_F(AppGameMain, PostInstallModeRunsNoFrame) {
   EXPECT_EQ(GameState::GetState(), 0u);
   EXPECT_EQ(hGlobalWnd, nullptr);
   gCommandLine.pcPostInstall = false;
+}
+
+// Runs the program with rendering on a driver of before framebuffer objects: the window
+// opens, the graphics device cannot be made.
+void RunWithoutFramebufferObjects() {
+  if (!XvfbServer::Shared().Running()) std::exit(2);
+  setenv("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+  setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object", 1);
+  PlatformEvents::Init();
+  GameState::Reset();
+  const char* const args[] = {"korvalen", "/win", "/nosound"};
+  bxGameMain(3, args);
+  std::exit(0);
+}
+
+TEST(AppGameMainDeathTest, GraphicsDeviceThatCannotBeMadeEndsTheProgramWithStatusOne) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunWithoutFramebufferObjects(), testing::ExitedWithCode(1),
+              "Cannot create Direct3D device");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "port/d3d/BXObjectCounts.h"
 #include "render/Screenshot.h"
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
@@ -121,6 +122,21 @@ class AppSkarnel : public ::testing::Test {
   TempFolder temp;
   std::filesystem::path folder{temp.Path()};
 };
+
+// ---- graphics ----
+
+TEST_F(AppSkarnel, HeadlessMissionMakesNoGraphicsObjects) {
+  const BXObjectCounts before = BXObjectCounts::Made();
+  StartMission();
+  for (int frame = 0; frame < 30; ++frame) Frame();
+  GameState::SetState(GameState::kShellHash);
+  Frame();
+  const BXObjectCounts& after = BXObjectCounts::Made();
+  EXPECT_EQ(after.devices, before.devices);
+  EXPECT_EQ(after.textures, before.textures);
+  EXPECT_EQ(after.surfaces, before.surfaces);
+  EXPECT_EQ(after.buffers, before.buffers);
+}
 
 // ---- turns ----
 

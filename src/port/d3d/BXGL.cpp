@@ -26,12 +26,25 @@ bool BXGL::Load() {
     sLoaded = false;
     return false;
   }
+#define BXGL_LOAD_OPTIONAL(name)                                                      \
+  table.name = reinterpret_cast<decltype(table.name)>(                                \
+      PlatformWindow::GetGLProcAddress("gl" #name));
+  BXGL_PROGRAM_FUNCTIONS(BXGL_LOAD_OPTIONAL)
+#undef BXGL_LOAD_OPTIONAL
   gGL = table;
   sLoaded = true;
   return true;
 }
 
 bool BXGL::IsLoaded() { return sLoaded; }
+
+bool BXGL::HasProgramFunctions() {
+  bool all = sLoaded;
+#define BXGL_FOUND(name) all = all && gGL.name != nullptr;
+  BXGL_PROGRAM_FUNCTIONS(BXGL_FOUND)
+#undef BXGL_FOUND
+  return all;
+}
 
 int BXGL::Version() {
   if (!sLoaded) return 0;

@@ -27,9 +27,16 @@
   X(FramebufferRenderbuffer) X(CheckFramebufferStatus) X(GenRenderbuffers)                  \
   X(DeleteRenderbuffers) X(BindRenderbuffer) X(RenderbufferStorage) X(BlitFramebuffer)
 
+// ARB vertex and fragment programs: optional, loaded when the driver has them (null
+// otherwise); the program managers are made only when they are there.
+#define BXGL_PROGRAM_FUNCTIONS(X)                                                        \
+  X(GenProgramsARB) X(DeleteProgramsARB) X(BindProgramARB) X(ProgramStringARB)           \
+  X(ProgramEnvParameter4fvARB) X(ProgramLocalParameter4fvARB)
+
 struct BXGLFunctions {
 #define BXGL_MEMBER(name) decltype(&::gl##name) name = nullptr;
   BXGL_FUNCTIONS(BXGL_MEMBER)
+  BXGL_PROGRAM_FUNCTIONS(BXGL_MEMBER)
 #undef BXGL_MEMBER
 };
 
@@ -41,6 +48,8 @@ namespace BXGL {
 // first missing entry) when an entry point cannot be found; the table is then left empty.
 bool Load();
 bool IsLoaded();
+// Whether every entry point of BXGL_PROGRAM_FUNCTIONS was found.
+bool HasProgramFunctions();
 // The GL version of the current context as major * 10 + minor (0 when unknown).
 int Version();
 }  // namespace BXGL

@@ -128,6 +128,7 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
   m_D3DDeviceInstance = this;
   ++BXObjectCounts::Made().devices;
   BXGLExtensions::Init();
+  CreateProgramManagers();
 
   mBackBufferSurface = new (kBXMallocNew) D3DBackBufferSurface(width, height, &mBackBuffer->GetTexture(),
                                                 D3DFMT_A8R8G8B8, this);
@@ -167,6 +168,7 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
 }
 
 BXIDirect3DDevice::~BXIDirect3DDevice() {
+  DeleteProgramManagers();
   if (mBackBuffer) {
     for (IDirect3DBaseTexture9*& unit : mUnits) BXSafeRelease(unit);
     BXSafeRelease(mDummyTexture);

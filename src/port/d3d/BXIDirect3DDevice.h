@@ -11,10 +11,13 @@
 
 #include <cstdint>
 
+#include "port/BXShaderSources.h"
 #include "port/d3d/BXD3DTypes.h"
 #include "port/d3d/IUnknown.h"
 
 class BXGLBackBufferWindow;
+class BXPixelShaderManager;
+class BXVertexProgramARBManager;
 class BXIDirect3DSurface;
 class BXWindow;
 class D3DBackBufferSurface;
@@ -86,6 +89,14 @@ class BXIDirect3DDevice : public IUnknown {
   BXWindow* GetWindow() const { return mWindow; }
   BXGLBackBufferWindow* GetBackBuffer() const { return mBackBuffer; }
 
+  // The program manager of a pixel-shader type; null when the driver cannot run that type
+  // ("d3d" never, "ati" not here).
+  BXPixelShaderManager* GetPixelShaderManager(BXPSType type) const {
+    return type < kBXPSTypeCount ? mPixelShaderManagers[type] : nullptr;
+  }
+  // Null only when the driver has no ARB vertex programs.
+  BXVertexProgramARBManager* GetVertexProgramManager() const { return mVertexProgramManager; }
+
   // The device; null when there is none.
   static BXIDirect3DDevice* m_D3DDeviceInstance;
 
@@ -100,6 +111,9 @@ class BXIDirect3DDevice : public IUnknown {
   // Binds the current target again after an operation drew elsewhere.
   void RestoreDrawable() const;
   void ApplyViewport() const;
+  // Makes the program managers the driver can run and logs which; frees them.
+  void CreateProgramManagers();
+  void DeleteProgramManagers();
 
   uint32_t mNumTextureUnits = 0;
   uint32_t mMaxAnisotropy = 1;
@@ -113,6 +127,8 @@ class BXIDirect3DDevice : public IUnknown {
   D3DDepthStencilSurface* mAutoDepthStencil = nullptr;
   BXIDirect3DSurface* mDepthStencil = nullptr;
   IDirect3DBaseTexture9* mUnits[kMaxTextureUnits] = {};
+  BXPixelShaderManager* mPixelShaderManagers[kBXPSTypeCount] = {};
+  BXVertexProgramARBManager* mVertexProgramManager = nullptr;
 };
 
 class IDirect3DDevice9 : public BXIDirect3DDevice {};
