@@ -1,8 +1,10 @@
 #include "port/d3d/BXD3DStates.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <initializer_list>
 
 #include "port/d3d/BXGL.h"
 
@@ -112,6 +114,23 @@ uint32_t ValidRenderStateCount() {
   return count;
 }
 
+bool PrimitiveToGL(uint32_t type, uint32_t count, uint32_t* vertices, uint32_t* glPrimitive) {
+  uint64_t n = count;
+  switch (type) {
+    case D3DPT_POINTLIST: *glPrimitive = GL_POINTS; break;
+    case D3DPT_LINELIST: *glPrimitive = GL_LINES; n = 2 * n; break;
+    case D3DPT_LINESTRIP: *glPrimitive = GL_LINE_STRIP; n = n + 1; break;
+    case D3DPT_TRIANGLELIST: *glPrimitive = GL_TRIANGLES; n = 3 * n; break;
+    case D3DPT_TRIANGLESTRIP: *glPrimitive = GL_TRIANGLE_STRIP; n = n + 2; break;
+    case D3DPT_TRIANGLEFAN: *glPrimitive = GL_TRIANGLE_FAN; n = n + 2; break;
+    case D3DPT_QUADLIST: *glPrimitive = GL_QUADS; n = 4 * n; break;
+    default: return false;
+  }
+  if (n > 0xFFFFFFFFu) return false;
+  *vertices = static_cast<uint32_t>(n);
+  return true;
+}
+
 uint32_t BlendToGL(uint32_t blend) { return Lookup(kBlend, blend); }
 uint32_t BlendOpToGL(uint32_t op) { return Lookup(kBlendOp, op); }
 uint32_t CmpFuncToGL(uint32_t func) { return Lookup(kCmpFunc, func); }
@@ -170,6 +189,118 @@ BXMatrix44 GLTextureMatrix(const BXMatrix44& d3dMatrix, uint32_t flags, uint32_t
     }
   }
   return gl;
+}
+
+Combiner TranslateStageOp(uint32_t op, uint32_t a1, uint32_t a2, uint32_t a0, bool alpha) {
+  Combiner c;
+  auto source = [&](uint32_t i, uint32_t argument, uint32_t operand) {
+    c.source[i] = TexArgToGL(argument);
+    c.operand[i] = operand;
+    c.sourceCount = std::max(c.sourceCount, i + 1);
+  };
+  auto plain = [&](uint32_t i, uint32_t argument) { source(i, argument, GetOperand(argument, alpha)); };
+  auto fixed = [&](uint32_t i, uint32_t glSource) {
+    c.source[i] = glSource;
+    c.operand[i] = GL_SRC_ALPHA;
+    c.sourceCount = std::max(c.sourceCount, i + 1);
+  };
+  auto use = [&](std::initializer_list<uint32_t> arguments) {
+    for (uint32_t argument : arguments) c.readsSpecular = c.readsSpecular || argument == D3DTA_SPECULAR;
+  };
+  c.set = true;
+  switch (op) {
+    case D3DTOP_DISABLE:
+      if (!alpha) return Combiner{};
+      c.combine = GL_REPLACE;
+      fixed(0, GL_PREVIOUS);
+      return c;
+    case D3DTOP_SELECTARG1: c.combine = GL_REPLACE; plain(0, a1); use({a1}); return c;
+    case D3DTOP_SELECTARG2: c.combine = GL_REPLACE; plain(0, a2); use({a2}); return c;
+    case D3DTOP_MODULATE:
+    case D3DTOP_MODULATE2X:
+    case D3DTOP_MODULATE4X:
+      c.combine = GL_MODULATE;
+      c.scale = op == D3DTOP_MODULATE ? 1.0f : op == D3DTOP_MODULATE2X ? 2.0f : 4.0f;
+      break;
+    case D3DTOP_ADD: c.combine = GL_ADD; break;
+    case D3DTOP_ADDSIGNED:
+    case D3DTOP_ADDSIGNED2X:
+      c.combine = GL_ADD_SIGNED;
+      c.scale = op == D3DTOP_ADDSIGNED ? 1.0f : 2.0f;
+      break;
+    case D3DTOP_SUBTRACT: c.combine = GL_SUBTRACT; break;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDCURRENTALPHA: {
+      c.combine = GL_INTERPOLATE;
+      plain(0, a1);
+      plain(1, a2);
+      const uint32_t factor = op == D3DTOP_BLENDDIFFUSEALPHA   ? GL_PRIMARY_COLOR
+                              : op == D3DTOP_BLENDTEXTUREALPHA ? GL_TEXTURE
+                              : op == D3DTOP_BLENDFACTORALPHA  ? GL_CONSTANT
+                                                               : GL_PREVIOUS;
+      fixed(2, factor);
+      use({a1, a2});
+      return c;
+    }
+    case D3DTOP_LERP:
+      c.combine = GL_INTERPOLATE;
+      plain(0, a1);
+      plain(1, a2);
+      plain(2, a0);
+      use({a1, a2, a0});
+      return c;
+    case D3DTOP_ADDSMOOTH:
+    case D3DTOP_MODULATEALPHA_ADDCOLOR:
+    case D3DTOP_MODULATECOLOR_ADDALPHA:
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+    case D3DTOP_MULTIPLYADD: {
+      // source 0 x source 2 + source 1. The rows that only make sense for colour leave the
+      // alpha environment alone.
+      if (alpha && op != D3DTOP_ADDSMOOTH && op != D3DTOP_MULTIPLYADD) return Combiner{};
+      c.combine = GL_MODULATE_ADD_ATI;
+      switch (op) {
+        case D3DTOP_ADDSMOOTH:
+          source(0, a1, GetOperand(a1 ^ D3DTA_COMPLEMENT, alpha));
+          plain(1, a1);
+          break;
+        case D3DTOP_MODULATEALPHA_ADDCOLOR:
+          source(0, a1, GetOperand(a1, true));
+          plain(1, a1);
+          break;
+        case D3DTOP_MODULATECOLOR_ADDALPHA:
+          plain(0, a1);
+          source(1, a1, GetOperand(a1, true));
+          break;
+        case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+          source(0, a1, GetOperand(a1 ^ D3DTA_COMPLEMENT, true));
+          plain(1, a1);
+          break;
+        case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+          source(0, a1, GetOperand(a1 ^ D3DTA_COMPLEMENT, false));
+          source(1, a1, GetOperand(a1, true));
+          break;
+        default:  // MULTIPLYADD
+          plain(0, a1);
+          plain(1, a0);
+          break;
+      }
+      plain(2, a2);
+      const bool withA0 = op == D3DTOP_MULTIPLYADD || op == D3DTOP_MODULATEALPHA_ADDCOLOR ||
+                          op == D3DTOP_MODULATECOLOR_ADDALPHA;
+      use({a1, a2});
+      if (withA0) use({a0});
+      return c;
+    }
+    default:
+      return Combiner{};
+  }
+  plain(0, a1);
+  plain(1, a2);
+  use({a1, a2});
+  return c;
 }
 
 float SpotCutoff(float phi) { return phi * 90.0f / 3.14159265358979323846f; }

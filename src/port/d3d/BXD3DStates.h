@@ -145,7 +145,63 @@ inline constexpr uint32_t D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x30000;
 inline constexpr uint32_t D3DMCS_MATERIAL = 0;
 inline constexpr uint32_t D3DMCS_COLOR1 = 1;
 
+struct _D3DCOLORVALUE {
+  float r, g, b, a;
+};
+using D3DCOLORVALUE = _D3DCOLORVALUE;
+
+struct _D3DVECTOR {
+  float x, y, z;
+};
+using D3DVECTOR = _D3DVECTOR;
+
+inline constexpr uint32_t D3DLIGHT_POINT = 1;
+inline constexpr uint32_t D3DLIGHT_SPOT = 2;
+inline constexpr uint32_t D3DLIGHT_DIRECTIONAL = 3;
+
+struct _D3DLIGHT9 {
+  uint32_t Type;
+  D3DCOLORVALUE Diffuse;
+  D3DCOLORVALUE Specular;
+  D3DCOLORVALUE Ambient;
+  D3DVECTOR Position;   // world space
+  D3DVECTOR Direction;  // world space
+  float Range;
+  float Falloff;
+  float Attenuation0;
+  float Attenuation1;
+  float Attenuation2;
+  float Theta;  // inner cone, radians (not used)
+  float Phi;    // outer cone, radians
+};
+using D3DLIGHT9 = _D3DLIGHT9;
+
+struct _D3DMATERIAL9 {
+  D3DCOLORVALUE Diffuse;
+  D3DCOLORVALUE Ambient;
+  D3DCOLORVALUE Specular;
+  D3DCOLORVALUE Emissive;
+  float Power;
+};
+using D3DMATERIAL9 = _D3DMATERIAL9;
+
+// Primitive types of the draw calls.
+enum _D3DPRIMITIVETYPE : uint32_t {
+  D3DPT_POINTLIST = 1,
+  D3DPT_LINELIST = 2,
+  D3DPT_LINESTRIP = 3,
+  D3DPT_TRIANGLELIST = 4,
+  D3DPT_TRIANGLESTRIP = 5,
+  D3DPT_TRIANGLEFAN = 6,
+  D3DPT_QUADLIST = 7,  // four vertices a primitive
+};
+using D3DPRIMITIVETYPE = _D3DPRIMITIVETYPE;
+
 namespace BXD3DStates {
+
+// The vertices a draw of count primitives of a type reads and the GL primitive; false for
+// types outside 1 to 7 (nothing is drawn).
+bool PrimitiveToGL(uint32_t type, uint32_t count, uint32_t* vertices, uint32_t* glPrimitive);
 
 // The value every render state has when the device is made (float states hold the float's
 // bits), and whether the device translates it (the others are refused, value kept).
@@ -180,6 +236,24 @@ const BXMatrix44& TextureCountMatrix(uint32_t flags);
 // coordinate set index exactly 0 the translation of one- and two-component coordinates moved
 // to the row GL takes it from.
 BXMatrix44 GLTextureMatrix(const BXMatrix44& d3dMatrix, uint32_t flags, uint32_t texCoordIndex);
+
+// One texture-environment combiner (colour or alpha) of a stage: the GL combine function,
+// up to three sources with their operands and the scale. `set` false: the operation has no
+// translation and the environment is left as it was; sourceCount says how many sources the
+// function sets (the others are left as they were).
+struct Combiner {
+  bool set = false;
+  uint32_t combine = 0;
+  uint32_t sourceCount = 0;
+  uint32_t source[3] = {};
+  uint32_t operand[3] = {};
+  float scale = 1.0f;
+  bool readsSpecular = false;  // an argument the operation uses is exactly D3DTA_SPECULAR
+};
+// The combiner of a texture operation with arguments a1, a2 and a0 (colour or alpha).
+// DISABLE gives set false for colour (the caller ends its loop there) and "replace with the
+// previous alpha" for alpha.
+Combiner TranslateStageOp(uint32_t op, uint32_t a1, uint32_t a2, uint32_t a0, bool alpha);
 
 // A spot light's GL cut-off in degrees from Direct3D's outer cone angle Phi (radians).
 float SpotCutoff(float phi);
