@@ -61,7 +61,8 @@ void VuvRenderer::InitStatic() {
 }
 
 void VuvRenderer::BeginFrame() {
-  if (sDevice) sDevice->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
+  if (!sDevice) return;
+  sDevice->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
 }
 
 void VuvRenderer::EndFrame() {

@@ -4,27 +4,24 @@
 
 #include "port/d3d/BXGL.h"
 #include "port/d3d/BXIDirect3DSurface.h"
+#include "port/d3d/detail/BXD3DNew.h"
 #include "port/d3d/detail/BXGLScope.h"
 
 namespace {
 
 constexpr GLenum kCubeFaceTarget[6] = {
-    GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-    GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-    GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+    GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+    GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
 };
 
 // One level: a render-target or a lockable surface, holding the texture's reference.
 BXIDirect3DSurface* MakeLevel(bool renderTarget, uint32_t width, uint32_t height,
                               const BXGLTexture* gl, D3DFORMAT format, void* container,
                               uint32_t level) {
-  BXIDirect3DSurface* surface =
-      renderTarget
-          ? static_cast<BXIDirect3DSurface*>(
-                new (kBXMallocNew) D3DRenderTargetSurface(width, height, gl, format, container, level))
-          : new (kBXMallocNew) D3DMipmapSurface(width, height, gl, format, container, level);
-  surface->AddRef();
-  return surface;
+  if (renderTarget) {
+    return BXD3DNew<D3DRenderTargetSurface>(width, height, gl, format, container, level);
+  }
+  return BXD3DNew<D3DMipmapSurface>(width, height, gl, format, container, level);
 }
 
 // The highest sampled level of a chain whose first level is width x height: block-compressed
@@ -111,8 +108,8 @@ HRESULT BXIDirect3DTexture::UnlockRect(uint32_t level) { return UnlockLevel(GetL
 
 // ---- cube ----
 
-BXIDirect3DCubeTexture::BXIDirect3DCubeTexture(uint32_t edgeLength, uint32_t levels,
-                                               uint32_t usage, D3DFORMAT format, D3DPOOL) {
+BXIDirect3DCubeTexture::BXIDirect3DCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
+                                               D3DFORMAT format, D3DPOOL) {
   edgeLength = std::max(edgeLength, 1u);
   const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
   // A level count past the chain would give levels of no size.
@@ -130,9 +127,9 @@ BXIDirect3DCubeTexture::BXIDirect3DCubeTexture(uint32_t edgeLength, uint32_t lev
   }
   ApplyDefaultParameters(GL_TEXTURE_CUBE_MAP);
   // Cube textures sample one level fewer than they store.
-  SetLevelRange(GL_TEXTURE_CUBE_MAP, HighestLevel(mLevelCount - 1,
-                                                  mLevels[0][0]->IsBlockCompressed(),
-                                                  edgeLength, edgeLength));
+  SetLevelRange(
+      GL_TEXTURE_CUBE_MAP,
+      HighestLevel(mLevelCount - 1, mLevels[0][0]->IsBlockCompressed(), edgeLength, edgeLength));
 }
 
 BXIDirect3DCubeTexture::~BXIDirect3DCubeTexture() {

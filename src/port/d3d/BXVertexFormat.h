@@ -11,7 +11,7 @@
 #include <span>
 
 #include "port/BXVector.h"
-#include "port/d3d/IUnknown.h"
+#include "port/IUnknown.h"
 
 // One element of a declaration; Stream 0xFF ends a list, Stream 0xFFFF marks an absent slot.
 struct _D3DVERTEXELEMENT9 {
