@@ -700,9 +700,14 @@ void BXIDirect3DDevice::SetupTextures() {
       gGL.BindTexture(target, texture->GetID());
       if (mUnits[u]) {
         using P = BXIDirect3DBaseTexture;
-        texture->SetParameter(P::kWrapS, unit.wrapS);
-        texture->SetParameter(P::kWrapT, unit.wrapT);
-        texture->SetParameter(P::kWrapR, unit.wrapR);
+        // Rectangle textures cannot repeat: GL would refuse those modes.
+        auto wrap = [&](uint32_t mode) {
+          const bool repeats = mode == GL_REPEAT || mode == GL_MIRRORED_REPEAT;
+          return target == GL_TEXTURE_RECTANGLE && repeats ? uint32_t{GL_CLAMP_TO_EDGE} : mode;
+        };
+        texture->SetParameter(P::kWrapS, wrap(unit.wrapS));
+        texture->SetParameter(P::kWrapT, wrap(unit.wrapT));
+        if (target != GL_TEXTURE_RECTANGLE) texture->SetParameter(P::kWrapR, unit.wrapR);
         texture->SetBorderColor(unit.border);
         if (texture->GetLevelCount() == 1) {
           texture->SetParameter(P::kMinFilter, GL_LINEAR);

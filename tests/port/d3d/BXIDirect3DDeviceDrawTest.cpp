@@ -8,8 +8,11 @@
 #include <functional>
 
 #include "port/d3d/BXGLExtensions.h"
+#include "port/d3d/BXIDirect3DPixelShader.h"
+#include "port/d3d/BXIDirect3DVertexShader.h"
 #include "port/d3d/DrawFixture.h"
 #include "port/d3d/GLCallCount.h"
+#include "port/d3d/ShaderTestSupport.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -365,4 +368,71 @@ TEST_F(PortDeviceDraw, RefusedDrawsLeaveThePixels) {
   }
   device->SetIndices(nullptr);
   indices->Release();
+}
+
+TEST_F(PortDeviceDraw, PixelShaderInstancesPerTextureTarget) {
+  if (!device->GetPixelShaderManager(kBXPSTypeARB)) GTEST_SKIP() << "no ARB fragment programs";
+  // No target blocks: every configuration is compiled while drawing.
+  const std::string text =
+      "*****arb*****\n!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], %0;\nEND\n";
+  std::vector<uint8_t> block = ShaderBlock(0x51u, text);
+  auto* shader = BXNew<BXIDirect3DPixelShader>(std::span<const uint8_t>(block));
+  ASSERT_TRUE(shader->HasProgramType());
+  IDirect3DTexture9* square = Texture(1, 1, {0xFF00FF00u});
+  IDirect3DTexture9* rectangle = Texture(3, 1, {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u});
+  ASSERT_EQ(rectangle->GetTarget(), GLenum(GL_TEXTURE_RECTANGLE));
+  device->SetPixelShader(shader);
+  const size_t before = shader->GetInstances().size();
+
+  device->SetTexture(0, square);
+  ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 1);
+  device->SetTexture(0, rectangle);
+  ASSERT_EQ(ScreenQuad(10, 0, 18, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(14, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 2);
+  // Later draws with either target reuse the instances.
+  device->SetTexture(0, square);
+  ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xFFFFFFFFu), D3D_OK);
+  device->SetTexture(0, rectangle);
+  ASSERT_EQ(ScreenQuad(30, 0, 38, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(24, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(Pixel(34, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 2);
+
+  device->SetPixelShader(nullptr);
+  device->SetTexture(0, nullptr);
+  shader->Release();
+  square->Release();
+  rectangle->Release();
+}
+
+TEST_F(PortDeviceDraw, VertexProgramDrawEnablesOnlyDeclaredAttributes) {
+  if (!device->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
+  // Position from register 0, colour from register 3; the normal and coordinates are not read.
+  const std::string text =
+      "*****arb*****\ndcl_position0 v0\ndcl_color0 v3\n!!ARBvp1.0\n"
+      "MOV result.position, vertex.attrib[0];\nMOV result.color, vertex.attrib[3];\nEND\n";
+  std::vector<uint8_t> block = ShaderBlock(0x52u, text);
+  auto* shader = BXNew<BXIDirect3DVertexShader>(std::span<const uint8_t>(block));
+  ASSERT_NE(shader->GetProgram(), 0u);
+  device->SetVertexShader(shader);
+  UseWorld();
+  const uint32_t c = 0xFF336699u;
+  const uint32_t first = Append<WorldVertex>({{-1, -1, 0, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, -1, 0, 0, 0, -1, c, 0, 0},
+                                              {-1, -0.5f, 0, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, -0.5f, 0, 0, 0, -1, c, 0, 0}});
+  {
+    GLCallCount calls;
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::EnableVertexAttribArrayARB>(), 2);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::DisableVertexAttribArrayARB>(), 2);
+  }
+  EXPECT_EQ(Pixel(8, 56), (Rgba{0x33, 0x66, 0x99, 0xFF}));
+  device->SetVertexShader(nullptr);
+  // Fixed function again: the same vertices through the declaration's arrays.
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+  shader->Release();
 }
