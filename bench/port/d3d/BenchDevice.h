@@ -6,6 +6,7 @@
 
 #include "port/BXWindow.h"
 #include "port/d3d/BXIDirect3DDevice.h"
+#include "support/PresentParameters.h"
 #include "support/XvfbServer.h"
 
 class BenchDevice {
@@ -14,14 +15,7 @@ class BenchDevice {
     if (!XvfbServer::Shared().Running()) return;
     mWindow = std::make_unique<BXWindow>(800, 600, false);
     mD3D = Direct3DCreate9(32);
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = width;
-    parameters.BackBufferHeight = height;
-    parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-    parameters.Windowed = 1;
-    parameters.EnableAutoDepthStencil = 1;
-    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS parameters = TestPresentParameters(width, height);
     if (mD3D->CreateDevice(0, 1, mWindow.get(), 0, &parameters, &mDevice) != D3D_OK) {
       mDevice = nullptr;
     }
