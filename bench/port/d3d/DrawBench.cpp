@@ -40,8 +40,10 @@ class MeshScene {
  public:
   explicit MeshScene(IDirect3DDevice9* device) : mDevice(device) {
     device->CreateVertexDeclaration(kMeshElements, &mDecl);
-    device->CreateVertexBuffer(kVertices * sizeof(MeshVertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &mVertices);
-    device->CreateIndexBuffer(kTriangles * 3 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &mIndices);
+    device->CreateVertexBuffer(kVertices * sizeof(MeshVertex), D3DUSAGE_WRITEONLY, 0,
+                               D3DPOOL_MANAGED, &mVertices);
+    device->CreateIndexBuffer(kTriangles * 3 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                              D3DPOOL_MANAGED, &mIndices);
     void* data = nullptr;
     mVertices->Lock(0, 0, &data, 0);
     auto* v = static_cast<MeshVertex*>(data);
@@ -56,7 +58,8 @@ class MeshScene {
     auto* index = static_cast<uint16_t*>(data);
     for (uint32_t r = 0; r + 1 < kRows; ++r) {
       for (uint32_t c = 0; c + 1 < kColumns; ++c) {
-        const uint16_t a = uint16_t(r * kColumns + c), b = uint16_t(a + 1), d = uint16_t(a + kColumns);
+        const uint16_t a = uint16_t(r * kColumns + c), b = uint16_t(a + 1),
+                       d = uint16_t(a + kColumns);
         for (uint16_t i : {a, b, d, b, uint16_t(d + 1), d}) *index++ = i;
       }
     }
@@ -149,7 +152,8 @@ void BM_DrawPlainGL(benchmark::State& state) {
   const void* indices = scene.Indices()->GetData();
   int64_t draws = 0;
   for (auto _ : state) {
-    gGL.DrawRangeElements(GL_TRIANGLES, 0, kVertices - 1, kTriangles * 3, GL_UNSIGNED_SHORT, indices);
+    gGL.DrawRangeElements(GL_TRIANGLES, 0, kVertices - 1, kTriangles * 3, GL_UNSIGNED_SHORT,
+                          indices);
     Drain(++draws);
   }
   gGL.Finish();

@@ -46,7 +46,11 @@ TEST_F(PortDeviceDraw, TextureOperations) {
       // a1 + a2 - a1 a2
       {"ADDSMOOTH", D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_DIFFUSE, {160, 160, 255, 255}},
       // texture alpha 128/255: t a + d (1 - a)
-      {"BLENDTEXTUREALPHA", D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, {96, 96, 143, 255}},
+      {"BLENDTEXTUREALPHA",
+       D3DTOP_BLENDTEXTUREALPHA,
+       D3DTA_TEXTURE,
+       D3DTA_DIFFUSE,
+       {96, 96, 143, 255}},
       {"TFACTOR", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, {255, 0, 128, 255}},
   };
   int x = 0;
@@ -119,18 +123,22 @@ TEST_F(PortDeviceDraw, TwoSidedStencilCountsForALaterDraw) {
   device->SetRenderState(D3DRS_STENCILENABLE, 1);
   device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, 1);
   device->SetRenderState(D3DRS_STENCILFUNC, 8);
-  device->SetRenderState(D3DRS_STENCILPASS, 5);      // GL back faces count down
+  device->SetRenderState(D3DRS_STENCILPASS, 5);  // GL back faces count down
   device->SetRenderState(D3DRS_CCW_STENCILFUNC, 8);
-  device->SetRenderState(D3DRS_CCW_STENCILPASS, 4);  // GL front faces count up
+  device->SetRenderState(D3DRS_CCW_STENCILPASS, 4);   // GL front faces count up
   device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);  // counting only
   for (int pass = 0; pass < 2; ++pass) {
     // The first quad is a GL front face under glFrontFace(GL_CW) (clockwise in GL's window),
     // the second a back face.
-    uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0, 0, 0}, {16, 0, 0.5f, 1, 0, 0, 0},
-                                           {16, 16, 0.5f, 1, 0, 0, 0}, {0, 16, 0.5f, 1, 0, 0, 0}});
+    uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0, 0, 0},
+                                           {16, 0, 0.5f, 1, 0, 0, 0},
+                                           {16, 16, 0.5f, 1, 0, 0, 0},
+                                           {0, 16, 0.5f, 1, 0, 0, 0}});
     ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, first, 2), D3D_OK);
-    first = Append<ScreenVertex>({{32, 0, 0.5f, 1, 0, 0, 0}, {32, 16, 0.5f, 1, 0, 0, 0},
-                                  {48, 16, 0.5f, 1, 0, 0, 0}, {48, 0, 0.5f, 1, 0, 0, 0}});
+    first = Append<ScreenVertex>({{32, 0, 0.5f, 1, 0, 0, 0},
+                                  {32, 16, 0.5f, 1, 0, 0, 0},
+                                  {48, 16, 0.5f, 1, 0, 0, 0},
+                                  {48, 0, 0.5f, 1, 0, 0, 0}});
     ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, first, 2), D3D_OK);
   }
   EXPECT_EQ(ReadStencil(BackBuffer(), 8, 8), 3);
@@ -275,20 +283,51 @@ TEST_F(PortDeviceDraw, PrimitiveTypes) {
   };
   const Case cases[] = {
       {"points", D3DPT_POINTLIST, 1, {{2.5f, 2.5f, 0.5f, 1, c, 0, 0}}, 2, 2},
-      {"lines", D3DPT_LINELIST, 1, {{8, 2.5f, 0.5f, 1, c, 0, 0}, {16, 2.5f, 0.5f, 1, c, 0, 0}}, 12, 2},
-      {"line strip", D3DPT_LINESTRIP, 2,
-       {{20, 2.5f, 0.5f, 1, c, 0, 0}, {24, 2.5f, 0.5f, 1, c, 0, 0}, {28, 2.5f, 0.5f, 1, c, 0, 0}}, 26, 2},
-      {"triangle list", D3DPT_TRIANGLELIST, 1,
-       {{0, 10, 0.5f, 1, c, 0, 0}, {16, 10, 0.5f, 1, c, 0, 0}, {0, 26, 0.5f, 1, c, 0, 0}}, 4, 14},
-      {"triangle strip", D3DPT_TRIANGLESTRIP, 2,
-       {{20, 10, 0.5f, 1, c, 0, 0}, {28, 10, 0.5f, 1, c, 0, 0}, {20, 18, 0.5f, 1, c, 0, 0},
-        {28, 18, 0.5f, 1, c, 0, 0}}, 26, 16},
-      {"triangle fan", D3DPT_TRIANGLEFAN, 2,
-       {{32, 10, 0.5f, 1, c, 0, 0}, {40, 10, 0.5f, 1, c, 0, 0}, {40, 18, 0.5f, 1, c, 0, 0},
-        {32, 18, 0.5f, 1, c, 0, 0}}, 34, 16},
-      {"quads", D3DPT_QUADLIST, 1,
-       {{44, 10, 0.5f, 1, c, 0, 0}, {52, 10, 0.5f, 1, c, 0, 0}, {52, 18, 0.5f, 1, c, 0, 0},
-        {44, 18, 0.5f, 1, c, 0, 0}}, 46, 16},
+      {"lines",
+       D3DPT_LINELIST,
+       1,
+       {{8, 2.5f, 0.5f, 1, c, 0, 0}, {16, 2.5f, 0.5f, 1, c, 0, 0}},
+       12,
+       2},
+      {"line strip",
+       D3DPT_LINESTRIP,
+       2,
+       {{20, 2.5f, 0.5f, 1, c, 0, 0}, {24, 2.5f, 0.5f, 1, c, 0, 0}, {28, 2.5f, 0.5f, 1, c, 0, 0}},
+       26,
+       2},
+      {"triangle list",
+       D3DPT_TRIANGLELIST,
+       1,
+       {{0, 10, 0.5f, 1, c, 0, 0}, {16, 10, 0.5f, 1, c, 0, 0}, {0, 26, 0.5f, 1, c, 0, 0}},
+       4,
+       14},
+      {"triangle strip",
+       D3DPT_TRIANGLESTRIP,
+       2,
+       {{20, 10, 0.5f, 1, c, 0, 0},
+        {28, 10, 0.5f, 1, c, 0, 0},
+        {20, 18, 0.5f, 1, c, 0, 0},
+        {28, 18, 0.5f, 1, c, 0, 0}},
+       26,
+       16},
+      {"triangle fan",
+       D3DPT_TRIANGLEFAN,
+       2,
+       {{32, 10, 0.5f, 1, c, 0, 0},
+        {40, 10, 0.5f, 1, c, 0, 0},
+        {40, 18, 0.5f, 1, c, 0, 0},
+        {32, 18, 0.5f, 1, c, 0, 0}},
+       34,
+       16},
+      {"quads",
+       D3DPT_QUADLIST,
+       1,
+       {{44, 10, 0.5f, 1, c, 0, 0},
+        {52, 10, 0.5f, 1, c, 0, 0},
+        {52, 18, 0.5f, 1, c, 0, 0},
+        {44, 18, 0.5f, 1, c, 0, 0}},
+       46,
+       16},
   };
   for (const Case& k : cases) {
     const uint32_t first = Append<ScreenVertex>(k.vertices);
@@ -296,8 +335,8 @@ TEST_F(PortDeviceDraw, PrimitiveTypes) {
     EXPECT_EQ(Pixel(k.x, k.y), (Rgba{255, 255, 255, 255})) << k.name;
   }
   // A type outside 1 to 7 draws nothing.
-  const uint32_t first = Append<ScreenVertex>({{0, 40, 0.5f, 1, c, 0, 0}, {16, 40, 0.5f, 1, c, 0, 0},
-                                               {0, 56, 0.5f, 1, c, 0, 0}});
+  const uint32_t first = Append<ScreenVertex>(
+      {{0, 40, 0.5f, 1, c, 0, 0}, {16, 40, 0.5f, 1, c, 0, 0}, {0, 56, 0.5f, 1, c, 0, 0}});
   GLCallCount calls;
   EXPECT_EQ(device->DrawPrimitive(9, first, 1), D3D_OK);
   EXPECT_EQ(calls.Total(), 0);
@@ -308,8 +347,10 @@ TEST_F(PortDeviceDraw, DiscardRefillBetweenDrawsKeepsBothColours) {
   auto fill = [&](uint32_t colour, float x0) {
     void* data = nullptr;
     EXPECT_EQ(buffer->Lock(0, 4 * sizeof(ScreenVertex), &data, D3DLOCK_DISCARD), D3D_OK);
-    const ScreenVertex quad[4] = {{x0, 0, 0.5f, 1, colour, 0, 0}, {x0 + 8, 0, 0.5f, 1, colour, 0, 0},
-                                  {x0, 8, 0.5f, 1, colour, 0, 0}, {x0 + 8, 8, 0.5f, 1, colour, 0, 0}};
+    const ScreenVertex quad[4] = {{x0, 0, 0.5f, 1, colour, 0, 0},
+                                  {x0 + 8, 0, 0.5f, 1, colour, 0, 0},
+                                  {x0, 8, 0.5f, 1, colour, 0, 0},
+                                  {x0 + 8, 8, 0.5f, 1, colour, 0, 0}};
     std::memcpy(data, quad, sizeof quad);
     buffer->Unlock();
   };
@@ -331,21 +372,27 @@ TEST_F(PortDeviceDraw, RefusedDrawsLeaveThePixels) {
   IDirect3DIndexBuffer9* indices = nullptr;
   ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices), D3D_OK);
   const Case cases[] = {
-      {"past the vertices", [&] { return device->DrawPrimitive(D3DPT_TRIANGLELIST, vertices - 2, 1); }},
-      {"no indices", [&] { return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1); }},
-      {"past the indices", [&] {
+      {"past the vertices",
+       [&] { return device->DrawPrimitive(D3DPT_TRIANGLELIST, vertices - 2, 1); }},
+      {"no indices",
+       [&] { return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1); }},
+      {"past the indices",
+       [&] {
          device->SetIndices(indices);
          return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 4, 1);
        }},
-      {"index range past the vertices", [&] {
+      {"index range past the vertices",
+       [&] {
          device->SetIndices(indices);
          return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertices - 1, 3, 0, 1);
        }},
-      {"no declaration", [&] {
+      {"no declaration",
+       [&] {
          device->SetVertexDeclaration(nullptr);
          return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
        }},
-      {"no stream", [&] {
+      {"no stream",
+       [&] {
          device->SetStreamSource(0, nullptr, 0, 0);
          return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
        }},

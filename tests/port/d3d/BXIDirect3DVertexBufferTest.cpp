@@ -84,7 +84,8 @@ using PortVertexBuffer = D3DDeviceFixture;
 
 TEST_F(PortVertexBuffer, UploadsOnceAtTheOuterUnlock) {
   IDirect3DVertexBuffer9* buffer = nullptr;
-  ASSERT_EQ(device->CreateVertexBuffer(1000, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &buffer),
+  ASSERT_EQ(device->CreateVertexBuffer(1000, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                       D3DPOOL_DEFAULT, &buffer),
             D3D_OK);
   GLCallCount calls;
   void* data = nullptr;
