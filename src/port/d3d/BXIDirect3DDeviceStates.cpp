@@ -181,7 +181,10 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
       break;
     case D3DRS_LOCALVIEWER: gGL.LightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, v == 1 ? 1 : 0); break;
     case D3DRS_NORMALIZENORMALS: EnableIf(GL_NORMALIZE, v == 1); break;
-    case D3DRS_CLIPPLANEENABLE: EnableIf(GL_CLIP_PLANE0, (v & 1) != 0); break;
+    case D3DRS_CLIPPLANEENABLE:
+      EnableIf(GL_CLIP_PLANE0, (v & 1) != 0);
+      mDraw.transformsChanged = true;  // the next draw gives GL the plane
+      break;
     case D3DRS_COLORWRITEENABLE:
       gGL.ColorMask((v & 1) != 0, (v & 2) != 0, (v & 4) != 0, (v & 8) != 0);
       break;
@@ -747,7 +750,7 @@ void BXIDirect3DDevice::SetupTextures() {
     }
     // The texture matrix: the unit's own transform, then the texture's own scale.
     const float* own = texture->GetTransform();
-    if (!mDraw.vertexShader) {
+    if (!mDraw.vertexProgramUsed) {
       if (unit.transformDirty) UpdateGLTextureTransform(u);
       if (own) {
         gGL.MatrixMode(GL_TEXTURE);

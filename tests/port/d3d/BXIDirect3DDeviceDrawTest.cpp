@@ -483,3 +483,24 @@ TEST_F(PortDeviceDraw, VertexProgramDrawEnablesOnlyDeclaredAttributes) {
   ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
   shader->Release();
 }
+
+TEST_F(PortDeviceDraw, UserClipPlaneInWorldSpace) {
+  // The world moves everything left by half the screen; the plane keeps world x <= 0.
+  const BXMatrix44 world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-0.5f, 0, 0, 1}}};
+  device->SetTransform(D3DTS_WORLD, &world);
+  const float plane[4] = {-1, 0, 0, 0};
+  ASSERT_EQ(device->SetClipPlane(0, plane), D3D_OK);
+  EXPECT_EQ(device->SetClipPlane(1, plane), BXERR_INVALIDCALL);
+  device->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+  UseWorld();
+  const uint32_t c = 0xFFFFFFFFu;
+  // Object x from -0.5 to 1.5: world x from -1 to 1.
+  const uint32_t first = Append<WorldVertex>({{-0.5f, -1, 0.5f, 0, 0, -1, c, 0, 0},
+                                              {1.5f, -1, 0.5f, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, 1, 0.5f, 0, 0, -1, c, 0, 0},
+                                              {1.5f, 1, 0.5f, 0, 0, -1, c, 0, 0}});
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+  EXPECT_EQ(Pixel(16, 32), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(Pixel(48, 32), kBlackPixel);
+  device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+}
