@@ -602,6 +602,15 @@ void BXIDirect3DDevice::InitStates() {
 
 // ---- deferred state of the draws ----
 
+void BXIDirect3DDevice::DisableTargetsFrom(uint32_t first) {
+  for (uint32_t unit = first; unit < mNumTextureUnits; ++unit) {
+    if (mDraw.enabledTarget[unit] == 0) continue;
+    gGL.ActiveTexture(GL_TEXTURE0 + unit);
+    gGL.Disable(mDraw.enabledTarget[unit]);
+    mDraw.enabledTarget[unit] = 0;
+  }
+}
+
 void BXIDirect3DDevice::ApplyTextureStages() {
   static const GLenum kSources[2][3] = {{GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB},
                                         {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
@@ -622,12 +631,7 @@ void BXIDirect3DDevice::ApplyTextureStages() {
     const uint32_t* t = mDraw.stages[u];
     gGL.ActiveTexture(GL_TEXTURE0 + u);
     if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
-      for (uint32_t later = u; later < mNumTextureUnits; ++later) {
-        if (mDraw.enabledTarget[later] == 0) continue;
-        gGL.ActiveTexture(GL_TEXTURE0 + later);
-        gGL.Disable(mDraw.enabledTarget[later]);
-        mDraw.enabledTarget[later] = 0;
-      }
+      DisableTargetsFrom(u);
       break;
     }
     const Combiner colour = TranslateStageOp(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1],
@@ -714,7 +718,9 @@ void BXIDirect3DDevice::SetupTextures() {
   for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
     gGL.ActiveTexture(GL_TEXTURE0 + u);
     if (!mDraw.pixelShader && mDraw.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) {
-      if (mDraw.enabledTarget[u] != 0) gGL.Disable(mDraw.enabledTarget[u]);
+      // This unit and the later ones go untextured. The targets are forgotten too, so that
+      // a later draw enables them again (a pixel shader's draw may have left them on).
+      DisableTargetsFrom(u);
       break;
     }
     BXD3DTextureUnit& unit = mDraw.units[u];

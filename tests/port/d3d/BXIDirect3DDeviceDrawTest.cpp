@@ -440,15 +440,23 @@ TEST_F(PortDeviceDraw, PixelShaderInstancesPerTextureTarget) {
   EXPECT_EQ(Pixel(14, 4), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(shader->GetInstances().size(), before + 2);
   // Later draws with either target reuse the instances.
-  device->SetTexture(0, square);
-  ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xFFFFFFFFu), D3D_OK);
   device->SetTexture(0, rectangle);
+  ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xFFFFFFFFu), D3D_OK);
+  device->SetTexture(0, square);
   ASSERT_EQ(ScreenQuad(30, 0, 38, 8, 0xFFFFFFFFu), D3D_OK);
-  EXPECT_EQ(Pixel(24, 4), (Rgba{0, 255, 0, 255}));
-  EXPECT_EQ(Pixel(34, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(24, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(34, 4), (Rgba{0, 255, 0, 255}));
   EXPECT_EQ(shader->GetInstances().size(), before + 2);
 
+  // Fixed function after the program: a disabled stage draws the vertex colour, and turning
+  // the stage on again textures the unit again.
   device->SetPixelShader(nullptr);
+  ASSERT_EQ(ScreenQuad(40, 0, 48, 8, 0xFF0000FFu), D3D_OK);
+  EXPECT_EQ(Pixel(44, 4), (Rgba{0, 0, 255, 255}));
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  ASSERT_EQ(ScreenQuad(50, 0, 58, 8, 0xFF0000FFu), D3D_OK);
+  EXPECT_EQ(Pixel(54, 4), (Rgba{0, 255, 0, 255}));
+
   device->SetTexture(0, nullptr);
   shader->Release();
   square->Release();
