@@ -716,7 +716,12 @@ void BXIDirect3DDevice::UpdateGLTextureTransform(uint32_t u) {
 
 void BXIDirect3DDevice::SetupTextures() {
   for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
-    gGL.ActiveTexture(GL_TEXTURE0 + u);
+    // Switching the active unit is costly on some drivers: only a unit with work selects it.
+    bool selected = false;
+    auto select = [&] {
+      if (!selected) gGL.ActiveTexture(GL_TEXTURE0 + u);
+      selected = true;
+    };
     if (!mDraw.pixelShader && mDraw.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) {
       // This unit and the later ones go untextured. The targets are forgotten too, so that
       // a later draw enables them again (a pixel shader's draw may have left them on).
@@ -727,11 +732,13 @@ void BXIDirect3DDevice::SetupTextures() {
     IDirect3DBaseTexture9* texture = mUnits[u] ? mUnits[u] : mDummyTexture;
     const uint32_t target = texture->GetTarget();
     if (target != mDraw.enabledTarget[u]) {
+      select();
       if (mDraw.enabledTarget[u] != 0) gGL.Disable(mDraw.enabledTarget[u]);
       mDraw.enabledTarget[u] = target;
       gGL.Enable(target);
     }
     if (unit.samplerChanged) {
+      select();
       gGL.BindTexture(target, texture->GetID());
       if (mUnits[u]) {
         using P = BXIDirect3DBaseTexture;
@@ -759,6 +766,7 @@ void BXIDirect3DDevice::SetupTextures() {
     if (!mDraw.vertexProgramUsed) {
       if (unit.transformDirty) UpdateGLTextureTransform(u);
       if (own) {
+        select();
         gGL.MatrixMode(GL_TEXTURE);
         if (unit.glIdentity) {
           gGL.LoadMatrixf(own);
