@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-using HRESULT = int32_t;
+#include "port/IUnknown.h"
 
 constexpr HRESULT D3D_OK = 0;
 // Every refused call answers this (it is not Direct3D's own invalid-call code).
@@ -212,3 +212,10 @@ constexpr uint32_t D3DRS_ZWRITEENABLE = 14;
 constexpr uint32_t D3DRS_STENCILWRITEMASK = 59;
 constexpr uint32_t D3DRS_COLORWRITEENABLE = 168;
 constexpr uint32_t kD3DRenderStateCount = 210;
+
+// Releases *object when it is set and clears it.
+template <class T>
+void BXSafeRelease(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "port/d3d/BXD3DTypes.h"
-#include "port/d3d/IUnknown.h"
+#include "port/IUnknown.h"
 
 // The GL handle of a texture or of one cube face. Levels keep a pointer to it and never own it.
 struct BXGLTexture {

@@ -13,6 +13,7 @@
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/BXObjectCounts.h"
+#include "port/d3d/detail/BXD3DNew.h"
 
 BXIDirect3DDevice* BXIDirect3DDevice::m_D3DDeviceInstance = nullptr;
 
@@ -82,8 +83,11 @@ IDirect3D9* sDirect3D = nullptr;
 // ---- creation ----
 
 IDirect3D9* Direct3DCreate9(uint32_t) {
-  if (!sDirect3D) sDirect3D = new IDirect3D9;
-  sDirect3D->AddRef();
+  if (sDirect3D) {
+    sDirect3D->AddRef();
+  } else {
+    sDirect3D = BXD3DNew<IDirect3D9>();
+  }
   return sDirect3D;
 }
 
@@ -98,8 +102,7 @@ HRESULT IDirect3D9::CreateDevice(uint32_t, uint32_t, BXWindow* window, uint32_t,
     VEK_ERROR("a graphics device exists already");
     return BXERR_INVALIDCALL;
   }
-  auto* made = new IDirect3DDevice9;
-  made->AddRef();
+  auto* made = BXD3DNew<IDirect3DDevice9>();
   if (!made->Init(window, *parameters)) {
     made->Release();
     return BXERR_INVALIDCALL;
@@ -130,14 +133,15 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
   BXGLExtensions::Init();
   CreateProgramManagers();
 
-  mBackBufferSurface = new D3DBackBufferSurface(width, height, &mBackBuffer->GetTexture(),
-                                                D3DFMT_A8R8G8B8, this);
-  mBackBufferSurface->AddRef();  // as the back buffer
-  mBackBufferSurface->AddRef();  // as the render target
+  // Held twice: as the back buffer and as the render target.
+  mBackBufferSurface = BXD3DNew<D3DBackBufferSurface>(width, height, &mBackBuffer->GetTexture(),
+                                                      D3DFMT_A8R8G8B8, this);
+  mBackBufferSurface->AddRef();
   mRenderTarget = mBackBufferSurface;
-  mAutoDepthStencil = new D3DDepthStencilSurface(width, height, parameters.AutoDepthStencilFormat, this);
-  mAutoDepthStencil->AddRef();  // the device's own
-  mAutoDepthStencil->AddRef();  // as the current depth-stencil surface
+  // Held twice: as the device's own and as the current depth-stencil surface.
+  mAutoDepthStencil = BXD3DNew<D3DDepthStencilSurface>(width, height,
+                                                       parameters.AutoDepthStencilFormat, this);
+  mAutoDepthStencil->AddRef();
   mDepthStencil = mAutoDepthStencil;
   if (!mBackBuffer->IsComplete(mDepthStencil)) return false;
   RestoreDrawable();
@@ -149,8 +153,8 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
   gGL.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
   mMaxAnisotropy = anisotropy >= 1.0f ? static_cast<uint32_t>(anisotropy) : 1;
 
-  mDummyTexture = new IDirect3DTexture9(kDummySize, kDummySize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
-  mDummyTexture->AddRef();
+  mDummyTexture = BXD3DNew<IDirect3DTexture9>(kDummySize, kDummySize, 1u, 0u, D3DFMT_A8R8G8B8,
+                                              D3DPOOL_MANAGED);
   D3DLOCKED_RECT locked{};
   if (mDummyTexture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
     auto* texels = static_cast<uint8_t*>(locked.pBits);
@@ -460,9 +464,7 @@ HRESULT BXIDirect3DDevice::CreateTexture(uint32_t width, uint32_t height, uint32
                                          uint32_t usage, D3DFORMAT format, D3DPOOL pool,
                                          IDirect3DTexture9** texture) {
   if (!texture || !TextureAllowed(usage, pool)) return BXERR_INVALIDCALL;
-  auto* made = new IDirect3DTexture9(width, height, levels, usage, format, pool);
-  made->AddRef();
-  *texture = made;
+  *texture = BXD3DNew<IDirect3DTexture9>(width, height, levels, usage, format, pool);
   return D3D_OK;
 }
 
@@ -470,9 +472,7 @@ HRESULT BXIDirect3DDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t level
                                              D3DFORMAT format, D3DPOOL pool,
                                              IDirect3DCubeTexture9** texture) {
   if (!texture || !TextureAllowed(usage, pool)) return BXERR_INVALIDCALL;
-  auto* made = new IDirect3DCubeTexture9(edgeLength, levels, usage, format, pool);
-  made->AddRef();
-  *texture = made;
+  *texture = BXD3DNew<IDirect3DCubeTexture9>(edgeLength, levels, usage, format, pool);
   return D3D_OK;
 }
 

@@ -13,7 +13,7 @@
 
 #include "port/BXShaderSources.h"
 #include "port/d3d/BXD3DTypes.h"
-#include "port/d3d/IUnknown.h"
+#include "port/IUnknown.h"
 
 class BXGLBackBufferWindow;
 class BXPixelShaderManager;

@@ -4,6 +4,7 @@
 
 #include "port/d3d/BXGL.h"
 #include "port/d3d/BXIDirect3DSurface.h"
+#include "port/d3d/detail/BXD3DNew.h"
 #include "port/d3d/detail/BXGLScope.h"
 
 namespace {
@@ -18,13 +19,10 @@ constexpr GLenum kCubeFaceTarget[6] = {
 BXIDirect3DSurface* MakeLevel(bool renderTarget, uint32_t width, uint32_t height,
                               const BXGLTexture* gl, D3DFORMAT format, void* container,
                               uint32_t level) {
-  BXIDirect3DSurface* surface =
-      renderTarget
-          ? static_cast<BXIDirect3DSurface*>(
-                new D3DRenderTargetSurface(width, height, gl, format, container, level))
-          : new D3DMipmapSurface(width, height, gl, format, container, level);
-  surface->AddRef();
-  return surface;
+  if (renderTarget) {
+    return BXD3DNew<D3DRenderTargetSurface>(width, height, gl, format, container, level);
+  }
+  return BXD3DNew<D3DMipmapSurface>(width, height, gl, format, container, level);
 }
 
 // The highest sampled level of a chain whose first level is width x height: block-compressed

@@ -6,6 +6,7 @@
 #include "port/d3d/BXD3DFormat.h"
 #include "port/d3d/BXGL.h"
 #include "port/d3d/BXObjectCounts.h"
+#include "port/d3d/detail/BXD3DNew.h"
 #include "port/d3d/detail/BXGLScope.h"
 
 IDirect3DVolume::IDirect3DVolume(uint32_t width, uint32_t height, uint32_t depth,
@@ -43,7 +44,10 @@ IDirect3DVolumeTexture9* IDirect3DVolumeTexture::Create(uint32_t width, uint32_t
     VEK_WARN("volume textures cannot be block-compressed (format 0x%08x); refused", format);
     return nullptr;
   }
-  return new IDirect3DVolumeTexture9(width, height, depth, levels, format);
+  auto* made = new (kBXMallocNew) IDirect3DVolumeTexture9(width, height, depth, levels, format);
+  if (!made) VekFatal("out of memory for a volume texture");
+  made->AddRef();
+  return made;
 }
 
 IDirect3DVolumeTexture::IDirect3DVolumeTexture(uint32_t width, uint32_t height, uint32_t depth,
@@ -58,9 +62,8 @@ IDirect3DVolumeTexture::IDirect3DVolumeTexture(uint32_t width, uint32_t height, 
   BXScopedTextureBinding bind(GL_TEXTURE_3D, mGLTexture.name);
   mLevels = new IDirect3DVolume*[mLevelCount];
   for (uint32_t i = 0; i < mLevelCount; ++i) {
-    mLevels[i] = new IDirect3DVolume(width >> i, height >> i, depth >> i, &mGLTexture, format,
-                                     this, i);
-    mLevels[i]->AddRef();
+    mLevels[i] = BXD3DNew<IDirect3DVolume>(width >> i, height >> i, depth >> i, &mGLTexture,
+                                           format, static_cast<void*>(this), i);
   }
   ApplyDefaultParameters(GL_TEXTURE_3D);
   // Like cube textures, volumes sample one level fewer than they store.

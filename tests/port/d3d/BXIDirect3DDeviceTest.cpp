@@ -222,8 +222,7 @@ TEST_F(PortDevice, RenderTargetsOwnStencilLeavesTheBackBuffersAlone) {
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
                                   D3DPOOL_DEFAULT, &target), D3D_OK);
-  auto* depth = new D3DDepthStencilSurface(kSize, kSize, D3DFMT_D24S8, device);
-  depth->AddRef();
+  auto* depth = BXNew<D3DDepthStencilSurface>(kSize, kSize, D3DFMT_D24S8, device);
   ASSERT_EQ(device->SetRenderTarget(target->GetLevel(0)), D3D_OK);
   ASSERT_EQ(device->SetDepthStencilSurface(depth), D3D_OK);
   ASSERT_EQ(device->Clear(D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFF0000FFu, 1.0f, 3), D3D_OK);

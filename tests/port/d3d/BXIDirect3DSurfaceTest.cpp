@@ -89,8 +89,7 @@ TEST_F(PortSurface, BadRectanglesAndSurfacesWithoutACopyAreRefused) {
 }
 
 TEST_F(PortSurface, OffScreenSurfacesLockTheirOwnMemory) {
-  auto* surface = new D3DOffScreenSurface(32, 16, D3DFMT_A8R8G8B8, device);
-  surface->AddRef();
+  auto* surface = BXNew<D3DOffScreenSurface>(32u, 16u, D3DFMT_A8R8G8B8, device);
   D3DLOCKED_RECT locked{};
   const RECT rect = {2, 1, 4, 2};
   ASSERT_EQ(surface->LockRect(&locked, &rect, 0), D3D_OK);

@@ -121,7 +121,6 @@ TEST_F(PortTexture, VolumeTexturesCountTheirLevelsAndRefuseBlockCompression) {
   IDirect3DVolumeTexture9* volume =
       IDirect3DVolumeTexture::Create(16, 8, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   ASSERT_NE(volume, nullptr);
-  volume->AddRef();
   IDirect3DVolumeTexture* base = volume;
   EXPECT_EQ(base->GetLevelCount(), 3u);
   EXPECT_EQ(volume->GetLevelCount(), 3u);
