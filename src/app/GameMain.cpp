@@ -14,12 +14,14 @@
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformProcess.h"
+#include "port/BXMouse.h"
 #include "port/BXWindow.h"
 #include "render/SkarnelSceneManager.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvVideoConfig.h"
 #include "script/LuaScript.h"
 #include "sound/GameSoundEngine.h"
+#include "sound/SndEngine.h"
 #include "ui/LoadDisplay.h"
 #include "ui/PauseMenu.h"
 #include "view/VuvInputManager.h"
@@ -64,8 +66,10 @@ bool bxProcessEvents() {
   PlatformEvent event;
   while (PlatformEvents::Poll(&event)) {
     if (event.type == PlatformEventType::kQuit) return false;
-    // Key, mouse and window events reach the input layer through the platform's own
-    // state (key map, mouse); the foreground flag follows the platform's focus tracking.
+    // Keys reach the input layer through the platform's key map; the foreground flag
+    // follows the platform's focus tracking.
+    BXMouse::EventHandler(event);
+    BXMouse::WindowEventHandler(event);
   }
   gAppActive = PlatformEvents::IsAppActive();
   return true;
@@ -126,6 +130,7 @@ int bxGameMain(int argc, const char* const* argv) {
   auto window = std::make_unique<BXWindow>(kWindowWidth, kWindowHeight, true);
   hGlobalWnd = window.get();
   hGlobalWnd->SetName(kProductName);
+  BXMouse::SetWindow(hGlobalWnd);
   if (!gCommandLine.g_bNoRender) {
     // Until the graphics device takes the window over, it is shown as a window.
     hGlobalWnd->SetFullscreen(false);
@@ -161,9 +166,11 @@ int bxGameMain(int argc, const char* const* argv) {
     if (!GameState::Update()) bxRequestQuit();
   }
 
+  VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
   hGlobalWnd = nullptr;
   VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
   window.reset();
   GameSoundEngine::Destroy();
+  Snd::Engine::Close();
   return 0;
 }

@@ -51,6 +51,7 @@
 #include "props/EntityHologramClass.h"
 #include "props/EntityLightClass.h"
 #include "render/SKRenderer.h"
+#include "render/VuvAnimation.h"
 #include "render/VuvDebug.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvParticleRenderer.h"
@@ -177,6 +178,7 @@ bool MissionWithAddOn(bool mission) {
 // ---- one-time start-up ----
 
 void InitSoundEngine(bool) {
+  GameSoundEngine::SetNoSound(gCommandLine.g_bNoSound);
   if (!GameSoundEngine::Init(0, true)) SetupFatal("Could not initialize sound engine!");
 }
 
@@ -591,7 +593,7 @@ const Step kPostStateCleanupSteps[] = {
     {"SoldierAnimatorLowResClass::Destroy", nullptr,
      [](bool) { SoldierAnimatorLowResClass::Destroy(); }},
     {"SKInputManager::Destroy", nullptr, [](bool) { SKInputManager::Destroy(); }},
-    {"VuvAnimation::_HashTable", nullptr, nullptr},
+    {"VuvAnimation::_HashTable", nullptr, [](bool) { VuvAnimation::ClearTable(); }},
     {"PerformanceTimer::Cleanup", nullptr, CleanupPerformanceTimers},
     {"GuiManager::ResetAll", nullptr, [](bool) { GuiManager::ResetAll(); }},
     {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr,

@@ -25,6 +25,7 @@
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
 #include "ui/LocalizeDB.h"
+#include "view/SKInputManager.h"
 
 LuaScript* ShellLoop::ifScript = nullptr;
 float ShellLoop::sDeltaTime = 0.0f;
@@ -97,7 +98,10 @@ void ShellLoop::Services::EnterClientWorld() { Thread::EnterClient(); }
 void ShellLoop::Services::LeaveClientWorld() { Thread::LeaveClient(); }
 void ShellLoop::Services::PostLoad() { GameMemory::ReleaseTempHeap(); }
 void ShellLoop::Services::UpdateSound(float) {}
-void ShellLoop::Services::UpdateSavesAndInput(float dt) { SaveGameManager::Update(dt); }
+void ShellLoop::Services::UpdateSavesAndInput(float dt) {
+  SaveGameManager::Update(dt);
+  SKInputManager::Update(dt);
+}
 void ShellLoop::Services::UpdateTasks(float dt) { Thread::UpdateAll(dt, false, false); }
 void ShellLoop::Services::UpdateMovie() {}
 void ShellLoop::Services::Render() { SKRenderer::Render(); }

@@ -219,6 +219,16 @@ bool PlatformEvents::PostQuit() {
   return SDL_PushEvent(&e) == 1;
 }
 
+bool PlatformEvents::PostKey(uint16_t key, bool down) {
+  int usage = PlatformKeyHidUsage(static_cast<PlatformKey>(key));
+  if (usage == 0 || !IsOpen()) return false;
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(usage);
+  return SDL_PushEvent(&e) == 1;
+}
+
 bool PlatformEvents::HandToMainThread(MainThreadCall call, void* user) {
   if (IsMainThread()) {
     call(user);

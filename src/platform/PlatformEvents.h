@@ -35,6 +35,10 @@ class PlatformEvents {
 
   // Queues a quit event (any thread). False when the queue is closed or full.
   static bool PostQuit();
+  // Queues a key event as the keyboard would send it (synthetic input and tests); it takes
+  // effect, key map included, when Poll returns it. False when the queue is closed or full,
+  // or the key has no keyboard usage. Main thread only.
+  static bool PostKey(uint16_t key, bool down);
 
   // Runs call(user) on the main thread and returns once it has run. On the main thread it
   // runs at once. From any other thread it is queued and waits without time limit for the

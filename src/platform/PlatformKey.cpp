@@ -59,14 +59,19 @@ PlatformKey PlatformKeyFromHidUsage(int usage) {
   return kPlatformKeyNone;
 }
 
-char PlatformKeyCharacter(PlatformKey key) {
+int PlatformKeyHidUsage(PlatformKey key) {
   for (const UsageKey& entry : kUsageKeys) {
-    if (entry.key != key) continue;
-    // The layout is known once the video system has read it; before that, the US layout.
-    SDL_Keycode code = SDL_WasInit(SDL_INIT_VIDEO)
-                           ? SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(entry.usage))
-                           : UsCharacter(entry.usage);
-    return code > 0 && code < 128 ? static_cast<char>(code) : '\0';
+    if (entry.key == key) return entry.usage;
   }
-  return '\0';
+  return 0;
+}
+
+char PlatformKeyCharacter(PlatformKey key) {
+  const int usage = PlatformKeyHidUsage(key);
+  if (usage == 0) return '\0';
+  // The layout is known once the video system has read it; before that, the US layout.
+  SDL_Keycode code = SDL_WasInit(SDL_INIT_VIDEO)
+                         ? SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage))
+                         : UsCharacter(usage);
+  return code > 0 && code < 128 ? static_cast<char>(code) : '\0';
 }

@@ -35,6 +35,8 @@ enum PlatformKey : uint16_t {
 // The key code of a USB HID keyboard usage (page 7), kPlatformKeyNone when it has none.
 // Thread-neutral.
 PlatformKey PlatformKeyFromHidUsage(int usage);
+// The USB HID keyboard usage of a key code (the first one that maps to it); 0 for none.
+int PlatformKeyHidUsage(PlatformKey key);
 
 // The character the key types with the current keyboard layout and no modifier (for
 // letters, the lower-case letter); 0 when it types none or no character below 128.

@@ -93,6 +93,10 @@ int PlatformWindow::Height() const {
   return h;
 }
 
+void PlatformWindow::GetPosition(int* x, int* y) const {
+  SDL_GetWindowPosition(mImpl->window, x, y);
+}
+
 bool PlatformWindow::IsFullscreen() const { return mImpl->fullscreen; }
 
 void PlatformWindow::SetTitle(const char* utf8) { SDL_SetWindowTitle(mImpl->window, utf8 ? utf8 : ""); }

@@ -29,6 +29,8 @@ class PlatformWindow {
   uint32_t Id() const;  // matches PlatformEvent::windowId
   int Width() const;
   int Height() const;
+  // The top-left corner of the content area in screen coordinates.
+  void GetPosition(int* x, int* y) const;
   bool IsFullscreen() const;
 
   void SetTitle(const char* utf8);

@@ -5,6 +5,7 @@
 
 #include "platform/PlatformAlert.h"
 #include "platform/PlatformEvents.h"
+#include "port/BXMouse.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ uint32_t bxDisplayMessageBox(const char* title, const char* text, uint32_t flags
   int defaultId = static_cast<int>(DefaultBit(flags));
   int escapeId = (flags & kBXMsgBoxCancel) ? int(kBXMsgBoxCancel) : defaultId;
 
+  BXMousePauser pauser;  // the alert needs a free, visible cursor
   bxAlertHook hook = sAlertHook.load();
   if (hook) hook(true);
   int pressed = PlatformAlert::Show(title, text, buttons, count, defaultId, escapeId);

@@ -1,11 +1,12 @@
 #include "port/BXWindow.h"
 
 #include "platform/PlatformWindow.h"
+#include "port/BXMouse.h"
 
 BXWindow::BXWindow(short width, short height, bool fullscreen)
     : mFullscreen(fullscreen), mWidth(width), mHeight(height) {}
 
-BXWindow::~BXWindow() = default;
+BXWindow::~BXWindow() { BXMouse::WindowDestroyed(this); }
 
 PlatformWindow* BXWindow::GetWindowPtr() {
   if (!mWindow && !mOpenFailed) {

@@ -1,10 +1,17 @@
 #include "sound/GameSoundEngine.h"
 
 #include "core/VekNotBuilt.h"
+#include "sound/SndEngine.h"
 
-bool GameSoundEngine::Init(uint32_t, bool noSound) {
-  if (!noSound) VEK_NOT_BUILT("GameSoundEngine::Init");
-  return true;
+namespace {
+bool gNoSound = false;
+}  // namespace
+
+void GameSoundEngine::SetNoSound(bool noSound) { gNoSound = noSound; }
+
+bool GameSoundEngine::Init(uint32_t, bool hardwareEffects) {
+  if (!gNoSound) VEK_NOT_BUILT("GameSoundEngine::Init");
+  return Snd::Engine::Open(!gNoSound, hardwareEffects);
 }
 void GameSoundEngine::Update(float) {}
 void GameSoundEngine::Destroy() {}
@@ -16,9 +23,6 @@ bool GameSoundEngine::ChangeMixConfig(uint32_t, bool) {
 void GameSoundEngine::UpdateBusGains(float, float, float, float) {
   VEK_NOT_BUILT("GameSoundEngine::UpdateBusGains");
 }
-
-uint32_t giCoreAudioMixerConfig = 1;
-uint32_t giNextCoreAudioMixerConfig = 1;
 
 void GameSound::SetupDeferred() {}
 void GameSound::Play(const VekVector3*, const VekVector3*, bool, bool) const {

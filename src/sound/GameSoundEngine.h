@@ -8,7 +8,10 @@ class VekFileChunk;
 
 class GameSoundEngine {
  public:
-  static bool Init(uint32_t mixConfig, bool noSound);
+  // Opens the sound engine, with its output unless the no-sound switch is set.
+  static bool Init(uint32_t mixConfig, bool hardwareEffects);
+  // The "/nosound" switch, given by the start-up before Init.
+  static void SetNoSound(bool noSound);
   static void Update(float dt);
   static void Destroy();
   static void StopAll();  // every playing sound and stream
@@ -23,7 +26,7 @@ class GameSoundEngine {
   static void InitializeBusGains();
 };
 
-// Current and requested mixer configuration.
+// Current and requested mixer configuration (the port layer's, port/BXCoreAudio.h).
 extern uint32_t giCoreAudioMixerConfig;
 extern uint32_t giNextCoreAudioMixerConfig;
 

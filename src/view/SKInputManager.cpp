@@ -1,6 +1,7 @@
 #include "view/SKInputManager.h"
 
 #include "core/VekNotBuilt.h"
+#include "view/VuvInputManager.h"
 
 namespace {
 SKInputConfig sConfigs[SKInputManager::kViewportCount];
@@ -21,7 +22,7 @@ const uint16_t* SKInputManager::GetDefaultBindingSet(int k) {
   return kNoBindings;
 }
 
-void SKInputManager::Update(float) {}
+void SKInputManager::Update(float seconds) { VuvInputManager::Update(seconds); }
 uint32_t SKInputManager::GetProcessedFlags(int) { return 0; }
 void SKInputManager::ResetInputMode(int) {}
 void SKInputManager::Create(int) { VEK_NOT_BUILT("SKInputManager::Create"); }

@@ -8,6 +8,8 @@
 //   sublevels               opens the "lvl_" chunk of sub-levels
 //   sublevel:NAME           opens a sub-level named NAME (inside "lvl_")
 //   end                     closes the innermost open sub-level or "lvl_" chunk
+//   skin:NAME:JOINTS, bank:NAME:JOINTS:FRAMES   generated skins and animation banks
+//                           (anim/AnimLevelItems.h)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/AnimLevelItems.h"
 #include "level/LevelWriter.h"
 
 namespace {
@@ -36,7 +39,7 @@ bool ReadText(const std::string& path, std::string* out) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: korvalen_level OUTPUT.lvl [script:NAME=FILE | sublevels | "
-                 "sublevel:NAME | end]...\n";
+                 "sublevel:NAME | end | skin:NAME:JOINTS | bank:NAME:JOINTS:FRAMES]...\n";
     return 1;
   }
   LevelWriter writer;
@@ -78,8 +81,16 @@ int main(int argc, char** argv) {
       }
       open.pop_back();
     } else {
-      std::cerr << "korvalen_level: unknown item " << item << "\n";
-      return 1;
+      std::string error;
+      const AnimItemResult anim = WriteAnimationItem(writer.Raw(), item, &error);
+      if (anim == AnimItemResult::kBad) {
+        std::cerr << "korvalen_level: " << error << "\n";
+        return 1;
+      }
+      if (anim == AnimItemResult::kNotAnimation) {
+        std::cerr << "korvalen_level: unknown item " << item << "\n";
+        return 1;
+      }
     }
   }
   if (!open.empty()) {

@@ -13,7 +13,7 @@
 #include <span>
 
 #include "port/BXShaderSources.h"
-#include "port/d3d/IUnknown.h"
+#include "port/IUnknown.h"
 
 class BXPixelShaderManager;
 

@@ -12,7 +12,7 @@
 #include <span>
 
 #include "port/BXShaderSources.h"
-#include "port/d3d/IUnknown.h"
+#include "port/IUnknown.h"
 
 class BXIDirect3DVertexShader : public IUnknown {
  public:

@@ -1,0 +1,39 @@
+#pragma once
+// PlatformAudio: the program's audio output. One device of 44100 Hz, 32-bit float,
+// interleaved stereo; its callback thread pulls every block of samples from the render
+// function given at opening. Headless runs ("/nosound") never open one.
+//
+// Open and the destructor belong to one thread (the main thread in the program). The render
+// function runs on the device's own thread until the object is destroyed; the destructor
+// returns only after the last call to it has ended.
+
+#include <cstdint>
+#include <memory>
+
+class PlatformAudio {
+ public:
+  static constexpr uint32_t kRate = 44100;    // frames per second
+  static constexpr uint32_t kChannels = 2;    // interleaved left, right
+
+  // Fills frames x kChannels floats (nominally -1..1; the device clamps what lies beyond).
+  // Called on the device's thread; it must not block for long.
+  using RenderProc = void (*)(void* user, float* interleaved, uint32_t frames);
+
+  // Opens the default output (the driver SDL picks, or $SDL_AUDIODRIVER) and starts pulling
+  // at once. Null, with a warning, when no device can be opened.
+  static std::unique_ptr<PlatformAudio> Open(RenderProc render, void* user);
+  ~PlatformAudio();
+  PlatformAudio(const PlatformAudio&) = delete;
+  PlatformAudio& operator=(const PlatformAudio&) = delete;
+
+  // Speakers of the device as it was opened: always kChannels, since the device is opened
+  // in stereo and the driver converts for the hardware.
+  uint32_t SpeakerCount() const { return kChannels; }
+  // Frames per block the device asks for.
+  uint32_t BlockFrames() const;
+
+ private:
+  struct Impl;
+  explicit PlatformAudio(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> mImpl;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// BXCoreAudioGraph: the audio graph of the sound output. A dry mixer of 64 input buses
+// feeds the output; with reverb, a wet mixer of 64 buses feeds the reverb, whose output
+// returns on the dry mixer's bus 64. The graph renders into the platform's audio output
+// (pulled by its callback thread) or, for tests, offline through Render.
+//
+// The engine's threads build, set parameters and close; the output's thread renders. The
+// reverb's parameters are shared with the rendering thread under a lock.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "port/BXAudioMixer.h"
+#include "port/BXReverbUnit.h"
+
+class PlatformAudio;
+
+class BXCoreAudioGraph {
+ public:
+  static constexpr uint32_t kInputBuses = 64;
+  static constexpr uint32_t kReverbReturnBus = 64;  // on the dry mixer
+  static constexpr uint32_t kRate = 44100;
+
+  BXCoreAudioGraph();
+  ~BXCoreAudioGraph();
+  BXCoreAudioGraph(const BXCoreAudioGraph&) = delete;
+  BXCoreAudioGraph& operator=(const BXCoreAudioGraph&) = delete;
+
+  // Opens the platform output and builds and starts the graph for it, with the back-end
+  // settings as they are now (reverb switch, desired channel count). False, with nothing
+  // open, when no output can be opened.
+  bool Init();
+  // Builds the graph for a device of `deviceChannels` channels without opening an output:
+  // the graph is then rendered with Render. Replaces a graph built before.
+  void Build(uint32_t deviceChannels);
+  // Stops the output and takes the graph down (also done by the destructor).
+  void Close();
+
+  bool IsBuilt() const { return mBuilt; }
+  bool HasOutput() const { return mOutput != nullptr; }
+  uint32_t SpeakerChannels() const { return mSpeakerChannels; }
+  uint32_t OutputChannels() const { return mOutputChannels; }
+
+  BXAudioMixer& DryMixer() { return mDry; }
+  // Null without reverb.
+  BXAudioMixer* WetMixer() { return mReverbOn ? &mWet : nullptr; }
+  bool ReverbOn() const { return mReverbOn; }
+
+  // Renders `frames` frames of the device's format (interleaved stereo, 44100 Hz) into
+  // `out`. A mono graph is heard on both sides. Silence before Build.
+  void Render(float* out, uint32_t frames);
+
+  // The 14 reverb values, in their order; false without reverb.
+  bool SetReverbAllParameters(const _ReverbParamters* parameters);
+  bool GetReverbAllParameters(_ReverbParamters* parameters);
+  bool SetReverbDryWetMix(float percent);
+
+  // The channel rule: a device's channel count read as speakers (at most 6; fewer than 4
+  // count as 2), and the graph's output channels (the fewest of speakers, desired and 5).
+  static uint32_t SpeakerChannelCount(uint32_t deviceChannels);
+  static uint32_t OutputChannelCount(uint32_t speakers, uint32_t desired);
+
+ private:
+  static int ReverbReturn(void* context, uint32_t frames, BXAudioBufferList& out);
+  static void RenderOutput(void* user, float* interleaved, uint32_t frames);
+
+  BXAudioMixer mDry;
+  BXAudioMixer mWet;
+  std::mutex mReverbLock;
+  BXReverbUnit mReverb;
+  std::unique_ptr<float[]> mMonoBlock;  // a mono graph's block before it goes to both sides
+  std::unique_ptr<float[]> mWetBlock;   // interleaved stereo of the wet mixer, one block
+  std::unique_ptr<PlatformAudio> mOutput;
+  bool mBuilt = false;
+  bool mReverbOn = false;
+  uint32_t mSpeakerChannels = 0;
+  uint32_t mOutputChannels = 0;
+};

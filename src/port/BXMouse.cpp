@@ -1,0 +1,188 @@
+#include "port/BXMouse.h"
+
+#include <algorithm>
+
+#include "platform/PlatformEvent.h"
+#include "platform/PlatformWindow.h"
+#include "port/BXWindow.h"
+
+namespace {
+
+bool PlatformWindowFrame(BXWindow* window, int* x, int* y, int* width, int* height) {
+  if (!window || !window->IsOpen()) return false;
+  PlatformWindow* system = window->GetWindowPtr();
+  system->GetPosition(x, y);
+  *width = system->Width();
+  *height = system->Height();
+  return true;
+}
+
+void PlatformWarp(BXWindow* window, int x, int y) {
+  if (!window || !window->IsOpen()) return;
+  PlatformWindow* system = window->GetWindowPtr();
+  int left = 0, top = 0;
+  system->GetPosition(&left, &top);
+  system->WarpMouse(x - left, y - top);
+}
+
+void PlatformSetRelative(bool relative) { PlatformWindow::SetRelativeMouse(relative); }
+void PlatformShowCursor(bool show) { PlatformWindow::ShowCursor(show); }
+
+constexpr BXMouseSystem kPlatformSystem = {PlatformWindowFrame, PlatformWarp,
+                                           PlatformSetRelative, PlatformShowCursor};
+const BXMouseSystem* sSystem = &kPlatformSystem;
+
+struct Frame {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The bound window's frame; false without a bound, open window (the cursor is not ours).
+bool BoundFrame(Frame* frame) {
+  return BXMouse::m_WindowBindRef &&
+         sSystem->windowFrame(BXMouse::m_WindowBindRef, &frame->x, &frame->y, &frame->width,
+                              &frame->height);
+}
+
+bool HaveCursor() {
+  Frame frame;
+  return BoundFrame(&frame);
+}
+
+// Shows or hides the cursor where there is one; false (nothing done) without a window.
+bool ShowCursor(bool show) {
+  if (!HaveCursor()) return false;
+  sSystem->showCursor(show);
+  return true;
+}
+
+int16_t AddClamped(int16_t a, int32_t b) {
+  return static_cast<int16_t>(std::clamp<int32_t>(a + b, INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
+BXMouseMode BXMouse::m_Mode = kBXMouseAbsolute;
+bool BXMouse::m_Hidden = false;
+bool BXMouse::buttonPressed[8] = {};
+BXMouse::State BXMouse::m_WorkingState = {};
+BXMouse::State BXMouse::m_CurrentState = {};
+bool BXMouse::m_EventHandler = false;
+bool BXMouse::m_WindowEventHandler = false;
+BXWindow* BXMouse::m_WindowBindRef = nullptr;
+
+void BXMouse::SetSystem(const BXMouseSystem* system) {
+  sSystem = system ? system : &kPlatformSystem;
+}
+
+void BXMouse::Init(BXMouseMode mode, bool hide, BXWindow* window, bool install) {
+  m_Hidden = false;
+  if (hide && ShowCursor(false)) m_Hidden = true;
+  SetMode(mode);
+  if (install) {
+    m_WorkingState = {};
+    m_CurrentState = {};
+    m_EventHandler = true;
+  }
+  SetWindow(window);
+}
+
+void BXMouse::SetMode(BXMouseMode mode) {
+  Frame frame;
+  if (mode == kBXMouseAbsolute) {
+    if (BoundFrame(&frame)) sSystem->setRelative(false);
+  } else if (mode == kBXMouseRelative) {
+    // The cursor waits in the middle of the window while the movement keeps arriving.
+    if (BoundFrame(&frame)) {
+      sSystem->warp(m_WindowBindRef, frame.x + frame.width / 2, frame.y + frame.height / 2);
+      sSystem->setRelative(true);
+    }
+  }
+  m_Mode = mode;
+}
+
+void BXMouse::SetWindow(BXWindow* window) {
+  if (m_WindowBindRef) return;
+  m_WindowEventHandler = false;
+  if (window) {
+    m_WindowBindRef = window;
+    m_WindowEventHandler = true;
+  }
+}
+
+void BXMouse::Close() {
+  SetMode(kBXMouseAbsolute);
+  if (m_Hidden) {
+    ShowCursor(true);
+    m_Hidden = false;
+  }
+  m_EventHandler = false;
+  m_WindowEventHandler = false;
+}
+
+void BXMouse::TakeState() {
+  m_CurrentState = m_WorkingState;
+  m_WorkingState = {};
+}
+
+void BXMouse::WindowDestroyed(BXWindow* window) {
+  if (!window || window != m_WindowBindRef) return;
+  m_WindowBindRef = nullptr;
+  m_WindowEventHandler = false;
+}
+
+void BXMouse::EventHandler(const PlatformEvent& event) {
+  if (!m_EventHandler) return;
+  switch (event.type) {
+    case PlatformEventType::kMouseButtonDown:
+    case PlatformEventType::kMouseButtonUp:
+      if (event.button >= 1 && event.button <= 8) {
+        buttonPressed[event.button - 1] = event.type == PlatformEventType::kMouseButtonDown;
+      }
+      break;
+    case PlatformEventType::kMouseMotion:
+      if (m_Mode == kBXMouseAbsolute) {
+        // Screen position: the window's corner plus the position in the window.
+        Frame frame;
+        BoundFrame(&frame);
+        m_WorkingState.v = AddClamped(0, frame.y + event.y);
+        m_WorkingState.h = AddClamped(0, frame.x + event.x);
+      } else {
+        m_WorkingState.v = AddClamped(m_WorkingState.v, event.dy);
+        m_WorkingState.h = AddClamped(m_WorkingState.h, event.dx);
+      }
+      break;
+    case PlatformEventType::kMouseWheel:
+      m_WorkingState.wheel = static_cast<int32_t>(std::clamp<int64_t>(
+          int64_t{m_WorkingState.wheel} + event.wheel, INT32_MIN, INT32_MAX));
+      break;
+    default:
+      break;
+  }
+}
+
+void BXMouse::WindowEventHandler(const PlatformEvent& event) {
+  if (!m_WindowEventHandler || event.type != PlatformEventType::kActivate) return;
+  if (event.active) {
+    if (m_Mode == kBXMouseRelative) SetMode(kBXMouseRelative);
+    if (m_Hidden) ShowCursor(false);
+  } else {
+    // Another application has the input: it gets a free, visible cursor.
+    if (HaveCursor()) {
+      sSystem->setRelative(false);
+      sSystem->showCursor(true);
+    }
+  }
+}
+
+BXMousePauser::BXMousePauser() : mMode(BXMouse::m_Mode), mHidden(BXMouse::m_Hidden) {
+  if (mMode == kBXMouseRelative) BXMouse::SetMode(kBXMouseAbsolute);
+  if (mHidden) {
+    ShowCursor(true);
+    BXMouse::m_Hidden = false;
+  }
+}
+
+BXMousePauser::~BXMousePauser() {
+  if (mMode == kBXMouseRelative) BXMouse::SetMode(kBXMouseRelative);
+  if (mHidden && !BXMouse::m_Hidden && ShowCursor(false)) BXMouse::m_Hidden = true;
+}

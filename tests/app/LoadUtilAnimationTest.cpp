@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "LevelFixture.h"
+#include "anim/AnimChunkWriter.h"
+#include "anim/AnimFixtures.h"
+#include "app/LoadUtil.h"
+#include "core/VekHash.h"
+#include "entity/zephyr/ZephyrAnimBank.h"
+#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "render/VuvAnimation.h"
+
+// The game's own reader table hands "zaf_" and "zaa_" chunks of a level file to the
+// animation table.
+TEST(AppLevel, DefaultReadersFileSkinsAndBanks) {
+  const auto defaults = LoadUtil::DefaultReaders();
+  level_test::DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
+  VuvAnimation::ClearTable();
+  const SkinDesc skin = MakeTreeSkin(12);
+  BankFile bank;
+  AddClip(bank, MakeSwingClip("idle", skin, 20));
+  LevelWriter w;
+  WriteZaf(w.Raw(), "soldier", WriteSkin(skin));
+  WriteZaa(w.Raw(), "soldier", WriteBank(bank), nullptr);
+  data.Write("data/_lvl_pc/anim.lvl", w);
+
+  EXPECT_TRUE(LoadUtil::ReadDataFile("anim.lvl"));
+  const VuvAnimation* record = VuvAnimation::Find(VekHash("soldier"));
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->GetSkeleton(), nullptr);
+  EXPECT_EQ(record->GetSkeleton()->GetJointCount(), 12);
+  ASSERT_NE(record->GetBank(), nullptr);
+  EXPECT_NE(record->GetBank()->Find(VekTEMPHash("idle")), nullptr);
+  VuvAnimation::ClearTable();
+}
+
+#ifdef KORVALEN_DEMO_DATA
+// The demo's common level, as the demo_data target built it, carries the "soldier" skin and
+// bank into the animation table.
+TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
+  const auto defaults = LoadUtil::DefaultReaders();
+  level_test::DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
+  VuvAnimation::ClearTable();
+  data.MakeFolder("data/_lvl_pc");
+  std::filesystem::copy_file(KORVALEN_DEMO_DATA "/data/_lvl_pc/common/eng/common.lvl",
+                             data.Root() + "/data/_lvl_pc/democommon.lvl");
+  EXPECT_TRUE(LoadUtil::ReadDataFile("democommon.lvl"));
+  const VuvAnimation* record = VuvAnimation::Find(VekHash("soldier"));
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->GetSkeleton(), nullptr);
+  EXPECT_EQ(record->GetSkeleton()->GetJointCount(), 32);
+  ASSERT_NE(record->GetBank(), nullptr);
+  const ZephyrAnim* clip = record->GetBank()->Find(VekTEMPHash("soldier"));
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->GetFrameCount(), 60);
+  VuvAnimation::ClearTable();
+}
+#endif

@@ -1,0 +1,162 @@
+#include "port/BXMouse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/PlatformEvent.h"
+#include "port/BXWindow.h"
+
+namespace {
+
+// A window system that records what the mouse asks of it: an 800x600 window at (100, 50).
+struct Recorder {
+  bool open = true;
+  std::vector<std::string> calls;
+};
+Recorder* gRecorder = nullptr;
+
+bool Frame(BXWindow*, int* x, int* y, int* width, int* height) {
+  if (!gRecorder->open) return false;
+  *x = 100;
+  *y = 50;
+  *width = 800;
+  *height = 600;
+  return true;
+}
+void Warp(BXWindow*, int x, int y) {
+  gRecorder->calls.push_back("warp " + std::to_string(x) + "," + std::to_string(y));
+}
+void SetRelative(bool relative) { gRecorder->calls.push_back(relative ? "capture" : "free"); }
+void ShowCursor(bool show) { gRecorder->calls.push_back(show ? "show" : "hide"); }
+constexpr BXMouseSystem kRecordingSystem = {Frame, Warp, SetRelative, ShowCursor};
+
+using Calls = std::vector<std::string>;
+
+class BXMouseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gRecorder = &mRecorder;
+    BXMouse::SetSystem(&kRecordingSystem);
+  }
+  void TearDown() override {
+    BXMouse::Close();
+    BXMouse::WindowDestroyed(BXMouse::m_WindowBindRef);
+    BXMouse::SetSystem(nullptr);
+    gRecorder = nullptr;
+  }
+
+  // The calls made since the last look.
+  Calls Take() {
+    Calls calls;
+    calls.swap(mRecorder.calls);
+    return calls;
+  }
+
+  static void Focus(bool active) {
+    PlatformEvent event;
+    event.type = PlatformEventType::kActivate;
+    event.active = active;
+    BXMouse::WindowEventHandler(event);
+  }
+
+  Recorder mRecorder;
+  BXWindow mWindow{800, 600, false};  // never opened: the recorder stands for it
+};
+
+TEST_F(BXMouseTest, RelativeModeWarpsToTheMiddleOfTheBoundWindow) {
+  BXMouse::SetWindow(&mWindow);
+  BXMouse::Init(kBXMouseRelative, true, nullptr, true);
+  EXPECT_EQ(Take(), (Calls{"hide", "warp 500,350", "capture"}));
+  EXPECT_TRUE(BXMouse::m_Hidden);
+  EXPECT_EQ(BXMouse::m_Mode, kBXMouseRelative);
+
+  BXWindow other(640, 480, false);  // the window is bound once
+  BXMouse::SetWindow(&other);
+  EXPECT_EQ(BXMouse::m_WindowBindRef, &mWindow);
+
+  BXMouse::Close();
+  EXPECT_EQ(Take(), (Calls{"free", "show"}));
+  EXPECT_FALSE(BXMouse::m_Hidden);
+  EXPECT_EQ(BXMouse::m_Mode, kBXMouseAbsolute);
+}
+
+TEST_F(BXMouseTest, AbsolutePositionsAreScreenPositions) {
+  BXMouse::SetWindow(&mWindow);
+  BXMouse::Init(kBXMouseAbsolute, false, nullptr, true);
+  PlatformEvent motion;
+  motion.type = PlatformEventType::kMouseMotion;
+  motion.x = 10;
+  motion.y = 20;
+  BXMouse::EventHandler(motion);
+  BXMouse::TakeState();
+  EXPECT_EQ(BXMouse::m_CurrentState.h, 110);
+  EXPECT_EQ(BXMouse::m_CurrentState.v, 70);
+}
+
+TEST_F(BXMouseTest, PauserHandsTheMouseBackAndRestoresModeAndCursor) {
+  BXMouse::SetWindow(&mWindow);
+  BXMouse::Init(kBXMouseRelative, true, nullptr, true);
+  Take();
+  {
+    BXMousePauser pauser;
+    EXPECT_EQ(Take(), (Calls{"free", "show"}));
+    EXPECT_EQ(BXMouse::m_Mode, kBXMouseAbsolute);
+    EXPECT_FALSE(BXMouse::m_Hidden);
+  }
+  EXPECT_EQ(Take(), (Calls{"warp 500,350", "capture", "hide"}));
+  EXPECT_EQ(BXMouse::m_Mode, kBXMouseRelative);
+  EXPECT_TRUE(BXMouse::m_Hidden);
+
+  BXMouse::Close();  // a free, visible mouse is left alone
+  Take();
+  { BXMousePauser pauser; }
+  EXPECT_EQ(Take(), (Calls{}));
+}
+
+TEST_F(BXMouseTest, FocusLostFreesTheCursorAndFocusGainedTakesItAgain) {
+  BXMouse::SetWindow(&mWindow);
+  BXMouse::Init(kBXMouseRelative, true, nullptr, true);
+  Take();
+  Focus(false);
+  EXPECT_EQ(Take(), (Calls{"free", "show"}));
+  EXPECT_EQ(BXMouse::m_Mode, kBXMouseRelative);  // the mode stays what the game asked
+  Focus(true);
+  EXPECT_EQ(Take(), (Calls{"warp 500,350", "capture", "hide"}));
+
+  BXMouse::SetMode(kBXMouseAbsolute);
+  Take();
+  Focus(true);  // an absolute mouse stays free
+  EXPECT_EQ(Take(), (Calls{"hide"}));
+}
+
+TEST_F(BXMouseTest, WithoutAnOpenWindowTheCursorIsLeftAlone) {
+  mRecorder.open = false;  // headless: the window is never opened
+  BXMouse::SetWindow(&mWindow);
+  BXMouse::Init(kBXMouseRelative, true, nullptr, true);
+  Focus(false);
+  Focus(true);
+  { BXMousePauser pauser; }
+  BXMouse::Close();
+  EXPECT_EQ(Take(), (Calls{}));
+  EXPECT_FALSE(BXMouse::m_Hidden);
+
+  BXMouse::WindowDestroyed(&mWindow);  // no window bound at all
+  mRecorder.open = true;
+  BXMouse::Init(kBXMouseRelative, true, nullptr, true);
+  EXPECT_EQ(Take(), (Calls{}));
+}
+
+TEST_F(BXMouseTest, ADestroyedWindowIsUnbound) {
+  {
+    BXWindow window(800, 600, false);
+    BXMouse::SetWindow(&window);
+    EXPECT_EQ(BXMouse::m_WindowBindRef, &window);
+  }
+  EXPECT_EQ(BXMouse::m_WindowBindRef, nullptr);
+  BXMouse::SetWindow(&mWindow);  // a new window can be bound
+  EXPECT_EQ(BXMouse::m_WindowBindRef, &mWindow);
+}
+
+}  // namespace
