@@ -1,0 +1,350 @@
+// The state cache in front of the device and its one-level state stack.
+
+#include <cstring>
+
+#include "core/VekNotBuilt.h"
+#include "port/d3d/BXIDirect3DDevice.h"
+#include "render/VuvRenderer.h"
+#include "render/detail/VuvRendererData.h"
+#include "render/pcVuvVertexFormat.h"
+
+namespace vuv::detail {
+
+namespace {
+
+constexpr uint32_t kViewTransform = 2;
+constexpr uint32_t kProjectionTransform = 3;
+constexpr uint32_t kTexture0Transform = 16;
+constexpr uint32_t kWorldTransform = 256;
+constexpr uint32_t kWorld1Transform = 257;
+constexpr uint32_t kCullModeState = 22;
+
+// The render states the port layer implements; the cache mirrors only these from the device.
+constexpr bool IsValidRenderState(uint32_t s) {
+  return s == 7 || s == 8 || s == 9 || s == 14 || s == 15 || s == 19 || s == 20 ||
+         (s >= 22 && s <= 29) || (s >= 34 && s <= 38) || s == 48 || (s >= 52 && s <= 60) ||
+         s == 137 || (s >= 139 && s <= 143) || (s >= 145 && s <= 148) || s == 168 || s == 171;
+}
+
+void Count(VuvStateKind kind, bool passed) {
+  VuvStateCounts& c = Data().counts[kind];
+  ++c.requests;
+  if (passed) ++c.passed;
+}
+
+// One cached state with its undo record: false when the value is already current.
+bool SetCached(uint32_t* cache, bool* undone, StateUndo* undo, uint32_t& numUndo,
+               uint32_t capacity, uint32_t index, uint32_t value) {
+  if (cache[index] == value) return false;
+  RendererData& d = Data();
+  if (d.stateStackFrame && !undone[index] && numUndo < capacity) {
+    undo[numUndo++] = {index, cache[index]};
+    undone[index] = true;
+  }
+  cache[index] = value;
+  return true;
+}
+
+// Restores the recorded values in recording order through the setter, with the frame closed.
+template <class Setter>
+void RestoreRecorded(bool* undone, StateUndo* undo, uint32_t& numUndo, Setter set) {
+  for (uint32_t i = 0; i < numUndo; ++i) {
+    undone[undo[i].index] = false;
+    set(undo[i].index, undo[i].value);
+  }
+  numUndo = 0;
+}
+
+void RecomputeViewProjection() {
+  RendererData& d = Data();
+  d.viewProjection = d.view * d.projection;
+}
+
+}  // namespace
+
+void DeviceSetRenderState(uint32_t, uint32_t) { VEK_NOT_BUILT("device render states"); }
+void DeviceSetTextureStageState(uint32_t, uint32_t, uint32_t) {
+  VEK_NOT_BUILT("device texture stage states");
+}
+void DeviceSetSamplerState(uint32_t, uint32_t, uint32_t) { VEK_NOT_BUILT("device sampler states"); }
+void DeviceSetTexture(uint32_t stage, const VuvTexture* texture) {
+  // Textures bring their device objects with the texture reader; until then a stage can only
+  // be cleared.
+  if (!texture && Data().device) Data().device->SetTexture(stage, nullptr);
+}
+void DeviceSetTransform(uint32_t, const VekMatrix&) { VEK_NOT_BUILT("device transforms"); }
+void DeviceSetVertexShaderConstants(int first, const pcVuvVertexShaderConstantRegister*, int count) {
+  Data().lastUploadFirst = first;
+  Data().lastUploadCount = count;
+}
+void DeviceSetFormat(const pcVuvVertexFormat*) { VEK_NOT_BUILT("device vertex declarations"); }
+uint32_t DeviceGetRenderState(uint32_t state) {
+  uint32_t value = 0;
+  if (Data().device) Data().device->GetRenderState(state, &value);
+  return value;
+}
+uint32_t DeviceNumTextureUnits() {
+  return Data().device ? Data().device->GetNumTextureUnits() : VuvRenderer::kNumTextureStages;
+}
+
+}  // namespace vuv::detail
+
+using vuv::detail::Data;
+using vuv::detail::RendererData;
+
+void pcVuvVertexShaderConstantRegister::SetMatrix4x4(const VekMatrix& m) {
+  for (int c = 0; c < 4; ++c) this[c].Set(m(0, c), m(1, c), m(2, c), m(3, c));
+}
+
+void pcVuvVertexShaderConstantRegister::SetMatrix4x3(const VekMatrix& m) {
+  for (int c = 0; c < 3; ++c) this[c].Set(m(0, c), m(1, c), m(2, c), m(3, c));
+}
+
+void VuvRenderer::pcSetRenderState(uint32_t state, uint32_t value) {
+  RendererData& d = Data();
+  if (state >= kNumRenderStates) return;
+  const bool changed = vuv::detail::SetCached(d.renderState, d.renderStateUndone, d.renderStateUndo,
+                                              d.numRenderStateUndo, kNumRenderStates, state, value);
+  vuv::detail::Count(kVuvStateRender, changed);
+  if (changed) vuv::detail::DeviceSetRenderState(state, value);
+}
+
+uint32_t VuvRenderer::pcGetRenderState(uint32_t state) {
+  return state < kNumRenderStates ? Data().renderState[state] : 0;
+}
+
+void VuvRenderer::pcSetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  RendererData& d = Data();
+  if (stage >= kNumTextureStages || type >= kNumTextureStageStates) return;
+  const bool changed = vuv::detail::SetCached(
+      d.stageState, d.stageStateUndone, d.stageStateUndo, d.numStageStateUndo,
+      RendererData::kStageStates, stage * kNumTextureStageStates + type, value);
+  vuv::detail::Count(kVuvStateTextureStage, changed);
+  if (changed) vuv::detail::DeviceSetTextureStageState(stage, type, value);
+}
+
+uint32_t VuvRenderer::pcGetTextureStageState(uint32_t stage, uint32_t type) {
+  if (stage >= kNumTextureStages || type >= kNumTextureStageStates) return 0;
+  return Data().stageState[stage * kNumTextureStageStates + type];
+}
+
+void VuvRenderer::pcSetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
+  RendererData& d = Data();
+  if (sampler >= kNumSamplers || type >= kNumSamplerStates) return;
+  const bool changed = vuv::detail::SetCached(
+      d.samplerState, d.samplerStateUndone, d.samplerStateUndo, d.numSamplerStateUndo,
+      RendererData::kSamplerStates, sampler * kNumSamplerStates + type, value);
+  vuv::detail::Count(kVuvStateSampler, changed);
+  if (changed) vuv::detail::DeviceSetSamplerState(sampler, type, value);
+}
+
+uint32_t VuvRenderer::pcGetSamplerState(uint32_t sampler, uint32_t type) {
+  if (sampler >= kNumSamplers || type >= kNumSamplerStates) return 0;
+  return Data().samplerState[sampler * kNumSamplerStates + type];
+}
+
+void VuvRenderer::pcSetTexture(uint32_t stage, const VuvTexture* texture) {
+  RendererData& d = Data();
+  if (stage >= kNumTextureStages) return;
+  const bool changed = d.textures[stage] != texture;
+  const bool passed = changed && stage < vuv::detail::DeviceNumTextureUnits();
+  vuv::detail::Count(kVuvStateTexture, passed);
+  if (passed) vuv::detail::DeviceSetTexture(stage, texture);
+  d.textures[stage] = texture;
+}
+
+const VuvTexture* VuvRenderer::pcGetTexture(uint32_t stage) {
+  return stage < kNumTextureStages ? Data().textures[stage] : nullptr;
+}
+
+void VuvRenderer::pcSetTransform(uint32_t type, const VekMatrix& m) {
+  RendererData& d = Data();
+  if (type == vuv::detail::kViewTransform) {
+    if (!d.stateStackFrame) {
+      d.setTransformView = true;
+    } else if (!d.viewSaved) {
+      d.viewUndo = d.view;
+      d.viewSaved = true;
+    }
+    d.view = m;
+    for (int row = 0; row < 4; ++row) d.view(row, 2) = -m(row, 2);
+    vuv::detail::RecomputeViewProjection();
+  } else if (type == vuv::detail::kProjectionTransform) {
+    if (!d.stateStackFrame) {
+      d.setTransformProjection = true;
+    } else if (!d.projectionSaved) {
+      d.projectionUndo = d.projection;
+      d.projectionSaved = true;
+    }
+    d.projection = m;
+    vuv::detail::RecomputeViewProjection();
+  } else if (!((type >= vuv::detail::kTexture0Transform && type < vuv::detail::kTexture0Transform + 8) ||
+               type == vuv::detail::kWorldTransform || type == vuv::detail::kWorld1Transform)) {
+    return;
+  }
+  vuv::detail::Count(kVuvStateTransform, true);
+  vuv::detail::DeviceSetTransform(type, m);
+}
+
+void VuvRenderer::pcFFSetTextureTransform(uint32_t stage, const VekMatrix& m) {
+  vuv::detail::Count(kVuvStateTransform, true);
+  vuv::detail::DeviceSetTransform(vuv::detail::kTexture0Transform + stage, m);
+}
+
+void VuvRenderer::pcLoadFormat(const pcVuvVertexFormat* format) {
+  RendererData& d = Data();
+  const bool changed = format != d.format;
+  vuv::detail::Count(kVuvStateFormat, changed);
+  if (!changed) return;
+  vuv::detail::DeviceSetFormat(format);
+  d.format = format;
+}
+
+const pcVuvVertexFormat* VuvRenderer::pcGetCurrentFormat() { return Data().format; }
+
+pcVuvVertexShaderConstantRegister* VuvRenderer::pcLockVertexShaderConstants(int first, int count) {
+  RendererData& d = Data();
+  if (first < 0 || count <= 0 || first + count > kNumVSConstants) {
+    VEK_ERROR("vertex constants %d + %d lie outside the %d registers", first, count,
+              kNumVSConstants);
+    return d.constants;
+  }
+  if (first < d.dirtyFirst) d.dirtyFirst = first;
+  if (first + count - 1 > d.dirtyLast) d.dirtyLast = first + count - 1;
+  return d.constants;
+}
+
+void VuvRenderer::pcUnlockVertexShaderConstants(pcVuvVertexShaderConstantRegister*) {
+  RendererData& d = Data();
+  const bool dirty = d.dirtyFirst <= d.dirtyLast;
+  vuv::detail::Count(kVuvStateConstants, dirty);
+  if (dirty) {
+    vuv::detail::DeviceSetVertexShaderConstants(d.dirtyFirst, d.constants + d.dirtyFirst,
+                                                d.dirtyLast - d.dirtyFirst + 1);
+  }
+  d.dirtyFirst = kNumVSConstants;
+  d.dirtyLast = 0;
+}
+
+const pcVuvVertexShaderConstantRegister* VuvRenderer::pcGetVertexShaderConstants() {
+  return Data().constants;
+}
+
+void VuvRenderer::pcSetFrontFace(pcVuvFrontT front) {
+  RendererData& d = Data();
+  if (front == d.frontFace) return;
+  d.frontCull = front == pcVuvFront_CCW ? 3 : 2;
+  d.backCull = front == pcVuvFront_CCW ? 2 : 3;
+  const uint32_t cull = d.renderState[vuv::detail::kCullModeState];
+  if (cull == 2) {
+    pcSetRenderState(vuv::detail::kCullModeState, 3);
+  } else if (cull == 3) {
+    pcSetRenderState(vuv::detail::kCullModeState, 2);
+  }
+  d.frontFace = front;
+}
+
+pcVuvFrontT VuvRenderer::pcGetFrontFace() { return Data().frontFace; }
+
+void VuvRenderer::pcSetCullMode(pcVuvCullT mode) {
+  RendererData& d = Data();
+  const uint32_t value = mode == pcVuvCull_Front ? d.frontCull : mode == pcVuvCull_Back ? d.backCull : 1;
+  pcSetRenderState(vuv::detail::kCullModeState, value);
+}
+
+const VekMatrix& VuvRenderer::pcGetView() { return Data().view; }
+const VekMatrix& VuvRenderer::pcGetProjection() { return Data().projection; }
+const VekMatrix& VuvRenderer::pcGetViewProjection() { return Data().viewProjection; }
+
+void VuvRenderer::internalStateStackPush() { Data().stateStackFrame = 1; }
+bool VuvRenderer::internalIsStateFrameOpen() { return Data().stateStackFrame != 0; }
+
+void VuvRenderer::internalStateStackPop() {
+  RendererData& d = Data();
+  d.stateStackFrame = 0;
+  vuv::detail::RestoreRecorded(d.renderStateUndone, d.renderStateUndo, d.numRenderStateUndo,
+                               [](uint32_t i, uint32_t v) { pcSetRenderState(i, v); });
+  for (uint32_t stage = 0; stage < kNumTextureStages; ++stage) {
+    if (!d.textures[stage]) continue;
+    if (stage < vuv::detail::DeviceNumTextureUnits()) vuv::detail::DeviceSetTexture(stage, nullptr);
+    d.textures[stage] = nullptr;
+  }
+  vuv::detail::RestoreRecorded(d.stageStateUndone, d.stageStateUndo, d.numStageStateUndo,
+                               [](uint32_t i, uint32_t v) {
+                                 pcSetTextureStageState(i / kNumTextureStageStates,
+                                                        i % kNumTextureStageStates, v);
+                               });
+  vuv::detail::RestoreRecorded(d.samplerStateUndone, d.samplerStateUndo, d.numSamplerStateUndo,
+                               [](uint32_t i, uint32_t v) {
+                                 pcSetSamplerState(i / kNumSamplerStates, i % kNumSamplerStates, v);
+                               });
+  if (d.viewSaved) {
+    d.view = d.viewUndo;
+    VekMatrix deviceView = d.view;
+    for (int row = 0; row < 4; ++row) deviceView(row, 2) = -d.view(row, 2);
+    vuv::detail::DeviceSetTransform(vuv::detail::kViewTransform, deviceView);
+    d.viewSaved = false;
+  }
+  if (d.projectionSaved) {
+    d.projection = d.projectionUndo;
+    vuv::detail::DeviceSetTransform(vuv::detail::kProjectionTransform, d.projection);
+    d.projectionSaved = false;
+  }
+  vuv::detail::RecomputeViewProjection();
+}
+
+VuvStateCounts VuvRenderer::pcGetStateCounts(VuvStateKind kind) { return Data().counts[kind]; }
+void VuvRenderer::pcResetStateCounts() {
+  for (VuvStateCounts& c : Data().counts) c = {};
+}
+uint32_t VuvRenderer::pcGetPipelineLevel() { return Data().pipelineLevel; }
+void VuvRenderer::pcSetPipelineLevel(uint32_t level) { Data().pipelineLevel = level <= 2 ? level : 2; }
+
+void VuvRenderer::internalResetState() {
+  RendererData& d = Data();
+  vuv::detail::ClearQueues();
+  d.setTransformView = true;
+  d.setTransformProjection = true;
+
+  for (uint32_t s = 0; s < kNumRenderStates; ++s) {
+    d.renderState[s] = vuv::detail::IsValidRenderState(s) ? vuv::detail::DeviceGetRenderState(s) : 0;
+    d.renderStateUndone[s] = false;
+  }
+  d.stateStackFrame = 0;
+  d.numRenderStateUndo = d.numStageStateUndo = d.numSamplerStateUndo = 0;
+  std::memset(d.stageStateUndone, 0, sizeof(d.stageStateUndone));
+  std::memset(d.samplerStateUndone, 0, sizeof(d.samplerStateUndone));
+  d.viewSaved = d.projectionSaved = false;
+
+  const bool programs = d.pipelineLevel != 0;
+  pcSetRenderState(140, programs ? 0 : 3);  // FOGVERTEXMODE: linear without programs
+  pcSetRenderState(35, 0);                  // FOGTABLEMODE
+  pcSetRenderState(48, 0);                  // RANGEFOGENABLE
+  pcSetRenderState(29, programs ? 1 : 0);   // SPECULARENABLE
+  pcSetRenderState(28, 0);                  // FOGENABLE
+  pcSetRenderState(36, 0);                  // FOGSTART
+  pcSetRenderState(37, 0);                  // FOGEND
+  pcSetRenderState(137, 1);                 // LIGHTING
+  pcSetRenderState(146, 0);                 // SPECULARMATERIALSOURCE: material
+
+  d.frontFace = pcVuvFront_CW;
+  pcSetFrontFace(pcVuvFront_CCW);
+  pcSetCullMode(pcVuvCull_Back);
+
+  // Stage and sampler values mirror the device's defaults once the device exposes them.
+  for (const VuvTexture*& t : d.textures) t = nullptr;
+  std::memset(d.stageState, 0, sizeof(d.stageState));
+  std::memset(d.samplerState, 0, sizeof(d.samplerState));
+  d.dirtyFirst = kNumVSConstants;
+  d.dirtyLast = 0;
+
+  d.staticLighting = d.dynamicLighting = &d.lightingStates[vuv::detail::kZeroLightingState];
+  d.format = nullptr;
+
+  if (programs) {
+    pcVuvVertexShaderConstantRegister* c = pcLockVertexShaderConstants(0, 2);
+    c[0].Set(0.0f, 0.5f, 1.0f, -1.0f);
+    c[1].Set(2.0f, 0.25f, 0.5f, 765.001f);
+    pcUnlockVertexShaderConstants(c);
+  }
+}
