@@ -71,8 +71,8 @@ class XvfbServer {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {kBinary, "-displayfd", "3",  "-screen", "0",
-                                      screen,  "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {kBinary, "-displayfd", "3",   "-screen", "0",
+                                     screen,  "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -101,8 +101,8 @@ class XvfbServer {
       return;
     }
     mDisplay = ":" + number;
-    for (const char* library : {"libGL.so.1", "libGLX_mesa.so.0",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+    for (const char* library :
+         {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
       ::dlopen(library, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);  // absent ones do not matter
     }
     Set("DISPLAY", mDisplay.c_str());

@@ -14,9 +14,9 @@ bool sLoaded = false;
 bool BXGL::Load() {
   BXGLFunctions table;
   const char* missing = nullptr;
-#define BXGL_LOAD(name)                                                               \
-  table.name = reinterpret_cast<decltype(table.name)>(                                \
-      PlatformWindow::GetGLProcAddress("gl" #name));                                  \
+#define BXGL_LOAD(name)                                                                     \
+  table.name =                                                                              \
+      reinterpret_cast<decltype(table.name)>(PlatformWindow::GetGLProcAddress("gl" #name)); \
   if (!table.name && !missing) missing = "gl" #name;
   BXGL_FUNCTIONS(BXGL_LOAD)
 #undef BXGL_LOAD

@@ -66,8 +66,8 @@ bool BXGLBackBuffer::IsComplete(const BXIDirect3DSurface* depthStencil) const {
 
 // ---- in a window ----
 
-BXGLBackBufferWindow::BXGLBackBufferWindow(PlatformWindow* window, uint32_t width,
-                                           uint32_t height, bool fullscreen)
+BXGLBackBufferWindow::BXGLBackBufferWindow(PlatformWindow* window, uint32_t width, uint32_t height,
+                                           bool fullscreen)
     : BXGLBackBuffer(width, height, fullscreen), mWindow(window) {}
 
 BXGLBackBufferWindow* BXGLBackBufferWindow::Create(BXWindow* window, uint32_t width,

@@ -9,8 +9,13 @@
 namespace {
 
 constexpr GLenum kParameterName[] = {
-    GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, 0, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-    GL_TEXTURE_WRAP_S,     GL_TEXTURE_WRAP_T,     GL_TEXTURE_WRAP_R,
+    GL_TEXTURE_MIN_FILTER,
+    GL_TEXTURE_MAG_FILTER,
+    0,
+    GL_TEXTURE_MAX_ANISOTROPY_EXT,
+    GL_TEXTURE_WRAP_S,
+    GL_TEXTURE_WRAP_T,
+    GL_TEXTURE_WRAP_R,
 };
 static_assert(sizeof kParameterName / sizeof kParameterName[0] ==
               BXIDirect3DBaseTexture::kParameterCount);
@@ -74,7 +79,9 @@ uint32_t BXIDirect3DBaseTexture::GetLOD() const {
   return lod > 0.0f ? static_cast<uint32_t>(lod) : 0;
 }
 
-bool BXTextureLevels::IsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool BXTextureLevels::IsPowerOfTwo(uint32_t value) {
+  return value != 0 && (value & (value - 1)) == 0;
+}
 
 uint32_t BXTextureLevels::Clamp(uint32_t levels, uint32_t size) {
   uint32_t chain = 1;

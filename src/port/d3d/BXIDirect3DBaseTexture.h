@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "port/d3d/BXD3DTypes.h"
 #include "port/IUnknown.h"
+#include "port/d3d/BXD3DTypes.h"
 
 // The GL handle of a texture or of one cube face. Levels keep a pointer to it and never own it.
 struct BXGLTexture {

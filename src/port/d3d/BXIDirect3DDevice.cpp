@@ -33,7 +33,8 @@ bool InsideSurface(const RECT& r, const BXIDirect3DSurface& surface) {
 }
 
 RECT WholeSurface(const BXIDirect3DSurface& surface) {
-  return {0, 0, static_cast<int32_t>(surface.GetWidth()), static_cast<int32_t>(surface.GetHeight())};
+  return {0, 0, static_cast<int32_t>(surface.GetWidth()),
+          static_cast<int32_t>(surface.GetHeight())};
 }
 
 // The GL state ColorFill and StretchRect draw with: every attribute saved, then everything
@@ -48,14 +49,16 @@ class ScopedPlainQuadState {
                        GL_POLYGON_OFFSET_FILL, GL_COLOR_LOGIC_OP}) {
       gGL.Disable(cap);
     }
-    if (BXGLExtensions::IsExtensionAvailable(BXGL_ARB_vertex_program)) gGL.Disable(GL_VERTEX_PROGRAM_ARB);
-    if (BXGLExtensions::IsExtensionAvailable(BXGL_ARB_fragment_program)) gGL.Disable(GL_FRAGMENT_PROGRAM_ARB);
+    if (BXGLExtensions::IsExtensionAvailable(BXGL_ARB_vertex_program))
+      gGL.Disable(GL_VERTEX_PROGRAM_ARB);
+    if (BXGLExtensions::IsExtensionAvailable(BXGL_ARB_fragment_program))
+      gGL.Disable(GL_FRAGMENT_PROGRAM_ARB);
     gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     for (uint32_t unit = units; unit-- > 0;) {
       gGL.ActiveTexture(GL_TEXTURE0 + unit);
-      for (GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP,
-                            GL_TEXTURE_RECTANGLE, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
-                            GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) {
+      for (GLenum target :
+           {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE,
+            GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) {
         gGL.Disable(target);
       }
     }
@@ -139,8 +142,8 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
   mBackBufferSurface->AddRef();
   mRenderTarget = mBackBufferSurface;
   // Held twice: as the device's own and as the current depth-stencil surface.
-  mAutoDepthStencil = BXD3DNew<D3DDepthStencilSurface>(width, height,
-                                                       parameters.AutoDepthStencilFormat, this);
+  mAutoDepthStencil =
+      BXD3DNew<D3DDepthStencilSurface>(width, height, parameters.AutoDepthStencilFormat, this);
   mAutoDepthStencil->AddRef();
   mDepthStencil = mAutoDepthStencil;
   if (!mBackBuffer->IsComplete(mDepthStencil)) return false;
@@ -148,13 +151,14 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
 
   GLint units = 0;
   gGL.GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-  mNumTextureUnits = std::clamp<uint32_t>(static_cast<uint32_t>(std::max(units, 0)), 1, kMaxTextureUnits);
+  mNumTextureUnits =
+      std::clamp<uint32_t>(static_cast<uint32_t>(std::max(units, 0)), 1, kMaxTextureUnits);
   GLfloat anisotropy = 1.0f;
   gGL.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
   mMaxAnisotropy = anisotropy >= 1.0f ? static_cast<uint32_t>(anisotropy) : 1;
 
-  mDummyTexture = BXD3DNew<IDirect3DTexture9>(kDummySize, kDummySize, 1u, 0u, D3DFMT_A8R8G8B8,
-                                              D3DPOOL_MANAGED);
+  mDummyTexture =
+      BXD3DNew<IDirect3DTexture9>(kDummySize, kDummySize, 1u, 0u, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   D3DLOCKED_RECT locked{};
   if (mDummyTexture->LockRect(0, &locked, nullptr, 0) == D3D_OK) {
     auto* texels = static_cast<uint8_t*>(locked.pBits);
@@ -371,8 +375,8 @@ HRESULT BXIDirect3DDevice::ColorFill(BXIDirect3DSurface* surface, const RECT* re
 }
 
 HRESULT BXIDirect3DDevice::StretchRect(BXIDirect3DSurface* source, const RECT* sourceRect,
-                                       BXIDirect3DSurface* destination,
-                                       const RECT* destinationRect, D3DTEXTUREFILTERTYPE) {
+                                       BXIDirect3DSurface* destination, const RECT* destinationRect,
+                                       D3DTEXTUREFILTERTYPE) {
   if (!source || !destination) return BXERR_INVALIDCALL;
   const BXGLTexture* gl = source->GetGLTexture();
   if (!gl || gl->bindTarget == GL_TEXTURE_CUBE_MAP) {
@@ -389,7 +393,8 @@ HRESULT BXIDirect3DDevice::StretchRect(BXIDirect3DSurface* source, const RECT* s
   {
     ScopedPlainQuadState plain(mNumTextureUnits);
     if (!destination->SetAsDrawable(nullptr)) {
-      VEK_WARN("StretchRect: a surface of format %u cannot be drawn into", destination->GetFormat());
+      VEK_WARN("StretchRect: a surface of format %u cannot be drawn into",
+               destination->GetFormat());
       result = BXERR_INVALIDCALL;
     } else {
       const float width = static_cast<float>(destination->GetWidth());
@@ -400,9 +405,12 @@ HRESULT BXIDirect3DDevice::StretchRect(BXIDirect3DSurface* source, const RECT* s
       // Texture coordinates: texels on rectangle textures, 0..1 of the level otherwise. An
       // image GL drew has its first row at the bottom, an uploaded one at the top.
       const GLenum target = gl->bindTarget;
-      const float sw = target == GL_TEXTURE_RECTANGLE ? 1.0f : static_cast<float>(source->GetGLWidth());
-      const float sh = target == GL_TEXTURE_RECTANGLE ? 1.0f : static_cast<float>(source->GetGLHeight());
-      const float rows = target == GL_TEXTURE_RECTANGLE ? static_cast<float>(source->GetGLHeight()) : 1.0f;
+      const float sw =
+          target == GL_TEXTURE_RECTANGLE ? 1.0f : static_cast<float>(source->GetGLWidth());
+      const float sh =
+          target == GL_TEXTURE_RECTANGLE ? 1.0f : static_cast<float>(source->GetGLHeight());
+      const float rows =
+          target == GL_TEXTURE_RECTANGLE ? static_cast<float>(source->GetGLHeight()) : 1.0f;
       auto s = [&](int32_t x) { return static_cast<float>(x) / sw; };
       auto t = [&](int32_t y) {
         const float v = static_cast<float>(y) / sh;

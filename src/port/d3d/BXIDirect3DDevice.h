@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "port/BXShaderSources.h"
-#include "port/d3d/BXD3DTypes.h"
 #include "port/IUnknown.h"
+#include "port/d3d/BXD3DTypes.h"
 
 class BXGLBackBufferWindow;
 class BXPixelShaderManager;
@@ -73,8 +73,8 @@ class BXIDirect3DDevice : public IUnknown {
   // neither depth-stencil nor dynamic. A refusal leaves *texture unwritten.
   HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                         D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
-  HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
-                            D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9** texture);
+  HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, D3DFORMAT format,
+                            D3DPOOL pool, IDirect3DCubeTexture9** texture);
 
   // The display's gamma ramps; a display that refuses them is not an error.
   void SetGammaRamp(const D3DGAMMARAMP* ramp);

@@ -215,8 +215,8 @@ constexpr DepthRow kDepthFormats[] = {
 
 }  // namespace
 
-D3DDepthStencilSurface::D3DDepthStencilSurface(uint32_t width, uint32_t height,
-                                               D3DFORMAT format, BXIDirect3DDevice*)
+D3DDepthStencilSurface::D3DDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                               BXIDirect3DDevice*)
     : BXIDirect3DSurface(width, height, nullptr, format, nullptr, D3DUSAGE_DEPTHSTENCIL) {
   for (const DepthRow& row : kDepthFormats) {
     if (row.format == format) {

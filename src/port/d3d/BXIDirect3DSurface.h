@@ -78,8 +78,8 @@ class BXIDirect3DSurface : public IDirect3DResource {
 class D3DMipmapSurface : public BXIDirect3DSurface {
  public:
   // The texture must be bound on its bind target.
-  D3DMipmapSurface(uint32_t width, uint32_t height, const BXGLTexture* glTexture,
-                   D3DFORMAT format, void* container, uint32_t levelIndex);
+  D3DMipmapSurface(uint32_t width, uint32_t height, const BXGLTexture* glTexture, D3DFORMAT format,
+                   void* container, uint32_t levelIndex);
   HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) override;
   HRESULT UnlockRect() override;
   uint32_t GetLevelIndex() const override { return mLevelIndex; }
@@ -149,8 +149,7 @@ class D3DDepthStencilSurface : public BXIDirect3DSurface {
 // System memory only: locks hand out its copy, unlocks send nothing.
 class D3DOffScreenSurface : public BXIDirect3DSurface {
  public:
-  D3DOffScreenSurface(uint32_t width, uint32_t height, D3DFORMAT format,
-                      BXIDirect3DDevice* device);
+  D3DOffScreenSurface(uint32_t width, uint32_t height, D3DFORMAT format, BXIDirect3DDevice* device);
   HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) override;
   HRESULT UnlockRect() override { return D3D_OK; }
 

@@ -10,9 +10,8 @@
 namespace {
 
 constexpr GLenum kCubeFaceTarget[6] = {
-    GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
-    GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-    GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+    GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+    GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
 };
 
 // One level: a render-target or a lockable surface, holding the texture's reference.
@@ -109,8 +108,8 @@ HRESULT BXIDirect3DTexture::UnlockRect(uint32_t level) { return UnlockLevel(GetL
 
 // ---- cube ----
 
-BXIDirect3DCubeTexture::BXIDirect3DCubeTexture(uint32_t edgeLength, uint32_t levels,
-                                               uint32_t usage, D3DFORMAT format, D3DPOOL) {
+BXIDirect3DCubeTexture::BXIDirect3DCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
+                                               D3DFORMAT format, D3DPOOL) {
   edgeLength = std::max(edgeLength, 1u);
   const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
   // A level count past the chain would give levels of no size.
@@ -128,9 +127,9 @@ BXIDirect3DCubeTexture::BXIDirect3DCubeTexture(uint32_t edgeLength, uint32_t lev
   }
   ApplyDefaultParameters(GL_TEXTURE_CUBE_MAP);
   // Cube textures sample one level fewer than they store.
-  SetLevelRange(GL_TEXTURE_CUBE_MAP, HighestLevel(mLevelCount - 1,
-                                                  mLevels[0][0]->IsBlockCompressed(),
-                                                  edgeLength, edgeLength));
+  SetLevelRange(
+      GL_TEXTURE_CUBE_MAP,
+      HighestLevel(mLevelCount - 1, mLevels[0][0]->IsBlockCompressed(), edgeLength, edgeLength));
 }
 
 BXIDirect3DCubeTexture::~BXIDirect3DCubeTexture() {

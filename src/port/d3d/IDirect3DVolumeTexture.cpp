@@ -38,8 +38,8 @@ IDirect3DVolume::IDirect3DVolume(uint32_t width, uint32_t height, uint32_t depth
 IDirect3DVolume::~IDirect3DVolume() = default;
 
 IDirect3DVolumeTexture9* IDirect3DVolumeTexture::Create(uint32_t width, uint32_t height,
-                                                       uint32_t depth, uint32_t levels, uint32_t,
-                                                       D3DFORMAT format, D3DPOOL) {
+                                                        uint32_t depth, uint32_t levels, uint32_t,
+                                                        D3DFORMAT format, D3DPOOL) {
   if (BXD3DFormat::IsBlockCompressed(format)) {
     VEK_WARN("volume textures cannot be block-compressed (format 0x%08x); refused", format);
     return nullptr;
@@ -62,8 +62,8 @@ IDirect3DVolumeTexture::IDirect3DVolumeTexture(uint32_t width, uint32_t height, 
   BXScopedTextureBinding bind(GL_TEXTURE_3D, mGLTexture.name);
   mLevels = new IDirect3DVolume*[mLevelCount];
   for (uint32_t i = 0; i < mLevelCount; ++i) {
-    mLevels[i] = BXD3DNew<IDirect3DVolume>(width >> i, height >> i, depth >> i, &mGLTexture,
-                                           format, static_cast<void*>(this), i);
+    mLevels[i] = BXD3DNew<IDirect3DVolume>(width >> i, height >> i, depth >> i, &mGLTexture, format,
+                                           static_cast<void*>(this), i);
   }
   ApplyDefaultParameters(GL_TEXTURE_3D);
   // Like cube textures, volumes sample one level fewer than they store.

@@ -56,8 +56,8 @@ class IDirect3DVolumeTexture : public IDirect3DBaseTexture9 {
   // Null, with a warning, for block-compressed formats. levels 0 (or more than the chain
   // has) means the whole chain. Usage and pool are not used.
   static IDirect3DVolumeTexture9* Create(uint32_t width, uint32_t height, uint32_t depth,
-                                        uint32_t levels, uint32_t usage, D3DFORMAT format,
-                                        D3DPOOL pool);
+                                         uint32_t levels, uint32_t usage, D3DFORMAT format,
+                                         D3DPOOL pool);
   ~IDirect3DVolumeTexture() override;
 
   uint32_t GetLevelCount() const override { return mLevelCount; }

@@ -1,9 +1,8 @@
-#include "port/d3d/BXGLExtensions.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "port/d3d/BXGLExtensions.h"
 #include "port/d3d/D3DDeviceFixture.h"
 
 namespace {
@@ -42,8 +41,8 @@ TEST(PortGLExtensions, VersionAndChipMakerFromTheStrings) {
       // A plain substring test: CORPORATION contains ATI.
       {"2.1", "Some Corporation", "NVIDIA GeForce", 2, 1, BXGLExtensions::kMakerATI},
       // Mesa's compatibility profile names "COMPATIBILITY" in its version.
-      {"4.5 (Compatibility Profile) Mesa 22.3.6", "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", 4,
-       5, BXGLExtensions::kMakerATI},
+      {"4.5 (Compatibility Profile) Mesa 22.3.6", "Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", 4, 5,
+       BXGLExtensions::kMakerATI},
       {"3.0 Mesa", "Mesa/X.org", "llvmpipe", 3, 0, BXGLExtensions::kMakerNone},
       {"nvidia", "", "", 0, 0, BXGLExtensions::kMakerNVIDIA},
       {"", "", "", 0, 0, BXGLExtensions::kMakerNone},

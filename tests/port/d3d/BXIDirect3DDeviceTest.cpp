@@ -1,11 +1,10 @@
-#include "port/d3d/BXIDirect3DDevice.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "platform/ScopedEnvironment.h"
+#include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/D3DDeviceFixture.h"
 #include "support/LogCapture.h"
@@ -38,10 +37,11 @@ TEST_F(PortDevice, ColorFillFillsTheSurfaceOrOnlyItsRectangle) {
     Rgba colour;
   };
   const Probe probes[] = {
-      {8, 4, kGreen}, {23, 11, kGreen}, {15, 8, kGreen},  // inside, corners included
-      {7, 4, kRed},   {24, 4, kRed},    {8, 3, kRed},     {8, 12, kRed},  // just outside
+      {8, 4, kGreen}, {23, 11, kGreen}, {15, 8, kGreen},                 // inside, corners included
+      {7, 4, kRed},   {24, 4, kRed},    {8, 3, kRed},    {8, 12, kRed},  // just outside
   };
-  for (const Probe& p : probes) EXPECT_EQ(ReadPixel(BackBuffer(), p.x, p.y), p.colour) << p.x << "," << p.y;
+  for (const Probe& p : probes)
+    EXPECT_EQ(ReadPixel(BackBuffer(), p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
 TEST_F(PortDevice, ColorFillRefusesSurfacesThatCannotBeDrawnInto) {
@@ -70,27 +70,38 @@ struct FormatCase {
 std::vector<FormatCase> FormatCases() {
   auto word = [](uint16_t w) { return std::vector<uint8_t>{uint8_t(w), uint8_t(w >> 8)}; };
   return {
-      {"A8R8G8B8", D3DFMT_A8R8G8B8,
+      {"A8R8G8B8",
+       D3DFMT_A8R8G8B8,
        {{0, 0, 255, 255}, {0, 255, 0, 128}, {255, 0, 0, 255}, {30, 20, 10, 40}},
        {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 255}, {10, 20, 30, 40}}},
-      {"X8R8G8B8", D3DFMT_X8R8G8B8,
+      {"X8R8G8B8",
+       D3DFMT_X8R8G8B8,
        {{0, 0, 255, 0}, {0, 255, 0, 7}, {255, 0, 0, 0}, {30, 20, 10, 0}},
        {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {10, 20, 30, 255}}},
-      {"R5G6B5", D3DFMT_R5G6B5,
+      {"R5G6B5",
+       D3DFMT_R5G6B5,
        {word(0xF800), word(0x07E0), word(0x001F), word(0x8410)},
-       {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+       {{255, 0, 0, 255},
+        {0, 255, 0, 255},
+        {0, 0, 255, 255},
         {Expand(16, 5), Expand(32, 6), Expand(16, 5), 255}}},
-      {"A1R5G5B5", D3DFMT_A1R5G5B5,
+      {"A1R5G5B5",
+       D3DFMT_A1R5G5B5,
        {word(0xFC00), word(0x03E0), word(0x801F), word(0x8C63)},
-       {{255, 0, 0, 255}, {0, 255, 0, 0}, {0, 0, 255, 255},
+       {{255, 0, 0, 255},
+        {0, 255, 0, 0},
+        {0, 0, 255, 255},
         {Expand(3, 5), Expand(3, 5), Expand(3, 5), 255}}},
-      {"A4R4G4B4", D3DFMT_A4R4G4B4,
+      {"A4R4G4B4",
+       D3DFMT_A4R4G4B4,
        {word(0xFF00), word(0x80F0), word(0xF00F), word(0x3123)},
        {{255, 0, 0, 255}, {0, 255, 0, 0x88}, {0, 0, 255, 255}, {0x11, 0x22, 0x33, 0x33}}},
-      {"L8", D3DFMT_L8,
+      {"L8",
+       D3DFMT_L8,
        {{0}, {255}, {100}, {7}},
        {{0, 0, 0, 255}, {255, 255, 255, 255}, {100, 100, 100, 255}, {7, 7, 7, 255}}},
-      {"A8L8", D3DFMT_A8L8,
+      {"A8L8",
+       D3DFMT_A8L8,
        {{0, 255}, {255, 0}, {100, 50}, {7, 200}},
        {{0, 0, 0, 255}, {255, 255, 255, 0}, {100, 100, 100, 50}, {7, 7, 7, 200}}},
   };
@@ -126,7 +137,9 @@ TEST_F(PortDevice, LockedTexelsOfEveryFormatCopyExactly) {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
     FillQuadrants(texture, c);
-    ASSERT_EQ(device->StretchRect(texture->GetLevel(0), nullptr, BackBuffer(), &corner, D3DTEXF_NONE), D3D_OK);
+    ASSERT_EQ(
+        device->StretchRect(texture->GetLevel(0), nullptr, BackBuffer(), &corner, D3DTEXF_NONE),
+        D3D_OK);
     ExpectQuadrants(BackBuffer(), c.expected);
     texture->Release();
   }
@@ -144,8 +157,10 @@ TEST_F(PortDevice, HandMadeDxt1BlockCopiesExactly) {
   std::memcpy(locked.pBits, block, sizeof block);
   ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
   const RECT corner = {0, 0, 4, 4};
-  ASSERT_EQ(device->StretchRect(texture->GetLevel(0), nullptr, BackBuffer(), &corner, D3DTEXF_NONE), D3D_OK);
-  const Rgba expected[4] = {{255, 255, 255, 255}, {0, 0, 0, 255}, {170, 170, 170, 255}, {85, 85, 85, 255}};
+  ASSERT_EQ(device->StretchRect(texture->GetLevel(0), nullptr, BackBuffer(), &corner, D3DTEXF_NONE),
+            D3D_OK);
+  const Rgba expected[4] = {
+      {255, 255, 255, 255}, {0, 0, 0, 255}, {170, 170, 170, 255}, {85, 85, 85, 255}};
   ExpectQuadrants(BackBuffer(), expected);
   texture->Release();
 }
@@ -177,7 +192,8 @@ TEST_F(PortDevice, ReadOnlyLockUploadsNothing) {
   gGL.TexSubImage2D = gRealTexSubImage2D;
 
   const RECT corner = {0, 0, 4, 4};
-  ASSERT_EQ(device->StretchRect(texture->GetLevel(0), nullptr, BackBuffer(), &corner, D3DTEXF_NONE), D3D_OK);
+  ASSERT_EQ(device->StretchRect(texture->GetLevel(0), nullptr, BackBuffer(), &corner, D3DTEXF_NONE),
+            D3D_OK);
   EXPECT_EQ(ReadPixel(BackBuffer(), 1, 1), (Rgba{0x40, 0x40, 0x40, 0x40}));
   texture->Release();
 }
@@ -185,7 +201,8 @@ TEST_F(PortDevice, ReadOnlyLockUploadsNothing) {
 TEST_F(PortDevice, NewRenderTargetReadsOpaqueMagenta) {
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                  D3DPOOL_DEFAULT, &target), D3D_OK);
+                                  D3DPOOL_DEFAULT, &target),
+            D3D_OK);
   const Rgba magenta = {255, 0, 255, 255};
   EXPECT_EQ(ReadPixel(target->GetLevel(0), 0, 0), magenta);
   EXPECT_EQ(ReadPixel(target->GetLevel(0), 15, 15), magenta);
@@ -203,13 +220,16 @@ TEST_F(PortDevice, RenderTargetRoundTripKeepsRowsInPlace) {
   ASSERT_EQ(device->ColorFill(BackBuffer(), &top, 0xFFFF0000u), D3D_OK);
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(device->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                  D3DPOOL_DEFAULT, &target), D3D_OK);
-  ASSERT_EQ(device->StretchRect(BackBuffer(), nullptr, target->GetLevel(0), nullptr, D3DTEXF_NONE), D3D_OK);
+                                  D3DPOOL_DEFAULT, &target),
+            D3D_OK);
+  ASSERT_EQ(device->StretchRect(BackBuffer(), nullptr, target->GetLevel(0), nullptr, D3DTEXF_NONE),
+            D3D_OK);
   EXPECT_EQ(ReadPixel(target->GetLevel(0), 3, 3), kRed);
   EXPECT_EQ(ReadPixel(target->GetLevel(0), 3, 60), kGreen);
   ASSERT_EQ(device->ColorFill(BackBuffer(), nullptr, 0xFF000000u), D3D_OK);
   const RECT half = {0, 0, 32, 32};
-  ASSERT_EQ(device->StretchRect(target->GetLevel(0), nullptr, BackBuffer(), &half, D3DTEXF_NONE), D3D_OK);
+  ASSERT_EQ(device->StretchRect(target->GetLevel(0), nullptr, BackBuffer(), &half, D3DTEXF_NONE),
+            D3D_OK);
   EXPECT_EQ(ReadPixel(BackBuffer(), 3, 3), kRed);
   EXPECT_EQ(ReadPixel(BackBuffer(), 3, 28), kGreen);
   EXPECT_EQ(ReadPixel(BackBuffer(), 40, 40), (Rgba{0, 0, 0, 255}));
@@ -221,7 +241,8 @@ TEST_F(PortDevice, RenderTargetsOwnStencilLeavesTheBackBuffersAlone) {
   BXIDirect3DSurface* ownDepth = device->GetDepthStencilSurface();
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                  D3DPOOL_DEFAULT, &target), D3D_OK);
+                                  D3DPOOL_DEFAULT, &target),
+            D3D_OK);
   auto* depth = BXNew<D3DDepthStencilSurface>(kSize, kSize, D3DFMT_D24S8, device);
   ASSERT_EQ(device->SetRenderTarget(target->GetLevel(0)), D3D_OK);
   ASSERT_EQ(device->SetDepthStencilSurface(depth), D3D_OK);
@@ -245,7 +266,8 @@ TEST_F(PortDevice, PresentShowsTheBackBufferInTheWindow) {
   auto windowPixel = [](int x, int y) {
     Rgba pixel{};
     gGL.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gGL.ReadPixels(x, static_cast<int>(kSize) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    gGL.ReadPixels(x, static_cast<int>(kSize) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                   pixel.data());
     return pixel;
   };
   EXPECT_EQ(windowPixel(20, 10)[0], 255);
@@ -265,7 +287,8 @@ TEST_F(PortDevice, ResetKeepsTexturesSurfacesAndBindings) {
   FillQuadrants(texture, FormatCases()[0]);
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                  D3DPOOL_DEFAULT, &target), D3D_OK);
+                                  D3DPOOL_DEFAULT, &target),
+            D3D_OK);
   ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
   ASSERT_EQ(device->SetRenderTarget(target->GetLevel(0)), D3D_OK);
   BXIDirect3DSurface* backBuffer = BackBuffer();
@@ -287,7 +310,8 @@ TEST_F(PortDevice, ResetKeepsTexturesSurfacesAndBindings) {
   // The texture still holds its texels and the bigger back buffer takes them anywhere.
   ASSERT_EQ(device->SetRenderTarget(backBuffer), D3D_OK);
   const RECT far = {124, 92, 128, 96};
-  ASSERT_EQ(device->StretchRect(texture->GetLevel(0), nullptr, backBuffer, &far, D3DTEXF_NONE), D3D_OK);
+  ASSERT_EQ(device->StretchRect(texture->GetLevel(0), nullptr, backBuffer, &far, D3DTEXF_NONE),
+            D3D_OK);
   EXPECT_EQ(ReadPixel(backBuffer, 124, 92), kRed);
   ASSERT_EQ(device->Clear(D3DCLEAR_STENCIL, 0, 1.0f, 9), D3D_OK);
   EXPECT_EQ(ReadStencil(backBuffer, 127, 95), 9);
@@ -332,8 +356,10 @@ TEST_F(PortDevice, TextureCreationRefusalsLeaveTheOutPointerUnwritten) {
     SCOPED_TRACE(testing::Message() << "usage " << c.usage << " pool " << c.pool);
     IDirect3DTexture9* texture = sentinel;
     IDirect3DCubeTexture9* cube = cubeSentinel;
-    const HRESULT result = device->CreateTexture(8, 8, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &texture);
-    const HRESULT cubeResult = device->CreateCubeTexture(8, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &cube);
+    const HRESULT result =
+        device->CreateTexture(8, 8, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &texture);
+    const HRESULT cubeResult =
+        device->CreateCubeTexture(8, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &cube);
     if (c.made) {
       ASSERT_EQ(result, D3D_OK);
       ASSERT_EQ(cubeResult, D3D_OK);

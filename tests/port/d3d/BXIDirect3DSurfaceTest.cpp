@@ -1,7 +1,6 @@
-#include "port/d3d/BXIDirect3DSurface.h"
-
 #include <gtest/gtest.h>
 
+#include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/D3DDeviceFixture.h"
 #include "support/LogCapture.h"
@@ -32,7 +31,8 @@ TEST_F(PortSurface, LockOffsetsPitchesAndSizes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, 0, c.format, D3DPOOL_MANAGED, &texture),
+              D3D_OK);
     BXIDirect3DSurface* level = texture->GetLevel(0);
     D3DSURFACE_DESC desc{};
     ASSERT_EQ(level->GetDesc(&desc), D3D_OK);
@@ -55,28 +55,32 @@ TEST_F(PortSurface, LockOffsetsPitchesAndSizes) {
 
 TEST_F(PortSurface, BadRectanglesAndSurfacesWithoutACopyAreRefused) {
   IDirect3DTexture9* texture = nullptr;
-  ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+            D3D_OK);
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                  D3DPOOL_DEFAULT, &target), D3D_OK);
+                                  D3DPOOL_DEFAULT, &target),
+            D3D_OK);
   const RECT bad[] = {
-      {0, 0, 17, 4},    // past the right edge
-      {0, 12, 4, 17},   // past the bottom
-      {-1, 0, 4, 4},    // before the left edge
-      {4, 4, 4, 8},     // empty
-      {8, 8, 4, 12},    // inverted
+      {0, 0, 17, 4},   // past the right edge
+      {0, 12, 4, 17},  // past the bottom
+      {-1, 0, 4, 4},   // before the left edge
+      {4, 4, 4, 8},    // empty
+      {8, 8, 4, 12},   // inverted
   };
   LogCapture log;
   int warnings = 0;
   for (const RECT& rect : bad) {
-    SCOPED_TRACE(testing::Message() << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom);
+    SCOPED_TRACE(testing::Message()
+                 << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom);
     D3DLOCKED_RECT locked = {77, nullptr};
     EXPECT_EQ(texture->LockRect(0, &locked, &rect, 0), BXERR_INVALIDCALL);
     EXPECT_EQ(locked.Pitch, 77);  // untouched
     EXPECT_EQ(locked.pBits, nullptr);
     ++warnings;
   }
-  BXIDirect3DSurface* withoutCopy[] = {target->GetLevel(0), BackBuffer(), device->GetDepthStencilSurface()};
+  BXIDirect3DSurface* withoutCopy[] = {target->GetLevel(0), BackBuffer(),
+                                       device->GetDepthStencilSurface()};
   for (BXIDirect3DSurface* surface : withoutCopy) {
     D3DLOCKED_RECT locked = {77, nullptr};
     EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), BXERR_INVALIDCALL);

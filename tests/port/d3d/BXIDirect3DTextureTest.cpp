@@ -1,8 +1,7 @@
-#include "port/d3d/BXIDirect3DTexture.h"
-
 #include <gtest/gtest.h>
 
 #include "port/d3d/BXIDirect3DSurface.h"
+#include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/D3DDeviceFixture.h"
 #include "port/d3d/IDirect3DVolumeTexture.h"
 #include "support/LogCapture.h"
@@ -14,7 +13,7 @@ using PortTexture = D3DDeviceFixture;
 GLint TexParameter(const BXIDirect3DBaseTexture& texture, GLenum name) {
   GLint previous = 0, value = -1;
   const GLenum target = texture.GetTarget();
-  const GLenum binding = target == GL_TEXTURE_RECTANGLE ? GL_TEXTURE_BINDING_RECTANGLE
+  const GLenum binding = target == GL_TEXTURE_RECTANGLE  ? GL_TEXTURE_BINDING_RECTANGLE
                          : target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP
                          : target == GL_TEXTURE_3D       ? GL_TEXTURE_BINDING_3D
                                                          : GL_TEXTURE_BINDING_2D;
@@ -46,7 +45,9 @@ TEST_F(PortTexture, LevelCountsTargetsAndHighestSampledLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " asking " << c.levels);
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(c.width, c.height, c.levels, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(c.width, c.height, c.levels, 0, c.format, D3DPOOL_MANAGED, &texture),
+        D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), c.levelCount);
     EXPECT_EQ(texture->GetType(), D3DRTYPE_TEXTURE);
     EXPECT_EQ(texture->GetTarget(), c.target);
@@ -58,14 +59,16 @@ TEST_F(PortTexture, LevelCountsTargetsAndHighestSampledLevel) {
 
 TEST_F(PortTexture, RectangleTexturesScaleTheirCoordinatesToTexels) {
   IDirect3DTexture9* rectangle = nullptr;
-  ASSERT_EQ(device->CreateTexture(300, 200, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &rectangle), D3D_OK);
+  ASSERT_EQ(device->CreateTexture(300, 200, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &rectangle),
+            D3D_OK);
   const float* matrix = rectangle->GetTransform();
   ASSERT_NE(matrix, nullptr);
   const float expected[16] = {300, 0, 0, 0, 0, 200, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(matrix[i], expected[i]) << i;
   EXPECT_EQ(TexParameter(*rectangle, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
   IDirect3DTexture9* square = nullptr;
-  ASSERT_EQ(device->CreateTexture(256, 128, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &square), D3D_OK);
+  ASSERT_EQ(device->CreateTexture(256, 128, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &square),
+            D3D_OK);
   EXPECT_EQ(square->GetTransform(), nullptr);
   EXPECT_EQ(TexParameter(*square, GL_TEXTURE_WRAP_S), GL_REPEAT);
   EXPECT_EQ(TexParameter(*square, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
@@ -75,19 +78,22 @@ TEST_F(PortTexture, RectangleTexturesScaleTheirCoordinatesToTexels) {
 
 TEST_F(PortTexture, LevelsHalveDownToOneTexel) {
   IDirect3DTexture9* texture = nullptr;
-  ASSERT_EQ(device->CreateTexture(256, 64, 12, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  ASSERT_EQ(device->CreateTexture(256, 64, 12, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+            D3D_OK);
   EXPECT_EQ(texture->GetLevel(2)->GetWidth(), 64u);
   EXPECT_EQ(texture->GetLevel(2)->GetHeight(), 16u);
   EXPECT_EQ(texture->GetLevel(8)->GetWidth(), 1u);
   EXPECT_EQ(texture->GetLevel(8)->GetHeight(), 1u);
   EXPECT_EQ(texture->GetLevel(8)->GetLevelIndex(), 8u);
-  EXPECT_EQ(texture->GetLevel(8)->GetContainer(), static_cast<void*>(static_cast<BXIDirect3DTexture*>(texture)));
+  EXPECT_EQ(texture->GetLevel(8)->GetContainer(),
+            static_cast<void*>(static_cast<BXIDirect3DTexture*>(texture)));
   texture->Release();
 }
 
 TEST_F(PortTexture, SetLODLowersTheRequestToTheLastLevel) {
   IDirect3DTexture9* texture = nullptr;
-  ASSERT_EQ(device->CreateTexture(256, 256, 9, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  ASSERT_EQ(device->CreateTexture(256, 256, 9, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+            D3D_OK);
   EXPECT_EQ(texture->GetLOD(), 0u);
   EXPECT_EQ(texture->SetLOD(20), 8u);
   EXPECT_EQ(texture->GetLOD(), 8u);
@@ -105,13 +111,15 @@ TEST_F(PortTexture, CubeTexturesSampleOneLevelFewerThanTheyStore) {
   EXPECT_EQ(cube->GetTransform(), nullptr);
   EXPECT_EQ(TexParameter(*cube, GL_TEXTURE_MAX_LEVEL), 4);
   for (uint32_t face = 0; face < 6; ++face) {
-    EXPECT_EQ(cube->GetLevel(face, 0)->GetGLTexture()->imageTarget, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
+    EXPECT_EQ(cube->GetLevel(face, 0)->GetGLTexture()->imageTarget,
+              GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
     EXPECT_EQ(cube->GetLevel(face, 5)->GetWidth(), 1u);
   }
   EXPECT_EQ(cube->GetLevel(6, 0), nullptr);
   // More levels than the chain has would make levels of no size.
   IDirect3DCubeTexture9* clamped = nullptr;
-  ASSERT_EQ(device->CreateCubeTexture(4, 10, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &clamped), D3D_OK);
+  ASSERT_EQ(device->CreateCubeTexture(4, 10, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &clamped),
+            D3D_OK);
   EXPECT_EQ(clamped->GetLevelCount(), 3u);
   clamped->Release();
   cube->Release();
@@ -136,8 +144,10 @@ TEST_F(PortTexture, VolumeTexturesCountTheirLevelsAndRefuseBlockCompression) {
   volume->Release();
 
   LogCapture log;
-  EXPECT_EQ(IDirect3DVolumeTexture::Create(16, 16, 16, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED), nullptr);
-  EXPECT_EQ(IDirect3DVolumeTexture::Create(16, 16, 16, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED), nullptr);
+  EXPECT_EQ(IDirect3DVolumeTexture::Create(16, 16, 16, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED),
+            nullptr);
+  EXPECT_EQ(IDirect3DVolumeTexture::Create(16, 16, 16, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED),
+            nullptr);
   EXPECT_EQ(log.Count(), 2u);  // one warning each
 }
 

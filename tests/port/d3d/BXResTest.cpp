@@ -1,8 +1,8 @@
-#include "port/d3d/BXRes.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "port/d3d/BXRes.h"
 
 namespace {
 

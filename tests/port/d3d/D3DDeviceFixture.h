@@ -76,8 +76,8 @@ class D3DDeviceFixture : public ::testing::Test {
   // The pixel at (x, y) of a drawn surface, y counted from the top.
   static Rgba ReadPixel(const BXIDirect3DSurface* surface, int x, int y) {
     Rgba pixel{};
-    ReadFrom(FramebufferOf(surface), x, static_cast<int>(surface->GetHeight()) - 1 - y,
-             GL_RGBA, pixel.data());
+    ReadFrom(FramebufferOf(surface), x, static_cast<int>(surface->GetHeight()) - 1 - y, GL_RGBA,
+             pixel.data());
     return pixel;
   }
 

@@ -24,10 +24,14 @@ class BXScopedTextureBinding {
 
   static GLenum BindingOf(GLenum target) {
     switch (target) {
-      case GL_TEXTURE_RECTANGLE: return GL_TEXTURE_BINDING_RECTANGLE;
-      case GL_TEXTURE_CUBE_MAP: return GL_TEXTURE_BINDING_CUBE_MAP;
-      case GL_TEXTURE_3D: return GL_TEXTURE_BINDING_3D;
-      default: return GL_TEXTURE_BINDING_2D;
+      case GL_TEXTURE_RECTANGLE:
+        return GL_TEXTURE_BINDING_RECTANGLE;
+      case GL_TEXTURE_CUBE_MAP:
+        return GL_TEXTURE_BINDING_CUBE_MAP;
+      case GL_TEXTURE_3D:
+        return GL_TEXTURE_BINDING_3D;
+      default:
+        return GL_TEXTURE_BINDING_2D;
     }
   }
 

@@ -1,0 +1,91 @@
+// The graphics device's per-frame costs on Mesa's software renderer, on the benchmark's own
+// X server: a frame's clear and present, a texture level's upload, and a copy between
+// surfaces.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "port/BXWindow.h"
+#include "port/d3d/BXIDirect3DDevice.h"
+#include "port/d3d/BXIDirect3DSurface.h"
+#include "port/d3d/BXIDirect3DTexture.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+// An 800x600 windowed device, as the game makes it.
+class BenchDevice {
+ public:
+  BenchDevice() {
+    if (!XvfbServer::Shared().Running()) return;
+    mWindow = std::make_unique<BXWindow>(800, 600, false);
+    mD3D = Direct3DCreate9(32);
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferWidth = 800;
+    parameters.BackBufferHeight = 600;
+    parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
+    parameters.Windowed = 1;
+    parameters.EnableAutoDepthStencil = 1;
+    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (mD3D->CreateDevice(0, 1, mWindow.get(), 0, &parameters, &mDevice) != D3D_OK) {
+      mDevice = nullptr;
+    }
+  }
+  ~BenchDevice() {
+    BXSafeRelease(mDevice);
+    BXSafeRelease(mD3D);
+  }
+  IDirect3DDevice9* Get() const { return mDevice; }
+
+ private:
+  std::unique_ptr<BXWindow> mWindow;
+  IDirect3D9* mD3D = nullptr;
+  IDirect3DDevice9* mDevice = nullptr;
+};
+
+void BM_ClearAndPresent(benchmark::State& state) {
+  BenchDevice device;
+  if (!device.Get()) return state.SkipWithError(XvfbServer::Shared().Error().c_str());
+  for (auto _ : state) {
+    device.Get()->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000u, 1.0f,
+                        0);
+    device.Get()->Present();
+  }
+}
+BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMillisecond);
+
+void BM_UploadLevel256(benchmark::State& state) {
+  BenchDevice device;
+  if (!device.Get()) return state.SkipWithError(XvfbServer::Shared().Error().c_str());
+  IDirect3DTexture9* texture = nullptr;
+  device.Get()->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);
+  uint8_t fill = 0;
+  for (auto _ : state) {
+    D3DLOCKED_RECT locked{};
+    texture->LockRect(0, &locked, nullptr, 0);
+    std::memset(locked.pBits, ++fill, 256 * 256 * 4);
+    texture->UnlockRect(0);
+  }
+  state.SetBytesProcessed(state.iterations() * 256 * 256 * 4);
+  texture->Release();
+}
+BENCHMARK(BM_UploadLevel256)->Unit(benchmark::kMicrosecond);
+
+void BM_StretchRectToRenderTarget(benchmark::State& state) {
+  BenchDevice device;
+  if (!device.Get()) return state.SkipWithError(XvfbServer::Shared().Error().c_str());
+  IDirect3DTexture9* target = nullptr;
+  device.Get()->CreateTexture(512, 512, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                              D3DPOOL_DEFAULT, &target);
+  for (auto _ : state) {
+    device.Get()->StretchRect(device.Get()->GetBackBufferSurface(), nullptr, target->GetLevel(0),
+                              nullptr, D3DTEXF_NONE);
+  }
+  target->Release();
+}
+BENCHMARK(BM_StretchRectToRenderTarget)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
