@@ -19,6 +19,7 @@ bool BXGL::Load() {
       reinterpret_cast<decltype(table.name)>(PlatformWindow::GetGLProcAddress("gl" #name)); \
   if (!table.name && !missing) missing = "gl" #name;
   BXGL_FUNCTIONS(BXGL_LOAD)
+  BXGL_DRAW_FUNCTIONS(BXGL_LOAD)
 #undef BXGL_LOAD
   if (missing) {
     VEK_WARN("the GL driver has no %s", missing);
@@ -30,6 +31,7 @@ bool BXGL::Load() {
   table.name = reinterpret_cast<decltype(table.name)>(                                \
       PlatformWindow::GetGLProcAddress("gl" #name));
   BXGL_PROGRAM_FUNCTIONS(BXGL_LOAD_OPTIONAL)
+  BXGL_OPTIONAL_DRAW_FUNCTIONS(BXGL_LOAD_OPTIONAL)
 #undef BXGL_LOAD_OPTIONAL
   gGL = table;
   sLoaded = true;

@@ -33,10 +33,30 @@
   X(GenProgramsARB) X(DeleteProgramsARB) X(BindProgramARB) X(ProgramStringARB)           \
   X(ProgramEnvParameter4fvARB) X(ProgramLocalParameter4fvARB)
 
+// The state, array and draw calls of the draw pipeline.
+#define BXGL_DRAW_FUNCTIONS(X)                                                           \
+  X(TexEnvf) X(TexEnvfv) X(TexGeni) X(TexGenfv) X(Fogf) X(Fogfv) X(Fogi) X(Hint)         \
+  X(BlendFunc) X(BlendEquation) X(DepthFunc) X(AlphaFunc) X(StencilFunc) X(StencilOp)    \
+  X(CullFace) X(FrontFace) X(PolygonMode) X(ShadeModel) X(PolygonOffset) X(LightModelfv) \
+  X(LightModeli) X(Lightfv) X(Lightf) X(Materialfv) X(Materialf) X(ColorMaterial)        \
+  X(ClipPlane) X(Color4f) X(ClientActiveTexture) X(EnableClientState)                    \
+  X(DisableClientState) X(VertexPointer) X(NormalPointer) X(ColorPointer)                \
+  X(SecondaryColorPointer) X(TexCoordPointer) X(DrawArrays) X(DrawRangeElements)         \
+  X(GenBuffers) X(DeleteBuffers) X(BindBuffer) X(BufferData) X(BufferSubData)            \
+  X(GenVertexArrays) X(DeleteVertexArrays) X(BindVertexArray) X(GetTexEnviv)             \
+  X(GetLightfv) X(GetMaterialfv) X(GetDoublev)
+
+// Optional: vertex-attribute arrays of vertex programs and two-sided stencil.
+#define BXGL_OPTIONAL_DRAW_FUNCTIONS(X)                                                  \
+  X(EnableVertexAttribArrayARB) X(DisableVertexAttribArrayARB) X(VertexAttribPointerARB) \
+  X(ActiveStencilFaceEXT)
+
 struct BXGLFunctions {
 #define BXGL_MEMBER(name) decltype(&::gl##name) name = nullptr;
   BXGL_FUNCTIONS(BXGL_MEMBER)
   BXGL_PROGRAM_FUNCTIONS(BXGL_MEMBER)
+  BXGL_DRAW_FUNCTIONS(BXGL_MEMBER)
+  BXGL_OPTIONAL_DRAW_FUNCTIONS(BXGL_MEMBER)
 #undef BXGL_MEMBER
 };
 

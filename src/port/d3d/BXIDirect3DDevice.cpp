@@ -7,11 +7,16 @@
 #include "core/VekError.h"
 #include "platform/PlatformWindow.h"
 #include "port/BXWindow.h"
+#include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXGL.h"
 #include "port/d3d/BXGLBackBuffer.h"
 #include "port/d3d/BXGLExtensions.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
+#include "port/d3d/BXIDirect3DPixelShader.h"
+#include "port/d3d/BXIDirect3DVertexBuffer.h"
+#include "port/d3d/BXIDirect3DVertexShader.h"
+#include "port/d3d/BXVertexFormat.h"
 #include "port/d3d/BXObjectCounts.h"
 #include "port/d3d/detail/BXD3DNew.h"
 
@@ -119,10 +124,9 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
   const uint32_t height = std::max(parameters.BackBufferHeight, 1u);
   const bool fullscreen = parameters.Windowed == 0;
   mWindow = window;
-  // Direct3D's defaults of the states this part reads.
-  mRenderStates[D3DRS_ZWRITEENABLE] = 1;
-  mRenderStates[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
-  mRenderStates[D3DRS_COLORWRITEENABLE] = 0xF;
+  for (uint32_t state = 0; state < kD3DRenderStateCount; ++state) {
+    mRenderStates[state] = BXD3DStates::RenderStateDefault(state);
+  }
 
   if (window) {
     window->Resize(static_cast<short>(width), static_cast<short>(height));
@@ -171,11 +175,18 @@ bool BXIDirect3DDevice::Init(BXWindow* window, const D3DPRESENT_PARAMETERS& para
 
   mViewport = {0, 0, width, height, 0.0f, 1.0f};
   ApplyViewport();
+  InitStates();
   if (window) window->Show(true);
   return true;
 }
 
 BXIDirect3DDevice::~BXIDirect3DDevice() {
+  BXSafeRelease(mDraw.stream);
+  BXSafeRelease(mDraw.indices);
+  BXSafeRelease(mDraw.declaration);
+  BXSafeRelease(mDraw.vertexShader);
+  BXSafeRelease(mDraw.pixelShader);
+  BXIDirect3DVertexBuffer::m_vaoBound = 0;  // the next context has its own objects
   DeleteProgramManagers();
   if (mBackBuffer) {
     for (IDirect3DBaseTexture9*& unit : mUnits) BXSafeRelease(unit);
@@ -217,6 +228,7 @@ HRESULT BXIDirect3DDevice::Reset(const D3DPRESENT_PARAMETERS* parameters) {
   mViewport.Width = width;
   mViewport.Height = height;
   ApplyViewport();
+  InitStates();
   return complete ? D3D_OK : BXERR_INVALIDCALL;
 }
 
@@ -308,9 +320,14 @@ HRESULT BXIDirect3DDevice::GetViewport(D3DVIEWPORT9* viewport) const {
 HRESULT BXIDirect3DDevice::SetTexture(uint32_t stage, IDirect3DBaseTexture9* texture) {
   if (stage >= mNumTextureUnits) return BXERR_INVALIDCALL;
   if (mUnits[stage] == texture) return D3D_OK;
+  // A new kind of target needs another compiled instance of the pixel shader.
+  if (texture && (!mUnits[stage] || mUnits[stage]->GetTarget() != texture->GetTarget())) {
+    mDraw.pixelShaderReselect = true;
+  }
   if (texture) texture->AddRef();
   BXSafeRelease(mUnits[stage]);
   mUnits[stage] = texture;
+  mDraw.units[stage].samplerChanged = true;
   return D3D_OK;
 }
 

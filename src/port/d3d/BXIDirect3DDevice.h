@@ -14,6 +14,7 @@
 #include "port/BXShaderSources.h"
 #include "port/IUnknown.h"
 #include "port/d3d/BXD3DTypes.h"
+#include "port/d3d/detail/BXD3DDrawState.h"
 
 class BXGLBackBufferWindow;
 class BXPixelShaderManager;
@@ -26,6 +27,7 @@ class IDirect3DBaseTexture9;
 class IDirect3DCubeTexture9;
 class IDirect3DDevice9;
 class IDirect3DTexture9;
+struct _D3DVERTEXELEMENT9;
 
 class BXIDirect3DDevice : public IUnknown {
  public:
@@ -60,6 +62,49 @@ class BXIDirect3DDevice : public IUnknown {
   IDirect3DBaseTexture9* GetTexture(uint32_t stage) const;
 
   HRESULT GetRenderState(uint32_t state, uint32_t* value) const;
+
+  // ---- states (BXIDirect3DDeviceStates.cpp) ----
+  // A value equal to the table's returns D3D_OK without a GL call. Render states the device
+  // does not translate keep their value and answer BXERR_INVALIDCALL; states from 210,
+  // samplers and stages past the units and unknown types are refused unstored.
+  HRESULT SetRenderState(uint32_t state, uint32_t value);
+  HRESULT SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value);
+  HRESULT GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value) const;
+  HRESULT SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
+  HRESULT GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) const;
+  // D3DTS_VIEW, D3DTS_PROJECTION, D3DTS_WORLD, D3DTS_WORLD1 and D3DTS_TEXTURE0 to 7.
+  HRESULT SetTransform(uint32_t state, const BXMatrix44* matrix);
+  HRESULT GetTransform(uint32_t state, BXMatrix44* matrix) const;
+  HRESULT SetLight(uint32_t index, const D3DLIGHT9* light);
+  HRESULT GetLight(uint32_t index, D3DLIGHT9* light) const;
+  HRESULT LightEnable(uint32_t index, bool enable);
+  HRESULT SetMaterial(const D3DMATERIAL9* material);
+  // The user clip plane 0 (a, b, c, d in world space), used while CLIPPLANEENABLE bit 0 is set.
+  HRESULT SetClipPlane(uint32_t index, const float* plane);
+  HRESULT SetPixelShaderConstantF(uint32_t first, const float* values, uint32_t count);
+  HRESULT SetVertexShaderConstantF(uint32_t first, const float* values, uint32_t count);
+
+  // ---- vertex data and draws (BXIDirect3DDeviceDraw.cpp) ----
+  HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                             IDirect3DVertexBuffer9** buffer);
+  HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DIndexBuffer9** buffer);
+  HRESULT CreateVertexDeclaration(const _D3DVERTEXELEMENT9* elements,
+                                  IDirect3DVertexDeclaration9** declaration);
+  // Stream 0 only; offset must be 0.
+  HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
+                          uint32_t stride);
+  HRESULT SetIndices(IDirect3DIndexBuffer9* indices);
+  HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+  HRESULT SetVertexShader(BXIDirect3DVertexShader* shader);
+  HRESULT SetPixelShader(BXIDirect3DPixelShader* shader);
+  // Draws from stream 0 (and the indices). Primitive types outside 1 to 7 draw nothing. A
+  // draw without a stream or declaration, or whose vertices or indices run past their
+  // buffers, is refused with a warning and draws nothing.
+  HRESULT DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount);
+  HRESULT DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
+                               uint32_t numVertices, uint32_t startIndex,
+                               uint32_t primitiveCount);
 
   // Fills a rectangle (null: the whole surface) of a drawable surface with an ARGB colour.
   HRESULT ColorFill(BXIDirect3DSurface* surface, const RECT* rect, D3DCOLOR color);
@@ -111,6 +156,27 @@ class BXIDirect3DDevice : public IUnknown {
   // Binds the current target again after an operation drew elsewhere.
   void RestoreDrawable() const;
   void ApplyViewport() const;
+
+  // States: the default state (construction and Reset), one render state's GL row, the
+  // stencil state of both faces, and the deferred parts BeginDraw applies.
+  void InitStates();
+  void ApplyRenderState(uint32_t state);
+  void ApplyStencil();
+  void ApplySampler(uint32_t unit, uint32_t type);
+  void SetTexCoordIndex(uint32_t stage, uint32_t value);
+  void InlSetLight(uint32_t index, const D3DLIGHT9& light);
+  void PlaceLights();
+  void ApplyTextureStages();
+  void FlushColorMaterial();
+  void SetupTextures();
+  void UpdateGLTextureTransform(uint32_t unit);
+  // Draws: the checks, the deferred state, the arrays and what only the draw needed.
+  bool DrawAllowed(uint32_t firstVertex, uint32_t vertices, const char* call) const;
+  void BeginDraw();
+  void SetupVertexDeclFixed(uintptr_t base);
+  void SetupVertexDeclProg(uintptr_t base);
+  void EndDraw();
+  void SelectPixelShaderInstance();
   // Makes the program managers the driver can run and logs which; frees them.
   void CreateProgramManagers();
   void DeleteProgramManagers();
@@ -127,6 +193,7 @@ class BXIDirect3DDevice : public IUnknown {
   D3DDepthStencilSurface* mAutoDepthStencil = nullptr;
   BXIDirect3DSurface* mDepthStencil = nullptr;
   IDirect3DBaseTexture9* mUnits[kMaxTextureUnits] = {};
+  BXD3DDrawState mDraw;
   BXPixelShaderManager* mPixelShaderManagers[kBXPSTypeCount] = {};
   BXVertexProgramARBManager* mVertexProgramManager = nullptr;
 };

@@ -299,7 +299,7 @@ TEST_F(PortDevice, ResetKeepsTexturesSurfacesAndBindings) {
   EXPECT_EQ(backBuffer->GetWidth(), 128u);
   EXPECT_EQ(backBuffer->GetHeight(), 96u);
   EXPECT_EQ(device->GetRenderTargetSurface(), target->GetLevel(0));
-  EXPECT_EQ(device->GetTexture(0), texture);
+  EXPECT_EQ(device->GetTexture(0), nullptr);  // Reset empties the units, releasing their textures
   EXPECT_EQ(window->GetWidth(), 128);
   EXPECT_EQ(window->GetHeight(), 96);
   D3DVIEWPORT9 viewport{};

@@ -1,0 +1,355 @@
+// The device's vertex data and draw calls: buffer and declaration creation, stream, index,
+// declaration and shader bindings, and the two draws with the deferred state they apply
+// before and take back after.
+
+#include <cstring>
+
+#include "core/VekError.h"
+#include "port/d3d/BXD3DStates.h"
+#include "port/d3d/BXGL.h"
+#include "port/d3d/BXIDirect3DBaseTexture.h"
+#include "port/d3d/BXIDirect3DDevice.h"
+#include "port/d3d/BXIDirect3DPixelShader.h"
+#include "port/d3d/BXIDirect3DVertexBuffer.h"
+#include "port/d3d/BXIDirect3DVertexShader.h"
+#include "port/d3d/BXProgramManager.h"
+#include "port/d3d/BXVertexFormat.h"
+#include "port/d3d/BXVertexProgramARBManager.h"
+
+namespace {
+
+const void* Offset(uintptr_t offset) { return reinterpret_cast<const void*>(offset); }
+
+// D3DCOLOR elements are bytes B, G, R, A: GL reads them as BGRA arrays.
+GLint ArraySize(const D3DVERTEXELEMENT9& element, const BXDeclTypeInfo& info) {
+  return element.Type == D3DDECLTYPE_D3DCOLOR ? GL_BGRA : static_cast<GLint>(info.components);
+}
+
+// The bytes a vertex of the declaration reaches past its start.
+uint32_t DeclarationExtent(const IDirect3DVertexDeclaration9& declaration) {
+  uint32_t extent = 0;
+  for (const D3DVERTEXELEMENT9& e : declaration.Elements()) {
+    const BXDeclTypeInfo* info = BXGetDeclTypeInfo(e.Type);
+    const uint32_t size = info->components * (info->glType == GL_FLOAT ? 4 : info->glType == GL_SHORT ? 2 : 1);
+    extent = std::max(extent, uint32_t{e.Offset} + size);
+  }
+  return extent;
+}
+
+}  // namespace
+
+// ---- creation and bindings ----
+
+HRESULT BXIDirect3DDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                                              IDirect3DVertexBuffer9** buffer) {
+  if (!buffer || length == 0) return BXERR_INVALIDCALL;
+  auto* made = BXNew<IDirect3DVertexBuffer9>();
+  if (!made || !made->Create(length, usage, fvf, pool)) {
+    if (made) made->Release();
+    return BXERR_INVALIDCALL;
+  }
+  *buffer = made;
+  return D3D_OK;
+}
+
+HRESULT BXIDirect3DDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                             IDirect3DIndexBuffer9** buffer) {
+  if (!buffer || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
+    return BXERR_INVALIDCALL;
+  }
+  auto* made = BXNew<IDirect3DIndexBuffer9>(length, usage, format, pool);
+  if (!made) return BXERR_INVALIDCALL;
+  *buffer = made;
+  return D3D_OK;
+}
+
+HRESULT BXIDirect3DDevice::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                                   IDirect3DVertexDeclaration9** declaration) {
+  if (!elements || !declaration) return BXERR_INVALIDCALL;
+  auto* made = BXNew<IDirect3DVertexDeclaration9>(elements);
+  if (!made) return BXERR_INVALIDCALL;
+  *declaration = made;
+  return D3D_OK;
+}
+
+template <class T>
+static void Rebind(T*& slot, T* object) {
+  if (object) object->AddRef();
+  BXSafeRelease(slot);
+  slot = object;
+}
+
+HRESULT BXIDirect3DDevice::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
+                                           uint32_t stride) {
+  if (stream != 0 || offset != 0) return BXERR_INVALIDCALL;
+  Rebind(mDraw.stream, buffer);
+  mDraw.streamStride = stride;
+  return D3D_OK;
+}
+
+HRESULT BXIDirect3DDevice::SetIndices(IDirect3DIndexBuffer9* indices) {
+  Rebind(mDraw.indices, indices);
+  if (indices) mDraw.baseVertexIndex = 0;
+  return D3D_OK;
+}
+
+HRESULT BXIDirect3DDevice::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+  Rebind(mDraw.declaration, declaration);
+  return D3D_OK;
+}
+
+HRESULT BXIDirect3DDevice::SetVertexShader(BXIDirect3DVertexShader* shader) {
+  Rebind(mDraw.vertexShader, shader);
+  return D3D_OK;
+}
+
+HRESULT BXIDirect3DDevice::SetPixelShader(BXIDirect3DPixelShader* shader) {
+  BXIDirect3DPixelShader* old = mDraw.pixelShader;
+  if (old && old->HasProgramType() &&
+      (!shader || !shader->HasProgramType() || shader->GetType() != old->GetType())) {
+    if (BXPixelShaderManager* manager = GetPixelShaderManager(old->GetType())) manager->BindShader(0);
+  }
+  Rebind(mDraw.pixelShader, shader);
+  mDraw.pixelConstantsChanged = true;
+  mDraw.pixelShaderReselect = true;
+  return D3D_OK;
+}
+
+// ---- draws ----
+
+bool BXIDirect3DDevice::DrawAllowed(uint32_t firstVertex, uint32_t vertices, const char* call) const {
+  if (!mDraw.stream || !mDraw.declaration) {
+    VEK_WARN("%s: no vertex stream or declaration", call);
+    return false;
+  }
+  const uint64_t extent = DeclarationExtent(*mDraw.declaration);
+  const uint64_t needed = (uint64_t{firstVertex} + vertices - 1) * mDraw.streamStride + extent;
+  if (vertices == 0 || needed > mDraw.stream->GetLength()) {
+    VEK_WARN("%s: vertices %u to %u (stride %u) run past the %u-byte buffer", call, firstVertex,
+             firstVertex + vertices - 1, mDraw.streamStride, mDraw.stream->GetLength());
+    return false;
+  }
+  return true;
+}
+
+HRESULT BXIDirect3DDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
+  uint32_t vertices = 0, primitive = 0;
+  if (!BXD3DStates::PrimitiveToGL(type, primitiveCount, &vertices, &primitive)) return D3D_OK;
+  if (primitiveCount == 0) return D3D_OK;
+  if (!DrawAllowed(startVertex, vertices, "DrawPrimitive")) return BXERR_INVALIDCALL;
+  mDraw.stream->Bind();
+  BeginDraw();
+  const uintptr_t base = uintptr_t{startVertex} * mDraw.streamStride;
+  if (mDraw.vertexProgramUsed) {
+    SetupVertexDeclProg(base);
+  } else {
+    SetupVertexDeclFixed(base);
+  }
+  gGL.DrawArrays(primitive, 0, static_cast<GLsizei>(vertices));
+  EndDraw();
+  return D3D_OK;
+}
+
+HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
+                                                uint32_t numVertices, uint32_t startIndex,
+                                                uint32_t primitiveCount) {
+  uint32_t vertices = 0, primitive = 0;
+  if (!BXD3DStates::PrimitiveToGL(type, primitiveCount, &vertices, &primitive)) return D3D_OK;
+  if (primitiveCount == 0) return D3D_OK;
+  if (!mDraw.indices) {
+    VEK_WARN("DrawIndexedPrimitive: no index buffer");
+    return BXERR_INVALIDCALL;
+  }
+  const int64_t first = int64_t{mDraw.baseVertexIndex} + baseVertexIndex;
+  const uint32_t indexSize = mDraw.indices->GetIndexSize();
+  if (first < 0 || first > 0xFFFFFFFFll ||
+      (uint64_t{startIndex} + vertices) * indexSize > mDraw.indices->GetLength()) {
+    VEK_WARN("DrawIndexedPrimitive: indices %u to %u or base vertex %lld lie outside the buffers", startIndex,
+             startIndex + vertices - 1, static_cast<long long>(first));
+    return BXERR_INVALIDCALL;
+  }
+  if (!DrawAllowed(static_cast<uint32_t>(first) + minIndex, numVertices, "DrawIndexedPrimitive")) {
+    return BXERR_INVALIDCALL;
+  }
+  mDraw.stream->Bind();
+  BeginDraw();
+  const uintptr_t base = static_cast<uintptr_t>(first) * mDraw.streamStride;
+  if (mDraw.vertexProgramUsed) {
+    SetupVertexDeclProg(base);
+  } else {
+    SetupVertexDeclFixed(base);
+  }
+  gGL.DrawRangeElements(primitive, minIndex, minIndex + numVertices - 1, static_cast<GLsizei>(vertices),
+                        indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                        mDraw.indices->GetData() + uint64_t{startIndex} * indexSize);
+  EndDraw();
+  return D3D_OK;
+}
+
+void BXIDirect3DDevice::BeginDraw() {
+  BXD3DDrawState& d = mDraw;
+  d.preTransformed = d.declaration->IsPreTransformed();
+  d.vertexProgramUsed = !d.preTransformed && d.vertexShader && mVertexProgramManager;
+  if (d.preTransformed) {
+    gGL.MatrixMode(GL_MODELVIEW);
+    gGL.LoadIdentity();
+    SetOrthoProjection(static_cast<float>(mViewport.Width), static_cast<float>(mViewport.Height));
+  } else if (d.transformsChanged || d.lightPositionsDue) {
+    if (d.transformsChanged) bxMatrixMultiply44(&d.worldView, &d.world, &d.view);
+    // Light placements given under the view matrix are world-space values.
+    gGL.MatrixMode(GL_MODELVIEW);
+    gGL.LoadMatrixf(&d.view.m[0][0]);
+    PlaceLights();
+    gGL.LoadMatrixf(&d.worldView.m[0][0]);
+    if (d.transformsChanged && (mRenderStates[D3DRS_CLIPPLANEENABLE] & 1)) {
+      // The world-space plane times the transposed world matrix is the object-space plane,
+      // which GL takes on to eye space with the model-view it has now.
+      BXMatrix44 transposed;
+      bxMatrixTransposeSafe44(&transposed, &d.world);
+      BXVector4 plane{static_cast<float>(d.clipPlane[0]), static_cast<float>(d.clipPlane[1]),
+                      static_cast<float>(d.clipPlane[2]), static_cast<float>(d.clipPlane[3])};
+      bxVectorMultiply4(&plane, &plane, &transposed);
+      const GLdouble equation[4] = {plane.x, plane.y, plane.z, plane.w};
+      gGL.ClipPlane(GL_CLIP_PLANE0, equation);
+    }
+    d.transformsChanged = false;
+  }
+  if (d.stagesChanged) ApplyTextureStages();
+  if (d.colorMaterialChanged) FlushColorMaterial();
+  SetupTextures();
+  if (mVertexProgramManager) {
+    mVertexProgramManager->BindShader(d.vertexProgramUsed ? d.vertexShader->GetProgram() : 0);
+  }
+  if (d.pixelShader && d.pixelShader->HasProgramType()) {
+    if (BXPixelShaderManager* manager = GetPixelShaderManager(d.pixelShader->GetType())) {
+      if (d.pixelConstantsChanged) {
+        manager->SetGlobalConstants(0, &d.pixelConstants[0][0], BXD3DDrawState::kPixelConstants);
+        d.pixelConstantsChanged = false;
+      }
+      if (d.pixelShaderReselect) SelectPixelShaderInstance();
+    }
+  }
+}
+
+void BXIDirect3DDevice::SelectPixelShaderInstance() {
+  BXIDirect3DPixelShader* shader = mDraw.pixelShader;
+  BXPixelShaderManager* manager = GetPixelShaderManager(shader->GetType());
+  auto projected = [&](uint32_t u) {
+    return (mDraw.stages[u][D3DTSS_TEXTURETRANSFORMFLAGS] & D3DTTFF_PROJECTED) != 0;
+  };
+  uint32_t program = 0;
+  bool found = false;
+  for (const BXIDirect3DPixelShader::Instance& instance : shader->GetInstances()) {
+    bool match = true;
+    for (uint32_t u = 0; u < mNumTextureUnits && match; ++u) {
+      if (!mUnits[u]) continue;
+      match = instance.config[u].target == mDraw.enabledTarget[u] && instance.config[u].projected == projected(u);
+    }
+    if (match) {
+      program = instance.program;
+      found = true;
+      break;
+    }
+  }
+  if (!found || program == 0) {
+    BXPSTargetConfig config{};
+    for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
+      if (!mUnits[u]) continue;
+      config[u].target = mDraw.enabledTarget[u];
+      config[u].projected = projected(u);
+    }
+    program = shader->CreateInstance(config);
+  }
+  manager->BindShader(program);
+  mDraw.pixelShaderReselect = false;
+}
+
+void BXIDirect3DDevice::SetupVertexDeclFixed(uintptr_t base) {
+  using Decl = IDirect3DVertexDeclaration9;
+  const Decl& decl = *mDraw.declaration;
+  const GLsizei stride = static_cast<GLsizei>(mDraw.streamStride);
+  auto element = [&](uint32_t slot, GLenum array) -> const D3DVERTEXELEMENT9* {
+    if (!decl.HasSlot(slot)) {
+      gGL.DisableClientState(array);
+      return nullptr;
+    }
+    gGL.EnableClientState(array);
+    return &decl.Slot(slot);
+  };
+  if (const D3DVERTEXELEMENT9* e = element(Decl::kSlotPosition, GL_VERTEX_ARRAY)) {
+    const BXDeclTypeInfo& info = *BXGetDeclTypeInfo(e->Type);
+    gGL.VertexPointer(static_cast<GLint>(info.components), info.glType, stride, Offset(base + e->Offset));
+  }
+  if (const D3DVERTEXELEMENT9* e = element(Decl::kSlotNormal, GL_NORMAL_ARRAY)) {
+    gGL.NormalPointer(BXGetDeclTypeInfo(e->Type)->glType, stride, Offset(base + e->Offset));
+  }
+  if (const D3DVERTEXELEMENT9* e = element(Decl::kSlotColor0, GL_COLOR_ARRAY)) {
+    const BXDeclTypeInfo& info = *BXGetDeclTypeInfo(e->Type);
+    gGL.ColorPointer(ArraySize(*e, info), info.glType, stride, Offset(base + e->Offset));
+  }
+  if (const D3DVERTEXELEMENT9* e = element(Decl::kSlotColor0 + 1, GL_SECONDARY_COLOR_ARRAY)) {
+    const BXDeclTypeInfo& info = *BXGetDeclTypeInfo(e->Type);
+    gGL.SecondaryColorPointer(ArraySize(*e, info), info.glType, stride, Offset(base + e->Offset));
+    if (mDraw.stageReadsSpecular) {
+      // The stage reads the specular colour as the primary one.
+      gGL.EnableClientState(GL_COLOR_ARRAY);
+      gGL.ColorPointer(ArraySize(*e, info), info.glType, stride, Offset(base + e->Offset));
+    }
+  }
+  for (uint32_t u = 0; u < mNumTextureUnits && mDraw.stages[u][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++u) {
+    gGL.ClientActiveTexture(GL_TEXTURE0 + u);
+    if (const D3DVERTEXELEMENT9* e = element(Decl::kSlotTexCoord0 + mDraw.texCoordSet[u], GL_TEXTURE_COORD_ARRAY)) {
+      const BXDeclTypeInfo& info = *BXGetDeclTypeInfo(e->Type);
+      gGL.TexCoordPointer(static_cast<GLint>(info.components), info.glType, stride, Offset(base + e->Offset));
+    }
+  }
+}
+
+void BXIDirect3DDevice::SetupVertexDeclProg(uintptr_t base) {
+  const BXVSDecls& decls = mDraw.vertexShader->GetDecls();
+  // The fixed-function arrays of this vertex array object stay off while a program reads
+  // attributes.
+  for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY}) {
+    gGL.DisableClientState(array);
+  }
+  for (const D3DVERTEXELEMENT9& e : mDraw.declaration->Elements()) {
+    const uint8_t attribute = decls.reg[e.Usage][e.UsageIndex];
+    if (attribute == BXVSDecls::kNotDeclared) continue;
+    const BXDeclTypeInfo& info = *BXGetDeclTypeInfo(e.Type);
+    gGL.EnableVertexAttribArrayARB(attribute);
+    gGL.VertexAttribPointerARB(attribute, ArraySize(e, info), info.glType, info.normalized,
+                               static_cast<GLsizei>(mDraw.streamStride), Offset(base + e.Offset));
+  }
+}
+
+void BXIDirect3DDevice::EndDraw() {
+  BXD3DDrawState& d = mDraw;
+  if (d.vertexProgramUsed) {
+    const BXVSDecls& decls = d.vertexShader->GetDecls();
+    for (const D3DVERTEXELEMENT9& e : d.declaration->Elements()) {
+      const uint8_t attribute = decls.reg[e.Usage][e.UsageIndex];
+      if (attribute != BXVSDecls::kNotDeclared) gGL.DisableVertexAttribArrayARB(attribute);
+    }
+  }
+  if (d.preTransformed) {
+    gGL.MatrixMode(GL_PROJECTION);
+    gGL.LoadMatrixf(&d.projection.m[0][0]);
+    gGL.MatrixMode(GL_MODELVIEW);
+    gGL.LoadMatrixf(&d.worldView.m[0][0]);
+  }
+  if (!d.vertexProgramUsed) {
+    // Take the texture's own scale back out of the units' matrices.
+    for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
+      IDirect3DBaseTexture9* texture = mUnits[u];
+      if (!texture || !texture->GetTransform()) continue;
+      if (!d.pixelShader && d.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) continue;
+      gGL.ActiveTexture(GL_TEXTURE0 + u);
+      gGL.MatrixMode(GL_TEXTURE);
+      if (d.units[u].transformEnabled) {
+        gGL.LoadMatrixf(&d.units[u].glMatrix.m[0][0]);
+      } else {
+        gGL.LoadIdentity();
+      }
+    }
+  }
+}
