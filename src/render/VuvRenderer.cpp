@@ -13,6 +13,7 @@
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/BXRes.h"
 #include "render/detail/VuvRendererData.h"
+#include "render/pcVuvVertexBuffer.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcVuvShader.h"
 
@@ -211,6 +212,8 @@ void VuvRenderer::Init() {
   s.maxZDepth = kMaxZ24;
   s.normalizedViewport = {0.0f, 0.0f, 1.0f, 1.0f};
   pcSetViewport(s.normalizedViewport);
+  pcVuvVertexBuffer::Init();
+  pcVuvIndexBuffer::Init();
   pcVuvShader::Init();
   internalRewindPools();
   vuv::detail::ResetReservedLightingStates();
@@ -223,9 +226,17 @@ void VuvRenderer::Cleanup() {
   pcFlush(0);
   if (d.zPrepassShader) d.zPrepassShader->Release();
   d.zPrepassShader = nullptr;
-  pcVuvShader::Cleanup();
-  pcVuvVertexFormat::Cleanup();
+  if (d.device) {
+    d.device->SetStreamSource(0, nullptr, 0, 0);
+    d.device->SetIndices(nullptr);
+    d.device->SetVertexDeclaration(nullptr);
+  }
+  for (const pcVuvVertexBuffer*& stream : d.streams) stream = nullptr;
   d.format = nullptr;
+  pcVuvShader::Cleanup();
+  pcVuvVertexBuffer::Cleanup();
+  pcVuvIndexBuffer::Cleanup();
+  pcVuvVertexFormat::Cleanup();
   ReleaseBuffers();
   s.renderTarget = nullptr;
   s.depthTarget = nullptr;
@@ -253,6 +264,8 @@ void VuvRenderer::BeginFrame() {
 }
 
 void VuvRenderer::EndFrame() {
+  pcVuvVertexBuffer::FlushAllDynamicVertexBuffers();
+  pcVuvIndexBuffer::FlushAllDynamicIndexBuffers();
   if (Data().device) Data().device->Present();
 }
 

@@ -38,6 +38,7 @@ class VuvShadingState;
 class pcVuvPrimitive;
 class pcVuvShader;
 class VuvTexture;
+class pcVuvVertexBuffer;
 class pcVuvVertexFormat;
 
 // Front-face winding and cull requests of the state cache.
@@ -67,6 +68,7 @@ enum VuvStateKind : uint32_t {
   kVuvStateTransform,
   kVuvStateConstants,
   kVuvStateFormat,
+  kVuvStateStream,
   kVuvStateKindCount,
 };
 struct VuvStateCounts {
@@ -189,6 +191,8 @@ class VuvRenderer {
   static void pcFFSetTextureTransform(uint32_t stage, const VekMatrix& m);
   static void pcLoadFormat(const pcVuvVertexFormat* format);
   static const pcVuvVertexFormat* pcGetCurrentFormat();
+  // Binds a buffer (null: none) to a stream with its stride when it is not bound there.
+  static void pcSetStreamSource(uint32_t stream, const pcVuvVertexBuffer* buffer);
   static pcVuvVertexShaderConstantRegister* pcLockVertexShaderConstants(int first, int count);
   static void pcUnlockVertexShaderConstants(pcVuvVertexShaderConstantRegister* registers);
   static const pcVuvVertexShaderConstantRegister* pcGetVertexShaderConstants();

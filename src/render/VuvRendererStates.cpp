@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/VekNotBuilt.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "render/VuvRenderer.h"
 #include "render/detail/VuvRendererData.h"
+#include "render/pcVuvVertexBuffer.h"
 #include "render/pcVuvVertexFormat.h"
 
 namespace vuv::detail {
@@ -24,6 +24,11 @@ constexpr bool IsValidRenderState(uint32_t s) {
   return s == 7 || s == 8 || s == 9 || s == 14 || s == 15 || s == 19 || s == 20 ||
          (s >= 22 && s <= 29) || (s >= 34 && s <= 38) || s == 48 || (s >= 52 && s <= 60) ||
          s == 137 || (s >= 139 && s <= 143) || (s >= 145 && s <= 148) || s == 168 || s == 171;
+}
+
+constexpr bool IsValidStageState(uint32_t s) {
+  return (s >= 1 && s <= 11) || s == 22 || s == 23 || s == 24 || s == 26 || s == 27 || s == 28 ||
+         s == 32;
 }
 
 void Count(VuvStateKind kind, bool passed) {
@@ -62,22 +67,37 @@ void RecomputeViewProjection() {
 
 }  // namespace
 
-void DeviceSetRenderState(uint32_t, uint32_t) { VEK_NOT_BUILT("device render states"); }
-void DeviceSetTextureStageState(uint32_t, uint32_t, uint32_t) {
-  VEK_NOT_BUILT("device texture stage states");
+void DeviceSetRenderState(uint32_t state, uint32_t value) {
+  if (Data().device) Data().device->SetRenderState(state, value);
 }
-void DeviceSetSamplerState(uint32_t, uint32_t, uint32_t) { VEK_NOT_BUILT("device sampler states"); }
+void DeviceSetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  if (Data().device) Data().device->SetTextureStageState(stage, type, value);
+}
+void DeviceSetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
+  if (Data().device) Data().device->SetSamplerState(sampler, type, value);
+}
 void DeviceSetTexture(uint32_t stage, const VuvTexture* texture) {
   // Textures bring their device objects with the texture reader; until then a stage can only
   // be cleared.
   if (!texture && Data().device) Data().device->SetTexture(stage, nullptr);
 }
-void DeviceSetTransform(uint32_t, const VekMatrix&) { VEK_NOT_BUILT("device transforms"); }
-void DeviceSetVertexShaderConstants(int first, const pcVuvVertexShaderConstantRegister*, int count) {
+void DeviceSetTransform(uint32_t type, const VekMatrix& m) {
+  if (!Data().device) return;
+  const BXMatrix44 matrix = m.ToD3DX();
+  Data().device->SetTransform(type, &matrix);
+}
+void DeviceSetVertexShaderConstants(int first, const pcVuvVertexShaderConstantRegister* data,
+                                    int count) {
   Data().lastUploadFirst = first;
   Data().lastUploadCount = count;
+  if (Data().device) {
+    Data().device->SetVertexShaderConstantF(static_cast<uint32_t>(first), data->v,
+                                            static_cast<uint32_t>(count));
+  }
 }
-void DeviceSetFormat(const pcVuvVertexFormat*) { VEK_NOT_BUILT("device vertex declarations"); }
+void DeviceSetFormat(const pcVuvVertexFormat* format) {
+  if (Data().device) Data().device->SetVertexDeclaration(format ? format->GetDeclaration() : nullptr);
+}
 uint32_t DeviceGetRenderState(uint32_t state) {
   uint32_t value = 0;
   if (Data().device) Data().device->GetRenderState(state, &value);
@@ -201,6 +221,19 @@ void VuvRenderer::pcLoadFormat(const pcVuvVertexFormat* format) {
 }
 
 const pcVuvVertexFormat* VuvRenderer::pcGetCurrentFormat() { return Data().format; }
+
+void VuvRenderer::pcSetStreamSource(uint32_t stream, const pcVuvVertexBuffer* buffer) {
+  RendererData& d = Data();
+  if (stream >= 16) return;
+  const bool changed = d.streams[stream] != buffer;
+  vuv::detail::Count(kVuvStateStream, changed);
+  if (!changed) return;
+  d.streams[stream] = buffer;
+  if (d.device) {
+    d.device->SetStreamSource(stream, buffer ? buffer->GetDeviceBuffer() : nullptr, 0,
+                              buffer ? buffer->GetStride() : 0);
+  }
+}
 
 pcVuvVertexShaderConstantRegister* VuvRenderer::pcLockVertexShaderConstants(int first, int count) {
   RendererData& d = Data();
@@ -331,15 +364,27 @@ void VuvRenderer::internalResetState() {
   pcSetFrontFace(pcVuvFront_CCW);
   pcSetCullMode(pcVuvCull_Back);
 
-  // Stage and sampler values mirror the device's defaults once the device exposes them.
   for (const VuvTexture*& t : d.textures) t = nullptr;
-  std::memset(d.stageState, 0, sizeof(d.stageState));
-  std::memset(d.samplerState, 0, sizeof(d.samplerState));
+  for (uint32_t stage = 0; stage < kNumTextureStages; ++stage) {
+    for (uint32_t type = 0; type < kNumTextureStageStates; ++type) {
+      uint32_t value = 0;
+      if (d.device && vuv::detail::IsValidStageState(type)) d.device->GetTextureStageState(stage, type, &value);
+      d.stageState[stage * kNumTextureStageStates + type] = value;
+    }
+  }
+  for (uint32_t sampler = 0; sampler < kNumSamplers; ++sampler) {
+    for (uint32_t type = 0; type < kNumSamplerStates; ++type) {
+      uint32_t value = 0;
+      if (d.device && type >= 1) d.device->GetSamplerState(sampler, type, &value);
+      d.samplerState[sampler * kNumSamplerStates + type] = value;
+    }
+  }
   d.dirtyFirst = kNumVSConstants;
   d.dirtyLast = 0;
 
   d.staticLighting = d.dynamicLighting = &d.lightingStates[vuv::detail::kZeroLightingState];
   d.format = nullptr;
+  for (const pcVuvVertexBuffer*& stream : d.streams) stream = nullptr;
 
   if (programs) {
     pcVuvVertexShaderConstantRegister* c = pcLockVertexShaderConstants(0, 2);

@@ -1,6 +1,9 @@
 #include "render/pcVuvVertexFormat.h"
 
 #include "core/VekError.h"
+#include "port/d3d/BXIDirect3DDevice.h"
+#include "port/d3d/BXVertexFormat.h"
+#include "render/VuvRenderer.h"
 
 namespace {
 
@@ -66,7 +69,18 @@ pcVuvVertexFormat::pcVuvVertexFormat(uint32_t formatFlags, uint32_t readMask)
     : mReadMask(readMask), mFormat(formatFlags) {
   mRefState = kNewState;
   BuildDeclaration();
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  if (mNumElements == 0 || !device) return;
+  D3DVERTEXELEMENT9 elements[kMaxElements + 1];
+  for (uint32_t i = 0; i < mNumElements; ++i) {
+    const pcVuvVertexElement& e = mElements[i];
+    elements[i] = {0, e.offset, e.type, 0, e.usage, e.usageIndex};
+  }
+  elements[mNumElements] = {0xFF, 0, 17, 0, 0, 0};  // D3DDECL_END
+  if (device->CreateVertexDeclaration(elements, &mDeclaration) != D3D_OK) mDeclaration = nullptr;
 }
+
+pcVuvVertexFormat::~pcVuvVertexFormat() { BXSafeRelease(mDeclaration); }
 
 pcVuvVertexFormat* pcVuvVertexFormat::Create(uint32_t formatFlags, uint32_t readMask) {
   if (formatFlags == 0) return nullptr;

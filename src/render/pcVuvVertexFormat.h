@@ -42,6 +42,8 @@ struct pcVuvVertexElement {
   friend bool operator==(const pcVuvVertexElement&, const pcVuvVertexElement&) = default;
 };
 
+class IDirect3DVertexDeclaration9;
+
 class pcVuvVertexFormat : public VekRef {
  public:
   static constexpr uint32_t kMaxElements = 16;
@@ -60,10 +62,12 @@ class pcVuvVertexFormat : public VekRef {
   uint32_t GetNumElements() const { return mNumElements; }
   const pcVuvVertexElement& GetElement(uint32_t i) const { return mElements[i]; }
   bool HasDeclaration() const { return mNumElements > 0; }
+  // The device's declaration of the elements; null without elements or without a device.
+  IDirect3DVertexDeclaration9* GetDeclaration() const { return mDeclaration; }
 
  private:
   pcVuvVertexFormat(uint32_t formatFlags, uint32_t readMask);
-  ~pcVuvVertexFormat() override = default;
+  ~pcVuvVertexFormat() override;
   void BuildDeclaration();
   void Append(uint32_t offset, uint8_t type, uint8_t usage, uint8_t usageIndex);
 
@@ -71,6 +75,7 @@ class pcVuvVertexFormat : public VekRef {
   uint32_t mFormat;
   pcVuvVertexElement mElements[kMaxElements] = {};
   uint32_t mNumElements = 0;
+  IDirect3DVertexDeclaration9* mDeclaration = nullptr;
   pcVuvVertexFormat* mNext = nullptr;
 
   static pcVuvVertexFormat* s_vertexFormatList;

@@ -281,6 +281,8 @@ void UnregisterMany(std::integer_sequence<int, I...>) {
 }  // namespace
 
 TEST_F(RenderStates, HundredResetFunctionsAtMost) {
+  VuvRenderer::Cleanup();  // the buffers' own reset functions leave
+  ASSERT_EQ(VuvRenderer::pcGetNumResetFunctions(), 0u);
   RegisterMany(std::make_integer_sequence<int, 100>{});
   EXPECT_EQ(VuvRenderer::pcGetNumResetFunctions(), 100u);
   EXPECT_FALSE(VuvRenderer::pcRegisterResetFunction(&ResetFunctionN<100>));

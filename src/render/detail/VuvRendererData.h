@@ -54,6 +54,7 @@ struct RendererData {
   bool setTransformView = false;
   bool setTransformProjection = false;
   const pcVuvVertexFormat* format = nullptr;
+  const pcVuvVertexBuffer* streams[16] = {};
   pcVuvVertexShaderConstantRegister constants[VuvRenderer::kNumVSConstants] = {};
   int dirtyFirst = VuvRenderer::kNumVSConstants;
   int dirtyLast = 0;
