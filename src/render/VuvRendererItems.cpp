@@ -6,7 +6,9 @@
 
 #include "core/VekError.h"
 #include "core/VekHash.h"
+#include "port/d3d/BXIDirect3DDevice.h"
 #include "render/VuvCamera.h"
+#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvShadingState.h"
 #include "render/detail/VuvRendererData.h"
@@ -121,6 +123,44 @@ void ShaderBeginEnd(const RenderItem* item, uint32_t sortId, uint32_t pass) {
   d.prevSortId = key;
 }
 
+float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+
+// The ambient colour, the sun and the lighting state's lights of a lit item, set and enabled
+// on the device; returns how many lights were enabled.
+uint32_t SetItemLights(const RenderItem* item, uint32_t passFlags, uint32_t formatFlags) {
+  const VuvLightingState* l = item->m_pLightingState;
+  const bool baked = (formatFlags & RVF_LIGHTINGCOLOR) != 0;
+  const VuvColor& a = l->m_colorAmbient;
+  VuvRenderer::pcSetRenderState(
+      kAmbientState, !baked && (passFlags & 2)
+                         ? uint32_t(a.a) << 24 | uint32_t(a.r) << 16 | uint32_t(a.g) << 8 | a.b
+                         : 0xFF000000u);
+  IDirect3DDevice9* device = Data().device;
+  if (!device) return 0;
+  const bool half = (item->m_uiFlags & RENDERITEM_HALFLIGHT) != 0;
+  uint32_t index = 0;
+  if (l->m_fSunlightFactor > 0.0f && (!baked || (passFlags & 4))) {
+    D3DLIGHT9 sun = VuvLight::_d3dSunLight;
+    const float k = half ? l->m_fSunlightFactor * 0.5f : l->m_fSunlightFactor;
+    const D3DCOLORVALUE c = {Clamp01(k * sun.Diffuse.r), Clamp01(k * sun.Diffuse.g),
+                             Clamp01(k * sun.Diffuse.b), 1.0f};
+    sun.Diffuse = c;
+    sun.Specular = c;
+    device->SetLight(index, &sun);
+    device->LightEnable(index++, true);
+  }
+  for (int slot = 0; slot < VuvLightingState::kMaxLights && l->m_apLights[slot]; ++slot) {
+    D3DLIGHT9 light = l->m_apLights[slot]->m_d3dLight;
+    if (half) {
+      light.Diffuse = {light.Diffuse.r * 0.5f, light.Diffuse.g * 0.5f, light.Diffuse.b * 0.5f, 1.0f};
+      light.Specular = light.Diffuse;
+    }
+    device->SetLight(index, &light);
+    device->LightEnable(index++, true);
+  }
+  return index;
+}
+
 void RenderFixed(const RenderItem* item, uint32_t sortId, uint32_t pass) {
   ShaderBeginEnd(item, sortId, pass);
   vuv::detail::DeviceSetTransform(256, *item->m_pmObjWorld);
@@ -129,21 +169,15 @@ void RenderFixed(const RenderItem* item, uint32_t sortId, uint32_t pass) {
   const uint32_t passFlags = def ? def->GetPassFlags(item->m_uiShaderState, pass) : 0;
   const uint32_t formatFlags = item->m_pPrim->GetFormatFlags();
   const bool lit = (sortId & 0x1F) != 0 && !(item->m_uiFlags & RENDERITEM_UNLIT) && (passFlags & 6);
-  if (!lit) {
-    VuvRenderer::pcSetRenderState(kAmbientState, 0xFFFFFFFFu);
-  } else {
-    const VuvColor& a = item->m_pLightingState->m_colorAmbient;
-    const bool ambient = !(formatFlags & RVF_LIGHTINGCOLOR) && (passFlags & 2);
-    VuvRenderer::pcSetRenderState(
-        kAmbientState, ambient ? uint32_t(a.a) << 24 | uint32_t(a.r) << 16 | uint32_t(a.g) << 8 | a.b
-                               : 0xFF000000u);
-    // The fixed-function sun and lights join with the light system.
-  }
+  const uint32_t lights = lit ? SetItemLights(item, passFlags, formatFlags) : 0;
+  if (!lit) VuvRenderer::pcSetRenderState(kAmbientState, 0xFFFFFFFFu);
   const bool mirrored = (item->m_uiFlags & RENDERITEM_MIRRORED) != 0;
   const pcVuvFrontT front = VuvRenderer::pcGetFrontFace();
   if (mirrored) VuvRenderer::pcSetFrontFace(front == pcVuvFront_CW ? pcVuvFront_CCW : pcVuvFront_CW);
   item->m_pShader->CallRender(item, pass);
   if (mirrored) VuvRenderer::pcSetFrontFace(front);
+  IDirect3DDevice9* device = Data().device;
+  for (uint32_t i = 0; i < lights && device; ++i) device->LightEnable(i, false);
 }
 
 // Constant registers 11 to 17 and the bone palette of a z-prepass entry.

@@ -114,9 +114,7 @@ void UpdateSceneConstants() {
       d.projection = d.projection * clip;
     }
   }
-  VekMatrix deviceView = d.view;
-  for (int row = 0; row < 4; ++row) deviceView(row, 2) = -d.view(row, 2);
-  DeviceSetTransform(2, deviceView);
+  DeviceSetTransform(2, d.view);
   DeviceSetTransform(3, d.projection);
   d.viewProjection = d.view * d.projection;
 

@@ -313,9 +313,7 @@ void VuvRenderer::internalStateStackPop() {
                                });
   if (d.viewSaved) {
     d.view = d.viewUndo;
-    VekMatrix deviceView = d.view;
-    for (int row = 0; row < 4; ++row) deviceView(row, 2) = -d.view(row, 2);
-    vuv::detail::DeviceSetTransform(vuv::detail::kViewTransform, deviceView);
+    vuv::detail::DeviceSetTransform(vuv::detail::kViewTransform, d.view);
     d.viewSaved = false;
   }
   if (d.projectionSaved) {

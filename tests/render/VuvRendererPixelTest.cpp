@@ -11,7 +11,12 @@
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXIDirect3DVertexBuffer.h"
 #include "port/d3d/D3DDeviceFixture.h"
+#include "render/VuvCamera.h"
+#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
+#include "port/d3d/BXIDirect3DSurface.h"
+#include "port/d3d/BXIDirect3DTexture.h"
+#include "port/d3d/detail/BXD3DNew.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/pcVuvVertexFormat.h"
@@ -24,12 +29,14 @@ struct ScreenVertex {
   uint8_t colour[4];  // B, G, R, A
 };
 constexpr uint32_t kScreenFormat = 0x83;  // position kind 3, RVF_COLOR
+constexpr uint32_t kWorldFormat = 0xA2;   // position kind 2, RVF_NORMAL, RVF_COLOR
 static_assert(sizeof(ScreenVertex) == 20);
 
 // A kind that draws its primitive unlit with the vertex colour; transparent objects blend
 // by their alpha and write no depth.
 class QuadShader : public RecordingShader {
  public:
+  bool lit = false;
   QuadShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
     _BindPipeline(static_cast<GetStateFunc>(&QuadShader::State),
                   static_cast<BeginEndFunc>(&QuadShader::Begin), static_cast<BeginEndFunc>(&QuadShader::End),
@@ -50,6 +57,14 @@ class QuadShader : public RecordingShader {
     VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    if (lit) {
+      // A white material lit by the device's lights; the material is not part of the cache.
+      D3DMATERIAL9 material = {};
+      material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+      VuvRenderer::pcGetDevice()->SetMaterial(&material);
+      VuvRenderer::pcSetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+      VuvRenderer::pcSetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    }
     if (phase == 8) {
       VuvRenderer::pcSetRenderState(D3DRS_ALPHABLENDENABLE, 1);
       VuvRenderer::pcSetRenderState(D3DRS_SRCBLEND, 5);   // SRCALPHA
@@ -59,9 +74,10 @@ class QuadShader : public RecordingShader {
   }
   void End(uint32_t, uint32_t) const {}
   void Draw(const RenderItem* item, uint32_t) const {
-    // The item draw switches lighting on for every item; these quads are unlit.
-    VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
-    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(kScreenFormat, kScreenFormat));
+    // The item draw switches lighting on for every item; only lit quads keep it.
+    if (!lit) VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
+    const uint32_t format = item->m_pPrim->GetFormatFlags();
+    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
     item->m_pPrim->Draw();
   }
 };
@@ -71,13 +87,14 @@ class QuadKind {
   explicit QuadKind(const char* name) : mHash(VekHash(name).Get()), mFactory(mHash, &mDef) {
     pcVuvShader::_Register(mHash, &mFactory);
     mFactory.AddRef();
-    mDef.AddState({0});
+    mDef.AddState({6});  // lighting wanted where the format has normals
   }
   ~QuadKind() { pcVuvShader::_Unregister(mHash); }
-  QuadShader* Make(uint32_t phase) {
+  QuadShader* Make(uint32_t phase, bool lit = false) {
     auto* shader = static_cast<QuadShader*>(
         pcVuvShader::Create(mHash, kScreenFormat, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK));
     shader->phase = phase;
+    shader->lit = lit;
     return shader;
   }
 
@@ -126,6 +143,37 @@ class RenderPixels : public ::testing::Test {
     return prim;
   }
 
+  // A 20 x 20 quad facing +Z at world depth z (centred on the axis), with normals +Z and a
+  // vertex colour.
+  static pcVuvPrimitive* WorldQuad(float z, const uint8_t bgra[4]) {
+    struct WorldVertex {
+      float x, y, z, nx, ny, nz;
+      uint8_t colour[4];
+    };
+    pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, kWorldFormat,
+                                                  sizeof(WorldVertex), 4, 0, false);
+    prim->SetBoundingBox(VekBox(-10, -10, z, 10, 10, z));
+    auto* v = static_cast<WorldVertex*>(prim->BeginVertexData());
+    EXPECT_NE(v, nullptr);
+    if (v) {
+      const float xs[4] = {-10, 10, -10, 10};
+      const float ys[4] = {10, 10, -10, -10};
+      for (int i = 0; i < 4; ++i) {
+        v[i] = {xs[i], ys[i], z, 0, 0, 1, {}};
+        std::memcpy(v[i].colour, bgra, 4);
+      }
+    }
+    prim->EndVertexData();
+    return prim;
+  }
+
+  // A camera at the origin looking down -Z with a 90-degree view, made current.
+  void LookAlongMinusZ() {
+    camera.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);
+    camera.SetMatrix(gMatrixIdentity);
+    VuvRenderer::SetCamera(&camera);
+  }
+
   static void Submit(pcVuvPrimitive* prim, pcVuvShader* shader) {
     VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, VuvColor::WHITE,
                                    RENDERITEM_STATICMATRIX, nullptr, 0, nullptr);
@@ -136,6 +184,7 @@ class RenderPixels : public ::testing::Test {
   }
 
   std::unique_ptr<BXWindow> window;
+  VuvCamera camera;
 };
 
 }  // namespace
@@ -234,4 +283,96 @@ TEST_F(RenderPixels, DynamicLocksAppendThenRestartAfterEndFrame) {
   EXPECT_EQ(next->GetStartVertex(), 0u);  // the first lock of the frame starts again
   EXPECT_EQ(bytes[0], 0x33);
   next->Release();
+}
+
+TEST_F(RenderPixels, SunLightsAQuadByItsAngle) {
+  QuadKind kind("PixelSun");
+  QuadShader* shader = kind.Make(1, true);
+  LookAlongMinusZ();
+  // The sun travels down and away at 60 degrees from the quad's normal: N . L = 0.5.
+  VuvLight::_d3dSunLight = {};
+  VuvLight::_d3dSunLight.Type = D3DLIGHT_DIRECTIONAL;
+  VuvLight::_d3dSunLight.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  VuvLight::_d3dSunLight.Direction = {0.0f, -0.8660254f, -0.5f};
+  VuvLightingState sunOnly = {};
+  sunOnly.m_colorAmbient = {0, 0, 0, 255};
+  sunOnly.m_fSunlightFactor = 1.0f;
+  VuvRenderer::SetDynamicLightingState(sunOnly);
+  VuvRenderer::BeginFrame();
+  const uint8_t white[4] = {255, 255, 255, 255};
+  pcVuvPrimitive* quad = WorldQuad(-20.0f, white);  // covers the middle half of the view
+  Submit(quad, shader);
+  VuvRenderer::pcFlush(63);
+  const Rgba centre = Pixel(32, 32);
+  EXPECT_NEAR(centre[0], 128, 2);
+  EXPECT_NEAR(centre[1], 128, 2);
+  EXPECT_NEAR(centre[2], 128, 2);
+  EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 0}));  // outside the quad: the clear colour
+  quad->Release();
+  shader->Release();
+  VuvRenderer::EndFrame();
+}
+
+TEST_F(RenderPixels, FogAtAKnownDepth) {
+  QuadKind kind("PixelFog");
+  QuadShader* shader = kind.Make(1);
+  LookAlongMinusZ();
+  VuvRenderer::SetFogColor(VuvColor{255, 255, 255, 255});
+  VuvRenderer::SetFogEnable(true);
+  VuvRenderer::SetFogRange(0.0f, 20.0f);
+  VuvRenderer::BeginFrame();
+  const uint8_t black[4] = {0, 0, 0, 255};
+  pcVuvPrimitive* quad = WorldQuad(-10.0f, black);  // half way into the fog
+  Submit(quad, shader);
+  VuvRenderer::pcFlush(63);
+  const Rgba centre = Pixel(32, 32);
+  EXPECT_NEAR(centre[0], 128, 2);
+  EXPECT_NEAR(centre[1], 128, 2);
+  EXPECT_NEAR(centre[2], 128, 2);
+  VuvRenderer::SetFogEnable(false);
+  quad->Release();
+  shader->Release();
+  VuvRenderer::EndFrame();
+}
+
+TEST_F(RenderPixels, QuadDrawnIntoBufferSlotAndCopiedBack) {
+  QuadKind kind("PixelSlot");
+  QuadShader* shader = kind.Make(1);
+  IDirect3DTexture9* slot = VuvRenderer::pcGetBuffer(1);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetLevel(0)->GetWidth(), kSize);  // the back buffer's size
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* depth = device->GetDepthStencilSurface();
+  VuvRenderer::BeginFrame();
+  VuvRenderer::pcSetRenderTarget(slot, nullptr);
+  EXPECT_EQ(VuvRenderer::pcGetMaxZDepth(), 16777215.0f);
+  VuvRenderer::pcClear(1, VuvColor{0, 0, 0, 255}, 1.0f, 0);
+  const uint8_t blue[4] = {255, 0, 0, 255};
+  pcVuvPrimitive* quad = Quad(0, 0, 32, 64, 0.5f, blue);
+  Submit(quad, shader);
+  VuvRenderer::pcFlush(63);
+  VuvRenderer::pcSetRenderTarget(nullptr, depth);
+  ASSERT_EQ(device->StretchRect(slot->GetLevel(0), nullptr, device->GetBackBufferSurface(), nullptr,
+                                D3DTEXF_POINT),
+            D3D_OK);
+  EXPECT_EQ(Pixel(10, 10), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(Pixel(50, 10), (Rgba{0, 0, 0, 255}));
+  // A 16-bit depth surface has the 16-bit depth range.
+  auto* d16 = BXNew<D3DDepthStencilSurface>(kSize, kSize, D3DFMT_D16, device);
+  VuvRenderer::pcSetRenderTarget(nullptr, d16);
+  EXPECT_EQ(VuvRenderer::pcGetMaxZDepth(), 65535.0f);
+  VuvRenderer::pcSetRenderTarget(nullptr, depth);
+  d16->Release();
+  quad->Release();
+  shader->Release();
+  VuvRenderer::EndFrame();
+}
+
+TEST_F(RenderPixels, ViewReachesTheDeviceUnchanged) {
+  const VekMatrix view(1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1);
+  VuvRenderer::pcSetTransform(2, view);
+  BXMatrix44 seen{};
+  ASSERT_EQ(VuvRenderer::pcGetDevice()->GetTransform(2, &seen), D3D_OK);
+  EXPECT_EQ(VekMatrix(&seen)(3, 2), 12.0f);
+  EXPECT_EQ(VuvRenderer::pcGetView()(3, 2), -12.0f);
 }
