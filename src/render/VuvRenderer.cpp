@@ -257,9 +257,8 @@ void VuvRenderer::Cleanup() {
 
 void VuvRenderer::BeginFrame() {
   if (!Data().device) return;
-  const VuvColor& c = Setup().clearColor;
   Data().device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
-                       uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b, 1.0f, 0);
+                       vuv::detail::ToArgb(Setup().clearColor), 1.0f, 0);
   ++Setup().frameNumber;
 }
 
@@ -288,9 +287,7 @@ void VuvRenderer::SetTimeBase(const VekTimeBase* timeBase) { Data().timeBase = t
 
 void VuvRenderer::pcClear(uint32_t flags, VuvColor color, float depth, uint32_t stencil) {
   if (!Data().device) return;
-  Data().device->Clear(flags & 7,
-                       uint32_t(color.a) << 24 | uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b,
-                       depth, stencil);
+  Data().device->Clear(flags & 7, vuv::detail::ToArgb(color), depth, stencil);
 }
 
 void VuvRenderer::pcSetClearColor(const VuvColor& color) { Setup().clearColor = color; }

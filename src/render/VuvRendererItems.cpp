@@ -131,10 +131,8 @@ uint32_t SetItemLights(const RenderItem* item, uint32_t passFlags, uint32_t form
   const VuvLightingState* l = item->m_pLightingState;
   const bool baked = (formatFlags & RVF_LIGHTINGCOLOR) != 0;
   const VuvColor& a = l->m_colorAmbient;
-  VuvRenderer::pcSetRenderState(
-      kAmbientState, !baked && (passFlags & 2)
-                         ? uint32_t(a.a) << 24 | uint32_t(a.r) << 16 | uint32_t(a.g) << 8 | a.b
-                         : 0xFF000000u);
+  VuvRenderer::pcSetRenderState(kAmbientState,
+                                !baked && (passFlags & 2) ? vuv::detail::ToArgb(a) : 0xFF000000u);
   IDirect3DDevice9* device = Data().device;
   if (!device) return 0;
   const bool half = (item->m_uiFlags & RENDERITEM_HALFLIGHT) != 0;

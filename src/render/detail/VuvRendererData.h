@@ -116,6 +116,11 @@ struct RendererData {
 
 RendererData& Data();
 
+// A colour as a D3DCOLOR word: (alpha << 24) | (red << 16) | (green << 8) | blue.
+inline uint32_t ToArgb(const VuvColor& c) {
+  return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
+
 // Indices of the reserved lighting states.
 inline constexpr uint32_t kZeroLightingState = VuvRenderer::kLightingStatePoolSize;
 inline constexpr uint32_t kUnlitLightingState = kZeroLightingState + 1;
