@@ -94,7 +94,8 @@ class VuvRenderer {
   static void pcSetRenderOptions(const RenderOptionsT& options);
   static const RenderOptionsT& pcGetRenderOptions();
   static uint32_t pcGetDeviceCaps();
-  // Sets the display mode; false when it could not.
+  // Keeps the display mode for the next device reset (Init); vsync waits for the display's
+  // interval. Always true.
   static bool pcSetDisplayMode(uint32_t width, uint32_t height, uint32_t multisampleType,
                                uint32_t multisampleQuality, bool windowed, bool vsync);
   static void pcSetParticleBlur(bool on);
@@ -108,8 +109,9 @@ class VuvRenderer {
   static void pcSetMainWindow(BXWindow* window, bool windowed);
   // The device; null when rendering is off.
   static IDirect3DDevice9* pcGetDevice();
-  // Once per run: the renderer's statics, its dynamic buffers and the game clock it animates
-  // by. A device that cannot be made ends the program.
+  // Once per run: the render options' defaults, the present parameters (800x600, D24S8) and,
+  // unless rendering is off (no main window), the device. A device that cannot be made ends
+  // the program with status 1.
   static void InitStatic();
   // Every frame: the back buffer cleared, then shown.
   static void BeginFrame();

@@ -247,8 +247,8 @@ void RenderImmediate(RenderItem* item) {
   item->Release();
 }
 
-// Draws one entry taken off a queue; returns the key to insert again for the next pass, or
-// 0 when the item is done.
+// Draws one entry taken off a queue: a pending z-prepass, or one pass of the item, which goes
+// back into the same queue for its next pass or gives back its references after its last.
 template <class Queue>
 void DrawEntry(Queue& queue, RenderItem* item, uint32_t storedKey) {
   const uint32_t key = ~storedKey;
