@@ -195,7 +195,9 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
 void BXIDirect3DDevice::BeginDraw() {
   BXD3DDrawState& d = mDraw;
   d.preTransformed = d.declaration->IsPreTransformed();
-  d.vertexProgramUsed = !d.preTransformed && d.vertexShader && mVertexProgramManager;
+  // A shader whose program the driver rejected draws through the fixed-function arrays.
+  d.vertexProgramUsed = !d.preTransformed && d.vertexShader && mVertexProgramManager &&
+                        d.vertexShader->GetProgram() != 0;
   if (d.preTransformed) {
     gGL.MatrixMode(GL_MODELVIEW);
     gGL.LoadIdentity();
