@@ -402,7 +402,7 @@ void VuvRenderer::pcSetImmediateMode(int n) { Data().immediateMode = n; }
 
 void VuvRenderer::pcEnableScreenSpaceShadow(bool on) {
   RendererData& d = Data();
-  if (d.pipelineLevel == 0) {
+  if (d.caps.pipeline == 0) {
     d.screenSpaceShadows = false;
     return;
   }

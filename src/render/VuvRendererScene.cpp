@@ -115,7 +115,7 @@ void UpdateSceneConstants() {
   DeviceSetTransform(3, d.projection);
   d.viewProjection = d.view * d.projection;
 
-  if (d.pipelineLevel == 0) {
+  if (d.caps.pipeline == 0) {
     const bool valid = d.nearSceneStart > 0.0f && d.nearSceneEnd > d.nearSceneStart;
     const float k = valid ? 1.0f / (d.nearSceneEnd - d.nearSceneStart) : 0.0f;
     d.nearSceneFadeTexTransform = VekMatrix(0, 0, 0, 0,  //

@@ -315,8 +315,11 @@ VuvStateCounts VuvRenderer::pcGetStateCounts(VuvStateKind kind) { return Data().
 void VuvRenderer::pcResetStateCounts() {
   for (VuvStateCounts& c : Data().counts) c = {};
 }
-uint32_t VuvRenderer::pcGetPipelineLevel() { return Data().pipelineLevel; }
-void VuvRenderer::pcSetPipelineLevel(uint32_t level) { Data().pipelineLevel = level <= 2 ? level : 2; }
+const RenderCapsT& VuvRenderer::pcGetRenderCaps() { return Data().caps; }
+void VuvRenderer::pcSetRenderCaps(const RenderCapsT& caps) { Data().caps = caps; }
+uint32_t VuvRenderer::pcGetGeometryMode() { return Data().caps.geometry; }
+uint32_t VuvRenderer::pcGetPipelineLevel() { return Data().caps.pipeline; }
+void VuvRenderer::pcSetPipelineLevel(uint32_t level) { Data().caps.pipeline = level <= 2 ? level : 2; }
 
 void VuvRenderer::internalResetState() {
   RendererData& d = Data();
@@ -336,7 +339,7 @@ void VuvRenderer::internalResetState() {
   std::memset(d.sampler.recorded, 0, sizeof(d.sampler.recorded));
   d.viewSaved = d.projectionSaved = false;
 
-  const bool programs = d.pipelineLevel != 0;
+  const bool programs = d.caps.pipeline != 0;
   pcSetRenderState(140, programs ? 0 : 3);  // FOGVERTEXMODE: linear without programs
   pcSetRenderState(35, 0);                  // FOGTABLEMODE
   pcSetRenderState(48, 0);                  // RANGEFOGENABLE
@@ -368,6 +371,8 @@ void VuvRenderer::internalResetState() {
   }
   d.dirtyFirst = kNumVSConstants;
   d.dirtyLast = 0;
+  // The whole back buffer cleared (the device puts the write masks back).
+  if (d.device) d.device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
 
   d.staticLighting = d.dynamicLighting = &d.lightingStates[vuv::detail::kZeroLightingState];
   d.format = nullptr;

@@ -35,7 +35,7 @@ struct StateTable {
 struct RendererData {
   IDirect3DDevice9* device = nullptr;
   bool renderingOff = false;  // "/norender": nothing touches the device, submissions ignored
-  uint32_t pipelineLevel = 0;
+  RenderCapsT caps;
 
   // State cache.
   StateTable<VuvRenderer::kNumRenderStates> render;
