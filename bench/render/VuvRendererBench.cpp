@@ -1,0 +1,188 @@
+// Draw calls per second through the device layer (1,000 small static primitives per frame,
+// submitted with pcRenderPrimitive and drawn by pcFlush with a one-state shader kind) against
+// the same geometry and states drawn with plain GL calls, on Mesa's software renderer on the
+// benchmark's own X server. The ratio of the two rates is the device layer's overhead.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/VekHash.h"
+#include "port/BXWindow.h"
+#include "port/d3d/BXD3DStates.h"
+#include "port/d3d/BXGL.h"
+#include "port/d3d/BXIDirect3DDevice.h"
+#include "render/VuvRenderer.h"
+#include "render/pcVuvPrimitive.h"
+#include "render/pcVuvVertexFormat.h"
+#include "render/shaders/pcVuvShader.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+constexpr int kPrimitives = 1000;
+constexpr uint32_t kSize = 256;
+constexpr uint32_t kFormat = 0x83;  // pre-transformed position, colour
+
+struct Vertex {
+  float x, y, z, rhw;
+  uint32_t colour;  // B, G, R, A in memory
+};
+
+// The one-state kind: unlit vertex colour, depth test on.
+class BenchShader : public pcVuvShader {
+ public:
+  BenchShader(uint32_t hash, pcVuvShaderDef* def) : mHash(hash), mDef(def) {
+    _BindPipeline(static_cast<GetStateFunc>(&BenchShader::State),
+                  static_cast<BeginEndFunc>(&BenchShader::BeginGroup),
+                  static_cast<BeginEndFunc>(&BenchShader::EndGroup),
+                  static_cast<RenderFunc>(&BenchShader::Draw));
+  }
+  uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 1; }
+  uint32_t GetRenderTypeHash() const override { return mHash; }
+  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
+                       const VuvColor&) const override {
+    return new BenchShader(mHash, mDef);
+  }
+  pcVuvShaderDef* GetShaderDef() const override { return mDef; }
+  void InitFixedFunctionShaderDef() override { mDef->AddState({0}); }
+
+ private:
+  uint32_t State(const RenderItem*) const { return 0; }
+  void BeginGroup(uint32_t, uint32_t) const {
+    VuvRenderer::pcSetCullMode(pcVuvCull_None);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  }
+  void EndGroup(uint32_t, uint32_t) const {}
+  void Draw(const RenderItem* item, uint32_t) const {
+    VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
+    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(kFormat, kFormat));
+    item->m_pPrim->Draw();
+  }
+
+  uint32_t mHash;
+  pcVuvShaderDef* mDef;
+};
+
+// The renderer on a 256x256 back buffer with the bench kind registered and 1,000 quads of
+// 4 x 4 pixels in static buffers.
+class BenchScene {
+ public:
+  BenchScene() : mHash(VekHash("BenchQuad").Get()), mFactory(mHash, &mDef) {
+    if (!XvfbServer::Shared().Running()) return;
+    pcVuvShader::_Register(mHash, &mFactory);
+    mFactory.AddRef();
+    mWindow = std::make_unique<BXWindow>(800, 600, true);
+    VuvRenderer::pcSetMainWindow(mWindow.get(), true);
+    VuvRenderer::InitStatic();
+    VuvRenderer::pcSetDisplayMode(kSize, kSize, 0, 0, true, false);
+    VuvRenderer::Init();
+    mShader = pcVuvShader::Create(mHash, kFormat, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    for (int i = 0; i < kPrimitives; ++i) {
+      pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, kFormat,
+                                                    sizeof(Vertex), 4, 0, true);
+      auto* v = static_cast<Vertex*>(prim->BeginVertexData());
+      const float x = static_cast<float>((i % 50) * 5);
+      const float y = static_cast<float>((i / 50) * 5);
+      const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(i) * 2654435761u >> 8;
+      const Vertex quad[4] = {{x, y, 0.5f, 1, colour}, {x + 4, y, 0.5f, 1, colour},
+                              {x, y + 4, 0.5f, 1, colour}, {x + 4, y + 4, 0.5f, 1, colour}};
+      for (int k = 0; k < 4; ++k) {
+        v[k] = quad[k];
+        mPlain.push_back(quad[k]);
+      }
+      prim->EndVertexData();
+      mPrims.push_back(prim);
+    }
+  }
+  ~BenchScene() {
+    if (!mWindow) return;
+    for (pcVuvPrimitive* prim : mPrims) prim->Release();
+    mShader->Release();
+    VuvRenderer::Cleanup();
+    VuvRenderer::pcSetMainWindow(nullptr, true);
+    pcVuvShader::_Unregister(mHash);
+  }
+  bool Ready() const { return mWindow != nullptr; }
+
+  void DrawThroughRenderer() {
+    for (pcVuvPrimitive* prim : mPrims) {
+      VuvRenderer::pcRenderPrimitive(prim, mShader, gMatrixIdentity, VuvColor::WHITE,
+                                     RENDERITEM_STATICMATRIX, nullptr, 0, nullptr);
+    }
+    VuvRenderer::pcFlush(63);
+    gGL.Finish();
+  }
+
+  // The same quads and states with plain GL: one buffer object, window-space projection,
+  // one glDrawArrays per quad.
+  void DrawPlain() {
+    if (!mBuffer) {
+      gGL.GenBuffers(1, &mBuffer);
+      gGL.BindBuffer(GL_ARRAY_BUFFER, mBuffer);
+      gGL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mPlain.size() * sizeof(Vertex)),
+                     mPlain.data(), GL_STATIC_DRAW);
+    }
+    gGL.BindVertexArray(0);
+    gGL.MatrixMode(GL_PROJECTION);
+    gGL.PushMatrix();
+    gGL.LoadIdentity();
+    const float ortho[16] = {2.0f / kSize, 0, 0, 0, 0, -2.0f / kSize, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    gGL.LoadMatrixf(ortho);
+    gGL.MatrixMode(GL_MODELVIEW);
+    gGL.PushMatrix();
+    gGL.LoadIdentity();
+    gGL.Disable(GL_LIGHTING);
+    gGL.Disable(GL_CULL_FACE);
+    gGL.Enable(GL_DEPTH_TEST);
+    gGL.BindBuffer(GL_ARRAY_BUFFER, mBuffer);
+    gGL.EnableClientState(GL_VERTEX_ARRAY);
+    gGL.EnableClientState(GL_COLOR_ARRAY);
+    gGL.VertexPointer(3, GL_FLOAT, sizeof(Vertex), nullptr);
+    gGL.ColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex),
+                     reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+    for (int i = 0; i < kPrimitives; ++i) gGL.DrawArrays(GL_TRIANGLE_STRIP, i * 4, 4);
+    gGL.DisableClientState(GL_COLOR_ARRAY);
+    gGL.DisableClientState(GL_VERTEX_ARRAY);
+    gGL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gGL.PopMatrix();
+    gGL.MatrixMode(GL_PROJECTION);
+    gGL.PopMatrix();
+    gGL.Finish();
+  }
+
+ private:
+  uint32_t mHash;
+  pcVuvShaderDef mDef;
+  BenchShader mFactory;
+  std::unique_ptr<BXWindow> mWindow;
+  pcVuvShader* mShader = nullptr;
+  std::vector<pcVuvPrimitive*> mPrims;
+  std::vector<Vertex> mPlain;
+  GLuint mBuffer = 0;
+};
+
+BenchScene& Scene() {
+  static BenchScene scene;
+  return scene;
+}
+
+void BM_DeviceLayerDraws(benchmark::State& state) {
+  if (!Scene().Ready()) return state.SkipWithError(XvfbServer::Shared().Error().c_str());
+  for (auto _ : state) Scene().DrawThroughRenderer();
+  state.counters["draws/s"] = benchmark::Counter(double(kPrimitives) * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DeviceLayerDraws)->Unit(benchmark::kMillisecond);
+
+void BM_PlainGLDraws(benchmark::State& state) {
+  if (!Scene().Ready()) return state.SkipWithError(XvfbServer::Shared().Error().c_str());
+  for (auto _ : state) Scene().DrawPlain();
+  state.counters["draws/s"] = benchmark::Counter(double(kPrimitives) * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainGLDraws)->Unit(benchmark::kMillisecond);
+
+}  // namespace

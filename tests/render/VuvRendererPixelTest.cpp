@@ -1,0 +1,377 @@
+// The device layer drawing on the test's own X server: a 64x64 back buffer set through
+// pcSetDisplayMode and Init, quads submitted through pcRenderPrimitive and drawn by pcFlush.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "RecordingShader.h"
+#include "port/BXWindow.h"
+#include "port/d3d/BXD3DStates.h"
+#include "port/d3d/BXIDirect3DVertexBuffer.h"
+#include "port/d3d/D3DDeviceFixture.h"
+#include "render/VuvCamera.h"
+#include "render/VuvLight.h"
+#include "render/VuvRenderer.h"
+#include "port/d3d/BXIDirect3DSurface.h"
+#include "port/d3d/BXIDirect3DTexture.h"
+#include "port/d3d/detail/BXD3DNew.h"
+#include "render/pcVuvPrimitive.h"
+#include "render/pcVuvVertexBuffer.h"
+#include "render/pcVuvVertexFormat.h"
+
+namespace {
+
+// Pre-transformed position (pixels, depth, rhw) and a colour in the device's byte order.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint8_t colour[4];  // B, G, R, A
+};
+constexpr uint32_t kScreenFormat = 0x83;  // position kind 3, RVF_COLOR
+constexpr uint32_t kWorldFormat = 0xA2;   // position kind 2, RVF_NORMAL, RVF_COLOR
+static_assert(sizeof(ScreenVertex) == 20);
+
+// A kind that draws its primitive unlit with the vertex colour; transparent objects blend
+// by their alpha and write no depth.
+class QuadShader : public RecordingShader {
+ public:
+  bool lit = false;
+  QuadShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
+    _BindPipeline(static_cast<GetStateFunc>(&QuadShader::State),
+                  static_cast<BeginEndFunc>(&QuadShader::Begin), static_cast<BeginEndFunc>(&QuadShader::End),
+                  static_cast<RenderFunc>(&QuadShader::Draw));
+  }
+  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
+                       const VuvColor&) const override {
+    return new QuadShader(GetRenderTypeHash(), GetShaderDef());
+  }
+
+ private:
+  uint32_t State(const RenderItem*) const { return 0; }
+  void Begin(uint32_t, uint32_t) const {
+    VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
+    VuvRenderer::pcSetCullMode(pcVuvCull_None);
+    VuvRenderer::pcSetRenderState(D3DRS_ZENABLE, 1);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    if (lit) {
+      // A white material lit by the device's lights; the material is not part of the cache.
+      D3DMATERIAL9 material = {};
+      material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+      VuvRenderer::pcGetDevice()->SetMaterial(&material);
+      VuvRenderer::pcSetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+      VuvRenderer::pcSetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    }
+    if (phase == 8) {
+      VuvRenderer::pcSetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+      VuvRenderer::pcSetRenderState(D3DRS_SRCBLEND, 5);   // SRCALPHA
+      VuvRenderer::pcSetRenderState(D3DRS_DESTBLEND, 6);  // INVSRCALPHA
+      VuvRenderer::pcSetRenderState(14, 0);               // ZWRITEENABLE
+    }
+  }
+  void End(uint32_t, uint32_t) const {}
+  void Draw(const RenderItem* item, uint32_t) const {
+    // The item draw switches lighting on for every item; only lit quads keep it.
+    if (!lit) VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
+    const uint32_t format = item->m_pPrim->GetFormatFlags();
+    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
+    item->m_pPrim->Draw();
+  }
+};
+
+class QuadKind {
+ public:
+  explicit QuadKind(const char* name) : mHash(VekHash(name).Get()), mFactory(mHash, &mDef) {
+    pcVuvShader::_Register(mHash, &mFactory);
+    mFactory.AddRef();
+    mDef.AddState({6});  // lighting wanted where the format has normals
+  }
+  ~QuadKind() { pcVuvShader::_Unregister(mHash); }
+  QuadShader* Make(uint32_t phase, bool lit = false) {
+    auto* shader = static_cast<QuadShader*>(
+        pcVuvShader::Create(mHash, kScreenFormat, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK));
+    shader->phase = phase;
+    shader->lit = lit;
+    return shader;
+  }
+
+ private:
+  uint32_t mHash;
+  pcVuvShaderDef mDef;
+  QuadShader mFactory;
+};
+
+class RenderPixels : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kSize = 64;
+
+  void SetUp() override {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+    window = std::make_unique<BXWindow>(800, 600, true);
+    VuvRenderer::pcSetMainWindow(window.get(), true);
+    VuvRenderer::InitStatic();
+    ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+    VuvRenderer::pcSetDisplayMode(kSize, kSize, 0, 0, true, false);
+    VuvRenderer::Init();
+  }
+  void TearDown() override {
+    if (!window) return;
+    VuvRenderer::Cleanup();
+    VuvRenderer::pcSetMainWindow(nullptr, true);
+    window.reset();
+  }
+
+  // A quad over pixels [x0, x1) x [y0, y1) at a depth, in a dynamic primitive of this frame.
+  static pcVuvPrimitive* Quad(float x0, float y0, float x1, float y1, float z, const uint8_t bgra[4]) {
+    pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, kScreenFormat,
+                                                  sizeof(ScreenVertex), 4, 0, false);
+    auto* v = static_cast<ScreenVertex*>(prim->BeginVertexData());
+    EXPECT_NE(v, nullptr);
+    if (v) {
+      const float xs[4] = {x0, x1, x0, x1};
+      const float ys[4] = {y0, y0, y1, y1};
+      for (int i = 0; i < 4; ++i) {
+        v[i] = {xs[i], ys[i], z, 1.0f, {}};
+        std::memcpy(v[i].colour, bgra, 4);
+      }
+    }
+    prim->EndVertexData();
+    return prim;
+  }
+
+  // A 20 x 20 quad facing +Z at world depth z (centred on the axis), with normals +Z and a
+  // vertex colour.
+  static pcVuvPrimitive* WorldQuad(float z, const uint8_t bgra[4]) {
+    struct WorldVertex {
+      float x, y, z, nx, ny, nz;
+      uint8_t colour[4];
+    };
+    pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, kWorldFormat,
+                                                  sizeof(WorldVertex), 4, 0, false);
+    prim->SetBoundingBox(VekBox(-10, -10, z, 10, 10, z));
+    auto* v = static_cast<WorldVertex*>(prim->BeginVertexData());
+    EXPECT_NE(v, nullptr);
+    if (v) {
+      const float xs[4] = {-10, 10, -10, 10};
+      const float ys[4] = {10, 10, -10, -10};
+      for (int i = 0; i < 4; ++i) {
+        v[i] = {xs[i], ys[i], z, 0, 0, 1, {}};
+        std::memcpy(v[i].colour, bgra, 4);
+      }
+    }
+    prim->EndVertexData();
+    return prim;
+  }
+
+  // A camera at the origin looking down -Z with a 90-degree view, made current.
+  void LookAlongMinusZ() {
+    camera.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);
+    camera.SetMatrix(gMatrixIdentity);
+    VuvRenderer::SetCamera(&camera);
+  }
+
+  static void Submit(pcVuvPrimitive* prim, pcVuvShader* shader) {
+    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, VuvColor::WHITE,
+                                   RENDERITEM_STATICMATRIX, nullptr, 0, nullptr);
+  }
+
+  // Every colour channel of the pixel within the tolerance of the level.
+  static void ExpectGrey(const Rgba& pixel, int level, int tolerance) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], level, tolerance) << "channel " << c;
+  }
+
+  static Rgba Pixel(int x, int y) {
+    return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
+  }
+
+  std::unique_ptr<BXWindow> window;
+  VuvCamera camera;
+};
+
+}  // namespace
+
+TEST_F(RenderPixels, BeginFrameClearsToTheClearColour) {
+  VuvRenderer::pcSetClearColor(VuvColor{10, 200, 30, 255});
+  VuvRenderer::BeginFrame();
+  EXPECT_EQ(Pixel(0, 0), (Rgba{10, 200, 30, 255}));
+  EXPECT_EQ(Pixel(63, 63), (Rgba{10, 200, 30, 255}));
+  EXPECT_EQ(VuvRenderer::GetFrameNumber(), 1u);
+  VuvRenderer::EndFrame();
+}
+
+TEST_F(RenderPixels, OpaqueAndTransparentBlendInEitherOrder) {
+  QuadKind kind("PixelQuad");
+  QuadShader* opaque = kind.Make(1);
+  QuadShader* transparent = kind.Make(8);
+  const uint8_t red[4] = {0, 0, 255, 255};
+  const uint8_t halfGreen[4] = {0, 255, 0, 128};
+  for (bool transparentFirst : {false, true}) {
+    VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 255});
+    VuvRenderer::BeginFrame();
+    pcVuvPrimitive* back = Quad(8, 8, 56, 56, 0.5f, red);
+    pcVuvPrimitive* front = Quad(16, 16, 48, 48, 0.25f, halfGreen);
+    if (transparentFirst) Submit(front, transparent);
+    Submit(back, opaque);
+    if (!transparentFirst) Submit(front, transparent);
+    VuvRenderer::pcFlush(63);
+    const Rgba centre = Pixel(32, 32);
+    EXPECT_NEAR(centre[0], 127, 1) << "transparent first: " << transparentFirst;
+    EXPECT_NEAR(centre[1], 128, 1) << "transparent first: " << transparentFirst;
+    EXPECT_EQ(centre[2], 0);
+    EXPECT_EQ(Pixel(10, 10), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(2, 2), (Rgba{0, 0, 0, 255}));
+    back->Release();
+    front->Release();
+    VuvRenderer::EndFrame();
+  }
+  // The flush left the states as they were before it.
+  EXPECT_EQ(VuvRenderer::pcGetRenderState(D3DRS_ALPHABLENDENABLE), 0u);
+  opaque->Release();
+  transparent->Release();
+}
+
+TEST_F(RenderPixels, SetColorWritesTheFileOrder) {
+  QuadKind kind("PixelColour");
+  QuadShader* opaque = kind.Make(1);
+  const uint8_t fileOrder[4] = {0x30, 0x60, 0x90, 0xFF};  // B, G, R, A as data files hold them
+  VertexC written{};
+  written.SetColor(VuvColor{0x90, 0x60, 0x30, 0xFF});
+  VuvRenderer::BeginFrame();
+  pcVuvPrimitive* left = Quad(0, 0, 32, 64, 0.5f, fileOrder);
+  pcVuvPrimitive* right = Quad(32, 0, 64, 64, 0.5f, written.color);
+  Submit(left, opaque);
+  Submit(right, opaque);
+  VuvRenderer::pcFlush(63);
+  EXPECT_EQ(Pixel(10, 10), (Rgba{0x90, 0x60, 0x30, 0xFF}));
+  EXPECT_EQ(Pixel(50, 10), Pixel(10, 10));
+  left->Release();
+  right->Release();
+  VuvRenderer::EndFrame();
+  opaque->Release();
+}
+
+TEST_F(RenderPixels, DynamicLocksAppendThenRestartAfterEndFrame) {
+  auto make = [] {
+    return pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kScreenFormat, 20, 6, 0, false);
+  };
+  auto fill = [](pcVuvPrimitive* prim, uint8_t value) {
+    void* data = prim->BeginVertexData();
+    ASSERT_NE(data, nullptr);
+    std::memset(data, value, 6 * 20);
+    prim->EndVertexData();
+  };
+  // A first frame grows the stride's dynamic pool to 12 vertices.
+  pcVuvPrimitive* big = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kScreenFormat, 20, 12, 0, false);
+  big->Release();
+  VuvRenderer::EndFrame();
+  pcVuvPrimitive* first = make();
+  pcVuvPrimitive* second = make();
+  ASSERT_EQ(first->GetVertexBuffer(), second->GetVertexBuffer());  // one shared dynamic buffer
+  fill(first, 0x11);
+  fill(second, 0x22);
+  EXPECT_EQ(first->GetStartVertex(), 0u);
+  EXPECT_EQ(second->GetStartVertex(), 6u);
+  // What the device holds: the second lock appended behind the first.
+  const uint8_t* bytes = first->GetVertexBuffer()->GetDeviceBuffer()->GetData();
+  EXPECT_EQ(bytes[0], 0x11);
+  EXPECT_EQ(bytes[119], 0x11);
+  EXPECT_EQ(bytes[120], 0x22);
+  VuvRenderer::EndFrame();
+  first->Release();
+  second->Release();
+  pcVuvPrimitive* next = make();
+  fill(next, 0x33);
+  EXPECT_EQ(next->GetStartVertex(), 0u);  // the first lock of the frame starts again
+  EXPECT_EQ(bytes[0], 0x33);
+  next->Release();
+}
+
+TEST_F(RenderPixels, SunLightsAQuadByItsAngle) {
+  QuadKind kind("PixelSun");
+  QuadShader* shader = kind.Make(1, true);
+  LookAlongMinusZ();
+  // The sun travels down and away at 60 degrees from the quad's normal: N . L = 0.5.
+  VuvLight::_d3dSunLight = {};
+  VuvLight::_d3dSunLight.Type = D3DLIGHT_DIRECTIONAL;
+  VuvLight::_d3dSunLight.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  VuvLight::_d3dSunLight.Direction = {0.0f, -0.8660254f, -0.5f};
+  VuvLightingState sunOnly = {};
+  sunOnly.m_colorAmbient = {0, 0, 0, 255};
+  sunOnly.m_fSunlightFactor = 1.0f;
+  VuvRenderer::SetDynamicLightingState(sunOnly);
+  VuvRenderer::BeginFrame();
+  const uint8_t white[4] = {255, 255, 255, 255};
+  pcVuvPrimitive* quad = WorldQuad(-20.0f, white);  // covers the middle half of the view
+  Submit(quad, shader);
+  VuvRenderer::pcFlush(63);
+  ExpectGrey(Pixel(32, 32), 128, 2);
+  EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 0}));  // outside the quad: the clear colour
+  quad->Release();
+  shader->Release();
+  VuvRenderer::EndFrame();
+}
+
+TEST_F(RenderPixels, FogAtAKnownDepth) {
+  QuadKind kind("PixelFog");
+  QuadShader* shader = kind.Make(1);
+  LookAlongMinusZ();
+  VuvRenderer::SetFogColor(VuvColor{255, 255, 255, 255});
+  VuvRenderer::SetFogEnable(true);
+  VuvRenderer::SetFogRange(0.0f, 20.0f);
+  VuvRenderer::BeginFrame();
+  const uint8_t black[4] = {0, 0, 0, 255};
+  pcVuvPrimitive* quad = WorldQuad(-10.0f, black);  // half way into the fog
+  Submit(quad, shader);
+  VuvRenderer::pcFlush(63);
+  ExpectGrey(Pixel(32, 32), 128, 2);
+  VuvRenderer::SetFogEnable(false);
+  quad->Release();
+  shader->Release();
+  VuvRenderer::EndFrame();
+}
+
+TEST_F(RenderPixels, QuadDrawnIntoBufferSlotAndCopiedBack) {
+  QuadKind kind("PixelSlot");
+  QuadShader* shader = kind.Make(1);
+  IDirect3DTexture9* slot = VuvRenderer::pcGetBuffer(1);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetLevel(0)->GetWidth(), kSize);  // the back buffer's size
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* depth = device->GetDepthStencilSurface();
+  VuvRenderer::BeginFrame();
+  VuvRenderer::pcSetRenderTarget(slot, nullptr);
+  EXPECT_EQ(VuvRenderer::pcGetMaxZDepth(), 16777215.0f);
+  VuvRenderer::pcClear(1, VuvColor{0, 0, 0, 255}, 1.0f, 0);
+  const uint8_t blue[4] = {255, 0, 0, 255};
+  pcVuvPrimitive* quad = Quad(0, 0, 32, 64, 0.5f, blue);
+  Submit(quad, shader);
+  VuvRenderer::pcFlush(63);
+  VuvRenderer::pcSetRenderTarget(nullptr, depth);
+  ASSERT_EQ(device->StretchRect(slot->GetLevel(0), nullptr, device->GetBackBufferSurface(), nullptr,
+                                D3DTEXF_POINT),
+            D3D_OK);
+  EXPECT_EQ(Pixel(10, 10), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(Pixel(50, 10), (Rgba{0, 0, 0, 255}));
+  // A 16-bit depth surface has the 16-bit depth range.
+  auto* d16 = BXNew<D3DDepthStencilSurface>(kSize, kSize, D3DFMT_D16, device);
+  VuvRenderer::pcSetRenderTarget(nullptr, d16);
+  EXPECT_EQ(VuvRenderer::pcGetMaxZDepth(), 65535.0f);
+  VuvRenderer::pcSetRenderTarget(nullptr, depth);
+  d16->Release();
+  quad->Release();
+  shader->Release();
+  VuvRenderer::EndFrame();
+}
+
+TEST_F(RenderPixels, ViewReachesTheDeviceUnchanged) {
+  const VekMatrix view(1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1);
+  VuvRenderer::pcSetTransform(2, view);
+  BXMatrix44 seen{};
+  ASSERT_EQ(VuvRenderer::pcGetDevice()->GetTransform(2, &seen), D3D_OK);
+  EXPECT_EQ(VekMatrix(&seen)(3, 2), 12.0f);
+  EXPECT_EQ(VuvRenderer::pcGetView()(3, 2), -12.0f);
+}
