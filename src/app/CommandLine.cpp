@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/detail/CommandLineTokenizer.h"
 #include "core/VekError.h"
@@ -19,6 +20,7 @@ CommandLineSettings gCommandLine;
 namespace {
 
 CommandLineLaunchQueries sLaunchQueries;
+std::vector<const char*> sNotBuiltGiven;  // option names of the last parse, once each
 
 // Integer value as atoi reads it (leading blanks, sign, digits; 0 for anything else), but
 // saturated at the 32-bit limits instead of overflowing. `parsed` tells whether any digit
@@ -104,6 +106,22 @@ void ApplyMaxChannels(CommandLineSettings& s, const char* value) {
   s.GameSoundEngine.gMaxVoices = std::clamp(s.GameSoundEngine.gMaxVoices, 8, 32);
 }
 
+// Frames per second of game time. Outside 1 to 1000 a frame is either longer than the frame
+// clamp or so short that the match clock no longer advances: the measured frame time is used.
+void ApplyFixedRate(CommandLineSettings& s, const char* value) {
+  constexpr double kMinRate = 1.0;
+  constexpr double kMaxRate = 1000.0;
+  char* end = nullptr;
+  const double rate = std::strtod(value, &end);
+  if (end == value || !(rate >= kMinRate && rate <= kMaxRate)) {
+    VEK_WARN("command line option \"/fixedrate\": \"%s\" is not a rate from 1 to 1000; the "
+             "measured frame time is used", value);
+    s.g_fFixedRate = 0.0f;
+    return;
+  }
+  s.g_fFixedRate = static_cast<float>(rate);
+}
+
 enum OptionFlag : uint8_t {
   kTakesValue = 1,
   kCaseInsensitive = 2,
@@ -115,7 +133,8 @@ using ApplyFn = void (*)(CommandLineSettings& s, const char* value);
 struct Option {
   const char* name;
   uint8_t flags;
-  ApplyFn apply;  // value is null for options without one
+  ApplyFn apply;                // value is null for options without one
+  const char* notBuilt = nullptr;  // the subsystem, while it is not built: the option is noted
 };
 
 using S = CommandLineSettings;
@@ -129,12 +148,12 @@ void Nothing(S&, const char*) {}
 // In matching order: the first row that matches applies.
 const Option kOptions[] = {
     {"/profile", 0, [](S& s, const char*) { s.PerformanceTimer._bEnabled = true; }},
-    {"/ai", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutput = true; }},
-    {"/ainotext", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutputNoText = true; }},
+    {"/ai", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutput = true; }, "the AI"},
+    {"/ainotext", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutputNoText = true; }, "the AI"},
     {"/lang", V, ApplyLang},
     {"/loadspam", 0, Nothing},
-    {"/record", 0, [](S& s, const char*) { s.journalMode = 1; }},
-    {"/playback", 0, [](S& s, const char*) { s.journalMode = 2; }},
+    {"/record", 0, [](S& s, const char*) { s.journalMode = 1; }, "recording a run"},
+    {"/playback", 0, [](S& s, const char*) { s.journalMode = 2; }, "playing a run back"},
     {"/notvalues", 0, [](S& s, const char*) { s.defaultValuesMode = false; }},
     {"/ShowAllSessions", CI, Nothing},
     {"/ShowAllServers", CI, Nothing},
@@ -145,34 +164,34 @@ const Option kOptions[] = {
      [](S& s, const char* v) {
        SetDrag(s);
        s.dragBandwidth = ReadInteger(v);
-     }},
+     }, "network play"},
     {"/latency", V,
      [](S& s, const char* v) {
        SetDrag(s);
        s.dragLatency = ReadInteger(v);
-     }},
+     }, "network play"},
     {"/loss", V,
      [](S& s, const char* v) {
        SetDrag(s);
        s.dragLoss = ReadInteger(v);
-     }},
+     }, "network play"},
     {"/nodrag", 0, [](S& s, const char*) { s.dragEnabled = false; }},
     {"/autonet", V,
      [](S& s, const char* v) {
        s.autoNetEnabled = true;
        s.autoNetScript = CutText(v, S::kAutoNetScriptMax);
-     }},
-    {"/playercount", V, [](S& s, const char* v) { s.autoNetPlayers = ReadInteger(v); }},
+     }, "network play"},
+    {"/playercount", V, [](S& s, const char* v) { s.autoNetPlayers = ReadInteger(v); }, "network play"},
     {"/playerlimit", V,
      [](S& s, const char* v) {
        const int32_t n = ReadInteger(v);
        s.netPlayerLimit = n;
        s.netMaxNonDedicatedPlayers = n;
        s.netMaxDedicatedPlayers = n;
-     }},
+     }, "network play"},
     {"/gamename", V,
-     [](S& s, const char* v) { s.autoNetSession = CutText(v, S::kAutoNetSessionMax); }},
-    {"/lan", 0, [](S& s, const char*) { s.autoNetLan = true; }},
+     [](S& s, const char* v) { s.autoNetSession = CutText(v, S::kAutoNetSessionMax); }, "network play"},
+    {"/lan", 0, [](S& s, const char*) { s.autoNetLan = true; }, "network play"},
     {"/norender", 0,
      [](S& s, const char*) {
        s.g_bNoRender = true;
@@ -182,7 +201,7 @@ const Option kOptions[] = {
     {"/nosound", CI, [](S& s, const char*) { s.g_bNoSound = true; }},
     {"/nostartupmusic", CI,
      [](S& s, const char*) { s.GameSoundEngine.startupMusicDisabled = true; }},
-    {"/fixedrate", V, [](S& s, const char* v) { s.g_fFixedRate = ReadNumber("/fixedrate", v); }},
+    {"/fixedrate", V, ApplyFixedRate},
     {"/team", V, [](S& s, const char* v) { s.PlayerPrefs.gDefaultTeamNum = ReadInteger(v); }},
     {"/skill", V,
      [](S& s, const char* v) {
@@ -190,45 +209,45 @@ const Option kOptions[] = {
      }},
     {"/soundwarning", 0, Nothing},
     {"/noai", 0, [](S& s, const char*) { s.gNoNPCs = true; }},
-    {"/crashed", V, [](S& s, const char* v) { s.netCrashAddr = ReadInteger(v); }},
-    {"/throttle", V, [](S& s, const char* v) { s.netThrottle = ReadInteger(v); }},
-    {"/netplayers", V, [](S& s, const char* v) { s.netMaxPlayersSupported = ReadInteger(v); }},
-    {"/sideselect", 0, [](S& s, const char*) { s.netAutoAssignTeams = false; }},
-    {"/bots", V, [](S& s, const char* v) { s.netNumBots = ReadInteger(v); }},
+    {"/crashed", V, [](S& s, const char* v) { s.netCrashAddr = ReadInteger(v); }, "network play"},
+    {"/throttle", V, [](S& s, const char* v) { s.netThrottle = ReadInteger(v); }, "network play"},
+    {"/netplayers", V, [](S& s, const char* v) { s.netMaxPlayersSupported = ReadInteger(v); }, "network play"},
+    {"/sideselect", 0, [](S& s, const char*) { s.netAutoAssignTeams = false; }, "network play"},
+    {"/bots", V, [](S& s, const char* v) { s.netNumBots = ReadInteger(v); }, "network play"},
     {"/netregion", V, Nothing},
-    {"/heroes", 0, [](S& s, const char*) { s.netHeroesEnabled = true; }},
-    {"/randomize", 0, [](S& s, const char*) { s.autoNetRandomize = true; }},
+    {"/heroes", 0, [](S& s, const char*) { s.netHeroesEnabled = true; }, "network play"},
+    {"/randomize", 0, [](S& s, const char*) { s.autoNetRandomize = true; }, "network play"},
     {"/nomovies", CI, [](S& s, const char*) { s.gUseMovies = false; }},
-    {"/tps", V, [](S& s, const char* v) { s.netFPS = ReadInteger(v); }},
-    {"/noframelock", 0, [](S& s, const char*) { s.netFrameLock = false; }},
+    {"/tps", V, [](S& s, const char* v) { s.netFPS = ReadInteger(v); }, "network play"},
+    {"/noframelock", 0, [](S& s, const char*) { s.netFrameLock = false; }, "network play"},
     {"/password", V,
      [](S& s, const char* v) {
        s.netPasswordHash = CalcCRC(v, static_cast<unsigned int>(std::strlen(v)), 0);
-     }},
+     }, "network play"},
     {"/noaim", 0, [](S& s, const char*) { s.netAutoAim = false; }},
     {"/noteamdamage", 0, [](S& s, const char*) { s.netTeamDamage = false; }},
-    {"/difficulty", V, [](S& s, const char* v) { s.netDifficulty = ReadInteger(v); }},
-    {"/gameslice", V, [](S& s, const char* v) { s.netGameSlice = ReadNumber("/gameslice", v); }},
+    {"/difficulty", V, [](S& s, const char* v) { s.netDifficulty = ReadInteger(v); }, "network play"},
+    {"/gameslice", V, [](S& s, const char* v) { s.netGameSlice = ReadNumber("/gameslice", v); }, "network play"},
     {"/win", 0, [](S& s, const char*) { s.pcWindowed = true; }},
     {"/fixedfunction", 0, Nothing},
     {"/install", 0, [](S& s, const char*) { s.pcPostInstall = true; }},
     {"/connect", OV,
-     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }},
+     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }, "the online service"},
     {"+connect", OV,
-     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }},
+     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }, "the online service"},
     {"-connect", OV,
-     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }},
-    {"/name", OV, ApplyName},
-    {"-name", OV, ApplyName},
-    {"+name", OV, ApplyName},
-    {"/email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }},
-    {"-email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }},
-    {"+email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }},
-    {"/ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }},
-    {"-ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }},
-    {"+ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }},
-    {"-password", OV, ApplyAutoPassword},
-    {"+password", OV, ApplyAutoPassword},
+     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }, "the online service"},
+    {"/name", OV, ApplyName, "the online service"},
+    {"-name", OV, ApplyName, "the online service"},
+    {"+name", OV, ApplyName, "the online service"},
+    {"/email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }, "the online service"},
+    {"-email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }, "the online service"},
+    {"+email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }, "the online service"},
+    {"/ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }, "the online service"},
+    {"-ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }, "the online service"},
+    {"+ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }, "the online service"},
+    {"-password", OV, ApplyAutoPassword, "the online service"},
+    {"+password", OV, ApplyAutoPassword, "the online service"},
     {"/audiomixbuffer", V, ApplyMixBuffer},
     {"/audionoenhance", 0,
      [](S& s, const char*) { s.GameSoundEngine.gCentreSpeakerEnhancement = false; }},
@@ -301,6 +320,7 @@ void ParseCommandLine(const char* programName, const char* line) {
 void ParseCommandLine(int argc, const char* const* argv) {
   if (!argv || argc < 1) return;
   CommandLineSettings& s = gCommandLine;
+  sNotBuiltGiven.clear();
 
   // Arguments past a null entry count as missing.
   for (int i = 1; i < argc; ++i) {
@@ -343,6 +363,11 @@ void ParseCommandLine(int argc, const char* const* argv) {
       option->apply(s, value);
       if ((option->flags & kOnlineService) && s.ShellLoop.sLegalShowtype != 2)
         s.ShellLoop.sLegalShowtype = 1;
+      if (option->notBuilt &&
+          std::find(sNotBuiltGiven.begin(), sNotBuiltGiven.end(), option->name) ==
+              sNotBuiltGiven.end()) {
+        sNotBuiltGiven.push_back(option->name);
+      }
       continue;
     }
 
@@ -367,6 +392,18 @@ void ParseCommandLine(int argc, const char* const* argv) {
     }
     s.autoNetMissions.push_back(std::move(mission));
   }
+  // The command-line network password, when given, is the session's whatever the order of
+  // "/password" and the online service's "-password".
+  if (s.netPasswordHash != 0) s.NetSetup.mPasswordHash = s.netPasswordHash;
+}
+
+int NoteUnbuiltOptions() {
+  for (const char* name : sNotBuiltGiven) {
+    const Option* option = FindOption(name);
+    VEK_WARN("command line option \"%s\" has no effect yet: %s is not built", name,
+             option->notBuilt);
+  }
+  return static_cast<int>(sNotBuiltGiven.size());
 }
 
 std::string JoinCommandLine(int argc, const char* const* argv) {

@@ -8,6 +8,7 @@
 #include "app/FrameUpdate.h"
 #include "app/GameState.h"
 #include "app/Skarnel.h"
+#include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
 #include "core/VekStateFolder.h"
@@ -121,6 +122,8 @@ int bxGameMain(int argc, const char* const* argv) {
   queries.launcherName = LauncherName;
   SetCommandLineLaunchQueries(queries);
   ParseProgramArguments(argc, argv);
+  NoteUnbuiltOptions();
+  PerformanceTimer::SetTimersEnabled(gCommandLine.PerformanceTimer._bEnabled);
 
   auto window = std::make_unique<BXWindow>(kWindowWidth, kWindowHeight, true);
   hGlobalWnd = window.get();

@@ -6,6 +6,7 @@
 
 #include "app/CommandLineSettings.h"
 #include "app/DownloadableContent.h"
+#include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
 #include "app/SaveGameManager.h"
@@ -18,6 +19,7 @@
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetSetup.h"
 #include "script/LuaCallbacks.h"
 #include "rules/TeamManager.h"
 #include "script/LuaHelper.h"
@@ -89,7 +91,9 @@ bool ShellLoop::Services::ResetMissionRules() {
 }
 // The language choice comes with the localized text database; until then the default one.
 const char* ShellLoop::Services::LanguageCode() { return "eng"; }
-void ShellLoop::Services::ReadShellLevel(const char* path) { ReadLevelFile(path, nullptr, 0); }
+void ShellLoop::Services::ReadShellLevel(const char* path) {
+  GameStateSetup::ReadRequiredLevel(path);
+}
 void ShellLoop::Services::AddMissions(LuaScript* script) { DownloadableContent::AddMissions(script); }
 void ShellLoop::Services::PushPlayList() { MissionPlayList::PushToLua(); }
 void ShellLoop::Services::EnterClientWorld() { Thread::EnterClient(); }
@@ -126,6 +130,7 @@ void ShellLoop::InstallScriptHooks() {
   hooks.requestState = GameState::SetState;
   Lua_Callbacks::SetHooks(hooks);
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);
+  NetSetup::SetQuitHook([] { Skarnel::sQuitRequested = true; });
 }
 
 // ---- the state ----
@@ -147,7 +152,14 @@ void ShellLoop::Init() {
     Lua_Callbacks::Init(L);
     // The collector of this script machine paces itself; it has no byte threshold to set.
     SetGlobalTrue(L, "gFinalBuild");
-    ifScript->LoadScript("shell_interface");
+    // The shell is nothing but its script: one that fails leaves nothing to run.
+    const int status = ifScript->LoadScript("shell_interface");
+    if (status == LuaScript::kNotFound) {
+      VEK_ERROR("shell: the script \"shell_interface\" is not in %s", path);
+    } else if (status != 0) {
+      GameStateSetup::Fatal("The shell script \"shell_interface\" failed: %s",
+                            LuaHelper::LastError());
+    }
     if (gCommandLine.ShellLoop.sLegalShowtype == 1) {
       SetTableFieldTrue(L, "ifs_legal", "bEverSkipped");
     }

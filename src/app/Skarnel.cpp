@@ -8,6 +8,8 @@
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
 #include "app/CommandLineSettings.h"
+#include "app/GameStateSetup.h"
+#include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
@@ -34,6 +36,7 @@
 #include "rules/TriggerRegionManager.h"
 #include "rules/VehicleSpawn.h"
 #include "rules/VoiceOverManager.h"
+#include "script/LuaCallbacks.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
@@ -55,7 +58,7 @@ bool Skarnel::sFreeMode = false;
 bool Skarnel::sGameOver = false;
 bool Skarnel::sShowStats = false;
 bool Skarnel::sQuitRequested = false;
-float Skarnel::sGameOverDelay = 2.0f;
+double Skarnel::sGameOverDelay = 2.0;
 float Skarnel::sDeltaTime = 0.0f;
 float Skarnel::sSystemDeltaTime = 0.0f;
 float Skarnel::sClientDeltaTime = 0.0f;
@@ -129,7 +132,6 @@ PerformanceTimer sNonRenderTimer("Non-Render");
 PerformanceTimer sAITimer("AI");
 PerformanceTimer sParticlesTimer("Particles");
 PerformanceTimer sCollisionTimer("Collision");
-PerformanceTimer sVSyncTimer("VSync Waiting");
 PerformanceTimer sFoliageCollisionTimer("FoliageCollision");
 PerformanceTimer sThreadsTimer("Threads");
 
@@ -211,7 +213,7 @@ void CheckScreenshotAction() {
 bool CountDownMatchEnd(float gameDeltaTime) {
   if (Skarnel::sGameOver || SpawnManager::GetTeamsAtZero() == 0) return false;
   Skarnel::sGameOverDelay -= gameDeltaTime;
-  if (Skarnel::sGameOverDelay > 0.0f) return false;
+  if (Skarnel::sGameOverDelay > 0.0) return false;
   Skarnel::sGameOver = true;
   return true;
 }
@@ -270,7 +272,12 @@ void Skarnel::Init() {
 
   // The mission script sets up sides, classes, reinforcements and pool sizes.
   TeamManager::Init();
-  LuaHelper::CallProc("ScriptInit");
+  if (LuaHelper::IsScriptOpen()) Lua_Callbacks::Init(LuaHelper::GetLuaState());
+  // The mission is what its script sets up: one that fails here cannot be played.
+  if (LuaHelper::CallProcStatus("ScriptInit") != 0) {
+    GameStateSetup::Fatal("The mission script \"%s\" failed in ScriptInit: %s", mMissionScript,
+                          LuaHelper::LastError());
+  }
   LuaHelper::CloseScript();
   if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::AddHeroClass();
 
@@ -280,9 +287,11 @@ void Skarnel::Init() {
   VuvTerrain::Activate();
   LuaHelper::SetLuaState(ifScript->GetState());
   LuaHelper::DoString(ifScript->GetState(), "gFinalBuild = 1");
+  Lua_Callbacks::Init(ifScript->GetState());
   ifScript->LoadScript("game_interface");
   MissionPlayList::PushToLua();
   LuaScriptFactory::PurgeUnused();
+  GuiManager::InitAll(ifScript->GetState());
 
   NetGame::CreateClient();
   NetGame::EnterClient();
@@ -347,6 +356,8 @@ void Skarnel::Cleanup() {
   VuvTerrain::Deactivate();
   StatsManager::EndMatchHost();
   SpawnManager::Destroy();
+  // The screens must not call into the state that closes here.
+  if (ifScript && GuiManager::sState == ifScript->GetState()) GuiManager::sState = nullptr;
   delete ifScript;
   ifScript = nullptr;
   NetGame::DestroyClient();
@@ -525,10 +536,10 @@ void Skarnel::Update(float gameDt, float systemDt) {
     CheckLetter('b');
   }
 
-  // 12. Saving and the interface screens. The screens' update joins the client-world pair
-  // once the screen manager is built.
+  // 12. Saving and the interface screens.
   SaveGameManager::Update(sDeltaTime);
   NetGame::EnterClient();
+  GuiManager::UpdateAll(systemDt);
   NetGame::LeaveClient();
   CheckGlobalRandom();
   SaveGameManager::Update(sDeltaTime);
@@ -627,6 +638,7 @@ void Skarnel::UpdateStats(float, float systemDt) {
   if (!(off & 0x04)) PauseMenu::UpdateAllInstances(systemDt);
   if (!(off & 0x08)) FlashyTextManager::Update(systemDt);
   if (!(off & 0x10)) GameSoundEngine::Update(systemDt);
+  if (!(off & 0x20)) GuiManager::UpdateAll(systemDt);
   if (!(off & 0x40)) ScreenTransition::Update(systemDt);
   NetGame::ReceiveClient();
   NetGame::LeaveClient();

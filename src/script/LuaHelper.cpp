@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -22,10 +23,18 @@ uint32_t LuaHelper::m_uiOpenScriptNameHash = 0;
 
 namespace {
 
+char sLastError[512] = "";
+
+void KeepError(const char* message) {
+  std::snprintf(sLastError, sizeof sLastError, "%s",
+                message ? message : "(error object is not a string)");
+}
+
 // The message handler of every protected call: logs the error with where it was raised and
 // hands the message back to the caller.
 int LogScriptError(lua_State* L) {
   const char* message = lua_tostring(L, 1);
+  KeepError(message);
   VEK_ERROR("Lua: %s", message ? message : "(error object is not a string)");
   return 1;
 }
@@ -62,6 +71,7 @@ int LuaHelper::ProtectedCall(lua_State* L, int nargs) {
     // is logged here.
     if (status != LUA_ERRRUN) {
       const char* message = lua_tostring(L, -1);
+      KeepError(message);
       VEK_ERROR("Lua: %s", message ? message : "(error object is not a string)");
     }
     lua_pop(L, 1);  // the message
@@ -98,6 +108,7 @@ int LuaHelper::RunChunk(lua_State* L, const void* bytes, size_t size, const char
   int status = luaL_loadbuffer(L, static_cast<const char*>(bytes), size, chunkName);
   if (status != 0) {
     const char* message = lua_tostring(L, -1);
+    KeepError(message ? message : "could not load the chunk");
     VEK_ERROR("Lua: %s", message ? message : "could not load the chunk");
     lua_settop(L, top);
     return status;
@@ -144,6 +155,18 @@ bool LuaHelper::CallProc(const char* name) {
   if (m_uiOpenScriptNameHash == 0) return false;
   return CallGlobalProc(mLuaState, name);
 }
+
+int LuaHelper::CallProcStatus(const char* name) {
+  if (m_uiOpenScriptNameHash == 0) return 0;
+  vek::script::PushGlobal(mLuaState, name);
+  if (!lua_isfunction(mLuaState, -1)) {
+    lua_pop(mLuaState, 1);
+    return 0;
+  }
+  return ProtectedCall(mLuaState, 0);
+}
+
+const char* LuaHelper::LastError() { return sLastError; }
 
 void LuaHelper::SetLuaState(lua_State* L) {
   if (m_uiOpenScriptNameHash != 0) return;

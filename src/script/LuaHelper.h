@@ -55,6 +55,12 @@ class LuaHelper {
   // Calls the open script's global function name with no arguments; false when no script is
   // open or the global is not a function. An error inside the function is logged.
   static bool CallProc(const char* name);
+  // As CallProc, with the outcome: 0 when the function ran without error or does not exist
+  // (or no script is open), else the machine's status; LastError then holds the message.
+  static int CallProcStatus(const char* name);
+  // The message of the last chunk or protected call that failed ("" when none failed since
+  // the program started). Valid until the next failure.
+  static const char* LastError();
 
   static lua_State* GetLuaState() { return mLuaState; }
   // Makes L current, unless a mission script is open (then nothing changes).

@@ -6,6 +6,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
 #include "app/GameState.h"
+#include "app/GameStateSetup.h"
 #include "platform/PlatformEvents.h"
 
 namespace {
@@ -29,8 +30,12 @@ class AppGameMain : public ::testing::Test {
     ASSERT_TRUE(PlatformEvents::Init());
     GameState::Reset();
     GameState::SetServices(&services);
+    // No level files exist here: every read of the state's set-up succeeds without data.
+    GameStateSetup::SetLevelReader(
+        [](const char*, const uint32_t*, uint32_t) { return GameStateSetup::LevelRead::kRead; });
   }
   void TearDown() override {
+    GameStateSetup::SetLevelReader(nullptr);
     GameState::SetServices(nullptr);
     GameState::Reset();
     PlatformEvents::Shutdown();

@@ -689,6 +689,9 @@ TEST_F(AppGameStateSetup, MissionScriptComesFromItsSubLevelOfTheMissionFile) {
   missions.EndSubLevel();
   missions.EndSubLevels();
   data.Write("data/_lvl_pc/MISSION.lvl", missions);
+  LevelWriter empty;  // the levels every state needs
+  data.Write("data/_lvl_pc/core.lvl", empty);
+  data.Write("data/_lvl_pc/common/eng/common.lvl", empty);
 
   GameStateSetup::SetLevelReader(nullptr);
   GameState::PreStateInit(true);

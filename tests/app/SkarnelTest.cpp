@@ -247,6 +247,31 @@ TEST_F(AppSkarnel, SideAtZeroEndsTheMatchTwoSecondsOfTurnFramesLater) {
   EXPECT_EQ(ReadFile("finalscore.log"), log);
 }
 
+// The match-end delay follows the game clock whatever the frame length: the match ends once
+// two seconds of it have run, and the final score says 2.
+TEST_F(AppSkarnel, MatchEndDelayFollowsTheGameClock) {
+  gCommandLine.gLogFinalScore = true;
+  for (uint64_t micros : {30u, 1000u, 40000u}) {
+    SCOPED_TRACE(micros);
+    std::filesystem::remove(folder / "finalscore.log");
+    StartMission("kor1a_con");
+    Side(2).SetReinforcementCount(0);
+    const float start = Skarnel::GetMissionTime();
+    for (int frame = 0; frame < 100000000 && !Skarnel::IsGameOver(); ++frame) {
+      clock.Advance(micros);
+      GameState::Update();
+    }
+    ASSERT_TRUE(Skarnel::IsGameOver());
+    const float ran = Skarnel::GetMissionTime() - start;
+    EXPECT_GE(ran, 2.0f);
+    EXPECT_LE(ran, 2.02f);
+    EXPECT_NE(ReadFile("finalscore.log").find("\tkor1a_con\t2\tKill\t"), std::string::npos)
+        << ReadFile("finalscore.log");
+    GameState::SetState(0);
+    GameState::Update();
+  }
+}
+
 TEST_F(AppSkarnel, NoFinalScoreLogWithoutTheSwitch) {
   StartMission();
   Side(1).SetReinforcementCount(0);

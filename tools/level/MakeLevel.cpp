@@ -9,7 +9,7 @@
 //   sublevel:NAME           opens a sub-level named NAME (inside "lvl_")
 //   end                     closes the innermost open sub-level or "lvl_" chunk
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
-// standard error otherwise.
+// standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
 #include <filesystem>
 #include <fstream>
@@ -34,7 +34,9 @@ bool ReadText(const std::string& path, std::string* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // No output name may start with "-": "--help" and mistyped options print the usage
+  // instead of becoming a file of that name.
+  if (argc < 2 || argv[1][0] == '-') {
     std::cerr << "usage: korvalen_level OUTPUT.lvl [script:NAME=FILE | sublevels | "
                  "sublevel:NAME | end]...\n";
     return 1;
