@@ -238,7 +238,7 @@ void ReadMissionOwnLevel(bool) {
 void MissionLevelMemory(bool) { LuaHelper::GetLevelMemory(gProgress.missionHash, true); }
 
 void CallScriptPreInit(bool) {
-  if (LuaHelper::CallProcStatus("ScriptPreInit") != 0) {
+  if (LuaHelper::CallProcStatus("ScriptPreInit") != 0 && !LuaHelper::Interrupted()) {
     GameStateSetup::Fatal("The mission script \"%s\" failed in ScriptPreInit: %s",
                           gProgress.missionName, LuaHelper::LastError());
   }

@@ -213,12 +213,12 @@ std::string LevelPath(const std::string& fileName) {
   bool fromAddOn = false;
   if (name.size() >= 3 && ::strncasecmp(name.c_str(), "dc:", 3) == 0) {
     name.erase(0, 3);
-    if (!contentDir) {
+    if (!contentDir || !contentDir[0]) {
       VEK_WARN("add-on level \"%s\" asked for without a current add-on", name.c_str());
       return {};
     }
     fromAddOn = true;
-  } else if (contentDir && ::strcasecmp(name.c_str(), "mission.lvl") == 0) {
+  } else if (contentDir && contentDir[0] && ::strcasecmp(name.c_str(), "mission.lvl") == 0) {
     fromAddOn = true;
   }
   if (!VekPath::IsContained(name.c_str(), "level file name")) return {};
@@ -232,7 +232,8 @@ std::string LevelPath(const std::string& fileName) {
 }
 
 bool FromAddOn(const std::string& fileName) {
-  return DownloadableContent::GetContentDirectory() &&
+  const char* contentDir = DownloadableContent::GetContentDirectory();
+  return contentDir && contentDir[0] &&
          ((fileName.size() >= 3 && ::strncasecmp(fileName.c_str(), "dc:", 3) == 0) ||
           ::strcasecmp(fileName.c_str(), "mission.lvl") == 0);
 }
@@ -345,8 +346,8 @@ bool LoadUtil::MakeFullName(const char* name, int fileType, char* out, size_t si
   std::string prefix = "data/";
   if (addOn) {
     const char* contentDir = DownloadableContent::GetContentDirectory();
-    VEK_FAIL_COND_V(!contentDir, false, "add-on file \"%s\" asked for without a current add-on",
-                    name);
+    VEK_FAIL_COND_V(!contentDir || !contentDir[0], false,
+                    "add-on file \"%s\" asked for without a current add-on", name);
     prefix = std::string(contentDir) + "/Data/";
   }
   switch (fileType) {

@@ -156,7 +156,7 @@ void ShellLoop::Init() {
     const int status = ifScript->LoadScript("shell_interface");
     if (status == LuaScript::kNotFound) {
       VEK_ERROR("shell: the script \"shell_interface\" is not in %s", path);
-    } else if (status != 0) {
+    } else if (status != 0 && !LuaHelper::Interrupted()) {
       GameStateSetup::Fatal("The shell script \"shell_interface\" failed: %s",
                             LuaHelper::LastError());
     }

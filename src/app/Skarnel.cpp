@@ -274,7 +274,7 @@ void Skarnel::Init() {
   TeamManager::Init();
   if (LuaHelper::IsScriptOpen()) Lua_Callbacks::Init(LuaHelper::GetLuaState());
   // The mission is what its script sets up: one that fails here cannot be played.
-  if (LuaHelper::CallProcStatus("ScriptInit") != 0) {
+  if (LuaHelper::CallProcStatus("ScriptInit") != 0 && !LuaHelper::Interrupted()) {
     GameStateSetup::Fatal("The mission script \"%s\" failed in ScriptInit: %s", mMissionScript,
                           LuaHelper::LastError());
   }

@@ -13,6 +13,7 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekUnicode.h"
+#include "platform/PlatformEvents.h"
 #include "script/LuaEventManager.h"
 #include "script/LuaScriptFactory.h"
 #include "script/detail/LuaCompat.h"
@@ -39,6 +40,23 @@ int LogScriptError(lua_State* L) {
   return 1;
 }
 
+long sBudget = 0;       // 0: no budget
+long sBudgetLeft = 0;
+bool sBudgetSpent = false;
+
+// Looks in every kHookInterval instructions: a script that never returns must not keep the
+// program from quitting, nor an add-on's registration run without end.
+void CountHook(lua_State* L, lua_Debug*) {
+  if (PlatformEvents::QuitSignalPending()) luaL_error(L, "interrupted: the program is quitting");
+  if (sBudget > 0) {
+    sBudgetLeft -= LuaHelper::kHookInterval;
+    if (sBudgetLeft < 0) {
+      sBudgetSpent = true;
+      luaL_error(L, "the script ran past its budget of %d instructions", int(sBudget));
+    }
+  }
+}
+
 // An error outside any protected call: the machine cannot go on from it.
 int Panic(lua_State* L) {
   const char* message = lua_tostring(L, -1);
@@ -54,6 +72,7 @@ lua_State* LuaHelper::NewState() {
     return nullptr;
   }
   lua_atpanic(L, Panic);
+  lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
   if (!vek::script::OpenScriptLibraries(L)) {
     lua_close(L);
     return nullptr;
@@ -167,6 +186,16 @@ int LuaHelper::CallProcStatus(const char* name) {
 }
 
 const char* LuaHelper::LastError() { return sLastError; }
+
+bool LuaHelper::Interrupted() { return PlatformEvents::QuitSignalPending(); }
+
+void LuaHelper::SetInstructionBudget(long instructions) {
+  sBudget = instructions > 0 ? instructions : 0;
+  sBudgetLeft = sBudget;
+  sBudgetSpent = false;
+}
+
+bool LuaHelper::BudgetSpent() { return sBudgetSpent; }
 
 void LuaHelper::SetLuaState(lua_State* L) {
   if (m_uiOpenScriptNameHash != 0) return;

@@ -75,8 +75,19 @@ class LuaHelper {
 
   // A new state over the engine's allocator with the script libraries (see
   // detail/LuaCompat.h) and a panic handler that ends the program with a message. Null when
-  // the allocator cannot give the state's first blocks.
+  // the allocator cannot give the state's first blocks. Every kHookInterval instructions a
+  // hook ends the running call with an error once the program is asked to quit (a SIGINT or
+  // SIGTERM, see PlatformEvents::QuitSignalPending) or the instruction budget is spent.
   static lua_State* NewState();
+
+  static constexpr int kHookInterval = 1000;  // instructions between two looks of the hook
+  // True when calls into scripts are being ended because the program is asked to quit: a
+  // set-up script's failure is then no fault of the script.
+  static bool Interrupted();
+  // Gives the runs that follow, on any state, a budget of instructions (0: none again). A run
+  // that spends it ends with an error; BudgetSpent tells that this happened.
+  static void SetInstructionBudget(long instructions);
+  static bool BudgetSpent();
 
   // Loads and runs a chunk in L under chunkName, protected. Precompiled bytecode runs only
   // when trusted (the game's own level files); untrusted bytecode is refused with a warning

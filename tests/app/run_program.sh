@@ -2,9 +2,9 @@
 # Runs the real program headless on the demo data and on broken copies of it:
 #   run_program.sh PROGRAM DEMO_DATA LEVEL_TOOL
 # The demo data runs 100 frames and ends with status 0, SIGTERM ends it with status 0; a
-# missing or empty data folder, a level file that is missing, empty, cut short or random, and
-# a mission script that fails while it sets up each end the program with status 1 and a
-# message on standard error that names what was wrong.
+# missing or empty data folder, no display without "/norender", a level file that is missing,
+# empty, cut short or random, and a script that fails while it sets up each end the program
+# with status 1 and a message on standard error that names what was wrong.
 set -u
 program="$1"
 demo="$2"
@@ -68,6 +68,13 @@ rm -rf "$work/data" && mkdir "$work/data"
 run
 expect_fatal "empty data folder" '"core.lvl" is missing'
 
+# Without a display and without "/norender" there is no window: fatal, with the hint.
+fresh
+(unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+ KORVALEN_DATA="$work/data" timeout 60 "$program" /nosound 2>"$work/err")
+status=$?
+expect_fatal "no display" "The window could not be opened" "/norender"
+
 lvl="$work/data/data/_lvl_pc"
 fresh
 : >"$lvl/shell/eng/shell.lvl"
@@ -107,6 +114,24 @@ for case in "ScriptInit|no sides here|function ScriptInit() error('no sides here
   run
   expect_fatal "error in $name" "failed in $name" "$message"
 done
+
+# A mission script that never returns still lets SIGINT end the program (status 0).
+printf 'function ScriptInit()\n  print("spinning")\n  while true do end\nend\n' >"$work/demo.lua"
+fresh
+"$level" "$lvl/MISSION.lvl" sublevels sublevel:demo "script:demo=$work/demo.lua" end end ||
+  fail "the level tool failed"
+KORVALEN_DATA="$work/data" timeout 60 "$program" /norender /nosound /fixedrate 30 2>"$work/err" &
+pid=$!
+i=0
+while [ $i -lt 300 ] && ! grep -q "spinning" "$work/err"; do
+  sleep 0.1
+  i=$((i + 1))
+done
+grep -q "spinning" "$work/err" || fail "the spinning script never started"
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "SIGINT in a script that never returns: status $status"
 
 # A shell script that fails ends the program with the script's message.
 printf 'ScriptCB_NoSuchFunction()\n' >"$work/shell.lua"
