@@ -254,6 +254,7 @@ const Option kOptions[] = {
     {"/audiosamplerate", V, Nothing},
     {"/audiomaxchannels", V, ApplyMaxChannels},
     {"/logfinalscore", 0, [](S& s, const char*) { s.gLogFinalScore = true; }},
+    {"/verbose", 0, [](S& s, const char*) { s.verbose = true; }},
     {"/spawn", V, [](S& s, const char* v) { s.gSpawnInvicibility = ReadInteger(v); }},
 };
 

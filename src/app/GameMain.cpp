@@ -11,6 +11,7 @@
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
+#include "core/VekNotBuilt.h"
 #include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
@@ -122,6 +123,13 @@ int bxGameMain(int argc, const char* const* argv) {
   queries.launcherName = LauncherName;
   SetCommandLineLaunchQueries(queries);
   ParseProgramArguments(argc, argv);
+  // Every note goes to the log file; standard error takes the verbose ones (the operations
+  // of subsystems that are not built yet) only when asked.
+  VuvWarning::SetDestination(VuvWarning::GetDestination() | VuvWarning::kDestLogFile);
+  VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestLogFile);
+  if (gCommandLine.verbose) {
+    VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestTrace);
+  }
   NoteUnbuiltOptions();
   PerformanceTimer::SetTimersEnabled(gCommandLine.PerformanceTimer._bEnabled);
 
@@ -163,5 +171,11 @@ int bxGameMain(int argc, const char* const* argv) {
   hGlobalWnd = nullptr;
   window.reset();
   GameSoundEngine::Destroy();
+  if (VekNotBuiltCount() > 0 && !gCommandLine.verbose) {
+    VEK_WARNING(VuvWarning::kInform,
+                "%d operations of subsystems that are not built yet were skipped; the log file "
+                "%s lists them (or run with /verbose)",
+                VekNotBuiltCount(), VuvWarning::GetLogFileName());
+  }
   return 0;
 }

@@ -38,6 +38,7 @@
 #include "core/VekFile.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
+#include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
@@ -692,7 +693,7 @@ const Step kPostStateCleanupSteps[] = {
 // Logs once per step name that its subsystem is not built yet.
 void NoteNotBuilt(const char* name) {
   static std::unordered_set<std::string> logged;
-  if (logged.insert(name).second) VEK_WARNING(VuvWarning::kInform, "%s is not built yet", name);
+  if (logged.insert(name).second) VekNoteNotBuilt(name);
 }
 
 }  // namespace
