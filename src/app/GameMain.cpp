@@ -22,6 +22,7 @@
 #include "script/LuaScript.h"
 #include "sound/GameSoundEngine.h"
 #include "ui/LoadDisplay.h"
+#include "ui/LocalizeDB.h"
 #include "ui/PauseMenu.h"
 #include "view/VuvInputManager.h"
 
@@ -123,6 +124,9 @@ int bxGameMain(int argc, const char* const* argv) {
   queries.launcherName = LauncherName;
   SetCommandLineLaunchQueries(queries);
   ParseProgramArguments(argc, argv);
+  if (gCommandLine.LocalizeDB.forcedLanguageID != CommandLineSettings::kNoForcedLanguage) {
+    LocalizeDB::ForceLanguageID(gCommandLine.LocalizeDB.forcedLanguageID);
+  }
   // Every note goes to the log file; standard error takes the verbose ones (the operations
   // of subsystems that are not built yet) only when asked.
   VuvWarning::SetDestination(VuvWarning::GetDestination() | VuvWarning::kDestLogFile);

@@ -86,11 +86,12 @@ void SetReinforcementCount(int team, int count) {
 // ---- default services: the real subsystems ----
 
 bool ShellLoop::Services::ResetMissionRules() {
-  VEK_NOT_BUILT("the mission rules of the mission loop");
-  return false;
+  const bool split = Skarnel::mNumCameras >= 2;
+  Skarnel::mNumCameras = 1;
+  Skarnel::mbMetagameRules = false;
+  return split;
 }
-// The language choice comes with the localized text database; until then the default one.
-const char* ShellLoop::Services::LanguageCode() { return "eng"; }
+const char* ShellLoop::Services::LanguageCode() { return LocalizeDB::GetLanguageStr(); }
 void ShellLoop::Services::ReadShellLevel(const char* path) {
   GameStateSetup::ReadRequiredLevel(path);
 }

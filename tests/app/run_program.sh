@@ -12,6 +12,8 @@ level="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state"
+# The demo data holds the English level files: the language follows the locale.
+export LC_ALL=C
 
 fail() {
   echo "$1"; [ -f "$work/err" ] && cat "$work/err"; exit 1
