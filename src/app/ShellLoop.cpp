@@ -19,7 +19,6 @@
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "net/transport/MissionPlayList.h"
-#include "net/transport/NetSetup.h"
 #include "script/LuaCallbacks.h"
 #include "rules/TeamManager.h"
 #include "script/LuaHelper.h"
@@ -131,7 +130,6 @@ void ShellLoop::InstallScriptHooks() {
   hooks.requestState = GameState::SetState;
   Lua_Callbacks::SetHooks(hooks);
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);
-  NetSetup::SetQuitHook([] { Skarnel::sQuitRequested = true; });
 }
 
 // ---- the state ----

@@ -25,6 +25,7 @@
 #include "effects/MotionBlurEffect.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetSetup.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
 #include "rules/BoundaryManager.h"
@@ -272,6 +273,9 @@ void Skarnel::Init() {
 
   // The mission script sets up sides, classes, reinforcements and pool sizes.
   TeamManager::Init();
+  // Without a network session, the scripts' request to leave for the shell is the mission's
+  // own quit request.
+  NetSetup::SetQuitHook([] { sQuitRequested = true; });
   if (LuaHelper::IsScriptOpen()) Lua_Callbacks::Init(LuaHelper::GetLuaState());
   // The mission is what its script sets up: one that fails here cannot be played.
   if (LuaHelper::CallProcStatus("ScriptInit") != 0 && !LuaHelper::Interrupted()) {

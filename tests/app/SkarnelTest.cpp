@@ -24,6 +24,8 @@
 #include "net/transport/MissionPlayList.h"
 #include "render/Screenshot.h"
 #include "rules/TeamManager.h"
+#include "script/LuaHelper.h"
+#include "script/LuaScript.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
@@ -270,6 +272,18 @@ TEST_F(AppSkarnel, MatchEndDelayFollowsTheGameClock) {
     GameState::SetState(0);
     GameState::Update();
   }
+}
+
+// The interface script's "leave for the shell" ends the mission.
+TEST_F(AppSkarnel, ScriptQuitToShellReturnsToTheShell) {
+  StartMission();
+  ASSERT_NE(Skarnel::ifScript, nullptr);
+  for (int frame = 0; frame < 5; ++frame) Frame();
+  EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
+  EXPECT_EQ(LuaHelper::DoString(Skarnel::ifScript->GetState(), "ScriptCB_QuitToShell()"), 0);
+  Frame();  // the request is seen
+  Frame();  // the state changes
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
 }
 
 TEST_F(AppSkarnel, NoFinalScoreLogWithoutTheSwitch) {
