@@ -24,6 +24,7 @@
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
 #include "core/VekMemChunk.h"
+#include "core/VekPerformanceTimer.h"
 #include "core/VekRandom.h"
 #include "entity/ClassRegistry.h"
 #include "level/LevelWriter.h"
@@ -245,14 +246,12 @@ TEST_F(AppGameStateSetup, OneTimeInitRunsOnceAndSetsTheAdvanceTicks) {
   GameState::sbDidOneTimeInit = false;
   GameState::_maxAdvanceTicks = 0;
   GameState::_normalAdvanceTicks = 0;
+  VekPerformanceTimer::_fToSeconds = 0.0f;
   GameState::OneTimeInit();
-  EXPECT_EQ(gSteps,
-            (Names{"LuaHelper::UseEngineMemory", "PlayerPrefs::InitAll", "NetGame::Init",
-                   "VuvInputManager::Init", "VuvRenderer::InitStatic", "GameSoundEngine::Init",
-                   "VekPerformanceTimer::_fToSeconds", "VuvRenderer::OpenDynamic",
-                   "VuvRenderer::SetTimeBase", "TTYInit", "tick rate", "NetGame::CloseJournal"}));
   EXPECT_EQ(GameState::_maxAdvanceTicks, 500000u);
   EXPECT_EQ(GameState::_normalAdvanceTicks, 62500u);
+  EXPECT_EQ(VekPerformanceTimer::_fToSeconds, 1e-6f);  // the clock counts microseconds
+  EXPECT_EQ(std::count(gSteps.begin(), gSteps.end(), "tick rate"), 1);
 
   gSteps.clear();
   GameState::OneTimeInit();

@@ -42,8 +42,16 @@ run() {
 }
 
 fresh
-KORVALEN_QUIT_AFTER_FRAMES=100 run
+KORVALEN_QUIT_AFTER_FRAMES=100 run /record
 [ "$status" -eq 0 ] || fail "headless run ended with status $status"
+# Placeholder notes go to the numbered log file in the state folder; standard error counts
+# them in one line. Options of unbuilt subsystems say so once.
+if grep -q "is not built yet" "$work/err"; then fail "placeholder notes on standard error"; fi
+grep -q "operations of subsystems that are not built yet were skipped" "$work/err" ||
+  fail "no count of the placeholder notes"
+grep -q '"/record" has no effect yet' "$work/err" || fail "/record said nothing"
+grep -q "is not built yet" "$work/state/Korvalen/log0.log" ||
+  fail "the log file holds no placeholder note"
 
 # SIGTERM asks the program to quit: it ends its loop and returns status 0. Measured frame time
 # keeps the demo mission running for some seconds of wall time.
