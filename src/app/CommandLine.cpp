@@ -114,8 +114,9 @@ void ApplyFixedRate(CommandLineSettings& s, const char* value) {
   char* end = nullptr;
   const double rate = std::strtod(value, &end);
   if (end == value || !(rate >= kMinRate && rate <= kMaxRate)) {
-    VEK_WARN("command line option \"/fixedrate\": \"%s\" is not a rate from 1 to 1000; the "
-             "measured frame time is used", value);
+    VEK_WARN("command line option \"/fixedrate\": \"%s\" is not a rate from 1 to 1000; "
+             "the measured frame time is used",
+             value);
     s.g_fFixedRate = 0.0f;
     return;
   }
@@ -133,9 +134,45 @@ using ApplyFn = void (*)(CommandLineSettings& s, const char* value);
 struct Option {
   const char* name;
   uint8_t flags;
-  ApplyFn apply;                // value is null for options without one
-  const char* notBuilt = nullptr;  // the subsystem, while it is not built: the option is noted
+  ApplyFn apply;  // value is null for options without one
 };
+
+// Options that take effect in the settings but whose subsystem is not built yet: the program
+// says so once at start-up rather than drop them in silence.
+struct NotBuiltOption {
+  const char* name;
+  const char* subsystem;
+};
+constexpr const char* kNet = "network play";
+constexpr const char* kOnline = "the online service";
+const NotBuiltOption kNotBuiltOptions[] = {
+    {"/record", "recording a run"}, {"/playback", "playing a run back"},
+    {"/ai", "the AI"},              {"/ainotext", "the AI"},
+    {"/bandwidth", kNet},           {"/latency", kNet},
+    {"/loss", kNet},                {"/autonet", kNet},
+    {"/playercount", kNet},         {"/playerlimit", kNet},
+    {"/gamename", kNet},            {"/lan", kNet},
+    {"/crashed", kNet},             {"/throttle", kNet},
+    {"/netplayers", kNet},          {"/sideselect", kNet},
+    {"/bots", kNet},                {"/heroes", kNet},
+    {"/randomize", kNet},           {"/tps", kNet},
+    {"/noframelock", kNet},         {"/password", kNet},
+    {"/difficulty", kNet},          {"/gameslice", kNet},
+    {"/connect", kOnline},          {"+connect", kOnline},
+    {"-connect", kOnline},          {"/name", kOnline},
+    {"-name", kOnline},             {"+name", kOnline},
+    {"/email", kOnline},            {"-email", kOnline},
+    {"+email", kOnline},            {"/ppass", kOnline},
+    {"-ppass", kOnline},            {"+ppass", kOnline},
+    {"-password", kOnline},         {"+password", kOnline},
+};
+
+const char* NotBuiltSubsystem(const char* option) {
+  for (const NotBuiltOption& o : kNotBuiltOptions) {
+    if (std::strcmp(o.name, option) == 0) return o.subsystem;
+  }
+  return nullptr;
+}
 
 using S = CommandLineSettings;
 
@@ -148,12 +185,12 @@ void Nothing(S&, const char*) {}
 // In matching order: the first row that matches applies.
 const Option kOptions[] = {
     {"/profile", 0, [](S& s, const char*) { s.PerformanceTimer._bEnabled = true; }},
-    {"/ai", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutput = true; }, "the AI"},
-    {"/ainotext", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutputNoText = true; }, "the AI"},
+    {"/ai", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutput = true; }},
+    {"/ainotext", 0, [](S& s, const char*) { s.AIUtil.gAIDebugOutputNoText = true; }},
     {"/lang", V, ApplyLang},
     {"/loadspam", 0, Nothing},
-    {"/record", 0, [](S& s, const char*) { s.journalMode = 1; }, "recording a run"},
-    {"/playback", 0, [](S& s, const char*) { s.journalMode = 2; }, "playing a run back"},
+    {"/record", 0, [](S& s, const char*) { s.journalMode = 1; }},
+    {"/playback", 0, [](S& s, const char*) { s.journalMode = 2; }},
     {"/notvalues", 0, [](S& s, const char*) { s.defaultValuesMode = false; }},
     {"/ShowAllSessions", CI, Nothing},
     {"/ShowAllServers", CI, Nothing},
@@ -164,34 +201,34 @@ const Option kOptions[] = {
      [](S& s, const char* v) {
        SetDrag(s);
        s.dragBandwidth = ReadInteger(v);
-     }, "network play"},
+     }},
     {"/latency", V,
      [](S& s, const char* v) {
        SetDrag(s);
        s.dragLatency = ReadInteger(v);
-     }, "network play"},
+     }},
     {"/loss", V,
      [](S& s, const char* v) {
        SetDrag(s);
        s.dragLoss = ReadInteger(v);
-     }, "network play"},
+     }},
     {"/nodrag", 0, [](S& s, const char*) { s.dragEnabled = false; }},
     {"/autonet", V,
      [](S& s, const char* v) {
        s.autoNetEnabled = true;
        s.autoNetScript = CutText(v, S::kAutoNetScriptMax);
-     }, "network play"},
-    {"/playercount", V, [](S& s, const char* v) { s.autoNetPlayers = ReadInteger(v); }, "network play"},
+     }},
+    {"/playercount", V, [](S& s, const char* v) { s.autoNetPlayers = ReadInteger(v); }},
     {"/playerlimit", V,
      [](S& s, const char* v) {
        const int32_t n = ReadInteger(v);
        s.netPlayerLimit = n;
        s.netMaxNonDedicatedPlayers = n;
        s.netMaxDedicatedPlayers = n;
-     }, "network play"},
+     }},
     {"/gamename", V,
-     [](S& s, const char* v) { s.autoNetSession = CutText(v, S::kAutoNetSessionMax); }, "network play"},
-    {"/lan", 0, [](S& s, const char*) { s.autoNetLan = true; }, "network play"},
+     [](S& s, const char* v) { s.autoNetSession = CutText(v, S::kAutoNetSessionMax); }},
+    {"/lan", 0, [](S& s, const char*) { s.autoNetLan = true; }},
     {"/norender", 0,
      [](S& s, const char*) {
        s.g_bNoRender = true;
@@ -209,45 +246,45 @@ const Option kOptions[] = {
      }},
     {"/soundwarning", 0, Nothing},
     {"/noai", 0, [](S& s, const char*) { s.gNoNPCs = true; }},
-    {"/crashed", V, [](S& s, const char* v) { s.netCrashAddr = ReadInteger(v); }, "network play"},
-    {"/throttle", V, [](S& s, const char* v) { s.netThrottle = ReadInteger(v); }, "network play"},
-    {"/netplayers", V, [](S& s, const char* v) { s.netMaxPlayersSupported = ReadInteger(v); }, "network play"},
-    {"/sideselect", 0, [](S& s, const char*) { s.netAutoAssignTeams = false; }, "network play"},
-    {"/bots", V, [](S& s, const char* v) { s.netNumBots = ReadInteger(v); }, "network play"},
+    {"/crashed", V, [](S& s, const char* v) { s.netCrashAddr = ReadInteger(v); }},
+    {"/throttle", V, [](S& s, const char* v) { s.netThrottle = ReadInteger(v); }},
+    {"/netplayers", V, [](S& s, const char* v) { s.netMaxPlayersSupported = ReadInteger(v); }},
+    {"/sideselect", 0, [](S& s, const char*) { s.netAutoAssignTeams = false; }},
+    {"/bots", V, [](S& s, const char* v) { s.netNumBots = ReadInteger(v); }},
     {"/netregion", V, Nothing},
-    {"/heroes", 0, [](S& s, const char*) { s.netHeroesEnabled = true; }, "network play"},
-    {"/randomize", 0, [](S& s, const char*) { s.autoNetRandomize = true; }, "network play"},
+    {"/heroes", 0, [](S& s, const char*) { s.netHeroesEnabled = true; }},
+    {"/randomize", 0, [](S& s, const char*) { s.autoNetRandomize = true; }},
     {"/nomovies", CI, [](S& s, const char*) { s.gUseMovies = false; }},
-    {"/tps", V, [](S& s, const char* v) { s.netFPS = ReadInteger(v); }, "network play"},
-    {"/noframelock", 0, [](S& s, const char*) { s.netFrameLock = false; }, "network play"},
+    {"/tps", V, [](S& s, const char* v) { s.netFPS = ReadInteger(v); }},
+    {"/noframelock", 0, [](S& s, const char*) { s.netFrameLock = false; }},
     {"/password", V,
      [](S& s, const char* v) {
        s.netPasswordHash = CalcCRC(v, static_cast<unsigned int>(std::strlen(v)), 0);
-     }, "network play"},
+     }},
     {"/noaim", 0, [](S& s, const char*) { s.netAutoAim = false; }},
     {"/noteamdamage", 0, [](S& s, const char*) { s.netTeamDamage = false; }},
-    {"/difficulty", V, [](S& s, const char* v) { s.netDifficulty = ReadInteger(v); }, "network play"},
-    {"/gameslice", V, [](S& s, const char* v) { s.netGameSlice = ReadNumber("/gameslice", v); }, "network play"},
+    {"/difficulty", V, [](S& s, const char* v) { s.netDifficulty = ReadInteger(v); }},
+    {"/gameslice", V, [](S& s, const char* v) { s.netGameSlice = ReadNumber("/gameslice", v); }},
     {"/win", 0, [](S& s, const char*) { s.pcWindowed = true; }},
     {"/fixedfunction", 0, Nothing},
     {"/install", 0, [](S& s, const char*) { s.pcPostInstall = true; }},
     {"/connect", OV,
-     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }, "the online service"},
+     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }},
     {"+connect", OV,
-     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }, "the online service"},
+     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }},
     {"-connect", OV,
-     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }, "the online service"},
-    {"/name", OV, ApplyName, "the online service"},
-    {"-name", OV, ApplyName, "the online service"},
-    {"+name", OV, ApplyName, "the online service"},
-    {"/email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }, "the online service"},
-    {"-email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }, "the online service"},
-    {"+email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }, "the online service"},
-    {"/ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }, "the online service"},
-    {"-ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }, "the online service"},
-    {"+ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }, "the online service"},
-    {"-password", OV, ApplyAutoPassword, "the online service"},
-    {"+password", OV, ApplyAutoPassword, "the online service"},
+     [](S& s, const char* v) { s.gGamespyAutoConnectAddr = CutText(v, S::kConnectAddrMax); }},
+    {"/name", OV, ApplyName},
+    {"-name", OV, ApplyName},
+    {"+name", OV, ApplyName},
+    {"/email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }},
+    {"-email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }},
+    {"+email", OV, [](S& s, const char* v) { s.gGamespyAutoEmail = CutText(v, S::kAutoEmailMax); }},
+    {"/ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }},
+    {"-ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }},
+    {"+ppass", OV, [](S& s, const char* v) { s.gGamespyAutoPPass = CutText(v, S::kAutoPPassMax); }},
+    {"-password", OV, ApplyAutoPassword},
+    {"+password", OV, ApplyAutoPassword},
     {"/audiomixbuffer", V, ApplyMixBuffer},
     {"/audionoenhance", 0,
      [](S& s, const char*) { s.GameSoundEngine.gCentreSpeakerEnhancement = false; }},
@@ -364,7 +401,7 @@ void ParseCommandLine(int argc, const char* const* argv) {
       option->apply(s, value);
       if ((option->flags & kOnlineService) && s.ShellLoop.sLegalShowtype != 2)
         s.ShellLoop.sLegalShowtype = 1;
-      if (option->notBuilt &&
+      if (NotBuiltSubsystem(option->name) &&
           std::find(sNotBuiltGiven.begin(), sNotBuiltGiven.end(), option->name) ==
               sNotBuiltGiven.end()) {
         sNotBuiltGiven.push_back(option->name);
@@ -400,9 +437,8 @@ void ParseCommandLine(int argc, const char* const* argv) {
 
 int NoteUnbuiltOptions() {
   for (const char* name : sNotBuiltGiven) {
-    const Option* option = FindOption(name);
     VEK_WARN("command line option \"%s\" has no effect yet: %s is not built", name,
-             option->notBuilt);
+             NotBuiltSubsystem(name));
   }
   return static_cast<int>(sNotBuiltGiven.size());
 }

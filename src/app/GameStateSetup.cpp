@@ -33,12 +33,12 @@
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
-#include "core/VekPerformanceTimer.h"
 #include "core/VekError.h"
 #include "core/VekFile.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
 #include "core/VekNotBuilt.h"
+#include "core/VekPerformanceTimer.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
@@ -146,7 +146,6 @@ struct SetupProgress {
 };
 SetupProgress gProgress;
 
-
 bool FrameJournalActive() { return VekJournal::Get(kJournalFrame)->IsActive(); }
 
 // ---- conditions ----
@@ -216,7 +215,8 @@ void ReadMissionLevel(bool) {
     GameStateSetup::Fatal("Could not open mission.lvl");
   }
   if (gProgress.missionLevel == GameStateSetup::LevelRead::kDamaged) {
-    GameStateSetup::Fatal("MISSION.lvl cannot be read whole: it is empty, cut short or not a level file");
+    GameStateSetup::Fatal(
+        "MISSION.lvl cannot be read whole: it is empty, cut short or not a level file");
   }
 }
 
@@ -232,7 +232,8 @@ void ReadMissionOwnLevel(bool) {
   // than run a mission that has no level.
   if (gProgress.missionLevel == GameStateSetup::LevelRead::kSubLevelMissing &&
       gProgress.ownLevel != GameStateSetup::LevelRead::kRead) {
-    GameStateSetup::Fatal("Mission \"%s\" is neither in MISSION.lvl nor in %s", gProgress.missionName, path);
+    GameStateSetup::Fatal("Mission \"%s\" is neither in MISSION.lvl nor in %s",
+                          gProgress.missionName, path);
   }
 }
 

@@ -114,8 +114,9 @@ Names LevelSteps(const Names& steps) {
 // of the model "crate", read as the level loader reads them.
 void ReadCollisionOfTheLevel() {
   ChunkWriter mesh;
-  WriteCollisionMesh(mesh, BuildCollisionMesh(BoxMeshSource(
-                               "crate", VekVector3(-1.0f, 0.0f, -1.0f), VekVector3(1.0f, 2.0f, 1.0f))));
+  const VekVector3 low(-1.0f, 0.0f, -1.0f);
+  const VekVector3 high(1.0f, 2.0f, 1.0f);
+  WriteCollisionMesh(mesh, BuildCollisionMesh(BoxMeshSource("crate", low, high)));
   std::vector<uint8_t> meshBytes = mesh.Data();
   VekMemChunk meshChunk(meshBytes.data(), meshBytes.size());
   ASSERT_TRUE(CollisionMesh::Read(meshChunk));

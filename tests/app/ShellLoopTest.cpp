@@ -228,8 +228,12 @@ TEST(AppShellLoopServices, MissionRulesResetAndTheLanguageIsChosen) {
     const char* name;
   };
   const Case cases[] = {
-      {-1, "de_DE.UTF-8", "german"}, {-1, "fr_CA", "french"},  {-1, "C", "english"},
-      {3, "de_DE", "french"},        {8, "C", "polish"},       {9, "fr_FR", "french"},  // 9: ignored
+      {-1, "de_DE.UTF-8", "german"},
+      {-1, "fr_CA", "french"},
+      {-1, "C", "english"},
+      {3, "de_DE", "french"},
+      {8, "C", "polish"},
+      {9, "fr_FR", "french"},  // an id beyond the table is ignored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
