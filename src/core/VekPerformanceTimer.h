@@ -14,11 +14,11 @@ class VekPerformanceTimer {
 
   uint64_t Total() const { return mTotal; }
   float TotalSeconds() const { return static_cast<float>(mTotal) * _fToSeconds; }
+  void Reset() { mTotal = 0; }
 
   // Seconds per clock unit; the program's one-time set-up sets it (the clock counts
   // microseconds).
   static inline float _fToSeconds = 0.0f;
-  void Reset() { mTotal = 0; }
 
  private:
   uint64_t mStartTime = 0;
