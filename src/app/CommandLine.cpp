@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/detail/CommandLineTokenizer.h"
 #include "core/VekError.h"
@@ -19,6 +20,7 @@ CommandLineSettings gCommandLine;
 namespace {
 
 CommandLineLaunchQueries sLaunchQueries;
+std::vector<const char*> sNotBuiltGiven;  // option names of the last parse, once each
 
 // Integer value as atoi reads it (leading blanks, sign, digits; 0 for anything else), but
 // saturated at the 32-bit limits instead of overflowing. `parsed` tells whether any digit
@@ -104,6 +106,23 @@ void ApplyMaxChannels(CommandLineSettings& s, const char* value) {
   s.GameSoundEngine.gMaxVoices = std::clamp(s.GameSoundEngine.gMaxVoices, 8, 32);
 }
 
+// Frames per second of game time. Outside 1 to 1000 a frame is either longer than the frame
+// clamp or so short that the match clock no longer advances: the measured frame time is used.
+void ApplyFixedRate(CommandLineSettings& s, const char* value) {
+  constexpr double kMinRate = 1.0;
+  constexpr double kMaxRate = 1000.0;
+  char* end = nullptr;
+  const double rate = std::strtod(value, &end);
+  if (end == value || !(rate >= kMinRate && rate <= kMaxRate)) {
+    VEK_WARN("command line option \"/fixedrate\": \"%s\" is not a rate from 1 to 1000; "
+             "the measured frame time is used",
+             value);
+    s.g_fFixedRate = 0.0f;
+    return;
+  }
+  s.g_fFixedRate = static_cast<float>(rate);
+}
+
 enum OptionFlag : uint8_t {
   kTakesValue = 1,
   kCaseInsensitive = 2,
@@ -117,6 +136,43 @@ struct Option {
   uint8_t flags;
   ApplyFn apply;  // value is null for options without one
 };
+
+// Options that take effect in the settings but whose subsystem is not built yet: the program
+// says so once at start-up rather than drop them in silence.
+struct NotBuiltOption {
+  const char* name;
+  const char* subsystem;
+};
+constexpr const char* kNet = "network play";
+constexpr const char* kOnline = "the online service";
+const NotBuiltOption kNotBuiltOptions[] = {
+    {"/record", "recording a run"}, {"/playback", "playing a run back"},
+    {"/ai", "the AI"},              {"/ainotext", "the AI"},
+    {"/bandwidth", kNet},           {"/latency", kNet},
+    {"/loss", kNet},                {"/autonet", kNet},
+    {"/playercount", kNet},         {"/playerlimit", kNet},
+    {"/gamename", kNet},            {"/lan", kNet},
+    {"/crashed", kNet},             {"/throttle", kNet},
+    {"/netplayers", kNet},          {"/sideselect", kNet},
+    {"/bots", kNet},                {"/heroes", kNet},
+    {"/randomize", kNet},           {"/tps", kNet},
+    {"/noframelock", kNet},         {"/password", kNet},
+    {"/difficulty", kNet},          {"/gameslice", kNet},
+    {"/connect", kOnline},          {"+connect", kOnline},
+    {"-connect", kOnline},          {"/name", kOnline},
+    {"-name", kOnline},             {"+name", kOnline},
+    {"/email", kOnline},            {"-email", kOnline},
+    {"+email", kOnline},            {"/ppass", kOnline},
+    {"-ppass", kOnline},            {"+ppass", kOnline},
+    {"-password", kOnline},         {"+password", kOnline},
+};
+
+const char* NotBuiltSubsystem(const char* option) {
+  for (const NotBuiltOption& o : kNotBuiltOptions) {
+    if (std::strcmp(o.name, option) == 0) return o.subsystem;
+  }
+  return nullptr;
+}
 
 using S = CommandLineSettings;
 
@@ -182,7 +238,7 @@ const Option kOptions[] = {
     {"/nosound", CI, [](S& s, const char*) { s.g_bNoSound = true; }},
     {"/nostartupmusic", CI,
      [](S& s, const char*) { s.GameSoundEngine.startupMusicDisabled = true; }},
-    {"/fixedrate", V, [](S& s, const char* v) { s.g_fFixedRate = ReadNumber("/fixedrate", v); }},
+    {"/fixedrate", V, ApplyFixedRate},
     {"/team", V, [](S& s, const char* v) { s.PlayerPrefs.gDefaultTeamNum = ReadInteger(v); }},
     {"/skill", V,
      [](S& s, const char* v) {
@@ -235,6 +291,7 @@ const Option kOptions[] = {
     {"/audiosamplerate", V, Nothing},
     {"/audiomaxchannels", V, ApplyMaxChannels},
     {"/logfinalscore", 0, [](S& s, const char*) { s.gLogFinalScore = true; }},
+    {"/verbose", 0, [](S& s, const char*) { s.verbose = true; }},
     {"/spawn", V, [](S& s, const char* v) { s.gSpawnInvicibility = ReadInteger(v); }},
 };
 
@@ -301,6 +358,7 @@ void ParseCommandLine(const char* programName, const char* line) {
 void ParseCommandLine(int argc, const char* const* argv) {
   if (!argv || argc < 1) return;
   CommandLineSettings& s = gCommandLine;
+  sNotBuiltGiven.clear();
 
   // Arguments past a null entry count as missing.
   for (int i = 1; i < argc; ++i) {
@@ -343,6 +401,11 @@ void ParseCommandLine(int argc, const char* const* argv) {
       option->apply(s, value);
       if ((option->flags & kOnlineService) && s.ShellLoop.sLegalShowtype != 2)
         s.ShellLoop.sLegalShowtype = 1;
+      if (NotBuiltSubsystem(option->name) &&
+          std::find(sNotBuiltGiven.begin(), sNotBuiltGiven.end(), option->name) ==
+              sNotBuiltGiven.end()) {
+        sNotBuiltGiven.push_back(option->name);
+      }
       continue;
     }
 
@@ -367,6 +430,17 @@ void ParseCommandLine(int argc, const char* const* argv) {
     }
     s.autoNetMissions.push_back(std::move(mission));
   }
+  // The command-line network password, when given, is the session's whatever the order of
+  // "/password" and the online service's "-password".
+  if (s.netPasswordHash != 0) s.NetSetup.mPasswordHash = s.netPasswordHash;
+}
+
+int NoteUnbuiltOptions() {
+  for (const char* name : sNotBuiltGiven) {
+    VEK_WARN("command line option \"%s\" has no effect yet: %s is not built", name,
+             NotBuiltSubsystem(name));
+  }
+  return static_cast<int>(sNotBuiltGiven.size());
 }
 
 std::string JoinCommandLine(int argc, const char* const* argv) {

@@ -62,3 +62,7 @@ std::string JoinCommandLine(int argc, const char* const* argv);
 // What the program's start does with main's arguments: joins them and parses the result
 // with an empty program name.
 void ParseProgramArguments(int argc, const char* const* argv);
+
+// Warns once for each option of the last parse whose subsystem is not built yet (so it has
+// no effect), naming the option and the subsystem; returns how many were noted.
+int NoteUnbuiltOptions();

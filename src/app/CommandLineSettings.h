@@ -168,6 +168,7 @@ struct CommandLineSettings {
   uint32_t gGamespyAutoPass = 0;        // CRC-32 of the "-password" text
 
   bool gLogFinalScore = false;     // write "finalscore.log" at the end of a match
+  bool verbose = false;            // "/verbose": notes of every severity on standard error
   int32_t gSpawnInvicibility = 0;  // invincibility after spawning
 
   bool operator==(const CommandLineSettings&) const = default;

@@ -89,6 +89,10 @@ void DownloadableContent::AddMissions(LuaScript* script) {
 bool DownloadableContent::AddMission(const char* mapName, const char* missionName,
                                      double memoryNumber) {
   VEK_FAIL_COND_V(!mapName || !missionName, false, "add-on mission without a map or mission name");
+  // Only an add-on's own registration, while its folder is scanned, declares missions: one
+  // declared later would have no folder, and its files would be looked for at the root.
+  VEK_FAIL_COND_V(mCurMissionDir[0] == 0, false,
+                  "add-on mission \"%s\" refused: no add-on folder is being scanned", missionName);
   VEK_FAIL_COND_V(mNumMissions >= kMaxMissions, false,
                   "add-on mission \"%s\" refused: %d add-on missions are the most", missionName,
                   kMaxMissions);

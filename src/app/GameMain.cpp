@@ -9,8 +9,10 @@
 #include "app/GameState.h"
 #include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
+#include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
+#include "core/VekNotBuilt.h"
 #include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
@@ -24,6 +26,7 @@
 #include "sound/GameSoundEngine.h"
 #include "sound/SndEngine.h"
 #include "ui/LoadDisplay.h"
+#include "ui/LocalizeDB.h"
 #include "ui/PauseMenu.h"
 #include "view/VuvInputManager.h"
 
@@ -128,6 +131,18 @@ int bxGameMain(int argc, const char* const* argv) {
   queries.launcherName = LauncherName;
   SetCommandLineLaunchQueries(queries);
   ParseProgramArguments(argc, argv);
+  if (gCommandLine.LocalizeDB.forcedLanguageID != CommandLineSettings::kNoForcedLanguage) {
+    LocalizeDB::ForceLanguageID(gCommandLine.LocalizeDB.forcedLanguageID);
+  }
+  // Every note goes to the log file; standard error takes the verbose ones (the operations
+  // of subsystems that are not built yet) only when asked.
+  VuvWarning::SetDestination(VuvWarning::GetDestination() | VuvWarning::kDestLogFile);
+  VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestLogFile);
+  if (gCommandLine.verbose) {
+    VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestTrace);
+  }
+  NoteUnbuiltOptions();
+  PerformanceTimer::SetTimersEnabled(gCommandLine.PerformanceTimer._bEnabled);
 
   auto window = std::make_unique<BXWindow>(kWindowWidth, kWindowHeight, true);
   hGlobalWnd = window.get();
@@ -174,5 +189,11 @@ int bxGameMain(int argc, const char* const* argv) {
   window.reset();
   GameSoundEngine::Destroy();
   Snd::Engine::Close();
+  if (VekNotBuiltCount() > 0 && !gCommandLine.verbose) {
+    VEK_WARNING(VuvWarning::kInform,
+                "%d operations of subsystems that are not built yet were skipped; the log file "
+                "%s lists them (or run with /verbose)",
+                VekNotBuiltCount(), VuvWarning::GetLogFileName());
+  }
   return 0;
 }

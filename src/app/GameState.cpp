@@ -3,6 +3,7 @@
 #include "ai/CombatUtil.h"
 #include "app/CommandLineSettings.h"
 #include "app/FrameUpdate.h"
+#include "app/PlayerProfile.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "core/VekClock.h"
@@ -12,7 +13,6 @@
 #include "sound/GameSoundEngine.h"
 #include "ui/LoadDisplay.h"
 #include "view/CameraManager.h"
-
 
 namespace {
 
@@ -70,7 +70,11 @@ void GameState::Services::UnmuteLoadingBus() {
 void GameState::Services::EndLoadDisplay() {
   if (LoadDisplay* display = LoadDisplay::GetInstance()) display->End();
 }
-void GameState::Services::ApplyProfilePostLoad() {}
+void GameState::Services::ApplyProfilePostLoad() {
+  if (const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile()) {
+    profile->pc.ApplyPostLoadSettings();
+  }
+}
 void GameState::Services::SetAISkill() { CombatUtil::SetAISkill(0, 0); }
 void GameState::Services::ClearAISkillFlag() { CombatUtil::gAlreadySetSkill = false; }
 void GameState::Services::AssignChatIds() {

@@ -26,6 +26,7 @@
 #include "app/PlayerProfile.h"
 #include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
+#include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
 #include "core/GameMemory.h"
@@ -36,6 +37,8 @@
 #include "core/VekFile.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
+#include "core/VekNotBuilt.h"
+#include "core/VekPerformanceTimer.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
@@ -127,6 +130,9 @@
 #include "world/SkyObjectManager.h"
 
 bool gSoundEnabled = false;
+// Runs from the state's set-up on; the frame's wait for the display's refresh stops and starts
+// it, so that it counts the time spent waiting.
+PerformanceTimer gVSyncWaitTimer("VSync Waiting");
 VuvMovie* gVuvMovie = nullptr;
 bool gDemoBuild = false;
 
@@ -148,18 +154,6 @@ struct SetupProgress {
   bool scriptOpened = false;
 };
 SetupProgress gProgress;
-
-// A set-up that cannot go on: the message in a dialog where a display can show one, then
-// logged, on standard error, and the program ends with a failure status.
-[[noreturn]] __attribute__((format(printf, 1, 2))) void SetupFatal(const char* format, ...) {
-  char message[VuvWarning::kMessageSize] = {};
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
-  va_end(args);
-  if (PlatformAlert::DisplayAvailable()) PlatformAlert::Show("Korvalen", message, nullptr, 0, 0, 0);
-  VekFatal("%s", message);
-}
 
 bool FrameJournalActive() { return VekJournal::Get(kJournalFrame)->IsActive(); }
 
@@ -187,7 +181,7 @@ bool MissionWithAddOn(bool mission) {
 
 void InitSoundEngine(bool) {
   GameSoundEngine::SetNoSound(gCommandLine.g_bNoSound);
-  if (!GameSoundEngine::Init(0, true)) SetupFatal("Could not initialize sound engine!");
+  if (!GameSoundEngine::Init(0, true)) GameStateSetup::Fatal("Could not initialize sound engine!");
 }
 
 void InitConsoleWindow(bool) { TTYInit(80, 80); }
@@ -209,6 +203,9 @@ void SetAdvanceTicks(bool) {
 void ClearGlobalSeed(bool) { VekRandom::_Global.SetState(0); }
 
 void BuildHeaps(bool mission) {
+  // Pools whose blocks were taken from the heaps about to be thrown away (the last state was
+  // left without its tear-down: the program quit mid-state) give them up first.
+  MemoryPool::DestroyAll();
   GameMemory::BuildHeaps(!mission);
   // The registries link classes of the heaps just thrown away when the last state was left
   // without its tear-down (the program quit mid-state): they start empty.
@@ -225,7 +222,11 @@ void ReadMissionLevel(bool) {
   gProgress.missionLevel = GameStateSetup::ReadLevel("MISSION.lvl", &subLevel, 1);
   if (gProgress.missionLevel == GameStateSetup::LevelRead::kNotOpened) {
     LuaHelper::GetLevelMemory(0, false);
-    SetupFatal("Could not open mission.lvl");
+    GameStateSetup::Fatal("Could not open mission.lvl");
+  }
+  if (gProgress.missionLevel == GameStateSetup::LevelRead::kDamaged) {
+    GameStateSetup::Fatal(
+        "MISSION.lvl cannot be read whole: it is empty, cut short or not a level file");
   }
 }
 
@@ -241,13 +242,19 @@ void ReadMissionOwnLevel(bool) {
   // than run a mission that has no level.
   if (gProgress.missionLevel == GameStateSetup::LevelRead::kSubLevelMissing &&
       gProgress.ownLevel != GameStateSetup::LevelRead::kRead) {
-    SetupFatal("Mission \"%s\" is neither in MISSION.lvl nor in %s", gProgress.missionName, path);
+    GameStateSetup::Fatal("Mission \"%s\" is neither in MISSION.lvl nor in %s",
+                          gProgress.missionName, path);
   }
 }
 
 void MissionLevelMemory(bool) { LuaHelper::GetLevelMemory(gProgress.missionHash, true); }
 
-void CallScriptPreInit(bool) { LuaHelper::CallProc("ScriptPreInit"); }
+void CallScriptPreInit(bool) {
+  if (LuaHelper::CallProcStatus("ScriptPreInit") != 0 && !LuaHelper::Interrupted()) {
+    GameStateSetup::Fatal("The mission script \"%s\" failed in ScriptPreInit: %s",
+                          gProgress.missionName, LuaHelper::LastError());
+  }
+}
 
 // The four definition registries.
 enum class Family { kEntity, kWeapon, kOrdnance, kExplosion };
@@ -429,7 +436,7 @@ void ReadAddOnCoreLevel(bool) {
   file.Close();
 }
 
-void ReadCoreLevel(bool) { GameStateSetup::ReadLevel("core.lvl", nullptr, 0); }
+void ReadCoreLevel(bool) { GameStateSetup::ReadRequiredLevel("core.lvl"); }
 
 void InitPerformanceTimers(bool) { PerformanceTimer::Init(); }
 void EnableSound(bool) { gSoundEnabled = true; }
@@ -447,10 +454,9 @@ void ReadCommonLevel(bool) {
   char name[64] = {};
   const char* language = gCommandLine.gUseEnglishLVLs ? "eng" : LocalizeDB::GetLanguageStr();
   if (!GameStateSetup::CommonLevelName(language, name, sizeof name)) {
-    VEK_WARN("no common level for the language \"%s\"", language);
-    return;
+    GameStateSetup::Fatal("There is no common level for the language \"%s\".", language);
   }
-  GameStateSetup::ReadLevel(name, nullptr, 0);
+  GameStateSetup::ReadRequiredLevel(name);
 }
 
 void SilenceLoadingBus(bool) {
@@ -502,7 +508,8 @@ const Step kOneTimeInitSteps[] = {
     {"VuvInputManager::Init", nullptr, [](bool) { VuvInputManager::Init(); }},
     {"VuvRenderer::InitStatic", nullptr, [](bool) { VuvRenderer::InitStatic(); }},
     {"GameSoundEngine::Init", nullptr, InitSoundEngine},
-    {"VekPerformanceTimer::_fToSeconds", nullptr, nullptr},
+    {"VekPerformanceTimer::_fToSeconds", nullptr,
+     [](bool) { VekPerformanceTimer::_fToSeconds = 1e-6f; }},  // the clock counts microseconds
     {"VuvRenderer::OpenDynamic", nullptr, [](bool) { VuvRenderer::OpenDynamic(); }},
     {"VuvRenderer::SetTimeBase", nullptr,
      [](bool) { VuvRenderer::SetTimeBase(&GameState::_TimeBase); }},
@@ -605,7 +612,7 @@ const Step kPreStateInitSteps[] = {
     {"GameSoundEngine::InitializeBusGains", nullptr,
      [](bool) { GameSoundEngine::InitializeBusGains(); }},
     {"gSoundEnabled", nullptr, EnableSound},
-    {"PerformanceTimer::Start gVSyncWaitTimer", nullptr, nullptr},
+    {"PerformanceTimer::Start gVSyncWaitTimer", nullptr, [](bool) { gVSyncWaitTimer.Start(); }},
     {"LoadDisplay::Create", nullptr, [](bool) { LoadDisplay::Create(); }},
     {"LoadDisplay::Begin", nullptr, BeginLoadDisplay},
     {"GameSound::InitDeferred", nullptr, [](bool) { GameSound::InitDeferred(); }},
@@ -682,7 +689,8 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvModel::_HashTable", nullptr, nullptr},
     {"VuvTerrain::_HoleList", nullptr, nullptr},
     {"CollisionMesh::ClearAll", nullptr, [](bool) { CollisionMesh::ClearAll(); }},
-    {"CollisionBodyPrimitive::_HashTable", nullptr, nullptr},
+    {"CollisionBodyPrimitive::_HashTable", nullptr,
+     [](bool) { CollisionBodyPrimitive::ClearAll(); }},
     {"LuaScriptFactory::Cleanup", nullptr, CleanupScripts},
     {"Tracker::Cleanup", nullptr, [](bool) { Tracker::Cleanup(); }},
     {"PropGenerator::Cleanup", nullptr, [](bool) { PropGenerator::Cleanup(); }},
@@ -724,7 +732,7 @@ const Step kPostStateCleanupSteps[] = {
 // Logs once per step name that its subsystem is not built yet.
 void NoteNotBuilt(const char* name) {
   static std::unordered_set<std::string> logged;
-  if (logged.insert(name).second) VEK_WARNING(VuvWarning::kInform, "%s is not built yet", name);
+  if (logged.insert(name).second) VekNoteNotBuilt(name);
 }
 
 }  // namespace
@@ -758,6 +766,29 @@ void GameStateSetup::SetLevelReader(LevelReader reader) { gLevelReader = reader;
 void GameStateSetup::SetWallClock(WallClock clock) { gWallClock = clock; }
 bool GameStateSetup::MissionScriptOpened() { return gProgress.scriptOpened; }
 
+void GameStateSetup::Fatal(const char* format, ...) {
+  char message[VuvWarning::kMessageSize] = {};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (PlatformAlert::DisplayAvailable()) PlatformAlert::Show("Korvalen", message, nullptr, 0, 0, 0);
+  VekFatal("%s", message);
+}
+
+void GameStateSetup::ReadRequiredLevel(const char* name) {
+  switch (ReadLevel(name, nullptr, 0)) {
+    case LevelRead::kRead:
+    case LevelRead::kSubLevelMissing:  // nothing was asked of it
+      return;
+    case LevelRead::kNotOpened:
+      Fatal("The level file \"%s\" is missing or cannot be opened.", name);
+    case LevelRead::kDamaged:
+      Fatal("The level file \"%s\" cannot be read whole: it is empty, cut short or not a level "
+            "file.", name);
+  }
+}
+
 GameStateSetup::LevelRead GameStateSetup::ReadLevel(const char* name, const uint32_t* subLevels,
                                                     uint32_t count) {
   if (gLevelReader) return gLevelReader(name, subLevels, count);
@@ -767,6 +798,8 @@ GameStateSetup::LevelRead GameStateSetup::ReadLevel(const char* name, const uint
       return LevelRead::kRead;
     case LoadUtil::ReadResult::kSubLevelMissing:
       return LevelRead::kSubLevelMissing;
+    case LoadUtil::ReadResult::kDamaged:
+      return LevelRead::kDamaged;
     case LoadUtil::ReadResult::kNotOpened:
       break;
   }

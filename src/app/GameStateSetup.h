@@ -40,12 +40,20 @@ class GameStateSetup {
     kRead,             // opened and read whole
     kNotOpened,        // missing, unreadable or refused
     kSubLevelMissing,  // read, but a requested sub-level was not in it
+    kDamaged,          // opened, but its chunks cannot be read whole (empty, cut, not a level)
   };
   // Reads the level file name (relative to the data folder), with the VekHash values of the
   // wanted sub-levels (null or count 0: all of it).
   using LevelReader = LevelRead (*)(const char* name, const uint32_t* subLevels, uint32_t count);
   static void SetLevelReader(LevelReader reader);  // null: the level loader
   static LevelRead ReadLevel(const char* name, const uint32_t* subLevels, uint32_t count);
+  // Reads a level file the state cannot do without ("core.lvl", the common level, the
+  // shell's level): one that is missing or cannot be read whole ends the program with a
+  // message naming it.
+  static void ReadRequiredLevel(const char* name);
+  // A start-up failure: the message in a dialog where a display can show one, then logged
+  // and on standard error; the program ends with status 1.
+  [[noreturn]] __attribute__((format(printf, 1, 2))) static void Fatal(const char* format, ...);
 
   // The wall clock in seconds from which each state takes its random seed (null: time()).
   using WallClock = uint32_t (*)();
@@ -60,7 +68,11 @@ class GameStateSetup {
   static bool MissionScriptOpened();
 };
 
+class PerformanceTimer;
 class VuvMovie;
+
+// The time the frame waits for the display's refresh; started by the state's set-up.
+extern PerformanceTimer gVSyncWaitTimer;
 
 // True from the middle of a state's set-up until its tear-down begins.
 extern bool gSoundEnabled;

@@ -156,23 +156,36 @@ void UpdateLoadDisplay() {
   if (LoadDisplay* display = LoadDisplay::GetInstance()) display->Update();
 }
 
-// The walk of one parent; depth counts the "lvl_" levels above it.
+// The chunk layer warned about a chunk that cannot be read; this says which file it is in.
+void WarnDamaged(const char* fileName, bool* damaged) {
+  VEK_WARN("%s: a damaged chunk; the rest of the file is not read", fileName);
+  if (damaged) *damaged = true;
+}
+
+// The walk of one parent; depth counts the "lvl_" levels above it. A chunk that cannot be
+// read ends the walk and sets *damaged (when given).
 bool ReadChildren(const char* fileName, VekFileChunk& parent, const uint32_t* tags,
                   uint32_t tagCount, const uint32_t* subLevels, uint32_t subLevelCount,
-                  bool trusted, int depth) {
+                  bool trusted, int depth, bool* damaged = nullptr) {
   if (!subLevels) subLevelCount = 0;
   const LoadUtil::ChunkContext context{fileName, trusted};
   uint32_t count = 0;
   while (parent.HasNextChild()) {
     UpdateLoadDisplay();
     VekFileChunk child = parent.ReadNextChild();
-    if (!child.IsValid()) break;  // the chunk layer warned; nothing after it can be trusted
+    if (!child.IsValid()) {  // nothing after it can be trusted
+      WarnDamaged(fileName, damaged);
+      break;
+    }
     const uint32_t tag = child.GetId();
     if (tags && !Contains(tags, tagCount, tag)) continue;
     if (tag == kTagSubLevels) {
       while (child.HasNextChild()) {
         VekFileChunk subLevel = child.ReadNextChild();
-        if (!subLevel.IsValid()) break;
+        if (!subLevel.IsValid()) {
+          WarnDamaged(fileName, damaged);
+          break;
+        }
         if (subLevelCount != 0 && !Contains(subLevels, subLevelCount, subLevel.GetId())) continue;
         ++count;
         if (depth + 1 > LoadUtil::kMaxSubLevelDepth) {
@@ -181,7 +194,8 @@ bool ReadChildren(const char* fileName, VekFileChunk& parent, const uint32_t* ta
           continue;
         }
         // A sub-level is read whole: its own sub-levels too.
-        if (!ReadChildren(fileName, subLevel, tags, tagCount, nullptr, 0, trusted, depth + 1)) {
+        if (!ReadChildren(fileName, subLevel, tags, tagCount, nullptr, 0, trusted, depth + 1,
+                          damaged)) {
           return false;
         }
       }
@@ -199,12 +213,12 @@ std::string LevelPath(const std::string& fileName) {
   bool fromAddOn = false;
   if (name.size() >= 3 && ::strncasecmp(name.c_str(), "dc:", 3) == 0) {
     name.erase(0, 3);
-    if (!contentDir) {
+    if (!contentDir || !contentDir[0]) {
       VEK_WARN("add-on level \"%s\" asked for without a current add-on", name.c_str());
       return {};
     }
     fromAddOn = true;
-  } else if (contentDir && ::strcasecmp(name.c_str(), "mission.lvl") == 0) {
+  } else if (contentDir && contentDir[0] && ::strcasecmp(name.c_str(), "mission.lvl") == 0) {
     fromAddOn = true;
   }
   if (!VekPath::IsContained(name.c_str(), "level file name")) return {};
@@ -218,7 +232,8 @@ std::string LevelPath(const std::string& fileName) {
 }
 
 bool FromAddOn(const std::string& fileName) {
-  return DownloadableContent::GetContentDirectory() &&
+  const char* contentDir = DownloadableContent::GetContentDirectory();
+  return contentDir && contentDir[0] &&
          ((fileName.size() >= 3 && ::strncasecmp(fileName.c_str(), "dc:", 3) == 0) ||
           ::strcasecmp(fileName.c_str(), "mission.lvl") == 0);
 }
@@ -277,10 +292,12 @@ LoadUtil::ReadResult LoadUtil::ReadDataFileResult(const char* name, int heap, co
   }
   if (!subLevels) subLevelCount = 0;
   VekFileChunk top(&file);
-  const bool complete = top.IsValid() && ReadChildren(path.c_str(), top, tags, tagCount, subLevels,
-                                                      subLevelCount, trusted, 0);
+  bool damaged = !top.IsValid();
+  if (damaged) WarnDamaged(path.c_str(), nullptr);  // empty, cut short or not a level file
+  const bool complete = !damaged && ReadChildren(path.c_str(), top, tags, tagCount, subLevels,
+                                                 subLevelCount, trusted, 0, &damaged);
   scope.OnHeap([&] { file.Close(); });
-  if (!top.IsValid()) return ReadResult::kRead;  // an empty or broken file: the chunk layer warned
+  if (damaged) return ReadResult::kDamaged;
   if (!complete) {
     if (ownFilter != 0) {
       VEK_WARN("%s: sub-level \"%s\" is not in the file", path.c_str(), subLevelName.c_str());
@@ -329,8 +346,8 @@ bool LoadUtil::MakeFullName(const char* name, int fileType, char* out, size_t si
   std::string prefix = "data/";
   if (addOn) {
     const char* contentDir = DownloadableContent::GetContentDirectory();
-    VEK_FAIL_COND_V(!contentDir, false, "add-on file \"%s\" asked for without a current add-on",
-                    name);
+    VEK_FAIL_COND_V(!contentDir || !contentDir[0], false,
+                    "add-on file \"%s\" asked for without a current add-on", name);
     prefix = std::string(contentDir) + "/Data/";
   }
   switch (fileType) {

@@ -52,6 +52,7 @@ class LoadUtil {
     kRead,             // opened and read whole
     kNotOpened,        // missing, unreadable, or its name was refused
     kSubLevelMissing,  // opened and read, but a requested sub-level was not in it
+    kDamaged,          // opened, but its chunks cannot be read whole (empty, cut, not a level)
   };
 
   enum FileType : int { kFileLevel = 0, kFileMovie = 1, kFilePlain = 2 };

@@ -6,6 +6,7 @@
 
 #include "app/CommandLineSettings.h"
 #include "app/DownloadableContent.h"
+#include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
 #include "app/SaveGameManager.h"
@@ -86,12 +87,15 @@ void SetReinforcementCount(int team, int count) {
 // ---- default services: the real subsystems ----
 
 bool ShellLoop::Services::ResetMissionRules() {
-  VEK_NOT_BUILT("the mission rules of the mission loop");
-  return false;
+  const bool split = Skarnel::mNumCameras >= 2;
+  Skarnel::mNumCameras = 1;
+  Skarnel::mbMetagameRules = false;
+  return split;
 }
-// The language choice comes with the localized text database; until then the default one.
-const char* ShellLoop::Services::LanguageCode() { return "eng"; }
-void ShellLoop::Services::ReadShellLevel(const char* path) { ReadLevelFile(path, nullptr, 0); }
+const char* ShellLoop::Services::LanguageCode() { return LocalizeDB::GetLanguageStr(); }
+void ShellLoop::Services::ReadShellLevel(const char* path) {
+  GameStateSetup::ReadRequiredLevel(path);
+}
 void ShellLoop::Services::AddMissions(LuaScript* script) { DownloadableContent::AddMissions(script); }
 void ShellLoop::Services::PushPlayList() { MissionPlayList::PushToLua(); }
 void ShellLoop::Services::EnterClientWorld() { Thread::EnterClient(); }
@@ -152,7 +156,14 @@ void ShellLoop::Init() {
     Lua_Callbacks::Init(L);
     // The collector of this script machine paces itself; it has no byte threshold to set.
     SetGlobalTrue(L, "gFinalBuild");
-    ifScript->LoadScript("shell_interface");
+    // The shell is nothing but its script: one that fails leaves nothing to run.
+    const int status = ifScript->LoadScript("shell_interface");
+    if (status == LuaScript::kNotFound) {
+      VEK_ERROR("shell: the script \"shell_interface\" is not in %s", path);
+    } else if (status != 0 && !LuaHelper::Interrupted()) {
+      GameStateSetup::Fatal("The shell script \"shell_interface\" failed: %s",
+                            LuaHelper::LastError());
+    }
     if (gCommandLine.ShellLoop.sLegalShowtype == 1) {
       SetTableFieldTrue(L, "ifs_legal", "bEverSkipped");
     }

@@ -34,7 +34,7 @@ class ShellLoop {
     // The mission rules back to their single-player defaults (one view, no metagame or
     // historical rules, sides may switch); true when the last mission had two or more views.
     virtual bool ResetMissionRules();
-    // The three-letter language code of the level files.
+    // The chosen language's name; its first three letters name the level files' folder.
     virtual const char* LanguageCode();
     virtual void ReadShellLevel(const char* path);
     virtual void AddMissions(LuaScript* script);  // add-on missions

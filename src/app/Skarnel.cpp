@@ -8,6 +8,8 @@
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
 #include "app/CommandLineSettings.h"
+#include "app/GameStateSetup.h"
+#include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
@@ -28,6 +30,7 @@
 #include "net/transport/MissionPlayList.h"
 #include "props/EntityTerrain.h"
 #include "props/EntityWater.h"
+#include "net/transport/NetSetup.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
 #include "rules/BoundaryManager.h"
@@ -39,6 +42,7 @@
 #include "rules/TriggerRegionManager.h"
 #include "rules/VehicleSpawn.h"
 #include "rules/VoiceOverManager.h"
+#include "script/LuaCallbacks.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
@@ -60,7 +64,7 @@ bool Skarnel::sFreeMode = false;
 bool Skarnel::sGameOver = false;
 bool Skarnel::sShowStats = false;
 bool Skarnel::sQuitRequested = false;
-float Skarnel::sGameOverDelay = 2.0f;
+double Skarnel::sGameOverDelay = 2.0;
 float Skarnel::sDeltaTime = 0.0f;
 float Skarnel::sSystemDeltaTime = 0.0f;
 float Skarnel::sClientDeltaTime = 0.0f;
@@ -134,7 +138,6 @@ PerformanceTimer sNonRenderTimer("Non-Render");
 PerformanceTimer sAITimer("AI");
 PerformanceTimer sParticlesTimer("Particles");
 PerformanceTimer sCollisionTimer("Collision");
-PerformanceTimer sVSyncTimer("VSync Waiting");
 PerformanceTimer sFoliageCollisionTimer("FoliageCollision");
 PerformanceTimer sThreadsTimer("Threads");
 
@@ -216,7 +219,7 @@ void CheckScreenshotAction() {
 bool CountDownMatchEnd(float gameDeltaTime) {
   if (Skarnel::sGameOver || SpawnManager::GetTeamsAtZero() == 0) return false;
   Skarnel::sGameOverDelay -= gameDeltaTime;
-  if (Skarnel::sGameOverDelay > 0.0f) return false;
+  if (Skarnel::sGameOverDelay > 0.0) return false;
   Skarnel::sGameOver = true;
   return true;
 }
@@ -286,7 +289,15 @@ void Skarnel::Init() {
 
   // The mission script sets up sides, classes, reinforcements and pool sizes.
   TeamManager::Init();
-  LuaHelper::CallProc("ScriptInit");
+  // Without a network session, the scripts' request to leave for the shell is the mission's
+  // own quit request.
+  NetSetup::SetQuitHook([] { sQuitRequested = true; });
+  if (LuaHelper::IsScriptOpen()) Lua_Callbacks::Init(LuaHelper::GetLuaState());
+  // The mission is what its script sets up: one that fails here cannot be played.
+  if (LuaHelper::CallProcStatus("ScriptInit") != 0 && !LuaHelper::Interrupted()) {
+    GameStateSetup::Fatal("The mission script \"%s\" failed in ScriptInit: %s", mMissionScript,
+                          LuaHelper::LastError());
+  }
   LuaHelper::CloseScript();
   if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::AddHeroClass();
 
@@ -296,9 +307,11 @@ void Skarnel::Init() {
   VuvTerrain::Activate();
   LuaHelper::SetLuaState(ifScript->GetState());
   LuaHelper::DoString(ifScript->GetState(), "gFinalBuild = 1");
+  Lua_Callbacks::Init(ifScript->GetState());
   ifScript->LoadScript("game_interface");
   MissionPlayList::PushToLua();
   LuaScriptFactory::PurgeUnused();
+  GuiManager::InitAll(ifScript->GetState());
 
   // The terrain and water collision objects of the host world; the client world takes the
   // host's terrain when it is made.
@@ -371,6 +384,8 @@ void Skarnel::Cleanup() {
   VuvTerrain::Deactivate();
   StatsManager::EndMatchHost();
   SpawnManager::Destroy();
+  // The screens must not call into the state that closes here.
+  if (ifScript && GuiManager::sState == ifScript->GetState()) GuiManager::sState = nullptr;
   delete ifScript;
   ifScript = nullptr;
   ChunkClusterManager::DestroyClient();
@@ -551,10 +566,10 @@ void Skarnel::Update(float gameDt, float systemDt) {
     CheckLetter('b');
   }
 
-  // 12. Saving and the interface screens. The screens' update joins the client-world pair
-  // once the screen manager is built.
+  // 12. Saving and the interface screens.
   SaveGameManager::Update(sDeltaTime);
   NetGame::EnterClient();
+  GuiManager::UpdateAll(systemDt);
   NetGame::LeaveClient();
   CheckGlobalRandom();
   SaveGameManager::Update(sDeltaTime);
@@ -653,6 +668,7 @@ void Skarnel::UpdateStats(float, float systemDt) {
   if (!(off & 0x04)) PauseMenu::UpdateAllInstances(systemDt);
   if (!(off & 0x08)) FlashyTextManager::Update(systemDt);
   if (!(off & 0x10)) GameSoundEngine::Update(systemDt);
+  if (!(off & 0x20)) GuiManager::UpdateAll(systemDt);
   if (!(off & 0x40)) ScreenTransition::Update(systemDt);
   NetGame::ReceiveClient();
   NetGame::LeaveClient();

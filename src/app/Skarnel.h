@@ -78,7 +78,10 @@ class Skarnel {
   static bool sGameOver;       // the match has ended
   static bool sShowStats;      // the statistics screen is up
   static bool sQuitRequested;  // the player asked to leave the mission
-  static float sGameOverDelay;  // seconds from a side at zero reinforcements to the end
+  // Seconds from a side at zero reinforcements to the end. Counted down by many small frame
+  // times: in float the rounding of each step adds up and ends the match before the game
+  // clock has run the delay.
+  static double sGameOverDelay;
   static float sDeltaTime;        // seconds of game time (the turn step inside a turn)
   static float sSystemDeltaTime;  // seconds of system time
   static float sClientDeltaTime;  // seconds the client clock moved

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/VekNotBuilt.h"
 
 namespace {
 VekAssertHook sAssertHook = nullptr;
@@ -32,3 +33,14 @@ void VekFatal(const char* format, ...) {
   std::fprintf(stderr, "fatal: %s\n", message);
   std::exit(1);
 }
+
+namespace {
+int sNotBuiltCount = 0;
+}  // namespace
+
+void VekNoteNotBuilt(const char* what) {
+  ++sNotBuiltCount;
+  VEK_WARNING(VuvWarning::kVerbose, "%s is not built yet", what);
+}
+
+int VekNotBuiltCount() { return sNotBuiltCount; }

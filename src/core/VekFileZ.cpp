@@ -35,7 +35,8 @@ bool VekFileZ::Open(const char* path, bool read) {
 void VekFileZ::WriteData(const void* data, int n) {
   if (!mFile || mRead) return;
   VEK_ASSERT(n >= 0 && n <= kPayloadSize);
-  if (n < 0 || n > kPayloadSize || (n > 0 && !data)) return;
+  // Nothing to write: a zero-length write may come without a buffer, which memcpy must not see.
+  if (n <= 0 || n > kPayloadSize || !data) return;
   if (n > mPayloadLimit - mPayloadPos) WriteRecord();
   std::memcpy(mPayload + mPayloadPos, data, static_cast<size_t>(n));
   mPayloadPos += n;

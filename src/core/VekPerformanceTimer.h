@@ -13,7 +13,12 @@ class VekPerformanceTimer {
   virtual void Stop() { mTotal += VekClock::Now() - mStartTime; }
 
   uint64_t Total() const { return mTotal; }
+  float TotalSeconds() const { return static_cast<float>(mTotal) * _fToSeconds; }
   void Reset() { mTotal = 0; }
+
+  // Seconds per clock unit; the program's one-time set-up sets it (the clock counts
+  // microseconds).
+  static inline float _fToSeconds = 0.0f;
 
  private:
   uint64_t mStartTime = 0;

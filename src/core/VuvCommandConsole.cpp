@@ -349,14 +349,16 @@ int VuvCommandConsole::Process(VuvConsoleOutput* console, const char* text, Sour
       return 1;
     }
   }
+  // A directory without entries answers every name alike, even one of its sub-directories.
+  if (!group->mKeys) {
+    Print(console, "Invalid Command/Directory");
+    return 0;
+  }
   const char* name = parts.part[parts.count - 1];
   if (Storage* entry = group->FindEntry(name)) return Run(console, *entry, args, source);
   if (const Group* sub = group->FindSub(name)) {
     ListGroup(console, *sub);
     return 1;
-  }
-  if (!group->mKeys) {
-    Print(console, "Invalid Command/Directory");
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/PlatformEvents.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -126,10 +127,19 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
 }
 
 // SIGINT and SIGTERM ask the program to quit like the quit event: the handler only sets a
-// flag (all a signal handler may safely do) that Poll turns into a kQuit event.
+// flag (all a signal handler may safely do) that Poll turns into a kQuit event. A second
+// SIGINT is the user insisting: the process ends at once.
 std::atomic<bool> sSignalQuit{false};
+std::atomic<int> sQuitSignals{0};
 
-void OnQuitSignal(int) { sSignalQuit.store(true); }
+void OnQuitSignal(int signal) {
+  if (sQuitSignals.fetch_add(1) > 0 && signal == SIGINT) {
+    static const char kMessage[] = "interrupted twice: ending at once\n";
+    (void)!write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(128 + SIGINT);
+  }
+  sSignalQuit.store(true);
+}
 
 void InstallQuitSignals() {
   struct sigaction action {};
@@ -159,6 +169,7 @@ bool PlatformEvents::Init() {
     std::memset(sKeyMap, 0, sizeof sKeyMap);
     sOpen = true;
     sSignalQuit.store(false);
+    sQuitSignals.store(0);
     InstallQuitSignals();
   }
   return true;
@@ -187,6 +198,8 @@ bool PlatformEvents::IsOpen() {
   std::lock_guard<std::mutex> lock(sQueueMutex);
   return sOpen;
 }
+
+bool PlatformEvents::QuitSignalPending() { return sSignalQuit.load(); }
 
 bool PlatformEvents::Poll(PlatformEvent* out) {
   if (!IsOpen()) return false;

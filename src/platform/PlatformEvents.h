@@ -39,6 +39,10 @@ class PlatformEvents {
   // effect, key map included, when Poll returns it. False when the queue is closed or full,
   // or the key has no keyboard usage. Main thread only.
   static bool PostKey(uint16_t key, bool down);
+  // True from a SIGINT or SIGTERM until Poll hands it out as a quit event. Any thread; code
+  // that runs long without polling (a script) asks this to stop early. A second SIGINT ends
+  // the process at once with status 130.
+  static bool QuitSignalPending();
 
   // Runs call(user) on the main thread and returns once it has run. On the main thread it
   // runs at once. From any other thread it is queued and waits without time limit for the

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "core/VekError.h"
 
 struct PlatformWindow::Impl {
@@ -51,6 +53,16 @@ PlatformWindow::PlatformWindow(std::unique_ptr<Impl> impl) : mImpl(std::move(imp
 std::unique_ptr<PlatformWindow> PlatformWindow::Create(int width, int height, bool fullscreen) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     VEK_WARN("no video system: %s", SDL_GetError());
+    return nullptr;
+  }
+  // Without a display SDL falls back to a driver that draws nowhere; a window there is no
+  // window unless that driver was asked for by name (SDL_VIDEODRIVER, as tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(requested && SDL_strcasecmp(requested, driver) == 0)) {
+    VEK_WARN("no display: the video system fell back to its \"%s\" driver", driver);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   RequestGLAttributes();

@@ -6,12 +6,14 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekUnicode.h"
+#include "platform/PlatformEvents.h"
 #include "script/LuaEventManager.h"
 #include "script/LuaScriptFactory.h"
 #include "script/detail/LuaCompat.h"
@@ -22,12 +24,37 @@ uint32_t LuaHelper::m_uiOpenScriptNameHash = 0;
 
 namespace {
 
+char sLastError[512] = "";
+
+void KeepError(const char* message) {
+  std::snprintf(sLastError, sizeof sLastError, "%s",
+                message ? message : "(error object is not a string)");
+}
+
 // The message handler of every protected call: logs the error with where it was raised and
 // hands the message back to the caller.
 int LogScriptError(lua_State* L) {
   const char* message = lua_tostring(L, 1);
+  KeepError(message);
   VEK_ERROR("Lua: %s", message ? message : "(error object is not a string)");
   return 1;
+}
+
+long sBudget = 0;       // 0: no budget
+long sBudgetLeft = 0;
+bool sBudgetSpent = false;
+
+// Looks in every kHookInterval instructions: a script that never returns must not keep the
+// program from quitting, nor an add-on's registration run without end.
+void CountHook(lua_State* L, lua_Debug*) {
+  if (PlatformEvents::QuitSignalPending()) luaL_error(L, "interrupted: the program is quitting");
+  if (sBudget > 0) {
+    sBudgetLeft -= LuaHelper::kHookInterval;
+    if (sBudgetLeft < 0) {
+      sBudgetSpent = true;
+      luaL_error(L, "the script ran past its budget of %d instructions", int(sBudget));
+    }
+  }
 }
 
 // An error outside any protected call: the machine cannot go on from it.
@@ -45,6 +72,7 @@ lua_State* LuaHelper::NewState() {
     return nullptr;
   }
   lua_atpanic(L, Panic);
+  lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
   if (!vek::script::OpenScriptLibraries(L)) {
     lua_close(L);
     return nullptr;
@@ -62,6 +90,7 @@ int LuaHelper::ProtectedCall(lua_State* L, int nargs) {
     // is logged here.
     if (status != LUA_ERRRUN) {
       const char* message = lua_tostring(L, -1);
+      KeepError(message);
       VEK_ERROR("Lua: %s", message ? message : "(error object is not a string)");
     }
     lua_pop(L, 1);  // the message
@@ -98,6 +127,7 @@ int LuaHelper::RunChunk(lua_State* L, const void* bytes, size_t size, const char
   int status = luaL_loadbuffer(L, static_cast<const char*>(bytes), size, chunkName);
   if (status != 0) {
     const char* message = lua_tostring(L, -1);
+    KeepError(message ? message : "could not load the chunk");
     VEK_ERROR("Lua: %s", message ? message : "could not load the chunk");
     lua_settop(L, top);
     return status;
@@ -144,6 +174,28 @@ bool LuaHelper::CallProc(const char* name) {
   if (m_uiOpenScriptNameHash == 0) return false;
   return CallGlobalProc(mLuaState, name);
 }
+
+int LuaHelper::CallProcStatus(const char* name) {
+  if (m_uiOpenScriptNameHash == 0) return 0;
+  vek::script::PushGlobal(mLuaState, name);
+  if (!lua_isfunction(mLuaState, -1)) {
+    lua_pop(mLuaState, 1);
+    return 0;
+  }
+  return ProtectedCall(mLuaState, 0);
+}
+
+const char* LuaHelper::LastError() { return sLastError; }
+
+bool LuaHelper::Interrupted() { return PlatformEvents::QuitSignalPending(); }
+
+void LuaHelper::SetInstructionBudget(long instructions) {
+  sBudget = instructions > 0 ? instructions : 0;
+  sBudgetLeft = sBudget;
+  sBudgetSpent = false;
+}
+
+bool LuaHelper::BudgetSpent() { return sBudgetSpent; }
 
 void LuaHelper::SetLuaState(lua_State* L) {
   if (m_uiOpenScriptNameHash != 0) return;

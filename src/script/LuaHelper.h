@@ -55,6 +55,12 @@ class LuaHelper {
   // Calls the open script's global function name with no arguments; false when no script is
   // open or the global is not a function. An error inside the function is logged.
   static bool CallProc(const char* name);
+  // As CallProc, with the outcome: 0 when the function ran without error or does not exist
+  // (or no script is open), else the machine's status; LastError then holds the message.
+  static int CallProcStatus(const char* name);
+  // The message of the last chunk or protected call that failed ("" when none failed since
+  // the program started). Valid until the next failure.
+  static const char* LastError();
 
   static lua_State* GetLuaState() { return mLuaState; }
   // Makes L current, unless a mission script is open (then nothing changes).
@@ -69,8 +75,19 @@ class LuaHelper {
 
   // A new state over the engine's allocator with the script libraries (see
   // detail/LuaCompat.h) and a panic handler that ends the program with a message. Null when
-  // the allocator cannot give the state's first blocks.
+  // the allocator cannot give the state's first blocks. Every kHookInterval instructions a
+  // hook ends the running call with an error once the program is asked to quit (a SIGINT or
+  // SIGTERM, see PlatformEvents::QuitSignalPending) or the instruction budget is spent.
   static lua_State* NewState();
+
+  static constexpr int kHookInterval = 1000;  // instructions between two looks of the hook
+  // True when calls into scripts are being ended because the program is asked to quit: a
+  // set-up script's failure is then no fault of the script.
+  static bool Interrupted();
+  // Gives the runs that follow, on any state, a budget of instructions (0: none again). A run
+  // that spends it ends with an error; BudgetSpent tells that this happened.
+  static void SetInstructionBudget(long instructions);
+  static bool BudgetSpent();
 
   // Loads and runs a chunk in L under chunkName, protected. Precompiled bytecode runs only
   // when trusted (the game's own level files); untrusted bytecode is refused with a warning

@@ -205,7 +205,16 @@ const Case kCases[] = {
      {"/PROFILE", "/Win", "/NoRender"},
      [](CommandLineSettings&) {}},
     {"/fixedrate 30", {"/fixedrate", "30"}, [](CommandLineSettings& s) { s.g_fFixedRate = 30.0f; }},
-    {"/fixedrate text gives 0", {"/fixedrate", "fast"}, [](CommandLineSettings&) {}},
+    {"/fixedrate 1 and 1000 are the limits", {"/fixedrate", "1", "/fixedrate", "1000"},
+     [](CommandLineSettings& s) { s.g_fFixedRate = 1000.0f; }},
+    // Outside 1 to 1000 the measured frame time is used, with a warning.
+    {"/fixedrate text refused", {"/fixedrate", "abc"}, [](CommandLineSettings&) {}, 1},
+    {"/fixedrate 0 refused", {"/fixedrate", "0"}, [](CommandLineSettings&) {}, 1},
+    {"/fixedrate -5 refused", {"/fixedrate", "-5"}, [](CommandLineSettings&) {}, 1},
+    {"/fixedrate 0.5 refused", {"/fixedrate", "0.5"}, [](CommandLineSettings&) {}, 1},
+    {"/fixedrate 1e6 refused", {"/fixedrate", "1e6"}, [](CommandLineSettings&) {}, 1},
+    {"/fixedrate refused after a good one", {"/fixedrate", "30", "/fixedrate", "1001"},
+     [](CommandLineSettings&) {}, 1},
     {"/fixedrate nan refused", {"/fixedrate", "nan"}, [](CommandLineSettings&) {}, 1},
     {"/fixedrate beyond float refused", {"/fixedrate", "1e39"}, [](CommandLineSettings&) {}, 1},
     {"/gameslice 0.5",
@@ -245,9 +254,12 @@ const Case kCases[] = {
        s.netFPS = 30;
        s.netFrameLock = false;
      }},
-    {"/password",
+    {"/password is the session's password",
      {"/password", kSecret},
-     [](CommandLineSettings& s) { s.netPasswordHash = Crc(kSecret); }},
+     [](CommandLineSettings& s) {
+       s.netPasswordHash = Crc(kSecret);
+       s.NetSetup.mPasswordHash = Crc(kSecret);
+     }},
     {"/noaim /noteamdamage /difficulty",
      {"/noaim", "/noteamdamage", "/difficulty", "3"},
      [](CommandLineSettings& s) {
@@ -370,12 +382,12 @@ const Case kCases[] = {
        s.NetSetup.mPasswordHash = Crc("abc");
        s.ShellLoop.sLegalShowtype = 1;
      }},
-    {"-password then /password: the hash handed over is the one before",
+    {"-password then /password: the session still takes /password's hash",
      {"-password", kSecret, "/password", "abc"},
      [](CommandLineSettings& s) {
        s.netPasswordHash = Crc("abc");
        s.gGamespyAutoPass = Crc(kSecret);
-       s.NetSetup.mPasswordHash = 0u;
+       s.NetSetup.mPasswordHash = Crc("abc");
        s.ShellLoop.sLegalShowtype = 1;
      }},
     {"empty -password changes nothing but the notice",
@@ -539,6 +551,25 @@ TEST_F(AppCommandLine, ArgumentListsSetTheirSwitches) {
     EXPECT_EQ(gCommandLine, expected) << c.title;
     EXPECT_EQ(log.Count(), c.warnings) << c.title;
   }
+}
+
+// Options of subsystems that are not built yet take effect in the settings, and the program
+// says once per option that they do nothing yet.
+TEST_F(AppCommandLine, OptionsOfUnbuiltSubsystemsAreNotedOnce) {
+  const char* argv[] = {"korvalen", "/record", "/autonet", "host", "/record", "/nosound",
+                        "/playback"};
+  ParseCommandLine(7, argv);
+  EXPECT_EQ(gCommandLine.journalMode, 2);
+  LogCapture log;
+  EXPECT_EQ(NoteUnbuiltOptions(), 3);
+  EXPECT_EQ(log.Count(), 3u);
+  EXPECT_TRUE(log.Contains("\"/record\" has no effect yet: recording a run is not built"));
+  EXPECT_TRUE(log.Contains("\"/autonet\" has no effect yet: network play is not built"));
+  EXPECT_TRUE(log.Contains("\"/playback\""));
+
+  const char* plain[] = {"korvalen", "/nosound", "/fixedrate", "30"};
+  ParseCommandLine(4, plain);
+  EXPECT_EQ(NoteUnbuiltOptions(), 0);
 }
 
 TEST_F(AppCommandLine, LauncherIsAskedOnlyWithArguments) {

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "LevelFixture.h"
+#include "app/LoadUtil.h"
 #include "core/VekHash.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
@@ -212,6 +213,53 @@ TEST_F(AppAddOnScript, FiftyOneDeclarationsStopAtFifty) {
   EXPECT_TRUE(DownloadableContent::IsMissionDownloaded(VekHash("mission50").Get()));
   EXPECT_FALSE(DownloadableContent::IsMissionDownloaded(VekHash("mission51").Get()));
   EXPECT_TRUE(log.Contains("refused"));
+}
+
+}  // namespace
+
+namespace {
+
+// An add-on whose registration never ends is stopped with a warning naming it; the next
+// add-on still registers.
+TEST_F(AppAddOnScript, RegistrationThatNeverEndsIsStopped) {
+  level_test::DataFolder data({});
+  WriteAddOn(data, "aaa_forever", "AddDownloadableContent(\"map1\", \"early\", 0)\n"
+                                  "while true do end");
+  WriteAddOn(data, "zzz_good", "AddDownloadableContent(\"map2\", \"good\", 0)");
+  LogCapture log;
+  {
+    LuaScript script;
+    DownloadableContent::AddMissions(&script);
+    // The budget ends with the registration: the shell's own script runs without one.
+    EXPECT_EQ(LuaHelper::DoString(script.GetState(), "for i = 1, 20000000 do end"), 0);
+  }
+  EXPECT_TRUE(log.Contains("add-on \"AddOn/aaa_forever\": its addme.script ran past"));
+  EXPECT_TRUE(DownloadableContent::IsMissionDownloaded(VekHash("good").Get()));
+  EXPECT_TRUE(DownloadableContent::IsMissionDownloaded(VekHash("early").Get()));
+}
+
+// After the scan the shell's script can still call "AddDownloadableContent": refused, since
+// no add-on folder is being scanned, so no path leaves an add-on's folder.
+TEST_F(AppAddOnScript, RegistrationAfterTheScanIsRefused) {
+  level_test::DataFolder data({});
+  WriteAddOn(data, "pack", "AddDownloadableContent(\"map1\", \"mis1\", 0)");
+  LogCapture log;
+  LuaScript script;
+  DownloadableContent::AddMissions(&script);
+  ASSERT_EQ(DownloadableContent::GetNumMissions(), 1);
+  EXPECT_EQ(LuaHelper::DoString(script.GetState(), "AddDownloadableContent(\"m\", \"late\", 0)"),
+            0);
+  EXPECT_EQ(DownloadableContent::GetNumMissions(), 1);
+  EXPECT_TRUE(log.Contains("add-on mission \"late\" refused: no add-on folder is being scanned"));
+
+  // Nor can a record without a folder (as an older registry held) lead to the root.
+  DownloadableContent::Mission* m = const_cast<DownloadableContent::Mission*>(
+      DownloadableContent::GetMission(0));
+  m->contentDir[0] = 0;
+  DownloadableContent::SetCurrentMission(VekHash("mis1").Get());
+  EXPECT_FALSE(LoadUtil::ReadDataFile("dc:shell.lvl", nullptr, 0, nullptr, 0));
+  char path[256];
+  EXPECT_FALSE(LoadUtil::MakeFullName("core.lvl", LoadUtil::kFilePlain, path, sizeof path, true));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
 #include "app/GameState.h"
+#include "app/GameStateSetup.h"
+#include "core/PerformanceTimer.h"
 #include "platform/PlatformEvents.h"
 #include "support/XvfbServer.h"
 
@@ -31,8 +33,12 @@ class AppGameMain : public ::testing::Test {
     ASSERT_TRUE(PlatformEvents::Init());
     GameState::Reset();
     GameState::SetServices(&services);
+    // No level files exist here: every read of the state's set-up succeeds without data.
+    GameStateSetup::SetLevelReader(
+        [](const char*, const uint32_t*, uint32_t) { return GameStateSetup::LevelRead::kRead; });
   }
   void TearDown() override {
+    GameStateSetup::SetLevelReader(nullptr);
     GameState::SetServices(nullptr);
     GameState::Reset();
     PlatformEvents::Shutdown();
@@ -58,6 +64,19 @@ TEST_F(AppGameMain, FirstStateIsShellWhateverTheCommandLine) {
   const char* const args[] = {"korvalen", "/norender", "/nosound", "mission", "/autonet", "host"};
   EXPECT_EQ(bxGameMain(6, args), 0);
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+}
+
+TEST_F(AppGameMain, ProfileOptionSwitchesThePerformanceTimersOn) {
+  services.quitAt = 1;
+  PerformanceTimer::SetTimersEnabled(false);
+  const char* const args[] = {"korvalen", "/norender", "/nosound", "/profile"};
+  EXPECT_EQ(bxGameMain(4, args), 0);
+  EXPECT_TRUE(PerformanceTimer::TimersEnabled());
+  PerformanceTimer::SetTimersEnabled(false);
+  services.frames = 0;
+  gCommandLine = CommandLineSettings{};  // the next run's own command line
+  EXPECT_EQ(bxGameMain(3, args), 0);
+  EXPECT_FALSE(PerformanceTimer::TimersEnabled());
 }
 
 TEST_F(AppGameMain, PostInstallModeRunsNoFrame) {

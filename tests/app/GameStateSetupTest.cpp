@@ -14,12 +14,17 @@
 #include "app/PlayerProfile.h"
 #include "app/Skarnel.h"
 #include "chunk/ChunkWriter.h"
+#include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionMeshWriter.h"
+#include "collision/CollisionPrimWriter.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
 #include "core/VekMemChunk.h"
+#include "core/VekPerformanceTimer.h"
 #include "core/VekRandom.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntityClass.h"
@@ -102,286 +107,6 @@ class AppGameStateSetup : public ::testing::Test {
   LogCapture mLog;  // subsystems that are not built yet say so
 };
 
-// The set-up order, with the parts only one kind of state runs marked.
-const Names kShellSetup = {
-    "GameState::OneTimeInit",
-    "VekRandom::_Global",
-    "GameMemory::BuildHeaps",
-    "DownloadableContent::SetCurrentMission",
-    "LuaHelper::GetLevelMemory",
-    "VuvTexture::Init",
-    "VuvRenderer::Init",
-    "GameSoundEngine::Create",
-    "VuvFont::Init",
-    "VuvGlyphCacheElement::InitPool",
-    "VuvMovie",
-    "SaveGameManager::Init",
-    "VuvRenderer::SetFogEnable true",
-    "VuvParticleRenderer::Init",
-    "VuvDropShadowManager::Init",
-    "SKInputManager::Create",
-    "GuiManager::InitAll",
-    "ScreenTransition::Create",
-    "PlayerStats::StaticReset",
-    "StatsManager::Init",
-    "ordnance and explosion bases",
-    "GameState::CreateBaseWeaponClasses",
-    "GameState::CreateBaseEntityClasses",
-    "SoundStaticRegionFactory",
-    "SoundStreamRegionFactory",
-    "SoundSpaceRegionFactory",
-    "TriggerSoundRegionFactory",
-    "FoleyFXRegionFactory",
-    "FlyRegionManager",
-    "RumbleRegionManager",
-    "ControllerManager::Reset",
-    "NetGame::Create",
-    "CustomContent::Create",
-    "VekTimeBase::VekJournal_Record _TimeBase",
-    "VekTimeBase::VekJournal_Record _SystemTimeBase",
-    "random seed",
-    "SquadCommands::Init",
-    "MuzzleFlash::Init",
-    "LeafParticleManager::Create",
-    "BirdParticleManager::Create",
-    "FishParticleManager::Create",
-    "ControllerManager::Init",
-    "AIUtil::Init",
-    "ConnectivityGraphManager::Init",
-    "Damageable::StaticInit",
-    "NetGame::EnterClient",
-    "FlashyTextManager::Init",
-    "SkyManager::Init",
-    "NetGame::LeaveClient",
-    "NetGame::EnterClient",
-    "SKRenderer::Init",
-    "CameraManager::Create",
-    "SKEffect::InitAll",
-    "NetGame::LeaveClient",
-    "CommandPostManager::sInstance",
-    "VuvDebug::VuvDebugRenderable::Init",
-    "Renderable::Activate",
-    "FirstPerson::PreInit",
-    "LoadUtil::ReadDataFile core.lvl",
-    "PerformanceTimer::Init",
-    "GameSoundEngine::InitializeBusGains",
-    "gSoundEnabled",
-    "PerformanceTimer::Start gVSyncWaitTimer",
-    "LoadDisplay::Create",
-    "LoadDisplay::Begin",
-    "GameSound::InitDeferred",
-    "LoadUtil::ReadDataFile common.lvl",
-    "loading bus",
-    "FirstPerson::Init",
-    "NetGame::EnterClient",
-    "NetGame::LeaveClient",
-    "VuvRenderer::SetFogEnable",
-};
-
-const Names kMissionSetup = {
-    "GameState::OneTimeInit",
-    "VekRandom::_Global",
-    "GameMemory::BuildHeaps",
-    "DownloadableContent::SetCurrentMission",
-    "LoadUtil::ReadDataFile MISSION.lvl",
-    "LuaHelper::OpenScript",
-    "LuaHelper::GetLevelMemory",
-    "Lua_Callbacks::InitMission",
-    "LuaHelper::CallProc ScriptPreInit",
-    "VuvTexture::Init",
-    "VuvRenderer::Init",
-    "GameSoundEngine::Create",
-    "VuvFont::Init",
-    "VuvGlyphCacheElement::InitPool",
-    "VuvMovie",
-    "SaveGameManager::Init",
-    "VuvRenderer::SetFogEnable true",
-    "VuvParticleRenderer::Init",
-    "VuvDropShadowManager::Init",
-    "SKInputManager::Create",
-    "GuiManager::InitAll",
-    "ScreenTransition::Create",
-    "PlayerStats::StaticReset",
-    "StatsManager::Init",
-    "ordnance and explosion bases",
-    "GameState::CreateBaseWeaponClasses",
-    "GameState::CreateBaseEntityClasses",
-    "SoundStaticRegionFactory",
-    "SoundStreamRegionFactory",
-    "SoundSpaceRegionFactory",
-    "TriggerSoundRegionFactory",
-    "FoleyFXRegionFactory",
-    "FlyRegionManager",
-    "RumbleRegionManager",
-    "ControllerManager::Reset",
-    "NetGame::Create",
-    "CustomContent::Create",
-    "VekTimeBase::VekJournal_Record _TimeBase",
-    "VekTimeBase::VekJournal_Record _SystemTimeBase",
-    "random seed",
-    "CollisionManager::Create",
-    "ChunkClusterManager::Create",
-    "TriggerRegionManager::Create",
-    "PlanetaryBonusManager::Create",
-    "CommandPost::Create",
-    "SquadCommands::Init",
-    "MuzzleFlash::Init",
-    "LeafParticleManager::Create",
-    "BirdParticleManager::Create",
-    "FishParticleManager::Create",
-    "ControllerManager::Init",
-    "AIUtil::Init",
-    "ConnectivityGraphManager::Init",
-    "Damageable::StaticInit",
-    "NetGame::EnterClient",
-    "FlashyTextManager::Init",
-    "PauseMenu::Init",
-    "PropGenerator::Init",
-    "SkyManager::Init",
-    "NetGame::LeaveClient",
-    "NetGame::EnterClient",
-    "SKRenderer::Init",
-    "CameraManager::Create",
-    "SKEffect::InitAll",
-    "NetGame::LeaveClient",
-    "CommandPostManager::sInstance",
-    "VuvDebug::VuvDebugRenderable::Init",
-    "Renderable::Activate",
-    "FirstPerson::PreInit",
-    "LoadUtil::ReadDataFile core.lvl",
-    "PerformanceTimer::Init",
-    "GameSoundEngine::InitializeBusGains",
-    "gSoundEnabled",
-    "PerformanceTimer::Start gVSyncWaitTimer",
-    "LoadDisplay::Create",
-    "LoadDisplay::Begin",
-    "GameSound::InitDeferred",
-    "LoadUtil::ReadDataFile common.lvl",
-    "loading bus",
-    "FirstPerson::Init",
-    "NetGame::EnterClient",
-    "NetGame::LeaveClient",
-    "VuvRenderer::SetFogEnable",
-};
-
-// The tear-down order of a mission; the shell's lacks the steps listed in kMissionOnlyCleanup.
-const Names kMissionCleanup = {
-    "gSoundEnabled",
-    "gNetSetup_errState",
-    "VuvParticleRenderer::Cleanup",
-    "NetGame::EnterClient",
-    "GameSoundEngine::Destroy",
-    "NetGame::LeaveClient",
-    "LocalizeDB::Reset",
-    "SoldierAnimatorLowResClass::Destroy",
-    "SKInputManager::Destroy",
-    "VuvAnimation::_HashTable",
-    "PerformanceTimer::Cleanup",
-    "GuiManager::ResetAll",
-    "VuvDebug::VuvDebugRenderable::Cleanup",
-    "CollisionManager::Destroy",
-    "ChunkClusterManager::Destroy",
-    "TriggerRegionManager::Destroy",
-    "PlanetaryBonusManager::Destroy",
-    "CommandPost::Destroy",
-    "MuzzleFlash::Destroy",
-    "LeafParticleManager::Destroy",
-    "BirdParticleManager::Destroy",
-    "FishParticleManager::Destroy",
-    "OrdnanceTowCable::PlatformCleanup",
-    "OrdnanceGrapplingHook::PlatformCleanup",
-    "ReserveManager::Reset",
-    "SkyObjectManager::Clear",
-    "BoundaryManager::Destroy",
-    "Objective::Destroy",
-    "LoadDisplay::Destroy",
-    "FirstPerson::Deinit",
-    "MapDisplay::Destroy",
-    "ReticuleDisplay::Destroy",
-    "StatIconDisplay::Destroy",
-    "StatusDisplay::Destroy",
-    "TeamDisplay::Destroy",
-    "MessageDisplay::Destroy",
-    "BootDisplay::Destroy",
-    "VuvPath::ClearPaths",
-    "entity classes",
-    "weapon classes",
-    "ordnance classes",
-    "explosion classes",
-    "EntityLightClass::Reset",
-    "EntityHologramClass::Reset",
-    "AIUtil::Reset",
-    "ConnectivityGraphManager::Clean",
-    "PauseMenu::Reset",
-    "FlashyTextManager::Clean",
-    "RumbleRegionManager::Reset",
-    "NetGame::EnterClient",
-    "SkyManager::Reset",
-    "NameDisplay::Reset",
-    "MineDisplay::Reset",
-    "QOSDisplay::Reset",
-    "SpawnDisplay::Destroy",
-    "NetGame::LeaveClient",
-    "VuvModel::_HashTable",
-    "VuvTerrain::_HoleList",
-    "CollisionMesh::ClearAll",
-    "CollisionBodyPrimitive::_HashTable",
-    "LuaScriptFactory::Cleanup",
-    "Tracker::Cleanup",
-    "PropGenerator::Cleanup",
-    "SKRenderer::Cleanup",
-    "ParticleEmitter::Cleanup",
-    "EntitySoldierClass::mPoseCollisionData",
-    "GameModel::_HashTable",
-    "ScreenTransition::Destroy",
-    "NetGame::EnterClient",
-    "SKEffect::CleanupAll",
-    "NetGame::LeaveClient",
-    "VehicleSpawn::Reset",
-    "DustEffectClass::Reset",
-    "LeafPatchClass::Reset",
-    "GrassPatchClass::Reset",
-    "LuaEventManager",
-    "VuvRegion::mList",
-    "VuvRegionFactory::sList",
-    "SoldierAnimatorClass::Destroy",
-    "VuvShadowProxy::Reset",
-    "StatsManager::Cleanup",
-    "SaveGameManager::Cleanup",
-    "VuvDropShadowManager::Cleanup",
-    "gVuvMovie",
-    "VuvMovie::Properties::DestroyAll",
-    "IFScreen::sAllScreensList",
-    "VuvInterfaceElement::Reset",
-    "VuvInterfaceScreen::s_screenFull",
-    "VuvGlyphCacheElement::CleanupPool",
-    "VuvFont::Cleanup",
-    "VuvTexture::Cleanup",
-    "Thread::Reset",
-    "VuvRenderer::Cleanup",
-    "NetGame::Reset",
-    "MemoryPool::DestroyAll",
-};
-
-const Names kMissionOnlyCleanup = {
-    "CollisionManager::Destroy",
-    "ChunkClusterManager::Destroy",
-    "TriggerRegionManager::Destroy",
-    "PlanetaryBonusManager::Destroy",
-    "CommandPost::Destroy",
-    "NameDisplay::Reset",
-    "MineDisplay::Reset",
-};
-
-Names Without(Names names, const Names& drop) {
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [&](const std::string& n) {
-                               return std::find(drop.begin(), drop.end(), n) != drop.end();
-                             }),
-              names.end());
-  return names;
-}
-
 // The steps from the heap rebuild to the texture set-up: where the shell and the mission
 // kinds differ in what they read.
 Names LevelSteps(const Names& steps) {
@@ -391,30 +116,69 @@ Names LevelSteps(const Names& steps) {
   return Names(from + 2, to);  // after BuildHeaps and the add-on mission step
 }
 
-TEST_F(AppGameStateSetup, ShellSetUpAndTearDownRunInTheirOrder) {
+// What a level file holds that outlives nothing: a collision mesh and a collision primitive
+// of the model "crate", read as the level loader reads them.
+void ReadCollisionOfTheLevel() {
+  ChunkWriter mesh;
+  const VekVector3 low(-1.0f, 0.0f, -1.0f);
+  const VekVector3 high(1.0f, 2.0f, 1.0f);
+  WriteCollisionMesh(mesh, BuildCollisionMesh(BoxMeshSource("crate", low, high)));
+  std::vector<uint8_t> meshBytes = mesh.Data();
+  VekMemChunk meshChunk(meshBytes.data(), meshBytes.size());
+  ASSERT_TRUE(CollisionMesh::Read(meshChunk));
+
+  ChunkWriter prim;
+  CollisionPrimSource source;
+  source.model = "crate";
+  source.count = 1;
+  source.bodies.push_back({"p_sphere", "", nullptr, 0, 0.5f, 0.0f, 0.0f});
+  WriteCollisionPrim(prim, source);
+  std::vector<uint8_t> primBytes = prim.Data();
+  VekMemChunk primChunk(primBytes.data(), primBytes.size());
+  ASSERT_TRUE(CollisionBodyPrimitive::Read(primChunk));
+}
+
+const uint32_t kCrateHash = VekHash("crate").Get();
+const uint32_t kCratePrimKey = VekHash("crate0").Get();
+
+// The shell reads the levels every state needs and no mission file, and makes no collision
+// world.
+TEST_F(AppGameStateSetup, ShellReadsItsLevelsAndMakesNoCollisionWorld) {
   GameState::PreStateInit(false);
-  EXPECT_EQ(gSteps, kShellSetup);
-  // The shell reads no mission file.
   EXPECT_EQ(gLevelsRead, (Names{"core.lvl", "common/eng/common.lvl"}));
   EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
   EXPECT_EQ(ChunkClusterManager::GetInstance(), nullptr);
-
-  gSteps.clear();
+  EXPECT_GT(EntityClass::GetCount(), 0);
   GameState::PostStateCleanup(false);
-  EXPECT_EQ(gSteps, Without(kMissionCleanup, kMissionOnlyCleanup));
+  EXPECT_EQ(EntityClass::GetCount(), 0);
 }
 
-TEST_F(AppGameStateSetup, MissionSetUpAndTearDownRunInTheirOrder) {
+// A mission's set-up reads its levels, runs the script's pre-initialisation and makes the
+// collision world; its tear-down leaves nothing of what the state read or made: collision
+// meshes and primitives, root classes, pools, the collision world. A second mission finds
+// none of the first one's objects.
+TEST_F(AppGameStateSetup, MissionTearDownLeavesNothingForTheNext) {
   gLevelScripts["MISSION.lvl"] = "function ScriptPreInit() preInitRan = 1 end";
-  GameState::PreStateInit(true);
-  EXPECT_EQ(gSteps, kMissionSetup);
+  const int entities = [] {
+    GameState::PreStateInit(true);
+    return EntityClass::GetCount();
+  }();
   EXPECT_EQ(gLevelsRead, (Names{"MISSION.lvl", "core.lvl", "common/eng/common.lvl"}));
   ASSERT_TRUE(GameStateSetup::MissionScriptOpened());
   lua_State* L = LuaHelper::GetLuaState();
   lua_getglobal(L, "preInitRan");
   EXPECT_EQ(lua_tonumber(L, -1), 1.0);
   lua_pop(L, 1);
-  EXPECT_NE(CollisionManager::GetInstance(), nullptr);
+  ASSERT_NE(CollisionManager::GetInstance(), nullptr);
+  EXPECT_GT(entities, 0);
+  EXPECT_GT(WeaponClass::GetCount(), 0);
+  EXPECT_GT(OrdnanceClass::GetCount(), 0);
+  ReadCollisionOfTheLevel();
+  ASSERT_NE(CollisionMesh::Find(kCrateHash), nullptr);
+  ASSERT_NE(CollisionBodyPrimitive::Find(kCratePrimKey), nullptr);
+  ASSERT_TRUE(gSetupTestPool.SetBlockSize(32));
+  ASSERT_TRUE(gSetupTestPool.SetCount(4));
+  ASSERT_NE(gSetupTestPool.Allocate(32), nullptr);
   ASSERT_NE(ChunkClusterManager::GetInstance(), nullptr);
   EXPECT_TRUE(ChunkClusterManager::GetInstance()->IsThreadActive());
   // A game model the mission's levels filed.
@@ -424,17 +188,32 @@ TEST_F(AppGameStateSetup, MissionSetUpAndTearDownRunInTheirOrder) {
   gmod.String("crate");
   gmod.End();
   gmod.End();
-  VekMemChunk chunk(gmod.Data().data(), gmod.Data().size());
-  GameModel::Read(chunk);
+  VekMemChunk gmodChunk(gmod.Data().data(), gmod.Data().size());
+  GameModel::Read(gmodChunk);
   EXPECT_EQ(GameModel::_HashTable.Count(), 1u);
 
   LuaHelper::CloseScript();  // as the mission's start does
-  gSteps.clear();
   GameState::PostStateCleanup(true);
-  EXPECT_EQ(gSteps, kMissionCleanup);
   EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
+  EXPECT_EQ(CollisionMesh::Count(), 0u);
+  EXPECT_EQ(CollisionBodyPrimitive::_HashTable.Count(), 0u);
+  EXPECT_EQ(EntityClass::GetCount(), 0);
+  EXPECT_EQ(WeaponClass::GetCount(), 0);
+  EXPECT_EQ(OrdnanceClass::GetCount(), 0);
+  EXPECT_EQ(ExplosionClass::GetCount(), 0);
+  EXPECT_FALSE(gSetupTestPool.IsBuilt());
+  EXPECT_EQ(gSetupTestPool.GetCount(), 0u);
+  EXPECT_EQ(gVuvMovie, nullptr);
   EXPECT_EQ(ChunkClusterManager::GetInstance(), nullptr);
   EXPECT_EQ(GameModel::_HashTable.Count(), 0u);
+
+  // The next mission of the same models reads its own.
+  GameState::PreStateInit(true);
+  EXPECT_EQ(CollisionMesh::Find(kCrateHash), nullptr);
+  EXPECT_EQ(CollisionBodyPrimitive::Find(kCratePrimKey), nullptr);
+  EXPECT_EQ(EntityClass::GetCount(), entities);
+  if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
+  GameState::PostStateCleanup(true);
 }
 
 // Where the mission's script is found decides which files are read and whether the script's
@@ -489,14 +268,12 @@ TEST_F(AppGameStateSetup, OneTimeInitRunsOnceAndSetsTheAdvanceTicks) {
   GameState::sbDidOneTimeInit = false;
   GameState::_maxAdvanceTicks = 0;
   GameState::_normalAdvanceTicks = 0;
+  VekPerformanceTimer::_fToSeconds = 0.0f;
   GameState::OneTimeInit();
-  EXPECT_EQ(gSteps,
-            (Names{"LuaHelper::UseEngineMemory", "PlayerPrefs::InitAll", "NetGame::Init",
-                   "VuvInputManager::Init", "VuvRenderer::InitStatic", "GameSoundEngine::Init",
-                   "VekPerformanceTimer::_fToSeconds", "VuvRenderer::OpenDynamic",
-                   "VuvRenderer::SetTimeBase", "TTYInit", "tick rate", "NetGame::CloseJournal"}));
   EXPECT_EQ(GameState::_maxAdvanceTicks, 500000u);
   EXPECT_EQ(GameState::_normalAdvanceTicks, 62500u);
+  EXPECT_EQ(VekPerformanceTimer::_fToSeconds, 1e-6f);  // the clock counts microseconds
+  EXPECT_EQ(std::count(gSteps.begin(), gSteps.end(), "tick rate"), 1);
 
   gSteps.clear();
   GameState::OneTimeInit();
@@ -749,6 +526,9 @@ TEST_F(AppGameStateSetup, MissionScriptComesFromItsSubLevelOfTheMissionFile) {
   missions.EndSubLevel();
   missions.EndSubLevels();
   data.Write("data/_lvl_pc/MISSION.lvl", missions);
+  LevelWriter empty;  // the levels every state needs
+  data.Write("data/_lvl_pc/core.lvl", empty);
+  data.Write("data/_lvl_pc/common/eng/common.lvl", empty);
 
   GameStateSetup::SetLevelReader(nullptr);
   GameState::PreStateInit(true);

@@ -41,7 +41,11 @@ class RecordingServices : public GameState::Services {
   void ShellCleanup() override { calls.push_back("ShellLoop::Cleanup"); }
   void MissionInit() override { calls.push_back("Skarnel::Init"); }
   void MissionPostLoad() override { calls.push_back("Skarnel::PostLoad"); }
-  void MissionUpdate(float, float) override { calls.push_back("Skarnel::Update"); }
+  float missionGameTime = 0.0f;  // the game frame times the mission got, added as it adds them
+  void MissionUpdate(float dt, float) override {
+    calls.push_back("Skarnel::Update");
+    missionGameTime += dt;
+  }
   void MissionCleanup() override { calls.push_back("Skarnel::Cleanup"); }
   void SetupDeferredSound() override { calls.push_back("GameSound::SetupDeferred"); }
   void UnmuteLoadingBus() override { calls.push_back("UnmuteLoadingBus"); }
@@ -301,6 +305,30 @@ TEST_F(AppGameState, FramesShorterThanATickAddUp) {
     total += GameState::sSystemDeltaTime;
   }
   EXPECT_NEAR(total, 0.05, 0.0003);  // within about two ticks
+}
+
+// Measured time: whatever the frame length, the game time the mission is handed adds up to
+// the clock's time, and so does the game clock.
+TEST_F(AppGameState, GameTimeFollowsTheClock) {
+  for (uint64_t frame : {30u, 1000u, 40000u}) {
+    SCOPED_TRACE(frame);
+    GameState::Reset();
+    FreshClocks();
+    GameState::SetState(GameState::kMissionHash);
+    ASSERT_TRUE(GameState::Update());  // entered; the first frame counts from here
+    services.missionGameTime = 0.0f;
+    const uint64_t gameStart = GameState::_TimeBase.Counter();
+    constexpr uint64_t kSpan = 10000000;  // ten seconds of clock time
+    for (uint64_t t = 0; t < kSpan; t += frame) {
+      clock.Advance(frame);
+      ASSERT_TRUE(GameState::Update());
+    }
+    EXPECT_NEAR(services.missionGameTime, 10.0f, 0.1f);
+    const double clockSeconds =
+        static_cast<double>(GameState::_TimeBase.Counter() - gameStart) * 1e-6;
+    EXPECT_NEAR(clockSeconds, 10.0, 0.1);
+    Take();
+  }
 }
 
 TEST_F(AppGameState, FirstMeasuredFrameCountsAsSixteenth) {

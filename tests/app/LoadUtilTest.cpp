@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -202,6 +203,10 @@ TEST(AppLevel, MalformedFilesAreRefusedWithoutReadingPastThem) {
   data.Write("data/_lvl_pc/bad.lvl", w);
   EXPECT_FALSE(LoadUtil::ReadDataFile("bad.lvl;abc"));
   EXPECT_EQ(Texts(), (Strings{"A"}));
+  // The file is reported damaged, and the warning says which file it is.
+  EXPECT_EQ(LoadUtil::ReadDataFileResult("bad.lvl", -1, nullptr, 0, nullptr, 0),
+            LoadUtil::ReadResult::kDamaged);
+  EXPECT_TRUE(log.Contains("data/_lvl_pc/bad.lvl: a damaged chunk"));
 
   // Sub-levels nested past the depth limit are skipped with a warning, not recursed into.
   Calls().clear();
@@ -221,11 +226,31 @@ TEST(AppLevel, MalformedFilesAreRefusedWithoutReadingPastThem) {
   EXPECT_TRUE(Texts().empty());
   EXPECT_TRUE(log.Contains("nested deeper"));
 
-  // An empty file: opened, nothing read.
+  // An empty file, one cut inside its top chunk and one of other bytes: opened, nothing read,
+  // and never reported as read, not even a sub-level asked of them.
   Calls().clear();
   ChunkWriter empty;
   ASSERT_TRUE(empty.Save(data.Root() + "data/_lvl_pc/empty.lvl"));
-  LoadUtil::ReadDataFile("empty.lvl");
+  LevelWriter small;
+  small.Chunk("tex_", Text("Z"));
+  std::vector<uint8_t> cut = small.Finish();
+  cut.resize(12);
+  auto writeBytes = [&data](const std::string& relative, const std::vector<uint8_t>& content) {
+    std::ofstream out(data.Root() + relative, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(content.data()),
+              static_cast<std::streamsize>(content.size()));
+  };
+  writeBytes("data/_lvl_pc/cut.lvl", cut);
+  writeBytes("data/_lvl_pc/other.lvl", std::vector<uint8_t>(64, 0xA5));
+  const uint32_t abc = VekHash("abc").Get();
+  for (const char* name : {"empty.lvl", "cut.lvl", "other.lvl"}) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    EXPECT_EQ(LoadUtil::ReadDataFileResult(name, -1, nullptr, 0, &abc, 1),
+              LoadUtil::ReadResult::kDamaged);
+    EXPECT_FALSE(LoadUtil::ReadDataFile(name));
+    EXPECT_TRUE(log.Contains(std::string("data/_lvl_pc/") + name + ": a damaged chunk"));
+  }
   EXPECT_TRUE(Texts().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "app/CommandLineSettings.h"
 #include "app/GuiManager.h"
+#include "app/Skarnel.h"
 #include "core/VekFileZ.h"
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
@@ -23,8 +25,31 @@
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
 #include "ui/IFScreen.h"
+#include "ui/LocalizeDB.h"
 
 namespace {
+
+// LC_ALL set for a scope, restored after.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* value) {
+    const char* old = std::getenv("LC_ALL");
+    mHad = old != nullptr;
+    if (old) mOld = old;
+    setenv("LC_ALL", value, 1);
+  }
+  ~ScopedLocale() {
+    if (mHad) {
+      setenv("LC_ALL", mOld.c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+  }
+
+ private:
+  bool mHad = false;
+  std::string mOld;
+};
 
 // Records the shell's calls into the subsystems it drives, in order.
 class RecordingShell : public ShellLoop::Services {
@@ -184,6 +209,40 @@ TEST_F(AppShellLoop, InitReadsTheShellLevelAndRunsTheInterfaceScript) {
   gCommandLine.ShellLoop.sLegalShowtype = 0;
   ShellLoop::Init();
   EXPECT_EQ(shell.Take()[1], "ReadShellLevel shell/eng/shell.lvl");
+}
+
+// The program's own services: the mission rules go back to one view without the metagame,
+// and the level files' language is the forced one, else the user's locale's.
+TEST(AppShellLoopServices, MissionRulesResetAndTheLanguageIsChosen) {
+  ShellLoop::Services real;
+  Skarnel::mNumCameras = 2;
+  Skarnel::mbMetagameRules = true;
+  EXPECT_TRUE(real.ResetMissionRules());
+  EXPECT_EQ(Skarnel::mNumCameras, 1);
+  EXPECT_FALSE(Skarnel::mbMetagameRules);
+  EXPECT_FALSE(real.ResetMissionRules());
+
+  struct Case {
+    int forced;          // -1: none
+    const char* locale;  // LC_ALL
+    const char* name;
+  };
+  const Case cases[] = {
+      {-1, "de_DE.UTF-8", "german"},
+      {-1, "fr_CA", "french"},
+      {-1, "C", "english"},
+      {3, "de_DE", "french"},
+      {8, "C", "polish"},
+      {9, "fr_FR", "french"},  // an id beyond the table is ignored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalizeDB::ResetLanguage();
+    ScopedLocale locale(c.locale);
+    LocalizeDB::ForceLanguageID(c.forced);
+    EXPECT_STREQ(real.LanguageCode(), c.name);
+  }
+  LocalizeDB::ResetLanguage();
 }
 
 TEST_F(AppShellLoop, MissionTimeCountsFromInit) {

@@ -25,6 +25,8 @@
 #include "port/d3d/BXObjectCounts.h"
 #include "render/Screenshot.h"
 #include "rules/TeamManager.h"
+#include "script/LuaHelper.h"
+#include "script/LuaScript.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
@@ -261,6 +263,43 @@ TEST_F(AppSkarnel, SideAtZeroEndsTheMatchTwoSecondsOfTurnFramesLater) {
   // The match ends once: later frames add no line.
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(ReadFile("finalscore.log"), log);
+}
+
+// The match-end delay follows the game clock whatever the frame length: the match ends once
+// two seconds of it have run, and the final score says 2.
+TEST_F(AppSkarnel, MatchEndDelayFollowsTheGameClock) {
+  gCommandLine.gLogFinalScore = true;
+  for (uint64_t micros : {30u, 1000u, 40000u}) {
+    SCOPED_TRACE(micros);
+    std::filesystem::remove(folder / "finalscore.log");
+    StartMission("kor1a_con");
+    Side(2).SetReinforcementCount(0);
+    const float start = Skarnel::GetMissionTime();
+    for (int frame = 0; frame < 100000000 && !Skarnel::IsGameOver(); ++frame) {
+      clock.Advance(micros);
+      GameState::Update();
+    }
+    ASSERT_TRUE(Skarnel::IsGameOver());
+    const float ran = Skarnel::GetMissionTime() - start;
+    EXPECT_GE(ran, 2.0f);
+    EXPECT_LE(ran, 2.02f);
+    EXPECT_NE(ReadFile("finalscore.log").find("\tkor1a_con\t2\tKill\t"), std::string::npos)
+        << ReadFile("finalscore.log");
+    GameState::SetState(0);
+    GameState::Update();
+  }
+}
+
+// The interface script's "leave for the shell" ends the mission.
+TEST_F(AppSkarnel, ScriptQuitToShellReturnsToTheShell) {
+  StartMission();
+  ASSERT_NE(Skarnel::ifScript, nullptr);
+  for (int frame = 0; frame < 5; ++frame) Frame();
+  EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
+  EXPECT_EQ(LuaHelper::DoString(Skarnel::ifScript->GetState(), "ScriptCB_QuitToShell()"), 0);
+  Frame();  // the request is seen
+  Frame();  // the state changes
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
 }
 
 TEST_F(AppSkarnel, NoFinalScoreLogWithoutTheSwitch) {

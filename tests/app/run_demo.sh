@@ -7,6 +7,8 @@ data="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state"
+# The demo data holds the English level files: the language follows the locale.
+export LC_ALL=C
 
 KORVALEN_DATA="$data" timeout 120 "$program" /norender /nosound /fixedrate 30 2>"$work/err"
 status=$?

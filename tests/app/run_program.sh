@@ -1,22 +1,61 @@
 #!/bin/sh
-# Runs the real program headless: 100 frames on an empty data folder must end with status
-# 0, SIGTERM ends it with status 0, and a missing data folder must end non-zero with its message on standard error.
+# Runs the real program headless on the demo data and on broken copies of it:
+#   run_program.sh PROGRAM DEMO_DATA LEVEL_TOOL
+# The demo data runs 100 frames and ends with status 0, SIGTERM ends it with status 0; a
+# missing or empty data folder, no display without "/norender", a level file that is missing,
+# empty, cut short or random, and a script that fails while it sets up each end the program
+# with status 1 and a message on standard error that names what was wrong.
 set -u
 program="$1"
+demo="$2"
+level="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/data"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state"
+# The demo data holds the English level files: the language follows the locale.
+export LC_ALL=C
 
-KORVALEN_DATA="$work/data" KORVALEN_QUIT_AFTER_FRAMES=100 \
-  "$program" /norender /nosound /fixedrate 30 2>"$work/err1"
-status=$?
-if [ "$status" -ne 0 ]; then
-  echo "headless run ended with status $status"; cat "$work/err1"; exit 1
-fi
+fail() {
+  echo "$1"; [ -f "$work/err" ] && cat "$work/err"; exit 1
+}
 
-# SIGTERM asks the program to quit: it ends its loop and returns status 0.
-KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err3" &
+# A copy of the demo data to break.
+fresh() {
+  rm -rf "$work/data"
+  cp -R "$demo" "$work/data"
+}
+
+# expect_fatal TITLE TEXT...: the last run ended with status 1 and its standard error holds
+# every TEXT.
+expect_fatal() {
+  title="$1"; shift
+  [ "$status" -eq 1 ] || fail "$title: status $status instead of 1"
+  for text in "$@"; do
+    grep -qF "$text" "$work/err" || fail "$title: \"$text\" is not on standard error"
+  done
+}
+
+run() {
+  KORVALEN_DATA="$work/data" timeout 60 "$program" /norender /nosound /fixedrate 30 "$@" \
+    2>"$work/err"
+  status=$?
+}
+
+fresh
+KORVALEN_QUIT_AFTER_FRAMES=100 run /record
+[ "$status" -eq 0 ] || fail "headless run ended with status $status"
+# Placeholder notes go to the numbered log file in the state folder; standard error counts
+# them in one line. Options of unbuilt subsystems say so once.
+if grep -q "is not built yet" "$work/err"; then fail "placeholder notes on standard error"; fi
+grep -q "operations of subsystems that are not built yet were skipped" "$work/err" ||
+  fail "no count of the placeholder notes"
+grep -q '"/record" has no effect yet' "$work/err" || fail "/record said nothing"
+grep -q "is not built yet" "$work/state/Korvalen/log0.log" ||
+  fail "the log file holds no placeholder note"
+
+# SIGTERM asks the program to quit: it ends its loop and returns status 0. Measured frame time
+# keeps the demo mission running for some seconds of wall time.
+KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
 pid=$!
 # Wait until the program catches SIGTERM (bit 15 of its caught-signal mask).
 i=0
@@ -29,16 +68,87 @@ done
 kill -TERM "$pid"
 wait "$pid"
 status=$?
-if [ "$status" -ne 0 ]; then
-  echo "SIGTERM ended the program with status $status"; cat "$work/err3"; exit 1
-fi
+[ "$status" -eq 0 ] || fail "SIGTERM ended the program with status $status"
 
-KORVALEN_DATA="$work/missing" "$program" /norender /nosound 2>"$work/err2"
+KORVALEN_DATA="$work/missing" "$program" /norender /nosound 2>"$work/err"
 status=$?
-if [ "$status" -eq 0 ]; then
-  echo "a missing data folder was not fatal"; exit 1
-fi
-if ! grep -q "cannot be opened" "$work/err2"; then
-  echo "the fatal message is not on standard error:"; cat "$work/err2"; exit 1
-fi
+expect_fatal "missing data folder" "cannot be opened"
+
+rm -rf "$work/data" && mkdir "$work/data"
+run
+expect_fatal "empty data folder" '"core.lvl" is missing'
+
+# Without a display and without "/norender" there is no window: fatal, with the hint.
+fresh
+(unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+ KORVALEN_DATA="$work/data" timeout 60 "$program" /nosound 2>"$work/err")
+status=$?
+expect_fatal "no display" "The window could not be opened" "/norender"
+
+lvl="$work/data/data/_lvl_pc"
+fresh
+: >"$lvl/shell/eng/shell.lvl"
+run
+expect_fatal "zero-byte shell level" '"shell/eng/shell.lvl" cannot be read whole'
+
+fresh
+rm "$lvl/common/eng/common.lvl"
+run
+expect_fatal "missing common level" '"common/eng/common.lvl" is missing'
+
+fresh
+head -c 20 "$demo/data/_lvl_pc/MISSION.lvl" >"$lvl/MISSION.lvl"
+run
+expect_fatal "cut MISSION.lvl" "MISSION.lvl cannot be read whole" "MISSION.lvl: a damaged chunk"
+
+fresh
+head -c 4096 /dev/urandom >"$lvl/MISSION.lvl"
+run
+expect_fatal "random MISSION.lvl" "MISSION.lvl cannot be read whole"
+
+fresh
+rm "$lvl/MISSION.lvl"
+run
+expect_fatal "missing MISSION.lvl" "Could not open mission.lvl"
+
+# Mission scripts that fail while they set the mission up.
+for case in "ScriptInit|no sides here|function ScriptInit() error('no sides here') end" \
+            "ScriptPreInit|attempt to index|function ScriptPreInit() local t = nil; t.x = 1 end"; do
+  name="${case%%|*}"
+  rest="${case#*|}"
+  message="${rest%%|*}"
+  printf '%s\n' "${rest#*|}" >"$work/demo.lua"
+  fresh
+  "$level" "$lvl/MISSION.lvl" sublevels sublevel:demo "script:demo=$work/demo.lua" end end ||
+    fail "the level tool failed"
+  run
+  expect_fatal "error in $name" "failed in $name" "$message"
+done
+
+# A mission script that never returns still lets SIGINT end the program (status 0).
+printf 'function ScriptInit()\n  print("spinning")\n  while true do end\nend\n' >"$work/demo.lua"
+fresh
+"$level" "$lvl/MISSION.lvl" sublevels sublevel:demo "script:demo=$work/demo.lua" end end ||
+  fail "the level tool failed"
+KORVALEN_DATA="$work/data" timeout 60 "$program" /norender /nosound /fixedrate 30 2>"$work/err" &
+pid=$!
+i=0
+while [ $i -lt 300 ] && ! grep -q "spinning" "$work/err"; do
+  sleep 0.1
+  i=$((i + 1))
+done
+grep -q "spinning" "$work/err" || fail "the spinning script never started"
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "SIGINT in a script that never returns: status $status"
+
+# A shell script that fails ends the program with the script's message.
+printf 'ScriptCB_NoSuchFunction()\n' >"$work/shell.lua"
+fresh
+"$level" "$lvl/shell/eng/shell.lvl" "script:shell_interface=$work/shell.lua" ||
+  fail "the level tool failed"
+run
+expect_fatal "error in the shell script" 'shell script "shell_interface" failed' \
+  "ScriptCB_NoSuchFunction"
 echo "ok"

@@ -2,14 +2,15 @@
 # Runs the real program headless with and without "/nosound": without it the sound engine
 # opens the output at start and plays silence through it to the end (SDL's disk driver
 # writes what was played to a file); with it no audio device is opened at all.
+# Both runs use the demo data (its English levels: the language follows the locale).
 set -u
 program="$1"
+data="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/data"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk XDG_STATE_HOME="$work/state"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk XDG_STATE_HOME="$work/state" LC_ALL=C
 
-SDL_DISKAUDIOFILE="$work/played.raw" KORVALEN_DATA="$work/data" KORVALEN_QUIT_AFTER_FRAMES=30 \
+SDL_DISKAUDIOFILE="$work/played.raw" KORVALEN_DATA="$data" KORVALEN_QUIT_AFTER_FRAMES=30 \
   "$program" /norender /fixedrate 30 2>"$work/err1"
 status=$?
 if [ "$status" -ne 0 ]; then
@@ -25,7 +26,7 @@ if [ -n "$(tr -d '\000' <"$work/played.raw" | head -c 1)" ]; then
   echo "the output played something other than silence"; exit 1
 fi
 
-SDL_DISKAUDIOFILE="$work/nosound.raw" KORVALEN_DATA="$work/data" KORVALEN_QUIT_AFTER_FRAMES=30 \
+SDL_DISKAUDIOFILE="$work/nosound.raw" KORVALEN_DATA="$data" KORVALEN_QUIT_AFTER_FRAMES=30 \
   "$program" /norender /nosound /fixedrate 30 2>"$work/err2"
 status=$?
 if [ "$status" -ne 0 ]; then

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "CollisionTestSupport.h"
 #include "CollisionWorldFixture.h"
 #include "collision/TreeGrid.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "support/LogCapture.h"
+#include "support/RecordFile.h"
+#include "support/TempFolder.h"
 
 using collision_test::VectorNear;
 using namespace collision_world_test;
@@ -45,6 +51,100 @@ TEST_F(CollisionStep, TwoSpheresArePushedApart) {
   EXPECT_NEAR(a->GetPosition().x + b->GetPosition().x, 1.5f, 1e-3f);  // shared evenly
   EXPECT_EQ(a->callbacks, 1);  // one pair test a step: by address order
   EXPECT_EQ(b->callbacks, 1);
+}
+
+bool AddByType(WorldObject* object, CollisionObjectType type) {
+  switch (type) {
+    case kCollisionItem:
+      return object->AddItemToCollisionManager();
+    case kCollisionSoft:
+      return object->AddSoftToCollisionManager();
+    case kCollisionRigid:
+      return object->AddRigidToCollisionManager();
+    case kCollisionStatic:
+      return object->AddStaticToCollisionManager();
+    case kCollisionAttached:
+      return object->AddAttachedToCollisionManager();
+    default:
+      return false;
+  }
+}
+
+// Which kinds of bodies meet in a step: the item, soft and rigid lists are stepped, each with
+// its own partners in the simple pass and in the swept (restricted) pass; static and
+// attached bodies only wait to be met. Every pair of kinds, two overlapping spheres.
+TEST_F(CollisionStep, EachListMeetsThePartnersOfItsMasks) {
+  BeHost();
+  struct Case {
+    CollisionObjectType a, b;
+    bool meet;
+  };
+  const Case cases[] = {
+      {kCollisionRigid, kCollisionRigid, true},      // rigid, simple pass
+      {kCollisionRigid, kCollisionItem, true},       // rigid and item, simple passes
+      {kCollisionRigid, kCollisionStatic, true},     // rigid, swept pass
+      {kCollisionRigid, kCollisionAttached, false},
+      {kCollisionSoft, kCollisionSoft, true},        // soft, simple pass
+      {kCollisionSoft, kCollisionItem, true},
+      {kCollisionSoft, kCollisionAttached, true},    // soft, simple pass only
+      {kCollisionSoft, kCollisionRigid, true},       // soft, swept pass only
+      {kCollisionSoft, kCollisionStatic, true},      // soft, swept pass
+      {kCollisionItem, kCollisionItem, false},
+      {kCollisionItem, kCollisionStatic, true},      // item, swept pass
+      {kCollisionItem, kCollisionAttached, false},
+      {kCollisionStatic, kCollisionStatic, false},
+      {kCollisionStatic, kCollisionAttached, false},
+      {kCollisionAttached, kCollisionAttached, false},
+  };
+  for (const Case& c : cases) {
+    for (bool swap : {false, true}) {  // the address order decides who tests whom
+      SCOPED_TRACE(::testing::Message() << c.a << " with " << c.b << (swap ? " swapped" : ""));
+      WorldObject* first = Make(c.a, Sphere(1.0f), VekVector3(100.0f, 0.0f, 0.0f), 1.0f);
+      WorldObject* second = Make(c.b, Sphere(1.0f), VekVector3(101.5f, 0.0f, 0.0f), 1.0f);
+      if (swap) std::swap(first, second);
+      ASSERT_TRUE(AddByType(first, first->GetCollisionType()));
+      ASSERT_TRUE(AddByType(second, second->GetCollisionType()));
+      Manager().Update(1.0f / 30.0f);
+      EXPECT_EQ(first->callbacks + second->callbacks > 0, c.meet);
+      objects.clear();
+    }
+  }
+}
+
+// The swept passes write their checkpoints to the high value-check stream: a marker around
+// each pass, in the step's order of lists (rigid, soft, item), and each stepped object's
+// registration position between.
+TEST_F(CollisionStep, SweptPassesWriteTheirValueCheckpointsInListOrder) {
+  BeHost();
+  WorldObject* item = Make(kCollisionItem, Sphere(1.0f), VekVector3(10.0f, 0.0f, 0.0f), 1.0f);
+  WorldObject* soft = Make(kCollisionSoft, Sphere(1.0f), VekVector3(20.0f, 0.0f, 0.0f), 1.0f);
+  WorldObject* rigid = Make(kCollisionRigid, Sphere(1.0f), VekVector3(30.0f, 0.0f, 0.0f), 1.0f);
+  ASSERT_TRUE(item->AddItemToCollisionManager());
+  ASSERT_TRUE(soft->AddSoftToCollisionManager());
+  ASSERT_TRUE(rigid->AddRigidToCollisionManager());
+
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  const int cycle = VekValues::Cycle();
+  VekValues::Begin(kValuesOff, kValuesOff, kValuesWrite);
+  Manager().Update(1.0f / 30.0f);
+  VekValues::End();
+  const std::string bytes =
+      ReadRecordFile(folder.File("values_h_" + std::to_string(cycle) + ".dat"));
+  VekStateFolder::Set(nullptr);
+  VekValues::Reset();
+
+  std::string expected;
+  auto add = [&expected](const auto& value) {
+    expected.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  for (float x : {30.0f, 20.0f, 10.0f}) {
+    add(CollisionManager::kRestrictedPassMarker);
+    add(x);
+    add(CollisionManager::kRestrictedPassMarker);
+  }
+  EXPECT_EQ(bytes, expected);
 }
 
 // A soldier's upright cylinder walks diagonally into a static wall: the restricted sweep

@@ -291,6 +291,7 @@ TEST_F(CoreConsole, CommandsGetTheirHashAndTheArgumentText) {
 
 TEST_F(CoreConsole, DirectoryListing) {
   bool flag = false;
+  VuvCommandConsole::AddVariable("rootflag", MultiVar::Of(&flag));  // the root has an entry
   VuvCommandConsole::AddVariable("debugmenu.invincible", MultiVar::Of(&flag));
   VuvCommandConsole::AddVariable("debugmenu.sub.x", MultiVar::Of(&flag));
   VuvCommandConsole::AddVariable("debugmenu.framerate", MultiVar::Of(&flag));
@@ -299,10 +300,13 @@ TEST_F(CoreConsole, DirectoryListing) {
   EXPECT_EQ(Run("DebugMenu"), 1);
   EXPECT_EQ(mOut.Take(), (Lines{"/sub/", "/other/", "Commands for debugmenu Directory",
                                 "--------------", "invincible", "framerate", "toggleholos"}));
-  // A directory without entries lists only its sub-directories.
+  // A directory without entries lists only its sub-directories, but names looked up in it
+  // find nothing, not even those sub-directories.
   VuvCommandConsole::AddVariable("deep.only.z", MultiVar::Of(&flag));
   EXPECT_EQ(Run("deep"), 1);
   EXPECT_EQ(mOut.Take(), Lines{"/only/"});
+  EXPECT_EQ(Run("deep.only"), 0);
+  EXPECT_EQ(mOut.Take(), Lines{"Invalid Command/Directory"});
 }
 
 TEST_F(CoreConsole, EmptyLinesPageThroughTheRootTenAtATime) {
@@ -382,8 +386,12 @@ TEST_F(CoreConsole, DirectoriesWithoutEntries) {
   EXPECT_EQ(Run("anything"), 0);  // no tree at all
   int32_t v = 0;
   VuvCommandConsole::AddVariable("ai.cam", MultiVar::Of(&v));  // the root holds no entry
-  EXPECT_EQ(Run("ai"), 1);  // its sub-directory is still listed
-  EXPECT_EQ(mOut.Take(), (Lines{"Commands for ai Directory", "--------------", "cam"}));
+  // A directory without entries answers every name with the same line, even the name of one
+  // of its sub-directories.
+  EXPECT_EQ(Run("ai"), 0);
+  EXPECT_EQ(mOut.Take(), Lines{"Invalid Command/Directory"});
+  EXPECT_EQ(Run("ai.cam"), 1);  // the sub-directory's entries are still reached by path
+  mOut.Take();
   EXPECT_EQ(Run("zz"), 0);
   EXPECT_EQ(mOut.Take(), Lines{"Invalid Command/Directory"});
 }

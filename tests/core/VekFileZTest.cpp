@@ -161,10 +161,11 @@ TEST_F(CoreRecordFile, CloseWithNothingPendingWritesAnEmptyRecord) {
 }
 
 // Many values of mixed sizes, incompressible, so records straddle block boundaries; full
-// 2,048-byte values fill records of their own.
+// 2,048-byte values fill records of their own. Empty values come without a buffer and add
+// nothing.
 TEST_F(CoreRecordFile, RoundTripAcrossBlocks) {
   std::vector<Bytes> values;
-  const size_t sizes[] = {1, 4, 8, 2048, 3, 2047, 1, 2048, 2048, 700, 1400, 12, 999, 2048, 5};
+  const size_t sizes[] = {1, 4, 0, 8, 2048, 3, 2047, 1, 2048, 2048, 700, 1400, 12, 999, 2048, 5};
   uint32_t seed = 1;
   for (int round = 0; round < 3; ++round) {
     for (size_t n : sizes) values.push_back(RandomBytes(n, seed++));

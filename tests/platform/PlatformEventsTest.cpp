@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -38,6 +41,30 @@ TEST_F(PlatformEventsTest, QuitPostedFromAnotherThreadArrivesOnce) {
   ASSERT_TRUE(PlatformEvents::Poll(&e));
   EXPECT_EQ(e.type, PlatformEventType::kQuit);
   EXPECT_FALSE(PlatformEvents::Poll(&e));  // empty queue: no wait, no event
+}
+
+// A quit signal stays pending (for code that runs long without polling) until Poll hands it
+// out.
+TEST_F(PlatformEventsTest, QuitSignalIsPendingUntilPolledAndASecondSigintEndsAtOnce) {
+  EXPECT_FALSE(PlatformEvents::QuitSignalPending());
+  ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_TRUE(PlatformEvents::QuitSignalPending());
+  PlatformEvent e;
+  ASSERT_TRUE(PlatformEvents::Poll(&e));
+  EXPECT_EQ(e.type, PlatformEventType::kQuit);
+  EXPECT_FALSE(PlatformEvents::QuitSignalPending());
+}
+
+TEST_F(PlatformEventsTest, SecondSigintEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        raise(SIGINT);  // the first asks to quit
+        if (!PlatformEvents::QuitSignalPending()) std::_Exit(2);
+        raise(SIGINT);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(130), "interrupted twice");
 }
 
 TEST_F(PlatformEventsTest, MainThreadIsTheThreadThatOpenedTheQueue) {

@@ -20,7 +20,7 @@
 //                           floor with a 45-degree ramp to 4 m, collision/CollisionMeshWriter.h)
 //   wrld:WORLD:TYPE:NAME    a "wrld" chunk WORLD with one instance NAME of TYPE at the origin
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
-// standard error otherwise.
+// standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
 #include <cstdint>
 #include <cstdlib>
@@ -81,7 +81,9 @@ std::vector<std::string> Split(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // No output name may start with "-": "--help" and mistyped options print the usage
+  // instead of becoming a file of that name.
+  if (argc < 2 || argv[1][0] == '-') {
     std::cerr << "usage: korvalen_level OUTPUT.lvl [script:NAME=FILE | sublevels | "
                  "sublevel:NAME | end | skin:NAME:JOINTS | bank:NAME:JOINTS:FRAMES]...\n";
     return 1;

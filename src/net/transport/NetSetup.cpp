@@ -1,5 +1,11 @@
 #include "net/transport/NetSetup.h"
 
-#include "core/VekNotBuilt.h"
+namespace {
+void (*gQuitHook)() = nullptr;
+}  // namespace
 
-void NetSetup::RequestQuit() { VEK_NOT_BUILT("NetSetup::RequestQuit"); }
+void NetSetup::RequestQuit() {
+  if (gQuitHook) gQuitHook();
+}
+
+void NetSetup::SetQuitHook(void (*hook)()) { gQuitHook = hook; }
