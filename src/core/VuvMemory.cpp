@@ -1,5 +1,8 @@
 #include "core/VuvMemory.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -57,13 +60,40 @@ constexpr uint32_t kFreeMark = 0xFFFFFFFFu;
 constexpr const char* kEmptyName = "Empty Heap";
 constexpr uint64_t kOffsetSpan = 0x100000000ull;
 
+// The index beside a heap's free list, so that neither an allocation nor a free walks the list.
+// The heap is cut into regions of 2^shift bytes. heads[r] is the lowest free block that starts
+// in region r (0 when none): since the free list is in address order, the free blocks of one
+// region are a run of the list starting there. largest is a max-tree over the regions (node 1
+// the root, region r's leaf at leaves + r) holding the largest free block that starts in each.
+// The lowest free block that fits is then found by one descent of the tree and a walk of one
+// region's run; the free neighbours of a block by a walk of its region's run and, when that
+// region holds none below it, one search of the tree for the nearest region that holds any.
+//
+// Free blocks never touch (they merge), so a region's run is short: at most
+// 2^shift / (2 x smallest block) blocks, about 26 for a 1 KiB region of the "Lua" heap.
+// The index lives outside the heap's bytes, in memory taken with the heap and given back when
+// the heap is destroyed; it keeps none of the block headers' room.
+struct HeapIndex {
+  uint32_t base = 0;     // the heap's base offset
+  uint32_t shift = 0;    // log2 of the region size
+  uint32_t leaves = 0;   // a power of two, at least the number of regions
+  uint32_t touched = 0;  // end offset of the bytes the heap has ever written or handed out
+  uint32_t* heads = nullptr;    // [leaves]
+  uint32_t* largest = nullptr;  // [2 x leaves]
+};
+
 struct HeapState {
   char* table = nullptr;  // HeapRecord[maxHeaps]; origin of every offset
+  HeapIndex* indices = nullptr;  // HeapIndex[maxHeaps], beside the table
   uint32_t maxHeaps = 0;
   bool initialised = false;
   uint32_t current = 0;
   uint32_t temp = kVuvNoHeap;
   uint32_t debug = kVuvNoHeap;
+  // Bytes known to read as zero (pages fresh from the system, never written since): a heap
+  // created over them skips zeroing them. Empty when zeroStart == zeroEnd.
+  uintptr_t zeroStart = 0;
+  uintptr_t zeroEnd = 0;
 };
 
 constinit HeapState s;
@@ -99,16 +129,147 @@ bool IsBlockStart(const HeapRecord* r, uint32_t offset) {
          !IsPoisoned(Block(offset), sizeof(BlockHeader));
 }
 
-// Inserts the block into the address-ordered free list and merges it with the neighbour above,
-// then with the neighbour below, when they touch it.
-void MergeIntoFreeList(HeapRecord* r, uint32_t offset) {
-  BlockHeader* b = Block(offset);
-  uint32_t lower = 0;
-  uint32_t higher = r->freeList;
-  while (higher && higher < offset) {
-    lower = higher;
-    higher = Block(higher)->next;
+// ---- the free-list index ----
+
+// Region size: at least 1 KiB, and room for 32 of the heap's smallest blocks, so that the
+// tree stays small (the 48 MiB "Runtime" heap has 48K regions) and a run stays short.
+uint32_t RegionShift(uint32_t alignment) {
+  const uint32_t smallest = VuvHeapHeaderSize(alignment) + alignment;
+  return std::max(10u, uint32_t(std::bit_width(32u * smallest - 1u)));
+}
+
+uint32_t RegionOf(const HeapIndex& x, uint32_t offset) { return (offset - x.base) >> x.shift; }
+
+// The region's leaf takes value; its ancestors follow until one already holds the maximum.
+void SetLargest(HeapIndex& x, uint32_t region, uint32_t value) {
+  uint32_t node = x.leaves + region;
+  x.largest[node] = value;
+  for (node >>= 1; node; node >>= 1) {
+    const uint32_t m = std::max(x.largest[2 * node], x.largest[2 * node + 1]);
+    if (x.largest[node] == m) break;
+    x.largest[node] = m;
   }
+}
+
+// Recomputes the region's largest free block from its run.
+void RefreshRegion(HeapIndex& x, uint32_t region) {
+  uint32_t largest = 0;
+  for (uint32_t offset = x.heads[region]; offset && RegionOf(x, offset) == region;
+       offset = Block(offset)->next) {
+    largest = std::max(largest, Block(offset)->size);
+  }
+  SetLargest(x, region, largest);
+}
+
+// The lowest region holding a free block of at least need bytes; the tree's root must hold one.
+uint32_t FirstRegionWith(const HeapIndex& x, uint32_t need) {
+  uint32_t node = 1;
+  while (node < x.leaves) node = x.largest[2 * node] >= need ? 2 * node : 2 * node + 1;
+  return node - x.leaves;
+}
+
+// The highest region below region that holds any free block, or -1.
+int64_t LastRegionBefore(const HeapIndex& x, uint32_t region) {
+  uint32_t node = x.leaves + region;
+  while (node > 1) {
+    if ((node & 1) && x.largest[node - 1] != 0) {
+      node -= 1;
+      while (node < x.leaves) node = x.largest[2 * node + 1] != 0 ? 2 * node + 1 : 2 * node;
+      return node - x.leaves;
+    }
+    node >>= 1;
+  }
+  return -1;
+}
+
+// The highest free block below offset, or 0.
+uint32_t FreeBlockBelow(const HeapIndex& x, uint32_t offset) {
+  const uint32_t region = RegionOf(x, offset);
+  uint32_t lower = 0;
+  for (uint32_t f = x.heads[region]; f && f < offset; f = Block(f)->next) lower = f;
+  if (lower) return lower;
+  const int64_t before = LastRegionBefore(x, region);
+  if (before < 0) return 0;
+  lower = x.heads[before];
+  for (uint32_t f = Block(lower)->next; f && RegionOf(x, f) == uint32_t(before);
+       f = Block(f)->next) {
+    lower = f;
+  }
+  return lower;
+}
+
+// A block has joined the free list: it heads its region when it is the region's lowest.
+void IndexAdd(HeapIndex& x, uint32_t offset) {
+  uint32_t& head = x.heads[RegionOf(x, offset)];
+  if (!head || offset < head) head = offset;
+}
+
+// A block has left the free list; next was its successor there.
+void IndexRemove(HeapIndex& x, uint32_t offset, uint32_t next) {
+  const uint32_t region = RegionOf(x, offset);
+  if (x.heads[region] == offset) {
+    x.heads[region] = next && RegionOf(x, next) == region ? next : 0;
+  }
+}
+
+void ReleaseIndex(HeapIndex& x) {
+  std::free(x.heads);
+  x = HeapIndex{};
+}
+
+void ReleaseIndices() {
+  for (uint32_t i = 0; s.indices && i < s.maxHeaps; ++i) ReleaseIndex(s.indices[i]);
+  std::free(s.indices);
+  s.indices = nullptr;
+}
+
+// Builds the index of a heap whose free list is one block at base.
+void BuildIndex(HeapIndex& x, uint32_t base, uint32_t size, uint32_t alignment) {
+  ReleaseIndex(x);
+  x.base = base;
+  x.shift = RegionShift(alignment);
+  const uint32_t regions = uint32_t((uint64_t(size) + (1u << x.shift) - 1) >> x.shift);
+  x.leaves = std::bit_ceil(regions);
+  // Fresh zeroed memory: every region empty.
+  x.heads = static_cast<uint32_t*>(std::calloc(size_t(x.leaves) * 3, sizeof(uint32_t)));
+  if (!x.heads) VekFatal("no memory for the index of a heap of %u bytes", size);
+  x.largest = x.heads + x.leaves;
+  x.touched = base + uint32_t(sizeof(BlockHeader));
+  x.heads[0] = base;
+  SetLargest(x, 0, size);
+}
+
+// ---- the bytes known to be zero ----
+
+// The bytes [start, end) are about to be written: the zero range keeps its larger part
+// outside them.
+void ClipZeroRange(uintptr_t start, uintptr_t end) {
+  if (end <= s.zeroStart || start >= s.zeroEnd) return;
+  if (start <= s.zeroStart) {
+    s.zeroStart = std::min(end, s.zeroEnd);
+  } else if (end >= s.zeroEnd) {
+    s.zeroEnd = start;
+  } else if (start - s.zeroStart >= s.zeroEnd - end) {
+    s.zeroEnd = start;
+  } else {
+    s.zeroStart = end;
+  }
+}
+
+// Zeroes [start, end) except the part known to be zero already.
+void ZeroOutsideZeroRange(uintptr_t start, uintptr_t end) {
+  const uintptr_t skipFrom = std::clamp(s.zeroStart, start, end);
+  const uintptr_t skipTo = std::clamp(s.zeroEnd, skipFrom, end);
+  std::memset(reinterpret_cast<void*>(start), 0, skipFrom - start);
+  std::memset(reinterpret_cast<void*>(skipTo), 0, end - skipTo);
+}
+
+// Inserts the block into the address-ordered free list and merges it with the neighbour above,
+// then with the neighbour below, when they touch it. The index finds the neighbours.
+void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
+  BlockHeader* b = Block(offset);
+  const uint32_t lower = FreeBlockBelow(x, offset);
+  const uint32_t higher = lower ? Block(lower)->next : r->freeList;
   b->prev = lower;
   b->next = higher;
   b->heap = kFreeMark;
@@ -118,6 +279,7 @@ void MergeIntoFreeList(HeapRecord* r, uint32_t offset) {
     r->freeList = offset;
   }
   if (higher) Block(higher)->prev = offset;
+  IndexAdd(x, offset);
 
   Poison(reinterpret_cast<char*>(b) + sizeof(BlockHeader), b->size - sizeof(BlockHeader));
 
@@ -126,6 +288,8 @@ void MergeIntoFreeList(HeapRecord* r, uint32_t offset) {
     b->size += h->size;
     b->next = h->next;
     if (b->next) Block(b->next)->prev = offset;
+    IndexRemove(x, higher, b->next);
+    RefreshRegion(x, RegionOf(x, higher));
     Poison(h, sizeof(BlockHeader));
   }
   if (lower) {
@@ -134,9 +298,12 @@ void MergeIntoFreeList(HeapRecord* r, uint32_t offset) {
       l->size += b->size;
       l->next = b->next;
       if (l->next) Block(l->next)->prev = lower;
+      IndexRemove(x, offset, l->next);
+      RefreshRegion(x, RegionOf(x, lower));
       Poison(b, sizeof(BlockHeader));
     }
   }
+  RefreshRegion(x, RegionOf(x, offset));
 }
 
 }  // namespace
@@ -148,8 +315,12 @@ void* VuvInitHeap(void* start, void* end, uint32_t maxHeaps) {
     VekFatal("heap table of %u records does not fit in an arena of %zu bytes", maxHeaps,
              size_t(static_cast<char*>(end) - static_cast<char*>(start)));
   }
+  ReleaseIndices();
+  s.indices = static_cast<HeapIndex*>(std::calloc(maxHeaps, sizeof(HeapIndex)));
+  if (!s.indices) VekFatal("no memory for the indices of %u heaps", maxHeaps);
   s.table = reinterpret_cast<char*>(table);
   s.maxHeaps = maxHeaps;
+  ClipZeroRange(table, tableEnd);
   Unpoison(s.table, tableEnd - table);  // a heap of an earlier layout may have lain here
   for (uint32_t i = 0; i < maxHeaps; ++i) {
     ClearRecord(new (s.table + i * sizeof(HeapRecord)) HeapRecord, kEmptyName);
@@ -185,7 +356,8 @@ uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* n
   }
   const uint32_t size = uint32_t(limit - base);
   Unpoison(reinterpret_cast<void*>(base), size);
-  std::memset(reinterpret_cast<void*>(base), 0, size);
+  ZeroOutsideZeroRange(base, limit);
+  ClipZeroRange(base, limit);
 
   uint32_t heap = 0;
   while (heap < s.maxHeaps && Record(heap)->size != 0) ++heap;
@@ -210,12 +382,23 @@ uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* n
   r->name = name;
   r->alignment = alignment;
   r->flag = 0;
+  BuildIndex(s.indices[heap], offset, size, alignment);
   return heap;
 }
 
 void VuvDestroyHeap(uint32_t heap) {
   if (!s.initialised || heap >= s.maxHeaps) return;
-  ClearRecord(Record(heap), nullptr);
+  HeapRecord* r = Record(heap);
+  HeapIndex& x = s.indices[heap];
+  if (r->size) {
+    // What the heap never wrote is still zero: when it borders the bytes known to be zero,
+    // they grow over it, so the next heap there need not zero it again.
+    const uintptr_t table = reinterpret_cast<uintptr_t>(s.table);
+    const uintptr_t end = table + r->base + r->size;
+    if (end == s.zeroStart && s.zeroStart != 0) s.zeroStart = table + x.touched;
+  }
+  ReleaseIndex(x);
+  ClearRecord(r, nullptr);
   if (s.temp == heap) s.temp = kVuvNoHeap;
 }
 
@@ -242,45 +425,56 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
   if (size > r->size) return nullptr;
   const uint64_t need = RoundUp(uint64_t(size) + header, alignment);
 
-  for (uint32_t offset = r->freeList; offset; offset = Block(offset)->next) {
-    BlockHeader* b = Block(offset);
-    if (b->size < need) continue;
-    const uint32_t rest = b->size - uint32_t(need);
-    if (rest < header + alignment) {
-      // Too little would be left for a block of its own: hand out the whole block.
-      if (b->prev) {
-        Block(b->prev)->next = b->next;
-      } else {
-        r->freeList = b->next;
-      }
-      if (b->next) Block(b->next)->prev = b->prev;
+  // First fit: the lowest region holding a block that fits, then the lowest such block in it.
+  HeapIndex& x = s.indices[heap];
+  if (x.largest[1] < need) return nullptr;
+  const uint32_t region = FirstRegionWith(x, uint32_t(need));
+  uint32_t offset = x.heads[region];
+  while (Block(offset)->size < need) offset = Block(offset)->next;
+
+  BlockHeader* b = Block(offset);
+  const uint32_t rest = b->size - uint32_t(need);
+  if (rest < header + alignment) {
+    // Too little would be left for a block of its own: hand out the whole block.
+    if (b->prev) {
+      Block(b->prev)->next = b->next;
     } else {
-      // Split: the remainder takes the block's place in the free list.
-      const uint32_t restOffset = offset + uint32_t(need);
-      Unpoison(Block(restOffset), sizeof(BlockHeader));
-      BlockHeader* f = new (Block(restOffset)) BlockHeader;
-      f->size = rest;
-      f->prev = b->prev;
-      f->next = b->next;
-      f->heap = kFreeMark;
-      if (f->prev) {
-        Block(f->prev)->next = restOffset;
-      } else {
-        r->freeList = restOffset;
-      }
-      if (f->next) Block(f->next)->prev = restOffset;
-      b->size = uint32_t(need);
+      r->freeList = b->next;
     }
-    b->prev = 0;
-    b->next = r->usedList;
-    if (b->next) Block(b->next)->prev = offset;
-    r->usedList = offset;
-    b->heap = heap;
-    char* const user = reinterpret_cast<char*>(b) + header;
-    Unpoison(user, size);
-    return user;
+    if (b->next) Block(b->next)->prev = b->prev;
+    IndexRemove(x, offset, b->next);
+    x.touched = std::max(x.touched, offset + b->size);
+  } else {
+    // Split: the remainder takes the block's place in the free list.
+    const uint32_t restOffset = offset + uint32_t(need);
+    Unpoison(Block(restOffset), sizeof(BlockHeader));
+    BlockHeader* f = new (Block(restOffset)) BlockHeader;
+    f->size = rest;
+    f->prev = b->prev;
+    f->next = b->next;
+    f->heap = kFreeMark;
+    if (f->prev) {
+      Block(f->prev)->next = restOffset;
+    } else {
+      r->freeList = restOffset;
+    }
+    if (f->next) Block(f->next)->prev = restOffset;
+    b->size = uint32_t(need);
+    IndexRemove(x, offset, restOffset);
+    IndexAdd(x, restOffset);
+    const uint32_t restRegion = RegionOf(x, restOffset);
+    if (restRegion != region) RefreshRegion(x, restRegion);
+    x.touched = std::max(x.touched, restOffset + uint32_t(sizeof(BlockHeader)));
   }
-  return nullptr;
+  RefreshRegion(x, region);
+  b->prev = 0;
+  b->next = r->usedList;
+  if (b->next) Block(b->next)->prev = offset;
+  r->usedList = offset;
+  b->heap = heap;
+  char* const user = reinterpret_cast<char*>(b) + header;
+  Unpoison(user, size);
+  return user;
 }
 
 void* VuvAllocFromHeapOrDie(uint32_t heap, size_t size) {
@@ -321,7 +515,7 @@ void VuvFreeToHeap(uint32_t heap, void* pointer) {
     r->usedList = b->next;
   }
   if (b->next) Block(b->next)->prev = b->prev;
-  MergeIntoFreeList(r, offset);
+  MergeIntoFreeList(r, s.indices[heap], offset);
 }
 
 uint32_t VuvGetHeapFree(uint32_t heap) {
@@ -366,4 +560,12 @@ bool VuvIsHeapInitialised() { return s.initialised; }
 uint32_t VuvGetMaxHeaps() { return s.maxHeaps; }
 const void* VuvGetHeapTable() { return s.initialised ? s.table : nullptr; }
 
-void VuvForgetHeapTable() { s = HeapState{}; }
+void VuvForgetHeapTable() {
+  ReleaseIndices();
+  s = HeapState{};
+}
+
+void VuvDeclareZeroed(void* start, void* end) {
+  s.zeroStart = reinterpret_cast<uintptr_t>(start);
+  s.zeroEnd = std::max(s.zeroStart, reinterpret_cast<uintptr_t>(end));
+}
