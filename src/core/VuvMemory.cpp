@@ -61,10 +61,12 @@ constexpr const char* kEmptyName = "Empty Heap";
 constexpr uint64_t kOffsetSpan = 0x100000000ull;
 
 // The index beside a heap's free list, so that neither an allocation nor a free walks the list.
-// The heap is cut into regions of 2^shift bytes. heads[r] is the lowest free block that starts
-// in region r (0 when none): since the free list is in address order, the free blocks of one
+// The highest free block, the top (usually the untouched rest of the heap, which shrinks with
+// every allocation from it), stands apart; the index covers every other free block. The heap
+// is cut into regions of 2^shift bytes. heads[r] is the lowest indexed block that starts in
+// region r (0 when none): since the free list is in address order, the free blocks of one
 // region are a run of the list starting there. largest is a max-tree over the regions (node 1
-// the root, region r's leaf at leaves + r) holding the largest free block that starts in each.
+// the root, region r's leaf at leaves + r) holding the largest indexed block of each.
 // The lowest free block that fits is then found by one descent of the tree and a walk of one
 // region's run; the free neighbours of a block by a walk of its region's run and, when that
 // region holds none below it, one search of the tree for the nearest region that holds any.
@@ -78,6 +80,7 @@ struct HeapIndex {
   uint32_t shift = 0;    // log2 of the region size
   uint32_t leaves = 0;   // a power of two, at least the number of regions
   uint32_t touched = 0;  // end offset of the bytes the heap has ever written or handed out
+  uint32_t top = 0;      // the highest free block, 0 when none
   uint32_t* heads = nullptr;    // [leaves]
   uint32_t* largest = nullptr;  // [2 x leaves]
 };
@@ -143,7 +146,13 @@ uint32_t RegionOf(const HeapIndex& x, uint32_t offset) { return (offset - x.base
 // The region's leaf takes value; its ancestors follow until one already holds the maximum.
 void SetLargest(HeapIndex& x, uint32_t region, uint32_t value) {
   uint32_t node = x.leaves + region;
+  const uint32_t old = x.largest[node];
+  if (old == value) return;
   x.largest[node] = value;
+  if (value > old) {
+    for (node >>= 1; node && x.largest[node] < value; node >>= 1) x.largest[node] = value;
+    return;
+  }
   for (node >>= 1; node; node >>= 1) {
     const uint32_t m = std::max(x.largest[2 * node], x.largest[2 * node + 1]);
     if (x.largest[node] == m) break;
@@ -154,16 +163,38 @@ void SetLargest(HeapIndex& x, uint32_t region, uint32_t value) {
 // Recomputes the region's largest free block from its run.
 void RefreshRegion(HeapIndex& x, uint32_t region) {
   uint32_t largest = 0;
-  for (uint32_t offset = x.heads[region]; offset && RegionOf(x, offset) == region;
-       offset = Block(offset)->next) {
+  for (uint32_t offset = x.heads[region];
+       offset && offset != x.top && RegionOf(x, offset) == region; offset = Block(offset)->next) {
     largest = std::max(largest, Block(offset)->size);
   }
   SetLargest(x, region, largest);
 }
 
-// The lowest region holding a free block of at least need bytes; the tree's root must hold one.
-uint32_t FirstRegionWith(const HeapIndex& x, uint32_t need) {
-  uint32_t node = 1;
+// A free block of size bytes starts in region, new or grown.
+void Grew(HeapIndex& x, uint32_t region, uint32_t size) {
+  if (size > x.largest[x.leaves + region]) SetLargest(x, region, size);
+}
+
+// A free block of oldSize bytes in region has left it or shrunk: the region's largest needs
+// its run walked again only when that block was the largest.
+void Shrank(HeapIndex& x, uint32_t region, uint32_t oldSize) {
+  if (oldSize >= x.largest[x.leaves + region]) RefreshRegion(x, region);
+}
+
+// The lowest region at or above from holding a free block of at least need bytes, when the
+// regions below from hold none and the tree's root holds one. The search climbs from from's
+// leaf only as far as it must: blocks that fit usually lie near the lowest free block.
+uint32_t FirstRegionWith(const HeapIndex& x, uint32_t from, uint32_t need) {
+  uint32_t node = x.leaves + from;
+  if (x.largest[node] >= need) return from;
+  while (node > 1) {
+    if (!(node & 1) && x.largest[node + 1] >= need) {
+      ++node;
+      break;
+    }
+    node >>= 1;
+  }
+  if (node <= 1) node = 1;  // not reached while the index is sound
   while (node < x.leaves) node = x.largest[2 * node] >= need ? 2 * node : 2 * node + 1;
   return node - x.leaves;
 }
@@ -208,7 +239,7 @@ void IndexAdd(HeapIndex& x, uint32_t offset) {
 void IndexRemove(HeapIndex& x, uint32_t offset, uint32_t next) {
   const uint32_t region = RegionOf(x, offset);
   if (x.heads[region] == offset) {
-    x.heads[region] = next && RegionOf(x, next) == region ? next : 0;
+    x.heads[region] = next && next != x.top && RegionOf(x, next) == region ? next : 0;
   }
 }
 
@@ -235,8 +266,7 @@ void BuildIndex(HeapIndex& x, uint32_t base, uint32_t size, uint32_t alignment) 
   if (!x.heads) VekFatal("no memory for the index of a heap of %u bytes", size);
   x.largest = x.heads + x.leaves;
   x.touched = base + uint32_t(sizeof(BlockHeader));
-  x.heads[0] = base;
-  SetLargest(x, 0, size);
+  x.top = base;
 }
 
 // ---- the bytes known to be zero ----
@@ -268,8 +298,23 @@ void ZeroOutsideZeroRange(uintptr_t start, uintptr_t end) {
 // then with the neighbour below, when they touch it. The index finds the neighbours.
 void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
   BlockHeader* b = Block(offset);
-  const uint32_t lower = FreeBlockBelow(x, offset);
-  const uint32_t higher = lower ? Block(lower)->next : r->freeList;
+  const uint32_t oldTop = x.top;
+  // The block just above, when free, is the higher neighbour and its predecessor the lower one;
+  // a top below the block is the lower one, with nothing free above; otherwise the index finds
+  // the lower one.
+  uint32_t lower;
+  uint32_t higher;
+  const uint32_t above = offset + b->size;
+  if (above < r->base + r->size && Block(above)->heap == kFreeMark) {
+    higher = above;
+    lower = Block(above)->prev;
+  } else if (oldTop && oldTop < offset) {
+    lower = oldTop;
+    higher = 0;
+  } else {
+    lower = FreeBlockBelow(x, offset);
+    higher = lower ? Block(lower)->next : r->freeList;
+  }
   b->prev = lower;
   b->next = higher;
   b->heap = kFreeMark;
@@ -279,31 +324,51 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
     r->freeList = offset;
   }
   if (higher) Block(higher)->prev = offset;
-  IndexAdd(x, offset);
 
   Poison(reinterpret_cast<char*>(b) + sizeof(BlockHeader), b->size - sizeof(BlockHeader));
 
+  uint32_t higherSize = 0;  // bytes of the higher neighbour when it was absorbed
   if (higher && offset + b->size == higher) {
     const BlockHeader* h = Block(higher);
+    higherSize = h->size;
     b->size += h->size;
     b->next = h->next;
     if (b->next) Block(b->next)->prev = offset;
-    IndexRemove(x, higher, b->next);
-    RefreshRegion(x, RegionOf(x, higher));
     Poison(h, sizeof(BlockHeader));
   }
+  uint32_t merged = offset;  // the free block that holds the freed bytes in the end
+  uint32_t lowerSize = 0;    // bytes of the lower neighbour before it absorbed the block
   if (lower) {
     BlockHeader* l = Block(lower);
     if (lower + l->size == offset) {
+      lowerSize = l->size;
       l->size += b->size;
       l->next = b->next;
       if (l->next) Block(l->next)->prev = lower;
-      IndexRemove(x, offset, l->next);
-      RefreshRegion(x, RegionOf(x, lower));
       Poison(b, sizeof(BlockHeader));
+      merged = lower;
     }
   }
-  RefreshRegion(x, RegionOf(x, offset));
+
+  // The index follows: an absorbed higher neighbour leaves it; the merged block becomes the top
+  // when nothing free lies above it, and joins or grows in the index otherwise.
+  const BlockHeader* m = Block(merged);
+  if (higherSize && higher != oldTop) IndexRemove(x, higher, m->next);
+  if (!m->next) {
+    x.top = merged;
+    if (merged == lower && lower != oldTop) {
+      IndexRemove(x, lower, 0);
+      Shrank(x, RegionOf(x, lower), lowerSize);
+    } else if (oldTop && oldTop != merged && oldTop < merged) {
+      // The old top now lies below a free block: it joins the index.
+      IndexAdd(x, oldTop);
+      Grew(x, RegionOf(x, oldTop), Block(oldTop)->size);
+    }
+  } else {
+    if (merged == offset) IndexAdd(x, offset);
+    Grew(x, RegionOf(x, merged), m->size);
+  }
+  if (higherSize && higher != oldTop) Shrank(x, RegionOf(x, higher), higherSize);
 }
 
 }  // namespace
@@ -425,14 +490,24 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
   if (size > r->size) return nullptr;
   const uint64_t need = RoundUp(uint64_t(size) + header, alignment);
 
-  // First fit: the lowest region holding a block that fits, then the lowest such block in it.
+  // First fit: the lowest region holding an indexed block that fits and the lowest such block
+  // in it; else the top, which lies above every indexed block.
   HeapIndex& x = s.indices[heap];
-  if (x.largest[1] < need) return nullptr;
-  const uint32_t region = FirstRegionWith(x, uint32_t(need));
-  uint32_t offset = x.heads[region];
-  while (Block(offset)->size < need) offset = Block(offset)->next;
+  uint32_t offset;
+  uint32_t region = 0;
+  const bool fromTop = x.largest[1] < need;
+  if (!fromTop) {
+    region = FirstRegionWith(x, RegionOf(x, r->freeList), uint32_t(need));
+    offset = x.heads[region];
+    while (Block(offset)->size < need) offset = Block(offset)->next;
+  } else if (x.top && Block(x.top)->size >= need) {
+    offset = x.top;
+  } else {
+    return nullptr;
+  }
 
   BlockHeader* b = Block(offset);
+  const uint32_t oldSize = b->size;
   const uint32_t rest = b->size - uint32_t(need);
   if (rest < header + alignment) {
     // Too little would be left for a block of its own: hand out the whole block.
@@ -442,7 +517,17 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
       r->freeList = b->next;
     }
     if (b->next) Block(b->next)->prev = b->prev;
-    IndexRemove(x, offset, b->next);
+    if (!fromTop) {
+      IndexRemove(x, offset, b->next);
+      Shrank(x, region, oldSize);
+    } else {
+      // The highest indexed block, if any, becomes the top.
+      x.top = b->prev;
+      if (x.top) {
+        IndexRemove(x, x.top, 0);
+        Shrank(x, RegionOf(x, x.top), Block(x.top)->size);
+      }
+    }
     x.touched = std::max(x.touched, offset + b->size);
   } else {
     // Split: the remainder takes the block's place in the free list.
@@ -460,13 +545,16 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
     }
     if (f->next) Block(f->next)->prev = restOffset;
     b->size = uint32_t(need);
-    IndexRemove(x, offset, restOffset);
-    IndexAdd(x, restOffset);
-    const uint32_t restRegion = RegionOf(x, restOffset);
-    if (restRegion != region) RefreshRegion(x, restRegion);
+    if (!fromTop) {
+      IndexRemove(x, offset, restOffset);
+      IndexAdd(x, restOffset);
+      Grew(x, RegionOf(x, restOffset), rest);
+      Shrank(x, region, oldSize);
+    } else {
+      x.top = restOffset;
+    }
     x.touched = std::max(x.touched, restOffset + uint32_t(sizeof(BlockHeader)));
   }
-  RefreshRegion(x, region);
   b->prev = 0;
   b->next = r->usedList;
   if (b->next) Block(b->next)->prev = offset;
