@@ -72,7 +72,8 @@ constexpr uint64_t kOffsetSpan = 0x100000000ull;
 // region holds none below it, one search of the tree for the nearest region that holds any.
 //
 // Free blocks never touch (they merge), so a region's run is short: at most
-// 2^shift / (2 x smallest block) blocks, about 26 for a 1 KiB region of the "Lua" heap.
+// 2^shift / (2 x smallest block) blocks, about 85 for a 4 KiB region of the "Lua" heap and
+// usually a handful.
 // The index lives outside the heap's bytes, in memory taken with the heap and given back when
 // the heap is destroyed; it keeps none of the block headers' room.
 struct HeapIndex {
@@ -134,11 +135,11 @@ bool IsBlockStart(const HeapRecord* r, uint32_t offset) {
 
 // ---- the free-list index ----
 
-// Region size: at least 1 KiB, and room for 32 of the heap's smallest blocks, so that the
-// tree stays small (the 48 MiB "Runtime" heap has 48K regions) and a run stays short.
+// Region size: at least 4 KiB, and room for 64 of the heap's smallest blocks. Larger regions
+// make the tree shallower and the runs longer; this balance measured best under churn.
 uint32_t RegionShift(uint32_t alignment) {
   const uint32_t smallest = VuvHeapHeaderSize(alignment) + alignment;
-  return std::max(10u, uint32_t(std::bit_width(32u * smallest - 1u)));
+  return std::max(12u, uint32_t(std::bit_width(64u * smallest - 1u)));
 }
 
 uint32_t RegionOf(const HeapIndex& x, uint32_t offset) { return (offset - x.base) >> x.shift; }
