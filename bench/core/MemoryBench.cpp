@@ -5,7 +5,8 @@
 //  - Churn: 256 slots, each step frees a pseudo-randomly chosen slot and refills it with a block
 //    of a size drawn from a typical mix, so the heap's free list holds many holes.
 //  - Pool: 64 blocks from a pool large enough for them, freed in allocation order.
-// Items are allocate/free pairs. Run from a Release build.
+// Items are allocate/free pairs. The program ends with each heap benchmark's time as a ratio to
+// malloc's on the same work. Run from a Release build.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,8 +15,11 @@
 
 #include "core/MemoryPool.h"
 #include "core/VuvMemory.h"
+#include "BenchRatios.h"
 
 namespace {
+
+const bench::Ratio kHeapToMalloc("BM_Heap", "BM_Malloc");
 
 constexpr int kBatch = 64;
 constexpr int kSlots = 256;
