@@ -1,6 +1,8 @@
 #include "core/VuvMemory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -550,6 +552,57 @@ TEST(CoreHeapIndex, ChoosesTheSameBlocksAsAPlainFirstFitWalk) {
     VuvForgetHeapTable();
     ::operator delete(arena, std::align_val_t{64});
   }
+}
+
+// Pages fresh from the system that are declared zero are not written when heaps are built over
+// them (they stay out of memory until used), while every byte a heap wrote reads as zero again
+// in the next heap built over it.
+TEST(CoreHeapZeroedPages, FreshPagesStayUntouchedAndWrittenBytesAreZeroedAgain) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t bytes = 64 * page;
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  madvise(pages, bytes, MADV_NOHUGEPAGE);  // count small pages
+  char* const arena = static_cast<char*>(pages);
+  auto resident = [&](size_t from, size_t to) {
+    std::vector<unsigned char> in((to - from) / page);
+    EXPECT_EQ(mincore(arena + from, to - from, in.data()), 0);
+    return std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; });
+  };
+  auto readsZero = [](uint32_t heap) {
+    // The whole heap as one block: every byte a caller can see.
+    VuvHeapInfo info;
+    VuvGetHeapInfo(heap, &info);
+    const size_t n = info.size - VuvHeapHeaderSize(info.alignment);
+    const char* p = static_cast<const char*>(VuvAllocFromHeap(heap, n));
+    const bool zero = p && std::count(p, p + n, 0) == std::ptrdiff_t(n);
+    VuvFreeToHeap(heap, const_cast<char*>(p));
+    return zero;
+  };
+
+  VuvDeclareZeroed(arena, arena + bytes);
+  VuvInitHeap(arena, arena + bytes, 8);  // the table: the first page
+  const size_t half = bytes / 2;
+  uint32_t low = VuvCreateHeap(arena + page, arena + half, 16, "Low");
+  uint32_t high = VuvCreateHeap(arena + half, arena + bytes, 16, "High");
+  ASSERT_NE(high, kVuvNoHeap);
+  EXPECT_EQ(resident(0, bytes), 3) << "the table and one block header per heap";
+
+  // Both heaps write a few pages, then are rebuilt over the same bytes.
+  for (uint32_t heap : {low, high}) {
+    for (int i = 0; i < 3; ++i) std::memset(VuvAllocFromHeap(heap, page), 0xAB, page);
+  }
+  VuvDestroyHeap(high);
+  VuvDestroyHeap(low);
+  low = VuvCreateHeap(arena + page, arena + half, 16, "Low again");
+  high = VuvCreateHeap(arena + half, arena + bytes, 16, "High again");
+  const long highWritten = resident(half, bytes);
+  EXPECT_LE(highWritten, 5) << "what the last heap never wrote is not zeroed again";
+  EXPECT_TRUE(readsZero(low));
+  EXPECT_TRUE(readsZero(high));
+
+  VuvForgetHeapTable();
+  munmap(pages, bytes);
 }
 
 }  // namespace
