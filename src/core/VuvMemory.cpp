@@ -1,13 +1,13 @@
 #include "core/VuvMemory.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/GameMemory.h"
 #include "core/VekError.h"
+#include "core/detail/VuvFreeIndex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -60,30 +60,15 @@ constexpr uint32_t kFreeMark = 0xFFFFFFFFu;
 constexpr const char* kEmptyName = "Empty Heap";
 constexpr uint64_t kOffsetSpan = 0x100000000ull;
 
-// The index beside a heap's free list, so that neither an allocation nor a free walks the list.
-// The highest free block, the top (usually the untouched rest of the heap, which shrinks with
-// every allocation from it), stands apart; the index covers every other free block. The heap
-// is cut into regions of 2^shift bytes. heads[r] is the lowest indexed block that starts in
-// region r (0 when none): since the free list is in address order, the free blocks of one
-// region are a run of the list starting there. largest is a max-tree over the regions (node 1
-// the root, region r's leaf at leaves + r) holding the largest indexed block of each.
-// The lowest free block that fits is then found by one descent of the tree and a walk of one
-// region's run; the free neighbours of a block by a walk of its region's run and, when that
-// region holds none below it, one search of the tree for the nearest region that holds any.
-//
-// Free blocks never touch (they merge), so a region's run is short: at most
-// 2^shift / (2 x smallest block) blocks, about 85 for a 4 KiB region of the "Lua" heap and
-// usually a handful.
-// The index lives outside the heap's bytes, in memory taken with the heap and given back when
-// the heap is destroyed; it keeps none of the block headers' room.
+// What a heap keeps beside its records: the index of its free list and two marks. The highest
+// free block, the top (usually the untouched rest of the heap, which shrinks with every
+// allocation from it), stands apart; the index (core/detail/VuvFreeIndex.h) holds every other
+// free block, so that allocating from the top never touches it. The index lives outside the
+// heap's bytes: none of the block headers' room is taken.
 struct HeapIndex {
-  uint32_t base = 0;     // the heap's base offset
-  uint32_t shift = 0;    // log2 of the region size
-  uint32_t leaves = 0;   // a power of two, at least the number of regions
-  uint32_t touched = 0;  // end offset of the bytes the heap has ever written or handed out
+  vuv::detail::VuvFreeIndex entries;  // every free block but the top
   uint32_t top = 0;      // the highest free block, 0 when none
-  uint32_t* heads = nullptr;    // [leaves]
-  uint32_t* largest = nullptr;  // [2 x leaves]
+  uint32_t touched = 0;  // end offset of the bytes the heap has ever written or handed out
 };
 
 struct HeapState {
@@ -135,139 +120,22 @@ bool IsBlockStart(const HeapRecord* r, uint32_t offset) {
 
 // ---- the free-list index ----
 
-// Region size: at least 4 KiB, and room for 64 of the heap's smallest blocks. Larger regions
-// make the tree shallower and the runs longer; this balance measured best under churn.
-uint32_t RegionShift(uint32_t alignment) {
-  const uint32_t smallest = VuvHeapHeaderSize(alignment) + alignment;
-  return std::max(12u, uint32_t(std::bit_width(64u * smallest - 1u)));
-}
-
-uint32_t RegionOf(const HeapIndex& x, uint32_t offset) { return (offset - x.base) >> x.shift; }
-
-// The region's leaf takes value; its ancestors follow until one already holds the maximum.
-void SetLargest(HeapIndex& x, uint32_t region, uint32_t value) {
-  uint32_t node = x.leaves + region;
-  const uint32_t old = x.largest[node];
-  if (old == value) return;
-  x.largest[node] = value;
-  if (value > old) {
-    for (node >>= 1; node && x.largest[node] < value; node >>= 1) x.largest[node] = value;
-    return;
-  }
-  for (node >>= 1; node; node >>= 1) {
-    const uint32_t m = std::max(x.largest[2 * node], x.largest[2 * node + 1]);
-    if (x.largest[node] == m) break;
-    x.largest[node] = m;
-  }
-}
-
-// Recomputes the region's largest free block from its run.
-void RefreshRegion(HeapIndex& x, uint32_t region) {
-  uint32_t largest = 0;
-  for (uint32_t offset = x.heads[region];
-       offset && offset != x.top && RegionOf(x, offset) == region; offset = Block(offset)->next) {
-    largest = std::max(largest, Block(offset)->size);
-  }
-  SetLargest(x, region, largest);
-}
-
-// A free block of size bytes starts in region, new or grown.
-void Grew(HeapIndex& x, uint32_t region, uint32_t size) {
-  if (size > x.largest[x.leaves + region]) SetLargest(x, region, size);
-}
-
-// A free block of oldSize bytes in region has left it or shrunk: the region's largest needs
-// its run walked again only when that block was the largest.
-void Shrank(HeapIndex& x, uint32_t region, uint32_t oldSize) {
-  if (oldSize >= x.largest[x.leaves + region]) RefreshRegion(x, region);
-}
-
-// The lowest region at or above from holding a free block of at least need bytes, when the
-// regions below from hold none and the tree's root holds one. The search climbs from from's
-// leaf only as far as it must: blocks that fit usually lie near the lowest free block.
-uint32_t FirstRegionWith(const HeapIndex& x, uint32_t from, uint32_t need) {
-  uint32_t node = x.leaves + from;
-  if (x.largest[node] >= need) return from;
-  while (node > 1) {
-    if (!(node & 1) && x.largest[node + 1] >= need) {
-      ++node;
-      break;
-    }
-    node >>= 1;
-  }
-  if (node <= 1) node = 1;  // not reached while the index is sound
-  while (node < x.leaves) node = x.largest[2 * node] >= need ? 2 * node : 2 * node + 1;
-  return node - x.leaves;
-}
-
-// The highest region below region that holds any free block, or -1.
-int64_t LastRegionBefore(const HeapIndex& x, uint32_t region) {
-  uint32_t node = x.leaves + region;
-  while (node > 1) {
-    if ((node & 1) && x.largest[node - 1] != 0) {
-      node -= 1;
-      while (node < x.leaves) node = x.largest[2 * node + 1] != 0 ? 2 * node + 1 : 2 * node;
-      return node - x.leaves;
-    }
-    node >>= 1;
-  }
-  return -1;
-}
-
-// The highest free block below offset, or 0.
-uint32_t FreeBlockBelow(const HeapIndex& x, uint32_t offset) {
-  const uint32_t region = RegionOf(x, offset);
-  uint32_t lower = 0;
-  for (uint32_t f = x.heads[region]; f && f < offset; f = Block(f)->next) lower = f;
-  if (lower) return lower;
-  const int64_t before = LastRegionBefore(x, region);
-  if (before < 0) return 0;
-  lower = x.heads[before];
-  for (uint32_t f = Block(lower)->next; f && RegionOf(x, f) == uint32_t(before);
-       f = Block(f)->next) {
-    lower = f;
-  }
-  return lower;
-}
-
-// A block has joined the free list: it heads its region when it is the region's lowest.
-void IndexAdd(HeapIndex& x, uint32_t offset) {
-  uint32_t& head = x.heads[RegionOf(x, offset)];
-  if (!head || offset < head) head = offset;
-}
-
-// A block has left the free list; next was its successor there.
-void IndexRemove(HeapIndex& x, uint32_t offset, uint32_t next) {
-  const uint32_t region = RegionOf(x, offset);
-  if (x.heads[region] == offset) {
-    x.heads[region] = next && next != x.top && RegionOf(x, next) == region ? next : 0;
-  }
-}
-
 void ReleaseIndex(HeapIndex& x) {
-  std::free(x.heads);
-  x = HeapIndex{};
+  x.entries.Clear();
+  x.top = 0;
+  x.touched = 0;
 }
 
 void ReleaseIndices() {
-  for (uint32_t i = 0; s.indices && i < s.maxHeaps; ++i) ReleaseIndex(s.indices[i]);
-  std::free(s.indices);
+  delete[] s.indices;
   s.indices = nullptr;
 }
 
-// Builds the index of a heap whose free list is one block at base.
-void BuildIndex(HeapIndex& x, uint32_t base, uint32_t size, uint32_t alignment) {
+// The index of a heap whose free list is one block at base: that block is the top.
+void BuildIndex(HeapIndex& x, uint32_t base) {
   ReleaseIndex(x);
-  x.base = base;
-  x.shift = RegionShift(alignment);
-  const uint32_t regions = uint32_t((uint64_t(size) + (1u << x.shift) - 1) >> x.shift);
-  x.leaves = std::bit_ceil(regions);
-  // Fresh zeroed memory: every region empty.
-  x.heads = static_cast<uint32_t*>(std::calloc(size_t(x.leaves) * 3, sizeof(uint32_t)));
-  if (!x.heads) VekFatal("no memory for the index of a heap of %u bytes", size);
-  x.largest = x.heads + x.leaves;
-  x.touched = base + uint32_t(sizeof(BlockHeader));
   x.top = base;
+  x.touched = base + uint32_t(sizeof(BlockHeader));
 }
 
 // ---- the bytes known to be zero ----
@@ -303,6 +171,8 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
   // The block just above, when free, is the higher neighbour and its predecessor the lower one;
   // a top below the block is the lower one, with nothing free above; otherwise the index finds
   // the lower one.
+  using Slot = vuv::detail::VuvFreeIndex::Slot;
+  const Slot at = x.entries.Locate(offset);  // the first indexed block above the block
   uint32_t lower;
   uint32_t higher;
   const uint32_t above = offset + b->size;
@@ -313,7 +183,7 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
     lower = oldTop;
     higher = 0;
   } else {
-    lower = FreeBlockBelow(x, offset);
+    lower = x.entries.IsFirst(at) ? 0 : x.entries.OffsetAt(x.entries.Previous(at));
     higher = lower ? Block(lower)->next : r->freeList;
   }
   b->prev = lower;
@@ -328,21 +198,19 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
 
   Poison(reinterpret_cast<char*>(b) + sizeof(BlockHeader), b->size - sizeof(BlockHeader));
 
-  uint32_t higherSize = 0;  // bytes of the higher neighbour when it was absorbed
+  bool higherIndexed = false;  // an absorbed higher neighbour that the index holds
   if (higher && offset + b->size == higher) {
     const BlockHeader* h = Block(higher);
-    higherSize = h->size;
+    higherIndexed = higher != oldTop;
     b->size += h->size;
     b->next = h->next;
     if (b->next) Block(b->next)->prev = offset;
     Poison(h, sizeof(BlockHeader));
   }
   uint32_t merged = offset;  // the free block that holds the freed bytes in the end
-  uint32_t lowerSize = 0;    // bytes of the lower neighbour before it absorbed the block
   if (lower) {
     BlockHeader* l = Block(lower);
     if (lower + l->size == offset) {
-      lowerSize = l->size;
       l->size += b->size;
       l->next = b->next;
       if (l->next) Block(l->next)->prev = lower;
@@ -351,25 +219,30 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
     }
   }
 
-  // The index follows: an absorbed higher neighbour leaves it; the merged block becomes the top
-  // when nothing free lies above it, and joins or grows in the index otherwise.
+  // The index follows. The merged block becomes the top when nothing free lies above it (an
+  // indexed higher neighbour always has the top above it); otherwise it joins or grows in the
+  // index, in the place of an absorbed higher neighbour.
+  // Slots: an indexed higher neighbour is at at, an indexed lower one just before it.
   const BlockHeader* m = Block(merged);
-  if (higherSize && higher != oldTop) IndexRemove(x, higher, m->next);
   if (!m->next) {
     x.top = merged;
     if (merged == lower && lower != oldTop) {
-      IndexRemove(x, lower, 0);
-      Shrank(x, RegionOf(x, lower), lowerSize);
-    } else if (oldTop && oldTop != merged && oldTop < merged) {
-      // The old top now lies below a free block: it joins the index.
-      IndexAdd(x, oldTop);
-      Grew(x, RegionOf(x, oldTop), Block(oldTop)->size);
+      x.entries.EraseAt(x.entries.Previous(at));
+    } else if (oldTop && oldTop < merged) {
+      // The old top now lies below a free block: it joins the index above everything in it.
+      x.entries.InsertAt(x.entries.End(), oldTop, Block(oldTop)->size);
+    }
+  } else if (merged == offset) {
+    if (higherIndexed) {
+      x.entries.ReplaceAt(at, offset, m->size);
+    } else {
+      x.entries.InsertAt(at, offset, m->size);
     }
   } else {
-    if (merged == offset) IndexAdd(x, offset);
-    Grew(x, RegionOf(x, merged), m->size);
+    const Slot lowerSlot = x.entries.Previous(at);
+    if (higherIndexed) x.entries.EraseAt(at);
+    x.entries.ReplaceAt(lowerSlot, lower, m->size);
   }
-  if (higherSize && higher != oldTop) Shrank(x, RegionOf(x, higher), higherSize);
 }
 
 }  // namespace
@@ -382,8 +255,7 @@ void* VuvInitHeap(void* start, void* end, uint32_t maxHeaps) {
              size_t(static_cast<char*>(end) - static_cast<char*>(start)));
   }
   ReleaseIndices();
-  s.indices = static_cast<HeapIndex*>(std::calloc(maxHeaps, sizeof(HeapIndex)));
-  if (!s.indices) VekFatal("no memory for the indices of %u heaps", maxHeaps);
+  s.indices = new HeapIndex[maxHeaps];
   s.table = reinterpret_cast<char*>(table);
   s.maxHeaps = maxHeaps;
   ClipZeroRange(table, tableEnd);
@@ -448,7 +320,7 @@ uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* n
   r->name = name;
   r->alignment = alignment;
   r->flag = 0;
-  BuildIndex(s.indices[heap], offset, size, alignment);
+  BuildIndex(s.indices[heap], offset);
   return heap;
 }
 
@@ -490,25 +362,19 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
   if (size == 0) size = 1;
   if (size > r->size) return nullptr;
   const uint64_t need = RoundUp(uint64_t(size) + header, alignment);
+  if (need > r->size) return nullptr;
 
-  // First fit: the lowest region holding an indexed block that fits and the lowest such block
-  // in it; else the top, which lies above every indexed block.
+  // First fit: the lowest indexed block that fits, else the top, which lies above them all.
   HeapIndex& x = s.indices[heap];
-  uint32_t offset;
-  uint32_t region = 0;
-  const bool fromTop = x.largest[1] < need;
-  if (!fromTop) {
-    region = FirstRegionWith(x, RegionOf(x, r->freeList), uint32_t(need));
-    offset = x.heads[region];
-    while (Block(offset)->size < need) offset = Block(offset)->next;
-  } else if (x.top && Block(x.top)->size >= need) {
+  vuv::detail::VuvFreeIndex::Slot slot;
+  uint32_t offset = x.entries.FirstFit(uint32_t(need), &slot);
+  const bool fromTop = offset == 0;
+  if (fromTop) {
+    if (!x.top || Block(x.top)->size < need) return nullptr;
     offset = x.top;
-  } else {
-    return nullptr;
   }
 
   BlockHeader* b = Block(offset);
-  const uint32_t oldSize = b->size;
   const uint32_t rest = b->size - uint32_t(need);
   if (rest < header + alignment) {
     // Too little would be left for a block of its own: hand out the whole block.
@@ -519,15 +385,11 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
     }
     if (b->next) Block(b->next)->prev = b->prev;
     if (!fromTop) {
-      IndexRemove(x, offset, b->next);
-      Shrank(x, region, oldSize);
+      x.entries.EraseAt(slot);
     } else {
       // The highest indexed block, if any, becomes the top.
       x.top = b->prev;
-      if (x.top) {
-        IndexRemove(x, x.top, 0);
-        Shrank(x, RegionOf(x, x.top), Block(x.top)->size);
-      }
+      if (x.top) x.entries.EraseAt(x.entries.Last());
     }
     x.touched = std::max(x.touched, offset + b->size);
   } else {
@@ -547,10 +409,7 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
     if (f->next) Block(f->next)->prev = restOffset;
     b->size = uint32_t(need);
     if (!fromTop) {
-      IndexRemove(x, offset, restOffset);
-      IndexAdd(x, restOffset);
-      Grew(x, RegionOf(x, restOffset), rest);
-      Shrank(x, region, oldSize);
+      x.entries.ReplaceAt(slot, restOffset, rest);
     } else {
       x.top = restOffset;
     }

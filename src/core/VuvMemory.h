@@ -9,6 +9,9 @@
 // table itself and means "none". Each block starts with a header {size, prev, next, heap} of
 // H = 16 bytes rounded up to the heap's alignment (16 for alignments 4 to 16, 64 for 64), and
 // the caller's pointer is the block address + H, so every pointer is aligned like the heap.
+// Beside the table, outside the arena, each heap keeps an index of its free blocks by address
+// and size, so that finding the lowest block that fits and a freed block's neighbours costs a
+// few short searches however long the free list grows.
 //
 // A heap is destroyed by forgetting its record: whatever was allocated in it dies with it, no
 // destructor runs and no block is visited. Freeing checks that the block belongs to the heap
@@ -62,8 +65,9 @@ void VuvSetDebugHeap(uint32_t heap);
 uint32_t VuvGetDebugHeap();
 
 // size bytes from the heap (0 counts as 1), first fit: the lowest-addressed free block that is
-// large enough, found through an index beside the free list in logarithmic time. Null when no free block is large enough,
-// when the heap is destroyed or when the index is out of the table. Runs the start-up
+// large enough, found through an index beside the free list rather than by walking it. Null
+// when no free block is large enough, when the heap is destroyed or when the index is out of
+// the table. Runs the start-up
 // reservation (Startup_VuvInitHeap) first when no table has been built yet.
 void* VuvAllocFromHeap(uint32_t heap, size_t size);
 // As VuvAllocFromHeap for callers that cannot take null: when the heap cannot give the block,

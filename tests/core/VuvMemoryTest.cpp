@@ -494,12 +494,12 @@ class FirstFitWalk {
 
 // 100,000 random allocations and frees of mixed sizes (mostly small, some up to a few KiB,
 // now and then larger than anything free) on heaps of every alignment the game uses, large
-// enough for hundreds of index regions: every pointer, every refusal and the free list's shape
+// enough for free lists of hundreds of blocks: every pointer, every refusal and the free list's shape
 // match the plain first-fit walk.
 TEST(CoreHeapIndex, ChoosesTheSameBlocksAsAPlainFirstFitWalk) {
-  constexpr size_t kArenaBytes = 0x100000;
+  constexpr size_t kArenaBytes = 0x200000;
   constexpr int kSteps = 100000;
-  constexpr int kSlots = 400;
+  constexpr int kSlots = 3000;
   for (uint32_t alignment : {4u, 8u, 16u, 64u}) {
     SCOPED_TRACE(alignment);
     char* arena = static_cast<char*>(::operator new(kArenaBytes, std::align_val_t{64}));
@@ -518,6 +518,7 @@ TEST(CoreHeapIndex, ChoosesTheSameBlocksAsAPlainFirstFitWalk) {
       return seed >> 8;
     };
     int refusals = 0;
+    size_t mostFreeBlocks = 0;
     for (int step = 0; step < kSteps; ++step) {
       void*& slot = slots[next() % kSlots];
       if (slot) {
@@ -527,7 +528,7 @@ TEST(CoreHeapIndex, ChoosesTheSameBlocksAsAPlainFirstFitWalk) {
         continue;
       }
       const uint32_t kind = next() % 100;
-      const size_t size = kind < 70 ? next() % 200 : kind < 97 ? next() % 4000 : next() % 200000;
+      const size_t size = kind < 80 ? next() % 200 : kind < 97 ? next() % 4000 : next() % 200000;
       const std::optional<uint64_t> expected = walk.Alloc(size);
       slot = VuvAllocFromHeap(heap, size);
       if (!expected) {
@@ -537,6 +538,7 @@ TEST(CoreHeapIndex, ChoosesTheSameBlocksAsAPlainFirstFitWalk) {
       }
       ASSERT_NE(slot, nullptr) << "step " << step << ", " << size << " bytes";
       ASSERT_EQ(Addr(slot) - base, *expected) << "step " << step << ", " << size << " bytes";
+      mostFreeBlocks = std::max(mostFreeBlocks, walk.FreeBlocks());
       if (step % 97 == 0) {
         ASSERT_TRUE(VuvGetHeapInfo(heap, &info));
         ASSERT_EQ(info.freeBlocks, walk.FreeBlocks()) << "step " << step;
@@ -545,6 +547,7 @@ TEST(CoreHeapIndex, ChoosesTheSameBlocksAsAPlainFirstFitWalk) {
       }
     }
     EXPECT_GT(refusals, 0) << "some requests must find no block";
+    EXPECT_GT(mostFreeBlocks, 200u) << "the free list must grow past a few index chunks";
     for (void* p : slots) VuvFreeToHeap(heap, p);
     ASSERT_TRUE(VuvGetHeapInfo(heap, &info));
     EXPECT_EQ(info.freeBlocks, 1u);
