@@ -116,14 +116,6 @@ BENCHMARK(BM_MallocBatchFifo)->Arg(16)->Arg(128)->Arg(1024);
 BENCHMARK(BM_HeapBatchLifo)->Arg(16)->Arg(128)->Arg(1024);
 BENCHMARK(BM_MallocBatchLifo)->Arg(16)->Arg(128)->Arg(1024);
 
-void BM_HeapChurn(benchmark::State& state) {
-  BenchHeap heap;
-  RunChurn(state, HeapAlloc{heap.Index()});
-}
-void BM_MallocChurn(benchmark::State& state) { RunChurn(state, MallocAlloc{}); }
-BENCHMARK(BM_HeapChurn);
-BENCHMARK(BM_MallocChurn);
-
 template <class A>
 void RunHoles(benchmark::State& state, const A& a) {
   constexpr int kBlocks = 4096;
@@ -139,13 +131,18 @@ void RunHoles(benchmark::State& state, const A& a) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-void BM_HeapHoles(benchmark::State& state) {
-  BenchHeap heap;
-  RunHoles(state, HeapAlloc{heap.Index()});
-}
-void BM_MallocHoles(benchmark::State& state) { RunHoles(state, MallocAlloc{}); }
-BENCHMARK(BM_HeapHoles);
-BENCHMARK(BM_MallocHoles);
+// A heap benchmark and its malloc reference over the same work.
+#define KORVALEN_HEAP_AND_MALLOC(name, run)                                          \
+  void BM_Heap##name(benchmark::State& state) {                                     \
+    BenchHeap heap;                                                                 \
+    run(state, HeapAlloc{heap.Index()});                                            \
+  }                                                                                 \
+  void BM_Malloc##name(benchmark::State& state) { run(state, MallocAlloc{}); }      \
+  BENCHMARK(BM_Heap##name);                                                         \
+  BENCHMARK(BM_Malloc##name)
+
+KORVALEN_HEAP_AND_MALLOC(Churn, RunChurn);
+KORVALEN_HEAP_AND_MALLOC(Holes, RunHoles);
 
 void BM_PoolBatch(benchmark::State& state) {
   BenchHeap heap;
