@@ -176,7 +176,7 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
   uint32_t lower;
   uint32_t higher;
   const uint32_t above = offset + b->size;
-  if (above < r->base + r->size && Block(above)->heap == kFreeMark) {
+  if (above < r->base + r->size && IsBlockStart(r, above) && Block(above)->heap == kFreeMark) {
     higher = above;
     lower = Block(above)->prev;
   } else if (oldTop && oldTop < offset) {

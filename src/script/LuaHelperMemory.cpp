@@ -22,10 +22,10 @@ int32_t LuaHelper::gLuaNumBlocks = 0;
 // upvalues), 64 (tables, four-slot arrays), 28-48 (short strings: 24 bytes of header plus the
 // text), 160 and 320 (four- and eight-node hash parts) and 36.
 // The rows are the 32 sizes of at most 1 KiB asked for most by both workloads together, in
-// order of requests so that the row scan meets the common sizes first; a size's count is its
-// peak in that table's workload times 3, rounded up to 8 blocks (8 at least): real scripts
-// are larger than the workloads and garbage waits for the collector. Both tables have the same
-// sizes. The shell table reserves 1,331,264 bytes, the mission table 478,464 (8-byte blocks),
+// order of requests (a size finds its row in one look-up, so the order costs nothing); a
+// size's count is its peak in that table's workload times 3, rounded up to 8 blocks (8 at
+// least): real scripts are larger than the workloads and garbage waits for the collector.
+// Both tables have the same sizes. The shell table reserves 1,331,264 bytes, the mission table 478,464 (8-byte blocks),
 // well within the 8 MiB "Lua" heap, which also takes the larger blocks, full pools' overflow
 // and script bodies. Served from pools: 99.4% of the shell workload's requests, 98.7% of
 // the mission's (none of them because a pool ran full). Re-measure with the census test (KORVALEN_LUA_CENSUS=1) when the script machine
@@ -55,13 +55,11 @@ constexpr int kMaxRetiredPools = 2 * LuaHelper::kPoolCount;
 void* sRetiredPools[kMaxRetiredPools] = {};
 int sRetiredCount = 0;
 
-// The pool row of each request size in words, so that finding a block's pool costs one look-up
-// instead of a scan of the rows: -1 for a size no row serves. Rows are at most kMaxPoolWords.
+// The pool row of each request size in words plus one, so that finding a block's pool costs
+// one look-up instead of a scan of the rows: 0 for a size no row serves. Rows are at most
+// kMaxPoolWords.
 constexpr uint32_t kMaxPoolWords = 256;
-int8_t sRowOfWords[kMaxPoolWords + 1];
-struct RowsCleared {
-  RowsCleared() { std::memset(sRowOfWords, -1, sizeof sRowOfWords); }
-} sRowsCleared;
+uint8_t sRowOfWords[kMaxPoolWords + 1] = {};
 
 // Blocks the machine kept in place when a shrink found no smaller block (at most: a block kept
 // twice counts twice). Only such a block can lie in a pool other than its size's, so while
@@ -70,7 +68,7 @@ uint32_t sKeptBlocks = 0;
 
 int RowOfSize(size_t bytes) {
   const size_t words = (bytes + 3) / 4;
-  return words <= kMaxPoolWords ? sRowOfWords[words] : -1;
+  return words <= kMaxPoolWords ? int(sRowOfWords[words]) - 1 : -1;
 }
 
 bool FreeToRetiredPool(const LuaMemoryBacking& backing, void* block) {
@@ -207,8 +205,8 @@ void LuaHelper::CreatePools(bool shell) {
   for (int row = 0; row < kPoolCount; ++row) {
     gPoolInfo[row] = table[row];
     // Each size has one row; the first row of a size serves it, as a scan of the rows would.
-    if (table[row].words <= kMaxPoolWords && sRowOfWords[table[row].words] < 0) {
-      sRowOfWords[table[row].words] = int8_t(row);
+    if (table[row].words <= kMaxPoolWords && sRowOfWords[table[row].words] == 0) {
+      sRowOfWords[table[row].words] = uint8_t(row + 1);
     }
     gPools[row] = backing.poolCreate(table[row].count, PoolBlockBytes(table[row].words));
     if (!gPools[row]) {
@@ -234,7 +232,8 @@ void LuaHelper::DestroyPools() {
     gPools[row] = nullptr;
   }
   std::memset(gPoolInfo, 0, sizeof gPoolInfo);
-  std::memset(sRowOfWords, -1, sizeof sRowOfWords);
+  std::memset(sRowOfWords, 0, sizeof sRowOfWords);
+  sKeptBlocks = 0;  // no pool is left to hold one (retired pools are searched by address)
   gLuaUsedMemory = 0;
   gLuaNumBlocks = 0;
 }
