@@ -112,9 +112,9 @@ HeapRecord* LiveRecord(uint32_t heap) {
 // True when offset names a possible block start inside the heap (aligned, header fits) whose
 // header may be read.
 bool IsBlockStart(const HeapRecord* r, uint32_t offset) {
-  return offset >= r->base &&
-         uint64_t(offset) + VuvHeapHeaderSize(r->alignment) <= uint64_t(r->base) + r->size &&
-         ((offset - r->base) & (r->alignment - 1)) == 0 &&
+  // One unsigned compare covers both ends: below the base the difference wraps around.
+  const uint32_t from = offset - r->base;
+  return from <= r->size - VuvHeapHeaderSize(r->alignment) && (from & (r->alignment - 1)) == 0 &&
          !IsPoisoned(Block(offset), sizeof(BlockHeader));
 }
 
@@ -176,7 +176,7 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
   uint32_t lower;
   uint32_t higher;
   const uint32_t above = offset + b->size;
-  if (above < r->base + r->size && IsBlockStart(r, above) && Block(above)->heap == kFreeMark) {
+  if (IsBlockStart(r, above) && Block(above)->heap == kFreeMark) {
     higher = above;
     lower = Block(above)->prev;
   } else if (oldTop && oldTop < offset) {
