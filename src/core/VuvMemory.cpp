@@ -60,16 +60,23 @@ constexpr uint32_t kFreeMark = 0xFFFFFFFFu;
 constexpr const char* kEmptyName = "Empty Heap";
 constexpr uint64_t kOffsetSpan = 0x100000000ull;
 
-// What a heap keeps beside its records: the index of its free list and two marks. The highest
-// free block, the top (usually the untouched rest of the heap, which shrinks with every
+// What a heap keeps beside its records: the index of its free list and a few marks. The
+// highest free block, the top (usually the untouched rest of the heap, which shrinks with every
 // allocation from it), stands apart; the index (core/detail/VuvFreeIndex.h) holds every other
-// free block, so that allocating from the top never touches it. The index lives outside the
-// heap's bytes: none of the block headers' room is taken.
+// free block, so that allocating from the top never touches it. A short free list is walked
+// as it is, which costs less than keeping an index: the index is built from the list once the
+// list grows past kIndexFrom blocks and dropped again below kIndexUntil (apart, so that a heap
+// near the mark does not build and drop it over and over). The index lives outside the heap's
+// bytes: none of the block headers' room is taken.
 struct HeapIndex {
-  vuv::detail::VuvFreeIndex entries;  // every free block but the top
-  uint32_t top = 0;      // the highest free block, 0 when none
-  uint32_t touched = 0;  // end offset of the bytes the heap has ever written or handed out
+  vuv::detail::VuvFreeIndex entries;  // every free block but the top, while indexed
+  bool indexed = false;
+  uint32_t freeBlocks = 0;  // blocks on the free list, the top included
+  uint32_t top = 0;         // the highest free block, 0 when none
+  uint32_t touched = 0;     // end offset of the bytes the heap has ever written or handed out
 };
+constexpr uint32_t kIndexFrom = 24;
+constexpr uint32_t kIndexUntil = 8;
 
 struct HeapState {
   char* table = nullptr;  // HeapRecord[maxHeaps]; origin of every offset
@@ -122,8 +129,24 @@ bool IsBlockStart(const HeapRecord* r, uint32_t offset) {
 
 void ReleaseIndex(HeapIndex& x) {
   x.entries.Clear();
+  x.indexed = false;
+  x.freeBlocks = 0;
   x.top = 0;
   x.touched = 0;
+}
+
+// The free list has grown long: every free block but the top goes into the index.
+void IndexFreeList(const HeapRecord* r, HeapIndex& x) {
+  for (uint32_t offset = r->freeList; offset && offset != x.top; offset = Block(offset)->next) {
+    x.entries.InsertAt(x.entries.End(), offset, Block(offset)->size);
+  }
+  x.indexed = true;
+}
+
+// The free list has become short again: it is walked from now on.
+void DropIndex(HeapIndex& x) {
+  x.entries.Clear();
+  x.indexed = false;
 }
 
 void ReleaseIndices() {
@@ -135,6 +158,7 @@ void ReleaseIndices() {
 void BuildIndex(HeapIndex& x, uint32_t base) {
   ReleaseIndex(x);
   x.top = base;
+  x.freeBlocks = 1;
   x.touched = base + uint32_t(sizeof(BlockHeader));
 }
 
@@ -165,14 +189,16 @@ void ZeroOutsideZeroRange(uintptr_t start, uintptr_t end) {
 
 // Inserts the block into the address-ordered free list and merges it with the neighbour above,
 // then with the neighbour below, when they touch it. The index finds the neighbours.
-void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
+[[gnu::always_inline]] inline void MergeIntoFreeList(HeapRecord* r, HeapIndex& x,
+                                                    uint32_t offset) {
   BlockHeader* b = Block(offset);
   const uint32_t oldTop = x.top;
   // The block just above, when free, is the higher neighbour and its predecessor the lower one;
   // a top below the block is the lower one, with nothing free above; otherwise the index finds
   // the lower one.
   using Slot = vuv::detail::VuvFreeIndex::Slot;
-  const Slot at = x.entries.Locate(offset);  // the first indexed block above the block
+  // The first indexed block above the block.
+  const Slot at = x.indexed ? x.entries.Locate(offset) : Slot{0, 0};
   uint32_t lower;
   uint32_t higher;
   const uint32_t above = offset + b->size;
@@ -182,9 +208,16 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
   } else if (oldTop && oldTop < offset) {
     lower = oldTop;
     higher = 0;
-  } else {
+  } else if (x.indexed) {
     lower = x.entries.IsFirst(at) ? 0 : x.entries.OffsetAt(x.entries.Previous(at));
     higher = lower ? Block(lower)->next : r->freeList;
+  } else {
+    lower = 0;
+    higher = r->freeList;
+    while (higher && higher < offset) {
+      lower = higher;
+      higher = Block(higher)->next;
+    }
   }
   b->prev = lower;
   b->next = higher;
@@ -197,6 +230,7 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
   if (higher) Block(higher)->prev = offset;
 
   Poison(reinterpret_cast<char*>(b) + sizeof(BlockHeader), b->size - sizeof(BlockHeader));
+  ++x.freeBlocks;
 
   bool higherIndexed = false;  // an absorbed higher neighbour that the index holds
   if (higher && offset + b->size == higher) {
@@ -206,6 +240,7 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
     b->next = h->next;
     if (b->next) Block(b->next)->prev = offset;
     Poison(h, sizeof(BlockHeader));
+    --x.freeBlocks;
   }
   uint32_t merged = offset;  // the free block that holds the freed bytes in the end
   if (lower) {
@@ -216,16 +251,19 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
       if (l->next) Block(l->next)->prev = lower;
       Poison(b, sizeof(BlockHeader));
       merged = lower;
+      --x.freeBlocks;
     }
   }
 
-  // The index follows. The merged block becomes the top when nothing free lies above it (an
-  // indexed higher neighbour always has the top above it); otherwise it joins or grows in the
-  // index, in the place of an absorbed higher neighbour.
-  // Slots: an indexed higher neighbour is at at, an indexed lower one just before it.
+  // The merged block becomes the top when nothing free lies above it. The index follows (an
+  // indexed higher neighbour always has the top above it): the merged block joins or grows in
+  // it, in the place of an absorbed higher neighbour. Slots: an indexed higher neighbour is at
+  // at, an indexed lower one just before it.
   const BlockHeader* m = Block(merged);
-  if (!m->next) {
-    x.top = merged;
+  if (!m->next) x.top = merged;
+  if (!x.indexed) {
+    if (x.freeBlocks > kIndexFrom) IndexFreeList(r, x);
+  } else if (!m->next) {
     if (merged == lower && lower != oldTop) {
       x.entries.EraseAt(x.entries.Previous(at));
     } else if (oldTop && oldTop < merged) {
@@ -243,6 +281,7 @@ void MergeIntoFreeList(HeapRecord* r, HeapIndex& x, uint32_t offset) {
     if (higherIndexed) x.entries.EraseAt(at);
     x.entries.ReplaceAt(lowerSlot, lower, m->size);
   }
+  if (x.indexed && x.freeBlocks < kIndexUntil) DropIndex(x);
 }
 
 }  // namespace
@@ -367,7 +406,17 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
   // First fit: the lowest indexed block that fits, else the top, which lies above them all.
   HeapIndex& x = s.indices[heap];
   vuv::detail::VuvFreeIndex::Slot slot;
-  uint32_t offset = x.entries.FirstFit(uint32_t(need), &slot);
+  uint32_t offset = 0;
+  if (x.indexed) {
+    offset = x.entries.FirstFit(uint32_t(need), &slot);
+  } else {
+    for (uint32_t f = r->freeList; f && f != x.top; f = Block(f)->next) {
+      if (Block(f)->size >= need) {
+        offset = f;
+        break;
+      }
+    }
+  }
   const bool fromTop = offset == 0;
   if (fromTop) {
     if (!x.top || Block(x.top)->size < need) return nullptr;
@@ -385,13 +434,16 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
     }
     if (b->next) Block(b->next)->prev = b->prev;
     if (!fromTop) {
-      x.entries.EraseAt(slot);
+      if (x.indexed) x.entries.EraseAt(slot);
     } else {
-      // The highest indexed block, if any, becomes the top.
+      // The highest other free block, if any, becomes the top.
       x.top = b->prev;
-      if (x.top) x.entries.EraseAt(x.entries.Last());
+      if (x.top && x.indexed) x.entries.EraseAt(x.entries.Last());
+      // Only the top reaches above what the heap has written: every other free block lies
+      // below a block it handed out.
+      x.touched = std::max(x.touched, offset + b->size);
     }
-    x.touched = std::max(x.touched, offset + b->size);
+    if (--x.freeBlocks < kIndexUntil && x.indexed) DropIndex(x);
   } else {
     // Split: the remainder takes the block's place in the free list.
     const uint32_t restOffset = offset + uint32_t(need);
@@ -409,11 +461,11 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
     if (f->next) Block(f->next)->prev = restOffset;
     b->size = uint32_t(need);
     if (!fromTop) {
-      x.entries.ReplaceAt(slot, restOffset, rest);
+      if (x.indexed) x.entries.ReplaceAt(slot, restOffset, rest);
     } else {
       x.top = restOffset;
+      x.touched = std::max(x.touched, restOffset + uint32_t(sizeof(BlockHeader)));
     }
-    x.touched = std::max(x.touched, restOffset + uint32_t(sizeof(BlockHeader)));
   }
   b->prev = 0;
   b->next = r->usedList;
