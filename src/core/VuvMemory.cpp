@@ -64,14 +64,13 @@ constexpr uint64_t kOffsetSpan = 0x100000000ull;
 // highest free block, the top (usually the untouched rest of the heap, which shrinks with every
 // allocation from it), stands apart; the index (core/detail/VuvFreeIndex.h) holds every other
 // free block, so that allocating from the top never touches it. A short free list is walked
-// as it is, which costs less than keeping an index: the index is built from the list once the
-// list grows past kIndexFrom blocks and dropped again below kIndexUntil (apart, so that a heap
-// near the mark does not build and drop it over and over). The index lives outside the heap's
+// as it is, which costs less than keeping an index: the index is built from the list once a
+// walk passes kIndexFrom blocks and dropped again when it holds fewer than kIndexUntil (apart,
+// so that a heap near the mark does not build and drop it over and over). The index lives outside the heap's
 // bytes: none of the block headers' room is taken.
 struct HeapIndex {
   vuv::detail::VuvFreeIndex entries;  // every free block but the top, while indexed
   bool indexed = false;
-  uint32_t freeBlocks = 0;  // blocks on the free list, the top included
   uint32_t top = 0;         // the highest free block, 0 when none
   uint32_t touched = 0;     // end offset of the bytes the heap has ever written or handed out
 };
@@ -130,15 +129,17 @@ bool IsBlockStart(const HeapRecord* r, uint32_t offset) {
 void ReleaseIndex(HeapIndex& x) {
   x.entries.Clear();
   x.indexed = false;
-  x.freeBlocks = 0;
   x.top = 0;
   x.touched = 0;
 }
 
-// The free list has grown long: every free block but the top goes into the index.
+// The free list has grown long: its last block becomes the top, every other one goes into the
+// index.
 void IndexFreeList(const HeapRecord* r, HeapIndex& x) {
-  for (uint32_t offset = r->freeList; offset && offset != x.top; offset = Block(offset)->next) {
-    x.entries.InsertAt(x.entries.End(), offset, Block(offset)->size);
+  x.top = 0;
+  for (uint32_t offset = r->freeList; offset; offset = Block(offset)->next) {
+    if (x.top) x.entries.InsertAt(x.entries.End(), x.top, Block(x.top)->size);
+    x.top = offset;
   }
   x.indexed = true;
 }
@@ -158,7 +159,6 @@ void ReleaseIndices() {
 void BuildIndex(HeapIndex& x, uint32_t base) {
   ReleaseIndex(x);
   x.top = base;
-  x.freeBlocks = 1;
   x.touched = base + uint32_t(sizeof(BlockHeader));
 }
 
@@ -187,38 +187,13 @@ void ZeroOutsideZeroRange(uintptr_t start, uintptr_t end) {
   std::memset(reinterpret_cast<void*>(skipTo), 0, end - skipTo);
 }
 
-// Inserts the block into the address-ordered free list and merges it with the neighbour above,
-// then with the neighbour below, when they touch it. The index finds the neighbours.
-[[gnu::always_inline]] inline void MergeIntoFreeList(HeapRecord* r, HeapIndex& x,
-                                                    uint32_t offset) {
+// Links the free block at offset between lower and higher in the address-ordered free list and
+// merges it with the neighbour above, then with the neighbour below, when they touch it.
+// Returns the free block that holds the freed bytes in the end; *absorbedHigher tells whether
+// the neighbour above went into it.
+[[gnu::always_inline]] inline uint32_t LinkFree(HeapRecord* r, uint32_t offset, uint32_t lower,
+                                                uint32_t higher, bool* absorbedHigher) {
   BlockHeader* b = Block(offset);
-  const uint32_t oldTop = x.top;
-  // The block just above, when free, is the higher neighbour and its predecessor the lower one;
-  // a top below the block is the lower one, with nothing free above; otherwise the index finds
-  // the lower one.
-  using Slot = vuv::detail::VuvFreeIndex::Slot;
-  // The first indexed block above the block.
-  const Slot at = x.indexed ? x.entries.Locate(offset) : Slot{0, 0};
-  uint32_t lower;
-  uint32_t higher;
-  const uint32_t above = offset + b->size;
-  if (IsBlockStart(r, above) && Block(above)->heap == kFreeMark) {
-    higher = above;
-    lower = Block(above)->prev;
-  } else if (oldTop && oldTop < offset) {
-    lower = oldTop;
-    higher = 0;
-  } else if (x.indexed) {
-    lower = x.entries.IsFirst(at) ? 0 : x.entries.OffsetAt(x.entries.Previous(at));
-    higher = lower ? Block(lower)->next : r->freeList;
-  } else {
-    lower = 0;
-    higher = r->freeList;
-    while (higher && higher < offset) {
-      lower = higher;
-      higher = Block(higher)->next;
-    }
-  }
   b->prev = lower;
   b->next = higher;
   b->heap = kFreeMark;
@@ -230,19 +205,15 @@ void ZeroOutsideZeroRange(uintptr_t start, uintptr_t end) {
   if (higher) Block(higher)->prev = offset;
 
   Poison(reinterpret_cast<char*>(b) + sizeof(BlockHeader), b->size - sizeof(BlockHeader));
-  ++x.freeBlocks;
 
-  bool higherIndexed = false;  // an absorbed higher neighbour that the index holds
-  if (higher && offset + b->size == higher) {
+  *absorbedHigher = higher && offset + b->size == higher;
+  if (*absorbedHigher) {
     const BlockHeader* h = Block(higher);
-    higherIndexed = higher != oldTop;
     b->size += h->size;
     b->next = h->next;
     if (b->next) Block(b->next)->prev = offset;
     Poison(h, sizeof(BlockHeader));
-    --x.freeBlocks;
   }
-  uint32_t merged = offset;  // the free block that holds the freed bytes in the end
   if (lower) {
     BlockHeader* l = Block(lower);
     if (lower + l->size == offset) {
@@ -250,20 +221,45 @@ void ZeroOutsideZeroRange(uintptr_t start, uintptr_t end) {
       l->next = b->next;
       if (l->next) Block(l->next)->prev = lower;
       Poison(b, sizeof(BlockHeader));
-      merged = lower;
-      --x.freeBlocks;
+      return lower;
     }
   }
+  return offset;
+}
 
-  // The merged block becomes the top when nothing free lies above it. The index follows (an
-  // indexed higher neighbour always has the top above it): the merged block joins or grows in
-  // it, in the place of an absorbed higher neighbour. Slots: an indexed higher neighbour is at
-  // at, an indexed lower one just before it.
+// The free of a heap whose list is indexed: the index finds the neighbours and follows the
+// merge. Kept apart from the walk of short lists, which it would only slow down.
+[[gnu::noinline]] void FreeIndexed(HeapRecord* r, HeapIndex& x, uint32_t offset) {
+  using Slot = vuv::detail::VuvFreeIndex::Slot;
+  const uint32_t oldTop = x.top;
+  const Slot at = x.entries.Locate(offset);  // the first indexed block above the block
+  // The block just above, when free, is the higher neighbour and its predecessor the lower
+  // one; a top below the block is the lower one, with nothing free above; otherwise the index
+  // finds the lower one.
+  uint32_t lower;
+  uint32_t higher;
+  const uint32_t above = offset + Block(offset)->size;
+  if (IsBlockStart(r, above) && Block(above)->heap == kFreeMark) {
+    higher = above;
+    lower = Block(above)->prev;
+  } else if (oldTop && oldTop < offset) {
+    lower = oldTop;
+    higher = 0;
+  } else {
+    lower = x.entries.IsFirst(at) ? 0 : x.entries.OffsetAt(x.entries.Previous(at));
+    higher = lower ? Block(lower)->next : r->freeList;
+  }
+  bool absorbedHigher;
+  const uint32_t merged = LinkFree(r, offset, lower, higher, &absorbedHigher);
+  const bool higherIndexed = absorbedHigher && higher != oldTop;
+
+  // The merged block becomes the top when nothing free lies above it (an indexed higher
+  // neighbour always has the top above it); otherwise it joins or grows in the index, in the
+  // place of an absorbed higher neighbour. Slots: an indexed higher neighbour is at at, an
+  // indexed lower one just before it.
   const BlockHeader* m = Block(merged);
-  if (!m->next) x.top = merged;
-  if (!x.indexed) {
-    if (x.freeBlocks > kIndexFrom) IndexFreeList(r, x);
-  } else if (!m->next) {
+  if (!m->next) {
+    x.top = merged;
     if (merged == lower && lower != oldTop) {
       x.entries.EraseAt(x.entries.Previous(at));
     } else if (oldTop && oldTop < merged) {
@@ -281,7 +277,83 @@ void ZeroOutsideZeroRange(uintptr_t start, uintptr_t end) {
     if (higherIndexed) x.entries.EraseAt(at);
     x.entries.ReplaceAt(lowerSlot, lower, m->size);
   }
-  if (x.indexed && x.freeBlocks < kIndexUntil) DropIndex(x);
+  if (x.entries.Count() < kIndexUntil) DropIndex(x);
+}
+
+// Takes need bytes from the free block at offset: the whole block when the rest would be too
+// small for a block of its own, else its front, the rest taking the block's place in the free
+// list. The block joins the used list. Returns the rest's offset, 0 when the whole block went.
+[[gnu::always_inline]] inline uint32_t TakeBlock(HeapRecord* r, uint32_t heap, uint32_t offset,
+                                                 uint32_t need, uint32_t header,
+                                                 uint32_t alignment) {
+  BlockHeader* b = Block(offset);
+  const uint32_t rest = b->size - need;
+  uint32_t restOffset = 0;
+  if (rest < header + alignment) {
+    if (b->prev) {
+      Block(b->prev)->next = b->next;
+    } else {
+      r->freeList = b->next;
+    }
+    if (b->next) Block(b->next)->prev = b->prev;
+  } else {
+    restOffset = offset + need;
+    Unpoison(Block(restOffset), sizeof(BlockHeader));
+    BlockHeader* f = new (Block(restOffset)) BlockHeader;
+    f->size = rest;
+    f->prev = b->prev;
+    f->next = b->next;
+    f->heap = kFreeMark;
+    if (f->prev) {
+      Block(f->prev)->next = restOffset;
+    } else {
+      r->freeList = restOffset;
+    }
+    if (f->next) Block(f->next)->prev = restOffset;
+    b->size = need;
+  }
+  b->prev = 0;
+  b->next = r->usedList;
+  if (b->next) Block(b->next)->prev = offset;
+  r->usedList = offset;
+  b->heap = heap;
+  return restOffset;
+}
+
+// The end of the bytes a block just taken may write: the block, and the header of its rest.
+uint32_t TakenEnd(uint32_t offset, uint32_t restOffset) {
+  return restOffset ? restOffset + uint32_t(sizeof(BlockHeader)) : offset + Block(offset)->size;
+}
+
+// The allocation of a heap whose list is indexed: the lowest indexed block that fits, else the
+// top, which lies above them all. Returns the block's offset, 0 when nothing fits.
+[[gnu::noinline]] uint32_t AllocIndexed(HeapRecord* r, HeapIndex& x, uint32_t heap, uint32_t need,
+                                        uint32_t header, uint32_t alignment) {
+  vuv::detail::VuvFreeIndex::Slot slot;
+  uint32_t offset = x.entries.FirstFit(need, &slot);
+  const bool fromTop = offset == 0;
+  if (fromTop) {
+    if (!x.top || Block(x.top)->size < need) return 0;
+    offset = x.top;
+  }
+  const uint32_t below = Block(offset)->prev;
+  const uint32_t restOffset = TakeBlock(r, heap, offset, need, header, alignment);
+  if (!fromTop) {
+    if (restOffset) {
+      x.entries.ReplaceAt(slot, restOffset, Block(restOffset)->size);
+    } else {
+      x.entries.EraseAt(slot);
+    }
+  } else if (restOffset) {
+    x.top = restOffset;
+  } else {
+    // The highest other free block, if any, becomes the top.
+    x.top = below;
+    if (x.top) x.entries.EraseAt(x.entries.Last());
+  }
+  x.touched = std::max(x.touched, TakenEnd(offset, restOffset));
+  if (x.entries.Count() < kIndexUntil) DropIndex(x);
+  return offset;
 }
 
 }  // namespace
@@ -403,76 +475,27 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
   const uint64_t need = RoundUp(uint64_t(size) + header, alignment);
   if (need > r->size) return nullptr;
 
-  // First fit: the lowest indexed block that fits, else the top, which lies above them all.
   HeapIndex& x = s.indices[heap];
-  vuv::detail::VuvFreeIndex::Slot slot;
   uint32_t offset = 0;
   if (x.indexed) {
-    offset = x.entries.FirstFit(uint32_t(need), &slot);
+    offset = AllocIndexed(r, x, heap, uint32_t(need), header, alignment);
+    if (!offset) return nullptr;
   } else {
-    for (uint32_t f = r->freeList; f && f != x.top; f = Block(f)->next) {
+    // First fit by a walk of the short list from its lowest block.
+    uint32_t walked = 0;
+    for (uint32_t f = r->freeList; f; f = Block(f)->next, ++walked) {
       if (Block(f)->size >= need) {
         offset = f;
         break;
       }
     }
+    if (!offset) return nullptr;
+    const uint32_t restOffset = TakeBlock(r, heap, offset, uint32_t(need), header, alignment);
+    x.touched = std::max(x.touched, TakenEnd(offset, restOffset));
+    // After a long walk the list is indexed, from the next allocation or free on.
+    if (walked > kIndexFrom) IndexFreeList(r, x);
   }
-  const bool fromTop = offset == 0;
-  if (fromTop) {
-    if (!x.top || Block(x.top)->size < need) return nullptr;
-    offset = x.top;
-  }
-
-  BlockHeader* b = Block(offset);
-  const uint32_t rest = b->size - uint32_t(need);
-  if (rest < header + alignment) {
-    // Too little would be left for a block of its own: hand out the whole block.
-    if (b->prev) {
-      Block(b->prev)->next = b->next;
-    } else {
-      r->freeList = b->next;
-    }
-    if (b->next) Block(b->next)->prev = b->prev;
-    if (!fromTop) {
-      if (x.indexed) x.entries.EraseAt(slot);
-    } else {
-      // The highest other free block, if any, becomes the top.
-      x.top = b->prev;
-      if (x.top && x.indexed) x.entries.EraseAt(x.entries.Last());
-      // Only the top reaches above what the heap has written: every other free block lies
-      // below a block it handed out.
-      x.touched = std::max(x.touched, offset + b->size);
-    }
-    if (--x.freeBlocks < kIndexUntil && x.indexed) DropIndex(x);
-  } else {
-    // Split: the remainder takes the block's place in the free list.
-    const uint32_t restOffset = offset + uint32_t(need);
-    Unpoison(Block(restOffset), sizeof(BlockHeader));
-    BlockHeader* f = new (Block(restOffset)) BlockHeader;
-    f->size = rest;
-    f->prev = b->prev;
-    f->next = b->next;
-    f->heap = kFreeMark;
-    if (f->prev) {
-      Block(f->prev)->next = restOffset;
-    } else {
-      r->freeList = restOffset;
-    }
-    if (f->next) Block(f->next)->prev = restOffset;
-    b->size = uint32_t(need);
-    if (!fromTop) {
-      if (x.indexed) x.entries.ReplaceAt(slot, restOffset, rest);
-    } else {
-      x.top = restOffset;
-      x.touched = std::max(x.touched, restOffset + uint32_t(sizeof(BlockHeader)));
-    }
-  }
-  b->prev = 0;
-  b->next = r->usedList;
-  if (b->next) Block(b->next)->prev = offset;
-  r->usedList = offset;
-  b->heap = heap;
-  char* const user = reinterpret_cast<char*>(b) + header;
+  char* const user = reinterpret_cast<char*>(Block(offset)) + header;
   Unpoison(user, size);
   return user;
 }
@@ -515,7 +538,23 @@ void VuvFreeToHeap(uint32_t heap, void* pointer) {
     r->usedList = b->next;
   }
   if (b->next) Block(b->next)->prev = b->prev;
-  MergeIntoFreeList(r, s.indices[heap], offset);
+  HeapIndex& x = s.indices[heap];
+  if (x.indexed) {
+    FreeIndexed(r, x, offset);
+    return;
+  }
+  // A short list: the neighbours by a walk from its lowest block.
+  uint32_t lower = 0;
+  uint32_t higher = r->freeList;
+  uint32_t walked = 0;
+  while (higher && higher < offset) {
+    lower = higher;
+    higher = Block(higher)->next;
+    ++walked;
+  }
+  bool absorbedHigher;
+  LinkFree(r, offset, lower, higher, &absorbedHigher);
+  if (walked > kIndexFrom) IndexFreeList(r, x);
 }
 
 uint32_t VuvGetHeapFree(uint32_t heap) {

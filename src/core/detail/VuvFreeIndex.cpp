@@ -28,6 +28,7 @@ void VuvFreeIndex::Clear() {
   mFirst = mLargest = nullptr;
   mChunkCount = mCapacity = 0;
   mBound = 0;
+  mCount = 0;
 }
 
 void VuvFreeIndex::RecomputeLargest(uint32_t c) {
@@ -103,6 +104,7 @@ void VuvFreeIndex::InsertAt(Slot slot, uint32_t offset, uint32_t size) {
   chunk.offsets[i] = offset;
   chunk.sizes[i] = size;
   ++chunk.count;
+  ++mCount;
   if (i == 0) mFirst[c] = offset;
   if (size > mLargest[c]) mLargest[c] = size;
   mBound = std::max(mBound, size);
@@ -113,6 +115,7 @@ void VuvFreeIndex::EraseAt(Slot slot) {
   const uint32_t i = slot.entry;
   Chunk& chunk = *mChunks[c];
   const uint32_t size = chunk.sizes[i];
+  --mCount;
   const size_t move = chunk.count - i - 1;
   std::memmove(chunk.offsets + i, chunk.offsets + i + 1, move * sizeof(uint32_t));
   std::memmove(chunk.sizes + i, chunk.sizes + i + 1, move * sizeof(uint32_t));

@@ -35,6 +35,7 @@ class VuvFreeIndex {
   // Forgets every entry and gives the memory back.
   void Clear();
   bool Empty() const { return mChunkCount == 0; }
+  uint32_t Count() const { return mCount; }
 
   // The lowest entry whose size is at least need: its offset and slot; 0 when none.
   uint32_t FirstFit(uint32_t need, Slot* slot);
@@ -75,6 +76,7 @@ class VuvFreeIndex {
   uint32_t mChunkCount = 0;
   uint32_t mCapacity = 0;
   uint32_t mBound = 0;  // at least the largest size of any entry
+  uint32_t mCount = 0;  // entries
 };
 
 
