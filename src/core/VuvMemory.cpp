@@ -60,19 +60,20 @@ constexpr uint32_t kFreeMark = 0xFFFFFFFFu;
 constexpr const char* kEmptyName = "Empty Heap";
 constexpr uint64_t kOffsetSpan = 0x100000000ull;
 
-// What a heap keeps beside its records: the index of its free list and a few marks. The
-// highest free block, the top (usually the untouched rest of the heap, which shrinks with every
-// allocation from it), stands apart; the index (core/detail/VuvFreeIndex.h) holds every other
-// free block, so that allocating from the top never touches it. A short free list is walked
-// as it is, which costs less than keeping an index: the index is built from the list once a
-// walk passes kIndexFrom blocks and dropped again when it holds fewer than kIndexUntil (apart,
-// so that a heap near the mark does not build and drop it over and over). The index lives outside the heap's
-// bytes: none of the block headers' room is taken.
+// What a heap keeps beside its records: the index of its free list and a few marks. A short
+// free list is walked as it is, which costs less than keeping an index; once a walk passes
+// kIndexFrom blocks, the index is built from the list, and it is dropped again when it holds
+// fewer than kIndexUntil blocks (apart, so that a heap near the mark does not build and drop it
+// over and over). While indexed, the highest free block, the top (usually the untouched rest of
+// the heap, which shrinks with every allocation from it), stands apart and the index
+// (core/detail/VuvFreeIndex.h) holds every other free block, so that allocating from the top
+// never touches it. The index lives outside the heap's bytes: none of the block headers' room
+// is taken.
 struct HeapIndex {
   vuv::detail::VuvFreeIndex entries;  // every free block but the top, while indexed
   bool indexed = false;
-  uint32_t top = 0;         // the highest free block, 0 when none
-  uint32_t touched = 0;     // end offset of the bytes the heap has ever written or handed out
+  uint32_t top = 0;      // while indexed: the highest free block, 0 when none
+  uint32_t touched = 0;  // end offset of the bytes the heap has ever written or handed out
 };
 constexpr uint32_t kIndexFrom = 24;
 constexpr uint32_t kIndexUntil = 8;

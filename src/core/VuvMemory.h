@@ -42,9 +42,10 @@ void* VuvInitHeap(void* start, void* end, uint32_t maxHeaps);
 
 // Makes [start, end) a heap: base = start rounded up to the alignment, size = end rounded down
 // minus base. Zeroes the heap's bytes (skipping those known to read as zero already, see
-// VuvDeclareZeroed), takes the lowest free record and puts one free block over the whole range. Returns the index, or kVuvNoHeap (with a warning) when every record is in
-// use, the alignment is not a power of two from 4 to 4096, or the range is too small, overlaps
-// the table or lies outside the 4 GiB the offsets can reach.
+// VuvDeclareZeroed), takes the lowest free record and puts one free block over the whole range.
+// Returns the index, or kVuvNoHeap (with a warning) when every record is in use, the alignment
+// is not a power of two from 4 to 4096, or the range is too small, overlaps the table or lies
+// outside the 4 GiB the offsets can reach.
 uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* name);
 
 // Frees the record; the memory is not touched. The part of the heap it never wrote rejoins the

@@ -25,11 +25,12 @@ int32_t LuaHelper::gLuaNumBlocks = 0;
 // order of requests (a size finds its row in one look-up, so the order costs nothing); a
 // size's count is its peak in that table's workload times 3, rounded up to 8 blocks (8 at
 // least): real scripts are larger than the workloads and garbage waits for the collector.
-// Both tables have the same sizes. The shell table reserves 1,331,264 bytes, the mission table 478,464 (8-byte blocks),
-// well within the 8 MiB "Lua" heap, which also takes the larger blocks, full pools' overflow
-// and script bodies. Served from pools: 99.4% of the shell workload's requests, 98.7% of
-// the mission's (none of them because a pool ran full). Re-measure with the census test (KORVALEN_LUA_CENSUS=1) when the script machine
-// or the scripts change.
+// Both tables have the same sizes. The shell table reserves 1,331,264 bytes, the mission
+// table 478,464 (8-byte blocks), well within the 8 MiB "Lua" heap, which also takes the larger
+// blocks, full pools' overflow and script bodies. Served from pools: 99.4% of the shell
+// workload's requests, 98.7% of the mission's (none of them because a pool ran full).
+// Re-measure with the census test (KORVALEN_LUA_CENSUS=1) when the script machine or the
+// scripts change.
 const LuaHelper::PoolInfo LuaHelper::kShellPoolInfo[kPoolCount] = {
     {6984, 10}, {2848, 16}, {1384, 9}, {976, 8}, {1408, 80}, {960, 40}, {344, 7}, {480, 12},
     {96, 4},    {152, 20},  {120, 32}, {200, 11}, {136, 13}, {88, 30}, {64, 160}, {56, 14},

@@ -439,7 +439,8 @@ class FirstFitWalk {
   }
   // The offset of the caller's pointer from the heap base, or none.
   std::optional<uint64_t> Alloc(size_t n) {
-    const uint64_t need = (std::max<uint64_t>(n, 1) + mHeader + mAlignment - 1) & ~uint64_t(mAlignment - 1);
+    const uint64_t need =
+        (std::max<uint64_t>(n, 1) + mHeader + mAlignment - 1) & ~uint64_t(mAlignment - 1);
     for (auto it = mFree.begin(); it != mFree.end(); ++it) {
       if (it->second < need) continue;
       const uint64_t block = it->first;
@@ -494,8 +495,9 @@ class FirstFitWalk {
 
 // 100,000 random allocations and frees of mixed sizes (mostly small, some up to a few KiB,
 // now and then larger than anything free) on heaps of every alignment the game uses, large
-// enough for free lists of hundreds of blocks: every pointer, every refusal and the free list's shape
-// match the plain first-fit walk.
+// enough for free lists of hundreds of blocks (so both the walk of short lists and the index of
+// long ones are used): every pointer, every refusal and the free list's shape match the plain
+// first-fit walk.
 TEST(CoreHeapIndex, ChoosesTheSameBlocksAsAPlainFirstFitWalk) {
   constexpr size_t kArenaBytes = 0x200000;
   constexpr int kSteps = 100000;
