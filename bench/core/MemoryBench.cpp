@@ -4,18 +4,26 @@
 //    (LIFO), as a level's objects are made and a group of them dropped.
 //  - Churn: 256 slots, each step frees a pseudo-randomly chosen slot and refills it with a block
 //    of a size drawn from a typical mix, so the heap's free list holds many holes.
+//  - Holes: 2048 small holes below a block of 1 KiB that only the untouched rest of the heap
+//    can serve, allocated and freed again: the case where a walk of the free list from its
+//    head would visit every hole, twice.
 //  - Pool: 64 blocks from a pool large enough for them, freed in allocation order.
-// Items are allocate/free pairs. Run from a Release build.
+// Items are allocate/free pairs. The program ends with each heap benchmark's time as a ratio to
+// malloc's on the same work. Run from a Release build.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "core/MemoryPool.h"
 #include "core/VuvMemory.h"
+#include "BenchRatios.h"
 
 namespace {
+
+const bench::Ratio kHeapToMalloc("BM_Heap", "BM_Malloc");
 
 constexpr int kBatch = 64;
 constexpr int kSlots = 256;
@@ -108,13 +116,33 @@ BENCHMARK(BM_MallocBatchFifo)->Arg(16)->Arg(128)->Arg(1024);
 BENCHMARK(BM_HeapBatchLifo)->Arg(16)->Arg(128)->Arg(1024);
 BENCHMARK(BM_MallocBatchLifo)->Arg(16)->Arg(128)->Arg(1024);
 
-void BM_HeapChurn(benchmark::State& state) {
-  BenchHeap heap;
-  RunChurn(state, HeapAlloc{heap.Index()});
+template <class A>
+void RunHoles(benchmark::State& state, const A& a) {
+  constexpr int kBlocks = 4096;
+  std::vector<void*> blocks(kBlocks);
+  for (void*& b : blocks) b = a.Alloc(48);
+  for (int i = 0; i < kBlocks; i += 2) a.Free(blocks[i]);
+  for (auto _ : state) {
+    void* p = a.Alloc(1024);
+    benchmark::DoNotOptimize(p);
+    a.Free(p);
+  }
+  for (int i = 1; i < kBlocks; i += 2) a.Free(blocks[i]);
+  state.SetItemsProcessed(int64_t(state.iterations()));
 }
-void BM_MallocChurn(benchmark::State& state) { RunChurn(state, MallocAlloc{}); }
-BENCHMARK(BM_HeapChurn);
-BENCHMARK(BM_MallocChurn);
+
+// A heap benchmark and its malloc reference over the same work.
+#define KORVALEN_HEAP_AND_MALLOC(name, run)                                          \
+  void BM_Heap##name(benchmark::State& state) {                                     \
+    BenchHeap heap;                                                                 \
+    run(state, HeapAlloc{heap.Index()});                                            \
+  }                                                                                 \
+  void BM_Malloc##name(benchmark::State& state) { run(state, MallocAlloc{}); }      \
+  BENCHMARK(BM_Heap##name);                                                         \
+  BENCHMARK(BM_Malloc##name)
+
+KORVALEN_HEAP_AND_MALLOC(Churn, RunChurn);
+KORVALEN_HEAP_AND_MALLOC(Holes, RunHoles);
 
 void BM_PoolBatch(benchmark::State& state) {
   BenchHeap heap;

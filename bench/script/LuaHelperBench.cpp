@@ -1,6 +1,7 @@
 // The script machine's memory: a state building and dropping many small tables, and the shell
 // and mission workloads of the script tests (LuaWorkload.h), each over the engine's "Lua" heap
-// with the exact-size pools, over the heap alone, and over the C library.
+// with the exact-size pools, over the heap alone, and over the C library. The program ends with
+// the engine's times as ratios to the C library's on the same work.
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -10,9 +11,13 @@
 #include "core/GameMemory.h"
 #include "core/VuvMemory.h"
 #include "script/LuaHelper.h"
+#include "BenchRatios.h"
 #include "LuaWorkload.h"
 
 namespace {
+
+const bench::Ratio kPoolsToCLibrary("Pools", "CLibrary");
+const bench::Ratio kHeapOnlyToCLibrary("HeapOnly", "CLibrary");
 
 constexpr const char* kChurn =
     "local t = {} for i = 1, 2000 do t[i] = {x = i, y = i * 2, name = 'n' .. i} end";

@@ -1,6 +1,6 @@
 #include "core/GameMemory.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
 
 #include "core/VekError.h"
 
@@ -116,12 +116,17 @@ char* GameMemory::ApplicationEnd() { return s.applicationEnd; }
 
 void Startup_VuvInitHeap() {
   if (!sReservation) {
-    sReservation = static_cast<char*>(
-        std::malloc(GameMemory::kArenaBytes + GameMemory::kDebugHeapBytes));
-    if (!sReservation) {
-      VekFatal("cannot reserve the %zu-byte memory arena",
-               GameMemory::kArenaBytes + GameMemory::kDebugHeapBytes);
-    }
+    // Fresh pages from the system read as zero and cost nothing until they are touched, so the
+    // heaps built over them need not zero them (which would fault in all 66 MiB at start-up).
+    // Huge pages, where the system offers them, make the faults that do come fewer.
+    constexpr size_t kBytes = GameMemory::kArenaBytes + GameMemory::kDebugHeapBytes;
+    void* pages = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) VekFatal("cannot reserve the %zu-byte memory arena", kBytes);
+#if defined(MADV_HUGEPAGE)
+    madvise(pages, kBytes, MADV_HUGEPAGE);  // a refusal only costs speed
+#endif
+    sReservation = static_cast<char*>(pages);
+    VuvDeclareZeroed(sReservation, sReservation + kBytes);
   }
   char* const arenaEnd = sReservation + GameMemory::kArenaBytes;
   GameMemory::InitApplicationMemory(sReservation, arenaEnd);

@@ -137,11 +137,15 @@ void PerformanceTimer::Start() {
     }
     sRunning = this;
   }
-  mStartTime = VekClock::Now();
+  // The clock is read only while the timer lines are on: a turn runs many timers, and their
+  // reads would cost more than what they measure when nobody looks.
+  mTiming = sTimersEnabled;
+  if (mTiming) mStartTime = VekClock::Now();
 }
 
 void PerformanceTimer::Stop() {
-  mTotal += VekClock::Now() - mStartTime;
+  if (mTiming) mTotal += VekClock::Now() - mStartTime;
+  mTiming = false;
   if (mRegistered) sRunning = mParent;
 }
 

@@ -44,8 +44,10 @@ class PerformanceTimer {
   PerformanceTimer& operator=(const PerformanceTimer&) = delete;
 
   // Counts a call; the running timer becomes this one's parent and this the running timer.
+  // Reads the clock only while the timer lines are on (SetTimersEnabled).
   virtual void Start();
-  // Adds the time since Start to the total; the parent is the running timer again.
+  // Adds the time since Start to the total when Start read the clock; the parent is the
+  // running timer again.
   virtual void Stop();
 
   // Once per frame: frame-rate read-out (when enabled), timer lines (when enabled), then
@@ -107,4 +109,5 @@ class PerformanceTimer {
   PerformanceTimer* mOrderNext = nullptr;  // first-use order list
   bool mOrdered = false;
   bool mRegistered = false;
+  bool mTiming = false;  // the last Start read the clock
 };

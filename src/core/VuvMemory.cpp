@@ -1,10 +1,13 @@
 #include "core/VuvMemory.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/GameMemory.h"
 #include "core/VekError.h"
+#include "core/detail/VuvFreeIndex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -57,13 +60,36 @@ constexpr uint32_t kFreeMark = 0xFFFFFFFFu;
 constexpr const char* kEmptyName = "Empty Heap";
 constexpr uint64_t kOffsetSpan = 0x100000000ull;
 
+// What a heap keeps beside its records: the index of its free list and a few marks. A short
+// free list is walked as it is, which costs less than keeping an index; once a walk passes
+// kIndexFrom blocks, the index is built from the list, and it is dropped again when it holds
+// fewer than kIndexUntil blocks (apart, so that a heap near the mark does not build and drop it
+// over and over). While indexed, the highest free block, the top (usually the untouched rest of
+// the heap, which shrinks with every allocation from it), stands apart and the index
+// (core/detail/VuvFreeIndex.h) holds every other free block, so that allocating from the top
+// never touches it. The index lives outside the heap's bytes: none of the block headers' room
+// is taken.
+struct HeapIndex {
+  vuv::detail::VuvFreeIndex entries;  // every free block but the top, while indexed
+  bool indexed = false;
+  uint32_t top = 0;      // while indexed: the highest free block, 0 when none
+  uint32_t touched = 0;  // end offset of the bytes the heap has ever written or handed out
+};
+constexpr uint32_t kIndexFrom = 24;
+constexpr uint32_t kIndexUntil = 8;
+
 struct HeapState {
   char* table = nullptr;  // HeapRecord[maxHeaps]; origin of every offset
+  HeapIndex* indices = nullptr;  // HeapIndex[maxHeaps], beside the table
   uint32_t maxHeaps = 0;
   bool initialised = false;
   uint32_t current = 0;
   uint32_t temp = kVuvNoHeap;
   uint32_t debug = kVuvNoHeap;
+  // Bytes known to read as zero (pages fresh from the system, never written since): a heap
+  // created over them skips zeroing them. Empty when zeroStart == zeroEnd.
+  uintptr_t zeroStart = 0;
+  uintptr_t zeroEnd = 0;
 };
 
 constinit HeapState s;
@@ -93,22 +119,82 @@ HeapRecord* LiveRecord(uint32_t heap) {
 // True when offset names a possible block start inside the heap (aligned, header fits) whose
 // header may be read.
 bool IsBlockStart(const HeapRecord* r, uint32_t offset) {
-  return offset >= r->base &&
-         uint64_t(offset) + VuvHeapHeaderSize(r->alignment) <= uint64_t(r->base) + r->size &&
-         ((offset - r->base) & (r->alignment - 1)) == 0 &&
+  // One unsigned compare covers both ends: below the base the difference wraps around.
+  const uint32_t from = offset - r->base;
+  return from <= r->size - VuvHeapHeaderSize(r->alignment) && (from & (r->alignment - 1)) == 0 &&
          !IsPoisoned(Block(offset), sizeof(BlockHeader));
 }
 
-// Inserts the block into the address-ordered free list and merges it with the neighbour above,
-// then with the neighbour below, when they touch it.
-void MergeIntoFreeList(HeapRecord* r, uint32_t offset) {
-  BlockHeader* b = Block(offset);
-  uint32_t lower = 0;
-  uint32_t higher = r->freeList;
-  while (higher && higher < offset) {
-    lower = higher;
-    higher = Block(higher)->next;
+// ---- the free-list index ----
+
+void ReleaseIndex(HeapIndex& x) {
+  x.entries.Clear();
+  x.indexed = false;
+  x.top = 0;
+  x.touched = 0;
+}
+
+// The free list has grown long: its last block becomes the top, every other one goes into the
+// index.
+void IndexFreeList(const HeapRecord* r, HeapIndex& x) {
+  x.top = 0;
+  for (uint32_t offset = r->freeList; offset; offset = Block(offset)->next) {
+    if (x.top) x.entries.InsertAt(x.entries.End(), x.top, Block(x.top)->size);
+    x.top = offset;
   }
+  x.indexed = true;
+}
+
+// The free list has become short again: it is walked from now on.
+void DropIndex(HeapIndex& x) {
+  x.entries.Clear();
+  x.indexed = false;
+}
+
+void ReleaseIndices() {
+  delete[] s.indices;
+  s.indices = nullptr;
+}
+
+// The index of a heap whose free list is one block at base: that block is the top.
+void BuildIndex(HeapIndex& x, uint32_t base) {
+  ReleaseIndex(x);
+  x.top = base;
+  x.touched = base + uint32_t(sizeof(BlockHeader));
+}
+
+// ---- the bytes known to be zero ----
+
+// The bytes [start, end) are about to be written: the zero range keeps its larger part
+// outside them.
+void ClipZeroRange(uintptr_t start, uintptr_t end) {
+  if (end <= s.zeroStart || start >= s.zeroEnd) return;
+  if (start <= s.zeroStart) {
+    s.zeroStart = std::min(end, s.zeroEnd);
+  } else if (end >= s.zeroEnd) {
+    s.zeroEnd = start;
+  } else if (start - s.zeroStart >= s.zeroEnd - end) {
+    s.zeroEnd = start;
+  } else {
+    s.zeroStart = end;
+  }
+}
+
+// Zeroes [start, end) except the part known to be zero already.
+void ZeroOutsideZeroRange(uintptr_t start, uintptr_t end) {
+  const uintptr_t skipFrom = std::clamp(s.zeroStart, start, end);
+  const uintptr_t skipTo = std::clamp(s.zeroEnd, skipFrom, end);
+  std::memset(reinterpret_cast<void*>(start), 0, skipFrom - start);
+  std::memset(reinterpret_cast<void*>(skipTo), 0, end - skipTo);
+}
+
+// Links the free block at offset between lower and higher in the address-ordered free list and
+// merges it with the neighbour above, then with the neighbour below, when they touch it.
+// Returns the free block that holds the freed bytes in the end; *absorbedHigher tells whether
+// the neighbour above went into it.
+[[gnu::always_inline]] inline uint32_t LinkFree(HeapRecord* r, uint32_t offset, uint32_t lower,
+                                                uint32_t higher, bool* absorbedHigher) {
+  BlockHeader* b = Block(offset);
   b->prev = lower;
   b->next = higher;
   b->heap = kFreeMark;
@@ -121,7 +207,8 @@ void MergeIntoFreeList(HeapRecord* r, uint32_t offset) {
 
   Poison(reinterpret_cast<char*>(b) + sizeof(BlockHeader), b->size - sizeof(BlockHeader));
 
-  if (higher && offset + b->size == higher) {
+  *absorbedHigher = higher && offset + b->size == higher;
+  if (*absorbedHigher) {
     const BlockHeader* h = Block(higher);
     b->size += h->size;
     b->next = h->next;
@@ -135,8 +222,139 @@ void MergeIntoFreeList(HeapRecord* r, uint32_t offset) {
       l->next = b->next;
       if (l->next) Block(l->next)->prev = lower;
       Poison(b, sizeof(BlockHeader));
+      return lower;
     }
   }
+  return offset;
+}
+
+// The free of a heap whose list is indexed: the index finds the neighbours and follows the
+// merge. Kept apart from the walk of short lists, which it would only slow down.
+[[gnu::noinline]] void FreeIndexed(HeapRecord* r, HeapIndex& x, uint32_t offset) {
+  using Slot = vuv::detail::VuvFreeIndex::Slot;
+  const uint32_t oldTop = x.top;
+  const Slot at = x.entries.Locate(offset);  // the first indexed block above the block
+  // The block just above, when free, is the higher neighbour and its predecessor the lower
+  // one; a top below the block is the lower one, with nothing free above; otherwise the index
+  // finds the lower one.
+  uint32_t lower;
+  uint32_t higher;
+  const uint32_t above = offset + Block(offset)->size;
+  if (IsBlockStart(r, above) && Block(above)->heap == kFreeMark) {
+    higher = above;
+    lower = Block(above)->prev;
+  } else if (oldTop && oldTop < offset) {
+    lower = oldTop;
+    higher = 0;
+  } else {
+    lower = x.entries.IsFirst(at) ? 0 : x.entries.OffsetAt(x.entries.Previous(at));
+    higher = lower ? Block(lower)->next : r->freeList;
+  }
+  bool absorbedHigher;
+  const uint32_t merged = LinkFree(r, offset, lower, higher, &absorbedHigher);
+  const bool higherIndexed = absorbedHigher && higher != oldTop;
+
+  // The merged block becomes the top when nothing free lies above it (an indexed higher
+  // neighbour always has the top above it); otherwise it joins or grows in the index, in the
+  // place of an absorbed higher neighbour. Slots: an indexed higher neighbour is at at, an
+  // indexed lower one just before it.
+  const BlockHeader* m = Block(merged);
+  if (!m->next) {
+    x.top = merged;
+    if (merged == lower && lower != oldTop) {
+      x.entries.EraseAt(x.entries.Previous(at));
+    } else if (oldTop && oldTop < merged) {
+      // The old top now lies below a free block: it joins the index above everything in it.
+      x.entries.InsertAt(x.entries.End(), oldTop, Block(oldTop)->size);
+    }
+  } else if (merged == offset) {
+    if (higherIndexed) {
+      x.entries.ReplaceAt(at, offset, m->size);
+    } else {
+      x.entries.InsertAt(at, offset, m->size);
+    }
+  } else {
+    const Slot lowerSlot = x.entries.Previous(at);
+    if (higherIndexed) x.entries.EraseAt(at);
+    x.entries.ReplaceAt(lowerSlot, lower, m->size);
+  }
+  if (x.entries.Count() < kIndexUntil) DropIndex(x);
+}
+
+// Takes need bytes from the free block at offset: the whole block when the rest would be too
+// small for a block of its own, else its front, the rest taking the block's place in the free
+// list. The block joins the used list. Returns the rest's offset, 0 when the whole block went.
+[[gnu::always_inline]] inline uint32_t TakeBlock(HeapRecord* r, uint32_t heap, uint32_t offset,
+                                                 uint32_t need, uint32_t header,
+                                                 uint32_t alignment) {
+  BlockHeader* b = Block(offset);
+  const uint32_t rest = b->size - need;
+  uint32_t restOffset = 0;
+  if (rest < header + alignment) {
+    if (b->prev) {
+      Block(b->prev)->next = b->next;
+    } else {
+      r->freeList = b->next;
+    }
+    if (b->next) Block(b->next)->prev = b->prev;
+  } else {
+    restOffset = offset + need;
+    Unpoison(Block(restOffset), sizeof(BlockHeader));
+    BlockHeader* f = new (Block(restOffset)) BlockHeader;
+    f->size = rest;
+    f->prev = b->prev;
+    f->next = b->next;
+    f->heap = kFreeMark;
+    if (f->prev) {
+      Block(f->prev)->next = restOffset;
+    } else {
+      r->freeList = restOffset;
+    }
+    if (f->next) Block(f->next)->prev = restOffset;
+    b->size = need;
+  }
+  b->prev = 0;
+  b->next = r->usedList;
+  if (b->next) Block(b->next)->prev = offset;
+  r->usedList = offset;
+  b->heap = heap;
+  return restOffset;
+}
+
+// The end of the bytes a block just taken may write: the block, and the header of its rest.
+uint32_t TakenEnd(uint32_t offset, uint32_t restOffset) {
+  return restOffset ? restOffset + uint32_t(sizeof(BlockHeader)) : offset + Block(offset)->size;
+}
+
+// The allocation of a heap whose list is indexed: the lowest indexed block that fits, else the
+// top, which lies above them all. Returns the block's offset, 0 when nothing fits.
+[[gnu::noinline]] uint32_t AllocIndexed(HeapRecord* r, HeapIndex& x, uint32_t heap, uint32_t need,
+                                        uint32_t header, uint32_t alignment) {
+  vuv::detail::VuvFreeIndex::Slot slot;
+  uint32_t offset = x.entries.FirstFit(need, &slot);
+  const bool fromTop = offset == 0;
+  if (fromTop) {
+    if (!x.top || Block(x.top)->size < need) return 0;
+    offset = x.top;
+  }
+  const uint32_t below = Block(offset)->prev;
+  const uint32_t restOffset = TakeBlock(r, heap, offset, need, header, alignment);
+  if (!fromTop) {
+    if (restOffset) {
+      x.entries.ReplaceAt(slot, restOffset, Block(restOffset)->size);
+    } else {
+      x.entries.EraseAt(slot);
+    }
+  } else if (restOffset) {
+    x.top = restOffset;
+  } else {
+    // The highest other free block, if any, becomes the top.
+    x.top = below;
+    if (x.top) x.entries.EraseAt(x.entries.Last());
+  }
+  x.touched = std::max(x.touched, TakenEnd(offset, restOffset));
+  if (x.entries.Count() < kIndexUntil) DropIndex(x);
+  return offset;
 }
 
 }  // namespace
@@ -148,8 +366,11 @@ void* VuvInitHeap(void* start, void* end, uint32_t maxHeaps) {
     VekFatal("heap table of %u records does not fit in an arena of %zu bytes", maxHeaps,
              size_t(static_cast<char*>(end) - static_cast<char*>(start)));
   }
+  ReleaseIndices();
+  s.indices = new HeapIndex[maxHeaps];
   s.table = reinterpret_cast<char*>(table);
   s.maxHeaps = maxHeaps;
+  ClipZeroRange(table, tableEnd);
   Unpoison(s.table, tableEnd - table);  // a heap of an earlier layout may have lain here
   for (uint32_t i = 0; i < maxHeaps; ++i) {
     ClearRecord(new (s.table + i * sizeof(HeapRecord)) HeapRecord, kEmptyName);
@@ -185,7 +406,8 @@ uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* n
   }
   const uint32_t size = uint32_t(limit - base);
   Unpoison(reinterpret_cast<void*>(base), size);
-  std::memset(reinterpret_cast<void*>(base), 0, size);
+  ZeroOutsideZeroRange(base, limit);
+  ClipZeroRange(base, limit);
 
   uint32_t heap = 0;
   while (heap < s.maxHeaps && Record(heap)->size != 0) ++heap;
@@ -210,12 +432,23 @@ uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* n
   r->name = name;
   r->alignment = alignment;
   r->flag = 0;
+  BuildIndex(s.indices[heap], offset);
   return heap;
 }
 
 void VuvDestroyHeap(uint32_t heap) {
   if (!s.initialised || heap >= s.maxHeaps) return;
-  ClearRecord(Record(heap), nullptr);
+  HeapRecord* r = Record(heap);
+  HeapIndex& x = s.indices[heap];
+  if (r->size) {
+    // What the heap never wrote is still zero: when it borders the bytes known to be zero,
+    // they grow over it, so the next heap there need not zero it again.
+    const uintptr_t table = reinterpret_cast<uintptr_t>(s.table);
+    const uintptr_t end = table + r->base + r->size;
+    if (end == s.zeroStart && s.zeroStart != 0) s.zeroStart = table + x.touched;
+  }
+  ReleaseIndex(x);
+  ClearRecord(r, nullptr);
   if (s.temp == heap) s.temp = kVuvNoHeap;
 }
 
@@ -241,46 +474,31 @@ void* VuvAllocFromHeap(uint32_t heap, size_t size) {
   if (size == 0) size = 1;
   if (size > r->size) return nullptr;
   const uint64_t need = RoundUp(uint64_t(size) + header, alignment);
+  if (need > r->size) return nullptr;
 
-  for (uint32_t offset = r->freeList; offset; offset = Block(offset)->next) {
-    BlockHeader* b = Block(offset);
-    if (b->size < need) continue;
-    const uint32_t rest = b->size - uint32_t(need);
-    if (rest < header + alignment) {
-      // Too little would be left for a block of its own: hand out the whole block.
-      if (b->prev) {
-        Block(b->prev)->next = b->next;
-      } else {
-        r->freeList = b->next;
+  HeapIndex& x = s.indices[heap];
+  uint32_t offset = 0;
+  if (x.indexed) {
+    offset = AllocIndexed(r, x, heap, uint32_t(need), header, alignment);
+    if (!offset) return nullptr;
+  } else {
+    // First fit by a walk of the short list from its lowest block.
+    uint32_t walked = 0;
+    for (uint32_t f = r->freeList; f; f = Block(f)->next, ++walked) {
+      if (Block(f)->size >= need) {
+        offset = f;
+        break;
       }
-      if (b->next) Block(b->next)->prev = b->prev;
-    } else {
-      // Split: the remainder takes the block's place in the free list.
-      const uint32_t restOffset = offset + uint32_t(need);
-      Unpoison(Block(restOffset), sizeof(BlockHeader));
-      BlockHeader* f = new (Block(restOffset)) BlockHeader;
-      f->size = rest;
-      f->prev = b->prev;
-      f->next = b->next;
-      f->heap = kFreeMark;
-      if (f->prev) {
-        Block(f->prev)->next = restOffset;
-      } else {
-        r->freeList = restOffset;
-      }
-      if (f->next) Block(f->next)->prev = restOffset;
-      b->size = uint32_t(need);
     }
-    b->prev = 0;
-    b->next = r->usedList;
-    if (b->next) Block(b->next)->prev = offset;
-    r->usedList = offset;
-    b->heap = heap;
-    char* const user = reinterpret_cast<char*>(b) + header;
-    Unpoison(user, size);
-    return user;
+    if (!offset) return nullptr;
+    const uint32_t restOffset = TakeBlock(r, heap, offset, uint32_t(need), header, alignment);
+    x.touched = std::max(x.touched, TakenEnd(offset, restOffset));
+    // After a long walk the list is indexed, from the next allocation or free on.
+    if (walked > kIndexFrom) IndexFreeList(r, x);
   }
-  return nullptr;
+  char* const user = reinterpret_cast<char*>(Block(offset)) + header;
+  Unpoison(user, size);
+  return user;
 }
 
 void* VuvAllocFromHeapOrDie(uint32_t heap, size_t size) {
@@ -321,7 +539,23 @@ void VuvFreeToHeap(uint32_t heap, void* pointer) {
     r->usedList = b->next;
   }
   if (b->next) Block(b->next)->prev = b->prev;
-  MergeIntoFreeList(r, offset);
+  HeapIndex& x = s.indices[heap];
+  if (x.indexed) {
+    FreeIndexed(r, x, offset);
+    return;
+  }
+  // A short list: the neighbours by a walk from its lowest block.
+  uint32_t lower = 0;
+  uint32_t higher = r->freeList;
+  uint32_t walked = 0;
+  while (higher && higher < offset) {
+    lower = higher;
+    higher = Block(higher)->next;
+    ++walked;
+  }
+  bool absorbedHigher;
+  LinkFree(r, offset, lower, higher, &absorbedHigher);
+  if (walked > kIndexFrom) IndexFreeList(r, x);
 }
 
 uint32_t VuvGetHeapFree(uint32_t heap) {
@@ -366,4 +600,12 @@ bool VuvIsHeapInitialised() { return s.initialised; }
 uint32_t VuvGetMaxHeaps() { return s.maxHeaps; }
 const void* VuvGetHeapTable() { return s.initialised ? s.table : nullptr; }
 
-void VuvForgetHeapTable() { s = HeapState{}; }
+void VuvForgetHeapTable() {
+  ReleaseIndices();
+  s = HeapState{};
+}
+
+void VuvDeclareZeroed(void* start, void* end) {
+  s.zeroStart = reinterpret_cast<uintptr_t>(start);
+  s.zeroEnd = std::max(s.zeroStart, reinterpret_cast<uintptr_t>(end));
+}

@@ -9,6 +9,9 @@
 // table itself and means "none". Each block starts with a header {size, prev, next, heap} of
 // H = 16 bytes rounded up to the heap's alignment (16 for alignments 4 to 16, 64 for 64), and
 // the caller's pointer is the block address + H, so every pointer is aligned like the heap.
+// Beside the table, outside the arena, each heap keeps an index of its free blocks by address
+// and size, so that finding the lowest block that fits and a freed block's neighbours costs a
+// few short searches however long the free list grows.
 //
 // A heap is destroyed by forgetting its record: whatever was allocated in it dies with it, no
 // destructor runs and no block is visited. Freeing checks that the block belongs to the heap
@@ -38,13 +41,15 @@ constexpr uint32_t VuvHeapHeaderSize(uint32_t alignment) {
 void* VuvInitHeap(void* start, void* end, uint32_t maxHeaps);
 
 // Makes [start, end) a heap: base = start rounded up to the alignment, size = end rounded down
-// minus base. Zeroes the heap's bytes, takes the lowest free record and puts one free block over
-// the whole range. Returns the index, or kVuvNoHeap (with a warning) when every record is in
-// use, the alignment is not a power of two from 4 to 4096, or the range is too small, overlaps
-// the table or lies outside the 4 GiB the offsets can reach.
+// minus base. Zeroes the heap's bytes (skipping those known to read as zero already, see
+// VuvDeclareZeroed), takes the lowest free record and puts one free block over the whole range.
+// Returns the index, or kVuvNoHeap (with a warning) when every record is in use, the alignment
+// is not a power of two from 4 to 4096, or the range is too small, overlaps the table or lies
+// outside the 4 GiB the offsets can reach.
 uint32_t VuvCreateHeap(void* start, void* end, uint32_t alignment, const char* name);
 
-// Frees the record; the memory is not touched. Destroying the recorded temp heap clears that
+// Frees the record; the memory is not touched. The part of the heap it never wrote rejoins the
+// bytes known to be zero when it borders them. Destroying the recorded temp heap clears that
 // record, so later loading falls back to the current heap.
 void VuvDestroyHeap(uint32_t heap);
 
@@ -60,8 +65,10 @@ uint32_t VuvGetTempHeap();
 void VuvSetDebugHeap(uint32_t heap);
 uint32_t VuvGetDebugHeap();
 
-// size bytes from the heap (0 counts as 1), first fit. Null when no free block is large enough,
-// when the heap is destroyed or when the index is out of the table. Runs the start-up
+// size bytes from the heap (0 counts as 1), first fit: the lowest-addressed free block that is
+// large enough, found through an index beside the free list rather than by walking it. Null
+// when no free block is large enough, when the heap is destroyed or when the index is out of
+// the table. Runs the start-up
 // reservation (Startup_VuvInitHeap) first when no table has been built yet.
 void* VuvAllocFromHeap(uint32_t heap, size_t size);
 // As VuvAllocFromHeap for callers that cannot take null: when the heap cannot give the block,
@@ -102,3 +109,10 @@ const void* VuvGetHeapTable();
 // Forgets the table without touching it: the layer is uninitialised again. For tests and
 // shut-down, before the memory under the table goes away.
 void VuvForgetHeapTable();
+
+// Declares that [start, end) reads as zero and nothing has written it: pages fresh from the
+// system. A heap created over these bytes later does not zero them again (which would fault in
+// every page of a fresh arena); each heap's bytes leave the range as it is created, and what a
+// heap never wrote comes back when it is destroyed. Replaces any earlier declaration; cleared
+// by VuvForgetHeapTable.
+void VuvDeclareZeroed(void* start, void* end);

@@ -22,14 +22,15 @@ int32_t LuaHelper::gLuaNumBlocks = 0;
 // upvalues), 64 (tables, four-slot arrays), 28-48 (short strings: 24 bytes of header plus the
 // text), 160 and 320 (four- and eight-node hash parts) and 36.
 // The rows are the 32 sizes of at most 1 KiB asked for most by both workloads together, in
-// order of requests so that the row scan meets the common sizes first; a size's count is its
-// peak in that table's workload times 3, rounded up to 8 blocks (8 at least): real scripts
-// are larger than the workloads and garbage waits for the collector. Both tables have the same
-// sizes. The shell table reserves 1,331,264 bytes, the mission table 478,464 (8-byte blocks),
-// well within the 8 MiB "Lua" heap, which also takes the larger blocks, full pools' overflow
-// and script bodies. Served from pools: 99.4% of the shell workload's requests, 98.7% of
-// the mission's (none of them because a pool ran full). Re-measure with the census test (KORVALEN_LUA_CENSUS=1) when the script machine
-// or the scripts change.
+// order of requests (a size finds its row in one look-up, so the order costs nothing); a
+// size's count is its peak in that table's workload times 3, rounded up to 8 blocks (8 at
+// least): real scripts are larger than the workloads and garbage waits for the collector.
+// Both tables have the same sizes. The shell table reserves 1,331,264 bytes, the mission
+// table 478,464 (8-byte blocks), well within the 8 MiB "Lua" heap, which also takes the larger
+// blocks, full pools' overflow and script bodies. Served from pools: 99.4% of the shell
+// workload's requests, 98.7% of the mission's (none of them because a pool ran full).
+// Re-measure with the census test (KORVALEN_LUA_CENSUS=1) when the script machine or the
+// scripts change.
 const LuaHelper::PoolInfo LuaHelper::kShellPoolInfo[kPoolCount] = {
     {6984, 10}, {2848, 16}, {1384, 9}, {976, 8}, {1408, 80}, {960, 40}, {344, 7}, {480, 12},
     {96, 4},    {152, 20},  {120, 32}, {200, 11}, {136, 13}, {88, 30}, {64, 160}, {56, 14},
@@ -53,14 +54,33 @@ unsigned int (*sAddOnLevelMemory)(unsigned int) = nullptr;
 // comes back, so that a state closed after the tear-down frees into the right place.
 constexpr int kMaxRetiredPools = 2 * LuaHelper::kPoolCount;
 void* sRetiredPools[kMaxRetiredPools] = {};
+int sRetiredCount = 0;
+
+// The pool row of each request size in words plus one, so that finding a block's pool costs
+// one look-up instead of a scan of the rows: 0 for a size no row serves. Rows are at most
+// kMaxPoolWords.
+constexpr uint32_t kMaxPoolWords = 256;
+uint8_t sRowOfWords[kMaxPoolWords + 1] = {};
+
+// Blocks the machine kept in place when a shrink found no smaller block (at most: a block kept
+// twice counts twice). Only such a block can lie in a pool other than its size's, so while
+// there are none a release needs no search of the other pools.
+uint32_t sKeptBlocks = 0;
+
+int RowOfSize(size_t bytes) {
+  const size_t words = (bytes + 3) / 4;
+  return words <= kMaxPoolWords ? int(sRowOfWords[words]) - 1 : -1;
+}
 
 bool FreeToRetiredPool(const LuaMemoryBacking& backing, void* block) {
+  if (sRetiredCount == 0) return false;
   for (void*& pool : sRetiredPools) {
     if (!pool || !backing.poolOwns(pool, block)) continue;
     backing.poolFree(pool, block);
     if (backing.poolInUse(pool) == 0) {
       backing.poolDestroy(pool);
       pool = nullptr;
+      --sRetiredCount;
     }
     return true;
   }
@@ -71,6 +91,7 @@ void RetirePool(const LuaMemoryBacking& backing, void* pool) {
   for (void*& slot : sRetiredPools) {
     if (!slot) {
       slot = pool;
+      ++sRetiredCount;
       return;
     }
   }
@@ -105,27 +126,20 @@ const char* LuaHelper::GetOutOfMemoryText() { return sOutOfMemoryText; }
 
 int LuaHelper::LocatePool(size_t bytes, const void* block) {
   const LuaMemoryBacking& backing = Backing();
+  const int row = RowOfSize(bytes);
   if (block) {
     // The row of the size first; a block kept in place when a shrink found no smaller block
     // is found by its address in the other pools.
-    const size_t words = (bytes + 3) / 4;
-    for (int row = 0; row < kPoolCount; ++row) {
-      if (gPools[row] && gPoolInfo[row].words == words && backing.poolOwns(gPools[row], block))
-        return row;
-    }
-    for (int row = 0; row < kPoolCount; ++row) {
-      if (gPools[row] && backing.poolOwns(gPools[row], block)) return row;
+    if (row >= 0 && gPools[row] && backing.poolOwns(gPools[row], block)) return row;
+    if (sKeptBlocks == 0) return -1;
+    for (int other = 0; other < kPoolCount; ++other) {
+      if (other != row && gPools[other] && backing.poolOwns(gPools[other], block)) return other;
     }
     return -1;
   }
-  const size_t words = (bytes + 3) / 4;
-  for (int row = 0; row < kPoolCount; ++row) {
-    if (gPoolInfo[row].words != words) continue;
-    // Exact match only: a block is never served by a larger pool. A full pool sends the
-    // allocation to the heap.
-    if (gPools[row] && backing.poolInUse(gPools[row]) < gPoolInfo[row].count) return row;
-    return -1;
-  }
+  // Exact match only: a block is never served by a larger pool. A full pool sends the
+  // allocation to the heap.
+  if (row >= 0 && gPools[row] && backing.poolInUse(gPools[row]) < gPoolInfo[row].count) return row;
   return -1;
 }
 
@@ -161,6 +175,7 @@ void LuaHelper::Lua_Vuv_Free(void* p, size_t size) {
   const LuaMemoryBacking& backing = Backing();
   const int row = LocatePool(size, p);
   if (row >= 0) {
+    if (row != RowOfSize(size) && sKeptBlocks > 0) --sKeptBlocks;
     backing.poolFree(gPools[row], p);
     return;
   }
@@ -177,7 +192,10 @@ void* LuaHelper::Lua_Vuv_Alloc(void* /*ud*/, void* ptr, size_t osize, size_t nsi
   }
   void* block = Lua_Vuv_realloc(ptr, ptr ? osize : 0, nsize);
   // The machine takes a shrink as unable to fail: keep the old block, which is large enough.
-  if (!block && ptr && nsize <= osize) return ptr;
+  if (!block && ptr && nsize <= osize) {
+    ++sKeptBlocks;
+    return ptr;
+  }
   return block;
 }
 
@@ -187,6 +205,10 @@ void LuaHelper::CreatePools(bool shell) {
   const PoolInfo* table = shell ? kShellPoolInfo : kGamePoolInfo;
   for (int row = 0; row < kPoolCount; ++row) {
     gPoolInfo[row] = table[row];
+    // Each size has one row; the first row of a size serves it, as a scan of the rows would.
+    if (table[row].words <= kMaxPoolWords && sRowOfWords[table[row].words] == 0) {
+      sRowOfWords[table[row].words] = uint8_t(row + 1);
+    }
     gPools[row] = backing.poolCreate(table[row].count, PoolBlockBytes(table[row].words));
     if (!gPools[row]) {
       VEK_WARN("Lua pool of %u blocks of %u bytes could not be made", table[row].count,
@@ -211,6 +233,8 @@ void LuaHelper::DestroyPools() {
     gPools[row] = nullptr;
   }
   std::memset(gPoolInfo, 0, sizeof gPoolInfo);
+  std::memset(sRowOfWords, 0, sizeof sRowOfWords);
+  sKeptBlocks = 0;  // no pool is left to hold one (retired pools are searched by address)
   gLuaUsedMemory = 0;
   gLuaNumBlocks = 0;
 }

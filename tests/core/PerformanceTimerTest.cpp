@@ -209,6 +209,39 @@ TEST_F(CorePerformanceTimer, TimerLinesOffDrawsNothing) {
   EXPECT_EQ(timer.CallCount(), 0);  // reset all the same
 }
 
+// With the timer lines off, starting and stopping reads no clock and adds no time; a span
+// started while they were off adds nothing when they come on before its Stop.
+TEST_F(CorePerformanceTimer, TimersReadTheClockOnlyWhileTheLinesAreOn) {
+  struct CountingClock final : VekClock {
+    uint64_t Microseconds() override {
+      ++reads;
+      return now += 10;
+    }
+    uint64_t now = 0;
+    int reads = 0;
+  } counting;
+  VekClock::Install(&counting);
+  PerformanceTimer timer("Quiet");
+  PerformanceTimer::SetTimersEnabled(false);
+  for (int i = 0; i < 100; ++i) {
+    timer.Start();
+    timer.Stop();
+  }
+  EXPECT_EQ(counting.reads, 0);
+  EXPECT_EQ(timer.Total(), 0u);
+  EXPECT_EQ(timer.CallCount(), 100);
+
+  timer.Start();
+  PerformanceTimer::SetTimersEnabled(true);
+  timer.Stop();
+  EXPECT_EQ(timer.Total(), 0u);
+  timer.Start();
+  timer.Stop();
+  EXPECT_EQ(counting.reads, 2);
+  EXPECT_EQ(timer.Total(), 10u);
+  VekClock::Install(&mClock);
+}
+
 TEST_F(CorePerformanceTimer, FrameTimeBar) {
   struct Case {
     uint64_t frameMicroseconds;

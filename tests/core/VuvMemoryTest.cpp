@@ -1,12 +1,16 @@
 #include "core/VuvMemory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/VuvHeapObject.h"
@@ -423,5 +427,187 @@ TEST_F(CoreHeap, SanitizerReportsUseAfterFreeAndOverrunsInsideAHeap) {
   std::memset(again, 0, 200);
 }
 #endif
+
+// A plain first-fit heap over offsets, written from the allocation rules alone: the free list
+// is an address-ordered map walked from its lowest block. The heap's index must make the same
+// choice as this walk at every step.
+class FirstFitWalk {
+ public:
+  FirstFitWalk(uint64_t size, uint32_t alignment)
+      : mAlignment(alignment), mHeader(VuvHeapHeaderSize(alignment)) {
+    mFree[0] = size;
+  }
+  // The offset of the caller's pointer from the heap base, or none.
+  std::optional<uint64_t> Alloc(size_t n) {
+    const uint64_t need =
+        (std::max<uint64_t>(n, 1) + mHeader + mAlignment - 1) & ~uint64_t(mAlignment - 1);
+    for (auto it = mFree.begin(); it != mFree.end(); ++it) {
+      if (it->second < need) continue;
+      const uint64_t block = it->first;
+      const uint64_t rest = it->second - need;
+      mFree.erase(it);
+      if (rest >= mHeader + mAlignment) {
+        mFree[block + need] = rest;
+        mUsed[block] = need;
+      } else {
+        mUsed[block] = need + rest;
+      }
+      return block + mHeader;
+    }
+    return std::nullopt;
+  }
+  void Free(uint64_t pointerOffset) {
+    const uint64_t block = pointerOffset - mHeader;
+    uint64_t size = mUsed.at(block);
+    mUsed.erase(block);
+    auto higher = mFree.lower_bound(block);
+    if (higher != mFree.end() && block + size == higher->first) {
+      size += higher->second;
+      higher = mFree.erase(higher);
+    }
+    if (higher != mFree.begin()) {
+      auto lower = std::prev(higher);
+      if (lower->first + lower->second == block) {
+        lower->second += size;
+        return;
+      }
+    }
+    mFree[block] = size;
+  }
+  uint64_t FreeBytes() const {
+    uint64_t total = 0;
+    for (const auto& [offset, size] : mFree) total += size;
+    return total;
+  }
+  uint64_t Largest() const {
+    uint64_t largest = 0;
+    for (const auto& [offset, size] : mFree) largest = std::max(largest, size);
+    return largest;
+  }
+  size_t FreeBlocks() const { return mFree.size(); }
+
+ private:
+  uint64_t mAlignment;
+  uint64_t mHeader;
+  std::map<uint64_t, uint64_t> mFree;  // block offset -> bytes
+  std::map<uint64_t, uint64_t> mUsed;
+};
+
+// 100,000 random allocations and frees of mixed sizes (mostly small, some up to a few KiB,
+// now and then larger than anything free) on heaps of every alignment the game uses, large
+// enough for free lists of hundreds of blocks (so both the walk of short lists and the index of
+// long ones are used): every pointer, every refusal and the free list's shape match the plain
+// first-fit walk.
+TEST(CoreHeapIndex, ChoosesTheSameBlocksAsAPlainFirstFitWalk) {
+  constexpr size_t kArenaBytes = 0x200000;
+  constexpr int kSteps = 100000;
+  constexpr int kSlots = 3000;
+  for (uint32_t alignment : {4u, 8u, 16u, 64u}) {
+    SCOPED_TRACE(alignment);
+    char* arena = static_cast<char*>(::operator new(kArenaBytes, std::align_val_t{64}));
+    VuvInitHeap(arena, arena + kArenaBytes, 8);
+    const uint32_t heap = VuvCreateHeap(arena + 0x1000, arena + kArenaBytes, alignment, "Walk");
+    ASSERT_NE(heap, kVuvNoHeap);
+    VuvHeapInfo info = {};
+    ASSERT_TRUE(VuvGetHeapInfo(heap, &info));
+    const uintptr_t base = Addr(info.base);
+    FirstFitWalk walk(info.size, alignment);
+
+    std::vector<void*> slots(kSlots, nullptr);
+    uint32_t seed = 12345 + alignment;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed >> 8;
+    };
+    int refusals = 0;
+    size_t mostFreeBlocks = 0;
+    for (int step = 0; step < kSteps; ++step) {
+      void*& slot = slots[next() % kSlots];
+      if (slot) {
+        walk.Free(Addr(slot) - base);
+        VuvFreeToHeap(heap, slot);
+        slot = nullptr;
+        continue;
+      }
+      const uint32_t kind = next() % 100;
+      const size_t size = kind < 80 ? next() % 200 : kind < 97 ? next() % 4000 : next() % 200000;
+      const std::optional<uint64_t> expected = walk.Alloc(size);
+      slot = VuvAllocFromHeap(heap, size);
+      if (!expected) {
+        ASSERT_EQ(slot, nullptr) << "step " << step << ", " << size << " bytes";
+        ++refusals;
+        continue;
+      }
+      ASSERT_NE(slot, nullptr) << "step " << step << ", " << size << " bytes";
+      ASSERT_EQ(Addr(slot) - base, *expected) << "step " << step << ", " << size << " bytes";
+      mostFreeBlocks = std::max(mostFreeBlocks, walk.FreeBlocks());
+      if (step % 97 == 0) {
+        ASSERT_TRUE(VuvGetHeapInfo(heap, &info));
+        ASSERT_EQ(info.freeBlocks, walk.FreeBlocks()) << "step " << step;
+        ASSERT_EQ(info.freeBytes, walk.FreeBytes()) << "step " << step;
+        ASSERT_EQ(info.largestFree, walk.Largest()) << "step " << step;
+      }
+    }
+    EXPECT_GT(refusals, 0) << "some requests must find no block";
+    EXPECT_GT(mostFreeBlocks, 200u) << "the free list must grow past a few index chunks";
+    for (void* p : slots) VuvFreeToHeap(heap, p);
+    ASSERT_TRUE(VuvGetHeapInfo(heap, &info));
+    EXPECT_EQ(info.freeBlocks, 1u);
+    EXPECT_EQ(info.freeBytes, info.size);
+    VuvForgetHeapTable();
+    ::operator delete(arena, std::align_val_t{64});
+  }
+}
+
+// Pages fresh from the system that are declared zero are not written when heaps are built over
+// them (they stay out of memory until used), while every byte a heap wrote reads as zero again
+// in the next heap built over it.
+TEST(CoreHeapZeroedPages, FreshPagesStayUntouchedAndWrittenBytesAreZeroedAgain) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t bytes = 64 * page;
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  madvise(pages, bytes, MADV_NOHUGEPAGE);  // count small pages
+  char* const arena = static_cast<char*>(pages);
+  auto resident = [&](size_t from, size_t to) {
+    std::vector<unsigned char> in((to - from) / page);
+    EXPECT_EQ(mincore(arena + from, to - from, in.data()), 0);
+    return std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; });
+  };
+  auto readsZero = [](uint32_t heap) {
+    // The whole heap as one block: every byte a caller can see.
+    VuvHeapInfo info;
+    VuvGetHeapInfo(heap, &info);
+    const size_t n = info.size - VuvHeapHeaderSize(info.alignment);
+    const char* p = static_cast<const char*>(VuvAllocFromHeap(heap, n));
+    const bool zero = p && std::count(p, p + n, 0) == std::ptrdiff_t(n);
+    VuvFreeToHeap(heap, const_cast<char*>(p));
+    return zero;
+  };
+
+  VuvDeclareZeroed(arena, arena + bytes);
+  VuvInitHeap(arena, arena + bytes, 8);  // the table: the first page
+  const size_t half = bytes / 2;
+  uint32_t low = VuvCreateHeap(arena + page, arena + half, 16, "Low");
+  uint32_t high = VuvCreateHeap(arena + half, arena + bytes, 16, "High");
+  ASSERT_NE(high, kVuvNoHeap);
+  EXPECT_EQ(resident(0, bytes), 3) << "the table and one block header per heap";
+
+  // Both heaps write a few pages, then are rebuilt over the same bytes.
+  for (uint32_t heap : {low, high}) {
+    for (int i = 0; i < 3; ++i) std::memset(VuvAllocFromHeap(heap, page), 0xAB, page);
+  }
+  VuvDestroyHeap(high);
+  VuvDestroyHeap(low);
+  low = VuvCreateHeap(arena + page, arena + half, 16, "Low again");
+  high = VuvCreateHeap(arena + half, arena + bytes, 16, "High again");
+  const long highWritten = resident(half, bytes);
+  EXPECT_LE(highWritten, 5) << "what the last heap never wrote is not zeroed again";
+  EXPECT_TRUE(readsZero(low));
+  EXPECT_TRUE(readsZero(high));
+
+  VuvForgetHeapTable();
+  munmap(pages, bytes);
+}
 
 }  // namespace

@@ -178,6 +178,23 @@ TEST_F(ScriptLuaHelper, ShrinkThatFindsNoBlockKeepsTheOldOne) {
   EXPECT_EQ(LuaHelper::GetNumBlocks(), 0);
 }
 
+// A pool block that a failed shrink kept in place is released with the smaller size, which no
+// pool serves: it still goes back to the pool that holds it, not to the heap.
+TEST_F(ScriptLuaHelper, PoolBlockKeptByAShrinkGoesBackToItsPool) {
+  LuaHelper::CreatePools(true);
+  const int row = LuaHelper::LocatePool(40, nullptr);
+  ASSERT_GE(row, 0);
+  void* block = LuaHelper::Lua_Vuv_Alloc(nullptr, nullptr, 0, 40);
+  ASSERT_EQ(LuaHelper::LocatePool(40, block), row);
+  sHeapRefuses = true;
+  ASSERT_EQ(LuaHelper::LocatePool(9, nullptr), -1) << "no pool serves 9 bytes";
+  EXPECT_EQ(LuaHelper::Lua_Vuv_Alloc(nullptr, block, 40, 9), block);
+  EXPECT_EQ(LuaHelper::LocatePool(9, block), row);
+  LuaHelper::Lua_Vuv_Alloc(nullptr, block, 9, 0);
+  EXPECT_EQ(LuaHelper::GetMemoryBacking().poolInUse(LuaHelper::GetPool(row)), 0u);
+  EXPECT_EQ(LuaHelper::GetNumBlocks(), 0);
+}
+
 TEST_F(ScriptLuaHelper, AStateRunsOverThePoolsAndGivesEverythingBack) {
   LuaHelper::CreatePools(false);
   ASSERT_NE(NewState(), nullptr);

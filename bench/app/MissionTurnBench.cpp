@@ -1,0 +1,54 @@
+// One turn of an empty headless mission: the real state machine in the mission state, with no
+// level data (every read of the set-up succeeds empty), no window and no sound, at a fixed rate
+// of 30 frames per second so that every frame runs exactly one turn. The clock is the real one:
+// what the frame's timers and time stamps cost is part of the figure. Run from a Release build.
+
+#include <benchmark/benchmark.h>
+
+#include "app/CommandLineSettings.h"
+#include "app/GameState.h"
+#include "app/GameStateSetup.h"
+#include "app/Skarnel.h"
+#include "core/Thread.h"
+#include "core/VekClock.h"
+#include "core/VekStateFolder.h"
+#include "net/game/NetGame.h"
+
+namespace {
+
+void BM_EmptyMissionTurn(benchmark::State& state) {
+  GameState::Reset();
+  GameState::SetServices(nullptr);
+  Thread::Reset();
+  Thread::SetHooks(Thread::Hooks{});
+  NetGame::Reset();
+  VekClock::Install(nullptr);
+  gCommandLine = CommandLineSettings{};
+  gCommandLine.g_bNoRender = true;
+  gCommandLine.g_bNoSound = true;
+  gCommandLine.g_fFixedRate = 30.0f;
+  VekStateFolder::Set("/tmp");
+  GameStateSetup::SetLevelReader(
+      [](const char*, const uint32_t*, uint32_t) { return GameStateSetup::LevelRead::kRead; });
+  Skarnel::SetNextMission("kor1a_con");
+  GameState::SetState(GameState::kMissionHash);
+  GameState::Update();
+  if (GameState::GetState() != GameState::kMissionHash) state.SkipWithError("no mission state");
+
+  for (auto _ : state) {
+    GameState::Update();
+  }
+  if (GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
+    state.SkipWithError("the mission ended while measured");
+  }
+  state.counters["turns"] = double(NetGame::GetTurnNumber());
+
+  GameState::SetState(0);
+  GameState::Update();
+  GameState::Reset();
+  GameStateSetup::SetLevelReader(nullptr);
+  VekStateFolder::Set(nullptr);
+}
+BENCHMARK(BM_EmptyMissionTurn);
+
+}  // namespace
