@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "core/VekError.h"
 
 namespace {
@@ -127,6 +131,11 @@ void Startup_VuvInitHeap() {
 #endif
     sReservation = static_cast<char*>(pages);
     VuvDeclareZeroed(sReservation, sReservation + kBytes);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker scans heap blocks, not mapped pages: objects in the arena keep blocks of
+    // the ordinary allocator alive, so it must see the arena as a root.
+    __lsan_register_root_region(pages, kBytes);
+#endif
   }
   char* const arenaEnd = sReservation + GameMemory::kArenaBytes;
   GameMemory::InitApplicationMemory(sReservation, arenaEnd);
