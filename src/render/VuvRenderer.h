@@ -125,6 +125,8 @@ class VuvRenderer {
   static void BeginScene();
   static void EndScene();
   static uint32_t GetFrameNumber();
+  // Animation tests step the frame number without drawing.
+  static void SetFrameNumber(uint32_t frame);
   static float GetScreenAspectRatio();
 
   // ---- Targets, viewport, clearing, modes ----
