@@ -26,6 +26,7 @@
 #include "entity/ChunkClusterManager.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "render/VuvSceneManager.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
 #include "rules/BoundaryManager.h"
@@ -318,6 +319,8 @@ void Skarnel::PostLoad() {
   GameMemory::ReleaseTempHeap();
   NetGame::CreateLast();
   SoldierAnimatorClass::_PostLoad();
+  // Everything placed by the level is in the scene's root now: build the box tree over it.
+  if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_SetupStaticWorld();
   MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
 
   for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) spawn->Update(0.0f);
