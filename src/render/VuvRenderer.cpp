@@ -12,7 +12,9 @@
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/BXRes.h"
+#include "render/VuvAutoSettings.h"
 #include "render/detail/VuvRendererData.h"
+#include "render/pcVuvDeviceEnumerator.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcVuvShader.h"
@@ -186,6 +188,8 @@ void VuvRenderer::InitStatic() {
     VekFatal("Cannot create Direct3D device! Error: 0x%x", static_cast<unsigned>(result));
   }
   Data().device = device;
+  pcVuvDeviceEnumerator::Init(device);
+  pcVuvDeviceEnumerator::Enumerate(8, 8, 24, 8);
 }
 
 void VuvRenderer::Init() {
@@ -218,6 +222,7 @@ void VuvRenderer::Init() {
   internalRewindPools();
   vuv::detail::ResetReservedLightingStates();
   d.staticLighting = d.dynamicLighting = GetZeroLightingState();
+  VuvAutoSettings::DoAutoDetection();
 }
 
 void VuvRenderer::Cleanup() {

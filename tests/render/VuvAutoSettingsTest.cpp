@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/VekHash.h"
+#include "port/BXWindow.h"
 #include "port/d3d/BXGLExtensions.h"
 #include "render/VuvRenderCapOverrides.h"
 #include "render/VuvVideoConfig.h"
 #include "render/detail/DeviceDefReader.h"
 #include "render/pcVuvDeviceEnumerator.h"
+#include "support/XvfbServer.h"
 
 namespace {
 
@@ -247,14 +250,26 @@ TEST_F(RenderAutoSettings, GenerationsAndExtensions) {
 }
 
 TEST_F(RenderAutoSettings, TheMachinesExtensionsGiveGeneration3) {
-  // This machine's Mesa driver has GL_ARB_fragment_program; the device's table records it.
-  SetExtensions(true, false);
+  // The renderer's initialisation detects the settings from the device's own extension table:
+  // this machine's Mesa driver has GL_ARB_fragment_program.
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  auto window = std::make_unique<BXWindow>(800, 600, true);
+  VuvRenderer::pcSetMainWindow(window.get(), true);
+  VuvRenderer::InitStatic();
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
   gClock = 3000;
-  VuvAutoSettings::DoAutoDetection();
+  VuvRenderer::Init();
+  EXPECT_TRUE(BXGLExtensions::IsExtensionAvailable(BXGL_ARB_fragment_program));
   EXPECT_EQ(Options().values[2], 2u);  // generation 3 terrain detail
   EXPECT_EQ(Options().flags[0], 1);
   EXPECT_FALSE(VuvAutoSettings::IsAthlonProcessor());
   EXPECT_EQ(VuvAutoSettings::GetEffectiveProcessorSpeed(), 3000);
+  // The inventory was taken from the same device.
+  ASSERT_EQ(pcVuvDeviceEnumerator::GetAdapters().size(), 1u);
+  EXPECT_GE(pcVuvDeviceEnumerator::GetAdapters()[0].devices[0].caps.maxSimultaneousTextures, 1u);
+  VuvRenderer::Cleanup();
+  VuvRenderer::pcSetMainWindow(nullptr, true);
 }
 
 TEST_F(RenderAutoSettings, FileSettings) {
