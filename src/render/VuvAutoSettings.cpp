@@ -30,11 +30,27 @@ std::string gNonMaskable[VuvAutoSettings::kMaxNonMaskable];
 
 RenderOptionsT& Options() { return VuvAutoSettings::_RenderSettings; }
 
-uint32_t Pick3(std::string_view v, const char* two, const char* two2, const char* one,
-               uint32_t fallback) {
-  if (v == two || v == two2) return 2;
-  if (v == one) return 1;
-  return fallback;
+// The quality keys: detail keys read "high" 2, "medium" 1; shadow and specular keys read
+// "high" and "medium" 2, "low" 1; anything else 0.
+struct QualityKey {
+  uint32_t key;
+  int level;
+  bool shading;  // the shadow and specular reading
+};
+constexpr QualityKey kQualityKeys[] = {
+    {0xA6AF22E5, kTextureDetail, false},  // texture detail
+    {0x1D6194AB, kTerrain, false},        // terrain detail
+    {0x577BB6A1, kWater, false},          // water detail
+    {0x818751E4, kParticles, false},      // particle detail
+    {0x590F9CD2, kShadows, true},         // shadows
+    {0x2B24B6D1, kSpecular, true},        // specular
+};
+
+uint32_t Quality(std::string_view v, bool shading) {
+  if (v == "high") return 2;
+  if (v == "medium") return shading ? 2 : 1;
+  if (shading && v == "low") return 1;
+  return 0;
 }
 
 void Lower(uint32_t& level, uint32_t from, uint32_t to) {
@@ -50,27 +66,15 @@ bool ExtensionFound(const char* name) {
 
 void ApplySetting(uint32_t key, std::string_view v) {
   RenderOptionsT& o = Options();
+  for (const QualityKey& q : kQualityKeys) {
+    if (q.key == key) {
+      o.values[q.level] = Quality(v, q.shading);
+      return;
+    }
+  }
   switch (key) {
     case 0x79F4F255:  // texture format
       o.values[kTextureFormat] = v == "32" ? 1 : v == "compressed" ? 2 : 0;
-      break;
-    case 0xA6AF22E5:  // texture detail
-      o.values[kTextureDetail] = Pick3(v, "high", "high", "medium", 0);
-      break;
-    case 0x1D6194AB:  // terrain detail
-      o.values[kTerrain] = Pick3(v, "high", "high", "medium", 0);
-      break;
-    case 0x577BB6A1:  // water detail
-      o.values[kWater] = Pick3(v, "high", "high", "medium", 0);
-      break;
-    case 0x818751E4:  // particle detail
-      o.values[kParticles] = Pick3(v, "high", "high", "medium", 0);
-      break;
-    case 0x590F9CD2:  // shadows
-      o.values[kShadows] = Pick3(v, "high", "medium", "low", 0);
-      break;
-    case 0x2B24B6D1:  // specular
-      o.values[kSpecular] = Pick3(v, "high", "medium", "low", 0);
       break;
     case 0x1CDB7895:  // bump mapping
       o.flags[kBumpMapping] = v == "on";

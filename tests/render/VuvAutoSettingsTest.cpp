@@ -24,7 +24,6 @@ using vuv::detail::axtoi;
 
 // Key texts that hash to the readers' keys.
 constexpr uint32_t kShadowKey = 0x590F9CD2;  // "shadowquality"
-constexpr uint32_t kWaterKey = 0x577BB6A1;   // "waterquality"
 
 // The settings a file gives the adapter (vendor, device), as "key=value" with the key's hash.
 std::vector<std::pair<uint32_t, std::string>> Read(const std::string& text, uint32_t vendor = 0,
