@@ -167,11 +167,13 @@ class BXIDirect3DDevice : public IUnknown {
   void InlSetLight(uint32_t index, const D3DLIGHT9& light);
   void PlaceLights();
   void ApplyTextureStages();
+  // Disables the enabled GL target of a unit and of every later one, and forgets them.
+  void DisableTargetsFrom(uint32_t first);
   void FlushColorMaterial();
   void SetupTextures();
   void UpdateGLTextureTransform(uint32_t unit);
   // Draws: the checks, the deferred state, the arrays and what only the draw needed.
-  bool DrawAllowed(uint32_t firstVertex, uint32_t vertices, const char* call) const;
+  bool DrawAllowed(uint64_t firstVertex, uint32_t vertices, const char* call) const;
   void BeginDraw();
   void SetupVertexDeclFixed(uintptr_t base);
   void SetupVertexDeclProg(uintptr_t base);

@@ -181,7 +181,10 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
       break;
     case D3DRS_LOCALVIEWER: gGL.LightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, v == 1 ? 1 : 0); break;
     case D3DRS_NORMALIZENORMALS: EnableIf(GL_NORMALIZE, v == 1); break;
-    case D3DRS_CLIPPLANEENABLE: EnableIf(GL_CLIP_PLANE0, (v & 1) != 0); break;
+    case D3DRS_CLIPPLANEENABLE:
+      EnableIf(GL_CLIP_PLANE0, (v & 1) != 0);
+      mDraw.transformsChanged = true;  // the next draw gives GL the plane
+      break;
     case D3DRS_COLORWRITEENABLE:
       gGL.ColorMask((v & 1) != 0, (v & 2) != 0, (v & 4) != 0, (v & 8) != 0);
       break;
@@ -599,6 +602,15 @@ void BXIDirect3DDevice::InitStates() {
 
 // ---- deferred state of the draws ----
 
+void BXIDirect3DDevice::DisableTargetsFrom(uint32_t first) {
+  for (uint32_t unit = first; unit < mNumTextureUnits; ++unit) {
+    if (mDraw.enabledTarget[unit] == 0) continue;
+    gGL.ActiveTexture(GL_TEXTURE0 + unit);
+    gGL.Disable(mDraw.enabledTarget[unit]);
+    mDraw.enabledTarget[unit] = 0;
+  }
+}
+
 void BXIDirect3DDevice::ApplyTextureStages() {
   static const GLenum kSources[2][3] = {{GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB},
                                         {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
@@ -619,12 +631,7 @@ void BXIDirect3DDevice::ApplyTextureStages() {
     const uint32_t* t = mDraw.stages[u];
     gGL.ActiveTexture(GL_TEXTURE0 + u);
     if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
-      for (uint32_t later = u; later < mNumTextureUnits; ++later) {
-        if (mDraw.enabledTarget[later] == 0) continue;
-        gGL.ActiveTexture(GL_TEXTURE0 + later);
-        gGL.Disable(mDraw.enabledTarget[later]);
-        mDraw.enabledTarget[later] = 0;
-      }
+      DisableTargetsFrom(u);
       break;
     }
     const Combiner colour = TranslateStageOp(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1],
@@ -709,20 +716,29 @@ void BXIDirect3DDevice::UpdateGLTextureTransform(uint32_t u) {
 
 void BXIDirect3DDevice::SetupTextures() {
   for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
-    gGL.ActiveTexture(GL_TEXTURE0 + u);
+    // Switching the active unit is costly on some drivers: only a unit with work selects it.
+    bool selected = false;
+    auto select = [&] {
+      if (!selected) gGL.ActiveTexture(GL_TEXTURE0 + u);
+      selected = true;
+    };
     if (!mDraw.pixelShader && mDraw.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) {
-      if (mDraw.enabledTarget[u] != 0) gGL.Disable(mDraw.enabledTarget[u]);
+      // This unit and the later ones go untextured. The targets are forgotten too, so that
+      // a later draw enables them again (a pixel shader's draw may have left them on).
+      DisableTargetsFrom(u);
       break;
     }
     BXD3DTextureUnit& unit = mDraw.units[u];
     IDirect3DBaseTexture9* texture = mUnits[u] ? mUnits[u] : mDummyTexture;
     const uint32_t target = texture->GetTarget();
     if (target != mDraw.enabledTarget[u]) {
+      select();
       if (mDraw.enabledTarget[u] != 0) gGL.Disable(mDraw.enabledTarget[u]);
       mDraw.enabledTarget[u] = target;
       gGL.Enable(target);
     }
     if (unit.samplerChanged) {
+      select();
       gGL.BindTexture(target, texture->GetID());
       if (mUnits[u]) {
         using P = BXIDirect3DBaseTexture;
@@ -747,9 +763,10 @@ void BXIDirect3DDevice::SetupTextures() {
     }
     // The texture matrix: the unit's own transform, then the texture's own scale.
     const float* own = texture->GetTransform();
-    if (!mDraw.vertexShader) {
+    if (!mDraw.vertexProgramUsed) {
       if (unit.transformDirty) UpdateGLTextureTransform(u);
       if (own) {
+        select();
         gGL.MatrixMode(GL_TEXTURE);
         if (unit.glIdentity) {
           gGL.LoadMatrixf(own);

@@ -386,6 +386,11 @@ TEST_F(PortDeviceDraw, RefusedDrawsLeaveThePixels) {
          device->SetIndices(indices);
          return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertices - 1, 3, 0, 1);
        }},
+      {"base vertex and minimum index wrapping 32 bits",
+       [&] {
+         device->SetIndices(indices);
+         return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0x7FFFFFFF, 0x80000001u, 3, 0, 1);
+       }},
       {"no declaration",
        [&] {
          device->SetVertexDeclaration(nullptr);
@@ -440,15 +445,23 @@ TEST_F(PortDeviceDraw, PixelShaderInstancesPerTextureTarget) {
   EXPECT_EQ(Pixel(14, 4), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(shader->GetInstances().size(), before + 2);
   // Later draws with either target reuse the instances.
-  device->SetTexture(0, square);
-  ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xFFFFFFFFu), D3D_OK);
   device->SetTexture(0, rectangle);
+  ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xFFFFFFFFu), D3D_OK);
+  device->SetTexture(0, square);
   ASSERT_EQ(ScreenQuad(30, 0, 38, 8, 0xFFFFFFFFu), D3D_OK);
-  EXPECT_EQ(Pixel(24, 4), (Rgba{0, 255, 0, 255}));
-  EXPECT_EQ(Pixel(34, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(24, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(34, 4), (Rgba{0, 255, 0, 255}));
   EXPECT_EQ(shader->GetInstances().size(), before + 2);
 
+  // Fixed function after the program: a disabled stage draws the vertex colour, and turning
+  // the stage on again textures the unit again.
   device->SetPixelShader(nullptr);
+  ASSERT_EQ(ScreenQuad(40, 0, 48, 8, 0xFF0000FFu), D3D_OK);
+  EXPECT_EQ(Pixel(44, 4), (Rgba{0, 0, 255, 255}));
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  ASSERT_EQ(ScreenQuad(50, 0, 58, 8, 0xFF0000FFu), D3D_OK);
+  EXPECT_EQ(Pixel(54, 4), (Rgba{0, 255, 0, 255}));
+
   device->SetTexture(0, nullptr);
   shader->Release();
   square->Release();
@@ -482,4 +495,25 @@ TEST_F(PortDeviceDraw, VertexProgramDrawEnablesOnlyDeclaredAttributes) {
   // Fixed function again: the same vertices through the declaration's arrays.
   ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
   shader->Release();
+}
+
+TEST_F(PortDeviceDraw, UserClipPlaneInWorldSpace) {
+  // The world moves everything left by half the screen; the plane keeps world x <= 0.
+  const BXMatrix44 world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-0.5f, 0, 0, 1}}};
+  device->SetTransform(D3DTS_WORLD, &world);
+  const float plane[4] = {-1, 0, 0, 0};
+  ASSERT_EQ(device->SetClipPlane(0, plane), D3D_OK);
+  EXPECT_EQ(device->SetClipPlane(1, plane), BXERR_INVALIDCALL);
+  device->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+  UseWorld();
+  const uint32_t c = 0xFFFFFFFFu;
+  // Object x from -0.5 to 1.5: world x from -1 to 1.
+  const uint32_t first = Append<WorldVertex>({{-0.5f, -1, 0.5f, 0, 0, -1, c, 0, 0},
+                                              {1.5f, -1, 0.5f, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, 1, 0.5f, 0, 0, -1, c, 0, 0},
+                                              {1.5f, 1, 0.5f, 0, 0, -1, c, 0, 0}});
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+  EXPECT_EQ(Pixel(16, 32), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(Pixel(48, 32), kBlackPixel);
+  device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
 }
