@@ -6,18 +6,7 @@
 
 #include <cstdint>
 
-// What the graphics hardware may be asked to do; the renderer fills it with its defaults.
-struct RenderCapsT {
-  uint32_t geometry;        // 0 uncompressed vertices, 1 compressed
-  uint32_t pipeline;        // 0 fixed function, 1 shader model 1.1, 2 shader model 2.0
-  uint32_t textureCaps;     // 0 uncompressed, 1 compressed
-  uint32_t skinning;        // 0 software, 1 hardware
-  uint32_t shadowVolume;    // 0 software, 1 mixed, 2 hardware
-  uint32_t backBufferCopy;  // 0 stretch, 1 copy, 2 none
-  bool cubemaps;
-  bool volumemaps;
-  uint32_t nonpow2textures;  // 0 never, 1 conditional, 2 always
-};
+#include "render/VuvRenderer.h"
 
 class VuvRenderCapOverrides {
  public:

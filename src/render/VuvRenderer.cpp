@@ -13,6 +13,7 @@
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/BXRes.h"
 #include "render/VuvAutoSettings.h"
+#include "render/VuvVideoConfig.h"
 #include "render/detail/VuvRendererData.h"
 #include "render/pcVuvDeviceEnumerator.h"
 #include "render/pcVuvVertexBuffer.h"
@@ -204,6 +205,7 @@ void VuvRenderer::Init() {
   d.caps = RenderCapsT{};
   d.caps.backBufferCopy = previous.backBufferCopy;
   d.caps.pipeline = previous.pipeline;
+  VuvVideoConfig::VidMode_ApplyRenderCapOverrides(d.caps);
   if (d.device) {
     if (d.device->Reset(&s.parameters) != D3D_OK) VEK_WARN("the device could not be reset");
     CreateBuffers();
