@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/VekError.h"
 #include "core/VekMatrix.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
@@ -24,6 +25,15 @@ constexpr int kPlaneClipMask[4] = {4, 8, 16, 32};
 constexpr int kAllSettled = 63;
 VuvSceneCamera sVuvSceneCamera;
 float sZoom = 1.0f;  // the current camera's zoom during a pass
+bool sWarnedFull = false;  // a full heap was reported in this pass
+
+// A bounded heap refuses what does not fit; the first refusal of a pass is reported.
+void ReportFull(const char* what) {
+  if (sWarnedFull) return;
+  sWarnedFull = true;
+  VEK_WARN("VuvSceneManager: the %s holds %d objects; more are not drawn this pass", what,
+           VuvSceneManager::kHeapCapacity);
+}
 
 // Corner codes of a direction: the near code picks the box corner that minimises the dot
 // product with it, the far code the one that maximises it.
@@ -328,12 +338,20 @@ bool VuvSceneManager::FarHeapFull() const {
 }
 
 void VuvSceneManager::PushFar(VuvSceneObject* object, float key) {
-  if (!FarHeapFull()) m_farSceneObjects->Push(object, key);
+  if (FarHeapFull()) {
+    if (m_farSceneObjects) ReportFull("far-object heap");
+    return;
+  }
+  m_farSceneObjects->Push(object, key);
 }
 
 void VuvSceneManager::AddTransparentObject(VuvSceneObject* object) {
   const VuvCamera* camera = VuvRenderer::GetCamera();
-  if (!camera || m_transparentObjects.GetCount() >= m_transparentObjects.GetCapacity()) return;
+  if (!camera) return;
+  if (m_transparentObjects.GetCount() >= m_transparentObjects.GetCapacity()) {
+    ReportFull("sorted list");
+    return;
+  }
   const VekMatrix& m = camera->GetMatrix();
   const float key = DotProduct(m.GetZAxis(), m.GetTranslation() - object->GetRenderPos()) -
                     object->GetRenderRadius();
@@ -342,6 +360,7 @@ void VuvSceneManager::AddTransparentObject(VuvSceneObject* object) {
 
 void VuvSceneManager::_Render(uint32_t flags, const VuvCamera* camera) {
   BeginSceneRender();
+  sWarnedFull = false;
   VuvSceneCamera& view = sVuvSceneCamera;
   const VuvCamera* current = VuvRenderer::GetCamera();
   const VuvCamera* source = camera ? camera : current;
@@ -461,7 +480,7 @@ int VuvSceneManager::RenderObject(VuvSceneObject* object, uint32_t flags, int ma
   if (!lod) return 0;
   const float fadeStart = SKRenderer::GetNearSceneFadeStart();
   if (flags & VuvSceneManager::RENDER_FARSCENE) {
-    if (manager.FarHeapFull() || !(lod->flags & VuvSceneManager::LOD_FARSCENE)) return 0;
+    if (!(lod->flags & VuvSceneManager::LOD_FARSCENE)) return 0;
     const float d = DotProduct(p - sVuvSceneCamera.m_vPosition, sVuvSceneCamera.m_vViewDir);
     const float x = r + d - fadeStart * sZoom;
     if (x < 0.0f) return 0;

@@ -13,6 +13,7 @@
 #include "render/VuvLodManager.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneObject.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -311,6 +312,23 @@ TEST_F(RenderScene, OnlyTenLargestClass0FarCandidates) {
   ASSERT_EQ(gCalls.size(), 10u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(CallsOf(made[size_t(i)]), 0) << i;
   for (int i = 5; i < 15; ++i) EXPECT_EQ(CallsOf(made[size_t(i)]), 1) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderScene, FullSortedListRefusesWithOneWarning) {
+  VuvLodData transparent = nearLod;
+  transparent.lodClass = -1;
+  for (int i = 0; i < VuvSceneManager::kHeapCapacity + 5; ++i) {
+    Make({0, 0, -20.0f - 0.1f * float(i)}, 0.5f, &transparent);
+  }
+  LogCapture log;
+  manager->_Render(0, nullptr);
+  EXPECT_EQ(gCalls.size(), size_t(VuvSceneManager::kHeapCapacity));
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_TRUE(log.Contains("sorted list"));
 }
 
 }  // namespace
