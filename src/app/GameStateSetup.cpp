@@ -707,7 +707,7 @@ const Step kPostStateCleanupSteps[] = {
     {"LeafPatchClass::Reset", nullptr, [](bool) { LeafPatchClass::Reset(); }},
     {"GrassPatchClass::Reset", nullptr, [](bool) { GrassPatchClass::Reset(); }},
     {"LuaEventManager", nullptr, ResetScriptEvents},
-    {"VuvRegion::mList", nullptr, nullptr},
+    {"VuvRegion::mList", nullptr, [](bool) { VuvRegionFactory::DeleteCreatedRegions(); }},
     {"VuvRegionFactory::sList", nullptr, [](bool) { VuvRegionFactory::UnlinkAll(); }},
     {"SoldierAnimatorClass::Destroy", nullptr, [](bool) { SoldierAnimatorClass::Destroy(); }},
     {"VuvShadowProxy::Reset", nullptr, [](bool) { VuvShadowProxy::Reset(); }},

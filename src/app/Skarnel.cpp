@@ -33,6 +33,7 @@
 #include "net/transport/NetSetup.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
+#include "render/VuvSceneManager.h"
 #include "rules/BoundaryManager.h"
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
@@ -348,6 +349,8 @@ void Skarnel::PostLoad() {
   GameMemory::ReleaseTempHeap();
   NetGame::CreateLast();
   SoldierAnimatorClass::_PostLoad();
+  // Everything placed by the level is in the scene's root now: build the box tree over it.
+  if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_SetupStaticWorld();
   MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
 
   for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) spawn->Update(0.0f);

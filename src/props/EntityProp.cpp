@@ -58,8 +58,9 @@ EntityProp::EntityProp(EntityPropClass* propClass, const EntityDesc& desc)
 
   SetRenderPos(centre);
   SetRenderRadius(radius);
-  const uint32_t sceneFlags = GetSceneFlags() & ~kFlagFitByBox;
-  SetSceneFlags(radius > 1.0f ? sceneFlags | kFlagFitByBox : sceneFlags);
+  // A large prop is fitted into the scene tree by its turned box rather than its sphere.
+  m_uiRenderFlags &= ~SCENEOBJECT_ORIENTEDBOX;
+  if (radius > 1.0f) m_uiRenderFlags |= SCENEOBJECT_ORIENTEDBOX;
   Activate();
 
   if (model != nullptr && model->HasStencilShadow()) {
@@ -79,8 +80,8 @@ const GameModel* EntityProp::GetModel() const { return mClass->GetGameModel(); }
 
 void EntityProp::ComputeModelBounds() {
   if (const VuvModel* model = mClass->GetGameModel()->GetVuvModel()) {
-    mBoxMin = model->GetBoxMin();
-    mBoxMax = model->GetBoxMax();
+    mBox.min = model->GetBoxMin();
+    mBox.max = model->GetBoxMax();
     mSphereCentre = model->GetSphereCentre();
     GetGridEntry().SetCollisionRadius(model->GetSphereRadius());
     return;
@@ -109,8 +110,8 @@ void EntityProp::ComputeModelBounds() {
       add(c + VekVector3{r, r, r});
     }
   }
-  mBoxMin = min;
-  mBoxMax = max;
+  mBox.min = min;
+  mBox.max = max;
   mSphereCentre = (min + max) * 0.5f;
   GetGridEntry().SetCollisionRadius(any ? Length(max - min) * 0.5f : 0.0f);
 }
@@ -121,18 +122,13 @@ void EntityProp::PlaceSphere() {
 
 void EntityProp::RecalculateAABB() {
   bool first = true;
-  ForEachCorner(mBoxMin, mBoxMax, mWorld, [&](const VekVector3& p) {
+  ForEachCorner(mBox.min, mBox.max, mWorld, [&](const VekVector3& p) {
     if (first) {
       mAABBMin = mAABBMax = p;
       first = false;
     }
     Grow(mAABBMin, mAABBMax, p);
   });
-}
-
-void EntityProp::GetBBox(VekVector3& min, VekVector3& max) const {
-  min = mBoxMin;
-  max = mBoxMax;
 }
 
 void EntityProp::SetMatrix(const VekMatrix& matrix) {

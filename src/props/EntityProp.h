@@ -59,8 +59,8 @@ class EntityProp : public CollisionObject, public Entity, public VuvSceneObject 
   // Scene object: draws the game model with the tint; and a reflected copy where a reflection
   // region sees the prop, for classes that ask for one.
   void Render(uint8_t level, float fade, uint32_t flags) override;
-  const VekMatrix* GetBBoxMatrix() const override { return &mWorld; }
-  void GetBBox(VekVector3& min, VekVector3& max) const override;
+  const VekMatrix& GetBBoxMatrix() const override { return mWorld; }
+  const VekBox* GetBBox() const override { return &mBox; }
 
   // Moves the prop: sphere (also in the grid), world box and render position follow.
   void SetMatrix(const VekMatrix& matrix);
@@ -86,7 +86,6 @@ class EntityProp : public CollisionObject, public Entity, public VuvSceneObject 
   VuvShadowProxy* mShadowProxy = nullptr;  // owned
   EntityPropClass* mClass;
   VuvColor mTint;
-  VekVector3 mBoxMin{0.0f, 0.0f, 0.0f};  // model space
-  VekVector3 mBoxMax{0.0f, 0.0f, 0.0f};
+  VekBox mBox{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // model space
   VekVector3 mSphereCentre{0.0f, 0.0f, 0.0f};  // model space
 };

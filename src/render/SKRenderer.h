@@ -23,4 +23,9 @@ class SKRenderer {
   using ReflectionQuery = bool (*)(const VekVector3& centre, float radius, VekMatrix* reflection,
                                    bool allRegions);
   static inline ReflectionQuery sReflectionStandIn = nullptr;
+  // Scene ranges by the render options' range factors (float 3 near, float 4 far, 0..1):
+  // the far scene reaches 1500 to 3000, the near scene fades from 72..300 to 120..500.
+  static float GetFarSceneRange();
+  static float GetNearSceneFadeStart();
+  static float GetNearSceneFadeEnd();
 };

@@ -1,9 +1,14 @@
 #pragma once
-// SkarnelSceneManager: the game's one scene manager. Placeholder until the renderer is
-// built: it only exists, so start-up can create it once.
+// SkarnelSceneManager: the game's one scene manager, made once at start-up; it adds nothing
+// to VuvSceneManager (its scene hooks do nothing).
 
-class SkarnelSceneManager {
+#include "render/VuvSceneManager.h"
+
+class SkarnelSceneManager : public VuvSceneManager {
  public:
+  void BeginSceneRender() override {}
+  void EndSceneRender() override {}
+
   static SkarnelSceneManager* Get();     // null before Create
   static SkarnelSceneManager* Create();  // builds the single instance on first call
 };

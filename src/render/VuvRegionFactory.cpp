@@ -2,7 +2,11 @@
 
 #include <cstring>
 
-#include "core/VekNotBuilt.h"
+#include <memory>
+#include <vector>
+
+#include "render/VuvRegion.h"
+#include "render/detail/RegionStore.h"
 
 VuvRegionFactory* VuvRegionFactory::sList = nullptr;
 
@@ -49,7 +53,20 @@ VuvRegionFactory& VuvRegionFactory::Default() {
   return sDefault;
 }
 
-int VuvRegionFactory::Create(const VuvRegionDesc&, const char*) {
-  VEK_NOT_BUILT("VuvRegionFactory::Create");
-  return 0;
+namespace vuv::detail {
+std::vector<std::unique_ptr<VuvRegion>>& CreatedRegions() {
+  static std::vector<std::unique_ptr<VuvRegion>> sRegions;
+  return sRegions;
+}
+}  // namespace vuv::detail
+
+int VuvRegionFactory::Create(const VuvRegionDesc& desc, const char*) {
+  vuv::detail::CreatedRegions().push_back(std::make_unique<VuvRegion>(desc));
+  return 1;
+}
+
+void VuvRegionFactory::DeleteCreatedRegions() {
+  // Newest first, so that the region list empties from its tail.
+  auto& regions = vuv::detail::CreatedRegions();
+  while (!regions.empty()) regions.pop_back();
 }

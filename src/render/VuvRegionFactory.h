@@ -1,8 +1,8 @@
 #pragma once
 // VuvRegionFactory: makers of level regions (sound, trigger, danger, rumble and others),
 // found by the region type text. Factories are linked into one list under their type name at
-// every game state's set-up and unlinked at its end.
-// Placeholder until the renderer is built: the default factory makes nothing.
+// every game state's set-up and unlinked at its end. The default factory makes plain regions
+// (VuvRegion) and keeps them until DeleteCreatedRegions, at the state's end.
 
 #include <cstdint>
 
@@ -40,8 +40,11 @@ class VuvRegionFactory {
   static VuvRegionFactory* Find(const char* type);
   // The factory used when none matches.
   static VuvRegionFactory& Default();
-  // Makes a region; the result's meaning belongs to the factory (0: none made).
+  // Makes a region; the result's meaning belongs to the factory (0: none made). The default
+  // factory makes a plain region and answers 1.
   virtual int Create(const VuvRegionDesc& desc, const char* type);
+  // Deletes the regions the renderer's factories made.
+  static void DeleteCreatedRegions();
 
  private:
   const char* mName = "";

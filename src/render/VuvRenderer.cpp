@@ -12,7 +12,10 @@
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/BXRes.h"
+#include "render/VuvAutoSettings.h"
+#include "render/VuvVideoConfig.h"
 #include "render/detail/VuvRendererData.h"
+#include "render/pcVuvDeviceEnumerator.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcVuvShader.h"
@@ -187,6 +190,8 @@ void VuvRenderer::InitStatic() {
     VekFatal("Cannot create Direct3D device! Error: 0x%x", static_cast<unsigned>(result));
   }
   Data().device = device;
+  pcVuvDeviceEnumerator::Init(device);
+  pcVuvDeviceEnumerator::Enumerate(8, 8, 24, 8);
 }
 
 void VuvRenderer::Init() {
@@ -200,6 +205,7 @@ void VuvRenderer::Init() {
   d.caps = RenderCapsT{};
   d.caps.backBufferCopy = previous.backBufferCopy;
   d.caps.pipeline = previous.pipeline;
+  VuvVideoConfig::VidMode_ApplyRenderCapOverrides(d.caps);
   if (d.device) {
     if (d.device->Reset(&s.parameters) != D3D_OK) VEK_WARN("the device could not be reset");
     CreateBuffers();
@@ -226,6 +232,7 @@ void VuvRenderer::Init() {
   internalRewindPools();
   vuv::detail::ResetReservedLightingStates();
   d.staticLighting = d.dynamicLighting = GetZeroLightingState();
+  VuvAutoSettings::DoAutoDetection();
 }
 
 void VuvRenderer::Cleanup() {

@@ -66,7 +66,7 @@ TEST_F(PropPlacing, BoundsComeFromTheRenderModelUnderThePlacement) {
     EXPECT_EQ(co.GetAABBMax(), VekVector3(12.0f, 2.0f, 6.0f));
     EXPECT_EQ(prop->GetRenderPos(), VekVector3(10.0f, 1.0f, 5.0f));
     EXPECT_EQ(prop->GetRenderRadius(), c.radius);
-    EXPECT_EQ((prop->GetSceneFlags() & VuvSceneObject::kFlagFitByBox) != 0, c.fitByBox);
+    EXPECT_EQ((prop->GetRenderFlags() & VuvSceneObject::SCENEOBJECT_ORIENTEDBOX) != 0, c.fitByBox);
     EXPECT_TRUE(prop->IsSceneActive());
     EXPECT_EQ(prop->GetShadowProxy() != nullptr, c.shadow);
     EXPECT_TRUE(co.IsInCollisionList());
@@ -293,7 +293,7 @@ TEST_F(PropPlacing, APropIsAnEntityWithoutGameObject) {
   EXPECT_EQ(static_cast<CollisionObject*>(prop)->GetEntity(), entity);
   EXPECT_TRUE(prop->IsReflected());
   EXPECT_EQ(prop->GetModel(), GameModel::Find(VekHash("x").Get()));
-  EXPECT_TRUE(Same(*prop->GetBBoxMatrix(), Turned()));
+  EXPECT_TRUE(Same(prop->GetBBoxMatrix(), Turned()));
 }
 
 }  // namespace
