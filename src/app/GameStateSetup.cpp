@@ -53,6 +53,7 @@
 #include "net/game/NetGame.h"
 #include "platform/PlatformAlert.h"
 #include "props/EntityHologramClass.h"
+#include "props/EntityPropClass.h"
 #include "props/EntityLightClass.h"
 #include "render/SKRenderer.h"
 #include "render/VuvAnimation.h"
@@ -346,6 +347,10 @@ bool CreateRootClass(const RootClass& root) {
   const uint32_t typeId = VekHash(root.baseName).Get();
   switch (root.family) {
     case Family::kEntity:
+      if (std::strcmp(root.className, "EntityPropClass") == 0) {
+        EntityPropClass::ResetReadingState();  // nothing of the last state's classes is kept
+        return new (std::nothrow) EntityPropClass(typeId);
+      }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon: return new (std::nothrow) WeaponClass(root.className, typeId);
     case Family::kOrdnance: return new (std::nothrow) OrdnanceClass(root.className, typeId);

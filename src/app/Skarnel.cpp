@@ -26,6 +26,8 @@
 #include "entity/ChunkClusterManager.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "props/EntityTerrain.h"
+#include "props/EntityWater.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
 #include "rules/BoundaryManager.h"
@@ -237,6 +239,16 @@ void Render() {
   sRenderTimer.Stop();
 }
 
+EntityTerrain* sTerrainObject = nullptr;
+EntityWater* sWaterObject = nullptr;
+
+void DeleteTerrainAndWater() {
+  delete sTerrainObject;
+  sTerrainObject = nullptr;
+  delete sWaterObject;
+  sWaterObject = nullptr;
+}
+
 }  // namespace
 
 // ---- mission name ----
@@ -288,6 +300,11 @@ void Skarnel::Init() {
   MissionPlayList::PushToLua();
   LuaScriptFactory::PurgeUnused();
 
+  // The terrain and water collision objects of the host world; the client world takes the
+  // host's terrain when it is made.
+  DeleteTerrainAndWater();
+  sTerrainObject = new EntityTerrain();
+  sWaterObject = new EntityWater();
   NetGame::CreateClient();
   NetGame::EnterClient();
   ChunkClusterManager::CreateClient(!Networking());  // without a session its task stays off
@@ -358,6 +375,7 @@ void Skarnel::Cleanup() {
   ifScript = nullptr;
   ChunkClusterManager::DestroyClient();
   NetGame::DestroyClient();
+  DeleteTerrainAndWater();
   sLoadedFlag = false;
 }
 

@@ -299,6 +299,14 @@ bool CollisionManager::SetWater(CollisionObject* water) {
   return true;
 }
 
+void CollisionManager::ForgetTerrainAndWater(const CollisionObject* object) {
+  for (CollisionManager* manager : {sHostInstance, sClientInstance}) {
+    if (manager == nullptr) continue;
+    if (manager->mTerrain == object) manager->mTerrain = nullptr;
+    if (manager->mWater == object) manager->mWater = nullptr;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The collision step
 

@@ -104,6 +104,8 @@ class CollisionManager : public Thread {
   static bool RemoveOrdnance(CollisionOrdnance* ordnance);
   static bool SetTerrain(CollisionObject* terrain);
   static bool SetWater(CollisionObject* water);
+  // Forgets the object as the terrain or water of both worlds (it is being destroyed).
+  static void ForgetTerrainAndWater(const CollisionObject* object);
 
   // --- Queries (CollisionManagerQuery.cpp; a mask of 0 means the default of its kind) ----------
 

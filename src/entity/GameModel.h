@@ -67,6 +67,8 @@ class GameModel {
   // Level 0..2, 3 for the low-detail model; null out of range.
   const VuvModel* GetLevel(int i) const;
   const VuvModel* GetLowModel() const { return mLowModel; }
+  // A definition's low-resolution model key replaces it for every user of the game model.
+  void SetLowModel(const VuvModel* model) { mLowModel = model; }
   const VuvLodData& GetLodData() const { return mLodData; }
   const VuvSkeleton* GetSkeleton() const { return mSkeleton; }
 

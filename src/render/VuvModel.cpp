@@ -6,9 +6,19 @@ VekHashTable<VuvModel::kTableSlots> VuvModel::_HashTable;
 
 void VuvModel::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvModel::Read"); }
 
-bool VuvModel::FindBone(uint32_t, VekMatrix*, uint32_t*) const { return false; }
+bool VuvModel::FindBone(uint32_t bone, VekMatrix* matrix, uint32_t* parent) const {
+  for (const Info::Bone& b : mInfo.bones) {
+    if (b.key != bone) continue;
+    if (matrix) *matrix = b.matrix;
+    if (parent) *parent = b.parent;
+    return true;
+  }
+  return false;
+}
 
 void VuvModel::SetupPose(VuvPose&) const {}
 
-void VuvModel::Render(const VekMatrix&, const VuvPose*, VuvColor, uint32_t,
-                      VuvShadingPose*) const {}
+void VuvModel::Render(const VekMatrix& matrix, const VuvPose*, VuvColor colour, uint32_t flags,
+                      VuvShadingPose*) const {
+  if (sRenderObserver) sRenderObserver(*this, matrix, colour, flags);
+}

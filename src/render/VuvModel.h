@@ -6,6 +6,7 @@
 // model has no skeleton pose to give.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/VekHashTable.h"
 #include "core/VekMatrix.h"
@@ -29,6 +30,15 @@ class VuvModel {
     VekVector3 sphereCentre{0.0f, 0.0f, 0.0f};
     float sphereRadius = 0.0f;
     bool transparent = false;  // some segment is transparent
+    bool stencilShadow = false;  // the model carries a stencil shadow volume
+    // The bone table: per bone its key (VekTEMPHash of its name), its placement in model
+    // space and its parent's key (0 for none).
+    struct Bone {
+      uint32_t key = 0;
+      VekMatrix matrix;
+      uint32_t parent = 0;
+    };
+    std::vector<Bone> bones;
   };
 
   VuvModel() = default;
@@ -42,11 +52,18 @@ class VuvModel {
   // The hierarchical matrix of the bone with that key (VekTEMPHash of its name) and the key of
   // its parent bone; false when the model has no such bone (no model has bones yet).
   bool FindBone(uint32_t bone, VekMatrix* matrix, uint32_t* parent) const;
+  // The bone's placement in model space; false when the model has no such bone.
+  bool GetBoneMatrix(uint32_t bone, VekMatrix* matrix) const {
+    return FindBone(bone, matrix, nullptr);
+  }
   // Fills the pose with the model's skeleton pose (no joints yet).
   void SetupPose(VuvPose& pose) const;
-  // Draws the model (nothing yet).
+  // Draws the model (nothing yet; an installed observer sees each call).
   void Render(const VekMatrix& matrix, const VuvPose* pose, VuvColor colour, uint32_t flags,
               VuvShadingPose* shading) const;
+  using RenderObserver = void (*)(const VuvModel& model, const VekMatrix& matrix,
+                                  VuvColor colour, uint32_t flags);
+  static inline RenderObserver sRenderObserver = nullptr;
 
   int32_t GetVertexCount() const { return mInfo.vertexCount; }
   int32_t GetSegmentCount() const { return mInfo.segmentCount; }
@@ -55,6 +72,7 @@ class VuvModel {
   const VekVector3& GetSphereCentre() const { return mInfo.sphereCentre; }
   float GetSphereRadius() const { return mInfo.sphereRadius; }
   bool HasTransparentSegment() const { return mInfo.transparent; }
+  bool HasStencilShadow() const { return mInfo.stencilShadow; }
 
   // The render-model table; it does not own the models.
   static VekHashTable<kTableSlots> _HashTable;

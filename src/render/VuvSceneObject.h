@@ -6,12 +6,16 @@
 
 #include <cstdint>
 
+#include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 
 struct VuvLodData;
 
 class VuvSceneObject {
  public:
+  // Flag word: fit the object into the scene tree by its bounding box, not its sphere.
+  static constexpr uint32_t kFlagFitByBox = 0x2;
+
   explicit VuvSceneObject(const VuvLodData* lodData) : mLodData(lodData) {}
   virtual ~VuvSceneObject() { Deactivate(); }
   VuvSceneObject(const VuvSceneObject&) = delete;
@@ -28,6 +32,8 @@ class VuvSceneObject {
   float GetRenderRadius() const { return mRenderRadius; }
   const VuvLodData* GetLodData() const { return mLodData; }
   void SetLodData(const VuvLodData* lodData) { mLodData = lodData; }
+  uint32_t GetSceneFlags() const { return mSceneFlags; }
+  void SetSceneFlags(uint32_t flags) { mSceneFlags = flags; }
 
   // Draws the object at a detail level with an alpha (0..1) and render flags.
   virtual void Render(uint8_t level, float alpha, uint32_t flags) {
@@ -35,10 +41,18 @@ class VuvSceneObject {
     (void)alpha;
     (void)flags;
   }
+  // The matrix and model-space box the scene tree fits a box-fitted object by.
+  virtual const VekMatrix* GetBBoxMatrix() const { return nullptr; }
+  virtual void GetBBox(VekVector3& min, VekVector3& max) const {
+    min = mRenderPos;
+    max = mRenderPos;
+  }
+  virtual bool IsReflected() const { return true; }
 
  private:
   const VuvLodData* mLodData;
   VekVector3 mRenderPos{0.0f, 0.0f, 0.0f};
   float mRenderRadius = 0.0f;
+  uint32_t mSceneFlags = 0;
   bool mActive = false;
 };

@@ -23,6 +23,11 @@ class VuvTerrain {
   static float GetHoleHeight(float x, float z);
   // Unit terrain normal at world x, z, pointing up out of the ground.
   static VekVector3 GetInterpolatedNormal(float x, float z);
+  // The fraction of the segment from..to at its first crossing of the ground, marching in
+  // steps of at least minStep and at most maxStep metres; 1.0 for no hit (terrain off, no
+  // ground installed, or the crossing lies in a hole). A vertical segment uses the height at
+  // its point.
+  static float RayHit(const VekVector3& from, const VekVector3& to, float minStep, float maxStep);
 
   // The stand-in height field: height and normal functions of world x and z. Null functions
   // remove it.

@@ -6,6 +6,7 @@ namespace {
 
 constinit bool sHasPlane = false;
 constinit float sPlaneHeight = 0.0f;
+constinit float sTime = 0.0f;
 
 }  // namespace
 
@@ -23,4 +24,30 @@ void VuvWater::SetWaterPlane(float height) {
   sPlaneHeight = height;
 }
 
-void VuvWater::ClearWaterPlane() { sHasPlane = false; }
+void VuvWater::ClearWaterPlane() {
+  sHasPlane = false;
+  sTime = 0.0f;
+}
+
+float VuvWater::RayHit(const VekVector3& origin, const VekVector3& direction, float length,
+                       VekVector3* normal) {
+  constexpr float kMiss = 2.0f;
+  if (!sHasPlane || !(length > 0.0f)) return kMiss;
+  const float above = origin.y - sPlaneHeight;
+  if (above < 0.0f) return kMiss;
+  float fraction = 0.0f;
+  if (above > 0.0f) {
+    if (!(direction.y < 0.0f)) return kMiss;
+    fraction = above / (-direction.y * length);
+    if (fraction > 1.0f) return kMiss;
+  }
+  if (normal) *normal = gVectorUnitY;
+  return fraction;
+}
+
+bool VuvWater::Update(float dt) {
+  sTime += dt;
+  return true;
+}
+
+float VuvWater::GetTime() { return sTime; }

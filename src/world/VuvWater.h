@@ -10,6 +10,16 @@ class VuvWater {
   // True when water covers the point's cell, with the surface height in height.
   static bool GetWaterHeight(const VekVector3& point, float& height);
 
+  // A ray from origin along the unit direction: the fraction of length at which it reaches
+  // the water surface from at or above it, writing (0, 1, 0) to normal when given; 2.0 with
+  // normal untouched for a miss, a ray starting below the surface, or a level without water.
+  static float RayHit(const VekVector3& origin, const VekVector3& direction, float length,
+                      VekVector3* normal);
+  // Advances the water's clock by dt seconds; true (the task goes on).
+  static bool Update(float dt);
+  // Seconds of water time since the water was last reset (ClearWaterPlane).
+  static float GetTime();
+
   // The stand-in water: a level plane at height everywhere. ClearWaterPlane removes it.
   static void SetWaterPlane(float height);
   static void ClearWaterPlane();

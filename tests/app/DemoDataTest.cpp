@@ -2,13 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
+#include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
+#include "app/ShellLoop.h"
+#include "app/Skarnel.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionManager.h"
+#include "collision/CollisionModel.h"
+#include "collision/CollisionObject.h"
+#include "core/Thread.h"
+#include "core/VekClock.h"
 #include "core/VekHash.h"
+#include "core/VekStateFolder.h"
 #include "entity/EntityClass.h"
 #include "entity/GameModel.h"
+#include "net/game/NetGame.h"
+#include "props/EntityWater.h"
+#include "script/LuaCallbacks.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -36,6 +51,131 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   ASSERT_NE(crate, nullptr);
   EXPECT_EQ(crate->GetLevel(0), nullptr);
   GameModel::ClearAll();
+}
+
+}  // namespace
+
+// ---- the demo mission's ground prop, loaded by the real mission set-up ----
+
+namespace {
+
+// A soft sphere the test moves by hand.
+class Probe : public CollisionObject {
+ public:
+  explicit Probe(CollisionModel* model) : CollisionObject(kCollisionSoft, model) {
+    mMatrix.Reset();
+    GetGridEntry().SetCollisionRadius(0.5f);
+  }
+  const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
+  void SetPosition(const VekVector3& p) override {
+    mMatrix.SetTranslation(p);
+    GetGridEntry().SetCollisionCenter(p);
+    RecalculateAABB();
+  }
+  const VekMatrix& GetMatrix() const override { return mMatrix; }
+
+ private:
+  VekMatrix mMatrix;
+};
+
+class AppDemoGround : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(KORVALEN_DEMO_DATA);
+    GameState::Reset();
+    GameState::_TimeBase = VekTimeBase();
+    GameState::_SystemTimeBase = VekTimeBase();
+    GameState::SetServices(nullptr);
+    Thread::Reset();
+    Thread::SetHooks(Thread::Hooks{});
+    NetGame::Reset();
+    VekClock::Install(&clock);
+    gCommandLine = CommandLineSettings{};
+    gCommandLine.g_bNoRender = true;
+    gCommandLine.g_bNoSound = true;
+    netEnabled = netEnabledNext = netInShell = false;
+    netIsHost = netIsClient = true;
+    netHostIndex = 0;
+    VekStateFolder::Set(temp.Path().c_str());
+    // The mission script reads its level file through the program's hook, as after the shell.
+    ShellLoop::InstallScriptHooks();
+  }
+  void TearDown() override {
+    if (GameState::GetState() != 0) {
+      GameState::SetState(0);
+      GameState::Update();
+    }
+    VekStateFolder::Set(nullptr);
+    VekClock::Install(nullptr);
+    GameState::Reset();
+    NetGame::Reset();
+    Thread::Reset();
+    Skarnel::SetNextMission(nullptr);
+    Lua_Callbacks::SetHooks(Lua_Callbacks::Hooks{});
+    std::filesystem::current_path(previous);
+  }
+
+  std::filesystem::path previous;
+  VekManualClock clock{1000000};
+  TempFolder temp;
+};
+
+TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
+  Skarnel::SetNextMission("demo");
+  GameState::SetState(GameState::kMissionHash);
+  clock.Advance(16667);
+  GameState::Update();
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+
+  CollisionManager* world = CollisionManager::GetHostInstance();
+  ASSERT_NE(world, nullptr);
+  // The terrain and water objects, once each.
+  ASSERT_NE(world->GetTerrain(), nullptr);
+  ASSERT_NE(world->GetWater(), nullptr);
+  int waterTasks = 0;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (dynamic_cast<const EntityWater*>(n->object)) ++waterTasks;
+  }
+  EXPECT_EQ(waterTasks, 1);
+
+  // Rays straight down meet the floor and the ramp at their heights, with their normals.
+  struct Case {
+    float x;
+    float height;
+    VekVector3 normal;
+  };
+  const float s = std::sqrt(0.5f);
+  for (const Case& c : {Case{-10.0f, 0.0f, gVectorUnitY}, Case{6.0f, 2.0f, {-s, s, 0.0f}},
+                        Case{7.5f, 3.5f, {-s, s, 0.0f}}}) {
+    SCOPED_TRACE(c.x);
+    CollisionObject* hit = nullptr;
+    VekVector3 normal{0, 0, 0};
+    const float f = CollisionManager::RayHit(VekVector3{c.x, 10.0f, 1.0f}, VekVector3{0, -1, 0},
+                                             20.0f, hit, &normal, nullptr, 0, 0, false);
+    ASSERT_LT(f, 1.0f);
+    EXPECT_NEAR(10.0f - 20.0f * f, c.height, 1e-3f);
+    EXPECT_NEAR(normal.x, c.normal.x, 1e-3f);
+    EXPECT_NEAR(normal.y, c.normal.y, 1e-3f);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->GetCollisionType(), kCollisionStatic);
+  }
+
+  // A soft body moved into the floor is held at its surface.
+  CollisionModel model;
+  CollisionPrimitive sphere;
+  sphere.SetSphere(0.5f);
+  VekMatrix identity;
+  identity.Reset();
+  model.AddBody(new CollisionBodyPrimitive(sphere, "probe", identity, 0));
+  Probe probe(&model);
+  probe.SetPosition(VekVector3{-10.0f, 0.6f, 1.0f});
+  ASSERT_TRUE(probe.AddSoftToCollisionManager());
+  probe.SetPosition(VekVector3{-10.0f, 0.3f, 1.0f});
+  world->Update(1.0f / 30.0f);
+  EXPECT_NEAR(probe.GetPosition().y, 0.5f, 1e-3f);
+  probe.RemoveFromCollisionManager();
 }
 
 }  // namespace

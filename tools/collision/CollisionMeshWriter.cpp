@@ -186,3 +186,13 @@ CollisionMeshSource TwoLeafMeshSource(const std::string& name, float firstY, flo
   }
   return s;
 }
+
+CollisionMeshSource GroundRampMeshSource(const std::string& name) {
+  CollisionMeshSource s{name, {}, {}};
+  // The floor, wound to face up.
+  s.vertices = {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20},
+                // The ramp: from x = 4 at the floor to x = 8 at 4 m, facing up and back.
+                {4, 0, -4},    {4, 0, 4},    {8, 4, 4},   {8, 4, -4}};
+  s.polygons = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+  return s;
+}

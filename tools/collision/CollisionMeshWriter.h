@@ -65,3 +65,6 @@ CollisionMeshSource BoxMeshSource(const std::string& name, const VekVector3& min
 // at height firstY, the second at secondY. The tree is a root with two leaves.
 CollisionMeshSource TwoLeafMeshSource(const std::string& name, float firstY, float secondY,
                                       float half);
+// The demo's ground: a 40 m square floor at height 0 centred on the origin, and on it a ramp
+// 8 m wide (|z| <= 4) rising at 45 degrees along +X from x = 4 at the floor to x = 8 at 4 m.
+CollisionMeshSource GroundRampMeshSource(const std::string& name);

@@ -16,6 +16,9 @@
 //   gmod:NAME[:LOD0[:LOD1[:LOD2[:LOWD]]]]
 //                           a "gmod" game model NAME with the render model names of its levels
 //                           (an empty field leaves a level out)
+//   coll:NAME:ground        a "coll" collision mesh NAME of the generated ground shape (a 40 m
+//                           floor with a 45-degree ramp to 4 m, collision/CollisionMeshWriter.h)
+//   wrld:WORLD:TYPE:NAME    a "wrld" chunk WORLD with one instance NAME of TYPE at the origin
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "anim/AnimLevelItems.h"
+#include "collision/CollisionMeshWriter.h"
 #include "level/LevelWriter.h"
 
 namespace {
@@ -64,6 +68,14 @@ bool AddClassChunk(LevelWriter& writer, const std::string& text) {
   }
   writer.ClassChunk("entc", fields[0], fields[1], properties);
   return true;
+}
+
+// The colon-separated fields of a text.
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> fields;
+  std::stringstream rest(text);
+  for (std::string field; std::getline(rest, field, ':');) fields.push_back(field);
+  return fields;
 }
 
 }  // namespace
@@ -107,9 +119,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     } else if (item.rfind("gmod:", 0) == 0) {
-      std::vector<std::string> fields;
-      std::stringstream rest(item.substr(5));
-      for (std::string field; std::getline(rest, field, ':');) fields.push_back(field);
+      const std::vector<std::string> fields = Split(item.substr(5));
       if (fields.empty() || fields[0].empty() || fields.size() > 5) {
         std::cerr << "korvalen_level: " << item << ": expected gmod:NAME[:LOD0:LOD1:LOD2:LOWD]\n";
         return 1;
@@ -117,6 +127,22 @@ int main(int argc, char** argv) {
       LevelWriter::ModelLevel levels[4];
       for (size_t l = 1; l < fields.size(); ++l) levels[l - 1].model = fields[l];
       writer.GameModel(fields[0], levels);
+    } else if (item.rfind("coll:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      if (fields.size() != 2 || fields[0].empty() || fields[1] != "ground") {
+        std::cerr << "korvalen_level: " << item << ": expected coll:NAME:ground\n";
+        return 1;
+      }
+      WriteCollisionMesh(writer.Raw(), BuildCollisionMesh(GroundRampMeshSource(fields[0])));
+    } else if (item.rfind("wrld:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      if (fields.size() != 3 || fields[0].empty() || fields[1].empty()) {
+        std::cerr << "korvalen_level: " << item << ": expected wrld:WORLD:TYPE:NAME\n";
+        return 1;
+      }
+      writer.BeginWorld(fields[0]);
+      writer.Instance(fields[1], fields[2], LevelWriter::Transform());
+      writer.EndWorld();
     } else if (item == "end") {
       if (open.empty()) {
         std::cerr << "korvalen_level: \"end\" with nothing open\n";

@@ -1,6 +1,7 @@
 #include "entity/detail/PropertyValue.h"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 #include "core/VekHash.h"
@@ -103,6 +104,24 @@ bool FindNamedValue(const char* text, std::span<const NamedValue> table, int& va
     }
   }
   return false;
+}
+
+bool ReadWord(const char*& text, char* word, size_t size) {
+  const char* p = SkipSpace(text);
+  if (*p == '\0' || size == 0) return false;
+  size_t n = 0;
+  for (; *p != '\0' && !IsSpace(*p); ++p) {
+    if (n + 1 < size) word[n++] = *p;
+  }
+  word[n] = '\0';
+  text = p;
+  return true;
+}
+
+uint32_t IndexedNameHash(const char* name, int index) {
+  char key[288];
+  std::snprintf(key, sizeof key, "%.255s%d", name, index);
+  return VekHash(key).Get();
 }
 
 }  // namespace entity_detail

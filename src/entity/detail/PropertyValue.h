@@ -5,6 +5,7 @@
 // the position of a text, reads one number from it and moves the position past it; on a text
 // that holds no number there it returns false and leaves the value and the position unchanged.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -34,5 +35,18 @@ struct NamedValue {
 // The value of the row whose name has the text's VekHash (so letter case does not matter);
 // false, value unchanged, when no row does.
 bool FindNamedValue(const char* text, std::span<const NamedValue> table, int& value);
+
+// "%s" into a fixed buffer: the next blank-separated word of the text, cut to size - 1
+// characters and terminated, the position moved past the whole word; false (word untouched)
+// when only blanks are left.
+bool ReadWord(const char*& text, char* word, size_t size);
+template <size_t N>
+bool ReadWord(const char*& text, char (&word)[N]) {
+  return ReadWord(text, word, N);
+}
+
+// The key of "<name><index>" ("%s%d"), for the numbered pieces of a named model; a name too
+// long for the key is cut.
+uint32_t IndexedNameHash(const char* name, int index);
 
 }  // namespace entity_detail

@@ -1,0 +1,44 @@
+#pragma once
+// SKEffectClass: an effect definition, filed by the VekHash of its name in the effect class
+// table, and SKEffectObject, one effect it creates.
+// Placeholder until effects are built: no level data fills the table (tests may); an effect
+// object only keeps where it was attached. A class owns the objects it built.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/VekHashTable.h"
+#include "core/VekMatrix.h"
+
+class SKEffectObject {
+ public:
+  // Places the effect at the matrix once, or makes it follow the matrix.
+  void AttachEffectToMatrix(const VekMatrix& matrix, bool follow);
+  const VekMatrix& GetMatrix() const { return mMatrix; }
+  int GetAttachCount() const { return mAttachCount; }
+
+ private:
+  VekMatrix mMatrix;
+  int mAttachCount = 0;
+};
+
+class SKEffectClass {
+ public:
+  static constexpr int kTableSlots = 256;
+
+  // A new effect of this class; the class keeps it.
+  SKEffectObject* BuildEffect();
+  int GetBuiltCount() const { return static_cast<int>(mBuilt.size()); }
+  const SKEffectObject* GetBuilt(int i) const { return mBuilt[static_cast<size_t>(i)].get(); }
+
+  // The class filed under the name hash, or null.
+  static SKEffectClass* Find(uint32_t nameHash) {
+    return _HashTable.FindAs<SKEffectClass>(nameHash);
+  }
+  // The effect class table; it does not own the classes.
+  static VekHashTable<kTableSlots> _HashTable;
+
+ private:
+  std::vector<std::unique_ptr<SKEffectObject>> mBuilt;
+};

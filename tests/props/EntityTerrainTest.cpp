@@ -1,0 +1,133 @@
+// The terrain and water collision objects: rays, contacts in the collision step, the water's
+// turn task, and their registration with the collision manager.
+
+#include "props/EntityTerrain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "collision/CollisionWorldFixture.h"
+#include "props/EntityWater.h"
+#include "world/VuvTerrain.h"
+#include "world/VuvWater.h"
+
+using namespace collision_world_test;
+
+namespace {
+
+// Ground rising 0.5 per unit of x, with a hole over 20 <= x <= 30.
+float Slope(float x, float) { return x >= 20.0f && x <= 30.0f ? VuvTerrain::kHoleHeight : 0.5f * x; }
+VekVector3 SlopeNormal(float, float) { return Normalize(VekVector3(-0.5f, 1.0f, 0.0f)); }
+
+class TerrainAndWater : public CollisionWorld {
+ protected:
+  void SetUp() override {
+    CollisionWorld::SetUp();
+    VuvTerrain::SetHeightField(&Slope, &SlopeNormal);
+    VuvWater::SetWaterPlane(0.0f);
+  }
+  void TearDown() override {
+    VuvTerrain::SetHeightField(nullptr, nullptr);
+    VuvWater::ClearWaterPlane();
+    CollisionWorld::TearDown();
+  }
+};
+
+TEST_F(TerrainAndWater, RaysAnswerFromTheGroundAndTheWaterSurface) {
+  EntityTerrain terrain;
+  EntityWater water;
+  const VekVector3 kOld{7.0f, 7.0f, 7.0f};
+  const VekVector3 down{0.0f, -1.0f, 0.0f};
+  const VekVector3 diagonal = Normalize(VekVector3(1.0f, -1.0f, 0.0f));
+  struct Case {
+    const char* name;
+    const CollisionObject* object;
+    bool terrainOn;
+    VekVector3 origin, direction;
+    float length;
+    float fraction;  // expected
+    VekVector3 normal;  // expected output; kOld: left as it was
+  };
+  const VekVector3 slopeNormal = SlopeNormal(0, 0);
+  const Case cases[] = {
+      {"terrain off", &terrain, false, {2, 11, 0}, down, 20, 1.0f, kOld},
+      {"vertical onto the slope", &terrain, true, {2, 11, 0}, down, 20, 0.5f, slopeNormal},
+      // 10 - s = 0.5 s along the diagonal's horizontal run s.
+      {"slanted onto the slope", &terrain, true, {0, 10, 0}, diagonal, 20,
+       (20.0f / 3.0f) * std::sqrt(2.0f) / 20.0f, slopeNormal},
+      {"through a hole", &terrain, true, {25, 20, 0}, down, 40, 1.0f, kOld},
+      {"short of the ground", &terrain, true, {2, 11, 0}, down, 5, 1.0f, kOld},
+      {"water hit", &water, true, {0, 5, 0}, down, 10, 0.5f, gVectorUnitY},
+      {"water missed", &water, true, {0, 5, 0}, down, 2, 2.0f, kOld},
+      {"water from below", &water, true, {0, -1, 0}, VekVector3(0, 1, 0), 10, 2.0f, kOld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VuvTerrain::_bEnable = c.terrainOn;
+    VekVector3 normal = kOld;
+    int body = -1;
+    const float f = c.object->RayHit(c.origin, c.direction, c.length, &normal, &body, false);
+    EXPECT_NEAR(f, c.fraction, 1e-4f);
+    EXPECT_NEAR(normal.x, c.normal.x, 1e-5f);
+    EXPECT_NEAR(normal.y, c.normal.y, 1e-5f);
+    EXPECT_NEAR(normal.z, c.normal.z, 1e-5f);
+    EXPECT_EQ(c.object->RayTest(c.origin, c.direction, c.length), c.fraction < 1.0f);
+    if (c.terrainOn) {
+      EXPECT_EQ(body, 0);
+    }
+  }
+}
+
+TEST_F(TerrainAndWater, BothRegisterOnceAndLeaveOnDestruction) {
+  CollisionManager& m = Manager();
+  {
+    EntityTerrain terrain;
+    EntityWater water;
+    EXPECT_EQ(m.GetTerrain(), &terrain);
+    EXPECT_EQ(m.GetWater(), &water);
+    const CollisionObject& t = terrain;
+    EXPECT_EQ(t.GetCollisionType(), kCollisionTerrain);
+    EXPECT_EQ(t.GetGridEntry().GetCollisionRadius(), 10000.0f);
+    EXPECT_EQ(static_cast<const CollisionObject&>(water).GetCollisionType(), kCollisionWater);
+    EXPECT_EQ(t.GetCollisionModel(), nullptr);
+    // The client world takes the host's terrain.
+    ASSERT_TRUE(CollisionManager::CreateClient());
+    EXPECT_EQ(CollisionManager::GetClientInstance()->GetTerrain(), &terrain);
+  }
+  EXPECT_EQ(m.GetTerrain(), nullptr);
+  EXPECT_EQ(m.GetWater(), nullptr);
+  EXPECT_EQ(CollisionManager::GetClientInstance()->GetTerrain(), nullptr);
+}
+
+TEST_F(TerrainAndWater, TheWaterTaskRunsEachTurn) {
+  EntityWater water;
+  EXPECT_EQ(water.GetThreadList(), &Thread::CurrentTurnList());
+  EXPECT_EQ(water.GetThreadKey(), -10000);
+  const float before = VuvWater::GetTime();
+  Thread::UpdateAll(0.25f, false, false);
+  Thread::UpdateAll(0.25f, false, false);
+  EXPECT_FLOAT_EQ(VuvWater::GetTime() - before, 0.5f);
+}
+
+TEST_F(TerrainAndWater, ASphereOverTheGroundTouchesTheTerrainInTheCollisionStep) {
+  BeHost();
+  VuvTerrain::_bEnable = true;
+  VuvTerrain::SetHeightField([](float, float) { return 2.0f; },
+                             [](float, float) { return gVectorUnitY; });
+  EntityTerrain terrain;
+  // A sphere of radius 1 half a metre into level ground at height 2.
+  WorldObject* ball = Make(kCollisionSoft, Sphere(1.0f), VekVector3(4.0f, 2.5f, 0.0f), 1.0f);
+  ASSERT_TRUE(ball->AddSoftToCollisionManager());
+  ball->SetPosition(VekVector3(4.0f, 2.5f, 0.0f));
+  Manager().Update(1.0f / 30.0f);
+  EXPECT_EQ(ball->callbacks, 1);
+  EXPECT_NEAR(ball->GetPosition().y, 3.0f, 1e-4f);  // resting on the ground
+  EXPECT_EQ(ball->GetPosition().x, 4.0f);
+
+  // With the terrain off, nothing touches it.
+  VuvTerrain::_bEnable = false;
+  EXPECT_FALSE(terrain.CheckForCollision(ball, nullptr));
+}
+
+}  // namespace
