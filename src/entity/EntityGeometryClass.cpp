@@ -28,8 +28,6 @@ namespace {
 
 // Names inside property values: body, shape and joint names, 63 characters at most.
 constexpr int kWordSize = 64;
-// "<name><index>" keys of the named primitives: the value text (255 at most) and the index.
-constexpr int kIndexedNameSize = 288;
 
 // The collision-object type of each running mask.
 constexpr CollisionObjectType kMaskTypes[EntityGeometryClass::kMaskCount] = {
@@ -59,27 +57,15 @@ constexpr KindName kKindNames[] = {
     {0x493EA232, ChunkDescriptor::kFlyer},
 };
 
-// The next blank-separated word of text into word (cut to its size); false when none is left.
-bool ReadWord(const char*& text, char (&word)[kWordSize]) {
-  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r') ++text;
-  if (!*text) return false;
-  size_t n = 0;
-  while (*text && *text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') {
-    if (n + 1 < sizeof word) word[n++] = *text;
-    ++text;
-  }
-  word[n] = '\0';
-  return true;
-}
+using entity_detail::ReadWord;
 
 // Calls add with every named primitive body "<name>0", "<name>1", ... up to the first
 // missing one.
 template <class Add>
 void ForEachNamedPrimitive(const char* name, Add add) {
-  char key[kIndexedNameSize];
   for (int i = 0;; ++i) {
-    std::snprintf(key, sizeof key, "%.255s%d", name, i);
-    CollisionBodyPrimitive* body = CollisionBodyPrimitive::Find(VekHash(key).Get());
+    CollisionBodyPrimitive* body =
+        CollisionBodyPrimitive::Find(entity_detail::IndexedNameHash(name, i));
     if (!body) return;
     add(body);
   }
@@ -277,9 +263,7 @@ void EntityGeometryClass::SetChunkModel(int slot, const char* value) {
 
   // The rigid-body primitive: a lone "<name>0", else a sphere around the model's box.
   if (named == 1) {
-    char key[kIndexedNameSize];
-    std::snprintf(key, sizeof key, "%.255s0", value);
-    chunk.primitive = CollisionBodyPrimitive::Find(VekHash(key).Get());
+    chunk.primitive = CollisionBodyPrimitive::Find(entity_detail::IndexedNameHash(value, 0));
   } else {
     const VuvModel* render = RenderModelOf(chunk.model);
     const VekVector3 boxMin = render ? render->GetBoxMin() : gVectorZero;

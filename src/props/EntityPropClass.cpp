@@ -35,6 +35,9 @@ constexpr uint32_t kShapeCylinder = 0x4a182b8f;
 constexpr uint32_t kShapeBox = 0x1ccafdcc;
 constexpr uint32_t kShapeAACylinder = 0x73f51491;
 
+// Attachments of this kind are the host world's in a network game.
+constexpr uint32_t kAnimatedPropClass = VekHash("EntityPropAnimatedClass").Get();
+
 // The collision type whose mask each running mask writes.
 constexpr CollisionObjectType kRunningMaskTypes[] = {
     kCollisionStatic, kCollisionTerrain, kCollisionTargetable,
@@ -321,7 +324,7 @@ Entity* EntityPropClass::Build(const EntityDesc& desc) {
   for (int i = 0; i < mAttachedObjectCount; ++i) {
     const AttachedOdfData& record = mAttachedObjects->records[i];
     if (networking && (NetGame::IsClient() ||
-                       !record.entityClass->IsRtti(VekHash("EntityPropAnimatedClass").Get()))) {
+                       !record.entityClass->IsRtti(kAnimatedPropClass))) {
       continue;
     }
     EntityDesc placement;

@@ -7,15 +7,6 @@
 
 namespace {
 
-const VekMatrix& Identity() {
-  static const VekMatrix identity = [] {
-    VekMatrix m;
-    m.Reset();
-    return m;
-  }();
-  return identity;
-}
-
 constexpr float kRadius = 10000.0f;
 
 }  // namespace
@@ -31,7 +22,7 @@ EntityTerrain::~EntityTerrain() {
 }
 
 const VekVector3& EntityTerrain::GetPosition() const { return gVectorZero; }
-const VekMatrix& EntityTerrain::GetMatrix() const { return Identity(); }
+const VekMatrix& EntityTerrain::GetMatrix() const { return gMatrixIdentity; }
 
 float EntityTerrain::RayHit(const VekVector3& origin, const VekVector3& direction, float length,
                             VekVector3* normal, int* body, bool) const {

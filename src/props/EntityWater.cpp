@@ -9,15 +9,6 @@ namespace {
 
 PerformanceTimer sWaterTimer("Water Update", 0, -1.0f);
 
-const VekMatrix& Identity() {
-  static const VekMatrix identity = [] {
-    VekMatrix m;
-    m.Reset();
-    return m;
-  }();
-  return identity;
-}
-
 constexpr float kRadius = 10000.0f;
 constexpr int kTaskPriority = 10000;
 
@@ -36,7 +27,7 @@ EntityWater::~EntityWater() {
 }
 
 const VekVector3& EntityWater::GetPosition() const { return gVectorZero; }
-const VekMatrix& EntityWater::GetMatrix() const { return Identity(); }
+const VekMatrix& EntityWater::GetMatrix() const { return gMatrixIdentity; }
 
 float EntityWater::RayHit(const VekVector3& origin, const VekVector3& direction, float length,
                           VekVector3* normal, int* body, bool) const {

@@ -10,10 +10,8 @@
 #include "app/LoadUtil.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
-#include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
-#include "collision/CollisionModel.h"
-#include "collision/CollisionObject.h"
+#include "collision/CollisionWorldFixture.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekHash.h"
@@ -58,25 +56,6 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
 // ---- the demo mission's ground prop, loaded by the real mission set-up ----
 
 namespace {
-
-// A soft sphere the test moves by hand.
-class Probe : public CollisionObject {
- public:
-  explicit Probe(CollisionModel* model) : CollisionObject(kCollisionSoft, model) {
-    mMatrix.Reset();
-    GetGridEntry().SetCollisionRadius(0.5f);
-  }
-  const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
-  void SetPosition(const VekVector3& p) override {
-    mMatrix.SetTranslation(p);
-    GetGridEntry().SetCollisionCenter(p);
-    RecalculateAABB();
-  }
-  const VekMatrix& GetMatrix() const override { return mMatrix; }
-
- private:
-  VekMatrix mMatrix;
-};
 
 class AppDemoGround : public ::testing::Test {
  protected:
@@ -162,20 +141,27 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
     EXPECT_EQ(hit->GetCollisionType(), kCollisionStatic);
   }
 
-  // A soft body moved into the floor is held at its surface.
-  CollisionModel model;
-  CollisionPrimitive sphere;
-  sphere.SetSphere(0.5f);
-  VekMatrix identity;
-  identity.Reset();
-  model.AddBody(new CollisionBodyPrimitive(sphere, "probe", identity, 0));
-  Probe probe(&model);
-  probe.SetPosition(VekVector3{-10.0f, 0.6f, 1.0f});
-  ASSERT_TRUE(probe.AddSoftToCollisionManager());
-  probe.SetPosition(VekVector3{-10.0f, 0.3f, 1.0f});
-  world->Update(1.0f / 30.0f);
-  EXPECT_NEAR(probe.GetPosition().y, 0.5f, 1e-3f);
-  probe.RemoveFromCollisionManager();
+  // A soft body moved into the floor or the ramp is held at the surface: its centre ends one
+  // radius (0.5) from the plane y = 0, or y = x - 4.
+  struct Push {
+    VekVector3 start, into;
+    float (*distance)(const VekVector3& p);
+  };
+  const Push pushes[] = {
+      {{-10.0f, 0.6f, 1.0f}, {-10.0f, 0.3f, 1.0f}, [](const VekVector3& p) { return p.y; }},
+      {{6.0f, 2.8f, 1.0f}, {6.0f, 2.2f, 1.0f},
+       [](const VekVector3& p) { return (p.y - p.x + 4.0f) * std::sqrt(0.5f); }},
+  };
+  const auto model = collision_world_test::MakeModel(collision_world_test::Sphere(0.5f));
+  for (const Push& push : pushes) {
+    SCOPED_TRACE(push.into.x);
+    collision_world_test::WorldObject probe(kCollisionSoft, model.get(), push.start, 0.5f);
+    ASSERT_TRUE(probe.AddSoftToCollisionManager());
+    probe.SetPosition(push.into);
+    world->Update(1.0f / 30.0f);
+    EXPECT_NEAR(push.distance(probe.GetPosition()), 0.5f, 1e-3f);
+    probe.RemoveFromCollisionManager();
+  }
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ using namespace collision_world_test;
 
 namespace {
 
-// Ground rising 0.5 per unit of x, with a hole over 20 <= x <= 30.
+// Ground rising 0.5 per unit of x, with a hole over 20 <= x <= 30. Its normals lean by where
+// they are asked for, so that a ray's normal shows the point it was taken at.
 float Slope(float x, float) { return x >= 20.0f && x <= 30.0f ? VuvTerrain::kHoleHeight : 0.5f * x; }
-VekVector3 SlopeNormal(float, float) { return Normalize(VekVector3(-0.5f, 1.0f, 0.0f)); }
+VekVector3 SlopeNormal(float x, float z) { return Normalize(VekVector3(x, 10.0f, z)); }
 
 class TerrainAndWater : public CollisionWorld {
  protected:
@@ -49,13 +50,12 @@ TEST_F(TerrainAndWater, RaysAnswerFromTheGroundAndTheWaterSurface) {
     float fraction;  // expected
     VekVector3 normal;  // expected output; kOld: left as it was
   };
-  const VekVector3 slopeNormal = SlopeNormal(0, 0);
   const Case cases[] = {
       {"terrain off", &terrain, false, {2, 11, 0}, down, 20, 1.0f, kOld},
-      {"vertical onto the slope", &terrain, true, {2, 11, 0}, down, 20, 0.5f, slopeNormal},
+      {"vertical onto the slope", &terrain, true, {2, 11, 3}, down, 20, 0.5f, SlopeNormal(2, 3)},
       // 10 - s = 0.5 s along the diagonal's horizontal run s.
-      {"slanted onto the slope", &terrain, true, {0, 10, 0}, diagonal, 20,
-       (20.0f / 3.0f) * std::sqrt(2.0f) / 20.0f, slopeNormal},
+      {"slanted onto the slope", &terrain, true, {0, 10, 3}, diagonal, 20,
+       (20.0f / 3.0f) * std::sqrt(2.0f) / 20.0f, SlopeNormal(20.0f / 3.0f, 3)},
       {"through a hole", &terrain, true, {25, 20, 0}, down, 40, 1.0f, kOld},
       {"short of the ground", &terrain, true, {2, 11, 0}, down, 5, 1.0f, kOld},
       {"water hit", &water, true, {0, 5, 0}, down, 10, 0.5f, gVectorUnitY},
