@@ -305,7 +305,7 @@ EntitySoldierClass::EntitySoldierClass(EntitySoldierClass* base, uint32_t typeId
 
 EntitySoldierClass::~EntitySoldierClass() {
   if (mOwnsAddon) delete mAnimatedAddon;
-  for (CollisionModel& model : mPoseCollision) model.ClearAll(true);
+  for (CollisionModel& model : mPoseCollision) model.ClearAll(false);
 }
 
 EntityClass* EntitySoldierClass::Derive(uint32_t typeId) {
@@ -610,7 +610,9 @@ void EntitySoldierClass::BuildPostureModels() {
       {2, "coll_body_lower", kSphere, q, 0, 0, {0, 0.9f * q, -L}},
       {2, "coll_body_medium2", kSphere, q, 0, 0, {0, 0.9f * q, -0.333f * L}},
   };
-  for (CollisionModel& model : mPoseCollision) model.ClearAll(true);
+  static_assert(sizeof(bodies) / sizeof(bodies[0]) == kPoseBodies);
+  for (CollisionModel& model : mPoseCollision) model.ClearAll(false);
+  int next = 0;
   for (const Body& b : bodies) {
     CollisionPrimitive primitive;
     switch (b.shape) {
@@ -621,8 +623,9 @@ void EntitySoldierClass::BuildPostureModels() {
     VekMatrix placement;
     placement.Reset();
     placement.SetTranslation(b.centre);
-    auto* body = new CollisionBodyPrimitive(primitive, b.name, placement, 0);
-    if (!mPoseCollision[b.posture].AddBody(body)) delete body;
+    CollisionBodyPrimitive& body = mPoseBodies[next++];
+    body.Init(primitive, b.name, placement, 0);
+    mPoseCollision[b.posture].AddBody(&body);
     if (std::strcmp(b.name, "coll_body_upper") == 0) {
       mCameraTrackSettings[b.posture][0].upperBodyCentre = b.centre;
       mCameraTrackSettings[b.posture][1].upperBodyCentre = b.centre;

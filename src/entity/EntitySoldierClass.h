@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionModel.h"
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
@@ -195,6 +196,10 @@ class EntitySoldierClass : public EntityGeometryClass {
   int32_t mWeaponCount = 0;
   int32_t mSoldierType = 6;
   CameraTrackSetting mCameraTrackSettings[kPostures][2];
+  // The bodies of the posture models live in the definition (and so in its heap); the models
+  // only point at them.
+  static constexpr int kPoseBodies = 17;
+  CollisionBodyPrimitive mPoseBodies[kPoseBodies];
   CollisionModel mPoseCollision[kPostures];
   int32_t mDropItemCount = 0;
   EntityClass* mDropItemClass[kDropSlots] = {};
