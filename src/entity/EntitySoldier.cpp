@@ -308,7 +308,6 @@ void EntitySoldier::DirectionKill(const VekVector3& direction) {
 }
 
 void EntitySoldier::Kill() {
-  fprintf(stderr, "DBG kill %f %f %f health %f st %d\n", GetPosition().x, GetPosition().y, GetPosition().z, GetCurHealth(), mState);
   SetAlive(false);
   if (!GameHooks::ClientWorld() && mState != SoldierState::Piloting) DropItem();
   if (mState != SoldierState::Thrown) SetState(SoldierState::Dead);
@@ -671,7 +670,6 @@ bool EntitySoldier::Update(float dt) {
 
   // Outside the world (or at a position that is not a number): killed and gone on the host.
   if (!GameHooks::ClientWorld() && CheckWorldLimits()) {
-    fprintf(stderr, "DBG limits %f %f %f v %f %f %f st %d\n", GetPosition().x, GetPosition().y, GetPosition().z, mVelocity.x, mVelocity.y, mVelocity.z, mState);
     Kill();
     return false;
   }
