@@ -15,6 +15,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObjectClass.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "rules/PlayerStats.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -256,6 +257,8 @@ void EntitySoldier::ClearHeldFire() {
 bool EntitySoldier::ApplyDamage(const DamageDesc& desc, const VekVector3& direction,
                                 const VekVector3& point, int body, uint32_t flags) {
   if (!IsAlive()) return false;
+  // A head shot credits the shooter of this hit (not whoever hit the soldier before).
+  if (body == kHeadBody && !GameHooks::ClientWorld()) PlayerStats::AddHeadShot(desc.owner.character);
   if (Damageable::ApplyDamage(desc, direction, point, body, flags)) return true;
   DirectionKill(direction);
   return GameHooks::ClientWorld();

@@ -47,6 +47,7 @@ class EntitySoldier : public EntityGeometry, public Controllable, public Thread 
   // Control indices the soldier reads.
   static constexpr int kAxisForward = 0, kAxisStrafe = 1, kAxisTurn = 2, kAxisPitch = 3;
   static constexpr int kButtonJump = 3, kButtonCrouch = 4, kButtonZoom = 6;
+  static constexpr int kHeadBody = 2;  // "coll_head" in every posture model
   // mFlags bits.
   static constexpr uint8_t kFlagOnGround = 0x02;
   static constexpr uint8_t kFlagBlasted = 0x08;

@@ -23,6 +23,7 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "rules/Character.h"
 #include "support/ExactBuffer.h"
 
 namespace {
@@ -417,6 +418,98 @@ TEST_F(SoldierWorld, ThePoolRefusesSoldiersWhenFull) {
   for (uint32_t i = 0; i < free; ++i) ASSERT_NE(Place(VekVector3{0.0f, 100.0f, 0.0f}), nullptr);
   EntityDesc desc;
   EXPECT_EQ(type->Build(desc), nullptr);
+}
+
+// A head shot credits the shooter of that hit: on a first hit too, and not the one before.
+TEST_F(SoldierWorld, HeadShotsCreditTheHitsOwnShooter) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Character first, second;
+  DamageDesc desc;
+  desc.damage = 10.0f;
+  desc.owner.character = &first;
+  desc.owner.team = 1;  // an enemy
+  s->ApplyDamage(desc, VekVector3{1, 0, 0}, s->GetPosition(), EntitySoldier::kHeadBody,
+                 Damageable::kDamageHealth);
+  EXPECT_EQ(first.GetHeadShotCount(), 1);
+  EXPECT_NEAR(s->GetCurHealth(), 70.0f, 1e-3f);  // times 3 on the head
+  desc.owner.character = &second;
+  s->ApplyDamage(desc, VekVector3{1, 0, 0}, s->GetPosition(), EntitySoldier::kHeadBody,
+                 Damageable::kDamageHealth);
+  EXPECT_EQ(first.GetHeadShotCount(), 1);
+  EXPECT_EQ(second.GetHeadShotCount(), 1);
+  s->ApplyDamage(desc, VekVector3{1, 0, 0}, s->GetPosition(), 1, Damageable::kDamageHealth);
+  EXPECT_EQ(second.GetHeadShotCount(), 1);  // a body hit
+}
+
+// Facing straight up or down there is no heading: the description's axes are kept.
+TEST_F(SoldierWorld, AVerticalFacingKeepsItsAxes) {
+  EntityDesc desc;
+  desc.matrix = VekMatrix(gVectorUnitX, VekVector3{0, 0, -1}, gVectorUnitY, VekVector3{0, 0, 0});
+  auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+  ASSERT_NE(s, nullptr);
+  soldiers.emplace_back(s);
+  EXPECT_EQ(s->GetMatrix().GetXAxis(), gVectorUnitX);
+  EXPECT_EQ(s->GetMatrix().GetZAxis(), gVectorUnitY);
+  Turns(3);
+  EXPECT_TRUE(std::isfinite(s->GetPosition().x));
+  EXPECT_TRUE(std::isfinite(s->GetMatrix().GetXAxis().x));
+}
+
+// A contact whose normal points straight down leaves nothing to push along: no push, no NaN.
+TEST_F(SoldierWorld, AStraightDownNormalPushesNothing) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  const VekVector3 before = s->GetPosition();
+  Contact ceiling(kCollisionStatic, Model(Box(1, 1, 1)));
+  CollisionResult hit;
+  hit.normal = VekVector3{0.0f, -1.0f, 0.0f};
+  hit.depth = 0.3f;
+  for (int body : {type->GetLowerBodyId(0), type->GetUpperBodyId(0)}) {
+    hit.body = static_cast<uint8_t>(body);
+    s->CollisionCallback(hit, &ceiling, nullptr);
+    EXPECT_EQ(s->GetPosition(), before) << body;
+  }
+}
+
+// An entity kind that counts what it builds.
+class ItemKind : public EntityClass {
+ public:
+  explicit ItemKind(uint32_t typeId) : EntityClass(typeId) {}
+  EntityClass* Derive(uint32_t) override { return nullptr; }
+  Entity* Build(const EntityDesc& desc) override {
+    ++built;
+    where = desc.matrix.GetTranslation();
+    return nullptr;
+  }
+  int built = 0;
+  VekVector3 where{0, 0, 0};
+};
+
+TEST_F(SoldierWorld, ADyingSoldierDropsAtMostOneItem) {
+  ItemKind medkit(VekHash("medkit").Get()), ammo(VekHash("ammo").Get());
+  EntitySoldierClass* dropper =
+      static_cast<EntitySoldierClass*>(type->Derive(VekHash("dropper").Get()));
+  std::unique_ptr<EntitySoldierClass> owned(dropper);
+  dropper->SetProperty(0x406D2B75, "medkit");
+  dropper->SetProperty(0x26996DAE, "0.6");
+  dropper->SetProperty(0x5EA04066, "");
+  dropper->SetProperty(0x406D2B75, "ammo");
+  dropper->SetProperty(0x26996DAE, "0.6");  // the chances add up past 1: still one item
+  dropper->PostReadSetup();
+  for (int i = 0; i < 8; ++i) {
+    EntityDesc desc;
+    desc.matrix.SetTranslation(VekVector3{-10.0f, 0.0f, 2.0f * i});
+    auto* s = static_cast<EntitySoldier*>(dropper->Build(desc));
+    ASSERT_NE(s, nullptr);
+    soldiers.emplace_back(s);
+    s->Kill();
+    EXPECT_EQ(s->GetState(), SoldierState::Dead);
+  }
+  EXPECT_EQ(medkit.built + ammo.built, 8);
+  EXPECT_GT(medkit.built, 0);
+  EXPECT_GT(ammo.built, 0);
+  // At the collision sphere's centre.
+  EXPECT_GT(medkit.where.y, 0.5f);
 }
 
 }  // namespace
