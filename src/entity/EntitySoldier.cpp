@@ -90,6 +90,7 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
   ClearControllable();
   mPrevMatrix = GetMatrix();
   mEyePoint = GetEyePoint();
+  mEyeDirection = GetMatrix().ApplyRotation(VekVector3{0.0f, std::sin(mAimPitch), std::cos(mAimPitch)});
 }
 
 EntitySoldier::~EntitySoldier() {
@@ -752,11 +753,40 @@ bool EntitySoldier::Update(float dt) {
     UpdateState(dt, forward, strafe, turn, locked);
   }
 
+  UpdateWeaponAndAimer(dt);
   SetCollisionModel(&mClass->GetPoseCollision(mPosture));
   RecalculateAABB();
-  mEyePoint = GetEyePoint();
   mFlags &= static_cast<uint8_t>(~kFlagOnGround);
   return true;
+}
+
+void EntitySoldier::UpdateWeaponAndAimer(float) {
+  if (!IsAlive()) return;
+  const VekMatrix& m = GetMatrix();
+  const float pitch = mAimPitch + mKickOffset;
+  mEyeDirection = m.ApplyRotation(VekVector3{0.0f, std::sin(pitch), std::cos(pitch)});
+  mEyePoint = GetEyePoint();
+  const VekVector3& w = EntitySoldierClass::sEyePointRelativeWeaponOffset[mPosture];
+  const VekVector3& x = m.GetXAxis();
+  mFirePoint = mEyePoint + mEyeDirection * w.z + x * w.x + CrossProduct(mEyeDirection, x) * w.y;
+  if (GetPlayerIndex() < 0) {
+    // A bot aims along its eye direction from the gun.
+    mAimTarget = mFirePoint + mEyeDirection * kAimTargetDistance;
+  } else {
+    // A player's shot flies from the gun to what lies under the crosshair within 60 m. The
+    // crosshair's line starts at the eye (the chase camera sits on the same line) ahead of
+    // the camera's distance.
+    const float offset = mClass->GetCameraTrackSetting(mPosture, 0).trackOffset.z;
+    const VekVector3 start = mEyePoint + mEyeDirection * (offset + 2.0f);
+    CollisionObject* hit = nullptr;
+    const GameObject* self = this;
+    const float f = CollisionManager::RayHit(start, mEyeDirection, kAimRayLength, hit, nullptr,
+                                             &self, 1, 0, false);
+    mAimTarget = start + mEyeDirection * (kAimRayLength * f);
+  }
+  aimOrigin = mFirePoint;
+  const VekVector3 toTarget = mAimTarget - mFirePoint;
+  aimDirection = SquaredLength(toTarget) > kTinyLengthSquared ? Normalize(toTarget) : mEyeDirection;
 }
 
 void EntitySoldier::UpdateState(float dt, float forward, float strafe, float turn,

@@ -64,6 +64,8 @@ class EntitySoldier : public EntityGeometry, public Controllable, public Thread 
   static constexpr float kDeathForce = 5.0f;
   static constexpr float kMinTumble = 2.0f;
   static constexpr float kBodyTime = 4.0f;  // seconds a body lies before it is deleted
+  static constexpr float kAimRayLength = 60.0f;       // metres under the crosshair
+  static constexpr float kAimTargetDistance = 200.0f;
 
   // The post-collision task.
   class PostCollision : public Thread {
@@ -170,6 +172,13 @@ class EntitySoldier : public EntityGeometry, public Controllable, public Thread 
   const PostCollision& GetPostCollisionTask() const { return mPostCollision; }
   // The eye point of the posture in world space.
   VekVector3 GetEyePoint() const;
+  // The aim of this turn (UpdateWeaponAndAimer): eye direction from the aim pitch, the gun's
+  // fire point of the posture, and the point the shot flies to.
+  void UpdateWeaponAndAimer(float dt);
+  const VekVector3& GetEyeDirection() const { return mEyeDirection; }
+  const VekVector3& GetFirePoint() const { return mFirePoint; }
+  const VekVector3& GetAimTarget() const { return mAimTarget; }
+  void SetAimPitch(float pitch) { mAimPitch = pitch; }
 
  private:
   // Headroom to stand: nothing within 1.35 m above a point 0.55 m up.
@@ -209,5 +218,8 @@ class EntitySoldier : public EntityGeometry, public Controllable, public Thread 
   bool mProneRealign = false;
   VekVector3 mObstacleNormal{0.0f, 0.0f, 0.0f};
   VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
+  VekVector3 mEyeDirection{0.0f, 0.0f, 1.0f};
+  VekVector3 mFirePoint{0.0f, 0.0f, 0.0f};
+  VekVector3 mAimTarget{0.0f, 0.0f, 0.0f};
   PostCollision mPostCollision;
 };

@@ -512,4 +512,47 @@ TEST_F(SoldierWorld, ADyingSoldierDropsAtMostOneItem) {
   EXPECT_GT(medkit.where.y, 0.5f);
 }
 
+// Eye and gun per posture, looking level along +Z from the origin of the soldier's frame.
+TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
+  struct Case {
+    S state;
+    VekVector3 eye, fire;
+  };
+  const Case cases[] = {
+      {SoldierState::Stand, {0.06f, 1.7f, 0.0f}, {-0.06f, 1.6f, 0.25f}},
+      {SoldierState::Crouch, {-0.1f, 1.2f, 0.0f}, {-0.22f, 1.15f, 0.25f}},
+  };
+  for (const Case& c : cases) {
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 4.0f * soldiers.size()});
+    Turns(3);
+    if (c.state == SoldierState::Crouch) s->Crouch();
+    Turns(1);
+    s->SetAimPitch(0.0f);
+    s->UpdateWeaponAndAimer(kTurn);
+    const VekVector3 at = s->GetPosition();
+    EXPECT_NEAR(Length(s->GetEyePoint() - (at + c.eye)), 0.0f, 1e-4f) << c.state;
+    EXPECT_NEAR(Length(s->GetFirePoint() - (at + c.fire)), 0.0f, 1e-4f) << c.state;
+    EXPECT_NEAR(Length(s->aimOrigin - s->GetFirePoint()), 0.0f, 1e-6f);
+  }
+}
+
+// A player's shot goes from the gun to what lies under the crosshair within 60 m.
+TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -15.0f});
+  Turns(3);
+  s->SetAimPitch(0.0f);
+  s->UpdateWeaponAndAimer(kTurn);
+  const VekVector3 eye = s->GetEyePoint();
+  // Open air: 60 m from a start 6.5 m ahead of the eye (the camera's 4.5 m and 2 more).
+  EXPECT_NEAR(s->GetAimTarget().z, eye.z + 66.5f, 1e-3f);
+  EXPECT_NEAR(s->GetAimTarget().y, eye.y, 1e-4f);
+  // A wall 20 m ahead.
+  Make(kCollisionStatic, Box(5.0f, 5.0f, 0.5f), VekVector3{-10.0f, 2.0f, 5.5f}, 8.0f)
+      ->AddStaticToCollisionManager();
+  s->UpdateWeaponAndAimer(kTurn);
+  EXPECT_NEAR(s->GetAimTarget().z, 5.0f, 1e-2f);
+  const VekVector3 toWall = Normalize(s->GetAimTarget() - s->GetFirePoint());
+  EXPECT_NEAR(Length(s->aimDirection - toWall), 0.0f, 1e-5f);
+}
+
 }  // namespace
