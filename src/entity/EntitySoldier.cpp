@@ -76,6 +76,7 @@ bool DoubleTapped(const Controllable::Button& b) { return b.counter == 1 && b.ta
 EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc& desc)
     : EntityGeometry(soldierClass, desc, kCollisionSoft, &soldierClass->GetLodData()),
       Controllable(soldierClass->GetControllableClass(), desc.playerIndex),
+      PlayableEntitySounds(soldierClass->GetPlayableSounds()),
       mClass(soldierClass),
       mPostCollision(this) {
   VekMatrix upright;

@@ -18,6 +18,7 @@
 #include "core/VekVector3.h"
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
+#include "entity/PlayableEntitySoundsClass.h"
 
 class EntitySoldierClass;
 struct EntityDesc;
@@ -41,7 +42,10 @@ enum SoldierState : int32_t {
 };
 }  // namespace SoldierState
 
-class EntitySoldier : public EntityGeometry, public Controllable, public Thread {
+class EntitySoldier : public EntityGeometry,
+                      public Controllable,
+                      public Thread,
+                      public PlayableEntitySounds {
  public:
   static constexpr uint32_t rttiHashEntitySoldier = VekHash("EntitySoldier").Get();
   // Control indices the soldier reads.
@@ -100,6 +104,8 @@ class EntitySoldier : public EntityGeometry, public Controllable, public Thread 
   int GetTargetBodyID(const VekVector3&, const VekVector3&) const override { return -1; }
   VekVector3 GetTargetPoint(const VekVector3& from, const VekVector3& direction,
                             int body) const override;
+  const PlayableEntitySounds* GetPlayableEntitySounds() const override { return this; }
+  PlayableEntitySounds* GetPlayableEntitySounds() override { return this; }
   const Controllable* GetControllable() const override { return this; }
   Controllable* GetControllable() override { return this; }
   const ControllableClass* GetControllableClass() const override;

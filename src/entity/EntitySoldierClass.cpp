@@ -262,6 +262,7 @@ EntitySoldierClass::EntitySoldierClass(EntitySoldierClass* base, uint32_t typeId
       mLowHealthSound(base->mLowHealthSound),
       mLodData(base->mLodData),
       mControllable(&base->mControllable),
+      mPlayableSounds(&base->mPlayableSounds),
       mWeaponCount(base->mWeaponCount),
       mSoldierType(base->mSoldierType),
       mDropItemCount(base->mDropItemCount),
@@ -502,8 +503,9 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
     case kCameraSection: SetCameraSection(value); return;
     default: break;
   }
-  // Camera settings are not kept as property handlers yet: a camera key of the selected
-  // setting ends here like any other unknown key. Split sections with one view are skipped.
+  // The voice set; camera settings have no property handler yet, so a camera key of the
+  // selected setting goes on like any other unknown key.
+  if (mPlayableSounds.SetProperty(hash, value)) return;
   const VuvModel* model = GetModel() ? GetModel()->GetVuvModel() : nullptr;
   if (mControllable.SetProperty(hash, value, model)) return;
   EntityGeometryClass::SetProperty(hash, value);

@@ -22,6 +22,7 @@
 #include "entity/ControllableClass.h"
 #include "entity/EntityGeometryClass.h"
 #include "entity/LodData.h"
+#include "entity/PlayableEntitySoundsClass.h"
 #include "sound/GameSound.h"
 #include "entity/zephyr/ZephyrTransform.h"
 
@@ -100,6 +101,8 @@ class EntitySoldierClass : public EntityGeometryClass {
   int GetWeaponAmmo(int slot) const { return mWeaponAmmo[slot]; }
   int GetWeaponSlotChannel(int slot) const { return mWeaponSlotChannel[slot]; }
   int GetSoldierType() const { return mSoldierType; }
+  PlayableEntitySoundsClass* GetPlayableSounds() { return &mPlayableSounds; }
+  const PlayableEntitySoundsClass* GetPlayableSounds() const { return &mPlayableSounds; }
   ControllableClass* GetControllableClass() { return &mControllable; }
   const ControllableClass* GetControllableClass() const { return &mControllable; }
   CollisionModel& GetPoseCollision(int posture) { return mPoseCollision[posture]; }
@@ -190,6 +193,7 @@ class EntitySoldierClass : public EntityGeometryClass {
 
   SoldierLodData mLodData;
   ControllableClass mControllable;
+  PlayableEntitySoundsClass mPlayableSounds;
   WeaponClass* mWeaponClass[kWeaponSlots] = {};
   int32_t mWeaponAmmo[kWeaponSlots] = {};
   int32_t mWeaponSlotChannel[kWeaponSlots] = {};

@@ -213,4 +213,46 @@ TEST_F(SoldierClasses, PostReadSetupGivesHeadShotsAndMasksPerPosture) {
   EXPECT_FLOAT_EQ(a->GetCameraTrackSetting(0, 0).trackOffset.z, 4.5f);
 }
 
+// The voice: 28 keys, each changing only its slot; derived types keep their base's voice.
+TEST_F(SoldierClasses, TheVoiceSetHasTwentyEightKeys) {
+  struct Case {
+    uint32_t key;
+    int slot;     // 0..12, 13 acknowledgement, 14 second sound
+    bool local;
+  };
+  const Case cases[] = {{0x150a38e9, 0, false}, {0xdf526f61, 12, false}, {0xe0e7aa4f, 0, true},
+                        {0xc27c316f, 12, true},  {0x22987695, 9, false},  {0x981f3d5d, 10, true},
+                        {0x8e131444, 13, false}, {0x60681218, 14, false}};
+  auto sound = [](const PlayableEntitySoundsClass& v, int slot, bool local) {
+    if (slot == 13) return v.GetAcknowledgeSound().GetID();
+    if (slot == 14) return v.GetSecondSound().GetID();
+    return v.GetSound(slot, local).GetID();
+  };
+  for (const Case& c : cases) {
+    PlayableEntitySoundsClass voice;
+    EXPECT_TRUE(voice.SetProperty(c.key, "line"));
+    for (int slot = 0; slot < 15; ++slot) {
+      for (bool local : {false, true}) {
+        const bool mine = slot == c.slot && (local == c.local || slot >= 13);
+        EXPECT_EQ(sound(voice, slot, local) != 0, mine) << std::hex << c.key << " " << slot;
+      }
+    }
+  }
+  PlayableEntitySoundsClass voice;
+  EXPECT_FALSE(voice.SetProperty(0x86DF0364, "line"));  // a movement key
+  // Through the soldier type, and inherited.
+  C* base = Derive(root.get(), "base");
+  base->SetProperty(0x8018b09d, "go");
+  C* child = Derive(base, "child");
+  EXPECT_NE(child->GetPlayableSounds()->GetSound(1, false).GetID(), 0u);
+  EXPECT_EQ(child->GetPlayableSounds()->GetSound(1, false).GetID(),
+            base->GetPlayableSounds()->GetSound(1, false).GetID());
+  // The slot of each order: context 1 speaks only orders 4 and 5.
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(1, 0), -1);
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(1, 4), 3);
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(2, 1), 5);
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(3, 5), 12);
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(4, 0), -1);
+}
+
 }  // namespace
