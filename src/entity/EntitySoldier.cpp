@@ -16,6 +16,7 @@
 #include "entity/GameObjectClass.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "rules/PlayerStats.h"
+#include "sound/GameSoundEngine.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -300,7 +301,14 @@ void EntitySoldier::ApplyRadiusPush(const VekVector3& centre, float inner, float
 void EntitySoldier::ApplyPush(const VekVector3& direction, float strength) {
   mVelocity += direction * strength;
   if (mVelocity.y > 2.0f) {
-    if (IsLocalPlayer()) mFoleyFlags |= kFoleyPushed;
+    if (IsLocalPlayer()) {
+      // The mix goes deaf while the player's soldier flies; foley ends it.
+      if (Snd::Bus::smRootBus) {
+        Snd::Bus::smRootBus->Fade(mClass->mStunFadeOutTime, mClass->mStunFadeLevel, -1.0f);
+      }
+      mFoleyFlags |= kFoleyPushed;
+      mStunTime = 0.0f;
+    }
     SetState(SoldierState::Thrown);
   } else if (HorizontalSpeedSquared() > kMinTumble * kMinTumble) {
     SetState(SoldierState::Tumble);
@@ -684,6 +692,7 @@ bool EntitySoldier::Update(float dt) {
     GetButton(kButtonJump) = Button{};
     GetButton(kButtonCrouch) = Button{};
   }
+  UpdateFoleyFX(dt);
 
   const bool notInControl = mState == SoldierState::Dead || mState == SoldierState::Thrown ||
                             mState == SoldierState::Tumble ||
@@ -945,4 +954,68 @@ void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float 
   } else {
     Stand(false);
   }
+}
+
+// --- Foley --------------------------------------------------------------------------------
+
+void EntitySoldier::PlayFootstep(float speed, int, const VekVector3&, const VekVector3&) {
+  // Walking or running picks the ground's sound; the ground foley tables come with the sound
+  // layer, so the step is only counted here.
+  mLastStepRunning = speed >= mClass->mRunFootstepSpeed;
+  ++mFootsteps;
+}
+
+void EntitySoldier::UpdateFoleyFX(float dt) {
+  if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
+  if (!IsOnGround()) return;
+  const VekVector3& position = GetPosition();
+  if (mFoleyFlags & kFoleyPushed) {
+    mClass->mStunSound.Play(&position, &mVelocity, false, true);
+    // The deafening ends when its fade-out time has passed, whatever level the mix reached
+    // (at the default level 1.0 it never goes silent), then the mix fades back.
+    if (mStunTime >= mClass->mStunFadeOutTime) {
+      mFoleyFlags &= static_cast<uint16_t>(~kFoleyPushed);
+      if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->Fade(mClass->mStunFadeBackTime, 1.0f, -1.0f);
+    }
+  }
+  if (GetPlayerIndex() < 0 || !(dt > 0.0f) || mState == SoldierState::RollLeft ||
+      mState == SoldierState::RollRight) {
+    return;
+  }
+  const float speed = Length(mVelocity);
+  const float stride = mClass->mStrideLength;
+  mFoleyFlags &= static_cast<uint16_t>(~(kFoleyStepLeft | kFoleyStepRight));
+  mStrideDistance += speed > 0.0001f ? speed * dt : std::fabs(GetAxis(kAxisTurn)) * dt * 0.0005f;
+  // Lifts a foot, the left and the right in turn, with the foot-lift sound.
+  auto lift = [&]() {
+    mClass->mStepSound.Play(&position, &mVelocity, false, true);
+    if (mFlags & kFlagLeftFootNext) {
+      mFlags &= static_cast<uint8_t>(~kFlagLeftFootNext);
+      mFoleyFlags |= kFoleyLiftLeft;
+    } else {
+      mFlags |= kFlagLeftFootNext;
+      mFoleyFlags |= kFoleyLiftRight;
+    }
+  };
+  if (!(mFoleyFlags & (kFoleyLiftLeft | kFoleyLiftRight))) {
+    if (mStrideDistance > 0.5f * stride) lift();
+    return;
+  }
+  const bool still = speed < 0.0001f;
+  if (!(mStrideDistance > stride || (still && mStrideDistance > 0.0001f))) return;
+  if (still) {
+    mStrideDistance = 0.0f;
+    lift();
+  } else {
+    while (mStrideDistance > stride) mStrideDistance -= stride;
+  }
+  int foot;
+  if (mFoleyFlags & kFoleyLiftLeft) {
+    mFoleyFlags = static_cast<uint16_t>((mFoleyFlags & ~kFoleyLiftLeft) | kFoleyStepLeft);
+    foot = 0;
+  } else {
+    mFoleyFlags = static_cast<uint16_t>((mFoleyFlags & ~kFoleyLiftRight) | kFoleyStepRight);
+    foot = 1;
+  }
+  PlayFootstep(speed, foot, position, mVelocity);
 }

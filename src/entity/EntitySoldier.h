@@ -55,7 +55,10 @@ class EntitySoldier : public EntityGeometry,
   // mFlags bits.
   static constexpr uint8_t kFlagOnGround = 0x02;
   static constexpr uint8_t kFlagBlasted = 0x08;
+  static constexpr uint8_t kFlagLeftFootNext = 0x10;  // the distance count steps left next
   // mFoleyFlags action bits.
+  static constexpr uint16_t kFoleyLiftLeft = 0x01, kFoleyLiftRight = 0x02,
+                            kFoleyStepLeft = 0x04, kFoleyStepRight = 0x08;
   static constexpr uint16_t kFoleyPushed = 0x10, kFoleyLanded = 0x20, kFoleyJumped = 0x40,
                             kFoleyRolled = 0x80;
   static constexpr int kUpdatePriority = 0;
@@ -159,6 +162,16 @@ class EntitySoldier : public EntityGeometry,
 
   // The turn update.
   bool Update(float dt) override;
+
+  // --- Foley --------------------------------------------------------------------------------
+  // Steps counted by distance for a player's soldier whose feet are not animated, and the end
+  // of the thrown deafening; every turn from Update.
+  void UpdateFoleyFX(float dt);
+  // One footstep of a foot (0 left, 1 right): the ground's sound, walking or running by speed.
+  void PlayFootstep(float speed, int foot, const VekVector3& position, const VekVector3& velocity);
+  float GetStrideDistance() const { return mStrideDistance; }
+  int GetFootstepCount() const { return mFootsteps; }
+  bool WasLastStepRunning() const { return mLastStepRunning; }
   void Init() override {}
 
   // --- Reads --------------------------------------------------------------------------------
@@ -224,6 +237,11 @@ class EntitySoldier : public EntityGeometry,
   bool mProneRealign = false;
   VekVector3 mObstacleNormal{0.0f, 0.0f, 0.0f};
   VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
+  // Foley.
+  float mStrideDistance = 0.0f;  // metres walked since the last counted step
+  float mStunTime = 0.0f;        // seconds since the thrown deafening began
+  int mFootsteps = 0;            // footsteps played
+  bool mLastStepRunning = false;
   VekVector3 mEyeDirection{0.0f, 0.0f, 1.0f};
   VekVector3 mFirePoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAimTarget{0.0f, 0.0f, 0.0f};

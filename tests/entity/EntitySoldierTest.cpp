@@ -555,4 +555,75 @@ TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
   EXPECT_NEAR(Length(s->aimDirection - toWall), 0.0f, 1e-5f);
 }
 
+// A player's soldier without animated feet: the foot lifts half-way through each 1.75 m
+// stride and steps at its end, the feet alternating; stopping gives one last step.
+TEST_F(SoldierWorld, CountedStepsLiftAtHalfAStrideAndStepAtItsEnd) {
+  EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, -15.0f});
+  Turns(5);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.3f);  // 2.7 m/s: 0.135 m a turn
+  float walked = 0.0f;
+  std::vector<float> lifts, steps;
+  std::vector<int> feet;
+  uint16_t lifted = 0;
+  for (int i = 0; i < 120; ++i) {
+    walked += Length(s->GetVelocity()) * kTurn;  // what the count adds in the next update
+    Turns(1);
+    const uint16_t f = s->GetFoleyFlags();
+    const uint16_t nowLifted = f & (EntitySoldier::kFoleyLiftLeft | EntitySoldier::kFoleyLiftRight);
+    if (nowLifted & ~lifted) lifts.push_back(walked);
+    if (f & EntitySoldier::kFoleyStepLeft) {
+      steps.push_back(walked);
+      feet.push_back(0);
+    }
+    if (f & EntitySoldier::kFoleyStepRight) {
+      steps.push_back(walked);
+      feet.push_back(1);
+    }
+    lifted = nowLifted;
+  }
+  ASSERT_GE(steps.size(), 4u);
+  ASSERT_GE(lifts.size(), steps.size());
+  for (size_t k = 0; k < steps.size(); ++k) {
+    EXPECT_NEAR(lifts[k], 0.875f + 1.75f * k, 0.14f) << k;
+    EXPECT_NEAR(steps[k], 1.75f * (k + 1), 0.14f) << k;
+    if (k > 0) {
+      EXPECT_NE(feet[k], feet[k - 1]);
+    }
+  }
+  EXPECT_EQ(s->GetFootstepCount(), static_cast<int>(steps.size()));
+  EXPECT_FALSE(s->WasLastStepRunning());
+
+  // Stop right after a foot-lift: one last step once still, then no more.
+  while (!(s->GetFoleyFlags() & (EntitySoldier::kFoleyLiftLeft | EntitySoldier::kFoleyLiftRight)) ||
+         s->GetStrideDistance() > 1.0f) {
+    Turns(1);
+  }
+  s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
+  const int before = s->GetFootstepCount();
+  Turns(20);
+  EXPECT_EQ(s->GetFootstepCount(), before + 1);
+}
+
+TEST_F(SoldierWorld, BotsAndSoldiersInTheAirCountNoSteps) {
+  EntitySoldier* bot = Place(VekVector3{-15.0f, 0.0f, -15.0f}, -1);
+  EntitySoldier* flyer = Place(VekVector3{-10.0f, 30.0f, -15.0f});
+  bot->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+  flyer->SetVelocity(VekVector3{0.0f, 0.0f, 5.0f});
+  Turns(20);
+  EXPECT_EQ(bot->GetFootstepCount(), 0);
+  EXPECT_EQ(flyer->GetFootstepCount(), 0);
+  EXPECT_EQ(flyer->GetStrideDistance(), 0.0f);
+}
+
+// Thrown, the player's soldier deafens the mix; the deafening ends after its fade-out time on
+// the ground even at the default level 1.0.
+TEST_F(SoldierWorld, TheThrownDeafeningEnds) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->ApplyPush(VekVector3{0, 1, 0}, 3.0f);
+  EXPECT_TRUE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+  Turns(40);
+  EXPECT_FALSE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+}
+
 }  // namespace
