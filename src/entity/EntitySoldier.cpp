@@ -14,7 +14,9 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectClass.h"
+#include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "render/VuvPose.h"
 #include "rules/PlayerStats.h"
 #include "sound/GameSoundEngine.h"
 #include "world/VuvWater.h"
@@ -687,6 +689,8 @@ bool EntitySoldier::Update(float dt) {
     return false;
   }
 
+  // The animator is a loan: once another soldier has it, it is not ours.
+  if (mAnimator && !mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator = nullptr;
   mFoleyFlags &= static_cast<uint16_t>(~(kFoleyLanded | kFoleyJumped | kFoleyRolled));
   if (mRecoverTime > 0.0f) {
     GetButton(kButtonJump) = Button{};
@@ -1018,4 +1022,60 @@ void EntitySoldier::UpdateFoleyFX(float dt) {
     foot = 1;
   }
   PlayFootstep(speed, foot, position, mVelocity);
+}
+
+// --- Drawing ------------------------------------------------------------------------------
+
+namespace {
+VuvPose& DrawnPose() {
+  static VuvPose pose;
+  return pose;
+}
+constexpr float kMinSoldierFadeDist = 1.2f;
+constexpr float kMinFadeAlpha = 0.06f;
+}  // namespace
+
+const VuvPose& EntitySoldier::GetDrawnPose() { return DrawnPose(); }
+
+const ZephyrSkeletonShared* EntitySoldier::AnimView::GetLowResSkeleton() const {
+  return mSoldier->mClass->mLowResSkeleton;
+}
+
+void EntitySoldier::Render(uint8_t level, float alpha, uint32_t) {
+  mDrawn = false;
+  // A body is drawn for 4 s, fading out over the last one.
+  if (mState == SoldierState::Dead) {
+    if (mStateTime > kBodyTime) return;
+    if (mStateTime > kBodyTime - 1.0f) alpha *= kBodyTime - mStateTime;
+  }
+  const VekMatrix& m = GetSmoothedMatrix();
+  VekMatrix camera;
+  float nearPlane = 0.0f;
+  if (level == 0 && sViewCameraHook && sViewCameraHook(camera, nearPlane)) {
+    const VekVector3 target =
+        m.GetTranslation() + EntitySoldierClass::sTargetOffset[mPosture];
+    const float d = std::max(0.0f, DotProduct(camera.GetTranslation() - target, camera.GetZAxis()));
+    if (d < kMinSoldierFadeDist + 1.0f) {
+      const float f = d - nearPlane;
+      if (f < 0.0f) return;  // behind the near plane
+      if (f < kMinSoldierFadeDist) alpha *= f / kMinSoldierFadeDist;
+      alpha = std::max(alpha, kMinFadeAlpha);
+    }
+  }
+  mDrawn = true;
+  mDrawnAlpha = alpha;
+  if (level != 0) return;  // the low-detail set comes with the low-detail drawing
+
+  SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
+  if (!animation) return;
+  if (!mAnimator || !mAnimator->IsOwnedBy(&mAnimView, 0)) {
+    mAnimator = animation->GetAnimator();
+    if (!mAnimator) return;
+    ZephyrSkeletonShared* skeleton = mClass->mSkeleton ? mClass->mSkeleton : animation->GetSkeleton();
+    mAnimator->SetNewOwner(0, &mAnimView, skeleton, mClass->mUpperBodyMask, mClass->mLowerBodyMask,
+                           mClass->mRootJointScale, nullptr);
+  }
+  mAnimator->SetAction(mState, m, 0, mStateTime);
+  mAnimator->SetAimDirection(aimDirection);
+  mAnimator->SetupPose(DrawnPose());
 }

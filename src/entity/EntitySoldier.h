@@ -19,8 +19,11 @@
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
 #include "entity/PlayableEntitySoundsClass.h"
+#include "entity/SoldierAnimView.h"
 
 class EntitySoldierClass;
+class SoldierAnimator;
+class VuvPose;
 struct EntityDesc;
 
 namespace SoldierState {
@@ -163,6 +166,22 @@ class EntitySoldier : public EntityGeometry,
   // The turn update.
   bool Update(float dt) override;
 
+  // --- Drawing ------------------------------------------------------------------------------
+  // The scene object's draw at a level of detail (0 high) with an alpha and render flags:
+  // whether the soldier is seen (dead bodies fade from 3 to 4 s, soldiers fade in the last
+  // 1.2 m before the near plane down to 0.06), and at high detail its pose through a full
+  // animator lent by the shared pool.
+  void Render(uint8_t level, float alpha, uint32_t flags) override;
+  // The camera of the view being drawn (its matrix and near-plane distance); installed by the
+  // view layer, null: no near fade.
+  static inline bool (*sViewCameraHook)(VekMatrix& camera, float& nearPlane) = nullptr;
+  // What the last Render decided: drawn or not, with which alpha.
+  bool WasDrawn() const { return mDrawn; }
+  float GetDrawnAlpha() const { return mDrawnAlpha; }
+  const SoldierAnimator* GetAnimator() const { return mAnimator; }
+  // The pose the last high-detail draw built (shared by all soldiers).
+  static const VuvPose& GetDrawnPose();
+
   // --- Foley --------------------------------------------------------------------------------
   // Steps counted by distance for a player's soldier whose feet are not animated, and the end
   // of the thrown deafening; every turn from Update.
@@ -237,6 +256,27 @@ class EntitySoldier : public EntityGeometry,
   bool mProneRealign = false;
   VekVector3 mObstacleNormal{0.0f, 0.0f, 0.0f};
   VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
+  // Drawing: what animation reads of the soldier, the lent animator, the last decision.
+  class AnimView : public SoldierAnimView {
+   public:
+    explicit AnimView(const EntitySoldier* soldier) : mSoldier(soldier) {}
+    int GetState() const override { return mSoldier->mState; }
+    float GetStateTime() const override { return mSoldier->mStateTime; }
+    const VekMatrix& GetMatrix() const override { return mSoldier->GetMatrix(); }
+    VekVector3 GetVelocity() const override { return mSoldier->mVelocity; }
+    uint32_t GetPilotPose() const override { return 0; }
+    const Controllable* GetRiddenControllable() const override { return nullptr; }
+    bool IsFirstPersonTracked() const override { return false; }
+    const ZephyrSkeletonShared* GetLowResSkeleton() const override;
+    const SoldierAnimatorLowRes* GetLastLowResAnimator() const override { return nullptr; }
+
+   private:
+    const EntitySoldier* mSoldier;
+  };
+  AnimView mAnimView{this};
+  SoldierAnimator* mAnimator = nullptr;
+  bool mDrawn = false;
+  float mDrawnAlpha = 0.0f;
   // Foley.
   float mStrideDistance = 0.0f;  // metres walked since the last counted step
   float mStunTime = 0.0f;        // seconds since the thrown deafening began

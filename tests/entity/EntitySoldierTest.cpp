@@ -25,6 +25,12 @@
 #include "entity/SoldierAnimatorClass.h"
 #include "rules/Character.h"
 #include "support/ExactBuffer.h"
+#include "SoldierRigFixture.h"
+#include "entity/AnimationClock.h"
+#include "entity/SoldierAnimator.h"
+#include "render/VuvAnimation.h"
+#include "render/VuvPose.h"
+#include "render/VuvRenderer.h"
 
 namespace {
 
@@ -624,6 +630,90 @@ TEST_F(SoldierWorld, TheThrownDeafeningEnds) {
   EXPECT_TRUE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
   Turns(40);
   EXPECT_FALSE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+}
+
+TEST_F(SoldierWorld, ADeadBodyFadesFromThreeToFourSeconds) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->Kill();
+  s->DeactivatePhysics();  // updated by hand: the scheduler would delete the body at 4 s
+  s->RemoveFromCollisionManager();
+  struct Case {
+    int turns;  // seconds in Dead x 20
+    bool drawn;
+    float alpha;
+  };
+  int at = 0;
+  for (const Case& c : {Case{40, true, 1.0f}, Case{60, true, 1.0f}, Case{70, true, 0.5f},
+                        Case{79, true, 0.05f}, Case{81, false, 0.0f}}) {
+    for (; at < c.turns; ++at) s->Update(kTurn);
+    s->Render(2, 1.0f, 0);
+    EXPECT_EQ(s->WasDrawn(), c.drawn) << c.turns;
+    if (c.drawn) {
+      EXPECT_NEAR(s->GetDrawnAlpha(), c.alpha, 1e-3f) << c.turns;
+    }
+  }
+}
+
+// The view's camera looks down -Z at the soldier's target point from a distance.
+float gCameraDistance = 0.0f;
+bool TestCamera(VekMatrix& camera, float& nearPlane) {
+  camera = VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ,
+                     VekVector3{-10.0f, 1.4f, gCameraDistance});
+  nearPlane = 0.1f;
+  return true;
+}
+
+TEST_F(SoldierWorld, SoldiersFadeBeforeTheNearPlane) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->SetPosition(VekVector3{-10.0f, 0.0f, 0.0f});
+  EntitySoldier::sViewCameraHook = TestCamera;
+  struct Case {
+    float beyondNear;  // metres between the near plane and the target point
+    bool drawn;
+    float alpha;
+  };
+  for (const Case& c : {Case{1.3f, true, 1.0f}, Case{0.6f, true, 0.5f}, Case{0.01f, true, 0.06f},
+                        Case{-0.05f, false, 0.0f}}) {
+    gCameraDistance = 0.1f + c.beyondNear;
+    s->Render(0, 1.0f, 0);
+    EXPECT_EQ(s->WasDrawn(), c.drawn) << c.beyondNear;
+    if (c.drawn) {
+      EXPECT_NEAR(s->GetDrawnAlpha(), c.alpha, 1e-3f) << c.beyondNear;
+    }
+  }
+  EntitySoldier::sViewCameraHook = nullptr;
+}
+
+// Drawn at high detail, a walking soldier borrows a full animator and its pose is the walk.
+TEST_F(SoldierWorld, DrawingAWalkingSoldierBuildsItsPose) {
+  VuvAnimation::ClearTable();
+  AnimationClock::deltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::clientDeltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::turnNumber = [] { return rig_test::gTurn; };
+  AnimationClock::frameLock = [] { return false; };
+  rig_test::LoadRig();
+  SoldierAnimatorClass::Destroy();  // made again over the rig's banks
+  SoldierAnimatorClass::Create();
+  SoldierAnimatorClass::_PostLoad();
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(3);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.2f);  // 1.8 m/s: a walk
+  for (int frame = 0; frame < 30; ++frame) {
+    Turns(1);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    s->Render(0, 1.0f, 0);
+  }
+  ASSERT_NE(s->GetAnimator(), nullptr);
+  EXPECT_EQ(s->GetAnimator()->GetMovement(), 5);  // "walkforward"
+  const ZephyrAnim* clip = s->GetAnimator()->GetLowerPose().GetAnim();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->GetNameHash(), VekTEMPHash("human_rifle_stand_walkforward"));
+  EXPECT_NE(EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_root")), nullptr);
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
 }
 
 }  // namespace
