@@ -18,6 +18,9 @@
 #include "core/VekStateFolder.h"
 #include "entity/EntityClass.h"
 #include "entity/EntitySoldier.h"
+#include "entity/SoldierAnimator.h"
+#include "render/VuvPose.h"
+#include "render/VuvRenderer.h"
 #include "entity/GameModel.h"
 #include "net/game/NetGame.h"
 #include "props/EntityWater.h"
@@ -194,7 +197,19 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   ASSERT_TRUE(standing && dropped && ramp);
   EXPECT_GT(dropped->GetPosition().y, 2.5f);  // on its way down
 
-  for (int turn = 0; turn < 300; ++turn) Thread::UpdateAll(0.05f, false, false);
+  // Each turn is drawn as the scene manager will draw it, one renderer frame a turn.
+  for (int turn = 0; turn < 300; ++turn) {
+    Thread::UpdateAll(0.05f, false, false);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    for (EntitySoldier* s : soldiers) s->Render(0, 1.0f, 0);
+  }
+  for (EntitySoldier* s : soldiers) {
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    s->Render(0, 1.0f, 0);
+    EXPECT_TRUE(s->WasDrawn());
+    ASSERT_NE(s->GetAnimator(), nullptr);  // posed by a full animator of the rig
+    EXPECT_NE(EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_root")), nullptr);
+  }
   for (EntitySoldier* s : {standing, dropped}) {
     EXPECT_EQ(s->GetState(), SoldierState::Stand);
     EXPECT_NEAR(s->GetPosition().y, 0.0f, 0.05f);
