@@ -9,6 +9,7 @@
 #include "collision/Restrictor.h"
 #include "core/MemoryPool.h"
 #include "core/VekRandom.h"
+#include "core/VekValues.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
@@ -357,6 +358,9 @@ void EntitySoldier::DropItem() {
 // --- Movement -----------------------------------------------------------------------------
 
 void EntitySoldier::Move(float dt, float forward, float strafe, float turn, float traction) {
+  for (float value : {dt, forward, strafe, turn, traction, mVelocity.x}) {
+    VekValues::Check(kValuesHigh, value);
+  }
   const bool onGround = IsOnGround();
   forward *= std::fabs(mGroundNormal.y);
   strafe *= std::fabs(mGroundNormal.y);
@@ -404,6 +408,7 @@ void EntitySoldier::Move(float dt, float forward, float strafe, float turn, floa
     mVelocity.y += (thrown ? -13.5f : -18.0f) * dt;
   }
   SetPosition(GetPosition() + mVelocity * dt);
+  VekValues::Check(kValuesHigh, GetPosition().x);
 
   const float angle = -turn * mClass->mMaxTurnSpeed * dt;
   if (angle != 0.0f) {
@@ -698,6 +703,9 @@ bool EntitySoldier::Update(float dt) {
   }
   UpdateFoleyFX(dt);
 
+  for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x}) {
+    VekValues::Check(kValuesHigh, value);
+  }
   const bool notInControl = mState == SoldierState::Dead || mState == SoldierState::Thrown ||
                             mState == SoldierState::Tumble ||
                             mState == SoldierState::ThrownLand;
@@ -771,6 +779,10 @@ bool EntitySoldier::Update(float dt) {
   SetCollisionModel(&mClass->GetPoseCollision(mPosture));
   RecalculateAABB();
   mFlags &= static_cast<uint8_t>(~kFlagOnGround);
+  VekValues::Check(kValuesLow, GetPosition().x);
+  for (float value : {mVelocity.x, GetAxis(kAxisForward), GetAxis(kAxisTurn)}) {
+    VekValues::Check(kValuesHigh, value);
+  }
   return true;
 }
 
