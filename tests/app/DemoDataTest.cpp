@@ -17,6 +17,7 @@
 #include "core/VekHash.h"
 #include "core/VekStateFolder.h"
 #include "entity/EntityClass.h"
+#include "entity/EntitySoldier.h"
 #include "entity/GameModel.h"
 #include "net/game/NetGame.h"
 #include "props/EntityWater.h"
@@ -162,6 +163,48 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
     EXPECT_NEAR(push.distance(probe.GetPosition()), 0.5f, 1e-3f);
     probe.RemoveFromCollisionManager();
   }
+}
+
+// The demo's soldiers: one standing, one dropped from 3 m, one on the steep ramp. After 300
+// turns (15 s) the first two stand where they were put, the third at the ramp's foot.
+TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
+  Skarnel::SetNextMission("demo");
+  GameState::SetState(GameState::kMissionHash);
+  clock.Advance(16667);
+  GameState::Update();
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+
+  std::vector<EntitySoldier*> soldiers;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (auto* s = dynamic_cast<EntitySoldier*>(n->object)) soldiers.push_back(s);
+  }
+  ASSERT_EQ(soldiers.size(), 3u);
+  auto near = [&](float x, float z) -> EntitySoldier* {
+    for (EntitySoldier* s : soldiers) {
+      if (std::fabs(s->GetPosition().x - x) < 0.5f && std::fabs(s->GetPosition().z - z) < 0.5f) {
+        return s;
+      }
+    }
+    return nullptr;
+  };
+  EntitySoldier* standing = near(-10.0f, 0.0f);
+  EntitySoldier* dropped = near(-10.0f, 4.0f);
+  EntitySoldier* ramp = near(6.5f, 0.0f);
+  ASSERT_TRUE(standing && dropped && ramp);
+  EXPECT_GT(dropped->GetPosition().y, 2.5f);  // on its way down
+
+  for (int turn = 0; turn < 300; ++turn) Thread::UpdateAll(0.05f, false, false);
+  for (EntitySoldier* s : {standing, dropped}) {
+    EXPECT_EQ(s->GetState(), SoldierState::Stand);
+    EXPECT_NEAR(s->GetPosition().y, 0.0f, 0.05f);
+    EXPECT_NEAR(s->GetPosition().x, -10.0f, 0.01f);
+    EXPECT_TRUE(s->IsAlive());
+    EXPECT_EQ(s->GetPosture(), 0);
+  }
+  EXPECT_EQ(ramp->GetState(), SoldierState::Stand);
+  EXPECT_LT(ramp->GetPosition().x, 4.2f);
+  EXPECT_NEAR(ramp->GetPosition().y, 0.0f, 0.1f);
 }
 
 }  // namespace
