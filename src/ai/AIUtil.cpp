@@ -46,3 +46,15 @@ void AIUtil::CalculateFlyerCircleSteerPoint(const VekVector3& centre, const VekV
   VEK_NOT_BUILT("AIUtil::CalculateFlyerCircleSteerPoint");
   steer = centre;
 }
+
+bool AIUtil::IsImportant(const GameObject*) { return false; }
+
+void AIUtil::UpdatePhysics(Controllable*, float, float, float, float, float, float axes[4]) {
+  VEK_NOT_BUILT("AIUtil::UpdatePhysics");
+  for (int i = 0; i < 4; ++i) axes[i] = 0.0f;
+}
+
+int AIUtil::GetEntityType(const GameObject* object) {
+  constexpr int kArmedBuildingKind = 14;
+  return object != nullptr && object->GetEntityType() == kArmedBuildingKind ? 8 : 0;
+}

@@ -27,4 +27,7 @@ class Weapon {
   virtual bool IsSelected() const { return false; }
   virtual void Select() {}
   virtual void Deselect() {}
+  // A half-rate bot's weapons skip the turns their owner skips, and resume.
+  virtual void SetSkip(bool) {}
+  virtual void ResetSkip() {}
 };
