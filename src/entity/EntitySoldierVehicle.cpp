@@ -60,6 +60,17 @@ bool ExposedSeat(const Controllable* position) {
   return settings != nullptr && (settings->occupantAim[0] || settings->occupantAim[1]);
 }
 
+// The exit frame: the vehicle's up and the position's facing; the vehicle's own axes when
+// the two are parallel (their cross product vanishes).
+void ExitFrame(const GameObject* vehicle, const Controllable* position, VekVector3& x,
+               VekVector3& y, VekVector3& z) {
+  const VekMatrix& vm = vehicle->GetMatrix();
+  y = Normalize(vm.GetYAxis());
+  x = CrossProduct(y, position->GetMatrix().GetZAxis());
+  x = SquaredLength(x) < kTiny ? Normalize(vm.GetXAxis()) : Normalize(x);
+  z = CrossProduct(x, y);
+}
+
 // Moves a bot into position and records it with its character.
 void Seat(Controllable* bot, Controllable* position) {
   position->SetPilot(bot);
@@ -158,10 +169,8 @@ bool EntitySoldier::ExitVehicle(bool handOver, bool findSpot) {
     // Upright, facing along the exit frame.
     VekMatrix matrix;
     const VekVector3 up{0.0f, 1.0f, 0.0f};
-    VekVector3 y = Normalize(vehicle->GetMatrix().GetYAxis());
-    VekVector3 x = CrossProduct(y, position->GetMatrix().GetZAxis());
-    if (SquaredLength(x) < kTiny) x = vehicle->GetMatrix().GetXAxis();
-    const VekVector3 frameZ = CrossProduct(Normalize(x), y);
+    VekVector3 x, y, frameZ;
+    ExitFrame(vehicle, position, x, y, frameZ);
     VekVector3 ux = CrossProduct(up, frameZ);
     ux = SquaredLength(ux) < kTiny ? VekVector3{1.0f, 0.0f, 0.0f} : Normalize(ux);
     matrix.GetXAxis() = ux;
@@ -201,12 +210,8 @@ VekVector3 EntitySoldier::FindExitPoint(const GameObject* vehicle,
   const VekVector3 centre = collision ? collision->GetPosition() : vm.GetTranslation();
   const float w = collision ? collision->GetSmallestCollisionDim() * 0.5f : 0.0f;
   const float r = w + kExitClearance;
-  // The frame: the vehicle's up and the position's facing; the vehicle's own axes when the
-  // two are parallel.
-  const VekVector3 y = Normalize(vm.GetYAxis());
-  VekVector3 x = CrossProduct(y, position->GetMatrix().GetZAxis());
-  x = SquaredLength(x) < kTiny ? Normalize(vm.GetXAxis()) : Normalize(x);
-  const VekVector3 z = CrossProduct(x, y);
+  VekVector3 x, y, z;
+  ExitFrame(vehicle, position, x, y, z);
   const float d = kDiagonal * r;
   const VekVector3 candidates[9] = {{0.0f, 1.0f, -r}, {-r, 1.0f, 0.0f}, {r, 1.0f, 0.0f},
                                     {-d, 1.0f, -d},   {d, 1.0f, -d},    {d, 1.0f, d},

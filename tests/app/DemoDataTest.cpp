@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "ai/UnitMobileController.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
@@ -205,6 +206,43 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   EXPECT_EQ(ramp->GetState(), SoldierState::Stand);
   EXPECT_LT(ramp->GetPosition().x, 4.2f);
   EXPECT_NEAR(ramp->GetPosition().y, 0.0f, 0.1f);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's soldiers are bots: each has its unit controller with the AI task on, and thinks
+// every other turn, on the parity of its serial.
+TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
+  Skarnel::SetNextMission("demo");
+  GameState::SetState(GameState::kMissionHash);
+  clock.Advance(16667);
+  GameState::Update();
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+
+  std::vector<EntitySoldier*> soldiers;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (auto* s = dynamic_cast<EntitySoldier*>(n->object)) soldiers.push_back(s);
+  }
+  ASSERT_EQ(soldiers.size(), 3u);
+  for (EntitySoldier* s : soldiers) {
+    ASSERT_NE(s->GetController(), nullptr);
+    EXPECT_TRUE(s->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));
+    EXPECT_TRUE(s->IsAIActive());
+  }
+  std::vector<int> skips(soldiers.size(), 0);
+  for (int turn = 0; turn < 6; ++turn) {
+    Thread::UpdateAll(0.05f, false, false);
+    for (size_t i = 0; i < soldiers.size(); ++i) {
+      // The scheduler flips its parity every turn; a bot skips the turns of its own parity.
+      EntitySoldier* s = soldiers[i];
+      EXPECT_EQ(s->HasSkippedTurn(), gThreadIsEven == ((s->GetHandleId() & 1u) == 0u));
+      skips[i] += s->HasSkippedTurn() ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(skips, std::vector<int>(soldiers.size(), 3));
 }
 
 }  // namespace

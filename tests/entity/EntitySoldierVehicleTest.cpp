@@ -35,6 +35,19 @@ class Seat : public TestPosition {
   const ControllableClass* mSettings;
 };
 
+// A seat facing straight up, along the vehicle's Y axis.
+class UpwardSeat : public Seat {
+ public:
+  UpwardSeat(GameObject* owner, const ControllableClass* settings) : Seat(owner, settings) {
+    mMatrix.GetZAxis() = VekVector3{0.0f, 1.0f, 0.0f};
+    mMatrix.GetYAxis() = VekVector3{0.0f, 0.0f, -1.0f};
+  }
+  const VekMatrix& GetMatrix() const override { return mMatrix; }
+
+ private:
+  VekMatrix mMatrix;
+};
+
 // The entity of a passenger seat.
 class PassengerSlotEntity : public TestGameObject {
  public:
@@ -282,6 +295,22 @@ TEST_F(SoldierVehicles, ExitPointSearch) {
     EXPECT_TRUE(s->IsInCollisionList());
     soldiers.clear();
   }
+}
+
+TEST_F(SoldierVehicles, ExitFromASeatFacingAlongTheVehiclesUpUsesTheVehiclesAxes) {
+  Floor();
+  TestVehicle vehicle;
+  vehicle.seats.push_back(std::make_unique<UpwardSeat>(&vehicle, &vehicle.settings));
+  vehicle.GetControllables().Add(&vehicle.seats.back()->mPositionLink, vehicle.seats.back().get());
+  EntitySoldier* s = Place(VekVector3{5.0f, 0.0f, 5.0f}, 0);
+  ASSERT_TRUE(s->EnterVehicle(&vehicle));
+  s->ExitVehicle(false, true);
+  // The first side behind the vehicle, on the floor.
+  const VekVector3 at = s->GetMatrix().GetTranslation();
+  EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(at.z, -1.2f * 0.57f, 1e-4f);
+  EXPECT_NEAR(s->GetMatrix().GetZAxis().z, 1.0f, 1e-4f);
 }
 
 TEST_F(SoldierVehicles, TryBoardTellsVehiclesFromTurretsAndArmedBuildings) {
