@@ -8,14 +8,19 @@
 #include "collision/CollisionResult.h"
 #include "collision/Restrictor.h"
 #include "core/MemoryPool.h"
+#include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
+#include "core/VekValues.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectClass.h"
+#include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "render/VuvPose.h"
 #include "rules/PlayerStats.h"
+#include "sound/GameSoundEngine.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -149,6 +154,23 @@ void EntitySoldier::ActivatePhysics() {
 void EntitySoldier::DeactivatePhysics() {
   DeactivateThread();
   mPostCollision.DeactivateThread();
+}
+
+void EntitySoldier::SetupController() { VEK_NOT_BUILT("EntitySoldier::SetupController"); }
+
+bool EntitySoldier::CanEnterVehicle(GameObject*) const {
+  VEK_NOT_BUILT("EntitySoldier::CanEnterVehicle");
+  return false;
+}
+
+bool EntitySoldier::EnterVehicle(GameObject*) {
+  VEK_NOT_BUILT("EntitySoldier::EnterVehicle");
+  return false;
+}
+
+bool EntitySoldier::ExitVehicle(bool, bool) {
+  VEK_NOT_BUILT("EntitySoldier::ExitVehicle");
+  return false;
 }
 
 // --- States -------------------------------------------------------------------------------
@@ -300,7 +322,14 @@ void EntitySoldier::ApplyRadiusPush(const VekVector3& centre, float inner, float
 void EntitySoldier::ApplyPush(const VekVector3& direction, float strength) {
   mVelocity += direction * strength;
   if (mVelocity.y > 2.0f) {
-    if (IsLocalPlayer()) mFoleyFlags |= kFoleyPushed;
+    if (IsLocalPlayer()) {
+      // The mix goes deaf while the player's soldier flies; foley ends it.
+      if (Snd::Bus::smRootBus) {
+        Snd::Bus::smRootBus->Fade(mClass->mStunFadeOutTime, mClass->mStunFadeLevel, -1.0f);
+      }
+      mFoleyFlags |= kFoleyPushed;
+      mStunTime = 0.0f;
+    }
     SetState(SoldierState::Thrown);
   } else if (HorizontalSpeedSquared() > kMinTumble * kMinTumble) {
     SetState(SoldierState::Tumble);
@@ -347,6 +376,9 @@ void EntitySoldier::DropItem() {
 // --- Movement -----------------------------------------------------------------------------
 
 void EntitySoldier::Move(float dt, float forward, float strafe, float turn, float traction) {
+  for (float value : {dt, forward, strafe, turn, traction, mVelocity.x}) {
+    VekValues::Check(kValuesHigh, value);
+  }
   const bool onGround = IsOnGround();
   forward *= std::fabs(mGroundNormal.y);
   strafe *= std::fabs(mGroundNormal.y);
@@ -394,6 +426,7 @@ void EntitySoldier::Move(float dt, float forward, float strafe, float turn, floa
     mVelocity.y += (thrown ? -13.5f : -18.0f) * dt;
   }
   SetPosition(GetPosition() + mVelocity * dt);
+  VekValues::Check(kValuesHigh, GetPosition().x);
 
   const float angle = -turn * mClass->mMaxTurnSpeed * dt;
   if (angle != 0.0f) {
@@ -679,12 +712,18 @@ bool EntitySoldier::Update(float dt) {
     return false;
   }
 
+  // The animator is a loan: once another soldier has it, it is not ours.
+  if (mAnimator && !mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator = nullptr;
   mFoleyFlags &= static_cast<uint16_t>(~(kFoleyLanded | kFoleyJumped | kFoleyRolled));
   if (mRecoverTime > 0.0f) {
     GetButton(kButtonJump) = Button{};
     GetButton(kButtonCrouch) = Button{};
   }
+  UpdateFoleyFX(dt);
 
+  for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x}) {
+    VekValues::Check(kValuesHigh, value);
+  }
   const bool notInControl = mState == SoldierState::Dead || mState == SoldierState::Thrown ||
                             mState == SoldierState::Tumble ||
                             mState == SoldierState::ThrownLand;
@@ -758,6 +797,10 @@ bool EntitySoldier::Update(float dt) {
   SetCollisionModel(&mClass->GetPoseCollision(mPosture));
   RecalculateAABB();
   mFlags &= static_cast<uint8_t>(~kFlagOnGround);
+  VekValues::Check(kValuesLow, GetPosition().x);
+  for (float value : {mVelocity.x, GetAxis(kAxisForward), GetAxis(kAxisTurn)}) {
+    VekValues::Check(kValuesHigh, value);
+  }
   return true;
 }
 
@@ -945,4 +988,124 @@ void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float 
   } else {
     Stand(false);
   }
+}
+
+// --- Foley --------------------------------------------------------------------------------
+
+void EntitySoldier::PlayFootstep(float speed, int, const VekVector3&, const VekVector3&) {
+  // Walking or running picks the ground's sound; the ground foley tables come with the sound
+  // layer, so the step is only counted here.
+  mLastStepRunning = speed >= mClass->mRunFootstepSpeed;
+  ++mFootsteps;
+}
+
+void EntitySoldier::UpdateFoleyFX(float dt) {
+  if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
+  if (!IsOnGround()) return;
+  const VekVector3& position = GetPosition();
+  if (mFoleyFlags & kFoleyPushed) {
+    mClass->mStunSound.Play(&position, &mVelocity, false, true);
+    // The deafening ends when its fade-out time has passed, whatever level the mix reached
+    // (at the default level 1.0 it never goes silent), then the mix fades back.
+    if (mStunTime >= mClass->mStunFadeOutTime) {
+      mFoleyFlags &= static_cast<uint16_t>(~kFoleyPushed);
+      if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->Fade(mClass->mStunFadeBackTime, 1.0f, -1.0f);
+    }
+  }
+  if (GetPlayerIndex() < 0 || !(dt > 0.0f) || mState == SoldierState::RollLeft ||
+      mState == SoldierState::RollRight) {
+    return;
+  }
+  const float speed = Length(mVelocity);
+  const float stride = mClass->mStrideLength;
+  mFoleyFlags &= static_cast<uint16_t>(~(kFoleyStepLeft | kFoleyStepRight));
+  mStrideDistance += speed > 0.0001f ? speed * dt : std::fabs(GetAxis(kAxisTurn)) * dt * 0.0005f;
+  // Lifts a foot, the left and the right in turn, with the foot-lift sound.
+  auto lift = [&]() {
+    mClass->mStepSound.Play(&position, &mVelocity, false, true);
+    if (mFlags & kFlagLeftFootNext) {
+      mFlags &= static_cast<uint8_t>(~kFlagLeftFootNext);
+      mFoleyFlags |= kFoleyLiftLeft;
+    } else {
+      mFlags |= kFlagLeftFootNext;
+      mFoleyFlags |= kFoleyLiftRight;
+    }
+  };
+  if (!(mFoleyFlags & (kFoleyLiftLeft | kFoleyLiftRight))) {
+    if (mStrideDistance > 0.5f * stride) lift();
+    return;
+  }
+  const bool still = speed < 0.0001f;
+  if (!(mStrideDistance > stride || (still && mStrideDistance > 0.0001f))) return;
+  if (still) {
+    mStrideDistance = 0.0f;
+    lift();
+  } else {
+    while (mStrideDistance > stride) mStrideDistance -= stride;
+  }
+  int foot;
+  if (mFoleyFlags & kFoleyLiftLeft) {
+    mFoleyFlags = static_cast<uint16_t>((mFoleyFlags & ~kFoleyLiftLeft) | kFoleyStepLeft);
+    foot = 0;
+  } else {
+    mFoleyFlags = static_cast<uint16_t>((mFoleyFlags & ~kFoleyLiftRight) | kFoleyStepRight);
+    foot = 1;
+  }
+  PlayFootstep(speed, foot, position, mVelocity);
+}
+
+// --- Drawing ------------------------------------------------------------------------------
+
+namespace {
+VuvPose& DrawnPose() {
+  static VuvPose pose;
+  return pose;
+}
+constexpr float kMinSoldierFadeDist = 1.2f;
+constexpr float kMinFadeAlpha = 0.06f;
+}  // namespace
+
+const VuvPose& EntitySoldier::GetDrawnPose() { return DrawnPose(); }
+
+const ZephyrSkeletonShared* EntitySoldier::AnimView::GetLowResSkeleton() const {
+  return mSoldier->mClass->mLowResSkeleton;
+}
+
+void EntitySoldier::Render(uint8_t level, float alpha, uint32_t) {
+  mDrawn = false;
+  // A body is drawn for 4 s, fading out over the last one.
+  if (mState == SoldierState::Dead) {
+    if (mStateTime > kBodyTime) return;
+    if (mStateTime > kBodyTime - 1.0f) alpha *= kBodyTime - mStateTime;
+  }
+  const VekMatrix& m = GetSmoothedMatrix();
+  VekMatrix camera;
+  float nearPlane = 0.0f;
+  if (level == 0 && sViewCameraHook && sViewCameraHook(camera, nearPlane)) {
+    const VekVector3 target =
+        m.GetTranslation() + EntitySoldierClass::sTargetOffset[mPosture];
+    const float d = std::max(0.0f, DotProduct(camera.GetTranslation() - target, camera.GetZAxis()));
+    if (d < kMinSoldierFadeDist + 1.0f) {
+      const float f = d - nearPlane;
+      if (f < 0.0f) return;  // behind the near plane
+      if (f < kMinSoldierFadeDist) alpha *= f / kMinSoldierFadeDist;
+      alpha = std::max(alpha, kMinFadeAlpha);
+    }
+  }
+  mDrawn = true;
+  mDrawnAlpha = alpha;
+  if (level != 0) return;  // the low-detail set comes with the low-detail drawing
+
+  SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
+  if (!animation) return;
+  if (!mAnimator || !mAnimator->IsOwnedBy(&mAnimView, 0)) {
+    mAnimator = animation->GetAnimator();
+    if (!mAnimator) return;
+    ZephyrSkeletonShared* skeleton = mClass->mSkeleton ? mClass->mSkeleton : animation->GetSkeleton();
+    mAnimator->SetNewOwner(0, &mAnimView, skeleton, mClass->mUpperBodyMask, mClass->mLowerBodyMask,
+                           mClass->mRootJointScale, nullptr);
+  }
+  mAnimator->SetAction(mState, m, 0, mStateTime);
+  mAnimator->SetAimDirection(aimDirection);
+  mAnimator->SetupPose(DrawnPose());
 }

@@ -19,8 +19,11 @@
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
 #include "entity/PlayableEntitySoundsClass.h"
+#include "entity/SoldierAnimView.h"
 
 class EntitySoldierClass;
+class SoldierAnimator;
+class VuvPose;
 struct EntityDesc;
 
 namespace SoldierState {
@@ -55,7 +58,10 @@ class EntitySoldier : public EntityGeometry,
   // mFlags bits.
   static constexpr uint8_t kFlagOnGround = 0x02;
   static constexpr uint8_t kFlagBlasted = 0x08;
+  static constexpr uint8_t kFlagLeftFootNext = 0x10;  // the distance count steps left next
   // mFoleyFlags action bits.
+  static constexpr uint16_t kFoleyLiftLeft = 0x01, kFoleyLiftRight = 0x02,
+                            kFoleyStepLeft = 0x04, kFoleyStepRight = 0x08;
   static constexpr uint16_t kFoleyPushed = 0x10, kFoleyLanded = 0x20, kFoleyJumped = 0x40,
                             kFoleyRolled = 0x80;
   static constexpr int kUpdatePriority = 0;
@@ -118,6 +124,11 @@ class EntitySoldier : public EntityGeometry,
   void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
                          float& yawMax) const override;
   bool HasFired() const override { return mHasFired; }
+  // Vehicles and the AI's control of soldiers come later: these log once and do nothing.
+  void SetupController() override;
+  bool CanEnterVehicle(GameObject* vehicle) const override;
+  bool EnterVehicle(GameObject* vehicle) override;
+  bool ExitVehicle(bool alive, bool flag) override;
   float GetSoundRadius() const override;
 
   // --- Damage and death ---------------------------------------------------------------------
@@ -159,6 +170,32 @@ class EntitySoldier : public EntityGeometry,
 
   // The turn update.
   bool Update(float dt) override;
+
+  // --- Drawing ------------------------------------------------------------------------------
+  // The scene object's draw at a level of detail (0 high) with an alpha and render flags:
+  // whether the soldier is seen (dead bodies fade from 3 to 4 s, soldiers fade in the last
+  // 1.2 m before the near plane down to 0.06), and at high detail its pose through a full
+  // animator lent by the shared pool.
+  void Render(uint8_t level, float alpha, uint32_t flags) override;
+  // The camera of the view being drawn (its matrix and near-plane distance); installed by the
+  // view layer, null: no near fade.
+  static inline bool (*sViewCameraHook)(VekMatrix& camera, float& nearPlane) = nullptr;
+  // What the last Render decided: drawn or not, with which alpha.
+  bool WasDrawn() const { return mDrawn; }
+  float GetDrawnAlpha() const { return mDrawnAlpha; }
+  const SoldierAnimator* GetAnimator() const { return mAnimator; }
+  // The pose the last high-detail draw built (shared by all soldiers).
+  static const VuvPose& GetDrawnPose();
+
+  // --- Foley --------------------------------------------------------------------------------
+  // Steps counted by distance for a player's soldier whose feet are not animated, and the end
+  // of the thrown deafening; every turn from Update.
+  void UpdateFoleyFX(float dt);
+  // One footstep of a foot (0 left, 1 right): the ground's sound, walking or running by speed.
+  void PlayFootstep(float speed, int foot, const VekVector3& position, const VekVector3& velocity);
+  float GetStrideDistance() const { return mStrideDistance; }
+  int GetFootstepCount() const { return mFootsteps; }
+  bool WasLastStepRunning() const { return mLastStepRunning; }
   void Init() override {}
 
   // --- Reads --------------------------------------------------------------------------------
@@ -255,6 +292,32 @@ class EntitySoldier : public EntityGeometry,
   bool mProneRealign = false;
   VekVector3 mObstacleNormal{0.0f, 0.0f, 0.0f};
   VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
+  // Drawing: what animation reads of the soldier, the lent animator, the last decision.
+  class AnimView : public SoldierAnimView {
+   public:
+    explicit AnimView(const EntitySoldier* soldier) : mSoldier(soldier) {}
+    int GetState() const override { return mSoldier->mState; }
+    float GetStateTime() const override { return mSoldier->mStateTime; }
+    const VekMatrix& GetMatrix() const override { return mSoldier->GetMatrix(); }
+    VekVector3 GetVelocity() const override { return mSoldier->mVelocity; }
+    uint32_t GetPilotPose() const override { return 0; }
+    const Controllable* GetRiddenControllable() const override { return nullptr; }
+    bool IsFirstPersonTracked() const override { return false; }
+    const ZephyrSkeletonShared* GetLowResSkeleton() const override;
+    const SoldierAnimatorLowRes* GetLastLowResAnimator() const override { return nullptr; }
+
+   private:
+    const EntitySoldier* mSoldier;
+  };
+  AnimView mAnimView{this};
+  SoldierAnimator* mAnimator = nullptr;
+  bool mDrawn = false;
+  float mDrawnAlpha = 0.0f;
+  // Foley.
+  float mStrideDistance = 0.0f;  // metres walked since the last counted step
+  float mStunTime = 0.0f;        // seconds since the thrown deafening began
+  int mFootsteps = 0;            // footsteps played
+  bool mLastStepRunning = false;
   VekVector3 mEyeDirection{0.0f, 0.0f, 1.0f};
   VekVector3 mFirePoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAimTarget{0.0f, 0.0f, 0.0f};

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "ai/UnitMobileController.h"
 #include "app/CommandLineSettings.h"
@@ -17,8 +21,12 @@
 #include "core/VekClock.h"
 #include "core/VekHash.h"
 #include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "entity/EntityClass.h"
 #include "entity/EntitySoldier.h"
+#include "entity/SoldierAnimator.h"
+#include "render/VuvPose.h"
+#include "render/VuvRenderer.h"
 #include "entity/GameModel.h"
 #include "net/game/NetGame.h"
 #include "props/EntityWater.h"
@@ -195,7 +203,19 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   ASSERT_TRUE(standing && dropped && ramp);
   EXPECT_GT(dropped->GetPosition().y, 2.5f);  // on its way down
 
-  for (int turn = 0; turn < 300; ++turn) Thread::UpdateAll(0.05f, false, false);
+  // Each turn is drawn as the scene manager will draw it, one renderer frame a turn.
+  for (int turn = 0; turn < 300; ++turn) {
+    Thread::UpdateAll(0.05f, false, false);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    for (EntitySoldier* s : soldiers) s->Render(0, 1.0f, 0);
+  }
+  for (EntitySoldier* s : soldiers) {
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    s->Render(0, 1.0f, 0);
+    EXPECT_TRUE(s->WasDrawn());
+    ASSERT_NE(s->GetAnimator(), nullptr);  // posed by a full animator of the rig
+    EXPECT_NE(EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_root")), nullptr);
+  }
   for (EntitySoldier* s : {standing, dropped}) {
     EXPECT_EQ(s->GetState(), SoldierState::Stand);
     EXPECT_NEAR(s->GetPosition().y, 0.0f, 0.05f);
@@ -206,6 +226,38 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   EXPECT_EQ(ramp->GetState(), SoldierState::Stand);
   EXPECT_LT(ramp->GetPosition().x, 4.2f);
   EXPECT_NEAR(ramp->GetPosition().y, 0.0f, 0.1f);
+}
+
+// Two runs of the demo's soldiers, recording their value checks, write the same streams.
+TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {  // the second run starts from a fresh program state, as a new process would
+      TearDown();
+      SetUp();
+    }
+    Skarnel::SetNextMission("demo");
+    GameState::SetState(GameState::kMissionHash);
+    clock.Advance(16667);
+    GameState::Update();
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
+    for (int turn = 0; turn < 300; ++turn) Thread::UpdateAll(0.05f, false, false);
+    VekValues::End();
+    GameState::SetState(0);
+    GameState::Update();
+  }
+  for (char stream : {'l', 'h'}) {
+    std::vector<char> files[2];
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      const std::string path = temp.Path() + "values_" + std::string(1, stream) + "_" +
+                               std::to_string(VekValues::Cycle() - 2 + cycle) + ".dat";
+      std::ifstream in(path, std::ios::binary);
+      ASSERT_TRUE(in) << path;
+      files[cycle].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_GT(files[0].size(), 100u) << stream;
+    EXPECT_EQ(files[0], files[1]) << stream;
+  }
 }
 
 }  // namespace

@@ -25,6 +25,12 @@
 #include "entity/SoldierAnimatorClass.h"
 #include "rules/Character.h"
 #include "support/ExactBuffer.h"
+#include "SoldierRigFixture.h"
+#include "entity/AnimationClock.h"
+#include "entity/SoldierAnimator.h"
+#include "render/VuvAnimation.h"
+#include "render/VuvPose.h"
+#include "render/VuvRenderer.h"
 
 namespace {
 
@@ -554,6 +560,161 @@ TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
   EXPECT_NEAR(s->GetAimTarget().z, 5.0f, 1e-2f);
   const VekVector3 toWall = Normalize(s->GetAimTarget() - s->GetFirePoint());
   EXPECT_NEAR(Length(s->aimDirection - toWall), 0.0f, 1e-5f);
+}
+
+// A player's soldier without animated feet: the foot lifts half-way through each 1.75 m
+// stride and steps at its end, the feet alternating; stopping gives one last step.
+TEST_F(SoldierWorld, CountedStepsLiftAtHalfAStrideAndStepAtItsEnd) {
+  EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, -15.0f});
+  Turns(5);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.3f);  // 2.7 m/s: 0.135 m a turn
+  float walked = 0.0f;
+  std::vector<float> lifts, steps;
+  std::vector<int> feet;
+  uint16_t lifted = 0;
+  for (int i = 0; i < 120; ++i) {
+    walked += Length(s->GetVelocity()) * kTurn;  // what the count adds in the next update
+    Turns(1);
+    const uint16_t f = s->GetFoleyFlags();
+    const uint16_t nowLifted = f & (EntitySoldier::kFoleyLiftLeft | EntitySoldier::kFoleyLiftRight);
+    if (nowLifted & ~lifted) lifts.push_back(walked);
+    if (f & EntitySoldier::kFoleyStepLeft) {
+      steps.push_back(walked);
+      feet.push_back(0);
+    }
+    if (f & EntitySoldier::kFoleyStepRight) {
+      steps.push_back(walked);
+      feet.push_back(1);
+    }
+    lifted = nowLifted;
+  }
+  ASSERT_GE(steps.size(), 4u);
+  ASSERT_GE(lifts.size(), steps.size());
+  for (size_t k = 0; k < steps.size(); ++k) {
+    EXPECT_NEAR(lifts[k], 0.875f + 1.75f * k, 0.14f) << k;
+    EXPECT_NEAR(steps[k], 1.75f * (k + 1), 0.14f) << k;
+    if (k > 0) {
+      EXPECT_NE(feet[k], feet[k - 1]);
+    }
+  }
+  EXPECT_EQ(s->GetFootstepCount(), static_cast<int>(steps.size()));
+  EXPECT_FALSE(s->WasLastStepRunning());
+
+  // Stop right after a foot-lift: one last step once still, then no more.
+  while (!(s->GetFoleyFlags() & (EntitySoldier::kFoleyLiftLeft | EntitySoldier::kFoleyLiftRight)) ||
+         s->GetStrideDistance() > 1.0f) {
+    Turns(1);
+  }
+  s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
+  const int before = s->GetFootstepCount();
+  Turns(20);
+  EXPECT_EQ(s->GetFootstepCount(), before + 1);
+}
+
+TEST_F(SoldierWorld, BotsAndSoldiersInTheAirCountNoSteps) {
+  EntitySoldier* bot = Place(VekVector3{-15.0f, 0.0f, -15.0f}, -1);
+  EntitySoldier* flyer = Place(VekVector3{-10.0f, 30.0f, -15.0f});
+  bot->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+  flyer->SetVelocity(VekVector3{0.0f, 0.0f, 5.0f});
+  Turns(20);
+  EXPECT_EQ(bot->GetFootstepCount(), 0);
+  EXPECT_EQ(flyer->GetFootstepCount(), 0);
+  EXPECT_EQ(flyer->GetStrideDistance(), 0.0f);
+}
+
+// Thrown, the player's soldier deafens the mix; the deafening ends after its fade-out time on
+// the ground even at the default level 1.0.
+TEST_F(SoldierWorld, TheThrownDeafeningEnds) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->ApplyPush(VekVector3{0, 1, 0}, 3.0f);
+  EXPECT_TRUE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+  Turns(40);
+  EXPECT_FALSE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+}
+
+TEST_F(SoldierWorld, ADeadBodyFadesFromThreeToFourSeconds) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->Kill();
+  s->DeactivatePhysics();  // updated by hand: the scheduler would delete the body at 4 s
+  s->RemoveFromCollisionManager();
+  struct Case {
+    int turns;  // seconds in Dead x 20
+    bool drawn;
+    float alpha;
+  };
+  int at = 0;
+  for (const Case& c : {Case{40, true, 1.0f}, Case{60, true, 1.0f}, Case{70, true, 0.5f},
+                        Case{79, true, 0.05f}, Case{81, false, 0.0f}}) {
+    for (; at < c.turns; ++at) s->Update(kTurn);
+    s->Render(2, 1.0f, 0);
+    EXPECT_EQ(s->WasDrawn(), c.drawn) << c.turns;
+    if (c.drawn) {
+      EXPECT_NEAR(s->GetDrawnAlpha(), c.alpha, 1e-3f) << c.turns;
+    }
+  }
+}
+
+// The view's camera looks down -Z at the soldier's target point from a distance.
+float gCameraDistance = 0.0f;
+bool TestCamera(VekMatrix& camera, float& nearPlane) {
+  camera = VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ,
+                     VekVector3{-10.0f, 1.4f, gCameraDistance});
+  nearPlane = 0.1f;
+  return true;
+}
+
+TEST_F(SoldierWorld, SoldiersFadeBeforeTheNearPlane) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->SetPosition(VekVector3{-10.0f, 0.0f, 0.0f});
+  EntitySoldier::sViewCameraHook = TestCamera;
+  struct Case {
+    float beyondNear;  // metres between the near plane and the target point
+    bool drawn;
+    float alpha;
+  };
+  for (const Case& c : {Case{1.3f, true, 1.0f}, Case{0.6f, true, 0.5f}, Case{0.01f, true, 0.06f},
+                        Case{-0.05f, false, 0.0f}}) {
+    gCameraDistance = 0.1f + c.beyondNear;
+    s->Render(0, 1.0f, 0);
+    EXPECT_EQ(s->WasDrawn(), c.drawn) << c.beyondNear;
+    if (c.drawn) {
+      EXPECT_NEAR(s->GetDrawnAlpha(), c.alpha, 1e-3f) << c.beyondNear;
+    }
+  }
+  EntitySoldier::sViewCameraHook = nullptr;
+}
+
+// Drawn at high detail, a walking soldier borrows a full animator and its pose is the walk.
+TEST_F(SoldierWorld, DrawingAWalkingSoldierBuildsItsPose) {
+  VuvAnimation::ClearTable();
+  AnimationClock::deltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::clientDeltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::turnNumber = [] { return rig_test::gTurn; };
+  AnimationClock::frameLock = [] { return false; };
+  rig_test::LoadRig();
+  SoldierAnimatorClass::Destroy();  // made again over the rig's banks
+  SoldierAnimatorClass::Create();
+  SoldierAnimatorClass::_PostLoad();
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(3);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.2f);  // 1.8 m/s: a walk
+  for (int frame = 0; frame < 30; ++frame) {
+    Turns(1);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    s->Render(0, 1.0f, 0);
+  }
+  ASSERT_NE(s->GetAnimator(), nullptr);
+  EXPECT_EQ(s->GetAnimator()->GetMovement(), 5);  // "walkforward"
+  const ZephyrAnim* clip = s->GetAnimator()->GetLowerPose().GetAnim();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->GetNameHash(), VekTEMPHash("human_rifle_stand_walkforward"));
+  EXPECT_NE(EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_root")), nullptr);
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
 }
 
 }  // namespace
