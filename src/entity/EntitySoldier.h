@@ -124,11 +124,6 @@ class EntitySoldier : public EntityGeometry,
   void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
                          float& yawMax) const override;
   bool HasFired() const override { return mHasFired; }
-  // Vehicles and the AI's control of soldiers come later: these log once and do nothing.
-  void SetupController() override;
-  bool CanEnterVehicle(GameObject* vehicle) const override;
-  bool EnterVehicle(GameObject* vehicle) override;
-  bool ExitVehicle(bool alive, bool flag) override;
   float GetSoundRadius() const override;
 
   // --- Damage and death ---------------------------------------------------------------------
