@@ -260,10 +260,6 @@ TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The demo's soldiers are bots: each has its unit controller with the AI task on, and thinks
 // every other turn, on the parity of its serial.
 TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
