@@ -174,6 +174,16 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
   }
 }
 
+// The soldiers on the host's turn list.
+std::vector<EntitySoldier*> HostSoldiers() {
+  std::vector<EntitySoldier*> soldiers;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (auto* s = dynamic_cast<EntitySoldier*>(n->object)) soldiers.push_back(s);
+  }
+  return soldiers;
+}
+
 // The demo's soldiers: one standing, one dropped from 3 m, one on the steep ramp. After 300
 // turns (15 s) the first two stand where they were put, the third at the ramp's foot.
 TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
@@ -183,11 +193,7 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   GameState::Update();
   ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
 
-  std::vector<EntitySoldier*> soldiers;
-  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
-       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
-    if (auto* s = dynamic_cast<EntitySoldier*>(n->object)) soldiers.push_back(s);
-  }
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
   ASSERT_EQ(soldiers.size(), 3u);
   auto near = [&](float x, float z) -> EntitySoldier* {
     for (EntitySoldier* s : soldiers) {
@@ -269,11 +275,7 @@ TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
   GameState::Update();
   ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
 
-  std::vector<EntitySoldier*> soldiers;
-  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
-       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
-    if (auto* s = dynamic_cast<EntitySoldier*>(n->object)) soldiers.push_back(s);
-  }
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
   ASSERT_EQ(soldiers.size(), 3u);
   for (EntitySoldier* s : soldiers) {
     ASSERT_NE(s->GetController(), nullptr);
