@@ -388,6 +388,21 @@ TEST_F(SoldierVehicles, SeatedPoseCollisionAndPilotInfoAge) {
   }
 }
 
+TEST_F(SoldierVehicles, RemoteUnitsTakeTheControlsAndGiveThemBack) {
+  TestGameObject remote;
+  TestPosition& unit = remote.AddDriver();
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  ASSERT_NE(s->GetController(), nullptr);
+  EXPECT_TRUE(s->EnterRemote(&remote));
+  EXPECT_EQ(s->GetCharacter()->GetRemote(), &remote);
+  EXPECT_EQ(unit.GetPilot(), s);
+  EXPECT_EQ(s->GetController(), nullptr);  // the soldier's controls stop
+  EXPECT_TRUE(s->ExitRemote());
+  EXPECT_EQ(s->GetCharacter()->GetRemote(), nullptr);
+  EXPECT_EQ(unit.GetPilot(), nullptr);
+  EXPECT_NE(s->GetController(), nullptr);
+}
+
 TEST_F(SoldierVehicles, ControllersByKindOfSoldier) {
   EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
   EntitySoldier* player = Place(VekVector3{3.0f, 0.0f, 0.0f}, 0);
