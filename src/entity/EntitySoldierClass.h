@@ -180,9 +180,6 @@ class EntitySoldierClass : public EntityGeometryClass {
   // set before the first soldier.
   static constexpr uint32_t kDefaultPoolCount = 128;
   static MemoryPool& GetPool();
-  // The number of views of the camera manager (split camera sections count only with two or
-  // more); installed by the view layer, null: one view.
-  static inline int (*sViewCountHook)() = nullptr;
 
  private:
   // A slot-indexed key's entry, or null (with a warning) when the selection is outside.
