@@ -105,17 +105,22 @@ class AppDemoGround : public ::testing::Test {
     std::filesystem::current_path(previous);
   }
 
+  // Enters the demo mission from the shell: one frame of the state machine.
+  void EnterDemo() {
+    Skarnel::SetNextMission("demo");
+    GameState::SetState(GameState::kMissionHash);
+    clock.Advance(16667);
+    GameState::Update();
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  }
+
   std::filesystem::path previous;
   VekManualClock clock{1000000};
   TempFolder temp;
 };
 
 TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
-  Skarnel::SetNextMission("demo");
-  GameState::SetState(GameState::kMissionHash);
-  clock.Advance(16667);
-  GameState::Update();
-  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
 
   CollisionManager* world = CollisionManager::GetHostInstance();
   ASSERT_NE(world, nullptr);
@@ -187,11 +192,7 @@ std::vector<EntitySoldier*> HostSoldiers() {
 // The demo's soldiers: one standing, one dropped from 3 m, one on the steep ramp. After 300
 // turns (15 s) the first two stand where they were put, the third at the ramp's foot.
 TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
-  Skarnel::SetNextMission("demo");
-  GameState::SetState(GameState::kMissionHash);
-  clock.Advance(16667);
-  GameState::Update();
-  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
   ASSERT_EQ(soldiers.size(), 3u);
@@ -241,11 +242,7 @@ TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
       TearDown();
       SetUp();
     }
-    Skarnel::SetNextMission("demo");
-    GameState::SetState(GameState::kMissionHash);
-    clock.Advance(16667);
-    GameState::Update();
-    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     for (int turn = 0; turn < 300; ++turn) Thread::UpdateAll(0.05f, false, false);
     VekValues::End();
@@ -269,11 +266,7 @@ TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
 // The demo's soldiers are bots: each has its unit controller with the AI task on, and thinks
 // every other turn, on the parity of its serial.
 TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
-  Skarnel::SetNextMission("demo");
-  GameState::SetState(GameState::kMissionHash);
-  clock.Advance(16667);
-  GameState::Update();
-  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
   ASSERT_EQ(soldiers.size(), 3u);
