@@ -6,6 +6,8 @@ end
 
 function ScriptInit()
   print("demo: init")
+  -- The demo's own classes: a soldier type derived from the "soldier" base.
+  ReadDataFile("demo\\demo.lvl")
   SetReinforcementCount(1, 100)
   SetReinforcementCount(2, 0)
 end

@@ -2,8 +2,13 @@
 // ControllerManager: runs the AI's controllers once per host turn. Placeholder until the AI
 // is built: there are no controllers.
 
+class Controller;
+
 class ControllerManager {
  public:
+  // Files a controller to be run, and takes it out again; nothing is run yet.
+  static void AddController(Controller* controller);
+  static void RemoveController(Controller* controller);
   static void Update(float turnSeconds);
   // Per state: the controllers are reset, then set up.
   static void Reset();

@@ -8,6 +8,7 @@
 #include "app/FrameUpdate.h"
 #include "app/GameState.h"
 #include "app/Skarnel.h"
+#include "app/detail/GameHooksSetup.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
 #include "core/VekStateFolder.h"
@@ -109,6 +110,7 @@ int bxGameMain(int argc, const char* const* argv) {
   hooks.isNetworkEnabled = NetGameNetworkingEnabled;
   hooks.frameUpdate = FrameUpdate::Update;
   Thread::SetHooks(hooks);
+  InstallGameHooks();
 
   // Scripts ask whether the shell runs (the loading screen and the first-person camera
   // join when their layers exist).

@@ -43,7 +43,11 @@
 #include "effects/MuzzleFlash.h"
 #include "effects/ParticleEmitter.h"
 #include "effects/SKEffect.h"
-#include "entity/ClassRegistry.h"
+#include "entity/ChunkClusterManager.h"
+#include "entity/Damageable.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityClassPlaceholder.h"
+#include "entity/GameModel.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
@@ -106,8 +110,11 @@
 #include "view/SKInputManager.h"
 #include "view/Tracker.h"
 #include "view/VuvInputManager.h"
+#include "weapon/ExplosionClass.h"
+#include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
+#include "weapon/WeaponClass.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
@@ -204,10 +211,10 @@ void BuildHeaps(bool mission) {
   GameMemory::BuildHeaps(!mission);
   // The registries link classes of the heaps just thrown away when the last state was left
   // without its tear-down (the program quit mid-state): they start empty.
-  ClassRegistry::Entities().UnlinkAll();
-  ClassRegistry::Weapons().UnlinkAll();
-  ClassRegistry::Ordnance().UnlinkAll();
-  ClassRegistry::Explosions().UnlinkAll();
+  EntityClass::UnlinkAll();
+  WeaponClass::UnlinkAll();
+  OrdnanceClass::UnlinkAll();
+  ExplosionClass::UnlinkAll();
 }
 
 void ShellLevelMemory(bool) { LuaHelper::GetLevelMemory(0, false); }
@@ -241,100 +248,117 @@ void MissionLevelMemory(bool) { LuaHelper::GetLevelMemory(gProgress.missionHash,
 
 void CallScriptPreInit(bool) { LuaHelper::CallProc("ScriptPreInit"); }
 
+// The four definition registries.
+enum class Family { kEntity, kWeapon, kOrdnance, kExplosion };
+
 // A table of root definition classes: base name, definition class, registry, flag.
 struct RootClass {
   const char* baseName;
   const char* className;
-  ClassRegistry& (*registry)();
+  Family family;
   bool flag;
 };
 
 const RootClass kOrdnanceBases[] = {
-    {"explosion", "ExplosionClass", ClassRegistry::Explosions, false},
-    {"beam", "OrdnanceBeamClass", ClassRegistry::Ordnance, false},
-    {"bullet", "OrdnanceBulletClass", ClassRegistry::Ordnance, false},
-    {"shell", "OrdnanceShellClass", ClassRegistry::Ordnance, false},
-    {"grenade", "OrdnanceGrenadeClass", ClassRegistry::Ordnance, false},
-    {"sticky", "OrdnanceStickyClass", ClassRegistry::Ordnance, false},
-    {"beacon", "OrdnanceBeaconClass", ClassRegistry::Ordnance, false},
-    {"haywire", "OrdnanceHaywireClass", ClassRegistry::Ordnance, false},
-    {"laser", "OrdnanceLaserClass", ClassRegistry::Ordnance, false},
-    {"bolt", "OrdnanceLaserClass", ClassRegistry::Ordnance, false},
-    {"missile", "OrdnanceMissileClass", ClassRegistry::Ordnance, false},
-    {"towcable", "OrdnanceTowCableClass", ClassRegistry::Ordnance, false},
-    {"grapplinghook", "OrdnanceGrapplingHookClass", ClassRegistry::Ordnance, false},
-    {"emitterordnance", "OrdnanceEmitterClass", ClassRegistry::Ordnance, false},
-    {"fatray", "OrdnanceFatRayClass", ClassRegistry::Ordnance, false},
+    {"explosion", "ExplosionClass", Family::kExplosion, false},
+    {"beam", "OrdnanceBeamClass", Family::kOrdnance, false},
+    {"bullet", "OrdnanceBulletClass", Family::kOrdnance, false},
+    {"shell", "OrdnanceShellClass", Family::kOrdnance, false},
+    {"grenade", "OrdnanceGrenadeClass", Family::kOrdnance, false},
+    {"sticky", "OrdnanceStickyClass", Family::kOrdnance, false},
+    {"beacon", "OrdnanceBeaconClass", Family::kOrdnance, false},
+    {"haywire", "OrdnanceHaywireClass", Family::kOrdnance, false},
+    {"laser", "OrdnanceLaserClass", Family::kOrdnance, false},
+    {"bolt", "OrdnanceLaserClass", Family::kOrdnance, false},
+    {"missile", "OrdnanceMissileClass", Family::kOrdnance, false},
+    {"towcable", "OrdnanceTowCableClass", Family::kOrdnance, false},
+    {"grapplinghook", "OrdnanceGrapplingHookClass", Family::kOrdnance, false},
+    {"emitterordnance", "OrdnanceEmitterClass", Family::kOrdnance, false},
+    {"fatray", "OrdnanceFatRayClass", Family::kOrdnance, false},
 };
 
 const RootClass kWeaponBases[] = {
-    {"weapon", "WeaponCannonClass", ClassRegistry::Weapons, false},
-    {"cannon", "WeaponCannonClass", ClassRegistry::Weapons, false},
-    {"destruct", "WeaponDestructClass", ClassRegistry::Weapons, false},
-    {"disguise", "WeaponDisguiseClass", ClassRegistry::Weapons, false},
-    {"dispenser", "WeaponDispenserClass", ClassRegistry::Weapons, false},
-    {"detonator", "WeaponDetonatorClass", ClassRegistry::Weapons, false},
-    {"remote", "WeaponRemoteClass", ClassRegistry::Weapons, false},
-    {"grenade", "WeaponGrenadeClass", ClassRegistry::Weapons, false},
-    {"laser", "WeaponLaserClass", ClassRegistry::Weapons, false},
-    {"launcher", "WeaponLauncherClass", ClassRegistry::Weapons, false},
-    {"repair", "WeaponRepairClass", ClassRegistry::Weapons, false},
-    {"shield", "WeaponShieldClass", ClassRegistry::Weapons, false},
-    {"binoculars", "WeaponBinocularsClass", ClassRegistry::Weapons, false},
-    {"melee", "WeaponMeleeClass", ClassRegistry::Weapons, false},
-    {"catapult", "WeaponCatapultClass", ClassRegistry::Weapons, false},
-    {"towcableweapon", "WeaponTowCableClass", ClassRegistry::Weapons, false},
-    {"grapplinghookweapon", "WeaponGrapplingHookClass", ClassRegistry::Weapons, false},
+    {"weapon", "WeaponCannonClass", Family::kWeapon, false},
+    {"cannon", "WeaponCannonClass", Family::kWeapon, false},
+    {"destruct", "WeaponDestructClass", Family::kWeapon, false},
+    {"disguise", "WeaponDisguiseClass", Family::kWeapon, false},
+    {"dispenser", "WeaponDispenserClass", Family::kWeapon, false},
+    {"detonator", "WeaponDetonatorClass", Family::kWeapon, false},
+    {"remote", "WeaponRemoteClass", Family::kWeapon, false},
+    {"grenade", "WeaponGrenadeClass", Family::kWeapon, false},
+    {"laser", "WeaponLaserClass", Family::kWeapon, false},
+    {"launcher", "WeaponLauncherClass", Family::kWeapon, false},
+    {"repair", "WeaponRepairClass", Family::kWeapon, false},
+    {"shield", "WeaponShieldClass", Family::kWeapon, false},
+    {"binoculars", "WeaponBinocularsClass", Family::kWeapon, false},
+    {"melee", "WeaponMeleeClass", Family::kWeapon, false},
+    {"catapult", "WeaponCatapultClass", Family::kWeapon, false},
+    {"towcableweapon", "WeaponTowCableClass", Family::kWeapon, false},
+    {"grapplinghookweapon", "WeaponGrapplingHookClass", Family::kWeapon, false},
 };
 
 const RootClass kEntityBases[] = {
-    {"prop", "EntityPropClass", ClassRegistry::Entities, false},
-    {"building", "EntityPropClass", ClassRegistry::Entities, false},
-    {"animatedprop", "EntityPropAnimatedClass", ClassRegistry::Entities, false},
-    {"destructablebuilding", "EntityBuildingClass", ClassRegistry::Entities, false},
-    {"animatedbuilding", "EntityBuildingAnimatedClass", ClassRegistry::Entities, false},
-    {"armedanimatedbuilding", "EntityBuildingAnimatedArmedClass", ClassRegistry::Entities, false},
-    {"armedbuilding", "EntityBuildingArmedClass", ClassRegistry::Entities, false},
-    {"armedbuildingdynamic", "EntityBuildingArmedDynamicClass", ClassRegistry::Entities, false},
-    {"door", "EntityDoorClass", ClassRegistry::Entities, false},
-    {"trap", "EntityTrapClass", ClassRegistry::Entities, false},
-    {"soldier", "EntitySoldierClass", ClassRegistry::Entities, false},
-    {"droid", "EntityDroidClass", ClassRegistry::Entities, false},
-    {"walker", "EntityWalkerClass", ClassRegistry::Entities, false},
-    {"walkerdroid", "EntityGorvakClass", ClassRegistry::Entities, false},
-    {"flyer", "EntityFlyerClass", ClassRegistry::Entities, false},
-    {"carrier", "EntityCarrierClass", ClassRegistry::Entities, false},
-    {"hover", "EntityHoverClass", ClassRegistry::Entities, false},
-    {"treaded", "EntityHoverClass", ClassRegistry::Entities, false},
-    {"SoundAmbienceStatic", "EntitySoundStaticClass", ClassRegistry::Entities, false},
-    {"SoundAmbienceStreaming", "EntitySoundStreamClass", ClassRegistry::Entities, false},
-    {"commandpost", "CommandBuildingClass", ClassRegistry::Entities, false},
-    {"commandarmedbuilding", "CommandBuildingArmedClass", ClassRegistry::Entities, false},
-    {"commandarmedanimatedbuilding", "CommandBuildingAnimatedArmedClass", ClassRegistry::Entities,
+    {"prop", "EntityPropClass", Family::kEntity, false},
+    {"building", "EntityPropClass", Family::kEntity, false},
+    {"animatedprop", "EntityPropAnimatedClass", Family::kEntity, false},
+    {"destructablebuilding", "EntityBuildingClass", Family::kEntity, false},
+    {"animatedbuilding", "EntityBuildingAnimatedClass", Family::kEntity, false},
+    {"armedanimatedbuilding", "EntityBuildingAnimatedArmedClass", Family::kEntity, false},
+    {"armedbuilding", "EntityBuildingArmedClass", Family::kEntity, false},
+    {"armedbuildingdynamic", "EntityBuildingArmedDynamicClass", Family::kEntity, false},
+    {"door", "EntityDoorClass", Family::kEntity, false},
+    {"trap", "EntityTrapClass", Family::kEntity, false},
+    {"soldier", "EntitySoldierClass", Family::kEntity, false},
+    {"droid", "EntityDroidClass", Family::kEntity, false},
+    {"walker", "EntityWalkerClass", Family::kEntity, false},
+    {"walkerdroid", "EntityGorvakClass", Family::kEntity, false},
+    {"flyer", "EntityFlyerClass", Family::kEntity, false},
+    {"carrier", "EntityCarrierClass", Family::kEntity, false},
+    {"hover", "EntityHoverClass", Family::kEntity, false},
+    {"treaded", "EntityHoverClass", Family::kEntity, false},
+    {"SoundAmbienceStatic", "EntitySoundStaticClass", Family::kEntity, false},
+    {"SoundAmbienceStreaming", "EntitySoundStreamClass", Family::kEntity, false},
+    {"commandpost", "CommandBuildingClass", Family::kEntity, false},
+    {"commandarmedbuilding", "CommandBuildingArmedClass", Family::kEntity, false},
+    {"commandarmedanimatedbuilding", "CommandBuildingAnimatedArmedClass", Family::kEntity,
      false},
-    {"commandhover", "CommandHoverClass", ClassRegistry::Entities, false},
-    {"commandwalker", "CommandWalkerClass", ClassRegistry::Entities, false},
-    {"vehiclespawn", "VehicleSpawnClass", ClassRegistry::Entities, false},
-    {"vehiclepad", "VehicleSpawnClass", ClassRegistry::Entities, true},  // the pad flag
-    {"powerupstation", "PowerupStationClass", ClassRegistry::Entities, false},
-    {"powerupitem", "PowerupItemClass", ClassRegistry::Entities, false},
-    {"mine", "EntityMineClass", ClassRegistry::Entities, false},
-    {"dusteffect", "DustEffectClass", ClassRegistry::Entities, false},
-    {"cloudcluster", "CloudClusterClass", ClassRegistry::Entities, false},
-    {"grasspatch", "GrassPatchClass", ClassRegistry::Entities, false},
-    {"leafpatch", "LeafPatchClass", ClassRegistry::Entities, false},
-    {"godray", "GodrayClass", ClassRegistry::Entities, false},
-    {"light", "EntityLightClass", ClassRegistry::Entities, false},
-    {"hologram", "EntityHologramClass", ClassRegistry::Entities, false},
-    {"rumbleeffect", "RumbleEffectClass", ClassRegistry::Entities, false},
-    {"effectprop", "EntityEffectClass", ClassRegistry::Entities, false},
+    {"commandhover", "CommandHoverClass", Family::kEntity, false},
+    {"commandwalker", "CommandWalkerClass", Family::kEntity, false},
+    {"vehiclespawn", "VehicleSpawnClass", Family::kEntity, false},
+    {"vehiclepad", "VehicleSpawnClass", Family::kEntity, true},  // the pad flag
+    {"powerupstation", "PowerupStationClass", Family::kEntity, false},
+    {"powerupitem", "PowerupItemClass", Family::kEntity, false},
+    {"mine", "EntityMineClass", Family::kEntity, false},
+    {"dusteffect", "DustEffectClass", Family::kEntity, false},
+    {"cloudcluster", "CloudClusterClass", Family::kEntity, false},
+    {"grasspatch", "GrassPatchClass", Family::kEntity, false},
+    {"leafpatch", "LeafPatchClass", Family::kEntity, false},
+    {"godray", "GodrayClass", Family::kEntity, false},
+    {"light", "EntityLightClass", Family::kEntity, false},
+    {"hologram", "EntityHologramClass", Family::kEntity, false},
+    {"rumbleeffect", "RumbleEffectClass", Family::kEntity, false},
+    {"effectprop", "EntityEffectClass", Family::kEntity, false},
 };
+
+// The root definition of one row. Kinds not built yet are placeholders that register at
+// their place, derive copies of themselves and build nothing.
+bool CreateRootClass(const RootClass& root) {
+  const uint32_t typeId = VekHash(root.baseName).Get();
+  switch (root.family) {
+    case Family::kEntity:
+      return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
+    case Family::kWeapon: return new (std::nothrow) WeaponClass(root.className, typeId);
+    case Family::kOrdnance: return new (std::nothrow) OrdnanceClass(root.className, typeId);
+    case Family::kExplosion: return new (std::nothrow) ExplosionClass(root.className, typeId);
+  }
+  return false;
+}
 
 // A base whose object the heap cannot hold is skipped.
 template <size_t N>
 void CreateRootClasses(const RootClass (&table)[N]) {
   for (const RootClass& root : table) {
-    if (!root.registry().Create(VekHash(root.baseName).Get(), root.className, root.flag)) {
+    if (!CreateRootClass(root)) {
       VEK_WARN("no memory for the root class \"%s\"; skipped", root.baseName);
     }
   }
@@ -366,6 +390,13 @@ void TakeSeed(bool) {
 void CreateCollisionWorld(bool) {
   const float extent = static_cast<float>(WORLD_EXTENTS);
   CollisionManager::Create(VekVector3{-extent, 0.0f, -extent}, VekVector3{extent, 0.0f, extent});
+}
+
+// The debris manager, whose events go to the network game.
+void CreateDebris(bool) {
+  ChunkClusterManager::Create();
+  ChunkClusterManager::sNetHooks = {&NetGame::CreateEvent_CreateChunkCluster,
+                                    &NetGame::CreateEvent_CorrectChunkCluster};
 }
 
 void InitPauseMenu(bool) { PauseMenu::Init(); }
@@ -436,10 +467,10 @@ void DisableSound(bool) { gSoundEnabled = false; }
 void DestroySoundEngine(bool) { GameSoundEngine::Destroy(); }
 void CleanupPerformanceTimers(bool) { PerformanceTimer::Cleanup(); }
 void DestroyCollisionWorld(bool) { CollisionManager::Destroy(); }
-void EmptyEntityClasses(bool) { ClassRegistry::Entities().UnlinkAll(); }
-void EmptyWeaponClasses(bool) { ClassRegistry::Weapons().UnlinkAll(); }
-void EmptyOrdnanceClasses(bool) { ClassRegistry::Ordnance().UnlinkAll(); }
-void EmptyExplosionClasses(bool) { ClassRegistry::Explosions().UnlinkAll(); }
+void EmptyEntityClasses(bool) { EntityClass::UnlinkAll(); }
+void EmptyWeaponClasses(bool) { WeaponClass::UnlinkAll(); }
+void EmptyOrdnanceClasses(bool) { OrdnanceClass::UnlinkAll(); }
+void EmptyExplosionClasses(bool) { ExplosionClass::UnlinkAll(); }
 void ResetPauseMenu(bool) { PauseMenu::Reset(); }
 
 void CleanupScripts(bool) {
@@ -532,7 +563,7 @@ const Step kPreStateInitSteps[] = {
     {"oldPerfCount", JournalActive, JournalPerfCount},
     {"random seed", nullptr, TakeSeed},
     {"CollisionManager::Create", MissionOnly, CreateCollisionWorld},
-    {"ChunkClusterManager::Create", MissionOnly, nullptr},
+    {"ChunkClusterManager::Create", MissionOnly, CreateDebris},
     {"TriggerRegionManager::Create", MissionOnly, [](bool) { TriggerRegionManager::Create(); }},
     {"PlanetaryBonusManager::Create", MissionOnly, [](bool) { PlanetaryBonusManager::Create(); }},
     {"CommandPost::Create", MissionOnly, [](bool) { CommandPost::Create(); }},
@@ -544,7 +575,7 @@ const Step kPreStateInitSteps[] = {
     {"ControllerManager::Init", nullptr, [](bool) { ControllerManager::Init(); }},
     {"AIUtil::Init", nullptr, [](bool) { AIUtil::Init(); }},
     {"ConnectivityGraphManager::Init", nullptr, [](bool) { ConnectivityGraphManager::Init(); }},
-    {"Damageable::StaticInit", nullptr, nullptr},
+    {"Damageable::StaticInit", nullptr, [](bool) { Damageable::StaticInit(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"FlashyTextManager::Init", nullptr, [](bool mission) { FlashyTextManager::Init(mission); }},
     {"PauseMenu::Init", MissionOnly, InitPauseMenu},
@@ -599,7 +630,7 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr,
      [](bool) { VuvDebug::VuvDebugRenderable::Static().Cleanup(); }},
     {"CollisionManager::Destroy", MissionOnly, DestroyCollisionWorld},
-    {"ChunkClusterManager::Destroy", MissionOnly, nullptr},
+    {"ChunkClusterManager::Destroy", MissionOnly, [](bool) { ChunkClusterManager::Destroy(); }},
     {"TriggerRegionManager::Destroy", MissionOnly, [](bool) { TriggerRegionManager::Destroy(); }},
     {"PlanetaryBonusManager::Destroy", MissionOnly, [](bool) { PlanetaryBonusManager::Destroy(); }},
     {"CommandPost::Destroy", MissionOnly, [](bool) { CommandPost::Destroy(); }},
@@ -653,7 +684,7 @@ const Step kPostStateCleanupSteps[] = {
     {"SKRenderer::Cleanup", nullptr, [](bool) { SKRenderer::Cleanup(); }},
     {"ParticleEmitter::Cleanup", nullptr, [](bool) { ParticleEmitter::Cleanup(); }},
     {"EntitySoldierClass::mPoseCollisionData", nullptr, nullptr},
-    {"GameModel::_HashTable", nullptr, nullptr},
+    {"GameModel::_HashTable", nullptr, [](bool) { GameModel::ClearAll(); }},
     {"ScreenTransition::Destroy", nullptr, [](bool) { ScreenTransition::Destroy(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"SKEffect::CleanupAll", nullptr, [](bool) { SKEffect::CleanupAll(); }},

@@ -21,6 +21,9 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/MotionBlurEffect.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "entity/SoldierAnimatorLowResClass.h"
+#include "entity/ChunkClusterManager.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
@@ -264,6 +267,7 @@ void Skarnel::Init() {
   Objective::Create();
   VoiceOverManager::Create();
   BoundaryManager::Create();
+  SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
   NetGame::LeaveClient();
 
   SetDefaultPoolCounts();
@@ -286,6 +290,7 @@ void Skarnel::Init() {
 
   NetGame::CreateClient();
   NetGame::EnterClient();
+  ChunkClusterManager::CreateClient(!Networking());  // without a session its task stays off
   SkyManager::Activate();
   NetGame::LeaveClient();
 
@@ -312,6 +317,7 @@ void Skarnel::Init() {
 void Skarnel::PostLoad() {
   GameMemory::ReleaseTempHeap();
   NetGame::CreateLast();
+  SoldierAnimatorClass::_PostLoad();
   MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
 
   for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) spawn->Update(0.0f);
@@ -336,6 +342,7 @@ void Skarnel::PostLoad() {
   cameras.SetChaseCameraShot(0, 0);
   cameras.SetChaseCameraShot(1, 0);
   cameras.QuickSetupCameras();
+  SoldierAnimatorLowResClass::PostLoad();
 }
 
 void Skarnel::Cleanup() {
@@ -349,6 +356,7 @@ void Skarnel::Cleanup() {
   SpawnManager::Destroy();
   delete ifScript;
   ifScript = nullptr;
+  ChunkClusterManager::DestroyClient();
   NetGame::DestroyClient();
   sLoadedFlag = false;
 }

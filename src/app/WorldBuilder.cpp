@@ -25,7 +25,10 @@ void WorldBuilder::SetEntityProperty(Entity* entity, uint32_t nameHash, const ch
   entity->SetProperty(nameHash, value);
 }
 
-bool WorldBuilder::InitEntity(Entity* entity) { return entity->Init(); }
+bool WorldBuilder::InitEntity(Entity* entity) {
+  entity->Init();
+  return true;
+}
 
 int WorldBuilder::CreateRegion(const VuvRegionDesc& desc, const char* type) {
   if (VuvRegionFactory* factory = VuvRegionFactory::Find(type)) return factory->Create(desc, type);

@@ -13,7 +13,6 @@
 #include "core/VekError.h"
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
-#include "rules/TeamManager.h"
 #include "view/CameraManager.h"
 #include "world/VuvTerrain.h"
 
@@ -27,6 +26,20 @@ CollisionObject** CollisionManager::sSafetyObjPointer = nullptr;
 CollisionObject** CollisionManager::sSafetyColliderPointer = nullptr;
 
 namespace {
+
+// The game files game objects with their teams as they enter and leave the lists.
+void NotifyListed(CollisionObject* object) {
+  GameObject* gameObject = object->GetGameObject();
+  if (gameObject != nullptr && CollisionManager::sObjectListedHook) {
+    CollisionManager::sObjectListedHook(gameObject);
+  }
+}
+void NotifyUnlisted(CollisionObject* object) {
+  GameObject* gameObject = object->GetGameObject();
+  if (gameObject != nullptr && CollisionManager::sObjectUnlistedHook) {
+    CollisionManager::sObjectUnlistedHook(gameObject);
+  }
+}
 
 PerformanceTimer sCollisionTimer("Collision");
 
@@ -159,7 +172,7 @@ bool CollisionManager::I_AddBody(CollisionObject* object, ObjectList& list,
     const float diameter = 2.0f * entry.GetCollisionRadius();
     mGrid->Add(&entry, entry.GetCollisionCenter(), diameter, diameter);
   }
-  if (GameObject* gameObject = object->GetGameObject()) TeamManager::AddObject(gameObject);
+  NotifyListed(object);
   object->mStepPosition = object->GetPosition();
   object->mRegistrationPosition = object->mStepPosition;
   object->SetCollisionType(type);
@@ -239,12 +252,12 @@ bool CollisionManager::I_RemoveBody(CollisionObject* object) {
   if (!object->IsInCollisionList()) {
     if (ToInt(type) == kCollisionItem) {
       if (mGrid != nullptr) mGrid->Remove(&object->GetGridEntry());
-      if (GameObject* gameObject = object->GetGameObject()) TeamManager::RemoveObject(gameObject);
+      NotifyUnlisted(object);
     }
     return false;
   }
   if (mGrid != nullptr) mGrid->Remove(&object->GetGridEntry());
-  if (GameObject* gameObject = object->GetGameObject()) TeamManager::RemoveObject(gameObject);
+  NotifyUnlisted(object);
   if (ToInt(type) == kCollisionNone) return false;
   if (ListOf(type) == nullptr) return true;  // a type no list holds: left linked
   if (ToInt(type) == kCollisionSoft) VekValues::Check(kValuesHigh, object->mStepPosition.x);
@@ -256,20 +269,20 @@ bool CollisionManager::DeactivateItem(CollisionObject* object) {
   if (sInstance == nullptr) return false;
   ClearGuards(object);
   if (!object->IsInCollisionList()) return false;
-  if (GameObject* gameObject = object->GetGameObject()) TeamManager::RemoveObject(gameObject);
+  NotifyUnlisted(object);
   if (ToInt(object->GetCollisionType()) == kCollisionItem) {
     object->mListLink.GetOwner()->Remove(&object->mListLink);
   }
   return true;
 }
 
-bool CollisionManager::AddOrdnance(Ordnance* ordnance) {
+bool CollisionManager::AddOrdnance(CollisionOrdnance* ordnance) {
   if (sInstance == nullptr || ordnance->mCollisionLink.IsLinked()) return false;
   sInstance->mOrdnanceList.Add(&ordnance->mCollisionLink, ordnance);
   return true;
 }
 
-bool CollisionManager::RemoveOrdnance(Ordnance* ordnance) {
+bool CollisionManager::RemoveOrdnance(CollisionOrdnance* ordnance) {
   if (sInstance == nullptr || !ordnance->mCollisionLink.IsLinked()) return false;
   return ordnance->mCollisionLink.GetOwner()->Remove(&ordnance->mCollisionLink);
 }
@@ -536,8 +549,8 @@ void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
 
 bool CollisionManager::OrdnanceUpdate::Update(float) {
   sCollisionTimer.Start();
-  VekList<Ordnance>::Itor it = mManager->mOrdnanceList.Begin();
-  while (Ordnance* ordnance = it) {
+  VekList<CollisionOrdnance>::Itor it = mManager->mOrdnanceList.Begin();
+  while (CollisionOrdnance* ordnance = it) {
     ++it;
     if (!ordnance->CheckCollision()) ordnance->KillOrdnance();
   }

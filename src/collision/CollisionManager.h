@@ -23,7 +23,7 @@
 #include "core/Thread.h"
 #include "core/VekList.h"
 #include "core/VekVector3.h"
-#include "weapon/Ordnance.h"
+#include "collision/CollisionOrdnance.h"
 
 class GameObject;
 class Restrictor;
@@ -35,6 +35,10 @@ class CollisionManager : public Thread {
   using ListIterator = ObjectList::Itor;
 
   static constexpr int kUpdatePriority = -10;
+  // Called with the game object of every object that enters the lists, and of every object
+  // that leaves them; installed by the game's set-up (team registries), null: nothing.
+  static inline void (*sObjectListedHook)(GameObject* object) = nullptr;
+  static inline void (*sObjectUnlistedHook)(GameObject* object) = nullptr;
   static constexpr int kOrdnancePriority = -60;
   // Candidates collected for one object in one step; further ones are missed for that step
   // (counted, and warned about once per step).
@@ -96,8 +100,8 @@ class CollisionManager : public Thread {
   // Takes a listed object's game object out of the team registry and unlinks an item (its
   // grid entry stays filed). False when the object is in no list.
   static bool DeactivateItem(CollisionObject* object);
-  static bool AddOrdnance(Ordnance* ordnance);
-  static bool RemoveOrdnance(Ordnance* ordnance);
+  static bool AddOrdnance(CollisionOrdnance* ordnance);
+  static bool RemoveOrdnance(CollisionOrdnance* ordnance);
   static bool SetTerrain(CollisionObject* terrain);
   static bool SetWater(CollisionObject* water);
 
@@ -218,7 +222,7 @@ class CollisionManager : public Thread {
   ObjectList mAttachedList;
   ObjectList mLeafPatchList;
   ObjectList mShieldList;
-  VekList<Ordnance> mOrdnanceList;
+  VekList<CollisionOrdnance> mOrdnanceList;
   TreeGrid* mGrid = nullptr;  // owned
   CollisionObject* mTerrain = nullptr;
   CollisionObject* mWater = nullptr;

@@ -5,8 +5,6 @@
 #include "collision/CollisionResult.h"
 #include "collision/Restrictor.h"
 #include "core/VekError.h"
-#include "entity/Controllable.h"
-#include "entity/GameObject.h"
 #include "sound/GameSoundEngine.h"
 
 CollisionObject::CollisionObject(CollisionObjectType type, CollisionModel* model,
@@ -77,10 +75,8 @@ bool CollisionObject::CollisionCallback(const CollisionResult& result, Collision
                                         Restrictor* restrictor) {
   GameObject* const self = GetGameObject();
   GameObject* const otherObject = other->GetGameObject();
-  if (self != nullptr && otherObject != nullptr) {
-    if (Controllable* controllable = self->GetControllable()) {
-      controllable->SetCurrentCollision(otherObject);
-    }
+  if (self != nullptr && otherObject != nullptr && sGameContactHook != nullptr) {
+    sGameContactHook(self, otherObject);
   }
   const CollisionObjectType selfType = GetCollisionType();
   const CollisionObjectType otherType = other->GetCollisionType();

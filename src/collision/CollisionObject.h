@@ -70,6 +70,9 @@ class CollisionObject : private TreeGridObject {
   virtual Entity* GetEntity() { return nullptr; }
   virtual const Entity* GetEntity() const { return nullptr; }
   virtual GameObject* GetGameObject() { return nullptr; }
+  // Called when the game objects of two touching objects meet (the first one's controls record
+  // the contact); installed by the game's set-up, null: nothing.
+  static inline void (*sGameContactHook)(GameObject* self, GameObject* other) = nullptr;
   virtual const GameObject* GetGameObject() const { return nullptr; }
   // Objects whose mesh contacts are offered to every one of their bodies.
   virtual bool CollideTrisWithAllPrimitives() const { return false; }

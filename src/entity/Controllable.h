@@ -1,12 +1,298 @@
 #pragma once
-// Controllable: the controls of an object that a player or the AI drives. Placeholder until
-// game objects are built: only what collision asks of it.
+// Controllable: the control interface of everything a player or the AI drives (soldiers,
+// vehicles, the rolling droid, passenger seats, mounted turrets, armed buildings); a mix-in
+// base beside GameObject or the seat classes. It holds the control inputs that the player's
+// controller (from the network move) or the AI fills every turn, the weapon channels, the
+// pilot that occupies it and that pilot's character, the controller that drives it, and the
+// update task through which the AI drives it.
+//
+// Controls: 12 buttons and 2 switch buttons, each a counter (0 unknown, 1 the turn it went
+// down, 2..100 held, -1 the turn it went up, -2..-100 up) with a tap state (0 plain, 1 tapped,
+// 2 double tap, 3 held); 4 axes (0 forward/back, 1 sideways, 2 turn, 3 look); 2 switch values.
+// Buttons 0 and 1 trigger weapon channels 0 and 1.
+//
+// The AI steering that lives in the same object (paths, destination, heading, follow and
+// circle targets, AI firing) comes with the AI's steering; its state here is reset with the
+// controls. Main thread only.
 
+#include <cstdint>
+
+#include "core/Thread.h"
+#include "core/VekHandle.h"
+#include "core/VekList.h"
+#include "core/VekVector3.h"
+
+class AIPath;
+class Aimer;
+class Character;
+class CollisionObject;
+class CommandPost;
+class Controller;
+class ControllableClass;
+class Entity;
 class GameObject;
+class PathFollower;
+class Trackable;
+class VekMatrix;
+class Weapon;
 
 class Controllable {
  public:
-  virtual ~Controllable() = default;
-  // Records the game object just collided with (a weak reference once built).
-  virtual void SetCurrentCollision(GameObject* other);
+  static constexpr int kButtonCount = 12;
+  static constexpr int kSwitchCount = 2;
+  static constexpr int kAxisCount = 4;
+  static constexpr int kChannelCount = 2;
+  static constexpr int kAIPriority = 10;  // the AI update task on the turn list
+
+  // One button: counter and tap state.
+  struct Button {
+    static constexpr int kTapLimit = 15;        // released before this: a tap
+    static constexpr int kDoubleTapWindow = -25; // pressed again above this: a double tap
+    int8_t counter = 0;
+    uint8_t tap = 0;
+    // One turn's step, given whether the button is down.
+    void Update(bool down);
+  };
+
+  // The AI's update task: runs the owner's indirect control step every turn.
+  class AIThread : public Thread {
+   public:
+    explicit AIThread(Controllable* owner) : mOwner(owner) {}
+    bool Update(float dt) override;
+    void DeactivateThread() override;
+
+   private:
+    Controllable* mOwner;
+  };
+
+  // The AI's requests, written by the AI and read by the kinds' indirect control step.
+  struct AIRequests {
+    bool rollLeft = false;
+    bool rollRight = false;
+    bool soldierRequest = false;
+    bool combat = false;
+    bool stationary = false;
+    bool jetJump = false;
+    VekVector3 jetJumpVector{0.0f, 0.0f, 0.0f};
+    bool soldierFlags[2] = {false, false};  // the second is also cleared with the controls
+    bool flyDirect = false;
+    float flyDirectValue = 0.0f;
+    int modeValue = 2;
+    bool landAtDestination = false;
+    bool spare = false;
+    float dumbDown = 0.0f;  // read by the AI's aiming
+  };
+  // The AI's firing state: charged shots, sniper pacing, barrages.
+  struct AIFiring {
+    float chargeEndTime = 0.0f;
+    bool charging = false;
+    float targetCharge = 0.0f;
+    bool sniperWait = false;
+    float sniperNextTime = 0.0f;
+    int barrageState = 0;  // 0..3
+    float barrageHeat = 0.0f;
+    float barrageEndTime = 0.0f;
+    int barrageStartRounds = 0;
+    int barrageSize = 0;
+    bool weaponChangeFlag = false;
+  };
+  // Where the AI wants the unit.
+  struct Destination {
+    bool valid = false;
+    VekVector3 steerPoint{0.0f, 0.0f, 0.0f};
+    VekVector3 targetPoint{0.0f, 0.0f, 0.0f};
+    VekVector3 facing{0.0f, 0.0f, 0.0f};
+    int safeHeight = 0;
+    float a = 0.0f;
+    float b = 0.0f;
+  };
+  // Which way the AI wants the unit to face.
+  struct Heading {
+    enum Mode { kTowardObject = 0, kAlongDirection = 1, kDefault = 2 };
+    int mode = kDefault;
+    VekVector3 direction{0.0f, 0.0f, 0.0f};
+    VekHandle<const GameObject> object;
+  };
+
+  // settings: the definition's block; playerIndex: from the EntityDesc (-1 for none).
+  Controllable(const ControllableClass* settings, int playerIndex);
+  Controllable(const Controllable&) = delete;
+  Controllable& operator=(const Controllable&) = delete;
+  virtual ~Controllable();
+
+  // --- Virtual interface (the kinds override most) ------------------------------------------
+  // The controllable's death: the pilot relation by pilot type, then cleared controls.
+  virtual void Kill();
+  virtual Entity* GetEntity() { return nullptr; }
+  virtual const Entity* GetEntity() const { return nullptr; }
+  virtual GameObject* GetGameObject() { return nullptr; }
+  virtual const GameObject* GetGameObject() const { return nullptr; }
+  virtual Trackable* GetTrackable() { return nullptr; }
+  virtual CollisionObject* GetDefaultPilotCollision() { return nullptr; }
+  virtual const VekMatrix& GetMatrix() const = 0;
+  virtual float GetSoundRadius() const { return 0.0f; }
+  virtual float GetAimTurnRate() const { return 0.0f; }
+  virtual int GetWeaponCount() const { return 0; }
+  virtual int GetWeaponIndex(int) const { return 0; }         // by channel
+  virtual Weapon* GetWeaponPtr(int) const { return nullptr; } // by weapon index
+  virtual void SetWeaponIndex(int, int) {}                    // weapon index, channel
+  virtual Aimer* GetAimer(int) const { return nullptr; }
+  virtual bool CanEnterVehicle(GameObject*) const { return false; }
+  virtual bool EnterVehicle(GameObject*) { return false; }
+  virtual bool CyclePosition(bool) { return false; }
+  virtual bool ExitVehicle(bool, bool) { return false; }
+  virtual bool EnterRemote(GameObject*) { return false; }
+  virtual bool ExitRemote() { return false; }
+  virtual const ControllableClass* GetControllableClass() const { return nullptr; }
+  virtual ControllableClass* GetControllableClass() { return nullptr; }
+  virtual void SetupController() {}
+  // Places a riding pilot: seat matrix, vehicle velocity, pilot animation (0 none), pilot
+  // animation flag, time step and three values passed through.
+  virtual void SetPilotInfo(const VekMatrix&, const VekVector3&, uint32_t, bool, float, float,
+                            float, float) {}
+  virtual int GetPilotDeathType() { return 1; }
+  virtual void ApplyWeaponKick(float, float) {}
+  virtual void GetPitchYawLimits(float&, float&, float&, float&) const {}
+  virtual bool HasFired() const { return false; }
+  virtual void Crouch() {}
+  virtual void Jump() {}
+  virtual void Prone() {}
+  virtual void Stand() {}
+  virtual void RollLeft() {}
+  virtual void RollRight() {}
+  virtual int GetActiveWeaponChannel() { return mChannel; }
+  // The AI's control step; comes with the AI's steering.
+  virtual void UpdateIndirect(float) {}
+  virtual void DeactivateIndirect() {}
+
+  // --- Controls -----------------------------------------------------------------------------
+  // Clears everything a driver leaves behind: controls, targets, requests, AI steering.
+  void ClearControllable();
+  // Clears the per-turn inputs only: axes, requests, wanted weapon, target; keeps buttons,
+  // switches, the channel and the AI steering.
+  void ResetControls();
+  const Button& GetButton(int i) const { return mButtons[i]; }
+  Button& GetButton(int i) { return mButtons[i]; }
+  const Button& GetSwitchButton(int i) const { return mSwitchButtons[i]; }
+  Button& GetSwitchButton(int i) { return mSwitchButtons[i]; }
+  float GetAxis(int i) const { return mAxes[i]; }
+  void SetAxis(int i, float value) { mAxes[i] = value; }
+  float GetSwitch(int i) const { return mSwitches[i]; }
+  // Switch i takes the value on the turn its switch button went down, else 0.
+  void SetSwitch(float value, int i);
+  // The turn ramp: rises by dt up to 1 while turning at full deflection (or strafing at full
+  // deflection an object that cannot strafe), else falls to 0; left alone in mouse mode.
+  void UpdateTurnRamp(float dt, bool mouseMode);
+  float GetTurnRamp() const { return mTurnRamp; }
+
+  // --- Weapons and targets ------------------------------------------------------------------
+  void SetFireRequest(bool fire, bool fireWhenReady) {
+    mFireRequest = fire;
+    mFireWhenReady = fireWhenReady;
+  }
+  bool GetFireRequest() const { return mFireRequest; }
+  bool GetFireWhenReady() const { return mFireWhenReady; }
+  // Requests a weapon by index; the AI's next control step switches to it.
+  void SetNextWeapon(int index) { mWantedWeapon = index; }
+  int GetNextWeapon() const { return mWantedWeapon; }
+  int GetWpnChannel() const { return mChannel; }
+  Weapon* GetCurWpn() const;
+  Aimer* GetCurAimer() const;
+  void SetWpnDistFactor(float factor) { mWeaponDistanceFactor = factor; }
+  float GetWpnDistFactor() const { return mWeaponDistanceFactor; }
+  // The target, also the current channel's target.
+  void SetTarget(const GameObject* target);
+  // The target while it exists; null (and the handle cleared) once it is gone.
+  const GameObject* GetTarget();
+  // Only soldiers and the rolling droid turn fast.
+  void SetFastTurn();
+  bool UseFastTurn() const { return mFastTurn; }
+  void SetAlert() { mAlert = true; }
+  bool IsAlert() const { return mAlert; }
+  // Aim origin and direction, written every turn by the kind.
+  VekVector3 aimOrigin{0.0f, 0.0f, 0.0f};
+  VekVector3 aimDirection{0.0f, 0.0f, 1.0f};
+
+  // --- Pilot, character and controller ------------------------------------------------------
+  // A pilot enters (or, with null, leaves).
+  void SetPilot(Controllable* pilot);
+  Controllable* GetPilot() const { return mPilot; }
+  int GetPilotType() const { return mPilotType; }
+  Character* GetCharacter() const { return mCharacter; }
+  void SetCharacter(Character* character) { mCharacter = character; }
+  int GetPlayerIndex() const { return mPlayerIndex; }
+  int GetLastPlayerIndex() const { return mLastPlayerIndex; }
+  // Requests, carried out by the AI's control step.
+  void SetExitVehicle(const CommandPost* post);
+  const CommandPost* GetExitRequest() const { return mExitPost; }
+  bool HasExitRequest() const { return mExitRequest; }
+  void SetBoardVehicle(VekHandle<GameObject> vehicle);
+  bool HasBoardRequest() const { return mBoardRequest; }
+  // Attaches a controller (owned); with activate, the AI update task runs.
+  void AddController(Controller* controller, bool activate);
+  // Kills and deletes the controller, and stops the AI update task.
+  void ReleaseController();
+  Controller* GetController() const { return mController; }
+  bool IsAIActive() const { return mAIActive; }
+  const AIThread& GetAIThread() const { return mAIThread; }
+
+  // The game object last collided with; read by the AI's steering.
+  void SetCurrentCollision(GameObject* other);
+  GameObject* GetCurrentCollision();
+  // The collision hook: a game object's controls record what it touched.
+  static void OnContact(GameObject* self, GameObject* other);
+
+  // Resets the AI steering for a new life.
+  void Initialize();
+
+  // AI steering state; the steering operations come with the AI's steering.
+  AIRequests aiRequests;
+  AIFiring aiFiring;
+  Destination destination;
+  Heading heading;
+  PathFollower* pathFollower = nullptr;  // owned; null: no path
+  bool pathFlags[2] = {true, false};
+  VekHandle<const GameObject> followTarget;
+  float breadCrumbTimer = 0.0f;  // seconds
+  AIPath* tempFollowPath = nullptr;
+  VekHandle<const GameObject> circleTarget;
+  float circleRadius = 0.0f;
+  float circleFactor = 0.0f;
+  VekVector3 circleOffset{0.0f, 0.0f, 0.0f};
+  int heightClass = 0;
+
+  // The link in the game object's list of positions.
+  VekList<Controllable>::Node mPositionLink;
+
+ private:
+  VekHandle<GameObject> mChannelTargets[kChannelCount];
+  Button mButtons[kButtonCount];
+  Button mSwitchButtons[kSwitchCount];
+  float mAxes[kAxisCount] = {};
+  float mSwitches[kSwitchCount] = {};
+  AIThread mAIThread;
+  Controller* mController = nullptr;
+  Character* mCharacter = nullptr;
+  Controllable* mPilot = nullptr;
+  int mPlayerIndex;
+  int mLastPlayerIndex;
+  int mPilotType;
+  // Frees the path follower and the temporary path, clears the follow target and path flags.
+  void ClearPaths();
+  float mTurnRamp = 0.0f;  // 0..1
+  bool mAIActive = false;
+  uint8_t mLockOnState = 0;
+  int mWantedWeapon = -1;
+  int mChannel = 0;
+  float mWeaponDistanceFactor = 1.0f;
+  VekHandle<const GameObject> mTarget;
+  bool mFireRequest = false;
+  bool mFireWhenReady = false;
+  bool mAlert = false;
+  bool mFastTurn = false;
+  const CommandPost* mExitPost = nullptr;
+  bool mExitRequest = false;
+  VekHandle<GameObject> mBoardVehicle;
+  bool mBoardRequest = false;
+  VekHandle<GameObject> mCurrentCollision;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// EntityDesc: the placement handed to a class's Build: the new object's world matrix, its
-// instance name key and one more word (-1 when the level gives none).
+// EntityDesc: the placement record that the world loader and the spawning code hand to a
+// definition's Build.
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@
 struct EntityDesc {
   EntityDesc() { matrix.Reset(); }
 
-  VekMatrix matrix;             // the new object's world matrix
-  uint32_t nameHash = 0;        // VekHash of the instance name, 0 for none
-  uint32_t extra = 0xFFFFFFFFu; // -1: not given by the level
+  VekMatrix matrix;         // world matrix; identity unless the instance has a transform
+  uint32_t nameHash = 0;    // VekHash of the instance name, 0 when unnamed
+  int playerIndex = -1;     // player slot the instance belongs to; -1 for none
 };

@@ -1,11 +1,64 @@
 #pragma once
-// VuvModel: a render model.
-// Placeholder until the renderer is built: level data for it is passed over.
+// VuvModel: a render model, filed by name hash in the render-model table.
+// Placeholder until the renderer is built: level data for it is passed over, so the table
+// stays empty in the program; what the game reads of a model (vertex and segment counts,
+// bounds, transparency) is plain data that the constructor sets. Drawing does nothing and a
+// model has no skeleton pose to give.
+
+#include <cstdint>
+
+#include "core/VekHashTable.h"
+#include "core/VekMatrix.h"
+#include "core/VekVector3.h"
+#include "core/VuvColor.h"
 
 class VekFileChunk;
+class VuvPose;
+class VuvShadingPose;
 
 class VuvModel {
  public:
+  static constexpr int kTableSlots = 1024;
+
+  // What the game reads of a model.
+  struct Info {
+    int32_t vertexCount = 0;
+    int32_t segmentCount = 0;
+    VekVector3 boxMin{0.0f, 0.0f, 0.0f};  // model space
+    VekVector3 boxMax{0.0f, 0.0f, 0.0f};
+    VekVector3 sphereCentre{0.0f, 0.0f, 0.0f};
+    float sphereRadius = 0.0f;
+    bool transparent = false;  // some segment is transparent
+  };
+
+  VuvModel() = default;
+  explicit VuvModel(const Info& info) : mInfo(info) {}
+
   // Reads a "modl" chunk.
   static void Read(VekFileChunk& chunk);
+  // The model filed under the name hash, or null.
+  static VuvModel* Find(uint32_t nameHash) { return _HashTable.FindAs<VuvModel>(nameHash); }
+
+  // The hierarchical matrix of the bone with that key (VekTEMPHash of its name) and the key of
+  // its parent bone; false when the model has no such bone (no model has bones yet).
+  bool FindBone(uint32_t bone, VekMatrix* matrix, uint32_t* parent) const;
+  // Fills the pose with the model's skeleton pose (no joints yet).
+  void SetupPose(VuvPose& pose) const;
+  // Draws the model (nothing yet).
+  void Render(const VekMatrix& matrix, const VuvPose* pose, VuvColor colour, uint32_t flags,
+              VuvShadingPose* shading) const;
+
+  int32_t GetVertexCount() const { return mInfo.vertexCount; }
+  int32_t GetSegmentCount() const { return mInfo.segmentCount; }
+  const VekVector3& GetBoxMin() const { return mInfo.boxMin; }
+  const VekVector3& GetBoxMax() const { return mInfo.boxMax; }
+  const VekVector3& GetSphereCentre() const { return mInfo.sphereCentre; }
+  float GetSphereRadius() const { return mInfo.sphereRadius; }
+  bool HasTransparentSegment() const { return mInfo.transparent; }
+
+  // The render-model table; it does not own the models.
+  static VekHashTable<kTableSlots> _HashTable;
+
+ private:
+  Info mInfo;
 };

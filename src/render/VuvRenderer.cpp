@@ -282,6 +282,7 @@ void VuvRenderer::EndScene() {
 }
 
 uint32_t VuvRenderer::GetFrameNumber() { return Setup().frameNumber; }
+void VuvRenderer::SetFrameNumber(uint32_t frame) { Setup().frameNumber = frame; }
 float VuvRenderer::GetScreenAspectRatio() { return Setup().aspectRatio; }
 void VuvRenderer::OpenDynamic() {}
 void VuvRenderer::SetTimeBase(const VekTimeBase* timeBase) { Data().timeBase = timeBase; }

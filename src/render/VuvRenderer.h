@@ -124,7 +124,9 @@ class VuvRenderer {
   // Per view: pools rewound and scene constants; EndScene flushes every phase.
   static void BeginScene();
   static void EndScene();
+  // The number of the frame being drawn; animation builds at most one pose per number.
   static uint32_t GetFrameNumber();
+  static void SetFrameNumber(uint32_t frame);
   static float GetScreenAspectRatio();
 
   // ---- Targets, viewport, clearing, modes ----

@@ -2,4 +2,6 @@
 
 #include "core/VekNotBuilt.h"
 
+VekHashTable<VuvSkeleton::kTableSlots> VuvSkeleton::_HashTable;
+
 void VuvSkeleton::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvSkeleton::Read"); }

@@ -1,3 +1,9 @@
 #include "rules/PlayerStats.h"
 
+#include "rules/Character.h"
+
 void PlayerStats::StaticReset() {}
+
+void PlayerStats::AddHit(Character* character) {
+  if (character) character->AddHit();
+}

@@ -10,6 +10,7 @@
 class Team {
  public:
   static constexpr int kNameSize = 32;  // 31 characters and the terminator
+  static constexpr int kAffiliationCount = 8;  // one per team number
 
   const char* GetName() const { return mName; }
   // Copies at most 31 characters.
@@ -20,6 +21,15 @@ class Team {
   void SetReinforcementCount(int count);
   void SetDefeatTimer(float seconds);
 
+  // How this side regards team n (0..7): positive friend, negative enemy, 0 neutral. Until the
+  // rules set them, every affiliation is 0; team numbers outside 0..7 read 0 and set nothing.
+  int8_t GetAffiliation(int team) const {
+    return team >= 0 && team < kAffiliationCount ? mAffiliation[team] : 0;
+  }
+  void SetAffiliation(int team, int8_t affiliation) {
+    if (team >= 0 && team < kAffiliationCount) mAffiliation[team] = affiliation;
+  }
+
   // Back to a nameless side with no reinforcements set.
   void Reset();
 
@@ -29,4 +39,5 @@ class Team {
   int mStartCount = -1;
   float mDefeatTimer = 1.0f;  // seconds; 0 or below: the side was defeated by the timer
   bool mCountSet = false;
+  int8_t mAffiliation[kAffiliationCount] = {};
 };

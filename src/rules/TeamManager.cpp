@@ -1,13 +1,18 @@
 #include "rules/TeamManager.h"
 
-#include "core/VekNotBuilt.h"
+#include <algorithm>
+#include <vector>
+
+#include "entity/GameObject.h"
 
 namespace {
 Team gTeams[TeamManager::kTeamCount];
+std::vector<GameObject*> gObjects[TeamManager::kTeamCount];
 }
 
 void TeamManager::Init() {
   for (Team& team : gTeams) team.Reset();
+  for (std::vector<GameObject*>& list : gObjects) list.clear();
 }
 
 void TeamManager::UpdatePositions() {}
@@ -17,5 +22,19 @@ Team* TeamManager::GetTeam(int index) {
   return &gTeams[index];
 }
 
-void TeamManager::AddObject(GameObject*) { VEK_NOT_BUILT("TeamManager::AddObject"); }
-void TeamManager::RemoveObject(GameObject*) {}
+void TeamManager::AddObject(GameObject* object) {
+  const int team = object->GetTeam();
+  if (team < 0 || team >= kTeamCount || HasObject(team, object)) return;
+  gObjects[team].push_back(object);
+}
+
+void TeamManager::RemoveObject(GameObject* object) {
+  for (std::vector<GameObject*>& list : gObjects) {
+    list.erase(std::remove(list.begin(), list.end(), object), list.end());
+  }
+}
+
+bool TeamManager::HasObject(int team, const GameObject* object) {
+  if (team < 0 || team >= kTeamCount) return false;
+  return std::find(gObjects[team].begin(), gObjects[team].end(), object) != gObjects[team].end();
+}

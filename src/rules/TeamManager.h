@@ -1,7 +1,7 @@
 #pragma once
 // TeamManager: the sides of a match and their object registries. Placeholder until the match
 // rules are built: it holds the 8 teams (index 0 is no side; 1 and 2 are the playing sides)
-// and keeps no object lists yet.
+// and each team's list of objects.
 
 #include "rules/Team.h"
 
@@ -17,7 +17,10 @@ class TeamManager {
   static void UpdatePositions();
   // The team of that index, null outside 0..7.
   static Team* GetTeam(int index);
-  // Adds the object to its team's registry (host only, once built); no lists are kept yet.
+  // Files the object in its team's list (the objects in the collision lists are filed), and
+  // takes it out of whichever list holds it.
   static void AddObject(GameObject* object);
   static void RemoveObject(GameObject* object);
+  // Whether the team's list holds the object; false for a team outside 0..7.
+  static bool HasObject(int team, const GameObject* object);
 };

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "sound/GameSound.h"
+
 class VekFileChunk;
 
 class GameSoundEngine {
@@ -29,19 +31,6 @@ class GameSoundEngine {
 // Current and requested mixer configuration (the port layer's, port/BXCoreAudio.h).
 extern uint32_t giCoreAudioMixerConfig;
 extern uint32_t giNextCoreAudioMixerConfig;
-
-struct VekVector3;
-
-class GameSound {
- public:
-  static void SetupDeferred();
-  // Plays the sound fire-and-forget at the position with the velocity (null position: not
-  // positional).
-  void Play(const VekVector3* position, const VekVector3* velocity, bool flag1,
-            bool flag2) const;
-  // While a state loads, sounds made are resolved later (by SetupDeferred).
-  static void InitDeferred();
-};
 
 // Voice chat participants. None exist on this platform.
 class PlayerChat;

@@ -13,13 +13,21 @@
 #include "app/GameStateSetup.h"
 #include "app/PlayerProfile.h"
 #include "app/Skarnel.h"
+#include "chunk/ChunkWriter.h"
 #include "collision/CollisionManager.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
+#include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
-#include "entity/ClassRegistry.h"
+#include "entity/ChunkClusterManager.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityClassPlaceholder.h"
+#include "entity/GameModel.h"
+#include "weapon/ExplosionClass.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponClass.h"
 #include "level/LevelWriter.h"
 #include "render/VuvRegionFactory.h"
 #include "script/LuaHelper.h"
@@ -389,6 +397,7 @@ TEST_F(AppGameStateSetup, ShellSetUpAndTearDownRunInTheirOrder) {
   // The shell reads no mission file.
   EXPECT_EQ(gLevelsRead, (Names{"core.lvl", "common/eng/common.lvl"}));
   EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
+  EXPECT_EQ(ChunkClusterManager::GetInstance(), nullptr);
 
   gSteps.clear();
   GameState::PostStateCleanup(false);
@@ -406,12 +415,26 @@ TEST_F(AppGameStateSetup, MissionSetUpAndTearDownRunInTheirOrder) {
   EXPECT_EQ(lua_tonumber(L, -1), 1.0);
   lua_pop(L, 1);
   EXPECT_NE(CollisionManager::GetInstance(), nullptr);
+  ASSERT_NE(ChunkClusterManager::GetInstance(), nullptr);
+  EXPECT_TRUE(ChunkClusterManager::GetInstance()->IsThreadActive());
+  // A game model the mission's levels filed.
+  ChunkWriter gmod;
+  gmod.Begin("gmod");
+  gmod.Begin("NAME");
+  gmod.String("crate");
+  gmod.End();
+  gmod.End();
+  VekMemChunk chunk(gmod.Data().data(), gmod.Data().size());
+  GameModel::Read(chunk);
+  EXPECT_EQ(GameModel::_HashTable.Count(), 1u);
 
   LuaHelper::CloseScript();  // as the mission's start does
   gSteps.clear();
   GameState::PostStateCleanup(true);
   EXPECT_EQ(gSteps, kMissionCleanup);
   EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
+  EXPECT_EQ(ChunkClusterManager::GetInstance(), nullptr);
+  EXPECT_EQ(GameModel::_HashTable.Count(), 0u);
 }
 
 // Where the mission's script is found decides which files are read and whether the script's
@@ -484,60 +507,97 @@ TEST_F(AppGameStateSetup, OneTimeInitRunsOnceAndSetsTheAdvanceTicks) {
 
 TEST_F(AppGameStateSetup, RootClassesComeOncePerEntry) {
   struct Registry {
-    ClassRegistry& registry;
-    int count;
+    const char* kind;
+    int (*count)();
+    int expected;
   };
   const Registry registries[] = {
-      {ClassRegistry::Explosions(), 1},
-      {ClassRegistry::Ordnance(), 14},
-      {ClassRegistry::Weapons(), 17},
-      {ClassRegistry::Entities(), 39},
+      {"explosion", ExplosionClass::GetCount, 1},
+      {"ordnance", OrdnanceClass::GetCount, 14},
+      {"weapon", WeaponClass::GetCount, 17},
+      {"entity", EntityClass::GetCount, 39},
   };
   for (bool mission : {false, true}) {
     SCOPED_TRACE(mission ? "mission" : "shell");
     for (int entry = 0; entry < 2; ++entry) {
       GameState::PreStateInit(mission);
-      for (const Registry& r : registries)
-        EXPECT_EQ(r.registry.Count(), r.count) << r.registry.GetKind();
+      for (const Registry& r : registries) EXPECT_EQ(r.count(), r.expected) << r.kind;
       if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
       GameState::PostStateCleanup(mission);
-      for (const Registry& r : registries) EXPECT_EQ(r.registry.Count(), 0) << r.registry.GetKind();
+      for (const Registry& r : registries) EXPECT_EQ(r.count(), 0) << r.kind;
     }
   }
 }
 
+// The roots take the registry indices 0, 1, 2 ... in the order of construction, entity roots
+// 0 to 38; level classes come after them.
+TEST_F(AppGameStateSetup, RootClassesTakeTheFirstIndices) {
+  GameState::PreStateInit(false);
+  struct Case {
+    const char* base;
+    int index;
+  };
+  const Case cases[] = {{"prop", 0}, {"soldier", 10}, {"SoundAmbienceStatic", 18},
+                        {"vehiclepad", 26}, {"effectprop", 38}};
+  for (const Case& c : cases) {
+    const EntityClass* root = EntityClass::Find(VekHash(c.base).Get());
+    ASSERT_NE(root, nullptr) << c.base;
+    EXPECT_EQ(root->GetIndex(), c.index) << c.base;
+    EXPECT_EQ(root->GetBase(), nullptr) << c.base;
+  }
+  EXPECT_EQ(EntityClass::FindByIndex(39), nullptr);
+  EXPECT_EQ(WeaponClass::Find(VekHash("weapon").Get())->GetIndex(), 0);
+  EXPECT_EQ(OrdnanceClass::Find(VekHash("beam").Get())->GetIndex(), 0);
+  EXPECT_EQ(ExplosionClass::Find(VekHash("explosion").Get())->GetIndex(), 0);
+  GameState::PostStateCleanup(false);
+}
+
 TEST_F(AppGameStateSetup, BasesOfOneClassAreDistinctEntries) {
   GameState::PreStateInit(false);
+  // Each registry's class name of a base; null when the base is not registered.
+  using NameOf = const char* (*)(const char* base);
+  const NameOf entity = [](const char* base) -> const char* {
+    const EntityClass* c = EntityClass::Find(VekHash(base).Get());
+    return c ? c->GetDerivedRttiName() : nullptr;
+  };
+  const NameOf weapon = [](const char* base) -> const char* {
+    const WeaponClass* c = WeaponClass::Find(VekHash(base).Get());
+    return c ? c->GetDerivedRttiName() : nullptr;
+  };
+  const NameOf ordnance = [](const char* base) -> const char* {
+    const OrdnanceClass* c = OrdnanceClass::Find(VekHash(base).Get());
+    return c ? c->GetDerivedRttiName() : nullptr;
+  };
   struct Pair {
-    ClassRegistry& registry;
+    NameOf nameOf;
     const char* a;
     const char* b;
     const char* className;
   };
   const Pair pairs[] = {
-      {ClassRegistry::Ordnance(), "laser", "bolt", "OrdnanceLaserClass"},
-      {ClassRegistry::Entities(), "prop", "building", "EntityPropClass"},
-      {ClassRegistry::Entities(), "hover", "treaded", "EntityHoverClass"},
-      {ClassRegistry::Weapons(), "weapon", "cannon", "WeaponCannonClass"},
+      {ordnance, "laser", "bolt", "OrdnanceLaserClass"},
+      {entity, "prop", "building", "EntityPropClass"},
+      {entity, "hover", "treaded", "EntityHoverClass"},
+      {weapon, "weapon", "cannon", "WeaponCannonClass"},
   };
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.a);
-    const ClassRegistry::Entry* a = p.registry.Find(VekHash(p.a).Get());
-    const ClassRegistry::Entry* b = p.registry.Find(VekHash(p.b).Get());
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_NE(a, b);
-    EXPECT_STREQ(a->GetClassName(), p.className);
-    EXPECT_STREQ(b->GetClassName(), p.className);
+    ASSERT_NE(p.nameOf(p.a), nullptr);
+    ASSERT_NE(p.nameOf(p.b), nullptr);
+    EXPECT_STREQ(p.nameOf(p.a), p.className);
+    EXPECT_STREQ(p.nameOf(p.b), p.className);
   }
+  EXPECT_NE(EntityClass::Find(VekHash("prop").Get()), EntityClass::Find(VekHash("building").Get()));
   // "grenade" and "laser" are both an ordnance base and a weapon base.
-  EXPECT_STREQ(ClassRegistry::Weapons().Find(VekHash("grenade").Get())->GetClassName(),
-               "WeaponGrenadeClass");
-  EXPECT_STREQ(ClassRegistry::Ordnance().Find(VekHash("grenade").Get())->GetClassName(),
-               "OrdnanceGrenadeClass");
+  EXPECT_STREQ(weapon("grenade"), "WeaponGrenadeClass");
+  EXPECT_STREQ(ordnance("grenade"), "OrdnanceGrenadeClass");
   // Only the pad is a pad.
-  EXPECT_FALSE(ClassRegistry::Entities().Find(VekHash("vehiclespawn").Get())->GetFlag());
-  EXPECT_TRUE(ClassRegistry::Entities().Find(VekHash("vehiclepad").Get())->GetFlag());
+  const auto* spawn =
+      static_cast<EntityClassPlaceholder*>(EntityClass::Find(VekHash("vehiclespawn").Get()));
+  const auto* pad =
+      static_cast<EntityClassPlaceholder*>(EntityClass::Find(VekHash("vehiclepad").Get()));
+  EXPECT_FALSE(spawn->GetFlag());
+  EXPECT_TRUE(pad->GetFlag());
   GameState::PostStateCleanup(false);
 }
 
@@ -565,7 +625,7 @@ TEST_F(AppGameStateSetup, RegionFactoriesAreLinkedForTheStateOnly) {
 // A base whose object the heap cannot hold is left out with a warning; the rest are made.
 TEST_F(AppGameStateSetup, BaseThatFindsNoRoomIsSkipped) {
   GameState::PreStateInit(false);
-  ClassRegistry::Weapons().UnlinkAll();
+  WeaponClass::UnlinkAll();
   // A heap with room for a few entries only, current while the weapon bases are made.
   constexpr size_t kTinyBytes = 256;
   void* block = VuvAllocFromHeap(GameMemory::RunTimeHeap(), kTinyBytes);
@@ -578,13 +638,13 @@ TEST_F(AppGameStateSetup, BaseThatFindsNoRoomIsSkipped) {
     GameState::CreateBaseWeaponClasses();
   }
   VuvDestroyHeap(tiny);
-  const int made = ClassRegistry::Weapons().Count();
+  const int made = WeaponClass::GetCount();
   EXPECT_GT(made, 0);
   EXPECT_LT(made, 17);
   EXPECT_TRUE(mLog.Contains("no memory for the root class"));
   // The ones made are the first of the table, in its order.
-  ASSERT_NE(ClassRegistry::Weapons().First(), nullptr);
-  EXPECT_EQ(ClassRegistry::Weapons().First()->GetNameHash(), VekHash("weapon").Get());
+  ASSERT_NE(WeaponClass::GetFirst(), nullptr);
+  EXPECT_EQ(WeaponClass::GetFirst()->GetTypeId(), VekHash("weapon").Get());
   GameState::PostStateCleanup(false);
 }
 

@@ -10,6 +10,7 @@
 #include "core/VekHash.h"
 #include "entity/zephyr/ZephyrAnimBank.h"
 #include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "entity/SoldierAnimatorLowResClass.h"
 #include "render/VuvAnimation.h"
 
 // The game's own reader table hands "zaf_" and "zaa_" chunks of a level file to the
@@ -37,16 +38,29 @@ TEST(AppLevel, DefaultReadersFileSkinsAndBanks) {
 }
 
 #ifdef KORVALEN_DEMO_DATA
-// The demo's common level, as the demo_data target built it, carries the "soldier" skin and
-// bank into the animation table.
-TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
+namespace {
+
+std::vector<LoadUtil::ChunkReader> DefaultReaders() {
   const auto defaults = LoadUtil::DefaultReaders();
-  level_test::DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
+  return std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end());
+}
+
+// Reads the demo's common level, as the demo_data target built it, into an empty table.
+void ReadDemoCommonLevel(level_test::DataFolder& data) {
   VuvAnimation::ClearTable();
   data.MakeFolder("data/_lvl_pc");
   std::filesystem::copy_file(KORVALEN_DEMO_DATA "/data/_lvl_pc/common/eng/common.lvl",
                              data.Root() + "/data/_lvl_pc/democommon.lvl");
   EXPECT_TRUE(LoadUtil::ReadDataFile("democommon.lvl"));
+}
+
+}  // namespace
+
+// The demo's common level, as the demo_data target built it, carries the "soldier" skin and
+// bank into the animation table.
+TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
+  level_test::DataFolder data(DefaultReaders());
+  ReadDemoCommonLevel(data);
   const VuvAnimation* record = VuvAnimation::Find(VekHash("soldier"));
   ASSERT_NE(record, nullptr);
   ASSERT_NE(record->GetSkeleton(), nullptr);
@@ -55,6 +69,24 @@ TEST(AppLevel, DemoCommonLevelCarriesASkinAndABank) {
   const ZephyrAnim* clip = record->GetBank()->Find(VekTEMPHash("soldier"));
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->GetFrameCount(), 60);
+  VuvAnimation::ClearTable();
+}
+
+// The demo's common level carries the standard soldier rig: the mission's low-detail set is
+// made from it with all 11 clips.
+TEST(AppLevel, DemoCommonLevelMakesTheLowDetailSet) {
+  level_test::DataFolder data(DefaultReaders());
+  ReadDemoCommonLevel(data);
+  SoldierAnimatorLowResClass::Create();
+  SoldierAnimatorLowResClass::PostLoad();
+  ASSERT_NE(SoldierAnimatorLowResClass::GetHead(), nullptr);
+  for (int i = 0; i < SoldierAnimatorLowResClass::kClips; ++i) {
+    EXPECT_NE(SoldierAnimatorLowResClass::GetAnimationClass(i).anim, nullptr) << i;
+  }
+  const VuvAnimation* rig = VuvAnimation::Find(VekHash("human_animation_0"));
+  ASSERT_NE(rig, nullptr);
+  EXPECT_EQ(rig->GetSkeleton()->GetJointCount(), 32);
+  SoldierAnimatorLowResClass::Destroy();
   VuvAnimation::ClearTable();
 }
 #endif

@@ -15,6 +15,7 @@
 #include "level/LevelWriter.h"
 #include "render/VuvRegionFactory.h"
 #include "support/LogCapture.h"
+#include "support/TestGameObject.h"
 #include "support/TempFile.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
@@ -155,12 +156,54 @@ TEST(AppWorld, InstancesOfUnknownClassesBuildNothing) {
   ASSERT_EQ(read.builder.descs.size(), 1u);
   const EntityDesc& desc = read.builder.descs[0];
   EXPECT_EQ(desc.nameHash, VekHash("crate").Get());
-  EXPECT_EQ(desc.extra, 0xFFFFFFFFu);
+  EXPECT_EQ(desc.playerIndex, -1);
   EXPECT_FLOAT_EQ(desc.matrix.GetTranslation().x, 4);
   EXPECT_FLOAT_EQ(desc.matrix.GetTranslation().z, 6);
   EXPECT_FLOAT_EQ(desc.matrix.GetXAxis().x, 1);
   EXPECT_EQ(read.builder.terrain, "terrain1");
   EXPECT_STREQ(LoadUtil::GetWorldFileName(), "world1");
+}
+
+// The default builder: instances of a kind derived from a registered definition are built
+// from its pool, get their properties in file order and are initialised; an unknown type or a
+// full pool skips the instance.
+TEST(AppWorld, InstancesOfADerivedKindAreBuiltFilledAndInitialised) {
+  EntityClass::UnlinkAll();
+  TestObjectClass::ClearPool();
+  TestObjectClass root(VekHash("testobject").Get());
+  ASSERT_NE(root.Derive(VekHash("crate_kind").Get()), nullptr);
+  LevelWriter w;
+  w.BeginWorld("world1");
+  w.Instance("crate_kind", "c1", Transform::At(1, 2, 3), {{GameObject::kTeam, "2"}, {0x77, "x"}});
+  w.Instance("no_such_kind", "lost", Transform::At(0, 0, 0), {{0x77, "y"}});
+  w.Instance("CRATE_KIND", "c2", Transform::At(4, 5, 6));
+  w.Instance("crate_kind", "c3", Transform::At(7, 8, 9), {{0x77, "z"}});  // the pool is full
+  w.EndWorld();
+  TempFile file;
+  ASSERT_TRUE(w.Save(file.Path()));
+  VekFile f;
+  ASSERT_TRUE(f.Open(file.c_str()));
+  VekFileChunk levelRoot(&f);
+  VekFileChunk world = levelRoot.ReadNextChild();
+  LoadUtil::SetWorldBuilder(nullptr);
+  LogCapture log;
+  LoadUtil::ProcessWorld(world);
+
+  const auto& pool = TestObjectClass::Pool();
+  ASSERT_EQ(pool.size(), 2u);
+  const TestGameObject& c1 = *pool[0];
+  EXPECT_EQ(c1.GetInstanceName(), VekHash("c1").Get());
+  EXPECT_EQ(c1.GetEntityClass(), EntityClass::Find(VekHash("crate_kind")));
+  EXPECT_EQ(c1.matrix.GetTranslation().y, 2.0f);
+  EXPECT_EQ(c1.properties, (std::vector<std::pair<uint32_t, std::string>>{
+                               {GameObject::kTeam, "2"}, {0x77u, "x"}}));
+  EXPECT_EQ(c1.GetTeam(), 2);
+  EXPECT_EQ(c1.inits, 1);
+  EXPECT_EQ(pool[1]->GetInstanceName(), VekHash("c2").Get());
+  EXPECT_EQ(pool[1]->inits, 1);
+  EXPECT_TRUE(pool[1]->properties.empty());
+  TestObjectClass::ClearPool();
+  EntityClass::UnlinkAll();
 }
 
 TEST(AppWorld, MetaHintOfRadiusTenBecomesARingOfFour) {

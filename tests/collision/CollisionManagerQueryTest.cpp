@@ -5,6 +5,7 @@
 
 #include "CollisionTestSupport.h"
 #include "CollisionWorldFixture.h"
+#include "support/TestGameObject.h"
 #include "world/VuvWater.h"
 
 using collision_test::VectorNear;
@@ -61,7 +62,7 @@ class CollisionQueries : public CollisionWorld {
     VuvWater::ClearWaterPlane();
   }
 
-  GameObject soldierGo, itemGo, buildingGo, vehicleGo;
+  TestGameObject soldierGo, itemGo, buildingGo, vehicleGo;
   WaterSurface mWater;
   WorldObject* terrain = nullptr;
   WorldObject* water = nullptr;
@@ -186,7 +187,7 @@ TEST_F(CollisionQueries, AreaQueriesByMaskSkipAndCapacity) {
 }
 
 TEST_F(CollisionQueries, RangeIsACubeNotASphere) {
-  GameObject near;
+  TestGameObject near;
   WorldObject* corner =
       Make(kCollisionSoft, Sphere(0.5f), VekVector3(101.2f, 1.2f, 1.2f), 0.5f, &near);
   ASSERT_TRUE(corner->AddSoftToCollisionManager());
@@ -324,7 +325,7 @@ TEST_P(CollisionQueryPaths, GridAndListsGiveTheSameAnswers) {
   EXPECT_EQ(CollisionManager::GetObjectsInRect(lo, hi, out, 2, nullptr, 0), 2);
 
   // The corner of the cube around a point reaches a sphere farther than the radius.
-  GameObject cornerGo;
+  TestGameObject cornerGo;
   WorldObject* corner =
       Make(kCollisionSoft, Sphere(0.5f), VekVector3(101.2f, 1.2f, 1.2f), 0.5f, &cornerGo);
   ASSERT_TRUE(corner->AddSoftToCollisionManager());

@@ -318,7 +318,7 @@ TEST_F(CollisionStep, ObjectsLeaveTheirOwnWorld) {
   EXPECT_EQ(client->GetList(kCollisionSoft)->GetCount(), 0);
 }
 
-class TestOrdnance : public Ordnance {
+class TestOrdnance : public CollisionOrdnance {
  public:
   bool CheckCollision() override { return alive; }
   void KillOrdnance() override {
@@ -352,7 +352,7 @@ TEST_F(CollisionStep, OrdnanceIsTestedAfterTheStepInTheSameTurn) {
   ASSERT_TRUE(soldier->AddSoftToCollisionManager());
   soldier->SetPosition(VekVector3(3.0f, 0.0f, 0.0f));
 
-  struct Watcher : Ordnance {
+  struct Watcher : CollisionOrdnance {
     bool CheckCollision() override {
       seen = soldier->GetStepPosition();
       ++checks;

@@ -15,7 +15,6 @@
 #include "collision/CollisionPrimitive.h"
 #include "collision/CollisionResult.h"
 #include "core/Thread.h"
-#include "entity/GameObject.h"
 #include "net/game/NetGame.h"
 #include "view/CameraManager.h"
 #include "world/VuvTerrain.h"

@@ -8,27 +8,13 @@
 #include "anim/AnimFixtures.h"
 #include "chunk/ChunkWriter.h"
 #include "core/VekHash.h"
-#include "core/VekMemChunk.h"
 #include "entity/zephyr/ZephyrAnimBank.h"
 #include "entity/zephyr/ZephyrEventBank.h"
 #include "entity/zephyr/ZephyrSkeletonShared.h"
-#include "support/ExactBuffer.h"
+#include "support/AnimationWrappers.h"
 #include "support/LogCapture.h"
 
 namespace {
-
-// Reads every top-level wrapper of the writer's output, as level loading hands them over.
-void ReadWrappers(const ChunkWriter& w) {
-  ExactBuffer bytes(w.Data());
-  size_t at = 0;
-  while (at < bytes.size()) {
-    VekMemChunk chunk(bytes.data() + at, bytes.size() - at);
-    ASSERT_TRUE(chunk.IsValid());
-    if (chunk.GetId() == vek::chunk::MakeTag("zaf_")) VuvAnimation::ReadZaf(chunk);
-    if (chunk.GetId() == vek::chunk::MakeTag("zaa_")) VuvAnimation::ReadZaa(chunk);
-    at = vek::chunk::AlignUp(at + vek::chunk::kHeaderSize + chunk.GetSize());
-  }
-}
 
 // A bank of clips "walk" (30 frames) and "run" (10 frames) over a small skin, filed under
 // the VekHash of their names as the event reader looks them up.
@@ -56,7 +42,7 @@ TEST_F(VuvAnimationTest, SkinAndBankOfOneNameFillOneRecord) {
   WriteZaf(w, "trooper", WriteSkin(mSkin));
   WriteZaa(w, "trooper", WalkRunBank(mSkin), nullptr);
   WriteZaf(w, "walker", WriteSkin(MakeTreeSkin(3)));
-  ReadWrappers(w);
+  ReadAnimationWrappers(w);
 
   EXPECT_EQ(VuvAnimation::GetCount(), 2u);
   const VuvAnimation* trooper = VuvAnimation::Find(VekHash("trooper"));
@@ -81,7 +67,7 @@ TEST_F(VuvAnimationTest, EventsTakeTheirTimeAsAFractionOfTheClip) {
   };
   ChunkWriter w;
   WriteZaa(w, "trooper", WalkRunBank(mSkin), &events);
-  ReadWrappers(w);
+  ReadAnimationWrappers(w);
 
   const ZephyrEventBank* bank = VuvAnimation::Find(VekHash("trooper"))->GetEventBank();
   ASSERT_NE(bank, nullptr);
@@ -100,7 +86,7 @@ TEST_F(VuvAnimationTest, NoEventsLeaveNoEventBank) {
   const std::vector<ClipEvents> none;
   ChunkWriter w;
   WriteZaa(w, "trooper", WalkRunBank(mSkin), &none);
-  ReadWrappers(w);
+  ReadAnimationWrappers(w);
   const VuvAnimation* record = VuvAnimation::Find(VekHash("trooper"));
   ASSERT_NE(record, nullptr);
   EXPECT_NE(record->GetBank(), nullptr);
@@ -117,7 +103,7 @@ TEST_F(VuvAnimationTest, BadEntriesAreSkippedWithAWarning) {
   LogCapture log;
   ChunkWriter w;
   WriteZaa(w, "trooper", WalkRunBank(mSkin), &events);
-  ReadWrappers(w);
+  ReadAnimationWrappers(w);
   const ZephyrEventBank* bank = VuvAnimation::Find(VekHash("trooper"))->GetEventBank();
   ASSERT_NE(bank, nullptr);
   EXPECT_EQ(bank->GetUsed(), 1);
@@ -182,7 +168,7 @@ TEST_F(VuvAnimationTest, WrappersOutOfOrderOrRefusedAreSkipped) {
     LogCapture log;
     ChunkWriter w;
     c.write(w, WriteSkin(mSkin), WalkRunBank(mSkin));
-    ReadWrappers(w);
+    ReadAnimationWrappers(w);
     EXPECT_TRUE(log.Contains(c.warning));
     const VuvAnimation* record = VuvAnimation::Find(VekHash("trooper"));
     EXPECT_EQ(record != nullptr, c.recordMade);
@@ -197,12 +183,12 @@ TEST_F(VuvAnimationTest, WrappersOutOfOrderOrRefusedAreSkipped) {
 TEST_F(VuvAnimationTest, ALaterWrapperReplacesTheSkinAndKeepsTheOldOneAlive) {
   ChunkWriter w;
   WriteZaf(w, "trooper", WriteSkin(MakeTreeSkin(3)));
-  ReadWrappers(w);
+  ReadAnimationWrappers(w);
   const ZephyrSkeletonShared* first = VuvAnimation::Find(VekHash("trooper"))->GetSkeleton();
   ASSERT_NE(first, nullptr);
   ChunkWriter again;
   WriteZaf(again, "trooper", WriteSkin(MakeTreeSkin(7)));
-  ReadWrappers(again);
+  ReadAnimationWrappers(again);
   EXPECT_EQ(VuvAnimation::GetCount(), 1u);
   EXPECT_EQ(VuvAnimation::Find(VekHash("trooper"))->GetSkeleton()->GetJointCount(), 7);
   EXPECT_EQ(first->GetJointCount(), 3);  // still readable by whoever held it

@@ -5,6 +5,7 @@
 
 #include "anim/AnimChunkWriter.h"
 #include "anim/AnimFixtures.h"
+#include "anim/SoldierRig.h"
 #include "entity/zephyr/ZephyrFormat.h"
 
 namespace {
@@ -22,6 +23,10 @@ bool ParseCount(const std::string& text, int low, int high, int* out) {
 }  // namespace
 
 AnimItemResult WriteAnimationItem(ChunkWriter& w, const std::string& item, std::string* error) {
+  if (item == "soldierrig") {
+    WriteSoldierRig(w);
+    return AnimItemResult::kWritten;
+  }
   const bool skin = item.rfind("skin:", 0) == 0;
   const bool bank = item.rfind("bank:", 0) == 0;
   if (!skin && !bank) return AnimItemResult::kNotAnimation;

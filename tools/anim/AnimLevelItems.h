@@ -4,6 +4,8 @@
 //                             (1 to 64), from MakeTreeSkin
 //   bank:NAME:JOINTS:FRAMES   a "zaa_" named NAME: one clip named NAME that swings a
 //                             JOINTS-joint skeleton over FRAMES frames
+//   soldierrig                the standard soldier rig's banks, each with the rig's skin
+//                             (anim/SoldierRig.h)
 // (clip and joint names are filed under their VekTEMPHash, as animation code finds them).
 
 #include <string>

@@ -131,3 +131,41 @@ bool LevelWriter::Save(const std::string& path) {
   Finish();
   return mWriter.Save(path);
 }
+
+void LevelWriter::GameModel(const std::string& name, const ModelLevel (&levels)[4],
+                            uint32_t infoValue, float infoFloat) {
+  static const char kLevelTags[4][5] = {"LOD0", "LOD1", "LOD2", "LOWD"};
+  mWriter.Begin("gmod");
+  mWriter.Begin("NAME");
+  mWriter.String(name);
+  mWriter.End();
+  mWriter.Begin("INFO");
+  mWriter.U32(infoValue);
+  mWriter.F32(infoFloat);
+  mWriter.End();
+  for (int i = 0; i < 4; ++i) {
+    if (levels[i].model.empty()) continue;
+    mWriter.Begin(kLevelTags[i]);
+    mWriter.String(levels[i].model);
+    mWriter.U32(levels[i].value);
+    mWriter.End();
+  }
+  mWriter.End();
+}
+
+void LevelWriter::ClassChunk(const char (&tag)[5], const std::string& base,
+                             const std::string& type, const Properties& properties) {
+  BeginClass(tag);
+  ClassBase(base);
+  if (!type.empty()) ClassType(type);
+  WriteProperties(properties);
+  EndClass();
+}
+
+void LevelWriter::BeginClass(const char (&tag)[5]) { mWriter.Begin(tag); }
+void LevelWriter::ClassBase(const std::string& name) { mWriter.Chunk("BASE", name); }
+void LevelWriter::ClassType(const std::string& name) { mWriter.Chunk("TYPE", name); }
+void LevelWriter::ClassProperty(uint32_t key, const std::string& value) {
+  WriteProperties({{key, value}});
+}
+void LevelWriter::EndClass() { mWriter.End(); }

@@ -67,6 +67,30 @@ class LevelWriter {
   void Barrier(const std::string& name, const Transform& xfrm, float sizeX, float sizeY,
                float sizeZ, std::optional<uint32_t> flags, const Properties& properties = {});
 
+  // A class chunk of one of the definition registries ("entc", "wpnc", "ordc", "expc"): a
+  // "BASE" child with the base type's name, a "TYPE" child with the new type's name (none when
+  // type is empty: the chunk then changes the base itself), then one "PROP" child per property
+  // (the key as a little-endian word, then the value text).
+  void ClassChunk(const char (&tag)[5], const std::string& base, const std::string& type,
+                  const Properties& properties = {});
+  // The same child by child, in any order (the reader applies each child as it meets it);
+  // Raw() writes malformed children between them.
+  void BeginClass(const char (&tag)[5]);
+  void ClassBase(const std::string& name);
+  void ClassType(const std::string& name);
+  void ClassProperty(uint32_t key, const std::string& value);
+  void EndClass();
+
+  // One level of a game model: the render model's name and the value kept with it.
+  struct ModelLevel {
+    std::string model;
+    uint32_t value = 0;
+  };
+  // "gmod": "NAME", "INFO" (a word and a float), then "LOD0", "LOD1", "LOD2" and "LOWD" for
+  // the levels given (an empty model name leaves that level out).
+  void GameModel(const std::string& name, const ModelLevel (&levels)[4], uint32_t infoValue = 0,
+                 float infoFloat = 0.0f);
+
   // "scr_": "NAME", "INFO" and "BODY" (the source and one spare byte).
   void Script(const std::string& name, const std::string& luaSource);
 

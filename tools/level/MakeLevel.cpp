@@ -8,11 +8,19 @@
 //   sublevels               opens the "lvl_" chunk of sub-levels
 //   sublevel:NAME           opens a sub-level named NAME (inside "lvl_")
 //   end                     closes the innermost open sub-level or "lvl_" chunk
-//   skin:NAME:JOINTS, bank:NAME:JOINTS:FRAMES   generated skins and animation banks
+//   skin:NAME:JOINTS, bank:NAME:JOINTS:FRAMES, soldierrig   generated skins and animation banks
 //                           (anim/AnimLevelItems.h)
+//   entc:BASE:TYPE[:KEY=VALUE]...
+//                           an "entc" class chunk deriving TYPE from BASE, with properties
+//                           (KEY a hexadecimal property key such as 0xf69717fd)
+//   gmod:NAME[:LOD0[:LOD1[:LOD2[:LOWD]]]]
+//                           a "gmod" game model NAME with the render model names of its levels
+//                           (an empty field leaves a level out)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,6 +39,30 @@ bool ReadText(const std::string& path, std::string* out) {
   std::ostringstream text;
   text << in.rdbuf();
   *out = text.str();
+  return true;
+}
+
+// "BASE:TYPE[:KEY=VALUE]...": one "entc" chunk. False when the text does not have that form.
+bool AddClassChunk(LevelWriter& writer, const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (true) {
+    const size_t colon = text.find(':', start);
+    fields.push_back(text.substr(start, colon - start));
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  if (fields.size() < 2 || fields[0].empty() || fields[1].empty()) return false;
+  LevelWriter::Properties properties;
+  for (size_t i = 2; i < fields.size(); ++i) {
+    const size_t eq = fields[i].find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    char* end = nullptr;
+    const unsigned long key = std::strtoul(fields[i].c_str(), &end, 16);
+    if (end != fields[i].c_str() + eq || key > 0xFFFFFFFFul) return false;
+    properties.emplace_back(static_cast<uint32_t>(key), fields[i].substr(eq + 1));
+  }
+  writer.ClassChunk("entc", fields[0], fields[1], properties);
   return true;
 }
 
@@ -69,6 +101,22 @@ int main(int argc, char** argv) {
       }
       writer.BeginSubLevel(item.substr(9));
       open.push_back(Open::kSubLevel);
+    } else if (item.rfind("entc:", 0) == 0) {
+      if (!AddClassChunk(writer, item.substr(5))) {
+        std::cerr << "korvalen_level: " << item << ": expected entc:BASE:TYPE[:KEY=VALUE]...\n";
+        return 1;
+      }
+    } else if (item.rfind("gmod:", 0) == 0) {
+      std::vector<std::string> fields;
+      std::stringstream rest(item.substr(5));
+      for (std::string field; std::getline(rest, field, ':');) fields.push_back(field);
+      if (fields.empty() || fields[0].empty() || fields.size() > 5) {
+        std::cerr << "korvalen_level: " << item << ": expected gmod:NAME[:LOD0:LOD1:LOD2:LOWD]\n";
+        return 1;
+      }
+      LevelWriter::ModelLevel levels[4];
+      for (size_t l = 1; l < fields.size(); ++l) levels[l - 1].model = fields[l];
+      writer.GameModel(fields[0], levels);
     } else if (item == "end") {
       if (open.empty()) {
         std::cerr << "korvalen_level: \"end\" with nothing open\n";

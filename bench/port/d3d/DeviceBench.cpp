@@ -11,6 +11,7 @@
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
+#include "support/PresentParameters.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -22,14 +23,7 @@ class BenchDevice {
     if (!XvfbServer::Shared().Running()) return;
     mWindow = std::make_unique<BXWindow>(800, 600, false);
     mD3D = Direct3DCreate9(32);
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = 800;
-    parameters.BackBufferHeight = 600;
-    parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-    parameters.Windowed = 1;
-    parameters.EnableAutoDepthStencil = 1;
-    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS parameters = TestPresentParameters(800, 600);
     if (mD3D->CreateDevice(0, 1, mWindow.get(), 0, &parameters, &mDevice) != D3D_OK) {
       mDevice = nullptr;
     }

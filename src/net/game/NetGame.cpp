@@ -110,3 +110,10 @@ void NetGame::Reset() {
 
 bool NetGame::IsClient() { return netEnabled && !netIsHost; }
 bool NetGame::IsSkipped(const GameObject*) { return false; }
+
+void NetGame::CreateEvent_CreateChunkCluster(ChunkCluster*, EntityGeometryClass*) {
+  VEK_NOT_BUILT("NetGame::CreateEvent_CreateChunkCluster");
+}
+void NetGame::CreateEvent_CorrectChunkCluster(ChunkCluster*, EntityGeometryClass*, int) {
+  VEK_NOT_BUILT("NetGame::CreateEvent_CorrectChunkCluster");
+}

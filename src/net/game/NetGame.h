@@ -26,6 +26,8 @@ extern bool netIsLocalTurn;     // the turn being simulated is the local machine
 // next session, otherwise the running one.
 bool NetGameNetworkingEnabled();
 
+class ChunkCluster;
+class EntityGeometryClass;
 class GameObject;
 
 class NetGame {
@@ -85,6 +87,13 @@ class NetGame {
   static bool CanQuit();
   static bool DetectError();
   static bool ErrorDismissed();
+
+  // Reliable events that rebuild a debris cluster on every player's client world, and that
+  // correct one of its pieces; nothing to send without networking.
+  static void CreateEvent_CreateChunkCluster(ChunkCluster* cluster,
+                                             EntityGeometryClass* definition);
+  static void CreateEvent_CorrectChunkCluster(ChunkCluster* cluster,
+                                              EntityGeometryClass* definition, int piece);
 
   // Forgets the turn state (mission start, tests).
   static void Reset();

@@ -25,8 +25,7 @@ const std::string kAtiAndArb =
 // A new shader with one reference, made from the block of key and text.
 BXIDirect3DPixelShader* MakeShader(const std::string& text, uint32_t key = kKey) {
   std::vector<uint8_t> block = ShaderBlock(key, text);
-  auto* shader = new (kBXMallocNew) BXIDirect3DPixelShader(block);
-  shader->AddRef();
+  auto* shader = BXNew<BXIDirect3DPixelShader>(block);
   return shader;
 }
 
@@ -106,8 +105,7 @@ TEST_F(PortPixelShader, WithoutAProgramTheDeviceCanRunTheShaderHasNone) {
 TEST_F(PortPixelShader, ABlockShorterThanItsKeyMakesAShaderWithoutProgram) {
   LogCapture log;
   const uint8_t block[3] = {1, 2, 3};
-  auto* shader = new (kBXMallocNew) BXIDirect3DPixelShader(std::span<const uint8_t>(block, sizeof block));
-  shader->AddRef();
+  auto* shader = BXNew<BXIDirect3DPixelShader>(std::span<const uint8_t>(block, sizeof block));
   EXPECT_FALSE(shader->HasProgramType());
   EXPECT_EQ(log.Count(), 1u);
   shader->Release();

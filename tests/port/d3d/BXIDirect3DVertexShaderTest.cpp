@@ -26,8 +26,7 @@ const std::string kTriangleShader =
 
 BXIDirect3DVertexShader* MakeShader(const std::string& text, uint32_t key) {
   std::vector<uint8_t> block = ShaderBlock(key, text);
-  auto* shader = new (kBXMallocNew) BXIDirect3DVertexShader(block);
-  shader->AddRef();
+  auto* shader = BXNew<BXIDirect3DVertexShader>(block);
   return shader;
 }
 

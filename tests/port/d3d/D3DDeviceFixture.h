@@ -14,24 +14,10 @@
 #include "port/d3d/BXGLBackBuffer.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
+#include "support/PresentParameters.h"
 #include "support/XvfbServer.h"
 
 using Rgba = std::array<uint8_t, 4>;
-
-inline D3DPRESENT_PARAMETERS TestPresentParameters(uint32_t width, uint32_t height,
-                                                   bool windowed = true) {
-  D3DPRESENT_PARAMETERS parameters{};
-  parameters.BackBufferWidth = width;
-  parameters.BackBufferHeight = height;
-  parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-  parameters.BackBufferCount = 1;
-  parameters.SwapEffect = 1;
-  parameters.Windowed = windowed ? 1 : 0;
-  parameters.EnableAutoDepthStencil = 1;
-  parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
-  parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  return parameters;
-}
 
 class D3DDeviceFixture : public ::testing::Test {
  protected:

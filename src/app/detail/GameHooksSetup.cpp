@@ -1,0 +1,34 @@
+#include "app/detail/GameHooksSetup.h"
+
+#include "app/CommandLineSettings.h"
+#include "app/PlayerProfile.h"
+#include "app/Skarnel.h"
+#include "collision/CollisionManager.h"
+#include "collision/CollisionObject.h"
+#include "entity/AnimationClock.h"
+#include "entity/Controllable.h"
+#include "entity/GameHooks.h"
+#include "net/game/NetGame.h"
+#include "rules/TeamManager.h"
+#include "ui/LocalizeDB.h"
+
+void InstallGameHooks() {
+  GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
+  GameHooks::isClientWorld = NetGame::IsClient;
+  GameHooks::missionTime = Skarnel::GetMissionTime;
+  GameHooks::isGameOver = Skarnel::IsGameOver;
+  GameHooks::isInvincible = [] { return Skarnel::gInvincible; };
+  GameHooks::spawnInvincibility = [] { return static_cast<int>(gCommandLine.gSpawnInvicibility); };
+  GameHooks::profileTeamDamage = [] {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
+    return profile ? static_cast<int>(profile->game.teamDamage) : -1;
+  };
+  GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
+  CollisionManager::sObjectListedHook = TeamManager::AddObject;
+  CollisionManager::sObjectUnlistedHook = TeamManager::RemoveObject;
+  CollisionObject::sGameContactHook = Controllable::OnContact;
+  AnimationClock::deltaTime = [] { return Skarnel::sDeltaTime; };
+  AnimationClock::clientDeltaTime = [] { return Skarnel::sClientDeltaTime; };
+  AnimationClock::turnNumber = NetGame::GetTurnNumber;
+  AnimationClock::frameLock = [] { return gCommandLine.netFrameLock; };
+}

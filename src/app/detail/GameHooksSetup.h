@@ -1,0 +1,6 @@
+#pragma once
+// The spine's answers to what the game layer asks of the layers above it (network flags, the
+// mission clock, the cheats, the player profile, localized texts) and the collision world's
+// calls into the game (team registries, contacts). Installed once at start-up.
+
+void InstallGameHooks();

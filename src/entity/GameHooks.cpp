@@ -1,0 +1,35 @@
+#include "entity/GameHooks.h"
+
+bool (*GameHooks::isNetworkPlay)() = nullptr;
+bool (*GameHooks::isClientWorld)() = nullptr;
+bool (*GameHooks::inNetGame)() = nullptr;
+float (*GameHooks::netTime)() = nullptr;
+float (*GameHooks::turnRatio)() = nullptr;
+float (*GameHooks::missionTime)() = nullptr;
+bool (*GameHooks::isGameOver)() = nullptr;
+bool (*GameHooks::isInvincible)() = nullptr;
+int (*GameHooks::spawnInvincibility)() = nullptr;
+const uint16_t* (*GameHooks::localize)(uint32_t) = nullptr;
+int (*GameHooks::joystickIndex)(int) = nullptr;
+void (*GameHooks::rumble)(int, const float (&)[6]) = nullptr;
+void (*GameHooks::hitFlash)(int, float, float, int) = nullptr;
+int (*GameHooks::profileTeamDamage)() = nullptr;
+bool (*GameHooks::sessionTeamDamage)() = nullptr;
+
+void GameHooks::Reset() {
+  isNetworkPlay = nullptr;
+  isClientWorld = nullptr;
+  inNetGame = nullptr;
+  netTime = nullptr;
+  turnRatio = nullptr;
+  missionTime = nullptr;
+  isGameOver = nullptr;
+  isInvincible = nullptr;
+  spawnInvincibility = nullptr;
+  localize = nullptr;
+  joystickIndex = nullptr;
+  rumble = nullptr;
+  hitFlash = nullptr;
+  profileTeamDamage = nullptr;
+  sessionTeamDamage = nullptr;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// GameHooks: what the game asks of the layers above it (the network game, the spine, the
+// interface, the controls). Those layers sit above the game and install these hooks at start-up
+// (the spine's set-up); the game never includes their headers. A hook that is not installed
+// gives the answer of a game without networking, not over, without texts or controllers, which
+// is what tests run with unless they install their own.
+
+#include <cstdint>
+
+struct GameHooks {
+  // Network play is on (in the shell: the network-enabled-next flag).
+  static bool (*isNetworkPlay)();
+  // The world being simulated is a client world (networking on and the on-client flag set).
+  static bool (*isClientWorld)();
+  // A network session runs (spawn protection applies).
+  static bool (*inNetGame)();
+  // The network time in seconds.
+  static float (*netTime)();
+  // How far the frame lies between the last two turns, 0..1.
+  static float (*turnRatio)();
+  // The mission time in seconds.
+  static float (*missionTime)();
+  // The match is over: damage no longer counts.
+  static bool (*isGameOver)();
+  // The invincibility cheat is on.
+  static bool (*isInvincible)();
+  // Seconds after spawning during which a human player takes no damage in a network session.
+  static int (*spawnInvincibility)();
+  // The localized UTF-16 text of a key hash; null when the level's texts have none.
+  static const uint16_t* (*localize)(uint32_t keyHash);
+  // The local controller of a player slot, or -1.
+  static int (*joystickIndex)(int playerIndex);
+  // Constant rumble on a player's controller: six strengths.
+  static void (*rumble)(int playerIndex, const float (&values)[6]);
+  // A red flash on a controller's view: duration, fade-out (seconds) and alpha 0..255.
+  static void (*hitFlash)(int joystickIndex, float duration, float fadeOut, int alpha);
+
+  // Player profile 0's team-damage percentage, or -1 when there is no profile.
+  static int (*profileTeamDamage)();
+  // The session's team-damage option.
+  static bool (*sessionTeamDamage)();
+
+  // Every hook back to its default.
+  static void Reset();
+
+  // The answers, with the defaults when a hook is not installed.
+  static bool NetworkPlay() { return isNetworkPlay && isNetworkPlay(); }
+  static bool ClientWorld() { return NetworkPlay() && isClientWorld && isClientWorld(); }
+  static bool InNetGame() { return inNetGame && inNetGame(); }
+  static float NetTime() { return netTime ? netTime() : 0.0f; }
+  static float TurnRatio() { return turnRatio ? turnRatio() : 1.0f; }
+  static float MissionTime() { return missionTime ? missionTime() : 0.0f; }
+  static bool GameOver() { return isGameOver && isGameOver(); }
+  static bool Invincible() { return isInvincible && isInvincible(); }
+  static int SpawnInvincibility() { return spawnInvincibility ? spawnInvincibility() : 0; }
+  static const uint16_t* Localize(uint32_t key) { return localize ? localize(key) : nullptr; }
+  static int ProfileTeamDamage() { return profileTeamDamage ? profileTeamDamage() : -1; }
+  static bool SessionTeamDamage() { return !sessionTeamDamage || sessionTeamDamage(); }
+  static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }
+};

@@ -1,0 +1,25 @@
+#pragma once
+// GameSoundControllable: a voice that plays one sound at a time and stays under its owner's
+// control (stopped, moved). Placeholder until the sound engine is built: it remembers which
+// sound it was asked to play until stopped; nothing is heard.
+
+#include <cstdint>
+
+#include "core/VekVector3.h"
+
+class GameSound;
+
+class GameSoundControllable {
+ public:
+  ~GameSoundControllable() { Stop(); }
+  // Plays the sound at a position with a velocity; a sound without an id plays nothing.
+  void Play(const GameSound& sound, const VekVector3& position, const VekVector3& velocity);
+  // Moves a playing sound.
+  void Update(const VekVector3& position, const VekVector3& velocity);
+  void Stop() { mPlaying = 0; }
+  bool IsPlaying() const { return mPlaying != 0; }
+  uint32_t GetPlayingID() const { return mPlaying; }
+
+ private:
+  uint32_t mPlaying = 0;
+};
