@@ -1,6 +1,7 @@
 #include "render/VuvModel.h"
 
 #include "core/VekNotBuilt.h"
+#include "render/VuvSegment.h"
 
 VekHashTable<VuvModel::kTableSlots> VuvModel::_HashTable;
 
@@ -12,3 +13,10 @@ void VuvModel::SetupPose(VuvPose&) const {}
 
 void VuvModel::Render(const VekMatrix&, const VuvPose*, VuvColor, uint32_t,
                       VuvShadingPose*) const {}
+
+VuvShadingState* VuvModel::CreateShadingState(uint32_t meshName) const {
+  for (const VuvSegment* segment : mSegments) {
+    if (segment->GetMeshName() == meshName) return segment->CreateShadingState();
+  }
+  return nullptr;
+}

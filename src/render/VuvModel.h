@@ -6,6 +6,7 @@
 // model has no skeleton pose to give.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/VekHashTable.h"
 #include "core/VekMatrix.h"
@@ -15,6 +16,8 @@
 class VekFileChunk;
 class VuvPose;
 class VuvShadingPose;
+class VuvShadingState;
+class VuvSegment;
 
 class VuvModel {
  public:
@@ -48,6 +51,12 @@ class VuvModel {
   void Render(const VekMatrix& matrix, const VuvPose* pose, VuvColor colour, uint32_t flags,
               VuvShadingPose* shading) const;
 
+  // A new shading state made by the segment of that mesh name (its shader's), or null when
+  // the model has no such segment or the segment makes none.
+  VuvShadingState* CreateShadingState(uint32_t meshName) const;
+  // The model's segments, in drawing order; the model does not own them yet.
+  void AddSegment(VuvSegment* segment) { mSegments.push_back(segment); }
+
   int32_t GetVertexCount() const { return mInfo.vertexCount; }
   int32_t GetSegmentCount() const { return mInfo.segmentCount; }
   const VekVector3& GetBoxMin() const { return mInfo.boxMin; }
@@ -61,4 +70,5 @@ class VuvModel {
 
  private:
   Info mInfo;
+  std::vector<VuvSegment*> mSegments;
 };
