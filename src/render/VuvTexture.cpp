@@ -61,6 +61,10 @@ void CopyRows(uint8_t* to, uint32_t pitch, const uint8_t* from, uint32_t rowByte
 
 }  // namespace
 
+uint64_t VuvTexture::pcLevelBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t depth) {
+  return LayoutOf(format, width, height, depth).Size();
+}
+
 uint32_t VuvTexture::TexelSize(uint32_t format) {
   switch (format) {
     case D3DFMT_R8G8B8: return 3;

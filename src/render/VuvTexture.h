@@ -69,6 +69,9 @@ class VuvTexture {
   };
   static LevelChoice pcChooseLevels(uint32_t width, uint32_t height, uint32_t depth, uint32_t format,
                                     uint32_t storedLevels, uint32_t detailBias, uint32_t detail);
+  // The bytes of one level as the device lays it out (rows of 4x4 blocks for block formats);
+  // 0 for a format the device cannot hold. The reader checks "LVL_" sizes against it.
+  static uint64_t pcLevelBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t depth);
   // The DXT cap the reader uses: the capability record's textureCaps field.
   static uint32_t s_textureCaps;
 
