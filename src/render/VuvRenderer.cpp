@@ -93,11 +93,12 @@ void CreateBuffers() {
   SetupData& s = Setup();
   IDirect3DDevice9* device = Data().device;
   if (!device) return;
+  ReleaseBuffers();
   static constexpr uint32_t kUsage[VuvRenderer::kNumBuffers] = {1, 1, 0x10000001, 0x10000001};
   for (uint32_t slot = 0; slot < VuvRenderer::kNumBuffers; ++slot) {
     uint32_t width, height;
     VuvRenderer::pcBufferSize(slot, s.parameters.BackBufferWidth, s.parameters.BackBufferHeight,
-                              kMaxTextureSize, 2, width, height);
+                              kMaxTextureSize, Data().caps.nonpow2textures, width, height);
     if (device->CreateTexture(width, height, 1, kUsage[slot] & 0xFFFF, D3DFMT_A8R8G8B8,
                               D3DPOOL_DEFAULT, &s.buffers[slot]) != D3D_OK) {
       VEK_WARN("buffer slot %u (%ux%u) could not be made; its users skip it", slot, width, height);
@@ -192,6 +193,13 @@ void VuvRenderer::Init() {
   SetupData& s = Setup();
   RendererData& d = Data();
   s.aspectRatio = 0.75f;
+  // The caps' defaults; the copy-back mode of the back buffer is kept, and so is a pipeline
+  // level set before Init, which stands in for the capability file's overrides until those
+  // are read.
+  const RenderCapsT previous = d.caps;
+  d.caps = RenderCapsT{};
+  d.caps.backBufferCopy = previous.backBufferCopy;
+  d.caps.pipeline = previous.pipeline;
   if (d.device) {
     if (d.device->Reset(&s.parameters) != D3D_OK) VEK_WARN("the device could not be reset");
     CreateBuffers();
@@ -257,9 +265,8 @@ void VuvRenderer::Cleanup() {
 
 void VuvRenderer::BeginFrame() {
   if (!Data().device) return;
-  const VuvColor& c = Setup().clearColor;
   Data().device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
-                       uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b, 1.0f, 0);
+                       vuv::detail::ToArgb(Setup().clearColor), 1.0f, 0);
   ++Setup().frameNumber;
 }
 
@@ -289,9 +296,7 @@ void VuvRenderer::SetTimeBase(const VekTimeBase* timeBase) { Data().timeBase = t
 
 void VuvRenderer::pcClear(uint32_t flags, VuvColor color, float depth, uint32_t stencil) {
   if (!Data().device) return;
-  Data().device->Clear(flags & 7,
-                       uint32_t(color.a) << 24 | uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b,
-                       depth, stencil);
+  Data().device->Clear(flags & 7, vuv::detail::ToArgb(color), depth, stencil);
 }
 
 void VuvRenderer::pcSetClearColor(const VuvColor& color) { Setup().clearColor = color; }

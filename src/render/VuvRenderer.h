@@ -84,6 +84,19 @@ struct RenderOptionsT {
   float levels[4];  // levels[0]: colour level 1, levels[1]: colour level 0
 };
 
+// What the hardware may use, after the capability file's overrides.
+struct RenderCapsT {
+  uint32_t geometry = 0;        // 0 plain float vertices, 1 compressed vertex data accepted
+  uint32_t pipeline = 0;        // 0 fixed function only, 1 or 2 programmable generations
+  uint32_t textureCaps = 1;     // 0 uncompressed textures only, 1 DXT formats usable
+  uint32_t skinning = 0;        // 0 software, 1 hardware
+  uint32_t shadowVolume = 0;    // 0 software, 1 mixed, 2 hardware
+  uint32_t backBufferCopy = 0;  // 0 stretch, 1 copy, 2 none
+  bool cubemaps = true;
+  bool volumemaps = true;
+  uint32_t nonpow2textures = 2;  // 0 never, 1 conditional, 2 always
+};
+
 class VuvRenderer {
  public:
   // Reads shader definitions of a level file; passed over until the renderer is built.
@@ -94,7 +107,8 @@ class VuvRenderer {
   static void pcSetRenderOptions(const RenderOptionsT& options);
   static const RenderOptionsT& pcGetRenderOptions();
   static uint32_t pcGetDeviceCaps();
-  // Sets the display mode; false when it could not.
+  // Keeps the display mode for the next device reset (Init); vsync waits for the display's
+  // interval. Always true.
   static bool pcSetDisplayMode(uint32_t width, uint32_t height, uint32_t multisampleType,
                                uint32_t multisampleQuality, bool windowed, bool vsync);
   static void pcSetParticleBlur(bool on);
@@ -108,8 +122,9 @@ class VuvRenderer {
   static void pcSetMainWindow(BXWindow* window, bool windowed);
   // The device; null when rendering is off.
   static IDirect3DDevice9* pcGetDevice();
-  // Once per run: the renderer's statics, its dynamic buffers and the game clock it animates
-  // by. A device that cannot be made ends the program.
+  // Once per run: the render options' defaults, the present parameters (800x600, D24S8) and,
+  // unless rendering is off (no main window), the device. A device that cannot be made ends
+  // the program with status 1.
   static void InitStatic();
   // Every frame: the back buffer cleared, then shown.
   static void BeginFrame();
@@ -214,7 +229,12 @@ class VuvRenderer {
   static void internalResetState();
   static VuvStateCounts pcGetStateCounts(VuvStateKind kind);
   static void pcResetStateCounts();
-  // Pipeline level of the capability record: 0 fixed function only, 1 or 2 programmable.
+  // The capability record: Init gives it its defaults (fixed function only); the capability
+  // file's overrides and the automatic settings come with the scene manager and settings.
+  static const RenderCapsT& pcGetRenderCaps();
+  static void pcSetRenderCaps(const RenderCapsT& caps);
+  static uint32_t pcGetGeometryMode();
+  // The caps' pipeline level: 0 fixed function only, 1 or 2 programmable.
   static uint32_t pcGetPipelineLevel();
   static void pcSetPipelineLevel(uint32_t level);
 

@@ -131,10 +131,8 @@ uint32_t SetItemLights(const RenderItem* item, uint32_t passFlags, uint32_t form
   const VuvLightingState* l = item->m_pLightingState;
   const bool baked = (formatFlags & RVF_LIGHTINGCOLOR) != 0;
   const VuvColor& a = l->m_colorAmbient;
-  VuvRenderer::pcSetRenderState(
-      kAmbientState, !baked && (passFlags & 2)
-                         ? uint32_t(a.a) << 24 | uint32_t(a.r) << 16 | uint32_t(a.g) << 8 | a.b
-                         : 0xFF000000u);
+  VuvRenderer::pcSetRenderState(kAmbientState,
+                                !baked && (passFlags & 2) ? vuv::detail::ToArgb(a) : 0xFF000000u);
   IDirect3DDevice9* device = Data().device;
   if (!device) return 0;
   const bool half = (item->m_uiFlags & RENDERITEM_HALFLIGHT) != 0;
@@ -249,8 +247,8 @@ void RenderImmediate(RenderItem* item) {
   item->Release();
 }
 
-// Draws one entry taken off a queue; returns the key to insert again for the next pass, or
-// 0 when the item is done.
+// Draws one entry taken off a queue: a pending z-prepass, or one pass of the item, which goes
+// back into the same queue for its next pass or gives back its references after its last.
 template <class Queue>
 void DrawEntry(Queue& queue, RenderItem* item, uint32_t storedKey) {
   const uint32_t key = ~storedKey;
@@ -404,7 +402,7 @@ void VuvRenderer::pcSetImmediateMode(int n) { Data().immediateMode = n; }
 
 void VuvRenderer::pcEnableScreenSpaceShadow(bool on) {
   RendererData& d = Data();
-  if (d.pipelineLevel == 0) {
+  if (d.caps.pipeline == 0) {
     d.screenSpaceShadows = false;
     return;
   }

@@ -12,6 +12,7 @@
 
 using vuv::detail::Data;
 using vuv::detail::RendererData;
+using vuv::detail::ToArgb;
 
 namespace {
 
@@ -20,10 +21,6 @@ constexpr uint32_t kFogColor = 34;
 constexpr uint32_t kFogStart = 36;
 constexpr uint32_t kFogEnd = 37;
 constexpr float kSceneFar = 10000.0f;
-
-uint32_t ToArgb(const VuvColor& c) {
-  return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
-}
 
 float CachedFloat(uint32_t state) { return std::bit_cast<float>(VuvRenderer::pcGetRenderState(state)); }
 
@@ -118,7 +115,7 @@ void UpdateSceneConstants() {
   DeviceSetTransform(3, d.projection);
   d.viewProjection = d.view * d.projection;
 
-  if (d.pipelineLevel == 0) {
+  if (d.caps.pipeline == 0) {
     const bool valid = d.nearSceneStart > 0.0f && d.nearSceneEnd > d.nearSceneStart;
     const float k = valid ? 1.0f / (d.nearSceneEnd - d.nearSceneStart) : 0.0f;
     d.nearSceneFadeTexTransform = VekMatrix(0, 0, 0, 0,  //
@@ -183,24 +180,20 @@ VuvLightingState* VuvRenderer::AllocLightingStateInCache() {
   return state;
 }
 
-void VuvRenderer::SetStaticLightingState(const VuvLightingState& state) {
-  if (InLightingPool(&state)) {
-    Data().staticLighting = &state;
-    return;
-  }
-  VuvLightingState* copy = AllocLightingStateInCache();
+// A state of the pool becomes current itself; any other is copied into the pool first.
+static const VuvLightingState* PooledLightingState(const VuvLightingState& state) {
+  if (InLightingPool(&state)) return &state;
+  VuvLightingState* copy = VuvRenderer::AllocLightingStateInCache();
   *copy = state;
-  Data().staticLighting = copy;
+  return copy;
+}
+
+void VuvRenderer::SetStaticLightingState(const VuvLightingState& state) {
+  Data().staticLighting = PooledLightingState(state);
 }
 
 void VuvRenderer::SetDynamicLightingState(const VuvLightingState& state) {
-  if (InLightingPool(&state)) {
-    Data().dynamicLighting = &state;
-    return;
-  }
-  VuvLightingState* copy = AllocLightingStateInCache();
-  *copy = state;
-  Data().dynamicLighting = copy;
+  Data().dynamicLighting = PooledLightingState(state);
 }
 
 const VuvLightingState* VuvRenderer::GetStaticLightingState() { return Data().staticLighting; }

@@ -37,27 +37,28 @@ void Count(VuvStateKind kind, bool passed) {
   if (passed) ++c.passed;
 }
 
-// One cached state with its undo record: false when the value is already current.
-bool SetCached(uint32_t* cache, bool* undone, StateUndo* undo, uint32_t& numUndo,
-               uint32_t capacity, uint32_t index, uint32_t value) {
-  if (cache[index] == value) return false;
-  RendererData& d = Data();
-  if (d.stateStackFrame && !undone[index] && numUndo < capacity) {
-    undo[numUndo++] = {index, cache[index]};
-    undone[index] = true;
+// One cached state with its undo record; counted, and passed to the device when it changed.
+template <uint32_t N, class Pass>
+void SetCached(StateTable<N>& table, VuvStateKind kind, uint32_t index, uint32_t value, Pass pass) {
+  const bool changed = table.value[index] != value;
+  Count(kind, changed);
+  if (!changed) return;
+  if (Data().stateStackFrame && !table.recorded[index] && table.numUndo < N) {
+    table.undo[table.numUndo++] = {index, table.value[index]};
+    table.recorded[index] = true;
   }
-  cache[index] = value;
-  return true;
+  table.value[index] = value;
+  pass();
 }
 
 // Restores the recorded values in recording order through the setter, with the frame closed.
-template <class Setter>
-void RestoreRecorded(bool* undone, StateUndo* undo, uint32_t& numUndo, Setter set) {
-  for (uint32_t i = 0; i < numUndo; ++i) {
-    undone[undo[i].index] = false;
-    set(undo[i].index, undo[i].value);
+template <uint32_t N, class Setter>
+void RestoreRecorded(StateTable<N>& table, Setter set) {
+  for (uint32_t i = 0; i < table.numUndo; ++i) {
+    table.recorded[table.undo[i].index] = false;
+    set(table.undo[i].index, table.undo[i].value);
   }
-  numUndo = 0;
+  table.numUndo = 0;
 }
 
 void RecomputeViewProjection() {
@@ -121,46 +122,35 @@ void pcVuvVertexShaderConstantRegister::SetMatrix4x3(const VekMatrix& m) {
 }
 
 void VuvRenderer::pcSetRenderState(uint32_t state, uint32_t value) {
-  RendererData& d = Data();
   if (state >= kNumRenderStates) return;
-  const bool changed = vuv::detail::SetCached(d.renderState, d.renderStateUndone, d.renderStateUndo,
-                                              d.numRenderStateUndo, kNumRenderStates, state, value);
-  vuv::detail::Count(kVuvStateRender, changed);
-  if (changed) vuv::detail::DeviceSetRenderState(state, value);
+  vuv::detail::SetCached(Data().render, kVuvStateRender, state, value,
+                         [&] { vuv::detail::DeviceSetRenderState(state, value); });
 }
 
 uint32_t VuvRenderer::pcGetRenderState(uint32_t state) {
-  return state < kNumRenderStates ? Data().renderState[state] : 0;
+  return state < kNumRenderStates ? Data().render.value[state] : 0;
 }
 
 void VuvRenderer::pcSetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-  RendererData& d = Data();
   if (stage >= kNumTextureStages || type >= kNumTextureStageStates) return;
-  const bool changed = vuv::detail::SetCached(
-      d.stageState, d.stageStateUndone, d.stageStateUndo, d.numStageStateUndo,
-      RendererData::kStageStates, stage * kNumTextureStageStates + type, value);
-  vuv::detail::Count(kVuvStateTextureStage, changed);
-  if (changed) vuv::detail::DeviceSetTextureStageState(stage, type, value);
+  vuv::detail::SetCached(Data().stage, kVuvStateTextureStage, stage * kNumTextureStageStates + type,
+                         value, [&] { vuv::detail::DeviceSetTextureStageState(stage, type, value); });
 }
 
 uint32_t VuvRenderer::pcGetTextureStageState(uint32_t stage, uint32_t type) {
   if (stage >= kNumTextureStages || type >= kNumTextureStageStates) return 0;
-  return Data().stageState[stage * kNumTextureStageStates + type];
+  return Data().stage.value[stage * kNumTextureStageStates + type];
 }
 
 void VuvRenderer::pcSetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
-  RendererData& d = Data();
   if (sampler >= kNumSamplers || type >= kNumSamplerStates) return;
-  const bool changed = vuv::detail::SetCached(
-      d.samplerState, d.samplerStateUndone, d.samplerStateUndo, d.numSamplerStateUndo,
-      RendererData::kSamplerStates, sampler * kNumSamplerStates + type, value);
-  vuv::detail::Count(kVuvStateSampler, changed);
-  if (changed) vuv::detail::DeviceSetSamplerState(sampler, type, value);
+  vuv::detail::SetCached(Data().sampler, kVuvStateSampler, sampler * kNumSamplerStates + type,
+                         value, [&] { vuv::detail::DeviceSetSamplerState(sampler, type, value); });
 }
 
 uint32_t VuvRenderer::pcGetSamplerState(uint32_t sampler, uint32_t type) {
   if (sampler >= kNumSamplers || type >= kNumSamplerStates) return 0;
-  return Data().samplerState[sampler * kNumSamplerStates + type];
+  return Data().sampler.value[sampler * kNumSamplerStates + type];
 }
 
 void VuvRenderer::pcSetTexture(uint32_t stage, const VuvTexture* texture) {
@@ -268,7 +258,7 @@ void VuvRenderer::pcSetFrontFace(pcVuvFrontT front) {
   if (front == d.frontFace) return;
   d.frontCull = front == pcVuvFront_CCW ? 3 : 2;
   d.backCull = front == pcVuvFront_CCW ? 2 : 3;
-  const uint32_t cull = d.renderState[vuv::detail::kCullModeState];
+  const uint32_t cull = d.render.value[vuv::detail::kCullModeState];
   if (cull == 2) {
     pcSetRenderState(vuv::detail::kCullModeState, 3);
   } else if (cull == 3) {
@@ -295,20 +285,17 @@ bool VuvRenderer::internalIsStateFrameOpen() { return Data().stateStackFrame != 
 void VuvRenderer::internalStateStackPop() {
   RendererData& d = Data();
   d.stateStackFrame = 0;
-  vuv::detail::RestoreRecorded(d.renderStateUndone, d.renderStateUndo, d.numRenderStateUndo,
-                               [](uint32_t i, uint32_t v) { pcSetRenderState(i, v); });
+  vuv::detail::RestoreRecorded(d.render, [](uint32_t i, uint32_t v) { pcSetRenderState(i, v); });
   for (uint32_t stage = 0; stage < kNumTextureStages; ++stage) {
     if (!d.textures[stage]) continue;
     if (stage < vuv::detail::DeviceNumTextureUnits()) vuv::detail::DeviceSetTexture(stage, nullptr);
     d.textures[stage] = nullptr;
   }
-  vuv::detail::RestoreRecorded(d.stageStateUndone, d.stageStateUndo, d.numStageStateUndo,
-                               [](uint32_t i, uint32_t v) {
+  vuv::detail::RestoreRecorded(d.stage, [](uint32_t i, uint32_t v) {
                                  pcSetTextureStageState(i / kNumTextureStageStates,
                                                         i % kNumTextureStageStates, v);
                                });
-  vuv::detail::RestoreRecorded(d.samplerStateUndone, d.samplerStateUndo, d.numSamplerStateUndo,
-                               [](uint32_t i, uint32_t v) {
+  vuv::detail::RestoreRecorded(d.sampler, [](uint32_t i, uint32_t v) {
                                  pcSetSamplerState(i / kNumSamplerStates, i % kNumSamplerStates, v);
                                });
   if (d.viewSaved) {
@@ -328,8 +315,11 @@ VuvStateCounts VuvRenderer::pcGetStateCounts(VuvStateKind kind) { return Data().
 void VuvRenderer::pcResetStateCounts() {
   for (VuvStateCounts& c : Data().counts) c = {};
 }
-uint32_t VuvRenderer::pcGetPipelineLevel() { return Data().pipelineLevel; }
-void VuvRenderer::pcSetPipelineLevel(uint32_t level) { Data().pipelineLevel = level <= 2 ? level : 2; }
+const RenderCapsT& VuvRenderer::pcGetRenderCaps() { return Data().caps; }
+void VuvRenderer::pcSetRenderCaps(const RenderCapsT& caps) { Data().caps = caps; }
+uint32_t VuvRenderer::pcGetGeometryMode() { return Data().caps.geometry; }
+uint32_t VuvRenderer::pcGetPipelineLevel() { return Data().caps.pipeline; }
+void VuvRenderer::pcSetPipelineLevel(uint32_t level) { Data().caps.pipeline = level <= 2 ? level : 2; }
 
 void VuvRenderer::internalResetState() {
   RendererData& d = Data();
@@ -338,16 +328,18 @@ void VuvRenderer::internalResetState() {
   d.setTransformProjection = true;
 
   for (uint32_t s = 0; s < kNumRenderStates; ++s) {
-    d.renderState[s] = vuv::detail::IsValidRenderState(s) ? vuv::detail::DeviceGetRenderState(s) : 0;
-    d.renderStateUndone[s] = false;
+    d.render.value[s] = vuv::detail::IsValidRenderState(s) ? vuv::detail::DeviceGetRenderState(s) : 0;
   }
   d.stateStackFrame = 0;
-  d.numRenderStateUndo = d.numStageStateUndo = d.numSamplerStateUndo = 0;
-  std::memset(d.stageStateUndone, 0, sizeof(d.stageStateUndone));
-  std::memset(d.samplerStateUndone, 0, sizeof(d.samplerStateUndone));
+  d.render.numUndo = 0;
+  std::memset(d.render.recorded, 0, sizeof(d.render.recorded));
+  d.stage.numUndo = 0;
+  std::memset(d.stage.recorded, 0, sizeof(d.stage.recorded));
+  d.sampler.numUndo = 0;
+  std::memset(d.sampler.recorded, 0, sizeof(d.sampler.recorded));
   d.viewSaved = d.projectionSaved = false;
 
-  const bool programs = d.pipelineLevel != 0;
+  const bool programs = d.caps.pipeline != 0;
   pcSetRenderState(140, programs ? 0 : 3);  // FOGVERTEXMODE: linear without programs
   pcSetRenderState(35, 0);                  // FOGTABLEMODE
   pcSetRenderState(48, 0);                  // RANGEFOGENABLE
@@ -367,18 +359,20 @@ void VuvRenderer::internalResetState() {
     for (uint32_t type = 0; type < kNumTextureStageStates; ++type) {
       uint32_t value = 0;
       if (d.device && vuv::detail::IsValidStageState(type)) d.device->GetTextureStageState(stage, type, &value);
-      d.stageState[stage * kNumTextureStageStates + type] = value;
+      d.stage.value[stage * kNumTextureStageStates + type] = value;
     }
   }
   for (uint32_t sampler = 0; sampler < kNumSamplers; ++sampler) {
     for (uint32_t type = 0; type < kNumSamplerStates; ++type) {
       uint32_t value = 0;
       if (d.device && type >= 1) d.device->GetSamplerState(sampler, type, &value);
-      d.samplerState[sampler * kNumSamplerStates + type] = value;
+      d.sampler.value[sampler * kNumSamplerStates + type] = value;
     }
   }
   d.dirtyFirst = kNumVSConstants;
   d.dirtyLast = 0;
+  // The whole back buffer cleared (the device puts the write masks back).
+  if (d.device) d.device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
 
   d.staticLighting = d.dynamicLighting = &d.lightingStates[vuv::detail::kZeroLightingState];
   d.format = nullptr;

@@ -179,6 +179,11 @@ class RenderPixels : public ::testing::Test {
                                    RENDERITEM_STATICMATRIX, nullptr, 0, nullptr);
   }
 
+  // Every colour channel of the pixel within the tolerance of the level.
+  static void ExpectGrey(const Rgba& pixel, int level, int tolerance) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], level, tolerance) << "channel " << c;
+  }
+
   static Rgba Pixel(int x, int y) {
     return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
   }
@@ -303,10 +308,7 @@ TEST_F(RenderPixels, SunLightsAQuadByItsAngle) {
   pcVuvPrimitive* quad = WorldQuad(-20.0f, white);  // covers the middle half of the view
   Submit(quad, shader);
   VuvRenderer::pcFlush(63);
-  const Rgba centre = Pixel(32, 32);
-  EXPECT_NEAR(centre[0], 128, 2);
-  EXPECT_NEAR(centre[1], 128, 2);
-  EXPECT_NEAR(centre[2], 128, 2);
+  ExpectGrey(Pixel(32, 32), 128, 2);
   EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 0}));  // outside the quad: the clear colour
   quad->Release();
   shader->Release();
@@ -325,10 +327,7 @@ TEST_F(RenderPixels, FogAtAKnownDepth) {
   pcVuvPrimitive* quad = WorldQuad(-10.0f, black);  // half way into the fog
   Submit(quad, shader);
   VuvRenderer::pcFlush(63);
-  const Rgba centre = Pixel(32, 32);
-  EXPECT_NEAR(centre[0], 128, 2);
-  EXPECT_NEAR(centre[1], 128, 2);
-  EXPECT_NEAR(centre[2], 128, 2);
+  ExpectGrey(Pixel(32, 32), 128, 2);
   VuvRenderer::SetFogEnable(false);
   quad->Release();
   shader->Release();

@@ -49,7 +49,7 @@ TEST_F(RenderStates, FrameRecordsTheFirstValueAndPopsOnce) {
   VuvRenderer::internalStateStackPop();
   EXPECT_EQ(VuvRenderer::pcGetRenderState(kZWriteEnable), 1u);
   EXPECT_EQ(VuvRenderer::pcGetStateCounts(kVuvStateRender).passed, 4u);  // one restore
-  EXPECT_EQ(vuv::detail::Data().numRenderStateUndo, 0u);
+  EXPECT_EQ(vuv::detail::Data().render.numUndo, 0u);
 
   // Outside a frame a change is permanent.
   VuvRenderer::pcSetRenderState(kZWriteEnable, 0);

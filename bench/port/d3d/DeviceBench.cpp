@@ -5,40 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <memory>
 
-#include "port/BXWindow.h"
+#include "BenchDevice.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
-#include "support/PresentParameters.h"
 #include "support/XvfbServer.h"
 
 namespace {
-
-// An 800x600 windowed device, as the game makes it.
-class BenchDevice {
- public:
-  BenchDevice() {
-    if (!XvfbServer::Shared().Running()) return;
-    mWindow = std::make_unique<BXWindow>(800, 600, false);
-    mD3D = Direct3DCreate9(32);
-    D3DPRESENT_PARAMETERS parameters = TestPresentParameters(800, 600);
-    if (mD3D->CreateDevice(0, 1, mWindow.get(), 0, &parameters, &mDevice) != D3D_OK) {
-      mDevice = nullptr;
-    }
-  }
-  ~BenchDevice() {
-    BXSafeRelease(mDevice);
-    BXSafeRelease(mD3D);
-  }
-  IDirect3DDevice9* Get() const { return mDevice; }
-
- private:
-  std::unique_ptr<BXWindow> mWindow;
-  IDirect3D9* mD3D = nullptr;
-  IDirect3DDevice9* mDevice = nullptr;
-};
 
 void BM_ClearAndPresent(benchmark::State& state) {
   BenchDevice device;

@@ -26,32 +26,82 @@ constexpr StateTables MakeStateTables() {
     uint32_t value;
   };
   constexpr Row kHandled[] = {
-      {D3DRS_ZENABLE, 1}, {D3DRS_FILLMODE, 3}, {D3DRS_SHADEMODE, 2}, {D3DRS_ZWRITEENABLE, 1},
-      {D3DRS_ALPHATESTENABLE, 0}, {D3DRS_SRCBLEND, 2}, {D3DRS_DESTBLEND, 1},
-      {D3DRS_CULLMODE, 3}, {D3DRS_ZFUNC, 4}, {D3DRS_ALPHAREF, 0}, {D3DRS_ALPHAFUNC, 8},
-      {D3DRS_DITHERENABLE, 0}, {D3DRS_ALPHABLENDENABLE, 0}, {D3DRS_FOGENABLE, 0},
-      {D3DRS_SPECULARENABLE, 0}, {D3DRS_FOGCOLOR, 0}, {D3DRS_FOGTABLEMODE, 0},
-      {D3DRS_FOGSTART, FloatBits(0.0f)}, {D3DRS_FOGEND, FloatBits(1.0f)},
-      {D3DRS_FOGDENSITY, FloatBits(1.0f)}, {D3DRS_RANGEFOGENABLE, 0},
-      {D3DRS_STENCILENABLE, 0}, {D3DRS_STENCILFAIL, 1}, {D3DRS_STENCILZFAIL, 1},
-      {D3DRS_STENCILPASS, 1}, {D3DRS_STENCILFUNC, 8}, {D3DRS_STENCILREF, 0},
-      {D3DRS_STENCILMASK, 0xFFFFFFFFu}, {D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu},
-      {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu}, {D3DRS_CLIPPING, 1}, {D3DRS_LIGHTING, 1},
-      {D3DRS_AMBIENT, 0}, {D3DRS_FOGVERTEXMODE, 0}, {D3DRS_COLORVERTEX, 1},
-      {D3DRS_LOCALVIEWER, 1}, {D3DRS_NORMALIZENORMALS, 0}, {D3DRS_DIFFUSEMATERIALSOURCE, 1},
-      {D3DRS_SPECULARMATERIALSOURCE, 0}, {D3DRS_AMBIENTMATERIALSOURCE, 0},
-      {D3DRS_EMISSIVEMATERIALSOURCE, 0}, {D3DRS_VERTEXBLEND, 0}, {D3DRS_CLIPPLANEENABLE, 0},
-      {D3DRS_COLORWRITEENABLE, 0xF}, {D3DRS_BLENDOP, 1}, {D3DRS_SLOPESCALEDEPTHBIAS, 0},
-      {D3DRS_ANTIALIASEDLINEENABLE, 0}, {D3DRS_TWOSIDEDSTENCILMODE, 0},
-      {D3DRS_CCW_STENCILFAIL, 1}, {D3DRS_CCW_STENCILZFAIL, 1}, {D3DRS_CCW_STENCILPASS, 1},
-      {D3DRS_CCW_STENCILFUNC, 8}, {D3DRS_DEPTHBIAS, 0},
+      {D3DRS_ZENABLE, 1},
+      {D3DRS_FILLMODE, 3},
+      {D3DRS_SHADEMODE, 2},
+      {D3DRS_ZWRITEENABLE, 1},
+      {D3DRS_ALPHATESTENABLE, 0},
+      {D3DRS_SRCBLEND, 2},
+      {D3DRS_DESTBLEND, 1},
+      {D3DRS_CULLMODE, 3},
+      {D3DRS_ZFUNC, 4},
+      {D3DRS_ALPHAREF, 0},
+      {D3DRS_ALPHAFUNC, 8},
+      {D3DRS_DITHERENABLE, 0},
+      {D3DRS_ALPHABLENDENABLE, 0},
+      {D3DRS_FOGENABLE, 0},
+      {D3DRS_SPECULARENABLE, 0},
+      {D3DRS_FOGCOLOR, 0},
+      {D3DRS_FOGTABLEMODE, 0},
+      {D3DRS_FOGSTART, FloatBits(0.0f)},
+      {D3DRS_FOGEND, FloatBits(1.0f)},
+      {D3DRS_FOGDENSITY, FloatBits(1.0f)},
+      {D3DRS_RANGEFOGENABLE, 0},
+      {D3DRS_STENCILENABLE, 0},
+      {D3DRS_STENCILFAIL, 1},
+      {D3DRS_STENCILZFAIL, 1},
+      {D3DRS_STENCILPASS, 1},
+      {D3DRS_STENCILFUNC, 8},
+      {D3DRS_STENCILREF, 0},
+      {D3DRS_STENCILMASK, 0xFFFFFFFFu},
+      {D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu},
+      {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
+      {D3DRS_CLIPPING, 1},
+      {D3DRS_LIGHTING, 1},
+      {D3DRS_AMBIENT, 0},
+      {D3DRS_FOGVERTEXMODE, 0},
+      {D3DRS_COLORVERTEX, 1},
+      {D3DRS_LOCALVIEWER, 1},
+      {D3DRS_NORMALIZENORMALS, 0},
+      {D3DRS_DIFFUSEMATERIALSOURCE, 1},
+      {D3DRS_SPECULARMATERIALSOURCE, 0},
+      {D3DRS_AMBIENTMATERIALSOURCE, 0},
+      {D3DRS_EMISSIVEMATERIALSOURCE, 0},
+      {D3DRS_VERTEXBLEND, 0},
+      {D3DRS_CLIPPLANEENABLE, 0},
+      {D3DRS_COLORWRITEENABLE, 0xF},
+      {D3DRS_BLENDOP, 1},
+      {D3DRS_SLOPESCALEDEPTHBIAS, 0},
+      {D3DRS_ANTIALIASEDLINEENABLE, 0},
+      {D3DRS_TWOSIDEDSTENCILMODE, 0},
+      {D3DRS_CCW_STENCILFAIL, 1},
+      {D3DRS_CCW_STENCILZFAIL, 1},
+      {D3DRS_CCW_STENCILPASS, 1},
+      {D3DRS_CCW_STENCILFUNC, 8},
+      {D3DRS_DEPTHBIAS, 0},
   };
   static_assert(std::size(kHandled) == 53);
   constexpr Row kRefused[] = {
-      {D3DRS_LASTPIXEL, 1}, {75, 0xFFFFFFFFu}, {154, FloatBits(1.0f)}, {155, FloatBits(1.0f)},
-      {158, FloatBits(1.0f)}, {161, 1}, {162, 0xFFFFFFFFu}, {166, FloatBits(64.0f)}, {172, 3},
-      {173, 1}, {178, FloatBits(1.0f)}, {179, FloatBits(1.0f)}, {182, FloatBits(1.0f)},
-      {190, 0xF}, {191, 0xF}, {192, 0xF}, {193, 0xFFFFFFFFu}, {207, 2}, {208, 1}, {209, 1},
+      {D3DRS_LASTPIXEL, 1},
+      {75, 0xFFFFFFFFu},
+      {154, FloatBits(1.0f)},
+      {155, FloatBits(1.0f)},
+      {158, FloatBits(1.0f)},
+      {161, 1},
+      {162, 0xFFFFFFFFu},
+      {166, FloatBits(64.0f)},
+      {172, 3},
+      {173, 1},
+      {178, FloatBits(1.0f)},
+      {179, FloatBits(1.0f)},
+      {182, FloatBits(1.0f)},
+      {190, 0xF},
+      {191, 0xF},
+      {192, 0xF},
+      {193, 0xFFFFFFFFu},
+      {207, 2},
+      {208, 1},
+      {209, 1},
   };
   for (const Row& row : kHandled) {
     t.defaults[row.state] = row.value;
@@ -68,24 +118,36 @@ uint32_t Lookup(const uint32_t (&table)[N], uint32_t index) {
   return index < N ? table[index] : 0;
 }
 
-constexpr uint32_t kBlend[] = {0, GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
-                               GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA,
-                               GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
-                               GL_SRC_ALPHA_SATURATE, 0, 0, GL_CONSTANT_COLOR,
-                               GL_ONE_MINUS_CONSTANT_COLOR, GL_CONSTANT_ALPHA,
+constexpr uint32_t kBlend[] = {0,
+                               GL_ZERO,
+                               GL_ONE,
+                               GL_SRC_COLOR,
+                               GL_ONE_MINUS_SRC_COLOR,
+                               GL_SRC_ALPHA,
+                               GL_ONE_MINUS_SRC_ALPHA,
+                               GL_DST_ALPHA,
+                               GL_ONE_MINUS_DST_ALPHA,
+                               GL_DST_COLOR,
+                               GL_ONE_MINUS_DST_COLOR,
+                               GL_SRC_ALPHA_SATURATE,
+                               0,
+                               0,
+                               GL_CONSTANT_COLOR,
+                               GL_ONE_MINUS_CONSTANT_COLOR,
+                               GL_CONSTANT_ALPHA,
                                GL_ONE_MINUS_CONSTANT_ALPHA};
-constexpr uint32_t kBlendOp[] = {0, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+constexpr uint32_t kBlendOp[] = {0,      GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
                                  GL_MIN, GL_MAX};
-constexpr uint32_t kCmpFunc[] = {0, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
+constexpr uint32_t kCmpFunc[] = {0,          GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                  GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-constexpr uint32_t kStencilOp[] = {0, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR,
+constexpr uint32_t kStencilOp[] = {0,       GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
                                    GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
 constexpr uint32_t kFogMode[] = {GL_LINEAR, GL_EXP, GL_EXP2, GL_LINEAR};
-constexpr uint32_t kAddress[] = {0, GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE,
-                                 GL_CLAMP_TO_BORDER, GL_CLAMP};
+constexpr uint32_t kAddress[] = {
+    0, GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_BORDER, GL_CLAMP};
 constexpr uint32_t kFilter[] = {0, GL_NEAREST, GL_LINEAR, 0, 0, 0};
 constexpr uint32_t kTexArg[] = {GL_PRIMARY_COLOR, GL_PREVIOUS, GL_TEXTURE, GL_CONSTANT,
-                                GL_PRIMARY_COLOR, 0, GL_CONSTANT};
+                                GL_PRIMARY_COLOR, 0,           GL_CONSTANT};
 
 constexpr BXMatrix44 kCountMatrices[6] = {
     {{{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}}},  // COUNT1
@@ -118,12 +180,30 @@ bool PrimitiveToGL(uint32_t type, uint32_t count, uint32_t* vertices, uint32_t* 
   uint64_t n = count;
   switch (type) {
     case D3DPT_POINTLIST: *glPrimitive = GL_POINTS; break;
-    case D3DPT_LINELIST: *glPrimitive = GL_LINES; n = 2 * n; break;
-    case D3DPT_LINESTRIP: *glPrimitive = GL_LINE_STRIP; n = n + 1; break;
-    case D3DPT_TRIANGLELIST: *glPrimitive = GL_TRIANGLES; n = 3 * n; break;
-    case D3DPT_TRIANGLESTRIP: *glPrimitive = GL_TRIANGLE_STRIP; n = n + 2; break;
-    case D3DPT_TRIANGLEFAN: *glPrimitive = GL_TRIANGLE_FAN; n = n + 2; break;
-    case D3DPT_QUADLIST: *glPrimitive = GL_QUADS; n = 4 * n; break;
+    case D3DPT_LINELIST:
+      *glPrimitive = GL_LINES;
+      n = 2 * n;
+      break;
+    case D3DPT_LINESTRIP:
+      *glPrimitive = GL_LINE_STRIP;
+      n = n + 1;
+      break;
+    case D3DPT_TRIANGLELIST:
+      *glPrimitive = GL_TRIANGLES;
+      n = 3 * n;
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      *glPrimitive = GL_TRIANGLE_STRIP;
+      n = n + 2;
+      break;
+    case D3DPT_TRIANGLEFAN:
+      *glPrimitive = GL_TRIANGLE_FAN;
+      n = n + 2;
+      break;
+    case D3DPT_QUADLIST:
+      *glPrimitive = GL_QUADS;
+      n = 4 * n;
+      break;
     default: return false;
   }
   if (n > 0xFFFFFFFFu) return false;
@@ -198,14 +278,17 @@ Combiner TranslateStageOp(uint32_t op, uint32_t a1, uint32_t a2, uint32_t a0, bo
     c.operand[i] = operand;
     c.sourceCount = std::max(c.sourceCount, i + 1);
   };
-  auto plain = [&](uint32_t i, uint32_t argument) { source(i, argument, GetOperand(argument, alpha)); };
+  auto plain = [&](uint32_t i, uint32_t argument) {
+    source(i, argument, GetOperand(argument, alpha));
+  };
   auto fixed = [&](uint32_t i, uint32_t glSource) {
     c.source[i] = glSource;
     c.operand[i] = GL_SRC_ALPHA;
     c.sourceCount = std::max(c.sourceCount, i + 1);
   };
   auto use = [&](std::initializer_list<uint32_t> arguments) {
-    for (uint32_t argument : arguments) c.readsSpecular = c.readsSpecular || argument == D3DTA_SPECULAR;
+    for (uint32_t argument : arguments)
+      c.readsSpecular = c.readsSpecular || argument == D3DTA_SPECULAR;
   };
   c.set = true;
   switch (op) {
@@ -214,8 +297,16 @@ Combiner TranslateStageOp(uint32_t op, uint32_t a1, uint32_t a2, uint32_t a0, bo
       c.combine = GL_REPLACE;
       fixed(0, GL_PREVIOUS);
       return c;
-    case D3DTOP_SELECTARG1: c.combine = GL_REPLACE; plain(0, a1); use({a1}); return c;
-    case D3DTOP_SELECTARG2: c.combine = GL_REPLACE; plain(0, a2); use({a2}); return c;
+    case D3DTOP_SELECTARG1:
+      c.combine = GL_REPLACE;
+      plain(0, a1);
+      use({a1});
+      return c;
+    case D3DTOP_SELECTARG2:
+      c.combine = GL_REPLACE;
+      plain(0, a2);
+      use({a2});
+      return c;
     case D3DTOP_MODULATE:
     case D3DTOP_MODULATE2X:
     case D3DTOP_MODULATE4X:
@@ -294,8 +385,7 @@ Combiner TranslateStageOp(uint32_t op, uint32_t a1, uint32_t a2, uint32_t a0, bo
       if (withA0) use({a0});
       return c;
     }
-    default:
-      return Combiner{};
+    default: return Combiner{};
   }
   plain(0, a1);
   plain(1, a2);

@@ -167,6 +167,8 @@ class BXIDirect3DDevice : public IUnknown {
   void InlSetLight(uint32_t index, const D3DLIGHT9& light);
   void PlaceLights();
   void ApplyTextureStages();
+  // Disables the enabled GL target of a unit and of every later one, and forgets them.
+  void DisableTargetsFrom(uint32_t first);
   void FlushColorMaterial();
   void SetupTextures();
   void UpdateGLTextureTransform(uint32_t unit);

@@ -30,7 +30,9 @@ uint32_t DeclarationExtent(const IDirect3DVertexDeclaration9& declaration) {
   uint32_t extent = 0;
   for (const D3DVERTEXELEMENT9& e : declaration.Elements()) {
     const BXDeclTypeInfo* info = BXGetDeclTypeInfo(e.Type);
-    const uint32_t size = info->components * (info->glType == GL_FLOAT ? 4 : info->glType == GL_SHORT ? 2 : 1);
+    const uint32_t size = info->components * (info->glType == GL_FLOAT   ? 4
+                                              : info->glType == GL_SHORT ? 2
+                                                                         : 1);
     extent = std::max(extent, uint32_t{e.Offset} + size);
   }
   return extent;
@@ -40,8 +42,8 @@ uint32_t DeclarationExtent(const IDirect3DVertexDeclaration9& declaration) {
 
 // ---- creation and bindings ----
 
-HRESULT BXIDirect3DDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
-                                              IDirect3DVertexBuffer9** buffer) {
+HRESULT BXIDirect3DDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf,
+                                              D3DPOOL pool, IDirect3DVertexBuffer9** buffer) {
   if (!buffer || length == 0) return BXERR_INVALIDCALL;
   auto* made = BXNew<IDirect3DVertexBuffer9>();
   if (!made || !made->Create(length, usage, fvf, pool)) {
@@ -52,8 +54,8 @@ HRESULT BXIDirect3DDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, u
   return D3D_OK;
 }
 
-HRESULT BXIDirect3DDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                                             IDirect3DIndexBuffer9** buffer) {
+HRESULT BXIDirect3DDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format,
+                                             D3DPOOL pool, IDirect3DIndexBuffer9** buffer) {
   if (!buffer || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
     return BXERR_INVALIDCALL;
   }
@@ -79,8 +81,8 @@ static void Rebind(T*& slot, T* object) {
   slot = object;
 }
 
-HRESULT BXIDirect3DDevice::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
-                                           uint32_t stride) {
+HRESULT BXIDirect3DDevice::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer,
+                                           uint32_t offset, uint32_t stride) {
   if (stream != 0 || offset != 0) return BXERR_INVALIDCALL;
   Rebind(mDraw.stream, buffer);
   mDraw.streamStride = stride;
@@ -107,7 +109,8 @@ HRESULT BXIDirect3DDevice::SetPixelShader(BXIDirect3DPixelShader* shader) {
   BXIDirect3DPixelShader* old = mDraw.pixelShader;
   if (old && old->HasProgramType() &&
       (!shader || !shader->HasProgramType() || shader->GetType() != old->GetType())) {
-    if (BXPixelShaderManager* manager = GetPixelShaderManager(old->GetType())) manager->BindShader(0);
+    if (BXPixelShaderManager* manager = GetPixelShaderManager(old->GetType()))
+      manager->BindShader(0);
   }
   Rebind(mDraw.pixelShader, shader);
   mDraw.pixelConstantsChanged = true;
@@ -117,7 +120,8 @@ HRESULT BXIDirect3DDevice::SetPixelShader(BXIDirect3DPixelShader* shader) {
 
 // ---- draws ----
 
-bool BXIDirect3DDevice::DrawAllowed(uint32_t firstVertex, uint32_t vertices, const char* call) const {
+bool BXIDirect3DDevice::DrawAllowed(uint32_t firstVertex, uint32_t vertices,
+                                    const char* call) const {
   if (!mDraw.stream || !mDraw.declaration) {
     VEK_WARN("%s: no vertex stream or declaration", call);
     return false;
@@ -132,7 +136,8 @@ bool BXIDirect3DDevice::DrawAllowed(uint32_t firstVertex, uint32_t vertices, con
   return true;
 }
 
-HRESULT BXIDirect3DDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
+HRESULT BXIDirect3DDevice::DrawPrimitive(uint32_t type, uint32_t startVertex,
+                                         uint32_t primitiveCount) {
   uint32_t vertices = 0, primitive = 0;
   if (!BXD3DStates::PrimitiveToGL(type, primitiveCount, &vertices, &primitive)) return D3D_OK;
   if (primitiveCount == 0) return D3D_OK;
@@ -150,9 +155,9 @@ HRESULT BXIDirect3DDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, ui
   return D3D_OK;
 }
 
-HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
-                                                uint32_t numVertices, uint32_t startIndex,
-                                                uint32_t primitiveCount) {
+HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex,
+                                                uint32_t minIndex, uint32_t numVertices,
+                                                uint32_t startIndex, uint32_t primitiveCount) {
   uint32_t vertices = 0, primitive = 0;
   if (!BXD3DStates::PrimitiveToGL(type, primitiveCount, &vertices, &primitive)) return D3D_OK;
   if (primitiveCount == 0) return D3D_OK;
@@ -164,8 +169,8 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
   const uint32_t indexSize = mDraw.indices->GetIndexSize();
   if (first < 0 || first > 0xFFFFFFFFll ||
       (uint64_t{startIndex} + vertices) * indexSize > mDraw.indices->GetLength()) {
-    VEK_WARN("DrawIndexedPrimitive: indices %u to %u or base vertex %lld lie outside the buffers", startIndex,
-             startIndex + vertices - 1, static_cast<long long>(first));
+    VEK_WARN("DrawIndexedPrimitive: indices %u to %u or base vertex %lld lie outside the buffers",
+             startIndex, startIndex + vertices - 1, static_cast<long long>(first));
     return BXERR_INVALIDCALL;
   }
   if (!DrawAllowed(static_cast<uint32_t>(first) + minIndex, numVertices, "DrawIndexedPrimitive")) {
@@ -179,7 +184,8 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
   } else {
     SetupVertexDeclFixed(base);
   }
-  gGL.DrawRangeElements(primitive, minIndex, minIndex + numVertices - 1, static_cast<GLsizei>(vertices),
+  gGL.DrawRangeElements(primitive, minIndex, minIndex + numVertices - 1,
+                        static_cast<GLsizei>(vertices),
                         indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                         mDraw.indices->GetData() + uint64_t{startIndex} * indexSize);
   EndDraw();
@@ -189,7 +195,9 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
 void BXIDirect3DDevice::BeginDraw() {
   BXD3DDrawState& d = mDraw;
   d.preTransformed = d.declaration->IsPreTransformed();
-  d.vertexProgramUsed = !d.preTransformed && d.vertexShader && mVertexProgramManager;
+  // A shader whose program the driver rejected draws through the fixed-function arrays.
+  d.vertexProgramUsed = !d.preTransformed && d.vertexShader && mVertexProgramManager &&
+                        d.vertexShader->GetProgram() != 0;
   if (d.preTransformed) {
     gGL.MatrixMode(GL_MODELVIEW);
     gGL.LoadIdentity();
@@ -243,7 +251,8 @@ void BXIDirect3DDevice::SelectPixelShaderInstance() {
     bool match = true;
     for (uint32_t u = 0; u < mNumTextureUnits && match; ++u) {
       if (!mUnits[u]) continue;
-      match = instance.config[u].target == mDraw.enabledTarget[u] && instance.config[u].projected == projected(u);
+      match = instance.config[u].target == mDraw.enabledTarget[u] &&
+              instance.config[u].projected == projected(u);
     }
     if (match) {
       program = instance.program;
@@ -278,7 +287,8 @@ void BXIDirect3DDevice::SetupVertexDeclFixed(uintptr_t base) {
   };
   if (const D3DVERTEXELEMENT9* e = element(Decl::kSlotPosition, GL_VERTEX_ARRAY)) {
     const BXDeclTypeInfo& info = *BXGetDeclTypeInfo(e->Type);
-    gGL.VertexPointer(static_cast<GLint>(info.components), info.glType, stride, Offset(base + e->Offset));
+    gGL.VertexPointer(static_cast<GLint>(info.components), info.glType, stride,
+                      Offset(base + e->Offset));
   }
   if (const D3DVERTEXELEMENT9* e = element(Decl::kSlotNormal, GL_NORMAL_ARRAY)) {
     gGL.NormalPointer(BXGetDeclTypeInfo(e->Type)->glType, stride, Offset(base + e->Offset));
@@ -296,11 +306,14 @@ void BXIDirect3DDevice::SetupVertexDeclFixed(uintptr_t base) {
       gGL.ColorPointer(ArraySize(*e, info), info.glType, stride, Offset(base + e->Offset));
     }
   }
-  for (uint32_t u = 0; u < mNumTextureUnits && mDraw.stages[u][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++u) {
+  for (uint32_t u = 0; u < mNumTextureUnits && mDraw.stages[u][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+       ++u) {
     gGL.ClientActiveTexture(GL_TEXTURE0 + u);
-    if (const D3DVERTEXELEMENT9* e = element(Decl::kSlotTexCoord0 + mDraw.texCoordSet[u], GL_TEXTURE_COORD_ARRAY)) {
+    if (const D3DVERTEXELEMENT9* e =
+            element(Decl::kSlotTexCoord0 + mDraw.texCoordSet[u], GL_TEXTURE_COORD_ARRAY)) {
       const BXDeclTypeInfo& info = *BXGetDeclTypeInfo(e->Type);
-      gGL.TexCoordPointer(static_cast<GLint>(info.components), info.glType, stride, Offset(base + e->Offset));
+      gGL.TexCoordPointer(static_cast<GLint>(info.components), info.glType, stride,
+                          Offset(base + e->Offset));
     }
   }
 }
@@ -309,7 +322,8 @@ void BXIDirect3DDevice::SetupVertexDeclProg(uintptr_t base) {
   const BXVSDecls& decls = mDraw.vertexShader->GetDecls();
   // The fixed-function arrays of this vertex array object stay off while a program reads
   // attributes.
-  for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY}) {
+  for (GLenum array :
+       {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_SECONDARY_COLOR_ARRAY}) {
     gGL.DisableClientState(array);
   }
   for (const D3DVERTEXELEMENT9& e : mDraw.declaration->Elements()) {

@@ -30,7 +30,10 @@ void EnableIf(GLenum cap, bool on) {
   }
 }
 
-bool TwoSidedStencilExt() { return BXGLExtensions::IsExtensionAvailable(BXGL_EXT_stencil_two_side) && gGL.ActiveStencilFaceEXT; }
+bool TwoSidedStencilExt() {
+  return BXGLExtensions::IsExtensionAvailable(BXGL_EXT_stencil_two_side) &&
+         gGL.ActiveStencilFaceEXT;
+}
 
 const GLfloat* AsGL(const D3DCOLORVALUE& c) { return &c.r; }
 
@@ -57,7 +60,8 @@ void BXIDirect3DDevice::ApplyStencil() {
     // faces (glFrontFace(GL_CW) under the culling translation).
     gGL.ActiveStencilFaceEXT(GL_FRONT);
     gGL.StencilFunc(CmpFuncToGL(rs[D3DRS_CCW_STENCILFUNC]), ref, mask);
-    gGL.StencilOp(StencilOpToGL(rs[D3DRS_CCW_STENCILFAIL]), StencilOpToGL(rs[D3DRS_CCW_STENCILZFAIL]),
+    gGL.StencilOp(StencilOpToGL(rs[D3DRS_CCW_STENCILFAIL]),
+                  StencilOpToGL(rs[D3DRS_CCW_STENCILZFAIL]),
                   StencilOpToGL(rs[D3DRS_CCW_STENCILPASS]));
     gGL.ActiveStencilFaceEXT(GL_BACK);
   } else if (ext) {
@@ -78,7 +82,8 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
       if (v <= 1) EnableIf(GL_DEPTH_TEST, v == 1);
       break;
     case D3DRS_FILLMODE:
-      if (v >= 1 && v <= 3) gGL.PolygonMode(GL_FRONT_AND_BACK, v == 1 ? GL_POINT : v == 2 ? GL_LINE : GL_FILL);
+      if (v >= 1 && v <= 3)
+        gGL.PolygonMode(GL_FRONT_AND_BACK, v == 1 ? GL_POINT : v == 2 ? GL_LINE : GL_FILL);
       break;
     case D3DRS_SHADEMODE:
       if (v == 1 || v == 2) gGL.ShadeModel(v == 1 ? GL_FLAT : GL_SMOOTH);
@@ -115,7 +120,8 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
     case D3DRS_ZFUNC: gGL.DepthFunc(CmpFuncToGL(v)); break;
     case D3DRS_ALPHAREF:
     case D3DRS_ALPHAFUNC:
-      gGL.AlphaFunc(CmpFuncToGL(rs[D3DRS_ALPHAFUNC]), static_cast<float>(rs[D3DRS_ALPHAREF]) / 255.0f);
+      gGL.AlphaFunc(CmpFuncToGL(rs[D3DRS_ALPHAFUNC]),
+                    static_cast<float>(rs[D3DRS_ALPHAREF]) / 255.0f);
       break;
     case D3DRS_DITHERENABLE: EnableIf(GL_DITHER, v == 1); break;
     case D3DRS_ALPHABLENDENABLE: EnableIf(GL_BLEND, v != 0); break;
@@ -125,9 +131,7 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
     case D3DRS_DIFFUSEMATERIALSOURCE:
     case D3DRS_SPECULARMATERIALSOURCE:
     case D3DRS_AMBIENTMATERIALSOURCE:
-    case D3DRS_EMISSIVEMATERIALSOURCE:
-      mDraw.colorMaterialChanged = true;
-      break;
+    case D3DRS_EMISSIVEMATERIALSOURCE: mDraw.colorMaterialChanged = true; break;
     case D3DRS_FOGCOLOR:
       ColorToFloats(v, colour);
       gGL.Fogfv(GL_FOG_COLOR, colour);
@@ -154,9 +158,7 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
     case D3DRS_CCW_STENCILFAIL:
     case D3DRS_CCW_STENCILZFAIL:
     case D3DRS_CCW_STENCILPASS:
-    case D3DRS_CCW_STENCILFUNC:
-      ApplyStencil();
-      break;
+    case D3DRS_CCW_STENCILFUNC: ApplyStencil(); break;
     case D3DRS_TWOSIDEDSTENCILMODE:
       if (!TwoSidedStencilExt()) break;
       EnableIf(GL_STENCIL_TEST_TWO_SIDE_EXT, v != 0);
@@ -179,7 +181,10 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
       break;
     case D3DRS_LOCALVIEWER: gGL.LightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, v == 1 ? 1 : 0); break;
     case D3DRS_NORMALIZENORMALS: EnableIf(GL_NORMALIZE, v == 1); break;
-    case D3DRS_CLIPPLANEENABLE: EnableIf(GL_CLIP_PLANE0, (v & 1) != 0); break;
+    case D3DRS_CLIPPLANEENABLE:
+      EnableIf(GL_CLIP_PLANE0, (v & 1) != 0);
+      mDraw.transformsChanged = true;  // the next draw gives GL the plane
+      break;
     case D3DRS_COLORWRITEENABLE:
       gGL.ColorMask((v & 1) != 0, (v & 2) != 0, (v & 4) != 0, (v & 8) != 0);
       break;
@@ -187,7 +192,8 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
     case D3DRS_SLOPESCALEDEPTHBIAS:
     case D3DRS_DEPTHBIAS:
       gGL.Enable(GL_POLYGON_OFFSET_FILL);
-      gGL.PolygonOffset(-AsFloat(rs[D3DRS_SLOPESCALEDEPTHBIAS]), -static_cast<float>(rs[D3DRS_DEPTHBIAS]));
+      gGL.PolygonOffset(-AsFloat(rs[D3DRS_SLOPESCALEDEPTHBIAS]),
+                        -static_cast<float>(rs[D3DRS_DEPTHBIAS]));
       break;
     case D3DRS_ANTIALIASEDLINEENABLE: EnableIf(GL_LINE_SMOOTH, v == 1); break;
     // Accepted without a GL call: range fog, the clip-volume hint (no such extension here)
@@ -195,8 +201,7 @@ void BXIDirect3DDevice::ApplyRenderState(uint32_t state) {
     case D3DRS_RANGEFOGENABLE:
     case D3DRS_CLIPPING:
     case D3DRS_VERTEXBLEND:
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -209,13 +214,18 @@ HRESULT BXIDirect3DDevice::SetSamplerState(uint32_t sampler, uint32_t type, uint
   mDraw.units[sampler].samplerChanged = true;
   slot = value;
   switch (type) {
-    case 0: case 9: case 11: case 12: case 13: return BXERR_INVALIDCALL;
+    case 0:
+    case 9:
+    case 11:
+    case 12:
+    case 13: return BXERR_INVALIDCALL;
     default: ApplySampler(sampler, type); return D3D_OK;
   }
 }
 
 HRESULT BXIDirect3DDevice::GetSamplerState(uint32_t sampler, uint32_t type, uint32_t* value) const {
-  if (sampler >= mNumTextureUnits || type >= kD3DSamplerStateCount || !value) return BXERR_INVALIDCALL;
+  if (sampler >= mNumTextureUnits || type >= kD3DSamplerStateCount || !value)
+    return BXERR_INVALIDCALL;
   *value = mDraw.samplers[sampler][type];
   return D3D_OK;
 }
@@ -251,12 +261,18 @@ HRESULT BXIDirect3DDevice::SetTextureStageState(uint32_t stage, uint32_t type, u
   if (slot == value) return D3D_OK;
   slot = value;
   switch (type) {
-    case D3DTSS_COLOROP: case D3DTSS_COLORARG1: case D3DTSS_COLORARG2: case D3DTSS_ALPHAOP:
-    case D3DTSS_ALPHAARG1: case D3DTSS_ALPHAARG2: case D3DTSS_COLORARG0: case D3DTSS_ALPHAARG0:
-      mDraw.stagesChanged = true;
-      return D3D_OK;
-    case D3DTSS_BUMPENVMAT00: case D3DTSS_BUMPENVMAT01:
-    case D3DTSS_BUMPENVMAT10: case D3DTSS_BUMPENVMAT11: {
+    case D3DTSS_COLOROP:
+    case D3DTSS_COLORARG1:
+    case D3DTSS_COLORARG2:
+    case D3DTSS_ALPHAOP:
+    case D3DTSS_ALPHAARG1:
+    case D3DTSS_ALPHAARG2:
+    case D3DTSS_COLORARG0:
+    case D3DTSS_ALPHAARG0: mDraw.stagesChanged = true; return D3D_OK;
+    case D3DTSS_BUMPENVMAT00:
+    case D3DTSS_BUMPENVMAT01:
+    case D3DTSS_BUMPENVMAT10:
+    case D3DTSS_BUMPENVMAT11: {
       const uint32_t* t = mDraw.stages[stage];
       const bool row0 = type <= D3DTSS_BUMPENVMAT01;
       float* reg = mDraw.pixelConstants[8 + 2 * stage + (row0 ? 0 : 1)];
@@ -283,8 +299,10 @@ HRESULT BXIDirect3DDevice::SetTextureStageState(uint32_t stage, uint32_t type, u
   }
 }
 
-HRESULT BXIDirect3DDevice::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) const {
-  if (stage >= mNumTextureUnits || type >= kD3DTextureStageStateCount || !value) return BXERR_INVALIDCALL;
+HRESULT BXIDirect3DDevice::GetTextureStageState(uint32_t stage, uint32_t type,
+                                                uint32_t* value) const {
+  if (stage >= mNumTextureUnits || type >= kD3DTextureStageStateCount || !value)
+    return BXERR_INVALIDCALL;
   *value = mDraw.stages[stage][type];
   return D3D_OK;
 }
@@ -300,7 +318,9 @@ void BXIDirect3DDevice::SetTexCoordIndex(uint32_t stage, uint32_t value) {
     default: break;
   }
   for (GLenum coord : {GL_S, GL_T, GL_R}) {
-    const GLenum cap = coord == GL_S ? GL_TEXTURE_GEN_S : coord == GL_T ? GL_TEXTURE_GEN_T : GL_TEXTURE_GEN_R;
+    const GLenum cap = coord == GL_S   ? GL_TEXTURE_GEN_S
+                       : coord == GL_T ? GL_TEXTURE_GEN_T
+                                       : GL_TEXTURE_GEN_R;
     if (mode != 0) {
       gGL.TexGeni(coord, GL_TEXTURE_GEN_MODE, mode);
       gGL.Enable(cap);
@@ -385,7 +405,8 @@ void BXIDirect3DDevice::InlSetLight(uint32_t index, const D3DLIGHT9& light) {
   scalar(r.light.Attenuation2, light.Attenuation2, GL_QUADRATIC_ATTENUATION);
   r.positionChanged = std::memcmp(&r.light.Position, &light.Position, sizeof light.Position) != 0;
   r.typeChanged = r.light.Type != light.Type;
-  r.directionChanged = std::memcmp(&r.light.Direction, &light.Direction, sizeof light.Direction) != 0;
+  r.directionChanged =
+      std::memcmp(&r.light.Direction, &light.Direction, sizeof light.Direction) != 0;
   r.light.Position = light.Position;
   r.light.Type = light.Type;
   r.light.Direction = light.Direction;
@@ -450,7 +471,8 @@ HRESULT BXIDirect3DDevice::SetClipPlane(uint32_t index, const float* plane) {
   return D3D_OK;
 }
 
-HRESULT BXIDirect3DDevice::SetPixelShaderConstantF(uint32_t first, const float* values, uint32_t count) {
+HRESULT BXIDirect3DDevice::SetPixelShaderConstantF(uint32_t first, const float* values,
+                                                   uint32_t count) {
   if (!values || first >= BXD3DDrawState::kPixelConstants ||
       count > BXD3DDrawState::kPixelConstants - first) {
     return BXERR_INVALIDCALL;
@@ -460,7 +482,8 @@ HRESULT BXIDirect3DDevice::SetPixelShaderConstantF(uint32_t first, const float* 
   return D3D_OK;
 }
 
-HRESULT BXIDirect3DDevice::SetVertexShaderConstantF(uint32_t first, const float* values, uint32_t count) {
+HRESULT BXIDirect3DDevice::SetVertexShaderConstantF(uint32_t first, const float* values,
+                                                    uint32_t count) {
   if (!values || !mVertexProgramManager) return BXERR_INVALIDCALL;
   mVertexProgramManager->SetGlobalConstants(first, values, count);
   return D3D_OK;
@@ -523,15 +546,17 @@ void BXIDirect3DDevice::InitStates() {
     // unit: GL draws made outside the device's draws (fills, copies) stay untextured.
     d.enabledTarget[u] = 0;
     gGL.BindTexture(mDummyTexture->GetTarget(), mDummyTexture->GetID());
-    for (GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_RECTANGLE,
-                          GL_TEXTURE_CUBE_MAP}) {
+    for (GLenum target :
+         {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_RECTANGLE, GL_TEXTURE_CUBE_MAP}) {
       gGL.Disable(target);
     }
     gGL.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     gGL.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
     gGL.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-    const GLenum sources[3][2] = {{GL_SRC0_RGB, GL_SRC0_ALPHA}, {GL_SRC1_RGB, GL_SRC1_ALPHA}, {GL_SRC2_RGB, GL_SRC2_ALPHA}};
-    const GLenum operands[3][2] = {{GL_OPERAND0_RGB, GL_OPERAND0_ALPHA}, {GL_OPERAND1_RGB, GL_OPERAND1_ALPHA},
+    const GLenum sources[3][2] = {
+        {GL_SRC0_RGB, GL_SRC0_ALPHA}, {GL_SRC1_RGB, GL_SRC1_ALPHA}, {GL_SRC2_RGB, GL_SRC2_ALPHA}};
+    const GLenum operands[3][2] = {{GL_OPERAND0_RGB, GL_OPERAND0_ALPHA},
+                                   {GL_OPERAND1_RGB, GL_OPERAND1_ALPHA},
                                    {GL_OPERAND2_RGB, GL_OPERAND2_ALPHA}};
     for (int i = 0; i < 3; ++i) {
       const GLint source = i == 0 ? GL_TEXTURE : GL_PREVIOUS;
@@ -577,6 +602,15 @@ void BXIDirect3DDevice::InitStates() {
 
 // ---- deferred state of the draws ----
 
+void BXIDirect3DDevice::DisableTargetsFrom(uint32_t first) {
+  for (uint32_t unit = first; unit < mNumTextureUnits; ++unit) {
+    if (mDraw.enabledTarget[unit] == 0) continue;
+    gGL.ActiveTexture(GL_TEXTURE0 + unit);
+    gGL.Disable(mDraw.enabledTarget[unit]);
+    mDraw.enabledTarget[unit] = 0;
+  }
+}
+
 void BXIDirect3DDevice::ApplyTextureStages() {
   static const GLenum kSources[2][3] = {{GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB},
                                         {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
@@ -584,7 +618,8 @@ void BXIDirect3DDevice::ApplyTextureStages() {
                                          {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA}};
   auto apply = [](const Combiner& c, int alpha) {
     if (!c.set) return;
-    gGL.TexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB, static_cast<GLint>(c.combine));
+    gGL.TexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB,
+                static_cast<GLint>(c.combine));
     for (uint32_t i = 0; i < c.sourceCount; ++i) {
       gGL.TexEnvi(GL_TEXTURE_ENV, kSources[alpha][i], static_cast<GLint>(c.source[i]));
       gGL.TexEnvi(GL_TEXTURE_ENV, kOperands[alpha][i], static_cast<GLint>(c.operand[i]));
@@ -596,32 +631,29 @@ void BXIDirect3DDevice::ApplyTextureStages() {
     const uint32_t* t = mDraw.stages[u];
     gGL.ActiveTexture(GL_TEXTURE0 + u);
     if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
-      for (uint32_t later = u; later < mNumTextureUnits; ++later) {
-        if (mDraw.enabledTarget[later] == 0) continue;
-        gGL.ActiveTexture(GL_TEXTURE0 + later);
-        gGL.Disable(mDraw.enabledTarget[later]);
-        mDraw.enabledTarget[later] = 0;
-      }
+      DisableTargetsFrom(u);
       break;
     }
-    const Combiner colour = TranslateStageOp(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2],
-                                             t[D3DTSS_COLORARG0], false);
+    const Combiner colour = TranslateStageOp(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1],
+                                             t[D3DTSS_COLORARG2], t[D3DTSS_COLORARG0], false);
     apply(colour, 0);
-    const Combiner alpha = TranslateStageOp(t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2],
-                                            t[D3DTSS_ALPHAARG0], true);
+    const Combiner alpha = TranslateStageOp(t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1],
+                                            t[D3DTSS_ALPHAARG2], t[D3DTSS_ALPHAARG0], true);
     apply(alpha, 1);
-    mDraw.stageReadsSpecular = mDraw.stageReadsSpecular || colour.readsSpecular || alpha.readsSpecular;
+    mDraw.stageReadsSpecular =
+        mDraw.stageReadsSpecular || colour.readsSpecular || alpha.readsSpecular;
   }
   mDraw.stagesChanged = false;
 }
 
 void BXIDirect3DDevice::FlushColorMaterial() {
   const uint32_t* rs = mRenderStates;
-  const uint32_t diffuse = rs[D3DRS_DIFFUSEMATERIALSOURCE], specular = rs[D3DRS_SPECULARMATERIALSOURCE];
-  const uint32_t ambient = rs[D3DRS_AMBIENTMATERIALSOURCE], emissive = rs[D3DRS_EMISSIVEMATERIALSOURCE];
-  if (rs[D3DRS_COLORVERTEX] == 0 ||
-      (diffuse == D3DMCS_MATERIAL && specular == D3DMCS_MATERIAL && ambient == D3DMCS_MATERIAL &&
-       emissive == D3DMCS_MATERIAL)) {
+  const uint32_t diffuse = rs[D3DRS_DIFFUSEMATERIALSOURCE],
+                 specular = rs[D3DRS_SPECULARMATERIALSOURCE];
+  const uint32_t ambient = rs[D3DRS_AMBIENTMATERIALSOURCE],
+                 emissive = rs[D3DRS_EMISSIVEMATERIALSOURCE];
+  if (rs[D3DRS_COLORVERTEX] == 0 || (diffuse == D3DMCS_MATERIAL && specular == D3DMCS_MATERIAL &&
+                                     ambient == D3DMCS_MATERIAL && emissive == D3DMCS_MATERIAL)) {
     gGL.Disable(GL_COLOR_MATERIAL);
     mDraw.colorMaterialMode = 0;
   } else {
@@ -657,7 +689,8 @@ void BXIDirect3DDevice::FlushColorMaterial() {
     gGL.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kZero);
     gGL.Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, kZero);
   }
-  gGL.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, rs[D3DRS_SPECULARENABLE] == 1 ? AsGL(m.Specular) : kZero);
+  gGL.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR,
+                 rs[D3DRS_SPECULARENABLE] == 1 ? AsGL(m.Specular) : kZero);
   gGL.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, std::min(m.Power, 128.0f));
   mDraw.colorMaterialChanged = false;
 }
@@ -683,26 +716,40 @@ void BXIDirect3DDevice::UpdateGLTextureTransform(uint32_t u) {
 
 void BXIDirect3DDevice::SetupTextures() {
   for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
-    gGL.ActiveTexture(GL_TEXTURE0 + u);
+    // Switching the active unit is costly on some drivers: only a unit with work selects it.
+    bool selected = false;
+    auto select = [&] {
+      if (!selected) gGL.ActiveTexture(GL_TEXTURE0 + u);
+      selected = true;
+    };
     if (!mDraw.pixelShader && mDraw.stages[u][D3DTSS_COLOROP] == D3DTOP_DISABLE) {
-      if (mDraw.enabledTarget[u] != 0) gGL.Disable(mDraw.enabledTarget[u]);
+      // This unit and the later ones go untextured. The targets are forgotten too, so that
+      // a later draw enables them again (a pixel shader's draw may have left them on).
+      DisableTargetsFrom(u);
       break;
     }
     BXD3DTextureUnit& unit = mDraw.units[u];
     IDirect3DBaseTexture9* texture = mUnits[u] ? mUnits[u] : mDummyTexture;
     const uint32_t target = texture->GetTarget();
     if (target != mDraw.enabledTarget[u]) {
+      select();
       if (mDraw.enabledTarget[u] != 0) gGL.Disable(mDraw.enabledTarget[u]);
       mDraw.enabledTarget[u] = target;
       gGL.Enable(target);
     }
     if (unit.samplerChanged) {
+      select();
       gGL.BindTexture(target, texture->GetID());
       if (mUnits[u]) {
         using P = BXIDirect3DBaseTexture;
-        texture->SetParameter(P::kWrapS, unit.wrapS);
-        texture->SetParameter(P::kWrapT, unit.wrapT);
-        texture->SetParameter(P::kWrapR, unit.wrapR);
+        // Rectangle textures cannot repeat: GL would refuse those modes.
+        auto wrap = [&](uint32_t mode) {
+          const bool repeats = mode == GL_REPEAT || mode == GL_MIRRORED_REPEAT;
+          return target == GL_TEXTURE_RECTANGLE && repeats ? uint32_t{GL_CLAMP_TO_EDGE} : mode;
+        };
+        texture->SetParameter(P::kWrapS, wrap(unit.wrapS));
+        texture->SetParameter(P::kWrapT, wrap(unit.wrapT));
+        if (target != GL_TEXTURE_RECTANGLE) texture->SetParameter(P::kWrapR, unit.wrapR);
         texture->SetBorderColor(unit.border);
         if (texture->GetLevelCount() == 1) {
           texture->SetParameter(P::kMinFilter, GL_LINEAR);
@@ -716,9 +763,10 @@ void BXIDirect3DDevice::SetupTextures() {
     }
     // The texture matrix: the unit's own transform, then the texture's own scale.
     const float* own = texture->GetTransform();
-    if (!mDraw.vertexShader) {
+    if (!mDraw.vertexProgramUsed) {
       if (unit.transformDirty) UpdateGLTextureTransform(u);
       if (own) {
+        select();
         gGL.MatrixMode(GL_TEXTURE);
         if (unit.glIdentity) {
           gGL.LoadMatrixf(own);
@@ -733,8 +781,10 @@ void BXIDirect3DDevice::SetupTextures() {
     } else if (mVertexProgramManager) {
       float vectors[8] = {1, 1, 1, 1, 0, 0, 0, 0};
       if (own) {
-        const float m[4][4] = {{own[0], own[1], own[2], own[3]}, {own[4], own[5], own[6], own[7]},
-                               {own[8], own[9], own[10], own[11]}, {own[12], own[13], own[14], own[15]}};
+        const float m[4][4] = {{own[0], own[1], own[2], own[3]},
+                               {own[4], own[5], own[6], own[7]},
+                               {own[8], own[9], own[10], own[11]},
+                               {own[12], own[13], own[14], own[15]}};
         const float scale[8] = {m[0][0], m[1][1], m[2][2], m[3][3], m[3][0], m[3][1], m[3][2], 0};
         std::memcpy(vectors, scale, sizeof vectors);
       }

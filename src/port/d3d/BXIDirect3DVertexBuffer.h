@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "port/d3d/BXD3DTypes.h"
 #include "port/IUnknown.h"
+#include "port/d3d/BXD3DTypes.h"
 
 inline constexpr uint32_t D3DUSAGE_WRITEONLY = 0x8;
 inline constexpr uint32_t D3DLOCK_NOSYSLOCK = 0x800;

@@ -8,10 +8,9 @@
 namespace {
 
 constexpr BXDeclTypeInfo kDeclTypes[kD3DDeclTypeCount] = {
-    {1, GL_FLOAT, false},         {2, GL_FLOAT, false},
-    {3, GL_FLOAT, false},         {4, GL_FLOAT, false},
-    {4, GL_UNSIGNED_BYTE, true},  {4, GL_UNSIGNED_BYTE, false},
-    {2, GL_SHORT, false},         {4, GL_SHORT, false},
+    {1, GL_FLOAT, false}, {2, GL_FLOAT, false},        {3, GL_FLOAT, false},
+    {4, GL_FLOAT, false}, {4, GL_UNSIGNED_BYTE, true}, {4, GL_UNSIGNED_BYTE, false},
+    {2, GL_SHORT, false}, {4, GL_SHORT, false},
 };
 
 // The components of an FVF coordinate set from its two size bits.
@@ -43,8 +42,7 @@ BXFVFLayout BXFVFLayout::Decode(uint32_t fvf) {
       layout.weight = 12;
       offset = 16;
       break;
-    default:
-      break;
+    default: break;
   }
   if (fvf & D3DFVF_NORMAL) {
     layout.normal = offset;
@@ -97,8 +95,8 @@ IDirect3DVertexDeclaration9::IDirect3DVertexDeclaration9(const D3DVERTEXELEMENT9
         const bool color = e.Usage == D3DDECLUSAGE_COLOR;
         const uint32_t count = color ? 2 : 10;
         if (e.UsageIndex >= count) {
-          VEK_WARN("vertex declaration: %s index %u has no slot", color ? "colour" : "texture coordinate",
-                   e.UsageIndex);
+          VEK_WARN("vertex declaration: %s index %u has no slot",
+                   color ? "colour" : "texture coordinate", e.UsageIndex);
           continue;
         }
         slot = (color ? kSlotColor0 : kSlotTexCoord0) + e.UsageIndex;

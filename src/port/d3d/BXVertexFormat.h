@@ -54,7 +54,9 @@ inline constexpr uint32_t D3DFVF_DIFFUSE = 0x40;
 inline constexpr uint32_t D3DFVF_SPECULAR = 0x80;
 inline constexpr uint32_t D3DFVF_TEXCOUNT_SHIFT = 8;
 // The size code of coordinate set n: 0 two floats, 1 three, 2 four, 3 one.
-constexpr uint32_t D3DFVF_TEXCOORDSIZE(uint32_t code, uint32_t set) { return code << (16 + 2 * set); }
+constexpr uint32_t D3DFVF_TEXCOORDSIZE(uint32_t code, uint32_t set) {
+  return code << (16 + 2 * set);
+}
 
 // The GL array an element type becomes.
 struct BXDeclTypeInfo {
@@ -100,12 +102,17 @@ class IDirect3DVertexDeclaration9 : public IUnknown {
   // device cannot use (type above 7, usage above 13, usage index above 15, a colour index
   // above 1 or a coordinate index above 9) are left out of the cache and the list with a
   // warning.
-  explicit IDirect3DVertexDeclaration9(const D3DVERTEXELEMENT9* elements, uint32_t maxElements = 64);
+  explicit IDirect3DVertexDeclaration9(const D3DVERTEXELEMENT9* elements,
+                                       uint32_t maxElements = 64);
 
   // The cached element of a slot; Stream is kAbsentStream when there is none.
   const D3DVERTEXELEMENT9& Slot(uint32_t slot) const { return mSlots[slot]; }
-  bool HasSlot(uint32_t slot) const { return slot < kSlotCount && mSlots[slot].Stream != kAbsentStream; }
-  std::span<const D3DVERTEXELEMENT9> Elements() const { return {mElements.data(), mElements.size()}; }
+  bool HasSlot(uint32_t slot) const {
+    return slot < kSlotCount && mSlots[slot].Stream != kAbsentStream;
+  }
+  std::span<const D3DVERTEXELEMENT9> Elements() const {
+    return {mElements.data(), mElements.size()};
+  }
   // Whether the position is pre-transformed (POSITIONT).
   bool IsPreTransformed() const {
     return HasSlot(kSlotPosition) && mSlots[kSlotPosition].Usage == D3DDECLUSAGE_POSITIONT;

@@ -20,28 +20,27 @@ struct StateUndo {
   uint32_t value;
 };
 
+// One kind of cached state: its values, which ones the open frame recorded, and the records
+// {state, old value} in recording order. Each state is recorded at most once a frame, so the
+// records never outnumber the states.
+template <uint32_t N>
+struct StateTable {
+  static constexpr uint32_t kCount = N;
+  uint32_t value[N] = {};
+  bool recorded[N] = {};
+  StateUndo undo[N] = {};
+  uint32_t numUndo = 0;
+};
+
 struct RendererData {
   IDirect3DDevice9* device = nullptr;
   bool renderingOff = false;  // "/norender": nothing touches the device, submissions ignored
-  uint32_t pipelineLevel = 0;
+  RenderCapsT caps;
 
   // State cache.
-  uint32_t renderState[VuvRenderer::kNumRenderStates] = {};
-  bool renderStateUndone[VuvRenderer::kNumRenderStates] = {};
-  StateUndo renderStateUndo[VuvRenderer::kNumRenderStates] = {};
-  uint32_t numRenderStateUndo = 0;
-  static constexpr uint32_t kStageStates =
-      VuvRenderer::kNumTextureStages * VuvRenderer::kNumTextureStageStates;
-  uint32_t stageState[kStageStates] = {};
-  bool stageStateUndone[kStageStates] = {};
-  StateUndo stageStateUndo[kStageStates] = {};
-  uint32_t numStageStateUndo = 0;
-  static constexpr uint32_t kSamplerStates =
-      VuvRenderer::kNumSamplers * VuvRenderer::kNumSamplerStates;
-  uint32_t samplerState[kSamplerStates] = {};
-  bool samplerStateUndone[kSamplerStates] = {};
-  StateUndo samplerStateUndo[kSamplerStates] = {};
-  uint32_t numSamplerStateUndo = 0;
+  StateTable<VuvRenderer::kNumRenderStates> render;
+  StateTable<VuvRenderer::kNumTextureStages * VuvRenderer::kNumTextureStageStates> stage;
+  StateTable<VuvRenderer::kNumSamplers * VuvRenderer::kNumSamplerStates> sampler;
   const VuvTexture* textures[VuvRenderer::kNumTextureStages] = {};
   int stateStackFrame = 0;
   VekMatrix view = gMatrixIdentity;
@@ -115,6 +114,11 @@ struct RendererData {
 };
 
 RendererData& Data();
+
+// A colour as a D3DCOLOR word: (alpha << 24) | (red << 16) | (green << 8) | blue.
+inline uint32_t ToArgb(const VuvColor& c) {
+  return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
 
 // Indices of the reserved lighting states.
 inline constexpr uint32_t kZeroLightingState = VuvRenderer::kLightingStatePoolSize;

@@ -14,15 +14,23 @@ TEST(D3DStates, DefaultsAndValidStates) {
     bool valid;
   };
   const Case cases[] = {
-      {D3DRS_ZENABLE, 1, true},          {D3DRS_FILLMODE, 3, true},
-      {D3DRS_SRCBLEND, 2, true},         {D3DRS_ALPHAFUNC, 8, true},
+      {D3DRS_ZENABLE, 1, true},
+      {D3DRS_FILLMODE, 3, true},
+      {D3DRS_SRCBLEND, 2, true},
+      {D3DRS_ALPHAFUNC, 8, true},
       {D3DRS_FOGEND, std::bit_cast<uint32_t>(1.0f), true},
-      {D3DRS_STENCILMASK, 0xFFFFFFFFu, true}, {D3DRS_COLORWRITEENABLE, 0xF, true},
-      {D3DRS_CCW_STENCILFUNC, 8, true},  {D3DRS_DEPTHBIAS, 0, true},
-      {D3DRS_LASTPIXEL, 1, false},       {75, 0xFFFFFFFFu, false},
-      {166, std::bit_cast<uint32_t>(64.0f), false}, {172, 3, false},
-      {207, 2, false},                   {209, 1, false},
-      {0, 0, false},                     {174, 0, false},
+      {D3DRS_STENCILMASK, 0xFFFFFFFFu, true},
+      {D3DRS_COLORWRITEENABLE, 0xF, true},
+      {D3DRS_CCW_STENCILFUNC, 8, true},
+      {D3DRS_DEPTHBIAS, 0, true},
+      {D3DRS_LASTPIXEL, 1, false},
+      {75, 0xFFFFFFFFu, false},
+      {166, std::bit_cast<uint32_t>(64.0f), false},
+      {172, 3, false},
+      {207, 2, false},
+      {209, 1, false},
+      {0, 0, false},
+      {174, 0, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BXD3DStates::RenderStateDefault(c.state), c.value) << c.state;

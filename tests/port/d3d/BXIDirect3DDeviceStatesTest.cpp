@@ -74,7 +74,8 @@ TEST_F(PortDeviceStates, EqualValuesMakeNoCallAndRefusalsKeepTheirValue) {
 TEST_F(PortDeviceStates, RenderStateRowsAsGLSeesThem) {
   EXPECT_EQ(device->SetRenderState(D3DRS_DEPTHBIAS, 2), D3D_OK);
   EXPECT_FLOAT_EQ(GetFloat(GL_POLYGON_OFFSET_UNITS), -2.0f);
-  EXPECT_EQ(device->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, std::bit_cast<uint32_t>(1.5f)), D3D_OK);
+  EXPECT_EQ(device->SetRenderState(D3DRS_SLOPESCALEDEPTHBIAS, std::bit_cast<uint32_t>(1.5f)),
+            D3D_OK);
   EXPECT_FLOAT_EQ(GetFloat(GL_POLYGON_OFFSET_FACTOR), -1.5f);
 
   // BOTHSRCALPHA names both factors; a later DESTBLEND leaves the pair.
@@ -191,7 +192,8 @@ TEST_F(PortDeviceStates, FiltersReachTheBoundTexture) {
 }
 
 TEST_F(PortDeviceStates, SpecularStageZeroesTheMaterial) {
-  D3DMATERIAL9 material{{0.5f, 0.5f, 0.5f, 1}, {0.25f, 0.25f, 0.25f, 1}, {1, 1, 1, 1}, {0.1f, 0.1f, 0.1f, 1}, 8};
+  D3DMATERIAL9 material{
+      {0.5f, 0.5f, 0.5f, 1}, {0.25f, 0.25f, 0.25f, 1}, {1, 1, 1, 1}, {0.1f, 0.1f, 0.1f, 1}, 8};
   device->SetMaterial(&material);
   device->SetRenderState(D3DRS_LIGHTING, 1);
   Stage(0, D3DTOP_SELECTARG1, D3DTA_SPECULAR, D3DTA_CURRENT);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "port/d3d/D3DDeviceFixture.h"
+#include "port/d3d/GLCallCount.h"
 #include "support/LogCapture.h"
 
 TEST(D3DVertexBuffer, WrittenRangeTable) {
@@ -72,4 +74,41 @@ TEST(D3DVertexBuffer, IndexBufferLocks) {
   LogCapture log;
   EXPECT_EQ(indices->Lock(64, 0, &data, 0), BXERR_INVALIDCALL);
   indices->Release();
+}
+
+namespace {
+
+using PortVertexBuffer = D3DDeviceFixture;
+
+}  // namespace
+
+TEST_F(PortVertexBuffer, UploadsOnceAtTheOuterUnlock) {
+  IDirect3DVertexBuffer9* buffer = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(1000, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                       D3DPOOL_DEFAULT, &buffer),
+            D3D_OK);
+  GLCallCount calls;
+  void* data = nullptr;
+  ASSERT_EQ(buffer->Lock(0, 100, &data, 0), D3D_OK);
+  ASSERT_EQ(buffer->Lock(200, 100, &data, 0), D3D_OK);
+  buffer->Unlock();
+  EXPECT_EQ(calls.Of<&BXGLFunctions::BufferSubData>(), 0);
+  buffer->Unlock();
+  EXPECT_EQ(calls.Of<&BXGLFunctions::BufferSubData>(), 1);
+
+  // Read-only locks upload nothing; a discard lock orphans the storage once.
+  calls.Reset();
+  ASSERT_EQ(buffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+  buffer->Unlock();
+  EXPECT_EQ(calls.Total(), 0);
+  ASSERT_EQ(buffer->Lock(0, 16, &data, D3DLOCK_DISCARD), D3D_OK);
+  buffer->Unlock();
+  EXPECT_EQ(calls.Of<&BXGLFunctions::BufferData>(), 1);
+  EXPECT_EQ(calls.Of<&BXGLFunctions::BufferSubData>(), 1);
+
+  // The bound-object cache forgets the buffer's vertex array object with the buffer.
+  buffer->Bind();
+  EXPECT_EQ(BXIDirect3DVertexBuffer::m_vaoBound, buffer->GetVertexArrayName());
+  EXPECT_EQ(buffer->Release(), 0u);
+  EXPECT_EQ(BXIDirect3DVertexBuffer::m_vaoBound, 0u);
 }

@@ -22,14 +22,14 @@ TEST(D3DVertexFormat, DeclarationSlotsAndIgnoredElements) {
       {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
       {0, 24, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
       {0, 28, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1},
-      {0, 32, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 2},      // no slot: ignored
+      {0, 32, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 2},  // no slot: ignored
       {0, 36, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
       {0, 44, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 9},
-      {0, 52, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 10},    // no slot: ignored
-      {0, 60, D3DDECLTYPE_FLOAT2, 0, 14, 0},                        // usage above 13
-      {0, 68, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 16},    // usage index above 15
-      {0, 76, 8, 0, D3DDECLUSAGE_TEXCOORD, 1},                      // type above 7
-      {0, 84, D3DDECLTYPE_FLOAT4, 0, 1, 0},                         // blend weight: listed only
+      {0, 52, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 10},  // no slot: ignored
+      {0, 60, D3DDECLTYPE_FLOAT2, 0, 14, 0},                      // usage above 13
+      {0, 68, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 16},  // usage index above 15
+      {0, 76, 8, 0, D3DDECLUSAGE_TEXCOORD, 1},                    // type above 7
+      {0, 84, D3DDECLTYPE_FLOAT4, 0, 1, 0},                       // blend weight: listed only
       kEnd,
   };
   LogCapture log;

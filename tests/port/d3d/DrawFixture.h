@@ -60,11 +60,13 @@ class DrawFixture : public D3DDeviceFixture {
     ASSERT_EQ(device->CreateVertexDeclaration(kScreenElements, &screenDecl), D3D_OK);
     ASSERT_EQ(device->CreateVertexDeclaration(kWorldElements, &worldDecl), D3D_OK);
     ASSERT_EQ(device->CreateVertexBuffer(kBufferBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
-                                         D3DPOOL_DEFAULT, &buffer), D3D_OK);
+                                         D3DPOOL_DEFAULT, &buffer),
+              D3D_OK);
     device->SetRenderState(D3DRS_LIGHTING, 0);
     device->SetRenderState(D3DRS_CULLMODE, 1);
     UseScreen();
-    ASSERT_EQ(device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kBlack, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, kBlack, 1.0f, 0),
+              D3D_OK);
   }
 
   void TearDown() override {
@@ -72,7 +74,8 @@ class DrawFixture : public D3DDeviceFixture {
       device->SetStreamSource(0, nullptr, 0, 0);
       device->SetVertexDeclaration(nullptr);
       device->SetIndices(nullptr);
-      for (uint32_t stage = 0; stage < device->GetNumTextureUnits(); ++stage) device->SetTexture(stage, nullptr);
+      for (uint32_t stage = 0; stage < device->GetNumTextureUnits(); ++stage)
+        device->SetTexture(stage, nullptr);
     }
     BXSafeRelease(screenDecl);
     BXSafeRelease(worldDecl);
@@ -97,7 +100,8 @@ class DrawFixture : public D3DDeviceFixture {
     if ((first + vertices.size()) * sizeof(V) > kBufferBytes) first = 0;
     void* data = nullptr;
     EXPECT_EQ(buffer->Lock(static_cast<uint32_t>(first * sizeof(V)), bytes, &data,
-                           first == 0 ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE), D3D_OK);
+                           first == 0 ? D3DLOCK_DISCARD : D3DLOCK_NOOVERWRITE),
+              D3D_OK);
     std::memcpy(data, vertices.begin(), bytes);
     buffer->Unlock();
     cursor = static_cast<uint32_t>((first + vertices.size()) * sizeof(V));
@@ -116,9 +120,12 @@ class DrawFixture : public D3DDeviceFixture {
   }
 
   // A texture of one level whose texels are the given ARGB colours, row by row.
-  IDirect3DTexture9* Texture(uint32_t width, uint32_t height, std::initializer_list<uint32_t> texels) {
+  IDirect3DTexture9* Texture(uint32_t width, uint32_t height,
+                             std::initializer_list<uint32_t> texels) {
     IDirect3DTexture9* texture = nullptr;
-    EXPECT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    EXPECT_EQ(
+        device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture),
+        D3D_OK);
     D3DLOCKED_RECT locked{};
     EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     auto it = texels.begin();
@@ -158,8 +165,9 @@ inline ::testing::AssertionResult Near(const Rgba& actual, const Rgba& expected,
     if (std::abs(int(actual[i]) - int(expected[i])) > tolerance) {
       return ::testing::AssertionFailure()
              << "(" << int(actual[0]) << ", " << int(actual[1]) << ", " << int(actual[2]) << ", "
-             << int(actual[3]) << ") is not within " << tolerance << " of (" << int(expected[0]) << ", "
-             << int(expected[1]) << ", " << int(expected[2]) << ", " << int(expected[3]) << ")";
+             << int(actual[3]) << ") is not within " << tolerance << " of (" << int(expected[0])
+             << ", " << int(expected[1]) << ", " << int(expected[2]) << ", " << int(expected[3])
+             << ")";
     }
   }
   return ::testing::AssertionSuccess();

@@ -26,10 +26,10 @@ struct BXD3DTextureUnit {
   float border[4] = {};
   bool samplerChanged = true;  // the parameters must reach the bound texture
   bool transformEnabled = false;
-  BXMatrix44 d3dMatrix{};       // from SetTransform(D3DTS_TEXTUREn)
-  BXMatrix44 glMatrix{};        // what GL_TEXTURE holds for the unit's own transform
+  BXMatrix44 d3dMatrix{};  // from SetTransform(D3DTS_TEXTUREn)
+  BXMatrix44 glMatrix{};   // what GL_TEXTURE holds for the unit's own transform
   bool glIdentity = true;
-  bool transformDirty = true;   // glMatrix must be rebuilt
+  bool transformDirty = true;  // glMatrix must be rebuilt
 };
 
 struct BXD3DLightRecord {

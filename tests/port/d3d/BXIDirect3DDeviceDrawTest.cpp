@@ -1,0 +1,514 @@
+// The draw pipeline on the test's own X server: a 64x64 back buffer, small quads, each probed
+// at its centre (flat colours exactly; lit, fogged and blended ones within 2 a channel).
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+
+#include "port/d3d/BXGLExtensions.h"
+#include "port/d3d/BXIDirect3DPixelShader.h"
+#include "port/d3d/BXIDirect3DVertexShader.h"
+#include "port/d3d/DrawFixture.h"
+#include "port/d3d/GLCallCount.h"
+#include "port/d3d/ShaderTestSupport.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using PortDeviceDraw = DrawFixture;
+
+constexpr Rgba kBlackPixel = {0, 0, 0, 255};
+
+}  // namespace
+
+TEST_F(PortDeviceDraw, VertexColoursAreBGRABytes) {
+  // 0xFF336699 is stored as the bytes 99 66 33 FF.
+  ASSERT_EQ(ScreenQuad(8, 8, 24, 24, 0xFF336699u), D3D_OK);
+  EXPECT_EQ(Pixel(16, 16), (Rgba{0x33, 0x66, 0x99, 0xFF}));
+  EXPECT_EQ(Pixel(40, 40), kBlackPixel);
+}
+
+TEST_F(PortDeviceDraw, TextureOperations) {
+  // Texture (128, 64, 32, 128); diffuse (64, 128, 255, 255); factor (255, 0, 128, 255).
+  IDirect3DTexture9* texture = Texture(1, 1, {0x80804020u});
+  device->SetTexture(0, texture);
+  device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFF0080u);
+  struct Case {
+    const char* name;
+    uint32_t op, arg1, arg2;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {"MODULATE", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, {32, 32, 32, 255}},
+      {"MODULATE2X", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, {64, 64, 64, 255}},
+      // a1 + a2 - a1 a2
+      {"ADDSMOOTH", D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_DIFFUSE, {160, 160, 255, 255}},
+      // texture alpha 128/255: t a + d (1 - a)
+      {"BLENDTEXTUREALPHA",
+       D3DTOP_BLENDTEXTUREALPHA,
+       D3DTA_TEXTURE,
+       D3DTA_DIFFUSE,
+       {96, 96, 143, 255}},
+      {"TFACTOR", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, {255, 0, 128, 255}},
+  };
+  int x = 0;
+  for (const Case& c : cases) {
+    Stage(0, c.op, c.arg1, c.arg2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);  // the vertex alpha
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    ASSERT_EQ(ScreenQuad(float(x), 0, float(x + 8), 8, 0xFF4080FFu), D3D_OK);
+    EXPECT_TRUE(Near(Pixel(x + 4, 4), c.expected, 2)) << c.name;
+    x += 10;
+  }
+  device->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+TEST_F(PortDeviceDraw, DisabledStageOneLeavesOnlyUnitZeroTextured) {
+  IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000u});
+  IDirect3DTexture9* green = Texture(1, 1, {0xFF00FF00u});
+  device->SetTexture(0, red);
+  device->SetTexture(1, green);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  Stage(1, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_CURRENT);
+  ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(4, 4), (Rgba{255, 255, 0, 255}));
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  ASSERT_EQ(ScreenQuad(10, 0, 18, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(14, 4), (Rgba{255, 0, 0, 255}));
+  GLint enabled = 1;
+  gGL.ActiveTexture(GL_TEXTURE1);
+  gGL.GetIntegerv(GL_TEXTURE_2D, &enabled);
+  EXPECT_EQ(enabled, 0);
+  gGL.ActiveTexture(GL_TEXTURE0);
+  device->SetTexture(0, nullptr);
+  device->SetTexture(1, nullptr);
+  red->Release();
+  green->Release();
+}
+
+TEST_F(PortDeviceDraw, BlendingAlphaTestAndDepthOrder) {
+  // Half-transparent white over black.
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  device->SetRenderState(D3DRS_SRCBLEND, 5);
+  device->SetRenderState(D3DRS_DESTBLEND, 6);
+  ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0x80FFFFFFu), D3D_OK);
+  // Alpha blends the same way: 0.5 x 0.5 + 1 x 0.5.
+  EXPECT_TRUE(Near(Pixel(4, 4), {128, 128, 128, 191}, 2));
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+
+  // Alpha test: alpha 0x40 fails GREATER 0x80, alpha 0xC0 passes.
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+  device->SetRenderState(D3DRS_ALPHAFUNC, 5);
+  device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+  ASSERT_EQ(ScreenQuad(10, 0, 18, 8, 0x40FF0000u), D3D_OK);
+  ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xC0FF0000u), D3D_OK);
+  EXPECT_EQ(Pixel(14, 4), kBlackPixel);
+  EXPECT_EQ(Pixel(24, 4)[0], 255);
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+
+  // Depth: a near quad drawn first hides a far one drawn after it.
+  ASSERT_EQ(ScreenQuad(30, 0, 38, 8, 0xFF00FF00u, 0.25f), D3D_OK);
+  ASSERT_EQ(ScreenQuad(30, 0, 38, 8, 0xFFFF0000u, 0.75f), D3D_OK);
+  EXPECT_EQ(Pixel(34, 4), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(PortDeviceDraw, TwoSidedStencilCountsForALaterDraw) {
+  if (!BXGLExtensions::IsExtensionAvailable(BXGL_EXT_stencil_two_side)) {
+    GTEST_SKIP() << "this GL has no GL_EXT_stencil_two_side";
+  }
+  ASSERT_EQ(device->Clear(D3DCLEAR_STENCIL, 0, 1.0f, 1), D3D_OK);
+  device->SetRenderState(D3DRS_STENCILENABLE, 1);
+  device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, 1);
+  device->SetRenderState(D3DRS_STENCILFUNC, 8);
+  device->SetRenderState(D3DRS_STENCILPASS, 5);  // GL back faces count down
+  device->SetRenderState(D3DRS_CCW_STENCILFUNC, 8);
+  device->SetRenderState(D3DRS_CCW_STENCILPASS, 4);   // GL front faces count up
+  device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);  // counting only
+  for (int pass = 0; pass < 2; ++pass) {
+    // The first quad is a GL front face under glFrontFace(GL_CW) (clockwise in GL's window),
+    // the second a back face.
+    uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0, 0, 0},
+                                           {16, 0, 0.5f, 1, 0, 0, 0},
+                                           {16, 16, 0.5f, 1, 0, 0, 0},
+                                           {0, 16, 0.5f, 1, 0, 0, 0}});
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, first, 2), D3D_OK);
+    first = Append<ScreenVertex>({{32, 0, 0.5f, 1, 0, 0, 0},
+                                  {32, 16, 0.5f, 1, 0, 0, 0},
+                                  {48, 16, 0.5f, 1, 0, 0, 0},
+                                  {48, 0, 0.5f, 1, 0, 0, 0}});
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, first, 2), D3D_OK);
+  }
+  EXPECT_EQ(ReadStencil(BackBuffer(), 8, 8), 3);
+  EXPECT_EQ(ReadStencil(BackBuffer(), 40, 8), 0);
+
+  // One-sided again: only where the count is 3 does a full-screen quad pass.
+  device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  device->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, 0);
+  device->SetRenderState(D3DRS_STENCILFUNC, 3);
+  device->SetRenderState(D3DRS_STENCILREF, 3);
+  device->SetRenderState(D3DRS_STENCILPASS, 1);
+  ASSERT_EQ(ScreenQuad(0, 0, 64, 64, 0xFFFF0000u), D3D_OK);
+  EXPECT_EQ(Pixel(8, 8), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(40, 8), kBlackPixel);
+  EXPECT_EQ(Pixel(8, 40), kBlackPixel);
+  device->SetRenderState(D3DRS_STENCILENABLE, 0);
+}
+
+TEST_F(PortDeviceDraw, DirectionalLightAndLinearFog) {
+  // A light shining along (1, 0, 1) onto a quad facing -z: N . L = 1 / sqrt 2.
+  D3DMATERIAL9 material{{1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 0};
+  device->SetMaterial(&material);
+  device->SetRenderState(D3DRS_COLORVERTEX, 0);
+  device->SetRenderState(D3DRS_LIGHTING, 1);
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1, 1, 1, 1};
+  const float s = 1.0f / std::sqrt(2.0f);
+  light.Direction = {s, 0, s};
+  ASSERT_EQ(device->SetLight(0, &light), D3D_OK);
+  ASSERT_EQ(device->LightEnable(0, true), D3D_OK);
+  UseWorld();
+  // Identity transforms: positions are clip coordinates; the quad covers x, y in [-1, -0.5].
+  const uint32_t first = Append<WorldVertex>({{-1, -1, 0.5f, 0, 0, -1, 0xFFFFFFFFu, 0, 0},
+                                              {-0.5f, -1, 0.5f, 0, 0, -1, 0xFFFFFFFFu, 0, 0},
+                                              {-1, -0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFFu, 0, 0},
+                                              {-0.5f, -0.5f, 0.5f, 0, 0, -1, 0xFFFFFFFFu, 0, 0}});
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+  const uint8_t lit = static_cast<uint8_t>(std::lround(255 * s));
+  EXPECT_TRUE(Near(Pixel(8, 56), {lit, lit, lit, 255}, 2));
+  device->SetRenderState(D3DRS_LIGHTING, 0);
+
+  // Linear table fog from 0 to 1 at depth 0.5: half the colour, half the fog colour.
+  UseScreen();
+  device->SetRenderState(D3DRS_FOGENABLE, 1);
+  device->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FFu);
+  device->SetRenderState(D3DRS_FOGTABLEMODE, 3);
+  device->SetRenderState(D3DRS_FOGSTART, std::bit_cast<uint32_t>(0.0f));
+  device->SetRenderState(D3DRS_FOGEND, std::bit_cast<uint32_t>(1.0f));
+  ASSERT_EQ(ScreenQuad(40, 0, 48, 8, 0xFFFF0000u, 0.5f), D3D_OK);
+  EXPECT_TRUE(Near(Pixel(44, 4), {128, 0, 128, 255}, 2));
+  device->SetRenderState(D3DRS_FOGENABLE, 0);
+}
+
+TEST_F(PortDeviceDraw, CountTwoTransformShiftsATexture) {
+  // Left texel red, right texel green; a shift of half the texture in u swaps them.
+  IDirect3DTexture9* texture = Texture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+  device->SetTexture(0, texture);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  ASSERT_EQ(ScreenQuad(0, 0, 16, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(4, 4), (Rgba{255, 0, 0, 255}));
+  BXMatrix44 shift = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0.5f, 0, 1, 0}, {0, 0, 0, 1}}};
+  device->SetTransform(D3DTS_TEXTURE0, &shift);
+  device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  ASSERT_EQ(ScreenQuad(20, 0, 36, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(24, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(Pixel(32, 4), (Rgba{255, 0, 0, 255}));
+  device->SetTexture(0, nullptr);
+  texture->Release();
+}
+
+TEST_F(PortDeviceDraw, PreTransformedQuadsAndMatricesAfterThem) {
+  BXMatrix44 projection = {{{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  BXMatrix44 world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}}};
+  device->SetTransform(D3DTS_PROJECTION, &projection);
+  device->SetTransform(D3DTS_WORLD, &world);
+  // Force world x view into GL first.
+  UseWorld();
+  uint32_t first = Append<WorldVertex>({{0, 0, 0, 0, 0, -1, 0, 0, 0}});
+  device->DrawPrimitive(D3DPT_POINTLIST, first, 1);
+  UseScreen();
+  // RHW 1 lands at the screen coordinates; RHW 2 at half of them.
+  ASSERT_EQ(ScreenQuad(40, 40, 56, 56, 0xFF00FF00u), D3D_OK);
+  EXPECT_EQ(Pixel(48, 48), (Rgba{0, 255, 0, 255}));
+  ASSERT_EQ(ScreenQuad(40, 0, 56, 16, 0xFFFF0000u, 0.5f, 2.0f), D3D_OK);
+  EXPECT_EQ(Pixel(24, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(48, 8), kBlackPixel);
+
+  GLfloat matrix[16] = {};
+  gGL.GetFloatv(GL_PROJECTION_MATRIX, matrix);
+  EXPECT_EQ(std::memcmp(matrix, &projection, sizeof matrix), 0);
+  gGL.GetFloatv(GL_MODELVIEW_MATRIX, matrix);
+  EXPECT_EQ(std::memcmp(matrix, &world, sizeof matrix), 0);
+  const BXMatrix44 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  device->SetTransform(D3DTS_PROJECTION, &identity);
+  device->SetTransform(D3DTS_WORLD, &identity);
+}
+
+TEST_F(PortDeviceDraw, IndexedDrawsOfBothSizes) {
+  const uint32_t first = Append<ScreenVertex>({{0, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {8, 0, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {0, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {8, 8, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                                               {20, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {28, 0, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {20, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0},
+                                               {28, 8, 0.5f, 1, 0xFFFFFF00u, 0, 0}});
+  for (D3DFORMAT format : {D3DFMT_INDEX16, D3DFMT_INDEX32}) {
+    const bool wide = format == D3DFMT_INDEX32;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(64, 0, format, D3DPOOL_MANAGED, &indices), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(indices->Lock(0, 0, &data, 0), D3D_OK);
+    // Two unused indices, then a quad as two triangles.
+    const uint32_t quad[8] = {9, 9, 0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 8; ++i) {
+      if (wide) {
+        static_cast<uint32_t*>(data)[i] = quad[i];
+      } else {
+        static_cast<uint16_t*>(data)[i] = static_cast<uint16_t>(quad[i]);
+      }
+    }
+    indices->Unlock();
+    device->SetIndices(indices);
+    // The 32-bit draw takes the second quad through its base vertex.
+    const int32_t base = static_cast<int32_t>(first) + (wide ? 4 : 0);
+    ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, base, 0, 4, 2, 2), D3D_OK);
+    device->SetIndices(nullptr);
+    indices->Release();
+  }
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(Pixel(24, 4), (Rgba{255, 255, 0, 255}));
+}
+
+TEST_F(PortDeviceDraw, PrimitiveTypes) {
+  const uint32_t c = 0xFFFFFFFFu;
+  struct Case {
+    const char* name;
+    uint32_t type, count;
+    std::initializer_list<ScreenVertex> vertices;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"points", D3DPT_POINTLIST, 1, {{2.5f, 2.5f, 0.5f, 1, c, 0, 0}}, 2, 2},
+      {"lines",
+       D3DPT_LINELIST,
+       1,
+       {{8, 2.5f, 0.5f, 1, c, 0, 0}, {16, 2.5f, 0.5f, 1, c, 0, 0}},
+       12,
+       2},
+      {"line strip",
+       D3DPT_LINESTRIP,
+       2,
+       {{20, 2.5f, 0.5f, 1, c, 0, 0}, {24, 2.5f, 0.5f, 1, c, 0, 0}, {28, 2.5f, 0.5f, 1, c, 0, 0}},
+       26,
+       2},
+      {"triangle list",
+       D3DPT_TRIANGLELIST,
+       1,
+       {{0, 10, 0.5f, 1, c, 0, 0}, {16, 10, 0.5f, 1, c, 0, 0}, {0, 26, 0.5f, 1, c, 0, 0}},
+       4,
+       14},
+      {"triangle strip",
+       D3DPT_TRIANGLESTRIP,
+       2,
+       {{20, 10, 0.5f, 1, c, 0, 0},
+        {28, 10, 0.5f, 1, c, 0, 0},
+        {20, 18, 0.5f, 1, c, 0, 0},
+        {28, 18, 0.5f, 1, c, 0, 0}},
+       26,
+       16},
+      {"triangle fan",
+       D3DPT_TRIANGLEFAN,
+       2,
+       {{32, 10, 0.5f, 1, c, 0, 0},
+        {40, 10, 0.5f, 1, c, 0, 0},
+        {40, 18, 0.5f, 1, c, 0, 0},
+        {32, 18, 0.5f, 1, c, 0, 0}},
+       34,
+       16},
+      {"quads",
+       D3DPT_QUADLIST,
+       1,
+       {{44, 10, 0.5f, 1, c, 0, 0},
+        {52, 10, 0.5f, 1, c, 0, 0},
+        {52, 18, 0.5f, 1, c, 0, 0},
+        {44, 18, 0.5f, 1, c, 0, 0}},
+       46,
+       16},
+  };
+  for (const Case& k : cases) {
+    const uint32_t first = Append<ScreenVertex>(k.vertices);
+    ASSERT_EQ(device->DrawPrimitive(k.type, first, k.count), D3D_OK) << k.name;
+    EXPECT_EQ(Pixel(k.x, k.y), (Rgba{255, 255, 255, 255})) << k.name;
+  }
+  // A type outside 1 to 7 draws nothing.
+  const uint32_t first = Append<ScreenVertex>(
+      {{0, 40, 0.5f, 1, c, 0, 0}, {16, 40, 0.5f, 1, c, 0, 0}, {0, 56, 0.5f, 1, c, 0, 0}});
+  GLCallCount calls;
+  EXPECT_EQ(device->DrawPrimitive(9, first, 1), D3D_OK);
+  EXPECT_EQ(calls.Total(), 0);
+  EXPECT_EQ(Pixel(4, 44), kBlackPixel);
+}
+
+TEST_F(PortDeviceDraw, DiscardRefillBetweenDrawsKeepsBothColours) {
+  auto fill = [&](uint32_t colour, float x0) {
+    void* data = nullptr;
+    EXPECT_EQ(buffer->Lock(0, 4 * sizeof(ScreenVertex), &data, D3DLOCK_DISCARD), D3D_OK);
+    const ScreenVertex quad[4] = {{x0, 0, 0.5f, 1, colour, 0, 0},
+                                  {x0 + 8, 0, 0.5f, 1, colour, 0, 0},
+                                  {x0, 8, 0.5f, 1, colour, 0, 0},
+                                  {x0 + 8, 8, 0.5f, 1, colour, 0, 0}};
+    std::memcpy(data, quad, sizeof quad);
+    buffer->Unlock();
+  };
+  fill(0xFFFF0000u, 0);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  fill(0xFF00FF00u, 10);
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  EXPECT_EQ(Pixel(4, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(14, 4), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(PortDeviceDraw, RefusedDrawsLeaveThePixels) {
+  LogCapture log;
+  const uint32_t vertices = kBufferBytes / sizeof(ScreenVertex);
+  struct Case {
+    const char* name;
+    std::function<HRESULT()> draw;
+  };
+  IDirect3DIndexBuffer9* indices = nullptr;
+  ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices), D3D_OK);
+  const Case cases[] = {
+      {"past the vertices",
+       [&] { return device->DrawPrimitive(D3DPT_TRIANGLELIST, vertices - 2, 1); }},
+      {"no indices",
+       [&] { return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1); }},
+      {"past the indices",
+       [&] {
+         device->SetIndices(indices);
+         return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 4, 1);
+       }},
+      {"index range past the vertices",
+       [&] {
+         device->SetIndices(indices);
+         return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertices - 1, 3, 0, 1);
+       }},
+      {"no declaration",
+       [&] {
+         device->SetVertexDeclaration(nullptr);
+         return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
+       }},
+      {"no stream",
+       [&] {
+         device->SetStreamSource(0, nullptr, 0, 0);
+         return device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
+       }},
+  };
+  // Full-screen white triangles everywhere in the buffer: any draw would show.
+  void* data = nullptr;
+  ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+  auto* v = static_cast<ScreenVertex*>(data);
+  for (uint32_t i = 0; i < vertices; ++i) {
+    const float corner[3][2] = {{-64, -64}, {192, -64}, {-64, 192}};
+    v[i] = {corner[i % 3][0], corner[i % 3][1], 0.5f, 1, 0xFFFFFFFFu, 0, 0};
+  }
+  buffer->Unlock();
+  for (const Case& c : cases) {
+    log.Clear();
+    EXPECT_EQ(c.draw(), BXERR_INVALIDCALL) << c.name;
+    EXPECT_EQ(log.Count(), 1u) << c.name;
+    EXPECT_EQ(Pixel(32, 32), kBlackPixel) << c.name;
+    UseScreen();
+  }
+  device->SetIndices(nullptr);
+  indices->Release();
+}
+
+TEST_F(PortDeviceDraw, PixelShaderInstancesPerTextureTarget) {
+  if (!device->GetPixelShaderManager(kBXPSTypeARB)) GTEST_SKIP() << "no ARB fragment programs";
+  // No target blocks: every configuration is compiled while drawing.
+  const std::string text =
+      "*****arb*****\n!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], %0;\nEND\n";
+  std::vector<uint8_t> block = ShaderBlock(0x51u, text);
+  auto* shader = BXNew<BXIDirect3DPixelShader>(std::span<const uint8_t>(block));
+  ASSERT_TRUE(shader->HasProgramType());
+  IDirect3DTexture9* square = Texture(1, 1, {0xFF00FF00u});
+  IDirect3DTexture9* rectangle = Texture(3, 1, {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u});
+  ASSERT_EQ(rectangle->GetTarget(), GLenum(GL_TEXTURE_RECTANGLE));
+  device->SetPixelShader(shader);
+  const size_t before = shader->GetInstances().size();
+
+  device->SetTexture(0, square);
+  ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(4, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 1);
+  device->SetTexture(0, rectangle);
+  ASSERT_EQ(ScreenQuad(10, 0, 18, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(14, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 2);
+  // Later draws with either target reuse the instances.
+  device->SetTexture(0, rectangle);
+  ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xFFFFFFFFu), D3D_OK);
+  device->SetTexture(0, square);
+  ASSERT_EQ(ScreenQuad(30, 0, 38, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(24, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(34, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 2);
+
+  // Fixed function after the program: a disabled stage draws the vertex colour, and turning
+  // the stage on again textures the unit again.
+  device->SetPixelShader(nullptr);
+  ASSERT_EQ(ScreenQuad(40, 0, 48, 8, 0xFF0000FFu), D3D_OK);
+  EXPECT_EQ(Pixel(44, 4), (Rgba{0, 0, 255, 255}));
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  ASSERT_EQ(ScreenQuad(50, 0, 58, 8, 0xFF0000FFu), D3D_OK);
+  EXPECT_EQ(Pixel(54, 4), (Rgba{0, 255, 0, 255}));
+
+  device->SetTexture(0, nullptr);
+  shader->Release();
+  square->Release();
+  rectangle->Release();
+}
+
+TEST_F(PortDeviceDraw, VertexProgramDrawEnablesOnlyDeclaredAttributes) {
+  if (!device->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
+  // Position from register 0, colour from register 3; the normal and coordinates are not read.
+  const std::string text =
+      "*****arb*****\ndcl_position0 v0\ndcl_color0 v3\n!!ARBvp1.0\n"
+      "MOV result.position, vertex.attrib[0];\nMOV result.color, vertex.attrib[3];\nEND\n";
+  std::vector<uint8_t> block = ShaderBlock(0x52u, text);
+  auto* shader = BXNew<BXIDirect3DVertexShader>(std::span<const uint8_t>(block));
+  ASSERT_NE(shader->GetProgram(), 0u);
+  device->SetVertexShader(shader);
+  UseWorld();
+  const uint32_t c = 0xFF336699u;
+  const uint32_t first = Append<WorldVertex>({{-1, -1, 0, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, -1, 0, 0, 0, -1, c, 0, 0},
+                                              {-1, -0.5f, 0, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, -0.5f, 0, 0, 0, -1, c, 0, 0}});
+  {
+    GLCallCount calls;
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::EnableVertexAttribArrayARB>(), 2);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::DisableVertexAttribArrayARB>(), 2);
+  }
+  EXPECT_EQ(Pixel(8, 56), (Rgba{0x33, 0x66, 0x99, 0xFF}));
+  device->SetVertexShader(nullptr);
+  // Fixed function again: the same vertices through the declaration's arrays.
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+  shader->Release();
+}
+
+TEST_F(PortDeviceDraw, UserClipPlaneInWorldSpace) {
+  // The world moves everything left by half the screen; the plane keeps world x <= 0.
+  const BXMatrix44 world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-0.5f, 0, 0, 1}}};
+  device->SetTransform(D3DTS_WORLD, &world);
+  const float plane[4] = {-1, 0, 0, 0};
+  ASSERT_EQ(device->SetClipPlane(0, plane), D3D_OK);
+  EXPECT_EQ(device->SetClipPlane(1, plane), BXERR_INVALIDCALL);
+  device->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+  UseWorld();
+  const uint32_t c = 0xFFFFFFFFu;
+  // Object x from -0.5 to 1.5: world x from -1 to 1.
+  const uint32_t first = Append<WorldVertex>({{-0.5f, -1, 0.5f, 0, 0, -1, c, 0, 0},
+                                              {1.5f, -1, 0.5f, 0, 0, -1, c, 0, 0},
+                                              {-0.5f, 1, 0.5f, 0, 0, -1, c, 0, 0},
+                                              {1.5f, 1, 0.5f, 0, 0, -1, c, 0, 0}});
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, first, 2), D3D_OK);
+  EXPECT_EQ(Pixel(16, 32), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(Pixel(48, 32), kBlackPixel);
+  device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+}
