@@ -43,8 +43,8 @@
   X(DisableClientState) X(VertexPointer) X(NormalPointer) X(ColorPointer)                \
   X(SecondaryColorPointer) X(TexCoordPointer) X(DrawArrays) X(DrawRangeElements)         \
   X(GenBuffers) X(DeleteBuffers) X(BindBuffer) X(BufferData) X(BufferSubData)            \
-  X(GenVertexArrays) X(DeleteVertexArrays) X(BindVertexArray) X(GetTexEnviv)             \
-  X(GetLightfv) X(GetMaterialfv) X(GetDoublev)
+  X(GenVertexArrays) X(DeleteVertexArrays) X(BindVertexArray) X(GetLightfv)              \
+  X(GetMaterialfv)
 
 // Optional: vertex-attribute arrays of vertex programs and two-sided stencil.
 #define BXGL_OPTIONAL_DRAW_FUNCTIONS(X)                                                  \
