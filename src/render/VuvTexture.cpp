@@ -287,6 +287,7 @@ VuvTexture* VuvTexture::ReadTexture(Chunk& chunk) {
       char text[kMaxNameBytes];
       if (child.ReadString(text, kMaxNameBytes)) {
         name = VekHash(text).Get();
+        texture->mName = name;  // named in warnings; entered in the table at the end
       } else {
         VEK_WARN("texture name longer than %u bytes or unterminated; texture left unnamed",
                  kMaxNameBytes - 1);
@@ -318,7 +319,6 @@ VuvTexture* VuvTexture::ReadTexture(Chunk& chunk) {
       texture->ReadFormat(child);
     }
   }
-  texture->mName = name;
   texture->EnterName();
   return texture;
 }
