@@ -20,14 +20,7 @@ VekMatrix Translation(float x, float y, float z) {
 }
 
 VuvSkeleton::Bone MakeBone(const char* name, const VekMatrix& offset) {
-  VuvSkeleton::Bone bone;
-  bone.offset = offset;
-  bone.link[0] = 0;
-  bone.link[1] = 0;   // first child
-  bone.link[2] = -1;  // no sibling
-  bone.link[3] = 0;
-  bone.nameHash = VekTEMPHash(name);
-  return bone;
+  return {offset, VekTEMPHash(name), 0, -1};  // a first child, no sibling
 }
 
 // Every joint of a pose of the standard rig is found by its name, pointing at that joint's
