@@ -9,6 +9,8 @@
 
 #include "ResourcePixelFixture.h"
 #include "chunk/ChunkWriter.h"
+#include "core/VekFile.h"
+#include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "port/BXWindow.h"
@@ -284,5 +286,25 @@ TEST_F(RenderTexturePixels, SkippedLevelsShiftTheRest) {
   // The bytes of the five kept levels, not of the dropped one.
   EXPECT_EQ(texture->GetLoadedBytes(), (64u * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4) * 4);
 }
+
+#ifdef KORVALEN_DEMO_DATA
+// The demo's common level, as the demo_data target built it, read from its file: its texture
+// is found by name as a device texture.
+TEST_F(RenderTexturePixels, DemoCommonLevelTextureIsADeviceTexture) {
+  VekFile file;
+  ASSERT_TRUE(file.Open(KORVALEN_DEMO_DATA "/data/_lvl_pc/common/eng/common.lvl"));
+  VekFileChunk root(&file);
+  ASSERT_TRUE(root.IsValid());
+  while (root.HasNextChild()) {
+    VekFileChunk child = root.ReadNextChild();
+    if (child.GetId() == vek::chunk::MakeTag("tex_")) VuvTexture::Read(child);
+  }
+  const VuvTexture* texture = VuvTexture::Find(VekHash("demo_grid").Get());
+  ASSERT_NE(texture, nullptr);
+  ASSERT_NE(texture->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(texture->GetType(), uint32_t(VuvTexture::kType2D));
+  EXPECT_GT(texture->GetLoadedBytes(), 0u);
+}
+#endif
 
 }  // namespace
