@@ -232,9 +232,12 @@ void VuvTexture::pcInit(IDirect3DBaseTexture9* texture, uint32_t name) {
 }
 
 void VuvTexture::Init() {
+  // Textures read outside a state (no Cleanup followed) belong to no one else: destroy them.
+  const std::vector<VuvTexture*> leftover = std::move(s_loadedTextures);
+  s_loadedTextures.clear();
+  for (VuvTexture* texture : leftover) delete texture;
   s_textureHashTable.Clear();
   s_defaultPoolTextures.clear();
-  s_loadedTextures.clear();
   VuvRenderer::pcRegisterResetFunction(&VuvTexture::pcReset);
 }
 
