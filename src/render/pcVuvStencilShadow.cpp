@@ -1,13 +1,16 @@
 #include "render/pcVuvStencilShadow.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
+#include "render/VuvCamera.h"
 #include "render/VuvModel.h"
+#include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
@@ -416,4 +419,262 @@ bool VuvStencilShadow::ReadCPUShadowData(Chunk& chunk, ShadowSegment& segment) {
   segment.m_pCPUShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0, VuvColor::WHITE,
                                              VuvColor::BLACK);
   return true;
+}
+
+// ---- Visibility ----
+
+bool VuvStencilShadow::GetShadowEnable() {
+  return s_bShadowsEnabled && VuvRenderer::pcGetRenderOptions().values[5] == 2;
+}
+
+void VuvStencilShadow::SetVisibilityTestCamera(const VuvCamera* camera) {
+  const VekVector3 light = VuvRenderer::GetSunlightDirection();
+  s_vProjection = light;
+  s_iNumTestPlanes = 0;
+  if (!camera) return;
+  float n = 0, f = 0, w = 0, h = 0;
+  camera->GetFrustum(n, f, w, h);
+  const VekMatrix& m = camera->GetMatrix();
+  const VekVector3& X = m.GetXAxis();
+  const VekVector3& Y = m.GetYAxis();
+  const VekVector3& Z = m.GetZAxis();
+  const VekVector3& E = m.GetTranslation();
+  s_fNearPlaneRadius = std::sqrt(w * w + h * h);
+  s_vNearPlaneCenter = E - Z * n;
+  if (n <= 0.0f) return;
+  const VekVector3 lc(DotProduct(light, X), DotProduct(light, Y), DotProduct(light, Z));
+  const float sx = w * (0.5f / n), sy = h * (0.5f / n);
+  const bool far = lc.z > 0;
+  const bool right = lc.x + sx * lc.z < 0;
+  const bool left = -lc.x + sx * lc.z < 0;
+  const bool top = lc.y + sy * lc.z < 0;
+  const bool bottom = -lc.y + sy * lc.z < 0;
+  struct Edge {
+    bool first, second;
+    VekVector3 direction, point;
+    int32_t below;  // added only while fewer planes than this
+  };
+  const Edge edges[8] = {
+      {top, right, X * sx + Y * sy - Z, E, 5},
+      {right, bottom, X * sx - Y * sy - Z, E, 5},
+      {bottom, left, -X * sx - Y * sy - Z, E, 2},
+      {left, top, -X * sx + Y * sy - Z, E, 2},
+      {top, far, -X, E + Y * (f * sy) - Z * f, 5},
+      {right, far, Y, E + X * (f * sx) - Z * f, 5},
+      {bottom, far, X, E - Y * (f * sy) - Z * f, 5},
+      {left, far, -Y, E - X * (f * sx) - Z * f, 5},
+  };
+  for (int i = 0; i < 8; ++i) {
+    const Edge& e = edges[i];
+    if (e.first == e.second || s_iNumTestPlanes >= e.below || s_iNumTestPlanes >= 5) continue;
+    if (i == 7 && s_iNumTestPlanes >= 5) continue;
+    VekVector3 normal = e.first ? CrossProduct(light, e.direction) : CrossProduct(e.direction, light);
+    const float length = std::sqrt(DotProduct(normal, normal));
+    if (length <= 0.0f) continue;
+    normal = normal * (1.0f / length);
+    s_aTestPlane[s_iNumTestPlanes++] = VekVector4(normal, -DotProduct(normal, e.point));
+  }
+}
+
+int VuvStencilShadow::ShadowVolumeVisibilityTest(const VekVector3& centre, float radius, float length) {
+  const VekVector3 v = s_vNearPlaneCenter - centre;
+  const float t = DotProduct(v, s_vProjection);
+  const float reach = radius + s_fNearPlaneRadius;
+  const float vv = DotProduct(v, v);
+  float distance;
+  if (t <= 0.0f) {
+    distance = vv;
+  } else if (t >= length) {
+    distance = vv - 2.0f * length * t + length * length;
+  } else {
+    distance = vv - t * t;
+  }
+  if (distance < reach * reach) return 2;
+  for (int32_t i = 0; i < s_iNumTestPlanes; ++i) {
+    if (DotProduct(centre, s_aTestPlane[i]) + s_aTestPlane[i].w > radius) return 0;
+  }
+  return 1;
+}
+
+void VuvStencilShadow::Render(const VekMatrix* world, const VekMatrix** boneMatrices, const VuvPose* pose,
+                              bool) const {
+  if (!GetShadowEnable() || !mEnabled || !world) return;
+  const VekVector3 sun = VuvRenderer::GetSunlightDirection();
+  ShadowRenderable::s_vProjectionLit = sun * s_fShadowVolumeOffset;
+  ShadowRenderable::s_vProjectionUnlit = sun * (s_fShadowVolumeOffset + VuvRenderer::GetStencilShadowLength());
+  std::vector<VekMatrix> local(ShadowData::kMaxPaletteSlots, VekMatrix{});
+  for (const std::unique_ptr<ShadowSegment>& segment : mSegments) {
+    const uint32_t k = segment->m_uiNumBones;
+    const VekMatrix* object = world;
+    VekMatrix* palette = nullptr;
+    if (k > 0) {
+      palette = segment->m_pPrimitive ? VuvRenderer::AllocBoneMatricesInCache(k) : local.data();
+      if (!palette) continue;
+      if (pose && segment->m_bHardSkinned) {
+        pose->GetHardSkinMatrices(palette, segment->m_pBoneMap.data(), k);
+      } else if (pose) {
+        pose->GetSkinMatrices(palette, segment->m_pBoneMap.data(), k);
+      } else {
+        // Without a pose the mesh stays in its bind pose.
+        for (uint32_t i = 0; i < k; ++i) palette[i] = gMatrixIdentity;
+      }
+    } else if (pose) {
+      const VekMatrix** slot = boneMatrices ? &boneMatrices[segment->m_iBone] : nullptr;
+      if (slot && *slot) {
+        object = *slot;
+      } else {
+        object = VuvRenderer::AllocMatrixInCache(pose->_GetBoneMatrix(segment->m_iBone) * *world);
+        if (!object) continue;
+        if (slot) *slot = object;
+      }
+    } else if (boneMatrices && boneMatrices[segment->m_iBone]) {
+      object = boneMatrices[segment->m_iBone];
+    }
+    if (segment->m_pPrimitive && segment->m_pShader) {
+      VuvRenderer::pcRenderPrimitive(segment->m_pPrimitive, segment->m_pShader, *object, VuvColor::WHITE, 0,
+                                     palette, palette ? k : 0, nullptr, false);
+    } else if (segment->m_pShadowRenderable && segment->m_pCPUShader) {
+      segment->m_pShadowRenderable->Render(segment->m_pCPUShader, *object, palette, palette ? int(k) : 0,
+                                           palette ? 4 : 0);
+    }
+  }
+}
+
+// ---- ShadowRenderable ----
+
+ShadowRenderable::ShadowRenderable(std::unique_ptr<ShadowData> data) : mData(std::move(data)) {
+  if (mData) mCapIndices.assign(size_t(mData->GetNumTriangles()) * 3, 0);
+}
+
+const VekVector3* ShadowRenderable::Positions() const {
+  return mData->mSkinned.empty() ? mData->mVertices.data() : mData->mSkinned.data();
+}
+
+void ShadowRenderable::SetWorldMatrix(const VekMatrix& world) {
+  const VekMatrix inverse = world.GetInverseFast();
+  auto rotate = [&](const VekVector3& v) {
+    return inverse.GetXAxis() * v.x + inverse.GetYAxis() * v.y + inverse.GetZAxis() * v.z;
+  };
+  const VekVector3 u = rotate(s_vProjectionUnlit);
+  if (!(mSilhouetteDirty && mProjectionDirty)) {
+    const float lu = std::sqrt(DotProduct(u, u));
+    const float lp = std::sqrt(DotProduct(mProjectionUnlit, mProjectionUnlit));
+    const float cosine = lu > 0.0f && lp > 0.0f ? DotProduct(u, mProjectionUnlit) / (lu * lp) : 1.0f;
+    if (1.0f - cosine > 0.0f) mSilhouetteDirty = mProjectionDirty = true;
+    const VekVector3 d = mProjectionUnlit - u;
+    if (!mProjectionDirty && DotProduct(d, d) > 0.0f) mProjectionDirty = true;
+  }
+  mWorld = world;
+  mProjectionUnlit = u;
+  mProjectionLit = rotate(s_vProjectionLit);
+}
+
+void ShadowRenderable::ProjectEdges() {
+  if (!mData) return;
+  const VekVector3* p = Positions();
+  const VekVector3 e = mProjectionUnlit - mProjectionLit;
+  const auto& loop = mData->mSilhouette;
+  size_t at = 0;
+  for (size_t k = 1; k < loop.size() && at + 6 <= mSideVertices.size(); ++k) {
+    if (loop[k].loopStart) continue;
+    const VekVector3& a = p[loop[k - 1].vertex];
+    const VekVector3& b = p[loop[k].vertex];
+    const VekVector3 wall[6] = {a, b, a + e, b, b + e, a + e};
+    for (const VekVector3& v : wall) mSideVertices[at++] = v;
+  }
+}
+
+void ShadowRenderable::CreateSilhouette() {
+  if (!mData) return;
+  mNumSideVertices = 6 * (int32_t(mData->mSilhouette.size()) - int32_t(mData->mNumLoops));
+  if (mNumSideVertices > int32_t(mSideVertices.size())) {
+    mSideVertices.assign(size_t(mNumSideVertices) * 5 / 4, VekVector3(0, 0, 0));
+  }
+  ProjectEdges();
+  mNumFrontCapIndices = 0;
+  mNumBackCapIndices = 0;
+  std::vector<ShadowEdge>& edges = mData->mEdges;
+  for (ShadowEdge& e : edges) e.mark &= uint8_t(~0x40);
+  const size_t capacity = mCapIndices.size();
+  for (size_t i = 0; i < edges.size(); ++i) {
+    if (edges[i].mark & 0x40) continue;
+    const bool lit = edges[i].lit != 0;
+    uint32_t eb = edges[i].next, ec = edges[eb].next;
+    const uint16_t a = edges[i].vertex;
+    edges[i].mark |= 0x40;
+    edges[eb].mark |= 0x40;
+    for (size_t guard = 0; guard <= edges.size() && ec != i; ++guard) {
+      const uint16_t tri[3] = {edges[ec].vertex, edges[eb].vertex, a};
+      if (size_t(mNumFrontCapIndices + mNumBackCapIndices) + 3 > capacity) break;
+      if (lit) {
+        for (uint16_t v : tri) mCapIndices[size_t(mNumFrontCapIndices++)] = v;
+      } else {
+        mNumBackCapIndices += 3;
+        std::memcpy(&mCapIndices[capacity - size_t(mNumBackCapIndices)], tri, sizeof tri);
+      }
+      edges[ec].mark |= 0x40;
+      eb = ec;
+      ec = edges[ec].next;
+    }
+  }
+}
+
+void ShadowRenderable::Render(pcVuvShader* shader, const VekMatrix& world, const VekMatrix* palette, int paletteSize,
+                              uint32_t limit) {
+  if (!mData || VuvRenderer::pcGetRenderOptions().values[5] != 2) return;
+  if (palette) {
+    mData->GenerateSkin(palette, paletteSize, limit);
+    mSilhouetteDirty = mProjectionDirty = true;
+  }
+  SetWorldMatrix(world);
+  if (mSilhouetteDirty) {
+    mData->GenerateSilhouette(mWorld, s_vProjectionUnlit - s_vProjectionLit);
+    CreateSilhouette();
+    mSilhouetteDirty = mProjectionDirty = false;
+  } else if (mProjectionDirty) {
+    ProjectEdges();
+    mProjectionDirty = false;
+  }
+  if (mNumSideVertices <= 0 || !shader) return;
+  VekMatrix lit = mWorld, unlit = mWorld;
+  lit.SetTranslation(mWorld.GetTranslation() + s_vProjectionLit);
+  unlit.SetTranslation(mWorld.GetTranslation() + s_vProjectionUnlit);
+  const VuvColor white = VuvColor::WHITE;
+  const auto vertexCount = mData->GetNumVertices();
+  pcVuvVertexBuffer* vb = pcVuvVertexBuffer::Create(vertexCount, 12, false, true);
+  uint32_t startVertex = 0;
+  if (void* to = vb ? vb->Lock(vertexCount, startVertex) : nullptr) {
+    std::memcpy(to, Positions(), size_t(vertexCount) * 12);
+    vb->Unlock();
+    auto cap = [&](const uint16_t* indices, int32_t count, const VekMatrix& matrix) {
+      if (count <= 0) return;
+      pcVuvIndexBuffer* ib = pcVuvIndexBuffer::Create(uint32_t(count), false, true);
+      uint32_t startIndex = 0;
+      uint16_t* dst = ib ? ib->Lock(uint32_t(count), startIndex) : nullptr;
+      if (dst) {
+        std::memcpy(dst, indices, size_t(count) * 2);
+        ib->Unlock();
+        pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, uint32_t(count) / 3,
+                                                      kPositionFormat, vertexCount, startVertex, vb, startIndex, ib);
+        if (const VekMatrix* cached = VuvRenderer::AllocMatrixInCache(matrix)) {
+          VuvRenderer::pcRenderPrimitive(prim, shader, *cached, white, 0, nullptr, 0, nullptr, false);
+        }
+        prim->Release();
+      }
+      if (ib) ib->Release();
+    };
+    cap(mCapIndices.data(), mNumFrontCapIndices, lit);
+    cap(mCapIndices.data() + mCapIndices.size() - size_t(mNumBackCapIndices), mNumBackCapIndices, unlit);
+  }
+  if (vb) vb->Release();
+  pcVuvPrimitive* walls = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kPositionFormat, 12,
+                                                 uint32_t(mNumSideVertices), 0, false);
+  if (void* to = walls->BeginVertexData()) {
+    std::memcpy(to, mSideVertices.data(), size_t(mNumSideVertices) * 12);
+    walls->EndVertexData();
+    if (const VekMatrix* cached = VuvRenderer::AllocMatrixInCache(lit)) {
+      VuvRenderer::pcRenderPrimitive(walls, shader, *cached, white, 0, nullptr, 0, nullptr, false);
+    }
+  }
+  walls->Release();
 }

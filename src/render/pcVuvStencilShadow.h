@@ -16,7 +16,9 @@
 
 class VekFileChunk;
 class VekMemChunk;
+class VuvCamera;
 class VuvModel;
+class VuvPose;
 class pcVuvPrimitive;
 class pcVuvShader;
 
@@ -71,6 +73,7 @@ class ShadowData {
   ShadowData& operator=(const ShadowData&) = delete;
 
  private:
+  friend class ShadowRenderable;
   template <class Chunk>
   bool ReadData(Chunk& chunk);
   bool BuildFaces();
@@ -94,14 +97,46 @@ class ShadowData {
   uint32_t mNumLoops = 0;
 };
 
-// The CPU form's volume builder; it owns the mesh. Drawing the volume is not built yet.
+// The CPU form's volume builder; it owns the mesh. From the silhouette seen along the light it
+// builds the lit cap (near the object), the unlit cap (pushed away along the light) and the side
+// walls between them, in model space, and rebuilds them only when the light or the skin changes.
 class ShadowRenderable {
  public:
-  explicit ShadowRenderable(std::unique_ptr<ShadowData> data) : mData(std::move(data)) {}
+  // World-space offsets of every volume's near and far end, set per draw.
+  static inline VekVector3 s_vProjectionLit{0.0f, 0.0f, 0.0f};
+  static inline VekVector3 s_vProjectionUnlit{0.0f, -1.0f, 0.0f};
+
+  explicit ShadowRenderable(std::unique_ptr<ShadowData> data);
   ShadowData* GetData() const { return mData.get(); }
 
+  // Skins (with a palette), rebuilds what changed and submits caps and walls to the shader.
+  void Render(pcVuvShader* shader, const VekMatrix& world, const VekMatrix* palette, int paletteSize,
+              uint32_t limit);
+  void SetWorldMatrix(const VekMatrix& world);
+  void CreateSilhouette();
+  void ProjectEdges();
+
+  int32_t GetNumSideVertices() const { return mNumSideVertices; }
+  int32_t GetNumFrontCapIndices() const { return mNumFrontCapIndices; }
+  int32_t GetNumBackCapIndices() const { return mNumBackCapIndices; }
+  const std::vector<VekVector3>& GetSideVertices() const { return mSideVertices; }
+  bool IsSilhouetteDirty() const { return mSilhouetteDirty; }
+  bool IsProjectionDirty() const { return mProjectionDirty; }
+
  private:
+  const VekVector3* Positions() const;
+
   std::unique_ptr<ShadowData> mData;
+  VekMatrix mWorld{};
+  VekVector3 mProjectionUnlit{0.0f, -1.0f, 0.0f};
+  VekVector3 mProjectionLit{0.0f, 0.0f, 0.0f};
+  bool mSilhouetteDirty = true;
+  bool mProjectionDirty = true;
+  int32_t mNumSideVertices = 0;
+  std::vector<VekVector3> mSideVertices;  // its size is the capacity
+  int32_t mNumFrontCapIndices = 0;
+  int32_t mNumBackCapIndices = 0;
+  std::vector<uint16_t> mCapIndices;  // lit cap from the start, unlit cap from the end
 };
 
 class VuvStencilShadow {
@@ -122,8 +157,27 @@ class VuvStencilShadow {
     bool m_bHardSkinned = false;
   };
 
+  static inline bool s_bShadowsEnabled = true;
+  static inline float s_fShadowVolumeOffset = 0.1f;
+  static inline VekVector3 s_vProjection{0.0f, -1.0f, 0.0f};
+  static inline float s_fNearPlaneRadius = 0.0f;
+  static inline VekVector3 s_vNearPlaneCenter{0.0f, 0.0f, 0.0f};
+  static inline VekVector4 s_aTestPlane[5] = {};
+  static inline int32_t s_iNumTestPlanes = 0;
+
   VuvStencilShadow() = default;
   virtual ~VuvStencilShadow() = default;
+
+  // Shadows on, and the shadow level of the render options at 2.
+  static bool GetShadowEnable();
+  // The culling planes of one view: the planes through the frustum's silhouette edges seen
+  // along the sun.
+  static void SetVisibilityTestCamera(const VuvCamera* camera);
+  // 0: the volume of the sphere (centre, radius) swept along the sun by length is not seen;
+  // 1: seen, z-pass will do; 2: the near plane may lie inside it, use z-fail.
+  static int ShadowVolumeVisibilityTest(const VekVector3& centre, float radius, float length);
+  // Draws every segment: world matrix, optional per-bone matrices, optional pose.
+  void Render(const VekMatrix* world, const VekMatrix** boneMatrices, const VuvPose* pose, bool = false) const;
 
   void SetModel(const VuvModel* model) { mModel = model; }
   // Reads one "shdw" chunk into a new segment, appended when it holds a usable form.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
 #include "render/ShadowWriter.h"
+#include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "support/ExactBuffer.h"
@@ -278,6 +280,71 @@ TEST_F(RenderStencilShadow, SilhouetteLoops) {
   EXPECT_GT(flat->GenerateSilhouette(gMatrixIdentity, {0, 0, 0.002f}), 0u);
   EXPECT_EQ(flat->GetNumLoops(), 1u);
   EXPECT_EQ(flat->GenerateSilhouette(gMatrixIdentity, {0, 0, 0.0019f}), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A camera at the origin looking down -Z with a 90-degree view, near 1, far 100.
+VuvCamera MakeCamera() {
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);
+  camera.SetMatrix(gMatrixIdentity);
+  return camera;
+}
+
+TEST_F(RenderStencilShadow, VisibilityOfSweptVolumes) {
+  const VuvCamera camera = MakeCamera();
+  // The sun along the view: only the far edges separate lit from unlit frustum faces.
+  VuvRenderer::SetSunlightDirectionVector({0, 0, -1});
+  VuvStencilShadow::SetVisibilityTestCamera(&camera);
+  ASSERT_EQ(VuvStencilShadow::s_iNumTestPlanes, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(VuvStencilShadow::s_aTestPlane[i].z, 0.0f) << i;
+
+  float n, f, w, h;
+  camera.GetFrustum(n, f, w, h);
+  const float top = f * h * 0.5f / n;  // height of the far top edge
+  struct Case {
+    const char* what;
+    VekVector3 sun, centre;
+    float radius, length;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a sweep passing the near plane", {0, -1, 0}, {0, 50, -1}, 1, 100, 2},
+      {"the same sweep too short to reach it", {0, -1, 0}, {0, 50, -1}, 1, 10, 1},
+      {"beyond the far top edge by less than r", {0, 0, -1}, {0, top + 1.9f, -50}, 2, 10, 1},
+      {"beyond the far top edge by more than r", {0, 0, -1}, {0, top + 2.1f, -50}, 2, 10, 0},
+  };
+  for (const Case& c : cases) {
+    VuvRenderer::SetSunlightDirectionVector(c.sun);
+    VuvStencilShadow::SetVisibilityTestCamera(&camera);
+    EXPECT_EQ(VuvStencilShadow::ShadowVolumeVisibilityTest(c.centre, c.radius, c.length), c.expected) << c.what;
+  }
+  VuvRenderer::SetSunlightDirectionVector({0, -1, 0});
+}
+
+// A cube lit from above: the walls run along its four lower edges; the lit cap holds the top
+// and the sides, the unlit cap the bottom.
+TEST_F(RenderStencilShadow, CpuVolumeOfACube) {
+  auto data = ReadMesh([](ChunkWriter& w) { WriteShadowData(w, CubeShadowMesh()); });
+  ASSERT_NE(data, nullptr);
+  ShadowRenderable volume(std::move(data));
+  ShadowRenderable::s_vProjectionLit = {0, -0.1f, 0};
+  ShadowRenderable::s_vProjectionUnlit = {0, -10.1f, 0};
+  volume.SetWorldMatrix(gMatrixIdentity);
+  volume.GetData()->GenerateSilhouette(gMatrixIdentity, {0, -10, 0});
+  volume.CreateSilhouette();
+  EXPECT_EQ(volume.GetNumSideVertices(), 24);
+  EXPECT_EQ(volume.GetNumFrontCapIndices(), 30);
+  EXPECT_EQ(volume.GetNumBackCapIndices(), 6);
+  // Every wall's far edge lies the full length below its near edge.
+  const auto& walls = volume.GetSideVertices();
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_EQ(walls[size_t(q * 6)].y, -1.0f);
+    EXPECT_FLOAT_EQ(walls[size_t(q * 6 + 2)].y, -11.0f);
+  }
 }
 
 }  // namespace
