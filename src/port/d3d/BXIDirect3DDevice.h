@@ -173,7 +173,7 @@ class BXIDirect3DDevice : public IUnknown {
   void SetupTextures();
   void UpdateGLTextureTransform(uint32_t unit);
   // Draws: the checks, the deferred state, the arrays and what only the draw needed.
-  bool DrawAllowed(uint32_t firstVertex, uint32_t vertices, const char* call) const;
+  bool DrawAllowed(uint64_t firstVertex, uint32_t vertices, const char* call) const;
   void BeginDraw();
   void SetupVertexDeclFixed(uintptr_t base);
   void SetupVertexDeclProg(uintptr_t base);

@@ -120,17 +120,18 @@ HRESULT BXIDirect3DDevice::SetPixelShader(BXIDirect3DPixelShader* shader) {
 
 // ---- draws ----
 
-bool BXIDirect3DDevice::DrawAllowed(uint32_t firstVertex, uint32_t vertices,
+bool BXIDirect3DDevice::DrawAllowed(uint64_t firstVertex, uint32_t vertices,
                                     const char* call) const {
   if (!mDraw.stream || !mDraw.declaration) {
     VEK_WARN("%s: no vertex stream or declaration", call);
     return false;
   }
   const uint64_t extent = DeclarationExtent(*mDraw.declaration);
-  const uint64_t needed = (uint64_t{firstVertex} + vertices - 1) * mDraw.streamStride + extent;
+  const uint64_t needed = (firstVertex + vertices - 1) * mDraw.streamStride + extent;
   if (vertices == 0 || needed > mDraw.stream->GetLength()) {
-    VEK_WARN("%s: vertices %u to %u (stride %u) run past the %u-byte buffer", call, firstVertex,
-             firstVertex + vertices - 1, mDraw.streamStride, mDraw.stream->GetLength());
+    VEK_WARN("%s: %u vertices from vertex %llu (stride %u) run past the %u-byte buffer", call,
+             vertices, static_cast<unsigned long long>(firstVertex), mDraw.streamStride,
+             mDraw.stream->GetLength());
     return false;
   }
   return true;
@@ -173,7 +174,7 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
              startIndex, startIndex + vertices - 1, static_cast<long long>(first));
     return BXERR_INVALIDCALL;
   }
-  if (!DrawAllowed(static_cast<uint32_t>(first) + minIndex, numVertices, "DrawIndexedPrimitive")) {
+  if (!DrawAllowed(static_cast<uint64_t>(first) + minIndex, numVertices, "DrawIndexedPrimitive")) {
     return BXERR_INVALIDCALL;
   }
   mDraw.stream->Bind();

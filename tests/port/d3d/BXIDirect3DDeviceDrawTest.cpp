@@ -386,6 +386,11 @@ TEST_F(PortDeviceDraw, RefusedDrawsLeaveThePixels) {
          device->SetIndices(indices);
          return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, vertices - 1, 3, 0, 1);
        }},
+      {"base vertex and minimum index wrapping 32 bits",
+       [&] {
+         device->SetIndices(indices);
+         return device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0x7FFFFFFF, 0x80000001u, 3, 0, 1);
+       }},
       {"no declaration",
        [&] {
          device->SetVertexDeclaration(nullptr);
