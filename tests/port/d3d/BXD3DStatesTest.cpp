@@ -151,3 +151,50 @@ TEST(D3DStates, SpotCutoffIsHalfTheConeInDegrees) {
   EXPECT_FLOAT_EQ(rgba[2], 0x33 / 255.0f);
   EXPECT_FLOAT_EQ(rgba[3], 0x80 / 255.0f);
 }
+
+TEST(D3DStates, CombinerRows) {
+  using BXD3DStates::TranslateStageOp;
+  const uint32_t tex = D3DTA_TEXTURE, diffuse = D3DTA_DIFFUSE, current = D3DTA_CURRENT;
+  // DISABLE: colour ends the stages; alpha replaces with the previous alpha.
+  EXPECT_FALSE(TranslateStageOp(D3DTOP_DISABLE, tex, diffuse, current, false).set);
+  const auto disabled = TranslateStageOp(D3DTOP_DISABLE, tex, diffuse, current, true);
+  EXPECT_EQ(disabled.combine, GLenum(GL_REPLACE));
+  EXPECT_EQ(disabled.source[0], GLenum(GL_PREVIOUS));
+  EXPECT_EQ(disabled.operand[0], GLenum(GL_SRC_ALPHA));
+
+  // ADDSMOOTH: (1 - a1) x a2 + a1.
+  const auto smooth = TranslateStageOp(D3DTOP_ADDSMOOTH, tex, diffuse, current, false);
+  EXPECT_EQ(smooth.combine, GLenum(GL_MODULATE_ADD_ATI));
+  EXPECT_EQ(smooth.operand[0], GLenum(GL_ONE_MINUS_SRC_COLOR));
+  EXPECT_EQ(smooth.source[1], GLenum(GL_TEXTURE));
+  EXPECT_EQ(smooth.source[2], GLenum(GL_PRIMARY_COLOR));
+
+  // MODULATEALPHA_ADDCOLOR: a1.alpha x a2 + a1; the alpha environment is left alone.
+  const auto alphaAdd =
+      TranslateStageOp(D3DTOP_MODULATEALPHA_ADDCOLOR, tex, diffuse, current, false);
+  EXPECT_EQ(alphaAdd.operand[0], GLenum(GL_SRC_ALPHA));
+  EXPECT_EQ(alphaAdd.operand[1], GLenum(GL_SRC_COLOR));
+  for (uint32_t op = 17; op <= 24; ++op) {
+    EXPECT_FALSE(TranslateStageOp(op, tex, diffuse, current, true).set) << op;
+  }
+  EXPECT_FALSE(TranslateStageOp(15, tex, diffuse, current, false).set);
+
+  // MULTIPLYADD: a1 x a2 + a0; LERP: a1 x a0 + a2 x (1 - a0).
+  const auto madd = TranslateStageOp(D3DTOP_MULTIPLYADD, tex, diffuse, D3DTA_TFACTOR, true);
+  EXPECT_EQ(madd.source[1], GLenum(GL_CONSTANT));
+  EXPECT_EQ(madd.source[2], GLenum(GL_PRIMARY_COLOR));
+  const auto lerp = TranslateStageOp(D3DTOP_LERP, tex, diffuse, D3DTA_TFACTOR, false);
+  EXPECT_EQ(lerp.combine, GLenum(GL_INTERPOLATE));
+  EXPECT_EQ(lerp.source[2], GLenum(GL_CONSTANT));
+  EXPECT_EQ(TranslateStageOp(D3DTOP_MODULATE4X, tex, diffuse, current, false).scale, 4.0f);
+  EXPECT_EQ(TranslateStageOp(D3DTOP_SELECTARG2, tex, diffuse, current, false).sourceCount, 1u);
+
+  // The specular colour counts only unmodified, and a0 only for the rows that read it.
+  const uint32_t specular = D3DTA_SPECULAR;
+  EXPECT_TRUE(TranslateStageOp(D3DTOP_MODULATE, tex, specular, current, false).readsSpecular);
+  EXPECT_FALSE(TranslateStageOp(D3DTOP_MODULATE, tex, specular | D3DTA_COMPLEMENT, current, false)
+                   .readsSpecular);
+  EXPECT_FALSE(TranslateStageOp(D3DTOP_SELECTARG1, tex, specular, current, false).readsSpecular);
+  EXPECT_TRUE(TranslateStageOp(D3DTOP_LERP, tex, diffuse, specular, false).readsSpecular);
+  EXPECT_FALSE(TranslateStageOp(D3DTOP_ADD, tex, diffuse, specular, false).readsSpecular);
+}
