@@ -99,6 +99,15 @@ bool ReadVertexHeader(Chunk& c, uint32_t& count, uint32_t& stride, uint32_t& for
   return uint64_t(count) * stride <= c.GetSize() - 12;
 }
 
+// The count x stride vertex bytes after a header, in the device's order.
+template <class Chunk>
+std::vector<uint8_t> ReadVertexBytes(Chunk& c, uint32_t count, uint32_t stride, uint32_t format) {
+  std::vector<uint8_t> bytes(size_t(count) * stride);
+  if (!bytes.empty()) c.ReadData(bytes.data(), uint32_t(bytes.size()));
+  pcVuvVertexBuffer::Swap(bytes.data(), uint32_t(bytes.size()), stride, format);
+  return bytes;
+}
+
 template <class Chunk>
 void ReadVbuf(Chunk& c, SegmentData& s) {
   uint32_t count, stride, format;
@@ -118,9 +127,7 @@ void ReadVbuf(Chunk& c, SegmentData& s) {
   }
   if (s.vertexBuffer) s.vertexBuffer->Release();
   s.vertexBuffer = pcVuvVertexBuffer::Create(count, stride, true, true);
-  std::vector<uint8_t> bytes(size_t(count) * stride);
-  if (!bytes.empty()) c.ReadData(bytes.data(), uint32_t(bytes.size()));
-  pcVuvVertexBuffer::Swap(bytes.data(), uint32_t(bytes.size()), stride, format);
+  const std::vector<uint8_t> bytes = ReadVertexBytes(c, count, stride, format);
   if (void* to = s.vertexBuffer ? s.vertexBuffer->Lock(count, s.startVertex) : nullptr) {
     if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
     s.vertexBuffer->Unlock();
@@ -164,9 +171,7 @@ void ReadVdat(Chunk& c, SegmentData& s) {
   }
   if (s.accepted) return;
   if ((format & kCompressedMask) != 0 && VuvRenderer::pcGetRenderCaps().geometry != 1) return;
-  s.vertices.resize(size_t(count) * stride);
-  if (!s.vertices.empty()) c.ReadData(s.vertices.data(), uint32_t(s.vertices.size()));
-  pcVuvVertexBuffer::Swap(s.vertices.data(), uint32_t(s.vertices.size()), stride, format);
+  s.vertices = ReadVertexBytes(c, count, stride, format);
   s.accepted = true;
   s.haveVdat = true;
   s.format = format;
@@ -393,18 +398,33 @@ void SkinVertices(const uint8_t* from, uint8_t* to, uint32_t count, uint32_t str
 
 }  // namespace vuv::segment
 
+// ---- Both kinds ----
+
+uint32_t pcShadedSegmentBase::GetRenderTypeHash() const { return mShader ? mShader->GetRenderTypeHash() : 0; }
+VuvShadingState* pcShadedSegmentBase::CreateShadingState() const {
+  return mShader ? mShader->CreateShadingState() : nullptr;
+}
+void pcShadedSegmentBase::SetData(float a, float b) {
+  if (mShader) mShader->SetData(a, b);
+}
+bool pcShadedSegmentBase::IsTransparent() const { return mShader && mShader->IsTransparent(); }
+bool pcShadedSegmentBase::IsLit() const { return !(mRenderFlags & RENDERITEM_UNLIT); }
+void pcShadedSegmentBase::ReleaseShader() {
+  if (mShader) mShader->Release();
+  mShader = nullptr;
+}
+
 // ---- pcShaderSegment ----
 
 pcShaderSegment::pcShaderSegment(pcVuvPrimitive* primitive, pcVuvShader* shader, uint32_t renderFlags)
-    : mPrimitive(primitive), mShader(shader), mRenderFlags(renderFlags) {}
+    : pcShadedSegmentBase(shader, renderFlags), mPrimitive(primitive) {}
 
 pcShaderSegment::~pcShaderSegment() { pcShaderSegment::Free(); }
 
 void pcShaderSegment::Free() {
   if (mPrimitive) mPrimitive->Release();
-  if (mShader) mShader->Release();
   mPrimitive = nullptr;
-  mShader = nullptr;
+  ReleaseShader();
 }
 
 void pcShaderSegment::Render(const VekMatrix* world, const VekMatrix* palette, int paletteSize, uint32_t flags,
@@ -417,15 +437,6 @@ void pcShaderSegment::Render(const VekMatrix* world, const VekMatrix* palette, i
                                  skinned ? uint32_t(paletteSize) : 0, state, false);
 }
 
-uint32_t pcShaderSegment::GetRenderTypeHash() const { return mShader ? mShader->GetRenderTypeHash() : 0; }
-VuvShadingState* pcShaderSegment::CreateShadingState() const {
-  return mShader ? mShader->CreateShadingState() : nullptr;
-}
-void pcShaderSegment::SetData(float a, float b) {
-  if (mShader) mShader->SetData(a, b);
-}
-bool pcShaderSegment::IsTransparent() const { return mShader && mShader->IsTransparent(); }
-bool pcShaderSegment::IsLit() const { return !(mRenderFlags & RENDERITEM_UNLIT); }
 bool pcShaderSegment::IsVertexLit() const {
   return mPrimitive && (mPrimitive->GetFormatFlags() & RVF_LIGHTINGCOLOR) != 0;
 }
@@ -434,7 +445,7 @@ bool pcShaderSegment::IsVertexLit() const {
 
 pcSoftwareSkinnedShaderSegment::pcSoftwareSkinnedShaderSegment(Geometry geometry, pcVuvShader* shader,
                                                                uint32_t renderFlags)
-    : mGeometry(std::move(geometry)), mShader(shader), mRenderFlags(renderFlags) {}
+    : pcShadedSegmentBase(shader, renderFlags), mGeometry(std::move(geometry)) {}
 
 pcSoftwareSkinnedShaderSegment::~pcSoftwareSkinnedShaderSegment() { pcSoftwareSkinnedShaderSegment::Free(); }
 
@@ -442,11 +453,9 @@ void pcSoftwareSkinnedShaderSegment::Free() {
   mGeometry.vertices.clear();
   mGeometry.skin.clear();
   if (mGeometry.indexBuffer) mGeometry.indexBuffer->Release();
-  if (mShader) mShader->Release();
   mGeometry.indexBuffer = nullptr;
-  mShader = nullptr;
+  ReleaseShader();
 }
-
 pcVuvPrimitive* pcSoftwareSkinnedShaderSegment::_CreateSkinnedPrimitive(const VekMatrix* palette, int paletteSize,
                                                                         uint32_t m) const {
   const Geometry& g = mGeometry;
@@ -484,15 +493,4 @@ void pcSoftwareSkinnedShaderSegment::Render(const VekMatrix* world, const VekMat
   prim->Release();
 }
 
-uint32_t pcSoftwareSkinnedShaderSegment::GetRenderTypeHash() const {
-  return mShader ? mShader->GetRenderTypeHash() : 0;
-}
-VuvShadingState* pcSoftwareSkinnedShaderSegment::CreateShadingState() const {
-  return mShader ? mShader->CreateShadingState() : nullptr;
-}
-void pcSoftwareSkinnedShaderSegment::SetData(float a, float b) {
-  if (mShader) mShader->SetData(a, b);
-}
-bool pcSoftwareSkinnedShaderSegment::IsTransparent() const { return mShader && mShader->IsTransparent(); }
-bool pcSoftwareSkinnedShaderSegment::IsLit() const { return !(mRenderFlags & RENDERITEM_UNLIT); }
 bool pcSoftwareSkinnedShaderSegment::IsVertexLit() const { return (mGeometry.format & RVF_LIGHTINGCOLOR) != 0; }

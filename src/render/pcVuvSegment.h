@@ -53,7 +53,27 @@ uint32_t SkinnedVectors(uint32_t format);
 
 }  // namespace vuv::segment
 
-class pcShaderSegment : public VuvSegment {
+// What both kinds share: the shader made for the segment (one reference held) and the render
+// flags added at every draw; the shader answers for the render type, states and transparency.
+class pcShadedSegmentBase : public VuvSegment {
+ public:
+  uint32_t GetRenderTypeHash() const override;
+  VuvShadingState* CreateShadingState() const override;
+  void SetData(float a, float b) override;
+  bool IsTransparent() const override;
+  bool IsLit() const override;
+  pcVuvShader* GetShader() const { return mShader; }
+  uint32_t GetRenderFlags() const { return mRenderFlags; }
+
+ protected:
+  pcShadedSegmentBase(pcVuvShader* shader, uint32_t renderFlags) : mShader(shader), mRenderFlags(renderFlags) {}
+  void ReleaseShader();
+
+  pcVuvShader* mShader;
+  uint32_t mRenderFlags;
+};
+
+class pcShaderSegment : public pcShadedSegmentBase {
  public:
   // Takes over the references to the primitive and the shader.
   pcShaderSegment(pcVuvPrimitive* primitive, pcVuvShader* shader, uint32_t renderFlags);
@@ -61,25 +81,16 @@ class pcShaderSegment : public VuvSegment {
 
   void Render(const VekMatrix* world, const VekMatrix* palette, int paletteSize, uint32_t flags,
               const VuvColor& colour, VuvShadingState* state) const override;
-  uint32_t GetRenderTypeHash() const override;
   void Free() override;
-  VuvShadingState* CreateShadingState() const override;
-  void SetData(float a, float b) override;
-  bool IsTransparent() const override;
-  bool IsLit() const override;
   bool IsVertexLit() const override;
 
   pcVuvPrimitive* GetPrimitive() const { return mPrimitive; }
-  pcVuvShader* GetShader() const { return mShader; }
-  uint32_t GetRenderFlags() const { return mRenderFlags; }
 
  private:
   pcVuvPrimitive* mPrimitive;
-  pcVuvShader* mShader;
-  uint32_t mRenderFlags;
 };
 
-class pcSoftwareSkinnedShaderSegment : public VuvSegment {
+class pcSoftwareSkinnedShaderSegment : public pcShadedSegmentBase {
  public:
   struct Geometry {
     std::vector<uint8_t> vertices;  // vertexCount x stride
@@ -101,23 +112,14 @@ class pcSoftwareSkinnedShaderSegment : public VuvSegment {
 
   void Render(const VekMatrix* world, const VekMatrix* palette, int paletteSize, uint32_t flags,
               const VuvColor& colour, VuvShadingState* state) const override;
-  uint32_t GetRenderTypeHash() const override;
   void Free() override;
-  VuvShadingState* CreateShadingState() const override;
-  void SetData(float a, float b) override;
-  bool IsTransparent() const override;
-  bool IsLit() const override;
   bool IsVertexLit() const override;
 
   // The skinned primitive of one draw (reference for the caller); null without a device
   // buffer.
   pcVuvPrimitive* _CreateSkinnedPrimitive(const VekMatrix* palette, int paletteSize, uint32_t m) const;
   const Geometry& GetGeometry() const { return mGeometry; }
-  pcVuvShader* GetShader() const { return mShader; }
-  uint32_t GetRenderFlags() const { return mRenderFlags; }
 
  private:
   Geometry mGeometry;
-  pcVuvShader* mShader;
-  uint32_t mRenderFlags;
 };

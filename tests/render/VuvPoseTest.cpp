@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Translation.h"
 #include "anim/SoldierRig.h"
 #include "chunk/ChunkWriter.h"
 #include "core/VekHash.h"
@@ -12,12 +13,6 @@
 #include "support/AnimationWrappers.h"
 
 namespace {
-
-VekMatrix Translation(float x, float y, float z) {
-  VekMatrix m = gMatrixIdentity;
-  m.SetTranslation({x, y, z});
-  return m;
-}
 
 VuvSkeleton::Bone MakeBone(const char* name, const VekMatrix& offset) {
   return {offset, VekTEMPHash(name), 0, -1};  // a first child, no sibling

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Translation.h"
 #include "RecordingShader.h"
 #include "ResourcePixelFixture.h"
 #include "chunk/ChunkWriter.h"
@@ -256,12 +257,6 @@ TEST_F(RenderSegment, InconsistentSegmentsAreDropped) {
     delete segment;
     EXPECT_TRUE(log.Contains(c.warning)) << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
   }
-}
-
-VekMatrix Translation(float x, float y, float z) {
-  VekMatrix m = gMatrixIdentity;
-  m.SetTranslation({x, y, z});
-  return m;
 }
 
 // The blend: weights end early at 255, the last bone takes what is left.

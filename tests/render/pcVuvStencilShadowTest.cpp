@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "Translation.h"
 #include "RecordingShader.h"
 #include "chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
@@ -219,12 +220,6 @@ TEST_F(RenderStencilShadow, MalformedShadowsAreRefused) {
     EXPECT_TRUE(shadow.GetSegments().empty()) << c.what;
     EXPECT_TRUE(log.Contains(c.warning)) << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
   }
-}
-
-VekMatrix Translation(float x, float y, float z) {
-  VekMatrix m = gMatrixIdentity;
-  m.SetTranslation({x, y, z});
-  return m;
 }
 
 // The skin blend: the last influence takes what is left, 255 and a limit of 1 use the first.
