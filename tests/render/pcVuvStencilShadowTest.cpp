@@ -13,7 +13,9 @@
 #include "core/VekMemChunk.h"
 #include "render/ShadowWriter.h"
 #include "render/VuvCamera.h"
+#include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
+#include "script/LuaCallbacks.h"
 #include "render/pcVuvPrimitive.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
@@ -493,6 +495,41 @@ TEST_F(RenderStencilShadowPixels, InsideTheVolumeZFailIsRightAndZPassIsNot) {
     VuvRenderer::EndFrame();
   }
   VuvRenderer::SetStencilShadowZFail(true);
+}
+
+}  // namespace
+
+namespace {
+
+// Levels 4 and 11 decide which buildings cast shadows: on 4 only five buildings (by name
+// hash), on 11 none; other models and other levels keep the flag.
+TEST_F(RenderStencilShadow, BuildingRuleOfLevels4And11) {
+  struct Case {
+    const char* what;
+    int level;
+    const char* name;
+    uint32_t hash;  // 0: the name's own
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"a listed building on level 4", 4, "bldg_madeup_a", 0x3BEFC949u, true},
+      {"another listed building on level 4", 4, "com_bldg_madeup_b", 0x42BBEA9Au, true},
+      {"an unlisted building on level 4", 4, "bldg_madeup_c", 0, false},
+      {"a listed building on level 11", 11, "bldg_madeup_a", 0x3BEFC949u, false},
+      {"not a building on level 11", 11, "tree_madeup", 0, true},
+      {"a building on another level", 5, "bldg_madeup_c", 0, true},
+  };
+  const int saved = gKRVCurrentLevel;
+  for (const Case& c : cases) {
+    gKRVCurrentLevel = c.level;
+    VuvModel model;
+    model.SetName(c.name);
+    if (c.hash) model.SetNameHash(c.hash);
+    VuvStencilShadow shadow;
+    shadow.SetModel(&model);
+    EXPECT_EQ(shadow.IsEnabled(), c.enabled) << c.what;
+  }
+  gKRVCurrentLevel = saved;
 }
 
 }  // namespace
