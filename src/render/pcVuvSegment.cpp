@@ -222,6 +222,12 @@ void ReadMtrl(Chunk& c, SegmentData& s, const VuvModel* model) {
 // True when the gathered data is consistent enough to draw without reading outside arrays.
 bool Consistent(const SegmentData& s, const VuvModel* model) {
   const uint32_t vertices = s.acceptedCount;
+  // The device draws "INFO"'s primitives from the indices (or vertices) there are.
+  const uint32_t drawable =
+      pcVuvPrimitive::PrimitiveCount(s.type, s.indexCount ? s.indexCount : vertices);
+  VEK_FAIL_COND_V(s.primitiveCount > drawable, false,
+                  "segment: %u primitives of type %u from %u indices and %u vertices; dropped",
+                  s.primitiveCount, s.type, s.indexCount, vertices);
   for (uint16_t index : s.indices) {
     VEK_FAIL_COND_V(index >= vertices, false, "segment: index %u beyond its %u vertices; dropped",
                     index, vertices);

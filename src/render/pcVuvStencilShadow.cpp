@@ -344,7 +344,7 @@ bool VuvStencilShadow::ReadGPUShadowData(Chunk& chunk, ShadowSegment& segment) {
   bool haveInfo = false;
   pcVuvVertexBuffer* vb = nullptr;
   pcVuvIndexBuffer* ib = nullptr;
-  uint32_t startVertex = 0, startIndex = 0, format = 0;
+  uint32_t startVertex = 0, startIndex = 0, format = 0, indexCount = 0;
   bool ok = true;
   while (ok && chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
@@ -391,11 +391,19 @@ bool VuvStencilShadow::ReadGPUShadowData(Chunk& chunk, ShadowSegment& segment) {
         break;
       }
       ib = pcVuvIndexBuffer::Create(count, true, true);
+      indexCount = count;
       if (uint16_t* to = ib ? ib->Lock(count, startIndex) : nullptr) {
         if (count) std::memcpy(to, indices.data(), size_t(count) * 2);
         ib->Unlock();
       }
     }
+  }
+  if (ok && vb &&
+      primitiveCount >
+          pcVuvPrimitive::PrimitiveCount(type, indexCount ? indexCount : vertexCount)) {
+    VEK_WARN("shadow volume: %u primitives from %u indices and %u vertices", primitiveCount,
+             indexCount, vertexCount);
+    ok = false;
   }
   if (ok && vb && skinType == 0) {
     segment.m_pPrimitive =

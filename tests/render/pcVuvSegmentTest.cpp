@@ -244,6 +244,12 @@ TEST_F(RenderSegment, InconsistentSegmentsAreDropped) {
          WriteSegmentIndices(w, indices);
        },
        "index 2"},
+      {"more primitives than the vertices make",
+       [](ChunkWriter& w) {
+         WriteSegmentInfo(w, pcVuvPrimitive::kTriangleList, 3, 2);
+         WriteSegmentVertices(w, "VBUF", 3, 12, kPlain, Zeros(36));
+       },
+       "2 primitives"},
       {"vertices too short to skin",
        [&](ChunkWriter& w) {
          WriteSegmentVertices(w, "VDAT", 2, 8, kPlain, Zeros(16));
