@@ -6,6 +6,7 @@
 // model has no skeleton pose to give.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/VekHashTable.h"
@@ -16,6 +17,9 @@
 class VekFileChunk;
 class VuvPose;
 class VuvShadingPose;
+class VuvShadingState;
+class VuvSegment;
+class VuvSkeleton;
 
 class VuvModel {
  public:
@@ -65,6 +69,23 @@ class VuvModel {
                                   VuvColor colour, uint32_t flags);
   static inline RenderObserver sRenderObserver = nullptr;
 
+  // The model's name hash, its skeleton (null without bones) and the index of a skeleton bone
+  // by name (0 when absent).
+  uint32_t GetNameHash() const { return mNameHash; }
+  const std::string& GetName() const { return mName; }
+  // The model's name and its VekHash; the hash can also be set alone (as level data gives it).
+  void SetName(const std::string& name);
+  void SetNameHash(uint32_t nameHash) { mNameHash = nameHash; }
+  const VuvSkeleton* GetSkeleton() const { return mSkeleton; }
+  void SetSkeleton(const VuvSkeleton* skeleton) { mSkeleton = skeleton; }
+  uint32_t GetBoneIndex(const char* name) const;
+
+  // A new shading state made by the segment of that mesh name (its shader's), or null when
+  // the model has no such segment or the segment makes none.
+  VuvShadingState* CreateShadingState(uint32_t meshName) const;
+  // The model's segments, in drawing order; the model does not own them yet.
+  void AddSegment(VuvSegment* segment) { mSegments.push_back(segment); }
+
   int32_t GetVertexCount() const { return mInfo.vertexCount; }
   int32_t GetSegmentCount() const { return mInfo.segmentCount; }
   const VekVector3& GetBoxMin() const { return mInfo.boxMin; }
@@ -79,4 +100,8 @@ class VuvModel {
 
  private:
   Info mInfo;
+  std::vector<VuvSegment*> mSegments;
+  uint32_t mNameHash = 0;
+  std::string mName;
+  const VuvSkeleton* mSkeleton = nullptr;
 };
