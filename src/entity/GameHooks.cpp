@@ -8,6 +8,7 @@ float (*GameHooks::turnRatio)() = nullptr;
 float (*GameHooks::missionTime)() = nullptr;
 bool (*GameHooks::isGameOver)() = nullptr;
 bool (*GameHooks::isInvincible)() = nullptr;
+bool (*GameHooks::isUnlimitedAmmo)() = nullptr;
 int (*GameHooks::spawnInvincibility)() = nullptr;
 const uint16_t* (*GameHooks::localize)(uint32_t) = nullptr;
 int (*GameHooks::joystickIndex)(int) = nullptr;
@@ -25,6 +26,7 @@ void GameHooks::Reset() {
   missionTime = nullptr;
   isGameOver = nullptr;
   isInvincible = nullptr;
+  isUnlimitedAmmo = nullptr;
   spawnInvincibility = nullptr;
   localize = nullptr;
   joystickIndex = nullptr;

@@ -6,7 +6,12 @@
 
 OrdnanceClass::OrdnanceClass(const char* kindName, uint32_t typeId) : Factory(nullptr, typeId), mKindName(kindName) {}
 
-OrdnanceClass::OrdnanceClass(OrdnanceClass* base, uint32_t typeId) : Factory(base, typeId), mKindName(base->mKindName) {}
+OrdnanceClass::OrdnanceClass(OrdnanceClass* base, uint32_t typeId)
+    : Factory(base, typeId),
+      mKindName(base->mKindName),
+      mVelocity(base->mVelocity),
+      mGravity(base->mGravity),
+      mRange(base->mRange) {}
 
 void OrdnanceClass::Read(VekFileChunk&) { VEK_NOT_BUILT("OrdnanceClass::Read"); }
 

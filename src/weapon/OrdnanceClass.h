@@ -1,7 +1,8 @@
 #pragma once
-// OrdnanceClass: the ordnance definitions, in their own registry. Placeholder until weapons are built: the
-// root definitions register in the spine's order under their kind's name, derive copies of
-// themselves and build nothing; "ordc" chunks are passed over.
+// OrdnanceClass: the ordnance definitions, in their own registry. The root definitions register
+// in the spine's order under their kind's name and derive copies of themselves. So far a
+// definition carries what the weapons ask of it (speed, gravity, range and the charge-level
+// chain); it builds nothing, and "ordc" chunks are passed over.
 
 #include <cstdint>
 
@@ -27,6 +28,29 @@ class OrdnanceClass : public Factory<Ordnance, OrdnanceClass, OrdnanceDesc> {
   Ordnance* Build(const OrdnanceDesc& desc) override;
   const char* GetDerivedRttiName() const { return mKindName; }
 
+  // Metres per second, metres per second squared, metres.
+  virtual float GetVelocity() const { return mVelocity; }
+  virtual float GetGravity() const { return mGravity; }
+  virtual float GetRange() const { return mRange; }
+  // The charge-level chain: the next level (the last points to itself) and the fraction of a
+  // full charge at which this level takes over.
+  const OrdnanceClass* GetNextCharge() const { return mNextCharge; }
+  float GetChargeThreshold() const { return mChargeThreshold; }
+  void SetMotion(float velocity, float gravity, float range) {
+    mVelocity = velocity;
+    mGravity = gravity;
+    mRange = range;
+  }
+  void SetNextCharge(OrdnanceClass* next, float threshold) {
+    mNextCharge = next;
+    if (next != nullptr) next->mChargeThreshold = threshold;
+  }
+
  private:
   const char* mKindName;
+  float mVelocity = 0.0f;
+  float mGravity = 0.0f;
+  float mRange = 0.0f;
+  float mChargeThreshold = 0.0f;
+  OrdnanceClass* mNextCharge = nullptr;
 };

@@ -1,7 +1,168 @@
 #pragma once
-// Weapon: one weapon instance. Placeholder until weapons are built.
+// Weapon: one weapon carried by a controllable, built from its definition (WeaponClass) with a
+// WeaponDesc. It runs as a turn task at priority -30 and drives a small state machine: idle,
+// three fire states, charge, reload, overheated and empty; the kinds override the Enter, Update
+// and Exit steps and the six tests that decide the transitions.
+//
+// Ammunition is counted in clip fractions: the loaded clip fill (0..1) and the reserve clips;
+// a definition's rounds per clip of 0x7FFFFFFF, or a reserve of the largest float, mean
+// unlimited. Instances live in the "Weapon" pool. Main thread only.
 
-class Weapon {
+#include <cstdint>
+
+#include "core/MemoryPool.h"
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "core/VekMatrix.h"
+#include "core/VekVector3.h"
+#include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
+#include "weapon/WeaponDesc.h"
+
+class Aimer;
+class Controllable;
+class WeaponClass;
+
+class Weapon : public Thread {
  public:
-  virtual ~Weapon() = default;
+  static constexpr uint32_t rttiHashWeapon = VekHash("Weapon").Get();
+  static constexpr int kPriority = -30;
+  static constexpr float kUnlimitedReserve = 3.4028235e+38f;
+  static constexpr int kUnlimitedRounds = 0x7FFFFFFF;
+  // State changes one update may make; a kind that bounces between states is stopped there.
+  static constexpr int kMaxStateChanges = 16;
+  static constexpr uint32_t kPoolBlocks = 1800;
+  static constexpr uint32_t kPoolBlockSize = 448;
+
+  enum WeaponState : int {
+    kIdle = 0, kFire1 = 1, kFire2 = 2, kFire3 = 3, kCharge = 4, kReload = 5, kNoState = 6,
+    kOverheated = 7, kEmpty = 8,
+  };
+  enum SoundSlot { kSlotMain = 0, kSlotShot = 1, kSlotFoley = 2, kSlotCount = 3 };
+
+  // The "Weapon" pool every weapon instance comes from.
+  static MemoryPool sMemoryPool;
+  // Sizes the pool for the largest weapon kind unless a script sized it.
+  static void SetupPool();
+  // True when every block of a built pool is in use.
+  static bool PoolFull();
+
+  Weapon(WeaponClass* definition, const WeaponDesc& desc);
+  ~Weapon() override;
+  // Weapons of every kind live in the weapon pool (a pool that runs dry takes the block from
+  // the current heap and counts it).
+  static void* operator new(size_t size);
+  static void operator delete(void* block) { sMemoryPool.Free(block); }
+
+  // The state machine; always true.
+  bool Update(float dt) override;
+  virtual bool IsRtti(uint32_t hash) const { return hash == rttiHashWeapon; }
+  virtual uint32_t GetDerivedRtti() const { return rttiHashWeapon; }
+  virtual const char* GetDerivedRttiName() const { return "Weapon"; }
+  virtual void Init() {}
+  virtual float GetOrdnanceVelocity() const;
+  virtual float GetOrdnanceGravity() const;
+  virtual void SignalFire() { mFired = true; }
+  virtual void Select();
+  virtual void Deselect();
+
+  // --- Ammunition ----------------------------------------------------------------------------
+  int GetNumBullets() const;
+  int GetNumReserveBullets() const;
+  int GetTotalNumBullets() const;
+  float GetReserveClips() const { return mReserveClips; }
+  void SetReserveClips(float clips) { mReserveClips = clips; }
+  float GetClipCapacity() const { return mClipsGiven; }
+  float GetClipFill() const { return mClipFill; }
+  void SetClipFill(float fill) { mClipFill = fill; }
+  float GetHeat() const { return mHeat; }
+  void SetHeat(float heat) { mHeat = heat; }
+  bool IsOverheated() const { return mOverheated; }
+
+  // --- State -----------------------------------------------------------------------------------
+  WeaponState GetState() const { return mState; }
+  float GetStateTimer() const { return mStateTimer; }
+  bool IsSelected() const { return mSelected; }
+  bool GetFired() const { return mFired; }
+  void ClearFired() { mFired = false; }
+  WeaponClass* GetClass() const { return mFirstClass; }
+  WeaponClass* GetCurClass() const { return mCurClass; }
+  Controllable* GetOwner() const { return mOwner; }
+  Aimer* GetAimer() const { return mAimer; }
+  const GameSoundControllable& GetSoundSlot(int slot) const { return mSlots[slot]; }
+
+  // The AI's throttle: a skipped update keeps its time for the next one.
+  void SetSkip(bool skip) { mSkip = skip; }
+  void ResetSkip() {
+    mSkip = false;
+    mSkippedTime = 0.0f;
+  }
+  void ActivatePhysics();
+  void DeactivatePhysics() { mOutOfSimulation = true; }
+
+ protected:
+  // State handlers.
+  virtual void EnterIdle();
+  virtual bool UpdateIdle(float dt);
+  virtual void ExitIdle() {}
+  virtual void EnterFire();
+  virtual bool UpdateFire(float) { return true; }
+  virtual void ExitFire() { mSlots[kSlotMain].Stop(); }
+  virtual void EnterCharge();
+  virtual bool UpdateCharge(float dt);
+  virtual void ExitCharge() { mSlots[kSlotMain].Stop(); }
+  virtual void EnterReload();
+  virtual bool UpdateReload(float dt);
+  virtual void ExitReload();
+  virtual void EnterEmpty() {}
+  virtual bool UpdateEmpty(float) { return true; }
+  virtual void ExitEmpty() {}
+  // Transition tests.
+  virtual bool CheckCharge() { return false; }
+  virtual bool CheckFire() { return false; }
+  virtual bool FireDone() { return true; }
+  virtual bool CheckEmpty();
+  virtual bool ForceReload();
+  virtual bool CheckReload();
+  virtual bool ReloadDone();
+
+  // The trigger's counter; 0 when the weapon has no trigger.
+  int Trigger() const { return mTrigger ? *mTrigger : 0; }
+  bool IsPlayerOwned() const;
+  // Plays a sound in a slot at the owner's position and velocity.
+  void PlayInSlot(int slot, const GameSound& sound);
+  // The fire-empty click of a player's selected weapon on the turn its trigger goes down.
+  void Click();
+  // The reserve is unlimited, or a player plays with "unlimitedammo".
+  bool RefillsFree() const;
+  void ChangeState(WeaponState next);
+
+  VekMatrix mMuzzleMatrix;
+  WeaponClass* mFirstClass;
+  WeaponClass* mCurClass;
+  Controllable* mOwner;
+  Aimer* mAimer;
+  const int8_t* mTrigger;
+  const int8_t* mReload;
+  float mReserveClips;
+  float mClipsGiven;
+  float mClipFill = 1.0f;
+  float mHeat = 0.0f;
+  float mChargeRumble[7] = {};
+  bool mHidden = false;
+  bool mFired = false;
+  bool mSelected = false;
+  bool mOverheated = false;
+  WeaponState mState = kIdle;
+  float mStateTimer = 0.0f;
+  float mStateTimeLimit = 1.0f;
+  float mZoom;
+  float mZoomTurnFactor;
+  float mFlashEndTime = 0.0f;
+  GameSoundControllable mSlots[kSlotCount];
+  GameSound mSounds[kSlotCount];
+  bool mSkip = false;
+  float mSkippedTime = 0.0f;
+  bool mOutOfSimulation = false;
+  float mDt = 0.0f;  // the time of the update in progress
 };

@@ -1,0 +1,356 @@
+#include "weapon/Weapon.h"
+
+#include <algorithm>
+
+#include "core/VekError.h"
+#include "entity/Controllable.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponClass.h"
+
+MemoryPool Weapon::sMemoryPool("Weapon");
+
+namespace {
+
+const VekVector3 kZero{0.0f, 0.0f, 0.0f};
+
+// The owner's position and velocity for its sounds.
+void OwnerMotion(const Controllable* owner, VekVector3& position, VekVector3& velocity) {
+  position = kZero;
+  velocity = kZero;
+  if (owner == nullptr) return;
+  if (const GameObject* object = owner->GetGameObject()) {
+    position = VekVector3(object->GetMatrix().GetTranslation());
+    velocity = object->GetVelocity();
+  } else {
+    position = VekVector3(owner->GetMatrix().GetTranslation());
+  }
+}
+
+}  // namespace
+
+static_assert(sizeof(Weapon) <= Weapon::kPoolBlockSize, "a weapon fits a pool block");
+
+void* Weapon::operator new(size_t size) {
+  void* block = sMemoryPool.Allocate(size);
+  if (block == nullptr) VekFatal("out of memory for a weapon");
+  return block;
+}
+
+void Weapon::SetupPool() {
+  if (sMemoryPool.IsBuilt() || sMemoryPool.GetCount() != 0) return;
+  sMemoryPool.SetBlockSize(kPoolBlockSize);
+  sMemoryPool.SetCount(kPoolBlocks);
+}
+
+bool Weapon::PoolFull() {
+  return sMemoryPool.IsBuilt() && sMemoryPool.GetInUse() >= sMemoryPool.GetCount();
+}
+
+Weapon::Weapon(WeaponClass* definition, const WeaponDesc& desc)
+    : mFirstClass(definition),
+      mCurClass(definition),
+      mOwner(desc.owner),
+      mAimer(desc.aimer),
+      mTrigger(desc.trigger),
+      mReload(desc.reload),
+      mReserveClips(desc.ammunition == WeaponDesc::kUnlimitedClips ? kUnlimitedReserve
+                                                                   : float(desc.ammunition) - 1.0f),
+      mClipsGiven(desc.ammunition == WeaponDesc::kUnlimitedClips ? kUnlimitedReserve
+                                                                 : float(desc.ammunition)),
+      mZoom(definition->zoomLevels[0]),
+      mZoomTurnFactor(definition->zoomTurnFactors[0]) {
+  if (!GameHooks::ClientWorld()) ActivateThread(kPriority, kThreadTurn);
+}
+
+Weapon::~Weapon() {
+  for (GameSoundControllable& slot : mSlots) slot.Stop();
+}
+
+// --- Ammunition ------------------------------------------------------------------------------
+
+int Weapon::GetNumBullets() const {
+  const int rounds = mCurClass->roundsPerClip;
+  if (rounds == kUnlimitedRounds) return kUnlimitedRounds;
+  return int(mClipFill * float(rounds));
+}
+
+int Weapon::GetNumReserveBullets() const {
+  const int rounds = mCurClass->roundsPerClip;
+  if (rounds == kUnlimitedRounds || mReserveClips == kUnlimitedReserve) return kUnlimitedRounds;
+  return int(mReserveClips * float(rounds));
+}
+
+int Weapon::GetTotalNumBullets() const {
+  const int rounds = mCurClass->roundsPerClip;
+  if (rounds == kUnlimitedRounds || mReserveClips == kUnlimitedReserve) return kUnlimitedRounds;
+  return int((mClipFill + mReserveClips) * float(rounds));
+}
+
+// --- The state machine -----------------------------------------------------------------------
+
+bool Weapon::IsPlayerOwned() const { return mOwner != nullptr && mOwner->GetPlayerIndex() >= 0; }
+
+void Weapon::PlayInSlot(int slot, const GameSound& sound) {
+  VekVector3 position, velocity;
+  OwnerMotion(mOwner, position, velocity);
+  mSounds[slot] = sound;
+  mSlots[slot].Play(sound, position, velocity);
+}
+
+void Weapon::Click() {
+  if (IsPlayerOwned() && mSelected && Trigger() == 1) PlayInSlot(kSlotShot, mCurClass->fireEmptySound);
+}
+
+bool Weapon::RefillsFree() const {
+  return mReserveClips == kUnlimitedReserve || (IsPlayerOwned() && GameHooks::UnlimitedAmmo());
+}
+
+void Weapon::ChangeState(WeaponState next) {
+  // EnterIdle sets the state itself: it tells a new overheat from the state it leaves.
+  if (next != kIdle && next != kOverheated) mState = next;
+  switch (next) {
+    case kIdle:
+    case kOverheated: EnterIdle(); break;
+    case kFire1:
+    case kFire2:
+    case kFire3: EnterFire(); break;
+    case kCharge: EnterCharge(); break;
+    case kReload: EnterReload(); break;
+    case kEmpty: EnterEmpty(); break;
+    case kNoState: break;
+  }
+}
+
+bool Weapon::Update(float dt) {
+  if (mOwner == nullptr || mOwner->GetPlayerIndex() < 0) {
+    if (mSkip) {
+      mSkippedTime = dt;
+      return true;
+    }
+    dt += mSkippedTime;
+    mSkippedTime = 0.0f;
+  }
+  mDt = dt;
+
+  VekVector3 position, velocity;
+  OwnerMotion(mOwner, position, velocity);
+  for (GameSoundControllable& slot : mSlots) {
+    if (slot.IsPlaying()) slot.Update(position, velocity);
+  }
+
+  if (!mOverheated) mOverheated = mHeat >= 1.0f;
+  mHeat = std::max(0.0f, mHeat - dt * mCurClass->heatRecoverRate);
+  if (mOverheated) mOverheated = mHeat > mCurClass->heatThreshold;
+
+  const WeaponState fireState = WeaponState(kFire1 + mFirstClass->fireAnim);
+  auto toReloadOrEmpty = [&] { ChangeState(CheckEmpty() ? kEmpty : kReload); };
+  int changes = 0;
+  for (bool done = false; !done;) {
+    if (changes > kMaxStateChanges) {
+      VEK_WARN("weapon \"%s\": more than %d state changes in one update; stopped",
+               mFirstClass->weaponName, kMaxStateChanges);
+      break;
+    }
+    const WeaponState before = mState;
+    switch (mState) {
+      case kIdle:
+        if (mSelected && CheckFire()) {
+          ExitIdle();
+          ChangeState(fireState);
+        } else if (mSelected && CheckCharge()) {
+          ExitIdle();
+          ChangeState(kCharge);
+        } else if (mSelected && (CheckReload() || ForceReload())) {
+          ExitIdle();
+          toReloadOrEmpty();
+        } else {
+          done = UpdateIdle(dt);
+        }
+        break;
+      case kFire1:
+      case kFire2:
+      case kFire3:
+        if (FireDone()) {
+          ExitFire();
+          if (!CheckReload()) {
+            ChangeState(kIdle);
+          } else {
+            toReloadOrEmpty();
+          }
+        } else if (UpdateFire(dt)) {
+          done = true;
+          if (mStateTimer > 1.0f) Click();
+        }
+        break;
+      case kCharge:
+        if (mSelected && CheckFire()) {
+          ExitCharge();
+          ChangeState(fireState);
+        } else if (mSelected && CheckCharge()) {
+          done = UpdateCharge(dt);
+        } else {
+          ExitCharge();
+          ChangeState(kIdle);
+        }
+        break;
+      case kReload:
+        if (!mSelected) done = true;
+        if (ReloadDone()) {
+          ExitReload();
+          ChangeState(kIdle);
+        } else if (UpdateReload(dt)) {
+          done = true;
+          Click();
+        }
+        break;
+      case kNoState: done = true; break;
+      case kOverheated:
+        if (UpdateIdle(dt)) {
+          done = true;
+          Click();
+        }
+        break;
+      case kEmpty:
+        if (!CheckEmpty()) {
+          ExitEmpty();
+          ChangeState(kReload);
+        } else {
+          done = true;
+          Click();
+        }
+        break;
+    }
+    if (mState != before) ++changes;
+  }
+  return true;
+}
+
+void Weapon::EnterIdle() {
+  mCurClass = mFirstClass;
+  mStateTimer = 0.0f;
+  const WeaponState before = mState;
+  mState = mOverheated ? kOverheated : kIdle;
+  if (mState == kOverheated && before != kOverheated) PlayInSlot(kSlotMain, mCurClass->overheatSound);
+}
+
+bool Weapon::UpdateIdle(float) {
+  const WeaponState before = mState;
+  mState = mOverheated ? kOverheated : kIdle;
+  if (before == kOverheated && mState == kIdle) mSlots[kSlotMain].Stop();
+  if (mOutOfSimulation && mState == kIdle) DeactivateThread();
+  return true;
+}
+
+void Weapon::EnterFire() {
+  if (mCurClass->fireLoopSound.GetID() != 0) PlayInSlot(kSlotMain, mCurClass->fireLoopSound);
+}
+
+void Weapon::EnterCharge() {
+  mCurClass = mFirstClass;
+  if (mCurClass->chargeSound.GetID() != 0) PlayInSlot(kSlotMain, mCurClass->chargeSound);
+  for (float& f : mChargeRumble) f = 0.0f;
+}
+
+bool Weapon::UpdateCharge(float) {
+  const float fraction = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 1.0f;
+  while (mCurClass->nextCharge != nullptr && mCurClass->nextCharge != mCurClass &&
+         fraction > mCurClass->nextCharge->chargeThreshold) {
+    mCurClass = mCurClass->nextCharge;
+  }
+  return true;
+}
+
+void Weapon::EnterReload() {
+  mStateTimer = 0.0f;
+  mStateTimeLimit = mCurClass->reloadTime;
+  PlayInSlot(kSlotMain, mCurClass->reloadSound);
+  if (!RefillsFree()) {
+    mReserveClips += mClipFill;
+    mClipFill = 0.0f;
+  }
+}
+
+bool Weapon::UpdateReload(float dt) {
+  mStateTimer = std::min(mStateTimer + dt, mStateTimeLimit);
+  return true;
+}
+
+void Weapon::ExitReload() {
+  if (RefillsFree()) {
+    mClipFill = 1.0f;
+  } else {
+    const float m = std::min(1.0f, mReserveClips);
+    mClipFill += m;
+    mReserveClips -= m;
+  }
+  mSlots[kSlotMain].Stop();
+}
+
+bool Weapon::CheckReload() { return GetNumBullets() == 0; }
+bool Weapon::ForceReload() { return mReload != nullptr && *mReload == 1 && mClipFill < 1.0f; }
+bool Weapon::CheckEmpty() { return GetNumBullets() <= 0 && GetNumReserveBullets() <= 0; }
+bool Weapon::ReloadDone() { return mStateTimer >= mStateTimeLimit; }
+
+// --- Selection, activity, ordnance -----------------------------------------------------------
+
+void Weapon::Select() {
+  mSelected = true;
+  mFlashEndTime = GameHooks::MissionTime() - 1.0f;
+  VekVector3 position, velocity;
+  OwnerMotion(mOwner, position, velocity);
+  mCurClass->weaponChangeSound.Play(&position, &velocity, false, false);
+}
+
+void Weapon::Deselect() {
+  mSelected = false;
+  if (mState == kReload) mStateTimer = 0.0f;
+  if (mState == kCharge) {
+    ExitCharge();
+    ChangeState(kIdle);
+  }
+}
+
+void Weapon::ActivatePhysics() {
+  mOutOfSimulation = false;
+  if (!IsThreadActive()) ActivateThread(kPriority, kThreadTurn);
+}
+
+namespace {
+
+// The value of an ordnance charge chain at the charge fraction f, blended between levels.
+template <class Value>
+float ChargeBlend(const OrdnanceClass* first, float f, Value value) {
+  const OrdnanceClass* level = first;
+  while (level->GetNextCharge() != nullptr && level->GetNextCharge() != level &&
+         level->GetNextCharge()->GetChargeThreshold() < f) {
+    level = level->GetNextCharge();
+  }
+  const OrdnanceClass* next = level->GetNextCharge();
+  if (next != nullptr && next != level && level->GetChargeThreshold() <= f &&
+      level->GetChargeThreshold() < next->GetChargeThreshold()) {
+    const float t = (f - level->GetChargeThreshold()) /
+                    (next->GetChargeThreshold() - level->GetChargeThreshold());
+    return value(level) + t * (value(next) - value(level));
+  }
+  return value(level);
+}
+
+}  // namespace
+
+float Weapon::GetOrdnanceVelocity() const {
+  const OrdnanceClass* ordnance = mCurClass->ordnance;
+  if (ordnance == nullptr) return 0.0f;
+  if (mState != kCharge) return ordnance->GetVelocity();
+  const float f = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 1.0f;
+  return ChargeBlend(ordnance, f, [](const OrdnanceClass* o) { return o->GetVelocity(); });
+}
+
+float Weapon::GetOrdnanceGravity() const {
+  const OrdnanceClass* ordnance = mCurClass->ordnance;
+  if (ordnance == nullptr) return 0.0f;
+  if (mState != kCharge) return ordnance->GetGravity();
+  const float f = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 1.0f;
+  return ChargeBlend(ordnance, f, [](const OrdnanceClass* o) { return o->GetGravity(); });
+}
