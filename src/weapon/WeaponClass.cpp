@@ -14,6 +14,7 @@
 #include "weapon/OrdnanceClass.h"
 #include "weapon/Weapon.h"
 #include "weapon/detail/ClassChunkRead.h"
+#include "weapon/detail/DamageKeys.h"
 
 namespace {
 
@@ -137,12 +138,11 @@ const uint32_t kAnimationBankHash[10] = {
     VekHash("droid_a").Get(), VekHash("droid_b").Get(), 0x27A2DF1C, 0x3B170D58,
 };
 
-// "%i %i %i %i", each value 255 when missing; the count of values read.
-int ReadColor(const char* text, int (&rgba)[4]) {
+// "%i %i %i %i", each value 255 when missing.
+void ReadColor(const char* text, int (&rgba)[4]) {
   int n = 0;
   for (int i = 0; i < 4; ++i) rgba[i] = 255;
   while (n < 4 && ReadInteger(text, rgba[n])) ++n;
-  return n;
 }
 
 void CopyName(char (&name)[WeaponClass::kWeaponNameSize], const char* text) {
@@ -367,16 +367,7 @@ void WeaponClass::SetProperty(uint32_t hash, const char* value) {
       for (int i = 0; i < 4; ++i) flashColor[i] = uint8_t(rgba[i]);
       break;
     }
-    case kFlashLightColor: {
-      int rgba[4];
-      const int n = ReadColor(value, rgba);
-      if (n < 3) break;
-      for (int i = 0; i < 3; ++i) {
-        flashLightColor[i] = uint8_t(n == 4 ? rgba[i] * rgba[3] / 255 : rgba[i]);
-      }
-      flashLightColor[3] = 255;
-      break;
-    }
+    case kFlashLightColor: weapon_detail::SetLightColor(flashLightColor, value); break;
     case kMuzzleFlash: {
       const uint32_t preset = VekHash(value).Get();
       for (const FlashPreset& p : kFlashPresets) {
