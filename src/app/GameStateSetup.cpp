@@ -48,6 +48,7 @@
 #include "entity/EntityClass.h"
 #include "entity/EntityClassPlaceholder.h"
 #include "entity/GameModel.h"
+#include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
@@ -351,6 +352,10 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "EntityPropClass") == 0) {
         EntityPropClass::ResetReadingState();  // nothing of the last state's classes is kept
         return new (std::nothrow) EntityPropClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntitySoldierClass") == 0) {
+        EntitySoldierClass::ResetReadingState();
+        return new (std::nothrow) EntitySoldierClass(typeId);
       }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon: return new (std::nothrow) WeaponClass(root.className, typeId);

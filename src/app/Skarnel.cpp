@@ -21,6 +21,7 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/MotionBlurEffect.h"
+#include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "entity/ChunkClusterManager.h"
@@ -280,6 +281,7 @@ void Skarnel::Init() {
   VoiceOverManager::Create();
   BoundaryManager::Create();
   SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
+  EntitySoldierClass::InitAll();
   NetGame::LeaveClient();
 
   SetDefaultPoolCounts();

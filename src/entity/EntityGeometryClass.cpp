@@ -403,3 +403,9 @@ void EntityGeometryClass::SetProperty(uint32_t hash, const char* value) {
   if (mFoleyCollider.SetProperty(hash, value)) return;
   GameObjectClass::SetProperty(hash, value);
 }
+
+bool EntityGeometryClass::AddDamageMultiplier(int body, float multiplier) {
+  if (mDamageMultiplierCount >= kMaxDamageMultipliers) return false;
+  mDamageMultipliers[mDamageMultiplierCount++] = DamageMultiplier{body, multiplier};
+  return true;
+}

@@ -138,6 +138,8 @@ class EntityGeometryClass : public GameObjectClass {
   // value, the damage multipliers, the collision radius and the dynamic flag of the base. Its
   // lights, collision model and slot collision models start empty.
   EntityGeometryClass(EntityGeometryClass* base, uint32_t typeId);
+  // Adds a body damage multiplier record; false when the table is full.
+  bool AddDamageMultiplier(int body, float multiplier);
 
  private:
   // A primitive line for a collision-object type; a line without its shape and position is

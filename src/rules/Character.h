@@ -34,6 +34,9 @@ class Character {
   // Hits counted by the statistics (PlayerStats::AddHit).
   int GetHitCount() const { return mHits; }
   void AddHit() { ++mHits; }
+  // Head shots counted by the statistics (PlayerStats::AddHeadShot).
+  int GetHeadShotCount() const { return mHeadShots; }
+  void AddHeadShot() { ++mHeadShots; }
 
  private:
   int mPlayerIndex = -1;
@@ -42,4 +45,5 @@ class Character {
   GameObject* mRemote = nullptr;
   const Character* mSeenThrough = nullptr;
   int mHits = 0;
+  int mHeadShots = 0;
 };

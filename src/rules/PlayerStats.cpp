@@ -7,3 +7,7 @@ void PlayerStats::StaticReset() {}
 void PlayerStats::AddHit(Character* character) {
   if (character) character->AddHit();
 }
+
+void PlayerStats::AddHeadShot(Character* character) {
+  if (character) character->AddHeadShot();
+}

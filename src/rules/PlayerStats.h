@@ -8,5 +8,7 @@ class PlayerStats {
  public:
   // Counts a hit by the character (its statistics).
   static void AddHit(Character* character);
+  // Counts a head shot by the character.
+  static void AddHeadShot(Character* character);
   static void StaticReset();
 };

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
@@ -16,7 +20,12 @@
 #include "core/VekClock.h"
 #include "core/VekHash.h"
 #include "core/VekStateFolder.h"
+#include "core/VekValues.h"
 #include "entity/EntityClass.h"
+#include "entity/EntitySoldier.h"
+#include "entity/SoldierAnimator.h"
+#include "render/VuvPose.h"
+#include "render/VuvRenderer.h"
 #include "entity/GameModel.h"
 #include "net/game/NetGame.h"
 #include "props/EntityWater.h"
@@ -161,6 +170,92 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
     world->Update(1.0f / 30.0f);
     EXPECT_NEAR(push.distance(probe.GetPosition()), 0.5f, 1e-3f);
     probe.RemoveFromCollisionManager();
+  }
+}
+
+// The demo's soldiers: one standing, one dropped from 3 m, one on the steep ramp. After 300
+// turns (15 s) the first two stand where they were put, the third at the ramp's foot.
+TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
+  Skarnel::SetNextMission("demo");
+  GameState::SetState(GameState::kMissionHash);
+  clock.Advance(16667);
+  GameState::Update();
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+
+  std::vector<EntitySoldier*> soldiers;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (auto* s = dynamic_cast<EntitySoldier*>(n->object)) soldiers.push_back(s);
+  }
+  ASSERT_EQ(soldiers.size(), 3u);
+  auto near = [&](float x, float z) -> EntitySoldier* {
+    for (EntitySoldier* s : soldiers) {
+      if (std::fabs(s->GetPosition().x - x) < 0.5f && std::fabs(s->GetPosition().z - z) < 0.5f) {
+        return s;
+      }
+    }
+    return nullptr;
+  };
+  EntitySoldier* standing = near(-10.0f, 0.0f);
+  EntitySoldier* dropped = near(-10.0f, 4.0f);
+  EntitySoldier* ramp = near(6.5f, 0.0f);
+  ASSERT_TRUE(standing && dropped && ramp);
+  EXPECT_GT(dropped->GetPosition().y, 2.5f);  // on its way down
+
+  // Each turn is drawn as the scene manager will draw it, one renderer frame a turn.
+  for (int turn = 0; turn < 300; ++turn) {
+    Thread::UpdateAll(0.05f, false, false);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    for (EntitySoldier* s : soldiers) s->Render(0, 1.0f, 0);
+  }
+  for (EntitySoldier* s : soldiers) {
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    s->Render(0, 1.0f, 0);
+    EXPECT_TRUE(s->WasDrawn());
+    ASSERT_NE(s->GetAnimator(), nullptr);  // posed by a full animator of the rig
+    EXPECT_NE(EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_root")), nullptr);
+  }
+  for (EntitySoldier* s : {standing, dropped}) {
+    EXPECT_EQ(s->GetState(), SoldierState::Stand);
+    EXPECT_NEAR(s->GetPosition().y, 0.0f, 0.05f);
+    EXPECT_NEAR(s->GetPosition().x, -10.0f, 0.01f);
+    EXPECT_TRUE(s->IsAlive());
+    EXPECT_EQ(s->GetPosture(), 0);
+  }
+  EXPECT_EQ(ramp->GetState(), SoldierState::Stand);
+  EXPECT_LT(ramp->GetPosition().x, 4.2f);
+  EXPECT_NEAR(ramp->GetPosition().y, 0.0f, 0.1f);
+}
+
+// Two runs of the demo's soldiers, recording their value checks, write the same streams.
+TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {  // the second run starts from a fresh program state, as a new process would
+      TearDown();
+      SetUp();
+    }
+    Skarnel::SetNextMission("demo");
+    GameState::SetState(GameState::kMissionHash);
+    clock.Advance(16667);
+    GameState::Update();
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
+    for (int turn = 0; turn < 300; ++turn) Thread::UpdateAll(0.05f, false, false);
+    VekValues::End();
+    GameState::SetState(0);
+    GameState::Update();
+  }
+  for (char stream : {'l', 'h'}) {
+    std::vector<char> files[2];
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      const std::string path = temp.Path() + "values_" + std::string(1, stream) + "_" +
+                               std::to_string(VekValues::Cycle() - 2 + cycle) + ".dat";
+      std::ifstream in(path, std::ios::binary);
+      ASSERT_TRUE(in) << path;
+      files[cycle].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_GT(files[0].size(), 100u) << stream;
+    EXPECT_EQ(files[0], files[1]) << stream;
   }
 }
 

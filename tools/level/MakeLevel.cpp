@@ -18,7 +18,9 @@
 //                           (an empty field leaves a level out)
 //   coll:NAME:ground        a "coll" collision mesh NAME of the generated ground shape (a 40 m
 //                           floor with a 45-degree ramp to 4 m, collision/CollisionMeshWriter.h)
-//   wrld:WORLD:TYPE:NAME    a "wrld" chunk WORLD with one instance NAME of TYPE at the origin
+//   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
+//                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
+//                           for NAME@X/Y/Z, at that point
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 
@@ -76,6 +78,29 @@ std::vector<std::string> Split(const std::string& text) {
   std::stringstream rest(text);
   for (std::string field; std::getline(rest, field, ':');) fields.push_back(field);
   return fields;
+}
+
+// One world instance: NAME, or NAME@X/Y/Z.
+struct Placed {
+  std::string type, name;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+bool ParsePlacement(const std::string& text, Placed& p) {
+  const size_t at = text.find('@');
+  p.name = text.substr(0, at);
+  if (p.name.empty()) return false;
+  if (at == std::string::npos) return true;
+  const std::string point = text.substr(at + 1);
+  char* end = nullptr;
+  float* values[3] = {&p.x, &p.y, &p.z};
+  const char* cursor = point.c_str();
+  for (int i = 0; i < 3; ++i) {
+    *values[i] = std::strtof(cursor, &end);
+    if (end == cursor || (i < 2 ? *end != '/' : *end != '\0')) return false;
+    cursor = end + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -136,12 +161,22 @@ int main(int argc, char** argv) {
       WriteCollisionMesh(writer.Raw(), BuildCollisionMesh(GroundRampMeshSource(fields[0])));
     } else if (item.rfind("wrld:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(5));
-      if (fields.size() != 3 || fields[0].empty() || fields[1].empty()) {
-        std::cerr << "korvalen_level: " << item << ": expected wrld:WORLD:TYPE:NAME\n";
+      std::vector<Placed> placed;
+      for (size_t i = 1; i + 1 < fields.size(); i += 2) {
+        Placed p;
+        if (fields[i].empty() || !ParsePlacement(fields[i + 1], p)) break;
+        p.type = fields[i];
+        placed.push_back(p);
+      }
+      if (fields[0].empty() || placed.empty() || fields.size() != 1 + 2 * placed.size()) {
+        std::cerr << "korvalen_level: " << item
+                  << ": expected wrld:WORLD:TYPE:NAME[@X/Y/Z][:TYPE:NAME[@X/Y/Z]]...\n";
         return 1;
       }
       writer.BeginWorld(fields[0]);
-      writer.Instance(fields[1], fields[2], LevelWriter::Transform());
+      for (const Placed& p : placed) {
+        writer.Instance(p.type, p.name, LevelWriter::Transform::At(p.x, p.y, p.z));
+      }
       writer.EndWorld();
     } else if (item == "end") {
       if (open.empty()) {

@@ -1,0 +1,1111 @@
+#include "entity/EntitySoldier.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "collision/CollisionManager.h"
+#include "collision/CollisionModel.h"
+#include "collision/CollisionResult.h"
+#include "collision/Restrictor.h"
+#include "core/MemoryPool.h"
+#include "core/VekNotBuilt.h"
+#include "core/VekRandom.h"
+#include "core/VekValues.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObjectClass.h"
+#include "entity/SoldierAnimator.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "render/VuvPose.h"
+#include "rules/PlayerStats.h"
+#include "sound/GameSoundEngine.h"
+#include "world/VuvWater.h"
+
+namespace {
+
+constexpr VekVector3 kUp{0.0f, 1.0f, 0.0f};
+constexpr float kTinyLengthSquared = 1e-12f;
+
+// The posture tables of movement (stand, crouch, prone).
+constexpr float kCollisionRadius[3] = {0.72f, 0.45f, 0.8f};
+constexpr float kCollisionHeight[3] = {1.9f, 1.6f, 0.55f};
+constexpr float kCollisionOffset[3] = {0.9f, 0.65f, 0.25f};
+
+// Bounding-sphere radius per posture.
+float SphereRadius(int posture) {
+  const float r = kCollisionRadius[posture];
+  if (posture == 2) return std::sqrt((0.3333f * r) * (0.3333f * r) + 2.56f);
+  const float h = kCollisionHeight[posture] + 0.2f;
+  return std::sqrt(2.0f * r * r + 0.25f * h * h);
+}
+
+// An upright matrix keeping the heading of m: X = normalize(cross(up, Z)), Y = up,
+// Z = cross(X, up). When Z is vertical the cross product vanishes: the axes of m are kept.
+bool MakeUpright(const VekMatrix& m, VekMatrix& out) {
+  const VekVector3 x = CrossProduct(kUp, m.GetZAxis());
+  if (!(SquaredLength(x) > kTinyLengthSquared)) return false;
+  const VekVector3 nx = Normalize(x);
+  out = VekMatrix(nx, kUp, CrossProduct(nx, kUp), m.GetTranslation());
+  return true;
+}
+
+bool Finite(const VekVector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Moves value toward 0 by step without crossing it.
+float TowardZero(float value, float step) {
+  if (value > 0.0f) return std::max(value - step, 0.0f);
+  return std::min(value + step, 0.0f);
+}
+
+// Length of an action clip of the soldier animation (0 without the table).
+float ClipTime(int action) {
+  const SoldierAnimatorClass* anim = SoldierAnimatorClass::Get();
+  return anim ? anim->GetAnimationTime(action) : 0.0f;
+}
+constexpr int kClipStandGetUpFront = 16;
+constexpr int kClipDiveForward = 20;
+constexpr int kClipStandGetDownProne = 22;
+constexpr int kClipProneGetUpStand = 23;
+constexpr int kClipCrouchGetDownProne = 24;
+
+bool Pressed(const Controllable::Button& b) { return b.counter == 1; }
+bool TapReleased(const Controllable::Button& b) { return b.counter == -1 && b.tap == 1; }
+bool DoubleTapped(const Controllable::Button& b) { return b.counter == 1 && b.tap == 2; }
+
+}  // namespace
+
+EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc& desc)
+    : EntityGeometry(soldierClass, desc, kCollisionSoft, &soldierClass->GetLodData()),
+      Controllable(soldierClass->GetControllableClass(), desc.playerIndex),
+      PlayableEntitySounds(soldierClass->GetPlayableSounds()),
+      mClass(soldierClass),
+      mPostCollision(this) {
+  VekMatrix upright;
+  if (!MakeUpright(desc.matrix, upright)) upright = desc.matrix;
+  SetCollisionModel(&mClass->GetPoseCollision(0));
+  GetControllables().Add(&mPositionLink, this);
+  SetMatrix(upright);
+  SetRenderRadius(GetGridEntry().GetCollisionRadius() + 1.0f);
+  if (!IsSceneActive()) Activate();
+  mJetFuel = mClass->mJetFuelRechargeRate > 0.0f ? 0.5f : 0.0f;
+  mDrownTime = mClass->mBreathTime;
+  ClearControllable();
+  mPrevMatrix = GetMatrix();
+  mEyePoint = GetEyePoint();
+  mEyeDirection = GetMatrix().ApplyRotation(VekVector3{0.0f, std::sin(mAimPitch), std::cos(mAimPitch)});
+}
+
+EntitySoldier::~EntitySoldier() {
+  mPostCollision.DeactivateThread();
+  DeactivateThread();
+  if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
+  RemoveFromCollisionManager();
+}
+
+void EntitySoldier::operator delete(void* block) { EntitySoldierClass::GetPool().Free(block); }
+
+float EntitySoldier::GetMaxSpeed() const { return mClass->mMaxSpeed; }
+float EntitySoldier::GetMaxStrafe() const { return mClass->mMaxStrafe; }
+float EntitySoldier::GetAimTurnRate() const { return mClass->mAimTurnSpeed; }
+const ControllableClass* EntitySoldier::GetControllableClass() const {
+  return mClass->GetControllableClass();
+}
+ControllableClass* EntitySoldier::GetControllableClass() {
+  return mClass->GetControllableClass();
+}
+
+void EntitySoldier::GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
+                                      float& yawMax) const {
+  pitchMin = mClass->mPitchLimits[0];
+  pitchMax = mClass->mPitchLimits[1];
+  yawMin = -0.5497787f;
+  yawMax = 0.5497787f;
+}
+
+float EntitySoldier::GetSoundRadius() const {
+  return std::clamp(mClass->mNoiseFactor * Length(mVelocity), 0.0f, 50.0f);
+}
+
+float EntitySoldier::CalcAimSpreadVal() const {
+  switch (mState) {
+    case SoldierState::Stand: return 0.0f;
+    case SoldierState::Prone: return 0.5f;
+    default: return 0.25f;
+  }
+}
+
+VekVector3 EntitySoldier::GetTargetPoint(const VekVector3&, const VekVector3&, int) const {
+  return GetMatrix().ApplyTransform(EntitySoldierClass::sTargetOffset[mPosture]);
+}
+
+VekVector3 EntitySoldier::GetEyePoint() const {
+  return GetMatrix().ApplyTransform(EntitySoldierClass::sEyePointOffset[mPosture]);
+}
+
+void EntitySoldier::ActivatePhysics() {
+  ActivateThread(kUpdatePriority, kThreadTurnMain);
+  mPostCollision.ActivateThread(kPostCollisionPriority, kThreadTurnMain);
+}
+
+void EntitySoldier::DeactivatePhysics() {
+  DeactivateThread();
+  mPostCollision.DeactivateThread();
+}
+
+void EntitySoldier::SetupController() { VEK_NOT_BUILT("EntitySoldier::SetupController"); }
+
+bool EntitySoldier::CanEnterVehicle(GameObject*) const {
+  VEK_NOT_BUILT("EntitySoldier::CanEnterVehicle");
+  return false;
+}
+
+bool EntitySoldier::EnterVehicle(GameObject*) {
+  VEK_NOT_BUILT("EntitySoldier::EnterVehicle");
+  return false;
+}
+
+bool EntitySoldier::ExitVehicle(bool, bool) {
+  VEK_NOT_BUILT("EntitySoldier::ExitVehicle");
+  return false;
+}
+
+// --- States -------------------------------------------------------------------------------
+
+bool EntitySoldier::SetState(SoldierState::SoldierState state) {
+  if (state == mState || mState == SoldierState::Dead) return false;
+  mPrevState = mState;
+  mState = state;
+  mStateTime = 0.0f;
+  return true;
+}
+
+void EntitySoldier::Crouch() { SetState(SoldierState::Crouch); }
+
+void EntitySoldier::Prone() {
+  if (mState == SoldierState::Prone) return;
+  if (mState == SoldierState::Crouch) mRecoverTime = ClipTime(kClipCrouchGetDownProne);
+  if (mState == SoldierState::Stand) mRecoverTime = ClipTime(kClipStandGetDownProne);
+  // Lie along the ground; on a vertical facing the axes stay.
+  const VekMatrix& m = GetMatrix();
+  VekVector3 x = CrossProduct(mGroundNormal, m.GetZAxis());
+  x.y = 0.0f;
+  if (SquaredLength(x) > kTinyLengthSquared) {
+    x = Normalize(x);
+    const VekVector3 z = CrossProduct(x, mGroundNormal);
+    if (SquaredLength(z) > kTinyLengthSquared) {
+      SetMatrix(VekMatrix(x, mGroundNormal, Normalize(z), m.GetTranslation()));
+    }
+  }
+  SetState(SoldierState::Prone);
+}
+
+void EntitySoldier::Stand(bool) {
+  switch (mState) {
+    case SoldierState::Jump:
+    case SoldierState::Fall:
+    case SoldierState::Jet:
+      // A landing: after a jump a window in which jump and crouch are ignored, after a long
+      // flight a short lock of the controls.
+      if (mState == SoldierState::Jump) mRecoverTime = 10.6f;
+      if (mStateTime > 2.0f) mRecoverTime = 0.5f;
+      mFoleyFlags |= kFoleyLanded;
+      break;
+    case SoldierState::Prone: mRecoverTime = ClipTime(kClipProneGetUpStand); break;
+    case SoldierState::ThrownLand: mRecoverTime = ClipTime(kClipStandGetUpFront); break;
+    default: break;
+  }
+  const VekMatrix& m = GetMatrix();
+  if (mState == SoldierState::Prone) {
+    VekMatrix upright;
+    if (MakeUpright(m, upright)) SetMatrix(upright);
+  } else if (m.GetYAxis().y < 1.0f) {
+    VekVector3 z = m.GetZAxis();
+    z.y = 0.0f;
+    if (SquaredLength(z) > kTinyLengthSquared) {
+      z = Normalize(z);
+      const VekVector3 x = Normalize(CrossProduct(kUp, z));
+      SetMatrix(VekMatrix(x, CrossProduct(z, x), z, m.GetTranslation()));
+    }
+  }
+  SetState(SoldierState::Stand);
+}
+
+void EntitySoldier::Jump() {
+  if (!SetState(SoldierState::Jump)) return;
+  mVelocity.y = mClass->mJumpHeight;
+  mVelocity += GetMatrix().GetZAxis() * (mClass->mJumpHeight * 0.25f * GetAxis(kAxisForward));
+  mFoleyFlags |= kFoleyJumped;
+}
+
+void EntitySoldier::RollRight() {
+  if (SetState(SoldierState::RollRight)) mFoleyFlags |= kFoleyRolled;
+}
+
+void EntitySoldier::RollLeft() {
+  if (SetState(SoldierState::RollLeft)) mFoleyFlags |= kFoleyRolled;
+}
+
+bool EntitySoldier::JetJump() {
+  if (mJetFuel < mClass->mJetFuelMinimum) return false;
+  mJetFuel = std::max(mJetFuel - mClass->mJetFuelInitialCost, 0.0f);
+  const VekMatrix& m = GetMatrix();
+  const VekVector3 direction =
+      Normalize(m.GetZAxis() * std::max(GetAxis(kAxisForward), -0.1f) +
+                m.GetXAxis() * (-0.1f * GetAxis(kAxisStrafe)) + VekVector3{0.0f, 1.1f, 0.0f});
+  mVelocity += direction * mClass->mJetJumpSpeed;
+  SetState(SoldierState::Jet);
+  return true;
+}
+
+bool EntitySoldier::HasHeadroom() const {
+  CollisionObject* hit = nullptr;
+  const VekVector3 from = GetPosition() + VekVector3{0.0f, 0.55f, 0.0f};
+  const GameObject* self = this;
+  const float f = CollisionManager::RayHit(from, kUp, 1.35f, hit, nullptr, &self, 1, 0, false);
+  return f > 0.9999f;
+}
+
+void EntitySoldier::ClearHeldFire() {
+  for (int i = 0; i < kChannelCount; ++i) {
+    Button& b = GetButton(i);
+    if (b.counter > 0) b = Button{};
+  }
+}
+
+// --- Damage and death ---------------------------------------------------------------------
+
+bool EntitySoldier::ApplyDamage(const DamageDesc& desc, const VekVector3& direction,
+                                const VekVector3& point, int body, uint32_t flags) {
+  if (!IsAlive()) return false;
+  // A head shot credits the shooter of this hit (not whoever hit the soldier before).
+  if (body == kHeadBody && !GameHooks::ClientWorld()) PlayerStats::AddHeadShot(desc.owner.character);
+  if (Damageable::ApplyDamage(desc, direction, point, body, flags)) return true;
+  DirectionKill(direction);
+  return GameHooks::ClientWorld();
+}
+
+void EntitySoldier::ApplyRadiusDamage(const VekVector3& centre, float inner, float outer,
+                                      const DamageDesc& desc) {
+  GameObject::ApplyRadiusDamage(centre, inner, outer, desc);
+  if (!IsAlive()) DirectionKill(Normalize(GetPosition() - centre));
+}
+
+void EntitySoldier::ApplyRadiusPush(const VekVector3& centre, float inner, float outer,
+                                    float strength) {
+  switch (mState) {
+    case SoldierState::Piloting:
+    case SoldierState::Riding:
+    case SoldierState::Thrown:
+    case SoldierState::Tumble:
+    case SoldierState::ThrownLand: return;
+    default: break;
+  }
+  if (mClass->GetNumChunks() > 0) {
+    const float r = VekRandom::_Sim.GetFloat();
+    if (r <= mClass->mBodyBurstChance) {
+      mFlags |= kFlagBlasted;
+      return;
+    }
+    if (GetCurHealth() < -4.0f) SetCurHealth(-4.0f, true, nullptr);
+  }
+  const VekVector3 offset = GetGridEntry().GetCollisionCenter() - centre;
+  const float distance = Length(offset);
+  if (distance <= 0.0001f) return;
+  const float effect = CalcRadiusEffect(distance, inner, outer);
+  if (effect > 0.0f) ApplyPush(offset / distance + VekVector3{0.0f, 0.6f, 0.0f}, strength * effect);
+}
+
+void EntitySoldier::ApplyPush(const VekVector3& direction, float strength) {
+  mVelocity += direction * strength;
+  if (mVelocity.y > 2.0f) {
+    if (IsLocalPlayer()) {
+      // The mix goes deaf while the player's soldier flies; foley ends it.
+      if (Snd::Bus::smRootBus) {
+        Snd::Bus::smRootBus->Fade(mClass->mStunFadeOutTime, mClass->mStunFadeLevel, -1.0f);
+      }
+      mFoleyFlags |= kFoleyPushed;
+      mStunTime = 0.0f;
+    }
+    SetState(SoldierState::Thrown);
+  } else if (HorizontalSpeedSquared() > kMinTumble * kMinTumble) {
+    SetState(SoldierState::Tumble);
+  }
+}
+
+void EntitySoldier::DirectionKill(const VekVector3& direction) {
+  if (mState == SoldierState::Piloting || mState == SoldierState::Riding) return;
+  mVelocity += direction * kDeathForce;
+}
+
+void EntitySoldier::Kill() {
+  SetAlive(false);
+  if (!GameHooks::ClientWorld() && mState != SoldierState::Piloting) DropItem();
+  if (mState != SoldierState::Thrown) SetState(SoldierState::Dead);
+  Controllable::Kill();
+}
+
+void EntitySoldier::DropItem() {
+  const int count = mClass->GetDropItemCount();
+  if (count <= 0) return;
+  float r = VekRandom::_Sim.GetFloat();
+  for (int i = 0; i < count; ++i) {
+    r -= mClass->GetDropItemChance(i);
+    if (r >= 0.0f) continue;
+    EntityClass* itemClass = mClass->GetDropItemClass(i);
+    if (!itemClass) return;
+    EntityDesc desc;
+    VekMatrix upright;
+    if (!MakeUpright(GetMatrix(), upright)) upright = GetMatrix();
+    upright.SetTranslation(GetGridEntry().GetCollisionCenter());
+    desc.matrix = upright;
+    Entity* item = itemClass->Build(desc);
+    if (GameObject* object = item ? item->GetGameObject() : nullptr) {
+      constexpr float kMinItemSpeed = 3.0f;
+      object->SetVelocity(Length(mVelocity) < kMinItemSpeed
+                              ? GetMatrix().GetXAxis() * kMinItemSpeed
+                              : mVelocity);
+    }
+    return;  // at most one item
+  }
+}
+
+// --- Movement -----------------------------------------------------------------------------
+
+void EntitySoldier::Move(float dt, float forward, float strafe, float turn, float traction) {
+  for (float value : {dt, forward, strafe, turn, traction, mVelocity.x}) {
+    VekValues::Check(kValuesHigh, value);
+  }
+  const bool onGround = IsOnGround();
+  forward *= std::fabs(mGroundNormal.y);
+  strafe *= std::fabs(mGroundNormal.y);
+  const VekMatrix& m = GetMatrix();
+  const VekVector3 A = CrossProduct(m.GetXAxis(), mGroundNormal);
+  const VekVector3 B = CrossProduct(m.GetZAxis(), mGroundNormal);
+
+  if (onGround) {
+    VekVector3 push{0.0f, -kPush * mClass->mAcceleration * dt, 0.0f};
+    push -= mGroundNormal * DotProduct(push, mGroundNormal);
+    mVelocity += push;
+    const float into = DotProduct(mVelocity, mGroundNormal);
+    if (into < 0.0f) mVelocity -= mGroundNormal * into;
+  }
+  float a = DotProduct(mVelocity, A);
+  float b = DotProduct(mVelocity, B);
+  mVelocity -= A * a;
+  mVelocity -= B * b;
+
+  const bool jet = mState == SoldierState::Jet;
+  if (traction > 0.0f && ((onGround && mGroundNormal.y > kSlide) || jet)) {
+    const float f = kFriction * traction * mClass->mAcceleration * dt;
+    a = TowardZero(a, f);
+    b = TowardZero(b, f);
+  }
+  float s = 1.2f * mClass->mAcceleration;
+  if (jet) {
+    s *= 0.3f;
+  } else if (!onGround) {
+    s *= 0.2f;
+  } else if (mGroundNormal.y < kSlide) {
+    s *= 0.01f;
+  }
+  s *= dt;
+  const float targetA = mClass->mMaxSpeed * forward;
+  if (forward > 0.0f && a < targetA) a = std::min(a + s, targetA);
+  if (forward < 0.0f && a > targetA) a = std::max(a - s, targetA);
+  const float targetB = mClass->mMaxStrafe * strafe;
+  if (strafe > 0.0f && b < targetB) b = std::min(b + s, targetB);
+  if (strafe < 0.0f && b > targetB) b = std::max(b - s, targetB);
+  mVelocity += A * a + B * b;
+
+  if (!onGround) {
+    const bool thrown = mState == SoldierState::Thrown || mState == SoldierState::ThrownLand;
+    mVelocity.y += (thrown ? -13.5f : -18.0f) * dt;
+  }
+  SetPosition(GetPosition() + mVelocity * dt);
+  VekValues::Check(kValuesHigh, GetPosition().x);
+
+  const float angle = -turn * mClass->mMaxTurnSpeed * dt;
+  if (angle != 0.0f) {
+    const float c = std::cos(angle), sn = std::sin(angle);
+    const VekVector3 rx{c, 0.0f, -sn}, rz{sn, 0.0f, c};
+    const VekMatrix& cur = GetMatrix();
+    // Rows of the yaw rotation times the current rotation.
+    const VekVector3 x = cur.GetXAxis() * rx.x + cur.GetZAxis() * rx.z;
+    const VekVector3 z = cur.GetXAxis() * rz.x + cur.GetZAxis() * rz.z;
+    SetMatrix(VekMatrix(x, cur.GetYAxis(), z, cur.GetTranslation()));
+  }
+}
+
+void EntitySoldier::Move(const VekMatrix& matrix, const VekVector3& velocity) {
+  SetMatrix(matrix);
+  mVelocity = velocity;
+  Deactivate();
+  Activate();
+}
+
+bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionObject* other,
+                                      Restrictor* restrictor) {
+  const VekVector3 N = result.normal;
+  float d = result.depth;
+  const CollisionObjectType type = other->GetCollisionType();
+  const CollisionModel* otherModel = other->GetCollisionModel();
+  const bool flagged = otherModel && otherModel->mCountsAsStatic;
+  if (type == kCollisionItem) return other->CollisionCallback(result, this, restrictor);
+
+  GameObject* otherObject = other->GetGameObject();
+  VekVector3 v = mVelocity;
+  if (type == kCollisionRigid) {
+    v = VekVector3{0.0f, mVelocity.y, 0.0f};
+    if (otherObject) v -= otherObject->GetVelocity();
+  } else if (otherObject) {
+    v -= otherObject->GetVelocity();
+  }
+  const float dv = DotProduct(v, N);
+
+  // Impact damage: closing speed beyond the tolerance hurts by its square.
+  const float dvImpact = type == kCollisionStatic ? dv * N.y : dv;
+  if (dvImpact < 0.0f && (type != kCollisionSoft || flagged)) {
+    const VekMatrix& m = GetMatrix();
+    const float a = DotProduct(m.GetYAxis(), N);
+    const float b = DotProduct(m.GetZAxis(), N);
+    const float* c = mClass->mImpactThreshold;
+    const float* k = mClass->mImpactDamageScale;
+    const float tolerance = c[0] + c[1] * a + c[2] * b;
+    if (dvImpact < -tolerance) {
+      float damage = (dvImpact + tolerance) * (dvImpact + tolerance) * (k[0] + k[1] * a + k[2] * b);
+      if (otherObject && otherObject->GetGameObjectClass()) {
+        damage *= otherObject->GetGameObjectClass()->GetCollisionInflict();
+      }
+      if (damage > 0.0f) {
+        DamageDesc desc;
+        desc.damage = damage;
+        Damageable::ApplyDamage(desc, 0xFFFFFFFFu);
+      }
+    }
+  }
+
+  if (type != kCollisionSoft || flagged) {
+    if (type == kCollisionAttached) return true;
+    if (mPosture == 2 && N.y > kNormalMin) mProneRealign = true;
+    VekVector3 D = N;
+    VekVector3 R = N;
+    if (otherObject) {
+      const float age = GameHooks::MissionTime() - otherObject->GetCreationTime();
+      if (age >= 0.0f && age <= 1.0f) d *= age;
+    }
+    auto flatten = [](VekVector3& vec) {
+      vec.y = 0.0f;
+      if (SquaredLength(vec) > kTinyLengthSquared) vec = Normalize(vec);
+    };
+    // A direction projected on a plane: renormalised, the depth divided by what is left. A
+    // direction that vanishes (a normal straight down) gives no push at all.
+    auto project = [&d](VekVector3& vec, const VekVector3& removed) {
+      vec -= removed;
+      const float left = Length(vec);
+      if (!(left > 1e-6f)) {
+        d = 0.0f;
+        vec = VekVector3{0.0f, 0.0f, 0.0f};
+        return;
+      }
+      vec /= left;
+      d /= left;
+    };
+    const bool onGround = IsOnGround();
+    if (mPosture == 2) {
+      if (N.y > kNormalMin) {
+        if (dv < 0.1f && !(onGround && N.y <= mGroundNormal.y)) {
+          mGroundNormal = Normalize((N + mGroundNormal) * 0.5f);
+          mFlags |= kFlagOnGround;
+        }
+      } else {
+        const float into = DotProduct(D, mGroundNormal);
+        if (into < 0.0f) project(D, mGroundNormal * into);
+        flatten(R);
+      }
+    } else if (result.body == mClass->GetLowerBodyId(mPosture)) {
+      if (N.y > 0.0f) {
+        const float w = 1.0f / (mGroundSumCount + 1.0f);
+        mGroundSum = mGroundSum * (1.0f - w) + N * w;
+        if (mGroundSumCount < 255) ++mGroundSumCount;
+      }
+      if (N.y > kNormalMin) {
+        if (dv < 0.1f && !(onGround && N.y <= mGroundNormal.y)) {
+          mGroundNormal = N;
+          mFlags |= kFlagOnGround;
+        }
+      } else {
+        if (N.y < 0.0f) project(D, VekVector3{0.0f, D.y, 0.0f});
+        flatten(R);
+      }
+    } else if (result.body == mClass->GetUpperBodyId(mPosture)) {
+      if (N.y > 0.0f) {
+        flatten(R);
+      } else if (N.y < 0.0f && onGround) {
+        project(D, mGroundNormal * DotProduct(D, mGroundNormal));
+      }
+    }
+    const float into = DotProduct(mVelocity, R);
+    if (into < 0.0f) mVelocity -= R * into;
+    if (type == kCollisionRigid || flagged) mContactState = 1;
+    if (std::fabs(mVelocity.x) < 0.1f) mVelocity.x = 0.0f;
+    if (std::fabs(mVelocity.z) < 0.1f) mVelocity.z = 0.0f;
+    // Pushed out too far: crushed against a vehicle or flagged model met this turn, else the
+    // turn's move is undone after the collision pass.
+    if (d > 2.0f) {
+      if (mContactState == 1) {
+        InstantDeath(DamageOwner{}, true);
+      } else {
+        mContactState = 2;
+      }
+      d = 0.0f;
+    }
+    VekVector3 move = D * d;
+    if (move.y > 0.0f) move.y = std::max(move.y - 0.02f, 0.0f);
+    SetPosition(GetPosition() + move);
+    if (restrictor) restrictor->AddNormal(N);
+    mEyePoint += move;
+    return true;
+  }
+
+  // Another soft body: stand on it without a push, never pulled down.
+  if (N.y < 0.0f) return true;
+  if (N.y > 0.0f && mVelocity.y <= 0.0f) {
+    mVelocity.y = 0.0f;
+    mGroundNormal = kUp;
+    mFlags |= kFlagOnGround;
+    RestrictObject(N, d, restrictor);
+    return true;
+  }
+  const VekVector3 before = GetPosition();
+  const bool handled = CollisionObject::CollisionCallback(result, other, restrictor);
+  mEyePoint += GetPosition() - before;
+  return handled;
+}
+
+bool EntitySoldier::PostCollision::Update(float dt) { return mSoldier->PostCollisionUpdate(dt); }
+
+bool EntitySoldier::PostCollisionUpdate(float) {
+  if (mContactState == 2) {
+    mVelocity.x = 0.0f;
+    mVelocity.z = 0.0f;
+    SetMatrix(mPrevMatrix);
+    mContactState = 0;
+    return true;
+  }
+  mContactState = 0;
+  if (SquaredLength(mGroundSum) > 0.0001f) {
+    mGroundSum = Normalize(mGroundSum);
+    if (mGroundSum.y > 0.6f && !IsOnGround()) {
+      mGroundNormal = mGroundSum;
+      mFlags |= kFlagOnGround;
+    }
+  }
+  mGroundSum = VekVector3{0.0f, 0.0f, 0.0f};
+  mGroundSumCount = 0;
+
+  if (mPosture == 2 && mProneRealign) {
+    mProneRealign = false;
+    const CollisionModel& model = mClass->GetPoseCollision(2);
+    const VekMatrix& m = GetMatrix();
+    const VekVector3 upper =
+        model.GetWorldMatrix(mClass->GetUpperBodyId(2), m, nullptr).GetTranslation() +
+        m.GetZAxis() * 0.275f;
+    const VekVector3 lower =
+        model.GetWorldMatrix(mClass->GetLowerBodyId(2), m, nullptr).GetTranslation() -
+        m.GetZAxis() * 0.275f;
+    CollisionObject* hit = nullptr;
+    const GameObject* self = this;
+    const VekVector3 down{0.0f, -1.0f, 0.0f};
+    const float f1 = CollisionManager::RayHit(upper, down, 10.0f, hit, nullptr, &self, 1, 0, false);
+    const float f2 = CollisionManager::RayHit(lower, down, 10.0f, hit, nullptr, &self, 1, 0, false);
+    const VekVector3 hit1 = upper + down * (10.0f * f1);
+    const VekVector3 hit2 = lower + down * (10.0f * f2);
+    if (f1 < 1.0f && f2 < 1.0f && SquaredLength(hit1 - hit2) > 0.0001f) {
+      const VekVector3 z = Normalize(Interpolate(m.GetZAxis(), Normalize(hit1 - hit2), 0.1f));
+      const VekVector3 side = -CrossProduct(z, mGroundNormal);
+      if (SquaredLength(side) > kTinyLengthSquared) {
+        const VekVector3 x = Normalize(Interpolate(m.GetXAxis(), side, 0.1f));
+        const VekVector3 y = Normalize(CrossProduct(z, x));
+        SetMatrix(VekMatrix(x, y, z, m.GetTranslation()));
+        mFlags |= kFlagOnGround;
+        mGroundNormal = y;
+        mVelocity.y = 0.0f;
+      }
+    }
+  }
+  return true;
+}
+
+void EntitySoldier::RecalculateAABB() {
+  const VekMatrix& m = GetMatrix();
+  VekVector3 centre = m.GetTranslation();
+  VekVector3 half;
+  float radius;
+  if (mState == SoldierState::Prone) {
+    radius = SphereRadius(2);
+    half = VekVector3{radius, radius, radius};
+  } else {
+    centre += m.GetYAxis() * (kCollisionOffset[mPosture] + 0.1f);
+    radius = SphereRadius(mPosture);
+    half = VekVector3{radius, 0.5f * kCollisionHeight[mPosture] + 0.1f, radius};
+  }
+  GetGridEntry().SetCollisionCenter(centre);
+  GetGridEntry().SetCollisionRadius(radius);
+  mAABBMin = centre - half;
+  mAABBMax = centre + half;
+}
+
+float EntitySoldier::GetSmallestCollisionDim() const {
+  if (mState == SoldierState::Prone) return 0.275f;
+  if (mState == SoldierState::Crouch) return 0.9f;
+  return 1.14f;
+}
+
+// --- Turn update --------------------------------------------------------------------------
+
+bool EntitySoldier::CheckWorldLimits() {
+  const VekVector3& p = GetPosition();
+  return !Finite(p) || !Finite(mVelocity) || mVelocity.y < -60.0f || p.y < -500.0f ||
+         p.y > 500.0f || std::fabs(p.x) > 1000.0f || std::fabs(p.z) > 1000.0f;
+}
+
+void EntitySoldier::UpdateWater(float dt) {
+  float surface = 0.0f;
+  if (!VuvWater::GetWaterHeight(GetPosition(), surface) || !(surface > GetPosition().y)) {
+    mDrownTime = mClass->mBreathTime;
+    return;
+  }
+  if (IsAlive() && mEyePoint.y < surface) {
+    mDrownTime -= dt;
+    if (mDrownTime < 0.0f) {
+      mDrownTime += 1.0f;
+      DamageDesc desc;
+      desc.damage = 30.0f;
+      Damageable::ApplyDamage(desc, 0xFFFFFFFFu);
+    }
+  } else {
+    mDrownTime = mClass->mBreathTime;
+  }
+}
+
+bool EntitySoldier::Update(float dt) {
+  mPrevMatrix = GetMatrix();
+  mGroundSumCount = 0;
+  if (!IsOnGround()) mGroundNormal = kUp;
+
+  if (GetPlayerIndex() < 0) {
+    if (mSkippedTurn) {
+      mSkipCarryTime = dt;
+      return true;
+    }
+    dt += mSkipCarryTime;
+    mSkipCarryTime = 0.0f;
+  }
+
+  // Outside the world (or at a position that is not a number): killed and gone on the host.
+  if (!GameHooks::ClientWorld() && CheckWorldLimits()) {
+    Kill();
+    return false;
+  }
+
+  // The animator is a loan: once another soldier has it, it is not ours.
+  if (mAnimator && !mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator = nullptr;
+  mFoleyFlags &= static_cast<uint16_t>(~(kFoleyLanded | kFoleyJumped | kFoleyRolled));
+  if (mRecoverTime > 0.0f) {
+    GetButton(kButtonJump) = Button{};
+    GetButton(kButtonCrouch) = Button{};
+  }
+  UpdateFoleyFX(dt);
+
+  for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x}) {
+    VekValues::Check(kValuesHigh, value);
+  }
+  const bool notInControl = mState == SoldierState::Dead || mState == SoldierState::Thrown ||
+                            mState == SoldierState::Tumble ||
+                            mState == SoldierState::ThrownLand;
+  if (!notInControl) {
+    if (!IsAlive()) {
+      const float r = VekRandom::_Sim.GetFloat();
+      if ((r <= mClass->mBodyBurstChance || IsBlasted()) && mClass->GetNumChunks() > 0) {
+        if (!GameHooks::ClientWorld()) {
+          const float health = GetCurHealth();
+          CreateChunkCluster(health <= -50.0f ? 1.0f : 0.1f + 0.9f * (-health / 50.0f));
+          RemoveFromCollisionManager();
+          Deactivate();
+        }
+      }
+      Kill();
+    }
+    UpdateStatus(dt);
+  }
+
+  const bool locked = mRecoverTime > 0.0f && mRecoverTime < 10.0f;
+  float forward = locked ? 0.0f : GetAxis(kAxisForward);
+  float strafe = locked ? 0.0f : GetAxis(kAxisStrafe);
+  const float turn = locked ? 0.0f : GetAxis(kAxisTurn);
+  const float pitch = locked ? 0.0f : GetAxis(kAxisPitch);
+  const float length = std::sqrt(forward * forward + strafe * strafe);
+  if (length > 1.0f) {
+    forward /= length;
+    strafe /= length;
+  }
+
+  mRecoverTime -= dt;
+  if (mRecoverTime <= 10.0f && mRecoverTime + dt >= 10.0f) mRecoverTime = 0.0f;
+  if (GetButton(0).counter > 0 || GetButton(1).counter > 0) mHasFired = true;
+
+  UpdateWater(dt);
+
+  // Aim pitch with the weapon kick.
+  const float kick = std::min(mKickAmount, 1.0f);
+  mAimPitch += dt * mKickVelocity * kick;
+  mKickOffset += mKickVelocity * dt;
+  mKickVelocity -= mKickVelocity * std::min(20.0f * dt, 1.0f);
+  mKickOffset -= mKickOffset * std::min(6.0f * dt, 1.0f);
+  mKickAmount = std::max(mKickAmount + mKickImpulse - 2.0f * dt, 0.0f);
+  mKickImpulse = 0.0f;
+  mAimPitch += dt * pitch * mClass->mAimTurnSpeed;
+  if (mState == SoldierState::Prone) {
+    mAimPitch = std::clamp(mAimPitch, -0.4f, 0.4f);
+  } else {
+    mAimPitch = std::clamp(mAimPitch, mClass->mPitchLimits[0], mClass->mPitchLimits[1]);
+  }
+
+  mJetFuel = std::min(mJetFuel + dt * mClass->mJetFuelRechargeRate, 1.0f);
+  mStateTime += dt;
+
+  if (mState == SoldierState::Dead) {
+    mPosture = 2;
+    ClearHeldFire();
+    if (IsInCollisionList()) {
+      const float f = std::min(mStateTime, 1.0f);
+      Move(dt, 0.0f, 0.0f, 0.0f, f * f);
+    }
+    if (mStateTime > kBodyTime) {
+      RemoveFromCollisionManager();
+      if (!GameHooks::ClientWorld()) return false;
+    }
+  } else {
+    UpdateState(dt, forward, strafe, turn, locked);
+  }
+
+  UpdateWeaponAndAimer(dt);
+  SetCollisionModel(&mClass->GetPoseCollision(mPosture));
+  RecalculateAABB();
+  mFlags &= static_cast<uint8_t>(~kFlagOnGround);
+  VekValues::Check(kValuesLow, GetPosition().x);
+  for (float value : {mVelocity.x, GetAxis(kAxisForward), GetAxis(kAxisTurn)}) {
+    VekValues::Check(kValuesHigh, value);
+  }
+  return true;
+}
+
+void EntitySoldier::UpdateWeaponAndAimer(float) {
+  if (!IsAlive()) return;
+  const VekMatrix& m = GetMatrix();
+  const float pitch = mAimPitch + mKickOffset;
+  mEyeDirection = m.ApplyRotation(VekVector3{0.0f, std::sin(pitch), std::cos(pitch)});
+  mEyePoint = GetEyePoint();
+  const VekVector3& w = EntitySoldierClass::sEyePointRelativeWeaponOffset[mPosture];
+  const VekVector3& x = m.GetXAxis();
+  mFirePoint = mEyePoint + mEyeDirection * w.z + x * w.x + CrossProduct(mEyeDirection, x) * w.y;
+  if (GetPlayerIndex() < 0) {
+    // A bot aims along its eye direction from the gun.
+    mAimTarget = mFirePoint + mEyeDirection * kAimTargetDistance;
+  } else {
+    // A player's shot flies from the gun to what lies under the crosshair within 60 m. The
+    // crosshair's line starts at the eye (the chase camera sits on the same line) ahead of
+    // the camera's distance.
+    const float offset = mClass->GetCameraTrackSetting(mPosture, 0).trackOffset.z;
+    const VekVector3 start = mEyePoint + mEyeDirection * (offset + 2.0f);
+    CollisionObject* hit = nullptr;
+    const GameObject* self = this;
+    const float f = CollisionManager::RayHit(start, mEyeDirection, kAimRayLength, hit, nullptr,
+                                             &self, 1, 0, false);
+    mAimTarget = start + mEyeDirection * (kAimRayLength * f);
+  }
+  aimOrigin = mFirePoint;
+  const VekVector3 toTarget = mAimTarget - mFirePoint;
+  aimDirection = SquaredLength(toTarget) > kTinyLengthSquared ? Normalize(toTarget) : mEyeDirection;
+}
+
+void EntitySoldier::UpdateState(float dt, float forward, float strafe, float turn,
+                                bool locked) {
+  const bool player = GetPlayerIndex() >= 0;
+  const Button& jump = GetButton(kButtonJump);
+  const Button& crouch = GetButton(kButtonCrouch);
+  auto roll = [&]() {
+    if (strafe > 0.9f && std::fabs(forward) < std::fabs(strafe)) {
+      RollRight();
+      return true;
+    }
+    if (strafe < -0.9f && std::fabs(forward) < std::fabs(strafe)) {
+      RollLeft();
+      return true;
+    }
+    return false;
+  };
+  switch (mState) {
+    case SoldierState::Stand:
+      mPosture = 0;
+      Move(dt, forward, strafe, turn, locked ? 1.7f : 1.2f);
+      // The airborne timer lives in the state time: 10.3 marks a fresh leap in the first 5 s,
+      // 10 a later one; past 11 the soldier falls. On the ground it settles back to 5.
+      if (!IsOnGround()) {
+        if (mStateTime < 5.0f) {
+          mStateTime = 10.3f;
+        } else if (mStateTime < 10.0f) {
+          mStateTime = 10.0f;
+        } else if (mStateTime > 11.0f) {
+          SetState(SoldierState::Fall);
+          break;
+        }
+      } else if (mStateTime >= 10.0f) {
+        mStateTime = 5.0f;
+      }
+      if (mStateTime < 10.3f && player) {
+        if (TapReleased(crouch)) {
+          Crouch();
+        } else if (DoubleTapped(crouch)) {
+          Prone();
+        } else if (Pressed(jump)) {
+          if (!roll() && mStateTime > 0.5f) Jump();
+        }
+      }
+      break;
+    case SoldierState::Crouch:
+      mPosture = 1;
+      Move(dt, 0.7f * forward, 0.6f * strafe, turn, 1.0f);
+      if (player) {
+        if (TapReleased(crouch)) {
+          if (HasHeadroom()) Stand(true);
+        } else if (DoubleTapped(crouch)) {
+          Prone();
+        } else if (Pressed(jump)) {
+          if (!roll() && mStateTime > 0.5f) Stand(true);
+        }
+      }
+      break;
+    case SoldierState::Prone:
+      if (std::fabs(forward) > 0.1f || std::fabs(strafe) > 0.1f) ClearHeldFire();
+      mPosture = 2;
+      Move(dt, 0.3f * forward, 0.2f * strafe, 0.5f * turn, 1.0f);
+      if (player && (TapReleased(crouch) || (Pressed(jump) && mStateTime > 0.5f))) {
+        if (HasHeadroom()) Stand(true);
+      }
+      break;
+    case SoldierState::Jump:
+    case SoldierState::Thrown:
+    case SoldierState::Fall: UpdateAirborne(dt, forward, strafe, turn); break;
+    case SoldierState::Jet: {
+      mPosture = 0;
+      float traction = 0.0f;
+      bool end = false;
+      if (!mClass->mJetHover) {
+        forward *= 0.7f;
+        strafe *= 0.7f;
+        mVelocity.y += mClass->mJetAcceleration * dt;
+      } else {
+        const VekVector3 eye = GetMatrix().ApplyRotation(
+            VekVector3{0.0f, std::sin(mAimPitch + mKickOffset), std::cos(mAimPitch + mKickOffset)});
+        mVelocity.y += dt * (13.0f - 2.5f * (mVelocity.y - 2.0f));
+        mVelocity.y += dt * forward * (eye.y * mClass->mJetAcceleration * 4.0f);
+        forward = forward * DotProduct(eye, GetMatrix().GetZAxis()) * 2.0f;
+        strafe *= 2.0f;
+        traction = 0.3f;
+        mJetFuel -= mClass->mJetFuelCost * dt;
+        if (mJetFuel < 0.0f) {
+          mJetFuel = 0.0f;
+          end = true;
+        }
+        if (Pressed(GetButton(kButtonJump))) end = true;
+      }
+      if (end) {
+        SetState(SoldierState::Fall);
+      } else {
+        Move(dt, forward, strafe, turn, traction);
+      }
+      if (IsOnGround()) Stand(false);
+      break;
+    }
+    case SoldierState::Tumble:
+      mPosture = 1;
+      ClearHeldFire();
+      Move(dt, 0.0f, 0.0f, 0.1f * turn, 0.2f);
+      if (mStateTime > 0.5f && (HorizontalSpeedSquared() < 16.0f || mStateTime >= 2.5f)) {
+        SetState(SoldierState::ThrownLand);
+      }
+      break;
+    case SoldierState::ThrownLand:
+      mPosture = 1;
+      ClearHeldFire();
+      if (IsOnGround() && (HorizontalSpeedSquared() < 0.36f || mStateTime > 1.0f)) {
+        Stand(false);
+      }
+      Move(dt, 0.0f, 0.0f, 0.1f * turn, 0.4f);
+      break;
+    case SoldierState::RollRight:
+    case SoldierState::RollLeft: {
+      mPosture = 1;
+      ClearHeldFire();
+      Move(dt, 0.1f * forward, mState == SoldierState::RollRight ? 1.7f : -1.7f, 0.6f * turn,
+           1.0f);
+      if (mStateTime > 0.75f * ClipTime(kClipDiveForward)) SetState(mPrevState);
+      break;
+    }
+    case SoldierState::Piloting:
+    case SoldierState::Riding: Move(dt, forward, strafe, turn, 1.0f); break;
+    case SoldierState::Dead: break;
+  }
+}
+
+void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float turn) {
+  mPosture = 0;
+  ClearHeldFire();
+  if (!IsAlive()) {
+    Move(dt, 0.0f, 0.0f, 0.0f, 0.0f);
+  } else {
+    Move(dt, 0.2f * forward, 0.2f * strafe, 0.5f * turn, 0.0f);
+  }
+  if (mStateTime <= 0.3f || !IsOnGround()) {
+    if (Pressed(GetButton(kButtonJump)) &&
+        (mState == SoldierState::Jump || mState == SoldierState::Fall)) {
+      JetJump();
+    }
+    return;
+  }
+  if (mState == SoldierState::Thrown) {
+    const float speed2 = HorizontalSpeedSquared();
+    if (speed2 > 36.0f || (speed2 > 9.0f && VekRandom::_Sim.GetFloat() > 0.3f)) {
+      SetState(SoldierState::Tumble);
+    } else {
+      SetState(SoldierState::ThrownLand);
+    }
+  } else {
+    Stand(false);
+  }
+}
+
+// --- Foley --------------------------------------------------------------------------------
+
+void EntitySoldier::PlayFootstep(float speed, int, const VekVector3&, const VekVector3&) {
+  // Walking or running picks the ground's sound; the ground foley tables come with the sound
+  // layer, so the step is only counted here.
+  mLastStepRunning = speed >= mClass->mRunFootstepSpeed;
+  ++mFootsteps;
+}
+
+void EntitySoldier::UpdateFoleyFX(float dt) {
+  if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
+  if (!IsOnGround()) return;
+  const VekVector3& position = GetPosition();
+  if (mFoleyFlags & kFoleyPushed) {
+    mClass->mStunSound.Play(&position, &mVelocity, false, true);
+    // The deafening ends when its fade-out time has passed, whatever level the mix reached
+    // (at the default level 1.0 it never goes silent), then the mix fades back.
+    if (mStunTime >= mClass->mStunFadeOutTime) {
+      mFoleyFlags &= static_cast<uint16_t>(~kFoleyPushed);
+      if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->Fade(mClass->mStunFadeBackTime, 1.0f, -1.0f);
+    }
+  }
+  if (GetPlayerIndex() < 0 || !(dt > 0.0f) || mState == SoldierState::RollLeft ||
+      mState == SoldierState::RollRight) {
+    return;
+  }
+  const float speed = Length(mVelocity);
+  const float stride = mClass->mStrideLength;
+  mFoleyFlags &= static_cast<uint16_t>(~(kFoleyStepLeft | kFoleyStepRight));
+  mStrideDistance += speed > 0.0001f ? speed * dt : std::fabs(GetAxis(kAxisTurn)) * dt * 0.0005f;
+  // Lifts a foot, the left and the right in turn, with the foot-lift sound.
+  auto lift = [&]() {
+    mClass->mStepSound.Play(&position, &mVelocity, false, true);
+    if (mFlags & kFlagLeftFootNext) {
+      mFlags &= static_cast<uint8_t>(~kFlagLeftFootNext);
+      mFoleyFlags |= kFoleyLiftLeft;
+    } else {
+      mFlags |= kFlagLeftFootNext;
+      mFoleyFlags |= kFoleyLiftRight;
+    }
+  };
+  if (!(mFoleyFlags & (kFoleyLiftLeft | kFoleyLiftRight))) {
+    if (mStrideDistance > 0.5f * stride) lift();
+    return;
+  }
+  const bool still = speed < 0.0001f;
+  if (!(mStrideDistance > stride || (still && mStrideDistance > 0.0001f))) return;
+  if (still) {
+    mStrideDistance = 0.0f;
+    lift();
+  } else {
+    while (mStrideDistance > stride) mStrideDistance -= stride;
+  }
+  int foot;
+  if (mFoleyFlags & kFoleyLiftLeft) {
+    mFoleyFlags = static_cast<uint16_t>((mFoleyFlags & ~kFoleyLiftLeft) | kFoleyStepLeft);
+    foot = 0;
+  } else {
+    mFoleyFlags = static_cast<uint16_t>((mFoleyFlags & ~kFoleyLiftRight) | kFoleyStepRight);
+    foot = 1;
+  }
+  PlayFootstep(speed, foot, position, mVelocity);
+}
+
+// --- Drawing ------------------------------------------------------------------------------
+
+namespace {
+VuvPose& DrawnPose() {
+  static VuvPose pose;
+  return pose;
+}
+constexpr float kMinSoldierFadeDist = 1.2f;
+constexpr float kMinFadeAlpha = 0.06f;
+}  // namespace
+
+const VuvPose& EntitySoldier::GetDrawnPose() { return DrawnPose(); }
+
+const ZephyrSkeletonShared* EntitySoldier::AnimView::GetLowResSkeleton() const {
+  return mSoldier->mClass->mLowResSkeleton;
+}
+
+void EntitySoldier::Render(uint8_t level, float alpha, uint32_t) {
+  mDrawn = false;
+  // A body is drawn for 4 s, fading out over the last one.
+  if (mState == SoldierState::Dead) {
+    if (mStateTime > kBodyTime) return;
+    if (mStateTime > kBodyTime - 1.0f) alpha *= kBodyTime - mStateTime;
+  }
+  const VekMatrix& m = GetSmoothedMatrix();
+  VekMatrix camera;
+  float nearPlane = 0.0f;
+  if (level == 0 && sViewCameraHook && sViewCameraHook(camera, nearPlane)) {
+    const VekVector3 target =
+        m.GetTranslation() + EntitySoldierClass::sTargetOffset[mPosture];
+    const float d = std::max(0.0f, DotProduct(camera.GetTranslation() - target, camera.GetZAxis()));
+    if (d < kMinSoldierFadeDist + 1.0f) {
+      const float f = d - nearPlane;
+      if (f < 0.0f) return;  // behind the near plane
+      if (f < kMinSoldierFadeDist) alpha *= f / kMinSoldierFadeDist;
+      alpha = std::max(alpha, kMinFadeAlpha);
+    }
+  }
+  mDrawn = true;
+  mDrawnAlpha = alpha;
+  if (level != 0) return;  // the low-detail set comes with the low-detail drawing
+
+  SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
+  if (!animation) return;
+  if (!mAnimator || !mAnimator->IsOwnedBy(&mAnimView, 0)) {
+    mAnimator = animation->GetAnimator();
+    if (!mAnimator) return;
+    ZephyrSkeletonShared* skeleton = mClass->mSkeleton ? mClass->mSkeleton : animation->GetSkeleton();
+    mAnimator->SetNewOwner(0, &mAnimView, skeleton, mClass->mUpperBodyMask, mClass->mLowerBodyMask,
+                           mClass->mRootJointScale, nullptr);
+  }
+  mAnimator->SetAction(mState, m, 0, mStateTime);
+  mAnimator->SetAimDirection(aimDirection);
+  mAnimator->SetupPose(DrawnPose());
+}

@@ -1,0 +1,294 @@
+#pragma once
+// EntitySoldier: the infantry unit. A geometry entity (model, soft collision object, scene
+// object), a controllable that a player's input or the AI drives, and two turn tasks: its own
+// update (priority 0: controls, state machine, movement) and the post-collision task
+// (priority -15, after the collision step: ground normal, undoing pushes that were too deep,
+// realigning a prone body).
+//
+// States (SoldierState) change only through SetState, which never leaves Dead. Posture picks
+// the collision model (one per posture, built by the class) and the eye and target points.
+// Soldiers come from the class's pool; Update returning false deletes the soldier (the body
+// has lain for 4 s, or it left the world). Main thread only.
+
+#include <cstdint>
+
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "core/VekMatrix.h"
+#include "core/VekVector3.h"
+#include "entity/Controllable.h"
+#include "entity/EntityGeometry.h"
+#include "entity/PlayableEntitySoundsClass.h"
+#include "entity/SoldierAnimView.h"
+
+class EntitySoldierClass;
+class SoldierAnimator;
+class VuvPose;
+struct EntityDesc;
+
+namespace SoldierState {
+enum SoldierState : int32_t {
+  Stand = 0,
+  Crouch = 1,
+  Prone = 2,
+  Dead = 3,
+  Jump = 4,
+  Thrown = 5,
+  Fall = 6,
+  Jet = 7,
+  Tumble = 8,
+  ThrownLand = 9,
+  RollRight = 10,
+  RollLeft = 11,
+  Piloting = 12,
+  Riding = 13,
+};
+}  // namespace SoldierState
+
+class EntitySoldier : public EntityGeometry,
+                      public Controllable,
+                      public Thread,
+                      public PlayableEntitySounds {
+ public:
+  static constexpr uint32_t rttiHashEntitySoldier = VekHash("EntitySoldier").Get();
+  // Control indices the soldier reads.
+  static constexpr int kAxisForward = 0, kAxisStrafe = 1, kAxisTurn = 2, kAxisPitch = 3;
+  static constexpr int kButtonJump = 3, kButtonCrouch = 4, kButtonZoom = 6;
+  static constexpr int kHeadBody = 2;  // "coll_head" in every posture model
+  // mFlags bits.
+  static constexpr uint8_t kFlagOnGround = 0x02;
+  static constexpr uint8_t kFlagBlasted = 0x08;
+  static constexpr uint8_t kFlagLeftFootNext = 0x10;  // the distance count steps left next
+  // mFoleyFlags action bits.
+  static constexpr uint16_t kFoleyLiftLeft = 0x01, kFoleyLiftRight = 0x02,
+                            kFoleyStepLeft = 0x04, kFoleyStepRight = 0x08;
+  static constexpr uint16_t kFoleyPushed = 0x10, kFoleyLanded = 0x20, kFoleyJumped = 0x40,
+                            kFoleyRolled = 0x80;
+  static constexpr int kUpdatePriority = 0;
+  static constexpr int kPostCollisionPriority = -15;
+  // Movement constants.
+  static constexpr float kFriction = 0.6f;
+  static constexpr float kPush = 0.4f;
+  static constexpr float kSlide = 0.75f;  // the smallest ground-normal Y with footing
+  static constexpr float kNormalMin = 0.6f;
+  static constexpr float kDeathForce = 5.0f;
+  static constexpr float kMinTumble = 2.0f;
+  static constexpr float kBodyTime = 4.0f;  // seconds a body lies before it is deleted
+  static constexpr float kAimRayLength = 60.0f;       // metres under the crosshair
+  static constexpr float kAimTargetDistance = 200.0f;
+
+  // The post-collision task.
+  class PostCollision : public Thread {
+   public:
+    explicit PostCollision(EntitySoldier* soldier) : mSoldier(soldier) {}
+    bool Update(float dt) override;
+
+   private:
+    EntitySoldier* mSoldier;
+  };
+
+  EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc& desc);
+  ~EntitySoldier() override;
+
+  // Returns the block to the soldier pool.
+  static void operator delete(void* block);
+
+  bool IsRtti(uint32_t hash) const override {
+    return hash == rttiHashEntitySoldier || EntityGeometry::IsRtti(hash);
+  }
+  uint32_t GetDerivedRtti() const override { return rttiHashEntitySoldier; }
+  const char* GetDerivedRttiName() const override { return "EntitySoldier"; }
+  Entity* GetEntity() override { return this; }
+  const Entity* GetEntity() const override { return this; }
+  GameObject* GetGameObject() override { return this; }
+  const GameObject* GetGameObject() const override { return this; }
+  const VekMatrix& GetMatrix() const override { return EntityGeometry::GetMatrix(); }
+  const VekVector3& GetVelocity() const override { return mVelocity; }
+  void SetVelocity(const VekVector3& velocity) override { mVelocity = velocity; }
+  float GetMaxSpeed() const override;
+  float GetMaxStrafe() const override;
+  int GetTargetBodyID(const VekVector3&, const VekVector3&) const override { return -1; }
+  VekVector3 GetTargetPoint(const VekVector3& from, const VekVector3& direction,
+                            int body) const override;
+  const PlayableEntitySounds* GetPlayableEntitySounds() const override { return this; }
+  PlayableEntitySounds* GetPlayableEntitySounds() override { return this; }
+  const Controllable* GetControllable() const override { return this; }
+  Controllable* GetControllable() override { return this; }
+  const ControllableClass* GetControllableClass() const override;
+  ControllableClass* GetControllableClass() override;
+  float CalcAimSpreadVal() const override;
+  int GetGameObjectType() override { return 1; }
+  void ActivatePhysics() override;
+  void DeactivatePhysics() override;
+  float GetAimTurnRate() const override;
+  void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
+                         float& yawMax) const override;
+  bool HasFired() const override { return mHasFired; }
+  // Vehicles and the AI's control of soldiers come later: these log once and do nothing.
+  void SetupController() override;
+  bool CanEnterVehicle(GameObject* vehicle) const override;
+  bool EnterVehicle(GameObject* vehicle) override;
+  bool ExitVehicle(bool alive, bool flag) override;
+  float GetSoundRadius() const override;
+
+  // --- Damage and death ---------------------------------------------------------------------
+  bool ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point,
+                   int body, uint32_t flags) override;
+  void ApplyRadiusDamage(const VekVector3& centre, float inner, float outer,
+                         const DamageDesc& desc) override;
+  // A blast: may mark the soldier to burst on death (drawn against mBodyBurstChance), else
+  // flings it away from the centre.
+  void ApplyRadiusPush(const VekVector3& centre, float inner, float outer,
+                       float strength) override;
+  // velocity += direction x strength; Thrown above 2.0 m/s upward, else Tumble above 2 m/s
+  // sideways.
+  void ApplyPush(const VekVector3& direction, float strength) override;
+  void DirectionKill(const VekVector3& direction);
+  void Kill() override;
+
+  // --- States and postures ------------------------------------------------------------------
+  bool SetState(SoldierState::SoldierState state);
+  void Stand(bool flag);
+  void Crouch() override;
+  void Prone() override;
+  void Jump() override;
+  void RollLeft() override;
+  void RollRight() override;
+  bool JetJump();
+  bool InNonFirstPersonState() const {
+    return mState == SoldierState::Thrown || mState == SoldierState::Tumble;
+  }
+
+  // --- Movement and collision ---------------------------------------------------------------
+  void Move(float dt, float forward, float strafe, float turn, float traction);
+  void Move(const VekMatrix& matrix, const VekVector3& velocity);
+  bool CollisionCallback(const CollisionResult& result, CollisionObject* other,
+                         Restrictor* restrictor) override;
+  bool PostCollisionUpdate(float dt);
+  void RecalculateAABB() override;
+  float GetSmallestCollisionDim() const override;
+
+  // The turn update.
+  bool Update(float dt) override;
+
+  // --- Drawing ------------------------------------------------------------------------------
+  // The scene object's draw at a level of detail (0 high) with an alpha and render flags:
+  // whether the soldier is seen (dead bodies fade from 3 to 4 s, soldiers fade in the last
+  // 1.2 m before the near plane down to 0.06), and at high detail its pose through a full
+  // animator lent by the shared pool.
+  void Render(uint8_t level, float alpha, uint32_t flags) override;
+  // The camera of the view being drawn (its matrix and near-plane distance); installed by the
+  // view layer, null: no near fade.
+  static inline bool (*sViewCameraHook)(VekMatrix& camera, float& nearPlane) = nullptr;
+  // What the last Render decided: drawn or not, with which alpha.
+  bool WasDrawn() const { return mDrawn; }
+  float GetDrawnAlpha() const { return mDrawnAlpha; }
+  const SoldierAnimator* GetAnimator() const { return mAnimator; }
+  // The pose the last high-detail draw built (shared by all soldiers).
+  static const VuvPose& GetDrawnPose();
+
+  // --- Foley --------------------------------------------------------------------------------
+  // Steps counted by distance for a player's soldier whose feet are not animated, and the end
+  // of the thrown deafening; every turn from Update.
+  void UpdateFoleyFX(float dt);
+  // One footstep of a foot (0 left, 1 right): the ground's sound, walking or running by speed.
+  void PlayFootstep(float speed, int foot, const VekVector3& position, const VekVector3& velocity);
+  float GetStrideDistance() const { return mStrideDistance; }
+  int GetFootstepCount() const { return mFootsteps; }
+  bool WasLastStepRunning() const { return mLastStepRunning; }
+  void Init() override {}
+
+  // --- Reads --------------------------------------------------------------------------------
+  SoldierState::SoldierState GetState() const { return mState; }
+  SoldierState::SoldierState GetPrevState() const { return mPrevState; }
+  float GetStateTime() const { return mStateTime; }
+  int GetPosture() const { return mPosture; }
+  bool IsOnGround() const { return (mFlags & kFlagOnGround) != 0; }
+  bool IsBlasted() const { return (mFlags & kFlagBlasted) != 0; }
+  const VekVector3& GetGroundNormal() const { return mGroundNormal; }
+  float GetRecoverTime() const { return mRecoverTime; }
+  float GetJetFuel() const { return mJetFuel; }
+  void SetJetFuel(float fuel) { mJetFuel = fuel; }
+  float GetAimPitch() const { return mAimPitch; }
+  uint16_t GetFoleyFlags() const { return mFoleyFlags; }
+  EntitySoldierClass* GetSoldierClass() const { return mClass; }
+  const PostCollision& GetPostCollisionTask() const { return mPostCollision; }
+  // The eye point of the posture in world space.
+  VekVector3 GetEyePoint() const;
+  // The aim of this turn (UpdateWeaponAndAimer): eye direction from the aim pitch, the gun's
+  // fire point of the posture, and the point the shot flies to.
+  void UpdateWeaponAndAimer(float dt);
+  const VekVector3& GetEyeDirection() const { return mEyeDirection; }
+  const VekVector3& GetFirePoint() const { return mFirePoint; }
+  const VekVector3& GetAimTarget() const { return mAimTarget; }
+  void SetAimPitch(float pitch) { mAimPitch = pitch; }
+
+ private:
+  // Headroom to stand: nothing within 1.35 m above a point 0.55 m up.
+  bool HasHeadroom() const;
+  // Resets held fire buttons (no firing in this state).
+  void ClearHeldFire();
+  bool IsLocalPlayer() const { return GetPlayerIndex() >= 0; }
+  void UpdateState(float dt, float forward, float strafe, float turn, bool locked);
+  void UpdateAirborne(float dt, float forward, float strafe, float turn);
+  bool CheckWorldLimits();
+  void UpdateWater(float dt);
+  void DropItem();
+  float HorizontalSpeedSquared() const { return SquaredLengthXZ(mVelocity); }
+
+  EntitySoldierClass* mClass;
+  SoldierState::SoldierState mState = SoldierState::Stand;
+  SoldierState::SoldierState mPrevState = SoldierState::Stand;
+  float mStateTime = 0.0f;
+  int mPosture = 0;
+  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
+  VekVector3 mGroundNormal{0.0f, 1.0f, 0.0f};
+  uint8_t mFlags = 0;
+  uint16_t mFoleyFlags = 0;
+  float mAimPitch = -0.07f;
+  float mKickOffset = 0.0f, mKickVelocity = 0.0f, mKickAmount = 0.0f, mKickImpulse = 0.0f;
+  float mJetFuel = 0.0f;
+  float mRecoverTime = 0.0f;
+  bool mSkippedTurn = false;
+  float mSkipCarryTime = 0.0f;
+  bool mHasFired = false;
+  float mDrownTime = 3.0f;
+  VekMatrix mPrevMatrix;
+  // Movement and collision.
+  int mContactState = 0;
+  VekVector3 mGroundSum{0.0f, 0.0f, 0.0f};
+  uint8_t mGroundSumCount = 0;
+  bool mProneRealign = false;
+  VekVector3 mObstacleNormal{0.0f, 0.0f, 0.0f};
+  VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
+  // Drawing: what animation reads of the soldier, the lent animator, the last decision.
+  class AnimView : public SoldierAnimView {
+   public:
+    explicit AnimView(const EntitySoldier* soldier) : mSoldier(soldier) {}
+    int GetState() const override { return mSoldier->mState; }
+    float GetStateTime() const override { return mSoldier->mStateTime; }
+    const VekMatrix& GetMatrix() const override { return mSoldier->GetMatrix(); }
+    VekVector3 GetVelocity() const override { return mSoldier->mVelocity; }
+    uint32_t GetPilotPose() const override { return 0; }
+    const Controllable* GetRiddenControllable() const override { return nullptr; }
+    bool IsFirstPersonTracked() const override { return false; }
+    const ZephyrSkeletonShared* GetLowResSkeleton() const override;
+    const SoldierAnimatorLowRes* GetLastLowResAnimator() const override { return nullptr; }
+
+   private:
+    const EntitySoldier* mSoldier;
+  };
+  AnimView mAnimView{this};
+  SoldierAnimator* mAnimator = nullptr;
+  bool mDrawn = false;
+  float mDrawnAlpha = 0.0f;
+  // Foley.
+  float mStrideDistance = 0.0f;  // metres walked since the last counted step
+  float mStunTime = 0.0f;        // seconds since the thrown deafening began
+  int mFootsteps = 0;            // footsteps played
+  bool mLastStepRunning = false;
+  VekVector3 mEyeDirection{0.0f, 0.0f, 1.0f};
+  VekVector3 mFirePoint{0.0f, 0.0f, 0.0f};
+  VekVector3 mAimTarget{0.0f, 0.0f, 0.0f};
+  PostCollision mPostCollision;
+};

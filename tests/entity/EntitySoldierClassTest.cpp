@@ -1,0 +1,258 @@
+#include "entity/EntitySoldierClass.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionPrimitive.h"
+#include "core/VekHash.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "support/LogCapture.h"
+#include "weapon/WeaponClass.h"
+
+namespace {
+
+using C = EntitySoldierClass;
+
+class SoldierClasses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EntityClass::UnlinkAll();
+    C::ResetReadingState();
+    root = std::make_unique<C>(VekHash("soldier").Get());
+    for (const char* name : {"rifle", "pistol", "launcher"}) {
+      weapons.push_back(std::make_unique<WeaponClass>("WeaponCannonClass", VekHash(name).Get()));
+    }
+  }
+  void TearDown() override {
+    derived.clear();
+    weapons.clear();
+    root.reset();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    SoldierAnimatorClass::Destroy();
+  }
+  C* Derive(C* base, const char* name) {
+    derived.emplace_back(static_cast<C*>(base->Derive(VekHash(name).Get())));
+    return derived.back().get();
+  }
+  static WeaponClass* Weapon(const char* name) { return WeaponClass::Find(VekHash(name).Get()); }
+
+  std::unique_ptr<C> root;
+  std::vector<std::unique_ptr<C>> derived;
+  std::vector<std::unique_ptr<WeaponClass>> weapons;
+};
+
+TEST_F(SoldierClasses, RootDefaultsAndTheFirstDerivedTypeMakesTheAnimationTables) {
+  EXPECT_FLOAT_EQ(root->mAcceleration, 70.0f);
+  EXPECT_FLOAT_EQ(root->mMaxSpeed, 9.0f);
+  EXPECT_FLOAT_EQ(root->mPitchLimits[0], -0.8f);
+  EXPECT_EQ(root->GetSoldierType(), 6);
+  EXPECT_EQ(root->GetLodData().mask, 0u);
+  EXPECT_EQ(root->GetControllableClass()->pilotType, ControllableClass::kPilotSelf);
+  EXPECT_EQ(C::GetPoseCollisionData(0).modelName[0], '\0');
+  EXPECT_EQ(SoldierAnimatorClass::Get(), nullptr);
+  Derive(root.get(), "trooper");
+  EXPECT_NE(SoldierAnimatorClass::Get(), nullptr);
+  EXPECT_STREQ(C::GetPoseCollisionData(0).modelName, "coll_drive");
+  EXPECT_EQ(C::GetPoseCollisionData(0).animKey, VekTEMPHash("human_drive"));
+  EXPECT_FLOAT_EQ(C::GetPoseCollisionData(0).model.GetNumBodies(), 0);
+}
+
+TEST_F(SoldierClasses, WeaponSlotsAndAmmunition) {
+  C* a = Derive(root.get(), "a");
+  EXPECT_EQ(a->GetWeaponCount(), 0);  // no weapon keys: unarmed
+  a->SetProperty(0xD0329E80, "2");    // section 2
+  a->SetProperty(0x6F332041, "pistol");
+  a->SetProperty(0xDC19BD13, "12");
+  EXPECT_EQ(a->GetWeaponClass(1), Weapon("pistol"));
+  EXPECT_EQ(a->GetWeaponCount(), 2);
+  EXPECT_EQ(a->GetWeaponAmmo(1), 12);
+
+  C* b = Derive(root.get(), "b");  // the derived copy starts again at section 1
+  b->SetProperty(0x6F332041, "rifle");
+  EXPECT_EQ(b->GetWeaponClass(0), Weapon("rifle"));
+  b->SetProperty(0x2FE1A68A, "launcher");  // slot 3 alone
+  EXPECT_EQ(b->GetWeaponCount(), 4);
+  EXPECT_EQ(b->GetWeaponClass(1), nullptr);
+  EXPECT_EQ(b->GetWeaponClass(3), Weapon("launcher"));
+  struct Case {
+    const char* value;
+    int expected;
+  };
+  for (const Case& c : {Case{"0", INT_MAX}, Case{"-5", INT_MAX}, Case{"12", 12}}) {
+    b->SetProperty(0x9D84BAF3, c.value);  // ammunition of slot 1
+    EXPECT_EQ(b->GetWeaponAmmo(1), c.expected) << c.value;
+  }
+  b->SetProperty(0x2BFC41EE, "1");
+  EXPECT_EQ(b->GetWeaponSlotChannel(1), 1);
+  b->SetProperty(0x6F332041, "unknown");  // unknown names leave a null entry
+  EXPECT_EQ(b->GetWeaponClass(0), nullptr);
+}
+
+TEST_F(SoldierClasses, SlotsOutsideTheTablesAreRefused) {
+  C* a = Derive(root.get(), "a");
+  LogCapture log;
+  for (const char* section : {"0", "9"}) {
+    a->SetProperty(0xD0329E80, section);
+    a->SetProperty(0x6F332041, "rifle");
+    a->SetProperty(0xDC19BD13, "7");
+  }
+  EXPECT_EQ(a->GetWeaponCount(), 0);
+  EXPECT_TRUE(log.Contains("outside"));
+  a->SetProperty(0xD0329E80, "8");  // a valid section again
+  a->SetProperty(0x6F332041, "rifle");
+  EXPECT_EQ(a->GetWeaponCount(), 8);
+
+  // Eight drop entries fit; the ninth is refused and its keys write nothing.
+  for (int i = 0; i < 8; ++i) {
+    if (i > 0) a->SetProperty(0x5EA04066, "");
+    a->SetProperty(0x26996DAE, "0.1");
+  }
+  EXPECT_EQ(a->GetDropItemCount(), 8);
+  log.Clear();
+  a->SetProperty(0x5EA04066, "");
+  a->SetProperty(0x26996DAE, "0.5");
+  EXPECT_EQ(a->GetDropItemCount(), 8);
+  EXPECT_TRUE(log.Contains("drop entry"));
+}
+
+TEST_F(SoldierClasses, ValueKeys) {
+  C* a = Derive(root.get(), "a");
+  a->SetProperty(0x3403B139, "-45 60");
+  EXPECT_NEAR(a->mPitchLimits[0], -0.7853982f, 1e-6f);
+  EXPECT_NEAR(a->mPitchLimits[1], 1.0471976f, 1e-6f);
+  a->SetProperty(0x2CDB588A, "5 1");  // a missing number keeps the old value
+  EXPECT_FLOAT_EQ(a->mImpactThreshold[0], 5.0f);
+  EXPECT_FLOAT_EQ(a->mImpactThreshold[1], 1.0f);
+  EXPECT_FLOAT_EQ(a->mImpactThreshold[2], 0.0f);
+  a->SetProperty(0x86DF0364, "6.5");
+  EXPECT_FLOAT_EQ(a->mMaxSpeed, 6.5f);
+  a->SetProperty(0x91FABB5C, "thrust");
+  EXPECT_FALSE(a->mJetHover);
+  a->SetProperty(0x91FABB5C, "hover");
+  EXPECT_TRUE(a->mJetHover);
+  a->SetProperty(0x54A7AEDF, "pilot");
+  EXPECT_EQ(a->GetSoldierType(), 4);
+  EXPECT_EQ(C::FindSoldierType("repair"), 3);
+  EXPECT_EQ(C::FindSoldierType("rifleman"), 6);
+  EXPECT_FLOAT_EQ(a->mRunFootstepSpeed, 5.5f);
+  EXPECT_FLOAT_EQ(a->mNoiseFactor, 3.0f);
+}
+
+TEST_F(SoldierClasses, DerivedTypesInheritMostButNotAll) {
+  C* base = Derive(root.get(), "base");
+  base->SetProperty(0x6F332041, "rifle");
+  base->SetProperty(0x86DF0364, "6");
+  base->SetProperty(0x130971AE, "brace");    // the line before an expected hit
+  base->SetProperty(0x399EE477, "spotted");  // acquired target
+  base->SetProperty(0x43B50014, "0.25");
+  C* child = Derive(base, "child");
+  EXPECT_EQ(child->GetWeaponClass(0), Weapon("rifle"));
+  EXPECT_EQ(child->GetWeaponCount(), 1);
+  EXPECT_FLOAT_EQ(child->mMaxSpeed, 6.0f);
+  EXPECT_FLOAT_EQ(child->mBodyBurstChance, 0.25f);
+  EXPECT_EQ(child->mVoices[C::kAcquiredTarget].GetID(), base->mVoices[C::kAcquiredTarget].GetID());
+  EXPECT_NE(base->mVoices[C::kPreparingForDamage].GetID(), 0u);
+  EXPECT_EQ(child->mVoices[C::kPreparingForDamage].GetID(), 0u);
+  EXPECT_EQ(child->mDeathExplosion, nullptr);
+  EXPECT_EQ(child->mLowResModel, nullptr);
+}
+
+// The standing head and body at collision scale 1.0 and 1.2.
+TEST_F(SoldierClasses, PostureBodiesFollowTheCollisionScale) {
+  struct Case {
+    const char* scale;
+    float headRadius, headHeight, bodyCentre;
+  };
+  for (const Case& c : {Case{"1.0", 0.17f, 1.65f, 0.8f}, Case{"1.2", 0.204f, 1.98f, 0.994f}}) {
+    SCOPED_TRACE(c.scale);
+    C* a = Derive(root.get(), c.scale);
+    a->SetProperty(0xC64A53AB, c.scale);
+    a->PostReadSetup();
+    const CollisionModel& stand = a->GetPoseCollision(0);
+    ASSERT_EQ(stand.GetNumBodies(), 5);
+    const auto* head = static_cast<const CollisionBodyPrimitive*>(stand.GetBody(2));
+    EXPECT_EQ(head->GetPrimitive().GetKind(), CollisionPrimitive::kSphere);
+    EXPECT_NEAR(head->GetPrimitive().GetRadius(), c.headRadius, 1e-5f);
+    EXPECT_NEAR(head->GetMatrix().GetTranslation().y, c.headHeight, 1e-5f);
+    EXPECT_NEAR(stand.GetBody(1)->GetMatrix().GetTranslation().y, c.bodyCentre, 1e-5f);
+  }
+}
+
+TEST_F(SoldierClasses, PostReadSetupGivesHeadShotsAndMasksPerPosture) {
+  C* a = Derive(root.get(), "a");
+  a->PostReadSetup();
+  EXPECT_FLOAT_EQ(a->GetDamageMultiplier(2), 3.0f);  // the head, by default
+  EXPECT_FLOAT_EQ(a->GetDamageMultiplier(1), 1.0f);
+  EXPECT_EQ(a->GetPoseCollision(1).GetNumBodies(), 5);
+  EXPECT_EQ(a->GetPoseCollision(2).GetNumBodies(), 7);
+  struct Case {
+    int posture;
+    uint32_t world, soft, ordnance;
+    int lower, upper;
+  };
+  // Bodies: stand and crouch main 0, body 1, head 2, lower 3, upper 4; prone main 0, body 1,
+  // head 2, medium 3, upper 4, lower 5, medium2 6.
+  for (const Case& c : {Case{0, 0b11000u, 0b1u, 0b110u, 3, 4}, Case{1, 0b11000u, 0b1u, 0b110u, 3, 4},
+                        Case{2, 0b1111000u, 0b1u, 0b110u, 5, 4}}) {
+    SCOPED_TRACE(c.posture);
+    const CollisionModel& m = a->GetPoseCollision(c.posture);
+    EXPECT_EQ(m.GetCollisionMask(kCollisionTerrain).Get(), c.world);
+    EXPECT_EQ(m.GetCollisionMask(kCollisionStatic).Get(), c.world);
+    EXPECT_EQ(m.GetCollisionMask(kCollisionRigid).Get(), c.world);
+    EXPECT_EQ(m.GetCollisionMask(kCollisionSoft).Get(), c.soft);
+    EXPECT_EQ(m.GetCollisionMask(kCollisionOrdnance).Get(), c.ordnance);
+    EXPECT_EQ(a->GetLowerBodyId(c.posture), c.lower);
+    EXPECT_EQ(a->GetUpperBodyId(c.posture), c.upper);
+  }
+  // The camera settings of each stance know the centre of its upper body.
+  EXPECT_NEAR(a->GetCameraTrackSetting(0, 1).upperBodyCentre.y, 1.9f - 0.57f + 0.15f, 1e-5f);
+  EXPECT_FLOAT_EQ(a->GetCameraTrackSetting(0, 0).trackOffset.z, 4.5f);
+}
+
+// The voice: 28 keys, each changing only its slot; derived types keep their base's voice.
+TEST_F(SoldierClasses, TheVoiceSetHasTwentyEightKeys) {
+  struct Case {
+    uint32_t key;
+    int slot;     // 0..12, 13 acknowledgement, 14 second sound
+    bool local;
+  };
+  const Case cases[] = {{0x150a38e9, 0, false}, {0xdf526f61, 12, false}, {0xe0e7aa4f, 0, true},
+                        {0xc27c316f, 12, true},  {0x22987695, 9, false},  {0x981f3d5d, 10, true},
+                        {0x8e131444, 13, false}, {0x60681218, 14, false}};
+  auto sound = [](const PlayableEntitySoundsClass& v, int slot, bool local) {
+    if (slot == 13) return v.GetAcknowledgeSound().GetID();
+    if (slot == 14) return v.GetSecondSound().GetID();
+    return v.GetSound(slot, local).GetID();
+  };
+  for (const Case& c : cases) {
+    PlayableEntitySoundsClass voice;
+    EXPECT_TRUE(voice.SetProperty(c.key, "line"));
+    for (int slot = 0; slot < 15; ++slot) {
+      for (bool local : {false, true}) {
+        const bool mine = slot == c.slot && (local == c.local || slot >= 13);
+        EXPECT_EQ(sound(voice, slot, local) != 0, mine) << std::hex << c.key << " " << slot;
+      }
+    }
+  }
+  PlayableEntitySoundsClass voice;
+  EXPECT_FALSE(voice.SetProperty(0x86DF0364, "line"));  // a movement key
+  // Through the soldier type, and inherited.
+  C* base = Derive(root.get(), "base");
+  base->SetProperty(0x8018b09d, "go");
+  C* child = Derive(base, "child");
+  EXPECT_NE(child->GetPlayableSounds()->GetSound(1, false).GetID(), 0u);
+  EXPECT_EQ(child->GetPlayableSounds()->GetSound(1, false).GetID(),
+            base->GetPlayableSounds()->GetSound(1, false).GetID());
+  // The slot of each order: context 1 speaks only orders 4 and 5.
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(1, 0), -1);
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(1, 4), 3);
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(2, 1), 5);
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(3, 5), 12);
+  EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(4, 0), -1);
+}
+
+}  // namespace

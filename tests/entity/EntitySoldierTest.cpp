@@ -1,0 +1,719 @@
+// A soldier on the ground-and-ramp collision mesh, stepped at 20 turns per second through the
+// turn list (its update, the collision step, its post-collision task), with the controls
+// written as the player controller writes them.
+
+#include "entity/EntitySoldier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "chunk/ChunkWriter.h"
+#include "collision/CollisionBodyMesh.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionMeshWriter.h"
+#include "collision/CollisionWorldFixture.h"
+#include "core/MemoryPool.h"
+#include "core/VekHash.h"
+#include "core/VekMemChunk.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldierClass.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "rules/Character.h"
+#include "support/ExactBuffer.h"
+#include "SoldierRigFixture.h"
+#include "entity/AnimationClock.h"
+#include "entity/SoldierAnimator.h"
+#include "render/VuvAnimation.h"
+#include "render/VuvPose.h"
+#include "render/VuvRenderer.h"
+
+namespace {
+
+using collision_world_test::Box;
+using S = SoldierState::SoldierState;
+
+constexpr float kTurn = 0.05f;
+
+class SoldierWorld : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    EntitySoldierClass::ResetReadingState();
+    // The ground: a 40 m floor at height 0 with a 45-degree ramp from x = 4 up to 4 m at x = 8.
+    ChunkWriter mesh;
+    WriteCollisionMesh(mesh, BuildCollisionMesh(GroundRampMeshSource("ground")));
+    const ExactBuffer bytes(mesh.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    ASSERT_TRUE(CollisionMesh::Read(chunk));
+    groundModel = std::make_unique<CollisionModel>();
+    groundModel->AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("ground").Get()),
+                                               "ground", gMatrixIdentity, 0));
+    ground = std::make_unique<collision_world_test::WorldObject>(
+        kCollisionStatic, groundModel.get(), VekVector3{0.0f, 0.0f, 0.0f}, 40.0f);
+    ASSERT_TRUE(ground->AddStaticToCollisionManager());
+
+    root = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
+    type.reset(static_cast<EntitySoldierClass*>(root->Derive(VekHash("trooper").Get())));
+    type->SetProperty(GameObjectClass::kMaxHealth, "100");
+    type->PostReadSetup();
+  }
+  void TearDown() override {
+    soldiers.clear();
+    ground.reset();
+    groundModel.reset();
+    type.reset();
+    root.reset();
+    EntityClass::UnlinkAll();
+    SoldierAnimatorClass::Destroy();
+    CollisionMesh::ClearAll();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+  }
+
+  struct Deleter {
+    void operator()(EntitySoldier* s) const { delete s; }
+  };
+
+  // A soldier of the type standing with its feet at the point, facing +Z.
+  EntitySoldier* Place(const VekVector3& at, int player = 0) {
+    EntityDesc desc;
+    desc.matrix.SetTranslation(at);
+    desc.playerIndex = player;
+    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    if (s) soldiers.emplace_back(s);
+    return s;
+  }
+  // The turns: as the player controller does, every button of every soldier steps first;
+  // then each soldier's update, the collision step, the post-collision tasks.
+  void Turns(int n) {
+    for (int i = 0; i < n; ++i) {
+      for (auto& s : soldiers) {
+        if (!s) continue;  // handed to the scheduler
+        for (int b = 0; b < Controllable::kButtonCount; ++b) {
+          s->GetButton(b).Update(down.count({s.get(), b}) != 0);
+        }
+      }
+      Thread::UpdateAll(kTurn, false, false);
+    }
+  }
+  // One turn with the button held down (true) or up.
+  void Hold(EntitySoldier* s, int button, bool isDown) {
+    if (isDown) {
+      down.insert({s, button});
+    } else {
+      down.erase({s, button});
+    }
+    Turns(1);
+  }
+  // A press and release within one tap.
+  void Tap(EntitySoldier* s, int button) {
+    Hold(s, button, true);
+    Hold(s, button, false);
+  }
+  static float Speed(const EntitySoldier* s) { return LengthXZ(s->GetVelocity()); }
+
+  std::unique_ptr<CollisionModel> groundModel;
+  std::unique_ptr<collision_world_test::WorldObject> ground;
+  std::unique_ptr<EntitySoldierClass> root;
+  std::unique_ptr<EntitySoldierClass> type;
+  std::vector<std::unique_ptr<EntitySoldier, Deleter>> soldiers;
+  std::set<std::pair<EntitySoldier*, int>> down;
+};
+
+TEST_F(SoldierWorld, StandsAtASteadyHeightOnTheFloor) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetCollisionType(), kCollisionSoft);
+  EXPECT_TRUE(s->IsThreadActive());
+  EXPECT_TRUE(s->GetPostCollisionTask().IsThreadActive());
+  Turns(20);
+  const float settled = s->GetPosition().y;
+  EXPECT_NEAR(settled, 0.0f, 0.05f);
+  for (int i = 0; i < 40; ++i) {
+    Turns(1);
+    ASSERT_NEAR(s->GetPosition().y, settled, 1e-3f) << i;
+    ASSERT_EQ(s->GetState(), SoldierState::Stand);
+  }
+  EXPECT_NEAR(s->GetPosition().x, -10.0f, 1e-4f);
+}
+
+TEST_F(SoldierWorld, WalksToItsMaximumSpeedAndNeverBeyond) {
+  EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, -10.0f});
+  Turns(10);
+  s->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+  float fastest = 0.0f;
+  for (int i = 0; i < 40; ++i) {
+    Turns(1);
+    fastest = std::max(fastest, Speed(s));
+  }
+  EXPECT_LE(fastest, 9.0f + 1e-4f);
+  EXPECT_NEAR(Speed(s), 9.0f, 1e-3f);
+  EXPECT_GT(s->GetMatrix().GetTranslation().z, 0.0f);  // moved along its facing
+  s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
+  Turns(10);
+  EXPECT_NEAR(Speed(s), 0.0f, 1e-4f);  // friction stops it
+}
+
+TEST_F(SoldierWorld, JumpsAndLandsWithAWindowThatIgnoresJumpAndCrouch) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Tap(s, EntitySoldier::kButtonJump);  // within 0.5 s of Stand: nothing
+  EXPECT_EQ(s->GetState(), SoldierState::Stand);
+  Turns(10);
+  Tap(s, EntitySoldier::kButtonJump);
+  EXPECT_EQ(s->GetState(), SoldierState::Jump);
+  int turns = 0;
+  while (s->GetState() == SoldierState::Jump && turns < 100) {
+    Turns(1);
+    ++turns;
+  }
+  ASSERT_EQ(s->GetState(), SoldierState::Stand);
+  EXPECT_GT(turns, 10);  // up at 8 m/s and down again under 18 m/s^2: about 0.9 s
+  // The landing window: recover time 10.6 counting down to 10, controls free.
+  EXPECT_GT(s->GetRecoverTime(), 10.0f);
+  EXPECT_LE(s->GetRecoverTime(), 10.6f);
+  Tap(s, EntitySoldier::kButtonJump);
+  Tap(s, EntitySoldier::kButtonCrouch);
+  EXPECT_EQ(s->GetState(), SoldierState::Stand);
+  Turns(12);
+  EXPECT_LE(s->GetRecoverTime(), 0.0f);
+  Tap(s, EntitySoldier::kButtonJump);
+  EXPECT_EQ(s->GetState(), SoldierState::Jump);
+}
+
+// The airborne timer: a soldier fresh in Stand (here after a crouch) falls after 0.7 s in
+// the air; after 5 s in Stand the timer cycles between 5 and 10 and it takes 1.0 s.
+TEST_F(SoldierWorld, FallsAfterItsAirborneTime) {
+  type->mImpactThreshold[0] = 100.0f;  // no landing damage here
+  struct Case {
+    float standFirst;  // seconds on the floor before the drop
+    float airborne;    // seconds in the air before Fall
+  };
+  for (const Case& c : {Case{1.0f, 0.7f}, Case{6.0f, 1.0f}}) {
+    SCOPED_TRACE(c.standFirst);
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 4.0f * soldiers.size()});
+    Turns(5);
+    Tap(s, EntitySoldier::kButtonCrouch);
+    Turns(30);                              // past the double-tap window
+    Tap(s, EntitySoldier::kButtonCrouch);  // back in Stand: its state time starts at 0
+    ASSERT_EQ(s->GetState(), SoldierState::Stand);
+    Turns(static_cast<int>(c.standFirst / kTurn) - 1);
+    s->SetPosition(s->GetPosition() + VekVector3{0.0f, 15.0f, 0.0f});
+    int turns = 0;
+    while (s->GetState() == SoldierState::Stand && turns < 100) {
+      Turns(1);
+      ++turns;
+    }
+    EXPECT_EQ(s->GetState(), SoldierState::Fall);
+    EXPECT_NEAR(turns * kTurn, c.airborne + kTurn, 0.051f);
+    Turns(40);
+    EXPECT_EQ(s->GetState(), SoldierState::Stand);  // landed
+  }
+}
+
+TEST_F(SoldierWorld, CrouchesByTapAndLiesDownByDoubleTap) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(5);
+  Tap(s, EntitySoldier::kButtonCrouch);
+  EXPECT_EQ(s->GetState(), SoldierState::Crouch);
+  Turns(30);  // past the double-tap window
+  EXPECT_EQ(s->GetPosture(), 1);
+  Tap(s, EntitySoldier::kButtonCrouch);  // up again: nothing overhead
+  EXPECT_EQ(s->GetState(), SoldierState::Stand);
+  Turns(30);
+  Tap(s, EntitySoldier::kButtonCrouch);
+  Hold(s, EntitySoldier::kButtonCrouch, true);  // pressed again after the tap
+  EXPECT_EQ(s->GetState(), SoldierState::Prone);
+  Turns(20);                                     // held: its release is no tap
+  Hold(s, EntitySoldier::kButtonCrouch, false);
+  Turns(20);
+  EXPECT_EQ(s->GetState(), SoldierState::Prone);
+  EXPECT_EQ(s->GetPosture(), 2);
+  EXPECT_NEAR(s->GetPosition().y, 0.0f, 0.1f);
+}
+
+TEST_F(SoldierWorld, CannotStandUpUnderALowBox) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(5);
+  Tap(s, EntitySoldier::kButtonCrouch);
+  ASSERT_EQ(s->GetState(), SoldierState::Crouch);
+  // A slab 1.6 m up: inside the 1.35 m ray from 0.55 m.
+  Make(kCollisionStatic, Box(1.0f, 0.1f, 1.0f), VekVector3{-10.0f, 1.7f, 0.0f}, 1.5f)
+      ->AddStaticToCollisionManager();
+  Turns(30);
+  Tap(s, EntitySoldier::kButtonCrouch);
+  EXPECT_EQ(s->GetState(), SoldierState::Crouch);
+}
+
+TEST_F(SoldierWorld, RollsOnlyWithStrafeBeyondPointNineAndBeyondForward) {
+  struct Case {
+    float forward, strafe;
+    S expected;
+  };
+  for (const Case& c : {Case{0.0f, 1.0f, SoldierState::RollRight},
+                        Case{0.0f, -1.0f, SoldierState::RollLeft},
+                        Case{0.0f, 0.85f, SoldierState::Jump},
+                        Case{0.95f, 0.95f, SoldierState::Jump}}) {
+    SCOPED_TRACE(c.strafe);
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -15.0f + 8.0f * soldiers.size()});
+    Turns(12);
+    s->SetAxis(EntitySoldier::kAxisForward, c.forward);
+    s->SetAxis(EntitySoldier::kAxisStrafe, c.strafe);
+    Hold(s, EntitySoldier::kButtonJump, true);
+    EXPECT_EQ(s->GetState(), c.expected);
+    s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
+    s->SetAxis(EntitySoldier::kAxisStrafe, 0.0f);
+    Hold(s, EntitySoldier::kButtonJump, false);
+    Turns(40);
+    EXPECT_EQ(s->GetState(), SoldierState::Stand);
+  }
+}
+
+TEST_F(SoldierWorld, JetsWithFuelAndHoverBurnsIt) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(12);
+  Tap(s, EntitySoldier::kButtonJump);
+  ASSERT_EQ(s->GetState(), SoldierState::Jump);
+  Tap(s, EntitySoldier::kButtonJump);  // no fuel: stays in the jump
+  EXPECT_EQ(s->GetState(), SoldierState::Jump);
+  Turns(40);
+
+  type->SetProperty(0x91FABB5C, "hover");
+  type->mJetFuelCost = 1.0f;
+  s->SetJetFuel(0.5f);
+  Turns(12);
+  Tap(s, EntitySoldier::kButtonJump);
+  Tap(s, EntitySoldier::kButtonJump);
+  ASSERT_EQ(s->GetState(), SoldierState::Jet);
+  EXPECT_GT(s->GetVelocity().y, 0.0f);
+  const float start = s->GetJetFuel();
+  Turns(4);
+  EXPECT_NEAR(s->GetJetFuel(), start - 4 * kTurn, 1e-4f);
+  Turns(10);  // the fuel runs out: it falls
+  EXPECT_EQ(s->GetJetFuel(), 0.0f);
+  EXPECT_NE(s->GetState(), SoldierState::Jet);
+}
+
+TEST_F(SoldierWorld, SlidesDownTheSteepRamp) {
+  EntitySoldier* s = Place(VekVector3{6.5f, 2.6f, 0.0f});
+  Turns(100);
+  EXPECT_LT(s->GetPosition().x, 4.2f);  // at the ramp's foot
+  EXPECT_NEAR(s->GetPosition().y, 0.0f, 0.1f);
+  EXPECT_EQ(s->GetState(), SoldierState::Stand);
+}
+
+// A contact handed straight to the soldier's callback.
+class Contact : public collision_world_test::WorldObject {
+ public:
+  Contact(CollisionObjectType type, CollisionModel* model)
+      : WorldObject(type, model, VekVector3{0.0f, 0.0f, 0.0f}, 1.0f) {}
+};
+
+TEST_F(SoldierWorld, LandingsHurtAboveTheToleranceBySquare) {
+  // Flat ground, upright: tolerance 10 + 3 x 1 = 13, scale 1.
+  struct Case {
+    float speed;
+    float damage;
+  };
+  for (const Case& c : {Case{-13.0f, 0.0f}, Case{-15.0f, 4.0f}, Case{-16.0f, 9.0f}}) {
+    SCOPED_TRACE(c.speed);
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 3.0f * soldiers.size()});
+    Contact floor(kCollisionStatic, Model(Box(1, 1, 1)));
+    s->SetVelocity(VekVector3{0.0f, c.speed, 0.0f});
+    CollisionResult hit;
+    hit.normal = VekVector3{0.0f, 1.0f, 0.0f};
+    hit.depth = 0.01f;
+    hit.body = static_cast<uint8_t>(type->GetLowerBodyId(0));
+    s->CollisionCallback(hit, &floor, nullptr);
+    EXPECT_NEAR(100.0f - s->GetCurHealth(), c.damage, 1e-3f);
+    EXPECT_TRUE(s->IsOnGround());
+  }
+}
+
+TEST_F(SoldierWorld, DeepPushOutsUndoTheMoveAndFlaggedRigidBodiesCrush) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(5);
+  const VekVector3 before = s->GetPosition();
+  Contact wall(kCollisionStatic, Model(Box(1, 1, 1)));
+  CollisionResult hit;
+  hit.normal = VekVector3{1.0f, 0.0f, 0.0f};
+  hit.depth = 2.5f;
+  hit.body = static_cast<uint8_t>(type->GetUpperBodyId(0));
+  s->CollisionCallback(hit, &wall, nullptr);
+  EXPECT_EQ(s->GetPosition(), before);  // not pushed
+  s->PostCollisionUpdate(kTurn);
+  EXPECT_TRUE(s->IsAlive());
+
+  CollisionModel* flagged = Model(Box(1, 1, 1));
+  flagged->mCountsAsStatic = true;
+  Contact vehicle(kCollisionRigid, flagged);
+  s->CollisionCallback(hit, &vehicle, nullptr);
+  EXPECT_FALSE(s->IsAlive());
+}
+
+TEST_F(SoldierWorld, LeavingTheWorldOrANumberThatIsNotOneKills) {
+  struct Case {
+    VekVector3 position;
+    VekVector3 velocity;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : {Case{{0, -600, 0}, {0, 0, 0}}, Case{{1200, 0, 0}, {0, 0, 0}},
+                        Case{{0, 10, 0}, {0, -61, 0}}, Case{{nan, 0, 0}, {0, 0, 0}},
+                        Case{{0, 10, 0}, {0, nan, 0}}}) {
+    EntityDesc desc;
+    desc.playerIndex = -1;
+    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    ASSERT_NE(s, nullptr);
+    s->SetPosition(c.position);
+    s->SetVelocity(c.velocity);
+    const uint32_t inUse = EntitySoldierClass::GetPool().GetInUse();
+    Turns(1);  // the scheduler deletes it
+    EXPECT_EQ(EntitySoldierClass::GetPool().GetInUse(), inUse - 1);
+  }
+}
+
+TEST_F(SoldierWorld, ABodyLiesFourSecondsThenIsDeleted) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f}, -1);
+  soldiers.back().release();  // the scheduler owns it from here
+  Turns(5);
+  DamageDesc desc;
+  desc.damage = 200.0f;
+  EXPECT_FALSE(s->ApplyDamage(desc, VekVector3{1.0f, 0.0f, 0.0f}, s->GetPosition(), -1,
+                              Damageable::kDamageHealth));
+  EXPECT_NEAR(s->GetVelocity().x, 5.0f, 1e-4f);  // the killing blow's push
+  Turns(1);
+  EXPECT_EQ(s->GetState(), SoldierState::Dead);
+  const uint32_t inUse = EntitySoldierClass::GetPool().GetInUse();
+  Turns(79);  // 4 s in Dead
+  EXPECT_EQ(EntitySoldierClass::GetPool().GetInUse(), inUse);
+  Turns(2);
+  EXPECT_EQ(EntitySoldierClass::GetPool().GetInUse(), inUse - 1);
+}
+
+TEST_F(SoldierWorld, PushesThrowOrTumble) {
+  struct Case {
+    VekVector3 direction;
+    float strength;
+    S expected;
+  };
+  for (const Case& c : {Case{{0, 1, 0}, 2.5f, SoldierState::Thrown},
+                        Case{{0, 1, 0}, 1.9f, SoldierState::Stand},
+                        Case{{1, 0, 0}, 2.5f, SoldierState::Tumble},
+                        Case{{1, 0, 0}, 1.9f, SoldierState::Stand}}) {
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 3.0f * soldiers.size()});
+    s->ApplyPush(c.direction, c.strength);
+    EXPECT_EQ(s->GetState(), c.expected) << c.strength;
+  }
+  // A thrown soldier lands, lies and gets up.
+  EntitySoldier* s = Place(VekVector3{-5.0f, 0.0f, 10.0f});
+  Turns(2);
+  s->ApplyPush(VekVector3{0, 1, 0}, 5.0f);
+  Turns(100);
+  EXPECT_EQ(s->GetState(), SoldierState::Stand);
+}
+
+TEST_F(SoldierWorld, ThePoolRefusesSoldiersWhenFull) {
+  MemoryPool& pool = EntitySoldierClass::GetPool();
+  const uint32_t free = pool.GetCount() - pool.GetInUse();
+  for (uint32_t i = 0; i < free; ++i) ASSERT_NE(Place(VekVector3{0.0f, 100.0f, 0.0f}), nullptr);
+  EntityDesc desc;
+  EXPECT_EQ(type->Build(desc), nullptr);
+}
+
+// A head shot credits the shooter of that hit: on a first hit too, and not the one before.
+TEST_F(SoldierWorld, HeadShotsCreditTheHitsOwnShooter) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Character first, second;
+  DamageDesc desc;
+  desc.damage = 10.0f;
+  desc.owner.character = &first;
+  desc.owner.team = 1;  // an enemy
+  s->ApplyDamage(desc, VekVector3{1, 0, 0}, s->GetPosition(), EntitySoldier::kHeadBody,
+                 Damageable::kDamageHealth);
+  EXPECT_EQ(first.GetHeadShotCount(), 1);
+  EXPECT_NEAR(s->GetCurHealth(), 70.0f, 1e-3f);  // times 3 on the head
+  desc.owner.character = &second;
+  s->ApplyDamage(desc, VekVector3{1, 0, 0}, s->GetPosition(), EntitySoldier::kHeadBody,
+                 Damageable::kDamageHealth);
+  EXPECT_EQ(first.GetHeadShotCount(), 1);
+  EXPECT_EQ(second.GetHeadShotCount(), 1);
+  s->ApplyDamage(desc, VekVector3{1, 0, 0}, s->GetPosition(), 1, Damageable::kDamageHealth);
+  EXPECT_EQ(second.GetHeadShotCount(), 1);  // a body hit
+}
+
+// Facing straight up or down there is no heading: the description's axes are kept.
+TEST_F(SoldierWorld, AVerticalFacingKeepsItsAxes) {
+  EntityDesc desc;
+  desc.matrix = VekMatrix(gVectorUnitX, VekVector3{0, 0, -1}, gVectorUnitY, VekVector3{0, 0, 0});
+  auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+  ASSERT_NE(s, nullptr);
+  soldiers.emplace_back(s);
+  EXPECT_EQ(s->GetMatrix().GetXAxis(), gVectorUnitX);
+  EXPECT_EQ(s->GetMatrix().GetZAxis(), gVectorUnitY);
+  Turns(3);
+  EXPECT_TRUE(std::isfinite(s->GetPosition().x));
+  EXPECT_TRUE(std::isfinite(s->GetMatrix().GetXAxis().x));
+}
+
+// A contact whose normal points straight down leaves nothing to push along: no push, no NaN.
+TEST_F(SoldierWorld, AStraightDownNormalPushesNothing) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  const VekVector3 before = s->GetPosition();
+  Contact ceiling(kCollisionStatic, Model(Box(1, 1, 1)));
+  CollisionResult hit;
+  hit.normal = VekVector3{0.0f, -1.0f, 0.0f};
+  hit.depth = 0.3f;
+  for (int body : {type->GetLowerBodyId(0), type->GetUpperBodyId(0)}) {
+    hit.body = static_cast<uint8_t>(body);
+    s->CollisionCallback(hit, &ceiling, nullptr);
+    EXPECT_EQ(s->GetPosition(), before) << body;
+  }
+}
+
+// An entity kind that counts what it builds.
+class ItemKind : public EntityClass {
+ public:
+  explicit ItemKind(uint32_t typeId) : EntityClass(typeId) {}
+  EntityClass* Derive(uint32_t) override { return nullptr; }
+  Entity* Build(const EntityDesc& desc) override {
+    ++built;
+    where = desc.matrix.GetTranslation();
+    return nullptr;
+  }
+  int built = 0;
+  VekVector3 where{0, 0, 0};
+};
+
+TEST_F(SoldierWorld, ADyingSoldierDropsAtMostOneItem) {
+  ItemKind medkit(VekHash("medkit").Get()), ammo(VekHash("ammo").Get());
+  EntitySoldierClass* dropper =
+      static_cast<EntitySoldierClass*>(type->Derive(VekHash("dropper").Get()));
+  std::unique_ptr<EntitySoldierClass> owned(dropper);
+  dropper->SetProperty(0x406D2B75, "medkit");
+  dropper->SetProperty(0x26996DAE, "0.6");
+  dropper->SetProperty(0x5EA04066, "");
+  dropper->SetProperty(0x406D2B75, "ammo");
+  dropper->SetProperty(0x26996DAE, "0.6");  // the chances add up past 1: still one item
+  dropper->PostReadSetup();
+  for (int i = 0; i < 8; ++i) {
+    EntityDesc desc;
+    desc.matrix.SetTranslation(VekVector3{-10.0f, 0.0f, 2.0f * i});
+    auto* s = static_cast<EntitySoldier*>(dropper->Build(desc));
+    ASSERT_NE(s, nullptr);
+    soldiers.emplace_back(s);
+    s->Kill();
+    EXPECT_EQ(s->GetState(), SoldierState::Dead);
+  }
+  EXPECT_EQ(medkit.built + ammo.built, 8);
+  EXPECT_GT(medkit.built, 0);
+  EXPECT_GT(ammo.built, 0);
+  // At the collision sphere's centre.
+  EXPECT_GT(medkit.where.y, 0.5f);
+}
+
+// Eye and gun per posture, looking level along +Z from the origin of the soldier's frame.
+TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
+  struct Case {
+    S state;
+    VekVector3 eye, fire;
+  };
+  const Case cases[] = {
+      {SoldierState::Stand, {0.06f, 1.7f, 0.0f}, {-0.06f, 1.6f, 0.25f}},
+      {SoldierState::Crouch, {-0.1f, 1.2f, 0.0f}, {-0.22f, 1.15f, 0.25f}},
+  };
+  for (const Case& c : cases) {
+    EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 4.0f * soldiers.size()});
+    Turns(3);
+    if (c.state == SoldierState::Crouch) s->Crouch();
+    Turns(1);
+    s->SetAimPitch(0.0f);
+    s->UpdateWeaponAndAimer(kTurn);
+    const VekVector3 at = s->GetPosition();
+    EXPECT_NEAR(Length(s->GetEyePoint() - (at + c.eye)), 0.0f, 1e-4f) << c.state;
+    EXPECT_NEAR(Length(s->GetFirePoint() - (at + c.fire)), 0.0f, 1e-4f) << c.state;
+    EXPECT_NEAR(Length(s->aimOrigin - s->GetFirePoint()), 0.0f, 1e-6f);
+  }
+}
+
+// A player's shot goes from the gun to what lies under the crosshair within 60 m.
+TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -15.0f});
+  Turns(3);
+  s->SetAimPitch(0.0f);
+  s->UpdateWeaponAndAimer(kTurn);
+  const VekVector3 eye = s->GetEyePoint();
+  // Open air: 60 m from a start 6.5 m ahead of the eye (the camera's 4.5 m and 2 more).
+  EXPECT_NEAR(s->GetAimTarget().z, eye.z + 66.5f, 1e-3f);
+  EXPECT_NEAR(s->GetAimTarget().y, eye.y, 1e-4f);
+  // A wall 20 m ahead.
+  Make(kCollisionStatic, Box(5.0f, 5.0f, 0.5f), VekVector3{-10.0f, 2.0f, 5.5f}, 8.0f)
+      ->AddStaticToCollisionManager();
+  s->UpdateWeaponAndAimer(kTurn);
+  EXPECT_NEAR(s->GetAimTarget().z, 5.0f, 1e-2f);
+  const VekVector3 toWall = Normalize(s->GetAimTarget() - s->GetFirePoint());
+  EXPECT_NEAR(Length(s->aimDirection - toWall), 0.0f, 1e-5f);
+}
+
+// A player's soldier without animated feet: the foot lifts half-way through each 1.75 m
+// stride and steps at its end, the feet alternating; stopping gives one last step.
+TEST_F(SoldierWorld, CountedStepsLiftAtHalfAStrideAndStepAtItsEnd) {
+  EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, -15.0f});
+  Turns(5);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.3f);  // 2.7 m/s: 0.135 m a turn
+  float walked = 0.0f;
+  std::vector<float> lifts, steps;
+  std::vector<int> feet;
+  uint16_t lifted = 0;
+  for (int i = 0; i < 120; ++i) {
+    walked += Length(s->GetVelocity()) * kTurn;  // what the count adds in the next update
+    Turns(1);
+    const uint16_t f = s->GetFoleyFlags();
+    const uint16_t nowLifted = f & (EntitySoldier::kFoleyLiftLeft | EntitySoldier::kFoleyLiftRight);
+    if (nowLifted & ~lifted) lifts.push_back(walked);
+    if (f & EntitySoldier::kFoleyStepLeft) {
+      steps.push_back(walked);
+      feet.push_back(0);
+    }
+    if (f & EntitySoldier::kFoleyStepRight) {
+      steps.push_back(walked);
+      feet.push_back(1);
+    }
+    lifted = nowLifted;
+  }
+  ASSERT_GE(steps.size(), 4u);
+  ASSERT_GE(lifts.size(), steps.size());
+  for (size_t k = 0; k < steps.size(); ++k) {
+    EXPECT_NEAR(lifts[k], 0.875f + 1.75f * k, 0.14f) << k;
+    EXPECT_NEAR(steps[k], 1.75f * (k + 1), 0.14f) << k;
+    if (k > 0) {
+      EXPECT_NE(feet[k], feet[k - 1]);
+    }
+  }
+  EXPECT_EQ(s->GetFootstepCount(), static_cast<int>(steps.size()));
+  EXPECT_FALSE(s->WasLastStepRunning());
+
+  // Stop right after a foot-lift: one last step once still, then no more.
+  while (!(s->GetFoleyFlags() & (EntitySoldier::kFoleyLiftLeft | EntitySoldier::kFoleyLiftRight)) ||
+         s->GetStrideDistance() > 1.0f) {
+    Turns(1);
+  }
+  s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
+  const int before = s->GetFootstepCount();
+  Turns(20);
+  EXPECT_EQ(s->GetFootstepCount(), before + 1);
+}
+
+TEST_F(SoldierWorld, BotsAndSoldiersInTheAirCountNoSteps) {
+  EntitySoldier* bot = Place(VekVector3{-15.0f, 0.0f, -15.0f}, -1);
+  EntitySoldier* flyer = Place(VekVector3{-10.0f, 30.0f, -15.0f});
+  bot->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+  flyer->SetVelocity(VekVector3{0.0f, 0.0f, 5.0f});
+  Turns(20);
+  EXPECT_EQ(bot->GetFootstepCount(), 0);
+  EXPECT_EQ(flyer->GetFootstepCount(), 0);
+  EXPECT_EQ(flyer->GetStrideDistance(), 0.0f);
+}
+
+// Thrown, the player's soldier deafens the mix; the deafening ends after its fade-out time on
+// the ground even at the default level 1.0.
+TEST_F(SoldierWorld, TheThrownDeafeningEnds) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->ApplyPush(VekVector3{0, 1, 0}, 3.0f);
+  EXPECT_TRUE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+  Turns(40);
+  EXPECT_FALSE(s->GetFoleyFlags() & EntitySoldier::kFoleyPushed);
+}
+
+TEST_F(SoldierWorld, ADeadBodyFadesFromThreeToFourSeconds) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->Kill();
+  s->DeactivatePhysics();  // updated by hand: the scheduler would delete the body at 4 s
+  s->RemoveFromCollisionManager();
+  struct Case {
+    int turns;  // seconds in Dead x 20
+    bool drawn;
+    float alpha;
+  };
+  int at = 0;
+  for (const Case& c : {Case{40, true, 1.0f}, Case{60, true, 1.0f}, Case{70, true, 0.5f},
+                        Case{79, true, 0.05f}, Case{81, false, 0.0f}}) {
+    for (; at < c.turns; ++at) s->Update(kTurn);
+    s->Render(2, 1.0f, 0);
+    EXPECT_EQ(s->WasDrawn(), c.drawn) << c.turns;
+    if (c.drawn) {
+      EXPECT_NEAR(s->GetDrawnAlpha(), c.alpha, 1e-3f) << c.turns;
+    }
+  }
+}
+
+// The view's camera looks down -Z at the soldier's target point from a distance.
+float gCameraDistance = 0.0f;
+bool TestCamera(VekMatrix& camera, float& nearPlane) {
+  camera = VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ,
+                     VekVector3{-10.0f, 1.4f, gCameraDistance});
+  nearPlane = 0.1f;
+  return true;
+}
+
+TEST_F(SoldierWorld, SoldiersFadeBeforeTheNearPlane) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->SetPosition(VekVector3{-10.0f, 0.0f, 0.0f});
+  EntitySoldier::sViewCameraHook = TestCamera;
+  struct Case {
+    float beyondNear;  // metres between the near plane and the target point
+    bool drawn;
+    float alpha;
+  };
+  for (const Case& c : {Case{1.3f, true, 1.0f}, Case{0.6f, true, 0.5f}, Case{0.01f, true, 0.06f},
+                        Case{-0.05f, false, 0.0f}}) {
+    gCameraDistance = 0.1f + c.beyondNear;
+    s->Render(0, 1.0f, 0);
+    EXPECT_EQ(s->WasDrawn(), c.drawn) << c.beyondNear;
+    if (c.drawn) {
+      EXPECT_NEAR(s->GetDrawnAlpha(), c.alpha, 1e-3f) << c.beyondNear;
+    }
+  }
+  EntitySoldier::sViewCameraHook = nullptr;
+}
+
+// Drawn at high detail, a walking soldier borrows a full animator and its pose is the walk.
+TEST_F(SoldierWorld, DrawingAWalkingSoldierBuildsItsPose) {
+  VuvAnimation::ClearTable();
+  AnimationClock::deltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::clientDeltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::turnNumber = [] { return rig_test::gTurn; };
+  AnimationClock::frameLock = [] { return false; };
+  rig_test::LoadRig();
+  SoldierAnimatorClass::Destroy();  // made again over the rig's banks
+  SoldierAnimatorClass::Create();
+  SoldierAnimatorClass::_PostLoad();
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(3);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.2f);  // 1.8 m/s: a walk
+  for (int frame = 0; frame < 30; ++frame) {
+    Turns(1);
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    s->Render(0, 1.0f, 0);
+  }
+  ASSERT_NE(s->GetAnimator(), nullptr);
+  EXPECT_EQ(s->GetAnimator()->GetMovement(), 5);  // "walkforward"
+  const ZephyrAnim* clip = s->GetAnimator()->GetLowerPose().GetAnim();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->GetNameHash(), VekTEMPHash("human_rifle_stand_walkforward"));
+  EXPECT_NE(EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_root")), nullptr);
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
+}
+
+}  // namespace
