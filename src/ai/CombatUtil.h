@@ -1,9 +1,17 @@
 #pragma once
 // CombatUtil: the AI's combat settings. Placeholder until the AI is built: only the skill
-// flag that the state machine clears is kept.
+// flag that the state machine clears is kept; no weapon constraint is met and no weapon counts
+// as a sniper weapon.
+
+class Controllable;
+class GameObject;
+class Weapon;
 
 class CombatUtil {
  public:
+  // Whether the unit's current weapon may fire at the object now.
+  static bool TestWpnConstraintsObj(Controllable* unit, const GameObject* target);
+  static bool IsSniperWpn(const Weapon* weapon);
   static bool gAlreadySetSkill;  // the AI skill was set for the coming mission
   static void SetAISkill(int friendOffset, int enemyOffset);
   static int gPlayerSkillLevel;  // skill of the bots on the player's side

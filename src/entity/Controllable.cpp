@@ -82,15 +82,6 @@ Controllable::~Controllable() {
   if (mAIThread.IsThreadActive()) mAIThread.Thread::DeactivateThread();
 }
 
-void Controllable::ClearPaths() {
-  // Paths and their followers come with the AI's steering; none is held yet.
-  pathFollower = nullptr;
-  followTarget.Clear();
-  tempFollowPath = nullptr;
-  pathFlags[0] = true;
-  pathFlags[1] = false;
-}
-
 void Controllable::ClearControllable() {
   mLockOnState = 0;
   for (VekHandle<GameObject>& target : mChannelTargets) target.Clear();

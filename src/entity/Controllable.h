@@ -11,9 +11,11 @@
 // 2 double tap, 3 held); 4 axes (0 forward/back, 1 sideways, 2 turn, 3 look); 2 switch values.
 // Buttons 0 and 1 trigger weapon channels 0 and 1.
 //
-// The AI steering that lives in the same object (paths, destination, heading, follow and
-// circle targets, AI firing) comes with the AI's steering; its state here is reset with the
-// controls. Main thread only.
+// The AI does not move units itself: it leaves paths, destinations, headings, targets and
+// requests here, and the unit's kind turns them into control inputs in its UpdateIndirect,
+// which the AI update task calls every turn. The base UpdateIndirect carries out board, exit
+// and weapon-change requests; ProcessFire presses the current channel's trigger for the AI.
+// The steering lives in ControllableSteering.cpp. Main thread only.
 
 #include <cstdint>
 
@@ -161,8 +163,9 @@ class Controllable {
   virtual void RollLeft() {}
   virtual void RollRight() {}
   virtual int GetActiveWeaponChannel() { return mChannel; }
-  // The AI's control step; comes with the AI's steering.
-  virtual void UpdateIndirect(float) {}
+  // The AI's control step (the kinds call it first from their own): board, exit and weapon
+  // change requests. False when a request used the turn and the kind should not steer.
+  virtual bool UpdateIndirect(float dt);
   virtual void DeactivateIndirect() {}
 
   // --- Controls -----------------------------------------------------------------------------
@@ -245,7 +248,49 @@ class Controllable {
   // Resets the AI steering for a new life.
   void Initialize();
 
-  // AI steering state; the steering operations come with the AI's steering.
+  // --- AI steering --------------------------------------------------------------------------
+  // A new path (the follower is replaced; null when the pool is empty) and the two path flags.
+  void SetPath(AIPath* path, bool flag0, bool flag1);
+  void AppendPath(const AIPath* path);
+  // start: a new temporary path takes the bread crumbs; else, with use, it is followed (or
+  // appended) when it has points; then it is released.
+  void UseTempFollowPath(bool start, bool use);
+  void PausePathFollower(bool pause);
+  bool IsPathFollowerPaused() const;
+  bool HasPath() const { return pathFollower != nullptr; }
+  bool IsAtDest() const { return pathFollower == nullptr; }
+  bool IsStuck() const;
+  // The follower is freed; a live target starts the bread crumbs behind it.
+  void SetFollowTarget(VekHandle<const GameObject> target);
+  VekHandle<const GameObject> GetFollowTarget() const { return followTarget; }
+  void SetCircleTarget(VekHandle<const GameObject> target, const VekVector3& offset, float radius,
+                       float factor);
+  VekHandle<const GameObject> GetCircleTarget() const { return circleTarget; }
+  // Records the steer point's X in value-check stream 2.
+  void SetDest(const VekVector3& steerPoint, const VekVector3& targetPoint,
+               const VekVector3& facing, int safeHeight, float a, float b);
+  // Frees the follower and sets the destination to where the unit stands.
+  void SetDestCurrent();
+  void SetHeading(const VekVector3& direction);
+  void SetHeading(const GameObject* object);
+  void SetHeadingDefault() { heading.mode = Heading::kDefault; }
+  void SetHeight(int height) { heightClass = height; }
+  void UpdatePathFollower(float dt);
+  void UpdateBreadCrumbs(float dt);
+  // The fixed offset of a unit's bread crumbs (Y = 0), from a value fixed for the unit and the
+  // squad formation's spread.
+  static VekVector3 GetBreadCrumbOffset(uint32_t unitValue, float formationSize);
+
+  // --- AI firing ----------------------------------------------------------------------------
+  // Presses (or releases) the current channel's trigger for the fire requests this turn.
+  void ProcessFire(float dt, Heading* aim);
+  void ProcessTriggerSingle(float dt, Heading* aim, const Weapon* weapon, bool* fire);
+  void ProcessBarrageWpn(const Weapon* weapon, bool* fire);
+  void ProcessChargeWpn(const Weapon* weapon, bool* fire);
+  // True (hold fire) when a friendly unit that recently shot this one stands in the aim.
+  bool AvoidPlayer(float dt, const Weapon* weapon);
+
+  // AI steering state.
   AIRequests aiRequests;
   AIFiring aiFiring;
   Destination destination;

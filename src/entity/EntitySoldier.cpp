@@ -8,7 +8,6 @@
 #include "collision/CollisionResult.h"
 #include "collision/Restrictor.h"
 #include "core/MemoryPool.h"
-#include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "entity/EntityClass.h"
@@ -154,23 +153,6 @@ void EntitySoldier::ActivatePhysics() {
 void EntitySoldier::DeactivatePhysics() {
   DeactivateThread();
   mPostCollision.DeactivateThread();
-}
-
-void EntitySoldier::SetupController() { VEK_NOT_BUILT("EntitySoldier::SetupController"); }
-
-bool EntitySoldier::CanEnterVehicle(GameObject*) const {
-  VEK_NOT_BUILT("EntitySoldier::CanEnterVehicle");
-  return false;
-}
-
-bool EntitySoldier::EnterVehicle(GameObject*) {
-  VEK_NOT_BUILT("EntitySoldier::EnterVehicle");
-  return false;
-}
-
-bool EntitySoldier::ExitVehicle(bool, bool) {
-  VEK_NOT_BUILT("EntitySoldier::ExitVehicle");
-  return false;
 }
 
 // --- States -------------------------------------------------------------------------------

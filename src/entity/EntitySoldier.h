@@ -124,11 +124,6 @@ class EntitySoldier : public EntityGeometry,
   void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
                          float& yawMax) const override;
   bool HasFired() const override { return mHasFired; }
-  // Vehicles and the AI's control of soldiers come later: these log once and do nothing.
-  void SetupController() override;
-  bool CanEnterVehicle(GameObject* vehicle) const override;
-  bool EnterVehicle(GameObject* vehicle) override;
-  bool ExitVehicle(bool alive, bool flag) override;
   float GetSoundRadius() const override;
 
   // --- Damage and death ---------------------------------------------------------------------
@@ -223,7 +218,38 @@ class EntitySoldier : public EntityGeometry,
   const VekVector3& GetAimTarget() const { return mAimTarget; }
   void SetAimPitch(float pitch) { mAimPitch = pitch; }
 
+  // --- Vehicles, remote units and the AI's turn (EntitySoldierVehicle.cpp) ------------------
+  static constexpr int kPilotInfoTurns = 20;  // a pilot unheard of longer is not drawn
+  bool CanEnterVehicle(GameObject* vehicle) const override;
+  bool EnterVehicle(GameObject* vehicle) override;
+  bool CyclePosition(bool forward) override;
+  // Always true; with handOver a bot further along takes the position left, with findSpot
+  // the soldier is put down beside the vehicle.
+  bool ExitVehicle(bool handOver, bool findSpot) override;
+  bool EnterRemote(GameObject* remote) override;
+  bool ExitRemote() override;
+  // The object in reach to board (entered unless probeOnly), or null; isVehicle is false for
+  // a mounted turret or an armed building.
+  GameObject* TryBoard(bool probeOnly, bool* isVehicle);
+  void SetPilotInfo(const VekMatrix& matrix, const VekVector3& velocity, uint32_t poseKey,
+                    bool collide, float a, float b, float c, float dt) override;
+  void SetupController() override;
+  bool UpdateIndirect(float dt) override;
+  void DeactivateIndirect() override;
+  // Where the soldier stands up beside a vehicle: the first free side with ground.
+  VekVector3 FindExitPoint(const GameObject* vehicle, const Controllable* position) const;
+  bool HasSkippedTurn() const { return mSkippedTurn; }
+  uint32_t GetPilotAnimation() const { return mPilotAnimation; }
+  const VekMatrix& GetPilotMatrix() const { return mPilotMatrix; }
+  // Whether the vehicle still sends pilot info (drawn only then).
+  bool IsPilotInfoCurrent(int turn) const { return turn - mLastPilotTurn <= kPilotInfoTurns; }
+
  private:
+  // Hand-weapon positions: the first primary weapon (or none) becomes current.
+  void SelectHandWeapon();
+  // Out of the world as a body while seated, and back.
+  void LeaveWorld();
+  void ReturnToWorld();
   // Headroom to stand: nothing within 1.35 m above a point 0.55 m up.
   bool HasHeadroom() const;
   // Resets held fire buttons (no firing in this state).
@@ -291,4 +317,10 @@ class EntitySoldier : public EntityGeometry,
   VekVector3 mFirePoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAimTarget{0.0f, 0.0f, 0.0f};
   PostCollision mPostCollision;
+  // Seated and AI turn state.
+  float mIndirectCarryTime = 0.0f;
+  VekMatrix mPilotMatrix;
+  uint32_t mPilotAnimation = 0;  // the pose key given by the vehicle; 0 hidden
+  float mPilotParams[3] = {0.0f, 0.0f, 0.0f};
+  int mLastPilotTurn = -1000;
 };

@@ -117,6 +117,8 @@ class EntitySoldierClass : public EntityGeometryClass {
   EntityClass* GetDropItemClass(int i) const { return mDropItemClass[i]; }
   float GetDropItemChance(int i) const { return mDropItemChance[i]; }
   static PoseCollisionData& GetPoseCollisionData(int i) { return sPoseCollisionData[i]; }
+  // The class word that picks this class's seated pose records.
+  int32_t GetPoseCollisionKey() const { return mPoseCollisionKey; }
 
   // Movement and jet pack.
   float mAcceleration = 70.0f;

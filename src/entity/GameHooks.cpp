@@ -6,6 +6,7 @@ bool (*GameHooks::inNetGame)() = nullptr;
 float (*GameHooks::netTime)() = nullptr;
 float (*GameHooks::turnRatio)() = nullptr;
 float (*GameHooks::missionTime)() = nullptr;
+int (*GameHooks::turnNumber)() = nullptr;
 bool (*GameHooks::isGameOver)() = nullptr;
 bool (*GameHooks::isInvincible)() = nullptr;
 bool (*GameHooks::isUnlimitedAmmo)() = nullptr;
@@ -24,6 +25,7 @@ void GameHooks::Reset() {
   netTime = nullptr;
   turnRatio = nullptr;
   missionTime = nullptr;
+  turnNumber = nullptr;
   isGameOver = nullptr;
   isInvincible = nullptr;
   isUnlimitedAmmo = nullptr;

@@ -20,6 +20,8 @@ struct GameHooks {
   static float (*turnRatio)();
   // The mission time in seconds.
   static float (*missionTime)();
+  // The network game's turn number.
+  static int (*turnNumber)();
   // The match is over: damage no longer counts.
   static bool (*isGameOver)();
   // The invincibility cheat is on.
@@ -52,6 +54,7 @@ struct GameHooks {
   static float NetTime() { return netTime ? netTime() : 0.0f; }
   static float TurnRatio() { return turnRatio ? turnRatio() : 1.0f; }
   static float MissionTime() { return missionTime ? missionTime() : 0.0f; }
+  static int TurnNumber() { return turnNumber ? turnNumber() : 0; }
   static bool GameOver() { return isGameOver && isGameOver(); }
   static bool Invincible() { return isInvincible && isInvincible(); }
   static bool UnlimitedAmmo() { return isUnlimitedAmmo && isUnlimitedAmmo(); }

@@ -37,6 +37,7 @@ class Weapon : public Thread {
   enum WeaponState : int {
     kIdle = 0, kFire1 = 1, kFire2 = 2, kFire3 = 3, kCharge = 4, kReload = 5, kNoState = 6,
     kOverheated = 7, kEmpty = 8,
+    kStateIdle = kIdle, kStateCharge = kCharge,
   };
   enum SoundSlot { kSlotMain = 0, kSlotShot = 1, kSlotFoley = 2, kSlotCount = 3 };
 
@@ -48,6 +49,9 @@ class Weapon : public Thread {
   static bool PoolFull();
 
   Weapon(WeaponClass* definition, const WeaponDesc& desc);
+  // A weapon without a definition that never runs: for stand-ins that answer the reads
+  // themselves.
+  Weapon();
   ~Weapon() override;
   // Weapons of every kind live in the weapon pool (a pool that runs dry takes the block from
   // the current heap and counts it).
@@ -69,31 +73,36 @@ class Weapon : public Thread {
   // --- Ammunition ----------------------------------------------------------------------------
   int GetNumBullets() const;
   int GetNumReserveBullets() const;
-  int GetTotalNumBullets() const;
+  virtual int GetTotalNumBullets() const;
   float GetReserveClips() const { return mReserveClips; }
   void SetReserveClips(float clips) { mReserveClips = clips; }
   float GetClipCapacity() const { return mClipsGiven; }
   float GetClipFill() const { return mClipFill; }
   void SetClipFill(float fill) { mClipFill = fill; }
-  float GetHeat() const { return mHeat; }
+  virtual float GetHeat() const { return mHeat; }
+  // The charge fraction of a charging weapon (state timer over its limit), else 0.
+  virtual float GetCharge() const;
   void SetHeat(float heat) { mHeat = heat; }
   bool IsOverheated() const { return mOverheated; }
 
   // --- State -----------------------------------------------------------------------------------
-  WeaponState GetState() const { return mState; }
+  virtual int GetState() const { return mState; }
   float GetStateTimer() const { return mStateTimer; }
-  bool IsSelected() const { return mSelected; }
+  virtual bool IsSelected() const { return mSelected; }
+  // The counter of the owner's trigger button of this weapon, or null.
+  virtual const int8_t* GetTrigger() const { return mTrigger; }
   bool GetFired() const { return mFired; }
   void ClearFired() { mFired = false; }
-  WeaponClass* GetClass() const { return mFirstClass; }
-  WeaponClass* GetCurClass() const { return mCurClass; }
+  // The definition in force (the charge level), and the one the weapon was built from.
+  virtual const WeaponClass* GetClass() const { return mCurClass; }
+  WeaponClass* GetFirstClass() const { return mFirstClass; }
   Controllable* GetOwner() const { return mOwner; }
   Aimer* GetAimer() const { return mAimer; }
   const GameSoundControllable& GetSoundSlot(int slot) const { return mSlots[slot]; }
 
   // The AI's throttle: a skipped update keeps its time for the next one.
-  void SetSkip(bool skip) { mSkip = skip; }
-  void ResetSkip() {
+  virtual void SetSkip(bool skip) { mSkip = skip; }
+  virtual void ResetSkip() {
     mSkip = false;
     mSkippedTime = 0.0f;
   }
@@ -138,14 +147,14 @@ class Weapon : public Thread {
   void ChangeState(WeaponState next);
 
   VekMatrix mMuzzleMatrix;
-  WeaponClass* mFirstClass;
-  WeaponClass* mCurClass;
-  Controllable* mOwner;
-  Aimer* mAimer;
-  const int8_t* mTrigger;
-  const int8_t* mReload;
-  float mReserveClips;
-  float mClipsGiven;
+  WeaponClass* mFirstClass = nullptr;
+  WeaponClass* mCurClass = nullptr;
+  Controllable* mOwner = nullptr;
+  Aimer* mAimer = nullptr;
+  const int8_t* mTrigger = nullptr;
+  const int8_t* mReload = nullptr;
+  float mReserveClips = 0.0f;
+  float mClipsGiven = 0.0f;
   float mClipFill = 1.0f;
   float mHeat = 0.0f;
   float mChargeRumble[7] = {};
@@ -156,8 +165,8 @@ class Weapon : public Thread {
   WeaponState mState = kIdle;
   float mStateTimer = 0.0f;
   float mStateTimeLimit = 1.0f;
-  float mZoom;
-  float mZoomTurnFactor;
+  float mZoom = 1.0f;
+  float mZoomTurnFactor = 1.0f;
   float mFlashEndTime = 0.0f;
   GameSoundControllable mSlots[kSlotCount];
   GameSound mSounds[kSlotCount];

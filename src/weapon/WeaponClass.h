@@ -52,7 +52,13 @@ class WeaponClass : public Factory<Weapon, WeaponClass, WeaponDesc> {
   virtual float GetShotsPerSalvo() const { return 1.0f; }
   virtual int GetBarrageMin() const { return barrageMin; }
   virtual int GetBarrageMax() const { return barrageMax; }
-  float GetBarrageDelay() const { return barrageDelay; }
+  float GetBarrageDelay() const { return mBarrageDelay; }  // seconds
+  bool IsSingleShot() const { return mSingleShot; }
+  // The cannon's charge time and the grenade's throw charge (0 for other kinds), and the
+  // largest charge of a charged shot; the kinds that charge give them.
+  virtual float GetChargeTime() const { return 0.0f; }
+  virtual float GetThrowCharge() const { return 0.0f; }
+  virtual float GetMaxCharge() const { return 0.0f; }
 
   // The localization key of a type's display name: "weapons." and the type name with the first
   // two '_' of the whole key turned into '.'. Writes at most size bytes, terminated.
@@ -86,7 +92,7 @@ class WeaponClass : public Factory<Weapon, WeaponClass, WeaponDesc> {
   // Rate light, rate heavy, max strength heavy, max strength light, delay light, delay heavy,
   // hold time.
   float chargeRumble[7] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f};
-  bool singleShot = true;
+  bool mSingleShot = true;        // one shot (or salvo) per trigger press
   float extremeRange = 0.0f;
   float lockOnRange = 0.0f;
   float lockOnAngle = 0.0f;        // radians
@@ -122,7 +128,7 @@ class WeaponClass : public Factory<Weapon, WeaponClass, WeaponDesc> {
   float flashLightDuration = 0.0f;
   int barrageMin = 3;
   int barrageMax = 6;
-  float barrageDelay = 2.0f;       // seconds
+  float mBarrageDelay = 2.0f;      // seconds between AI barrages
   char weaponName[kWeaponNameSize] = {};
 
  private:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/UnitMobileController.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
@@ -104,17 +105,22 @@ class AppDemoGround : public ::testing::Test {
     std::filesystem::current_path(previous);
   }
 
+  // Enters the demo mission from the shell: one frame of the state machine.
+  void EnterDemo() {
+    Skarnel::SetNextMission("demo");
+    GameState::SetState(GameState::kMissionHash);
+    clock.Advance(16667);
+    GameState::Update();
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  }
+
   std::filesystem::path previous;
   VekManualClock clock{1000000};
   TempFolder temp;
 };
 
 TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
-  Skarnel::SetNextMission("demo");
-  GameState::SetState(GameState::kMissionHash);
-  clock.Advance(16667);
-  GameState::Update();
-  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
 
   CollisionManager* world = CollisionManager::GetHostInstance();
   ASSERT_NE(world, nullptr);
@@ -173,20 +179,22 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
   }
 }
 
-// The demo's soldiers: one standing, one dropped from 3 m, one on the steep ramp. After 300
-// turns (15 s) the first two stand where they were put, the third at the ramp's foot.
-TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
-  Skarnel::SetNextMission("demo");
-  GameState::SetState(GameState::kMissionHash);
-  clock.Advance(16667);
-  GameState::Update();
-  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
-
+// The soldiers on the host's turn list.
+std::vector<EntitySoldier*> HostSoldiers() {
   std::vector<EntitySoldier*> soldiers;
   for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
        n != Thread::HostTurnList().GetSentinel(); n = n->next) {
     if (auto* s = dynamic_cast<EntitySoldier*>(n->object)) soldiers.push_back(s);
   }
+  return soldiers;
+}
+
+// The demo's soldiers: one standing, one dropped from 3 m, one on the steep ramp. After 300
+// turns (15 s) the first two stand where they were put, the third at the ramp's foot.
+TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
   ASSERT_EQ(soldiers.size(), 3u);
   auto near = [&](float x, float z) -> EntitySoldier* {
     for (EntitySoldier* s : soldiers) {
@@ -234,11 +242,7 @@ TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
       TearDown();
       SetUp();
     }
-    Skarnel::SetNextMission("demo");
-    GameState::SetState(GameState::kMissionHash);
-    clock.Advance(16667);
-    GameState::Update();
-    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     for (int turn = 0; turn < 300; ++turn) Thread::UpdateAll(0.05f, false, false);
     VekValues::End();
@@ -257,6 +261,31 @@ TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
     EXPECT_GT(files[0].size(), 100u) << stream;
     EXPECT_EQ(files[0], files[1]) << stream;
   }
+}
+
+// The demo's soldiers are bots: each has its unit controller with the AI task on, and thinks
+// every other turn, on the parity of its serial.
+TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  ASSERT_EQ(soldiers.size(), 3u);
+  for (EntitySoldier* s : soldiers) {
+    ASSERT_NE(s->GetController(), nullptr);
+    EXPECT_TRUE(s->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));
+    EXPECT_TRUE(s->IsAIActive());
+  }
+  std::vector<int> skips(soldiers.size(), 0);
+  for (int turn = 0; turn < 6; ++turn) {
+    Thread::UpdateAll(0.05f, false, false);
+    for (size_t i = 0; i < soldiers.size(); ++i) {
+      // The scheduler flips its parity every turn; a bot skips the turns of its own parity.
+      EntitySoldier* s = soldiers[i];
+      EXPECT_EQ(s->HasSkippedTurn(), gThreadIsEven == ((s->GetHandleId() & 1u) == 0u));
+      skips[i] += s->HasSkippedTurn() ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(skips, std::vector<int>(soldiers.size(), 3));
 }
 
 }  // namespace

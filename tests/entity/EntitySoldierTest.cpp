@@ -387,12 +387,13 @@ TEST_F(SoldierWorld, ABodyLiesFourSecondsThenIsDeleted) {
   EXPECT_FALSE(s->ApplyDamage(desc, VekVector3{1.0f, 0.0f, 0.0f}, s->GetPosition(), -1,
                               Damageable::kDamageHealth));
   EXPECT_NEAR(s->GetVelocity().x, 5.0f, 1e-4f);  // the killing blow's push
-  Turns(1);
+  // A bot updates every other turn, carrying the time of the turn it skipped.
+  Turns(2);
   EXPECT_EQ(s->GetState(), SoldierState::Dead);
   const uint32_t inUse = EntitySoldierClass::GetPool().GetInUse();
-  Turns(79);  // 4 s in Dead
+  Turns(77);  // 4 s in Dead
   EXPECT_EQ(EntitySoldierClass::GetPool().GetInUse(), inUse);
-  Turns(2);
+  Turns(4);
   EXPECT_EQ(EntitySoldierClass::GetPool().GetInUse(), inUse - 1);
 }
 

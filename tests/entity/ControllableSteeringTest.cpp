@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ai/AIPath.h"
+#include "ai/SquadCommands.h"
+#include "core/VekHash.h"
+#include "core/VekRandom.h"
+#include "core/VekStateFolder.h"
+#include "core/VekValues.h"
+#include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
+#include "entity/GameHooks.h"
+#include "rules/Character.h"
+#include "support/TempFolder.h"
+#include "support/TestGameObject.h"
+#include "TestWeapon.h"
+
+namespace {
+
+// A unit with weapons: the positions' weapon tables, and what it was asked to do.
+class ArmedUnit : public TestPosition {
+ public:
+  explicit ArmedUnit(TestGameObject* owner, const ControllableClass* settings = nullptr)
+      : TestPosition(owner, settings, -1) {}
+  int GetWeaponCount() const override { return static_cast<int>(weapons.size()); }
+  int GetWeaponIndex(int channel) const override { return channels[channel & 15]; }
+  Weapon* GetWeaponPtr(int index) const override {
+    return index >= 0 && index < GetWeaponCount() ? weapons[index] : nullptr;
+  }
+  void SetWeaponIndex(int index, int channel) override { channels[channel & 15] = index; }
+  bool EnterVehicle(GameObject* vehicle) override {
+    entered = vehicle;
+    return true;
+  }
+  bool ExitVehicle(bool keepPost, bool) override {
+    ++exits;
+    lastKeepPost = keepPost;
+    return true;
+  }
+  std::vector<Weapon*> weapons;
+  int channels[16] = {0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  GameObject* entered = nullptr;
+  int exits = 0;
+  bool lastKeepPost = false;
+};
+
+float gNow = 0.0f;
+
+class ControllableSteering : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameHooks::Reset();
+    gNow = 10.0f;
+    GameHooks::missionTime = [] { return gNow; };
+    unit = std::make_unique<ArmedUnit>(&object);
+  }
+  void TearDown() override { GameHooks::Reset(); }
+
+  // One AI turn of firing; the counter of the channel's trigger afterwards.
+  int FireTurn() {
+    unit->ProcessFire(1.0f / 30.0f, nullptr);
+    return unit->GetButton(unit->GetWpnChannel()).counter;
+  }
+
+  TestGameObject object;
+  std::unique_ptr<ArmedUnit> unit;
+};
+
+TEST_F(ControllableSteering, AtDestinationExactlyWithoutAFollower) {
+  EXPECT_TRUE(unit->IsAtDest());
+  AIPath* path = AIPath::Create();
+  path->Append(VekVector3{1.0f, 0.0f, 0.0f});
+  unit->SetPath(path, false, true);
+  path->Release();
+  EXPECT_TRUE(unit->HasPath());
+  EXPECT_FALSE(unit->IsAtDest());
+  EXPECT_FALSE(unit->pathFlags[0]);
+  EXPECT_TRUE(unit->pathFlags[1]);
+
+  object.matrix.GetTranslation() = VekVector3{4.0f, 5.0f, 6.0f};
+  unit->SetDestCurrent();
+  EXPECT_TRUE(unit->IsAtDest());
+  EXPECT_FALSE(unit->HasPath());
+  const Controllable::Destination& d = unit->destination;
+  EXPECT_TRUE(d.valid);
+  EXPECT_EQ(d.steerPoint.x, 4.0f);
+  EXPECT_EQ(d.targetPoint.z, 6.0f);
+  EXPECT_EQ(d.facing.z, object.matrix.GetZAxis().z);
+  EXPECT_EQ(d.safeHeight, 0);
+  EXPECT_EQ(d.a, -1.0f);
+  EXPECT_EQ(d.b, 1.0f);
+
+  // A follow target frees the follower too; a new life resets the rest.
+  unit->SetPath(nullptr, true, false);
+  unit->SetFollowTarget(VekHandle<const GameObject>(&object));
+  EXPECT_TRUE(unit->IsAtDest());
+  unit->Initialize();
+  EXPECT_FALSE(unit->destination.valid);
+  EXPECT_EQ(unit->GetFollowTarget().GetRawPointer(), nullptr);
+}
+
+TEST_F(ControllableSteering, BarrageStartsWithHeadroomAndStopsShortOfOverheating) {
+  // Size 10, 3 shots and 0.1 heat per salvo: four salvos need 0.4 of heat.
+  TestWeaponClass cannon("WeaponCannonClass");
+  cannon.SetSingleShot(false);
+  cannon.barrageMin = cannon.barrageMax = 10;
+  cannon.shotsPerSalvo = 3.0f;
+  cannon.heatPerSalvo = 0.1f;
+  struct Case {
+    const char* name;
+    float startHeat;
+    bool starts;
+    float stopHeat;   // heat at the turn that ends the barrage
+    int roundsShot;   // rounds gone at that turn
+  };
+  const Case cases[] = {
+      {"heat 0.5 has room for 0.4", 0.5f, true, 0.8999f, 3},
+      {"ten rounds end it first", 0.5f, true, 0.6f, 10},
+      {"heat 0.6 has no room", 0.6f, false, 0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArmedUnit shooter(&object);
+    TestWeapon weapon(&cannon);
+    shooter.weapons = {&weapon};
+    weapon.heat = c.startHeat;
+    shooter.SetFireRequest(true, false);
+    bool fire = true;
+    shooter.ProcessBarrageWpn(&weapon, &fire);
+    EXPECT_EQ(fire, c.starts);
+    if (!c.starts) {
+      EXPECT_EQ(shooter.aiFiring.barrageState, 2);
+      continue;
+    }
+    EXPECT_FLOAT_EQ(shooter.aiFiring.barrageHeat, 0.8999f);
+    // Still firing just below both limits.
+    weapon.heat = 0.8998f;
+    weapon.rounds = 100 - 9;
+    fire = true;
+    shooter.ProcessBarrageWpn(&weapon, &fire);
+    EXPECT_TRUE(fire);
+    weapon.heat = c.stopHeat;
+    weapon.rounds = 100 - c.roundsShot;
+    fire = true;
+    shooter.ProcessBarrageWpn(&weapon, &fire);
+    EXPECT_FALSE(fire);
+    EXPECT_EQ(shooter.aiFiring.barrageState, 1);
+    EXPECT_EQ(shooter.aiFiring.barrageEndTime, gNow);
+    // Letting go of the trigger returns to idle.
+    fire = false;
+    shooter.ProcessBarrageWpn(&weapon, &fire);
+    EXPECT_EQ(shooter.aiFiring.barrageState, 0);
+  }
+}
+
+TEST_F(ControllableSteering, SingleShotTriggerGoesDownTwoTurnsAndUpTwo) {
+  TestWeaponClass rifle("WeaponClass");
+  TestWeapon weapon(&rifle, &unit->GetButton(0).counter);
+  unit->weapons = {&weapon};
+  unit->SetFireRequest(true, false);
+  std::vector<int> counters;
+  for (int i = 0; i < 8; ++i) counters.push_back(FireTurn());
+  EXPECT_EQ(counters, (std::vector<int>{2, -1, -2, 1, 2, -1, -2, 1}));
+  EXPECT_LT(unit->GetButton(1).counter, 0);  // the other channel stays up
+
+  // A dispenser is used once: the release clears both fire requests.
+  TestWeaponClass mines("WeaponDispenserClass");
+  TestWeapon dispenser(&mines, &unit->GetButton(0).counter);
+  unit->weapons = {&dispenser};
+  unit->ClearControllable();
+  unit->SetFireRequest(true, true);
+  FireTurn();
+  FireTurn();
+  EXPECT_TRUE(unit->GetFireRequest());
+  FireTurn();  // the counter read -1 this turn
+  EXPECT_FALSE(unit->GetFireRequest());
+  EXPECT_FALSE(unit->GetFireWhenReady());
+}
+
+TEST_F(ControllableSteering, ChargedShotHeldUntilTheTargetChargeAndLobbedShotsPaced) {
+  TestWeaponClass mortar("WeaponCannonClass");
+  mortar.chargeTime = 2.0f;
+  mortar.maxCharge = 0.8f;
+  TestWeapon weapon(&mortar, &unit->GetButton(0).counter);
+  weapon.gravity = -9.8f;
+  unit->weapons = {&weapon};
+  unit->SetFireRequest(true, false);
+
+  // Not a soldier: the target is the full charge.
+  EXPECT_GT(FireTurn(), 0);
+  EXPECT_FLOAT_EQ(unit->aiFiring.targetCharge, 0.8f);
+  weapon.state = Weapon::kStateCharge;
+  weapon.charge = 0.79f;
+  EXPECT_GT(FireTurn(), 0);
+  weapon.charge = 0.8f;
+  EXPECT_EQ(FireTurn(), -1);  // released at the target
+  EXPECT_FALSE(unit->aiFiring.charging);
+  EXPECT_EQ(unit->aiFiring.chargeEndTime, gNow);
+  weapon.state = Weapon::kStateIdle;
+
+  // A lobbed weapon waits 4 s after its last shot.
+  gNow += 3.9f;
+  EXPECT_LT(FireTurn(), 0);
+  gNow += 0.2f;
+  EXPECT_GT(FireTurn(), 0);
+  EXPECT_TRUE(unit->aiFiring.charging);
+}
+
+TEST_F(ControllableSteering, WeaponChangeRequests) {
+  TestWeaponClass rifleClass("WeaponClass");
+  TestWeaponClass grenadeClass("WeaponGrenadeClass");
+  TestWeapon rifle(&rifleClass, &unit->GetButton(0).counter);
+  TestWeapon pistol(&rifleClass, &unit->GetButton(0).counter);
+  TestWeapon grenade(&grenadeClass, &unit->GetButton(1).counter);
+  unit->weapons = {&rifle, &pistol, &grenade};
+  unit->channels[0] = 0;
+  unit->channels[1] = 2;
+  rifle.selected = true;
+
+  // The channel's current weapon: the channel moves, nothing is selected.
+  unit->SetNextWeapon(2);
+  EXPECT_TRUE(unit->UpdateIndirect(0.0f));
+  EXPECT_EQ(unit->GetWpnChannel(), 1);
+  EXPECT_EQ(unit->GetNextWeapon(), -1);
+  EXPECT_EQ(grenade.selects, 0);
+
+  // Another weapon of channel 0: the old one is put away.
+  unit->SetNextWeapon(1);
+  EXPECT_TRUE(unit->UpdateIndirect(0.0f));
+  EXPECT_EQ(unit->GetWpnChannel(), 0);
+  EXPECT_EQ(unit->channels[0], 1);
+  EXPECT_EQ(rifle.deselects, 1);
+  EXPECT_EQ(pistol.selects, 1);
+  EXPECT_EQ(unit->GetCurWpn(), &pistol);
+
+  // An index beyond the weapons changes nothing and is dropped.
+  unit->SetNextWeapon(7);
+  EXPECT_TRUE(unit->UpdateIndirect(0.0f));
+  EXPECT_EQ(unit->GetNextWeapon(), -1);
+  EXPECT_EQ(unit->GetCurWpn(), &pistol);
+  EXPECT_EQ(unit->GetWpnChannel(), 0);
+}
+
+TEST_F(ControllableSteering, BoardAndExitRequests) {
+  // A live vehicle is boarded and the turn is used.
+  TestGameObject vehicle;
+  vehicle.SetAlive(true);
+  unit->SetBoardVehicle(VekHandle<GameObject>(&vehicle));
+  EXPECT_FALSE(unit->UpdateIndirect(0.0f));
+  EXPECT_EQ(unit->entered, &vehicle);
+  EXPECT_FALSE(unit->HasBoardRequest());
+
+  // An exit without a character, or with one that rides nothing, is dropped.
+  unit->SetExitVehicle(nullptr);
+  EXPECT_TRUE(unit->UpdateIndirect(0.0f));
+  Character character;
+  unit->SetCharacter(&character);
+  unit->SetExitVehicle(nullptr);
+  EXPECT_TRUE(unit->UpdateIndirect(0.0f));
+  EXPECT_EQ(unit->exits, 0);
+  EXPECT_FALSE(unit->HasExitRequest());
+
+  // A rider (its own pilot) leaves.
+  ControllableClass self;
+  self.pilotType = ControllableClass::kPilotSelf;
+  TestGameObject body;
+  ArmedUnit rider(&body, &self);
+  ArmedUnit seat(&vehicle);
+  rider.SetCharacter(&character);
+  character.SetVehicle(&seat);
+  rider.SetExitVehicle(nullptr);
+  EXPECT_FALSE(rider.UpdateIndirect(0.0f));
+  EXPECT_EQ(rider.exits, 1);
+  EXPECT_TRUE(rider.lastKeepPost);
+  character.SetVehicle(nullptr);
+}
+
+TEST_F(ControllableSteering, BreadCrumbOffsetsAreFixedPerUnit) {
+  // The offset depends on the unit's value only, lies in the formation's square, flat.
+  const VekVector3 a = Controllable::GetBreadCrumbOffset(17u, 4.0f);
+  const VekVector3 b = Controllable::GetBreadCrumbOffset(18u, 4.0f);
+  const VekVector3 a2 = Controllable::GetBreadCrumbOffset(17u, 4.0f);
+  EXPECT_EQ(a.x, a2.x);
+  EXPECT_EQ(a.z, a2.z);
+  EXPECT_NE(a.x, b.x);
+  for (const VekVector3& v : {a, b}) {
+    EXPECT_EQ(v.y, 0.0f);
+    EXPECT_LE(std::abs(v.x), 4.0f);
+    EXPECT_LE(std::abs(v.z), 4.0f);
+  }
+  // Z comes from the first pair of steps: scaling by 0.5 from seed 17 ^ 0xC71C2830.
+  VekRandom random(17u ^ 0xC71C2830u);
+  EXPECT_FLOAT_EQ(Controllable::GetBreadCrumbOffset(17u, 0.5f).z,
+                  (random.GetFloat() - 0.5f) * 2.0f * 0.5f);
+
+  // Two units behind one target lay their crumbs at their own offsets, in its frame.
+  TestGameObject leader;
+  leader.matrix.GetTranslation() = VekVector3{100.0f, 0.0f, 50.0f};
+  TestGameObject other;
+  ArmedUnit second(&other);
+  for (ArmedUnit* follower : {unit.get(), &second}) {
+    follower->SetFollowTarget(VekHandle<const GameObject>(&leader));
+    follower->UseTempFollowPath(true, false);
+    follower->UpdatePathFollower(0.1f);
+    ASSERT_EQ(follower->tempFollowPath->GetNodeList().size(), 1u);
+    const VekVector3 expected = leader.matrix.ApplyTransform(Controllable::GetBreadCrumbOffset(
+        follower->GetGameObject()->GetHandleId(), SquadCommands::GetMovingFormationSize()));
+    const VekVector3 crumb = follower->tempFollowPath->GetNodeList()[0];
+    EXPECT_EQ(crumb.x, expected.x);
+    EXPECT_EQ(crumb.z, expected.z);
+    EXPECT_EQ(follower->breadCrumbTimer, 0.25f);
+  }
+  EXPECT_NE(unit->tempFollowPath->GetNodeList()[0].x, second.tempFollowPath->GetNodeList()[0].x);
+  // The timer holds the next crumb back; a target that is gone stops them.
+  unit->UpdatePathFollower(0.1f);
+  EXPECT_EQ(unit->tempFollowPath->GetNodeList().size(), 1u);
+}
+
+TEST_F(ControllableSteering, SetDestRecordsTheSteerPointInTheValueChecks) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  VekStateFolder::Set(folder.Path().c_str());
+  VekValues::Reset();
+  const VekVector3 zero{0.0f, 0.0f, 0.0f};
+  VekValues::Begin(kValuesOff, kValuesOff, kValuesWrite);
+  unit->SetDest(VekVector3{1.5f, 0.0f, 0.0f}, zero, zero, 0, 0.0f, 0.0f);
+  EXPECT_EQ(VekValues::Get(kValuesHigh)->RecordCount(), 1);
+  VekValues::End();
+  VekValues::Reset();  // the second run reads the first one's cycle
+  VekValues::Begin(kValuesOff, kValuesOff, kValuesCompare);
+  unit->SetDest(VekVector3{2.5f, 0.0f, 0.0f}, zero, zero, 0, 0.0f, 0.0f);
+  EXPECT_EQ(VekValues::Get(kValuesHigh)->MismatchCount(), 1);
+  VekValues::End();
+  VekValues::Reset();
+  VekStateFolder::Set(nullptr);
+}
+
+}  // namespace

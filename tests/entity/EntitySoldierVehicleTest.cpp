@@ -1,0 +1,464 @@
+// The soldier in vehicles, with a small test vehicle: a game object whose positions are plain
+// test controllables of pilot kind 2 (some marked as passenger seats), over static boxes in a
+// collision world; and the AI's turn of a bot soldier.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ai/UnitMobileController.h"
+#include "collision/CollisionWorldFixture.h"
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "entity/ControllableClass.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldier.h"
+#include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "rules/Character.h"
+#include "support/TestGameObject.h"
+
+namespace {
+
+using collision_world_test::Box;
+
+// A position of the test vehicle, taking a soldier (pilot kind 2).
+class Seat : public TestPosition {
+ public:
+  Seat(GameObject* owner, const ControllableClass* settings) : TestPosition(owner, settings, -1),
+                                                                 mSettings(settings) {}
+  const ControllableClass* GetControllableClass() const override { return mSettings; }
+
+ private:
+  const ControllableClass* mSettings;
+};
+
+// A seat facing straight up, along the vehicle's Y axis.
+class UpwardSeat : public Seat {
+ public:
+  UpwardSeat(GameObject* owner, const ControllableClass* settings) : Seat(owner, settings) {
+    mMatrix.GetZAxis() = VekVector3{0.0f, 1.0f, 0.0f};
+    mMatrix.GetYAxis() = VekVector3{0.0f, 0.0f, -1.0f};
+  }
+  const VekMatrix& GetMatrix() const override { return mMatrix; }
+
+ private:
+  VekMatrix mMatrix;
+};
+
+// The entity of a passenger seat.
+class PassengerSlotEntity : public TestGameObject {
+ public:
+  bool IsRtti(uint32_t hash) const override {
+    return hash == VekHash("PassengerSlot").Get() || TestGameObject::IsRtti(hash);
+  }
+};
+
+class PassengerSeat : public Seat {
+ public:
+  using Seat::Seat;
+  Entity* GetEntity() override { return &mEntity; }
+  const Entity* GetEntity() const override { return &mEntity; }
+
+ private:
+  PassengerSlotEntity mEntity;
+};
+
+// The test vehicle: alive, neutral, with its positions in order.
+class TestVehicle : public TestGameObject {
+ public:
+  TestVehicle() {
+    SetAlive(true);
+    settings.pilotType = ControllableClass::kPilotVehicle;
+  }
+  Seat& AddSeat(bool passenger = false) {
+    seats.push_back(passenger ? std::make_unique<PassengerSeat>(this, &settings)
+                              : std::make_unique<Seat>(this, &settings));
+    GetControllables().Add(&seats.back()->mPositionLink, seats.back().get());
+    return *seats.back();
+  }
+  int GetEntityType() const override { return entityType; }
+  ControllableClass settings;
+  std::vector<std::unique_ptr<Seat>> seats;
+  int entityType = 19;
+};
+
+class SoldierVehicles : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    GameHooks::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    EntitySoldierClass::ResetReadingState();
+    root = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
+    type.reset(static_cast<EntitySoldierClass*>(root->Derive(VekHash("trooper").Get())));
+    type->SetProperty(GameObjectClass::kMaxHealth, "100");
+    type->PostReadSetup();
+  }
+  void TearDown() override {
+    soldiers.clear();
+    type.reset();
+    root.reset();
+    EntityClass::UnlinkAll();
+    SoldierAnimatorClass::Destroy();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+    GameHooks::Reset();
+  }
+
+  struct Deleter {
+    void operator()(EntitySoldier* s) const { delete s; }
+  };
+
+  // A soldier with its character (player index 0 or more: a player's; below 0: a bot's).
+  EntitySoldier* Place(const VekVector3& at, int player) {
+    EntityDesc desc;
+    desc.matrix.SetTranslation(at);
+    desc.playerIndex = player;
+    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    if (s == nullptr) return nullptr;
+    soldiers.emplace_back(s);
+    characters.push_back(std::make_unique<Character>());
+    characters.back()->SetPlayerIndex(player);
+    s->SetCharacter(characters.back().get());
+    s->SetAlive(true);
+    return s;
+  }
+  // The floor: a static slab with its top at height 0.
+  void Floor() {
+    Make(kCollisionStatic, Box(20.0f, 0.5f, 20.0f), VekVector3{0.0f, -0.5f, 0.0f}, 30.0f)
+        ->AddStaticToCollisionManager();
+  }
+  // A static block (half extents) standing on the floor.
+  void Block(const VekVector3& centre, float hx, float hy, float hz) {
+    Make(kCollisionStatic, Box(hx, hy, hz), centre, 2.0f * (hx + hy + hz))
+        ->AddStaticToCollisionManager();
+  }
+  // One AI turn that is not skipped: the scheduler's parity against the soldier's serial.
+  static void Think(EntitySoldier* s, float dt) {
+    gThreadIsEven = (s->GetHandleId() & 1u) != 0u;
+    s->UpdateIndirect(dt);
+  }
+
+  std::unique_ptr<EntitySoldierClass> root;
+  std::unique_ptr<EntitySoldierClass> type;
+  std::vector<std::unique_ptr<EntitySoldier, Deleter>> soldiers;
+  std::vector<std::unique_ptr<Character>> characters;
+};
+
+TEST_F(SoldierVehicles, PlayerTakesABotsPositionAndTheBotMovesOnOrOut) {
+  struct Case {
+    const char* name;
+    int seats;
+    bool botMovesOn;  // else it is put outside
+  };
+  for (const Case& c : {Case{"a free seat further on", 2, true}, Case{"no other seat", 1, false}}) {
+    SCOPED_TRACE(c.name);
+    TestVehicle vehicle;
+    for (int i = 0; i < c.seats; ++i) vehicle.AddSeat();
+    EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+    EntitySoldier* player = Place(VekVector3{3.0f, 0.0f, 0.0f}, 0);
+    ASSERT_TRUE(bot->EnterVehicle(&vehicle));
+    EXPECT_EQ(vehicle.seats[0]->GetPilot(), bot);
+    EXPECT_EQ(bot->GetCharacter()->GetVehicle(), vehicle.seats[0].get());
+    EXPECT_FALSE(bot->IsThreadActive());  // out of the world as a body
+
+    ASSERT_TRUE(player->EnterVehicle(&vehicle));
+    EXPECT_EQ(vehicle.seats[0]->GetPilot(), player);
+    EXPECT_EQ(player->GetCharacter()->GetVehicle(), vehicle.seats[0].get());
+    if (c.botMovesOn) {
+      EXPECT_EQ(vehicle.seats[1]->GetPilot(), bot);
+      EXPECT_EQ(bot->GetCharacter()->GetVehicle(), vehicle.seats[1].get());
+    } else {
+      EXPECT_EQ(bot->GetCharacter()->GetVehicle(), nullptr);
+      EXPECT_TRUE(bot->IsThreadActive());  // back in the world
+      EXPECT_EQ(bot->GetState(), SoldierState::Stand);
+    }
+    soldiers.clear();
+  }
+}
+
+TEST_F(SoldierVehicles, BotsDisplaceNobodyAndVehiclesRefuse) {
+  TestVehicle vehicle;
+  vehicle.AddSeat();
+  EntitySoldier* player = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  EntitySoldier* bot = Place(VekVector3{3.0f, 0.0f, 0.0f}, -1);
+  EntitySoldier* other = Place(VekVector3{6.0f, 0.0f, 0.0f}, -1);
+  ASSERT_TRUE(player->EnterVehicle(&vehicle));
+  EXPECT_FALSE(bot->CanEnterVehicle(&vehicle));
+  EXPECT_FALSE(bot->EnterVehicle(&vehicle));
+  EXPECT_EQ(vehicle.seats[0]->GetPilot(), player);
+  player->ExitVehicle(false, false);
+  ASSERT_TRUE(bot->EnterVehicle(&vehicle));
+  EXPECT_FALSE(other->EnterVehicle(&vehicle));  // a bot's seat is only a player's to take
+  bot->ExitVehicle(false, false);
+
+  struct Case {
+    const char* name;
+    bool alive;
+    float disable;
+    int team;
+  };
+  const Case cases[] = {
+      {"dead", false, 0.0f, 0},
+      {"disabled", true, 2.0f, 0},
+      {"another team's", true, 0.0f, 2},
+  };
+  other->SetTeam(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vehicle.SetAlive(c.alive);
+    vehicle.SetDisableTime(c.disable);
+    vehicle.SetTeam(c.team);
+    EXPECT_FALSE(other->EnterVehicle(&vehicle));
+    EXPECT_EQ(vehicle.seats[0]->GetPilot(), nullptr);
+  }
+  vehicle.SetAlive(true);
+  vehicle.SetDisableTime(0.0f);
+  vehicle.SetTeam(1);
+  EXPECT_TRUE(other->EnterVehicle(&vehicle));  // its own team's
+}
+
+TEST_F(SoldierVehicles, CyclingFromAPassengerSeatSkipsTheOtherPassengerSeats) {
+  TestVehicle vehicle;
+  Seat& driver = vehicle.AddSeat();
+  Seat& first = vehicle.AddSeat(true);
+  vehicle.AddSeat(true);
+  Seat& gunner = vehicle.AddSeat();
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  Character* character = s->GetCharacter();
+  ASSERT_TRUE(s->EnterVehicle(&vehicle));
+  ASSERT_EQ(character->GetVehicle(), &driver);
+  ASSERT_TRUE(s->CyclePosition(true));
+  EXPECT_EQ(character->GetVehicle(), &first);
+  ASSERT_TRUE(s->CyclePosition(true));
+  EXPECT_EQ(character->GetVehicle(), &gunner);
+  EXPECT_EQ(first.GetPilot(), nullptr);
+  EXPECT_EQ(gunner.GetPilot(), s);
+  ASSERT_TRUE(s->CyclePosition(true));  // wraps
+  EXPECT_EQ(character->GetVehicle(), &driver);
+  ASSERT_TRUE(s->CyclePosition(false));
+  EXPECT_EQ(character->GetVehicle(), &gunner);
+  ASSERT_TRUE(s->CyclePosition(false));
+  EXPECT_EQ(character->GetVehicle(), vehicle.seats[2].get());
+  ASSERT_TRUE(s->CyclePosition(false));  // from a passenger seat: past the other one
+  EXPECT_EQ(character->GetVehicle(), &driver);
+
+  TestVehicle single;
+  single.AddSeat();
+  EntitySoldier* alone = Place(VekVector3{3.0f, 0.0f, 0.0f}, 0);
+  ASSERT_TRUE(alone->EnterVehicle(&single));
+  EXPECT_FALSE(alone->CyclePosition(true));
+}
+
+TEST_F(SoldierVehicles, ExitPointSearch) {
+  struct Case {
+    const char* name;
+    bool floor;
+    bool walls;  // blocking all eight sides
+    bool step;   // a block under one probe of the first side
+    VekVector3 expected;
+  };
+  const float r = 1.2f * 0.57f;  // no collision object: the vehicle's sphere is empty
+  const Case cases[] = {
+      {"blocked on all eight sides: above the vehicle", true, true, false, {0.0f, 0.0f, 0.0f}},
+      {"no ground anywhere: at the vehicle", false, false, false, {0.0f, 0.5f, 0.0f}},
+      {"the first side on a step: the highest probe", true, false, true, {0.0f, 0.5f, -r}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CollisionWorld::TearDown();
+    CollisionWorld::SetUp();
+    if (c.floor) Floor();
+    if (c.walls) {
+      for (float side : {-0.4f, 0.4f}) {
+        Block(VekVector3{side, 1.0f, 0.0f}, 0.05f, 1.5f, 3.0f);
+        Block(VekVector3{0.0f, 1.0f, side}, 3.0f, 1.5f, 0.05f);
+      }
+    }
+    if (c.step) Block(VekVector3{0.72f, 0.25f, 0.72f - r}, 0.2f, 0.25f, 0.2f);
+    TestVehicle vehicle;
+    vehicle.matrix.GetTranslation() = VekVector3{0.0f, 0.5f, 0.0f};
+    vehicle.AddSeat();
+    EntitySoldier* s = Place(VekVector3{5.0f, 0.0f, 5.0f}, 0);
+    ASSERT_TRUE(s->EnterVehicle(&vehicle));
+    EXPECT_TRUE(s->ExitVehicle(false, true));
+    const VekVector3 at = s->GetMatrix().GetTranslation();
+    EXPECT_NEAR(at.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(at.y, c.expected.y, 1e-4f);
+    EXPECT_NEAR(at.z, c.expected.z, 1e-4f);
+    EXPECT_EQ(s->GetMatrix().GetYAxis().y, 1.0f);  // upright
+    EXPECT_EQ(vehicle.seats[0]->GetPilot(), nullptr);
+    EXPECT_TRUE(s->IsInCollisionList());
+    soldiers.clear();
+  }
+}
+
+TEST_F(SoldierVehicles, ExitFromASeatFacingAlongTheVehiclesUpUsesTheVehiclesAxes) {
+  Floor();
+  TestVehicle vehicle;
+  vehicle.seats.push_back(std::make_unique<UpwardSeat>(&vehicle, &vehicle.settings));
+  vehicle.GetControllables().Add(&vehicle.seats.back()->mPositionLink, vehicle.seats.back().get());
+  EntitySoldier* s = Place(VekVector3{5.0f, 0.0f, 5.0f}, 0);
+  ASSERT_TRUE(s->EnterVehicle(&vehicle));
+  s->ExitVehicle(false, true);
+  // The first side behind the vehicle, on the floor.
+  const VekVector3 at = s->GetMatrix().GetTranslation();
+  EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(at.z, -1.2f * 0.57f, 1e-4f);
+  EXPECT_NEAR(s->GetMatrix().GetZAxis().z, 1.0f, 1e-4f);
+}
+
+TEST_F(SoldierVehicles, TryBoardTellsVehiclesFromTurretsAndArmedBuildings) {
+  struct Case {
+    const char* name;
+    int entityType;
+    bool isVehicle;
+  };
+  const Case cases[] = {{"a vehicle", 7, true}, {"an armed building", 14, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestVehicle vehicle;
+    vehicle.entityType = c.entityType;
+    vehicle.AddSeat();
+    Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f), VekVector3{1.0f, 1.0f, 0.0f}, 1.5f, &vehicle)
+        ->AddStaticToCollisionManager();
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+    bool isVehicle = !c.isVehicle;
+    EXPECT_EQ(s->TryBoard(true, &isVehicle), &vehicle);
+    EXPECT_EQ(isVehicle, c.isVehicle);
+    EXPECT_EQ(vehicle.seats[0]->GetPilot(), nullptr);  // a probe boards nothing
+    EXPECT_EQ(s->TryBoard(false, &isVehicle), &vehicle);
+    EXPECT_EQ(vehicle.seats[0]->GetPilot(), s);
+    s->ExitVehicle(false, false);
+    soldiers.clear();
+    objects.clear();
+  }
+}
+
+TEST_F(SoldierVehicles, SeatedPoseCollisionAndPilotInfoAge) {
+  const uint32_t key = VekHash("seated_pose").Get();
+  struct Record {
+    uint32_t key, word;
+  };
+  // The class's word is 0 (no definition sets another yet): record 1 is another class's, 2
+  // is the first of this pose for this word.
+  ASSERT_EQ(type->GetPoseCollisionKey(), 0);
+  const Record records[EntitySoldierClass::kPoseRecords] = {
+      {VekHash("other").Get(), 0}, {key, 5}, {key, 0}, {key, 9}, {key, 0}, {0, 0}, {0, 0}};
+  for (int i = 0; i < EntitySoldierClass::kPoseRecords; ++i) {
+    EntitySoldierClass::GetPoseCollisionData(i).animKey = records[i].key;
+    EntitySoldierClass::GetPoseCollisionData(i).word = records[i].word;
+  }
+  TestVehicle vehicle;
+  vehicle.AddSeat();
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  ASSERT_TRUE(s->EnterVehicle(&vehicle));
+  static int turn = 0;
+  GameHooks::turnNumber = [] { return turn; };
+  turn = 40;
+  VekMatrix seat;
+  seat.GetTranslation() = VekVector3{1.0f, 2.0f, 3.0f};
+  const VekVector3 still{0.0f, 0.0f, 0.0f};
+  s->SetPilotInfo(seat, still, key, false, 0.1f, 0.2f, 0.3f, 0.05f);
+  EXPECT_EQ(s->GetCollisionModel(), &EntitySoldierClass::GetPoseCollisionData(2).model);
+  EXPECT_EQ(s->GetState(), SoldierState::Piloting);
+  EXPECT_EQ(s->GetPilotAnimation(), key);
+  EXPECT_EQ(s->GetMatrix().GetTranslation().y, 2.0f);
+  EXPECT_TRUE(s->IsPilotInfoCurrent(60));
+  EXPECT_FALSE(s->IsPilotInfoCurrent(61));
+
+  // A pose without a record leaves the shape; an exposed seat rides.
+  vehicle.settings.occupantAim[1] = true;
+  s->SetPilotInfo(seat, still, VekHash("no_record").Get(), true, 0.1f, 0.2f, 0.3f, 0.05f);
+  EXPECT_EQ(s->GetCollisionModel(), &EntitySoldierClass::GetPoseCollisionData(2).model);
+  EXPECT_EQ(s->GetState(), SoldierState::Riding);
+  EXPECT_TRUE(s->IsInCollisionList());  // an attached body
+  // Pose 0 hides the soldier.
+  s->SetPilotInfo(seat, still, 0, true, 0.0f, 0.0f, 0.0f, 0.05f);
+  EXPECT_FALSE(s->IsInCollisionList());
+  EXPECT_FALSE(s->IsSceneActive());
+  for (int i = 0; i < EntitySoldierClass::kPoseRecords; ++i) {
+    EntitySoldierClass::GetPoseCollisionData(i).animKey = 0;
+    EntitySoldierClass::GetPoseCollisionData(i).word = 0;
+  }
+}
+
+TEST_F(SoldierVehicles, RemoteUnitsTakeTheControlsAndGiveThemBack) {
+  TestGameObject remote;
+  TestPosition& unit = remote.AddDriver();
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  ASSERT_NE(s->GetController(), nullptr);
+  EXPECT_TRUE(s->EnterRemote(&remote));
+  EXPECT_EQ(s->GetCharacter()->GetRemote(), &remote);
+  EXPECT_EQ(unit.GetPilot(), s);
+  EXPECT_EQ(s->GetController(), nullptr);  // the soldier's controls stop
+  EXPECT_TRUE(s->ExitRemote());
+  EXPECT_EQ(s->GetCharacter()->GetRemote(), nullptr);
+  EXPECT_EQ(unit.GetPilot(), nullptr);
+  EXPECT_NE(s->GetController(), nullptr);
+}
+
+TEST_F(SoldierVehicles, ControllersByKindOfSoldier) {
+  EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  EntitySoldier* player = Place(VekVector3{3.0f, 0.0f, 0.0f}, 0);
+  ASSERT_NE(bot->GetController(), nullptr);
+  EXPECT_TRUE(bot->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));
+  EXPECT_TRUE(bot->IsAIActive());
+  ASSERT_NE(player->GetController(), nullptr);
+  EXPECT_FALSE(player->GetController()->IsRtti(UnitController::rttiHashUnitController));
+  EXPECT_FALSE(player->IsAIActive());
+}
+
+TEST_F(SoldierVehicles, BotThinksEveryOtherTurnWithTheSummedTime) {
+  EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  TestGameObject leader;
+  bot->SetFollowTarget(VekHandle<const GameObject>(&leader));
+  const bool skipParity = (bot->GetHandleId() & 1u) == 0u;
+  // The crumb timer shows the time each thinking turn received: a crumb resets it to 0.25.
+  std::vector<bool> skipped;
+  std::vector<float> timers;
+  for (int turn = 0; turn < 4; ++turn) {
+    gThreadIsEven = (turn % 2 == 0) == skipParity;
+    bot->UpdateIndirect(0.05f);
+    skipped.push_back(bot->HasSkippedTurn());
+    timers.push_back(bot->breadCrumbTimer);
+  }
+  EXPECT_EQ(skipped, (std::vector<bool>{true, false, true, false}));
+  EXPECT_FLOAT_EQ(timers[1], 0.25f);
+  EXPECT_FLOAT_EQ(timers[3], 0.25f - 0.1f);  // two turns' time at once
+  // Its own update skips with it.
+  bot->DeactivateIndirect();
+  EXPECT_FALSE(bot->HasSkippedTurn());
+}
+
+TEST_F(SoldierVehicles, BotTurnJumpsThenJetsAndTakesTheWantedPosture) {
+  Floor();
+  EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  for (int i = 0; i < 10; ++i) Thread::UpdateAll(0.05f, false, false);
+  ASSERT_EQ(bot->GetState(), SoldierState::Stand);
+  bot->SetJetFuel(1.0f);
+  bot->aiRequests.jetJump = true;
+  Think(bot, 0.05f);
+  EXPECT_EQ(bot->GetState(), SoldierState::Jump);
+  EXPECT_FALSE(bot->aiRequests.jetJump);
+  Think(bot, 0.05f);
+  EXPECT_EQ(bot->GetState(), SoldierState::Jet);
+
+  // A pending jet outside Jump is dropped.
+  EntitySoldier* other = Place(VekVector3{5.0f, 0.0f, 0.0f}, -1);
+  other->aiRequests.soldierFlags[0] = true;
+  Think(other, 0.05f);
+  EXPECT_FALSE(other->aiRequests.soldierFlags[0]);
+  EXPECT_EQ(other->GetState(), SoldierState::Stand);
+  // With no request the wanted posture applies.
+  other->SetHeight(1);
+  Think(other, 0.05f);
+  EXPECT_EQ(other->GetState(), SoldierState::Crouch);
+}
+
+}  // namespace
