@@ -64,6 +64,12 @@ Weapon::Weapon(WeaponClass* definition, const WeaponDesc& desc)
   if (!GameHooks::ClientWorld()) ActivateThread(kPriority, kThreadTurn);
 }
 
+Weapon::Weapon() = default;
+
+float Weapon::GetCharge() const {
+  return mState == kCharge && mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 0.0f;
+}
+
 Weapon::~Weapon() {
   for (GameSoundControllable& slot : mSlots) slot.Stop();
 }

@@ -85,7 +85,7 @@ const FloatKey kFloatKeys[] = {
     {kFlashLength, &WeaponClass::flashLength},
     {kFlashLightRadius, &WeaponClass::flashLightRadius},
     {kFlashLightDuration, &WeaponClass::flashLightDuration},
-    {kBarrageDelay, &WeaponClass::barrageDelay},
+    {kBarrageDelay, &WeaponClass::mBarrageDelay},
 };
 
 const ArrayKey kArrayKeys[] = {
@@ -180,7 +180,7 @@ WeaponClass::WeaponClass(WeaponClass* base, uint32_t typeId)
   zoomFirstPerson = base->zoomFirstPerson;
   std::memcpy(recoilRumble, base->recoilRumble, sizeof recoilRumble);
   std::memcpy(chargeRumble, base->chargeRumble, sizeof chargeRumble);
-  singleShot = base->singleShot;
+  mSingleShot = base->mSingleShot;
   extremeRange = base->extremeRange;
   lockOnRange = base->lockOnRange;
   lockOnAngle = base->lockOnAngle;
@@ -215,7 +215,7 @@ WeaponClass::WeaponClass(WeaponClass* base, uint32_t typeId)
   flashLightDuration = base->flashLightDuration;
   barrageMin = base->barrageMin;
   barrageMax = base->barrageMax;
-  barrageDelay = base->barrageDelay;
+  mBarrageDelay = base->mBarrageDelay;
 }
 
 WeaponClass* WeaponClass::Derive(uint32_t typeId) {
@@ -306,7 +306,7 @@ void WeaponClass::SetProperty(uint32_t hash, const char* value) {
       break;
     }
     case kZoomFirstPerson: zoomFirstPerson = std::atoi(value) != 0; break;
-    case kTriggerSingle: singleShot = std::atoi(value) != 0; break;
+    case kTriggerSingle: mSingleShot = std::atoi(value) != 0; break;
     case kSniperScope: sniperScope = std::atoi(value) != 0; break;
     case kExtremeRange:
       SetFloat(value, extremeRange);

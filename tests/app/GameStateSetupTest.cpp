@@ -627,7 +627,7 @@ TEST_F(AppGameStateSetup, BaseThatFindsNoRoomIsSkipped) {
   GameState::PreStateInit(false);
   WeaponClass::UnlinkAll();
   // A heap with room for a few entries only, current while the weapon bases are made.
-  constexpr size_t kTinyBytes = 256;
+  constexpr size_t kTinyBytes = 3 * sizeof(WeaponClass) + 128;
   void* block = VuvAllocFromHeap(GameMemory::RunTimeHeap(), kTinyBytes);
   ASSERT_NE(block, nullptr);
   const uint32_t tiny = VuvCreateHeap(block, static_cast<char*>(block) + kTinyBytes, 16, "tiny");
