@@ -117,6 +117,7 @@
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
+#include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
@@ -358,7 +359,14 @@ bool CreateRootClass(const RootClass& root) {
         return new (std::nothrow) EntitySoldierClass(typeId);
       }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
-    case Family::kWeapon: return new (std::nothrow) WeaponClass(root.className, typeId);
+    case Family::kWeapon:
+      if (std::strcmp(root.className, "WeaponCannonClass") == 0) {
+        return new (std::nothrow) WeaponCannonClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponBinocularsClass") == 0) {
+        return new (std::nothrow) WeaponBinocularsClass(typeId);
+      }
+      return new (std::nothrow) WeaponClass(root.className, typeId);
     case Family::kOrdnance:
       if (std::strcmp(root.className, "OrdnanceBulletClass") == 0) {
         return new (std::nothrow) OrdnanceBulletClass(typeId);
