@@ -6,6 +6,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponClass.h"
 
@@ -61,6 +62,12 @@ Weapon::Weapon(WeaponClass* definition, const WeaponDesc& desc)
                                                                  : float(desc.ammunition)),
       mZoom(definition->zoomLevels[0]),
       mZoomTurnFactor(definition->zoomTurnFactors[0]) {
+  if (mAimer != nullptr) {
+    mAimer->SetWeapon(this);
+    // Aimers that never take the fire are passed over.
+    Aimer* const first = mAimer;
+    while (mAimer->GetClass()->noFire && mAimer->GetNext() != first) mAimer = mAimer->GetNext();
+  }
   if (!GameHooks::ClientWorld()) ActivateThread(kPriority, kThreadTurn);
 }
 

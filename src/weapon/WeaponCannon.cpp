@@ -14,6 +14,7 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "entity/detail/PropertyValue.h"
+#include "weapon/Aimer.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
@@ -300,13 +301,14 @@ bool WeaponCannon::UpdateFire(float dt) {
           break;
         }
         // The aimer decides whether its mount may fire; without one the weapon always may.
-        const bool fired = Fire();
+        const bool fired = (mAimer == nullptr || mAimer->WeaponShouldFire()) && Fire();
         if (fired) {
           if (!first && c->salvoDelay > 0.0f) PlayInSlot(kSlotShot, c->fireSound);
           first = false;
           mClipFill -= c->clipPerShot;
           mHeat += c->heatPerShot;
         }
+        if (mAimer != nullptr) mAimer->UpdateFire(mAimer, fired);
       }
       mKick = std::min(mKick + mKickSpreadFactor * c->kickPerSalvo, c->kickLimit);
       mSalvosLeft -= 1;
@@ -326,12 +328,16 @@ Ordnance* WeaponCannon::CreateOrdnance(OrdnanceDesc& desc) {
 
 bool WeaponCannon::Fire() {
   const WeaponCannonClass* c = Cannon();
-  // The fire frame: the owner's frame at the weapon's fire point (the aimers give mounts their
-  // own once they are built).
+  // The fire frame: along the aimer's direction at its fire point; a weapon without an aimer
+  // fires along its owner's frame from the definition's fire point.
   VekMatrix frame;
   frame.Reset();
   if (mOwner != nullptr) frame = mOwner->GetMatrix();
-  const VekVector3 position = frame.ApplyTransform(c->firePointOffset);
+  VekVector3 position = frame.ApplyTransform(c->firePointOffset);
+  if (mAimer != nullptr) {
+    position = mAimer->GetFirePos();
+    frame = Aimer::DirectionMatrix(mAimer->GetDir(), VekVector3(frame.GetYAxis()), position);
+  }
 
   float p0 = 0.0f, y0 = 0.0f;
   if (c->shotPatternFill > 0) {
