@@ -7,12 +7,8 @@
 #include <vector>
 
 #include "collision/CollisionWorldFixture.h"
-#include "core/VekChunkFormat.h"
 #include "core/VekHash.h"
-#include "core/VekMemChunk.h"
 #include "entity/GameHooks.h"
-#include "level/LevelWriter.h"
-#include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 #include "weapon/ExplosionClass.h"
@@ -20,6 +16,7 @@
 #include "weapon/OrdnanceBullet.h"
 #include "world/VuvWater.h"
 #include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponTestSupport.h"
 
 namespace {
 
@@ -37,34 +34,6 @@ constexpr uint32_t kDamageRadius = 0xB68798A6;
 constexpr uint32_t kLightColor = 0x746CE73E;
 constexpr uint32_t kLightRadius = 0x2776564D;
 constexpr uint32_t kLightDuration = 0x6370A66B;
-
-struct Child {
-  enum Kind { kBase, kType, kProp };
-  Kind kind;
-  std::string text;
-  uint32_t key = 0;
-};
-Child Base(const std::string& n) { return {Child::kBase, n}; }
-Child Type(const std::string& n) { return {Child::kType, n}; }
-Child Prop(uint32_t k, const std::string& v) { return {Child::kProp, v, k}; }
-
-// Writes one class chunk under the tag and reads it with the reader.
-template <class Definition>
-void ReadClass(const char (&tag)[5], const std::vector<Child>& children) {
-  LevelWriter w;
-  w.BeginClass(tag);
-  for (const Child& c : children) {
-    if (c.kind == Child::kBase) w.ClassBase(c.text);
-    if (c.kind == Child::kType) w.ClassType(c.text);
-    if (c.kind == Child::kProp) w.ClassProperty(c.key, c.text);
-  }
-  w.EndClass();
-  const ExactBuffer bytes(w.Finish());
-  VekMemChunk file(bytes.data(), bytes.size());
-  VekMemChunk chunk = file.ReadNextChild();
-  ASSERT_EQ(chunk.GetId(), vek::chunk::MakeTag(tag));
-  Definition::Read(chunk);
-}
 
 // A game object that can turn shots back.
 class Deflector : public TestGameObject {
@@ -149,7 +118,7 @@ class OrdnanceWorld : public CollisionWorld {
 TEST_F(OrdnanceWorld, OrdcChunksAndChargeLevels) {
   LogCapture log;
   // A property before the TYPE changes the base; the scale groups write the same fields.
-  ReadClass<OrdnanceClass>("ordc", {Base("bullet"), Prop(kLifeSpan, "3"), Type("slug"),
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("bullet"), Prop(kLifeSpan, "3"), Type("slug"),
                                     Prop(kHealthScale, "0.5"), Prop(kDroidScale, "2")});
   EXPECT_FLOAT_EQ(mBullet->GetLifeSpan(), 3.0f);
   const OrdnanceClass* slug = OrdnanceClass::Find(VekHash("slug").Get());
@@ -159,12 +128,12 @@ TEST_F(OrdnanceWorld, OrdcChunksAndChargeLevels) {
   EXPECT_EQ(slug->GetNextCharge(), slug);
   EXPECT_EQ(log.Count(), 0u);
 
-  ReadClass<OrdnanceClass>("ordc", {Base("nothing"), Type("lost"), Prop(kLifeSpan, "1")});
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("nothing"), Type("lost"), Prop(kLifeSpan, "1")});
   EXPECT_EQ(OrdnanceClass::Find(VekHash("lost").Get()), nullptr);
   EXPECT_EQ(log.Count(), 1u);
 
   // Levels 0.3 and 0.6 above a base of threshold 0.
-  ReadClass<OrdnanceClass>("ordc", {Base("bullet"), Type("charged"), Prop(kDamage, "10"), Prop(kLifeSpan, "1"),
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("bullet"), Type("charged"), Prop(kDamage, "10"), Prop(kLifeSpan, "1"),
                                     Prop(kNextCharge, "0.3"), Prop(kDamage, "20"), Prop(kLifeSpan, "2"),
                                     Prop(kNextCharge, "0.6"), Prop(kDamage, "40"), Prop(kLifeSpan, "4")});
   auto* charged = OrdnanceClass::Find(VekHash("charged").Get());
@@ -191,7 +160,7 @@ TEST_F(OrdnanceWorld, OrdcChunksAndChargeLevels) {
 }
 
 TEST_F(OrdnanceWorld, BulletStopsAtTheWallAndHitsItOneUpdateLater) {
-  ReadClass<ExplosionClass>("expc", {Base("explosion"), Type("puff"), Prop(kLightColor, "255 255 255"),
+  ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("puff"), Prop(kLightColor, "255 255 255"),
                                      Prop(kLightRadius, "2"), Prop(kLightDuration, "1")});
   mBullet->SetProperty(kDamage, "10");
   mBullet->SetProperty(kExplosionExpire, "puff");
@@ -251,7 +220,7 @@ TEST_F(OrdnanceWorld, TheDeflectorOwnsTheNewShot) {
 }
 
 TEST_F(OrdnanceWorld, Explosions) {
-  ReadClass<ExplosionClass>("expc", {Base("explosion"), Type("blast"), Prop(kDamage, "50"),
+  ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("blast"), Prop(kDamage, "50"),
                                      Prop(kDamageRadius, "10"), Prop(kLightColor, "255 128 0 255"),
                                      Prop(kLightRadius, "5"), Prop(kLightDuration, "0.5")});
   const ExplosionClass* blast = ExplosionClass::Find(VekHash("blast").Get());

@@ -5,45 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "core/VekChunkFormat.h"
 #include "core/VekHash.h"
-#include "core/VekMemChunk.h"
-#include "level/LevelWriter.h"
-#include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
+#include "weapon/WeaponTestSupport.h"
 
 namespace {
 
-using vek::chunk::MakeTag;
 
-// One child of a "wpnc" chunk, in the order written.
-struct Child {
-  enum Kind { kBase, kType, kProp };
-  Kind kind;
-  std::string text;
-  uint32_t key = 0;
-};
-Child Base(const std::string& name) { return {Child::kBase, name}; }
-Child Type(const std::string& name) { return {Child::kType, name}; }
-Child Prop(uint32_t key, const std::string& value) { return {Child::kProp, value, key}; }
-
-// Writes the children as one "wpnc" chunk of a level file and reads it.
-void ReadWeaponChunk(const std::vector<Child>& children) {
-  LevelWriter w;
-  w.BeginClass("wpnc");
-  for (const Child& c : children) {
-    if (c.kind == Child::kBase) w.ClassBase(c.text);
-    if (c.kind == Child::kType) w.ClassType(c.text);
-    if (c.kind == Child::kProp) w.ClassProperty(c.key, c.text);
-  }
-  w.EndClass();
-  const ExactBuffer bytes(w.Finish());
-  VekMemChunk file(bytes.data(), bytes.size());
-  ASSERT_TRUE(file.IsValid());
-  VekMemChunk chunk = file.ReadNextChild();
-  ASSERT_EQ(chunk.GetId(), MakeTag("wpnc"));
-  WeaponClass::Read(chunk);
-}
+void ReadWeaponChunk(const std::vector<ClassChild>& children) { ReadClassChunk<WeaponClass>("wpnc", children); }
 
 // Keys as the data holds them.
 constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
@@ -73,7 +42,7 @@ class WeaponClassRead : public ::testing::Test {
 
 TEST_F(WeaponClassRead, KeysParseAsTheDataSays) {
   struct Case {
-    std::vector<Child> props;
+    std::vector<ClassChild> props;
     void (*check)(const WeaponClass&);
   };
   const Case cases[] = {
@@ -114,7 +83,7 @@ TEST_F(WeaponClassRead, KeysParseAsTheDataSays) {
   int n = 0;
   for (const Case& c : cases) {
     const std::string type = "rifle_" + std::to_string(n++);
-    std::vector<Child> children = {Base("cannon"), Type(type)};
+    std::vector<ClassChild> children = {Base("cannon"), Type(type)};
     children.insert(children.end(), c.props.begin(), c.props.end());
     ReadWeaponChunk(children);
     const WeaponClass* w = Find(type.c_str());

@@ -3,9 +3,16 @@
 // from test definitions, with a trigger and a reload input the test presses.
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "core/VekChunkFormat.h"
+#include "core/VekMemChunk.h"
 #include "entity/GameHooks.h"
+#include "level/LevelWriter.h"
+#include "support/ExactBuffer.h"
 #include "support/TestGameObject.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -46,3 +53,34 @@ struct ArmedObject {
   TestGameObject object;
   ArmedPosition position;
 };
+
+// One child of a class chunk ("wpnc", "ordc", "expc"), in the order written.
+struct ClassChild {
+  enum Kind { kBase, kType, kProp };
+  Kind kind;
+  std::string text;
+  uint32_t key = 0;
+};
+inline ClassChild Base(const std::string& name) { return {ClassChild::kBase, name}; }
+inline ClassChild Type(const std::string& name) { return {ClassChild::kType, name}; }
+inline ClassChild Prop(uint32_t key, const std::string& value) { return {ClassChild::kProp, value, key}; }
+
+// Writes the children as one class chunk of a level file under the tag and reads it with the
+// definition's reader.
+template <class Definition>
+void ReadClassChunk(const char (&tag)[5], const std::vector<ClassChild>& children) {
+  LevelWriter w;
+  w.BeginClass(tag);
+  for (const ClassChild& c : children) {
+    if (c.kind == ClassChild::kBase) w.ClassBase(c.text);
+    if (c.kind == ClassChild::kType) w.ClassType(c.text);
+    if (c.kind == ClassChild::kProp) w.ClassProperty(c.key, c.text);
+  }
+  w.EndClass();
+  const ExactBuffer bytes(w.Finish());
+  VekMemChunk file(bytes.data(), bytes.size());
+  ASSERT_TRUE(file.IsValid());
+  VekMemChunk chunk = file.ReadNextChild();
+  ASSERT_EQ(chunk.GetId(), vek::chunk::MakeTag(tag));
+  Definition::Read(chunk);
+}
