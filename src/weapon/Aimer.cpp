@@ -9,6 +9,7 @@
 #include "entity/Controllable.h"
 #include "entity/detail/PropertyValue.h"
 #include "weapon/Weapon.h"
+#include "weapon/detail/PoolBlock.h"
 
 MemoryPool Aimer::sMemoryPool("Aimer");
 
@@ -123,9 +124,7 @@ bool AimerClass::BarrelKey(uint32_t hash, const char* value) {
 // --- Instance --------------------------------------------------------------------------------
 
 void* Aimer::operator new(size_t size) {
-  void* block = sMemoryPool.Allocate(size);
-  if (block == nullptr) VekFatal("out of memory for an aimer");
-  return block;
+  return weapon_detail::PoolBlock(sMemoryPool, uint32_t(sizeof(Aimer)), size);
 }
 
 Aimer::Aimer(AimerClass* definition, const Controllable* owner, const VekMatrix* mount, Aimer* first)

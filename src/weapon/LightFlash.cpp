@@ -3,14 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/VekError.h"
+#include "weapon/detail/PoolBlock.h"
 
 MemoryPool LightFlash::sMemoryPool("LightFlash");
 
 void* LightFlash::operator new(size_t size) {
-  void* block = sMemoryPool.Allocate(size);
-  if (block == nullptr) VekFatal("out of memory for a light flash");
-  return block;
+  return weapon_detail::PoolBlock(sMemoryPool, uint32_t(sizeof(LightFlash)), size);
 }
 
 LightFlash::LightFlash(const VekVector3& centre, float radius, const uint8_t (&color)[4],

@@ -9,23 +9,16 @@
 #include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/Weapon.h"
+#include "weapon/detail/PoolBlock.h"
 
 MemoryPool Ordnance::sMemoryPool("Ordnance");
-
-void Ordnance::SetupPool() {
-  if (sMemoryPool.IsBuilt() || sMemoryPool.GetCount() != 0) return;
-  sMemoryPool.SetBlockSize(kPoolBlockSize);
-  sMemoryPool.SetCount(kPoolBlocks);
-}
 
 bool Ordnance::PoolFull() {
   return sMemoryPool.IsBuilt() && sMemoryPool.GetInUse() >= sMemoryPool.GetCount();
 }
 
 void* Ordnance::operator new(size_t size) {
-  void* block = sMemoryPool.Allocate(size);
-  if (block == nullptr) VekFatal("out of memory for ordnance");
-  return block;
+  return weapon_detail::PoolBlock(sMemoryPool, kPoolBlockSize, size);
 }
 
 Ordnance::Ordnance(OrdnanceClass* definition, const OrdnanceDesc& desc)

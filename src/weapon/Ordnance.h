@@ -26,7 +26,6 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
  public:
   static constexpr uint32_t rttiHashOrdnance = VekHash("Ordnance").Get();
   static constexpr int kPriority = -40;
-  static constexpr uint32_t kPoolBlocks = 60;
   static constexpr uint32_t kPoolBlockSize = 288;
   // The impact explosion starts this far out along the surface normal.
   static constexpr float kCollisionOffset = 0.2f;
@@ -38,8 +37,6 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
   static constexpr int32_t kStaticRayMask = 0x48;
 
   static MemoryPool sMemoryPool;
-  // Sizes the pool unless a script sized it.
-  static void SetupPool();
   // True when a built pool has every block in use: Build then refuses the shot.
   static bool PoolFull();
   static void* operator new(size_t size);

@@ -9,6 +9,7 @@
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponClass.h"
+#include "weapon/detail/PoolBlock.h"
 
 MemoryPool Weapon::sMemoryPool("Weapon");
 
@@ -34,15 +35,7 @@ void OwnerMotion(const Controllable* owner, VekVector3& position, VekVector3& ve
 static_assert(sizeof(Weapon) <= Weapon::kPoolBlockSize, "a weapon fits a pool block");
 
 void* Weapon::operator new(size_t size) {
-  void* block = sMemoryPool.Allocate(size);
-  if (block == nullptr) VekFatal("out of memory for a weapon");
-  return block;
-}
-
-void Weapon::SetupPool() {
-  if (sMemoryPool.IsBuilt() || sMemoryPool.GetCount() != 0) return;
-  sMemoryPool.SetBlockSize(kPoolBlockSize);
-  sMemoryPool.SetCount(kPoolBlocks);
+  return weapon_detail::PoolBlock(sMemoryPool, kPoolBlockSize, size);
 }
 
 bool Weapon::PoolFull() {

@@ -31,7 +31,6 @@ class Weapon : public Thread {
   static constexpr int kUnlimitedRounds = 0x7FFFFFFF;
   // State changes one update may make; a kind that bounces between states is stopped there.
   static constexpr int kMaxStateChanges = 16;
-  static constexpr uint32_t kPoolBlocks = 1800;
   static constexpr uint32_t kPoolBlockSize = 448;
 
   enum WeaponState : int {
@@ -43,8 +42,6 @@ class Weapon : public Thread {
 
   // The "Weapon" pool every weapon instance comes from.
   static MemoryPool sMemoryPool;
-  // Sizes the pool for the largest weapon kind unless a script sized it.
-  static void SetupPool();
   // True when every block of a built pool is in use.
   static bool PoolFull();
 
