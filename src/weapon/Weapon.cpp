@@ -150,7 +150,11 @@ bool Weapon::Update(float dt) {
   mHeat = std::max(0.0f, mHeat - dt * mCurClass->heatRecoverRate);
   if (mOverheated) mOverheated = mHeat > mCurClass->heatThreshold;
 
-  const WeaponState fireState = WeaponState(kFire1 + mFirstClass->fireAnim);
+  // The fire state names the fire clip of the definition in force; data outside 0..2 uses 0.
+  auto fireState = [&] {
+    const int anim = mCurClass->fireAnim;
+    return WeaponState(kFire1 + (anim >= 0 && anim <= 2 ? anim : 0));
+  };
   auto toReloadOrEmpty = [&] { ChangeState(CheckEmpty() ? kEmpty : kReload); };
   int changes = 0;
   for (bool done = false; !done;) {
@@ -164,7 +168,7 @@ bool Weapon::Update(float dt) {
       case kIdle:
         if (mSelected && CheckFire()) {
           ExitIdle();
-          ChangeState(fireState);
+          ChangeState(fireState());
         } else if (mSelected && CheckCharge()) {
           ExitIdle();
           ChangeState(kCharge);
@@ -193,7 +197,7 @@ bool Weapon::Update(float dt) {
       case kCharge:
         if (mSelected && CheckFire()) {
           ExitCharge();
-          ChangeState(fireState);
+          ChangeState(fireState());
         } else if (mSelected && CheckCharge()) {
           done = UpdateCharge(dt);
         } else {
