@@ -254,21 +254,106 @@ bool Weapon::UpdateIdle(float) {
 }
 
 void Weapon::EnterFire() {
-  if (mCurClass->fireLoopSound.GetID() != 0) PlayInSlot(kSlotMain, mCurClass->fireLoopSound);
+  // In a network game the shot's own SignalFire plays its sounds.
+  if (!GameHooks::NetworkPlay()) PlayFireSound(false);
+}
+
+void Weapon::PlayFireSound(bool shotOnly) {
+  if (mCurClass->fireSoundStop != 0 && mSlots[kSlotShot].IsPlaying()) mSlots[kSlotShot].Stop();
+  mSounds[kSlotMain] = mCurClass->fireLoopSound;
+  PlayInSlot(kSlotShot, mCurClass->fireSound);
+  if (!shotOnly) PlayInSlot(kSlotMain, mCurClass->fireLoopSound);
+}
+
+void Weapon::SignalFire() {
+  mFlashEndTime = GameHooks::MissionTime() + mCurClass->flashLength;
+  mFired = true;
+  if (GameHooks::ClientWorld()) PlayFireSound(true);
+}
+
+void Weapon::PlayFoleyFX(unsigned n) {
+  if (mOwner == nullptr || n >= unsigned(WeaponClass::kFoleyCount)) return;
+  PlayInSlot(kSlotFoley, mCurClass->foleySounds[n]);
+}
+
+bool Weapon::ZoomFirstPerson() const {
+  if (mCurClass->zoomFirstPerson) return true;
+  const GameObject* object = mOwner != nullptr ? mOwner->GetGameObject() : nullptr;
+  if (object == nullptr) return false;
+  const int type = object->GetEntityType();
+  return type != 1 && type != 4;  // soldiers and the rolling unit zoom in their own view
+}
+
+bool Weapon::CycleZoom(bool zoomed) {
+  const WeaponClass* c = mCurClass;
+  if (zoomed && mZoom == c->zoomLevels[0] && c->zoomLevels[1] != c->zoomLevels[0] && c->zoomRate == 0.0f) {
+    mZoom = c->zoomLevels[1];
+    mZoomTurnFactor = c->zoomTurnFactors[1];
+    return true;
+  }
+  mZoom = c->zoomLevels[0];
+  mZoomTurnFactor = c->zoomTurnFactors[0];
+  return !zoomed;
+}
+
+void Weapon::UpdateZoom(float dt, float input) {
+  const WeaponClass* c = mCurClass;
+  float z = mZoom + dt * c->zoomRate * input * mZoom;
+  if (z < c->zoomLevels[0]) z = c->zoomLevels[0];
+  if (z > c->zoomLevels[1]) z = c->zoomLevels[1];
+  mZoom = z;
+  const float span = c->zoomLevels[1] - c->zoomLevels[0];
+  // Equal levels have no span to share out: the first level's factor stays.
+  mZoomTurnFactor = span != 0.0f ? c->zoomTurnFactors[0] + (z - c->zoomLevels[0]) / span * c->zoomTurnFactors[1]
+                                 : c->zoomTurnFactors[0];
 }
 
 void Weapon::EnterCharge() {
   mCurClass = mFirstClass;
-  if (mCurClass->chargeSound.GetID() != 0) PlayInSlot(kSlotMain, mCurClass->chargeSound);
-  for (float& f : mChargeRumble) f = 0.0f;
+  const WeaponClass* c = mCurClass;
+  if (c->chargeSound.GetID() != 0) PlayInSlot(kSlotMain, c->chargeSound);
+  // Heavy and light strengths, delays, rate signs and the hold timer.
+  mChargeRumble[0] = c->chargeRumble[1] < 0.0f ? c->chargeRumble[2] : 0.0f;
+  mChargeRumble[1] = c->chargeRumble[0] < 0.0f ? c->chargeRumble[3] : 0.0f;
+  mChargeRumble[2] = c->chargeRumble[5];
+  mChargeRumble[3] = c->chargeRumble[4];
+  mChargeRumble[4] = 1.0f;
+  mChargeRumble[5] = 1.0f;
+  mChargeRumble[6] = c->chargeRumble[6];
 }
 
-bool Weapon::UpdateCharge(float) {
+void Weapon::UpdateChargeRumble(float dt) {
+  if (!IsPlayerOwned()) return;
+  const WeaponClass* c = mCurClass;
+  float& heavy = mChargeRumble[0];
+  float& light = mChargeRumble[1];
+  mChargeRumble[2] -= dt;
+  mChargeRumble[3] -= dt;
+  bool hold = false;
+  if (mChargeRumble[2] <= 0.0f) {
+    heavy = std::min(heavy + mChargeRumble[5] * c->chargeRumble[1] * dt, c->chargeRumble[2]);
+    hold = heavy == c->chargeRumble[2];
+  }
+  if (mChargeRumble[3] <= 0.0f) {
+    light = std::min(light + mChargeRumble[4] * c->chargeRumble[0] * dt, c->chargeRumble[3]);
+  }
+  if (hold) {
+    mChargeRumble[6] -= dt;
+    if (mChargeRumble[6] <= 0.0f) mChargeRumble[4] = mChargeRumble[5] = -1.0f;
+  }
+  if (GameHooks::rumble != nullptr) {
+    const float values[6] = {0.1f, 0.1f, heavy, light, 0.0f, 0.0f};
+    GameHooks::rumble(mOwner->GetPlayerIndex(), values);
+  }
+}
+
+bool Weapon::UpdateCharge(float dt) {
   const float fraction = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 1.0f;
   while (mCurClass->nextCharge != nullptr && mCurClass->nextCharge != mCurClass &&
          fraction > mCurClass->nextCharge->chargeThreshold) {
     mCurClass = mCurClass->nextCharge;
   }
+  UpdateChargeRumble(dt);
   return true;
 }
 

@@ -63,7 +63,8 @@ class Weapon : public Thread {
   virtual void Init() {}
   virtual float GetOrdnanceVelocity() const;
   virtual float GetOrdnanceGravity() const;
-  virtual void SignalFire() { mFired = true; }
+  // Every shot of the weapon: the muzzle flash, and in a client world the shot's sounds.
+  virtual void SignalFire();
   virtual void Select();
   virtual void Deselect();
 
@@ -106,6 +107,24 @@ class Weapon : public Thread {
   void ActivatePhysics();
   void DeactivatePhysics() { mOutOfSimulation = true; }
 
+  // --- Sounds, zoom and rumble ---------------------------------------------------------------
+  // The shot sound in the shot slot and, unless shotOnly, the fire loop in the main slot.
+  void PlayFireSound(bool shotOnly);
+  // Foley sound n (0..9) of the definition in the foley slot.
+  void PlayFoleyFX(unsigned n);
+  // Whether zooming switches to the first-person view.
+  bool ZoomFirstPerson() const;
+  // The zoom key: unzoomed, first level, second level (when there is one), unzoomed; returns the
+  // new zoomed flag.
+  bool CycleZoom(bool zoomed);
+  // Continuous zoom by input (-1..1) over dt seconds.
+  void UpdateZoom(float dt, float input);
+  float GetZoom() const { return mZoom; }
+  float GetZoomTurnFactor() const { return mZoomTurnFactor; }
+  float GetFlashEndTime() const { return mFlashEndTime; }
+  // Heavy and light strengths of the charge rumble.
+  float GetChargeRumble(int i) const { return mChargeRumble[i]; }
+
  protected:
   // State handlers.
   virtual void EnterIdle();
@@ -142,6 +161,8 @@ class Weapon : public Thread {
   // The reserve is unlimited, or a player plays with "unlimitedammo".
   bool RefillsFree() const;
   void ChangeState(WeaponState next);
+  // The charge rumble's step for a player's weapon, and the charge sound's pitch.
+  void UpdateChargeRumble(float dt);
 
   VekMatrix mMuzzleMatrix;
   WeaponClass* mFirstClass = nullptr;

@@ -228,3 +228,62 @@ TEST_F(WeaponStates, ABouncingKindIsStoppedWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WeaponStates, ZoomStepsAndContinuousZoom) {
+  struct Case {
+    const char* name;
+    float levels[2], factors[2], rate;
+    bool presses[3];  // the zoomed flags after three presses
+  };
+  const Case cases[] = {
+      {"two levels", {2, 4}, {2, 4}, 0, {true, true, false}},
+      {"equal levels", {2, 2}, {2, 2}, 0, {true, false, true}},
+      {"continuous", {1, 4}, {1, 4}, 1, {true, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WeaponClass* d = mRifle->Derive(VekHash(c.name).Get());
+    for (int i = 0; i < 2; ++i) {
+      d->zoomLevels[i] = c.levels[i];
+      d->zoomTurnFactors[i] = c.factors[i];
+    }
+    d->zoomRate = c.rate;
+    ArmedObject unit;
+    Weapon* w = unit.position.Arm(*d, 1);
+    bool zoomed = false;
+    for (bool want : c.presses) {
+      zoomed = w->CycleZoom(zoomed);
+      EXPECT_EQ(zoomed, want);
+    }
+  }
+  // Levels 1 and 4, factors 1 and 4: at zoom 4 the factor is 1 + 1 x 4.
+  WeaponClass* d = mRifle->Derive(VekHash("scope").Get());
+  d->zoomLevels[1] = 4.0f;
+  d->zoomTurnFactors[1] = 4.0f;
+  d->zoomRate = 10.0f;
+  ArmedObject unit;
+  Weapon* w = unit.position.Arm(*d, 1);
+  w->UpdateZoom(1.0f, 1.0f);
+  EXPECT_EQ(w->GetZoom(), 4.0f);
+  EXPECT_FLOAT_EQ(w->GetZoomTurnFactor(), 5.0f);
+  // Equal levels: no division, the first level's factor.
+  d->zoomLevels[1] = 1.0f;
+  w->UpdateZoom(1.0f, 1.0f);
+  EXPECT_EQ(w->GetZoomTurnFactor(), 1.0f);
+}
+
+TEST_F(WeaponStates, AShotStartsTheFlashAndSelectShowsNone) {
+  static float sNow = 10.0f;
+  GameHooks::missionTime = [] { return sNow; };
+  mRifle->flashLength = 0.3f;
+  ArmedObject unit;
+  ShotWeapon* w = Arm(unit, 1);
+  EXPECT_LT(w->GetFlashEndTime(), sNow);
+  w->SignalFire();
+  EXPECT_FLOAT_EQ(w->GetFlashEndTime(), 10.3f);
+  EXPECT_TRUE(w->GetFired());
+}
+
+}  // namespace
