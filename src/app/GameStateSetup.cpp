@@ -116,9 +116,11 @@
 #include "view/Tracker.h"
 #include "view/VuvInputManager.h"
 #include "weapon/ExplosionClass.h"
+#include "weapon/OrdnanceBullet.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
+#include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
@@ -364,8 +366,19 @@ bool CreateRootClass(const RootClass& root) {
         return new (std::nothrow) EntitySoldierClass(typeId);
       }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
-    case Family::kWeapon: return new (std::nothrow) WeaponClass(root.className, typeId);
-    case Family::kOrdnance: return new (std::nothrow) OrdnanceClass(root.className, typeId);
+    case Family::kWeapon:
+      if (std::strcmp(root.className, "WeaponCannonClass") == 0) {
+        return new (std::nothrow) WeaponCannonClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponBinocularsClass") == 0) {
+        return new (std::nothrow) WeaponBinocularsClass(typeId);
+      }
+      return new (std::nothrow) WeaponClass(root.className, typeId);
+    case Family::kOrdnance:
+      if (std::strcmp(root.className, "OrdnanceBulletClass") == 0) {
+        return new (std::nothrow) OrdnanceBulletClass(typeId);
+      }
+      return new (std::nothrow) OrdnanceClass(root.className, typeId);
     case Family::kExplosion: return new (std::nothrow) ExplosionClass(root.className, typeId);
   }
   return false;

@@ -9,6 +9,7 @@ float (*GameHooks::missionTime)() = nullptr;
 int (*GameHooks::turnNumber)() = nullptr;
 bool (*GameHooks::isGameOver)() = nullptr;
 bool (*GameHooks::isInvincible)() = nullptr;
+bool (*GameHooks::isUnlimitedAmmo)() = nullptr;
 int (*GameHooks::spawnInvincibility)() = nullptr;
 const uint16_t* (*GameHooks::localize)(uint32_t) = nullptr;
 int (*GameHooks::joystickIndex)(int) = nullptr;
@@ -27,6 +28,7 @@ void GameHooks::Reset() {
   turnNumber = nullptr;
   isGameOver = nullptr;
   isInvincible = nullptr;
+  isUnlimitedAmmo = nullptr;
   spawnInvincibility = nullptr;
   localize = nullptr;
   joystickIndex = nullptr;

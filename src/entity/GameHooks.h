@@ -26,6 +26,8 @@ struct GameHooks {
   static bool (*isGameOver)();
   // The invincibility cheat is on.
   static bool (*isInvincible)();
+  // The "unlimitedammo" console variable is on.
+  static bool (*isUnlimitedAmmo)();
   // Seconds after spawning during which a human player takes no damage in a network session.
   static int (*spawnInvincibility)();
   // The localized UTF-16 text of a key hash; null when the level's texts have none.
@@ -55,6 +57,7 @@ struct GameHooks {
   static int TurnNumber() { return turnNumber ? turnNumber() : 0; }
   static bool GameOver() { return isGameOver && isGameOver(); }
   static bool Invincible() { return isInvincible && isInvincible(); }
+  static bool UnlimitedAmmo() { return isUnlimitedAmmo && isUnlimitedAmmo(); }
   static int SpawnInvincibility() { return spawnInvincibility ? spawnInvincibility() : 0; }
   static const uint16_t* Localize(uint32_t key) { return localize ? localize(key) : nullptr; }
   static int ProfileTeamDamage() { return profileTeamDamage ? profileTeamDamage() : -1; }

@@ -1,18 +1,161 @@
 #include "weapon/ExplosionClass.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
-#include "core/VekNotBuilt.h"
+#include "collision/CollisionManager.h"
+#include "collision/CollisionObject.h"
+#include "core/VekFileChunk.h"
+#include "core/VekMemChunk.h"
+#include "effects/SKEffectClass.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "entity/detail/PropertyValue.h"
+#include "weapon/LightFlash.h"
+#include "weapon/detail/ClassChunkRead.h"
+#include "weapon/detail/DamageKeys.h"
+#include "world/VuvWater.h"
 
-ExplosionClass::ExplosionClass(const char* kindName, uint32_t typeId) : Factory(nullptr, typeId), mKindName(kindName) {}
+namespace {
 
-ExplosionClass::ExplosionClass(ExplosionClass* base, uint32_t typeId) : Factory(base, typeId), mKindName(base->mKindName) {}
+using entity_detail::SetFloat;
 
-void ExplosionClass::Read(VekFileChunk&) { VEK_NOT_BUILT("ExplosionClass::Read"); }
+struct FloatKey {
+  uint32_t key;
+  float ExplosionClass::*field;
+};
 
-ExplosionClass* ExplosionClass::Derive(uint32_t typeId) { return new (std::nothrow) ExplosionClass(this, typeId); }
+const FloatKey kFloatKeys[] = {
+    {0xDED40DF6, &ExplosionClass::damageRadiusInner},  // DamageRadiusInner
+    {0xB68798A6, &ExplosionClass::damageRadius},       // DamageRadius
+    {0xA23B939D, &ExplosionClass::damageRadius},       // DamageRadiusOuter
+    {0xBD8BB2F5, &ExplosionClass::shakeStrength},      // Shake
+    {0x4954490D, &ExplosionClass::shakeRadiusInner},   // ShakeRadiusInner
+    {0xD634B283, &ExplosionClass::shakeRadius},        // ShakeRadius
+    {0x125399A6, &ExplosionClass::shakeRadius},        // ShakeRadiusOuter
+    {0x25B787E5, &ExplosionClass::shakeLength},        // ShakeLength
+    {0x876FFFDD, &ExplosionClass::pushStrength},       // Push
+    {0x96301EC5, &ExplosionClass::pushRadiusInner},    // PushRadiusInner
+    {0x19B5E2BB, &ExplosionClass::pushRadius},         // PushRadius
+    {0x71262EBE, &ExplosionClass::pushRadius},         // PushRadiusOuter
+    {0x2776564D, &ExplosionClass::lightRadius},        // LightRadius
+    {0x6370A66B, &ExplosionClass::lightDuration},      // LightDuration
+    {0xCD61E401, &ExplosionClass::chunkStartDistance}, // ChunkStartDistance
+};
 
-Ordnance* ExplosionClass::Build(const OrdnanceDesc&) {
-  VEK_NOT_BUILT("ExplosionClass::Build");
-  return nullptr;
+enum : uint32_t {
+  kEffect = 0x6E6E8D54, kDecal = 0xDE15F6AE, kWaterEffect = 0x87733801, kSoundProperty = 0xF350B4E5,
+  kLightColor = 0x746CE73E, kNumChunks = 0xF54F2869, kChunkSpeed = 0x945D1D15,
+};
+
+uint32_t HashOrNone(const char* text) { return text[0] == '\0' ? 0 : VekHash(text).Get(); }
+
+// A point this far under the surface, or less, still counts as in the water.
+constexpr float kWaterMargin = 0.3f;
+
+}  // namespace
+
+ExplosionClass::ExplosionClass(const char* kindName, uint32_t typeId)
+    : Factory(nullptr, typeId), mKindName(kindName) {}
+
+ExplosionClass::ExplosionClass(ExplosionClass* base, uint32_t typeId)
+    : Factory(base, typeId),
+      damage(base->damage),
+      damageRadiusInner(base->damageRadiusInner),
+      damageRadius(base->damageRadius),
+      shakeStrength(base->shakeStrength),
+      shakeRadiusInner(base->shakeRadiusInner),
+      shakeRadius(base->shakeRadius),
+      shakeLength(base->shakeLength),
+      pushStrength(base->pushStrength),
+      pushRadiusInner(base->pushRadiusInner),
+      pushRadius(base->pushRadius),
+      effect(base->effect),
+      decal(base->decal),
+      waterEffect(base->waterEffect),
+      sound(base->sound),
+      chunkCount(base->chunkCount),
+      chunkSpeed{base->chunkSpeed[0], base->chunkSpeed[1]},
+      chunkStartDistance(base->chunkStartDistance),
+      lightRadius(base->lightRadius),
+      lightDuration(base->lightDuration),
+      mKindName(base->mKindName) {
+  std::memcpy(lightColor, base->lightColor, sizeof lightColor);
+}
+
+ExplosionClass* ExplosionClass::Derive(uint32_t typeId) {
+  return new (std::nothrow) ExplosionClass(this, typeId);
+}
+
+void ExplosionClass::SetProperty(uint32_t hash, const char* value) {
+  if (weapon_detail::SetDamageProperty(damage, hash, value)) return;
+  for (const FloatKey& k : kFloatKeys) {
+    if (k.key == hash) return SetFloat(value, this->*k.field);
+  }
+  switch (hash) {
+    case kEffect: effect = value[0] == '\0' ? nullptr : SKEffectClass::Find(VekHash(value).Get()); break;
+    case kDecal: decal = HashOrNone(value); break;
+    case kWaterEffect: waterEffect = HashOrNone(value); break;
+    case kSoundProperty: sound.SetID(value); break;
+    case kLightColor: weapon_detail::SetLightColor(lightColor, value); break;
+    case kNumChunks: {
+      int n = 0;
+      if (entity_detail::ReadDecimal(value, n)) chunkCount = uint8_t(n);
+      break;
+    }
+    case kChunkSpeed: {
+      const char* text = value;
+      if (entity_detail::ReadFloat(text, chunkSpeed[0])) entity_detail::ReadFloat(text, chunkSpeed[1]);
+      break;
+    }
+    default: break;  // the debris chunk descriptions come with the chunk clusters
+  }
+}
+
+void ExplosionClass::Read(VekFileChunk& chunk) { ReadChunk(chunk); }
+void ExplosionClass::Read(VekMemChunk& chunk) { ReadChunk(chunk); }
+
+template <class Chunk>
+void ExplosionClass::ReadChunk(Chunk& chunk) {
+  weapon_detail::ReadClassChunk<ExplosionClass>(
+      chunk, "expc", false, [](ExplosionClass*, const char*) {},
+      [](ExplosionClass* target) { return target; });
+}
+
+void ExplosionClass::CreateExplosion(const VekVector3& position, const DamageOwner& owner,
+                                     bool) const {
+  // Effects exist only where someone looks: a game without networking, or the client world.
+  const bool visual = !GameHooks::NetworkPlay() || GameHooks::ClientWorld();
+  sound.Play(&position, nullptr, false, false);
+
+  if (visual) {
+    float height = 0.0f;
+    const bool inWater = VuvWater::GetWaterHeight(position, height) && position.y <= height + kWaterMargin;
+    // The water ring, the floating fish and the debris come with water and the chunk
+    // clusters; out of the water the explosion lights its surroundings.
+    if (!inWater && lightRadius > 0.0f && lightDuration > 0.0f) {
+      new LightFlash(position, lightRadius, lightColor, lightDuration);
+    }
+    if (!inWater && effect != nullptr) effect->BuildEffect();
+  }
+
+  if (damageRadius > 0.0f || pushRadius > 0.0f) {
+    GameObject* objects[kMaxObjects];
+    const int count = CollisionManager::GetObjectsInRange(
+        position, std::max(damageRadius, pushRadius), objects, kMaxObjects, nullptr, kObjectMask);
+    DamageDesc desc = damage;
+    desc.owner = owner;
+    for (int i = count - 1; i >= 0; --i) {
+      GameObject* object = objects[i];
+      const CollisionObject* body = object->GetCollisionObject();
+      const VekVector3 centre = body ? body->GetPosition() : VekVector3(object->GetMatrix().GetTranslation());
+      const VekVector3 p = object->GetTargetPoint(position, centre - position, -1);
+      const GameObject* ignore[1] = {object};
+      if (CollisionManager::RayTest(position, p, ignore, 1, kBlockingMask)) continue;  // a wall
+      if (damageRadius > 0.0f) object->ApplyRadiusDamage(position, damageRadiusInner, damageRadius, desc);
+      if (pushRadius > 0.0f) object->ApplyRadiusPush(position, pushRadiusInner, pushRadius, pushStrength);
+    }
+  }
+  // Camera shake and rumble come with the cameras.
 }

@@ -32,6 +32,7 @@
 #include "entity/GameModel.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "level/LevelWriter.h"
 #include "render/VuvRegionFactory.h"
@@ -404,7 +405,7 @@ TEST_F(AppGameStateSetup, BaseThatFindsNoRoomIsSkipped) {
   GameState::PreStateInit(false);
   WeaponClass::UnlinkAll();
   // A heap with room for a few entries only, current while the weapon bases are made.
-  constexpr size_t kTinyBytes = 256;
+  constexpr size_t kTinyBytes = 3 * sizeof(WeaponCannonClass) + 128;
   void* block = VuvAllocFromHeap(GameMemory::RunTimeHeap(), kTinyBytes);
   ASSERT_NE(block, nullptr);
   const uint32_t tiny = VuvCreateHeap(block, static_cast<char*>(block) + kTinyBytes, 16, "tiny");

@@ -18,6 +18,7 @@ void InstallGameHooks() {
   GameHooks::missionTime = Skarnel::GetMissionTime;
   GameHooks::isGameOver = Skarnel::IsGameOver;
   GameHooks::isInvincible = [] { return Skarnel::gInvincible; };
+  GameHooks::isUnlimitedAmmo = [] { return Skarnel::gUnlimitedAmmo; };
   GameHooks::spawnInvincibility = [] { return static_cast<int>(gCommandLine.gSpawnInvicibility); };
   GameHooks::profileTeamDamage = [] {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);

@@ -1,0 +1,111 @@
+#include "weapon/Ordnance.h"
+
+#include <cmath>
+
+#include "collision/CollisionManager.h"
+#include "collision/CollisionObject.h"
+#include "core/VekError.h"
+#include "entity/GameObject.h"
+#include "weapon/ExplosionClass.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/Weapon.h"
+#include "weapon/detail/PoolBlock.h"
+
+MemoryPool Ordnance::sMemoryPool("Ordnance");
+
+bool Ordnance::PoolFull() {
+  return sMemoryPool.IsBuilt() && sMemoryPool.GetInUse() >= sMemoryPool.GetCount();
+}
+
+void* Ordnance::operator new(size_t size) {
+  return weapon_detail::PoolBlock(sMemoryPool, kPoolBlockSize, size);
+}
+
+Ordnance::Ordnance(OrdnanceClass* definition, const OrdnanceDesc& desc)
+    : mClass(definition), mRequested(definition), mPosition(desc.position), mOwner(desc.ownerObject),
+      mDamageOwner(desc.GetDamageOwner()) {
+  OrdnanceClass* level = definition;
+  while (level->GetNextCharge() != level && desc.charge > level->GetNextCharge()->GetChargeThreshold()) {
+    level = level->GetNextCharge();
+  }
+  mClass = level;
+  const OrdnanceClass* next = level->GetNextCharge();
+  if (!(desc.charge < level->GetChargeThreshold()) && next->GetChargeThreshold() > level->GetChargeThreshold()) {
+    mChargeFraction = (desc.charge - level->GetChargeThreshold()) /
+                      (next->GetChargeThreshold() - level->GetChargeThreshold());
+  }
+  mLifeLeft = level->GetLifeSpan() + mChargeFraction * (next->GetLifeSpan() - level->GetLifeSpan());
+  // The trail effect and the shot statistics come with effects and the match statistics.
+  mFlightSound.Play(level->GetOrdnanceSound(), mPosition, VekVector3(0.0f, 0.0f, 0.0f));
+  if (desc.weapon != nullptr) desc.weapon->SignalFire();
+}
+
+Ordnance::~Ordnance() {
+  if (mCollisionLink.GetOwner() != nullptr) CollisionManager::RemoveOrdnance(this);
+  DeactivateThread();
+  mFlightSound.Stop();
+}
+
+void Ordnance::Register() {
+  ActivateThread(kPriority, kThreadTurn);
+  CollisionManager::AddOrdnance(this);
+}
+
+bool Ordnance::Update(float dt) {
+  mFlightSound.Update(mPosition, GetVelocity());
+  if (mUseLifeSpan) {
+    mLifeLeft -= dt;
+    if (mLifeLeft <= 0.0f) {
+      if (ExplosionClass* expire = mClass->GetExplosionExpire()) {
+        expire->CreateExplosion(mPosition, mDamageOwner, false);
+      }
+      mFlightSound.Stop();
+      return false;
+    }
+  }
+  return mPosition.y >= kFloor;
+}
+
+bool Ordnance::CheckCollision() {
+  const VekVector3 from = GetOldPosition();
+  const VekVector3 to = GetPosition();
+  const VekVector3 delta = to - from;
+  const float length = Length(delta);
+  if (!(length > 0.0f)) return true;
+  const VekVector3 direction = delta * (1.0f / length);
+  const GameObject* owner = mOwner.Get();
+  const GameObject* ignore[1] = {owner};
+  CollisionObject* hit = nullptr;
+  VekVector3 normal(0.0f, 1.0f, 0.0f);
+  const int32_t mask = kRayMask | (mHitStatic ? kStaticRayMask : 0);
+  const float fraction = CollisionManager::RayHit(from, direction, length, hit, &normal, ignore,
+                                                  owner ? 1 : 0, mask, true);
+  if (fraction >= 1.0f || hit == nullptr) return true;
+  const int body = CollisionManager::GetInstance() ? CollisionManager::GetInstance()->GetLastRayBody() : 0;
+  return !Collide(hit, from + direction * (length * fraction), normal, body);
+}
+
+bool Ordnance::Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal, int) {
+  // A leaf patch shows its leaves and lets the shot through.
+  if (object->GetCollisionType() == kCollisionLeafPatch) return false;
+  mPosition = point;
+  if (ExplosionClass* impact = mClass->GetExplosionImpact()) {
+    impact->CreateExplosion(point + normal * kCollisionOffset, mDamageOwner, false);
+  }
+  mClass->GetCollisionSound().Play(&mPosition, nullptr, false, true);
+  // Collision foley comes with the sound engine's foley.
+  return true;
+}
+
+DamageDesc Ordnance::GetDamage() const {
+  DamageDesc damage = mClass->GetDamageTemplate();
+  damage.owner = mDamageOwner;
+  if (mChargeFraction > 0.0f) {
+    const DamageDesc& next = mClass->GetNextCharge()->GetDamageTemplate();
+    damage.damage += mChargeFraction * (next.damage - damage.damage);
+    for (int i = 0; i < DamageDesc::kScaleCount; ++i) {
+      damage.scale[i] += mChargeFraction * (next.scale[i] - damage.scale[i]);
+    }
+  }
+  return damage;
+}

@@ -1,0 +1,162 @@
+#include "weapon/OrdnanceBullet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "collision/CollisionManager.h"
+#include "collision/CollisionObject.h"
+#include "core/VekRandom.h"
+#include "entity/Controllable.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
+#include "entity/detail/PropertyValue.h"
+#include "render/VuvModel.h"
+#include "weapon/detail/DamageKeys.h"
+
+namespace {
+
+enum : uint32_t {
+  kVelocity = 0x32741C32, kGeometryName = 0x47C86B4A, kLightClassName = 0xE369687E,
+  kLightColor = 0x746CE73E, kLightRadius = 0x2776564D, kLaserStyle = 0x3F30370C,
+};
+
+struct HashKey {
+  uint32_t key;
+  uint32_t OrdnanceBulletClass::*field;
+};
+const HashKey kHashKeys[] = {
+    {0xD6220FE6, &OrdnanceBulletClass::impactEffectSoft},
+    {0xA3091269, &OrdnanceBulletClass::impactEffectRigid},
+    {0x087EA2F0, &OrdnanceBulletClass::impactEffectStatic},
+    {0x5A554273, &OrdnanceBulletClass::impactEffectTerrain},
+    {0xECAAA59D, &OrdnanceBulletClass::impactEffectWater},
+    {0x4BC6C22F, &OrdnanceBulletClass::impactEffectShield},
+    {0x7A140FC6, &OrdnanceBulletClass::impactDecalStatic},
+    {0x2BBD32B1, &OrdnanceBulletClass::impactDecalTerrain},
+    {kLightClassName, &OrdnanceBulletClass::lightClass},
+};
+
+bool Inside(const VekVector3& p, float limit) {
+  return std::fabs(p.x) <= limit && std::fabs(p.y) <= limit && std::fabs(p.z) <= limit;
+}
+
+}  // namespace
+
+OrdnanceBulletClass::OrdnanceBulletClass(uint32_t typeId) : OrdnanceClass("OrdnanceBulletClass", typeId) {
+  SetProperty(0x7C7C544B, "2.0");  // LifeSpan: a bullet's root life
+}
+
+OrdnanceBulletClass::OrdnanceBulletClass(OrdnanceBulletClass* base, uint32_t typeId)
+    : OrdnanceClass(base, typeId),
+      geometry(base->geometry),
+      predictStaticHit(base->predictStaticHit),
+      velocity(base->velocity),
+      impactEffectSoft(base->impactEffectSoft),
+      impactEffectRigid(base->impactEffectRigid),
+      impactEffectStatic(base->impactEffectStatic),
+      impactEffectTerrain(base->impactEffectTerrain),
+      impactEffectWater(base->impactEffectWater),
+      impactEffectShield(base->impactEffectShield),
+      impactDecalStatic(base->impactDecalStatic),
+      impactDecalTerrain(base->impactDecalTerrain),
+      lightClass(base->lightClass),
+      lightColor{base->lightColor[0], base->lightColor[1], base->lightColor[2], base->lightColor[3]},
+      lightRadius(base->lightRadius) {}
+
+OrdnanceClass* OrdnanceBulletClass::Derive(uint32_t typeId) {
+  return new (std::nothrow) OrdnanceBulletClass(this, typeId);
+}
+
+Ordnance* OrdnanceBulletClass::Build(const OrdnanceDesc& desc) {
+  return Ordnance::BuildIn<OrdnanceBullet>(this, desc);
+}
+
+void OrdnanceBulletClass::SetProperty(uint32_t hash, const char* value) {
+  for (const HashKey& k : kHashKeys) {
+    if (k.key == hash) {
+      this->*k.field = VekHash(value).Get();
+      return;
+    }
+  }
+  switch (hash) {
+    case kVelocity: entity_detail::SetFloat(value, velocity); return;
+    case kGeometryName: geometry = value[0] == '\0' ? nullptr : VuvModel::Find(VekHash(value).Get()); return;
+    case kLightColor: weapon_detail::SetLightColor(lightColor, value); return;
+    case kLightRadius: entity_detail::SetFloat(value, lightRadius); return;
+    case kLaserStyle: return;
+    default: OrdnanceClass::SetProperty(hash, value); return;
+  }
+}
+
+OrdnanceBullet::OrdnanceBullet(OrdnanceBulletClass* definition, const OrdnanceDesc& desc)
+    : Ordnance(definition, desc), mOldPosition(desc.position) {
+  const auto* level = Level();
+  const auto* next = static_cast<const OrdnanceBulletClass*>(level->GetNextCharge());
+  mVelocity = desc.direction * (level->velocity + mChargeFraction * (next->velocity - level->velocity));
+  // The bullet's light and model come with the light entities and the scene objects.
+}
+
+bool OrdnanceBullet::Update(float dt) {
+  if (mDying) {
+    // The predicted static hit is made now, unless its object has gone meanwhile.
+    if (mStaticHit != nullptr && (!mHadStaticObject || mStaticHitObject.Get() != nullptr)) {
+      Collide(mStaticHit, mPosition, mStaticNormal, 0);
+    }
+    return false;
+  }
+  if (Level()->predictStaticHit && mHitStatic) {
+    const float speed = Length(mVelocity);
+    if (speed > 0.0f && mLifeLeft > 0.0f) {
+      CollisionObject* hit = nullptr;
+      VekVector3 normal(0.0f, 1.0f, 0.0f);
+      const float fraction = CollisionManager::RayHit(mPosition, mVelocity * (1.0f / speed), speed * mLifeLeft,
+                                                      hit, &normal, nullptr, 0, kStaticRayMask, true);
+      if (hit != nullptr && fraction < 1.0f) {
+        mLifeLeft *= fraction;
+        mStaticHit = hit;
+        GameObject* object = hit->GetGameObject();
+        mStaticHitObject = object;
+        mHadStaticObject = object != nullptr;
+        mStaticNormal = normal;
+      }
+    }
+    mHitStatic = false;
+  }
+  mOldPosition = mPosition;
+  mPosition = mPosition + mVelocity * std::min(dt, mLifeLeft);
+  mTimeSinceDrawn += dt;
+  if (!Ordnance::Update(dt)) mDying = true;
+  return Inside(mPosition, kWorldLimit);
+}
+
+bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal,
+                             int body) {
+  GameObject* target = object->GetGameObject();
+  if (target != nullptr) {
+    const float speed = Length(mVelocity);
+    const VekVector3 d = speed > 0.0f ? mVelocity * (1.0f / speed) : VekVector3(0.0f, 0.0f, 1.0f);
+    if (target->Deflect(d, point)) {
+      const float r1 = VekRandom::_Sim.GetFloat();
+      const float r2 = VekRandom::_Sim.GetFloat();
+      VekVector3 back = d * -1.0f + VekVector3(r2 - 0.5f, 0.0f, r1 - 0.5f);
+      const float length = Length(back);
+      OrdnanceDesc shot;
+      shot.position = point;
+      shot.direction = length > 0.0f ? back * (1.0f / length) : d * -1.0f;
+      shot.charge = 1.0f;
+      shot.ownerObject = target;
+      const Controllable* unit = target->GetControllable();
+      shot.character = unit ? unit->GetCharacter() : nullptr;
+      shot.team = target->GetTeam();
+      shot.ownerClass = target->GetGameObjectClass();
+      // A client world gets the deflected shot from the host's event, not from its own copy.
+      if (!GameHooks::ClientWorld()) mClass->Build(shot);
+      return true;
+    }
+    target->ApplyDamage(GetDamage(), d, point, body, Damageable::kDamageAll);
+  }
+  // Impact effects, decals, water rings and falling leaves come with the effects.
+  return Ordnance::Collide(object, point, normal, body);
+}

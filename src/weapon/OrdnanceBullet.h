@@ -1,0 +1,89 @@
+#pragma once
+// OrdnanceBullet: the straight-flying shot and the base of most ordnance kinds. It flies at a
+// constant velocity for its life; at launch one long ray finds its terrain or static hit and
+// cuts its life to reach exactly there, so the per-turn ray then tests only moving objects,
+// water, leaves and shields. On a hit it deals the shot's damage to the object (or is turned
+// back by an object that deflects, which then owns the new shot). OrdnanceBulletClass is its
+// definition, made for the base name "bullet".
+
+#include <cstdint>
+
+#include "core/VekHandle.h"
+#include "core/VekHash.h"
+#include "core/VekVector3.h"
+#include "weapon/Ordnance.h"
+#include "weapon/OrdnanceClass.h"
+
+class CollisionObject;
+class GameObject;
+class VuvModel;
+
+class OrdnanceBulletClass : public OrdnanceClass {
+ public:
+  static constexpr uint32_t rttiHashOrdnanceBulletClass = VekHash("OrdnanceBulletClass").Get();
+  static constexpr float kRootLifeSpan = 2.0f;
+
+  // The root "bullet" definition.
+  explicit OrdnanceBulletClass(uint32_t typeId);
+  OrdnanceBulletClass(OrdnanceBulletClass* base, uint32_t typeId);
+
+  OrdnanceClass* Derive(uint32_t typeId) override;
+  Ordnance* Build(const OrdnanceDesc& desc) override;
+  bool IsRtti(uint32_t hash) const override {
+    return hash == rttiHashOrdnanceBulletClass || OrdnanceClass::IsRtti(hash);
+  }
+  uint32_t GetDerivedRtti() const override { return rttiHashOrdnanceBulletClass; }
+  const char* GetDerivedRttiName() const override { return "OrdnanceBulletClass"; }
+  void SetProperty(uint32_t hash, const char* value) override;
+  float GetVelocity() const override { return velocity; }
+  float GetRange() const override { return velocity * GetLifeSpan(); }
+
+  VuvModel* geometry = nullptr;
+  bool predictStaticHit = true;
+  float velocity = 150.0f;  // metres per second
+  // Impact effect class name hashes by what was hit.
+  uint32_t impactEffectSoft = 0;
+  uint32_t impactEffectRigid = 0;
+  uint32_t impactEffectStatic = 0;
+  uint32_t impactEffectTerrain = VekHash("dirtspray").Get();
+  uint32_t impactEffectWater = VekHash("watersplash_ord").Get();
+  uint32_t impactEffectShield = 0;
+  uint32_t impactDecalStatic = 0;
+  uint32_t impactDecalTerrain = 0;
+  uint32_t lightClass = 0;
+  uint8_t lightColor[4] = {0, 0, 0, 0};
+  float lightRadius = 0.0f;
+};
+
+class OrdnanceBullet : public Ordnance {
+ public:
+  static constexpr uint32_t rttiHashOrdnanceBullet = VekHash("OrdnanceBullet").Get();
+  // A bullet outside this box (metres, each axis) is gone.
+  static constexpr float kWorldLimit = 5000.0f;
+
+  OrdnanceBullet(OrdnanceBulletClass* definition, const OrdnanceDesc& desc);
+
+  bool Update(float dt) override;
+  bool IsRtti(uint32_t hash) const override {
+    return hash == rttiHashOrdnanceBullet || Ordnance::IsRtti(hash);
+  }
+  const VekVector3& GetOldPosition() const override { return mOldPosition; }
+  VekVector3 GetVelocity() const override { return mVelocity; }
+  bool Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal,
+               int body) override;
+
+  bool IsDying() const { return mDying; }
+  const CollisionObject* GetStaticHit() const { return mStaticHit; }
+
+ private:
+  const OrdnanceBulletClass* Level() const { return static_cast<const OrdnanceBulletClass*>(mClass); }
+
+  VekVector3 mOldPosition;
+  VekVector3 mVelocity;
+  VekVector3 mStaticNormal{0.0f, 1.0f, 0.0f};
+  CollisionObject* mStaticHit = nullptr;
+  VekHandle<GameObject> mStaticHitObject;
+  bool mHadStaticObject = false;
+  bool mDying = false;
+  float mTimeSinceDrawn = 0.0f;
+};

@@ -1,0 +1,55 @@
+#include "weapon/PowerupUtility.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "entity/Controllable.h"
+#include "entity/GameObject.h"
+#include "weapon/Weapon.h"
+
+namespace {
+
+bool TakesHealth(const GameObject* object, float amount) {
+  if (object == nullptr || amount == 0.0f) return false;
+  if (amount < 0.0f) return true;
+  return object->GetCurHealth() < object->GetMaxHealth() && !(object->GetAddHealth() < 0.0f);
+}
+
+}  // namespace
+
+bool PowerupUtility::CheckHealth(GameObject* object, float amount) {
+  return TakesHealth(object, amount);
+}
+
+bool PowerupUtility::ApplyHealth(GameObject* object, float amount, DamageOwner* owner) {
+  if (!TakesHealth(object, amount)) return false;
+  object->SetCurHealth(std::min(object->GetCurHealth() + amount, object->GetMaxHealth()), true, owner);
+  return true;
+}
+
+bool PowerupUtility::CheckAmmo(GameObject* object, float amount, bool dispenser) {
+  return DoAmmo(object, amount, dispenser, false);
+}
+
+bool PowerupUtility::ApplyAmmo(GameObject* object, float amount, bool dispenser) {
+  // The soldier's ammunition-gain effect comes with the soldier.
+  return DoAmmo(object, amount, dispenser, true);
+}
+
+bool PowerupUtility::DoAmmo(GameObject* object, float amount, bool, bool apply) {
+  if (object == nullptr || amount == 0.0f) return false;
+  bool changed = false;
+  for (Controllable* unit : object->GetControllables()) {
+    for (int i = 0; i < unit->GetWeaponCount(); ++i) {
+      Weapon* weapon = unit->GetWeaponPtr(i);
+      if (weapon == nullptr) continue;
+      // A pickup dispenser is passed over by the dispenser flag once dispensers are built.
+      const float capacity = weapon->GetClipCapacity() - (weapon->GetNumBullets() >= 1 ? 1.0f : 0.0f);
+      const float old = weapon->GetReserveClips();
+      const float reserve = std::clamp(old + amount, 0.0f, capacity);
+      if (apply) weapon->SetReserveClips(reserve);
+      if (std::fabs(reserve - old) > 0.0001f) changed = true;
+    }
+  }
+  return changed;
+}

@@ -1,0 +1,451 @@
+#include "weapon/Weapon.h"
+
+#include <algorithm>
+
+#include "core/VekError.h"
+#include "entity/Controllable.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "weapon/Aimer.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponClass.h"
+#include "weapon/detail/PoolBlock.h"
+
+MemoryPool Weapon::sMemoryPool("Weapon");
+
+namespace {
+
+const VekVector3 kZero{0.0f, 0.0f, 0.0f};
+
+// The owner's position and velocity for its sounds.
+void OwnerMotion(const Controllable* owner, VekVector3& position, VekVector3& velocity) {
+  position = kZero;
+  velocity = kZero;
+  if (owner == nullptr) return;
+  if (const GameObject* object = owner->GetGameObject()) {
+    position = VekVector3(object->GetMatrix().GetTranslation());
+    velocity = object->GetVelocity();
+  } else {
+    position = VekVector3(owner->GetMatrix().GetTranslation());
+  }
+}
+
+}  // namespace
+
+static_assert(sizeof(Weapon) <= Weapon::kPoolBlockSize, "a weapon fits a pool block");
+
+void* Weapon::operator new(size_t size) {
+  return weapon_detail::PoolBlock(sMemoryPool, kPoolBlockSize, size);
+}
+
+bool Weapon::PoolFull() {
+  return sMemoryPool.IsBuilt() && sMemoryPool.GetInUse() >= sMemoryPool.GetCount();
+}
+
+Weapon::Weapon(WeaponClass* definition, const WeaponDesc& desc)
+    : mFirstClass(definition),
+      mCurClass(definition),
+      mOwner(desc.owner),
+      mAimer(desc.aimer),
+      mTrigger(desc.trigger),
+      mReload(desc.reload),
+      mReserveClips(desc.ammunition == WeaponDesc::kUnlimitedClips ? kUnlimitedReserve
+                                                                   : float(desc.ammunition) - 1.0f),
+      mClipsGiven(desc.ammunition == WeaponDesc::kUnlimitedClips ? kUnlimitedReserve
+                                                                 : float(desc.ammunition)),
+      mZoom(definition->zoomLevels[0]),
+      mZoomTurnFactor(definition->zoomTurnFactors[0]) {
+  if (mAimer != nullptr) {
+    mAimer->SetWeapon(this);
+    // Aimers that never take the fire are passed over.
+    Aimer* const first = mAimer;
+    while (mAimer->GetClass()->noFire && mAimer->GetNext() != first) mAimer = mAimer->GetNext();
+  }
+  if (!GameHooks::ClientWorld()) ActivateThread(kPriority, kThreadTurn);
+}
+
+Weapon::Weapon() = default;
+
+float Weapon::GetCharge() const {
+  return mState == kCharge && mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 0.0f;
+}
+
+Weapon::~Weapon() {
+  for (GameSoundControllable& slot : mSlots) slot.Stop();
+}
+
+// --- Ammunition ------------------------------------------------------------------------------
+
+int Weapon::GetNumBullets() const {
+  const int rounds = mCurClass->roundsPerClip;
+  if (rounds == kUnlimitedRounds) return kUnlimitedRounds;
+  return int(mClipFill * float(rounds));
+}
+
+int Weapon::GetNumReserveBullets() const {
+  const int rounds = mCurClass->roundsPerClip;
+  if (rounds == kUnlimitedRounds || mReserveClips == kUnlimitedReserve) return kUnlimitedRounds;
+  return int(mReserveClips * float(rounds));
+}
+
+int Weapon::GetTotalNumBullets() const {
+  const int rounds = mCurClass->roundsPerClip;
+  if (rounds == kUnlimitedRounds || mReserveClips == kUnlimitedReserve) return kUnlimitedRounds;
+  return int((mClipFill + mReserveClips) * float(rounds));
+}
+
+// --- The state machine -----------------------------------------------------------------------
+
+bool Weapon::IsPlayerOwned() const { return mOwner != nullptr && mOwner->GetPlayerIndex() >= 0; }
+
+void Weapon::PlayInSlot(int slot, const GameSound& sound) {
+  VekVector3 position, velocity;
+  OwnerMotion(mOwner, position, velocity);
+  mSounds[slot] = sound;
+  mSlots[slot].Play(sound, position, velocity);
+}
+
+void Weapon::Click() {
+  if (IsPlayerOwned() && mSelected && Trigger() == 1) PlayInSlot(kSlotShot, mCurClass->fireEmptySound);
+}
+
+bool Weapon::RefillsFree() const {
+  return mReserveClips == kUnlimitedReserve || (IsPlayerOwned() && GameHooks::UnlimitedAmmo());
+}
+
+void Weapon::ChangeState(WeaponState next) {
+  // EnterIdle sets the state itself: it tells a new overheat from the state it leaves.
+  if (next != kIdle && next != kOverheated) mState = next;
+  switch (next) {
+    case kIdle:
+    case kOverheated: EnterIdle(); break;
+    case kFire1:
+    case kFire2:
+    case kFire3: EnterFire(); break;
+    case kCharge: EnterCharge(); break;
+    case kReload: EnterReload(); break;
+    case kEmpty: EnterEmpty(); break;
+    case kNoState: break;
+  }
+}
+
+bool Weapon::Update(float dt) {
+  if (mOwner == nullptr || mOwner->GetPlayerIndex() < 0) {
+    if (mSkip) {
+      mSkippedTime = dt;
+      return true;
+    }
+    dt += mSkippedTime;
+    mSkippedTime = 0.0f;
+  }
+  mDt = dt;
+
+  VekVector3 position, velocity;
+  OwnerMotion(mOwner, position, velocity);
+  for (GameSoundControllable& slot : mSlots) {
+    if (slot.IsPlaying()) slot.Update(position, velocity);
+  }
+
+  if (!mOverheated) mOverheated = mHeat >= 1.0f;
+  mHeat = std::max(0.0f, mHeat - dt * mCurClass->heatRecoverRate);
+  if (mOverheated) mOverheated = mHeat > mCurClass->heatThreshold;
+
+  // The fire state names the fire clip of the definition in force; data outside 0..2 uses 0.
+  auto fireState = [&] {
+    const int anim = mCurClass->fireAnim;
+    return WeaponState(kFire1 + (anim >= 0 && anim <= 2 ? anim : 0));
+  };
+  auto toReloadOrEmpty = [&] { ChangeState(CheckEmpty() ? kEmpty : kReload); };
+  int changes = 0;
+  for (bool done = false; !done;) {
+    if (changes > kMaxStateChanges) {
+      VEK_WARN("weapon \"%s\": more than %d state changes in one update; stopped",
+               mFirstClass->weaponName, kMaxStateChanges);
+      break;
+    }
+    const WeaponState before = mState;
+    switch (mState) {
+      case kIdle:
+        if (mSelected && CheckFire()) {
+          ExitIdle();
+          ChangeState(fireState());
+        } else if (mSelected && CheckCharge()) {
+          ExitIdle();
+          ChangeState(kCharge);
+        } else if (mSelected && (CheckReload() || ForceReload())) {
+          ExitIdle();
+          toReloadOrEmpty();
+        } else {
+          done = UpdateIdle(dt);
+        }
+        break;
+      case kFire1:
+      case kFire2:
+      case kFire3:
+        if (FireDone()) {
+          ExitFire();
+          if (!CheckReload()) {
+            ChangeState(kIdle);
+          } else {
+            toReloadOrEmpty();
+          }
+        } else if (UpdateFire(dt)) {
+          done = true;
+          if (mStateTimer > 1.0f) Click();
+        }
+        break;
+      case kCharge:
+        if (mSelected && CheckFire()) {
+          ExitCharge();
+          ChangeState(fireState());
+        } else if (mSelected && CheckCharge()) {
+          done = UpdateCharge(dt);
+        } else {
+          ExitCharge();
+          ChangeState(kIdle);
+        }
+        break;
+      case kReload:
+        if (!mSelected) done = true;
+        if (ReloadDone()) {
+          ExitReload();
+          ChangeState(kIdle);
+        } else if (UpdateReload(dt)) {
+          done = true;
+          Click();
+        }
+        break;
+      case kNoState: done = true; break;
+      case kOverheated:
+        if (UpdateIdle(dt)) {
+          done = true;
+          Click();
+        }
+        break;
+      case kEmpty:
+        if (!CheckEmpty()) {
+          ExitEmpty();
+          ChangeState(kReload);
+        } else {
+          done = true;
+          Click();
+        }
+        break;
+    }
+    if (mState != before) ++changes;
+  }
+  return true;
+}
+
+void Weapon::EnterIdle() {
+  mCurClass = mFirstClass;
+  mStateTimer = 0.0f;
+  const WeaponState before = mState;
+  mState = mOverheated ? kOverheated : kIdle;
+  if (mState == kOverheated && before != kOverheated) PlayInSlot(kSlotMain, mCurClass->overheatSound);
+}
+
+bool Weapon::UpdateIdle(float) {
+  const WeaponState before = mState;
+  mState = mOverheated ? kOverheated : kIdle;
+  if (before == kOverheated && mState == kIdle) mSlots[kSlotMain].Stop();
+  if (mOutOfSimulation && mState == kIdle) DeactivateThread();
+  return true;
+}
+
+void Weapon::EnterFire() {
+  // In a network game the shot's own SignalFire plays its sounds.
+  if (!GameHooks::NetworkPlay()) PlayFireSound(false);
+}
+
+void Weapon::PlayFireSound(bool shotOnly) {
+  if (mCurClass->fireSoundStop != 0 && mSlots[kSlotShot].IsPlaying()) mSlots[kSlotShot].Stop();
+  mSounds[kSlotMain] = mCurClass->fireLoopSound;
+  PlayInSlot(kSlotShot, mCurClass->fireSound);
+  if (!shotOnly) PlayInSlot(kSlotMain, mCurClass->fireLoopSound);
+}
+
+void Weapon::SignalFire() {
+  mFlashEndTime = GameHooks::MissionTime() + mCurClass->flashLength;
+  mFired = true;
+  if (GameHooks::ClientWorld()) PlayFireSound(true);
+}
+
+void Weapon::PlayFoleyFX(unsigned n) {
+  if (mOwner == nullptr || n >= unsigned(WeaponClass::kFoleyCount)) return;
+  PlayInSlot(kSlotFoley, mCurClass->foleySounds[n]);
+}
+
+bool Weapon::ZoomFirstPerson() const {
+  if (mCurClass->zoomFirstPerson) return true;
+  const GameObject* object = mOwner != nullptr ? mOwner->GetGameObject() : nullptr;
+  if (object == nullptr) return false;
+  const int type = object->GetEntityType();
+  return type != 1 && type != 4;  // soldiers and the rolling unit zoom in their own view
+}
+
+bool Weapon::CycleZoom(bool zoomed) {
+  const WeaponClass* c = mCurClass;
+  if (zoomed && mZoom == c->zoomLevels[0] && c->zoomLevels[1] != c->zoomLevels[0] && c->zoomRate == 0.0f) {
+    mZoom = c->zoomLevels[1];
+    mZoomTurnFactor = c->zoomTurnFactors[1];
+    return true;
+  }
+  mZoom = c->zoomLevels[0];
+  mZoomTurnFactor = c->zoomTurnFactors[0];
+  return !zoomed;
+}
+
+void Weapon::UpdateZoom(float dt, float input) {
+  const WeaponClass* c = mCurClass;
+  float z = mZoom + dt * c->zoomRate * input * mZoom;
+  if (z < c->zoomLevels[0]) z = c->zoomLevels[0];
+  if (z > c->zoomLevels[1]) z = c->zoomLevels[1];
+  mZoom = z;
+  const float span = c->zoomLevels[1] - c->zoomLevels[0];
+  // Equal levels have no span to share out: the first level's factor stays.
+  mZoomTurnFactor = span != 0.0f ? c->zoomTurnFactors[0] + (z - c->zoomLevels[0]) / span * c->zoomTurnFactors[1]
+                                 : c->zoomTurnFactors[0];
+}
+
+void Weapon::EnterCharge() {
+  mCurClass = mFirstClass;
+  const WeaponClass* c = mCurClass;
+  if (c->chargeSound.GetID() != 0) PlayInSlot(kSlotMain, c->chargeSound);
+  // Heavy and light strengths, delays, rate signs and the hold timer.
+  mChargeRumble[0] = c->chargeRumble[1] < 0.0f ? c->chargeRumble[2] : 0.0f;
+  mChargeRumble[1] = c->chargeRumble[0] < 0.0f ? c->chargeRumble[3] : 0.0f;
+  mChargeRumble[2] = c->chargeRumble[5];
+  mChargeRumble[3] = c->chargeRumble[4];
+  mChargeRumble[4] = 1.0f;
+  mChargeRumble[5] = 1.0f;
+  mChargeRumble[6] = c->chargeRumble[6];
+}
+
+void Weapon::UpdateChargeRumble(float dt) {
+  if (!IsPlayerOwned()) return;
+  const WeaponClass* c = mCurClass;
+  float& heavy = mChargeRumble[0];
+  float& light = mChargeRumble[1];
+  mChargeRumble[2] -= dt;
+  mChargeRumble[3] -= dt;
+  bool hold = false;
+  if (mChargeRumble[2] <= 0.0f) {
+    heavy = std::min(heavy + mChargeRumble[5] * c->chargeRumble[1] * dt, c->chargeRumble[2]);
+    hold = heavy == c->chargeRumble[2];
+  }
+  if (mChargeRumble[3] <= 0.0f) {
+    light = std::min(light + mChargeRumble[4] * c->chargeRumble[0] * dt, c->chargeRumble[3]);
+  }
+  if (hold) {
+    mChargeRumble[6] -= dt;
+    if (mChargeRumble[6] <= 0.0f) mChargeRumble[4] = mChargeRumble[5] = -1.0f;
+  }
+  if (GameHooks::rumble != nullptr) {
+    const float values[6] = {0.1f, 0.1f, heavy, light, 0.0f, 0.0f};
+    GameHooks::rumble(mOwner->GetPlayerIndex(), values);
+  }
+}
+
+bool Weapon::UpdateCharge(float dt) {
+  const float fraction = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 1.0f;
+  while (mCurClass->nextCharge != nullptr && mCurClass->nextCharge != mCurClass &&
+         fraction > mCurClass->nextCharge->chargeThreshold) {
+    mCurClass = mCurClass->nextCharge;
+  }
+  UpdateChargeRumble(dt);
+  return true;
+}
+
+void Weapon::EnterReload() {
+  mStateTimer = 0.0f;
+  mStateTimeLimit = mCurClass->reloadTime;
+  PlayInSlot(kSlotMain, mCurClass->reloadSound);
+  if (!RefillsFree()) {
+    mReserveClips += mClipFill;
+    mClipFill = 0.0f;
+  }
+}
+
+bool Weapon::UpdateReload(float dt) {
+  mStateTimer = std::min(mStateTimer + dt, mStateTimeLimit);
+  return true;
+}
+
+void Weapon::ExitReload() {
+  if (RefillsFree()) {
+    mClipFill = 1.0f;
+  } else {
+    const float m = std::min(1.0f, mReserveClips);
+    mClipFill += m;
+    mReserveClips -= m;
+  }
+  mSlots[kSlotMain].Stop();
+}
+
+bool Weapon::CheckReload() { return GetNumBullets() == 0; }
+bool Weapon::ForceReload() { return mReload != nullptr && *mReload == 1 && mClipFill < 1.0f; }
+bool Weapon::CheckEmpty() { return GetNumBullets() <= 0 && GetNumReserveBullets() <= 0; }
+bool Weapon::ReloadDone() { return mStateTimer >= mStateTimeLimit; }
+
+// --- Selection, activity, ordnance -----------------------------------------------------------
+
+void Weapon::Select() {
+  mSelected = true;
+  mFlashEndTime = GameHooks::MissionTime() - 1.0f;
+  VekVector3 position, velocity;
+  OwnerMotion(mOwner, position, velocity);
+  mCurClass->weaponChangeSound.Play(&position, &velocity, false, false);
+}
+
+void Weapon::Deselect() {
+  mSelected = false;
+  if (mState == kReload) mStateTimer = 0.0f;
+  if (mState == kCharge) {
+    ExitCharge();
+    ChangeState(kIdle);
+  }
+}
+
+void Weapon::ActivatePhysics() {
+  mOutOfSimulation = false;
+  if (!IsThreadActive()) ActivateThread(kPriority, kThreadTurn);
+}
+
+namespace {
+
+// The value of an ordnance charge chain at the charge fraction f, blended between levels.
+template <class Value>
+float ChargeBlend(const OrdnanceClass* first, float f, Value value) {
+  const OrdnanceClass* level = first;
+  while (level->GetNextCharge() != nullptr && level->GetNextCharge() != level &&
+         level->GetNextCharge()->GetChargeThreshold() < f) {
+    level = level->GetNextCharge();
+  }
+  const OrdnanceClass* next = level->GetNextCharge();
+  if (next != nullptr && next != level && level->GetChargeThreshold() <= f &&
+      level->GetChargeThreshold() < next->GetChargeThreshold()) {
+    const float t = (f - level->GetChargeThreshold()) /
+                    (next->GetChargeThreshold() - level->GetChargeThreshold());
+    return value(level) + t * (value(next) - value(level));
+  }
+  return value(level);
+}
+
+}  // namespace
+
+float Weapon::GetOrdnanceVelocity() const {
+  const OrdnanceClass* ordnance = mCurClass->ordnance;
+  if (ordnance == nullptr) return 0.0f;
+  if (mState != kCharge) return ordnance->GetVelocity();
+  const float f = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 1.0f;
+  return ChargeBlend(ordnance, f, [](const OrdnanceClass* o) { return o->GetVelocity(); });
+}
+
+float Weapon::GetOrdnanceGravity() const {
+  const OrdnanceClass* ordnance = mCurClass->ordnance;
+  if (ordnance == nullptr) return 0.0f;
+  if (mState != kCharge) return ordnance->GetGravity();
+  const float f = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 1.0f;
+  return ChargeBlend(ordnance, f, [](const OrdnanceClass* o) { return o->GetGravity(); });
+}

@@ -1,0 +1,283 @@
+#include "weapon/Ordnance.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collision/CollisionWorldFixture.h"
+#include "core/VekHash.h"
+#include "entity/GameHooks.h"
+#include "support/LogCapture.h"
+#include "support/TestGameObject.h"
+#include "weapon/ExplosionClass.h"
+#include "weapon/LightFlash.h"
+#include "weapon/OrdnanceBullet.h"
+#include "world/VuvWater.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponTestSupport.h"
+
+namespace {
+
+using namespace collision_world_test;
+
+constexpr uint32_t kDamage = 0x59E94C40;
+constexpr uint32_t kHealthScale = 0xC37970CF;
+constexpr uint32_t kDroidScale = 0x338A07CD;
+constexpr uint32_t kLifeSpan = 0x7C7C544B;
+constexpr uint32_t kNextCharge = 0x8316F444;
+constexpr uint32_t kExplosionExpire = 0x2E51081F;
+constexpr uint32_t kExplosionImpact = 0x61A8BB12;
+constexpr uint32_t kVelocity = 0x32741C32;
+constexpr uint32_t kDamageRadius = 0xB68798A6;
+constexpr uint32_t kLightColor = 0x746CE73E;
+constexpr uint32_t kLightRadius = 0x2776564D;
+constexpr uint32_t kLightDuration = 0x6370A66B;
+
+// A game object that can turn shots back.
+class Deflector : public TestGameObject {
+ public:
+  using TestGameObject::TestGameObject;
+  bool Deflect(const VekVector3&, const VekVector3&) override { return true; }
+};
+
+// The bullets flying in the current turn list.
+std::vector<OrdnanceBullet*> Bullets() {
+  std::vector<OrdnanceBullet*> out;
+  const Thread::List& list = Thread::CurrentTurnList();
+  for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+    if (auto* b = dynamic_cast<OrdnanceBullet*>(n->object)) out.push_back(b);
+  }
+  return out;
+}
+
+class OrdnanceWorld : public CollisionWorld {
+ protected:
+  void SetUp() override {
+    CollisionWorld::SetUp();
+    OrdnanceClass::UnlinkAll();
+    ExplosionClass::UnlinkAll();
+    new ExplosionClass("ExplosionClass", VekHash("explosion").Get());
+    mBullet = new OrdnanceBulletClass(VekHash("bullet").Get());
+  }
+  void TearDown() override {
+    for (OrdnanceBullet* b : Bullets()) delete b;
+    Thread::Reset();
+    targets.clear();
+    CollisionWorld::TearDown();
+    OrdnanceClass::UnlinkAll();
+    ExplosionClass::UnlinkAll();
+    MemoryPool::DestroyAll();
+    GameHooks::Reset();
+    VuvWater::ClearWaterPlane();
+  }
+  // A game object with health 100 and a body of the type, registered with the manager.
+  template <class Kind = TestGameObject>
+  Kind* Target(CollisionObjectType type, const CollisionPrimitive& shape, const VekVector3& at,
+               float radius, int team = 1) {
+    auto object = std::make_unique<Kind>();
+    object->SetMaxHealth(100.0f);
+    object->SetCurHealth(100.0f, false, nullptr);
+    object->SetTeam(team);
+    object->matrix.Reset();
+    object->matrix.SetTranslation(at);
+    WorldObject* body = Make(type, shape, at, radius, object.get());
+    object->collision = body;
+    if (type == kCollisionStatic) {
+      EXPECT_TRUE(CollisionManager::AddStaticBody(body));
+    } else {
+      EXPECT_TRUE(CollisionManager::AddSoftBody(body));
+    }
+    Kind* raw = object.get();
+    targets.push_back(std::move(object));
+    return raw;
+  }
+  OrdnanceDesc Shot(const VekVector3& from, const VekVector3& direction, float charge = 1.0f) {
+    OrdnanceDesc d;
+    d.position = from;
+    d.direction = direction;
+    d.charge = charge;
+    d.team = 2;
+    d.ownerClass = &TestGameObject::DefaultClass();
+    return d;
+  }
+  // One turn: the bullets move, then the collision task tests them.
+  static void Turn(float dt) {
+    for (OrdnanceBullet* b : Bullets()) {
+      if (!b->Update(dt)) delete b;
+    }
+    for (OrdnanceBullet* b : Bullets()) {
+      if (!b->CheckCollision()) b->KillOrdnance();
+    }
+  }
+  OrdnanceBulletClass* mBullet = nullptr;
+  std::vector<std::unique_ptr<TestGameObject>> targets;
+};
+
+TEST_F(OrdnanceWorld, OrdcChunksAndChargeLevels) {
+  LogCapture log;
+  // A property before the TYPE changes the base; the scale groups write the same fields.
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("bullet"), Prop(kLifeSpan, "3"), Type("slug"),
+                                    Prop(kHealthScale, "0.5"), Prop(kDroidScale, "2")});
+  EXPECT_FLOAT_EQ(mBullet->GetLifeSpan(), 3.0f);
+  const OrdnanceClass* slug = OrdnanceClass::Find(VekHash("slug").Get());
+  ASSERT_NE(slug, nullptr);
+  const float want[8] = {0.5f, 0.5f, 2.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(slug->GetDamageTemplate().scale[i], want[i]) << i;
+  EXPECT_EQ(slug->GetNextCharge(), slug);
+  EXPECT_EQ(log.Count(), 0u);
+
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("nothing"), Type("lost"), Prop(kLifeSpan, "1")});
+  EXPECT_EQ(OrdnanceClass::Find(VekHash("lost").Get()), nullptr);
+  EXPECT_EQ(log.Count(), 1u);
+
+  // Levels 0.3 and 0.6 above a base of threshold 0.
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("bullet"), Type("charged"), Prop(kDamage, "10"), Prop(kLifeSpan, "1"),
+                                    Prop(kNextCharge, "0.3"), Prop(kDamage, "20"), Prop(kLifeSpan, "2"),
+                                    Prop(kNextCharge, "0.6"), Prop(kDamage, "40"), Prop(kLifeSpan, "4")});
+  auto* charged = OrdnanceClass::Find(VekHash("charged").Get());
+  ASSERT_NE(charged, nullptr);
+  struct Case {
+    float charge;
+    int level;  // 0, 1, 2
+    float fraction, damage, life;
+  };
+  const Case cases[] = {{0.3f, 0, 1.0f, 20.0f, 2.0f}, {0.45f, 1, 0.5f, 30.0f, 3.0f}, {1.0f, 2, 0.0f, 40.0f, 4.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charge);
+    Ordnance* shot = charged->Build(Shot(VekVector3(0, 1, 0), VekVector3(0, 0, 1), c.charge));
+    ASSERT_NE(shot, nullptr);
+    const OrdnanceClass* level = charged;
+    for (int i = 0; i < c.level; ++i) level = level->GetNextCharge();
+    EXPECT_EQ(shot->GetClass(), level);
+    EXPECT_FLOAT_EQ(shot->GetChargeFraction(), c.fraction);
+    EXPECT_FLOAT_EQ(shot->GetDamage().damage, c.damage);
+    EXPECT_FLOAT_EQ(shot->GetLifeLeft(), c.life);
+    EXPECT_EQ(shot->GetDamage().owner.team, 2);
+    delete shot;
+  }
+}
+
+TEST_F(OrdnanceWorld, BulletStopsAtTheWallAndHitsItOneUpdateLater) {
+  ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("puff"), Prop(kLightColor, "255 255 255"),
+                                     Prop(kLightRadius, "2"), Prop(kLightDuration, "1")});
+  mBullet->SetProperty(kDamage, "10");
+  mBullet->SetProperty(kExplosionExpire, "puff");
+  TestGameObject* wall = Target(kCollisionStatic, Box(10.0f, 10.0f, 1.0f), VekVector3(0, 0, 31), 15.0f);
+  OrdnanceBullet* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1))));
+  ASSERT_NE(b, nullptr);
+  Turn(0.1f);
+  EXPECT_NEAR(b->GetLifeLeft(), 0.1f, 1e-4f);  // 0.2 s to the wall, 0.1 s flown
+  EXPECT_EQ(b->GetStaticHit(), wall->collision);
+  Turn(0.1f);
+  EXPECT_NEAR(b->GetPosition().z, 30.0f, 1e-3f);
+  EXPECT_TRUE(b->IsDying());
+  EXPECT_EQ(Thread::CurrentFrameList().GetCount(), 1);  // the expiry explosion's flash
+  EXPECT_EQ(wall->GetCurHealth(), 100.0f);
+  Turn(0.1f);
+  EXPECT_EQ(wall->GetCurHealth(), 90.0f);
+  EXPECT_TRUE(Bullets().empty());
+}
+
+TEST_F(OrdnanceWorld, ASoldierInFrontIsHitFirstAndTheOwnerIsPassed) {
+  mBullet->SetProperty(kDamage, "10");
+  TestGameObject* wall = Target(kCollisionStatic, Box(10.0f, 10.0f, 1.0f), VekVector3(0, 0, 31), 15.0f);
+  TestGameObject* owner = Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 0.5f), 1.0f, 2);
+  TestGameObject* soldier = Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f);
+  OrdnanceDesc shot = Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1));
+  shot.ownerObject = owner;
+  ASSERT_NE(mBullet->Build(shot), nullptr);
+  for (int i = 0; i < 5; ++i) Turn(0.1f);
+  EXPECT_EQ(owner->GetCurHealth(), 100.0f);
+  EXPECT_EQ(soldier->GetCurHealth(), 90.0f);
+  EXPECT_EQ(wall->GetCurHealth(), 100.0f);
+  EXPECT_EQ(soldier->GetLastDamageOwner().team, 2);
+  EXPECT_TRUE(Bullets().empty());
+}
+
+TEST_F(OrdnanceWorld, TheDeflectorOwnsTheNewShot) {
+  mBullet->SetProperty(kDamage, "10");
+  Deflector* deflector = Target<Deflector>(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f, 3);
+  OrdnanceDesc shot = Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1));
+  shot.weaponClass = reinterpret_cast<WeaponClass*>(&shot);  // any non-null definition
+  ASSERT_NE(mBullet->Build(shot), nullptr);
+  Turn(0.1f);
+  EXPECT_EQ(deflector->GetCurHealth(), 100.0f);
+  const std::vector<OrdnanceBullet*> flying = Bullets();
+  ASSERT_EQ(flying.size(), 1u);
+  EXPECT_EQ(flying[0]->GetDamageOwner().team, 3);
+  EXPECT_EQ(flying[0]->GetDamageOwner().weaponClass, nullptr);
+  EXPECT_LT(flying[0]->GetVelocity().z, 0.0f);
+
+  // A client world waits for the host's event instead.
+  for (OrdnanceBullet* b : Bullets()) delete b;
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  ASSERT_NE(mBullet->Build(shot), nullptr);
+  Turn(0.1f);
+  EXPECT_TRUE(Bullets().empty());
+}
+
+TEST_F(OrdnanceWorld, Explosions) {
+  ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("blast"), Prop(kDamage, "50"),
+                                     Prop(kDamageRadius, "10"), Prop(kLightColor, "255 128 0 255"),
+                                     Prop(kLightRadius, "5"), Prop(kLightDuration, "0.5")});
+  const ExplosionClass* blast = ExplosionClass::Find(VekHash("blast").Get());
+  ASSERT_NE(blast, nullptr);
+  DamageOwner owner;
+  owner.team = 2;
+
+  struct Case {
+    const char* name;
+    bool host, water;
+    int flashes;
+  };
+  const Case cases[] = {{"no network", false, false, 1}, {"network host", true, false, 0}, {"in water", false, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGameObject* near = Target(kCollisionSoft, Sphere(0.5f), VekVector3(2, 0, 0), 0.5f);
+    if (c.host) GameHooks::isNetworkPlay = [] { return true; };
+    if (c.water) VuvWater::SetWaterPlane(0.2f);
+    blast->CreateExplosion(VekVector3(0, 0, 0), owner, false);
+    EXPECT_EQ(Thread::CurrentFrameList().GetCount(), c.flashes);
+    EXPECT_LT(near->GetCurHealth(), 100.0f);
+    Thread::Reset();
+    MemoryPool::DestroyAll();
+    GameHooks::Reset();
+    VuvWater::ClearWaterPlane();
+    for (auto& t : targets) CollisionManager::RemoveBody(t->collision);
+    targets.clear();
+  }
+
+  // A wall spares what stands behind it; at most 20 objects are reached.
+  Target(kCollisionStatic, Box(0.5f, 5.0f, 5.0f), VekVector3(3, 0, 0), 5.0f);
+  TestGameObject* hidden = Target(kCollisionSoft, Sphere(0.5f), VekVector3(5, 0, 0), 0.5f);
+  int hurt = 0;
+  std::vector<TestGameObject*> crowd;
+  for (int i = 0; i < 25; ++i) {
+    crowd.push_back(Target(kCollisionSoft, Sphere(0.2f), VekVector3(-1.0f - 0.1f * float(i), 0, 0.3f * float(i % 5)), 0.2f));
+  }
+  blast->CreateExplosion(VekVector3(0, 0, 0), owner, false);
+  EXPECT_EQ(hidden->GetCurHealth(), 100.0f);
+  for (TestGameObject* t : crowd) hurt += t->GetCurHealth() < 100.0f;
+  EXPECT_EQ(hurt, ExplosionClass::kMaxObjects - 2);  // the wall and the hidden one were found too
+}
+
+TEST(LightFlash, FadesToBlackAndEnds) {
+  const uint8_t colour[4] = {255, 128, 0, 255};
+  LightFlash* flash = new LightFlash(VekVector3(0, 0, 0), 5.0f, colour, 0.5f);
+  EXPECT_TRUE(flash->Update(0.25f));
+  const uint8_t half[4] = {128, 64, 0, 128};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(flash->GetLightColor()[i], half[i]) << i;
+  EXPECT_FALSE(flash->Update(0.25f));
+  EXPECT_EQ(flash->GetLightColor()[0], 0);
+  delete flash;
+  LightFlash* instant = new LightFlash(VekVector3(0, 0, 0), 5.0f, colour, 0.0f);
+  EXPECT_FALSE(instant->Update(0.0f));
+  delete instant;
+  Thread::Reset();
+  MemoryPool::DestroyAll();
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "weapon/WeaponCannon.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/VekHash.h"
+#include "support/LogCapture.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponTestSupport.h"
+
+namespace {
+
+// Ordnance that records the shots asked of it and builds nothing.
+class ShotRecorder : public OrdnanceClass {
+ public:
+  ShotRecorder() : OrdnanceClass("OrdnanceBulletClass", VekHash("recorder").Get()) {}
+  Ordnance* Build(const OrdnanceDesc& desc) override {
+    shots.push_back(desc);
+    times.push_back(now);
+    return nullptr;
+  }
+  std::vector<OrdnanceDesc> shots;
+  std::vector<float> times;
+  float now = 0.0f;
+};
+
+constexpr uint32_t kShotDelay = 0xD9356908;
+constexpr uint32_t kSalvoCount = 0x9260EA63;
+constexpr uint32_t kShotsPerSalvo = 0x03B38558;
+constexpr uint32_t kSalvoDelay = 0xD76F37DB;
+constexpr uint32_t kMaxPressedTime = 0x2819FFA0;
+constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
+constexpr uint32_t kPatternCount = 0xA4DFAFC0;
+constexpr uint32_t kPatternPitchYaw = 0xA4120AA8;
+constexpr uint32_t kTriggerSingle = 0xED9D56DB;
+
+class Cannons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WeaponClass::UnlinkAll();
+    OrdnanceClass::UnlinkAll();
+    mRecorder = new ShotRecorder;
+    mRifle = new WeaponCannonClass(VekHash("cannon").Get());
+    mRifle->ordnance = mRecorder;
+    mRifle->SetProperty(kRoundsPerClip, "100");
+  }
+  void TearDown() override {
+    Thread::Reset();
+    MemoryPool::DestroyAll();
+    WeaponClass::UnlinkAll();
+    OrdnanceClass::UnlinkAll();
+    GameHooks::Reset();
+    WeaponCannon::sIsLocalTurn = nullptr;
+    WeaponCannon::sCreateOrdnanceEvent = nullptr;
+  }
+  WeaponCannon* Arm(ArmedObject& unit, WeaponCannonClass& definition) {
+    auto* w = static_cast<WeaponCannon*>(unit.position.Arm(definition, 10));
+    w->Select();
+    return w;
+  }
+  // Runs updates of dt for a time, the recorder stamping each shot with the update's start.
+  void Run(Weapon* w, float dt, float seconds) {
+    for (float t = 0.0f; t < seconds - 1e-5f; t += dt) {
+      mRecorder->now = mClock;
+      w->Update(dt);
+      mClock += dt;
+    }
+  }
+  ShotRecorder* mRecorder = nullptr;
+  WeaponCannonClass* mRifle = nullptr;
+  float mClock = 0.0f;
+};
+
+TEST_F(Cannons, BurstsOfSalvos) {
+  mRifle->SetProperty(kSalvoCount, "3");
+  mRifle->SetProperty(kShotsPerSalvo, "2");
+  mRifle->SetProperty(kSalvoDelay, "0.1");
+  mRifle->SetProperty(kShotDelay, "1.0");
+  ArmedObject unit;
+  WeaponCannon* w = Arm(unit, *mRifle);
+  unit.position.trigger = 2;
+  Run(w, 0.05f, 1.25f);
+  ASSERT_EQ(mRecorder->shots.size(), 6u);
+  const float want[6] = {0.0f, 0.0f, 0.1f, 0.1f, 0.2f, 0.2f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(mRecorder->times[size_t(i)], want[i], 1e-4f) << i;
+  // The shot delay runs once the burst's last salvo delay is spent: 1.0 s from 0.3 s.
+  Run(w, 0.05f, 0.1f);
+  ASSERT_EQ(mRecorder->shots.size(), 8u);
+  EXPECT_NEAR(mRecorder->times[6], 1.3f, 0.051f);
+
+  // Salvos due at 0, 0.02 and 0.04 all fall in one update of 0.05 s.
+  mRifle->SetProperty(kSalvoDelay, "0.02");
+  mRifle->SetProperty(kShotsPerSalvo, "1");
+  WeaponCannon* fast = Arm(unit, *mRifle);
+  mRecorder->shots.clear();
+  fast->Update(0.05f);
+  EXPECT_EQ(mRecorder->shots.size(), 3u);
+}
+
+TEST_F(Cannons, ChargedShotsFireOnReleaseWithTheirStrength) {
+  mRifle->SetProperty(kMaxPressedTime, "2.0");
+  mRifle->SetProperty(kShotDelay, "1.0");
+  for (float held : {1.0f, 3.0f}) {
+    ArmedObject unit;
+    WeaponCannon* w = Arm(unit, *mRifle);
+    mRecorder->shots.clear();
+    unit.position.trigger = 1;
+    w->Update(0.0f);
+    unit.position.trigger = 2;
+    for (float t = 0.0f; t < held - 1e-4f; t += 0.5f) w->Update(0.5f);
+    EXPECT_TRUE(mRecorder->shots.empty());
+    unit.position.trigger = -1;
+    w->Update(0.1f);
+    ASSERT_EQ(mRecorder->shots.size(), 1u) << held;
+    EXPECT_FLOAT_EQ(mRecorder->shots[0].charge, held >= 2.0f ? 1.0f : 0.5f);
+  }
+}
+
+TEST_F(Cannons, PatternCyclesAndTheSniperSpreadsByDistance) {
+  mRifle->SetProperty(kPatternCount, "3");
+  mRifle->SetProperty(kPatternPitchYaw, "0 10");
+  mRifle->SetProperty(kPatternPitchYaw, "0 20");
+  mRifle->SetProperty(kPatternPitchYaw, "0 30");
+  ArmedObject unit;
+  WeaponCannon* w = Arm(unit, *mRifle);
+  for (int i = 0; i < 4; ++i) w->Fire();
+  ASSERT_EQ(mRecorder->shots.size(), 4u);
+  const float yaws[4] = {10, 20, 30, 10};
+  for (int i = 0; i < 4; ++i) {
+    const VekVector3& d = mRecorder->shots[size_t(i)].direction;
+    EXPECT_NEAR(std::atan2(d.x, d.z), yaws[i] * 0.017453292f, 1e-4f) << i;
+  }
+
+  // An AI sniper 30 m from its target.
+  WeaponCannonClass* sniper = static_cast<WeaponCannonClass*>(mRifle->Derive(VekHash("sniper").Get()));
+  sniper->SetProperty(kTriggerSingle, "1");
+  sniper->zoomLevels[1] = 8.0f;
+  ArmedObject shooter;
+  ArmedObject target;
+  target.object.matrix.Reset();
+  target.object.matrix.SetTranslation(VekVector3(0.0f, 0.0f, 30.0f));
+  shooter.position.SetTarget(&target.object);
+  WeaponCannon* s = Arm(shooter, *sniper);
+  s->SetYawSpreadFactor(2.0f);
+  EXPECT_FLOAT_EQ(s->GetYawSpread(), 2.0f * 0.0499f);
+}
+
+TEST_F(Cannons, NetworkRolesDecideWhereTheShotIsMade) {
+  struct Case {
+    const char* name;
+    bool network, client, localTurn;
+    bool event, built, flash;
+  };
+  const Case cases[] = {
+      {"no network", false, false, false, false, true, true},
+      {"host", true, false, false, true, true, false},
+      {"client, local turn", true, true, true, false, true, true},
+      {"client, other turn", true, true, false, false, false, false},
+  };
+  static int sEvents;
+  static bool sNetwork, sClient, sLocal;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sEvents = 0;
+    sNetwork = c.network;
+    sClient = c.client;
+    sLocal = c.localTurn;
+    GameHooks::isNetworkPlay = [] { return sNetwork; };
+    GameHooks::isClientWorld = [] { return sClient; };
+    WeaponCannon::sIsLocalTurn = [] { return sLocal; };
+    WeaponCannon::sCreateOrdnanceEvent = [](OrdnanceClass*, const OrdnanceDesc&) { ++sEvents; };
+    ArmedObject unit;
+    WeaponCannon* w = Arm(unit, *mRifle);
+    mRecorder->shots.clear();
+    EXPECT_TRUE(w->Fire());
+    EXPECT_EQ(sEvents, c.event ? 1 : 0);
+    EXPECT_EQ(mRecorder->shots.size(), c.built ? 1u : 0u);
+    EXPECT_EQ(w->GetMuzzleFlashes(), c.flash ? 1 : 0);
+  }
+}
+
+TEST_F(Cannons, AShotDelayOfZeroIsFloored) {
+  mRifle->SetProperty(kShotDelay, "0");
+  mRifle->SetProperty(kRoundsPerClip, "0");  // unlimited: nothing else ends the fire
+  EXPECT_FLOAT_EQ(mRifle->shotDelay, WeaponCannonClass::kMinShotDelay);
+  ArmedObject unit;
+  WeaponCannon* w = Arm(unit, *mRifle);
+  unit.position.trigger = 2;
+  w->Update(0.1f);  // returns, with a burst every 0.01 s
+  EXPECT_GE(mRecorder->shots.size(), 10u);
+  EXPECT_LE(mRecorder->shots.size(), 11u);
+}
+
+}  // namespace
