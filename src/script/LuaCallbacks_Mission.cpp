@@ -50,6 +50,49 @@ int Lua_Callbacks::SetReinforcementCount(lua_State* L) {
   return 0;
 }
 
+// (team, side name): the team's side code from the name.
+int Lua_Callbacks::SetTeamName(lua_State* L) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  const char* name = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
+  if (GetHooks().setTeamName) GetHooks().setTeamName(team, name);
+  return 0;
+}
+
+// (team, count): the spawn manager's unit count of the team.
+int Lua_Callbacks::SetUnitCount(lua_State* L) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  const int count = ToInteger(lua_tonumber(L, 2));
+  if (GetHooks().setUnitCount) GetHooks().setUnitCount(team, count);
+  return 0;
+}
+
+// (team, class name[, count]): count 0 when the third argument is not a number.
+int Lua_Callbacks::AddUnitClass(lua_State* L) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  if (!lua_isstring(L, 2)) return 0;
+  const char* name = lua_tostring(L, 2);
+  const int count = lua_isnumber(L, 3) ? ToInteger(lua_tonumber(L, 3)) : 0;
+  if (GetHooks().addUnitClass) GetHooks().addUnitClass(team, name, count);
+  return 0;
+}
+
+// (team, threshold, rate): one bleed entry while the team's table has room.
+int Lua_Callbacks::AddBleedThreshold(lua_State* L) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  const int threshold = ToInteger(lua_tonumber(L, 2));
+  const float rate = static_cast<float>(lua_tonumber(L, 3));
+  if (GetHooks().addBleedThreshold) GetHooks().addBleedThreshold(team, threshold, rate);
+  return 0;
+}
+
+// (period, step): the spawn wave's period and sub-interval in seconds.
+int Lua_Callbacks::SetSpawnDelay(lua_State* L) {
+  const float period = static_cast<float>(lua_tonumber(L, 1));
+  const float step = static_cast<float>(lua_tonumber(L, 2));
+  if (GetHooks().setSpawnDelay) GetHooks().setSpawnDelay(period, step);
+  return 0;
+}
+
 int Lua_Callbacks::ReadDataFile(lua_State* L) {
   const int count = lua_gettop(L);
   if (count < 1 || !lua_isstring(L, 1)) return 0;
