@@ -30,6 +30,7 @@ constexpr SideName kSideNames[] = {
 
 void Team::SetIndex(int index) {
   mIndex = index >= 0 && index < kTeamCount ? index : 0;
+  mScoreSide = mIndex;
   for (int j = 0; j < kAffiliationCount; ++j) {
     mAffiliation[j] = mIndex == 0 || j == 0 ? 0 : (j == mIndex ? 1 : -1);
   }
@@ -135,6 +136,15 @@ int Team::MainAlly() const {
   const bool two = mAffiliation[2] > 0;
   if (one == two) return 0;
   return one ? 1 : 2;
+}
+
+void Team::UpdateScoreSide() {
+  if (mIndex <= 2) return;
+  const bool one = mAffiliation[1] > 0;
+  const bool two = mAffiliation[2] > 0;
+  if (one && two) mScoreSide = 0;
+  else if (one) mScoreSide = 1;
+  else if (two) mScoreSide = 2;
 }
 
 bool Team::Update(float dt, const PostTally& posts) {

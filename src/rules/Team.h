@@ -102,6 +102,11 @@ class Team {
   // ordinary class max(r mod 4n - 3n, 0), r a draw of the simulation generator.
   void DistributeSpareSlots(int characterCount);
 
+  // The main side this team's results count for: its own index for teams 0 to 2; for a further
+  // side, 0 when it is a friend of both main sides, 1 or 2 when of one only, else unchanged.
+  int GetScoreSide() const { return mScoreSide; }
+  void UpdateScoreSide();
+
   // One turn of the side's rules: locals lose everything once their main ally has no free
   // reinforcement; main sides bleed by the post tally, enter the end phase without a free
   // reinforcement, and run the no-post countdown. Returns true when the end phase asks for
@@ -147,5 +152,6 @@ class Team {
   float mCountdown = kNoPostSeconds;
   bool mCountdownRunning = false;
   int mSideCode = kNeutral;
+  int mScoreSide = 0;
   int8_t mAffiliation[kAffiliationCount] = {};
 };
