@@ -213,6 +213,8 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
   }
 }
 
+GameObject* CommandPost::GetCarrier() const { return mCarrier.Get(); }
+
 int CommandPost::GetTeam() const {
   const GameObject* carrier = mCarrier.Get();
   return carrier ? carrier->GetTeam() : 0;

@@ -116,7 +116,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   void Advance(float dt, const Tally& tally);
 
   int GetIndex() const { return mIndex; }
-  GameObject* GetCarrier() const { return mCarrier.Get(); }
+  GameObject* GetCarrier() const;
   int GetTeam() const;  // the carrier's team; 0 without a carrier
   const CommandPostClass* GetClass() const { return mDef; }
   int GetBleedWeight() const { return mBleedWeight; }
