@@ -213,6 +213,30 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
   }
 }
 
+int CommandPost::PushSpawnQueue(bool player, bool owner) {
+  if (Thread::IsInClientWorld()) return 0;
+  int* half = mSpawnQueue[owner ? 1 : 0];
+  const int ticket = player ? half[1] : half[0] + half[1];
+  ++half[player ? 1 : 0];
+  return ticket;
+}
+
+int CommandPost::PopSpawnQueue(bool player, bool owner) {
+  if (Thread::IsInClientWorld()) return 0;
+  int* half = mSpawnQueue[owner ? 1 : 0];
+  const int left = --half[player ? 1 : 0];
+  return player ? left : left + half[1];
+}
+
+bool CommandPost::CanTeamSpawnHere(int team) const {
+  const GameObject* carrier = mCarrier.Get();
+  if (carrier == nullptr) return false;
+  const int owner = carrier->GetTeam();
+  if (team == owner) return mSpawnPath != nullptr || (mDef && !mDef->spawnPoints.empty());
+  const Team* owners = TeamManager::GetTeam(owner);
+  return owners && owners->GetAffiliation(team) > 0 && mAllySpawnPath != nullptr;
+}
+
 GameObject* CommandPost::GetCarrier() const { return mCarrier.Get(); }
 
 int CommandPost::GetTeam() const {

@@ -22,6 +22,7 @@
 #include "rules/Team.h"
 
 class GameObject;
+class VuvPath;
 class VuvRegion;
 
 // The post settings of a carrier definition, filled from level data by hashed properties.
@@ -115,6 +116,16 @@ class CommandPost : public Thread, public VuvHeapObject {
   // Steps 6 and 7 of the update: capture or neutralize progress by the tally.
   void Advance(float dt, const Tally& tally);
 
+  // The spawn queue: counters of waiting characters by (owner, player). A push returns the
+  // ticket: a player's is the players' counter, a bot's the bots' counter plus the players' of
+  // its half (bots queue behind every player). A pop returns the counter after it, for a bot
+  // plus the players'. Both answer 0 and change nothing in the client world.
+  int PushSpawnQueue(bool player, bool owner);
+  int PopSpawnQueue(bool player, bool owner);
+  // Whether the team may spawn here: the owners at the spawn path or the definition's spawn
+  // points, a friend of the owners only at the ally spawn path; nobody without a carrier.
+  bool CanTeamSpawnHere(int team) const;
+
   int GetIndex() const { return mIndex; }
   GameObject* GetCarrier() const;
   int GetTeam() const;  // the carrier's team; 0 without a carrier
@@ -144,6 +155,10 @@ class CommandPost : public Thread, public VuvHeapObject {
   float mNeutralizeProgress = 0.0f;
   float mCaptureProgress = 0.0f;
   int mBleedWeight;
+  int mSpawnQueue[2][2] = {};  // [owner][player]
+  // Spawn paths; null until named paths can be looked up.
+  const VuvPath* mSpawnPath = nullptr;
+  const VuvPath* mAllySpawnPath = nullptr;
   VuvRegion* mCaptureRegion = nullptr;
   VuvRegion* mControlRegion = nullptr;
   std::vector<VuvRegion*> mOwnedRegions;  // spheres made from "RegionRadius"

@@ -77,6 +77,11 @@ void Team::SetReinforcements(int count, int liveUnits, float countdown, int blee
 }
 
 void Team::SetReinforcementCount(int count) {
+  // The network record carries a main side's count in 10 bits.
+  if ((mIndex == 1 || mIndex == 2) && count > kMaxNetworkCount) {
+    VEK_WARN("team %d: %d reinforcements cannot reach the clients (at most %d)", mIndex, count,
+             kMaxNetworkCount);
+  }
   mCount = count;
   mStartCount = count;
 }

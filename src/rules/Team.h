@@ -27,7 +27,8 @@ class Team {
   static constexpr float kBleedStep = 4.0f;   // accumulated bleed per reinforcement lost
   static constexpr float kCullDelay = 900.0f; // seconds without a free reinforcement
   static constexpr float kCullInterval = 15.0f;
-  static constexpr int kPostWeight = 100;     // bleed weight of a post the level leaves unset
+  static constexpr int kPostWeight = 100;
+  static constexpr int kMaxNetworkCount = 1023;  // a main side's count on the wire     // bleed weight of a post the level leaves unset
 
   // Side codes.
   enum Side : int32_t { kNeutral = 0, kTam = 1, kDru = 2, kVor = 3, kKel = 4, kLocals = 5 };
@@ -69,7 +70,8 @@ class Team {
   // Writes them; the countdown runs when below 20 s; the bleed rate follows the index (none for -1
   // or an index outside the table).
   void SetReinforcements(int count, int liveUnits, float countdown, int bleedIndex, bool cull);
-  // Sets the count and the initial count (the script's "SetReinforcementCount").
+  // Sets the count and the initial count (the script's "SetReinforcementCount"); warns when a
+  // main side's count is above what the network record carries.
   void SetReinforcementCount(int count);
   void SetDefeatTimer(float seconds) { mCountdown = seconds; }
   int GetLiveUnits() const { return mLiveUnits; }

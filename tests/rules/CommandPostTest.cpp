@@ -282,3 +282,26 @@ TEST_F(RulesCommandPost, SpawnPointsStayWithinTheAnnouncedCount) {
   EXPECT_FLOAT_EQ(def.spawnPoints[1].position.x, 4.0f);
   EXPECT_FLOAT_EQ(def.spawnPoints[1].rotation.w, 1.0f);
 }
+
+TEST_F(RulesCommandPost, SpawnQueueTicketsAndSpawnRights) {
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  for (int i = 0; i < 2; ++i) post.PushSpawnQueue(true, true);
+  for (int i = 0; i < 3; ++i) post.PushSpawnQueue(false, true);
+  EXPECT_EQ(post.PushSpawnQueue(true, true), 2);   // behind the two players
+  EXPECT_EQ(post.PushSpawnQueue(false, true), 6);  // behind three bots and the three players
+  EXPECT_EQ(post.PopSpawnQueue(false, true), 3 + 3);
+  EXPECT_EQ(post.PopSpawnQueue(true, true), 2);
+  EXPECT_EQ(post.PushSpawnQueue(true, false), 0);  // the ally half counts on its own
+
+  // Owners spawn at the definition's points; a friend of the owners needs an ally path.
+  EXPECT_FALSE(post.CanTeamSpawnHere(1));
+  def.SetProperty(CommandPostClass::kSpawnPointCount, "1");
+  def.SetProperty(CommandPostClass::kSpawnPoint, "0 0 0 0");
+  EXPECT_TRUE(post.CanTeamSpawnHere(1));
+  TeamManager::GetTeam(1)->SetAffiliation(3, 1);
+  EXPECT_FALSE(post.CanTeamSpawnHere(3));
+  EXPECT_FALSE(post.CanTeamSpawnHere(2));
+  TestGameObject neutral;
+  EXPECT_FALSE(Post(neutral, 0).CanTeamSpawnHere(1));  // a neutral post admits nobody
+}

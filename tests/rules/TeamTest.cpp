@@ -133,6 +133,15 @@ TEST(RulesTeam, AffiliationSideCodesAndTables) {
   EXPECT_EQ(Team::TranslateTeamName("rebels"), Team::kLocals);
 
   Team side(1);
+  {
+    LogCapture log;
+    side.SetReinforcementCount(1023);
+    EXPECT_EQ(log.Count(), 0u);
+    side.SetReinforcementCount(1024);  // kept, but the clients cannot be told
+    EXPECT_TRUE(log.Contains("1024"));
+    Team(3).SetReinforcementCount(5000);
+    EXPECT_EQ(log.Count(), 1u);
+  }
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(side.AddBleedThreshold(i, 1.0f));
   EXPECT_FALSE(side.AddBleedThreshold(9, 1.0f));  // teams 1 and 2 hold 4
   EXPECT_FALSE(Team(3).AddBleedThreshold(0, 1.0f));
