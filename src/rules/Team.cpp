@@ -145,11 +145,9 @@ int Team::MainAlly() const {
 
 void Team::UpdateScoreSide() {
   if (mIndex <= 2) return;
-  const bool one = mAffiliation[1] > 0;
-  const bool two = mAffiliation[2] > 0;
-  if (one && two) mScoreSide = 0;
-  else if (one) mScoreSide = 1;
-  else if (two) mScoreSide = 2;
+  const int ally = MainAlly();
+  if (ally != 0) mScoreSide = ally;
+  else if (mAffiliation[1] > 0) mScoreSide = 0;  // a friend of both
 }
 
 bool Team::Update(float dt, const PostTally& posts) {

@@ -127,6 +127,8 @@ class Lua_Callbacks {
 
  private:
   static void RegisterTable(lua_State* L, std::span<const Row> table);
+  // (team, count) from the stack to a hook of that shape.
+  static int CallTeamCountHook(lua_State* L, void (*hook)(int team, int count));
   static bool InShell();
 
   static int sGcCallCount;

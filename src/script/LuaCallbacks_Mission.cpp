@@ -35,6 +35,14 @@ int FindLevel(const char* file) {
 
 }  // namespace
 
+// (team, count) handed to a hook of that shape; nothing without the hook.
+int Lua_Callbacks::CallTeamCountHook(lua_State* L, void (*hook)(int team, int count)) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  const int count = ToInteger(lua_tonumber(L, 2));
+  if (hook) hook(team, count);
+  return 0;
+}
+
 std::span<const Lua_Callbacks::Row> Lua_Callbacks::MissionTable() {
   return vek::script::kMissionTable;
 }
@@ -44,10 +52,7 @@ void Lua_Callbacks::InitMission(lua_State* L) { RegisterTable(L, MissionTable())
 // (team, count): both reinforcement counts of the team. The dedicated auto-net host's
 // override of the counts comes with the network session set-up.
 int Lua_Callbacks::SetReinforcementCount(lua_State* L) {
-  const int team = ToInteger(lua_tonumber(L, 1));
-  const int count = ToInteger(lua_tonumber(L, 2));
-  if (GetHooks().setReinforcementCount) GetHooks().setReinforcementCount(team, count);
-  return 0;
+  return CallTeamCountHook(L, GetHooks().setReinforcementCount);
 }
 
 // (team, side name): the team's side code from the name.
@@ -60,10 +65,7 @@ int Lua_Callbacks::SetTeamName(lua_State* L) {
 
 // (team, count): the spawn manager's unit count of the team.
 int Lua_Callbacks::SetUnitCount(lua_State* L) {
-  const int team = ToInteger(lua_tonumber(L, 1));
-  const int count = ToInteger(lua_tonumber(L, 2));
-  if (GetHooks().setUnitCount) GetHooks().setUnitCount(team, count);
-  return 0;
+  return CallTeamCountHook(L, GetHooks().setUnitCount);
 }
 
 // (team, class name[, count]): count 0 when the third argument is not a number.
