@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "collision/CollisionManager.h"
 #include "core/VekError.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameObject.h"
+#include "render/VuvModel.h"
 #include "render/VuvRegion.h"
 #include "rules/TeamManager.h"
 
@@ -37,7 +39,20 @@ void ReadInt(const char* text, int& value) {
 
 // ---- definition ----
 
-void CommandPostClass::SetProperty(uint32_t hash, const char* text) {
+bool CommandPostClass::IsBonePattern(const char* pattern) {
+  int conversions = 0;
+  for (const char* c = pattern; *c; ++c) {
+    if (*c != '%') continue;
+    ++c;
+    while (*c && std::strchr("-+ #0", *c)) ++c;
+    while (*c >= '0' && *c <= '9') ++c;
+    if (*c != 'd' && *c != 'i') return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvModel* model) {
   if (text == nullptr) return;
   switch (hash) {
     case kNeutralizeTime: ReadFloat(text, neutralizeTime); break;
@@ -51,6 +66,26 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text) {
       spawnPoints.clear();
       spawnPointCapacity = n > 0 ? n : 0;
       spawnPoints.reserve(static_cast<size_t>(std::min(spawnPointCapacity, 256)));
+      break;
+    }
+    case kSpawnPointHardpoints: {
+      char pattern[kPatternSize] = {};
+      int n = 1;
+      if (std::sscanf(text, "%31s %i", pattern, &n) < 1) break;
+      if (!IsBonePattern(pattern) || n > kMaxHardpointCount) {
+        VEK_WARN("SpawnPointHardpoints \"%s\" refused: one %%d or %%i and at most %d points",
+                 text, kMaxHardpointCount);
+        break;
+      }
+      spawnPoints.clear();
+      spawnPointCapacity = n > 0 ? n : 0;
+      for (int i = 1; i <= n; ++i) {
+        char bone[kBoneNameSize];
+        std::snprintf(bone, sizeof bone, pattern, i);
+        VekMatrix matrix;
+        if (model == nullptr || !model->GetBoneMatrix(VekTEMPHash(bone), &matrix)) continue;
+        spawnPoints.push_back({matrix.GetTranslation(), VekQuaternion(matrix)});
+      }
       break;
     }
     case kSpawnPoint: {

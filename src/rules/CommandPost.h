@@ -22,6 +22,7 @@
 #include "rules/Team.h"
 
 class GameObject;
+class VuvModel;
 class VuvPath;
 class VuvRegion;
 
@@ -36,14 +37,22 @@ class CommandPostClass {
   static constexpr uint32_t kBleedValue = 0x4EBF97DA;
   static constexpr uint32_t kSpawnPointCount = 0x32579F4D;
   static constexpr uint32_t kSpawnPoint = 0xA067D145;
+  static constexpr uint32_t kSpawnPointHardpoints = 0xC5190CBA;
+  static constexpr int kPatternSize = 32;       // 31 characters and the terminator
+  static constexpr int kBoneNameSize = 40;      // 39 characters and the terminator
+  static constexpr int kMaxHardpointCount = 256;
 
   struct SpawnPoint {
     VekVector3 position;     // carrier space
     VekQuaternion rotation;  // about +Y by the point's yaw
   };
 
-  // Keys it does not know are ignored; text that does not parse leaves the value.
-  void SetProperty(uint32_t hash, const char* text);
+  // Keys it does not know are ignored; text that does not parse leaves the value. model: the
+  // carrier definition's model, whose bones "SpawnPointHardpoints" names (null: none found).
+  void SetProperty(uint32_t hash, const char* text, const VuvModel* model = nullptr);
+  // Whether a bone-name pattern from level data is safe to format with one integer: exactly
+  // one "%d" or "%i" (flags and a width allowed) and no other '%'.
+  static bool IsBonePattern(const char* pattern);
 
   float neutralizeTime = 6.0f;  // seconds of one unit's work
   float captureTime = 10.0f;

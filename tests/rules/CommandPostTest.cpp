@@ -305,3 +305,29 @@ TEST_F(RulesCommandPost, SpawnQueueTicketsAndSpawnRights) {
   TestGameObject neutral;
   EXPECT_FALSE(Post(neutral, 0).CanTeamSpawnHere(1));  // a neutral post admits nobody
 }
+
+TEST_F(RulesCommandPost, HardpointPatternsFormatOneIntegerOnly) {
+  struct Case {
+    const char* pattern;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"hp_spawn_%d", true},  {"hp_%02i_spawn", true}, {"%-3d", true},
+      {"hp_spawn", false},    {"hp_%s", false},        {"hp_%d_%d", false},
+      {"hp_%d%%", false},     {"hp_%.2d", false},      {"hp_%n", false},
+      {"hp_%", false},        {"%ld", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandPostClass::IsBonePattern(c.pattern), c.safe) << c.pattern;
+  }
+  def.SetProperty(CommandPostClass::kSpawnPointCount, "2");
+  def.SetProperty(CommandPostClass::kSpawnPoint, "1 2 3");
+  LogCapture log;
+  def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_%s_%n 4");
+  def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_%d 100000");
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_EQ(def.spawnPoints.size(), 1u);  // refused patterns leave the points
+  def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_spawn_%d 3");
+  EXPECT_TRUE(def.spawnPoints.empty());  // without a model no bone is found
+  EXPECT_EQ(def.spawnPointCapacity, 3);
+}
