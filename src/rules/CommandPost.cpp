@@ -9,6 +9,8 @@
 #include "core/VekError.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
+#include "core/VekRandom.h"
+#include "entity/GameModel.h"
 #include "entity/GameObject.h"
 #include "render/VuvModel.h"
 #include "render/VuvRegion.h"
@@ -23,6 +25,8 @@ CommandPost::MessageHook CommandPost::sMessageHook = nullptr;
 namespace {
 
 constexpr int kCandidateTypeMask = 6;
+constexpr int32_t kGroundRayMask = 0x48;
+constexpr float kTwoPi = 6.2831853f;
 constexpr float kDegreesToRadians = 0.017453292f;
 
 // "%f": the value when the text parses.
@@ -270,6 +274,59 @@ bool CommandPost::CanTeamSpawnHere(int team) const {
   if (team == owner) return mSpawnPath != nullptr || (mDef && !mDef->spawnPoints.empty());
   const Team* owners = TeamManager::GetTeam(owner);
   return owners && owners->GetAffiliation(team) > 0 && mAllySpawnPath != nullptr;
+}
+
+VekVector3 CommandPost::DrawPointInRegion(const VuvRegion& region, const VekMatrix& carrier,
+                                          const VekVector3* footprintMin,
+                                          const VekVector3* footprintMax) {
+  const VekMatrix& frame = region.GetTransform();
+  const VekMatrix toCarrier = carrier.GetInverse();
+  VekVector3 point = frame.GetTranslation();
+  for (int attempt = 0; attempt < kRegionDrawTries; ++attempt) {
+    point = frame.GetTranslation();
+    if (region.GetShape() == VuvRegion::REGION_SPHERE) {
+      const float a = kTwoPi * VekRandom::_Sim.GetFloat();
+      const float d = std::asin(VekRandom::_Sim.GetFloat()) * region.GetSize().w;
+      point += VekVector3{d * std::cos(a), 0.0f, d * std::sin(a)};
+    } else if (region.GetShape() == VuvRegion::REGION_BOX) {
+      const float u1 = VekRandom::_Sim.GetFloat();
+      const float u2 = VekRandom::_Sim.GetFloat();
+      point += frame.GetXAxis() * ((2.0f * u1 - 1.0f) * region.GetSize().x);
+      point += frame.GetZAxis() * ((2.0f * u2 - 1.0f) * region.GetSize().z);
+    }
+    if (footprintMin == nullptr || footprintMax == nullptr) break;
+    const VekVector3 local = toCarrier.ApplyTransform(point);
+    if (local.x <= footprintMin->x || local.z <= footprintMin->z || local.x >= footprintMax->x ||
+        local.z >= footprintMax->z) {
+      break;
+    }
+  }
+  return point;
+}
+
+VekMatrix CommandPost::GetMatrixInCaptureRegion() const {
+  const GameObject* carrier = mCarrier.Get();
+  VekMatrix matrix;
+  matrix.Reset();
+  if (carrier) matrix = carrier->GetMatrix();
+  if (mCaptureRegion) {
+    const VekVector3 keep = matrix.GetTranslation();
+    matrix.RotateY(kTwoPi * VekRandom::_Sim.GetFloat());
+    matrix.GetTranslation() = keep;
+    const GameModel* model = carrier ? carrier->GetModel() : nullptr;
+    const VuvModel* shape = model ? model->GetVuvModel() : nullptr;
+    matrix.GetTranslation() =
+        DrawPointInRegion(*mCaptureRegion, carrier ? carrier->GetMatrix() : matrix,
+                          shape ? &shape->GetBoxMin() : nullptr,
+                          shape ? &shape->GetBoxMax() : nullptr);
+  }
+  VekVector3& at = matrix.GetTranslation();
+  const VekVector3 from{at.x, at.y + 2.0f, at.z};
+  CollisionObject* hit = nullptr;
+  const float fraction = CollisionManager::RayHit(from, VekVector3{0.0f, -1.0f, 0.0f}, 10.0f, hit,
+                                                  nullptr, nullptr, 0, kGroundRayMask, false);
+  at.y = at.y + 2.0f - 10.0f * fraction;
+  return matrix;
 }
 
 GameObject* CommandPost::GetCarrier() const { return mCarrier.Get(); }

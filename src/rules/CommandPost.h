@@ -16,6 +16,7 @@
 
 #include "core/Thread.h"
 #include "core/VekHandle.h"
+#include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
 #include "core/VuvHeapObject.h"
@@ -68,6 +69,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   static constexpr int kMaxPosts = 16;
   static constexpr int kMaxCandidates = 64;
   static constexpr int kPriority = -20;
+  static constexpr int kRegionDrawTries = 32;  // draws inside the carrier's footprint
   // Instance keys.
   static constexpr uint32_t kCaptureRegion = 0xC6C161F9;
   static constexpr uint32_t kRegionRadius = 0x0DBA4CB3;
@@ -134,6 +136,18 @@ class CommandPost : public Thread, public VuvHeapObject {
   // Whether the team may spawn here: the owners at the spawn path or the definition's spawn
   // points, a friend of the owners only at the ally spawn path; nobody without a carrier.
   bool CanTeamSpawnHere(int team) const;
+
+  // A random upright matrix on the ground inside the capture region, off the carrier's model
+  // footprint: the carrier's matrix turned to a random heading, moved to a point drawn in the
+  // region (a sphere: up to pi/2 times its radius from the centre; a box: within its X and Z
+  // half sizes), dropped to the ground below. A region wholly inside the footprint gives the
+  // last of 32 draws. Draws use the simulation generator.
+  VekMatrix GetMatrixInCaptureRegion() const;
+  // Step 3 of the above: a point of the region, redrawn while it lies in the box (carrier
+  // space, X and Z) under the carrier matrix; footprint null: the first draw.
+  static VekVector3 DrawPointInRegion(const VuvRegion& region, const VekMatrix& carrier,
+                                      const VekVector3* footprintMin,
+                                      const VekVector3* footprintMax);
 
   int GetIndex() const { return mIndex; }
   GameObject* GetCarrier() const;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/VekHash.h"
+#include "core/VekRandom.h"
 #include "entity/EntityClass.h"
 #include "render/VuvRegion.h"
 #include "rules/TeamManager.h"
@@ -330,4 +333,48 @@ TEST_F(RulesCommandPost, HardpointPatternsFormatOneIntegerOnly) {
   def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_spawn_%d 3");
   EXPECT_TRUE(def.spawnPoints.empty());  // without a model no bone is found
   EXPECT_EQ(def.spawnPointCapacity, 3);
+}
+
+TEST_F(RulesCommandPost, PointsInTheCaptureRegionStayOffTheFootprintWithinBoundedDraws) {
+  VuvRegionDesc sphere;
+  sphere.typeHash = VuvRegion::kSphereHash;
+  sphere.size.w = 10.0f;
+  const VuvRegion region(sphere);
+  VekMatrix carrier;
+  carrier.Reset();
+  const VekVector3 small[2] = {{-2.0f, 0.0f, -2.0f}, {2.0f, 5.0f, 2.0f}};
+  float farthest = 0.0f;
+  for (int i = 0; i < 200; ++i) {
+    const VekVector3 p = CommandPost::DrawPointInRegion(region, carrier, &small[0], &small[1]);
+    const float d = std::sqrt(p.x * p.x + p.z * p.z);
+    EXPECT_TRUE(std::fabs(p.x) >= 2.0f || std::fabs(p.z) >= 2.0f) << p.x << " " << p.z;
+    farthest = std::max(farthest, d);
+  }
+  EXPECT_GT(farthest, 11.0f);     // asin reaches beyond the radius...
+  EXPECT_LE(farthest, 15.7080f);  // ...up to pi/2 times it
+
+  // A region wholly inside the footprint: 32 draws of two values each, then the last point.
+  const VekVector3 huge[2] = {{-100.0f, 0.0f, -100.0f}, {100.0f, 5.0f, 100.0f}};
+  VekRandom::_Sim.SetState(77u);
+  VekRandom expected(77u);
+  for (int i = 0; i < 2 * CommandPost::kRegionDrawTries - 2; ++i) expected.GetFloat();
+  const float a = 6.2831853f * expected.GetFloat();
+  const float d = std::asin(expected.GetFloat()) * 10.0f;
+  const VekVector3 last = CommandPost::DrawPointInRegion(region, carrier, &huge[0], &huge[1]);
+  EXPECT_EQ(VekRandom::_Sim.GetState(), expected.GetState());
+  EXPECT_FLOAT_EQ(last.x, d * std::cos(a));
+  EXPECT_FLOAT_EQ(last.z, d * std::sin(a));
+}
+
+TEST_F(RulesCommandPost, MatrixInCaptureRegionDropsToTheGround) {
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  const VekMatrix without = post.GetMatrixInCaptureRegion();
+  EXPECT_FLOAT_EQ(without.GetTranslation().y, -8.0f);  // no region, no ground: 8 below
+  post.SetProperty(CommandPost::kRegionRadius, "4");
+  const VekMatrix m = post.GetMatrixInCaptureRegion();
+  const VekVector3& t = m.GetTranslation();
+  EXPECT_LE(std::sqrt(t.x * t.x + t.z * t.z), 4.0f * 1.5708f);
+  EXPECT_FLOAT_EQ(t.y, -8.0f);
+  EXPECT_NEAR(m.GetYAxis().y, 1.0f, 1e-6f);  // a turn about Y keeps it upright
 }
