@@ -21,6 +21,7 @@
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
 #include "script/LuaCallbacks.h"
+#include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
@@ -131,6 +132,11 @@ void ShellLoop::InstallScriptHooks() {
   hooks.readDataFile = ReadLevelFile;
   hooks.currentState = CurrentState;
   hooks.setReinforcementCount = SetReinforcementCount;
+  hooks.setTeamName = TeamManager::ScriptSetTeamName;
+  hooks.setUnitCount = TeamManager::ScriptSetUnitCount;
+  hooks.addUnitClass = TeamManager::ScriptAddUnitClass;
+  hooks.addBleedThreshold = TeamManager::ScriptAddBleedThreshold;
+  hooks.setSpawnDelay = SpawnManager::SetSpawnDelay;
   hooks.shouldShowLegal = ShouldShowLegal;
   hooks.requestState = GameState::SetState;
   Lua_Callbacks::SetHooks(hooks);

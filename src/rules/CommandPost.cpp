@@ -1,6 +1,453 @@
 #include "rules/CommandPost.h"
 
-#include "core/VekNotBuilt.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
-void CommandPost::Create() { VEK_NOT_BUILT("CommandPost::Create"); }
-void CommandPost::Destroy() {}
+#include "collision/CollisionManager.h"
+#include "core/VekError.h"
+#include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
+#include "core/VekRandom.h"
+#include "entity/GameModel.h"
+#include "entity/GameObject.h"
+#include "render/VuvModel.h"
+#include "render/VuvRegion.h"
+#include "rules/TeamManager.h"
+
+CommandPost* CommandPost::sPostArray[kMaxPosts] = {};
+int CommandPost::sPostCount = 0;
+int CommandPost::sActivePostCount = 0;
+int CommandPost::sForcedIndex = -1;
+CommandPost::MessageHook CommandPost::sMessageHook = nullptr;
+
+namespace {
+
+constexpr int kCandidateTypeMask = 6;
+constexpr int32_t kGroundRayMask = 0x48;
+constexpr float kTwoPi = 6.2831853f;
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// "%f": the value when the text parses.
+void ReadFloat(const char* text, float& value) {
+  float parsed = 0.0f;
+  if (std::sscanf(text, "%f", &parsed) == 1) value = parsed;
+}
+void ReadInt(const char* text, int& value) {
+  int parsed = 0;
+  if (std::sscanf(text, "%i", &parsed) == 1) value = parsed;
+}
+
+}  // namespace
+
+// ---- definition ----
+
+bool CommandPostClass::IsBonePattern(const char* pattern) {
+  int conversions = 0;
+  for (const char* c = pattern; *c; ++c) {
+    if (*c != '%') continue;
+    ++c;
+    while (*c && std::strchr("-+ #0", *c)) ++c;
+    while (*c >= '0' && *c <= '9') ++c;
+    if (*c != 'd' && *c != 'i') return false;
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvModel* model) {
+  if (text == nullptr) return;
+  switch (hash) {
+    case kNeutralizeTime: ReadFloat(text, neutralizeTime); break;
+    case kCaptureTime: ReadFloat(text, captureTime); break;
+    case kHoloHideTime: ReadFloat(text, holoHideTime); break;
+    case kPitchRange: ReadFloat(text, pitchRange); break;
+    case kBleedValue: ReadInt(text, bleedWeight); break;
+    case kSpawnPointCount: {
+      int n = 0;
+      if (std::sscanf(text, "%i", &n) != 1) n = 0;
+      spawnPoints.clear();
+      spawnPointCapacity = n > 0 ? n : 0;
+      spawnPoints.reserve(static_cast<size_t>(std::min(spawnPointCapacity, 256)));
+      break;
+    }
+    case kSpawnPointHardpoints: {
+      char pattern[kPatternSize] = {};
+      int n = 1;
+      if (std::sscanf(text, "%31s %i", pattern, &n) < 1) break;
+      if (!IsBonePattern(pattern) || n > kMaxHardpointCount) {
+        VEK_WARN("SpawnPointHardpoints \"%s\" refused: one %%d or %%i and at most %d points",
+                 text, kMaxHardpointCount);
+        break;
+      }
+      spawnPoints.clear();
+      spawnPointCapacity = n > 0 ? n : 0;
+      for (int i = 1; i <= n; ++i) {
+        char bone[kBoneNameSize];
+        std::snprintf(bone, sizeof bone, pattern, i);
+        VekMatrix matrix;
+        if (model == nullptr || !model->GetBoneMatrix(VekTEMPHash(bone), &matrix)) continue;
+        spawnPoints.push_back({matrix.GetTranslation(), VekQuaternion(matrix)});
+      }
+      break;
+    }
+    case kSpawnPoint: {
+      float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      const int parsed = std::sscanf(text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
+      if (spawnPointCapacity < 1 || parsed < 1) break;  // no arrays, or nothing parsed
+      if (static_cast<int>(spawnPoints.size()) >= spawnPointCapacity) {
+        VEK_WARN("SpawnPoint beyond the %d points announced; refused", spawnPointCapacity);
+        break;
+      }
+      const float half = v[3] * kDegreesToRadians * 0.5f;
+      spawnPoints.push_back({VekVector3{v[0], v[1], v[2]},
+                             VekQuaternion(0.0f, std::sin(half), 0.0f, std::cos(half))});
+      break;
+    }
+    default: break;
+  }
+}
+
+// ---- the post array ----
+
+void CommandPost::Create() {
+  for (CommandPost*& post : sPostArray) post = nullptr;
+  sPostCount = 0;
+  sActivePostCount = 0;
+  sForcedIndex = -1;
+}
+
+void CommandPost::Destroy() {
+  for (int i = 0; i < sPostCount; ++i) delete sPostArray[i];
+  Create();
+}
+
+void CommandPost::ForceIndex(int index) {
+  if (index < 0 || index >= kMaxPosts) {
+    VEK_WARN("command post slot %d is not 0..%d; refused", index, kMaxPosts - 1);
+    sForcedIndex = -2;  // the next BuildPost is refused
+    return;
+  }
+  sForcedIndex = index;
+}
+
+CommandPost* CommandPost::BuildPost(GameObject* carrier, const CommandPostClass* def) {
+  int slot = sForcedIndex;
+  sForcedIndex = -1;
+  if (slot == -2) return nullptr;
+  const VekVector3 where = carrier ? carrier->GetMatrix().GetTranslation() : VekVector3{};
+  if (slot >= 0) {
+    if (slot >= sPostCount) sPostCount = slot + 1;
+  } else {
+    for (int i = 0; i < sPostCount && slot < 0; ++i) {
+      CommandPost* old = sPostArray[i];
+      if (old && old->mCarrier.Get() == nullptr && old->mDef == def) {
+        const VekVector3 d = old->mPosition - where;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < 1.0f) slot = i;
+      }
+    }
+    if (slot < 0) {
+      if (sPostCount >= kMaxPosts) {
+        VEK_WARN("a level builds more than %d command posts; this carrier has none", kMaxPosts);
+        return nullptr;
+      }
+      slot = sPostCount++;
+    }
+  }
+  if (sPostArray[slot] == nullptr) new CommandPost(def, slot);
+  sPostArray[slot]->Attach(carrier);
+  return sPostArray[slot];
+}
+
+CommandPost* CommandPost::FindPostByObject(const GameObject* carrier) {
+  for (int i = 0; i < sPostCount; ++i) {
+    if (sPostArray[i] && carrier && sPostArray[i]->mCarrier.Get() == carrier) return sPostArray[i];
+  }
+  return nullptr;
+}
+
+CommandPost* CommandPost::GetActive(int index) {
+  if (index < 0 || index >= sPostCount) return nullptr;
+  CommandPost* post = sPostArray[index];
+  return post && post->IsThreadActive() ? post : nullptr;
+}
+
+Team::PostTally CommandPost::TallyFor(int team) {
+  Team::PostTally tally;
+  for (int i = 0; i < sPostCount; ++i) {
+    const CommandPost* post = sPostArray[i];
+    if (post == nullptr || post->mCarrier.Get() == nullptr) continue;
+    const int owner = post->GetTeam();
+    if (owner == team) {
+      tally.score += post->mBleedWeight;
+      ++tally.held;
+    } else if (owner == 0) {
+      tally.score += 1;
+    }
+  }
+  return tally;
+}
+
+float CommandPost::Rate(int units) {
+  float rate = 0.0f;
+  float term = 1.0f;
+  for (int i = 0; i < units && term > 0.0f; ++i, term *= 0.5f) rate += term;
+  return rate;
+}
+
+// ---- one post ----
+
+CommandPost::CommandPost(const CommandPostClass* def, int index)
+    : mIndex(index), mBleedWeight(def ? def->bleedWeight : Team::kPostWeight), mDef(def) {
+  sPostArray[index] = this;
+}
+
+CommandPost::~CommandPost() {
+  if (IsThreadActive()) --sActivePostCount;
+  for (VuvRegion* region : mOwnedRegions) delete region;
+  if (mIndex >= 0 && mIndex < kMaxPosts && sPostArray[mIndex] == this) sPostArray[mIndex] = nullptr;
+}
+
+void CommandPost::Attach(GameObject* carrier) {
+  mCarrier = carrier;
+  mPosition = carrier ? carrier->GetMatrix().GetTranslation() : VekVector3{};
+}
+
+void CommandPost::Respawn() {
+  if (IsThreadActive()) return;
+  ActivateThread(kPriority, kThreadTurnMain);
+  ++sActivePostCount;
+}
+
+void CommandPost::Kill() {
+  if (!IsThreadActive()) return;
+  DeactivateThread();
+  --sActivePostCount;
+  if (!Thread::IsInClientWorld()) Raise(kLost, -1, GetTeam());
+}
+
+void CommandPost::SetProperty(uint32_t hash, const char* text) {
+  if (text == nullptr) return;
+  switch (hash) {
+    case kCaptureRegion: mCaptureRegion = VuvRegion::Find(VekHash(text).Get()); break;
+    case kBleedValue: ReadInt(text, mBleedWeight); break;
+    case kRegionRadius: {
+      float radius = 0.0f;
+      if (std::sscanf(text, "%f", &radius) != 1 || !(radius > 0.0f)) break;
+      GameObject* carrier = mCarrier.Get();
+      VuvRegionDesc desc;
+      if (carrier) desc.matrix = carrier->GetMatrix();
+      desc.size.w = radius;
+      desc.typeHash = VuvRegion::kSphereHash;
+      desc.nameHash = carrier ? carrier->GetInstanceName() : 0;
+      for (VuvRegion** region : {&mCaptureRegion, &mControlRegion}) {
+        if (*region) continue;
+        *region = new VuvRegion(desc);
+        mOwnedRegions.push_back(*region);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+int CommandPost::PushSpawnQueue(bool player, bool owner) {
+  if (Thread::IsInClientWorld()) return 0;
+  int* half = mSpawnQueue[owner ? 1 : 0];
+  const int ticket = player ? half[1] : half[0] + half[1];
+  ++half[player ? 1 : 0];
+  return ticket;
+}
+
+int CommandPost::PopSpawnQueue(bool player, bool owner) {
+  if (Thread::IsInClientWorld()) return 0;
+  int* half = mSpawnQueue[owner ? 1 : 0];
+  const int left = --half[player ? 1 : 0];
+  return player ? left : left + half[1];
+}
+
+bool CommandPost::CanTeamSpawnHere(int team) const {
+  const GameObject* carrier = mCarrier.Get();
+  if (carrier == nullptr) return false;
+  const int owner = carrier->GetTeam();
+  if (team == owner) return mSpawnPath != nullptr || (mDef && !mDef->spawnPoints.empty());
+  const Team* owners = TeamManager::GetTeam(owner);
+  return owners && owners->GetAffiliation(team) > 0 && mAllySpawnPath != nullptr;
+}
+
+VekVector3 CommandPost::DrawPointInRegion(const VuvRegion& region, const VekMatrix& carrier,
+                                          const VekVector3* footprintMin,
+                                          const VekVector3* footprintMax) {
+  const VekMatrix& frame = region.GetTransform();
+  const VekMatrix toCarrier = carrier.GetInverse();
+  VekVector3 point = frame.GetTranslation();
+  for (int attempt = 0; attempt < kRegionDrawTries; ++attempt) {
+    point = frame.GetTranslation();
+    if (region.GetShape() == VuvRegion::REGION_SPHERE) {
+      const float a = kTwoPi * VekRandom::_Sim.GetFloat();
+      const float d = std::asin(VekRandom::_Sim.GetFloat()) * region.GetSize().w;
+      point += VekVector3{d * std::cos(a), 0.0f, d * std::sin(a)};
+    } else if (region.GetShape() == VuvRegion::REGION_BOX) {
+      const float u1 = VekRandom::_Sim.GetFloat();
+      const float u2 = VekRandom::_Sim.GetFloat();
+      point += frame.GetXAxis() * ((2.0f * u1 - 1.0f) * region.GetSize().x);
+      point += frame.GetZAxis() * ((2.0f * u2 - 1.0f) * region.GetSize().z);
+    }
+    if (footprintMin == nullptr || footprintMax == nullptr) break;
+    const VekVector3 local = toCarrier.ApplyTransform(point);
+    if (local.x <= footprintMin->x || local.z <= footprintMin->z || local.x >= footprintMax->x ||
+        local.z >= footprintMax->z) {
+      break;
+    }
+  }
+  return point;
+}
+
+VekMatrix CommandPost::GetMatrixInCaptureRegion() const {
+  const GameObject* carrier = mCarrier.Get();
+  VekMatrix matrix;
+  matrix.Reset();
+  if (carrier) matrix = carrier->GetMatrix();
+  if (mCaptureRegion) {
+    const VekVector3 keep = matrix.GetTranslation();
+    matrix.RotateY(kTwoPi * VekRandom::_Sim.GetFloat());
+    matrix.GetTranslation() = keep;
+    const GameModel* model = carrier ? carrier->GetModel() : nullptr;
+    const VuvModel* shape = model ? model->GetVuvModel() : nullptr;
+    matrix.GetTranslation() =
+        DrawPointInRegion(*mCaptureRegion, carrier ? carrier->GetMatrix() : matrix,
+                          shape ? &shape->GetBoxMin() : nullptr,
+                          shape ? &shape->GetBoxMax() : nullptr);
+  }
+  VekVector3& at = matrix.GetTranslation();
+  const VekVector3 from{at.x, at.y + 2.0f, at.z};
+  CollisionObject* hit = nullptr;
+  const float fraction = CollisionManager::RayHit(from, VekVector3{0.0f, -1.0f, 0.0f}, 10.0f, hit,
+                                                  nullptr, nullptr, 0, kGroundRayMask, false);
+  at.y = at.y + 2.0f - 10.0f * fraction;
+  return matrix;
+}
+
+GameObject* CommandPost::GetCarrier() const { return mCarrier.Get(); }
+
+int CommandPost::GetTeam() const {
+  const GameObject* carrier = mCarrier.Get();
+  return carrier ? carrier->GetTeam() : 0;
+}
+
+float CommandPost::GetCaptureRatio() const {
+  return mDef && mDef->captureTime > 0.0f ? mCaptureProgress / mDef->captureTime : 0.0f;
+}
+
+float CommandPost::GetNeutralizeRatio() const {
+  return mDef && mDef->neutralizeTime > 0.0f ? mNeutralizeProgress / mDef->neutralizeTime : 0.0f;
+}
+
+void CommandPost::CountUnit(Tally& tally, GameObject* unit) {
+  if (unit == nullptr || !unit->IsAlive()) return;
+  Controllable* controllable = unit->GetControllable();
+  if (controllable == nullptr) return;
+  const ControllableClass* settings = controllable->GetControllableClass();
+  if (settings == nullptr || !settings->captureFlag) return;
+  if (unit->GetTeam() != unit->GetPerceivedTeam()) return;  // disguised
+  const Team* team = TeamManager::GetTeam(unit->GetTeam());
+  const int side = team ? team->GetScoreSide() : 0;
+  if (side <= 0 || side >= Team::kTeamCount) return;
+  tally.capturingTeam = tally.capturingTeam == 0 || tally.capturingTeam == side ? side : -1;
+  ++tally.counts[side];
+  for (Controllable* rider : unit->GetControllables()) {
+    const int player = rider->GetPlayerIndex();
+    if (player >= 0 && player < 64) tally.playerMask |= uint64_t{1} << player;
+  }
+}
+
+bool CommandPost::Update(float dt) {
+  Tally tally;
+  GameObject* carrier = mCarrier.Get();
+  if (mCaptureRegion) {
+    GameObject* found[kMaxCandidates];
+    const VekVector3 centre = mCaptureRegion->GetTransform().GetTranslation();
+    const int count = CollisionManager::GetObjectsInRange(
+        centre, mCaptureRegion->GetSize().w, found, kMaxCandidates, nullptr, kCandidateTypeMask);
+    for (int i = 0; i < count; ++i) {
+      if (mCaptureRegion->IsPointInside(found[i]->GetMatrix().GetTranslation())) {
+        CountUnit(tally, found[i]);
+      }
+    }
+  }
+  if (carrier) Advance(dt, tally);
+  return true;
+}
+
+void CommandPost::Raise(int type, int playerIndex, int team) const {
+  if (sMessageHook) sMessageHook(type, playerIndex, team, this);
+}
+
+void CommandPost::SetCarrierTeam(int team) {
+  GameObject* carrier = mCarrier.Get();
+  if (carrier == nullptr) return;
+  carrier->SetTeam(team);
+  carrier->SetPerceivedTeam(team);
+}
+
+void CommandPost::Advance(float dt, const Tally& tally) {
+  const bool host = !Thread::IsInClientWorld();
+  int credited = -1;
+  for (int bit = 63; bit >= 0 && tally.playerMask; --bit) {
+    if (tally.playerMask & (uint64_t{1} << bit)) {
+      credited = bit;
+      break;
+    }
+  }
+  const int owner = GetTeam();
+  if (owner == 0) {
+    const int t = tally.capturingTeam;
+    if (t <= 0) return;  // contested or nobody: progress frozen
+    const float r = Rate(tally.counts[t]);
+    if (t == mProgressTeam) {
+      mCaptureProgress += r * dt;
+    } else {
+      mCaptureProgress -= r * dt;
+      if (mCaptureProgress <= 0.0f) {
+        mCaptureProgress = std::fabs(mCaptureProgress);
+        mProgressTeam = t;
+      }
+    }
+    if (mCaptureProgress > mDef->captureTime) {
+      mCaptureProgress = mDef->captureTime;
+      if (host) {
+        SetCarrierTeam(t);
+        Raise(kCaptured, credited, t);
+      }
+      // A fresh owner starts with no neutralization: otherwise an enemy counted on the next
+      // update would find it complete and neutralize the post at once.
+      mNeutralizeProgress = 0.0f;
+    }
+    return;
+  }
+
+  const bool enemies = tally.capturingTeam == -1 ||
+                       (tally.capturingTeam > 0 && tally.capturingTeam != owner);
+  if (enemies) {
+    const bool start = mNeutralizeProgress == 0.0f && tally.capturingTeam == -1;
+    int total = 0;
+    for (int t = 1; t < Team::kTeamCount; ++t) total += t == owner ? 0 : tally.counts[t];
+    mNeutralizeProgress += Rate(total) * dt;
+    if (start) {
+      if (host) Raise(kContested, -1, owner);
+    } else if (mNeutralizeProgress >= mDef->neutralizeTime) {
+      if (host) Raise(kLost, credited, owner);
+      mNeutralizeProgress = mDef->neutralizeTime;
+      mCaptureProgress = 0.0f;
+      mProgressTeam = tally.capturingTeam > 0 ? tally.capturingTeam : 0;
+      if (host) SetCarrierTeam(0);
+    }
+    return;
+  }
+  if (mNeutralizeProgress <= 0.0f) return;
+  if (tally.capturingTeam == owner && mNeutralizeProgress != mDef->neutralizeTime && host) {
+    Raise(kDefended, -1, owner);
+  }
+  mNeutralizeProgress = 0.0f;
+}

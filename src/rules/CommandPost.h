@@ -1,9 +1,189 @@
 #pragma once
-// CommandPost: a mission's command posts. Placeholder until match rules are built: set-up logs
-// once that it is missing.
+// CommandPost: the capturable spawn point of a battle. A post is never placed on its own: a
+// carrier object is a post, and the carrier's definition embeds a CommandPostClass. Every
+// world keeps at most 16 posts in a static array; a post outlives its carrier, so a carrier
+// rebuilt at the same place with the same definition takes its old post back.
+//
+// A post's team is always its carrier's team. Only an active post (after Respawn, until
+// Kill) updates and is found by GetActive. Each turn an active post counts the capture-capable
+// units in its capture region and advances capture progress on a neutral post or neutralize
+// progress on an owned one, changing the carrier's team when either completes.
+//
+// Posts live in the state's heap and are deleted by Destroy. Main thread only.
 
-class CommandPost {
+#include <cstdint>
+#include <vector>
+
+#include "core/Thread.h"
+#include "core/VekHandle.h"
+#include "core/VekMatrix.h"
+#include "core/VekQuaternion.h"
+#include "core/VekVector3.h"
+#include "core/VuvHeapObject.h"
+#include "rules/Team.h"
+
+class GameObject;
+class VuvModel;
+class VuvPath;
+class VuvRegion;
+
+// The post settings of a carrier definition, filled from level data by hashed properties.
+// Copying one (a derived definition) copies its spawn points too.
+class CommandPostClass {
  public:
+  static constexpr uint32_t kNeutralizeTime = 0xF1A8F31B;
+  static constexpr uint32_t kCaptureTime = 0xEB1BCBF8;
+  static constexpr uint32_t kHoloHideTime = 0x630C0E9E;
+  static constexpr uint32_t kPitchRange = 0xA33D3401;
+  static constexpr uint32_t kBleedValue = 0x4EBF97DA;
+  static constexpr uint32_t kSpawnPointCount = 0x32579F4D;
+  static constexpr uint32_t kSpawnPoint = 0xA067D145;
+  static constexpr uint32_t kSpawnPointHardpoints = 0xC5190CBA;
+  static constexpr int kPatternSize = 32;       // 31 characters and the terminator
+  static constexpr int kBoneNameSize = 40;      // 39 characters and the terminator
+  static constexpr int kMaxHardpointCount = 256;
+
+  struct SpawnPoint {
+    VekVector3 position;     // carrier space
+    VekQuaternion rotation;  // about +Y by the point's yaw
+  };
+
+  // Keys it does not know are ignored; text that does not parse leaves the value. model: the
+  // carrier definition's model, whose bones "SpawnPointHardpoints" names (null: none found).
+  void SetProperty(uint32_t hash, const char* text, const VuvModel* model = nullptr);
+  // Whether a bone-name pattern from level data is safe to format with one integer: exactly
+  // one "%d" or "%i" (flags and a width allowed) and no other '%'.
+  static bool IsBonePattern(const char* pattern);
+
+  float neutralizeTime = 6.0f;  // seconds of one unit's work
+  float captureTime = 10.0f;
+  float holoHideTime = 2.0f;    // the hologram hides this long before a change completes
+  float pitchRange = 0.1f;
+  int bleedWeight = Team::kPostWeight;
+  std::vector<SpawnPoint> spawnPoints;
+  int spawnPointCapacity = 0;  // set by "SpawnPointCount"; appends beyond it are refused
+};
+
+class CommandPost : public Thread, public VuvHeapObject {
+ public:
+  static constexpr int kMaxPosts = 16;
+  static constexpr int kMaxCandidates = 64;
+  static constexpr int kPriority = -20;
+  static constexpr int kRegionDrawTries = 32;  // draws inside the carrier's footprint
+  // Instance keys.
+  static constexpr uint32_t kCaptureRegion = 0xC6C161F9;
+  static constexpr uint32_t kRegionRadius = 0x0DBA4CB3;
+  static constexpr uint32_t kBleedValue = CommandPostClass::kBleedValue;
+
+  // Game messages a post raises.
+  enum Message : int { kCaptured = 4, kLost = 5, kContested = 6, kDefended = 7 };
+
+  // What one update counted in the capture region: capturing team 0 nobody, a score side,
+  // or -1 for several; units per score side; bit i set for each counted rider of player index i.
+  struct Tally {
+    int capturingTeam = 0;
+    int counts[Team::kTeamCount] = {};
+    uint64_t playerMask = 0;
+  };
+
+  // A game message; tests and the network layer read them through the message hook.
+  using MessageHook = void (*)(int type, int playerIndex, int team, const CommandPost* post);
+  static MessageHook sMessageHook;
+
+  // The post array: Create clears it, Destroy deletes every post.
   static void Create();
   static void Destroy();
+  // The slot the next BuildPost must take; refused (with a warning) outside 0..15.
+  static void ForceIndex(int index);
+  // The post of a newly built carrier: a forced slot, else a post left by a carrier of the same
+  // definition within 1.0 of this one, else a new slot. Null (with a warning) when all 16 slots
+  // are taken or the forced slot is out of range: the carrier then has no post.
+  static CommandPost* BuildPost(GameObject* carrier, const CommandPostClass* def);
+  static CommandPost* FindPostByObject(const GameObject* carrier);
+  // The post in the slot when it exists and is active, else null.
+  static CommandPost* GetActive(int index);
+  static int GetCount() { return sActivePostCount; }  // active posts
+  static int GetSlotCount() { return sPostCount; }    // one more than the highest slot in use
+  // What the posts with a carrier give a team: the bleed weights of the posts it owns plus 1
+  // per neutral post, and how many it owns.
+  static Team::PostTally TallyFor(int team);
+  // R(n): 1 + 1/2 + 1/4 + ... over n terms; the progress rate of n units.
+  static float Rate(int units);
+
+  CommandPost(const CommandPostClass* def, int index);
+  ~CommandPost() override;
+
+  void Attach(GameObject* carrier);
+  // Activates the update task (turn list, priority -20) when inactive.
+  void Respawn();
+  // Deactivates it; a host raises "lost" for the carrier's team.
+  void Kill();
+  void SetProperty(uint32_t hash, const char* text);
+
+  bool Update(float dt) override;
+  // Counts one candidate: alive, a controllable whose class captures, not disguised, and of a
+  // team whose results count for a side.
+  static void CountUnit(Tally& tally, GameObject* unit);
+  // Steps 6 and 7 of the update: capture or neutralize progress by the tally.
+  void Advance(float dt, const Tally& tally);
+
+  // The spawn queue: counters of waiting characters by (owner, player). A push returns the
+  // ticket: a player's is the players' counter, a bot's the bots' counter plus the players' of
+  // its half (bots queue behind every player). A pop returns the counter after it, for a bot
+  // plus the players'. Both answer 0 and change nothing in the client world.
+  int PushSpawnQueue(bool player, bool owner);
+  int PopSpawnQueue(bool player, bool owner);
+  // Whether the team may spawn here: the owners at the spawn path or the definition's spawn
+  // points, a friend of the owners only at the ally spawn path; nobody without a carrier.
+  bool CanTeamSpawnHere(int team) const;
+
+  // A random upright matrix on the ground inside the capture region, off the carrier's model
+  // footprint: the carrier's matrix turned to a random heading, moved to a point drawn in the
+  // region (a sphere: up to pi/2 times its radius from the centre; a box: within its X and Z
+  // half sizes), dropped to the ground below. A region wholly inside the footprint gives the
+  // last of 32 draws. Draws use the simulation generator.
+  VekMatrix GetMatrixInCaptureRegion() const;
+  // Step 3 of the above: a point of the region, redrawn while it lies in the box (carrier
+  // space, X and Z) under the carrier matrix; footprint null: the first draw.
+  static VekVector3 DrawPointInRegion(const VuvRegion& region, const VekMatrix& carrier,
+                                      const VekVector3* footprintMin,
+                                      const VekVector3* footprintMax);
+
+  int GetIndex() const { return mIndex; }
+  GameObject* GetCarrier() const;
+  int GetTeam() const;  // the carrier's team; 0 without a carrier
+  const CommandPostClass* GetClass() const { return mDef; }
+  int GetBleedWeight() const { return mBleedWeight; }
+  const VuvRegion* GetCaptureRegion() const { return mCaptureRegion; }
+  const VuvRegion* GetControlRegion() const { return mControlRegion; }
+  int GetProgressTeam() const { return mProgressTeam; }
+  float GetCaptureProgress() const { return mCaptureProgress; }
+  float GetNeutralizeProgress() const { return mNeutralizeProgress; }
+  float GetCaptureRatio() const;
+  float GetNeutralizeRatio() const;
+
+ private:
+  void SetCarrierTeam(int team);
+  void Raise(int type, int playerIndex, int team) const;
+
+  static CommandPost* sPostArray[kMaxPosts];
+  static int sPostCount;
+  static int sActivePostCount;
+  static int sForcedIndex;
+
+  int mIndex;
+  VekHandle<GameObject> mCarrier;
+  VekVector3 mPosition;  // the carrier's translation when it was attached
+  int mProgressTeam = 0;
+  float mNeutralizeProgress = 0.0f;
+  float mCaptureProgress = 0.0f;
+  int mBleedWeight;
+  int mSpawnQueue[2][2] = {};  // [owner][player]
+  // Spawn paths; null until named paths can be looked up.
+  const VuvPath* mSpawnPath = nullptr;
+  const VuvPath* mAllySpawnPath = nullptr;
+  VuvRegion* mCaptureRegion = nullptr;
+  VuvRegion* mControlRegion = nullptr;
+  std::vector<VuvRegion*> mOwnedRegions;  // spheres made from "RegionRadius"
+  const CommandPostClass* mDef;
 };

@@ -1,23 +1,228 @@
 #include "rules/Team.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "core/Thread.h"
+#include "core/VekError.h"
+#include "core/VekHash.h"
+#include "core/VekRandom.h"
+#include "entity/EntityClass.h"
+#include "rules/TeamManager.h"
+
+namespace {
+
+struct SideName {
+  uint32_t hash;
+  int side;
+};
+
+// Short names, "neutral", and one long form for each of sides 1 to 3.
+constexpr SideName kSideNames[] = {
+    {VekHash("tam").Get(), Team::kTam},       {VekHash("tamrel").Get(), Team::kTam},
+    {VekHash("dru").Get(), Team::kDru},       {VekHash("druvash").Get(), Team::kDru},
+    {VekHash("vor").Get(), Team::kVor},       {VekHash("vorenni").Get(), Team::kVor},
+    {VekHash("kel").Get(), Team::kKel},       {VekHash("neu").Get(), Team::kNeutral},
+    {VekHash("neutral").Get(), Team::kNeutral},
+};
+
+}  // namespace
+
+void Team::SetIndex(int index) {
+  mIndex = index >= 0 && index < kTeamCount ? index : 0;
+  mScoreSide = mIndex;
+  for (int j = 0; j < kAffiliationCount; ++j) {
+    mAffiliation[j] = mIndex == 0 || j == 0 ? 0 : (j == mIndex ? 1 : -1);
+  }
+}
 
 void Team::SetName(const char* name) {
   std::snprintf(mName, sizeof mName, "%s", name ? name : "");
+  mSideCode = TranslateTeamName(mName);
+}
+
+int Team::TranslateTeamName(const char* name) {
+  const uint32_t hash = VekHash(name ? name : "").Get();
+  for (const SideName& entry : kSideNames) {
+    if (entry.hash == hash) return entry.side;
+  }
+  return kLocals;
 }
 
 void Team::GetReinforcements(int* count, int* startCount, float* defeatTimer) const {
   if (count) *count = mCount;
   if (startCount) *startCount = mStartCount;
-  if (defeatTimer) *defeatTimer = mDefeatTimer;
+  if (defeatTimer) *defeatTimer = mCountdown;
+}
+
+void Team::GetReinforcements(int& count, int& liveUnits, float& countdown, int& bleedIndex,
+                             bool& cull) const {
+  count = mCount;
+  liveUnits = mLiveUnits;
+  countdown = mCountdown;
+  bleedIndex = mBleedIndex;
+  cull = mCull;
+}
+
+void Team::SetReinforcements(int count, int liveUnits, float countdown, int bleedIndex,
+                             bool cull) {
+  mCount = count;
+  mLiveUnits = liveUnits;
+  mCountdown = countdown;
+  mCountdownRunning = countdown < kNoPostSeconds;
+  const bool known = bleedIndex >= 0 && bleedIndex < mBleedCount;
+  mBleedIndex = known ? bleedIndex : -1;
+  mBleedRate = known ? mBleed[bleedIndex].rate : 0.0f;
+  mCull = cull;
 }
 
 void Team::SetReinforcementCount(int count) {
+  // The network record carries a main side's count in 10 bits.
+  if ((mIndex == 1 || mIndex == 2) && count > kMaxNetworkCount) {
+    VEK_WARN("team %d: %d reinforcements cannot reach the clients (at most %d)", mIndex, count,
+             kMaxNetworkCount);
+  }
   mCount = count;
-  if (!mCountSet) mStartCount = count;
-  mCountSet = true;
+  mStartCount = count;
 }
 
-void Team::SetDefeatTimer(float seconds) { mDefeatTimer = seconds; }
+bool Team::AddBleedThreshold(int threshold, float rate) {
+  const int capacity = mIndex == 1 || mIndex == 2 ? kBleedCapacity : 0;
+  if (mBleedCount >= capacity) return false;
+  mBleed[mBleedCount++] = {threshold, rate};
+  return true;
+}
 
-void Team::Reset() { *this = Team{}; }
+bool Team::AddClass(EntityClass* unitClass, int count) {
+  const int capacity = mIndex == 0 ? 0 : kClassCapacity;
+  if (unitClass == nullptr || mClassCount >= capacity) return false;
+  mClasses[mClassCount] = unitClass;
+  mSlotCounts[mClassCount] = count < 0 ? 0 : count;
+  ++mClassCount;
+  return true;
+}
+
+bool Team::AddClass(const char* className, int count) {
+  EntityClass* unitClass = EntityClass::Find(VekHash(className ? className : "").Get());
+  if (unitClass == nullptr) {
+    VEK_WARN("team %d: unit class \"%s\" is not known; not added", mIndex,
+             className ? className : "");
+    return false;
+  }
+  return AddClass(unitClass, count);
+}
+
+void Team::SetUnitCount(int count) {
+  const int capacity = mIndex == 0 ? 0 : 200;
+  mUnitCount = std::clamp(count, 0, capacity);
+}
+
+void Team::Init() {
+  std::stable_sort(mBleed, mBleed + mBleedCount, [](const BleedEntry& a, const BleedEntry& b) {
+    return a.threshold < b.threshold;
+  });
+  mNameSeed = static_cast<uint32_t>(mSideCode);
+}
+
+void Team::DistributeSpareSlots(int characterCount) {
+  const int n = mClassCount;  // no special classes yet: every class is ordinary
+  if (n < 1) return;
+  int total = 0;
+  for (int i = 0; i < n; ++i) total += mSlotCounts[i];
+  for (int spare = characterCount - total; spare > 0; --spare) {
+    const uint32_t r = VekRandom::_Sim.GetUInt32();
+    const int64_t pick = static_cast<int64_t>(r % (4u * static_cast<uint32_t>(n))) - 3 * n;
+    ++mSlotCounts[pick > 0 ? pick : 0];
+  }
+}
+
+int Team::MainAlly() const {
+  const bool one = mAffiliation[1] > 0;
+  const bool two = mAffiliation[2] > 0;
+  if (one == two) return 0;
+  return one ? 1 : 2;
+}
+
+void Team::UpdateScoreSide() {
+  if (mIndex <= 2) return;
+  const int ally = MainAlly();
+  if (ally != 0) mScoreSide = ally;
+  else if (mAffiliation[1] > 0) mScoreSide = 0;  // a friend of both
+}
+
+bool Team::Update(float dt, const PostTally& posts) {
+  if (Thread::IsInClientWorld()) return false;
+
+  if (mIndex != 1 && mIndex != 2) {
+    const int ally = MainAlly();
+    const Team* allyTeam = ally ? TeamManager::GetTeam(ally) : nullptr;
+    // An ally with unlimited reinforcements (never set) always has a free one.
+    if (allyTeam && allyTeam->mCount >= 0 && allyTeam->mCount <= allyTeam->mLiveUnits) mCount = 0;
+    return false;
+  }
+
+  bool cullNow = false;
+  mBleedIndex = -1;
+  mBleedRate = 0.0f;
+  if (mCount < 0 || mCount > mLiveUnits) {
+    for (int i = 0; i < mBleedCount; ++i) {
+      if (mBleed[i].threshold >= posts.score) {
+        mBleedIndex = i;
+        mBleedRate = mBleed[i].rate;
+        break;
+      }
+    }
+  } else {
+    if (!mCull) {
+      mCull = true;
+      mAccumulator = -kCullDelay;
+    }
+    if (mAccumulator < 0.0f) {
+      mAccumulator += dt;
+    } else {
+      cullNow = true;
+      mAccumulator -= kCullInterval;
+    }
+  }
+
+  if (mBleedRate > 0.0f) {
+    mAccumulator += mBleedRate * dt;
+    if (mAccumulator >= kBleedStep) {
+      mAccumulator -= kBleedStep;
+      if (mCount >= 1) --mCount;
+    }
+  }
+
+  if (posts.score == 0) {
+    mCountdown -= dt;
+    mCountdownRunning = true;
+    if (mCountdown <= 0.0f) {
+      mCountdown = 0.0f;
+      mCount = 0;
+      mStartCount = 0;
+    }
+  } else if (posts.held > 0) {
+    mCountdown = kNoPostSeconds;
+    mCountdownRunning = false;
+  }
+  return cullNow;
+}
+
+uint32_t Team::NextName() {
+  VekRandom generator(mNameSeed);
+  const uint32_t value = generator.GetUInt32();
+  mNameSeed = generator.GetState();
+  return value;
+}
+
+void Team::GenerateRandomName(char* buffer, int length) {
+  if (buffer == nullptr || length < 1) return;
+  char name[8];
+  int n = 0;
+  name[n++] = static_cast<char>('A' + NextName() % 26);
+  name[n++] = static_cast<char>('A' + NextName() % 26);
+  name[n++] = ' ';
+  for (int i = 0; i < 3; ++i) name[n++] = static_cast<char>('0' + NextName() % 10);
+  name[n] = '\0';
+  std::snprintf(buffer, static_cast<size_t>(length), "%s", name);
+}

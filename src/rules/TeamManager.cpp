@@ -11,7 +11,7 @@ std::vector<GameObject*> gObjects[TeamManager::kTeamCount];
 }
 
 void TeamManager::Init() {
-  for (Team& team : gTeams) team.Reset();
+  for (int i = 0; i < kTeamCount; ++i) gTeams[i] = Team(i);
   for (std::vector<GameObject*>& list : gObjects) list.clear();
 }
 
@@ -37,4 +37,20 @@ void TeamManager::RemoveObject(GameObject* object) {
 bool TeamManager::HasObject(int team, const GameObject* object) {
   if (team < 0 || team >= kTeamCount) return false;
   return std::find(gObjects[team].begin(), gObjects[team].end(), object) != gObjects[team].end();
+}
+
+void TeamManager::ScriptSetTeamName(int team, const char* name) {
+  if (Team* side = GetTeam(team)) side->SetName(name);
+}
+
+void TeamManager::ScriptSetUnitCount(int team, int count) {
+  if (Team* side = GetTeam(team)) side->SetUnitCount(count);
+}
+
+void TeamManager::ScriptAddUnitClass(int team, const char* className, int count) {
+  if (Team* side = GetTeam(team)) side->AddClass(className, count);
+}
+
+void TeamManager::ScriptAddBleedThreshold(int team, int threshold, float rate) {
+  if (Team* side = GetTeam(team)) side->AddBleedThreshold(threshold, rate);
 }

@@ -23,4 +23,10 @@ class TeamManager {
   static void RemoveObject(GameObject* object);
   // Whether the team's list holds the object; false for a team outside 0..7.
   static bool HasObject(int team, const GameObject* object);
+
+  // The mission script's team set-up; a team outside 0..7 is ignored.
+  static void ScriptSetTeamName(int team, const char* name);
+  static void ScriptSetUnitCount(int team, int count);
+  static void ScriptAddUnitClass(int team, const char* className, int count);
+  static void ScriptAddBleedThreshold(int team, int threshold, float rate);
 };

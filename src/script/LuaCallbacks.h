@@ -64,6 +64,13 @@ class Lua_Callbacks {
     int (*teamPreference)(int localUser) = nullptr;  // 1 or 2; 1 without a hook
     // Sets both reinforcement counts of a team (the match rules check the index).
     void (*setReinforcementCount)(int team, int count) = nullptr;
+    // Team set-up of the mission script; the match rules ignore teams outside 0..7.
+    void (*setTeamName)(int team, const char* name) = nullptr;
+    void (*setUnitCount)(int team, int count) = nullptr;
+    void (*addUnitClass)(int team, const char* className, int count) = nullptr;
+    void (*addBleedThreshold)(int team, int threshold, float rate) = nullptr;
+    // The spawn wave's period and sub-interval, seconds.
+    void (*setSpawnDelay)(float period, float step) = nullptr;
     // True unless the legal screen was shown this run; a true answer marks it shown.
     bool (*shouldShowLegal)() = nullptr;
   };
@@ -101,6 +108,11 @@ class Lua_Callbacks {
   // Mission table.
   static int ReadDataFile(lua_State* L);
   static int SetReinforcementCount(lua_State* L);
+  static int SetTeamName(lua_State* L);
+  static int SetUnitCount(lua_State* L);
+  static int AddUnitClass(lua_State* L);
+  static int AddBleedThreshold(lua_State* L);
+  static int SetSpawnDelay(lua_State* L);
 
   // General table.
   static int ScriptCB_SetMissionNames(lua_State* L);
@@ -115,6 +127,8 @@ class Lua_Callbacks {
 
  private:
   static void RegisterTable(lua_State* L, std::span<const Row> table);
+  // (team, count) from the stack to a hook of that shape.
+  static int CallTeamCountHook(lua_State* L, void (*hook)(int team, int count));
   static bool InShell();
 
   static int sGcCallCount;

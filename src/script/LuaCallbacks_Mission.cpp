@@ -35,6 +35,14 @@ int FindLevel(const char* file) {
 
 }  // namespace
 
+// (team, count) handed to a hook of that shape; nothing without the hook.
+int Lua_Callbacks::CallTeamCountHook(lua_State* L, void (*hook)(int team, int count)) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  const int count = ToInteger(lua_tonumber(L, 2));
+  if (hook) hook(team, count);
+  return 0;
+}
+
 std::span<const Lua_Callbacks::Row> Lua_Callbacks::MissionTable() {
   return vek::script::kMissionTable;
 }
@@ -44,9 +52,46 @@ void Lua_Callbacks::InitMission(lua_State* L) { RegisterTable(L, MissionTable())
 // (team, count): both reinforcement counts of the team. The dedicated auto-net host's
 // override of the counts comes with the network session set-up.
 int Lua_Callbacks::SetReinforcementCount(lua_State* L) {
+  return CallTeamCountHook(L, GetHooks().setReinforcementCount);
+}
+
+// (team, side name): the team's side code from the name.
+int Lua_Callbacks::SetTeamName(lua_State* L) {
   const int team = ToInteger(lua_tonumber(L, 1));
-  const int count = ToInteger(lua_tonumber(L, 2));
-  if (GetHooks().setReinforcementCount) GetHooks().setReinforcementCount(team, count);
+  const char* name = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
+  if (GetHooks().setTeamName) GetHooks().setTeamName(team, name);
+  return 0;
+}
+
+// (team, count): the spawn manager's unit count of the team.
+int Lua_Callbacks::SetUnitCount(lua_State* L) {
+  return CallTeamCountHook(L, GetHooks().setUnitCount);
+}
+
+// (team, class name[, count]): count 0 when the third argument is not a number.
+int Lua_Callbacks::AddUnitClass(lua_State* L) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  if (!lua_isstring(L, 2)) return 0;
+  const char* name = lua_tostring(L, 2);
+  const int count = lua_isnumber(L, 3) ? ToInteger(lua_tonumber(L, 3)) : 0;
+  if (GetHooks().addUnitClass) GetHooks().addUnitClass(team, name, count);
+  return 0;
+}
+
+// (team, threshold, rate): one bleed entry while the team's table has room.
+int Lua_Callbacks::AddBleedThreshold(lua_State* L) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  const int threshold = ToInteger(lua_tonumber(L, 2));
+  const float rate = static_cast<float>(lua_tonumber(L, 3));
+  if (GetHooks().addBleedThreshold) GetHooks().addBleedThreshold(team, threshold, rate);
+  return 0;
+}
+
+// (period, step): the spawn wave's period and sub-interval in seconds.
+int Lua_Callbacks::SetSpawnDelay(lua_State* L) {
+  const float period = static_cast<float>(lua_tonumber(L, 1));
+  const float step = static_cast<float>(lua_tonumber(L, 2));
+  if (GetHooks().setSpawnDelay) GetHooks().setSpawnDelay(period, step);
   return 0;
 }
 

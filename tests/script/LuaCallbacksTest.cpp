@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <string>
@@ -40,6 +41,25 @@ void RequestState(uint32_t hash) { gHooks.requestedStates.push_back(hash); }
 int TeamPreference(int) { return 2; }
 std::vector<std::pair<int, int>> gReinforcements;
 void RecordReinforcements(int team, int count) { gReinforcements.emplace_back(team, count); }
+
+// The team set-up calls, one line each, in call order.
+std::vector<std::string> gTeamCalls;
+void RecordCall(const char* format, auto... values) {
+  char line[128];
+  std::snprintf(line, sizeof line, format, values...);
+  gTeamCalls.emplace_back(line);
+}
+void RecordTeamName(int team, const char* name) { RecordCall("name %d %s", team, name); }
+void RecordUnitCount(int team, int count) { RecordCall("units %d %d", team, count); }
+void RecordUnitClass(int team, const char* name, int count) {
+  RecordCall("class %d %s %d", team, name, count);
+}
+void RecordBleed(int team, int threshold, float rate) {
+  RecordCall("bleed %d %d %.2f", team, threshold, double(rate));
+}
+void RecordSpawnDelay(float period, float step) {
+  RecordCall("delay %.2f %.2f", double(period), double(step));
+}
 int gLegalAnswers = 0;
 bool ShouldShowLegal() { return gLegalAnswers++ == 0; }
 void RecordNextMission(const char* name) { gHooks.nextMissions.push_back(name); }
@@ -54,9 +74,15 @@ class ScriptLuaCallbacks : public ::testing::Test {
     hooks.requestState = RequestState;
     hooks.teamPreference = TeamPreference;
     hooks.setReinforcementCount = RecordReinforcements;
+    hooks.setTeamName = RecordTeamName;
+    hooks.setUnitCount = RecordUnitCount;
+    hooks.addUnitClass = RecordUnitClass;
+    hooks.addBleedThreshold = RecordBleed;
+    hooks.setSpawnDelay = RecordSpawnDelay;
     hooks.shouldShowLegal = ShouldShowLegal;
     gLegalAnswers = 0;
     gReinforcements.clear();
+    gTeamCalls.clear();
     Lua_Callbacks::SetHooks(hooks);
     MissionPlayList::SetNextMissionHook(RecordNextMission);
     MissionPlayList::ClearEntries();
@@ -219,6 +245,17 @@ TEST_F(ScriptLuaCallbacks, SetReinforcementCountReachesTheMatchRules) {
   Lua_Callbacks::InitMission(L);
   EXPECT_TRUE(Run("SetReinforcementCount(1, 150) SetReinforcementCount(2, 0.9)"));
   EXPECT_EQ(gReinforcements, (std::vector<std::pair<int, int>>{{1, 150}, {2, 0}}));
+}
+
+TEST_F(ScriptLuaCallbacks, TeamSetUpReachesTheMatchRules) {
+  Lua_Callbacks::InitMission(L);
+  EXPECT_TRUE(Run("SetTeamName(1, 'tam') SetUnitCount(2, 16) AddUnitClass(1, 'demo_soldier', 3) "
+                  "AddUnitClass(2, 'demo_soldier') AddUnitClass(1, {}) "
+                  "AddBleedThreshold(1, 100, 1.0) SetSpawnDelay(10, 0.25)"));
+  EXPECT_EQ(gTeamCalls, (std::vector<std::string>{
+                            "name 1 tam", "units 2 16", "class 1 demo_soldier 3",
+                            "class 2 demo_soldier 0",  // no number: count 0
+                            "bleed 1 100 1.00", "delay 10.00 0.25"}));
 }
 
 TEST_F(ScriptLuaCallbacks, ShouldShowLegalAnswersOnce) {

@@ -1,0 +1,380 @@
+#include "rules/CommandPost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/VekHash.h"
+#include "core/VekRandom.h"
+#include "entity/EntityClass.h"
+#include "render/VuvRegion.h"
+#include "rules/TeamManager.h"
+#include "support/LogCapture.h"
+#include "support/TestGameObject.h"
+
+namespace {
+
+struct Raised {
+  int type;
+  int player;
+  int team;
+  friend bool operator==(const Raised&, const Raised&) = default;
+};
+std::vector<Raised> gRaised;
+void Record(int type, int player, int team, const CommandPost*) {
+  gRaised.push_back({type, player, team});
+}
+
+// A driver position that answers with its definition's settings, as a soldier does.
+class CapturingPosition : public TestPosition {
+ public:
+  CapturingPosition(GameObject* owner, ControllableClass* settings, int playerIndex)
+      : TestPosition(owner, settings, playerIndex), mSettings(settings) {}
+  const ControllableClass* GetControllableClass() const override { return mSettings; }
+  ControllableClass* GetControllableClass() override { return mSettings; }
+
+ private:
+  ControllableClass* mSettings;
+};
+
+void AddCapturingDriver(TestGameObject& unit, ControllableClass* settings, int playerIndex) {
+  unit.driver = std::make_unique<CapturingPosition>(&unit, settings, playerIndex);
+  unit.GetControllables().Add(&unit.driver->mPositionLink, unit.driver.get());
+}
+
+CommandPost::Tally Units(int team, int count) {
+  CommandPost::Tally tally;
+  tally.capturingTeam = count > 0 ? team : 0;
+  tally.counts[team] = count;
+  return tally;
+}
+
+class RulesCommandPost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TeamManager::Init();
+    CommandPost::Create();
+    CommandPost::sMessageHook = Record;
+    gRaised.clear();
+  }
+  void TearDown() override {
+    CommandPost::Destroy();
+    CommandPost::sMessageHook = nullptr;
+    TeamManager::Init();
+  }
+  // A post on a carrier of the given team.
+  CommandPost& Post(TestGameObject& carrier, int team) {
+    carrier.SetTeam(team);
+    carrier.SetPerceivedTeam(team);
+    CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+    EXPECT_NE(post, nullptr);
+    return *post;
+  }
+  // Turns of 0.5 s until the carrier's team changes; the number of turns, or -1 after limit.
+  static int TurnsToChange(CommandPost& post, const CommandPost::Tally& tally, int limit = 100) {
+    const int team = post.GetTeam();
+    for (int turn = 1; turn <= limit; ++turn) {
+      post.Advance(0.5f, tally);
+      if (post.GetTeam() != team) return turn;
+    }
+    return -1;
+  }
+  CommandPostClass def;
+};
+
+}  // namespace
+
+TEST_F(RulesCommandPost, RateOfUnitsHalvesEachTerm) {
+  const float expected[] = {0.0f, 1.0f, 1.5f, 1.75f};
+  for (int n = 0; n < 4; ++n) EXPECT_FLOAT_EQ(CommandPost::Rate(n), expected[n]) << n;
+  EXPECT_LE(CommandPost::Rate(200), 2.0f);
+}
+
+TEST_F(RulesCommandPost, CaptureTakesJustOverTheCaptureTime) {
+  TestGameObject one, two;
+  CommandPost& alone = Post(one, 0);
+  CommandPost& pair = Post(two, 0);
+  CommandPost::Tally credited = Units(1, 1);
+  credited.playerMask = (1u << 3) | (1u << 9);
+  EXPECT_EQ(TurnsToChange(alone, credited), 21);  // 10.0 s exactly is not enough
+  EXPECT_EQ(alone.GetTeam(), 1);
+  EXPECT_EQ(one.GetPerceivedTeam(), 1);
+  EXPECT_EQ(TurnsToChange(pair, Units(2, 2)), 14);  // 10 / 1.5 s
+  EXPECT_EQ(gRaised, (std::vector<Raised>{{CommandPost::kCaptured, 9, 1},  // the highest player
+                                          {CommandPost::kCaptured, -1, 2}}));
+  EXPECT_FLOAT_EQ(alone.GetCaptureRatio(), 1.0f);
+}
+
+TEST_F(RulesCommandPost, ANewTeamFirstUnwindsTheOthersProgressAndContestFreezes) {
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 0);
+  for (int i = 0; i < 8; ++i) post.Advance(0.5f, Units(1, 1));
+  EXPECT_FLOAT_EQ(post.GetCaptureProgress(), 4.0f);
+  CommandPost::Tally contested = Units(1, 1);
+  contested.counts[2] = 3;
+  contested.capturingTeam = -1;
+  post.Advance(0.5f, contested);
+  post.Advance(0.5f, CommandPost::Tally{});
+  EXPECT_FLOAT_EQ(post.GetCaptureProgress(), 4.0f);
+  EXPECT_EQ(post.GetProgressTeam(), 1);
+  for (int i = 0; i < 10; ++i) post.Advance(0.5f, Units(2, 1));
+  EXPECT_EQ(post.GetProgressTeam(), 2);
+  EXPECT_FLOAT_EQ(post.GetCaptureProgress(), 1.0f);
+  EXPECT_EQ(post.GetTeam(), 0);
+}
+
+TEST_F(RulesCommandPost, NeutralizationMessagesAndUnwinding) {
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  // Enemies of one team alone: no "contested" message; leaving resets at once.
+  post.Advance(0.5f, Units(2, 1));
+  EXPECT_FLOAT_EQ(post.GetNeutralizeProgress(), 0.5f);
+  post.Advance(0.5f, CommandPost::Tally{});
+  EXPECT_FLOAT_EQ(post.GetNeutralizeProgress(), 0.0f);
+  EXPECT_TRUE(gRaised.empty());
+
+  // Owners and enemies: neutralization at the enemies' rate, "contested" when it starts.
+  CommandPost::Tally both = Units(2, 2);
+  both.counts[1] = 5;
+  both.capturingTeam = -1;
+  post.Advance(1.0f, both);
+  EXPECT_FLOAT_EQ(post.GetNeutralizeProgress(), 1.5f);
+  // The owners alone retake it: "defended", progress 0 at once.
+  post.Advance(0.5f, Units(1, 1));
+  EXPECT_FLOAT_EQ(post.GetNeutralizeProgress(), 0.0f);
+  EXPECT_EQ(gRaised, (std::vector<Raised>{{CommandPost::kContested, -1, 1},
+                                          {CommandPost::kDefended, -1, 1}}));
+
+  gRaised.clear();
+  EXPECT_EQ(TurnsToChange(post, Units(2, 1)), 12);  // 6 s of one unit's work
+  EXPECT_EQ(gRaised, (std::vector<Raised>{{CommandPost::kLost, -1, 1}}));
+  EXPECT_EQ(post.GetProgressTeam(), 2);
+  EXPECT_FLOAT_EQ(post.GetNeutralizeRatio(), 1.0f);
+}
+
+TEST_F(RulesCommandPost, NoNeutralizationRightAfterACapture) {
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  ASSERT_EQ(TurnsToChange(post, Units(2, 1)), 12);
+  ASSERT_EQ(TurnsToChange(post, Units(2, 1)), 21);  // captured by team 2 from 0 progress
+  gRaised.clear();
+  post.Advance(0.5f, Units(1, 1));  // an enemy on the first owned update
+  EXPECT_EQ(post.GetTeam(), 2);
+  EXPECT_FLOAT_EQ(post.GetNeutralizeProgress(), 0.5f);
+  EXPECT_TRUE(gRaised.empty());
+}
+
+TEST_F(RulesCommandPost, OnlyLiveUndisguisedCapturingUnitsCount) {
+  ControllableClass capturing, other;
+  capturing.captureFlag = true;
+  TestGameObject counted, dead, disguised, noFlag, neutral, enemy;
+  TestGameObject* all[] = {&counted, &dead, &disguised, &noFlag, &neutral, &enemy};
+  for (TestGameObject* unit : all) {
+    AddCapturingDriver(*unit, unit == &noFlag ? &other : &capturing, unit == &counted ? 7 : -1);
+    unit->SetTeam(1);
+    unit->SetPerceivedTeam(1);
+  }
+  dead.SetAlive(false);
+  disguised.SetPerceivedTeam(2);
+  neutral.SetTeam(0);
+  neutral.SetPerceivedTeam(0);
+  CommandPost::Tally tally;
+  for (TestGameObject* unit : all) {
+    if (unit != &enemy) CommandPost::CountUnit(tally, unit);
+  }
+  EXPECT_EQ(tally.capturingTeam, 1);
+  EXPECT_EQ(tally.counts[1], 1);
+  EXPECT_EQ(tally.playerMask, uint64_t{1} << 7);
+  enemy.SetTeam(2);
+  enemy.SetPerceivedTeam(2);
+  CommandPost::CountUnit(tally, &enemy);
+  EXPECT_EQ(tally.capturingTeam, -1);
+  EXPECT_EQ(tally.counts[2], 1);
+}
+
+TEST_F(RulesCommandPost, BuildPostReusesForcesAndRefusesTheSeventeenth) {
+  EntityDesc at;
+  at.matrix.GetTranslation() = VekVector3{10.0f, 0.0f, 0.0f};
+  auto gone = std::make_unique<TestGameObject>(&TestGameObject::DefaultClass(), at);
+  CommandPost* first = CommandPost::BuildPost(gone.get(), &def);
+  ASSERT_NE(first, nullptr);
+  gone.reset();  // the carrier is destroyed; its post stays
+
+  at.matrix.GetTranslation() = VekVector3{10.5f, 0.0f, 0.5f};  // within 1.0
+  TestGameObject near(&TestGameObject::DefaultClass(), at);
+  EXPECT_EQ(CommandPost::BuildPost(&near, &def), first);
+  EXPECT_EQ(CommandPost::FindPostByObject(&near), first);
+
+  CommandPost::ForceIndex(5);
+  TestGameObject forced;
+  CommandPost* fifth = CommandPost::BuildPost(&forced, &def);
+  ASSERT_NE(fifth, nullptr);
+  EXPECT_EQ(fifth->GetIndex(), 5);
+  EXPECT_EQ(CommandPost::GetSlotCount(), 6);
+  EXPECT_EQ(CommandPost::GetActive(5), nullptr);  // inactive until Respawn
+  fifth->Respawn();
+  EXPECT_EQ(CommandPost::GetActive(5), fifth);
+  EXPECT_EQ(CommandPost::GetCount(), 1);
+
+  LogCapture log;
+  std::vector<std::unique_ptr<TestGameObject>> carriers;
+  int built = 0;
+  for (int i = 0; i < 12; ++i) {
+    at.matrix.GetTranslation() = VekVector3{100.0f + 10.0f * float(i), 0.0f, 0.0f};
+    carriers.push_back(std::make_unique<TestGameObject>(&TestGameObject::DefaultClass(), at));
+    built += CommandPost::BuildPost(carriers.back().get(), &def) ? 1 : 0;
+  }
+  EXPECT_EQ(built, 10);  // slots 6 to 15
+  EXPECT_TRUE(log.Contains("more than 16"));
+  CommandPost::ForceIndex(16);
+  EXPECT_EQ(CommandPost::BuildPost(&forced, &def), nullptr);
+  EXPECT_TRUE(log.Contains("slot 16"));
+}
+
+TEST_F(RulesCommandPost, KeysRegionsAndTheTeamTally) {
+  def.SetProperty(CommandPostClass::kCaptureTime, "12.5");
+  def.SetProperty(CommandPostClass::kBleedValue, "x");  // does not parse: stays 100
+  EXPECT_FLOAT_EQ(def.captureTime, 12.5f);
+  EXPECT_EQ(def.bleedWeight, 100);
+
+  VuvRegionDesc named;
+  named.typeHash = VuvRegion::kBoxHash;
+  named.nameHash = VekHash("post_test_region").Get();
+  VuvRegion region(named);
+
+  TestGameObject a, b, c;
+  CommandPost& before = Post(a, 1);
+  before.SetProperty(CommandPost::kRegionRadius, "8");
+  ASSERT_NE(before.GetCaptureRegion(), nullptr);
+  EXPECT_FLOAT_EQ(before.GetCaptureRegion()->GetSize().w, 8.0f);
+  before.SetProperty(CommandPost::kCaptureRegion, "post_test_region");
+  EXPECT_EQ(before.GetCaptureRegion(), &region);
+  EXPECT_NE(before.GetControlRegion(), nullptr);
+
+  CommandPost& after = Post(b, 2);
+  after.SetProperty(CommandPost::kCaptureRegion, "post_test_region");
+  after.SetProperty(CommandPost::kRegionRadius, "0");  // ignored
+  EXPECT_EQ(after.GetControlRegion(), nullptr);
+  after.SetProperty(CommandPost::kRegionRadius, "8");
+  EXPECT_EQ(after.GetCaptureRegion(), &region);
+  EXPECT_NE(after.GetControlRegion(), nullptr);
+  after.SetProperty(CommandPost::kBleedValue, "40");
+
+  Post(c, 0);
+  EXPECT_EQ(CommandPost::TallyFor(1).score, 101);
+  EXPECT_EQ(CommandPost::TallyFor(1).held, 1);
+  EXPECT_EQ(CommandPost::TallyFor(2).score, 41);
+  EXPECT_EQ(CommandPost::TallyFor(3).score, 1);
+  EXPECT_EQ(CommandPost::TallyFor(3).held, 0);
+}
+
+TEST_F(RulesCommandPost, SpawnPointsStayWithinTheAnnouncedCount) {
+  def.SetProperty(CommandPostClass::kSpawnPoint, "1 2 3 90");  // before a count: ignored
+  EXPECT_TRUE(def.spawnPoints.empty());
+  def.SetProperty(CommandPostClass::kSpawnPointCount, "2");
+  def.SetProperty(CommandPostClass::kSpawnPoint, "1 2 3 180");
+  def.SetProperty(CommandPostClass::kSpawnPoint, "4");
+  LogCapture log;
+  def.SetProperty(CommandPostClass::kSpawnPoint, "7 7 7 0");
+  EXPECT_TRUE(log.Contains("refused"));
+  ASSERT_EQ(def.spawnPoints.size(), 2u);
+  EXPECT_FLOAT_EQ(def.spawnPoints[0].position.z, 3.0f);
+  EXPECT_NEAR(def.spawnPoints[0].rotation.y, 1.0f, 1e-6f);  // half of 180 degrees about +Y
+  EXPECT_FLOAT_EQ(def.spawnPoints[1].position.x, 4.0f);
+  EXPECT_FLOAT_EQ(def.spawnPoints[1].rotation.w, 1.0f);
+}
+
+TEST_F(RulesCommandPost, SpawnQueueTicketsAndSpawnRights) {
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  for (int i = 0; i < 2; ++i) post.PushSpawnQueue(true, true);
+  for (int i = 0; i < 3; ++i) post.PushSpawnQueue(false, true);
+  EXPECT_EQ(post.PushSpawnQueue(true, true), 2);   // behind the two players
+  EXPECT_EQ(post.PushSpawnQueue(false, true), 6);  // behind three bots and the three players
+  EXPECT_EQ(post.PopSpawnQueue(false, true), 3 + 3);
+  EXPECT_EQ(post.PopSpawnQueue(true, true), 2);
+  EXPECT_EQ(post.PushSpawnQueue(true, false), 0);  // the ally half counts on its own
+
+  // Owners spawn at the definition's points; a friend of the owners needs an ally path.
+  EXPECT_FALSE(post.CanTeamSpawnHere(1));
+  def.SetProperty(CommandPostClass::kSpawnPointCount, "1");
+  def.SetProperty(CommandPostClass::kSpawnPoint, "0 0 0 0");
+  EXPECT_TRUE(post.CanTeamSpawnHere(1));
+  TeamManager::GetTeam(1)->SetAffiliation(3, 1);
+  EXPECT_FALSE(post.CanTeamSpawnHere(3));
+  EXPECT_FALSE(post.CanTeamSpawnHere(2));
+  TestGameObject neutral;
+  EXPECT_FALSE(Post(neutral, 0).CanTeamSpawnHere(1));  // a neutral post admits nobody
+}
+
+TEST_F(RulesCommandPost, HardpointPatternsFormatOneIntegerOnly) {
+  struct Case {
+    const char* pattern;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"hp_spawn_%d", true},  {"hp_%02i_spawn", true}, {"%-3d", true},
+      {"hp_spawn", false},    {"hp_%s", false},        {"hp_%d_%d", false},
+      {"hp_%d%%", false},     {"hp_%.2d", false},      {"hp_%n", false},
+      {"hp_%", false},        {"%ld", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandPostClass::IsBonePattern(c.pattern), c.safe) << c.pattern;
+  }
+  def.SetProperty(CommandPostClass::kSpawnPointCount, "2");
+  def.SetProperty(CommandPostClass::kSpawnPoint, "1 2 3");
+  LogCapture log;
+  def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_%s_%n 4");
+  def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_%d 100000");
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_EQ(def.spawnPoints.size(), 1u);  // refused patterns leave the points
+  def.SetProperty(CommandPostClass::kSpawnPointHardpoints, "hp_spawn_%d 3");
+  EXPECT_TRUE(def.spawnPoints.empty());  // without a model no bone is found
+  EXPECT_EQ(def.spawnPointCapacity, 3);
+}
+
+TEST_F(RulesCommandPost, PointsInTheCaptureRegionStayOffTheFootprintWithinBoundedDraws) {
+  VuvRegionDesc sphere;
+  sphere.typeHash = VuvRegion::kSphereHash;
+  sphere.size.w = 10.0f;
+  const VuvRegion region(sphere);
+  VekMatrix carrier;
+  carrier.Reset();
+  const VekVector3 small[2] = {{-2.0f, 0.0f, -2.0f}, {2.0f, 5.0f, 2.0f}};
+  float farthest = 0.0f;
+  for (int i = 0; i < 200; ++i) {
+    const VekVector3 p = CommandPost::DrawPointInRegion(region, carrier, &small[0], &small[1]);
+    const float d = std::sqrt(p.x * p.x + p.z * p.z);
+    EXPECT_TRUE(std::fabs(p.x) >= 2.0f || std::fabs(p.z) >= 2.0f) << p.x << " " << p.z;
+    farthest = std::max(farthest, d);
+  }
+  EXPECT_GT(farthest, 11.0f);     // asin reaches beyond the radius...
+  EXPECT_LE(farthest, 15.7080f);  // ...up to pi/2 times it
+
+  // A region wholly inside the footprint: 32 draws of two values each, then the last point.
+  const VekVector3 huge[2] = {{-100.0f, 0.0f, -100.0f}, {100.0f, 5.0f, 100.0f}};
+  VekRandom::_Sim.SetState(77u);
+  VekRandom expected(77u);
+  for (int i = 0; i < 2 * CommandPost::kRegionDrawTries - 2; ++i) expected.GetFloat();
+  const float a = 6.2831853f * expected.GetFloat();
+  const float d = std::asin(expected.GetFloat()) * 10.0f;
+  const VekVector3 last = CommandPost::DrawPointInRegion(region, carrier, &huge[0], &huge[1]);
+  EXPECT_EQ(VekRandom::_Sim.GetState(), expected.GetState());
+  EXPECT_FLOAT_EQ(last.x, d * std::cos(a));
+  EXPECT_FLOAT_EQ(last.z, d * std::sin(a));
+}
+
+TEST_F(RulesCommandPost, MatrixInCaptureRegionDropsToTheGround) {
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  const VekMatrix without = post.GetMatrixInCaptureRegion();
+  EXPECT_FLOAT_EQ(without.GetTranslation().y, -8.0f);  // no region, no ground: 8 below
+  post.SetProperty(CommandPost::kRegionRadius, "4");
+  const VekMatrix m = post.GetMatrixInCaptureRegion();
+  const VekVector3& t = m.GetTranslation();
+  EXPECT_LE(std::sqrt(t.x * t.x + t.z * t.z), 4.0f * 1.5708f);
+  EXPECT_FLOAT_EQ(t.y, -8.0f);
+  EXPECT_NEAR(m.GetYAxis().y, 1.0f, 1e-6f);  // a turn about Y keeps it upright
+}
