@@ -9,6 +9,24 @@
 #include <cstdint>
 
 struct VuvColor {
+  // Default construction leaves the bytes as they are (value-initialisation zeroes them).
+  VuvColor() = default;
+  constexpr VuvColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+      : r(red), g(green), b(blue), a(alpha) {}
+  // The colour's red, green and blue with another alpha.
+  constexpr VuvColor(const VuvColor& color, uint8_t alpha) : r(color.r), g(color.g), b(color.b), a(alpha) {}
+  VuvColor(const VuvColor&) = default;
+  VuvColor& operator=(const VuvColor&) = default;
+
+  // Channel by channel, the product scaled back to 0-255 and rounded, in single precision.
+  VuvColor operator*(const VuvColor& other) const {
+    return {Modulate(r, other.r), Modulate(g, other.g), Modulate(b, other.b), Modulate(a, other.a)};
+  }
+  // Channel by channel a * (1 - t) + b * t, rounded, in single precision.
+  static VuvColor Interpolate(const VuvColor& from, const VuvColor& to, float t) {
+    return {Blend(from.r, to.r, t), Blend(from.g, to.g, t), Blend(from.b, to.b, t), Blend(from.a, to.a, t)};
+  }
+
   uint8_t r;
   uint8_t g;
   uint8_t b;
@@ -27,6 +45,14 @@ struct VuvColor {
   static const VuvColor CYAN;
   static const VuvColor MAGENTA;
   static const VuvColor YELLOW;
+
+ private:
+  static uint8_t Modulate(uint8_t mine, uint8_t other) {
+    return static_cast<uint8_t>(static_cast<float>(other) * (static_cast<float>(mine) * (1.0f / 255.0f)) + 0.5f);
+  }
+  static uint8_t Blend(uint8_t from, uint8_t to, float t) {
+    return static_cast<uint8_t>(0.5f + static_cast<float>(from) * (1.0f - t) + static_cast<float>(to) * t);
+  }
 };
 
 static_assert(sizeof(VuvColor) == 4);
@@ -53,6 +79,16 @@ struct VuvColorValue {
 
   friend constexpr bool operator==(const VuvColorValue&, const VuvColorValue&) = default;
 
+  // Channel by channel truncate(255 * v) toward zero, keeping the low 8 bits: values are not
+  // clamped, so 1.5 wraps to 126. Values beyond the 32-bit range (and NaN) give 0 rather than
+  // an undefined conversion.
+  explicit operator VuvColor() const { return {ToByte(r), ToByte(g), ToByte(b), ToByte(a)}; }
+  // Channel by channel a * (1 - t) + b * t.
+  static VuvColorValue Interpolate(const VuvColorValue& from, const VuvColorValue& to, float t) {
+    return {from.r * (1.0f - t) + to.r * t, from.g * (1.0f - t) + to.g * t,
+            from.b * (1.0f - t) + to.b * t, from.a * (1.0f - t) + to.a * t};
+  }
+
   static const VuvColorValue WHITE;
   static const VuvColorValue LTGREY;
   static const VuvColorValue MDGREY;
@@ -64,6 +100,13 @@ struct VuvColorValue {
   static const VuvColorValue CYAN;
   static const VuvColorValue MAGENTA;
   static const VuvColorValue YELLOW;
+
+ private:
+  static uint8_t ToByte(float v) {
+    const float scaled = 255.0f * v;
+    if (!(scaled > -2147483648.0f && scaled < 2147483648.0f)) return 0;
+    return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(scaled)));
+  }
 };
 
 static_assert(sizeof(VuvColorValue) == 16);

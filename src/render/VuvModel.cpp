@@ -1,6 +1,7 @@
 #include "render/VuvModel.h"
 
 #include "core/VekNotBuilt.h"
+#include "render/VuvSegment.h"
 
 VekHashTable<VuvModel::kTableSlots> VuvModel::_HashTable;
 
@@ -21,4 +22,11 @@ void VuvModel::SetupPose(VuvPose&) const {}
 void VuvModel::Render(const VekMatrix& matrix, const VuvPose*, VuvColor colour, uint32_t flags,
                       VuvShadingPose*) const {
   if (sRenderObserver) sRenderObserver(*this, matrix, colour, flags);
+}
+
+VuvShadingState* VuvModel::CreateShadingState(uint32_t meshName) const {
+  for (const VuvSegment* segment : mSegments) {
+    if (segment->GetMeshName() == meshName) return segment->CreateShadingState();
+  }
+  return nullptr;
 }

@@ -16,6 +16,8 @@
 class VekFileChunk;
 class VuvPose;
 class VuvShadingPose;
+class VuvShadingState;
+class VuvSegment;
 
 class VuvModel {
  public:
@@ -65,6 +67,12 @@ class VuvModel {
                                   VuvColor colour, uint32_t flags);
   static inline RenderObserver sRenderObserver = nullptr;
 
+  // A new shading state made by the segment of that mesh name (its shader's), or null when
+  // the model has no such segment or the segment makes none.
+  VuvShadingState* CreateShadingState(uint32_t meshName) const;
+  // The model's segments, in drawing order; the model does not own them yet.
+  void AddSegment(VuvSegment* segment) { mSegments.push_back(segment); }
+
   int32_t GetVertexCount() const { return mInfo.vertexCount; }
   int32_t GetSegmentCount() const { return mInfo.segmentCount; }
   const VekVector3& GetBoxMin() const { return mInfo.boxMin; }
@@ -79,4 +87,5 @@ class VuvModel {
 
  private:
   Info mInfo;
+  std::vector<VuvSegment*> mSegments;
 };

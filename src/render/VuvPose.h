@@ -1,9 +1,9 @@
 #pragma once
-// VuvPose: the joint matrices of an animated model in one frame. Placeholder until the
-// renderer is built: it holds only the joint table (128 slots from joint key, the VekTEMPHash
-// of the joint's name, to the joint's matrix in model space) that collision bodies placed on
-// a joint look up, filled from animation poses. The pose does not own the matrices it points
-// at.
+// VuvPose: the joint matrices of an animated model in one frame: a table of 128 slots from
+// joint key (the animation skeleton's name hash of the joint) to the joint's matrix in model
+// space, filled from animation poses, and the model skeleton it is bound to, whose bones are
+// looked up in the table by name to make the palettes skinned segments draw with. The pose
+// does not own the matrices it points at and must not outlive the animation poses.
 
 #include <cstdint>
 
@@ -12,6 +12,7 @@
 #include "entity/zephyr/ZephyrPoseStatic.h"
 #include "entity/zephyr/ZephyrSkeleton.h"
 
+class VuvSkeleton;
 class VuvPose {
  public:
   static constexpr int kJointSlots = 128;
@@ -25,6 +26,20 @@ class VuvPose {
     return mJoints.Add(jointKey, const_cast<VekMatrix*>(matrix));
   }
   void ClearJoints() { mJoints.Clear(); }
+  uint32_t GetCount() const { return mJoints.Count(); }
+
+  // Binds the pose to the model's skeleton; the model does it before drawing.
+  void BindToSkeleton(const VuvSkeleton* skeleton) const { mSkeleton = skeleton; }
+  const VuvSkeleton* GetSkeleton() const { return mSkeleton; }
+  // The pose matrix of skeleton bone i, or the identity when the pose lacks that bone (or no
+  // skeleton is bound, or i is beyond its bones).
+  const VekMatrix& GetBoneMatrix(int i) const { return _GetBoneMatrix(i); }
+  const VekMatrix& _GetBoneMatrix(int i) const;
+  // Fill n palette entries for the bone map: the skeleton's offset matrix of each bone times
+  // its pose matrix (the offset alone when the pose lacks the bone).
+  void GetSkinMatrices(VekMatrix* out, const unsigned char* boneMap, unsigned int n) const;
+  // The same with the pose matrices alone (identity when absent).
+  void GetHardSkinMatrices(VekMatrix* out, const unsigned char* boneMap, unsigned int n) const;
 
   // Adds the joints of an animation pose's skeleton instance: a joint name already in the
   // table has the instance's model-space matrix copied over the matrix it points at, a new
@@ -49,5 +64,9 @@ class VuvPose {
   }
 
  private:
+  // Key 0 of a skeleton bone, a bone beyond the skeleton or no skeleton: null.
+  const VekMatrix* FindBone(int i) const;
+
   VekHashTable<kJointSlots> mJoints;
+  mutable const VuvSkeleton* mSkeleton = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvTexture.h"
 #include "render/detail/VuvRendererData.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/pcVuvVertexFormat.h"
@@ -78,9 +79,7 @@ void DeviceSetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) {
   if (Data().device) Data().device->SetSamplerState(sampler, type, value);
 }
 void DeviceSetTexture(uint32_t stage, const VuvTexture* texture) {
-  // Textures bring their device objects with the texture reader; until then a stage can only
-  // be cleared.
-  if (!texture && Data().device) Data().device->SetTexture(stage, nullptr);
+  if (Data().device) Data().device->SetTexture(stage, texture ? texture->GetDeviceTexture() : nullptr);
 }
 void DeviceSetTransform(uint32_t type, const VekMatrix& m) {
   if (!Data().device) return;

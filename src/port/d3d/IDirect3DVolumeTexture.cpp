@@ -37,6 +37,15 @@ IDirect3DVolume::IDirect3DVolume(uint32_t width, uint32_t height, uint32_t depth
 
 IDirect3DVolume::~IDirect3DVolume() = default;
 
+void IDirect3DVolume::UploadData() {
+  if (mInternalFormat == 0 || !mGLTexture) return;
+  BXScopedTextureBinding bind(GL_TEXTURE_3D, mGLTexture->name);
+  BXScopedUnpack unpack;
+  gGL.TexImage3D(GL_TEXTURE_3D, static_cast<GLint>(mLevelIndex), static_cast<GLint>(mInternalFormat),
+                 static_cast<GLsizei>(mWidth), static_cast<GLsizei>(mHeight),
+                 static_cast<GLsizei>(mDepth), 0, mPixelFormat, mPixelType, mData.get());
+}
+
 IDirect3DVolumeTexture9* IDirect3DVolumeTexture::Create(uint32_t width, uint32_t height,
                                                         uint32_t depth, uint32_t levels, uint32_t,
                                                         D3DFORMAT format, D3DPOOL) {

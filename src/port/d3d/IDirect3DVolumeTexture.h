@@ -27,6 +27,9 @@ class IDirect3DVolume : public IDirect3DResource {
   uint32_t GetLevelIndex() const { return mLevelIndex; }
   const BXGLTexture* GetGLTexture() const { return mGLTexture; }
   uint8_t* Data() { return mData.get(); }
+  // Sends the level's data (written through Data()) to its GL level, keeping the texture
+  // bindings as they were.
+  void UploadData();
   uint32_t GetGLInternalFormat() const { return mInternalFormat; }
   uint32_t GetGLPixelFormat() const { return mPixelFormat; }
   uint32_t GetGLPixelType() const { return mPixelType; }

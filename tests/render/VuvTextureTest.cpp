@@ -1,0 +1,368 @@
+#include "render/VuvTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecordingShader.h"
+#include "chunk/ChunkWriter.h"
+#include "core/VekHash.h"
+#include "core/VekMemChunk.h"
+#include "port/BXWindow.h"
+#include "port/d3d/BXD3DStates.h"
+#include "port/d3d/BXGLExtensions.h"
+#include "port/d3d/BXIDirect3DTexture.h"
+#include "port/d3d/D3DDeviceFixture.h"
+#include "render/TextureWriter.h"
+#include "render/VuvRenderer.h"
+#include "render/pcVuvPrimitive.h"
+#include "render/pcVuvVertexFormat.h"
+#include "support/ExactBuffer.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+constexpr uint32_t kDxt1 = D3DFMT_DXT1;
+
+// Reads the "tex_" chunk the writer made.
+VuvTexture* ReadTexture(const TextureDesc& desc) {
+  ChunkWriter w;
+  WriteTexture(w, desc);
+  ExactBuffer bytes(w.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  return VuvTexture::Read(chunk);
+}
+
+// Each test starts and ends a texture state; without a device nothing is made on a card.
+class RenderTexture : public ::testing::Test {
+ protected:
+  void SetUp() override { VuvTexture::Init(); }
+  void TearDown() override {
+    VuvTexture::Cleanup();
+    VuvTexture::s_textureCaps = 0;
+  }
+};
+
+TEST_F(RenderTexture, FormatChoiceByCapsAndOption) {
+  const uint32_t three[] = {kDxt1, D3DFMT_A8R8G8B8, D3DFMT_R5G6B5};
+  const uint32_t withLuminance[] = {D3DFMT_A8R8G8B8, D3DFMT_L8, kDxt1};
+  const uint32_t wide[] = {D3DFMT_A16B16G16R16, D3DFMT_V8U8};
+  struct Case {
+    const char* what;
+    const uint32_t* formats;
+    uint32_t n, caps, option, expected;
+  };
+  const Case cases[] = {
+      {"compressed with DXT caps", three, 3, 1, 2, kDxt1},
+      {"compressed without DXT caps", three, 3, 0, 2, D3DFMT_R5G6B5},
+      {"32-bit", three, 3, 1, 1, D3DFMT_A8R8G8B8},
+      {"16-bit", three, 3, 1, 0, D3DFMT_R5G6B5},
+      {"luminance first", withLuminance, 3, 1, 2, D3DFMT_L8},
+      {"one candidate is taken as it is", wide, 1, 0, 7, D3DFMT_A16B16G16R16},
+      {"8-byte texels join no class; V8U8 is small", wide, 2, 0, 1, D3DFMT_V8U8},
+      {"option out of range", three, 3, 1, 3, 0},
+      {"nothing", three, 0, 1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VuvTexture::pcChooseFormat(c.formats, c.n, c.caps, c.option), c.expected) << c.what;
+  }
+}
+
+TEST_F(RenderTexture, LevelsKeptAndSkippedByDetail) {
+  struct Case {
+    const char* what;
+    uint32_t width, height, format, stored, bias, detail;
+    uint32_t levels, skip;
+  };
+  const Case cases[] = {
+      {"DXT1 256: small levels go, fits detail 0", 256, 256, kDxt1, 9, 0, 0, 7, 0},
+      {"A8R8G8B8 512 at detail 0", 512, 512, D3DFMT_A8R8G8B8, 10, 0, 0, 5, 3},
+      {"A8R8G8B8 512 at detail 1", 512, 512, D3DFMT_A8R8G8B8, 10, 0, 1, 6, 2},
+      {"A8R8G8B8 512 at detail 2", 512, 512, D3DFMT_A8R8G8B8, 10, 0, 2, 8, 0},
+      {"A8R8G8B8 128 at detail 0", 128, 128, D3DFMT_A8R8G8B8, 8, 0, 0, 5, 1},
+      {"bias 1 halves the estimate", 128, 128, D3DFMT_A8R8G8B8, 8, 1, 0, 6, 0},
+      {"1x1", 1, 1, D3DFMT_A8R8G8B8, 1, 0, 0, 1, 0},
+      {"2x64 keeps one level", 2, 64, D3DFMT_A8R8G8B8, 7, 0, 0, 1, 0},
+      {"the skip leaves one level", 4096, 4, D3DFMT_A8R8G8B8, 2, 0, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    const VuvTexture::LevelChoice got =
+        VuvTexture::pcChooseLevels(c.width, c.height, 1, c.format, c.stored, c.bias, c.detail);
+    EXPECT_EQ(got.levels, c.levels) << c.what;
+    EXPECT_EQ(got.skip, c.skip) << c.what;
+  }
+}
+
+// A texture read under a name already taken: the table finds the second, the first lives on
+// unnamed until the state ends.
+TEST_F(RenderTexture, ASecondTextureOfOneNameReplacesTheEntry) {
+  TextureDesc desc{"rock", {}, {MakeEncoding(D3DFMT_A8R8G8B8, 4, 4, 1, 1)}};
+  VuvTexture* first = ReadTexture(desc);
+  VuvTexture* second = ReadTexture(desc);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(VuvTexture::Find(VekHash("rock").Get()), second);
+  EXPECT_EQ(first->GetName(), 0u);
+  EXPECT_EQ(second->GetWidth(), 4u);
+  EXPECT_EQ(second->GetFormat(), uint32_t(D3DFMT_A8R8G8B8));
+  // A created texture that takes the name does not make the table forget it when the older
+  // one dies, and is not destroyed by Cleanup.
+  delete first;
+  EXPECT_EQ(VuvTexture::Find(VekHash("rock").Get()), second);
+  auto created = std::make_unique<VuvTexture>(8, 8, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED,
+                                              VekHash("rock").Get());
+  EXPECT_EQ(VuvTexture::Find(VekHash("rock").Get()), created.get());
+  VuvTexture::Cleanup();
+  EXPECT_EQ(VuvTexture::Find(VekHash("rock").Get()), nullptr);
+  EXPECT_EQ(created->GetWidth(), 8u);
+}
+
+// Malformed textures: each is refused in part with one warning, never read past its data.
+TEST_F(RenderTexture, MalformedTexturesWarnAndSkip) {
+  auto base = [] { return TextureDesc{"bad", {}, {MakeEncoding(D3DFMT_A8R8G8B8, 8, 8, 1, 2)}}; };
+  struct Case {
+    const char* what;
+    TextureDesc desc;
+    const char* warning;
+  };
+  std::vector<Case> cases;
+  {
+    TextureDesc d = base();
+    d.candidates.assign(11, D3DFMT_A8R8G8B8);
+    cases.push_back({"more than 10 candidates", d, "encodings"});
+  }
+  {
+    TextureDesc d = base();
+    d.encodings[0].width = -8;
+    cases.push_back({"negative width", d, "size"});
+  }
+  {
+    TextureDesc d = base();
+    d.encodings[0].levels = 0;
+    cases.push_back({"no levels", d, "levels"});
+  }
+  {
+    TextureDesc d = base();
+    d.encodings[0].type = 9;
+    cases.push_back({"unknown type", d, "type"});
+  }
+  {
+    TextureDesc d = base();
+    d.encodings[0].faces.push_back(d.encodings[0].faces[0]);
+    cases.push_back({"a second face of a 2D texture", d, "face 1"});
+  }
+  {
+    TextureDesc d = base();
+    d.encodings[0].faces[0][0].statedSize = 1 << 30;
+    cases.push_back({"a level larger than its real size", d, "holds"});
+  }
+  {
+    TextureDesc d = base();
+    d.encodings[0].faces[0][1].texels.resize(3);
+    d.encodings[0].faces[0][1].statedSize = 4 * 4 * 4;
+    cases.push_back({"a body shorter than its size", d, "short"});
+  }
+  {
+    TextureDesc d = base();
+    d.encodings[0].faces[0][0].statedSize = 4;
+    d.encodings[0].faces[0][0].texels.resize(4);
+    cases.push_back({"a level smaller than its real size", d, "holds"});
+  }
+  for (const Case& c : cases) {
+    LogCapture log;
+    VuvTexture* texture = ReadTexture(c.desc);
+    EXPECT_NE(texture, nullptr) << c.what;
+    EXPECT_EQ(log.Count(), 1u) << c.what;
+    EXPECT_TRUE(log.Contains(c.warning)) << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
+  }
+}
+
+// ---- On the device ----
+
+// Pre-transformed position and one texture coordinate.
+struct TexturedVertex {
+  float x, y, z, rhw, u, v;
+};
+constexpr uint32_t kTexturedFormat = 0x3 | RVF_TEX1;
+
+// A kind that draws its primitive with the texture of the test, point-sampled, unlit.
+class TexturedShader : public RecordingShader {
+ public:
+  static inline const VuvTexture* texture = nullptr;
+  TexturedShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
+    _BindPipeline(static_cast<GetStateFunc>(&TexturedShader::State),
+                  static_cast<BeginEndFunc>(&TexturedShader::Begin),
+                  static_cast<BeginEndFunc>(&TexturedShader::End),
+                  static_cast<RenderFunc>(&TexturedShader::Draw));
+  }
+  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
+                       const VuvColor&) const override {
+    return new TexturedShader(GetRenderTypeHash(), GetShaderDef());
+  }
+
+ private:
+  uint32_t State(const RenderItem*) const { return 0; }
+  void Begin(uint32_t, uint32_t) const {
+    VuvRenderer::pcSetCullMode(pcVuvCull_None);
+    VuvRenderer::pcSetRenderState(D3DRS_ZENABLE, 0);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    VuvRenderer::pcSetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    VuvRenderer::pcSetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    VuvRenderer::pcSetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    VuvRenderer::pcSetTexture(0, texture);
+  }
+  void End(uint32_t, uint32_t) const {}
+  void Draw(const RenderItem* item, uint32_t) const {
+    VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
+    const uint32_t format = item->m_pPrim->GetFormatFlags();
+    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
+    item->m_pPrim->Draw();
+  }
+};
+
+class TexturedKind {
+ public:
+  TexturedKind() : mHash(VekHash("TexelTest").Get()), mFactory(mHash, &mDef) {
+    pcVuvShader::_Register(mHash, &mFactory);
+    mFactory.AddRef();
+    mDef.AddState({0});
+  }
+  ~TexturedKind() { pcVuvShader::_Unregister(mHash); }
+  pcVuvShader* Make() {
+    return pcVuvShader::Create(mHash, kTexturedFormat, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+  }
+
+ private:
+  uint32_t mHash;
+  pcVuvShaderDef mDef;
+  TexturedShader mFactory;
+};
+
+class RenderTexturePixels : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kSize = 64;
+  void SetUp() override {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+    window = std::make_unique<BXWindow>(800, 600, true);
+    VuvRenderer::pcSetMainWindow(window.get(), true);
+    VuvRenderer::InitStatic();
+    ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+    VuvRenderer::pcSetDisplayMode(kSize, kSize, 0, 0, true, false);
+    VuvRenderer::Init();
+    VuvTexture::Init();
+  }
+  void TearDown() override {
+    if (!window) return;
+    VuvTexture::Cleanup();
+    VuvTexture::s_textureCaps = 0;
+    VuvRenderer::Cleanup();
+    VuvRenderer::pcSetMainWindow(nullptr, true);
+    window.reset();
+  }
+
+  // Draws the texture over the whole back buffer and reads the four quadrants' centres.
+  std::array<Rgba, 4> DrawQuadrants(const VuvTexture* texture) {
+    TexturedKind kind;
+    pcVuvShader* shader = kind.Make();
+    TexturedShader::texture = texture;
+    VuvRenderer::pcSetClearColor(VuvColor{1, 2, 3, 255});
+    VuvRenderer::BeginFrame();
+    pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, kTexturedFormat,
+                                                  sizeof(TexturedVertex), 4, 0, false);
+    auto* v = static_cast<TexturedVertex*>(prim->BeginVertexData());
+    const float s = static_cast<float>(kSize);
+    v[0] = {0, 0, 0.5f, 1, 0, 0};
+    v[1] = {s, 0, 0.5f, 1, 1, 0};
+    v[2] = {0, s, 0.5f, 1, 0, 1};
+    v[3] = {s, s, 0.5f, 1, 1, 1};
+    prim->EndVertexData();
+    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, VuvColor::WHITE, RENDERITEM_STATICMATRIX,
+                                   nullptr, 0, nullptr);
+    VuvRenderer::pcFlush(63);
+    BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+    std::array<Rgba, 4> got = {D3DDeviceFixture::ReadPixel(back, 16, 16), D3DDeviceFixture::ReadPixel(back, 48, 16),
+                               D3DDeviceFixture::ReadPixel(back, 16, 48), D3DDeviceFixture::ReadPixel(back, 48, 48)};
+    prim->Release();
+    VuvRenderer::EndFrame();
+    shader->Release();
+    TexturedShader::texture = nullptr;
+    return got;
+  }
+
+  std::unique_ptr<BXWindow> window;
+};
+
+// Every format's 2x2 texture read from "tex_" shows its four texels exactly: the texels are
+// copied in Direct3D's layouts and the device reads them so.
+TEST_F(RenderTexturePixels, TwoByTwoOfEachFormatShowsItsTexels) {
+  using Bytes = std::vector<uint8_t>;
+  // Texels top-left, top-right, bottom-left, bottom-right: red, green, blue, white.
+  struct Case {
+    const char* what;
+    uint32_t format;
+    Bytes texels;
+    std::array<Rgba, 4> expected;
+  };
+  const std::array<Rgba, 4> rgbw = {Rgba{255, 0, 0, 255}, Rgba{0, 255, 0, 255}, Rgba{0, 0, 255, 255},
+                                    Rgba{255, 255, 255, 255}};
+  std::vector<Case> cases = {
+      {"A8R8G8B8", D3DFMT_A8R8G8B8, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}, rgbw},
+      {"X8R8G8B8", D3DFMT_X8R8G8B8, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}, rgbw},
+      {"R5G6B5", D3DFMT_R5G6B5, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}, rgbw},
+      {"A1R5G5B5", D3DFMT_A1R5G5B5, {0x00, 0xFC, 0xE0, 0x83, 0x1F, 0x80, 0xFF, 0xFF}, rgbw},
+      {"A4R4G4B4", D3DFMT_A4R4G4B4, {0x00, 0xFF, 0xF0, 0xF0, 0x0F, 0xF0, 0xFF, 0xFF}, rgbw},
+      {"L8", D3DFMT_L8, {0, 85, 170, 255},
+       {Rgba{0, 0, 0, 255}, Rgba{85, 85, 85, 255}, Rgba{170, 170, 170, 255}, Rgba{255, 255, 255, 255}}},
+  };
+  if (BXGLExtensions::IsExtensionAvailable(BXGL_EXT_texture_compression_s3tc)) {
+    // One block: colour 0 red, colour 1 blue (565); the top-left 2x2 texels take indices 0, 1
+    // (row 0) and 1, 0 (row 1), two bits a texel from the lowest.
+    const Bytes block = Dxt1Block(0xF800, 0x001F, 0x0104);
+    cases.push_back({"DXT1", kDxt1, block,
+                     {Rgba{255, 0, 0, 255}, Rgba{0, 0, 255, 255}, Rgba{0, 0, 255, 255}, Rgba{255, 0, 0, 255}}});
+  }
+  VuvTexture::s_textureCaps = 1;
+  for (const Case& c : cases) {
+    TextureEncodingDesc e = MakeEncoding(c.format, 2, 2, 1, 1);
+    e.faces[0][0].texels = c.texels;
+    VuvTexture* texture = ReadTexture({c.what, {}, {e}});
+    ASSERT_NE(texture->GetDeviceTexture(), nullptr) << c.what;
+    EXPECT_EQ(texture->GetLoadedBytes(), c.texels.size()) << c.what;
+    const std::array<Rgba, 4> got = DrawQuadrants(texture);
+    for (int i = 0; i < 4; ++i) {
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(got[size_t(i)][size_t(k)], c.expected[size_t(i)][size_t(k)]) << c.what << " texel " << i;
+    }
+  }
+}
+
+// Level skipping on the device: at detail 0 a 128x128 A8R8G8B8 texture drops its top level;
+// a "LVL_" below the skip is ignored and the next ones land one index lower.
+TEST_F(RenderTexturePixels, SkippedLevelsShiftTheRest) {
+  RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+  options.values[0] = 1;  // 32-bit
+  options.values[1] = 0;  // low detail
+  VuvRenderer::pcSetRenderOptions(options);
+  TextureEncodingDesc e = MakeEncoding(D3DFMT_A8R8G8B8, 128, 128, 1, 6, 1, 1,
+                                       [](uint32_t level, size_t) { return uint8_t(0x10 * (level + 1)); });
+  VuvTexture* texture = ReadTexture({"chain", {}, {e}});
+  ASSERT_NE(texture->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(texture->GetWidth(), 64u);
+  EXPECT_EQ(texture->GetLevelCount(), 5u);
+  auto* device = static_cast<IDirect3DTexture9*>(texture->GetDeviceTexture());
+  for (uint32_t level = 0; level < 5; ++level) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(device->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(static_cast<const uint8_t*>(locked.pBits)[0], 0x10 * (level + 2)) << level;
+    device->UnlockRect(level);
+  }
+  // The bytes of the five kept levels, not of the dropped one.
+  EXPECT_EQ(texture->GetLoadedBytes(), (64u * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4) * 4);
+}
+
+}  // namespace

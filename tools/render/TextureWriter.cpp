@@ -1,0 +1,78 @@
+#include "render/TextureWriter.h"
+
+#include <algorithm>
+
+#include "chunk/ChunkWriter.h"
+#include "render/VuvTexture.h"
+
+void WriteTexture(ChunkWriter& w, const TextureDesc& texture) {
+  w.Begin("tex_");
+  w.Chunk("NAME", texture.name);
+  w.Begin("INFO");
+  std::vector<uint32_t> candidates = texture.candidates;
+  if (candidates.empty()) {
+    for (const TextureEncodingDesc& e : texture.encodings) candidates.push_back(e.format);
+  }
+  w.U32(static_cast<uint32_t>(candidates.size()));
+  for (uint32_t f : candidates) w.U32(f);
+  w.End();
+  for (const TextureEncodingDesc& e : texture.encodings) {
+    w.Begin("FMT_");
+    w.Begin("INFO");
+    w.U32(e.format);
+    w.S16(e.width);
+    w.S16(e.height);
+    w.S16(e.depth);
+    w.S16(e.levels);
+    w.U32((e.type & 0xFF) | (e.detailBias & 0xFF) << 8);
+    w.End();
+    for (const auto& face : e.faces) {
+      w.Begin("FACE");
+      for (const TextureLevelDesc& level : face) {
+        w.Begin("LVL_");
+        w.Begin("INFO");
+        w.U32(level.index);
+        w.U32(level.statedSize >= 0 ? static_cast<uint32_t>(level.statedSize)
+                                    : static_cast<uint32_t>(level.texels.size()));
+        w.End();
+        w.Chunk("BODY", level.texels);
+        w.End();
+      }
+      w.End();
+    }
+    w.End();
+  }
+  w.End();
+}
+
+TextureEncodingDesc MakeEncoding(uint32_t format, int16_t width, int16_t height, int16_t depth,
+                                 int16_t levels, uint32_t type, uint32_t faces,
+                                 uint8_t (*fill)(uint32_t level, size_t at)) {
+  TextureEncodingDesc e;
+  e.format = format;
+  e.width = width;
+  e.height = height;
+  e.depth = depth;
+  e.levels = levels;
+  e.type = type;
+  e.faces.resize(faces);
+  for (auto& face : e.faces) {
+    for (int i = 0; i < levels; ++i) {
+      const auto shift = static_cast<uint32_t>(i);
+      const uint64_t size = VuvTexture::pcLevelBytes(format, std::max(uint32_t(width) >> shift, 1u),
+                                                     std::max(uint32_t(height) >> shift, 1u),
+                                                     std::max(uint32_t(depth) >> shift, 1u));
+      TextureLevelDesc level;
+      level.index = shift;
+      level.texels.resize(size);
+      for (size_t at = 0; at < size; ++at) level.texels[at] = fill ? fill(shift, at) : uint8_t(shift + 1);
+      face.push_back(std::move(level));
+    }
+  }
+  return e;
+}
+
+std::vector<uint8_t> Dxt1Block(uint16_t colour0, uint16_t colour1, uint32_t indices) {
+  return {uint8_t(colour0), uint8_t(colour0 >> 8), uint8_t(colour1), uint8_t(colour1 >> 8),
+          uint8_t(indices), uint8_t(indices >> 8), uint8_t(indices >> 16), uint8_t(indices >> 24)};
+}

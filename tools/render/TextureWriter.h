@@ -1,0 +1,45 @@
+#pragma once
+// "tex_" chunks as VuvTexture::Read reads them: "NAME", "INFO" (the list of stored
+// encodings), then one "FMT_" per encoding with its "INFO" (format, signed 16-bit width,
+// height, depth and level count, flags: type in bits 0-7, detail bias in bits 8-15), its
+// "FACE" chunks (one, or six for a cube) and their "LVL_" chunks ("INFO": level index and byte
+// size; "BODY": the texels in Direct3D's layout). Sizes and counts are written as given, so
+// tests can write malformed textures too.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ChunkWriter;
+
+struct TextureLevelDesc {
+  uint32_t index = 0;
+  std::vector<uint8_t> texels;
+  int64_t statedSize = -1;  // the "INFO" byte size; -1: the texels' size
+};
+
+struct TextureEncodingDesc {
+  uint32_t format = 0;
+  int16_t width = 0, height = 0, depth = 1, levels = 1;
+  uint32_t type = 1;  // 1 2D, 2 cube, 3 volume
+  uint32_t detailBias = 0;
+  std::vector<std::vector<TextureLevelDesc>> faces;  // per face, its levels
+};
+
+struct TextureDesc {
+  std::string name;
+  std::vector<uint32_t> candidates;  // the "INFO" list; empty: the encodings' formats
+  std::vector<TextureEncodingDesc> encodings;
+};
+
+void WriteTexture(ChunkWriter& w, const TextureDesc& texture);
+
+// One encoding of `levels` levels from the top, every level's texels made by fill (level
+// index, byte offset) in the device's layout; `faces` faces (6 for a cube).
+TextureEncodingDesc MakeEncoding(uint32_t format, int16_t width, int16_t height, int16_t depth,
+                                 int16_t levels, uint32_t type = 1, uint32_t faces = 1,
+                                 uint8_t (*fill)(uint32_t level, size_t at) = nullptr);
+
+// A DXT1 block of 4x4 texels: two RGB565 colours and sixteen 2-bit indices (texel 0 in the
+// lowest bits, rows from the top).
+std::vector<uint8_t> Dxt1Block(uint16_t colour0, uint16_t colour1, uint32_t indices);
