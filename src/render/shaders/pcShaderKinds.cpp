@@ -1,0 +1,12 @@
+// The one list of shader kinds: each kind's registration runs once here, before any level is
+// read. A static library would drop static registration objects, so nothing registers itself.
+
+#include "render/shaders/pcNormalShader.h"
+#include "render/shaders/pcVuvShader.h"
+
+void pcRegisterShaderKinds() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  pcNormalShader::_RegisterKind();
+}
