@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/VekChunkFormat.h"
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
@@ -10,30 +9,11 @@
 #include "render/VuvRenderer.h"
 #include "render/pcVuvShaderProgram.h"
 #include "render/pcVuvVertexFormat.h"
+#include "render/shaders/pcVuvShaderDefFormat.h"
 
-using vek::chunk::MakeTag;
+using namespace vuv::shdr;
 
 namespace {
-
-constexpr uint32_t kTagSHDR = MakeTag("SHDR");
-constexpr uint32_t kTagRTYP = MakeTag("RTYP");
-constexpr uint32_t kTagNAME = MakeTag("NAME");
-constexpr uint32_t kTagINFO = MakeTag("INFO");
-constexpr uint32_t kTagPIPE = MakeTag("PIPE");
-constexpr uint32_t kTagVSP = MakeTag("VSP_");
-constexpr uint32_t kTagPSP = MakeTag("PSP_");
-constexpr uint32_t kTagVS = MakeTag("VS__");
-constexpr uint32_t kTagPS = MakeTag("PS__");
-constexpr uint32_t kTagSTAT = MakeTag("STAT");
-constexpr uint32_t kTagPASS = MakeTag("PASS");
-constexpr uint32_t kTagPVS = MakeTag("PVS_");
-constexpr uint32_t kTagPPS = MakeTag("PPS_");
-
-constexpr uint32_t kMaxNameBytes = 256;
-// The least bytes one record of a "PIPE" count takes: a program chunk is a header and its
-// length word; a state a "STAT" header with its "INFO" child.
-constexpr uint32_t kMinProgramBytes = 8 + 4;
-constexpr uint32_t kMinStateBytes = 8 + 8 + 8;
 
 uint32_t PipelineLevel() { return VuvRenderer::pcGetRenderCaps().pipeline; }
 
@@ -435,13 +415,20 @@ pcVuvShader* pcVuvShader::Create(uint32_t renderTypeHash, uint32_t vertexFormat,
 void pcVuvShader::Init() {
   pcVuvShaderDef::s_IDCount = 0;
   const uint32_t level = PipelineLevel();
+  uint32_t numFixed = 0;
   for (uint32_t slot = 0; slot < kRegistrySlots; ++slot) {
     if (s_registryKeys[slot] == 0) continue;
     pcVuvShader* factory = s_registryValues[slot];
     factory->_StaticInit();
     const pcVuvShaderDef* def = factory->GetShaderDef();
-    if (level == 0 || !def || def->GetNameHash() == 0) factory->InitFixedFunctionShaderDef();
+    if (level == 0 || !def || def->GetNameHash() == 0) {
+      factory->InitFixedFunctionShaderDef();
+      ++numFixed;
+    }
   }
+  VEK_WARNING(VuvWarning::kInform,
+              "shaders: pipeline %u, %u kinds, %u fixed-function definitions built", level,
+              s_registryCount, numFixed);
 }
 
 void pcVuvShader::Cleanup() {
