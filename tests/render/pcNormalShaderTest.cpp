@@ -15,6 +15,7 @@
 #include "port/d3d/D3DDeviceFixture.h"
 #include "render/RenderItem.h"
 #include "render/ShaderDefWriter.h"
+#include "render/TextureWriter.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
@@ -260,7 +261,7 @@ class RenderNormalShaderDraws : public RenderNormalShader {
     VuvRenderer::Init();
     VuvTexture::Init();
     diffuse = new VuvTexture(4, 4, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash("diffuse"));
-    ramp = new VuvTexture(4, 1, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash("linear_ramp"));
+    ramp = Load(LinearRampTexture());
     shadow = new VuvTexture(2, 2, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash("shadowmap"));
     VuvLight::_pShadowMapTexture = shadow;
     camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
@@ -273,7 +274,6 @@ class RenderNormalShaderDraws : public RenderNormalShader {
     if (!window) return;
     VuvLight::_pShadowMapTexture = nullptr;
     delete diffuse;
-    delete ramp;
     delete shadow;
     VuvTexture::Cleanup();
     VuvRenderer::Cleanup();
@@ -311,6 +311,50 @@ class RenderNormalShaderDraws : public RenderNormalShader {
   }
 
   IDirect3DBaseTexture9* Tex(const VuvTexture* t) const { return t->GetDeviceTexture(); }
+
+  // A texture of the writer, read as a level file's "tex_" chunk (the reader's, freed by
+  // VuvTexture::Cleanup).
+  static VuvTexture* Load(const TextureDesc& desc) {
+    ChunkWriter w;
+    WriteTexture(w, desc);
+    ExactBuffer bytes(w.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    return VuvTexture::Read(chunk);
+  }
+
+  // A quad facing the camera at depth d covering the view, with texture coordinates u from 0
+  // at the left to 1 at the right; no normals (unlit).
+  static pcVuvPrimitive* ScreenQuad(float d) {
+    struct Vertex {
+      float x, y, z, u, v;
+    };
+    pcVuvPrimitive* prim =
+        pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x202, sizeof(Vertex), 4, 0, false);
+    prim->SetBoundingBox(VekBox(-d, -d, -d, d, d, -d));
+    auto* v = static_cast<Vertex*>(prim->BeginVertexData());
+    v[0] = {-d, d, -d, 0, 0};
+    v[1] = {d, d, -d, 1, 0};
+    v[2] = {-d, -d, -d, 0, 1};
+    v[3] = {d, -d, -d, 1, 1};
+    prim->EndVertexData();
+    return prim;
+  }
+
+  // One frame: cleared to the colour, the quad drawn with a new shader of the material.
+  void DrawFrame(pcVuvPrimitive* prim, uint32_t flags, uint32_t texture, VuvColor clear) {
+    VuvRenderer::pcSetClearColor(clear);
+    VuvRenderer::BeginFrame();
+    pcNormalShader* shader = MakeNormal(0x202, flags, kWhite, texture);
+    VuvRenderer::BeginScene();
+    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
+                                   nullptr, 0, nullptr);
+    VuvRenderer::pcFlush(0x1F);
+    shader->Release();
+  }
+
+  static Rgba Pixel(int x, int y) {
+    return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
+  }
 
   std::unique_ptr<BXWindow> window;
   VuvCamera camera;
@@ -435,6 +479,62 @@ TEST_F(RenderNormalShaderDraws, ZPrepassOfHardEdgedMaterial) {
   EXPECT_EQ(shader->GetZPrepassFormat()->GetReadMask(), 0x202u);
   prim->Release();
   shader->Release();
+}
+
+// Pixels: a hard-edged quad whose texture is transparent on its left half shows the clear
+// colour there and the white texture on the right.
+TEST_F(RenderNormalShaderDraws, HardEdgedQuadShowsTheClearColourWhereTransparent) {
+  std::vector<uint8_t> texels;
+  for (int u = 0; u < 64; ++u) texels.insert(texels.end(), {255, 255, 255, uint8_t(u < 32 ? 0 : 255)});
+  TextureDesc half;
+  half.name = "halfalpha";
+  TextureEncodingDesc e;
+  e.format = 21;
+  e.width = 64;
+  e.height = 1;
+  e.faces = {{TextureLevelDesc{0, texels, -1}}};
+  half.encodings = {e};
+  ASSERT_NE(Load(half), nullptr);
+  pcVuvPrimitive* prim = ScreenQuad(5);
+  DrawFrame(prim, MATERIAL_HARDEDGED, VekHash("halfalpha"), VuvColor{20, 40, 200, 0});
+  const Rgba left = Pixel(10, 32);
+  const Rgba right = Pixel(54, 32);
+  EXPECT_NEAR(left[0], 20, 2);
+  EXPECT_NEAR(left[1], 40, 2);
+  EXPECT_NEAR(left[2], 200, 2);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(right[c], 255, 2);
+  prim->Release();
+}
+
+// Pixels: with the near scene from 10 to 30, an opaque quad writes the fade into the frame's
+// alpha (255 before the start, about 128 half way, 0 past the end); the hard-edged material's
+// fade-only pass changes no colour.
+TEST_F(RenderNormalShaderDraws, NearSceneFadeInFrameAlpha) {
+  VuvRenderer::pcSetNearScene(true);
+  VuvRenderer::pcSetNearSceneStart(10.0f);
+  VuvRenderer::pcSetNearSceneEnd(30.0f);
+  struct Case {
+    float depth;
+    int alpha;
+    int tolerance;
+  };
+  const Case cases[] = {{5, 255, 0}, {20, 128, 3}, {40, 0, 0}};
+  TextureDesc white;
+  white.name = "white";
+  white.encodings = {MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
+  ASSERT_NE(Load(white), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    pcVuvPrimitive* prim = ScreenQuad(c.depth);
+    DrawFrame(prim, 0, VekHash("white"), VuvColor{0, 0, 0, 77});
+    const Rgba opaque = Pixel(32, 32);
+    EXPECT_NEAR(opaque[3], c.alpha, c.tolerance);
+    DrawFrame(prim, MATERIAL_HARDEDGED, VekHash("white"), VuvColor{0, 0, 0, 77});
+    const Rgba hard = Pixel(32, 32);
+    EXPECT_NEAR(hard[3], c.alpha, c.tolerance);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(hard[ch], opaque[ch]);
+    prim->Release();
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 //   coll:NAME:ground        a "coll" collision mesh NAME of the generated ground shape (a 40 m
 //                           floor with a 45-degree ramp to 4 m, collision/CollisionMeshWriter.h)
 //   wrld:WORLD:TYPE:NAME    a "wrld" chunk WORLD with one instance NAME of TYPE at the origin
+//   tex:linear_ramp, tex:specularspot   the shader family's named textures (render/TextureWriter.h)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 
@@ -34,6 +35,7 @@
 #include "anim/AnimLevelItems.h"
 #include "collision/CollisionMeshWriter.h"
 #include "level/LevelWriter.h"
+#include "render/TextureWriter.h"
 
 namespace {
 
@@ -143,6 +145,8 @@ int main(int argc, char** argv) {
       writer.BeginWorld(fields[0]);
       writer.Instance(fields[1], fields[2], LevelWriter::Transform());
       writer.EndWorld();
+    } else if (item == "tex:linear_ramp" || item == "tex:specularspot") {
+      WriteTexture(writer.Raw(), item == "tex:linear_ramp" ? LinearRampTexture() : SpecularSpotTexture());
     } else if (item == "end") {
       if (open.empty()) {
         std::cerr << "korvalen_level: \"end\" with nothing open\n";
