@@ -1,7 +1,9 @@
 #include "render/VuvModel.h"
 
 #include "core/VekNotBuilt.h"
+#include "core/VekHash.h"
 #include "render/VuvSegment.h"
+#include "render/VuvSkeleton.h"
 
 VekHashTable<VuvModel::kTableSlots> VuvModel::_HashTable;
 
@@ -29,4 +31,13 @@ VuvShadingState* VuvModel::CreateShadingState(uint32_t meshName) const {
     if (segment->GetMeshName() == meshName) return segment->CreateShadingState();
   }
   return nullptr;
+}
+
+uint32_t VuvModel::GetBoneIndex(const char* name) const {
+  if (!mSkeleton) return 0;
+  const uint32_t key = VekTEMPHash(name);
+  for (uint32_t i = 0; i < mSkeleton->GetBoneCount(); ++i) {
+    if (mSkeleton->GetBone(i).nameHash == key) return i;
+  }
+  return 0;
 }

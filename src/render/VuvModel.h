@@ -18,6 +18,7 @@ class VuvPose;
 class VuvShadingPose;
 class VuvShadingState;
 class VuvSegment;
+class VuvSkeleton;
 
 class VuvModel {
  public:
@@ -67,6 +68,14 @@ class VuvModel {
                                   VuvColor colour, uint32_t flags);
   static inline RenderObserver sRenderObserver = nullptr;
 
+  // The model's name hash, its skeleton (null without bones) and the index of a skeleton bone
+  // by name (0 when absent).
+  uint32_t GetNameHash() const { return mNameHash; }
+  void SetNameHash(uint32_t nameHash) { mNameHash = nameHash; }
+  const VuvSkeleton* GetSkeleton() const { return mSkeleton; }
+  void SetSkeleton(const VuvSkeleton* skeleton) { mSkeleton = skeleton; }
+  uint32_t GetBoneIndex(const char* name) const;
+
   // A new shading state made by the segment of that mesh name (its shader's), or null when
   // the model has no such segment or the segment makes none.
   VuvShadingState* CreateShadingState(uint32_t meshName) const;
@@ -88,4 +97,6 @@ class VuvModel {
  private:
   Info mInfo;
   std::vector<VuvSegment*> mSegments;
+  uint32_t mNameHash = 0;
+  const VuvSkeleton* mSkeleton = nullptr;
 };

@@ -287,6 +287,7 @@ class VuvRenderer {
   static const VekTimeBase* GetTimeBase();
   // The sun's travel direction, which register 21 carries.
   static void SetSunlightDirectionVector(const VekVector3& direction);
+  static VekVector3 GetSunlightDirection();
 
   // ---- Render items and queues ----
   static constexpr uint32_t kRenderItemPoolSize = 4648;

@@ -290,6 +290,8 @@ void VuvRenderer::pcSetShadowMapTransform(const VekVector4& a, const VekVector4&
 }
 
 const VekTimeBase* VuvRenderer::GetTimeBase() { return Data().timeBase; }
+VekVector3 VuvRenderer::GetSunlightDirection() { return Data().sunDirection; }
+
 void VuvRenderer::SetSunlightDirectionVector(const VekVector3& direction) {
   Data().sunDirection = direction;
 }

@@ -25,13 +25,12 @@ class VuvSkeleton {
   // (byte 1 first child, byte 2 next sibling, signed, negative for none) and its name hash
   // (the animation skeleton's joint key of the same name).
   struct Bone {
+    Bone(const VekMatrix& skinOffset, uint32_t name, int8_t child = -1, int8_t sibling = -1)
+        : offset(skinOffset), link{0, child, sibling, 0}, nameHash(name) {}
     VekMatrix offset;
     int8_t link[4];
     uint32_t nameHash;
-  
- private:
-  std::vector<Bone> mBones;
-};
+  };
 
   VuvSkeleton() = default;
   explicit VuvSkeleton(std::vector<Bone> bones) : mBones(std::move(bones)) {}

@@ -17,7 +17,6 @@
 VekHashTable<VuvTexture::kTableSlots> VuvTexture::s_textureHashTable;
 std::vector<VuvTexture*> VuvTexture::s_defaultPoolTextures;
 std::vector<VuvTexture*> VuvTexture::s_loadedTextures;
-uint32_t VuvTexture::s_textureCaps = 0;
 
 namespace {
 
@@ -233,9 +232,12 @@ void VuvTexture::pcInit(IDirect3DBaseTexture9* texture, uint32_t name) {
 }
 
 void VuvTexture::Init() {
+  // Textures read outside a state (no Cleanup followed) belong to no one else: destroy them.
+  const std::vector<VuvTexture*> leftover = std::move(s_loadedTextures);
+  s_loadedTextures.clear();
+  for (VuvTexture* texture : leftover) delete texture;
   s_textureHashTable.Clear();
   s_defaultPoolTextures.clear();
-  s_loadedTextures.clear();
   VuvRenderer::pcRegisterResetFunction(&VuvTexture::pcReset);
 }
 
@@ -307,7 +309,7 @@ VuvTexture* VuvTexture::ReadTexture(Chunk& chunk) {
         continue;
       }
       const RenderOptionsT& options = VuvRenderer::pcGetRenderOptions();
-      chosen = n == 0 ? 0 : pcChooseFormat(formats, n, s_textureCaps, options.values[0]);
+      chosen = n == 0 ? 0 : pcChooseFormat(formats, n, VuvRenderer::pcGetRenderCaps().textureCaps, options.values[0]);
     } else if (id == MakeTag("FMT_")) {
       if (chosen == 0 || formatRead) continue;
       // The encoding's own "INFO" comes first; only the chosen one is read.

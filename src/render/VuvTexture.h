@@ -72,8 +72,6 @@ class VuvTexture {
   // The bytes of one level as the device lays it out (rows of 4x4 blocks for block formats);
   // 0 for a format the device cannot hold. The reader checks "LVL_" sizes against it.
   static uint64_t pcLevelBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t depth);
-  // The DXT cap the reader uses: the capability record's textureCaps field.
-  static uint32_t s_textureCaps;
 
   uint32_t GetName() const { return mName; }
   uint32_t GetWidth() const { return mWidth; }

@@ -52,12 +52,19 @@ bool ReadBytecode(VekChunk& chunk, std::vector<uint8_t>& bytecode) {
   return n == 0 || chunk.ReadData(bytecode.data(), n);
 }
 
-// A port object with one reference made from the program's file; null without a file.
-template <class Shader>
-Shader* MakeShader(bool vertex, std::span<const uint8_t> bytecode) {
+// A new handle for a program chunk: its port object, with one reference, made from the
+// program's file (none without a file, or for a vertex chunk without bytecode); null for a
+// truncated chunk.
+template <class Handle, class Shader>
+Handle* ReadHandle(VekChunk& chunk, bool vertex, Shader*& shader) {
+  std::vector<uint8_t> bytecode;
+  if (!ReadBytecode(chunk, bytecode)) return nullptr;
+  auto* handle = new Handle;
   std::vector<uint8_t> block;
-  if (!ReadProgramBlock(vertex, ProgramCrc(bytecode), block)) return nullptr;
-  return BXNew<Shader>(std::span<const uint8_t>(block));
+  if ((!vertex || !bytecode.empty()) && ReadProgramBlock(vertex, ProgramCrc(bytecode), block)) {
+    shader = BXNew<Shader>(std::span<const uint8_t>(block));
+  }
+  return handle;
 }
 
 }  // namespace
@@ -69,10 +76,9 @@ pcVuvVertexShader::~pcVuvVertexShader() {
 }
 
 pcVuvVertexShader* pcVuvVertexShader::Read(VekChunk& chunk) {
-  std::vector<uint8_t> bytecode;
-  if (!vuv::program::ReadBytecode(chunk, bytecode)) return nullptr;
-  auto* handle = new pcVuvVertexShader;
-  if (!bytecode.empty()) handle->mShader = vuv::program::MakeShader<BXIDirect3DVertexShader>(true, bytecode);
+  BXIDirect3DVertexShader* shader = nullptr;
+  pcVuvVertexShader* handle = vuv::program::ReadHandle<pcVuvVertexShader>(chunk, true, shader);
+  if (handle) handle->mShader = shader;
   return handle;
 }
 
@@ -81,9 +87,8 @@ pcVuvPixelShader::~pcVuvPixelShader() {
 }
 
 pcVuvPixelShader* pcVuvPixelShader::Read(VekChunk& chunk) {
-  std::vector<uint8_t> bytecode;
-  if (!vuv::program::ReadBytecode(chunk, bytecode)) return nullptr;
-  auto* handle = new pcVuvPixelShader;
-  handle->mShader = vuv::program::MakeShader<BXIDirect3DPixelShader>(false, bytecode);
+  BXIDirect3DPixelShader* shader = nullptr;
+  pcVuvPixelShader* handle = vuv::program::ReadHandle<pcVuvPixelShader>(chunk, false, shader);
+  if (handle) handle->mShader = shader;
   return handle;
 }

@@ -12,6 +12,7 @@
 #include "entity/zephyr/ZephyrSkeletonShared.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "render/VuvAnimation.h"
+#include "render/VuvTexture.h"
 
 // The game's own reader table hands "zaf_" and "zaa_" chunks of a level file to the
 // animation table.
@@ -87,6 +88,22 @@ TEST(AppLevel, DemoCommonLevelMakesTheLowDetailSet) {
   ASSERT_NE(rig, nullptr);
   EXPECT_EQ(rig->GetSkeleton()->GetJointCount(), 32);
   SoldierAnimatorLowResClass::Destroy();
+  VuvAnimation::ClearTable();
+}
+
+// The demo's common level carries a texture made by the texture writer. Without a device, as
+// under "/norender", its chunks are read and checked and it is filed by name, but no device
+// texture is made.
+TEST(AppLevel, DemoCommonLevelCarriesATexture) {
+  level_test::DataFolder data(DefaultReaders());
+  VuvTexture::Init();
+  ReadDemoCommonLevel(data);
+  const VuvTexture* texture = VuvTexture::Find(VekHash("demo_grid"));
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(texture->GetWidth(), 64u);
+  EXPECT_EQ(texture->GetLoadedBytes(), 0u);
+  VuvTexture::Cleanup();
   VuvAnimation::ClearTable();
 }
 #endif

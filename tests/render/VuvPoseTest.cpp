@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Translation.h"
 #include "anim/SoldierRig.h"
 #include "chunk/ChunkWriter.h"
 #include "core/VekHash.h"
@@ -13,21 +14,8 @@
 
 namespace {
 
-VekMatrix Translation(float x, float y, float z) {
-  VekMatrix m = gMatrixIdentity;
-  m.SetTranslation({x, y, z});
-  return m;
-}
-
 VuvSkeleton::Bone MakeBone(const char* name, const VekMatrix& offset) {
-  VuvSkeleton::Bone bone;
-  bone.offset = offset;
-  bone.link[0] = 0;
-  bone.link[1] = 0;   // first child
-  bone.link[2] = -1;  // no sibling
-  bone.link[3] = 0;
-  bone.nameHash = VekTEMPHash(name);
-  return bone;
+  return {offset, VekTEMPHash(name), 0, -1};  // a first child, no sibling
 }
 
 // Every joint of a pose of the standard rig is found by its name, pointing at that joint's

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "RecordingShader.h"
+#include "ResourcePixelFixture.h"
 #include "chunk/ChunkWriter.h"
+#include "core/VekFile.h"
+#include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "port/BXWindow.h"
@@ -42,7 +44,6 @@ class RenderTexture : public ::testing::Test {
   void SetUp() override { VuvTexture::Init(); }
   void TearDown() override {
     VuvTexture::Cleanup();
-    VuvTexture::s_textureCaps = 0;
   }
 };
 
@@ -187,90 +188,12 @@ struct TexturedVertex {
 };
 constexpr uint32_t kTexturedFormat = 0x3 | RVF_TEX1;
 
-// A kind that draws its primitive with the texture of the test, point-sampled, unlit.
-class TexturedShader : public RecordingShader {
- public:
-  static inline const VuvTexture* texture = nullptr;
-  TexturedShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
-    _BindPipeline(static_cast<GetStateFunc>(&TexturedShader::State),
-                  static_cast<BeginEndFunc>(&TexturedShader::Begin),
-                  static_cast<BeginEndFunc>(&TexturedShader::End),
-                  static_cast<RenderFunc>(&TexturedShader::Draw));
-  }
-  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
-                       const VuvColor&) const override {
-    return new TexturedShader(GetRenderTypeHash(), GetShaderDef());
-  }
-
- private:
-  uint32_t State(const RenderItem*) const { return 0; }
-  void Begin(uint32_t, uint32_t) const {
-    VuvRenderer::pcSetCullMode(pcVuvCull_None);
-    VuvRenderer::pcSetRenderState(D3DRS_ZENABLE, 0);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    VuvRenderer::pcSetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    VuvRenderer::pcSetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    VuvRenderer::pcSetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    VuvRenderer::pcSetTexture(0, texture);
-  }
-  void End(uint32_t, uint32_t) const {}
-  void Draw(const RenderItem* item, uint32_t) const {
-    VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
-    const uint32_t format = item->m_pPrim->GetFormatFlags();
-    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
-    item->m_pPrim->Draw();
-  }
-};
-
-class TexturedKind {
- public:
-  TexturedKind() : mHash(VekHash("TexelTest").Get()), mFactory(mHash, &mDef) {
-    pcVuvShader::_Register(mHash, &mFactory);
-    mFactory.AddRef();
-    mDef.AddState({0});
-  }
-  ~TexturedKind() { pcVuvShader::_Unregister(mHash); }
-  pcVuvShader* Make() {
-    return pcVuvShader::Create(mHash, kTexturedFormat, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
-  }
-
- private:
-  uint32_t mHash;
-  pcVuvShaderDef mDef;
-  TexturedShader mFactory;
-};
-
-class RenderTexturePixels : public ::testing::Test {
+class RenderTexturePixels : public ResourcePixels {
  protected:
-  static constexpr uint32_t kSize = 64;
-  void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    window = std::make_unique<BXWindow>(800, 600, true);
-    VuvRenderer::pcSetMainWindow(window.get(), true);
-    VuvRenderer::InitStatic();
-    ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
-    VuvRenderer::pcSetDisplayMode(kSize, kSize, 0, 0, true, false);
-    VuvRenderer::Init();
-    VuvTexture::Init();
-  }
-  void TearDown() override {
-    if (!window) return;
-    VuvTexture::Cleanup();
-    VuvTexture::s_textureCaps = 0;
-    VuvRenderer::Cleanup();
-    VuvRenderer::pcSetMainWindow(nullptr, true);
-    window.reset();
-  }
-
   // Draws the texture over the whole back buffer and reads the four quadrants' centres.
   std::array<Rgba, 4> DrawQuadrants(const VuvTexture* texture) {
-    TexturedKind kind;
-    pcVuvShader* shader = kind.Make();
-    TexturedShader::texture = texture;
+    pcVuvShader* shader = kind.Make(kTexturedFormat);
+    ResourceDrawShader::texture = texture;
     VuvRenderer::pcSetClearColor(VuvColor{1, 2, 3, 255});
     VuvRenderer::BeginFrame();
     pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, kTexturedFormat,
@@ -285,17 +208,14 @@ class RenderTexturePixels : public ::testing::Test {
     VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, VuvColor::WHITE, RENDERITEM_STATICMATRIX,
                                    nullptr, 0, nullptr);
     VuvRenderer::pcFlush(63);
-    BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
-    std::array<Rgba, 4> got = {D3DDeviceFixture::ReadPixel(back, 16, 16), D3DDeviceFixture::ReadPixel(back, 48, 16),
-                               D3DDeviceFixture::ReadPixel(back, 16, 48), D3DDeviceFixture::ReadPixel(back, 48, 48)};
+    std::array<Rgba, 4> got = {Pixel(16, 16), Pixel(48, 16), Pixel(16, 48), Pixel(48, 48)};
     prim->Release();
     VuvRenderer::EndFrame();
     shader->Release();
-    TexturedShader::texture = nullptr;
+    ResourceDrawShader::texture = nullptr;
     return got;
   }
 
-  std::unique_ptr<BXWindow> window;
 };
 
 // Every format's 2x2 texture read from "tex_" shows its four texels exactly: the texels are
@@ -327,7 +247,9 @@ TEST_F(RenderTexturePixels, TwoByTwoOfEachFormatShowsItsTexels) {
     cases.push_back({"DXT1", kDxt1, block,
                      {Rgba{255, 0, 0, 255}, Rgba{0, 0, 255, 255}, Rgba{0, 0, 255, 255}, Rgba{255, 0, 0, 255}}});
   }
-  VuvTexture::s_textureCaps = 1;
+  RenderCapsT caps = VuvRenderer::pcGetRenderCaps();
+  caps.textureCaps = 1;
+  VuvRenderer::pcSetRenderCaps(caps);
   for (const Case& c : cases) {
     TextureEncodingDesc e = MakeEncoding(c.format, 2, 2, 1, 1);
     e.faces[0][0].texels = c.texels;
@@ -364,5 +286,25 @@ TEST_F(RenderTexturePixels, SkippedLevelsShiftTheRest) {
   // The bytes of the five kept levels, not of the dropped one.
   EXPECT_EQ(texture->GetLoadedBytes(), (64u * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4) * 4);
 }
+
+#ifdef KORVALEN_DEMO_DATA
+// The demo's common level, as the demo_data target built it, read from its file: its texture
+// is found by name as a device texture.
+TEST_F(RenderTexturePixels, DemoCommonLevelTextureIsADeviceTexture) {
+  VekFile file;
+  ASSERT_TRUE(file.Open(KORVALEN_DEMO_DATA "/data/_lvl_pc/common/eng/common.lvl"));
+  VekFileChunk root(&file);
+  ASSERT_TRUE(root.IsValid());
+  while (root.HasNextChild()) {
+    VekFileChunk child = root.ReadNextChild();
+    if (child.GetId() == vek::chunk::MakeTag("tex_")) VuvTexture::Read(child);
+  }
+  const VuvTexture* texture = VuvTexture::Find(VekHash("demo_grid").Get());
+  ASSERT_NE(texture, nullptr);
+  ASSERT_NE(texture->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(texture->GetType(), uint32_t(VuvTexture::kType2D));
+  EXPECT_GT(texture->GetLoadedBytes(), 0u);
+}
+#endif
 
 }  // namespace

@@ -13,6 +13,8 @@
 //   entc:BASE:TYPE[:KEY=VALUE]...
 //                           an "entc" class chunk deriving TYPE from BASE, with properties
 //                           (KEY a hexadecimal property key such as 0xf69717fd)
+//   tex:NAME:SIZE           a "tex_" texture NAME, SIZE x SIZE texels (a power of two, 4 to
+//                           1024) with its mip chain, stored as A8R8G8B8 and as R5G6B5
 //   gmod:NAME[:LOD0[:LOD1[:LOD2[:LOWD]]]]
 //                           a "gmod" game model NAME with the render model names of its levels
 //                           (an empty field leaves a level out)
@@ -80,6 +82,25 @@ std::vector<std::string> Split(const std::string& text) {
   return fields;
 }
 
+// "NAME:SIZE": a checkered texture in two encodings. False when the text does not have that form.
+bool AddTexture(LevelWriter& writer, const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == 0 || colon == std::string::npos) return false;
+  const int size = std::atoi(text.c_str() + colon + 1);
+  if (size < 4 || size > 1024 || (size & (size - 1)) != 0) return false;
+  int levels = 0;
+  for (int s = size; s >= 1; s >>= 1) ++levels;
+  const auto side = static_cast<int16_t>(size);
+  const auto count = static_cast<int16_t>(levels);
+  TextureDesc texture{text.substr(0, colon), {}, {}};
+  texture.encodings.push_back(MakeEncoding(0x15 /* A8R8G8B8 */, side, side, 1, count, 1, 1,
+                                           [](uint32_t, size_t at) { return uint8_t((at / 4) % 2 ? 0xFF : 0x40); }));
+  texture.encodings.push_back(MakeEncoding(0x17 /* R5G6B5 */, side, side, 1, count, 1, 1,
+                                           [](uint32_t, size_t at) { return uint8_t((at / 2) % 2 ? 0xFF : 0x10); }));
+  WriteTexture(writer.Raw(), texture);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +141,13 @@ int main(int argc, char** argv) {
         std::cerr << "korvalen_level: " << item << ": expected entc:BASE:TYPE[:KEY=VALUE]...\n";
         return 1;
       }
+    } else if (item == "tex:linear_ramp" || item == "tex:specularspot") {
+      WriteTexture(writer.Raw(), item == "tex:linear_ramp" ? LinearRampTexture() : SpecularSpotTexture());
+    } else if (item.rfind("tex:", 0) == 0) {
+      if (!AddTexture(writer, item.substr(4))) {
+        std::cerr << "korvalen_level: " << item << ": expected tex:NAME:SIZE\n";
+        return 1;
+      }
     } else if (item.rfind("gmod:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(5));
       if (fields.empty() || fields[0].empty() || fields.size() > 5) {
@@ -145,8 +173,6 @@ int main(int argc, char** argv) {
       writer.BeginWorld(fields[0]);
       writer.Instance(fields[1], fields[2], LevelWriter::Transform());
       writer.EndWorld();
-    } else if (item == "tex:linear_ramp" || item == "tex:specularspot") {
-      WriteTexture(writer.Raw(), item == "tex:linear_ramp" ? LinearRampTexture() : SpecularSpotTexture());
     } else if (item == "end") {
       if (open.empty()) {
         std::cerr << "korvalen_level: \"end\" with nothing open\n";

@@ -151,6 +151,10 @@ class pcVuvShader : public VekRef {
   virtual void RenderZPrepass(const RenderItem*) const {}
   virtual bool SortAsZWritingTransparent() const { return false; }
   virtual bool IsTransparent() const { return false; }
+  // A new shading state of the kind with one reference; null for kinds without one.
+  virtual VuvShadingState* CreateShadingState() const { return nullptr; }
+  // The two material data values of a segment.
+  virtual void SetData(float, float) {}
   virtual pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes,
                                uint32_t numTextures, uint32_t flags, const VuvColor& color0,
                                const VuvColor& color1) const = 0;

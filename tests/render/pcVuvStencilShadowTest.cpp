@@ -1,0 +1,345 @@
+#include "render/pcVuvStencilShadow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "Translation.h"
+#include "RecordingShader.h"
+#include "chunk/ChunkWriter.h"
+#include "core/VekMemChunk.h"
+#include "render/ShadowWriter.h"
+#include "render/VuvCamera.h"
+#include "render/VuvRenderer.h"
+#include "render/pcVuvPrimitive.h"
+#include "support/ExactBuffer.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// Reads the "shdw" chunk that children writes into a stencil shadow with the given caps field.
+void ReadShadow(VuvStencilShadow& shadow, uint32_t shadowVolume, const std::function<void(ChunkWriter&)>& children) {
+  RenderCapsT caps = VuvRenderer::pcGetRenderCaps();
+  caps.shadowVolume = shadowVolume;
+  VuvRenderer::pcSetRenderCaps(caps);
+  ChunkWriter w;
+  w.Begin("shdw");
+  children(w);
+  w.End();
+  ExactBuffer bytes(w.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  shadow.Read(chunk);
+  caps.shadowVolume = 0;
+  VuvRenderer::pcSetRenderCaps(caps);
+}
+
+// The mesh read back from a "DATA" chunk; null when the reader refused it.
+std::unique_ptr<ShadowData> ReadMesh(const std::function<void(ChunkWriter&)>& write) {
+  ChunkWriter w;
+  write(w);
+  ExactBuffer bytes(w.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  auto data = std::make_unique<ShadowData>();
+  return data->Read(chunk) ? std::move(data) : nullptr;
+}
+
+const std::vector<uint8_t> kTriangleVertices(3 * 12, 0);  // three positions
+
+class RenderStencilShadow : public ::testing::Test {
+ protected:
+  void SetUp() override { VuvRenderer::Init(); }
+  void TearDown() override { VuvRenderer::Cleanup(); }
+  RecordingKind kind{"stencilshadow"};
+};
+
+// Which form is kept by the capability field; what a form alone, without a match, gives.
+TEST_F(RenderStencilShadow, FormsByTheCapability) {
+  auto both = [](ChunkWriter& w) {
+    WriteGpuShadow(w, 0, 0, 4, 1, 12, 2, kTriangleVertices, nullptr);
+    WriteCpuShadow(w, 0, CubeShadowMesh());
+  };
+  struct Case {
+    const char* what;
+    uint32_t shadowVolume;
+    std::function<void(ChunkWriter&)> children;
+    bool gpu, cpu, warned;
+  };
+  const Case cases[] = {
+      {"both forms, CPU caps", 0, both, false, true, false},
+      {"both forms, GPU caps", 1, both, true, false, false},
+      {"GPU form only, CPU caps", 0, [](ChunkWriter& w) { WriteGpuShadow(w, 0, 0, 4, 1, 12, 2, kTriangleVertices, nullptr); },
+       false, false, true},
+      {"a skinned GPU form is dropped", 1,
+       [](ChunkWriter& w) { WriteGpuShadow(w, 1, 2, 4, 1, 12, 2, kTriangleVertices, nullptr); }, false, false, true},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    VuvStencilShadow shadow;
+    ReadShadow(shadow, c.shadowVolume, c.children);
+    EXPECT_EQ(log.Contains("No shadow data!"), c.warned) << c.what;
+    ASSERT_EQ(shadow.GetSegments().size(), c.warned ? 0u : 1u) << c.what;
+    if (c.warned) continue;
+    const VuvStencilShadow::ShadowSegment& s = *shadow.GetSegments()[0];
+    EXPECT_EQ(s.m_pPrimitive != nullptr, c.gpu) << c.what;
+    EXPECT_EQ(s.m_pShadowRenderable != nullptr, c.cpu) << c.what;
+    EXPECT_EQ(c.gpu ? s.m_pShader != nullptr : s.m_pCPUShader != nullptr, true) << c.what;
+    EXPECT_EQ(s.m_uiNumBones, 0u);
+    if (c.gpu) {
+      // Without "IBUF" the primitive draws its vertices in order.
+      EXPECT_EQ(s.m_pPrimitive->GetVertexCount(), 3u);
+      EXPECT_EQ(s.m_pPrimitive->GetPrimitiveCount(), 1u);
+    }
+  }
+}
+
+TEST_F(RenderStencilShadow, MeshFacesPlanesAndTheCountWord) {
+  std::unique_ptr<ShadowData> cube = ReadMesh([](ChunkWriter& w) { WriteShadowData(w, CubeShadowMesh()); });
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->GetNumEdges(), 24u);
+  EXPECT_EQ(cube->GetNumFaces(), 6u);
+  EXPECT_EQ(cube->GetNumTriangles(), 12u);
+  // The x = -1 face: outward normal scaled by 1 / 12 (the box diagonal squared), through x = -1.
+  const VekVector4& plane = cube->GetFacePlane(0);
+  EXPECT_FLOAT_EQ(plane.x, -4.0f / 12.0f);
+  EXPECT_FLOAT_EQ(plane.w, -4.0f / 12.0f);
+  EXPECT_EQ(cube->GetSilhouetteCapacity(), 24u / 4 + 1);
+
+  // Bits 2-15 of the count word: 0x10004 is one half-edge.
+  ShadowMeshDesc point;
+  point.positions = {0, 0, 0};
+  const std::vector<ShadowHalfEdge> one = {{0, 0, 0}};
+  std::unique_ptr<ShadowData> single = ReadMesh([&](ChunkWriter& w) { WriteShadowData(w, point, &one, 0x10004); });
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(single->GetNumEdges(), 1u);
+}
+
+// Broken meshes and shadow segments are refused with a warning.
+TEST_F(RenderStencilShadow, MalformedShadowsAreRefused) {
+  const ShadowMeshDesc cube = CubeShadowMesh();
+  auto edgesWith = [&](size_t i, ShadowHalfEdge e) {
+    std::vector<ShadowHalfEdge> edges = BuildHalfEdges(cube.faces);
+    edges[i] = e;
+    return edges;
+  };
+  const std::vector<ShadowHalfEdge> badVertex = edgesWith(0, {8, 1, 0});
+  const std::vector<ShadowHalfEdge> badNext = edgesWith(0, {0, 24, 0});
+  const std::vector<ShadowHalfEdge> badTwin = edgesWith(0, {0, 1, 99});
+  const std::vector<ShadowHalfEdge> brokenCycle = edgesWith(3, {2, 1, 3});  // 0, 1, 2, 3, 1, ...
+  struct MeshCase {
+    const char* what;
+    std::function<void(ChunkWriter&)> write;
+    const char* warning;
+  };
+  const std::vector<MeshCase> meshes = {
+      {"vertex beyond the vertices", [&](ChunkWriter& w) { WriteShadowData(w, cube, &badVertex); }, "half-edge (8"},
+      {"next beyond the half-edges", [&](ChunkWriter& w) { WriteShadowData(w, cube, &badNext); }, "half-edge (0, 24"},
+      {"twin beyond the half-edges", [&](ChunkWriter& w) { WriteShadowData(w, cube, &badTwin); }, "99"},
+      {"a next cycle that never closes", [&](ChunkWriter& w) { WriteShadowData(w, cube, &brokenCycle); },
+       "does not lead back"},
+      {"vertices before the description",
+       [](ChunkWriter& w) {
+         w.Begin("DATA");
+         w.Begin("SHDV");
+         w.F32(1);
+         w.End();
+         w.End();
+       },
+       "before the description"},
+      {"skin of another vertex count",
+       [&](ChunkWriter& w) {
+         ShadowMeshDesc skinned = cube;
+         skinned.m = 1;
+         skinned.skin.assign(8, 0);
+         WriteShadowData(w, skinned);
+         w.PatchU32(w.Data().size() - 16, 7);  // the "SKIN" vertex count
+       },
+       "skin of 7"},
+  };
+  for (const MeshCase& c : meshes) {
+    LogCapture log;
+    EXPECT_EQ(ReadMesh(c.write), nullptr) << c.what;
+    EXPECT_TRUE(log.Contains(c.warning)) << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
+  }
+
+  struct SegmentCase {
+    const char* what;
+    uint32_t shadowVolume;
+    std::function<void(ChunkWriter&)> children;
+    const char* warning;
+  };
+  const std::vector<SegmentCase> segments = {
+      {"a bone map above 128", 0,
+       [&](ChunkWriter& w) {
+         w.Begin("BMAP");
+         w.U32(129);
+         w.Zeros(129);
+         w.End();
+         WriteCpuShadow(w, 0, cube);
+       },
+       "bone map of 129"},
+      {"a palette slot at the bone map count", 0,
+       [&](ChunkWriter& w) {
+         ShadowMeshDesc skinned = cube;
+         skinned.m = 1;
+         skinned.skin.assign(8, 1);
+         w.Begin("BMAP");
+         w.U32(1);
+         w.U8(0);
+         w.End();
+         WriteCpuShadow(w, 0, skinned);
+       },
+       "palette slot 1"},
+      {"indices before the vertices", 1,
+       [](ChunkWriter& w) {
+         w.Begin("GSHD");
+         w.Begin("IBUF");
+         w.U32(1);
+         w.U16(0);
+         w.End();
+         w.End();
+       },
+       "indices before"},
+      {"vertices before the description", 1,
+       [](ChunkWriter& w) {
+         w.Begin("GSHD");
+         w.Begin("VBUF");
+         w.U32(0);
+         w.U32(12);
+         w.U32(2);
+         w.End();
+         w.End();
+       },
+       "vertices before"},
+  };
+  for (const SegmentCase& c : segments) {
+    LogCapture log;
+    VuvStencilShadow shadow;
+    ReadShadow(shadow, c.shadowVolume, c.children);
+    EXPECT_TRUE(shadow.GetSegments().empty()) << c.what;
+    EXPECT_TRUE(log.Contains(c.warning)) << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
+  }
+}
+
+// The skin blend: the last influence takes what is left, 255 and a limit of 1 use the first.
+TEST_F(RenderStencilShadow, SkinWeights) {
+  const VekMatrix palette[2] = {Translation(255, 0, 0), Translation(0, 255, 0)};
+  struct Case {
+    const char* what;
+    uint8_t weight;
+    uint32_t limit;
+    float x, y;
+  };
+  const Case cases[] = {
+      {"200 and what is left", 200, 2, 200, 55},
+      {"255: the first bone only", 255, 2, 255, 0},
+      {"influence limit 1", 200, 1, 255, 0},
+  };
+  for (const Case& c : cases) {
+    ShadowMeshDesc mesh = CubeShadowMesh();
+    mesh.m = 2;
+    for (int v = 0; v < 8; ++v) mesh.skin.insert(mesh.skin.end(), {c.weight, 0, 1});
+    std::unique_ptr<ShadowData> data = ReadMesh([&](ChunkWriter& w) { WriteShadowData(w, mesh); });
+    ASSERT_NE(data, nullptr);
+    data->GenerateSkin(palette, 2, c.limit);
+    // Vertex 0 sits at (-1, -1, -1).
+    EXPECT_NEAR(data->GetSkinned(0).x, c.x - 1, 1e-3) << c.what;
+    EXPECT_NEAR(data->GetSkinned(0).y, c.y - 1, 1e-3) << c.what;
+    EXPECT_NEAR(data->GetSkinned(0).z, -1, 1e-3) << c.what;
+  }
+}
+
+// A cube lit along an axis has one silhouette loop round its dark face; a light that lights
+// every face gives none; a face exactly at 0.001 is unlit.
+TEST_F(RenderStencilShadow, SilhouetteLoops) {
+  std::unique_ptr<ShadowData> cube = ReadMesh([](ChunkWriter& w) { WriteShadowData(w, CubeShadowMesh()); });
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->GenerateSilhouette(gMatrixIdentity, {0, -1, 0}), 5u);
+  EXPECT_EQ(cube->GetNumLoops(), 1u);
+  const auto& loop = cube->GetSilhouette();
+  EXPECT_EQ(loop[0].loopStart, 1);
+  EXPECT_EQ(loop[4].vertex, loop[0].vertex);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(loop[size_t(i)].loopStart, 0);
+  EXPECT_EQ(cube->GenerateSilhouette(gMatrixIdentity, {0, 0, 0}), 0u);
+  EXPECT_EQ(cube->GetNumLoops(), 0u);
+
+  // A triangle and its back: the plane (0, 0, 0.5) meets the light (0, 0, 0.002) at exactly
+  // 0.001, so the front is unlit and a loop runs between the two; a little less lights both.
+  ShadowMeshDesc pillow;
+  pillow.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  pillow.faces = {{0, 1, 2}, {0, 2, 1}};
+  std::unique_ptr<ShadowData> flat = ReadMesh([&](ChunkWriter& w) { WriteShadowData(w, pillow); });
+  ASSERT_NE(flat, nullptr);
+  EXPECT_FLOAT_EQ(flat->GetFacePlane(0).z, 0.5f);
+  EXPECT_GT(flat->GenerateSilhouette(gMatrixIdentity, {0, 0, 0.002f}), 0u);
+  EXPECT_EQ(flat->GetNumLoops(), 1u);
+  EXPECT_EQ(flat->GenerateSilhouette(gMatrixIdentity, {0, 0, 0.0019f}), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A camera at the origin looking down -Z with a 90-degree view, near 1, far 100.
+VuvCamera MakeCamera() {
+  VuvCamera camera;
+  camera.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);
+  camera.SetMatrix(gMatrixIdentity);
+  return camera;
+}
+
+TEST_F(RenderStencilShadow, VisibilityOfSweptVolumes) {
+  const VuvCamera camera = MakeCamera();
+  // The sun along the view: only the far edges separate lit from unlit frustum faces.
+  VuvRenderer::SetSunlightDirectionVector({0, 0, -1});
+  VuvStencilShadow::SetVisibilityTestCamera(&camera);
+  ASSERT_EQ(VuvStencilShadow::s_iNumTestPlanes, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(VuvStencilShadow::s_aTestPlane[i].z, 0.0f) << i;
+
+  float n, f, w, h;
+  camera.GetFrustum(n, f, w, h);
+  const float top = f * h * 0.5f / n;  // height of the far top edge
+  struct Case {
+    const char* what;
+    VekVector3 sun, centre;
+    float radius, length;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a sweep passing the near plane", {0, -1, 0}, {0, 50, -1}, 1, 100, 2},
+      {"the same sweep too short to reach it", {0, -1, 0}, {0, 50, -1}, 1, 10, 1},
+      {"beyond the far top edge by less than r", {0, 0, -1}, {0, top + 1.9f, -50}, 2, 10, 1},
+      {"beyond the far top edge by more than r", {0, 0, -1}, {0, top + 2.1f, -50}, 2, 10, 0},
+  };
+  for (const Case& c : cases) {
+    VuvRenderer::SetSunlightDirectionVector(c.sun);
+    VuvStencilShadow::SetVisibilityTestCamera(&camera);
+    EXPECT_EQ(VuvStencilShadow::ShadowVolumeVisibilityTest(c.centre, c.radius, c.length), c.expected) << c.what;
+  }
+  VuvRenderer::SetSunlightDirectionVector({0, -1, 0});
+}
+
+// A cube lit from above: the walls run along its four lower edges; the lit cap holds the top
+// and the sides, the unlit cap the bottom.
+TEST_F(RenderStencilShadow, CpuVolumeOfACube) {
+  auto data = ReadMesh([](ChunkWriter& w) { WriteShadowData(w, CubeShadowMesh()); });
+  ASSERT_NE(data, nullptr);
+  ShadowRenderable volume(std::move(data));
+  ShadowRenderable::s_vProjectionLit = {0, -0.1f, 0};
+  ShadowRenderable::s_vProjectionUnlit = {0, -10.1f, 0};
+  volume.SetWorldMatrix(gMatrixIdentity);
+  volume.GetData()->GenerateSilhouette(gMatrixIdentity, {0, -10, 0});
+  volume.CreateSilhouette();
+  EXPECT_EQ(volume.GetNumSideVertices(), 24);
+  EXPECT_EQ(volume.GetNumFrontCapIndices(), 30);
+  EXPECT_EQ(volume.GetNumBackCapIndices(), 6);
+  // Every wall's far edge lies the full length below its near edge.
+  const auto& walls = volume.GetSideVertices();
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_EQ(walls[size_t(q * 6)].y, -1.0f);
+    EXPECT_FLOAT_EQ(walls[size_t(q * 6 + 2)].y, -11.0f);
+  }
+}
+
+}  // namespace
