@@ -147,7 +147,11 @@ VuvColor pcNormalShader::s_colorDiffusePrev{255, 255, 255, 255};
 bool pcNormalShader::s_bTextureTransformPrev = false;
 
 void pcNormalShader::_RegisterKind() {
-  if (s_Factory) return;
+  if (s_Factory) {
+    // Again after a test took the kind out of the registry; never twice in it.
+    if (!FindFactory(s_uiRenderTypeHash)) _Register(s_uiRenderTypeHash, s_Factory);
+    return;
+  }
   s_Factory = new pcNormalShader();  // the registry's reference, kept for the run
   s_tables = {};
   s_tables.getState[0] = static_cast<GetStateFunc>(&pcNormalShader::GetState_Fixed);

@@ -4,9 +4,4 @@
 #include "render/shaders/pcNormalShader.h"
 #include "render/shaders/pcVuvShader.h"
 
-void pcRegisterShaderKinds() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  pcNormalShader::_RegisterKind();
-}
+void pcRegisterShaderKinds() { pcNormalShader::_RegisterKind(); }

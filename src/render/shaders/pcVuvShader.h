@@ -143,7 +143,9 @@ class pcVuvShader : public VekRef {
   // The id of a state of the kind's definition.
   virtual uint32_t GetID(uint32_t state) const { return GetShaderDef()->GetID(state); }
   virtual uint32_t GetRenderTypeHash() const = 0;
+  // A new shading state of the kind with one reference; null for kinds without one.
   virtual VuvShadingState* CreateShadingState() const { return nullptr; }
+  // The two material data values of a segment.
   virtual void SetData(float, float) {}
   // Binds the kind's tables (_BindPipeline); kinds built on the tables override it.
   virtual void Bind() {}
@@ -151,10 +153,6 @@ class pcVuvShader : public VekRef {
   virtual void RenderZPrepass(const RenderItem*) const {}
   virtual bool SortAsZWritingTransparent() const { return false; }
   virtual bool IsTransparent() const { return false; }
-  // A new shading state of the kind with one reference; null for kinds without one.
-  virtual VuvShadingState* CreateShadingState() const { return nullptr; }
-  // The two material data values of a segment.
-  virtual void SetData(float, float) {}
   virtual pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes,
                                uint32_t numTextures, uint32_t flags, const VuvColor& color0,
                                const VuvColor& color1) const = 0;
@@ -226,6 +224,6 @@ class pcVuvShader : public VekRef {
   static uint32_t s_registryCount;
 };
 
-// Registers every shader kind once, before any level is read (also with rendering off).
-// Later calls do nothing.
+// Registers every shader kind, before any level is read (also with rendering off). A kind
+// already registered is left as it is.
 void pcRegisterShaderKinds();
