@@ -17,6 +17,7 @@
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcNormalShader.h"
@@ -105,6 +106,7 @@ class BenchScene {
     if (!mWindow) return;
     for (pcVuvPrimitive* prim : mPrims) prim->Release();
     for (pcVuvPrimitive* prim : mWorldPrims) prim->Release();
+    mRamp.reset();
     for (pcVuvShader* shader : mMaterials) shader->Release();
     if (mWorldShader) mWorldShader->Release();
     mShader->Release();
@@ -158,6 +160,9 @@ class BenchScene {
     mWorldShader = pcVuvShader::Create(mHash, kWorld, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
     mCamera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
     mCamera.SetMatrix(gMatrixIdentity);
+    // The near-scene fade reads the family's ramp texture, as the common level carries it.
+    mRamp = std::make_unique<VuvTexture>(256, 1, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED,
+                                         VekHash("linear_ramp").Get());
   }
 
   void DrawWorld(bool normal) {
@@ -223,6 +228,7 @@ class BenchScene {
   std::vector<pcVuvShader*> mMaterials;
   pcVuvShader* mWorldShader = nullptr;
   VuvCamera mCamera;
+  std::unique_ptr<VuvTexture> mRamp;
 };
 
 BenchScene& Scene() {

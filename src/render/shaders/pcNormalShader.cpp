@@ -238,11 +238,13 @@ void pcNormalShader::SetCullMode() const {
   VuvRenderer::pcSetCullMode((m_uiFlags & MATERIAL_DOUBLESIDED) ? pcVuvCull_None : pcVuvCull_Back);
 }
 
-void pcNormalShader::SetBlendRules(const RenderItem* item, const VuvColor&, bool blended) const {
+void pcNormalShader::SetBlendRules(const RenderItem* item, bool blended, bool blendEnable) const {
   if (blended) {
     Rs(kZWrite, (!IsAnyAlpha() && !ZPrepassed(item)) ? 1 : 0);
-    Rs(kAlphaBlend, 1);
-    Rs(kSrcBlend, kBlendSrcAlpha);
+    if (blendEnable) {
+      Rs(kAlphaBlend, 1);
+      Rs(kSrcBlend, kBlendSrcAlpha);
+    }
     const bool additive = (m_uiFlags & MATERIAL_ADDITIVE) != 0;
     Rs(kDestBlend, additive ? kBlendOne : kBlendInvSrcAlpha);
     VuvRenderer::pcSetFogForBlendMode(additive ? 1 : 0);
@@ -401,7 +403,7 @@ void pcNormalShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
     case 0: {
       const bool blended = IsTransparent() || c.a < 255 ||
                            (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
-      SetBlendRules(item, c, blended);
+      SetBlendRules(item, blended, true);
       SetAlphaTest(IsHardEdged() ? c.a >> 1 : 1);
       break;
     }
@@ -415,14 +417,11 @@ void pcNormalShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
         textured = false;
       }
       break;
-    case 3: {
-      const bool additive = (m_uiFlags & MATERIAL_ADDITIVE) != 0;
-      Rs(kZWrite, (!IsAnyAlpha() && !ZPrepassed(item)) ? 1 : 0);
-      Rs(kDestBlend, additive ? kBlendOne : kBlendInvSrcAlpha);
-      VuvRenderer::pcSetFogForBlendMode(additive ? 1 : 0);
+    case 3:
+      // Blending itself and its source factor come from Begin_Fixed.
+      SetBlendRules(item, true, false);
       SetAlphaTest(IsHardEdged() ? c.a >> 1 : 1);
       break;
-    }
     case 4:
       if (pass == 0) {
         Rs(kAlphaTest, IsHardEdged() ? 1 : 0);
@@ -494,7 +493,7 @@ void pcNormalShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   SetCullMode();
   const bool blended =
       IsTransparent() || c.a < 255 || (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
-  SetBlendRules(item, c, blended);
+  SetBlendRules(item, blended, true);
   SetAlphaTest((IsHardEdged() && s == 0) ? c.a >> 1 : 1);
 
   float t[6];

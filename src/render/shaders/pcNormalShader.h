@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/VuvColor.h"
+#include "render/pcVuvSegment.h"
 #include "render/shaders/pcVuvShader.h"
 
 #include "port/d3d/BXD3DStates.h"
@@ -20,17 +21,15 @@ class VekMatrix;
 class VuvTexture;
 class pcVuvVertexFormat;
 
-// Material flags of pcVuvShader::Create as the lit material kinds read them.
-inline constexpr uint32_t MATERIAL_HARDEDGED = 0x2;
-inline constexpr uint32_t MATERIAL_TRANSPARENT = 0x4;
-inline constexpr uint32_t MATERIAL_ADDITIVE = 0x80;
-inline constexpr uint32_t MATERIAL_DOUBLESIDED = 0x10000;
+// Material flags of pcVuvShader::Create as the lit material kinds read them, beside those the
+// segment reader names (hard-edged, transparent, additive, double-sided).
 inline constexpr uint32_t MATERIAL_ZWRITEPASS = 0x400000;
 inline constexpr uint32_t MATERIAL_BACKFACESFIRST = 0x800000;
+static_assert((MATERIAL_ZWRITEPASS | MATERIAL_BACKFACESFIRST) == MATERIAL_ZWRITEPASS_BACKFACESFIRST);
 
 class pcNormalShader : public pcVuvShader {
  public:
-  static constexpr uint32_t s_uiRenderTypeHash = 0xE68B9C52u;  // "Normal"
+  static constexpr uint32_t s_uiRenderTypeHash = kNormalRenderType;  // "Normal"
 
   uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
   uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
@@ -81,7 +80,9 @@ class pcNormalShader : public pcVuvShader {
   // Shared by both pipelines.
   bool IsShadowed(const RenderItem* item) const;
   void SetCullMode() const;
-  void SetBlendRules(const RenderItem* item, const VuvColor& c, bool blended) const;
+  // The blend rule of an item: blending (with its source factor when blendEnable), depth
+  // writes, destination factor and fog.
+  void SetBlendRules(const RenderItem* item, bool blended, bool blendEnable) const;
   void SetAlphaTest(uint8_t alphaRef) const;
   // The item's diffuse texture on stage 0; whether it carries a texture transform (stored in
   // transform).
