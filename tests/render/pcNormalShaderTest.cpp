@@ -537,4 +537,36 @@ TEST_F(RenderNormalShaderDraws, NearSceneFadeInFrameAlpha) {
   }
 }
 
+// Pixels: a textured quad under the sun shows texture x material x (ambient + N.L sun).
+TEST_F(RenderNormalShaderDraws, TexturedQuadUnderTheSun) {
+  TextureDesc grey;
+  grey.name = "grey200";
+  grey.encodings = {MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
+  ASSERT_NE(Load(grey), nullptr);
+  // The sun travels down and away at 60 degrees from the quad's normal: N . L = 0.5.
+  VuvLight::_d3dSunLight = {};
+  VuvLight::_d3dSunLight.Type = D3DLIGHT_DIRECTIONAL;
+  VuvLight::_d3dSunLight.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  VuvLight::_d3dSunLight.Direction = {0.0f, -0.8660254f, -0.5f};
+  VuvLightingState sun = {};
+  sun.m_colorAmbient = {51, 51, 51, 255};  // 0.2
+  sun.m_fSunlightFactor = 1.0f;
+  VuvRenderer::SetDynamicLightingState(sun);
+  VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 0});
+  VuvRenderer::BeginFrame();
+  pcNormalShader* shader = MakeNormal(0x222, 0, VuvColor{200, 200, 200, 255}, VekHash("grey200"));
+  pcVuvPrimitive* prim = Quad();
+  VuvRenderer::BeginScene();
+  VuvRenderer::SetDynamicLightingState(sun);
+  VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
+                                 nullptr, 0, nullptr);
+  VuvRenderer::pcFlush(0x1F);
+  // 255 x (200/255) x (200/255) x (0.2 + 0.5) = 109.8
+  const Rgba p = Pixel(32, 32);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 110, 2) << "channel " << c;
+  EXPECT_EQ(Pixel(0, 0), (Rgba{0, 0, 0, 0}));
+  prim->Release();
+  shader->Release();
+}
+
 }  // namespace
