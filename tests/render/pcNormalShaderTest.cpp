@@ -569,4 +569,57 @@ TEST_F(RenderNormalShaderDraws, TexturedQuadUnderTheSun) {
   shader->Release();
 }
 
+// Pixels: state 4 under a 2 x 2 shadow map, black in one texel, projected over world X and Y
+// onto a quad facing the camera, darkens only the quarter under the black texel.
+TEST_F(RenderNormalShaderDraws, ShadowMapDarkensUnderItsBlackTexel) {
+  TextureDesc white;
+  white.name = "white";
+  white.encodings = {MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
+  ASSERT_NE(Load(white), nullptr);
+  TextureDesc map;
+  map.name = "shadow2x2";
+  TextureEncodingDesc e;
+  e.format = 21;
+  e.width = 2;
+  e.height = 2;
+  // Texels B, G, R, A by rows: black at (0, 0), white elsewhere.
+  e.faces = {{TextureLevelDesc{0, {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}, -1}}};
+  map.encodings = {e};
+  const VuvTexture* shadowMap = Load(map);
+  ASSERT_NE(shadowMap, nullptr);
+  VuvLight::_pShadowMapTexture = shadowMap;
+  VuvLight::_uiShadowMapWrapMode = 3;
+  VuvLight::_bShadowMapEnabled = true;
+  // u = x / 2 + 1/2, v = y / 2 + 1/2, divided by 1.
+  VuvLight::_vShadowMapTransformU = VekVector4(0.5f, 0.0f, 0.0f, 0.5f);
+  VuvLight::_vShadowMapTransformV = VekVector4(0.0f, 0.5f, 0.0f, 0.5f);
+  VuvLight::_vShadowMapTransformW = VekVector4(0.0f, 0.0f, 0.0f, 1.0f);
+  VuvRenderer::pcSetNearScene(true);
+  VuvLightingState bright = {};
+  bright.m_colorAmbient = {255, 255, 255, 255};
+  VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 0});
+  VuvRenderer::BeginFrame();
+  pcNormalShader* shader = MakeNormal(0x222, 0, kWhite, VekHash("white"));
+  pcVuvPrimitive* prim = Quad();
+  VuvRenderer::BeginScene();
+  VuvRenderer::SetDynamicLightingState(bright);
+  draws.clear();
+  VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
+                                 nullptr, 0, nullptr);
+  VuvRenderer::pcFlush(0x1F);
+  EXPECT_EQ(draws.size(), 2u);  // state 4: shadowed colour, then the fade
+  // World (+-0.5, +-0.5, -5) lies at pixels 32 -+ 3.4: the texel centres of the map.
+  const Rgba dark = Pixel(28, 35);  // x < 0, y < 0: the black texel
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(dark[c], 0, 2) << "channel " << c;
+  for (const auto& [x, y] : {std::pair{35, 35}, std::pair{28, 28}, std::pair{35, 28}}) {
+    const Rgba lit = Pixel(x, y);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(lit[c], 200, 2) << x << "," << y << " channel " << c;
+  }
+  prim->Release();
+  shader->Release();
+  VuvLight::_vShadowMapTransformU = VekVector4(1.0f, 0.0f, 0.0f, 0.0f);
+  VuvLight::_vShadowMapTransformV = VekVector4(0.0f, 1.0f, 0.0f, 0.0f);
+  VuvLight::_pShadowMapTexture = shadow;
+}
+
 }  // namespace
