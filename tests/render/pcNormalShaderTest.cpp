@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
 #include "support/ExactBuffer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -620,6 +622,88 @@ TEST_F(RenderNormalShaderDraws, ShadowMapDarkensUnderItsBlackTexel) {
   VuvLight::_vShadowMapTransformU = VekVector4(1.0f, 0.0f, 0.0f, 0.0f);
   VuvLight::_vShadowMapTransformV = VekVector4(0.0f, 1.0f, 0.0f, 0.0f);
   VuvLight::_pShadowMapTexture = shadow;
+}
+
+// The test programs of Prog1: position by the model-view-projection, texture coordinates
+// through c31 and c32, colour c30 times the texture.
+const char* const kProg1Vertex =
+    "*****arb*****\ndcl_position0 v0\ndcl_texcoord0 v7\n!!ARBvp1.0\n"
+    "PARAM mvp[4] = { state.matrix.mvp };\n"
+    "DP4 result.position.x, mvp[0], vertex.attrib[0];\nDP4 result.position.y, mvp[1], vertex.attrib[0];\n"
+    "DP4 result.position.z, mvp[2], vertex.attrib[0];\nDP4 result.position.w, mvp[3], vertex.attrib[0];\n"
+    "MOV result.color, program.env[30];\n"
+    "DP4 result.texcoord[0].x, program.env[31], vertex.attrib[7];\n"
+    "DP4 result.texcoord[0].y, program.env[32], vertex.attrib[7];\nEND\n";
+const char* const kProg1Pixel =
+    "*****arb*****\n!!ARBfp1.0\nTEMP t;\nTEX t, fragment.texcoord[0], texture[0], %0;\n"
+    "MUL result.color, t, fragment.color;\nEND\n";
+
+// Pixels: at pipeline 1, with a "SHDR" definition carrying the test programs, an unlit
+// textured quad with a texture transform matches its pipeline-0 picture.
+TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
+  if (!VuvRenderer::pcGetDevice()->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
+  TempFolder data;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(data.Path());
+  ShaderDef def;
+  def.renderType = "Normal";
+  def.name = "normal_shader.xml";
+  ShaderDefPipe pipe;
+  pipe.pipeline = 1;
+  pipe.vertexPrograms = {{{0x50, 0x31}, kProg1Vertex}};
+  pipe.pixelPrograms = {{{0x50, 0x32}, kProg1Pixel}};
+  for (uint32_t st = 0; st < 9; ++st) pipe.states.push_back({st, {{0x10, {{0, 0}}, 0}}, -1});
+  def.pipes = {pipe};
+  ASSERT_TRUE(WriteShaderDefPrograms(data.Path(), def));
+
+  // Four texels across: red, green, blue, white; the transform shows the middle half.
+  TextureDesc strip;
+  strip.name = "strip";
+  TextureEncodingDesc e;
+  e.format = 21;
+  e.width = 4;
+  e.height = 1;
+  e.faces = {{TextureLevelDesc{0, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}, -1}}};
+  strip.encodings = {e};
+  ASSERT_NE(Load(strip), nullptr);
+
+  auto picture = [&](uint32_t level) {
+    pcVuvShader::Cleanup();
+    VuvRenderer::pcSetPipelineLevel(level);
+    pcVuvShader::Init();
+    if (level == 1) {
+      ChunkWriter w;
+      WriteShaderDef(w, def);
+      ExactBuffer bytes(w.Data());
+      VekMemChunk chunk(bytes.data(), bytes.size());
+      pcVuvShader::Read(chunk);
+    }
+    pcNormalShader* shader = MakeNormal(0x202, 0, kWhite, VekHash("strip"));
+    VuvShadingState* state = shader->CreateShadingState();
+    *state->GetTextureTransformParam(SHADINGPARAM_TEXTURETRANSFORM) = {1, 0.5f, 0, 0, 1, 0.25f, 0};
+    pcVuvPrimitive* prim = ScreenQuad(5);
+    VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 0});
+    VuvRenderer::BeginFrame();
+    VuvRenderer::BeginScene();
+    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
+                                   nullptr, 0, state);
+    VuvRenderer::pcFlush(0x1F);
+    std::vector<Rgba> pixels;
+    for (int x = 2; x < 64; x += 4) pixels.push_back(Pixel(x, 32));
+    prim->Release();
+    state->Release();
+    shader->Release();
+    return pixels;
+  };
+  const std::vector<Rgba> fixed = picture(0);
+  const std::vector<Rgba> programmable = picture(1);
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(fixed.size(), programmable.size());
+  EXPECT_GT(fixed[1][1], 150);   // green towards the left
+  EXPECT_GT(fixed[14][2], 150);  // blue towards the right
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(programmable[i][c], fixed[i][c], 2) << i << " " << c;
+  }
 }
 
 }  // namespace
