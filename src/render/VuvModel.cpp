@@ -41,3 +41,8 @@ uint32_t VuvModel::GetBoneIndex(const char* name) const {
   }
   return 0;
 }
+
+void VuvModel::SetName(const std::string& name) {
+  mName = name;
+  mNameHash = VekHash(name.c_str()).Get();
+}

@@ -6,6 +6,7 @@
 // model has no skeleton pose to give.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/VekHashTable.h"
@@ -71,6 +72,9 @@ class VuvModel {
   // The model's name hash, its skeleton (null without bones) and the index of a skeleton bone
   // by name (0 when absent).
   uint32_t GetNameHash() const { return mNameHash; }
+  const std::string& GetName() const { return mName; }
+  // The model's name and its VekHash; the hash can also be set alone (as level data gives it).
+  void SetName(const std::string& name);
   void SetNameHash(uint32_t nameHash) { mNameHash = nameHash; }
   const VuvSkeleton* GetSkeleton() const { return mSkeleton; }
   void SetSkeleton(const VuvSkeleton* skeleton) { mSkeleton = skeleton; }
@@ -98,5 +102,6 @@ class VuvModel {
   Info mInfo;
   std::vector<VuvSegment*> mSegments;
   uint32_t mNameHash = 0;
+  std::string mName;
   const VuvSkeleton* mSkeleton = nullptr;
 };

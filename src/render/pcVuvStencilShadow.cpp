@@ -15,6 +15,7 @@
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/shaders/pcVuvShader.h"
+#include "script/LuaCallbacks.h"
 
 namespace {
 
@@ -419,6 +420,21 @@ bool VuvStencilShadow::ReadCPUShadowData(Chunk& chunk, ShadowSegment& segment) {
   segment.m_pCPUShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0, VuvColor::WHITE,
                                              VuvColor::BLACK);
   return true;
+}
+
+// ---- Building rule ----
+
+void VuvStencilShadow::SetModel(const VuvModel* model) {
+  mModel = model;
+  if (!model || (gKRVCurrentLevel != 4 && gKRVCurrentLevel != 11)) return;
+  if (model->GetName().find("bldg_") == std::string::npos) return;
+  if (gKRVCurrentLevel == 11) {
+    mEnabled = false;
+    return;
+  }
+  static constexpr uint32_t kShadowedBuildings[] = {0x3BEFC949u, 0x4BE09B5Du, 0x1B8F440Eu, 0x3A258D70u, 0x42BBEA9Au};
+  mEnabled = false;
+  for (uint32_t hash : kShadowedBuildings) mEnabled = mEnabled || model->GetNameHash() == hash;
 }
 
 // ---- Visibility ----

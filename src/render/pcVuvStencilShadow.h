@@ -179,7 +179,9 @@ class VuvStencilShadow {
   // Draws every segment: world matrix, optional per-bone matrices, optional pose.
   void Render(const VekMatrix* world, const VekMatrix** boneMatrices, const VuvPose* pose, bool = false) const;
 
-  void SetModel(const VuvModel* model) { mModel = model; }
+  // Stores the model; on levels 4 and 11 building models ("bldg_" in the name) cast shadows
+  // only where the level wants them.
+  void SetModel(const VuvModel* model);
   // Reads one "shdw" chunk into a new segment, appended when it holds a usable form.
   void Read(VekFileChunk& chunk);
   void Read(VekMemChunk& chunk);

@@ -23,6 +23,7 @@ class ResourceDrawShader : public RecordingShader {
  public:
   static inline const VuvTexture* texture = nullptr;
   static inline uint32_t lastBones = 0;  // the palette size of the last item drawn
+  static inline bool depthTest = false;  // test and write depth
   ResourceDrawShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
     _BindPipeline(static_cast<GetStateFunc>(&ResourceDrawShader::State),
                   static_cast<BeginEndFunc>(&ResourceDrawShader::Begin),
@@ -39,7 +40,7 @@ class ResourceDrawShader : public RecordingShader {
   void Begin(uint32_t, uint32_t) const {
     const uint32_t source = texture ? D3DTA_TEXTURE : D3DTA_DIFFUSE;
     VuvRenderer::pcSetCullMode(pcVuvCull_None);
-    VuvRenderer::pcSetRenderState(D3DRS_ZENABLE, 0);
+    VuvRenderer::pcSetRenderState(D3DRS_ZENABLE, depthTest ? 1 : 0);
     VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLORARG1, source);
     VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -95,6 +96,7 @@ class ResourcePixels : public ::testing::Test {
   }
   void TearDown() override {
     ResourceDrawShader::texture = nullptr;
+    ResourceDrawShader::depthTest = false;
     if (!window) return;
     VuvTexture::Cleanup();
     VuvRenderer::Cleanup();

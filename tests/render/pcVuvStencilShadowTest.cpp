@@ -8,11 +8,14 @@
 
 #include "Translation.h"
 #include "RecordingShader.h"
+#include "ResourcePixelFixture.h"
 #include "chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
 #include "render/ShadowWriter.h"
 #include "render/VuvCamera.h"
+#include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
+#include "script/LuaCallbacks.h"
 #include "render/pcVuvPrimitive.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
@@ -340,6 +343,193 @@ TEST_F(RenderStencilShadow, CpuVolumeOfACube) {
     EXPECT_EQ(walls[size_t(q * 6)].y, -1.0f);
     EXPECT_FLOAT_EQ(walls[size_t(q * 6 + 2)].y, -11.0f);
   }
+}
+
+}  // namespace
+
+// ---- Drawn into the stencil buffer ----
+
+namespace {
+
+// A "stencilshadow" kind for the pixel tests: volumes only count in the stencil buffer, one
+// winding up and the other down, where the depth test passes (z-pass) or, for items with the
+// z-fail flag, where it fails.
+class CountingShader : public RecordingShader {
+ public:
+  CountingShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
+    _BindPipeline(static_cast<GetStateFunc>(&CountingShader::State), static_cast<BeginEndFunc>(&CountingShader::Begin),
+                  static_cast<BeginEndFunc>(&CountingShader::End), static_cast<RenderFunc>(&CountingShader::Draw));
+  }
+  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
+                       const VuvColor&) const override {
+    return new CountingShader(GetRenderTypeHash(), GetShaderDef());
+  }
+
+ private:
+  uint32_t State(const RenderItem*) const { return 0; }
+  void Begin(uint32_t, uint32_t) const {
+    VuvRenderer::pcSetRenderState(D3DRS_ZENABLE, 1);
+    VuvRenderer::pcSetRenderState(D3DRS_ZWRITEENABLE, 0);
+    VuvRenderer::pcSetRenderState(D3DRS_ZFUNC, 4);  // LESSEQUAL
+    VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILENABLE, 1);
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILFUNC, 8);  // ALWAYS
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILMASK, 0xFF);
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILWRITEMASK, 0xFF);
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILFAIL, 1);  // KEEP
+  }
+  void End(uint32_t, uint32_t) const {}
+  void Draw(const RenderItem* item, uint32_t) const {
+    VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
+    const bool zfail = (item->m_uiFlags & RENDERITEM_ZFAIL) != 0;
+    const uint32_t format = item->m_pPrim->GetFormatFlags();
+    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
+    const uint32_t counting = zfail ? D3DRS_STENCILZFAIL : D3DRS_STENCILPASS;
+    const uint32_t other = zfail ? D3DRS_STENCILPASS : D3DRS_STENCILZFAIL;
+    VuvRenderer::pcSetRenderState(other, 1);  // KEEP
+    const pcVuvCullT culls[2] = {pcVuvCull_Back, pcVuvCull_Front};
+    const uint32_t ops[2] = {zfail ? 8u : 7u, zfail ? 7u : 8u};  // DECR or INCR (wrapping)
+    for (int i = 0; i < 2; ++i) {
+      VuvRenderer::pcSetCullMode(culls[i]);
+      VuvRenderer::pcSetRenderState(counting, ops[i]);
+      item->m_pPrim->Draw();
+    }
+  }
+};
+
+class CountingKind {
+ public:
+  CountingKind() : mHash(VekHash("stencilshadow").Get()), mFactory(mHash, &mDef) {
+    pcVuvShader::_Register(mHash, &mFactory);
+    mFactory.AddRef();
+    mDef.AddState({0});
+  }
+  ~CountingKind() { pcVuvShader::_Unregister(mHash); }
+
+ private:
+  uint32_t mHash;
+  pcVuvShaderDef mDef;
+  CountingShader mFactory;
+};
+
+class RenderStencilShadowPixels : public ResourcePixels {
+ protected:
+  // A ground quad at y = 0, 40 units wide, drawn with depth; a cube of edge 2 at height 6
+  // casting its CPU volume straight down (the device layer's length, 6000); the camera looking
+  // straight down from eye, its far plane beyond the volume's end.
+  void DrawScene(const VekVector3& eye) {
+    camera.SetPerspective(0.1f, 10000.0f, static_cast<float>(M_PI / 2.0), 1.0f);
+    VekMatrix view = gMatrixIdentity;
+    view.SetYAxis({0, 0, -1});
+    view.SetZAxis({0, 1, 0});
+    view.SetTranslation(eye);
+    camera.SetMatrix(view);
+    VuvRenderer::SetCamera(&camera);
+    VuvRenderer::pcClear(7, VuvColor{0, 0, 0, 255}, 1.0f, 0);
+
+    struct GroundVertex {
+      float x, y, z;
+      uint8_t bgra[4];
+    };
+    pcVuvPrimitive* ground = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x82, sizeof(GroundVertex), 4, 0, false);
+    auto* g = static_cast<GroundVertex*>(ground->BeginVertexData());
+    const float xs[4] = {-20, 20, -20, 20}, zs[4] = {-20, -20, 20, 20};
+    for (int i = 0; i < 4; ++i) g[i] = {xs[i], 0, zs[i], {128, 128, 128, 255}};
+    ground->EndVertexData();
+    ResourceDrawShader::depthTest = true;
+    pcVuvShader* flat = kind.Make(0x82);
+    VuvRenderer::pcRenderPrimitive(ground, flat, gMatrixIdentity, VuvColor::WHITE, RENDERITEM_STATICMATRIX, nullptr, 0,
+                                   nullptr);
+    VuvRenderer::pcFlush(63);
+    ground->Release();
+    flat->Release();
+
+    VuvRenderer::SetStencilShadowLength(20.0f);  // stored as 6000 all the same
+    VuvStencilShadow::s_bShadowsEnabled = true;
+    VekMatrix cube = Translation(0, 6, 0);
+    shadow.Render(&cube, nullptr, nullptr);
+    VuvRenderer::pcFlush(63);
+  }
+  uint8_t Stencil(int x, int y) const {
+    return D3DDeviceFixture::ReadStencil(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
+  }
+  void SetUp() override {
+    ResourcePixels::SetUp();
+    if (!window) return;
+    RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+    options.values[5] = 2;  // stencil shadows
+    VuvRenderer::pcSetRenderOptions(options);
+    VuvRenderer::SetSunlightDirectionVector({0, -1, 0});
+    ReadShadow(shadow, 0, [](ChunkWriter& w) { WriteCpuShadow(w, 0, CubeShadowMesh()); });
+    ASSERT_EQ(shadow.GetSegments().size(), 1u);
+  }
+
+  CountingKind counting;
+  VuvStencilShadow shadow;
+  VuvCamera camera;
+};
+
+// Seen from above, z-pass counting marks the ground under the cube and not beside it.
+TEST_F(RenderStencilShadowPixels, CubeVolumeMarksTheGroundUnderIt) {
+  VuvRenderer::BeginFrame();
+  VuvRenderer::SetStencilShadowZFail(false);
+  DrawScene({0, 20, 0});
+  EXPECT_NE(Stencil(32, 32), 0);  // under the cube
+  EXPECT_EQ(Stencil(4, 4), 0);    // beside it
+  VuvRenderer::EndFrame();
+}
+
+// With the camera inside the volume (under the cube, above the ground) z-fail still marks
+// the shadowed ground and nothing else; z-pass misses the shadow under the eye.
+TEST_F(RenderStencilShadowPixels, InsideTheVolumeZFailIsRightAndZPassIsNot) {
+  for (bool zfail : {true, false}) {
+    VuvRenderer::BeginFrame();
+    VuvRenderer::SetStencilShadowZFail(zfail);
+    DrawScene({0, 3, 0});
+    if (zfail) {
+      EXPECT_NE(Stencil(32, 32), 0) << "z-fail under the eye";
+      EXPECT_EQ(Stencil(2, 2), 0) << "z-fail beside the shadow";
+    } else {
+      EXPECT_EQ(Stencil(32, 32), 0) << "z-pass under the eye";
+    }
+    VuvRenderer::EndFrame();
+  }
+  VuvRenderer::SetStencilShadowZFail(true);
+}
+
+}  // namespace
+
+namespace {
+
+// Levels 4 and 11 decide which buildings cast shadows: on 4 only five buildings (by name
+// hash), on 11 none; other models and other levels keep the flag.
+TEST_F(RenderStencilShadow, BuildingRuleOfLevels4And11) {
+  struct Case {
+    const char* what;
+    int level;
+    const char* name;
+    uint32_t hash;  // 0: the name's own
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"a listed building on level 4", 4, "bldg_madeup_a", 0x3BEFC949u, true},
+      {"another listed building on level 4", 4, "com_bldg_madeup_b", 0x42BBEA9Au, true},
+      {"an unlisted building on level 4", 4, "bldg_madeup_c", 0, false},
+      {"a listed building on level 11", 11, "bldg_madeup_a", 0x3BEFC949u, false},
+      {"not a building on level 11", 11, "tree_madeup", 0, true},
+      {"a building on another level", 5, "bldg_madeup_c", 0, true},
+  };
+  const int saved = gKRVCurrentLevel;
+  for (const Case& c : cases) {
+    gKRVCurrentLevel = c.level;
+    VuvModel model;
+    model.SetName(c.name);
+    if (c.hash) model.SetNameHash(c.hash);
+    VuvStencilShadow shadow;
+    shadow.SetModel(&model);
+    EXPECT_EQ(shadow.IsEnabled(), c.enabled) << c.what;
+  }
+  gKRVCurrentLevel = saved;
 }
 
 }  // namespace
