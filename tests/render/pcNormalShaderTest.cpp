@@ -14,6 +14,7 @@
 #include "port/BXWindow.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/D3DDeviceFixture.h"
+#include "port/d3d/GLCallCount.h"
 #include "render/RenderItem.h"
 #include "render/ShaderDefWriter.h"
 #include "render/TextureWriter.h"
@@ -22,6 +23,7 @@
 #include "render/VuvRenderer.h"
 #include "render/VuvShadingState.h"
 #include "render/VuvTexture.h"
+#include "render/pcVuvShaderProgram.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
 #include "support/ExactBuffer.h"
@@ -704,6 +706,43 @@ TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
   for (size_t i = 0; i < fixed.size(); ++i) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(programmable[i][c], fixed[i][c], 2) << i << " " << c;
   }
+}
+
+// A second "SHDR" for the definition frees the programs it replaces: the GL program names made
+// and deleted balance once the definition is reset.
+TEST_F(RenderNormalShaderDraws, SecondDefinitionFreesItsProgramNames) {
+  if (!VuvRenderer::pcGetDevice()->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
+  TempFolder data;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(data.Path());
+  ShaderDef def;
+  def.renderType = "Normal";
+  def.name = "normal_shader.xml";
+  ShaderDefPipe pipe;
+  pipe.pipeline = 1;
+  pipe.vertexPrograms = {{{0x60, 0x01}, kProg1Vertex}, {{0x60, 0x02}, kProg1Vertex}};
+  pipe.states = {{0, {{0x10, {{0, 0}, {1, 1}}, -1}}, -1}};
+  def.pipes = {pipe};
+  ASSERT_TRUE(WriteShaderDefPrograms(data.Path(), def));
+  ChunkWriter w;
+  WriteShaderDef(w, def);
+  ExactBuffer bytes(w.Data());
+
+  pcVuvShader::Cleanup();
+  VuvRenderer::pcSetPipelineLevel(1);
+  pcVuvShader::Init();
+  GLCallCount calls;
+  for (int read = 0; read < 2; ++read) {
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    pcVuvShader::Read(chunk);
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(calls.Of<&BXGLFunctions::GenProgramsARB>(), 4);
+  EXPECT_EQ(calls.Of<&BXGLFunctions::DeleteProgramsARB>(), 2);
+  ASSERT_NE(pcNormalShader::s_shaderDef.GetVertexProgram(0, 0, 1), nullptr);
+  EXPECT_NE(pcNormalShader::s_shaderDef.GetVertexProgram(0, 0, 1)->GetShader(), nullptr);
+  pcVuvShader::Cleanup();
+  EXPECT_EQ(calls.Of<&BXGLFunctions::DeleteProgramsARB>(), 4);
 }
 
 }  // namespace
