@@ -301,17 +301,34 @@ class RenderNormalShaderDraws : public RenderNormalShader {
     return prim;
   }
 
-  // Submits one item of a new shader and flushes; the draws it made are in `draws`.
-  void Draw(uint32_t flags, VuvColor material, VuvColor item, uint32_t itemFlags = 0) {
+  // One item in a new scene (under a lighting state when given), flushed; the draws it made
+  // are in `draws`.
+  void DrawItem(pcVuvPrimitive* prim, pcVuvShader* shader, VuvColor item = kWhite,
+                uint32_t itemFlags = 0, VuvShadingState* state = nullptr,
+                const VuvLightingState* lighting = nullptr) {
     draws.clear();
+    VuvRenderer::BeginScene();
+    if (lighting) VuvRenderer::SetDynamicLightingState(*lighting);
+    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, item,
+                                   RENDERITEM_STATICMATRIX | itemFlags, nullptr, 0, state);
+    VuvRenderer::pcFlush(0x1F);
+  }
+
+  // Submits one item of a new shader and flushes.
+  void Draw(uint32_t flags, VuvColor material, VuvColor item, uint32_t itemFlags = 0) {
     pcNormalShader* shader = MakeNormal(0x222, flags, material, VekHash("diffuse"));
     pcVuvPrimitive* prim = Quad();
-    VuvRenderer::BeginScene();
-    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, item,
-                                   RENDERITEM_STATICMATRIX | itemFlags, nullptr, 0, nullptr);
-    VuvRenderer::pcFlush(0x1F);
+    DrawItem(prim, shader, item, itemFlags);
     prim->Release();
     shader->Release();
+  }
+
+  // A 4 x 4 texture of the name, every byte 200 (a grey of alpha 200).
+  static void LoadGrey(const char* name) {
+    TextureDesc grey;
+    grey.name = name;
+    grey.encodings = {MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
+    ASSERT_NE(Load(grey), nullptr);
   }
 
   IDirect3DBaseTexture9* Tex(const VuvTexture* t) const { return t->GetDeviceTexture(); }
@@ -349,10 +366,7 @@ class RenderNormalShaderDraws : public RenderNormalShader {
     VuvRenderer::pcSetClearColor(clear);
     VuvRenderer::BeginFrame();
     pcNormalShader* shader = MakeNormal(0x202, flags, kWhite, texture);
-    VuvRenderer::BeginScene();
-    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
-                                   nullptr, 0, nullptr);
-    VuvRenderer::pcFlush(0x1F);
+    DrawItem(prim, shader);
     shader->Release();
   }
 
@@ -447,11 +461,7 @@ TEST_F(RenderNormalShaderDraws, ShadingStateTextureAndTransform) {
   *state->GetIntParam(SHADINGPARAM_TEXTURE) = VekHash("other");
   *state->GetTextureTransformParam(SHADINGPARAM_TEXTURETRANSFORM) = {1, 2, 0, 0, 1, 0.5f, 0};
   pcVuvPrimitive* prim = Quad();
-  draws.clear();
-  VuvRenderer::BeginScene();
-  VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
-                                 nullptr, 0, state);
-  VuvRenderer::pcFlush(0x1F);
+  DrawItem(prim, shader, kWhite, 0, state);
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].textures[0], other->GetDeviceTexture());
   EXPECT_EQ(draws[0].tss[0][D3DTSS_TEXTURETRANSFORMFLAGS], D3DTTFF_COUNT2);
@@ -523,17 +533,14 @@ TEST_F(RenderNormalShaderDraws, NearSceneFadeInFrameAlpha) {
     int tolerance;
   };
   const Case cases[] = {{5, 255, 0}, {20, 128, 3}, {40, 0, 0}};
-  TextureDesc white;
-  white.name = "white";
-  white.encodings = {MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
-  ASSERT_NE(Load(white), nullptr);
+  LoadGrey("grey200");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
     pcVuvPrimitive* prim = ScreenQuad(c.depth);
-    DrawFrame(prim, 0, VekHash("white"), VuvColor{0, 0, 0, 77});
+    DrawFrame(prim, 0, VekHash("grey200"), VuvColor{0, 0, 0, 77});
     const Rgba opaque = Pixel(32, 32);
     EXPECT_NEAR(opaque[3], c.alpha, c.tolerance);
-    DrawFrame(prim, MATERIAL_HARDEDGED, VekHash("white"), VuvColor{0, 0, 0, 77});
+    DrawFrame(prim, MATERIAL_HARDEDGED, VekHash("grey200"), VuvColor{0, 0, 0, 77});
     const Rgba hard = Pixel(32, 32);
     EXPECT_NEAR(hard[3], c.alpha, c.tolerance);
     for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(hard[ch], opaque[ch]);
@@ -543,10 +550,7 @@ TEST_F(RenderNormalShaderDraws, NearSceneFadeInFrameAlpha) {
 
 // Pixels: a textured quad under the sun shows texture x material x (ambient + N.L sun).
 TEST_F(RenderNormalShaderDraws, TexturedQuadUnderTheSun) {
-  TextureDesc grey;
-  grey.name = "grey200";
-  grey.encodings = {MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
-  ASSERT_NE(Load(grey), nullptr);
+  LoadGrey("grey200");
   // The sun travels down and away at 60 degrees from the quad's normal: N . L = 0.5.
   VuvLight::_d3dSunLight = {};
   VuvLight::_d3dSunLight.Type = D3DLIGHT_DIRECTIONAL;
@@ -555,16 +559,11 @@ TEST_F(RenderNormalShaderDraws, TexturedQuadUnderTheSun) {
   VuvLightingState sun = {};
   sun.m_colorAmbient = {51, 51, 51, 255};  // 0.2
   sun.m_fSunlightFactor = 1.0f;
-  VuvRenderer::SetDynamicLightingState(sun);
   VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 0});
   VuvRenderer::BeginFrame();
   pcNormalShader* shader = MakeNormal(0x222, 0, VuvColor{200, 200, 200, 255}, VekHash("grey200"));
   pcVuvPrimitive* prim = Quad();
-  VuvRenderer::BeginScene();
-  VuvRenderer::SetDynamicLightingState(sun);
-  VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
-                                 nullptr, 0, nullptr);
-  VuvRenderer::pcFlush(0x1F);
+  DrawItem(prim, shader, kWhite, 0, nullptr, &sun);
   // 255 x (200/255) x (200/255) x (0.2 + 0.5) = 109.8
   const Rgba p = Pixel(32, 32);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 110, 2) << "channel " << c;
@@ -576,10 +575,7 @@ TEST_F(RenderNormalShaderDraws, TexturedQuadUnderTheSun) {
 // Pixels: state 4 under a 2 x 2 shadow map, black in one texel, projected over world X and Y
 // onto a quad facing the camera, darkens only the quarter under the black texel.
 TEST_F(RenderNormalShaderDraws, ShadowMapDarkensUnderItsBlackTexel) {
-  TextureDesc white;
-  white.name = "white";
-  white.encodings = {MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
-  ASSERT_NE(Load(white), nullptr);
+  LoadGrey("grey200");
   TextureDesc map;
   map.name = "shadow2x2";
   TextureEncodingDesc e;
@@ -603,14 +599,9 @@ TEST_F(RenderNormalShaderDraws, ShadowMapDarkensUnderItsBlackTexel) {
   bright.m_colorAmbient = {255, 255, 255, 255};
   VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 0});
   VuvRenderer::BeginFrame();
-  pcNormalShader* shader = MakeNormal(0x222, 0, kWhite, VekHash("white"));
+  pcNormalShader* shader = MakeNormal(0x222, 0, kWhite, VekHash("grey200"));
   pcVuvPrimitive* prim = Quad();
-  VuvRenderer::BeginScene();
-  VuvRenderer::SetDynamicLightingState(bright);
-  draws.clear();
-  VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
-                                 nullptr, 0, nullptr);
-  VuvRenderer::pcFlush(0x1F);
+  DrawItem(prim, shader, kWhite, 0, nullptr, &bright);
   EXPECT_EQ(draws.size(), 2u);  // state 4: shadowed colour, then the fade
   // World (+-0.5, +-0.5, -5) lies at pixels 32 -+ 3.4: the texel centres of the map.
   const Rgba dark = Pixel(28, 35);  // x < 0, y < 0: the black texel
@@ -686,10 +677,7 @@ TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
     pcVuvPrimitive* prim = ScreenQuad(5);
     VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 0});
     VuvRenderer::BeginFrame();
-    VuvRenderer::BeginScene();
-    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
-                                   nullptr, 0, state);
-    VuvRenderer::pcFlush(0x1F);
+    DrawItem(prim, shader, kWhite, 0, state);
     std::vector<Rgba> pixels;
     for (int x = 2; x < 64; x += 4) pixels.push_back(Pixel(x, 32));
     prim->Release();
