@@ -40,6 +40,35 @@ pcNormalShader* MakeNormal(uint32_t format, uint32_t flags, VuvColor color = kWh
                                                           color, VuvColor{0, 0, 0, 0}));
 }
 
+// Normal's definition with one pipeline, and reading it as a level file's "SHDR" chunk.
+ShaderDef NormalDef(const ShaderDefPipe& pipe) {
+  ShaderDef def;
+  def.renderType = "Normal";
+  def.name = "normal_shader.xml";
+  def.pipes = {pipe};
+  return def;
+}
+void ReadDef(const ShaderDef& def) {
+  ChunkWriter w;
+  WriteShaderDef(w, def);
+  ExactBuffer bytes(w.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  pcVuvShader::Read(chunk);
+}
+
+// The test's own data folder as the current folder (program files are found there).
+class InDataFolder {
+ public:
+  InDataFolder() : mPrevious(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder.Path());
+  }
+  ~InDataFolder() { std::filesystem::current_path(mPrevious); }
+  TempFolder folder;
+
+ private:
+  std::filesystem::path mPrevious;
+};
+
 // Saves the registry, the pipeline level and the scene switches the shader reads.
 class RenderNormalShader : public ::testing::Test {
  protected:
@@ -57,18 +86,10 @@ class RenderNormalShader : public ::testing::Test {
   }
   // Normal's programmable definition: states 0-8 of one pass, no programs.
   static void ReadProg1Definition() {
-    ShaderDef def;
-    def.renderType = "Normal";
-    def.name = "normal_shader.xml";
     ShaderDefPipe pipe;
     pipe.pipeline = 1;
     for (uint32_t s = 0; s < 9; ++s) pipe.states.push_back({s, {{0x42, {}, -1}}, -1});
-    def.pipes = {pipe};
-    ChunkWriter w;
-    WriteShaderDef(w, def);
-    ExactBuffer bytes(w.Data());
-    VekMemChunk chunk(bytes.data(), bytes.size());
-    pcVuvShader::Read(chunk);
+    ReadDef(NormalDef(pipe));
   }
 
   pcVuvShader::Registry mSaved;
@@ -635,19 +656,14 @@ const char* const kProg1Pixel =
 // textured quad with a texture transform matches its pipeline-0 picture.
 TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
   if (!VuvRenderer::pcGetDevice()->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
-  TempFolder data;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(data.Path());
-  ShaderDef def;
-  def.renderType = "Normal";
-  def.name = "normal_shader.xml";
+  InDataFolder data;
   ShaderDefPipe pipe;
   pipe.pipeline = 1;
   pipe.vertexPrograms = {{{0x50, 0x31}, kProg1Vertex}};
   pipe.pixelPrograms = {{{0x50, 0x32}, kProg1Pixel}};
   for (uint32_t st = 0; st < 9; ++st) pipe.states.push_back({st, {{0x10, {{0, 0}}, 0}}, -1});
-  def.pipes = {pipe};
-  ASSERT_TRUE(WriteShaderDefPrograms(data.Path(), def));
+  const ShaderDef def = NormalDef(pipe);
+  ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), def));
 
   // Four texels across: red, green, blue, white; the transform shows the middle half.
   TextureDesc strip;
@@ -664,13 +680,7 @@ TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
     pcVuvShader::Cleanup();
     VuvRenderer::pcSetPipelineLevel(level);
     pcVuvShader::Init();
-    if (level == 1) {
-      ChunkWriter w;
-      WriteShaderDef(w, def);
-      ExactBuffer bytes(w.Data());
-      VekMemChunk chunk(bytes.data(), bytes.size());
-      pcVuvShader::Read(chunk);
-    }
+    if (level == 1) ReadDef(def);
     pcNormalShader* shader = MakeNormal(0x202, 0, kWhite, VekHash("strip"));
     VuvShadingState* state = shader->CreateShadingState();
     *state->GetTextureTransformParam(SHADINGPARAM_TEXTURETRANSFORM) = {1, 0.5f, 0, 0, 1, 0.25f, 0};
@@ -687,7 +697,6 @@ TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
   };
   const std::vector<Rgba> fixed = picture(0);
   const std::vector<Rgba> programmable = picture(1);
-  std::filesystem::current_path(previous);
   ASSERT_EQ(fixed.size(), programmable.size());
   EXPECT_GT(fixed[1][1], 150);   // green towards the left
   EXPECT_GT(fixed[14][2], 150);  // blue towards the right
@@ -700,31 +709,20 @@ TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
 // and deleted balance once the definition is reset.
 TEST_F(RenderNormalShaderDraws, SecondDefinitionFreesItsProgramNames) {
   if (!VuvRenderer::pcGetDevice()->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
-  TempFolder data;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(data.Path());
-  ShaderDef def;
-  def.renderType = "Normal";
-  def.name = "normal_shader.xml";
+  InDataFolder data;
   ShaderDefPipe pipe;
   pipe.pipeline = 1;
   pipe.vertexPrograms = {{{0x60, 0x01}, kProg1Vertex}, {{0x60, 0x02}, kProg1Vertex}};
   pipe.states = {{0, {{0x10, {{0, 0}, {1, 1}}, -1}}, -1}};
-  def.pipes = {pipe};
-  ASSERT_TRUE(WriteShaderDefPrograms(data.Path(), def));
-  ChunkWriter w;
-  WriteShaderDef(w, def);
-  ExactBuffer bytes(w.Data());
+  const ShaderDef def = NormalDef(pipe);
+  ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), def));
 
   pcVuvShader::Cleanup();
   VuvRenderer::pcSetPipelineLevel(1);
   pcVuvShader::Init();
   GLCallCount calls;
-  for (int read = 0; read < 2; ++read) {
-    VekMemChunk chunk(bytes.data(), bytes.size());
-    pcVuvShader::Read(chunk);
-  }
-  std::filesystem::current_path(previous);
+  ReadDef(def);
+  ReadDef(def);
   EXPECT_EQ(calls.Of<&BXGLFunctions::GenProgramsARB>(), 4);
   EXPECT_EQ(calls.Of<&BXGLFunctions::DeleteProgramsARB>(), 2);
   ASSERT_NE(pcNormalShader::s_shaderDef.GetVertexProgram(0, 0, 1), nullptr);
