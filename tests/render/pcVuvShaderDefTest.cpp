@@ -84,6 +84,7 @@ TEST_F(RenderShaderDef, PipelineChoiceByLevelAndWanted) {
   LogCapture log;
   ShaderDef def = Base();
   def.wanted = 2;
+  def.support = 0x15;  // skinning, colour and texture coordinates required
   ShaderDefPipe p1 = Pipe(1, 1, 0);
   p1.states = {{0, {{0x11, {{0, 0}}, -1}}, -1}};
   ShaderDefPipe p2 = Pipe(2, 2, 0);
@@ -96,6 +97,9 @@ TEST_F(RenderShaderDef, PipelineChoiceByLevelAndWanted) {
   EXPECT_EQ(mDef.GetNumStates(), 1u);
   EXPECT_EQ(mDef.GetPassFlags(0, 0), 0x11u);
   EXPECT_EQ(mDef.GetVertexProgram(0, 0, 0), mDef.GetVertexProgramByIndex(0));
+  EXPECT_EQ(mDef.GetSupport(), 0x15u);
+  EXPECT_FALSE(mDef.HasVertexFormatSupport(0x282));  // colour and coordinates, unskinned
+  EXPECT_TRUE(mDef.HasVertexFormatSupport(0x286));
 
   // Level 2 wanting 2: only pipeline 2 (the pipeline-1 chunk before it is passed over).
   VuvRenderer::pcSetPipelineLevel(2);

@@ -31,12 +31,12 @@ void pcVuvShaderDef::FreeContents() {
   mStates.clear();
   mVertexPrograms.clear();
   mPixelPrograms.clear();
-  mSupport = 0;
   mPipeline = 0;
 }
 
 void pcVuvShaderDef::Reset() {
   FreeContents();
+  mSupport = 0;
   for (pcVuvShader* shader : mWaiting) shader->mWaitingOn = nullptr;
   mWaiting.clear();
 }

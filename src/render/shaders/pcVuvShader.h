@@ -108,6 +108,7 @@ class pcVuvShaderDef {
  private:
   // One "STAT" into a state record; false (nothing changed) for a malformed one.
   bool ReadState(VekMemChunk& stat);
+  // Frees states and programs; the vertex-format support read from "INFO" stays.
   void FreeContents();
 
   uint32_t mNameHash = 0;
