@@ -473,6 +473,70 @@ TEST_F(RenderNormalShaderDraws, FixedPipelineStatesAndPasses) {
   EXPECT_EQ(draws[0].tss[1][D3DTSS_COLOROP], D3DTOP_DISABLE);
 }
 
+// The Prog1 states at the draw: colour writes, the alpha reference (a >> 1 only in the far
+// scene), the shadow map of states 5 to 8, the additive blend and the RVF_COLOR ambient.
+TEST_F(RenderNormalShaderDraws, Prog1StatesAtTheDraw) {
+  pcVuvShader::Cleanup();
+  VuvRenderer::pcSetPipelineLevel(1);
+  pcVuvShader::Init();
+  ReadProg1Definition();
+  const VuvColor half{255, 255, 255, 200};
+
+  VuvRenderer::pcSetNearScene(false);
+  Draw(MATERIAL_HARDEDGED, half, kWhite);  // state 0 (blended by its alpha 200)
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].rs[168], 7u);
+  EXPECT_EQ(draws[0].rs[24], 100u);
+  EXPECT_EQ(draws[0].rs[15], 1u);
+
+  VuvRenderer::pcSetNearScene(true);
+  Draw(MATERIAL_HARDEDGED, kWhite, kWhite);  // state 2: the near scene tests against 1
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].rs[168], 15u);
+  EXPECT_EQ(draws[0].rs[24], 1u);
+  EXPECT_EQ(draws[0].rs[27], 0u);
+
+  Draw(0x86, kWhite, kWhite);  // hard-edged additive: state 4, blended onto the frame
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].rs[27], 1u);
+  EXPECT_EQ(draws[0].rs[20], 2u);
+  EXPECT_EQ(draws[0].rs[14], 0u);
+
+  VuvLight::_bShadowMapEnabled = true;
+  VuvLight::_uiShadowMapWrapMode = 1;
+  Draw(0, kWhite, kWhite);  // state 5
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].textures[1], Tex(shadow));
+  EXPECT_EQ(draws[0].tss[1][D3DTSS_TEXTURETRANSFORMFLAGS], D3DTTFF_PROJECTED);
+  EXPECT_EQ(draws[0].samp[1][D3DSAMP_ADDRESSU], 1u);
+  EXPECT_EQ(draws[0].rs[15], 0u);
+  VuvLight::_bShadowMapEnabled = false;
+
+  // Back to Fixed: vertex colours without lights take a non-white material as the ambient.
+  pcVuvShader::Cleanup();
+  VuvRenderer::pcSetPipelineLevel(0);
+  pcVuvShader::Init();
+  pcNormalShader* shader = MakeNormal(0x2A2, 0, VuvColor{200, 100, 50, 255}, VekHash("diffuse"));
+  struct Vertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+  };
+  pcVuvPrimitive* prim =
+      pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x2A2, sizeof(Vertex), 4, 0, false);
+  prim->SetBoundingBox(VekBox(-1, -1, -5, 1, 1, -5));
+  auto* v = static_cast<Vertex*>(prim->BeginVertexData());
+  for (int i = 0; i < 4; ++i) v[i] = {i & 1 ? 1.0f : -1.0f, i & 2 ? -1.0f : 1.0f, -5, 0, 0, 1, 0xFFFFFFFFu, 0, 0};
+  prim->EndVertexData();
+  DrawItem(prim, shader, kWhite, RENDERITEM_UNLIT);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].rs[139], 0xFFC86432u);
+  EXPECT_EQ(draws[0].rs[141], 1u);
+  EXPECT_EQ(draws[0].rs[145], uint32_t{D3DMCS_COLOR1});
+  prim->Release();
+  shader->Release();
+}
+
 // A shading state's texture replaces the shader's own; its transform reaches stage 0.
 TEST_F(RenderNormalShaderDraws, ShadingStateTextureAndTransform) {
   VuvRenderer::pcSetNearScene(true);
