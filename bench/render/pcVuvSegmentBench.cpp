@@ -42,8 +42,8 @@ void BM_SoftwareSkinTwoBones(benchmark::State& state) {
   TwoBoneSegment s;
   for (auto _ : state) {
     std::memcpy(s.out.data(), s.vertices.data(), s.vertices.size());
-    vuv::segment::SkinVertices(s.vertices.data(), s.out.data(), kVertices, kStride, kFormat, s.skin.data(), 2,
-                               s.palette);
+    vuv::segment::SkinVertices(s.vertices.data(), s.out.data(), kVertices, kStride, kFormat,
+                               s.skin.data(), 2, s.palette);
     benchmark::DoNotOptimize(s.out.data());
     benchmark::ClobberMemory();
   }

@@ -14,7 +14,8 @@ struct VuvColor {
   constexpr VuvColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
       : r(red), g(green), b(blue), a(alpha) {}
   // The colour's red, green and blue with another alpha.
-  constexpr VuvColor(const VuvColor& color, uint8_t alpha) : r(color.r), g(color.g), b(color.b), a(alpha) {}
+  constexpr VuvColor(const VuvColor& color, uint8_t alpha)
+      : r(color.r), g(color.g), b(color.b), a(alpha) {}
   VuvColor(const VuvColor&) = default;
   VuvColor& operator=(const VuvColor&) = default;
 
@@ -24,7 +25,8 @@ struct VuvColor {
   }
   // Channel by channel a * (1 - t) + b * t, rounded, in single precision.
   static VuvColor Interpolate(const VuvColor& from, const VuvColor& to, float t) {
-    return {Blend(from.r, to.r, t), Blend(from.g, to.g, t), Blend(from.b, to.b, t), Blend(from.a, to.a, t)};
+    return {Blend(from.r, to.r, t), Blend(from.g, to.g, t), Blend(from.b, to.b, t),
+            Blend(from.a, to.a, t)};
   }
 
   uint8_t r;
@@ -48,10 +50,13 @@ struct VuvColor {
 
  private:
   static uint8_t Modulate(uint8_t mine, uint8_t other) {
-    return static_cast<uint8_t>(static_cast<float>(other) * (static_cast<float>(mine) * (1.0f / 255.0f)) + 0.5f);
+    return static_cast<uint8_t>(
+        static_cast<float>(other) * (static_cast<float>(mine) * (1.0f / 255.0f)) + 0.5f);
   }
   static uint8_t Blend(uint8_t from, uint8_t to, float t) {
-    return static_cast<uint8_t>(0.5f + static_cast<float>(from) * (1.0f - t) + static_cast<float>(to) * t);
+    // Through a 32-bit integer: a t outside 0-1 wraps instead of overflowing the byte.
+    return static_cast<uint8_t>(static_cast<int32_t>(0.5f + static_cast<float>(from) * (1.0f - t) +
+                                                     static_cast<float>(to) * t));
   }
 };
 

@@ -17,12 +17,14 @@ void VuvPose::GetSkinMatrices(VekMatrix* out, const unsigned char* boneMap, unsi
     const int bone = boneMap[j];
     const bool known = mSkeleton && static_cast<uint32_t>(bone) < mSkeleton->GetBoneCount();
     // A map entry beyond the skeleton cannot have an offset: it draws unmoved.
-    const VekMatrix& offset = known ? mSkeleton->GetBone(static_cast<uint32_t>(bone)).offset : gMatrixIdentity;
+    const VekMatrix& offset =
+        known ? mSkeleton->GetBone(static_cast<uint32_t>(bone)).offset : gMatrixIdentity;
     const VekMatrix* posed = FindBone(bone);
     out[j] = posed ? offset * *posed : offset;
   }
 }
 
-void VuvPose::GetHardSkinMatrices(VekMatrix* out, const unsigned char* boneMap, unsigned int n) const {
+void VuvPose::GetHardSkinMatrices(VekMatrix* out, const unsigned char* boneMap,
+                                  unsigned int n) const {
   for (unsigned int j = 0; j < n; ++j) out[j] = _GetBoneMatrix(boneMap[j]);
 }

@@ -18,7 +18,8 @@ uint32_t VuvShadingState::KindOf(uint32_t slot) const {
 
 void* VuvShadingState::AddParam(uint32_t key, uint32_t kind, uint32_t n) {
   VEK_FAIL_COND_V(key == 0, nullptr, "shading parameter without a name");
-  VEK_FAIL_COND_V(mTable.Find(key) != nullptr, nullptr, "shading parameter 0x%08x added twice", key);
+  VEK_FAIL_COND_V(mTable.Find(key) != nullptr, nullptr, "shading parameter 0x%08x added twice",
+                  key);
   VEK_FAIL_COND_V(mUsedSlots + n > kSlots, nullptr,
                   "shading state full: parameter 0x%08x needs %u slots", key, n);
   const uint32_t slot = mUsedSlots;

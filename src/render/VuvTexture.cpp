@@ -55,23 +55,34 @@ void CopyRows(uint8_t* to, uint32_t pitch, const uint8_t* from, uint32_t rowByte
     std::memcpy(to, from, size_t(rowBytes) * rows);
     return;
   }
-  for (uint32_t r = 0; r < rows; ++r) std::memcpy(to + size_t(r) * pitch, from + size_t(r) * rowBytes, rowBytes);
+  for (uint32_t r = 0; r < rows; ++r)
+    std::memcpy(to + size_t(r) * pitch, from + size_t(r) * rowBytes, rowBytes);
 }
 
 }  // namespace
 
-uint64_t VuvTexture::pcLevelBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t depth) {
+uint64_t VuvTexture::pcLevelBytes(uint32_t format, uint32_t width, uint32_t height,
+                                  uint32_t depth) {
   return LayoutOf(format, width, height, depth).Size();
 }
 
 uint32_t VuvTexture::TexelSize(uint32_t format) {
   switch (format) {
     case D3DFMT_R8G8B8: return 3;
-    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: return 4;
-    case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4: return 2;
-    case D3DFMT_R3G3B2: case D3DFMT_A8: return 1;
-    case D3DFMT_A8R3G3B2: case D3DFMT_X4R4G4B4: return 2;
-    case D3DFMT_A2B10G10R10: case D3DFMT_A8B8G8R8: case D3DFMT_X8B8G8R8: case D3DFMT_G16R16:
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8: return 4;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4: return 2;
+    case D3DFMT_R3G3B2:
+    case D3DFMT_A8: return 1;
+    case D3DFMT_A8R3G3B2:
+    case D3DFMT_X4R4G4B4: return 2;
+    case D3DFMT_A2B10G10R10:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_G16R16:
     case D3DFMT_A2R10G10B10: return 4;
     case D3DFMT_A16B16G16R16: return 8;
     case D3DFMT_L8: return 1;
@@ -100,9 +111,8 @@ uint32_t VuvTexture::pcChooseFormat(const uint32_t* formats, uint32_t n, uint32_
       best[kLarge] = f;
     }
   }
-  static constexpr int kOrder[3][4] = {{kLum, kSmall, kDxt, kLarge},
-                                       {kLum, kLarge, kSmall, kDxt},
-                                       {kLum, kDxt, kSmall, kLarge}};
+  static constexpr int kOrder[3][4] = {
+      {kLum, kSmall, kDxt, kLarge}, {kLum, kLarge, kSmall, kDxt}, {kLum, kDxt, kSmall, kLarge}};
   if (formatOption > 2) return 0;
   for (int c : kOrder[formatOption]) {
     if (best[c] != 0) return best[c];
@@ -118,7 +128,9 @@ VuvTexture::LevelChoice VuvTexture::pcChooseLevels(uint32_t width, uint32_t heig
     m = 1;
   } else {
     // The smallest level kept is at least 3 texels wide and high.
-    while (m > 1 && ((m - 1 >= 32 ? 0 : width >> (m - 1)) <= 2 || (m - 1 >= 32 ? 0 : height >> (m - 1)) <= 2)) --m;
+    while (m > 1 && ((m - 1 >= 32 ? 0 : width >> (m - 1)) <= 2 ||
+                     (m - 1 >= 32 ? 0 : height >> (m - 1)) <= 2))
+      --m;
   }
   uint32_t skip = 0;
   if (m > 1 && detail < 2) {
@@ -151,7 +163,8 @@ VuvTexture::VuvTexture(uint32_t width, uint32_t height, D3DFORMAT format, uint32
   mType = kType2D;
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   IDirect3DTexture9* texture = nullptr;
-  if (device && device->CreateTexture(width, height, levels, usage, format, pool, &texture) == D3D_OK &&
+  if (device &&
+      device->CreateTexture(width, height, levels, usage, format, pool, &texture) == D3D_OK &&
       texture) {
     pcInit(texture, name);
     texture->Release();
@@ -258,8 +271,8 @@ void VuvTexture::pcReset(uint32_t flags) {
     const auto format = static_cast<D3DFORMAT>(texture->mFormat);
     if (texture->mType == kType2D) {
       IDirect3DTexture9* made = nullptr;
-      if (device->CreateTexture(texture->mWidth, texture->mHeight, texture->mLevelCount, texture->mUsage,
-                                format, texture->mPool, &made) == D3D_OK) {
+      if (device->CreateTexture(texture->mWidth, texture->mHeight, texture->mLevelCount,
+                                texture->mUsage, format, texture->mPool, &made) == D3D_OK) {
         texture->mTexture = made;
       }
     } else if (texture->mType == kTypeCube) {
@@ -298,7 +311,8 @@ VuvTexture* VuvTexture::ReadTexture(Chunk& chunk) {
       const uint32_t n = child.Read32();
       uint32_t formats[kMaxCandidates] = {};
       if (n > kMaxCandidates) {
-        VEK_WARN("texture 0x%08x lists %u encodings (at most %u): none is read", name, n, kMaxCandidates);
+        VEK_WARN("texture 0x%08x lists %u encodings (at most %u): none is read", name, n,
+                 kMaxCandidates);
         chosen = 0;
         continue;
       }
@@ -309,7 +323,9 @@ VuvTexture* VuvTexture::ReadTexture(Chunk& chunk) {
         continue;
       }
       const RenderOptionsT& options = VuvRenderer::pcGetRenderOptions();
-      chosen = n == 0 ? 0 : pcChooseFormat(formats, n, VuvRenderer::pcGetRenderCaps().textureCaps, options.values[0]);
+      chosen = n == 0 ? 0
+                      : pcChooseFormat(formats, n, VuvRenderer::pcGetRenderCaps().textureCaps,
+                                       options.values[0]);
     } else if (id == MakeTag("FMT_")) {
       if (chosen == 0 || formatRead) continue;
       // The encoding's own "INFO" comes first; only the chosen one is read.
@@ -341,18 +357,19 @@ void VuvTexture::ReadFormat(Chunk& chunk) {
       const int32_t levels = child.Read16();
       const uint32_t flags = child.Read32();
       const uint32_t type = flags & 0xFF;
-      VEK_FAIL_COND(child.Failed(), "texture 0x%08x: encoding description cut short; skipped", mName);
+      VEK_FAIL_COND(child.Failed(), "texture 0x%08x: encoding description cut short; skipped",
+                    mName);
       VEK_FAIL_COND(width <= 0 || height <= 0 || depth <= 0 || levels <= 0,
-                    "texture 0x%08x: encoding of size %dx%dx%d with %d levels; skipped", mName, width,
-                    height, depth, levels);
-      VEK_FAIL_COND(type < kType2D || type > kTypeVolume, "texture 0x%08x: type %u unknown; skipped",
-                    mName, type);
+                    "texture 0x%08x: encoding of size %dx%dx%d with %d levels; skipped", mName,
+                    width, height, depth, levels);
+      VEK_FAIL_COND(type < kType2D || type > kTypeVolume,
+                    "texture 0x%08x: type %u unknown; skipped", mName, type);
       VEK_FAIL_COND(type == kTypeCube && width != height, "texture 0x%08x: cube of %dx%d; skipped",
                     mName, width, height);
       const uint32_t detail = VuvRenderer::pcGetRenderOptions().values[1];
       const uint32_t d = type == kTypeVolume ? uint32_t(depth) : 1;
-      const LevelChoice choice =
-          pcChooseLevels(uint32_t(width), uint32_t(height), d, format, uint32_t(levels), (flags >> 8) & 0xFF, detail);
+      const LevelChoice choice = pcChooseLevels(uint32_t(width), uint32_t(height), d, format,
+                                                uint32_t(levels), (flags >> 8) & 0xFF, detail);
       skip = choice.skip;
       mFormat = format;
       mType = type;
@@ -366,7 +383,8 @@ void VuvTexture::ReadFormat(Chunk& chunk) {
       // Without a device (no rendering) the levels are still read and checked.
       if (VuvRenderer::pcGetDevice() && !CreateDeviceTexture()) return;
     } else if (child.GetId() == MakeTag("FACE")) {
-      VEK_FAIL_COND(!haveInfo, "texture 0x%08x: face before the encoding's description; skipped", mName);
+      VEK_FAIL_COND(!haveInfo, "texture 0x%08x: face before the encoding's description; skipped",
+                    mName);
       const uint32_t faces = mType == kTypeCube ? 6 : 1;
       if (face >= faces) {
         VEK_WARN("texture 0x%08x: face %u beyond the %u of its type; skipped", mName, face, faces);
@@ -386,16 +404,19 @@ bool VuvTexture::CreateDeviceTexture() {
   const auto format = static_cast<D3DFORMAT>(mFormat);
   if (mType == kType2D) {
     IDirect3DTexture9* made = nullptr;
-    if (device->CreateTexture(mWidth, mHeight, mLevelCount, 0, format, D3DPOOL_MANAGED, &made) == D3D_OK) {
+    if (device->CreateTexture(mWidth, mHeight, mLevelCount, 0, format, D3DPOOL_MANAGED, &made) ==
+        D3D_OK) {
       mTexture = made;
     }
   } else if (mType == kTypeCube) {
     IDirect3DCubeTexture9* made = nullptr;
-    if (device->CreateCubeTexture(mWidth, mLevelCount, 0, format, D3DPOOL_MANAGED, &made) == D3D_OK) {
+    if (device->CreateCubeTexture(mWidth, mLevelCount, 0, format, D3DPOOL_MANAGED, &made) ==
+        D3D_OK) {
       mTexture = made;
     }
   } else {
-    mTexture = IDirect3DVolumeTexture::Create(mWidth, mHeight, mDepth, mLevelCount, 0, format, D3DPOOL_MANAGED);
+    mTexture = IDirect3DVolumeTexture::Create(mWidth, mHeight, mDepth, mLevelCount, 0, format,
+                                              D3DPOOL_MANAGED);
   }
   if (mTexture && mTexture->GetLevelCount() < mLevelCount) mLevelCount = mTexture->GetLevelCount();
   return mTexture != nullptr;
@@ -420,14 +441,18 @@ void VuvTexture::ReadLevel(Chunk& chunk, uint32_t face, uint32_t skip) {
     // Levels above the budget are dropped, and so are levels beyond the chain kept.
     if (index < skip || index - skip >= mLevelCount) return;
     const uint32_t level = index - skip;
-    const LevelLayout layout = LayoutOf(mFormat, std::max(mWidth >> level, 1u),
-                                        std::max(mHeight >> level, 1u), std::max(mDepth >> level, 1u));
-    VEK_FAIL_COND(size != layout.Size(), "texture 0x%08x: level %u holds %u bytes, not %llu; skipped",
-                  mName, index, size, static_cast<unsigned long long>(layout.Size()));
-    VEK_FAIL_COND(child.GetSize() < size, "texture 0x%08x: level %u data of %u bytes is short of %u; skipped",
-                  mName, index, child.GetSize(), size);
+    const LevelLayout layout =
+        LayoutOf(mFormat, std::max(mWidth >> level, 1u), std::max(mHeight >> level, 1u),
+                 std::max(mDepth >> level, 1u));
+    VEK_FAIL_COND(size != layout.Size(),
+                  "texture 0x%08x: level %u holds %u bytes, not %llu; skipped", mName, index, size,
+                  static_cast<unsigned long long>(layout.Size()));
+    VEK_FAIL_COND(child.GetSize() < size,
+                  "texture 0x%08x: level %u data of %u bytes is short of %u; skipped", mName, index,
+                  child.GetSize(), size);
     std::vector<uint8_t> texels(size);
-    VEK_FAIL_COND(!child.ReadData(texels.data(), size), "texture 0x%08x: level %u unreadable", mName, index);
+    VEK_FAIL_COND(!child.ReadData(texels.data(), size), "texture 0x%08x: level %u unreadable",
+                  mName, index);
     // The device takes Direct3D's layouts unchanged, but for the signed pairs of V8U8.
     if (mFormat == D3DFMT_V8U8) {
       for (uint8_t& b : texels) b ^= 0x80;
@@ -436,7 +461,8 @@ void VuvTexture::ReadLevel(Chunk& chunk, uint32_t face, uint32_t skip) {
     const uint32_t slice = layout.rowBytes * layout.rows;
     if (mType == kTypeVolume) {
       IDirect3DVolume* volume = static_cast<IDirect3DVolumeTexture9*>(mTexture)->GetLevel(level);
-      VEK_FAIL_COND(!volume || volume->GetSize() < size, "texture 0x%08x: volume level %u unusable", mName, level);
+      VEK_FAIL_COND(!volume || volume->GetSize() < size, "texture 0x%08x: volume level %u unusable",
+                    mName, level);
       for (uint32_t s = 0; s < layout.slices; ++s) {
         CopyRows(volume->Data() + size_t(s) * volume->GetSlicePitch(), volume->GetRowPitch(),
                  texels.data() + size_t(s) * slice, layout.rowBytes, layout.rows);
@@ -444,13 +470,14 @@ void VuvTexture::ReadLevel(Chunk& chunk, uint32_t face, uint32_t skip) {
       volume->UploadData();
     } else {
       D3DLOCKED_RECT locked{};
-      HRESULT hr = mType == kType2D
-                       ? static_cast<IDirect3DTexture9*>(mTexture)->LockRect(level, &locked, nullptr, 0)
-                       : static_cast<IDirect3DCubeTexture9*>(mTexture)->LockRect(face, level, &locked, nullptr, 0);
+      HRESULT hr = mType == kType2D ? static_cast<IDirect3DTexture9*>(mTexture)->LockRect(
+                                          level, &locked, nullptr, 0)
+                                    : static_cast<IDirect3DCubeTexture9*>(mTexture)->LockRect(
+                                          face, level, &locked, nullptr, 0);
       VEK_FAIL_COND(hr != D3D_OK || !locked.pBits || locked.Pitch < int32_t(layout.rowBytes),
                     "texture 0x%08x: level %u cannot be locked", mName, level);
-      CopyRows(static_cast<uint8_t*>(locked.pBits), uint32_t(locked.Pitch), texels.data(), layout.rowBytes,
-               layout.rows);
+      CopyRows(static_cast<uint8_t*>(locked.pBits), uint32_t(locked.Pitch), texels.data(),
+               layout.rowBytes, layout.rows);
       if (mType == kType2D) {
         static_cast<IDirect3DTexture9*>(mTexture)->UnlockRect(level);
       } else {

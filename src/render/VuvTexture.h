@@ -50,7 +50,9 @@ class VuvTexture {
   // the textures the reader made and empties the table.
   static void Init();
   static void Cleanup();
-  static VuvTexture* Find(uint32_t nameHash) { return s_textureHashTable.FindAs<VuvTexture>(nameHash); }
+  static VuvTexture* Find(uint32_t nameHash) {
+    return s_textureHashTable.FindAs<VuvTexture>(nameHash);
+  }
   // Bit 1: before a device reset (default-pool device textures released); bit 2: after it
   // (made again, empty).
   static void pcReset(uint32_t flags);
@@ -67,8 +69,9 @@ class VuvTexture {
     uint32_t levels;
     uint32_t skip;
   };
-  static LevelChoice pcChooseLevels(uint32_t width, uint32_t height, uint32_t depth, uint32_t format,
-                                    uint32_t storedLevels, uint32_t detailBias, uint32_t detail);
+  static LevelChoice pcChooseLevels(uint32_t width, uint32_t height, uint32_t depth,
+                                    uint32_t format, uint32_t storedLevels, uint32_t detailBias,
+                                    uint32_t detail);
   // The bytes of one level as the device lays it out (rows of 4x4 blocks for block formats);
   // 0 for a format the device cannot hold. The reader checks "LVL_" sizes against it.
   static uint64_t pcLevelBytes(uint32_t format, uint32_t width, uint32_t height, uint32_t depth);

@@ -21,8 +21,8 @@ using vek::chunk::MakeTag;
 
 constexpr uint32_t kMaxString = 256;
 constexpr uint32_t kTransparentModel = 0x33B99965u;
-constexpr uint32_t kCompressedMask = RVF_COMPRESSEDPOS | RVF_COMPRESSEDWEIGHTS | RVF_COMPRESSEDNORMALS |
-                                     RVF_COMPRESSEDTEX;
+constexpr uint32_t kCompressedMask =
+    RVF_COMPRESSEDPOS | RVF_COMPRESSEDWEIGHTS | RVF_COMPRESSEDNORMALS | RVF_COMPRESSEDTEX;
 constexpr uint32_t kMaxWeights = 4;  // bones a vertex blends
 
 // A blended matrix: rows 0-3, three columns each (the fourth column does not reach xyz).
@@ -112,8 +112,8 @@ template <class Chunk>
 void ReadVbuf(Chunk& c, SegmentData& s) {
   uint32_t count, stride, format;
   if (!ReadVertexHeader(c, count, stride, format)) {
-    VEK_WARN("segment: \"VBUF\" of %u vertices of %u bytes does not fit its %u bytes", count, stride,
-             c.GetSize());
+    VEK_WARN("segment: \"VBUF\" of %u vertices of %u bytes does not fit its %u bytes", count,
+             stride, c.GetSize());
     s.bad = true;
     return;
   }
@@ -164,8 +164,8 @@ template <class Chunk>
 void ReadVdat(Chunk& c, SegmentData& s) {
   uint32_t count, stride, format;
   if (!ReadVertexHeader(c, count, stride, format)) {
-    VEK_WARN("segment: \"VDAT\" of %u vertices of %u bytes does not fit its %u bytes", count, stride,
-             c.GetSize());
+    VEK_WARN("segment: \"VDAT\" of %u vertices of %u bytes does not fit its %u bytes", count,
+             stride, c.GetSize());
     s.bad = true;
     return;
   }
@@ -185,9 +185,12 @@ void ReadSkin(Chunk& c, SegmentData& s) {
   const uint32_t m = c.Read32();
   if (!s.haveVdat) return;  // skin data only after the vertices it weights
   const uint64_t bytes = uint64_t(count) * (2 * uint64_t(m) - (m ? 1 : 0));
-  if (c.Failed() || m == 0 || m > kMaxWeights || count != s.acceptedCount || bytes > c.GetSize() - 8) {
-    VEK_WARN("segment: \"SKIN\" of %u vertices with %u weights does not match its %u vertices and %u bytes",
-             count, m, s.acceptedCount, c.GetSize());
+  if (c.Failed() || m == 0 || m > kMaxWeights || count != s.acceptedCount ||
+      bytes > c.GetSize() - 8) {
+    VEK_WARN(
+        "segment: \"SKIN\" of %u vertices with %u weights does not match its %u vertices and %u "
+        "bytes",
+        count, m, s.acceptedCount, c.GetSize());
     s.bad = true;
     return;
   }
@@ -202,7 +205,8 @@ void ReadMtrl(Chunk& c, SegmentData& s, const VuvModel* model) {
   const uint32_t read = c.Read32();
   s.phaseBits = read & 0x30000;
   s.materialFlags = read & ~0x37F00u;
-  if (model && model->GetNameHash() == kTransparentModel && (s.materialFlags & MATERIAL_TRANSPARENT)) {
+  if (model && model->GetNameHash() == kTransparentModel &&
+      (s.materialFlags & MATERIAL_TRANSPARENT)) {
     s.materialFlags |= MATERIAL_ZWRITEPASS_BACKFACESFIRST;
   }
   if (read & MATERIAL_DATACOLOR) {
@@ -218,9 +222,15 @@ void ReadMtrl(Chunk& c, SegmentData& s, const VuvModel* model) {
 // True when the gathered data is consistent enough to draw without reading outside arrays.
 bool Consistent(const SegmentData& s, const VuvModel* model) {
   const uint32_t vertices = s.acceptedCount;
+  // The device draws "INFO"'s primitives from the indices (or vertices) there are.
+  const uint32_t drawable =
+      pcVuvPrimitive::PrimitiveCount(s.type, s.indexCount ? s.indexCount : vertices);
+  VEK_FAIL_COND_V(s.primitiveCount > drawable, false,
+                  "segment: %u primitives of type %u from %u indices and %u vertices; dropped",
+                  s.primitiveCount, s.type, s.indexCount, vertices);
   for (uint16_t index : s.indices) {
-    VEK_FAIL_COND_V(index >= vertices, false, "segment: index %u beyond its %u vertices; dropped", index,
-                    vertices);
+    VEK_FAIL_COND_V(index >= vertices, false, "segment: index %u beyond its %u vertices; dropped",
+                    index, vertices);
   }
   const VuvSkeleton* skeleton = model ? model->GetSkeleton() : nullptr;
   if (skeleton) {
@@ -241,8 +251,8 @@ bool Consistent(const SegmentData& s, const VuvModel* model) {
       }
     }
     const uint32_t vectors = vuv::segment::SkinnedVectors(s.format);
-    VEK_FAIL_COND_V(s.stride < vectors * 12, false, "segment: vertices of %u bytes cannot be skinned; dropped",
-                    s.stride);
+    VEK_FAIL_COND_V(s.stride < vectors * 12, false,
+                    "segment: vertices of %u bytes cannot be skinned; dropped", s.stride);
   }
   return true;
 }
@@ -301,24 +311,29 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
   // Flags from the material and the vertex format.
   uint32_t flags = s.materialFlags;
   if (s.format & RVF_LIGHTINGCOLOR) flags |= MATERIAL_VERTEXLIT;
-  if (flags & (MATERIAL_HARDEDGED | MATERIAL_TRANSPARENT | MATERIAL_ADDITIVE)) flags |= MATERIAL_DOUBLESIDED;
+  if (flags & (MATERIAL_HARDEDGED | MATERIAL_TRANSPARENT | MATERIAL_ADDITIVE))
+    flags |= MATERIAL_DOUBLESIDED;
   uint32_t renderFlags = 0;
   if (s.phaseBits & 0x10000) {
     renderFlags |= RENDERITEM_SORTLAST;
   } else if (s.phaseBits & 0x20000) {
     renderFlags |= RENDERITEM_POSTSHADOW;
   }
-  if (!(flags & MATERIAL_DYNAMICLIT)) renderFlags |= (flags & MATERIAL_VERTEXLIT) ? RENDERITEM_VERTEXLIT : RENDERITEM_UNLIT;
+  if (!(flags & MATERIAL_DYNAMICLIT))
+    renderFlags |= (flags & MATERIAL_VERTEXLIT) ? RENDERITEM_VERTEXLIT : RENDERITEM_UNLIT;
 
-  pcVuvShader* shader = pcVuvShader::Create(s.renderTypeHash, s.format, s.textures, 4, flags, s.colour0, s.colour1);
+  pcVuvShader* shader =
+      pcVuvShader::Create(s.renderTypeHash, s.format, s.textures, 4, flags, s.colour0, s.colour1);
   if (!shader) {
-    VEK_WARN("pcShaderSegment: no shader for rendertype %s [0x%08x]", s.renderType, s.renderTypeHash);
+    VEK_WARN("pcShaderSegment: no shader for rendertype %s [0x%08x]", s.renderType,
+             s.renderTypeHash);
     shader = pcVuvShader::Create(kNormalRenderType, s.format, s.textures, 4, flags, VuvColor::WHITE,
                                  VuvColor::BLACK);
   }
   if (shader && (flags & MATERIAL_DATA)) shader->SetData(s.data0, s.data1);
 
-  const VekBox box = model ? VekBox(model->GetBoxMin(), model->GetBoxMax()) : VekBox(gVectorZero, gVectorZero);
+  const VekBox box =
+      model ? VekBox(model->GetBoxMin(), model->GetBoxMax()) : VekBox(gVectorZero, gVectorZero);
   VuvSegment* segment = nullptr;
   if (s.haveVdat && s.haveSkin) {
     pcSoftwareSkinnedShaderSegment::Geometry g;
@@ -337,9 +352,9 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
     g.box = box;
     segment = new pcSoftwareSkinnedShaderSegment(std::move(g), shader, renderFlags);
   } else {
-    pcVuvPrimitive* prim = pcVuvPrimitive::Create(static_cast<pcVuvPrimitive::Type>(s.type), s.primitiveCount,
-                                                  s.format, s.acceptedCount, s.startVertex, s.vertexBuffer,
-                                                  s.startIndex, s.indexBuffer);
+    pcVuvPrimitive* prim = pcVuvPrimitive::Create(
+        static_cast<pcVuvPrimitive::Type>(s.type), s.primitiveCount, s.format, s.acceptedCount,
+        s.startVertex, s.vertexBuffer, s.startIndex, s.indexBuffer);
     prim->SetBoundingBox(box);
     segment = new pcShaderSegment(prim, shader, renderFlags);
   }
@@ -365,8 +380,8 @@ uint32_t SkinnedVectors(uint32_t format) {
   }
 }
 
-void SkinVertices(const uint8_t* from, uint8_t* to, uint32_t count, uint32_t stride, uint32_t format,
-                  const uint8_t* skin, uint32_t m, const VekMatrix* palette) {
+void SkinVertices(const uint8_t* from, uint8_t* to, uint32_t count, uint32_t stride,
+                  uint32_t format, const uint8_t* skin, uint32_t m, const VekMatrix* palette) {
   const uint32_t vectors = SkinnedVectors(format);
   if (vectors == 0 || m == 0) return;
   const uint32_t per = 2 * m - 1;
@@ -400,7 +415,9 @@ void SkinVertices(const uint8_t* from, uint8_t* to, uint32_t count, uint32_t str
 
 // ---- Both kinds ----
 
-uint32_t pcShadedSegmentBase::GetRenderTypeHash() const { return mShader ? mShader->GetRenderTypeHash() : 0; }
+uint32_t pcShadedSegmentBase::GetRenderTypeHash() const {
+  return mShader ? mShader->GetRenderTypeHash() : 0;
+}
 VuvShadingState* pcShadedSegmentBase::CreateShadingState() const {
   return mShader ? mShader->CreateShadingState() : nullptr;
 }
@@ -416,7 +433,8 @@ void pcShadedSegmentBase::ReleaseShader() {
 
 // ---- pcShaderSegment ----
 
-pcShaderSegment::pcShaderSegment(pcVuvPrimitive* primitive, pcVuvShader* shader, uint32_t renderFlags)
+pcShaderSegment::pcShaderSegment(pcVuvPrimitive* primitive, pcVuvShader* shader,
+                                 uint32_t renderFlags)
     : pcShadedSegmentBase(shader, renderFlags), mPrimitive(primitive) {}
 
 pcShaderSegment::~pcShaderSegment() { pcShaderSegment::Free(); }
@@ -427,14 +445,15 @@ void pcShaderSegment::Free() {
   ReleaseShader();
 }
 
-void pcShaderSegment::Render(const VekMatrix* world, const VekMatrix* palette, int paletteSize, uint32_t flags,
-                             const VuvColor& colour, VuvShadingState* state) const {
+void pcShaderSegment::Render(const VekMatrix* world, const VekMatrix* palette, int paletteSize,
+                             uint32_t flags, const VuvColor& colour, VuvShadingState* state) const {
   if (!mPrimitive || !mShader) return;
   flags |= mRenderFlags;
   // A rigid segment ignores any palette it is given.
   const bool skinned = GetBoneMapCount() != 0 && palette && paletteSize > 0;
-  VuvRenderer::pcRenderPrimitive(mPrimitive, mShader, *world, colour, flags, skinned ? palette : nullptr,
-                                 skinned ? uint32_t(paletteSize) : 0, state, false);
+  VuvRenderer::pcRenderPrimitive(mPrimitive, mShader, *world, colour, flags,
+                                 skinned ? palette : nullptr, skinned ? uint32_t(paletteSize) : 0,
+                                 state, false);
 }
 
 bool pcShaderSegment::IsVertexLit() const {
@@ -443,11 +462,14 @@ bool pcShaderSegment::IsVertexLit() const {
 
 // ---- pcSoftwareSkinnedShaderSegment ----
 
-pcSoftwareSkinnedShaderSegment::pcSoftwareSkinnedShaderSegment(Geometry geometry, pcVuvShader* shader,
+pcSoftwareSkinnedShaderSegment::pcSoftwareSkinnedShaderSegment(Geometry geometry,
+                                                               pcVuvShader* shader,
                                                                uint32_t renderFlags)
     : pcShadedSegmentBase(shader, renderFlags), mGeometry(std::move(geometry)) {}
 
-pcSoftwareSkinnedShaderSegment::~pcSoftwareSkinnedShaderSegment() { pcSoftwareSkinnedShaderSegment::Free(); }
+pcSoftwareSkinnedShaderSegment::~pcSoftwareSkinnedShaderSegment() {
+  pcSoftwareSkinnedShaderSegment::Free();
+}
 
 void pcSoftwareSkinnedShaderSegment::Free() {
   mGeometry.vertices.clear();
@@ -456,7 +478,8 @@ void pcSoftwareSkinnedShaderSegment::Free() {
   mGeometry.indexBuffer = nullptr;
   ReleaseShader();
 }
-pcVuvPrimitive* pcSoftwareSkinnedShaderSegment::_CreateSkinnedPrimitive(const VekMatrix* palette, int paletteSize,
+pcVuvPrimitive* pcSoftwareSkinnedShaderSegment::_CreateSkinnedPrimitive(const VekMatrix* palette,
+                                                                        int paletteSize,
                                                                         uint32_t m) const {
   const Geometry& g = mGeometry;
   if (g.format & RVF_COMPRESSEDPOS) CompressedPos::SetBoundingBox(g.box);
@@ -471,19 +494,21 @@ pcVuvPrimitive* pcSoftwareSkinnedShaderSegment::_CreateSkinnedPrimitive(const Ve
   if (!g.vertices.empty()) std::memcpy(to, g.vertices.data(), g.vertices.size());
   // Without a palette covering the bone map the vertices go out as stored.
   if (palette && paletteSize >= int(GetBoneMapCount())) {
-    vuv::segment::SkinVertices(g.vertices.data(), to, g.vertexCount, g.stride, g.format, g.skin.data(), m, palette);
+    vuv::segment::SkinVertices(g.vertices.data(), to, g.vertexCount, g.stride, g.format,
+                               g.skin.data(), m, palette);
   }
   buffer->Unlock();
   pcVuvPrimitive* prim = pcVuvPrimitive::Create(static_cast<pcVuvPrimitive::Type>(g.primitiveType),
-                                                g.primitiveCount, g.format, g.vertexCount, startVertex, buffer,
-                                                g.startIndex, g.indexBuffer);
+                                                g.primitiveCount, g.format, g.vertexCount,
+                                                startVertex, buffer, g.startIndex, g.indexBuffer);
   prim->SetBoundingBox(g.box);
   buffer->Release();
   return prim;
 }
 
-void pcSoftwareSkinnedShaderSegment::Render(const VekMatrix* world, const VekMatrix* palette, int paletteSize,
-                                            uint32_t flags, const VuvColor& colour, VuvShadingState* state) const {
+void pcSoftwareSkinnedShaderSegment::Render(const VekMatrix* world, const VekMatrix* palette,
+                                            int paletteSize, uint32_t flags, const VuvColor& colour,
+                                            VuvShadingState* state) const {
   if (!mShader) return;
   flags |= mRenderFlags;
   pcVuvPrimitive* prim = _CreateSkinnedPrimitive(palette, paletteSize, mGeometry.m);
@@ -493,4 +518,6 @@ void pcSoftwareSkinnedShaderSegment::Render(const VekMatrix* world, const VekMat
   prim->Release();
 }
 
-bool pcSoftwareSkinnedShaderSegment::IsVertexLit() const { return (mGeometry.format & RVF_LIGHTINGCOLOR) != 0; }
+bool pcSoftwareSkinnedShaderSegment::IsVertexLit() const {
+  return (mGeometry.format & RVF_LIGHTINGCOLOR) != 0;
+}

@@ -66,7 +66,8 @@ class pcShadedSegmentBase : public VuvSegment {
   uint32_t GetRenderFlags() const { return mRenderFlags; }
 
  protected:
-  pcShadedSegmentBase(pcVuvShader* shader, uint32_t renderFlags) : mShader(shader), mRenderFlags(renderFlags) {}
+  pcShadedSegmentBase(pcVuvShader* shader, uint32_t renderFlags)
+      : mShader(shader), mRenderFlags(renderFlags) {}
   void ReleaseShader();
 
   pcVuvShader* mShader;
@@ -117,7 +118,8 @@ class pcSoftwareSkinnedShaderSegment : public pcShadedSegmentBase {
 
   // The skinned primitive of one draw (reference for the caller); null without a device
   // buffer.
-  pcVuvPrimitive* _CreateSkinnedPrimitive(const VekMatrix* palette, int paletteSize, uint32_t m) const;
+  pcVuvPrimitive* _CreateSkinnedPrimitive(const VekMatrix* palette, int paletteSize,
+                                          uint32_t m) const;
   const Geometry& GetGeometry() const { return mGeometry; }
 
  private:

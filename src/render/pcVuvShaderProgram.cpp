@@ -46,8 +46,8 @@ namespace {
 bool ReadBytecode(VekChunk& chunk, std::vector<uint8_t>& bytecode) {
   const uint32_t n = chunk.Read32();
   VEK_FAIL_COND_V(chunk.Failed() || n > chunk.GetSize() - 4, false,
-                  "shader program chunk of %u bytes holds no %u bytes of bytecode",
-                  chunk.GetSize(), n);
+                  "shader program chunk of %u bytes holds no %u bytes of bytecode", chunk.GetSize(),
+                  n);
   bytecode.resize(n);
   return n == 0 || chunk.ReadData(bytecode.data(), n);
 }

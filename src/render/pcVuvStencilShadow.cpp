@@ -79,7 +79,8 @@ bool ShadowData::ReadData(Chunk& chunk) {
         lo = VekVector3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
         hi = VekVector3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
       }
-      VEK_FAIL_COND_V(c.Failed(), false, "shadow mesh: %zu vertices do not fit their data", mVertices.size());
+      VEK_FAIL_COND_V(c.Failed(), false, "shadow mesh: %zu vertices do not fit their data",
+                      mVertices.size());
     } else if (id == MakeTag("SHDI")) {
       VEK_FAIL_COND_V(!haveInfo, false, "shadow mesh: half-edges before the description");
       for (ShadowEdge& e : mEdges) {
@@ -87,28 +88,32 @@ bool ShadowData::ReadData(Chunk& chunk) {
         e.next = static_cast<uint16_t>(c.Read16());
         e.twin = static_cast<uint16_t>(c.Read16());
         c.Read16();
-        VEK_FAIL_COND_V(e.vertex >= mVertices.size() || e.next >= mEdges.size() || e.twin >= mEdges.size(),
-                        false, "shadow mesh: half-edge (%u, %u, %u) beyond %zu vertices or %zu half-edges",
-                        e.vertex, e.next, e.twin, mVertices.size(), mEdges.size());
+        VEK_FAIL_COND_V(
+            e.vertex >= mVertices.size() || e.next >= mEdges.size() || e.twin >= mEdges.size(),
+            false, "shadow mesh: half-edge (%u, %u, %u) beyond %zu vertices or %zu half-edges",
+            e.vertex, e.next, e.twin, mVertices.size(), mEdges.size());
       }
-      VEK_FAIL_COND_V(c.Failed(), false, "shadow mesh: %zu half-edges do not fit their data", mEdges.size());
+      VEK_FAIL_COND_V(c.Failed(), false, "shadow mesh: %zu half-edges do not fit their data",
+                      mEdges.size());
     } else if (id == MakeTag("SKIN")) {
       const uint32_t count = c.Read32();
       const uint32_t m = c.Read32();
       VEK_FAIL_COND_V(c.Failed() || m == 0 || m > 4 || count != mVertices.size() ||
                           uint64_t(count) * (2 * m - 1) > c.GetSize() - 8,
-                      false, "shadow mesh: skin of %u vertices with %u influences does not fit", count, m);
+                      false, "shadow mesh: skin of %u vertices with %u influences does not fit",
+                      count, m);
       mSkin.resize(size_t(count) * (2 * m - 1));
       if (!mSkin.empty()) c.ReadData(mSkin.data(), uint32_t(mSkin.size()));
       mNumInfluences = m;
       mSkinned.assign(count, VekVector3(0, 0, 0));
       for (uint32_t v = 0; v < count; ++v) {
         for (uint32_t j = 0; j < m; ++j) {
-          mHighestSlot = std::max<uint32_t>(mHighestSlot, mSkin[size_t(v) * (2 * m - 1) + (m - 1) + j]);
+          mHighestSlot =
+              std::max<uint32_t>(mHighestSlot, mSkin[size_t(v) * (2 * m - 1) + (m - 1) + j]);
         }
       }
-      VEK_FAIL_COND_V(mHighestSlot >= kMaxPaletteSlots, false, "shadow mesh: palette slot %u beyond %u",
-                      mHighestSlot, kMaxPaletteSlots);
+      VEK_FAIL_COND_V(mHighestSlot >= kMaxPaletteSlots, false,
+                      "shadow mesh: palette slot %u beyond %u", mHighestSlot, kMaxPaletteSlots);
     }
   }
   VEK_FAIL_COND_V(!haveInfo, false, "shadow mesh without a description");
@@ -147,7 +152,8 @@ bool ShadowData::BuildFaces() {
   return true;
 }
 
-VekVector4 ShadowData::FacePlane(uint32_t first, const VekVector3* p, bool largest, float scale) const {
+VekVector4 ShadowData::FacePlane(uint32_t first, const VekVector3* p, bool largest,
+                                 float scale) const {
   uint32_t ea = first, eb = mEdges[ea].next, ec = mEdges[eb].next;
   VekVector3 best(0, 0, 0);
   float bestLength = -1.0f;
@@ -175,7 +181,8 @@ VekVector4 ShadowData::FacePlane(uint32_t first, const VekVector3* p, bool large
 }
 
 void ShadowData::GenerateSkin(const VekMatrix* palette, int, uint32_t limit) {
-  if (mVertices.empty() || mEdges.empty() || mSkin.empty() || mSkinned.size() != mVertices.size()) return;
+  if (mVertices.empty() || mEdges.empty() || mSkin.empty() || mSkinned.size() != mVertices.size())
+    return;
   const uint32_t m = mNumInfluences;
   limit = std::min(limit, m);
   const uint32_t per = 2 * m - 1;
@@ -295,11 +302,13 @@ void VuvStencilShadow::ReadSegment(Chunk& chunk) {
     const uint32_t id = c.GetId();
     if (id == MakeTag("BNAM")) {
       char name[kMaxString];
-      if (c.ReadString(name, kMaxString) && mModel) segment->m_iBone = int32_t(mModel->GetBoneIndex(name));
+      if (c.ReadString(name, kMaxString) && mModel)
+        segment->m_iBone = int32_t(mModel->GetBoneIndex(name));
     } else if (id == MakeTag("BMAP")) {
       const uint32_t n = c.Read32();
       if (c.Failed() || n > ShadowData::kMaxPaletteSlots || n > c.GetSize() - 4) {
-        VEK_WARN("shadow segment: bone map of %u entries refused (at most %u)", n, ShadowData::kMaxPaletteSlots);
+        VEK_WARN("shadow segment: bone map of %u entries refused (at most %u)", n,
+                 ShadowData::kMaxPaletteSlots);
         bad = true;
         continue;
       }
@@ -335,7 +344,7 @@ bool VuvStencilShadow::ReadGPUShadowData(Chunk& chunk, ShadowSegment& segment) {
   bool haveInfo = false;
   pcVuvVertexBuffer* vb = nullptr;
   pcVuvIndexBuffer* ib = nullptr;
-  uint32_t startVertex = 0, startIndex = 0, format = 0;
+  uint32_t startVertex = 0, startIndex = 0, format = 0, indexCount = 0;
   bool ok = true;
   while (ok && chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
@@ -382,18 +391,28 @@ bool VuvStencilShadow::ReadGPUShadowData(Chunk& chunk, ShadowSegment& segment) {
         break;
       }
       ib = pcVuvIndexBuffer::Create(count, true, true);
+      indexCount = count;
       if (uint16_t* to = ib ? ib->Lock(count, startIndex) : nullptr) {
         if (count) std::memcpy(to, indices.data(), size_t(count) * 2);
         ib->Unlock();
       }
     }
   }
+  if (ok && vb &&
+      primitiveCount >
+          pcVuvPrimitive::PrimitiveCount(type, indexCount ? indexCount : vertexCount)) {
+    VEK_WARN("shadow volume: %u primitives from %u indices and %u vertices", primitiveCount,
+             indexCount, vertexCount);
+    ok = false;
+  }
   if (ok && vb && skinType == 0) {
-    segment.m_pPrimitive = pcVuvPrimitive::Create(static_cast<pcVuvPrimitive::Type>(type), primitiveCount, format,
-                                                  vertexCount, startVertex, vb, startIndex, ib);
-    if (mModel) segment.m_pPrimitive->SetBoundingBox(VekBox(mModel->GetBoxMin(), mModel->GetBoxMax()));
-    segment.m_pShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0, VuvColor::WHITE,
-                                            VuvColor::BLACK);
+    segment.m_pPrimitive =
+        pcVuvPrimitive::Create(static_cast<pcVuvPrimitive::Type>(type), primitiveCount, format,
+                               vertexCount, startVertex, vb, startIndex, ib);
+    if (mModel)
+      segment.m_pPrimitive->SetBoundingBox(VekBox(mModel->GetBoxMin(), mModel->GetBoxMax()));
+    segment.m_pShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0,
+                                            VuvColor::WHITE, VuvColor::BLACK);
   }
   segment.m_bHardSkinned = skinType == 1;
   if (vb) vb->Release();
@@ -417,8 +436,8 @@ bool VuvStencilShadow::ReadCPUShadowData(Chunk& chunk, ShadowSegment& segment) {
   const uint32_t format = data ? kPositionFormat : 0;
   segment.m_pShadowRenderable = std::make_unique<ShadowRenderable>(std::move(data));
   segment.m_bHardSkinned = skinType == 1;
-  segment.m_pCPUShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0, VuvColor::WHITE,
-                                             VuvColor::BLACK);
+  segment.m_pCPUShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0,
+                                             VuvColor::WHITE, VuvColor::BLACK);
   return true;
 }
 
@@ -432,7 +451,8 @@ void VuvStencilShadow::SetModel(const VuvModel* model) {
     mEnabled = false;
     return;
   }
-  static constexpr uint32_t kShadowedBuildings[] = {0x3BEFC949u, 0x4BE09B5Du, 0x1B8F440Eu, 0x3A258D70u, 0x42BBEA9Au};
+  static constexpr uint32_t kShadowedBuildings[] = {0x3BEFC949u, 0x4BE09B5Du, 0x1B8F440Eu,
+                                                    0x3A258D70u, 0x42BBEA9Au};
   mEnabled = false;
   for (uint32_t hash : kShadowedBuildings) mEnabled = mEnabled || model->GetNameHash() == hash;
 }
@@ -471,20 +491,17 @@ void VuvStencilShadow::SetVisibilityTestCamera(const VuvCamera* camera) {
     int32_t below;  // added only while fewer planes than this
   };
   const Edge edges[8] = {
-      {top, right, X * sx + Y * sy - Z, E, 5},
-      {right, bottom, X * sx - Y * sy - Z, E, 5},
-      {bottom, left, -X * sx - Y * sy - Z, E, 2},
-      {left, top, -X * sx + Y * sy - Z, E, 2},
-      {top, far, -X, E + Y * (f * sy) - Z * f, 5},
-      {right, far, Y, E + X * (f * sx) - Z * f, 5},
-      {bottom, far, X, E - Y * (f * sy) - Z * f, 5},
-      {left, far, -Y, E - X * (f * sx) - Z * f, 5},
+      {top, right, X * sx + Y * sy - Z, E, 5},       {right, bottom, X * sx - Y * sy - Z, E, 5},
+      {bottom, left, -X * sx - Y * sy - Z, E, 2},    {left, top, -X * sx + Y * sy - Z, E, 2},
+      {top, far, -X, E + Y * (f * sy) - Z * f, 5},   {right, far, Y, E + X * (f * sx) - Z * f, 5},
+      {bottom, far, X, E - Y * (f * sy) - Z * f, 5}, {left, far, -Y, E - X * (f * sx) - Z * f, 5},
   };
   for (int i = 0; i < 8; ++i) {
     const Edge& e = edges[i];
     if (e.first == e.second || s_iNumTestPlanes >= e.below || s_iNumTestPlanes >= 5) continue;
     if (i == 7 && s_iNumTestPlanes >= 5) continue;
-    VekVector3 normal = e.first ? CrossProduct(light, e.direction) : CrossProduct(e.direction, light);
+    VekVector3 normal =
+        e.first ? CrossProduct(light, e.direction) : CrossProduct(e.direction, light);
     const float length = std::sqrt(DotProduct(normal, normal));
     if (length <= 0.0f) continue;
     normal = normal * (1.0f / length);
@@ -492,7 +509,8 @@ void VuvStencilShadow::SetVisibilityTestCamera(const VuvCamera* camera) {
   }
 }
 
-int VuvStencilShadow::ShadowVolumeVisibilityTest(const VekVector3& centre, float radius, float length) {
+int VuvStencilShadow::ShadowVolumeVisibilityTest(const VekVector3& centre, float radius,
+                                                 float length) {
   const VekVector3 v = s_vNearPlaneCenter - centre;
   const float t = DotProduct(v, s_vProjection);
   const float reach = radius + s_fNearPlaneRadius;
@@ -512,12 +530,13 @@ int VuvStencilShadow::ShadowVolumeVisibilityTest(const VekVector3& centre, float
   return 1;
 }
 
-void VuvStencilShadow::Render(const VekMatrix* world, const VekMatrix** boneMatrices, const VuvPose* pose,
-                              bool) const {
+void VuvStencilShadow::Render(const VekMatrix* world, const VekMatrix** boneMatrices,
+                              const VuvPose* pose, bool) const {
   if (!GetShadowEnable() || !mEnabled || !world) return;
   const VekVector3 sun = VuvRenderer::GetSunlightDirection();
   ShadowRenderable::s_vProjectionLit = sun * s_fShadowVolumeOffset;
-  ShadowRenderable::s_vProjectionUnlit = sun * (s_fShadowVolumeOffset + VuvRenderer::GetStencilShadowLength());
+  ShadowRenderable::s_vProjectionUnlit =
+      sun * (s_fShadowVolumeOffset + VuvRenderer::GetStencilShadowLength());
   std::vector<VekMatrix> local(ShadowData::kMaxPaletteSlots, VekMatrix{});
   for (const std::unique_ptr<ShadowSegment>& segment : mSegments) {
     const uint32_t k = segment->m_uiNumBones;
@@ -547,11 +566,11 @@ void VuvStencilShadow::Render(const VekMatrix* world, const VekMatrix** boneMatr
       object = boneMatrices[segment->m_iBone];
     }
     if (segment->m_pPrimitive && segment->m_pShader) {
-      VuvRenderer::pcRenderPrimitive(segment->m_pPrimitive, segment->m_pShader, *object, VuvColor::WHITE, 0,
-                                     palette, palette ? k : 0, nullptr, false);
+      VuvRenderer::pcRenderPrimitive(segment->m_pPrimitive, segment->m_pShader, *object,
+                                     VuvColor::WHITE, 0, palette, palette ? k : 0, nullptr, false);
     } else if (segment->m_pShadowRenderable && segment->m_pCPUShader) {
-      segment->m_pShadowRenderable->Render(segment->m_pCPUShader, *object, palette, palette ? int(k) : 0,
-                                           palette ? 4 : 0);
+      segment->m_pShadowRenderable->Render(segment->m_pCPUShader, *object, palette,
+                                           palette ? int(k) : 0, palette ? 4 : 0);
     }
   }
 }
@@ -575,7 +594,8 @@ void ShadowRenderable::SetWorldMatrix(const VekMatrix& world) {
   if (!(mSilhouetteDirty && mProjectionDirty)) {
     const float lu = std::sqrt(DotProduct(u, u));
     const float lp = std::sqrt(DotProduct(mProjectionUnlit, mProjectionUnlit));
-    const float cosine = lu > 0.0f && lp > 0.0f ? DotProduct(u, mProjectionUnlit) / (lu * lp) : 1.0f;
+    const float cosine =
+        lu > 0.0f && lp > 0.0f ? DotProduct(u, mProjectionUnlit) / (lu * lp) : 1.0f;
     if (1.0f - cosine > 0.0f) mSilhouetteDirty = mProjectionDirty = true;
     const VekVector3 d = mProjectionUnlit - u;
     if (!mProjectionDirty && DotProduct(d, d) > 0.0f) mProjectionDirty = true;
@@ -635,8 +655,8 @@ void ShadowRenderable::CreateSilhouette() {
   }
 }
 
-void ShadowRenderable::Render(pcVuvShader* shader, const VekMatrix& world, const VekMatrix* palette, int paletteSize,
-                              uint32_t limit) {
+void ShadowRenderable::Render(pcVuvShader* shader, const VekMatrix& world, const VekMatrix* palette,
+                              int paletteSize, uint32_t limit) {
   if (!mData || VuvRenderer::pcGetRenderOptions().values[5] != 2) return;
   if (palette) {
     mData->GenerateSkin(palette, paletteSize, limit);
@@ -670,17 +690,20 @@ void ShadowRenderable::Render(pcVuvShader* shader, const VekMatrix& world, const
       if (dst) {
         std::memcpy(dst, indices, size_t(count) * 2);
         ib->Unlock();
-        pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, uint32_t(count) / 3,
-                                                      kPositionFormat, vertexCount, startVertex, vb, startIndex, ib);
+        pcVuvPrimitive* prim =
+            pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, uint32_t(count) / 3,
+                                   kPositionFormat, vertexCount, startVertex, vb, startIndex, ib);
         if (const VekMatrix* cached = VuvRenderer::AllocMatrixInCache(matrix)) {
-          VuvRenderer::pcRenderPrimitive(prim, shader, *cached, white, 0, nullptr, 0, nullptr, false);
+          VuvRenderer::pcRenderPrimitive(prim, shader, *cached, white, 0, nullptr, 0, nullptr,
+                                         false);
         }
         prim->Release();
       }
       if (ib) ib->Release();
     };
     cap(mCapIndices.data(), mNumFrontCapIndices, lit);
-    cap(mCapIndices.data() + mCapIndices.size() - size_t(mNumBackCapIndices), mNumBackCapIndices, unlit);
+    cap(mCapIndices.data() + mCapIndices.size() - size_t(mNumBackCapIndices), mNumBackCapIndices,
+        unlit);
   }
   if (vb) vb->Release();
   pcVuvPrimitive* walls = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kPositionFormat, 12,

@@ -80,7 +80,8 @@ class ShadowData {
   void Append(uint16_t vertex, uint8_t loopStart);
   // The plane of a face from a position array: the largest corner normal scaled (or the
   // first corner's, unscaled) and w through the face's second-to-last vertex.
-  VekVector4 FacePlane(uint32_t first, const VekVector3* positions, bool largest, float scale) const;
+  VekVector4 FacePlane(uint32_t first, const VekVector3* positions, bool largest,
+                       float scale) const;
 
   std::vector<VekVector3> mVertices;
   std::vector<ShadowEdge> mEdges;
@@ -110,8 +111,8 @@ class ShadowRenderable {
   ShadowData* GetData() const { return mData.get(); }
 
   // Skins (with a palette), rebuilds what changed and submits caps and walls to the shader.
-  void Render(pcVuvShader* shader, const VekMatrix& world, const VekMatrix* palette, int paletteSize,
-              uint32_t limit);
+  void Render(pcVuvShader* shader, const VekMatrix& world, const VekMatrix* palette,
+              int paletteSize, uint32_t limit);
   void SetWorldMatrix(const VekMatrix& world);
   void CreateSilhouette();
   void ProjectEdges();
@@ -177,7 +178,8 @@ class VuvStencilShadow {
   // 1: seen, z-pass will do; 2: the near plane may lie inside it, use z-fail.
   static int ShadowVolumeVisibilityTest(const VekVector3& centre, float radius, float length);
   // Draws every segment: world matrix, optional per-bone matrices, optional pose.
-  void Render(const VekMatrix* world, const VekMatrix** boneMatrices, const VuvPose* pose, bool = false) const;
+  void Render(const VekMatrix* world, const VekMatrix** boneMatrices, const VuvPose* pose,
+              bool = false) const;
 
   // Stores the model; on levels 4 and 11 building models ("bldg_" in the name) cast shadows
   // only where the level wants them.

@@ -44,7 +44,8 @@ TEST(RenderPose, ConvertingTheStandardRigGivesEveryJointByName) {
   EXPECT_EQ(vuv.GetCount(), uint32_t(kRigJointCount));
   const auto& names = RigJointNames();
   for (int i = 0; i < kRigJointCount; ++i) {
-    EXPECT_EQ(vuv.FindJointMatrix(VekTEMPHash(names[size_t(i)].c_str())), &skeleton.GetWorldMatrix(i))
+    EXPECT_EQ(vuv.FindJointMatrix(VekTEMPHash(names[size_t(i)].c_str())),
+              &skeleton.GetWorldMatrix(i))
         << names[size_t(i)];
   }
   EXPECT_EQ(vuv.ConvertFromZephyrPose(otherPose), kRigJointCount);
@@ -64,7 +65,8 @@ TEST(RenderPose, PalettesByBoneMapWithMissingBones) {
   VekMatrix posed = Translation(10, 0, 0);
   VuvPose pose;
   pose.SetJointMatrix(VekTEMPHash("arm"), &posed);
-  const VuvSkeleton skeleton({MakeBone("arm", Translation(0, 1, 0)), MakeBone("leg", Translation(0, 0, 2))});
+  const VuvSkeleton skeleton(
+      {MakeBone("arm", Translation(0, 1, 0)), MakeBone("leg", Translation(0, 0, 2))});
   pose.BindToSkeleton(&skeleton);
 
   const unsigned char map[3] = {1, 0, 7};

@@ -42,9 +42,7 @@ VuvTexture* ReadTexture(const TextureDesc& desc) {
 class RenderTexture : public ::testing::Test {
  protected:
   void SetUp() override { VuvTexture::Init(); }
-  void TearDown() override {
-    VuvTexture::Cleanup();
-  }
+  void TearDown() override { VuvTexture::Cleanup(); }
 };
 
 TEST_F(RenderTexture, FormatChoiceByCapsAndOption) {
@@ -176,7 +174,8 @@ TEST_F(RenderTexture, MalformedTexturesWarnAndSkip) {
     VuvTexture* texture = ReadTexture(c.desc);
     EXPECT_NE(texture, nullptr) << c.what;
     EXPECT_EQ(log.Count(), 1u) << c.what;
-    EXPECT_TRUE(log.Contains(c.warning)) << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
+    EXPECT_TRUE(log.Contains(c.warning))
+        << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
   }
 }
 
@@ -205,8 +204,8 @@ class RenderTexturePixels : public ResourcePixels {
     v[2] = {0, s, 0.5f, 1, 0, 1};
     v[3] = {s, s, 0.5f, 1, 1, 1};
     prim->EndVertexData();
-    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, VuvColor::WHITE, RENDERITEM_STATICMATRIX,
-                                   nullptr, 0, nullptr);
+    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, VuvColor::WHITE,
+                                   RENDERITEM_STATICMATRIX, nullptr, 0, nullptr);
     VuvRenderer::pcFlush(63);
     std::array<Rgba, 4> got = {Pixel(16, 16), Pixel(48, 16), Pixel(16, 48), Pixel(48, 48)};
     prim->Release();
@@ -215,7 +214,6 @@ class RenderTexturePixels : public ResourcePixels {
     ResourceDrawShader::texture = nullptr;
     return got;
   }
-
 };
 
 // Every format's 2x2 texture read from "tex_" shows its four texels exactly: the texels are
@@ -229,23 +227,35 @@ TEST_F(RenderTexturePixels, TwoByTwoOfEachFormatShowsItsTexels) {
     Bytes texels;
     std::array<Rgba, 4> expected;
   };
-  const std::array<Rgba, 4> rgbw = {Rgba{255, 0, 0, 255}, Rgba{0, 255, 0, 255}, Rgba{0, 0, 255, 255},
-                                    Rgba{255, 255, 255, 255}};
+  const std::array<Rgba, 4> rgbw = {Rgba{255, 0, 0, 255}, Rgba{0, 255, 0, 255},
+                                    Rgba{0, 0, 255, 255}, Rgba{255, 255, 255, 255}};
   std::vector<Case> cases = {
-      {"A8R8G8B8", D3DFMT_A8R8G8B8, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}, rgbw},
-      {"X8R8G8B8", D3DFMT_X8R8G8B8, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}, rgbw},
+      {"A8R8G8B8",
+       D3DFMT_A8R8G8B8,
+       {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255},
+       rgbw},
+      {"X8R8G8B8",
+       D3DFMT_X8R8G8B8,
+       {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0},
+       rgbw},
       {"R5G6B5", D3DFMT_R5G6B5, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}, rgbw},
       {"A1R5G5B5", D3DFMT_A1R5G5B5, {0x00, 0xFC, 0xE0, 0x83, 0x1F, 0x80, 0xFF, 0xFF}, rgbw},
       {"A4R4G4B4", D3DFMT_A4R4G4B4, {0x00, 0xFF, 0xF0, 0xF0, 0x0F, 0xF0, 0xFF, 0xFF}, rgbw},
-      {"L8", D3DFMT_L8, {0, 85, 170, 255},
-       {Rgba{0, 0, 0, 255}, Rgba{85, 85, 85, 255}, Rgba{170, 170, 170, 255}, Rgba{255, 255, 255, 255}}},
+      {"L8",
+       D3DFMT_L8,
+       {0, 85, 170, 255},
+       {Rgba{0, 0, 0, 255}, Rgba{85, 85, 85, 255}, Rgba{170, 170, 170, 255},
+        Rgba{255, 255, 255, 255}}},
   };
   if (BXGLExtensions::IsExtensionAvailable(BXGL_EXT_texture_compression_s3tc)) {
     // One block: colour 0 red, colour 1 blue (565); the top-left 2x2 texels take indices 0, 1
     // (row 0) and 1, 0 (row 1), two bits a texel from the lowest.
     const Bytes block = Dxt1Block(0xF800, 0x001F, 0x0104);
-    cases.push_back({"DXT1", kDxt1, block,
-                     {Rgba{255, 0, 0, 255}, Rgba{0, 0, 255, 255}, Rgba{0, 0, 255, 255}, Rgba{255, 0, 0, 255}}});
+    cases.push_back(
+        {"DXT1",
+         kDxt1,
+         block,
+         {Rgba{255, 0, 0, 255}, Rgba{0, 0, 255, 255}, Rgba{0, 0, 255, 255}, Rgba{255, 0, 0, 255}}});
   }
   RenderCapsT caps = VuvRenderer::pcGetRenderCaps();
   caps.textureCaps = 1;
@@ -258,7 +268,9 @@ TEST_F(RenderTexturePixels, TwoByTwoOfEachFormatShowsItsTexels) {
     EXPECT_EQ(texture->GetLoadedBytes(), c.texels.size()) << c.what;
     const std::array<Rgba, 4> got = DrawQuadrants(texture);
     for (int i = 0; i < 4; ++i) {
-      for (int k = 0; k < 3; ++k) EXPECT_EQ(got[size_t(i)][size_t(k)], c.expected[size_t(i)][size_t(k)]) << c.what << " texel " << i;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(got[size_t(i)][size_t(k)], c.expected[size_t(i)][size_t(k)])
+            << c.what << " texel " << i;
     }
   }
 }
@@ -270,8 +282,9 @@ TEST_F(RenderTexturePixels, SkippedLevelsShiftTheRest) {
   options.values[0] = 1;  // 32-bit
   options.values[1] = 0;  // low detail
   VuvRenderer::pcSetRenderOptions(options);
-  TextureEncodingDesc e = MakeEncoding(D3DFMT_A8R8G8B8, 128, 128, 1, 6, 1, 1,
-                                       [](uint32_t level, size_t) { return uint8_t(0x10 * (level + 1)); });
+  TextureEncodingDesc e =
+      MakeEncoding(D3DFMT_A8R8G8B8, 128, 128, 1, 6, 1, 1,
+                   [](uint32_t level, size_t) { return uint8_t(0x10 * (level + 1)); });
   VuvTexture* texture = ReadTexture({"chain", {}, {e}});
   ASSERT_NE(texture->GetDeviceTexture(), nullptr);
   EXPECT_EQ(texture->GetWidth(), 64u);

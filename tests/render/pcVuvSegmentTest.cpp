@@ -20,14 +20,15 @@
 
 namespace {
 
-constexpr uint32_t kPlain = 0x2;                  // float positions
-constexpr uint32_t kWeighted = 0x2 | 0x4;         // with a skinning field
+constexpr uint32_t kPlain = 0x2;           // float positions
+constexpr uint32_t kWeighted = 0x2 | 0x4;  // with a skinning field
 constexpr uint32_t kCompressed = 0x2 | RVF_COMPRESSEDPOS;
 
 std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
 
 // Builds a "segm" from the children the writer calls add, and reads it for the model.
-VuvSegment* ReadSegment(const std::function<void(ChunkWriter&)>& children, const VuvModel* model = nullptr) {
+VuvSegment* ReadSegment(const std::function<void(ChunkWriter&)>& children,
+                        const VuvModel* model = nullptr) {
   ChunkWriter w;
   w.Begin("segm");
   children(w);
@@ -109,7 +110,8 @@ TEST_F(RenderSegment, KindsByCapsAndChunkOrder) {
          WriteSegmentVertices(w, "VBUF", 2, 12, kPlain, Zeros(24));
        },
        false, kCompressed},
-      {"SKIN before VDAT is not kept", 0, 0, [](ChunkWriter& w) { WriteSkinned(w, true); }, false, kPlain},
+      {"SKIN before VDAT is not kept", 0, 0, [](ChunkWriter& w) { WriteSkinned(w, true); }, false,
+       kPlain},
   };
   for (const Case& c : cases) {
     SetCaps(c.skinning, c.geometry);
@@ -175,7 +177,8 @@ TEST_F(RenderSegment, MaterialFlagsBecomeRenderFlags) {
 
 // Inconsistent segments are dropped with a warning before anything could read outside them.
 TEST_F(RenderSegment, InconsistentSegmentsAreDropped) {
-  const VuvSkeleton skeleton({VuvSkeleton::Bone(gMatrixIdentity, 1), VuvSkeleton::Bone(gMatrixIdentity, 2)});
+  const VuvSkeleton skeleton(
+      {VuvSkeleton::Bone(gMatrixIdentity, 1), VuvSkeleton::Bone(gMatrixIdentity, 2)});
   VuvModel model;
   model.SetSkeleton(&skeleton);
   const uint8_t skin[] = {255, 0, 1, 255, 1, 0};
@@ -186,9 +189,11 @@ TEST_F(RenderSegment, InconsistentSegmentsAreDropped) {
     const char* warning;
   };
   const std::vector<Case> cases = {
-      {"VBUF count beyond its data", [](ChunkWriter& w) { WriteSegmentVertices(w, "VBUF", 100, 12, kPlain, Zeros(24)); },
+      {"VBUF count beyond its data",
+       [](ChunkWriter& w) { WriteSegmentVertices(w, "VBUF", 100, 12, kPlain, Zeros(24)); },
        "\"VBUF\""},
-      {"VDAT count beyond its data", [](ChunkWriter& w) { WriteSegmentVertices(w, "VDAT", 3, 12, kPlain, Zeros(24)); },
+      {"VDAT count beyond its data",
+       [](ChunkWriter& w) { WriteSegmentVertices(w, "VDAT", 3, 12, kPlain, Zeros(24)); },
        "\"VDAT\""},
       {"IBUF count beyond its data",
        [](ChunkWriter& w) {
@@ -239,6 +244,12 @@ TEST_F(RenderSegment, InconsistentSegmentsAreDropped) {
          WriteSegmentIndices(w, indices);
        },
        "index 2"},
+      {"more primitives than the vertices make",
+       [](ChunkWriter& w) {
+         WriteSegmentInfo(w, pcVuvPrimitive::kTriangleList, 3, 2);
+         WriteSegmentVertices(w, "VBUF", 3, 12, kPlain, Zeros(36));
+       },
+       "2 primitives"},
       {"vertices too short to skin",
        [&](ChunkWriter& w) {
          WriteSegmentVertices(w, "VDAT", 2, 8, kPlain, Zeros(16));
@@ -249,19 +260,23 @@ TEST_F(RenderSegment, InconsistentSegmentsAreDropped) {
   };
   for (const Case& c : cases) {
     LogCapture log;
-    VuvSegment* segment = ReadSegment([&](ChunkWriter& w) {
-      WriteSegmentString(w, "RTYP", "SegmentKind");
-      c.children(w);
-    }, &model);
+    VuvSegment* segment = ReadSegment(
+        [&](ChunkWriter& w) {
+          WriteSegmentString(w, "RTYP", "SegmentKind");
+          c.children(w);
+        },
+        &model);
     EXPECT_EQ(segment, nullptr) << c.what;
     delete segment;
-    EXPECT_TRUE(log.Contains(c.warning)) << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
+    EXPECT_TRUE(log.Contains(c.warning))
+        << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
   }
 }
 
 // The blend: weights end early at 255, the last bone takes what is left.
 TEST_F(RenderSegment, BlendingByWeights) {
-  const VekMatrix palette[3] = {Translation(255, 0, 0), Translation(0, 255, 0), Translation(0, 0, 255)};
+  const VekMatrix palette[3] = {Translation(255, 0, 0), Translation(0, 255, 0),
+                                Translation(0, 0, 255)};
   struct Case {
     const char* what;
     uint32_t m;
@@ -277,8 +292,9 @@ TEST_F(RenderSegment, BlendingByWeights) {
   };
   for (const Case& c : cases) {
     float vertex[3] = {0, 0, 0}, out[3] = {};
-    vuv::segment::SkinVertices(reinterpret_cast<const uint8_t*>(vertex), reinterpret_cast<uint8_t*>(out), 1, 12,
-                               kPlain, c.skin.data(), c.m, palette);
+    vuv::segment::SkinVertices(reinterpret_cast<const uint8_t*>(vertex),
+                               reinterpret_cast<uint8_t*>(out), 1, 12, kPlain, c.skin.data(), c.m,
+                               palette);
     EXPECT_NEAR(out[0], c.x, 1e-3) << c.what;
     EXPECT_NEAR(out[1], c.y, 1e-3) << c.what;
     EXPECT_NEAR(out[2], c.z, 1e-3) << c.what;
@@ -291,8 +307,9 @@ TEST_F(RenderSegment, BlendingByWeights) {
   const float vertex[6] = {1, 0, 0, 1, 0, 0};
   float out[6] = {};
   const uint8_t one[] = {0};
-  vuv::segment::SkinVertices(reinterpret_cast<const uint8_t*>(vertex), reinterpret_cast<uint8_t*>(out), 1, 24,
-                             kPlain | RVF_NORMAL, one, 1, &turn);
+  vuv::segment::SkinVertices(reinterpret_cast<const uint8_t*>(vertex),
+                             reinterpret_cast<uint8_t*>(out), 1, 24, kPlain | RVF_NORMAL, one, 1,
+                             &turn);
   EXPECT_EQ(out[0], 5.0f);
   EXPECT_EQ(out[1], 6.0f);
   EXPECT_EQ(out[3], 0.0f);
@@ -337,7 +354,7 @@ TEST_F(RenderSegmentPixels, SoftwareSkinnedStripShowsItsTipWhereTheBonePutIt) {
   ASSERT_NE(dynamic_cast<pcSoftwareSkinnedShaderSegment*>(segment.get()), nullptr);
 
   VekMatrix palette[2] = {gMatrixIdentity, gMatrixIdentity};
-  palette[1].SetXAxis({0, 1, 0});   // x turns into y (down the screen)
+  palette[1].SetXAxis({0, 1, 0});  // x turns into y (down the screen)
   palette[1].SetYAxis({-1, 0, 0});
   palette[1].SetTranslation({64, 0, 0});  // keeps (32, 32) in place
   VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 255});
@@ -347,7 +364,7 @@ TEST_F(RenderSegmentPixels, SoftwareSkinnedStripShowsItsTipWhereTheBonePutIt) {
   EXPECT_EQ(Pixel(16, 32), (Rgba{0, 255, 0, 255}));  // the base, where it was
   EXPECT_EQ(Pixel(32, 50), (Rgba{0, 255, 0, 255}));  // the tip, turned down
   EXPECT_EQ(Pixel(52, 32), (Rgba{0, 0, 0, 255}));    // nothing where the tip was
-  EXPECT_EQ(ResourceDrawShader::lastBones, 2u);       // the item carries the palette
+  EXPECT_EQ(ResourceDrawShader::lastBones, 2u);      // the item carries the palette
   VuvRenderer::EndFrame();
 }
 

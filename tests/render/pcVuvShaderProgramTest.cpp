@@ -55,8 +55,9 @@ Handle* ReadChunk(bool vertex, const std::vector<uint8_t>& bytecode) {
 TEST(RenderShaderProgram, FileNamesAndTheTextBlock) {
   // The standard reflected CRC-32 ("123456789" checks as 0xCBF43926).
   const std::string check = "123456789";
-  EXPECT_EQ(vuv::program::ProgramCrc({reinterpret_cast<const uint8_t*>(check.data()), check.size()}),
-            0xCBF43926u);
+  EXPECT_EQ(
+      vuv::program::ProgramCrc({reinterpret_cast<const uint8_t*>(check.data()), check.size()}),
+      0xCBF43926u);
   EXPECT_EQ(vuv::program::ProgramFileName(true, 0xABCu), "shaders/VS_00000ABC.txt");
   EXPECT_EQ(vuv::program::ProgramFileName(false, 0xdeadbeefu), "shaders/PS_DEADBEEF.txt");
 

@@ -23,7 +23,8 @@
 namespace {
 
 // Reads the "shdw" chunk that children writes into a stencil shadow with the given caps field.
-void ReadShadow(VuvStencilShadow& shadow, uint32_t shadowVolume, const std::function<void(ChunkWriter&)>& children) {
+void ReadShadow(VuvStencilShadow& shadow, uint32_t shadowVolume,
+                const std::function<void(ChunkWriter&)>& children) {
   RenderCapsT caps = VuvRenderer::pcGetRenderCaps();
   caps.shadowVolume = shadowVolume;
   VuvRenderer::pcSetRenderCaps(caps);
@@ -72,10 +73,12 @@ TEST_F(RenderStencilShadow, FormsByTheCapability) {
   const Case cases[] = {
       {"both forms, CPU caps", 0, both, false, true, false},
       {"both forms, GPU caps", 1, both, true, false, false},
-      {"GPU form only, CPU caps", 0, [](ChunkWriter& w) { WriteGpuShadow(w, 0, 0, 4, 1, 12, 2, kTriangleVertices, nullptr); },
+      {"GPU form only, CPU caps", 0,
+       [](ChunkWriter& w) { WriteGpuShadow(w, 0, 0, 4, 1, 12, 2, kTriangleVertices, nullptr); },
        false, false, true},
       {"a skinned GPU form is dropped", 1,
-       [](ChunkWriter& w) { WriteGpuShadow(w, 1, 2, 4, 1, 12, 2, kTriangleVertices, nullptr); }, false, false, true},
+       [](ChunkWriter& w) { WriteGpuShadow(w, 1, 2, 4, 1, 12, 2, kTriangleVertices, nullptr); },
+       false, false, true},
   };
   for (const Case& c : cases) {
     LogCapture log;
@@ -98,7 +101,8 @@ TEST_F(RenderStencilShadow, FormsByTheCapability) {
 }
 
 TEST_F(RenderStencilShadow, MeshFacesPlanesAndTheCountWord) {
-  std::unique_ptr<ShadowData> cube = ReadMesh([](ChunkWriter& w) { WriteShadowData(w, CubeShadowMesh()); });
+  std::unique_ptr<ShadowData> cube =
+      ReadMesh([](ChunkWriter& w) { WriteShadowData(w, CubeShadowMesh()); });
   ASSERT_NE(cube, nullptr);
   EXPECT_EQ(cube->GetNumEdges(), 24u);
   EXPECT_EQ(cube->GetNumFaces(), 6u);
@@ -113,7 +117,8 @@ TEST_F(RenderStencilShadow, MeshFacesPlanesAndTheCountWord) {
   ShadowMeshDesc point;
   point.positions = {0, 0, 0};
   const std::vector<ShadowHalfEdge> one = {{0, 0, 0}};
-  std::unique_ptr<ShadowData> single = ReadMesh([&](ChunkWriter& w) { WriteShadowData(w, point, &one, 0x10004); });
+  std::unique_ptr<ShadowData> single =
+      ReadMesh([&](ChunkWriter& w) { WriteShadowData(w, point, &one, 0x10004); });
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(single->GetNumEdges(), 1u);
 }
@@ -136,11 +141,14 @@ TEST_F(RenderStencilShadow, MalformedShadowsAreRefused) {
     const char* warning;
   };
   const std::vector<MeshCase> meshes = {
-      {"vertex beyond the vertices", [&](ChunkWriter& w) { WriteShadowData(w, cube, &badVertex); }, "half-edge (8"},
-      {"next beyond the half-edges", [&](ChunkWriter& w) { WriteShadowData(w, cube, &badNext); }, "half-edge (0, 24"},
-      {"twin beyond the half-edges", [&](ChunkWriter& w) { WriteShadowData(w, cube, &badTwin); }, "99"},
-      {"a next cycle that never closes", [&](ChunkWriter& w) { WriteShadowData(w, cube, &brokenCycle); },
-       "does not lead back"},
+      {"vertex beyond the vertices", [&](ChunkWriter& w) { WriteShadowData(w, cube, &badVertex); },
+       "half-edge (8"},
+      {"next beyond the half-edges", [&](ChunkWriter& w) { WriteShadowData(w, cube, &badNext); },
+       "half-edge (0, 24"},
+      {"twin beyond the half-edges", [&](ChunkWriter& w) { WriteShadowData(w, cube, &badTwin); },
+       "99"},
+      {"a next cycle that never closes",
+       [&](ChunkWriter& w) { WriteShadowData(w, cube, &brokenCycle); }, "does not lead back"},
       {"vertices before the description",
        [](ChunkWriter& w) {
          w.Begin("DATA");
@@ -163,7 +171,8 @@ TEST_F(RenderStencilShadow, MalformedShadowsAreRefused) {
   for (const MeshCase& c : meshes) {
     LogCapture log;
     EXPECT_EQ(ReadMesh(c.write), nullptr) << c.what;
-    EXPECT_TRUE(log.Contains(c.warning)) << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
+    EXPECT_TRUE(log.Contains(c.warning))
+        << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
   }
 
   struct SegmentCase {
@@ -221,7 +230,8 @@ TEST_F(RenderStencilShadow, MalformedShadowsAreRefused) {
     VuvStencilShadow shadow;
     ReadShadow(shadow, c.shadowVolume, c.children);
     EXPECT_TRUE(shadow.GetSegments().empty()) << c.what;
-    EXPECT_TRUE(log.Contains(c.warning)) << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
+    EXPECT_TRUE(log.Contains(c.warning))
+        << c.what << ": " << (log.Count() ? log.Entries()[0].line : "");
   }
 }
 
@@ -256,7 +266,8 @@ TEST_F(RenderStencilShadow, SkinWeights) {
 // A cube lit along an axis has one silhouette loop round its dark face; a light that lights
 // every face gives none; a face exactly at 0.001 is unlit.
 TEST_F(RenderStencilShadow, SilhouetteLoops) {
-  std::unique_ptr<ShadowData> cube = ReadMesh([](ChunkWriter& w) { WriteShadowData(w, CubeShadowMesh()); });
+  std::unique_ptr<ShadowData> cube =
+      ReadMesh([](ChunkWriter& w) { WriteShadowData(w, CubeShadowMesh()); });
   ASSERT_NE(cube, nullptr);
   EXPECT_EQ(cube->GenerateSilhouette(gMatrixIdentity, {0, -1, 0}), 5u);
   EXPECT_EQ(cube->GetNumLoops(), 1u);
@@ -318,7 +329,9 @@ TEST_F(RenderStencilShadow, VisibilityOfSweptVolumes) {
   for (const Case& c : cases) {
     VuvRenderer::SetSunlightDirectionVector(c.sun);
     VuvStencilShadow::SetVisibilityTestCamera(&camera);
-    EXPECT_EQ(VuvStencilShadow::ShadowVolumeVisibilityTest(c.centre, c.radius, c.length), c.expected) << c.what;
+    EXPECT_EQ(VuvStencilShadow::ShadowVolumeVisibilityTest(c.centre, c.radius, c.length),
+              c.expected)
+        << c.what;
   }
   VuvRenderer::SetSunlightDirectionVector({0, -1, 0});
 }
@@ -357,8 +370,10 @@ namespace {
 class CountingShader : public RecordingShader {
  public:
   CountingShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
-    _BindPipeline(static_cast<GetStateFunc>(&CountingShader::State), static_cast<BeginEndFunc>(&CountingShader::Begin),
-                  static_cast<BeginEndFunc>(&CountingShader::End), static_cast<RenderFunc>(&CountingShader::Draw));
+    _BindPipeline(static_cast<GetStateFunc>(&CountingShader::State),
+                  static_cast<BeginEndFunc>(&CountingShader::Begin),
+                  static_cast<BeginEndFunc>(&CountingShader::End),
+                  static_cast<RenderFunc>(&CountingShader::Draw));
   }
   pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
                        const VuvColor&) const override {
@@ -431,15 +446,16 @@ class RenderStencilShadowPixels : public ResourcePixels {
       float x, y, z;
       uint8_t bgra[4];
     };
-    pcVuvPrimitive* ground = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x82, sizeof(GroundVertex), 4, 0, false);
+    pcVuvPrimitive* ground = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x82,
+                                                    sizeof(GroundVertex), 4, 0, false);
     auto* g = static_cast<GroundVertex*>(ground->BeginVertexData());
     const float xs[4] = {-20, 20, -20, 20}, zs[4] = {-20, -20, 20, 20};
     for (int i = 0; i < 4; ++i) g[i] = {xs[i], 0, zs[i], {128, 128, 128, 255}};
     ground->EndVertexData();
     ResourceDrawShader::depthTest = true;
     pcVuvShader* flat = kind.Make(0x82);
-    VuvRenderer::pcRenderPrimitive(ground, flat, gMatrixIdentity, VuvColor::WHITE, RENDERITEM_STATICMATRIX, nullptr, 0,
-                                   nullptr);
+    VuvRenderer::pcRenderPrimitive(ground, flat, gMatrixIdentity, VuvColor::WHITE,
+                                   RENDERITEM_STATICMATRIX, nullptr, 0, nullptr);
     VuvRenderer::pcFlush(63);
     ground->Release();
     flat->Release();

@@ -17,7 +17,8 @@ bool WriteProgramFile(const std::string& folder, bool vertex, std::span<const ui
                       const std::string& text) {
   std::error_code ignored;
   std::filesystem::create_directories(folder + "shaders", ignored);
-  const std::string name = vuv::program::ProgramFileName(vertex, vuv::program::ProgramCrc(bytecode));
+  const std::string name =
+      vuv::program::ProgramFileName(vertex, vuv::program::ProgramCrc(bytecode));
   std::ofstream out(folder + name, std::ios::binary);
   out << text;
   return static_cast<bool>(out);

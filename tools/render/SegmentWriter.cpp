@@ -2,7 +2,8 @@
 
 #include "chunk/ChunkWriter.h"
 
-void WriteSegmentInfo(ChunkWriter& w, uint32_t type, uint32_t vertexCount, uint32_t primitiveCount) {
+void WriteSegmentInfo(ChunkWriter& w, uint32_t type, uint32_t vertexCount,
+                      uint32_t primitiveCount) {
   w.Begin("INFO");
   w.U32(type);
   w.U32(vertexCount);
@@ -10,7 +11,8 @@ void WriteSegmentInfo(ChunkWriter& w, uint32_t type, uint32_t vertexCount, uint3
   w.End();
 }
 
-void WriteSegmentMaterial(ChunkWriter& w, uint32_t flags, float data0, float data1, VuvColor colour) {
+void WriteSegmentMaterial(ChunkWriter& w, uint32_t flags, float data0, float data1,
+                          VuvColor colour) {
   w.Begin("MTRL");
   w.U32(flags);
   if (flags & 0x20) {
@@ -23,7 +25,9 @@ void WriteSegmentMaterial(ChunkWriter& w, uint32_t flags, float data0, float dat
   w.End();
 }
 
-void WriteSegmentString(ChunkWriter& w, const char (&tag)[5], const std::string& text) { w.Chunk(tag, text); }
+void WriteSegmentString(ChunkWriter& w, const char (&tag)[5], const std::string& text) {
+  w.Chunk(tag, text);
+}
 
 void WriteSegmentTexture(ChunkWriter& w, uint32_t slot, const std::string& name) {
   w.Begin("TNAM");
@@ -56,7 +60,8 @@ void WriteSegmentBoneMap(ChunkWriter& w, std::span<const uint8_t> map) {
   w.End();
 }
 
-void WriteSegmentSkin(ChunkWriter& w, uint32_t vertexCount, uint32_t m, std::span<const uint8_t> skin) {
+void WriteSegmentSkin(ChunkWriter& w, uint32_t vertexCount, uint32_t m,
+                      std::span<const uint8_t> skin) {
   w.Begin("SKIN");
   w.U32(vertexCount);
   w.U32(m);

@@ -29,4 +29,5 @@ void WriteSegmentIndices(ChunkWriter& w, std::span<const uint16_t> indices);
 // "BMAP": count, then the skeleton bone of each palette entry.
 void WriteSegmentBoneMap(ChunkWriter& w, std::span<const uint8_t> map);
 // "SKIN": vertex count, weights per vertex m, then per vertex m - 1 weight bytes and m slots.
-void WriteSegmentSkin(ChunkWriter& w, uint32_t vertexCount, uint32_t m, std::span<const uint8_t> skin);
+void WriteSegmentSkin(ChunkWriter& w, uint32_t vertexCount, uint32_t m,
+                      std::span<const uint8_t> skin);

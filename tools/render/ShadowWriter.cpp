@@ -36,8 +36,8 @@ ShadowMeshDesc CubeShadowMesh() {
   return mesh;
 }
 
-void WriteShadowData(ChunkWriter& w, const ShadowMeshDesc& mesh, const std::vector<ShadowHalfEdge>* edges,
-                     uint32_t countWord) {
+void WriteShadowData(ChunkWriter& w, const ShadowMeshDesc& mesh,
+                     const std::vector<ShadowHalfEdge>* edges, uint32_t countWord) {
   const std::vector<ShadowHalfEdge> built = edges ? *edges : BuildHalfEdges(mesh.faces);
   const auto vertices = static_cast<uint32_t>(mesh.positions.size() / 3);
   w.Begin("DATA");
@@ -76,8 +76,8 @@ void WriteCpuShadow(ChunkWriter& w, uint32_t skinType, const ShadowMeshDesc& mes
 }
 
 void WriteGpuShadow(ChunkWriter& w, uint32_t skinType, uint32_t checkWord, uint32_t primitiveType,
-                    uint32_t primitiveCount, uint32_t stride, uint32_t format, std::span<const uint8_t> vertices,
-                    const std::vector<uint16_t>* indices) {
+                    uint32_t primitiveCount, uint32_t stride, uint32_t format,
+                    std::span<const uint8_t> vertices, const std::vector<uint16_t>* indices) {
   const auto count = static_cast<uint32_t>(stride ? vertices.size() / stride : 0);
   w.Begin("GSHD");
   w.Begin("INFO");

@@ -28,10 +28,10 @@ std::vector<ShadowHalfEdge> BuildHalfEdges(const std::vector<std::vector<uint16_
 ShadowMeshDesc CubeShadowMesh();
 // "DATA" of the mesh; edges replaces the built half-edges, countWord the half-edge count word
 // (0: count << 2).
-void WriteShadowData(ChunkWriter& w, const ShadowMeshDesc& mesh, const std::vector<ShadowHalfEdge>* edges = nullptr,
-                     uint32_t countWord = 0);
+void WriteShadowData(ChunkWriter& w, const ShadowMeshDesc& mesh,
+                     const std::vector<ShadowHalfEdge>* edges = nullptr, uint32_t countWord = 0);
 void WriteCpuShadow(ChunkWriter& w, uint32_t skinType, const ShadowMeshDesc& mesh);
 // "GSHD": the description, the vertices and, when indices is not null, the indices.
 void WriteGpuShadow(ChunkWriter& w, uint32_t skinType, uint32_t checkWord, uint32_t primitiveType,
-                    uint32_t primitiveCount, uint32_t stride, uint32_t format, std::span<const uint8_t> vertices,
-                    const std::vector<uint16_t>* indices);
+                    uint32_t primitiveCount, uint32_t stride, uint32_t format,
+                    std::span<const uint8_t> vertices, const std::vector<uint16_t>* indices);

@@ -66,7 +66,8 @@ TextureEncodingDesc MakeEncoding(uint32_t format, int16_t width, int16_t height,
       TextureLevelDesc level;
       level.index = shift;
       level.texels.resize(size);
-      for (size_t at = 0; at < size; ++at) level.texels[at] = fill ? fill(shift, at) : uint8_t(shift + 1);
+      for (size_t at = 0; at < size; ++at)
+        level.texels[at] = fill ? fill(shift, at) : uint8_t(shift + 1);
       face.push_back(std::move(level));
     }
   }
@@ -74,7 +75,7 @@ TextureEncodingDesc MakeEncoding(uint32_t format, int16_t width, int16_t height,
 }
 
 std::vector<uint8_t> Dxt1Block(uint16_t colour0, uint16_t colour1, uint32_t indices) {
-  return {uint8_t(colour0), uint8_t(colour0 >> 8), uint8_t(colour1), uint8_t(colour1 >> 8),
+  return {uint8_t(colour0), uint8_t(colour0 >> 8), uint8_t(colour1),       uint8_t(colour1 >> 8),
           uint8_t(indices), uint8_t(indices >> 8), uint8_t(indices >> 16), uint8_t(indices >> 24)};
 }
 
