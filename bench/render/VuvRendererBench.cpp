@@ -154,10 +154,12 @@ class BenchScene {
                                 MATERIAL_TRANSPARENT, MATERIAL_DOUBLESIDED};
     for (uint32_t m = 0; m < 10; ++m) {
       const uint8_t c = static_cast<uint8_t>(120 + m * 13);
-      mMaterials.push_back(pcVuvShader::Create(pcNormalShader::s_uiRenderTypeHash, kWorld, nullptr, 0,
-                                               flags[m], VuvColor{c, 255, c, 255}, VuvColor::BLACK));
+      mMaterials.push_back(pcVuvShader::Create(pcNormalShader::s_uiRenderTypeHash, kWorld,
+                                               nullptr, 0, flags[m], VuvColor{c, 255, c, 255},
+                                               VuvColor::BLACK));
     }
-    mWorldShader = pcVuvShader::Create(mHash, kWorld, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    mWorldShader =
+        pcVuvShader::Create(mHash, kWorld, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
     mCamera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
     mCamera.SetMatrix(gMatrixIdentity);
     // The near-scene fade reads the family's ramp texture, as the common level carries it.

@@ -36,8 +36,8 @@ constexpr VuvColor kWhite{255, 255, 255, 255};
 
 pcNormalShader* MakeNormal(uint32_t format, uint32_t flags, VuvColor color = kWhite,
                            uint32_t texture = 0) {
-  return static_cast<pcNormalShader*>(pcVuvShader::Create(kNormal, format, &texture, 1, flags,
-                                                          color, VuvColor{0, 0, 0, 0}));
+  return static_cast<pcNormalShader*>(
+      pcVuvShader::Create(kNormal, format, &texture, 1, flags, color, VuvColor{0, 0, 0, 0}));
 }
 
 // Normal's definition with one pipeline, and reading it as a level file's "SHDR" chunk.
@@ -108,12 +108,11 @@ TEST_F(RenderNormalShader, CreationFlagsFormatsAndPhase) {
   const uint32_t source = 0x3BE;  // position, weights, normal, colour, lighting colour, tex1
   const uint32_t requested = 0x33E;
   const Case cases[] = {
-      {0x0, 0x0, 0x1E, 1},
-      {0x2, 0x2, 0x39E, 1},        // hard-edged
-      {0x6, 0x2, 0x39E, 1},        // hard-edged and transparent: hard-edged only
-      {0x4, 0x4, 0, 8},            // transparent
-      {0x86, 0x86, 0, 8},          // hard-edged additive keeps transparent
-      {0x80, 0x80, 0, 8},          // additive
+      {0x0, 0x0, 0x1E, 1},  {0x2, 0x2, 0x39E, 1},  // hard-edged
+      {0x6, 0x2, 0x39E, 1},                        // hard-edged and transparent: hard-edged only
+      {0x4, 0x4, 0, 8},                            // transparent
+      {0x86, 0x86, 0, 8},                          // hard-edged additive keeps transparent
+      {0x80, 0x80, 0, 8},                          // additive
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
@@ -138,8 +137,9 @@ TEST_F(RenderNormalShader, CreationFlagsFormatsAndPhase) {
   EXPECT_EQ(plain->GetFormat()->GetReadMask(), 0x2A2u);
   plain->Release();
 
-  EXPECT_EQ(pcNormalShader::MaterialColor(VuvColor{200, 200, 200, 255}, VuvColor{128, 128, 128, 255}),
-            (VuvColor{100, 100, 100, 255}));
+  EXPECT_EQ(
+      pcNormalShader::MaterialColor(VuvColor{200, 200, 200, 255}, VuvColor{128, 128, 128, 255}),
+      (VuvColor{100, 100, 100, 255}));
 }
 
 // The state an item gets, for both pipelines.
@@ -148,11 +148,11 @@ TEST_F(RenderNormalShader, StatesOfItems) {
     const char* what;
     bool nearScene;
     bool shadowMap;
-    uint32_t flags;       // material flags
+    uint32_t flags;  // material flags
     uint8_t materialAlpha;
     uint8_t itemAlpha;
     uint32_t itemFlags;
-    uint32_t lighting;    // the item's lighting flags
+    uint32_t lighting;  // the item's lighting flags
     bool screenSpace;
     uint32_t fixedState;
     uint32_t prog1State;
@@ -164,12 +164,15 @@ TEST_F(RenderNormalShader, StatesOfItems) {
       {"opaque shadowed", true, true, 0, 255, 255, 0, 0x10, false, 4, 5},
       {"hard-edged shadowed", true, true, 2, 255, 255, 0, 0x10, false, 4, 6},
       {"unlit never shadowed", true, true, 0, 255, 255, 0, 0, false, 1, 1},
-      {"vertex-lit never shadowed", true, true, 0, 255, 255, RENDERITEM_VERTEXLIT, 0x10, false, 1, 1},
+      {"vertex-lit never shadowed", true, true, 0, 255, 255, RENDERITEM_VERTEXLIT, 0x10, false, 1,
+       1},
       {"sort-last never shadowed", true, true, 0, 255, 255, RENDERITEM_SORTLAST, 0x10, false, 1, 1},
-      {"post-shadow never shadowed", true, true, 0, 255, 255, RENDERITEM_POSTSHADOW, 0x10, false, 1, 1},
+      {"post-shadow never shadowed", true, true, 0, 255, 255, RENDERITEM_POSTSHADOW, 0x10, false, 1,
+       1},
       {"item alpha 254", true, false, 0, 255, 254, 0, 0x10, false, 3, 3},
       {"material alpha 254", true, false, 0, 254, 255, 0, 0x10, false, 3, 3},
-      {"z-writing transparent", true, false, 0, 255, 255, RENDERITEM_ZWRITINGTRANSPARENT, 0x10, false, 3, 3},
+      {"z-writing transparent", true, false, 0, 255, 255, RENDERITEM_ZWRITINGTRANSPARENT, 0x10,
+       false, 3, 3},
       {"transparent shadowed", true, true, 4, 255, 255, 0, 0x10, false, 3, 7},
       {"hard-edged additive", true, false, 0x86, 255, 255, 0, 0x10, false, 3, 4},
       {"hard-edged additive shadowed", true, true, 0x86, 255, 255, 0, 0x10, false, 3, 8},
@@ -230,11 +233,11 @@ TEST_F(RenderNormalShader, Prog1ConstantsUploadOnChange) {
   shader->CallRender(&transformed, 0);
   shader->CallRender(&transformed, 0);  // a transform always uploads
   EXPECT_EQ(uploads(), before + 3);
-  EXPECT_EQ(c[31].v[0], 2.0f);   // t1
-  EXPECT_EQ(c[31].v[1], 0.25f);  // t3
-  EXPECT_EQ(c[31].v[3], 0.125f); // t5
-  EXPECT_EQ(c[32].v[0], 0.5f);   // t2
-  EXPECT_EQ(c[32].v[3], 0.75f);  // t6
+  EXPECT_EQ(c[31].v[0], 2.0f);    // t1
+  EXPECT_EQ(c[31].v[1], 0.25f);   // t3
+  EXPECT_EQ(c[31].v[3], 0.125f);  // t5
+  EXPECT_EQ(c[32].v[0], 0.5f);    // t2
+  EXPECT_EQ(c[32].v[3], 0.75f);   // t6
   shader->CallRender(&plain, 0);  // the item after a transform uploads again
   EXPECT_EQ(uploads(), before + 4);
   EXPECT_EQ(c[31].v[0], 1.0f);
@@ -317,7 +320,8 @@ class RenderNormalShaderDraws : public RenderNormalShader {
     auto* v = static_cast<Vertex*>(prim->BeginVertexData());
     const float xs[4] = {-1, 1, -1, 1};
     const float ys[4] = {1, 1, -1, -1};
-    for (int i = 0; i < 4; ++i) v[i] = {xs[i], ys[i], -5, 0, 0, 1, xs[i] > 0 ? 1.0f : 0.0f, ys[i] > 0 ? 0.0f : 1.0f};
+    for (int i = 0; i < 4; ++i)
+      v[i] = {xs[i], ys[i], -5, 0, 0, 1, xs[i] > 0 ? 1.0f : 0.0f, ys[i] > 0 ? 0.0f : 1.0f};
     prim->EndVertexData();
     return prim;
   }
@@ -348,7 +352,8 @@ class RenderNormalShaderDraws : public RenderNormalShader {
   static void LoadGrey(const char* name) {
     TextureDesc grey;
     grey.name = name;
-    grey.encodings = {MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
+    grey.encodings = {
+        MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
     ASSERT_NE(Load(grey), nullptr);
   }
 
@@ -526,7 +531,8 @@ TEST_F(RenderNormalShaderDraws, Prog1StatesAtTheDraw) {
       pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x2A2, sizeof(Vertex), 4, 0, false);
   prim->SetBoundingBox(VekBox(-1, -1, -5, 1, 1, -5));
   auto* v = static_cast<Vertex*>(prim->BeginVertexData());
-  for (int i = 0; i < 4; ++i) v[i] = {i & 1 ? 1.0f : -1.0f, i & 2 ? -1.0f : 1.0f, -5, 0, 0, 1, 0xFFFFFFFFu, 0, 0};
+  for (int i = 0; i < 4; ++i)
+    v[i] = {i & 1 ? 1.0f : -1.0f, i & 2 ? -1.0f : 1.0f, -5, 0, 0, 1, 0xFFFFFFFFu, 0, 0};
   prim->EndVertexData();
   DrawItem(prim, shader, kWhite, RENDERITEM_UNLIT);
   ASSERT_EQ(draws.size(), 1u);
@@ -540,7 +546,8 @@ TEST_F(RenderNormalShaderDraws, Prog1StatesAtTheDraw) {
 // A shading state's texture replaces the shader's own; its transform reaches stage 0.
 TEST_F(RenderNormalShaderDraws, ShadingStateTextureAndTransform) {
   VuvRenderer::pcSetNearScene(true);
-  VuvTexture* other = new VuvTexture(4, 4, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash("other"));
+  VuvTexture* other =
+      new VuvTexture(4, 4, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash("other"));
   pcNormalShader* shader = MakeNormal(0x222, 0, kWhite, VekHash("diffuse"));
   VuvShadingState* state = shader->CreateShadingState();
   *state->GetIntParam(SHADINGPARAM_TEXTURE) = VekHash("other");
@@ -553,8 +560,8 @@ TEST_F(RenderNormalShaderDraws, ShadingStateTextureAndTransform) {
   BXMatrix44 m{};
   VuvRenderer::pcGetDevice()->GetTransform(16, &m);
   const float* f = reinterpret_cast<const float*>(&m);
-  EXPECT_EQ(f[0], 2.0f);   // X axis (t1, t2)
-  EXPECT_EQ(f[8], 0.5f);   // Z axis (t5, t6): the translation of u
+  EXPECT_EQ(f[0], 2.0f);  // X axis (t1, t2)
+  EXPECT_EQ(f[8], 0.5f);  // Z axis (t5, t6): the translation of u
   prim->Release();
   state->Release();
   shader->Release();
@@ -563,8 +570,8 @@ TEST_F(RenderNormalShaderDraws, ShadingStateTextureAndTransform) {
 
 // The z-prepass of a hard-edged material: its texture, a >> 1 and the reduced format.
 TEST_F(RenderNormalShaderDraws, ZPrepassOfHardEdgedMaterial) {
-  pcNormalShader* shader = MakeNormal(0x222, MATERIAL_HARDEDGED, VuvColor{255, 255, 255, 200},
-                                      VekHash("diffuse"));
+  pcNormalShader* shader =
+      MakeNormal(0x222, MATERIAL_HARDEDGED, VuvColor{255, 255, 255, 200}, VekHash("diffuse"));
   pcVuvPrimitive* prim = Quad();
   RenderItem item{};
   item.m_pPrim = prim;
@@ -584,7 +591,8 @@ TEST_F(RenderNormalShaderDraws, ZPrepassOfHardEdgedMaterial) {
 // colour there and the white texture on the right.
 TEST_F(RenderNormalShaderDraws, HardEdgedQuadShowsTheClearColourWhereTransparent) {
   std::vector<uint8_t> texels;
-  for (int u = 0; u < 64; ++u) texels.insert(texels.end(), {255, 255, 255, uint8_t(u < 32 ? 0 : 255)});
+  for (int u = 0; u < 64; ++u)
+    texels.insert(texels.end(), {255, 255, 255, uint8_t(u < 32 ? 0 : 255)});
   TextureDesc half;
   half.name = "halfalpha";
   TextureEncodingDesc e;
@@ -668,7 +676,8 @@ TEST_F(RenderNormalShaderDraws, ShadowMapDarkensUnderItsBlackTexel) {
   e.width = 2;
   e.height = 2;
   // Texels B, G, R, A by rows: black at (0, 0), white elsewhere.
-  e.faces = {{TextureLevelDesc{0, {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}, -1}}};
+  e.faces = {{TextureLevelDesc{
+      0, {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}, -1}}};
   map.encodings = {e};
   const VuvTexture* shadowMap = Load(map);
   ASSERT_NE(shadowMap, nullptr);
@@ -707,8 +716,10 @@ TEST_F(RenderNormalShaderDraws, ShadowMapDarkensUnderItsBlackTexel) {
 const char* const kProg1Vertex =
     "*****arb*****\ndcl_position0 v0\ndcl_texcoord0 v7\n!!ARBvp1.0\n"
     "PARAM mvp[4] = { state.matrix.mvp };\n"
-    "DP4 result.position.x, mvp[0], vertex.attrib[0];\nDP4 result.position.y, mvp[1], vertex.attrib[0];\n"
-    "DP4 result.position.z, mvp[2], vertex.attrib[0];\nDP4 result.position.w, mvp[3], vertex.attrib[0];\n"
+    "DP4 result.position.x, mvp[0], vertex.attrib[0];\nDP4 result.position.y, mvp[1], "
+    "vertex.attrib[0];\n"
+    "DP4 result.position.z, mvp[2], vertex.attrib[0];\nDP4 result.position.w, mvp[3], "
+    "vertex.attrib[0];\n"
     "MOV result.color, program.env[30];\n"
     "DP4 result.texcoord[0].x, program.env[31], vertex.attrib[7];\n"
     "DP4 result.texcoord[0].y, program.env[32], vertex.attrib[7];\nEND\n";
@@ -719,7 +730,8 @@ const char* const kProg1Pixel =
 // Pixels: at pipeline 1, with a "SHDR" definition carrying the test programs, an unlit
 // textured quad with a texture transform matches its pipeline-0 picture.
 TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
-  if (!VuvRenderer::pcGetDevice()->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
+  if (!VuvRenderer::pcGetDevice()->GetVertexProgramManager())
+    GTEST_SKIP() << "no ARB vertex programs";
   InDataFolder data;
   ShaderDefPipe pipe;
   pipe.pipeline = 1;
@@ -736,7 +748,8 @@ TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
   e.format = 21;
   e.width = 4;
   e.height = 1;
-  e.faces = {{TextureLevelDesc{0, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}, -1}}};
+  e.faces = {{TextureLevelDesc{
+      0, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}, -1}}};
   strip.encodings = {e};
   ASSERT_NE(Load(strip), nullptr);
 
@@ -772,7 +785,8 @@ TEST_F(RenderNormalShaderDraws, Prog1PictureMatchesFixedFunction) {
 // A second "SHDR" for the definition frees the programs it replaces: the GL program names made
 // and deleted balance once the definition is reset.
 TEST_F(RenderNormalShaderDraws, SecondDefinitionFreesItsProgramNames) {
-  if (!VuvRenderer::pcGetDevice()->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
+  if (!VuvRenderer::pcGetDevice()->GetVertexProgramManager())
+    GTEST_SKIP() << "no ARB vertex programs";
   InDataFolder data;
   ShaderDefPipe pipe;
   pipe.pipeline = 1;

@@ -56,7 +56,8 @@ ShaderDefPipe Pipe(uint32_t pipeline, uint32_t numVertex, uint32_t numPixel) {
 
 class RenderShaderDef : public ::testing::Test {
  protected:
-  RenderShaderDef() : mSaved(pcVuvShader::SaveRegistry()), mLevel(VuvRenderer::pcGetPipelineLevel()) {
+  RenderShaderDef()
+      : mSaved(pcVuvShader::SaveRegistry()), mLevel(VuvRenderer::pcGetPipelineLevel()) {
     mKind.AddRef();
     pcVuvShader::_Register(VekHash("DefKind"), &mKind);
     VuvRenderer::pcSetPipelineLevel(1);
@@ -122,7 +123,7 @@ TEST_F(RenderShaderDef, ProgramsByVariantAndStateIds) {
   ShaderDef def = Base();
   ShaderDefPipe pipe = Pipe(1, 3, 1);
   pipe.states = {
-      {0, {{0x10, {}, 0}}, -1},                        // no "PVS_": no vertex program
+      {0, {{0x10, {}, 0}}, -1},  // no "PVS_": no vertex program
       {1, {{0x02, {{0, 1}, {254, 2}, {7, 1}}, -1}}, -1},
   };
   def.pipes = {pipe};
@@ -168,21 +169,22 @@ TEST_F(RenderShaderDef, VertexFormatSupport) {
   const uint32_t pos = 0x2;
   const Case cases[] = {
       {0x3F, 0, pos, true},
-      {0x3D, 0, pos, false},                        // skinning required, unskinned format
-      {0x3D, 0, pos | 0x4, true},                   // skinned
-      {0x3C, 0, pos | 0x4, false},                  // skinning forbidden
-      {0x37, 0, pos | RVF_COLOR, true},             // colour either way
-      {0x33, 0, pos | RVF_LIGHTINGCOLOR, false},    // colour forbidden
-      {0x1F, 0, pos, false},                        // texture coordinates required
+      {0x3D, 0, pos, false},                      // skinning required, unskinned format
+      {0x3D, 0, pos | 0x4, true},                 // skinned
+      {0x3C, 0, pos | 0x4, false},                // skinning forbidden
+      {0x37, 0, pos | RVF_COLOR, true},           // colour either way
+      {0x33, 0, pos | RVF_LIGHTINGCOLOR, false},  // colour forbidden
+      {0x1F, 0, pos, false},                      // texture coordinates required
       {0x1F, 0, pos | RVF_TEX1, true},
-      {0x3F, 0x40, pos, false},                     // the pass wants normals
+      {0x3F, 0x40, pos, false},  // the pass wants normals
       {0x3F, 0x40, pos | RVF_NORMAL, true},
-      {0x3F, 0x80, pos | RVF_NORMAL, false},        // tangents wanted, none
+      {0x3F, 0x80, pos | RVF_NORMAL, false},  // tangents wanted, none
       {0x3F, 0x80, pos | RVF_NORMAL | RVF_TANGENTS, true},
       {0x3F, 0x80, pos, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.support << " " << c.passFlags << " " << c.format);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << c.support << " " << c.passFlags << " " << c.format);
     pcVuvShaderDef def;
     const pcVuvShaderDef::FixedFunctionStateT states[2] = {{1, {0x2}}, {2, {0x2, c.passFlags}}};
     def.InitFixedFunction(c.support, 2, states);
@@ -200,7 +202,11 @@ TEST_F(RenderShaderDef, MalformedDataIsRefused) {
     Outcome outcome;
   };
   const Case cases[] = {
-      {"state index at the count", [](ShaderDefPipe& p) { p.numStates = 1; p.states[1].index = 1; },
+      {"state index at the count",
+       [](ShaderDefPipe& p) {
+         p.numStates = 1;
+         p.states[1].index = 1;
+       },
        kStateDropped},
       {"no passes", [](ShaderDefPipe& p) { p.states[1].numPasses = 0; }, kStateDropped},
       {"five passes", [](ShaderDefPipe& p) { p.states[1].numPasses = 5; }, kStateDropped},
@@ -208,10 +214,16 @@ TEST_F(RenderShaderDef, MalformedDataIsRefused) {
        kStateDropped},
       {"fewer PASS than the count", [](ShaderDefPipe& p) { p.states[1].numPasses = 3; },
        kStateDropped},
-      {"variant 255", [](ShaderDefPipe& p) { p.states[1].passes[0].vertex = {{255, 0}}; },
+      {"variant 255",
+       [](ShaderDefPipe& p) {
+         p.states[1].passes[0].vertex = {{255, 0}};
+       },
        kStateDropped},
       {"vertex program out of range",
-       [](ShaderDefPipe& p) { p.states[1].passes[0].vertex = {{0, 1}}; }, kStateDropped},
+       [](ShaderDefPipe& p) {
+         p.states[1].passes[0].vertex = {{0, 1}};
+       },
+       kStateDropped},
       {"pixel program out of range", [](ShaderDefPipe& p) { p.states[1].passes[1].pixel = 1; },
        kStateDropped},
       {"a state count beyond the chunk", [](ShaderDefPipe& p) { p.numStates = 0x40000000; },
@@ -224,8 +236,7 @@ TEST_F(RenderShaderDef, MalformedDataIsRefused) {
     SCOPED_TRACE(c.what);
     ShaderDef def = Base();
     ShaderDefPipe pipe = Pipe(1, 1, 1);
-    pipe.states = {{0, {{0x2, {{0, 0}}, 0}}, -1},
-                   {1, {{0x2, {{0, 0}}, -1}, {0x4, {}, 0}}, -1}};
+    pipe.states = {{0, {{0x2, {{0, 0}}, 0}}, -1}, {1, {{0x2, {{0, 0}}, -1}, {0x4, {}, 0}}, -1}};
     c.edit(pipe);
     def.pipes = {pipe};
     mDef.Reset();

@@ -162,12 +162,12 @@ TEST_F(RenderShaderBase, BindingByLevelAndDefinition) {
   struct Case {
     const char* what;
     uint32_t level;
-    uint32_t pipelines;      // bit p: the kind has pipeline p
-    const char* defName;     // null: unnamed definition
-    uint32_t wanted;         // the "SHDR" INFO's wanted pipeline
+    uint32_t pipelines;           // bit p: the kind has pipeline p
+    const char* defName;          // null: unnamed definition
+    uint32_t wanted;              // the "SHDR" INFO's wanted pipeline
     std::vector<uint32_t> pipes;  // "PIPE" chunks of the "SHDR"; empty: none read
-    int beforeRead;          // bound pipeline when made before the "SHDR"
-    int afterRead;           // and after it (also for a shader made after it)
+    int beforeRead;               // bound pipeline when made before the "SHDR"
+    int afterRead;                // and after it (also for a shader made after it)
   };
   const Case cases[] = {
       {"level 0 binds Fixed and skips SHDR", 0, 3, "lvl0.xml", 1, {1}, 0, 0},

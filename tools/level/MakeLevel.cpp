@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
         return 1;
       }
     } else if (item == "tex:linear_ramp" || item == "tex:specularspot") {
-      WriteTexture(writer.Raw(), item == "tex:linear_ramp" ? LinearRampTexture() : SpecularSpotTexture());
+      WriteTexture(writer.Raw(),
+                   item == "tex:linear_ramp" ? LinearRampTexture() : SpecularSpotTexture());
     } else if (item.rfind("tex:", 0) == 0) {
       if (!AddTexture(writer, item.substr(4))) {
         std::cerr << "korvalen_level: " << item << ": expected tex:NAME:SIZE\n";

@@ -57,7 +57,8 @@ void WriteShaderDef(ChunkWriter& w, const ShaderDef& def) {
   w.End();
   for (const ShaderDefPipe& pipe : def.pipes) {
     uint32_t numStates = 0;
-    for (const ShaderDefState& state : pipe.states) numStates = std::max(numStates, state.index + 1);
+    for (const ShaderDefState& state : pipe.states)
+      numStates = std::max(numStates, state.index + 1);
     w.Begin("PIPE");
     w.Begin("INFO");
     w.U32(pipe.pipeline);

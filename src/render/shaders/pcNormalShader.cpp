@@ -43,11 +43,12 @@ constexpr uint32_t kAddressWrap = 1;
 constexpr uint32_t kAddressClamp = 3;
 
 constexpr uint32_t kLinearRamp = VekHash("linear_ramp").Get();
-constexpr uint32_t kShadowFlags = RENDERITEM_SORTLAST | RENDERITEM_POSTSHADOW | RENDERITEM_VERTEXLIT;
+constexpr uint32_t kShadowFlags =
+    RENDERITEM_SORTLAST | RENDERITEM_POSTSHADOW | RENDERITEM_VERTEXLIT;
 
 // Fixed-function states: far scene, opaque, opaque hard-edged, blended, opaque shadowed.
 constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[5] = {
-    {1, {0x42, 0, 0, 0}}, {1, {0x42, 0, 0, 0}}, {2, {0x42, 0x21, 0, 0}},
+    {1, {0x42, 0, 0, 0}}, {1, {0x42, 0, 0, 0}},    {2, {0x42, 0x21, 0, 0}},
     {1, {0x42, 0, 0, 0}}, {2, {0x42, 0x21, 0, 0}},
 };
 
@@ -401,8 +402,8 @@ void pcNormalShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
   bool textured = true;
   switch (item->m_uiShaderState) {
     case 0: {
-      const bool blended = IsTransparent() || c.a < 255 ||
-                           (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
+      const bool blended =
+          IsTransparent() || c.a < 255 || (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
       SetBlendRules(item, blended, true);
       SetAlphaTest(IsHardEdged() ? c.a >> 1 : 1);
       break;

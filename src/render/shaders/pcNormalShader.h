@@ -25,7 +25,8 @@ class pcVuvVertexFormat;
 // segment reader names (hard-edged, transparent, additive, double-sided).
 inline constexpr uint32_t MATERIAL_ZWRITEPASS = 0x400000;
 inline constexpr uint32_t MATERIAL_BACKFACESFIRST = 0x800000;
-static_assert((MATERIAL_ZWRITEPASS | MATERIAL_BACKFACESFIRST) == MATERIAL_ZWRITEPASS_BACKFACESFIRST);
+static_assert((MATERIAL_ZWRITEPASS | MATERIAL_BACKFACESFIRST) ==
+              MATERIAL_ZWRITEPASS_BACKFACESFIRST);
 
 class pcNormalShader : public pcVuvShader {
  public:

@@ -233,9 +233,8 @@ bool pcVuvShaderDef::ReadState(VekMemChunk& stat) {
       state.numPasses = child.Read32();
       VEK_FAIL_COND_V(child.Failed() || haveInfo, false,
                       "shader definition 0x%08x: truncated or second STAT INFO", mNameHash);
-      VEK_FAIL_COND_V(index >= mStates.size(), false,
-                      "shader definition 0x%08x: state %u of %u", mNameHash, index,
-                      GetNumStates());
+      VEK_FAIL_COND_V(index >= mStates.size(), false, "shader definition 0x%08x: state %u of %u",
+                      mNameHash, index, GetNumStates());
       VEK_FAIL_COND_V(state.numPasses < 1 || state.numPasses > kMaxPasses, false,
                       "shader definition 0x%08x: state %u has %u passes", mNameHash, index,
                       state.numPasses);
@@ -275,10 +274,9 @@ bool pcVuvShaderDef::ReadState(VekMemChunk& stat) {
         pass.vertex[variant] = mVertexPrograms[program].get();
       } else {
         const uint32_t program = part.Read32();
-        VEK_FAIL_COND_V(part.Failed() || program >= mPixelPrograms.size() ||
-                            !mPixelPrograms[program],
-                        false, "shader definition 0x%08x: bad pixel program %u", mNameHash,
-                        program);
+        VEK_FAIL_COND_V(
+            part.Failed() || program >= mPixelPrograms.size() || !mPixelPrograms[program], false,
+            "shader definition 0x%08x: bad pixel program %u", mNameHash, program);
         pass.pixel = mPixelPrograms[program].get();
       }
     }
