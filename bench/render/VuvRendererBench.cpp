@@ -2,6 +2,8 @@
 // submitted with pcRenderPrimitive and drawn by pcFlush with a one-state shader kind) against
 // the same geometry and states drawn with plain GL calls, on Mesa's software renderer on the
 // benchmark's own X server. The ratio of the two rates is the device layer's overhead.
+// Beside it, the normal shader: 1,000 lit world-space quads of ten materials per frame against
+// the one-state kind on the same quads; the ratio is what the material costs.
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +15,12 @@
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXGL.h"
 #include "port/d3d/BXIDirect3DDevice.h"
+#include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
+#include "render/shaders/pcNormalShader.h"
 #include "render/shaders/pcVuvShader.h"
 #include "support/XvfbServer.h"
 
@@ -100,6 +105,10 @@ class BenchScene {
   ~BenchScene() {
     if (!mWindow) return;
     for (pcVuvPrimitive* prim : mPrims) prim->Release();
+    for (pcVuvPrimitive* prim : mWorldPrims) prim->Release();
+    mRamp.reset();
+    for (pcVuvShader* shader : mMaterials) shader->Release();
+    if (mWorldShader) mWorldShader->Release();
     mShader->Release();
     VuvRenderer::Cleanup();
     VuvRenderer::pcSetMainWindow(nullptr, true);
@@ -111,6 +120,61 @@ class BenchScene {
     for (pcVuvPrimitive* prim : mPrims) {
       VuvRenderer::pcRenderPrimitive(prim, mShader, gMatrixIdentity, VuvColor::WHITE,
                                      RENDERITEM_STATICMATRIX, nullptr, 0, nullptr);
+    }
+    VuvRenderer::pcFlush(63);
+    gGL.Finish();
+  }
+
+  // 1,000 world-space quads (position, normal, colour) in front of a camera, the ten normal
+  // materials (opaque, hard-edged and blended, of different colours) and the one-state kind for
+  // the same quads.
+  void MakeWorldScene() {
+    if (!mWorldPrims.empty()) return;
+    struct WorldVertex {
+      float x, y, z, nx, ny, nz;
+      uint32_t colour;
+    };
+    constexpr uint32_t kWorld = 0xA2;
+    for (int i = 0; i < kPrimitives; ++i) {
+      pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, kWorld,
+                                                    sizeof(WorldVertex), 4, 0, true);
+      const float x = static_cast<float>(i % 50) * 0.4f - 10.0f;
+      const float y = static_cast<float>(i / 50) * 0.4f - 4.0f;
+      prim->SetBoundingBox(VekBox(x, y, -10, x + 0.3f, y + 0.3f, -10));
+      auto* v = static_cast<WorldVertex*>(prim->BeginVertexData());
+      const WorldVertex quad[4] = {{x, y + 0.3f, -10, 0, 0, 1, 0xFFFFFFFFu},
+                                   {x + 0.3f, y + 0.3f, -10, 0, 0, 1, 0xFFFFFFFFu},
+                                   {x, y, -10, 0, 0, 1, 0xFFFFFFFFu},
+                                   {x + 0.3f, y, -10, 0, 0, 1, 0xFFFFFFFFu}};
+      for (int k = 0; k < 4; ++k) v[k] = quad[k];
+      prim->EndVertexData();
+      mWorldPrims.push_back(prim);
+    }
+    const uint32_t flags[10] = {0, 0, 0, 0, MATERIAL_HARDEDGED, MATERIAL_HARDEDGED, 0, 0,
+                                MATERIAL_TRANSPARENT, MATERIAL_DOUBLESIDED};
+    for (uint32_t m = 0; m < 10; ++m) {
+      const uint8_t c = static_cast<uint8_t>(120 + m * 13);
+      mMaterials.push_back(pcVuvShader::Create(pcNormalShader::s_uiRenderTypeHash, kWorld,
+                                               nullptr, 0, flags[m], VuvColor{c, 255, c, 255},
+                                               VuvColor::BLACK));
+    }
+    mWorldShader =
+        pcVuvShader::Create(mHash, kWorld, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    mCamera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+    mCamera.SetMatrix(gMatrixIdentity);
+    // The near-scene fade reads the family's ramp texture, as the common level carries it.
+    mRamp = std::make_unique<VuvTexture>(256, 1, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED,
+                                         VekHash("linear_ramp").Get());
+  }
+
+  void DrawWorld(bool normal) {
+    VuvRenderer::SetCamera(&mCamera);
+    VuvRenderer::BeginScene();
+    VuvRenderer::pcSetNearScene(true);
+    for (int i = 0; i < kPrimitives; ++i) {
+      pcVuvShader* shader = normal ? mMaterials[static_cast<size_t>(i) % 10] : mWorldShader;
+      VuvRenderer::pcRenderPrimitive(mWorldPrims[static_cast<size_t>(i)], shader, gMatrixIdentity,
+                                     VuvColor::WHITE, RENDERITEM_STATICMATRIX, nullptr, 0, nullptr);
     }
     VuvRenderer::pcFlush(63);
     gGL.Finish();
@@ -162,6 +226,11 @@ class BenchScene {
   std::vector<pcVuvPrimitive*> mPrims;
   std::vector<Vertex> mPlain;
   GLuint mBuffer = 0;
+  std::vector<pcVuvPrimitive*> mWorldPrims;
+  std::vector<pcVuvShader*> mMaterials;
+  pcVuvShader* mWorldShader = nullptr;
+  VuvCamera mCamera;
+  std::unique_ptr<VuvTexture> mRamp;
 };
 
 BenchScene& Scene() {
@@ -184,5 +253,23 @@ void BM_PlainGLDraws(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainGLDraws)->Unit(benchmark::kMillisecond);
+
+void BM_NormalShaderDraws(benchmark::State& state) {
+  if (!Scene().Ready()) return state.SkipWithError(XvfbServer::Shared().Error().c_str());
+  Scene().MakeWorldScene();
+  for (auto _ : state) Scene().DrawWorld(true);
+  state.counters["draws/s"] = benchmark::Counter(double(kPrimitives) * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NormalShaderDraws)->Unit(benchmark::kMillisecond);
+
+void BM_OneStateKindWorldDraws(benchmark::State& state) {
+  if (!Scene().Ready()) return state.SkipWithError(XvfbServer::Shared().Error().c_str());
+  Scene().MakeWorldScene();
+  for (auto _ : state) Scene().DrawWorld(false);
+  state.counters["draws/s"] = benchmark::Counter(double(kPrimitives) * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OneStateKindWorldDraws)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -159,6 +159,8 @@ void VuvRenderer::pcSetCreateDeviceFunction(CreateDeviceFunction function) {
 }
 
 void VuvRenderer::InitStatic() {
+  // The kinds register before any level is read, with rendering off as well.
+  pcRegisterShaderKinds();
   SetupData& s = Setup();
   RenderOptionsT& o = s.options;
   for (uint32_t& level : o.values) level = 2;

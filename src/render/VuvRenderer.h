@@ -37,6 +37,8 @@ class VuvCamera;
 class VuvShadingState;
 class pcVuvPrimitive;
 class pcVuvShader;
+class pcVuvPixelShader;
+class pcVuvVertexShader;
 class VuvTexture;
 class pcVuvVertexBuffer;
 class pcVuvVertexFormat;
@@ -209,6 +211,10 @@ class VuvRenderer {
   static void pcFFSetTextureTransform(uint32_t stage, const VekMatrix& m);
   static void pcLoadFormat(const pcVuvVertexFormat* format);
   static const pcVuvVertexFormat* pcGetCurrentFormat();
+  // Makes a program's device object current when it differs from the current one (null
+  // unbinds).
+  static void pcLoadVertexShader(const pcVuvVertexShader* program);
+  static void pcLoadPixelShader(const pcVuvPixelShader* program);
   // Binds a buffer (null: none) to a stream with its stride when it is not bound there.
   static void pcSetStreamSource(uint32_t stream, const pcVuvVertexBuffer* buffer);
   static pcVuvVertexShaderConstantRegister* pcLockVertexShaderConstants(int first, int count);

@@ -1,6 +1,7 @@
 // Render items: submission into the phase queues, the frame pools, and the flush that draws
 // the queues group by group.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,6 +46,14 @@ bool FirstUnboundWarning(uint32_t renderTypeHash) {
     if (h == renderTypeHash) return false;
   }
   warned.push_back(renderTypeHash);
+  return true;
+}
+
+bool FirstStateWarning(uint32_t renderTypeHash, uint32_t state) {
+  static std::vector<std::pair<uint32_t, uint32_t>> warned;
+  const std::pair<uint32_t, uint32_t> entry{renderTypeHash, state};
+  if (std::find(warned.begin(), warned.end(), entry) != warned.end()) return false;
+  warned.push_back(entry);
   return true;
 }
 
@@ -487,6 +496,19 @@ void VuvRenderer::pcRenderPrimitive(pcVuvPrimitive* prim, pcVuvShader* shader,
     d.submitting = nullptr;
   };
 
+  // A state the definition lacks, or one without passes, would be drawn from nothing.
+  if (const pcVuvShaderDef* def = shader->GetShaderDef();
+      def && def->GetNumPasses(item->m_uiShaderState) == 0) {
+    if (FirstStateWarning(shader->GetRenderTypeHash(), item->m_uiShaderState)) {
+      VEK_ERROR("shader of render type 0x%08x has no passes in state %u; its draws are refused",
+                shader->GetRenderTypeHash(), item->m_uiShaderState);
+    }
+    item->Release();
+    d.itemCursor = slot;
+    d.matrixCursor = matrixCursorBefore;
+    d.submitting = nullptr;
+    return;
+  }
   if (flags & RENDERITEM_IMMEDIATE) {
     finishAtOnce();
     return;

@@ -4,6 +4,7 @@
 
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "render/VuvRenderer.h"
+#include "render/pcVuvShaderProgram.h"
 #include "render/VuvTexture.h"
 #include "render/detail/VuvRendererData.h"
 #include "render/pcVuvVertexBuffer.h"
@@ -210,6 +211,29 @@ void VuvRenderer::pcLoadFormat(const pcVuvVertexFormat* format) {
 }
 
 const pcVuvVertexFormat* VuvRenderer::pcGetCurrentFormat() { return Data().format; }
+
+// The device holds a reference on its current programs, so a recorded one cannot be freed
+// and its address reused while it is current.
+namespace {
+BXIDirect3DVertexShader* sCurrentVertexProgram = nullptr;
+BXIDirect3DPixelShader* sCurrentPixelProgram = nullptr;
+}  // namespace
+
+void VuvRenderer::pcLoadVertexShader(const pcVuvVertexShader* program) {
+  RendererData& d = Data();
+  BXIDirect3DVertexShader* shader = program ? program->GetShader() : nullptr;
+  if (!d.device || shader == sCurrentVertexProgram) return;
+  d.device->SetVertexShader(shader);
+  sCurrentVertexProgram = shader;
+}
+
+void VuvRenderer::pcLoadPixelShader(const pcVuvPixelShader* program) {
+  RendererData& d = Data();
+  BXIDirect3DPixelShader* shader = program ? program->GetShader() : nullptr;
+  if (!d.device || shader == sCurrentPixelProgram) return;
+  d.device->SetPixelShader(shader);
+  sCurrentPixelProgram = shader;
+}
 
 void VuvRenderer::pcSetStreamSource(uint32_t stream, const pcVuvVertexBuffer* buffer) {
   RendererData& d = Data();

@@ -30,6 +30,7 @@
 #include "entity/GameModel.h"
 #include "net/game/NetGame.h"
 #include "props/EntityWater.h"
+#include "render/VuvTexture.h"
 #include "script/LuaCallbacks.h"
 #include "support/TempFolder.h"
 
@@ -59,6 +60,18 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   ASSERT_NE(crate, nullptr);
   EXPECT_EQ(crate->GetLevel(0), nullptr);
   GameModel::ClearAll();
+}
+
+// The common level carries the shader family's named textures.
+TEST(AppDemoData, CommonLevelCarriesTheShaderTextures) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(KORVALEN_DEMO_DATA);
+  VuvTexture::Init();
+  EXPECT_TRUE(LoadUtil::ReadDataFile("common/eng/common.lvl"));
+  std::filesystem::current_path(previous);
+  EXPECT_NE(VuvTexture::Find(VekHash("linear_ramp").Get()), nullptr);
+  EXPECT_NE(VuvTexture::Find(VekHash("specularspot").Get()), nullptr);
+  VuvTexture::Cleanup();
 }
 
 }  // namespace

@@ -338,3 +338,25 @@ TEST_F(RenderItems, UnboundShaderRefusedWithOneWarning) {
   EXPECT_EQ(prim->GetRefCount(), 1);
   shader->Release();
 }
+
+// A state the definition lacks, or one without passes, is refused at submission: one warning
+// per kind and state, nothing queued.
+TEST_F(RenderItems, StatesWithoutPassesAreRefused) {
+  RecordingShader::stateLayout = {{0}, {}};  // state 1 has no passes
+  RecordingKind kind("StatelessKind");
+  RecordingShader* shader = kind.Make(1, 1);
+  LogCapture log;
+  Submit(shader, 1);
+  Submit(shader, 2);
+  shader->state = 5;  // beyond the definition
+  Submit(shader, 3);
+  EXPECT_EQ(VuvRenderer::pcGetQueueCount(1), 0);
+  EXPECT_EQ(VuvRenderer::pcGetRenderItemCursor(), 0u);
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_EQ(shader->GetRefCount(), 1);
+  shader->state = 0;
+  Submit(shader, 4);
+  EXPECT_EQ(VuvRenderer::pcGetQueueCount(1), 1);
+  VuvRenderer::pcFlush(63);
+  shader->Release();
+}

@@ -23,6 +23,7 @@
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
 //                           for NAME@X/Y/Z, at that point
+//   tex:linear_ramp, tex:specularspot   the shader family's named textures (render/TextureWriter.h)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
@@ -167,6 +168,9 @@ int main(int argc, char** argv) {
         std::cerr << "korvalen_level: " << item << ": expected entc:BASE:TYPE[:KEY=VALUE]...\n";
         return 1;
       }
+    } else if (item == "tex:linear_ramp" || item == "tex:specularspot") {
+      WriteTexture(writer.Raw(),
+                   item == "tex:linear_ramp" ? LinearRampTexture() : SpecularSpotTexture());
     } else if (item.rfind("tex:", 0) == 0) {
       if (!AddTexture(writer, item.substr(4))) {
         std::cerr << "korvalen_level: " << item << ": expected tex:NAME:SIZE\n";

@@ -1,6 +1,7 @@
 #include "render/TextureWriter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "chunk/ChunkWriter.h"
 #include "render/VuvTexture.h"
@@ -76,4 +77,45 @@ TextureEncodingDesc MakeEncoding(uint32_t format, int16_t width, int16_t height,
 std::vector<uint8_t> Dxt1Block(uint16_t colour0, uint16_t colour1, uint32_t indices) {
   return {uint8_t(colour0), uint8_t(colour0 >> 8), uint8_t(colour1),       uint8_t(colour1 >> 8),
           uint8_t(indices), uint8_t(indices >> 8), uint8_t(indices >> 16), uint8_t(indices >> 24)};
+}
+
+namespace {
+
+// One A8R8G8B8 level of texels given as (B, G, R, A) per texel.
+TextureDesc OneLevelTexture(const std::string& name, int16_t width, int16_t height,
+                            std::vector<uint8_t> texels) {
+  TextureEncodingDesc e;
+  e.format = 21;  // D3DFMT_A8R8G8B8
+  e.width = width;
+  e.height = height;
+  e.faces = {{TextureLevelDesc{0, std::move(texels), -1}}};
+  TextureDesc t;
+  t.name = name;
+  t.encodings = {e};
+  return t;
+}
+
+}  // namespace
+
+TextureDesc LinearRampTexture() {
+  std::vector<uint8_t> texels;
+  for (int u = 0; u < 256; ++u) {
+    const uint8_t alpha = static_cast<uint8_t>(255 - u);
+    texels.insert(texels.end(), {255, 255, 255, alpha});
+  }
+  return OneLevelTexture("linear_ramp", 256, 1, std::move(texels));
+}
+
+TextureDesc SpecularSpotTexture() {
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f) / 64.0f - 0.5f;
+      const float dy = (static_cast<float>(y) + 0.5f) / 64.0f - 0.5f;
+      const float falloff = std::max(0.0f, 1.0f - 2.0f * std::sqrt(dx * dx + dy * dy));
+      const uint8_t alpha = static_cast<uint8_t>(std::lround(255.0f * falloff * falloff));
+      texels.insert(texels.end(), {128, 128, 128, alpha});
+    }
+  }
+  return OneLevelTexture("specularspot", 64, 64, std::move(texels));
 }

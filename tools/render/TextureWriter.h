@@ -43,3 +43,11 @@ TextureEncodingDesc MakeEncoding(uint32_t format, int16_t width, int16_t height,
 // A DXT1 block of 4x4 texels: two RGB565 colours and sixteen 2-bit indices (texel 0 in the
 // lowest bits, rows from the top).
 std::vector<uint8_t> Dxt1Block(uint16_t colour0, uint16_t colour1, uint32_t indices);
+
+// The shader family's named textures, A8R8G8B8 with one level:
+// "linear_ramp", 256 x 1, white, alpha 255 at u = 0 falling linearly to 0 at u = 1 (the near-scene
+// fade, detail and terrain rules read it in that direction);
+// "specularspot", 64 x 64, grey, alpha 255 x max(0, 1 - 2r)^2 with r the distance of the texel
+// centre from the texture's centre (in texture units).
+TextureDesc LinearRampTexture();
+TextureDesc SpecularSpotTexture();

@@ -105,6 +105,16 @@ class BXIDirect3DDevice : public IUnknown {
   HRESULT DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
                                uint32_t numVertices, uint32_t startIndex,
                                uint32_t primitiveCount);
+  // A test hook run at each draw that passed its checks, before GL draws: tests read what the
+  // draw meets through the getters (states, textures, transforms, material, lights, programs).
+  using DrawHook = void (*)(const BXIDirect3DDevice& device, void* user);
+  static void SetDrawHook(DrawHook hook, void* user) {
+    sDrawHook = hook;
+    sDrawHookUser = user;
+  }
+  const D3DMATERIAL9& GetMaterial() const { return mDraw.material; }
+  BXIDirect3DVertexShader* GetVertexShader() const { return mDraw.vertexShader; }
+  BXIDirect3DPixelShader* GetPixelShader() const { return mDraw.pixelShader; }
 
   // Fills a rectangle (null: the whole surface) of a drawable surface with an ARGB colour.
   HRESULT ColorFill(BXIDirect3DSurface* surface, const RECT* rect, D3DCOLOR color);
@@ -196,6 +206,8 @@ class BXIDirect3DDevice : public IUnknown {
   BXIDirect3DSurface* mDepthStencil = nullptr;
   IDirect3DBaseTexture9* mUnits[kMaxTextureUnits] = {};
   BXD3DDrawState mDraw;
+  static inline DrawHook sDrawHook = nullptr;
+  static inline void* sDrawHookUser = nullptr;
   BXPixelShaderManager* mPixelShaderManagers[kBXPSTypeCount] = {};
   BXVertexProgramARBManager* mVertexProgramManager = nullptr;
 };

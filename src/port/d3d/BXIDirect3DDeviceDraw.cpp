@@ -143,6 +143,7 @@ HRESULT BXIDirect3DDevice::DrawPrimitive(uint32_t type, uint32_t startVertex,
   if (!BXD3DStates::PrimitiveToGL(type, primitiveCount, &vertices, &primitive)) return D3D_OK;
   if (primitiveCount == 0) return D3D_OK;
   if (!DrawAllowed(startVertex, vertices, "DrawPrimitive")) return BXERR_INVALIDCALL;
+  if (sDrawHook) sDrawHook(*this, sDrawHookUser);
   mDraw.stream->Bind();
   BeginDraw();
   const uintptr_t base = uintptr_t{startVertex} * mDraw.streamStride;
@@ -177,6 +178,7 @@ HRESULT BXIDirect3DDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVerte
   if (!DrawAllowed(static_cast<uint64_t>(first) + minIndex, numVertices, "DrawIndexedPrimitive")) {
     return BXERR_INVALIDCALL;
   }
+  if (sDrawHook) sDrawHook(*this, sDrawHookUser);
   mDraw.stream->Bind();
   BeginDraw();
   const uintptr_t base = static_cast<uintptr_t>(first) * mDraw.streamStride;
