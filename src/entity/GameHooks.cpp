@@ -15,6 +15,7 @@ void (*GameHooks::rumble)(int, const float (&)[6]) = nullptr;
 void (*GameHooks::hitFlash)(int, float, float, int) = nullptr;
 int (*GameHooks::profileTeamDamage)() = nullptr;
 bool (*GameHooks::sessionTeamDamage)() = nullptr;
+bool (*GameHooks::isSmallSoldierMode)() = nullptr;
 
 void GameHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -32,4 +33,5 @@ void GameHooks::Reset() {
   hitFlash = nullptr;
   profileTeamDamage = nullptr;
   sessionTeamDamage = nullptr;
+  isSmallSoldierMode = nullptr;
 }

@@ -39,6 +39,8 @@ struct GameHooks {
   static int (*profileTeamDamage)();
   // The session's team-damage option.
   static bool (*sessionTeamDamage)();
+  // The small-soldier mode of the player profiles is on.
+  static bool (*isSmallSoldierMode)();
 
   // Every hook back to its default.
   static void Reset();
@@ -57,4 +59,5 @@ struct GameHooks {
   static int ProfileTeamDamage() { return profileTeamDamage ? profileTeamDamage() : -1; }
   static bool SessionTeamDamage() { return !sessionTeamDamage || sessionTeamDamage(); }
   static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }
+  static bool SmallSoldierMode() { return isSmallSoldierMode && isSmallSoldierMode(); }
 };
