@@ -995,13 +995,20 @@ void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float 
 void EntitySoldier::PlayFootstep(float speed, int, const VekVector3&, const VekVector3&) {
   // Walking or running picks the ground's sound; the ground foley tables come with the sound
   // layer, so the step is only counted here.
-  mLastStepRunning = speed >= mClass->mRunFootstepSpeed;
+  // With animated feet the clip tells: runforward, runbackward, runright, runleft.
+  if (mAnimator) {
+    const int clip = mAnimator->GetMovement();
+    mLastStepRunning = clip == 7 || clip == 8 || clip == 11 || clip == 12;
+  } else {
+    mLastStepRunning = speed >= mClass->mRunFootstepSpeed;
+  }
   ++mFootsteps;
 }
 
 void EntitySoldier::UpdateFoleyFX(float dt) {
   if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
   if (!IsOnGround()) return;
+  if (GameHooks::NetworkPlay() && !(GameHooks::ClientWorld() && GameHooks::LocalTurn())) return;
   const VekVector3& position = GetPosition();
   if (mFoleyFlags & kFoleyPushed) {
     mClass->mStunSound.Play(&position, &mVelocity, false, true);
@@ -1012,7 +1019,10 @@ void EntitySoldier::UpdateFoleyFX(float dt) {
       if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->Fade(mClass->mStunFadeBackTime, 1.0f, -1.0f);
     }
   }
-  if (GetPlayerIndex() < 0 || !(dt > 0.0f) || mState == SoldierState::RollLeft ||
+  // Animated feet step by themselves (the drawn pose), except in the soldier's own first
+  // person view, where they are not drawn.
+  const bool animatedFeet = mAnimator && !mAnimView.IsFirstPersonTracked();
+  if (GetPlayerIndex() < 0 || animatedFeet || !(dt > 0.0f) || mState == SoldierState::RollLeft ||
       mState == SoldierState::RollRight) {
     return;
   }
@@ -1108,4 +1118,5 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t) {
   mAnimator->SetAction(mState, m, 0, mStateTime);
   mAnimator->SetAimDirection(aimDirection);
   mAnimator->SetupPose(DrawnPose());
+  UpdateFoleyFX(DrawnPose(), m);
 }

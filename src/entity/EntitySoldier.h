@@ -191,6 +191,11 @@ class EntitySoldier : public EntityGeometry,
   // Steps counted by distance for a player's soldier whose feet are not animated, and the end
   // of the thrown deafening; every turn from Update.
   void UpdateFoleyFX(float dt);
+  // Steps of the animated feet, from the drawn pose (model space) and the render matrix: a
+  // foot that rises again after sinking steps when it was below kFootGroundHeight; called by
+  // the high-detail draw (EntitySoldierFoley.cpp).
+  void UpdateFoleyFX(const VuvPose& pose, const VekMatrix& m);
+  static constexpr float kFootGroundHeight = 0.17f;  // metres above the model's origin
   // One footstep of a foot (0 left, 1 right): the ground's sound, walking or running by speed.
   void PlayFootstep(float speed, int foot, const VekVector3& position, const VekVector3& velocity);
   float GetStrideDistance() const { return mStrideDistance; }
@@ -287,6 +292,7 @@ class EntitySoldier : public EntityGeometry,
   float mStunTime = 0.0f;        // seconds since the thrown deafening began
   int mFootsteps = 0;            // footsteps played
   bool mLastStepRunning = false;
+  float mPrevFootHeight[2] = {0.0f, 0.0f};  // left and right foot heights of the last pose
   VekVector3 mEyeDirection{0.0f, 0.0f, 1.0f};
   VekVector3 mFirePoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAimTarget{0.0f, 0.0f, 0.0f};

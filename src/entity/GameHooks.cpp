@@ -16,6 +16,7 @@ void (*GameHooks::hitFlash)(int, float, float, int) = nullptr;
 int (*GameHooks::profileTeamDamage)() = nullptr;
 bool (*GameHooks::sessionTeamDamage)() = nullptr;
 bool (*GameHooks::isSmallSoldierMode)() = nullptr;
+bool (*GameHooks::isLocalTurn)() = nullptr;
 
 void GameHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -34,4 +35,5 @@ void GameHooks::Reset() {
   profileTeamDamage = nullptr;
   sessionTeamDamage = nullptr;
   isSmallSoldierMode = nullptr;
+  isLocalTurn = nullptr;
 }

@@ -41,6 +41,8 @@ struct GameHooks {
   static bool (*sessionTeamDamage)();
   // The small-soldier mode of the player profiles is on.
   static bool (*isSmallSoldierMode)();
+  // The turn being simulated is this machine's own turn (offline every turn is).
+  static bool (*isLocalTurn)();
 
   // Every hook back to its default.
   static void Reset();
@@ -60,4 +62,8 @@ struct GameHooks {
   static bool SessionTeamDamage() { return !sessionTeamDamage || sessionTeamDamage(); }
   static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }
   static bool SmallSoldierMode() { return isSmallSoldierMode && isSmallSoldierMode(); }
+  static bool LocalTurn() { return !isLocalTurn || isLocalTurn(); }
+  // Effects every machine makes for itself (footprints, splashes) are made once: offline, or
+  // in the client world on the local turn.
+  static bool MakesLocalEffects() { return !NetworkPlay() || (ClientWorld() && LocalTurn()); }
 };

@@ -31,6 +31,7 @@
 #include "render/VuvAnimation.h"
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
+#include "world/VuvWater.h"
 
 namespace {
 
@@ -712,8 +713,86 @@ TEST_F(SoldierWorld, DrawingAWalkingSoldierBuildsItsPose) {
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->GetNameHash(), VekTEMPHash("human_rifle_stand_walkforward"));
   EXPECT_NE(EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_root")), nullptr);
+  // With its feet animated the player's soldier no longer counts steps by distance (only the
+  // first turn, before it was drawn, counted).
+  EXPECT_LT(s->GetStrideDistance(), 0.2f);
   AnimationClock::Reset();
   VuvAnimation::ClearTable();
+}
+
+// Animated feet: a foot that sinks lifts (the foot-lift sound), and rising again it steps
+// only when it was below 0.17 m; the feet keep their own marks.
+TEST_F(SoldierWorld, AnimatedFeetStepOnlyFromBelowTheGroundHeight) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(5);
+  ASSERT_TRUE(s->IsOnGround());
+  VekMatrix feet[2];
+  VuvPose pose;
+  for (int f = 0; f < 2; ++f) {
+    feet[f].Reset();
+    pose.SetJointMatrix(VekTEMPHash(f == 0 ? "bone_l_foot" : "bone_r_foot"), &feet[f]);
+  }
+  const VekMatrix& m = s->GetMatrix();
+  auto pose2 = [&](float left, float right) {
+    feet[0].SetTranslation(VekVector3{0.1f, left, 0.0f});
+    feet[1].SetTranslation(VekVector3{-0.1f, right, 0.0f});
+    s->UpdateFoleyFX(pose, m);
+    return s->GetFoleyFlags();
+  };
+  using E = EntitySoldier;
+  pose2(0.1f, 0.1f);
+  struct Case {
+    float left, right;
+    uint16_t flags;  // lift and step bits after the pose
+    int steps;       // footsteps so far
+  };
+  const Case cases[] = {
+      {0.05f, 0.1f, E::kFoleyLiftLeft, 0},              // left sinks: lifted
+      {0.02f, 0.1f, E::kFoleyLiftLeft, 0},              // sinking further: no second lift
+      {0.3f, 0.1f, E::kFoleyStepLeft, 1},               // rises from 0.02: a step
+      {0.3f, 0.05f, E::kFoleyLiftRight, 1},             // the right sinks
+      {0.3f, 0.055f, E::kFoleyLiftRight, 1},            // rising by less than 0.01: nothing
+      {0.3f, 0.4f, E::kFoleyStepRight, 2},              // rises from 0.055: a step
+      {0.2f, 0.4f, E::kFoleyLiftLeft, 2},               // shuffling at knee height: lifted ...
+      {0.5f, 0.4f, 0, 2},                               // ... but 0.2 was not on the ground
+      {0.169f, 0.4f, E::kFoleyLiftLeft, 2},             // just below the ground height
+      {0.25f, 0.4f, E::kFoleyStepLeft, 3},
+  };
+  const uint16_t bits = E::kFoleyLiftLeft | E::kFoleyLiftRight | E::kFoleyStepLeft |
+                        E::kFoleyStepRight;
+  for (const Case& c : cases) {
+    EXPECT_EQ(pose2(c.left, c.right) & bits, c.flags) << c.left << " " << c.right;
+    EXPECT_EQ(s->GetFootstepCount(), c.steps) << c.left << " " << c.right;
+  }
+  // In the air the feet make nothing.
+  s->SetPosition(VekVector3{-10.0f, 20.0f, -10.0f});
+  Turns(1);
+  ASSERT_FALSE(s->IsOnGround());
+  pose2(0.1f, 0.1f);
+  pose2(0.0f, 0.0f);
+  pose2(0.3f, 0.3f);
+  EXPECT_EQ(s->GetFootstepCount(), 3);
+}
+
+// Deeper than its eyes, a soldier drowns: 30 damage after its 3 s of breath, then every
+// second; wading with its eyes above the water costs nothing.
+TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
+  EntitySoldier* deep = Place(VekVector3{-15.0f, 0.0f, -10.0f}, -1);
+  Turns(3);
+  for (float level : {1.0f, 3.0f}) {
+    VuvWater::SetWaterPlane(level);
+    const float start = deep->GetCurHealth();
+    Turns(58);  // 2.9 s under
+    EXPECT_FLOAT_EQ(deep->GetCurHealth(), start) << level;
+    Turns(4);
+    EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 30.0f : start) << level;
+    Turns(20);
+    EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 60.0f : start) << level;
+  }
+  VuvWater::ClearWaterPlane();
+  const float after = deep->GetCurHealth();
+  Turns(40);
+  EXPECT_FLOAT_EQ(deep->GetCurHealth(), after);
 }
 
 }  // namespace
