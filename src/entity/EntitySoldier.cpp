@@ -1081,7 +1081,7 @@ const ZephyrSkeletonShared* EntitySoldier::AnimView::GetLowResSkeleton() const {
   return mSoldier->mClass->mLowResSkeleton;
 }
 
-void EntitySoldier::Render(uint8_t level, float alpha, uint32_t) {
+void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   mDrawn = false;
   // A body is drawn for 4 s, fading out over the last one.
   if (mState == SoldierState::Dead) {
@@ -1104,7 +1104,11 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t) {
   }
   mDrawn = true;
   mDrawnAlpha = alpha;
-  if (level != 0) return;  // the low-detail set comes with the low-detail drawing
+  mLowDetail = level != 0;
+  if (mLowDetail) {
+    RenderLowDetail(m, alpha, flags);
+    return;
+  }
 
   SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
   if (!animation) return;

@@ -23,6 +23,7 @@
 
 class EntitySoldierClass;
 class SoldierAnimator;
+class SoldierAnimatorLowRes;
 class VuvPose;
 struct EntityDesc;
 
@@ -184,6 +185,15 @@ class EntitySoldier : public EntityGeometry,
   bool WasDrawn() const { return mDrawn; }
   float GetDrawnAlpha() const { return mDrawnAlpha; }
   const SoldierAnimator* GetAnimator() const { return mAnimator; }
+  // The low-detail draw (EntitySoldierRender.cpp): the class's low-detail model posed by a
+  // low-detail animator of the shared set, the body turned in code where the set has no clip.
+  void RenderLowDetail(const VekMatrix& m, float alpha, uint32_t flags);
+  // The low-detail body's matrix from the drawn matrix m and the low-detail clip playing:
+  // rolls turn about X and sideways and float 0.5 m up, thrown and tumbling bodies spin about
+  // the axis across their flight, the flail clip floats 1.0 m up.
+  VekMatrix LowDetailMatrix(const VekMatrix& m, int clip) const;
+  bool WasDrawnLowDetail() const { return mLowDetail; }
+  const SoldierAnimatorLowRes* GetLowResAnimator() const { return mLowResAnimator; }
   // The pose the last high-detail draw built (shared by all soldiers).
   static const VuvPose& GetDrawnPose();
 
@@ -278,7 +288,9 @@ class EntitySoldier : public EntityGeometry,
     const Controllable* GetRiddenControllable() const override { return nullptr; }
     bool IsFirstPersonTracked() const override { return false; }
     const ZephyrSkeletonShared* GetLowResSkeleton() const override;
-    const SoldierAnimatorLowRes* GetLastLowResAnimator() const override { return nullptr; }
+    const SoldierAnimatorLowRes* GetLastLowResAnimator() const override {
+      return mSoldier->mLowResAnimator;
+    }
 
    private:
     const EntitySoldier* mSoldier;
@@ -287,6 +299,8 @@ class EntitySoldier : public EntityGeometry,
   SoldierAnimator* mAnimator = nullptr;
   bool mDrawn = false;
   float mDrawnAlpha = 0.0f;
+  bool mLowDetail = false;                          // the last draw was at low detail
+  SoldierAnimatorLowRes* mLowResAnimator = nullptr;  // lent for the last low-detail draw
   // Foley.
   float mStrideDistance = 0.0f;  // metres walked since the last counted step
   float mStunTime = 0.0f;        // seconds since the thrown deafening began

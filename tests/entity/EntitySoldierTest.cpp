@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -22,6 +23,9 @@
 #include "core/VekMemChunk.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/SoldierAnimatorLowResClass.h"
+#include "entity/SoldierAnimatorLowRes.h"
+#include "entity/GameModel.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "rules/Character.h"
 #include "support/ExactBuffer.h"
@@ -793,6 +797,77 @@ TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
   const float after = deep->GetCurHealth();
   Turns(40);
   EXPECT_FLOAT_EQ(deep->GetCurHealth(), after);
+}
+
+// Low detail has no clips for rolls, throws and tumbles: the body is turned in code.
+TEST_F(SoldierWorld, LowDetailBodiesTurnInCodeWhereTheSetHasNoClip) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(3);
+  const VekMatrix m = s->GetMatrix();
+  auto near = [](const VekVector3& a, const VekVector3& b) { return Length(a - b) < 1e-4f; };
+  // Standing: as drawn; the flail clip floats 1 m up.
+  EXPECT_TRUE(near(s->LowDetailMatrix(m, 0).GetTranslation(), m.GetTranslation()));
+  EXPECT_TRUE(near(s->LowDetailMatrix(m, 3).GetTranslation(),
+                   m.GetTranslation() + VekVector3{0.0f, 1.0f, 0.0f}));
+  // Rolling: lying on its side (its X axis along its facing, ahead for a right roll and back
+  // for a left one), floating 0.5 m up, the flail clip adding nothing.
+  for (bool right : {true, false}) {
+    EntitySoldier* r = Place(VekVector3{-14.0f, 0.0f, right ? -14.0f : -18.0f});
+    Turns(3);
+    if (right) {
+      r->RollRight();
+    } else {
+      r->RollLeft();
+    }
+    const VekMatrix rm = r->GetMatrix();
+    const VekMatrix body = r->LowDetailMatrix(rm, 3);
+    EXPECT_TRUE(near(body.GetXAxis(), rm.GetZAxis() * (right ? 1.0f : -1.0f))) << right;
+    EXPECT_TRUE(near(body.GetTranslation(), rm.GetTranslation() + VekVector3{0.0f, 0.5f, 0.0f}));
+  }
+  // Thrown sideways: spinning about its facing axis at twice its flight speed (2 to 6 rad/s).
+  s->ApplyPush(VekVector3{1.0f, 1.0f, 0.0f}, 4.0f);
+  ASSERT_EQ(s->GetState(), SoldierState::Thrown);
+  Turns(4);
+  const VekMatrix tm = s->GetMatrix();
+  const VekMatrix body = s->LowDetailMatrix(tm, 0);
+  const VekVector3 v = s->GetVelocity();
+  const float rate = std::clamp(2.0f * (std::fabs(v.x) + std::fabs(v.z)), 2.0f, 6.0f);
+  EXPECT_TRUE(near(body.GetZAxis(), tm.GetZAxis()));
+  EXPECT_NEAR(DotProduct(body.GetYAxis(), tm.GetYAxis()), std::cos(rate * s->GetStateTime()),
+              1e-4f);
+}
+
+// Drawn at low detail, a soldier of a type with a low-detail model borrows a low-detail
+// animator of the shared set; without the model nothing is lent.
+TEST_F(SoldierWorld, LowDetailDrawingLendsALowDetailAnimator) {
+  VuvAnimation::ClearTable();
+  rig_test::LoadRig();
+  SoldierAnimatorLowResClass::Create();
+  ChunkWriter w;
+  w.Begin("gmod");
+  w.Begin("NAME");
+  w.String("soldier_low");
+  w.End();
+  w.End();
+  const ExactBuffer bytes(w.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  GameModel::Read(chunk);
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(3);
+  s->Render(2, 1.0f, 0);
+  EXPECT_TRUE(s->WasDrawnLowDetail());
+  EXPECT_EQ(s->GetLowResAnimator(), nullptr);
+  type->mLowResModel = GameModel::Find(VekHash("soldier_low").Get());
+  ASSERT_NE(type->mLowResModel, nullptr);
+  s->Render(2, 1.0f, 0);
+  ASSERT_NE(s->GetLowResAnimator(), nullptr);
+  EXPECT_EQ(s->GetLowResAnimator()->GetClipIndex(), 0);  // standing idle
+  s->Render(0, 1.0f, 0);
+  EXPECT_FALSE(s->WasDrawnLowDetail());
+  type->mLowResModel = nullptr;
+  GameModel::ClearAll();
+  SoldierAnimatorLowResClass::Destroy();
+  VuvAnimation::ClearTable();
 }
 
 }  // namespace
