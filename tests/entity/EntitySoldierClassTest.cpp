@@ -280,7 +280,9 @@ class SoldierBanks : public rig_test::RigTest {
   // The rig, then (when asked) "zar_inf_mokk" with a skin and "zar_inf_mokk_lowres" with a skin
   // and the low-detail clips; the first derived type makes the animation tables from them.
   void Load(bool mokk, bool mokkLowRes) {
-    rig_test::LoadRig();
+    // The standard skeleton's first bank and the low-detail bank are all these tests need
+    // (level data stays in the heap until its state ends).
+    rig_test::LoadRig(1u << 0 | 1u << 6);
     ChunkWriter w;
     const std::vector<uint8_t> skin = WriteSkin(MakeRigSkin());
     if (mokk) WriteZaf(w, "zar_inf_mokk", skin);

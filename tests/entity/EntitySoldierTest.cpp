@@ -841,7 +841,7 @@ TEST_F(SoldierWorld, LowDetailBodiesTurnInCodeWhereTheSetHasNoClip) {
 // animator of the shared set; without the model nothing is lent.
 TEST_F(SoldierWorld, LowDetailDrawingLendsALowDetailAnimator) {
   VuvAnimation::ClearTable();
-  rig_test::LoadRig();
+  rig_test::LoadRig(1u << 6);  // "human_animation_lowrez" alone
   SoldierAnimatorLowResClass::Create();
   ChunkWriter w;
   w.Begin("gmod");
