@@ -5,3 +5,7 @@
 void WaterEffect::AddDirectionalWaterEffect(uint32_t, const VekVector3&, const VekVector3&) {
   VEK_NOT_BUILT("WaterEffect::AddDirectionalWaterEffect");
 }
+
+void WaterEffect::AddWaterEffect(uint32_t, const VekVector3&) {
+  VEK_NOT_BUILT("WaterEffect::AddWaterEffect");
+}

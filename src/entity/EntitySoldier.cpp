@@ -1123,4 +1123,5 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   mAnimator->SetAimDirection(aimDirection);
   mAnimator->SetupPose(DrawnPose());
   UpdateFoleyFX(DrawnPose(), m);
+  UpdateWading(DrawnPose(), m);
 }

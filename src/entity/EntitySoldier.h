@@ -60,6 +60,7 @@ class EntitySoldier : public EntityGeometry,
   static constexpr uint8_t kFlagOnGround = 0x02;
   static constexpr uint8_t kFlagBlasted = 0x08;
   static constexpr uint8_t kFlagLeftFootNext = 0x10;  // the distance count steps left next
+  static constexpr uint8_t kFlagLeftFootWet = 0x20, kFlagRightFootWet = 0x40;  // below water
   // mFoleyFlags action bits.
   static constexpr uint16_t kFoleyLiftLeft = 0x01, kFoleyLiftRight = 0x02,
                             kFoleyStepLeft = 0x04, kFoleyStepRight = 0x08;
@@ -193,6 +194,10 @@ class EntitySoldier : public EntityGeometry,
   // the axis across their flight, the flail clip floats 1.0 m up.
   VekMatrix LowDetailMatrix(const VekMatrix& m, int clip) const;
   bool WasDrawnLowDetail() const { return mLowDetail; }
+  // The feet's water marks from the drawn pose (model space) and matrix m: a foot that goes
+  // under while the soldier moves splashes once.
+  void UpdateWading(const VuvPose& pose, const VekMatrix& m);
+  uint8_t GetFlags() const { return mFlags; }
   const SoldierAnimatorLowRes* GetLowResAnimator() const { return mLowResAnimator; }
   // The pose the last high-detail draw built (shared by all soldiers).
   static const VuvPose& GetDrawnPose();

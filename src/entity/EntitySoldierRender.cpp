@@ -6,10 +6,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/VekHash.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameModel.h"
 #include "entity/SoldierAnimatorLowRes.h"
 #include "entity/SoldierAnimatorLowResClass.h"
+#include "effects/WaterEffect.h"
+#include "render/VuvPose.h"
+#include "world/VuvWater.h"
 
 namespace {
 
@@ -69,4 +73,28 @@ void EntitySoldier::RenderLowDetail(const VekMatrix& m, float alpha, uint32_t fl
   const VuvColor colour{255, 255, 255, a};
   model->Render(0, alpha, LowDetailMatrix(m, mLowResAnimator->GetClipIndex()), &pose, colour,
                 flags, nullptr);
+}
+
+void EntitySoldier::UpdateWading(const VuvPose& pose, const VekMatrix& m) {
+  float surface = 0.0f;
+  if (!VuvWater::GetWaterHeight(GetPosition(), surface)) {
+    mFlags &= static_cast<uint8_t>(~(kFlagLeftFootWet | kFlagRightFootWet));
+    return;
+  }
+  static const uint32_t kFootKeys[2] = {VekTEMPHash("bone_r_foot"), VekTEMPHash("bone_l_foot")};
+  static constexpr uint8_t kWet[2] = {kFlagRightFootWet, kFlagLeftFootWet};
+  const bool moving = SquaredLength(mVelocity) > 0.0f;
+  for (int foot = 0; foot < 2; ++foot) {
+    const VekMatrix* joint = pose.FindJointMatrix(kFootKeys[foot]);
+    if (!joint) continue;
+    const VekVector3 at = m.ApplyTransform(joint->GetTranslation());
+    if (at.y < surface) {
+      if (!(mFlags & kWet[foot]) && moving) {
+        WaterEffect::AddWaterEffect(mClass->mWaterWadeEffect, VekVector3{at.x, surface, at.z});
+      }
+      mFlags |= kWet[foot];
+    } else {
+      mFlags &= static_cast<uint8_t>(~kWet[foot]);
+    }
+  }
 }

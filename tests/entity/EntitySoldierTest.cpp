@@ -870,4 +870,37 @@ TEST_F(SoldierWorld, LowDetailDrawingLendsALowDetailAnimator) {
   VuvAnimation::ClearTable();
 }
 
+// Each foot carries its own water mark from the drawn pose; without water both are cleared.
+TEST_F(SoldierWorld, FeetBelowTheWaterSurfaceAreMarked) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(3);
+  VekMatrix feet[2];  // left, right
+  VuvPose pose;
+  for (int f = 0; f < 2; ++f) {
+    feet[f].Reset();
+    pose.SetJointMatrix(VekTEMPHash(f == 0 ? "bone_l_foot" : "bone_r_foot"), &feet[f]);
+  }
+  const uint8_t kWet = EntitySoldier::kFlagLeftFootWet | EntitySoldier::kFlagRightFootWet;
+  struct Case {
+    float water;  // surface height; below -100: no water
+    float left, right;
+    uint8_t wet;
+  };
+  for (const Case& c : {Case{-1000.0f, 0.0f, 0.0f, 0},
+                        Case{0.2f, 0.1f, 0.4f, EntitySoldier::kFlagLeftFootWet},
+                        Case{0.2f, 0.4f, 0.1f, EntitySoldier::kFlagRightFootWet},
+                        Case{0.5f, 0.1f, 0.4f, kWet},
+                        Case{-1000.0f, 0.1f, 0.1f, 0}}) {
+    if (c.water < -100.0f) {
+      VuvWater::ClearWaterPlane();
+    } else {
+      VuvWater::SetWaterPlane(c.water);
+    }
+    feet[0].SetTranslation(VekVector3{0.1f, c.left, 0.0f});
+    feet[1].SetTranslation(VekVector3{-0.1f, c.right, 0.0f});
+    s->UpdateWading(pose, s->GetMatrix());
+    EXPECT_EQ(s->GetFlags() & kWet, c.wet) << c.water << " " << c.left << " " << c.right;
+  }
+}
+
 }  // namespace
