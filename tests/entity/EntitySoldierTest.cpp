@@ -23,6 +23,8 @@
 #include "core/VekMemChunk.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
+#include "GeometryTestKind.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "entity/SoldierAnimatorLowRes.h"
 #include "entity/GameModel.h"
@@ -901,6 +903,59 @@ TEST_F(SoldierWorld, FeetBelowTheWaterSurfaceAreMarked) {
     s->UpdateWading(pose, s->GetMatrix());
     EXPECT_EQ(s->GetFlags() & kWet, c.wet) << c.water << " " << c.left << " " << c.right;
   }
+}
+
+// A blast draws against the body-burst chance: a hit marks the soldier instead of pushing
+// it, and when it dies later it bursts into its debris and leaves the world. Without the
+// chance the blast pushes and the body stays.
+TEST_F(SoldierWorld, ABlastMarksTheSoldierToBurstWhenItDiesLater) {
+  geometry_test::FileGameModel("soldier_piece",
+                               geometry_test::Box({-0.2f, 0.0f, -0.2f}, {0.2f, 0.4f, 0.2f}));
+  ASSERT_TRUE(ChunkClusterManager::Create());
+  std::unique_ptr<EntitySoldierClass> plain(
+      static_cast<EntitySoldierClass*>(root->Derive(VekHash("plain").Get())));
+  for (EntitySoldierClass* c : {type.get(), plain.get()}) {
+    c->SetProperty(EntityGeometryClass::kChunkSelect, "Chunk1");
+    c->SetProperty(EntityGeometryClass::kChunkModel, "soldier_piece");
+    c->SetProperty(GameObjectClass::kMaxHealth, "100");
+    c->PostReadSetup();
+  }
+  type->SetProperty(0x43B50014, "1.0");  // the body-burst chance
+  ASSERT_GT(type->GetNumChunks(), 0);
+
+  EntitySoldier* bursting = Place(VekVector3{-10.0f, 0.0f, -10.0f}, -1);
+  EntityDesc desc;
+  desc.matrix.SetTranslation(VekVector3{-10.0f, 0.0f, 10.0f});
+  desc.playerIndex = -1;
+  soldiers.emplace_back(static_cast<EntitySoldier*>(plain->Build(desc)));
+  EntitySoldier* staying = soldiers.back().get();
+  ASSERT_NE(staying, nullptr);
+  Turns(3);
+  for (EntitySoldier* s : {bursting, staying}) {
+    s->ApplyRadiusPush(s->GetPosition() + VekVector3{1.0f, 0.0f, 0.0f}, 1.0f, 10.0f, 5.0f);
+  }
+  EXPECT_TRUE(bursting->IsBlasted());
+  EXPECT_NEAR(LengthXZ(bursting->GetVelocity()), 0.0f, 1e-4f);  // marked, not pushed
+  EXPECT_FALSE(staying->IsBlasted());
+  EXPECT_GT(LengthXZ(staying->GetVelocity()), 1.0f);
+  Turns(20);
+  ChunkClusterManager& debris = *ChunkClusterManager::GetInstance();
+  EXPECT_FALSE(debris.GetCluster(0).HasLiveChunk());  // alive: nothing bursts yet
+
+  for (EntitySoldier* s : {bursting, staying}) {
+    DamageDesc kill;
+    kill.damage = 200.0f;
+    s->ApplyDamage(kill, VekVector3{1.0f, 0.0f, 0.0f}, s->GetPosition(), -1,
+                   Damageable::kDamageHealth);
+  }
+  Turns(1);
+  // One burst: the marked soldier's pieces fly; the other body stays whole.
+  EXPECT_TRUE(debris.GetCluster(0).HasLiveChunk());
+  EXPECT_FALSE(debris.GetCluster(1).HasLiveChunk());
+  soldiers.clear();
+  plain.reset();
+  ChunkClusterManager::Destroy();
+  geometry_test::ClearFixtures();
 }
 
 }  // namespace
