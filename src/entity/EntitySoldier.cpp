@@ -1008,7 +1008,7 @@ void EntitySoldier::PlayFootstep(float speed, int, const VekVector3&, const VekV
 void EntitySoldier::UpdateFoleyFX(float dt) {
   if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
   if (!IsOnGround()) return;
-  if (GameHooks::NetworkPlay() && !(GameHooks::ClientWorld() && GameHooks::LocalTurn())) return;
+  if (!GameHooks::MakesLocalEffects()) return;
   const VekVector3& position = GetPosition();
   if (mFoleyFlags & kFoleyPushed) {
     mClass->mStunSound.Play(&position, &mVelocity, false, true);

@@ -63,7 +63,7 @@ struct GameHooks {
   static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }
   static bool SmallSoldierMode() { return isSmallSoldierMode && isSmallSoldierMode(); }
   static bool LocalTurn() { return !isLocalTurn || isLocalTurn(); }
-  // Effects every machine makes for itself (footprints, splashes) are made once: offline, or
-  // in the client world on the local turn.
+  // What every machine makes for itself (footsteps, footprints, splashes) is made once:
+  // offline, or in the client world on the local turn.
   static bool MakesLocalEffects() { return !NetworkPlay() || (ClientWorld() && LocalTurn()); }
 };
