@@ -23,6 +23,7 @@
 #include "core/VekMemChunk.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
 #include "GeometryTestKind.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/SoldierAnimatorLowResClass.h"
@@ -956,6 +957,29 @@ TEST_F(SoldierWorld, ABlastMarksTheSoldierToBurstWhenItDiesLater) {
   plain.reset();
   ChunkClusterManager::Destroy();
   geometry_test::ClearFixtures();
+}
+
+// In a network game steps are heard once: in the client world on the local turn only.
+TEST_F(SoldierWorld, NetworkGamesCountStepsOnlyInTheClientWorldOnTheLocalTurn) {
+  struct Case {
+    bool client, localTurn, steps;
+  };
+  static bool client = false, localTurn = false;
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return client; };
+  GameHooks::isLocalTurn = [] { return localTurn; };
+  float z = -15.0f;
+  for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+    client = c.client;
+    localTurn = c.localTurn;
+    EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, z});
+    z += 3.0f;
+    Turns(5);
+    s->SetAxis(EntitySoldier::kAxisForward, 0.3f);
+    Turns(60);  // about 8 m
+    EXPECT_EQ(s->GetFootstepCount() > 0, c.steps) << c.client << c.localTurn;
+  }
+  GameHooks::Reset();
 }
 
 }  // namespace
