@@ -177,6 +177,7 @@ bool EntitySoldier::ExitVehicle(bool, bool) {
 
 bool EntitySoldier::SetState(SoldierState::SoldierState state) {
   if (state == mState || mState == SoldierState::Dead) return false;
+  if (mState != SoldierState::Stand) mLowHealthSoundHandle.Stop();
   mPrevState = mState;
   mState = state;
   mStateTime = 0.0f;
@@ -720,6 +721,7 @@ bool EntitySoldier::Update(float dt) {
     GetButton(kButtonCrouch) = Button{};
   }
   UpdateFoleyFX(dt);
+  UpdateLoopSounds();
 
   for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x}) {
     VekValues::Check(kValuesHigh, value);

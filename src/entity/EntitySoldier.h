@@ -20,6 +20,7 @@
 #include "entity/EntityGeometry.h"
 #include "entity/PlayableEntitySoundsClass.h"
 #include "entity/SoldierAnimView.h"
+#include "sound/GameSoundControllable.h"
 
 class EntitySoldierClass;
 class SoldierAnimator;
@@ -211,6 +212,12 @@ class EntitySoldier : public EntityGeometry,
   // the high-detail draw (EntitySoldierFoley.cpp).
   void UpdateFoleyFX(const VuvPose& pose, const VekMatrix& m);
   static constexpr float kFootGroundHeight = 0.17f;  // metres above the model's origin
+  // The class's looping sounds, every turn from Update (EntitySoldierFoley.cpp): the idle sound
+  // follows the soldier; the low-health sound plays while it lives at or below the class's
+  // threshold of its maximum health.
+  void UpdateLoopSounds();
+  const GameSoundControllable& GetIdleSoundHandle() const { return mIdleSoundHandle; }
+  const GameSoundControllable& GetLowHealthSoundHandle() const { return mLowHealthSoundHandle; }
   // One footstep of a foot (0 left, 1 right): the ground's sound, walking or running by speed.
   void PlayFootstep(float speed, int foot, const VekVector3& position, const VekVector3& velocity);
   float GetStrideDistance() const { return mStrideDistance; }
@@ -312,6 +319,8 @@ class EntitySoldier : public EntityGeometry,
   int mFootsteps = 0;            // footsteps played
   bool mLastStepRunning = false;
   float mPrevFootHeight[2] = {0.0f, 0.0f};  // left and right foot heights of the last pose
+  GameSoundControllable mIdleSoundHandle;
+  GameSoundControllable mLowHealthSoundHandle;
   VekVector3 mEyeDirection{0.0f, 0.0f, 1.0f};
   VekVector3 mFirePoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAimTarget{0.0f, 0.0f, 0.0f};

@@ -1,6 +1,6 @@
 // Footsteps of a soldier whose feet are animated: the drawn pose's feet are watched for a
 // foot that sinks (the foot-lift sound) and rises again (a footstep when it was on the
-// ground), with a footprint and, wading, a splash.
+// ground), with a footprint and, wading, a splash. Also the class's looping sounds.
 #include "entity/EntitySoldier.h"
 
 #include <cmath>
@@ -80,4 +80,20 @@ void EntitySoldier::UpdateFoleyFX(const VuvPose& pose, const VekMatrix& m) {
   }
   mPrevFootHeight[0] = height[0];
   mPrevFootHeight[1] = height[1];
+}
+
+void EntitySoldier::UpdateLoopSounds() {
+  const VekVector3& position = GetPosition();
+  if (mIdleSoundHandle.IsPlaying()) {
+    mIdleSoundHandle.Update(position, mVelocity);
+  } else {
+    mIdleSoundHandle.Play(mClass->mIdleSound, position, mVelocity);
+  }
+  if (IsAlive() && GetCurHealth() <= mClass->mLowHealthThreshold * GetMaxHealth()) {
+    if (!mLowHealthSoundHandle.IsPlaying()) {
+      mLowHealthSoundHandle.Play(mClass->mLowHealthSound, position, mVelocity);
+    }
+  } else {
+    mLowHealthSoundHandle.Stop();
+  }
 }

@@ -982,4 +982,35 @@ TEST_F(SoldierWorld, NetworkGamesCountStepsOnlyInTheClientWorldOnTheLocalTurn) {
   GameHooks::Reset();
 }
 
+// The idle sound loops from the first turn; the low-health sound plays while the soldier lives
+// at or below 30 % of its maximum health.
+TEST_F(SoldierWorld, IdleAndLowHealthSoundsLoop) {
+  type->SetProperty(0x65A920BA, "soldier_idle");
+  type->SetProperty(0xF8D3E5D2, "soldier_lowhealth");
+  const uint32_t idle = type->mIdleSound.GetID();
+  const uint32_t low = type->mLowHealthSound.GetID();
+  ASSERT_NE(idle, 0u);
+  ASSERT_NE(low, 0u);
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f}, -1);
+  Turns(2);
+  EXPECT_EQ(s->GetIdleSoundHandle().GetPlayingID(), idle);
+  EXPECT_FALSE(s->GetLowHealthSoundHandle().IsPlaying());
+  struct Case {
+    float health;
+    bool low;
+  };
+  for (const Case& c : {Case{31.0f, false}, Case{30.0f, true}, Case{10.0f, true},
+                        Case{80.0f, false}, Case{20.0f, true}}) {
+    s->SetCurHealth(c.health, true, nullptr);
+    Turns(1);
+    EXPECT_EQ(s->GetLowHealthSoundHandle().IsPlaying(), c.low) << c.health;
+    if (c.low) {
+      EXPECT_EQ(s->GetLowHealthSoundHandle().GetPlayingID(), low);
+    }
+  }
+  s->Kill();
+  Turns(1);
+  EXPECT_FALSE(s->GetLowHealthSoundHandle().IsPlaying());
+}
+
 }  // namespace
