@@ -991,7 +991,7 @@ TEST_F(SoldierWorld, IdleAndLowHealthSoundsLoop) {
   const uint32_t low = type->mLowHealthSound.GetID();
   ASSERT_NE(idle, 0u);
   ASSERT_NE(low, 0u);
-  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f}, -1);
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});  // a player's: updated every turn
   Turns(2);
   EXPECT_EQ(s->GetIdleSoundHandle().GetPlayingID(), idle);
   EXPECT_FALSE(s->GetLowHealthSoundHandle().IsPlaying());
