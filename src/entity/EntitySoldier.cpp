@@ -159,6 +159,7 @@ void EntitySoldier::DeactivatePhysics() {
 
 bool EntitySoldier::SetState(SoldierState::SoldierState state) {
   if (state == mState || mState == SoldierState::Dead) return false;
+  if (mState != SoldierState::Stand) mLowHealthSoundHandle.Stop();
   mPrevState = mState;
   mState = state;
   mStateTime = 0.0f;
@@ -702,6 +703,7 @@ bool EntitySoldier::Update(float dt) {
     GetButton(kButtonCrouch) = Button{};
   }
   UpdateFoleyFX(dt);
+  UpdateLoopSounds();
 
   for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x}) {
     VekValues::Check(kValuesHigh, value);
@@ -977,13 +979,20 @@ void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float 
 void EntitySoldier::PlayFootstep(float speed, int, const VekVector3&, const VekVector3&) {
   // Walking or running picks the ground's sound; the ground foley tables come with the sound
   // layer, so the step is only counted here.
-  mLastStepRunning = speed >= mClass->mRunFootstepSpeed;
+  // With animated feet the clip tells: runforward, runbackward, runright, runleft.
+  if (mAnimator) {
+    const int clip = mAnimator->GetMovement();
+    mLastStepRunning = clip == 7 || clip == 8 || clip == 11 || clip == 12;
+  } else {
+    mLastStepRunning = speed >= mClass->mRunFootstepSpeed;
+  }
   ++mFootsteps;
 }
 
 void EntitySoldier::UpdateFoleyFX(float dt) {
   if (mFoleyFlags & kFoleyPushed) mStunTime += dt;
   if (!IsOnGround()) return;
+  if (!GameHooks::MakesLocalEffects()) return;
   const VekVector3& position = GetPosition();
   if (mFoleyFlags & kFoleyPushed) {
     mClass->mStunSound.Play(&position, &mVelocity, false, true);
@@ -994,7 +1003,10 @@ void EntitySoldier::UpdateFoleyFX(float dt) {
       if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->Fade(mClass->mStunFadeBackTime, 1.0f, -1.0f);
     }
   }
-  if (GetPlayerIndex() < 0 || !(dt > 0.0f) || mState == SoldierState::RollLeft ||
+  // Animated feet step by themselves (the drawn pose), except in the soldier's own first
+  // person view, where they are not drawn.
+  const bool animatedFeet = mAnimator && !mAnimView.IsFirstPersonTracked();
+  if (GetPlayerIndex() < 0 || animatedFeet || !(dt > 0.0f) || mState == SoldierState::RollLeft ||
       mState == SoldierState::RollRight) {
     return;
   }
@@ -1053,7 +1065,7 @@ const ZephyrSkeletonShared* EntitySoldier::AnimView::GetLowResSkeleton() const {
   return mSoldier->mClass->mLowResSkeleton;
 }
 
-void EntitySoldier::Render(uint8_t level, float alpha, uint32_t) {
+void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   mDrawn = false;
   // A body is drawn for 4 s, fading out over the last one.
   if (mState == SoldierState::Dead) {
@@ -1076,7 +1088,11 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t) {
   }
   mDrawn = true;
   mDrawnAlpha = alpha;
-  if (level != 0) return;  // the low-detail set comes with the low-detail drawing
+  mLowDetail = level != 0;
+  if (mLowDetail) {
+    RenderLowDetail(m, alpha, flags);
+    return;
+  }
 
   SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
   if (!animation) return;
@@ -1090,4 +1106,6 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t) {
   mAnimator->SetAction(mState, m, 0, mStateTime);
   mAnimator->SetAimDirection(aimDirection);
   mAnimator->SetupPose(DrawnPose());
+  UpdateFoleyFX(DrawnPose(), m);
+  UpdateWading(DrawnPose(), m);
 }

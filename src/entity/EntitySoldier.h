@@ -20,9 +20,11 @@
 #include "entity/EntityGeometry.h"
 #include "entity/PlayableEntitySoundsClass.h"
 #include "entity/SoldierAnimView.h"
+#include "sound/GameSoundControllable.h"
 
 class EntitySoldierClass;
 class SoldierAnimator;
+class SoldierAnimatorLowRes;
 class VuvPose;
 struct EntityDesc;
 
@@ -59,6 +61,7 @@ class EntitySoldier : public EntityGeometry,
   static constexpr uint8_t kFlagOnGround = 0x02;
   static constexpr uint8_t kFlagBlasted = 0x08;
   static constexpr uint8_t kFlagLeftFootNext = 0x10;  // the distance count steps left next
+  static constexpr uint8_t kFlagLeftFootWet = 0x20, kFlagRightFootWet = 0x40;  // below water
   // mFoleyFlags action bits.
   static constexpr uint16_t kFoleyLiftLeft = 0x01, kFoleyLiftRight = 0x02,
                             kFoleyStepLeft = 0x04, kFoleyStepRight = 0x08;
@@ -179,6 +182,19 @@ class EntitySoldier : public EntityGeometry,
   bool WasDrawn() const { return mDrawn; }
   float GetDrawnAlpha() const { return mDrawnAlpha; }
   const SoldierAnimator* GetAnimator() const { return mAnimator; }
+  // The low-detail draw (EntitySoldierRender.cpp): the class's low-detail model posed by a
+  // low-detail animator of the shared set, the body turned in code where the set has no clip.
+  void RenderLowDetail(const VekMatrix& m, float alpha, uint32_t flags);
+  // The low-detail body's matrix from the drawn matrix m and the low-detail clip playing:
+  // rolls turn about X and sideways and float 0.5 m up, thrown and tumbling bodies spin about
+  // the axis across their flight, the flail clip floats 1.0 m up.
+  VekMatrix LowDetailMatrix(const VekMatrix& m, int clip) const;
+  bool WasDrawnLowDetail() const { return mLowDetail; }
+  // The feet's water marks from the drawn pose (model space) and matrix m: a foot that goes
+  // under while the soldier moves splashes once.
+  void UpdateWading(const VuvPose& pose, const VekMatrix& m);
+  uint8_t GetFlags() const { return mFlags; }
+  const SoldierAnimatorLowRes* GetLowResAnimator() const { return mLowResAnimator; }
   // The pose the last high-detail draw built (shared by all soldiers).
   static const VuvPose& GetDrawnPose();
 
@@ -186,6 +202,17 @@ class EntitySoldier : public EntityGeometry,
   // Steps counted by distance for a player's soldier whose feet are not animated, and the end
   // of the thrown deafening; every turn from Update.
   void UpdateFoleyFX(float dt);
+  // Steps of the animated feet, from the drawn pose (model space) and the render matrix: a
+  // foot that rises again after sinking steps when it was below kFootGroundHeight; called by
+  // the high-detail draw (EntitySoldierFoley.cpp).
+  void UpdateFoleyFX(const VuvPose& pose, const VekMatrix& m);
+  static constexpr float kFootGroundHeight = 0.17f;  // metres above the model's origin
+  // The class's looping sounds, every turn from Update (EntitySoldierFoley.cpp): the idle sound
+  // follows the soldier; the low-health sound plays while it lives at or below the class's
+  // threshold of its maximum health.
+  void UpdateLoopSounds();
+  const GameSoundControllable& GetIdleSoundHandle() const { return mIdleSoundHandle; }
+  const GameSoundControllable& GetLowHealthSoundHandle() const { return mLowHealthSoundHandle; }
   // One footstep of a foot (0 left, 1 right): the ground's sound, walking or running by speed.
   void PlayFootstep(float speed, int foot, const VekVector3& position, const VekVector3& velocity);
   float GetStrideDistance() const { return mStrideDistance; }
@@ -299,7 +326,9 @@ class EntitySoldier : public EntityGeometry,
     const Controllable* GetRiddenControllable() const override { return nullptr; }
     bool IsFirstPersonTracked() const override { return false; }
     const ZephyrSkeletonShared* GetLowResSkeleton() const override;
-    const SoldierAnimatorLowRes* GetLastLowResAnimator() const override { return nullptr; }
+    const SoldierAnimatorLowRes* GetLastLowResAnimator() const override {
+      return mSoldier->mLowResAnimator;
+    }
 
    private:
     const EntitySoldier* mSoldier;
@@ -308,11 +337,16 @@ class EntitySoldier : public EntityGeometry,
   SoldierAnimator* mAnimator = nullptr;
   bool mDrawn = false;
   float mDrawnAlpha = 0.0f;
+  bool mLowDetail = false;                          // the last draw was at low detail
+  SoldierAnimatorLowRes* mLowResAnimator = nullptr;  // lent for the last low-detail draw
   // Foley.
   float mStrideDistance = 0.0f;  // metres walked since the last counted step
   float mStunTime = 0.0f;        // seconds since the thrown deafening began
   int mFootsteps = 0;            // footsteps played
   bool mLastStepRunning = false;
+  float mPrevFootHeight[2] = {0.0f, 0.0f};  // left and right foot heights of the last pose
+  GameSoundControllable mIdleSoundHandle;
+  GameSoundControllable mLowHealthSoundHandle;
   VekVector3 mEyeDirection{0.0f, 0.0f, 1.0f};
   VekVector3 mFirePoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAimTarget{0.0f, 0.0f, 0.0f};

@@ -14,6 +14,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/AnimatedAddon.h"
 #include "entity/EntitySoldier.h"
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
@@ -458,12 +459,13 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
       return;
     }
     case kAnimationBank: SetAnimationBank(value); return;
-    case kLowResAnimationBank: {
-      const VuvAnimation* bank = VuvAnimation::Find(VekHash(value).Get());
-      if (bank && bank->GetSkeleton()) mLowResSkeleton = bank->GetSkeleton();
+    case kLowResAnimationBank:
+      if (!GameHooks::SmallSoldierMode()) SetLowResAnimationBank(value);
       return;
-    }
-    case kRootJointScale: SetFloat(value, mRootJointScale); return;
+    case kRootJointScale:
+      SetFloat(value, mRootJointScale);
+      ApplyRootJointScale();
+      return;
     case kLowResPelvisScale: SetFloat(value, mLowResPelvisScale); return;
     case kAnimatedAddon:
       if (mSkeleton) {
@@ -550,6 +552,7 @@ void EntitySoldierClass::SetCameraSection(const char* value) {
 }
 
 void EntitySoldierClass::PostReadSetup() {
+  if (GameHooks::SmallSoldierMode() && !GameHooks::NetworkPlay()) SetupSmallSoldier();
   BuildPostureModels();
   if (GetDamageMultiplierCount() == 0) AddDamageMultiplier(2, 3.0f);
   if (mOwnsAddon && mAnimatedAddon) mAnimatedAddon->PostReadSetup();

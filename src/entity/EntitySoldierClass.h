@@ -189,6 +189,10 @@ class EntitySoldierClass : public EntityGeometryClass {
   void SetAnimationBank(const char* value);
   void SetCameraSection(const char* value);
   void BuildPostureModels();
+  // Animation banks and skeleton scaling (EntitySoldierClassBanks.cpp).
+  void SetLowResAnimationBank(const char* value);
+  void ApplyRootJointScale();
+  void SetupSmallSoldier();
 
   SoldierLodData mLodData;
   ControllableClass mControllable;

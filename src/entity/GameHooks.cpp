@@ -17,6 +17,8 @@ void (*GameHooks::rumble)(int, const float (&)[6]) = nullptr;
 void (*GameHooks::hitFlash)(int, float, float, int) = nullptr;
 int (*GameHooks::profileTeamDamage)() = nullptr;
 bool (*GameHooks::sessionTeamDamage)() = nullptr;
+bool (*GameHooks::isSmallSoldierMode)() = nullptr;
+bool (*GameHooks::isLocalTurn)() = nullptr;
 
 void GameHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -36,4 +38,6 @@ void GameHooks::Reset() {
   hitFlash = nullptr;
   profileTeamDamage = nullptr;
   sessionTeamDamage = nullptr;
+  isSmallSoldierMode = nullptr;
+  isLocalTurn = nullptr;
 }

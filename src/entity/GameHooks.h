@@ -43,6 +43,10 @@ struct GameHooks {
   static int (*profileTeamDamage)();
   // The session's team-damage option.
   static bool (*sessionTeamDamage)();
+  // The small-soldier mode of the player profiles is on.
+  static bool (*isSmallSoldierMode)();
+  // The turn being simulated is this machine's own turn (offline every turn is).
+  static bool (*isLocalTurn)();
 
   // Every hook back to its default.
   static void Reset();
@@ -63,4 +67,9 @@ struct GameHooks {
   static int ProfileTeamDamage() { return profileTeamDamage ? profileTeamDamage() : -1; }
   static bool SessionTeamDamage() { return !sessionTeamDamage || sessionTeamDamage(); }
   static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }
+  static bool SmallSoldierMode() { return isSmallSoldierMode && isSmallSoldierMode(); }
+  static bool LocalTurn() { return !isLocalTurn || isLocalTurn(); }
+  // What every machine makes for itself (footsteps, footprints, splashes) is made once:
+  // offline, or in the client world on the local turn.
+  static bool MakesLocalEffects() { return !NetworkPlay() || (ClientWorld() && LocalTurn()); }
 };

@@ -5,10 +5,15 @@
 #include <climits>
 #include <memory>
 
+#include "SoldierRigFixture.h"
+#include "anim/AnimChunkWriter.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHash.h"
+#include "entity/GameHooks.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "entity/SoldierAnimatorLowResClass.h"
+#include "entity/zephyr/ZephyrSkeletonShared.h"
 #include "support/LogCapture.h"
 #include "weapon/WeaponClass.h"
 
@@ -253,6 +258,141 @@ TEST_F(SoldierClasses, TheVoiceSetHasTwentyEightKeys) {
   EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(2, 1), 5);
   EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(3, 5), 12);
   EXPECT_EQ(PlayableEntitySoundsClass::SlotOf(4, 0), -1);
+}
+
+// Soldier types over the standard rig, with or without the small creature's banks and the
+// small-soldier mode.
+class SoldierBanks : public rig_test::RigTest {
+ protected:
+  void SetUp() override {
+    RigTest::SetUp();
+    EntityClass::UnlinkAll();
+    C::ResetReadingState();
+  }
+  void TearDown() override {
+    types.clear();
+    root.reset();
+    EntityClass::UnlinkAll();
+    GameHooks::Reset();
+    gSmallSoldiers = gNetworked = false;
+    RigTest::TearDown();
+  }
+  // The rig, then (when asked) "zar_inf_mokk" with a skin and "zar_inf_mokk_lowres" with a skin
+  // and the low-detail clips; the first derived type makes the animation tables from them.
+  void Load(bool mokk, bool mokkLowRes) {
+    // The standard skeleton's first bank and the low-detail bank are all these tests need
+    // (level data stays in the heap until its state ends).
+    rig_test::LoadRig(1u << 0 | 1u << 6);
+    ChunkWriter w;
+    const std::vector<uint8_t> skin = WriteSkin(MakeRigSkin());
+    if (mokk) WriteZaf(w, "zar_inf_mokk", skin);
+    if (mokkLowRes) {
+      WriteZaf(w, "zar_inf_mokk_lowres", skin);
+      WriteZaa(w, "zar_inf_mokk_lowres", WriteRigBank(6), nullptr);
+    }
+    if (mokk || mokkLowRes) ReadAnimationWrappers(w);
+    GameHooks::isSmallSoldierMode = [] { return gSmallSoldiers; };
+    GameHooks::isNetworkPlay = [] { return gNetworked; };
+    root = std::make_unique<C>(VekHash("soldier").Get());
+    SoldierAnimatorLowResClass::Create();
+  }
+  C* Type(const char* name) {
+    types.emplace_back(static_cast<C*>(root->Derive(VekHash(name).Get())));
+    return types.back().get();
+  }
+  static ZephyrSkeletonShared* Skeleton(const char* bank) {
+    VuvAnimation* animation = VuvAnimation::Find(VekHash(bank).Get());
+    return animation ? animation->GetSkeleton() : nullptr;
+  }
+  static const ZephyrSkeletonShared::Joint& RootJoint(const ZephyrSkeletonShared* skeleton) {
+    return skeleton->GetJoint(skeleton->FindJoint(VekTEMPHash("bone_root")));
+  }
+  static int LowResSets() {
+    int n = 0;
+    for (auto* set = SoldierAnimatorLowResClass::GetHead(); set; set = set->GetNext()) ++n;
+    return n;
+  }
+
+  static inline bool gSmallSoldiers = false;
+  static inline bool gNetworked = false;
+  std::unique_ptr<C> root;
+  std::vector<std::unique_ptr<C>> types;
+};
+
+TEST_F(SoldierBanks, SmallSoldierModeSwapsEveryTypesSkeletonOffTheNetwork) {
+  Load(true, true);
+  ZephyrSkeletonShared* mokk = Skeleton("zar_inf_mokk");
+  ZephyrSkeletonShared* mokkLowRes = Skeleton("zar_inf_mokk_lowres");
+  ASSERT_NE(mokk, nullptr);
+  ASSERT_NE(mokkLowRes, nullptr);
+  ASSERT_EQ(LowResSets(), 1);
+
+  // Off, and on in a network game: the type keeps the standard rig.
+  for (bool networked : {false, true}) {
+    gSmallSoldiers = networked;
+    gNetworked = networked;
+    C* plain = Type(networked ? "networked" : "plain");
+    plain->PostReadSetup();
+    EXPECT_EQ(plain->mSkeleton, nullptr) << networked;
+    EXPECT_EQ(plain->mLowResSkeleton, nullptr) << networked;
+    EXPECT_FLOAT_EQ(plain->mRootJointScale, 1.0f) << networked;
+  }
+  EXPECT_FALSE(RootJoint(mokk).flags & ZephyrSkeletonShared::_HAS_SCALE);
+
+  // On, single player: the creature's skeleton at 0.6 and its low-detail set.
+  gSmallSoldiers = true;
+  gNetworked = false;
+  C* small = Type("small");
+  small->SetProperty(0x55F297D2, "human_animation_lowrez");  // ignored in this mode
+  EXPECT_EQ(small->mLowResSkeleton, nullptr);
+  small->PostReadSetup();
+  EXPECT_EQ(small->mSkeleton, mokk);
+  EXPECT_FLOAT_EQ(small->mRootJointScale, 0.6f);
+  EXPECT_TRUE(RootJoint(mokk).flags & ZephyrSkeletonShared::_HAS_SCALE);
+  EXPECT_FLOAT_EQ(RootJoint(mokk).scale, 0.6f);
+  EXPECT_EQ(small->mLowResSkeleton, mokkLowRes);
+  EXPECT_EQ(LowResSets(), 2);
+  // The standard skeleton is never scaled.
+  EXPECT_FALSE(RootJoint(SoldierAnimatorClass::Get()->GetSkeleton()).flags &
+               ZephyrSkeletonShared::_HAS_SCALE);
+}
+
+TEST_F(SoldierBanks, SmallSoldierModeWithoutTheCreatureBankChangesNothing) {
+  Load(false, true);
+  gSmallSoldiers = true;
+  C* type = Type("trooper");
+  type->PostReadSetup();
+  EXPECT_EQ(type->mSkeleton, nullptr);
+  EXPECT_EQ(type->mLowResSkeleton, nullptr);
+  EXPECT_FLOAT_EQ(type->mRootJointScale, 1.0f);
+  EXPECT_EQ(LowResSets(), 1);
+}
+
+TEST_F(SoldierBanks, OwnBanksJoinTheAnimatorsAndOnlyOwnSkeletonsAreScaled) {
+  Load(true, true);
+  // A scale on a type of the standard rig leaves the shared skeleton alone.
+  C* plain = Type("plain");
+  ZephyrSkeletonShared* standard = SoldierAnimatorClass::Get()->GetSkeleton();
+  plain->SetProperty(0x7012F6CD, "human_animation_0");
+  ASSERT_EQ(plain->mSkeleton, standard);
+  plain->SetProperty(0x4CACC3D0, "0.8");
+  EXPECT_FLOAT_EQ(plain->mRootJointScale, 0.8f);
+  EXPECT_FALSE(RootJoint(standard).flags & ZephyrSkeletonShared::_HAS_SCALE);
+  // A type with its own skeleton has its root joint scaled at once.
+  C* own = Type("own");
+  own->SetProperty(0x7012F6CD, "zar_inf_mokk");
+  ASSERT_EQ(own->mSkeleton, Skeleton("zar_inf_mokk"));
+  own->SetProperty(0x4CACC3D0, "1.3");
+  EXPECT_FLOAT_EQ(RootJoint(own->mSkeleton).scale, 1.3f);
+  // Its low-detail bank makes one more low-detail set, once; an unknown bank changes nothing.
+  own->SetProperty(0x55F297D2, "zar_inf_mokk_lowres");
+  EXPECT_EQ(own->mLowResSkeleton, Skeleton("zar_inf_mokk_lowres"));
+  EXPECT_EQ(LowResSets(), 2);
+  C* again = Type("again");
+  again->SetProperty(0x55F297D2, "zar_inf_mokk_lowres");
+  again->SetProperty(0x55F297D2, "no_such_bank");
+  EXPECT_EQ(again->mLowResSkeleton, Skeleton("zar_inf_mokk_lowres"));
+  EXPECT_EQ(LowResSets(), 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -22,6 +23,12 @@
 #include "core/VekMemChunk.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
+#include "GeometryTestKind.h"
+#include "entity/ChunkClusterManager.h"
+#include "entity/SoldierAnimatorLowResClass.h"
+#include "entity/SoldierAnimatorLowRes.h"
+#include "entity/GameModel.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "rules/Character.h"
 #include "support/ExactBuffer.h"
@@ -31,6 +38,7 @@
 #include "render/VuvAnimation.h"
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
+#include "world/VuvWater.h"
 
 namespace {
 
@@ -713,8 +721,297 @@ TEST_F(SoldierWorld, DrawingAWalkingSoldierBuildsItsPose) {
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->GetNameHash(), VekTEMPHash("human_rifle_stand_walkforward"));
   EXPECT_NE(EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_root")), nullptr);
+  // With its feet animated the player's soldier no longer counts steps by distance (only the
+  // first turn, before it was drawn, counted).
+  EXPECT_LT(s->GetStrideDistance(), 0.2f);
   AnimationClock::Reset();
   VuvAnimation::ClearTable();
+}
+
+// Animated feet: a foot that sinks lifts (the foot-lift sound), and rising again it steps
+// only when it was below 0.17 m; the feet keep their own marks.
+TEST_F(SoldierWorld, AnimatedFeetStepOnlyFromBelowTheGroundHeight) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(5);
+  ASSERT_TRUE(s->IsOnGround());
+  VekMatrix feet[2];
+  VuvPose pose;
+  for (int f = 0; f < 2; ++f) {
+    feet[f].Reset();
+    pose.SetJointMatrix(VekTEMPHash(f == 0 ? "bone_l_foot" : "bone_r_foot"), &feet[f]);
+  }
+  const VekMatrix& m = s->GetMatrix();
+  auto pose2 = [&](float left, float right) {
+    feet[0].SetTranslation(VekVector3{0.1f, left, 0.0f});
+    feet[1].SetTranslation(VekVector3{-0.1f, right, 0.0f});
+    s->UpdateFoleyFX(pose, m);
+    return s->GetFoleyFlags();
+  };
+  using E = EntitySoldier;
+  pose2(0.1f, 0.1f);
+  struct Case {
+    float left, right;
+    uint16_t flags;  // lift and step bits after the pose
+    int steps;       // footsteps so far
+  };
+  const Case cases[] = {
+      {0.05f, 0.1f, E::kFoleyLiftLeft, 0},              // left sinks: lifted
+      {0.02f, 0.1f, E::kFoleyLiftLeft, 0},              // sinking further: no second lift
+      {0.3f, 0.1f, E::kFoleyStepLeft, 1},               // rises from 0.02: a step
+      {0.3f, 0.05f, E::kFoleyLiftRight, 1},             // the right sinks
+      {0.3f, 0.055f, E::kFoleyLiftRight, 1},            // rising by less than 0.01: nothing
+      {0.3f, 0.4f, E::kFoleyStepRight, 2},              // rises from 0.055: a step
+      {0.2f, 0.4f, E::kFoleyLiftLeft, 2},               // shuffling at knee height: lifted ...
+      {0.5f, 0.4f, 0, 2},                               // ... but 0.2 was not on the ground
+      {0.169f, 0.4f, E::kFoleyLiftLeft, 2},             // just below the ground height
+      {0.25f, 0.4f, E::kFoleyStepLeft, 3},
+  };
+  const uint16_t bits = E::kFoleyLiftLeft | E::kFoleyLiftRight | E::kFoleyStepLeft |
+                        E::kFoleyStepRight;
+  for (const Case& c : cases) {
+    EXPECT_EQ(pose2(c.left, c.right) & bits, c.flags) << c.left << " " << c.right;
+    EXPECT_EQ(s->GetFootstepCount(), c.steps) << c.left << " " << c.right;
+  }
+  // In the air the feet make nothing.
+  s->SetPosition(VekVector3{-10.0f, 20.0f, -10.0f});
+  Turns(1);
+  ASSERT_FALSE(s->IsOnGround());
+  pose2(0.1f, 0.1f);
+  pose2(0.0f, 0.0f);
+  pose2(0.3f, 0.3f);
+  EXPECT_EQ(s->GetFootstepCount(), 3);
+}
+
+// Deeper than its eyes, a soldier drowns: 30 damage after its 3 s of breath, then every
+// second; wading with its eyes above the water costs nothing.
+TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
+  EntitySoldier* deep = Place(VekVector3{-15.0f, 0.0f, -10.0f}, -1);
+  Turns(3);
+  for (float level : {1.0f, 3.0f}) {
+    VuvWater::SetWaterPlane(level);
+    const float start = deep->GetCurHealth();
+    Turns(58);  // 2.9 s under
+    EXPECT_FLOAT_EQ(deep->GetCurHealth(), start) << level;
+    Turns(4);
+    EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 30.0f : start) << level;
+    Turns(20);
+    EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 60.0f : start) << level;
+  }
+  VuvWater::ClearWaterPlane();
+  const float after = deep->GetCurHealth();
+  Turns(40);
+  EXPECT_FLOAT_EQ(deep->GetCurHealth(), after);
+}
+
+// Low detail has no clips for rolls, throws and tumbles: the body is turned in code.
+TEST_F(SoldierWorld, LowDetailBodiesTurnInCodeWhereTheSetHasNoClip) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(3);
+  const VekMatrix m = s->GetMatrix();
+  auto near = [](const VekVector3& a, const VekVector3& b) { return Length(a - b) < 1e-4f; };
+  // Standing: as drawn; the flail clip floats 1 m up.
+  EXPECT_TRUE(near(s->LowDetailMatrix(m, 0).GetTranslation(), m.GetTranslation()));
+  EXPECT_TRUE(near(s->LowDetailMatrix(m, 3).GetTranslation(),
+                   m.GetTranslation() + VekVector3{0.0f, 1.0f, 0.0f}));
+  // Rolling: lying on its side (its X axis along its facing, ahead for a right roll and back
+  // for a left one), floating 0.5 m up, the flail clip adding nothing.
+  for (bool right : {true, false}) {
+    EntitySoldier* r = Place(VekVector3{-14.0f, 0.0f, right ? -14.0f : -18.0f});
+    Turns(3);
+    if (right) {
+      r->RollRight();
+    } else {
+      r->RollLeft();
+    }
+    const VekMatrix rm = r->GetMatrix();
+    const VekMatrix body = r->LowDetailMatrix(rm, 3);
+    EXPECT_TRUE(near(body.GetXAxis(), rm.GetZAxis() * (right ? 1.0f : -1.0f))) << right;
+    EXPECT_TRUE(near(body.GetTranslation(), rm.GetTranslation() + VekVector3{0.0f, 0.5f, 0.0f}));
+  }
+  // Thrown sideways: spinning about its facing axis at twice its flight speed (2 to 6 rad/s).
+  s->ApplyPush(VekVector3{1.0f, 1.0f, 0.0f}, 4.0f);
+  ASSERT_EQ(s->GetState(), SoldierState::Thrown);
+  Turns(4);
+  const VekMatrix tm = s->GetMatrix();
+  const VekMatrix body = s->LowDetailMatrix(tm, 0);
+  const VekVector3 v = s->GetVelocity();
+  const float rate = std::clamp(2.0f * (std::fabs(v.x) + std::fabs(v.z)), 2.0f, 6.0f);
+  EXPECT_TRUE(near(body.GetZAxis(), tm.GetZAxis()));
+  EXPECT_NEAR(DotProduct(body.GetYAxis(), tm.GetYAxis()), std::cos(rate * s->GetStateTime()),
+              1e-4f);
+}
+
+// Drawn at low detail, a soldier of a type with a low-detail model borrows a low-detail
+// animator of the shared set; without the model nothing is lent.
+TEST_F(SoldierWorld, LowDetailDrawingLendsALowDetailAnimator) {
+  VuvAnimation::ClearTable();
+  rig_test::LoadRig(1u << 6);  // "human_animation_lowrez" alone
+  SoldierAnimatorLowResClass::Create();
+  ChunkWriter w;
+  w.Begin("gmod");
+  w.Begin("NAME");
+  w.String("soldier_low");
+  w.End();
+  w.End();
+  const ExactBuffer bytes(w.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  GameModel::Read(chunk);
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(3);
+  s->Render(2, 1.0f, 0);
+  EXPECT_TRUE(s->WasDrawnLowDetail());
+  EXPECT_EQ(s->GetLowResAnimator(), nullptr);
+  type->mLowResModel = GameModel::Find(VekHash("soldier_low").Get());
+  ASSERT_NE(type->mLowResModel, nullptr);
+  s->Render(2, 1.0f, 0);
+  ASSERT_NE(s->GetLowResAnimator(), nullptr);
+  EXPECT_EQ(s->GetLowResAnimator()->GetClipIndex(), 0);  // standing idle
+  s->Render(0, 1.0f, 0);
+  EXPECT_FALSE(s->WasDrawnLowDetail());
+  type->mLowResModel = nullptr;
+  GameModel::ClearAll();
+  SoldierAnimatorLowResClass::Destroy();
+  VuvAnimation::ClearTable();
+}
+
+// Each foot carries its own water mark from the drawn pose; without water both are cleared.
+TEST_F(SoldierWorld, FeetBelowTheWaterSurfaceAreMarked) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
+  Turns(3);
+  VekMatrix feet[2];  // left, right
+  VuvPose pose;
+  for (int f = 0; f < 2; ++f) {
+    feet[f].Reset();
+    pose.SetJointMatrix(VekTEMPHash(f == 0 ? "bone_l_foot" : "bone_r_foot"), &feet[f]);
+  }
+  const uint8_t kWet = EntitySoldier::kFlagLeftFootWet | EntitySoldier::kFlagRightFootWet;
+  struct Case {
+    float water;  // surface height; below -100: no water
+    float left, right;
+    uint8_t wet;
+  };
+  for (const Case& c : {Case{-1000.0f, 0.0f, 0.0f, 0},
+                        Case{0.2f, 0.1f, 0.4f, EntitySoldier::kFlagLeftFootWet},
+                        Case{0.2f, 0.4f, 0.1f, EntitySoldier::kFlagRightFootWet},
+                        Case{0.5f, 0.1f, 0.4f, kWet},
+                        Case{-1000.0f, 0.1f, 0.1f, 0}}) {
+    if (c.water < -100.0f) {
+      VuvWater::ClearWaterPlane();
+    } else {
+      VuvWater::SetWaterPlane(c.water);
+    }
+    feet[0].SetTranslation(VekVector3{0.1f, c.left, 0.0f});
+    feet[1].SetTranslation(VekVector3{-0.1f, c.right, 0.0f});
+    s->UpdateWading(pose, s->GetMatrix());
+    EXPECT_EQ(s->GetFlags() & kWet, c.wet) << c.water << " " << c.left << " " << c.right;
+  }
+}
+
+// A blast draws against the body-burst chance: a hit marks the soldier instead of pushing
+// it, and when it dies later it bursts into its debris and leaves the world. Without the
+// chance the blast pushes and the body stays.
+TEST_F(SoldierWorld, ABlastMarksTheSoldierToBurstWhenItDiesLater) {
+  geometry_test::FileGameModel("soldier_piece",
+                               geometry_test::Box({-0.2f, 0.0f, -0.2f}, {0.2f, 0.4f, 0.2f}));
+  ASSERT_TRUE(ChunkClusterManager::Create());
+  std::unique_ptr<EntitySoldierClass> plain(
+      static_cast<EntitySoldierClass*>(root->Derive(VekHash("plain").Get())));
+  for (EntitySoldierClass* c : {type.get(), plain.get()}) {
+    c->SetProperty(EntityGeometryClass::kChunkSelect, "Chunk1");
+    c->SetProperty(EntityGeometryClass::kChunkModel, "soldier_piece");
+    c->SetProperty(GameObjectClass::kMaxHealth, "100");
+    c->PostReadSetup();
+  }
+  type->SetProperty(0x43B50014, "1.0");  // the body-burst chance
+  ASSERT_GT(type->GetNumChunks(), 0);
+
+  EntitySoldier* bursting = Place(VekVector3{-10.0f, 0.0f, -10.0f}, -1);
+  EntityDesc desc;
+  desc.matrix.SetTranslation(VekVector3{-10.0f, 0.0f, 10.0f});
+  desc.playerIndex = -1;
+  soldiers.emplace_back(static_cast<EntitySoldier*>(plain->Build(desc)));
+  EntitySoldier* staying = soldiers.back().get();
+  ASSERT_NE(staying, nullptr);
+  Turns(3);
+  for (EntitySoldier* s : {bursting, staying}) {
+    s->ApplyRadiusPush(s->GetPosition() + VekVector3{1.0f, 0.0f, 0.0f}, 1.0f, 10.0f, 5.0f);
+  }
+  EXPECT_TRUE(bursting->IsBlasted());
+  EXPECT_NEAR(LengthXZ(bursting->GetVelocity()), 0.0f, 1e-4f);  // marked, not pushed
+  EXPECT_FALSE(staying->IsBlasted());
+  EXPECT_GT(LengthXZ(staying->GetVelocity()), 1.0f);
+  Turns(20);
+  ChunkClusterManager& debris = *ChunkClusterManager::GetInstance();
+  EXPECT_FALSE(debris.GetCluster(0).HasLiveChunk());  // alive: nothing bursts yet
+
+  for (EntitySoldier* s : {bursting, staying}) {
+    DamageDesc kill;
+    kill.damage = 200.0f;
+    s->ApplyDamage(kill, VekVector3{1.0f, 0.0f, 0.0f}, s->GetPosition(), -1,
+                   Damageable::kDamageHealth);
+  }
+  Turns(1);
+  // One burst: the marked soldier's pieces fly; the other body stays whole.
+  EXPECT_TRUE(debris.GetCluster(0).HasLiveChunk());
+  EXPECT_FALSE(debris.GetCluster(1).HasLiveChunk());
+  soldiers.clear();
+  plain.reset();
+  ChunkClusterManager::Destroy();
+  geometry_test::ClearFixtures();
+}
+
+// In a network game steps are heard once: in the client world on the local turn only.
+TEST_F(SoldierWorld, NetworkGamesCountStepsOnlyInTheClientWorldOnTheLocalTurn) {
+  struct Case {
+    bool client, localTurn, steps;
+  };
+  static bool client = false, localTurn = false;
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return client; };
+  GameHooks::isLocalTurn = [] { return localTurn; };
+  float z = -15.0f;
+  for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+    client = c.client;
+    localTurn = c.localTurn;
+    EntitySoldier* s = Place(VekVector3{-15.0f, 0.0f, z});
+    z += 3.0f;
+    Turns(5);
+    s->SetAxis(EntitySoldier::kAxisForward, 0.3f);
+    Turns(60);  // about 8 m
+    EXPECT_EQ(s->GetFootstepCount() > 0, c.steps) << c.client << c.localTurn;
+  }
+  GameHooks::Reset();
+}
+
+// The idle sound loops from the first turn; the low-health sound plays while the soldier lives
+// at or below 30 % of its maximum health.
+TEST_F(SoldierWorld, IdleAndLowHealthSoundsLoop) {
+  type->SetProperty(0x65A920BA, "soldier_idle");
+  type->SetProperty(0xF8D3E5D2, "soldier_lowhealth");
+  const uint32_t idle = type->mIdleSound.GetID();
+  const uint32_t low = type->mLowHealthSound.GetID();
+  ASSERT_NE(idle, 0u);
+  ASSERT_NE(low, 0u);
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});  // a player's: updated every turn
+  Turns(2);
+  EXPECT_EQ(s->GetIdleSoundHandle().GetPlayingID(), idle);
+  EXPECT_FALSE(s->GetLowHealthSoundHandle().IsPlaying());
+  struct Case {
+    float health;
+    bool low;
+  };
+  for (const Case& c : {Case{31.0f, false}, Case{30.0f, true}, Case{10.0f, true},
+                        Case{80.0f, false}, Case{20.0f, true}}) {
+    s->SetCurHealth(c.health, true, nullptr);
+    Turns(1);
+    EXPECT_EQ(s->GetLowHealthSoundHandle().IsPlaying(), c.low) << c.health;
+    if (c.low) {
+      EXPECT_EQ(s->GetLowHealthSoundHandle().GetPlayingID(), low);
+    }
+  }
+  s->Kill();
+  Turns(1);
+  EXPECT_FALSE(s->GetLowHealthSoundHandle().IsPlaying());
 }
 
 }  // namespace

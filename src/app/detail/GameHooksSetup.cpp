@@ -24,6 +24,8 @@ void InstallGameHooks() {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
     return profile ? static_cast<int>(profile->game.teamDamage) : -1;
   };
+  GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
+  GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
   CollisionManager::sObjectListedHook = TeamManager::AddObject;
   CollisionManager::sObjectUnlistedHook = TeamManager::RemoveObject;

@@ -1,0 +1,49 @@
+// The animation banks of a soldier type beyond the standard ones: its own low-detail bank,
+// the scaling of its skeleton's root joint and the small-soldier mode, which swaps every
+// type's skeleton for the small creature's bank.
+#include "entity/EntitySoldierClass.h"
+
+#include "core/VekHash.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "entity/SoldierAnimatorLowResClass.h"
+#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "render/VuvAnimation.h"
+
+namespace {
+
+constexpr const char* kSmallSoldierBank = "zar_inf_mokk";
+constexpr const char* kSmallSoldierLowResBank = "zar_inf_mokk_lowres";
+constexpr float kSmallSoldierRootScale = 0.6f;
+
+}  // namespace
+
+void EntitySoldierClass::SetLowResAnimationBank(const char* value) {
+  VuvAnimation* bank = VuvAnimation::Find(VekHash(value).Get());
+  if (!bank || !bank->GetSkeleton()) return;
+  mLowResSkeleton = bank->GetSkeleton();
+  SoldierAnimatorLowResClass::AddBank(*bank);
+}
+
+void EntitySoldierClass::ApplyRootJointScale() {
+  // The standard skeleton is shared by every type that names no bank of its own: scaling it
+  // would shrink them all.
+  if (!mSkeleton || mRootJointScale == 1.0f) return;
+  const SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
+  if (animation && animation->GetSkeleton() == mSkeleton) return;
+  mSkeleton->SetJointScale(VekTEMPHash("bone_root"), mRootJointScale);
+}
+
+void EntitySoldierClass::SetupSmallSoldier() {
+  VuvAnimation* bank = VuvAnimation::Find(VekHash(kSmallSoldierBank).Get());
+  if (!bank || !bank->GetSkeleton()) return;
+  mSkeleton = bank->GetSkeleton();
+  SoldierAnimatorClass::SetupJointTransformAnimationFlag(mSkeleton);
+  SoldierAnimatorClass::SetupBodyMasks(mSkeleton, mUpperBodyMask, mLowerBodyMask);
+  mRootJointScale = kSmallSoldierRootScale;
+  ApplyRootJointScale();
+  VuvAnimation* lowRes = VuvAnimation::Find(VekHash(kSmallSoldierLowResBank).Get());
+  if (lowRes && lowRes->GetSkeleton()) {
+    mLowResSkeleton = lowRes->GetSkeleton();
+    SoldierAnimatorLowResClass::AddBank(*lowRes);
+  }
+}
