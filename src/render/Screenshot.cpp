@@ -16,6 +16,8 @@
 namespace {
 
 int gRequests = 0;
+bool gFrameOpen = false;  // between the frame's first clear and its present
+bool gDeferred = false;   // asked for while a frame was drawn
 constexpr uint32_t kLockReadOnly = 0x10;
 constexpr size_t kPathSize = 512;
 
@@ -87,6 +89,26 @@ int32_t Screenshot::SaveTGA(BXIDirect3DSurface* surface, const char* fileName, b
 
 bool Screenshot::RequestScreenshot() {
   ++gRequests;
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  if (!device || !device->GetBackBuffer()) return false;
+  if (gFrameOpen) {
+    // The back buffer holds a half-drawn frame: read it once it has been shown.
+    gDeferred = true;
+    return true;
+  }
+  return TakeNow();
+}
+
+void Screenshot::FrameBegun() { gFrameOpen = true; }
+
+void Screenshot::FramePresented() {
+  gFrameOpen = false;
+  if (!gDeferred) return;
+  gDeferred = false;
+  TakeNow();
+}
+
+bool Screenshot::TakeNow() {
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   if (!device || !device->GetBackBuffer()) return false;
   char folder[kPathSize];

@@ -3,8 +3,7 @@
 // first and gamma-brightened, under the first free name "screenshot_0000.tga" to
 // "screenshot_9999.tga" of the user's screenshot folder ($XDG_DATA_HOME/Korvalen/ScreenShots/).
 // The image is read at the back buffer's size from the back buffer, which keeps it until the
-// next frame's first clear. Without a device (rendering off) nothing is taken. Main thread,
-// between frames.
+// next frame's first clear. Without a device (rendering off) nothing is taken. Main thread.
 
 #include <cstdint>
 #include <string>
@@ -17,8 +16,14 @@ class Screenshot {
   static constexpr int kMaxFiles = 10000;
 
   // Saves the image last presented as the next free numbered file; false when there is no
-  // device, every name is taken or the file cannot be written.
+  // device, every name is taken or the file cannot be written. Asked while a frame is drawn,
+  // the shot waits for that frame's present (true: it is queued; requests of one frame make
+  // one file).
   static bool RequestScreenshot();
+  // The renderer's frame: begun (cleared), and presented, which takes the shot queued while
+  // the frame was drawn.
+  static void FrameBegun();
+  static void FramePresented();
   // Writes an A8R8G8B8 surface whose memory holds red, green, blue, alpha bytes per pixel:
   // 0, or kResultCannotCreate when the file cannot be created.
   static int32_t SaveTGA(BXIDirect3DSurface* surface, const char* fileName, bool withAlpha);
@@ -33,4 +38,7 @@ class Screenshot {
 
   // How many requests were made (taken or not).
   static int GetRequestCount();
+
+ private:
+  static bool TakeNow();
 };

@@ -12,6 +12,7 @@
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/BXRes.h"
+#include "render/Screenshot.h"
 #include "render/VuvAutoSettings.h"
 #include "render/VuvVideoConfig.h"
 #include "render/detail/VuvRendererData.h"
@@ -277,12 +278,15 @@ void VuvRenderer::BeginFrame() {
   Data().device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
                        vuv::detail::ToArgb(Setup().clearColor), 1.0f, 0);
   ++Setup().frameNumber;
+  Screenshot::FrameBegun();
 }
 
 void VuvRenderer::EndFrame() {
   pcVuvVertexBuffer::FlushAllDynamicVertexBuffers();
   pcVuvIndexBuffer::FlushAllDynamicIndexBuffers();
   if (Data().device) Data().device->Present();
+  // A screenshot asked for while this frame was drawn reads the image just shown.
+  Screenshot::FramePresented();
 }
 
 void VuvRenderer::BeginScene() {

@@ -27,8 +27,10 @@
 #include "entity/SoldierAnimator.h"
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvSceneManager.h"
 #include "entity/GameModel.h"
 #include "net/game/NetGame.h"
+#include "props/EntityProp.h"
 #include "props/EntityWater.h"
 #include "render/VuvTexture.h"
 #include "script/LuaCallbacks.h"
@@ -246,6 +248,43 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   EXPECT_EQ(ramp->GetState(), SoldierState::Stand);
   EXPECT_LT(ramp->GetPosition().x, 4.2f);
   EXPECT_NEAR(ramp->GetPosition().y, 0.0f, 0.1f);
+}
+
+// The placed floor prop and the three soldiers are in the scene manager's box tree once the
+// mission has loaded, and leave it with the mission.
+TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
+  VuvSceneManager* const previousScene = VuvSceneManager::sInstance;
+  {
+    VuvSceneManager scene;
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+
+    CollisionObject* hit = nullptr;
+    CollisionManager::RayHit(VekVector3{-10.0f, 10.0f, 1.0f}, VekVector3{0, -1, 0}, 20.0f, hit,
+                             nullptr, nullptr, 0, 0, false);
+    auto* floor = dynamic_cast<EntityProp*>(hit);
+    ASSERT_NE(floor, nullptr);
+    std::vector<const VuvSceneObject*> placed{floor};
+    for (EntitySoldier* s : HostSoldiers()) placed.push_back(s);
+    ASSERT_EQ(placed.size(), 4u);
+
+    const VuvSceneAABox& root = scene.GetRoot();
+    for (const VuvSceneObject* o : placed) {
+      SCOPED_TRACE(o == floor ? "floor" : "soldier");
+      EXPECT_TRUE(o->IsSceneActive());
+      const VuvSceneAABox* box = o->GetBox();
+      while (box && box != &root) box = box->m_pParent;
+      EXPECT_EQ(box, &root);
+      // The static world's root was built over the placed objects: it holds their centres.
+      const VekVector3 offset = o->GetRenderPos() - root.m_vCenter;
+      for (int a = 0; a < 3; ++a) EXPECT_LE(std::fabs(offset[a]), root.m_vHalfSize[a] + 1e-3f);
+    }
+    EXPECT_GE(scene.CountObjects(), 4);
+
+    GameState::SetState(0);
+    GameState::Update();
+    EXPECT_EQ(scene.CountObjects(), 0);
+  }
+  VuvSceneManager::sInstance = previousScene;
 }
 
 // Two runs of the demo's soldiers, recording their value checks, write the same streams.

@@ -159,6 +159,28 @@ TEST(RenderScreenshot, PresentedFrameIsSavedTopRowFirst) {
   }
   EXPECT_EQ(wrong, 0);
 
+  // Asked for while the next frame is drawn, the shot waits for that frame's present and holds
+  // all of it, not the half drawn when it was asked for.
+  const std::string second = folder.Path() + "Korvalen/ScreenShots/screenshot_0001.tga";
+  VuvRenderer::BeginFrame();
+  const RECT top{0, 0, 64, 24}, bottom{0, 24, 64, 48};
+  device->ColorFill(back, &top, 0xFF0000FF);
+  EXPECT_TRUE(Screenshot::RequestScreenshot());
+  EXPECT_TRUE(Screenshot::RequestScreenshot());  // the same frame: still one file
+  EXPECT_TRUE(ReadFile(second).empty());
+  device->ColorFill(back, &bottom, 0xFF00FF00);
+  VuvRenderer::EndFrame();
+  const std::vector<uint8_t> later = ReadFile(second);
+  ASSERT_EQ(later.size(), 18u + kWidth * kHeight * 3);
+  wrong = 0;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    const uint8_t* p = &later[18 + y * kWidth * 3];
+    const uint8_t expected[3] = {uint8_t(y < 24 ? 255 : 0), uint8_t(y < 24 ? 0 : 255), 0};
+    if (!std::equal(p, p + 3, expected)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(ReadFile(folder.Path() + "Korvalen/ScreenShots/screenshot_0002.tga").empty());
+
   VuvRenderer::Cleanup();
   VuvRenderer::pcSetMainWindow(nullptr, true);
   window.reset();

@@ -9,6 +9,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "render/VuvSceneManager.h"
 #include "rules/TeamManager.h"
 #include "ui/LocalizeDB.h"
 
@@ -34,4 +35,10 @@ void InstallGameHooks() {
   AnimationClock::clientDeltaTime = [] { return Skarnel::sClientDeltaTime; };
   AnimationClock::turnNumber = NetGame::GetTurnNumber;
   AnimationClock::frameLock = [] { return gCommandLine.netFrameLock; };
+  NetGame::sSceneEnterClientHook = [] {
+    if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_EnterClient();
+  };
+  NetGame::sSceneCreateClientHook = [] {
+    if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_CreateClient();
+  };
 }

@@ -34,8 +34,12 @@ void NetGame::Update() {}
 int NetGame::GetStartTeam(int) { return 1; }
 int NetGame::GetLocalIndex(int viewport) { return viewport; }
 
+void (*NetGame::sSceneEnterClientHook)() = nullptr;
+void (*NetGame::sSceneCreateClientHook)() = nullptr;
+
 void NetGame::CreateClient() {
   LeaveClient();
+  if (netEnabled && !netInShell && sSceneCreateClientHook) sSceneCreateClientHook();
   gOtherSimState = VekRandom::_Sim.GetState();  // the client world starts where the host is
 }
 void NetGame::CreateLast() {}
@@ -45,6 +49,7 @@ void NetGame::EnterClient() {
   if (gInClient) return;
   gInClient = true;
   Thread::EnterClient();
+  if (netEnabled && sSceneEnterClientHook) sSceneEnterClientHook();
   const uint32_t host = VekRandom::_Sim.GetState();
   VekRandom::_Sim.SetState(gOtherSimState);
   gOtherSimState = host;
@@ -52,6 +57,7 @@ void NetGame::EnterClient() {
 void NetGame::LeaveClient() {
   if (!gInClient) return;
   gInClient = false;
+  if (netEnabled && sSceneCreateClientHook) sSceneCreateClientHook();
   Thread::LeaveClient();
   const uint32_t client = VekRandom::_Sim.GetState();
   VekRandom::_Sim.SetState(gOtherSimState);

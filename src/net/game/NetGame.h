@@ -56,6 +56,11 @@ class NetGame {
   static void EnterClient();
   static void LeaveClient();
   static bool IsInClient();
+  // The scene manager's side of the switch, installed by the program (the renderer sits above
+  // the network game): entering the client world lets newly activated scene objects into the
+  // displayed scene, creating or leaving it keeps them out. Only a network session switches.
+  static void (*sSceneEnterClientHook)();
+  static void (*sSceneCreateClientHook)();
 
   // Turns. SubmitMove stores n turns of local input; the host finds a turn ready while a
   // stored move waits, simulates it with GetTurnStep seconds and FinishTurn consumes it.
