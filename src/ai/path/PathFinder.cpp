@@ -1,4 +1,4 @@
-#include "ai/PathFinder.h"
+#include "ai/path/PathFinder.h"
 
 #include "core/VekNotBuilt.h"
 
