@@ -15,7 +15,7 @@
 #include "core/VuvMemory.h"
 
 class PathTestWorld : public ::testing::Test {
- protected:
+ public:
   static constexpr size_t kArenaBytes = 8u << 20;
 
   void SetUp() override {

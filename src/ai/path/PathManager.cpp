@@ -131,11 +131,15 @@ PathManager::PathRequest* PathManager::GetNextPathRequest() {
   return nullptr;
 }
 
-void PathManager::Update(float budget) {
+void PathManager::SetBudget(float budget) {
   gCostConstraint = int32_t(budget * 10.0f * 5.0f / 5.0f);
+}
+
+void PathManager::Update(float budget) {
+  SetBudget(budget);
   PathFinder::ResetCost();
   while (PathFinder::GetCost() < gCostConstraint) {
-    if (!gCurrent && !PathFinder::IsCompleted()) PathFinder::CancelPathFind();  // orphan search
+    if (!gCurrent && !PathFinder::IsCompleted()) PathFinder::CancelPathFind();  // nobody's search
     if (PathFinder::IsCompleted()) {
       gCurrent = GetNextPathRequest();
       if (!gCurrent) return;

@@ -46,6 +46,8 @@ class PathManager {
   static PathRequest* GetNextPathRequest();
   // Runs searches until the path finder's work reaches budget x 10 and delivers results.
   static void Update(float budget);
+  // The work limit of budget (1.0 gives 10 obstacle tests), as Update sets it.
+  static void SetBudget(float budget);
   static bool IsDone();
   static bool IsWithinTimeConstraint();
   // 0 for points under 50 m apart in XZ, else 1.
