@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/path/ConnectivityGraph.h"
+#include "ai/path/ConnectivityGraphManager.h"
+#include "ai/path/PathFinder.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
@@ -171,6 +174,25 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
     EXPECT_NEAR(push.distance(probe.GetPosition()), 0.5f, 1e-3f);
     probe.RemoveFromCollisionManager();
   }
+}
+
+// The demo mission's connectivity graph (ten nodes, thirteen arcs) and its two barriers.
+TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {
+  Skarnel::SetNextMission("demo");
+  GameState::SetState(GameState::kMissionHash);
+  clock.Advance(16667);
+  GameState::Update();
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  const ConnectivityGraph* graph = ConnectivityGraphManager::GetWorldGraph();
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(graph->GetNodeCount(), 10);
+  EXPECT_EQ(graph->GetArcCount(), 13);
+  EXPECT_EQ(graph->GetNode(9).position, (VekVector3{14, 4, 0}));
+  EXPECT_EQ(PathFinder::GetObstacleCount(), 2);
+  // The loader turns the barriers' depth round: written at z -7 and 7, they stand at 7 and -7.
+  EXPECT_FALSE(PathFinder::IsPointValid({-12, 0, 7}, 0.5f, 1));
+  EXPECT_FALSE(PathFinder::IsPointValid({-4, 0, -7}, 0.5f, 1));
+  EXPECT_TRUE(PathFinder::IsPointValid({-12, 0, -7}, 0.5f, 1));
 }
 
 // The demo's soldiers: one standing, one dropped from 3 m, one on the steep ramp. After 300

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <vector>
 
 #include "ai/path/AIPath.h"
 #include "ai/path/Obstacle.h"
@@ -33,7 +32,7 @@ MemoryPool gObstaclePool("Obstacle");
 struct State {
   std::unique_ptr<TreeGrid> grid;
   std::unique_ptr<VekHeap<PathNode*, float>> open;
-  std::vector<Obstacle*> obstacles;  // every obstacle filed, for the reset
+  int obstacleCount = 0;
   PathNode* closedHead = nullptr;
   PathNode* closedTail = nullptr;
   VekVector3 searched[PathFinder::kSearchedCapacity];
@@ -159,29 +158,29 @@ void PathFinder::ClearSearch() {
 }
 
 void PathFinder::Reset() {
-  // Obstacles and nodes go back to their pools here; the pools' storage goes with the state's
-  // pools (MemoryPool::DestroyAll), so nothing is left pointing into it.
-  ClearSearch();
-  for (Obstacle* o : gS.obstacles) {
-    if (gS.grid) gS.grid->Remove(o);
-    gObstaclePool.Delete(o);
-  }
-  gS.obstacles.clear();
+  // Obstacles and search nodes live in pool blocks of the state's heaps, which go with the
+  // state: they are forgotten, not freed (the heaps may already be gone).
+  if (gS.open) gS.open->Clear();
+  gS.closedHead = gS.closedTail = nullptr;
+  gS.obstacleCount = 0;
   gS.open.reset();
   gS.grid.reset();
   gS.searchedCount = 0;
+  gS.collectedCount = 0;
   sComplete = true;
   sFoundDest = false;
+  gPathNodePool.Reset();
+  gObstaclePool.Reset();
 }
 
 TreeGrid* PathFinder::GetObstacleGrid() { return gS.grid.get(); }
-int PathFinder::GetObstacleCount() { return int(gS.obstacles.size()); }
+int PathFinder::GetObstacleCount() { return gS.obstacleCount; }
 
 void PathFinder::AddObstacle(const VekMatrix& matrix, const VekVector4& size, ProhibitFlag mask) {
   if (!gS.grid) Initialize();
   Obstacle* o = gObstaclePool.New<Obstacle>(matrix, size, mask);
   if (!o) return;
-  gS.obstacles.push_back(o);
+  ++gS.obstacleCount;
   o->SetCollisionCenter(matrix.GetTranslation());
   o->SetCollisionRadius(size.w);
   gS.grid->Add(o, matrix.GetTranslation(), 2.0f * size.w);

@@ -43,7 +43,8 @@ class PathFinder {
 
   // Builds the pools (unless built), the open list and the obstacle grid; idle.
   static void Initialize();
-  // Drops every obstacle, search node and the grid.
+  // Forgets every obstacle, search node and the grid; the pools' blocks go with the state's
+  // heaps.
   static void Reset();
 
   // Files an oriented box (matrix, half sizes with w = its bounding radius) blocking classMask.

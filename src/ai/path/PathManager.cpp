@@ -54,14 +54,13 @@ void PathManager::Initialize() {
 }
 
 void PathManager::Reset() {
-  // Requests go back to the pool; the pools' storage goes with the state (MemoryPool::DestroyAll).
-  while (gHead) {
-    PathRequest* r = gHead;
-    Unlink(r);
-    FreeRequest(r);
-  }
-  if (gCurrent) FreeRequest(gCurrent);
+  // Requests and paths live in pool blocks of the state's heaps: forgotten with them.
+  gHead = gTail = nullptr;
+  gQueued = 0;
   gCurrent = nullptr;
+  gRequestPool.Reset();
+  AIPath::PathPool().Reset();
+  AIPath::NodePool().Reset();
 }
 
 int PathManager::GetQueuedCount() { return gQueued; }

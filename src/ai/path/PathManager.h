@@ -30,6 +30,8 @@ class PathManager {
   };
 
   static void Initialize();
+  // Forgets the requests and resets the request and path pools (their blocks go with the
+  // state's heaps).
   static void Reset();
 
   // Answers at once (free line, queue depth at most 10) or queues; false when the request pool
