@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <new>
 #include <queue>
 #include <vector>
 
@@ -18,11 +17,10 @@
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathManager.h"
 #include "collision/TreeGridStack.h"
-#include "core/MemoryPool.h"
 #include "core/VekMatrix.h"
 #include "core/VekRandom.h"
 #include "core/VekVector4.h"
-#include "core/VuvMemory.h"
+#include "support/ArenaHeap.h"
 
 namespace {
 
@@ -64,11 +62,7 @@ const Field& TheField() {
 // The AI's pools over one heap, and the field's barriers in the path finder.
 class World {
  public:
-  World() {
-    mArena = static_cast<char*>(::operator new(kArenaBytes, std::align_val_t{64}));
-    VuvInitHeap(mArena, mArena + kArenaBytes, 8);
-    mHeap = VuvCreateHeap(mArena + 0x1000, mArena + kArenaBytes, 16, "Runtime");
-    VuvSetCurrentHeap(mHeap);
+  World() : mArena(16u << 20) {
     TreeGridStack::SizePool();
     PathFinder::Initialize();
     PathManager::Initialize();
@@ -83,15 +77,10 @@ class World {
   ~World() {
     PathManager::Reset();
     PathFinder::Reset();
-    MemoryPool::DestroyAll();
-    VuvForgetHeapTable();
-    ::operator delete(mArena, std::align_val_t{64});
   }
 
  private:
-  static constexpr size_t kArenaBytes = 16u << 20;
-  char* mArena;
-  uint32_t mHeap;
+  ArenaHeap mArena;
 };
 
 float PathLength(const AIPath* p) {

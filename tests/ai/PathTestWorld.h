@@ -4,25 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <new>
+#include <memory>
 
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathManager.h"
 #include "collision/TreeGridStack.h"
-#include "core/MemoryPool.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector4.h"
-#include "core/VuvMemory.h"
+#include "support/ArenaHeap.h"
 
 class PathTestWorld : public ::testing::Test {
  public:
-  static constexpr size_t kArenaBytes = 8u << 20;
-
   void SetUp() override {
-    mArena = static_cast<char*>(::operator new(kArenaBytes, std::align_val_t{64}));
-    VuvInitHeap(mArena, mArena + kArenaBytes, 8);
-    mHeap = VuvCreateHeap(mArena + 0x1000, mArena + kArenaBytes, 16, "Runtime");
-    VuvSetCurrentHeap(mHeap);
+    mArena = std::make_unique<ArenaHeap>(8u << 20);
     TreeGridStack::SizePool();
     PathFinder::Initialize();
     PathManager::Initialize();
@@ -30,10 +24,7 @@ class PathTestWorld : public ::testing::Test {
   void TearDown() override {
     PathManager::Reset();
     PathFinder::Reset();
-    VuvSetCurrentHeap(mHeap);
-    MemoryPool::DestroyAll();
-    VuvForgetHeapTable();
-    ::operator delete(mArena, std::align_val_t{64});
+    mArena.reset();
   }
 
   // An axis-aligned barrier of half sizes hx, hz (1 m high) centred at (x, 0, z).
@@ -44,6 +35,5 @@ class PathTestWorld : public ::testing::Test {
     PathFinder::AddObstacle(m, VekVector4(half, Length(half)), mask);
   }
 
-  char* mArena = nullptr;
-  uint32_t mHeap = kVuvNoHeap;
+  std::unique_ptr<ArenaHeap> mArena;
 };
