@@ -5,7 +5,7 @@
 #include "core/VekNotBuilt.h"
 
 UnitController::~UnitController() {
-  if (mPathResult) mPathResult->Release();
+  PathManager::RemovePathRequest(this);  // also lets the path result go
 }
 
 void UnitController::SetDamaged(Character*, bool, const VekVector3&) {

@@ -7,17 +7,17 @@
 #include <cstdint>
 
 #include "ai/Controller.h"
-#include "core/VekHandled.h"
 #include "core/VekVector3.h"
 
 class AIPath;
 class Character;
 
-class UnitController : public Controller, public VekHandled {
+class UnitController : public Controller {
  public:
   static constexpr uint32_t rttiHashUnitController = VekHash("UnitController").Get();
 
   UnitController() = default;
+  // Withdraws the controller's path request and releases its path result.
   ~UnitController() override;
 
   bool IsRtti(uint32_t hash) const override {

@@ -73,7 +73,8 @@ TEST_F(AIPathManager, PriorityThenOrderOfArrival) {
   ASSERT_TRUE(PathManager::RequestPath(c, kWest, kEast, 0.5f, 1, 0));
   EXPECT_EQ(PathManager::GetQueuedCount(), 4);
   std::erase(mUnits, gone);
-  delete gone;  // its request is dropped when its turn comes
+  delete gone;  // a dying controller withdraws its request
+  EXPECT_EQ(PathManager::GetQueuedCount(), 3);
   // Small budgets serve one search over several calls; note who is answered in turn.
   std::vector<UnitController*> order;
   for (int call = 0; call < 200 && order.size() < 3; ++call) {

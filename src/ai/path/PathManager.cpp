@@ -33,7 +33,7 @@ void Append(PathRequest* r) {
 
 PathRequest* FindQueued(UnitController* u) {
   for (PathRequest* r = gHead; r; r = r->next)
-    if (r->controller.Get() == u) return r;
+    if (r->controller == u) return r;
   return nullptr;
 }
 
@@ -97,7 +97,7 @@ bool PathManager::RequestPath(UnitController* u, const VekVector3& from, const V
 
 void PathManager::RemovePathRequest(UnitController* u) {
   u->SetPathResult(nullptr, false);
-  if (gCurrent && gCurrent->controller.Get() == u) {
+  if (gCurrent && gCurrent->controller == u) {
     PathFinder::CancelPathFind();
     FreeRequest(gCurrent);
     gCurrent = nullptr;
@@ -109,7 +109,7 @@ void PathManager::RemovePathRequest(UnitController* u) {
 }
 
 void PathManager::LowerRequestPriority(UnitController* u) {
-  if (gCurrent && gCurrent->controller.Get() == u) return;
+  if (gCurrent && gCurrent->controller == u) return;
   if (PathRequest* r = FindQueued(u))
     if (r->priority > 0) --r->priority;
 }
@@ -121,7 +121,7 @@ PathManager::PathRequest* PathManager::GetNextPathRequest() {
       PathRequest* next = r->next;
       if (r->priority == p) {
         Unlink(r);
-        if (r->controller.Get()) return r;
+        if (r->controller) return r;
         FreeRequest(r);
       }
       r = next;
@@ -147,7 +147,7 @@ void PathManager::Update(float budget) {
     if (!PathFinder::IsCompleted()) PathFinder::UpdatePathFind();
     if (PathFinder::IsCompleted()) {
       AIPath* result = PathFinder::GetPathResult();
-      if (UnitController* u = gCurrent->controller.Get()) u->SetPathResult(result, true);
+      if (UnitController* u = gCurrent->controller) u->SetPathResult(result, true);
       if (result) result->Release();
       FreeRequest(gCurrent);
       gCurrent = nullptr;

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "core/VekHandle.h"
 #include "core/VekVector3.h"
 
 class UnitController;
@@ -21,7 +20,7 @@ class PathManager {
   struct PathRequest {
     PathRequest* next = nullptr;
     PathRequest* prev = nullptr;
-    VekHandle<UnitController> controller;
+    UnitController* controller = nullptr;  // a controller withdraws its request as it dies
     VekVector3 from{0, 0, 0};
     VekVector3 to{0, 0, 0};
     float radius = 0.0f;
@@ -43,8 +42,8 @@ class PathManager {
   static void RemovePathRequest(UnitController* controller);
   // Serves the controller's queued request one step earlier.
   static void LowerRequestPriority(UnitController* controller);
-  // Unlinks the next request to serve: lowest priority value, then oldest; requests whose
-  // controller is gone are given back on the way. Null when none of priority 0..10 is left.
+  // Unlinks the next request to serve: lowest priority value, then oldest. Null when none of
+  // priority 0..10 is left.
   static PathRequest* GetNextPathRequest();
   // Runs searches until the path finder's work reaches budget x 10 and delivers results.
   static void Update(float budget);
