@@ -1,5 +1,7 @@
 #include "ai/AIUtil.h"
 
+#include "ai/path/PathFinder.h"
+#include "ai/path/PathManager.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "entity/GameObject.h"
@@ -16,8 +18,6 @@ T* AliveOrCategory(T* object, bool categoryToo) {
 
 }  // namespace
 
-void AIUtil::Init() { VEK_NOT_BUILT("AIUtil::Init"); }
-void AIUtil::Reset() {}
 
 const GameObject* AIUtil::GetAlivePtr(VekHandle<const GameObject>& handle, bool categoryToo) {
   return AliveOrCategory(handle.Get(), categoryToo);
@@ -57,4 +57,29 @@ void AIUtil::UpdatePhysics(Controllable*, float, float, float, float, float, flo
 int AIUtil::GetEntityType(const GameObject* object) {
   constexpr int kArmedBuildingKind = 14;
   return object != nullptr && object->GetEntityType() == kArmedBuildingKind ? 8 : 0;
+
+
+namespace {
+
+constexpr AIUtil::Step kInitSteps[] = {
+    {"PathManager::Initialize", &PathManager::Initialize},
+    {"PathFinder::Initialize", &PathFinder::Initialize},
+};
+
+constexpr AIUtil::Step kResetSteps[] = {
+    {"PathManager::Reset", &PathManager::Reset},
+    {"PathFinder::Reset", &PathFinder::Reset},
+};
+
+}  // namespace
+
+std::span<const AIUtil::Step> AIUtil::InitSteps() { return kInitSteps; }
+std::span<const AIUtil::Step> AIUtil::ResetSteps() { return kResetSteps; }
+
+void AIUtil::Init() {
+  for (const Step& s : kInitSteps) s.run();
+}
+
+void AIUtil::Reset() {
+  for (const Step& s : kResetSteps) s.run();
 }

@@ -1,8 +1,12 @@
 #pragma once
-// AIUtil: the AI's shared state and helpers. Placeholder until the AI is built: set-up logs once
-// that it is missing, the circle steering aims at the circle's centre and no debug output is
-// shown; no unit is important and the steering leaves the controls at rest; the handle,
-// random and alive helpers are the AI's own.
+// AIUtil: the AI's shared state and helpers. Init builds the AI's services in a fixed order
+// before level data is loaded; Reset takes them down at the state's exit (the pools' storage
+// goes with the state's heaps); the order is a table of named steps, and services not built yet
+// have no step. The handle, random and alive helpers are the AI's own; the rest stand in until
+// the AI is built: no debug output is shown, no unit is important, the circle steering aims at
+// the circle's centre and the steering leaves the controls at rest.
+
+#include <span>
 
 #include "core/VekHandle.h"
 #include "core/VekVector3.h"
@@ -12,6 +16,11 @@ class GameObject;
 
 class AIUtil {
  public:
+  struct Step {
+    const char* name;
+    void (*run)();
+  };
+
   static void Init();
   static void Reset();
 
@@ -38,4 +47,6 @@ class AIUtil {
                                              const VekVector3& forward, float radius,
                                              VekVector3& steer, int side, float factor,
                                              VekVector3 targetForward);
+  static std::span<const Step> InitSteps();
+  static std::span<const Step> ResetSteps();
 };

@@ -2,12 +2,13 @@
 
 #include <new>
 
-#include "ai/AIPath.h"
+#include "ai/path/AIPath.h"
 #include "core/VekNotBuilt.h"
 
 PathFollower::PathFollower(const AIPath* path, UnitController* controller)
     : mController(controller) {
-  if (path != nullptr) mPoints = path->GetNodeList();
+  if (path == nullptr) return;
+  for (const AIPathNode* n = path->First(); n != nullptr; n = n->next) mPoints.push_back(n->position);
 }
 
 PathFollower* PathFollower::Create(const AIPath* path, UnitController* controller) {
@@ -20,7 +21,9 @@ void PathFollower::Update(float) { VEK_NOT_BUILT("PathFollower::Update"); }
 
 void PathFollower::AppendPath(const AIPath* path, bool) {
   if (path == nullptr) return;
-  for (const VekVector3& point : path->GetNodeList()) AppendPoint(point, kMaxNodes);
+  for (const AIPathNode* n = path->First(); n != nullptr; n = n->next) {
+    AppendPoint(n->position, kMaxNodes);
+  }
 }
 
 void PathFollower::AppendPoint(const VekVector3& point, int limit) {

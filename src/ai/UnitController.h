@@ -1,11 +1,16 @@
 #pragma once
-// UnitController: the AI controller of one unit. Placeholder until the AI is built: it takes
-// damage notices and does nothing with them, counts the paths handed to its unit, and knows
-// no squad command and no friendly fire.
+// UnitController: the AI controller of one unit. Placeholder until the AI's controllers are
+// built: it takes damage notices and does nothing with them, keeps its path planning mailbox
+// (the last path result and whether a request was answered) and the depth of its path queue
+// (paths given to its controllable and not yet finished), and knows no squad command and no
+// friendly fire.
+
+#include <cstdint>
 
 #include "ai/Controller.h"
 #include "core/VekVector3.h"
 
+class AIPath;
 class Character;
 class GameObject;
 
@@ -18,15 +23,16 @@ class UnitController : public Controller {
     int kind = -1;  // -1: none
   };
 
+  UnitController() = default;
+  // Withdraws the controller's path request and releases its path result.
+  ~UnitController() override;
+
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashUnitController || Controller::IsRtti(hash);
   }
   // The unit was hurt by the character, from source when sourceKnown.
   virtual void SetDamaged(Character* attacker, bool sourceKnown, const VekVector3& source);
 
-  // Counts a path handed to the unit.
-  void IncPathQueueDepth() { ++mPathQueueDepth; }
-  int GetPathQueueDepth() const { return mPathQueueDepth; }
   // Set while the unit waits for a path; a path handed to it clears it.
   bool pathRequest = false;
 
@@ -35,7 +41,20 @@ class UnitController : public Controller {
   int GetFriendlyFireCount() const { return 0; }
   const GameObject* GetFriendlyFire(int) const { return nullptr; }
 
+  // Releases the previous result and keeps a reference to path (maybe null). answered: a
+  // request was answered (null then means no path exists); false when it was withdrawn.
+  void SetPathResult(AIPath* path, bool answered);
+  AIPath* GetPathResult() const { return mPathResult; }
+  bool IsPathAnswered() const { return mPathAnswered; }
+
+  uint8_t GetPathQueueDepth() const { return mPathQueueDepth; }
+  void IncPathQueueDepth() { ++mPathQueueDepth; }
+  // One path fewer: a queued request is then served one step earlier.
+  void DecPathQueueDepth();
+
  private:
-  int mPathQueueDepth = 0;
   SquadCommand mLastSquadCommand;
+  AIPath* mPathResult = nullptr;
+  bool mPathAnswered = false;
+  uint8_t mPathQueueDepth = 0;
 };

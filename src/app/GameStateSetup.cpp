@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "ai/AIUtil.h"
-#include "ai/ConnectivityGraphManager.h"
+#include "ai/path/ConnectivityGraphManager.h"
 #include "ai/ControllerManager.h"
 #include "ai/FlyRegionManager.h"
 #include "ai/SquadCommands.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "ai/ConnectivityGraphManager.h"
+#include "ai/path/ConnectivityGraphManager.h"
 #include "app/DownloadableContent.h"
 #include "app/SaveGameManager.h"
 #include "app/detail/LevelScriptReader.h"

@@ -2,7 +2,7 @@
 
 #include "ai/BaseHint.h"
 #include "ai/HintManager.h"
-#include "ai/PathFinder.h"
+#include "ai/path/PathFinder.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"

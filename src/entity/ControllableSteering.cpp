@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/AIPath.h"
+#include "ai/path/AIPath.h"
 #include "ai/AIUtil.h"
 #include "ai/CombatUtil.h"
 #include "ai/PathFollower.h"
@@ -95,7 +95,7 @@ void Controllable::UseTempFollowPath(bool start, bool use) {
     return;
   }
   if (tempFollowPath == nullptr) return;
-  if (use && !tempFollowPath->GetNodeList().empty()) {
+  if (use && tempFollowPath->Count() > 0) {
     if (pathFollower == nullptr) {
       UnitController* controller = AsUnitController(mController);
       if (controller != nullptr) controller->IncPathQueueDepth();
@@ -281,15 +281,15 @@ void Controllable::UpdateBreadCrumbs(float dt) {
   VekVector3 last{3.4028235e38f, 0.0f, 0.0f};
   if (tempFollowPath == nullptr) {
     if (pathFollower != nullptr) last = pathFollower->GetLastPoint();
-  } else if (!tempFollowPath->GetNodeList().empty()) {
-    last = tempFollowPath->GetNodeList().front();
+  } else if (tempFollowPath->Count() > 0) {
+    last = tempFollowPath->First()->position;
   }
   if (SquaredLength(crumb - last) > kCrumbSpacingSq) {
     breadCrumbTimer = kCrumbInterval;
     if (tempFollowPath == nullptr) {
       if (pathFollower != nullptr) pathFollower->AppendPoint(crumb, kCrumbLimit);
     } else {
-      if (tempFollowPath->GetNodeList().size() > kCrumbLimit - 1) tempFollowPath->PopHead();
+      if (tempFollowPath->Count() > kCrumbLimit - 1) tempFollowPath->PopHead();
       tempFollowPath->Append(crumb);
     }
   }

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "ai/UnitMobileController.h"
+#include "ai/path/ConnectivityGraph.h"
+#include "ai/path/ConnectivityGraphManager.h"
+#include "ai/path/PathFinder.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
@@ -192,6 +195,21 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
     EXPECT_NEAR(push.distance(probe.GetPosition()), 0.5f, 1e-3f);
     probe.RemoveFromCollisionManager();
   }
+}
+
+// The demo mission's connectivity graph (ten nodes, thirteen arcs) and its two barriers.
+TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const ConnectivityGraph* graph = ConnectivityGraphManager::GetWorldGraph();
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(graph->GetNodeCount(), 10);
+  EXPECT_EQ(graph->GetArcCount(), 13);
+  EXPECT_EQ(graph->GetNode(9).position, (VekVector3{14, 4, 0}));
+  EXPECT_EQ(PathFinder::GetObstacleCount(), 2);
+  // The loader turns the barriers' depth round: written at z -7 and 7, they stand at 7 and -7.
+  EXPECT_FALSE(PathFinder::IsPointValid({-12, 0, 7}, 0.5f, 1));
+  EXPECT_FALSE(PathFinder::IsPointValid({-4, 0, -7}, 0.5f, 1));
+  EXPECT_TRUE(PathFinder::IsPointValid({-12, 0, -7}, 0.5f, 1));
 }
 
 // The soldiers on the host's turn list.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/AIPath.h"
+#include "ai/path/AIPath.h"
 #include "ai/SquadCommands.h"
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
@@ -14,6 +14,7 @@
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "rules/Character.h"
+#include "support/ArenaHeap.h"
 #include "support/TempFolder.h"
 #include "support/TestGameObject.h"
 #include "TestWeapon.h"
@@ -55,9 +56,13 @@ class ControllableSteering : public ::testing::Test {
     GameHooks::Reset();
     gNow = 10.0f;
     GameHooks::missionTime = [] { return gNow; };
+    AIPath::InitPools();
     unit = std::make_unique<ArmedUnit>(&object);
   }
-  void TearDown() override { GameHooks::Reset(); }
+  void TearDown() override {
+    unit.reset();  // its paths go back to the pools before the arena goes
+    GameHooks::Reset();
+  }
 
   // One AI turn of firing; the counter of the channel's trigger afterwards.
   int FireTurn() {
@@ -65,6 +70,7 @@ class ControllableSteering : public ::testing::Test {
     return unit->GetButton(unit->GetWpnChannel()).counter;
   }
 
+  ArenaHeap arena{4u << 20};  // the path pools' storage
   TestGameObject object;
   std::unique_ptr<ArmedUnit> unit;
 };
@@ -305,18 +311,18 @@ TEST_F(ControllableSteering, BreadCrumbOffsetsAreFixedPerUnit) {
     follower->SetFollowTarget(VekHandle<const GameObject>(&leader));
     follower->UseTempFollowPath(true, false);
     follower->UpdatePathFollower(0.1f);
-    ASSERT_EQ(follower->tempFollowPath->GetNodeList().size(), 1u);
+    ASSERT_EQ(follower->tempFollowPath->Count(), 1);
     const VekVector3 expected = leader.matrix.ApplyTransform(Controllable::GetBreadCrumbOffset(
         follower->GetGameObject()->GetHandleId(), SquadCommands::GetMovingFormationSize()));
-    const VekVector3 crumb = follower->tempFollowPath->GetNodeList()[0];
+    const VekVector3 crumb = follower->tempFollowPath->First()->position;
     EXPECT_EQ(crumb.x, expected.x);
     EXPECT_EQ(crumb.z, expected.z);
     EXPECT_EQ(follower->breadCrumbTimer, 0.25f);
   }
-  EXPECT_NE(unit->tempFollowPath->GetNodeList()[0].x, second.tempFollowPath->GetNodeList()[0].x);
+  EXPECT_NE(unit->tempFollowPath->First()->position.x, second.tempFollowPath->First()->position.x);
   // The timer holds the next crumb back; a target that is gone stops them.
   unit->UpdatePathFollower(0.1f);
-  EXPECT_EQ(unit->tempFollowPath->GetNodeList().size(), 1u);
+  EXPECT_EQ(unit->tempFollowPath->Count(), 1);
 }
 
 TEST_F(ControllableSteering, SetDestRecordsTheSteerPointInTheValueChecks) {

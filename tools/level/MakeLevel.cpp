@@ -22,12 +22,17 @@
 //                           floor with a 45-degree ramp to 4 m, collision/CollisionMeshWriter.h)
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
-//                           for NAME@X/Y/Z, at that point
+//                           for NAME@X/Y/Z, at that point; TYPE "barrier" with NAME HX/HZ@X/Y/Z
+//                           is a barrier of those half sizes (1 m high) blocking every ground class
+//   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
+//                           a "plan" connectivity graph: nodes at X/Y/Z of radius R, arcs between
+//                           node indices A and B open to every ground class, shortest-path routes
 //   tex:linear_ramp, tex:specularspot   the shader family's named textures (render/TextureWriter.h)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/PlanWriter.h"
 #include "anim/AnimLevelItems.h"
 #include "collision/CollisionMeshWriter.h"
 #include "level/LevelWriter.h"
@@ -126,6 +132,27 @@ bool AddTexture(LevelWriter& writer, const std::string& text) {
   return true;
 }
 
+// "X/Y/Z/R" fields of plan nodes and "A-B" arcs; false when a field has neither form.
+bool BuildPlan(const std::vector<std::string>& fields, PlanWriter& plan) {
+  for (const std::string& f : fields) {
+    float v[4];
+    int a = 0, b = 0;
+    char tail = 0;
+    if (std::sscanf(f.c_str(), "%f/%f/%f/%f%c", &v[0], &v[1], &v[2], &v[3], &tail) == 4) {
+      plan.AddNode(v[0], v[1], v[2], v[3]);
+    } else if (std::sscanf(f.c_str(), "%d-%d%c", &a, &b, &tail) == 2 && a >= 0 && b >= 0 &&
+               a < int(plan.nodes.size()) && b < int(plan.nodes.size())) {
+      plan.AddArc(a, b, 0x1F);
+    } else {
+      return false;
+    }
+  }
+  if (plan.nodes.empty() || plan.arcs.empty()) return false;
+  plan.FillSlots();
+  plan.FillRoutes();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,9 +235,21 @@ int main(int argc, char** argv) {
       }
       writer.BeginWorld(fields[0]);
       for (const Placed& p : placed) {
-        writer.Instance(p.type, p.name, LevelWriter::Transform::At(p.x, p.y, p.z));
+        float hx = 0, hz = 0;
+        if (p.type == "barrier" && std::sscanf(p.name.c_str(), "%f/%f", &hx, &hz) == 2) {
+          writer.Barrier(p.name, LevelWriter::Transform::At(p.x, p.y, p.z), hx, 1.0f, hz, 0x1Fu);
+        } else {
+          writer.Instance(p.type, p.name, LevelWriter::Transform::At(p.x, p.y, p.z));
+        }
       }
       writer.EndWorld();
+    } else if (item.rfind("plan:", 0) == 0) {
+      PlanWriter plan;
+      if (!BuildPlan(Split(item.substr(5)), plan)) {
+        std::cerr << "korvalen_level: " << item << ": expected plan:X/Y/Z/R...:A-B...\n";
+        return 1;
+      }
+      plan.Write(writer.Raw());
     } else if (item == "end") {
       if (open.empty()) {
         std::cerr << "korvalen_level: \"end\" with nothing open\n";

@@ -1,7 +1,0 @@
-#include "ai/ConnectivityGraphManager.h"
-
-#include "core/VekNotBuilt.h"
-
-void ConnectivityGraphManager::ReadWorldGraph(VekFileChunk&) { VEK_NOT_BUILT("ConnectivityGraphManager::ReadWorldGraph"); }
-void ConnectivityGraphManager::Init() { VEK_NOT_BUILT("ConnectivityGraphManager::Init"); }
-void ConnectivityGraphManager::Clean() {}
