@@ -23,7 +23,6 @@
 
 class EntitySoldierClass;
 class SoldierAnimator;
-class Weapon;
 class VuvPose;
 struct EntityDesc;
 
