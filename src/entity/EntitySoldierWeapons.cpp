@@ -26,7 +26,6 @@ bool ValidChannel(int channel) { return channel == 0 || channel == 1; }
 
 void EntitySoldier::BuildWeapons() {
   mAimer = new Aimer(&SoldierAimerClass(), this, &GetMatrix());
-  if (mAimer == nullptr) return;
   const int count = std::min(mClass->GetWeaponCount(), kWeaponSlots);
   for (int i = 0; i < count; ++i) {
     WeaponClass* definition = mClass->GetWeaponClass(i);
@@ -63,7 +62,9 @@ void EntitySoldier::DestroyWeapons() {
   mWeaponIndex[0] = mWeaponIndex[1] = mCurWeapon = -1;
 }
 
-int EntitySoldier::GetWeaponCount() const { return std::min(mClass->GetWeaponCount(), kWeaponSlots); }
+int EntitySoldier::GetWeaponCount() const {
+  return std::min(mClass->GetWeaponCount(), kWeaponSlots);
+}
 
 int EntitySoldier::GetWeaponIndex(int channel) const {
   return ValidChannel(channel) ? mWeaponIndex[channel] : -1;
