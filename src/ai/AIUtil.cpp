@@ -57,7 +57,7 @@ void AIUtil::UpdatePhysics(Controllable*, float, float, float, float, float, flo
 int AIUtil::GetEntityType(const GameObject* object) {
   constexpr int kArmedBuildingKind = 14;
   return object != nullptr && object->GetEntityType() == kArmedBuildingKind ? 8 : 0;
-
+}
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "render/VuvPose.h"
 #include "rules/PlayerStats.h"
 #include "sound/GameSoundEngine.h"
+#include "weapon/Aimer.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -92,6 +93,7 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
   if (!IsSceneActive()) Activate();
   mJetFuel = mClass->mJetFuelRechargeRate > 0.0f ? 0.5f : 0.0f;
   mDrownTime = mClass->mBreathTime;
+  BuildWeapons();
   ClearControllable();
   mPrevMatrix = GetMatrix();
   mEyePoint = GetEyePoint();
@@ -99,6 +101,7 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
 }
 
 EntitySoldier::~EntitySoldier() {
+  DestroyWeapons();
   mPostCollision.DeactivateThread();
   DeactivateThread();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
@@ -148,9 +151,11 @@ VekVector3 EntitySoldier::GetEyePoint() const {
 void EntitySoldier::ActivatePhysics() {
   ActivateThread(kUpdatePriority, kThreadTurnMain);
   mPostCollision.ActivateThread(kPostCollisionPriority, kThreadTurnMain);
+  SelectChannelWeapons(true);
 }
 
 void EntitySoldier::DeactivatePhysics() {
+  SelectChannelWeapons(false);
   DeactivateThread();
   mPostCollision.DeactivateThread();
 }
@@ -741,6 +746,7 @@ bool EntitySoldier::Update(float dt) {
   mRecoverTime -= dt;
   if (mRecoverTime <= 10.0f && mRecoverTime + dt >= 10.0f) mRecoverTime = 0.0f;
   if (GetButton(0).counter > 0 || GetButton(1).counter > 0) mHasFired = true;
+  UpdateWeaponChannel();
 
   UpdateWater(dt);
 
@@ -815,6 +821,7 @@ void EntitySoldier::UpdateWeaponAndAimer(float) {
   aimOrigin = mFirePoint;
   const VekVector3 toTarget = mAimTarget - mFirePoint;
   aimDirection = SquaredLength(toTarget) > kTinyLengthSquared ? Normalize(toTarget) : mEyeDirection;
+  if (mAimer != nullptr) mAimer->SetSoldierInfo(mFirePoint, aimDirection);
 }
 
 void EntitySoldier::UpdateState(float dt, float forward, float strafe, float turn,

@@ -271,7 +271,25 @@ class EntitySoldier : public EntityGeometry,
   // Whether the vehicle still sends pilot info (drawn only then).
   bool IsPilotInfoCurrent(int turn) const { return turn - mLastPilotTurn <= kPilotInfoTurns; }
 
+  // --- Weapons (EntitySoldierWeapons.cpp) ---------------------------------------------------
+  // Slots as in the class: a weapon per slot that names a weapon definition, null elsewhere.
+  static constexpr int kWeaponSlots = 8;
+  int GetWeaponCount() const override;
+  int GetWeaponIndex(int channel) const override;
+  Weapon* GetWeaponPtr(int index) const override;
+  void SetWeaponIndex(int index, int channel) override;
+  Aimer* GetAimer(int) const override { return mAimer; }
+  int GetActiveWeaponChannel() override { return mWeaponChannel; }
+  int GetCurWeapon() const { return mCurWeapon; }
+
  private:
+  // Builds the weapons of the class's slots and the aimer, and takes each channel's first.
+  void BuildWeapons();
+  void DestroyWeapons();
+  // Selects (or deselects) every channel's weapon, with the soldier's tasks.
+  void SelectChannelWeapons(bool select);
+  // The channel the fire buttons ask for this turn; the aimer takes its weapon.
+  void UpdateWeaponChannel();
   // Hand-weapon positions: the first primary weapon (or none) becomes current.
   void SelectHandWeapon();
   // Out of the world as a body while seated, and back.
@@ -357,4 +375,10 @@ class EntitySoldier : public EntityGeometry,
   uint32_t mPilotAnimation = 0;  // the pose key given by the vehicle; 0 hidden
   float mPilotParams[3] = {0.0f, 0.0f, 0.0f};
   int mLastPilotTurn = -1000;
+  // Weapons.
+  Weapon* mWeapons[kWeaponSlots] = {};
+  int mWeaponIndex[2] = {-1, -1};  // per channel (0 primary, 1 secondary), -1 none
+  int mWeaponChannel = 0;
+  int mCurWeapon = -1;
+  Aimer* mAimer = nullptr;
 };

@@ -455,12 +455,6 @@ void EntitySoldier::DeactivateIndirect() {
   }
 }
 
-void EntitySoldier::SelectHandWeapon() {
-  // The soldier's weapon slots come with its weapons; until then it holds none.
-  if (Weapon* current = GetCurWpn()) current->Deselect();
-  SetWeaponIndex(-1, 0);
-}
-
 void EntitySoldier::LeaveWorld() {
   RemoveFromCollisionManager();
   DeactivatePhysics();

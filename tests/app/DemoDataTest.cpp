@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/UnitMobileController.h"
@@ -27,6 +29,7 @@
 #include "core/VekValues.h"
 #include "entity/EntityClass.h"
 #include "entity/EntitySoldier.h"
+#include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimator.h"
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
@@ -37,6 +40,9 @@
 #include "props/EntityWater.h"
 #include "render/VuvTexture.h"
 #include "script/LuaCallbacks.h"
+#include "weapon/Ordnance.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -228,7 +234,7 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
-  ASSERT_EQ(soldiers.size(), 3u);
+  ASSERT_EQ(soldiers.size(), 5u);
   auto near = [&](float x, float z) -> EntitySoldier* {
     for (EntitySoldier* s : soldiers) {
       if (std::fabs(s->GetPosition().x - x) < 0.5f && std::fabs(s->GetPosition().z - z) < 0.5f) {
@@ -268,7 +274,7 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   EXPECT_NEAR(ramp->GetPosition().y, 0.0f, 0.1f);
 }
 
-// The placed floor prop and the three soldiers are in the scene manager's box tree once the
+// The placed floor prop and the five soldiers are in the scene manager's box tree once the
 // mission has loaded, and leave it with the mission.
 TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
   VuvSceneManager* const previousScene = VuvSceneManager::sInstance;
@@ -283,7 +289,7 @@ TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
     ASSERT_NE(floor, nullptr);
     std::vector<const VuvSceneObject*> placed{floor};
     for (EntitySoldier* s : HostSoldiers()) placed.push_back(s);
-    ASSERT_EQ(placed.size(), 4u);
+    ASSERT_EQ(placed.size(), 6u);
 
     const VuvSceneAABox& root = scene.GetRoot();
     for (const VuvSceneObject* o : placed) {
@@ -296,7 +302,7 @@ TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
       const VekVector3 offset = o->GetRenderPos() - root.m_vCenter;
       for (int a = 0; a < 3; ++a) EXPECT_LE(std::fabs(offset[a]), root.m_vHalfSize[a] + 1e-3f);
     }
-    EXPECT_GE(scene.CountObjects(), 4);
+    EXPECT_GE(scene.CountObjects(), 6);
 
     GameState::SetState(0);
     GameState::Update();
@@ -333,13 +339,81 @@ TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
   }
 }
 
+// The soldier standing nearest a point of the floor, or null beyond 0.5 m.
+EntitySoldier* SoldierAt(const std::vector<EntitySoldier*>& soldiers, float x, float z) {
+  for (EntitySoldier* s : soldiers) {
+    if (std::fabs(s->GetPosition().x - x) < 0.5f && std::fabs(s->GetPosition().z - z) < 0.5f) {
+      return s;
+    }
+  }
+  return nullptr;
+}
+
+// The two sides' riflemen stand 15 m apart facing each other. Given each other as targets and
+// fire requests through their controllables every turn, as a controller will, they fire
+// bullets that hit with the shooter's definitions as the damage owner, until one dies.
+TEST_F(AppDemoGround, TheRiflemenShootEachOtherDown) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  EXPECT_EQ(tam->GetTeam(), 1);
+  EXPECT_EQ(dru->GetTeam(), 2);
+  EXPECT_GT(tam->GetMatrix().GetZAxis().z, 0.99f);
+  EXPECT_LT(dru->GetMatrix().GetZAxis().z, -0.99f);
+  const WeaponClass* rifle = WeaponClass::Find(VekHash("demo_rifle").Get());
+  ASSERT_NE(rifle, nullptr);
+  for (EntitySoldier* s : {tam, dru}) {
+    ASSERT_NE(s->GetCurWpn(), nullptr);
+    EXPECT_EQ(s->GetCurWpn()->GetClass(), rifle);
+  }
+
+  int mostInFlight = 0;
+  int hits = 0;
+  EntitySoldier* fallen = nullptr;
+  float health[2] = {tam->GetCurHealth(), dru->GetCurHealth()};
+  for (int turn = 0; turn < 400 && fallen == nullptr; ++turn) {
+    for (auto [shooter, target] : {std::pair{tam, dru}, std::pair{dru, tam}}) {
+      shooter->SetTarget(target);
+      shooter->SetFireRequest(true, false);
+    }
+    Thread::UpdateAll(0.05f, false, false);
+    mostInFlight = std::max(mostInFlight, int(Ordnance::sMemoryPool.GetInUse()));
+    EntitySoldier* pair[2] = {tam, dru};
+    for (int i = 0; i < 2; ++i) {
+      EntitySoldier* s = pair[i];
+      if (s->GetState() == SoldierState::Dead) fallen = s;
+      if (s->GetCurHealth() >= health[i]) continue;
+      health[i] = s->GetCurHealth();
+      ++hits;
+      // The other side's rifleman shot it.
+      const DamageOwner& owner = s->GetLastDamageOwner();
+      EXPECT_EQ(owner.objectClass, static_cast<EntityClass*>(pair[1 - i]->GetSoldierClass()));
+      EXPECT_EQ(owner.weaponClass, rifle);
+      EXPECT_EQ(owner.team, pair[1 - i]->GetTeam());
+    }
+  }
+  EXPECT_GT(mostInFlight, 0);
+  EXPECT_GE(hits, 5);  // 300 health, 60 a bullet
+  ASSERT_NE(fallen, nullptr) << hits << " hits";
+  EXPECT_LE(fallen->GetCurHealth(), 0.0f);
+  // The bystanders 5 m aside are untouched.
+  for (EntitySoldier* s : soldiers) {
+    if (s != tam && s != dru) {
+      EXPECT_EQ(s->GetCurHealth(), s->GetMaxHealth());
+    }
+  }
+}
+
 // The demo's soldiers are bots: each has its unit controller with the AI task on, and thinks
 // every other turn, on the parity of its serial.
 TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
-  ASSERT_EQ(soldiers.size(), 3u);
+  ASSERT_EQ(soldiers.size(), 5u);
   for (EntitySoldier* s : soldiers) {
     ASSERT_NE(s->GetController(), nullptr);
     EXPECT_TRUE(s->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));

@@ -12,7 +12,8 @@
 //                           (anim/AnimLevelItems.h)
 //   entc:BASE:TYPE[:KEY=VALUE]...
 //                           an "entc" class chunk deriving TYPE from BASE, with properties
-//                           (KEY a hexadecimal property key such as 0xf69717fd)
+//                           (KEY a hexadecimal property key such as 0xf69717fd); "wpnc:",
+//                           "ordc:" and "expc:" write weapon, ordnance and explosion classes
 //   tex:NAME:SIZE           a "tex_" texture NAME, SIZE x SIZE texels (a power of two, 4 to
 //                           1024) with its mip chain, stored as A8R8G8B8 and as R5G6B5
 //   gmod:NAME[:LOD0[:LOD1[:LOD2[:LOWD]]]]
@@ -22,8 +23,10 @@
 //                           floor with a 45-degree ramp to 4 m, collision/CollisionMeshWriter.h)
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
-//                           for NAME@X/Y/Z, at that point; TYPE "barrier" with NAME HX/HZ@X/Y/Z
-//                           is a barrier of those half sizes (1 m high) blocking every ground class
+//                           for NAME@X/Y/Z, at that point (NAME@X/Y/Z/YAW/TEAM: turned YAW
+//                           degrees about the up axis, on team TEAM); TYPE "barrier" with NAME
+//                           HX/HZ@X/Y/Z is a barrier of those half sizes (1 m high) blocking every
+//                           ground class
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
 //                           a "plan" connectivity graph: nodes at X/Y/Z of radius R, arcs between
 //                           node indices A and B open to every ground class, shortest-path routes
@@ -31,6 +34,7 @@
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +62,12 @@ bool ReadText(const std::string& path, std::string* out) {
   return true;
 }
 
-// "BASE:TYPE[:KEY=VALUE]...": one "entc" chunk. False when the text does not have that form.
-bool AddClassChunk(LevelWriter& writer, const std::string& text) {
+// The class chunk tags an item may name: entity, weapon, ordnance and explosion definitions.
+constexpr char kClassTags[][5] = {"entc", "wpnc", "ordc", "expc"};
+
+// "BASE:TYPE[:KEY=VALUE]...": one class chunk under the tag. False when the text does not have
+// that form.
+bool AddClassChunk(LevelWriter& writer, const char (&tag)[5], const std::string& text) {
   std::vector<std::string> fields;
   size_t start = 0;
   while (true) {
@@ -78,8 +86,17 @@ bool AddClassChunk(LevelWriter& writer, const std::string& text) {
     if (end != fields[i].c_str() + eq || key > 0xFFFFFFFFul) return false;
     properties.emplace_back(static_cast<uint32_t>(key), fields[i].substr(eq + 1));
   }
-  writer.ClassChunk("entc", fields[0], fields[1], properties);
+  writer.ClassChunk(tag, fields[0], fields[1], properties);
   return true;
+}
+
+// The class chunk tag an item starts with ("entc:" ...), or null.
+using ClassTag = char[5];
+const ClassTag* ClassTagOf(const std::string& item) {
+  for (const ClassTag& tag : kClassTags) {
+    if (item.rfind(std::string(tag) + ":", 0) == 0) return &tag;
+  }
+  return nullptr;
 }
 
 // The colon-separated fields of a text.
@@ -90,11 +107,16 @@ std::vector<std::string> Split(const std::string& text) {
   return fields;
 }
 
-// One world instance: NAME, or NAME@X/Y/Z.
+// One world instance: NAME, or NAME@X/Y/Z, optionally followed by /YAW (degrees about the
+// up axis) and /TEAM (the instance's "Team" property).
 struct Placed {
   std::string type, name;
   float x = 0.0f, y = 0.0f, z = 0.0f;
+  float yaw = 0.0f;
+  std::string team;
 };
+
+constexpr uint32_t kTeamProperty = 0xa2fd7d0c;
 
 bool ParsePlacement(const std::string& text, Placed& p) {
   const size_t at = text.find('@');
@@ -103,14 +125,16 @@ bool ParsePlacement(const std::string& text, Placed& p) {
   if (at == std::string::npos) return true;
   const std::string point = text.substr(at + 1);
   char* end = nullptr;
-  float* values[3] = {&p.x, &p.y, &p.z};
+  float* values[4] = {&p.x, &p.y, &p.z, &p.yaw};
   const char* cursor = point.c_str();
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     *values[i] = std::strtof(cursor, &end);
-    if (end == cursor || (i < 2 ? *end != '/' : *end != '\0')) return false;
+    if (end == cursor || (*end != '/' && *end != '\0')) return false;
+    if (*end == '\0') return i >= 2;
     cursor = end + 1;
   }
-  return true;
+  p.team = cursor;
+  return !p.team.empty() && p.team.find('/') == std::string::npos;
 }
 
 // "NAME:SIZE": a checkered texture in two encodings. False when the text does not have that form.
@@ -190,9 +214,10 @@ int main(int argc, char** argv) {
       }
       writer.BeginSubLevel(item.substr(9));
       open.push_back(Open::kSubLevel);
-    } else if (item.rfind("entc:", 0) == 0) {
-      if (!AddClassChunk(writer, item.substr(5))) {
-        std::cerr << "korvalen_level: " << item << ": expected entc:BASE:TYPE[:KEY=VALUE]...\n";
+    } else if (const ClassTag* tag = ClassTagOf(item)) {
+      if (!AddClassChunk(writer, *tag, item.substr(5))) {
+        std::cerr << "korvalen_level: " << item << ": expected " << *tag
+                  << ":BASE:TYPE[:KEY=VALUE]...\n";
         return 1;
       }
     } else if (item == "tex:linear_ramp" || item == "tex:specularspot") {
@@ -230,17 +255,25 @@ int main(int argc, char** argv) {
       }
       if (fields[0].empty() || placed.empty() || fields.size() != 1 + 2 * placed.size()) {
         std::cerr << "korvalen_level: " << item
-                  << ": expected wrld:WORLD:TYPE:NAME[@X/Y/Z][:TYPE:NAME[@X/Y/Z]]...\n";
+                  << ": expected wrld:WORLD:TYPE:NAME[@X/Y/Z[/YAW[/TEAM]]][:TYPE:NAME...]...\n";
         return 1;
       }
       writer.BeginWorld(fields[0]);
       for (const Placed& p : placed) {
+        LevelWriter::Transform t = LevelWriter::Transform::At(p.x, p.y, p.z);
         float hx = 0, hz = 0;
         if (p.type == "barrier" && std::sscanf(p.name.c_str(), "%f/%f", &hx, &hz) == 2) {
-          writer.Barrier(p.name, LevelWriter::Transform::At(p.x, p.y, p.z), hx, 1.0f, hz, 0x1Fu);
-        } else {
-          writer.Instance(p.type, p.name, LevelWriter::Transform::At(p.x, p.y, p.z));
+          writer.Barrier(p.name, t, hx, 1.0f, hz, 0x1Fu);
+          continue;
         }
+        const float c = std::cos(p.yaw * 0.017453292f), s = std::sin(p.yaw * 0.017453292f);
+        t.values[0] = c;
+        t.values[2] = -s;
+        t.values[6] = s;
+        t.values[8] = c;
+        LevelWriter::Properties properties;
+        if (!p.team.empty()) properties.emplace_back(kTeamProperty, p.team);
+        writer.Instance(p.type, p.name, t, properties);
       }
       writer.EndWorld();
     } else if (item.rfind("plan:", 0) == 0) {

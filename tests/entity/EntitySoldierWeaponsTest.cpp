@@ -1,0 +1,190 @@
+// The soldier's weapons: built from its class's slots, one aimer driven from the soldier's fire
+// point, the weapon in use per channel, and shots fired by held fire buttons, on a floor.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "collision/CollisionWorldFixture.h"
+#include "core/MemoryPool.h"
+#include "core/VekHash.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldier.h"
+#include "entity/EntitySoldierClass.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "weapon/Aimer.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponCannon.h"
+
+namespace {
+
+constexpr float kTurn = 0.05f;
+// Soldier class keys: the weapons of slots 0 and 1, their clips and slot 1's channel.
+constexpr uint32_t kWeaponSlot0 = 0x2CE1A1D1, kWeaponSlot1 = 0x29E19D18,
+                   kWeaponSlot3 = 0x2FE1A68A;
+constexpr uint32_t kAmmoSlot0 = 0x9E84BC86, kAmmoSlot1 = 0x9D84BAF3;
+constexpr uint32_t kChannelSlot1 = 0x2BFC41EE;
+// Cannon keys.
+constexpr uint32_t kShotDelay = 0xD9356908, kRoundsPerClip = 0x7BFF9EC9;
+
+// Ordnance that records the shots asked of it and builds nothing.
+class ShotRecorder : public OrdnanceClass {
+ public:
+  explicit ShotRecorder(const char* name)
+      : OrdnanceClass("OrdnanceBulletClass", VekHash(name).Get()) {}
+  Ordnance* Build(const OrdnanceDesc& desc) override {
+    shots.push_back(desc);
+    return nullptr;
+  }
+  std::vector<OrdnanceDesc> shots;
+};
+
+class SoldierWeapons : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    OrdnanceClass::UnlinkAll();
+    EntitySoldierClass::ResetReadingState();
+    Make(kCollisionStatic, collision_world_test::Box(20.0f, 0.5f, 20.0f), VekVector3{0, -0.5f, 0},
+         30.0f)
+        ->AddStaticToCollisionManager();
+    cannon = std::make_unique<WeaponCannonClass>(VekHash("cannon").Get());
+    rifle.reset(static_cast<WeaponCannonClass*>(cannon->Derive(VekHash("test_rifle").Get())));
+    pistol.reset(static_cast<WeaponCannonClass*>(cannon->Derive(VekHash("test_pistol").Get())));
+    for (WeaponCannonClass* w : {rifle.get(), pistol.get()}) {
+      w->SetProperty(kShotDelay, "0.2");
+      w->SetProperty(kRoundsPerClip, "10");
+    }
+    rifle->ordnance = &rifleShots;
+    pistol->ordnance = &pistolShots;
+
+    root = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
+    type.reset(static_cast<EntitySoldierClass*>(root->Derive(VekHash("trooper").Get())));
+    type->SetProperty(GameObjectClass::kMaxHealth, "100");
+    type->SetProperty(kWeaponSlot0, "test_rifle");
+    type->SetProperty(kAmmoSlot0, "3");
+    type->SetProperty(kWeaponSlot1, "test_pistol");
+    type->SetProperty(kAmmoSlot1, "2");
+    type->SetProperty(kChannelSlot1, "1");
+    type->SetProperty(kWeaponSlot3, "no_such_weapon");  // a slot without a definition
+    type->PostReadSetup();
+  }
+  void TearDown() override {
+    soldiers.clear();
+    type.reset();
+    root.reset();
+    pistol.reset();
+    rifle.reset();
+    cannon.reset();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    OrdnanceClass::UnlinkAll();
+    SoldierAnimatorClass::Destroy();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+  }
+
+  struct Deleter {
+    void operator()(EntitySoldier* s) const { delete s; }
+  };
+  EntitySoldier* Place(const VekVector3& at) {
+    EntityDesc desc;
+    desc.matrix.SetTranslation(at);
+    desc.playerIndex = -1;
+    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    if (s) soldiers.emplace_back(s);
+    return s;
+  }
+  // Turns with the fire buttons held as given (the unit's AI task is off: the test drives).
+  void Turns(EntitySoldier* s, int n, bool primary, bool secondary) {
+    for (int i = 0; i < n; ++i) {
+      s->GetButton(0).Update(primary);
+      s->GetButton(1).Update(secondary);
+      Thread::UpdateAll(kTurn, false, false);
+    }
+  }
+
+  ShotRecorder rifleShots{"rifle_shot"};
+  ShotRecorder pistolShots{"pistol_shot"};
+  std::unique_ptr<WeaponCannonClass> cannon, rifle, pistol;
+  std::unique_ptr<EntitySoldierClass> root, type;
+  std::vector<std::unique_ptr<EntitySoldier, Deleter>> soldiers;
+};
+
+TEST_F(SoldierWeapons, BuildsOneWeaponPerSlotAndTakesEachChannelsFirst) {
+  EntitySoldier* s = Place(VekVector3{0, 0, 0});
+  ASSERT_NE(s, nullptr);
+  s->ReleaseController();
+  EXPECT_EQ(s->GetWeaponCount(), 4);
+  ASSERT_NE(s->GetWeaponPtr(0), nullptr);
+  ASSERT_NE(s->GetWeaponPtr(1), nullptr);
+  EXPECT_EQ(s->GetWeaponPtr(2), nullptr);
+  EXPECT_EQ(s->GetWeaponPtr(3), nullptr);  // the definition is unknown
+  EXPECT_EQ(s->GetWeaponPtr(-1), nullptr);
+  EXPECT_EQ(s->GetWeaponPtr(8), nullptr);
+  EXPECT_EQ(s->GetWeaponPtr(0)->GetClass(), rifle.get());
+  EXPECT_EQ(s->GetWeaponPtr(1)->GetClass(), pistol.get());
+  EXPECT_EQ(s->GetWeaponIndex(0), 0);
+  EXPECT_EQ(s->GetWeaponIndex(1), 1);
+  EXPECT_EQ(s->GetActiveWeaponChannel(), 0);
+  EXPECT_EQ(s->GetCurWpn(), s->GetWeaponPtr(0));
+  // Each channel's weapon is selected with the soldier's tasks, the aimer holds the first.
+  EXPECT_TRUE(s->GetWeaponPtr(0)->IsSelected());
+  EXPECT_TRUE(s->GetWeaponPtr(1)->IsSelected());
+  ASSERT_NE(s->GetAimer(0), nullptr);
+  EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(0));
+  // Three clips of ten rounds: the loaded one and two in reserve.
+  EXPECT_EQ(s->GetWeaponPtr(0)->GetTotalNumBullets(), 30);
+
+  s->DeactivatePhysics();
+  EXPECT_FALSE(s->GetWeaponPtr(0)->IsSelected());
+  s->ActivatePhysics();
+  EXPECT_TRUE(s->GetWeaponPtr(0)->IsSelected());
+
+  // The weapons and the aimer go back to their pools with the soldier.
+  EXPECT_EQ(Weapon::sMemoryPool.GetInUse(), 2);
+  soldiers.clear();
+  EXPECT_EQ(Weapon::sMemoryPool.GetInUse(), 0);
+  EXPECT_EQ(Aimer::sMemoryPool.GetInUse(), 0);
+}
+
+TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
+  EntitySoldier* s = Place(VekVector3{0, 0, 0});
+  ASSERT_NE(s, nullptr);
+  s->ReleaseController();
+  Turns(s, 5, false, false);
+  EXPECT_TRUE(rifleShots.shots.empty());
+
+  // The primary button: the rifle fires every 0.2 s, from the soldier's gun along its aim,
+  // owned by the soldier.
+  Turns(s, 10, true, false);
+  ASSERT_GE(rifleShots.shots.size(), 2u);
+  EXPECT_LE(rifleShots.shots.size(), 3u);
+  EXPECT_TRUE(pistolShots.shots.empty());
+  const OrdnanceDesc& shot = rifleShots.shots.back();
+  EXPECT_EQ(shot.ownerObject, s);
+  EXPECT_EQ(shot.ownerClass, type.get());
+  EXPECT_EQ(shot.weaponClass, rifle.get());
+  EXPECT_NEAR(Length(shot.position - s->GetFirePoint()), 0.0f, 0.05f);
+  EXPECT_GT(shot.direction.z, 0.95f);  // the soldier faces +Z
+  EXPECT_TRUE(s->HasFired());
+
+  // The secondary button takes channel 1: the aimer takes the pistol, which fires.
+  const size_t rifleCount = rifleShots.shots.size();
+  Turns(s, 10, false, true);
+  EXPECT_EQ(s->GetActiveWeaponChannel(), 1);
+  EXPECT_EQ(s->GetCurWeapon(), 1);
+  EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(1));
+  EXPECT_GE(pistolShots.shots.size(), 2u);
+  EXPECT_EQ(rifleShots.shots.size(), rifleCount);
+  // Released, the primary is in use again.
+  Turns(s, 10, false, false);
+  EXPECT_EQ(s->GetActiveWeaponChannel(), 0);
+  EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(0));
+}
+
+}  // namespace
