@@ -6,28 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
-#include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionManager.h"
-#include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
-#include "collision/CollisionModel.h"
-#include "collision/CollisionObject.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
-#include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
-#include "entity/EntityClass.h"
-#include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
-#include "entity/EntitySoldierClass.h"
-#include "entity/SoldierAnimatorClass.h"
+#include "support/SoldierField.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceBullet.h"
-#include "world/VuvTerrain.h"
 
 namespace {
 
@@ -35,44 +25,10 @@ constexpr float kTurn = 0.05f;
 constexpr int kSoldiers = 64;
 constexpr int kBullets = 300;
 
-class Ground : public CollisionObject {
- public:
-  explicit Ground(CollisionModel* model) : CollisionObject(kCollisionStatic, model) {
-    mMatrix.Reset();
-    GetGridEntry().SetCollisionRadius(40.0f);
-    GetGridEntry().SetCollisionCenter(mMatrix.GetTranslation());
-    RecalculateAABB();
-  }
-  const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
-  const VekMatrix& GetMatrix() const override { return mMatrix; }
-
- private:
-  VekMatrix mMatrix;
-};
-
 struct Scene {
   Scene() {
-    Thread::Reset();
-    VuvTerrain::_bEnable = false;
-    CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f), VekVector3(1024.0f, 0.0f, 1024.0f));
-    ChunkWriter w;
-    WriteCollisionMesh(w, BuildCollisionMesh(GroundRampMeshSource("ground")));
-    meshBytes = w.Data();
-    VekMemChunk chunk(meshBytes.data(), meshBytes.size());
-    CollisionMesh::Read(chunk);
-    model.AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("ground").Get()), "ground",
-                                        gMatrixIdentity, 0));
-    ground = std::make_unique<Ground>(&model);
-    ground->AddStaticToCollisionManager();
-    root = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
-    type.reset(static_cast<EntitySoldierClass*>(root->Derive(VekHash("target").Get())));
-    type->PostReadSetup();
-    for (int i = 0; i < kSoldiers; ++i) {
-      EntityDesc desc;
-      desc.playerIndex = -1;
-      desc.matrix.SetTranslation(VekVector3{-15.0f + 2.0f * (i % 8), 0.0f, -14.0f + 4.0f * (i / 8)});
-      soldiers.push_back(static_cast<EntitySoldier*>(type->Build(desc)));
-    }
+    field.emplace("target", kSoldiers, -1);
+    soldiers = SoldierField::Soldiers();
     // Let them land, then keep only their bodies: the timed turns run bullets and collision.
     for (int i = 0; i < 20; ++i) Thread::UpdateAll(kTurn, false, false);
     for (EntitySoldier* s : soldiers) s->DeactivateThread();
@@ -83,18 +39,11 @@ struct Scene {
   }
   ~Scene() {
     for (Ordnance* b : Bullets()) delete b;
-    for (EntitySoldier* s : soldiers) delete s;
-    ground.reset();
+    for (EntitySoldier* s : soldiers) delete s;  // off the turn list, so the field misses them
     bullet.reset();
-    type.reset();
-    root.reset();
     OrdnanceClass::UnlinkAll();
-    EntityClass::UnlinkAll();
-    SoldierAnimatorClass::Destroy();
-    CollisionManager::Destroy();
-    CollisionMesh::ClearAll();
+    field.reset();
     MemoryPool::DestroyAll();
-    Thread::Reset();
   }
   static std::vector<Ordnance*> Bullets() {
     std::vector<Ordnance*> out;
@@ -117,11 +66,7 @@ struct Scene {
     }
   }
 
-  std::vector<uint8_t> meshBytes;
-  CollisionModel model;
-  std::unique_ptr<Ground> ground;
-  std::unique_ptr<EntitySoldierClass> root;
-  std::unique_ptr<EntitySoldierClass> type;
+  std::optional<SoldierField> field;
   std::unique_ptr<OrdnanceBulletClass> bullet;
   std::vector<EntitySoldier*> soldiers;
   VekRandom random{12345u};
