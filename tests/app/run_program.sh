@@ -130,7 +130,10 @@ printf 'function ScriptInit()\n  print("spinning")\n  while true do end\nend\n' 
 fresh
 "$level" "$lvl/MISSION.lvl" sublevels sublevel:demo "script:demo=$work/demo.lua" end end ||
   fail "the level tool failed"
-KORVALEN_DATA="$work/data" timeout 60 "$program" /norender /nosound /fixedrate 30 2>"$work/err" &
+# timeout forwards the signal to the program alone with --foreground; without it the program
+# also gets the copy timeout sends its process group, which counts as a second Ctrl-C.
+KORVALEN_DATA="$work/data" timeout --foreground 60 "$program" /norender /nosound /fixedrate 30 \
+  2>"$work/err" &
 pid=$!
 i=0
 while [ $i -lt 300 ] && ! grep -q "spinning" "$work/err"; do
