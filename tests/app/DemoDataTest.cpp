@@ -15,6 +15,7 @@
 #include "ai/path/ConnectivityGraph.h"
 #include "ai/path/ConnectivityGraphManager.h"
 #include "ai/path/PathFinder.h"
+#include "HeadlessGame.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
@@ -96,20 +97,7 @@ class AppDemoGround : public ::testing::Test {
   void SetUp() override {
     previous = std::filesystem::current_path();
     std::filesystem::current_path(KORVALEN_DEMO_DATA);
-    GameState::Reset();
-    GameState::_TimeBase = VekTimeBase();
-    GameState::_SystemTimeBase = VekTimeBase();
-    GameState::SetServices(nullptr);
-    Thread::Reset();
-    Thread::SetHooks(Thread::Hooks{});
-    NetGame::Reset();
-    VekClock::Install(&clock);
-    gCommandLine = CommandLineSettings{};
-    gCommandLine.g_bNoRender = true;
-    gCommandLine.g_bNoSound = true;
-    netEnabled = netEnabledNext = netInShell = false;
-    netIsHost = netIsClient = true;
-    netHostIndex = 0;
+    ResetHeadlessGame(clock);
     VekStateFolder::Set(temp.Path().c_str());
     // The mission script reads its level file through the program's hook, as after the shell.
     ShellLoop::InstallScriptHooks();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessGame.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
@@ -51,23 +52,7 @@ class TurnCounter : public Thread {
 class AppSkarnel : public ::testing::Test {
  protected:
   void SetUp() override {
-    GameState::Reset();
-    // The clocks as at program start: frame times in whole ticks depend on their phase.
-    GameState::_TimeBase = VekTimeBase();
-    GameState::_SystemTimeBase = VekTimeBase();
-    GameState::SetServices(nullptr);
-    Thread::Reset();
-    // No network pump between the scheduler's lists: its own checkpoints stay out of the
-    // mission's stream.
-    Thread::SetHooks(Thread::Hooks{});
-    NetGame::Reset();
-    VekClock::Install(&clock);
-    gCommandLine = CommandLineSettings{};
-    gCommandLine.g_bNoRender = true;
-    gCommandLine.g_bNoSound = true;
-    netEnabled = netEnabledNext = netInShell = false;
-    netIsHost = netIsClient = true;
-    netHostIndex = 0;
+    ResetHeadlessGame(clock);
     Skarnel::sPauseMode = false;
     VekStateFolder::Set(folder.c_str());
     VekValues::Reset();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "RecordingShader.h"
+#include "RendererWindowFixture.h"
 #include "core/VekHash.h"
 #include "port/BXWindow.h"
 #include "port/d3d/BXD3DStates.h"
@@ -80,33 +81,19 @@ class ResourceDrawKind {
   ResourceDrawShader mFactory;
 };
 
-class ResourcePixels : public ::testing::Test {
+class ResourcePixels : public RendererWindowFixture {
  protected:
-  static constexpr uint32_t kSize = 64;
   void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    window = std::make_unique<BXWindow>(800, 600, true);
-    VuvRenderer::pcSetMainWindow(window.get(), true);
-    VuvRenderer::InitStatic();
-    ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
-    VuvRenderer::pcSetDisplayMode(kSize, kSize, 0, 0, true, false);
-    VuvRenderer::Init();
+    RendererWindowFixture::SetUp();
+    if (!RendererUp()) return;
     VuvTexture::Init();
   }
   void TearDown() override {
     ResourceDrawShader::texture = nullptr;
     ResourceDrawShader::depthTest = false;
-    if (!window) return;
-    VuvTexture::Cleanup();
-    VuvRenderer::Cleanup();
-    VuvRenderer::pcSetMainWindow(nullptr, true);
-    window.reset();
-  }
-  static Rgba Pixel(int x, int y) {
-    return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
+    if (window) VuvTexture::Cleanup();
+    RendererWindowFixture::TearDown();
   }
 
   ResourceDrawKind kind;
-  std::unique_ptr<BXWindow> window;
 };

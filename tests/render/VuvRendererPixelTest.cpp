@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "RecordingShader.h"
+#include "RendererWindowFixture.h"
 #include "port/BXWindow.h"
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXIDirect3DVertexBuffer.h"
@@ -104,26 +105,8 @@ class QuadKind {
   QuadShader mFactory;
 };
 
-class RenderPixels : public ::testing::Test {
+class RenderPixels : public RendererWindowFixture {
  protected:
-  static constexpr uint32_t kSize = 64;
-
-  void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    window = std::make_unique<BXWindow>(800, 600, true);
-    VuvRenderer::pcSetMainWindow(window.get(), true);
-    VuvRenderer::InitStatic();
-    ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
-    VuvRenderer::pcSetDisplayMode(kSize, kSize, 0, 0, true, false);
-    VuvRenderer::Init();
-  }
-  void TearDown() override {
-    if (!window) return;
-    VuvRenderer::Cleanup();
-    VuvRenderer::pcSetMainWindow(nullptr, true);
-    window.reset();
-  }
 
   // A quad over pixels [x0, x1) x [y0, y1) at a depth, in a dynamic primitive of this frame.
   static pcVuvPrimitive* Quad(float x0, float y0, float x1, float y1, float z, const uint8_t bgra[4]) {
@@ -184,11 +167,7 @@ class RenderPixels : public ::testing::Test {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], level, tolerance) << "channel " << c;
   }
 
-  static Rgba Pixel(int x, int y) {
-    return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
-  }
 
-  std::unique_ptr<BXWindow> window;
   VuvCamera camera;
 };
 
