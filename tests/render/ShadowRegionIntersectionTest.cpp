@@ -4,20 +4,11 @@
 
 #include "render/ReflectionRegion.h"
 #include "render/VuvRegion.h"
+#include "Placement.h"
 
 namespace {
 
 constexpr float kR = 2.5f;  // the radius the light system asks with
-
-VekMatrix Placed(const VekVector3& x, const VekVector3& y, const VekVector3& z, const VekVector3& t) {
-  VekMatrix m;
-  m.Reset();
-  m.SetXAxis(x);
-  m.SetYAxis(y);
-  m.SetZAxis(z);
-  m.SetTranslation(t);
-  return m;
-}
 
 VuvRegionDesc Desc(uint32_t type, const VekVector4& size, const VekMatrix& m) {
   VuvRegionDesc desc;

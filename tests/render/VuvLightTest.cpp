@@ -18,12 +18,6 @@
 
 namespace {
 
-VekMatrix Identity() {
-  VekMatrix m;
-  m.Reset();
-  return m;
-}
-
 // A grey light: its luminance weight is g / 255.
 VuvColor Grey(uint8_t g) { return {g, g, g, 255}; }
 
@@ -36,7 +30,7 @@ class RenderLight : public ::testing::Test {
     VuvRenderer::Init();
     VuvLight::InitSys();
     mCamera.SetPerspective(1.0f, 1000.0f, static_cast<float>(M_PI / 2.0), 1.0f);
-    mCamera.SetMatrix(Identity());
+    mCamera.SetMatrix(gMatrixIdentity);
     VuvRenderer::SetCamera(&mCamera);
   }
   void TearDown() override {
