@@ -24,18 +24,6 @@ namespace {
 constexpr int kViewObjectControllable = 1;
 constexpr int kNoFirstPersonModel = -2;
 
-// The frame with Z along -forward and X = normalise(up x Z): the view from an eye point.
-VekMatrix EyeFrame(const VekVector3& up, const VekVector3& forward, const VekVector3& eye) {
-  const VekVector3 z = Normalize(-forward);
-  const VekVector3 x = Normalize(CrossProduct(up, z));
-  VekMatrix m;
-  m.SetXAxis(x);
-  m.SetYAxis(CrossProduct(z, x));
-  m.SetZAxis(z);
-  m.SetTranslation(eye);
-  return m;
-}
-
 // Places every bone below skeleton bone i (its children and their siblings) at the point.
 void HideChildren(const VuvSkeleton& skeleton, int i, VuvPose& pose, const VekVector3& at) {
   const int count = static_cast<int>(skeleton.GetBoneCount());
@@ -251,7 +239,7 @@ void MountedTurret::SetupCameraFOV(float& fov) const {
 
 void MountedTurret::SetupCameraTrackMatrix(VekMatrix& out, float dt) const {
   if (OwnerAlive() && (zoomed || IsFirstPersonView())) {
-    out = EyeFrame(mMatrix.GetYAxis(), mForward, mEyePoint);
+    out = Aimer::DirectionMatrix(-mForward, mMatrix.GetYAxis(), mEyePoint);
     const int view = LocalFirstPersonView();
     if (view >= 0 && !zoomed) FirstPerson::UpdateCamera(static_cast<unsigned int>(view), out);
     return;

@@ -15,9 +15,9 @@ using entity_detail::SetFloat;
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
+constexpr float kDegreesToRadians = ControllableClass::kDegreesToRadians;
+constexpr float kPi = MountedTurretClass::kPi;
+constexpr float kTwoPi = MountedTurretClass::kTwoPi;
 constexpr int kUnlimitedClips = 0x7fffffff;
 constexpr int kMaxSkeletonWalk = 256;
 

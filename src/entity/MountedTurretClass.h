@@ -24,6 +24,8 @@ class MountedTurretClass : public EntityClass {
  public:
   static constexpr uint32_t rttiHashMountedTurretClass = VekHash("MountedTurretClass").Get();
   static constexpr int kMaxWeapons = 4;
+  static constexpr float kPi = 3.14159265f;
+  static constexpr float kTwoPi = 6.28318531f;
   static constexpr float kNoLimit = 10.0f;             // radians: beyond a full turn
   static constexpr float kRigidTension = 3.4028235e38f; // the chase camera follows rigidly
 

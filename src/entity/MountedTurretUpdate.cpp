@@ -24,8 +24,8 @@ using entity_detail::Pressed;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
+constexpr float kPi = MountedTurretClass::kPi;
+constexpr float kTwoPi = MountedTurretClass::kTwoPi;
 // Limits inside these bounds clamp; wider ones (the default +-10) let the angle wrap.
 constexpr float kClampLow = -3.1416926f;
 constexpr float kClampHigh = 3.1414928f;
@@ -55,18 +55,6 @@ float Limit(float angle, const float (&limits)[2], bool clamp) {
 VekVector3 Direction(float yaw, float pitch) {
   return VekVector3{std::sin(yaw) * std::cos(pitch), -std::sin(pitch),
                     std::cos(yaw) * std::cos(pitch)};
-}
-
-// Rows X = normalise(up x d), Y = Z x X, Z = normalise(d), at the pivot.
-VekMatrix Frame(const VekVector3& d, const VekVector3& up, const VekVector3& pivot) {
-  const VekVector3 z = Normalize(d);
-  const VekVector3 x = Normalize(CrossProduct(up, d));
-  VekMatrix m;
-  m.SetXAxis(x);
-  m.SetYAxis(CrossProduct(z, x));
-  m.SetZAxis(z);
-  m.SetTranslation(pivot);
-  return m;
 }
 
 void SetAimPoints(Aimer* first, const VekVector3& point) {
@@ -101,11 +89,12 @@ bool MountedTurret::Update(float dt) {
   VekVector3 up;
   Pivot(pivot, up);
   if (!c.noTurretBone) {
-    mBoneMatrix = Frame(Direction(mYaw * c.yawTurnFactor, mPitch * c.pitchTurnFactor), up, pivot);
+    mBoneMatrix = Aimer::DirectionMatrix(Direction(mYaw * c.yawTurnFactor, mPitch * c.pitchTurnFactor), up,
+                                         pivot);
     if (mPose != nullptr && c.nodeHash != 0) WriteBone(*mPose);
   }
   AnimatePilot(dt, yawRate);
-  mMatrix = Frame(Direction(mYaw, mPitch), up, pivot) * owner;
+  mMatrix = Aimer::DirectionMatrix(Direction(mYaw, mPitch), up, pivot) * owner;
   mEyePoint = c.camera.CalcEyePoint(mMatrix);
   mForward = mMatrix.GetZAxis();
   FindAimPoint();
@@ -250,12 +239,8 @@ void MountedTurret::FindAimPoint() {
     VekVector3 origin = mEyePoint;
     if (!zoomed && !IsFirstPersonView()) {
       // The chase camera's point, moved along the aim to the eye's depth.
-      const VekVector3 z = Normalize(-mForward);
-      const VekVector3 x = Normalize(CrossProduct(mMatrix.GetYAxis(), -mForward));
-      VekMatrix camera;
-      camera.SetXAxis(x);
-      camera.SetYAxis(CrossProduct(z, x));
-      camera.SetZAxis(z);
+      VekMatrix camera =
+          Aimer::DirectionMatrix(-mForward, mMatrix.GetYAxis(), VekVector3{0.0f, 0.0f, 0.0f});
       VekMatrix tilt;
       tilt.SetRotateX(-c.camera.GetCameraTiltValue());
       camera = tilt * camera;

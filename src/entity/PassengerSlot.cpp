@@ -5,6 +5,7 @@
 #include "entity/GameObject.h"
 #include "entity/PassengerSlotClass.h"
 #include "entity/detail/PositionRules.h"
+#include "weapon/Aimer.h"
 #include "weapon/PowerupUtility.h"
 
 using entity_detail::kExitButton;
@@ -97,14 +98,7 @@ void PassengerSlot::Kill() {
 }
 
 void PassengerSlot::SetupCameraTrackMatrix(VekMatrix& out, float) const {
-  const VekVector3 back = -mForward;
-  const VekVector3 x = Normalize(CrossProduct(mMatrix.GetYAxis(), back));
-  const VekVector3 z = Normalize(back);
-  out.Reset();
-  out.SetXAxis(x);
-  out.SetYAxis(CrossProduct(z, x));
-  out.SetZAxis(z);
-  out.SetTranslation(mEyePoint);
+  out = Aimer::DirectionMatrix(-mForward, mMatrix.GetYAxis(), mEyePoint);
 }
 
 void PassengerSlot::SetupCameraFOV(float& fov) const { fov = ControllableClass::kDefaultFOV; }
