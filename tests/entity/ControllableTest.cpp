@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "render/VuvPose.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
+#include "weapon/Aimer.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 
@@ -477,6 +479,28 @@ TEST(ControllableClassKeys, PilotSeatFromBonePoseAndVehicle) {
     EXPECT_FLOAT_EQ(pilot.lastSeat.GetTranslation().z, c.seat.z);
   }
   settings.UpdatePilotAnimation(nullptr, &pose, vehicle, VekVector3(0, 0, 0), 0.1f, 0, 0, 0);
+}
+
+// A seat whose occupant may aim turns the occupant's first aimer with every seating.
+TEST(ControllableClassKeys, AnOccupantWhoMayAimTurnsHisAimer) {
+  EntityClass::UnlinkAll();
+  struct Gunner : TestPosition {
+    Gunner(GameObject* owner, AimerClass* definition)
+        : TestPosition(owner, nullptr, -1), aimer(definition, this, &owner->GetMatrix()) {}
+    Aimer* GetAimer(int i) const override { return i == 0 ? const_cast<Aimer*>(&aimer) : nullptr; }
+    Aimer aimer;
+  };
+  TestGameObject rider;
+  AimerClass definition;
+  Gunner gunner(&rider, &definition);
+  gunner.aimer.SetAimPoint(VekVector3(10.0f, 0.0f, 10.0f));  // 45 degrees to the side
+  const VekMatrix vehicle;
+  ControllableClass settings;
+  settings.UpdatePilotAnimation(&gunner, nullptr, vehicle, VekVector3(0, 0, 0), 0.1f, 0, 0, 0);
+  EXPECT_EQ(gunner.aimer.GetYaw(), 0.0f);
+  settings.SetProperty(ControllableClass::kOccupantAim1, "1", nullptr);
+  settings.UpdatePilotAnimation(&gunner, nullptr, vehicle, VekVector3(0, 0, 0), 0.1f, 0, 0, 0);
+  EXPECT_FLOAT_EQ(std::fabs(gunner.aimer.GetYaw()), 0.2f);  // 2 rad/s for 0.1 s
 }
 
 }  // namespace
