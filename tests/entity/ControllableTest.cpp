@@ -15,9 +15,9 @@
 #include "render/VuvPose.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
-#include "weapon/Aimer.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
+#include "weapon/Aimer.h"
 
 namespace {
 
@@ -483,18 +483,20 @@ TEST(ControllableClassKeys, PilotSeatFromBonePoseAndVehicle) {
 
 // A seat whose occupant may aim turns the occupant's first aimer with every seating.
 TEST(ControllableClassKeys, AnOccupantWhoMayAimTurnsHisAimer) {
-  EntityClass::UnlinkAll();
-  struct Gunner : TestPosition {
-    Gunner(GameObject* owner, AimerClass* definition)
-        : TestPosition(owner, nullptr, -1), aimer(definition, this, &owner->GetMatrix()) {}
+  // A gunner of no game object (objects of this test would shift the handle serials that
+  // later tests' bots think by).
+  struct Gunner : Controllable {
+    explicit Gunner(AimerClass* definition)
+        : Controllable(nullptr, -1), aimer(definition, this, &matrix) {}
+    const VekMatrix& GetMatrix() const override { return matrix; }
     Aimer* GetAimer(int i) const override { return i == 0 ? const_cast<Aimer*>(&aimer) : nullptr; }
+    VekMatrix matrix{gVectorUnitX, gVectorUnitY, gVectorUnitZ, VekVector3(0.0f, 0.0f, 0.0f)};
     Aimer aimer;
   };
-  TestGameObject rider;
   AimerClass definition;
-  Gunner gunner(&rider, &definition);
+  Gunner gunner(&definition);
   gunner.aimer.SetAimPoint(VekVector3(10.0f, 0.0f, 10.0f));  // 45 degrees to the side
-  const VekMatrix vehicle;
+  const VekMatrix vehicle = gunner.matrix;
   ControllableClass settings;
   settings.UpdatePilotAnimation(&gunner, nullptr, vehicle, VekVector3(0, 0, 0), 0.1f, 0, 0, 0);
   EXPECT_EQ(gunner.aimer.GetYaw(), 0.0f);
