@@ -89,8 +89,8 @@ bool MountedTurret::Update(float dt) {
   VekVector3 up;
   Pivot(pivot, up);
   if (!c.noTurretBone) {
-    mBoneMatrix = Aimer::DirectionMatrix(Direction(mYaw * c.yawTurnFactor, mPitch * c.pitchTurnFactor), up,
-                                         pivot);
+    const VekVector3 shown = Direction(mYaw * c.yawTurnFactor, mPitch * c.pitchTurnFactor);
+    mBoneMatrix = Aimer::DirectionMatrix(shown, up, pivot);
     if (mPose != nullptr && c.nodeHash != 0) WriteBone(*mPose);
   }
   AnimatePilot(dt, yawRate);
@@ -180,7 +180,8 @@ float MountedTurret::Turn(float dt) {
   }
   mPitch += dt * mPitchVel;
   mYaw += dt * mYawVel;
-  mPitch = Limit(mPitch, c.pitchLimits, c.pitchLimits[0] > kClampLow && c.pitchLimits[1] < kClampHigh);
+  mPitch = Limit(mPitch, c.pitchLimits,
+                 c.pitchLimits[0] > kClampLow && c.pitchLimits[1] < kClampHigh);
   mYaw = Limit(mYaw, c.yawLimits,
                c.yawWraps || (c.yawLimits[0] > kClampLow && c.yawLimits[1] < kClampHigh));
 

@@ -154,7 +154,8 @@ TEST_F(Seats, TheAttachNodePlacesTheSeat) {
   EXPECT_TRUE(definition.SetProperty(PassengerSlotClass::kPassengerAttachNode, "missing", &model));
   EXPECT_EQ(AddSeat().GetMatrix().GetTranslation(), vehicle.matrix.GetTranslation());
 
-  EXPECT_TRUE(definition.SetProperty(PassengerSlotClass::kPassengerAttachNode, "seat_node", &model));
+  EXPECT_TRUE(
+      definition.SetProperty(PassengerSlotClass::kPassengerAttachNode, "seat_node", &model));
   PassengerSlot& seat = AddSeat();
   EXPECT_EQ(seat.GetMatrix().GetTranslation(), (VekVector3{10.0f, 1.0f, 5.0f}));
   EXPECT_EQ(seat.GetEyePoint(), (VekVector3{10.0f, 1.0f, 5.0f}));
