@@ -504,4 +504,33 @@ TEST_F(Turrets, APlayerInTheChaseViewAimsFromTheCameraAtTheEyesDepth) {
   EXPECT_EQ(turret.aimOrigin, (VekVector3{0.0f, 1.0f, 0.0f}));
 }
 
+TEST_F(Turrets, TheCameraLooksThroughTheZoomOrFromTheEye) {
+  Arm(1);
+  gun->zoomLevels[0] = 3.0f;
+  Set(ControllableClass::kFirstPersonFOV, "30");
+  Set(ControllableClass::kThirdPersonFOV, "60");
+  definition.camera.eyePointOffset = VekVector3{0.0f, 1.0f, 0.0f};
+  MountedTurret& turret = Build();
+  MakePilot(0).Enter(turret);
+  turret.Update(kTurn);
+  float fov = 0.0f;
+  float zoom = 0.0f;
+  turret.SetupCameraFOV(fov);
+  turret.SetupCameraZoomFactor(zoom);
+  EXPECT_FLOAT_EQ(fov, 60.0f * ControllableClass::kDegreesToRadians);
+  EXPECT_FLOAT_EQ(zoom, 1.0f);
+
+  turret.zoomed = true;
+  turret.SetupCameraFOV(fov);
+  turret.SetupCameraZoomFactor(zoom);
+  EXPECT_FLOAT_EQ(fov, 30.0f * ControllableClass::kDegreesToRadians);
+  EXPECT_FLOAT_EQ(zoom, 3.0f);
+  // Zoomed, the camera sits at the eye with its Z axis against the aim.
+  VekMatrix camera;
+  turret.SetupCameraTrackMatrix(camera, kTurn);
+  EXPECT_EQ(camera.GetTranslation(), (VekVector3{0.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(camera.GetZAxis(), (VekVector3{0.0f, 0.0f, -1.0f}));
+  EXPECT_EQ(camera.GetYAxis(), (VekVector3{0.0f, 1.0f, 0.0f}));
+}
+
 }  // namespace
