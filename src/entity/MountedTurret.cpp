@@ -41,12 +41,7 @@ void HideChildren(const VuvSkeleton& skeleton, int i, VuvPose& pose, const VekVe
 MemoryPool MountedTurret::sMemoryPool("MountedTurret");
 
 void* MountedTurret::operator new(size_t size) {
-  if (!sMemoryPool.IsBuilt() && sMemoryPool.GetBlockSize() == 0) {
-    sMemoryPool.SetBlockSize(static_cast<uint32_t>(sizeof(MountedTurret)));
-  }
-  void* block = sMemoryPool.Allocate(size);
-  if (block == nullptr) VekFatal("out of memory for the \"%s\" pool", sMemoryPool.GetName());
-  return block;
+  return entity_detail::PositionBlock(sMemoryPool, static_cast<uint32_t>(sizeof(MountedTurret)), size);
 }
 
 bool MountedTurret::PostCollision::Update(float dt) { return mTurret->PostCollisionUpdate(dt); }

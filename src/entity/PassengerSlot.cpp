@@ -1,6 +1,5 @@
 #include "entity/PassengerSlot.h"
 
-#include "core/VekError.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/PassengerSlotClass.h"
@@ -13,12 +12,7 @@ using entity_detail::kExitButton;
 MemoryPool PassengerSlot::sMemoryPool("PassengerSlot");
 
 void* PassengerSlot::operator new(size_t size) {
-  if (!sMemoryPool.IsBuilt() && sMemoryPool.GetBlockSize() == 0) {
-    sMemoryPool.SetBlockSize(static_cast<uint32_t>(sizeof(PassengerSlot)));
-  }
-  void* block = sMemoryPool.Allocate(size);
-  if (block == nullptr) VekFatal("out of memory for the \"%s\" pool", sMemoryPool.GetName());
-  return block;
+  return entity_detail::PositionBlock(sMemoryPool, static_cast<uint32_t>(sizeof(PassengerSlot)), size);
 }
 
 PassengerSlot::PassengerSlot(GameObject* owner, PassengerSlotClass* definition, VuvPose*)

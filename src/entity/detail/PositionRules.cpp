@@ -3,6 +3,8 @@
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
 #include "ai/UnitStationaryController.h"
+#include "core/MemoryPool.h"
+#include "core/VekError.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -20,6 +22,13 @@ constexpr int kViewObjectControllable = 1;
 constexpr int kNoFirstPersonModel = -2;
 
 }  // namespace
+
+void* PositionBlock(MemoryPool& pool, uint32_t blockSize, size_t size) {
+  if (!pool.IsBuilt() && pool.GetBlockSize() == 0) pool.SetBlockSize(blockSize);
+  void* block = pool.Allocate(size);
+  if (block == nullptr) VekFatal("out of memory for the \"%s\" pool", pool.GetName());
+  return block;
+}
 
 void SetupPositionController(Controllable& position, Trackable& trackable) {
   if (position.GetPilot() == nullptr) return;

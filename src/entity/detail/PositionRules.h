@@ -3,8 +3,12 @@
 // armed building: which controls they read, the controller a new pilot gets, the pilot's exit
 // and move to another position, squad orders, and the first-person view of the seat's player.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "entity/Controllable.h"
 
+class MemoryPool;
 class Trackable;
 
 namespace entity_detail {
@@ -18,6 +22,10 @@ constexpr int kViewButton = 7;
 constexpr int kFirstOrderButton = 8;  // four squad-order controls, 8..11
 constexpr int kYawAxis = 2;
 constexpr int kPitchAxis = 3;
+
+// A block of a position's pool (sized for blockSize bytes when the pool has no size yet); a full
+// pool lends one of the current heap, and an exhausted heap ends the program.
+void* PositionBlock(MemoryPool& pool, uint32_t blockSize, size_t size);
 
 // A control in state 1: it went down this turn.
 inline bool Pressed(const Controllable& c, int button) { return c.GetButton(button).counter == 1; }
