@@ -19,10 +19,10 @@
 #include "weapon/WeaponClass.h"
 #include "weapon/WeaponDesc.h"
 
-namespace {
+using entity_detail::kNoFirstPersonModel;
+using entity_detail::kViewObjectControllable;
 
-constexpr int kViewObjectControllable = 1;
-constexpr int kNoFirstPersonModel = -2;
+namespace {
 
 // Places every bone below skeleton bone i (its children and their siblings) at the point.
 void HideChildren(const VuvSkeleton& skeleton, int i, VuvPose& pose, const VekVector3& at) {
@@ -41,7 +41,8 @@ void HideChildren(const VuvSkeleton& skeleton, int i, VuvPose& pose, const VekVe
 MemoryPool MountedTurret::sMemoryPool("MountedTurret");
 
 void* MountedTurret::operator new(size_t size) {
-  return entity_detail::PositionBlock(sMemoryPool, static_cast<uint32_t>(sizeof(MountedTurret)), size);
+  const auto blockSize = static_cast<uint32_t>(sizeof(MountedTurret));
+  return entity_detail::PositionBlock(sMemoryPool, blockSize, size);
 }
 
 bool MountedTurret::PostCollision::Update(float dt) { return mTurret->PostCollisionUpdate(dt); }

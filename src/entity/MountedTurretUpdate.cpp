@@ -19,6 +19,7 @@
 #include "weapon/WeaponClass.h"
 
 using entity_detail::kPitchAxis;
+using entity_detail::kViewObjectControllable;
 using entity_detail::kYawAxis;
 using entity_detail::Pressed;
 
@@ -33,7 +34,6 @@ constexpr float kThreeHalfPi = 4.712389f;
 constexpr float kGainStep = 0.1f;     // of the sound's gain, per turn while turning
 constexpr float kFadeFactor = 0.6f;   // per turn once the turret stops
 constexpr float kSilentGain = 0.0001f;
-constexpr int kViewObjectControllable = 1;
 
 // Angles as the sounds compare them: radians x 1000, truncated.
 int AngleKey(float angle) { return static_cast<int>(angle * 1000.0f); }

@@ -12,7 +12,8 @@ using entity_detail::kExitButton;
 MemoryPool PassengerSlot::sMemoryPool("PassengerSlot");
 
 void* PassengerSlot::operator new(size_t size) {
-  return entity_detail::PositionBlock(sMemoryPool, static_cast<uint32_t>(sizeof(PassengerSlot)), size);
+  const auto blockSize = static_cast<uint32_t>(sizeof(PassengerSlot));
+  return entity_detail::PositionBlock(sMemoryPool, blockSize, size);
 }
 
 PassengerSlot::PassengerSlot(GameObject* owner, PassengerSlotClass* definition, VuvPose*)

@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kOrderTypes[4] = {0, 2, 4, 5};
 constexpr int kOrderNamingOwner = 4;
-constexpr int kViewObjectControllable = 1;
-constexpr int kNoFirstPersonModel = -2;
 
 }  // namespace
 

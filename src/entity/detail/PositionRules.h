@@ -22,6 +22,9 @@ constexpr int kViewButton = 7;
 constexpr int kFirstOrderButton = 8;  // four squad-order controls, 8..11
 constexpr int kYawAxis = 2;
 constexpr int kPitchAxis = 3;
+// What a position tells the first-person view: its kind (a controllable) and "no model".
+constexpr int kViewObjectControllable = 1;
+constexpr int kNoFirstPersonModel = -2;
 
 // A block of a position's pool (sized for blockSize bytes when the pool has no size yet); a full
 // pool lends one of the current heap, and an exhausted heap ends the program.
