@@ -1,4 +1,5 @@
 #include "ai/AIUtil.h"
+#include "ai/VehicleManager.h"
 
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathManager.h"
@@ -54,6 +55,14 @@ void AIUtil::UpdatePhysics(Controllable*, float, float, float, float, float, flo
   for (int i = 0; i < 4; ++i) axes[i] = 0.0f;
 }
 
+void AIUtil::CalculateHeadingControls(const Controllable*, float, const Controllable::Destination&,
+                                      const Controllable::Heading&, float, float* yaw, float,
+                                      float* pitch, bool) {
+  VEK_NOT_BUILT("AIUtil::CalculateHeadingControls");
+  if (yaw != nullptr) *yaw = 0.0f;
+  if (pitch != nullptr) *pitch = 0.0f;
+}
+
 int AIUtil::GetEntityType(const GameObject* object) {
   constexpr int kArmedBuildingKind = 14;
   return object != nullptr && object->GetEntityType() == kArmedBuildingKind ? 8 : 0;
@@ -69,6 +78,7 @@ constexpr AIUtil::Step kInitSteps[] = {
 constexpr AIUtil::Step kResetSteps[] = {
     {"PathManager::Reset", &PathManager::Reset},
     {"PathFinder::Reset", &PathFinder::Reset},
+    {"VehicleManager::Reset", &VehicleManager::Reset},
 };
 
 }  // namespace

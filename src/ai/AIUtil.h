@@ -4,12 +4,13 @@
 // goes with the state's heaps); the order is a table of named steps, and services not built yet
 // have no step. The handle, random and alive helpers are the AI's own; the rest stand in until
 // the AI is built: no debug output is shown, no unit is important, the circle steering aims at
-// the circle's centre and the steering leaves the controls at rest.
+// the circle's centre and the steering and heading controls leave the controls at rest.
 
 #include <span>
 
 #include "core/VekHandle.h"
 #include "core/VekVector3.h"
+#include "entity/Controllable.h"
 
 class Controllable;
 class GameObject;
@@ -42,6 +43,12 @@ class AIUtil {
   // turn, pitch), given its speeds.
   static void UpdatePhysics(Controllable* unit, float dt, float maxSpeed, float maxStrafe,
                             float maxTurn, float aimTurn, float axes[4]);
+  // The yaw and pitch controls (-1..1) that turn the unit toward its destination and heading,
+  // given its yaw and pitch rates (radians per second).
+  static void CalculateHeadingControls(const Controllable* unit, float dt,
+                                       const Controllable::Destination& destination,
+                                       const Controllable::Heading& heading, float yawRate,
+                                       float* yaw, float pitchRate, float* pitch, bool flag);
   // The steer point of a flyer circling the centre (signed radius, side 0 free).
   static void CalculateFlyerCircleSteerPoint(const VekVector3& centre, const VekVector3& position,
                                              const VekVector3& forward, float radius,

@@ -215,6 +215,9 @@ class Controllable {
   // Aim origin and direction, written every turn by the kind.
   VekVector3 aimOrigin{0.0f, 0.0f, 0.0f};
   VekVector3 aimDirection{0.0f, 0.0f, 1.0f};
+  // The pilot looks through his weapon's zoom (seats and turrets keep it; a weapon change
+  // clears it).
+  bool zoomed = false;
 
   // --- Pilot, character and controller ------------------------------------------------------
   // A pilot enters (or, with null, leaves).

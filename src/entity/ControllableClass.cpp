@@ -8,6 +8,7 @@
 #include "entity/detail/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
+#include "weapon/Aimer.h"
 
 using entity_detail::NamedValue;
 using entity_detail::ReadFloat;
@@ -143,5 +144,8 @@ void ControllableClass::UpdatePilotAnimation(Controllable* pilot, const VuvPose*
     pilot->SetPilotInfo(PilotSeat(pose, vehicle), velocity, pilotAnimation, pilotAnimationFlag,
                         dt, a, b, c);
   }
-  // An occupant who may aim turns its first aimer with the seat. Aimers come with the weapons.
+  // An occupant who may aim turns its first aimer with the seat.
+  if (occupantAim[0] || occupantAim[1]) {
+    if (Aimer* aimer = pilot->GetAimer(0)) aimer->Update(dt);
+  }
 }

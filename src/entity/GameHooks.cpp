@@ -19,6 +19,8 @@ int (*GameHooks::profileTeamDamage)() = nullptr;
 bool (*GameHooks::sessionTeamDamage)() = nullptr;
 bool (*GameHooks::isSmallSoldierMode)() = nullptr;
 bool (*GameHooks::isLocalTurn)() = nullptr;
+bool (*GameHooks::isMouseMode)(int) = nullptr;
+void (*GameHooks::weaponToolTip)(int) = nullptr;
 
 void GameHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -40,4 +42,6 @@ void GameHooks::Reset() {
   sessionTeamDamage = nullptr;
   isSmallSoldierMode = nullptr;
   isLocalTurn = nullptr;
+  isMouseMode = nullptr;
+  weaponToolTip = nullptr;
 }

@@ -48,6 +48,11 @@ struct GameHooks {
   // The turn being simulated is this machine's own turn (offline every turn is).
   static bool (*isLocalTurn)();
 
+  // The player steers with the mouse.
+  static bool (*isMouseMode)(int playerIndex);
+  // Shows the weapon-switch tool tip of a weapon channel (0 or 1).
+  static void (*weaponToolTip)(int channel);
+
   // Every hook back to its default.
   static void Reset();
 
@@ -69,6 +74,10 @@ struct GameHooks {
   static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }
   static bool SmallSoldierMode() { return isSmallSoldierMode && isSmallSoldierMode(); }
   static bool LocalTurn() { return !isLocalTurn || isLocalTurn(); }
+  static bool MouseMode(int player) { return isMouseMode && isMouseMode(player); }
+  static void WeaponToolTip(int channel) {
+    if (weaponToolTip) weaponToolTip(channel);
+  }
   // What every machine makes for itself (footsteps, footprints, splashes) is made once:
   // offline, or in the client world on the local turn.
   static bool MakesLocalEffects() { return !NetworkPlay() || (ClientWorld() && LocalTurn()); }

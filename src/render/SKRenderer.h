@@ -23,6 +23,10 @@ class SKRenderer {
   using ReflectionQuery = bool (*)(const VekVector3& centre, float radius, VekMatrix* reflection,
                                    bool allRegions);
   static inline ReflectionQuery sReflectionStandIn = nullptr;
+  static inline int sCurrentViewport = 0;
+  // The split-screen view being drawn (0 while only one view is drawn).
+  static int GetCurrentViewport() { return sCurrentViewport; }
+  static void SetCurrentViewport(int view) { sCurrentViewport = view; }
   // Scene ranges by the render options' range factors (float 3 near, float 4 far, 0..1):
   // the far scene reaches 1500 to 3000, the near scene fades from 72..300 to 120..500.
   static float GetFarSceneRange();

@@ -12,11 +12,17 @@ class GameSound {
   // Takes the sound's name (its first word); an empty name clears it.
   void SetID(const char* name);
   uint32_t GetID() const { return mId; }  // 0: no sound
+  // The sound's configured gain and pitch (1.0 until the sound data is read).
+  float GetGain() const { return 1.0f; }
+  float GetPitch() const { return 1.0f; }
 
   // Plays the sound fire-and-forget at the position with the velocity (null position: not
   // positional).
   void Play(const VekVector3* position, const VekVector3* velocity, bool flag1,
             bool flag2) const;
+  // Sees every sound played fire-and-forget (nothing is heard yet); tests install one.
+  using PlayObserver = void (*)(const GameSound& sound, const VekVector3* position);
+  static inline PlayObserver sPlayObserver = nullptr;
   // While a state loads, sounds made are resolved later (by SetupDeferred).
   static void InitDeferred();
   static void SetupDeferred();

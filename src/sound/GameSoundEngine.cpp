@@ -25,8 +25,9 @@ void GameSoundEngine::UpdateBusGains(float, float, float, float) {
 }
 
 void GameSound::SetupDeferred() {}
-void GameSound::Play(const VekVector3*, const VekVector3*, bool, bool) const {
+void GameSound::Play(const VekVector3* position, const VekVector3*, bool, bool) const {
   VEK_NOT_BUILT("GameSound::Play");
+  if (sPlayObserver != nullptr) sPlayObserver(*this, position);
 }
 void GameSound::InitDeferred() {}
 void GameSoundEngine::Create() { VEK_NOT_BUILT("GameSoundEngine::Create"); }

@@ -38,6 +38,13 @@ void* Weapon::operator new(size_t size) {
   return weapon_detail::PoolBlock(sMemoryPool, kPoolBlockSize, size);
 }
 
+void Weapon::SetLockTarget(GameObject* target, int body) {
+  mLockTarget = target;
+  mLockBody = body;
+}
+
+GameObject* Weapon::GetLockTarget() { return mLockTarget.Get(); }
+
 bool Weapon::PoolFull() {
   return sMemoryPool.IsBuilt() && sMemoryPool.GetInUse() >= sMemoryPool.GetCount();
 }

@@ -12,6 +12,7 @@
 
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
+#include "core/VekHandle.h"
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
@@ -21,6 +22,7 @@
 
 class Aimer;
 class Controllable;
+class GameObject;
 class WeaponClass;
 
 class Weapon : public Thread {
@@ -107,6 +109,12 @@ class Weapon : public Thread {
   void ActivatePhysics();
   void DeactivatePhysics() { mOutOfSimulation = true; }
 
+  // The object the weapon is locked on, and the body aimed at (-1: none).
+  void SetLockTarget(GameObject* target, int body);
+  // The lock target while it exists; null (and the handle cleared) once it is gone.
+  GameObject* GetLockTarget();
+  int GetLockBody() const { return mLockBody; }
+
   // --- Sounds, zoom and rumble ---------------------------------------------------------------
   // The shot sound in the shot slot and, unless shotOnly, the fire loop in the main slot.
   void PlayFireSound(bool shotOnly);
@@ -192,4 +200,6 @@ class Weapon : public Thread {
   float mSkippedTime = 0.0f;
   bool mOutOfSimulation = false;
   float mDt = 0.0f;  // the time of the update in progress
+  VekHandle<GameObject> mLockTarget;
+  int mLockBody = -1;
 };

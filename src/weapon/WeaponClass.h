@@ -64,6 +64,9 @@ class WeaponClass : public Factory<Weapon, WeaponClass, WeaponDesc> {
   // two '_' of the whole key turned into '.'. Writes at most size bytes, terminated.
   static void MakeDisplayNameKey(const char* typeName, char* key, int size);
 
+  // The sound of a weapon change that found no weapon to change to.
+  static inline GameSound sWeaponChangeUnableSound;
+
   // --- Fields (read by the weapon kinds, the AI and the interface) ---------------------------
   int animationBank = 0;
   VekVector3 firePointOffset{0.0f, 0.0f, 0.0f};  // model space, from the model's origin

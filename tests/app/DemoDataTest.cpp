@@ -36,15 +36,19 @@
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
 #include "entity/GameModel.h"
+#include "entity/MountedTurret.h"
+#include "entity/MountedTurretClass.h"
 #include "net/game/NetGame.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
 #include "render/VuvTexture.h"
+#include "rules/Character.h"
 #include "script/LuaCallbacks.h"
 #include "weapon/Ordnance.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 #include "support/TempFolder.h"
+#include "support/TestGameObject.h"
 
 namespace {
 
@@ -393,6 +397,67 @@ TEST_F(AppDemoGround, TheRiflemenShootEachOtherDown) {
       EXPECT_EQ(s->GetCurHealth(), s->GetMaxHealth());
     }
   }
+}
+
+// A gun position built on the spot from the demo's rifle, on a stand a step in front of the
+// first side's rifleman and facing the other side's: the rifleman mans it, and the bot's stationary
+// controller fires it through the turret's AI step until the other rifleman falls; the
+// rifleman then leaves the turret and stands on the ground again.
+TEST_F(AppDemoGround, ARiflemanMansATurretAndShootsTheOtherDown) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  const WeaponClass* rifle = WeaponClass::Find(VekHash("demo_rifle").Get());
+  ASSERT_NE(rifle, nullptr);
+
+  MountedTurretClass gun(VekHash("demo_stand").Get());
+  gun.SetProperty(MountedTurretClass::kWeaponSection, "1", nullptr);
+  gun.SetProperty(MountedTurretClass::kWeaponName, "demo_rifle", nullptr);
+  gun.SetProperty(MountedTurretClass::kWeaponAmmo, "0", nullptr);  // unlimited
+  EntityDesc at;
+  at.matrix.SetTranslation(VekVector3{-15.0f, 1.2f, -6.5f});  // chest high, a step ahead
+  TestGameObject stand(&TestGameObject::DefaultClass(), at);
+  stand.SetAlive(true);
+  auto* turret = new MountedTurret(&stand, &gun, nullptr);
+  stand.GetControllables().Add(&turret->mPositionLink, turret);
+  turret->Init();
+  turret->ActivatePhysics();
+
+  Character gunner;  // the rules give placed bots no character yet; boarding records it there
+  gunner.SetPlayerIndex(-1);
+  tam->SetCharacter(&gunner);
+  ASSERT_TRUE(tam->EnterVehicle(&stand));
+  EXPECT_EQ(gunner.GetVehicle(), turret);
+  EXPECT_EQ(turret->GetPilot(), tam);
+  EXPECT_EQ(stand.GetTeam(), tam->GetTeam());
+  EXPECT_TRUE(turret->IsAIActive());  // a bot gunner runs the turret's AI step
+  ASSERT_NE(turret->GetCurWpn(), nullptr);
+  EXPECT_EQ(turret->GetCurWpn()->GetClass(), rifle);
+
+  int hits = 0;
+  float health = dru->GetCurHealth();
+  for (int turn = 0; turn < 400 && dru->GetState() != SoldierState::Dead; ++turn) {
+    turret->SetTarget(dru);
+    turret->SetFireRequest(true, false);
+    Thread::UpdateAll(0.05f, false, false);
+    if (dru->GetCurHealth() < health) {
+      health = dru->GetCurHealth();
+      ++hits;
+      EXPECT_EQ(dru->GetLastDamageOwner().weaponClass, rifle);
+    }
+  }
+  EXPECT_GE(hits, 5);  // 300 health, 60 a bullet
+  EXPECT_EQ(dru->GetState(), SoldierState::Dead);
+  EXPECT_EQ(tam->GetCurHealth(), tam->GetMaxHealth());
+
+  ASSERT_TRUE(tam->ExitVehicle(false, true));
+  EXPECT_EQ(turret->GetPilot(), nullptr);
+  for (int turn = 0; turn < 40; ++turn) Thread::UpdateAll(0.05f, false, false);
+  EXPECT_NEAR(tam->GetPosition().y, 0.0f, 0.05f);
+  tam->SetCharacter(nullptr);
+  delete turret;
 }
 
 // The demo's soldiers are bots: each has its unit controller with the AI task on, and thinks

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
+#include "weapon/Aimer.h"
 
 namespace {
 
@@ -477,6 +479,30 @@ TEST(ControllableClassKeys, PilotSeatFromBonePoseAndVehicle) {
     EXPECT_FLOAT_EQ(pilot.lastSeat.GetTranslation().z, c.seat.z);
   }
   settings.UpdatePilotAnimation(nullptr, &pose, vehicle, VekVector3(0, 0, 0), 0.1f, 0, 0, 0);
+}
+
+// A seat whose occupant may aim turns the occupant's first aimer with every seating.
+TEST(ControllableClassKeys, AnOccupantWhoMayAimTurnsHisAimer) {
+  // A gunner of no game object (objects of this test would shift the handle serials that
+  // later tests' bots think by).
+  struct Gunner : Controllable {
+    explicit Gunner(AimerClass* definition)
+        : Controllable(nullptr, -1), aimer(definition, this, &matrix) {}
+    const VekMatrix& GetMatrix() const override { return matrix; }
+    Aimer* GetAimer(int i) const override { return i == 0 ? const_cast<Aimer*>(&aimer) : nullptr; }
+    VekMatrix matrix{gVectorUnitX, gVectorUnitY, gVectorUnitZ, VekVector3(0.0f, 0.0f, 0.0f)};
+    Aimer aimer;
+  };
+  AimerClass definition;
+  Gunner gunner(&definition);
+  gunner.aimer.SetAimPoint(VekVector3(10.0f, 0.0f, 10.0f));  // 45 degrees to the side
+  const VekMatrix vehicle = gunner.matrix;
+  ControllableClass settings;
+  settings.UpdatePilotAnimation(&gunner, nullptr, vehicle, VekVector3(0, 0, 0), 0.1f, 0, 0, 0);
+  EXPECT_EQ(gunner.aimer.GetYaw(), 0.0f);
+  settings.SetProperty(ControllableClass::kOccupantAim1, "1", nullptr);
+  settings.UpdatePilotAnimation(&gunner, nullptr, vehicle, VekVector3(0, 0, 0), 0.1f, 0, 0, 0);
+  EXPECT_FLOAT_EQ(std::fabs(gunner.aimer.GetYaw()), 0.2f);  // 2 rad/s for 0.1 s
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#include "ai/VehicleManager.h"
+
+#include <algorithm>
+
+#include "entity/GameObject.h"
+
+void VehicleManager::Add(GameObject* object) {
+  if (object == nullptr || Contains(object)) return;
+  sVehicles.emplace_back(object);
+}
+
+void VehicleManager::Remove(GameObject* object) {
+  const VekHandle<GameObject> handle(object);
+  std::erase_if(sVehicles, [&](const VekHandle<GameObject>& h) { return h == handle; });
+}
+
+bool VehicleManager::Contains(const GameObject* object) {
+  return object != nullptr &&
+         std::any_of(sVehicles.begin(), sVehicles.end(), [&](const VekHandle<GameObject>& h) {
+           return h.GetRawPointer() == object && h.Get() != nullptr;
+         });
+}
