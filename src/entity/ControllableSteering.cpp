@@ -6,7 +6,7 @@
 #include "ai/path/AIPath.h"
 #include "ai/AIUtil.h"
 #include "ai/CombatUtil.h"
-#include "ai/PathFollower.h"
+#include "ai/path/PathFollower.h"
 #include "ai/SquadCommands.h"
 #include "ai/StrategicController.h"
 #include "ai/UnitController.h"
