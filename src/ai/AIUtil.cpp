@@ -9,7 +9,9 @@
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathFollower.h"
 #include "ai/path/PathManager.h"
+#include "core/MultiVar.h"
 #include "core/VekMatrix.h"
+#include "core/VuvCommandConsole.h"
 #include "core/VekRandom.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
@@ -101,6 +103,29 @@ constexpr KindRow kKinds[] = {
     {VekHash("EntityItem").Get(), AIUtil::kItem},
     {VekHash("PassengerSlot").Get(), AIUtil::kTurret},
 };
+
+// The settings' console variables, registered once at program start; two keys step the AI
+// camera.
+struct ConsoleVariables {
+  ConsoleVariables() {
+    VuvCommandConsole::AddVariable("aimode", MultiVar::Of(&AIUtil::gAIDebugOutput));
+    VuvCommandConsole::AddVariable("ai.camup", MultiVar::Of(&AIUtil::gAICamUp));
+    VuvCommandConsole::AddVariable("ai.camdown", MultiVar::Of(&AIUtil::gAICamDown));
+    VuvCommandConsole::AddVariable("ai.showtypemask", MultiVar::Of(&AIUtil::gAIDebugShowTypeMask));
+    VuvCommandConsole::AddVariable("ai.showunitpathingradius",
+                                   MultiVar::Of(&AIUtil::gAIDebugShowUnitPathingRadius));
+    VuvCommandConsole::AddVariable("ai.cam", MultiVar::Of(&AIUtil::gAICamMode));
+    VuvCommandConsole::AddVariable("ai.aiminflyheight", MultiVar::Of(&AIUtil::gMinFlyHeight));
+    VuvCommandConsole::AddVariable("ai.aimaxflyheight", MultiVar::Of(&AIUtil::gMaxFlyHeight));
+    VuvCommandConsole::AddVariable("ai.playerminflyheight",
+                                   MultiVar::Of(&AIUtil::gMinPlayerFlyHeight));
+    VuvCommandConsole::AddVariable("ai.playermaxflyheight",
+                                   MultiVar::Of(&AIUtil::gMaxPlayerFlyHeight));
+  }
+};
+const ConsoleVariables gConsoleVariables;
+const VuvCommandConsole gCamUpKey(52, "ai.camup 1");
+const VuvCommandConsole gCamDownKey(51, "ai.camdown 1");
 
 constexpr float kSnapCos = 0.8660254f;    // cos 30 degrees
 constexpr float kSnapAngle = 0.5235988f;  // 30 degrees

@@ -16,6 +16,7 @@
 #include "ai/path/PathFollower.h"
 #include "ai/path/PathManager.h"
 #include "core/VekRandom.h"
+#include "core/VuvCommandConsole.h"
 #include "entity/GameHooks.h"
 #include "support/ArenaHeap.h"
 #include "weapon/Aimer.h"
@@ -64,6 +65,20 @@ TEST_F(AIUtilSetUp, InitPutsTheStateSettingsBack) {
   EXPECT_FALSE(AIUtil::IsDebugOutputVisible(1));
   AIUtil::gAIDebugOutput = false;
   AIUtil::gAIDebugShowTypeMask = -1;
+}
+
+// The settings answer to the developer console; two keys raise and lower the AI camera.
+TEST(AIUtilConsole, SettingsAreConsoleVariables) {
+  const float saved = AIUtil::gMaxFlyHeight;
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "ai.aimaxflyheight 75"), 1);
+  EXPECT_EQ(AIUtil::gMaxFlyHeight, 75.0f);
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "aimode 1"), 1);
+  EXPECT_TRUE(AIUtil::gAIDebugOutput);
+  VuvCommandConsole::Process(nullptr, "aimode 0");
+  AIUtil::gMaxFlyHeight = saved;
+  ASSERT_NE(VuvCommandConsole::FindKeyBinding(52), nullptr);
+  EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(52), "ai.camup 1");
+  EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(51), "ai.camdown 1");
 }
 
 // Init gives the followers' pools their counts unless a script set one first, and the pools
