@@ -53,6 +53,8 @@ class UnitController : public Controller {
 
   uint8_t GetPathQueueDepth() const { return mPathQueueDepth; }
   void IncPathQueueDepth() { ++mPathQueueDepth; }
+  // A new path replaces every earlier one: the count starts again at 1.
+  void RestartPathQueueDepth() { mPathQueueDepth = 1; }
   // One path fewer: a queued request is then served one step earlier.
   void DecPathQueueDepth();
 

@@ -435,6 +435,8 @@ struct Trip {
   std::vector<VekVector3> track;  // the soldier's position every turn
   int arrivedTurn = -1;
   bool everInsideBarrier = false;
+  int deepestQueue = 0;  // paths given to the soldier and not yet walked
+  int queueAtEnd = -1;
 };
 
 Trip WalkTrip(EntitySoldier* soldier, const VekVector3& destination, int turns) {
@@ -466,6 +468,7 @@ Trip WalkTrip(EntitySoldier* soldier, const VekVector3& destination, int turns) 
       }
       controller->SetPathResult(nullptr, false);
       waiting = false;
+      trip.deepestQueue = std::max(trip.deepestQueue, int(controller->GetPathQueueDepth()));
     }
     // Near the end of the leg with nothing queued behind it: the next leg is planned from there.
     const VekVector3 target = follower->GetCurrentDestination();
@@ -487,6 +490,7 @@ Trip WalkTrip(EntitySoldier* soldier, const VekVector3& destination, int turns) 
       trip.arrivedTurn = turn;
     }
   }
+  trip.queueAtEnd = controller->GetPathQueueDepth();
   ConnectivityGraphFollower::Destroy(follower);
   return trip;
 }
@@ -539,6 +543,9 @@ TEST_F(AppDemoGround, ASoldierWalksALongTripRoundTheBarriers) {
   EXPECT_GE(trip.pathPoints[0], 3);
   EXPECT_EQ(trip.pathPoints[1], 2);
   EXPECT_FALSE(trip.everInsideBarrier);
+  // The second path was appended while the first was walked; both ends were passed.
+  EXPECT_EQ(trip.deepestQueue, 2);
+  EXPECT_EQ(trip.queueAtEnd, 0);
 
   EXPECT_EQ(trips[1].arrivedTurn, trip.arrivedTurn);
   EXPECT_EQ(trips[1].legTargets, trip.legTargets);
