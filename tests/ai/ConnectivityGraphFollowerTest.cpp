@@ -110,6 +110,33 @@ TEST_F(AIGraphFollower, LegsByCase) {
   }
 }
 
+// A unit on an arc from whose ends the goal is reached by other arcs: the walk starts at the
+// farther end (the first on a tie) with a random other arc of it as the arc it came by. In a
+// triangle that arc is the goal's own, so the walk goes round by the other corner.
+TEST_F(AIGraphFollower, UnitOnAnArcTheGoalDoesNotUse) {
+  PlanWriter p;
+  p.AddNode(0, 0, 0, 4);
+  p.AddNode(20, 0, 0, 4);
+  p.AddNode(10, 0, -20, 4);
+  p.AddArc(0, 1, 1);
+  p.AddArc(0, 2, 1);
+  p.AddArc(1, 2, 1);
+  p.FillSlots();
+  p.FillRoutes();
+  ChunkWriter w;
+  p.Write(w);
+  std::vector<uint8_t> bytes(w.Data().begin(), w.Data().end());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  graph = ConnectivityGraph();
+  ASSERT_TRUE(graph.Read(chunk));
+  ConnectivityGraphFollower f(nullptr);
+  const VekVector3 destination{10, 0, -21};
+  ASSERT_TRUE(f.SetDestination(&graph, {10, 0, 0}, destination, 1));
+  EXPECT_EQ(f.GetCurrentNode(), &graph.GetNode(1));
+  EXPECT_EQ(f.GetCurrentArc(), &graph.GetArc(0));
+  EXPECT_EQ(Legs(f, destination), "n1 D");
+}
+
 // The goal and partner of a destination on an arc, and the walk's first node for a unit on an
 // arc whose far end lies behind it.
 TEST_F(AIGraphFollower, GoalNodesOfArcs) {
