@@ -14,6 +14,19 @@
 
 namespace {
 
+// The writer's graph (slots and shortest-path routes filled), read back.
+ConnectivityGraph Load(PlanWriter& p) {
+  p.FillSlots();
+  p.FillRoutes();
+  ChunkWriter w;
+  p.Write(w);
+  std::vector<uint8_t> bytes(w.Data().begin(), w.Data().end());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  ConnectivityGraph g;
+  EXPECT_TRUE(g.Read(chunk));
+  return g;
+}
+
 // A chain along X: nodes 0 to 3 at x = 0, 20, 40, 60 (radius 4), arcs 0 (0-1), 1 (1-2),
 // 2 (2-3) for soldiers; apart from them nodes 4, 5, 6 at x = 200, 220, 240 (radius 6) joined by
 // arcs 3 (4-5) and 4 (5-6). Shortest-path route tables.
@@ -28,15 +41,7 @@ ConnectivityGraph LoadChain() {
   p.AddArc(2, 3, 1);
   p.AddArc(4, 5, 1);
   p.AddArc(5, 6, 1);
-  p.FillSlots();
-  p.FillRoutes();
-  ChunkWriter w;
-  p.Write(w);
-  std::vector<uint8_t> bytes(w.Data().begin(), w.Data().end());
-  VekMemChunk chunk(bytes.data(), bytes.size());
-  ConnectivityGraph g;
-  EXPECT_TRUE(g.Read(chunk));
-  return g;
+  return Load(p);
 }
 
 class AIGraphFollower : public PathTestWorld {
@@ -121,14 +126,8 @@ TEST_F(AIGraphFollower, UnitOnAnArcTheGoalDoesNotUse) {
   p.AddArc(0, 1, 1);
   p.AddArc(0, 2, 1);
   p.AddArc(1, 2, 1);
-  p.FillSlots();
-  p.FillRoutes();
-  ChunkWriter w;
-  p.Write(w);
-  std::vector<uint8_t> bytes(w.Data().begin(), w.Data().end());
-  VekMemChunk chunk(bytes.data(), bytes.size());
-  graph = ConnectivityGraph();
-  ASSERT_TRUE(graph.Read(chunk));
+  graph = Load(p);
+  ASSERT_EQ(graph.GetNodeCount(), 3);
   ConnectivityGraphFollower f(nullptr);
   const VekVector3 destination{10, 0, -21};
   ASSERT_TRUE(f.SetDestination(&graph, {10, 0, 0}, destination, 1));
