@@ -199,7 +199,7 @@ VekVector3 AIUtil::DumbDown(const GameObject* shooter, float dt, Aimer* aimer,
       damping *= 0.5f;
     }
   }
-  VekVector3 velocity = aimer->GetAngularVelocity();
+  VekVector3 velocity = aimer->GetAngVel();
   if (DotProduct(wanted, current) < kSnapCos) {
     // Far off: start again from 30 degrees beside the wanted direction, at rest.
     const VekVector3 a = CrossProduct(wanted, current);
@@ -214,7 +214,7 @@ VekVector3 AIUtil::DumbDown(const GameObject* shooter, float dt, Aimer* aimer,
   if (length >= maxAcc && length > 0.0f) acc = acc * (maxAcc / length);
   acc = acc - velocity * damping;
   velocity = velocity + acc * dt;
-  aimer->SetAngularVelocity(velocity);
+  aimer->SetAngVel(velocity);
   return Normalize(current + velocity * dt);
 }
 

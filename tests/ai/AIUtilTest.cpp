@@ -292,12 +292,12 @@ TEST_F(AIUtilAim, AFarAimSnapsTo30DegreesThenAcceleratesWithinTheLimit) {
   for (const Case& c : {Case{{1, 0, 0}, 0.5f}, Case{{-1, 0, 0}, -0.5f}, Case{{0.6f, 0, -0.8f}, 0.5f}}) {
     SCOPED_TRACE(c.snapX);
     Aim(c.current);
-    aimer.SetAngularVelocity({5, 5, 5});  // dropped by the snap
+    aimer.SetAngVel({5, 5, 5});  // dropped by the snap
     const VekVector3 result = AIUtil::DumbDown(&shooter, dt, &aimer, wanted);
     const VekVector3 snap{c.snapX, 0.0f, 0.8660254f};
     // From rest the pull is clamped to the enemy side's 1.9, then moves dt x dt x 1.9.
-    EXPECT_NEAR(Length(aimer.GetAngularVelocity()), dt * CombatUtil::gEnemyMaxAngAccn, 1e-5f);
-    const VekVector3 expected = Normalize(snap + aimer.GetAngularVelocity() * dt);
+    EXPECT_NEAR(Length(aimer.GetAngVel()), dt * CombatUtil::gEnemyMaxAngAccn, 1e-5f);
+    const VekVector3 expected = Normalize(snap + aimer.GetAngVel() * dt);
     EXPECT_NEAR(result.x, expected.x, 1e-5f);
     EXPECT_NEAR(result.z, expected.z, 1e-5f);
     EXPECT_LT(std::fabs(result.x), 0.5f);  // turned a little toward the wanted direction
@@ -312,11 +312,11 @@ TEST_F(AIUtilAim, NearAimsKeepTheirVelocityAndThePlayerSideHasItsOwnValues) {
   const VekVector3 near = Normalize(VekVector3{0.2f, 0, 1});
   Aim(near);
   const VekVector3 spin{0, 0.01f, 0};
-  aimer.SetAngularVelocity(spin);
+  aimer.SetAngVel(spin);
   AIUtil::DumbDown(&shooter, 0.1f, &aimer, wanted);
   // Kept (no snap) and damped.
-  EXPECT_GT(aimer.GetAngularVelocity().y, 0.0f);
-  EXPECT_LT(aimer.GetAngularVelocity().y, 0.01f);
+  EXPECT_GT(aimer.GetAngVel().y, 0.0f);
+  EXPECT_LT(aimer.GetAngVel().y, 0.01f);
 
   const float saved = CombatUtil::gPlayerMaxAngAccn;
   CombatUtil::gPlayerMaxAngAccn = 0.5f;
@@ -325,15 +325,15 @@ TEST_F(AIUtilAim, NearAimsKeepTheirVelocityAndThePlayerSideHasItsOwnValues) {
   AIUtil::SetHooks(hooks);
   Aim({1, 0, 0});
   AIUtil::DumbDown(&shooter, 0.1f, &aimer, wanted);
-  EXPECT_NEAR(Length(aimer.GetAngularVelocity()), 0.1f * 0.5f, 1e-5f);
+  EXPECT_NEAR(Length(aimer.GetAngVel()), 0.1f * 0.5f, 1e-5f);
   CombatUtil::gPlayerMaxAngAccn = saved;
   AIUtil::SetHooks({});
 
   Aim(near);
-  aimer.SetAngularVelocity(spin);
+  aimer.SetAngVel(spin);
   for (float dt : {0.0f, -0.1f}) {
     EXPECT_EQ(AIUtil::DumbDown(&shooter, dt, &aimer, wanted), near);
-    EXPECT_EQ(aimer.GetAngularVelocity(), spin);
+    EXPECT_EQ(aimer.GetAngVel(), spin);
   }
 }
 
