@@ -66,10 +66,8 @@ void InitPools() {
   ConnectivityGraphFollower::InitPool();
 }
 
-void ResetPools() {
-  PathFollower::ResetPool();
-  ConnectivityGraphFollower::ResetPool();
-}
+// The graph followers' pool goes with the state's pools (MemoryPool::DestroyAll).
+void ResetPools() { PathFollower::ResetPool(); }
 
 constexpr AIUtil::Step kInitSteps[] = {
     {"settings", &InitSettings},

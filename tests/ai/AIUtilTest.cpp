@@ -82,7 +82,7 @@ TEST(AIUtilConsole, SettingsAreConsoleVariables) {
 }
 
 // Init gives the followers' pools their counts unless a script set one first, and the pools
-// serve; Reset leaves the pools and the path manager empty for the next state.
+// serve; Reset leaves the path pools and the path manager empty for the next state.
 TEST_F(AIUtilSetUp, InitSizesThePoolsAndResetEmptiesThem) {
   ConnectivityGraphFollower::Pool().SetCount(20);  // a mission script's size
   AIUtil::Init();
@@ -100,8 +100,7 @@ TEST_F(AIUtilSetUp, InitSizesThePoolsAndResetEmptiesThem) {
     EXPECT_NE(unit.controller->GetPathResult(), nullptr);
   }
   AIUtil::Reset();
-  for (MemoryPool* pool : {&PathFollower::Pool(), &ConnectivityGraphFollower::Pool(),
-                           &AIPath::PathPool(), &AIPath::NodePool()}) {
+  for (MemoryPool* pool : {&PathFollower::Pool(), &AIPath::PathPool(), &AIPath::NodePool()}) {
     SCOPED_TRACE(pool->GetName());
     EXPECT_EQ(pool->GetCount(), 0u);
     EXPECT_FALSE(pool->IsBuilt());
