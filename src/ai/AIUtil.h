@@ -163,6 +163,11 @@ class AIUtil {
                                        float maxSpeed);
   static float GetTargetSpeedForRealSpeed(float speed, float minSpeed, float midSpeed,
                                           float maxSpeed);
+  // A flyer's look ahead one second along its heading: when barriers or a danger region lie
+  // there (or no free point is near it), a point to its side, at twice its maximum speed but
+  // 30 m at least, and true; else false and nothing written. The destination takes no part.
+  static bool AvoidBarriers(const GameObject* flyer, const VekVector3& destination,
+                            VekVector3* avoidance);
   // True when self (a walker) must wait for other (a walker or hover).
   static bool ResolveCollision(const GameObject* self, const GameObject* other);
   static float GetCollisionRadius(const GameObject* object);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "ai/AIUtil.h"
+#include "ai/FlyRegionManager.h"
+#include "ai/path/PathFinder.h"
 #include "collision/CollisionObject.h"
 #include "core/VekMath.h"
 #include "core/VekMatrix.h"
@@ -339,6 +341,26 @@ float AIUtil::GetThrustForTargetSpeed(float fraction, float minSpeed, float midS
 float AIUtil::GetTargetSpeedForRealSpeed(float speed, float, float, float maxSpeed) {
   if (!(maxSpeed != 0.0f)) return 0.0f;
   return std::clamp(speed / maxSpeed, 0.0f, 1.0f);
+}
+
+bool AIUtil::AvoidBarriers(const GameObject* flyer, const VekVector3&, VekVector3* avoidance) {
+  const VekVector3 position = flyer->GetMatrix().GetTranslation();
+  const VekVector3 ahead = GetSafeNormalXZ(flyer->GetMatrix().GetZAxis());
+  const float speed = flyer->GetMaxSpeed();
+  const VekVector3 probe = position + ahead * speed;
+  const float radius = std::max(GetCollisionRadius(flyer), 15.0f);
+  const uint32_t cls = static_cast<uint32_t>(GetAIType(flyer));
+  VekVector3 valid = position;
+  bool blocked = !PathFinder::GetClosestValidPoint(position, valid, radius, cls);
+  if (!blocked) {
+    VekVector3 end = probe;
+    VekVector3 normal;
+    blocked = PathFinder::PushValidPoint(valid, end, normal, radius, cls);
+  }
+  if (!blocked) blocked = FlyRegionManager::RayTest(position, probe, radius);
+  if (!blocked) return false;
+  *avoidance = position + CrossProduct(ahead, gVectorUnitY) * std::max(2.0f * speed, 30.0f);
+  return true;
 }
 
 bool AIUtil::ResolveCollision(const GameObject* self, const GameObject* other) {

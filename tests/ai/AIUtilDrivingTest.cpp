@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/AIUnitFixture.h"
+#include "ai/PathTestWorld.h"
 #include "ai/AIUtil.h"
 #include "collision/CollisionObject.h"
 
@@ -242,6 +243,44 @@ TEST(AIDriving, StopDistancesAndThrust) {
   EXPECT_FLOAT_EQ(AIUtil::GetTargetSpeedForRealSpeed(15, 0, 0, 30), 0.5f);
   EXPECT_FLOAT_EQ(AIUtil::GetTargetSpeedForRealSpeed(45, 0, 0, 30), 1.0f);
   EXPECT_FLOAT_EQ(AIUtil::GetTargetSpeedForRealSpeed(-5, 0, 0, 30), 0.0f);
+}
+
+class AIDrivingBarriers : public PathTestWorld {};
+
+// A flyer at the origin heading +Z looks one second ahead (its maximum speed) with a radius of
+// at least 15 m: a barrier there, or one it stands in, sends it to its side (-X) at twice its
+// speed, 30 m at least.
+TEST_F(AIDrivingBarriers, FlyersTurnAsideFromBarriersAhead) {
+  struct Case {
+    const char* name;
+    VekVector3 box;  // x, z, half size (square)
+    float half;
+    float speed;
+    bool avoids;
+    float side;
+  };
+  const Case cases[] = {
+      {"clear sky", {0, 0, 0}, 0, 40, false, 0},
+      {"barrier ahead", {0, 0, 30}, 5, 40, true, -80},
+      {"barrier ahead, slow", {0, 0, 20}, 5, 10, true, -30},
+      {"barrier behind", {0, 0, -40}, 5, 40, false, 0},
+      {"inside a barrier", {0, 0, 0}, 100, 40, true, -80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathFinder::Reset();
+    PathFinder::Initialize();
+    if (c.half > 0) Box(c.box.x, c.box.z, c.half, c.half);
+    AIUnit flyer("EntityFlyer");
+    flyer.maxSpeed = c.speed;
+    flyer.Place({0, 0, 0});
+    VekVector3 out{7, 7, 7};
+    EXPECT_EQ(AIUtil::AvoidBarriers(&flyer, {0, 0, 500}, &out), c.avoids);
+    const VekVector3 expected = c.avoids ? VekVector3{c.side, 0, 0} : VekVector3{7, 7, 7};
+    EXPECT_NEAR(out.x, expected.x, 1e-4f);
+    EXPECT_NEAR(out.y, expected.y, 1e-4f);
+    EXPECT_NEAR(out.z, expected.z, 1e-4f);
+  }
 }
 
 class MassObject : public CollisionObject {
