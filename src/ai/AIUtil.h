@@ -29,6 +29,7 @@
 class Aimer;
 class Entity;
 class GameObject;
+class GotoHelper;
 class VekMatrix;
 
 class AIUtil {
@@ -168,6 +169,12 @@ class AIUtil {
   // 30 m at least, and true; else false and nothing written. The destination takes no part.
   static bool AvoidBarriers(const GameObject* flyer, const VekVector3& destination,
                             VekVector3* avoidance);
+  // Moves self straight up to the target when nothing lies between them (both taken to their
+  // closest free points), through the helper's slide; otherwise asks the helper for a path to
+  // it, at most once per interval (s) and not while one is pending (pathPending, lastPathTime).
+  static void Slide(const GameObject* self, const GameObject* target, bool slide,
+                    GotoHelper* helper, bool* pathPending, float* lastPathTime, float interval,
+                    float slideDistance);
   // True when self (a walker) must wait for other (a walker or hover).
   static bool ResolveCollision(const GameObject* self, const GameObject* other);
   static float GetCollisionRadius(const GameObject* object);

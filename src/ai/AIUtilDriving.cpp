@@ -6,12 +6,14 @@
 
 #include "ai/AIUtil.h"
 #include "ai/FlyRegionManager.h"
+#include "ai/helpers/GotoHelper.h"
 #include "ai/path/PathFinder.h"
 #include "collision/CollisionObject.h"
 #include "core/VekMath.h"
 #include "core/VekMatrix.h"
 #include "core/VekValues.h"
 #include "entity/Entity.h"
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/GameObject.h"
 #include "render/VuvModel.h"
@@ -361,6 +363,29 @@ bool AIUtil::AvoidBarriers(const GameObject* flyer, const VekVector3&, VekVector
   if (!blocked) return false;
   *avoidance = position + CrossProduct(ahead, gVectorUnitY) * std::max(2.0f * speed, 30.0f);
   return true;
+}
+
+void AIUtil::Slide(const GameObject* self, const GameObject* target, bool slide,
+                   GotoHelper* helper, bool* pathPending, float* lastPathTime, float interval,
+                   float slideDistance) {
+  const float radius = GetCollisionRadius(self);
+  const uint32_t cls = static_cast<uint32_t>(GetAIType(self));
+  VekVector3 from = self->GetMatrix().GetTranslation();
+  PathFinder::GetClosestValidPoint(from, from, radius, cls);
+  VekVector3 to = target->GetMatrix().GetTranslation();
+  PathFinder::GetClosestValidPoint(to, to, radius, cls);
+  if (!PathFinder::TestTrivialStraightLineHit(from, to, radius, cls)) {
+    helper->HELPERSetSlide(target, slideDistance, slide);
+    *pathPending = false;
+    return;
+  }
+  if (*pathPending && helper->HELPERIsAtDest()) *pathPending = false;
+  const float now = GameHooks::MissionTime();
+  if (!*pathPending && now > *lastPathTime + interval) {
+    *pathPending = true;
+    *lastPathTime = now;
+    helper->HELPERSetDest(target->GetMatrix().GetTranslation());
+  }
 }
 
 bool AIUtil::ResolveCollision(const GameObject* self, const GameObject* other) {

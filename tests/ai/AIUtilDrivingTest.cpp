@@ -7,6 +7,8 @@
 
 #include "ai/AIUnitFixture.h"
 #include "ai/PathTestWorld.h"
+#include "ai/helpers/GotoHelper.h"
+#include "entity/GameHooks.h"
 #include "ai/AIUtil.h"
 #include "collision/CollisionObject.h"
 
@@ -281,6 +283,65 @@ TEST_F(AIDrivingBarriers, FlyersTurnAsideFromBarriersAhead) {
     EXPECT_NEAR(out.y, expected.y, 1e-4f);
     EXPECT_NEAR(out.z, expected.z, 1e-4f);
   }
+}
+
+// A goto helper that records what it is asked.
+class RecordingGotoHelper : public GotoHelper {
+ public:
+  void HELPERSetDest(const VekVector3& target) override {
+    ++paths;
+    lastDest = target;
+  }
+  void HELPERSetSlide(const GameObject*, float distance, bool) override {
+    ++slides;
+    lastSlideDistance = distance;
+  }
+  bool HELPERIsAtDest() const override { return atDest; }
+  void EnterState() override {}
+  void ExitState() override {}
+  void UpdateState(float) override {}
+  int paths = 0, slides = 0;
+  VekVector3 lastDest{0, 0, 0};
+  float lastSlideDistance = 0;
+  bool atDest = false;
+};
+
+// With nothing between unit and target the helper slides; with a barrier between them it asks
+// for a path, once per interval, and again only when the pending one has arrived.
+TEST_F(AIDrivingBarriers, SlideOrPathToATarget) {
+  static float now = 0.0f;
+  GameHooks::missionTime = [] { return now; };
+  AIUnit self, target;
+  self.Place({0, 0, 0});
+  target.Place({0, 0, 20});
+  RecordingGotoHelper helper;
+  bool pending = true;
+  float lastPath = 0.0f;
+  now = 1.0f;
+  AIUtil::Slide(&self, &target, true, &helper, &pending, &lastPath, 2.0f, 3.0f);
+  EXPECT_EQ(helper.slides, 1);
+  EXPECT_EQ(helper.lastSlideDistance, 3.0f);
+  EXPECT_FALSE(pending);
+
+  Box(0, 10, 5, 1);
+  struct Step {
+    float time;
+    bool atDest;
+    int paths;  // requests so far
+  };
+  const Step steps[] = {{1.5f, false, 0}, {2.5f, false, 1}, {3.0f, false, 1},
+                        {5.0f, false, 1}, {5.0f, true, 2},  {6.0f, true, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.time);
+    now = s.time;
+    helper.atDest = s.atDest;
+    AIUtil::Slide(&self, &target, true, &helper, &pending, &lastPath, 2.0f, 3.0f);
+    EXPECT_EQ(helper.paths, s.paths);
+  }
+  EXPECT_EQ(helper.slides, 1);
+  EXPECT_EQ(helper.lastDest, (VekVector3{0, 0, 20}));
+  EXPECT_EQ(lastPath, 5.0f);
+  GameHooks::Reset();
 }
 
 class MassObject : public CollisionObject {
