@@ -1,13 +1,47 @@
 #include "ai/AIUtil.h"
-#include "ai/VehicleManager.h"
 
+#include <cmath>
+#include <string_view>
+
+#include "ai/CombatUtil.h"
+#include "ai/ControllerManager.h"
+#include "ai/VehicleManager.h"
+#include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFinder.h"
+#include "ai/path/PathFollower.h"
 #include "ai/path/PathManager.h"
-#include "core/VekNotBuilt.h"
+#include "core/MultiVar.h"
+#include "core/VekMatrix.h"
+#include "core/VuvCommandConsole.h"
 #include "core/VekRandom.h"
+#include "entity/Entity.h"
+#include "entity/EntityClass.h"
+#include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
+#include "weapon/Aimer.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponCannon.h"
+
+float AIUtil::gMinFlyHeight = -200.0f;
+float AIUtil::gMaxFlyHeight = 200.0f;
+float AIUtil::gMinPlayerFlyHeight = -200.0f;
+float AIUtil::gMaxPlayerFlyHeight = 200.0f;
+bool AIUtil::gAIAllowBlindJetJumps = true;
+float AIUtil::gStationaryWaitTime = 10.0f;
+bool AIUtil::gStayInTurrets = false;
+bool AIUtil::gAIDebugOutput = false;
+int32_t AIUtil::gAIDebugShowTypeMask = -1;
+int32_t AIUtil::gAIDebugShowUnitPathingRadius = 0;
+int32_t AIUtil::gAICamMode = 0;
+bool AIUtil::gAICamUp = false;
+bool AIUtil::gAICamDown = false;
+int32_t AIUtil::gAICamTeam = 1;
+int32_t AIUtil::gAICamIndex = 0;
 
 namespace {
+
+AIUtil::Hooks gHooks;
 
 template <class T>
 T* AliveOrCategory(T* object, bool categoryToo) {
@@ -17,60 +51,28 @@ T* AliveOrCategory(T* object, bool categoryToo) {
   return categoryToo && (category == 5 || category == 6) ? object : nullptr;
 }
 
-}  // namespace
-
-
-const GameObject* AIUtil::GetAlivePtr(VekHandle<const GameObject>& handle, bool categoryToo) {
-  return AliveOrCategory(handle.Get(), categoryToo);
+void InitSettings() {
+  AIUtil::gMinFlyHeight = -200.0f;
+  AIUtil::gMaxFlyHeight = 200.0f;
+  AIUtil::gMinPlayerFlyHeight = -200.0f;
+  AIUtil::gMaxPlayerFlyHeight = 200.0f;
+  AIUtil::gAIAllowBlindJetJumps = true;
+  AIUtil::gStationaryWaitTime = 10.0f;
+  AIUtil::gStayInTurrets = false;
 }
 
-GameObject* AIUtil::GetAlivePtr(VekHandle<GameObject>& handle, bool categoryToo) {
-  return AliveOrCategory(handle.Get(), categoryToo);
+// The pools of the AI's own objects get their default counts unless a script set one.
+void InitPools() {
+  PathFollower::InitPool();
+  ConnectivityGraphFollower::InitPool();
 }
 
-int AIUtil::GetRandomInt(int lo, int hi) {
-  if (hi <= lo) return lo;
-  const float r = VekRandom::_Sim.GetFloat();
-  return lo + static_cast<int>(static_cast<float>(hi + 1 - lo) * r);
-}
-
-float AIUtil::GetRandomFloat(float lo, float hi) {
-  if (lo == hi) return lo;
-  return lo + (hi - lo) * VekRandom::_Sim.GetFloat();
-}
-
-bool AIUtil::IsDebugOutputVisible(unsigned int) { return false; }
-
-void AIUtil::CalculateFlyerCircleSteerPoint(const VekVector3& centre, const VekVector3&,
-                                            const VekVector3&, float, VekVector3& steer, int,
-                                            float, VekVector3) {
-  VEK_NOT_BUILT("AIUtil::CalculateFlyerCircleSteerPoint");
-  steer = centre;
-}
-
-bool AIUtil::IsImportant(const GameObject*) { return false; }
-
-void AIUtil::UpdatePhysics(Controllable*, float, float, float, float, float, float axes[4]) {
-  VEK_NOT_BUILT("AIUtil::UpdatePhysics");
-  for (int i = 0; i < 4; ++i) axes[i] = 0.0f;
-}
-
-void AIUtil::CalculateHeadingControls(const Controllable*, float, const Controllable::Destination&,
-                                      const Controllable::Heading&, float, float* yaw, float,
-                                      float* pitch, bool) {
-  VEK_NOT_BUILT("AIUtil::CalculateHeadingControls");
-  if (yaw != nullptr) *yaw = 0.0f;
-  if (pitch != nullptr) *pitch = 0.0f;
-}
-
-int AIUtil::GetEntityType(const GameObject* object) {
-  constexpr int kArmedBuildingKind = 14;
-  return object != nullptr && object->GetEntityType() == kArmedBuildingKind ? 8 : 0;
-}
-
-namespace {
+// The graph followers' pool goes with the state's pools (MemoryPool::DestroyAll).
+void ResetPools() { PathFollower::ResetPool(); }
 
 constexpr AIUtil::Step kInitSteps[] = {
+    {"settings", &InitSettings},
+    {"pools", &InitPools},
     {"PathManager::Initialize", &PathManager::Initialize},
     {"PathFinder::Initialize", &PathFinder::Initialize},
 };
@@ -79,9 +81,63 @@ constexpr AIUtil::Step kResetSteps[] = {
     {"PathManager::Reset", &PathManager::Reset},
     {"PathFinder::Reset", &PathFinder::Reset},
     {"VehicleManager::Reset", &VehicleManager::Reset},
+    {"pools", &ResetPools},
 };
 
+// Run-time class names of the AI's kinds, in the order they are tested: an armed building
+// is a building too, so it comes first.
+struct KindRow {
+  uint32_t rtti;
+  int type;
+};
+constexpr KindRow kKinds[] = {
+    {VekHash("EntitySoldier").Get(), AIUtil::kSoldier},
+    {VekHash("EntityDroid").Get(), AIUtil::kDroid},
+    {VekHash("EntityWalker").Get(), AIUtil::kWalker},
+    {VekHash("EntityGorvak").Get(), AIUtil::kGorvak},
+    {VekHash("EntityFlyer").Get(), AIUtil::kFlyer},
+    {VekHash("EntityHover").Get(), AIUtil::kHover},
+    {VekHash("MountedTurret").Get(), AIUtil::kTurret},
+    {VekHash("EntityBuildingArmed").Get(), AIUtil::kArmedBuilding},
+    {VekHash("EntityBuilding").Get(), AIUtil::kBuilding},
+    {VekHash("EntityItem").Get(), AIUtil::kItem},
+    {VekHash("PassengerSlot").Get(), AIUtil::kTurret},
+};
+
+// The settings' console variables, registered once at program start; two keys step the AI
+// camera.
+struct ConsoleVariables {
+  ConsoleVariables() {
+    VuvCommandConsole::AddVariable("aimode", MultiVar::Of(&AIUtil::gAIDebugOutput));
+    VuvCommandConsole::AddVariable("ai.camup", MultiVar::Of(&AIUtil::gAICamUp));
+    VuvCommandConsole::AddVariable("ai.camdown", MultiVar::Of(&AIUtil::gAICamDown));
+    VuvCommandConsole::AddVariable("ai.showtypemask", MultiVar::Of(&AIUtil::gAIDebugShowTypeMask));
+    VuvCommandConsole::AddVariable("ai.showunitpathingradius",
+                                   MultiVar::Of(&AIUtil::gAIDebugShowUnitPathingRadius));
+    VuvCommandConsole::AddVariable("ai.cam", MultiVar::Of(&AIUtil::gAICamMode));
+    VuvCommandConsole::AddVariable("ai.aiminflyheight", MultiVar::Of(&AIUtil::gMinFlyHeight));
+    VuvCommandConsole::AddVariable("ai.aimaxflyheight", MultiVar::Of(&AIUtil::gMaxFlyHeight));
+    VuvCommandConsole::AddVariable("ai.playerminflyheight",
+                                   MultiVar::Of(&AIUtil::gMinPlayerFlyHeight));
+    VuvCommandConsole::AddVariable("ai.playermaxflyheight",
+                                   MultiVar::Of(&AIUtil::gMaxPlayerFlyHeight));
+  }
+};
+const ConsoleVariables gConsoleVariables;
+const VuvCommandConsole gCamUpKey(52, "ai.camup 1");
+const VuvCommandConsole gCamDownKey(51, "ai.camdown 1");
+
+constexpr float kSnapCos = 0.8660254f;    // cos 30 degrees
+constexpr float kSnapAngle = 0.5235988f;  // 30 degrees
+
 }  // namespace
+
+void AIUtil::SetHooks(const Hooks& hooks) { gHooks = hooks; }
+
+void AIUtil::SetStayInTurrets(bool stay) {
+  gStayInTurrets = stay;
+  if (stay) gStationaryWaitTime = 10000.0f;
+}
 
 std::span<const AIUtil::Step> AIUtil::InitSteps() { return kInitSteps; }
 std::span<const AIUtil::Step> AIUtil::ResetSteps() { return kResetSteps; }
@@ -92,4 +148,123 @@ void AIUtil::Init() {
 
 void AIUtil::Reset() {
   for (const Step& s : kResetSteps) s.run();
+}
+
+bool AIUtil::UseHarderAI() { return gHooks.difficulty != nullptr && gHooks.difficulty() == 3; }
+
+bool AIUtil::IsPlayerTeam(int team, int player0Team, int player1Team) {
+  if (player0Team < 0) return false;
+  if (player1Team < 0) return team == player0Team;
+  return player0Team == player1Team && team == player0Team;
+}
+
+bool AIUtil::IsPlayerTeam(int team) {
+  if (GameHooks::NetworkPlay() || gHooks.localPlayerTeam == nullptr) return false;
+  return IsPlayerTeam(team, gHooks.localPlayerTeam(0), gHooks.localPlayerTeam(1));
+}
+
+bool AIUtil::IsImportant(const GameObject* unit) {
+  if (GameHooks::NetworkPlay()) return true;
+  if (unit == nullptr) return false;
+  if (SquaredLength(unit->GetVelocity()) >= 100.0f) return true;
+  const VekVector3& position = unit->GetMatrix().GetTranslation();
+  if (gHooks.cameraDistanceSquared != nullptr && gHooks.cameraDistanceSquared(position) <= 2025.0f)
+    return true;
+  return gHooks.insideAnyCamera != nullptr && gHooks.insideAnyCamera(position, -1.0f, 70.0f);
+}
+
+VekVector3 AIUtil::DumbDown(const GameObject* shooter, float dt, Aimer* aimer,
+                            const VekVector3& wanted) {
+  if (aimer == nullptr) return wanted;
+  VekVector3 current = aimer->GetDir();
+  if (!(dt > 0.0f)) return current;
+  float maxAcc = CombatUtil::gEnemyMaxAngAccn;
+  float damping = CombatUtil::gEnemyDamping;
+  float spread = CombatUtil::gEnemySpread;
+  float yawSpread = CombatUtil::gEnemyYawSpread;
+  if (shooter != nullptr && IsPlayerTeam(shooter->GetTeam())) {
+    maxAcc = CombatUtil::gPlayerMaxAngAccn;
+    damping = CombatUtil::gPlayerDamping;
+    spread = CombatUtil::gPlayerSpread;
+    yawSpread = CombatUtil::gPlayerYawSpread;
+  }
+  Weapon* weapon = aimer->GetWeapon();
+  if (weapon != nullptr) {
+    if (weapon->IsRtti(WeaponCannon::rttiHashWeaponCannon)) {
+      auto* cannon = static_cast<WeaponCannon*>(weapon);
+      cannon->SetKickSpreadFactor(spread);
+      cannon->SetYawSpreadFactor(yawSpread);
+    } else {
+      maxAcc *= 0.5f;
+      damping *= 0.5f;
+    }
+  }
+  VekVector3 velocity = aimer->GetAngVel();
+  if (DotProduct(wanted, current) < kSnapCos) {
+    // Far off: start again from 30 degrees beside the wanted direction, at rest.
+    const VekVector3 a = CrossProduct(wanted, current);
+    const VekVector3 b = CrossProduct(wanted, a);
+    VekMatrix m(b, a, wanted, gVectorZero);
+    m.RotateY(a.y > 0.0f ? kSnapAngle : -kSnapAngle);
+    current = m.GetZAxis();
+    velocity = gVectorZero;
+  }
+  VekVector3 acc = ((wanted - current) / dt - velocity) / dt;
+  const float length = Length(acc);
+  if (length >= maxAcc && length > 0.0f) acc = acc * (maxAcc / length);
+  acc = acc - velocity * damping;
+  velocity = velocity + acc * dt;
+  aimer->SetAngVel(velocity);
+  return Normalize(current + velocity * dt);
+}
+
+float AIUtil::GetRandomFloat(float lo, float hi) {
+  if (lo == hi) return lo;
+  return lo + (hi - lo) * VekRandom::_Sim.GetFloat();
+}
+
+int AIUtil::GetRandomInt(int lo, int hi) {
+  if (hi <= lo) return lo;
+  const float r = VekRandom::_Sim.GetFloat();
+  return lo + static_cast<int>(static_cast<float>(hi + 1 - lo) * r);
+}
+
+int AIUtil::GetRandomIntPerSecond(int lo, int seconds) {
+  if (seconds == lo) return lo;
+  const int n = seconds * ControllerManager::UPDATES_PER_SECOND;
+  if (n <= lo) return lo;
+  const float r = VekRandom::_Sim.GetFloat();
+  return lo + static_cast<int>(static_cast<float>(n + 1 - lo) * r);
+}
+
+int AIUtil::GetEntityType(const Entity* entity) {
+  if (entity == nullptr) return kSoldier;
+  for (const KindRow& row : kKinds) {
+    if (entity->IsRtti(row.rtti)) return row.type;
+  }
+  return kSoldier;
+}
+
+int AIUtil::GetAIType(const GameObject* object) {
+  const GameObjectClass* definition = object ? object->GetGameObjectClass() : nullptr;
+  return definition != nullptr ? definition->GetAISizeType() : 1;
+}
+
+bool AIUtil::IsGrondel(const Controllable* unit) {
+  const Entity* entity = unit ? unit->GetEntity() : nullptr;
+  const EntityClass* definition = entity ? entity->GetEntityClass() : nullptr;
+  const char* label = definition ? definition->GetLabel() : nullptr;
+  return label != nullptr && std::string_view(label) == "Grondel";
+}
+
+bool AIUtil::IsDebugOutputVisible(uint32_t typeBits) {
+  return gAIDebugOutput && (typeBits & static_cast<uint32_t>(gAIDebugShowTypeMask)) != 0;
+}
+
+const GameObject* AIUtil::GetAlivePtr(VekHandle<const GameObject>& handle, bool categoryToo) {
+  return AliveOrCategory(handle.Get(), categoryToo);
+}
+
+GameObject* AIUtil::GetAlivePtr(VekHandle<GameObject>& handle, bool categoryToo) {
+  return AliveOrCategory(handle.Get(), categoryToo);
 }

@@ -1,19 +1,36 @@
 #pragma once
-// AIUtil: the AI's shared state and helpers. Init builds the AI's services in a fixed order
-// before level data is loaded; Reset takes them down at the state's exit (the pools' storage
-// goes with the state's heaps); the order is a table of named steps, and services not built yet
-// have no step. The handle, random and alive helpers are the AI's own; the rest stand in until
-// the AI is built: no debug output is shown, no unit is important, the circle steering aims at
-// the circle's centre and the steering and heading controls leave the controls at rest.
+// AIUtil: the AI's shared state and helpers, all static.
+//
+// Set-up: Init builds the AI's services in a fixed order before level data is loaded (settings
+// back to their defaults, pool counts, the services); Reset takes them down at the state's exit
+// (the pools' storage goes with the state's heaps). The order is a table of named steps; services
+// not built yet have no step.
+//
+// Draws: every AI draw steps the simulation generator (VekRandom::_Sim) twice, so the AI's
+// decisions are part of the repeatable simulation; a draw over an empty range takes nothing.
+//
+// Driving: UpdatePhysics turns a unit's destination and heading into its four controls
+// (forward, strafe, turn, pitch); the steer points, stop distances, thrust mapping, right of way
+// and collision radius are the geometry the path follower, the go-to helpers and the vehicles
+// use while driving. Distances are world metres, XZ is the horizontal plane (Y up), and a zero
+// direction normalises to (1, 0, 0) wherever a direction is needed (GetSafeNormal).
+//
+// What the AI must ask of the layers above it (the cameras, the players' profiles, the local
+// players' sides) goes through Hooks, which the application installs; without them no unit is
+// seen by a camera, the difficulty is not the hardest and no side is the player's.
 
+#include <cstdint>
 #include <span>
 
 #include "core/VekHandle.h"
 #include "core/VekVector3.h"
 #include "entity/Controllable.h"
 
-class Controllable;
+class Aimer;
+class Entity;
 class GameObject;
+class GotoHelper;
+class VekMatrix;
 
 class AIUtil {
  public:
@@ -22,38 +39,150 @@ class AIUtil {
     void (*run)();
   };
 
+  // Questions the AI asks the layers above it; a null hook answers "no".
+  struct Hooks {
+    // Squared distance from the main camera to a point; null: no camera.
+    float (*cameraDistanceSquared)(const VekVector3& point) = nullptr;
+    // Whether the point lies in any camera's view (bias, range as the cameras take them).
+    bool (*insideAnyCamera)(const VekVector3& point, float bias, float range) = nullptr;
+    // The difficulty preference of the coming game (3 is hard).
+    int (*difficulty)() = nullptr;
+    // The team of local player 0 or 1, -1 when there is no such player.
+    int (*localPlayerTeam)(int localIndex) = nullptr;
+  };
+  static void SetHooks(const Hooks& hooks);
+
+  // Entity types (GetEntityType).
+  enum EntityType : int {
+    kSoldier = 0, kDroid = 1, kWalker = 2, kGorvak = 3, kFlyer = 5, kHover = 6,
+    kTurret = 7, kArmedBuilding = 8, kBuilding = 9, kItem = 10,
+  };
+
+  // --- Settings: every Init puts them back to these values -----------------------------------
+  static float gMinFlyHeight;           // -200
+  static float gMaxFlyHeight;           // 200
+  static float gMinPlayerFlyHeight;     // -200
+  static float gMaxPlayerFlyHeight;     // 200
+  static bool gAIAllowBlindJetJumps;    // true
+  static float gStationaryWaitTime;     // 10 s
+  static bool gStayInTurrets;           // false
+  // Debug settings and the AI camera: for the run, Init leaves them alone.
+  static bool gAIDebugOutput;
+  static int32_t gAIDebugShowTypeMask;  // -1: every type bit
+  static int32_t gAIDebugShowUnitPathingRadius;
+  static int32_t gAICamMode;
+  static bool gAICamUp, gAICamDown;
+  static int32_t gAICamTeam, gAICamIndex;
+
+  // The script setting of the stay-in-turrets flag also sets the stationary wait to 10000 s.
+  static void SetStayInTurrets(bool stay);
+
   static void Init();
   static void Reset();
+  static std::span<const Step> InitSteps();
+  static std::span<const Step> ResetSteps();
+
+  // --- Difficulty, teams, importance, aim -----------------------------------------------------
+  static bool UseHarderAI();
+  // Whether team is the side of the local players in a game that is not networked: the team of
+  // the one local player, or of both when they share it.
+  static bool IsPlayerTeam(int team);
+  // The rule itself, given the local players' teams (-1: no such player).
+  static bool IsPlayerTeam(int team, int player0Team, int player1Team);
+  // An important unit runs its AI every turn: in a network game, when fast (10 m/s or more),
+  // within 45 m of the main camera or in any camera's view.
+  static bool IsImportant(const GameObject* unit);
+  // The aim error of an AI shooter: the aimer's direction follows the wanted one (unit length)
+  // with a limited angular acceleration and damping, snapping to 30 degrees off first when it is
+  // further away. Returns the new aim direction; with a frame time of 0 or less, the current one.
+  static VekVector3 DumbDown(const GameObject* shooter, float dt, Aimer* aimer,
+                             const VekVector3& wanted);
+
+  // --- Draws ------------------------------------------------------------------------------------
+  // lo + (hi - lo) x u; lo when the bounds are equal.
+  static float GetRandomFloat(float lo, float hi);
+  // lo + (hi + 1 - lo) x u truncated; lo when hi <= lo.
+  static int GetRandomInt(int lo, int hi);
+  // A random number of AI updates from lo to seconds x the updates per second; lo when
+  // seconds equals lo or the update count is not above lo.
+  static int GetRandomIntPerSecond(int lo, int seconds);
+
+  // --- Kinds ------------------------------------------------------------------------------------
+  // The AI's kind of an entity by its run-time class (EntityType); 0 for anything else.
+  static int GetEntityType(const Entity* entity);
+  // The object's path class and debug bit (its class's AI type; 1 without a class).
+  static int GetAIType(const GameObject* object);
+  // Whether the unit's class is named "Grondel".
+  static bool IsGrondel(const Controllable* unit);
+  static bool IsDebugOutputVisible(uint32_t typeBits);
 
   // The handle's object (the handle cleared when it is stale) when it is alive or, with
   // categoryToo, when its target category is 5 or 6; else null.
   static const GameObject* GetAlivePtr(VekHandle<const GameObject>& handle, bool categoryToo);
   static GameObject* GetAlivePtr(VekHandle<GameObject>& handle, bool categoryToo);
-  // lo + (hi + 1 - lo) x r truncated, r from the simulation generator; lo when hi <= lo.
-  static int GetRandomInt(int lo, int hi);
-  // lo + (hi - lo) x r, r from the simulation generator; lo when the bounds are equal.
-  static float GetRandomFloat(float lo, float hi);
-  static bool IsDebugOutputVisible(unsigned int category);
-  // The AI's kind of an object: 7 a mounted turret, 8 an armed building (of the game object
-  // kinds only the armed buildings are told apart yet), 0 anything else.
-  static int GetEntityType(const GameObject* object);
-  // An important unit runs its AI every turn instead of every other turn.
-  static bool IsImportant(const GameObject* unit);
-  // Turns the unit's destination and heading into its four control axes (forward, strafe,
-  // turn, pitch), given its speeds.
+
+  // --- Driving ----------------------------------------------------------------------------------
+  // The controls from destination and heading. The outputs keep their values where nothing is
+  // written (no destination: forward and strafe).
+  static void UpdatePhysics(const Controllable* unit, float dt,
+                            const Controllable::Destination& destination,
+                            Controllable::Heading& heading, float maxSpeed, float maxStrafe,
+                            float turnRate, float aimTurnRate, float* forward, float* strafe,
+                            float* turn, float* pitch);
+  // The same with the unit's own destination and heading; axes come in as the unit's current
+  // controls and go out as its new ones (forward, strafe, turn, pitch).
   static void UpdatePhysics(Controllable* unit, float dt, float maxSpeed, float maxStrafe,
-                            float maxTurn, float aimTurn, float axes[4]);
-  // The yaw and pitch controls (-1..1) that turn the unit toward its destination and heading,
-  // given its yaw and pitch rates (radians per second).
+                            float turnRate, float aimTurnRate, float axes[4]);
+  // Turn and pitch toward the heading's point (object, direction or the destination).
   static void CalculateHeadingControls(const Controllable* unit, float dt,
                                        const Controllable::Destination& destination,
-                                       const Controllable::Heading& heading, float yawRate,
-                                       float* yaw, float pitchRate, float* pitch, bool flag);
-  // The steer point of a flyer circling the centre (signed radius, side 0 free).
+                                       Controllable::Heading& heading, float turnRate,
+                                       float* turn, float aimTurnRate, float* pitch,
+                                       bool useAimDirection);
+  // Turn and pitch toward a point.
+  static void sCalculateTurnControls(const Controllable* unit, float dt, const VekVector3& target,
+                                     float turnRate, float* turn, float aimTurnRate, float* pitch,
+                                     bool useAimDirection);
+  // Infantry look-ahead along the leg start..end (heights taken from the position).
+  static void CalculateSoldierSteerPoint(const VekVector3& start, const VekVector3& end,
+                                         const VekVector3& position, float lookAhead,
+                                         VekVector3& steer);
+  // A flyer's approach to a destination it must pass along a direction, on turning circles of
+  // the radius; forcedSide 1 or -1 picks the destination circle, 0 lets the geometry choose.
+  static void CalculateFlyerSteerPoint(const VekVector3& destination, const VekVector3& direction,
+                                       const VekVector3& position, const VekVector3& heading,
+                                       float radius, VekVector3& steer, int forcedSide);
+  // Circling a centre on an ellipse (ratio along axis); the radius's sign is the sense.
   static void CalculateFlyerCircleSteerPoint(const VekVector3& centre, const VekVector3& position,
-                                             const VekVector3& forward, float radius,
-                                             VekVector3& steer, int side, float factor,
-                                             VekVector3 targetForward);
-  static std::span<const Step> InitSteps();
-  static std::span<const Step> ResetSteps();
+                                             const VekVector3& unused, float radius,
+                                             VekVector3& steer, int unusedSide, float ratio,
+                                             VekVector3 axis);
+  // Arrival radius at the final destination and at an intermediate path point.
+  static float StopDist(const Controllable* unit);
+  static float StopDistIntermediate(const Controllable* unit);
+  static float GetThrustForTargetSpeed(float fraction, float minSpeed, float midSpeed,
+                                       float maxSpeed);
+  static float GetTargetSpeedForRealSpeed(float speed, float minSpeed, float midSpeed,
+                                          float maxSpeed);
+  // A flyer's look ahead one second along its heading: when barriers or a danger region lie
+  // there (or no free point is near it), a point to its side, at twice its maximum speed but
+  // 30 m at least, and true; else false and nothing written. The destination takes no part.
+  static bool AvoidBarriers(const GameObject* flyer, const VekVector3& destination,
+                            VekVector3* avoidance);
+  // Moves self straight up to the target when nothing lies between them (both taken to their
+  // closest free points), through the helper's slide; otherwise asks the helper for a path to
+  // it, at most once per interval (s) and not while one is pending (pathPending, lastPathTime).
+  static void Slide(const GameObject* self, const GameObject* target, bool slide,
+                    GotoHelper* helper, bool* pathPending, float* lastPathTime, float interval,
+                    float slideDistance);
+  // True when self (a walker) must wait for other (a walker or hover).
+  static bool ResolveCollision(const GameObject* self, const GameObject* other);
+  static float GetCollisionRadius(const GameObject* object);
+  // Where the current aimer must aim to meet the target; needs a current aimer.
+  static void GetLeadPosition(float dt, const Controllable* unit, const GameObject* target,
+                              VekVector3* out);
+  static VekVector3 GetSafeNormal(const VekVector3& v);
+  static VekVector3 GetSafeNormalXZ(const VekVector3& v);
+  // v turned by the inverse of the matrix's rotation.
+  static VekVector3 UnrotateVector(const VekMatrix& matrix, const VekVector3& v);
 };

@@ -16,4 +16,10 @@ class CombatUtil {
   static void SetAISkill(int friendOffset, int enemyOffset);
   static int gPlayerSkillLevel;  // skill of the bots on the player's side
   static int gEnemySkillLevel;   // skill of the bots on the other side
+  // The aim values of the two sides (AIUtil::DumbDown): the medium level's until the skill
+  // levels are applied.
+  static inline float gPlayerMaxAngAccn = 1.9f, gPlayerDamping = 1.9f, gPlayerSpread = 1.6f,
+                      gPlayerYawSpread = 1.0f;
+  static inline float gEnemyMaxAngAccn = 1.9f, gEnemyDamping = 1.9f, gEnemySpread = 1.6f,
+                      gEnemyYawSpread = 1.0f;
 };

@@ -12,6 +12,7 @@
 
 class AIPath;
 class Character;
+class Controllable;
 class GameObject;
 
 class UnitController : public Controller {
@@ -23,7 +24,8 @@ class UnitController : public Controller {
     int kind = -1;  // -1: none
   };
 
-  UnitController() = default;
+  // unit: the controllable the controller drives (may be null).
+  explicit UnitController(Controllable* unit = nullptr) : mUnit(unit) {}
   // Withdraws the controller's path request and releases its path result.
   ~UnitController() override;
 
@@ -35,6 +37,8 @@ class UnitController : public Controller {
 
   // Set while the unit waits for a path; a path handed to it clears it.
   bool pathRequest = false;
+
+  Controllable* GetControllable() const { return mUnit; }
 
   const SquadCommand& GetLastSquadCommand() const { return mLastSquadCommand; }
   // The friendly game objects that recently shot this unit.
@@ -49,10 +53,13 @@ class UnitController : public Controller {
 
   uint8_t GetPathQueueDepth() const { return mPathQueueDepth; }
   void IncPathQueueDepth() { ++mPathQueueDepth; }
+  // A new path replaces every earlier one: the count starts again at 1.
+  void RestartPathQueueDepth() { mPathQueueDepth = 1; }
   // One path fewer: a queued request is then served one step earlier.
   void DecPathQueueDepth();
 
  private:
+  Controllable* mUnit;
   SquadCommand mLastSquadCommand;
   AIPath* mPathResult = nullptr;
   bool mPathAnswered = false;

@@ -10,12 +10,9 @@ class UnitMobileController : public UnitController {
  public:
   static constexpr uint32_t rttiHashUnitMobileController = VekHash("UnitMobileController").Get();
 
-  explicit UnitMobileController(Controllable* unit) : mUnit(unit) {}
+  explicit UnitMobileController(Controllable* unit) : UnitController(unit) {}
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashUnitMobileController || UnitController::IsRtti(hash);
   }
-  Controllable* GetUnit() const { return mUnit; }
-
- private:
-  Controllable* mUnit;
+  Controllable* GetUnit() const { return GetControllable(); }
 };

@@ -308,6 +308,10 @@ class Controllable {
   float circleFactor = 0.0f;
   VekVector3 circleOffset{0.0f, 0.0f, 0.0f};
   int heightClass = 0;
+  // The side-step of a soldier pushed by a collision: the push (zero: none), filled by the
+  // unit's collision handling, and the side chosen while it lasts (-1, 1; 0: none yet).
+  VekVector3 aiCollisionPush{0.0f, 0.0f, 0.0f};
+  int8_t aiPushSide = 0;
 
   // The link in the game object's list of positions.
   VekList<Controllable>::Node mPositionLink;

@@ -6,7 +6,7 @@
 #include "ai/path/AIPath.h"
 #include "ai/AIUtil.h"
 #include "ai/CombatUtil.h"
-#include "ai/PathFollower.h"
+#include "ai/path/PathFollower.h"
 #include "ai/SquadCommands.h"
 #include "ai/StrategicController.h"
 #include "ai/UnitController.h"
@@ -75,7 +75,7 @@ void Controllable::SetPath(AIPath* path, bool flag0, bool flag1) {
   UnitController* controller = AsUnitController(mController);
   if (controller != nullptr) {
     controller->pathRequest = false;
-    controller->IncPathQueueDepth();
+    controller->RestartPathQueueDepth();
   }
   pathFollower = PathFollower::Create(path, controller);
   pathFlags[0] = flag0;
@@ -85,7 +85,7 @@ void Controllable::SetPath(AIPath* path, bool flag0, bool flag1) {
 
 void Controllable::AppendPath(const AIPath* path) {
   if (UnitController* controller = AsUnitController(mController)) controller->IncPathQueueDepth();
-  if (pathFollower != nullptr) pathFollower->AppendPath(path, false);
+  if (pathFollower != nullptr) pathFollower->AppendPath(path, true);
 }
 
 void Controllable::UseTempFollowPath(bool start, bool use) {

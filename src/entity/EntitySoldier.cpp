@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/AIUtil.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionResult.h"
@@ -794,7 +795,7 @@ bool EntitySoldier::Update(float dt) {
   return true;
 }
 
-void EntitySoldier::UpdateWeaponAndAimer(float) {
+void EntitySoldier::UpdateWeaponAndAimer(float dt) {
   if (!IsAlive()) return;
   const VekMatrix& m = GetMatrix();
   const float pitch = mAimPitch + mKickOffset;
@@ -804,8 +805,10 @@ void EntitySoldier::UpdateWeaponAndAimer(float) {
   const VekVector3& x = m.GetXAxis();
   mFirePoint = mEyePoint + mEyeDirection * w.z + x * w.x + CrossProduct(mEyeDirection, x) * w.y;
   if (GetPlayerIndex() < 0) {
-    // A bot aims along its eye direction from the gun.
-    mAimTarget = mFirePoint + mEyeDirection * kAimTargetDistance;
+    // A bot aims along its eye direction from the gun, with the AI's aim error.
+    const VekVector3 aim =
+        mAimer != nullptr ? AIUtil::DumbDown(this, dt, mAimer, mEyeDirection) : mEyeDirection;
+    mAimTarget = mFirePoint + aim * kAimTargetDistance;
   } else {
     // A player's shot flies from the gun to what lies under the crosshair within 60 m. The
     // crosshair's line starts at the eye (the chase camera sits on the same line) ahead of

@@ -110,6 +110,9 @@ class Aimer : public Thread {
   }
   int GetCurBarrel() const { return mCurBarrel; }
   Weapon* GetWeapon() const { return mWeapon; }
+  // The AI's aim error turns the direction at this rate (AIUtil::DumbDown).
+  const VekVector3& GetAngVel() const { return mAngVel; }
+  void SetAngVel(const VekVector3& v) { mAngVel = v; }
 
  private:
   VekMatrix PivotFrame() const;
@@ -130,6 +133,7 @@ class Aimer : public Thread {
   VekVector3 mFirePos;
   VekVector3 mFireShift{0.0f, 0.0f, 0.0f};
   VekVector3 mAimPoint{0.0f, 0.0f, 0.0f};
+  VekVector3 mAngVel{0.0f, 0.0f, 0.0f};
   float mRecoil[AimerClass::kMaxBarrels] = {};
   int mCurBarrel = 0;
   Weapon* mWeapon = nullptr;

@@ -11,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "ai/AIUtil.h"
 #include "ai/UnitMobileController.h"
+#include "ai/path/AIPath.h"
+#include "ai/path/ConnectivityGraphFollower.h"
+#include "ai/path/PathFollower.h"
+#include "ai/path/PathManager.h"
 #include "ai/path/ConnectivityGraph.h"
 #include "ai/path/ConnectivityGraphManager.h"
 #include "ai/path/PathFinder.h"
@@ -26,6 +31,7 @@
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekHash.h"
+#include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "entity/EntityClass.h"
@@ -483,6 +489,141 @@ TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
     }
   }
   EXPECT_EQ(skips, std::vector<int>(soldiers.size(), 3));
+}
+
+// One soldier's long trip over the demo's graph, driven as the ground go-to helper drives it:
+// the graph follower gives the legs, each leg is asked of the path manager as the soldier nears
+// the end of the one before, and each answer is appended to the soldier's path.
+struct Trip {
+  std::vector<VekVector3> legTargets;
+  std::vector<int> pathPoints;    // points of each delivered path
+  std::vector<VekVector3> track;  // the soldier's position every turn
+  int arrivedTurn = -1;
+  bool everInsideBarrier = false;
+  int deepestQueue = 0;  // paths given to the soldier and not yet walked
+  int queueAtEnd = -1;
+};
+
+Trip WalkTrip(EntitySoldier* soldier, const VekVector3& destination, int turns) {
+  Trip trip;
+  auto* controller = static_cast<UnitController*>(soldier->GetController());
+  const ConnectivityGraph* graph = ConnectivityGraphManager::GetWorldGraph();
+  constexpr float kRadius = 0.5f;
+  ConnectivityGraphFollower* follower = ConnectivityGraphFollower::Create(controller);
+  EXPECT_TRUE(follower->SetDestination(graph, soldier->GetPosition(), destination, 1));
+  VekVector3 legStart = soldier->GetPosition();
+  auto request = [&]() {
+    trip.legTargets.push_back(follower->GetCurrentDestination());
+    PathManager::RequestPath(controller, legStart, follower->GetCurrentDestination(), kRadius, 1,
+                             0);
+  };
+  request();
+  bool waiting = true;
+  for (int turn = 0; turn < turns && trip.arrivedTurn < 0; ++turn) {
+    PathManager::Update(1.0f);
+    if (waiting && controller->IsPathAnswered()) {
+      AIPath* path = controller->GetPathResult();
+      EXPECT_NE(path, nullptr) << "no path to leg " << trip.legTargets.size();
+      if (path == nullptr) break;
+      trip.pathPoints.push_back(path->Count());
+      if (soldier->HasPath()) {
+        soldier->AppendPath(path);
+      } else {
+        soldier->SetPath(path, true, false);
+      }
+      controller->SetPathResult(nullptr, false);
+      waiting = false;
+      trip.deepestQueue = std::max(trip.deepestQueue, int(controller->GetPathQueueDepth()));
+    }
+    // Near the end of the leg with nothing queued behind it: the next leg is planned from there.
+    const VekVector3 target = follower->GetCurrentDestination();
+    if (!waiting && !follower->IsOnFinalLeg() &&
+        SquaredLengthXZ(soldier->GetPosition() - target) < 9.0f) {
+      EXPECT_TRUE(follower->GotoNextLeg());
+      if (follower->GetCurrentDestination() != target) {
+        legStart = target;
+        request();
+        waiting = true;
+      }
+    }
+    Thread::UpdateAll(0.05f, false, false);
+    const VekVector3 p = soldier->GetPosition();
+    trip.track.push_back(p);
+    if (!PathFinder::IsPointValid(p, 0.0f, 1)) trip.everInsideBarrier = true;
+    if (!waiting && follower->IsOnFinalLeg() && !soldier->HasPath() &&
+        SquaredLengthXZ(p - destination) < 1.0f) {
+      trip.arrivedTurn = turn;
+    }
+  }
+  trip.queueAtEnd = controller->GetPathQueueDepth();
+  ConnectivityGraphFollower::Destroy(follower);
+  return trip;
+}
+
+// A soldier of the demo, put just beyond the barrier at (-12, 7) from its goal, walks over the
+// graph to a point of the node at (-8, -14): its first leg runs to a point of the node at
+// (-8, 0) and is planned round the barrier, the second is asked as it nears the first's end and
+// appended. It never enters a barrier and arrives; two runs walk the same way and record the
+// same value checks, and every request and path is given back.
+TEST_F(AppDemoGround, ASoldierWalksALongTripRoundTheBarriers) {
+  const VekVector3 start{-11.8f, 0.0f, 9.0f};
+  const VekVector3 destination{-8.0f, 0.0f, -14.0f};
+  // The walker thinks every turn (seen by the camera), so the parity of its serial, which a
+  // second run in one process does not repeat, plays no part.
+  AIUtil::Hooks hooks;
+  hooks.cameraDistanceSquared = [](const VekVector3&) { return 0.0f; };
+  Trip trips[2];
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {
+      TearDown();
+      SetUp();
+    }
+    AIUtil::SetHooks(hooks);
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    EntitySoldier* walker = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
+    ASSERT_NE(walker, nullptr);
+    VekRandom::_Sim.SetState(31311741u);  // as a new process starts it
+    walker->SetPosition(start);
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
+    trips[run] = WalkTrip(walker, destination, 600);
+    VekValues::End();
+    EXPECT_EQ(PathManager::GetRequestsInUse(), 0u);
+    EXPECT_EQ(AIPath::PathPool().GetInUse(), 0u);
+    EXPECT_EQ(AIPath::NodePool().GetInUse(), 0u);
+    EXPECT_EQ(PathFollower::Pool().GetInUse(), 0u);
+    GameState::SetState(0);
+    GameState::Update();
+  }
+  AIUtil::SetHooks({});
+
+  const Trip& trip = trips[0];
+  ASSERT_GE(trip.arrivedTurn, 0) << "ended at " << trip.track.back().x << ", "
+                                 << trip.track.back().z;
+  ASSERT_EQ(trip.legTargets.size(), 2u);
+  // The first leg ends inside the node at (-8, 0), the second at the destination.
+  EXPECT_LE(SquaredLengthXZ(trip.legTargets[0] - VekVector3{-8.0f, 0.0f, 0.0f}), 16.001f);
+  EXPECT_EQ(trip.legTargets[1], destination);
+  // The straight line of the first leg crosses the barrier: its path turns at a corner.
+  ASSERT_EQ(trip.pathPoints.size(), 2u);
+  EXPECT_GE(trip.pathPoints[0], 3);
+  EXPECT_EQ(trip.pathPoints[1], 2);
+  EXPECT_FALSE(trip.everInsideBarrier);
+  // The second path was appended while the first was walked; both ends were passed.
+  EXPECT_EQ(trip.deepestQueue, 2);
+  EXPECT_EQ(trip.queueAtEnd, 0);
+
+  EXPECT_EQ(trips[1].arrivedTurn, trip.arrivedTurn);
+  EXPECT_EQ(trips[1].legTargets, trip.legTargets);
+  std::vector<char> files[2];
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    const std::string path =
+        temp.Path() + "values_h_" + std::to_string(VekValues::Cycle() - 2 + cycle) + ".dat";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    files[cycle].assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_GT(files[0].size(), 100u);
+  EXPECT_EQ(files[0], files[1]);
 }
 
 }  // namespace

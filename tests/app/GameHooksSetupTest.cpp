@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "ai/AIUtil.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "render/VuvSceneManager.h"
@@ -39,6 +40,7 @@ TEST(AppGameHooksSetup, ClientWorldSwitchReachesTheSceneManager) {
   netEnabled = previousEnabled;
   NetGame::Reset();
   GameHooks::Reset();
+  AIUtil::SetHooks({});
   NetGame::sSceneEnterClientHook = nullptr;
   NetGame::sSceneCreateClientHook = nullptr;
   VuvSceneManager::sInstance = previousScene;

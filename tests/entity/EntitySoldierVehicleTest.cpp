@@ -79,10 +79,13 @@ class TestVehicle : public TestGameObject {
     GetControllables().Add(&seats.back()->mPositionLink, seats.back().get());
     return *seats.back();
   }
-  int GetEntityType() const override { return entityType; }
+  // The run-time class the AI tells kinds apart by (0: a plain vehicle).
+  bool IsRtti(uint32_t hash) const override {
+    return (kind != 0 && hash == kind) || TestGameObject::IsRtti(hash);
+  }
   ControllableClass settings;
   std::vector<std::unique_ptr<Seat>> seats;
-  int entityType = 19;
+  uint32_t kind = 0;
 };
 
 class SoldierVehicles : public collision_world_test::CollisionWorld {
@@ -316,14 +319,16 @@ TEST_F(SoldierVehicles, ExitFromASeatFacingAlongTheVehiclesUpUsesTheVehiclesAxes
 TEST_F(SoldierVehicles, TryBoardTellsVehiclesFromTurretsAndArmedBuildings) {
   struct Case {
     const char* name;
-    int entityType;
+    uint32_t kind;
     bool isVehicle;
   };
-  const Case cases[] = {{"a vehicle", 7, true}, {"an armed building", 14, false}};
+  const Case cases[] = {{"a vehicle", 0, true},
+                        {"an armed building", VekHash("EntityBuildingArmed").Get(), false},
+                        {"a mounted turret", VekHash("MountedTurret").Get(), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestVehicle vehicle;
-    vehicle.entityType = c.entityType;
+    vehicle.kind = c.kind;
     vehicle.AddSeat();
     Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f), VekVector3{1.0f, 1.0f, 0.0f}, 1.5f, &vehicle)
         ->AddStaticToCollisionManager();

@@ -1,5 +1,6 @@
 #include "app/detail/GameHooksSetup.h"
 
+#include "ai/AIUtil.h"
 #include "app/CommandLineSettings.h"
 #include "app/PlayerProfile.h"
 #include "app/Skarnel.h"
@@ -12,6 +13,7 @@
 #include "render/VuvSceneManager.h"
 #include "rules/TeamManager.h"
 #include "ui/LocalizeDB.h"
+#include "view/CameraManager.h"
 
 void InstallGameHooks() {
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
@@ -35,6 +37,19 @@ void InstallGameHooks() {
   AnimationClock::clientDeltaTime = [] { return Skarnel::sClientDeltaTime; };
   AnimationClock::turnNumber = NetGame::GetTurnNumber;
   AnimationClock::frameLock = [] { return gCommandLine.netFrameLock; };
+  AIUtil::Hooks ai;
+  ai.cameraDistanceSquared = [](const VekVector3& point) {
+    const CameraManager& cameras = CameraManager::Instance();
+    if (cameras.GetActiveCameraCount() == 0) return 3.4028235e38f;
+    return SquaredLength(point - cameras.GetActiveCameraMatrix(0).GetTranslation());
+  };
+  // The shared preferences of a network game, else the first local profile's options.
+  ai.difficulty = [] {
+    if (NetGameNetworkingEnabled()) return int(gCommandLine.PlayerPrefs.gDefaultDifficulty);
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
+    return profile ? int(profile->game.difficulty) : 0;
+  };
+  AIUtil::SetHooks(ai);
   NetGame::sSceneEnterClientHook = [] {
     if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_EnterClient();
   };

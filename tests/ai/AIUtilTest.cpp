@@ -1,0 +1,339 @@
+// AIUtil's set-up, draws, kinds, player team, importance and aim error.
+
+#include "ai/AIUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <memory>
+
+#include "ai/AIUnitFixture.h"
+#include "ai/CombatUtil.h"
+#include "ai/ControllerManager.h"
+#include "ai/path/AIPath.h"
+#include "ai/path/ConnectivityGraphFollower.h"
+#include "ai/path/PathFollower.h"
+#include "ai/path/PathManager.h"
+#include "core/VekRandom.h"
+#include "core/VuvCommandConsole.h"
+#include "entity/GameHooks.h"
+#include "support/ArenaHeap.h"
+#include "weapon/Aimer.h"
+
+namespace {
+
+// --- Set-up -----------------------------------------------------------------------------------
+
+class AIUtilSetUp : public ::testing::Test {
+ public:
+  void SetUp() override { mArena = std::make_unique<ArenaHeap>(8u << 20); }
+  void TearDown() override {
+    AIUtil::Reset();
+    mArena.reset();
+  }
+  std::unique_ptr<ArenaHeap> mArena;
+};
+
+// Script and console changes of the settings last until the next state's Init; the debug and
+// camera settings last for the run.
+TEST_F(AIUtilSetUp, InitPutsTheStateSettingsBack) {
+  AIUtil::Init();
+  AIUtil::gMinFlyHeight = 5.0f;
+  AIUtil::gMaxFlyHeight = 50.0f;
+  AIUtil::gMinPlayerFlyHeight = 6.0f;
+  AIUtil::gMaxPlayerFlyHeight = 60.0f;
+  AIUtil::gAIAllowBlindJetJumps = false;
+  AIUtil::SetStayInTurrets(true);
+  EXPECT_EQ(AIUtil::gStationaryWaitTime, 10000.0f);
+  AIUtil::gAIDebugShowTypeMask = 4;
+  AIUtil::Reset();
+  AIUtil::Init();
+  EXPECT_EQ(AIUtil::gMinFlyHeight, -200.0f);
+  EXPECT_EQ(AIUtil::gMaxFlyHeight, 200.0f);
+  EXPECT_EQ(AIUtil::gMinPlayerFlyHeight, -200.0f);
+  EXPECT_EQ(AIUtil::gMaxPlayerFlyHeight, 200.0f);
+  EXPECT_TRUE(AIUtil::gAIAllowBlindJetJumps);
+  EXPECT_EQ(AIUtil::gStationaryWaitTime, 10.0f);
+  EXPECT_FALSE(AIUtil::gStayInTurrets);
+  EXPECT_EQ(AIUtil::gAIDebugShowTypeMask, 4);
+
+  // The debug filter: output on and a shared type bit.
+  EXPECT_FALSE(AIUtil::IsDebugOutputVisible(4));
+  AIUtil::gAIDebugOutput = true;
+  EXPECT_TRUE(AIUtil::IsDebugOutputVisible(4 | 1));
+  EXPECT_FALSE(AIUtil::IsDebugOutputVisible(1));
+  AIUtil::gAIDebugOutput = false;
+  AIUtil::gAIDebugShowTypeMask = -1;
+}
+
+// The settings answer to the developer console; two keys raise and lower the AI camera.
+TEST(AIUtilConsole, SettingsAreConsoleVariables) {
+  const float saved = AIUtil::gMaxFlyHeight;
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "ai.aimaxflyheight 75"), 1);
+  EXPECT_EQ(AIUtil::gMaxFlyHeight, 75.0f);
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "aimode 1"), 1);
+  EXPECT_TRUE(AIUtil::gAIDebugOutput);
+  VuvCommandConsole::Process(nullptr, "aimode 0");
+  AIUtil::gMaxFlyHeight = saved;
+  ASSERT_NE(VuvCommandConsole::FindKeyBinding(52), nullptr);
+  EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(52), "ai.camup 1");
+  EXPECT_STREQ(VuvCommandConsole::FindKeyBinding(51), "ai.camdown 1");
+}
+
+// Init gives the followers' pools their counts unless a script set one first, and the pools
+// serve; Reset leaves the path pools and the path manager empty for the next state.
+TEST_F(AIUtilSetUp, InitSizesThePoolsAndResetEmptiesThem) {
+  ConnectivityGraphFollower::Pool().SetCount(20);  // a mission script's size
+  AIUtil::Init();
+  EXPECT_EQ(PathFollower::Pool().GetCount(), PathFollower::kBlocks);
+  EXPECT_EQ(PathFollower::Pool().GetBlockSize(), sizeof(PathFollower));
+  EXPECT_EQ(ConnectivityGraphFollower::Pool().GetCount(), 20u);
+  {
+    AIUnit unit;
+    ConnectivityGraphFollower* f = ConnectivityGraphFollower::Create(unit.controller.get());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ConnectivityGraphFollower::Pool().GetInUse(), 1u);
+    ConnectivityGraphFollower::Destroy(f);
+    // The path services run: a free line is answered at once.
+    ASSERT_TRUE(PathManager::RequestPath(unit.controller.get(), {0, 0, 0}, {5, 0, 0}, 0.5f, 1, 0));
+    EXPECT_NE(unit.controller->GetPathResult(), nullptr);
+  }
+  AIUtil::Reset();
+  for (MemoryPool* pool : {&PathFollower::Pool(), &AIPath::PathPool(), &AIPath::NodePool()}) {
+    SCOPED_TRACE(pool->GetName());
+    EXPECT_EQ(pool->GetCount(), 0u);
+    EXPECT_FALSE(pool->IsBuilt());
+  }
+  EXPECT_EQ(PathManager::GetQueuedCount(), 0);
+}
+
+// --- Draws ------------------------------------------------------------------------------------
+
+// The generator written out: two steps a draw, the float from the second state's upper half
+// over the first's.
+struct Reference {
+  uint32_t x;
+  float Next() {
+    const uint32_t x1 = x = x * 1664525u + 1013904223u;
+    const uint32_t x2 = x = x * 1664525u + 1013904223u;
+    const uint32_t bits = (((x2 & 0xFFFF0000u) | (x1 >> 16)) >> 9) | 0x3F800000u;
+    return std::bit_cast<float>(bits) - 1.0f;
+  }
+};
+
+TEST(AIUtilDraws, DrawsFollowTheReferenceAndEmptyRangesDrawNothing) {
+  const uint32_t seed = 0x1234567u;
+  VekRandom::_Sim.SetState(seed);
+  Reference ref{seed};
+  const int saved = ControllerManager::UPDATES_PER_SECOND;
+  ControllerManager::UPDATES_PER_SECOND = 10;
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(AIUtil::GetRandomInt(3, 3), 3);
+    EXPECT_EQ(AIUtil::GetRandomInt(5, 2), 5);
+    EXPECT_EQ(AIUtil::GetRandomFloat(2.5f, 2.5f), 2.5f);
+    EXPECT_EQ(AIUtil::GetRandomIntPerSecond(4, 4), 4);
+    EXPECT_EQ(AIUtil::GetRandomIntPerSecond(30, 2), 30);  // 20 updates: not above 30
+    EXPECT_EQ(VekRandom::_Sim.GetState(), ref.x);         // nothing drawn
+    EXPECT_EQ(AIUtil::GetRandomInt(0, 1), static_cast<int>(2.0f * ref.Next()));
+    EXPECT_EQ(AIUtil::GetRandomFloat(-1.0f, 3.0f), -1.0f + 4.0f * ref.Next());
+    const int perSecond = AIUtil::GetRandomIntPerSecond(0, 2);
+    EXPECT_EQ(perSecond, static_cast<int>(21.0f * ref.Next()));
+    EXPECT_GE(perSecond, 0);
+    EXPECT_LE(perSecond, 20);
+  }
+  ControllerManager::UPDATES_PER_SECOND = saved;
+}
+
+// --- Kinds ------------------------------------------------------------------------------------
+
+class KindEntity : public Entity {
+ public:
+  KindEntity(std::initializer_list<const char*> names) {
+    int i = 0;
+    for (const char* n : names) mHashes[i++] = VekHash(n).Get();
+  }
+  bool IsRtti(uint32_t hash) const override {
+    for (uint32_t h : mHashes)
+      if (h != 0 && h == hash) return true;
+    return Entity::IsRtti(hash);
+  }
+
+ private:
+  uint32_t mHashes[3] = {};
+};
+
+TEST(AIUtilKinds, EntityTypesByRunTimeClass) {
+  struct Case {
+    std::initializer_list<const char*> classes;
+    int type;
+  };
+  const Case cases[] = {
+      {{"EntitySoldier"}, 0},
+      {{"EntityDroid"}, 1},
+      {{"EntityWalker"}, 2},
+      {{"EntityGorvak"}, 3},
+      {{"EntityFlyer"}, 5},
+      {{"EntityCarrier", "EntityFlyer"}, 5},  // a carrier is a flyer
+      {{"EntityHover"}, 6},
+      {{"MountedTurret"}, 7},
+      {{"EntityBuildingArmed", "EntityBuilding"}, 8},
+      {{"EntityBuilding"}, 9},
+      {{"EntityItem"}, 10},
+      {{"PassengerSlot"}, 7},
+      {{"EntityProp"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.classes.begin());
+    KindEntity entity(c.classes);
+    EXPECT_EQ(AIUtil::GetEntityType(&entity), c.type);
+  }
+  EXPECT_EQ(AIUtil::GetEntityType(nullptr), 0);
+}
+
+TEST(AIUtilKinds, AITypeIsTheClassWordAndGrondelTheClassName) {
+  TestObjectClass hover(VekHash("ai_hover_class").Get());
+  hover.SetProperty(GameObjectClass::kAISizeType, "hover");
+  TestObjectClass odd(VekHash("ai_odd_class").Get());
+  odd.SetProperty(GameObjectClass::kAISizeType, "GIGANTIC");
+  TestGameObject a(&hover), b(&odd);
+  EXPECT_EQ(AIUtil::GetAIType(&a), 2);
+  EXPECT_EQ(AIUtil::GetAIType(&b), 1);
+  EXPECT_EQ(AIUtil::GetAIType(nullptr), 1);
+  AIUnit unit;
+  EXPECT_FALSE(AIUtil::IsGrondel(&unit.Unit()));
+}
+
+// --- Player team and importance ---------------------------------------------------------------
+
+TEST(AIUtilTeams, PlayerTeamOfTheLocalPlayers) {
+  struct Case {
+    int team, player0, player1;
+    bool expected;
+  };
+  const Case cases[] = {
+      {2, 2, -1, true},   // one local player on team 2
+      {1, 2, -1, false},
+      {1, 1, 1, true},    // both on team 1
+      {2, 1, 1, false},
+      {1, 1, 2, false},   // on different teams: no player team
+      {2, 1, 2, false},
+      {1, -1, -1, false}, // no local player
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.team << " " << c.player0 << " " << c.player1);
+    EXPECT_EQ(AIUtil::IsPlayerTeam(c.team, c.player0, c.player1), c.expected);
+  }
+  AIUtil::Hooks hooks;
+  hooks.localPlayerTeam = [](int i) { return i == 0 ? 2 : -1; };
+  AIUtil::SetHooks(hooks);
+  EXPECT_TRUE(AIUtil::IsPlayerTeam(2));
+  EXPECT_FALSE(AIUtil::IsPlayerTeam(1));
+  GameHooks::isNetworkPlay = [] { return true; };
+  EXPECT_FALSE(AIUtil::IsPlayerTeam(2));  // a network game has no player team
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
+}
+
+TEST(AIUtilTeams, ImportantUnitsAreFastNearTheCameraOrInView) {
+  AIUtil::Hooks hooks;
+  hooks.cameraDistanceSquared = [](const VekVector3& p) { return SquaredLength(p); };
+  hooks.insideAnyCamera = [](const VekVector3& p, float, float) { return p.z < -100.0f; };
+  AIUtil::SetHooks(hooks);
+  struct Case {
+    VekVector3 position, velocity;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{40, 0, 0}, {0, 0, 0}, true},       // 40 m from the camera
+      {{45, 0, 0}, {0, 0, 0}, true},       // 45 m: still
+      {{50, 0, 0}, {0, 0, 0}, false},      // 50 m, slow and out of view
+      {{50, 0, 0}, {0, 0, 9.9f}, false},
+      {{50, 0, 0}, {6, 0, 8}, true},       // 10 m/s
+      {{0, 0, -150}, {0, 0, 0}, true},     // in view
+  };
+  AIUnit unit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position.x + c.position.z);
+    unit.Place(c.position);
+    unit.velocity = c.velocity;
+    EXPECT_EQ(AIUtil::IsImportant(&unit), c.expected);
+  }
+  unit.Place({50, 0, 0});
+  unit.velocity = {0, 0, 0};
+  GameHooks::isNetworkPlay = [] { return true; };
+  EXPECT_TRUE(AIUtil::IsImportant(&unit));  // every unit in a network game
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
+}
+
+// --- Aim error --------------------------------------------------------------------------------
+
+class AIUtilAim : public ::testing::Test {
+ public:
+  AimerClass definition;
+  VekMatrix mount;
+  Aimer aimer{&definition, nullptr, &mount};
+  AIUnit shooter;
+  void Aim(const VekVector3& dir) { aimer.SetSoldierInfo({0, 0, 0}, dir); }
+};
+
+// Far off the wanted direction, the aim snaps to 30 degrees beside it (on the side it came
+// from), at rest, then accelerates toward it by at most the maximum angular acceleration.
+TEST_F(AIUtilAim, AFarAimSnapsTo30DegreesThenAcceleratesWithinTheLimit) {
+  const float dt = 0.1f;
+  const VekVector3 wanted{0, 0, 1};
+  struct Case {
+    VekVector3 current;
+    float snapX;  // x of the snapped direction (sin 30 toward the current side)
+  };
+  for (const Case& c : {Case{{1, 0, 0}, 0.5f}, Case{{-1, 0, 0}, -0.5f}, Case{{0.6f, 0, -0.8f}, 0.5f}}) {
+    SCOPED_TRACE(c.snapX);
+    Aim(c.current);
+    aimer.SetAngVel({5, 5, 5});  // dropped by the snap
+    const VekVector3 result = AIUtil::DumbDown(&shooter, dt, &aimer, wanted);
+    const VekVector3 snap{c.snapX, 0.0f, 0.8660254f};
+    // From rest the pull is clamped to the enemy side's 1.9, then moves dt x dt x 1.9.
+    EXPECT_NEAR(Length(aimer.GetAngVel()), dt * CombatUtil::gEnemyMaxAngAccn, 1e-5f);
+    const VekVector3 expected = Normalize(snap + aimer.GetAngVel() * dt);
+    EXPECT_NEAR(result.x, expected.x, 1e-5f);
+    EXPECT_NEAR(result.z, expected.z, 1e-5f);
+    EXPECT_LT(std::fabs(result.x), 0.5f);  // turned a little toward the wanted direction
+    EXPECT_NEAR(Length(result), 1.0f, 1e-5f);
+  }
+}
+
+// Near the wanted direction there is no snap; the player's side uses its own values when the
+// shooter is on the player team; no time passed leaves the aim as it is.
+TEST_F(AIUtilAim, NearAimsKeepTheirVelocityAndThePlayerSideHasItsOwnValues) {
+  const VekVector3 wanted{0, 0, 1};
+  const VekVector3 near = Normalize(VekVector3{0.2f, 0, 1});
+  Aim(near);
+  const VekVector3 spin{0, 0.01f, 0};
+  aimer.SetAngVel(spin);
+  AIUtil::DumbDown(&shooter, 0.1f, &aimer, wanted);
+  // Kept (no snap) and damped.
+  EXPECT_GT(aimer.GetAngVel().y, 0.0f);
+  EXPECT_LT(aimer.GetAngVel().y, 0.01f);
+
+  const float saved = CombatUtil::gPlayerMaxAngAccn;
+  CombatUtil::gPlayerMaxAngAccn = 0.5f;
+  AIUtil::Hooks hooks;
+  hooks.localPlayerTeam = [](int i) { return i == 0 ? 0 : -1; };  // the shooter's team
+  AIUtil::SetHooks(hooks);
+  Aim({1, 0, 0});
+  AIUtil::DumbDown(&shooter, 0.1f, &aimer, wanted);
+  EXPECT_NEAR(Length(aimer.GetAngVel()), 0.1f * 0.5f, 1e-5f);
+  CombatUtil::gPlayerMaxAngAccn = saved;
+  AIUtil::SetHooks({});
+
+  Aim(near);
+  aimer.SetAngVel(spin);
+  for (float dt : {0.0f, -0.1f}) {
+    EXPECT_EQ(AIUtil::DumbDown(&shooter, dt, &aimer, wanted), near);
+    EXPECT_EQ(aimer.GetAngVel(), spin);
+  }
+}
+
+}  // namespace
