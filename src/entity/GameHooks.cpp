@@ -19,6 +19,11 @@ int (*GameHooks::profileTeamDamage)() = nullptr;
 bool (*GameHooks::sessionTeamDamage)() = nullptr;
 bool (*GameHooks::isSmallSoldierMode)() = nullptr;
 bool (*GameHooks::isLocalTurn)() = nullptr;
+bool (*GameHooks::isInsideAnyCamera)(const VekVector3&, float, float) = nullptr;
+bool (*GameHooks::isToolTipAlive)(int) = nullptr;
+void (*GameHooks::updateToolTipStatus)(int, bool) = nullptr;
+Character* (*GameHooks::localCharacter)(int) = nullptr;
+void (*GameHooks::setStatusRepairTool)(int, const Weapon*) = nullptr;
 
 void GameHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -40,4 +45,9 @@ void GameHooks::Reset() {
   sessionTeamDamage = nullptr;
   isSmallSoldierMode = nullptr;
   isLocalTurn = nullptr;
+  isInsideAnyCamera = nullptr;
+  isToolTipAlive = nullptr;
+  updateToolTipStatus = nullptr;
+  localCharacter = nullptr;
+  setStatusRepairTool = nullptr;
 }

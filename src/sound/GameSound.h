@@ -12,6 +12,8 @@ class GameSound {
   // Takes the sound's name (its first word); an empty name clears it.
   void SetID(const char* name);
   uint32_t GetID() const { return mId; }  // 0: no sound
+  // The sound's own gain (1 until sound banks give one).
+  float GetGain() const { return 1.0f; }
 
   // Plays the sound fire-and-forget at the position with the velocity (null position: not
   // positional).

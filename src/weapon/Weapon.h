@@ -12,9 +12,11 @@
 
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
+#include "core/VekHandle.h"
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "entity/GameObject.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
 #include "weapon/WeaponDesc.h"
@@ -31,7 +33,7 @@ class Weapon : public Thread {
   static constexpr int kUnlimitedRounds = 0x7FFFFFFF;
   // State changes one update may make; a kind that bounces between states is stopped there.
   static constexpr int kMaxStateChanges = 16;
-  static constexpr uint32_t kPoolBlockSize = 448;
+  static constexpr uint32_t kPoolBlockSize = 544;  // the largest kind, the shield, fits
 
   enum WeaponState : int {
     kIdle = 0, kFire1 = 1, kFire2 = 2, kFire3 = 3, kCharge = 4, kReload = 5, kNoState = 6,
@@ -67,6 +69,8 @@ class Weapon : public Thread {
   virtual void SignalFire();
   virtual void Select();
   virtual void Deselect();
+  // Whether the weapon turns a shot or blow aside (direction, position); only a blade does.
+  virtual bool Deflect(const VekVector3&, const VekVector3&) { return false; }
 
   // --- Ammunition ----------------------------------------------------------------------------
   int GetNumBullets() const;
@@ -97,6 +101,16 @@ class Weapon : public Thread {
   Controllable* GetOwner() const { return mOwner; }
   Aimer* GetAimer() const { return mAimer; }
   const GameSoundControllable& GetSoundSlot(int slot) const { return mSlots[slot]; }
+
+  // The lock target the owner's targeting names every update, and its body id (-1: none).
+  void SetLockTarget(GameObject* target, int body) {
+    mLockTarget = target;
+    mLockBody = body;
+  }
+  GameObject* GetLockTarget() { return mLockTarget.Get(); }
+  int GetLockBody() const { return mLockBody; }
+  // Whether a shot carries the lock target; only a homing launcher can be unlocked.
+  virtual bool IsLocked() const { return true; }
 
   // The AI's throttle: a skipped update keeps its time for the next one.
   virtual void SetSkip(bool skip) { mSkip = skip; }
@@ -192,4 +206,6 @@ class Weapon : public Thread {
   float mSkippedTime = 0.0f;
   bool mOutOfSimulation = false;
   float mDt = 0.0f;  // the time of the update in progress
+  VekHandle<GameObject> mLockTarget;
+  int mLockBody = -1;
 };
