@@ -152,8 +152,10 @@ void PowerupStation::SetProperty(uint32_t hash, const char* value) {
       desc.size.w = radius;
       desc.typeHash = VuvRegion::kSphereHash;
       desc.nameHash = GetInstanceName();
-      mOwnRegion.reset(new (std::nothrow) VuvRegion(desc));
-      mRegion = mOwnRegion.get();
+      // The renderer's factory keeps the region until the state's end, newest last in the list.
+      if (VuvRegionFactory::Default().Create(desc, "sphere") != 0 && !VuvRegion::List().empty()) {
+        mRegion = VuvRegion::List().back();
+      }
       return;
     }
     case kRegionName: mRegion = VuvRegion::Find(VekHash(value).Get()); return;

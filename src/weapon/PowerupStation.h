@@ -9,7 +9,6 @@
 // matrix and pose. The root definition is "powerupstation". Main thread only.
 
 #include <cstdint>
-#include <memory>
 
 #include "core/Thread.h"
 #include "core/VekHash.h"
@@ -73,7 +72,7 @@ class PowerupStation : public EntityBuilding, public Thread {
 
   // On the turn list (priority 0); the render matrix starts at the placement.
   PowerupStation(PowerupStationClass* definition, const EntityDesc& desc);
-  // Leaves the turn list, stops the ambient sound at once and frees a region it made.
+  // Leaves the turn list and stops the ambient sound at once.
   ~PowerupStation() override;
 
   bool IsRtti(uint32_t hash) const override {
@@ -112,8 +111,7 @@ class PowerupStation : public EntityBuilding, public Thread {
   VekMatrix* PosedNode(Node node) { return mPosed[node]; }
 
   PowerupStationClass* mClass;
-  VuvRegion* mRegion = nullptr;
-  std::unique_ptr<VuvRegion> mOwnRegion;
+  VuvRegion* mRegion = nullptr;  // not owned
   float mTimer = 0.0f;
   int32_t mState = kTurning;
   VuvPose mPose;
