@@ -46,6 +46,7 @@ void TurnAfter(VekMatrix& m, int axis, float angle) {
 // A pure rotation about Z by angle at a translation.
 VekMatrix RotationZAt(float angle, const VekVector3& translation) {
   VekMatrix m;
+  m.Reset();
   if (std::fabs(angle) > kSmallAngle) m.SetRotateZ(angle);
   m.SetTranslation(translation);
   return m;
@@ -60,7 +61,9 @@ const VuvModel* RenderModel(const EntityGeometryClass* definition) {
 
 // --- The definition ----------------------------------------------------------------------------
 
-PowerupStationClass::PowerupStationClass(uint32_t typeId) : EntityBuildingClass(typeId) {}
+PowerupStationClass::PowerupStationClass(uint32_t typeId) : EntityBuildingClass(typeId) {
+  wobbleMatrix.Reset();
+}
 
 PowerupStationClass::PowerupStationClass(PowerupStationClass* base, uint32_t typeId)
     : EntityBuildingClass(base, typeId),

@@ -44,7 +44,7 @@ class PowerupStationClass : public EntityBuildingClass {
   weapon_detail::PowerupAmounts amounts;
   float idleTurnSpeed = 0.0f;  // radians per second
   float idleWaitTime = 0.0f;   // seconds
-  VekMatrix wobbleMatrix;      // the wobble node's rest matrix, from the model's pose
+  VekMatrix wobbleMatrix;      // the wobble node's rest matrix, from the model's pose; identity
   // Node keys (VekTEMPHash of their names); 0: none.
   uint32_t wobbleNode = 0;
   uint32_t leftFootNode = 0;

@@ -29,6 +29,7 @@ void SparkAt(uint32_t effectHash, const VekVector3& point) {
   SKEffectObject* spark = effect != nullptr ? effect->BuildEffect() : nullptr;
   if (spark == nullptr) return;
   VekMatrix at;
+  at.Reset();
   at.SetTranslation(point);
   spark->AttachEffectToMatrix(at, false);
 }

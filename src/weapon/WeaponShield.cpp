@@ -90,6 +90,7 @@ void WeaponShieldClass::PostReadInit() {
   CollisionPrimitive bubble;
   bubble.SetBubble(radius.x, radius.y, radius.z);
   VekMatrix local;
+  local.Reset();
   local.SetTranslation(offset);
   body = new (std::nothrow) CollisionBodyPrimitive(bubble, "shield", local, 0);
   if (body != nullptr && !collision.AddBody(body)) {
