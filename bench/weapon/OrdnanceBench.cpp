@@ -70,6 +70,19 @@ struct Scene {
     }
   }
 
+  // Timed turns of the tasks, the bullets and the ordnance test (the collision step, which is
+  // measured on its own, is off), with the bullets refilled between turns outside the timing.
+  void RunTurns(benchmark::State& state) {
+    CollisionManager::GetInstance()->DeactivateThread();
+    for (auto _ : state) {
+      state.PauseTiming();
+      Refill();
+      state.ResumeTiming();
+      Thread::UpdateAll(kTurn, false, false);
+    }
+    state.SetItemsProcessed(state.iterations() * kBullets);
+  }
+
   std::optional<SoldierField> field;
   std::unique_ptr<OrdnanceBulletClass> bullet;
   std::vector<EntitySoldier*> soldiers;
@@ -79,15 +92,7 @@ struct Scene {
 // The bullets' update tasks (-40) and the ordnance test (-60) of one turn.
 void BM_OrdnanceUpdateAndTest(benchmark::State& state) {
   Scene scene;
-  CollisionManager* manager = CollisionManager::GetInstance();
-  manager->DeactivateThread();  // the collision step is measured on its own below
-  for (auto _ : state) {
-    state.PauseTiming();
-    scene.Refill();
-    state.ResumeTiming();
-    Thread::UpdateAll(kTurn, false, false);
-  }
-  state.SetItemsProcessed(state.iterations() * kBullets);
+  scene.RunTurns(state);
 }
 BENCHMARK(BM_OrdnanceUpdateAndTest)->Unit(benchmark::kMicrosecond);
 
@@ -104,7 +109,6 @@ BENCHMARK(BM_SoldierCollisionStep)->Unit(benchmark::kMicrosecond);
 // stands while it is on; the turn runs the shields' tasks, the bullets and the ordnance test.
 void ShieldTurn(benchmark::State& state, bool up) {
   Scene scene;
-  CollisionManager::GetInstance()->DeactivateThread();
   WeaponShieldClass root(VekHash("shield").Get());
   std::unique_ptr<WeaponShieldClass> shield(static_cast<WeaponShieldClass*>(root.Derive(VekHash("bubble").Get())));
   shield->SetProperty(0xDA3491BC, "100");     // MaxShield
@@ -129,13 +133,7 @@ void ShieldTurn(benchmark::State& state, bool up) {
   int bubbles = 0;
   for (Weapon* w : shields) bubbles += static_cast<WeaponShield*>(w)->IsInCollisionList();
   state.counters["bubbles"] = bubbles;
-  for (auto _ : state) {
-    state.PauseTiming();
-    scene.Refill();
-    state.ResumeTiming();
-    Thread::UpdateAll(kTurn, false, false);
-  }
-  state.SetItemsProcessed(state.iterations() * kBullets);
+  scene.RunTurns(state);
   for (Weapon* w : shields) delete w;
 }
 void BM_OrdnanceTurnShieldsUp(benchmark::State& state) { ShieldTurn(state, true); }

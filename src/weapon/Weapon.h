@@ -167,6 +167,11 @@ class Weapon : public Thread {
 
   // The trigger's counter; 0 when the weapon has no trigger.
   int Trigger() const { return mTrigger ? *mTrigger : 0; }
+  // The trigger asks for fire: on its press for a single-shot definition, else while held.
+  bool TriggerAsksFire() const;
+  // A fire state that has run its time may end: a single shot, the fire no longer asked for,
+  // the clip spent or the weapon empty.
+  bool FireMayEnd();
   bool IsPlayerOwned() const;
   // Plays a sound in a slot at the owner's position and velocity.
   void PlayInSlot(int slot, const GameSound& sound);

@@ -111,10 +111,7 @@ bool WeaponRepair::UpdateFire(float dt) {
       const float step = std::min(dt, mStateTimeLimit - mStateTimer);
       dt -= step;
       mStateTimer += step;
-      if (mStateTimer < mStateTimeLimit || mCurClass->mSingleShot || !CheckFire() || CheckReload() ||
-          CheckEmpty()) {
-        break;
-      }
+      if (mStateTimer < mStateTimeLimit || FireMayEnd()) break;
       mStateTimer -= mStateTimeLimit;
       Weapon::ExitFire();
       Weapon::EnterFire();
@@ -129,12 +126,11 @@ bool WeaponRepair::UpdateFire(float dt) {
 
 bool WeaponRepair::CheckFire() {
   if (mTrigger == nullptr || mOverheated || !IsLocked()) return false;
-  return mCurClass->mSingleShot ? *mTrigger == 1 : *mTrigger > 0;
+  return TriggerAsksFire();
 }
 
 bool WeaponRepair::FireDone() {
-  if (!mShotFired || mStateTimer < mStateTimeLimit) return false;
-  return mCurClass->mSingleShot || !CheckFire() || CheckReload() || CheckEmpty();
+  return mShotFired && mStateTimer >= mStateTimeLimit && FireMayEnd();
 }
 
 static_assert(sizeof(WeaponRepair) <= Weapon::kPoolBlockSize, "a repair tool fits a weapon pool block");

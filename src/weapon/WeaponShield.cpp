@@ -231,12 +231,11 @@ bool WeaponShield::UpdateFire(float dt) {
 
 bool WeaponShield::CheckFire() {
   if (mTrigger == nullptr || mOverheated || Unlimited()) return false;
-  return mCurClass->mSingleShot ? *mTrigger == 1 : *mTrigger > 0;
+  return TriggerAsksFire();
 }
 
 bool WeaponShield::FireDone() {
-  if (mStateTimer < mStateTimeLimit) return false;
-  return mCurClass->mSingleShot || !CheckFire() || CheckReload() || CheckEmpty();
+  return mStateTimer >= mStateTimeLimit && FireMayEnd();
 }
 
 static_assert(sizeof(WeaponShield) <= Weapon::kPoolBlockSize, "a shield fits a weapon pool block");
