@@ -49,6 +49,11 @@ TEST_F(Pickups, DefinitionsAndRegistration) {
   EXPECT_EQ(medkit->amounts.health[2], 30.0f);
   EXPECT_EQ(medkit->amounts.health[4], 70.0f);
   EXPECT_EQ(medkit->amounts.ammo[0], 1.0f);
+  // SoldierHealth alone reaches persons and droids, not vehicles.
+  auto* plain = static_cast<PowerupItemClass*>(root->Derive(VekHash("plainkit").Get()));
+  plain->SetProperty(kSoldierHealth, "50");
+  const float want[weapon_detail::PowerupAmounts::kCategories] = {50, 0, 50, 0, 0, 0, 0};
+  for (int c = 0; c < weapon_detail::PowerupAmounts::kCategories; ++c) EXPECT_EQ(plain->amounts.health[c], want[c]) << c;
   auto* copy = static_cast<PowerupItemClass*>(medkit->Derive(VekHash("medkit2").Get()));
   EXPECT_EQ(copy->amounts.health[2], 30.0f);
   EXPECT_EQ(copy->ambientSound.GetID(), medkit->ambientSound.GetID());
