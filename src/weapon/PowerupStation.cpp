@@ -179,8 +179,13 @@ bool PowerupStation::Update(float dt) {
     mTimer = 0.0f;
     ServeTick();
   }
-  // One tick per interval the turn covers, so the rate holds at any turn length.
-  while (mClass->interval > 0.0f && mTimer >= mClass->interval) {
+  // One tick per interval the turn covers, so the rate holds at any turn length; a tiny
+  // interval from the data cannot make one update serve without end.
+  for (int ticks = 0; mClass->interval > 0.0f && mTimer >= mClass->interval; ++ticks) {
+    if (ticks == kMaxTicksPerUpdate) {
+      mTimer = 0.0f;
+      break;
+    }
     mTimer -= mClass->interval;
     ServeTick();
   }

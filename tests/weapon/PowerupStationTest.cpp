@@ -119,6 +119,11 @@ TEST_F(Stations, ServesTwicePerSecondAtAnyTurnLength) {
   }
   EXPECT_EQ(ticks, 10);
   EXPECT_EQ(unit.health(), 60.0f);
+  // A tiny interval from the data serves at most eight times in one update.
+  medbay->SetProperty(kPowerupDelay, "0.000001");
+  unit.object().SetCurHealth(10.0f, false, nullptr);
+  Thread::UpdateAll(0.05f, false, false);
+  EXPECT_EQ(unit.health(), 10.0f + 8 * 5.0f);
   (void)station;
 }
 
