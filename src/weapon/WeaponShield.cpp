@@ -6,6 +6,8 @@
 
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionPrimitive.h"
+#include "core/VuvHeapObject.h"
+#include "core/VuvMemory.h"
 #include "effects/SKEffectClass.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
@@ -49,7 +51,7 @@ WeaponShieldClass::WeaponShieldClass(WeaponShieldClass* base, uint32_t typeId)
 
 WeaponShieldClass::~WeaponShieldClass() {
   collision.ClearAll(false);
-  delete body;
+  VuvDeleteInHeap(mBodyHeap, body);
 }
 
 WeaponClass* WeaponShieldClass::Derive(uint32_t typeId) {
@@ -92,9 +94,11 @@ void WeaponShieldClass::PostReadInit() {
   VekMatrix local;
   local.Reset();
   local.SetTranslation(offset);
-  body = new (std::nothrow) CollisionBodyPrimitive(bubble, "shield", local, 0);
-  if (body != nullptr && !collision.AddBody(body)) {
-    delete body;
+  // The body lives in the definitions' heap: it goes with them at the state's end.
+  mBodyHeap = VuvGetCurrentHeap();
+  body = VuvNewInHeap<CollisionBodyPrimitive>(mBodyHeap, bubble, "shield", local, 0u);
+  if (!collision.AddBody(body)) {
+    VuvDeleteInHeap(mBodyHeap, body);
     body = nullptr;
   }
 }

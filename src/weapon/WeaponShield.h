@@ -10,8 +10,8 @@
 // stays on until spent. WeaponShieldClass is the definition, root of "shield".
 //
 // A derived definition shares the bubble bodies of its base in its own collision model and
-// adds its own; each definition owns only the body it made, so tearing the definitions down
-// frees every body once.
+// adds its own; each definition owns only the body it made, placed in the definitions' heap, so
+// tearing the definitions down (or the heap with them) frees every body once.
 
 #include <cstdint>
 
@@ -56,11 +56,14 @@ class WeaponShieldClass : public WeaponClass {
   float rechargeRate = 0.0f;  // shield regeneration while off, per second
   VekVector3 offset{0.0f, 0.0f, 0.0f};  // bubble centre from the owner, owner space
   VekVector3 radius{0.0f, 0.0f, 0.0f};  // bubble radii; no bubble while x <= 0
-  CollisionBodyPrimitive* body = nullptr;  // owned
+  CollisionBodyPrimitive* body = nullptr;  // owned; in the definitions' heap
   CollisionModel collision;
   SKEffectClass* effectClass = nullptr;
   GameSound loopSound;
   GameSound offSound;
+
+ private:
+  uint32_t mBodyHeap = 0;  // the heap the body was made in
 };
 
 class WeaponShield : public Weapon, public CollisionObject {
