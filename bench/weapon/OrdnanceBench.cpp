@@ -1,7 +1,9 @@
 // 300 bullets in flight among 64 standing soldiers over the ground-and-ramp mesh, one host turn
 // of 1/20 s at a time: the bullets' update tasks and the collision manager's ordnance test
 // beside the collision step of the same soldiers alone. Spent bullets are replaced between
-// turns, outside the timing, so that 300 are always flying.
+// turns, outside the timing, so that 300 are always flying. The same turn with every soldier's
+// personal shield up (a bubble body of radius 1.5 in the ordnance test) and down gives the cost
+// of the bubbles as the ratio up / down.
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +17,11 @@
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "entity/EntitySoldier.h"
+#include "BenchRatios.h"
 #include "support/SoldierField.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceBullet.h"
+#include "weapon/WeaponShield.h"
 
 namespace {
 
@@ -66,6 +70,19 @@ struct Scene {
     }
   }
 
+  // Timed turns of the tasks, the bullets and the ordnance test (the collision step, which is
+  // measured on its own, is off), with the bullets refilled between turns outside the timing.
+  void RunTurns(benchmark::State& state) {
+    CollisionManager::GetInstance()->DeactivateThread();
+    for (auto _ : state) {
+      state.PauseTiming();
+      Refill();
+      state.ResumeTiming();
+      Thread::UpdateAll(kTurn, false, false);
+    }
+    state.SetItemsProcessed(state.iterations() * kBullets);
+  }
+
   std::optional<SoldierField> field;
   std::unique_ptr<OrdnanceBulletClass> bullet;
   std::vector<EntitySoldier*> soldiers;
@@ -75,15 +92,7 @@ struct Scene {
 // The bullets' update tasks (-40) and the ordnance test (-60) of one turn.
 void BM_OrdnanceUpdateAndTest(benchmark::State& state) {
   Scene scene;
-  CollisionManager* manager = CollisionManager::GetInstance();
-  manager->DeactivateThread();  // the collision step is measured on its own below
-  for (auto _ : state) {
-    state.PauseTiming();
-    scene.Refill();
-    state.ResumeTiming();
-    Thread::UpdateAll(kTurn, false, false);
-  }
-  state.SetItemsProcessed(state.iterations() * kBullets);
+  scene.RunTurns(state);
 }
 BENCHMARK(BM_OrdnanceUpdateAndTest)->Unit(benchmark::kMicrosecond);
 
@@ -95,5 +104,42 @@ void BM_SoldierCollisionStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SoldierCollisionStep)->Unit(benchmark::kMicrosecond);
+
+// Every soldier carries a shield of unlimited ammunition whose bubble (radius 1.5, 1 m up)
+// stands while it is on; the turn runs the shields' tasks, the bullets and the ordnance test.
+void ShieldTurn(benchmark::State& state, bool up) {
+  Scene scene;
+  WeaponShieldClass root(VekHash("shield").Get());
+  std::unique_ptr<WeaponShieldClass> shield(static_cast<WeaponShieldClass*>(root.Derive(VekHash("bubble").Get())));
+  shield->SetProperty(0xDA3491BC, "100");     // MaxShield
+  shield->SetProperty(0x5A9201B6, "1.5");     // ShieldRadius
+  shield->SetProperty(0x1D726313, "0 1 0");   // ShieldOffset
+  shield->PostReadInit();
+  Weapon::sMemoryPool.SetBlockSize(Weapon::kPoolBlockSize);
+  Weapon::sMemoryPool.SetCount(kSoldiers + 8);
+  int8_t trigger = 0;
+  std::vector<Weapon*> shields;
+  for (EntitySoldier* s : scene.soldiers) {
+    WeaponDesc desc;
+    desc.owner = s;
+    desc.trigger = &trigger;
+    desc.ammunition = WeaponDesc::kUnlimitedClips;
+    shields.push_back(shield->Build(desc));
+    shields.back()->Select();
+  }
+  trigger = up ? 1 : 0;
+  for (Weapon* w : shields) w->Update(kTurn);
+  trigger = 0;
+  int bubbles = 0;
+  for (Weapon* w : shields) bubbles += static_cast<WeaponShield*>(w)->IsInCollisionList();
+  state.counters["bubbles"] = bubbles;
+  scene.RunTurns(state);
+  for (Weapon* w : shields) delete w;
+}
+void BM_OrdnanceTurnShieldsUp(benchmark::State& state) { ShieldTurn(state, true); }
+void BM_OrdnanceTurnShieldsDown(benchmark::State& state) { ShieldTurn(state, false); }
+BENCHMARK(BM_OrdnanceTurnShieldsUp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrdnanceTurnShieldsDown)->Unit(benchmark::kMicrosecond);
+bench::Ratio sShieldRatio("ShieldsUp", "ShieldsDown");
 
 }  // namespace

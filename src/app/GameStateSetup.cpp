@@ -120,8 +120,13 @@
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
+#include "weapon/PowerupItem.h"
+#include "weapon/PowerupStation.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
+#include "weapon/WeaponMelee.h"
+#include "weapon/WeaponRepair.h"
+#include "weapon/WeaponShield.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
@@ -365,6 +370,12 @@ bool CreateRootClass(const RootClass& root) {
         EntitySoldierClass::ResetReadingState();
         return new (std::nothrow) EntitySoldierClass(typeId);
       }
+      if (std::strcmp(root.className, "PowerupStationClass") == 0) {
+        return new (std::nothrow) PowerupStationClass(typeId);
+      }
+      if (std::strcmp(root.className, "PowerupItemClass") == 0) {
+        return new (std::nothrow) PowerupItemClass(typeId);
+      }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon:
       if (std::strcmp(root.className, "WeaponCannonClass") == 0) {
@@ -372,6 +383,15 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "WeaponBinocularsClass") == 0) {
         return new (std::nothrow) WeaponBinocularsClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponRepairClass") == 0) {
+        return new (std::nothrow) WeaponRepairClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponShieldClass") == 0) {
+        return new (std::nothrow) WeaponShieldClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponMeleeClass") == 0) {
+        return new (std::nothrow) WeaponMeleeClass(typeId);
       }
       return new (std::nothrow) WeaponClass(root.className, typeId);
     case Family::kOrdnance:

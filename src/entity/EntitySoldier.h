@@ -130,6 +130,8 @@ class EntitySoldier : public EntityGeometry,
   float GetSoundRadius() const override;
 
   // --- Damage and death ---------------------------------------------------------------------
+  // Asks the current weapon to turn the shot or blow aside; when it does, the animator shows it.
+  bool Deflect(const VekVector3& direction, const VekVector3& position) override;
   bool ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point,
                    int body, uint32_t flags) override;
   void ApplyRadiusDamage(const VekVector3& centre, float inner, float outer,

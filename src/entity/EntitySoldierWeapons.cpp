@@ -6,6 +6,7 @@
 
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/SoldierAnimator.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -145,4 +146,11 @@ void EntitySoldier::UpdateWeaponChannel() {
     mCurWeapon = mWeaponIndex[channel];
     if (mAimer != nullptr) mAimer->SetWeapon(GetWeaponPtr(mCurWeapon));
   }
+}
+
+bool EntitySoldier::Deflect(const VekVector3& direction, const VekVector3& position) {
+  Weapon* weapon = GetCurWpn();
+  if (weapon == nullptr || !weapon->Deflect(direction, position)) return false;
+  if (mAnimator && mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator->SetDeflectDir(direction);
+  return true;
 }

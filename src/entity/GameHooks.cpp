@@ -21,6 +21,11 @@ bool (*GameHooks::isSmallSoldierMode)() = nullptr;
 bool (*GameHooks::isLocalTurn)() = nullptr;
 bool (*GameHooks::isMouseMode)(int) = nullptr;
 void (*GameHooks::weaponToolTip)(int) = nullptr;
+bool (*GameHooks::isInsideAnyCamera)(const VekVector3&, float, float) = nullptr;
+bool (*GameHooks::isToolTipAlive)(int) = nullptr;
+void (*GameHooks::updateToolTipStatus)(int, bool) = nullptr;
+Character* (*GameHooks::localCharacter)(int) = nullptr;
+void (*GameHooks::setStatusRepairTool)(int, const Weapon*) = nullptr;
 
 void GameHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -44,4 +49,9 @@ void GameHooks::Reset() {
   isLocalTurn = nullptr;
   isMouseMode = nullptr;
   weaponToolTip = nullptr;
+  isInsideAnyCamera = nullptr;
+  isToolTipAlive = nullptr;
+  updateToolTipStatus = nullptr;
+  localCharacter = nullptr;
+  setStatusRepairTool = nullptr;
 }

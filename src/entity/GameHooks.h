@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+class Character;
+class Weapon;
+struct VekVector3;
+
 struct GameHooks {
   // Network play is on (in the shell: the network-enabled-next flag).
   static bool (*isNetworkPlay)();
@@ -47,6 +51,16 @@ struct GameHooks {
   static bool (*isSmallSoldierMode)();
   // The turn being simulated is this machine's own turn (offline every turn is).
   static bool (*isLocalTurn)();
+  // Whether a sphere (centre, radius in metres) lies inside some camera's view, with extra
+  // metres added to the view's range. Not installed: no camera sees it.
+  static bool (*isInsideAnyCamera)(const VekVector3& centre, float radius, float extra);
+  // The interface's tool tips: whether one of a type can still be shown, and its status.
+  static bool (*isToolTipAlive)(int type);
+  static void (*updateToolTipStatus)(int type, bool done);
+  // The character of the local player of a viewport, or null.
+  static Character* (*localCharacter)(int viewport);
+  // The repair tool a local controller's status display shows (null clears it).
+  static void (*setStatusRepairTool)(int joystickIndex, const Weapon* tool);
 
   // The player steers with the mouse.
   static bool (*isMouseMode)(int playerIndex);
@@ -78,6 +92,11 @@ struct GameHooks {
   static void WeaponToolTip(int channel) {
     if (weaponToolTip) weaponToolTip(channel);
   }
+  static bool InsideAnyCamera(const VekVector3& centre, float radius, float extra) {
+    return isInsideAnyCamera && isInsideAnyCamera(centre, radius, extra);
+  }
+  static bool ToolTipAlive(int type) { return isToolTipAlive && isToolTipAlive(type); }
+  static Character* LocalCharacter(int viewport) { return localCharacter ? localCharacter(viewport) : nullptr; }
   // What every machine makes for itself (footsteps, footprints, splashes) is made once:
   // offline, or in the client world on the local turn.
   static bool MakesLocalEffects() { return !NetworkPlay() || (ClientWorld() && LocalTurn()); }

@@ -25,6 +25,12 @@ class VuvPose {
   bool SetJointMatrix(uint32_t jointKey, const VekMatrix* matrix) {
     return mJoints.Add(jointKey, const_cast<VekMatrix*>(matrix));
   }
+  // Points a joint's entry at another matrix, filing it when absent; false for key 0 or a
+  // full table.
+  bool ReplaceJointMatrix(uint32_t jointKey, const VekMatrix* matrix) {
+    mJoints.Remove(jointKey);
+    return SetJointMatrix(jointKey, matrix);
+  }
   void ClearJoints() { mJoints.Clear(); }
   uint32_t GetCount() const { return mJoints.Count(); }
 

@@ -2,8 +2,11 @@
 
 #include "sound/GameSound.h"
 
-void GameSoundControllable::Play(const GameSound& sound, const VekVector3&, const VekVector3&) {
+void GameSoundControllable::Play(const GameSound& sound, const VekVector3& position, const VekVector3&) {
   mPlaying = sound.GetID();
+  mPosition = position;
 }
 
-void GameSoundControllable::Update(const VekVector3&, const VekVector3&) {}
+void GameSoundControllable::Update(const VekVector3& position, const VekVector3&) {
+  if (mPlaying != 0) mPosition = position;
+}

@@ -19,7 +19,13 @@ class GameSoundControllable {
   void Stop() { mPlaying = 0; }
   bool IsPlaying() const { return mPlaying != 0; }
   uint32_t GetPlayingID() const { return mPlaying; }
+  // The voice's gain (0..1) and where it was last played or moved to.
+  void SetGain(float gain) { mGain = gain; }
+  float GetGain() const { return mGain; }
+  const VekVector3& GetPosition() const { return mPosition; }
 
  private:
   uint32_t mPlaying = 0;
+  float mGain = 1.0f;
+  VekVector3 mPosition{0.0f, 0.0f, 0.0f};
 };

@@ -1,8 +1,12 @@
 #pragma once
 // StatusDisplay: the status display. Placeholder until the interface is built: nothing to set up
-// or clear yet.
+// or clear yet, and a repair tool handed to it is not shown.
+
+class Weapon;
 
 class StatusDisplay {
  public:
   static void Destroy();
+  // The repair tool a local controller's display shows (null: none).
+  static void SetRepairTool(int joystickIndex, const Weapon* tool);
 };

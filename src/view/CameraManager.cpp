@@ -35,3 +35,8 @@ void CameraManager::SetActiveCameraMatrix(int view, const VekMatrix& matrix) {
   if (mActiveCameraCount <= view) mActiveCameraCount = view + 1;
 }
 void CameraManager::Create(int) { VEK_NOT_BUILT("CameraManager::Create"); }
+
+bool CameraManager::IsInsideAnyCamera(const VekVector3&, float, float) {
+  VEK_NOT_BUILT("CameraManager::IsInsideAnyCamera");
+  return false;
+}

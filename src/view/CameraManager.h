@@ -3,6 +3,7 @@
 // the views' modes and the world matrices of their active cameras.
 
 #include "core/VekMatrix.h"
+#include "core/VekVector3.h"
 
 class CameraManager {
  public:
@@ -29,6 +30,9 @@ class CameraManager {
   void SetActiveCameraMatrix(int view, const VekMatrix& matrix);
   // No active camera.
   void ClearActiveCameras() { mActiveCameraCount = 0; }
+  // Whether a sphere (centre, radius) lies in some camera's view with extra metres added to
+  // its range; the views have no frustum yet, so none sees it.
+  static bool IsInsideAnyCamera(const VekVector3& centre, float radius, float extra);
 
  private:
   bool mSceneEnabled = false;

@@ -134,6 +134,18 @@ bool OrdnanceBullet::Update(float dt) {
 bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal,
                              int body) {
   GameObject* target = object->GetGameObject();
+  // A shield bubble hands the hit to the object it protects, on its shield only; an object
+  // inside a bubble much larger than itself was shot from inside it, on its health only.
+  uint32_t what = Damageable::kDamageAll;
+  CollisionObject* link = object->GetIgnoredCollider();
+  if (object->GetCollisionType() == kCollisionShield && link != nullptr) {
+    target = link->GetGameObject();
+    body = -1;
+    what = Damageable::kDamageShield;
+  } else if (link != nullptr &&
+             link->GetGridEntry().GetCollisionRadius() > 1.5f * object->GetGridEntry().GetCollisionRadius()) {
+    what = Damageable::kDamageHealth;
+  }
   if (target != nullptr) {
     const float speed = Length(mVelocity);
     const VekVector3 d = speed > 0.0f ? mVelocity * (1.0f / speed) : VekVector3(0.0f, 0.0f, 1.0f);
@@ -155,7 +167,7 @@ bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, c
       if (!GameHooks::ClientWorld()) mClass->Build(shot);
       return true;
     }
-    target->ApplyDamage(GetDamage(), d, point, body, Damageable::kDamageAll);
+    target->ApplyDamage(GetDamage(), d, point, body, what);
   }
   // Impact effects, decals, water rings and falling leaves come with the effects.
   return Ordnance::Collide(object, point, normal, body);

@@ -390,6 +390,9 @@ void Weapon::ExitReload() {
   mSlots[kSlotMain].Stop();
 }
 
+bool Weapon::TriggerAsksFire() const { return mCurClass->mSingleShot ? Trigger() == 1 : Trigger() > 0; }
+bool Weapon::FireMayEnd() { return mCurClass->mSingleShot || !CheckFire() || CheckReload() || CheckEmpty(); }
+
 bool Weapon::CheckReload() { return GetNumBullets() == 0; }
 bool Weapon::ForceReload() { return mReload != nullptr && *mReload == 1 && mClipFill < 1.0f; }
 bool Weapon::CheckEmpty() { return GetNumBullets() <= 0 && GetNumReserveBullets() <= 0; }

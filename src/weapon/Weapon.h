@@ -16,6 +16,7 @@
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "entity/GameObject.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
 #include "weapon/WeaponDesc.h"
@@ -33,7 +34,7 @@ class Weapon : public Thread {
   static constexpr int kUnlimitedRounds = 0x7FFFFFFF;
   // State changes one update may make; a kind that bounces between states is stopped there.
   static constexpr int kMaxStateChanges = 16;
-  static constexpr uint32_t kPoolBlockSize = 448;
+  static constexpr uint32_t kPoolBlockSize = 544;  // the largest kind, the shield, fits
 
   enum WeaponState : int {
     kIdle = 0, kFire1 = 1, kFire2 = 2, kFire3 = 3, kCharge = 4, kReload = 5, kNoState = 6,
@@ -69,6 +70,8 @@ class Weapon : public Thread {
   virtual void SignalFire();
   virtual void Select();
   virtual void Deselect();
+  // Whether the weapon turns a shot or blow aside (direction, position); only a blade does.
+  virtual bool Deflect(const VekVector3&, const VekVector3&) { return false; }
 
   // --- Ammunition ----------------------------------------------------------------------------
   int GetNumBullets() const;
@@ -99,6 +102,9 @@ class Weapon : public Thread {
   Controllable* GetOwner() const { return mOwner; }
   Aimer* GetAimer() const { return mAimer; }
   const GameSoundControllable& GetSoundSlot(int slot) const { return mSlots[slot]; }
+
+  // Whether a shot carries the lock target; only a homing launcher can be unlocked.
+  virtual bool IsLocked() const { return true; }
 
   // The AI's throttle: a skipped update keeps its time for the next one.
   virtual void SetSkip(bool skip) { mSkip = skip; }
@@ -161,6 +167,11 @@ class Weapon : public Thread {
 
   // The trigger's counter; 0 when the weapon has no trigger.
   int Trigger() const { return mTrigger ? *mTrigger : 0; }
+  // The trigger asks for fire: on its press for a single-shot definition, else while held.
+  bool TriggerAsksFire() const;
+  // A fire state that has run its time may end: a single shot, the fire no longer asked for,
+  // the clip spent or the weapon empty.
+  bool FireMayEnd();
   bool IsPlayerOwned() const;
   // Plays a sound in a slot at the owner's position and velocity.
   void PlayInSlot(int slot, const GameSound& sound);

@@ -51,6 +51,7 @@
 #include "rules/Character.h"
 #include "script/LuaCallbacks.h"
 #include "weapon/Ordnance.h"
+#include "weapon/PowerupStation.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 #include "support/TempFolder.h"
@@ -624,6 +625,49 @@ TEST_F(AppDemoGround, ASoldierWalksALongTripRoundTheBarriers) {
   }
   EXPECT_GT(files[0].size(), 100u);
   EXPECT_EQ(files[0], files[1]);
+}
+
+// Each side's supply station stands in a 3 m sphere around its rifleman. A wounded rifleman
+// regains 25 health at every half second of simulated time, one side as the other; the
+// wounded soldier standing 5 m aside, outside both spheres, is not served.
+TEST_F(AppDemoGround, TheStationsHealTheWoundedInTheirRegions) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+
+  std::vector<PowerupStation*> stations;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (auto* s = dynamic_cast<PowerupStation*>(n->object)) stations.push_back(s);
+  }
+  ASSERT_EQ(stations.size(), 2u);
+  for (const PowerupStation* station : stations) ASSERT_NE(station->GetRegion(), nullptr);
+
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* const wounded[] = {SoldierAt(soldiers, -15.0f, -7.5f), SoldierAt(soldiers, -15.0f, 7.5f),
+                                    SoldierAt(soldiers, -10.0f, 0.0f)};
+  for (EntitySoldier* s : wounded) {
+    ASSERT_NE(s, nullptr);
+    s->SetCurHealth(100.0f, false, nullptr);
+  }
+  // 2.25 s in turns of 1/20 s: four serving ticks, ten turns apart.
+  std::vector<int> tickTurns[2];
+  float last[2] = {100.0f, 100.0f};
+  for (int turn = 1; turn <= 45; ++turn) {
+    Thread::UpdateAll(0.05f, false, false);
+    for (int i = 0; i < 2; ++i) {
+      const float health = wounded[i]->GetCurHealth();
+      if (health == last[i]) continue;
+      EXPECT_FLOAT_EQ(health - last[i], 25.0f) << "turn " << turn;
+      tickTurns[i].push_back(turn);
+      last[i] = health;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(tickTurns[i].size(), 4u);
+    for (size_t k = 1; k < tickTurns[i].size(); ++k) EXPECT_EQ(tickTurns[i][k] - tickTurns[i][k - 1], 10);
+    EXPECT_FLOAT_EQ(wounded[i]->GetCurHealth(), 200.0f);
+  }
+  EXPECT_EQ(wounded[2]->GetCurHealth(), 100.0f);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponCannon.h"
+#include "weapon/WeaponMelee.h"
 
 namespace {
 
@@ -185,6 +186,31 @@ TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
   Turns(s, 10, false, false);
   EXPECT_EQ(s->GetActiveWeaponChannel(), 0);
   EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(0));
+}
+
+// A soldier turns a shot aside with the blade in his hand, and only with one that can deflect.
+TEST_F(SoldierWeapons, ABladeInHandDeflects) {
+  WeaponMeleeClass melee(VekHash("melee").Get());
+  std::unique_ptr<WeaponMeleeClass> blade(static_cast<WeaponMeleeClass*>(melee.Derive(VekHash("test_blade").Get())));
+  std::unique_ptr<WeaponMeleeClass> stick(static_cast<WeaponMeleeClass*>(melee.Derive(VekHash("test_stick").Get())));
+  stick->SetProperty(0xB0D14CE0, "0");  // CanDeflect
+  struct Case {
+    const char* weapon;
+    bool deflects;
+  };
+  for (const Case& c : {Case{"test_rifle", false}, Case{"test_blade", true}, Case{"test_stick", false}}) {
+    SCOPED_TRACE(c.weapon);
+    std::unique_ptr<EntitySoldierClass> kind(static_cast<EntitySoldierClass*>(root->Derive(VekHash("fencer").Get())));
+    kind->SetProperty(kWeaponSlot0, c.weapon);
+    kind->PostReadSetup();
+    EntityDesc desc;
+    auto* s = static_cast<EntitySoldier*>(kind->Build(desc));
+    ASSERT_NE(s, nullptr);
+    soldiers.emplace_back(s);
+    s->ReleaseController();
+    EXPECT_EQ(s->Deflect(VekVector3{0, 0, -1}, VekVector3{0, 1, 0}), c.deflects);
+    soldiers.clear();
+  }
 }
 
 }  // namespace

@@ -15,4 +15,11 @@ for arg in --help -h -x; do
 done
 "$level" plain.lvl || { echo "a plain name was refused"; exit 1; }
 [ -s plain.lvl ] || { echo "no level file written"; exit 1; }
+# Instance properties after a placement: "+KEY=VALUE" with a hexadecimal key, nothing else.
+"$level" props.lvl "wrld:w:prop:a@1/2/3/90/1+0x0dba4cb3=3+0xa4f267b8=pad" ||
+  { echo "instance properties were refused"; exit 1; }
+for bad in "+3" "+zz=3" "+=3" "+0x10=3+"; do
+  "$level" bad.lvl "wrld:w:prop:a@1/2/3$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
+  grep -q "expected wrld" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
+done
 echo "ok"

@@ -24,7 +24,8 @@
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
 //                           for NAME@X/Y/Z, at that point (NAME@X/Y/Z/YAW/TEAM: turned YAW
-//                           degrees about the up axis, on team TEAM); TYPE "barrier" with NAME
+//                           degrees about the up axis, on team TEAM), each optionally followed by
+//                           +KEY=VALUE instance properties (KEY hexadecimal); TYPE "barrier" with NAME
 //                           HX/HZ@X/Y/Z is a barrier of those half sizes (1 m high) blocking every
 //                           ground class
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
@@ -114,11 +115,33 @@ struct Placed {
   float x = 0.0f, y = 0.0f, z = 0.0f;
   float yaw = 0.0f;
   std::string team;
+  LevelWriter::Properties properties;
 };
 
 constexpr uint32_t kTeamProperty = 0xa2fd7d0c;
 
-bool ParsePlacement(const std::string& text, Placed& p) {
+// "+KEY=VALUE" instance properties at the end of a placement; false when one has another form.
+bool ParseInstanceProperties(const std::string& text, LevelWriter::Properties& out) {
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t next = text.find('+', start + 1);
+    const std::string item = text.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
+    const size_t equals = item.find('=');
+    if (text[start] != '+' || equals == std::string::npos || equals == 0) return false;
+    char* end = nullptr;
+    const unsigned long key = std::strtoul(item.c_str(), &end, 16);
+    if (end != item.c_str() + equals) return false;
+    out.emplace_back(uint32_t(key), item.substr(equals + 1));
+    if (next == std::string::npos) break;
+    start = next;
+  }
+  return true;
+}
+
+bool ParsePlacement(const std::string& whole, Placed& p) {
+  const size_t plus = whole.find('+');
+  if (plus != std::string::npos && !ParseInstanceProperties(whole.substr(plus), p.properties)) return false;
+  const std::string text = whole.substr(0, plus);
   const size_t at = text.find('@');
   p.name = text.substr(0, at);
   if (p.name.empty()) return false;
@@ -255,7 +278,7 @@ int main(int argc, char** argv) {
       }
       if (fields[0].empty() || placed.empty() || fields.size() != 1 + 2 * placed.size()) {
         std::cerr << "korvalen_level: " << item
-                  << ": expected wrld:WORLD:TYPE:NAME[@X/Y/Z[/YAW[/TEAM]]][:TYPE:NAME...]...\n";
+                  << ": expected wrld:WORLD:TYPE:NAME[@X/Y/Z[/YAW[/TEAM]]][+KEY=VALUE...][:TYPE:NAME...]...\n";
         return 1;
       }
       writer.BeginWorld(fields[0]);
@@ -273,6 +296,7 @@ int main(int argc, char** argv) {
         t.values[8] = c;
         LevelWriter::Properties properties;
         if (!p.team.empty()) properties.emplace_back(kTeamProperty, p.team);
+        properties.insert(properties.end(), p.properties.begin(), p.properties.end());
         writer.Instance(p.type, p.name, t, properties);
       }
       writer.EndWorld();

@@ -13,6 +13,8 @@
 #include "render/VuvSceneManager.h"
 #include "rules/TeamManager.h"
 #include "ui/LocalizeDB.h"
+#include "ui/StatusDisplay.h"
+#include "ui/ToolTipsDisplay.h"
 #include "view/CameraManager.h"
 
 void InstallGameHooks() {
@@ -30,6 +32,10 @@ void InstallGameHooks() {
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
   GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
+  GameHooks::isInsideAnyCamera = CameraManager::IsInsideAnyCamera;
+  GameHooks::isToolTipAlive = ToolTipsDisplay::IsToolTipAlive;
+  GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
+  GameHooks::setStatusRepairTool = StatusDisplay::SetRepairTool;
   CollisionManager::sObjectListedHook = TeamManager::AddObject;
   CollisionManager::sObjectUnlistedHook = TeamManager::RemoveObject;
   CollisionObject::sGameContactHook = Controllable::OnContact;

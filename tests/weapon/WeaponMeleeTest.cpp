@@ -1,0 +1,219 @@
+#include "weapon/WeaponMelee.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/VekHash.h"
+#include "effects/SKEffectClass.h"
+#include "support/LogCapture.h"
+#include "weapon/OrdnanceBullet.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/PowerupWorld.h"
+
+namespace {
+
+enum : uint32_t { kAttack = 0x7C9C8AE0, kCanDeflect = 0xB0D14CE0, kDamage = 0x59E94C40 };
+
+// A game object that turns blows aside with the blade it holds, as a soldier does.
+class BladeHolder : public TestGameObject {
+ public:
+  bool Deflect(const VekVector3& direction, const VekVector3& position) override {
+    return blade != nullptr && blade->Deflect(direction, position);
+  }
+  Weapon* blade = nullptr;
+};
+
+class Blades : public PowerupWorld {
+ protected:
+  void SetUp() override {
+    PowerupWorld::SetUp();
+    root = new WeaponMeleeClass(VekHash("melee").Get());
+    saber = static_cast<WeaponMeleeClass*>(root->Derive(VekHash("saber").Get()));
+    SKEffectClass::_HashTable.Add(WeaponMelee::kHitSpark, &hitSpark);
+    SKEffectClass::_HashTable.Add(WeaponMelee::kDeflectSpark, &deflectSpark);
+  }
+  void TearDown() override {
+    SKEffectClass::_HashTable.Remove(WeaponMelee::kHitSpark);
+    SKEffectClass::_HashTable.Remove(WeaponMelee::kDeflectSpark);
+    holders.clear();
+    PowerupWorld::TearDown();
+    OrdnanceClass::UnlinkAll();
+  }
+  Weapon* Arm(Unit& u) {
+    Weapon* w = u.position().Arm(*saber, 1);
+    w->Select();
+    return w;
+  }
+  // One press, then holding through an attack's worth of updates, then release.
+  static void Swing(Unit& u, Weapon* w, float dt = 0.1f, int updates = 15) {
+    for (int i = 0; i < updates; ++i) {
+      u.position().trigger = int8_t(i == 0 ? 1 : 2);
+      w->Update(dt);
+    }
+    u.position().trigger = 0;
+    w->Update(dt);
+  }
+  // A holder of a blade of the definition at a point, with a soft body.
+  BladeHolder& Holder(const VekVector3& at, WeaponMeleeClass& blade) {
+    holders.push_back(std::make_unique<Held>());
+    Held& h = *holders.back();
+    h.object.SetMaxHealth(3000.0f);
+    h.object.SetCurHealth(3000.0f, false, nullptr);
+    h.object.matrix.SetTranslation(at);
+    h.object.collision = Make(kCollisionSoft, collision_world_test::Sphere(0.5f), at, 0.5f, &h.object);
+    EXPECT_TRUE(CollisionManager::AddSoftBody(h.object.collision));
+    h.object.blade = h.position.Arm(blade, 1);
+    return h.object;
+  }
+
+  struct Held {
+    Held() : position(&object, -1) {}
+    BladeHolder object;
+    ArmedPosition position;
+  };
+  WeaponMeleeClass* root = nullptr;
+  WeaponMeleeClass* saber = nullptr;
+  SKEffectClass hitSpark, deflectSpark;
+  std::vector<std::unique_ptr<Held>> holders;
+};
+
+TEST_F(Blades, AttackKeys) {
+  struct Case {
+    const char* value;
+    float duration, hit;
+    uint32_t sound;
+  };
+  const Case cases[] = {
+      {"1.2 0.4 swing_a", 1.2f, 0.4f, VekHash("swing_a").Get()},
+      {"1.2", 1.2f, 0.6f, 0},
+      {"0.8 swing_c", 0.8f, 0.4f, VekHash("swing_c").Get()},
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].value);
+    saber->SetProperty(kAttack, cases[i].value);
+    EXPECT_EQ(saber->attackCount, i + 1);
+    EXPECT_FLOAT_EQ(saber->attackDuration[i], cases[i].duration);
+    EXPECT_FLOAT_EQ(saber->attackHitTime[i], cases[i].hit);
+    EXPECT_EQ(saber->swingSound[i].GetID(), cases[i].sound);
+  }
+  LogCapture log;
+  saber->SetProperty(kAttack, "3.0 1.0 swing_d");
+  EXPECT_TRUE(log.Contains("more than 3 attacks"));
+  EXPECT_EQ(saber->attackCount, 3);
+  EXPECT_FLOAT_EQ(saber->attackDuration[2], 0.8f);
+  saber->SetProperty(kCanDeflect, "0");
+  EXPECT_FALSE(saber->canDeflect);
+  auto* copy = static_cast<WeaponMeleeClass*>(saber->Derive(VekHash("copy").Get()));
+  EXPECT_EQ(copy->attackCount, 3);
+  EXPECT_FLOAT_EQ(copy->attackHitTime[1], 0.6f);
+}
+
+// Three keys give attacks 1 to 3, two give 1 and 2; a press while attacking does nothing.
+TEST_F(Blades, AttacksAreChosenAmongTheDefinedOnes) {
+  for (int keys : {2, 3}) {
+    SCOPED_TRACE(keys);
+    auto* blade = static_cast<WeaponMeleeClass*>(root->Derive(VekHash("blade").Get()));
+    for (int i = 0; i < keys; ++i) blade->SetProperty(kAttack, "0.3 0.1");
+    Unit& u = MakeUnit(VekVector3(float(10 * keys), 0, 0));
+    Weapon* w = u.position().Arm(*blade, 1);
+    w->Select();
+    std::set<int> seen;
+    for (int press = 0; press < 120; ++press) {
+      u.position().trigger = 1;
+      w->Update(0.05f);
+      seen.insert(w->GetState());
+      u.position().trigger = 2;
+      for (int i = 0; i < 8; ++i) w->Update(0.05f);
+      EXPECT_EQ(w->GetState(), Weapon::kIdle);
+    }
+    std::set<int> want;
+    for (int s = 1; s <= keys; ++s) want.insert(s);
+    EXPECT_EQ(seen, want);
+  }
+}
+
+// The strike comes once, as the attack crosses its hit time, and takes 1000 from what the ray
+// reaches; a holder whose blade deflects takes nothing, though the spark and sound still come.
+TEST_F(Blades, StrikesAndDeflections) {
+  saber->SetProperty(kAttack, "1.0 0.5");
+  Unit& attacker = MakeUnit(VekVector3(0, 0, 0));
+  Weapon* w = Arm(attacker);
+  BladeHolder& target = Holder(VekVector3(0, 0, 1.5f), *root);  // the root blade deflects
+  BladeHolder& bystander = Holder(VekVector3(0, 0, -1.5f), *root);
+  target.blade = nullptr;  // not holding it up
+  Swing(attacker, w);
+  EXPECT_EQ(static_cast<WeaponMelee*>(w)->GetStrikeCount(), 1);
+  EXPECT_EQ(target.GetCurHealth(), 2000.0f);
+  EXPECT_EQ(bystander.GetCurHealth(), 3000.0f);
+  EXPECT_EQ(target.GetLastDamageOwner().weaponClass, saber);
+  EXPECT_EQ(hitSpark.GetBuiltCount(), 1);
+  EXPECT_EQ(hitSpark.GetBuilt(0)->GetMatrix().GetTranslation().z, 1.0f);  // the near surface
+
+  target.blade = holders[0]->position.weapons[0];
+  Swing(attacker, w);
+  EXPECT_EQ(target.GetCurHealth(), 2000.0f);
+  EXPECT_EQ(hitSpark.GetBuiltCount(), 2);
+  EXPECT_EQ(deflectSpark.GetBuiltCount(), 1);
+
+  // A blade that cannot deflect lets the blow through.
+  auto* stick = static_cast<WeaponMeleeClass*>(root->Derive(VekHash("stick").Get()));
+  stick->SetProperty(kCanDeflect, "0");
+  target.blade = holders[0]->position.Arm(*stick, 1);
+  Swing(attacker, w);
+  EXPECT_EQ(target.GetCurHealth(), 1000.0f);
+}
+
+TEST_F(Blades, AStrikeGathersAtMostTenObjects) {
+  saber->SetProperty(kAttack, "1.0 0.5");
+  Unit& attacker = MakeUnit(VekVector3(0, 0, 0));
+  Weapon* w = Arm(attacker);
+  std::vector<Unit*> crowd;
+  for (float x : {-0.6f, -0.2f, 0.2f, 0.6f}) {
+    for (float z : {0.8f, 1.3f, 1.8f}) crowd.push_back(&MakeUnit(VekVector3(x, 0, z), 2, 0, 0.2f));
+  }
+  for (Unit* u : crowd) {
+    u->object().SetMaxHealth(5000.0f);
+    u->object().SetCurHealth(5000.0f, false, nullptr);
+  }
+  Swing(attacker, w);
+  int struck = 0;
+  for (Unit* u : crowd) struck += u->health() < 5000.0f;
+  EXPECT_EQ(struck, 10);
+}
+
+// A held blade turns a bullet back toward where it came from.
+TEST_F(Blades, AHeldBladeDeflectsABullet) {
+  auto* bullet = new OrdnanceBulletClass(VekHash("bullet").Get());
+  bullet->SetProperty(kDamage, "10");
+  BladeHolder& holder = Holder(VekVector3(0, 0, 10), *root);
+  OrdnanceDesc shot;
+  shot.position = VekVector3(0, 0, 0);
+  shot.direction = VekVector3(0, 0, 1);
+  shot.charge = 1.0f;
+  shot.team = 2;
+  ASSERT_NE(bullet->Build(shot), nullptr);
+  std::vector<OrdnanceBullet*> flying;
+  for (int turn = 0; turn < 3; ++turn) {
+    flying.clear();
+    const Thread::List& list = Thread::CurrentTurnList();
+    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+      if (auto* b = dynamic_cast<OrdnanceBullet*>(n->object)) flying.push_back(b);
+    }
+    for (OrdnanceBullet* b : flying) {
+      if (!b->Update(0.05f) || !b->CheckCollision()) delete b;
+    }
+  }
+  EXPECT_EQ(holder.GetCurHealth(), 3000.0f);
+  EXPECT_EQ(deflectSpark.GetBuiltCount(), 1);
+  const Thread::List& list = Thread::CurrentTurnList();
+  flying.clear();
+  for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+    if (auto* b = dynamic_cast<OrdnanceBullet*>(n->object)) flying.push_back(b);
+  }
+  ASSERT_EQ(flying.size(), 1u);
+  EXPECT_LT(flying[0]->GetVelocity().z, 0.0f);
+  delete flying[0];
+}
+
+}  // namespace
