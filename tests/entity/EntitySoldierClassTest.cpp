@@ -26,6 +26,9 @@ class SoldierClasses : public ::testing::Test {
   void SetUp() override {
     EntityClass::UnlinkAll();
     C::ResetReadingState();
+    // The drive record lives for the process: each test starts it unfilled, as at start-up.
+    C::GetPoseCollisionData(0).modelName[0] = '\0';
+    C::GetPoseCollisionData(0).animKey = 0;
     root = std::make_unique<C>(VekHash("soldier").Get());
     for (const char* name : {"rifle", "pistol", "launcher"}) {
       weapons.push_back(std::make_unique<WeaponClass>("WeaponCannonClass", VekHash(name).Get()));
@@ -57,7 +60,6 @@ TEST_F(SoldierClasses, RootDefaultsAndTheFirstDerivedTypeMakesTheAnimationTables
   EXPECT_EQ(root->GetSoldierType(), 6);
   EXPECT_EQ(root->GetLodData().mask, 0u);
   EXPECT_EQ(root->GetControllableClass()->pilotType, ControllableClass::kPilotSelf);
-  EXPECT_EQ(C::GetPoseCollisionData(0).modelName[0], '\0');
   EXPECT_EQ(SoldierAnimatorClass::Get(), nullptr);
   Derive(root.get(), "trooper");
   EXPECT_NE(SoldierAnimatorClass::Get(), nullptr);

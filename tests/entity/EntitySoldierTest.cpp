@@ -21,6 +21,7 @@
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
+#include "core/VekRandom.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
@@ -381,7 +382,9 @@ TEST_F(SoldierWorld, LeavingTheWorldOrANumberThatIsNotOneKills) {
     s->SetPosition(c.position);
     s->SetVelocity(c.velocity);
     const uint32_t inUse = EntitySoldierClass::GetPool().GetInUse();
-    Turns(1);  // the scheduler deletes it
+    // A bot skips every other turn by the parity of its handle and the turn: within two
+    // turns the scheduler deletes it.
+    Turns(2);
     EXPECT_EQ(EntitySoldierClass::GetPool().GetInUse(), inUse - 1);
   }
 }
@@ -428,6 +431,8 @@ TEST_F(SoldierWorld, PushesThrowOrTumble) {
 }
 
 TEST_F(SoldierWorld, ThePoolRefusesSoldiersWhenFull) {
+  // The first soldier built makes the pool: count what is free after it.
+  ASSERT_NE(Place(VekVector3{0.0f, 100.0f, 0.0f}), nullptr);
   MemoryPool& pool = EntitySoldierClass::GetPool();
   const uint32_t free = pool.GetCount() - pool.GetInUse();
   for (uint32_t i = 0; i < free; ++i) ASSERT_NE(Place(VekVector3{0.0f, 100.0f, 0.0f}), nullptr);
@@ -511,6 +516,7 @@ TEST_F(SoldierWorld, ADyingSoldierDropsAtMostOneItem) {
   dropper->SetProperty(0x406D2B75, "ammo");
   dropper->SetProperty(0x26996DAE, "0.6");  // the chances add up past 1: still one item
   dropper->PostReadSetup();
+  VekRandom::_Sim.SetState(31311741u);  // the drops are drawn: the same draws every run
   for (int i = 0; i < 8; ++i) {
     EntityDesc desc;
     desc.matrix.SetTranslation(VekVector3{-10.0f, 0.0f, 2.0f * i});
@@ -950,7 +956,7 @@ TEST_F(SoldierWorld, ABlastMarksTheSoldierToBurstWhenItDiesLater) {
     s->ApplyDamage(kill, VekVector3{1.0f, 0.0f, 0.0f}, s->GetPosition(), -1,
                    Damageable::kDamageHealth);
   }
-  Turns(1);
+  Turns(2);  // bots update every other turn
   // One burst: the marked soldier's pieces fly; the other body stays whole.
   EXPECT_TRUE(debris.GetCluster(0).HasLiveChunk());
   EXPECT_FALSE(debris.GetCluster(1).HasLiveChunk());

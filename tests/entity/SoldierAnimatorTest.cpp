@@ -7,6 +7,7 @@
 
 #include "SoldierRigFixture.h"
 #include "core/VekHash.h"
+#include "core/VekRandom.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "entity/zephyr/ZephyrAnim.h"
@@ -24,6 +25,8 @@ class SoldierAnimatorTest : public RigTest {
  protected:
   void SetUp() override {
     RigTest::SetUp();
+    // Spins and variants are drawn from the global generator: every test starts it alike.
+    VekRandom::_Global.SetState(0xC6C104E6u);
     rig_test::LoadRig();
     SAC::Create();
     SAC::_PostLoad();
