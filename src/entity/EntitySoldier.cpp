@@ -22,6 +22,7 @@
 #include "rules/PlayerStats.h"
 #include "sound/GameSoundEngine.h"
 #include "weapon/Aimer.h"
+#include "weapon/Weapon.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -227,16 +228,20 @@ void EntitySoldier::Jump() {
   if (!SetState(SoldierState::Jump)) return;
   mVelocity.y = mClass->mJumpHeight;
   mVelocity += GetMatrix().GetZAxis() * (mClass->mJumpHeight * 0.25f * GetAxis(kAxisForward));
+  // The ground's jump sound comes with the sound layer's foley tables; the weapon rattles now.
+  if (Weapon* weapon = GetCurWpn()) weapon->PlayFoleyFX(kWeaponFoleyJump);
   mFoleyFlags |= kFoleyJumped;
 }
 
-void EntitySoldier::RollRight() {
-  if (SetState(SoldierState::RollRight)) mFoleyFlags |= kFoleyRolled;
+void EntitySoldier::Roll(SoldierState::SoldierState side) {
+  if (!SetState(side)) return;
+  if (Weapon* weapon = GetCurWpn()) weapon->PlayFoleyFX(kWeaponFoleyRoll);
+  mFoleyFlags |= kFoleyRolled;
 }
 
-void EntitySoldier::RollLeft() {
-  if (SetState(SoldierState::RollLeft)) mFoleyFlags |= kFoleyRolled;
-}
+void EntitySoldier::RollRight() { Roll(SoldierState::RollRight); }
+
+void EntitySoldier::RollLeft() { Roll(SoldierState::RollLeft); }
 
 bool EntitySoldier::JetJump() {
   if (mJetFuel < mClass->mJetFuelMinimum) return false;
@@ -986,9 +991,7 @@ void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float 
 
 // --- Foley --------------------------------------------------------------------------------
 
-void EntitySoldier::PlayFootstep(float speed, int, const VekVector3&, const VekVector3&) {
-  // Walking or running picks the ground's sound; the ground foley tables come with the sound
-  // layer, so the step is only counted here.
+void EntitySoldier::PlayFootstep(float speed, int foot, const VekVector3&, const VekVector3&) {
   // With animated feet the clip tells: runforward, runbackward, runright, runleft.
   if (mAnimator) {
     const int clip = mAnimator->GetMovement();
@@ -996,6 +999,11 @@ void EntitySoldier::PlayFootstep(float speed, int, const VekVector3&, const VekV
   } else {
     mLastStepRunning = speed >= mClass->mRunFootstepSpeed;
   }
+  // Walk left, walk right, run left, run right: the order of the ground's footsteps and of the
+  // weapon's rattle. The ground's soldier foley comes with the sound layer's foley tables; the
+  // weapon in hand rattles now.
+  const unsigned sound = (mLastStepRunning ? 2u : 0u) + (foot != 0 ? 1u : 0u);
+  if (Weapon* weapon = GetCurWpn()) weapon->PlayFoleyFX(sound);
   ++mFootsteps;
 }
 

@@ -67,6 +67,9 @@ class EntitySoldier : public EntityGeometry,
                             kFoleyStepLeft = 0x04, kFoleyStepRight = 0x08;
   static constexpr uint16_t kFoleyPushed = 0x10, kFoleyLanded = 0x20, kFoleyJumped = 0x40,
                             kFoleyRolled = 0x80;
+  // The weapon's foley sounds: the four footsteps (walk left, walk right, run left, run right)
+  // come first, then these.
+  static constexpr unsigned kWeaponFoleyJump = 4, kWeaponFoleyRoll = 6;
   static constexpr int kUpdatePriority = 0;
   static constexpr int kPostCollisionPriority = -15;
   // Movement constants.
@@ -285,6 +288,8 @@ class EntitySoldier : public EntityGeometry,
   int GetCurWeapon() const { return mCurWeapon; }
 
  private:
+  // A roll to the side (RollRight or RollLeft), with its rattle.
+  void Roll(SoldierState::SoldierState side);
   // Builds the weapons of the class's slots and the aimer, and takes each channel's first.
   void BuildWeapons();
   void DestroyWeapons();

@@ -189,6 +189,50 @@ TEST_F(SoldierWeapons, HeldButtonsFireTheirChannelsWeaponFromTheFirePoint) {
 }
 
 // A soldier turns a shot aside with the blade in his hand, and only with one that can deflect.
+// Each footstep rattles the weapon in hand: walk or run by the speed (no animated feet), left
+// or right by the foot, picking one of its first four foley sounds.
+TEST_F(SoldierWeapons, FootstepsRattleTheWeaponInHand) {
+  const char* const names[] = {"walk_l", "walk_r", "run_l", "run_r"};
+  for (int i = 0; i < 4; ++i) rifle->foleySounds[i].SetID(names[i]);
+  EntitySoldier* s = Place(VekVector3{0, 0, 0});
+  ASSERT_NE(s, nullptr);
+  s->ReleaseController();
+  struct Case {
+    float speed;
+    int foot;
+    const char* sound;
+  };
+  const float run = type->mRunFootstepSpeed;
+  for (const Case& c : {Case{0.0f, 0, "walk_l"}, Case{0.0f, 1, "walk_r"}, Case{run, 0, "run_l"},
+                        Case{run + 2.0f, 1, "run_r"}, Case{run - 0.01f, 1, "walk_r"}}) {
+    SCOPED_TRACE(c.sound);
+    s->PlayFootstep(c.speed, c.foot, s->GetPosition(), VekVector3{0, 0, 0});
+    const GameSoundControllable& slot = s->GetWeaponPtr(0)->GetSoundSlot(Weapon::kSlotFoley);
+    EXPECT_EQ(slot.GetPlayingID(), VekHash(c.sound).Get());
+  }
+}
+
+// A jump and a roll rattle the weapon too, with its sounds 4 and 6.
+TEST_F(SoldierWeapons, JumpsAndRollsRattleTheWeaponInHand) {
+  rifle->foleySounds[EntitySoldier::kWeaponFoleyJump].SetID("jump");
+  rifle->foleySounds[EntitySoldier::kWeaponFoleyRoll].SetID("roll");
+  struct Case {
+    void (EntitySoldier::*action)();
+    const char* sound;
+  };
+  for (const Case& c : {Case{&EntitySoldier::Jump, "jump"}, Case{&EntitySoldier::RollLeft, "roll"},
+                        Case{&EntitySoldier::RollRight, "roll"}}) {
+    SCOPED_TRACE(c.sound);
+    EntitySoldier* s = Place(VekVector3{0, 0, 0});
+    ASSERT_NE(s, nullptr);
+    s->ReleaseController();
+    (s->*c.action)();
+    const GameSoundControllable& slot = s->GetWeaponPtr(0)->GetSoundSlot(Weapon::kSlotFoley);
+    EXPECT_EQ(slot.GetPlayingID(), VekHash(c.sound).Get());
+    soldiers.clear();
+  }
+}
+
 TEST_F(SoldierWeapons, ABladeInHandDeflects) {
   WeaponMeleeClass melee(VekHash("melee").Get());
   std::unique_ptr<WeaponMeleeClass> blade(static_cast<WeaponMeleeClass*>(melee.Derive(VekHash("test_blade").Get())));
