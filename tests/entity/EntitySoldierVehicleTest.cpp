@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/AIUtil.h"
 #include "ai/UnitMobileController.h"
 #include "collision/CollisionWorldFixture.h"
 #include "core/Thread.h"
@@ -439,6 +440,38 @@ TEST_F(SoldierVehicles, BotThinksEveryOtherTurnWithTheSummedTime) {
   // Its own update skips with it.
   bot->DeactivateIndirect();
   EXPECT_FALSE(bot->HasSkippedTurn());
+}
+
+// An important bot thinks every turn: a fast one, or one near the main camera.
+TEST_F(SoldierVehicles, ImportantBotsThinkEveryTurn) {
+  struct Case {
+    const char* what;
+    VekVector3 velocity;
+    float (*cameraDistanceSquared)(const VekVector3&);
+    int skips;  // of four turns
+  };
+  const Case cases[] = {
+      {"slow, no camera", {0.0f, 0.0f, 9.9f}, nullptr, 2},
+      {"fast", {0.0f, 0.0f, 10.0f}, nullptr, 0},
+      {"camera at 45 m", {}, [](const VekVector3&) { return 45.0f * 45.0f; }, 0},
+      {"camera beyond 45 m", {}, [](const VekVector3&) { return 45.1f * 45.1f; }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AIUtil::Hooks hooks;
+    hooks.cameraDistanceSquared = c.cameraDistanceSquared;
+    AIUtil::SetHooks(hooks);
+    EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+    int skips = 0;
+    for (int turn = 0; turn < 4; ++turn) {
+      bot->SetVelocity(c.velocity);
+      gThreadIsEven = turn % 2 == 0;
+      bot->UpdateIndirect(0.05f);
+      skips += bot->HasSkippedTurn() ? 1 : 0;
+    }
+    EXPECT_EQ(skips, c.skips);
+  }
+  AIUtil::SetHooks({});
 }
 
 TEST_F(SoldierVehicles, BotTurnJumpsThenJetsAndTakesTheWantedPosture) {
