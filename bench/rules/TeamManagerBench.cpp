@@ -11,9 +11,9 @@
 
 #include "BenchRatios.h"
 #include "collision/CollisionManager.h"
-#include "collision/CollisionObject.h"
 #include "core/VekRandom.h"
 #include "rules/TeamManager.h"
+#include "support/TestSphereBody.h"
 #include "support/TestGameObject.h"
 
 namespace {
@@ -23,28 +23,9 @@ constexpr int kQueries = 64;
 constexpr float kRadius = 40.0f;
 constexpr float kHalfField = 300.0f;
 
-class Body : public CollisionObject {
- public:
-  Body(GameObject* owner, const VekVector3& at) : CollisionObject(kCollisionSoft, nullptr), mOwner(owner) {
-    mMatrix.Reset();
-    mMatrix.SetTranslation(at);
-    GetGridEntry().SetCollisionRadius(1.0f);
-    GetGridEntry().SetCollisionCenter(at);
-    RecalculateAABB();
-  }
-  const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
-  const VekMatrix& GetMatrix() const override { return mMatrix; }
-  GameObject* GetGameObject() override { return mOwner; }
-  const GameObject* GetGameObject() const override { return mOwner; }
-
- private:
-  VekMatrix mMatrix;
-  GameObject* mOwner;
-};
-
 struct Field {
   std::vector<std::unique_ptr<TestGameObject>> objects;
-  std::vector<std::unique_ptr<Body>> bodies;
+  std::vector<std::unique_ptr<TestSphereBody>> bodies;
   std::vector<VekVector3> centres;
 
   Field() {
@@ -60,7 +41,7 @@ struct Field {
         TestGameObject& o = *objects.back();
         o.matrix.Reset();
         o.matrix.SetTranslation(at);
-        bodies.push_back(std::make_unique<Body>(&o, at));
+        bodies.push_back(std::make_unique<TestSphereBody>(&o, at, 1.0f));
         o.collision = bodies.back().get();
         o.SetTeam(team);
         o.SetPerceivedTeam(team);

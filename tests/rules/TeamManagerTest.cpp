@@ -5,28 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "collision/CollisionObject.h"
 #include "core/Thread.h"
 #include "support/LogCapture.h"
+#include "support/TestSphereBody.h"
 #include "support/TestGameObject.h"
 
 namespace {
-
-// A bounding sphere for a test object; the registry reads the collision object's grid sphere.
-class SphereBody : public CollisionObject {
- public:
-  SphereBody(const VekVector3& centre, float radius) : CollisionObject(kCollisionNone, nullptr) {
-    mMatrix.Reset();
-    mMatrix.SetTranslation(centre);
-    GetGridEntry().SetCollisionRadius(radius);
-    GetGridEntry().SetCollisionCenter(centre);
-  }
-  const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
-  const VekMatrix& GetMatrix() const override { return mMatrix; }
-
- private:
-  VekMatrix mMatrix;
-};
 
 class RulesTeamManager : public ::testing::Test {
  protected:
@@ -38,9 +22,9 @@ class RulesTeamManager : public ::testing::Test {
   }
   // A registered object of the team at the position, with a sphere of that radius.
   TestGameObject& Add(int team, const VekVector3& at, float radius = 0.0f) {
-    bodies.push_back(std::make_unique<SphereBody>(at, radius));
     objects.push_back(std::make_unique<TestGameObject>());
     TestGameObject& object = *objects.back();
+    bodies.push_back(std::make_unique<TestSphereBody>(&object, at, radius));
     object.matrix.Reset();
     object.matrix.SetTranslation(at);
     object.collision = bodies.back().get();
@@ -56,7 +40,7 @@ class RulesTeamManager : public ::testing::Test {
     return n;
   }
 
-  std::vector<std::unique_ptr<SphereBody>> bodies;
+  std::vector<std::unique_ptr<TestSphereBody>> bodies;
   std::vector<std::unique_ptr<TestGameObject>> objects;
   std::vector<GameObject*> found;
 };
@@ -107,7 +91,7 @@ TEST_F(RulesTeamManager, MaximumStopsInTeamOrderAndOwnObjectIsExcluded) {
 TEST_F(RulesTeamManager, PositionsAreRefreshedAfterUpdatePositions) {
   TestGameObject& unit = Add(2, VekVector3(50.0f, 0.0f, 0.0f));
   EXPECT_EQ(Query(kOrigin, 10.0f, 1, TeamManager::kMaskEnemy), 0);
-  static_cast<SphereBody*>(unit.collision)->GetGridEntry().SetCollisionCenter(kOrigin);
+  unit.collision->SetPosition(kOrigin);
   EXPECT_EQ(Query(kOrigin, 10.0f, 1, TeamManager::kMaskEnemy), 0);  // the cache is this turn's
   TeamManager::UpdatePositions();
   EXPECT_EQ(Query(kOrigin, 10.0f, 1, TeamManager::kMaskEnemy), 1);
