@@ -122,6 +122,9 @@
 #include "weapon/OrdnanceTowCable.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
+#include "weapon/WeaponDetonator.h"
+#include "weapon/WeaponDispenser.h"
+#include "weapon/WeaponRemote.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
@@ -372,6 +375,15 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "WeaponBinocularsClass") == 0) {
         return new (std::nothrow) WeaponBinocularsClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponDispenserClass") == 0) {
+        return new (std::nothrow) WeaponDispenserClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponDetonatorClass") == 0) {
+        return new (std::nothrow) WeaponDetonatorClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponRemoteClass") == 0) {
+        return new (std::nothrow) WeaponRemoteClass(typeId);
       }
       return new (std::nothrow) WeaponClass(root.className, typeId);
     case Family::kOrdnance:

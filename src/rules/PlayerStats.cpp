@@ -14,6 +14,7 @@
 #include "entity/GameObjectClass.h"
 #include "net/transport/NetPktGroup.h"
 #include "rules/Character.h"
+#include "rules/CharacterRoster.h"
 #include "weapon/WeaponClass.h"
 
 namespace {
@@ -90,12 +91,8 @@ static_assert(kExperience[50].minimum == 12441 && kExperience[50].maximum == 137
 static_assert(kExperience[98].minimum == 368281 && kExperience[98].maximum == 388760);
 static_assert(kExperience[99].minimum == 388761);
 
-int CharacterTeam(int index) {
-  return PlayerStats::sRoster.team ? PlayerStats::sRoster.team(index) : 1;
-}
-bool CharacterHuman(int index) {
-  return PlayerStats::sRoster.human && PlayerStats::sRoster.human(index);
-}
+int CharacterTeam(int index) { return CharacterRoster::Team(index); }
+bool CharacterHuman(int index) { return CharacterRoster::Human(index); }
 int Difficulty() {
   if (GameHooks::InNetGame()) return 2;
   return PlayerStats::sDifficulty ? PlayerStats::sDifficulty() : 2;
@@ -173,8 +170,7 @@ PlayerStats* PlayerStats::Get(int index) {
 }
 
 PlayerStats* PlayerStats::Find(const Character* character) {
-  if (character == nullptr || sRoster.indexOf == nullptr) return nullptr;
-  return Get(sRoster.indexOf(character));
+  return Get(CharacterRoster::IndexOf(character));
 }
 
 void PlayerStats::StaticReset() { gKillList = KillList(); }

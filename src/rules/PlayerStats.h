@@ -10,8 +10,7 @@
 //
 // The battle's records live here, one per character slot, made by CreateAll at the battle's
 // start and gone with DestroyAll; what the records need of the slots themselves (a slot's team,
-// whether a human holds it, a character's slot) comes through the roster hooks that the spawn
-// manager installs. Counting happens in the host world while statistics are active and the
+// whether a human holds it, a character's slot) comes through the CharacterRoster. Counting happens in the host world while statistics are active and the
 // battle is not over; at the end the host sends every record (WriteAll) and clients read them
 // (ReadAll). Main thread only.
 
@@ -47,14 +46,6 @@ class PlayerStats {
   // What the network layer is told of a human's running score on the host.
   enum Score : int { kScoreKills = 0, kScoreDeaths, kScorePostPoints };
 
-  // What the records ask of the character slots; installed by the spawn manager. Without them
-  // every slot is a bot of team 1 and no character has a slot.
-  struct Roster {
-    int (*team)(int index);
-    bool (*human)(int index);
-    int (*indexOf)(const Character* character);
-  };
-  static inline Roster sRoster = {nullptr, nullptr, nullptr};
   // The difficulty (1..3) of local player 0's preferences on a single machine; 2 without it.
   static inline int (*sDifficulty)() = nullptr;
   // Told a human's kills, deaths or post points in a network game on the host.

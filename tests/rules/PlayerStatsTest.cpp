@@ -8,6 +8,7 @@
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "net/transport/NetPktGroup.h"
+#include "rules/CharacterRoster.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 
@@ -27,8 +28,8 @@ class RulesPlayerStats : public ::testing::Test {
   void SetUp() override {
     GameHooks::Reset();
     GameHooks::missionTime = [] { return gNow; };
-    PlayerStats::sRoster = {[](int i) { return gSlots[size_t(i)].team; },
-                            [](int i) { return gSlots[size_t(i)].human; }, nullptr};
+    CharacterRoster::team = [](int i) { return gSlots[size_t(i)].team; };
+    CharacterRoster::human = [](int i) { return gSlots[size_t(i)].human; };
     PlayerStats::sDifficulty = [] { return gDifficulty; };
     gNow = 0.0f;
     gDifficulty = 2;
@@ -36,7 +37,7 @@ class RulesPlayerStats : public ::testing::Test {
   }
   void TearDown() override {
     PlayerStats::DestroyAll();
-    PlayerStats::sRoster = {nullptr, nullptr, nullptr};
+    CharacterRoster::Reset();
     PlayerStats::sDifficulty = nullptr;
     GameHooks::Reset();
   }
