@@ -78,6 +78,7 @@
 #include "rules/PlayerStats.h"
 #include "rules/ReserveManager.h"
 #include "rules/StatsManager.h"
+#include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
 #include "rules/VehicleSpawn.h"
 #include "script/LuaCallbacks.h"
@@ -672,6 +673,8 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr,
      [](bool) { VuvDebug::VuvDebugRenderable::Static().Cleanup(); }},
     {"CollisionManager::Destroy", MissionOnly, DestroyCollisionWorld},
+    // The objects of the state go with its heaps, unregistered: the team lists forget them.
+    {"TeamManager::Clear", nullptr, [](bool) { TeamManager::Clear(); }},
     {"ChunkClusterManager::Destroy", MissionOnly, [](bool) { ChunkClusterManager::Destroy(); }},
     {"TriggerRegionManager::Destroy", MissionOnly, [](bool) { TriggerRegionManager::Destroy(); }},
     {"PlanetaryBonusManager::Destroy", MissionOnly, [](bool) { PlanetaryBonusManager::Destroy(); }},

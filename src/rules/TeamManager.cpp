@@ -50,8 +50,12 @@ VekVector3 SafeNormal(const VekVector3& v) {
 }  // namespace
 
 void TeamManager::Init() {
+  for (int t = 0; t < kTeamCount; ++t) gTeams[t] = Team(t);
+  Clear();
+}
+
+void TeamManager::Clear() {
   for (int t = 0; t < kTeamCount; ++t) {
-    gTeams[t] = Team(t);
     for (Entry& e : gEntries[t]) e = Entry();
     gCounts[t] = 0;
     gDirty[t] = true;

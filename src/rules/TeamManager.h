@@ -32,6 +32,8 @@ class TeamManager {
 
   // Empties every list and resets the teams (mission start).
   static void Init();
+  // Empties every list (the end of a state, whose objects go with its heaps).
+  static void Clear();
   // Marks every team's cached spheres stale; once per host turn before the AI runs.
   static void UpdatePositions();
   // The team of that index, null outside 0..7.

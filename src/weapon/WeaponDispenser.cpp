@@ -1,7 +1,6 @@
 #include "weapon/WeaponDispenser.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "ai/Controller.h"
@@ -22,12 +21,6 @@
 namespace {
 
 using entity_detail::SetFloat;
-
-VekVector3 SafeNormal(const VekVector3& v) {
-  const float length = std::sqrt(DotProduct(v, v));
-  return length > 0.0f ? VekVector3(v.x / length, v.y / length, v.z / length)
-                       : VekVector3(1.0f, 0.0f, 0.0f);
-}
 
 }  // namespace
 
@@ -162,11 +155,8 @@ Entity* WeaponDispenser::Fire() {
   if (definition->itemClass == nullptr || mAimer == nullptr) return nullptr;
 
   const VekVector3 dir = mAimer->GetDir();
-  const VekVector3 z = SafeNormal(dir);
-  const VekVector3 up = mOwner->GetMatrix().GetYAxis();
-  const VekVector3 x = SafeNormal(CrossProduct(up, dir));
   EntityDesc desc;
-  desc.matrix = VekMatrix(x, CrossProduct(z, x), z, mAimer->GetFirePos());
+  desc.matrix = Aimer::DirectionMatrix(dir, mOwner->GetMatrix().GetYAxis(), mAimer->GetFirePos());
   desc.nameHash = 0;
   desc.playerIndex = -1;
   Entity* entity = definition->itemClass->Build(desc);
