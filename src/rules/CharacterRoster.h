@@ -5,6 +5,7 @@
 // every character is a bot of team 1 and none has a slot.
 
 class Character;
+class GameObject;
 
 struct CharacterRoster {
   static inline int (*count)() = nullptr;
@@ -13,6 +14,8 @@ struct CharacterRoster {
   static inline int (*indexOf)(const Character* character) = nullptr;
   // The character in slot index, or null.
   static inline Character* (*character)(int index) = nullptr;
+  // The unit (soldier or vehicle) the slot's character plays now, or null.
+  static inline GameObject* (*unit)(int index) = nullptr;
 
   static int Count() { return count ? count() : 0; }
   static int Team(int index) { return team ? team(index) : 1; }
@@ -20,6 +23,7 @@ struct CharacterRoster {
   // -1 for a null character or one without a slot.
   static int IndexOf(const Character* c) { return c && indexOf ? indexOf(c) : -1; }
   static Character* At(int index) { return character ? character(index) : nullptr; }
+  static GameObject* Unit(int index) { return unit ? unit(index) : nullptr; }
   // All answers back to none.
   static void Reset() {
     count = nullptr;
@@ -27,5 +31,6 @@ struct CharacterRoster {
     human = nullptr;
     indexOf = nullptr;
     character = nullptr;
+    unit = nullptr;
   }
 };

@@ -50,7 +50,7 @@ void VoiceOverManager::SetBleedingVoiceOver(int listener, int subject, const cha
   (plain ? mBleeding : mBleedingListener)[listener][subject].SetID(name);
 }
 
-void VoiceOverManager::Play(const GameSound& sound) const {
+void VoiceOverManager::PlayVoiceOver(const GameSound& sound) {
   if (sound.GetID() == 0) return;
   sound.Play(nullptr, nullptr, false, false);
   if (sVoiceOverPlayed != nullptr) sVoiceOverPlayed(sound.GetID());
@@ -59,7 +59,7 @@ void VoiceOverManager::Play(const GameSound& sound) const {
 void VoiceOverManager::PlayVoiceOverLowReinforcements(int team) {
   const int listener = GetPlayerTeamNumber();
   if (GameHooks::GameOver() || !Index(listener) || !Index(team)) return;
-  Play(mLowReinforcements[listener][team]);
+  PlayVoiceOver(mLowReinforcements[listener][team]);
 }
 
 bool VoiceOverManager::DoesTeamHaveLocalPlayer(int team, int* which) const {
@@ -124,11 +124,11 @@ bool VoiceOverManager::Update(float dt) {
   for (int i = 0; i < 2; ++i) {
     if (started[i] || (repeat[i] && i == listener)) {
       const bool plain = i == listener || !mBleedingNow[listener];
-      Play(plain ? mBleeding[listener][i] : mBleedingListener[listener][i]);
+      PlayVoiceOver(plain ? mBleeding[listener][i] : mBleedingListener[listener][i]);
     }
     const int count = Reinforcements(i);
     if (!mLowAnnounced && count >= 0 && count <= mLowThresholds[i]) {
-      Play(mLowReinforcements[listener][i]);
+      PlayVoiceOver(mLowReinforcements[listener][i]);
       mLowAnnounced = true;
     }
   }

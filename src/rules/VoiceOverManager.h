@@ -34,6 +34,8 @@ class VoiceOverManager : public Thread {
   static void Create();
   static void Destroy();
   static VoiceOverManager* Get();  // null outside a mission
+  // Plays a voice-over without a position; an empty handle plays nothing.
+  static void PlayVoiceOver(const GameSound& sound);
 
   void Enable(bool enabled) { mEnabled = enabled; }
   bool IsEnabled() const { return mEnabled; }
@@ -64,7 +66,6 @@ class VoiceOverManager : public Thread {
     int threshold = 0;
   };
   static bool Index(int i) { return i == 0 || i == 1; }
-  void Play(const GameSound& sound) const;
 
   float mBleedTimers[2] = {};
   float mRepeatTime = kDefaultRepeatTime;
