@@ -124,6 +124,7 @@
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "weapon/WeaponDetonator.h"
+#include "weapon/WeaponDisguise.h"
 #include "weapon/WeaponDispenser.h"
 #include "weapon/WeaponRemote.h"
 #include "world/BirdParticleManager.h"
@@ -376,6 +377,9 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "WeaponBinocularsClass") == 0) {
         return new (std::nothrow) WeaponBinocularsClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponDisguiseClass") == 0) {
+        return new (std::nothrow) WeaponDisguiseClass(typeId);
       }
       if (std::strcmp(root.className, "WeaponDispenserClass") == 0) {
         return new (std::nothrow) WeaponDispenserClass(typeId);
