@@ -366,6 +366,9 @@ bool CreateRootClass(const RootClass& root) {
         EntityPropClass::ResetReadingState();  // nothing of the last state's classes is kept
         return new (std::nothrow) EntityPropClass(typeId);
       }
+      if (std::strcmp(root.className, "VehicleSpawnClass") == 0) {
+        return new (std::nothrow) VehicleSpawnClass(typeId, root.flag);
+      }
       if (std::strcmp(root.className, "EntitySoldierClass") == 0) {
         EntitySoldierClass::ResetReadingState();
         return new (std::nothrow) EntitySoldierClass(typeId);
