@@ -10,6 +10,8 @@
 #include "render/VuvPath.h"
 #include "rules/BoundaryManager.h"
 #include "rules/CharacterRoster.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
 
@@ -204,6 +206,57 @@ TEST_F(RulesVehicleSpawn, PadDeliveryByACarrierThatLeavesAgain) {
   EXPECT_EQ(carrier.built[0].Get(), nullptr);
   carrier.built.clear();
   sFlight = 1;
+}
+
+}  // namespace
+
+namespace {
+
+// A post's carrier that changes hands: the spawn takes the new owner's class; the old owner's
+// empty vehicle in the post's control region lasts the reclaim delay and the decay time, and
+// the new owner's vehicle follows one spawn delay later.
+TEST_F(RulesVehicleSpawn, PostChangingHandsReclaimsTheOldOwnersVehicle) {
+  VehicleClass walker{"walker"};
+  CommandPost::Create();
+  CommandPostManager::sInstance = new CommandPostManager();
+  EntityDesc at;
+  at.nameHash = VekHash("cp_north").Get();
+  TestGameObject carrier(&TestGameObject::DefaultClass(), at);
+  carrier.SetTeam(1);
+  carrier.SetAlive(true);
+  CommandPostClass def;
+  CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+  ASSERT_NE(post, nullptr);
+  post->SetProperty(CommandPost::kRegionRadius, "20");
+  post->Respawn();  // active
+
+  EntityDesc desc;
+  VehicleSpawn spawn(&spawnKind, desc);
+  spawn.SetProperty(VehicleSpawn::kCommandPostName, "cp_north");
+  spawn.SetProperty(VehicleSpawn::sSideLabel[1][0], "tank");    // tam
+  spawn.SetProperty(VehicleSpawn::sSideLabel[2][0], "walker");  // dru
+  EXPECT_EQ(spawn.GetTeam(), 1);
+  spawn.Update(0.1f);
+  ASSERT_EQ(tank.built.size(), 1u);
+  TestGameObject* old = tank.Last();
+
+  carrier.SetTeam(2);
+  float seconds = 0.0f;
+  while (old->IsAlive() && seconds < 60.0f) {
+    spawn.Update(1.0f);
+    seconds += 1.0f;
+  }
+  EXPECT_EQ(spawn.GetTeam(), 2);
+  EXPECT_FLOAT_EQ(seconds, 10.0f + 10.0f);  // 10 idle seconds, then 10 of decay
+  EXPECT_TRUE(walker.built.empty());
+  for (int s = 0; s < 9; ++s) spawn.Update(1.0f);
+  EXPECT_TRUE(walker.built.empty());
+  spawn.Update(1.0f);
+  EXPECT_EQ(walker.built.size(), 1u);
+  walker.DeleteRest();
+  CommandPost::Destroy();
+  delete CommandPostManager::sInstance;
+  CommandPostManager::sInstance = nullptr;
 }
 
 }  // namespace
