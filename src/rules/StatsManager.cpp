@@ -86,6 +86,11 @@ std::vector<std::pair<std::string, std::string>> StatsManager::CompileBucketStat
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> StatsManager::DelPlayer(int player, bool playingBack) {
+  if (IsLAN() || playingBack) return {};
+  return CompileBucketStats(player);
+}
+
 void StatsManager::WriteStatsChallenge(int player, NetPktGroup& group) {
   PlayerStats* stats = PlayerStats::Get(player);
   if (IsLAN() || stats == nullptr || !stats->ShouldSendAuthentication()) {

@@ -43,6 +43,11 @@ class StatsManager {
   static void EndMatchClient() {}
   static void SpawnPlayer(int) {}
   static int ResetPlayer(int) { return 0; }
+  // A player joins: nothing is sent anywhere.
+  static void AddPlayer(int) {}
+  // A player leaves: outside a local-network game (and a played-back journal) its keys are
+  // composed; nothing is uploaded. Returns the keys for the caller to show or drop.
+  static std::vector<std::pair<std::string, std::string>> DelPlayer(int player, bool playingBack);
   // A leaderboard request: busy, and nothing is asked of any service.
   static void ReadStats(int count, const uint32_t* playerIds);
   // Clears the records; there is never data to give (false).
