@@ -42,10 +42,7 @@ void WeaponDisguise::Select() {
 }
 
 void WeaponDisguise::Deselect() {
-  if (mDisguised == 1) {
-    StartDroppingDisguise();
-    FinishDroppingDisguise();
-  }
+  if (mDisguised == 1) Toggle();
   Weapon::Deselect();
 }
 
@@ -61,7 +58,7 @@ bool WeaponDisguise::CheckFire() {
   return Trigger() == 1 && (mDisguised == 1 || Look() != nullptr);
 }
 
-void WeaponDisguise::EnterFire() {
+void WeaponDisguise::Toggle() {
   if (mDisguised == 1) {
     StartDroppingDisguise();
     FinishDroppingDisguise();
@@ -69,6 +66,10 @@ void WeaponDisguise::EnterFire() {
     StartRaisingDisguise();
     FinishRaisingDisguise();
   }
+}
+
+void WeaponDisguise::EnterFire() {
+  Toggle();
   Weapon::EnterFire();
 }
 
@@ -111,13 +112,7 @@ void WeaponDisguise::FinishDroppingDisguise() {
 void WeaponDisguise::ReadDisguised(bool disguised) {
   const int n = disguised ? 1 : 0;
   if (n == mDisguised) return;
-  if (mDisguised == 1) {
-    StartDroppingDisguise();
-    FinishDroppingDisguise();
-  } else {
-    StartRaisingDisguise();
-    FinishRaisingDisguise();
-  }
+  Toggle();
   mDisguised = n;
 }
 

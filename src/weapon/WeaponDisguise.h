@@ -97,6 +97,8 @@ class WeaponDisguise : public Weapon {
   bool CheckReload() override { return false; }
 
  private:
+  // Puts the disguise on when it is off, and off when it is on.
+  void Toggle();
   // The enemy team's first unit class when it carries a weapon 0; null: nothing to wear.
   const GameObjectClass* Look() const;
   GameObject* Wearer() const;

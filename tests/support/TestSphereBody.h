@@ -8,13 +8,14 @@
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 
+class CollisionModel;
 class GameObject;
 
 class TestSphereBody : public CollisionObject {
  public:
   TestSphereBody(GameObject* owner, const VekVector3& centre, float radius,
-           CollisionObjectType type = kCollisionSoft)
-      : CollisionObject(type, nullptr), mOwner(owner) {
+                 CollisionObjectType type = kCollisionSoft, CollisionModel* model = nullptr)
+      : CollisionObject(type, model), mOwner(owner) {
     mMatrix.Reset();
     GetGridEntry().SetCollisionRadius(radius);
     TestSphereBody::SetPosition(centre);
