@@ -9,6 +9,8 @@
 #include "core/Thread.h"
 #include "entity/GameHooks.h"
 #include "rules/CharacterRoster.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
@@ -110,6 +112,52 @@ TEST_F(RulesBonus, NoBonusStepInAClientWorldAndSkillOnce) {
   EXPECT_TRUE(CombatUtil::gAlreadySetSkill);
   EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(1, PlanetaryBonusManager::kAISkill));
   EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(3, PlanetaryBonusManager::kAISkill));
+}
+
+}  // namespace
+
+namespace {
+
+// Items of one supply class, counted.
+class SupplyClass : public TestObjectClass {
+ public:
+  explicit SupplyClass(uint32_t typeId) : TestObjectClass(typeId) {}
+  Entity* Build(const EntityDesc& desc) override {
+    items.push_back(std::make_unique<TestGameObject>(this, desc));
+    return items.back().get();
+  }
+  std::vector<std::unique_ptr<TestGameObject>> items;
+};
+
+TEST_F(RulesBonus, SupplyDropsEveryTenSecondsAtTheTeamsPosts) {
+  SupplyClass a(PlanetaryBonusManager::kSupplyItems[0]), b(PlanetaryBonusManager::kSupplyItems[1]),
+      c(PlanetaryBonusManager::kSupplyItems[2]);
+  CommandPost::Create();
+  CommandPostManager::sInstance = new CommandPostManager();
+  TestGameObject mine, theirs;
+  mine.SetTeam(1);
+  theirs.SetTeam(2);
+  CommandPostClass def;
+  for (TestGameObject* carrier : {&mine, &theirs}) {
+    CommandPost* post = CommandPost::BuildPost(carrier, &def);
+    ASSERT_NE(post, nullptr);
+    post->SetProperty(CommandPost::kRegionRadius, "5");
+    post->Respawn();
+  }
+  PlanetaryBonusManager::ActivateBonus(1, PlanetaryBonusManager::kSupplyDrops);
+  auto dropped = [&] { return a.items.size() + b.items.size() + c.items.size(); };
+  Turn(0.5f);  // the timer starts at 0: the first drop at once
+  EXPECT_EQ(dropped(), 1u);
+  for (int i = 0; i < 20; ++i) Turn(0.5f);  // 10 s: not below 0 yet
+  EXPECT_EQ(dropped(), 1u);
+  Turn(0.5f);
+  EXPECT_EQ(dropped(), 2u);
+  for (auto* items : {&a.items, &b.items, &c.items}) {
+    for (const auto& item : *items) EXPECT_LT(LengthXZ(item->matrix.GetTranslation()), 5.0f);
+  }
+  CommandPost::Destroy();
+  delete CommandPostManager::sInstance;
+  CommandPostManager::sInstance = nullptr;
 }
 
 }  // namespace
