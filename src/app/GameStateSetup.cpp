@@ -81,6 +81,7 @@
 #include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
 #include "rules/VehicleSpawn.h"
+#include "rules/VoiceOverManager.h"
 #include "script/LuaCallbacks.h"
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
@@ -682,6 +683,7 @@ const Step kPostStateCleanupSteps[] = {
     {"CollisionManager::Destroy", MissionOnly, DestroyCollisionWorld},
     // The objects of the state go with its heaps, unregistered: the team lists forget them.
     {"TeamManager::Clear", nullptr, [](bool) { TeamManager::Clear(); }},
+    {"VoiceOverManager::Destroy", MissionOnly, [](bool) { VoiceOverManager::Destroy(); }},
     {"ChunkClusterManager::Destroy", MissionOnly, [](bool) { ChunkClusterManager::Destroy(); }},
     {"TriggerRegionManager::Destroy", MissionOnly, [](bool) { TriggerRegionManager::Destroy(); }},
     {"PlanetaryBonusManager::Destroy", MissionOnly, [](bool) { PlanetaryBonusManager::Destroy(); }},
