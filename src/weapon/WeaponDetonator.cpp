@@ -39,12 +39,12 @@ bool WeaponDetonator::Update(float dt) {
     const int count = *mItemCount;
     *mItemCount = 0;  // a charge's death may reach this list again: it is empty by then
     for (int i = 0; i < count; ++i) {
-      GameObject* charge = mItemList[i].Get();
-      mItemList[i].Clear();
+      GameObject* charge = mItemList[i].handle.Get();
+      mItemList[i].handle.Clear();
       if (charge != nullptr) charge->Kill();
     }
   } else if (*mItemCount > 0) {
-    GameObject* charge = mItemList[0].Get();
+    GameObject* charge = mItemList[0].handle.Get();
     RemoveOldest();
     if (charge != nullptr) charge->Kill();
   }

@@ -93,10 +93,9 @@ void WeaponDispenserClass::PostReadInit() {
   mItemBlockItems = maxItems;
 }
 
-VekHandle<GameObject>* WeaponDispenserClass::GetItemList(int character) {
+WeaponDispenserClass::ItemSlot* WeaponDispenserClass::GetItemList(int character) {
   if (mItemBlock == nullptr || character < 0 || character >= kCharacterSlots) return nullptr;
-  // The block's elements are handles wrapped for the heap; each wrapper holds only its handle.
-  return &mItemBlock[size_t(character) * size_t(mItemBlockItems)].handle;
+  return &mItemBlock[size_t(character) * size_t(mItemBlockItems)];
 }
 
 int* WeaponDispenserClass::GetItemCountPtr(int character) {
@@ -126,10 +125,10 @@ bool WeaponDispenser::Update(float dt) {
     if (mItemList != nullptr) {
       int kept = 0;
       for (int i = 0; i < *mItemCount; ++i) {
-        GameObject* item = mItemList[i].Get();
-        if (item != nullptr && item->IsAlive()) mItemList[kept++] = mItemList[i];
+        GameObject* item = mItemList[i].handle.Get();
+        if (item != nullptr && item->IsAlive()) mItemList[kept++].handle = mItemList[i].handle;
       }
-      for (int i = kept; i < *mItemCount; ++i) mItemList[i].Clear();
+      for (int i = kept; i < *mItemCount; ++i) mItemList[i].handle.Clear();
       *mItemCount = kept;
     }
   }
@@ -138,9 +137,9 @@ bool WeaponDispenser::Update(float dt) {
 
 void WeaponDispenser::RemoveOldest() {
   if (mItemList == nullptr || *mItemCount <= 0) return;
-  for (int i = 1; i < *mItemCount; ++i) mItemList[i - 1] = mItemList[i];
+  for (int i = 1; i < *mItemCount; ++i) mItemList[i - 1].handle = mItemList[i].handle;
   --*mItemCount;
-  mItemList[*mItemCount].Clear();
+  mItemList[*mItemCount].handle.Clear();
 }
 
 Entity* WeaponDispenser::Fire() {
@@ -149,7 +148,7 @@ Entity* WeaponDispenser::Fire() {
   WeaponDispenserClass* definition = Definition();
 
   if (definition->maxItems > 0 && mItemList != nullptr && *mItemCount >= definition->maxItems) {
-    if (GameObject* oldest = mItemList[0].Get()) oldest->InstantDeath(DamageOwner(), false);
+    if (GameObject* oldest = mItemList[0].handle.Get()) oldest->InstantDeath(DamageOwner(), false);
     RemoveOldest();
   }
   if (definition->itemClass == nullptr || mAimer == nullptr) return nullptr;
@@ -186,7 +185,7 @@ Entity* WeaponDispenser::Fire() {
     sDroidRepairOrder(static_cast<UnitController*>(unit->GetController()), owner, owner);
   }
   if (definition->maxItems > 0 && mItemList != nullptr && *mItemCount < definition->maxItems) {
-    mItemList[(*mItemCount)++] = object;
+    mItemList[(*mItemCount)++].handle = object;
   }
   return entity;
 }

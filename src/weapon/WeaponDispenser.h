@@ -57,9 +57,14 @@ class WeaponDispenserClass : public WeaponClass {
   // Empties every character's list and, with a limit, makes the lists' block.
   void PostReadInit() override;
 
+  // One entry of a character's list: a handle, in a block of the definition's heap.
+  struct ItemSlot : VuvHeapObject {
+    VekHandle<GameObject> handle;
+  };
+
   // A character slot's list of live entities (oldest first) and its count; null outside the
   // slots or without a limit.
-  VekHandle<GameObject>* GetItemList(int character);
+  ItemSlot* GetItemList(int character);
   int* GetItemCountPtr(int character);
 
   EntityClass* itemClass = nullptr;  // null: nothing is dropped
@@ -77,9 +82,6 @@ class WeaponDispenserClass : public WeaponClass {
   WeaponDispenserClass(const char* kindName, uint32_t typeId);
 
  private:
-  struct ItemSlot : VuvHeapObject {
-    VekHandle<GameObject> handle;
-  };
   void FreeItems();
 
   ItemSlot* mItemBlock = nullptr;  // maxItems x 450 handles, in the heap current at reading
@@ -109,7 +111,7 @@ class WeaponDispenser : public Weapon {
 
   // The owner character's live entities of this definition; 0 before the list is bound.
   int GetItemCount() const { return mItemCount != nullptr ? *mItemCount : 0; }
-  const VekHandle<GameObject>* GetItemList() const { return mItemList; }
+  const WeaponDispenserClass::ItemSlot* GetItemList() const { return mItemList; }
   bool IsHidden() const { return mHidden; }
   float GetThrowCharge() const { return mCharge; }
 
@@ -135,6 +137,6 @@ class WeaponDispenser : public Weapon {
 
   bool mThrown = false;
   float mCharge = 0.0f;
-  VekHandle<GameObject>* mItemList = nullptr;
+  WeaponDispenserClass::ItemSlot* mItemList = nullptr;
   int* mItemCount = nullptr;
 };

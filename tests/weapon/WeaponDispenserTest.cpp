@@ -124,7 +124,7 @@ class WeaponDispensers : public ::testing::Test {
   }
   std::vector<GameObject*> Listed(const WeaponDispenser* w) const {
     std::vector<GameObject*> out;
-    for (int i = 0; i < w->GetItemCount(); ++i) out.push_back(w->GetItemList()[i].Get());
+    for (int i = 0; i < w->GetItemCount(); ++i) out.push_back(w->GetItemList()[i].handle.Get());
     return out;
   }
 
