@@ -78,8 +78,10 @@
 #include "rules/PlayerStats.h"
 #include "rules/ReserveManager.h"
 #include "rules/StatsManager.h"
+#include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
 #include "rules/VehicleSpawn.h"
+#include "rules/VoiceOverManager.h"
 #include "script/LuaCallbacks.h"
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
@@ -127,6 +129,10 @@
 #include "weapon/WeaponMelee.h"
 #include "weapon/WeaponRepair.h"
 #include "weapon/WeaponShield.h"
+#include "weapon/WeaponDetonator.h"
+#include "weapon/WeaponDisguise.h"
+#include "weapon/WeaponDispenser.h"
+#include "weapon/WeaponRemote.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
@@ -366,6 +372,9 @@ bool CreateRootClass(const RootClass& root) {
         EntityPropClass::ResetReadingState();  // nothing of the last state's classes is kept
         return new (std::nothrow) EntityPropClass(typeId);
       }
+      if (std::strcmp(root.className, "VehicleSpawnClass") == 0) {
+        return new (std::nothrow) VehicleSpawnClass(typeId, root.flag);
+      }
       if (std::strcmp(root.className, "EntitySoldierClass") == 0) {
         EntitySoldierClass::ResetReadingState();
         return new (std::nothrow) EntitySoldierClass(typeId);
@@ -392,6 +401,18 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "WeaponMeleeClass") == 0) {
         return new (std::nothrow) WeaponMeleeClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponDisguiseClass") == 0) {
+        return new (std::nothrow) WeaponDisguiseClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponDispenserClass") == 0) {
+        return new (std::nothrow) WeaponDispenserClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponDetonatorClass") == 0) {
+        return new (std::nothrow) WeaponDetonatorClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponRemoteClass") == 0) {
+        return new (std::nothrow) WeaponRemoteClass(typeId);
       }
       return new (std::nothrow) WeaponClass(root.className, typeId);
     case Family::kOrdnance:
@@ -680,6 +701,9 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvDebug::VuvDebugRenderable::Cleanup", nullptr,
      [](bool) { VuvDebug::VuvDebugRenderable::Static().Cleanup(); }},
     {"CollisionManager::Destroy", MissionOnly, DestroyCollisionWorld},
+    // The objects of the state go with its heaps, unregistered: the team lists forget them.
+    {"TeamManager::Clear", nullptr, [](bool) { TeamManager::Clear(); }},
+    {"VoiceOverManager::Destroy", MissionOnly, [](bool) { VoiceOverManager::Destroy(); }},
     {"ChunkClusterManager::Destroy", MissionOnly, [](bool) { ChunkClusterManager::Destroy(); }},
     {"TriggerRegionManager::Destroy", MissionOnly, [](bool) { TriggerRegionManager::Destroy(); }},
     {"PlanetaryBonusManager::Destroy", MissionOnly, [](bool) { PlanetaryBonusManager::Destroy(); }},

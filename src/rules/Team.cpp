@@ -76,6 +76,12 @@ void Team::SetReinforcements(int count, int liveUnits, float countdown, int blee
   mCull = cull;
 }
 
+void Team::AddReinforcements(int delta) {
+  if (mCount < 0) return;
+  const long long count = static_cast<long long>(mCount) + delta;
+  mCount = count < 0 ? 0 : count > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(count);
+}
+
 void Team::SetReinforcementCount(int count) {
   // The network record carries a main side's count in 10 bits.
   if ((mIndex == 1 || mIndex == 2) && count > kMaxNetworkCount) {

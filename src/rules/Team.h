@@ -73,6 +73,8 @@ class Team {
   // Sets the count and the initial count (the script's "SetReinforcementCount"); warns when a
   // main side's count is above what the network record carries.
   void SetReinforcementCount(int count);
+  // Adds to (or, negative, takes from) a limited count, never below 0; unlimited stays so.
+  void AddReinforcements(int delta);
   void SetDefeatTimer(float seconds) { mCountdown = seconds; }
   int GetLiveUnits() const { return mLiveUnits; }
   void SetLiveUnits(int count) { mLiveUnits = count < 0 ? 0 : count; }

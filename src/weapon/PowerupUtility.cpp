@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/VekHash.h"
 #include "entity/Controllable.h"
+#include "entity/EntityClass.h"
 #include "entity/GameObject.h"
 #include "weapon/Weapon.h"
+#include "weapon/WeaponDispenser.h"
 
 namespace {
+
+constexpr uint32_t kPowerupItemClass = VekHash("PowerupItemClass").Get();
+
+// A dispenser whose dropped definition is a pickup item.
+bool DropsPickups(const Weapon* weapon) {
+  const WeaponClass* c = weapon->GetClass();
+  if (c == nullptr || !c->IsRtti(WeaponDispenserClass::rttiHashWeaponDispenserClass)) return false;
+  const EntityClass* item = static_cast<const WeaponDispenserClass*>(c)->itemClass;
+  return item != nullptr && item->IsRtti(kPowerupItemClass);
+}
 
 bool TakesHealth(const GameObject* object, float amount) {
   if (object == nullptr || amount == 0.0f) return false;
@@ -36,14 +49,15 @@ bool PowerupUtility::ApplyAmmo(GameObject* object, float amount, bool dispenser)
   return DoAmmo(object, amount, dispenser, true);
 }
 
-bool PowerupUtility::DoAmmo(GameObject* object, float amount, bool, bool apply) {
+bool PowerupUtility::DoAmmo(GameObject* object, float amount, bool dispenser, bool apply) {
   if (object == nullptr || amount == 0.0f) return false;
   bool changed = false;
   for (Controllable* unit : object->GetControllables()) {
     for (int i = 0; i < unit->GetWeaponCount(); ++i) {
       Weapon* weapon = unit->GetWeaponPtr(i);
       if (weapon == nullptr) continue;
-      // A pickup dispenser is passed over by the dispenser flag once dispensers are built.
+      // A unit that drops pickups cannot refill that weapon from a pickup.
+      if (dispenser && DropsPickups(weapon)) continue;
       const float capacity = weapon->GetClipCapacity() - (weapon->GetNumBullets() >= 1 ? 1.0f : 0.0f);
       const float old = weapon->GetReserveClips();
       const float reserve = std::clamp(old + amount, 0.0f, capacity);

@@ -54,6 +54,7 @@
 #include "weapon/PowerupStation.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
+#include "rules/TeamManager.h"
 #include "support/TempFolder.h"
 #include "support/TestGameObject.h"
 
@@ -374,7 +375,21 @@ TEST_F(AppDemoGround, TheRiflemenShootEachOtherDown) {
   EntitySoldier* fallen = nullptr;
   float health[2] = {tam->GetCurHealth(), dru->GetCurHealth()};
   for (int turn = 0; turn < 400 && fallen == nullptr; ++turn) {
-    for (auto [shooter, target] : {std::pair{tam, dru}, std::pair{dru, tam}}) {
+    for (auto [shooter, opponent] : {std::pair{tam, dru}, std::pair{dru, tam}}) {
+      // As the AI will: the nearest enemy the team registry finds around the shooter.
+      GameObject* enemies[8] = {};
+      const int n = TeamManager::GetObjectsInRange(shooter->GetPosition(), 20.0f, enemies, 8, shooter,
+                                                   TeamManager::kMaskEnemy);
+      GameObject* target = nullptr;
+      for (int i = 0; i < n; ++i) {
+        const auto d = [&](const GameObject* o) {
+          return SquaredLength(o->GetMatrix().GetTranslation() - shooter->GetPosition());
+        };
+        if (enemies[i]->IsAlive() && (target == nullptr || d(enemies[i]) < d(target))) target = enemies[i];
+      }
+      if (turn == 0) {
+        EXPECT_EQ(target, opponent);
+      }
       shooter->SetTarget(target);
       shooter->SetFireRequest(true, false);
     }

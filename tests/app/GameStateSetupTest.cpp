@@ -28,7 +28,6 @@
 #include "core/VekRandom.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntityClass.h"
-#include "entity/EntityClassPlaceholder.h"
 #include "entity/GameModel.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceClass.h"
@@ -39,6 +38,7 @@
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"
 #include "script/ScriptChunkFixture.h"
+#include "rules/VehicleSpawn.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -370,12 +370,12 @@ TEST_F(AppGameStateSetup, BasesOfOneClassAreDistinctEntries) {
   EXPECT_STREQ(weapon("grenade"), "WeaponGrenadeClass");
   EXPECT_STREQ(ordnance("grenade"), "OrdnanceGrenadeClass");
   // Only the pad is a pad.
-  const auto* spawn =
-      static_cast<EntityClassPlaceholder*>(EntityClass::Find(VekHash("vehiclespawn").Get()));
-  const auto* pad =
-      static_cast<EntityClassPlaceholder*>(EntityClass::Find(VekHash("vehiclepad").Get()));
-  EXPECT_FALSE(spawn->GetFlag());
-  EXPECT_TRUE(pad->GetFlag());
+  const auto* spawn = static_cast<VehicleSpawnClass*>(EntityClass::Find(VekHash("vehiclespawn").Get()));
+  const auto* pad = static_cast<VehicleSpawnClass*>(EntityClass::Find(VekHash("vehiclepad").Get()));
+  ASSERT_TRUE(spawn->IsRtti(VehicleSpawnClass::rttiHashVehicleSpawnClass));
+  ASSERT_TRUE(pad->IsRtti(VehicleSpawnClass::rttiHashVehicleSpawnClass));
+  EXPECT_FALSE(spawn->IsPad());
+  EXPECT_TRUE(pad->IsPad());
   GameState::PostStateCleanup(false);
 }
 

@@ -16,6 +16,7 @@
 #include "collision/CollisionResult.h"
 #include "core/Thread.h"
 #include "net/game/NetGame.h"
+#include "support/TestSphereBody.h"
 #include "view/CameraManager.h"
 #include "world/VuvTerrain.h"
 
@@ -45,25 +46,12 @@ inline std::unique_ptr<CollisionModel> MakeModel(const CollisionPrimitive& primi
 }
 
 // An object at a position with a bounding sphere; moving it moves its sphere and its box.
-class WorldObject : public CollisionObject {
+class WorldObject : public TestSphereBody {
  public:
   WorldObject(CollisionObjectType type, CollisionModel* model, const VekVector3& position,
               float radius, GameObject* gameObject = nullptr)
-      : CollisionObject(type, model), mGameObject(gameObject) {
-    mMatrix.Reset();
-    GetGridEntry().SetCollisionRadius(radius);
-    WorldObject::SetPosition(position);
-  }
+      : TestSphereBody(gameObject, position, radius, type, model) {}
 
-  const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
-  void SetPosition(const VekVector3& p) override {
-    mMatrix.SetTranslation(p);
-    GetGridEntry().SetCollisionCenter(p);
-    RecalculateAABB();
-  }
-  const VekMatrix& GetMatrix() const override { return mMatrix; }
-  GameObject* GetGameObject() override { return mGameObject; }
-  const GameObject* GetGameObject() const override { return mGameObject; }
   bool CollisionCallback(const CollisionResult& result, CollisionObject* other,
                          Restrictor* restrictor) override {
     ++callbacks;
@@ -73,10 +61,6 @@ class WorldObject : public CollisionObject {
 
   int callbacks = 0;
   void (*onContact)(WorldObject* self, CollisionObject* other) = nullptr;
-
- private:
-  VekMatrix mMatrix;
-  GameObject* mGameObject;
 };
 
 // A host manager over the mission's world box, terrain disabled, networking off, no camera.

@@ -96,6 +96,8 @@ size_t ChunkWriter::Item(uint32_t key, const std::vector<Value>& values,
     if (v.isString) {
       U32(vc::ItemStringValue(count, area));
       area += static_cast<uint32_t>(v.text.size()) + 1;
+    } else if (v.isWord) {
+      U32(v.word);
     } else {
       F32(v.number);
     }

@@ -57,9 +57,18 @@ class ChunkWriter {
     Value(int i) : number(static_cast<float>(i)) {}                // NOLINT
     Value(const char* s) : text(s), isString(true) {}              // NOLINT
     Value(const std::string& s) : text(s), isString(true) {}       // NOLINT
+    // A raw 32-bit word (a name hash) in place of a float.
+    static Value Word(uint32_t word) {
+      Value v(0.0f);
+      v.word = word;
+      v.isWord = true;
+      return v;
+    }
     float number = 0;
     std::string text;
     bool isString = false;
+    uint32_t word = 0;
+    bool isWord = false;
   };
   // Starts a top-level configuration chunk with its header child, a "NAME" chunk holding
   // name, which readers never take as an item.

@@ -1,0 +1,37 @@
+#include "net/transport/NetPktGroup.h"
+
+#include <cstring>
+
+void NetPktGroup::WriteBits(uint32_t value, int n) {
+  for (int i = 0; i < n && i < 32; ++i, ++mBitsWritten) {
+    if (mBitsWritten / 8 >= mBytes.size()) mBytes.push_back(0);
+    if ((value >> i) & 1u) mBytes[mBitsWritten / 8] |= uint8_t(1u << (mBitsWritten % 8));
+  }
+}
+
+uint32_t NetPktGroup::ReadBits(int n) {
+  if (n < 0 || n > 32 || mFailed || BitsLeft() < size_t(n)) {
+    mFailed = true;
+    return 0;
+  }
+  uint32_t value = 0;
+  for (int i = 0; i < n; ++i, ++mBitsRead) {
+    if ((mBytes[mBitsRead / 8] >> (mBitsRead % 8)) & 1u) value |= 1u << i;
+  }
+  return value;
+}
+
+void NetPktGroup::WriteBytes(const void* data, size_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < count; ++i) WriteBits(bytes[i], 8);
+}
+
+void NetPktGroup::ReadBytes(void* out, size_t count) {
+  auto* bytes = static_cast<uint8_t*>(out);
+  if (mFailed || BitsLeft() / 8 < count) {
+    mFailed = true;
+    std::memset(bytes, 0, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) bytes[i] = uint8_t(ReadBits(8));
+}

@@ -1,0 +1,84 @@
+#include "weapon/WeaponRemote.h"
+
+#include <new>
+
+#include "entity/Controllable.h"
+#include "entity/Entity.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
+#include "entity/detail/PropertyValue.h"
+#include "weapon/DamageDesc.h"
+
+WeaponRemoteClass::WeaponRemoteClass(uint32_t typeId)
+    : WeaponDispenserClass("WeaponRemoteClass", typeId) {}
+
+WeaponRemoteClass::WeaponRemoteClass(WeaponRemoteClass* base, uint32_t typeId)
+    : WeaponDispenserClass(base, typeId),
+      enterOnRelease(base->enterOnRelease),
+      allowSelfDestruct(base->allowSelfDestruct) {}
+
+WeaponClass* WeaponRemoteClass::Derive(uint32_t typeId) {
+  return new (std::nothrow) WeaponRemoteClass(this, typeId);
+}
+
+Weapon* WeaponRemoteClass::Build(const WeaponDesc& desc) {
+  static_assert(sizeof(WeaponRemote) <= Weapon::kPoolBlockSize, "a remote weapon fits a weapon block");
+  return new WeaponRemote(this, desc);
+}
+
+void WeaponRemoteClass::SetProperty(uint32_t hash, const char* value) {
+  switch (hash) {
+    case kEnterOnRelease: entity_detail::SetFlag(value, enterOnRelease); return;
+    case kAllowSelfDestruct: entity_detail::SetFlag(value, allowSelfDestruct); return;
+    default: WeaponDispenserClass::SetProperty(hash, value); return;
+  }
+}
+
+WeaponRemote::~WeaponRemote() {
+  if (GameObject* unit = mRemote.Get()) unit->InstantDeath(DamageOwner(), false);
+}
+
+void WeaponRemote::EnterUnit() {
+  GameObject* unit = mRemote.Get();
+  Controllable* pilot = mOwner != nullptr ? mOwner->GetPilot() : nullptr;
+  if (unit != nullptr && pilot != nullptr) pilot->EnterRemote(unit);
+}
+
+Entity* WeaponRemote::Fire() {
+  if (GameHooks::ClientWorld()) return nullptr;
+  Entity* entity = WeaponDispenser::Fire();
+  if (entity == nullptr) return nullptr;
+  GameObject* unit = entity->GetGameObject();
+  if (unit == nullptr) return entity;
+  if (mRemote.Get() == nullptr) mRemote = unit;
+  if (RemoteClass()->enterOnRelease) EnterUnit();
+  return entity;
+}
+
+bool WeaponRemote::CheckFire() {
+  return mRemote.Get() == nullptr && WeaponDispenser::CheckFire();
+}
+
+bool WeaponRemote::CheckCharge() {
+  return mRemote.Get() == nullptr && WeaponDispenser::CheckCharge();
+}
+
+bool WeaponRemote::Update(float dt) {
+  GameObject* unit = mRemote.Get();
+  if (mSelected && unit != nullptr && !GameHooks::ClientWorld()) {
+    if (Trigger() == 1 && mOwner != nullptr && mOwner->GetPilot() != nullptr) {
+      EnterUnit();
+    } else if (mReload != nullptr && *mReload == 1 && RemoteClass()->allowSelfDestruct) {
+      DamageOwner owner;
+      owner.character = mOwner != nullptr ? mOwner->GetCharacter() : nullptr;
+      owner.team = unit->GetTeam();
+      owner.objectClass = unit->GetGameObjectClass();
+      owner.weaponClass = mFirstClass;
+      unit->InstantDeath(owner, false);
+    }
+  }
+  return WeaponDispenser::Update(dt);
+}
+
+GameObject* WeaponRemote::GetRemote() { return mRemote.Get(); }

@@ -1,0 +1,163 @@
+#include "rules/PlanetaryBonusManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ai/CombatUtil.h"
+#include "core/Thread.h"
+#include "entity/GameHooks.h"
+#include "rules/CharacterRoster.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
+#include "rules/SpawnManager.h"
+#include "rules/TeamManager.h"
+#include "support/TestGameObject.h"
+
+namespace {
+
+std::vector<std::unique_ptr<TestGameObject>> gUnits;  // slot i: team 1 for even i, 2 for odd
+
+class RulesBonus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TeamManager::Init();
+    SpawnManager::Create();
+    PlanetaryBonusManager::Create();
+    CharacterRoster::count = [] { return int(gUnits.size()); };
+    CharacterRoster::team = [](int i) { return 1 + i % 2; };
+    CharacterRoster::unit = [](int i) -> GameObject* { return gUnits[size_t(i)].get(); };
+    CombatUtil::gAlreadySetSkill = false;
+  }
+  void TearDown() override {
+    if (PlanetaryBonusManager::Get() == nullptr) delete mEnded;  // the scheduler's delete
+    PlanetaryBonusManager::Destroy();
+    SpawnManager::Destroy();
+    CharacterRoster::Reset();
+    gUnits.clear();
+    TeamManager::Init();
+    GameHooks::Reset();
+    Thread::Reset();
+  }
+  // One turn; remembers the manager in case it ends itself.
+  bool Turn(float dt) {
+    mEnded = PlanetaryBonusManager::Get();
+    return mEnded->Update(dt);
+  }
+  static int Count(int team) {
+    int count = 0;
+    TeamManager::GetTeam(team)->GetReinforcements(&count, nullptr, nullptr);
+    return count;
+  }
+  PlanetaryBonusManager* mEnded = nullptr;
+};
+
+TEST_F(RulesBonus, SabotageTakesItsShareOnceAndTheManagerEnds) {
+  TeamManager::GetTeam(2)->SetReinforcementCount(100);
+  PlanetaryBonusManager::ActivateBonus(1, PlanetaryBonusManager::kSabotage);
+  EXPECT_TRUE(Turn(0.1f));
+  EXPECT_EQ(Count(2), 81);  // 0.19999999 x 100 truncated: 19
+  EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(1, PlanetaryBonusManager::kSabotage));
+  EXPECT_FALSE(Turn(0.1f));
+  EXPECT_EQ(Count(2), 81);
+  EXPECT_EQ(PlanetaryBonusManager::Get(), nullptr);
+}
+
+TEST_F(RulesBonus, ReservesAddATenthOnceBelowAFifth) {
+  Team* team = TeamManager::GetTeam(2);
+  team->SetReinforcementCount(50);
+  PlanetaryBonusManager::ActivateBonus(2, PlanetaryBonusManager::kReserves);
+  team->AddReinforcements(-40);  // 10: not below 10
+  Turn(0.1f);
+  EXPECT_EQ(Count(2), 10);
+  team->AddReinforcements(-1);  // 9
+  Turn(0.1f);
+  EXPECT_EQ(Count(2), 14);
+  team->AddReinforcements(-10);
+  Turn(0.1f);
+  EXPECT_EQ(Count(2), 4);
+}
+
+TEST_F(RulesBonus, RegenerationIsCappedAndSkipsTheDead) {
+  for (int i = 0; i < 3; ++i) {
+    gUnits.push_back(std::make_unique<TestGameObject>());
+    gUnits.back()->SetMaxHealth(200.0f);
+    gUnits.back()->SetAlive(true);
+  }
+  gUnits[0]->SetCurHealth(100.0f, false, nullptr);  // team 1
+  gUnits[2]->SetCurHealth(199.0f, false, nullptr);  // team 1
+  gUnits[1]->SetCurHealth(100.0f, false, nullptr);  // team 2: no bonus
+  PlanetaryBonusManager::ActivateBonus(1, PlanetaryBonusManager::kRegeneration);
+  Turn(1.0f);
+  EXPECT_FLOAT_EQ(gUnits[0]->GetCurHealth(), 102.0f);
+  EXPECT_FLOAT_EQ(gUnits[2]->GetCurHealth(), 200.0f);
+  EXPECT_FLOAT_EQ(gUnits[1]->GetCurHealth(), 100.0f);
+  gUnits[0]->SetCurHealth(0.0f, false, nullptr);
+  Turn(1.0f);
+  EXPECT_FLOAT_EQ(gUnits[0]->GetCurHealth(), 0.0f);
+}
+
+TEST_F(RulesBonus, NoBonusStepInAClientWorldAndSkillOnce) {
+  TeamManager::GetTeam(2)->SetReinforcementCount(100);
+  PlanetaryBonusManager::ActivateBonus(1, PlanetaryBonusManager::kSabotage | PlanetaryBonusManager::kAISkill);
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  EXPECT_TRUE(Turn(0.1f));
+  EXPECT_EQ(Count(2), 100);
+  EXPECT_FALSE(CombatUtil::gAlreadySetSkill);
+  GameHooks::Reset();
+  Turn(0.1f);
+  EXPECT_EQ(Count(2), 81);
+  EXPECT_TRUE(CombatUtil::gAlreadySetSkill);
+  EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(1, PlanetaryBonusManager::kAISkill));
+  EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(3, PlanetaryBonusManager::kAISkill));
+}
+
+}  // namespace
+
+namespace {
+
+// Items of one supply class, counted.
+class SupplyClass : public TestObjectClass {
+ public:
+  explicit SupplyClass(uint32_t typeId) : TestObjectClass(typeId) {}
+  Entity* Build(const EntityDesc& desc) override {
+    items.push_back(std::make_unique<TestGameObject>(this, desc));
+    return items.back().get();
+  }
+  std::vector<std::unique_ptr<TestGameObject>> items;
+};
+
+TEST_F(RulesBonus, SupplyDropsEveryTenSecondsAtTheTeamsPosts) {
+  SupplyClass a(PlanetaryBonusManager::kSupplyItems[0]), b(PlanetaryBonusManager::kSupplyItems[1]),
+      c(PlanetaryBonusManager::kSupplyItems[2]);
+  CommandPost::Create();
+  CommandPostManager::sInstance = new CommandPostManager();
+  TestGameObject mine, theirs;
+  mine.SetTeam(1);
+  theirs.SetTeam(2);
+  CommandPostClass def;
+  for (TestGameObject* carrier : {&mine, &theirs}) {
+    CommandPost* post = CommandPost::BuildPost(carrier, &def);
+    ASSERT_NE(post, nullptr);
+    post->SetProperty(CommandPost::kRegionRadius, "5");
+    post->Respawn();
+  }
+  PlanetaryBonusManager::ActivateBonus(1, PlanetaryBonusManager::kSupplyDrops);
+  auto dropped = [&] { return a.items.size() + b.items.size() + c.items.size(); };
+  Turn(0.5f);  // the timer starts at 0: the first drop at once
+  EXPECT_EQ(dropped(), 1u);
+  for (int i = 0; i < 20; ++i) Turn(0.5f);  // 10 s: not below 0 yet
+  EXPECT_EQ(dropped(), 1u);
+  Turn(0.5f);
+  EXPECT_EQ(dropped(), 2u);
+  for (auto* items : {&a.items, &b.items, &c.items}) {
+    for (const auto& item : *items) EXPECT_LT(LengthXZ(item->matrix.GetTranslation()), 5.0f);
+  }
+  CommandPost::Destroy();
+  delete CommandPostManager::sInstance;
+  CommandPostManager::sInstance = nullptr;
+}
+
+}  // namespace
