@@ -15,6 +15,9 @@ class Controllable;
 class GameObject;
 
 class AIUtil {
+ private:
+  static inline int sGrenadeAlerts = 0;
+
  public:
   struct Step {
     const char* name;
@@ -47,6 +50,12 @@ class AIUtil {
                                              const VekVector3& forward, float radius,
                                              VekVector3& steer, int side, float factor,
                                              VekVector3 targetForward);
+  // Warns the AI units around a live grenade or charge at position, thrown by owner; the AI
+  // sets the next warning time and keeps its state through the two pointers. Placeholder until
+  // the AI's reactions are built: it only counts the warnings (GrenadeAlertCount).
+  static void GrenadeAlert(const VekVector3& position, const GameObject* owner, float* nextTime,
+                           float* state);
+  static int GrenadeAlertCount() { return sGrenadeAlerts; }
   static std::span<const Step> InitSteps();
   static std::span<const Step> ResetSteps();
 };

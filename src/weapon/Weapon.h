@@ -12,6 +12,7 @@
 
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
+#include "core/VekHandle.h"
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
@@ -21,6 +22,8 @@
 
 class Aimer;
 class Controllable;
+class GameObject;
+struct OrdnanceDesc;
 class WeaponClass;
 
 class Weapon : public Thread {
@@ -98,6 +101,13 @@ class Weapon : public Thread {
   Aimer* GetAimer() const { return mAimer; }
   const GameSoundControllable& GetSoundSlot(int slot) const { return mSlots[slot]; }
 
+  // The lock target the owner's targeting names every update, and its body id (-1: none).
+  void SetLockTarget(GameObject* target, int body);
+  GameObject* GetLockTarget();
+  int GetLockBody() const { return mLockBody; }
+  // Whether a shot carries the lock target; only a homing launcher can be unlocked.
+  virtual bool IsLocked() const { return true; }
+
   // The AI's throttle: a skipped update keeps its time for the next one.
   virtual void SetSkip(bool skip) { mSkip = skip; }
   virtual void ResetSkip() {
@@ -151,6 +161,14 @@ class Weapon : public Thread {
   virtual bool CheckReload();
   virtual bool ReloadDone();
 
+  // The shot's owner fields: owner object, character, team, owner class, this weapon's
+  // definition in force; and the lock target (a stale one is cleared) with its body.
+  void FillShotOwner(OrdnanceDesc& desc);
+  // Where a shot starts and where it goes (unit): the current aimer's fire point and direction;
+  // without an aimer, the definition's fire point on the owner's frame along its Z axis.
+  void GetFireFrame(VekVector3& position, VekVector3& direction) const;
+  // Whether the charge state plays the definition's charge sound.
+  virtual bool PlaysChargeSound() const { return true; }
   // The trigger's counter; 0 when the weapon has no trigger.
   int Trigger() const { return mTrigger ? *mTrigger : 0; }
   bool IsPlayerOwned() const;
@@ -192,4 +210,6 @@ class Weapon : public Thread {
   float mSkippedTime = 0.0f;
   bool mOutOfSimulation = false;
   float mDt = 0.0f;  // the time of the update in progress
+  VekHandle<GameObject> mLockTarget;
+  int mLockBody = -1;
 };

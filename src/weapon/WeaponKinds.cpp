@@ -1,0 +1,60 @@
+#include "weapon/WeaponKinds.h"
+
+#include <cstring>
+#include <new>
+
+#include "weapon/OrdnanceBeam.h"
+#include "weapon/OrdnanceFatRay.h"
+#include "weapon/OrdnanceGrenade.h"
+#include "weapon/OrdnanceLaser.h"
+#include "weapon/OrdnanceMissile.h"
+#include "weapon/OrdnanceShell.h"
+#include "weapon/WeaponGrenade.h"
+#include "weapon/WeaponLaser.h"
+#include "weapon/WeaponLauncher.h"
+
+namespace {
+
+template <class Root, class Family>
+Family* Make(uint32_t typeId) {
+  return new (std::nothrow) Root(typeId);
+}
+
+template <class Maker>
+struct Row {
+  const char* className;
+  Maker make;
+};
+
+const Row<WeaponKinds::OrdnanceRootMaker> kOrdnanceRoots[] = {
+    {"OrdnanceBeamClass", Make<OrdnanceBeamClass, OrdnanceClass>},
+    {"OrdnanceShellClass", Make<OrdnanceShellClass, OrdnanceClass>},
+    {"OrdnanceGrenadeClass", Make<OrdnanceGrenadeClass, OrdnanceClass>},
+    {"OrdnanceLaserClass", Make<OrdnanceLaserClass, OrdnanceClass>},
+    {"OrdnanceMissileClass", Make<OrdnanceMissileClass, OrdnanceClass>},
+    {"OrdnanceFatRayClass", Make<OrdnanceFatRayClass, OrdnanceClass>},
+};
+
+const Row<WeaponKinds::WeaponRootMaker> kWeaponRoots[] = {
+    {"WeaponGrenadeClass", Make<WeaponGrenadeClass, WeaponClass>},
+    {"WeaponLaserClass", Make<WeaponLaserClass, WeaponClass>},
+    {"WeaponLauncherClass", Make<WeaponLauncherClass, WeaponClass>},
+};
+
+template <class Maker, size_t N>
+Maker Find(const Row<Maker> (&rows)[N], const char* className) {
+  for (const Row<Maker>& row : rows) {
+    if (std::strcmp(row.className, className) == 0) return row.make;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+WeaponKinds::OrdnanceRootMaker WeaponKinds::FindOrdnanceRoot(const char* className) {
+  return Find(kOrdnanceRoots, className);
+}
+
+WeaponKinds::WeaponRootMaker WeaponKinds::FindWeaponRoot(const char* className) {
+  return Find(kWeaponRoots, className);
+}
