@@ -95,7 +95,8 @@ bool OrdnanceGrenade::Collide(CollisionObject* object, const VekVector3& point, 
     mUseLifeSpan = true;
   } else {
     GameObject* target = object->GetGameObject();
-    if (mSlowBounces == 0 && type != kCollisionTerrain && target != nullptr) {
+    // Only the first impact damages, also when that bounce was not a slow one.
+    if (!mHasHit && type != kCollisionTerrain && target != nullptr) {
       const float speed = Length(mVelocity);
       const VekVector3 d = speed > 0.0f ? mVelocity * (1.0f / speed) : VekVector3(0.0f, 0.0f, 1.0f);
       target->ApplyDamage(GetDamage(), d, point, body, Damageable::kDamageAll);
@@ -115,10 +116,10 @@ bool OrdnanceGrenade::Collide(CollisionObject* object, const VekVector3& point, 
     }
     c->bounceImpactSound.Play(&point, nullptr, false, true);
     mUseLifeSpan = true;
+    mHasHit = true;
+    // At rest; a grenade in water keeps sinking slowly.
+    if (mSlowBounces >= kRestBounces) mVelocity = VekVector3(0.0f, 0.0f, 0.0f);
   }
-  if (mSlowBounces >= kRestBounces) {
-    mGravity = 0.0f;
-    mVelocity = VekVector3(0.0f, 0.0f, 0.0f);
-  }
+  if (mSlowBounces >= kRestBounces) mGravity = 0.0f;
   return false;
 }

@@ -67,6 +67,7 @@ class OrdnanceGrenade : public OrdnanceShell {
   const OrdnanceGrenadeClass* Grenade() const { return static_cast<const OrdnanceGrenadeClass*>(mClass); }
 
   int mSlowBounces = 0;
+  bool mHasHit = false;             // only the first impact damages
   float mNextAlertTime = kNoAlert;  // mission time of the next AI warning
   float mAlertState = -1.0f;        // kept by the AI
 };

@@ -9,11 +9,11 @@
 
 #include "core/VekHandle.h"
 #include "core/VekHash.h"
+#include "entity/GameObject.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
 #include "weapon/OrdnanceBullet.h"
 
-class GameObject;
 
 class OrdnanceMissileClass : public OrdnanceBulletClass {
  public:
@@ -59,6 +59,9 @@ class OrdnanceMissile : public OrdnanceBullet {
   float GetHomingRamp() const { return mHomingRamp; }
   const VekVector3& GetAimDirection() const { return mAimDirection; }
   bool IsHomingSoundPlaying() const { return mHomingSoundPlayer.IsPlaying(); }
+  // The target while it exists, and its body.
+  GameObject* GetTarget() { return mTarget.Get(); }
+  int GetTargetBody() const { return mTargetBody; }
 
  private:
   const OrdnanceMissileClass* Missile() const { return static_cast<const OrdnanceMissileClass*>(mClass); }

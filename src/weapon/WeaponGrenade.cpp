@@ -93,9 +93,11 @@ void WeaponGrenade::EnterFire() {
   mThrown = false;
   mCharge = c->maxChargeTime > 0.0f ? mStateTimer / c->maxChargeTime : 1.0f;
   if (c->throwVariant == -1) {
-    if (mCharge > kThirdMotion) {
+    // An uncharged throw (charge 1.0 by definition) keeps the definition's own motion.
+    const bool charged = c->maxChargeTime > 0.0f;
+    if (charged && mCharge > kThirdMotion) {
       mState = kFire3;
-    } else if (mCharge > kSecondMotion) {
+    } else if (charged && mCharge > kSecondMotion) {
       mState = kFire2;
     }
   } else if (c->throwVariant >= 0 && c->throwVariant <= 2) {
