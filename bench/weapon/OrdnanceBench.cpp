@@ -1,10 +1,13 @@
 // 300 bullets in flight among 64 standing soldiers over the ground-and-ramp mesh, one host turn
 // of 1/20 s at a time: the bullets' update tasks and the collision manager's ordnance test
 // beside the collision step of the same soldiers alone. Spent bullets are replaced between
-// turns, outside the timing, so that 300 are always flying.
+// turns, outside the timing, so that 300 are always flying. The same turn with 300 rounds of
+// mixed kinds (shells, bouncing grenades, homing missiles, laser bolts, sticky charges) is
+// reported as a ratio to the bullets' turn.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,9 +18,16 @@
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "entity/EntitySoldier.h"
+#include "BenchRatios.h"
 #include "support/SoldierField.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceBullet.h"
+#include "weapon/OrdnanceGrenade.h"
+#include "weapon/OrdnanceLaser.h"
+#include "weapon/OrdnanceMissile.h"
+#include "weapon/OrdnanceShell.h"
+#include "weapon/OrdnanceSticky.h"
+#include "weapon/StickInfo.h"
 
 namespace {
 
@@ -33,7 +43,17 @@ struct Scene {
     for (int i = 0; i < 20; ++i) Thread::UpdateAll(kTurn, false, false);
     for (EntitySoldier* s : soldiers) s->DeactivateThread();
     bullet = std::make_unique<OrdnanceBulletClass>(VekHash("bullet").Get());
-    bullet->SetProperty(0x59E94C40, "0");  // Damage: the soldiers stay standing
+    kinds[0] = std::make_unique<OrdnanceShellClass>(VekHash("shell").Get());
+    kinds[1] = std::make_unique<OrdnanceGrenadeClass>(VekHash("grenade").Get());
+    kinds[2] = std::make_unique<OrdnanceMissileClass>(VekHash("missile").Get());
+    kinds[3] = std::make_unique<OrdnanceLaserClass>(VekHash("laser").Get());
+    kinds[4] = std::make_unique<OrdnanceStickyClass>(VekHash("sticky").Get());
+    // Damage: the soldiers stay standing.
+    bullet->SetProperty(0x59E94C40, "0");
+    for (auto& kind : kinds) kind->SetProperty(0x59E94C40, "0");
+    kinds[3]->SetProperty(0xBA858240, "12");  // LaserLength
+    StickInfo::sMemoryPool.SetBlockType<StickInfo>();
+    StickInfo::sMemoryPool.SetCount(StickInfo::kPoolBlocks);
     Ordnance::sMemoryPool.SetBlockSize(Ordnance::kPoolBlockSize);
     Ordnance::sMemoryPool.SetCount(kBullets + 16);
   }
@@ -41,6 +61,7 @@ struct Scene {
     for (Ordnance* b : Bullets()) delete b;
     for (EntitySoldier* s : soldiers) delete s;  // off the turn list, so the field misses them
     bullet.reset();
+    for (auto& kind : kinds) kind.reset();
     OrdnanceClass::UnlinkAll();
     field.reset();
     MemoryPool::DestroyAll();
@@ -65,9 +86,25 @@ struct Scene {
       bullet->Build(d);
     }
   }
+  // The same, of the five kinds in turn; missiles home on a soldier.
+  void RefillMixed() {
+    for (size_t n = Bullets().size(); n < kBullets; ++n) {
+      OrdnanceDesc d;
+      const float x = random.GetFloat(-20.0f, 20.0f);
+      d.position = VekVector3(x, random.GetFloat(0.3f, 1.8f), -20.0f);
+      VekVector3 to(random.GetFloat(-20.0f, 20.0f), random.GetFloat(0.3f, 1.8f), 20.0f);
+      VekVector3 dir = to - d.position;
+      d.direction = dir * (1.0f / Length(dir));
+      const size_t kind = next++ % kinds.size();
+      if (kind == 2) d.target = soldiers[next % soldiers.size()];
+      kinds[kind]->Build(d);
+    }
+  }
 
   std::optional<SoldierField> field;
   std::unique_ptr<OrdnanceBulletClass> bullet;
+  std::array<std::unique_ptr<OrdnanceClass>, 5> kinds;
+  size_t next = 0;
   std::vector<EntitySoldier*> soldiers;
   VekRandom random{12345u};
 };
@@ -86,6 +123,21 @@ void BM_OrdnanceUpdateAndTest(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBullets);
 }
 BENCHMARK(BM_OrdnanceUpdateAndTest)->Unit(benchmark::kMicrosecond);
+
+// The same turn with 300 rounds of the five kinds.
+void BM_MixedOrdnanceUpdateAndTest(benchmark::State& state) {
+  Scene scene;
+  CollisionManager::GetInstance()->DeactivateThread();
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.RefillMixed();
+    state.ResumeTiming();
+    Thread::UpdateAll(kTurn, false, false);
+  }
+  state.SetItemsProcessed(state.iterations() * kBullets);
+}
+BENCHMARK(BM_MixedOrdnanceUpdateAndTest)->Unit(benchmark::kMicrosecond);
+const bench::Ratio kMixedToBullets("BM_MixedOrdnance", "BM_Ordnance");
 
 // The collision step of the same soldiers, without bullets.
 void BM_SoldierCollisionStep(benchmark::State& state) {

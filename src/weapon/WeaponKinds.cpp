@@ -3,12 +3,14 @@
 #include <cstring>
 #include <new>
 
+#include "weapon/OrdnanceBeacon.h"
 #include "weapon/OrdnanceBeam.h"
 #include "weapon/OrdnanceFatRay.h"
 #include "weapon/OrdnanceGrenade.h"
 #include "weapon/OrdnanceLaser.h"
 #include "weapon/OrdnanceMissile.h"
 #include "weapon/OrdnanceShell.h"
+#include "weapon/OrdnanceSticky.h"
 #include "weapon/WeaponGrenade.h"
 #include "weapon/WeaponLaser.h"
 #include "weapon/WeaponLauncher.h"
@@ -30,6 +32,9 @@ const Row<WeaponKinds::OrdnanceRootMaker> kOrdnanceRoots[] = {
     {"OrdnanceBeamClass", Make<OrdnanceBeamClass, OrdnanceClass>},
     {"OrdnanceShellClass", Make<OrdnanceShellClass, OrdnanceClass>},
     {"OrdnanceGrenadeClass", Make<OrdnanceGrenadeClass, OrdnanceClass>},
+    {"OrdnanceStickyClass", Make<OrdnanceStickyClass, OrdnanceClass>},
+    {"OrdnanceBeaconClass", Make<OrdnanceBeaconClass, OrdnanceClass>},
+    {"OrdnanceHaywireClass", Make<OrdnanceHaywireClass, OrdnanceClass>},
     {"OrdnanceLaserClass", Make<OrdnanceLaserClass, OrdnanceClass>},
     {"OrdnanceMissileClass", Make<OrdnanceMissileClass, OrdnanceClass>},
     {"OrdnanceFatRayClass", Make<OrdnanceFatRayClass, OrdnanceClass>},
