@@ -36,7 +36,7 @@ const StickBit kStickBits[] = {
 };
 
 constexpr float kRayLead = 0.1f;
-constexpr float kSinkSpeed = 0.2f;
+constexpr float kWaterSinkSpeed = 0.2f;
 // A bounce: friction against the impact speed, and the rebound.
 constexpr float kBounceFriction = 1.15f * 1.37f;
 constexpr float kRebound = 0.37f;
@@ -117,7 +117,7 @@ bool OrdnanceSticky::Collide(CollisionObject* object, const VekVector3& point, c
   mContactTime = std::min(mContactTime, GameHooks::MissionTime());
   const CollisionObjectType type = object->GetCollisionType();
   if (type == kCollisionWater) {
-    mVelocity = VekVector3(0.0f, -kSinkSpeed, 0.0f);
+    mVelocity = VekVector3(0.0f, -kWaterSinkSpeed, 0.0f);
     c->waterSound.Play(&point, nullptr, false, true);
     mUseLifeSpan = true;
     return false;
