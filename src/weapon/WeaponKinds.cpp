@@ -11,6 +11,7 @@
 #include "weapon/OrdnanceMissile.h"
 #include "weapon/OrdnanceShell.h"
 #include "weapon/OrdnanceSticky.h"
+#include "weapon/WeaponDestruct.h"
 #include "weapon/WeaponGrenade.h"
 #include "weapon/WeaponLaser.h"
 #include "weapon/WeaponLauncher.h"
@@ -41,6 +42,7 @@ const Row<WeaponKinds::OrdnanceRootMaker> kOrdnanceRoots[] = {
 };
 
 const Row<WeaponKinds::WeaponRootMaker> kWeaponRoots[] = {
+    {"WeaponDestructClass", Make<WeaponDestructClass, WeaponClass>},
     {"WeaponGrenadeClass", Make<WeaponGrenadeClass, WeaponClass>},
     {"WeaponLaserClass", Make<WeaponLaserClass, WeaponClass>},
     {"WeaponLauncherClass", Make<WeaponLauncherClass, WeaponClass>},
