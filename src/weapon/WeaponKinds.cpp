@@ -5,6 +5,7 @@
 
 #include "weapon/OrdnanceBeacon.h"
 #include "weapon/OrdnanceBeam.h"
+#include "weapon/OrdnanceEmitter.h"
 #include "weapon/OrdnanceFatRay.h"
 #include "weapon/OrdnanceGrenade.h"
 #include "weapon/OrdnanceLaser.h"
@@ -38,6 +39,7 @@ const Row<WeaponKinds::OrdnanceRootMaker> kOrdnanceRoots[] = {
     {"OrdnanceHaywireClass", Make<OrdnanceHaywireClass, OrdnanceClass>},
     {"OrdnanceLaserClass", Make<OrdnanceLaserClass, OrdnanceClass>},
     {"OrdnanceMissileClass", Make<OrdnanceMissileClass, OrdnanceClass>},
+    {"OrdnanceEmitterClass", Make<OrdnanceEmitterClass, OrdnanceClass>},
     {"OrdnanceFatRayClass", Make<OrdnanceFatRayClass, OrdnanceClass>},
 };
 
