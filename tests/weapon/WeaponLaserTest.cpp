@@ -4,6 +4,7 @@
 
 #include "ai/CombatUtil.h"
 #include "core/VekHash.h"
+#include "weapon/Aimer.h"
 #include "weapon/OrdnanceBeam.h"
 #include "weapon/OrdnanceWorld.h"
 #include "weapon/WeaponTestSupport.h"
@@ -77,6 +78,41 @@ TEST_F(LaserBeams, ALongUpdateIsSplitIntoBeamAndPause) {
   EXPECT_EQ(w->GetBeamTimeLeft(), 0.0f);
   EXPECT_NEAR(w->GetStateTimer(), 0.2f, 1e-5f);
   EXPECT_EQ(w->GetState(), Weapon::kFire1);
+}
+
+// An aimer held off its target by its pitch limit makes no segment and spends nothing; once on
+// target it fires.
+TEST_F(LaserBeams, AnAimerOffTargetMakesNoSegment) {
+  ArmedObject unit;
+  unit.object.matrix.Reset();
+  VekMatrix mount;
+  mount.Reset();
+  AimerClass limited;
+  limited.SetProperty(0x2d6487bd, "-10 10");  // AimerPitchLimits
+  Aimer aimer(&limited, &unit.position, &mount);
+  WeaponDesc desc;
+  desc.owner = &unit.position;
+  desc.trigger = &unit.position.trigger;
+  desc.aimer = &aimer;
+  desc.ammunition = 3;
+  Weapon* w = mLaser->Build(desc);
+  ASSERT_NE(w, nullptr);
+  w->Select();
+  aimer.SetAimPoint(VekVector3(0.0f, 100.0f, 1.0f));
+  aimer.Update(1.0f);
+  ASSERT_FALSE(aimer.WeaponShouldFire());
+  unit.position.trigger = 1;
+  w->Update(0.05f);
+  EXPECT_EQ(w->GetState(), Weapon::kFire1);
+  EXPECT_TRUE(SegmentCharges().empty());
+  EXPECT_EQ(w->GetClipFill(), 1.0f);
+  EXPECT_EQ(w->GetHeat(), 0.0f);
+  aimer.SetAimPoint(VekVector3(0.0f, 0.0f, 100.0f));
+  aimer.Update(1.0f);
+  ASSERT_TRUE(aimer.WeaponShouldFire());
+  w->Update(0.05f);
+  EXPECT_EQ(SegmentCharges().size(), 1u);
+  delete w;
 }
 
 // BeamDuration 0 is kept at 0.01 s; with no pause an automatic laser still uses up the turn.
