@@ -74,8 +74,9 @@ struct Scene {
     }
     return out;
   }
-  // Fires new bullets from the edge of the field across it until 300 fly.
-  void Refill() {
+  // Fires new rounds from the edge of the field across it until 300 fly: bullets, or with mixed
+  // the five kinds in turn, the missiles homing on a soldier.
+  void Refill(bool mixed = false) {
     for (size_t n = Bullets().size(); n < kBullets; ++n) {
       OrdnanceDesc d;
       const float x = random.GetFloat(-20.0f, 20.0f);
@@ -83,18 +84,10 @@ struct Scene {
       VekVector3 to(random.GetFloat(-20.0f, 20.0f), random.GetFloat(0.3f, 1.8f), 20.0f);
       VekVector3 dir = to - d.position;
       d.direction = dir * (1.0f / Length(dir));
-      bullet->Build(d);
-    }
-  }
-  // The same, of the five kinds in turn; missiles home on a soldier.
-  void RefillMixed() {
-    for (size_t n = Bullets().size(); n < kBullets; ++n) {
-      OrdnanceDesc d;
-      const float x = random.GetFloat(-20.0f, 20.0f);
-      d.position = VekVector3(x, random.GetFloat(0.3f, 1.8f), -20.0f);
-      VekVector3 to(random.GetFloat(-20.0f, 20.0f), random.GetFloat(0.3f, 1.8f), 20.0f);
-      VekVector3 dir = to - d.position;
-      d.direction = dir * (1.0f / Length(dir));
+      if (!mixed) {
+        bullet->Build(d);
+        continue;
+      }
       const size_t kind = next++ % kinds.size();
       if (kind == 2) d.target = soldiers[next % soldiers.size()];
       kinds[kind]->Build(d);
@@ -130,7 +123,7 @@ void BM_MixedOrdnanceUpdateAndTest(benchmark::State& state) {
   CollisionManager::GetInstance()->DeactivateThread();
   for (auto _ : state) {
     state.PauseTiming();
-    scene.RefillMixed();
+    scene.Refill(true);
     state.ResumeTiming();
     Thread::UpdateAll(kTurn, false, false);
   }
