@@ -1,5 +1,6 @@
 #include "weapon/OrdnanceBeam.h"
 
+#include <algorithm>
 #include <new>
 
 #include "collision/CollisionManager.h"
@@ -10,6 +11,7 @@
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/detail/LaserStyle.h"
+#include "weapon/detail/Streak.h"
 
 namespace {
 
@@ -79,7 +81,6 @@ OrdnanceBeam::OrdnanceBeam(OrdnanceBeamClass* definition, const OrdnanceDesc& de
       a = a->GetNext();
     } while (a != nullptr && a != first);
   }
-  // Drawing through the particle renderer comes with the renderer.
 }
 
 bool OrdnanceBeam::Update(float dt) {
@@ -118,4 +119,18 @@ bool OrdnanceBeam::Update(float dt) {
   }
   if (!Ordnance::Update(dt)) mFinished = true;
   return true;
+}
+
+void OrdnanceBeam::Render(uint8_t, float, uint32_t) {
+  const OrdnanceBeamClass* c = Beam();
+  const float w = c->laserWidth;
+  const VekVector3 end = mStart + mDirection * mLength;
+  const VekVector3 margin(4.0f * w, 4.0f * w, 4.0f * w);
+  const VekVector3 low(std::min(mStart.x, end.x), std::min(mStart.y, end.y), std::min(mStart.z, end.z));
+  const VekVector3 high(std::max(mStart.x, end.x), std::max(mStart.y, end.y), std::max(mStart.z, end.z));
+  VuvParticleRenderer::SubmitBounds(low - margin, high + margin);
+  weapon_detail::SubmitStreak(c->laserTexture, VUV_BLEND_NORMAL, VuvColor::WHITE, mStart, w, end, w);
+  const VuvColor glow(c->laserGlowColor[0], c->laserGlowColor[1], c->laserGlowColor[2], c->laserGlowColor[3]);
+  weapon_detail::SubmitStreak(weapon_detail::kLaserGlowTexture, VUV_BLEND_ADDITIVE, glow, mStart, 2.5f * w, end,
+                              2.5f * w);
 }

@@ -3,7 +3,8 @@
 // that fired it keeps firing it follows that weapon's fire point; it damages what the ray
 // touches, spread over its life (a beam of life 0 deals its whole damage in the one turn it
 // lives). It casts its own ray and is not in the collision manager's ordnance list.
-// OrdnanceBeamClass is its definition, made for the base name "beam".
+// It is drawn as streaks through the particle renderer (its scene-object part comes with the
+// scene objects). OrdnanceBeamClass is its definition, made for the base name "beam".
 
 #include <cstdint>
 
@@ -51,6 +52,8 @@ class OrdnanceBeam : public Ordnance {
   // Follows the aimer, casts, damages; false one turn after the life ran out.
   bool Update(float dt) override;
   bool IsRtti(uint32_t hash) const override { return hash == rttiHashOrdnanceBeam || Ordnance::IsRtti(hash); }
+  // A core and a glow streak from the start to the end of this turn's ray.
+  void Render(uint8_t phase, float fade, uint32_t flags);
 
   const VekVector3& GetStart() const { return mStart; }
   const VekVector3& GetDirection() const { return mDirection; }

@@ -6,6 +6,7 @@
 #include "collision/CollisionManager.h"
 #include "entity/detail/PropertyValue.h"
 #include "weapon/detail/LaserStyle.h"
+#include "weapon/detail/Streak.h"
 
 namespace {
 
@@ -112,4 +113,37 @@ float OrdnanceLaser::GetCoreLength() const {
 
 float OrdnanceLaser::GetGlowLength() const {
   return std::min(Blend(Laser()->glowLength, NextLaser()->glowLength), mDrawnLength);
+}
+
+void OrdnanceLaser::Render(uint8_t, float, uint32_t) {
+  const OrdnanceLaserClass* c = Laser();
+  const OrdnanceLaserClass* n = NextLaser();
+  const float speed = Length(mVelocity);
+  const VekVector3 d = speed > 0.0f ? mVelocity * (1.0f / speed) : VekVector3(0.0f, 0.0f, 1.0f);
+  float core = Blend(c->laserLength, n->laserLength);
+  float glowLength = Blend(c->glowLength, n->glowLength);
+  float width = Blend(c->laserWidth, n->laserWidth);
+  uint8_t glow[4];
+  for (int i = 0; i < 4; ++i) {
+    float v = float(c->laserGlowColor[i]) * (1.0f - mChargeFraction) + float(n->laserGlowColor[i]) * mChargeFraction;
+    v += 0.5f;
+    if (mFade < 1.0f) v = float(uint8_t(v)) * mFade;
+    glow[i] = uint8_t(v);
+  }
+  width *= 0.9f * mFade + 0.1f;
+  core = std::min(core, mDrawnLength);
+  glowLength = std::min(glowLength, mDrawnLength);
+  const float reach = 2.0f * (mDrawnLength + 3.0f * width);
+  const VekVector3 margin(reach, reach, reach);
+  VuvParticleRenderer::SubmitBounds(mPosition - margin, mPosition + margin);
+  if (core > 0.0f) {
+    const VuvColor white(255, 255, 255, uint8_t(255.0f * mFade));
+    weapon_detail::SubmitStreak(c->laserTexture, VUV_BLEND_NORMAL, white, mPosition, width, mPosition - d * core,
+                                0.5f * width);
+  }
+  if (glowLength > 0.0f) {
+    weapon_detail::SubmitStreak(weapon_detail::kLaserGlowTexture, VUV_BLEND_ADDITIVE,
+                                VuvColor(glow[0], glow[1], glow[2], glow[3]), mPosition, 2.0f * width,
+                                mPosition - d * glowLength, 1.6f * width);
+  }
 }

@@ -50,6 +50,8 @@ class OrdnanceLaser : public OrdnanceBullet {
   bool IsRtti(uint32_t hash) const override { return hash == rttiHashOrdnanceLaser || OrdnanceBullet::IsRtti(hash); }
   // After a hit: leaves the collision test and starts fading; the bolt is not deleted here.
   void KillOrdnance() override;
+  // A core and a glow streak back from the head along the flight, fading with the bolt.
+  void Render(uint8_t phase, float fade, uint32_t flags);
 
   float GetDrawnLength() const { return mDrawnLength; }
   // The drawn core and glow lengths.

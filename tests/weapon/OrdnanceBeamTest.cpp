@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/VekHash.h"
+#include "render/VuvParticleRenderer.h"
 #include "weapon/OrdnanceWorld.h"
 #include "weapon/WeaponTestSupport.h"
 
@@ -56,6 +57,51 @@ TEST_F(OrdnanceBeamWorld, SpreadsItsDamageOverItsLife) {
     EXPECT_EQ(lived, c.turns);
     CollisionManager::RemoveBody(soldier->collision);
   }
+}
+
+// The beam is drawn as a white core of its width and a glow 2.5 times as wide, each a streak
+// from its start to the end of this turn's ray.
+TEST_F(OrdnanceBeamWorld, DrawnAsCoreAndGlowStreaks) {
+  constexpr uint32_t kLaserWidth = 0x6F179AB8;
+  constexpr uint32_t kLaserTexture = 0xB709B5E7;
+  mBeam->SetProperty(kLaserWidth, "0.2");
+  mBeam->SetProperty(kLaserTexture, "beam_core");
+  mBeam->SetProperty(kLaserGlowColor, "10 20 30 40");
+  mBeam->SetProperty(kLifeSpan, "1");
+  Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f);
+  auto* beam = static_cast<OrdnanceBeam*>(mBeam->Build(Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1))));
+  Turn(0.1f);
+  VuvParticleRenderer::ClearSubmitted();
+  beam->Render(0, 1.0f, 0);
+  ASSERT_EQ(VuvParticleRenderer::SubmittedCount(), 4);
+  struct Want {
+    uint32_t texture;
+    VuvBlendMode blend;
+    ParticleInfoType kind;
+    float z, size;
+    VuvColor color;
+  };
+  const Want want[4] = {
+      {VekHash("beam_core").Get(), VUV_BLEND_NORMAL, PARTICLE_STREAK_HEAD, 0.0f, 0.2f, VuvColor::WHITE},
+      {VekHash("beam_core").Get(), VUV_BLEND_NORMAL, PARTICLE_STREAK_TAIL, 9.0f, 0.2f, VuvColor::WHITE},
+      {0x716BD81A, VUV_BLEND_ADDITIVE, PARTICLE_STREAK_HEAD, 0.0f, 0.5f, VuvColor(10, 20, 30, 40)},
+      {0x716BD81A, VUV_BLEND_ADDITIVE, PARTICLE_STREAK_TAIL, 9.0f, 0.5f, VuvColor(10, 20, 30, 40)},
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const VuvParticleRenderer::Submitted& p = VuvParticleRenderer::GetSubmitted(i);
+    EXPECT_EQ(p.texture, want[i].texture);
+    EXPECT_EQ(p.blend, want[i].blend);
+    EXPECT_EQ(p.kind, want[i].kind);
+    EXPECT_NEAR(p.position.z, want[i].z, 1e-3f);
+    EXPECT_FLOAT_EQ(p.size, want[i].size);
+    EXPECT_EQ(p.color, want[i].color);
+    EXPECT_EQ(p.rotation, 1.0f);
+    EXPECT_EQ(p.flags, -1);
+  }
+  EXPECT_NEAR(VuvParticleRenderer::GetBoundsMin().x, -0.8f, 1e-5f);
+  EXPECT_NEAR(VuvParticleRenderer::GetBoundsMax().z, 9.8f, 1e-3f);
+  VuvParticleRenderer::ClearSubmitted();
 }
 
 // The glow colour takes the low byte of each number; an unknown style sets nothing; a derived

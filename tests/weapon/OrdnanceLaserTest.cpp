@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/VekHash.h"
+#include "render/VuvParticleRenderer.h"
 #include "weapon/OrdnanceWorld.h"
 #include "weapon/WeaponTestSupport.h"
 
@@ -88,6 +89,37 @@ TEST_F(OrdnanceLaserWorld, AfterAHitItFadesOut) {
     }
     EXPECT_EQ(fading, c.fadingTurns);
   }
+}
+
+// Fading, the bolt's streaks thin and lose alpha with the fade: at fade 0.5 the core is white
+// of alpha 127 and width x 0.55, the glow's four channels are halved.
+TEST_F(OrdnanceLaserWorld, TheFadeThinsAndDimsItsStreaks) {
+  constexpr uint32_t kLaserWidth = 0x6F179AB8;
+  constexpr uint32_t kLaserGlowColor = 0x30580110;
+  mLaser->SetProperty(kLaserWidth, "0.2");
+  mLaser->SetProperty(kLaserGlowColor, "200 100 50 255");
+  mLaser->SetProperty(kFadeOutTime, "0.2");
+  Target(kCollisionStatic, Box(10.0f, 10.0f, 1.0f), VekVector3(0, 0, 6), 10.0f);
+  OrdnanceLaser* bolt = Fire();
+  while (!bolt->IsKilled()) Turn(0.05f);
+  Turn(0.1f);  // half faded
+  ASSERT_FLOAT_EQ(bolt->GetFade(), 0.5f);
+  VuvParticleRenderer::ClearSubmitted();
+  bolt->Render(0, 1.0f, 0);
+  ASSERT_EQ(VuvParticleRenderer::SubmittedCount(), 4);
+  const VuvParticleRenderer::Submitted& head = VuvParticleRenderer::GetSubmitted(0);
+  const VuvParticleRenderer::Submitted& tail = VuvParticleRenderer::GetSubmitted(1);
+  const VuvParticleRenderer::Submitted& glow = VuvParticleRenderer::GetSubmitted(2);
+  const VuvParticleRenderer::Submitted& glowTail = VuvParticleRenderer::GetSubmitted(3);
+  EXPECT_EQ(head.color, VuvColor(255, 255, 255, 127));
+  EXPECT_FLOAT_EQ(head.size, 0.2f * 0.55f);
+  EXPECT_FLOAT_EQ(tail.size, 0.1f * 0.55f);
+  EXPECT_NEAR(head.position.z - tail.position.z, 5.0f, 1e-3f);  // no longer than the way flown
+  EXPECT_EQ(glow.color, VuvColor(100, 50, 25, 127));
+  EXPECT_EQ(glow.texture, 0x716BD81Au);
+  EXPECT_FLOAT_EQ(glow.size, 0.4f * 0.55f);
+  EXPECT_FLOAT_EQ(glowTail.size, 0.32f * 0.55f);
+  VuvParticleRenderer::ClearSubmitted();
 }
 
 }  // namespace
