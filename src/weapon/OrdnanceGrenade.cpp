@@ -11,6 +11,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/detail/PropertyValue.h"
+#include "render/VuvModel.h"
 
 namespace {
 
@@ -122,4 +123,13 @@ bool OrdnanceGrenade::Collide(CollisionObject* object, const VekVector3& point, 
   }
   if (mSlowBounces >= kRestBounces) mGravity = 0.0f;
   return false;
+}
+
+void OrdnanceGrenade::Render(uint8_t, float, uint32_t flags) {
+  const OrdnanceGrenadeClass* c = Grenade();
+  if (c->geometry == nullptr || !c->keepUpright) return;
+  VekMatrix at;
+  at.Reset();
+  at.SetTranslation(mPosition);
+  c->geometry->Render(at, nullptr, VuvColor::WHITE, flags, nullptr);
 }

@@ -11,6 +11,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/detail/PropertyValue.h"
+#include "render/VuvModel.h"
 #include "weapon/StickInfo.h"
 
 namespace {
@@ -206,4 +207,19 @@ bool OrdnanceSticky::Update(float dt) {
   // Without time the last velocity stands.
   if (dt > 0.0f) mVelocity = (mPosition - mOldPosition) * (1.0f / dt);
   return Ordnance::Update(dt);
+}
+
+void OrdnanceSticky::Render(uint8_t, float, uint32_t flags) {
+  const OrdnanceStickyClass* c = Sticky();
+  if (c->geometry == nullptr) return;
+  VekMatrix at;
+  if (mStickInfo != nullptr) {
+    at = mStickInfo->WorldMatrix();
+  } else if (c->uprightInFlight) {
+    at.Reset();
+    at.SetTranslation(mPosition);
+  } else {
+    return;
+  }
+  c->geometry->Render(at, nullptr, VuvColor::WHITE, flags, nullptr);
 }

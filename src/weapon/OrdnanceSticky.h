@@ -60,6 +60,9 @@ class OrdnanceSticky : public OrdnanceShell {
                int body) override;
   // Warns the AI units around the charge.
   virtual void SoundEvent();
+  // The model on its body while stuck (the body's matrix now, as the update places it), else
+  // upright at its position in flight (the oriented drawing comes with the bullets' drawing).
+  void Render(uint8_t phase, float fade, uint32_t flags);
 
   const StickInfo* GetStickInfo() const { return mStickInfo; }
   int GetBounceCount() const { return mBounceCount; }

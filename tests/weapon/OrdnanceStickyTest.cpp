@@ -7,6 +7,7 @@
 
 #include "core/VekHash.h"
 #include "props/EntityWater.h"
+#include "render/VuvModel.h"
 #include "weapon/OrdnanceWorld.h"
 #include "weapon/StickInfo.h"
 #include "weapon/WeaponTestSupport.h"
@@ -85,6 +86,17 @@ TEST_F(StickyWorld, ItRidesItsBodyAndFallsWhenTheObjectGoes) {
   EXPECT_NEAR(charge->GetVelocity().x, 10.0f, 1e-3f);
   EXPECT_TRUE(charge->Update(0.0f));
   EXPECT_NEAR(charge->GetVelocity().x, 10.0f, 1e-3f);
+
+  // Drawn on the same body matrix: at the charge, its Z axis along the contact normal.
+  static VekMatrix drawn;
+  VuvModel model;
+  mSticky->geometry = &model;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix& m, VuvColor, uint32_t) { drawn = m; };
+  charge->Render(0, 1.0f, 0);
+  VuvModel::sRenderObserver = nullptr;
+  mSticky->geometry = nullptr;
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(drawn.GetTranslation()[a], charge->GetPosition()[a], 1e-5f) << a;
+  EXPECT_NEAR(drawn.GetZAxis().z, -1.0f, 1e-5f);
 
   CollisionManager::RemoveBody(body);
   targets.clear();  // the soldier is deleted
