@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/VekHash.h"
+#include "weapon/Aimer.h"
 #include "render/VuvParticleRenderer.h"
 #include "weapon/OrdnanceWorld.h"
 #include "weapon/WeaponTestSupport.h"
@@ -57,6 +58,48 @@ TEST_F(OrdnanceBeamWorld, SpreadsItsDamageOverItsLife) {
     EXPECT_EQ(lived, c.turns);
     CollisionManager::RemoveBody(soldier->collision);
   }
+}
+
+// A beam follows the fire point of the weapon that fired it; once the weapon should no longer
+// fire it casts no more rays and only lives out its life.
+TEST_F(OrdnanceBeamWorld, FollowsItsWeaponUntilItStopsFiring) {
+  mBeam->SetProperty(kLifeSpan, "1");
+  TestGameObject* soldier = Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f);
+  ArmedObject unit;
+  unit.object.matrix.Reset();
+  VekMatrix mount;
+  mount.Reset();
+  AimerClass limited;
+  limited.SetProperty(0x2d6487bd, "-10 10");  // AimerPitchLimits
+  Aimer aimer(&limited, &unit.position, &mount);
+  WeaponClass gun("WeaponClass", VekHash("beam_gun").Get());
+  WeaponDesc desc;
+  desc.owner = &unit.position;
+  desc.aimer = &aimer;
+  Weapon* w = gun.Build(desc);
+  ASSERT_NE(w, nullptr);
+  OrdnanceDesc shot = Shot(VekVector3(5, 5, 5), VekVector3(1, 0, 0));
+  shot.ownerObject = &unit.object;
+  shot.weapon = w;
+  auto* beam = static_cast<OrdnanceBeam*>(mBeam->Build(shot));
+  EXPECT_EQ(beam->GetAimer(), &aimer);
+  aimer.SetAimPoint(VekVector3(0, 0, 100));
+  aimer.Update(0.1f);
+  Turn(0.1f);
+  EXPECT_NEAR(beam->GetStart().z, aimer.GetFirePos().z, 1e-5f);  // moved to the fire point
+  EXPECT_LT(soldier->GetCurHealth(), 100.0f);
+  const float health = soldier->GetCurHealth();
+  aimer.SetAimPoint(VekVector3(0, 100, 1));  // held by its pitch limit: off target
+  aimer.Update(1.0f);
+  ASSERT_FALSE(aimer.WeaponShouldFire());
+  int turns = 0;
+  while (!Flying<OrdnanceBeam>().empty() && turns < 20) {
+    Turn(0.1f);
+    ++turns;
+  }
+  EXPECT_EQ(soldier->GetCurHealth(), health);
+  EXPECT_EQ(turns, 9);  // the rest of its life of 1 s
+  delete w;
 }
 
 // The beam is drawn as a white core of its width and a glow 2.5 times as wide, each a streak
