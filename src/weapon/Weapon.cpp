@@ -40,6 +40,13 @@ void* Weapon::operator new(size_t size) {
   return weapon_detail::PoolBlock(sMemoryPool, kPoolBlockSize, size);
 }
 
+void Weapon::SetLockTarget(GameObject* target, int body) {
+  mLockTarget = target;
+  mLockBody = body;
+}
+
+GameObject* Weapon::GetLockTarget() { return mLockTarget.Get(); }
+
 bool Weapon::PoolFull() {
   return sMemoryPool.IsBuilt() && sMemoryPool.GetInUse() >= sMemoryPool.GetCount();
 }
@@ -384,13 +391,6 @@ void Weapon::ExitReload() {
   }
   mSlots[kSlotMain].Stop();
 }
-
-void Weapon::SetLockTarget(GameObject* target, int body) {
-  mLockTarget = target;
-  mLockBody = body;
-}
-
-GameObject* Weapon::GetLockTarget() { return mLockTarget.Get(); }
 
 void Weapon::GetFireFrame(VekVector3& position, VekVector3& direction) const {
   if (mAimer != nullptr) {

@@ -18,12 +18,12 @@
 #include "core/VekVector3.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
+#include "weapon/OrdnanceDesc.h"
 #include "weapon/WeaponDesc.h"
 
 class Aimer;
 class Controllable;
 class GameObject;
-struct OrdnanceDesc;
 class WeaponClass;
 
 class Weapon : public Thread {
@@ -70,6 +70,8 @@ class Weapon : public Thread {
   virtual void SignalFire();
   virtual void Select();
   virtual void Deselect();
+  // Whether a shot carries the lock target; only a homing launcher can be unlocked.
+  virtual bool IsLocked() const { return true; }
 
   // --- Ammunition ----------------------------------------------------------------------------
   int GetNumBullets() const;
@@ -101,13 +103,6 @@ class Weapon : public Thread {
   Aimer* GetAimer() const { return mAimer; }
   const GameSoundControllable& GetSoundSlot(int slot) const { return mSlots[slot]; }
 
-  // The lock target the owner's targeting names every update, and its body id (-1: none).
-  void SetLockTarget(GameObject* target, int body);
-  GameObject* GetLockTarget();
-  int GetLockBody() const { return mLockBody; }
-  // Whether a shot carries the lock target; only a homing launcher can be unlocked.
-  virtual bool IsLocked() const { return true; }
-
   // The AI's throttle: a skipped update keeps its time for the next one.
   virtual void SetSkip(bool skip) { mSkip = skip; }
   virtual void ResetSkip() {
@@ -116,6 +111,12 @@ class Weapon : public Thread {
   }
   void ActivatePhysics();
   void DeactivatePhysics() { mOutOfSimulation = true; }
+
+  // The object the weapon is locked on, and the body aimed at (-1: none).
+  void SetLockTarget(GameObject* target, int body);
+  // The lock target while it exists; null (and the handle cleared) once it is gone.
+  GameObject* GetLockTarget();
+  int GetLockBody() const { return mLockBody; }
 
   // --- Sounds, zoom and rumble ---------------------------------------------------------------
   // The shot sound in the shot slot and, unless shotOnly, the fire loop in the main slot.

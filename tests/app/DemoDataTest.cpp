@@ -338,6 +338,40 @@ EntitySoldier* SoldierAt(const std::vector<EntitySoldier*>& soldiers, float x, f
   return nullptr;
 }
 
+// The grenadier alone throws at the rifleman: each grenade flies, bounces, lies on its fuse and
+// explodes, and the blast hurts the rifleman.
+TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  const float full = tam->GetCurHealth();
+  int thrown = 0;
+  bool inFlight = false;
+  float nearest = 1e9f;
+  for (int turn = 0; turn < 200 && tam->GetCurHealth() == full; ++turn) {
+    dru->SetTarget(tam);
+    dru->SetFireRequest(true, false);
+    Thread::UpdateAll(0.05f, false, false);
+    bool now = false;
+    const Thread::List& list = Thread::CurrentTurnList();
+    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+      if (const auto* g = dynamic_cast<const OrdnanceGrenade*>(n->object)) {
+        now = true;
+        nearest = std::min(nearest, Length(g->GetPosition() - tam->GetPosition()));
+      }
+    }
+    if (now && !inFlight) ++thrown;
+    inFlight = now;
+  }
+  EXPECT_GE(thrown, 1);
+  EXPECT_LT(nearest, 6.0f);
+  EXPECT_LT(tam->GetCurHealth(), full);
+  EXPECT_EQ(tam->GetLastDamageOwner().weaponClass, WeaponClass::Find(VekHash("demo_grenade").Get()));
+  EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
+}
+
 // The first side's rifleman and the second side's grenadier stand 15 m apart facing each other.
 // Given each other as targets and fire requests through their controllables every turn, as a
 // controller will, they fire bullets and throw grenades that hit with the shooter's
@@ -398,40 +432,6 @@ TEST_F(AppDemoGround, TheRiflemanAndTheGrenadierFightUntilOneFalls) {
       EXPECT_EQ(s->GetCurHealth(), s->GetMaxHealth());
     }
   }
-}
-
-// The grenadier alone throws at the rifleman: each grenade flies, bounces, lies on its fuse and
-// explodes, and the blast hurts the rifleman.
-TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
-  ASSERT_NO_FATAL_FAILURE(EnterDemo());
-  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
-  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
-  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
-  ASSERT_TRUE(tam && dru);
-  const float full = tam->GetCurHealth();
-  int thrown = 0;
-  bool inFlight = false;
-  float nearest = 1e9f;
-  for (int turn = 0; turn < 200 && tam->GetCurHealth() == full; ++turn) {
-    dru->SetTarget(tam);
-    dru->SetFireRequest(true, false);
-    Thread::UpdateAll(0.05f, false, false);
-    bool now = false;
-    const Thread::List& list = Thread::CurrentTurnList();
-    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
-      if (const auto* g = dynamic_cast<const OrdnanceGrenade*>(n->object)) {
-        now = true;
-        nearest = std::min(nearest, Length(g->GetPosition() - tam->GetPosition()));
-      }
-    }
-    if (now && !inFlight) ++thrown;
-    inFlight = now;
-  }
-  EXPECT_GE(thrown, 1);
-  EXPECT_LT(nearest, 6.0f);
-  EXPECT_LT(tam->GetCurHealth(), full);
-  EXPECT_EQ(tam->GetLastDamageOwner().weaponClass, WeaponClass::Find(VekHash("demo_grenade").Get()));
-  EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
 }
 
 // The demo's soldiers are bots: each has its unit controller with the AI task on, and thinks
