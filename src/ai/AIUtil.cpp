@@ -33,11 +33,6 @@ int AIUtil::GetRandomInt(int lo, int hi) {
   return lo + static_cast<int>(static_cast<float>(hi + 1 - lo) * r);
 }
 
-void AIUtil::GrenadeAlert(const VekVector3&, const GameObject*, float*, float*) {
-  VEK_NOT_BUILT("AIUtil::GrenadeAlert");
-  ++sGrenadeAlerts;
-}
-
 float AIUtil::GetRandomFloat(float lo, float hi) {
   if (lo == hi) return lo;
   return lo + (hi - lo) * VekRandom::_Sim.GetFloat();

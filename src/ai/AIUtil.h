@@ -15,9 +15,6 @@ class Controllable;
 class GameObject;
 
 class AIUtil {
- private:
-  static inline int sGrenadeAlerts = 0;
-
  public:
   struct Step {
     const char* name;
@@ -55,7 +52,7 @@ class AIUtil {
   // the AI's reactions are built: it only counts the warnings (GrenadeAlertCount).
   static void GrenadeAlert(const VekVector3& position, const GameObject* owner, float* nextTime,
                            float* state);
-  static int GrenadeAlertCount() { return sGrenadeAlerts; }
+  static int GrenadeAlertCount();
   static std::span<const Step> InitSteps();
   static std::span<const Step> ResetSteps();
 };
