@@ -3,10 +3,13 @@
 // beside the collision step of the same soldiers alone. Spent bullets are replaced between
 // turns, outside the timing, so that 300 are always flying. The same turn with every soldier's
 // personal shield up (a bubble body of radius 1.5 in the ordnance test) and down gives the cost
-// of the bubbles as the ratio up / down.
+// of the bubbles as the ratio up / down. The same turn with 300 rounds of mixed kinds (shells,
+// bouncing grenades, homing missiles, laser bolts, sticky charges) is reported as a ratio to the
+// bullets' turn.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +25,12 @@
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceBullet.h"
 #include "weapon/WeaponShield.h"
+#include "weapon/OrdnanceGrenade.h"
+#include "weapon/OrdnanceLaser.h"
+#include "weapon/OrdnanceMissile.h"
+#include "weapon/OrdnanceShell.h"
+#include "weapon/OrdnanceSticky.h"
+#include "weapon/StickInfo.h"
 
 namespace {
 
@@ -37,7 +46,17 @@ struct Scene {
     for (int i = 0; i < 20; ++i) Thread::UpdateAll(kTurn, false, false);
     for (EntitySoldier* s : soldiers) s->DeactivateThread();
     bullet = std::make_unique<OrdnanceBulletClass>(VekHash("bullet").Get());
-    bullet->SetProperty(0x59E94C40, "0");  // Damage: the soldiers stay standing
+    kinds[0] = std::make_unique<OrdnanceShellClass>(VekHash("shell").Get());
+    kinds[1] = std::make_unique<OrdnanceGrenadeClass>(VekHash("grenade").Get());
+    kinds[2] = std::make_unique<OrdnanceMissileClass>(VekHash("missile").Get());
+    kinds[3] = std::make_unique<OrdnanceLaserClass>(VekHash("laser").Get());
+    kinds[4] = std::make_unique<OrdnanceStickyClass>(VekHash("sticky").Get());
+    // Damage: the soldiers stay standing.
+    bullet->SetProperty(0x59E94C40, "0");
+    for (auto& kind : kinds) kind->SetProperty(0x59E94C40, "0");
+    kinds[3]->SetProperty(0xBA858240, "12");  // LaserLength
+    StickInfo::sMemoryPool.SetBlockType<StickInfo>();
+    StickInfo::sMemoryPool.SetCount(StickInfo::kPoolBlocks);
     Ordnance::sMemoryPool.SetBlockSize(Ordnance::kPoolBlockSize);
     Ordnance::sMemoryPool.SetCount(kBullets + 16);
   }
@@ -45,6 +64,7 @@ struct Scene {
     for (Ordnance* b : Bullets()) delete b;
     for (EntitySoldier* s : soldiers) delete s;  // off the turn list, so the field misses them
     bullet.reset();
+    for (auto& kind : kinds) kind.reset();
     OrdnanceClass::UnlinkAll();
     field.reset();
     MemoryPool::DestroyAll();
@@ -57,8 +77,9 @@ struct Scene {
     }
     return out;
   }
-  // Fires new bullets from the edge of the field across it until 300 fly.
-  void Refill() {
+  // Fires new rounds from the edge of the field across it until 300 fly: bullets, or with mixed
+  // the five kinds in turn, the missiles homing on a soldier.
+  void Refill(bool mixed = false) {
     for (size_t n = Bullets().size(); n < kBullets; ++n) {
       OrdnanceDesc d;
       const float x = random.GetFloat(-20.0f, 20.0f);
@@ -66,7 +87,13 @@ struct Scene {
       VekVector3 to(random.GetFloat(-20.0f, 20.0f), random.GetFloat(0.3f, 1.8f), 20.0f);
       VekVector3 dir = to - d.position;
       d.direction = dir * (1.0f / Length(dir));
-      bullet->Build(d);
+      if (!mixed) {
+        bullet->Build(d);
+        continue;
+      }
+      const size_t kind = next++ % kinds.size();
+      if (kind == 2) d.target = soldiers[next % soldiers.size()];
+      kinds[kind]->Build(d);
     }
   }
 
@@ -85,6 +112,8 @@ struct Scene {
 
   std::optional<SoldierField> field;
   std::unique_ptr<OrdnanceBulletClass> bullet;
+  std::array<std::unique_ptr<OrdnanceClass>, 5> kinds;
+  size_t next = 0;
   std::vector<EntitySoldier*> soldiers;
   VekRandom random{12345u};
 };
@@ -95,6 +124,21 @@ void BM_OrdnanceUpdateAndTest(benchmark::State& state) {
   scene.RunTurns(state);
 }
 BENCHMARK(BM_OrdnanceUpdateAndTest)->Unit(benchmark::kMicrosecond);
+
+// The same turn with 300 rounds of the five kinds.
+void BM_MixedOrdnanceUpdateAndTest(benchmark::State& state) {
+  Scene scene;
+  CollisionManager::GetInstance()->DeactivateThread();
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.Refill(true);
+    state.ResumeTiming();
+    Thread::UpdateAll(kTurn, false, false);
+  }
+  state.SetItemsProcessed(state.iterations() * kBullets);
+}
+BENCHMARK(BM_MixedOrdnanceUpdateAndTest)->Unit(benchmark::kMicrosecond);
+const bench::Ratio kMixedToBullets("BM_MixedOrdnance", "BM_Ordnance");
 
 // The collision step of the same soldiers, without bullets.
 void BM_SoldierCollisionStep(benchmark::State& state) {

@@ -79,6 +79,12 @@ class AIUtil {
 
   static void Init();
   static void Reset();
+  // Warns the AI units around a live grenade or charge at position, thrown by owner; the AI
+  // sets the next warning time and keeps its state through the two pointers. Placeholder until
+  // the AI's reactions are built: it only counts the warnings (GrenadeAlertCount).
+  static void GrenadeAlert(const VekVector3& position, const GameObject* owner, float* nextTime,
+                           float* state);
+  static int GrenadeAlertCount();
   static std::span<const Step> InitSteps();
   static std::span<const Step> ResetSteps();
 

@@ -14,3 +14,8 @@ bool CombatUtil::TestWpnConstraintsObj(Controllable*, const GameObject*) {
 }
 
 bool CombatUtil::IsSniperWpn(const Weapon*) { return false; }
+
+void CombatUtil::SendDamageEvent(Controllable*, const GameObject*, const int8_t*) {
+  VEK_NOT_BUILT("CombatUtil::SendDamageEvent");
+  ++sDamageEvents;
+}

@@ -3,15 +3,24 @@
 // flag that the state machine clears is kept; no weapon constraint is met and no weapon counts
 // as a sniper weapon.
 
+#include <cstdint>
+
 class Controllable;
 class GameObject;
 class Weapon;
 
 class CombatUtil {
+ private:
+  static inline int sDamageEvents = 0;
+
  public:
   // Whether the unit's current weapon may fire at the object now.
   static bool TestWpnConstraintsObj(Controllable* unit, const GameObject* target);
   static bool IsSniperWpn(const Weapon* weapon);
+  // Tells the AI that unit attacks target (may be null) with the weapon's trigger. Placeholder:
+  // only counts the reports (DamageEventCount).
+  static void SendDamageEvent(Controllable* unit, const GameObject* target, const int8_t* trigger);
+  static int DamageEventCount() { return sDamageEvents; }
   static bool gAlreadySetSkill;  // the AI skill was set for the coming mission
   static void SetAISkill(int friendOffset, int enemyOffset);
   static int gPlayerSkillLevel;  // skill of the bots on the player's side

@@ -133,6 +133,7 @@
 #include "weapon/WeaponDisguise.h"
 #include "weapon/WeaponDispenser.h"
 #include "weapon/WeaponRemote.h"
+#include "weapon/WeaponKinds.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
@@ -387,6 +388,7 @@ bool CreateRootClass(const RootClass& root) {
       }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon:
+      if (auto make = WeaponKinds::FindWeaponRoot(root.className)) return make(typeId);
       if (std::strcmp(root.className, "WeaponCannonClass") == 0) {
         return new (std::nothrow) WeaponCannonClass(typeId);
       }
@@ -416,6 +418,7 @@ bool CreateRootClass(const RootClass& root) {
       }
       return new (std::nothrow) WeaponClass(root.className, typeId);
     case Family::kOrdnance:
+      if (auto make = WeaponKinds::FindOrdnanceRoot(root.className)) return make(typeId);
       if (std::strcmp(root.className, "OrdnanceBulletClass") == 0) {
         return new (std::nothrow) OrdnanceBulletClass(typeId);
       }

@@ -66,23 +66,27 @@ bool Ordnance::Update(float dt) {
   return mPosition.y >= kFloor;
 }
 
-bool Ordnance::CheckCollision() {
+bool Ordnance::CheckCollision() { return TestSegment(0.0f); }
+
+bool Ordnance::TestSegment(float lead) {
   const VekVector3 from = GetOldPosition();
   const VekVector3 to = GetPosition();
   const VekVector3 delta = to - from;
-  const float length = Length(delta);
-  if (!(length > 0.0f)) return true;
-  const VekVector3 direction = delta * (1.0f / length);
+  const float step = Length(delta);
+  if (!(step > 0.0f)) return true;
+  const VekVector3 direction = delta * (1.0f / step);
+  const VekVector3 start = from - direction * lead;
+  const float length = step + 2.0f * lead;
   const GameObject* owner = mOwner.Get();
   const GameObject* ignore[1] = {owner};
   CollisionObject* hit = nullptr;
   VekVector3 normal(0.0f, 1.0f, 0.0f);
   const int32_t mask = kRayMask | (mHitStatic ? kStaticRayMask : 0);
-  const float fraction = CollisionManager::RayHit(from, direction, length, hit, &normal, ignore,
+  const float fraction = CollisionManager::RayHit(start, direction, length, hit, &normal, ignore,
                                                   owner ? 1 : 0, mask, true);
   if (fraction >= 1.0f || hit == nullptr) return true;
   const int body = CollisionManager::GetInstance() ? CollisionManager::GetInstance()->GetLastRayBody() : 0;
-  return !Collide(hit, from + direction * (length * fraction), normal, body);
+  return !Collide(hit, start + direction * (length * fraction), normal, body);
 }
 
 bool Ordnance::Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal, int) {

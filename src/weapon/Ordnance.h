@@ -26,7 +26,7 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
  public:
   static constexpr uint32_t rttiHashOrdnance = VekHash("Ordnance").Get();
   static constexpr int kPriority = -40;
-  static constexpr uint32_t kPoolBlockSize = 288;
+  static constexpr uint32_t kPoolBlockSize = 352;
   // The impact explosion starts this far out along the surface normal.
   static constexpr float kCollisionOffset = 0.2f;
   // Ordnance that falls below this height is gone.
@@ -70,18 +70,28 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
 
   // Builds a kind in the pool, activates it and lists it with the collision manager; null when
   // the pool is full. Kinds' Build calls this with their constructor.
+  // A kind that casts its own ray passes listed false: it only runs its turn task.
   template <class Kind, class Definition>
-  static Kind* BuildIn(Definition* definition, const OrdnanceDesc& desc) {
+  static Kind* BuildIn(Definition* definition, const OrdnanceDesc& desc, bool listed = true) {
     static_assert(sizeof(Kind) <= kPoolBlockSize, "every ordnance kind fits a pool block");
     if (PoolFull()) return nullptr;
     Kind* shot = new Kind(definition, desc);
-    shot->Register();
+    if (listed) {
+      shot->Register();
+    } else {
+      shot->ActivateThread(kPriority, kThreadTurn);
+    }
     return shot;
   }
 
  protected:
   // Activates the turn task and lists the shot for the collision test.
   void Register();
+  // The collision ray from lead metres behind the old position to lead metres beyond the new
+  // one; the hit goes to Collide. False when the ordnance is spent.
+  bool TestSegment(float lead);
+  // A value of the level in force moved toward the next level's by the charge fraction.
+  float Blend(float level, float next) const { return level + mChargeFraction * (next - level); }
 
   OrdnanceClass* mClass;           // the charge level in force
   OrdnanceClass* mRequested;       // the definition the weapon named

@@ -75,7 +75,7 @@ class OrdnanceBullet : public Ordnance {
   bool IsDying() const { return mDying; }
   const CollisionObject* GetStaticHit() const { return mStaticHit; }
 
- private:
+ protected:
   const OrdnanceBulletClass* Level() const { return static_cast<const OrdnanceBulletClass*>(mClass); }
 
   VekVector3 mOldPosition;

@@ -6,8 +6,10 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
+#include "weapon/OrdnanceDesc.h"
 #include "weapon/WeaponClass.h"
 #include "weapon/detail/PoolBlock.h"
 
@@ -318,7 +320,7 @@ void Weapon::UpdateZoom(float dt, float input) {
 void Weapon::EnterCharge() {
   mCurClass = mFirstClass;
   const WeaponClass* c = mCurClass;
-  if (c->chargeSound.GetID() != 0) PlayInSlot(kSlotMain, c->chargeSound);
+  if (c->chargeSound.GetID() != 0 && PlaysChargeSound()) PlayInSlot(kSlotMain, c->chargeSound);
   // Heavy and light strengths, delays, rate signs and the hold timer.
   mChargeRumble[0] = c->chargeRumble[1] < 0.0f ? c->chargeRumble[2] : 0.0f;
   mChargeRumble[1] = c->chargeRumble[0] < 0.0f ? c->chargeRumble[3] : 0.0f;
@@ -392,6 +394,29 @@ void Weapon::ExitReload() {
 
 bool Weapon::TriggerAsksFire() const { return mCurClass->mSingleShot ? Trigger() == 1 : Trigger() > 0; }
 bool Weapon::FireMayEnd() { return mCurClass->mSingleShot || !CheckFire() || CheckReload() || CheckEmpty(); }
+void Weapon::GetFireFrame(VekVector3& position, VekVector3& direction) const {
+  if (mAimer != nullptr) {
+    position = mAimer->GetFirePos();
+    direction = mAimer->GetDir();
+    return;
+  }
+  VekMatrix frame;
+  frame.Reset();
+  if (mOwner != nullptr) frame = mOwner->GetMatrix();
+  position = frame.ApplyTransform(mCurClass->firePointOffset);
+  direction = VekVector3(frame.GetZAxis());
+}
+
+void Weapon::FillShotOwner(OrdnanceDesc& desc) {
+  GameObject* object = mOwner != nullptr ? mOwner->GetGameObject() : nullptr;
+  desc.ownerObject = object;
+  desc.character = mOwner != nullptr ? mOwner->GetCharacter() : nullptr;
+  desc.team = object != nullptr ? object->GetTeam() : 0;
+  desc.ownerClass = object != nullptr ? object->GetGameObjectClass() : nullptr;
+  desc.weaponClass = mCurClass;
+  desc.target = mLockTarget.Get();
+  desc.targetBody = mLockBody;
+}
 
 bool Weapon::CheckReload() { return GetNumBullets() == 0; }
 bool Weapon::ForceReload() { return mReload != nullptr && *mReload == 1 && mClipFill < 1.0f; }

@@ -19,6 +19,7 @@
 #include "entity/GameObject.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
+#include "weapon/OrdnanceDesc.h"
 #include "weapon/WeaponDesc.h"
 
 class Aimer;
@@ -72,6 +73,8 @@ class Weapon : public Thread {
   virtual void Deselect();
   // Whether the weapon turns a shot or blow aside (direction, position); only a blade does.
   virtual bool Deflect(const VekVector3&, const VekVector3&) { return false; }
+  // Whether a shot carries the lock target; only a homing launcher can be unlocked.
+  virtual bool IsLocked() const { return true; }
 
   // --- Ammunition ----------------------------------------------------------------------------
   int GetNumBullets() const;
@@ -102,9 +105,6 @@ class Weapon : public Thread {
   Controllable* GetOwner() const { return mOwner; }
   Aimer* GetAimer() const { return mAimer; }
   const GameSoundControllable& GetSoundSlot(int slot) const { return mSlots[slot]; }
-
-  // Whether a shot carries the lock target; only a homing launcher can be unlocked.
-  virtual bool IsLocked() const { return true; }
 
   // The AI's throttle: a skipped update keeps its time for the next one.
   virtual void SetSkip(bool skip) { mSkip = skip; }
@@ -165,6 +165,14 @@ class Weapon : public Thread {
   virtual bool CheckReload();
   virtual bool ReloadDone();
 
+  // The shot's owner fields: owner object, character, team, owner class, this weapon's
+  // definition in force; and the lock target (a stale one is cleared) with its body.
+  void FillShotOwner(OrdnanceDesc& desc);
+  // Where a shot starts and where it goes (unit): the current aimer's fire point and direction;
+  // without an aimer, the definition's fire point on the owner's frame along its Z axis.
+  void GetFireFrame(VekVector3& position, VekVector3& direction) const;
+  // Whether the charge state plays the definition's charge sound.
+  virtual bool PlaysChargeSound() const { return true; }
   // The trigger's counter; 0 when the weapon has no trigger.
   int Trigger() const { return mTrigger ? *mTrigger : 0; }
   // The trigger asks for fire: on its press for a single-shot definition, else while held.

@@ -326,6 +326,21 @@ Ordnance* WeaponCannon::CreateOrdnance(OrdnanceDesc& desc) {
   return ordnance != nullptr ? ordnance->Build(desc) : nullptr;
 }
 
+WeaponCannon::ShotRoute WeaponCannon::RouteShot(const WeaponClass* definition, const OrdnanceDesc& desc) {
+  if (!GameHooks::NetworkPlay()) return {true, true};
+  if (GameHooks::ClientWorld()) {
+    const bool own = sIsLocalTurn != nullptr && sIsLocalTurn();
+    return {own, own};
+  }
+  OrdnanceClass* ordnance = definition->ordnance;
+  // The event names each definition by 8 bits: one that does not fit is not sent.
+  const bool fits = ordnance != nullptr && ordnance->GetIndex() < kEventIndexLimit &&
+                    definition->GetIndex() < kEventIndexLimit &&
+                    (desc.ownerClass == nullptr || desc.ownerClass->GetIndex() < kEventIndexLimit);
+  if (fits && sCreateOrdnanceEvent != nullptr) sCreateOrdnanceEvent(ordnance, desc);
+  return {true, false};
+}
+
 bool WeaponCannon::Fire() {
   const WeaponCannonClass* c = Cannon();
   // The fire frame: along the aimer's direction at its fire point; a weapon without an aimer
@@ -361,29 +376,16 @@ bool WeaponCannon::Fire() {
   desc.position = position;
   desc.direction = direction;
   desc.charge = mChargeStrength;
-  GameObject* object = mOwner != nullptr ? mOwner->GetGameObject() : nullptr;
-  desc.ownerObject = object;
-  desc.character = mOwner != nullptr ? mOwner->GetCharacter() : nullptr;
-  desc.team = object != nullptr ? object->GetTeam() : 0;
-  desc.ownerClass = object != nullptr ? object->GetGameObjectClass() : nullptr;
-  desc.weaponClass = mCurClass;
+  FillShotOwner(desc);
+  if (!IsLocked()) {
+    desc.target = nullptr;
+    desc.targetBody = -1;
+  }
   desc.weapon = this;
 
-  bool local = true;
-  bool flash = true;
-  if (GameHooks::NetworkPlay()) {
-    if (GameHooks::ClientWorld()) {
-      local = flash = sIsLocalTurn != nullptr && sIsLocalTurn();
-    } else {
-      flash = false;
-      OrdnanceClass* ordnance = mCurClass->ordnance;
-      // The event names each definition by 8 bits: one that does not fit is not sent.
-      const bool fits = ordnance != nullptr && ordnance->GetIndex() < kEventIndexLimit &&
-                        mCurClass->GetIndex() < kEventIndexLimit &&
-                        (desc.ownerClass == nullptr || desc.ownerClass->GetIndex() < kEventIndexLimit);
-      if (fits && sCreateOrdnanceEvent != nullptr) sCreateOrdnanceEvent(ordnance, desc);
-    }
-  }
+  const ShotRoute route = RouteShot(mCurClass, desc);
+  const bool local = route.local;
+  const bool flash = route.flash;
   if (flash) {
     ++mMuzzleFlashes;
     if (mCurClass->muzzleFlashEffect != nullptr) mCurClass->muzzleFlashEffect->BuildEffect();

@@ -81,6 +81,15 @@ class WeaponCannon : public Weapon {
 
   WeaponCannon(WeaponCannonClass* definition, const WeaponDesc& desc);
 
+  // Where a shot of the definition is made, by network role: the host world queues the
+  // create-ordnance event and builds without a muzzle flash; a client world builds (with the
+  // flash) only in its local turn; a game without networking builds with the flash.
+  struct ShotRoute {
+    bool local;  // build the ordnance here
+    bool flash;  // show the muzzle flash
+  };
+  static ShotRoute RouteShot(const WeaponClass* definition, const OrdnanceDesc& desc);
+
   bool Update(float dt) override;
   bool IsRtti(uint32_t hash) const override { return hash == rttiHashWeaponCannon || Weapon::IsRtti(hash); }
   uint32_t GetDerivedRtti() const override { return rttiHashWeaponCannon; }

@@ -52,6 +52,7 @@
 #include "script/LuaCallbacks.h"
 #include "weapon/Ordnance.h"
 #include "weapon/PowerupStation.h"
+#include "weapon/OrdnanceGrenade.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 #include "rules/TeamManager.h"
@@ -349,10 +350,45 @@ EntitySoldier* SoldierAt(const std::vector<EntitySoldier*>& soldiers, float x, f
   return nullptr;
 }
 
-// The two sides' riflemen stand 15 m apart facing each other. Given each other as targets and
-// fire requests through their controllables every turn, as a controller will, they fire
-// bullets that hit with the shooter's definitions as the damage owner, until one dies.
-TEST_F(AppDemoGround, TheRiflemenShootEachOtherDown) {
+// The grenadier alone throws at the rifleman: each grenade flies, bounces, lies on its fuse and
+// explodes, and the blast hurts the rifleman.
+TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  const float full = tam->GetCurHealth();
+  int thrown = 0;
+  bool inFlight = false;
+  float nearest = 1e9f;
+  for (int turn = 0; turn < 200 && tam->GetCurHealth() == full; ++turn) {
+    dru->SetTarget(tam);
+    dru->SetFireRequest(true, false);
+    Thread::UpdateAll(0.05f, false, false);
+    bool now = false;
+    const Thread::List& list = Thread::CurrentTurnList();
+    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+      if (const auto* g = dynamic_cast<const OrdnanceGrenade*>(n->object)) {
+        now = true;
+        nearest = std::min(nearest, Length(g->GetPosition() - tam->GetPosition()));
+      }
+    }
+    if (now && !inFlight) ++thrown;
+    inFlight = now;
+  }
+  EXPECT_GE(thrown, 1);
+  EXPECT_LT(nearest, 6.0f);
+  EXPECT_LT(tam->GetCurHealth(), full);
+  EXPECT_EQ(tam->GetLastDamageOwner().weaponClass, WeaponClass::Find(VekHash("demo_grenade").Get()));
+  EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
+}
+
+// The first side's rifleman and the second side's grenadier stand 15 m apart facing each other.
+// Given each other as targets and fire requests through their controllables every turn, as a
+// controller will, they fire bullets and throw grenades that hit with the shooter's
+// definitions as the damage owner, until one dies.
+TEST_F(AppDemoGround, TheRiflemanAndTheGrenadierFightUntilOneFalls) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
@@ -364,14 +400,18 @@ TEST_F(AppDemoGround, TheRiflemenShootEachOtherDown) {
   EXPECT_GT(tam->GetMatrix().GetZAxis().z, 0.99f);
   EXPECT_LT(dru->GetMatrix().GetZAxis().z, -0.99f);
   const WeaponClass* rifle = WeaponClass::Find(VekHash("demo_rifle").Get());
-  ASSERT_NE(rifle, nullptr);
-  for (EntitySoldier* s : {tam, dru}) {
-    ASSERT_NE(s->GetCurWpn(), nullptr);
-    EXPECT_EQ(s->GetCurWpn()->GetClass(), rifle);
+  const WeaponClass* grenade = WeaponClass::Find(VekHash("demo_grenade").Get());
+  ASSERT_TRUE(rifle && grenade);
+  EXPECT_STREQ(grenade->GetDerivedRttiName(), "WeaponGrenadeClass");
+  EntitySoldier* pair[2] = {tam, dru};
+  const WeaponClass* arms[2] = {rifle, grenade};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(pair[i]->GetCurWpn(), nullptr);
+    EXPECT_EQ(pair[i]->GetCurWpn()->GetClass(), arms[i]);
   }
 
   int mostInFlight = 0;
-  int hits = 0;
+  int hits[2] = {0, 0};
   EntitySoldier* fallen = nullptr;
   float health[2] = {tam->GetCurHealth(), dru->GetCurHealth()};
   for (int turn = 0; turn < 400 && fallen == nullptr; ++turn) {
@@ -395,28 +435,28 @@ TEST_F(AppDemoGround, TheRiflemenShootEachOtherDown) {
     }
     Thread::UpdateAll(0.05f, false, false);
     mostInFlight = std::max(mostInFlight, int(Ordnance::sMemoryPool.GetInUse()));
-    EntitySoldier* pair[2] = {tam, dru};
     for (int i = 0; i < 2; ++i) {
       EntitySoldier* s = pair[i];
       if (s->GetState() == SoldierState::Dead) fallen = s;
       if (s->GetCurHealth() >= health[i]) continue;
       health[i] = s->GetCurHealth();
-      ++hits;
-      // The other side's rifleman shot it.
+      ++hits[i];
+      // The other side's soldier hit it, with its own weapon.
       const DamageOwner& owner = s->GetLastDamageOwner();
       EXPECT_EQ(owner.objectClass, static_cast<EntityClass*>(pair[1 - i]->GetSoldierClass()));
-      EXPECT_EQ(owner.weaponClass, rifle);
+      EXPECT_EQ(owner.weaponClass, arms[1 - i]);
       EXPECT_EQ(owner.team, pair[1 - i]->GetTeam());
     }
   }
   EXPECT_GT(mostInFlight, 0);
-  EXPECT_GE(hits, 5);  // 300 health, 60 a bullet
-  ASSERT_NE(fallen, nullptr) << hits << " hits";
+  EXPECT_GE(hits[0] + hits[1], 2);
+  ASSERT_NE(fallen, nullptr) << hits[0] << " and " << hits[1] << " hits";
   EXPECT_LE(fallen->GetCurHealth(), 0.0f);
-  // The bystanders 5 m aside are untouched.
+  // No rifle bullet strays into the bystanders; a grenade that falls wide may reach one with its
+  // blast (the supply stations keep the rifleman up through several throws).
   for (EntitySoldier* s : soldiers) {
-    if (s != tam && s != dru) {
-      EXPECT_EQ(s->GetCurHealth(), s->GetMaxHealth());
+    if (s != tam && s != dru && s->GetCurHealth() < s->GetMaxHealth()) {
+      EXPECT_EQ(s->GetLastDamageOwner().weaponClass, grenade);
     }
   }
 }

@@ -16,11 +16,13 @@
 #include "weapon/OrdnanceBullet.h"
 #include "world/VuvWater.h"
 #include "weapon/OrdnanceClass.h"
+#include "weapon/OrdnanceWorld.h"
 #include "weapon/WeaponTestSupport.h"
 
 namespace {
 
 using namespace collision_world_test;
+using namespace ordnance_world_test;
 
 constexpr uint32_t kDamage = 0x59E94C40;
 constexpr uint32_t kHealthScale = 0xC37970CF;
@@ -42,78 +44,7 @@ class Deflector : public TestGameObject {
   bool Deflect(const VekVector3&, const VekVector3&) override { return true; }
 };
 
-// The bullets flying in the current turn list.
-std::vector<OrdnanceBullet*> Bullets() {
-  std::vector<OrdnanceBullet*> out;
-  const Thread::List& list = Thread::CurrentTurnList();
-  for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
-    if (auto* b = dynamic_cast<OrdnanceBullet*>(n->object)) out.push_back(b);
-  }
-  return out;
-}
-
-class OrdnanceWorld : public CollisionWorld {
- protected:
-  void SetUp() override {
-    CollisionWorld::SetUp();
-    OrdnanceClass::UnlinkAll();
-    ExplosionClass::UnlinkAll();
-    new ExplosionClass("ExplosionClass", VekHash("explosion").Get());
-    mBullet = new OrdnanceBulletClass(VekHash("bullet").Get());
-  }
-  void TearDown() override {
-    for (OrdnanceBullet* b : Bullets()) delete b;
-    Thread::Reset();
-    targets.clear();
-    CollisionWorld::TearDown();
-    OrdnanceClass::UnlinkAll();
-    ExplosionClass::UnlinkAll();
-    MemoryPool::DestroyAll();
-    GameHooks::Reset();
-    VuvWater::ClearWaterPlane();
-  }
-  // A game object with health 100 and a body of the type, registered with the manager.
-  template <class Kind = TestGameObject>
-  Kind* Target(CollisionObjectType type, const CollisionPrimitive& shape, const VekVector3& at,
-               float radius, int team = 1) {
-    auto object = std::make_unique<Kind>();
-    object->SetMaxHealth(100.0f);
-    object->SetCurHealth(100.0f, false, nullptr);
-    object->SetTeam(team);
-    object->matrix.Reset();
-    object->matrix.SetTranslation(at);
-    WorldObject* body = Make(type, shape, at, radius, object.get());
-    object->collision = body;
-    if (type == kCollisionStatic) {
-      EXPECT_TRUE(CollisionManager::AddStaticBody(body));
-    } else {
-      EXPECT_TRUE(CollisionManager::AddSoftBody(body));
-    }
-    Kind* raw = object.get();
-    targets.push_back(std::move(object));
-    return raw;
-  }
-  OrdnanceDesc Shot(const VekVector3& from, const VekVector3& direction, float charge = 1.0f) {
-    OrdnanceDesc d;
-    d.position = from;
-    d.direction = direction;
-    d.charge = charge;
-    d.team = 2;
-    d.ownerClass = &TestGameObject::DefaultClass();
-    return d;
-  }
-  // One turn: the bullets move, then the collision task tests them.
-  static void Turn(float dt) {
-    for (OrdnanceBullet* b : Bullets()) {
-      if (!b->Update(dt)) delete b;
-    }
-    for (OrdnanceBullet* b : Bullets()) {
-      if (!b->CheckCollision()) b->KillOrdnance();
-    }
-  }
-  OrdnanceBulletClass* mBullet = nullptr;
-  std::vector<std::unique_ptr<TestGameObject>> targets;
-};
+std::vector<OrdnanceBullet*> Bullets() { return Flying<OrdnanceBullet>(); }
 
 TEST_F(OrdnanceWorld, OrdcChunksAndChargeLevels) {
   LogCapture log;

@@ -1,0 +1,120 @@
+#include "weapon/OrdnanceBeacon.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/VekHash.h"
+#include "weapon/OrdnanceWorld.h"
+#include "weapon/StickInfo.h"
+#include "weapon/WeaponTestSupport.h"
+
+namespace {
+
+using namespace collision_world_test;
+using namespace ordnance_world_test;
+
+constexpr uint32_t kLifeSpan = 0x7C7C544B;
+constexpr uint32_t kSalvoCount = 0x9260EA63;
+constexpr uint32_t kSalvoDelay = 0xD76F37DB;
+constexpr uint32_t kOrdnance = 0x399BF05D;
+constexpr uint32_t kDisableTime = 0x1C1694FA;
+
+// Ordnance that records the shots called in and builds nothing.
+class CalledIn : public OrdnanceClass {
+ public:
+  CalledIn() : OrdnanceClass("OrdnanceBulletClass", VekHash("strike_shell").Get()) {}
+  Ordnance* Build(const OrdnanceDesc& desc) override {
+    shots.push_back(desc);
+    turns.push_back(turn);
+    return nullptr;
+  }
+  std::vector<OrdnanceDesc> shots;
+  std::vector<int> turns;
+  int turn = 0;
+};
+
+class BeaconWorld : public OrdnanceWorld {
+ protected:
+  void SetUp() override {
+    OrdnanceWorld::SetUp();
+    new OrdnanceShellClass(VekHash("shell").Get());
+    new OrdnanceStickyClass(VekHash("sticky").Get());
+    mBeacon = new OrdnanceBeaconClass(VekHash("beacon").Get());
+    mHaywire = new OrdnanceHaywireClass(VekHash("haywire").Get());
+    mCalled = new CalledIn;
+    ground = Make(kCollisionTerrain, Box(50.0f, 0.5f, 50.0f), VekVector3(0, -0.5f, 0), 50.0f);
+  }
+  template <class Kind>
+  Kind* Land(OrdnanceClass* definition, CollisionObject* on, const VekVector3& point, const VekVector3& normal) {
+    auto* charge = static_cast<Kind*>(definition->Build(Shot(point + normal, normal * -1.0f)));
+    charge->Collide(on, point, normal, 0);
+    return charge;
+  }
+  OrdnanceBeaconClass* mBeacon = nullptr;
+  OrdnanceHaywireClass* mHaywire = nullptr;
+  CalledIn* mCalled = nullptr;
+  WorldObject* ground = nullptr;
+};
+
+// SalvoCount 3 and SalvoDelay 0.5 on a life of 1 s: the first shot in the turn the life falls
+// below the turn, then one every 0.5 s from 100 m straight above, then the beacon ends.
+TEST_F(BeaconWorld, CallsInItsSalvoAndThenExplodes) {
+  mBeacon->SetProperty(kLifeSpan, "1.0");
+  mBeacon->SetProperty(kSalvoCount, "3");
+  mBeacon->SetProperty(kSalvoDelay, "0.5");
+  mBeacon->SetProperty(kOrdnance, "strike_shell");
+  ASSERT_EQ(mBeacon->dropOrdnance, mCalled);
+  auto* beacon = Land<OrdnanceBeacon>(mBeacon, ground, VekVector3(4, 0, 2), VekVector3(0, 1, 0));
+  ASSERT_NE(beacon->GetStickInfo(), nullptr);
+  EXPECT_EQ(beacon->GetRemaining(), 3);
+  int ended = -1;
+  for (int turn = 1; turn <= 40 && ended < 0; ++turn) {
+    mCalled->turn = turn;
+    Turn(0.1f);
+    if (Flying<OrdnanceBeacon>().empty()) ended = turn;
+  }
+  // Life 1.0 - 0.1 per turn: below 0.1 in turn 10 or 11, then 5 turns apart.
+  ASSERT_EQ(mCalled->turns.size(), 3u);
+  const int first = mCalled->turns[0];
+  EXPECT_TRUE(first == 10 || first == 11) << first;
+  EXPECT_EQ(mCalled->turns[1], first + 5);
+  EXPECT_EQ(mCalled->turns[2], first + 10);
+  EXPECT_EQ(ended, first + 15);  // each shot, the last too, lengthens the life by the delay
+  for (const OrdnanceDesc& shot : mCalled->shots) {
+    EXPECT_NEAR(shot.position.x, 4.0f, 1e-4f);
+    EXPECT_NEAR(shot.position.y, 100.0f, 1e-3f);
+    EXPECT_NEAR(shot.position.z, 2.0f, 1e-4f);
+    EXPECT_NEAR(shot.direction.y, -1.0f, 1e-6f);
+    EXPECT_EQ(shot.team, 2);
+    EXPECT_EQ(shot.weapon, nullptr);
+  }
+}
+
+// A client world's beacon calls in nothing: the host's events bring its shots.
+TEST_F(BeaconWorld, AClientWorldsBeaconCallsInNothing) {
+  mBeacon->SetProperty(kLifeSpan, "0.2");
+  mBeacon->SetProperty(kOrdnance, "strike_shell");
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  Land<OrdnanceBeacon>(mBeacon, ground, VekVector3(0, 0, 0), VekVector3(0, 1, 0));
+  for (int turn = 0; turn < 10; ++turn) Turn(0.1f);
+  EXPECT_TRUE(mCalled->shots.empty());
+  EXPECT_TRUE(Flying<OrdnanceBeacon>().empty());
+}
+
+// A haywire charge disables only the object it is stuck to when it goes off.
+TEST_F(BeaconWorld, AHaywireChargeDisablesWhatItSticksTo) {
+  mHaywire->SetProperty(kLifeSpan, "0.3");
+  mHaywire->SetProperty(kDisableTime, "7");
+  TestGameObject* walker = Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 1, 10), 1.0f);
+  TestGameObject* bystander = Target(kCollisionSoft, Sphere(1.0f), VekVector3(3, 1, 3), 1.0f);
+  Land<OrdnanceHaywire>(mHaywire, walker->collision, VekVector3(0, 1, 9), VekVector3(0, 0, -1));
+  Land<OrdnanceHaywire>(mHaywire, ground, VekVector3(3, 0, 2), VekVector3(0, 1, 0));
+  for (int turn = 0; turn < 5; ++turn) Turn(0.1f);
+  EXPECT_TRUE(Flying<OrdnanceHaywire>().empty());
+  EXPECT_EQ(walker->GetDisableTime(), 7.0f);
+  EXPECT_EQ(bystander->GetDisableTime(), 0.0f);
+}
+
+}  // namespace

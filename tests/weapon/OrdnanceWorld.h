@@ -1,0 +1,119 @@
+#pragma once
+// A collision world for ordnance tests: the root bullet and explosion definitions, game objects
+// with one body that shots can hit, shot descriptors, and a turn that moves every shot and
+// then tests the listed ones as the collision manager's ordnance task does.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "collision/CollisionWorldFixture.h"
+#include "core/MemoryPool.h"
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "entity/GameHooks.h"
+#include "support/TestGameObject.h"
+#include "weapon/ExplosionClass.h"
+#include "weapon/Ordnance.h"
+#include "weapon/OrdnanceBullet.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/WeaponCannon.h"
+#include "weapon/WeaponClass.h"
+#include "world/VuvWater.h"
+
+namespace ordnance_world_test {
+
+// The shots of a kind flying in the current turn list.
+template <class Kind>
+std::vector<Kind*> Flying() {
+  std::vector<Kind*> out;
+  const Thread::List& list = Thread::CurrentTurnList();
+  for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+    if (auto* b = dynamic_cast<Kind*>(n->object)) out.push_back(b);
+  }
+  return out;
+}
+
+class OrdnanceWorld : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    CollisionWorld::SetUp();
+    OrdnanceClass::UnlinkAll();
+    ExplosionClass::UnlinkAll();
+    new ExplosionClass("ExplosionClass", VekHash("explosion").Get());
+    mBullet = new OrdnanceBulletClass(VekHash("bullet").Get());
+  }
+  void TearDown() override {
+    for (Ordnance* b : Flying<Ordnance>()) delete b;
+    Thread::Reset();
+    targets.clear();
+    CollisionWorld::TearDown();
+    OrdnanceClass::UnlinkAll();
+    ExplosionClass::UnlinkAll();
+    MemoryPool::DestroyAll();
+    GameHooks::Reset();
+    VuvWater::ClearWaterPlane();
+  }
+  // A game object with health 100 and a body of the type, registered with the manager.
+  template <class Kind = TestGameObject>
+  Kind* Target(CollisionObjectType type, const CollisionPrimitive& shape, const VekVector3& at,
+               float radius, int team = 1) {
+    auto object = std::make_unique<Kind>();
+    object->SetMaxHealth(100.0f);
+    object->SetCurHealth(100.0f, false, nullptr);
+    object->SetTeam(team);
+    object->matrix.Reset();
+    object->matrix.SetTranslation(at);
+    collision_world_test::WorldObject* body = Make(type, shape, at, radius, object.get());
+    object->collision = body;
+    if (type == kCollisionStatic) {
+      EXPECT_TRUE(CollisionManager::AddStaticBody(body));
+    } else if (type == kCollisionTerrain || type == kCollisionWater || type == kCollisionLeafPatch) {
+      EXPECT_TRUE(CollisionManager::AddStaticBody(body));
+    } else {
+      EXPECT_TRUE(CollisionManager::AddSoftBody(body));
+    }
+    Kind* raw = object.get();
+    targets.push_back(std::move(object));
+    return raw;
+  }
+  OrdnanceDesc Shot(const VekVector3& from, const VekVector3& direction, float charge = 1.0f) {
+    OrdnanceDesc d;
+    d.position = from;
+    d.direction = direction;
+    d.charge = charge;
+    d.team = 2;
+    d.ownerClass = &TestGameObject::DefaultClass();
+    return d;
+  }
+  // One turn: every shot moves (and is deleted when it ends), then the collision task tests
+  // the shots in its list.
+  static void Turn(float dt) {
+    for (Ordnance* b : Flying<Ordnance>()) {
+      if (!b->Update(dt)) delete b;
+    }
+    for (Ordnance* b : Flying<Ordnance>()) {
+      if (b->mCollisionLink.GetOwner() != nullptr && !b->CheckCollision()) b->KillOrdnance();
+    }
+  }
+  OrdnanceBulletClass* mBullet = nullptr;
+  std::vector<std::unique_ptr<TestGameObject>> targets;
+};
+
+// The same world for weapons that fire real ordnance; the weapon registry starts and ends empty.
+class ArmedWorld : public OrdnanceWorld {
+ protected:
+  void SetUp() override {
+    OrdnanceWorld::SetUp();
+    WeaponClass::UnlinkAll();
+  }
+  void TearDown() override {
+    OrdnanceWorld::TearDown();
+    WeaponClass::UnlinkAll();
+    WeaponCannon::sIsLocalTurn = nullptr;
+    WeaponCannon::sCreateOrdnanceEvent = nullptr;
+  }
+};
+
+}  // namespace ordnance_world_test

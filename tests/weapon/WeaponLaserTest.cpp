@@ -1,0 +1,135 @@
+#include "weapon/WeaponLaser.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/CombatUtil.h"
+#include "core/VekHash.h"
+#include "weapon/Aimer.h"
+#include "weapon/OrdnanceBeam.h"
+#include "weapon/OrdnanceWorld.h"
+#include "weapon/WeaponTestSupport.h"
+
+namespace {
+
+using namespace ordnance_world_test;
+
+constexpr uint32_t kOrdnance = 0x399BF05D;
+constexpr uint32_t kShotDelay = 0xD9356908;
+constexpr uint32_t kBeamDuration = 0x4225631D;
+constexpr uint32_t kHeatPerShot = 0x67CFFD1A;
+constexpr uint32_t kTriggerSingle = 0xED9D56DB;
+constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
+constexpr uint32_t kDamage = 0x59E94C40;
+constexpr uint32_t kNextCharge = 0x8316F444;
+
+class LaserBeams : public ArmedWorld {
+ protected:
+  void SetUp() override {
+    ArmedWorld::SetUp();
+    new OrdnanceBeamClass(VekHash("beam").Get());
+    // A segment's damage shows its charge: 0 at charge 0, 100 at charge 1.
+    ReadClassChunk<OrdnanceClass>("ordc", {Base("beam"), Type("segment"), Prop(kNextCharge, "1.0"),
+                                           Prop(kDamage, "100")});
+    mLaser = new WeaponLaserClass(VekHash("laser").Get());
+    mLaser->SetProperty(kOrdnance, "segment");
+    mLaser->SetProperty(kHeatPerShot, "0.5");
+  }
+  WeaponLaser* Arm(ArmedObject& unit) {
+    unit.object.matrix.Reset();
+    auto* w = static_cast<WeaponLaser*>(unit.position.Arm(*mLaser, 3));
+    w->Select();
+    return w;
+  }
+  static std::vector<float> SegmentCharges() {
+    std::vector<float> charges;
+    for (OrdnanceBeam* b : Flying<OrdnanceBeam>()) charges.push_back(b->GetDamage().damage / 100.0f);
+    return charges;
+  }
+  WeaponLaserClass* mLaser = nullptr;
+};
+
+// A beam of 0.5 s in turns of 0.05 s: ten segments of charge 0.1 that together spend one shot's
+// clip fraction and heat; every segment is reported to the AI.
+TEST_F(LaserBeams, ABeamIsMadeOfSegments) {
+  ArmedObject unit;
+  WeaponLaser* w = Arm(unit);
+  const int reports = CombatUtil::DamageEventCount();
+  unit.position.trigger = 1;
+  for (int turn = 0; turn < 10; ++turn) {
+    w->Update(0.05f);
+    unit.position.trigger = 2;
+  }
+  const std::vector<float> charges = SegmentCharges();
+  ASSERT_EQ(charges.size(), 10u);
+  for (float c : charges) EXPECT_NEAR(c, 0.1f, 1e-5f);
+  EXPECT_NEAR(w->GetClipFill(), 0.0f, 1e-5f);
+  EXPECT_NEAR(w->GetHeat(), 0.5f, 1e-5f);
+  EXPECT_EQ(CombatUtil::DamageEventCount(), reports + 10);
+  EXPECT_EQ(Flying<OrdnanceBeam>()[0]->GetDamageOwner().weaponClass, mLaser);
+}
+
+// An update longer than the beam is split: the rest of the beam, then pause time.
+TEST_F(LaserBeams, ALongUpdateIsSplitIntoBeamAndPause) {
+  ArmedObject unit;
+  WeaponLaser* w = Arm(unit);
+  unit.position.trigger = 1;
+  w->Update(0.7f);
+  EXPECT_EQ(SegmentCharges(), std::vector<float>{1.0f});
+  EXPECT_EQ(w->GetBeamTimeLeft(), 0.0f);
+  EXPECT_NEAR(w->GetStateTimer(), 0.2f, 1e-5f);
+  EXPECT_EQ(w->GetState(), Weapon::kFire1);
+}
+
+// An aimer held off its target by its pitch limit makes no segment and spends nothing; once on
+// target it fires.
+TEST_F(LaserBeams, AnAimerOffTargetMakesNoSegment) {
+  ArmedObject unit;
+  unit.object.matrix.Reset();
+  VekMatrix mount;
+  mount.Reset();
+  AimerClass limited;
+  limited.SetProperty(0x2d6487bd, "-10 10");  // AimerPitchLimits
+  Aimer aimer(&limited, &unit.position, &mount);
+  WeaponDesc desc;
+  desc.owner = &unit.position;
+  desc.trigger = &unit.position.trigger;
+  desc.aimer = &aimer;
+  desc.ammunition = 3;
+  Weapon* w = mLaser->Build(desc);
+  ASSERT_NE(w, nullptr);
+  w->Select();
+  aimer.SetAimPoint(VekVector3(0.0f, 100.0f, 1.0f));
+  aimer.Update(1.0f);
+  ASSERT_FALSE(aimer.WeaponShouldFire());
+  unit.position.trigger = 1;
+  w->Update(0.05f);
+  EXPECT_EQ(w->GetState(), Weapon::kFire1);
+  EXPECT_TRUE(SegmentCharges().empty());
+  EXPECT_EQ(w->GetClipFill(), 1.0f);
+  EXPECT_EQ(w->GetHeat(), 0.0f);
+  aimer.SetAimPoint(VekVector3(0.0f, 0.0f, 100.0f));
+  aimer.Update(1.0f);
+  ASSERT_TRUE(aimer.WeaponShouldFire());
+  w->Update(0.05f);
+  EXPECT_EQ(SegmentCharges().size(), 1u);
+  delete w;
+}
+
+// BeamDuration 0 is kept at 0.01 s; with no pause an automatic laser still uses up the turn.
+TEST_F(LaserBeams, AZeroLengthBeamStillEndsTheTurn) {
+  mLaser->SetProperty(kBeamDuration, "0");
+  mLaser->SetProperty(kShotDelay, "0");
+  mLaser->SetProperty(kTriggerSingle, "0");
+  mLaser->SetProperty(kRoundsPerClip, "1000");
+  EXPECT_EQ(mLaser->beamDuration, 0.01f);
+  ArmedObject unit;
+  WeaponLaser* w = Arm(unit);
+  unit.position.trigger = 2;
+  w->Update(0.05f);
+  const std::vector<float> charges = SegmentCharges();
+  EXPECT_GE(charges.size(), 5u);
+  EXPECT_LE(charges.size(), 6u);
+  EXPECT_EQ(w->GetState(), Weapon::kFire1);
+}
+
+}  // namespace
