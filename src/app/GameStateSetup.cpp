@@ -64,10 +64,12 @@
 #include "render/VuvDebug.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvParticleRenderer.h"
+#include "render/VuvModel.h"
 #include "render/VuvPath.h"
 #include "render/VuvRegionFactory.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvShadowProxy.h"
+#include "render/VuvSkeleton.h"
 #include "render/VuvTexture.h"
 #include "rules/BoundaryManager.h"
 #include "rules/CommandPost.h"
@@ -704,7 +706,7 @@ const Step kPostStateCleanupSteps[] = {
     {"QOSDisplay::Reset", nullptr, [](bool) { QOSDisplay::Reset(); }},
     {"SpawnDisplay::Destroy", nullptr, [](bool) { SpawnDisplay::Destroy(); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
-    {"VuvModel::_HashTable", nullptr, nullptr},
+    {"VuvModel::_HashTable", nullptr, [](bool) { VuvModel::ClearAll(); VuvSkeleton::ClearAll(); }},
     {"VuvTerrain::_HoleList", nullptr, nullptr},
     {"CollisionMesh::ClearAll", nullptr, [](bool) { CollisionMesh::ClearAll(); }},
     {"CollisionBodyPrimitive::_HashTable", nullptr,

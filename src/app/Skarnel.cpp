@@ -556,9 +556,9 @@ void Skarnel::Update(float gameDt, float systemDt) {
       NetGame::LeaveClient();
     } else {
       // A dedicated server draws only its interface.
-      SKRenderer::SetSceneEnable(false);
+      SKRenderer::SetSceneEnable(0, false);
       Render();
-      SKRenderer::SetSceneEnable(true);
+      SKRenderer::SetSceneEnable(0, true);
     }
     CheckGlobalRandom();
 
@@ -668,7 +668,7 @@ void Skarnel::UpdateStats(float, float systemDt) {
   // Each part runs unless its bit of "statsline" is set, to profile the frame.
   const int32_t off = gUpdateStatsLine;
   if (!(off & 0x01)) CameraManager::Instance().Update(sDeltaTime);
-  if (off & 0x02) SKRenderer::SetSceneEnable(false);
+  if (off & 0x02) SKRenderer::SetSceneEnable(0, false);
   Render();
   if (!(off & 0x04)) PauseMenu::UpdateAllInstances(systemDt);
   if (!(off & 0x08)) FlashyTextManager::Update(systemDt);

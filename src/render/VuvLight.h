@@ -4,10 +4,14 @@
 // items it touches, the sun as a directional light, and the world shadow map that the lit
 // shaders project over the scene (tests set it).
 
+#include "core/VekVector3.h"
 #include "core/VekVector4.h"
 #include "port/d3d/BXD3DStates.h"
 
+class VuvCamera;
 class VuvTexture;
+struct VekSphere;
+struct VuvLightingState;
 
 class VuvLight {
  public:
@@ -23,4 +27,14 @@ class VuvLight {
   static inline VekVector4 _vShadowMapTransformV{0.0f, 1.0f, 0.0f, 0.0f};
   static inline VekVector4 _vShadowMapTransformW{0.0f, 0.0f, 0.0f, 1.0f};
   static bool IsShadowMapEnabled() { return _bShadowMapEnabled; }
+
+  // Stand-ins until the light system is built: InitSys puts a grey sun straight down, the
+  // lighting states are the renderer's default ones, lit by that sun.
+  static inline VekVector3 _vSunlightDir{0.0f, -1.0f, 0.0f};
+  static void InitSys();
+  static void DeinitSys() {}
+  static void UpdateAllVisibility(const VuvCamera*, unsigned int) {}
+  static const VuvLightingState* GetLightingState(bool asStatic);
+  static const VuvLightingState* GetLightingState(const VekSphere& bounds, int maxLights,
+                                                  bool asStatic, bool skipNonStatic);
 };
