@@ -145,7 +145,6 @@ KORVALEN_IMMEDIATE_COMMAND(FAR_SCENE_IMMEDIATE_MODE, "FarScene");
 KORVALEN_IMMEDIATE_COMMAND(REFLECTION_SCENE_IMMEDIATE_MODE, "ReflectionScene");
 #undef KORVALEN_IMMEDIATE_COMMAND
 
-bool ScreenCopies() { return (VuvRenderer::pcGetDeviceCaps() & kCapsScreenCopy) != 0; }
 
 // The back buffer's pixels inside the current viewport onto a rectangle of a texture's top
 // level (null: all of it).
@@ -201,6 +200,8 @@ void SKRenderer::FrameDevice::CopyToPreviousFrame(const VuvViewport& v) {
                 int32_t((v.y + v.height) * h)};
   CopyViewport(static_cast<IDirect3DTexture9*>(tex->GetDeviceTexture()), &to);
 }
+
+uint32_t SKRenderer::FrameDevice::GetDeviceCaps() { return VuvRenderer::pcGetDeviceCaps(); }
 
 void SKRenderer::SetFrameDevice(FrameDevice* device) { gDevice = device; }
 
@@ -432,6 +433,7 @@ void SKRenderer::Render() {
   clear.a = 0;
   d.Clear(kClearColour, clear);
   const RenderOptionsT& options = VuvRenderer::pcGetRenderOptions();
+  const bool screenCopies = (d.GetDeviceCaps() & kCapsScreenCopy) != 0;
   for (f.view = 0; f.view < f.viewCount; ++f.view) {
     const uint32_t v = f.view;
     VuvCamera* cam = f.camera[v];
@@ -480,7 +482,7 @@ void SKRenderer::Render() {
       DrawList(RENDERABLE_PHASE_POST_SHADOW);
       d.Flush(4);
       DrawList(RENDERABLE_PHASE_TRANSPARENT);
-      if (ScreenCopies() && options.flags[kOptionDistortion] != 0) d.CopyToRefractionBuffer();
+      if (screenCopies && options.flags[kOptionDistortion] != 0) d.CopyToRefractionBuffer();
       d.Flush(8);
       d.Flush(16);
       DrawList(RENDERABLE_PHASE_POST_TRANSPARENT);
@@ -510,7 +512,7 @@ void SKRenderer::Render() {
       DrawList(RENDERABLE_PHASE_SCREEN);
       d.FlushAll();
       d.SetNearScene(false);
-      if (ScreenCopies() && options.flags[kOptionMotionBlur] != 0) d.CopyToPreviousFrame(f.viewport[v]);
+      if (screenCopies && options.flags[kOptionMotionBlur] != 0) d.CopyToPreviousFrame(f.viewport[v]);
       d.FlushAll();
     }
     // A playing movie is drawn here once movies are built.

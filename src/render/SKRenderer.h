@@ -63,6 +63,8 @@ class SKRenderer {
     // refraction copy), or onto the rectangle of the previous-frame texture (motion blur).
     virtual void CopyToRefractionBuffer();
     virtual void CopyToPreviousFrame(const VuvViewport& viewport);
+    // The device capability word (bit 0x10: screen copies possible).
+    virtual uint32_t GetDeviceCaps();
   };
   // Null restores the default.
   static void SetFrameDevice(FrameDevice* device);

@@ -102,7 +102,8 @@ bool VuvSkeleton::LinkParents(const std::vector<uint32_t>& parents) {
   // A second "PRNT" starts over rather than linking the children twice.
   for (Bone& b : mBones) b.link[0] = b.link[1] = b.link[2] = -1;
   for (uint32_t i = 0; i < n; ++i) {
-    const int j = FindBone(parents[i]);
+    // An empty parent name (hash 0) is a root even beside a bone with an empty name.
+    const int j = parents[i] == 0 ? -1 : FindBone(parents[i]);
     if (j < 0) continue;  // a root
     VEK_FAIL_COND_V(uint32_t(j) == i, false, "skeleton: bone %u is its own parent; refused", i);
     mBones[i].link[0] = int8_t(j);
