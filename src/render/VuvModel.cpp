@@ -75,11 +75,7 @@ VuvModel::VuvModel(const Info& info)
   mSkeleton = mOwnSkeleton.get();
 }
 
-VuvModel::~VuvModel() {
-  if (mOwnsSegments) {
-    for (VuvSegment* s : mSegments) delete s;
-  }
-}
+VuvModel::~VuvModel() = default;
 
 // ---- Reading ----
 
@@ -89,7 +85,6 @@ VuvModel* VuvModel::Read(VekMemChunk& chunk) { return ReadModel(chunk); }
 template <class Chunk>
 VuvModel* VuvModel::ReadModel(Chunk& chunk) {
   auto model = std::make_unique<VuvModel>();
-  model->mOwnsSegments = true;
   model->_Read(chunk);
   VuvModel* m = model.get();
   Loaded().push_back(std::move(model));
@@ -162,13 +157,9 @@ void VuvModel::_Read(Chunk& chunk) {
                  announced, mName.c_str());
         continue;
       }
-      VuvSegment* segment = vuv::segment::Read(c, this);
-      if (!segment) continue;
-      mSegments.push_back(segment);
-      if (segment->IsVertexLit()) {
-        mLightingFlags |= 1;
-      } else if (segment->IsLit()) {
-        mLightingFlags |= 2;
+      if (VuvSegment* segment = vuv::segment::Read(c, this)) {
+        mOwnedSegments.emplace_back(segment);
+        AddSegment(segment);
       }
     } else if (id == MakeTag("SPHR")) {
       const VekVector3 centre = ReadVector(c);
@@ -184,6 +175,15 @@ void VuvModel::_Read(Chunk& chunk) {
   }
   if (mSegments.size() != announced) {
     VEK_ERROR("VuvModel::Read : Too few segments");
+  }
+}
+
+void VuvModel::AddSegment(VuvSegment* segment) {
+  mSegments.push_back(segment);
+  if (segment->IsVertexLit()) {
+    mLightingFlags |= 1;
+  } else if (segment->IsLit()) {
+    mLightingFlags |= 2;
   }
 }
 

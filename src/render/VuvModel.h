@@ -121,8 +121,9 @@ class VuvModel {
   void SetNameHash(uint32_t nameHash) { mNameHash = nameHash; }
   const VuvSkeleton* GetSkeleton() const { return mSkeleton; }
   void SetSkeleton(const VuvSkeleton* skeleton) { mSkeleton = skeleton; }
-  // Appends a segment the model does not own (code-built models).
-  void AddSegment(VuvSegment* segment) { mSegments.push_back(segment); }
+  // Appends a segment the model does not own (code-built models); the lighting flags follow
+  // it as for a segment read.
+  void AddSegment(VuvSegment* segment);
   // The segments read (at most the count "INFO" announced).
   const std::vector<VuvSegment*>& GetSegments() const { return mSegments; }
   const VuvStencilShadow* GetStencilShadow() const { return mStencilShadow.get(); }
@@ -162,7 +163,7 @@ class VuvModel {
   VekVector4 mSphere{0.0f, 0.0f, 0.0f, 0.0f};
   VekVector3 mTotalBox[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
   std::vector<VuvSegment*> mSegments;
-  bool mOwnsSegments = false;
+  std::vector<std::unique_ptr<VuvSegment>> mOwnedSegments;  // the segments read
   int32_t mSegmentCount = 0;  // announced by "INFO"
   uint32_t mVertexCount = 0;
   bool mHardSkinned = false;
