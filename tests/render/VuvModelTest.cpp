@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -335,4 +336,117 @@ TEST_F(RenderModel, RenderFlagTable) {
     }
     EXPECT_EQ(!VuvRenderer::GetStencilShadowZFail(), c.shadow) << c.what;
   }
+}
+
+// ---- Pixels ----
+
+#include "RendererWindowFixture.h"
+#include "render/TextureWriter.h"
+#include "render/VuvTexture.h"
+
+namespace {
+
+class RenderModelPixels : public RendererWindowFixture {
+ protected:
+  void SetUp() override {
+    RendererWindowFixture::SetUp();
+    if (!RendererUp()) return;
+    VuvRenderer::pcSetPipelineLevel(0);  // the fixed-function path: no capability file
+    VuvTexture::Init();
+    VuvLight::InitSys();
+  }
+  void TearDown() override {
+    if (RendererUp()) {
+      VuvRenderer::SetCamera(nullptr);
+      VuvModel::ClearAll();
+      VuvSkeleton::ClearAll();
+      VuvLight::DeinitSys();
+      VuvTexture::Cleanup();
+    }
+    RendererWindowFixture::TearDown();
+  }
+  // A 4 x 4 texture of one colour, read as a level file's "tex_" chunk.
+  static void LoadColour(const char* name, const uint8_t (&bgra)[4]) {
+    static uint8_t texel[4];
+    std::memcpy(texel, bgra, 4);
+    TextureDesc desc{name, {}, {MakeEncoding(0x15, 4, 4, 1, 1, 1, 1,
+                                             [](uint32_t, size_t at) { return texel[at % 4]; })}};
+    ChunkWriter w;
+    WriteTexture(w, desc);
+    ExactBuffer bytes(w.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    ASSERT_NE(VuvTexture::Read(chunk), nullptr);
+  }
+  // The pixel a world point projects to through the camera (x right, y down).
+  std::pair<int, int> Project(const VekVector3& p) const {
+    const VekMatrix& m = camera.GetMatrix();
+    const VekVector3 d = p - m.GetTranslation();
+    const float x = DotProduct(d, m.GetXAxis()), y = DotProduct(d, m.GetYAxis());
+    const float z = -DotProduct(d, m.GetZAxis());
+    const float t = std::tan(kFov / 2.0f);
+    return {int((x / (z * t) + 1.0f) * 0.5f * kSize), int((1.0f - y / (z * t)) * 0.5f * kSize)};
+  }
+  Rgba At(const VekVector3& p) const {
+    const auto [x, y] = Project(p);
+    return Pixel(x, y);
+  }
+
+  static constexpr float kFov = 1.2f;
+  VuvCamera camera;
+};
+
+}  // namespace
+
+// A model with a rigid segment on bone "left" and a skinned one weighted to "right", both
+// bound at the origin, drawn with a pose that moves "left" to x = -2 and "right" to x = +2:
+// each box shows where the pose puts it, in its texture's colour, its top (facing the sun)
+// brighter than its front; nothing is drawn at the bind position between them.
+TEST_F(RenderModelPixels, PosedRigidAndSkinnedSegmentsUnderTheSun) {
+  if (!RendererUp()) return;
+  LoadColour("model_red", {0, 0, 255, 255});
+  LoadColour("model_blue", {255, 0, 0, 255});
+  ReadSkeleton({"pixels", {{"root", ""}, {"left", "root"}, {"right", "root"}}});
+  const ModelBox box{{-0.8f, -0.8f, -0.8f}, {0.8f, 0.8f, 0.8f}, ""};
+  ModelBox left = box, right = box;
+  left.bone = "left";
+  right.bone = "right";
+  ChunkWriter w;
+  w.Begin("modl");
+  WriteModelString(w, "NAME", "posed");
+  WriteModelInfo(w, Box(0.8f, 0.8f, 0.8f, 2));
+  WriteBoxSegment(w, {left}, "model_red");
+  WriteSkinnedBoxSegment(w, {right}, {"root", "left", "right"}, "model_blue");
+  w.End();
+  const VuvModel* model = ReadWritten(w);
+  ASSERT_EQ(model->GetSegments().size(), 2u);
+
+  // Looking down at 45 degrees from (0, 6, 6) at the origin.
+  const float c = std::sqrt(0.5f);
+  camera.SetPerspective(1.0f, 100.0f, kFov, 1.0f);
+  camera.SetMatrix(VekMatrix({1, 0, 0}, {0, c, -c}, {0, c, c}, {0, 6, 6}));
+  const VekMatrix leftPose = Translation(-2, 0, 0), rightPose = Translation(2, 0, 0);
+  VuvPose pose;
+  pose.SetJointMatrix(VekTEMPHash("left"), &leftPose);
+  pose.SetJointMatrix(VekTEMPHash("right"), &rightPose);
+
+  VuvRenderer::pcSetClearColor(VuvColor{0, 0, 0, 0});
+  VuvRenderer::BeginFrame();
+  VuvRenderer::SetCamera(&camera);
+  VuvRenderer::BeginScene();
+  model->Render(gMatrixIdentity, &pose, VuvColor::WHITE, 0, nullptr);
+  VuvRenderer::pcFlush(0x1F);
+
+  const Rgba redTop = At({-2, 0.8f, 0}), redFront = At({-2, 0, 0.8f});
+  const Rgba blueTop = At({2, 0.8f, 0}), blueFront = At({2, 0, 0.8f});
+  EXPECT_GT(redTop[0], 200);
+  EXPECT_LT(redTop[2], 20);
+  EXPECT_GT(redFront[0], 60);
+  EXPECT_GT(redTop[0], redFront[0] + 40);
+  EXPECT_GT(blueTop[2], 200);
+  EXPECT_LT(blueTop[0], 20);
+  EXPECT_GT(blueFront[2], 60);
+  EXPECT_GT(blueTop[2], blueFront[2] + 40);
+  EXPECT_EQ(At({0, 0.8f, 0}), (Rgba{0, 0, 0, 0}));
+  VuvRenderer::EndScene();
+  VuvRenderer::EndFrame();
 }

@@ -24,8 +24,8 @@ struct Geometry {
   std::vector<uint8_t> slots;  // per vertex, its palette slot (skinned boxes)
 };
 
-// The 24 vertices (4 per face, flat normals) and 36 indices of a box; faces wound
-// counter-clockwise seen from outside.
+// The 24 vertices (4 per face, flat normals) and 36 indices of a box; front faces are wound
+// clockwise seen from outside, as the device culls.
 void AppendBox(Geometry& g, const ModelBox& b, uint8_t slot) {
   struct Face {
     int axis;
@@ -47,9 +47,10 @@ void AppendBox(Geometry& g, const ModelBox& b, uint8_t slot) {
       g.vertices.push_back(vx);
       g.slots.push_back(slot);
     }
-    // (u, v) is right-handed about +axis: counter-clockwise from outside on the + face.
+    // (u, v) is right-handed about +axis: corners 0, 1, 2 run counter-clockwise seen from
+    // outside the + face, so that face takes them backwards.
     const uint16_t ccw[6] = {0, 1, 2, 0, 2, 3}, cw[6] = {0, 2, 1, 0, 3, 2};
-    for (uint16_t i : f.sign > 0 ? ccw : cw) g.indices.push_back(uint16_t(base + i));
+    for (uint16_t i : f.sign > 0 ? cw : ccw) g.indices.push_back(uint16_t(base + i));
   }
 }
 
@@ -150,7 +151,8 @@ void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& 
                   e1[0] * e2[1] - e1[1] * e2[0]};
     const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     for (float& f : n) f = len > 0.0f ? f / len : 0.0f;
-    for (const std::array<float, 3>* p : {&a, &b, &c}) {
+    // Counter-clockwise in the mesh, clockwise for the device.
+    for (const std::array<float, 3>* p : {&a, &c, &b}) {
       Vertex v = {{(*p)[0], (*p)[1], (*p)[2]}, {n[0], n[1], n[2]}, {(*p)[0] * 0.25f, (*p)[2] * 0.25f}};
       g.indices.push_back(uint16_t(g.vertices.size()));
       g.vertices.push_back(v);

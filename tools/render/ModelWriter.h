@@ -43,7 +43,7 @@ inline constexpr uint32_t kModelBoxFormat = 0x222;
 inline constexpr uint32_t kModelBoxStride = 32;
 
 // A triangle mesh for a model: positions (x, y, z per vertex) and triangles, each wound
-// counter-clockwise seen from its front.
+// counter-clockwise seen from its front (written the other way round, as the device culls).
 struct ModelMesh {
   std::vector<float> positions;
   std::vector<uint16_t> triangles;
