@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -274,7 +275,27 @@ const char* Skarnel::GetNextMission() { return mMissionScript; }
 
 // ---- lifecycle ----
 
+namespace {
+
+// The test hook KORVALEN_SCREENSHOT_AFTER_FRAMES=n: one screenshot of the n-th mission frame
+// (counted from 1 in each mission); -1 without it.
+long ScreenshotFrame() {
+  const char* text = std::getenv("KORVALEN_SCREENSHOT_AFTER_FRAMES");
+  if (!text || !*text) return -1;
+  char* end = nullptr;
+  const long frame = std::strtol(text, &end, 10);
+  if (*end != '\0' || frame < 1) {
+    VEK_WARN("KORVALEN_SCREENSHOT_AFTER_FRAMES is not a frame number; ignored");
+    return -1;
+  }
+  return frame;
+}
+long sMissionFrames = 0;
+
+}  // namespace
+
 void Skarnel::Init() {
+  sMissionFrames = 0;
   sLoadedFlag = false;
   mTeam1WonLastGame = false;
   mLastGameResultsValid = false;
@@ -402,6 +423,8 @@ void Skarnel::Cleanup() {
 // ---- the frame ----
 
 void Skarnel::Update(float gameDt, float systemDt) {
+  // Asked before the frame is drawn, the shot is taken at its present.
+  if (++sMissionFrames == ScreenshotFrame()) Screenshot::RequestScreenshot();
   const bool networking = Networking();
   const bool dedicated = IsDedicated();
 
