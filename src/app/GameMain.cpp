@@ -20,7 +20,6 @@
 #include "port/BXMouse.h"
 #include "port/BXWindow.h"
 #include "render/SkarnelSceneManager.h"
-#include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvVideoConfig.h"
 #include "script/LuaScript.h"
@@ -171,7 +170,6 @@ int bxGameMain(int argc, const char* const* argv) {
   // The renderer makes its device on the window at the first state's set-up.
   VuvRenderer::pcSetMainWindow(gCommandLine.g_bNoRender ? nullptr : hGlobalWnd,
                                gCommandLine.pcWindowed);
-  SKRenderer::SetNoRender(gCommandLine.g_bNoRender);
   const long quitAfter = QuitAfterFrames();
   long frames = 0;
   bool active = true;

@@ -615,7 +615,11 @@ const Step kPreStateInitSteps[] = {
     {"SkyManager::Init", nullptr, [](bool) { SkyManager::Init(); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"NetGame::EnterClient", nullptr, EnterClient},
-    {"SKRenderer::Init", nullptr, [](bool) { SKRenderer::Init(); }},
+    {"SKRenderer::Init", nullptr,
+     [](bool) {
+       SKRenderer::SetNoRender(gCommandLine.g_bNoRender);
+       SKRenderer::Init();
+     }},
     {"CameraManager::Create", nullptr, CreateCameras},
     {"SKEffect::InitAll", nullptr, [](bool mission) { SKEffect::InitAll(mission); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},

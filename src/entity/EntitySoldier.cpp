@@ -1116,6 +1116,9 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   }
   mAnimator->SetAction(mState, m, 0, mStateTime);
   mAnimator->SetAimDirection(aimDirection);
+  // The shared pose is filled afresh: it must point at this soldier's animator, never at one
+  // drawn before (whose matrices it would overwrite, or which may be gone).
+  DrawnPose().ClearJoints();
   mAnimator->SetupPose(DrawnPose());
   UpdateFoleyFX(DrawnPose(), m);
   UpdateWading(DrawnPose(), m);

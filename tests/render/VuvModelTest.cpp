@@ -351,7 +351,11 @@ class RenderModelPixels : public RendererWindowFixture {
   void SetUp() override {
     RendererWindowFixture::SetUp();
     if (!RendererUp()) return;
-    VuvRenderer::pcSetPipelineLevel(0);  // the fixed-function path: no capability file
+    // The fixed-function path (the demo ships no capability file); the shader definitions
+    // are built for it by the renderer's per-state set-up.
+    VuvRenderer::Cleanup();
+    VuvRenderer::pcSetPipelineLevel(0);
+    VuvRenderer::Init();
     VuvTexture::Init();
     VuvLight::InitSys();
   }
