@@ -10,19 +10,17 @@
 #include <memory>
 #include <string>
 
-#include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
-#include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekStateFolder.h"
-#include "net/game/NetGame.h"
 #include "port/BXWindow.h"
 #include "render/SKRenderer.h"
 #include "render/SkarnelSceneManager.h"
 #include "render/VuvRenderer.h"
 #include "script/LuaCallbacks.h"
+#include "app/HeadlessGame.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -39,18 +37,9 @@ void BM_DemoFrame(benchmark::State& state) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(KORVALEN_DEMO_DATA);
   VekManualClock clock{1000000};
-  GameState::Reset();
-  GameState::SetServices(nullptr);
-  Thread::Reset();
-  Thread::SetHooks(Thread::Hooks{});
-  NetGame::Reset();
-  VekClock::Install(&clock);
-  gCommandLine = CommandLineSettings{};
-  gCommandLine.g_bNoSound = true;
+  ResetHeadlessGame(clock);
+  gCommandLine.g_bNoRender = false;  // drawn, on the server's window
   gCommandLine.g_fFixedRate = 30.0f;
-  netEnabled = netEnabledNext = netInShell = false;
-  netIsHost = netIsClient = true;
-  netHostIndex = 0;
   VekStateFolder::Set("/tmp");
   auto window = std::make_unique<BXWindow>(800, 600, true);
   window->Show(true);

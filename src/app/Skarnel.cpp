@@ -12,6 +12,7 @@
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
+#include "app/detail/FrameCountHook.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
@@ -280,15 +281,7 @@ namespace {
 // The test hook KORVALEN_SCREENSHOT_AFTER_FRAMES=n: one screenshot of the n-th mission frame
 // (counted from 1 in each mission); -1 without it.
 long ScreenshotFrame() {
-  const char* text = std::getenv("KORVALEN_SCREENSHOT_AFTER_FRAMES");
-  if (!text || !*text) return -1;
-  char* end = nullptr;
-  const long frame = std::strtol(text, &end, 10);
-  if (*end != '\0' || frame < 1) {
-    VEK_WARN("KORVALEN_SCREENSHOT_AFTER_FRAMES is not a frame number; ignored");
-    return -1;
-  }
-  return frame;
+  return app_detail::FrameCountFromEnvironment("KORVALEN_SCREENSHOT_AFTER_FRAMES", 1);
 }
 long sMissionFrames = 0;
 

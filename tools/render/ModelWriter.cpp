@@ -66,6 +66,19 @@ void WriteShading(ChunkWriter& w, const std::string& texture) {
   WriteSegmentTexture(w, 0, texture);
 }
 
+// A "segm" of device-buffer geometry, hung on the bone when one is named.
+void WriteRigidSegment(ChunkWriter& w, const Geometry& g, const std::string& texture,
+                       const std::string& bone) {
+  w.Begin("segm");
+  WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
+  WriteShading(w, texture);
+  WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
+                       Bytes(g.vertices));
+  WriteSegmentIndices(w, g.indices);
+  if (!bone.empty()) WriteSegmentString(w, "BNAM", bone);
+  w.End();
+}
+
 void Enclose(const std::vector<float>& positions, ModelVector& min, ModelVector& max) {
   min = {0, 0, 0};
   max = {0, 0, 0};
@@ -125,14 +138,7 @@ void WriteModelSphere(ChunkWriter& w, float x, float y, float z, float radius) {
 void WriteBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes, const std::string& texture) {
   Geometry g;
   for (const ModelBox& b : boxes) AppendBox(g, b, 0);
-  w.Begin("segm");
-  WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
-  WriteShading(w, texture);
-  WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
-                       Bytes(g.vertices));
-  WriteSegmentIndices(w, g.indices);
-  if (!boxes.empty() && !boxes[0].bone.empty()) WriteSegmentString(w, "BNAM", boxes[0].bone);
-  w.End();
+  WriteRigidSegment(w, g, texture, boxes.empty() ? std::string() : boxes[0].bone);
 }
 
 void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& texture) {
@@ -158,13 +164,7 @@ void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& 
       g.vertices.push_back(v);
     }
   }
-  w.Begin("segm");
-  WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
-  WriteShading(w, texture);
-  WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
-                       Bytes(g.vertices));
-  WriteSegmentIndices(w, g.indices);
-  w.End();
+  WriteRigidSegment(w, g, texture, "");
 }
 
 void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
