@@ -8,6 +8,7 @@
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
+#include "render/ReflectionRegion.h"
 #include "render/VuvCamera.h"
 #include "render/VuvInterfaceScreen.h"
 #include "render/VuvLight.h"
@@ -60,6 +61,7 @@ struct FrontEnd {
   uint32_t numPotentialReflections = 0;
 
   VuvTexture* previousFrame = nullptr;
+  ReflectionRegionFactory* reflectionRegionFactory = nullptr;  // owned
 
   FrontEnd() {
     for (RenderableList& l : lists) l.head.next = l.head.prev = &l.head;
@@ -248,6 +250,11 @@ void SKRenderer::Init() {
   std::fill(std::begin(f.potentialReflections), std::end(f.potentialReflections), nullptr);
   f.numPotentialReflections = 0;
   f.view = f.viewCount = 0;
+  ReflectionRegion::s_VisibleList.clear();
+  ReflectionRegion::s_List.clear();
+  delete f.reflectionRegionFactory;
+  f.reflectionRegionFactory = new ReflectionRegionFactory();
+  f.reflectionRegionFactory->Register();
   VuvRenderer::pcRegisterResetFunction(&SKRenderer::pcReset);
 }
 
@@ -267,6 +274,10 @@ void SKRenderer::Cleanup() {
   VuvRenderer::pcUnregisterResetFunction(&SKRenderer::pcReset);
   delete f.previousFrame;
   f.previousFrame = nullptr;
+  ReflectionRegion::s_VisibleList.clear();
+  ReflectionRegion::s_List.clear();
+  delete f.reflectionRegionFactory;  // leaves the factory list
+  f.reflectionRegionFactory = nullptr;
 }
 
 void SKRenderer::pcReset(uint32_t) {
@@ -464,6 +475,10 @@ void SKRenderer::Render() {
       d.BeginScene();
       d.SetNearScene(true);
       VuvLight::UpdateAllVisibility(cam, v);
+      ReflectionRegion::s_VisibleList.clear();
+      for (ReflectionRegion* region : ReflectionRegion::s_List) {
+        if (region->_IsVisible(cam)) ReflectionRegion::s_VisibleList.push_back(region);
+      }
       VuvStencilShadow::SetVisibilityTestCamera(cam);
       const bool shadowed = VuvLight::IsShadowMapEnabled() && VuvStencilShadow::GetShadowEnable();
       if (shadowed) {
