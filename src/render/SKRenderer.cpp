@@ -68,9 +68,11 @@ struct FrontEnd {
   }
 };
 
+// Never destroyed: static renderables of other files may leave their lists at exit, after
+// this file's statics are gone.
 FrontEnd& F() {
-  static FrontEnd f;
-  return f;
+  static FrontEnd* f = new FrontEnd();
+  return *f;
 }
 
 SKRenderer::FrameDevice& DefaultDevice() {
