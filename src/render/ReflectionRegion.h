@@ -48,6 +48,10 @@ class ShadowRegion : public VuvRegion {
   ~ShadowRegion() override;
 
   bool _IsVisible(const VuvCamera* camera) const;
+  // How far a sphere of radius r around p lies inside the region: 0 outside, 1 deep inside,
+  // a linear ramp across the band of width 2r around the surface (it may dip to 0 or below
+  // near a cylinder's rim, which counts as outside). Unknown shapes give 0.
+  float _GetIntersectionFactor(const VekVector3& p, float r) const;
   float GetDirectional() const { return m_fDirectional; }
   const VuvColor& GetColor() const { return m_color; }
   const VuvColorValue& GetColorTop() const { return m_colorTop; }

@@ -13,7 +13,7 @@
 
 class pcVuvPrimitive;
 class pcVuvShader;
-class VuvLight;
+class VuvOmniLight;
 class VuvShadingState;
 
 inline constexpr uint32_t RENDERITEM_EXTRADRAWS = 0x4;
@@ -34,7 +34,7 @@ inline constexpr uint32_t RENDERITEM_ZWRITINGTRANSPARENT = 0x20000000;
 
 struct VuvLightingState {
   static constexpr int kMaxLights = 4;
-  VuvLight* m_apLights[kMaxLights];  // used slots first; the first null ends the list
+  VuvOmniLight* m_apLights[kMaxLights];  // by decreasing weight; the first null ends the list
   VuvColor m_colorAmbient;
   VuvColorValue m_acolorvalueDirectionalAmbient[2];  // top, then bottom
   float m_fSunlightFactor;                           // 0: no sun

@@ -514,13 +514,13 @@ void SKRenderer::Render() {
       const bool shadowMap = VuvLight::IsShadowMapEnabled();
       if (shadowed) {
         d.EnableScreenSpaceShadow(false);
-        if (shadowMap) VuvLight::_bShadowMapEnabled = false;
+        if (shadowMap) VuvLight::_bShadowMapEnable = false;
       }
       DrawList(RENDERABLE_PHASE_FIRST_PERSON);
       d.FlushAll();
       if (shadowed) {
         d.EnableScreenSpaceShadow(false);
-        if (shadowMap) VuvLight::_bShadowMapEnabled = true;
+        if (shadowMap) VuvLight::_bShadowMapEnable = true;
       }
 
       cam->SetNearFarPlane(f.nearPlane, FadeEnd());

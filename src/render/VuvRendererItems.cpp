@@ -10,6 +10,7 @@
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"
+#include "render/VuvOmniLight.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvShadingState.h"
 #include "render/detail/VuvRendererData.h"

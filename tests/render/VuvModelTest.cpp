@@ -323,6 +323,7 @@ TEST_F(RenderModel, RenderFlagTable) {
   camera.SetPerspective(1.0f, 1000.0f, 1.5f, 1.0f);
   camera.SetMatrix(gMatrixIdentity);  // looking down -z, near plane 1
   VuvRenderer::SetCamera(&camera);
+  VuvLight::UpdateAllVisibility(&camera, 0);  // publishes the default states
 
   enum Kind { kCaller, kZero, kLit };
   auto kindOf = [](const VuvLightingState* s) {
@@ -473,6 +474,7 @@ TEST_F(RenderModelPixels, PosedRigidAndSkinnedSegmentsUnderTheSun) {
   VuvRenderer::BeginFrame();
   VuvRenderer::SetCamera(&camera);
   VuvRenderer::BeginScene();
+  VuvLight::UpdateAllVisibility(&camera, 0);  // the default sun and ambient, as per view
   model->Render(gMatrixIdentity, &pose, VuvColor::WHITE, 0, nullptr);
   VuvRenderer::pcFlush(0x1F);
 

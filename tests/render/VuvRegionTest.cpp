@@ -10,6 +10,7 @@
 #include "render/VuvCamera.h"
 #include "render/VuvRegionFactory.h"
 #include "support/LogCapture.h"
+#include "Placement.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ VuvRegionDesc Desc(uint32_t type, const VekVector3& size, const VekMatrix& m = I
   desc.typeHash = type;
   desc.nameHash = name;
   return desc;
-}
-
-VekMatrix Placed(const VekVector3& x, const VekVector3& y, const VekVector3& z,
-                 const VekVector3& t) {
-  VekMatrix m;
-  m.Reset();
-  m.SetXAxis(x);
-  m.SetYAxis(y);
-  m.SetZAxis(z);
-  m.SetTranslation(t);
-  return m;
 }
 
 VekMatrix Identity() {

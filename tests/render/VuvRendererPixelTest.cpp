@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "port/d3d/D3DDeviceFixture.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"
+#include "render/VuvOmniLight.h"
 #include "render/VuvRenderer.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
@@ -292,6 +294,38 @@ TEST_F(RenderPixels, SunLightsAQuadByItsAngle) {
   quad->Release();
   shader->Release();
   VuvRenderer::EndFrame();
+}
+
+// An omni light of the light system, chosen for the quad by its lighting state: the four
+// corners lie at distance 20 from the light (radius 40), at 45 degrees to it, with the sun and
+// the ambient off, so the device lights them with the light's colour times cos 45.
+TEST_F(RenderPixels, OmniLightIsItsColourAtHalfItsRadius) {
+  QuadKind kind("PixelOmni");
+  QuadShader* shader = kind.Make(1, true);
+  LookAlongMinusZ();
+  VuvLight::InitSys();
+  VuvLight::SetAmbientColor(VuvColor::BLACK);
+  VuvLight::_fSunlightFactor = 0.0f;
+  const float h = std::sqrt(200.0f);  // the corners are (+-10, +-10) off the quad's centre
+  VuvOmniLight light(VekSphere(0.0f, 0.0f, -20.0f + h, 40.0f), VuvColor{255, 255, 255, 255});
+  light.Activate();
+  VuvLight::UpdateAllVisibility(&camera, 0);
+  const VuvLightingState* state = VuvLight::GetLightingState(VekSphere(0, 0, -20, 10), 4, false, false);
+  ASSERT_EQ(state->m_apLights[0], &light);
+  EXPECT_EQ(state->m_fSunlightFactor, 0.0f);
+  VuvRenderer::SetDynamicLightingState(*state);
+  VuvRenderer::BeginFrame();
+  const uint8_t white[4] = {255, 255, 255, 255};
+  pcVuvPrimitive* quad = WorldQuad(-20.0f, white);
+  Submit(quad, shader);
+  VuvRenderer::pcFlush(63);
+  ExpectGrey(Pixel(32, 32), 180, 2);  // 255 x 0.7071
+  ExpectGrey(Pixel(20, 44), 180, 2);
+  quad->Release();
+  shader->Release();
+  VuvRenderer::EndFrame();
+  light.Deactivate();
+  VuvLight::DeinitSys();
 }
 
 TEST_F(RenderPixels, FogAtAKnownDepth) {

@@ -74,12 +74,19 @@ class RenderNormalShader : public ::testing::Test {
  protected:
   RenderNormalShader()
       : mSaved((pcRegisterShaderKinds(), pcVuvShader::SaveRegistry())),
-        mLevel(VuvRenderer::pcGetPipelineLevel()) {}
+        mLevel(VuvRenderer::pcGetPipelineLevel()),
+        mOptions(VuvRenderer::pcGetRenderOptions()) {
+    // The world shadow map counts only at shadow level 2.
+    RenderOptionsT options = mOptions;
+    options.values[5] = 2;
+    VuvRenderer::pcSetRenderOptions(options);
+  }
   ~RenderNormalShader() override {
+    VuvRenderer::pcSetRenderOptions(mOptions);
     pcVuvShader::Cleanup();
     VuvRenderer::pcSetPipelineLevel(mLevel);
     VuvRenderer::pcSetNearScene(false);
-    VuvLight::_bShadowMapEnabled = false;
+    VuvLight::_bShadowMapEnable = false;
     pcVuvShader::RestoreRegistry(mSaved);
     // Formats made without a device would be found later without their declarations.
     pcVuvVertexFormat::Cleanup();
@@ -94,6 +101,7 @@ class RenderNormalShader : public ::testing::Test {
 
   pcVuvShader::Registry mSaved;
   uint32_t mLevel;
+  RenderOptionsT mOptions;
 };
 
 TEST_F(RenderNormalShader, CreationFlagsFormatsAndPhase) {
@@ -185,7 +193,7 @@ TEST_F(RenderNormalShader, StatesOfItems) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (level ? " prog1" : " fixed"));
       VuvRenderer::pcSetNearScene(c.nearScene);
-      VuvLight::_bShadowMapEnabled = c.shadowMap;
+      VuvLight::_bShadowMapEnable = c.shadowMap;
       VuvRenderer::pcEnableScreenSpaceShadow(c.screenSpace);
       pcNormalShader* shader = MakeNormal(0x222, c.flags, VuvColor{255, 255, 255, c.materialAlpha});
       RenderItem item{};
@@ -452,7 +460,7 @@ TEST_F(RenderNormalShaderDraws, FixedPipelineStatesAndPasses) {
   EXPECT_EQ(draws[0].rs[14], 0u);
 
   // Shadowed: the shadow map projected on stage 1, then the fade-only pass.
-  VuvLight::_bShadowMapEnabled = true;
+  VuvLight::_bShadowMapEnable = true;
   VuvLight::_uiShadowMapWrapMode = 1;
   Draw(0, VuvColor{200, 200, 200, 255}, VuvColor{128, 128, 128, 255});
   ASSERT_EQ(draws.size(), 2u);
@@ -507,7 +515,7 @@ TEST_F(RenderNormalShaderDraws, Prog1StatesAtTheDraw) {
   EXPECT_EQ(draws[0].rs[20], 2u);
   EXPECT_EQ(draws[0].rs[14], 0u);
 
-  VuvLight::_bShadowMapEnabled = true;
+  VuvLight::_bShadowMapEnable = true;
   VuvLight::_uiShadowMapWrapMode = 1;
   Draw(0, kWhite, kWhite);  // state 5
   ASSERT_EQ(draws.size(), 1u);
@@ -515,7 +523,7 @@ TEST_F(RenderNormalShaderDraws, Prog1StatesAtTheDraw) {
   EXPECT_EQ(draws[0].tss[1][D3DTSS_TEXTURETRANSFORMFLAGS], D3DTTFF_PROJECTED);
   EXPECT_EQ(draws[0].samp[1][D3DSAMP_ADDRESSU], 1u);
   EXPECT_EQ(draws[0].rs[15], 0u);
-  VuvLight::_bShadowMapEnabled = false;
+  VuvLight::_bShadowMapEnable = false;
 
   // Back to Fixed: vertex colours without lights take a non-white material as the ambient.
   pcVuvShader::Cleanup();
@@ -683,7 +691,7 @@ TEST_F(RenderNormalShaderDraws, ShadowMapDarkensUnderItsBlackTexel) {
   ASSERT_NE(shadowMap, nullptr);
   VuvLight::_pShadowMapTexture = shadowMap;
   VuvLight::_uiShadowMapWrapMode = 3;
-  VuvLight::_bShadowMapEnabled = true;
+  VuvLight::_bShadowMapEnable = true;
   // u = x / 2 + 1/2, v = y / 2 + 1/2, divided by 1.
   VuvLight::_vShadowMapTransformU = VekVector4(0.5f, 0.0f, 0.0f, 0.5f);
   VuvLight::_vShadowMapTransformV = VekVector4(0.0f, 0.5f, 0.0f, 0.5f);
