@@ -529,7 +529,9 @@ void SKRenderer::Render() {
       DrawList(RENDERABLE_PHASE_SCREEN);
       d.FlushAll();
       d.SetNearScene(false);
-      if (screenCopies && options.flags[kOptionMotionBlur] != 0) d.CopyToPreviousFrame(f.viewport[v]);
+      if (screenCopies && options.flags[kOptionMotionBlur] != 0) {
+        d.CopyToPreviousFrame(f.viewport[v]);
+      }
       d.FlushAll();
     }
     // A playing movie is drawn here once movies are built.
