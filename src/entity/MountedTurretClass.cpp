@@ -164,8 +164,7 @@ void MountedTurretClass::SetTurretNode(const char* name, const VuvModel* model) 
   nodeHash = VekTEMPHash(name);
   if (model == nullptr) return;
   VekMatrix offset;
-  uint32_t parent = 0;
-  if (model->FindBone(nodeHash, &offset, &parent) && parent != 0) {
+  if (const uint32_t parent = model->GetParentBoneAndOffsetMatrix(nodeHash, offset)) {
     parentHash = parent;
     pivotOffset = offset.GetTranslation();
     pivotUp = offset.GetYAxis();
@@ -175,8 +174,6 @@ void MountedTurretClass::SetTurretNode(const char* name, const VuvModel* model) 
   uint32_t node = nodeHash;
   for (int steps = 0; node != 0 && steps < kMaxSkeletonWalk; ++steps) {
     ++depth;
-    uint32_t up = 0;
-    if (!model->FindBone(node, nullptr, &up)) break;
-    node = up;
+    node = model->GetParentBone(node);
   }
 }

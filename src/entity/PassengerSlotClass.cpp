@@ -12,11 +12,10 @@ PassengerSlotClass::PassengerSlotClass(uint32_t ownerTypeId) : EntityClass(owner
 
 bool PassengerSlotClass::SetProperty(uint32_t hash, const char* value, const VuvModel* model) {
   if (hash == kPassengerAttachNode) {
+    // The node's matrix relative to the bone it hangs from; the seat hangs on the vehicle's
+    // matrix, so the bone's animation does not move it. A node on no bone changes nothing.
     VekMatrix offset;
-    uint32_t parent = 0;
-    // The seat hangs on the vehicle's matrix: the parent bone's animation does not move it.
-    if (model != nullptr && model->FindBone(VekTEMPHash(value), &offset, &parent) &&
-        parent != 0) {
+    if (model != nullptr && model->GetParentBoneAndOffsetMatrix(VekTEMPHash(value), offset) != 0) {
       attachMatrix = offset;
     }
     return true;

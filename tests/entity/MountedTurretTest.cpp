@@ -169,7 +169,7 @@ TEST_F(Turrets, AimerKeysRaiseTheAimersAboveTheTurret) {
   Set(MTC::kTurretNodeName, "turret", &model);
   EXPECT_EQ(definition.depth, 3);
   EXPECT_EQ(definition.parentHash, VekTEMPHash("body"));
-  EXPECT_EQ(definition.pivotOffset, (VekVector3{0.0f, 2.0f, 0.5f}));
+  EXPECT_EQ(definition.pivotOffset, (VekVector3{0.0f, 1.0f, 0.5f}));  // from "body"
   Set(MTC::kWeaponSection, "2");
   Set(kAimerPitchLimits, "-10 10");
   Set(kNextAimer, "1");
@@ -293,7 +293,7 @@ TEST_F(Turrets, TheBoneGoesIntoThePoseUnlessTheTableIsFull) {
   turret.SetAngles(0.0f, kPi / 2);
   turret.Update(kTurn);
   // The pivot follows the parent bone; the bone looks along the yaw.
-  EXPECT_EQ(turret.GetBoneMatrix().GetTranslation(), (VekVector3{0.0f, 3.0f, 0.5f}));
+  EXPECT_EQ(turret.GetBoneMatrix().GetTranslation(), (VekVector3{0.0f, 2.0f, 0.5f}));
   EXPECT_NEAR(turret.GetBoneMatrix().GetZAxis().x, 1.0f, 1e-6f);
 
   VuvPose full;
