@@ -122,6 +122,7 @@
 #include "weapon/OrdnanceTowCable.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
+#include "weapon/WeaponTowCable.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
@@ -373,10 +374,16 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "WeaponBinocularsClass") == 0) {
         return new (std::nothrow) WeaponBinocularsClass(typeId);
       }
+      if (std::strcmp(root.className, "WeaponTowCableClass") == 0) {
+        return new (std::nothrow) WeaponTowCableClass(typeId);
+      }
       return new (std::nothrow) WeaponClass(root.className, typeId);
     case Family::kOrdnance:
       if (std::strcmp(root.className, "OrdnanceBulletClass") == 0) {
         return new (std::nothrow) OrdnanceBulletClass(typeId);
+      }
+      if (std::strcmp(root.className, "OrdnanceTowCableClass") == 0) {
+        return new (std::nothrow) OrdnanceTowCableClass(typeId);
       }
       return new (std::nothrow) OrdnanceClass(root.className, typeId);
     case Family::kExplosion: return new (std::nothrow) ExplosionClass(root.className, typeId);

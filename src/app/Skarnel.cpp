@@ -57,6 +57,7 @@
 #include "view/CameraManager.h"
 #include "view/SKInputManager.h"
 #include "world/SkyManager.h"
+#include "weapon/OrdnanceTowCable.h"
 #include "world/VuvTerrain.h"
 
 char Skarnel::mMissionScript[kMissionNameSize] = "";
@@ -285,6 +286,7 @@ void Skarnel::Init() {
   VoiceOverManager::Create();
   BoundaryManager::Create();
   SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
+  OrdnanceTowCable::PlatformInit();
   EntitySoldierClass::InitAll();
   NetGame::LeaveClient();
 
