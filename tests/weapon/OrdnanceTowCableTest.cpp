@@ -1,0 +1,341 @@
+#include "weapon/OrdnanceTowCable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionWorldFixture.h"
+#include "core/VekHash.h"
+#include "entity/GameHooks.h"
+#include "support/TestGameObject.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityWalker.h"
+#include "weapon/Aimer.h"
+#include "weapon/CableRibbon.h"
+#include "weapon/WeaponTowCable.h"
+#include "world/VuvWater.h"
+
+namespace {
+
+using namespace collision_world_test;
+
+constexpr uint32_t kVelocity = 0x32741C32;
+constexpr uint32_t kCableLength = 0xD9B746B2;
+constexpr uint32_t kWrappedCableLength = 0xE4C659B4;
+
+// The ribbons that reached the renderer's interface, as bytes.
+struct Drawn {
+  uint32_t format;
+  uint32_t vertexCount;
+  std::vector<uint8_t> bytes;
+};
+std::vector<Drawn> gDrawn;
+void Record(const CableRibbon& ribbon, pcVuvShader*) {
+  gDrawn.push_back({ribbon.Format(), ribbon.vertexCount,
+                    std::vector<uint8_t>(ribbon.bytes, ribbon.bytes + ribbon.vertexCount * ribbon.Stride())});
+}
+
+// Reads a plain vertex's position and alpha back from its bytes.
+VekVector3 PlainPos(const Drawn& d, uint32_t i) {
+  float p[3];
+  std::memcpy(p, d.bytes.data() + i * 24, sizeof p);
+  return VekVector3(p[0], p[1], p[2]);
+}
+uint8_t PlainAlpha(const Drawn& d, uint32_t i) { return d.bytes[i * 24 + 15]; }
+
+// A walker whose wrap rule and damage the tests watch.
+class TestWalker : public EntityWalker {
+ public:
+  TestWalker() : EntityWalker(&TestGameObject::DefaultClass(), EntityDesc()) {}
+  int IsTowCableCollisionValid(int body, int last, int beforeLast) const override {
+    wraps.push_back({body, last, beforeLast});
+    return verdict;
+  }
+  bool ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point, int body,
+                   uint32_t flags) override {
+    scaleAtHit = Damageable::GetTeamDamageScale();
+    hitBody = body;
+    return EntityWalker::ApplyDamage(desc, direction, point, body, flags);
+  }
+  struct Wrap {
+    int body, last, beforeLast;
+  };
+  mutable std::vector<Wrap> wraps;
+  int verdict = 1;
+  float scaleAtHit = -1.0f;
+  int hitBody = -99;
+};
+
+// The walker's collision object answers GetEntity with the walker.
+class WalkerBody : public WorldObject {
+ public:
+  using WorldObject::WorldObject;
+  Entity* GetEntity() override { return GetGameObject(); }
+};
+
+class TowCables : public CollisionWorld {
+ protected:
+  void SetUp() override {
+    CollisionWorld::SetUp();
+    OrdnanceClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    mCable = new OrdnanceTowCableClass(VekHash("towcable").Get());
+    mCable->SetProperty(kVelocity, "100");
+    mLauncherClass = new WeaponTowCableClass(VekHash("towcableweapon").Get());
+    mLauncherClass->ordnance = mCable;
+    OrdnanceTowCable::sMemoryPool.SetCount(4);
+    CableRibbon::sSubmit = &Record;
+    gDrawn.clear();
+    mMount.Reset();
+    mAimerClass.fireWhenClamped = true;  // the launcher fires wherever it points
+    mAimer = std::make_unique<Aimer>(&mAimerClass, nullptr, &mMount);
+  }
+  void TearDown() override {
+    for (OrdnanceTowCable* c : Cables()) delete c;
+    delete mLauncher;
+    mAimer.reset();
+    Thread::Reset();
+    CableRibbon::sSubmit = &CableRibbon::SubmitToRenderer;
+    GameHooks::Reset();
+    mWalkerObject.reset();
+    mWalker.reset();
+    CollisionWorld::TearDown();
+    mFlyer.reset();
+    OrdnanceClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    MemoryPool::DestroyAll();
+    VuvWater::ClearWaterPlane();
+  }
+
+  // The cables in the turn list.
+  static std::vector<OrdnanceTowCable*> Cables() {
+    std::vector<OrdnanceTowCable*> out;
+    const Thread::List& list = Thread::CurrentTurnList();
+    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+      if (auto* c = dynamic_cast<OrdnanceTowCable*>(n->object)) out.push_back(c);
+    }
+    return out;
+  }
+  // One turn: the cables move, then the collision task tests those still listed.
+  static void Turn(float dt) {
+    for (OrdnanceTowCable* c : Cables()) {
+      if (!c->Update(dt)) delete c;
+    }
+    for (OrdnanceTowCable* c : Cables()) {
+      if (c->mCollisionLink.IsLinked() && !c->CheckCollision()) c->KillOrdnance();
+    }
+  }
+
+  // A flyer (with a sphere of radius 2) that carries a launcher aimed from `from` along `aim`.
+  void Flyer(const VekVector3& from, const VekVector3& aim) {
+    mFlyer = std::make_unique<EntityFlyer>(&TestGameObject::DefaultClass(), EntityDesc());
+    mFlyer->SetTeam(2);
+    VekMatrix m;
+    m.Reset();
+    m.SetTranslation(from);
+    mFlyer->SetMatrix(m);
+    mFlyer->SetCollisionObject(Make(kCollisionSoft, Sphere(2.0f), from, 2.0f, mFlyer.get()));
+    mPosition = std::make_unique<TestPosition>(mFlyer.get(), &TestGameObject::DefaultClass().controls, -1);
+    WeaponDesc desc;
+    desc.owner = mPosition.get();
+    desc.trigger = &mTrigger;
+    desc.aimer = mAimer.get();
+    desc.ammunition = 10;
+    mLauncher = static_cast<WeaponTowCable*>(mLauncherClass->Build(desc));
+    Aim(from, aim);
+  }
+  void Aim(const VekVector3& from, const VekVector3& aim) { mAimer->SetSoldierInfo(from, aim); }
+
+  // A walker at the origin: legs 0 and 1 (spheres of 1 m at x = -3 and 3, y = 2) take cables,
+  // the hull (body 2, above them) does not.
+  void Walker() {
+    mWalker = std::make_unique<TestWalker>();
+    mWalker->SetTeam(2);
+    mWalker->SetMaxHealth(1000.0f);
+    mWalker->SetCurHealth(1000.0f, false, nullptr);
+    auto model = std::make_unique<CollisionModel>();
+    VekMatrix at;
+    at.Reset();
+    at.SetTranslation(VekVector3(-3, 2, 0));
+    model->AddBody(new CollisionBodyPrimitive(Sphere(1.0f), "leg0", at, 0));
+    at.SetTranslation(VekVector3(3, 2, 0));
+    model->AddBody(new CollisionBodyPrimitive(Sphere(1.0f), "leg1", at, 0));
+    at.SetTranslation(VekVector3(0, 6, 0));
+    model->AddBody(new CollisionBodyPrimitive(Sphere(1.5f), "hull", at, 0));
+    model->SetCollisionMask(kCollisionTowCable, CollisionMask(0x3));
+    models.push_back(std::move(model));
+    mWalkerObject = std::make_unique<WalkerBody>(kCollisionRigid, models.back().get(), gVectorZero, 8.0f,
+                                                 mWalker.get());
+    mWalker->SetCollisionObject(mWalkerObject.get());
+  }
+
+  // A cable fired by the launcher from the aimer's fire point, as the cannon makes it.
+  OrdnanceTowCable* Fire() {
+    OrdnanceDesc d;
+    d.position = mAimer->GetFirePos();
+    d.direction = mAimer->GetDir();
+    d.ownerObject = mFlyer.get();
+    d.team = 2;
+    d.weapon = mLauncher;
+    auto* cable = static_cast<OrdnanceTowCable*>(mCable->Build(d));
+    if (cable != nullptr) mLauncher->SetOrdnance(cable);
+    return cable;
+  }
+  // A cable latched on the front of leg 0.
+  OrdnanceTowCable* Latched() {
+    OrdnanceTowCable* cable = Fire();
+    cable->Collide(mWalkerObject.get(), VekVector3(-3, 2, -1), VekVector3(0, 0, -1), 0);
+    return cable;
+  }
+
+  OrdnanceTowCableClass* mCable = nullptr;
+  WeaponTowCableClass* mLauncherClass = nullptr;
+  WeaponTowCable* mLauncher = nullptr;
+  AimerClass mAimerClass;
+  VekMatrix mMount;
+  std::unique_ptr<Aimer> mAimer;
+  std::unique_ptr<EntityFlyer> mFlyer;
+  std::unique_ptr<TestPosition> mPosition;
+  std::unique_ptr<TestWalker> mWalker;
+  std::unique_ptr<WalkerBody> mWalkerObject;
+  int8_t mTrigger = 0;
+};
+
+TEST_F(TowCables, ContactsByWhatTheTipStrikes) {
+  struct Case {
+    const char* what;
+    int body;            // body of the contact; -1: a building
+    bool clientShot;
+    int state;           // render state after the contact
+    bool launcherHolds;  // the launcher still has the cable
+    bool towing;         // the flyer tows the walker
+    bool alive;          // the cable survives its next update
+  };
+  const Case cases[] = {
+      {"leg", 0, false, TowCableRenderObject::kAttached, true, true, true},
+      {"hull (refuses cables)", 2, false, TowCableRenderObject::kFailed, false, false, true},
+      {"body 32", 32, false, TowCableRenderObject::kFailed, false, false, true},
+      {"building", -1, false, TowCableRenderObject::kFailed, false, false, true},
+      {"client's own cable on a leg", 0, true, TowCableRenderObject::kFlying, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Flyer(VekVector3(0, 2, -20), VekVector3(0, 0, 1));
+    Walker();
+    WorldObject* building = Make(kCollisionStatic, Box(2, 2, 2), VekVector3(0, 2, -10), 3.0f);
+    OrdnanceTowCable* cable = Fire();
+    ASSERT_NE(cable, nullptr);
+    cable->SetClientShot(c.clientShot);
+    CollisionObject* struck = c.body < 0 ? static_cast<CollisionObject*>(building) : mWalkerObject.get();
+    EXPECT_FALSE(cable->Collide(struck, VekVector3(-3, 2, -1), VekVector3(0, 0, -1), c.body));
+    EXPECT_EQ(cable->GetRenderObject().mState, c.state);
+    EXPECT_EQ(mLauncher->HasOrdnance(), c.launcherHolds);
+    EXPECT_EQ(mFlyer->GetTowCableWalker() != nullptr, c.towing);
+    EXPECT_EQ(cable->mCollisionLink.IsLinked(), c.clientShot);
+    EXPECT_EQ(cable->Update(0.01f), c.alive);
+    delete cable;
+    EXPECT_FALSE(mLauncher->HasOrdnance());
+    delete mLauncher;
+    mLauncher = nullptr;
+  }
+}
+
+TEST_F(TowCables, AnOwnerThatIsNotAFlyerLatchesWithoutALink) {
+  Walker();
+  TestGameObject owner;
+  OrdnanceDesc d;
+  d.ownerObject = &owner;
+  auto* cable = static_cast<OrdnanceTowCable*>(mCable->Build(d));
+  ASSERT_NE(cable, nullptr);
+  cable->Collide(mWalkerObject.get(), VekVector3(-3, 2, -1), VekVector3(0, 0, -1), 0);
+  EXPECT_EQ(cable->GetRenderObject().mState, TowCableRenderObject::kAttached);
+  EXPECT_EQ(cable->GetWalker(), mWalker.get());
+  delete cable;
+}
+
+TEST_F(TowCables, PoolWithoutBlocksDropsEveryShotAndTheLauncherStaysFree) {
+  MemoryPool::DestroyAll();  // no script sized the pool
+  Flyer(VekVector3(0, 2, -20), VekVector3(0, 0, 1));
+  EXPECT_EQ(Fire(), nullptr);
+  EXPECT_FALSE(mLauncher->HasOrdnance());
+}
+
+TEST_F(TowCables, TheLauncherFiresOneCableAtATime) {
+  Flyer(VekVector3(0, 50, 0), VekVector3(0, 0, 1));
+  mLauncher->Select();
+  mTrigger = 1;
+  mLauncher->Update(0.1f);
+  ASSERT_EQ(Cables().size(), 1u);
+  EXPECT_TRUE(mLauncher->HasOrdnance());
+  EXPECT_EQ(mLauncher->GetCable(), Cables()[0]);
+  for (int i = 0; i < 5; ++i) {
+    mTrigger = 1;
+    mLauncher->Update(0.1f);
+  }
+  EXPECT_EQ(Cables().size(), 1u);
+  // Flown out: the cable is gone and the launcher fires again.
+  for (int i = 0; i < 10; ++i) Turn(0.1f);
+  EXPECT_TRUE(Cables().empty());
+  EXPECT_FALSE(mLauncher->HasOrdnance());
+  for (int i = 0; i < 30 && Cables().empty(); ++i) {
+    mTrigger = 1;
+    mLauncher->Update(0.1f);
+  }
+  EXPECT_EQ(Cables().size(), 1u);
+}
+
+TEST_F(TowCables, FiftyMetresWithoutAHitDeleteTheCableWithoutAFall) {
+  Flyer(VekVector3(0, 50, 0), VekVector3(0, 0, 1));
+  OrdnanceTowCable* cable = Fire();
+  ASSERT_NE(cable, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(cable->Update(0.1f));  // 10 m a turn
+  }
+  EXPECT_EQ(cable->GetRenderObject().mState, TowCableRenderObject::kFlying);
+  EXPECT_FALSE(cable->Update(0.1f));  // 60 m out
+  EXPECT_EQ(cable->GetRenderObject().ActiveCount(), 0);
+  delete cable;
+  EXPECT_FALSE(mLauncher->HasOrdnance());
+}
+
+TEST_F(TowCables, AFailedCableFallsFromTheLauncherEndToTheGroundAndGoesAfterTenSeconds) {
+  Make(kCollisionStatic, Box(100, 1, 100), VekVector3(0, -1, 0), 150.0f);   // ground, top at y = 0
+  WorldObject* wall = Make(kCollisionStatic, Box(10, 20, 1), VekVector3(0, 10, 31), 25.0f);
+  ASSERT_TRUE(CollisionManager::AddStaticBody(objects[objects.size() - 2].get()));
+  ASSERT_TRUE(CollisionManager::AddStaticBody(wall));
+  Flyer(VekVector3(0, 10, 0), VekVector3(0, 0, 1));
+  OrdnanceTowCable* cable = Fire();
+  ASSERT_NE(cable, nullptr);
+  for (int i = 0; i < 8 && cable->GetRenderObject().mState == TowCableRenderObject::kFlying; ++i) Turn(0.1f);
+  const TowCableRenderObject& ro = cable->GetRenderObject();
+  ASSERT_EQ(ro.mState, TowCableRenderObject::kFailed);
+  EXPECT_FALSE(mLauncher->HasOrdnance());  // free at once
+  ASSERT_EQ(ro.ActiveCount(), 2);          // the tip at the wall, the launcher point
+  EXPECT_NEAR(ro.mPoints[0].mPoint.z, 30.0f, 1e-3f);
+  EXPECT_EQ(ro.mPoints[1].mPoint, VekVector3(0, 10, 0));
+  EXPECT_NEAR(ro.mPoints[0].mFloor, 0.05f, 1e-4f);
+  EXPECT_NEAR(ro.mPoints[1].mFloor, 0.05f, 1e-4f);
+
+  // The launcher end drops first; the tip waits until that end falls faster than 4 m/s.
+  int updates = 0;
+  do {
+    ASSERT_TRUE(cable->Update(0.1f));
+    ++updates;
+    if (ro.mPoints[1].mFallSpeed > -4.0f) EXPECT_EQ(ro.mPoints[0].mPoint.y, 10.0f) << updates;
+  } while (ro.mPoints[1].mFallSpeed > -4.0f);
+  EXPECT_EQ(updates, 5);
+  EXPECT_LT(ro.mPoints[0].mPoint.y, 10.0f);
+  // Both lie on the ground, 0.05 above it, until the tenth second.
+  while (updates < 99) {
+    ASSERT_TRUE(cable->Update(0.1f)) << updates;
+    ++updates;
+  }
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(ro.mPoints[i].mPoint.y, 0.05f, 1e-4f) << i;
+  EXPECT_FALSE(cable->Update(0.1f));  // past 10 s
+  delete cable;
+}
+
+}  // namespace
