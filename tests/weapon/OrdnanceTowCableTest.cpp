@@ -338,4 +338,144 @@ TEST_F(TowCables, AFailedCableFallsFromTheLauncherEndToTheGroundAndGoesAfterTenS
   delete cable;
 }
 
+TEST_F(TowCables, WrapsAroundTheLegsUntilTheThirteenthPointTripsTheWalker) {
+  Flyer(VekVector3(20, 2, 0), VekVector3(-1, 0, 0));
+  Walker();
+  OrdnanceTowCable* cable = Latched();
+  const TowCableRenderObject& ro = cable->GetRenderObject();
+  ASSERT_EQ(ro.ActiveCount(), 1);
+  EXPECT_EQ(ro.mPoints[0].mBody, 0);
+  EXPECT_NEAR(ro.mPoints[0].mPoint.z, -1.0f, 1e-5f);  // in the leg's frame
+
+  // The cable from leg 0 to the flyer east of the walker passes leg 1; the contact with leg
+  // 0 itself, where it starts, is ignored.
+  ASSERT_TRUE(cable->Update(0.1f));
+  ASSERT_EQ(ro.ActiveCount(), 2);
+  EXPECT_EQ(ro.mPoints[1].mBody, 1);
+  ASSERT_EQ(mWalker->wraps.size(), 1u);
+  EXPECT_EQ(mWalker->wraps[0].body, 1);
+  EXPECT_EQ(mWalker->wraps[0].last, 0);
+  EXPECT_EQ(mWalker->wraps[0].beforeLast, -1);
+  EXPECT_EQ(ro.mState, TowCableRenderObject::kAttached);
+
+  // The flyer circles from side to side: every turn wraps the other leg.
+  for (int n = 2; n < TowCableRenderObject::kMaxPoints; ++n) {
+    const float side = n % 2 == 0 ? -20.0f : 20.0f;
+    Aim(VekVector3(side, 2, 0), VekVector3(side > 0 ? -1.0f : 1.0f, 0, 0));
+    ASSERT_TRUE(cable->Update(0.1f));
+    ASSERT_EQ(ro.ActiveCount(), n + 1) << n;
+  }
+  EXPECT_EQ(mWalker->wraps.back().body, 0);  // the twelfth wrap: onto leg 0 from leg 1, after leg 0
+  EXPECT_EQ(mWalker->wraps.back().last, 1);
+  EXPECT_EQ(mWalker->wraps.back().beforeLast, 0);
+  EXPECT_TRUE(mLauncher->HasOrdnance());
+  EXPECT_EQ(mFlyer->GetTowCableWalker(), mWalker.get());
+  gDrawn.clear();
+  cable->Render(0, 1.0f, 0);
+  EXPECT_TRUE(gDrawn.empty());  // about to trip: nothing is drawn
+
+  // The trip: the flyer lets go, the launcher is free, and the walker takes its maximum
+  // health every turn with friendly fire fully on for the hit.
+  Damageable::SetTeamDamageScale(0.0f);
+  ASSERT_TRUE(cable->Update(0.1f));
+  EXPECT_EQ(ro.mState, TowCableRenderObject::kTripped);
+  EXPECT_EQ(mFlyer->GetTowCableWalker(), nullptr);
+  EXPECT_FALSE(mLauncher->HasOrdnance());
+  EXPECT_EQ(cable->GetWeapon(), nullptr);
+  EXPECT_EQ(mWalker->GetCurHealth(), 1000.0f);  // the trip turn itself deals nothing yet
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    mWalker->SetCurHealth(1000.0f, false, nullptr);
+    mWalker->scaleAtHit = -1.0f;
+    ASSERT_TRUE(cable->Update(0.1f));
+    EXPECT_EQ(mWalker->scaleAtHit, 1.0f);
+    EXPECT_EQ(Damageable::GetTeamDamageScale(), 0.0f);
+    EXPECT_LE(mWalker->GetCurHealth(), 0.0f);
+    EXPECT_GE(mWalker->hitBody, 0);
+    EXPECT_LE(mWalker->hitBody, 1);
+  }
+  Damageable::SetTeamDamageScale(1.0f);
+  delete cable;
+}
+
+TEST_F(TowCables, ContactsWithTheHullOrAForbiddenWrapFail) {
+  struct Case {
+    const char* what;
+    VekVector3 launcher, aim;
+    int verdict;
+    int state;
+    int points;
+  };
+  const Case cases[] = {
+      {"the hull refuses cables", VekVector3(9, 18, 3), Normalize(VekVector3(-3, -4, -1)), 1, TowCableRenderObject::kFailed, 2},
+      {"the walker forbids the wrap", VekVector3(20, 2, 0), VekVector3(-1, 0, 0), -1, TowCableRenderObject::kFailed, 2},
+      {"the walker ignores the contact", VekVector3(20, 2, 0), VekVector3(-1, 0, 0), 0, TowCableRenderObject::kAttached,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Flyer(c.launcher, c.aim);
+    Walker();
+    mWalker->verdict = c.verdict;
+    OrdnanceTowCable* cable = Latched();
+    ASSERT_TRUE(cable->Update(0.1f));
+    EXPECT_EQ(cable->GetRenderObject().mState, c.state);
+    EXPECT_EQ(cable->GetRenderObject().ActiveCount(), c.points);  // a failure adds the launcher point
+    EXPECT_EQ(mLauncher->HasOrdnance(), c.state == TowCableRenderObject::kAttached);
+    delete cable;
+    delete mLauncher;
+    mLauncher = nullptr;
+  }
+}
+
+TEST_F(TowCables, OnePointAllowsFiftyMetresAndAWrappedCableFortyFive) {
+  struct Case {
+    bool wrapped;
+    float length;
+    bool fails;
+  };
+  const Case cases[] = {{false, 48.0f, false}, {false, 52.0f, true}, {true, 43.0f, false}, {true, 47.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    Flyer(VekVector3(20, 2, 0), VekVector3(-1, 0, 0));
+    Walker();
+    OrdnanceTowCable* cable = Latched();
+    const TowCableRenderObject& ro = cable->GetRenderObject();
+    VekVector3 from(-3, 2, -1);
+    VekVector3 away(0, 0, -1);
+    if (c.wrapped) {
+      ASSERT_TRUE(cable->Update(0.1f));
+      ASSERT_EQ(ro.ActiveCount(), 2);
+      // The new point settles at the leg's centre and its tangents die away.
+      Aim(VekVector3(23, 2, 0), VekVector3(-1, 0, 0));
+      for (int i = 0; i < 15; ++i) ASSERT_TRUE(cable->Update(0.1f));
+      ASSERT_EQ(ro.ActiveCount(), 2);
+      from = VekVector3(3, 2, 0);
+      away = VekVector3(1, 0, 0);
+    }
+    Aim(from + away * c.length, -away);
+    ASSERT_TRUE(cable->Update(0.1f));
+    EXPECT_EQ(ro.mState, c.fails ? TowCableRenderObject::kFailed : TowCableRenderObject::kAttached);
+    delete cable;
+    delete mLauncher;
+    mLauncher = nullptr;
+  }
+}
+
+TEST_F(TowCables, TheRenderSphereCoversTheFlyerTheWalkerAndEveryPoint) {
+  Flyer(VekVector3(20, 2, 0), VekVector3(-1, 0, 0));
+  Walker();
+  OrdnanceTowCable* cable = Latched();
+  ASSERT_TRUE(cable->Update(0.1f));
+  ASSERT_EQ(cable->GetRenderObject().ActiveCount(), 2);
+  const VekVector3 centre = cable->GetRenderPos();
+  const float r = cable->GetRenderRadius();
+  EXPECT_LE(Length(VekVector3(20, 2, 0) - centre) + 2.0f, r + 1e-4f);  // the flyer's sphere
+  EXPECT_LE(Length(centre) + 8.0f, r + 1e-4f);                         // the walker's sphere
+  for (const TowCableAttachPoint& p : cable->GetRenderObject().mPoints) {
+    if (p.mActive) EXPECT_LE(Length(p.mWorldPoint - centre), r);
+  }
+  delete cable;
+}
+
 }  // namespace
