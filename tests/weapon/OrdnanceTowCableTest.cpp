@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
+#include "render/VuvCamera.h"
+#include "render/VuvRenderer.h"
 #include "entity/GameHooks.h"
 #include "support/TestGameObject.h"
 #include "vehicle/EntityFlyer.h"
@@ -476,6 +479,160 @@ TEST_F(TowCables, TheRenderSphereCoversTheFlyerTheWalkerAndEveryPoint) {
     if (p.mActive) EXPECT_LE(Length(p.mWorldPoint - centre), r);
   }
   delete cable;
+}
+
+// ---- drawing ----------------------------------------------------------------------------------
+
+// Little-endian writers for the expected vertex bytes.
+void PutF(std::vector<uint8_t>& out, float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(bits >> (8 * i)));
+}
+void PutI16(std::vector<uint8_t>& out, int v) {
+  out.push_back(uint8_t(v & 0xFF));
+  out.push_back(uint8_t((v >> 8) & 0xFF));
+}
+
+class CableDrawing : public TowCables {
+ protected:
+  void SetUp() override {
+    TowCables::SetUp();
+    mCaps = VuvRenderer::pcGetRenderCaps();
+    VekMatrix identity;
+    identity.Reset();
+    mCamera.SetMatrix(identity);  // at the origin, looking down -Z
+    VuvRenderer::SetCamera(&mCamera);
+  }
+  void TearDown() override {
+    VuvRenderer::SetCamera(nullptr);
+    VuvRenderer::pcSetRenderCaps(mCaps);
+    TowCables::TearDown();
+  }
+  static void GeometryMode(uint32_t mode) {
+    RenderCapsT caps = VuvRenderer::pcGetRenderCaps();
+    caps.geometry = mode;
+    VuvRenderer::pcSetRenderCaps(caps);
+  }
+  VuvCamera mCamera;
+  RenderCapsT mCaps;
+};
+
+TEST_F(CableDrawing, OneShortSegmentInBothLayouts) {
+  // A straight metre along X: two samples, the ribbon's side is -Y for a camera looking down -Z.
+  const VekHermiteVector3 h(gVectorZero, gVectorUnitX, gVectorUnitX, gVectorUnitX, 1.0f);
+  const VekVector3 corners[4] = {{0, -0.05f, 0}, {0, 0.05f, 0}, {1, -0.05f, 0}, {1, 0.05f, 0}};
+  const float uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+
+  GeometryMode(0);
+  OrdnanceTowCable::RenderHermiteSegment(h, 1.0f);
+  std::vector<uint8_t> plain;
+  for (int i = 0; i < 4; ++i) {
+    PutF(plain, corners[i].x);
+    PutF(plain, corners[i].y);
+    PutF(plain, corners[i].z);
+    plain.insert(plain.end(), {0, 0, 0, 255});  // black, full alpha
+    PutF(plain, uv[i][0]);
+    PutF(plain, uv[i][1]);
+  }
+  ASSERT_EQ(gDrawn.size(), 1u);
+  EXPECT_EQ(gDrawn[0].format, 0x282u);
+  EXPECT_EQ(gDrawn[0].vertexCount, 4u);
+  EXPECT_EQ(gDrawn[0].bytes, plain);
+
+  // Compressed: positions in the box widened by 0.05, (-0.05, -0.05, -0.05)..(1.05, 0.05, 0.05).
+  GeometryMode(1);
+  gDrawn.clear();
+  OrdnanceTowCable::RenderHermiteSegment(h, 1.0f);
+  const double lo[3] = {-0.05, -0.05, -0.05}, hi[3] = {1.05, 0.05, 0.05};
+  std::vector<uint8_t> packed;
+  for (int i = 0; i < 4; ++i) {
+    const float p[3] = {corners[i].x, corners[i].y, corners[i].z};
+    for (int a = 0; a < 3; ++a) PutI16(packed, int(std::trunc((p[a] - lo[a]) * 65535.0 / (hi[a] - lo[a]) - 32767.5)));
+    PutI16(packed, 0);
+    packed.insert(packed.end(), {0, 0, 0, 255});
+    PutI16(packed, int(uv[i][0] * 2048));
+    PutI16(packed, int(uv[i][1] * 2048));
+  }
+  ASSERT_EQ(gDrawn.size(), 1u);
+  EXPECT_EQ(gDrawn[0].format, 0x9282u);
+  EXPECT_EQ(gDrawn[0].bytes, packed);
+}
+
+TEST_F(CableDrawing, OneSampleEveryTwoMetresFromTwoToTwentyFive) {
+  struct Case {
+    float length;
+    uint32_t samples;
+  };
+  const Case cases[] = {{1.0f, 2}, {3.9f, 2}, {10.0f, 5}, {50.0f, 25}, {80.0f, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const VekVector3 t(c.length, 0, 0);  // a straight line of that length
+    gDrawn.clear();
+    OrdnanceTowCable::RenderHermiteSegment(VekHermiteVector3(gVectorZero, t, t, t, 1.0f), 1.0f);
+    ASSERT_EQ(gDrawn.size(), 1u);
+    EXPECT_EQ(gDrawn[0].vertexCount, 2 * c.samples);
+    EXPECT_NEAR(PlainPos(gDrawn[0], 2 * c.samples - 1).x, c.length, 1e-3f);  // the last sample at the end
+  }
+}
+
+TEST_F(CableDrawing, ATangentAlongTheViewTakesTheCamerasUpAxis) {
+  // A camera looking straight down: its up axis is +Z.
+  mCamera.SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitZ, gVectorUnitY, VekVector3(0, 10, 0)));
+  const VekVector3 down(0, -1, 0);
+  OrdnanceTowCable::RenderHermiteSegment(VekHermiteVector3(gVectorZero, down, down, down, 1.0f), 1.0f);
+  ASSERT_EQ(gDrawn.size(), 1u);
+  EXPECT_EQ(PlainPos(gDrawn[0], 0), VekVector3(0, 0, 0.05f));
+  EXPECT_EQ(PlainPos(gDrawn[0], 1), VekVector3(0, 0, -0.05f));
+}
+
+TEST_F(CableDrawing, TheFlyingCableEndsAtTheLauncherAlongMinusFifteenTimesTheAim) {
+  struct Case {
+    VekVector3 aim;
+    VekVector3 side;  // normalise(view x -15 aim), for the view -Z
+  };
+  const Case cases[] = {{gVectorUnitX, gVectorUnitY}, {gVectorUnitY, -gVectorUnitX}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aim.x);
+    Flyer(VekVector3(0, 5, 0), c.aim);
+    OrdnanceTowCable* cable = Fire();
+    ASSERT_TRUE(cable->Update(0.1f));  // the tip 10 m out along the aim
+    gDrawn.clear();
+    cable->Render(0, 1.0f, 0);
+    ASSERT_EQ(gDrawn.size(), 1u);
+    const Drawn& d = gDrawn[0];
+    const uint32_t last = d.vertexCount - 2;
+    EXPECT_LT(Length(PlainPos(d, 0) + PlainPos(d, 1) - 2.0f * cable->GetPosition()), 1e-4f);
+    EXPECT_LT(Length(PlainPos(d, last) + PlainPos(d, last + 1) - VekVector3(0, 10, 0)), 1e-4f);
+    EXPECT_LT(Length(PlainPos(d, last) - PlainPos(d, last + 1) - 0.1f * c.side), 1e-5f);
+    delete cable;
+    delete mLauncher;
+    mLauncher = nullptr;
+  }
+}
+
+TEST_F(CableDrawing, AFailedCableFadesFromEightToTenSeconds) {
+  struct Case {
+    float failTime;
+    uint8_t alpha;
+  };
+  const Case cases[] = {{4.0f, 255}, {8.0f, 255}, {9.0f, 127}, {9.5f, 63}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failTime);
+    Flyer(VekVector3(0, 5, 0), gVectorUnitZ);
+    WorldObject* building = Make(kCollisionStatic, Box(2, 2, 2), VekVector3(0, 5, 10), 3.0f);
+    OrdnanceTowCable* cable = Fire();
+    ASSERT_TRUE(cable->Update(0.05f));
+    cable->Collide(building, VekVector3(0, 5, 8), VekVector3(0, 0, -1), 0);
+    for (int i = 0; i < int(c.failTime * 4.0f + 0.5f); ++i) ASSERT_TRUE(cable->Update(0.25f));
+    gDrawn.clear();
+    cable->Render(0, 1.0f, 0);
+    ASSERT_EQ(gDrawn.size(), 1u);  // the chain only: a failed cable has no launcher segment
+    EXPECT_EQ(PlainAlpha(gDrawn[0], 0), c.alpha);
+    delete cable;
+    delete mLauncher;
+    mLauncher = nullptr;
+  }
 }
 
 }  // namespace
