@@ -234,6 +234,9 @@ OrdnanceTowCable::~OrdnanceTowCable() {
   mRenderObject.Clear();
 }
 
+GameObject* OrdnanceTowCable::GetOwnerObject() const { return mOwner.Get(); }
+GameObject* OrdnanceTowCable::GetWalker() const { return mWalker.Get(); }
+
 VekHermiteVector3 OrdnanceTowCable::LauncherCurve() const {
   const int n = mRenderObject.ActiveCount();
   GameObject* walker = mWalker.Get();

@@ -137,8 +137,8 @@ class OrdnanceTowCable : public OrdnanceBullet {
 
   const TowCableRenderObject& GetRenderObject() const { return mRenderObject; }
   WeaponTowCable* GetWeapon() const { return mWeapon; }
-  GameObject* GetOwnerObject() const { return mOwner.Get(); }
-  GameObject* GetWalker() const { return mWalker.Get(); }
+  GameObject* GetOwnerObject() const;
+  GameObject* GetWalker() const;
   float GetFailTime() const { return mFailTime; }
   bool IsClientShot() const { return mClientShot; }
   void SetClientShot(bool client) { mClientShot = client; }
