@@ -122,6 +122,7 @@
 #include "weapon/OrdnanceTowCable.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
+#include "weapon/WeaponCatapult.h"
 #include "weapon/WeaponTowCable.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
@@ -373,6 +374,9 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "WeaponBinocularsClass") == 0) {
         return new (std::nothrow) WeaponBinocularsClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponCatapultClass") == 0) {
+        return new (std::nothrow) WeaponCatapultClass(typeId);
       }
       if (std::strcmp(root.className, "WeaponTowCableClass") == 0) {
         return new (std::nothrow) WeaponTowCableClass(typeId);

@@ -6,13 +6,13 @@
 
 #include "core/VekHandle.h"
 #include "core/VekHash.h"
-#include "vehicle/detail/PlaceholderVehicle.h"
+#include "entity/GameObjectPlaceholder.h"
 
-class EntityFlyer : public vehicle_detail::PlaceholderVehicle {
+class EntityFlyer : public GameObjectPlaceholder {
  public:
   static constexpr uint32_t rttiHashEntityFlyer = VekHash("EntityFlyer").Get();
 
-  using PlaceholderVehicle::PlaceholderVehicle;
+  using GameObjectPlaceholder::GameObjectPlaceholder;
 
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashEntityFlyer || GameObject::IsRtti(hash);

@@ -8,13 +8,13 @@
 #include "collision/CollisionModel.h"
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
-#include "vehicle/detail/PlaceholderVehicle.h"
+#include "entity/GameObjectPlaceholder.h"
 
-class EntityWalker : public vehicle_detail::PlaceholderVehicle {
+class EntityWalker : public GameObjectPlaceholder {
  public:
   static constexpr uint32_t rttiHashEntityWalker = VekHash("EntityWalker").Get();
 
-  using PlaceholderVehicle::PlaceholderVehicle;
+  using GameObjectPlaceholder::GameObjectPlaceholder;
 
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashEntityWalker || GameObject::IsRtti(hash);

@@ -1,6 +1,7 @@
 #pragma once
-// The least a vehicle placeholder needs to be a game object: a matrix, a velocity and a
-// collision object that the owner sets. The vehicles' own issue replaces it.
+// GameObjectPlaceholder: the least a placeholder of a game-object kind not built yet (walkers,
+// flyers, armed buildings) needs to be a game object: a matrix, a velocity and a collision
+// object that its owner sets. The kinds' own issues replace their placeholders.
 
 #include "collision/CollisionObject.h"
 #include "core/VekMatrix.h"
@@ -8,11 +9,9 @@
 #include "entity/EntityDesc.h"
 #include "entity/GameObject.h"
 
-namespace vehicle_detail {
-
-class PlaceholderVehicle : public GameObject {
+class GameObjectPlaceholder : public GameObject {
  public:
-  PlaceholderVehicle(GameObjectClass* definition, const EntityDesc& desc)
+  GameObjectPlaceholder(GameObjectClass* definition, const EntityDesc& desc)
       : GameObject(definition, desc), mMatrix(desc.matrix) {}
 
   const VekMatrix& GetMatrix() const override { return mMatrix; }
@@ -35,5 +34,3 @@ class PlaceholderVehicle : public GameObject {
   VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
   CollisionObject* mCollision = nullptr;
 };
-
-}  // namespace vehicle_detail
