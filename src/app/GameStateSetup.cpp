@@ -375,6 +375,9 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "WeaponBinocularsClass") == 0) {
         return new (std::nothrow) WeaponBinocularsClass(typeId);
       }
+      if (std::strcmp(root.className, "WeaponGrapplingHookClass") == 0) {
+        return new (std::nothrow) WeaponGrapplingHookClass(typeId);
+      }
       if (std::strcmp(root.className, "WeaponCatapultClass") == 0) {
         return new (std::nothrow) WeaponCatapultClass(typeId);
       }
@@ -385,6 +388,9 @@ bool CreateRootClass(const RootClass& root) {
     case Family::kOrdnance:
       if (std::strcmp(root.className, "OrdnanceBulletClass") == 0) {
         return new (std::nothrow) OrdnanceBulletClass(typeId);
+      }
+      if (std::strcmp(root.className, "OrdnanceGrapplingHookClass") == 0) {
+        return new (std::nothrow) OrdnanceGrapplingHookClass(typeId);
       }
       if (std::strcmp(root.className, "OrdnanceTowCableClass") == 0) {
         return new (std::nothrow) OrdnanceTowCableClass(typeId);

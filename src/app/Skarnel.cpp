@@ -57,6 +57,7 @@
 #include "view/CameraManager.h"
 #include "view/SKInputManager.h"
 #include "world/SkyManager.h"
+#include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "world/VuvTerrain.h"
 
@@ -287,6 +288,7 @@ void Skarnel::Init() {
   BoundaryManager::Create();
   SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
   OrdnanceTowCable::PlatformInit();
+  OrdnanceGrapplingHook::PlatformInit();
   EntitySoldierClass::InitAll();
   NetGame::LeaveClient();
 

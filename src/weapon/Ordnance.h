@@ -26,7 +26,8 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
  public:
   static constexpr uint32_t rttiHashOrdnance = VekHash("Ordnance").Get();
   static constexpr int kPriority = -40;
-  static constexpr uint32_t kPoolBlockSize = 288;
+  // The largest kind in the pool, the grappling hook, fits a block.
+  static constexpr uint32_t kPoolBlockSize = 352;
   // The impact explosion starts this far out along the surface normal.
   static constexpr float kCollisionOffset = 0.2f;
   // Ordnance that falls below this height is gone.

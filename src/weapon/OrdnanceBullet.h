@@ -75,6 +75,11 @@ class OrdnanceBullet : public Ordnance {
   bool IsDying() const { return mDying; }
   const CollisionObject* GetStaticHit() const { return mStaticHit; }
 
+ protected:
+  void SetVelocity(const VekVector3& velocity) { mVelocity = velocity; }
+  // Takes back the expiry of a spent flight, for kinds that go on after a hit.
+  void ClearDying() { mDying = false; }
+
  private:
   const OrdnanceBulletClass* Level() const { return static_cast<const OrdnanceBulletClass*>(mClass); }
 
