@@ -327,7 +327,9 @@ TEST_F(TowCables, AFailedCableFallsFromTheLauncherEndToTheGroundAndGoesAfterTenS
   do {
     ASSERT_TRUE(cable->Update(0.1f));
     ++updates;
-    if (ro.mPoints[1].mFallSpeed > -4.0f) EXPECT_EQ(ro.mPoints[0].mPoint.y, 10.0f) << updates;
+    if (ro.mPoints[1].mFallSpeed > -4.0f) {
+      EXPECT_EQ(ro.mPoints[0].mPoint.y, 10.0f) << updates;
+    }
   } while (ro.mPoints[1].mFallSpeed > -4.0f);
   EXPECT_EQ(updates, 5);
   EXPECT_LT(ro.mPoints[0].mPoint.y, 10.0f);
@@ -476,7 +478,9 @@ TEST_F(TowCables, TheRenderSphereCoversTheFlyerTheWalkerAndEveryPoint) {
   EXPECT_LE(Length(VekVector3(20, 2, 0) - centre) + 2.0f, r + 1e-4f);  // the flyer's sphere
   EXPECT_LE(Length(centre) + 8.0f, r + 1e-4f);                         // the walker's sphere
   for (const TowCableAttachPoint& p : cable->GetRenderObject().mPoints) {
-    if (p.mActive) EXPECT_LE(Length(p.mWorldPoint - centre), r);
+    if (p.mActive) {
+      EXPECT_LE(Length(p.mWorldPoint - centre), r);
+    }
   }
   delete cable;
 }
