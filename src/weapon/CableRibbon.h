@@ -37,7 +37,7 @@ struct CableRibbon {
   bool compressed = false;
   VekBox box;
   uint32_t vertexCount = 0;
-  uint8_t bytes[kMaxVertices * kPlainStride] = {};
+  uint8_t bytes[kMaxVertices * kPlainStride];  // only the first vertexCount vertices are written
 
   uint32_t Format() const { return compressed ? kCompressedFormat : kPlainFormat; }
   uint32_t Stride() const { return compressed ? kCompressedStride : kPlainStride; }
