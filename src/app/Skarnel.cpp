@@ -56,9 +56,9 @@
 #include "ui/SpawnDisplay.h"
 #include "view/CameraManager.h"
 #include "view/SKInputManager.h"
-#include "world/SkyManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
+#include "world/SkyManager.h"
 #include "world/VuvTerrain.h"
 
 char Skarnel::mMissionScript[kMissionNameSize] = "";
