@@ -416,6 +416,9 @@ TEST_F(TowCables, ContactsWithTheHullOrAForbiddenWrapFail) {
       {"the walker forbids the wrap", VekVector3(20, 2, 0), VekVector3(-1, 0, 0), -1, TowCableRenderObject::kFailed, 2},
       {"the walker ignores the contact", VekVector3(20, 2, 0), VekVector3(-1, 0, 0), 0, TowCableRenderObject::kAttached,
        1},
+      // Back through leg 0, where the cable is fixed: not even asked (a forbidding walker).
+      {"a contact on the last point's body", VekVector3(-3, 2, 20), VekVector3(0, 0, -1), -1,
+       TowCableRenderObject::kAttached, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -427,10 +430,64 @@ TEST_F(TowCables, ContactsWithTheHullOrAForbiddenWrapFail) {
     EXPECT_EQ(cable->GetRenderObject().mState, c.state);
     EXPECT_EQ(cable->GetRenderObject().ActiveCount(), c.points);  // a failure adds the launcher point
     EXPECT_EQ(mLauncher->HasOrdnance(), c.state == TowCableRenderObject::kAttached);
+    for (const TestWalker::Wrap& wrap : mWalker->wraps) EXPECT_NE(wrap.body, 0);
     delete cable;
     delete mLauncher;
     mLauncher = nullptr;
   }
+}
+
+// The events the host world sends, as the network game receives them.
+struct Event {
+  bool connect;
+  GameObject* owner;
+  Weapon* weapon;
+  int body;
+  GameObject* walker;
+  uint64_t players;
+};
+std::vector<Event> gEvents;
+bool gClientWorld = false;
+
+TEST_F(TowCables, TheHostTellsTheClientsOfTheLatchAndTheEnd) {
+  gEvents.clear();
+  gClientWorld = false;
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return gClientWorld; };
+  OrdnanceTowCable::sConnectEvent = [](GameObject* owner, Weapon* weapon, const VekVector3&, const VekVector3&,
+                                       int body, GameObject* walker, uint64_t players) {
+    gEvents.push_back({true, owner, weapon, body, walker, players});
+  };
+  OrdnanceTowCable::sDestroyEvent = [](GameObject* owner, Weapon* weapon, uint64_t players) {
+    gEvents.push_back({false, owner, weapon, -1, nullptr, players});
+  };
+  Flyer(VekVector3(0, 2, -20), VekVector3(0, 0, 1));
+  Walker();
+  OrdnanceTowCable* cable = Latched();
+  ASSERT_EQ(gEvents.size(), 1u);
+  EXPECT_TRUE(gEvents[0].connect);
+  EXPECT_EQ(gEvents[0].owner, mFlyer.get());
+  EXPECT_EQ(gEvents[0].weapon, mLauncher);
+  EXPECT_EQ(gEvents[0].body, 0);
+  EXPECT_EQ(gEvents[0].walker, mWalker.get());
+  EXPECT_EQ(gEvents[0].players, ~uint64_t(0));
+  delete cable;
+  ASSERT_EQ(gEvents.size(), 2u);
+  EXPECT_FALSE(gEvents[1].connect);
+  EXPECT_EQ(gEvents[1].weapon, mLauncher);
+
+  // A client world sends nothing; the host's destroy event takes its cable away.
+  gClientWorld = true;
+  cable = Latched();
+  EXPECT_EQ(gEvents.size(), 2u);
+  EXPECT_TRUE(mLauncher->HasOrdnance());
+  mLauncher->KillMyCable();
+  EXPECT_FALSE(mLauncher->HasOrdnance());
+  EXPECT_TRUE(Cables().empty());
+  EXPECT_EQ(mFlyer->GetTowCableWalker(), nullptr);
+  EXPECT_EQ(gEvents.size(), 2u);
+  OrdnanceTowCable::sConnectEvent = nullptr;
+  OrdnanceTowCable::sDestroyEvent = nullptr;
 }
 
 TEST_F(TowCables, OnePointAllowsFiftyMetresAndAWrappedCableFortyFive) {

@@ -20,6 +20,7 @@
 #include "weapon/Aimer.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceBullet.h"
+#include "weapon/WeaponCannon.h"
 
 namespace {
 
@@ -194,6 +195,37 @@ TEST_F(Catapults, WithoutAPivotTheFireStateLastsOneSecondAndNothingLeaves) {
   mDefinition->payloadModel = &payload;
   w.Render(mBuilding->GetMatrix(), VuvColor::WHITE, 0, false);
   EXPECT_EQ(gPayloadDraws, 0);
+}
+
+TEST_F(Catapults, AClientWorldBuildsTheShotOnlyInItsPlayersOwnTurn) {
+  struct Case {
+    const char* what;
+    bool client, localTurn;
+    int shots, events;
+  };
+  const Case cases[] = {{"host", false, false, 1, 1},
+                        {"client, another player's turn", true, false, 0, 0},
+                        {"client, own predicted turn", true, true, 1, 0}};
+  static bool sClient = false, sLocal = false;
+  static int sEvents = 0;
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return sClient; };
+  WeaponCannon::sIsLocalTurn = [] { return sLocal; };
+  WeaponCannon::sCreateOrdnanceEvent = [](OrdnanceClass*, const OrdnanceDesc&) { ++sEvents; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sClient = c.client;
+    sLocal = c.localTurn;
+    sEvents = 0;
+    Build(-30.0f);
+    mTrigger = 1;
+    Run(0.4f);
+    EXPECT_EQ(Shots(), c.shots);
+    EXPECT_EQ(sEvents, c.events);
+    Thread::Reset();
+  }
+  WeaponCannon::sIsLocalTurn = nullptr;
+  WeaponCannon::sCreateOrdnanceEvent = nullptr;
 }
 
 TEST_F(Catapults, ThePayloadIsDrawnAtTheArmsTipOnlyWhileLoaded) {
