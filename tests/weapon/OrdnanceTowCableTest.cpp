@@ -10,14 +10,17 @@
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
+#include "entity/GameHooks.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
-#include "entity/GameHooks.h"
 #include "support/TestGameObject.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityWalker.h"
 #include "weapon/Aimer.h"
 #include "weapon/CableRibbon.h"
+#include "weapon/OrdnanceGrapplingHook.h"
+#include "weapon/WeaponCatapult.h"
+#include "weapon/WeaponTestSupport.h"
 #include "weapon/WeaponTowCable.h"
 #include "world/VuvWater.h"
 
@@ -206,6 +209,51 @@ class TowCables : public CollisionWorld {
   std::unique_ptr<WalkerBody> mWalkerObject;
   int8_t mTrigger = 0;
 };
+
+TEST_F(TowCables, LevelClassesDeriveFromTheRoots) {
+  new OrdnanceGrapplingHookClass(VekHash("grapplinghook").Get());
+  new WeaponCatapultClass(VekHash("catapult").Get());
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("towcable"), Type("long_cable"), Prop(kCableLength, "60")});
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("long_cable"), Type("longer_cable"), Prop(kWrappedCableLength, "55")});
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("grapplinghook"), Type("hook_a"), Prop(0x5F0CE10D, "zipline")});
+  ReadClassChunk<OrdnanceClass>("ordc", {Base("hook_a"), Type("hook_b")});
+  ReadClassChunk<WeaponClass>("wpnc", {Base("towcableweapon"), Type("tow_gun"), Prop(0x96A1687E, "cable_out")});
+  ReadClassChunk<WeaponClass>("wpnc", {Base("catapult"), Type("sling"), Prop(0x90491ed6, "Arm"),
+                                       Prop(0x64a37d77, "-45")});
+  auto* longer = dynamic_cast<OrdnanceTowCableClass*>(OrdnanceClass::Find(VekHash("longer_cable").Get()));
+  ASSERT_NE(longer, nullptr);
+  EXPECT_EQ(longer->cableLength, 60.0f);
+  EXPECT_EQ(longer->wrappedCableLength, 55.0f);
+  auto* hookA = dynamic_cast<OrdnanceGrapplingHookClass*>(OrdnanceClass::Find(VekHash("hook_a").Get()));
+  auto* hookB = dynamic_cast<OrdnanceGrapplingHookClass*>(OrdnanceClass::Find(VekHash("hook_b").Get()));
+  ASSERT_NE(hookA, nullptr);
+  ASSERT_NE(hookB, nullptr);
+  EXPECT_EQ(hookA->pilotAnimation, VekTEMPHash("zipline"));
+  EXPECT_EQ(hookB->pilotAnimation, 0u);  // a derived hook names its own animation
+  auto* gun = dynamic_cast<WeaponTowCableClass*>(WeaponClass::Find(VekHash("tow_gun").Get()));
+  ASSERT_NE(gun, nullptr);
+  EXPECT_NE(gun->fireSound.GetID(), 0u);
+  auto* sling = dynamic_cast<WeaponCatapultClass*>(WeaponClass::Find(VekHash("sling").Get()));
+  ASSERT_NE(sling, nullptr);
+  EXPECT_EQ(sling->armBone, VekTEMPHash("arm"));
+  EXPECT_NEAR(sling->restAngle, -0.785398f, 1e-6f);
+
+  // A level's cable type flies from a level's launcher type.
+  gun->ordnance = longer;
+  Flyer(VekVector3(0, 50, 0), VekVector3(0, 0, 1));
+  WeaponDesc desc;
+  desc.owner = mPosition.get();
+  desc.trigger = &mTrigger;
+  desc.aimer = mAimer.get();
+  desc.ammunition = 1;
+  std::unique_ptr<Weapon> launcher(gun->Build(desc));
+  launcher->Select();
+  mTrigger = 1;
+  launcher->Update(0.1f);
+  ASSERT_EQ(Cables().size(), 1u);
+  EXPECT_EQ(Cables()[0]->GetClass(), longer);
+  delete Cables()[0];
+}
 
 TEST_F(TowCables, ContactsByWhatTheTipStrikes) {
   struct Case {
@@ -618,6 +666,18 @@ TEST_F(CableDrawing, OneShortSegmentInBothLayouts) {
   ASSERT_EQ(gDrawn.size(), 1u);
   EXPECT_EQ(gDrawn[0].format, 0x9282u);
   EXPECT_EQ(gDrawn[0].bytes, packed);
+}
+
+TEST_F(CableDrawing, TheRendererSubmissionMakesAndReleasesOnePrimitivePerSegment) {
+  // Without a device or a shader the primitive is built, filled and released (the sanitizers
+  // see a leak or an overrun).
+  CableRibbon::sSubmit = &CableRibbon::SubmitToRenderer;
+  for (uint32_t mode : {0u, 1u}) {
+    GeometryMode(mode);
+    const VekVector3 t(60, 0, 0);
+    OrdnanceTowCable::RenderHermiteSegment(VekHermiteVector3(gVectorZero, t, t, t, 1.0f), 1.0f);
+  }
+  EXPECT_TRUE(gDrawn.empty());
 }
 
 TEST_F(CableDrawing, OneSampleEveryTwoMetresFromTwoToTwentyFive) {
