@@ -14,9 +14,7 @@ class EntityFlyer : public GameObjectPlaceholder {
 
   using GameObjectPlaceholder::GameObjectPlaceholder;
 
-  bool IsRtti(uint32_t hash) const override {
-    return hash == rttiHashEntityFlyer || GameObject::IsRtti(hash);
-  }
+  bool IsRtti(uint32_t hash) const override { return hash == rttiHashEntityFlyer || GameObject::IsRtti(hash); }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityFlyer; }
   const char* GetDerivedRttiName() const override { return "EntityFlyer"; }
 

@@ -16,9 +16,7 @@ class EntityWalker : public GameObjectPlaceholder {
 
   using GameObjectPlaceholder::GameObjectPlaceholder;
 
-  bool IsRtti(uint32_t hash) const override {
-    return hash == rttiHashEntityWalker || GameObject::IsRtti(hash);
-  }
+  bool IsRtti(uint32_t hash) const override { return hash == rttiHashEntityWalker || GameObject::IsRtti(hash); }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityWalker; }
   const char* GetDerivedRttiName() const override { return "EntityWalker"; }
 

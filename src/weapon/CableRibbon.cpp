@@ -79,8 +79,8 @@ void CableRibbon::SubmitToRenderer(const CableRibbon& ribbon, pcVuvShader* shade
 }
 
 pcVuvShader* CableRibbon::CreateShader(const uint32_t* textureHash) {
-  return pcVuvShader::Create(kuiParticleShader, CompressedMode() ? kCompressedFormat : kPlainFormat, textureHash, 1,
-                             kShaderFlags, VuvColor::WHITE, VuvColor::BLACK);
+  return pcVuvShader::Create(kuiParticleShader, CompressedMode() ? kCompressedFormat : kPlainFormat, textureHash,
+                             1, kShaderFlags, VuvColor::WHITE, VuvColor::BLACK);
 }
 
 void CableRibbon::ReleaseShader(pcVuvShader*& shader) {

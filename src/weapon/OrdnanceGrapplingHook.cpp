@@ -103,7 +103,8 @@ int OrdnanceGrapplingHook::TriggerValue() const {
   return trigger != nullptr ? *trigger : 0;
 }
 
-bool OrdnanceGrapplingHook::Collide(CollisionObject* object, const VekVector3& point, const VekVector3&, int body) {
+bool OrdnanceGrapplingHook::Collide(CollisionObject* object, const VekVector3& point, const VekVector3&,
+                                    int body) {
   const CollisionObjectType type = object->GetCollisionType();
   if (type == kCollisionStatic || type == kCollisionRigid) {
     mState = kLatched;
@@ -242,7 +243,8 @@ void OrdnanceGrapplingHook::Render(unsigned char, float fade, unsigned int) {
     VekVector3 p = i == n ? k : h + along * d;
     if (wobble) {
       // A wave of 1 m along the cable, zero at both ends, flattening as the hook's life runs out.
-      p = p + side * ((mLifeLeft / mInitialLife) * VekMath::Sin(kTwoPi * along) * VekMath::Sin(kPi * float(i) / float(n)));
+      p = p + side * ((mLifeLeft / mInitialLife) * VekMath::Sin(kTwoPi * along) *
+                      VekMath::Sin(kPi * float(i) / float(n)));
     }
     const CableRibbon::TexCoord* uv = &CableRibbon::kTexCoords[(i & 1) * 2];
     ribbon.Add(p + sCableThickness * x, uv[0], kCableColor, alpha);

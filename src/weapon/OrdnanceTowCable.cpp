@@ -60,8 +60,9 @@ uint32_t TowCableMask(const CollisionObject* collision) {
 }
 
 EntityWalker* AsWalker(GameObject* object) {
-  return object != nullptr && object->IsRtti(EntityWalker::rttiHashEntityWalker) ? static_cast<EntityWalker*>(object)
-                                                                                 : nullptr;
+  return object != nullptr && object->IsRtti(EntityWalker::rttiHashEntityWalker)
+             ? static_cast<EntityWalker*>(object)
+             : nullptr;
 }
 
 // Tells the owner, when it is a flyer, which walker its cable holds.
@@ -100,7 +101,9 @@ bool IsHostWorld() { return GameHooks::NetworkPlay() && !GameHooks::ClientWorld(
 OrdnanceTowCableClass::OrdnanceTowCableClass(uint32_t typeId) : OrdnanceBulletClass(typeId) {}
 
 OrdnanceTowCableClass::OrdnanceTowCableClass(OrdnanceTowCableClass* base, uint32_t typeId)
-    : OrdnanceBulletClass(base, typeId), cableLength(base->cableLength), wrappedCableLength(base->wrappedCableLength) {}
+    : OrdnanceBulletClass(base, typeId),
+      cableLength(base->cableLength),
+      wrappedCableLength(base->wrappedCableLength) {}
 
 OrdnanceClass* OrdnanceTowCableClass::Derive(uint32_t typeId) {
   return new (std::nothrow) OrdnanceTowCableClass(this, typeId);
@@ -426,8 +429,8 @@ void OrdnanceTowCable::TowCableFailure() {
     CollisionObject* hit = nullptr;
     const float f = CollisionManager::RayHit(p.mPoint + VekVector3(0.0f, kFloorRayRise, 0.0f), -gVectorUnitY,
                                              kFloorRayLength, hit, nullptr, nullptr, 0, kFloorMask, true);
-    p.mFloor = hit != nullptr && f < 1.0f ? p.mPoint.y + kFloorRayRise - kFloorRayLength * f + sCableThickness
-                                          : kNoFloor;
+    p.mFloor =
+        hit != nullptr && f < 1.0f ? p.mPoint.y + kFloorRayRise - kFloorRayLength * f + sCableThickness : kNoFloor;
   }
   ro.mState = TowCableRenderObject::kFailed;
 }
@@ -455,7 +458,8 @@ void OrdnanceTowCable::RecalculateCenterAndRadius() {
     return;
   }
   const CollisionObject* own = owner->GetCollisionObject();
-  const VekVector3 cA = own != nullptr ? own->GetGridEntry().GetCollisionCenter() : owner->GetMatrix().GetTranslation();
+  const VekVector3 cA =
+      own != nullptr ? own->GetGridEntry().GetCollisionCenter() : owner->GetMatrix().GetTranslation();
   const float rA = own != nullptr ? own->GetGridEntry().GetCollisionRadius() : 0.0f;
   VekVector3 cB = mPosition;
   float rB = mRenderRadius;

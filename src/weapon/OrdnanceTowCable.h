@@ -53,8 +53,8 @@ struct TowCableAttachPoint {
   float mFloor = 0.0f;      // after a failure: ground height plus the thickness; -512 for none
   float mFallSpeed = 0.0f;  // after a failure: vertical speed, negative downwards
   bool mActive = false;
-  int mBody = -1;           // walker body the point is fixed to; -1 in world space
-  VekVector3 mWorldPoint;   // mPoint in the world, kept by CalculateWorldSpacePoints
+  int mBody = -1;          // walker body the point is fixed to; -1 in world space
+  VekVector3 mWorldPoint;  // mPoint in the world, kept by CalculateWorldSpacePoints
   VekVector3 mWorldAnchor;
   VekVector3 mPoint;        // where the cable passes, in mBody's frame (world for -1)
   VekVector3 mAnchor;       // where the contact was, same frame

@@ -34,7 +34,10 @@ constexpr float kFireHold = 1.0f;
 WeaponCatapultClass::WeaponCatapultClass(uint32_t typeId) : WeaponClass("WeaponCatapultClass", typeId) {}
 
 WeaponCatapultClass::WeaponCatapultClass(WeaponCatapultClass* base, uint32_t typeId)
-    : WeaponClass(base, typeId), payloadModel(base->payloadModel), armBone(base->armBone), restAngle(base->restAngle) {}
+    : WeaponClass(base, typeId),
+      payloadModel(base->payloadModel),
+      armBone(base->armBone),
+      restAngle(base->restAngle) {}
 
 WeaponClass* WeaponCatapultClass::Derive(uint32_t typeId) {
   return new (std::nothrow) WeaponCatapultClass(this, typeId);

@@ -69,7 +69,8 @@ void WeaponTowCable::KillMyCable() {
   CollisionManager::RemoveOrdnance(cable);
   if (cable->IsRtti(OrdnanceTowCable::rttiHashOrdnanceTowCable)) {
     if (GameObject* owner = static_cast<OrdnanceTowCable*>(cable)->GetOwnerObject()) {
-      if (owner->IsRtti(EntityFlyer::rttiHashEntityFlyer)) static_cast<EntityFlyer*>(owner)->SetTowCableWalker(nullptr);
+      if (owner->IsRtti(EntityFlyer::rttiHashEntityFlyer))
+        static_cast<EntityFlyer*>(owner)->SetTowCableWalker(nullptr);
     }
   }
   cable->KillOrdnance();

@@ -37,7 +37,9 @@ class WeaponTowCable : public WeaponCannon {
 
   WeaponTowCable(WeaponTowCableClass* definition, const WeaponDesc& desc);
 
-  bool IsRtti(uint32_t hash) const override { return hash == rttiHashWeaponTowCable || WeaponCannon::IsRtti(hash); }
+  bool IsRtti(uint32_t hash) const override {
+    return hash == rttiHashWeaponTowCable || WeaponCannon::IsRtti(hash);
+  }
   uint32_t GetDerivedRtti() const override { return rttiHashWeaponTowCable; }
   const char* GetDerivedRttiName() const override { return "WeaponTowCable"; }
 

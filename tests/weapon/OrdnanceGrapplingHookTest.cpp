@@ -175,7 +175,8 @@ TEST_F(Hooks, ALatchPullsTheSoldierOutOfCollisionUntilHeArrivesOrLetsGo) {
     if (!InCollision()) soldier->GetCollisionObject()->AddSoftToCollisionManager();
     TestGameObject target;
     WorldObject* wall = Make(c.type, Box(4, 4, 1), VekVector3(0, 1, 11), 5.0f, &target);
-    ASSERT_TRUE(c.type == kCollisionStatic ? CollisionManager::AddStaticBody(wall) : CollisionManager::AddRigidBody(wall));
+    ASSERT_TRUE(c.type == kCollisionStatic ? CollisionManager::AddStaticBody(wall)
+                                           : CollisionManager::AddRigidBody(wall));
     mTrigger = 2;
     OrdnanceGrapplingHook* hook = Fire();
     ASSERT_NE(hook, nullptr);
@@ -241,7 +242,8 @@ TEST_F(Hooks, AMissOrTheEndOfRangeReelsBackToTheHand) {
     OrdnanceGrapplingHook* hook = Fire();
     bool alive = true;
     int turns = 0;
-    for (; turns < 100 && alive && hook->GetState() != OrdnanceGrapplingHook::kReeling; ++turns) alive = Turn(hook, 0.05f);
+    for (; turns < 100 && alive && hook->GetState() != OrdnanceGrapplingHook::kReeling; ++turns)
+      alive = Turn(hook, 0.05f);
     ASSERT_TRUE(alive);
     EXPECT_EQ(hook->GetState(), OrdnanceGrapplingHook::kReeling);
     const float farthest = hook->GetPosition().z;

@@ -173,8 +173,8 @@ class TowCables : public CollisionWorld {
     model->AddBody(new CollisionBodyPrimitive(Sphere(1.5f), "hull", at, 0));
     model->SetCollisionMask(kCollisionTowCable, CollisionMask(0x3));
     models.push_back(std::move(model));
-    mWalkerObject = std::make_unique<WalkerBody>(kCollisionRigid, models.back().get(), gVectorZero, 8.0f,
-                                                 mWalker.get());
+    mWalkerObject =
+        std::make_unique<WalkerBody>(kCollisionRigid, models.back().get(), gVectorZero, 8.0f, mWalker.get());
     mWalker->SetCollisionObject(mWalkerObject.get());
   }
 
@@ -214,12 +214,13 @@ TEST_F(TowCables, LevelClassesDeriveFromTheRoots) {
   new OrdnanceGrapplingHookClass(VekHash("grapplinghook").Get());
   new WeaponCatapultClass(VekHash("catapult").Get());
   ReadClassChunk<OrdnanceClass>("ordc", {Base("towcable"), Type("long_cable"), Prop(kCableLength, "60")});
-  ReadClassChunk<OrdnanceClass>("ordc", {Base("long_cable"), Type("longer_cable"), Prop(kWrappedCableLength, "55")});
+  ReadClassChunk<OrdnanceClass>("ordc",
+                                {Base("long_cable"), Type("longer_cable"), Prop(kWrappedCableLength, "55")});
   ReadClassChunk<OrdnanceClass>("ordc", {Base("grapplinghook"), Type("hook_a"), Prop(0x5F0CE10D, "zipline")});
   ReadClassChunk<OrdnanceClass>("ordc", {Base("hook_a"), Type("hook_b")});
   ReadClassChunk<WeaponClass>("wpnc", {Base("towcableweapon"), Type("tow_gun"), Prop(0x96A1687E, "cable_out")});
-  ReadClassChunk<WeaponClass>("wpnc", {Base("catapult"), Type("sling"), Prop(0x90491ed6, "Arm"),
-                                       Prop(0x64a37d77, "-45")});
+  ReadClassChunk<WeaponClass>("wpnc",
+                              {Base("catapult"), Type("sling"), Prop(0x90491ed6, "Arm"), Prop(0x64a37d77, "-45")});
   auto* longer = dynamic_cast<OrdnanceTowCableClass*>(OrdnanceClass::Find(VekHash("longer_cable").Get()));
   ASSERT_NE(longer, nullptr);
   EXPECT_EQ(longer->cableLength, 60.0f);
@@ -258,7 +259,7 @@ TEST_F(TowCables, LevelClassesDeriveFromTheRoots) {
 TEST_F(TowCables, ContactsByWhatTheTipStrikes) {
   struct Case {
     const char* what;
-    int body;            // body of the contact; -1: a building
+    int body;  // body of the contact; -1: a building
     bool clientShot;
     int state;           // render state after the contact
     bool launcherHolds;  // the launcher still has the cable
@@ -353,7 +354,7 @@ TEST_F(TowCables, FiftyMetresWithoutAHitDeleteTheCableWithoutAFall) {
 }
 
 TEST_F(TowCables, AFailedCableFallsFromTheLauncherEndToTheGroundAndGoesAfterTenSeconds) {
-  Make(kCollisionStatic, Box(100, 1, 100), VekVector3(0, -1, 0), 150.0f);   // ground, top at y = 0
+  Make(kCollisionStatic, Box(100, 1, 100), VekVector3(0, -1, 0), 150.0f);  // ground, top at y = 0
   WorldObject* wall = Make(kCollisionStatic, Box(10, 20, 1), VekVector3(0, 10, 31), 25.0f);
   ASSERT_TRUE(CollisionManager::AddStaticBody(objects[objects.size() - 2].get()));
   ASSERT_TRUE(CollisionManager::AddStaticBody(wall));
@@ -460,10 +461,12 @@ TEST_F(TowCables, ContactsWithTheHullOrAForbiddenWrapFail) {
     int points;
   };
   const Case cases[] = {
-      {"the hull refuses cables", VekVector3(9, 18, 3), Normalize(VekVector3(-3, -4, -1)), 1, TowCableRenderObject::kFailed, 2},
-      {"the walker forbids the wrap", VekVector3(20, 2, 0), VekVector3(-1, 0, 0), -1, TowCableRenderObject::kFailed, 2},
-      {"the walker ignores the contact", VekVector3(20, 2, 0), VekVector3(-1, 0, 0), 0, TowCableRenderObject::kAttached,
-       1},
+      {"the hull refuses cables", VekVector3(9, 18, 3), Normalize(VekVector3(-3, -4, -1)), 1,
+       TowCableRenderObject::kFailed, 2},
+      {"the walker forbids the wrap", VekVector3(20, 2, 0), VekVector3(-1, 0, 0), -1,
+       TowCableRenderObject::kFailed, 2},
+      {"the walker ignores the contact", VekVector3(20, 2, 0), VekVector3(-1, 0, 0), 0,
+       TowCableRenderObject::kAttached, 1},
       // Back through leg 0, where the cable is fixed: not even asked (a forbidding walker).
       {"a contact on the last point's body", VekVector3(-3, 2, 20), VekVector3(0, 0, -1), -1,
        TowCableRenderObject::kAttached, 1},
@@ -657,7 +660,8 @@ TEST_F(CableDrawing, OneShortSegmentInBothLayouts) {
   std::vector<uint8_t> packed;
   for (int i = 0; i < 4; ++i) {
     const float p[3] = {corners[i].x, corners[i].y, corners[i].z};
-    for (int a = 0; a < 3; ++a) PutI16(packed, int(std::trunc((p[a] - lo[a]) * 65535.0 / (hi[a] - lo[a]) - 32767.5)));
+    for (int a = 0; a < 3; ++a)
+      PutI16(packed, int(std::trunc((p[a] - lo[a]) * 65535.0 / (hi[a] - lo[a]) - 32767.5)));
     PutI16(packed, 0);
     packed.insert(packed.end(), {0, 0, 0, 255});
     PutI16(packed, int(uv[i][0] * 2048));
