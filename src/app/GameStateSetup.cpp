@@ -136,6 +136,8 @@
 #include "weapon/WeaponDispenser.h"
 #include "weapon/WeaponRemote.h"
 #include "weapon/WeaponKinds.h"
+#include "weapon/WeaponCatapult.h"
+#include "weapon/WeaponTowCable.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
@@ -418,11 +420,26 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "WeaponRemoteClass") == 0) {
         return new (std::nothrow) WeaponRemoteClass(typeId);
       }
+      if (std::strcmp(root.className, "WeaponGrapplingHookClass") == 0) {
+        return new (std::nothrow) WeaponGrapplingHookClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponCatapultClass") == 0) {
+        return new (std::nothrow) WeaponCatapultClass(typeId);
+      }
+      if (std::strcmp(root.className, "WeaponTowCableClass") == 0) {
+        return new (std::nothrow) WeaponTowCableClass(typeId);
+      }
       return new (std::nothrow) WeaponClass(root.className, typeId);
     case Family::kOrdnance:
       if (auto make = WeaponKinds::FindOrdnanceRoot(root.className)) return make(typeId);
       if (std::strcmp(root.className, "OrdnanceBulletClass") == 0) {
         return new (std::nothrow) OrdnanceBulletClass(typeId);
+      }
+      if (std::strcmp(root.className, "OrdnanceGrapplingHookClass") == 0) {
+        return new (std::nothrow) OrdnanceGrapplingHookClass(typeId);
+      }
+      if (std::strcmp(root.className, "OrdnanceTowCableClass") == 0) {
+        return new (std::nothrow) OrdnanceTowCableClass(typeId);
       }
       return new (std::nothrow) OrdnanceClass(root.className, typeId);
     case Family::kExplosion: return new (std::nothrow) ExplosionClass(root.className, typeId);

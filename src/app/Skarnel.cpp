@@ -58,6 +58,8 @@
 #include "ui/SpawnDisplay.h"
 #include "view/CameraManager.h"
 #include "view/SKInputManager.h"
+#include "weapon/OrdnanceGrapplingHook.h"
+#include "weapon/OrdnanceTowCable.h"
 #include "world/SkyManager.h"
 #include "world/VuvTerrain.h"
 
@@ -299,6 +301,8 @@ void Skarnel::Init() {
   VoiceOverManager::Create();
   BoundaryManager::Create();
   SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
+  OrdnanceTowCable::PlatformInit();
+  OrdnanceGrapplingHook::PlatformInit();
   EntitySoldierClass::InitAll();
   NetGame::LeaveClient();
 

@@ -76,6 +76,10 @@ class OrdnanceBullet : public Ordnance {
   const CollisionObject* GetStaticHit() const { return mStaticHit; }
 
  protected:
+  void SetVelocity(const VekVector3& velocity) { mVelocity = velocity; }
+  // Takes back the expiry of a spent flight, for kinds that go on after a hit.
+  void ClearDying() { mDying = false; }
+
   const OrdnanceBulletClass* Level() const { return static_cast<const OrdnanceBulletClass*>(mClass); }
 
   VekVector3 mOldPosition;

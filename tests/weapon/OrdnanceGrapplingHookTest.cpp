@@ -1,0 +1,364 @@
+#include "weapon/OrdnanceGrapplingHook.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "collision/CollisionWorldFixture.h"
+#include "core/MemoryPool.h"
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldier.h"
+#include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "render/VuvCamera.h"
+#include "render/VuvRenderer.h"
+#include "support/TestGameObject.h"
+#include "weapon/Aimer.h"
+#include "weapon/CableRibbon.h"
+
+namespace {
+
+using namespace collision_world_test;
+
+constexpr uint32_t kVelocity = 0x32741C32;
+constexpr uint32_t kLifeSpan = 0x7C7C544B;
+
+struct Drawn {
+  uint32_t vertexCount;
+  std::vector<uint8_t> bytes;
+};
+std::vector<Drawn> gDrawn;
+std::vector<float> gStateTimes;
+std::vector<OrdnanceGrapplingHook*> gRegistered;
+
+VekVector3 Pos(const Drawn& d, uint32_t i) {
+  float p[3];
+  std::memcpy(p, d.bytes.data() + i * 24, sizeof p);
+  return VekVector3(p[0], p[1], p[2]);
+}
+
+class Hooks : public CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    OrdnanceClass::UnlinkAll();
+    EntitySoldierClass::ResetReadingState();
+    mHook = new OrdnanceGrapplingHookClass(VekHash("grapplinghook").Get());
+    mHook->SetProperty(kVelocity, "20");
+    mHook->SetProperty(kLifeSpan, "1");  // 20 m of range
+    mHook->SetProperty(0x5F0CE10D, "hook_pull");
+    mLauncherClass = new WeaponGrapplingHookClass(VekHash("grapplinghookweapon").Get());
+    mLauncherClass->ordnance = mHook;
+    root = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
+    type.reset(static_cast<EntitySoldierClass*>(root->Derive(VekHash("trooper").Get())));
+    type->PostReadSetup();
+    EntityDesc desc;
+    desc.playerIndex = -1;
+    soldier.reset(static_cast<EntitySoldier*>(type->Build(desc)));
+    ASSERT_NE(soldier, nullptr);
+    mMount.Reset();
+    mAimerClass.fireWhenClamped = true;
+    mAimer = std::make_unique<Aimer>(&mAimerClass, nullptr, &mMount);
+    mAimer->SetSoldierInfo(VekVector3(0, 1, 0), VekVector3(0, 0, 1));
+    WeaponDesc w;
+    w.owner = soldier.get();
+    w.trigger = &mTrigger;
+    w.aimer = mAimer.get();
+    w.ammunition = 10;
+    mLauncher.reset(static_cast<WeaponGrapplingHook*>(mLauncherClass->Build(w)));
+    gDrawn.clear();
+    gStateTimes.clear();
+    gRegistered.clear();
+    CableRibbon::sSubmit = [](const CableRibbon& r, pcVuvShader*) {
+      gDrawn.push_back({r.vertexCount, std::vector<uint8_t>(r.bytes, r.bytes + r.vertexCount * r.Stride())});
+    };
+    OrdnanceGrapplingHook::sSoldier.setStateTime = [](GameObject*, float t) { gStateTimes.push_back(t); };
+    OrdnanceGrapplingHook::sSoldier.setGrapplingHook = [](GameObject*, OrdnanceGrapplingHook* h) {
+      gRegistered.push_back(h);
+    };
+    VekMatrix identity;
+    identity.Reset();
+    mCamera.SetMatrix(identity);
+    VuvRenderer::SetCamera(&mCamera);
+  }
+  void TearDown() override {
+    for (OrdnanceGrapplingHook* h : HookList()) delete h;
+    VuvRenderer::SetCamera(nullptr);
+    CableRibbon::sSubmit = &CableRibbon::SubmitToRenderer;
+    OrdnanceGrapplingHook::sSoldier = {};
+    mLauncher.reset();
+    mAimer.reset();
+    soldier.reset();
+    type.reset();
+    root.reset();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    OrdnanceClass::UnlinkAll();
+    SoldierAnimatorClass::Destroy();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+    GameHooks::Reset();
+    MemoryPool::DestroyAll();
+  }
+
+  static std::vector<OrdnanceGrapplingHook*> HookList() {
+    std::vector<OrdnanceGrapplingHook*> out;
+    const Thread::List& list = Thread::CurrentTurnList();
+    for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
+      if (auto* h = dynamic_cast<OrdnanceGrapplingHook*>(n->object)) out.push_back(h);
+    }
+    return out;
+  }
+  // A hook fired by the launcher along +Z, as the cannon makes it.
+  OrdnanceGrapplingHook* Fire(Weapon* weapon = nullptr) {
+    OrdnanceDesc d;
+    d.position = mAimer->GetFirePos();
+    d.direction = mAimer->GetDir();
+    d.ownerObject = soldier.get();
+    d.weapon = weapon != nullptr ? weapon : mLauncher.get();
+    auto* hook = static_cast<OrdnanceGrapplingHook*>(mHook->Build(d));
+    if (hook != nullptr && weapon == nullptr) mLauncher->SetOrdnance(hook);
+    return hook;
+  }
+  // One turn of the hook (false once deleted) and, while it lives, of the soldier's pull.
+  bool Turn(OrdnanceGrapplingHook* hook, float dt) {
+    if (!hook->Update(dt)) {
+      delete hook;
+      return false;
+    }
+    if (hook->mCollisionLink.IsLinked() && !hook->CheckCollision()) {
+      delete hook;
+      return false;
+    }
+    hook->MoveSoldier(soldier.get(), dt);
+    return true;
+  }
+  bool InCollision() const { return soldier->GetCollisionObject()->IsInCollisionList(); }
+
+  OrdnanceGrapplingHookClass* mHook = nullptr;
+  WeaponGrapplingHookClass* mLauncherClass = nullptr;
+  std::unique_ptr<EntitySoldierClass> root, type;
+  struct Deleter {
+    void operator()(EntitySoldier* s) const { delete s; }
+  };
+  std::unique_ptr<EntitySoldier, Deleter> soldier;
+  VekMatrix mMount;
+  AimerClass mAimerClass;
+  std::unique_ptr<Aimer> mAimer;
+  std::unique_ptr<WeaponGrapplingHook> mLauncher;
+  VuvCamera mCamera;
+  int8_t mTrigger = 0;
+};
+
+TEST_F(Hooks, ALatchPullsTheSoldierOutOfCollisionUntilHeArrivesOrLetsGo) {
+  struct Case {
+    const char* what;
+    CollisionObjectType type;
+    bool letGo;  // the trigger comes up while he is pulled
+  };
+  const Case cases[] = {{"building, arriving", kCollisionStatic, false},
+                        {"vehicle, arriving", kCollisionRigid, false},
+                        {"building, letting go", kCollisionStatic, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, gVectorZero));
+    if (!InCollision()) soldier->GetCollisionObject()->AddSoftToCollisionManager();
+    TestGameObject target;
+    WorldObject* wall = Make(c.type, Box(4, 4, 1), VekVector3(0, 1, 11), 5.0f, &target);
+    ASSERT_TRUE(c.type == kCollisionStatic ? CollisionManager::AddStaticBody(wall)
+                                           : CollisionManager::AddRigidBody(wall));
+    mTrigger = 2;
+    OrdnanceGrapplingHook* hook = Fire();
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(gRegistered.back(), hook);
+    EXPECT_TRUE(mLauncher->IsHookOut());
+    const bool inCollisionBefore = InCollision();
+    int turns = 0;
+    while (hook->GetState() == OrdnanceGrapplingHook::kFlying && turns < 20) {
+      ASSERT_TRUE(Turn(hook, 0.05f));
+      ++turns;
+      // The vehicle's contact is handed over as the collision manager reports a moving body.
+      if (c.type == kCollisionRigid && hook->GetPosition().z >= 10.0f) {
+        hook->Collide(wall, VekVector3(0, 1, 10), VekVector3(0, 0, -1), 0);
+      }
+    }
+    ASSERT_EQ(hook->GetState(), OrdnanceGrapplingHook::kLatched);
+    EXPECT_EQ(hook->GetTarget(), &target);
+    EXPECT_FALSE(InCollision());
+    EXPECT_NEAR(hook->GetPosition().z, 10.0f, 1e-3f);  // on the near face
+    // 0.4 s of delay, then the pull at half the flight speed along the cable.
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(Turn(hook, 0.05f));
+    EXPECT_EQ(hook->GetState(), OrdnanceGrapplingHook::kLatched);
+    EXPECT_EQ(soldier->GetMatrix().GetTranslation(), gVectorZero);
+    ASSERT_TRUE(Turn(hook, 0.1f));
+    ASSERT_EQ(hook->GetState(), OrdnanceGrapplingHook::kPulling);
+    const VekVector3 from = soldier->GetMatrix().GetTranslation();
+    ASSERT_TRUE(Turn(hook, 0.1f));
+    EXPECT_NEAR(Length(soldier->GetMatrix().GetTranslation() - from), 1.0f, 1e-3f);  // 10 m/s
+    EXPECT_EQ(soldier->GetVelocity(), gVectorZero);
+    EXPECT_EQ(soldier->GetPilotAnimation(), VekTEMPHash("hook_pull"));
+    bool alive = true;
+    if (c.letGo) {
+      mTrigger = -1;
+      alive = Turn(hook, 0.05f);
+      EXPECT_FALSE(alive);
+      EXPECT_NEAR(soldier->GetMatrix().GetTranslation().z, from.z + 1.0f, 1e-3f);  // dropped where he was
+    } else {
+      for (int i = 0; i < 40 && alive; ++i) alive = Turn(hook, 0.05f);
+      EXPECT_FALSE(alive);
+      EXPECT_GT(soldier->GetMatrix().GetTranslation().z, 5.0f);
+    }
+    EXPECT_EQ(InCollision(), true);
+    EXPECT_TRUE(inCollisionBefore);
+    EXPECT_FALSE(mLauncher->IsHookOut());
+    EXPECT_EQ(gRegistered.back(), nullptr);
+    EXPECT_EQ(gStateTimes.back(), -1.0f);
+    objects.clear();
+  }
+}
+
+TEST_F(Hooks, AMissOrTheEndOfRangeReelsBackToTheHand) {
+  struct Case {
+    const char* what;
+    bool soldierInTheWay;
+  };
+  const Case cases[] = {{"a soldier", true}, {"nothing within range", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.soldierInTheWay) {
+      ASSERT_TRUE(CollisionManager::AddSoftBody(Make(kCollisionSoft, Sphere(1), VekVector3(0, 1, 8), 1.0f)));
+    }
+    mTrigger = 2;
+    OrdnanceGrapplingHook* hook = Fire();
+    bool alive = true;
+    int turns = 0;
+    for (; turns < 100 && alive && hook->GetState() != OrdnanceGrapplingHook::kReeling; ++turns)
+      alive = Turn(hook, 0.05f);
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(hook->GetState(), OrdnanceGrapplingHook::kReeling);
+    const float farthest = hook->GetPosition().z;
+    EXPECT_NEAR(farthest, c.soldierInTheWay ? 8.0f : 20.0f, 1.1f);  // 1 m a turn
+    EXPECT_LT(hook->GetVelocity().z, 0.0f);
+    for (turns = 0; turns < 100 && alive; ++turns) alive = Turn(hook, 0.05f);
+    EXPECT_FALSE(alive);
+    EXPECT_NEAR(turns, farthest / 1.0f, 2.0f);  // back at 20 m/s, gone within a step of the hand
+    EXPECT_TRUE(InCollision());
+    EXPECT_FALSE(mLauncher->IsHookOut());
+    objects.clear();
+  }
+}
+
+TEST_F(Hooks, ReleasingTheTriggerInFlightEndsTheHookAtOnce) {
+  mTrigger = 2;
+  OrdnanceGrapplingHook* hook = Fire();
+  ASSERT_TRUE(Turn(hook, 0.05f));
+  mTrigger = -1;
+  EXPECT_FALSE(Turn(hook, 0.05f));
+  EXPECT_FALSE(mLauncher->IsHookOut());
+}
+
+TEST_F(Hooks, TheLauncherFiresAgainOnlyOnceItsHookIsGone) {
+  mLauncher->Select();
+  mTrigger = 1;
+  mLauncher->Update(0.05f);
+  ASSERT_EQ(HookList().size(), 1u);
+  EXPECT_TRUE(mLauncher->IsHookOut());
+  for (int i = 0; i < 10; ++i) {
+    mTrigger = 1;
+    mLauncher->Update(0.5f);
+  }
+  EXPECT_EQ(HookList().size(), 1u);
+  delete HookList()[0];
+  EXPECT_FALSE(mLauncher->IsHookOut());
+  for (int i = 0; i < 10 && HookList().empty(); ++i) {
+    mTrigger = 1;
+    mLauncher->Update(0.5f);
+  }
+  EXPECT_EQ(HookList().size(), 1u);
+}
+
+TEST_F(Hooks, AHookOfAnotherWeaponHasNoLauncherAndEnds) {
+  WeaponCannonClass cannon(VekHash("cannon").Get());
+  WeaponDesc w;
+  w.owner = soldier.get();
+  w.trigger = &mTrigger;
+  std::unique_ptr<Weapon> rifle(cannon.Build(w));
+  OrdnanceGrapplingHook* hook = Fire(rifle.get());
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(hook->GetWeapon(), nullptr);
+  EXPECT_FALSE(Turn(hook, 0.05f));
+  EXPECT_TRUE(InCollision());
+}
+
+TEST_F(Hooks, AStrikeOnAnObjectWithoutACollisionModelHoldsWhereItStruck) {
+  TestGameObject target;
+  WorldObject* holder = Make(kCollisionStatic, Box(1, 1, 1), VekVector3(0, 1, 5), 2.0f, &target);
+  holder->SetCollisionModel(nullptr);
+  OrdnanceGrapplingHook* hook = Fire();
+  mTrigger = 2;
+  hook->Collide(holder, VekVector3(0, 1, 4), VekVector3(0, 0, -1), 0);
+  EXPECT_EQ(hook->GetState(), OrdnanceGrapplingHook::kLatched);
+  EXPECT_EQ(hook->GetTarget(), nullptr);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Turn(hook, 0.05f));
+  EXPECT_EQ(hook->GetPosition(), VekVector3(0, 1, 4));
+  delete hook;
+}
+
+TEST_F(Hooks, TheRibbonHasTwoToEightySegmentsAndWobblesOnlyInFlight) {
+  mTrigger = 2;
+  struct Case {
+    float flown;  // seconds of flight before drawing
+    uint32_t segments;
+  };
+  // 20 m/s: 0.005 s is 10 cm (2 segments), 0.31 s 6.2 m (49), 0.9 s 18 m (80 at most).
+  const Case cases[] = {{0.005f, 2}, {0.31f, 49}, {0.9f, 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flown);
+    OrdnanceGrapplingHook* hook = Fire();
+    ASSERT_TRUE(hook->Update(c.flown));
+    gDrawn.clear();
+    hook->Render(0, 1.0f, 0);
+    ASSERT_EQ(gDrawn.size(), 1u);
+    EXPECT_EQ(gDrawn[0].vertexCount, 2 * (c.segments + 1));
+    delete hook;
+  }
+  // In flight the cable waves sideways (in its vertical plane); latched it is straight.
+  OrdnanceGrapplingHook* hook = Fire();
+  // The height of the wave: 1 at the first flying update, shrinking with the life left.
+  auto wave = [&] {
+    gDrawn.clear();
+    hook->Render(0, 1.0f, 0);
+    float most = 0.0f;
+    for (uint32_t v = 0; v < gDrawn[0].vertexCount; v += 2) {
+      most = std::max(most, std::fabs(0.5f * (Pos(gDrawn[0], v).y + Pos(gDrawn[0], v + 1).y) - 1.0f));
+    }
+    return most;
+  };
+  ASSERT_TRUE(hook->Update(0.25f));  // 5 m out, 0.75 s of life left
+  EXPECT_GT(wave(), 0.8f);
+  EXPECT_LE(wave(), 1.0f + 1e-4f);
+  ASSERT_TRUE(hook->Update(0.25f));  // 0.5 s left: two thirds of the height
+  EXPECT_GT(wave(), 0.5f);
+  EXPECT_LE(wave(), 0.6667f + 1e-4f);
+  TestGameObject target;
+  hook->Collide(Make(kCollisionStatic, Box(1, 1, 1), VekVector3(0, 1, 6), 2.0f, &target), hook->GetPosition(),
+                VekVector3(0, 0, -1), 0);
+  gDrawn.clear();
+  hook->Render(0, 1.0f, 0);
+  for (uint32_t v = 0; v < gDrawn[0].vertexCount; v += 2) {
+    EXPECT_NEAR(0.5f * (Pos(gDrawn[0], v).y + Pos(gDrawn[0], v + 1).y), 1.0f, 1e-4f) << v;
+  }
+  delete hook;
+}
+
+}  // namespace
