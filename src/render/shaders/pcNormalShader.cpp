@@ -121,10 +121,7 @@ void pcNormalShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       Rs(kAlphaTest, 0);
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT, 0);
-      FadeRampStage(1);
-      ColorOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-      AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
-      DisableStage(2);
+      FadeOnStage1(D3DTOP_SELECTARG1);
       break;
     case 2:
       Rs(kColorWrite, 7);
@@ -144,10 +141,7 @@ void pcNormalShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       Rs(kAlphaFunc, kCmpGreater);
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
-      FadeRampStage(1);
-      ColorOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT, 0);
-      AlphaOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
-      DisableStage(2);
+      FadeOnStage1(D3DTOP_MODULATE);
       break;
     case 4:
       Rs(kColorWrite, 7);
@@ -293,15 +287,5 @@ void pcNormalShader::Render_Prog1(const RenderItem* item, uint32_t) const {
 // ---- z-prepass ----
 
 void pcNormalShader::RenderZPrepass(const RenderItem* item) const {
-  SetCullMode(m_uiFlags);
-  if (IsHardEdged()) {
-    const VuvColor c = MaterialColor(m_color, item->m_color);
-    float t[6];
-    const bool hasTransform = BindDiffuseTexture(item, m_uiTexture, t);
-    Address(0, kAddressWrap);
-    Rs(kAlphaRef, c.a >> 1);
-    WriteTextureConstants(c, hasTransform ? t : nullptr);
-  }
-  VuvRenderer::pcLoadFormat(m_pZPrepassFormat);
-  if (item->m_pPrim) item->m_pPrim->Draw();
+  lit::RenderZPrepass(item, m_uiFlags, m_color, m_uiTexture, m_pZPrepassFormat);
 }

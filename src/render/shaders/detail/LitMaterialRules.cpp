@@ -248,8 +248,8 @@ void SetFixedTextureTransform(const float* t) {
   VuvRenderer::pcFFSetTextureTransform(0, m);
 }
 
-void WriteTextureConstants(const VuvColor& c, const float* t) {
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 3);
+void FillTextureConstants(pcVuvVertexShaderConstantRegister* r, const VuvColor& c,
+                          const float* t) {
   r[30].Set(c.r * kInv255, c.g * kInv255, c.b * kInv255, c.a * kInv255);
   if (t) {
     r[31].Set(t[0], t[2], 0.0f, t[4]);
@@ -258,7 +258,37 @@ void WriteTextureConstants(const VuvColor& c, const float* t) {
     r[31].Set(1.0f, 0.0f, 0.0f, 0.0f);
     r[32].Set(0.0f, 1.0f, 0.0f, 0.0f);
   }
+}
+
+void WriteTextureConstants(const VuvColor& c, const float* t) {
+  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 3);
+  FillTextureConstants(r, c, t);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
+}
+
+void DrawWith(const RenderItem* item, const pcVuvVertexFormat* format) {
+  VuvRenderer::pcLoadFormat(format);
+  if (item->m_pPrim) item->m_pPrim->Draw();
+}
+
+void RenderZPrepass(const RenderItem* item, uint32_t flags, const VuvColor& color,
+                    uint32_t texture, const pcVuvVertexFormat* zFormat,
+                    const float* fixedTransform) {
+  SetCullMode(flags);
+  if (IsHardEdged(flags)) {
+    const VuvColor c = MaterialColor(color, item->m_color);
+    float t[6];
+    bool hasTransform = false;
+    if (fixedTransform) {
+      BindTexture(0, texture);
+    } else {
+      hasTransform = BindDiffuseTexture(item, texture, t);
+    }
+    Address(0, kAddressWrap);
+    Rs(kAlphaRef, c.a >> 1);
+    WriteTextureConstants(c, fixedTransform ? fixedTransform : (hasTransform ? t : nullptr));
+  }
+  DrawWith(item, zFormat);
 }
 
 bool SunFrame::Refresh() {
@@ -292,6 +322,33 @@ void SpecularSpotStage(uint32_t spotHash) {
   LinearFilters(1);
   Tss(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
   Tss(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+}
+
+void SpecularSpotPass(uint32_t spotHash, bool normalize) {
+  Rs(kColorWrite, 7);
+  Rs(kZWrite, 0);
+  Rs(kAlphaBlend, 1);
+  Rs(kSrcBlend, kBlendOne);
+  Rs(kDestBlend, kBlendOne);
+  VuvRenderer::pcSetFogForBlendMode(1);
+  Rs(kAlphaTest, 0);
+  if (normalize) Rs(kNormalizeNormals, 1);
+  Tss(0, D3DTSS_TEXCOORDINDEX, 0);
+  Address(0, kAddressWrap);
+  ColorOp(0, D3DTOP_SELECTARG2, D3DTA_SPECULAR, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+  AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT);
+  SpecularSpotStage(spotHash);
+  ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
+  AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
+  DisableStage(2);
+}
+
+void FadeOnStage1(uint32_t alphaOp) {
+  FadeRampStage(1);
+  ColorOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
+  AlphaOp(1, alphaOp, alphaOp == D3DTOP_SELECTARG1 ? D3DTA_TEXTURE : D3DTA_CURRENT,
+          D3DTA_TEXTURE);
+  DisableStage(2);
 }
 
 }  // namespace lit

@@ -20,6 +20,7 @@
 
 class VuvTexture;
 class pcVuvVertexFormat;
+struct pcVuvVertexShaderConstantRegister;
 
 namespace lit {
 
@@ -152,8 +153,19 @@ bool ChooseDiffuseTexture(const RenderItem* item, uint32_t own, uint32_t* textur
 bool BindDiffuseTexture(const RenderItem* item, uint32_t own, float transform[6]);
 // Stage 0's fixed-function texture transform (null: disabled).
 void SetFixedTextureTransform(const float* transform);
-// c30 = colour, c31 and c32 the transform rows (identity rows for null).
+// c30 = colour, c31 and c32 the transform rows (identity rows for null), into locked
+// registers (indexed by register number) or locked and unlocked here.
+void FillTextureConstants(pcVuvVertexShaderConstantRegister* r, const VuvColor& c,
+                          const float* transform);
 void WriteTextureConstants(const VuvColor& c, const float* transform);
+// The format loaded and the item's primitive drawn.
+void DrawWith(const RenderItem* item, const pcVuvVertexFormat* format);
+// The z-prepass of the normal, bump and scroll kinds: the cull mode; for a hard-edged
+// material its colour, texture (stage 0, wrapped), alpha reference a >> 1 and constants
+// c30-c32 (the given transform, else the texture choice's); then the reduced format's draw.
+void RenderZPrepass(const RenderItem* item, uint32_t flags, const VuvColor& color,
+                    uint32_t texture, const pcVuvVertexFormat* zFormat,
+                    const float* fixedTransform = nullptr);
 
 // The sun's frame of the specular kinds: its direction and two axes across it, rebuilt only
 // when the sun direction changes.
@@ -169,5 +181,11 @@ struct SunFrame {
 VekMatrix SpecularSpotTransform(const SunFrame& sun, float k);
 // Stage 1 with "specularspot" looked up by the reflection vector.
 void SpecularSpotStage(uint32_t spotHash);
+// The additive specular pass of the fixed-function pipelines: the specular colour weighted by
+// the diffuse texture's alpha (the gloss), times the spot (normalize: normals renormalised).
+void SpecularSpotPass(uint32_t spotHash, bool normalize);
+// Stage 1 passes the colour on and takes the fade into alpha (alphaOp SELECTARG1) or
+// multiplies it in (MODULATE); stage 2 off.
+void FadeOnStage1(uint32_t alphaOp);
 
 }  // namespace lit
