@@ -93,70 +93,11 @@ void pcNormalShader::InitFixedFunctionShaderDef() {
 // ---- Fixed ----
 
 uint32_t pcNormalShader::GetState_Fixed(const RenderItem* item) const {
-  if (!VuvRenderer::pcIsNearScene()) return 0;
-  const bool blended = IsTransparent() || item->m_color.a != 255 || m_color.a != 255 ||
-                       (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
-  if (blended) return 3;
-  if (IsShadowed(item)) return 4;
-  return IsHardEdged() ? 2 : 1;
+  return NormalFixedState(m_uiFlags, m_color.a, item);
 }
 
 void pcNormalShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
-  LinearFilters(0);
-  if ((state == 2 || state == 4) && pass == 1) {
-    FadeOnlyPass();
-    return;
-  }
-  switch (state) {
-    case 0:
-      Rs(kColorWrite, 7);
-      Rs(kAlphaFunc, kCmpGreater);
-      DiffuseTimesTexture();
-      AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
-      DisableStage(1);
-      break;
-    case 1:
-      Rs(kColorWrite, 15);
-      Rs(kAlphaBlend, 0);
-      Rs(kAlphaTest, 0);
-      DiffuseTimesTexture();
-      AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT, 0);
-      FadeOnStage1(D3DTOP_SELECTARG1);
-      break;
-    case 2:
-      Rs(kColorWrite, 7);
-      Rs(kAlphaBlend, 0);
-      Rs(kAlphaTest, 1);
-      Rs(kAlphaFunc, kCmpGreater);
-      Rs(kAlphaRef, 0x7F);
-      DiffuseTimesTexture();
-      AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
-      DisableStage(1);
-      break;
-    case 3:
-      Rs(kColorWrite, 7);
-      Rs(kAlphaBlend, 1);
-      Rs(kSrcBlend, kBlendSrcAlpha);
-      Rs(kAlphaTest, 1);
-      Rs(kAlphaFunc, kCmpGreater);
-      DiffuseTimesTexture();
-      AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
-      FadeOnStage1(D3DTOP_MODULATE);
-      break;
-    case 4:
-      Rs(kColorWrite, 7);
-      Rs(kAlphaBlend, 0);
-      Rs(kAlphaFunc, kCmpGreater);
-      DiffuseTimesTexture();
-      AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
-      ShadowMapStage(1);
-      ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
-      AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT, 0);
-      DisableStage(2);
-      break;
-    default:
-      break;
-  }
+  BeginNormalFixed(state, pass, false);
 }
 
 void pcNormalShader::End_Fixed(uint32_t, uint32_t) const {}
@@ -166,68 +107,19 @@ void pcNormalShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
   s_d3dMat.Diffuse = ColorValue(c);
   s_d3dMat.Ambient = ColorValue(c);
   SetDeviceMaterial(s_d3dMat);
-  SetVertexColorStates(item, c);
-  SetCullMode(m_uiFlags);
-
-  bool textured = true;
-  switch (item->m_uiShaderState) {
-    case 0: {
-      const bool blended =
-          IsTransparent() || c.a < 255 || (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
-      SetBlendRules(m_uiFlags, item, blended, true);
-      SetAlphaTest(m_uiFlags, IsHardEdged() ? c.a >> 1 : 1);
-      break;
-    }
-    case 1:
-      ZWriteUnlessPrepassed(item);
-      break;
-    case 2:
-      if (pass == 0) {
-        ZWriteUnlessPrepassed(item);
-      } else {
-        textured = false;
-      }
-      break;
-    case 3:
-      // Blending itself and its source factor come from Begin_Fixed.
-      SetBlendRules(m_uiFlags, item, true, false);
-      SetAlphaTest(m_uiFlags, IsHardEdged() ? c.a >> 1 : 1);
-      break;
-    case 4:
-      if (pass == 0) {
-        Rs(kAlphaTest, IsHardEdged() ? 1 : 0);
-        if (IsHardEdged()) Rs(kAlphaRef, 0x7F);
-        ZWriteUnlessPrepassed(item);
-      } else {
-        textured = false;
-      }
-      break;
-    default:
-      break;
-  }
+  const bool textured = NormalFixedItemStates(item, pass, m_uiFlags, c);
   if (textured) {
     float t[6];
     const bool hasTransform = BindDiffuseTexture(item, m_uiTexture, t);
     SetFixedTextureTransform(hasTransform ? t : nullptr);
   }
-  VuvRenderer::pcLoadFormat(m_pFormat);
-  if (item->m_pPrim) item->m_pPrim->Draw();
+  DrawWith(item, m_pFormat);
 }
 
 // ---- Prog1 ----
 
 uint32_t pcNormalShader::GetState_Prog1(const RenderItem* item) const {
-  if (!VuvRenderer::pcIsNearScene()) return 0;
-  const bool transparentish = IsTransparent() || m_color.a < 255;
-  if (!transparentish && item->m_color.a == 255 &&
-      !(item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT)) {
-    const uint32_t s = IsHardEdged() ? 2 : 1;
-    return IsShadowed(item) ? s + 4 : s;
-  }
-  const bool shadowed =
-      IsShadowed(item) && !(transparentish && VuvRenderer::pcIsScreenSpaceShadowEnabled());
-  const uint32_t s = IsHardEdged() ? 4 : 3;
-  return shadowed ? s + 4 : s;
+  return NormalProg1State(m_uiFlags, m_color.a, item);
 }
 
 void pcNormalShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
@@ -251,13 +143,7 @@ void pcNormalShader::End_Prog1(uint32_t, uint32_t) const {}
 
 void pcNormalShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   const VuvColor c = MaterialColor(m_color, item->m_color);
-  const uint32_t state = item->m_uiShaderState;
-  const uint32_t s = state > 4 ? state - 4 : state;
-  SetCullMode(m_uiFlags);
-  const bool blended =
-      IsTransparent() || c.a < 255 || (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
-  SetBlendRules(m_uiFlags, item, blended, true);
-  SetAlphaTest(m_uiFlags, (IsHardEdged() && s == 0) ? c.a >> 1 : 1);
+  NormalProg1ItemStates(item, m_uiFlags, c);
 
   float t[6];
   const bool hasTransform = BindDiffuseTexture(item, m_uiTexture, t);

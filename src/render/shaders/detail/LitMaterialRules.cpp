@@ -351,4 +351,145 @@ void FadeOnStage1(uint32_t alphaOp) {
   DisableStage(2);
 }
 
+uint32_t NormalFixedState(uint32_t flags, uint8_t materialAlpha, const RenderItem* item) {
+  if (!VuvRenderer::pcIsNearScene()) return 0;
+  const bool blended = IsTransparent(flags) || item->m_color.a != 255 || materialAlpha != 255 ||
+                       (item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT);
+  if (blended) return 3;
+  if (IsShadowed(item)) return 4;
+  return IsHardEdged(flags) ? 2 : 1;
+}
+
+uint32_t NormalProg1State(uint32_t flags, uint8_t materialAlpha, const RenderItem* item) {
+  if (!VuvRenderer::pcIsNearScene()) return 0;
+  const bool transparentish = IsTransparent(flags) || materialAlpha < 255;
+  const bool hard = IsHardEdged(flags);
+  if (!transparentish && item->m_color.a == 255 &&
+      !(item->m_uiFlags & RENDERITEM_ZWRITINGTRANSPARENT)) {
+    const uint32_t s = hard ? 2 : 1;
+    return IsShadowed(item) ? s + 4 : s;
+  }
+  const bool shadowed =
+      IsShadowed(item) && !(transparentish && VuvRenderer::pcIsScreenSpaceShadowEnabled());
+  const uint32_t s = hard ? 4 : 3;
+  return shadowed ? s + 4 : s;
+}
+
+void BeginNormalFixed(uint32_t state, uint32_t pass, bool scrolled) {
+  LinearFilters(0);
+  if ((state == 2 || state == 4) && pass == 1) {
+    FadeOnlyPass();
+    return;
+  }
+  if (state > 4) return;
+  DiffuseTimesTexture();
+  if (scrolled) Tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  switch (state) {
+    case 0:
+      Rs(kColorWrite, 7);
+      Rs(kAlphaFunc, kCmpGreater);
+      AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
+      DisableStage(1);
+      break;
+    case 1:
+      Rs(kColorWrite, 15);
+      Rs(kAlphaBlend, 0);
+      Rs(kAlphaTest, 0);
+      AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT);
+      FadeOnStage1(D3DTOP_SELECTARG1);
+      break;
+    case 2:
+      Rs(kColorWrite, 7);
+      Rs(kAlphaBlend, 0);
+      Rs(kAlphaTest, 1);
+      Rs(kAlphaFunc, kCmpGreater);
+      Rs(kAlphaRef, 0x7F);
+      AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
+      DisableStage(1);
+      break;
+    case 3:
+      Rs(kColorWrite, 7);
+      Rs(kAlphaBlend, 1);
+      Rs(kSrcBlend, kBlendSrcAlpha);
+      Rs(kAlphaTest, 1);
+      Rs(kAlphaFunc, kCmpGreater);
+      AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
+      FadeOnStage1(D3DTOP_MODULATE);
+      break;
+    case 4:
+      Rs(kColorWrite, 7);
+      Rs(kAlphaBlend, 0);
+      Rs(kAlphaFunc, kCmpGreater);
+      AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
+      if (scrolled) {
+        ShadowMapStageWithoutDivide();
+      } else {
+        ShadowMapStage(1);
+      }
+      ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
+      AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
+      DisableStage(2);
+      break;
+    default:
+      break;
+  }
+}
+
+bool NormalFixedItemStates(const RenderItem* item, uint32_t pass, uint32_t flags,
+                           const VuvColor& c) {
+  SetVertexColorStates(item, c);
+  SetCullMode(flags);
+  const uint8_t blendedRef = IsHardEdged(flags) ? c.a >> 1 : 1;
+  switch (item->m_uiShaderState) {
+    case 0:
+      SetBlendRules(flags, item, IsBlendedItem(flags, c.a, item), true);
+      SetAlphaTest(flags, blendedRef);
+      return true;
+    case 1:
+      ZWriteUnlessPrepassed(item);
+      return true;
+    case 2:
+      if (pass != 0) return false;
+      ZWriteUnlessPrepassed(item);
+      return true;
+    case 3:
+      // Blending itself and its source factor come from the group's set-up.
+      SetBlendRules(flags, item, true, false);
+      SetAlphaTest(flags, blendedRef);
+      return true;
+    case 4:
+      if (pass != 0) return false;
+      Rs(kAlphaTest, IsHardEdged(flags) ? 1 : 0);
+      if (IsHardEdged(flags)) Rs(kAlphaRef, 0x7F);
+      ZWriteUnlessPrepassed(item);
+      return true;
+    default:
+      return true;
+  }
+}
+
+void NormalProg1ItemStates(const RenderItem* item, uint32_t flags, const VuvColor& c) {
+  const uint32_t state = item->m_uiShaderState;
+  const uint32_t s = state > 4 ? state - 4 : state;
+  SetCullMode(flags);
+  SetBlendRules(flags, item, IsBlendedItem(flags, c.a, item), true);
+  SetAlphaTest(flags, (IsHardEdged(flags) && s == 0) ? c.a >> 1 : 1);
+}
+
+void ShadowMapStageWithoutDivide() {
+  VuvRenderer::pcSetTexture(1, VuvLight::_pShadowMapTexture);
+  Address(1, kAddressWrap);
+  LinearFilters(1);
+  Tss(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+  Tss(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  const VekVector4& u = VuvLight::_vShadowMapTransformU;
+  const VekVector4& v = VuvLight::_vShadowMapTransformV;
+  VekMatrix s;
+  s[0] = VekVector4(u.x, v.x, 0.0f, 0.0f);
+  s[1] = VekVector4(u.y, v.y, 0.0f, 0.0f);
+  s[2] = VekVector4(u.z, v.z, 0.0f, 0.0f);
+  s[3] = VekVector4(u.w, v.w, 0.0f, 1.0f);
+  VuvRenderer::pcFFSetTextureTransform(1, CameraZNegated() * s);
+}
+
 }  // namespace lit
