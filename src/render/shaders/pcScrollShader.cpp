@@ -124,6 +124,7 @@ void pcScrollShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
     float ov = 0.0f;
     GetOffsets(&ou, &ov);
     VekMatrix m;
+    m.Reset();
     m.SetZAxis(ou - std::trunc(ou), ov - std::trunc(ov), 1.0f, 0.0f);
     VuvRenderer::pcFFSetTextureTransform(0, m);
   }

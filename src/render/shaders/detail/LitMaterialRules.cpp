@@ -241,6 +241,7 @@ void SetFixedTextureTransform(const float* t) {
     return;
   }
   VekMatrix m;
+  m.Reset();
   m.SetXAxis(t[0], t[1], 0.0f, 0.0f);
   m.SetYAxis(t[2], t[3], 0.0f, 0.0f);
   m.SetZAxis(t[4], t[5], 1.0f, 0.0f);
