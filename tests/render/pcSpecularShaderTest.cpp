@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "LitShaderFixture.h"
+#include "render/pcVuvSegment.h"
 
 namespace {
 
@@ -169,6 +171,65 @@ TEST_F(RenderSpecularShaderDraws, Prog1UploadCache) {
   EXPECT_EQ(VuvRenderer::pcGetDevice()->GetPixelShaderConstant(0)[0], 1.0f);
   EXPECT_EQ(VuvRenderer::pcGetDevice()->GetPixelShaderConstant(0)[1], 0.0f);
   red->Release();
+  shader->Release();
+}
+
+// Pixels: a black quad whose gloss (texture alpha) is 0 on its left half and 255 on its right
+// gets the projected spot added only on its right half, brightest where the eye's reflection
+// off the quad runs along the sun direction.
+TEST_F(RenderSpecularShaderDraws, SpotOnlyWhereGlossy) {
+  // The spot: 255 at the centre, falling linearly to 0 at half the texture's width.
+  std::vector<uint8_t> spotTexels;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const float d = std::hypot((x + 0.5f) / 64.0f - 0.5f, (y + 0.5f) / 64.0f - 0.5f);
+      const auto v = static_cast<uint8_t>(255.0f * std::max(0.0f, 1.0f - 2.0f * d));
+      spotTexels.insert(spotTexels.end(), {v, v, v, 255});
+    }
+  }
+  ASSERT_NE(LoadTexels("specularspot", 64, 64, spotTexels), nullptr);
+  std::vector<uint8_t> gloss;
+  for (int u = 0; u < 64; ++u) gloss.insert(gloss.end(), {0, 0, 0, uint8_t(u < 32 ? 0 : 255)});
+  ASSERT_NE(LoadTexels("glossy", 64, 1, gloss), nullptr);
+
+  // The eye's ray through pixel (44, 32) meets the quad at depth 5 and leaves it mirrored in
+  // Z: the sun along that reflection centres the spot there.
+  const float sx = (44.5f - 32.0f) / 32.0f;
+  const float length = std::sqrt(sx * sx + 1.0f);
+  VuvRenderer::SetSunlightDirectionVector(VekVector3(sx / length, 0.0f, 1.0f / length));
+  VuvRenderer::pcSetNearScene(true);
+  SetOption(6, 2);
+  struct Vertex {
+    float x, y, z, nx, ny, nz, u, v;
+  };
+  pcVuvPrimitive* prim =
+      pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x222, sizeof(Vertex), 4, 0, false);
+  prim->SetBoundingBox(VekBox(-5, -5, -5, 5, 5, -5));
+  auto* v = static_cast<Vertex*>(prim->BeginVertexData());
+  v[0] = {-5, 5, -5, 0, 0, 1, 0, 0};
+  v[1] = {5, 5, -5, 0, 0, 1, 1, 0};
+  v[2] = {-5, -5, -5, 0, 0, 1, 0, 1};
+  v[3] = {5, -5, -5, 0, 0, 1, 1, 1};
+  prim->EndVertexData();
+  VuvLightingState dark = {};
+  ClearFrame(VuvColor{0, 0, 0, 0});
+  pcSpecularShader* shader = MakeSpecular(0x222, MATERIAL_DOUBLESIDED, kWhite, kWhite, "glossy");
+  DrawItem(prim, shader, kWhite, 0, nullptr, &dark);
+  ASSERT_EQ(draws.size(), 2u);
+  int brightest = 0;
+  int at = -1;
+  for (int x = 0; x < 64; ++x) {
+    const Rgba p = Pixel(x, 32);
+    if (x < 31) {
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 0, 2) << "x " << x;
+    } else if (p[1] > brightest) {
+      brightest = p[1];
+      at = x;
+    }
+  }
+  EXPECT_GT(brightest, 200);
+  EXPECT_NEAR(at, 44, 2);
+  prim->Release();
   shader->Release();
 }
 
