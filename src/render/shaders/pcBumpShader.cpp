@@ -50,23 +50,7 @@ VuvColor pcBumpShader::s_colorSpecularPrev{255, 255, 255, 255};
 bool pcBumpShader::s_bTextureTransformPrev = false;
 const VuvLightingState* pcBumpShader::s_pLightingStatePrev = nullptr;
 
-void pcBumpShader::_RegisterKind() {
-  if (s_Factory) {
-    if (!FindFactory(s_uiRenderTypeHash)) _Register(s_uiRenderTypeHash, s_Factory);
-    return;
-  }
-  s_Factory = new pcBumpShader();  // the registry's reference, kept for the run
-  s_tables = {};
-  s_tables.getState[0] = static_cast<GetStateFunc>(&pcBumpShader::GetState_Fixed);
-  s_tables.begin[0] = static_cast<BeginEndFunc>(&pcBumpShader::Begin_Fixed);
-  s_tables.end[0] = static_cast<BeginEndFunc>(&pcBumpShader::End_Fixed);
-  s_tables.render[0] = static_cast<RenderFunc>(&pcBumpShader::Render_Fixed);
-  s_tables.getState[1] = static_cast<GetStateFunc>(&pcBumpShader::GetState_Prog1);
-  s_tables.begin[1] = static_cast<BeginEndFunc>(&pcBumpShader::Begin_Prog1);
-  s_tables.end[1] = static_cast<BeginEndFunc>(&pcBumpShader::End_Prog1);
-  s_tables.render[1] = static_cast<RenderFunc>(&pcBumpShader::Render_Prog1);
-  _Register(s_uiRenderTypeHash, s_Factory);
-}
+void pcBumpShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcBumpShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   return (IsTransparent() || color.a < 255 || m_color.a < 255) ? 8 : 1;
@@ -167,9 +151,7 @@ void pcBumpShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       break;
     case 1:
     case 2:
-      Rs(kColorWrite, 15);
-      Rs(kAlphaBlend, 0);
-      Rs(kAlphaTest, 0);
+      OpaquePassStates();
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT);
       FadeOnStage1(D3DTOP_SELECTARG1);
@@ -186,11 +168,7 @@ void pcBumpShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       DisableStage(1);
       break;
     case 4:
-      Rs(kColorWrite, 7);
-      Rs(kAlphaBlend, 1);
-      Rs(kSrcBlend, kBlendSrcAlpha);
-      Rs(kAlphaTest, 1);
-      Rs(kAlphaFunc, kCmpGreater);
+      BlendedPassStates();
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
       FadeOnStage1(D3DTOP_MODULATE);
@@ -209,16 +187,11 @@ void pcBumpShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       Rs(kAlphaBlend, 0);
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
-      ShadowMapStage(1);
-      ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
-      AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-      DisableStage(2);
+      ShadowOnStage1();
       break;
     case 7:
       if (pass == 0) {
-        Rs(kColorWrite, 15);
-        Rs(kAlphaBlend, 0);
-        Rs(kAlphaTest, 0);
+        OpaquePassStates();
         DiffuseTimesTexture();
         AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
         SpecularSpotStage(kSpecularSpotMap);

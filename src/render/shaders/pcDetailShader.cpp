@@ -61,23 +61,7 @@ pcDetailShader* pcDetailShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcDetailShader::s_tables;
 D3DMATERIAL9 pcDetailShader::s_d3dMat = {};
 
-void pcDetailShader::_RegisterKind() {
-  if (s_Factory) {
-    if (!FindFactory(s_uiRenderTypeHash)) _Register(s_uiRenderTypeHash, s_Factory);
-    return;
-  }
-  s_Factory = new pcDetailShader();  // the registry's reference, kept for the run
-  s_tables = {};
-  s_tables.getState[0] = static_cast<GetStateFunc>(&pcDetailShader::GetState_Fixed);
-  s_tables.begin[0] = static_cast<BeginEndFunc>(&pcDetailShader::Begin_Fixed);
-  s_tables.end[0] = static_cast<BeginEndFunc>(&pcDetailShader::End_Fixed);
-  s_tables.render[0] = static_cast<RenderFunc>(&pcDetailShader::Render_Fixed);
-  s_tables.getState[1] = static_cast<GetStateFunc>(&pcDetailShader::GetState_Prog1);
-  s_tables.begin[1] = static_cast<BeginEndFunc>(&pcDetailShader::Begin_Prog1);
-  s_tables.end[1] = static_cast<BeginEndFunc>(&pcDetailShader::End_Prog1);
-  s_tables.render[1] = static_cast<RenderFunc>(&pcDetailShader::Render_Prog1);
-  _Register(s_uiRenderTypeHash, s_Factory);
-}
+void pcDetailShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcDetailShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   if (IsTransparent() || color.a < 255 || m_color.a < 255) return 8;
@@ -173,11 +157,7 @@ void pcDetailShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       FadeOnStage1(D3DTOP_MODULATE);
       break;
     case 2:
-      Rs(kColorWrite, 7);
-      Rs(kAlphaBlend, 1);
-      Rs(kSrcBlend, kBlendSrcAlpha);
-      Rs(kAlphaTest, 1);
-      Rs(kAlphaFunc, kCmpGreater);
+      BlendedPassStates();
       Address(0, kAddressWrap);
       ModulateColorAndAlpha();
       FadeOnStage1(D3DTOP_MODULATE);
@@ -201,10 +181,7 @@ void pcDetailShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
         Rs(kAlphaFunc, kCmpGreater);
         ColorOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
         AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-        ShadowMapStage(1);
-        ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
-        AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-        DisableStage(2);
+        ShadowOnStage1();
       }
       break;
     default:

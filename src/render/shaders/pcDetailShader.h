@@ -48,6 +48,8 @@ class pcDetailShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
+  friend struct lit::KindRegistration;
+
   uint32_t GetState_Fixed(const RenderItem* item) const;
   void Begin_Fixed(uint32_t state, uint32_t pass) const;
   void End_Fixed(uint32_t, uint32_t) const {}

@@ -43,23 +43,7 @@ pcFoliageShader* pcFoliageShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcFoliageShader::s_tables;
 D3DMATERIAL9 pcFoliageShader::s_d3dMat = {};
 
-void pcFoliageShader::_RegisterKind() {
-  if (s_Factory) {
-    if (!FindFactory(s_uiRenderTypeHash)) _Register(s_uiRenderTypeHash, s_Factory);
-    return;
-  }
-  s_Factory = new pcFoliageShader();  // the registry's reference, kept for the run
-  s_tables = {};
-  s_tables.getState[0] = static_cast<GetStateFunc>(&pcFoliageShader::GetState_Fixed);
-  s_tables.begin[0] = static_cast<BeginEndFunc>(&pcFoliageShader::Begin_Fixed);
-  s_tables.end[0] = static_cast<BeginEndFunc>(&pcFoliageShader::End_Fixed);
-  s_tables.render[0] = static_cast<RenderFunc>(&pcFoliageShader::Render_Fixed);
-  s_tables.getState[1] = static_cast<GetStateFunc>(&pcFoliageShader::GetState_Prog1);
-  s_tables.begin[1] = static_cast<BeginEndFunc>(&pcFoliageShader::Begin_Prog1);
-  s_tables.end[1] = static_cast<BeginEndFunc>(&pcFoliageShader::End_Prog1);
-  s_tables.render[1] = static_cast<RenderFunc>(&pcFoliageShader::Render_Prog1);
-  _Register(s_uiRenderTypeHash, s_Factory);
-}
+void pcFoliageShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcFoliageShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   return (lit::IsTransparent(m_uiFlags) || color.a != 255) ? 8 : 1;
@@ -126,12 +110,8 @@ void pcFoliageShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       DisableStage(1);
       break;
     case 1:
-      Rs(kColorWrite, 7);
+      BlendedPassStates();
       Rs(kZWrite, 0);
-      Rs(kAlphaBlend, 1);
-      Rs(kSrcBlend, kBlendSrcAlpha);
-      Rs(kAlphaTest, 1);
-      Rs(kAlphaFunc, kCmpGreater);
       ModulateColorAndAlpha();
       FadeOnStage1(D3DTOP_MODULATE);
       break;
@@ -141,10 +121,7 @@ void pcFoliageShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       Address(0, kAddressWrap);
       ColorOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
-      ShadowMapStage(1);
-      ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
-      AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-      DisableStage(2);
+      ShadowOnStage1();
       break;
     default:
       break;

@@ -14,6 +14,9 @@
 
 class VuvTexture;
 class pcVuvVertexFormat;
+namespace lit {
+struct KindRegistration;
+}  // namespace lit
 
 class pcFoliageShader : public pcVuvShader {
  public:
@@ -40,6 +43,8 @@ class pcFoliageShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
+  friend struct lit::KindRegistration;
+
   uint32_t GetState_Fixed(const RenderItem* item) const;
   void Begin_Fixed(uint32_t state, uint32_t pass) const;
   void End_Fixed(uint32_t, uint32_t) const {}

@@ -10,16 +10,6 @@
 
 using namespace lit;
 
-namespace {
-
-// Fixed-function states: far scene, opaque, opaque hard-edged, blended, opaque shadowed.
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[5] = {
-    {1, {0x42, 0, 0, 0}}, {1, {0x42, 0, 0, 0}},    {2, {0x42, 0x21, 0, 0}},
-    {1, {0x42, 0, 0, 0}}, {2, {0x42, 0x21, 0, 0}},
-};
-
-}  // namespace
-
 pcVuvShaderDef pcNormalShader::s_shaderDef("normal_shader.xml");
 pcNormalShader* pcNormalShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcNormalShader::s_tables;
@@ -27,24 +17,7 @@ D3DMATERIAL9 pcNormalShader::s_d3dMat = {};
 VuvColor pcNormalShader::s_colorDiffusePrev{255, 255, 255, 255};
 bool pcNormalShader::s_bTextureTransformPrev = false;
 
-void pcNormalShader::_RegisterKind() {
-  if (s_Factory) {
-    // Again after a test took the kind out of the registry; never twice in it.
-    if (!FindFactory(s_uiRenderTypeHash)) _Register(s_uiRenderTypeHash, s_Factory);
-    return;
-  }
-  s_Factory = new pcNormalShader();  // the registry's reference, kept for the run
-  s_tables = {};
-  s_tables.getState[0] = static_cast<GetStateFunc>(&pcNormalShader::GetState_Fixed);
-  s_tables.begin[0] = static_cast<BeginEndFunc>(&pcNormalShader::Begin_Fixed);
-  s_tables.end[0] = static_cast<BeginEndFunc>(&pcNormalShader::End_Fixed);
-  s_tables.render[0] = static_cast<RenderFunc>(&pcNormalShader::Render_Fixed);
-  s_tables.getState[1] = static_cast<GetStateFunc>(&pcNormalShader::GetState_Prog1);
-  s_tables.begin[1] = static_cast<BeginEndFunc>(&pcNormalShader::Begin_Prog1);
-  s_tables.end[1] = static_cast<BeginEndFunc>(&pcNormalShader::End_Prog1);
-  s_tables.render[1] = static_cast<RenderFunc>(&pcNormalShader::Render_Prog1);
-  _Register(s_uiRenderTypeHash, s_Factory);
-}
+void pcNormalShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
 
 VuvColor pcNormalShader::MaterialColor(const VuvColor& m, const VuvColor& i) {
   return lit::MaterialColor(m, i);
@@ -87,7 +60,7 @@ void pcNormalShader::_Init(uint32_t vertexFormat, const uint32_t* textureHashes,
 void pcNormalShader::_StaticInit() { s_d3dMat = {}; }
 
 void pcNormalShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x28, 5, kFFStates);
+  s_shaderDef.InitFixedFunction(0x28, 5, kNormalFixedStates);
 }
 
 // ---- Fixed ----

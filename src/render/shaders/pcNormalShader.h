@@ -21,6 +21,9 @@
 class VekMatrix;
 class VuvTexture;
 class pcVuvVertexFormat;
+namespace lit {
+struct KindRegistration;
+}  // namespace lit
 
 // Material flags of pcVuvShader::Create as the lit material kinds read them, beside those the
 // segment reader names (hard-edged, transparent, additive, double-sided).
@@ -65,6 +68,8 @@ class pcNormalShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
+  friend struct lit::KindRegistration;
+
   bool IsHardEdged() const { return (m_uiFlags & MATERIAL_HARDEDGED) != 0; }
   bool IsAnyAlpha() const { return (m_uiFlags & 0x86) != 0; }
   void _Init(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,

@@ -10,39 +10,13 @@
 
 using namespace lit;
 
-namespace {
-
-// The normal shader's fixed-function states.
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[5] = {
-    {1, {0x42, 0, 0, 0}}, {1, {0x42, 0, 0, 0}},    {2, {0x42, 0x21, 0, 0}},
-    {1, {0x42, 0, 0, 0}}, {2, {0x42, 0x21, 0, 0}},
-};
-
-}  // namespace
-
 pcVuvShaderDef pcScrollShader::s_shaderDef("scroll_shader.xml");
 pcScrollShader* pcScrollShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcScrollShader::s_tables;
 D3DMATERIAL9 pcScrollShader::s_d3dMat = {};
 pcScrollShader::TimeStamp pcScrollShader::s_TimeStamp;
 
-void pcScrollShader::_RegisterKind() {
-  if (s_Factory) {
-    if (!FindFactory(s_uiRenderTypeHash)) _Register(s_uiRenderTypeHash, s_Factory);
-    return;
-  }
-  s_Factory = new pcScrollShader();  // the registry's reference, kept for the run
-  s_tables = {};
-  s_tables.getState[0] = static_cast<GetStateFunc>(&pcScrollShader::GetState_Fixed);
-  s_tables.begin[0] = static_cast<BeginEndFunc>(&pcScrollShader::Begin_Fixed);
-  s_tables.end[0] = static_cast<BeginEndFunc>(&pcScrollShader::End_Fixed);
-  s_tables.render[0] = static_cast<RenderFunc>(&pcScrollShader::Render_Fixed);
-  s_tables.getState[1] = static_cast<GetStateFunc>(&pcScrollShader::GetState_Prog1);
-  s_tables.begin[1] = static_cast<BeginEndFunc>(&pcScrollShader::Begin_Prog1);
-  s_tables.end[1] = static_cast<BeginEndFunc>(&pcScrollShader::End_Prog1);
-  s_tables.render[1] = static_cast<RenderFunc>(&pcScrollShader::Render_Prog1);
-  _Register(s_uiRenderTypeHash, s_Factory);
-}
+void pcScrollShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcScrollShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   return (IsTransparent() || color.a < 255 || m_color.a < 255) ? 8 : 1;
@@ -78,7 +52,7 @@ void pcScrollShader::_StaticInit() {
 }
 
 void pcScrollShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x28, 5, kFFStates);
+  s_shaderDef.InitFixedFunction(0x28, 5, kNormalFixedStates);
 }
 
 float pcScrollShader::ElapsedSeconds() {

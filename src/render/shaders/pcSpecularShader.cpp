@@ -47,23 +47,7 @@ VuvColor pcSpecularShader::s_colorDiffusePrev{255, 255, 255, 255};
 VuvColor pcSpecularShader::s_colorSpecularPrev{255, 255, 255, 255};
 float pcSpecularShader::s_specPowerPrev = 32.0f;
 
-void pcSpecularShader::_RegisterKind() {
-  if (s_Factory) {
-    if (!FindFactory(s_uiRenderTypeHash)) _Register(s_uiRenderTypeHash, s_Factory);
-    return;
-  }
-  s_Factory = new pcSpecularShader();  // the registry's reference, kept for the run
-  s_tables = {};
-  s_tables.getState[0] = static_cast<GetStateFunc>(&pcSpecularShader::GetState_Fixed);
-  s_tables.begin[0] = static_cast<BeginEndFunc>(&pcSpecularShader::Begin_Fixed);
-  s_tables.end[0] = static_cast<BeginEndFunc>(&pcSpecularShader::End_Fixed);
-  s_tables.render[0] = static_cast<RenderFunc>(&pcSpecularShader::Render_Fixed);
-  s_tables.getState[1] = static_cast<GetStateFunc>(&pcSpecularShader::GetState_Prog1);
-  s_tables.begin[1] = static_cast<BeginEndFunc>(&pcSpecularShader::Begin_Prog1);
-  s_tables.end[1] = static_cast<BeginEndFunc>(&pcSpecularShader::End_Prog1);
-  s_tables.render[1] = static_cast<RenderFunc>(&pcSpecularShader::Render_Prog1);
-  _Register(s_uiRenderTypeHash, s_Factory);
-}
+void pcSpecularShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcSpecularShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   return (IsTransparent() || color.a < 255 || m_color.a < 255) ? 8 : 1;
@@ -154,9 +138,7 @@ void pcSpecularShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       DisableStage(1);
       break;
     case 1:
-      Rs(kColorWrite, 15);
-      Rs(kAlphaBlend, 0);
-      Rs(kAlphaTest, 0);
+      OpaquePassStates();
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT);
       FadeOnStage1(D3DTOP_SELECTARG1);
@@ -200,22 +182,14 @@ void pcSpecularShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
         Tss(0, D3DTSS_TEXCOORDINDEX, 0);
         ColorOp(0, D3DTOP_SELECTARG1, D3DTA_SPECULAR);
         AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
-        FadeRampStage(1);
-        ColorOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-        AlphaOp(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
-        DisableStage(2);
+        FadeOnStage1(D3DTOP_MODULATE, true);
       }
       break;
     case 5:
-      Rs(kColorWrite, 15);
-      Rs(kAlphaBlend, 0);
-      Rs(kAlphaTest, 0);
+      OpaquePassStates();
       DiffuseTimesTexture();
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
-      FadeRampStage(1);
-      ColorOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-      AlphaOp(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
-      DisableStage(2);
+      FadeOnStage1(D3DTOP_MODULATE, true);
       break;
     default:
       break;

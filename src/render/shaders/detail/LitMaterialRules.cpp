@@ -344,12 +344,38 @@ void SpecularSpotPass(uint32_t spotHash, bool normalize) {
   DisableStage(2);
 }
 
-void FadeOnStage1(uint32_t alphaOp) {
+void FadeOnStage1(uint32_t alphaOp, bool textureFirst) {
   FadeRampStage(1);
   ColorOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-  AlphaOp(1, alphaOp, alphaOp == D3DTOP_SELECTARG1 ? D3DTA_TEXTURE : D3DTA_CURRENT,
-          D3DTA_TEXTURE);
+  if (alphaOp == D3DTOP_SELECTARG1) {
+    AlphaOp(1, alphaOp, D3DTA_TEXTURE);
+  } else if (textureFirst) {
+    AlphaOp(1, alphaOp, D3DTA_TEXTURE, D3DTA_CURRENT);
+  } else {
+    AlphaOp(1, alphaOp, D3DTA_CURRENT, D3DTA_TEXTURE);
+  }
   DisableStage(2);
+}
+
+void ShadowOnStage1() {
+  ShadowMapStage(1);
+  ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
+  AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
+  DisableStage(2);
+}
+
+void OpaquePassStates() {
+  Rs(kColorWrite, 15);
+  Rs(kAlphaBlend, 0);
+  Rs(kAlphaTest, 0);
+}
+
+void BlendedPassStates() {
+  Rs(kColorWrite, 7);
+  Rs(kAlphaBlend, 1);
+  Rs(kSrcBlend, kBlendSrcAlpha);
+  Rs(kAlphaTest, 1);
+  Rs(kAlphaFunc, kCmpGreater);
 }
 
 uint32_t NormalFixedState(uint32_t flags, uint8_t materialAlpha, const RenderItem* item) {
@@ -393,9 +419,7 @@ void BeginNormalFixed(uint32_t state, uint32_t pass, bool scrolled) {
       DisableStage(1);
       break;
     case 1:
-      Rs(kColorWrite, 15);
-      Rs(kAlphaBlend, 0);
-      Rs(kAlphaTest, 0);
+      OpaquePassStates();
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT);
       FadeOnStage1(D3DTOP_SELECTARG1);
       break;
@@ -409,11 +433,7 @@ void BeginNormalFixed(uint32_t state, uint32_t pass, bool scrolled) {
       DisableStage(1);
       break;
     case 3:
-      Rs(kColorWrite, 7);
-      Rs(kAlphaBlend, 1);
-      Rs(kSrcBlend, kBlendSrcAlpha);
-      Rs(kAlphaTest, 1);
-      Rs(kAlphaFunc, kCmpGreater);
+      BlendedPassStates();
       AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
       FadeOnStage1(D3DTOP_MODULATE);
       break;
@@ -424,12 +444,12 @@ void BeginNormalFixed(uint32_t state, uint32_t pass, bool scrolled) {
       AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
       if (scrolled) {
         ShadowMapStageWithoutDivide();
+        ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
+        AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
+        DisableStage(2);
       } else {
-        ShadowMapStage(1);
+        ShadowOnStage1();
       }
-      ColorOp(1, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_TEXTURE);
-      AlphaOp(1, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-      DisableStage(2);
       break;
     default:
       break;

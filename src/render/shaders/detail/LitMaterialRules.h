@@ -15,6 +15,7 @@
 #include "core/VuvColor.h"
 #include "render/RenderItem.h"
 #include "render/pcVuvSegment.h"
+#include "render/shaders/pcVuvShader.h"
 
 #include "port/d3d/BXD3DStates.h"
 
@@ -167,7 +168,38 @@ void RenderZPrepass(const RenderItem* item, uint32_t flags, const VuvColor& colo
                     uint32_t texture, const pcVuvVertexFormat* zFormat,
                     const float* fixedTransform = nullptr);
 
+// ---- registration ----
+// Registers a lit kind: its factory (the registry's reference, kept for the run) and its
+// tables, entry 0 the Fixed functions and entry 1 the Prog1 ones. Again after a test took the
+// kind out of the registry; never twice in it. The kinds make it a friend.
+struct KindRegistration {
+  template <class Kind>
+  static void Register(Kind*& factory, pcVuvShader::PipelineTables& tables) {
+    using P = pcVuvShader;
+    if (factory) {
+      if (!P::FindFactory(Kind::s_uiRenderTypeHash)) P::_Register(Kind::s_uiRenderTypeHash, factory);
+      return;
+    }
+    factory = new Kind();
+    tables = {};
+    tables.getState[0] = static_cast<P::GetStateFunc>(&Kind::GetState_Fixed);
+    tables.begin[0] = static_cast<P::BeginEndFunc>(&Kind::Begin_Fixed);
+    tables.end[0] = static_cast<P::BeginEndFunc>(&Kind::End_Fixed);
+    tables.render[0] = static_cast<P::RenderFunc>(&Kind::Render_Fixed);
+    tables.getState[1] = static_cast<P::GetStateFunc>(&Kind::GetState_Prog1);
+    tables.begin[1] = static_cast<P::BeginEndFunc>(&Kind::Begin_Prog1);
+    tables.end[1] = static_cast<P::BeginEndFunc>(&Kind::End_Prog1);
+    tables.render[1] = static_cast<P::RenderFunc>(&Kind::Render_Prog1);
+    P::_Register(Kind::s_uiRenderTypeHash, factory);
+  }
+};
+
 // ---- the normal shader's states, which the scroll kind takes over ----
+// Fixed-function states: far scene, opaque, opaque hard-edged, blended, opaque shadowed.
+inline constexpr pcVuvShaderDef::FixedFunctionStateT kNormalFixedStates[5] = {
+    {1, {0x42, 0, 0, 0}}, {1, {0x42, 0, 0, 0}},    {2, {0x42, 0x21, 0, 0}},
+    {1, {0x42, 0, 0, 0}}, {2, {0x42, 0x21, 0, 0}},
+};
 // Fixed: 0 far scene, 1 opaque, 2 opaque hard-edged, 3 blended, 4 opaque shadowed.
 uint32_t NormalFixedState(uint32_t flags, uint8_t materialAlpha, const RenderItem* item);
 // Prog1: 0 far scene; 1 opaque, 2 hard-edged, 3 blended, 4 blended hard-edged; 5-8 shadowed.
@@ -202,7 +234,14 @@ void SpecularSpotStage(uint32_t spotHash);
 // the diffuse texture's alpha (the gloss), times the spot (normalize: normals renormalised).
 void SpecularSpotPass(uint32_t spotHash, bool normalize);
 // Stage 1 passes the colour on and takes the fade into alpha (alphaOp SELECTARG1) or
-// multiplies it in (MODULATE); stage 2 off.
-void FadeOnStage1(uint32_t alphaOp);
+// multiplies it in (MODULATE; textureFirst: with the texture as the first argument); stage 2
+// off.
+void FadeOnStage1(uint32_t alphaOp, bool textureFirst = false);
+// Stage 1 multiplies the colour by the world shadow map and passes the alpha on; stage 2 off.
+void ShadowOnStage1();
+// A pass writing colour and alpha, neither blended nor alpha-tested.
+void OpaquePassStates();
+// A pass blending by source alpha, alpha-tested above the reference, colour writes only.
+void BlendedPassStates();
 
 }  // namespace lit
