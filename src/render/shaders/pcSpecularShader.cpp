@@ -131,17 +131,11 @@ void pcSpecularShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
   }
   switch (state) {
     case 0:
-      Rs(kColorWrite, 7);
       Rs(kAlphaTest, 0);
-      DiffuseTimesTexture();
-      AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
-      DisableStage(1);
+      FarSceneSpecularPass();
       break;
     case 1:
-      OpaquePassStates();
-      DiffuseTimesTexture();
-      AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-      FadeOnStage1(D3DTOP_SELECTARG1);
+      OpaqueColorAndFadePass();
       break;
     case 2:
       Rs(kColorWrite, 7);

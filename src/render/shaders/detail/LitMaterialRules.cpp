@@ -370,6 +370,20 @@ void OpaquePassStates() {
   Rs(kAlphaTest, 0);
 }
 
+void OpaqueColorAndFadePass() {
+  OpaquePassStates();
+  DiffuseTimesTexture();
+  AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT);
+  FadeOnStage1(D3DTOP_SELECTARG1);
+}
+
+void FarSceneSpecularPass() {
+  Rs(kColorWrite, 7);
+  DiffuseTimesTexture();
+  AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
+  DisableStage(1);
+}
+
 void BlendedPassStates() {
   Rs(kColorWrite, 7);
   Rs(kAlphaBlend, 1);
@@ -419,9 +433,7 @@ void BeginNormalFixed(uint32_t state, uint32_t pass, bool scrolled) {
       DisableStage(1);
       break;
     case 1:
-      OpaquePassStates();
-      AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_CURRENT);
-      FadeOnStage1(D3DTOP_SELECTARG1);
+      OpaqueColorAndFadePass();
       break;
     case 2:
       Rs(kColorWrite, 7);

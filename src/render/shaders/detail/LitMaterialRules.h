@@ -241,6 +241,10 @@ void FadeOnStage1(uint32_t alphaOp, bool textureFirst = false);
 void ShadowOnStage1();
 // A pass writing colour and alpha, neither blended nor alpha-tested.
 void OpaquePassStates();
+// The lit texture's colour with the fade into alpha from stage 1 (stage 0 diffuse x texture).
+void OpaqueColorAndFadePass();
+// The far scene of the specular kinds: diffuse x texture with the diffuse alpha, stage 1 off.
+void FarSceneSpecularPass();
 // A pass blending by source alpha, alpha-tested above the reference, colour writes only.
 void BlendedPassStates();
 
