@@ -2,37 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
-#include "core/VekHash.h"
-#include "core/VekMemChunk.h"
-#include "port/BXWindow.h"
-#include "port/d3d/BXIDirect3DDevice.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "LitShaderFixture.h"
 #include "port/d3d/GLCallCount.h"
-#include "render/RenderItem.h"
-#include "render/ShaderDefWriter.h"
-#include "render/TextureWriter.h"
-#include "render/VuvCamera.h"
-#include "render/VuvLight.h"
-#include "render/VuvRenderer.h"
-#include "render/VuvShadingState.h"
-#include "render/VuvTexture.h"
 #include "render/pcVuvShaderProgram.h"
-#include "render/pcVuvPrimitive.h"
-#include "render/pcVuvVertexFormat.h"
-#include "support/ExactBuffer.h"
-#include "support/TempFolder.h"
 
 namespace {
 
+using namespace lit_test;
+
 constexpr uint32_t kNormal = 0xE68B9C52u;
-constexpr VuvColor kWhite{255, 255, 255, 255};
 
 pcNormalShader* MakeNormal(uint32_t format, uint32_t flags, VuvColor color = kWhite,
                            uint32_t texture = 0) {
@@ -40,68 +21,16 @@ pcNormalShader* MakeNormal(uint32_t format, uint32_t flags, VuvColor color = kWh
       pcVuvShader::Create(kNormal, format, &texture, 1, flags, color, VuvColor{0, 0, 0, 0}));
 }
 
-// Normal's definition with one pipeline, and reading it as a level file's "SHDR" chunk.
 ShaderDef NormalDef(const ShaderDefPipe& pipe) {
-  ShaderDef def;
-  def.renderType = "Normal";
-  def.name = "normal_shader.xml";
-  def.pipes = {pipe};
-  return def;
-}
-void ReadDef(const ShaderDef& def) {
-  ChunkWriter w;
-  WriteShaderDef(w, def);
-  ExactBuffer bytes(w.Data());
-  VekMemChunk chunk(bytes.data(), bytes.size());
-  pcVuvShader::Read(chunk);
+  return OnePipeDef("Normal", "normal_shader.xml", pipe);
 }
 
-// The test's own data folder as the current folder (program files are found there).
-class InDataFolder {
- public:
-  InDataFolder() : mPrevious(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder.Path());
-  }
-  ~InDataFolder() { std::filesystem::current_path(mPrevious); }
-  TempFolder folder;
-
- private:
-  std::filesystem::path mPrevious;
-};
-
-// Saves the registry, the pipeline level and the scene switches the shader reads.
-class RenderNormalShader : public ::testing::Test {
+class RenderNormalShader : public LitShaderTest {
  protected:
-  RenderNormalShader()
-      : mSaved((pcRegisterShaderKinds(), pcVuvShader::SaveRegistry())),
-        mLevel(VuvRenderer::pcGetPipelineLevel()),
-        mOptions(VuvRenderer::pcGetRenderOptions()) {
-    // The world shadow map counts only at shadow level 2.
-    RenderOptionsT options = mOptions;
-    options.values[5] = 2;
-    VuvRenderer::pcSetRenderOptions(options);
-  }
-  ~RenderNormalShader() override {
-    VuvRenderer::pcSetRenderOptions(mOptions);
-    pcVuvShader::Cleanup();
-    VuvRenderer::pcSetPipelineLevel(mLevel);
-    VuvRenderer::pcSetNearScene(false);
-    VuvLight::_bShadowMapEnable = false;
-    pcVuvShader::RestoreRegistry(mSaved);
-    // Formats made without a device would be found later without their declarations.
-    pcVuvVertexFormat::Cleanup();
-  }
   // Normal's programmable definition: states 0-8 of one pass, no programs.
   static void ReadProg1Definition() {
-    ShaderDefPipe pipe;
-    pipe.pipeline = 1;
-    for (uint32_t s = 0; s < 9; ++s) pipe.states.push_back({s, {{0x42, {}, -1}}, -1});
-    ReadDef(NormalDef(pipe));
+    ReadProg1("Normal", "normal_shader.xml", std::vector<uint32_t>(9, 1));
   }
-
-  pcVuvShader::Registry mSaved;
-  uint32_t mLevel;
-  RenderOptionsT mOptions;
 };
 
 TEST_F(RenderNormalShader, CreationFlagsFormatsAndPhase) {
@@ -256,164 +185,27 @@ TEST_F(RenderNormalShader, Prog1ConstantsUploadOnChange) {
 
 // ---- at the device's draw hook ----
 
-// What one draw met.
-struct DrawSnapshot {
-  uint32_t rs[VuvRenderer::kNumRenderStates];
-  uint32_t tss[3][VuvRenderer::kNumTextureStageStates];
-  uint32_t samp[2][VuvRenderer::kNumSamplerStates];
-  IDirect3DBaseTexture9* textures[3];
-  D3DMATERIAL9 material;
-};
-
-void Record(const BXIDirect3DDevice& device, void* user) {
-  DrawSnapshot s{};
-  for (uint32_t i = 0; i < VuvRenderer::kNumRenderStates; ++i) device.GetRenderState(i, &s.rs[i]);
-  for (uint32_t st = 0; st < 3; ++st) {
-    for (uint32_t i = 0; i < VuvRenderer::kNumTextureStageStates; ++i) {
-      device.GetTextureStageState(st, i, &s.tss[st][i]);
-    }
-    s.textures[st] = device.GetTexture(st);
-  }
-  for (uint32_t sm = 0; sm < 2; ++sm) {
-    for (uint32_t i = 0; i < VuvRenderer::kNumSamplerStates; ++i) {
-      device.GetSamplerState(sm, i, &s.samp[sm][i]);
-    }
-  }
-  s.material = device.GetMaterial();
-  static_cast<std::vector<DrawSnapshot>*>(user)->push_back(s);
-}
-
-class RenderNormalShaderDraws : public RenderNormalShader {
+class RenderNormalShaderDraws : public LitShaderDraws {
  protected:
-  void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    window = std::make_unique<BXWindow>(800, 600, true);
-    VuvRenderer::pcSetMainWindow(window.get(), true);
-    VuvRenderer::InitStatic();
-    ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
-    VuvRenderer::pcSetDisplayMode(64, 64, 0, 0, true, false);
-    VuvRenderer::pcSetPipelineLevel(0);
-    VuvRenderer::Init();
-    VuvTexture::Init();
-    diffuse = new VuvTexture(4, 4, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash("diffuse"));
-    ramp = Load(LinearRampTexture());
-    shadow = new VuvTexture(2, 2, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash("shadowmap"));
-    VuvLight::_pShadowMapTexture = shadow;
-    camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
-    camera.SetMatrix(gMatrixIdentity);
-    VuvRenderer::SetCamera(&camera);
-    BXIDirect3DDevice::SetDrawHook(&Record, &draws);
+  static void ReadProg1Definition() {
+    ReadProg1("Normal", "normal_shader.xml", std::vector<uint32_t>(9, 1));
   }
-  void TearDown() override {
-    BXIDirect3DDevice::SetDrawHook(nullptr, nullptr);
-    if (!window) return;
-    VuvLight::_pShadowMapTexture = nullptr;
-    delete diffuse;
-    delete shadow;
-    VuvTexture::Cleanup();
-    VuvRenderer::Cleanup();
-    VuvRenderer::pcSetMainWindow(nullptr, true);
-    window.reset();
-  }
-
-  // A quad facing +Z at depth -5 with normals and texture coordinates.
-  static pcVuvPrimitive* Quad() {
-    struct Vertex {
-      float x, y, z, nx, ny, nz, u, v;
-    };
-    pcVuvPrimitive* prim =
-        pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x222, sizeof(Vertex), 4, 0, false);
-    prim->SetBoundingBox(VekBox(-1, -1, -5, 1, 1, -5));
-    auto* v = static_cast<Vertex*>(prim->BeginVertexData());
-    const float xs[4] = {-1, 1, -1, 1};
-    const float ys[4] = {1, 1, -1, -1};
-    for (int i = 0; i < 4; ++i)
-      v[i] = {xs[i], ys[i], -5, 0, 0, 1, xs[i] > 0 ? 1.0f : 0.0f, ys[i] > 0 ? 0.0f : 1.0f};
-    prim->EndVertexData();
-    return prim;
-  }
-
-  // One item in a new scene (under a lighting state when given), flushed; the draws it made
-  // are in `draws`.
-  void DrawItem(pcVuvPrimitive* prim, pcVuvShader* shader, VuvColor item = kWhite,
-                uint32_t itemFlags = 0, VuvShadingState* state = nullptr,
-                const VuvLightingState* lighting = nullptr) {
-    draws.clear();
-    VuvRenderer::BeginScene();
-    if (lighting) VuvRenderer::SetDynamicLightingState(*lighting);
-    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, item,
-                                   RENDERITEM_STATICMATRIX | itemFlags, nullptr, 0, state);
-    VuvRenderer::pcFlush(0x1F);
-  }
-
   // Submits one item of a new shader and flushes.
   void Draw(uint32_t flags, VuvColor material, VuvColor item, uint32_t itemFlags = 0) {
     pcNormalShader* shader = MakeNormal(0x222, flags, material, VekHash("diffuse"));
-    pcVuvPrimitive* prim = Quad();
-    DrawItem(prim, shader, item, itemFlags);
-    prim->Release();
+    DrawQuad(shader, item, itemFlags);
     shader->Release();
   }
-
   // A 4 x 4 texture of the name, every byte 200 (a grey of alpha 200).
-  static void LoadGrey(const char* name) {
-    TextureDesc grey;
-    grey.name = name;
-    grey.encodings = {
-        MakeEncoding(21, 4, 4, 1, 1, 1, 1, [](uint32_t, size_t) { return uint8_t{200}; })};
-    ASSERT_NE(Load(grey), nullptr);
-  }
-
-  IDirect3DBaseTexture9* Tex(const VuvTexture* t) const { return t->GetDeviceTexture(); }
-
-  // A texture of the writer, read as a level file's "tex_" chunk (the reader's, freed by
-  // VuvTexture::Cleanup).
-  static VuvTexture* Load(const TextureDesc& desc) {
-    ChunkWriter w;
-    WriteTexture(w, desc);
-    ExactBuffer bytes(w.Data());
-    VekMemChunk chunk(bytes.data(), bytes.size());
-    return VuvTexture::Read(chunk);
-  }
-
-  // A quad facing the camera at depth d covering the view, with texture coordinates u from 0
-  // at the left to 1 at the right; no normals (unlit).
-  static pcVuvPrimitive* ScreenQuad(float d) {
-    struct Vertex {
-      float x, y, z, u, v;
-    };
-    pcVuvPrimitive* prim =
-        pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x202, sizeof(Vertex), 4, 0, false);
-    prim->SetBoundingBox(VekBox(-d, -d, -d, d, d, -d));
-    auto* v = static_cast<Vertex*>(prim->BeginVertexData());
-    v[0] = {-d, d, -d, 0, 0};
-    v[1] = {d, d, -d, 1, 0};
-    v[2] = {-d, -d, -d, 0, 1};
-    v[3] = {d, -d, -d, 1, 1};
-    prim->EndVertexData();
-    return prim;
-  }
+  static void LoadGrey(const char* name) { ASSERT_NE(LoadFlat(name, 200), nullptr); }
 
   // One frame: cleared to the colour, the quad drawn with a new shader of the material.
   void DrawFrame(pcVuvPrimitive* prim, uint32_t flags, uint32_t texture, VuvColor clear) {
-    VuvRenderer::pcSetClearColor(clear);
-    VuvRenderer::BeginFrame();
+    ClearFrame(clear);
     pcNormalShader* shader = MakeNormal(0x202, flags, kWhite, texture);
     DrawItem(prim, shader);
     shader->Release();
   }
-
-  static Rgba Pixel(int x, int y) {
-    return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
-  }
-
-  std::unique_ptr<BXWindow> window;
-  VuvCamera camera;
-  VuvTexture* diffuse = nullptr;
-  VuvTexture* ramp = nullptr;
-  VuvTexture* shadow = nullptr;
-  std::vector<DrawSnapshot> draws;
 };
 
 // The fixed-function states and passes, checked at each draw by a few key states.

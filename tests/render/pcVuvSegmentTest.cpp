@@ -148,6 +148,24 @@ TEST_F(RenderSegment, AnUnknownRenderTypeWarnsAndDrawsNormal) {
   EXPECT_EQ(segment->GetRenderTypeHash(), kNormalRenderType);
 }
 
+// Each lit material kind is registered: a segment of its render type gets its shader.
+TEST_F(RenderSegment, LitMaterialKindsDrawTheirSegments) {
+  const pcVuvShader::Registry saved = pcVuvShader::SaveRegistry();
+  pcRegisterShaderKinds();  // beside this fixture's own "normal" kind
+  for (const char* type : {"Bump", "SpecMap", "Detail", "foliage", "Scroll"}) {
+    LogCapture log;
+    std::unique_ptr<VuvSegment> segment(ReadSegment([&](ChunkWriter& w) {
+      WriteSegmentInfo(w, 5, 2, 0);
+      WriteSegmentString(w, "RTYP", type);
+      WriteSegmentVertices(w, "VBUF", 2, 12, kPlain, Zeros(24));
+    }));
+    ASSERT_NE(segment, nullptr) << type;
+    EXPECT_EQ(log.Count(), 0u) << type;
+    EXPECT_EQ(segment->GetRenderTypeHash(), VekHash(type).Get()) << type;
+  }
+  pcVuvShader::RestoreRegistry(saved);
+}
+
 // The material: phase bits become render flags, the lit bits choose vertex-lit or unlit, and
 // hard-edged materials become double-sided.
 TEST_F(RenderSegment, MaterialFlagsBecomeRenderFlags) {

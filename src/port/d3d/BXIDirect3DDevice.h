@@ -113,6 +113,8 @@ class BXIDirect3DDevice : public IUnknown {
     sDrawHookUser = user;
   }
   const D3DMATERIAL9& GetMaterial() const { return mDraw.material; }
+  // A pixel-shader constant register (four floats); null past the last one.
+  const float* GetPixelShaderConstant(uint32_t reg) const;
   BXIDirect3DVertexShader* GetVertexShader() const { return mDraw.vertexShader; }
   BXIDirect3DPixelShader* GetPixelShader() const { return mDraw.pixelShader; }
 

@@ -482,6 +482,10 @@ HRESULT BXIDirect3DDevice::SetPixelShaderConstantF(uint32_t first, const float* 
   return D3D_OK;
 }
 
+const float* BXIDirect3DDevice::GetPixelShaderConstant(uint32_t reg) const {
+  return reg < BXD3DDrawState::kPixelConstants ? mDraw.pixelConstants[reg] : nullptr;
+}
+
 HRESULT BXIDirect3DDevice::SetVertexShaderConstantF(uint32_t first, const float* values,
                                                     uint32_t count) {
   if (!values || !mVertexProgramManager) return BXERR_INVALIDCALL;

@@ -6,8 +6,9 @@
 // (texture stages, device material and lights) and Prog1 (the definition's programs, with the
 // material colour in c30 and the texture transform rows in c31 and c32).
 //
-// The material rules here (flags, material colour, texture choice, blending and alpha test)
-// are shared by the other lit material kinds.
+// The material rules (flags, material colour, texture choice, blending and alpha test, the
+// fade and shadow-map stages) are shared with the other lit material kinds
+// (detail/LitMaterialRules.h).
 
 #include <cstdint>
 
@@ -20,6 +21,9 @@
 class VekMatrix;
 class VuvTexture;
 class pcVuvVertexFormat;
+namespace lit {
+struct KindRegistration;
+}  // namespace lit
 
 // Material flags of pcVuvShader::Create as the lit material kinds read them, beside those the
 // segment reader names (hard-edged, transparent, additive, double-sided).
@@ -64,6 +68,8 @@ class pcNormalShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
+  friend struct lit::KindRegistration;
+
   bool IsHardEdged() const { return (m_uiFlags & MATERIAL_HARDEDGED) != 0; }
   bool IsAnyAlpha() const { return (m_uiFlags & 0x86) != 0; }
   void _Init(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
@@ -77,18 +83,6 @@ class pcNormalShader : public pcVuvShader {
   void Begin_Prog1(uint32_t state, uint32_t pass) const;
   void End_Prog1(uint32_t state, uint32_t pass) const;
   void Render_Prog1(const RenderItem* item, uint32_t pass) const;
-
-  // Shared by both pipelines.
-  bool IsShadowed(const RenderItem* item) const;
-  void SetCullMode() const;
-  // The blend rule of an item: blending (with its source factor when blendEnable), depth
-  // writes, destination factor and fog.
-  void SetBlendRules(const RenderItem* item, bool blended, bool blendEnable) const;
-  void SetAlphaTest(uint8_t alphaRef) const;
-  // The item's diffuse texture on stage 0; whether it carries a texture transform (stored in
-  // transform).
-  bool BindDiffuseTexture(const RenderItem* item, float transform[6]) const;
-  static void WriteTextureConstants(const VuvColor& c, const float* transform);
 
   static pcNormalShader* s_Factory;
   static PipelineTables s_tables;

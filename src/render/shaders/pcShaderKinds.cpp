@@ -1,7 +1,19 @@
 // The one list of shader kinds: each kind's registration runs once here, before any level is
 // read. A static library would drop static registration objects, so nothing registers itself.
 
+#include "render/shaders/pcBumpShader.h"
+#include "render/shaders/pcDetailShader.h"
+#include "render/shaders/pcFoliageShader.h"
 #include "render/shaders/pcNormalShader.h"
+#include "render/shaders/pcScrollShader.h"
+#include "render/shaders/pcSpecularShader.h"
 #include "render/shaders/pcVuvShader.h"
 
-void pcRegisterShaderKinds() { pcNormalShader::_RegisterKind(); }
+void pcRegisterShaderKinds() {
+  pcNormalShader::_RegisterKind();
+  pcBumpShader::_RegisterKind();
+  pcSpecularShader::_RegisterKind();
+  pcDetailShader::_RegisterKind();
+  pcFoliageShader::_RegisterKind();
+  pcScrollShader::_RegisterKind();
+}
