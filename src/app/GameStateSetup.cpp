@@ -521,7 +521,12 @@ using Step = GameStateSetup::Step;
 const Step kOneTimeInitSteps[] = {
     // The script machine's memory is the engine's own before the first heaps are built.
     {"LuaHelper::UseEngineMemory", nullptr, [](bool) { LuaHelper::UseEngineMemory(); }},
-    {"PlayerPrefs::InitAll", nullptr, [](bool) { PlayerPrefs::InitAll(); }},
+    {"PlayerPrefs::InitAll", nullptr,
+     [](bool) {
+       PlayerPrefs::gDefaultTeamNum = gCommandLine.PlayerPrefs.gDefaultTeamNum;
+       PlayerPrefs::gDefaultDifficulty = gCommandLine.PlayerPrefs.gDefaultDifficulty;
+       PlayerPrefs::InitAll();
+     }},
     {"NetGame::Init", nullptr, [](bool) { NetGame::Init(); }},
     {"VuvInputManager::Init", nullptr, [](bool) { VuvInputManager::Init(); }},
     {"VuvRenderer::InitStatic", nullptr, [](bool) { VuvRenderer::InitStatic(); }},

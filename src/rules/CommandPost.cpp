@@ -232,6 +232,7 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
   switch (hash) {
     case kCaptureRegion: mCaptureRegion = VuvRegion::Find(VekHash(text).Get()); break;
     case kBleedValue: ReadInt(text, mBleedWeight); break;
+    case kPostNumber: ReadInt(text, mPostNumber); break;
     case kRegionRadius: {
       float radius = 0.0f;
       if (std::sscanf(text, "%f", &radius) != 1 || !(radius > 0.0f)) break;
@@ -274,6 +275,39 @@ bool CommandPost::CanTeamSpawnHere(int team) const {
   if (team == owner) return mSpawnPath != nullptr || (mDef && !mDef->spawnPoints.empty());
   const Team* owners = TeamManager::GetTeam(owner);
   return owners && owners->GetAffiliation(team) > 0 && mAllySpawnPath != nullptr;
+}
+
+VekMatrix CommandPost::GetMatrixOnSpawnPath(bool ally) const {
+  GameObject* carrier = mCarrier.Get();
+  VekMatrix matrix;
+  matrix.Reset();
+  if (carrier) matrix = carrier->GetMatrix();
+  if (!ally && mDef && !mDef->spawnPoints.empty()) {
+    const uint32_t r = VekRandom::_Sim.GetUInt32();
+    const CommandPostClass::SpawnPoint& point =
+        mDef->spawnPoints[r % static_cast<uint32_t>(mDef->spawnPoints.size())];
+    const VekMatrix local(point.rotation, point.position);
+    matrix = local * matrix;
+    if (carrier) {
+      const CollisionObject* body = carrier->GetCollisionObject();
+      const VekVector3 centre = body ? body->GetPosition() : carrier->GetMatrix().GetTranslation();
+      const VekVector3 end = matrix.GetTranslation();
+      const GameObject* ignore[1] = {carrier};
+      CollisionObject* hit = nullptr;
+      const float fraction = CollisionManager::RayHit(centre, end, hit, nullptr, ignore, 1,
+                                                      kGroundRayMask, false);
+      if (fraction < 1.0f) matrix.GetTranslation() = centre + (end - centre) * fraction;
+    }
+  }
+  // Upright, keeping the translation and the heading.
+  const VekVector3 up{0.0f, 1.0f, 0.0f};
+  VekVector3 x = CrossProduct(up, matrix.GetZAxis());
+  const float length = std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z);
+  x = length > 0.0f ? x * (1.0f / length) : VekVector3{1.0f, 0.0f, 0.0f};
+  matrix.GetXAxis() = x;
+  matrix.GetYAxis() = up;
+  matrix.GetZAxis() = CrossProduct(x, up);
+  return matrix;
 }
 
 VekVector3 CommandPost::DrawPointInRegion(const VuvRegion& region, const VekMatrix& carrier,

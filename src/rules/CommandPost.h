@@ -74,6 +74,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   static constexpr uint32_t kCaptureRegion = 0xC6C161F9;
   static constexpr uint32_t kRegionRadius = 0x0DBA4CB3;
   static constexpr uint32_t kBleedValue = CommandPostClass::kBleedValue;
+  static constexpr uint32_t kPostNumber = 0x7136FD3E;
 
   // Game messages a post raises.
   enum Message : int { kCaptured = 4, kLost = 5, kContested = 6, kDefended = 7 };
@@ -137,6 +138,12 @@ class CommandPost : public Thread, public VuvHeapObject {
   // points, a friend of the owners only at the ally spawn path; nobody without a carrier.
   bool CanTeamSpawnHere(int team) const;
 
+  // The spawn matrix, upright with the heading kept: not for an ally, a random spawn point of
+  // the definition (simulation generator) on the carrier, pulled back to the first wall on the
+  // line from the carrier's collision centre; otherwise the carrier's own matrix (identity
+  // without a carrier). Spawn paths are not read yet: named paths have no points.
+  VekMatrix GetMatrixOnSpawnPath(bool ally) const;
+
   // A random upright matrix on the ground inside the capture region, off the carrier's model
   // footprint: the carrier's matrix turned to a random heading, moved to a point drawn in the
   // region (a sphere: up to pi/2 times its radius from the centre; a box: within its X and Z
@@ -154,6 +161,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   int GetTeam() const;  // the carrier's team; 0 without a carrier
   const CommandPostClass* GetClass() const { return mDef; }
   int GetBleedWeight() const { return mBleedWeight; }
+  int GetPostNumber() const { return mPostNumber; }  // the post's share of the locals allowance
   const VuvRegion* GetCaptureRegion() const { return mCaptureRegion; }
   const VuvRegion* GetControlRegion() const { return mControlRegion; }
   int GetProgressTeam() const { return mProgressTeam; }
@@ -178,6 +186,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   float mNeutralizeProgress = 0.0f;
   float mCaptureProgress = 0.0f;
   int mBleedWeight;
+  int mPostNumber = 0;
   int mSpawnQueue[2][2] = {};  // [owner][player]
   // Spawn paths; null until named paths can be looked up.
   const VuvPath* mSpawnPath = nullptr;
