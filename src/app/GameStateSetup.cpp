@@ -74,6 +74,7 @@
 #include "rules/CommandPostManager.h"
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
+#include "rules/CommandBuilding.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
 #include "rules/ReserveManager.h"
@@ -360,6 +361,9 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "EntityPropClass") == 0) {
         EntityPropClass::ResetReadingState();  // nothing of the last state's classes is kept
         return new (std::nothrow) EntityPropClass(typeId);
+      }
+      if (std::strcmp(root.className, "CommandBuildingClass") == 0) {
+        return new (std::nothrow) CommandBuildingClass(typeId);
       }
       if (std::strcmp(root.className, "EntitySoldierClass") == 0) {
         EntitySoldierClass::ResetReadingState();

@@ -21,6 +21,7 @@ int CommandPost::sPostCount = 0;
 int CommandPost::sActivePostCount = 0;
 int CommandPost::sForcedIndex = -1;
 CommandPost::MessageHook CommandPost::sMessageHook = nullptr;
+CommandPost::ChangeTeamHook CommandPost::sChangeTeamHook = nullptr;
 
 namespace {
 

@@ -11,6 +11,7 @@
 //
 // Posts live in the state's heap and are deleted by Destroy. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,20 @@ class GameObject;
 class VuvModel;
 class VuvPath;
 class VuvRegion;
+
+// Storage in the current heap, for containers of definitions: definitions die with their
+// state's heap without destructors, so their blocks must not come from the ordinary heap.
+template <class T>
+struct CurrentHeapAllocator {
+  using value_type = T;
+  CurrentHeapAllocator() = default;
+  template <class U>
+  CurrentHeapAllocator(const CurrentHeapAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(VuvHeapObject::operator new(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t) { VuvHeapObject::operator delete(block); }
+  template <class U>
+  bool operator==(const CurrentHeapAllocator<U>&) const { return true; }
+};
 
 // The post settings of a carrier definition, filled from level data by hashed properties.
 // Copying one (a derived definition) copies its spawn points too.
@@ -60,7 +75,7 @@ class CommandPostClass {
   float holoHideTime = 2.0f;    // the hologram hides this long before a change completes
   float pitchRange = 0.1f;
   int bleedWeight = Team::kPostWeight;
-  std::vector<SpawnPoint> spawnPoints;
+  std::vector<SpawnPoint, CurrentHeapAllocator<SpawnPoint>> spawnPoints;
   int spawnPointCapacity = 0;  // set by "SpawnPointCount"; appends beyond it are refused
 };
 
@@ -90,6 +105,13 @@ class CommandPost : public Thread, public VuvHeapObject {
   // A game message; tests and the network layer read them through the message hook.
   using MessageHook = void (*)(int type, int playerIndex, int team, const CommandPost* post);
   static MessageHook sMessageHook;
+  // The change-team event a network host sends to every player when a carrier dies or comes
+  // back; the network layer reads it through this hook.
+  using ChangeTeamHook = void (*)(const CommandPost* post);
+  static ChangeTeamHook sChangeTeamHook;
+  static void RaiseChangeTeam(const CommandPost* post) {
+    if (sChangeTeamHook) sChangeTeamHook(post);
+  }
 
   // The post array: Create clears it, Destroy deletes every post.
   static void Create();

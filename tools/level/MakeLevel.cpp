@@ -24,7 +24,8 @@
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
 //                           for NAME@X/Y/Z, at that point (NAME@X/Y/Z/YAW/TEAM: turned YAW
-//                           degrees about the up axis, on team TEAM); TYPE "barrier" with NAME
+//                           degrees about the up axis, on team TEAM), each followed by any
+//                           +KEY=VALUE instance properties (KEY a hex hash); TYPE "barrier" with NAME
 //                           HX/HZ@X/Y/Z is a barrier of those half sizes (1 m high) blocking every
 //                           ground class
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
@@ -108,17 +109,31 @@ std::vector<std::string> Split(const std::string& text) {
 }
 
 // One world instance: NAME, or NAME@X/Y/Z, optionally followed by /YAW (degrees about the
-// up axis) and /TEAM (the instance's "Team" property).
+// up axis) and /TEAM (the instance's "Team" property), then +KEY=VALUE properties.
 struct Placed {
   std::string type, name;
   float x = 0.0f, y = 0.0f, z = 0.0f;
   float yaw = 0.0f;
   std::string team;
+  std::vector<std::pair<uint32_t, std::string>> properties;
 };
 
 constexpr uint32_t kTeamProperty = 0xa2fd7d0c;
 
-bool ParsePlacement(const std::string& text, Placed& p) {
+bool ParsePlacement(const std::string& whole, Placed& p) {
+  const size_t plus = whole.find('+');
+  const std::string text = whole.substr(0, plus);
+  for (size_t from = plus; from != std::string::npos;) {
+    const size_t next = whole.find('+', from + 1);
+    const std::string item = whole.substr(from + 1, next == std::string::npos ? next : next - from - 1);
+    const size_t equals = item.find('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    char* end = nullptr;
+    const unsigned long key = std::strtoul(item.c_str(), &end, 16);
+    if (end != item.c_str() + equals) return false;
+    p.properties.emplace_back(static_cast<uint32_t>(key), item.substr(equals + 1));
+    from = next;
+  }
   const size_t at = text.find('@');
   p.name = text.substr(0, at);
   if (p.name.empty()) return false;
@@ -273,6 +288,7 @@ int main(int argc, char** argv) {
         t.values[8] = c;
         LevelWriter::Properties properties;
         if (!p.team.empty()) properties.emplace_back(kTeamProperty, p.team);
+        for (const auto& property : p.properties) properties.push_back(property);
         writer.Instance(p.type, p.name, t, properties);
       }
       writer.EndWorld();
