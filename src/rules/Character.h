@@ -6,12 +6,14 @@
 // markers and kills units that stay outside the battle boundary.
 //
 // The slots live in the spawn manager's array for the whole battle (never freed while it runs);
-// slots change role (human or bot) and team, never place. Each is a turn task at priority 0.
+// slots change role (human or bot) and team, never place. Each is a turn task at priority 0;
+// the slots live in the current heap, so their turn order is the same in every run.
 // Deaths, kills, reinforcements and spawning are decided in the host world only. Main thread.
 
 #include <cstdint>
 
 #include "core/Thread.h"
+#include "core/VuvHeapObject.h"
 
 class CommandPost;
 class Controllable;
@@ -20,7 +22,7 @@ class GameObject;
 class Team;
 class WeaponClass;
 
-class Character : public Thread {
+class Character : public Thread, public VuvHeapObject {
  public:
   static constexpr int kNameSize = 64;  // 63 characters and the terminator
   static constexpr float kRespawnDelay = 4.0f;

@@ -64,14 +64,11 @@ SpawnManager::~SpawnManager() {
 }
 
 void SpawnManager::Create() {
-  Destroy();
+  gClient = nullptr;
   gHost = new SpawnManager();
 }
 
-void SpawnManager::CreateClient() {
-  delete gClient;
-  gClient = new SpawnManager();
-}
+void SpawnManager::CreateClient() { gClient = new SpawnManager(); }
 
 void SpawnManager::Destroy() {
   delete gHost;

@@ -9,17 +9,19 @@
 //
 // There is a host copy and, in a network game, a client copy; Instance answers the one of the
 // current world. The character array is sized once by InitialUpdate and never grows; network
-// player slot i is character slot i. Main thread only.
+// player slot i is character slot i. Both live in the state's heap (Create makes them in the
+// current heap; Destroy, before the heap ends, runs their destructors). Main thread only.
 
 #include <memory>
 
 #include "core/Thread.h"
+#include "core/VuvHeapObject.h"
 #include "rules/Team.h"
 
 class Character;
 class CommandPost;
 
-class SpawnManager : public Thread {
+class SpawnManager : public Thread, public VuvHeapObject {
  public:
   static constexpr int kTeam1AtZero = 2;
   static constexpr int kTeam2AtZero = 4;
@@ -45,6 +47,7 @@ class SpawnManager : public Thread {
   };
   static Session sSession;
 
+  // Create forgets copies a state left without Destroy (their heap is gone).
   static void Create();
   static void CreateClient();
   static void Destroy();
