@@ -177,7 +177,7 @@ CommandPost* CommandPost::GetActive(int index) {
 Team::PostTally CommandPost::TallyFor(int team) {
   Team::PostTally tally;
   for (int i = 0; i < sPostCount; ++i) {
-    const CommandPost* post = sPostArray[i];
+    const CommandPost* post = GetActive(i);  // a destroyed carrier's post is held by nobody
     if (post == nullptr || post->mCarrier.Get() == nullptr) continue;
     const int owner = post->GetTeam();
     if (owner == team) {

@@ -127,7 +127,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   static CommandPost* GetActive(int index);
   static int GetCount() { return sActivePostCount; }  // active posts
   static int GetSlotCount() { return sPostCount; }    // one more than the highest slot in use
-  // What the posts with a carrier give a team: the bleed weights of the posts it owns plus 1
+  // What the active posts give a team: the bleed weights of the posts it owns plus 1
   // per neutral post, and how many it owns.
   static Team::PostTally TallyFor(int team);
   // R(n): 1 + 1/2 + 1/4 + ... over n terms; the progress rate of n units.

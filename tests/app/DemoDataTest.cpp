@@ -535,3 +535,35 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo changed so that the second side holds no post once the neutral one is taken: its
+// lookout destroyed at the start and reinforcements enough to outlast the bleeding. Its no-post
+// countdown then runs out 20 s after the capture and the final score says "Cap".
+TEST_F(AppDemoGround, ASideWithoutPostsLosesByTheCountdown) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  CommandPost* middle = posts.FindPost("middle_post");
+  CommandPost* dru = posts.FindPost("dru_post");
+  ASSERT_TRUE(middle && dru);
+  dru->GetCarrier()->InstantDeath(DamageOwner{}, false);
+  EXPECT_EQ(posts.GetCount(), 2);
+  SpawnManager::Instance()->GetTeamPtr(2)->SetReinforcementCount(100);
+
+  float captured = -1.0f;
+  float t = 0.0f;
+  for (; SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f; t += 0.05f) {
+    Thread::UpdateAll(0.05f, false, false);
+    if (captured < 0.0f && middle->GetTeam() == 1) captured = t;
+  }
+  ASSERT_GT(captured, 0.0f);
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
+  EXPECT_NEAR(t - captured, Team::kNoPostSeconds, 0.2f);
+  char line[256];
+  ASSERT_TRUE(Skarnel::FormatFinalScore(line, sizeof line));
+  EXPECT_NE(std::string(line).find("\tdemo\t"), std::string::npos) << line;
+  EXPECT_NE(std::string(line).find("\tCap\t"), std::string::npos) << line;
+}
+
+}  // namespace

@@ -59,8 +59,8 @@ TEST_F(RulesSpawnManager, TeamsBleedByThePostsTheyHold) {
   CommandPostClass def;
   TestGameObject held, neutral;
   held.SetTeam(1);
-  CommandPost::BuildPost(&held, &def);
-  CommandPost::BuildPost(&neutral, &def);
+  CommandPost::BuildPost(&held, &def)->Respawn();
+  CommandPost::BuildPost(&neutral, &def)->Respawn();
   SpawnManager::InitialUpdate();
   for (int i = 0; i < 16; ++i) SpawnManager::Get()->Update(0.5f);  // 8 s
   int count = 0;

@@ -1,0 +1,102 @@
+#include "rules/CommandBuilding.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/VekHash.h"
+#include "entity/EntityDesc.h"
+#include "entity/GameHooks.h"
+#include "rules/TeamManager.h"
+
+namespace {
+
+std::vector<const CommandPost*> gChangeTeams;
+void RecordChangeTeam(const CommandPost* post) { gChangeTeams.push_back(post); }
+bool Networked() { return true; }
+
+class RulesCommandBuilding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TeamManager::Init();
+    CommandPost::Create();
+    CommandPost::sChangeTeamHook = RecordChangeTeam;
+    gChangeTeams.clear();
+    root.SetProperty(CommandPostClass::kSpawnPointCount, "1");
+    root.SetProperty(CommandPostClass::kSpawnPoint, "0 0 3 90");
+  }
+  void TearDown() override {
+    buildings.clear();
+    CommandPost::Destroy();
+    CommandPost::sChangeTeamHook = nullptr;
+    GameHooks::Reset();
+    Thread::Reset();
+  }
+  CommandBuilding& Build(CommandBuildingClass& definition, float x) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = VekVector3{x, 0.0f, 0.0f};
+    Entity* built = definition.Build(desc);
+    EXPECT_NE(built, nullptr);
+    buildings.emplace_back(static_cast<CommandBuilding*>(built));
+    return *buildings.back();
+  }
+
+  CommandBuildingClass root{VekHash("commandpost").Get()};
+  std::vector<std::unique_ptr<CommandBuilding>> buildings;
+};
+
+}  // namespace
+
+// Every key reaches both halves of the definition, and a derived one copies the post's half.
+TEST_F(RulesCommandBuilding, DefinitionKeysReachTheBuildingAndThePost) {
+  root.SetProperty(CommandPostClass::kCaptureTime, "4");
+  auto derived = std::unique_ptr<CommandBuildingClass>(
+      static_cast<CommandBuildingClass*>(root.Derive(VekHash("demo_post").Get())));
+  ASSERT_NE(derived, nullptr);
+  EXPECT_FLOAT_EQ(derived->GetPostClass().captureTime, 4.0f);
+  EXPECT_EQ(derived->GetPostClass().spawnPoints.size(), 1u);
+  EXPECT_TRUE(derived->IsRtti(GameObjectClass::rttiHashGameObjectClass));
+  EXPECT_STREQ(derived->GetDerivedRttiName(), "CommandBuildingClass");
+}
+
+// A building placed standing starts its post; one placed destroyed starts it inactive (no
+// spawning, no capture) until it is rebuilt. A network host tells the players when the post
+// ends or comes back, though the team stays.
+TEST_F(RulesCommandBuilding, TheBuildingsLifeDrivesItsPost) {
+  GameHooks::isNetworkPlay = Networked;
+  CommandBuilding& standing = Build(root, 0.0f);
+  CommandBuilding& ruin = Build(root, 50.0f);
+  standing.SetProperty(GameObject::kTeam, "1");
+  standing.SetProperty(CommandPost::kRegionRadius, "6");
+  ruin.SetProperty(GameObject::kTeam, "1");
+  ruin.SetBuildingState(1);
+  standing.Init();
+  ruin.Init();
+  ASSERT_TRUE(standing.GetPost() && ruin.GetPost());
+  EXPECT_NE(standing.GetPost()->GetCaptureRegion(), nullptr);
+  EXPECT_EQ(standing.GetEntityType(), CommandBuilding::kEntityType);
+  EXPECT_EQ(CommandPost::GetActive(0), standing.GetPost());
+  EXPECT_EQ(CommandPost::GetActive(1), nullptr);
+  EXPECT_EQ(CommandPost::GetCount(), 1);
+  EXPECT_EQ(CommandPost::TallyFor(1).held, 1);
+  EXPECT_TRUE(gChangeTeams.empty());
+
+  ruin.Respawn();
+  EXPECT_EQ(CommandPost::GetActive(1), ruin.GetPost());
+  standing.InstantDeath(DamageOwner{}, false);
+  EXPECT_EQ(CommandPost::GetActive(0), nullptr);
+  EXPECT_EQ(CommandPost::TallyFor(1).held, 1);
+  EXPECT_EQ(gChangeTeams, (std::vector<const CommandPost*>{ruin.GetPost(), standing.GetPost()}));
+  standing.Kill();  // already down: no second event
+  EXPECT_EQ(gChangeTeams.size(), 2u);
+}
+
+// A carrier rebuilt at the same place with the same definition takes its old post back.
+TEST_F(RulesCommandBuilding, ARebuiltCarrierTakesItsOldPostBack) {
+  CommandBuilding& first = Build(root, 10.0f);
+  CommandPost* post = first.GetPost();
+  buildings.clear();
+  CommandBuilding& again = Build(root, 10.5f);
+  EXPECT_EQ(again.GetPost(), post);
+}
