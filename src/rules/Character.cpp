@@ -12,6 +12,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "net/transport/NetPktGroup.h"
 #include "rules/BoundaryManager.h"
 #include "rules/CommandPost.h"
 #include "rules/SpawnManager.h"
@@ -290,6 +291,19 @@ void Character::RegisterHit(int team) {
 
 float Character::GetObjectHitValue(int affiliation) const {
   return std::min(10.0f * mHitMarkers[MarkerOf(affiliation)], 1.0f);
+}
+
+void Character::Write(NetPktGroup& group) const {
+  for (float marker : mHitMarkers) {
+    group.WriteBits(marker > 0.0f ? 1u : 0u, 1);
+    if (marker > 0.0f) group.WriteFixed(marker, 0.0f, kHitMarkerSeconds, 7);
+  }
+}
+
+void Character::Read(NetPktGroup& group) {
+  for (float& marker : mHitMarkers) {
+    marker = group.ReadBits(1) ? group.ReadFixed(0.0f, kHitMarkerSeconds, 7) : 0.0f;
+  }
 }
 
 void Character::ResetStats() {

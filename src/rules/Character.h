@@ -19,6 +19,7 @@ class CommandPost;
 class Controllable;
 class EntityClass;
 class GameObject;
+class NetPktGroup;
 class Team;
 class WeaponClass;
 
@@ -111,6 +112,10 @@ class Character : public Thread, public VuvHeapObject {
   void RegisterHit(int team);
   // The marker's strength for an attitude -1, 0 or 1: 10 times its seconds left, at most 1.
   float GetObjectHitValue(int affiliation) const;
+  // The hit markers in the character's network state: per marker a bit (above 0) and, when
+  // set, its seconds as 7 bits over 0 to 0.5.
+  void Write(NetPktGroup& group) const;
+  void Read(NetPktGroup& group);
 
   // Counts kept for the statistics until their records exist (PlayerStats).
   int GetHitCount() const { return mHits; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BattleFixture.h"
+#include "net/transport/NetPktGroup.h"
 #include "weapon/DamageDesc.h"
 
 namespace {
@@ -191,4 +192,15 @@ TEST_F(RulesCharacter, HitMarkersFollowTheAttitudeAndFade) {
   EXPECT_NEAR(bot->GetObjectHitValue(-1), 0.5f, 1e-5f);  // 10 x 0.05 s left
   bot->Update(0.1f);
   EXPECT_FLOAT_EQ(bot->GetObjectHitValue(-1), 0.0f);
+
+  // The network state carries a bit per marker and 7 bits for a running one.
+  bot->RegisterHit(1);
+  NetPktGroup group;
+  bot->Write(group);
+  EXPECT_EQ(group.GetBitCount(), 3 + 7);
+  Character copy;
+  copy.Read(group);
+  EXPECT_FLOAT_EQ(copy.GetObjectHitValue(1), 1.0f);
+  EXPECT_FLOAT_EQ(copy.GetObjectHitValue(-1), 0.0f);
+  EXPECT_FALSE(group.Failed());
 }
