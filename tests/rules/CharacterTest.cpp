@@ -204,3 +204,52 @@ TEST_F(RulesCharacter, HitMarkersFollowTheAttitudeAndFade) {
   EXPECT_FLOAT_EQ(copy.GetObjectHitValue(-1), 0.0f);
   EXPECT_FALSE(group.Failed());
 }
+
+// The end phase: after 900 s without a free reinforcement the team's bot with the lowest
+// 5 x post points + kills - 2 x deaths dies, the first in list order on a tie.
+TEST_F(RulesCharacter, TheEndPhaseCullsTheWorstBot) {
+  Battle(3);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Side(1).GetCharacter(i)->Spawn());
+  Character* best = Side(1).GetCharacter(0);
+  Character* tied = Side(1).GetCharacter(1);
+  Character* later = Side(1).GetCharacter(2);
+  best->AddPostPoints(1);
+  Side(1).SetReinforcements(3, 3, Team::kNoPostSeconds, -1, false);
+  for (int turn = 0; turn < 1800; ++turn) Side(1).Update(0.5f, {100, 1});
+  EXPECT_EQ(Side(1).GetLiveUnits(), 3);
+  EXPECT_TRUE(Side(1).Update(0.5f, {100, 1}));
+  EXPECT_EQ(tied->GetUnit(), nullptr);
+  EXPECT_NE(later->GetUnit(), nullptr);
+  EXPECT_NE(best->GetUnit(), nullptr);
+  EXPECT_EQ(Side(1).GetLiveUnits(), 2);
+}
+
+// Special classes: the last characters of the team take them; a hero holds no reinforcement
+// and dies as soon as its side's count falls to its live units.
+TEST_F(RulesCharacter, HeroesTakeTheLastSlotsAndDieWithoutAFreeReinforcement) {
+  BattleUnitClass hero("hero");
+  Side(1).AddClass(&trooper, 3);
+  ASSERT_TRUE(Side(1).AddSpecialClass(&hero));
+  EXPECT_EQ(Side(1).GetSlotCount(0), 2);  // the hero's slot came from the first class
+  Side(1).SetUnitCount(3);
+  Side(1).SetReinforcementCount(10);
+  Post(1);
+  SpawnManager::InitialUpdate();
+  Character* last = Side(1).GetCharacter(2);
+  EXPECT_TRUE(last->IsSpecial());
+  EXPECT_EQ(last->GetClass(), &hero);
+  EXPECT_FALSE(Side(1).GetCharacter(0)->IsSpecial());
+  // Ordinary bots draw among the ordinary classes only.
+  EXPECT_EQ(Side(1).PickRandomSlot(Side(1).GetCharacter(0)), 0);
+  EXPECT_EQ(Side(1).PickRandomSlot(last), 1);
+
+  ASSERT_TRUE(last->Spawn());
+  ASSERT_TRUE(Side(1).GetCharacter(0)->Spawn());
+  EXPECT_EQ(Side(1).GetLiveUnits(), 1);
+  last->Update(0.05f);
+  EXPECT_NE(last->GetUnit(), nullptr);
+  Side(1).SetReinforcements(1, 1, Team::kNoPostSeconds, -1, false);
+  last->Update(0.05f);
+  EXPECT_EQ(last->GetUnit(), nullptr);
+  EXPECT_EQ(Side(1).GetLiveUnits(), 1);  // the hero's death takes no live unit
+}
