@@ -75,6 +75,7 @@
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/CommandBuilding.h"
+#include "rules/CommandVehicle.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
 #include "rules/ReserveManager.h"
@@ -364,6 +365,12 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "CommandBuildingClass") == 0) {
         return new (std::nothrow) CommandBuildingClass(typeId);
+      }
+      if (std::strcmp(root.className, "CommandWalkerClass") == 0) {
+        return new (std::nothrow) CommandWalkerClass(typeId);
+      }
+      if (std::strcmp(root.className, "CommandHoverClass") == 0) {
+        return new (std::nothrow) CommandHoverClass(typeId);
       }
       if (std::strcmp(root.className, "EntitySoldierClass") == 0) {
         EntitySoldierClass::ResetReadingState();

@@ -5,9 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/MemoryPool.h"
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
 #include "entity/GameHooks.h"
+#include "rules/CommandVehicle.h"
 #include "rules/TeamManager.h"
 
 namespace {
@@ -99,4 +101,56 @@ TEST_F(RulesCommandBuilding, ARebuiltCarrierTakesItsOldPostBack) {
   buildings.clear();
   CommandBuilding& again = Build(root, 10.5f);
   EXPECT_EQ(again.GetPost(), post);
+}
+
+// ---- mobile posts ----
+
+namespace {
+
+template <class Kind>
+class RulesCommandVehicle : public RulesCommandBuilding {
+ protected:
+  void SetUp() override {
+    RulesCommandBuilding::SetUp();
+    MemoryPool& pool = Kind::Pool();
+    if (!pool.IsBuilt()) pool.SetCount(1);
+  }
+};
+using Kinds = ::testing::Types<CommandWalkerKind, CommandHoverKind>;
+TYPED_TEST_SUITE(RulesCommandVehicle, Kinds);
+
+}  // namespace
+
+// A full pool builds nothing; the root definition keeps a mobile post from turning neutral
+// when empty. Destroying the vehicle ends its post once; the vehicle keeps its post, so
+// bringing it back starts the post again; deleting it afterwards does not touch the post.
+TYPED_TEST(RulesCommandVehicle, TheVehiclesLifeDrivesItsPostAndKeepsIt) {
+  CommandVehicleClass<TypeParam> root(VekHash(TypeParam::kClassName).Get());
+  EXPECT_FALSE(root.IsNeutralWhenEmpty());
+  EntityDesc desc;
+  Entity* built = root.Build(desc);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(root.Build(desc), nullptr);  // the pool's one block is taken
+  auto* vehicle = static_cast<CommandVehicle<TypeParam>*>(built);
+  EXPECT_EQ(vehicle->GetEntityType(), TypeParam::kEntityType);
+  EXPECT_STREQ(vehicle->GetDerivedRttiName(), TypeParam::kName);
+  vehicle->SetProperty(GameObject::kTeam, "2");
+  vehicle->Init();
+  CommandPost* post = vehicle->GetPost();
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(CommandPost::GetCount(), 1);
+  EXPECT_EQ(post->GetTeam(), 2);
+
+  vehicle->Kill();
+  EXPECT_EQ(CommandPost::GetCount(), 0);
+  vehicle->Kill();
+  EXPECT_EQ(CommandPost::GetCount(), 0);  // once
+  vehicle->Respawn();
+  EXPECT_EQ(vehicle->GetPost(), post);
+  EXPECT_EQ(CommandPost::GetCount(), 1);
+  vehicle->Kill();
+  delete vehicle;
+  EXPECT_EQ(CommandPost::GetCount(), 0);
+  EXPECT_EQ(post->GetCarrier(), nullptr);
+  EXPECT_EQ(TypeParam::Pool().GetInUse(), 0u);
 }
