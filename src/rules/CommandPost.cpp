@@ -14,6 +14,7 @@
 #include "entity/GameObject.h"
 #include "render/VuvModel.h"
 #include "render/VuvRegion.h"
+#include "rules/Character.h"
 #include "rules/TeamManager.h"
 
 CommandPost* CommandPost::sPostArray[kMaxPosts] = {};
@@ -225,7 +226,13 @@ void CommandPost::Kill() {
   if (!IsThreadActive()) return;
   DeactivateThread();
   --sActivePostCount;
-  if (!Thread::IsInClientWorld()) Raise(kLost, -1, GetTeam());
+  if (Thread::IsInClientWorld()) return;
+  Raise(kLost, -1, GetTeam());
+  // Whoever destroyed the carrier of a side it is not friends with earns a post point.
+  const GameObject* carrier = mCarrier.Get();
+  Character* destroyer = carrier ? carrier->GetLastDamageOwner().character : nullptr;
+  const Team* theirs = destroyer ? TeamManager::GetTeam(destroyer->GetTeamIndex()) : nullptr;
+  if (theirs && theirs->GetAffiliation(carrier->GetTeam()) <= 0) destroyer->AddPostPoints(1);
 }
 
 void CommandPost::SetProperty(uint32_t hash, const char* text) {
@@ -400,18 +407,28 @@ void CommandPost::CountUnit(Tally& tally, GameObject* unit) {
 bool CommandPost::Update(float dt) {
   Tally tally;
   GameObject* carrier = mCarrier.Get();
+  GameObject* found[kMaxCandidates];
+  int kept = 0;
   if (mCaptureRegion) {
-    GameObject* found[kMaxCandidates];
     const VekVector3 centre = mCaptureRegion->GetTransform().GetTranslation();
     const int count = CollisionManager::GetObjectsInRange(
         centre, mCaptureRegion->GetSize().w, found, kMaxCandidates, nullptr, kCandidateTypeMask);
     for (int i = 0; i < count; ++i) {
-      if (mCaptureRegion->IsPointInside(found[i]->GetMatrix().GetTranslation())) {
-        CountUnit(tally, found[i]);
-      }
+      if (!mCaptureRegion->IsPointInside(found[i]->GetMatrix().GetTranslation())) continue;
+      found[kept++] = found[i];
+      CountUnit(tally, found[i]);
     }
   }
-  if (carrier) Advance(dt, tally);
+  if (carrier == nullptr) return true;
+  const int before = GetTeam();
+  Advance(dt, tally);
+  // A capture earns every live unit in the region with a character one post point.
+  if (before == 0 && GetTeam() != 0 && !Thread::IsInClientWorld()) {
+    for (int i = 0; i < kept; ++i) {
+      Controllable* unit = found[i]->IsAlive() ? found[i]->GetControllable() : nullptr;
+      if (Character* character = unit ? unit->GetCharacter() : nullptr) character->AddPostPoints(1);
+    }
+  }
   return true;
 }
 

@@ -139,10 +139,13 @@ class CommandPost : public Thread, public VuvHeapObject {
   void Attach(GameObject* carrier);
   // Activates the update task (turn list, priority -20) when inactive.
   void Respawn();
-  // Deactivates it; a host raises "lost" for the carrier's team.
+  // Deactivates it; a host raises "lost" for the carrier's team and gives the character that
+  // destroyed the carrier a post point unless it is the carrier's friend.
   void Kill();
   void SetProperty(uint32_t hash, const char* text);
 
+  // Counts the units in the capture region and advances the progress; a capture gives every
+  // live unit in the region that has a character a post point.
   bool Update(float dt) override;
   // Counts one candidate: alive, a controllable whose class captures, not disguised, and of a
   // team whose results count for a side.

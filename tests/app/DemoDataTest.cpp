@@ -463,6 +463,12 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 3);
   EXPECT_EQ(manager->GetTeamPtr(2)->GetLiveUnits(), 0);  // its lookout post spawns nobody
+  // Each capturer earned a post point.
+  const Team& first = *manager->GetTeamPtr(1);
+  for (int i = 0; i < first.GetCharacterCount(); ++i) {
+    const Character* c = first.GetCharacter(i);
+    EXPECT_EQ(c->GetPostPoints(), c->GetUnit() ? 1 : 0) << i;
+  }
 
   while (SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f) {
     Thread::UpdateAll(kTurn, false, false);

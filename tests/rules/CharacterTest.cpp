@@ -253,3 +253,19 @@ TEST_F(RulesCharacter, HeroesTakeTheLastSlotsAndDieWithoutAFreeReinforcement) {
   EXPECT_EQ(last->GetUnit(), nullptr);
   EXPECT_EQ(Side(1).GetLiveUnits(), 1);  // the hero's death takes no live unit
 }
+
+// The destroyer of an enemy carrier earns a post point, of its own side's carrier none.
+TEST_F(RulesCharacter, DestroyingAnEnemyCarrierGivesAPostPoint) {
+  Battle(1, 0, 1);
+  Character* a = Side(1).GetCharacter(0);
+  CommandPost& ours = *CommandPost::GetActive(0);
+  CommandPost& theirs = *CommandPost::GetActive(1);
+  DamageOwner owner;
+  owner.character = a;
+  owner.team = 1;
+  for (CommandPost* post : {&theirs, &ours}) {
+    post->GetCarrier()->InstantDeath(owner, false);
+    post->Kill();
+  }
+  EXPECT_EQ(a->GetPostPoints(), 1);
+}
