@@ -366,6 +366,12 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "CommandBuildingClass") == 0) {
         return new (std::nothrow) CommandBuildingClass(typeId);
       }
+      if (std::strcmp(root.className, "CommandBuildingArmedClass") == 0) {
+        return new (std::nothrow) CommandBuildingArmedClass(typeId);
+      }
+      if (std::strcmp(root.className, "CommandBuildingAnimatedArmedClass") == 0) {
+        return new (std::nothrow) CommandBuildingAnimatedArmedClass(typeId);
+      }
       if (std::strcmp(root.className, "CommandWalkerClass") == 0) {
         return new (std::nothrow) CommandWalkerClass(typeId);
       }

@@ -10,6 +10,7 @@
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "core/VekRandom.h"
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/GameObject.h"
 #include "render/VuvModel.h"
@@ -196,6 +197,10 @@ float CommandPost::Rate(int units) {
   float term = 1.0f;
   for (int i = 0; i < units && term > 0.0f; ++i, term *= 0.5f) rate += term;
   return rate;
+}
+
+bool CommandPost::IsNetworkHost() {
+  return GameHooks::NetworkPlay() && !Thread::IsInClientWorld();
 }
 
 // ---- one post ----

@@ -112,6 +112,8 @@ class CommandPost : public Thread, public VuvHeapObject {
   static void RaiseChangeTeam(const CommandPost* post) {
     if (sChangeTeamHook) sChangeTeamHook(post);
   }
+  // The host world of a network game (the change-team events' sender).
+  static bool IsNetworkHost();
 
   // The post array: Create clears it, Destroy deletes every post.
   static void Create();

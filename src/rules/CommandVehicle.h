@@ -1,8 +1,8 @@
 #pragma once
 // CommandWalker and CommandHover: mobile command posts, a walker or a hover vehicle with a
-// post. Their definitions embed a post definition (every key reaches both halves); the roots
-// clear the flag that keeps an empty vehicle neutral, so a mobile post takes its spawn's team
-// even with nobody aboard. Instances come from the memory pools "CommandWalker" and
+// post. Their definitions (CommandCarrierClass) embed a post definition; the roots clear the
+// flag that keeps an empty vehicle neutral, so a mobile post takes its spawn's team even with
+// nobody aboard. Instances come from the memory pools "CommandWalker" and
 // "CommandHover": a full pool builds nothing, and the caller (a vehicle spawn) tries later.
 //
 // The vehicle's life drives its post: Init and Respawn start it, Kill ends it, and deleting
@@ -14,12 +14,27 @@
 
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
+#include "entity/EntityDesc.h"
+#include "rules/CommandCarrierClass.h"
 #include "rules/CommandPost.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityWalker.h"
 
-// What tells the two kinds apart: their object kind, names, entity type and pool.
-struct CommandWalkerKind {
+template <class Kind>
+class CommandVehicle;
+
+// The pooled mobile kinds: a full pool builds nothing.
+template <class Kind>
+struct CommandVehicleKind {
+  static constexpr bool kMobile = true;
+  static Entity* Build(CommandCarrierClass<Kind>* definition, const EntityDesc& desc) {
+    MemoryPool& pool = Kind::Pool();
+    if (!pool.IsBuilt()) pool.SetBlockType<CommandVehicle<Kind>>();
+    if (pool.GetInUse() >= pool.GetCount()) return nullptr;
+    return pool.New<CommandVehicle<Kind>>(definition, desc);
+  }
+};
+struct CommandWalkerKind : CommandVehicleKind<CommandWalkerKind> {
   using Object = EntityWalker;
   using ObjectClass = EntityWalkerClass;
   static constexpr const char* kName = "CommandWalker";
@@ -27,7 +42,7 @@ struct CommandWalkerKind {
   static constexpr int kEntityType = 13;
   static MemoryPool& Pool();
 };
-struct CommandHoverKind {
+struct CommandHoverKind : CommandVehicleKind<CommandHoverKind> {
   using Object = EntityHover;
   using ObjectClass = EntityHoverClass;
   static constexpr const char* kName = "CommandHover";
@@ -37,43 +52,11 @@ struct CommandHoverKind {
 };
 
 template <class Kind>
-class CommandVehicleClass : public Kind::ObjectClass {
- public:
-  static constexpr uint32_t kRtti = VekHash(Kind::kClassName).Get();
-
-  // A root: a mobile post is never neutral for being empty.
-  explicit CommandVehicleClass(uint32_t typeId) : Kind::ObjectClass(typeId) {
-    this->SetNeutralWhenEmpty(false);
-  }
-  CommandVehicleClass(CommandVehicleClass* base, uint32_t typeId)
-      : Kind::ObjectClass(base, typeId), mPostClass(base->mPostClass) {}
-
-  bool IsRtti(uint32_t hash) const override {
-    return hash == kRtti || Kind::ObjectClass::IsRtti(hash);
-  }
-  uint32_t GetDerivedRtti() const override { return kRtti; }
-  const char* GetDerivedRttiName() const override { return Kind::kClassName; }
-  EntityClass* Derive(uint32_t typeId) override {
-    return new (std::nothrow) CommandVehicleClass(this, typeId);
-  }
-  void SetProperty(uint32_t hash, const char* value) override {
-    Kind::ObjectClass::SetProperty(hash, value);
-    mPostClass.SetProperty(hash, value, nullptr);  // the placeholder vehicles have no model
-  }
-  Entity* Build(const EntityDesc& desc) override;
-
-  const CommandPostClass& GetPostClass() const { return mPostClass; }
-
- private:
-  CommandPostClass mPostClass;
-};
-
-template <class Kind>
 class CommandVehicle : public Kind::Object {
  public:
   static constexpr uint32_t kRtti = VekHash(Kind::kName).Get();
 
-  CommandVehicle(CommandVehicleClass<Kind>* definition, const EntityDesc& desc)
+  CommandVehicle(CommandCarrierClass<Kind>* definition, const EntityDesc& desc)
       : Kind::Object(definition, desc),
         mPost(CommandPost::BuildPost(this, &definition->GetPostClass())) {}
   ~CommandVehicle() override {
@@ -108,15 +91,7 @@ class CommandVehicle : public Kind::Object {
   CommandPost* mPost = nullptr;  // null when the post array was full
 };
 
-template <class Kind>
-Entity* CommandVehicleClass<Kind>::Build(const EntityDesc& desc) {
-  MemoryPool& pool = Kind::Pool();
-  if (!pool.IsBuilt()) pool.SetBlockType<CommandVehicle<Kind>>();
-  if (pool.GetInUse() >= pool.GetCount()) return nullptr;
-  return pool.New<CommandVehicle<Kind>>(this, desc);
-}
-
-using CommandWalkerClass = CommandVehicleClass<CommandWalkerKind>;
+using CommandWalkerClass = CommandCarrierClass<CommandWalkerKind>;
 using CommandWalker = CommandVehicle<CommandWalkerKind>;
-using CommandHoverClass = CommandVehicleClass<CommandHoverKind>;
+using CommandHoverClass = CommandCarrierClass<CommandHoverKind>;
 using CommandHover = CommandVehicle<CommandHoverKind>;

@@ -94,6 +94,30 @@ TEST_F(RulesCommandBuilding, TheBuildingsLifeDrivesItsPost) {
   EXPECT_EQ(gChangeTeams.size(), 2u);
 }
 
+// The armed kinds drive their posts alike but send no change-team events.
+TEST_F(RulesCommandBuilding, ArmedBuildingsTellTheClientsNothing) {
+  GameHooks::isNetworkPlay = Networked;
+  CommandBuildingArmedClass armed(VekHash("commandarmedbuilding").Get());
+  CommandBuildingAnimatedArmedClass animated(VekHash("commandarmedanimatedbuilding").Get());
+  EntityDesc desc;
+  std::unique_ptr<Entity> one(armed.Build(desc));
+  desc.matrix.GetTranslation() = VekVector3{20.0f, 0.0f, 0.0f};
+  std::unique_ptr<Entity> two(animated.Build(desc));
+  auto* a = static_cast<CommandBuildingArmed*>(one.get());
+  auto* b = static_cast<CommandBuildingAnimatedArmed*>(two.get());
+  EXPECT_STREQ(a->GetDerivedRttiName(), "CommandBuildingArmed");
+  EXPECT_TRUE(b->IsRtti(VekHash("CommandBuildingAnimatedArmed").Get()));
+  a->Init();
+  b->Init();
+  EXPECT_EQ(CommandPost::GetCount(), 2);
+  a->Kill();
+  b->Kill();
+  EXPECT_EQ(CommandPost::GetCount(), 0);
+  a->Respawn();
+  EXPECT_EQ(CommandPost::GetCount(), 1);
+  EXPECT_TRUE(gChangeTeams.empty());
+}
+
 // A carrier rebuilt at the same place with the same definition takes its old post back.
 TEST_F(RulesCommandBuilding, ARebuiltCarrierTakesItsOldPostBack) {
   CommandBuilding& first = Build(root, 10.0f);
@@ -125,7 +149,7 @@ TYPED_TEST_SUITE(RulesCommandVehicle, Kinds);
 // when empty. Destroying the vehicle ends its post once; the vehicle keeps its post, so
 // bringing it back starts the post again; deleting it afterwards does not touch the post.
 TYPED_TEST(RulesCommandVehicle, TheVehiclesLifeDrivesItsPostAndKeepsIt) {
-  CommandVehicleClass<TypeParam> root(VekHash(TypeParam::kClassName).Get());
+  CommandCarrierClass<TypeParam> root(VekHash(TypeParam::kClassName).Get());
   EXPECT_FALSE(root.IsNeutralWhenEmpty());
   EntityDesc desc;
   Entity* built = root.Build(desc);
