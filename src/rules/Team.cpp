@@ -159,7 +159,26 @@ void Team::DistributeSpareSlots(int characterCount) {
 void Team::InitialUpdate() {
   DistributeSpareSlots(mCharacterCount);
   UpdateScoreSide();
+  for (int j = 0; j < kTeamCount; ++j) {
+    const Team* other = TeamManager::GetTeam(j);
+    if (other && other->mSideCode == kLocals) {
+      mColors[j] = VuvColor::YELLOW;
+    } else {
+      const int attitude = mAffiliation[j];
+      mColors[j] = attitude > 0 ? VuvColor::GREEN
+                                : (attitude < 0 ? VuvColor::VUV : VuvColor::LTGREY);
+    }
+  }
   for (int i = 0; i < mCharacterCount; ++i) mCharacters[i]->InitialUpdate();
+}
+
+Character* Team::GetRandomLiveCharacter() const {
+  Character* live[kCharacterCapacity];
+  int count = 0;
+  for (int i = 0; i < mCharacterCount; ++i) {
+    if (mCharacters[i]->GetUnit()) live[count++] = mCharacters[i];
+  }
+  return count ? live[VekRandom::_Global.GetUInt32() % static_cast<uint32_t>(count)] : nullptr;
 }
 
 Character* Team::CreateCharacter(const char* name, int playerIndex) {

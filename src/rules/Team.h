@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "core/VuvColor.h"
+
 class Character;
 class Controllable;
 class EntityClass;
@@ -112,8 +114,16 @@ class Team {
   // Hands out the character count beyond the sum of the slot counts: each spare slot goes to
   // ordinary class max(r mod 4n - 3n, 0), r a draw of the simulation generator.
   void DistributeSpareSlots(int characterCount);
-  // After every slot exists: spare class slots, the score side, then every character starts.
+  // After every slot exists: spare class slots, the score side, the colours, then every
+  // character starts.
   void InitialUpdate();
+  // The colour this team shows team j in: yellow for a locals side, else green for a friend,
+  // red for an enemy, light grey for a neutral; set by InitialUpdate.
+  VuvColor GetColor(int team) const {
+    return team >= 0 && team < kTeamCount ? mColors[team] : VuvColor::LTGREY;
+  }
+  // A random character with a unit (display only: the global generator), or null.
+  Character* GetRandomLiveCharacter() const;
 
   // Characters: CreateCharacter takes the next slot of the spawn manager and files it here;
   // null when the team (or the spawn manager's array) is full.
@@ -192,4 +202,5 @@ class Team {
   int8_t mAffiliation[kAffiliationCount] = {};
   int mCharacterCount = 0;
   Character* mCharacters[kCharacterCapacity] = {};
+  VuvColor mColors[kTeamCount] = {};
 };

@@ -179,3 +179,17 @@ TEST_F(RulesSpawnSlots, TeamsAtZeroAndPostRequests) {
   EXPECT_EQ(Manager().Request(&enemy, 1), &far);
   EXPECT_EQ(Manager().Request(&neutral, 3), nullptr);
 }
+
+// Colours: friends green, enemies red, neutrals light grey, a locals side yellow to everyone.
+TEST_F(RulesSpawnSlots, TeamsShowEachOtherInTheirColours) {
+  Side(3).SetName("rebels");
+  Side(4).SetName("kel");
+  SpawnManager::InitialUpdate();
+  EXPECT_EQ(Side(1).GetColor(1), VuvColor::GREEN);
+  EXPECT_EQ(Side(1).GetColor(2), VuvColor::VUV);
+  EXPECT_EQ(Side(1).GetColor(0), VuvColor::LTGREY);
+  EXPECT_EQ(Side(1).GetColor(3), VuvColor::YELLOW);
+  EXPECT_EQ(Side(2).GetColor(3), VuvColor::YELLOW);
+  EXPECT_EQ(Side(2).GetColor(4), VuvColor::VUV);
+  EXPECT_EQ(Side(1).GetRandomLiveCharacter(), nullptr);
+}
