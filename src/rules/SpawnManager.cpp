@@ -36,6 +36,24 @@ float SquaredDistance(const VekVector3& a, const VekVector3& b) {
 
 bool CarrierAlive(const CommandPost* post) { return post && post->GetCarrier(); }
 
+// A human's name: the network name in a network game, else the profile's name of the local
+// player's preferences when it has one, else "Player n".
+void PlayerName(int player, char (&name)[Character::kNameSize]) {
+  const bool networked = Networked();
+  const char* network = networked && SpawnManager::sSession.playerName
+                            ? SpawnManager::sSession.playerName(player)
+                            : nullptr;
+  const PlayerPrefs::OnePrefs* prefs =
+      networked ? nullptr : PlayerPrefs::GetRecord(PlayerPrefs::FindByPlayerId(player));
+  if (network) {
+    std::snprintf(name, sizeof name, "%s", network);
+  } else if (prefs && prefs->hasProfile && prefs->profileName[0] != '\0') {
+    std::snprintf(name, sizeof name, "%s", prefs->profileName);
+  } else {
+    std::snprintf(name, sizeof name, "Player %d", player + 1);
+  }
+}
+
 }  // namespace
 
 void SpawnManager::SetSpawnDelay(float period, float step) {
@@ -56,12 +74,9 @@ SpawnManager::SpawnManager() {
   for (int i = 3; i < Team::kTeamCount; ++i) mTeams[i].SetReinforcementCount(kUnlimited);
 }
 
-SpawnManager::~SpawnManager() {
-  // The characters' units belong to the world, which ends with the state; only the links go.
-  if (mCharacters) {
-    for (int i = 0; i < mCapacity; ++i) mCharacters[i].DeactivateThread();
-  }
-}
+// The characters' tasks end with them; their units belong to the world, which ends with the
+// state.
+SpawnManager::~SpawnManager() = default;
 
 void SpawnManager::Create() {
   gClient = nullptr;
@@ -134,7 +149,7 @@ void SpawnManager::BuildSlots() {
     VEK_WARN("%d character slots asked for; cut to %d", total, kMaxCharacters);
     total = kMaxCharacters;
   }
-  for (int i = 0; i < mCapacity; ++i) mCharacters[i].DeactivateThread();
+  for (Team& team : mTeams) team.ClearCharacters();
   mCharacters.reset(total > 0 ? new Character[static_cast<size_t>(total)] : nullptr);
   mCapacity = total;
   mCharacterCount = 0;
@@ -216,16 +231,7 @@ Character* SpawnManager::FindPlayer(int player) const {
 
 void SpawnManager::AddPlayerCharacter(int team, int player) {
   char name[Character::kNameSize];
-  const char* network = Networked() && sSession.playerName ? sSession.playerName(player) : nullptr;
-  const PlayerPrefs::OnePrefs* prefs =
-      Networked() ? nullptr : PlayerPrefs::GetRecord(PlayerPrefs::FindByPlayerId(player));
-  if (network) {
-    std::snprintf(name, sizeof name, "%s", network);
-  } else if (prefs && prefs->hasProfile && prefs->profileName[0] != '\0') {
-    std::snprintf(name, sizeof name, "%s", prefs->profileName);
-  } else {
-    std::snprintf(name, sizeof name, "Player %d", player + 1);
-  }
+  PlayerName(player, name);
   if (team < 1 || team >= Team::kTeamCount) team = 1;
   // A start team that is full sends the player to the other main side, so the bot pass keeps
   // within the array.
@@ -240,13 +246,8 @@ void SpawnManager::AddPlayer(int player) {
   Character* character = player >= 0 && player < mCharacterCount ? &mCharacters[player] : nullptr;
   if (character == nullptr) return;
   if (!Thread::IsInClientWorld()) character->ResetStats();
-  const char* network = Networked() && sSession.playerName ? sSession.playerName(player) : nullptr;
   char name[Character::kNameSize];
-  if (network) {
-    std::snprintf(name, sizeof name, "%s", network);
-  } else {
-    std::snprintf(name, sizeof name, "Player %d", player + 1);
-  }
+  PlayerName(player, name);
   character->MakePlayer(StartTeam(player), name, player);
 }
 

@@ -137,6 +137,7 @@ class Team {
   // Files a character at the end of the list (false when full) / takes it out, closing the gap.
   bool AppendCharacter(Character* character);
   void RemoveCharacter(Character* character);
+  void ClearCharacters() { mCharacterCount = 0; }
   // The character whose unit the controllable is; null when none.
   Character* FindByUnit(const Controllable* unit) const;
   // A class slot for a bot: a special character keeps its own; otherwise a draw of the
