@@ -24,8 +24,8 @@
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
 //                           for NAME@X/Y/Z, at that point (NAME@X/Y/Z/YAW/TEAM: turned YAW
-//                           degrees about the up axis, on team TEAM), each followed by any
-//                           +KEY=VALUE instance properties (KEY a hex hash); TYPE "barrier" with NAME
+//                           degrees about the up axis, on team TEAM), each optionally followed by
+//                           +KEY=VALUE instance properties (KEY hexadecimal); TYPE "barrier" with NAME
 //                           HX/HZ@X/Y/Z is a barrier of those half sizes (1 m high) blocking every
 //                           ground class
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
@@ -109,31 +109,39 @@ std::vector<std::string> Split(const std::string& text) {
 }
 
 // One world instance: NAME, or NAME@X/Y/Z, optionally followed by /YAW (degrees about the
-// up axis) and /TEAM (the instance's "Team" property), then +KEY=VALUE properties.
+// up axis) and /TEAM (the instance's "Team" property).
 struct Placed {
   std::string type, name;
   float x = 0.0f, y = 0.0f, z = 0.0f;
   float yaw = 0.0f;
   std::string team;
-  std::vector<std::pair<uint32_t, std::string>> properties;
+  LevelWriter::Properties properties;
 };
 
 constexpr uint32_t kTeamProperty = 0xa2fd7d0c;
 
-bool ParsePlacement(const std::string& whole, Placed& p) {
-  const size_t plus = whole.find('+');
-  const std::string text = whole.substr(0, plus);
-  for (size_t from = plus; from != std::string::npos;) {
-    const size_t next = whole.find('+', from + 1);
-    const std::string item = whole.substr(from + 1, next == std::string::npos ? next : next - from - 1);
+// "+KEY=VALUE" instance properties at the end of a placement; false when one has another form.
+bool ParseInstanceProperties(const std::string& text, LevelWriter::Properties& out) {
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t next = text.find('+', start + 1);
+    const std::string item = text.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
     const size_t equals = item.find('=');
-    if (equals == std::string::npos || equals == 0) return false;
+    if (text[start] != '+' || equals == std::string::npos || equals == 0) return false;
     char* end = nullptr;
     const unsigned long key = std::strtoul(item.c_str(), &end, 16);
     if (end != item.c_str() + equals) return false;
-    p.properties.emplace_back(static_cast<uint32_t>(key), item.substr(equals + 1));
-    from = next;
+    out.emplace_back(uint32_t(key), item.substr(equals + 1));
+    if (next == std::string::npos) break;
+    start = next;
   }
+  return true;
+}
+
+bool ParsePlacement(const std::string& whole, Placed& p) {
+  const size_t plus = whole.find('+');
+  if (plus != std::string::npos && !ParseInstanceProperties(whole.substr(plus), p.properties)) return false;
+  const std::string text = whole.substr(0, plus);
   const size_t at = text.find('@');
   p.name = text.substr(0, at);
   if (p.name.empty()) return false;
@@ -270,7 +278,7 @@ int main(int argc, char** argv) {
       }
       if (fields[0].empty() || placed.empty() || fields.size() != 1 + 2 * placed.size()) {
         std::cerr << "korvalen_level: " << item
-                  << ": expected wrld:WORLD:TYPE:NAME[@X/Y/Z[/YAW[/TEAM]]][:TYPE:NAME...]...\n";
+                  << ": expected wrld:WORLD:TYPE:NAME[@X/Y/Z[/YAW[/TEAM]]][+KEY=VALUE...][:TYPE:NAME...]...\n";
         return 1;
       }
       writer.BeginWorld(fields[0]);
@@ -288,7 +296,7 @@ int main(int argc, char** argv) {
         t.values[8] = c;
         LevelWriter::Properties properties;
         if (!p.team.empty()) properties.emplace_back(kTeamProperty, p.team);
-        for (const auto& property : p.properties) properties.push_back(property);
+        properties.insert(properties.end(), p.properties.begin(), p.properties.end());
         writer.Instance(p.type, p.name, t, properties);
       }
       writer.EndWorld();
