@@ -7,6 +7,8 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
+#include "core/VekUnicode.h"
+#include "entity/GameHooks.h"
 #include "entity/Controllable.h"
 #include "entity/EntityClass.h"
 #include "entity/GameObject.h"
@@ -30,6 +32,23 @@ constexpr SideName kSideNames[] = {
     {VekHash("kel").Get(), Team::kKel},       {VekHash("neu").Get(), Team::kNeutral},
     {VekHash("neutral").Get(), Team::kNeutral},
 };
+
+constexpr const char* kSideKeys[] = {"", "common.sides.tam", "common.sides.dru",
+                                     "common.sides.vor", "common.sides.kel"};
+
+// The localized texts of "<side>.<list>.01", ".02", ... up to the first missing one.
+template <int N>
+int LoadNames(const char* side, const char* list, const uint16_t* (&names)[N]) {
+  int count = 0;
+  while (count < N) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%s.%s.%02d", side, list, count + 1);
+    const uint16_t* text = GameHooks::Localize(VekHash(key).Get());
+    if (text == nullptr) break;
+    names[count++] = text;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -142,6 +161,10 @@ void Team::Init() {
     return a.threshold < b.threshold;
   });
   mNameSeed = static_cast<uint32_t>(mSideCode);
+  const char* side =
+      mSideCode >= kTam && mSideCode <= kKel ? kSideKeys[mSideCode] : "common.sides.neu";
+  mFirstNameCount = LoadNames(side, "firstnames", mFirstNames);
+  mLastNameCount = LoadNames(side, "lastnames", mLastNames);
 }
 
 void Team::DistributeSpareSlots(int characterCount) {
@@ -334,12 +357,20 @@ uint32_t Team::NextName() {
 
 void Team::GenerateRandomName(char* buffer, int length) {
   if (buffer == nullptr || length < 1) return;
-  char name[8];
-  int n = 0;
-  name[n++] = static_cast<char>('A' + NextName() % 26);
-  name[n++] = static_cast<char>('A' + NextName() % 26);
-  name[n++] = ' ';
-  for (int i = 0; i < 3; ++i) name[n++] = static_cast<char>('0' + NextName() % 10);
-  name[n] = '\0';
-  std::snprintf(buffer, static_cast<size_t>(length), "%s", name);
+  char first[64];
+  char last[64];
+  if (mFirstNameCount > 0) {
+    VekUnicode::ustrncnv(first, mFirstNames[NextName() % uint32_t(mFirstNameCount)], 63);
+  } else {
+    first[0] = static_cast<char>('A' + NextName() % 26);
+    first[1] = static_cast<char>('A' + NextName() % 26);
+    first[2] = '\0';
+  }
+  if (mLastNameCount > 0) {
+    VekUnicode::ustrncnv(last, mLastNames[NextName() % uint32_t(mLastNameCount)], 63);
+  } else {
+    for (int i = 0; i < 3; ++i) last[i] = static_cast<char>('0' + NextName() % 10);
+    last[3] = '\0';
+  }
+  std::snprintf(buffer, static_cast<size_t>(length), "%s %s", first, last);
 }

@@ -109,7 +109,9 @@ class Team {
   int GetSpecialCount() const { return mSpecialCount; }
   bool IsSpecialClass(int i) const { return i >= mClassCount - mSpecialCount && i < mClassCount; }
 
-  // Sorts the bleed table by ascending threshold and seeds the bot-name generator.
+  // Sorts the bleed table by ascending threshold, seeds the bot-name generator with the side
+  // code and loads the side's localized first and last names ("<side>.firstnames.01", ...
+  // up to the first missing key, at most 64 each).
   void Init();
   // Hands out the character count beyond the sum of the slot counts: each spare slot goes to
   // ordinary class max(r mod 4n - 3n, 0), r a draw of the simulation generator.
@@ -159,10 +161,12 @@ class Team {
   // 2 x deaths (team kills count -2 as kills), the first in list order on a tie; null: none.
   Character* FindWorstBot() const;
 
-  // A bot name built from the team's own generator: two capital letters, a blank, three digits
-  // (the localized name lists come with the interface's text database). Never more than
-  // length - 1 characters and a terminator.
+  // A bot name built from the team's own generator: a first name, a blank and a last name of
+  // the side's lists; without first names two capital letters, without last names three
+  // digits. Never more than length - 1 characters and a terminator.
   void GenerateRandomName(char* buffer, int length);
+  int GetFirstNameCount() const { return mFirstNameCount; }
+  int GetLastNameCount() const { return mLastNameCount; }
 
   int8_t GetAffiliation(int team) const {
     return team >= 0 && team < kAffiliationCount ? mAffiliation[team] : 0;
@@ -204,4 +208,9 @@ class Team {
   int mCharacterCount = 0;
   Character* mCharacters[kCharacterCapacity] = {};
   VuvColor mColors[kTeamCount] = {};
+  static constexpr int kNameListSize = 64;
+  const uint16_t* mFirstNames[kNameListSize] = {};  // owned by the localized texts
+  const uint16_t* mLastNames[kNameListSize] = {};
+  int mFirstNameCount = 0;
+  int mLastNameCount = 0;
 };
