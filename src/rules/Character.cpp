@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ai/StrategicController.h"
 #include "core/VekError.h"
 #include "entity/Controllable.h"
 #include "entity/Entity.h"

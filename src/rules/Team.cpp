@@ -192,6 +192,12 @@ void Team::InitialUpdate() {
                                 : (attitude < 0 ? VuvColor::VUV : VuvColor::LTGREY);
     }
   }
+  mDisplayName = nullptr;
+  if (mSideCode >= kTam && mSideCode <= kKel) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%s.name", kSideKeys[mSideCode]);
+    mDisplayName = GameHooks::Localize(VekHash(key).Get());
+  }
   for (int i = 0; i < mCharacterCount; ++i) mCharacters[i]->InitialUpdate();
 }
 

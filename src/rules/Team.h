@@ -126,6 +126,9 @@ class Team {
   }
   // A random character with a unit (display only: the global generator), or null.
   Character* GetRandomLiveCharacter() const;
+  // The side's localized name ("common.sides.tam.name", ...), set by InitialUpdate; null for
+  // the neutral side, the locals and a missing text.
+  const uint16_t* GetDisplayName() const { return mDisplayName; }
 
   // Characters: CreateCharacter takes the next slot of the spawn manager and files it here;
   // null when the team (or the spawn manager's array) is full.
@@ -213,4 +216,5 @@ class Team {
   const uint16_t* mLastNames[kNameListSize] = {};
   int mFirstNameCount = 0;
   int mLastNameCount = 0;
+  const uint16_t* mDisplayName = nullptr;
 };

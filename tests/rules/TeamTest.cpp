@@ -205,6 +205,7 @@ const uint16_t* Names(uint32_t key) {
   if (key == VekHash("common.sides.tam.firstnames.01").Get()) return kAna;
   if (key == VekHash("common.sides.tam.firstnames.02").Get()) return kIvo;
   if (key == VekHash("common.sides.tam.lastnames.01").Get()) return kBerg;
+  if (key == VekHash("common.sides.tam.name").Get()) return kIvo;
   return nullptr;
 }
 
@@ -217,7 +218,11 @@ TEST(RulesTeam, BotNamesComeFromTheSidesLocalizedLists) {
   dru.SetName("dru");
   tam.Init();
   dru.Init();
+  tam.InitialUpdate();
+  dru.InitialUpdate();
   GameHooks::Reset();
+  EXPECT_EQ(tam.GetDisplayName(), kIvo);
+  EXPECT_EQ(dru.GetDisplayName(), nullptr);  // no text
   EXPECT_EQ(tam.GetFirstNameCount(), 2);
   EXPECT_EQ(tam.GetLastNameCount(), 1);
   EXPECT_EQ(dru.GetFirstNameCount(), 0);
