@@ -7,7 +7,14 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
+#include "core/VekUnicode.h"
+#include "entity/GameHooks.h"
+#include "entity/Controllable.h"
 #include "entity/EntityClass.h"
+#include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
+#include "rules/Character.h"
+#include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 
 namespace {
@@ -25,6 +32,23 @@ constexpr SideName kSideNames[] = {
     {VekHash("kel").Get(), Team::kKel},       {VekHash("neu").Get(), Team::kNeutral},
     {VekHash("neutral").Get(), Team::kNeutral},
 };
+
+constexpr const char* kSideKeys[] = {"", "common.sides.tam", "common.sides.dru",
+                                     "common.sides.vor", "common.sides.kel"};
+
+// The localized texts of "<side>.<list>.01", ".02", ... up to the first missing one.
+template <int N>
+int LoadNames(const char* side, const char* list, const uint16_t* (&names)[N]) {
+  int count = 0;
+  while (count < N) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%s.%s.%02d", side, list, count + 1);
+    const uint16_t* text = GameHooks::Localize(VekHash(key).Get());
+    if (text == nullptr) break;
+    names[count++] = text;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -118,6 +142,21 @@ bool Team::AddClass(const char* className, int count) {
   return AddClass(unitClass, count);
 }
 
+bool Team::AddSpecialClass(EntityClass* unitClass) {
+  if (unitClass == nullptr || !unitClass->IsRtti(GameObjectClass::rttiHashGameObjectClass)) {
+    return false;
+  }
+  const int capacity = mIndex == 0 ? 0 : kClassCapacity;
+  if (mClassCount >= capacity) return false;
+  static_cast<GameObjectClass*>(unitClass)->SetSpecialUnit(true);
+  mClasses[mClassCount] = unitClass;
+  mSlotCounts[mClassCount] = 1;
+  ++mClassCount;
+  ++mSpecialCount;
+  if (mClassCount > 1 && mSlotCounts[0] > 0) --mSlotCounts[0];
+  return true;
+}
+
 void Team::SetUnitCount(int count) {
   const int capacity = mIndex == 0 ? 0 : 200;
   mUnitCount = std::clamp(count, 0, capacity);
@@ -128,18 +167,120 @@ void Team::Init() {
     return a.threshold < b.threshold;
   });
   mNameSeed = static_cast<uint32_t>(mSideCode);
+  const char* side =
+      mSideCode >= kTam && mSideCode <= kKel ? kSideKeys[mSideCode] : "common.sides.neu";
+  mFirstNameCount = LoadNames(side, "firstnames", mFirstNames);
+  mLastNameCount = LoadNames(side, "lastnames", mLastNames);
 }
 
 void Team::DistributeSpareSlots(int characterCount) {
-  const int n = mClassCount;  // no special classes yet: every class is ordinary
+  const int n = mClassCount - mSpecialCount;  // the ordinary classes
   if (n < 1) return;
   int total = 0;
-  for (int i = 0; i < n; ++i) total += mSlotCounts[i];
+  for (int i = 0; i < mClassCount; ++i) total += mSlotCounts[i];
   for (int spare = characterCount - total; spare > 0; --spare) {
     const uint32_t r = VekRandom::_Sim.GetUInt32();
     const int64_t pick = static_cast<int64_t>(r % (4u * static_cast<uint32_t>(n))) - 3 * n;
     ++mSlotCounts[pick > 0 ? pick : 0];
   }
+}
+
+void Team::InitialUpdate() {
+  DistributeSpareSlots(mCharacterCount);
+  UpdateScoreSide();
+  for (int j = 0; j < kTeamCount; ++j) {
+    const Team* other = TeamManager::GetTeam(j);
+    if (other && other->mSideCode == kLocals) {
+      mColors[j] = VuvColor::YELLOW;
+    } else {
+      const int attitude = mAffiliation[j];
+      mColors[j] = attitude > 0 ? VuvColor::GREEN
+                                : (attitude < 0 ? VuvColor::VUV : VuvColor::LTGREY);
+    }
+  }
+  mDisplayName = nullptr;
+  if (mSideCode >= kTam && mSideCode <= kKel) {
+    char key[64];
+    std::snprintf(key, sizeof key, "%s.name", kSideKeys[mSideCode]);
+    mDisplayName = GameHooks::Localize(VekHash(key).Get());
+  }
+  for (int i = 0; i < mCharacterCount; ++i) mCharacters[i]->InitialUpdate();
+}
+
+Character* Team::GetRandomLiveCharacter() const {
+  Character* live[kCharacterCapacity];
+  int count = 0;
+  for (int i = 0; i < mCharacterCount; ++i) {
+    if (mCharacters[i]->GetUnit()) live[count++] = mCharacters[i];
+  }
+  return count ? live[VekRandom::_Global.GetUInt32() % static_cast<uint32_t>(count)] : nullptr;
+}
+
+Character* Team::CreateCharacter(const char* name, int playerIndex) {
+  SpawnManager* manager = SpawnManager::Instance();
+  if (manager == nullptr || !HasCharacterRoom()) return nullptr;
+  Character* character = manager->CreateCharacter();
+  if (character == nullptr) return nullptr;
+  character->Init(mIndex, name, playerIndex);
+  mCharacters[mCharacterCount++] = character;
+  return character;
+}
+
+bool Team::AppendCharacter(Character* character) {
+  if (character == nullptr || !HasCharacterRoom()) return false;
+  mCharacters[mCharacterCount++] = character;
+  return true;
+}
+
+void Team::RemoveCharacter(Character* character) {
+  Character** end = mCharacters + mCharacterCount;
+  Character** at = std::find(mCharacters, end, character);
+  if (at == end) return;
+  std::copy(at + 1, end, at);
+  mCharacters[--mCharacterCount] = nullptr;
+}
+
+Character* Team::FindByUnit(const Controllable* unit) const {
+  if (unit == nullptr) return nullptr;
+  for (int i = 0; i < mCharacterCount; ++i) {
+    if (mCharacters[i]->GetUnit() == unit) return mCharacters[i];
+  }
+  return nullptr;
+}
+
+int Team::PickRandomSlot(const Character* character) const {
+  const int keep = character ? character->GetClassSlot() : 0;
+  if (character && character->GetClass() && IsSpecialClass(character->GetClassSlot())) return keep;
+  const int ordinary = mClassCount - mSpecialCount;
+  int room[kClassCapacity] = {};
+  int total = 0;
+  for (int c = 0; c < ordinary; ++c) {
+    int users = 0;
+    for (int i = 0; i < mCharacterCount; ++i) {
+      const Character* other = mCharacters[i];
+      if (other->GetClass() != nullptr && other->GetClassSlot() == c) ++users;
+    }
+    room[c] = std::max(mSlotCounts[c] - users, 0);
+    total += room[c];
+  }
+  if (total < 1) return keep;
+  const uint32_t r = VekRandom::_Sim.GetUInt32() % static_cast<uint32_t>(total);
+  uint32_t sum = 0;
+  for (int c = 0; c < ordinary; ++c) {
+    sum += static_cast<uint32_t>(room[c]);
+    if (sum > r) return c;
+  }
+  return keep;
+}
+
+Character* Team::FindWorstBot() const {
+  Character* worst = nullptr;
+  for (int i = 0; i < mCharacterCount; ++i) {
+    Character* c = mCharacters[i];
+    if (!c->IsBot() || c->GetUnit() == nullptr) continue;
+    if (worst == nullptr || c->GetCullScore() < worst->GetCullScore()) worst = c;
+  }
+  return worst;
 }
 
 int Team::MainAlly() const {
@@ -161,7 +302,7 @@ bool Team::Update(float dt, const PostTally& posts) {
 
   if (mIndex != 1 && mIndex != 2) {
     const int ally = MainAlly();
-    const Team* allyTeam = ally ? TeamManager::GetTeam(ally) : nullptr;
+    const Team* allyTeam = ally ? TeamManager::GetTeam(ally) : nullptr;  // the battle's teams
     // An ally with unlimited reinforcements (never set) always has a free one.
     if (allyTeam && allyTeam->mCount >= 0 && allyTeam->mCount <= allyTeam->mLiveUnits) mCount = 0;
     return false;
@@ -187,6 +328,11 @@ bool Team::Update(float dt, const PostTally& posts) {
       mAccumulator += dt;
     } else {
       cullNow = true;
+      if (Character* worst = FindWorstBot()) {
+        if (GameObject* object = worst->GetUnit()->GetGameObject()) {
+          object->InstantDeath(DamageOwner{}, false);
+        }
+      }
       mAccumulator -= kCullInterval;
     }
   }
@@ -223,12 +369,20 @@ uint32_t Team::NextName() {
 
 void Team::GenerateRandomName(char* buffer, int length) {
   if (buffer == nullptr || length < 1) return;
-  char name[8];
-  int n = 0;
-  name[n++] = static_cast<char>('A' + NextName() % 26);
-  name[n++] = static_cast<char>('A' + NextName() % 26);
-  name[n++] = ' ';
-  for (int i = 0; i < 3; ++i) name[n++] = static_cast<char>('0' + NextName() % 10);
-  name[n] = '\0';
-  std::snprintf(buffer, static_cast<size_t>(length), "%s", name);
+  char first[64];
+  char last[64];
+  if (mFirstNameCount > 0) {
+    VekUnicode::ustrncnv(first, mFirstNames[NextName() % uint32_t(mFirstNameCount)], 63);
+  } else {
+    first[0] = static_cast<char>('A' + NextName() % 26);
+    first[1] = static_cast<char>('A' + NextName() % 26);
+    first[2] = '\0';
+  }
+  if (mLastNameCount > 0) {
+    VekUnicode::ustrncnv(last, mLastNames[NextName() % uint32_t(mLastNameCount)], 63);
+  } else {
+    for (int i = 0; i < 3; ++i) last[i] = static_cast<char>('0' + NextName() % 10);
+    last[3] = '\0';
+  }
+  std::snprintf(buffer, static_cast<size_t>(length), "%s %s", first, last);
 }

@@ -8,6 +8,7 @@
 #include "core/VekHandle.h"
 #include "core/VekVector4.h"
 #include "entity/GameObject.h"
+#include "rules/SpawnManager.h"
 
 namespace {
 
@@ -67,7 +68,12 @@ void TeamManager::UpdatePositions() {
   for (bool& dirty : gDirty) dirty = true;
 }
 
-Team* TeamManager::GetTeam(int index) { return ValidTeam(index) ? &gTeams[index] : nullptr; }
+Team* TeamManager::GetTeam(int index) {
+  if (!ValidTeam(index)) return nullptr;
+  // A battle's teams are its spawn manager's; the table serves outside one.
+  if (SpawnManager* battle = SpawnManager::Instance()) return battle->GetTeamPtr(index);
+  return &gTeams[index];
+}
 
 void TeamManager::AddObject(GameObject* object) {
   if (Thread::IsInClientWorld() || object == nullptr || !object->AddToTeamManager()) return;

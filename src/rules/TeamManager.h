@@ -36,7 +36,7 @@ class TeamManager {
   static void Clear();
   // Marks every team's cached spheres stale; once per host turn before the AI runs.
   static void UpdatePositions();
-  // The team of that index, null outside 0..7.
+  // The team of that index, null outside 0..7: the spawn manager's during a battle.
   static Team* GetTeam(int index);
   // Files an object that belongs in the registry in its team's list with its current sphere;
   // a 129th object of one team is refused with a warning.

@@ -1,22 +1,40 @@
 #pragma once
-// EntityWalker: a walking vehicle. Placeholder until the vehicles are built: a game object with
-// a matrix and a collision object that answers what a tow cable asks of a walker. Its collision
-// model's mask for collision type 1024 names the bodies a cable may latch onto or wrap around.
+// EntityWalker: a legged vehicle. Placeholder until the walkers are built: it stands where it
+// was placed (command walkers ride on it), with a collision object its owner sets that answers
+// what a tow cable asks of a walker. Its collision model's mask for collision type 1024 names the
+// bodies a cable may latch onto or wrap around.
 
 #include <cstdint>
+#include <new>
 
 #include "collision/CollisionModel.h"
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
-#include "entity/GameObjectPlaceholder.h"
+#include "entity/GameObjectClass.h"
+#include "vehicle/detail/PlacedVehicle.h"
 
-class EntityWalker : public GameObjectPlaceholder {
+class EntityWalkerClass : public GameObjectClass {
+ public:
+  static constexpr uint32_t rttiHashEntityWalkerClass = VekHash("EntityWalkerClass").Get();
+
+  explicit EntityWalkerClass(uint32_t typeId) : GameObjectClass(typeId) {}
+  EntityWalkerClass(EntityWalkerClass* base, uint32_t typeId) : GameObjectClass(base, typeId) {}
+
+  bool IsRtti(uint32_t hash) const override {
+    return hash == rttiHashEntityWalkerClass || GameObjectClass::IsRtti(hash);
+  }
+  uint32_t GetDerivedRtti() const override { return rttiHashEntityWalkerClass; }
+  const char* GetDerivedRttiName() const override { return "EntityWalkerClass"; }
+};
+
+class EntityWalker : public PlacedVehicle {
  public:
   static constexpr uint32_t rttiHashEntityWalker = VekHash("EntityWalker").Get();
+  using PlacedVehicle::PlacedVehicle;
 
-  using GameObjectPlaceholder::GameObjectPlaceholder;
-
-  bool IsRtti(uint32_t hash) const override { return hash == rttiHashEntityWalker || GameObject::IsRtti(hash); }
+  bool IsRtti(uint32_t hash) const override {
+    return hash == rttiHashEntityWalker || GameObject::IsRtti(hash);
+  }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityWalker; }
   const char* GetDerivedRttiName() const override { return "EntityWalker"; }
 

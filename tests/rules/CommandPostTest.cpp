@@ -6,6 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionManager.h"
+#include "collision/CollisionModel.h"
+#include "collision/CollisionPrimitive.h"
+#include "collision/CollisionTestObject.h"
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "entity/EntityClass.h"
@@ -70,6 +75,7 @@ class RulesCommandPost : public ::testing::Test {
     carrier.SetPerceivedTeam(team);
     CommandPost* post = CommandPost::BuildPost(&carrier, &def);
     EXPECT_NE(post, nullptr);
+    if (post) post->Respawn();
     return *post;
   }
   // Turns of 0.5 s until the carrier's team changes; the number of turns, or -1 after limit.
@@ -377,4 +383,36 @@ TEST_F(RulesCommandPost, MatrixInCaptureRegionDropsToTheGround) {
   EXPECT_LE(std::sqrt(t.x * t.x + t.z * t.z), 4.0f * 1.5708f);
   EXPECT_FLOAT_EQ(t.y, -8.0f);
   EXPECT_NEAR(m.GetYAxis().y, 1.0f, 1e-6f);  // a turn about Y keeps it upright
+}
+
+// A spawn point whose line from the carrier's centre passes through a wall is pulled back to
+// the wall; the matrix stays upright with the point's heading.
+TEST_F(RulesCommandPost, SpawnMatrixStopsAtAWallOnTheLineFromTheCarrier) {
+  ASSERT_TRUE(CollisionManager::Create(VekVector3(-100.0f, 0.0f, -100.0f),
+                                       VekVector3(100.0f, 0.0f, 100.0f)));
+  CollisionPrimitive slab;
+  slab.SetBox(3.0f, 3.0f, 0.25f, -1.0f);
+  CollisionModel model;
+  model.AddBody(new CollisionBodyPrimitive(slab, "wall", gMatrixIdentity, 0));
+  VekMatrix at;
+  at.Reset();
+  at.SetTranslation(VekVector3{0.0f, 1.0f, 5.0f});
+  collision_test::TestObject wall(kCollisionStatic, &model, at);
+  wall.GetGridEntry().SetCollisionRadius(5.0f);
+  wall.GetGridEntry().SetCollisionCenter(at.GetTranslation());
+  wall.RecalculateAABB();
+  ASSERT_TRUE(wall.AddStaticToCollisionManager());
+
+  def.SetProperty(CommandPostClass::kSpawnPointCount, "1");
+  def.SetProperty(CommandPostClass::kSpawnPoint, "0 0 10 90");
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  const VekMatrix m = post.GetMatrixOnSpawnPath(false);
+  EXPECT_NEAR(m.GetTranslation().z, 4.75f, 1e-3f);
+  EXPECT_NEAR(m.GetYAxis().y, 1.0f, 1e-6f);
+  EXPECT_NEAR(m.GetZAxis().x, 1.0f, 1e-5f);  // turned 90 degrees about +Y
+  // An ally without an ally path gets the carrier's matrix, upright.
+  EXPECT_NEAR(post.GetMatrixOnSpawnPath(true).GetTranslation().z, 0.0f, 1e-6f);
+  wall.RemoveFromCollisionManager();
+  CollisionManager::Destroy();
 }

@@ -7,6 +7,7 @@
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "entity/EntityClassPlaceholder.h"
+#include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
 
@@ -192,4 +193,45 @@ TEST(RulesTeam, BotNamesComeFromTheTeamsOwnGenerator) {
   EXPECT_TRUE(first[0] >= 'A' && first[0] <= 'Z' && first[2] == ' ' && first[5] >= '0');
   a.GenerateRandomName(small, sizeof small);
   EXPECT_EQ(std::strlen(small), 3u);  // cut to the buffer
+}
+
+namespace {
+
+// The side's localized names: two first names and one last name of "tam".
+const uint16_t kAna[] = {'A', 'n', 'a', 0};
+const uint16_t kIvo[] = {'I', 'v', 'o', 0};
+const uint16_t kBerg[] = {'B', 'e', 'r', 'g', 0};
+const uint16_t* Names(uint32_t key) {
+  if (key == VekHash("common.sides.tam.firstnames.01").Get()) return kAna;
+  if (key == VekHash("common.sides.tam.firstnames.02").Get()) return kIvo;
+  if (key == VekHash("common.sides.tam.lastnames.01").Get()) return kBerg;
+  if (key == VekHash("common.sides.tam.name").Get()) return kIvo;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(RulesTeam, BotNamesComeFromTheSidesLocalizedLists) {
+  GameHooks::localize = Names;
+  Team tam(1), dru(2);
+  tam.SetName("tam");
+  dru.SetName("dru");
+  tam.Init();
+  dru.Init();
+  tam.InitialUpdate();
+  dru.InitialUpdate();
+  GameHooks::Reset();
+  EXPECT_EQ(tam.GetDisplayName(), kIvo);
+  EXPECT_EQ(dru.GetDisplayName(), nullptr);  // no text
+  EXPECT_EQ(tam.GetFirstNameCount(), 2);
+  EXPECT_EQ(tam.GetLastNameCount(), 1);
+  EXPECT_EQ(dru.GetFirstNameCount(), 0);
+  char name[64];
+  for (int i = 0; i < 4; ++i) {
+    tam.GenerateRandomName(name, sizeof name);
+    EXPECT_TRUE(std::strcmp(name, "Ana Berg") == 0 || std::strcmp(name, "Ivo Berg") == 0) << name;
+  }
+  char small[6];
+  tam.GenerateRandomName(small, sizeof small);
+  EXPECT_EQ(std::strlen(small), 5u);  // cut to the buffer
 }

@@ -1,5 +1,6 @@
 #include "net/transport/NetPktGroup.h"
 
+#include <cmath>
 #include <cstring>
 
 void NetPktGroup::WriteBits(uint32_t value, int n) {
@@ -34,4 +35,24 @@ void NetPktGroup::ReadBytes(void* out, size_t count) {
     return;
   }
   for (size_t i = 0; i < count; ++i) bytes[i] = uint8_t(ReadBits(8));
+}
+
+void NetPktGroup::WriteFixed(float value, float min, float max, int n) {
+  const uint32_t top = n >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << n) - 1u;
+  uint32_t q = 0;
+  if (!(value > min)) {
+    q = 0;
+  } else if (value >= max) {
+    q = top;
+  } else {
+    q = static_cast<uint32_t>(std::floor(0.5f + (value - min) / (max - min) * float(top - 1u)));
+  }
+  WriteBits(q, n);
+}
+
+float NetPktGroup::ReadFixed(float min, float max, int n) {
+  const uint32_t top = n >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << n) - 1u;
+  const uint32_t q = ReadBits(n);
+  if (q == top) return max;
+  return top > 1u ? min + float(q) / float(top - 1u) * (max - min) : min;
 }
