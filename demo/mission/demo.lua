@@ -21,4 +21,7 @@ function ScriptInit()
   SetSpawnDelay(10, 0.25)
   SetReinforcementCount(1, 100)
   SetReinforcementCount(2, 0)
+  -- The camera looks down 30 degrees onto the floor and the soldiers from behind them.
+  SetCameraPosition(-4, 12, 22)
+  SetCameraRotation(0.9659258, -0.2588190, 0, 0)
 end

@@ -8,6 +8,7 @@
 #include "app/FrameUpdate.h"
 #include "app/GameState.h"
 #include "app/Skarnel.h"
+#include "app/detail/FrameCountHook.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
@@ -43,17 +44,7 @@ bool gQuitRequested = false;
 
 // Test hook: KORVALEN_QUIT_AFTER_FRAMES=n requests the state 0 after n frames, so that a
 // headless run ends by the ordinary path (the state's Exit runs, then the loop ends).
-long QuitAfterFrames() {
-  const char* text = std::getenv("KORVALEN_QUIT_AFTER_FRAMES");
-  if (!text || !*text) return -1;
-  char* end = nullptr;
-  const long frames = std::strtol(text, &end, 10);
-  if (*end != '\0' || frames < 0) {
-    VEK_WARN("KORVALEN_QUIT_AFTER_FRAMES is not a frame count; ignored");
-    return -1;
-  }
-  return frames;
-}
+long QuitAfterFrames() { return app_detail::FrameCountFromEnvironment("KORVALEN_QUIT_AFTER_FRAMES", 0); }
 
 const char* LauncherName() {
   static std::string name;

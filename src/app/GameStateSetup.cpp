@@ -64,10 +64,12 @@
 #include "render/VuvDebug.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvParticleRenderer.h"
+#include "render/VuvModel.h"
 #include "render/VuvPath.h"
 #include "render/VuvRegionFactory.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvShadowProxy.h"
+#include "render/VuvSkeleton.h"
 #include "render/VuvTexture.h"
 #include "rules/BoundaryManager.h"
 #include "rules/CommandPost.h"
@@ -633,7 +635,11 @@ const Step kPreStateInitSteps[] = {
     {"SkyManager::Init", nullptr, [](bool) { SkyManager::Init(); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"NetGame::EnterClient", nullptr, EnterClient},
-    {"SKRenderer::Init", nullptr, [](bool) { SKRenderer::Init(); }},
+    {"SKRenderer::Init", nullptr,
+     [](bool) {
+       SKRenderer::SetNoRender(gCommandLine.g_bNoRender);
+       SKRenderer::Init();
+     }},
     {"CameraManager::Create", nullptr, CreateCameras},
     {"SKEffect::InitAll", nullptr, [](bool mission) { SKEffect::InitAll(mission); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
@@ -724,7 +730,7 @@ const Step kPostStateCleanupSteps[] = {
     {"QOSDisplay::Reset", nullptr, [](bool) { QOSDisplay::Reset(); }},
     {"SpawnDisplay::Destroy", nullptr, [](bool) { SpawnDisplay::Destroy(); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
-    {"VuvModel::_HashTable", nullptr, nullptr},
+    {"VuvModel::_HashTable", nullptr, [](bool) { VuvModel::ClearAll(); VuvSkeleton::ClearAll(); }},
     {"VuvTerrain::_HoleList", nullptr, nullptr},
     {"CollisionMesh::ClearAll", nullptr, [](bool) { CollisionMesh::ClearAll(); }},
     {"CollisionBodyPrimitive::_HashTable", nullptr,

@@ -26,6 +26,7 @@
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
+#include "view/CameraManager.h"
 #include "ui/LocalizeDB.h"
 #include "view/SKInputManager.h"
 
@@ -139,6 +140,8 @@ void ShellLoop::InstallScriptHooks() {
   hooks.setSpawnDelay = SpawnManager::SetSpawnDelay;
   hooks.shouldShowLegal = ShouldShowLegal;
   hooks.requestState = GameState::SetState;
+  hooks.setCameraPosition = CameraManager::ScriptSetCameraPosition;
+  hooks.setCameraRotation = CameraManager::ScriptSetCameraRotation;
   Lua_Callbacks::SetHooks(hooks);
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -11,6 +12,7 @@
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
+#include "app/detail/FrameCountHook.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
@@ -274,7 +276,19 @@ const char* Skarnel::GetNextMission() { return mMissionScript; }
 
 // ---- lifecycle ----
 
+namespace {
+
+// The test hook KORVALEN_SCREENSHOT_AFTER_FRAMES=n: one screenshot of the n-th mission frame
+// (counted from 1 in each mission); -1 without it.
+long ScreenshotFrame() {
+  return app_detail::FrameCountFromEnvironment("KORVALEN_SCREENSHOT_AFTER_FRAMES", 1);
+}
+long sMissionFrames = 0;
+
+}  // namespace
+
 void Skarnel::Init() {
+  sMissionFrames = 0;
   sLoadedFlag = false;
   mTeam1WonLastGame = false;
   mLastGameResultsValid = false;
@@ -402,6 +416,8 @@ void Skarnel::Cleanup() {
 // ---- the frame ----
 
 void Skarnel::Update(float gameDt, float systemDt) {
+  // Asked before the frame is drawn, the shot is taken at its present.
+  if (++sMissionFrames == ScreenshotFrame()) Screenshot::RequestScreenshot();
   const bool networking = Networking();
   const bool dedicated = IsDedicated();
 
@@ -556,9 +572,9 @@ void Skarnel::Update(float gameDt, float systemDt) {
       NetGame::LeaveClient();
     } else {
       // A dedicated server draws only its interface.
-      SKRenderer::SetSceneEnable(false);
+      SKRenderer::SetSceneEnable(0, false);
       Render();
-      SKRenderer::SetSceneEnable(true);
+      SKRenderer::SetSceneEnable(0, true);
     }
     CheckGlobalRandom();
 
@@ -668,7 +684,7 @@ void Skarnel::UpdateStats(float, float systemDt) {
   // Each part runs unless its bit of "statsline" is set, to profile the frame.
   const int32_t off = gUpdateStatsLine;
   if (!(off & 0x01)) CameraManager::Instance().Update(sDeltaTime);
-  if (off & 0x02) SKRenderer::SetSceneEnable(false);
+  if (off & 0x02) SKRenderer::SetSceneEnable(0, false);
   Render();
   if (!(off & 0x04)) PauseMenu::UpdateAllInstances(systemDt);
   if (!(off & 0x08)) FlashyTextManager::Update(systemDt);

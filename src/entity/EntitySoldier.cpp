@@ -14,6 +14,7 @@
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/GameModel.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectClass.h"
 #include "entity/SoldierAnimator.h"
@@ -1061,6 +1062,9 @@ void EntitySoldier::UpdateFoleyFX(float dt) {
 // --- Drawing ------------------------------------------------------------------------------
 
 namespace {
+// Added to the flags of the skinned model's draw.
+constexpr uint32_t kFlagSkinnedDraw = 0x40000000;
+
 VuvPose& DrawnPose() {
   static VuvPose pose;
   return pose;
@@ -1115,7 +1119,16 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   }
   mAnimator->SetAction(mState, m, 0, mStateTime);
   mAnimator->SetAimDirection(aimDirection);
+  // The shared pose is filled afresh: it must point at this soldier's animator, never at one
+  // drawn before (whose matrices it would overwrite, or which may be gone).
+  DrawnPose().ClearJoints();
   mAnimator->SetupPose(DrawnPose());
   UpdateFoleyFX(DrawnPose(), m);
   UpdateWading(DrawnPose(), m);
+  // The skinned model in its pose; its shadows, reflections and the hand weapon come with
+  // their subsystems.
+  if (const GameModel* model = mClass->GetModel()) {
+    const VuvColor colour{255, 255, 255, static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f)};
+    model->Render(0, 1.0f, m, &DrawnPose(), colour, flags | kFlagSkinnedDraw, nullptr);
+  }
 }

@@ -122,7 +122,7 @@ bool EntityPropClass::NeedGameModel(const char* what) {
 
 bool EntityPropClass::FindBone(const char* bone, VekMatrix* matrix) const {
   const VuvModel* model = mGameModel ? mGameModel->GetVuvModel() : nullptr;
-  return model != nullptr && model->GetBoneMatrix(VekTEMPHash(bone), matrix);
+  return model != nullptr && model->GetBoneMatrix(VekTEMPHash(bone), *matrix);
 }
 
 void EntityPropClass::ReadTint(const char* value, uint8_t (&tint)[4]) {

@@ -1,57 +1,549 @@
 #include "render/SKRenderer.h"
 
 #include <algorithm>
+#include <cstdio>
 
-#include "core/VekNotBuilt.h"
+#include "core/VekError.h"
+#include "core/VuvCommandConsole.h"
+#include "port/d3d/BXIDirect3DDevice.h"
+#include "port/d3d/BXIDirect3DSurface.h"
+#include "port/d3d/BXIDirect3DTexture.h"
+#include "render/ReflectionRegion.h"
+#include "render/VuvCamera.h"
+#include "render/VuvInterfaceScreen.h"
+#include "render/VuvLight.h"
 #include "render/VuvLodManager.h"
-#include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
+#include "render/VuvTexture.h"
+#include "render/pcVuvStencilShadow.h"
+
+VuvInterfaceScreen VuvInterfaceScreen::s_screenFull;
 
 namespace {
-bool gSceneEnabled = true;
+
+constexpr uint32_t kClearColour = 1, kClearDepthStencil = 6;
+constexpr uint32_t kCapsScreenCopy = 0x10;
+// Switches of the render options' flag bytes.
+constexpr int kOptionMotionBlur = 1, kOptionDistortion = 2;
+constexpr uint32_t kPreviousFrameWidth = 512, kPreviousFrameHeight = 256;
+
+// A distance pair (low, high) and the value at a render option clamped to 0..1.
+struct Range {
+  float low, high;
+  float At(float t) const { return low + std::clamp(t, 0.0f, 1.0f) * (high - low); }
+};
+
+struct RenderableList {
+  RenderableNode head;  // sentinel: owner null
+  int32_t count = 0;
+};
+
+struct FrontEnd {
+  SKRenderer::VuvViewport viewport[SKRenderer::kMaxViews] = {};
+  VuvCamera* camera[SKRenderer::kMaxViews] = {};
+  VuvInterfaceScreen* screen[SKRenderer::kMaxViews] = {};
+  VuvInterfaceScreen screenStorage[SKRenderer::kMaxViews];  // the screens live for the run
+  bool sceneEnable[SKRenderer::kMaxViews] = {true, true, true, true};
+  bool interfaceEnable[SKRenderer::kMaxViews] = {true, true, true, true};
+  bool farSceneEnable[SKRenderer::kMaxViews] = {true, true, true, true};
+  uint32_t viewCount = 0;
+  uint32_t view = 0;
+
+  float nearPlane = 0.69901854f;
+  Range fadeStart{72.0f, 300.0f};
+  Range fadeEnd{120.0f, 500.0f};
+  Range farPlane{1500.0f, 3000.0f};
+  float farFogStart = 0.0f, farFogEnd = 0.0f;
+  VuvColor farFogColour = VuvColor::BLACK, reflectionFogColour = VuvColor::BLACK;
+
+  RenderableList lists[RENDERABLE_PHASE_COUNT];
+  Renderable* potentialReflections[SKRenderer::kMaxPotentialReflections] = {};
+  uint32_t numPotentialReflections = 0;
+
+  VuvTexture* previousFrame = nullptr;
+  ReflectionRegionFactory* reflectionRegionFactory = nullptr;  // owned
+
+  FrontEnd() {
+    for (RenderableList& l : lists) l.head.next = l.head.prev = &l.head;
+  }
+};
+
+FrontEnd& F() {
+  static FrontEnd f;
+  return f;
 }
 
-void SKRenderer::Render() {
-  VuvRenderer::BeginFrame();
-  VuvRenderer::EndFrame();
+SKRenderer::FrameDevice& DefaultDevice() {
+  static SKRenderer::FrameDevice device;
+  return device;
 }
-void SKRenderer::SetSceneEnable(bool enable) { gSceneEnabled = enable; }
-bool SKRenderer::IsSceneEnabled() { return gSceneEnabled; }
+SKRenderer::FrameDevice* gDevice = nullptr;
+SKRenderer::FrameDevice& Device() { return gDevice ? *gDevice : DefaultDevice(); }
+
+float NearOption() { return VuvRenderer::pcGetRenderOptions().levels[2]; }
+float FarOption() { return VuvRenderer::pcGetRenderOptions().levels[3]; }
+float FadeStart() { return F().fadeStart.At(NearOption()); }
+float FadeEnd() { return F().fadeEnd.At(NearOption()); }
+
+bool ValidView(uint32_t view, const char* what) {
+  VEK_FAIL_COND_V(view >= SKRenderer::kMaxViews, false, "SKRenderer::%s: view %u is not 0 to 3",
+                  what, view);
+  return true;
+}
+
+void Unlink(RenderableNode& node) {
+  auto* list = static_cast<RenderableList*>(node.list);
+  --list->count;
+  node.prev->next = node.next;
+  node.next->prev = node.prev;
+  // The node's own links stay, so a walk standing on it can still step on.
+  node.list = nullptr;
+  node.owner = nullptr;
+}
+
+void Insert(RenderableList& list, Renderable* r, RenderableNode& node, int order) {
+  list.head.order = 0x7FFFFFFF;
+  RenderableNode* at = list.head.next;
+  while (at != &list.head && at->order < order) at = at->next;
+  while (at != &list.head && at->order == order && at < &node) at = at->next;
+  node.next = at;
+  node.prev = at->prev;
+  at->prev->next = &node;
+  at->prev = &node;
+  node.list = &list;
+  node.owner = r;
+  node.order = order;
+  ++list.count;
+}
+
+void DrawList(uint32_t phase) {
+  for (RenderableNode* n = F().lists[phase].head.next; n->owner != nullptr;) {
+    // Read the next link first: a renderable may take itself out while it draws.
+    RenderableNode* next = n->next;
+    n->owner->Render(0);
+    n = next;
+  }
+}
+
+// The immediate-mode console commands: an optional "= N" or "N", negative values as 0.
+template <int* Setting>
+int ImmediateModeCommand(VuvConsoleOutput* console, const char* name, const char* args) {
+  if (args != nullptr) {
+    int value = 0;
+    std::sscanf(args, args[0] == '=' ? "= %d" : "%d", &value);
+    *Setting = std::max(value, 0);
+  }
+  if (console) console->Printf("%s = %d", name, *Setting);
+  return 0;
+}
+#define KORVALEN_IMMEDIATE_COMMAND(var, name)                                          \
+  VuvCommandConsole s##var("ImmediateMode." name, [](VuvConsoleOutput* c, uint32_t,    \
+                                                      const char* a) {                 \
+    return ImmediateModeCommand<&SKRenderer::var>(c, "ImmediateMode." name, a);        \
+  })
+KORVALEN_IMMEDIATE_COMMAND(ZPREPASS_SCENE_IMMEDIATE_MODE, "ZPrepass");
+KORVALEN_IMMEDIATE_COMMAND(NEAR_SCENE_IMMEDIATE_MODE, "NearScene");
+KORVALEN_IMMEDIATE_COMMAND(FAR_SCENE_IMMEDIATE_MODE, "FarScene");
+KORVALEN_IMMEDIATE_COMMAND(REFLECTION_SCENE_IMMEDIATE_MODE, "ReflectionScene");
+#undef KORVALEN_IMMEDIATE_COMMAND
+
+
+// The back buffer's pixels inside the current viewport onto a rectangle of a texture's top
+// level (null: all of it).
+void CopyViewport(IDirect3DTexture9* target, const RECT* to) {
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  if (!device || !target) return;
+  float l, t, r, b;
+  VuvRenderer::pcGetViewportExtents(l, t, r, b);
+  const RECT from{int32_t(l), int32_t(t), int32_t(r), int32_t(b)};
+  BXIDirect3DSurface* back = device->GetBackBufferSurface();
+  BXIDirect3DSurface* surface = nullptr;
+  if (target->GetSurfaceLevel(0, &surface) != 0 || !surface || !back) return;
+  back->AddRef();
+  device->StretchRect(back, &from, surface, to, D3DTEXF_NONE);
+  back->Release();
+  surface->Release();
+}
+
+}  // namespace
+
+// ---- FrameDevice: the device layer as it is ----
+
+void SKRenderer::FrameDevice::BeginFrame() { VuvRenderer::BeginFrame(); }
+void SKRenderer::FrameDevice::EndFrame() { VuvRenderer::EndFrame(); }
+void SKRenderer::FrameDevice::Clear(uint32_t flags, VuvColor colour) {
+  VuvRenderer::pcClear(flags, colour, 1.0f, 0);
+}
+void SKRenderer::FrameDevice::SetViewport(const VuvViewport& v) { VuvRenderer::pcSetViewport(v); }
+void SKRenderer::FrameDevice::SetCamera(const VuvCamera* c) { VuvRenderer::SetCamera(c); }
+void SKRenderer::FrameDevice::BeginScene() { VuvRenderer::BeginScene(); }
+void SKRenderer::FrameDevice::EndScene() { VuvRenderer::EndScene(); }
+void SKRenderer::FrameDevice::SetNearScene(bool on) { VuvRenderer::pcSetNearScene(on); }
+void SKRenderer::FrameDevice::SetNearSceneStart(float s) { VuvRenderer::pcSetNearSceneStart(s); }
+void SKRenderer::FrameDevice::SetNearSceneEnd(float e) { VuvRenderer::pcSetNearSceneEnd(e); }
+void SKRenderer::FrameDevice::SetImmediateMode(int n) { VuvRenderer::pcSetImmediateMode(n); }
+void SKRenderer::FrameDevice::EnableScreenSpaceShadow(bool on) {
+  VuvRenderer::pcEnableScreenSpaceShadow(on);
+}
+void SKRenderer::FrameDevice::Flush(uint32_t bits) { VuvRenderer::pcFlush(bits); }
+void SKRenderer::FrameDevice::FlushAll() { VuvRenderer::Flush(); }
+void SKRenderer::FrameDevice::RenderTerrain(uint32_t) {}
+void SKRenderer::FrameDevice::RenderSceneManager(uint32_t flags, const VuvCamera* camera) {
+  if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Render(flags, camera);
+}
+void SKRenderer::FrameDevice::CopyToRefractionBuffer() {
+  CopyViewport(VuvRenderer::pcGetBuffer(2), nullptr);
+}
+void SKRenderer::FrameDevice::CopyToPreviousFrame(const VuvViewport& v) {
+  VuvTexture* tex = F().previousFrame;
+  if (!tex) return;
+  const float w = float(kPreviousFrameWidth), h = float(kPreviousFrameHeight);
+  const RECT to{int32_t(v.x * w), int32_t(v.y * h), int32_t((v.x + v.width) * w),
+                int32_t((v.y + v.height) * h)};
+  CopyViewport(static_cast<IDirect3DTexture9*>(tex->GetDeviceTexture()), &to);
+}
+
+uint32_t SKRenderer::FrameDevice::GetDeviceCaps() { return VuvRenderer::pcGetDeviceCaps(); }
+
+void SKRenderer::SetFrameDevice(FrameDevice* device) { gDevice = device; }
+
+// ---- Life cycle ----
+
 void SKRenderer::Init() {
-  VEK_NOT_BUILT("SKRenderer::Init");
+  FrontEnd& f = F();
+  if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Init();
   // The level-of-detail classes: soldiers, ordnance models, effect objects, the rest.
   VuvLodManager::Init(4);
   VuvLodManager::SetClassMaxCost(0, 100, 10000, 0, 1000);
-  VuvLodManager::SetClassLodHint(0, 100, 0, 0);
   VuvLodManager::SetFadeSpeed(0, 10.0f);
+  VuvLodManager::SetClassLodHint(0, 100, 0, 0);
   VuvLodManager::SetClassMaxCost(1, 500, 100000, 22000, 22000);
-  VuvLodManager::SetClassLodHint(1, 12000, 2000, 1000);
   VuvLodManager::SetFadeSpeed(1, 5.0f);
+  VuvLodManager::SetClassLodHint(1, 12000, 2000, 1000);
   VuvLodManager::SetClassMaxCost(2, 100, 1000, 1000, 1000);
   VuvLodManager::SetFadeSpeed(2, 10.0f);
   VuvLodManager::SetClassMaxCost(3, 200, 50000, 3000, 3000);
-  VuvLodManager::SetClassLodHint(3, 5000, 200, 100);
   VuvLodManager::SetFadeSpeed(3, 5.0f);
-  if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Init();
+  VuvLodManager::SetClassLodHint(3, 5000, 200, 100);
+  VuvRenderer::pcSetClearColor(VuvColor::BLACK);
+  VuvLight::InitSys();
+
+  f.nearPlane = 0.69901854f;
+  f.fadeStart = {72.0f, 300.0f};
+  f.fadeEnd = {120.0f, 500.0f};
+  f.farPlane = {1500.0f, 3000.0f};
+  f.farFogStart = f.farFogEnd = 0.0f;
+  f.farFogColour = f.reflectionFogColour = VuvColor::BLACK;
+  for (uint32_t i = 0; i < kMaxViews; ++i) {
+    f.viewport[i] = {0.0f, 0.0f, 1.0f, 1.0f};
+    f.camera[i] = nullptr;
+    f.sceneEnable[i] = f.interfaceEnable[i] = f.farSceneEnable[i] = true;
+    f.screenStorage[i] = VuvInterfaceScreen();
+    f.screen[i] = &f.screenStorage[i];
+  }
+  delete f.previousFrame;  // a state entered without the last one's Cleanup
+  f.previousFrame = nullptr;
+  if (!sNoRender && VuvRenderer::pcGetDevice()) {
+    f.previousFrame = new VuvTexture(kPreviousFrameWidth, kPreviousFrameHeight,
+                                     D3DFMT_A8R8G8B8, 1, 1, D3DPOOL_DEFAULT, 0);
+  }
+  std::fill(std::begin(f.potentialReflections), std::end(f.potentialReflections), nullptr);
+  f.numPotentialReflections = 0;
+  f.view = f.viewCount = 0;
+  ReflectionRegion::s_VisibleList.clear();
+  ReflectionRegion::s_List.clear();
+  delete f.reflectionRegionFactory;
+  f.reflectionRegionFactory = new ReflectionRegionFactory();
+  f.reflectionRegionFactory->Register();
+  VuvRenderer::pcRegisterResetFunction(&SKRenderer::pcReset);
 }
 
 void SKRenderer::Cleanup() {
+  FrontEnd& f = F();
   if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Cleanup();
   VuvLodManager::Cleanup();
+  VuvLight::DeinitSys();
+  for (RenderableList& list : f.lists) {
+    while (list.head.next != &list.head) Unlink(*list.head.next);
+    list.head.next = list.head.prev = &list.head;
+  }
+  for (uint32_t i = 0; i < kMaxViews; ++i) {
+    f.screen[i] = nullptr;
+    f.camera[i] = nullptr;
+  }
+  VuvRenderer::pcUnregisterResetFunction(&SKRenderer::pcReset);
+  delete f.previousFrame;
+  f.previousFrame = nullptr;
+  ReflectionRegion::s_VisibleList.clear();
+  ReflectionRegion::s_List.clear();
+  delete f.reflectionRegionFactory;  // leaves the factory list
+  f.reflectionRegionFactory = nullptr;
 }
 
-namespace {
-float Between(float from, float to, float t) { return from + (to - from) * std::clamp(t, 0.0f, 1.0f); }
-}  // namespace
+void SKRenderer::pcReset(uint32_t) {
+  // The reflection and far-scene depth buffers come with the reflection passes; nothing of
+  // this front end depends on the device's reset.
+}
 
-float SKRenderer::GetFarSceneRange() {
-  return Between(1500.0f, 3000.0f, VuvRenderer::pcGetRenderOptions().levels[3]);
+void SKRenderer::SetNoRender(bool on) { sNoRender = on; }
+
+// ---- Views ----
+
+uint32_t SKRenderer::AddView(const VuvViewport& viewport, VuvCamera* camera) {
+  FrontEnd& f = F();
+  uint32_t slot = 0;
+  while (slot < f.viewCount && f.camera[slot] != nullptr) ++slot;
+  if (slot >= kMaxViews) return kNoView;
+  if (slot >= f.viewCount) f.viewCount = slot + 1;
+  f.viewport[slot] = viewport;
+  f.camera[slot] = camera;
+  if (camera) camera->SetNearFarPlane(f.nearPlane, FadeEnd());
+  f.sceneEnable[slot] = f.interfaceEnable[slot] = true;
+
+  const VuvInterfaceScreen& full = VuvInterfaceScreen::s_screenFull;
+  if (!f.screen[slot]) f.screen[slot] = &f.screenStorage[slot];
+  VuvInterfaceScreen& screen = *f.screen[slot];
+  screen.SetDimensions(uint32_t(viewport.width * float(full.GetWidth())),
+                       uint32_t(viewport.height * float(full.GetHeight())));
+  // Edges on the screen's border get the full screen's margin, inner edges a small inset.
+  const float m = 0.5f - 0.5f * full.GetSafeZoneWidth();
+  const float x = viewport.x, y = viewport.y, w = viewport.width, h = viewport.height;
+  const float left = x <= m ? m : x + 0.01f;
+  const float top = y <= m ? m : y + 0.01f;
+  const float right = x + w >= 1.0f - m ? 1.0f - m : x + w - 0.01f;
+  const float bottom = y + h >= 1.0f - m ? 1.0f - m : y + h - 0.01f;
+  screen.SetSafeZone((right - left) / w, (bottom - top) / h, (left - x) / w, (top - y) / h);
+  return slot;
 }
-float SKRenderer::GetNearSceneFadeStart() {
-  return Between(72.0f, 300.0f, VuvRenderer::pcGetRenderOptions().levels[2]);
+
+void SKRenderer::RemoveView(uint32_t view) {
+  FrontEnd& f = F();
+  if (!ValidView(view, "RemoveView")) return;
+  f.camera[view] = nullptr;
+  while (f.viewCount > 0 && f.camera[f.viewCount - 1] == nullptr) --f.viewCount;
 }
-float SKRenderer::GetNearSceneFadeEnd() {
-  return Between(120.0f, 500.0f, VuvRenderer::pcGetRenderOptions().levels[2]);
+
+void SKRenderer::SetSceneEnable(uint32_t view, bool on) {
+  if (ValidView(view, "SetSceneEnable")) F().sceneEnable[view] = on;
+}
+bool SKRenderer::IsSceneEnabled(uint32_t view) {
+  return ValidView(view, "IsSceneEnabled") && F().sceneEnable[view];
+}
+bool SKRenderer::IsFarSceneEnabled(uint32_t view) {
+  return ValidView(view, "IsFarSceneEnabled") && F().farSceneEnable[view];
+}
+uint32_t SKRenderer::GetViewWidth(uint32_t view) {
+  const VuvInterfaceScreen* s = GetViewInterfaceScreen(view);
+  return s ? s->GetWidth() : 0;
+}
+uint32_t SKRenderer::GetViewHeight(uint32_t view) {
+  const VuvInterfaceScreen* s = GetViewInterfaceScreen(view);
+  return s ? s->GetHeight() : 0;
+}
+const VuvInterfaceScreen* SKRenderer::GetViewInterfaceScreen(uint32_t view) {
+  return ValidView(view, "GetViewInterfaceScreen") ? F().screen[view] : nullptr;
+}
+VuvCamera* SKRenderer::GetViewCamera(uint32_t view) {
+  return ValidView(view, "GetViewCamera") ? F().camera[view] : nullptr;
+}
+uint32_t SKRenderer::GetViewCount() { return F().viewCount; }
+uint32_t SKRenderer::GetCurrentViewport() { return F().view; }
+void SKRenderer::SetCurrentViewport(uint32_t view) { F().view = view; }
+
+// ---- Distances ----
+
+float SKRenderer::GetNearPlane() { return F().nearPlane; }
+float SKRenderer::GetNearSceneFadeStart() { return FadeStart(); }
+float SKRenderer::GetNearSceneFadeEnd() { return FadeEnd(); }
+float SKRenderer::GetFarSceneRange() { return F().farPlane.At(FarOption()); }
+
+void SKRenderer::SetNearSceneRange(float startLow, float startHigh, float endLow, float endHigh) {
+  FrontEnd& f = F();
+  f.nearPlane = 0.5f;
+  f.fadeStart = {startLow, startHigh};
+  f.fadeEnd = {endLow, endHigh};
+  for (uint32_t i = 0; i < f.viewCount; ++i) {
+    if (f.camera[i]) f.camera[i]->SetNearFarPlane(0.5f, FadeEnd());
+  }
+  VuvRenderer::pcSetNearSceneStart(FadeStart());
+  VuvRenderer::pcSetNearSceneEnd(FadeEnd());
+}
+
+void SKRenderer::SetFarSceneRange(float low, float high) {
+  FrontEnd& f = F();
+  f.farPlane = {low, high};
+  for (uint32_t i = 0; i < f.viewCount; ++i) {
+    if (f.camera[i]) f.farSceneEnable[i] = low > 0.0f;
+  }
+}
+void SKRenderer::SetFarSceneFogStart(float start) { F().farFogStart = start; }
+void SKRenderer::SetFarSceneFogEnd(float end) { F().farFogEnd = end; }
+void SKRenderer::SetFarSceneFogColor(const VuvColor& colour) { F().farFogColour = colour; }
+void SKRenderer::SetReflectionFogColor(const VuvColor& colour) { F().reflectionFogColour = colour; }
+
+// ---- Renderable lists ----
+
+void SKRenderer::AddRenderable(Renderable* r, RENDERABLE_PHASE phase, int order) {
+  FrontEnd& f = F();
+  if (!r || phase >= RENDERABLE_PHASE_COUNT) return;
+  RenderableList& list = f.lists[phase];
+  RenderableNode& node = r->mNode;
+  if (node.list == &list) {
+    if (node.order == order) return;
+    Unlink(node);
+    Insert(list, r, node, order);
+    return;
+  }
+  if (node.list != nullptr) return;  // active in another list
+  if (r->HasReflection()) {
+    VEK_FAIL_COND(f.numPotentialReflections >= kMaxPotentialReflections,
+                  "SKRenderer: the table of %u renderables with a reflection is full; refused",
+                  kMaxPotentialReflections);
+    f.potentialReflections[f.numPotentialReflections++] = r;
+  }
+  Insert(list, r, node, order);
+}
+
+void SKRenderer::RemoveRenderable(Renderable* r) {
+  FrontEnd& f = F();
+  if (!r || r->mNode.list == nullptr) return;
+  Unlink(r->mNode);
+  // Looked up by address alone: from the base destructor HasReflection no longer answers for
+  // the derived class.
+  for (uint32_t i = 0; i < f.numPotentialReflections; ++i) {
+    if (f.potentialReflections[i] != r) continue;
+    f.potentialReflections[i] = f.potentialReflections[--f.numPotentialReflections];
+    f.potentialReflections[f.numPotentialReflections] = nullptr;
+    break;
+  }
+}
+
+bool SKRenderer::IsRenderableActive(const Renderable* r, uint32_t phase) {
+  if (!r) return false;
+  if (phase < RENDERABLE_PHASE_COUNT) return r->mNode.list == &F().lists[phase];
+  return r->mNode.list != nullptr;
+}
+
+int32_t SKRenderer::GetRenderableCount(RENDERABLE_PHASE phase) {
+  return phase < RENDERABLE_PHASE_COUNT ? F().lists[phase].count : 0;
+}
+uint32_t SKRenderer::GetPotentialReflectionCount() { return F().numPotentialReflections; }
+
+// ---- Frame ----
+
+VuvTexture* SKRenderer::pcGetPreviousFrameTexture() { return F().previousFrame; }
+
+void SKRenderer::Render() {
+  FrontEnd& f = F();
+  FrameDevice& d = Device();
+  d.BeginFrame();
+  if (sNoRender) {
+    d.EndFrame();
+    return;
+  }
+  VuvColor clear = VuvRenderer::pcGetClearColor();
+  clear.a = 0;
+  d.Clear(kClearColour, clear);
+  const RenderOptionsT& options = VuvRenderer::pcGetRenderOptions();
+  const bool screenCopies = (d.GetDeviceCaps() & kCapsScreenCopy) != 0;
+  for (f.view = 0; f.view < f.viewCount; ++f.view) {
+    const uint32_t v = f.view;
+    VuvCamera* cam = f.camera[v];
+    if (!cam) continue;
+    if (!f.sceneEnable[v]) {
+      d.SetViewport(f.viewport[v]);
+      d.SetCamera(cam);
+      d.Clear(kClearDepthStencil, VuvColor::BLACK);
+      d.BeginScene();
+    } else {
+      const float z = cam->GetZoom();
+      VekMatrix kept;
+      if (z != 1.0f) {
+        kept = cam->GetMatrix();
+        VekMatrix moved = kept;
+        moved.SetTranslation(kept.GetTranslation() + kept.GetZAxis() * ((z - 1.0f) * f.nearPlane));
+        cam->SetMatrix(moved);
+      }
+      cam->SetNearFarPlane(z * f.nearPlane, z * FadeEnd());
+      d.SetNearSceneStart(z * FadeStart());
+      d.SetNearSceneEnd(z * FadeEnd());
+      d.SetViewport(f.viewport[v]);
+      d.SetCamera(cam);
+      VuvLight::UpdateAllVisibility(nullptr, v);
+      // Planar reflections and the far scene have their passes here once they are built.
+      DrawList(RENDERABLE_PHASE_PRE_NEAR);
+      d.Clear(kClearDepthStencil, VuvColor::BLACK);
+      d.BeginScene();
+      d.SetNearScene(true);
+      VuvLight::UpdateAllVisibility(cam, v);
+      ReflectionRegion::s_VisibleList.clear();
+      for (ReflectionRegion* region : ReflectionRegion::s_List) {
+        if (region->_IsVisible(cam)) ReflectionRegion::s_VisibleList.push_back(region);
+      }
+      VuvStencilShadow::SetVisibilityTestCamera(cam);
+      const bool shadowed = VuvLight::IsShadowMapEnabled() && VuvStencilShadow::GetShadowEnable();
+      if (shadowed) {
+        d.EnableScreenSpaceShadow(true);
+        d.SetImmediateMode(ZPREPASS_SCENE_IMMEDIATE_MODE);
+      } else {
+        d.SetImmediateMode(NEAR_SCENE_IMMEDIATE_MODE);
+      }
+      d.RenderTerrain(0);
+      if (!shadowed) d.Flush(1);
+      d.RenderSceneManager(0, nullptr);
+      DrawList(RENDERABLE_PHASE_NEAR);
+      d.EnableScreenSpaceShadow(false);
+      d.SetImmediateMode(0);
+      d.Flush(3);
+      DrawList(RENDERABLE_PHASE_POST_SHADOW);
+      d.Flush(4);
+      DrawList(RENDERABLE_PHASE_TRANSPARENT);
+      if (screenCopies && options.flags[kOptionDistortion] != 0) d.CopyToRefractionBuffer();
+      d.Flush(8);
+      d.Flush(16);
+      DrawList(RENDERABLE_PHASE_POST_TRANSPARENT);
+      DrawList(RENDERABLE_PHASE_OVERLAY);
+      d.FlushAll();
+
+      // First person: own depth, a near plane of 0.3 and no zoom.
+      d.Clear(kClearDepthStencil, VuvColor::BLACK);
+      if (z != 1.0f) cam->SetMatrix(kept);
+      cam->SetNearFarPlane(kFirstPersonNearPlane, FadeEnd());
+      d.SetCamera(cam);
+      const bool shadowMap = VuvLight::IsShadowMapEnabled();
+      if (shadowed) {
+        d.EnableScreenSpaceShadow(false);
+        if (shadowMap) VuvLight::_bShadowMapEnable = false;
+      }
+      DrawList(RENDERABLE_PHASE_FIRST_PERSON);
+      d.FlushAll();
+      if (shadowed) {
+        d.EnableScreenSpaceShadow(false);
+        if (shadowMap) VuvLight::_bShadowMapEnable = true;
+      }
+
+      cam->SetNearFarPlane(f.nearPlane, FadeEnd());
+      d.SetNearSceneStart(FadeStart());
+      d.SetNearSceneEnd(FadeEnd());
+      DrawList(RENDERABLE_PHASE_SCREEN);
+      d.FlushAll();
+      d.SetNearScene(false);
+      if (screenCopies && options.flags[kOptionMotionBlur] != 0) d.CopyToPreviousFrame(f.viewport[v]);
+      d.FlushAll();
+    }
+    // A playing movie is drawn here once movies are built.
+    d.EndScene();
+    if (f.interfaceEnable[v] && f.screen[v]) {
+      d.SetNearScene(true);
+      f.screen[v]->Render();
+      d.SetNearScene(false);
+    }
+  }
+  d.SetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+  d.SetNearScene(true);
+  VuvInterfaceScreen::s_screenFull.Render();
+  d.SetNearScene(false);
+  d.EndFrame();
 }
 
 bool SKRenderer::IsReflected(const VekVector3& centre, float radius, VekMatrix* reflection,

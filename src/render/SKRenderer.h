@@ -1,35 +1,141 @@
 #pragma once
-// SKRenderer: draws a frame of every view. Placeholder until the renderer is built: it draws
-// nothing and keeps whether the world scene is switched on. There are no reflection regions
-// yet: IsReflected answers through a stand-in that tests may install, false without one.
+// SKRenderer: the render front end, an all-static class that composes every frame. It owns
+// up to four views (viewport fractions, a camera that is not owned, an interface screen that
+// is), ten ordered lists of Renderables (one per RENDERABLE_PHASE), the near, far and
+// first-person distances, the previous-frame texture and the table of renderables with a
+// reflection. Render walks the used views and, per view, draws the lists in a fixed order
+// between the device layer's queue flushes.
+//
+// Init and Cleanup bracket every game state: views, lists and the reflection table live for
+// one state. A list is a circular doubly linked list through the renderables' own nodes,
+// kept in ascending order of the ordering value, equal values by node address.
+//
+// All device-layer work of a frame goes through a FrameDevice, so that tests can record the
+// sequence; the default one forwards to VuvRenderer. Planar reflections, the far scene, the
+// terrain, movies, interface screens and the cursor are not built yet: their places in the
+// frame call hooks that do nothing unless installed.
+//
+// Main thread only.
+
+#include <cstdint>
+
+#include "core/VuvColor.h"
+#include "render/Renderable.h"
+#include "render/VuvRenderer.h"
 
 class VekMatrix;
+class VuvCamera;
+class VuvInterfaceScreen;
+class VuvTexture;
 struct VekVector3;
 
 class SKRenderer {
  public:
-  static void Render();
-  // Off: only the interface is drawn.
-  static void SetSceneEnable(bool enable);
-  static bool IsSceneEnabled();
-  // Per state: the scene renderer is set up and cleaned up.
+  static constexpr uint32_t kMaxViews = 4;
+  static constexpr uint32_t kNoView = 0xFFFFFFFFu;
+  static constexpr uint32_t kMaxPotentialReflections = 50;
+  static constexpr float kFirstPersonNearPlane = 0.3f;
+
+  using VuvViewport = VuvRenderer::VuvViewport;
+
+  // What a frame asks of the device layer. Flush bits: 1 opaque, 2 shadow, 4 post-shadow,
+  // 8 transparent, 16 post-transparent.
+  class FrameDevice {
+   public:
+    virtual ~FrameDevice() = default;
+    virtual void BeginFrame();
+    virtual void EndFrame();
+    virtual void Clear(uint32_t flags, VuvColor colour);
+    virtual void SetViewport(const VuvViewport& viewport);
+    virtual void SetCamera(const VuvCamera* camera);
+    virtual void BeginScene();
+    virtual void EndScene();
+    virtual void SetNearScene(bool on);
+    virtual void SetNearSceneStart(float start);
+    virtual void SetNearSceneEnd(float end);
+    virtual void SetImmediateMode(int n);
+    virtual void EnableScreenSpaceShadow(bool on);
+    virtual void Flush(uint32_t bits);
+    virtual void FlushAll();
+    virtual void RenderTerrain(uint32_t flags);
+    virtual void RenderSceneManager(uint32_t flags, const VuvCamera* camera);
+    // The back buffer inside the current viewport copied onto all of buffer slot 2 (the
+    // refraction copy), or onto the rectangle of the previous-frame texture (motion blur).
+    virtual void CopyToRefractionBuffer();
+    virtual void CopyToPreviousFrame(const VuvViewport& viewport);
+    // The device capability word (bit 0x10: screen copies possible).
+    virtual uint32_t GetDeviceCaps();
+  };
+  // Null restores the default.
+  static void SetFrameDevice(FrameDevice* device);
+
+  // ---- Life cycle ----
+  // Rendering off ("/norender"): Init makes no previous-frame texture and Render only
+  // begins and ends the frame.
+  static void SetNoRender(bool on);
+  static inline bool sNoRender = false;
   static void Init();
   static void Cleanup();
+  // Device reset: flag bit 1 drops the reflection and far-scene depth buffers.
+  static void pcReset(uint32_t flags);
+
+  // ---- Views ----
+  // The slot filled (the first free one), or kNoView when all four hold a camera.
+  static uint32_t AddView(const VuvViewport& viewport, VuvCamera* camera);
+  static void RemoveView(uint32_t view);
+  // Off: the view gets only its depth and stencil cleared, a movie and its interface. Slots
+  // beyond 3 are refused with a warning.
+  static void SetSceneEnable(uint32_t view, bool on);
+  static bool IsSceneEnabled(uint32_t view);
+  static bool IsFarSceneEnabled(uint32_t view);
+  static uint32_t GetViewWidth(uint32_t view);
+  static uint32_t GetViewHeight(uint32_t view);
+  static const VuvInterfaceScreen* GetViewInterfaceScreen(uint32_t view);
+  static VuvCamera* GetViewCamera(uint32_t view);
+  static uint32_t GetViewCount();
+  static uint32_t GetCurrentViewport();
+  // Sets the view being drawn (tests of per-view code outside a frame).
+  static void SetCurrentViewport(uint32_t view);
+
+  // ---- Distances (world units) ----
+  static float GetNearPlane();
+  static float GetNearSceneFadeStart();
+  static float GetNearSceneFadeEnd();
+  static float GetFarSceneRange();
+  static void SetNearSceneRange(float startLow, float startHigh, float endLow, float endHigh);
+  static void SetFarSceneRange(float low, float high);
+  static void SetFarSceneFogStart(float start);
+  static void SetFarSceneFogEnd(float end);
+  static void SetFarSceneFogColor(const VuvColor& colour);
+  static void SetReflectionFogColor(const VuvColor& colour);
+
+  // ---- Renderable lists ----
+  static void AddRenderable(Renderable* r, RENDERABLE_PHASE phase, int order);
+  static void RemoveRenderable(Renderable* r);
+  // A phase of 10 or more means any list.
+  static bool IsRenderableActive(const Renderable* r, uint32_t phase);
+  static int32_t GetRenderableCount(RENDERABLE_PHASE phase);
+  static uint32_t GetPotentialReflectionCount();
+
+  // ---- Frame ----
+  static void Render();
+  static VuvTexture* pcGetPreviousFrameTexture();
+  static void SetTransitionOverlayColor(int, const VuvColor&) {}
+  static void SetTransitionBlurZoom(int, float) {}
+  static void SetTransitionBlurColor(int, const VuvColor&) {}
 
   // True when the sphere (centre, radius) lies in a reflection region (visible regions only,
   // or all of them with allRegions), with that region's reflection matrix in reflection.
+  // Reflection regions are not built: a stand-in that tests may install answers, else false.
   static bool IsReflected(const VekVector3& centre, float radius, VekMatrix* reflection,
                           bool allRegions);
   using ReflectionQuery = bool (*)(const VekVector3& centre, float radius, VekMatrix* reflection,
                                    bool allRegions);
   static inline ReflectionQuery sReflectionStandIn = nullptr;
-  static inline int sCurrentViewport = 0;
-  // The split-screen view being drawn (0 while only one view is drawn).
-  static int GetCurrentViewport() { return sCurrentViewport; }
-  static void SetCurrentViewport(int view) { sCurrentViewport = view; }
-  // Scene ranges by the render options' range factors (float 3 near, float 4 far, 0..1):
-  // the far scene reaches 1500 to 3000, the near scene fades from 72..300 to 120..500.
-  static float GetFarSceneRange();
-  static float GetNearSceneFadeStart();
-  static float GetNearSceneFadeEnd();
+
+  // The immediate-mode settings of the passes (console "ImmediateMode.*").
+  static inline int ZPREPASS_SCENE_IMMEDIATE_MODE = 0;
+  static inline int NEAR_SCENE_IMMEDIATE_MODE = 0;
+  static inline int FAR_SCENE_IMMEDIATE_MODE = 32;
+  static inline int REFLECTION_SCENE_IMMEDIATE_MODE = 32;
 };

@@ -87,7 +87,7 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
         char bone[kBoneNameSize];
         std::snprintf(bone, sizeof bone, pattern, i);
         VekMatrix matrix;
-        if (model == nullptr || !model->GetBoneMatrix(VekTEMPHash(bone), &matrix)) continue;
+        if (model == nullptr || !model->GetBoneMatrix(VekTEMPHash(bone), matrix)) continue;
         spawnPoints.push_back({matrix.GetTranslation(), VekQuaternion(matrix)});
       }
       break;

@@ -73,6 +73,9 @@ class Lua_Callbacks {
     void (*setSpawnDelay)(float period, float step) = nullptr;
     // True unless the legal screen was shown this run; a true answer marks it shown.
     bool (*shouldShowLegal)() = nullptr;
+    // The first view's chase camera: its position, or its rotation as a quaternion.
+    void (*setCameraPosition)(float x, float y, float z) = nullptr;
+    void (*setCameraRotation)(float w, float x, float y, float z) = nullptr;
   };
   static void SetHooks(const Hooks& hooks);
   static const Hooks& GetHooks();
@@ -108,6 +111,8 @@ class Lua_Callbacks {
   // Mission table.
   static int ReadDataFile(lua_State* L);
   static int SetReinforcementCount(lua_State* L);
+  static int SetCameraPosition(lua_State* L);
+  static int SetCameraRotation(lua_State* L);
   static int SetTeamName(lua_State* L);
   static int SetUnitCount(lua_State* L);
   static int AddUnitClass(lua_State* L);

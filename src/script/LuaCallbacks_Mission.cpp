@@ -8,6 +8,7 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "script/LuaCallbacks.h"
+#include "script/LuaScript.h"
 #include "script/detail/LuaCallbacksMissionTable.h"
 
 int gKRVCurrentLevel = -1;
@@ -60,6 +61,22 @@ int Lua_Callbacks::SetTeamName(lua_State* L) {
   const int team = ToInteger(lua_tonumber(L, 1));
   const char* name = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
   if (GetHooks().setTeamName) GetHooks().setTeamName(team, name);
+  return 0;
+}
+
+// (x, y, z): the first view's chase camera moves there, keeping its rotation.
+int Lua_Callbacks::SetCameraPosition(lua_State* L) {
+  const float x = float(LuaScript::ReadLuaNumber(L, 1)), y = float(LuaScript::ReadLuaNumber(L, 2)),
+              z = float(LuaScript::ReadLuaNumber(L, 3));
+  if (GetHooks().setCameraPosition) GetHooks().setCameraPosition(x, y, z);
+  return 0;
+}
+
+// (w, x, y, z): the first view's chase camera turns to the quaternion, keeping its position.
+int Lua_Callbacks::SetCameraRotation(lua_State* L) {
+  const float w = float(LuaScript::ReadLuaNumber(L, 1)), x = float(LuaScript::ReadLuaNumber(L, 2)),
+              y = float(LuaScript::ReadLuaNumber(L, 3)), z = float(LuaScript::ReadLuaNumber(L, 4));
+  if (GetHooks().setCameraRotation) GetHooks().setCameraRotation(w, x, y, z);
   return 0;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // CameraManager: the views of the game. Placeholder until cameras are built: it remembers
-// the views' modes and the world matrices of their active cameras.
+// the views' modes and the world matrices of their active cameras, and gives each camera of a
+// state one full-screen view of the render front end whose camera follows the view's chase
+// camera (which the mission script places).
 
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "render/VuvCamera.h"
 
 class CameraManager {
  public:
@@ -34,7 +37,23 @@ class CameraManager {
   // its range; the views have no frustum yet, so none sees it.
   static bool IsInsideAnyCamera(const VekVector3& centre, float radius, float extra);
 
+  // The chase camera of a view (below kMaxViews): its world matrix, rows X, Y, Z axis and
+  // position, looking down -Z.
+  const VekMatrix& GetChaseCameraMatrix(int view) const;
+  void SetChaseCameraMatrix(int view, const VekMatrix& matrix);
+  // The script's placement of the first view's chase camera.
+  static void ScriptSetCameraPosition(float x, float y, float z);
+  static void ScriptSetCameraRotation(float w, float x, float y, float z);
+  // The render camera of a view.
+  const VuvCamera& GetViewCamera(int view) const { return mViewCameras[view < 0 || view >= kMaxViews ? 0 : view]; }
+  // The views' horizontal field of view (radians) and aspect (height over width).
+  static constexpr float kFieldOfView = 1.2f;
+  static constexpr float kAspect = 0.75f;
+
  private:
+  VekMatrix mChase[kMaxViews] = {gMatrixIdentity, gMatrixIdentity};
+  VuvCamera mViewCameras[kMaxViews];
+  int mViewCount = 0;
   bool mSceneEnabled = false;
   bool mFreeLook[2] = {false, false};
   VekMatrix mActiveCameras[kMaxViews];

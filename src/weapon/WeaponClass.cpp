@@ -241,7 +241,7 @@ void WeaponClass::MakeDisplayNameKey(const char* typeName, char* key, int size) 
 
 void WeaponClass::SetModelFirePoint(uint32_t nodeKey) {
   VekMatrix node;
-  if (model != nullptr && model->GetBoneMatrix(nodeKey, &node)) {
+  if (model != nullptr && model->GetBoneMatrix(nodeKey, node)) {
     firePointOffset = VekVector3(node.GetTranslation());
   }
 }

@@ -389,7 +389,7 @@ TEST_F(AppGameStateSetup, RegionFactoriesAreLinkedForTheStateOnly) {
       linked.push_back(f->GetName());
     }
     EXPECT_EQ(linked, (Names{"soundstatic", "soundstream", "soundspace", "soundtrigger", "foleyfx",
-                             "danger", "rumble"}));
+                             "danger", "rumble", "reflection"}));
     ASSERT_NE(VuvRegionFactory::Find("dangerzone"), nullptr);
     EXPECT_STREQ(VuvRegionFactory::Find("dangerzone")->GetName(), "danger");
     EXPECT_EQ(VuvRegionFactory::Find("shadow"), nullptr);

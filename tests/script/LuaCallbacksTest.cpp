@@ -60,6 +60,12 @@ void RecordBleed(int team, int threshold, float rate) {
 void RecordSpawnDelay(float period, float step) {
   RecordCall("delay %.2f %.2f", double(period), double(step));
 }
+void RecordCameraPosition(float x, float y, float z) {
+  RecordCall("camera at %.2f %.2f %.2f", double(x), double(y), double(z));
+}
+void RecordCameraRotation(float w, float x, float y, float z) {
+  RecordCall("camera turned %.2f %.2f %.2f %.2f", double(w), double(x), double(y), double(z));
+}
 int gLegalAnswers = 0;
 bool ShouldShowLegal() { return gLegalAnswers++ == 0; }
 void RecordNextMission(const char* name) { gHooks.nextMissions.push_back(name); }
@@ -80,6 +86,8 @@ class ScriptLuaCallbacks : public ::testing::Test {
     hooks.addBleedThreshold = RecordBleed;
     hooks.setSpawnDelay = RecordSpawnDelay;
     hooks.shouldShowLegal = ShouldShowLegal;
+    hooks.setCameraPosition = RecordCameraPosition;
+    hooks.setCameraRotation = RecordCameraRotation;
     gLegalAnswers = 0;
     gReinforcements.clear();
     gTeamCalls.clear();
@@ -256,6 +264,19 @@ TEST_F(ScriptLuaCallbacks, TeamSetUpReachesTheMatchRules) {
                             "name 1 tam", "units 2 16", "class 1 demo_soldier 3",
                             "class 2 demo_soldier 0",  // no number: count 0
                             "bleed 1 100 1.00", "delay 10.00 0.25"}));
+}
+
+// The camera rows pass their numbers on in order (the rotation as w, x, y, z); a missing
+// number is the script error of the checking readers, and nothing reaches the camera.
+TEST_F(ScriptLuaCallbacks, CameraRowsPlaceTheFirstViewsCamera) {
+  Lua_Callbacks::InitMission(L);
+  EXPECT_TRUE(Run("SetCameraPosition(-4, 12, 22.5) SetCameraRotation(0.5, -0.25, 0, 1)"));
+  EXPECT_FALSE(Run("SetCameraPosition(1, 2)"));
+  lua_settop(L, 0);
+  EXPECT_FALSE(Run("SetCameraRotation(1, 2, 'x', 4)"));
+  lua_settop(L, 0);
+  EXPECT_EQ(gTeamCalls, (std::vector<std::string>{"camera at -4.00 12.00 22.50",
+                                                 "camera turned 0.50 -0.25 0.00 1.00"}));
 }
 
 TEST_F(ScriptLuaCallbacks, ShouldShowLegalAnswersOnce) {

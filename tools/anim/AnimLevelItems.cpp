@@ -25,6 +25,7 @@ bool ParseCount(const std::string& text, int low, int high, int* out) {
 AnimItemResult WriteAnimationItem(ChunkWriter& w, const std::string& item, std::string* error) {
   if (item == "soldierrig") {
     WriteSoldierRig(w);
+    WriteSoldierRigModel(w);
     return AnimItemResult::kWritten;
   }
   const bool skin = item.rfind("skin:", 0) == 0;

@@ -1,10 +1,15 @@
 #include "anim/SoldierRig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "anim/AnimChunkWriter.h"
 #include "anim/AnimFixtures.h"
 #include "core/VekHash.h"
+#include "render/ModelWriter.h"
+#include "render/SkeletonWriter.h"
+#include "render/TextureWriter.h"
 
 namespace {
 
@@ -218,4 +223,61 @@ void WriteSoldierRig(ChunkWriter& w, uint32_t banks) {
     WriteZaf(w, kBankNames[b], skin);
     WriteZaa(w, kBankNames[b], WriteRigBank(b), nullptr);
   }
+}
+
+namespace {
+
+// A joint's bind position in model space: its offsets down from the root added up.
+VekVector3 RigJointPosition(int joint) {
+  VekVector3 at{0, 0, 0};
+  for (int j = joint; j >= 0; j = kJoints[j].parent) at = at + kJoints[j].offset;
+  return at;
+}
+
+int JointIndex(const char* name) {
+  for (int j = 0; j < kRigJointCount; ++j) {
+    if (std::string(kJoints[j].name) == name) return j;
+  }
+  return 0;
+}
+
+// A box around the segment from one joint to another, half as thick as given on each side.
+ModelBox Limb(const char* from, const char* to, float thick) {
+  const VekVector3 a = RigJointPosition(JointIndex(from)), b = RigJointPosition(JointIndex(to));
+  ModelBox box;
+  box.min = {std::min(a.x, b.x) - thick, std::min(a.y, b.y) - thick, std::min(a.z, b.z) - thick};
+  box.max = {std::max(a.x, b.x) + thick, std::max(a.y, b.y) + thick, std::max(a.z, b.z) + thick};
+  box.bone = from;
+  return box;
+}
+
+}  // namespace
+
+void WriteSoldierRigModel(ChunkWriter& w) {
+  SkeletonDesc skeleton{kRigModelName, {}};
+  for (const RigJoint& j : kJoints) {
+    skeleton.bones.push_back({j.name, j.parent < 0 ? "" : kJoints[j.parent].name,
+                              BoneAt(j.offset.x, j.offset.y, j.offset.z)});
+  }
+  WriteSkeleton(w, skeleton);
+
+  TextureDesc texture{kRigTextureName, {}, {}};
+  texture.encodings.push_back(MakeEncoding(0x15 /* A8R8G8B8 */, 4, 4, 1, 1, 1, 1,
+                                           [](uint32_t, size_t at) -> uint8_t {
+                                             // Bytes blue, green, red, alpha.
+                                             const uint8_t bgra[4] = {kRigColour[2], kRigColour[1],
+                                                                      kRigColour[0], 255};
+                                             return bgra[at % 4];
+                                           }));
+  WriteTexture(w, texture);
+
+  const std::vector<ModelBox> limbs = {
+      Limb("bone_pelvis", "bone_neck", 0.15f),        Limb("bone_neck", "hp_head", 0.1f),
+      Limb("bone_l_upperarm", "bone_l_forearm", 0.06f), Limb("bone_l_forearm", "bone_l_hand", 0.05f),
+      Limb("bone_r_upperarm", "bone_r_forearm", 0.06f), Limb("bone_r_forearm", "bone_r_hand", 0.05f),
+      Limb("bone_l_thigh", "bone_l_calf", 0.08f),     Limb("bone_l_calf", "bone_l_foot", 0.07f),
+      Limb("bone_r_thigh", "bone_r_calf", 0.08f),     Limb("bone_r_calf", "bone_r_foot", 0.07f),
+      Limb("bone_l_foot", "bone_l_toe", 0.05f),       Limb("bone_r_foot", "bone_r_toe", 0.05f),
+  };
+  WriteBoxModel(w, kRigModelName, limbs, RigJointNames(), kRigTextureName, true);
 }

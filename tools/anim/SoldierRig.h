@@ -43,3 +43,12 @@ ClipSamples MakeRigClip(const RigClip& clip, const SkinDesc& skin);
 std::vector<uint8_t> WriteRigBank(int bank, const char* without = nullptr);
 // Writes the "zaf_" and "zaa_" chunks of every rig bank whose bit is set in banks.
 void WriteSoldierRig(ChunkWriter& w, uint32_t banks = (1u << kRigBankCount) - 1);
+
+// The rig's render model: the "skel" kRigModelName with the rig's joints in their bind pose,
+// the texture kRigTextureName (4 x 4 texels of kRigColour) and the software-skinned "modl"
+// kRigModelName of one box per limb (torso, head, upper and lower arms, thighs, calves,
+// feet), each weighted fully to the joint the limb starts at.
+inline constexpr const char* kRigModelName = "soldier_rig";
+inline constexpr const char* kRigTextureName = "soldier_rig_colour";
+inline constexpr uint8_t kRigColour[3] = {40, 70, 230};  // red, green, blue
+void WriteSoldierRigModel(ChunkWriter& w);

@@ -16,6 +16,10 @@
 //                           "ordc:" and "expc:" write weapon, ordnance and explosion classes
 //   tex:NAME:SIZE           a "tex_" texture NAME, SIZE x SIZE texels (a power of two, 4 to
 //                           1024) with its mip chain, stored as A8R8G8B8 and as R5G6B5
+//   tex:NAME:SIZE:RRGGBB    the same of one flat colour (hexadecimal), stored as A8R8G8B8
+//   modl:NAME:ground:TEXTURE
+//                           a "modl" render model NAME of the triangles of the generated ground
+//                           shape (as "coll:NAME:ground"), drawn with the texture
 //   gmod:NAME[:LOD0[:LOD1[:LOD2[:LOWD]]]]
 //                           a "gmod" game model NAME with the render model names of its levels
 //                           (an empty field leaves a level out)
@@ -50,6 +54,7 @@
 #include "anim/AnimLevelItems.h"
 #include "collision/CollisionMeshWriter.h"
 #include "level/LevelWriter.h"
+#include "render/ModelWriter.h"
 #include "render/TextureWriter.h"
 
 namespace {
@@ -160,10 +165,36 @@ bool ParsePlacement(const std::string& whole, Placed& p) {
   return !p.team.empty() && p.team.find('/') == std::string::npos;
 }
 
+// The texel bytes (blue, green, red, alpha) of a flat-coloured texture being written.
+uint8_t sFlatTexel[4] = {0, 0, 0, 255};
+
+// "NAME:SIZE:RRGGBB": a texture of one colour. False when the text does not have that form.
+bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::string& size,
+                    const std::string& colour) {
+  const int side = std::atoi(size.c_str());
+  char* end = nullptr;
+  const unsigned long rgb = std::strtoul(colour.c_str(), &end, 16);
+  if (side < 4 || side > 1024 || (side & (side - 1)) != 0 || colour.size() != 6 || *end != '\0')
+    return false;
+  sFlatTexel[0] = uint8_t(rgb);
+  sFlatTexel[1] = uint8_t(rgb >> 8);
+  sFlatTexel[2] = uint8_t(rgb >> 16);
+  TextureDesc texture{name, {}, {}};
+  texture.encodings.push_back(MakeEncoding(0x15 /* A8R8G8B8 */, int16_t(side), int16_t(side), 1, 1,
+                                           1, 1, [](uint32_t, size_t at) { return sFlatTexel[at % 4]; }));
+  WriteTexture(writer.Raw(), texture);
+  return true;
+}
+
 // "NAME:SIZE": a checkered texture in two encodings. False when the text does not have that form.
 bool AddTexture(LevelWriter& writer, const std::string& text) {
   const size_t colon = text.find(':');
   if (colon == 0 || colon == std::string::npos) return false;
+  const size_t second = text.find(':', colon + 1);
+  if (second != std::string::npos) {
+    return AddFlatTexture(writer, text.substr(0, colon), text.substr(colon + 1, second - colon - 1),
+                          text.substr(second + 1));
+  }
   const int size = std::atoi(text.c_str() + colon + 1);
   if (size < 4 || size > 1024 || (size & (size - 1)) != 0) return false;
   int levels = 0;
@@ -267,6 +298,22 @@ int main(int argc, char** argv) {
         return 1;
       }
       WriteCollisionMesh(writer.Raw(), BuildCollisionMesh(GroundRampMeshSource(fields[0])));
+    } else if (item.rfind("modl:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      if (fields.size() != 3 || fields[0].empty() || fields[1] != "ground" || fields[2].empty()) {
+        std::cerr << "korvalen_level: " << item << ": expected modl:NAME:ground:TEXTURE\n";
+        return 1;
+      }
+      // The same triangles as the collision shape: each polygon as a fan.
+      const CollisionMeshSource source = GroundRampMeshSource(fields[0]);
+      ModelMesh mesh;
+      for (const VekVector3& v : source.vertices) mesh.positions.insert(mesh.positions.end(), {v.x, v.y, v.z});
+      for (const std::vector<uint16_t>& polygon : source.polygons) {
+        for (size_t k = 1; k + 1 < polygon.size(); ++k) {
+          mesh.triangles.insert(mesh.triangles.end(), {polygon[0], polygon[k], polygon[k + 1]});
+        }
+      }
+      WriteMeshModel(writer.Raw(), fields[0], mesh, fields[2]);
     } else if (item.rfind("wrld:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(5));
       std::vector<Placed> placed;

@@ -1,0 +1,11 @@
+#pragma once
+// The test hooks that name a frame in an environment variable (KORVALEN_QUIT_AFTER_FRAMES,
+// KORVALEN_SCREENSHOT_AFTER_FRAMES). Private to the app folder.
+
+namespace app_detail {
+
+// The variable's whole-number value when it is set and at least minimum; -1 when unset, and
+// -1 with a warning when it holds anything else.
+long FrameCountFromEnvironment(const char* name, long minimum);
+
+}  // namespace app_detail

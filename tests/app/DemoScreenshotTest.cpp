@@ -1,0 +1,150 @@
+// The demo drawn end to end: the real program runs on the test's own X server with its
+// screenshot and quit hooks, and the screenshot shows the floor and the soldiers where their
+// positions project through the camera the mission script places, lit from above. The same
+// run with "/norender" opens no window or device and ends with status 0.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/VekMatrix.h"
+#include "core/VekQuaternion.h"
+#include "support/TempFolder.h"
+#include "support/XvfbServer.h"
+#include "view/CameraManager.h"
+
+namespace {
+
+// A 24-bit TGA as Screenshot writes it: pixels as red, green, blue, rows from the top.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+bool ReadTga(const std::string& path, Image& image) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (d.size() < 18 || d[2] != 2 || d[16] != 24) return false;
+  image.width = d[12] | d[13] << 8;
+  image.height = d[14] | d[15] << 8;
+  const bool topFirst = (d[17] & 0x20) != 0;
+  const size_t start = 18 + size_t(d[0]), pixels = size_t(image.width) * size_t(image.height);
+  if (d.size() < start + pixels * 3) return false;
+  image.rgb.resize(pixels * 3);
+  for (int y = 0; y < image.height; ++y) {
+    const int row = topFirst ? y : image.height - 1 - y;
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* bgr = &d[start + (size_t(row) * size_t(image.width) + size_t(x)) * 3];
+      uint8_t* out = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+    }
+  }
+  return true;
+}
+
+// The soldiers' saturated blue, lit or not; the floor's light grey.
+bool IsSoldier(const uint8_t* p) { return p[2] > p[0] + 60 && p[2] > p[1] + 40; }
+bool IsFloor(const uint8_t* p) {
+  return p[0] > 150 && std::abs(p[0] - p[1]) < 10 && std::abs(p[1] - p[2]) < 10;
+}
+
+// The demo mission's camera (demo/mission/demo.lua) and the views' lens.
+VekMatrix DemoCamera() {
+  return VekMatrix(VekQuaternion(-0.2588190f, 0.0f, 0.0f, 0.9659258f), VekVector3{-4, 12, 22});
+}
+
+// The pixel (x right, y down) a world point projects to in an image of that size.
+std::pair<int, int> Project(const VekVector3& p, int width, int height) {
+  const VekMatrix m = DemoCamera();
+  const VekVector3 d = p - m.GetTranslation();
+  const float x = DotProduct(d, m.GetXAxis()), y = DotProduct(d, m.GetYAxis());
+  const float z = -DotProduct(d, m.GetZAxis());
+  const float tx = std::tan(CameraManager::kFieldOfView / 2.0f);
+  const float ty = tx * CameraManager::kAspect;
+  return {int((x / (z * tx) + 1.0f) * 0.5f * float(width)),
+          int((1.0f - y / (z * ty)) * 0.5f * float(height))};
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string err;
+};
+
+ProgramRun RunDemo(const TempFolder& work, const std::string& options) {
+  const std::string command =
+      "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+      " XDG_DATA_HOME=" + work.File("data") +
+      " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=20"
+      " KORVALEN_QUIT_AFTER_FRAMES=300"
+      // The GL driver is unloaded before the leak check runs, which then cannot name its
+      // blocks; the program's own leaks are checked by the headless runs.
+      " ASAN_OPTIONS=detect_leaks=0 timeout 120 " KORVALEN_PROGRAM " " + options + " 2>" +
+      work.File("err");
+  ProgramRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(work.File("err"));
+  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+}  // namespace
+
+TEST(AppDemoScreenshot, SoldiersAndFloorWhereTheCameraSeesThem) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  TempFolder work;
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image image;
+  ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
+  ASSERT_EQ(image.width, 800);
+  ASSERT_EQ(image.height, 600);
+
+  // The soldiers that stand still at the 20th frame (the one on the ramp slides): their
+  // middle, a metre up, shows their colour within a few pixels; around each, lit tops and
+  // darker sides.
+  const VekVector3 soldiers[] = {{-10, 1, 0}, {-10, 1, 4}, {-15, 1, -7.5f}, {-15, 1, 7.5f}};
+  for (const VekVector3& s : soldiers) {
+    const auto [cx, cy] = Project(s, image.width, image.height);
+    ASSERT_TRUE(cx >= 30 && cx < image.width - 30 && cy >= 30 && cy < image.height - 30);
+    bool near = false;
+    int brightest = 0, darkest = 255;
+    for (int y = cy - 30; y < cy + 30; ++y) {
+      for (int x = cx - 30; x < cx + 30; ++x) {
+        const uint8_t* p = image.At(x, y);
+        if (!IsSoldier(p)) continue;
+        if (std::abs(x - cx) <= 5 && std::abs(y - cy) <= 5) near = true;
+        brightest = std::max(brightest, int(p[2]));
+        darkest = std::min(darkest, int(p[2]));
+      }
+    }
+    EXPECT_TRUE(near) << "no soldier colour near (" << cx << ", " << cy << ")";
+    EXPECT_GT(brightest, 200) << "soldier at (" << cx << ", " << cy << ")";
+    EXPECT_LT(darkest, brightest - 60) << "soldier at (" << cx << ", " << cy << ")";
+  }
+  // The floor between them, and beyond the standing soldier.
+  for (const VekVector3& f : {VekVector3{-12.5f, 0, -3.5f}, VekVector3{-2, 0, 0}}) {
+    const auto [x, y] = Project(f, image.width, image.height);
+    EXPECT_TRUE(IsFloor(image.At(x, y))) << "floor at (" << x << ", " << y << ")";
+  }
+}
+
+TEST(AppDemoScreenshot, NoRenderOpensNothingAndEndsWell) {
+  TempFolder work;
+  const ProgramRun run = RunDemo(work, "/norender /nosound /fixedrate 30");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("graphics device"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("demo: init"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(work.File("data/Korvalen/ScreenShots")));
+}

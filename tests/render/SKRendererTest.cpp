@@ -1,0 +1,383 @@
+#include "render/SKRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/VuvCommandConsole.h"
+#include "core/VuvConsoleOutput.h"
+#include "render/Renderable.h"
+#include "render/VuvCamera.h"
+#include "render/VuvInterfaceScreen.h"
+#include "render/VuvRenderer.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+std::vector<std::string>& Calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+// A renderable that logs "list P id" when drawn.
+class Logged : public Renderable {
+ public:
+  explicit Logged(RENDERABLE_PHASE phase, int id = 0, bool reflects = false)
+      : Renderable(phase), mId(id), mReflects(reflects) {}
+  Logged() : Logged(RENDERABLE_PHASE_NEAR) {}
+  void Render(uint32_t flags) const override {
+    Calls().push_back("list " + std::to_string(GetPhase()) + " " + std::to_string(mId) +
+                      (flags ? " flags" : ""));
+  }
+  bool HasReflection() const override { return mReflects; }
+
+ private:
+  int mId;
+  bool mReflects;
+};
+
+// The device layer's calls of a frame as text, with the camera's planes at each SetCamera.
+class RecordingDevice : public SKRenderer::FrameDevice {
+ public:
+  uint32_t caps = 0;
+  void BeginFrame() override { Log("BeginFrame"); }
+  void EndFrame() override { Log("EndFrame"); }
+  void Clear(uint32_t flags, VuvColor c) override {
+    Log("Clear " + std::to_string(flags) + " alpha " + std::to_string(c.a));
+  }
+  void SetViewport(const SKRenderer::VuvViewport& v) override {
+    Log("SetViewport " + std::to_string(v.width));
+  }
+  void SetCamera(const VuvCamera* c) override {
+    char text[96];
+    std::snprintf(text, sizeof text, "SetCamera %.3f %.3f z %.3f", c->GetNear(), c->GetFar(),
+                  c->GetMatrix().GetTranslation().z);
+    Log(text);
+  }
+  void BeginScene() override { Log("BeginScene"); }
+  void EndScene() override { Log("EndScene"); }
+  void SetNearScene(bool on) override { Log(std::string("NearScene ") + (on ? "on" : "off")); }
+  void SetNearSceneStart(float s) override { Log("NearSceneStart " + Number(s)); }
+  void SetNearSceneEnd(float e) override { Log("NearSceneEnd " + Number(e)); }
+  void SetImmediateMode(int n) override { Log("ImmediateMode " + std::to_string(n)); }
+  void EnableScreenSpaceShadow(bool on) override {
+    Log(std::string("ScreenSpaceShadow ") + (on ? "on" : "off"));
+  }
+  void Flush(uint32_t bits) override { Log("Flush " + std::to_string(bits)); }
+  void FlushAll() override { Log("FlushAll"); }
+  void RenderTerrain(uint32_t) override { Log("Terrain"); }
+  void RenderSceneManager(uint32_t, const VuvCamera*) override { Log("SceneManager"); }
+  void CopyToRefractionBuffer() override { Log("CopyRefraction"); }
+  void CopyToPreviousFrame(const SKRenderer::VuvViewport&) override { Log("CopyPreviousFrame"); }
+  uint32_t GetDeviceCaps() override { return caps; }
+
+ private:
+  static std::string Number(float f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", f);
+    return text;
+  }
+  static void Log(const std::string& s) { Calls().push_back(s); }
+};
+
+class RenderFrontEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Calls().clear();
+    SKRenderer::Init();
+    SKRenderer::SetFrameDevice(&device);
+    camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+    camera.SetMatrix(gMatrixIdentity);
+  }
+  void TearDown() override {
+    SKRenderer::SetFrameDevice(nullptr);
+    SKRenderer::Cleanup();
+    VuvRenderer::pcSetRenderOptions(savedOptions);
+  }
+  static constexpr SKRenderer::VuvViewport kFull{0.0f, 0.0f, 1.0f, 1.0f};
+  // The list draws of one frame, in order.
+  std::vector<std::string> DrawnLists() {
+    Calls().clear();
+    SKRenderer::Render();
+    std::vector<std::string> lists;
+    for (const std::string& c : Calls()) {
+      if (c.rfind("list ", 0) == 0) lists.push_back(c);
+    }
+    return lists;
+  }
+
+  RecordingDevice device;
+  VuvCamera camera;
+  RenderOptionsT savedOptions = VuvRenderer::pcGetRenderOptions();
+};
+
+}  // namespace
+
+// Equal ordering values draw by node address whatever the order of activation; a new value
+// moves a renderable, the same value leaves it; lower values come first.
+TEST_F(RenderFrontEnd, ListsOrderByValueThenNodeAddress) {
+  Logged r[3] = {Logged(RENDERABLE_PHASE_NEAR, 0), Logged(RENDERABLE_PHASE_NEAR, 1),
+                 Logged(RENDERABLE_PHASE_NEAR, 2)};
+  SKRenderer::AddView(kFull, &camera);
+  r[2].Activate(5);
+  r[0].Activate(5);
+  r[1].Activate(5);
+  EXPECT_EQ(DrawnLists(), (std::vector<std::string>{"list 3 0", "list 3 1", "list 3 2"}));
+  r[0].Activate(9);  // moves behind
+  r[2].Activate(1);  // moves in front
+  r[1].Activate(5);  // stays
+  EXPECT_EQ(DrawnLists(), (std::vector<std::string>{"list 3 2", "list 3 1", "list 3 0"}));
+  EXPECT_EQ(SKRenderer::GetRenderableCount(RENDERABLE_PHASE_NEAR), 3);
+  EXPECT_EQ(r[0].GetNode().order, 9);
+}
+
+// Activity: phase 10 and up means any list; an active renderable does not join another list;
+// deactivating an inactive one does nothing; the destructor takes an active one out; after
+// Cleanup every renderable is inactive and can be activated in the next state.
+TEST_F(RenderFrontEnd, ActivityAcrossListsDestructionAndCleanup) {
+  Logged plain;
+  EXPECT_EQ(plain.GetPhase(), RENDERABLE_PHASE_NEAR);
+  EXPECT_FALSE(plain.IsActive());
+  plain.Deactivate();
+  Logged overlay(RENDERABLE_PHASE_OVERLAY, 1);
+  overlay.Activate(0);
+  EXPECT_TRUE(overlay.IsActive());
+  EXPECT_FALSE(SKRenderer::IsRenderableActive(&overlay, RENDERABLE_PHASE_NEAR));
+  EXPECT_TRUE(SKRenderer::IsRenderableActive(&overlay, 10));
+  EXPECT_TRUE(SKRenderer::IsRenderableActive(&overlay, 1000));
+  EXPECT_FALSE(SKRenderer::IsRenderableActive(&plain, 10));
+  SKRenderer::AddRenderable(&overlay, RENDERABLE_PHASE_NEAR, 3);  // already in list 7
+  EXPECT_EQ(SKRenderer::GetRenderableCount(RENDERABLE_PHASE_NEAR), 0);
+  {
+    Logged shortLived(RENDERABLE_PHASE_NEAR, 2);
+    shortLived.Activate(0);
+    EXPECT_EQ(SKRenderer::GetRenderableCount(RENDERABLE_PHASE_NEAR), 1);
+  }
+  EXPECT_EQ(SKRenderer::GetRenderableCount(RENDERABLE_PHASE_NEAR), 0);
+  SKRenderer::AddView(kFull, &camera);
+  EXPECT_EQ(DrawnLists(), (std::vector<std::string>{"list 7 1"}));
+
+  SKRenderer::Cleanup();
+  EXPECT_FALSE(overlay.IsActive());
+  EXPECT_EQ(SKRenderer::GetRenderableCount(RENDERABLE_PHASE_OVERLAY), 0);
+  SKRenderer::Init();
+  overlay.Activate(0);
+  EXPECT_TRUE(overlay.IsActive());
+}
+
+// The table of renderables with a reflection holds 50: the 51st is refused with a warning and
+// stays inactive; one that goes (even by its destructor) frees its entry.
+TEST_F(RenderFrontEnd, FiftyReflectingRenderablesAtMost) {
+  std::vector<std::unique_ptr<Logged>> mirrors;
+  for (int i = 0; i < 51; ++i) {
+    mirrors.push_back(std::make_unique<Logged>(RENDERABLE_PHASE_NEAR, i, true));
+  }
+  for (int i = 0; i < 50; ++i) mirrors[size_t(i)]->Activate(0);
+  EXPECT_EQ(SKRenderer::GetPotentialReflectionCount(), 50u);
+  {
+    LogCapture log;
+    mirrors[50]->Activate(0);
+    EXPECT_TRUE(log.Contains("full"));
+  }
+  EXPECT_FALSE(mirrors[50]->IsActive());
+  mirrors[3].reset();
+  EXPECT_EQ(SKRenderer::GetPotentialReflectionCount(), 49u);
+  mirrors[50]->Activate(0);
+  EXPECT_TRUE(mirrors[50]->IsActive());
+  EXPECT_EQ(SKRenderer::GetPotentialReflectionCount(), 50u);
+}
+
+// Slots: the first free one is refilled; removing the last used slot trims the count past
+// free slots; a fifth view gets kNoView; slots outside 0 to 3 are refused with a warning.
+TEST_F(RenderFrontEnd, ViewSlots) {
+  VuvCamera cams[5];
+  EXPECT_EQ(SKRenderer::AddView(kFull, &cams[0]), 0u);
+  EXPECT_EQ(SKRenderer::AddView(kFull, &cams[1]), 1u);
+  SKRenderer::RemoveView(0);
+  EXPECT_EQ(SKRenderer::GetViewCount(), 2u);
+  EXPECT_EQ(SKRenderer::AddView(kFull, &cams[2]), 0u);
+  SKRenderer::RemoveView(0);
+  SKRenderer::RemoveView(1);
+  EXPECT_EQ(SKRenderer::GetViewCount(), 0u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(SKRenderer::AddView(kFull, &cams[i]), uint32_t(i));
+  EXPECT_EQ(SKRenderer::AddView(kFull, &cams[4]), SKRenderer::kNoView);
+  EXPECT_EQ(SKRenderer::GetViewCount(), 4u);
+  LogCapture log;
+  SKRenderer::SetSceneEnable(4, false);
+  SKRenderer::RemoveView(7);
+  EXPECT_EQ(SKRenderer::GetViewWidth(4), 0u);
+  EXPECT_EQ(log.Count(), 3u);
+  EXPECT_EQ(SKRenderer::GetViewCount(), 4u);
+}
+
+// A view gets its share of the full screen's pixels; edges on the screen's border keep the
+// full-screen margin, inner edges an inset of 0.01.
+TEST_F(RenderFrontEnd, ViewSizeAndSafeZone) {
+  VuvInterfaceScreen& full = VuvInterfaceScreen::s_screenFull;
+  const VuvInterfaceScreen saved = full;
+  full.SetDimensions(800, 600);
+  full.SetSafeZone(0.9f, 0.9f, 0.05f, 0.05f);  // a margin of 0.05 on every edge
+  const uint32_t top = SKRenderer::AddView({0.0f, 0.0f, 1.0f, 0.5f}, &camera);
+  const VuvInterfaceScreen* s = SKRenderer::GetViewInterfaceScreen(top);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(SKRenderer::GetViewWidth(top), 800u);
+  EXPECT_EQ(SKRenderer::GetViewHeight(top), 300u);
+  EXPECT_FLOAT_EQ(s->GetSafeZoneWidth(), 0.9f);
+  EXPECT_FLOAT_EQ(s->GetSafeZoneHeight(), (0.49f - 0.05f) / 0.5f);  // bottom edge inner
+  EXPECT_FLOAT_EQ(s->GetSafeZoneLeft(), 0.05f);
+  EXPECT_FLOAT_EQ(s->GetSafeZoneTop(), 0.1f);
+  full = saved;
+}
+
+// Zoom 2: the scene passes see the near and far planes and both near-scene distances
+// doubled, the camera moved one near-plane distance along its Z axis; the first-person pass
+// gets near 0.3 and the unzoomed fade end with the camera back in place.
+TEST_F(RenderFrontEnd, ZoomDoublesTheScenePassesOnly) {
+  camera.SetZoom(2.0f);
+  SKRenderer::AddView(kFull, &camera);
+  Calls().clear();
+  SKRenderer::Render();
+  const float n = SKRenderer::GetNearPlane(), start = SKRenderer::GetNearSceneFadeStart(),
+              end = SKRenderer::GetNearSceneFadeEnd();
+  char scene[96], first[96], restoredStart[64];
+  std::snprintf(scene, sizeof scene, "SetCamera %.3f %.3f z %.3f", 2 * n, 2 * end, n);
+  std::snprintf(first, sizeof first, "SetCamera %.3f %.3f z %.3f", 0.3f, end, 0.0f);
+  std::snprintf(restoredStart, sizeof restoredStart, "NearSceneStart %.3f", start);
+  std::vector<std::string> cameras, starts;
+  for (const std::string& c : Calls()) {
+    if (c.rfind("SetCamera", 0) == 0) cameras.push_back(c);
+    if (c.rfind("NearSceneStart", 0) == 0) starts.push_back(c);
+  }
+  ASSERT_EQ(cameras.size(), 2u);
+  EXPECT_EQ(cameras[0], scene);
+  EXPECT_EQ(cameras[1], first);
+  ASSERT_EQ(starts.size(), 2u);
+  char zoomedStart[64];
+  std::snprintf(zoomedStart, sizeof zoomedStart, "NearSceneStart %.3f", 2 * start);
+  EXPECT_EQ(starts[0], zoomedStart);
+  EXPECT_EQ(starts[1], restoredStart);
+  EXPECT_EQ(camera.GetMatrix().GetTranslation(), (VekVector3{0, 0, 0}));
+  EXPECT_FLOAT_EQ(camera.GetNear(), n);
+}
+
+// A far range starting at 0 turns the far scene off in every used view, a positive one on.
+TEST_F(RenderFrontEnd, FarRangeZeroTurnsTheFarSceneOff) {
+  VuvCamera other;
+  SKRenderer::AddView(kFull, &camera);
+  SKRenderer::AddView(kFull, &other);
+  SKRenderer::SetFarSceneRange(0.0f, 800.0f);
+  EXPECT_FALSE(SKRenderer::IsFarSceneEnabled(0));
+  EXPECT_FALSE(SKRenderer::IsFarSceneEnabled(1));
+  SKRenderer::SetFarSceneRange(100.0f, 800.0f);
+  EXPECT_TRUE(SKRenderer::IsFarSceneEnabled(0));
+  EXPECT_TRUE(SKRenderer::IsFarSceneEnabled(1));
+}
+
+// The immediate-mode commands: "=5" and "5" set 5, "-3" sets 0, text sets 0, no argument
+// only shows the value.
+TEST_F(RenderFrontEnd, ImmediateModeCommands) {
+  struct Output : VuvConsoleOutput {
+    std::string last;
+    void Print(const char* text) override { last = text; }
+  } out;
+  struct Case {
+    const char* line;
+    int expected;
+  };
+  const Case cases[] = {{"ImmediateMode.NearScene =5", 5}, {"ImmediateMode.NearScene 5", 5},
+                        {"ImmediateMode.NearScene -3", 0}, {"ImmediateMode.NearScene 7", 7},
+                        {"ImmediateMode.NearScene none", 0}, {"ImmediateMode.NearScene 4", 4},
+                        {"ImmediateMode.NearScene", 4}};
+  const int saved = SKRenderer::NEAR_SCENE_IMMEDIATE_MODE;
+  for (const Case& c : cases) {
+    VuvCommandConsole::Process(&out, c.line);
+    EXPECT_EQ(SKRenderer::NEAR_SCENE_IMMEDIATE_MODE, c.expected) << c.line;
+    EXPECT_EQ(out.last, "ImmediateMode.NearScene = " + std::to_string(c.expected)) << c.line;
+  }
+  SKRenderer::NEAR_SCENE_IMMEDIATE_MODE = saved;
+  VuvCommandConsole::Process(&out, "ImmediateMode.FarScene");
+  EXPECT_EQ(out.last, "ImmediateMode.FarScene = 32");
+}
+
+// One view's frame, call by call: clears, lists between the flushes, terrain and scene
+// manager, the first-person pass and the interface; the screen copies only with the device's
+// copy bit and their option switches on. A view whose scene is off is only cleared.
+TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
+  std::vector<std::unique_ptr<Logged>> lists;
+  for (uint32_t p = 0; p < RENDERABLE_PHASE_COUNT; ++p) {
+    lists.push_back(std::make_unique<Logged>(RENDERABLE_PHASE(p), int(p)));
+    lists.back()->Activate(0);
+  }
+  SKRenderer::AddView(kFull, &camera);
+  char start[64], end[64], scene[96], first[96];
+  const float n = SKRenderer::GetNearPlane(), fs = SKRenderer::GetNearSceneFadeStart(),
+              fe = SKRenderer::GetNearSceneFadeEnd();
+  std::snprintf(start, sizeof start, "NearSceneStart %.3f", fs);
+  std::snprintf(end, sizeof end, "NearSceneEnd %.3f", fe);
+  std::snprintf(scene, sizeof scene, "SetCamera %.3f %.3f z %.3f", n, fe, 0.0f);
+  std::snprintf(first, sizeof first, "SetCamera %.3f %.3f z %.3f", 0.3f, fe, 0.0f);
+  auto frame = [&](bool copies) {
+    std::vector<std::string> f = {
+        "BeginFrame", "Clear 1 alpha 0", start, end, "SetViewport 1.000000", scene,
+        "list 2 2", "Clear 6 alpha 255", "BeginScene", "NearScene on", "ImmediateMode 0",
+        "Terrain", "Flush 1", "SceneManager", "list 3 3", "ScreenSpaceShadow off",
+        "ImmediateMode 0", "Flush 3", "list 4 4", "Flush 4", "list 5 5"};
+    if (copies) f.push_back("CopyRefraction");
+    for (const char* s : {"Flush 8", "Flush 16", "list 6 6", "list 7 7", "FlushAll",
+                          "Clear 6 alpha 255"}) {
+      f.push_back(s);
+    }
+    f.push_back(first);
+    for (const char* s : {"list 8 8", "FlushAll"}) f.push_back(s);
+    f.push_back(start);
+    f.push_back(end);
+    for (const char* s : {"list 9 9", "FlushAll", "NearScene off"}) f.push_back(s);
+    if (copies) f.push_back("CopyPreviousFrame");
+    for (const char* s : {"FlushAll", "EndScene", "NearScene on", "NearScene off",
+                          "SetViewport 1.000000", "NearScene on", "NearScene off", "EndFrame"}) {
+      f.push_back(s);
+    }
+    return f;
+  };
+  VuvRenderer::pcSetClearColor(VuvColor(10, 20, 30, 255));
+  RenderOptionsT options = savedOptions;
+  options.flags[1] = options.flags[2] = 1;  // motion blur, distortion
+  VuvRenderer::pcSetRenderOptions(options);
+  Calls().clear();
+  SKRenderer::Render();
+  EXPECT_EQ(Calls(), frame(false));  // no copy bit in the device's caps
+
+  device.caps = 0x10;
+  Calls().clear();
+  SKRenderer::Render();
+  EXPECT_EQ(Calls(), frame(true));
+
+  options.flags[1] = options.flags[2] = 0;
+  VuvRenderer::pcSetRenderOptions(options);
+  Calls().clear();
+  SKRenderer::Render();
+  EXPECT_EQ(Calls(), frame(false));
+
+  SKRenderer::SetSceneEnable(0, false);
+  Calls().clear();
+  SKRenderer::Render();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "BeginFrame", "Clear 1 alpha 0", "SetViewport 1.000000", scene,
+                         "Clear 6 alpha 255", "BeginScene", "EndScene", "NearScene on",
+                         "NearScene off", "SetViewport 1.000000", "NearScene on", "NearScene off",
+                         "EndFrame"}));
+}
+
+// Rendering off: a frame only begins and ends, whatever views and lists hold.
+TEST_F(RenderFrontEnd, NoRenderOnlyBeginsAndEndsTheFrame) {
+  Logged r;
+  r.Activate(0);
+  SKRenderer::AddView(kFull, &camera);
+  SKRenderer::SetNoRender(true);
+  Calls().clear();
+  SKRenderer::Render();
+  SKRenderer::SetNoRender(false);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"BeginFrame", "EndFrame"}));
+  EXPECT_EQ(SKRenderer::pcGetPreviousFrameTexture(), nullptr);
+}

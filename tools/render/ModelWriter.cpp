@@ -1,0 +1,219 @@
+#include "render/ModelWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "chunk/ChunkWriter.h"
+#include "render/SegmentWriter.h"
+
+namespace {
+
+constexpr uint32_t kTriangleList = 4;  // the segment's primitive type
+constexpr uint32_t kNormalMaterial = 0x1;  // lit by the lights as they move (dynamic)
+const char kNormalRenderType[] = "Normal";
+
+struct Vertex {
+  float p[3], n[3], uv[2];
+};
+static_assert(sizeof(Vertex) == kModelBoxStride);
+
+struct Geometry {
+  std::vector<Vertex> vertices;
+  std::vector<uint16_t> indices;
+  std::vector<uint8_t> slots;  // per vertex, its palette slot (skinned boxes)
+};
+
+// The 24 vertices (4 per face, flat normals) and 36 indices of a box; front faces are wound
+// clockwise seen from outside, as the device culls.
+void AppendBox(Geometry& g, const ModelBox& b, uint8_t slot) {
+  struct Face {
+    int axis;
+    float sign;
+  };
+  const Face faces[6] = {{0, 1}, {0, -1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}};
+  for (const Face& f : faces) {
+    const int u = (f.axis + 1) % 3, v = (f.axis + 2) % 3;
+    const uint16_t base = uint16_t(g.vertices.size());
+    const float corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : corner) {
+      Vertex vx = {};
+      vx.p[f.axis] = f.sign > 0 ? b.max[size_t(f.axis)] : b.min[size_t(f.axis)];
+      vx.p[u] = c[0] > 0 ? b.max[size_t(u)] : b.min[size_t(u)];
+      vx.p[v] = c[1] > 0 ? b.max[size_t(v)] : b.min[size_t(v)];
+      vx.n[f.axis] = f.sign;
+      vx.uv[0] = c[0];
+      vx.uv[1] = c[1];
+      g.vertices.push_back(vx);
+      g.slots.push_back(slot);
+    }
+    // (u, v) is right-handed about +axis: corners 0, 1, 2 run counter-clockwise seen from
+    // outside the + face, so that face takes them backwards.
+    const uint16_t ccw[6] = {0, 1, 2, 0, 2, 3}, cw[6] = {0, 2, 1, 0, 3, 2};
+    for (uint16_t i : f.sign > 0 ? cw : ccw) g.indices.push_back(uint16_t(base + i));
+  }
+}
+
+std::vector<uint8_t> Bytes(const std::vector<Vertex>& vertices) {
+  std::vector<uint8_t> bytes(vertices.size() * sizeof(Vertex));
+  if (!bytes.empty()) std::memcpy(bytes.data(), vertices.data(), bytes.size());
+  return bytes;
+}
+
+void WriteShading(ChunkWriter& w, const std::string& texture) {
+  WriteSegmentMaterial(w, kNormalMaterial);
+  WriteSegmentString(w, "RTYP", kNormalRenderType);
+  WriteSegmentTexture(w, 0, texture);
+}
+
+// A "segm" of device-buffer geometry, hung on the bone when one is named.
+void WriteRigidSegment(ChunkWriter& w, const Geometry& g, const std::string& texture,
+                       const std::string& bone) {
+  w.Begin("segm");
+  WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
+  WriteShading(w, texture);
+  WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
+                       Bytes(g.vertices));
+  WriteSegmentIndices(w, g.indices);
+  if (!bone.empty()) WriteSegmentString(w, "BNAM", bone);
+  w.End();
+}
+
+void Enclose(const std::vector<float>& positions, ModelVector& min, ModelVector& max) {
+  min = {0, 0, 0};
+  max = {0, 0, 0};
+  for (size_t i = 0; i + 2 < positions.size(); i += 3) {
+    for (size_t k = 0; k < 3; ++k) {
+      min[k] = i == 0 ? positions[i + k] : std::min(min[k], positions[i + k]);
+      max[k] = i == 0 ? positions[i + k] : std::max(max[k], positions[i + k]);
+    }
+  }
+}
+
+void WriteEnclosingInfo(ChunkWriter& w, const std::vector<float>& positions, uint32_t segments,
+                        uint32_t vertices) {
+  ModelInfoDesc info;
+  Enclose(positions, info.totalMin, info.totalMax);
+  info.firstMin = info.totalMin;
+  info.firstMax = info.totalMax;
+  info.segmentCount = segments;
+  info.vertexCount = vertices;
+  WriteModelInfo(w, info);
+}
+
+}  // namespace
+
+void WriteModelInfo(ChunkWriter& w, const ModelInfoDesc& info) {
+  w.Begin("INFO");
+  w.U32(info.skinningKind);
+  w.U32(info.segmentCount);
+  w.U32(0);
+  for (const ModelVector* v : {&info.firstMin, &info.firstMax, &info.totalMin, &info.totalMax}) {
+    for (float f : *v) w.F32(f);
+  }
+  w.U32(info.secondCount);
+  w.U32(info.vertexCount);
+  w.End();
+}
+
+void WriteModelString(ChunkWriter& w, const char (&tag)[5], const std::string& text) {
+  w.Chunk(tag, text);
+}
+
+void WriteModelTransform(ChunkWriter& w, const std::array<float, 12>& rows) {
+  w.Begin("XFRM");
+  for (float f : rows) w.F32(f);
+  w.End();
+}
+
+void WriteModelSphere(ChunkWriter& w, float x, float y, float z, float radius) {
+  w.Begin("SPHR");
+  w.F32(x);
+  w.F32(y);
+  w.F32(z);
+  w.F32(radius);
+  w.End();
+}
+
+void WriteBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes, const std::string& texture) {
+  Geometry g;
+  for (const ModelBox& b : boxes) AppendBox(g, b, 0);
+  WriteRigidSegment(w, g, texture, boxes.empty() ? std::string() : boxes[0].bone);
+}
+
+void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& texture) {
+  // Flat normals: three vertices of its own per triangle.
+  Geometry g;
+  const auto at = [&](uint16_t i) {
+    return std::array<float, 3>{mesh.positions[3 * size_t(i)], mesh.positions[3 * size_t(i) + 1],
+                                mesh.positions[3 * size_t(i) + 2]};
+  };
+  for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+    const std::array<float, 3> a = at(mesh.triangles[t]), b = at(mesh.triangles[t + 1]),
+                               c = at(mesh.triangles[t + 2]);
+    const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                  e1[0] * e2[1] - e1[1] * e2[0]};
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (float& f : n) f = len > 0.0f ? f / len : 0.0f;
+    // Counter-clockwise in the mesh, clockwise for the device.
+    for (const std::array<float, 3>* p : {&a, &c, &b}) {
+      Vertex v = {{(*p)[0], (*p)[1], (*p)[2]}, {n[0], n[1], n[2]}, {(*p)[0] * 0.25f, (*p)[2] * 0.25f}};
+      g.indices.push_back(uint16_t(g.vertices.size()));
+      g.vertices.push_back(v);
+    }
+  }
+  WriteRigidSegment(w, g, texture, "");
+}
+
+void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
+                            const std::vector<std::string>& bones, const std::string& texture) {
+  // The palette: one slot per distinct bone, in order of first use.
+  std::vector<uint8_t> map;
+  Geometry g;
+  for (const ModelBox& b : boxes) {
+    const auto bone = std::find(bones.begin(), bones.end(), b.bone);
+    const uint8_t index = bone == bones.end() ? 0 : uint8_t(bone - bones.begin());
+    auto slot = std::find(map.begin(), map.end(), index);
+    if (slot == map.end()) slot = map.insert(map.end(), index);
+    AppendBox(g, b, uint8_t(slot - map.begin()));
+  }
+  w.Begin("segm");
+  WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
+  WriteShading(w, texture);
+  WriteSegmentVertices(w, "VDAT", uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
+                       Bytes(g.vertices));
+  WriteSegmentSkin(w, uint32_t(g.vertices.size()), 1, g.slots);  // one weight: just the slot
+  WriteSegmentIndices(w, g.indices);
+  WriteSegmentBoneMap(w, map);
+  w.End();
+}
+
+void WriteBoxModel(ChunkWriter& w, const std::string& name, const std::vector<ModelBox>& boxes,
+                   const std::vector<std::string>& bones, const std::string& texture,
+                   bool skinned) {
+  std::vector<float> corners;
+  for (const ModelBox& b : boxes) {
+    corners.insert(corners.end(), b.min.begin(), b.min.end());
+    corners.insert(corners.end(), b.max.begin(), b.max.end());
+  }
+  w.Begin("modl");
+  WriteModelString(w, "NAME", name);
+  WriteEnclosingInfo(w, corners, skinned ? 1 : uint32_t(boxes.size()), uint32_t(boxes.size() * 24));
+  if (skinned) {
+    WriteSkinnedBoxSegment(w, boxes, bones, texture);
+  } else {
+    for (const ModelBox& b : boxes) WriteBoxSegment(w, {b}, texture);
+  }
+  w.End();
+}
+
+void WriteMeshModel(ChunkWriter& w, const std::string& name, const ModelMesh& mesh,
+                    const std::string& texture) {
+  w.Begin("modl");
+  WriteModelString(w, "NAME", name);
+  WriteEnclosingInfo(w, mesh.positions, 1, uint32_t(mesh.triangles.size()));
+  WriteMeshSegment(w, mesh, texture);
+  w.End();
+}

@@ -1,0 +1,68 @@
+#pragma once
+// "modl" chunks as VuvModel::Read reads them, one call per child so that tests can write
+// them in any order: "INFO" (skinning kind, segment count, an unused word, first box, total
+// box, second count, vertex count), "NAME", "NODE", "XFRM", "SPHR"; segments come from the
+// segment writer, shadows from the shadow writer. Wrap them in w.Begin("modl") ... w.End().
+//
+// Box models: a model of axis-aligned boxes drawn by the normal shader with one texture,
+// each box a rigid segment hung on a bone, or all boxes in one software-skinned segment with
+// each box weighted fully to its bone.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ChunkWriter;
+
+using ModelVector = std::array<float, 3>;
+
+struct ModelInfoDesc {
+  uint32_t skinningKind = 0;  // 1 hard-skinned, 2 hard-skinned without skinning support
+  uint32_t segmentCount = 0;
+  ModelVector firstMin{}, firstMax{}, totalMin{}, totalMax{};
+  uint32_t secondCount = 0;
+  uint32_t vertexCount = 0;
+};
+
+void WriteModelInfo(ChunkWriter& w, const ModelInfoDesc& info);
+// "NAME" or "NODE".
+void WriteModelString(ChunkWriter& w, const char (&tag)[5], const std::string& text);
+// "XFRM": rows X axis, Y axis, Z axis, translation.
+void WriteModelTransform(ChunkWriter& w, const std::array<float, 12>& rows);
+void WriteModelSphere(ChunkWriter& w, float x, float y, float z, float radius);
+
+// One box in the space of its bone's bind pose (model space for a model without bones).
+struct ModelBox {
+  ModelVector min{}, max{};
+  std::string bone;  // the bone it hangs on ("" for none)
+};
+
+// Vertex layout of box models: position, normal, one texture coordinate pair.
+inline constexpr uint32_t kModelBoxFormat = 0x222;
+inline constexpr uint32_t kModelBoxStride = 32;
+
+// A triangle mesh for a model: positions (x, y, z per vertex) and triangles, each wound
+// counter-clockwise seen from its front (written the other way round, as the device culls).
+struct ModelMesh {
+  std::vector<float> positions;
+  std::vector<uint16_t> triangles;
+};
+
+// A rigid "segm" of the normal shader with the texture: the boxes (one bone for all: the
+// first box's), or the mesh with flat normals.
+void WriteBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes, const std::string& texture);
+void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& texture);
+// A software-skinned "segm": every box weighted fully to its bone; bones holds the skeleton's
+// bone names in index order (the bone map of the segment follows the boxes' bones).
+void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
+                            const std::vector<std::string>& bones, const std::string& texture);
+
+// A whole "modl" of boxes: with skinned, one software-skinned segment; otherwise one rigid
+// segment per box. The boxes are in model space; the total box and the sphere enclose them.
+void WriteBoxModel(ChunkWriter& w, const std::string& name, const std::vector<ModelBox>& boxes,
+                   const std::vector<std::string>& bones, const std::string& texture,
+                   bool skinned);
+// A whole "modl" of one rigid mesh segment.
+void WriteMeshModel(ChunkWriter& w, const std::string& name, const ModelMesh& mesh,
+                    const std::string& texture);
