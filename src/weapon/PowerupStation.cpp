@@ -303,7 +303,7 @@ void PowerupStation::Animate(float dt) {
         if (node == nullptr) continue;
         const VekVector3 posed = node->GetTranslation();
         VekMatrix rest;
-        if (model == nullptr || !model->GetBoneMatrix(c.rotateNodes[k], &rest)) rest.Reset();
+        if (model == nullptr || !model->GetBoneMatrix(c.rotateNodes[k], rest)) rest.Reset();
         rest.SetTranslation(posed);
         TurnAfter(rest, 0, 0.15f * std::sin(2.0f * kPi * (mPhase - float(k))));
         *node = rest;
