@@ -44,7 +44,9 @@ bool gQuitRequested = false;
 
 // Test hook: KORVALEN_QUIT_AFTER_FRAMES=n requests the state 0 after n frames, so that a
 // headless run ends by the ordinary path (the state's Exit runs, then the loop ends).
-long QuitAfterFrames() { return app_detail::FrameCountFromEnvironment("KORVALEN_QUIT_AFTER_FRAMES", 0); }
+long QuitAfterFrames() {
+  return app_detail::FrameCountFromEnvironment("KORVALEN_QUIT_AFTER_FRAMES", 0);
+}
 
 const char* LauncherName() {
   static std::string name;

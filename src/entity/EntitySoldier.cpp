@@ -1128,7 +1128,8 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   // The skinned model in its pose; its shadows, reflections and the hand weapon come with
   // their subsystems.
   if (const GameModel* model = mClass->GetModel()) {
-    const VuvColor colour{255, 255, 255, static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f)};
+    const auto a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
+    const VuvColor colour{255, 255, 255, a};
     model->Render(0, 1.0f, m, &DrawnPose(), colour, flags | kFlagSkinnedDraw, nullptr);
   }
 }

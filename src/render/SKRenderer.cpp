@@ -68,9 +68,11 @@ struct FrontEnd {
   }
 };
 
+// Never destroyed: static renderables of other files may leave their lists at exit, after
+// this file's statics are gone.
 FrontEnd& F() {
-  static FrontEnd f;
-  return f;
+  static FrontEnd* f = new FrontEnd();
+  return *f;
 }
 
 SKRenderer::FrameDevice& DefaultDevice() {
@@ -528,7 +530,9 @@ void SKRenderer::Render() {
       DrawList(RENDERABLE_PHASE_SCREEN);
       d.FlushAll();
       d.SetNearScene(false);
-      if (screenCopies && options.flags[kOptionMotionBlur] != 0) d.CopyToPreviousFrame(f.viewport[v]);
+      if (screenCopies && options.flags[kOptionMotionBlur] != 0) {
+        d.CopyToPreviousFrame(f.viewport[v]);
+      }
       d.FlushAll();
     }
     // A playing movie is drawn here once movies are built.

@@ -45,7 +45,9 @@ class CameraManager {
   static void ScriptSetCameraPosition(float x, float y, float z);
   static void ScriptSetCameraRotation(float w, float x, float y, float z);
   // The render camera of a view.
-  const VuvCamera& GetViewCamera(int view) const { return mViewCameras[view < 0 || view >= kMaxViews ? 0 : view]; }
+  const VuvCamera& GetViewCamera(int view) const {
+    return mViewCameras[view < 0 || view >= kMaxViews ? 0 : view];
+  }
   // The views' horizontal field of view (radians) and aspect (height over width).
   static constexpr float kFieldOfView = 1.2f;
   static constexpr float kAspect = 0.75f;

@@ -26,12 +26,15 @@ namespace {
 struct Image {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;
-  const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+  const uint8_t* At(int x, int y) const {
+    return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+  }
 };
 
 bool ReadTga(const std::string& path, Image& image) {
   std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
   if (d.size() < 18 || d[2] != 2 || d[16] != 24) return false;
   image.width = d[12] | d[13] << 8;
   image.height = d[14] | d[15] << 8;
@@ -107,7 +110,8 @@ TEST(AppDemoScreenshot, SoldiersAndFloorWhereTheCameraSeesThem) {
   const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30");
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
-  ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
+  ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image))
+      << run.err;
   ASSERT_EQ(image.width, 800);
   ASSERT_EQ(image.height, 600);
 

@@ -389,10 +389,11 @@ TEST_F(AppGameStateSetup, RegionFactoriesAreLinkedForTheStateOnly) {
       linked.push_back(f->GetName());
     }
     EXPECT_EQ(linked, (Names{"soundstatic", "soundstream", "soundspace", "soundtrigger", "foleyfx",
-                             "danger", "rumble", "reflection"}));
+                             "danger", "rumble", "shadow", "reflection"}));
     ASSERT_NE(VuvRegionFactory::Find("dangerzone"), nullptr);
     EXPECT_STREQ(VuvRegionFactory::Find("dangerzone")->GetName(), "danger");
-    EXPECT_EQ(VuvRegionFactory::Find("shadow"), nullptr);
+    ASSERT_NE(VuvRegionFactory::Find("shadow1"), nullptr);
+    EXPECT_STREQ(VuvRegionFactory::Find("shadow1")->GetName(), "shadow");
     if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
     GameState::PostStateCleanup(true);
     EXPECT_EQ(VuvRegionFactory::sList, nullptr);

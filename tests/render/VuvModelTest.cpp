@@ -264,6 +264,42 @@ TEST_F(RenderModel, PosedRigidAndSkinnedSegments) {
   EXPECT_EQ(log[2].palette[0], (VekVector3{0, -1, -2}));
 }
 
+// The skinning kind: 1 is hard-skinned, 2 only without skinning support, others soft; a
+// hard-skinned model's skinned segments take the pose matrices as they are.
+TEST_F(RenderModel, HardSkinningByKindAndSupport) {
+  ReadSkeleton({"rig", {{"root", "", BoneAt(0, 1, 0)}}});
+  const RenderCapsT saved = VuvRenderer::pcGetRenderCaps();
+  struct Case {
+    uint32_t kind, skinning;
+    bool hard;
+  };
+  const Case cases[] = {{0, 0, false}, {1, 1, true}, {2, 0, true}, {2, 1, false}, {3, 0, false}};
+  for (const Case& c : cases) {
+    RenderCapsT caps = saved;
+    caps.skinning = c.skinning;
+    VuvRenderer::pcSetRenderCaps(caps);
+    ModelInfoDesc info = Box(1, 1, 1);
+    info.skinningKind = c.kind;
+    const VuvModel* m = ReadModl([&](ChunkWriter& w) { WriteModelInfo(w, info); });
+    EXPECT_EQ(m->IsHardSkinned(), c.hard) << c.kind << " " << c.skinning;
+  }
+  VuvRenderer::pcSetRenderCaps(saved);
+
+  ModelInfoDesc info = Box(1, 1, 1);
+  info.skinningKind = 1;
+  VuvModel* hard = ReadModl([&](ChunkWriter& w) { WriteModelInfo(w, info); });
+  std::vector<SegmentDraw> log;
+  RecordingSegment skinned(log, false, 0, {0});
+  hard->AddSegment(&skinned);
+  const VekMatrix rootPose = Translation(0, 5, 0);
+  VuvPose pose;
+  pose.SetJointMatrix(VekTEMPHash("root"), &rootPose);
+  hard->Render(gMatrixIdentity, &pose, VuvColor::WHITE, 0, nullptr);
+  ASSERT_EQ(log.size(), 1u);
+  ASSERT_EQ(log[0].palette.size(), 1u);
+  EXPECT_EQ(log[0].palette[0], (VekVector3{0, 5, 0}));  // no inverse bind applied
+}
+
 // The render flags: which lighting states a draw sets, the detail flag within 40 + r of the
 // camera, the global-lighting mark, and when the stencil shadow is drawn (seen by the z-fail
 // switch it sets: false for an object far ahead of the camera).
@@ -287,6 +323,7 @@ TEST_F(RenderModel, RenderFlagTable) {
   camera.SetPerspective(1.0f, 1000.0f, 1.5f, 1.0f);
   camera.SetMatrix(gMatrixIdentity);  // looking down -z, near plane 1
   VuvRenderer::SetCamera(&camera);
+  VuvLight::UpdateAllVisibility(&camera, 0);  // publishes the default states
 
   enum Kind { kCaller, kZero, kLit };
   auto kindOf = [](const VuvLightingState* s) {
@@ -437,6 +474,7 @@ TEST_F(RenderModelPixels, PosedRigidAndSkinnedSegmentsUnderTheSun) {
   VuvRenderer::BeginFrame();
   VuvRenderer::SetCamera(&camera);
   VuvRenderer::BeginScene();
+  VuvLight::UpdateAllVisibility(&camera, 0);  // the default sun and ambient, as per view
   model->Render(gMatrixIdentity, &pose, VuvColor::WHITE, 0, nullptr);
   VuvRenderer::pcFlush(0x1F);
 
