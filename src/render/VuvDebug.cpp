@@ -25,7 +25,6 @@ constexpr float kHuge = 3.4028235e38f;
 VekVector3 s3DLineVectors[VuvDebug::kMaxEndPoints];
 VuvColor sColours[VuvDebug::kMaxEndPoints / 2];
 int sEndPoints = 0;
-VuvDebug::Line sLineView;  // GetLine's answer
 VuvDebug::Radius sRadii[VuvDebug::kMaxRadii];
 int sRadiusCount = 0;
 struct Text3D {
@@ -140,11 +139,10 @@ void VuvDebug::Printf(const char* format, ...) {
 
 int VuvDebug::GetLineCount() { return sEndPoints / 2; }
 
-const VuvDebug::Line& VuvDebug::GetLine(int index) {
+VuvDebug::Line VuvDebug::GetLine(int index) {
   VEK_ASSERT(index >= 0 && index < GetLineCount());
   index = std::clamp(index, 0, kMaxLines - 1);
-  sLineView = Line{s3DLineVectors[2 * index], s3DLineVectors[2 * index + 1], sColours[index]};
-  return sLineView;
+  return Line{s3DLineVectors[2 * index], s3DLineVectors[2 * index + 1], sColours[index]};
 }
 
 int VuvDebug::GetRadiusCount() { return sRadiusCount; }

@@ -62,7 +62,7 @@ class VuvDebug {
 
   // The queued lines of this frame.
   static int GetLineCount();
-  static const Line& GetLine(int index);  // index below GetLineCount()
+  static Line GetLine(int index);  // index below GetLineCount()
   static int GetRadiusCount();
   static int GetText3DCount();
   static uint32_t GetTextLineCount();
