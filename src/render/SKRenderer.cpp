@@ -555,5 +555,11 @@ void SKRenderer::Render() {
 
 bool SKRenderer::IsReflected(const VekVector3& centre, float radius, VekMatrix* reflection,
                              bool allRegions) {
-  return sReflectionStandIn != nullptr && sReflectionStandIn(centre, radius, reflection, allRegions);
+  if (sReflectionStandIn != nullptr) return sReflectionStandIn(centre, radius, reflection, allRegions);
+  for (const ReflectionRegion* region : allRegions ? ReflectionRegion::s_List : ReflectionRegion::s_VisibleList) {
+    if (!region->DoesSphereIntersect(centre, radius)) continue;
+    if (reflection != nullptr) *reflection = region->GetReflectionMatrix();
+    return true;
+  }
+  return false;
 }
