@@ -7,16 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "RecordingShader.h"
 #include "RendererWindowFixture.h"
+#include "StateShader.h"
 #include "core/VekMatrix.h"
 #include "port/d3d/BXD3DStates.h"
 #include "render/VuvCamera.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
-#include "render/pcVuvPrimitive.h"
-#include "render/pcVuvVertexFormat.h"
 
 namespace {
 
@@ -111,39 +109,10 @@ TEST_F(DropShadows, StripWithDegenerateJoins) {
 namespace {
 
 // The test's "Particle" kind: the vertex colour blended by its alpha over what is there.
-class BlendShader : public RecordingShader {
- public:
-  BlendShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
-    _BindPipeline(static_cast<GetStateFunc>(&BlendShader::State), static_cast<BeginEndFunc>(&BlendShader::Begin),
-                  static_cast<BeginEndFunc>(&BlendShader::End), static_cast<RenderFunc>(&BlendShader::Draw));
-    phase = 8;
-  }
-  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
-                       const VuvColor&) const override {
-    return new BlendShader(GetRenderTypeHash(), GetShaderDef());
-  }
-
- private:
-  uint32_t State(const RenderItem*) const { return 0; }
-  void Begin(uint32_t, uint32_t) const {
-    VuvRenderer::pcSetCullMode(pcVuvCull_None);
-    VuvRenderer::pcSetRenderState(D3DRS_ZENABLE, 0);
-    VuvRenderer::pcSetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    VuvRenderer::pcSetRenderState(D3DRS_SRCBLEND, 5);   // SRCALPHA
-    VuvRenderer::pcSetRenderState(D3DRS_DESTBLEND, 6);  // INVSRCALPHA
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-  }
-  void End(uint32_t, uint32_t) const {}
-  void Draw(const RenderItem* item, uint32_t) const {
-    VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
-    const uint32_t format = item->m_pPrim->GetFormatFlags();
-    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
-    item->m_pPrim->Draw();
-  }
-};
+void BlendStates() {
+  StateShader::Blend(5, 6);  // SRCALPHA, INVSRCALPHA
+  StateShader::ColourFrom(D3DTA_DIFFUSE);
+}
 
 class DropShadowPixels : public RendererWindowFixture {};
 
@@ -151,14 +120,7 @@ class DropShadowPixels : public RendererWindowFixture {};
 
 TEST_F(DropShadowPixels, GroundUnderTheShadowDarkensByItsOpacity) {
   if (!RendererUp()) return;
-  const uint32_t hash = VuvDropShadowManager::kuiShader;
-  pcVuvShaderDef def;
-  BlendShader factory(hash, &def);
-  const pcVuvShader::Registry saved = pcVuvShader::SaveRegistry();
-  pcVuvShader::_Unregister(hash);
-  pcVuvShader::_Register(hash, &factory);
-  factory.AddRef();
-  def.AddState({0});
+  StateKind kind(VuvDropShadowManager::kuiShader, &BlendStates);
   const VuvColor sun = VuvLight::_colorSunlight, ambient = VuvLight::_colorAmbient;
   VuvLight::_colorSunlight = VuvColor{255, 255, 255, 255};
   VuvLight::_colorAmbient = VuvColor{0, 0, 0, 255};  // all light from the sun: full opacity
@@ -193,5 +155,4 @@ TEST_F(DropShadowPixels, GroundUnderTheShadowDarkensByItsOpacity) {
   VuvLight::_colorSunlight = sun;
   VuvLight::_colorAmbient = ambient;
   VuvRenderer::pcSetRenderOptions(options);
-  pcVuvShader::RestoreRegistry(saved);
 }

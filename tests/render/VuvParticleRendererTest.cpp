@@ -7,15 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "RecordingShader.h"
 #include "RendererWindowFixture.h"
+#include "StateShader.h"
 #include "core/VekMatrix.h"
 #include "port/d3d/BXD3DStates.h"
 #include "render/VuvCamera.h"
 #include "render/VuvParticleRenderer.h"
 #include "render/VuvRenderer.h"
-#include "render/pcVuvPrimitive.h"
-#include "render/pcVuvVertexFormat.h"
 
 namespace {
 
@@ -243,41 +241,11 @@ TEST_F(ParticleRenderer, RecordsWithoutTheirPredecessorsAreSkipped) {
 
 namespace {
 
-// The test's "particle" kind: draws the item's primitive unlit with its vertex colour, added
-// to what is there, without depth.
-class AdditiveShader : public RecordingShader {
- public:
-  AdditiveShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
-    _BindPipeline(static_cast<GetStateFunc>(&AdditiveShader::State), static_cast<BeginEndFunc>(&AdditiveShader::Begin),
-                  static_cast<BeginEndFunc>(&AdditiveShader::End), static_cast<RenderFunc>(&AdditiveShader::Draw));
-    phase = 8;
-  }
-  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
-                       const VuvColor&) const override {
-    return new AdditiveShader(GetRenderTypeHash(), GetShaderDef());
-  }
-
- private:
-  uint32_t State(const RenderItem*) const { return 0; }
-  void Begin(uint32_t, uint32_t) const {
-    VuvRenderer::pcSetCullMode(pcVuvCull_None);
-    VuvRenderer::pcSetRenderState(D3DRS_ZENABLE, 0);
-    VuvRenderer::pcSetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    VuvRenderer::pcSetRenderState(D3DRS_SRCBLEND, 2);   // ONE
-    VuvRenderer::pcSetRenderState(D3DRS_DESTBLEND, 2);  // ONE
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-  }
-  void End(uint32_t, uint32_t) const {}
-  void Draw(const RenderItem* item, uint32_t) const {
-    VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
-    const uint32_t format = item->m_pPrim->GetFormatFlags();
-    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
-    item->m_pPrim->Draw();
-  }
-};
+// The test's "particle" kind: the vertex colour added to what is there.
+void AdditiveStates() {
+  StateShader::Blend(2, 2);  // ONE, ONE
+  StateShader::ColourFrom(D3DTA_DIFFUSE);
+}
 
 class ParticlePixels : public RendererWindowFixture {};
 
@@ -285,15 +253,7 @@ class ParticlePixels : public RendererWindowFixture {};
 
 TEST_F(ParticlePixels, AdditiveQuadAddsItsColourAtItsPlaceOnly) {
   if (!RendererUp()) return;
-  const uint32_t hash = VuvParticleRenderer::kuiParticleShader;
-  pcVuvShaderDef def;
-  AdditiveShader factory(hash, &def);
-  const pcVuvShader::Registry saved = pcVuvShader::SaveRegistry();
-  pcVuvShader::_Unregister(hash);
-  pcVuvShader::_Register(hash, &factory);
-  factory.AddRef();
-  def.AddState({0});
-
+  StateKind kind(VuvParticleRenderer::kuiParticleShader, &AdditiveStates);
   VuvCamera camera;
   camera.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);
   camera.SetMatrix(gMatrixIdentity);
@@ -309,5 +269,4 @@ TEST_F(ParticlePixels, AdditiveQuadAddsItsColourAtItsPlaceOnly) {
   EXPECT_EQ(Pixel(4, 4), (Rgba{20, 30, 40, 255}));
   EXPECT_EQ(Pixel(32, 50), (Rgba{20, 30, 40, 255}));
   VuvRenderer::EndFrame();
-  pcVuvShader::RestoreRegistry(saved);
 }
