@@ -215,7 +215,8 @@ int MountedTurret::LocalFirstPersonView() const {
 bool MountedTurret::RenderTrackable(unsigned int player) const {
   const Weapon* weapon = GetWeaponPtr(mChannelWeapon[0]);
   if (zoomed && weapon != nullptr && weapon->ZoomFirstPerson() &&
-      GameHooks::JoystickIndex(static_cast<int>(player)) == static_cast<int>(SKRenderer::GetCurrentViewport())) {
+      GameHooks::JoystickIndex(static_cast<int>(player)) ==
+          static_cast<int>(SKRenderer::GetCurrentViewport())) {
     return false;
   }
   return Trackable::RenderTrackable(player);

@@ -14,8 +14,12 @@
 #include "render/SKRenderer.h"
 #include "render/VuvModel.h"
 #include "render/VuvShadowProxy.h"
+#include "world/VuvTerrain.h"
 
 namespace {
+
+// The shadow proxies of props and buildings trace their reach to the terrain.
+[[maybe_unused]] const bool kProxiesSeeTheTerrain = (VuvShadowProxy::s_terrainRayHit = &VuvTerrain::RayHit, true);
 
 PerformanceTimer sPropRenderTimer("PropRender", 0, -1.0f);
 

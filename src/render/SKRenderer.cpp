@@ -15,6 +15,7 @@
 #include "render/VuvLodManager.h"
 #include "render/VuvSceneManager.h"
 #include "render/VuvTexture.h"
+#include "render/pcShadowQuadRenderable.h"
 #include "render/pcVuvStencilShadow.h"
 
 VuvInterfaceScreen VuvInterfaceScreen::s_screenFull;
@@ -249,6 +250,7 @@ void SKRenderer::Init() {
     f.previousFrame = new VuvTexture(kPreviousFrameWidth, kPreviousFrameHeight,
                                      D3DFMT_A8R8G8B8, 1, 1, D3DPOOL_DEFAULT, 0);
   }
+  if (!sNoRender && VuvRenderer::pcGetDevice()) pcShadowQuadRenderable::Create();
   std::fill(std::begin(f.potentialReflections), std::end(f.potentialReflections), nullptr);
   f.numPotentialReflections = 0;
   f.view = f.viewCount = 0;
@@ -265,6 +267,7 @@ void SKRenderer::Cleanup() {
   if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Cleanup();
   VuvLodManager::Cleanup();
   VuvLight::DeinitSys();
+  pcShadowQuadRenderable::Destroy();
   for (RenderableList& list : f.lists) {
     while (list.head.next != &list.head) Unlink(*list.head.next);
     list.head.next = list.head.prev = &list.head;
@@ -552,5 +555,11 @@ void SKRenderer::Render() {
 
 bool SKRenderer::IsReflected(const VekVector3& centre, float radius, VekMatrix* reflection,
                              bool allRegions) {
-  return sReflectionStandIn != nullptr && sReflectionStandIn(centre, radius, reflection, allRegions);
+  if (sReflectionStandIn != nullptr) return sReflectionStandIn(centre, radius, reflection, allRegions);
+  for (const ReflectionRegion* region : allRegions ? ReflectionRegion::s_List : ReflectionRegion::s_VisibleList) {
+    if (!region->DoesSphereIntersect(centre, radius)) continue;
+    if (reflection != nullptr) *reflection = region->GetReflectionMatrix();
+    return true;
+  }
+  return false;
 }

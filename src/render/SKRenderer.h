@@ -19,15 +19,16 @@
 
 #include <cstdint>
 
+#include "core/VekBox.h"
+#include "core/VekMatrix.h"
+#include "core/VekVector4.h"
 #include "core/VuvColor.h"
 #include "render/Renderable.h"
 #include "render/VuvRenderer.h"
 
-class VekMatrix;
 class VuvCamera;
 class VuvInterfaceScreen;
 class VuvTexture;
-struct VekVector3;
 
 class SKRenderer {
  public:
@@ -124,9 +125,44 @@ class SKRenderer {
   static void SetTransitionBlurZoom(int, float) {}
   static void SetTransitionBlurColor(int, const VuvColor&) {}
 
+  // ---- Planar reflections of one view (the registration pass) ----
+  // One registered reflection: owner, plane (a, b, c, d: a x + b y + c z + d = 0), the screen
+  // region seen of it (x, y in -1..1, z the distance; empty while min exceeds max), id (slot + 1,
+  // 0 once found invisible) and flags (0x400000: only the far list is reflected).
+  struct ReflectionT {
+    Renderable* owner = nullptr;
+    VekVector4 plane;
+    VekVector3 regionMin;
+    VekVector3 regionMax;
+    uint8_t id = 0;
+    uint32_t flags = 0;
+  };
+  // The stencil reference is a signed byte: at most 127 reflections a frame.
+  static constexpr uint32_t kMaxFrameReflections = 127;
+  // Starts the frame's registration: no reflection registered.
+  static void BeginReflectionRegistration();
+  // The reflection's id (1 to 127), or 0xFFFFFFFF when the frame's table is full.
+  static uint32_t RegisterReflection(Renderable* owner, const VekVector4& plane, uint32_t flags);
+  // Grows the reflection's region by the part of the box's bottom face the current camera
+  // sees; nothing when flat is false or the id is 0 or not registered this frame.
+  static void AddReflectionObject(uint8_t id, const VekBox& box, bool flat);
+  static uint32_t GetFrameReflectionCount();
+  static const ReflectionT* GetFrameReflection(uint32_t index);
+  // Keeps the reflections whose region lies on screen between the near and far distances;
+  // the others get id 0. Returns how many stay.
+  static uint32_t UpdateReflectionVisibility(float nearDist, float farDist);
+  // The mirror matrix (row vectors) of a plane.
+  static VekMatrix ReflectionMatrix(const VekVector4& plane);
+  // The cameras of one reflection: R (a copy of cam0 with its near and far set) gets the
+  // mirrored world matrix when cam0 is in front of the plane, and the culling camera N is fitted
+  // to the region (cullDistance: the culling far distance). Returns true for a mirrored view
+  // (front face 0, clip plane on, N used); false leaves R unmirrored.
+  static bool FitReflectionCameras(const ReflectionT& reflection, const VuvCamera& cam0, float cullDistance,
+                                   VuvCamera& R, VuvCamera& N);
+
   // True when the sphere (centre, radius) lies in a reflection region (visible regions only,
   // or all of them with allRegions), with that region's reflection matrix in reflection.
-  // Reflection regions are not built: a stand-in that tests may install answers, else false.
+  // A stand-in that tests may install answers instead.
   static bool IsReflected(const VekVector3& centre, float radius, VekMatrix* reflection,
                           bool allRegions);
   using ReflectionQuery = bool (*)(const VekVector3& centre, float radius, VekMatrix* reflection,

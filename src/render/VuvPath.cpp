@@ -1,27 +1,99 @@
 #include "render/VuvPath.h"
 
-#include <memory>
+#include "core/VekChunkFormat.h"
+#include "core/VekError.h"
+#include "core/VekFileChunk.h"
+#include "core/VekHash.h"
+#include "core/VekMemChunk.h"
 
-#include "core/VekNotBuilt.h"
+VuvPath::List VuvPath::_PathList;
 
 namespace {
-std::vector<std::unique_ptr<VuvPath>> gPaths;
+using vek::chunk::MakeTag;
+constexpr uint32_t kRecordBytes = 28;  // position x, y, z; rotation w, x, y, z
+}  // namespace
+
+VuvPath::~VuvPath() = default;
+
+VuvPath* VuvPath::List::Find(uint32_t nameHash) const {
+  for (const std::unique_ptr<VuvPath>& path : mPaths) {
+    if (path->mName == nameHash) return path.get();
+  }
+  return nullptr;
 }
 
-void VuvPath::ReadData(VekFileChunk&) { VEK_NOT_BUILT("VuvPath::ReadData"); }
-void VuvPath::ClearPaths() { gPaths.clear(); }
+void VuvPath::ReadData(VekFileChunk& chunk) { ReadAll(chunk); }
+void VuvPath::ReadData(VekMemChunk& chunk) { ReadAll(chunk); }
+
+void VuvPath::ClearPaths() { _PathList.mPaths.clear(); }
 
 const VuvPath* VuvPath::Add(uint32_t nameHash, std::vector<VekVector3> points) {
   auto path = std::make_unique<VuvPath>();
   path->mName = nameHash;
-  path->mPoints = std::move(points);
-  gPaths.push_back(std::move(path));
-  return gPaths.back().get();
+  path->mNumPoints = static_cast<int32_t>(points.size());
+  path->mRotations.assign(points.size(), VekQuaternion());
+  path->mPositions = std::move(points);
+  _PathList.mPaths.push_back(std::move(path));
+  return _PathList.mPaths.back().get();
 }
 
-const VuvPath* VuvPath::List::Find(uint32_t nameHash) {
-  for (const auto& path : gPaths) {
-    if (path->mName == nameHash) return path.get();
+template <class Chunk>
+void VuvPath::ReadAll(Chunk& chunk) {
+  while (chunk.HasNextChild()) {
+    Chunk child = chunk.ReadNextChild();
+    if (child.GetId() != MakeTag("path")) continue;
+    auto path = std::make_unique<VuvPath>();
+    if (path->_Read(child)) _PathList.mPaths.push_back(std::move(path));
   }
-  return nullptr;
+}
+
+template <class Chunk>
+bool VuvPath::_Read(Chunk& chunk) {
+  while (chunk.HasNextChild()) {
+    Chunk c = chunk.ReadNextChild();
+    const uint32_t id = c.GetId();
+    if (id == MakeTag("NAME")) {
+      char name[256];
+      if (c.ReadString(name, sizeof name) == nullptr) {
+        VEK_WARN("VuvPath: a path name without terminator; path skipped");
+        return false;
+      }
+      mName = VekHash(name).Get();
+    } else if (id == MakeTag("INFO")) {
+      mNumPoints = c.Read16();
+      mInfoValue = c.Read16();
+      mInfoFlags = static_cast<uint16_t>(c.Read16());
+      if (c.Failed()) {
+        VEK_WARN("VuvPath: \"INFO\" is shorter than 6 bytes; path skipped");
+        return false;
+      }
+    } else if (id == MakeTag("PNTS")) {
+      if (mNumPoints <= 0) {
+        VEK_WARN("This path has zero points.");
+        mNumPoints = 0;
+        continue;
+      }
+      if (c.GetSize() / kRecordBytes < static_cast<uint32_t>(mNumPoints)) {
+        VEK_WARN("VuvPath: \"PNTS\" holds %u bytes, fewer than %d points of 28; path skipped",
+                 c.GetSize(), mNumPoints);
+        return false;
+      }
+      mPositions.assign(static_cast<size_t>(mNumPoints), gVectorZero);
+      mRotations.assign(static_cast<size_t>(mNumPoints), VekQuaternion());
+      for (int i = 0; i < mNumPoints; ++i) {
+        VekVector3& p = mPositions[static_cast<size_t>(i)];
+        p.x = c.ReadFloat();
+        p.y = c.ReadFloat();
+        p.z = c.ReadFloat();
+        VekQuaternion& q = mRotations[static_cast<size_t>(i)];
+        q.w = c.ReadFloat();
+        q.x = c.ReadFloat();
+        q.y = c.ReadFloat();
+        q.z = c.ReadFloat();
+      }
+    }
+  }
+  // Points are kept only when "PNTS" gave them; a count without records leaves none.
+  if (mPositions.size() != static_cast<size_t>(mNumPoints)) mNumPoints = static_cast<int32_t>(mPositions.size());
+  return true;
 }

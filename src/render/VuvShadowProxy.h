@@ -1,30 +1,68 @@
 #pragma once
-// VuvShadowProxy: a scene object that draws an object's precomputed shadow.
-// Placeholder until the renderer is built: BuildData keeps only where the shadow belongs and
-// marks the proxy active; nothing is traced or drawn. Proxies live in the current heap.
+// VuvShadowProxy: a scene object that draws the precomputed stencil-shadow volume of a
+// building's or prop's model, placed along the sun. BuildData measures how far the shadow
+// reaches (the corners of the model's box traced along the sun to the terrain), places the
+// proxy's render sphere over the swept volume, puts it into the scene and lists it. The
+// scene manager then calls Render, which extrudes the volume by that length; reflections
+// never draw it.
+//
+// The terrain lies above the renderer: the game installs its ray test (s_terrainRayHit); none
+// installed means no terrain hit. Proxies live in the current heap and are listed in
+// _sShadowItemsList until Reset or their destruction. Main thread only.
+
+#include <cstdint>
 
 #include "core/VekMatrix.h"
-#include "core/VuvHeapObject.h"
 #include "core/VekVector3.h"
+#include "core/VuvHeapObject.h"
+#include "render/VuvSceneObject.h"
 
 class VuvModel;
 
-class VuvShadowProxy : public VuvHeapObject {
+class VuvShadowProxy : public VuvSceneObject, public VuvHeapObject {
  public:
-  VuvShadowProxy() = default;
-  ~VuvShadowProxy() { Deactivate(); }
-  VuvShadowProxy(const VuvShadowProxy&) = delete;
-  VuvShadowProxy& operator=(const VuvShadowProxy&) = delete;
+  VuvShadowProxy() : VuvSceneObject(nullptr) {}
+  ~VuvShadowProxy() override;
 
-  // Builds the shadow of model at world, for a sphere of radius around centre (world space).
-  void BuildData(const VuvModel* model, const VekMatrix& world, float radius,
-                 const VekVector3& centre);
-  void Deactivate() { mActive = false; }
-  bool IsActive() const { return mActive; }
+  // Model and its world matrix (kept, not owned: the owner outlives the proxy); the last two
+  // arguments are not used. A model without stencil-shadow data builds nothing.
+  void BuildData(const VuvModel* model, const VekMatrix& world, float radius, const VekVector3& centre);
+  void Render(uint8_t level, float fade, uint32_t flags) override;
 
-  // Per state: the proxies' shared state is set up again.
+  float GetShadowLength() const { return mLength; }
+  const VekVector3& GetCentre() const { return mCentre; }
+  float GetRadius() const { return mRadius; }
+  bool IsListed() const { return mListed; }
+
+  // Unlinks every proxy (their scene state stays as it is).
   static void Reset();
+  static void AddToScene2();
+  static void RemoveFromScene2();
+  static void CleanUp() {}
+  static int GetListCount();
+
+  // The terrain's segment test: the fraction of from..to at the first ground crossing, 1.0 for
+  // none; steps between minStep and maxStep metres.
+  using TerrainRayHit = float (*)(const VekVector3& from, const VekVector3& to, float minStep, float maxStep);
+  static inline TerrainRayHit s_terrainRayHit = nullptr;
+
+  // The shadow length for the largest ray fraction t of the box's corners (1 when some corner
+  // met no terrain), the box height and the sun direction s.
+  static float ShadowLength(float t, float height, const VekVector3& sun);
 
  private:
-  bool mActive = false;
+  void Link();
+  void Unlink();
+
+  const VekMatrix* mMatrix = nullptr;
+  const VuvModel* mModel = nullptr;
+  VuvShadowProxy* mNextItem = nullptr;
+  VuvShadowProxy* mPrevItem = nullptr;
+  bool mListed = false;
+  float mLength = 0.0f;
+  VekVector3 mCentre{0.0f, 0.0f, 0.0f};
+  float mRadius = 0.0f;
+
+  static inline VuvShadowProxy* s_first = nullptr;
+  static inline VuvShadowProxy* s_last = nullptr;
 };

@@ -28,7 +28,7 @@ void BoundaryManager::Read(VekFileChunk& chunk) {
     VekConfig scope = config.ReadNextScope();
     while (scope.ReadNextItem()) {
       if (scope.GetKey() != kPath || scope.GetCount() < 1) continue;
-      if (const VuvPath* path = VuvPath::List::Find(scope.GetValue(0))) {
+      if (const VuvPath* path = VuvPath::_PathList.Find(scope.GetValue(0))) {
         gInstance->AddPolygon(*path);
       }
     }
@@ -36,12 +36,12 @@ void BoundaryManager::Read(VekFileChunk& chunk) {
 }
 
 bool BoundaryManager::AddPolygon(const VuvPath& path) {
-  const int n = path.GetPointCount();
+  const int n = path.GetNumPoints();
   if (n < 1) return false;
   Polygon polygon(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const VekVector3& start = path.GetPointPosition(i == 0 ? n - 1 : i - 1);
-    const VekVector3& next = path.GetPointPosition(i);
+    const VekVector3& start = *path.GetPointPosition(i == 0 ? n - 1 : i - 1);
+    const VekVector3& next = *path.GetPointPosition(i);
     const float dx = next.x - start.x;
     const float dz = next.z - start.z;
     polygon[size_t(i)] = {start.x, start.z, -dz, dx};

@@ -129,8 +129,8 @@ void OrdnanceBeam::Render(uint8_t, float, uint32_t) {
   const VekVector3 low(std::min(mStart.x, end.x), std::min(mStart.y, end.y), std::min(mStart.z, end.z));
   const VekVector3 high(std::max(mStart.x, end.x), std::max(mStart.y, end.y), std::max(mStart.z, end.z));
   VuvParticleRenderer::SubmitBounds(low - margin, high + margin);
-  weapon_detail::SubmitStreak(c->laserTexture, VUV_BLEND_NORMAL, VuvColor::WHITE, mStart, w, end, w);
+  weapon_detail::SubmitStreak(c->laserTexture, VuvBlendMode_Normal, VuvColor::WHITE, mStart, w, end, w);
   const VuvColor glow(c->laserGlowColor[0], c->laserGlowColor[1], c->laserGlowColor[2], c->laserGlowColor[3]);
-  weapon_detail::SubmitStreak(weapon_detail::kLaserGlowTexture, VUV_BLEND_ADDITIVE, glow, mStart, 2.5f * w, end,
+  weapon_detail::SubmitStreak(weapon_detail::kLaserGlowTexture, VuvBlendMode_Additive, glow, mStart, 2.5f * w, end,
                               2.5f * w);
 }

@@ -138,11 +138,11 @@ void OrdnanceLaser::Render(uint8_t, float, uint32_t) {
   VuvParticleRenderer::SubmitBounds(mPosition - margin, mPosition + margin);
   if (core > 0.0f) {
     const VuvColor white(255, 255, 255, uint8_t(255.0f * mFade));
-    weapon_detail::SubmitStreak(c->laserTexture, VUV_BLEND_NORMAL, white, mPosition, width, mPosition - d * core,
+    weapon_detail::SubmitStreak(c->laserTexture, VuvBlendMode_Normal, white, mPosition, width, mPosition - d * core,
                                 0.5f * width);
   }
   if (glowLength > 0.0f) {
-    weapon_detail::SubmitStreak(weapon_detail::kLaserGlowTexture, VUV_BLEND_ADDITIVE,
+    weapon_detail::SubmitStreak(weapon_detail::kLaserGlowTexture, VuvBlendMode_Additive,
                                 VuvColor(glow[0], glow[1], glow[2], glow[3]), mPosition, 2.0f * width,
                                 mPosition - d * glowLength, 1.6f * width);
   }

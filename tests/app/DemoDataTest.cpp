@@ -38,6 +38,11 @@
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimator.h"
+#include "render/SKRenderer.h"
+#include "render/VuvDebug.h"
+#include "render/VuvDropShadowManager.h"
+#include "render/VuvParticleRenderer.h"
+#include "render/VuvPath.h"
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
@@ -220,6 +225,19 @@ TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {
   EXPECT_FALSE(PathFinder::IsPointValid({-12, 0, 7}, 0.5f, 1));
   EXPECT_FALSE(PathFinder::IsPointValid({-4, 0, -7}, 0.5f, 1));
   EXPECT_TRUE(PathFinder::IsPointValid({-12, 0, -7}, 0.5f, 1));
+}
+
+TEST_F(AppDemoGround, TheMissionCarriesItsBoundaryAndDrawsItsOverlays) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const VuvPath* boundary = VuvPath::_PathList.Find(VekHash("boundary").Get());
+  ASSERT_NE(boundary, nullptr);
+  ASSERT_EQ(boundary->GetNumPoints(), 4);
+  EXPECT_EQ(*boundary->GetPointPosition(2), (VekVector3{20, 0, 20}));
+  // The per-frame renderables of the state are in their front-end lists; headless, none of
+  // them made a device object.
+  EXPECT_TRUE(SKRenderer::IsRenderableActive(&VuvParticleRenderer::_Instance, RENDERABLE_PHASE_NEAR));
+  EXPECT_TRUE(SKRenderer::IsRenderableActive(&VuvDebug::VuvDebugRenderable::Static(), RENDERABLE_PHASE_OVERLAY));
+  EXPECT_NE(VuvDropShadowManager::_Instance, nullptr);
 }
 
 // The soldiers on the host's turn list.

@@ -52,6 +52,7 @@ VuvModel::Info::Bone Bone(const char* name, const VekVector3& at, const char* pa
 // The owner's model: "turret" on "body" on "root".
 VuvModel::Info OwnerModel() {
   VuvModel::Info info;
+  // Placements in model space: the turret stands 2 m above its body and half a metre forward.
   info.bones = {Bone("turret", {0.0f, 2.0f, 0.5f}, "body"),
                 Bone("body", {0.0f, 1.0f, 0.0f}, "root"), Bone("root", {0.0f, 0.0f, 0.0f}, "")};
   return info;

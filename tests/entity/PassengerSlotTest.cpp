@@ -149,7 +149,7 @@ TEST_F(Seats, TheAttachNodePlacesTheSeat) {
   node.matrix.SetTranslation(VekVector3{0.0f, 1.0f, 0.0f});
   node.parent = VekTEMPHash("hull");
   info.bones.push_back(node);
-  VuvModel::Info::Bone hull;
+  VuvModel::Info::Bone hull;  // the root, at the model's origin
   hull.key = VekTEMPHash("hull");
   hull.matrix.Reset();
   info.bones.push_back(hull);

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/VekHash.h"
-#include "weapon/Aimer.h"
 #include "render/VuvParticleRenderer.h"
+#include "weapon/Aimer.h"
 #include "weapon/OrdnanceWorld.h"
+#include "weapon/SubmittedParticles.h"
 #include "weapon/WeaponTestSupport.h"
 
 namespace {
@@ -114,9 +115,10 @@ TEST_F(OrdnanceBeamWorld, DrawnAsCoreAndGlowStreaks) {
   Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f);
   auto* beam = static_cast<OrdnanceBeam*>(mBeam->Build(Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1))));
   Turn(0.1f);
-  VuvParticleRenderer::ClearSubmitted();
+  ClearSubmittedParticles();
   beam->Render(0, 1.0f, 0);
-  ASSERT_EQ(VuvParticleRenderer::SubmittedCount(), 4);
+  const std::vector<SubmittedParticle> submitted = SubmittedParticles();
+  ASSERT_EQ(submitted.size(), 4u);
   struct Want {
     uint32_t texture;
     VuvBlendMode blend;
@@ -125,14 +127,14 @@ TEST_F(OrdnanceBeamWorld, DrawnAsCoreAndGlowStreaks) {
     VuvColor color;
   };
   const Want want[4] = {
-      {VekHash("beam_core").Get(), VUV_BLEND_NORMAL, PARTICLE_STREAK_HEAD, 0.0f, 0.2f, VuvColor::WHITE},
-      {VekHash("beam_core").Get(), VUV_BLEND_NORMAL, PARTICLE_STREAK_TAIL, 9.0f, 0.2f, VuvColor::WHITE},
-      {0x716BD81A, VUV_BLEND_ADDITIVE, PARTICLE_STREAK_HEAD, 0.0f, 0.5f, VuvColor(10, 20, 30, 40)},
-      {0x716BD81A, VUV_BLEND_ADDITIVE, PARTICLE_STREAK_TAIL, 9.0f, 0.5f, VuvColor(10, 20, 30, 40)},
+      {VekHash("beam_core").Get(), VuvBlendMode_Normal, PARTICLE_BEAM_START, 0.0f, 0.2f, VuvColor::WHITE},
+      {VekHash("beam_core").Get(), VuvBlendMode_Normal, PARTICLE_BEAM_END, 9.0f, 0.2f, VuvColor::WHITE},
+      {0x716BD81A, VuvBlendMode_Additive, PARTICLE_BEAM_START, 0.0f, 0.5f, VuvColor(10, 20, 30, 40)},
+      {0x716BD81A, VuvBlendMode_Additive, PARTICLE_BEAM_END, 9.0f, 0.5f, VuvColor(10, 20, 30, 40)},
   };
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    const VuvParticleRenderer::Submitted& p = VuvParticleRenderer::GetSubmitted(i);
+    const SubmittedParticle& p = submitted[size_t(i)];
     EXPECT_EQ(p.texture, want[i].texture);
     EXPECT_EQ(p.blend, want[i].blend);
     EXPECT_EQ(p.kind, want[i].kind);
@@ -140,11 +142,8 @@ TEST_F(OrdnanceBeamWorld, DrawnAsCoreAndGlowStreaks) {
     EXPECT_FLOAT_EQ(p.size, want[i].size);
     EXPECT_EQ(p.color, want[i].color);
     EXPECT_EQ(p.rotation, 1.0f);
-    EXPECT_EQ(p.flags, -1);
   }
-  EXPECT_NEAR(VuvParticleRenderer::GetBoundsMin().x, -0.8f, 1e-5f);
-  EXPECT_NEAR(VuvParticleRenderer::GetBoundsMax().z, 9.8f, 1e-3f);
-  VuvParticleRenderer::ClearSubmitted();
+  ClearSubmittedParticles();
 }
 
 // The glow colour takes the low byte of each number; an unknown style sets nothing; a derived

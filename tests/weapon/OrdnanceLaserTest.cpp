@@ -5,6 +5,7 @@
 #include "core/VekHash.h"
 #include "render/VuvParticleRenderer.h"
 #include "weapon/OrdnanceWorld.h"
+#include "weapon/SubmittedParticles.h"
 #include "weapon/WeaponTestSupport.h"
 
 namespace {
@@ -104,13 +105,14 @@ TEST_F(OrdnanceLaserWorld, TheFadeThinsAndDimsItsStreaks) {
   while (!bolt->IsKilled()) Turn(0.05f);
   Turn(0.1f);  // half faded
   ASSERT_FLOAT_EQ(bolt->GetFade(), 0.5f);
-  VuvParticleRenderer::ClearSubmitted();
+  ClearSubmittedParticles();
   bolt->Render(0, 1.0f, 0);
-  ASSERT_EQ(VuvParticleRenderer::SubmittedCount(), 4);
-  const VuvParticleRenderer::Submitted& head = VuvParticleRenderer::GetSubmitted(0);
-  const VuvParticleRenderer::Submitted& tail = VuvParticleRenderer::GetSubmitted(1);
-  const VuvParticleRenderer::Submitted& glow = VuvParticleRenderer::GetSubmitted(2);
-  const VuvParticleRenderer::Submitted& glowTail = VuvParticleRenderer::GetSubmitted(3);
+  const std::vector<SubmittedParticle> submitted = SubmittedParticles();
+  ASSERT_EQ(submitted.size(), 4u);
+  const SubmittedParticle& head = submitted[0];
+  const SubmittedParticle& tail = submitted[1];
+  const SubmittedParticle& glow = submitted[2];
+  const SubmittedParticle& glowTail = submitted[3];
   EXPECT_EQ(head.color, VuvColor(255, 255, 255, 127));
   EXPECT_FLOAT_EQ(head.size, 0.2f * 0.55f);
   EXPECT_FLOAT_EQ(tail.size, 0.1f * 0.55f);
@@ -119,7 +121,7 @@ TEST_F(OrdnanceLaserWorld, TheFadeThinsAndDimsItsStreaks) {
   EXPECT_EQ(glow.texture, 0x716BD81Au);
   EXPECT_FLOAT_EQ(glow.size, 0.4f * 0.55f);
   EXPECT_FLOAT_EQ(glowTail.size, 0.32f * 0.55f);
-  VuvParticleRenderer::ClearSubmitted();
+  ClearSubmittedParticles();
 }
 
 }  // namespace

@@ -35,6 +35,9 @@
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
 //                           a "plan" connectivity graph: nodes at X/Y/Z of radius R, arcs between
 //                           node indices A and B open to every ground class, shortest-path routes
+//   path:NAME:X/Y/Z[:X/Y/Z]...
+//                           a "PATH" chunk with one named path through the points (identity
+//                           rotations)
 //   tex:linear_ramp, tex:specularspot   the shader family's named textures (render/TextureWriter.h)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
@@ -55,6 +58,7 @@
 #include "collision/CollisionMeshWriter.h"
 #include "level/LevelWriter.h"
 #include "render/ModelWriter.h"
+#include "render/PathWriter.h"
 #include "render/TextureWriter.h"
 
 namespace {
@@ -210,6 +214,20 @@ bool AddTexture(LevelWriter& writer, const std::string& text) {
   return true;
 }
 
+// "X/Y/Z" points of a named path; false for a field of another form or no point at all.
+bool BuildPath(const std::vector<std::string>& fields, PathDesc& path) {
+  for (const std::string& f : fields) {
+    PathPointDesc point;
+    char tail = 0;
+    if (std::sscanf(f.c_str(), "%f/%f/%f%c", &point.position[0], &point.position[1], &point.position[2],
+                    &tail) != 3) {
+      return false;
+    }
+    path.points.push_back(point);
+  }
+  return !path.points.empty() && path.points.size() <= 32767;
+}
+
 // "X/Y/Z/R" fields of plan nodes and "A-B" arcs; false when a field has neither form.
 bool BuildPlan(const std::vector<std::string>& fields, PlanWriter& plan) {
   for (const std::string& f : fields) {
@@ -347,6 +365,16 @@ int main(int argc, char** argv) {
         writer.Instance(p.type, p.name, t, properties);
       }
       writer.EndWorld();
+    } else if (item.rfind("path:", 0) == 0) {
+      std::vector<std::string> fields = Split(item.substr(5));
+      PathDesc path;
+      if (fields.size() < 2 || fields[0].empty() ||
+          !BuildPath(std::vector<std::string>(fields.begin() + 1, fields.end()), path)) {
+        std::cerr << "korvalen_level: " << item << ": expected path:NAME:X/Y/Z...\n";
+        return 1;
+      }
+      path.name = fields[0];
+      WritePaths(writer.Raw(), {path});
     } else if (item.rfind("plan:", 0) == 0) {
       PlanWriter plan;
       if (!BuildPlan(Split(item.substr(5)), plan)) {

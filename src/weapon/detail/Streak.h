@@ -16,8 +16,8 @@ constexpr uint32_t kLaserGlowTexture = 0x716BD81A;
 inline void SubmitStreak(uint32_t texture, VuvBlendMode blend, const VuvColor& color, const VekVector3& head,
                          float headSize, const VekVector3& tail, float tailSize) {
   VuvParticleRenderer::SubmitTexture(texture, blend);
-  VuvParticleRenderer::SubmitParticle(PARTICLE_STREAK_HEAD, head, color, headSize, 1.0f, -1);
-  VuvParticleRenderer::SubmitParticle(PARTICLE_STREAK_TAIL, tail, color, tailSize, 1.0f, -1);
+  VuvParticleRenderer::SubmitParticle(PARTICLE_BEAM_START, head, color, headSize, 1.0f, -1);
+  VuvParticleRenderer::SubmitParticle(PARTICLE_BEAM_END, tail, color, tailSize, 1.0f, -1);
 }
 
 }  // namespace weapon_detail
