@@ -66,6 +66,9 @@ class SoldierField {
   SoldierField(const SoldierField&) = delete;
   SoldierField& operator=(const SoldierField&) = delete;
 
+  // The soldier type the field builds.
+  EntitySoldierClass* GetType() const { return mType.get(); }
+
   // The soldiers on the host turn list (one that left the world has been deleted), in order.
   static std::vector<EntitySoldier*> Soldiers() {
     std::vector<EntitySoldier*> out;

@@ -9,4 +9,7 @@ class StrategicController {
  public:
   // Assigns a bot character to a command post.
   static void AssignToCP(Character* character, const CommandPost* post);
+  // Where a bot spawns when it has no usable post: the first active post its team may spawn
+  // at; null when none.
+  static CommandPost* GetSpawnLocation(const Character* character);
 };

@@ -74,6 +74,8 @@
 #include "rules/CommandPostManager.h"
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
+#include "rules/CommandBuilding.h"
+#include "rules/CommandVehicle.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
 #include "rules/ReserveManager.h"
@@ -366,6 +368,21 @@ bool CreateRootClass(const RootClass& root) {
         EntityPropClass::ResetReadingState();  // nothing of the last state's classes is kept
         return new (std::nothrow) EntityPropClass(typeId);
       }
+      if (std::strcmp(root.className, "CommandBuildingClass") == 0) {
+        return new (std::nothrow) CommandBuildingClass(typeId);
+      }
+      if (std::strcmp(root.className, "CommandBuildingArmedClass") == 0) {
+        return new (std::nothrow) CommandBuildingArmedClass(typeId);
+      }
+      if (std::strcmp(root.className, "CommandBuildingAnimatedArmedClass") == 0) {
+        return new (std::nothrow) CommandBuildingAnimatedArmedClass(typeId);
+      }
+      if (std::strcmp(root.className, "CommandWalkerClass") == 0) {
+        return new (std::nothrow) CommandWalkerClass(typeId);
+      }
+      if (std::strcmp(root.className, "CommandHoverClass") == 0) {
+        return new (std::nothrow) CommandHoverClass(typeId);
+      }
       if (std::strcmp(root.className, "EntitySoldierClass") == 0) {
         EntitySoldierClass::ResetReadingState();
         return new (std::nothrow) EntitySoldierClass(typeId);
@@ -541,7 +558,12 @@ using Step = GameStateSetup::Step;
 const Step kOneTimeInitSteps[] = {
     // The script machine's memory is the engine's own before the first heaps are built.
     {"LuaHelper::UseEngineMemory", nullptr, [](bool) { LuaHelper::UseEngineMemory(); }},
-    {"PlayerPrefs::InitAll", nullptr, [](bool) { PlayerPrefs::InitAll(); }},
+    {"PlayerPrefs::InitAll", nullptr,
+     [](bool) {
+       PlayerPrefs::gDefaultTeamNum = gCommandLine.PlayerPrefs.gDefaultTeamNum;
+       PlayerPrefs::gDefaultDifficulty = gCommandLine.PlayerPrefs.gDefaultDifficulty;
+       PlayerPrefs::InitAll();
+     }},
     {"NetGame::Init", nullptr, [](bool) { NetGame::Init(); }},
     {"VuvInputManager::Init", nullptr, [](bool) { VuvInputManager::Init(); }},
     {"VuvRenderer::InitStatic", nullptr, [](bool) { VuvRenderer::InitStatic(); }},

@@ -356,6 +356,12 @@ void Skarnel::PostLoad() {
   MemoryPool::CreateAll();  // the pools get their blocks with the counts defaults and script left
 
   for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) spawn->Update(0.0f);
+  SpawnManager::Session& session = SpawnManager::sSession;
+  session.localPlayers = gAttractMode ? 0 : mNumCameras;
+  session.attractMode = gAttractMode;
+  session.noAI = gCommandLine.gNoNPCs;
+  session.botLimit = gCommandLine.netNumBots;
+  session.gameSlice = gCommandLine.netGameSlice;
   auto initialUpdates = [] {
     SpawnManager::InitialUpdate();
     TriggerRegionManager::InitialUpdate();

@@ -6,3 +6,4 @@ void BoundaryManager::Read(VekFileChunk&) { VEK_NOT_BUILT("BoundaryManager::Read
 
 void BoundaryManager::Create() {}
 void BoundaryManager::Destroy() {}
+bool BoundaryManager::IsOutOfBounds(const VekVector3&) { return false; }

@@ -3,6 +3,7 @@
 // Placeholder until the match rules is built: level data for it is passed over.
 
 class VekFileChunk;
+struct VekVector3;
 
 class BoundaryManager {
  public:
@@ -12,4 +13,6 @@ class BoundaryManager {
   static void Create();
   // End of a state: no boundary is left.
   static void Destroy();
+  // Whether a point lies outside the battle; without boundary polygons everything is inside.
+  static bool IsOutOfBounds(const VekVector3& point);
 };

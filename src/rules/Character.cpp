@@ -1,7 +1,386 @@
 #include "rules/Character.h"
 
-#include "core/VekNotBuilt.h"
+#include <algorithm>
+#include <cstdio>
 
-void Character::Died() { VEK_NOT_BUILT("Character::Died"); }
+#include "ai/StrategicController.h"
+#include "core/VekError.h"
+#include "entity/Controllable.h"
+#include "entity/Entity.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityDesc.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
+#include "net/transport/NetPktGroup.h"
+#include "rules/BoundaryManager.h"
+#include "rules/CommandPost.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
 
-void Character::RegisterHit(int) { VEK_NOT_BUILT("Character::RegisterHit"); }
+Character::MessageHook Character::sMessageHook = nullptr;
+
+namespace {
+
+bool ClientWorld() { return Thread::IsInClientWorld(); }
+
+const GameObjectClass* AsGameObjectClass(const EntityClass* entityClass) {
+  if (entityClass == nullptr || !entityClass->IsRtti(GameObjectClass::rttiHashGameObjectClass)) {
+    return nullptr;
+  }
+  return static_cast<const GameObjectClass*>(entityClass);
+}
+
+bool IsSpecialClass(const EntityClass* entityClass) {
+  const GameObjectClass* objectClass = AsGameObjectClass(entityClass);
+  return objectClass != nullptr && objectClass->IsSpecialUnit();
+}
+
+// The hit marker of an attitude: enemy 0, neutral 1, friend 2.
+int MarkerOf(int affiliation) { return affiliation < 0 ? 0 : (affiliation > 0 ? 2 : 1); }
+
+}  // namespace
+
+void Character::Init(int team, const char* name, int playerIndex) {
+  mTeamIndex = team;
+  mTeam = SpawnManager::Instance() ? SpawnManager::Instance()->GetTeamPtr(team) : nullptr;
+  mPlayerIndex = playerIndex;
+  SetName(name);
+}
+
+void Character::SetName(const char* name) {
+  std::snprintf(mName, sizeof mName, "%s", name ? name : "");
+}
+
+void Character::TakeClassSlot(int slot) {
+  mClassSlot = slot;
+  mClass = mTeam ? mTeam->GetClass(slot) : nullptr;
+  mSpecial = IsSpecialClass(mClass);
+}
+
+void Character::InitialUpdate() {
+  SpawnManager* manager = SpawnManager::Instance();
+  mTeam = manager ? manager->GetTeamPtr(mTeamIndex) : nullptr;
+  TakeClassSlot(0);
+  if (IsBot() && mTeam != nullptr) {
+    // The last characters of the team take its special classes, one each.
+    const int count = mTeam->GetCharacterCount();
+    const int classes = mTeam->GetClassCount();
+    for (int j = mTeam->GetSpecialCount(); j >= 1; --j) {
+      if (mTeam->GetCharacter(count - j) == this) TakeClassSlot(classes - j);
+    }
+  }
+  if (!ClientWorld()) {
+    Respawn();
+  } else {
+    mRespawnTimer = 60.0f;
+  }
+  if (!IsThreadActive()) ActivateThread(0, kThreadTurn);
+}
+
+CommandPost* Character::GetSpawnPost() const {
+  return mSpawnPost && mSpawnPost->GetCarrier() ? mSpawnPost : nullptr;
+}
+
+CommandPost* Character::GetAssignedCP() const {
+  return mAssignedPost && mAssignedPost->GetCarrier() ? mAssignedPost : nullptr;
+}
+
+bool Character::IsPostUsable(const CommandPost* post) const {
+  return post != nullptr && post->GetCarrier() != nullptr;
+}
+
+void Character::SelectPost(CommandPost* post) {
+  CommandPost* current = GetSpawnPost();
+  if (!IsPostUsable(post)) post = nullptr;
+  if (mTicket >= 0 && post != current) {
+    const bool human = !IsBot();
+    if (current) current->PopSpawnQueue(human, current->GetTeam() == mTeamIndex);
+    mTicket = -1;
+    if (post) mTicket = post->PushSpawnQueue(human, post->GetTeam() == mTeamIndex);
+  }
+  mSpawnPost = post;
+}
+
+void Character::Respawn() {
+  mUnit = nullptr;
+  mVehicle = nullptr;
+  if (IsBot() && !mSpecial && mTeam != nullptr) TakeClassSlot(mTeam->PickRandomSlot(this));
+  mReady = IsBot();
+  SpawnManager* manager = SpawnManager::Instance();
+  if (manager) SelectPost(manager->RequestSpawnPoint(GetSpawnPost(), this));
+  if (CommandPost* post = GetSpawnPost(); post && mTicket < 0) {
+    mTicket = post->PushSpawnQueue(!IsBot(), post->GetTeam() == mTeamIndex);
+  }
+  if (manager) mSpawnWave = manager->GetWaveNumber() + 1 + (manager->GetWaveTimer() < 0.0f ? 1 : 0);
+}
+
+bool Character::Update(float dt) {
+  SpawnManager* manager = SpawnManager::Instance();
+  for (float& marker : mHitMarkers) marker = std::max(marker - dt, 0.0f);
+
+  // A hero lives only while its side has a free reinforcement.
+  if (mUnit != nullptr && mTeam != nullptr && !ClientWorld()) {
+    GameObject* object = mUnit->GetGameObject();
+    if (object && IsSpecialClass(object->GetGameObjectClass()) && object->GetCurHealth() > 0.0f) {
+      int count = 0, live = 0, bleed = 0;
+      float countdown = 0.0f;
+      bool cull = false;
+      mTeam->GetReinforcements(count, live, countdown, bleed, cull);
+      if (count >= 0 && count <= live) object->InstantDeath(DamageOwner{}, true);
+    }
+  }
+  if (mUnit != nullptr) {
+    CheckOutOfBounds(dt);
+    return true;
+  }
+  if (IsBot() && ClientWorld()) {
+    DeactivateThread();
+    return true;
+  }
+
+  const float before = mRespawnTimer;
+  mRespawnTimer -= dt;
+  if (mRespawnTimer > 0.0f) return true;
+  if (before > 0.0f) Respawn();  // the turn the timer crosses 0
+
+  if (mTeam == nullptr || manager == nullptr) return true;
+  int count = 0, live = 0, bleed = 0;
+  float countdown = 0.0f;
+  bool cull = false;
+  mTeam->GetReinforcements(count, live, countdown, bleed, cull);
+  // A bot needs a free reinforcement (a count below 0 is unlimited); a human does not.
+  if (IsBot() && count >= 0 && count <= live) return true;
+
+  SelectPost(manager->RequestSpawnPoint(GetSpawnPost(), this));
+  if (!mReady || GetSpawnPost() == nullptr) {
+    mSpawnWave = manager->GetWaveNumber() + 1;
+    return true;
+  }
+  if (ClientWorld()) return true;
+
+  const bool networked = GameHooks::NetworkPlay();
+  if (IsBot() || networked) {
+    const int64_t wait = int64_t{mTicket} - manager->GetStepNumber() +
+                         int64_t{SpawnManager::GetStepsPerWave()} *
+                             (int64_t{mSpawnWave} - manager->GetWaveNumber());
+    if (wait >= 0) return true;
+  }
+  if (IsBot() && !mSpecial && (networked || mTeamIndex > 2)) {
+    int bots = 0;
+    for (int i = 0; i < mTeam->GetCharacterCount(); ++i) {
+      const Character* other = mTeam->GetCharacter(i);
+      if (other->IsBot() && other->mUnit != nullptr) ++bots;
+    }
+    if (networked && bots >= SpawnManager::sSession.botLimit) {
+      mRespawnTimer = 1.0f;
+      return true;
+    }
+    if (mTeamIndex > 2 && bots >= manager->GetLocalsAllowance()) return true;
+  }
+  Spawn();
+  return true;
+}
+
+bool Character::Spawn() {
+  CommandPost* post = GetSpawnPost();
+  if (post == nullptr || mTeam == nullptr) return false;
+  if (IsBot() && SpawnManager::sSession.noAI) return false;
+  mSpawnTime = static_cast<int>(GameHooks::NetTime());
+
+  EntityDesc desc;
+  desc.matrix = post->GetMatrixOnSpawnPath(post->GetTeam() != mTeamIndex);
+  desc.playerIndex = mPlayerIndex;
+  Entity* built = mClass ? mClass->Build(desc) : nullptr;
+  if (built == nullptr && mClassSlot != 0) {
+    // The class's pool is full: the first class instead; a second failure waits for a later turn.
+    TakeClassSlot(0);
+    built = mClass ? mClass->Build(desc) : nullptr;
+  }
+  GameObject* object = built ? built->GetGameObject() : nullptr;
+  Controllable* unit = object ? object->GetControllable() : nullptr;
+  if (unit == nullptr) {
+    if (built != nullptr) {
+      VEK_WARN("unit class \"%s\" builds no controllable; the character stays dead",
+               mClass ? mClass->GetLabel() : "");
+      delete built;
+    }
+    return false;
+  }
+  mUnit = unit;
+  object->SetTeam(mTeamIndex);
+  object->SetPerceivedTeam(mTeamIndex);
+  unit->SetCharacter(this);
+  built->Init();
+  mSpecial = IsSpecialClass(object->GetGameObjectClass());
+  if (!mSpecial) mTeam->SetLiveUnits(mTeam->GetLiveUnits() + 1);
+  if (mTicket >= 0) {
+    post->PopSpawnQueue(!IsBot(), post->GetTeam() == mTeamIndex);
+    mTicket = -1;
+  }
+  return true;
+}
+
+void Character::Died() {
+  if (ClientWorld()) return;
+  const GameObject* object = mUnit ? mUnit->GetGameObject() : nullptr;
+  const DamageOwner owner = object ? object->GetLastDamageOwner() : DamageOwner{};
+  Character* killer = owner.character;
+  SpawnManager* manager = SpawnManager::Instance();
+  const Team* killerTeam = manager ? manager->GetTeamPtr(owner.team) : nullptr;
+  if (killer != nullptr && killerTeam != nullptr) {
+    const int attitude = killerTeam->GetAffiliation(mTeamIndex);
+    if (attitude < 0) ++killer->mKills;
+    if (attitude > 0) ++killer->mTeamKills;
+  }
+
+  bool announce = !IsBot();
+  if (SpawnManager::sSession.localPlayers <= 1 && !GameHooks::NetworkPlay() && killer != nullptr) {
+    announce = announce || !killer->IsBot() || killer->IsSpecial();
+  }
+  int kind = kDied;
+  if (killer == this) {
+    kind = kSuicide;
+  } else if (killer != nullptr) {
+    kind = owner.team == mTeamIndex ? kTeamKill : kKilled;
+  }
+  if (announce && sMessageHook) {
+    sMessageHook(kind, this, killer, owner.objectClass, owner.weaponClass, owner.team);
+  }
+  ++mDeaths;
+  mRespawnTimer = kRespawnDelay;
+  if (IsBot()) mSpawnPost = nullptr;
+  mUnit = nullptr;
+  mVehicle = nullptr;
+  if (mTeam != nullptr) {
+    if (!mSpecial) mTeam->SetLiveUnits(mTeam->GetLiveUnits() - 1);
+    int count = 0, live = 0, bleed = 0;
+    float countdown = 0.0f;
+    bool cull = false;
+    mTeam->GetReinforcements(count, live, countdown, bleed, cull);
+    if (count >= 1) mTeam->SetReinforcements(count - 1, live, countdown, bleed, cull);
+  }
+}
+
+void Character::CheckOutOfBounds(float dt) {
+  GameObject* objects[3] = {mUnit ? mUnit->GetGameObject() : nullptr,
+                            mVehicle ? mVehicle->GetGameObject() : nullptr, mRemote};
+  bool outside[3] = {};
+  bool any = false;
+  for (int i = 0; i < 3; ++i) {
+    outside[i] = objects[i] != nullptr &&
+                 BoundaryManager::IsOutOfBounds(objects[i]->GetMatrix().GetTranslation());
+    any = any || outside[i];
+  }
+  if (!any) {
+    mOutOfBoundsTimer = -1.0f;
+    return;
+  }
+  if (mOutOfBoundsTimer < 0.0f) mOutOfBoundsTimer = kOutOfBoundsSeconds;
+  mOutOfBoundsTimer -= dt;
+  if (mOutOfBoundsTimer >= 0.0f || ClientWorld()) return;
+  for (int i = 0; i < 3; ++i) {
+    if (outside[i] && objects[i]->IsAlive()) objects[i]->InstantDeath(DamageOwner{}, true);
+  }
+}
+
+void Character::RegisterHit(int team) {
+  const int attitude = mTeam ? mTeam->GetAffiliation(team) : 0;
+  mHitMarkers[MarkerOf(attitude)] = kHitMarkerSeconds;
+}
+
+float Character::GetObjectHitValue(int affiliation) const {
+  return std::min(10.0f * mHitMarkers[MarkerOf(affiliation)], 1.0f);
+}
+
+void Character::Write(NetPktGroup& group) const {
+  for (float marker : mHitMarkers) {
+    group.WriteBits(marker > 0.0f ? 1u : 0u, 1);
+    if (marker > 0.0f) group.WriteFixed(marker, 0.0f, kHitMarkerSeconds, 7);
+  }
+}
+
+void Character::Read(NetPktGroup& group) {
+  for (float& marker : mHitMarkers) {
+    marker = group.ReadBits(1) ? group.ReadFixed(0.0f, kHitMarkerSeconds, 7) : 0.0f;
+  }
+}
+
+void Character::ResetStats() {
+  mHits = mHeadShots = mKills = mTeamKills = mDeaths = mPostPoints = 0;
+}
+
+// ---- roles and teams ----
+
+void Character::ReleaseUnit() {
+  if (mVehicle) mVehicle->SetPilot(nullptr);
+  mVehicle = nullptr;
+  mRemote = nullptr;
+  if (mUnit == nullptr) return;
+  Controllable* unit = mUnit;
+  mUnit = nullptr;
+  unit->SetCharacter(nullptr);
+  if (!ClientWorld()) {
+    unit->SetPilot(nullptr);
+    delete unit->GetEntity();
+  }
+  if (!mSpecial && mTeam) mTeam->SetLiveUnits(mTeam->GetLiveUnits() - 1);
+}
+
+bool Character::MoveToTeam(int team) {
+  SpawnManager* manager = SpawnManager::Instance();
+  Team* target = manager ? manager->GetTeamPtr(team) : nullptr;
+  if (mSpecial || target == nullptr || team == mTeamIndex || !target->HasCharacterRoom()) {
+    return false;
+  }
+  if (mTeam) mTeam->RemoveCharacter(this);
+  mTeamIndex = team;
+  mTeam = target;
+  target->AppendCharacter(this);
+  return true;
+}
+
+void Character::MakeAI() {
+  ReleaseUnit();
+  SpawnManager* manager = SpawnManager::Instance();
+  const int slot = manager ? manager->GetCharacterIndex(this) : 0;
+  mPlayerIndex = -1;
+  MoveToTeam(slot % 2 == 0 ? 2 : 1);
+  if (manager) mTeam = manager->GetTeamPtr(mTeamIndex);
+  if (mTeam) mTeam->GenerateRandomName(mName, kNameSize);
+  TakeClassSlot(0);
+  SelectPost(nullptr);
+  mRespawnTimer = 0.0f;
+  Respawn();
+}
+
+void Character::MakePlayer(int team, const char* name, int playerIndex) {
+  ReleaseUnit();
+  SetName(name);
+  mPlayerIndex = playerIndex;
+  MoveToTeam(team);
+  SpawnManager* manager = SpawnManager::Instance();
+  if (manager) mTeam = manager->GetTeamPtr(mTeamIndex);
+  TakeClassSlot(0);
+  SelectPost(nullptr);
+  mRespawnTimer = 0.0f;
+  Respawn();
+}
+
+void Character::SelectTeam(int team) {
+  if (!MoveToTeam(team)) return;
+  if (IsBot()) {
+    TakeClassSlot(mTeam->PickRandomSlot(this));
+  } else {
+    TakeClassSlot(std::clamp(mClassSlot, 0, std::max(mTeam->GetClassCount() - 1, 0)));
+  }
+  if (SpawnManager* manager = SpawnManager::Instance()) {
+    SelectPost(manager->RequestSpawnPoint(GetSpawnPost(), this));
+  }
+}
+
+void Character::SelectSpawn(int team, int classSlot, CommandPost* post) {
+  SelectTeam(team);
+  if (mTeam && classSlot >= 0 && classSlot < mTeam->GetClassCount()) TakeClassSlot(classSlot);
+  SelectPost(post);
+}

@@ -10,10 +10,12 @@
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "core/VekRandom.h"
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/GameObject.h"
 #include "render/VuvModel.h"
 #include "render/VuvRegion.h"
+#include "rules/Character.h"
 #include "rules/TeamManager.h"
 
 CommandPost* CommandPost::sPostArray[kMaxPosts] = {};
@@ -21,6 +23,7 @@ int CommandPost::sPostCount = 0;
 int CommandPost::sActivePostCount = 0;
 int CommandPost::sForcedIndex = -1;
 CommandPost::MessageHook CommandPost::sMessageHook = nullptr;
+CommandPost::ChangeTeamHook CommandPost::sChangeTeamHook = nullptr;
 
 namespace {
 
@@ -176,7 +179,7 @@ CommandPost* CommandPost::GetActive(int index) {
 Team::PostTally CommandPost::TallyFor(int team) {
   Team::PostTally tally;
   for (int i = 0; i < sPostCount; ++i) {
-    const CommandPost* post = sPostArray[i];
+    const CommandPost* post = GetActive(i);  // a destroyed carrier's post is held by nobody
     if (post == nullptr || post->mCarrier.Get() == nullptr) continue;
     const int owner = post->GetTeam();
     if (owner == team) {
@@ -194,6 +197,10 @@ float CommandPost::Rate(int units) {
   float term = 1.0f;
   for (int i = 0; i < units && term > 0.0f; ++i, term *= 0.5f) rate += term;
   return rate;
+}
+
+bool CommandPost::IsNetworkHost() {
+  return GameHooks::NetworkPlay() && !Thread::IsInClientWorld();
 }
 
 // ---- one post ----
@@ -224,7 +231,13 @@ void CommandPost::Kill() {
   if (!IsThreadActive()) return;
   DeactivateThread();
   --sActivePostCount;
-  if (!Thread::IsInClientWorld()) Raise(kLost, -1, GetTeam());
+  if (Thread::IsInClientWorld()) return;
+  Raise(kLost, -1, GetTeam());
+  // Whoever destroyed the carrier of a side it is not friends with earns a post point.
+  const GameObject* carrier = mCarrier.Get();
+  Character* destroyer = carrier ? carrier->GetLastDamageOwner().character : nullptr;
+  const Team* theirs = destroyer ? TeamManager::GetTeam(destroyer->GetTeamIndex()) : nullptr;
+  if (theirs && theirs->GetAffiliation(carrier->GetTeam()) <= 0) destroyer->AddPostPoints(1);
 }
 
 void CommandPost::SetProperty(uint32_t hash, const char* text) {
@@ -232,6 +245,7 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
   switch (hash) {
     case kCaptureRegion: mCaptureRegion = VuvRegion::Find(VekHash(text).Get()); break;
     case kBleedValue: ReadInt(text, mBleedWeight); break;
+    case kPostNumber: ReadInt(text, mPostNumber); break;
     case kRegionRadius: {
       float radius = 0.0f;
       if (std::sscanf(text, "%f", &radius) != 1 || !(radius > 0.0f)) break;
@@ -274,6 +288,39 @@ bool CommandPost::CanTeamSpawnHere(int team) const {
   if (team == owner) return mSpawnPath != nullptr || (mDef && !mDef->spawnPoints.empty());
   const Team* owners = TeamManager::GetTeam(owner);
   return owners && owners->GetAffiliation(team) > 0 && mAllySpawnPath != nullptr;
+}
+
+VekMatrix CommandPost::GetMatrixOnSpawnPath(bool ally) const {
+  GameObject* carrier = mCarrier.Get();
+  VekMatrix matrix;
+  matrix.Reset();
+  if (carrier) matrix = carrier->GetMatrix();
+  if (!ally && mDef && !mDef->spawnPoints.empty()) {
+    const uint32_t r = VekRandom::_Sim.GetUInt32();
+    const CommandPostClass::SpawnPoint& point =
+        mDef->spawnPoints[r % static_cast<uint32_t>(mDef->spawnPoints.size())];
+    const VekMatrix local(point.rotation, point.position);
+    matrix = local * matrix;
+    if (carrier) {
+      const CollisionObject* body = carrier->GetCollisionObject();
+      const VekVector3 centre = body ? body->GetPosition() : carrier->GetMatrix().GetTranslation();
+      const VekVector3 end = matrix.GetTranslation();
+      const GameObject* ignore[1] = {carrier};
+      CollisionObject* hit = nullptr;
+      const float fraction = CollisionManager::RayHit(centre, end, hit, nullptr, ignore, 1,
+                                                      kGroundRayMask, false);
+      if (fraction < 1.0f) matrix.GetTranslation() = centre + (end - centre) * fraction;
+    }
+  }
+  // Upright, keeping the translation and the heading.
+  const VekVector3 up{0.0f, 1.0f, 0.0f};
+  VekVector3 x = CrossProduct(up, matrix.GetZAxis());
+  const float length = std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z);
+  x = length > 0.0f ? x * (1.0f / length) : VekVector3{1.0f, 0.0f, 0.0f};
+  matrix.GetXAxis() = x;
+  matrix.GetYAxis() = up;
+  matrix.GetZAxis() = CrossProduct(x, up);
+  return matrix;
 }
 
 VekVector3 CommandPost::DrawPointInRegion(const VuvRegion& region, const VekMatrix& carrier,
@@ -365,18 +412,28 @@ void CommandPost::CountUnit(Tally& tally, GameObject* unit) {
 bool CommandPost::Update(float dt) {
   Tally tally;
   GameObject* carrier = mCarrier.Get();
+  GameObject* found[kMaxCandidates];
+  int kept = 0;
   if (mCaptureRegion) {
-    GameObject* found[kMaxCandidates];
     const VekVector3 centre = mCaptureRegion->GetTransform().GetTranslation();
     const int count = CollisionManager::GetObjectsInRange(
         centre, mCaptureRegion->GetSize().w, found, kMaxCandidates, nullptr, kCandidateTypeMask);
     for (int i = 0; i < count; ++i) {
-      if (mCaptureRegion->IsPointInside(found[i]->GetMatrix().GetTranslation())) {
-        CountUnit(tally, found[i]);
-      }
+      if (!mCaptureRegion->IsPointInside(found[i]->GetMatrix().GetTranslation())) continue;
+      found[kept++] = found[i];
+      CountUnit(tally, found[i]);
     }
   }
-  if (carrier) Advance(dt, tally);
+  if (carrier == nullptr) return true;
+  const int before = GetTeam();
+  Advance(dt, tally);
+  // A capture earns every live unit in the region with a character one post point.
+  if (before == 0 && GetTeam() != 0 && !Thread::IsInClientWorld()) {
+    for (int i = 0; i < kept; ++i) {
+      Controllable* unit = found[i]->IsAlive() ? found[i]->GetControllable() : nullptr;
+      if (Character* character = unit ? unit->GetCharacter() : nullptr) character->AddPostPoints(1);
+    }
+  }
   return true;
 }
 

@@ -11,6 +11,7 @@
 //
 // Posts live in the state's heap and are deleted by Destroy. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,20 @@ class GameObject;
 class VuvModel;
 class VuvPath;
 class VuvRegion;
+
+// Storage in the current heap, for containers of definitions: definitions die with their
+// state's heap without destructors, so their blocks must not come from the ordinary heap.
+template <class T>
+struct CurrentHeapAllocator {
+  using value_type = T;
+  CurrentHeapAllocator() = default;
+  template <class U>
+  CurrentHeapAllocator(const CurrentHeapAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(VuvHeapObject::operator new(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t) { VuvHeapObject::operator delete(block); }
+  template <class U>
+  bool operator==(const CurrentHeapAllocator<U>&) const { return true; }
+};
 
 // The post settings of a carrier definition, filled from level data by hashed properties.
 // Copying one (a derived definition) copies its spawn points too.
@@ -60,7 +75,7 @@ class CommandPostClass {
   float holoHideTime = 2.0f;    // the hologram hides this long before a change completes
   float pitchRange = 0.1f;
   int bleedWeight = Team::kPostWeight;
-  std::vector<SpawnPoint> spawnPoints;
+  std::vector<SpawnPoint, CurrentHeapAllocator<SpawnPoint>> spawnPoints;
   int spawnPointCapacity = 0;  // set by "SpawnPointCount"; appends beyond it are refused
 };
 
@@ -74,6 +89,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   static constexpr uint32_t kCaptureRegion = 0xC6C161F9;
   static constexpr uint32_t kRegionRadius = 0x0DBA4CB3;
   static constexpr uint32_t kBleedValue = CommandPostClass::kBleedValue;
+  static constexpr uint32_t kPostNumber = 0x7136FD3E;
 
   // Game messages a post raises.
   enum Message : int { kCaptured = 4, kLost = 5, kContested = 6, kDefended = 7 };
@@ -89,6 +105,15 @@ class CommandPost : public Thread, public VuvHeapObject {
   // A game message; tests and the network layer read them through the message hook.
   using MessageHook = void (*)(int type, int playerIndex, int team, const CommandPost* post);
   static MessageHook sMessageHook;
+  // The change-team event a network host sends to every player when a carrier dies or comes
+  // back; the network layer reads it through this hook.
+  using ChangeTeamHook = void (*)(const CommandPost* post);
+  static ChangeTeamHook sChangeTeamHook;
+  static void RaiseChangeTeam(const CommandPost* post) {
+    if (sChangeTeamHook) sChangeTeamHook(post);
+  }
+  // The host world of a network game (the change-team events' sender).
+  static bool IsNetworkHost();
 
   // The post array: Create clears it, Destroy deletes every post.
   static void Create();
@@ -104,7 +129,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   static CommandPost* GetActive(int index);
   static int GetCount() { return sActivePostCount; }  // active posts
   static int GetSlotCount() { return sPostCount; }    // one more than the highest slot in use
-  // What the posts with a carrier give a team: the bleed weights of the posts it owns plus 1
+  // What the active posts give a team: the bleed weights of the posts it owns plus 1
   // per neutral post, and how many it owns.
   static Team::PostTally TallyFor(int team);
   // R(n): 1 + 1/2 + 1/4 + ... over n terms; the progress rate of n units.
@@ -116,10 +141,13 @@ class CommandPost : public Thread, public VuvHeapObject {
   void Attach(GameObject* carrier);
   // Activates the update task (turn list, priority -20) when inactive.
   void Respawn();
-  // Deactivates it; a host raises "lost" for the carrier's team.
+  // Deactivates it; a host raises "lost" for the carrier's team and gives the character that
+  // destroyed the carrier a post point unless it is the carrier's friend.
   void Kill();
   void SetProperty(uint32_t hash, const char* text);
 
+  // Counts the units in the capture region and advances the progress; a capture gives every
+  // live unit in the region that has a character a post point.
   bool Update(float dt) override;
   // Counts one candidate: alive, a controllable whose class captures, not disguised, and of a
   // team whose results count for a side.
@@ -136,6 +164,12 @@ class CommandPost : public Thread, public VuvHeapObject {
   // Whether the team may spawn here: the owners at the spawn path or the definition's spawn
   // points, a friend of the owners only at the ally spawn path; nobody without a carrier.
   bool CanTeamSpawnHere(int team) const;
+
+  // The spawn matrix, upright with the heading kept: not for an ally, a random spawn point of
+  // the definition (simulation generator) on the carrier, pulled back to the first wall on the
+  // line from the carrier's collision centre; otherwise the carrier's own matrix (identity
+  // without a carrier). Spawn paths are not read yet: named paths have no points.
+  VekMatrix GetMatrixOnSpawnPath(bool ally) const;
 
   // A random upright matrix on the ground inside the capture region, off the carrier's model
   // footprint: the carrier's matrix turned to a random heading, moved to a point drawn in the
@@ -154,6 +188,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   int GetTeam() const;  // the carrier's team; 0 without a carrier
   const CommandPostClass* GetClass() const { return mDef; }
   int GetBleedWeight() const { return mBleedWeight; }
+  int GetPostNumber() const { return mPostNumber; }  // the post's share of the locals allowance
   const VuvRegion* GetCaptureRegion() const { return mCaptureRegion; }
   const VuvRegion* GetControlRegion() const { return mControlRegion; }
   int GetProgressTeam() const { return mProgressTeam; }
@@ -178,6 +213,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   float mNeutralizeProgress = 0.0f;
   float mCaptureProgress = 0.0f;
   int mBleedWeight;
+  int mPostNumber = 0;
   int mSpawnQueue[2][2] = {};  // [owner][player]
   // Spawn paths; null until named paths can be looked up.
   const VuvPath* mSpawnPath = nullptr;

@@ -1,14 +1,41 @@
 #include "rules/SpawnManager.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "ai/StrategicController.h"
+#include "core/VekError.h"
+#include "core/VekRandom.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "rules/Character.h"
 #include "rules/CommandPost.h"
-#include "rules/TeamManager.h"
+#include "rules/CommandPostManager.h"
+#include "rules/PlayerPrefs.h"
+
+SpawnManager::Session SpawnManager::sSession;
 
 namespace {
-SpawnManager gInstance;
-bool gCreated = false;
+SpawnManager* gHost = nullptr;
+SpawnManager* gClient = nullptr;
 float gWavePeriod = SpawnManager::kDefaultWavePeriod;
 float gWaveStep = SpawnManager::kDefaultWaveStep;
 int gStepsPerWave = 30;
+
+bool Networked() { return GameHooks::NetworkPlay(); }
+
+int StartTeam(int player) {
+  if (SpawnManager::sSession.startTeam) return SpawnManager::sSession.startTeam(player);
+  return player % 2 == 0 ? 1 : 2;
+}
+
+float SquaredDistance(const VekVector3& a, const VekVector3& b) {
+  const VekVector3 d = a - b;
+  return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+bool CarrierAlive(const CommandPost* post) { return post && post->GetCarrier(); }
+
 }  // namespace
 
 void SpawnManager::SetSpawnDelay(float period, float step) {
@@ -22,40 +49,273 @@ float SpawnManager::GetWavePeriod() { return gWavePeriod; }
 float SpawnManager::GetWaveStep() { return gWaveStep; }
 int SpawnManager::GetStepsPerWave() { return gStepsPerWave; }
 
-void SpawnManager::Create() {
-  gInstance.DeactivateThread();
-  gInstance.mWaveTimer = 0.0f;
-  gInstance.mWaveNumber = 0;
-  gInstance.mStepTimer = 0.0f;
-  gInstance.mStepNumber = 0;
-  gCreated = true;
+// ---- instances ----
+
+SpawnManager::SpawnManager() {
+  for (int i = 0; i < Team::kTeamCount; ++i) mTeams[i] = Team(i);
+  for (int i = 3; i < Team::kTeamCount; ++i) mTeams[i].SetReinforcementCount(kUnlimited);
 }
+
+SpawnManager::~SpawnManager() {
+  // The characters' units belong to the world, which ends with the state; only the links go.
+  if (mCharacters) {
+    for (int i = 0; i < mCapacity; ++i) mCharacters[i].DeactivateThread();
+  }
+}
+
+void SpawnManager::Create() {
+  gClient = nullptr;
+  gHost = new SpawnManager();
+}
+
+void SpawnManager::CreateClient() { gClient = new SpawnManager(); }
 
 void SpawnManager::Destroy() {
-  gInstance.DeactivateThread();
-  gCreated = false;
+  delete gHost;
+  delete gClient;
+  gHost = gClient = nullptr;
 }
 
-SpawnManager* SpawnManager::Get() { return gCreated ? &gInstance : nullptr; }
+SpawnManager* SpawnManager::Instance() {
+  return Thread::IsInClientWorld() && gClient ? gClient : gHost;
+}
+
+void SpawnManager::SetUnitCount(int team, int count) {
+  if (Team* side = GetTeamPtr(team)) side->SetUnitCount(count);
+}
+
+int SpawnManager::GetUnitCount(int team) const {
+  return team >= 0 && team < Team::kTeamCount ? mTeams[team].GetUnitCount() : 0;
+}
+
+// ---- slots ----
+
+void SpawnManager::CopySetup(SpawnManager& host) {
+  for (int i = 0; i < Team::kTeamCount; ++i) {
+    const Team& from = host.mTeams[i];
+    Team& to = mTeams[i];
+    const int ordinary = from.GetClassCount() - from.GetSpecialCount();
+    for (int c = 0; c < from.GetClassCount(); ++c) {
+      if (c < ordinary) {
+        to.AddClass(from.GetClass(c), from.GetSlotCount(c));
+      } else {
+        to.AddSpecialClass(from.GetClass(c));
+      }
+    }
+    to.SetUnitCount(from.GetUnitCount());
+    to.SetName(from.GetName());
+    for (int j = 0; j < Team::kTeamCount; ++j) to.SetAffiliation(j, from.GetAffiliation(j));
+    int start = 0;
+    from.GetReinforcements(nullptr, &start, nullptr);
+    to.SetReinforcementCount(start);
+    for (int b = 0; b < from.GetBleedCount(); ++b) {
+      to.AddBleedThreshold(from.GetBleedEntry(b).threshold, from.GetBleedEntry(b).rate);
+    }
+  }
+}
 
 void SpawnManager::InitialUpdate() {
-  if (!gCreated) return;
-  for (int i = 0; i < TeamManager::kTeamCount; ++i) {
-    Team* team = TeamManager::GetTeam(i);
-    team->Init();
-    team->UpdateScoreSide();
-  }
-  gInstance.mWaveTimer = gWavePeriod;
-  gInstance.mWaveNumber = 0;
-  gInstance.mStepTimer = 0.0f;
-  gInstance.mStepNumber = 0;
-  if (!gInstance.IsThreadActive()) gInstance.ActivateThread(0, kThreadTurn);
+  SpawnManager* self = Instance();
+  if (self == nullptr) return;
+  const bool client = Thread::IsInClientWorld();
+  if (client && self == gHost) return;  // no client copy: nothing to build
+  if (client) self->CopySetup(*gHost);
+  self->BuildSlots();
 }
 
+void SpawnManager::BuildSlots() {
+  const bool networked = Networked();
+  int total = mTeams[1].GetUnitCount() + mTeams[2].GetUnitCount();
+  if (networked) total = std::max(total, kNetworkSlots);
+  for (int i = 0; i < Team::kTeamCount; ++i) {
+    if (i != 1 && i != 2) total += mTeams[i].GetUnitCount();
+  }
+  if (total > kMaxCharacters) {
+    VEK_WARN("%d character slots asked for; cut to %d", total, kMaxCharacters);
+    total = kMaxCharacters;
+  }
+  for (int i = 0; i < mCapacity; ++i) mCharacters[i].DeactivateThread();
+  mCharacters.reset(total > 0 ? new Character[static_cast<size_t>(total)] : nullptr);
+  mCapacity = total;
+  mCharacterCount = 0;
+  std::fill(mCreatedCount, mCreatedCount + Team::kTeamCount, 0);
+
+  mWaveTimer = sSession.attractMode ? 0.1f : gWavePeriod;
+  mWaveNumber = 0;
+  mStepTimer = 0.0f;
+  mStepNumber = 0;
+  for (int i = 1; i < Team::kTeamCount; ++i) mTeams[i].Init();
+
+  char name[Character::kNameSize];
+  if (networked) {
+    for (int player = 0; player < kNetworkSlots; ++player) {
+      const int start = StartTeam(player);
+      mTeams[start == 2 ? 2 : 1].GenerateRandomName(name, sizeof name);
+      if (sSession.isPlaying && sSession.isPlaying(player)) {
+        AddPlayerCharacter(start, player);
+        continue;
+      }
+      // An empty player slot is a bot of the smaller main side, or of the other when full.
+      int team = mCreatedCount[1] < mCreatedCount[2] ? 1 : 2;
+      if (mCreatedCount[team] >= mTeams[team].GetUnitCount()) team = 3 - team;
+      if (mTeams[team].CreateCharacter(name, -1)) ++mCreatedCount[team];
+    }
+  } else if (!sSession.attractMode) {
+    for (int player = 0; player < sSession.localPlayers; ++player) {
+      const PlayerPrefs::OnePrefs* prefs =
+          PlayerPrefs::GetRecord(PlayerPrefs::FindByPlayerId(player));
+      AddPlayerCharacter(prefs ? prefs->team : 1, player);
+    }
+  }
+  for (int t = 1; t < Team::kTeamCount; ++t) {
+    for (int n = mCreatedCount[t]; n < mTeams[t].GetUnitCount(); ++n) {
+      mTeams[t].GenerateRandomName(name, sizeof name);
+      if (mTeams[t].CreateCharacter(name, -1) == nullptr) break;
+    }
+  }
+  for (int t = 0; t < Team::kTeamCount; ++t) mTeams[t].InitialUpdate();
+
+  if (networked && sSession.gameSlice > 0.0f) {
+    for (int t = 1; t <= 2; ++t) {
+      int count = 0, live = 0, bleed = 0;
+      float countdown = 0.0f;
+      bool cull = false;
+      mTeams[t].GetReinforcements(count, live, countdown, bleed, cull);
+      const float sliced = static_cast<float>(count) / sSession.gameSlice;
+      const int cut = sliced < 2147483520.0f ? static_cast<int>(sliced) : kUnlimited;
+      mTeams[t].SetReinforcements(cut, live, countdown, bleed, cull);
+    }
+  }
+  if (!IsThreadActive()) ActivateThread(0, kThreadTurn);
+}
+
+Character* SpawnManager::CreateCharacter() {
+  if (mCharacterCount >= mCapacity) {
+    VEK_WARN("character slot %d beyond the %d of the battle; refused", mCharacterCount, mCapacity);
+    return nullptr;
+  }
+  return &mCharacters[mCharacterCount++];
+}
+
+Character* SpawnManager::GetCharacter(int index) const {
+  return index >= 0 && index < mCharacterCount ? &mCharacters[index] : nullptr;
+}
+
+int SpawnManager::GetCharacterIndex(const Character* character) const {
+  if (!mCharacters || character < &mCharacters[0] || character >= &mCharacters[0] + mCapacity) {
+    return -1;
+  }
+  return static_cast<int>(character - &mCharacters[0]);
+}
+
+Character* SpawnManager::FindPlayer(int player) const {
+  if (player < 0 || player >= mCharacterCount) return nullptr;
+  Character* character = &mCharacters[player];
+  return character->GetPlayerIndex() == player ? character : nullptr;
+}
+
+void SpawnManager::AddPlayerCharacter(int team, int player) {
+  char name[Character::kNameSize];
+  const char* network = Networked() && sSession.playerName ? sSession.playerName(player) : nullptr;
+  const PlayerPrefs::OnePrefs* prefs =
+      Networked() ? nullptr : PlayerPrefs::GetRecord(PlayerPrefs::FindByPlayerId(player));
+  if (network) {
+    std::snprintf(name, sizeof name, "%s", network);
+  } else if (prefs && prefs->hasProfile && prefs->profileName[0] != '\0') {
+    std::snprintf(name, sizeof name, "%s", prefs->profileName);
+  } else {
+    std::snprintf(name, sizeof name, "Player %d", player + 1);
+  }
+  if (team < 1 || team >= Team::kTeamCount) team = 1;
+  // A start team that is full sends the player to the other main side, so the bot pass keeps
+  // within the array.
+  if ((team == 1 || team == 2) && mCreatedCount[team] >= mTeams[team].GetUnitCount() &&
+      mCreatedCount[3 - team] < mTeams[3 - team].GetUnitCount()) {
+    team = 3 - team;
+  }
+  if (mTeams[team].CreateCharacter(name, player)) ++mCreatedCount[team];
+}
+
+void SpawnManager::AddPlayer(int player) {
+  Character* character = player >= 0 && player < mCharacterCount ? &mCharacters[player] : nullptr;
+  if (character == nullptr) return;
+  if (!Thread::IsInClientWorld()) character->ResetStats();
+  const char* network = Networked() && sSession.playerName ? sSession.playerName(player) : nullptr;
+  char name[Character::kNameSize];
+  if (network) {
+    std::snprintf(name, sizeof name, "%s", network);
+  } else {
+    std::snprintf(name, sizeof name, "Player %d", player + 1);
+  }
+  character->MakePlayer(StartTeam(player), name, player);
+}
+
+void SpawnManager::RemovePlayer(int player) {
+  Character* character = player >= 0 && player < mCharacterCount ? &mCharacters[player] : nullptr;
+  if (character == nullptr) return;
+  if (!Thread::IsInClientWorld()) character->ResetStats();
+  character->MakeAI();
+}
+
+// ---- posts ----
+
+CommandPost* SpawnManager::GetRandomSpawnPoint(int team) const {
+  CommandPost* allowed[CommandPost::kMaxPosts];
+  int count = 0;
+  for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
+    CommandPost* post = CommandPost::GetActive(i);
+    if (post && post->CanTeamSpawnHere(team)) allowed[count++] = post;
+  }
+  if (count == 0) return nullptr;
+  return allowed[VekRandom::_Sim.GetUInt32() % static_cast<uint32_t>(count)];
+}
+
+CommandPost* SpawnManager::Request(CommandPost* post, int team) const {
+  if (!CarrierAlive(post)) {
+    const CommandPostManager* manager = CommandPostManager::sInstance;
+    post = manager ? manager->FindPostClosestToEnemy(team) : nullptr;
+  }
+  if (!CarrierAlive(post)) return nullptr;
+  if (post->CanTeamSpawnHere(team)) return post;
+  const VekVector3 from = post->GetCarrier()->GetMatrix().GetTranslation();
+  CommandPost* best = nullptr;
+  float bestDistance = 0.0f;
+  for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
+    CommandPost* other = CommandPost::GetActive(i);
+    if (!CarrierAlive(other) || !other->CanTeamSpawnHere(team)) continue;
+    const float d = SquaredDistance(other->GetCarrier()->GetMatrix().GetTranslation(), from);
+    if (best == nullptr || d < bestDistance) {
+      best = other;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+CommandPost* SpawnManager::RequestSpawnPoint(CommandPost* post,
+                                             const Character* character) const {
+  if (character == nullptr) return nullptr;
+  if (!character->IsBot()) return Request(post, character->GetTeamIndex());
+  if (CarrierAlive(post) && post->CanTeamSpawnHere(character->GetTeamIndex())) return post;
+  return StrategicController::GetSpawnLocation(character);
+}
+
+// ---- the turn ----
+
 bool SpawnManager::Update(float dt) {
+  mLocalsAllowance = 0;
+  for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
+    const CommandPost* post = CommandPost::GetActive(i);
+    if (!CarrierAlive(post)) continue;
+    const Team* owner = GetTeamPtr(post->GetTeam());
+    if (owner && owner->GetAffiliation(3) > 0) mLocalsAllowance += post->GetPostNumber();
+  }
+  mLocalsAllowance = std::min(mLocalsAllowance, mTeams[3].GetUnitCount());
+
   mWaveTimer -= dt;
   if (mWaveTimer <= 0.0f) {
     mWaveTimer += gWavePeriod;
+    if (sSession.attractMode && mWaveNumber < 3) mWaveTimer = 1.0f;
     ++mWaveNumber;
     mStepTimer = 0.0f;
     mStepNumber = 0;
@@ -68,19 +328,18 @@ bool SpawnManager::Update(float dt) {
   // A world without a single command post gives the sides nothing to hold or lose: their
   // no-post countdown would end every such mission after 20 s.
   if (CommandPost::GetSlotCount() == 0) return true;
-  for (int i = 1; i < TeamManager::kTeamCount; ++i) {
-    TeamManager::GetTeam(i)->Update(dt, CommandPost::TallyFor(i));
-  }
+  for (int i = 1; i < Team::kTeamCount; ++i) mTeams[i].Update(dt, CommandPost::TallyFor(i));
   return true;
 }
 
 int SpawnManager::GetTeamsAtZero() {
-  if (!gCreated) return 0;
+  SpawnManager* self = Instance();
+  if (self == nullptr) return 0;
   int mask = 0;
   const int bits[2] = {kTeam1AtZero, kTeam2AtZero};
   for (int side = 1; side <= 2; ++side) {
     int count = 0;
-    TeamManager::GetTeam(side)->GetReinforcements(&count, nullptr, nullptr);
+    self->mTeams[side].GetReinforcements(&count, nullptr, nullptr);
     if (count == 0) mask |= bits[side - 1];
   }
   return mask;

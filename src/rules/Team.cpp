@@ -7,7 +7,12 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
+#include "entity/Controllable.h"
 #include "entity/EntityClass.h"
+#include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
+#include "rules/Character.h"
+#include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 
 namespace {
@@ -112,6 +117,21 @@ bool Team::AddClass(const char* className, int count) {
   return AddClass(unitClass, count);
 }
 
+bool Team::AddSpecialClass(EntityClass* unitClass) {
+  if (unitClass == nullptr || !unitClass->IsRtti(GameObjectClass::rttiHashGameObjectClass)) {
+    return false;
+  }
+  const int capacity = mIndex == 0 ? 0 : kClassCapacity;
+  if (mClassCount >= capacity) return false;
+  static_cast<GameObjectClass*>(unitClass)->SetSpecialUnit(true);
+  mClasses[mClassCount] = unitClass;
+  mSlotCounts[mClassCount] = 1;
+  ++mClassCount;
+  ++mSpecialCount;
+  if (mClassCount > 1 && mSlotCounts[0] > 0) --mSlotCounts[0];
+  return true;
+}
+
 void Team::SetUnitCount(int count) {
   const int capacity = mIndex == 0 ? 0 : 200;
   mUnitCount = std::clamp(count, 0, capacity);
@@ -125,15 +145,107 @@ void Team::Init() {
 }
 
 void Team::DistributeSpareSlots(int characterCount) {
-  const int n = mClassCount;  // no special classes yet: every class is ordinary
+  const int n = mClassCount - mSpecialCount;  // the ordinary classes
   if (n < 1) return;
   int total = 0;
-  for (int i = 0; i < n; ++i) total += mSlotCounts[i];
+  for (int i = 0; i < mClassCount; ++i) total += mSlotCounts[i];
   for (int spare = characterCount - total; spare > 0; --spare) {
     const uint32_t r = VekRandom::_Sim.GetUInt32();
     const int64_t pick = static_cast<int64_t>(r % (4u * static_cast<uint32_t>(n))) - 3 * n;
     ++mSlotCounts[pick > 0 ? pick : 0];
   }
+}
+
+void Team::InitialUpdate() {
+  DistributeSpareSlots(mCharacterCount);
+  UpdateScoreSide();
+  for (int j = 0; j < kTeamCount; ++j) {
+    const Team* other = TeamManager::GetTeam(j);
+    if (other && other->mSideCode == kLocals) {
+      mColors[j] = VuvColor::YELLOW;
+    } else {
+      const int attitude = mAffiliation[j];
+      mColors[j] = attitude > 0 ? VuvColor::GREEN
+                                : (attitude < 0 ? VuvColor::VUV : VuvColor::LTGREY);
+    }
+  }
+  for (int i = 0; i < mCharacterCount; ++i) mCharacters[i]->InitialUpdate();
+}
+
+Character* Team::GetRandomLiveCharacter() const {
+  Character* live[kCharacterCapacity];
+  int count = 0;
+  for (int i = 0; i < mCharacterCount; ++i) {
+    if (mCharacters[i]->GetUnit()) live[count++] = mCharacters[i];
+  }
+  return count ? live[VekRandom::_Global.GetUInt32() % static_cast<uint32_t>(count)] : nullptr;
+}
+
+Character* Team::CreateCharacter(const char* name, int playerIndex) {
+  SpawnManager* manager = SpawnManager::Instance();
+  if (manager == nullptr || !HasCharacterRoom()) return nullptr;
+  Character* character = manager->CreateCharacter();
+  if (character == nullptr) return nullptr;
+  character->Init(mIndex, name, playerIndex);
+  mCharacters[mCharacterCount++] = character;
+  return character;
+}
+
+bool Team::AppendCharacter(Character* character) {
+  if (character == nullptr || !HasCharacterRoom()) return false;
+  mCharacters[mCharacterCount++] = character;
+  return true;
+}
+
+void Team::RemoveCharacter(Character* character) {
+  Character** end = mCharacters + mCharacterCount;
+  Character** at = std::find(mCharacters, end, character);
+  if (at == end) return;
+  std::copy(at + 1, end, at);
+  mCharacters[--mCharacterCount] = nullptr;
+}
+
+Character* Team::FindByUnit(const Controllable* unit) const {
+  if (unit == nullptr) return nullptr;
+  for (int i = 0; i < mCharacterCount; ++i) {
+    if (mCharacters[i]->GetUnit() == unit) return mCharacters[i];
+  }
+  return nullptr;
+}
+
+int Team::PickRandomSlot(const Character* character) const {
+  const int keep = character ? character->GetClassSlot() : 0;
+  if (character && character->GetClass() && IsSpecialClass(character->GetClassSlot())) return keep;
+  const int ordinary = mClassCount - mSpecialCount;
+  int room[kClassCapacity] = {};
+  int total = 0;
+  for (int c = 0; c < ordinary; ++c) {
+    int users = 0;
+    for (int i = 0; i < mCharacterCount; ++i) {
+      const Character* other = mCharacters[i];
+      if (other->GetClass() != nullptr && other->GetClassSlot() == c) ++users;
+    }
+    room[c] = std::max(mSlotCounts[c] - users, 0);
+    total += room[c];
+  }
+  if (total < 1) return keep;
+  const uint32_t r = VekRandom::_Sim.GetUInt32() % static_cast<uint32_t>(total);
+  uint32_t sum = 0;
+  for (int c = 0; c < ordinary; ++c) {
+    sum += static_cast<uint32_t>(room[c]);
+    if (sum > r) return c;
+  }
+  return keep;
+}
+
+Character* Team::FindWorstBot() const {
+  Character* worst = nullptr;
+  for (int i = 0; i < mCharacterCount; ++i) {
+    Character* c = mCharacters[i];
+    if (!c->IsBot() || c->GetUnit() == nullptr) continue;
+    if (worst == nullptr || c->GetCullScore() < worst->GetCullScore()) worst = c;
+  }
+  return worst;
 }
 
 int Team::MainAlly() const {
@@ -155,7 +267,7 @@ bool Team::Update(float dt, const PostTally& posts) {
 
   if (mIndex != 1 && mIndex != 2) {
     const int ally = MainAlly();
-    const Team* allyTeam = ally ? TeamManager::GetTeam(ally) : nullptr;
+    const Team* allyTeam = ally ? TeamManager::GetTeam(ally) : nullptr;  // the battle's teams
     // An ally with unlimited reinforcements (never set) always has a free one.
     if (allyTeam && allyTeam->mCount >= 0 && allyTeam->mCount <= allyTeam->mLiveUnits) mCount = 0;
     return false;
@@ -181,6 +293,11 @@ bool Team::Update(float dt, const PostTally& posts) {
       mAccumulator += dt;
     } else {
       cullNow = true;
+      if (Character* worst = FindWorstBot()) {
+        if (GameObject* object = worst->GetUnit()->GetGameObject()) {
+          object->InstantDeath(DamageOwner{}, false);
+        }
+      }
       mAccumulator -= kCullInterval;
     }
   }

@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+#include "core/VuvColor.h"
+
+class Character;
+class Controllable;
 class EntityClass;
 
 class Team {
@@ -28,7 +32,8 @@ class Team {
   static constexpr float kCullDelay = 900.0f; // seconds without a free reinforcement
   static constexpr float kCullInterval = 15.0f;
   static constexpr int kPostWeight = 100;
-  static constexpr int kMaxNetworkCount = 1023;  // a main side's count on the wire     // bleed weight of a post the level leaves unset
+  static constexpr int kMaxNetworkCount = 1023;  // a main side's count on the wire
+  static constexpr int kCharacterCapacity = 200;  // teams 1 to 7; team 0 takes none
 
   // Side codes.
   enum Side : int32_t { kNeutral = 0, kTam = 1, kDru = 2, kVor = 3, kKel = 4, kLocals = 5 };
@@ -98,11 +103,46 @@ class Team {
   int GetUnitCount() const { return mUnitCount; }
   void SetUnitCount(int count);
 
+  // Marks the class special (a hero: one slot, it takes one from the first class) and appends
+  // it; false for a null class or a full table.
+  bool AddSpecialClass(EntityClass* unitClass);
+  int GetSpecialCount() const { return mSpecialCount; }
+  bool IsSpecialClass(int i) const { return i >= mClassCount - mSpecialCount && i < mClassCount; }
+
   // Sorts the bleed table by ascending threshold and seeds the bot-name generator.
   void Init();
   // Hands out the character count beyond the sum of the slot counts: each spare slot goes to
   // ordinary class max(r mod 4n - 3n, 0), r a draw of the simulation generator.
   void DistributeSpareSlots(int characterCount);
+  // After every slot exists: spare class slots, the score side, the colours, then every
+  // character starts.
+  void InitialUpdate();
+  // The colour this team shows team j in: yellow for a locals side, else green for a friend,
+  // red for an enemy, light grey for a neutral; set by InitialUpdate.
+  VuvColor GetColor(int team) const {
+    return team >= 0 && team < kTeamCount ? mColors[team] : VuvColor::LTGREY;
+  }
+  // A random character with a unit (display only: the global generator), or null.
+  Character* GetRandomLiveCharacter() const;
+
+  // Characters: CreateCharacter takes the next slot of the spawn manager and files it here;
+  // null when the team (or the spawn manager's array) is full.
+  Character* CreateCharacter(const char* name, int playerIndex);
+  int GetCharacterCount() const { return mCharacterCount; }
+  Character* GetCharacter(int i) const {
+    return i >= 0 && i < mCharacterCount ? mCharacters[i] : nullptr;
+  }
+  bool HasCharacterRoom() const { return mCharacterCount < GetCharacterCapacity(); }
+  int GetCharacterCapacity() const { return mIndex == 0 ? 0 : kCharacterCapacity; }
+  // Files a character at the end of the list (false when full) / takes it out, closing the gap.
+  bool AppendCharacter(Character* character);
+  void RemoveCharacter(Character* character);
+  // The character whose unit the controllable is; null when none.
+  Character* FindByUnit(const Controllable* unit) const;
+  // A class slot for a bot: a special character keeps its own; otherwise a draw of the
+  // simulation generator weighted by the free room of each ordinary class (slot count minus
+  // the characters using it); with no room anywhere the character keeps its slot.
+  int PickRandomSlot(const Character* character) const;
 
   // The main side this team's results count for: its own index for teams 0 to 2; for a further
   // side, 0 when it is a friend of both main sides, 1 or 2 when of one only, else unchanged.
@@ -111,9 +151,12 @@ class Team {
 
   // One turn of the side's rules: locals lose everything once their main ally has no free
   // reinforcement; main sides bleed by the post tally, enter the end phase without a free
-  // reinforcement, and run the no-post countdown. Returns true when the end phase asks for
-  // its worst bot to die this turn (the cull clock passed 0).
+  // reinforcement, and run the no-post countdown. Returns true when the end phase culled
+  // this turn (the cull clock passed 0): its worst bot with a unit died.
   bool Update(float dt, const PostTally& posts);
+  // The end phase's victim: among the bots with a unit, the lowest 5 x post points + kills -
+  // 2 x deaths (team kills count -2 as kills), the first in list order on a tie; null: none.
+  Character* FindWorstBot() const;
 
   // A bot name built from the team's own generator: two capital letters, a blank, three digits
   // (the localized name lists come with the interface's text database). Never more than
@@ -146,6 +189,7 @@ class Team {
   int mUnitCount = 0;
   int mLiveUnits = 0;
   int mClassCount = 0;
+  int mSpecialCount = 0;  // the last classes of the table are the special ones
   EntityClass* mClasses[kClassCapacity] = {};
   int mSlotCounts[kClassCapacity] = {};
   int mBleedCount = 0;
@@ -156,4 +200,7 @@ class Team {
   int mSideCode = kNeutral;
   int mScoreSide = 0;
   int8_t mAffiliation[kAffiliationCount] = {};
+  int mCharacterCount = 0;
+  Character* mCharacters[kCharacterCapacity] = {};
+  VuvColor mColors[kTeamCount] = {};
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "entity/GameObject.h"
+#include "rules/SpawnManager.h"
 
 namespace {
 Team gTeams[TeamManager::kTeamCount];
@@ -19,6 +20,8 @@ void TeamManager::UpdatePositions() {}
 
 Team* TeamManager::GetTeam(int index) {
   if (index < 0 || index >= kTeamCount) return nullptr;
+  // A battle's teams are its spawn manager's; the table serves outside one.
+  if (SpawnManager* battle = SpawnManager::Instance()) return battle->GetTeamPtr(index);
   return &gTeams[index];
 }
 

@@ -15,7 +15,7 @@ class TeamManager {
   static void Init();
   // Refreshes the teams' cached object positions once per host turn; nothing is cached yet.
   static void UpdatePositions();
-  // The team of that index, null outside 0..7.
+  // The team of that index, null outside 0..7: the spawn manager's during a battle.
   static Team* GetTeam(int index);
   // Files the object in its team's list (the objects in the collision lists are filed), and
   // takes it out of whichever list holds it.

@@ -49,6 +49,9 @@
 #include "props/EntityWater.h"
 #include "render/VuvTexture.h"
 #include "rules/Character.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
+#include "rules/SpawnManager.h"
 #include "script/LuaCallbacks.h"
 #include "weapon/Ordnance.h"
 #include "weapon/PowerupStation.h"
@@ -312,10 +315,12 @@ TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
 
 // Two runs of the demo's soldiers, recording their value checks, write the same streams.
 TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
+  const uint32_t simulation = VekRandom::_Sim.GetState();
   for (int run = 0; run < 2; ++run) {
     if (run > 0) {  // the second run starts from a fresh program state, as a new process would
       TearDown();
       SetUp();
+      VekRandom::_Sim.SetState(simulation);  // spawning draws from the simulation generator
     }
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
@@ -668,6 +673,151 @@ TEST_F(AppDemoGround, TheStationsHealTheWoundedInTheirRegions) {
     EXPECT_FLOAT_EQ(wounded[i]->GetCurHealth(), 200.0f);
   }
   EXPECT_EQ(wounded[2]->GetCurHealth(), 100.0f);
+}
+
+}  // namespace
+
+// ---- the demo's match ----
+
+namespace {
+
+// The demo's posts are carriers of the level; the middle one is neutral.
+TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(CommandPostManager::sInstance, nullptr);
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  EXPECT_EQ(posts.GetCount(), 3);
+  CommandPost* middle = posts.FindPost("middle_post");
+  CommandPost* tam = posts.FindPost("tam_post");
+  CommandPost* dru = posts.FindPost("dru_post");
+  ASSERT_TRUE(middle && tam && dru);
+  EXPECT_EQ(middle->GetTeam(), 0);
+  EXPECT_EQ(tam->GetTeam(), 1);
+  EXPECT_EQ(dru->GetTeam(), 2);
+  ASSERT_NE(middle->GetCaptureRegion(), nullptr);  // "RegionRadius" of the instance
+
+  constexpr float kTurn = 0.05f;
+  float t = 0.0f;
+  while (middle->GetTeam() == 0 && t < 30.0f) {
+    Thread::UpdateAll(kTurn, false, false);
+    t += kTurn;
+  }
+  // The first wave comes at 10 s; three bots (the fourth slot is the local player, who waits
+  // for the spawn screen) stand in the region and take it in 10 / 1.75 s.
+  EXPECT_EQ(middle->GetTeam(), 1);
+  EXPECT_GT(t, 15.0f);
+  EXPECT_LT(t, 17.0f);
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 3);
+  EXPECT_EQ(manager->GetTeamPtr(2)->GetLiveUnits(), 0);  // its lookout post spawns nobody
+  // Each capturer earned a post point.
+  const Team& first = *manager->GetTeamPtr(1);
+  for (int i = 0; i < first.GetCharacterCount(); ++i) {
+    const Character* c = first.GetCharacter(i);
+    EXPECT_EQ(c->GetPostPoints(), c->GetUnit() ? 1 : 0) << i;
+  }
+
+  while (SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f) {
+    Thread::UpdateAll(kTurn, false, false);
+    t += kTurn;
+  }
+  // 8 reinforcements at one every 4 s.
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
+  EXPECT_NEAR(t, 16.0f + 32.0f, 1.5f);
+  int count = 0;
+  manager->GetTeamPtr(1)->GetReinforcements(&count, nullptr, nullptr);
+  EXPECT_EQ(count, 20);  // two posts held: no bleeding
+}
+
+// With a spawn point on the second side's post its bots come out in the first wave too; a
+// first-side soldier turned toward one of them, given it as its target and told to fire every
+// turn, as a controller will, kills it: the kill and the death reach the characters' counts
+// and the second side loses a reinforcement for each.
+TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EntityClass* lookout = EntityClass::Find(VekHash("demo_lookout").Get());
+  ASSERT_NE(lookout, nullptr);
+  lookout->SetProperty(CommandPostClass::kSpawnPointCount, "1");
+  lookout->SetProperty(CommandPostClass::kSpawnPoint, "0 0 3 0");
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  Team& tam = *manager->GetTeamPtr(1);
+  Team& dru = *manager->GetTeamPtr(2);
+  for (int turn = 0; turn < 260 && (tam.GetLiveUnits() == 0 || dru.GetLiveUnits() == 0); ++turn) {
+    Thread::UpdateAll(0.05f, false, false);
+  }
+  Character* shooter = nullptr;
+  Character* victim = nullptr;
+  // The front row: the rows behind it would shoot their own side's backs.
+  for (int i = 0; i < tam.GetCharacterCount(); ++i) {
+    Character* c = tam.GetCharacter(i);
+    if (c->GetUnit() == nullptr) continue;
+    const float z = c->GetUnit()->GetGameObject()->GetMatrix().GetTranslation().z;
+    if (!shooter || z > shooter->GetUnit()->GetGameObject()->GetMatrix().GetTranslation().z) {
+      shooter = c;
+    }
+  }
+  for (int i = 0; i < dru.GetCharacterCount() && !victim; ++i) {
+    if (dru.GetCharacter(i)->GetUnit()) victim = dru.GetCharacter(i);
+  }
+  ASSERT_TRUE(shooter && victim);
+  auto* gun = dynamic_cast<EntitySoldier*>(shooter->GetUnit()->GetGameObject());
+  auto* target = dynamic_cast<EntitySoldier*>(victim->GetUnit()->GetGameObject());
+  ASSERT_TRUE(gun && target);
+  int before = 0;
+  dru.GetReinforcements(&before, nullptr, nullptr);
+
+  // Turned to face its target, as the controller's heading would.
+  const VekVector3 from = gun->GetPosition();
+  VekVector3 toward = target->GetPosition() - from;
+  toward.y = 0.0f;
+  gun->SetMatrix(DirectionMatrix(toward, VekVector3{0.0f, 1.0f, 0.0f}, from));
+  for (int turn = 0; turn < 600 && victim->GetUnit() != nullptr; ++turn) {
+    gun->SetTarget(target);
+    gun->SetFireRequest(true, false);
+    Thread::UpdateAll(0.05f, false, false);
+  }
+  EXPECT_EQ(victim->GetUnit(), nullptr);
+  EXPECT_EQ(victim->GetDeathCount(), 1);
+  // The second side's bots stand on their one spawn point: others may fall first.
+  const int kills = shooter->GetKillCount();
+  EXPECT_GE(kills, 1);
+  int after = 0;
+  dru.GetReinforcements(&after, nullptr, nullptr);
+  EXPECT_LE(after, before - kills);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo changed so that the second side holds no post once the neutral one is taken: its
+// lookout destroyed at the start and reinforcements enough to outlast the bleeding. Its no-post
+// countdown then runs out 20 s after the capture and the final score says "Cap".
+TEST_F(AppDemoGround, ASideWithoutPostsLosesByTheCountdown) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  CommandPost* middle = posts.FindPost("middle_post");
+  CommandPost* dru = posts.FindPost("dru_post");
+  ASSERT_TRUE(middle && dru);
+  dru->GetCarrier()->InstantDeath(DamageOwner{}, false);
+  EXPECT_EQ(posts.GetCount(), 2);
+  SpawnManager::Instance()->GetTeamPtr(2)->SetReinforcementCount(100);
+
+  float captured = -1.0f;
+  float t = 0.0f;
+  for (; SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f; t += 0.05f) {
+    Thread::UpdateAll(0.05f, false, false);
+    if (captured < 0.0f && middle->GetTeam() == 1) captured = t;
+  }
+  ASSERT_GT(captured, 0.0f);
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
+  EXPECT_NEAR(t - captured, Team::kNoPostSeconds, 0.2f);
+  char line[256];
+  ASSERT_TRUE(Skarnel::FormatFinalScore(line, sizeof line));
+  EXPECT_NE(std::string(line).find("\tdemo\t"), std::string::npos) << line;
+  EXPECT_NE(std::string(line).find("\tCap\t"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_STATE_HOME="$work/state"
 # The demo data holds the English level files: the language follows the locale.
 export LC_ALL=C
 
-KORVALEN_DATA="$data" timeout 120 "$program" /norender /nosound /fixedrate 30 2>"$work/err"
+KORVALEN_DATA="$data" timeout 120 "$program" /norender /nosound /fixedrate 30 /logfinalscore \
+  /noframelock 2>"$work/err"
 status=$?
 if [ "$status" -ne 0 ]; then
   echo "the demo ended with status $status"; cat "$work/err"; exit 1
@@ -20,4 +21,12 @@ for line in "shell: entering the demo mission" "demo: init" "shell: the demo is 
     echo "missing from the demo's log: $line"; cat "$work/err"; exit 1
   fi
 done
+# The match's result: one line, the second side out of reinforcements by bleeding ("Kill")
+# within about a minute of game time, the first side still holding its 20.
+score="$work/state/Korvalen/finalscore.log"
+tab="$(printf '\t')"
+pattern="^[0-9]+/[0-9]+/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}${tab}demo${tab}[4-6][0-9]${tab}Kill${tab}tam@[0-9][P ]${tab}20${tab}dru@[0-9][P ]${tab}0\$"
+if [ "$(wc -l <"$score" 2>/dev/null)" != "1" ] || ! grep -Eq "$pattern" "$score"; then
+  echo "finalscore.log is not one line of a match won by bleeding:"; cat "$score"; exit 1
+fi
 echo "ok"

@@ -70,6 +70,7 @@ class RulesCommandPost : public ::testing::Test {
     carrier.SetPerceivedTeam(team);
     CommandPost* post = CommandPost::BuildPost(&carrier, &def);
     EXPECT_NE(post, nullptr);
+    if (post) post->Respawn();
     return *post;
   }
   // Turns of 0.5 s until the carrier's team changes; the number of turns, or -1 after limit.

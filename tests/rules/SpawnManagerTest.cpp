@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "BattleFixture.h"
 #include "rules/CommandPost.h"
+#include "support/LogCapture.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
 
@@ -57,8 +59,8 @@ TEST_F(RulesSpawnManager, TeamsBleedByThePostsTheyHold) {
   CommandPostClass def;
   TestGameObject held, neutral;
   held.SetTeam(1);
-  CommandPost::BuildPost(&held, &def);
-  CommandPost::BuildPost(&neutral, &def);
+  CommandPost::BuildPost(&held, &def)->Respawn();
+  CommandPost::BuildPost(&neutral, &def)->Respawn();
   SpawnManager::InitialUpdate();
   for (int i = 0; i < 16; ++i) SpawnManager::Get()->Update(0.5f);  // 8 s
   int count = 0;
@@ -77,4 +79,117 @@ TEST_F(RulesSpawnManager, AWorldWithoutPostsRunsNoCountdown) {
   SpawnManager::InitialUpdate();
   for (int i = 0; i < 60; ++i) SpawnManager::Get()->Update(0.5f);  // 30 s
   EXPECT_EQ(SpawnManager::GetTeamsAtZero(), 0);
+}
+
+// ---- slots ----
+
+namespace {
+
+class RulesSpawnSlots : public BattleFixture {
+ protected:
+  static bool Networked() { return true; }
+  static bool Playing(int player) { return player == 0 || player == 3 || player == 4; }
+  static int StartTeam(int player) { return player == 4 ? 2 : 1; }
+};
+
+}  // namespace
+
+// A network game of 16 + 16: 50 player slots plus the other teams' counts; the three network
+// players keep their slots, every empty slot becomes a bot of the smaller main side.
+TEST_F(RulesSpawnSlots, NetworkGameOf16And16HasFiftySlotsWithBotsAlternating) {
+  GameHooks::isNetworkPlay = Networked;
+  SpawnManager::sSession.isPlaying = Playing;
+  SpawnManager::sSession.startTeam = StartTeam;
+  BattleUnitClass trooper("trooper");
+  for (int team : {1, 2}) {
+    Side(team).AddClass(&trooper, 16);
+    Side(team).SetUnitCount(16);
+  }
+  Side(3).SetUnitCount(2);
+  SpawnManager::InitialUpdate();
+
+  EXPECT_EQ(Manager().GetCharacterCapacity(), 52);
+  EXPECT_EQ(Manager().GetCharacterCount(), 52);
+  const int expected[] = {1, 2, 2, 1, 2, 1, 2, 1, 2};  // slots 0 to 8
+  for (int slot = 0; slot < 9; ++slot) {
+    const Character* c = Manager().GetCharacter(slot);
+    EXPECT_EQ(c->GetTeamIndex(), expected[slot]) << slot;
+    EXPECT_EQ(c->GetPlayerIndex(), Playing(slot) ? slot : -1) << slot;
+  }
+  // 3 players and 47 bots fill 16 + 16 and more: the last slots overflow into the full sides'
+  // partners, never past the array; teams 1 and 2 share the 50.
+  EXPECT_EQ(Side(1).GetCharacterCount() + Side(2).GetCharacterCount(), 50);
+  EXPECT_EQ(Side(3).GetCharacterCount(), 2);
+  EXPECT_EQ(Manager().FindPlayer(3), Manager().GetCharacter(3));
+  EXPECT_EQ(Manager().FindPlayer(1), nullptr);  // a bot's slot
+  EXPECT_EQ(Manager().FindPlayer(-1), nullptr);
+  EXPECT_EQ(Manager().FindPlayer(Manager().GetCharacterCount()), nullptr);
+
+  // A player who leaves turns its slot back into a bot: odd slots go to team 1.
+  Manager().RemovePlayer(3);
+  EXPECT_EQ(Manager().FindPlayer(3), nullptr);
+  EXPECT_TRUE(Manager().GetCharacter(3)->IsBot());
+  Manager().AddPlayer(3);
+  EXPECT_EQ(Manager().FindPlayer(3), Manager().GetCharacter(3));
+}
+
+// The array holds exactly its total: slots beyond it are refused with a warning, totals above
+// 255 are cut, and a player whose start team is full joins the other main side.
+TEST_F(RulesSpawnSlots, SlotsBeyondTheArrayAreRefusedAndTotalsCut) {
+  BattleUnitClass trooper("trooper");
+  Side(1).SetUnitCount(200);
+  Side(2).SetUnitCount(100);
+  {
+    LogCapture log;
+    SpawnManager::InitialUpdate();
+    EXPECT_TRUE(log.Contains("cut to 255"));
+  }
+  EXPECT_EQ(Manager().GetCharacterCapacity(), 255);
+  EXPECT_EQ(Side(1).GetCharacterCount(), 200);
+  EXPECT_EQ(Side(2).GetCharacterCount(), 55);
+  LogCapture log;
+  EXPECT_EQ(Side(2).CreateCharacter("late", -1), nullptr);
+  EXPECT_TRUE(log.Contains("refused"));
+}
+
+TEST_F(RulesSpawnSlots, APlayerWhoseStartTeamIsFullJoinsTheOtherSide) {
+  SpawnManager::sSession.localPlayers = 2;
+  Side(1).SetUnitCount(1);
+  Side(2).SetUnitCount(1);
+  SpawnManager::InitialUpdate();
+  EXPECT_EQ(Manager().FindPlayer(0)->GetTeamIndex(), 1);
+  EXPECT_EQ(Manager().FindPlayer(1)->GetTeamIndex(), 2);
+  EXPECT_EQ(Manager().GetCharacterCount(), 2);
+}
+
+TEST_F(RulesSpawnSlots, TeamsAtZeroAndPostRequests) {
+  Side(1).SetReinforcementCount(0);
+  Side(2).SetReinforcementCount(0);
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), 6);
+
+  CommandPost& near = Post(1, 0.0f);
+  CommandPost& far = Post(1, 40.0f);
+  CommandPost& enemy = Post(2, 100.0f);
+  CommandPost& neutral = Post(0, 5.0f);
+  // A usable post is kept even when a nearer one exists; without one, the post nearest the
+  // enemy; a post the team may not use gives the allowed post nearest to it.
+  EXPECT_EQ(Manager().Request(&near, 1), &near);
+  EXPECT_EQ(Manager().Request(nullptr, 1), &far);
+  EXPECT_EQ(Manager().Request(&neutral, 1), &near);
+  EXPECT_EQ(Manager().Request(&enemy, 1), &far);
+  EXPECT_EQ(Manager().Request(&neutral, 3), nullptr);
+}
+
+// Colours: friends green, enemies red, neutrals light grey, a locals side yellow to everyone.
+TEST_F(RulesSpawnSlots, TeamsShowEachOtherInTheirColours) {
+  Side(3).SetName("rebels");
+  Side(4).SetName("kel");
+  SpawnManager::InitialUpdate();
+  EXPECT_EQ(Side(1).GetColor(1), VuvColor::GREEN);
+  EXPECT_EQ(Side(1).GetColor(2), VuvColor::VUV);
+  EXPECT_EQ(Side(1).GetColor(0), VuvColor::LTGREY);
+  EXPECT_EQ(Side(1).GetColor(3), VuvColor::YELLOW);
+  EXPECT_EQ(Side(2).GetColor(3), VuvColor::YELLOW);
+  EXPECT_EQ(Side(2).GetColor(4), VuvColor::VUV);
+  EXPECT_EQ(Side(1).GetRandomLiveCharacter(), nullptr);
 }

@@ -1,0 +1,107 @@
+#pragma once
+// CommandBuilding, CommandBuildingArmed and CommandBuildingAnimatedArmed: the building
+// carriers of command posts ("commandpost", "commandarmedbuilding",
+// "commandarmedanimatedbuilding"). Each instance takes a post from the post array when it is
+// built (BuildPost: a post left at the same place by a carrier of the same definition is taken
+// back). The building's life drives its post: standing or rebuilt, the post is active;
+// destroyed, it is not. A building placed in a destroyed state starts with an inactive post.
+// Posts outlive their carriers. A network host tells the players when a command building's
+// post ends or comes back; the armed kinds do not. The armed kinds stand on the building
+// placeholder until armed buildings are built.
+
+#include <cstdint>
+#include <new>
+
+#include "core/VekHash.h"
+#include "entity/EntityDesc.h"
+#include "props/EntityBuildingAnimated.h"
+#include "rules/CommandCarrierClass.h"
+#include "rules/CommandPost.h"
+
+template <class Kind>
+class CommandBuildingOf;
+
+template <class Kind>
+struct CommandBuildingKind {
+  using Object = EntityBuildingAnimated;
+  using ObjectClass = EntityBuildingAnimatedClass;
+  static constexpr bool kMobile = false;
+  static constexpr int kEntityType = 11;
+  static Entity* Build(CommandCarrierClass<Kind>* definition, const EntityDesc& desc) {
+    return new (std::nothrow) CommandBuildingOf<Kind>(definition, desc);
+  }
+};
+struct CommandBuildingPlain : CommandBuildingKind<CommandBuildingPlain> {
+  static constexpr const char* kName = "CommandBuilding";
+  static constexpr const char* kClassName = "CommandBuildingClass";
+  static constexpr bool kTellsClients = true;
+};
+struct CommandBuildingArmedKind : CommandBuildingKind<CommandBuildingArmedKind> {
+  static constexpr const char* kName = "CommandBuildingArmed";
+  static constexpr const char* kClassName = "CommandBuildingArmedClass";
+  static constexpr bool kTellsClients = false;
+};
+struct CommandBuildingAnimatedArmedKind : CommandBuildingKind<CommandBuildingAnimatedArmedKind> {
+  static constexpr const char* kName = "CommandBuildingAnimatedArmed";
+  static constexpr const char* kClassName = "CommandBuildingAnimatedArmedClass";
+  static constexpr bool kTellsClients = false;
+};
+
+template <class Kind>
+class CommandBuildingOf : public EntityBuildingAnimated {
+ public:
+  static constexpr uint32_t kRtti = VekHash(Kind::kName).Get();
+  static constexpr int kEntityType = Kind::kEntityType;
+
+  CommandBuildingOf(CommandCarrierClass<Kind>* definition, const EntityDesc& desc)
+      : EntityBuildingAnimated(definition, desc),
+        mPost(CommandPost::BuildPost(this, &definition->GetPostClass())) {}
+
+  bool IsRtti(uint32_t hash) const override {
+    return hash == kRtti || EntityBuildingAnimated::IsRtti(hash);
+  }
+  uint32_t GetDerivedRtti() const override { return kRtti; }
+  const char* GetDerivedRttiName() const override { return Kind::kName; }
+  int GetEntityType() const override { return kEntityType; }
+
+  // "Team" and "PerceivedTeam", then the post's instance keys.
+  void SetProperty(uint32_t hash, const char* value) override {
+    GameObject::SetProperty(hash, value);
+    if (mPost) mPost->SetProperty(hash, value);
+  }
+  // The post starts unless the building was placed destroyed.
+  void Init() override {
+    EntityBuildingAnimated::Init();
+    if (mPost && GetBuildingState() == 0) mPost->Respawn();
+  }
+  // Rebuilt: the post comes back.
+  void Respawn() override {
+    EntityBuildingAnimated::Respawn();
+    if (mPost == nullptr || mPost->IsThreadActive()) return;
+    TellClients();
+    mPost->Respawn();
+  }
+  // Destroyed: the post ends.
+  void Kill() override {
+    EntityBuildingAnimated::Kill();
+    if (mPost == nullptr || !mPost->IsThreadActive()) return;
+    TellClients();
+    mPost->Kill();
+  }
+
+  CommandPost* GetPost() const { return mPost; }
+
+ private:
+  void TellClients() const {
+    if (Kind::kTellsClients && CommandPost::IsNetworkHost()) CommandPost::RaiseChangeTeam(mPost);
+  }
+
+  CommandPost* mPost = nullptr;  // null when the array was full
+};
+
+using CommandBuildingClass = CommandCarrierClass<CommandBuildingPlain>;
+using CommandBuilding = CommandBuildingOf<CommandBuildingPlain>;
+using CommandBuildingArmedClass = CommandCarrierClass<CommandBuildingArmedKind>;
+using CommandBuildingArmed = CommandBuildingOf<CommandBuildingArmedKind>;
+using CommandBuildingAnimatedArmedClass = CommandCarrierClass<CommandBuildingAnimatedArmedKind>;
+using CommandBuildingAnimatedArmed = CommandBuildingOf<CommandBuildingAnimatedArmedKind>;

@@ -1,0 +1,271 @@
+#include "rules/Character.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "BattleFixture.h"
+#include "net/transport/NetPktGroup.h"
+#include "weapon/DamageDesc.h"
+
+namespace {
+
+struct Message {
+  int kind;
+  const Character* victim;
+  const Character* killer;
+  friend bool operator==(const Message&, const Message&) = default;
+};
+std::vector<Message> gMessages;
+void Record(int kind, const Character* victim, const Character* killer, const EntityClass*,
+            const WeaponClass*, int) {
+  gMessages.push_back({kind, victim, killer});
+}
+
+class RulesCharacter : public BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    gMessages.clear();
+  }
+  // Team 1 of `bots` bots (and `humans` local players) of the trooper class, 100
+  // reinforcements, holding one post; team 2 of `enemies` bots holding another.
+  void Battle(int bots, int humans = 0, int enemies = 0) {
+    SpawnManager::sSession.localPlayers = humans;
+    Side(1).AddClass(&trooper, bots + humans);
+    Side(1).SetUnitCount(bots + humans);
+    Side(1).SetReinforcementCount(100);
+    Side(2).AddClass(&trooper, enemies);
+    Side(2).SetUnitCount(enemies);
+    Side(2).SetReinforcementCount(100);
+    Post(1, 0.0f);
+    Post(2, 50.0f);
+    SpawnManager::InitialUpdate();
+  }
+  // The game time (from now) at which the character first has a unit; -1 within limit.
+  static float TimeToSpawn(const Character& character, float limit, float dt = 0.05f) {
+    for (float t = dt; t <= limit + 1e-3f; t += dt) {
+      Thread::UpdateAll(dt, false, false);
+      if (character.GetUnit()) return t;
+    }
+    return -1.0f;
+  }
+  static void Kill(Character& victim, Character* killer, int killerTeam) {
+    DamageOwner owner;
+    owner.character = killer;
+    owner.team = killerTeam;
+    victim.GetUnit()->GetGameObject()->InstantDeath(owner, false);
+  }
+
+  BattleUnitClass trooper{"trooper"};
+};
+
+}  // namespace
+
+// Two bots queued at one post come out one sub-interval apart, in the first wave after their
+// respawn (15 s by default), in ticket order.
+TEST_F(RulesCharacter, TwoBotsAtOnePostSpawnOneSubIntervalApart) {
+  Battle(2);
+  Character* first = Side(1).GetCharacter(0);
+  Character* second = Side(1).GetCharacter(1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->GetTicket(), 0);
+  EXPECT_EQ(second->GetTicket(), 1);
+  EXPECT_EQ(first->GetSpawnWave(), 1);
+  const float a = TimeToSpawn(*first, 20.0f);
+  const float b = a + TimeToSpawn(*second, 5.0f);
+  EXPECT_NEAR(a, 15.0f, 0.06f);
+  EXPECT_NEAR(b - a, SpawnManager::kDefaultWaveStep, 0.06f);
+  EXPECT_EQ(Side(1).GetLiveUnits(), 2);
+  // At their post's spawn points, on their team, linked back to their characters.
+  GameObject* unit = first->GetUnit()->GetGameObject();
+  EXPECT_EQ(unit->GetTeam(), 1);
+  EXPECT_NEAR(std::abs(unit->GetMatrix().GetTranslation().z), 4.0f, 1e-4f);
+  EXPECT_EQ(first->GetUnit()->GetCharacter(), first);
+  EXPECT_EQ(Side(1).FindByUnit(second->GetUnit()), second);
+  EXPECT_EQ(Side(1).FindByUnit(nullptr), nullptr);
+}
+
+// A human on a single machine spawns once ready and its 4 s have passed, without a wave; a bot
+// of a side whose reinforcements equal its live units waits, the human does not.
+TEST_F(RulesCharacter, AHumanIsNotGatedAndABotNeedsAFreeReinforcement) {
+  Battle(1, 1);
+  Character* human = Manager().FindPlayer(0);
+  ASSERT_NE(human, nullptr);
+  Character* bot = Side(1).GetCharacter(1);
+  ASSERT_TRUE(bot && bot->IsBot());
+  EXPECT_FALSE(human->IsReady());
+  EXPECT_EQ(TimeToSpawn(*human, 1.0f), -1.0f);  // not ready: the spawn screen has not chosen
+  human->SetReady(true);
+  EXPECT_NEAR(TimeToSpawn(*human, 1.0f), 0.05f, 1e-4f);
+
+  Kill(*human, nullptr, 0);
+  EXPECT_EQ(human->GetUnit(), nullptr);
+  // Reinforcements now equal the live units (none): the bot waits through waves, the human
+  // comes back 4 s after its death (ready again from the spawn screen).
+  Side(1).SetReinforcements(0, 0, Team::kNoPostSeconds, -1, false);
+  Run(Character::kRespawnDelay + 0.1f);
+  EXPECT_EQ(human->GetUnit(), nullptr);
+  EXPECT_FALSE(human->IsReady());  // a new life waits for the spawn screen again
+  human->SetReady(true);
+  EXPECT_NEAR(TimeToSpawn(*human, 1.0f), 0.05f, 1e-4f);
+  EXPECT_EQ(TimeToSpawn(*bot, 20.0f), -1.0f);
+}
+
+// A full class pool falls back to the first class; when that is full too the character stays
+// dead and no live count changes.
+TEST_F(RulesCharacter, AFullClassPoolFallsBackToSlotZeroThenStaysDead) {
+  BattleUnitClass full("full", 0);
+  BattleUnitClass single("single", 1);
+  SpawnManager::sSession.localPlayers = 2;
+  Side(1).AddClass(&single, 1);
+  Side(1).AddClass(&full, 1);
+  Side(1).SetUnitCount(2);
+  CommandPost& post = Post(1);
+  SpawnManager::InitialUpdate();
+  Character* one = Manager().FindPlayer(0);
+  Character* two = Manager().FindPlayer(1);
+  ASSERT_TRUE(one && two);
+  one->SelectSpawn(1, 1, &post);
+  EXPECT_EQ(one->GetClass(), &full);
+  EXPECT_TRUE(one->Spawn());
+  EXPECT_EQ(one->GetClassSlot(), 0);
+  EXPECT_EQ(one->GetUnit()->GetGameObject()->GetGameObjectClass(), &single);
+  two->SelectSpawn(1, 1, &post);
+  EXPECT_FALSE(two->Spawn());
+  EXPECT_EQ(two->GetUnit(), nullptr);
+  EXPECT_EQ(Side(1).GetLiveUnits(), 1);
+}
+
+// Died: the message kind by who killed whom, the statistics, the counts and the respawn delay.
+TEST_F(RulesCharacter, DiedSendsItsMessageKindAndCounts) {
+  Battle(2, 1, 1);
+  Character::sMessageHook = Record;
+  Character* human = Manager().FindPlayer(0);
+  Character* mate = Side(1).GetCharacter(1);
+  Character* enemy = Side(2).GetCharacter(0);
+  struct Case {
+    const char* what;
+    Character* killer;
+    int killerTeam;
+    int kind;
+  };
+  const Case cases[] = {
+      {"suicide", nullptr, 1, Character::kSuicide},  // killer: the victim itself
+      {"team kill", nullptr, 1, Character::kTeamKill},
+      {"kill", nullptr, 2, Character::kKilled},
+      {"death", nullptr, 0, Character::kDied},
+  };
+  Character* killers[] = {human, mate, enemy, nullptr};
+  for (int i = 0; i < 4; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    gMessages.clear();
+    human->SetReady(true);
+    ASSERT_TRUE(human->Spawn());
+    const int live = Side(1).GetLiveUnits();
+    int count = 0;
+    Side(1).GetReinforcements(&count, nullptr, nullptr);
+    Kill(*human, killers[i], c.killerTeam);
+    EXPECT_EQ(gMessages, (std::vector<Message>{{c.kind, human, killers[i]}}));
+    EXPECT_EQ(Side(1).GetLiveUnits(), live - 1);
+    int after = 0;
+    Side(1).GetReinforcements(&after, nullptr, nullptr);
+    EXPECT_EQ(after, count - 1);
+    EXPECT_FLOAT_EQ(human->GetRespawnTimer(), Character::kRespawnDelay);
+    EXPECT_EQ(human->GetUnit(), nullptr);
+  }
+  EXPECT_EQ(human->GetDeathCount(), 4);
+  EXPECT_EQ(enemy->GetKillCount(), 1);      // an enemy's kill
+  EXPECT_EQ(mate->GetTeamKillCount(), 1);   // a friend's kill counts against it
+  EXPECT_EQ(human->GetTeamKillCount(), 1);  // its own death by its own hand
+  EXPECT_EQ(mate->GetCullScore(), -2);
+}
+
+TEST_F(RulesCharacter, HitMarkersFollowTheAttitudeAndFade) {
+  Battle(1, 0, 1);
+  Character* bot = Side(1).GetCharacter(0);
+  bot->RegisterHit(2);
+  EXPECT_FLOAT_EQ(bot->GetObjectHitValue(-1), 1.0f);
+  EXPECT_FLOAT_EQ(bot->GetObjectHitValue(1), 0.0f);
+  bot->Update(0.45f);
+  EXPECT_NEAR(bot->GetObjectHitValue(-1), 0.5f, 1e-5f);  // 10 x 0.05 s left
+  bot->Update(0.1f);
+  EXPECT_FLOAT_EQ(bot->GetObjectHitValue(-1), 0.0f);
+
+  // The network state carries a bit per marker and 7 bits for a running one.
+  bot->RegisterHit(1);
+  NetPktGroup group;
+  bot->Write(group);
+  EXPECT_EQ(group.GetBitCount(), 3 + 7);
+  Character copy;
+  copy.Read(group);
+  EXPECT_FLOAT_EQ(copy.GetObjectHitValue(1), 1.0f);
+  EXPECT_FLOAT_EQ(copy.GetObjectHitValue(-1), 0.0f);
+  EXPECT_FALSE(group.Failed());
+}
+
+// The end phase: after 900 s without a free reinforcement the team's bot with the lowest
+// 5 x post points + kills - 2 x deaths dies, the first in list order on a tie.
+TEST_F(RulesCharacter, TheEndPhaseCullsTheWorstBot) {
+  Battle(3);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Side(1).GetCharacter(i)->Spawn());
+  Character* best = Side(1).GetCharacter(0);
+  Character* tied = Side(1).GetCharacter(1);
+  Character* later = Side(1).GetCharacter(2);
+  best->AddPostPoints(1);
+  Side(1).SetReinforcements(3, 3, Team::kNoPostSeconds, -1, false);
+  for (int turn = 0; turn < 1800; ++turn) Side(1).Update(0.5f, {100, 1});
+  EXPECT_EQ(Side(1).GetLiveUnits(), 3);
+  EXPECT_TRUE(Side(1).Update(0.5f, {100, 1}));
+  EXPECT_EQ(tied->GetUnit(), nullptr);
+  EXPECT_NE(later->GetUnit(), nullptr);
+  EXPECT_NE(best->GetUnit(), nullptr);
+  EXPECT_EQ(Side(1).GetLiveUnits(), 2);
+}
+
+// Special classes: the last characters of the team take them; a hero holds no reinforcement
+// and dies as soon as its side's count falls to its live units.
+TEST_F(RulesCharacter, HeroesTakeTheLastSlotsAndDieWithoutAFreeReinforcement) {
+  BattleUnitClass hero("hero");
+  Side(1).AddClass(&trooper, 3);
+  ASSERT_TRUE(Side(1).AddSpecialClass(&hero));
+  EXPECT_EQ(Side(1).GetSlotCount(0), 2);  // the hero's slot came from the first class
+  Side(1).SetUnitCount(3);
+  Side(1).SetReinforcementCount(10);
+  Post(1);
+  SpawnManager::InitialUpdate();
+  Character* last = Side(1).GetCharacter(2);
+  EXPECT_TRUE(last->IsSpecial());
+  EXPECT_EQ(last->GetClass(), &hero);
+  EXPECT_FALSE(Side(1).GetCharacter(0)->IsSpecial());
+  // Ordinary bots draw among the ordinary classes only.
+  EXPECT_EQ(Side(1).PickRandomSlot(Side(1).GetCharacter(0)), 0);
+  EXPECT_EQ(Side(1).PickRandomSlot(last), 1);
+
+  ASSERT_TRUE(last->Spawn());
+  ASSERT_TRUE(Side(1).GetCharacter(0)->Spawn());
+  EXPECT_EQ(Side(1).GetLiveUnits(), 1);
+  last->Update(0.05f);
+  EXPECT_NE(last->GetUnit(), nullptr);
+  Side(1).SetReinforcements(1, 1, Team::kNoPostSeconds, -1, false);
+  last->Update(0.05f);
+  EXPECT_EQ(last->GetUnit(), nullptr);
+  EXPECT_EQ(Side(1).GetLiveUnits(), 1);  // the hero's death takes no live unit
+}
+
+// The destroyer of an enemy carrier earns a post point, of its own side's carrier none.
+TEST_F(RulesCharacter, DestroyingAnEnemyCarrierGivesAPostPoint) {
+  Battle(1, 0, 1);
+  Character* a = Side(1).GetCharacter(0);
+  CommandPost& ours = *CommandPost::GetActive(0);
+  CommandPost& theirs = *CommandPost::GetActive(1);
+  DamageOwner owner;
+  owner.character = a;
+  owner.team = 1;
+  for (CommandPost* post : {&theirs, &ours}) {
+    post->GetCarrier()->InstantDeath(owner, false);
+    post->Kill();
+  }
+  EXPECT_EQ(a->GetPostPoints(), 1);
+}

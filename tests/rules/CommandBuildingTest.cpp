@@ -1,0 +1,180 @@
+#include "rules/CommandBuilding.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/MemoryPool.h"
+#include "core/VekHash.h"
+#include "entity/EntityDesc.h"
+#include "entity/GameHooks.h"
+#include "rules/CommandVehicle.h"
+#include "rules/TeamManager.h"
+
+namespace {
+
+std::vector<const CommandPost*> gChangeTeams;
+void RecordChangeTeam(const CommandPost* post) { gChangeTeams.push_back(post); }
+bool Networked() { return true; }
+
+class RulesCommandBuilding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TeamManager::Init();
+    CommandPost::Create();
+    CommandPost::sChangeTeamHook = RecordChangeTeam;
+    gChangeTeams.clear();
+    root.SetProperty(CommandPostClass::kSpawnPointCount, "1");
+    root.SetProperty(CommandPostClass::kSpawnPoint, "0 0 3 90");
+  }
+  void TearDown() override {
+    buildings.clear();
+    CommandPost::Destroy();
+    CommandPost::sChangeTeamHook = nullptr;
+    GameHooks::Reset();
+    Thread::Reset();
+  }
+  CommandBuilding& Build(CommandBuildingClass& definition, float x) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = VekVector3{x, 0.0f, 0.0f};
+    Entity* built = definition.Build(desc);
+    EXPECT_NE(built, nullptr);
+    buildings.emplace_back(static_cast<CommandBuilding*>(built));
+    return *buildings.back();
+  }
+
+  CommandBuildingClass root{VekHash("commandpost").Get()};
+  std::vector<std::unique_ptr<CommandBuilding>> buildings;
+};
+
+}  // namespace
+
+// Every key reaches both halves of the definition, and a derived one copies the post's half.
+TEST_F(RulesCommandBuilding, DefinitionKeysReachTheBuildingAndThePost) {
+  root.SetProperty(CommandPostClass::kCaptureTime, "4");
+  auto derived = std::unique_ptr<CommandBuildingClass>(
+      static_cast<CommandBuildingClass*>(root.Derive(VekHash("demo_post").Get())));
+  ASSERT_NE(derived, nullptr);
+  EXPECT_FLOAT_EQ(derived->GetPostClass().captureTime, 4.0f);
+  EXPECT_EQ(derived->GetPostClass().spawnPoints.size(), 1u);
+  EXPECT_TRUE(derived->IsRtti(GameObjectClass::rttiHashGameObjectClass));
+  EXPECT_STREQ(derived->GetDerivedRttiName(), "CommandBuildingClass");
+}
+
+// A building placed standing starts its post; one placed destroyed starts it inactive (no
+// spawning, no capture) until it is rebuilt. A network host tells the players when the post
+// ends or comes back, though the team stays.
+TEST_F(RulesCommandBuilding, TheBuildingsLifeDrivesItsPost) {
+  GameHooks::isNetworkPlay = Networked;
+  CommandBuilding& standing = Build(root, 0.0f);
+  CommandBuilding& ruin = Build(root, 50.0f);
+  standing.SetProperty(GameObject::kTeam, "1");
+  standing.SetProperty(CommandPost::kRegionRadius, "6");
+  ruin.SetProperty(GameObject::kTeam, "1");
+  ruin.SetBuildingState(1);
+  standing.Init();
+  ruin.Init();
+  ASSERT_TRUE(standing.GetPost() && ruin.GetPost());
+  EXPECT_NE(standing.GetPost()->GetCaptureRegion(), nullptr);
+  EXPECT_EQ(standing.GetEntityType(), CommandBuilding::kEntityType);
+  EXPECT_EQ(CommandPost::GetActive(0), standing.GetPost());
+  EXPECT_EQ(CommandPost::GetActive(1), nullptr);
+  EXPECT_EQ(CommandPost::GetCount(), 1);
+  EXPECT_EQ(CommandPost::TallyFor(1).held, 1);
+  EXPECT_TRUE(gChangeTeams.empty());
+
+  ruin.Respawn();
+  EXPECT_EQ(CommandPost::GetActive(1), ruin.GetPost());
+  standing.InstantDeath(DamageOwner{}, false);
+  EXPECT_EQ(CommandPost::GetActive(0), nullptr);
+  EXPECT_EQ(CommandPost::TallyFor(1).held, 1);
+  EXPECT_EQ(gChangeTeams, (std::vector<const CommandPost*>{ruin.GetPost(), standing.GetPost()}));
+  standing.Kill();  // already down: no second event
+  EXPECT_EQ(gChangeTeams.size(), 2u);
+}
+
+// The armed kinds drive their posts alike but send no change-team events.
+TEST_F(RulesCommandBuilding, ArmedBuildingsTellTheClientsNothing) {
+  GameHooks::isNetworkPlay = Networked;
+  CommandBuildingArmedClass armed(VekHash("commandarmedbuilding").Get());
+  CommandBuildingAnimatedArmedClass animated(VekHash("commandarmedanimatedbuilding").Get());
+  EntityDesc desc;
+  std::unique_ptr<Entity> one(armed.Build(desc));
+  desc.matrix.GetTranslation() = VekVector3{20.0f, 0.0f, 0.0f};
+  std::unique_ptr<Entity> two(animated.Build(desc));
+  auto* a = static_cast<CommandBuildingArmed*>(one.get());
+  auto* b = static_cast<CommandBuildingAnimatedArmed*>(two.get());
+  EXPECT_STREQ(a->GetDerivedRttiName(), "CommandBuildingArmed");
+  EXPECT_TRUE(b->IsRtti(VekHash("CommandBuildingAnimatedArmed").Get()));
+  a->Init();
+  b->Init();
+  EXPECT_EQ(CommandPost::GetCount(), 2);
+  a->Kill();
+  b->Kill();
+  EXPECT_EQ(CommandPost::GetCount(), 0);
+  a->Respawn();
+  EXPECT_EQ(CommandPost::GetCount(), 1);
+  EXPECT_TRUE(gChangeTeams.empty());
+}
+
+// A carrier rebuilt at the same place with the same definition takes its old post back.
+TEST_F(RulesCommandBuilding, ARebuiltCarrierTakesItsOldPostBack) {
+  CommandBuilding& first = Build(root, 10.0f);
+  CommandPost* post = first.GetPost();
+  buildings.clear();
+  CommandBuilding& again = Build(root, 10.5f);
+  EXPECT_EQ(again.GetPost(), post);
+}
+
+// ---- mobile posts ----
+
+namespace {
+
+template <class Kind>
+class RulesCommandVehicle : public RulesCommandBuilding {
+ protected:
+  void SetUp() override {
+    RulesCommandBuilding::SetUp();
+    MemoryPool& pool = Kind::Pool();
+    if (!pool.IsBuilt()) pool.SetCount(1);
+  }
+};
+using Kinds = ::testing::Types<CommandWalkerKind, CommandHoverKind>;
+TYPED_TEST_SUITE(RulesCommandVehicle, Kinds);
+
+}  // namespace
+
+// A full pool builds nothing; the root definition keeps a mobile post from turning neutral
+// when empty. Destroying the vehicle ends its post once; the vehicle keeps its post, so
+// bringing it back starts the post again; deleting it afterwards does not touch the post.
+TYPED_TEST(RulesCommandVehicle, TheVehiclesLifeDrivesItsPostAndKeepsIt) {
+  CommandCarrierClass<TypeParam> root(VekHash(TypeParam::kClassName).Get());
+  EXPECT_FALSE(root.IsNeutralWhenEmpty());
+  EntityDesc desc;
+  Entity* built = root.Build(desc);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(root.Build(desc), nullptr);  // the pool's one block is taken
+  auto* vehicle = static_cast<CommandVehicle<TypeParam>*>(built);
+  EXPECT_EQ(vehicle->GetEntityType(), TypeParam::kEntityType);
+  EXPECT_STREQ(vehicle->GetDerivedRttiName(), TypeParam::kName);
+  vehicle->SetProperty(GameObject::kTeam, "2");
+  vehicle->Init();
+  CommandPost* post = vehicle->GetPost();
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(CommandPost::GetCount(), 1);
+  EXPECT_EQ(post->GetTeam(), 2);
+
+  vehicle->Kill();
+  EXPECT_EQ(CommandPost::GetCount(), 0);
+  vehicle->Kill();
+  EXPECT_EQ(CommandPost::GetCount(), 0);  // once
+  vehicle->Respawn();
+  EXPECT_EQ(vehicle->GetPost(), post);
+  EXPECT_EQ(CommandPost::GetCount(), 1);
+  vehicle->Kill();
+  delete vehicle;
+  EXPECT_EQ(CommandPost::GetCount(), 0);
+  EXPECT_EQ(post->GetCarrier(), nullptr);
+  EXPECT_EQ(TypeParam::Pool().GetInUse(), 0u);
+}
