@@ -1,5 +1,6 @@
 #include "ai/ControllerManager.h"
 
+#include <new>
 #include <vector>
 
 #include "ai/AIUtil.h"
@@ -15,10 +16,18 @@ bool gCtrlMgrIsEven = true;
 
 namespace {
 
-VekList<Controller> gHostPlayerCtrls;
-VekList<Controller> gHostAICtrls;
-VekList<Controller> gClientPlayerCtrls;
-VekList<Controller> gClientAICtrls;
+// The four lists (host players, host AI, client players, client AI). Their nodes live in the
+// controllers, which die with the state's heap without being unlinked: Init starts fresh lists
+// over the storage without walking the old ones, and the storage is never destroyed, so no walk
+// at program exit reads a dead state's nodes.
+enum { kHostPlayers, kHostAI, kClientPlayers, kClientAI, kListCount };
+alignas(VekList<Controller>) unsigned char gListStorage[kListCount][sizeof(VekList<Controller>)];
+
+bool gListsBuilt = false;
+
+VekList<Controller>* List(int which) {
+  return std::launder(reinterpret_cast<VekList<Controller>*>(gListStorage[which]));
+}
 // Releases asked for while Update walks the lists, done after the walk.
 std::vector<Controller*> gPendingReleases;
 
@@ -42,34 +51,32 @@ void ControllerManager::Init() {
   CYCLE_COUNT = harder ? 3 : 15;
   UPDATES_PER_SECOND = 30 / CYCLE_COUNT;
   IDEAL_MAX_RAYCASTS_PER_UPDATE = harder ? 12 : 6;
-  gHostPlayerCtrls.Clear();
-  gHostAICtrls.Clear();
-  gClientPlayerCtrls.Clear();
-  gClientAICtrls.Clear();
+  for (int i = 0; i < kListCount; ++i) new (gListStorage[i]) VekList<Controller>();
+  gListsBuilt = true;
   gPendingReleases.clear();
-  sPlayerCtrls = &gHostPlayerCtrls;
-  sAICtrls = &gHostAICtrls;
+  sPlayerCtrls = List(kHostPlayers);
+  sAICtrls = List(kHostAI);
   sInClient = false;
   sHostFrameCount = 0;
   sFrameCount = 0;
 }
 
 void ControllerManager::EnterClient() {
-  if (sInClient) return;
+  if (sInClient || !gListsBuilt) return;
   sInClient = true;
   sHostFrameCount = sFrameCount;
   sFrameCount = sClientFrameCount;
-  sPlayerCtrls = &gClientPlayerCtrls;
-  sAICtrls = &gClientAICtrls;
+  sPlayerCtrls = List(kClientPlayers);
+  sAICtrls = List(kClientAI);
 }
 
 void ControllerManager::LeaveClient() {
-  if (!sInClient) return;
+  if (!sInClient || !gListsBuilt) return;
   sInClient = false;
   sClientFrameCount = sFrameCount;
   sFrameCount = sHostFrameCount;
-  sPlayerCtrls = &gHostPlayerCtrls;
-  sAICtrls = &gHostAICtrls;
+  sPlayerCtrls = List(kHostPlayers);
+  sAICtrls = List(kHostAI);
 }
 
 int32_t ControllerManager::GetAICount() { return sAICtrls != nullptr ? sAICtrls->GetCount() : 0; }

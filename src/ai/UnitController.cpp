@@ -3,6 +3,7 @@
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/agents/UnitAgent.h"
+#include "ai/agents/UnitTrooperAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathManager.h"
 #include "entity/Controllable.h"
@@ -45,6 +46,11 @@ void UnitController::Update(float dt) {
     if (unit != nullptr) unit->SetCurrentCollision(nullptr);
     ClearAudibleEnemies();
   }
+  // At the end of a match bots leave their vehicles unless they should stay.
+  const GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
+  if (object != nullptr && AIUtil::IsEndGame(object->GetTeam()) && !AIUtil::ShouldStayInVehicle(unit)) {
+    unit->SetExitVehicle(nullptr);
+  }
 }
 
 void UnitController::KillController() {
@@ -86,10 +92,18 @@ void UnitController::SetAgent(UnitAgent* agent, AgentKind kind) {
   mAgentKind = kind;
 }
 
+UnitAgent* UnitController::NewPostAgent(AgentKind kind) {
+  const CommandPost* post = static_cast<const UnitDefendInfo&>(GetCurCmd()).GetCommandPost();
+  if (kind == AgentKind::kScout) return new UnitScoutAgent(this, post);
+  return new UnitTrooperAgent(this, post);
+}
+
 void UnitController::EnterBaseState() {
-  // The agents of later behaviours are not built yet: the state runs without one, and the
+  // Only the post agents are built so far: the other states run without an agent, and their
   // command stays current until another replaces it.
-  SetAgent(nullptr, BaseAgentFor(GetCurrentState(), GetSoldierType()));
+  const AgentKind kind = BaseAgentFor(GetCurrentState(), GetSoldierType());
+  const bool post = kind == AgentKind::kScout || kind == AgentKind::kTrooper;
+  SetAgent(post ? NewPostAgent(kind) : nullptr, kind);
 }
 
 void UnitController::EnterState() { EnterBaseState(); }

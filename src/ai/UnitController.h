@@ -158,6 +158,8 @@ class UnitController : public Controller, public CommandFsm {
   void SetAgent(UnitAgent* agent, AgentKind kind);
   // The agent for this state, chosen by the base mapping (Part of every kind's EnterState).
   void EnterBaseState();
+  // A trooper or scout agent for the current (defend) command's post.
+  UnitAgent* NewPostAgent(AgentKind kind);
   int GetSoldierType() const;
 
   bool mLookAheadOnly = false;

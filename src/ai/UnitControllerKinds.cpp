@@ -70,7 +70,7 @@ void UnitDroidController::ApplyNextState() {
 
 void UnitDroidController::EnterState() {
   switch (GetCurrentState()) {
-    case kStateDefend: SetAgent(nullptr, AgentKind::kTrooper); break;
+    case kStateDefend: SetAgent(NewPostAgent(AgentKind::kTrooper), AgentKind::kTrooper); break;
     case kStateCombat: SetAgent(nullptr, AgentKind::kCombat); break;
     case kStateDroidRepair: SetAgent(nullptr, AgentKind::kDroidRepair); break;
     default: SetAgent(nullptr, AgentKind::kNone); break;
