@@ -5,12 +5,14 @@
 
 #include "ai/HelperFsm.h"
 #include "core/VekVector3.h"
+#include "core/VuvHeapObject.h"
 
 class Controllable;
 class GameObject;
 class UnitAgent;
 
-class GotoHelper : public HelperFsm {
+// Lives in the state's heap with the agent that owns it.
+class GotoHelper : public HelperFsm, public VuvHeapObject {
  public:
   // agent and unit may be null (a helper driven on its own, as the driving code does).
   GotoHelper(UnitAgent* agent, Controllable* unit);
