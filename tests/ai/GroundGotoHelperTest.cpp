@@ -4,7 +4,12 @@
 
 #include "AIUnitFixture.h"
 #include "PathTestWorld.h"
+#include "ai/PlanWriter.h"
 #include "ai/path/AIPath.h"
+#include "ai/path/ConnectivityGraph.h"
+#include "ai/path/ConnectivityGraphFollower.h"
+#include "ai/path/ConnectivityGraphManager.h"
+#include "core/VekMemChunk.h"
 #include "entity/Controllable.h"
 
 namespace {
@@ -83,6 +88,45 @@ TEST_F(AiGroundGotoHelper, StopWithdrawsThePendingRequest) {
   EXPECT_EQ(PathManager::GetRequestsInUse(), 0u);
   PathManager::Update(1.0f);
   EXPECT_FALSE(unit->controller->IsPathResult());
+}
+
+// A goal 60 m away on a level with a graph: a long trip whose legs are asked one at a time,
+// each as the previous leg's path arrives, and appended to the path being followed; the
+// follower is freed when the last leg's path comes in.
+TEST_F(AiGroundGotoHelper, ALongTripAppendsItsLegsOneAtATime) {
+  ConnectivityGraphFollower::InitPool();
+  PlanWriter p;
+  for (int i = 0; i < 4; ++i) p.AddNode(20.0f * i, 0, 0, 4);  // a chain along X
+  for (int i = 0; i < 3; ++i) p.AddArc(i, i + 1, 1);
+  p.FillSlots();
+  p.FillRoutes();
+  ChunkWriter w;
+  p.Write(w);
+  std::vector<uint8_t> bytes(w.Data().begin(), w.Data().end());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  auto graph = std::make_unique<ConnectivityGraph>();
+  ASSERT_TRUE(graph->Read(chunk));
+  ConnectivityGraphManager::SetWorldGraph(std::move(graph));
+
+  helper->HELPERSetDest({61.0f, 0.0f, 0.0f});
+  ASSERT_NE(helper->GetLongRequest(), nullptr);
+  int legs = 0;
+  std::vector<int> requests;  // requests waiting after each update
+  for (int update = 0; update < 10 && helper->GetLongRequest() != nullptr; ++update) {
+    PathManager::Update(1.0f);
+    if (unit->controller->IsPathResult()) ++legs;
+    helper->FSMUpdate(0.1f, false);
+    requests.push_back(int(PathManager::GetRequestsInUse()));
+    EXPECT_EQ(helper->GetCurrentState(), GroundGotoHelper::kFollow);
+  }
+  EXPECT_EQ(helper->GetLongRequest(), nullptr);
+  EXPECT_GE(legs, 2);  // at least one leg over the graph and the last to the goal
+  for (int waiting : requests) EXPECT_LE(waiting, 1);  // never more than the next leg
+  EXPECT_TRUE(unit->Unit().HasPath());
+  EXPECT_EQ(helper->HELPERGetDest(), (VekVector3{61.0f, 0.0f, 0.0f}));
+  helper.reset();
+  ConnectivityGraphManager::SetWorldGraph(nullptr);
+  ConnectivityGraphFollower::ResetPool();
 }
 
 }  // namespace
