@@ -43,10 +43,7 @@ class AiControllerManager : public ::testing::Test {
     ControllerManager::Init();
   }
   void TearDown() override {
-    for (auto& bot : bots) {
-      if (bot->controller) ControllerManager::ReleaseController(bot->controller);
-    }
-    bots.clear();
+    bots.clear();  // each unit releases its controller
     ControllerManager::Reset();
     PathManager::Reset();
     PathFinder::Reset();
@@ -58,13 +55,13 @@ class AiControllerManager : public ::testing::Test {
       bot->object.AddDriver();
       bot->object.SetAlive(true);
       bot->controller = new CountingController(bot->object.driver.get());
-      ControllerManager::AddController(bot->controller);
+      bot->object.driver->AddController(bot->controller, false);  // registers it
       bots.push_back(std::move(bot));
     }
   }
   int RunCount() const {
     int total = 0;
-    for (const auto& bot : bots) total += bot->controller ? bot->controller->postVision : 0;
+    for (const auto& bot : bots) total += bot ? bot->controller->postVision : 0;
     return total;
   }
   std::vector<std::unique_ptr<Bot>> bots;
@@ -129,23 +126,22 @@ TEST_F(AiControllerManager, AnImportantUnitIsNeverSkippedAndADeadOneIsCountedBut
   EXPECT_TRUE(bots[1]->controller->mUpdatedThisCycle);
 }
 
-// A unit whose controller is released during the walk (its agent destroyed its unit) is not run
-// again and is released after the walk; the walk goes on to the others.
-TEST_F(AiControllerManager, AControllerReleasedDuringTheWalkGoesAfterIt) {
+// A unit destroyed by its own agent during the walk: its controller is not run again, and is
+// unlinked, killed and deleted after the walk, which goes on to the others.
+TEST_F(AiControllerManager, AUnitDestroyedDuringTheWalkIsReleasedAfterIt) {
   ControllerManager::CYCLE_COUNT = 1;
   AIUtil::Hooks hooks;
   hooks.cameraDistanceSquared = [](const VekVector3&) { return 0.0f; };  // nobody skipped
   AIUtil::SetHooks(hooks);
   AddBots(3);
   CountingController* victim = bots[1]->controller;
-  bool releasedDuringWalk = false;
+  bool linkedDuringWalk = false;
   victim->onUpdate = [&] {
-    ControllerManager::ReleaseController(victim);
-    releasedDuringWalk = ControllerManager::GetAICount() == 3;  // still linked
+    bots[1].reset();  // the unit goes; its controllable asks for the release
+    linkedDuringWalk = ControllerManager::GetAICount() == 3;
   };
-  bots[1]->controller = nullptr;
   ControllerManager::Update(0.05f);
-  EXPECT_TRUE(releasedDuringWalk);
+  EXPECT_TRUE(linkedDuringWalk);
   EXPECT_EQ(ControllerManager::GetAICount(), 2);
   EXPECT_EQ(bots[0]->controller->preVision + bots[2]->controller->preVision, 2);
   ControllerManager::Update(0.05f);
