@@ -143,6 +143,17 @@ class AppDemoGround : public ::testing::Test {
     ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
   }
 
+  // The high value-check streams of the last two runs, in run order.
+  void ReadLastTwoValueStreams(std::vector<char> (&files)[2]) {
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      const std::string path =
+          temp.Path() + "values_h_" + std::to_string(VekValues::Cycle() - 2 + cycle) + ".dat";
+      std::ifstream in(path, std::ios::binary);
+      ASSERT_TRUE(in) << path;
+      files[cycle].assign(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+
   std::filesystem::path previous;
   VekManualClock clock{1000000};
   TempFolder temp;
@@ -624,13 +635,7 @@ TEST_F(AppDemoGround, ASoldierWalksALongTripRoundTheBarriers) {
   EXPECT_EQ(trips[1].arrivedTurn, trip.arrivedTurn);
   EXPECT_EQ(trips[1].legTargets, trip.legTargets);
   std::vector<char> files[2];
-  for (int cycle = 0; cycle < 2; ++cycle) {
-    const std::string path =
-        temp.Path() + "values_h_" + std::to_string(VekValues::Cycle() - 2 + cycle) + ".dat";
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    files[cycle].assign(std::istreambuf_iterator<char>(in), {});
-  }
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
   EXPECT_GT(files[0].size(), 100u);
   EXPECT_EQ(files[0], files[1]);
 }
@@ -913,12 +918,7 @@ TEST_F(AppDemoGround, TheBotsGoToTheirPostsAndTakeThem) {
   EXPECT_EQ(runs[1].end, r.end);
   EXPECT_EQ(runs[1].middleTakenAt, r.middleTakenAt);
   std::vector<char> files[2];
-  for (int cycle = 0; cycle < 2; ++cycle) {
-    const std::string path =
-        temp.Path() + "values_h_" + std::to_string(VekValues::Cycle() - 2 + cycle) + ".dat";
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    files[cycle].assign(std::istreambuf_iterator<char>(in), {});
-  }
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
+  EXPECT_GT(files[0].size(), 100u);
   EXPECT_EQ(files[0], files[1]);
 }
