@@ -1,9 +1,10 @@
 // A 32-against-32 bot match on the demo level, headless: the real state machine in the mission
 // state at a fixed rate of 20 frames per second, so that every frame runs one turn (the AI's
 // frame, the rules, the soldiers, collision). The mission's two sides are raised to 32 slots
-// each (with reinforcements to last) before the slots are built, and the second side's post gets a spawn point so that both
-// sides field their bots. The figure is turns per second of wall time; "realtime" divides it by
-// the 20 turns of one game second (the goal is 200 on one core). Run from a Release build.
+// each (with reinforcements to last) before the slots are built, and the second side's post
+// gets a spawn point so that both sides field their bots. The figure is turns per second of
+// wall time; "realtime" divides it by the 20 turns of one game second (the goal is 200 on one
+// core). Run from a Release build.
 
 #include <benchmark/benchmark.h>
 
@@ -75,7 +76,9 @@ void BM_BotMatchTurn(benchmark::State& state) {
   GameState::Update();
   if (GameState::GetState() != GameState::kMissionHash) state.SkipWithError("no mission state");
   // The first waves: both sides' bots spawn and set out for their posts.
-  for (int frame = 0; frame < 30 * int(kTurnsPerSecond) && GameState::GetState() == GameState::kMissionHash; ++frame) {
+  for (int frame = 0;
+       frame < 30 * int(kTurnsPerSecond) && GameState::GetState() == GameState::kMissionHash;
+       ++frame) {
     GameState::Update();
   }
   state.counters["bots_1"] = double(LiveUnits(1));
@@ -91,7 +94,8 @@ void BM_BotMatchTurn(benchmark::State& state) {
   }
   const double turns = double(NetGame::GetTurnNumber() - startTurn);
   state.counters["turns_per_s"] = benchmark::Counter(turns, benchmark::Counter::kIsRate);
-  state.counters["realtime"] = benchmark::Counter(turns / kTurnsPerSecond, benchmark::Counter::kIsRate);
+  state.counters["realtime"] =
+      benchmark::Counter(turns / kTurnsPerSecond, benchmark::Counter::kIsRate);
 
   GameState::SetState(0);
   GameState::Update();

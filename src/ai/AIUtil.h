@@ -123,13 +123,14 @@ class AIUtil {
   static const GameObject* GetAlivePtr(VekHandle<const GameObject>& handle, bool categoryToo);
   static GameObject* GetAlivePtr(VekHandle<GameObject>& handle, bool categoryToo);
 
-  // --- Posts --------------------------------------------------------------------------------------
+  // --- Posts ------------------------------------------------------------------------------------
   // The post's capture region's centre, else its carrier's position, else the origin.
   static VekVector3 GetCommandPostPos(const CommandPost* post);
   // A random horizontal offset inside the capture region (no draw along a zero size), else
   // within 3 m.
   static VekVector3 GetCommandPostOffset(const CommandPost* post);
-  static bool IsNearPost(const Controllable* unit, const CommandPost* post, const VekVector3& offset);
+  static bool IsNearPost(const Controllable* unit, const CommandPost* post,
+                         const VekVector3& offset);
   // A carrier post that moved more than 20 m since the order, more than 15 s ago, away from the
   // way the unit went (or the unit already stands at its goal).
   static bool HasCPMoved(const CommandPost* post, Controllable* unit, const GotoHelper* helper,

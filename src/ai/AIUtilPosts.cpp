@@ -14,7 +14,8 @@
 
 VekVector3 AIUtil::GetCommandPostPos(const CommandPost* post) {
   if (post == nullptr) return VekVector3{};
-  if (const VuvRegion* region = post->GetCaptureRegion()) return region->GetTransform().GetTranslation();
+  if (const VuvRegion* region = post->GetCaptureRegion())
+    return region->GetTransform().GetTranslation();
   const GameObject* carrier = post->GetCarrier();
   return carrier != nullptr ? carrier->GetMatrix().GetTranslation() : VekVector3{};
 }
@@ -34,7 +35,8 @@ VekVector3 AIUtil::GetCommandPostOffset(const CommandPost* post) {
   return VekVector3{x, 0.0f, z};
 }
 
-bool AIUtil::IsNearPost(const Controllable* unit, const CommandPost* post, const VekVector3& offset) {
+bool AIUtil::IsNearPost(const Controllable* unit, const CommandPost* post,
+                        const VekVector3& offset) {
   if (unit == nullptr || post == nullptr) return false;
   const VekVector3 position = unit->GetMatrix().GetTranslation();
   const float d2 = SquaredLengthXZ(position - (GetCommandPostPos(post) + offset));

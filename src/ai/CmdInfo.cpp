@@ -84,7 +84,8 @@ UnitDefendInfo::UnitDefendInfo(ConstCommandPostHandle p) {
   if (post.post == nullptr) post = {};
 }
 
-DroidRepairInfo::DroidRepairInfo(VekHandle<const GameObject> target, VekHandle<const GameObject> owner) {
+DroidRepairInfo::DroidRepairInfo(VekHandle<const GameObject> target,
+                                 VekHandle<const GameObject> owner) {
   command = kDroidRepair;
   who = Mutable(target);
   other = Mutable(owner);

@@ -95,7 +95,8 @@ void ControllerManager::AddController(Controller* controller) {
 
 void ControllerManager::RemoveController(Controller* controller) {
   if (controller == nullptr) return;
-  if (VekList<Controller>* owner = controller->mListNode.GetOwner()) owner->Remove(&controller->mListNode);
+  if (VekList<Controller>* owner = controller->mListNode.GetOwner())
+    owner->Remove(&controller->mListNode);
 }
 
 void ControllerManager::Release(Controller* controller) {
@@ -142,7 +143,8 @@ void ControllerManager::Update(float dt) {
     sFrameCount = 1;
     // Vehicle notices, the vision manager and the cycle's audibles join here with their
     // managers.
-    for (auto it = sAICtrls->Begin(); it != nullptr; ++it) static_cast<Controller*>(it)->mUpdatedThisCycle = false;
+    for (auto it = sAICtrls->Begin(); it != nullptr; ++it)
+      static_cast<Controller*>(it)->mUpdatedThisCycle = false;
     sUpdateFriendlyFire();
   }
 
@@ -159,7 +161,8 @@ void ControllerManager::Update(float dt) {
     }
     GameObject* obj = ObjectOf(c);
     const bool skip = !c->mSkippedLastTime && obj != nullptr &&
-                      gCtrlMgrIsEven == ((obj->GetHandleId() & 1u) == 0u) && !AIUtil::IsImportant(obj);
+                      gCtrlMgrIsEven == ((obj->GetHandleId() & 1u) == 0u) &&
+                      !AIUtil::IsImportant(obj);
     c->mSkippedLastTime = skip;
     if (!skip) {
       gPreVision = false;

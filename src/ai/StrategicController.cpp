@@ -21,8 +21,9 @@ int SideOf(int team) {
 
 UnitController* UnitControllerOf(Controllable* unit) {
   Controller* c = unit != nullptr ? unit->GetController() : nullptr;
-  return c != nullptr && c->IsRtti(UnitController::rttiHashUnitController) ? static_cast<UnitController*>(c)
-                                                                         : nullptr;
+  return c != nullptr && c->IsRtti(UnitController::rttiHashUnitController)
+             ? static_cast<UnitController*>(c)
+             : nullptr;
 }
 
 // The vehicle seat the character drives (the seat is its object's own controllable), else null.
@@ -63,13 +64,16 @@ Controllable* StrategicController::CurrentControllable(const Character* characte
 
 float StrategicController::sGetImportance(const CommandPost* post, int team) {
   switch (team) {
-    case 1: return post->GetStrategicAttackValue(SideOf(1));
-    case 2: return post->GetStrategicDefendValue(SideOf(2));
+    case 1:
+      return post->GetStrategicAttackValue(SideOf(1));
+    case 2:
+      return post->GetStrategicDefendValue(SideOf(2));
     case 3: {
       const int side = SideOf(3);
       return side > 0 ? post->GetStrategicDefendValue(side) : 0.0f;
     }
-    default: return 0.0f;
+    default:
+      return 0.0f;
   }
 }
 
@@ -77,7 +81,8 @@ const CommandPost* StrategicController::sGenerateCP(Character* character, bool e
                                                     const CommandPost* excluded) {
   const int team = character->GetTeamIndex();
   Controllable* driven = DrivenSeat(character);
-  const uint32_t classBit = driven != nullptr ? uint32_t(AIUtil::GetAIType(driven->GetGameObject())) : 0u;
+  const uint32_t classBit =
+      driven != nullptr ? uint32_t(AIUtil::GetAIType(driven->GetGameObject())) : 0u;
   auto candidate = [&](const CommandPost* post) {
     if (post->CanTeamSpawnHere(team)) return false;
     if (driven != nullptr && (post->GetStrategicBan() & classBit) != 0) return false;
@@ -112,7 +117,8 @@ const CommandPost* StrategicController::sGenerateCP(Character* character, bool e
   return pick;
 }
 
-void StrategicController::sAssignCommon(Character* character, bool exclude, const CommandPost* excluded) {
+void StrategicController::sAssignCommon(Character* character, bool exclude,
+                                        const CommandPost* excluded) {
   if (character == nullptr) return;
   Controllable* seat = character->GetVehicle();
   if (seat != nullptr && DrivenSeat(character) == seat) {
@@ -122,7 +128,8 @@ void StrategicController::sAssignCommon(Character* character, bool exclude, cons
     ForEachCharacter([&](Character* other) {
       if (other == character || !other->IsBot()) return;
       Controllable* otherSeat = other->GetVehicle();
-      if (otherSeat != nullptr && otherSeat != seat && otherSeat->GetGameObject() == seat->GetGameObject()) {
+      if (otherSeat != nullptr && otherSeat != seat &&
+          otherSeat->GetGameObject() == seat->GetGameObject()) {
         GiveDefend(other, post);
       }
     });
@@ -181,7 +188,8 @@ CommandPost* StrategicController::GetSpawnLocation(const Character* character) {
   int count = 0;
   for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
     CommandPost* post = CommandPost::GetActive(i);
-    if (post != nullptr && post->CanTeamSpawnHere(character->GetTeamIndex())) usable[count++] = post;
+    if (post != nullptr && post->CanTeamSpawnHere(character->GetTeamIndex()))
+      usable[count++] = post;
   }
   return count > 0 ? usable[AIUtil::GetRandomInt(0, count - 1)] : nullptr;
 }

@@ -16,9 +16,11 @@ class StrategicController {
   // The weight of a post for a team number.
   static float sGetImportance(const CommandPost* post, int team);
   // A post for the character (null when none); exclude: leave out the excluded post.
-  static const CommandPost* sGenerateCP(Character* character, bool exclude, const CommandPost* excluded);
+  static const CommandPost* sGenerateCP(Character* character, bool exclude,
+                                        const CommandPost* excluded);
   static void sAssignCommon(Character* character, bool exclude, const CommandPost* excluded);
-  static void Assign(Character* character, bool exclude = false, const CommandPost* excluded = nullptr);
+  static void Assign(Character* character, bool exclude = false,
+                     const CommandPost* excluded = nullptr);
   // Gives the character the defend command for the post.
   static void AssignToCP(Character* character, const CommandPost* post);
   // The defend command for the character's current assignment, again.

@@ -21,7 +21,8 @@ UnitController::UnitController(Controllable* unit) : Controller(unit) {
       mAheadDir = object->GetMatrix().GetZAxis();
       const int type = AIUtil::GetEntityType(object);
       // Walkers, hover vehicles and flyers may wait for passengers for their first seconds.
-      if (type == 2 || type == 5 || type == 6) mSecondaryWaitDeadline = GameHooks::MissionTime() + 4.0f;
+      if (type == 2 || type == 5 || type == 6)
+        mSecondaryWaitDeadline = GameHooks::MissionTime() + 4.0f;
     }
   }
 }
@@ -48,7 +49,8 @@ void UnitController::Update(float dt) {
   }
   // At the end of a match bots leave their vehicles unless they should stay.
   const GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
-  if (object != nullptr && AIUtil::IsEndGame(object->GetTeam()) && !AIUtil::ShouldStayInVehicle(unit)) {
+  if (object != nullptr && AIUtil::IsEndGame(object->GetTeam()) &&
+      !AIUtil::ShouldStayInVehicle(unit)) {
     unit->SetExitVehicle(nullptr);
   }
 }
@@ -60,19 +62,28 @@ void UnitController::KillController() {
 
 UnitController::AgentKind UnitController::BaseAgentFor(int32_t state, int soldierType) {
   switch (state) {
-    case kStateWait: return AgentKind::kWait;
-    case kStateCombat: return AgentKind::kCombat;
+    case kStateWait:
+      return AgentKind::kWait;
+    case kStateCombat:
+      return AgentKind::kCombat;
     case kStateDefend:
       if (soldierType == 0) return AgentKind::kScout;
       if (soldierType == 3 || soldierType == 4) return AgentKind::kRepair;
       return AgentKind::kTrooper;
-    case kStateWaitSecondary: return AgentKind::kWaitSecondary;
-    case kStateBoard: return AgentKind::kBoard;
-    case kStateUnBoard: return AgentKind::kUnBoard;
-    case kStateRandom: return AgentKind::kRandom;
-    case kStateFollow: return AgentKind::kFollow;
-    case kStateHold: return AgentKind::kHold;
-    default: return AgentKind::kNone;
+    case kStateWaitSecondary:
+      return AgentKind::kWaitSecondary;
+    case kStateBoard:
+      return AgentKind::kBoard;
+    case kStateUnBoard:
+      return AgentKind::kUnBoard;
+    case kStateRandom:
+      return AgentKind::kRandom;
+    case kStateFollow:
+      return AgentKind::kFollow;
+    case kStateHold:
+      return AgentKind::kHold;
+    default:
+      return AgentKind::kNone;
   }
 }
 

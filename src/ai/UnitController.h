@@ -67,8 +67,22 @@ class UnitController : public Controller, public CommandFsm {
   void ApplyNextState() override {}
 
   // The state's agent for a soldier type (the defend state's choice); tests read it.
-  enum class AgentKind { kNone, kWait, kCombat, kScout, kRepair, kTrooper, kWaitSecondary, kBoard,
-                         kUnBoard, kRandom, kFollow, kHold, kFly, kDroidRepair };
+  enum class AgentKind {
+    kNone,
+    kWait,
+    kCombat,
+    kScout,
+    kRepair,
+    kTrooper,
+    kWaitSecondary,
+    kBoard,
+    kUnBoard,
+    kRandom,
+    kFollow,
+    kHold,
+    kFly,
+    kDroidRepair
+  };
   static AgentKind BaseAgentFor(int32_t state, int soldierType);
   // The agent kind the current state chose (kNone when it has none).
   AgentKind GetAgentKind() const { return mAgentKind; }
@@ -156,7 +170,7 @@ class UnitController : public Controller, public CommandFsm {
  protected:
   // Replaces the agent (the old one is killed first); kind says which one it stands for.
   void SetAgent(UnitAgent* agent, AgentKind kind);
-  // The agent for this state, chosen by the base mapping (Part of every kind's EnterState).
+  // The agent for this state by the common mapping (what most kinds enter).
   void EnterBaseState();
   // A trooper or scout agent for the current (defend) command's post.
   UnitAgent* NewPostAgent(AgentKind kind);

@@ -15,16 +15,19 @@ using C = UnitController;
 constexpr int32_t kKeep = 0;  // the command changes no state
 
 // One row per command number, None to Hold.
-constexpr int32_t kMobileStates[] = {kKeep, C::kStateWait, C::kStateCombat, C::kStateDefend,
-                                     C::kStateWaitSecondary, C::kStateBoard, C::kStateUnBoard,
-                                     kKeep, C::kStateRandom, C::kStateFollow, C::kStateHold};
-constexpr int32_t kStationaryStates[] = {kKeep, C::kStateWait, C::kStateCombat, C::kStateWait,
-                                         kKeep, kKeep, C::kStateUnBoard, kKeep, kKeep, kKeep, kKeep};
-constexpr int32_t kFlyStates[] = {kKeep, kKeep, C::kStateCombat, C::kStateFly,
-                                  C::kStateWaitSecondary, kKeep, kKeep, kKeep, kKeep, kKeep,
-                                  C::kStateHold};
-constexpr int32_t kDroidStates[] = {kKeep, kKeep, C::kStateCombat, C::kStateDefend, kKeep, kKeep,
-                                    kKeep, C::kStateDroidRepair, kKeep, kKeep, kKeep};
+constexpr int32_t kMobileStates[] = {
+    kKeep,          C::kStateWait,    C::kStateCombat, C::kStateDefend, C::kStateWaitSecondary,
+    C::kStateBoard, C::kStateUnBoard, kKeep,           C::kStateRandom, C::kStateFollow,
+    C::kStateHold};
+constexpr int32_t kStationaryStates[] = {
+    kKeep, C::kStateWait, C::kStateCombat, C::kStateWait, kKeep, kKeep, C::kStateUnBoard,
+    kKeep, kKeep,         kKeep,           kKeep};
+constexpr int32_t kFlyStates[] = {
+    kKeep, kKeep, C::kStateCombat, C::kStateFly, C::kStateWaitSecondary, kKeep,
+    kKeep, kKeep, kKeep,           kKeep,        C::kStateHold};
+constexpr int32_t kDroidStates[] = {kKeep, kKeep, C::kStateCombat,      C::kStateDefend, kKeep,
+                                    kKeep, kKeep, C::kStateDroidRepair, kKeep,           kKeep,
+                                    kKeep};
 static_assert(std::size(kMobileStates) == CmdInfo::kLastCommand + 1);
 static_assert(std::size(kStationaryStates) == CmdInfo::kLastCommand + 1);
 static_assert(std::size(kFlyStates) == CmdInfo::kLastCommand + 1);
@@ -70,9 +73,17 @@ void UnitDroidController::ApplyNextState() {
 
 void UnitDroidController::EnterState() {
   switch (GetCurrentState()) {
-    case kStateDefend: SetAgent(NewPostAgent(AgentKind::kTrooper), AgentKind::kTrooper); break;
-    case kStateCombat: SetAgent(nullptr, AgentKind::kCombat); break;
-    case kStateDroidRepair: SetAgent(nullptr, AgentKind::kDroidRepair); break;
-    default: SetAgent(nullptr, AgentKind::kNone); break;
+    case kStateDefend:
+      SetAgent(NewPostAgent(AgentKind::kTrooper), AgentKind::kTrooper);
+      break;
+    case kStateCombat:
+      SetAgent(nullptr, AgentKind::kCombat);
+      break;
+    case kStateDroidRepair:
+      SetAgent(nullptr, AgentKind::kDroidRepair);
+      break;
+    default:
+      SetAgent(nullptr, AgentKind::kNone);
+      break;
   }
 }

@@ -198,8 +198,12 @@ class CommandPost : public Thread, public VuvHeapObject {
   float GetNeutralizeRatio() const;
   // The strategy's weights of the post per side code (0..7), set by the mission, and the mask
   // of strategic class bits that must not be sent to it.
-  float GetStrategicAttackValue(int side) const { return side >= 0 && side < 8 ? mStrategicAttack[side] : 0.0f; }
-  float GetStrategicDefendValue(int side) const { return side >= 0 && side < 8 ? mStrategicDefend[side] : 0.0f; }
+  float GetStrategicAttackValue(int side) const {
+    return side >= 0 && side < 8 ? mStrategicAttack[side] : 0.0f;
+  }
+  float GetStrategicDefendValue(int side) const {
+    return side >= 0 && side < 8 ? mStrategicDefend[side] : 0.0f;
+  }
   uint32_t GetStrategicBan() const { return mStrategicBan; }
   void SetStrategicValues(int side, float attack, float defend) {
     if (side < 0 || side >= 8) return;

@@ -34,7 +34,8 @@ TEST_F(AiPostQueries, NearMovedAndEndGame) {
     float x;
     bool near;
   };
-  const Case cases[] = {{still, 9.9f, true}, {still, 10.0f, false}, {moving, 129.9f, true}, {moving, 130.0f, false}};
+  const Case cases[] = {
+      {still, 9.9f, true}, {still, 10.0f, false}, {moving, 129.9f, true}, {moving, 130.0f, false}};
   for (const Case& c : cases) {
     unit.matrix.GetTranslation() = VekVector3{c.x, 0.0f, 0.0f};
     EXPECT_EQ(AIUtil::IsNearPost(&seat, c.post, {}), c.near) << c.x;
@@ -46,7 +47,8 @@ TEST_F(AiPostQueries, NearMovedAndEndGame) {
   EXPECT_EQ(offset.y, 0.0f);
 
   unit.matrix.GetTranslation() = VekVector3{};
-  EXPECT_FALSE(AIUtil::HasCPMoved(moving, &seat, nullptr, VekVector3{81.0f, 0.0f, 0.0f}, -100.0f, {}));
+  EXPECT_FALSE(
+      AIUtil::HasCPMoved(moving, &seat, nullptr, VekVector3{81.0f, 0.0f, 0.0f}, -100.0f, {}));
   EXPECT_TRUE(AIUtil::HasCPMoved(moving, &seat, nullptr, VekVector3{79.0f, 0.0f, 0.0f}, -100.0f,
                                  VekVector3{10.0f, 0.0f, 0.0f}));  // it walked away from it
   EXPECT_FALSE(AIUtil::HasCPMoved(nullptr, &seat, nullptr, {}, -100.0f, {}));

@@ -38,20 +38,40 @@ TEST(AiCommandFsm, QueueForcePrependAndRemoveKeepTheirOrder) {
     bool forced;
   };
   const Case cases[] = {
-      {"a sixth is lost", {1, 2, 3, 4, 5}, [](Queue& q) { q.QueueCommand(Cmd(6)); }, {1, 2, 3, 4, 5}, false},
+      {"a sixth is lost",
+       {1, 2, 3, 4, 5},
+       [](Queue& q) { q.QueueCommand(Cmd(6)); },
+       {1, 2, 3, 4, 5},
+       false},
       {"force drops the rest", {1, 2, 3}, [](Queue& q) { q.ForceCommand(Cmd(9)); }, {9}, true},
-      {"prepend into a full queue loses the last", {1, 2, 3, 4, 5},
-       [](Queue& q) { q.PrependQueueCommand(Cmd(9)); }, {9, 1, 2, 3, 4}, true},
-      {"a second prepend is ignored", {1},
+      {"prepend into a full queue loses the last",
+       {1, 2, 3, 4, 5},
+       [](Queue& q) { q.PrependQueueCommand(Cmd(9)); },
+       {9, 1, 2, 3, 4},
+       true},
+      {"a second prepend is ignored",
+       {1},
        [](Queue& q) {
          q.PrependQueueCommand(Cmd(8));
          q.PrependQueueCommand(Cmd(9));
        },
-       {8, 1}, true},
-      {"a pair puts its second first", {},
-       [](Queue& q) { q.PrependQueueCommands(Cmd(4), Cmd(5)); }, {5, 4}, true},
-      {"remove a number queued twice", {2, 3, 2, 4}, [](Queue& q) { q.RemoveQueuedCommands(2); }, {3, 4}, false},
-      {"remove stops at an empty entry", {2, 0, 2}, [](Queue& q) { q.RemoveQueuedCommands(2); }, {}, false},
+       {8, 1},
+       true},
+      {"a pair puts its second first",
+       {},
+       [](Queue& q) { q.PrependQueueCommands(Cmd(4), Cmd(5)); },
+       {5, 4},
+       true},
+      {"remove a number queued twice",
+       {2, 3, 2, 4},
+       [](Queue& q) { q.RemoveQueuedCommands(2); },
+       {3, 4},
+       false},
+      {"remove stops at an empty entry",
+       {2, 0, 2},
+       [](Queue& q) { q.RemoveQueuedCommands(2); },
+       {},
+       false},
   };
   for (const Case& c : cases) {
     Queue q;
@@ -83,7 +103,10 @@ class Restless : public Fsm {
  public:
   void EnterState() override {}
   void ExitState() override {}
-  void UpdateState(float) override { SetNextState(mCurrentState == 1 ? 2 : 1); ++updates; }
+  void UpdateState(float) override {
+    SetNextState(mCurrentState == 1 ? 2 : 1);
+    ++updates;
+  }
   int updates = 0;
 };
 

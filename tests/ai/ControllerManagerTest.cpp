@@ -83,7 +83,8 @@ TEST(AiControllerManagerBudget, SpreadsTheUnitsOverTheCycleWithTheRestOnItsLastF
   };
   for (const Case& c : cases) {
     std::vector<int> got;
-    for (int frame = 1; frame <= c.cycle; ++frame) got.push_back(ControllerManager::GetBudget(c.n, frame, c.cycle));
+    for (int frame = 1; frame <= c.cycle; ++frame)
+      got.push_back(ControllerManager::GetBudget(c.n, frame, c.cycle));
     EXPECT_EQ(got, c.perFrame) << c.n << " units, cycle " << c.cycle;
   }
 }

@@ -65,7 +65,8 @@ TEST_F(AiStrategicController, PostsAreDrawnByWeightAmongThoseTheTeamCannotSpawnA
   UnitController& c = *controllers.back();
   ASSERT_EQ(c.GetQueueCount(), 1);
   EXPECT_TRUE(c.IsForced());
-  EXPECT_EQ(static_cast<const UnitDefendInfo&>(c.GetQueued(0)).GetCommandPost(), bot.GetAssignedCP());
+  EXPECT_EQ(static_cast<const UnitDefendInfo&>(c.GetQueued(0)).GetCommandPost(),
+            bot.GetAssignedCP());
 }
 
 // With no weight anywhere the draw is uniform over every active post; with fewer than two

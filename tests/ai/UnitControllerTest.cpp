@@ -95,10 +95,14 @@ TEST(AiUnitController, EachKindMapsCommandsToItsStates) {
   TestGameObject unit;
   unit.AddDriver();
   Controllable* seat = unit.driver.get();
-  EXPECT_EQ(StatesOf<UnitMobileController>(seat), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 0, 9, 10, 11, 0}));
-  EXPECT_EQ(StatesOf<UnitStationaryController>(seat), (std::vector<int>{0, 1, 2, 1, 0, 0, 6, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(StatesOf<UnitFlyController>(seat), (std::vector<int>{0, 0, 2, 7, 4, 0, 0, 0, 0, 0, 11, 0}));
-  EXPECT_EQ(StatesOf<UnitDroidController>(seat), (std::vector<int>{0, 0, 2, 3, 0, 0, 0, 8, 0, 0, 0, 0}));
+  EXPECT_EQ(StatesOf<UnitMobileController>(seat),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 0, 9, 10, 11, 0}));
+  EXPECT_EQ(StatesOf<UnitStationaryController>(seat),
+            (std::vector<int>{0, 1, 2, 1, 0, 0, 6, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(StatesOf<UnitFlyController>(seat),
+            (std::vector<int>{0, 0, 2, 7, 4, 0, 0, 0, 0, 0, 11, 0}));
+  EXPECT_EQ(StatesOf<UnitDroidController>(seat),
+            (std::vector<int>{0, 0, 2, 3, 0, 0, 0, 8, 0, 0, 0, 0}));
 }
 
 TEST(AiUnitController, TheDefendStateChoosesItsAgentBySoldierType) {
@@ -108,9 +112,9 @@ TEST(AiUnitController, TheDefendStateChoosesItsAgentBySoldierType) {
     K agent;
   };
   const Case cases[] = {
-      {3, 0, K::kScout}, {3, 3, K::kRepair}, {3, 4, K::kRepair}, {3, 1, K::kTrooper},
-      {3, 6, K::kTrooper}, {1, 0, K::kWait}, {2, 0, K::kCombat}, {5, 0, K::kBoard},
-      {7, 0, K::kNone}, {8, 0, K::kNone}, {11, 0, K::kHold},
+      {3, 0, K::kScout},   {3, 3, K::kRepair}, {3, 4, K::kRepair}, {3, 1, K::kTrooper},
+      {3, 6, K::kTrooper}, {1, 0, K::kWait},   {2, 0, K::kCombat}, {5, 0, K::kBoard},
+      {7, 0, K::kNone},    {8, 0, K::kNone},   {11, 0, K::kHold},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UnitController::BaseAgentFor(c.state, c.soldierType), c.agent)

@@ -894,7 +894,10 @@ TEST_F(AppDemoGround, TheBotsGoToTheirPostsAndTakeThem) {
       if (!c->IsBot() || c->GetUnit() == nullptr) continue;
       r.end.push_back(c->GetUnit()->GetMatrix().GetTranslation());
       auto* controller = static_cast<UnitController*>(c->GetUnit()->GetController());
-      if (controller && controller->GetCurCmd().command == CmdInfo::kDefend && controller->GetAgent()) ++r.defending;
+      if (controller && controller->GetCurCmd().command == CmdInfo::kDefend &&
+          controller->GetAgent()) {
+        ++r.defending;
+      }
       if (AIUtil::IsNearPost(c->GetUnit(), c->GetAssignedCP(), {})) ++r.reached;
     }
     VekValues::End();

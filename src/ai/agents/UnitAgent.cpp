@@ -22,7 +22,9 @@ UnitAgent::~UnitAgent() {
   delete mGotoHelper;
 }
 
-Controllable* UnitAgent::GetMe() const { return mController != nullptr ? mController->GetControllable() : nullptr; }
+Controllable* UnitAgent::GetMe() const {
+  return mController != nullptr ? mController->GetControllable() : nullptr;
+}
 
 void UnitAgent::Kill() {
   if (mGotoHelper != nullptr) mGotoHelper->Kill();
@@ -49,7 +51,9 @@ void UnitAgent::IssueInterrupt(const CmdInfo& cmd) {
   }
 }
 
-bool UnitAgent::RunInterruptHelper() { return mInterruptHelper != nullptr && mInterruptHelper->Update(*this); }
+bool UnitAgent::RunInterruptHelper() {
+  return mInterruptHelper != nullptr && mInterruptHelper->Update(*this);
+}
 
 void UnitAgent::SetInterruptHelper(InterruptHelper* helper) {
   delete mInterruptHelper;

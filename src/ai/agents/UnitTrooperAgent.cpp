@@ -64,7 +64,8 @@ void UnitPostAgent::EnterState() {
       mTripStart = GameHooks::MissionTime();
       if (mGotoHelper != nullptr) mGotoHelper->HELPERSetDest(mPostPos + mPostOffset);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 

@@ -24,9 +24,13 @@ GroundGotoHelper::~GroundGotoHelper() {
 
 VekVector3 GroundGotoHelper::UnitPosition() const { return mUnit->GetMatrix().GetTranslation(); }
 
-float GroundGotoHelper::Radius() const { return AIUtil::GetCollisionRadius(mUnit->GetGameObject()); }
+float GroundGotoHelper::Radius() const {
+  return AIUtil::GetCollisionRadius(mUnit->GetGameObject());
+}
 
-uint32_t GroundGotoHelper::PathClass() const { return uint32_t(AIUtil::GetAIType(mUnit->GetGameObject())); }
+uint32_t GroundGotoHelper::PathClass() const {
+  return uint32_t(AIUtil::GetAIType(mUnit->GetGameObject()));
+}
 
 void GroundGotoHelper::FreeLongRequest() {
   if (mLongRequest != nullptr) ConnectivityGraphFollower::Destroy(mLongRequest);
@@ -107,12 +111,16 @@ void GroundGotoHelper::HELPERSetHeight(int height) {
   FSMChangeState();
 }
 
-VekVector3 GroundGotoHelper::GetDest(bool stopped) const { return stopped ? UnitPosition() : mDestination; }
+VekVector3 GroundGotoHelper::GetDest(bool stopped) const {
+  return stopped ? UnitPosition() : mDestination;
+}
 
 bool GroundGotoHelper::HELPERIsAtDest() const {
   switch (GetCurrentState()) {
-    case kWaitPath: return false;
-    case kStopped: return true;
+    case kWaitPath:
+      return false;
+    case kStopped:
+      return true;
     default:
       if (mLongRequest != nullptr) {
         return mUnit->IsAtDest() && mLongRequest->GetCurrentDestination() == mDestination;
@@ -128,7 +136,9 @@ void GroundGotoHelper::EnterState() {
 
 void GroundGotoHelper::UpdateState(float) {
   switch (GetCurrentState()) {
-    case kWaitPath: ReceivePath(false); break;
+    case kWaitPath:
+      ReceivePath(false);
+      break;
     case kFollow:
       if (mUnit->IsAtDest()) {
         SetNextState(mLongRequest != nullptr ? kWaitPath : kStopped);
@@ -136,11 +146,14 @@ void GroundGotoHelper::UpdateState(float) {
         ReceivePath(true);
       }
       break;
-    case kStopped: mUnit->SetDestCurrent(); break;
+    case kStopped:
+      mUnit->SetDestCurrent();
+      break;
     case kDirect:
       if (mUnit->IsAtDest()) SetNextState(kStopped);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
