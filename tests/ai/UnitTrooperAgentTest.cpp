@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "AIUnitFixture.h"
+#include "ai/SquadCommands.h"
+#include "collision/TreeGridStack.h"
+#include "core/VekRandom.h"
+#include "rules/BattleFixture.h"
+#include "support/ArenaHeap.h"
 #include "PathTestWorld.h"
 #include "ai/ControllerManager.h"
 #include "ai/UnitMobileController.h"
@@ -84,6 +89,89 @@ TEST_F(AiTrooperAgent, AnInterruptGoesFirstAndTheCurrentCommandResumes) {
   Turn();
   EXPECT_EQ(controller->GetCurCmd().command, CmdInfo::kDefend);
   EXPECT_EQ(controller->GetCurrentState(), UnitController::kStateDefend);
+}
+
+}  // namespace
+
+namespace {
+
+class StandingCarrier : public TestGameObject {
+ public:
+  float GetMaxSpeed() const override { return 0.0f; }
+};
+
+// A trooper sent to a post 30 m away sets out (state 3) and, once at the post, stands there
+// (state 2). It shouts a follow order with a chance of 0.3 as it sets out and a plain order on
+// arrival.
+class AiPostAgents : public BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    arena = std::make_unique<ArenaHeap>(8u << 20);
+    TreeGridStack::SizePool();
+    PathFinder::Initialize();
+    PathManager::Initialize();
+    shouts().clear();
+    SquadCommands::sShoutObserver = [](const SquadCommands::SquadCommandOrder& order) {
+      shouts().push_back(order.type);
+    };
+  }
+  void TearDown() override {
+    SquadCommands::sShoutObserver = nullptr;
+    gPreVision = false;
+    PathManager::Reset();
+    PathFinder::Reset();
+    BattleFixture::TearDown();  // the posts, built in the arena
+    arena.reset();
+  }
+  static std::vector<int>& shouts() {
+    static std::vector<int> list;
+    return list;
+  }
+  static void Turn(UnitController& c) {
+    gPreVision = false;
+    c.Update(0.5f);
+    gPreVision = true;
+    c.Update(0.5f);
+    gPreVision = false;
+  }
+  // The states the trooper passes through while its unit walks (teleported) to the post.
+  std::vector<int> Trip(uint32_t seed) {
+    StandingCarrier carrier;
+    carrier.matrix.GetTranslation() = VekVector3{30.0f, 0.0f, 0.0f};
+    CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+    EXPECT_NE(post, nullptr);
+    AIUnit unit;
+    UnitMobileController c(&unit.Unit());
+    VekRandom::_Sim.SetState(seed);
+    c.ForceCommand(UnitDefendInfo(post));
+    std::vector<int> states;
+    for (int i = 0; i < 6; ++i) {
+      if (i == 3) unit.Place(VekVector3{29.0f, 0.0f, 0.0f});  // there
+      Turn(c);
+      const int s = c.GetAgent() ? c.GetAgent()->GetCurrentState() : -1;
+      if (states.empty() || states.back() != s) states.push_back(s);
+    }
+    return states;
+  }
+  std::unique_ptr<ArenaHeap> arena;
+};
+
+TEST_F(AiPostAgents, ATrooperWalksToItsPostAndShouts) {
+  // Over these seeds the first draw falls both below and above 0.3.
+  int leaving = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    shouts().clear();
+    EXPECT_EQ(Trip(seed), (std::vector<int>{UnitPostAgent::kGoToPost, UnitPostAgent::kPatrol}));
+    ASSERT_FALSE(shouts().empty());
+    EXPECT_EQ(shouts().back(), 0);  // on arrival
+    if (shouts().size() == 2) {
+      EXPECT_EQ(shouts().front(), 3);  // as it set out
+      ++leaving;
+    }
+  }
+  EXPECT_GT(leaving, 0);
+  EXPECT_LT(leaving, 20);
 }
 
 }  // namespace
