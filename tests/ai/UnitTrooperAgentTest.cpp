@@ -174,4 +174,33 @@ TEST_F(AiPostAgents, ATrooperWalksToItsPostAndShouts) {
   EXPECT_LT(leaving, 20);
 }
 
+// A carrier post that moves away while the unit is on its way: after 15 s and more than 20 m the
+// trip starts again toward where the post is now; 19 m is no move.
+TEST_F(AiPostAgents, AMovedPostRestartsTheTrip) {
+  static float now = 0.0f;
+  now = 0.0f;
+  GameHooks::missionTime = [] { return now; };
+  for (float shift : {19.0f, 40.0f}) {
+    StandingCarrier carrier;
+    carrier.matrix.GetTranslation() = VekVector3{60.0f, 0.0f, 0.0f};
+    CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+    ASSERT_NE(post, nullptr);
+    AIUnit unit;
+    UnitMobileController c(&unit.Unit());
+    c.ForceCommand(UnitDefendInfo(post));
+    Turn(c);
+    Turn(c);
+    auto* agent = static_cast<UnitPostAgent*>(c.GetAgent());
+    ASSERT_NE(agent, nullptr);
+    ASSERT_EQ(agent->GetCurrentState(), UnitPostAgent::kGoToPost);
+    const float started = agent->GetTripStart();
+    now = started + 16.0f;
+    unit.Place(VekVector3{-5.0f, 0.0f, 0.0f});                                // went -X
+    carrier.matrix.GetTranslation() = VekVector3{60.0f + shift, 0.0f, 0.0f};  // the post went +X
+    Turn(c);
+    EXPECT_EQ(agent->GetCurrentState(), UnitPostAgent::kGoToPost);
+    EXPECT_EQ(agent->GetTripStart() != started, shift > 20.0f) << shift;
+  }
+}
+
 }  // namespace
