@@ -28,6 +28,8 @@
 
 class Aimer;
 class Entity;
+class CommandPost;
+class Controllable;
 class GameObject;
 class GotoHelper;
 class VekMatrix;
@@ -126,6 +128,22 @@ class AIUtil {
   // categoryToo, when its target category is 5 or 6; else null.
   static const GameObject* GetAlivePtr(VekHandle<const GameObject>& handle, bool categoryToo);
   static GameObject* GetAlivePtr(VekHandle<GameObject>& handle, bool categoryToo);
+
+  // --- Posts ------------------------------------------------------------------------------------
+  // The post's capture region's centre, else its carrier's position, else the origin.
+  static VekVector3 GetCommandPostPos(const CommandPost* post);
+  // A random horizontal offset inside the capture region (no draw along a zero size), else
+  // within 3 m.
+  static VekVector3 GetCommandPostOffset(const CommandPost* post);
+  static bool IsNearPost(const Controllable* unit, const CommandPost* post,
+                         const VekVector3& offset);
+  // A carrier post that moved more than 20 m since the order, more than 15 s ago, away from the
+  // way the unit went (or the unit already stands at its goal).
+  static bool HasCPMoved(const CommandPost* post, Controllable* unit, const GotoHelper* helper,
+                         const VekVector3& oldPostPos, float orderTime, const VekVector3& startPos);
+  // A main side with at most 25 reinforcements.
+  static bool IsEndGame(int team);
+  static bool ShouldStayInVehicle(const Controllable* unit);
 
   // --- Driving ----------------------------------------------------------------------------------
   // The controls from destination and heading. The outputs keep their values where nothing is

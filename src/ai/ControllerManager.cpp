@@ -1,10 +1,191 @@
 #include "ai/ControllerManager.h"
 
-#include "core/VekNotBuilt.h"
+#include <new>
+#include <vector>
 
-void ControllerManager::Update(float) {}
-void ControllerManager::Reset() {}
-void ControllerManager::Init() { VEK_NOT_BUILT("ControllerManager::Init"); }
+#include "ai/AIUtil.h"
+#include "ai/Controller.h"
+#include "ai/PlayerController.h"
+#include "ai/UnitController.h"
+#include "ai/path/PathManager.h"
+#include "entity/Controllable.h"
+#include "entity/GameObject.h"
 
-void ControllerManager::AddController(Controller*) {}
-void ControllerManager::RemoveController(Controller*) {}
+bool gPreVision = false;
+bool gCtrlMgrIsEven = true;
+
+namespace {
+
+// The four lists (host players, host AI, client players, client AI). Their nodes live in the
+// controllers, which die with the state's heap without being unlinked: Init starts fresh lists
+// over the storage without walking the old ones, and the storage is never destroyed, so no walk
+// at program exit reads a dead state's nodes.
+enum { kHostPlayers, kHostAI, kClientPlayers, kClientAI, kListCount };
+alignas(VekList<Controller>) unsigned char gListStorage[kListCount][sizeof(VekList<Controller>)];
+
+bool gListsBuilt = false;
+
+VekList<Controller>* List(int which) {
+  return std::launder(reinterpret_cast<VekList<Controller>*>(gListStorage[which]));
+}
+// Releases asked for while Update walks the lists, done after the walk.
+std::vector<Controller*> gPendingReleases;
+
+bool IsPlayer(const Controller* c) { return c->IsRtti(PlayerController::rttiHashPlayerController); }
+bool IsUnit(const Controller* c) { return c->IsRtti(UnitController::rttiHashUnitController); }
+
+GameObject* ObjectOf(Controller* c) {
+  Controllable* unit = c->GetControllable();
+  return unit != nullptr ? unit->GetGameObject() : nullptr;
+}
+
+}  // namespace
+
+void ControllerManager::Reset() {
+  sPlayerCtrls = nullptr;
+  sAICtrls = nullptr;
+}
+
+void ControllerManager::Init() {
+  const bool harder = AIUtil::UseHarderAI();
+  CYCLE_COUNT = harder ? 3 : 15;
+  UPDATES_PER_SECOND = 30 / CYCLE_COUNT;
+  IDEAL_MAX_RAYCASTS_PER_UPDATE = harder ? 12 : 6;
+  for (int i = 0; i < kListCount; ++i) new (gListStorage[i]) VekList<Controller>();
+  gListsBuilt = true;
+  gPendingReleases.clear();
+  sPlayerCtrls = List(kHostPlayers);
+  sAICtrls = List(kHostAI);
+  sInClient = false;
+  sHostFrameCount = 0;
+  sFrameCount = 0;
+}
+
+void ControllerManager::EnterClient() {
+  if (sInClient || !gListsBuilt) return;
+  sInClient = true;
+  sHostFrameCount = sFrameCount;
+  sFrameCount = sClientFrameCount;
+  sPlayerCtrls = List(kClientPlayers);
+  sAICtrls = List(kClientAI);
+}
+
+void ControllerManager::LeaveClient() {
+  if (!sInClient || !gListsBuilt) return;
+  sInClient = false;
+  sClientFrameCount = sFrameCount;
+  sFrameCount = sHostFrameCount;
+  sPlayerCtrls = List(kHostPlayers);
+  sAICtrls = List(kHostAI);
+}
+
+int32_t ControllerManager::GetAICount() { return sAICtrls != nullptr ? sAICtrls->GetCount() : 0; }
+int32_t ControllerManager::GetPlayerCount() {
+  return sPlayerCtrls != nullptr ? sPlayerCtrls->GetCount() : 0;
+}
+
+void ControllerManager::AddController(Controller* controller) {
+  if (controller == nullptr || sPlayerCtrls == nullptr) return;
+  if (IsPlayer(controller)) {
+    sPlayerCtrls->Add(&controller->mListNode, controller);
+  } else if (IsUnit(controller)) {
+    sAICtrls->Add(&controller->mListNode, controller);
+  }
+}
+
+void ControllerManager::RemoveController(Controller* controller) {
+  if (controller == nullptr) return;
+  if (VekList<Controller>* owner = controller->mListNode.GetOwner())
+    owner->Remove(&controller->mListNode);
+}
+
+void ControllerManager::Release(Controller* controller) {
+  RemoveController(controller);
+  controller->KillController();
+  delete controller;
+}
+
+void ControllerManager::ReleaseController(Controller* controller) {
+  if (controller == nullptr || controller->mReleasePending) return;
+  if (sWalking) {
+    controller->mReleasePending = true;
+    gPendingReleases.push_back(controller);
+    return;
+  }
+  Release(controller);
+}
+
+int32_t ControllerManager::GetBudget(int32_t n, int32_t frame, int32_t cycle) {
+  if (cycle <= 0 || frame >= cycle) return n;
+  return n / cycle + (cycle - frame < n % cycle ? 1 : 0);
+}
+
+void ControllerManager::sUpdateFriendlyFire() {
+  if (sPlayerCtrls == nullptr || sPlayerCtrls->GetCount() > 8) return;
+  for (auto it = sAICtrls->Begin(); it != nullptr; ++it) {
+    static_cast<UnitController*>(static_cast<Controller*>(it))->ResetFriendlyList();
+  }
+  // Filling the lists needs the team registry's range query, which is not in this build yet:
+  // the lists stay empty.
+}
+
+void ControllerManager::Update(float dt) {
+  if (sPlayerCtrls == nullptr || sAICtrls == nullptr) return;
+  sWalking = true;
+  for (auto it = sPlayerCtrls->Begin(); it != nullptr; ++it) {
+    Controller* c = it;
+    if (!c->mReleasePending) c->Update(dt);
+  }
+
+  ++sFrameCount;
+  gCtrlMgrIsEven = !gCtrlMgrIsEven;
+  if (sFrameCount > CYCLE_COUNT) {
+    sFrameCount = 1;
+    // Vehicle notices, the vision manager and the cycle's audibles join here with their
+    // managers.
+    for (auto it = sAICtrls->Begin(); it != nullptr; ++it)
+      static_cast<Controller*>(it)->mUpdatedThisCycle = false;
+    sUpdateFriendlyFire();
+  }
+
+  const int32_t budget = GetBudget(sAICtrls->GetCount(), sFrameCount, CYCLE_COUNT);
+  int32_t handled = 0;
+  for (auto it = sAICtrls->Begin(); it != nullptr && handled < budget; ++it) {
+    Controller* base = it;
+    if (base->mUpdatedThisCycle) continue;
+    auto* c = static_cast<UnitController*>(base);
+    if (c->mReleasePending) {  // its unit may be gone: only counted
+      c->mUpdatedThisCycle = true;
+      ++handled;
+      continue;
+    }
+    GameObject* obj = ObjectOf(c);
+    const bool skip = !c->mSkippedLastTime && obj != nullptr &&
+                      gCtrlMgrIsEven == ((obj->GetHandleId() & 1u) == 0u) &&
+                      !AIUtil::IsImportant(obj);
+    c->mSkippedLastTime = skip;
+    if (!skip) {
+      gPreVision = false;
+      if (obj != nullptr && obj->IsAlive()) c->Update(dt);
+      // The perception step (potentially visible enemies, audibles) joins here with vision.
+      gPreVision = true;
+      if (!c->mReleasePending) {
+        obj = ObjectOf(c);
+        if (obj != nullptr && obj->IsAlive()) c->Update(dt);
+      }
+      if (!c->mReleasePending) c->SetVisibleObject(nullptr, VekVector3{});
+    }
+    c->mUpdatedThisCycle = true;
+    ++handled;
+  }
+  gPreVision = false;
+  sWalking = false;
+  // Releases asked for during the walk: now that no list is being walked.
+  std::vector<Controller*> pending;
+  pending.swap(gPendingReleases);
+  for (Controller* c : pending) Release(c);
+
+  // Vision rays are not cast yet, so the planner always has the frame's second step.
+  if (!PathManager::IsDone()) PathManager::Update(1.0f);
+  PathManager::Update(1.0f);
+}

@@ -1,18 +1,67 @@
 #pragma once
-// ControllerManager: runs the AI's controllers once per host turn. Placeholder until the AI
-// is built: there are no controllers.
+// ControllerManager: the registry of every controller of the current world and the owner of
+// the AI's frame. Each turn it runs every human player's controller, then a budgeted slice of
+// the AI controllers (a cycle of CYCLE_COUNT frames gives every one of them one turn, run or
+// skipped) in two passes around its perception step, then the path planner and the vision rays.
+//
+// A controller released while the AI list is walked (an agent destroying its own unit) is only
+// marked: it is not run again, and it is unlinked, killed and deleted once the walk is over.
+
+#include <cstdint>
+
+#include "core/VekList.h"
 
 class Controller;
+class UnitController;
+
+// False during an AI controller's first (post-vision) pass, true during its second
+// (pre-vision) pass. Valid only inside ControllerManager::Update.
+extern bool gPreVision;
+// Toggled once per ControllerManager::Update (true at program start).
+extern bool gCtrlMgrIsEven;
 
 class ControllerManager {
  public:
-  // AI updates of one unit per second (2 until the difficulty sets the cycle).
-  static inline int UPDATES_PER_SECOND = 2;
-  // Files a controller to be run, and takes it out again; nothing is run yet.
+  // Frames in one AI cycle.
+  static inline int32_t CYCLE_COUNT = 15;
+  // AI updates of one unit per second.
+  static inline int32_t UPDATES_PER_SECOND = 30 / 15;
+  // Vision rays per frame.
+  static inline int32_t IDEAL_MAX_RAYCASTS_PER_UPDATE = 12;
+
+  // Files a controller by its kind (player or AI; others are ignored).
   static void AddController(Controller* controller);
+  // Takes it out again; during the AI walk the release is deferred (see ReleaseController).
   static void RemoveController(Controller* controller);
-  static void Update(float turnSeconds);
-  // Per state: the controllers are reset, then set up.
+  // Unlinks, kills and deletes the controller; during Update's walk of the AI list only marks
+  // it, and the release happens after the walk.
+  static void ReleaseController(Controller* controller);
+  // The frame; dt: turn time in seconds.
+  static void Update(float dt);
+  // The friendly-fire pass of a new cycle.
+  static void sUpdateFriendlyFire();
+  // Per state: the lists are forgotten, then built with the difficulty's budget.
   static void Reset();
   static void Init();
+  // Switch to the client world's lists and back.
+  static void EnterClient();
+  static void LeaveClient();
+
+  // The budget of AI controllers for a frame of the cycle.
+  static int32_t GetBudget(int32_t controllers, int32_t frame, int32_t cycle);
+  static int32_t GetFrameCount() { return sFrameCount; }
+  static int32_t GetAICount();
+  static int32_t GetPlayerCount();
+  static bool IsWalking() { return sWalking; }
+
+ private:
+  static void Release(Controller* controller);
+
+  static inline VekList<Controller>* sPlayerCtrls = nullptr;
+  static inline VekList<Controller>* sAICtrls = nullptr;
+  static inline int32_t sFrameCount = 0;
+  static inline int32_t sHostFrameCount = 0;
+  static inline int32_t sClientFrameCount = 0;
+  static inline bool sWalking = false;
+  static inline bool sInClient = false;
 };

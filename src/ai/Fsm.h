@@ -6,7 +6,9 @@
 // SetNextState only records a request. FSMUpdate applies pending requests one after another
 // (ExitState of the old state, the state becomes current, EnterState of the new one, which
 // may request a further state) and then updates the current state; when that update requested
-// a state, the cycle repeats, so a chain of immediate states runs within one call.
+// a state, the cycle repeats, so a chain of immediate states runs within one call. One call
+// makes at most kMaxTransitions changes: a state that keeps requesting states is stopped there
+// with a warning, its request left pending for the next call.
 
 #include <cstdint>
 
@@ -14,6 +16,7 @@ class Fsm {
  public:
   static constexpr int32_t kNoState = 0;
   static constexpr int32_t kDone = 100;
+  static constexpr int kMaxTransitions = 16;
 
   Fsm() = default;
   virtual void EnterState() = 0;  // current already holds the new state
@@ -33,6 +36,8 @@ class Fsm {
  protected:
   // Applies pending requests until none is left; runs no update.
   void ApplyPendingStates();
+  // The same, counting changes against the cap; false (with a warning) when it was reached.
+  bool ApplyPendingStates(int& transitions);
 
   int32_t mCurrentState = kNoState;
   int32_t mNextState = kNoState;

@@ -1,15 +1,216 @@
 #include "ai/UnitController.h"
 
+#include "ai/AIUtil.h"
+#include "ai/ControllerManager.h"
+#include "ai/agents/UnitAgent.h"
+#include "ai/agents/UnitTrooperAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathManager.h"
-#include "core/VekNotBuilt.h"
+#include "entity/Controllable.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
 
-UnitController::~UnitController() {
-  PathManager::RemovePathRequest(this);  // also lets the path result go
+bool Controller::IsInCrowd() const { return GameHooks::MissionTime() < mCrowdTime + 5.0f; }
+
+UnitController::UnitController(Controllable* unit) : Controller(unit) {
+  mPV[0].key = kPVSentinel;
+  mRandomSeed = AIUtil::GetRandomInt(0, 100);
+  if (unit != nullptr) {
+    if (const GameObject* object = unit->GetGameObject()) {
+      mAheadDir = object->GetMatrix().GetZAxis();
+      const int type = AIUtil::GetEntityType(object);
+      // Walkers, hover vehicles and flyers may wait for passengers for their first seconds.
+      if (type == 2 || type == 5 || type == 6)
+        mSecondaryWaitDeadline = GameHooks::MissionTime() + 4.0f;
+    }
+  }
 }
 
-void UnitController::SetDamaged(Character*, bool, const VekVector3&) {
-  VEK_NOT_BUILT("UnitController::SetDamaged");
+UnitController::~UnitController() {
+  if (mAgent != nullptr) delete mAgent;
+  PathManager::RemovePathRequest(this);  // also lets the path result go
+  SetPathResult(nullptr, false);
+}
+
+void UnitController::Update(float dt) {
+  Controllable* unit = GetControllable();
+  const bool postVision = !gPreVision;
+  if (postVision && unit != nullptr) unit->ResetControls();
+  FSMUpdate(dt, postVision);
+  if (postVision) {
+    mDamaged = false;
+    mShot = false;
+    mGrenadeEvent = false;
+    mSquadEvent = false;
+    mVehicleCount = 0;
+    if (unit != nullptr) unit->SetCurrentCollision(nullptr);
+    ClearAudibleEnemies();
+  }
+  // At the end of a match bots leave their vehicles unless they should stay.
+  const GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
+  if (object != nullptr && AIUtil::IsEndGame(object->GetTeam()) &&
+      !AIUtil::ShouldStayInVehicle(unit)) {
+    unit->SetExitVehicle(nullptr);
+  }
+}
+
+void UnitController::KillController() {
+  if (mAgent != nullptr) mAgent->Kill();
+  Fsm::Kill();
+}
+
+UnitController::AgentKind UnitController::BaseAgentFor(int32_t state, int soldierType) {
+  switch (state) {
+    case kStateWait:
+      return AgentKind::kWait;
+    case kStateCombat:
+      return AgentKind::kCombat;
+    case kStateDefend:
+      if (soldierType == 0) return AgentKind::kScout;
+      if (soldierType == 3 || soldierType == 4) return AgentKind::kRepair;
+      return AgentKind::kTrooper;
+    case kStateWaitSecondary:
+      return AgentKind::kWaitSecondary;
+    case kStateBoard:
+      return AgentKind::kBoard;
+    case kStateUnBoard:
+      return AgentKind::kUnBoard;
+    case kStateRandom:
+      return AgentKind::kRandom;
+    case kStateFollow:
+      return AgentKind::kFollow;
+    case kStateHold:
+      return AgentKind::kHold;
+    default:
+      return AgentKind::kNone;
+  }
+}
+
+int UnitController::GetSoldierType() const {
+  const Controllable* unit = GetControllable();
+  const GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
+  const GameObjectClass* cls = object != nullptr ? object->GetGameObjectClass() : nullptr;
+  return cls != nullptr ? cls->GetSoldierType() : 6;
+}
+
+void UnitController::SetAgent(UnitAgent* agent, AgentKind kind) {
+  if (mAgent != nullptr && mAgent != agent) {
+    mAgent->Kill();
+    delete mAgent;
+  }
+  mAgent = agent;
+  mAgentKind = kind;
+}
+
+UnitAgent* UnitController::NewPostAgent(AgentKind kind) {
+  const CommandPost* post = static_cast<const UnitDefendInfo&>(GetCurCmd()).GetCommandPost();
+  if (kind == AgentKind::kScout) return new UnitScoutAgent(this, post);
+  return new UnitTrooperAgent(this, post);
+}
+
+void UnitController::EnterBaseState() {
+  // Only the post agents are built so far: the other states run without an agent, and their
+  // command stays current until another replaces it.
+  const AgentKind kind = BaseAgentFor(GetCurrentState(), GetSoldierType());
+  const bool post = kind == AgentKind::kScout || kind == AgentKind::kTrooper;
+  SetAgent(post ? NewPostAgent(kind) : nullptr, kind);
+}
+
+void UnitController::EnterState() { EnterBaseState(); }
+
+void UnitController::ExitState() {
+  if (mAgent != nullptr) {
+    mAgent->Kill();
+    delete mAgent;
+    mAgent = nullptr;
+  }
+  mAgentKind = AgentKind::kNone;
+}
+
+void UnitController::UpdateState(float dt) {
+  if (mAgent != nullptr) SetCommandDone(mAgent->Update(dt, !gPreVision));
+}
+
+void UnitController::SetDamaged(const Character* owner, bool shot, const VekVector3& source) {
+  if (owner == nullptr) return;
+  mDamaged = true;
+  mDamageOwner = owner;
+  if (shot) {
+    mShot = true;
+    mDamagePos = source;
+  }
+}
+
+void UnitController::SetGrenadeEvent(const VekVector3& at) {
+  mGrenadeEvent = true;
+  mGrenadePos = at;
+}
+
+void UnitController::AddVehicleEvent(VekHandle<GameObject> vehicle) {
+  if (mVehicleCount < kMaxVehicleEvents) mVehicles[mVehicleCount++] = vehicle;
+}
+
+GameObject* UnitController::GetVehicleEvent(int index) {
+  if (index < 0 || index >= mVehicleCount) return nullptr;
+  GameObject* object = mVehicles[index].Get();
+  return object != nullptr && object->IsAlive() ? object : nullptr;
+}
+
+void UnitController::SetSquadCommandEvent(const SquadCommands::SquadCommandOrder& order) {
+  mSquadEvent = true;
+  mSquadOrder = order;
+}
+
+void UnitController::AddAudibleEnemy(VekHandle<const GameObject> enemy) {
+  if (mAudibleCount < kMaxAudible) mAudible[mAudibleCount++] = enemy;
+}
+
+const GameObject* UnitController::GetAudible(int index) {
+  if (index < 0 || index >= mAudibleCount) return nullptr;
+  const GameObject* object = mAudible[index].Get();
+  return object != nullptr && object->IsAlive() ? object : nullptr;
+}
+
+void UnitController::AddPVEnemy(VekHandle<GameObject> enemy, int32_t key) {
+  int slot;
+  if (mPVCount < kPVCapacity) {
+    slot = ++mPVCount;
+  } else {
+    // Full: the smallest key is among the leaves; a key not above it is not kept.
+    slot = mPVCount / 2;
+    if (slot < 1) slot = 1;
+    for (int i = slot + 1; i <= mPVCount; ++i) {
+      if (mPV[i].key < mPV[slot].key) slot = i;
+    }
+    if (key <= mPV[slot].key) return;
+  }
+  // Rise to its place; record 0's sentinel key stops the climb (and the root stops it anyway).
+  while (slot > 1 && mPV[slot / 2].key < key) {
+    mPV[slot] = mPV[slot / 2];
+    slot /= 2;
+  }
+  mPV[slot].key = key;
+  mPV[slot].enemy = enemy;
+}
+
+void UnitController::SetVisibleObject(GameObject* object, const VekVector3& at) {
+  mVisible = object;
+  mVisiblePos = at;
+}
+
+GameObject* UnitController::GetVisibleObject() {
+  GameObject* object = mVisible.Get();
+  return object != nullptr && object->IsAlive() ? object : nullptr;
+}
+
+void UnitController::AddFriendlyFire(const GameObject* player) {
+  if (mFriendlyCount < kMaxFriendly) mFriendly[mFriendlyCount++] = const_cast<GameObject*>(player);
+}
+
+const GameObject* UnitController::GetFriendlyFire(int index) const {
+  if (index < 0 || index >= mFriendlyCount) return nullptr;
+  return mFriendly[index].Get();
 }
 
 void UnitController::SetPathResult(AIPath* path, bool answered) {
@@ -22,4 +223,12 @@ void UnitController::SetPathResult(AIPath* path, bool answered) {
 void UnitController::DecPathQueueDepth() {
   if (mPathQueueDepth > 0) --mPathQueueDepth;
   PathManager::LowerRequestPriority(this);
+}
+
+CmdInfo UnitController::CopyCurCmd() const {
+  return GetCurCmd().command > CmdInfo::kLastCommand ? CmdInfo() : GetCurCmd();
+}
+
+GameObject* UnitController::GetPVEnemy(int index) const {
+  return index >= 1 && index <= mPVCount ? mPV[index].enemy.Get() : nullptr;
 }

@@ -1,10 +1,8 @@
 #pragma once
-// UnitMobileController: the AI controller of a unit that moves on its own (a bot soldier).
-// Placeholder until the AI is built: a unit controller that decides nothing.
+// UnitMobileController: the AI controller of a unit that moves on its own: soldiers, walkers,
+// hover vehicles and the rolling Gorvak. Every command but DroidRepair leads to its state.
 
 #include "ai/UnitController.h"
-
-class Controllable;
 
 class UnitMobileController : public UnitController {
  public:
@@ -14,5 +12,6 @@ class UnitMobileController : public UnitController {
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashUnitMobileController || UnitController::IsRtti(hash);
   }
+  void ApplyNextState() override;
   Controllable* GetUnit() const { return GetControllable(); }
 };

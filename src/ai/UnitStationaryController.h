@@ -1,22 +1,19 @@
 #pragma once
 // UnitStationaryController: the AI controller of a unit that stays where it is (a bot manning a
-// seat or a turret). Placeholder until the AI is built: a unit controller that decides nothing.
+// passenger seat or a mounted turret). Told to defend, it waits at its gun. The guns of armed
+// buildings only watch around their facing.
 
 #include "ai/UnitController.h"
-
-class Controllable;
 
 class UnitStationaryController : public UnitController {
  public:
   static constexpr uint32_t rttiHashUnitStationaryController =
       VekHash("UnitStationaryController").Get();
 
-  explicit UnitStationaryController(Controllable* unit) : mUnit(unit) {}
+  explicit UnitStationaryController(Controllable* unit);
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashUnitStationaryController || UnitController::IsRtti(hash);
   }
-  Controllable* GetUnit() const { return mUnit; }
-
- private:
-  Controllable* mUnit;
+  void ApplyNextState() override;
+  Controllable* GetUnit() const { return GetControllable(); }
 };

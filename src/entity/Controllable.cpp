@@ -6,6 +6,8 @@
 
 #include "ai/Controller.h"
 #include "ai/ControllerManager.h"
+#include "ai/StrategicController.h"
+#include "ai/UnitController.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionObjectType.h"
 #include "entity/ControllableClass.h"
@@ -296,15 +298,18 @@ void Controllable::AddController(Controller* controller, bool activate) {
     mAIThread.DeactivateThread();
   }
   mAIActive = activate;
-  // The strategic AI re-issues its command to a bot here once it is built.
   if (controller != nullptr) ControllerManager::AddController(controller);
+  // A bot's new controller takes up the bot's post assignment again.
+  if (controller != nullptr && mCharacter != nullptr && mCharacter->IsBot() &&
+      controller->IsRtti(UnitController::rttiHashUnitController)) {
+    StrategicController::ReIssueCmd(mCharacter);
+  }
 }
 
 void Controllable::ReleaseController() {
   if (mController != nullptr) {
-    ControllerManager::RemoveController(mController);
-    mController->KillController();
-    delete mController;
+    // Unlinked, killed and deleted now, or after the AI walk when one of its agents asked.
+    ControllerManager::ReleaseController(mController);
     mController = nullptr;
     if (mAIThread.IsThreadActive()) mAIThread.DeactivateThread();
   }

@@ -179,7 +179,7 @@ bool Controllable::UpdateIndirect(float) {
     if (mCharacter != nullptr && mCharacter->GetVehicle() != nullptr && pilot != nullptr) {
       const UnitController* controller = AsUnitController(mController);
       const bool keepPost = controller == nullptr ||
-                            controller->GetLastSquadCommand().kind != kExitSquadCommand;
+                            controller->GetLastSquadCommand().type != kExitSquadCommand;
       if (pilot->ExitVehicle(keepPost, true)) {
         if (mExitPost != nullptr) StrategicController::AssignToCP(pilot->GetCharacter(), mExitPost);
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ai/StrategicController.h"
 #include "core/VekError.h"
 #include "entity/Controllable.h"
 #include "entity/Entity.h"
@@ -211,6 +212,14 @@ bool Character::Spawn() {
   object->SetPerceivedTeam(mTeamIndex);
   unit->SetCharacter(this);
   built->Init();
+  // A bot's new unit goes on with its post, or gets one from the strategy.
+  if (IsBot()) {
+    if (GetAssignedCP() != nullptr) {
+      StrategicController::ReIssueCmd(this);
+    } else {
+      StrategicController::Assign(this);
+    }
+  }
   mSpecial = IsSpecialClass(object->GetGameObjectClass());
   if (!mSpecial) mTeam->SetLiveUnits(mTeam->GetLiveUnits() + 1);
   if (mTicket >= 0) {

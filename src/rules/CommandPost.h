@@ -196,6 +196,21 @@ class CommandPost : public Thread, public VuvHeapObject {
   float GetNeutralizeProgress() const { return mNeutralizeProgress; }
   float GetCaptureRatio() const;
   float GetNeutralizeRatio() const;
+  // The strategy's weights of the post per side code (0..7), set by the mission, and the mask
+  // of strategic class bits that must not be sent to it.
+  float GetStrategicAttackValue(int side) const {
+    return side >= 0 && side < 8 ? mStrategicAttack[side] : 0.0f;
+  }
+  float GetStrategicDefendValue(int side) const {
+    return side >= 0 && side < 8 ? mStrategicDefend[side] : 0.0f;
+  }
+  uint32_t GetStrategicBan() const { return mStrategicBan; }
+  void SetStrategicValues(int side, float attack, float defend) {
+    if (side < 0 || side >= 8) return;
+    mStrategicAttack[side] = attack;
+    mStrategicDefend[side] = defend;
+  }
+  void SetStrategicBan(uint32_t mask) { mStrategicBan = mask; }
 
  private:
   void SetCarrierTeam(int team);
@@ -207,6 +222,9 @@ class CommandPost : public Thread, public VuvHeapObject {
   static int sForcedIndex;
 
   int mIndex;
+  float mStrategicAttack[8] = {};
+  float mStrategicDefend[8] = {};
+  uint32_t mStrategicBan = 0;
   VekHandle<GameObject> mCarrier;
   VekVector3 mPosition;  // the carrier's translation when it was attached
   int mProgressTeam = 0;

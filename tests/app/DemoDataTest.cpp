@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "ai/AIUtil.h"
+#include "ai/ControllerManager.h"
 #include "ai/UnitMobileController.h"
+#include "ai/agents/UnitAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFollower.h"
@@ -30,6 +32,7 @@
 #include "collision/CollisionWorldFixture.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
+#include "core/VekHandled.h"
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
@@ -145,6 +148,17 @@ class AppDemoGround : public ::testing::Test {
     clock.Advance(16667);
     GameState::Update();
     ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  }
+
+  // The high value-check streams of the last two runs, in run order.
+  void ReadLastTwoValueStreams(std::vector<char> (&files)[2]) {
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      const std::string path =
+          temp.Path() + "values_h_" + std::to_string(VekValues::Cycle() - 2 + cycle) + ".dat";
+      std::ifstream in(path, std::ios::binary);
+      ASSERT_TRUE(in) << path;
+      files[cycle].assign(std::istreambuf_iterator<char>(in), {});
+    }
   }
 
   std::filesystem::path previous;
@@ -694,13 +708,7 @@ TEST_F(AppDemoGround, ASoldierWalksALongTripRoundTheBarriers) {
   EXPECT_EQ(trips[1].arrivedTurn, trip.arrivedTurn);
   EXPECT_EQ(trips[1].legTargets, trip.legTargets);
   std::vector<char> files[2];
-  for (int cycle = 0; cycle < 2; ++cycle) {
-    const std::string path =
-        temp.Path() + "values_h_" + std::to_string(VekValues::Cycle() - 2 + cycle) + ".dat";
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path;
-    files[cycle].assign(std::istreambuf_iterator<char>(in), {});
-  }
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
   EXPECT_GT(files[0].size(), 100u);
   EXPECT_EQ(files[0], files[1]);
 }
@@ -894,3 +902,99 @@ TEST_F(AppDemoGround, ASideWithoutPostsLosesByTheCountdown) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the demo's bots did in one run: the posts they were given and reached, and when the
+// middle post changed owner.
+struct BotRun {
+  std::vector<std::string> assigned;  // post names by character slot at the first spawn
+  std::vector<VekVector3> end;        // where each bot stood at the end
+  int reached = 0;                    // bots standing at their post at the end
+  int defending = 0;                  // bots running a defend command with its agent at the end
+  float middleTakenAt = -1.0f;
+};
+
+std::string PostName(const CommandPostManager& posts, const CommandPost* post) {
+  for (const char* name : {"tam_post", "dru_post", "middle_post"}) {
+    if (posts.FindPost(name) == post) return name;
+  }
+  return post == nullptr ? "none" : "?";
+}
+
+}  // namespace
+
+// The first side's bots spawn, each is given a post by the strategy and a defend command whose
+// trooper agent walks it there (round the barrier before the second side's post) and stands;
+// the middle post changes owner. Two runs from one seed make the same choices, end at the same
+// places and write the same value checks.
+TEST_F(AppDemoGround, TheBotsGoToTheirPostsAndTakeThem) {
+  BotRun runs[2];
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {
+      TearDown();
+      SetUp();
+    }
+    // Both runs number their objects alike: the AI's turn skipping follows the serials' parity.
+    VekHandled::SetNextHandleId(1000);
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    VekRandom::_Sim.SetState(31311741u);
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
+    const CommandPostManager& posts = *CommandPostManager::sInstance;
+    CommandPost* middle = posts.FindPost("middle_post");
+    ASSERT_NE(middle, nullptr);
+    SpawnManager* manager = SpawnManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    const Team& first = *manager->GetTeamPtr(1);
+    BotRun& r = runs[run];
+    r.assigned.assign(first.GetCharacterCount(), "");
+    float t = 0.0f;
+    while (t < 30.0f) {
+      // As the mission frame does: the AI's frame, then the turn's tasks.
+      ControllerManager::Update(0.05f);
+      Thread::UpdateAll(0.05f, false, false);
+      t += 0.05f;
+      for (int i = 0; i < first.GetCharacterCount(); ++i) {
+        const Character* c = first.GetCharacter(i);
+        if (c->IsBot() && c->GetUnit() != nullptr && r.assigned[i].empty()) {
+          r.assigned[i] = PostName(posts, c->GetAssignedCP());
+        }
+      }
+      if (r.middleTakenAt < 0.0f && middle->GetTeam() == 1) r.middleTakenAt = t;
+    }
+    for (int i = 0; i < first.GetCharacterCount(); ++i) {
+      const Character* c = first.GetCharacter(i);
+      if (!c->IsBot() || c->GetUnit() == nullptr) continue;
+      r.end.push_back(c->GetUnit()->GetMatrix().GetTranslation());
+      auto* controller = static_cast<UnitController*>(c->GetUnit()->GetController());
+      if (controller && controller->GetCurCmd().command == CmdInfo::kDefend &&
+          controller->GetAgent()) {
+        ++r.defending;
+      }
+      if (AIUtil::IsNearPost(c->GetUnit(), c->GetAssignedCP(), {})) ++r.reached;
+    }
+    VekValues::End();
+    GameState::SetState(0);
+    GameState::Update();
+  }
+  const BotRun& r = runs[0];
+  int given = 0, away = 0;
+  for (const std::string& name : r.assigned) {
+    if (name.empty()) continue;
+    EXPECT_NE(name, "none");
+    ++given;
+    if (name != "middle_post") ++away;  // spawned in the middle post's region
+  }
+  EXPECT_EQ(given, 3);  // three bots (the fourth slot is the local player)
+  EXPECT_GT(away, 0) << "with this seed some bot walks to another post";
+  EXPECT_EQ(r.defending, given);
+  EXPECT_EQ(r.reached, given);
+  EXPECT_GT(r.middleTakenAt, 10.0f);
+  EXPECT_EQ(runs[1].assigned, r.assigned);
+  EXPECT_EQ(runs[1].end, r.end);
+  EXPECT_EQ(runs[1].middleTakenAt, r.middleTakenAt);
+  std::vector<char> files[2];
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
+  EXPECT_GT(files[0].size(), 100u);
+  EXPECT_EQ(files[0], files[1]);
+}

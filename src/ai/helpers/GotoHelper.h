@@ -1,16 +1,22 @@
 #pragma once
 // GotoHelper: the abstract movement helper every AI unit agent owns; it turns a wanted
-// destination into path requests, path following and slides on the unit's controllable. Only
-// the operations the driving code calls exist until the ground and flyer helpers are built.
+// destination into path requests, path following and slides on the unit's controllable. Its
+// HELPER operations change state at once (the new state's EnterState has run when they return).
 
 #include "ai/HelperFsm.h"
 #include "core/VekVector3.h"
+#include "core/VuvHeapObject.h"
 
+class Controllable;
 class GameObject;
+class UnitAgent;
 
-class GotoHelper : public HelperFsm {
+// Lives in the state's heap with the agent that owns it.
+class GotoHelper : public HelperFsm, public VuvHeapObject {
  public:
-  GotoHelper() : HelperFsm(0, 1) {}
+  // agent and unit may be null (a helper driven on its own, as the driving code does).
+  GotoHelper(UnitAgent* agent, Controllable* unit);
+  GotoHelper() : HelperFsm(1, 7) {}
   virtual ~GotoHelper() = default;
 
   // Plans a path to the target.
@@ -18,5 +24,19 @@ class GotoHelper : public HelperFsm {
   // Slides toward an object, keeping the distance from it (with useLastSeen, from where it
   // was last seen); the base does nothing.
   virtual void HELPERSetSlide(const GameObject*, float, bool) {}
+  virtual void HELPERStop() {}
+  virtual void HELPERSetHeadingDefault() {}
+  virtual void HELPERSetHeight(int) {}
   virtual bool HELPERIsAtDest() const = 0;
+  virtual bool HELPERIsStopped() const { return false; }
+  virtual bool HELPERPathFailed() const { return mPathFailed; }
+  virtual VekVector3 HELPERGetDest() const { return mDestination; }
+
+  UnitAgent* GetAgent() const { return mAgent; }
+
+ protected:
+  UnitAgent* mAgent = nullptr;
+  VekVector3 mDestination{};
+  bool mPathFailed = false;
+  float mSlideDistance = 0.0f;
 };

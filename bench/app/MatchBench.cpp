@@ -1,0 +1,109 @@
+// A 32-against-32 bot match on the demo level, headless: the real state machine in the mission
+// state at a fixed rate of 20 frames per second, so that every frame runs one turn (the AI's
+// frame, the rules, the soldiers, collision). The mission's two sides are raised to 32 slots
+// each (with reinforcements to last) before the slots are built, and the second side's post
+// gets a spawn point so that both sides field their bots. The figure is turns per second of
+// wall time; "realtime" divides it by the 20 turns of one game second (the goal is 200 on one
+// core). Run from a Release build.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "ai/ControllerManager.h"
+#include "app/CommandLineSettings.h"
+#include "app/GameState.h"
+#include "app/ShellLoop.h"
+#include "app/Skarnel.h"
+#include "core/Thread.h"
+#include "core/VekClock.h"
+#include "core/VekHash.h"
+#include "core/VekStateFolder.h"
+#include "entity/EntityClass.h"
+#include "net/game/NetGame.h"
+#include "rules/CommandPost.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+
+namespace {
+
+constexpr int kBotsPerSide = 32;
+constexpr float kTurnsPerSecond = 20.0f;
+
+// The standard services, with both sides raised before the slots are built.
+class MatchServices : public GameState::Services {
+ public:
+  void MissionPostLoad() override {
+    if (SpawnManager* manager = SpawnManager::Instance()) {
+      for (int team = 1; team <= 2; ++team) {
+        manager->SetUnitCount(team, kBotsPerSide);
+        // Enough reinforcements that neither side runs out while measured.
+        manager->GetTeamPtr(team)->SetReinforcementCount(100000);
+      }
+    }
+    if (EntityClass* lookout = EntityClass::Find(VekHash("demo_lookout").Get())) {
+      lookout->SetProperty(CommandPostClass::kSpawnPointCount, "2");
+      lookout->SetProperty(CommandPostClass::kSpawnPoint, "-1.5 0 3 0");
+      lookout->SetProperty(CommandPostClass::kSpawnPoint, "1.5 0 3 0");
+    }
+    GameState::Services::MissionPostLoad();
+  }
+};
+
+int LiveUnits(int team) {
+  SpawnManager* manager = SpawnManager::Instance();
+  return manager != nullptr ? manager->GetTeamPtr(team)->GetLiveUnits() : 0;
+}
+
+void BM_BotMatchTurn(benchmark::State& state) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(KORVALEN_DEMO_DATA);
+  static MatchServices services;
+  GameState::Reset();
+  GameState::SetServices(&services);
+  Thread::Reset();
+  Thread::SetHooks(Thread::Hooks{});
+  NetGame::Reset();
+  VekClock::Install(nullptr);
+  gCommandLine = CommandLineSettings{};
+  gCommandLine.g_bNoRender = true;
+  gCommandLine.g_bNoSound = true;
+  gCommandLine.g_fFixedRate = kTurnsPerSecond;
+  VekStateFolder::Set("/tmp");
+  ShellLoop::InstallScriptHooks();
+  Skarnel::SetNextMission("demo");
+  GameState::SetState(GameState::kMissionHash);
+  GameState::Update();
+  if (GameState::GetState() != GameState::kMissionHash) state.SkipWithError("no mission state");
+  // The first waves: both sides' bots spawn and set out for their posts.
+  for (int frame = 0;
+       frame < 30 * int(kTurnsPerSecond) && GameState::GetState() == GameState::kMissionHash;
+       ++frame) {
+    GameState::Update();
+  }
+  state.counters["bots_1"] = double(LiveUnits(1));
+  state.counters["bots_2"] = double(LiveUnits(2));
+  state.counters["controllers"] = double(ControllerManager::GetAICount());
+
+  const int startTurn = NetGame::GetTurnNumber();
+  for (auto _ : state) {
+    GameState::Update();
+  }
+  if (GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
+    state.SkipWithError("the mission ended while measured");
+  }
+  const double turns = double(NetGame::GetTurnNumber() - startTurn);
+  state.counters["turns_per_s"] = benchmark::Counter(turns, benchmark::Counter::kIsRate);
+  state.counters["realtime"] =
+      benchmark::Counter(turns / kTurnsPerSecond, benchmark::Counter::kIsRate);
+
+  GameState::SetState(0);
+  GameState::Update();
+  GameState::Reset();
+  GameState::SetServices(nullptr);
+  VekStateFolder::Set(nullptr);
+  std::filesystem::current_path(previous);
+}
+BENCHMARK(BM_BotMatchTurn)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+}  // namespace

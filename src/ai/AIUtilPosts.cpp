@@ -1,0 +1,83 @@
+// AI queries on command posts: where a post is, where to stand at it, whether a unit is there
+// and whether its carrier moved away; the end game of a side.
+#include "ai/AIUtil.h"
+
+#include "ai/helpers/GotoHelper.h"
+#include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "render/VuvRegion.h"
+#include "rules/CommandPost.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
+
+VekVector3 AIUtil::GetCommandPostPos(const CommandPost* post) {
+  if (post == nullptr) return VekVector3{};
+  if (const VuvRegion* region = post->GetCaptureRegion())
+    return region->GetTransform().GetTranslation();
+  const GameObject* carrier = post->GetCarrier();
+  return carrier != nullptr ? carrier->GetMatrix().GetTranslation() : VekVector3{};
+}
+
+VekVector3 AIUtil::GetCommandPostOffset(const CommandPost* post) {
+  const VuvRegion* region = post != nullptr ? post->GetCaptureRegion() : nullptr;
+  if (region == nullptr) {
+    const float x = -3.0f + 6.0f * GetRandomFloat(0.0f, 1.0f);
+    const float z = -3.0f + 6.0f * GetRandomFloat(0.0f, 1.0f);
+    return VekVector3{x, 0.0f, z};
+  }
+  const float sx = region->GetSize().x;
+  const float sz = region->GetSize().z;
+  // A zero size gives 0 without a draw.
+  const float x = sx != 0.0f ? -sx + 2.0f * sx * GetRandomFloat(0.0f, 1.0f) : 0.0f;
+  const float z = sz != 0.0f ? -sz + 2.0f * sz * GetRandomFloat(0.0f, 1.0f) : 0.0f;
+  return VekVector3{x, 0.0f, z};
+}
+
+bool AIUtil::IsNearPost(const Controllable* unit, const CommandPost* post,
+                        const VekVector3& offset) {
+  if (unit == nullptr || post == nullptr) return false;
+  const VekVector3 position = unit->GetMatrix().GetTranslation();
+  const float d2 = SquaredLengthXZ(position - (GetCommandPostPos(post) + offset));
+  const GameObject* self = unit->GetGameObject();
+  if (const VuvRegion* region = post->GetCaptureRegion()) {
+    if (region->IsPointInside(position)) return true;
+    const float r = 0.5f * (self != nullptr ? self->GetMaxSpeed() : 0.0f);
+    return d2 < r * r;
+  }
+  const GameObject* carrier = post->GetCarrier();
+  float r = GetCollisionRadius(self) + GetCollisionRadius(carrier) + 5.0f;
+  if (r < 10.0f) r = 10.0f;
+  if (carrier != nullptr && carrier->GetMaxSpeed() > 0.0f) r += 20.0f;
+  return d2 < r * r;
+}
+
+bool AIUtil::HasCPMoved(const CommandPost* post, Controllable* unit, const GotoHelper* helper,
+                        const VekVector3& oldPostPos, float orderTime, const VekVector3& startPos) {
+  if (post == nullptr || unit == nullptr) return false;
+  const VekVector3 now = GetCommandPostPos(post);
+  if (SquaredLength(now - oldPostPos) <= 400.0f) return false;
+  if (!(GameHooks::MissionTime() - orderTime > 15.0f)) return false;
+  const VekVector3 position = unit->GetMatrix().GetTranslation();
+  const VekVector3 a = now - position;
+  const VekVector3 b = position - startPos;
+  if (DotProduct(b, a) < 0.0f) return true;
+  return helper != nullptr && helper->HELPERIsAtDest() && !unit->IsStuck();
+}
+
+bool AIUtil::IsEndGame(int team) {
+  if (team != 1 && team != 2) return false;
+  const Team* t = TeamManager::GetTeam(team);
+  if (t == nullptr) return false;
+  int count = 0, start = 0;
+  float timer = 0.0f;
+  t->GetReinforcements(&count, &start, &timer);
+  return count >= 0 && count <= 25;  // below 0: unlimited, never an end game
+}
+
+bool AIUtil::ShouldStayInVehicle(const Controllable* unit) {
+  const GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
+  if (object == nullptr || !IsEndGame(object->GetTeam())) return true;
+  return unit->GetPilotType() != ControllableClass::kPilotVehicle;
+}

@@ -1,0 +1,61 @@
+#include "ai/agents/UnitAgent.h"
+
+#include "ai/ControllerManager.h"
+#include "ai/UnitController.h"
+#include "ai/helpers/GroundGotoHelper.h"
+#include "ai/helpers/InterruptHelper.h"
+#include "entity/Controllable.h"
+#include "entity/GameObject.h"
+
+UnitAgent::UnitAgent(UnitController* controller) : mController(controller) {
+  mInterruptHelper = new InterruptHelper();
+  Controllable* me = GetMe();
+  const GameObject* object = me != nullptr ? me->GetGameObject() : nullptr;
+  // Flyers get the flying helper once it is built; every other unit walks or drives.
+  if (me != nullptr && !(object != nullptr && object->IsRtti(VekHash("EntityFlyer").Get()))) {
+    mGotoHelper = new GroundGotoHelper(this, controller, me);
+  }
+}
+
+UnitAgent::~UnitAgent() {
+  delete mInterruptHelper;
+  delete mGotoHelper;
+}
+
+Controllable* UnitAgent::GetMe() const {
+  return mController != nullptr ? mController->GetControllable() : nullptr;
+}
+
+void UnitAgent::Kill() {
+  if (mGotoHelper != nullptr) mGotoHelper->Kill();
+  Fsm::Kill();
+}
+
+void UnitAgent::UpdateState(float dt) {
+  // The vision helper's candidate work belongs to the pre-vision pass; it is not built yet.
+  if (!gPreVision) UpdateStatePostVision(dt);
+}
+
+void UnitAgent::FaceTarget(int height) {
+  if (mGotoHelper == nullptr) return;
+  mGotoHelper->HELPERSetHeight(height);
+  mGotoHelper->HELPERSetHeadingDefault();
+}
+
+void UnitAgent::IssueInterrupt(const CmdInfo& cmd) {
+  if (mController == nullptr) return;
+  if (QueueCurCmd(cmd)) {
+    mController->PrependQueueCommands(mController->CopyCurCmd(), cmd);
+  } else {
+    mController->PrependQueueCommand(cmd);
+  }
+}
+
+bool UnitAgent::RunInterruptHelper() {
+  return mInterruptHelper != nullptr && mInterruptHelper->Update(*this);
+}
+
+void UnitAgent::SetInterruptHelper(InterruptHelper* helper) {
+  delete mInterruptHelper;
+  mInterruptHelper = helper;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// UnitAgent: the behaviour that carries out one controller state of an AI unit (one agent per
+// command). The controller creates it on entering the state, updates it in both passes of the
+// unit's turn and deletes it when the state is left. The agent owns its goto helper (ground
+// units) and its interrupt helper; its post-vision pass makes the decisions
+// (UpdateStatePostVision), its pre-vision pass applies its state changes and would run vision.
+//
+// Interrupt protocol: an accepted event becomes a command put at the head of the queue; when
+// QueueCurCmd says so the current command follows it (it resumes afterwards), else it is
+// dropped.
+
+#include <cstdint>
+
+#include "ai/CmdInfo.h"
+#include "ai/Fsm.h"
+#include "core/VekHash.h"
+#include "core/VuvHeapObject.h"
+
+class Controllable;
+class GameObject;
+class GotoHelper;
+class InterruptHelper;
+class UnitController;
+
+class UnitAgent : public Fsm, public VuvHeapObject {
+ public:
+  static constexpr uint32_t rttiHashUnitAgent = VekHash("UnitAgent").Get();
+
+  // Builds the goto helper for the unit's kind and the interrupt helper; state 0.
+  explicit UnitAgent(UnitController* controller);
+  // Deletes the helpers.
+  ~UnitAgent() override;
+  virtual bool IsRtti(uint32_t hash) const { return hash == rttiHashUnitAgent; }
+
+  // One pass: noChange (the post-vision pass) leaves the state alone. True once done.
+  virtual bool Update(float dt, bool noChange) {
+    FSMUpdate(dt, noChange);
+    return IsDone();
+  }
+  // Kills the goto helper, then the machine (ExitState, state 100).
+  void Kill() override;
+  // Routes the pass: decisions after vision, vision work before it.
+  void UpdateState(float dt) override;
+  virtual void UpdateStatePostVision(float dt) = 0;
+
+  // Sets the height class, then the heading (the default heading while no target is known).
+  virtual void FaceTarget(int height);
+
+  // The interrupt questions; the defaults of every agent.
+  virtual bool QueueCurCmd(const CmdInfo&) const { return true; }
+  // Puts the interrupt command at the head of the queue (with the current command after it
+  // when QueueCurCmd says so).
+  void IssueInterrupt(const CmdInfo& cmd);
+  // Runs the interrupt helper; true when it issued a command.
+  bool RunInterruptHelper();
+
+  UnitController* GetController() const { return mController; }
+  Controllable* GetMe() const;
+  GotoHelper* GetGotoHelper() const { return mGotoHelper; }
+  // Replaces the interrupt helper (owned; may be null).
+  void SetInterruptHelper(InterruptHelper* helper);
+
+ protected:
+  GotoHelper* mGotoHelper = nullptr;
+  InterruptHelper* mInterruptHelper = nullptr;
+
+ private:
+  UnitController* mController;
+};

@@ -1,0 +1,98 @@
+#include "ai/agents/UnitTrooperAgent.h"
+
+#include "ai/AIUtil.h"
+#include "ai/SquadCommands.h"
+#include "ai/UnitController.h"
+#include "ai/helpers/GotoHelper.h"
+#include "entity/Controllable.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "rules/CommandPost.h"
+
+UnitPostAgent::UnitPostAgent(UnitController* controller, const CommandPost* post, bool scout)
+    : UnitAgent(controller), mPost(post), mScout(scout) {
+  if (post != nullptr) mPostCarrier = post->GetCarrier();
+  mCurrentState = kStart;
+  mNextState = kStart;  // the first pre-vision pass leaves and enters the start state
+}
+
+const CommandPost* UnitPostAgent::GetPost() const {
+  return mPost != nullptr && mPostCarrier.Get() != nullptr ? mPost : nullptr;
+}
+
+void UnitPostAgent::Shout(int type, bool withObject) {
+  Controllable* me = GetMe();
+  SquadCommands::SquadCommandOrder order;
+  order.character = me != nullptr ? me->GetCharacter() : nullptr;
+  order.type = type;
+  order.time = GameHooks::MissionTime();
+  if (withObject && me != nullptr) order.object = me->GetGameObject();
+  SquadCommands::ShoutOrder(order);
+}
+
+void UnitPostAgent::EnterState() {
+  const CommandPost* post = GetPost();
+  Controllable* me = GetMe();
+  switch (GetCurrentState()) {
+    case kStart:
+      if (post == nullptr) {
+        // Nothing to go to: stand until the strategy gives the next command.
+        if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
+        return;
+      }
+      if (AIUtil::IsNearPost(me, post, VekVector3{})) {
+        SetNextState(kPatrol);
+      } else {
+        SetNextState(kGoToPost);
+        if (!mScout && AIUtil::GetRandomFloat(0.0f, 1.0f) < 0.3f) Shout(3, true);
+      }
+      return;
+    case kPatrol:
+      // The patrol helper does nothing yet: the unit stands at its post.
+      if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
+      return;
+    case kGoToPost:
+      mNextMineSearch = 0.0f;
+      if (mScout) mNextSnipeSearch = 0.0f;
+      if (post == nullptr || me == nullptr) {
+        if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
+        return;
+      }
+      mTripFrom = me->GetMatrix().GetTranslation();
+      mPostPos = AIUtil::GetCommandPostPos(post);
+      mPostOffset = AIUtil::GetCommandPostOffset(post);
+      mTripStart = GameHooks::MissionTime();
+      if (mGotoHelper != nullptr) mGotoHelper->HELPERSetDest(mPostPos + mPostOffset);
+      return;
+    default:
+      return;
+  }
+}
+
+void UnitPostAgent::UpdateStatePostVision(float dt) {
+  if (RunInterruptHelper()) return;
+  const CommandPost* post = GetPost();
+  Controllable* me = GetMe();
+  if (post == nullptr) {
+    // The post has gone: no query reads through it; stand until the next command.
+    if (mGotoHelper != nullptr && !mGotoHelper->HELPERIsStopped()) mGotoHelper->HELPERStop();
+  } else if (GetCurrentState() == kPatrol) {
+    if (!mScout && AIUtil::IsGrondel(me)) {
+      if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
+    } else {
+      FaceTarget(0);
+    }
+  } else if (GetCurrentState() == kGoToPost) {
+    const bool arrived = AIUtil::IsNearPost(me, post, mPostOffset) ||
+                         (!mScout && mGotoHelper != nullptr && mGotoHelper->HELPERIsAtDest());
+    if (arrived) {
+      SetNextState(kPatrol);
+      if (!mScout) Shout(0, false);
+    } else if (AIUtil::HasCPMoved(post, me, mGotoHelper, mPostPos, mTripStart, mTripFrom)) {
+      SetNextState(kGoToPost);
+    } else {
+      FaceTarget(0);
+    }
+  }
+  if (mGotoHelper != nullptr) mGotoHelper->FSMUpdate(dt, false);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// UnitTrooperAgent and UnitScoutAgent: the agents of the Defend command. Both go to their
+// command post (a unit offset inside its capture region), stand there (the patrol helper does
+// nothing yet) and start the trip again when a carrier post moves away. The trooper shouts a
+// follow order (chance 0.3) when it sets out and a plain order on arrival; the scout never
+// shouts. A post that no longer resolves stops the unit until the strategy's next command.
+//
+// States: 1 start, 2 at the post (patrol), 3 going to the post, 4 snipe, 5 lay mines, 100 done
+// (never chosen by the agent itself). Snipe positions and minefields are never found yet, so 4
+// and 5 are not entered.
+
+#include "ai/agents/UnitAgent.h"
+#include "core/VekVector3.h"
+
+class CommandPost;
+
+class UnitPostAgent : public UnitAgent {
+ public:
+  enum State : int32_t { kStart = 1, kPatrol = 2, kGoToPost = 3, kSnipe = 4, kLayMines = 5 };
+
+  UnitPostAgent(UnitController* controller, const CommandPost* post, bool scout);
+  void EnterState() override;
+  void ExitState() override {}
+  void UpdateStatePostVision(float dt) override;
+
+  // The post while its carrier resolves, else null.
+  const CommandPost* GetPost() const;
+  const VekVector3& GetPostOffset() const { return mPostOffset; }
+  float GetTripStart() const { return mTripStart; }
+
+ private:
+  void Shout(int type, bool withObject);
+
+  const CommandPost* mPost;
+  VekHandle<const GameObject> mPostCarrier;
+  bool mScout;
+  VekVector3 mPostPos{};
+  VekVector3 mPostOffset{};
+  float mTripStart = 0.0f;
+  VekVector3 mTripFrom{};
+  float mNextSnipeSearch = 0.0f;
+  float mNextMineSearch = 0.0f;
+};
+
+class UnitTrooperAgent : public UnitPostAgent {
+ public:
+  static constexpr uint32_t rttiHashUnitTrooperAgent = VekHash("UnitTrooperAgent").Get();
+  UnitTrooperAgent(UnitController* controller, const CommandPost* post)
+      : UnitPostAgent(controller, post, false) {}
+  bool IsRtti(uint32_t hash) const override {
+    return hash == rttiHashUnitTrooperAgent || UnitAgent::IsRtti(hash);
+  }
+};
+
+class UnitScoutAgent : public UnitPostAgent {
+ public:
+  static constexpr uint32_t rttiHashUnitScoutAgent = VekHash("UnitScoutAgent").Get();
+  UnitScoutAgent(UnitController* controller, const CommandPost* post)
+      : UnitPostAgent(controller, post, true) {}
+  bool IsRtti(uint32_t hash) const override {
+    return hash == rttiHashUnitScoutAgent || UnitAgent::IsRtti(hash);
+  }
+};

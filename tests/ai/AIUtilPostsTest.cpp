@@ -1,0 +1,64 @@
+// The AI's queries on command posts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/AIUtil.h"
+#include "rules/BattleFixture.h"
+
+namespace {
+
+class AiPostQueries : public BattleFixture {};
+
+class SpeedObject : public TestGameObject {
+ public:
+  float GetMaxSpeed() const override { return maxSpeed; }
+  float maxSpeed = 0.0f;
+};
+
+// Posts without a capture region: near within 10 m of a standing carrier (5 m plus the radii,
+// raised to 10), within 30 m of one that can move; a carrier 19 m away from where it was
+// ordered has not moved; a main side is in its end game at 25 reinforcements, not at 26 nor
+// while unlimited.
+TEST_F(AiPostQueries, NearMovedAndEndGame) {
+  SpeedObject standing, rolling;
+  rolling.maxSpeed = 5.0f;
+  rolling.matrix.GetTranslation() = VekVector3{100.0f, 0.0f, 0.0f};
+  CommandPost* still = CommandPost::BuildPost(&standing, &def);
+  CommandPost* moving = CommandPost::BuildPost(&rolling, &def);
+  ASSERT_TRUE(still && moving);
+  SpeedObject unit;
+  TestPosition& seat = unit.AddDriver();
+  struct Case {
+    const CommandPost* post;
+    float x;
+    bool near;
+  };
+  const Case cases[] = {
+      {still, 9.9f, true}, {still, 10.0f, false}, {moving, 129.9f, true}, {moving, 130.0f, false}};
+  for (const Case& c : cases) {
+    unit.matrix.GetTranslation() = VekVector3{c.x, 0.0f, 0.0f};
+    EXPECT_EQ(AIUtil::IsNearPost(&seat, c.post, {}), c.near) << c.x;
+  }
+  EXPECT_EQ(AIUtil::GetCommandPostPos(moving), (VekVector3{100.0f, 0.0f, 0.0f}));
+  const VekVector3 offset = AIUtil::GetCommandPostOffset(still);
+  EXPECT_LE(std::fabs(offset.x), 3.0f);
+  EXPECT_LE(std::fabs(offset.z), 3.0f);
+  EXPECT_EQ(offset.y, 0.0f);
+
+  unit.matrix.GetTranslation() = VekVector3{};
+  EXPECT_FALSE(
+      AIUtil::HasCPMoved(moving, &seat, nullptr, VekVector3{81.0f, 0.0f, 0.0f}, -100.0f, {}));
+  EXPECT_TRUE(AIUtil::HasCPMoved(moving, &seat, nullptr, VekVector3{79.0f, 0.0f, 0.0f}, -100.0f,
+                                 VekVector3{10.0f, 0.0f, 0.0f}));  // it walked away from it
+  EXPECT_FALSE(AIUtil::HasCPMoved(nullptr, &seat, nullptr, {}, -100.0f, {}));
+
+  EXPECT_FALSE(AIUtil::IsEndGame(1));  // unlimited
+  Side(1).SetReinforcementCount(26);
+  EXPECT_FALSE(AIUtil::IsEndGame(1));
+  Side(1).SetReinforcementCount(25);
+  EXPECT_TRUE(AIUtil::IsEndGame(1));
+  EXPECT_FALSE(AIUtil::IsEndGame(3));
+}
+
+}  // namespace

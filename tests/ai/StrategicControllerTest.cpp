@@ -1,0 +1,109 @@
+#include "ai/StrategicController.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "ai/AIUtil.h"
+#include "ai/UnitMobileController.h"
+#include "core/VekRandom.h"
+#include "rules/BattleFixture.h"
+
+namespace {
+
+class AiStrategicController : public BattleFixture {
+ protected:
+  // Attack (team 1) and defend (team 2) weights of the post, for every side code.
+  static void Weigh(CommandPost& post, float attack, float defend) {
+    for (int side = 0; side < 8; ++side) post.SetStrategicValues(side, attack, defend);
+  }
+  // A bot of the team whose unit is driven by a mobile controller.
+  Character& Bot(int team) {
+    bots.push_back(std::make_unique<Character>());
+    Character& c = *bots.back();
+    c.Init(team, "bot", -1);
+    units.push_back(std::make_unique<TestGameObject>());
+    TestPosition& seat = units.back()->AddDriver();
+    seat.SetCharacter(&c);
+    controllers.push_back(std::make_unique<UnitMobileController>(&seat));
+    seat.AddController(controllers.back().get(), false);
+    c.SetUnit(&seat);
+    return c;
+  }
+  void TearDown() override {
+    for (auto& unit : units) unit->driver->AddController(nullptr, false);
+    controllers.clear();
+    units.clear();
+    bots.clear();
+    BattleFixture::TearDown();
+  }
+  std::vector<std::unique_ptr<Character>> bots;
+  std::vector<std::unique_ptr<TestGameObject>> units;
+  std::vector<std::unique_ptr<UnitMobileController>> controllers;
+};
+
+// Team 1 weighs the posts it cannot spawn at by their attack values: from a fixed seed the
+// heavier post is drawn about three times as often, its own post never; the bot's queue holds
+// the defend command for the drawn post alone.
+TEST_F(AiStrategicController, PostsAreDrawnByWeightAmongThoseTheTeamCannotSpawnAt) {
+  CommandPost& own = Post(1, 0.0f);
+  CommandPost& light = Post(2, 20.0f);
+  CommandPost& heavy = Post(2, 40.0f);
+  Weigh(own, 50.0f, 0.0f);
+  Weigh(light, 1.0f, 0.0f);
+  Weigh(heavy, 3.0f, 0.0f);
+  Character& bot = Bot(1);
+  VekRandom::_Sim.SetState(12345u);
+  std::map<const CommandPost*, int> drawn;
+  for (int i = 0; i < 400; ++i) {
+    StrategicController::Assign(&bot);
+    ++drawn[bot.GetAssignedCP()];
+  }
+  EXPECT_EQ(drawn[&own], 0);
+  EXPECT_GT(drawn[&heavy], 2 * drawn[&light]);
+  EXPECT_LT(drawn[&heavy], 4 * drawn[&light]);
+  UnitController& c = *controllers.back();
+  ASSERT_EQ(c.GetQueueCount(), 1);
+  EXPECT_TRUE(c.IsForced());
+  EXPECT_EQ(static_cast<const UnitDefendInfo&>(c.GetQueued(0)).GetCommandPost(),
+            bot.GetAssignedCP());
+}
+
+// With no weight anywhere the draw is uniform over every active post; with fewer than two
+// posts there is none, and the bot's defend command carries no post.
+TEST_F(AiStrategicController, WithoutWeightsAnyPostIsDrawnAndOnePostGivesNone) {
+  Character& bot = Bot(1);
+  CommandPost& only = Post(1, 0.0f);
+  StrategicController::Assign(&bot);
+  EXPECT_EQ(bot.GetAssignedCP(), nullptr);
+  EXPECT_EQ(controllers.back()->GetQueued(0).command, CmdInfo::kDefend);
+  Post(2, 20.0f);
+  VekRandom::_Sim.SetState(777u);
+  std::map<const CommandPost*, int> drawn;
+  for (int i = 0; i < 200; ++i) {
+    StrategicController::Assign(&bot);
+    ++drawn[bot.GetAssignedCP()];
+  }
+  EXPECT_EQ(drawn.size(), 2u);
+  EXPECT_GT(drawn[&only], 60);  // its own post too
+}
+
+// A client world decides nothing: no assignment, no command, no spawn post.
+TEST_F(AiStrategicController, AClientWorldAssignsNothing) {
+  CommandPost& a = Post(2, 20.0f);
+  CommandPost& b = Post(2, 40.0f);
+  Weigh(a, 1.0f, 0.0f);
+  Character& bot = Bot(1);
+  StrategicController::Assign(&bot);
+  ASSERT_EQ(bot.GetAssignedCP(), &a);
+  controllers.back()->ApplyNextCommand();  // the queue is empty again
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  StrategicController::AssignToCP(&bot, &b);
+  StrategicController::Assign(&bot);
+  EXPECT_EQ(bot.GetAssignedCP(), &a);
+  EXPECT_EQ(controllers.back()->GetQueueCount(), 0);
+  EXPECT_EQ(StrategicController::GetSpawnLocation(&bot), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "ai/UnitController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "ai/ControllerManager.h"
+#include "ai/UnitDroidController.h"
+#include "ai/UnitFlyController.h"
+#include "ai/UnitMobileController.h"
+#include "ai/UnitStationaryController.h"
+#include "rules/Character.h"
+#include "support/TestGameObject.h"
+
+namespace {
+
+TEST(AiUnitController, MailboxCapsDropTheExtraEntriesAndANullOwnerRecordsNothing) {
+  TestGameObject unit;
+  unit.AddDriver();
+  UnitController c(unit.driver.get());
+  TestGameObject other;
+  other.SetAlive(true);
+  for (int i = 0; i < 21; ++i) c.AddAudibleEnemy(VekHandle<const GameObject>(&other));
+  for (int i = 0; i < 11; ++i) c.AddVehicleEvent(VekHandle<GameObject>(&other));
+  for (int i = 0; i < 9; ++i) c.AddFriendlyFire(&other);
+  EXPECT_EQ(c.GetAudibleCount(), 20);
+  EXPECT_EQ(c.GetVehicleEventCount(), 10);
+  EXPECT_EQ(c.GetFriendlyFireCount(), 8);
+  EXPECT_EQ(c.GetFriendlyFire(8), nullptr);
+
+  c.SetDamaged(nullptr, true, VekVector3{1.0f, 0.0f, 0.0f});
+  EXPECT_FALSE(c.IsDamaged());
+  EXPECT_FALSE(c.IsShot());
+  Character attacker;
+  c.SetDamaged(&attacker, true, VekVector3{1.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(c.IsDamaged() && c.IsShot());
+  EXPECT_EQ(c.GetDamageOwner(), &attacker);
+}
+
+// Events left between two turns are seen by exactly one post-vision pass; the pre-vision pass
+// leaves them.
+TEST(AiUnitController, EventsAreSeenByExactlyOnePostVisionPass) {
+  TestGameObject unit;
+  unit.AddDriver();
+  UnitController c(unit.driver.get());
+  Character attacker;
+  c.SetDamaged(&attacker, false, {});
+  c.SetGrenadeEvent(VekVector3{0.0f, 0.0f, 2.0f});
+  gPreVision = true;
+  c.Update(0.05f);
+  EXPECT_TRUE(c.IsDamaged() && c.IsGrenadeEvent());
+  gPreVision = false;
+  c.Update(0.05f);
+  EXPECT_FALSE(c.IsDamaged());
+  EXPECT_FALSE(c.IsGrenadeEvent());
+  EXPECT_EQ(c.GetAudibleCount(), 0);
+}
+
+TEST(AiUnitController, AFullPotentiallyVisibleHeapKeepsTheBestKeys) {
+  UnitController c;
+  for (int key = 1; key <= UnitController::kPVCapacity; ++key) c.AddPVEnemy({}, key * 10);
+  EXPECT_EQ(c.GetPVKey(1), 1120);
+  c.AddPVEnemy({}, 10);  // equal to the smallest leaf: dropped
+  c.AddPVEnemy({}, 5);
+  EXPECT_EQ(c.GetPVCount(), UnitController::kPVCapacity);
+  std::vector<int> keys;
+  for (int i = 1; i <= c.GetPVCount(); ++i) keys.push_back(c.GetPVKey(i));
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 10), 1);
+  c.AddPVEnemy({}, 5000);  // better than all: takes the smallest leaf's slot and rises
+  EXPECT_EQ(c.GetPVKey(1), 5000);
+  keys.clear();
+  for (int i = 1; i <= c.GetPVCount(); ++i) keys.push_back(c.GetPVKey(i));
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 10), 0);
+  for (int i = 2; i <= c.GetPVCount(); ++i) EXPECT_LE(c.GetPVKey(i), c.GetPVKey(i / 2));
+}
+
+template <class Kind>
+std::vector<int> StatesOf(Controllable* unit) {
+  std::vector<int> states;
+  for (int command = 0; command <= 11; ++command) {
+    Kind c(unit);
+    c.QueueCommand(UnitCmdInfo(command));
+    gPreVision = true;
+    c.Update(0.05f);
+    gPreVision = false;
+    states.push_back(c.GetCurrentState());
+  }
+  return states;
+}
+
+// One row per kind: the state each command number leads to from a fresh controller (0: the
+// command changes no state).
+TEST(AiUnitController, EachKindMapsCommandsToItsStates) {
+  TestGameObject unit;
+  unit.AddDriver();
+  Controllable* seat = unit.driver.get();
+  EXPECT_EQ(StatesOf<UnitMobileController>(seat),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 0, 9, 10, 11, 0}));
+  EXPECT_EQ(StatesOf<UnitStationaryController>(seat),
+            (std::vector<int>{0, 1, 2, 1, 0, 0, 6, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(StatesOf<UnitFlyController>(seat),
+            (std::vector<int>{0, 0, 2, 7, 4, 0, 0, 0, 0, 0, 11, 0}));
+  EXPECT_EQ(StatesOf<UnitDroidController>(seat),
+            (std::vector<int>{0, 0, 2, 3, 0, 0, 0, 8, 0, 0, 0, 0}));
+}
+
+TEST(AiUnitController, TheDefendStateChoosesItsAgentBySoldierType) {
+  using K = UnitController::AgentKind;
+  struct Case {
+    int state, soldierType;
+    K agent;
+  };
+  const Case cases[] = {
+      {3, 0, K::kScout},   {3, 3, K::kRepair}, {3, 4, K::kRepair}, {3, 1, K::kTrooper},
+      {3, 6, K::kTrooper}, {1, 0, K::kWait},   {2, 0, K::kCombat}, {5, 0, K::kBoard},
+      {7, 0, K::kNone},    {8, 0, K::kNone},   {11, 0, K::kHold},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(UnitController::BaseAgentFor(c.state, c.soldierType), c.agent)
+        << "state " << c.state << ", soldier type " << c.soldierType;
+  }
+}
+
+TEST(AiUnitController, AFlyerToldToDefendTwiceEntersTheFlyStateOnce) {
+  class Counting : public UnitFlyController {
+   public:
+    using UnitFlyController::UnitFlyController;
+    void EnterState() override {
+      ++enters;
+      UnitFlyController::EnterState();
+    }
+    int enters = 0;
+  };
+  Counting c(nullptr);
+  gPreVision = true;
+  c.ForceCommand(UnitDefendInfo(nullptr));
+  c.Update(0.05f);
+  c.ForceCommand(UnitDefendInfo(nullptr));
+  c.Update(0.05f);
+  gPreVision = false;
+  EXPECT_EQ(c.GetCurrentState(), UnitController::kStateFly);
+  EXPECT_EQ(c.enters, 1);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "ai/agents/UnitTrooperAgent.h"
+
+#include <gtest/gtest.h>
+
+#include "AIUnitFixture.h"
+#include "ai/SquadCommands.h"
+#include "collision/TreeGridStack.h"
+#include "core/VekRandom.h"
+#include "rules/BattleFixture.h"
+#include "support/ArenaHeap.h"
+#include "PathTestWorld.h"
+#include "ai/ControllerManager.h"
+#include "ai/UnitMobileController.h"
+#include "ai/helpers/GotoHelper.h"
+#include "ai/helpers/InterruptHelper.h"
+
+namespace {
+
+class AiTrooperAgent : public PathTestWorld {
+ protected:
+  void SetUp() override {
+    PathTestWorld::SetUp();
+    unit = std::make_unique<AIUnit>();
+    controller = std::make_unique<UnitMobileController>(&unit->Unit());
+  }
+  void TearDown() override {
+    controller.reset();
+    unit.reset();
+    gPreVision = false;
+    PathTestWorld::TearDown();
+  }
+  // One turn of the unit: the post-vision pass, then the pre-vision pass.
+  void Turn() {
+    gPreVision = false;
+    controller->Update(0.5f);
+    gPreVision = true;
+    controller->Update(0.5f);
+    gPreVision = false;
+  }
+  std::unique_ptr<AIUnit> unit;
+  std::unique_ptr<UnitMobileController> controller;
+};
+
+// A defend command whose post has gone (or the strategy's null post) gets its trooper agent,
+// which stops the unit and reads nothing through the post until the next command.
+TEST_F(AiTrooperAgent, AVanishedPostStopsTheUnit) {
+  controller->ForceCommand(UnitDefendInfo(nullptr));
+  Turn();
+  ASSERT_NE(controller->GetAgent(), nullptr);
+  EXPECT_TRUE(controller->GetAgent()->IsRtti(UnitTrooperAgent::rttiHashUnitTrooperAgent));
+  Turn();
+  Turn();
+  GotoHelper* helper = controller->GetAgent()->GetGotoHelper();
+  ASSERT_NE(helper, nullptr);
+  EXPECT_TRUE(helper->HELPERIsStopped());
+  EXPECT_EQ(PathManager::GetRequestsInUse(), 0u);
+  EXPECT_EQ(controller->GetAgent()->GetCurrentState(), UnitPostAgent::kStart);
+  // The next command replaces the agent.
+  controller->ForceCommand(UnitCmdInfo(CmdInfo::kWait));
+  Turn();
+  EXPECT_EQ(controller->GetCurrentState(), UnitController::kStateWait);
+  EXPECT_EQ(controller->GetAgent(), nullptr);
+}
+
+// An interrupt issued in the post-vision pass puts its command first and the current command
+// after it; the next pre-vision pass applies it, and the defend command resumes once it is done.
+class OneInterrupt : public InterruptHelper {
+ public:
+  bool Update(UnitAgent& agent) override {
+    if (issued) return false;
+    issued = true;
+    agent.IssueInterrupt(UnitCmdInfo(CmdInfo::kHold));
+    return true;
+  }
+  bool issued = false;
+};
+
+TEST_F(AiTrooperAgent, AnInterruptGoesFirstAndTheCurrentCommandResumes) {
+  controller->ForceCommand(UnitDefendInfo(nullptr));
+  Turn();
+  ASSERT_NE(controller->GetAgent(), nullptr);
+  controller->GetAgent()->SetInterruptHelper(new OneInterrupt());
+  Turn();
+  EXPECT_EQ(controller->GetCurCmd().command, CmdInfo::kHold);
+  EXPECT_EQ(controller->GetCurrentState(), UnitController::kStateHold);
+  ASSERT_EQ(controller->GetQueueCount(), 1);
+  EXPECT_EQ(controller->GetQueued(0).command, CmdInfo::kDefend);
+  controller->SetCommandDone(true);  // the hold is over
+  Turn();
+  EXPECT_EQ(controller->GetCurCmd().command, CmdInfo::kDefend);
+  EXPECT_EQ(controller->GetCurrentState(), UnitController::kStateDefend);
+}
+
+}  // namespace
+
+namespace {
+
+class StandingCarrier : public TestGameObject {
+ public:
+  float GetMaxSpeed() const override { return 0.0f; }
+};
+
+// A trooper sent to a post 30 m away sets out (state 3) and, once at the post, stands there
+// (state 2). It shouts a follow order with a chance of 0.3 as it sets out and a plain order on
+// arrival.
+class AiPostAgents : public BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    arena = std::make_unique<ArenaHeap>(8u << 20);
+    TreeGridStack::SizePool();
+    PathFinder::Initialize();
+    PathManager::Initialize();
+    shouts().clear();
+    SquadCommands::sShoutObserver = [](const SquadCommands::SquadCommandOrder& order) {
+      shouts().push_back(order.type);
+    };
+  }
+  void TearDown() override {
+    SquadCommands::sShoutObserver = nullptr;
+    gPreVision = false;
+    PathManager::Reset();
+    PathFinder::Reset();
+    BattleFixture::TearDown();  // the posts, built in the arena
+    arena.reset();
+  }
+  static std::vector<int>& shouts() {
+    static std::vector<int> list;
+    return list;
+  }
+  static void Turn(UnitController& c) {
+    gPreVision = false;
+    c.Update(0.5f);
+    gPreVision = true;
+    c.Update(0.5f);
+    gPreVision = false;
+  }
+  // The states the trooper passes through while its unit walks (teleported) to the post.
+  std::vector<int> Trip(uint32_t seed) {
+    StandingCarrier carrier;
+    carrier.matrix.GetTranslation() = VekVector3{30.0f, 0.0f, 0.0f};
+    CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+    EXPECT_NE(post, nullptr);
+    AIUnit unit;
+    UnitMobileController c(&unit.Unit());
+    VekRandom::_Sim.SetState(seed);
+    c.ForceCommand(UnitDefendInfo(post));
+    std::vector<int> states;
+    for (int i = 0; i < 6; ++i) {
+      if (i == 3) unit.Place(VekVector3{29.0f, 0.0f, 0.0f});  // there
+      Turn(c);
+      const int s = c.GetAgent() ? c.GetAgent()->GetCurrentState() : -1;
+      if (states.empty() || states.back() != s) states.push_back(s);
+    }
+    return states;
+  }
+  std::unique_ptr<ArenaHeap> arena;
+};
+
+TEST_F(AiPostAgents, ATrooperWalksToItsPostAndShouts) {
+  // Over these seeds the first draw falls both below and above 0.3.
+  int leaving = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    shouts().clear();
+    EXPECT_EQ(Trip(seed), (std::vector<int>{UnitPostAgent::kGoToPost, UnitPostAgent::kPatrol}));
+    ASSERT_FALSE(shouts().empty());
+    EXPECT_EQ(shouts().back(), 0);  // on arrival
+    if (shouts().size() == 2) {
+      EXPECT_EQ(shouts().front(), 3);  // as it set out
+      ++leaving;
+    }
+  }
+  EXPECT_GT(leaving, 0);
+  EXPECT_LT(leaving, 20);
+}
+
+// A carrier post that moves away while the unit is on its way: after 15 s and more than 20 m the
+// trip starts again toward where the post is now; 19 m is no move.
+TEST_F(AiPostAgents, AMovedPostRestartsTheTrip) {
+  static float now = 0.0f;
+  now = 0.0f;
+  GameHooks::missionTime = [] { return now; };
+  for (float shift : {19.0f, 40.0f}) {
+    StandingCarrier carrier;
+    carrier.matrix.GetTranslation() = VekVector3{60.0f, 0.0f, 0.0f};
+    CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+    ASSERT_NE(post, nullptr);
+    AIUnit unit;
+    UnitMobileController c(&unit.Unit());
+    c.ForceCommand(UnitDefendInfo(post));
+    Turn(c);
+    Turn(c);
+    auto* agent = static_cast<UnitPostAgent*>(c.GetAgent());
+    ASSERT_NE(agent, nullptr);
+    ASSERT_EQ(agent->GetCurrentState(), UnitPostAgent::kGoToPost);
+    const float started = agent->GetTripStart();
+    now = started + 16.0f;
+    unit.Place(VekVector3{-5.0f, 0.0f, 0.0f});                                // went -X
+    carrier.matrix.GetTranslation() = VekVector3{60.0f + shift, 0.0f, 0.0f};  // the post went +X
+    Turn(c);
+    EXPECT_EQ(agent->GetCurrentState(), UnitPostAgent::kGoToPost);
+    EXPECT_EQ(agent->GetTripStart() != started, shift > 20.0f) << shift;
+  }
+}
+
+}  // namespace
