@@ -122,24 +122,13 @@
 #include "view/Tracker.h"
 #include "view/VuvInputManager.h"
 #include "weapon/ExplosionClass.h"
-#include "weapon/OrdnanceBullet.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "weapon/PowerupItem.h"
 #include "weapon/PowerupStation.h"
-#include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
-#include "weapon/WeaponMelee.h"
-#include "weapon/WeaponRepair.h"
-#include "weapon/WeaponShield.h"
-#include "weapon/WeaponDetonator.h"
-#include "weapon/WeaponDisguise.h"
-#include "weapon/WeaponDispenser.h"
-#include "weapon/WeaponRemote.h"
 #include "weapon/WeaponKinds.h"
-#include "weapon/WeaponCatapult.h"
-#include "weapon/WeaponTowCable.h"
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
@@ -410,54 +399,9 @@ bool CreateRootClass(const RootClass& root) {
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon:
       if (auto make = WeaponKinds::FindWeaponRoot(root.className)) return make(typeId);
-      if (std::strcmp(root.className, "WeaponCannonClass") == 0) {
-        return new (std::nothrow) WeaponCannonClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponBinocularsClass") == 0) {
-        return new (std::nothrow) WeaponBinocularsClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponRepairClass") == 0) {
-        return new (std::nothrow) WeaponRepairClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponShieldClass") == 0) {
-        return new (std::nothrow) WeaponShieldClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponMeleeClass") == 0) {
-        return new (std::nothrow) WeaponMeleeClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponDisguiseClass") == 0) {
-        return new (std::nothrow) WeaponDisguiseClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponDispenserClass") == 0) {
-        return new (std::nothrow) WeaponDispenserClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponDetonatorClass") == 0) {
-        return new (std::nothrow) WeaponDetonatorClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponRemoteClass") == 0) {
-        return new (std::nothrow) WeaponRemoteClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponGrapplingHookClass") == 0) {
-        return new (std::nothrow) WeaponGrapplingHookClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponCatapultClass") == 0) {
-        return new (std::nothrow) WeaponCatapultClass(typeId);
-      }
-      if (std::strcmp(root.className, "WeaponTowCableClass") == 0) {
-        return new (std::nothrow) WeaponTowCableClass(typeId);
-      }
       return new (std::nothrow) WeaponClass(root.className, typeId);
     case Family::kOrdnance:
       if (auto make = WeaponKinds::FindOrdnanceRoot(root.className)) return make(typeId);
-      if (std::strcmp(root.className, "OrdnanceBulletClass") == 0) {
-        return new (std::nothrow) OrdnanceBulletClass(typeId);
-      }
-      if (std::strcmp(root.className, "OrdnanceGrapplingHookClass") == 0) {
-        return new (std::nothrow) OrdnanceGrapplingHookClass(typeId);
-      }
-      if (std::strcmp(root.className, "OrdnanceTowCableClass") == 0) {
-        return new (std::nothrow) OrdnanceTowCableClass(typeId);
-      }
       return new (std::nothrow) OrdnanceClass(root.className, typeId);
     case Family::kExplosion: return new (std::nothrow) ExplosionClass(root.className, typeId);
   }
