@@ -182,6 +182,10 @@ EntityPropAnimated::EntityPropAnimated(EntityPropAnimatedClass* propClass,
   mPosing.Open(propClass->GetAnimationBank());
 }
 
+EntitySoldier* EntityPropAnimated::GetVictim() {
+  return static_cast<EntitySoldier*>(mVictim.Get());
+}
+
 void EntityPropAnimated::SwitchTo(int32_t slot, bool looping) {
   mLooping = looping;
   if (ZephyrAnim* clip = mClass->GetAnimation(slot)) {
@@ -221,7 +225,7 @@ void EntityPropAnimated::EndOneShotOrHold() {
     if (clip == nullptr || !(ClipLength(clip) < mTime)) return;
     mTime = 0.0f;
     mBlend = 0.0f;
-    if (EntitySoldier* victim = mVictim.Get()) {
+    if (EntitySoldier* victim = GetVictim()) {
       victim->InstantDeath(DamageOwner{}, true);
       PlayKillSoundOnce();
       // A network client shows the host's decision; only the host removes the victim.
@@ -234,7 +238,7 @@ void EntityPropAnimated::EndOneShotOrHold() {
     if (mCurrentSlot != 0) SwitchTo(0, true);
     return;
   }
-  if (EntitySoldier* victim = mVictim.Get()) {
+  if (EntitySoldier* victim = GetVictim()) {
     victim->InstantDeath(DamageOwner{}, true);
     PlayKillSoundOnce();
   }
@@ -243,7 +247,7 @@ void EntityPropAnimated::EndOneShotOrHold() {
 void EntityPropAnimated::CheckProximity() {
   for (int i = 0; i < EntityPropAnimatedClass::kTriggerCount; ++i) {
     const auto& trigger = mClass->GetProximityTrigger(i);
-    if (!mLooping || mVictim.Get() != nullptr || trigger.bone == 0 ||
+    if (!mLooping || GetVictim() != nullptr || trigger.bone == 0 ||
         mCurrentSlot == trigger.slot || mBlend < kTriggerBlend) {
       continue;
     }
@@ -258,7 +262,7 @@ void EntityPropAnimated::CheckProximity() {
 }
 
 void EntityPropAnimated::CheckGrab() {
-  if (mVictim.Get() != nullptr) return;
+  if (GetVictim() != nullptr) return;
   for (int i = 0; i < EntityPropAnimatedClass::kTriggerCount; ++i) {
     const auto& trigger = mClass->GetGrabTrigger(i);
     if (trigger.grabJoint == 0 || mCurrentSlot != trigger.slot || mTime > trigger.window) {
@@ -307,7 +311,7 @@ void EntityPropAnimated::AdvanceTime(float& dt) {
 }
 
 void EntityPropAnimated::Carry(float dt) {
-  EntitySoldier* victim = mVictim.Get();
+  EntitySoldier* victim = GetVictim();
   if (victim == nullptr || mGrabJoint == nullptr) return;
   VekMatrix m = *mGrabJoint * GetMatrix();
   // The victim's root joint, not his origin, sits at the grab joint.

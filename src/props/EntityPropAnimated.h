@@ -13,6 +13,7 @@
 #include "core/Thread.h"
 #include "core/VekHandle.h"
 #include "core/VekHash.h"
+#include "entity/GameObject.h"
 #include "props/EntityProp.h"
 #include "props/EntityPropClass.h"
 #include "props/detail/PropPosing.h"
@@ -128,7 +129,8 @@ class EntityPropAnimated : public EntityProp, public Thread {
   float GetBlend() const { return mBlend; }
   int32_t GetCurrentSlot() const { return mCurrentSlot; }
   bool IsLooping() const { return mLooping; }
-  EntitySoldier* GetVictim() { return mVictim.Get(); }
+  // The soldier held, null when none (or when he is gone).
+  EntitySoldier* GetVictim();
   const props_detail::PropPosing& GetPosing() const { return mPosing; }
 
  private:
@@ -151,7 +153,7 @@ class EntityPropAnimated : public EntityProp, public Thread {
   int32_t mCurrentSlot = -1;
   bool mLooping = false;
   props_detail::PropPosing mPosing;
-  VekHandle<EntitySoldier> mVictim;
+  VekHandle<GameObject> mVictim;  // a soldier
   uint32_t mCarryJoint = 0;
   const VekMatrix* mGrabJoint = nullptr;  // in the render pose
   float mPauseAccumulator = 0.0f;
