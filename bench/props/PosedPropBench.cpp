@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchRatios.h"
+#include "PropBenchClasses.h"
 #include "anim/AnimChunkWriter.h"
 #include "anim/AnimFixtures.h"
 #include "chunk/ChunkWriter.h"
@@ -90,16 +91,7 @@ class PosedPropLevel {
                         {EntityPropAnimatedClass::kProximityTrigger, "snap hp_back 2 roar"},
                         {EntityPropAnimatedClass::kProximityTrigger, "snap hp_side 2 roar"},
                         {EntityPropAnimatedClass::kGrabTrigger, "leaf 1 snap bone_a 0.3 x y grab"}});
-    const std::vector<uint8_t>& bytes = classes.Finish();
-    VekMemChunk file(bytes.data(), bytes.size());
-    while (file.HasNextChild()) {
-      VekMemChunk child = file.ReadNextChild();
-      if (child.GetId() == vek::chunk::MakeTag("gmod")) {
-        GameModel::Read(child);
-      } else {
-        EntityClass::Read(child);
-      }
-    }
+    ReadBenchClasses(classes.Finish());
 
     // Props on a 10 m grid; walkers in a strip of their own, away from every trigger.
     EntityClass* door = EntityClass::Find(VekHash("benchdoor").Get());

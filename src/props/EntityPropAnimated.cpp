@@ -7,6 +7,7 @@
 #include "core/PerformanceTimer.h"
 #include "core/VekRandom.h"
 #include "entity/EntitySoldier.h"
+#include "entity/GameHooks.h"
 #include "entity/detail/PropertyValue.h"
 #include "entity/zephyr/ZephyrAnim.h"
 #include "entity/zephyr/ZephyrAnimBank.h"
@@ -14,6 +15,7 @@
 #include "render/VuvAnimation.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
+#include "view/FirstPerson.h"
 #include "weapon/DamageDesc.h"
 
 using props_detail::ClipLength;
@@ -290,6 +292,10 @@ void EntityPropAnimated::Seize(EntitySoldier* soldier,
   // The victim moves with the joint from now on: an attached body, not a free one.
   soldier->RemoveFromCollisionManager();
   soldier->AddAttachedToCollisionManager();
+  // A local player's view leaves first person while he is carried.
+  const int player = soldier->GetPlayerIndex();
+  const int view = player >= 0 ? GameHooks::JoystickIndex(player) : -1;
+  if (view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), false);
   PlayAt(trigger.sound, at);
 }
 
