@@ -108,7 +108,7 @@ void EntityPropAnimatedClass::AddProximityTrigger(const char* value) {
       entity_detail::ReadWord(text, sound)) {
     ++fields;
   }
-  record->bone = VekTEMPHash(bone);
+  if (fields >= 2) record->bone = VekTEMPHash(bone);  // unread, the record stays empty
   record->slot = SlotOf(animation);
   if (fields == 4) record->sound = MakeSound(sound);
 }
@@ -132,8 +132,8 @@ void EntityPropAnimatedClass::AddGrabTrigger(const char* value) {
       entity_detail::ReadWord(text, sound)) {
     ++fields;
   }
-  record->grabJoint = VekTEMPHash(grab);
-  record->carryJoint = VekTEMPHash(carry);
+  if (fields >= 1) record->grabJoint = VekTEMPHash(grab);  // unread, the record stays empty
+  if (fields >= 4) record->carryJoint = VekTEMPHash(carry);
   record->slot = SlotOf(animation);
   if (fields == 8) record->sound = MakeSound(sound);
 }

@@ -89,6 +89,7 @@ TEST_F(AnimatedPropTest, ClassKeysFillTheTables) {
              {A::kAnimation, "open60"},  // a sixth: all five slots are taken
              {A::kProximityTrigger, "snap hp_a 2.5 roar"},
              {A::kProximityTrigger, "unknownclip hp_b 1.0 roar"},
+             {A::kProximityTrigger, ""},           // nothing read: the record stays empty
              {A::kProximityTrigger, "snap hp_c"},  // short: what was read, no sound
              {A::kGrabTrigger, "leaf 1.5 snap bone_carry 0.3 x y grabbed"},
              {A::kGrabTrigger, "leaf 1.0 open15 bone_a 0.1 x y grabbed"},
