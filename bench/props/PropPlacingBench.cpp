@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PropBenchClasses.h"
 #include "app/LoadUtil.h"
 #include "app/WorldBuilder.h"
 #include "collision/CollisionManager.h"
@@ -61,16 +62,7 @@ class PropLevel {
                           {EntityPropClass::kStaticPrimitive, "body box n 0 1 0 1 1 1"},
                           {EntityPropClass::kMinTint, "100 100 100 255"}});
     }
-    const std::vector<uint8_t>& bytes = classes.Finish();
-    VekMemChunk file(bytes.data(), bytes.size());
-    while (file.HasNextChild()) {
-      VekMemChunk child = file.ReadNextChild();
-      if (child.GetId() == vek::chunk::MakeTag("gmod")) {
-        GameModel::Read(child);
-      } else {
-        EntityClass::Read(child);
-      }
-    }
+    ReadBenchClasses(classes.Finish());
 
     LevelWriter world;
     world.BeginWorld("bench");

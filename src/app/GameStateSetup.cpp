@@ -57,6 +57,8 @@
 #include "net/game/NetGame.h"
 #include "platform/PlatformAlert.h"
 #include "props/EntityHologramClass.h"
+#include "props/EntityDoor.h"
+#include "props/EntityPropAnimated.h"
 #include "props/EntityPropClass.h"
 #include "props/EntityLightClass.h"
 #include "render/SKRenderer.h"
@@ -367,6 +369,12 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "EntityPropClass") == 0) {
         EntityPropClass::ResetReadingState();  // nothing of the last state's classes is kept
         return new (std::nothrow) EntityPropClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityPropAnimatedClass") == 0) {
+        return new (std::nothrow) EntityPropAnimatedClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityDoorClass") == 0) {
+        return new (std::nothrow) EntityDoorClass(typeId);
       }
       if (std::strcmp(root.className, "VehicleSpawnClass") == 0) {
         return new (std::nothrow) VehicleSpawnClass(typeId, root.flag);

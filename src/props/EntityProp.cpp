@@ -80,6 +80,10 @@ EntityProp::~EntityProp() {
   // collision manager as the bases are destroyed.
 }
 
+void EntityProp::DeactivateShadowProxy() {
+  if (mShadowProxy != nullptr) mShadowProxy->Deactivate();
+}
+
 const GameModel* EntityProp::GetModel() const { return mClass->GetGameModel(); }
 
 void EntityProp::ComputeModelBounds() {

@@ -76,6 +76,10 @@ class EntityProp : public CollisionObject, public Entity, public VuvSceneObject 
   // and blue (0..1).
   static void ConvertHSVtoRGB(float* r, float* g, float* b, float h, float s, float v);
 
+ protected:
+  // Posed props cast stencil shadows instead of the precomputed proxy.
+  void DeactivateShadowProxy();
+
  private:
   // The model-space box and sphere centre, from the render model or else the bodies.
   void ComputeModelBounds();

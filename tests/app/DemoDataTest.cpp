@@ -53,6 +53,7 @@
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
 #include "net/game/NetGame.h"
+#include "props/EntityDoor.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
 #include "render/VuvTexture.h"
@@ -61,6 +62,7 @@
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
 #include "script/LuaCallbacks.h"
+#include "sound/GameSound.h"
 #include "weapon/Ordnance.h"
 #include "weapon/PowerupStation.h"
 #include "weapon/OrdnanceGrenade.h"
@@ -308,6 +310,62 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   EXPECT_EQ(ramp->GetState(), SoldierState::Stand);
   EXPECT_LT(ramp->GetPosition().x, 4.2f);
   EXPECT_NEAR(ramp->GetPosition().y, 0.0f, 0.1f);
+}
+
+// The mission's two doors: the one on the graph's route past the first side's post opens
+// for a soldier at its front trigger within its clip's second, with one opening sound, and
+// shuts behind him; the other, away from every unit, stays shut.
+TEST_F(AppDemoGround, ADoorOpensForASoldierAtItsTriggerAndShutsBehindHim) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EntityDoor* pass = nullptr;
+  EntityDoor* far = nullptr;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (auto* door = dynamic_cast<EntityDoor*>(n->object)) {
+      (door->GetPosition().x > -10.0f ? pass : far) = door;
+    }
+  }
+  ASSERT_TRUE(pass && far);
+  static int opens;
+  opens = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    if (sound.GetID() == VekHash("demo_door_open").Get()) ++opens;
+  };
+  // A ray through the doorway at waist height meets the leaf while it is shut.
+  auto blocked = [&] {
+    CollisionObject* hit = nullptr;
+    CollisionManager::RayHit(VekVector3{-8.0f, 1.0f, -14.8f}, VekVector3{-8.0f, 1.0f, -13.2f},
+                             hit, nullptr, nullptr, 0, 0, false);
+    return hit == pass;
+  };
+  EXPECT_TRUE(blocked());
+
+  EntitySoldier* soldier = nullptr;
+  for (EntitySoldier* s : HostSoldiers()) {
+    if (std::fabs(s->GetPosition().x + 10.0f) < 0.5f && std::fabs(s->GetPosition().z) < 0.5f) {
+      soldier = s;  // the one standing still
+    }
+  }
+  ASSERT_NE(soldier, nullptr);
+  const VekMatrix home = soldier->GetMatrix();
+  VekMatrix atDoor = home;
+  atDoor.SetTranslation(VekVector3{-8.0f, 0.0f, -12.5f});
+  soldier->SetMatrix(atDoor);
+  for (int turn = 0; turn < 25; ++turn) Thread::UpdateAll(0.05f, false, false);
+  EXPECT_TRUE(pass->IsOpen());
+  EXPECT_FLOAT_EQ(pass->GetTime(), 1.0f);  // the clip's 30 frames
+  EXPECT_EQ(opens, 1);
+  EXPECT_FALSE(blocked());
+
+  soldier->SetMatrix(home);
+  for (int turn = 0; turn < 25; ++turn) Thread::UpdateAll(0.05f, false, false);
+  EXPECT_FALSE(pass->IsOpen());
+  EXPECT_EQ(pass->GetTime(), 0.0f);
+  EXPECT_TRUE(blocked());
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(far->GetTime(), 0.0f);
+  EXPECT_FALSE(far->IsOpen());
+  GameSound::sPlayObserver = nullptr;
 }
 
 // The placed floor prop and the five soldiers are in the scene manager's box tree once the

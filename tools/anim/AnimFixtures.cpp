@@ -60,3 +60,27 @@ ClipSamples MakeSwingClip(const std::string& name, const SkinDesc& skin, int fra
   }
   return clip;
 }
+
+SkinDesc MakeDoorSkin() {
+  SkinDesc skin;
+  skin.joints = {SkinJoint::Named("root"), SkinJoint::Named("leaf")};
+  LinkSkinJoints(skin.joints, {-1, 0});
+  skin.jointSets = {SkinJointSet{{0, 1}, {}}};
+  return skin;
+}
+
+ClipSamples MakeSlideClip(const std::string& name, int frames, const VekVector3& travel) {
+  ClipSamples clip;
+  clip.name = VekTEMPHash(name.c_str());
+  clip.frames = frames;
+  ClipSamples::Joint root, leaf;
+  root.name = VekTEMPHash("root");
+  leaf.name = VekTEMPHash("leaf");
+  for (int f = 0; f < frames; ++f) {
+    root.rotations.push_back(VekQuaternion{});
+    leaf.rotations.push_back(VekQuaternion{});
+    leaf.translations.push_back(travel * (float(f) / float(std::max(frames - 1, 1))));
+  }
+  clip.joints = {root, leaf};
+  return clip;
+}

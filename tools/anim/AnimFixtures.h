@@ -1,6 +1,7 @@
 #pragma once
 // Generated animation data for tests, benchmarks and the demo: a branching skeleton of any
-// size up to 64 joints and a clip that swings every joint of it.
+// size up to 64 joints and a clip that swings every joint of it; a door's two-joint rig and a
+// clip that slides its leaf.
 
 #include <string>
 
@@ -19,3 +20,9 @@ SkinDesc MakeTreeSkin(int jointCount);
 // around its bind rotation; the root also travels forward (translation streams), the other
 // joints keep their bind offsets (no translation streams).
 ClipSamples MakeSwingClip(const std::string& name, const SkinDesc& skin, int frames);
+
+// A door's rig: "root" at the origin and its child "leaf" at the origin, no bind rotations.
+SkinDesc MakeDoorSkin();
+// A clip named name over frames frames of the door's rig: "leaf" slides evenly from the
+// origin to travel; "root" stays.
+ClipSamples MakeSlideClip(const std::string& name, int frames, const VekVector3& travel);

@@ -6,6 +6,8 @@
 #include "anim/AnimChunkWriter.h"
 #include "anim/AnimFixtures.h"
 #include "anim/SoldierRig.h"
+#include "render/ModelWriter.h"
+#include "render/SkeletonWriter.h"
 #include "entity/zephyr/ZephyrFormat.h"
 
 namespace {
@@ -20,12 +22,38 @@ bool ParseCount(const std::string& text, int low, int high, int* out) {
   return true;
 }
 
+void WriteDoorRig(ChunkWriter& w, const std::string& name, const std::string& texture) {
+  WriteSkeleton(w, SkeletonDesc{name,
+                                {{"root", "", BoneAt(0.0f, 0.0f, 0.0f)},
+                                 {"leaf", "root", BoneAt(0.0f, 0.0f, 0.0f)},
+                                 {"hp_front", "", BoneAt(0.0f, 0.0f, 1.5f)},
+                                 {"hp_back", "", BoneAt(0.0f, 0.0f, -1.5f)}}});
+  ModelBox leaf;
+  leaf.min = {-1.25f, 0.0f, -0.1f};
+  leaf.max = {1.25f, 2.5f, 0.1f};
+  leaf.bone = "leaf";
+  WriteBoxModel(w, name, {leaf}, {"root", "leaf", "hp_front", "hp_back"}, texture, true);
+  BankFile bank;
+  AddClip(bank, MakeSlideClip("open", 30, VekVector3{0.0f, 2.6f, 0.0f}));
+  WriteZaf(w, name, WriteSkin(MakeDoorSkin()));
+  WriteZaa(w, name, WriteBank(bank), nullptr);
+}
+
 }  // namespace
 
 AnimItemResult WriteAnimationItem(ChunkWriter& w, const std::string& item, std::string* error) {
   if (item == "soldierrig") {
     WriteSoldierRig(w);
     WriteSoldierRigModel(w);
+    return AnimItemResult::kWritten;
+  }
+  if (item.rfind("doorrig:", 0) == 0) {
+    const size_t colon = item.find(':', 8);
+    if (colon == std::string::npos || colon == 8 || colon + 1 == item.size()) {
+      *error = item + ": expected doorrig:NAME:TEXTURE";
+      return AnimItemResult::kBad;
+    }
+    WriteDoorRig(w, item.substr(8, colon - 8), item.substr(colon + 1));
     return AnimItemResult::kWritten;
   }
   const bool skin = item.rfind("skin:", 0) == 0;

@@ -6,6 +6,11 @@
 //                             JOINTS-joint skeleton over FRAMES frames
 //   soldierrig                the standard soldier rig's banks, each with the rig's skin
 //                             (anim/SoldierRig.h)
+//   doorrig:NAME:TEXTURE      a sliding door named NAME: the "skel" and skinned "modl" (a
+//                             2.5 x 2.5 m leaf on the joint "leaf", drawn with TEXTURE, and
+//                             the trigger bones "hp_front" and "hp_back" 1.5 m before and
+//                             behind it), the door's rig as "zaf_" and a "zaa_" with the
+//                             30-frame clip "open" that lifts the leaf by 2.6 m
 // (clip and joint names are filed under their VekTEMPHash, as animation code finds them).
 
 #include <string>

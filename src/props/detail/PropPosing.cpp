@@ -1,0 +1,103 @@
+#include "props/detail/PropPosing.h"
+
+#include "collision/CollisionManager.h"
+#include "entity/GameModel.h"
+#include "entity/zephyr/ZephyrAnim.h"
+#include "props/EntityProp.h"
+#include "props/EntityPropClass.h"
+#include "render/VuvAnimation.h"
+#include "render/VuvModel.h"
+#include "render/pcVuvStencilShadow.h"
+
+namespace props_detail {
+
+namespace {
+
+// Soldiers, droids and flyers.
+constexpr int32_t kSoftBodyList = 2;
+// Drawn with stencil shadows.
+constexpr uint32_t kFlagStencilShadow = 0x10000;
+
+}  // namespace
+
+float ClipLength(const ZephyrAnim* clip) {
+  return clip != nullptr ? static_cast<float>(clip->GetFrameCount()) / kFramesPerSecond : 0.0f;
+}
+
+PropPosing::~PropPosing() {
+  mDynPose.Close();
+  mStaticPose.Close();
+  mSkeleton.Close();
+}
+
+void PropPosing::Open(const VuvAnimation* bank) {
+  if (bank == nullptr || bank->GetSkeleton() == nullptr) return;
+  mOpen = mSkeleton.Open(*bank->GetSkeleton(), mStaticPose);
+  if (!mOpen) return;
+  mStaticPose.Open(mSkeleton);
+  mDynPose.Open(mSkeleton);
+}
+
+void PropPosing::Start(ZephyrAnim* clip, bool looping) {
+  if (!mOpen) return;
+  mDynPose.mLooping = looping;
+  mDynPose.SetAnimation(clip, kFramesPerSecond);
+}
+
+void PropPosing::SetTime(float time) {
+  if (!mOpen || mDynPose.GetAnim() == nullptr) return;
+  const float length = ClipLength(mDynPose.GetAnim());
+  // The pose runs 0..1 over the clip whatever its length: seconds become a fraction of it.
+  mDynPose.mPosition = length > 0.0f ? time / length : 0.0f;
+  ZephyrTransform root;
+  mDynPose.GetJointTransform(root, 0);
+  mDynPose.mRootTranslation = root.translation;
+}
+
+void PropPosing::Advance(float dt, float blend) {
+  if (!mOpen) return;
+  if (mDynPose.GetAnim() != nullptr) mDynPose.Update(dt);
+  if (blend >= 1.0f) {
+    mStaticPose.Set(mDynPose, false);
+  } else {
+    mStaticPose.Blend(mDynPose, blend);
+  }
+  mSkeleton.BuildWorldMatrices(gMatrixIdentity);
+  mPose.ConvertFromZephyrPose(mStaticPose);
+}
+
+bool BoneWorldPosition(const EntityProp& prop, uint32_t bone, VekVector3* position) {
+  const GameModel* model = prop.GetModel();
+  const VuvModel* render = model != nullptr ? model->GetVuvModel() : nullptr;
+  VekMatrix matrix;
+  if (render == nullptr || !render->GetBoneMatrix(bone, matrix)) return false;
+  *position = prop.GetMatrix().ApplyTransform(matrix.GetTranslation());
+  return true;
+}
+
+GameObject* OneSoftBodyNear(const VekVector3& position, float radius) {
+  GameObject* found = nullptr;
+  return CollisionManager::GetObjectsInRange(position, radius, &found, 1, nullptr,
+                                             kSoftBodyList) > 0
+             ? found
+             : nullptr;
+}
+
+void RenderPosed(const EntityProp& prop, const VuvPose& pose, uint8_t level, float fade,
+                 uint32_t flags) {
+  const EntityPropClass* propClass = prop.GetPropClass();
+  uint32_t lit = propClass->IsDynamicLighting() ? flags & ~EntityProp::kFlagStaticLighting
+                                                : flags | EntityProp::kFlagStaticLighting;
+  const GameModel* model = propClass->GetGameModel();
+  const VuvModel* render = model->GetVuvModel();
+  // Posed props cast stencil shadows; the shadow's length waits for the sun and the camera.
+  if (render != nullptr && render->HasStencilShadow() && VuvStencilShadow::GetShadowEnable()) {
+    lit |= kFlagStencilShadow;
+  } else {
+    lit &= ~kFlagStencilShadow;
+  }
+  model->Render(level, fade, prop.GetMatrix(), &pose, VuvColor{255, 255, 255, 255},
+                lit | EntityProp::kFlagProp, nullptr);
+}
+
+}  // namespace props_detail
