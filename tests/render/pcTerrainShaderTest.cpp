@@ -104,6 +104,12 @@ TEST_F(RenderTerrainShader, SettersRefuseBadLayersAndMissingCaps) {
 
   pcTerrainShader::_InitDetail(0, kPlaneX, kPlaneY, 64.0f);
   EXPECT_EQ(pcTerrainShader::s_fDetailFadeDistance, 64.0f);
+  // The passes divide by the fade distance: zero is refused and the last one kept.
+  log.Clear();
+  pcTerrainShader::_InitDetail(0, kPlaneY, kPlaneX, 0.0f);
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_EQ(pcTerrainShader::s_fDetailFadeDistance, 64.0f);
+  EXPECT_EQ(pcTerrainShader::s_DetailTextureTransform[0].x, 1.0f);
 
   // Without volume maps neither per-pixel setter does anything; without cube maps only the
   // bump-luminosity one works.

@@ -72,6 +72,23 @@ void ProjectedShadowStage(uint32_t stage) {
   Address(stage, pcTerrainShader::s_uiShadowMapWrapMode);
   LinearFilters(stage);
 }
+// Neither blended nor alpha-tested, with the colour mask.
+void UnblendedStates(uint32_t colorWrite) {
+  Rs(kAlphaBlend, 0);
+  Rs(kAlphaTest, 0);
+  Rs(kColorWrite, colorWrite);
+}
+// Every group starts from the light system's current shadow map.
+void TakeShadowMapFromLight() {
+  pcTerrainShader::s_pShadowMapTexture = VuvLight::_pShadowMapTexture;
+  pcTerrainShader::s_uiShadowMapWrapMode = VuvLight::_uiShadowMapWrapMode;
+}
+// The far texture on stage 0, wrapped and filtered, colour only.
+void FarStage0() {
+  UnblendedStates(7);
+  VuvRenderer::pcSetTexture(0, pcTerrainShader::s_pFarTexture);
+  WrapLinear(0);
+}
 // 2 x source x destination, colour only, no depth writes.
 void MultiplyPassStates() {
   Rs(kZWrite, 0);
@@ -247,6 +264,11 @@ void pcTerrainShader::_InitLayer(int layer, uint32_t texture, const VekVector4& 
 
 void pcTerrainShader::_InitDetail(uint32_t texture, const VekVector4& u, const VekVector4& v,
                                   float fadeDistance) {
+  // Both pipelines divide by the fade distance.
+  if (!(fadeDistance > 0.0f)) {
+    VEK_WARN("terrain detail fade distance %g is not positive; refused", fadeDistance);
+    return;
+  }
   s_pDetailTexture = FindTexture(texture);
   s_DetailTextureTransform[0] = u;
   s_DetailTextureTransform[1] = v;
@@ -307,15 +329,9 @@ uint32_t pcTerrainShader::GetState_Fixed(const RenderItem* item) const {
 }
 
 void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
-  s_pShadowMapTexture = VuvLight::_pShadowMapTexture;
-  s_uiShadowMapWrapMode = VuvLight::_uiShadowMapWrapMode;
-
+  TakeShadowMapFromLight();
   if (state <= 1) {
-    Rs(kColorWrite, 7);
-    Rs(kAlphaBlend, 0);
-    Rs(kAlphaTest, 0);
-    VuvRenderer::pcSetTexture(0, s_pFarTexture);
-    WrapLinear(0);
+    FarStage0();
     VuvRenderer::pcFFSetTextureTransform(0, FarTransform(s_FarTextureTransform));
     CameraSpaceCoords(0);
     ColorOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
@@ -372,9 +388,7 @@ void pcTerrainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
 
   switch (pass) {
     case 0:  // the layers, unlit
-      Rs(kColorWrite, 15);
-      Rs(kAlphaBlend, 0);
-      Rs(kAlphaTest, 0);
+      UnblendedStates(15);
       Rs(kColorVertex, 1);
       Rs(kDiffuseSource, D3DMCS_COLOR1);
       Rs(kAmbientSource, D3DMCS_COLOR1);
@@ -505,17 +519,12 @@ uint32_t pcTerrainShader::GetState_Prog1(const RenderItem* item) const {
 }
 
 void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
-  s_pShadowMapTexture = VuvLight::_pShadowMapTexture;
-  s_uiShadowMapWrapMode = VuvLight::_uiShadowMapWrapMode;
+  TakeShadowMapFromLight();
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   const float lightning = s_fLightningValue;
 
   if (state <= 1) {
-    Rs(kAlphaBlend, 0);
-    Rs(kAlphaTest, 0);
-    Rs(kColorWrite, 7);
-    VuvRenderer::pcSetTexture(0, s_pFarTexture);
-    WrapLinear(0);
+    FarStage0();
     pcVuvVertexShaderConstantRegister* r =
         VuvRenderer::pcLockVertexShaderConstants(30, state == 1 ? 3 : 2);
     SetWhite(r);
@@ -534,9 +543,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
 
   if (state <= 9) {
     if (pass == 0) {
-      Rs(kAlphaBlend, 0);
-      Rs(kAlphaTest, 0);
-      Rs(kColorWrite, 15);
+      UnblendedStates(15);
       const bool odd = (state & 1) != 0;
       const uint32_t k = odd ? 2 : (state >= 6 ? 3 : 4);
       for (uint32_t s = 0; s < k; ++s) WrapLinearBias(s, kfMainTextureMipBias);
@@ -577,9 +584,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
   }
 
   if (state >= 11 && state <= 15) {
-    Rs(kAlphaBlend, 0);
-    Rs(kAlphaTest, 0);
-    Rs(kColorWrite, 15);
+    UnblendedStates(15);
     if (state >= 14) ProjectedShadowStage(2);
     const bool bump = state == 12 || state == 15;
     VuvRenderer::pcSetTexture(0, bump ? s_pBumpLuminosityTexture : s_pDetailTexture);

@@ -60,7 +60,8 @@ class pcTerrainShader : public pcVuvShader {
   static void _RegisterKind();
 
   // The class setters. Texture arguments are name hashes; 0 or a name no texture has gives
-  // none. A layer outside 0-15 is refused with a warning.
+  // none. A layer outside 0-15, or a detail fade distance not above 0, is refused with a
+  // warning.
   static void _InitLayer(int layer, uint32_t texture, const VekVector4& u, const VekVector4& v);
   static void _InitDetail(uint32_t texture, const VekVector4& u, const VekVector4& v,
                           float fadeDistance);
