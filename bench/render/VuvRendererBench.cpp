@@ -4,6 +4,8 @@
 // benchmark's own X server. The ratio of the two rates is the device layer's overhead.
 // Beside it, the normal shader: 1,000 lit world-space quads of ten materials per frame against
 // the one-state kind on the same quads; the ratio is what the material costs.
+// And the terrain shader: 400 near patches with two layers, detail and the shadow map (three
+// passes each) per frame, against the same patches through the normal shader.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,8 @@
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcNormalShader.h"
+#include "render/shaders/pcTerrainShader.h"
+#include "render/VuvLight.h"
 #include "render/shaders/pcVuvShader.h"
 #include "support/XvfbServer.h"
 
@@ -271,5 +275,102 @@ void BM_OneStateKindWorldDraws(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OneStateKindWorldDraws)->Unit(benchmark::kMillisecond);
+
+// 400 near terrain patches (20 x 20 quads of position, normal and lighting colour) in front of
+// the camera, drawn by one terrain shader (two layers, detail, shadow map: three passes) or by
+// one normal material (one pass).
+class TerrainScene {
+ public:
+  static constexpr int kPatches = 400;
+  TerrainScene() {
+    if (!Scene().Ready()) return;
+    pcRegisterShaderKinds();
+    struct Vertex {
+      float x, y, z, nx, ny, nz;
+      uint32_t lighting;
+    };
+    for (int i = 0; i < kPatches; ++i) {
+      pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x122,
+                                                    sizeof(Vertex), 4, 0, true);
+      const float x = static_cast<float>(i % 20) * 0.5f - 5.0f;
+      const float y = static_cast<float>(i / 20) * 0.5f - 5.0f;
+      prim->SetBoundingBox(VekBox(x, y, -10, x + 0.45f, y + 0.45f, -10));
+      auto* v = static_cast<Vertex*>(prim->BeginVertexData());
+      const uint32_t lit = 0x80808080u;
+      v[0] = {x, y, -10, 0, 0, 1, lit};
+      v[1] = {x, y + 0.45f, -10, 0, 0, 1, lit};
+      v[2] = {x + 0.45f, y, -10, 0, 0, 1, lit};
+      v[3] = {x + 0.45f, y + 0.45f, -10, 0, 0, 1, lit};
+      prim->EndVertexData();
+      mPrims.push_back(prim);
+    }
+    const char* names[4] = {"bench_layer0", "bench_layer1", "bench_detail", "bench_shadow"};
+    for (const char* name : names) {
+      mTextures.push_back(std::make_unique<VuvTexture>(64, 64, D3DFMT_A8R8G8B8, 1, 0,
+                                                       D3DPOOL_MANAGED, VekHash(name).Get()));
+    }
+    mRamp = std::make_unique<VuvTexture>(256, 1, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED,
+                                         VekHash("linear_ramp").Get());
+    const VekVector4 u(0.25f, 0.0f, 0.0f, 0.0f);
+    const VekVector4 v(0.0f, 0.25f, 0.0f, 0.0f);
+    pcTerrainShader::_InitLayer(0, VekHash("bench_layer0").Get(), u, v);
+    pcTerrainShader::_InitLayer(1, VekHash("bench_layer1").Get(), v, u);
+    pcTerrainShader::_InitDetail(VekHash("bench_detail").Get(), u, v, 32.0f);
+    const uint32_t layers[2] = {0, 1};
+    mTerrain = static_cast<pcTerrainShader*>(pcVuvShader::Create(
+        pcTerrainShader::s_uiRenderTypeHash, 0x122, layers, 2, 0, VuvColor::WHITE, VuvColor::WHITE));
+    mTerrain->m_ucFlags = pcTerrainShader::kFlagDetail;
+    mNormal = pcVuvShader::Create(pcNormalShader::s_uiRenderTypeHash, 0x122, nullptr, 0, 0,
+                                  VuvColor::WHITE, VuvColor::BLACK);
+    mCamera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+    mCamera.SetMatrix(gMatrixIdentity);
+  }
+  ~TerrainScene() {
+    for (pcVuvPrimitive* prim : mPrims) prim->Release();
+    if (mTerrain) mTerrain->Release();
+    if (mNormal) mNormal->Release();
+  }
+  bool Ready() const { return mTerrain != nullptr; }
+
+  void Draw(bool terrain) {
+    VuvRenderer::SetCamera(&mCamera);
+    VuvRenderer::BeginScene();
+    VuvRenderer::pcSetNearScene(true);
+    VuvLight::_pShadowMapTexture = mTextures[3].get();
+    pcTerrainShader::s_uiOptions = pcTerrainShader::kOptionShadowMap;
+    pcVuvShader* shader = terrain ? static_cast<pcVuvShader*>(mTerrain) : mNormal;
+    for (pcVuvPrimitive* prim : mPrims) {
+      VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, VuvColor::WHITE,
+                                     RENDERITEM_STATICMATRIX, nullptr, 0, nullptr);
+    }
+    VuvRenderer::pcFlush(63);
+    gGL.Finish();
+    VuvLight::_pShadowMapTexture = nullptr;
+  }
+
+ private:
+  std::vector<pcVuvPrimitive*> mPrims;
+  std::vector<std::unique_ptr<VuvTexture>> mTextures;
+  std::unique_ptr<VuvTexture> mRamp;
+  pcTerrainShader* mTerrain = nullptr;
+  pcVuvShader* mNormal = nullptr;
+  VuvCamera mCamera;
+};
+
+TerrainScene& Terrain() {
+  static TerrainScene scene;
+  return scene;
+}
+
+void TerrainDraws(benchmark::State& state, bool terrain) {
+  if (!Terrain().Ready()) return state.SkipWithError(XvfbServer::Shared().Error().c_str());
+  for (auto _ : state) Terrain().Draw(terrain);
+  state.counters["patches/s"] = benchmark::Counter(
+      double(TerrainScene::kPatches) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+void BM_TerrainShaderPatches(benchmark::State& state) { TerrainDraws(state, true); }
+void BM_NormalShaderPatches(benchmark::State& state) { TerrainDraws(state, false); }
+BENCHMARK(BM_TerrainShaderPatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalShaderPatches)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "render/shaders/pcNormalShader.h"
 #include "render/shaders/pcScrollShader.h"
 #include "render/shaders/pcSpecularShader.h"
+#include "render/shaders/pcTerrainShader.h"
 #include "render/shaders/pcVuvShader.h"
 
 void pcRegisterShaderKinds() {
@@ -16,4 +17,5 @@ void pcRegisterShaderKinds() {
   pcDetailShader::_RegisterKind();
   pcFoliageShader::_RegisterKind();
   pcScrollShader::_RegisterKind();
+  pcTerrainShader::_RegisterKind();
 }

@@ -1,0 +1,128 @@
+#pragma once
+// pcTerrainShader: the landscape's kind. The terrain renderer makes one shader per combination
+// of texture layers (up to four slots into a 16-entry layer table) and writes its pass-variant
+// flags; every texture, mapping and option of the kind is a class static that the renderer sets
+// through the _Init* setters, so a setter call changes every terrain item drawn after it.
+//
+// Two pipelines. Fixed: far terrain (one far texture, optionally a far detail), near terrain
+// (two blended layers, a lighting pass multiplied over them, optionally the world shadow map and
+// a distance-faded detail texture) and extra-layer passes over the near terrain with a small
+// depth offset. Prog1: the definition's programs blend up to four layers in one pass, with per-
+// pixel point lights (attenuation volume, normalisation cube or bump luminosity), vertex
+// constants from c30 and pixel constants from c0.
+//
+// Layer slots of 16 or more (255: not given) are empty: their passes bind no texture. Main
+// thread only.
+
+#include <cstdint>
+
+#include "core/VekHash.h"
+#include "core/VekMatrix.h"
+#include "core/VuvColor.h"
+#include "render/shaders/pcVuvShader.h"
+
+#include "port/d3d/BXD3DStates.h"
+
+class VuvTexture;
+class pcVuvVertexFormat;
+namespace lit {
+struct KindRegistration;
+}  // namespace lit
+
+class pcTerrainShader : public pcVuvShader {
+ public:
+  static constexpr uint32_t s_uiRenderTypeHash = VekHash("Terrain").Get();
+  static constexpr uint32_t kNumLayers = 16;
+  static constexpr uint8_t kNoLayer = 255;
+
+  // m_ucFlags bits.
+  static constexpr uint8_t kFlagDetail = 0x01;
+  static constexpr uint8_t kFlagLightingBase = 0x04;
+  static constexpr uint8_t kFlagOpaque = 0x08;
+  static constexpr uint8_t kFlagExtraPassMask = 0x30;
+  // s_uiOptions bits.
+  static constexpr uint32_t kOptionShadowMap = 0x10000;
+  static constexpr uint32_t kOptionPixelLighting = 0x20000;
+  static constexpr uint32_t kOptionBumpLuminosity = 0x40000;
+
+  uint32_t GetRenderPhase(const VuvColor& color, const VuvShadingState* state) const override;
+  uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
+  void Bind() override;
+  uint32_t GetZPrepassState() const override { return 0; }
+  void RenderZPrepass(const RenderItem* item) const override;
+  pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
+                       uint32_t flags, const VuvColor& color0,
+                       const VuvColor& color1) const override;
+  void _StaticInit() override;
+  pcVuvShaderDef* GetShaderDef() const override { return &s_shaderDef; }
+  void InitFixedFunctionShaderDef() override;
+
+  static void _RegisterKind();
+
+  // The class setters. Texture arguments are name hashes; 0 or a name no texture has gives
+  // none. A layer outside 0-15, or a detail fade distance not above 0, is refused with a
+  // warning.
+  static void _InitLayer(int layer, uint32_t texture, const VekVector4& u, const VekVector4& v);
+  static void _InitDetail(uint32_t texture, const VekVector4& u, const VekVector4& v,
+                          float fadeDistance);
+  static void _InitFarRendering(uint32_t texture, float a, float b, float c, float d);
+  static void _InitFarDetail(uint32_t texture, float a, float b, float c, float d);
+  // Only with cube and volume maps in the render caps; clears the bump-luminosity option.
+  static void _InitPixelLighting(uint32_t lightVolume, uint32_t normalizationCube);
+  // Only with volume maps in the render caps; sets the bump-luminosity option.
+  static void _InitBumpLuminosityPixelLighting(uint32_t lightVolume, uint32_t bumpLuminosity,
+                                               const VekVector4& u, const VekVector4& v,
+                                               float bumpFactor);
+  // The three vectors are not used: the passes take the light system's shadow-map planes.
+  static void _InitShadowMap(const VuvTexture* texture, uint32_t wrapMode, const VekVector4&,
+                             const VekVector4&, const VekVector4&);
+
+  uint8_t m_aucLayers[4] = {kNoLayer, kNoLayer, kNoLayer, kNoLayer};
+  uint8_t m_ucFlags = 0;
+
+  static pcVuvShaderDef s_shaderDef;
+  static const VuvTexture* s_apTextures[kNumLayers];
+  static VekVector4 s_TextureTransform[kNumLayers][2];  // U plane, V plane per layer
+  static const VuvTexture* s_pDetailTexture;
+  static VekVector4 s_DetailTextureTransform[2];
+  static float s_fDetailFadeDistance;  // world units
+  static const VuvTexture* s_pFarTexture;
+  static VekVector4 s_FarTextureTransform;  // scale U, scale V, offset U, offset V
+  static const VuvTexture* s_pFarDetailTexture;
+  static VekVector4 s_FarDetailTextureTransform;
+  static const VuvTexture* s_pLightVolumeMap;
+  static const VuvTexture* s_pNormalizationCubeMap;
+  static const VuvTexture* s_pBumpLuminosityTexture;
+  static VekVector4 s_BumpLuminosityTextureTransform[2];
+  static float s_fStaticBumpFactor;
+  static const VuvTexture* s_pShadowMapTexture;
+  static uint32_t s_uiShadowMapWrapMode;  // a D3DTADDRESS value
+  static uint32_t s_uiOptions;
+  static float s_fLightningValue;
+  static VekMatrix s_mProjectionRestore;
+  static const pcVuvVertexFormat* s_pVertexInputFormat;
+  static const pcVuvVertexFormat* s_pPosVertexInputFormat;
+  static const pcVuvVertexFormat* s_pPosNormalVertexInputFormat;
+  static const pcVuvVertexFormat* s_pFFLayerNVertexInputFormat;
+  static const pcVuvVertexFormat* s_pFarVertexInputFormat;
+
+ private:
+  friend struct lit::KindRegistration;
+
+  uint32_t GetState_Fixed(const RenderItem* item) const;
+  void Begin_Fixed(uint32_t state, uint32_t pass) const;
+  void End_Fixed(uint32_t state, uint32_t pass) const;
+  void Render_Fixed(const RenderItem* item, uint32_t pass) const;
+  uint32_t GetState_Prog1(const RenderItem* item) const;
+  void Begin_Prog1(uint32_t state, uint32_t pass) const;
+  void End_Prog1(uint32_t, uint32_t) const {}
+  void Render_Prog1(const RenderItem* item, uint32_t pass) const;
+  // Prog1 layer passes: stage i and c(32 + 2i), c(33 + 2i) for the k first slots.
+  void BindProg1Layers(uint32_t k) const;
+  // The texture of a layer slot; null for an empty slot.
+  const VuvTexture* LayerTexture(uint32_t slot) const;
+
+  static pcTerrainShader* s_Factory;
+  static PipelineTables s_tables;
+  static D3DMATERIAL9 s_d3dMat;
+};
