@@ -166,11 +166,11 @@ VekVector3 PanelPoint(int quad, float u) {
 }
 
 // The hue of a pixel in degrees (0 red, 60 yellow, 120 green, 180 cyan, 300 magenta), or -1
-// for a pixel too grey to have one.
+// for a pixel too grey to have one (the bump quad's specular light whitens it only partly).
 float Hue(const uint8_t* p) {
   const float r = p[0], g = p[1], b = p[2];
   const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
-  if (hi < 60.0f || hi - lo < 0.5f * hi) return -1.0f;
+  if (hi < 60.0f || hi - lo < 0.3f * hi) return -1.0f;
   float h = 0.0f;
   if (hi == r) {
     h = 60.0f * (g - b) / (hi - lo);
