@@ -215,7 +215,7 @@ bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::str
 }
 
 // "RTYPE/FLAGS/DATA0/DATA1/TEXTURE[/TEXTURE]...": one panel quad; false for another form.
-bool ParsePanelQuad(const std::string& text, PanelQuad& quad) {
+bool ParsePanelQuad(const std::string& text, SegmentShading& quad) {
   std::vector<std::string> parts;
   std::stringstream rest(text);
   for (std::string part; std::getline(rest, part, '/');) parts.push_back(part);
@@ -228,7 +228,7 @@ bool ParsePanelQuad(const std::string& text, PanelQuad& quad) {
     data[i] = std::strtof(parts[size_t(2 + i)].c_str(), &end);
     if (parts[size_t(2 + i)].empty() || *end != '\0') return false;
   }
-  quad = PanelQuad{parts[0], uint32_t(flags), data[0], data[1],
+  quad = SegmentShading{parts[0], uint32_t(flags), data[0], data[1],
                    std::vector<std::string>(parts.begin() + 4, parts.end())};
   for (const std::string& texture : quad.textures) {
     if (texture.empty()) return false;
@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
       WriteCollisionMesh(writer.Raw(), BuildCollisionMesh(GroundRampMeshSource(fields[0])));
     } else if (item.rfind("modl:", 0) == 0 && item.find(":panel:") != std::string::npos) {
       const std::vector<std::string> fields = Split(item.substr(5));
-      std::vector<PanelQuad> quads(fields.size() < 3 ? 0 : fields.size() - 2);
+      std::vector<SegmentShading> quads(fields.size() < 3 ? 0 : fields.size() - 2);
       bool good = fields.size() >= 3 && !fields[0].empty() && fields[1] == "panel";
       for (size_t q = 0; good && q < quads.size(); ++q) good = ParsePanelQuad(fields[q + 2], quads[q]);
       if (!good) {

@@ -60,7 +60,7 @@ std::vector<uint8_t> Bytes(const std::vector<Vertex>& vertices) {
   return bytes;
 }
 
-void WriteShading(ChunkWriter& w, const PanelQuad& shading) {
+void WriteShading(ChunkWriter& w, const SegmentShading& shading) {
   WriteSegmentMaterial(w, shading.flags, shading.data0, shading.data1);
   WriteSegmentString(w, "RTYP", shading.renderType);
   for (size_t slot = 0; slot < shading.textures.size(); ++slot) {
@@ -68,12 +68,12 @@ void WriteShading(ChunkWriter& w, const PanelQuad& shading) {
   }
 }
 
-PanelQuad NormalShading(const std::string& texture) {
-  return PanelQuad{kNormalRenderType, kNormalMaterial, 0.0f, 0.0f, {texture}};
+SegmentShading NormalShading(const std::string& texture) {
+  return SegmentShading{kNormalRenderType, kNormalMaterial, 0.0f, 0.0f, {texture}};
 }
 
 // A "segm" of device-buffer geometry, hung on the bone when one is named.
-void WriteRigidSegment(ChunkWriter& w, const Geometry& g, const PanelQuad& shading,
+void WriteRigidSegment(ChunkWriter& w, const Geometry& g, const SegmentShading& shading,
                        const std::string& bone) {
   w.Begin("segm");
   WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
@@ -224,7 +224,8 @@ void WriteMeshModel(ChunkWriter& w, const std::string& name, const ModelMesh& me
   w.End();
 }
 
-void WritePanelModel(ChunkWriter& w, const std::string& name, const std::vector<PanelQuad>& quads) {
+void WritePanelModel(ChunkWriter& w, const std::string& name,
+                     const std::vector<SegmentShading>& quads) {
   const float count = float(quads.size());
   const float left = -0.5f * (count * kPanelQuadSide + (count - 1.0f) * kPanelQuadGap);
   const float top = kPanelQuadBottom + kPanelQuadSide;

@@ -67,9 +67,9 @@ void WriteBoxModel(ChunkWriter& w, const std::string& name, const std::vector<Mo
 void WriteMeshModel(ChunkWriter& w, const std::string& name, const ModelMesh& mesh,
                     const std::string& texture);
 
-// One quad of a panel, drawn by its own render type with its material ("MTRL" flags and, with
-// flag 0x10, the two data floats) and textures (slot order).
-struct PanelQuad {
+// How a segment is drawn: its render type, its material ("MTRL" flags and, with flag 0x10,
+// the two data floats) and its textures in slot order. A panel gives each quad its own.
+struct SegmentShading {
   std::string renderType;
   uint32_t flags = 0;
   float data0 = 0.0f, data1 = 0.0f;
@@ -84,4 +84,5 @@ inline constexpr float kPanelQuadGap = 0.4f;
 inline constexpr float kPanelQuadBottom = 0.2f;
 
 // A whole "modl" of one rigid segment per quad.
-void WritePanelModel(ChunkWriter& w, const std::string& name, const std::vector<PanelQuad>& quads);
+void WritePanelModel(ChunkWriter& w, const std::string& name,
+                     const std::vector<SegmentShading>& quads);
