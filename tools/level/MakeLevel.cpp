@@ -229,7 +229,7 @@ bool ParsePanelQuad(const std::string& text, SegmentShading& quad) {
     if (parts[size_t(2 + i)].empty() || *end != '\0') return false;
   }
   quad = SegmentShading{parts[0], uint32_t(flags), data[0], data[1],
-                   std::vector<std::string>(parts.begin() + 4, parts.end())};
+                        std::vector<std::string>(parts.begin() + 4, parts.end())};
   for (const std::string& texture : quad.textures) {
     if (texture.empty()) return false;
   }
