@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -83,12 +84,12 @@ struct ProgramRun {
   std::string err;
 };
 
-ProgramRun RunDemo(const TempFolder& work, const std::string& options) {
+ProgramRun RunDemo(const TempFolder& work, const std::string& options, int screenshotFrame = 20) {
   const std::string command =
       "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
-      " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=20"
-      " KORVALEN_QUIT_AFTER_FRAMES=300"
+      " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +
+      std::to_string(screenshotFrame) + " KORVALEN_QUIT_AFTER_FRAMES=300"
       // The GL driver is unloaded before the leak check runs, which then cannot name its
       // blocks; the program's own leaks are checked by the headless runs.
       " ASAN_OPTIONS=detect_leaks=0 timeout 120 " KORVALEN_PROGRAM " " + options + " 2>" +
@@ -151,4 +152,104 @@ TEST(AppDemoScreenshot, NoRenderOpensNothingAndEndsWell) {
   EXPECT_EQ(run.err.find("graphics device"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("demo: init"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(work.File("data/Korvalen/ScreenShots")));
+  // The panel's materials find their shader kinds without a device too.
+  EXPECT_EQ(run.err.find("no shader for rendertype"), std::string::npos) << run.err;
+}
+
+namespace {
+
+// The demo's material panel (demo/CMakeLists.txt): five quads 1.6 m square, 2 m apart, their
+// middles a metre up at z = 10, from x = -10 in order bump, specular map, detail, scroll and
+// foliage.
+VekVector3 PanelPoint(int quad, float u) {
+  return VekVector3{-10.0f + 2.0f * float(quad) + 1.6f * (u - 0.5f), 1.0f, 10.0f};
+}
+
+// The hue of a pixel in degrees (0 red, 60 yellow, 120 green, 180 cyan, 300 magenta), or -1
+// for a pixel too grey to have one (the bump quad's specular light whitens it only partly).
+float Hue(const uint8_t* p) {
+  const float r = p[0], g = p[1], b = p[2];
+  const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
+  if (hi < 60.0f || hi - lo < 0.3f * hi) return -1.0f;
+  float h = 0.0f;
+  if (hi == r) {
+    h = 60.0f * (g - b) / (hi - lo);
+  } else if (hi == g) {
+    h = 120.0f + 60.0f * (b - r) / (hi - lo);
+  } else {
+    h = 240.0f + 60.0f * (r - g) / (hi - lo);
+  }
+  return h < 0.0f ? h + 360.0f : h;
+}
+
+float HueDistance(float a, float b) {
+  const float d = std::fabs(a - b);
+  return std::min(d, 360.0f - d);
+}
+
+std::string Describe(const uint8_t* p) {
+  return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
+
+}  // namespace
+
+// The panel drawn by the bump, specular-map, detail, scroll and foliage kinds: each quad shows
+// its texture's hue, the floor shows through the foliage card's cut-out half, and between the
+// 30th and the 60th frame only the scroll quad changes (its halves swap at 0.5 per second).
+TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  Image frames[2];
+  const int at[2] = {30, 60};
+  for (int i = 0; i < 2; ++i) {
+    TempFolder work;
+    const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", at[i]);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("no shader for rendertype"), std::string::npos) << run.err;
+    ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), frames[i]))
+        << run.err;
+    ASSERT_EQ(frames[i].width, 800);
+    ASSERT_EQ(frames[i].height, 600);
+  }
+  const Image& image = frames[0];
+
+  // Each quad's hue where its texture is opaque: the middle, or the middle of the foliage
+  // card's opaque right half.
+  struct Quad {
+    const char* kind;
+    float u;
+    float hue;
+  };
+  const Quad quads[] = {{"bump", 0.5f, 0.0f},     {"specular map", 0.5f, 120.0f},
+                        {"detail", 0.5f, 60.0f},  {"scroll", 0.5f, 300.0f},
+                        {"foliage", 0.75f, 180.0f}};
+  for (int q = 0; q < 5; ++q) {
+    const auto [x, y] = Project(PanelPoint(q, quads[q].u), image.width, image.height);
+    ASSERT_TRUE(x >= 0 && x < image.width && y >= 0 && y < image.height);
+    const float hue = Hue(image.At(x, y));
+    EXPECT_TRUE(hue >= 0.0f && HueDistance(hue, quads[q].hue) < 30.0f)
+        << quads[q].kind << " at (" << x << ", " << y << ") is " << Describe(image.At(x, y));
+  }
+  // The floor behind the foliage card's cut-out left half.
+  {
+    const auto [x, y] = Project(PanelPoint(4, 0.25f), image.width, image.height);
+    EXPECT_TRUE(IsFloor(image.At(x, y))) << "foliage cut-out at (" << x << ", " << y << ") is "
+                                         << Describe(image.At(x, y));
+  }
+  // A second later: the scroll quad's quarters swap bright and dark; the other quads stay.
+  for (int q = 0; q < 5; ++q) {
+    for (float u : {0.25f, 0.75f}) {
+      const auto [x, y] = Project(PanelPoint(q, u), image.width, image.height);
+      const uint8_t* a = frames[0].At(x, y);
+      const uint8_t* b = frames[1].At(x, y);
+      int most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+      if (q == 3) {
+        EXPECT_GT(most, 60) << "scroll at u " << u << ": " << Describe(a) << " then " << Describe(b);
+      } else {
+        EXPECT_LE(most, 2) << quads[q].kind << " at u " << u << ": " << Describe(a) << " then "
+                           << Describe(b);
+      }
+    }
+  }
 }

@@ -16,10 +16,18 @@
 //                           "ordc:" and "expc:" write weapon, ordnance and explosion classes
 //   tex:NAME:SIZE           a "tex_" texture NAME, SIZE x SIZE texels (a power of two, 4 to
 //                           1024) with its mip chain, stored as A8R8G8B8 and as R5G6B5
-//   tex:NAME:SIZE:RRGGBB    the same of one flat colour (hexadecimal), stored as A8R8G8B8
+//   tex:NAME:SIZE:COLOUR[:COLOUR]
+//                           the same of one flat colour (hexadecimal RRGGBB, or AARRGGBB with
+//                           its alpha; RRGGBB is opaque), stored as A8R8G8B8; with a second
+//                           colour, the right half (u from 0.5) has that one
 //   modl:NAME:ground:TEXTURE
 //                           a "modl" render model NAME of the triangles of the generated ground
 //                           shape (as "coll:NAME:ground"), drawn with the texture
+//   modl:NAME:panel:QUAD[:QUAD]...
+//                           a "modl" of upright quads side by side (render/ModelWriter.h), each
+//                           QUAD RTYPE/FLAGS/DATA0/DATA1/TEXTURE[/TEXTURE]...: its render type,
+//                           hexadecimal material flags, the two data floats (written with flag
+//                           0x10) and its textures by slot
 //   gmod:NAME[:LOD0[:LOD1[:LOD2[:LOWD]]]]
 //                           a "gmod" game model NAME with the render model names of its levels
 //                           (an empty field leaves a level out)
@@ -169,24 +177,62 @@ bool ParsePlacement(const std::string& whole, Placed& p) {
   return !p.team.empty() && p.team.find('/') == std::string::npos;
 }
 
-// The texel bytes (blue, green, red, alpha) of a flat-coloured texture being written.
-uint8_t sFlatTexel[4] = {0, 0, 0, 255};
+// The texel bytes (blue, green, red, alpha) of the left and right halves of a flat-coloured
+// texture being written, and its side in texels.
+uint8_t sHalfTexels[2][4] = {{0, 0, 0, 255}, {0, 0, 0, 255}};
+size_t sHalfSide = 4;
 
-// "NAME:SIZE:RRGGBB": a texture of one colour. False when the text does not have that form.
-bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::string& size,
-                    const std::string& colour) {
-  const int side = std::atoi(size.c_str());
+// "RRGGBB" (opaque) or "AARRGGBB" into texel bytes; false for another form.
+bool ParseColour(const std::string& text, uint8_t (&texel)[4]) {
   char* end = nullptr;
-  const unsigned long rgb = std::strtoul(colour.c_str(), &end, 16);
-  if (side < 4 || side > 1024 || (side & (side - 1)) != 0 || colour.size() != 6 || *end != '\0')
+  const unsigned long argb = std::strtoul(text.c_str(), &end, 16);
+  if ((text.size() != 6 && text.size() != 8) || *end != '\0' || text[0] == '-' || text[0] == '+')
     return false;
-  sFlatTexel[0] = uint8_t(rgb);
-  sFlatTexel[1] = uint8_t(rgb >> 8);
-  sFlatTexel[2] = uint8_t(rgb >> 16);
+  texel[0] = uint8_t(argb);
+  texel[1] = uint8_t(argb >> 8);
+  texel[2] = uint8_t(argb >> 16);
+  texel[3] = text.size() == 8 ? uint8_t(argb >> 24) : 255;
+  return true;
+}
+
+// "NAME:SIZE:COLOUR[:COLOUR]": a texture of one colour, or of two halves side by side. False
+// when the text does not have that form.
+bool AddFlatTexture(LevelWriter& writer, const std::string& name, const std::string& size,
+                    const std::vector<std::string>& colours) {
+  const int side = std::atoi(size.c_str());
+  if (side < 4 || side > 1024 || (side & (side - 1)) != 0 || colours.empty() || colours.size() > 2 ||
+      !ParseColour(colours[0], sHalfTexels[0]) || !ParseColour(colours.back(), sHalfTexels[1]))
+    return false;
+  sHalfSide = size_t(side);
   TextureDesc texture{name, {}, {}};
-  texture.encodings.push_back(MakeEncoding(0x15 /* A8R8G8B8 */, int16_t(side), int16_t(side), 1, 1,
-                                           1, 1, [](uint32_t, size_t at) { return sFlatTexel[at % 4]; }));
+  texture.encodings.push_back(MakeEncoding(
+      0x15 /* A8R8G8B8 */, int16_t(side), int16_t(side), 1, 1, 1, 1, [](uint32_t, size_t at) {
+        const size_t column = (at / 4) % sHalfSide;
+        return sHalfTexels[column >= sHalfSide / 2 ? 1 : 0][at % 4];
+      }));
   WriteTexture(writer.Raw(), texture);
+  return true;
+}
+
+// "RTYPE/FLAGS/DATA0/DATA1/TEXTURE[/TEXTURE]...": one panel quad; false for another form.
+bool ParsePanelQuad(const std::string& text, SegmentShading& quad) {
+  std::vector<std::string> parts;
+  std::stringstream rest(text);
+  for (std::string part; std::getline(rest, part, '/');) parts.push_back(part);
+  if (parts.size() < 5 || parts.size() > 8 || parts[0].empty()) return false;
+  char* end = nullptr;
+  const unsigned long flags = std::strtoul(parts[1].c_str(), &end, 16);
+  if (parts[1].empty() || *end != '\0' || flags > 0xFFFFFFFFul) return false;
+  float data[2];
+  for (int i = 0; i < 2; ++i) {
+    data[i] = std::strtof(parts[size_t(2 + i)].c_str(), &end);
+    if (parts[size_t(2 + i)].empty() || *end != '\0') return false;
+  }
+  quad = SegmentShading{parts[0], uint32_t(flags), data[0], data[1],
+                        std::vector<std::string>(parts.begin() + 4, parts.end())};
+  for (const std::string& texture : quad.textures) {
+    if (texture.empty()) return false;
+  }
   return true;
 }
 
@@ -197,7 +243,7 @@ bool AddTexture(LevelWriter& writer, const std::string& text) {
   const size_t second = text.find(':', colon + 1);
   if (second != std::string::npos) {
     return AddFlatTexture(writer, text.substr(0, colon), text.substr(colon + 1, second - colon - 1),
-                          text.substr(second + 1));
+                          Split(text.substr(second + 1)));
   }
   const int size = std::atoi(text.c_str() + colon + 1);
   if (size < 4 || size > 1024 || (size & (size - 1)) != 0) return false;
@@ -316,6 +362,17 @@ int main(int argc, char** argv) {
         return 1;
       }
       WriteCollisionMesh(writer.Raw(), BuildCollisionMesh(GroundRampMeshSource(fields[0])));
+    } else if (item.rfind("modl:", 0) == 0 && item.find(":panel:") != std::string::npos) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      std::vector<SegmentShading> quads(fields.size() < 3 ? 0 : fields.size() - 2);
+      bool good = fields.size() >= 3 && !fields[0].empty() && fields[1] == "panel";
+      for (size_t q = 0; good && q < quads.size(); ++q) good = ParsePanelQuad(fields[q + 2], quads[q]);
+      if (!good) {
+        std::cerr << "korvalen_level: " << item
+                  << ": expected modl:NAME:panel:RTYPE/FLAGS/DATA0/DATA1/TEXTURE[/TEXTURE]...\n";
+        return 1;
+      }
+      WritePanelModel(writer.Raw(), fields[0], quads);
     } else if (item.rfind("modl:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(5));
       if (fields.size() != 3 || fields[0].empty() || fields[1] != "ground" || fields[2].empty()) {

@@ -60,18 +60,24 @@ std::vector<uint8_t> Bytes(const std::vector<Vertex>& vertices) {
   return bytes;
 }
 
-void WriteShading(ChunkWriter& w, const std::string& texture) {
-  WriteSegmentMaterial(w, kNormalMaterial);
-  WriteSegmentString(w, "RTYP", kNormalRenderType);
-  WriteSegmentTexture(w, 0, texture);
+void WriteShading(ChunkWriter& w, const SegmentShading& shading) {
+  WriteSegmentMaterial(w, shading.flags, shading.data0, shading.data1);
+  WriteSegmentString(w, "RTYP", shading.renderType);
+  for (size_t slot = 0; slot < shading.textures.size(); ++slot) {
+    WriteSegmentTexture(w, uint32_t(slot), shading.textures[slot]);
+  }
+}
+
+SegmentShading NormalShading(const std::string& texture) {
+  return SegmentShading{kNormalRenderType, kNormalMaterial, 0.0f, 0.0f, {texture}};
 }
 
 // A "segm" of device-buffer geometry, hung on the bone when one is named.
-void WriteRigidSegment(ChunkWriter& w, const Geometry& g, const std::string& texture,
+void WriteRigidSegment(ChunkWriter& w, const Geometry& g, const SegmentShading& shading,
                        const std::string& bone) {
   w.Begin("segm");
   WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
-  WriteShading(w, texture);
+  WriteShading(w, shading);
   WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
                        Bytes(g.vertices));
   WriteSegmentIndices(w, g.indices);
@@ -138,7 +144,7 @@ void WriteModelSphere(ChunkWriter& w, float x, float y, float z, float radius) {
 void WriteBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes, const std::string& texture) {
   Geometry g;
   for (const ModelBox& b : boxes) AppendBox(g, b, 0);
-  WriteRigidSegment(w, g, texture, boxes.empty() ? std::string() : boxes[0].bone);
+  WriteRigidSegment(w, g, NormalShading(texture), boxes.empty() ? std::string() : boxes[0].bone);
 }
 
 void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& texture) {
@@ -164,7 +170,7 @@ void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& 
       g.vertices.push_back(v);
     }
   }
-  WriteRigidSegment(w, g, texture, "");
+  WriteRigidSegment(w, g, NormalShading(texture), "");
 }
 
 void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
@@ -181,7 +187,7 @@ void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
   }
   w.Begin("segm");
   WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
-  WriteShading(w, texture);
+  WriteShading(w, NormalShading(texture));
   WriteSegmentVertices(w, "VDAT", uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
                        Bytes(g.vertices));
   WriteSegmentSkin(w, uint32_t(g.vertices.size()), 1, g.slots);  // one weight: just the slot
@@ -215,5 +221,30 @@ void WriteMeshModel(ChunkWriter& w, const std::string& name, const ModelMesh& me
   WriteModelString(w, "NAME", name);
   WriteEnclosingInfo(w, mesh.positions, 1, uint32_t(mesh.triangles.size()));
   WriteMeshSegment(w, mesh, texture);
+  w.End();
+}
+
+void WritePanelModel(ChunkWriter& w, const std::string& name,
+                     const std::vector<SegmentShading>& quads) {
+  const float count = float(quads.size());
+  const float left = -0.5f * (count * kPanelQuadSide + (count - 1.0f) * kPanelQuadGap);
+  const float top = kPanelQuadBottom + kPanelQuadSide;
+  const std::vector<float> corners = {left, kPanelQuadBottom, 0.0f, -left, top, 0.0f};
+  w.Begin("modl");
+  WriteModelString(w, "NAME", name);
+  WriteEnclosingInfo(w, corners, uint32_t(quads.size()), uint32_t(quads.size() * 4));
+  for (size_t i = 0; i < quads.size(); ++i) {
+    const float x0 = left + float(i) * (kPanelQuadSide + kPanelQuadGap), x1 = x0 + kPanelQuadSide;
+    Geometry g;
+    const float corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : corner) {
+      g.vertices.push_back(Vertex{{c[0] > 0 ? x1 : x0, c[1] > 0 ? top : kPanelQuadBottom, 0.0f},
+                                  {0.0f, 0.0f, 1.0f},
+                                  {c[0], 1.0f - c[1]}});
+    }
+    // Counter-clockwise seen from +z, so taken backwards for the device (as a box's + face).
+    g.indices = {0, 2, 1, 0, 3, 2};
+    WriteRigidSegment(w, g, quads[i], "");
+  }
   w.End();
 }

@@ -66,3 +66,23 @@ void WriteBoxModel(ChunkWriter& w, const std::string& name, const std::vector<Mo
 // A whole "modl" of one rigid mesh segment.
 void WriteMeshModel(ChunkWriter& w, const std::string& name, const ModelMesh& mesh,
                     const std::string& texture);
+
+// How a segment is drawn: its render type, its material ("MTRL" flags and, with flag 0x10,
+// the two data floats) and its textures in slot order. A panel gives each quad its own.
+struct SegmentShading {
+  std::string renderType;
+  uint32_t flags = 0;
+  float data0 = 0.0f, data1 = 0.0f;
+  std::vector<std::string> textures;
+};
+
+// Panel layout: upright square quads facing +z side by side along x, centred on x = 0, each
+// kPanelQuadSide wide with kPanelQuadGap between them, from y = kPanelQuadBottom up. Texture u
+// runs 0 to 1 along +x, v 0 to 1 from the top down.
+inline constexpr float kPanelQuadSide = 1.6f;
+inline constexpr float kPanelQuadGap = 0.4f;
+inline constexpr float kPanelQuadBottom = 0.2f;
+
+// A whole "modl" of one rigid segment per quad.
+void WritePanelModel(ChunkWriter& w, const std::string& name,
+                     const std::vector<SegmentShading>& quads);
