@@ -178,6 +178,11 @@ void EntityHover::Kill() {
 
 bool EntityHover::Update(float dt) {
   if (mKilled) return true;
+  // Fallen out of the world: removed without an explosion.
+  if (GetMatrix().GetTranslation().y < kFallOutHeight) {
+    Kill();
+    return false;
+  }
   Move(dt, GetAxis(kAxisThrust), GetAxis(kAxisStrafe), GetAxis(kAxisTurn));
   return true;
 }

@@ -39,6 +39,7 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   // Control axes the hover reads.
   static constexpr int kAxisThrust = 0, kAxisStrafe = 1, kAxisTurn = 2;
   static constexpr float kGravity = 9.8f;
+  static constexpr float kFallOutHeight = -500.0f;  // below it the update removes the hover
 
   // The post-collision task: the hover's post-collision step each turn.
   class PostCollision : public Thread {
@@ -113,7 +114,8 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   void Kill() override;
   bool IsKilled() const { return mKilled; }
 
-  // The turn: the driver's axes drive Move.
+  // The turn: the driver's axes drive Move. False (delete the hover) once it has fallen below
+  // the world.
   bool Update(float dt) override;
   // The post-collision step: the ground contact fades with time; the hover points push.
   bool PostCollisionUpdate(float dt);

@@ -24,6 +24,8 @@ Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc&
   if (!pool.IsBuilt()) pool.SetBlockType<EntityHover>();
   if (pool.GetInUse() >= pool.GetCount()) return nullptr;
   EntityHover* hover = pool.New<EntityHover>(definition, desc);
-  if (hover) hover->ActivatePhysics();
+  if (!hover) return nullptr;
+  hover->AddRigidToCollisionManager();
+  hover->ActivatePhysics();
   return hover;
 }

@@ -61,6 +61,8 @@ class VehicleHover : public collision_world_test::CollisionWorld {
     root = std::make_unique<EntityHoverClass>(VekHash("hover").Get());
     type.reset(static_cast<EntityHoverClass*>(root->Derive(VekHash("speeder").Get())));
     type->SetProperty(0x4f358485, "1.5");  // HoverHeight
+    // A hull sphere of radius 1, centred 0.5 above the origin: clear of the floor in flight.
+    type->SetProperty(EntityGeometryClass::kRigidCollisionPrim, "hull sphere none 0 0.5 0 1 0 0");
     ASSERT_TRUE(VehiclePools::Hover().SetCount(4));
   }
   void TearDown() override {
@@ -218,6 +220,21 @@ TEST_F(VehicleHover, TasksRunAroundTheCollisionStep) {
   h->SetVelocity({0.0f, 5.0f, 0.0f});
   Turns(h, 4, 1.0f, 0.0f, 0.0f);
   EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, at.y);  // no task runs any more
+}
+
+// A hover at y -500.0 survives its update; at -500.1 the update kills it and the scheduler
+// deletes it, its block going back to the pool.
+TEST_F(VehicleHover, FallingOutOfTheWorld) {
+  EntityHover* kept = Place({0.0f, -500.0f, 0.0f});
+  EntityHover* lost = Place({10.0f, -500.1f, 0.0f});
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(lost, nullptr);
+  hovers.back().release();  // the scheduler deletes it
+  EXPECT_EQ(VehiclePools::Hover().GetInUse(), 2u);
+  Thread::UpdateAll(kTurn, false, false);
+  EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u);
+  EXPECT_FALSE(kept->IsKilled());
+  hovers.pop_back();
 }
 
 // Single-ray model. The damping term sees the turn's gravity before the hover force acts, so
