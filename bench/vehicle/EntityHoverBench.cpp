@@ -23,6 +23,7 @@
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
+#include "support/StaticFloor.h"
 #include "world/VuvTerrain.h"
 
 namespace {
@@ -46,7 +47,7 @@ class HoverField {
     CollisionMesh::Read(chunk);
     mModel.AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("floor").Get()), "floor",
                                          gMatrixIdentity, 0));
-    mFloor = std::make_unique<Floor>(&mModel);
+    mFloor = std::make_unique<StaticFloor>(&mModel, 720.0f);
     mFloor->AddStaticToCollisionManager();
     mRoot = std::make_unique<EntityHoverClass>(VekHash("hover").Get());
     mType.reset(static_cast<EntityHoverClass*>(mRoot->Derive(VekHash("speeder").Get())));
@@ -100,24 +101,9 @@ class HoverField {
   }
 
  private:
-  class Floor : public CollisionObject {
-   public:
-    explicit Floor(CollisionModel* model) : CollisionObject(kCollisionStatic, model) {
-      mMatrix.Reset();
-      GetGridEntry().SetCollisionRadius(720.0f);
-      GetGridEntry().SetCollisionCenter(mMatrix.GetTranslation());
-      RecalculateAABB();
-    }
-    const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
-    const VekMatrix& GetMatrix() const override { return mMatrix; }
-
-   private:
-    VekMatrix mMatrix;
-  };
-
   std::vector<uint8_t> mMeshBytes;
   CollisionModel mModel;
-  std::unique_ptr<Floor> mFloor;
+  std::unique_ptr<StaticFloor> mFloor;
   std::unique_ptr<EntityHoverClass> mRoot;
   std::unique_ptr<EntityHoverClass> mType;
   std::vector<VekMatrix> mStart;
