@@ -8,6 +8,11 @@
 #include "collision/CollisionObjectType.h"
 #include "core/VekMath.h"
 #include "core/VekQuaternion.h"
+#include "core/VekRandom.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionResult.h"
+#include "collision/Restrictor.h"
+#include "weapon/DamageDesc.h"
 #include "entity/GameModel.h"
 #include "entity/MountedTurret.h"
 #include "entity/PassengerSlot.h"
@@ -188,6 +193,7 @@ bool EntityHover::Update(float dt) {
 }
 
 bool EntityHover::PostCollisionUpdate(float dt) {
+  for (int i = 0; i < mHoverClass->mNumSpringBodies; ++i) UpdateColliderBody(i, dt);
   mGroundNormal = GetMatrix().GetYAxis();
   mGroundContact = std::max(0.0f, mGroundContact - dt);
   return true;
@@ -363,4 +369,134 @@ void EntityHover::Move(float dt, float thrust, float strafe, float turn) {
     }
     mGroundContact = 0.0f;
   }
+}
+
+// ---- collision response ----
+
+bool EntityHover::CollisionCallback(const CollisionResult& result, CollisionObject* other,
+                                    Restrictor* restrictor) {
+  const EntityHoverClass& c = *mHoverClass;
+  const CollisionObjectType type = other->GetCollisionType();
+  const CollisionObjectType ownType = GetCollisionType();
+  if (type >= ownType) {
+    const VekVector3& n = result.normal;
+    const float p = result.depth;
+    GameObject* otherObject = other->GetGameObject();
+    const VekVector3 otherVelocity =
+        otherObject ? otherObject->GetVelocity() : VekVector3{0.0f, 0.0f, 0.0f};
+    const VekVector3 relative = mVelocity - otherVelocity;
+    const float vn = DotProduct(relative, n);
+    if (type == ownType) {
+      ApplyCollisionImpact(vn, n, other);
+    } else {
+      int point = -1;
+      for (int i = 0; i < c.mNumSpringBodies; ++i) {
+        if (c.mSpringBodies[i].mBodyIndex == result.body) {
+          point = i;
+          break;
+        }
+      }
+      if (point >= 0) {
+        const HoverSpringBody& spring = c.mSpringBodies[point];
+        const float up = DotProduct(n, GetMatrix().GetYAxis());
+        if (up > 0.5f && n.y > 0.5f && spring.mSpringLength > 0.0f) {
+          const float s = std::min(up * p, spring.mSpringLength) / spring.mSpringLength;
+          mCompression[point] = std::max(mCompression[point], s);
+        }
+        if (p <= spring.mSpringLength) return false;
+        ApplyCollisionImpact(vn, n, other);
+        if (vn < 0.0f && IsAlive()) {
+          mVelocity -= n * vn;
+          VekVector3 h = n * (0.1f * vn);
+          h.y = 0.0f;
+          mVelocity -= h;
+        }
+        RestrictObject(n, p - spring.mSpringLength, restrictor);
+        if (restrictor && restrictor->GetCount() < restrictor->GetLimit()) restrictor->AddNormal(n);
+        return true;
+      }
+    }
+    if (vn < 0.0f && IsAlive()) {
+      float mu = 0.25f;
+      if (c.mHoverHeight == 0.0f) {
+        const float u = std::max(0.0f, DotProduct(GetMatrix().GetYAxis(), n));
+        mu = 0.25f * (1.0f - u * u * u * u);
+      }
+      float j = -1.125f * vn;
+      if (type == ownType) {
+        // A zero mass counts as immovable: it takes none of the impulse.
+        const float own = GetMass(), them = other->GetMass();
+        if (own <= 0.0f) {
+          j = 0.0f;
+        } else if (them > 0.0f) {
+          j *= (1.0f / own) / (1.0f / own + 1.0f / them);
+        }
+      }
+      mVelocity = relative - n * vn;
+      const float slide = Length(mVelocity);
+      if (slide > 0.0f) mVelocity -= mVelocity * std::min(1.0f, mu * j / slide);
+      mVelocity += n * (j + vn);
+      mVelocity += otherVelocity;
+    }
+    if (c.mHoverHeight <= 0.0f && n.y > 0.5f) {
+      mGroundNormal = n;
+      mGroundContact = 1.0f;
+    }
+  }
+  const bool r = CollisionObject::CollisionCallback(result, other, restrictor);
+  if (restrictor && r && restrictor->GetCount() < restrictor->GetLimit()) {
+    restrictor->AddNormal(result.normal);
+  }
+  return r;
+}
+
+void EntityHover::ApplyCollisionImpact(float vn, const VekVector3& n, CollisionObject* other) {
+  if (vn >= 0.0f) return;
+  const EntityHoverClass& c = *mHoverClass;
+  const float u = DotProduct(GetMatrix().GetYAxis(), n);
+  const float f = DotProduct(GetMatrix().GetZAxis(), n);
+  const float allowance =
+      c.mCollisionThreshold.x + c.mCollisionThreshold.y * u + c.mCollisionThreshold.z * f;
+  if (vn >= -allowance) return;
+  const float excess = vn + allowance;
+  float damage =
+      excess * excess * (c.mCollisionDamage.x + c.mCollisionDamage.y * u + c.mCollisionDamage.z * f);
+  GameObject* otherObject = other ? other->GetGameObject() : nullptr;
+  DamageDesc desc;
+  if (otherObject) {
+    if (const GameObjectClass* definition = otherObject->GetGameObjectClass()) {
+      damage *= definition->GetCollisionInflict();
+    }
+    if (Controllable* driver = otherObject->GetControllable()) {
+      desc.owner.character = driver->GetCharacter();
+      desc.owner.team = otherObject->GetTeam();
+      desc.owner.objectClass = otherObject->GetGameObjectClass();
+    }
+  }
+  if (damage <= 0.0f) return;
+  desc.damage = damage;
+  ApplyDamage(desc, n, GetMatrix().GetTranslation(), -1, 0xffffffffu);
+}
+
+void EntityHover::UpdateColliderBody(int i, float dt) {
+  const EntityHoverClass& c = *mHoverClass;
+  const HoverSpringBody& spring = c.mSpringBodies[i];
+  if (!GetCollisionModel() || !GetCollisionModel()->GetBody(spring.mBodyIndex)) return;
+  float s = mCompression[i];
+  if (s > 0.0f) {
+    if (c.mSpringJitter) s *= 0.9f + 0.1f * VekRandom::GetGlobalFloat();
+    mGroundContact = 1.0f;
+    const VekVector3& y = GetMatrix().GetYAxis();
+    const float down = std::min(0.0f, mVelocity.y);
+    const float force = c.mSpringForce * s * spring.mForceScale -
+                        c.mSpringDamping * (1.0f - s) * spring.mDampingScale * down;
+    mVelocity += y * (force * dt);
+    mAngularVelocity.x += (c.mSpringPitchTorque * s * spring.mPitchSign -
+                           c.mSpringPitchDamping * spring.mPitchDampingScale * (1.0f - s) *
+                               mAngularVelocity.x) * dt;
+    mAngularVelocity.z += (c.mSpringRollTorque * s * spring.mRollSign -
+                           c.mSpringRollDamping * spring.mRollDampingScale * (1.0f - s) *
+                               mAngularVelocity.z) * dt;
+  }
+  mCompression[i] = 0.0f;
 }

@@ -120,6 +120,18 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   // The post-collision step: the ground contact fades with time; the hover points push.
   bool PostCollisionUpdate(float dt);
 
+  // --- Collision response -------------------------------------------------------------------
+  // One contact (normal toward this hover): hover points gather their compression (false: the
+  // spring alone carries it); other contacts bounce with friction, vehicles against vehicles
+  // share the impulse by their masses, then the default response runs.
+  bool CollisionCallback(const CollisionResult& result, CollisionObject* other,
+                         Restrictor* restrictor) override;
+  // Impact damage for an approach speed vn (negative while closing) along the normal n.
+  void ApplyCollisionImpact(float vn, const VekVector3& n, CollisionObject* other);
+  // Hover point i pushes with its gathered compression for the step time, then lets go.
+  void UpdateColliderBody(int i, float dt);
+  float GetCompression(int i) const { return mCompression[i]; }
+
   // --- Physics ------------------------------------------------------------------------------
   // One step: dt in seconds; thrust -1..1 forward; strafe -1..1 (positive moves along -X);
   // turn -1..1 (positive turns to a negative yaw rate).
@@ -168,4 +180,5 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   float mPrevGroundContact = 1.0f;
   bool mContactSoundPlayed = false;
   float mTreadScroll[2] = {0.0f, 0.0f};
+  float mCompression[EntityHoverClass::kMaxSpringBodies] = {};  // 0..1, gathered per step
 };

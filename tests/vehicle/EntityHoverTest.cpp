@@ -14,6 +14,7 @@
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionMeshWriter.h"
+#include "collision/CollisionResult.h"
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
@@ -339,4 +340,82 @@ TEST_F(VehicleHover, GroundModelTreads) {
   }
   EXPECT_LT(h->GetVelocity().y, 0.0f);  // falls: full gravity
   EXPECT_NEAR(h->GetVelocity().z, speed, 1e-4f);  // and no drive
+}
+
+// Impact damage: head-on into a wall at 10 (u 0, f -1) costs (10 - 7.5)^2 = 6.25; landing
+// flat (u 1) is free up to 10; moving apart costs nothing.
+TEST_F(VehicleHover, CollisionImpactDamage) {
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  struct Case {
+    float vn;
+    VekVector3 normal;
+    float health;
+  };
+  const Case cases[] = {
+      {-10.0f, {0.0f, 0.0f, -1.0f}, 93.75f},  // head-on
+      {-10.0f, {0.0f, 1.0f, 0.0f}, 100.0f},   // landing flat
+      {-11.0f, {0.0f, 1.0f, 0.0f}, 99.0f},    // landing 1 over the allowance
+      {5.0f, {0.0f, 0.0f, -1.0f}, 100.0f},    // parting
+  };
+  for (const Case& c : cases) {
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    h->ApplyCollisionImpact(c.vn, c.normal, floor.get());
+    EXPECT_FLOAT_EQ(h->GetCurHealth(), c.health) << c.vn << " " << c.normal.y;
+    hovers.pop_back();
+  }
+}
+
+// Two hovers of equal mass head-on: in each one's callback the impulse is half of 1.125 x the
+// approach speed, so the normal part of the relative speed becomes 0.4375 vn; a hover of no
+// mass is immovable and takes none of the impulse.
+TEST_F(VehicleHover, VehiclesShareTheImpulseByMass) {
+  struct Case {
+    float ownMass;
+    float factor;  // of vn, the relative normal speed after the callback
+  };
+  for (const Case& c : {Case{1.0f, 0.4375f}, Case{0.0f, 1.0f}}) {
+    EntityHover* a = Place({0.0f, 1.5f, 0.0f});
+    EntityHover* b = Place({3.0f, 1.5f, 0.0f});
+    ASSERT_NE(b, nullptr);
+    a->SetMass(c.ownMass);
+    a->SetVelocity({4.0f, 0.0f, 0.0f});
+    b->SetVelocity({-4.0f, 0.0f, 0.0f});
+    CollisionResult hit;
+    hit.normal = {-1.0f, 0.0f, 0.0f};  // toward a
+    const float vn = DotProduct(a->GetVelocity() - b->GetVelocity(), hit.normal);
+    a->CollisionCallback(hit, b, nullptr);
+    EXPECT_NEAR(DotProduct(a->GetVelocity() - b->GetVelocity(), hit.normal), c.factor * vn, 1e-4f);
+    EXPECT_TRUE(std::isfinite(Length(a->GetVelocity())));
+    hovers.clear();
+  }
+}
+
+// A hover point within its spring only compresses (the callback answers false); deeper, the
+// hover is pushed out by the excess alone; a wall contact never compresses it.
+TEST_F(VehicleHover, HoverPointContacts) {
+  type->SetProperty(EntityHoverClass::kSpringSphere, "0 0 2 1");  // spring length 0.5
+  const int body = type->mSpringBodies[0].mBodyIndex;
+  EntityHover* h = Place({0.0f, 5.0f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  CollisionResult hit;
+  hit.body = uint8_t(body);
+  hit.normal = {0.0f, 1.0f, 0.0f};
+  hit.depth = 0.25f;
+  EXPECT_FALSE(h->CollisionCallback(hit, floor.get(), nullptr));
+  EXPECT_FLOAT_EQ(h->GetCompression(0), 0.5f);
+  EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, 5.0f);
+
+  hit.depth = 0.75f;
+  EXPECT_TRUE(h->CollisionCallback(hit, floor.get(), nullptr));
+  EXPECT_FLOAT_EQ(h->GetCompression(0), 1.0f);
+  EXPECT_NEAR(h->GetMatrix().GetTranslation().y, 5.25f, 1e-5f);
+
+  h->UpdateColliderBody(0, kTurn);
+  EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
+  EXPECT_EQ(h->GetGroundContact(), 1.0f);
+  hit.normal = {1.0f, 0.0f, 0.0f};
+  hit.depth = 0.25f;
+  h->CollisionCallback(hit, floor.get(), nullptr);
+  EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
 }
