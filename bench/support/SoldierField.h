@@ -22,6 +22,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "support/StaticFloor.h"
 #include "world/VuvTerrain.h"
 
 class SoldierField {
@@ -39,7 +40,7 @@ class SoldierField {
     CollisionMesh::Read(chunk);
     mModel.AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("ground").Get()), "ground",
                                          gMatrixIdentity, 0));
-    mGround = std::make_unique<Ground>(&mModel);
+    mGround = std::make_unique<StaticFloor>(&mModel, 40.0f);
     mGround->AddStaticToCollisionManager();
     mRoot = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
     mType.reset(static_cast<EntitySoldierClass*>(mRoot->Derive(VekHash(typeName).Get())));
@@ -80,24 +81,9 @@ class SoldierField {
   }
 
  private:
-  class Ground : public CollisionObject {
-   public:
-    explicit Ground(CollisionModel* model) : CollisionObject(kCollisionStatic, model) {
-      mMatrix.Reset();
-      GetGridEntry().SetCollisionRadius(40.0f);
-      GetGridEntry().SetCollisionCenter(mMatrix.GetTranslation());
-      RecalculateAABB();
-    }
-    const VekVector3& GetPosition() const override { return mMatrix.GetTranslation(); }
-    const VekMatrix& GetMatrix() const override { return mMatrix; }
-
-   private:
-    VekMatrix mMatrix;
-  };
-
   std::vector<uint8_t> mMeshBytes;
   CollisionModel mModel;
-  std::unique_ptr<Ground> mGround;
+  std::unique_ptr<StaticFloor> mGround;
   std::unique_ptr<EntitySoldierClass> mRoot;
   std::unique_ptr<EntitySoldierClass> mType;
 };

@@ -80,6 +80,7 @@
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/CommandBuilding.h"
 #include "rules/CommandVehicle.h"
+#include "vehicle/EntityHoverClass.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
 #include "rules/ReserveManager.h"
@@ -393,6 +394,10 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "CommandHoverClass") == 0) {
         return new (std::nothrow) CommandHoverClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityHoverClass") == 0) {
+        EntityHoverClass::ResetReadingState();
+        return new (std::nothrow) EntityHoverClass(typeId);
       }
       if (std::strcmp(root.className, "EntitySoldierClass") == 0) {
         EntitySoldierClass::ResetReadingState();

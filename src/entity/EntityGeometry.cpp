@@ -68,6 +68,16 @@ VekVector3 EntityGeometry::GetCurrentSphereCentre() const {
 }
 
 void EntityGeometry::Place() {
+  MoveCollision();
+  SetRenderPos(GetCurrentSphereCentre());
+}
+
+void EntityGeometry::PlaceCollision(const VekMatrix& matrix) {
+  mMatrix = matrix;
+  MoveCollision();
+}
+
+void EntityGeometry::MoveCollision() {
   const VekVector3 centre = mMatrix.ApplyTransform(ModelSphereCentre());
   if (mPoseSpheres) {
     VekVector4& s = mPoseSpheres[mPoseIndex];
@@ -77,7 +87,6 @@ void EntityGeometry::Place() {
   }
   GetGridEntry().SetCollisionCenter(centre);
   RecalculateAABB();
-  SetRenderPos(GetCurrentSphereCentre());
 }
 
 void EntityGeometry::SetMatrix(const VekMatrix& matrix) {

@@ -87,9 +87,16 @@ class EntityGeometry : public GameObject, public CollisionObject, public VuvScen
   EntityGeometryClass* GetGeometryClass() const { return mDefinition; }
   const EntityEffectGenerator& GetEffectGenerator() const { return mEffects; }
 
+ protected:
+  // Stores the matrix and moves the collision sphere and box, leaving the render position to
+  // kinds that place their scene object when they draw.
+  void PlaceCollision(const VekMatrix& matrix);
+
  private:
   // Steps 2 to 5 of placement, after the matrix changed.
   void Place();
+  // The sphere centre, the pose sphere and the collision box.
+  void MoveCollision();
   const VekVector3& ModelSphereCentre() const;
 
   VekMatrix mMatrix;

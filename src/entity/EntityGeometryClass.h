@@ -140,6 +140,10 @@ class EntityGeometryClass : public GameObjectClass {
   EntityGeometryClass(EntityGeometryClass* base, uint32_t typeId);
   // Adds a body damage multiplier record; false when the table is full.
   bool AddDamageMultiplier(int body, float multiplier);
+  // Kinds that add bodies of their own widen the collision radius to hold them.
+  void GrowCollisionRadius(float radius) {
+    if (radius > mCollisionRadius) mCollisionRadius = radius;
+  }
 
  private:
   // A primitive line for a collision-object type; a line without its shape and position is

@@ -118,6 +118,9 @@ class Lua_Callbacks {
   static int AddUnitClass(lua_State* L);
   static int AddBleedThreshold(lua_State* L);
   static int SetSpawnDelay(lua_State* L);
+  static int SetMemoryPoolSize(lua_State* L);
+  static int ClearWalkers(lua_State* L);
+  static int AddWalkerType(lua_State* L);
 
   // General table.
   static int ScriptCB_SetMissionNames(lua_State* L);

@@ -3,8 +3,10 @@
 #include <lua.hpp>
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 
+#include "core/MemoryPool.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "script/LuaCallbacks.h"
@@ -142,6 +144,84 @@ int Lua_Callbacks::ReadDataFile(lua_State* L) {
 
   if (GetHooks().readDataFile) {
     GetHooks().readDataFile(file, subLevelCount ? subLevels : nullptr, subLevelCount);
+  }
+  return 0;
+}
+
+// ---- vehicle pool sizing ----
+
+namespace {
+
+// The count a script gives a pool that is not built yet: refused with a warning when below 0
+// or past what a pool can hold.
+bool SetPoolCountChecked(const char* name, int64_t count) {
+  if (count < 0 || count > int64_t(UINT32_MAX)) {
+    VEK_WARN("pool \"%s\": count %lld refused", name, static_cast<long long>(count));
+    return false;
+  }
+  MemoryPool* pool = MemoryPool::Find(name);
+  if (!pool || pool->IsBuilt()) return false;
+  return pool->SetCount(uint32_t(count));
+}
+
+// The walker pools that AddWalkerType feeds and ClearWalkers empties.
+constexpr const char* kWalkerPools[] = {"EntityWalker", "WalkerLegPair", "WalkerBlend",
+                                         "WalkerBlendUnit", "EntityGorvak"};
+
+int64_t PoolCount(const char* name) {
+  const MemoryPool* pool = MemoryPool::Find(name);
+  return pool ? int64_t(pool->GetCount()) : 0;
+}
+
+}  // namespace
+
+// (name, count[, count]): with a third argument it is the count; "EntityLight" alone gets one
+// more than asked.
+int Lua_Callbacks::SetMemoryPoolSize(lua_State* L) {
+  const char* name = LuaScript::ReadLuaString(L, 1);
+  int64_t count = ToInteger(LuaScript::ReadLuaNumber(L, 2));
+  if (lua_gettop(L) >= 3) {
+    count = ToInteger(LuaScript::ReadLuaNumber(L, 3));
+  } else if (strcasecmp(name, "EntityLight") == 0 && count >= 0) {
+    ++count;
+  }
+  if (!MemoryPool::Find(name)) return 0;
+  SetPoolCountChecked(name, count);
+  return 0;
+}
+
+int Lua_Callbacks::ClearWalkers(lua_State*) {
+  for (const char* name : kWalkerPools) SetPoolCountChecked(name, 0);
+  return 0;
+}
+
+// (leg pairs, count): a walker kind with that many leg pairs, or Gorvaks below one pair. The
+// products are taken in 64 bits, so an overflowing count is refused rather than wrapped.
+int Lua_Callbacks::AddWalkerType(lua_State* L) {
+  const int64_t legPairs = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const int64_t count = ToInteger(LuaScript::ReadLuaNumber(L, 2));
+  if (count < 0) {
+    VEK_WARN("AddWalkerType: count %lld refused", static_cast<long long>(count));
+    return 0;
+  }
+  if (legPairs < 1) {
+    SetPoolCountChecked("EntityGorvak", PoolCount("EntityGorvak") + count);
+    return 0;
+  }
+  // count and legPairs + 1 are below 2^31 each, so the pair product fits; the triple is
+  // checked against the pair first.
+  const int64_t blends = count * (legPairs + 1);
+  const int64_t added[] = {count, count * legPairs, blends,
+                           blends > int64_t(UINT32_MAX) ? int64_t(UINT32_MAX) + 1 : blends * 3};
+  for (int i = 0; i < 4; ++i) {
+    if (PoolCount(kWalkerPools[i]) + added[i] > int64_t(UINT32_MAX)) {
+      VEK_WARN("AddWalkerType: %lld leg pairs x %lld walkers refused",
+               static_cast<long long>(legPairs), static_cast<long long>(count));
+      return 0;
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    SetPoolCountChecked(kWalkerPools[i], PoolCount(kWalkerPools[i]) + added[i]);
   }
   return 0;
 }

@@ -1,36 +1,184 @@
 #pragma once
-// EntityHover: a hover vehicle. Placeholder until the hover vehicles are built: it stands
-// where it was placed (command hover vehicles ride on it).
+// EntityHover: a hover or treaded vehicle. It is a geometry entity (rigid collision type) that
+// is also the driver's seat (Controllable), a turn task (Update at priority 0) and a camera
+// target; its post-collision task runs at -15, after the collision step (-10). Its seats are
+// the driver, then one per turret section of its definition, then its passenger seats; each
+// weapon section with a weapon class has an aimer and a weapon.
+//
+// Movement (Move) picks one of three models from the definition each step: hover points
+// (spring bodies), a single downward ray with a spring-damper (HoverHeight above 0), or ground
+// contact (HoverHeight 0 or less). Instances come from the "EntityHover" pool (Build of the
+// definition) and go back to it when deleted. Main thread only.
 
 #include <cstdint>
 #include <new>
 
+#include "core/Thread.h"
 #include "core/VekHash.h"
-#include "entity/GameObjectClass.h"
-#include "vehicle/detail/PlacedVehicle.h"
+#include "core/VekMatrix.h"
+#include "core/VekVector3.h"
+#include "entity/Controllable.h"
+#include "entity/EntityGeometry.h"
+#include "vehicle/EntityHoverClass.h"
+#include "vehicle/detail/VehicleWeaponSections.h"
+#include "view/Trackable.h"
 
-class EntityHoverClass : public GameObjectClass {
- public:
-  static constexpr uint32_t rttiHashEntityHoverClass = VekHash("EntityHoverClass").Get();
+class Aimer;
+class MountedTurret;
+class PassengerSlot;
+class Weapon;
 
-  explicit EntityHoverClass(uint32_t typeId) : GameObjectClass(typeId) {}
-  EntityHoverClass(EntityHoverClass* base, uint32_t typeId) : GameObjectClass(base, typeId) {}
-
-  bool IsRtti(uint32_t hash) const override {
-    return hash == rttiHashEntityHoverClass || GameObjectClass::IsRtti(hash);
-  }
-  uint32_t GetDerivedRtti() const override { return rttiHashEntityHoverClass; }
-  const char* GetDerivedRttiName() const override { return "EntityHoverClass"; }
-};
-
-class EntityHover : public PlacedVehicle {
+class EntityHover : public EntityGeometry, public Controllable, public Thread, public Trackable {
  public:
   static constexpr uint32_t rttiHashEntityHover = VekHash("EntityHover").Get();
-  using PlacedVehicle::PlacedVehicle;
+  static constexpr int kUpdatePriority = 0;
+  static constexpr int kPostCollisionPriority = -15;
+  static constexpr int kMaxPassengerSlots = EntityHoverClass::kMaxPassengerSlots;
+  static constexpr int kMaxTurrets = EntityHoverClass::kMaxTurrets;
+  static constexpr int kSections = VehicleWeaponSections::kSections;
+  // Control axes the hover reads.
+  static constexpr int kAxisThrust = 0, kAxisStrafe = 1, kAxisTurn = 2;
+  static constexpr float kGravity = 9.8f;
+  static constexpr float kFallOutHeight = -500.0f;  // below it the update removes the hover
+
+  // The post-collision task: the hover's post-collision step each turn.
+  class PostCollision : public Thread {
+   public:
+    explicit PostCollision(EntityHover* hover) : mHover(hover) {}
+    bool Update(float dt) override;
+
+   private:
+    EntityHover* mHover;
+  };
+
+  EntityHover(EntityHoverClass* definition, const EntityDesc& desc);
+  ~EntityHover() override;
+
+  // Returns the block to the "EntityHover" pool.
+  static void operator delete(void* block);
 
   bool IsRtti(uint32_t hash) const override {
-    return hash == rttiHashEntityHover || GameObject::IsRtti(hash);
+    return hash == rttiHashEntityHover || EntityGeometry::IsRtti(hash);
   }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityHover; }
   const char* GetDerivedRttiName() const override { return "EntityHover"; }
+  Entity* GetEntity() override { return this; }
+  const Entity* GetEntity() const override { return this; }
+  GameObject* GetGameObject() override { return this; }
+  const GameObject* GetGameObject() const override { return this; }
+  const Controllable* GetControllable() const override { return this; }
+  Controllable* GetControllable() override { return this; }
+  Trackable* GetTrackable() override { return this; }
+
+  // --- Accessors ----------------------------------------------------------------------------
+  const VekMatrix& GetMatrix() const override { return EntityGeometry::GetMatrix(); }
+  const VekVector3& GetVelocity() const override { return mVelocity; }
+  void SetVelocity(const VekVector3& velocity) override { mVelocity = velocity; }
+  float GetMaxSpeed() const override { return mHoverClass->mMaxSpeed; }
+  float GetMaxStrafe() const override { return mHoverClass->mMaxStrafe; }
+  float GetAimTurnRate() const override { return mHoverClass->mAimTurnRate; }
+  int GetWeaponCount() const override { return mHoverClass->mWeapons.numWeapons; }
+  int GetWeaponIndex(int channel) const override;
+  Weapon* GetWeaponPtr(int section) const override;
+  void SetWeaponIndex(int section, int channel) override;
+  Aimer* GetAimer(int section) const override;
+  const ControllableClass* GetControllableClass() const override {
+    return &mHoverClass->mControllableClass;
+  }
+  ControllableClass* GetControllableClass() override { return &mHoverClass->mControllableClass; }
+  int GetEntityType() const override { return 7; }
+  int GetGameObjectType() override { return 72; }
+  int GetReservableSlots(int) const override { return mSeatCount; }
+  void ReserveForPlayer(bool reserved) override { mReservedForPlayer = reserved; }
+  bool IsReservedForPlayer() const override { return mReservedForPlayer; }
+  VekVector3 GetAttachOffset() const override { return mHoverClass->mAttachOffset; }
+  const VuvPose* GetPose() const override { return nullptr; }
+  EntityHoverClass* GetHoverClass() const { return mHoverClass; }
+  int GetSeatCount() const { return mSeatCount; }
+  int GetTurretCount() const { return mTurretCount; }
+  MountedTurret* GetTurret(int i) const { return i >= 0 && i < mTurretCount ? mTurrets[i] : nullptr; }
+  PassengerSlot* GetPassengerSlot(int i) const {
+    return i >= 0 && i < kMaxPassengerSlots ? mPassengerSlots[i] : nullptr;
+  }
+
+  // --- Placement and tasks ------------------------------------------------------------------
+  // Stores the matrix and moves the collision sphere (and the current primitive) to the
+  // model's sphere centre; the render position follows when the hover is drawn.
+  void SetMatrix(const VekMatrix& matrix) override;
+  void SetPosition(const VekVector3& position) override;
+  // The main task at 0, the post-collision task at -15, then aimers, turrets and passenger
+  // seats; DeactivatePhysics undoes it in the reverse order.
+  void ActivatePhysics() override;
+  void DeactivatePhysics() override;
+  // Destroyed: once only (a second call does nothing).
+  void Kill() override;
+  bool IsKilled() const { return mKilled; }
+
+  // The turn: the driver's axes drive Move. False (delete the hover) once it has fallen below
+  // the world.
+  bool Update(float dt) override;
+  // The post-collision step: the ground contact fades with time; the hover points push.
+  bool PostCollisionUpdate(float dt);
+
+  // --- Collision response -------------------------------------------------------------------
+  // One contact (normal toward this hover): hover points gather their compression (false: the
+  // spring alone carries it); other contacts bounce with friction, vehicles against vehicles
+  // share the impulse by their masses, then the default response runs.
+  bool CollisionCallback(const CollisionResult& result, CollisionObject* other,
+                         Restrictor* restrictor) override;
+  // Impact damage for an approach speed vn (negative while closing) along the normal n.
+  void ApplyCollisionImpact(float vn, const VekVector3& n, CollisionObject* other);
+  // Hover point i pushes with its gathered compression for the step time, then lets go.
+  void UpdateColliderBody(int i, float dt);
+  float GetCompression(int i) const { return mCompression[i]; }
+
+  // --- Physics ------------------------------------------------------------------------------
+  // One step: dt in seconds; thrust -1..1 forward; strafe -1..1 (positive moves along -X);
+  // turn -1..1 (positive turns to a negative yaw rate).
+  void Move(float dt, float thrust, float strafe, float turn);
+
+  const VekVector3& GetAngularVelocity() const { return mAngularVelocity; }
+  void SetAngularVelocity(const VekVector3& w) { mAngularVelocity = w; }
+  float GetGroundContact() const { return mGroundContact; }
+  void SetGroundContact(float contact) { mGroundContact = contact; }
+  const VekVector3& GetGroundNormal() const { return mGroundNormal; }
+  void SetGroundNormal(const VekVector3& normal) { mGroundNormal = normal; }
+  float GetLeanPitch() const { return mLeanPitch; }
+  float GetLeanRoll() const { return mLeanRoll; }
+  float GetTreadScroll(int side) const { return mTreadScroll[side & 1]; }
+
+ private:
+  void BuildSeats();
+  void BuildWeapons();
+  void DestroySeatsAndWeapons();
+  // The ray down of the hover models: the fraction of the ray's length at the hit, 1.0 for a
+  // miss; the normal is written only on a hit.
+  float GroundRay(const VekVector3& origin, const VekVector3& direction, float length,
+                  VekVector3& normal, int32_t mask) const;
+  // The drive with the aligned frame axes (X, Y, Z), the physics frame P and the drive size m.
+  void Drive(float dt, float thrust, float strafe, float m, const VekVector3& ax,
+             const VekVector3& ay, const VekVector3& az, const VekMatrix& physics);
+
+  EntityHoverClass* mHoverClass;
+  PostCollision mPostCollision;
+  bool mReservedForPlayer = false;
+  bool mKilled = false;
+  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
+  PassengerSlot* mPassengerSlots[kMaxPassengerSlots] = {};
+  MountedTurret* mTurrets[kMaxTurrets] = {};
+  uint8_t mTurretCount = 0;
+  int mSeatCount = 0;
+  Aimer* mAimers[kSections] = {};
+  Weapon* mWeapons[kSections] = {};
+  int32_t mWeaponIndex[2] = {-1, -1};
+
+  VekVector3 mAngularVelocity{0.0f, 0.0f, 0.0f};  // body axes: x pitch, y yaw, z roll
+  float mGroundContact = 1.0f;
+  VekVector3 mGroundNormal{0.0f, 1.0f, 0.0f};
+  float mLeanPitch = 0.0f;
+  float mLeanRoll = 0.0f;
+  float mPrevGroundContact = 1.0f;
+  bool mContactSoundPlayed = false;
+  float mTreadScroll[2] = {0.0f, 0.0f};
+  float mCompression[EntityHoverClass::kMaxSpringBodies] = {};  // 0..1, gathered per step
 };

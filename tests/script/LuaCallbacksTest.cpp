@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MemoryPool.h"
 #include "core/VekHash.h"
 #include "net/transport/MissionPlayList.h"
 #include "platform/PlatformEvents.h"
@@ -369,3 +370,62 @@ TEST_F(ScriptLuaCallbacks, QuitToWindowsPostsTheQuitEvent) {
 }
 
 }  // namespace
+
+// ---- pool sizing ----
+
+namespace {
+
+// The pools the sizing functions reach, as the vehicle and light sources register them.
+MemoryPool gWalkerPool("EntityWalker");
+MemoryPool gGorvakPool("EntityGorvak");
+MemoryPool gLegPairPool("WalkerLegPair");
+MemoryPool gBlendPool("WalkerBlend");
+MemoryPool gBlendUnitPool("WalkerBlendUnit");
+MemoryPool gLightPool("EntityLight");
+
+std::vector<uint32_t> WalkerCounts() {
+  return {gWalkerPool.GetCount(), gLegPairPool.GetCount(), gBlendPool.GetCount(),
+          gBlendUnitPool.GetCount(), gGorvakPool.GetCount()};
+}
+
+}  // namespace
+
+// AddWalkerType adds to the counts (walkers, leg pairs, blends, blend units; Gorvaks below one
+// leg pair); ClearWalkers empties them; counts below 0 or past a pool's range are refused with
+// a warning and change nothing.
+TEST_F(ScriptLuaCallbacks, WalkerTypesSizeTheWalkerPools) {
+  Lua_Callbacks::InitMission(L);
+  EXPECT_TRUE(Run("ClearWalkers()"));
+  EXPECT_TRUE(Run("AddWalkerType(2, 3)"));
+  EXPECT_EQ(WalkerCounts(), (std::vector<uint32_t>{3, 6, 9, 27, 0}));
+  EXPECT_TRUE(Run("AddWalkerType(0, 4) AddWalkerType(1, 1)"));
+  EXPECT_EQ(WalkerCounts(), (std::vector<uint32_t>{4, 7, 11, 33, 4}));
+  {
+    LogCapture log;
+    EXPECT_TRUE(Run("AddWalkerType(2, -1) AddWalkerType(2000000000, 2000000000)"));
+    EXPECT_EQ(log.Count(), 2u);
+  }
+  EXPECT_EQ(WalkerCounts(), (std::vector<uint32_t>{4, 7, 11, 33, 4}));
+  EXPECT_TRUE(Run("ClearWalkers()"));
+  EXPECT_EQ(WalkerCounts(), (std::vector<uint32_t>{0, 0, 0, 0, 0}));
+  MemoryPool::DestroyAll();
+}
+
+// SetMemoryPoolSize replaces a count, names matched in any case; a light pool named alone gets
+// one more; a third argument is the count; a negative count is refused.
+TEST_F(ScriptLuaCallbacks, SetMemoryPoolSizeByName) {
+  Lua_Callbacks::InitMission(L);
+  EXPECT_TRUE(Run("SetMemoryPoolSize('EntityLight', 10)"));
+  EXPECT_EQ(gLightPool.GetCount(), 11u);
+  EXPECT_TRUE(Run("SetMemoryPoolSize('entitylight', 10, 4)"));
+  EXPECT_EQ(gLightPool.GetCount(), 4u);
+  EXPECT_TRUE(Run("SetMemoryPoolSize('entitywalker', 5) SetMemoryPoolSize('no_such_pool', 5)"));
+  EXPECT_EQ(gWalkerPool.GetCount(), 5u);
+  {
+    LogCapture log;
+    EXPECT_TRUE(Run("SetMemoryPoolSize('EntityWalker', -2)"));
+    EXPECT_EQ(log.Count(), 1u);
+  }
+  EXPECT_EQ(gWalkerPool.GetCount(), 5u);
+  MemoryPool::DestroyAll();
+}

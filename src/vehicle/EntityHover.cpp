@@ -1,0 +1,502 @@
+#include "vehicle/EntityHover.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/VehicleManager.h"
+#include "collision/CollisionManager.h"
+#include "collision/CollisionObjectType.h"
+#include "core/VekMath.h"
+#include "core/VekQuaternion.h"
+#include "core/VekRandom.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionResult.h"
+#include "collision/Restrictor.h"
+#include "weapon/DamageDesc.h"
+#include "entity/GameModel.h"
+#include "entity/MountedTurret.h"
+#include "entity/PassengerSlot.h"
+#include "vehicle/VehiclePools.h"
+#include "weapon/Aimer.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
+#include "weapon/WeaponDesc.h"
+
+namespace {
+
+const VuvLodData* LodDataOf(const EntityHoverClass* definition) {
+  const GameModel* model = definition->GetModel();
+  return model ? &model->GetLodData() : nullptr;
+}
+
+float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
+}  // namespace
+
+bool EntityHover::PostCollision::Update(float dt) { return mHover->PostCollisionUpdate(dt); }
+
+EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
+    : EntityGeometry(definition, desc, kCollisionRigid, LodDataOf(definition)),
+      Controllable(&definition->mControllableClass, desc.playerIndex),
+      mHoverClass(definition),
+      mPostCollision(this) {
+  GetControllables().Add(&mPositionLink, this);
+  BuildSeats();
+  if (!IsSceneActive()) Activate();
+  BuildWeapons();
+  mSeatCount = GetControllables().GetCount();
+  ClearControllable();
+  VehicleManager::Add(this);
+  SetMatrix(desc.matrix);
+}
+
+EntityHover::~EntityHover() {
+  DeactivatePhysics();
+  DestroySeatsAndWeapons();
+  VehicleManager::Remove(this);
+  if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
+  RemoveFromCollisionManager();
+}
+
+void EntityHover::operator delete(void* block) { VehiclePools::Hover().Free(block); }
+
+void EntityHover::BuildSeats() {
+  for (MountedTurretClass* turretClass : mHoverClass->mTurretClass) {
+    if (!turretClass) continue;
+    auto* turret = new MountedTurret(this, turretClass, nullptr);
+    mTurrets[mTurretCount++] = turret;
+    GetControllables().Add(&turret->mPositionLink, turret);
+  }
+  if (!mHoverClass->mPassengerSlotClass) return;
+  for (int i = 0; i < mHoverClass->mNumPassengerSlots; ++i) {
+    auto* slot = new PassengerSlot(this, mHoverClass->mPassengerSlotClass, nullptr);
+    mPassengerSlots[i] = slot;
+    GetControllables().Add(&slot->mPositionLink, slot);
+  }
+}
+
+void EntityHover::BuildWeapons() {
+  VehicleWeaponSections& sections = mHoverClass->mWeapons;
+  const int count = std::min(sections.numWeapons, kSections);
+  for (int i = 0; i < count; ++i) {
+    WeaponClass* weaponClass = sections.weaponClass[i];
+    if (!weaponClass) continue;
+    mAimers[i] = new Aimer(&sections.aimers[i], this, &GetMatrix());
+    const int channel = sections.weaponChannel[i];
+    WeaponDesc desc;
+    desc.owner = this;
+    desc.aimer = mAimers[i];
+    desc.trigger = channel >= 0 && channel < kButtonCount ? &GetButton(channel).counter : nullptr;
+    desc.ammunition = sections.weaponAmmo[i];
+    mWeapons[i] = weaponClass->Build(desc);
+  }
+  for (int channel = 0; channel < 2; ++channel) {
+    mWeaponIndex[channel] = -1;
+    for (int i = 0; i < count; ++i) {
+      if (mWeapons[i] && sections.weaponChannel[i] == channel) {
+        mWeaponIndex[channel] = i;
+        break;
+      }
+    }
+  }
+}
+
+void EntityHover::DestroySeatsAndWeapons() {
+  for (int i = 0; i < kSections; ++i) {
+    delete mWeapons[i];
+    mWeapons[i] = nullptr;
+    delete mAimers[i];
+    mAimers[i] = nullptr;
+  }
+  for (PassengerSlot*& slot : mPassengerSlots) {
+    if (!slot) continue;
+    if (slot->mPositionLink.IsLinked()) GetControllables().Remove(&slot->mPositionLink);
+    delete slot;
+    slot = nullptr;
+  }
+  for (int i = 0; i < mTurretCount; ++i) {
+    if (mTurrets[i]->mPositionLink.IsLinked()) GetControllables().Remove(&mTurrets[i]->mPositionLink);
+    delete mTurrets[i];
+    mTurrets[i] = nullptr;
+  }
+  mTurretCount = 0;
+}
+
+// ---- accessors ----
+
+int EntityHover::GetWeaponIndex(int channel) const {
+  return channel >= 0 && channel < 2 ? mWeaponIndex[channel] : -1;
+}
+
+Weapon* EntityHover::GetWeaponPtr(int section) const {
+  return section >= 0 && section < kSections ? mWeapons[section] : nullptr;
+}
+
+void EntityHover::SetWeaponIndex(int section, int channel) {
+  if (channel >= 0 && channel < 2) mWeaponIndex[channel] = section;
+}
+
+Aimer* EntityHover::GetAimer(int section) const {
+  return section >= 0 && section < kSections ? mAimers[section] : nullptr;
+}
+
+// ---- placement and tasks ----
+
+void EntityHover::SetMatrix(const VekMatrix& matrix) { PlaceCollision(matrix); }
+
+void EntityHover::SetPosition(const VekVector3& position) {
+  VekMatrix matrix = GetMatrix();
+  matrix.SetTranslation(position);
+  PlaceCollision(matrix);
+}
+
+void EntityHover::ActivatePhysics() {
+  ActivateThread(kUpdatePriority, kThreadTurnMain);
+  mPostCollision.ActivateThread(kPostCollisionPriority, kThreadTurnMain);
+  const int count = std::min(mHoverClass->mWeapons.numWeapons, kSections);
+  for (int i = 0; i < count; ++i) {
+    if (mAimers[i]) mAimers[i]->ActivatePhysics();
+  }
+  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->ActivatePhysics();
+  for (PassengerSlot* slot : mPassengerSlots) {
+    if (slot) slot->ActivatePhysics();
+  }
+}
+
+void EntityHover::DeactivatePhysics() {
+  for (PassengerSlot* slot : mPassengerSlots) {
+    if (slot) slot->DeactivatePhysics();
+  }
+  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->DeactivatePhysics();
+  for (Aimer* aimer : mAimers) {
+    if (aimer) aimer->DeactivatePhysics();
+  }
+  mPostCollision.DeactivateThread();
+  DeactivateThread();
+}
+
+void EntityHover::Kill() {
+  if (mKilled) return;
+  mKilled = true;
+  DeactivatePhysics();
+}
+
+bool EntityHover::Update(float dt) {
+  if (mKilled) return true;
+  // Fallen out of the world: removed without an explosion.
+  if (GetMatrix().GetTranslation().y < kFallOutHeight) {
+    Kill();
+    return false;
+  }
+  Move(dt, GetAxis(kAxisThrust), GetAxis(kAxisStrafe), GetAxis(kAxisTurn));
+  return true;
+}
+
+bool EntityHover::PostCollisionUpdate(float dt) {
+  for (int i = 0; i < mHoverClass->mNumSpringBodies; ++i) UpdateColliderBody(i, dt);
+  mGroundNormal = GetMatrix().GetYAxis();
+  mGroundContact = std::max(0.0f, mGroundContact - dt);
+  return true;
+}
+
+// ---- physics ----
+
+float EntityHover::GroundRay(const VekVector3& origin, const VekVector3& direction, float length,
+                             VekVector3& normal, int32_t mask) const {
+  const GameObject* ignore[1] = {this};
+  CollisionObject* hit = nullptr;
+  VekVector3 n = normal;
+  const float f =
+      CollisionManager::RayHit(origin, direction, length, hit, &n, ignore, 1, mask, false);
+  if (f < 1.0f) normal = n;
+  return f;
+}
+
+void EntityHover::Drive(float dt, float thrust, float strafe, float m, const VekVector3& ax,
+                        const VekVector3& ay, const VekVector3& az, const VekMatrix& physics) {
+  const EntityHoverClass& c = *mHoverClass;
+  const float g = dt * mGroundContact * std::max(0.0f, physics.GetYAxis().y);
+  const float accel = g * (c.mCoastDeceleration + m * (c.mDriveAcceleration - c.mCoastDeceleration));
+  const float grip = g * c.mTraction;
+  const float limit = thrust >= 0.0f ? c.mMaxSpeed : c.mMaxReverseSpeed;
+  const float forwardError = thrust * limit - DotProduct(mVelocity, az);
+  const float sideError = -strafe * c.mMaxStrafe - DotProduct(mVelocity, ax);
+  mVelocity += az * Clamp(forwardError, -accel, accel);
+  if (-c.mMaxStrafe < 0.0001f) {
+    mVelocity += ax * Clamp(sideError, -grip, grip);
+    return;
+  }
+  mVelocity += ax * Clamp(sideError, -accel, accel);
+  if (m > 0.0001f) {
+    VekVector3 w = CrossProduct(ay * mAngularVelocity.y, mVelocity) * dt;
+    const float room = grip - accel;
+    if (SquaredLength(w) > room * room) w = w * (room / Length(w));
+    mVelocity += w * m;
+  }
+}
+
+void EntityHover::Move(float dt, float thrust, float strafe, float turn) {
+  const EntityHoverClass& c = *mHoverClass;
+  // 1. Preparation: the physics frame is the world matrix without the visual lean.
+  if (c.mMaxStrafe < 0.0001f) strafe = 0.0f;
+  const VekMatrix world = GetMatrix();
+  VekMatrix rollBack, pitchBack;
+  rollBack.SetRotateZ(-mLeanRoll);
+  pitchBack.SetRotateX(-mLeanPitch);
+  const VekMatrix physics = rollBack * pitchBack * world;
+  const float m = std::max(std::fabs(thrust), std::fabs(strafe));
+  const VekVector3 sphereCentre = GetGridEntry().GetCollisionCenter();
+  const float sphereRadius = GetGridEntry().GetCollisionRadius();
+
+  if (c.mNumSpringBodies > 0) {
+    // 2. Hover points: gravity (the scale applies while airborne), righting toward world up.
+    mVelocity.y += -kGravity * (mGroundContact * (1.0f - c.mGravityScale) + c.mGravityScale) * dt;
+    const float k = std::min(1.0f, c.mRightingRate * dt);
+    const float zy = physics.GetZAxis().y, xy = physics.GetXAxis().y;
+    mAngularVelocity.x += k * zy * std::fabs(zy);
+    mAngularVelocity.z -= k * xy * std::fabs(xy);
+    Drive(dt, thrust, strafe, m, physics.GetXAxis(), physics.GetYAxis(), physics.GetZAxis(),
+          physics);
+  } else {
+    const float h = c.mHoverHeight;
+    float d = 0.0f;
+    VekVector3 up{0.0f, 1.0f, 0.0f};
+    if (h > 0.0f) {
+      // 3. Single-ray sensing.
+      const float length = sphereRadius + 10.0f * h;
+      VekVector3 n{0.0f, 1.0f, 0.0f};
+      const int32_t mask = kCollisionStatic | kCollisionTerrain | kCollisionWater;
+      const float f = GroundRay(sphereCentre, {0.0f, -1.0f, 0.0f}, length, n, mask);
+      d = physics.GetTranslation().y + length * f - sphereCentre.y;
+      mGroundNormal = n;
+      if (mVelocity.x * mVelocity.x + mVelocity.z * mVelocity.z > 25.0f) {
+        const VekVector3 v = VekVector3{0.0f, -length, 0.0f} + mVelocity;
+        const float length2 = Length(v);
+        const VekVector3 u = v / length2;
+        const float f2 = GroundRay(sphereCentre, u, length2, n, mask);
+        if (f2 < 1.0f) {
+          d = std::min(d, -DotProduct(u * (f2 * length2), n));
+          if (n.y > 0.0f) {
+            mGroundNormal = Normalize(mGroundNormal + (n - mGroundNormal) * ((1.0f - f2) * n.y));
+          }
+        }
+      }
+      mGroundContact = Clamp(1.0f - (d - h) / (9.0f * h), 0.0f, 1.0f);
+      const float contact = mGroundContact;
+      up = Normalize(VekVector3{contact * mGroundNormal.x, mGroundNormal.y + 0.1f,
+                                contact * mGroundNormal.z});
+    } else if (mGroundContact == 1.0f) {
+      // 4. Ground contact: the floor under the vehicle.
+      GroundRay(physics.GetTranslation() + VekVector3{0.0f, sphereRadius, 0.0f},
+                {0.0f, -1.0f, 0.0f}, 32.0f, mGroundNormal, kCollisionStatic | kCollisionTerrain);
+      up = mGroundNormal;
+    }
+    // The aligned frame; with the ground normal along the forward axis there is no X axis to
+    // take, so the physics frame's is kept.
+    const VekVector3 ay = Normalize(mGroundNormal);
+    const VekVector3 side = CrossProduct(ay, physics.GetZAxis());
+    const float sideLength = Length(side);
+    const VekVector3 ax = sideLength > 1e-6f ? side / sideLength : physics.GetXAxis();
+    const VekVector3 az = CrossProduct(ax, ay);
+    const float contact = mGroundContact;
+    mVelocity.y += -kGravity * (contact * (c.mGravityScale - 1.0f) + 1.0f) * dt;
+    if (h > 0.0f) {
+      const float force = kGravity * contact + c.mHoverSpring * (h - d) -
+                          c.mHoverDamping * DotProduct(mVelocity, mGroundNormal);
+      if (force > 0.0f) mVelocity += mGroundNormal * (force * dt);
+    }
+    const float damp = std::min(1.0f, c.mTiltDamping * dt);
+    mAngularVelocity.x *= 1.0f - damp;
+    mAngularVelocity.z *= 1.0f - damp;
+    const float k = std::min(1.0f, c.mRightingRate * dt);
+    mAngularVelocity.x += k * DotProduct(physics.GetZAxis(), up);
+    mAngularVelocity.z -= k * DotProduct(physics.GetXAxis(), up);
+    Drive(dt, thrust, strafe, m, ax, ay, az, physics);
+  }
+
+  // 6. Turning.
+  const float base = c.mIdleTurnRate + m * (c.mDrivingTurnRate - c.mIdleTurnRate);
+  const float rate = base;
+  const float k = std::min(1.0f, c.mTurnResponse * dt);
+  mAngularVelocity.y += k * (-rate * turn - mAngularVelocity.y);
+
+  // 7. Integration: the orientation turns by the angular velocity about the body axes.
+  VekQuaternion q(world);
+  VekVector3 p = world.GetTranslation();
+  const float w = Length(mAngularVelocity);
+  if (w > 0.0001f) {
+    const VekVector3 axis = mAngularVelocity / w;
+    float s = 0.0f, co = 1.0f;
+    VekMath::SinCos(&s, &co, w * dt * 0.5f);
+    q = q * VekQuaternion(axis.x * s, axis.y * s, axis.z * s, co);
+  }
+  p += mVelocity * dt;
+  // The lean follows its targets; without a maximum speed there is no turning term.
+  const VekVector3 bodyVelocity = physics.GetInverse().ApplyRotation(mVelocity);
+  const VekVector3 t = c.mMaxSpeed != 0.0f
+                           ? CrossProduct(mAngularVelocity, bodyVelocity) / c.mMaxSpeed
+                           : VekVector3{0.0f, 0.0f, 0.0f};
+  const float lean = c.mTiltResponse * dt;
+  mLeanPitch += lean * (thrust * c.mThrustPitch + c.mBankFactor * t.z - mLeanPitch);
+  mLeanRoll += lean * (strafe * c.mStrafeRoll - c.mBankFactor * t.x - mLeanRoll);
+  VekMatrix pitch, roll;
+  pitch.SetRotateX(mLeanPitch);
+  roll.SetRotateZ(mLeanRoll);
+  SetMatrix(pitch * roll * VekMatrix(q, p));
+
+  // 8. Contact sound state.
+  if (mPrevGroundContact < mGroundContact && mGroundContact <= c.mContactSoundLevel &&
+      !mContactSoundPlayed) {
+    mContactSoundPlayed = true;
+  } else if (mGroundContact < mPrevGroundContact) {
+    mContactSoundPlayed = false;
+  }
+  mPrevGroundContact = mGroundContact;
+
+  // 11. Ground model: the treads scroll; the floor contact is sensed again next step.
+  if (c.mHoverHeight <= 0.0f) {
+    const float f = DotProduct(mVelocity, GetMatrix().GetZAxis());
+    const float y = mAngularVelocity.y;
+    const float ks = -13.0f * dt / 25.132742f;
+    mTreadScroll[0] += ks * (f + 2.75f * y);
+    mTreadScroll[1] += ks * (f - 2.75f * y);
+    for (float& scroll : mTreadScroll) {
+      if (scroll < 0.0f) {
+        scroll += 1.0f;
+      } else if (scroll > 1.0f) {
+        scroll -= 1.0f;
+      }
+    }
+    mGroundContact = 0.0f;
+  }
+}
+
+// ---- collision response ----
+
+bool EntityHover::CollisionCallback(const CollisionResult& result, CollisionObject* other,
+                                    Restrictor* restrictor) {
+  const EntityHoverClass& c = *mHoverClass;
+  const CollisionObjectType type = other->GetCollisionType();
+  const CollisionObjectType ownType = GetCollisionType();
+  if (type >= ownType) {
+    const VekVector3& n = result.normal;
+    const float p = result.depth;
+    GameObject* otherObject = other->GetGameObject();
+    const VekVector3 otherVelocity =
+        otherObject ? otherObject->GetVelocity() : VekVector3{0.0f, 0.0f, 0.0f};
+    const VekVector3 relative = mVelocity - otherVelocity;
+    const float vn = DotProduct(relative, n);
+    if (type == ownType) {
+      ApplyCollisionImpact(vn, n, other);
+    } else {
+      int point = -1;
+      for (int i = 0; i < c.mNumSpringBodies; ++i) {
+        if (c.mSpringBodies[i].mBodyIndex == result.body) {
+          point = i;
+          break;
+        }
+      }
+      if (point >= 0) {
+        const HoverSpringBody& spring = c.mSpringBodies[point];
+        const float up = DotProduct(n, GetMatrix().GetYAxis());
+        if (up > 0.5f && n.y > 0.5f && spring.mSpringLength > 0.0f) {
+          const float s = std::min(up * p, spring.mSpringLength) / spring.mSpringLength;
+          mCompression[point] = std::max(mCompression[point], s);
+        }
+        if (p <= spring.mSpringLength) return false;
+        ApplyCollisionImpact(vn, n, other);
+        if (vn < 0.0f && IsAlive()) {
+          mVelocity -= n * vn;
+          VekVector3 h = n * (0.1f * vn);
+          h.y = 0.0f;
+          mVelocity -= h;
+        }
+        RestrictObject(n, p - spring.mSpringLength, restrictor);
+        if (restrictor && restrictor->GetCount() < restrictor->GetLimit()) restrictor->AddNormal(n);
+        return true;
+      }
+    }
+    if (vn < 0.0f && IsAlive()) {
+      float mu = 0.25f;
+      if (c.mHoverHeight == 0.0f) {
+        const float u = std::max(0.0f, DotProduct(GetMatrix().GetYAxis(), n));
+        mu = 0.25f * (1.0f - u * u * u * u);
+      }
+      float j = -1.125f * vn;
+      if (type == ownType) {
+        // A zero mass counts as immovable: it takes none of the impulse.
+        const float own = GetMass(), them = other->GetMass();
+        if (own <= 0.0f) {
+          j = 0.0f;
+        } else if (them > 0.0f) {
+          j *= (1.0f / own) / (1.0f / own + 1.0f / them);
+        }
+      }
+      mVelocity = relative - n * vn;
+      const float slide = Length(mVelocity);
+      if (slide > 0.0f) mVelocity -= mVelocity * std::min(1.0f, mu * j / slide);
+      mVelocity += n * (j + vn);
+      mVelocity += otherVelocity;
+    }
+    if (c.mHoverHeight <= 0.0f && n.y > 0.5f) {
+      mGroundNormal = n;
+      mGroundContact = 1.0f;
+    }
+  }
+  const bool r = CollisionObject::CollisionCallback(result, other, restrictor);
+  if (restrictor && r && restrictor->GetCount() < restrictor->GetLimit()) {
+    restrictor->AddNormal(result.normal);
+  }
+  return r;
+}
+
+void EntityHover::ApplyCollisionImpact(float vn, const VekVector3& n, CollisionObject* other) {
+  if (vn >= 0.0f) return;
+  const EntityHoverClass& c = *mHoverClass;
+  const float u = DotProduct(GetMatrix().GetYAxis(), n);
+  const float f = DotProduct(GetMatrix().GetZAxis(), n);
+  const float allowance =
+      c.mCollisionThreshold.x + c.mCollisionThreshold.y * u + c.mCollisionThreshold.z * f;
+  if (vn >= -allowance) return;
+  const float excess = vn + allowance;
+  float damage =
+      excess * excess * (c.mCollisionDamage.x + c.mCollisionDamage.y * u + c.mCollisionDamage.z * f);
+  GameObject* otherObject = other ? other->GetGameObject() : nullptr;
+  DamageDesc desc;
+  if (otherObject) {
+    if (const GameObjectClass* definition = otherObject->GetGameObjectClass()) {
+      damage *= definition->GetCollisionInflict();
+    }
+    if (Controllable* driver = otherObject->GetControllable()) {
+      desc.owner.character = driver->GetCharacter();
+      desc.owner.team = otherObject->GetTeam();
+      desc.owner.objectClass = otherObject->GetGameObjectClass();
+    }
+  }
+  if (damage <= 0.0f) return;
+  desc.damage = damage;
+  ApplyDamage(desc, n, GetMatrix().GetTranslation(), -1, 0xffffffffu);
+}
+
+void EntityHover::UpdateColliderBody(int i, float dt) {
+  const EntityHoverClass& c = *mHoverClass;
+  const HoverSpringBody& spring = c.mSpringBodies[i];
+  if (!GetCollisionModel() || !GetCollisionModel()->GetBody(spring.mBodyIndex)) return;
+  float s = mCompression[i];
+  if (s > 0.0f) {
+    if (c.mSpringJitter) s *= 0.9f + 0.1f * VekRandom::GetGlobalFloat();
+    mGroundContact = 1.0f;
+    const VekVector3& y = GetMatrix().GetYAxis();
+    const float down = std::min(0.0f, mVelocity.y);
+    const float force = c.mSpringForce * s * spring.mForceScale -
+                        c.mSpringDamping * (1.0f - s) * spring.mDampingScale * down;
+    mVelocity += y * (force * dt);
+    mAngularVelocity.x += (c.mSpringPitchTorque * s * spring.mPitchSign -
+                           c.mSpringPitchDamping * spring.mPitchDampingScale * (1.0f - s) *
+                               mAngularVelocity.x) * dt;
+    mAngularVelocity.z += (c.mSpringRollTorque * s * spring.mRollSign -
+                           c.mSpringRollDamping * spring.mRollDampingScale * (1.0f - s) *
+                               mAngularVelocity.z) * dt;
+  }
+  mCompression[i] = 0.0f;
+}

@@ -1,0 +1,31 @@
+#include "vehicle/VehiclePools.h"
+
+#include "vehicle/EntityHover.h"
+
+namespace {
+
+// Pools of the kinds not built yet take their block size from the first object allocated.
+MemoryPool sWalkerPool("EntityWalker");
+MemoryPool sGorvakPool("EntityGorvak");
+MemoryPool sDroidPool("EntityDroid");
+MemoryPool sFlyerPool("EntityFlyer");
+MemoryPool sCarrierPool("EntityCarrier");
+MemoryPool sHoverPool("EntityHover");
+MemoryPool sLegPairPool("WalkerLegPair");
+MemoryPool sBlendPool("WalkerBlend");
+MemoryPool sBlendUnitPool("WalkerBlendUnit");
+
+}  // namespace
+
+MemoryPool& VehiclePools::Hover() { return sHoverPool; }
+
+Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc& desc) {
+  MemoryPool& pool = sHoverPool;
+  if (!pool.IsBuilt()) pool.SetBlockType<EntityHover>();
+  if (pool.GetInUse() >= pool.GetCount()) return nullptr;
+  EntityHover* hover = pool.New<EntityHover>(definition, desc);
+  if (!hover) return nullptr;
+  hover->AddRigidToCollisionManager();
+  hover->ActivatePhysics();
+  return hover;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// VehiclePools: the memory pools of the vehicle kinds, registered at start-up under their
+// names: "EntityWalker", "EntityGorvak", "EntityDroid", "EntityFlyer", "EntityCarrier",
+// "EntityHover", "WalkerLegPair", "WalkerBlend" and "WalkerBlendUnit". Mission scripts size them
+// by name before the level's pools are built; a kind whose pool is full builds nothing (there is
+// no heap fallback for vehicles). Main thread only.
+
+#include "core/MemoryPool.h"
+
+class Entity;
+class EntityHoverClass;
+struct EntityDesc;
+
+class VehiclePools {
+ public:
+  static MemoryPool& Hover();
+
+  // A hover of the definition at the placement, from the "EntityHover" pool; null when every
+  // block the pool counts is in use.
+  static Entity* BuildHover(EntityHoverClass* definition, const EntityDesc& desc);
+};

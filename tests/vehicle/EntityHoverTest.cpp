@@ -1,0 +1,421 @@
+// The hover instance: its frame (seats, weapons, placement, tasks, Kill) and its movement over a
+// flat collision-mesh floor at height 0, stepped at 20 turns per second.
+
+#include "vehicle/EntityHover.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "chunk/ChunkWriter.h"
+#include "collision/CollisionBodyMesh.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionMeshWriter.h"
+#include "collision/CollisionResult.h"
+#include "collision/CollisionWorldFixture.h"
+#include "core/VekHash.h"
+#include "core/VekMemChunk.h"
+#include "entity/MountedTurret.h"
+#include "entity/MountedTurretClass.h"
+#include "entity/PassengerSlot.h"
+#include "entity/TestWeapon.h"
+#include "support/ArenaHeap.h"
+#include "support/ExactBuffer.h"
+#include "vehicle/EntityHoverClass.h"
+#include "vehicle/VehiclePools.h"
+
+namespace {
+
+constexpr float kTurn = 0.05f;
+
+// A weapon definition that builds test weapons, filed under "test_weapon".
+class BuildingWeaponClass : public TestWeaponClass {
+ public:
+  BuildingWeaponClass() : TestWeaponClass("WeaponCannonClass") {}
+  Weapon* Build(const WeaponDesc& desc) override { return new TestWeapon(this, desc.trigger); }
+};
+
+class VehicleHover : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    EntityHoverClass::ResetReadingState();
+    // The floor: a flat 1000 m square at height 0.
+    ChunkWriter mesh;
+    WriteCollisionMesh(mesh, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 0.0f, 500.0f)));
+    const ExactBuffer bytes(mesh.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    ASSERT_TRUE(CollisionMesh::Read(chunk));
+    floorModel = std::make_unique<CollisionModel>();
+    floorModel->AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("floor").Get()), "floor",
+                                              gMatrixIdentity, 0));
+    floor = std::make_unique<collision_world_test::WorldObject>(
+        kCollisionStatic, floorModel.get(), VekVector3{0.0f, 0.0f, 0.0f}, 720.0f);
+    ASSERT_TRUE(floor->AddStaticToCollisionManager());
+
+    root = std::make_unique<EntityHoverClass>(VekHash("hover").Get());
+    type.reset(static_cast<EntityHoverClass*>(root->Derive(VekHash("speeder").Get())));
+    type->SetProperty(0x4f358485, "1.5");  // HoverHeight
+    // A hull sphere of radius 1, centred 0.5 above the origin: clear of the floor in flight.
+    type->SetProperty(EntityGeometryClass::kRigidCollisionPrim, "hull sphere none 0 0.5 0 1 0 0");
+    ASSERT_TRUE(VehiclePools::Hover().SetCount(4));
+  }
+  void TearDown() override {
+    hovers.clear();
+    floor.reset();
+    floorModel.reset();
+    type.reset();
+    root.reset();
+    weapon.reset();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    CollisionMesh::ClearAll();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+  }
+
+  struct Deleter {
+    void operator()(EntityHover* h) const { delete h; }
+  };
+
+  EntityHover* Place(const VekVector3& at, EntityHoverClass* definition = nullptr) {
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.matrix.SetTranslation(at);
+    auto* h = static_cast<EntityHover*>((definition ? definition : type.get())->Build(desc));
+    if (h) hovers.emplace_back(h);
+    return h;
+  }
+  // Turns through the turn list with the driver's axes held.
+  void Turns(EntityHover* h, int n, float thrust, float strafe, float turn) {
+    for (int i = 0; i < n; ++i) {
+      h->SetAxis(EntityHover::kAxisThrust, thrust);
+      h->SetAxis(EntityHover::kAxisStrafe, strafe);
+      h->SetAxis(EntityHover::kAxisTurn, turn);
+      Thread::UpdateAll(kTurn, false, false);
+    }
+  }
+  static float Forward(const EntityHover* h) {
+    return DotProduct(h->GetVelocity(), h->GetMatrix().GetZAxis());
+  }
+
+  ArenaHeap heap{16 << 20};
+  std::unique_ptr<BuildingWeaponClass> weapon;
+  std::unique_ptr<CollisionModel> floorModel;
+  std::unique_ptr<collision_world_test::WorldObject> floor;
+  std::unique_ptr<EntityHoverClass> root;
+  std::unique_ptr<EntityHoverClass> type;
+  std::vector<std::unique_ptr<EntityHover, Deleter>> hovers;
+};
+
+bool Finite(const VekMatrix& m) {
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if (!std::isfinite(m(r, c))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// A hover is a geometry entity and a game object but no flyer; its numbers are those of its
+// kind.
+TEST_F(VehicleHover, IdentityAndAccessors) {
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(h->IsRtti(EntityHover::rttiHashEntityHover));
+  EXPECT_TRUE(h->IsRtti(EntityGeometry::rttiHashEntityGeometry));
+  EXPECT_FALSE(h->IsRtti(VekHash("EntityFlyer").Get()));
+  EXPECT_EQ(h->GetEntityType(), 7);
+  EXPECT_EQ(h->GetGameObjectType(), 72);
+  EXPECT_EQ(h->GetCollisionType(), kCollisionRigid);
+  EXPECT_FLOAT_EQ(h->GetMaxSpeed(), 20.0f);
+  EXPECT_EQ(h->GetControllableClass(), &type->mControllableClass);
+  h->ReserveForPlayer(true);
+  EXPECT_TRUE(h->IsReservedForPlayer());
+}
+
+// Two turret sections and three passenger seats make six seats: the driver, the turrets, then
+// the passengers, in that order.
+TEST_F(VehicleHover, SeatsInOrder) {
+  type->SetProperty(EntityHoverClass::kVehicleSection, "");  // the body
+  type->SetProperty(EntityHoverClass::kPassengerSlots, "3");
+  // Turret sections 1 and 3 (the section values come with level data: set directly).
+  type->mTurretClass[1] = new MountedTurretClass(type->GetTypeId());
+  type->mTurretClass[3] = new MountedTurretClass(type->GetTypeId());
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetSeatCount(), 6);
+  EXPECT_EQ(h->GetReservableSlots(0), 6);
+  std::vector<const Controllable*> seats;
+  for (const Controllable* c : h->GetControllables()) seats.push_back(c);
+  ASSERT_EQ(seats.size(), 6u);
+  EXPECT_EQ(seats[0], static_cast<const Controllable*>(h));
+  EXPECT_EQ(seats[1], static_cast<const Controllable*>(h->GetTurret(0)));
+  EXPECT_EQ(seats[2], static_cast<const Controllable*>(h->GetTurret(1)));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(seats[3 + i], static_cast<const Controllable*>(h->GetPassengerSlot(i)));
+  }
+}
+
+// Sections 0 (channel 1) and 1 (channel 0) select section 1 for channel 0 and section 0 for
+// channel 1; a section whose weapon name is unknown builds neither aimer nor weapon.
+TEST_F(VehicleHover, WeaponSectionsPickTheChannels) {
+  weapon = std::make_unique<BuildingWeaponClass>();
+  using W = VehicleWeaponSections;
+  type->SetProperty(W::kWeaponSection, "1");
+  type->SetProperty(W::kWeapon, "test_weapon");
+  type->SetProperty(W::kWeaponChannel, "1");
+  type->SetProperty(W::kWeaponSection, "2");
+  type->SetProperty(W::kWeapon, "test_weapon");
+  type->SetProperty(W::kWeaponChannel, "0");
+  type->SetProperty(W::kWeaponSection, "3");
+  type->SetProperty(W::kWeapon, "unknown_weapon");
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetWeaponCount(), 3);
+  EXPECT_EQ(h->GetWeaponIndex(0), 1);
+  EXPECT_EQ(h->GetWeaponIndex(1), 0);
+  EXPECT_NE(h->GetWeaponPtr(0), nullptr);
+  EXPECT_NE(h->GetAimer(1), nullptr);
+  EXPECT_EQ(h->GetWeaponPtr(2), nullptr);
+  EXPECT_EQ(h->GetAimer(2), nullptr);
+  h->SetWeaponIndex(2, 1);
+  EXPECT_EQ(h->GetWeaponIndex(1), 2);
+}
+
+// Placement moves the collision sphere, not the render position.
+TEST_F(VehicleHover, SetMatrixMovesTheCollisionSphereOnly) {
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  const VekVector3 drawnAt = h->GetRenderPos();
+  VekMatrix m = gMatrixIdentity;
+  m.SetTranslation(VekVector3{5.0f, 2.0f, -3.0f});
+  h->SetMatrix(m);
+  const VekVector3 centre = h->GetGridEntry().GetCollisionCenter();
+  EXPECT_FLOAT_EQ(centre.x, 5.0f);
+  EXPECT_FLOAT_EQ(centre.z, -3.0f);
+  EXPECT_FLOAT_EQ(h->GetRenderPos().x, drawnAt.x);
+  h->SetPosition({1.0f, 2.0f, 3.0f});
+  EXPECT_FLOAT_EQ(h->GetGridEntry().GetCollisionCenter().z, 3.0f);
+}
+
+// The main task runs before the collision step and the post-collision task after it: after
+// one turn at rest the contact Move set (1) has faded by one turn.
+TEST_F(VehicleHover, TasksRunAroundTheCollisionStep) {
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  Turns(h, 1, 0.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(h->GetGroundContact(), 1.0f - kTurn, 1e-6f);
+  h->Kill();
+  h->Kill();  // once
+  EXPECT_TRUE(h->IsKilled());
+  const VekVector3 at = h->GetMatrix().GetTranslation();
+  h->SetVelocity({0.0f, 5.0f, 0.0f});
+  Turns(h, 4, 1.0f, 0.0f, 0.0f);
+  EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, at.y);  // no task runs any more
+}
+
+// A hover at y -500.0 survives its update; at -500.1 the update kills it and the scheduler
+// deletes it, its block going back to the pool.
+TEST_F(VehicleHover, FallingOutOfTheWorld) {
+  EntityHover* kept = Place({0.0f, -500.0f, 0.0f});
+  EntityHover* lost = Place({10.0f, -500.1f, 0.0f});
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(lost, nullptr);
+  hovers.back().release();  // the scheduler deletes it
+  EXPECT_EQ(VehiclePools::Hover().GetInUse(), 2u);
+  Thread::UpdateAll(kTurn, false, false);
+  EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u);
+  EXPECT_FALSE(kept->IsKilled());
+  hovers.pop_back();
+}
+
+// Single-ray model. The damping term sees the turn's gravity before the hover force acts, so
+// at 20 turns per second the hover rests a little above its hover height, where
+// 5 x (d - h) + 9.8 x (d - h) / (9 h) = 2 x 9.8 x dt; its contact factor is then just below 1,
+// which scales the drive and the coasting. Full thrust gains 10 m/s per second up to 20 and
+// never more; released, it coasts to rest; its height holds throughout.
+TEST_F(VehicleHover, SingleRayDriveAndCoast) {
+  constexpr float kH = 1.5f;
+  const float offset = 2.0f * 9.8f * kTurn / (5.0f + 9.8f / (9.0f * kH));
+  const float contact = 1.0f - offset / (9.0f * kH);
+  EntityHover* h = Place({0.0f, 3.0f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  Turns(h, 200, 0.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(h->GetMatrix().GetTranslation().y, kH + offset, 0.001f);
+  EXPECT_NEAR(h->GetGroundContact() + kTurn, contact, 0.0001f);  // after the post-collision fade
+
+  Turns(h, 20, 1.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(Forward(h), 10.0f * contact, 0.01f);
+  Turns(h, 20, 1.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(Forward(h), 20.0f * contact, 0.01f);
+  float fastest = 0.0f;
+  for (int i = 0; i < 20; ++i) {
+    Turns(h, 1, 1.0f, 0.0f, 0.0f);
+    fastest = std::max(fastest, Forward(h));
+    EXPECT_NEAR(h->GetMatrix().GetTranslation().y, kH + offset, 0.01f);
+  }
+  EXPECT_NEAR(Forward(h), 20.0f, 0.0001f);
+  EXPECT_LE(fastest, 20.0f + 1e-4f);
+  Turns(h, 80, 0.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(Forward(h), 20.0f * (1.0f - contact), 0.01f);  // 4 s of coasting at 5 x contact
+  Turns(h, 2, 0.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(Forward(h), 0.0f, 0.0001f);
+  EXPECT_NEAR(h->GetMatrix().GetTranslation().y, kH + offset, 0.01f);
+}
+
+// A full turn at rest nears the idle turn rate (3 rad/s) with a negative yaw rate.
+TEST_F(VehicleHover, TurnAtRest) {
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  Turns(h, 20, 0.0f, 0.0f, 1.0f);
+  EXPECT_NEAR(h->GetAngularVelocity().y, -3.0f, 0.01f);
+  EXPECT_NEAR(h->GetMatrix().GetTranslation().y, 1.5f, 0.2f);
+}
+
+// MaxStrafe 0 zeroes the strafe input (traction clamp); a negative MaxStrafe zeroes it too
+// and holds the sideways speed with the acceleration clamp.
+TEST_F(VehicleHover, StrafeLimits) {
+  struct Case {
+    const char* maxStrafe;
+    float sideways;
+  };
+  for (const Case& c : {Case{"0", 0.0f}, Case{"-2", 0.0f}, Case{"15", 15.0f}}) {
+    type->SetProperty(0xfe1ce511, c.maxStrafe);
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    Turns(h, 60, 0.0f, -1.0f, 0.0f);
+    EXPECT_NEAR(DotProduct(h->GetVelocity(), h->GetMatrix().GetXAxis()), c.sideways, 0.05f)
+        << c.maxStrafe;
+    h->Kill();
+  }
+}
+
+// A frame whose ground normal runs along the forward axis (the hover on its nose) keeps
+// finite numbers, and so does a type without a forward speed.
+TEST_F(VehicleHover, DegenerateFramesStayFinite) {
+  type->SetProperty(0x4c5b08a6, "0.2");  // ThrustPitch
+  type->SetProperty(0x6d7c9f7e, "0.5");  // BankFactor
+  type->SetProperty(0xd42834bd, "0");    // ForwardSpeed
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  VekMatrix nose = gMatrixIdentity;
+  nose.SetRotateX(-1.5707964f);  // forward axis straight down
+  nose.SetTranslation(VekVector3{0.0f, 1.5f, 0.0f});
+  h->SetMatrix(nose);
+  h->SetAngularVelocity({0.0f, 1.0f, 0.0f});
+  for (int i = 0; i < 40; ++i) {
+    h->SetGroundNormal(h->GetMatrix().GetZAxis());
+    h->Move(kTurn, 1.0f, 0.5f, 1.0f);
+    ASSERT_TRUE(Finite(h->GetMatrix())) << i;
+    ASSERT_TRUE(std::isfinite(Length(h->GetVelocity()))) << i;
+  }
+}
+
+// Ground model: without a floor contact the up target is world up and there is no drive; the
+// treads stay in [0, 1].
+TEST_F(VehicleHover, GroundModelTreads) {
+  type->SetProperty(0x4f358485, "0");  // HoverHeight 0: treaded
+  EntityHover* h = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  h->SetVelocity({0.0f, 0.0f, 8.0f});
+  h->SetAngularVelocity({0.0f, 2.0f, 0.0f});
+  h->Move(kTurn, 1.0f, 0.0f, 0.0f);  // the contact it starts with lets it drive once
+  const float speed = h->GetVelocity().z;
+  for (int i = 0; i < 30; ++i) {
+    h->Move(kTurn, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(h->GetGroundContact(), 0.0f);
+    for (int side = 0; side < 2; ++side) {
+      EXPECT_GE(h->GetTreadScroll(side), 0.0f);
+      EXPECT_LE(h->GetTreadScroll(side), 1.0f);
+    }
+  }
+  EXPECT_LT(h->GetVelocity().y, 0.0f);  // falls: full gravity
+  EXPECT_NEAR(h->GetVelocity().z, speed, 1e-4f);  // and no drive
+}
+
+// Impact damage: head-on into a wall at 10 (u 0, f -1) costs (10 - 7.5)^2 = 6.25; landing
+// flat (u 1) is free up to 10; moving apart costs nothing.
+TEST_F(VehicleHover, CollisionImpactDamage) {
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  struct Case {
+    float vn;
+    VekVector3 normal;
+    float health;
+  };
+  const Case cases[] = {
+      {-10.0f, {0.0f, 0.0f, -1.0f}, 93.75f},  // head-on
+      {-10.0f, {0.0f, 1.0f, 0.0f}, 100.0f},   // landing flat
+      {-11.0f, {0.0f, 1.0f, 0.0f}, 99.0f},    // landing 1 over the allowance
+      {5.0f, {0.0f, 0.0f, -1.0f}, 100.0f},    // parting
+  };
+  for (const Case& c : cases) {
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    h->ApplyCollisionImpact(c.vn, c.normal, floor.get());
+    EXPECT_FLOAT_EQ(h->GetCurHealth(), c.health) << c.vn << " " << c.normal.y;
+    hovers.pop_back();
+  }
+}
+
+// Two hovers of equal mass head-on: in each one's callback the impulse is half of 1.125 x the
+// approach speed, so the normal part of the relative speed becomes 0.4375 vn; a hover of no
+// mass is immovable and takes none of the impulse.
+TEST_F(VehicleHover, VehiclesShareTheImpulseByMass) {
+  struct Case {
+    float ownMass;
+    float factor;  // of vn, the relative normal speed after the callback
+  };
+  for (const Case& c : {Case{1.0f, 0.4375f}, Case{0.0f, 1.0f}}) {
+    EntityHover* a = Place({0.0f, 1.5f, 0.0f});
+    EntityHover* b = Place({3.0f, 1.5f, 0.0f});
+    ASSERT_NE(b, nullptr);
+    a->SetMass(c.ownMass);
+    a->SetVelocity({4.0f, 0.0f, 0.0f});
+    b->SetVelocity({-4.0f, 0.0f, 0.0f});
+    CollisionResult hit;
+    hit.normal = {-1.0f, 0.0f, 0.0f};  // toward a
+    const float vn = DotProduct(a->GetVelocity() - b->GetVelocity(), hit.normal);
+    a->CollisionCallback(hit, b, nullptr);
+    EXPECT_NEAR(DotProduct(a->GetVelocity() - b->GetVelocity(), hit.normal), c.factor * vn, 1e-4f);
+    EXPECT_TRUE(std::isfinite(Length(a->GetVelocity())));
+    hovers.clear();
+  }
+}
+
+// A hover point within its spring only compresses (the callback answers false); deeper, the
+// hover is pushed out by the excess alone; a wall contact never compresses it.
+TEST_F(VehicleHover, HoverPointContacts) {
+  type->SetProperty(EntityHoverClass::kSpringSphere, "0 0 2 1");  // spring length 0.5
+  const int body = type->mSpringBodies[0].mBodyIndex;
+  EntityHover* h = Place({0.0f, 5.0f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  CollisionResult hit;
+  hit.body = uint8_t(body);
+  hit.normal = {0.0f, 1.0f, 0.0f};
+  hit.depth = 0.25f;
+  EXPECT_FALSE(h->CollisionCallback(hit, floor.get(), nullptr));
+  EXPECT_FLOAT_EQ(h->GetCompression(0), 0.5f);
+  EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, 5.0f);
+
+  hit.depth = 0.75f;
+  EXPECT_TRUE(h->CollisionCallback(hit, floor.get(), nullptr));
+  EXPECT_FLOAT_EQ(h->GetCompression(0), 1.0f);
+  EXPECT_NEAR(h->GetMatrix().GetTranslation().y, 5.25f, 1e-5f);
+
+  h->UpdateColliderBody(0, kTurn);
+  EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
+  EXPECT_EQ(h->GetGroundContact(), 1.0f);
+  hit.normal = {1.0f, 0.0f, 0.0f};
+  hit.depth = 0.25f;
+  h->CollisionCallback(hit, floor.get(), nullptr);
+  EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
+}
