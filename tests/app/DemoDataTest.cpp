@@ -56,6 +56,7 @@
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
+#include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "script/LuaCallbacks.h"
 #include "weapon/Ordnance.h"
@@ -784,11 +785,17 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 3);
   EXPECT_EQ(manager->GetTeamPtr(2)->GetLiveUnits(), 0);  // its lookout post spawns nobody
-  // Each capturer earned a post point.
+  // Each capturer earned a post point in its slot's statistics, which also count its time.
+  ASSERT_EQ(PlayerStats::GetCount(), manager->GetCharacterCount());
   const Team& first = *manager->GetTeamPtr(1);
   for (int i = 0; i < first.GetCharacterCount(); ++i) {
     const Character* c = first.GetCharacter(i);
-    EXPECT_EQ(c->GetPostPoints(), c->GetUnit() ? 1 : 0) << i;
+    const PlayerStats* record = c->GetPlayerStats();
+    ASSERT_NE(record, nullptr) << i;
+    EXPECT_EQ(record->GetCommandPostPoints(0), c->GetUnit() ? 1 : 0) << i;
+    if (c->GetUnit()) {
+      EXPECT_GT(record->GetTimePlayed(0), 0.0f) << i;
+    }
   }
 
   while (SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f) {
@@ -852,10 +859,13 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
     Thread::UpdateAll(0.05f, false, false);
   }
   EXPECT_EQ(victim->GetUnit(), nullptr);
-  EXPECT_EQ(victim->GetDeathCount(), 1);
+  EXPECT_EQ(victim->GetPlayerStats()->GetDeaths(1), 1);  // the second side's slot
   // The second side's bots stand on their one spawn point: others may fall first.
-  const int kills = shooter->GetKillCount();
+  const PlayerStats& scored = *shooter->GetPlayerStats();
+  const int kills = scored.GetKills(0);
   EXPECT_GE(kills, 1);
+  EXPECT_EQ(scored.GetKillTableEntry(0, manager->GetCharacterIndex(victim)), 1);
+  EXPECT_GE(scored.GetHits(0), kills);
   int after = 0;
   dru.GetReinforcements(&after, nullptr, nullptr);
   EXPECT_LE(after, before - kills);

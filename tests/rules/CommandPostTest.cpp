@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "collision/CollisionBodyPrimitive.h"
@@ -14,6 +15,7 @@
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "entity/EntityClass.h"
+#include "render/VuvPath.h"
 #include "render/VuvRegion.h"
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
@@ -415,4 +417,59 @@ TEST_F(RulesCommandPost, SpawnMatrixStopsAtAWallOnTheLineFromTheCarrier) {
   EXPECT_NEAR(post.GetMatrixOnSpawnPath(true).GetTranslation().z, 0.0f, 1e-6f);
   wall.RemoveFromCollisionManager();
   CollisionManager::Destroy();
+}
+
+// Spawn paths by name: owners spawn on the spawn path's points, settled on the floor under a
+// roof; a friend of the owners only on the ally spawn path; a path without points is none.
+TEST_F(RulesCommandPost, SpawnPathsSettleUnderARoofAndAdmitAllies) {
+  ASSERT_TRUE(CollisionManager::Create(VekVector3(-100.0f, 0.0f, -100.0f),
+                                       VekVector3(100.0f, 0.0f, 100.0f)));
+  CollisionPrimitive plate;
+  plate.SetBox(3.0f, 0.25f, 3.0f, -1.0f);
+  CollisionModel model;
+  model.AddBody(new CollisionBodyPrimitive(plate, "plate", gMatrixIdentity, 0));
+  std::vector<std::unique_ptr<collision_test::TestObject>> plates;
+  for (float y : {0.0f, 4.0f}) {  // a floor and a roof above the path's point
+    VekMatrix at;
+    at.Reset();
+    at.SetTranslation(VekVector3{0.0f, y, 20.0f});
+    plates.push_back(std::make_unique<collision_test::TestObject>(kCollisionStatic, &model, at));
+    collision_test::TestObject& p = *plates.back();
+    p.GetGridEntry().SetCollisionRadius(5.0f);
+    p.GetGridEntry().SetCollisionCenter(at.GetTranslation());
+    p.RecalculateAABB();
+    ASSERT_TRUE(p.AddStaticToCollisionManager());
+  }
+  VuvPath::Add(VekHash("post_spawn").Get(), {{0.0f, 1.0f, 20.0f}});
+  VuvPath::Add(VekHash("ally_spawn").Get(), {{50.0f, 2.0f, 0.0f}, {50.0f, 2.0f, 0.0f}});
+  VuvPath::Add(VekHash("empty_path").Get(), {});
+
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  TeamManager::GetTeam(1)->SetAffiliation(3, 1);
+  post.SetProperty(CommandPost::kSpawnPath, "empty_path");
+  post.SetProperty(CommandPost::kAllySpawnPath, "empty_path");
+  EXPECT_FALSE(post.CanTeamSpawnHere(1));
+  EXPECT_FALSE(post.CanTeamSpawnHere(3));
+  EXPECT_NEAR(post.GetMatrixOnSpawnPath(false).GetTranslation().z, 0.0f, 1e-6f);
+
+  post.SetProperty(CommandPost::kSpawnPath, "post_spawn");
+  post.SetProperty(CommandPost::kAllySpawnPath, "ally_spawn");
+  EXPECT_TRUE(post.CanTeamSpawnHere(1));
+  EXPECT_TRUE(post.CanTeamSpawnHere(3));
+  EXPECT_FALSE(post.CanTeamSpawnHere(2));
+  // Up to 0.1 below the roof's underside (3.75), then down to the floor's top (0.25).
+  const VekMatrix m = post.GetMatrixOnSpawnPath(false);
+  EXPECT_NEAR(m.GetTranslation().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(m.GetTranslation().y, 0.25f, 1e-3f);
+  EXPECT_NEAR(m.GetTranslation().z, 20.0f, 1e-4f);
+  EXPECT_NEAR(m.GetYAxis().y, 1.0f, 1e-6f);
+  // Nothing above or below the ally path's points: the point itself.
+  const VekMatrix ally = post.GetMatrixOnSpawnPath(true);
+  EXPECT_NEAR(ally.GetTranslation().x, 50.0f, 1e-4f);
+  EXPECT_NEAR(ally.GetTranslation().y, 2.0f, 1e-4f);
+
+  for (auto& p : plates) p->RemoveFromCollisionManager();
+  CollisionManager::Destroy();
+  VuvPath::ClearPaths();
 }
