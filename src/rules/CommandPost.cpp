@@ -350,9 +350,13 @@ void CommandPost::PlayVoiceOver(int side, int stream) {
   if (GetVoiceOverID(listener, side, stream) != 0) {
     VoiceOverManager::PlayVoiceOver(mVoiceOvers[listener][side][stream]);
   }
-  const VekVector3 at = CarrierPosition();
-  if (mDef && stream == kStreamCaptured) mDef->capturedSound.Play(&at, nullptr, false, false);
-  if (mDef && stream == kStreamLost) mDef->lostSound.Play(&at, nullptr, false, false);
+  const GameSound* sound = nullptr;
+  if (mDef && stream == kStreamCaptured) sound = &mDef->capturedSound;
+  if (mDef && stream == kStreamLost) sound = &mDef->lostSound;
+  if (sound && sound->GetID() != 0) {
+    const VekVector3 at = CarrierPosition();
+    sound->Play(&at, nullptr, false, false);
+  }
 }
 
 int CommandPost::PushSpawnQueue(bool player, bool owner) {

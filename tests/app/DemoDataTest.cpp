@@ -838,10 +838,18 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
       shooter = c;
     }
   }
-  for (int i = 0; i < dru.GetCharacterCount() && !victim; ++i) {
-    if (dru.GetCharacter(i)->GetUnit()) victim = dru.GetCharacter(i);
+  // Its target comes from the team registry, as the AI finds one: the first enemy soldier.
+  ASSERT_NE(shooter, nullptr);
+  GameObject* enemies[16];
+  const int found = TeamManager::GetObjectsInRange(
+      shooter->GetUnit()->GetGameObject()->GetMatrix().GetTranslation(), 500.0f, enemies, 16,
+      shooter->GetUnit()->GetGameObject(), TeamManager::kMaskEnemy);
+  for (int i = 0; i < found && !victim; ++i) {
+    Controllable* unit = enemies[i]->GetControllable();
+    if (unit && unit->GetCharacter()) victim = unit->GetCharacter();
   }
   ASSERT_TRUE(shooter && victim);
+  EXPECT_EQ(victim->GetTeamIndex(), 2);
   auto* gun = dynamic_cast<EntitySoldier*>(shooter->GetUnit()->GetGameObject());
   auto* target = dynamic_cast<EntitySoldier*>(victim->GetUnit()->GetGameObject());
   ASSERT_TRUE(gun && target);

@@ -13,11 +13,14 @@
 #include "collision/CollisionPrimitive.h"
 #include "collision/CollisionTestObject.h"
 #include "core/VekHash.h"
+#include "core/Thread.h"
 #include "core/VekRandom.h"
 #include "entity/EntityClass.h"
+#include "entity/GameHooks.h"
 #include "render/VuvPath.h"
 #include "render/VuvRegion.h"
 #include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 
@@ -472,4 +475,106 @@ TEST_F(RulesCommandPost, SpawnPathsSettleUnderARoofAndAdmitAllies) {
   for (auto& p : plates) p->RemoveFromCollisionManager();
   CollisionManager::Destroy();
   VuvPath::ClearPaths();
+}
+
+namespace {
+
+std::vector<uint32_t> gHeard;   // voice-overs played
+std::vector<uint32_t> gPlayed;  // sounds played fire-and-forget
+
+uint32_t H(const char* name) { return VekHash(name).Get(); }
+
+}  // namespace
+
+// The progress voice: the capture sound while one team works, the contested sound while
+// several do, silence for nobody and once the change completes. The owner loop follows the
+// owner's side; a neutral post keeps the old loop. Messages play their stream for the local
+// player's side, with the definition's captured or lost sound.
+TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
+  def.SetProperty(CommandPostClass::kCaptureSound, "cp_capture");
+  def.SetProperty(CommandPostClass::kContestedSound, "cp_contested");
+  def.SetProperty(CommandPostClass::kNeutralizeSound, "cp_neutralize");
+  def.SetProperty(CommandPostClass::kCapturedSound, "cp_captured");
+  def.SetProperty(CommandPostClass::kLostSound, "cp_lost");
+  def.SetProperty(CommandPostClass::kOwnerLoopSound, "dru dru_loop");
+  def.SetProperty(CommandPostClass::kOwnerLoopSound, "tam tam_loop");
+  def.SetProperty(CommandPostClass::kOwnerLoopSound, "tam");  // one word: ignored
+  TeamManager::GetTeam(1)->SetName("tam");
+  TeamManager::GetTeam(2)->SetName("dru");
+  gHeard.clear();
+  gPlayed.clear();
+  VoiceOverManager::sVoiceOverPlayed = [](uint32_t id) { gHeard.push_back(id); };
+  GameSound::sPlayObserver = [](const GameSound& s, const VekVector3*) {
+    gPlayed.push_back(s.GetID());
+  };
+
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 0);
+  post.SetProperty(0x13AD1EA0, "tam_hears_tam_captured");  // VoTamTamCaptured
+  post.SetProperty(0xC0FC4645, "tam_hears_dru_lost");      // VoTamDruLost
+  post.SetProperty(0x6F900A76, "dru_hears_dru_active");    // VoDruDruActive
+  EXPECT_EQ(post.GetVoiceOverID(Team::kTam, Team::kDru, CommandPost::kStreamLost),
+            H("tam_hears_dru_lost"));
+  EXPECT_EQ(post.GetVoiceOverID(Team::kDru, Team::kDru, CommandPost::kStreamActive),
+            H("dru_hears_dru_active"));
+  EXPECT_EQ(post.GetVoiceOverID(Team::kVor, Team::kTam, CommandPost::kStreamLost), 0u);
+
+  auto progress = [&] {
+    return post.GetProgressSound().IsPlaying() ? post.GetProgressSound().GetPlayingID() : 0u;
+  };
+  post.Advance(0.5f, Units(1, 1));
+  EXPECT_EQ(progress(), H("cp_capture"));
+  CommandPost::Tally contested = Units(1, 1);
+  contested.counts[2] = 1;
+  contested.capturingTeam = -1;
+  post.Advance(0.5f, contested);
+  EXPECT_EQ(progress(), H("cp_contested"));
+  post.Advance(0.5f, CommandPost::Tally{});
+  EXPECT_EQ(progress(), 0u);
+  EXPECT_GT(TurnsToChange(post, Units(1, 1)), 0);
+  EXPECT_EQ(progress(), 0u);
+  EXPECT_EQ(gHeard, std::vector<uint32_t>{H("tam_hears_tam_captured")});
+  EXPECT_EQ(gPlayed, (std::vector<uint32_t>{H("tam_hears_tam_captured"), H("cp_captured")}));
+
+  // The carrier's change of team reaches the post.
+  post.SetTeam(0, 1);
+  EXPECT_TRUE(post.GetOwnerLoop().IsPlaying());
+  EXPECT_EQ(post.GetOwnerLoop().GetPlayingID(), H("tam_loop"));
+  post.SetTeam(1, 1);  // no change
+  EXPECT_EQ(post.GetOwnerLoop().GetPlayingID(), H("tam_loop"));
+
+  // Team 2 neutralizes it: the neutralize sound, then "lost" for team 1's side.
+  gHeard.clear();
+  gPlayed.clear();
+  post.Advance(0.5f, Units(2, 1));
+  EXPECT_EQ(progress(), H("cp_neutralize"));
+  EXPECT_GT(TurnsToChange(post, Units(2, 1)), 0);
+  EXPECT_EQ(post.GetTeam(), 0);
+  EXPECT_EQ(progress(), 0u);
+  EXPECT_EQ(gHeard, std::vector<uint32_t>{});  // tam hears no "tam lost" entry: none was set
+  EXPECT_EQ(gPlayed, std::vector<uint32_t>{H("cp_lost")});
+  post.SetTeam(1, 0);
+  EXPECT_FALSE(post.GetOwnerLoop().IsPlaying());
+  EXPECT_EQ(post.GetOwnerLoopSound(), H("tam_loop"));  // kept for the next update
+  post.SetTeam(0, 2);
+  EXPECT_EQ(post.GetOwnerLoop().GetPlayingID(), H("dru_loop"));
+
+  // A disabled voice-over manager silences the posts, and so does the end of the game.
+  VoiceOverManager::Create();
+  VoiceOverManager::sLocalPlayerTeam = [](int which) { return which == 0 ? 1 : -1; };
+  gHeard.clear();
+  post.PlayVoiceOver(Team::kTam, CommandPost::kStreamCaptured);
+  EXPECT_TRUE(gHeard.empty());
+  VoiceOverManager::Get()->Enable(true);
+  post.PlayVoiceOver(Team::kTam, CommandPost::kStreamCaptured);
+  EXPECT_EQ(gHeard, std::vector<uint32_t>{H("tam_hears_tam_captured")});
+  GameHooks::isGameOver = [] { return true; };
+  post.PlayVoiceOver(Team::kTam, CommandPost::kStreamCaptured);
+  EXPECT_EQ(gHeard.size(), 1u);
+  GameHooks::Reset();
+  VoiceOverManager::Destroy();
+  VoiceOverManager::sLocalPlayerTeam = nullptr;
+  VoiceOverManager::sVoiceOverPlayed = nullptr;
+  GameSound::sPlayObserver = nullptr;
+  Thread::Reset();
 }
