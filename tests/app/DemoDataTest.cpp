@@ -838,15 +838,21 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
       shooter = c;
     }
   }
-  // Its target comes from the team registry, as the AI finds one: the first enemy soldier.
+  // Its target comes from the team registry, as the AI finds one: the nearest enemy soldier.
   ASSERT_NE(shooter, nullptr);
+  const VekVector3 at = shooter->GetUnit()->GetGameObject()->GetMatrix().GetTranslation();
   GameObject* enemies[16];
   const int found = TeamManager::GetObjectsInRange(
-      shooter->GetUnit()->GetGameObject()->GetMatrix().GetTranslation(), 500.0f, enemies, 16,
-      shooter->GetUnit()->GetGameObject(), TeamManager::kMaskEnemy);
-  for (int i = 0; i < found && !victim; ++i) {
+      at, 500.0f, enemies, 16, shooter->GetUnit()->GetGameObject(), TeamManager::kMaskEnemy);
+  float nearest = 0.0f;
+  for (int i = 0; i < found; ++i) {
     Controllable* unit = enemies[i]->GetControllable();
-    if (unit && unit->GetCharacter()) victim = unit->GetCharacter();
+    const VekVector3 d = enemies[i]->GetMatrix().GetTranslation() - at;
+    const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (unit && unit->GetCharacter() && (victim == nullptr || distance < nearest)) {
+      victim = unit->GetCharacter();
+      nearest = distance;
+    }
   }
   ASSERT_TRUE(shooter && victim);
   EXPECT_EQ(victim->GetTeamIndex(), 2);
@@ -870,7 +876,8 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
   EXPECT_EQ(victim->GetPlayerStats()->GetDeaths(1), 1);  // the second side's slot
   // The second side's bots stand on their one spawn point: others may fall first.
   const PlayerStats& scored = *shooter->GetPlayerStats();
-  const int kills = scored.GetKills(0);
+  // Enemy kills count ally kills too; those are the team kills.
+  const int kills = scored.GetEnemyKills(0) - scored.GetTeamKills(0);
   EXPECT_GE(kills, 1);
   EXPECT_EQ(scored.GetKillTableEntry(0, manager->GetCharacterIndex(victim)), 1);
   EXPECT_GE(scored.GetHits(0), kills);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "collision/CollisionBodyPrimitive.h"
@@ -53,6 +54,33 @@ void AddCapturingDriver(TestGameObject& unit, ControllableClass* settings, int p
   unit.driver = std::make_unique<CapturingPosition>(&unit, settings, playerIndex);
   unit.GetControllables().Add(&unit.driver->mPositionLink, unit.driver.get());
 }
+
+// A static box of those half sizes at a position, added to the collision manager.
+struct StaticBox {
+  StaticBox(const VekVector3& half, const VekVector3& position)
+      : model(BoxModel(half)), object(kCollisionStatic, model.get(), Placed(position)) {
+    object.GetGridEntry().SetCollisionRadius(5.0f);
+    object.GetGridEntry().SetCollisionCenter(position);
+    object.RecalculateAABB();
+    added = object.AddStaticToCollisionManager();
+  }
+  static std::unique_ptr<CollisionModel> BoxModel(const VekVector3& half) {
+    CollisionPrimitive box;
+    box.SetBox(half.x, half.y, half.z, -1.0f);
+    auto made = std::make_unique<CollisionModel>();
+    made->AddBody(new CollisionBodyPrimitive(box, "box", gMatrixIdentity, 0));
+    return made;
+  }
+  static VekMatrix Placed(const VekVector3& position) {
+    VekMatrix at;
+    at.Reset();
+    at.SetTranslation(position);
+    return at;
+  }
+  std::unique_ptr<CollisionModel> model;  // before the object, which keeps a pointer to it
+  collision_test::TestObject object;
+  bool added = false;
+};
 
 CommandPost::Tally Units(int team, int count) {
   CommandPost::Tally tally;
@@ -395,18 +423,8 @@ TEST_F(RulesCommandPost, MatrixInCaptureRegionDropsToTheGround) {
 TEST_F(RulesCommandPost, SpawnMatrixStopsAtAWallOnTheLineFromTheCarrier) {
   ASSERT_TRUE(CollisionManager::Create(VekVector3(-100.0f, 0.0f, -100.0f),
                                        VekVector3(100.0f, 0.0f, 100.0f)));
-  CollisionPrimitive slab;
-  slab.SetBox(3.0f, 3.0f, 0.25f, -1.0f);
-  CollisionModel model;
-  model.AddBody(new CollisionBodyPrimitive(slab, "wall", gMatrixIdentity, 0));
-  VekMatrix at;
-  at.Reset();
-  at.SetTranslation(VekVector3{0.0f, 1.0f, 5.0f});
-  collision_test::TestObject wall(kCollisionStatic, &model, at);
-  wall.GetGridEntry().SetCollisionRadius(5.0f);
-  wall.GetGridEntry().SetCollisionCenter(at.GetTranslation());
-  wall.RecalculateAABB();
-  ASSERT_TRUE(wall.AddStaticToCollisionManager());
+  StaticBox wall(VekVector3{3.0f, 3.0f, 0.25f}, VekVector3{0.0f, 1.0f, 5.0f});
+  ASSERT_TRUE(wall.added);
 
   def.SetProperty(CommandPostClass::kSpawnPointCount, "1");
   def.SetProperty(CommandPostClass::kSpawnPoint, "0 0 10 90");
@@ -418,7 +436,7 @@ TEST_F(RulesCommandPost, SpawnMatrixStopsAtAWallOnTheLineFromTheCarrier) {
   EXPECT_NEAR(m.GetZAxis().x, 1.0f, 1e-5f);  // turned 90 degrees about +Y
   // An ally without an ally path gets the carrier's matrix, upright.
   EXPECT_NEAR(post.GetMatrixOnSpawnPath(true).GetTranslation().z, 0.0f, 1e-6f);
-  wall.RemoveFromCollisionManager();
+  wall.object.RemoveFromCollisionManager();
   CollisionManager::Destroy();
 }
 
@@ -427,22 +445,10 @@ TEST_F(RulesCommandPost, SpawnMatrixStopsAtAWallOnTheLineFromTheCarrier) {
 TEST_F(RulesCommandPost, SpawnPathsSettleUnderARoofAndAdmitAllies) {
   ASSERT_TRUE(CollisionManager::Create(VekVector3(-100.0f, 0.0f, -100.0f),
                                        VekVector3(100.0f, 0.0f, 100.0f)));
-  CollisionPrimitive plate;
-  plate.SetBox(3.0f, 0.25f, 3.0f, -1.0f);
-  CollisionModel model;
-  model.AddBody(new CollisionBodyPrimitive(plate, "plate", gMatrixIdentity, 0));
-  std::vector<std::unique_ptr<collision_test::TestObject>> plates;
-  for (float y : {0.0f, 4.0f}) {  // a floor and a roof above the path's point
-    VekMatrix at;
-    at.Reset();
-    at.SetTranslation(VekVector3{0.0f, y, 20.0f});
-    plates.push_back(std::make_unique<collision_test::TestObject>(kCollisionStatic, &model, at));
-    collision_test::TestObject& p = *plates.back();
-    p.GetGridEntry().SetCollisionRadius(5.0f);
-    p.GetGridEntry().SetCollisionCenter(at.GetTranslation());
-    p.RecalculateAABB();
-    ASSERT_TRUE(p.AddStaticToCollisionManager());
-  }
+  // A floor and a roof above the path's point.
+  StaticBox floor(VekVector3{3.0f, 0.25f, 3.0f}, VekVector3{0.0f, 0.0f, 20.0f});
+  StaticBox roof(VekVector3{3.0f, 0.25f, 3.0f}, VekVector3{0.0f, 4.0f, 20.0f});
+  ASSERT_TRUE(floor.added && roof.added);
   VuvPath::Add(VekHash("post_spawn").Get(), {{0.0f, 1.0f, 20.0f}});
   VuvPath::Add(VekHash("ally_spawn").Get(), {{50.0f, 2.0f, 0.0f}, {50.0f, 2.0f, 0.0f}});
   VuvPath::Add(VekHash("empty_path").Get(), {});
@@ -472,7 +478,8 @@ TEST_F(RulesCommandPost, SpawnPathsSettleUnderARoofAndAdmitAllies) {
   EXPECT_NEAR(ally.GetTranslation().x, 50.0f, 1e-4f);
   EXPECT_NEAR(ally.GetTranslation().y, 2.0f, 1e-4f);
 
-  for (auto& p : plates) p->RemoveFromCollisionManager();
+  floor.object.RemoveFromCollisionManager();
+  roof.object.RemoveFromCollisionManager();
   CollisionManager::Destroy();
   VuvPath::ClearPaths();
 }
@@ -491,14 +498,17 @@ uint32_t H(const char* name) { return VekHash(name).Get(); }
 // owner's side; a neutral post keeps the old loop. Messages play their stream for the local
 // player's side, with the definition's captured or lost sound.
 TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
-  def.SetProperty(CommandPostClass::kCaptureSound, "cp_capture");
-  def.SetProperty(CommandPostClass::kContestedSound, "cp_contested");
-  def.SetProperty(CommandPostClass::kNeutralizeSound, "cp_neutralize");
-  def.SetProperty(CommandPostClass::kCapturedSound, "cp_captured");
-  def.SetProperty(CommandPostClass::kLostSound, "cp_lost");
-  def.SetProperty(CommandPostClass::kOwnerLoopSound, "dru dru_loop");
-  def.SetProperty(CommandPostClass::kOwnerLoopSound, "tam tam_loop");
-  def.SetProperty(CommandPostClass::kOwnerLoopSound, "tam");  // one word: ignored
+  const std::pair<uint32_t, const char*> keys[] = {
+      {CommandPostClass::kCaptureSound, "cp_capture"},
+      {CommandPostClass::kContestedSound, "cp_contested"},
+      {CommandPostClass::kNeutralizeSound, "cp_neutralize"},
+      {CommandPostClass::kCapturedSound, "cp_captured"},
+      {CommandPostClass::kLostSound, "cp_lost"},
+      {CommandPostClass::kOwnerLoopSound, "dru dru_loop"},
+      {CommandPostClass::kOwnerLoopSound, "tam tam_loop"},
+      {CommandPostClass::kOwnerLoopSound, "tam"},  // one word: ignored
+  };
+  for (const auto& [key, text] : keys) def.SetProperty(key, text);
   TeamManager::GetTeam(1)->SetName("tam");
   TeamManager::GetTeam(2)->SetName("dru");
   gHeard.clear();
