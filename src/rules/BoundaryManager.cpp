@@ -5,6 +5,7 @@
 #include "core/VekConfig.h"
 #include "core/VekError.h"
 #include "render/VuvPath.h"
+#include "rules/VoiceOverManager.h"
 
 namespace {
 std::unique_ptr<BoundaryManager> gInstance;
@@ -73,7 +74,7 @@ void BoundaryManager::SetOutOfBoundsVoiceOverID(int team, const char* name) {
 
 void BoundaryManager::PlayOutOfBoundsVoiceOver(int team) {
   if (gInstance && MainTeam(team, "PlayOutOfBoundsVoiceOver")) {
-    gInstance->mVoiceOvers[team - 1].Play(nullptr, nullptr, false, false);
+    VoiceOverManager::PlayVoiceOver(gInstance->mVoiceOvers[team - 1]);
   }
 }
 

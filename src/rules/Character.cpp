@@ -15,8 +15,12 @@
 #include "net/transport/NetPktGroup.h"
 #include "rules/BoundaryManager.h"
 #include "rules/CommandPost.h"
+#include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
+#include "rules/StatsManager.h"
 #include "rules/Team.h"
+#include "rules/VoiceOverManager.h"
+#include "weapon/Weapon.h"
 
 Character::MessageHook Character::sMessageHook = nullptr;
 
@@ -86,6 +90,13 @@ CommandPost* Character::GetAssignedCP() const {
   return mAssignedPost && mAssignedPost->GetCarrier() ? mAssignedPost : nullptr;
 }
 
+bool Character::IsLocalPlayer() const {
+  if (IsBot()) return false;
+  if (GameHooks::JoystickIndex(mPlayerIndex) >= 0) return true;
+  // Without an input layer every human of a single machine sits at it.
+  return !GameHooks::NetworkPlay() && mPlayerIndex < SpawnManager::sSession.localPlayers;
+}
+
 bool Character::IsPostUsable(const CommandPost* post) const {
   return post != nullptr && post->GetCarrier() != nullptr;
 }
@@ -117,6 +128,7 @@ void Character::Respawn() {
 
 bool Character::Update(float dt) {
   SpawnManager* manager = SpawnManager::Instance();
+  UpdateStats(dt);
   for (float& marker : mHitMarkers) marker = std::max(marker - dt, 0.0f);
 
   // A hero lives only while its side has a free reinforcement.
@@ -226,6 +238,14 @@ bool Character::Spawn() {
     post->PopSpawnQueue(!IsBot(), post->GetTeam() == mTeamIndex);
     mTicket = -1;
   }
+  if (!IsBot()) {
+    // The announcer speaks once the one local player (or a player of the attacking side) is in.
+    VoiceOverManager* voices = VoiceOverManager::Get();
+    const bool onlyLocal = !GameHooks::NetworkPlay() && SpawnManager::sSession.localPlayers == 1 &&
+                           mPlayerIndex == 0;
+    if (voices && (onlyLocal || mTeamIndex - 1 == voices->GetAttackingTeam())) voices->Enable(true);
+    StatsManager::SpawnPlayer(mPlayerIndex);
+  }
   return true;
 }
 
@@ -236,10 +256,11 @@ void Character::Died() {
   Character* killer = owner.character;
   SpawnManager* manager = SpawnManager::Instance();
   const Team* killerTeam = manager ? manager->GetTeamPtr(owner.team) : nullptr;
-  if (killer != nullptr && killerTeam != nullptr) {
+  const int victimIndex = manager ? manager->GetCharacterIndex(this) : -1;
+  if (PlayerStats* record = killer && killerTeam ? killer->GetPlayerStats() : nullptr) {
     const int attitude = killerTeam->GetAffiliation(mTeamIndex);
-    if (attitude < 0) ++killer->mKills;
-    if (attitude > 0) ++killer->mTeamKills;
+    if (attitude < 0) record->AddKill(victimIndex);
+    if (attitude > 0) record->AddAllyKill(victimIndex);
   }
 
   bool announce = !IsBot();
@@ -255,7 +276,9 @@ void Character::Died() {
   if (announce && sMessageHook) {
     sMessageHook(kind, this, killer, owner.objectClass, owner.weaponClass, owner.team);
   }
-  ++mDeaths;
+  if (PlayerStats* record = GetPlayerStats()) {
+    record->AddDeath(manager && killer ? manager->GetCharacterIndex(killer) : -1);
+  }
   mRespawnTimer = kRespawnDelay;
   if (IsBot()) mSpawnPost = nullptr;
   mUnit = nullptr;
@@ -284,7 +307,13 @@ void Character::CheckOutOfBounds(float dt) {
     mOutOfBoundsTimer = -1.0f;
     return;
   }
-  if (mOutOfBoundsTimer < 0.0f) mOutOfBoundsTimer = kOutOfBoundsSeconds;
+  if (mOutOfBoundsTimer < 0.0f) {
+    mOutOfBoundsTimer = kOutOfBoundsSeconds;
+    // The warning is for a player at this machine, in a main side's voice.
+    if (IsLocalPlayer() && (mTeamIndex == 1 || mTeamIndex == 2)) {
+      BoundaryManager::PlayOutOfBoundsVoiceOver(mTeamIndex);
+    }
+  }
   mOutOfBoundsTimer -= dt;
   if (mOutOfBoundsTimer >= 0.0f || ClientWorld()) return;
   for (int i = 0; i < 3; ++i) {
@@ -314,8 +343,33 @@ void Character::Read(NetPktGroup& group) {
   }
 }
 
-void Character::ResetStats() {
-  mHits = mHeadShots = mKills = mTeamKills = mDeaths = mPostPoints = 0;
+PlayerStats* Character::GetPlayerStats() const { return PlayerStats::Find(this); }
+
+int Character::GetCullScore() const {
+  const PlayerStats* record = GetPlayerStats();
+  if (record == nullptr) return 0;
+  return 5 * record->GetCommandPostPoints(-1) + record->GetKills(-1) - 2 * record->GetDeaths(-1);
+}
+
+void Character::UpdateStats(float dt) {
+  PlayerStats* record = GetPlayerStats();
+  if (record == nullptr || ClientWorld() || !mReady) return;
+  if (mClass != nullptr) record->AddTimePlayedAsClass(mClass, dt);
+  if (const GameObject* object = mUnit ? mUnit->GetGameObject() : nullptr) {
+    const float maximum = object->GetMaxHealth();
+    record->UpdateStatHealth(maximum > 0.0f ? object->GetCurHealth() / maximum : 0.0f);
+  }
+  // The object the character controls now: its remote unit, else its vehicle, else its unit.
+  Controllable* controlled = mRemote ? mRemote->GetControllable() : nullptr;
+  if (controlled == nullptr) controlled = mVehicle ? mVehicle : mUnit;
+  const GameObject* object = controlled ? controlled->GetGameObject() : nullptr;
+  if (object == nullptr) return;
+  record->AddCampingTime(object->GetMatrix().GetTranslation(), dt);
+  const int weaponIndex = controlled->GetWeaponIndex(0);
+  if (const Weapon* weapon = weaponIndex >= 0 ? controlled->GetWeaponPtr(weaponIndex) : nullptr) {
+    record->AddTimePlayedWithWeapon(weapon->GetClass(), dt);
+  }
+  if (controlled != mUnit) record->AddTimePlayedInsideVehicle(controlled, dt);
 }
 
 // ---- roles and teams ----

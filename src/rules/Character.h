@@ -20,6 +20,7 @@ class Controllable;
 class EntityClass;
 class GameObject;
 class NetPktGroup;
+class PlayerStats;
 class Team;
 class WeaponClass;
 
@@ -48,7 +49,7 @@ class Character : public Thread, public VuvHeapObject {
   // After every slot exists: class slot 0 (a bot at the end of its team's list takes a special
   // class), respawn outside the client world, and the turn task.
   void InitialUpdate();
-  // The per-turn state machine: statistics time, hit markers, the hero rule, the boundary rule,
+  // The per-turn state machine: statistics, hit markers, the hero rule, the boundary rule,
   // respawning, waiting and spawning. Always true.
   bool Update(float dt) override;
 
@@ -75,6 +76,8 @@ class Character : public Thread, public VuvHeapObject {
   int GetPlayerIndex() const { return mPlayerIndex; }
   void SetPlayerIndex(int index) { mPlayerIndex = index; }
   bool IsBot() const { return mPlayerIndex < 0; }
+  // A human playing at this machine (a local controller, or any human of a single machine).
+  bool IsLocalPlayer() const;
   int GetTeamIndex() const { return mTeamIndex; }
   Team* GetTeam() const { return mTeam; }
   int GetClassSlot() const { return mClassSlot; }
@@ -117,21 +120,12 @@ class Character : public Thread, public VuvHeapObject {
   void Write(NetPktGroup& group) const;
   void Read(NetPktGroup& group);
 
-  // Counts kept for the statistics until their records exist (PlayerStats).
-  int GetHitCount() const { return mHits; }
-  void AddHit() { ++mHits; }
-  int GetHeadShotCount() const { return mHeadShots; }
-  void AddHeadShot() { ++mHeadShots; }
-  int GetKillCount() const { return mKills; }
-  int GetTeamKillCount() const { return mTeamKills; }
-  int GetDeathCount() const { return mDeaths; }
-  int GetPostPoints() const { return mPostPoints; }
-  void AddPostPoints(int points) { mPostPoints += points; }
-  // The score that picks the end phase's victim: 5 x post points + kills - 2 x deaths, where
-  // kills are enemy kills minus two per team kill.
-  int GetCullScore() const { return 5 * mPostPoints + (mKills - 2 * mTeamKills) - 2 * mDeaths; }
-  // Back to the counts of a fresh slot (a network player joined or left).
-  void ResetStats();
+  // The slot's statistics record (the current spawn manager's slot index); null without one.
+  PlayerStats* GetPlayerStats() const;
+  // The score that picks the end phase's victim: 5 x post points + kills - 2 x deaths over both
+  // team slots of its record, where kills are enemy kills minus two per team kill; 0 without a
+  // record.
+  int GetCullScore() const;
 
  private:
   // The class of the slot of the current team, its special flag.
@@ -142,6 +136,9 @@ class Character : public Thread, public VuvHeapObject {
   // forgotten).
   void ReleaseUnit();
   bool IsPostUsable(const CommandPost* post) const;
+  // The statistics of the turn (host world, once ready): class, health, camping, weapon and
+  // vehicle times.
+  void UpdateStats(float dt);
 
   CommandPost* mAssignedPost = nullptr;
   char mName[kNameSize] = {};
@@ -164,10 +161,4 @@ class Character : public Thread, public VuvHeapObject {
   float mOutOfBoundsTimer = -1.0f;
   int mSpawnTime = 0;
   const Character* mSeenThrough = nullptr;
-  int mHits = 0;
-  int mHeadShots = 0;
-  int mKills = 0;
-  int mTeamKills = 0;
-  int mDeaths = 0;
-  int mPostPoints = 0;
 };

@@ -69,6 +69,12 @@ class CommandBuildingOf : public EntityBuildingAnimated {
     GameObject::SetProperty(hash, value);
     if (mPost) mPost->SetProperty(hash, value);
   }
+  // The post follows its carrier's team: its owner loop and hologram change with it.
+  void SetTeam(int team) override {
+    const int old = GetTeam();
+    EntityBuildingAnimated::SetTeam(team);
+    if (mPost) mPost->SetTeam(old, team);
+  }
   // The post starts unless the building was placed destroyed.
   void Init() override {
     EntityBuildingAnimated::Init();

@@ -7,6 +7,7 @@
 
 #include "collision/CollisionManager.h"
 #include "core/VekError.h"
+#include "core/VekHash.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "core/VekRandom.h"
@@ -14,9 +15,12 @@
 #include "entity/GameModel.h"
 #include "entity/GameObject.h"
 #include "render/VuvModel.h"
+#include "render/VuvPath.h"
 #include "render/VuvRegion.h"
 #include "rules/Character.h"
+#include "rules/PlayerStats.h"
 #include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
 
 CommandPost* CommandPost::sPostArray[kMaxPosts] = {};
 int CommandPost::sPostCount = 0;
@@ -67,6 +71,20 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
     case kHoloHideTime: ReadFloat(text, holoHideTime); break;
     case kPitchRange: ReadFloat(text, pitchRange); break;
     case kBleedValue: ReadInt(text, bleedWeight); break;
+    case kOwnerLoopSound: {
+      // "<side> <sound>"; both words are needed.
+      char side[32] = {};
+      char sound[224] = {};
+      if (std::sscanf(text, "%31s %223s", side, sound) != 2) break;
+      const int code = Team::TranslateTeamName(side);
+      if (code >= 0 && code < kSideCount) ownerLoop[code].SetID(sound);
+      break;
+    }
+    case kNeutralizeSound: neutralizeSound.SetID(text); break;
+    case kCaptureSound: captureSound.SetID(text); break;
+    case kCapturedSound: capturedSound.SetID(text); break;
+    case kLostSound: lostSound.SetID(text); break;
+    case kContestedSound: contestedSound.SetID(text); break;
     case kSpawnPointCount: {
       int n = 0;
       if (std::sscanf(text, "%i", &n) != 1) n = 0;
@@ -237,13 +255,18 @@ void CommandPost::Kill() {
   const GameObject* carrier = mCarrier.Get();
   Character* destroyer = carrier ? carrier->GetLastDamageOwner().character : nullptr;
   const Team* theirs = destroyer ? TeamManager::GetTeam(destroyer->GetTeamIndex()) : nullptr;
-  if (theirs && theirs->GetAffiliation(carrier->GetTeam()) <= 0) destroyer->AddPostPoints(1);
+  PlayerStats* record = destroyer ? destroyer->GetPlayerStats() : nullptr;
+  if (record && theirs && theirs->GetAffiliation(carrier->GetTeam()) <= 0) {
+    record->AddCommandPostPoints(1);
+  }
 }
 
 void CommandPost::SetProperty(uint32_t hash, const char* text) {
   if (text == nullptr) return;
   switch (hash) {
     case kCaptureRegion: mCaptureRegion = VuvRegion::Find(VekHash(text).Get()); break;
+    case kSpawnPath: mSpawnPath = VuvPath::_PathList.Find(VekHash(text).Get()); break;
+    case kAllySpawnPath: mAllySpawnPath = VuvPath::_PathList.Find(VekHash(text).Get()); break;
     case kBleedValue: ReadInt(text, mBleedWeight); break;
     case kPostNumber: ReadInt(text, mPostNumber); break;
     case kRegionRadius: {
@@ -262,7 +285,77 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
       }
       break;
     }
-    default: break;
+    default:
+      for (int pair = 0; pair < 2; ++pair) {
+        for (int listener = 0; listener < 2; ++listener) {
+          for (int subject = 0; subject < 2; ++subject) {
+            for (int stream = 0; stream < kStreamCount; ++stream) {
+              if (kVoiceOverKeys[pair][listener][subject][stream] != hash) continue;
+              const int base = 1 + 2 * pair;  // tam and dru, or vor and kel
+              mVoiceOvers[base + listener][base + subject][stream].SetID(text);
+              return;
+            }
+          }
+        }
+      }
+      break;
+  }
+}
+
+uint32_t CommandPost::GetVoiceOverID(int listener, int subject, int stream) const {
+  const int sides = CommandPostClass::kSideCount;
+  if (listener < 0 || listener >= sides || subject < 0 || subject >= sides || stream < 0 ||
+      stream >= kStreamCount) {
+    return 0;
+  }
+  return mVoiceOvers[listener][subject][stream].GetID();
+}
+
+VekVector3 CommandPost::CarrierPosition() const {
+  const GameObject* carrier = mCarrier.Get();
+  return carrier ? carrier->GetMatrix().GetTranslation() : VekVector3{0.0f, 0.0f, 0.0f};
+}
+
+void CommandPost::SetProgressSound(const GameSound* sound) {
+  if (sound == nullptr) {
+    mProgressSound.Stop();
+    return;
+  }
+  if (mProgressSound.IsPlaying() && mProgressSound.GetPlayingID() == sound->GetID()) return;
+  mProgressSound.Stop();
+  mProgressSound.Play(*sound, CarrierPosition(), VekVector3{0.0f, 0.0f, 0.0f});
+}
+
+void CommandPost::SetTeam(int oldTeam, int newTeam) {
+  if (oldTeam == newTeam) return;
+  mOwnerLoop.Stop();
+  // A neutral post keeps its old loop, which the next update starts again.
+  if (newTeam < 1) return;
+  const Team* side = TeamManager::GetTeam(newTeam);
+  const int code = side ? side->GetSideCode() : Team::kNeutral;
+  mOwnerLoopSound = mDef && code >= 0 && code < CommandPostClass::kSideCount
+                        ? mDef->ownerLoop[code]
+                        : GameSound();
+  mOwnerLoop.Play(mOwnerLoopSound, CarrierPosition(), VekVector3{0.0f, 0.0f, 0.0f});
+}
+
+void CommandPost::PlayVoiceOver(int side, int stream) {
+  if (GameHooks::GameOver()) return;
+  const VoiceOverManager* voices = VoiceOverManager::Get();
+  if (voices != nullptr && !voices->IsEnabled()) return;
+  // The listener is the local player's side (team 1's without a voice-over manager).
+  const int team = voices ? voices->GetPlayerTeamNumber() + 1 : 1;
+  const Team* listening = TeamManager::GetTeam(team);
+  const int listener = listening ? listening->GetSideCode() : Team::kNeutral;
+  if (GetVoiceOverID(listener, side, stream) != 0) {
+    VoiceOverManager::PlayVoiceOver(mVoiceOvers[listener][side][stream]);
+  }
+  const GameSound* sound = nullptr;
+  if (mDef && stream == kStreamCaptured) sound = &mDef->capturedSound;
+  if (mDef && stream == kStreamLost) sound = &mDef->lostSound;
+  if (sound && sound->GetID() != 0) {
+    const VekVector3 at = CarrierPosition();
+    sound->Play(&at, nullptr, false, false);
   }
 }
 
@@ -281,13 +374,16 @@ int CommandPost::PopSpawnQueue(bool player, bool owner) {
   return player ? left : left + half[1];
 }
 
+// A path without points counts as none.
+bool CommandPost::HasPoints(const VuvPath* path) { return path && path->GetNumPoints() > 0; }
+
 bool CommandPost::CanTeamSpawnHere(int team) const {
   const GameObject* carrier = mCarrier.Get();
   if (carrier == nullptr) return false;
   const int owner = carrier->GetTeam();
-  if (team == owner) return mSpawnPath != nullptr || (mDef && !mDef->spawnPoints.empty());
+  if (team == owner) return HasPoints(mSpawnPath) || (mDef && !mDef->spawnPoints.empty());
   const Team* owners = TeamManager::GetTeam(owner);
-  return owners && owners->GetAffiliation(team) > 0 && mAllySpawnPath != nullptr;
+  return owners && owners->GetAffiliation(team) > 0 && HasPoints(mAllySpawnPath);
 }
 
 VekMatrix CommandPost::GetMatrixOnSpawnPath(bool ally) const {
@@ -295,7 +391,22 @@ VekMatrix CommandPost::GetMatrixOnSpawnPath(bool ally) const {
   VekMatrix matrix;
   matrix.Reset();
   if (carrier) matrix = carrier->GetMatrix();
-  if (!ally && mDef && !mDef->spawnPoints.empty()) {
+  const VuvPath* path = ally ? mAllySpawnPath : mSpawnPath;
+  if (HasPoints(path)) {
+    const uint32_t r = VekRandom::_Sim.GetUInt32();
+    const int point = static_cast<int>(r % static_cast<uint32_t>(path->GetNumPoints()));
+    matrix = VekMatrix(*path->GetPointRotation(point), *path->GetPointPosition(point));
+    // Settled on the ground: up to a roof within 10 (kept 0.1 below it), then down to the floor.
+    const VekVector3 at = *path->GetPointPosition(point);
+    const VekVector3 up{0.0f, 1.0f, 0.0f};
+    CollisionObject* hit = nullptr;
+    const float rise = CollisionManager::RayHit(at, up, 10.0f, hit, nullptr, nullptr, 0,
+                                                kGroundRayMask, false);
+    const VekVector3 start = at + up * (10.0f * rise - 0.1f);
+    const float fall = CollisionManager::RayHit(start, VekVector3{0.0f, -1.0f, 0.0f}, 20.0f, hit,
+                                                nullptr, nullptr, 0, kGroundRayMask, false);
+    if (fall < 1.0f) matrix.GetTranslation() = start - up * (20.0f * fall);
+  } else if (!ally && mDef && !mDef->spawnPoints.empty()) {
     const uint32_t r = VekRandom::_Sim.GetUInt32();
     const CommandPostClass::SpawnPoint& point =
         mDef->spawnPoints[r % static_cast<uint32_t>(mDef->spawnPoints.size())];
@@ -426,19 +537,36 @@ bool CommandPost::Update(float dt) {
   }
   if (carrier == nullptr) return true;
   const int before = GetTeam();
+  const VekVector3 at = carrier->GetMatrix().GetTranslation();
+  const VekVector3 still{0.0f, 0.0f, 0.0f};
+  mOwnerLoop.Update(at, still);
+  if (!mOwnerLoop.IsPlaying()) mOwnerLoop.Play(mOwnerLoopSound, at, still);
+  mProgressSound.Update(at, still);
   Advance(dt, tally);
   // A capture earns every live unit in the region with a character one post point.
   if (before == 0 && GetTeam() != 0 && !Thread::IsInClientWorld()) {
     for (int i = 0; i < kept; ++i) {
       Controllable* unit = found[i]->IsAlive() ? found[i]->GetControllable() : nullptr;
-      if (Character* character = unit ? unit->GetCharacter() : nullptr) character->AddPostPoints(1);
+      Character* character = unit ? unit->GetCharacter() : nullptr;
+      if (PlayerStats* record = character ? character->GetPlayerStats() : nullptr) {
+        record->AddCommandPostPoints(1);
+      }
     }
+  }
+  if (!Thread::IsInClientWorld() && carrier->IsAlive()) {
+    const Team* owner = TeamManager::GetTeam(GetTeam());
+    PlayVoiceOver(owner ? owner->GetSideCode() : Team::kNeutral, kStreamActive);
   }
   return true;
 }
 
-void CommandPost::Raise(int type, int playerIndex, int team) const {
+void CommandPost::Raise(int type, int playerIndex, int team) {
   if (sMessageHook) sMessageHook(type, playerIndex, team, this);
+  // The message's voice-over, for the side of the message's team.
+  const Team* subject = TeamManager::GetTeam(team);
+  if (subject != nullptr && type >= kCaptured && type <= kDefended) {
+    PlayVoiceOver(subject->GetSideCode(), type - kCaptured);
+  }
 }
 
 void CommandPost::SetCarrierTeam(int team) {
@@ -460,7 +588,10 @@ void CommandPost::Advance(float dt, const Tally& tally) {
   const int owner = GetTeam();
   if (owner == 0) {
     const int t = tally.capturingTeam;
-    if (t <= 0) return;  // contested or nobody: progress frozen
+    if (t <= 0) {  // contested or nobody: progress frozen
+      SetProgressSound(t < 0 ? &mDef->contestedSound : nullptr);
+      return;
+    }
     const float r = Rate(tally.counts[t]);
     if (t == mProgressTeam) {
       mCaptureProgress += r * dt;
@@ -471,12 +602,12 @@ void CommandPost::Advance(float dt, const Tally& tally) {
         mProgressTeam = t;
       }
     }
+    SetProgressSound(&mDef->captureSound);
     if (mCaptureProgress > mDef->captureTime) {
       mCaptureProgress = mDef->captureTime;
-      if (host) {
-        SetCarrierTeam(t);
-        Raise(kCaptured, credited, t);
-      }
+      if (host) SetCarrierTeam(t);
+      SetProgressSound(nullptr);
+      if (host) Raise(kCaptured, credited, t);
       // A fresh owner starts with no neutralization: otherwise an enemy counted on the next
       // update would find it complete and neutralize the post at once.
       mNeutralizeProgress = 0.0f;
@@ -491,6 +622,7 @@ void CommandPost::Advance(float dt, const Tally& tally) {
     int total = 0;
     for (int t = 1; t < Team::kTeamCount; ++t) total += t == owner ? 0 : tally.counts[t];
     mNeutralizeProgress += Rate(total) * dt;
+    SetProgressSound(&mDef->neutralizeSound);
     if (start) {
       if (host) Raise(kContested, -1, owner);
     } else if (mNeutralizeProgress >= mDef->neutralizeTime) {
@@ -499,12 +631,17 @@ void CommandPost::Advance(float dt, const Tally& tally) {
       mCaptureProgress = 0.0f;
       mProgressTeam = tally.capturingTeam > 0 ? tally.capturingTeam : 0;
       if (host) SetCarrierTeam(0);
+      SetProgressSound(nullptr);
     }
     return;
   }
-  if (mNeutralizeProgress <= 0.0f) return;
-  if (tally.capturingTeam == owner && mNeutralizeProgress != mDef->neutralizeTime && host) {
-    Raise(kDefended, -1, owner);
+  if (mNeutralizeProgress <= 0.0f) {
+    SetProgressSound(nullptr);
+    return;
+  }
+  if (tally.capturingTeam == owner && mNeutralizeProgress != mDef->neutralizeTime) {
+    SetProgressSound(&mDef->captureSound);
+    if (host) Raise(kDefended, -1, owner);
   }
   mNeutralizeProgress = 0.0f;
 }

@@ -22,6 +22,8 @@
 #include "core/VekVector3.h"
 #include "core/VuvHeapObject.h"
 #include "rules/Team.h"
+#include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
 
 class GameObject;
 class VuvModel;
@@ -54,6 +56,13 @@ class CommandPostClass {
   static constexpr uint32_t kSpawnPointCount = 0x32579F4D;
   static constexpr uint32_t kSpawnPoint = 0xA067D145;
   static constexpr uint32_t kSpawnPointHardpoints = 0xC5190CBA;
+  static constexpr uint32_t kOwnerLoopSound = 0x65A920BA;
+  static constexpr uint32_t kNeutralizeSound = 0x16E4A90E;
+  static constexpr uint32_t kCaptureSound = 0x4EE58508;
+  static constexpr uint32_t kCapturedSound = 0xF17A02E6;
+  static constexpr uint32_t kLostSound = 0x8E39006A;
+  static constexpr uint32_t kContestedSound = 0x12CAACAA;
+  static constexpr int kSideCount = 6;  // by Team::Side
   static constexpr int kPatternSize = 32;       // 31 characters and the terminator
   static constexpr int kBoneNameSize = 40;      // 39 characters and the terminator
   static constexpr int kMaxHardpointCount = 256;
@@ -75,6 +84,13 @@ class CommandPostClass {
   float holoHideTime = 2.0f;    // the hologram hides this long before a change completes
   float pitchRange = 0.1f;
   int bleedWeight = Team::kPostWeight;
+  // "OwnerLoopSound" is "<side> <sound>": the loop a post of that side plays while it stands.
+  GameSound ownerLoop[kSideCount];
+  GameSound neutralizeSound;
+  GameSound captureSound;
+  GameSound capturedSound;
+  GameSound lostSound;
+  GameSound contestedSound;
   std::vector<SpawnPoint, CurrentHeapAllocator<SpawnPoint>> spawnPoints;
   int spawnPointCapacity = 0;  // set by "SpawnPointCount"; appends beyond it are refused
 };
@@ -90,9 +106,27 @@ class CommandPost : public Thread, public VuvHeapObject {
   static constexpr uint32_t kRegionRadius = 0x0DBA4CB3;
   static constexpr uint32_t kBleedValue = CommandPostClass::kBleedValue;
   static constexpr uint32_t kPostNumber = 0x7136FD3E;
+  static constexpr uint32_t kSpawnPath = 0xDDE0B14F;
+  static constexpr uint32_t kAllySpawnPath = 0xDAD215B0;
 
   // Game messages a post raises.
   enum Message : int { kCaptured = 4, kLost = 5, kContested = 6, kDefended = 7 };
+  // Voice-over streams: the first four answer the messages 4 to 7; Active plays on every host
+  // update while the carrier stands.
+  enum Stream : int { kStreamCaptured = 0, kStreamLost, kStreamContested, kStreamDefended,
+                      kStreamActive, kStreamCount };
+  // The voice-over keys "Vo<listener><subject><stream>" of the sides tam and dru (1, 2) and
+  // vor and kel (3, 4): a listening side has entries for the two sides of its own pair only.
+  // Indexed [pair][listener in pair][subject in pair][stream].
+  static constexpr uint32_t kVoiceOverKeys[2][2][2][kStreamCount] = {
+      {{{0x13AD1EA0, 0x9E71F320, 0x22BD3453, 0xFD4B3AA1, 0xBA31CB0A},
+        {0x64340317, 0xC0FC4645, 0xE018B5A4, 0x1ADDABEA, 0xF7C6ECCB}},
+       {{0xD74A7FCB, 0x2446D141, 0x87834218, 0x23121DDE, 0x05F2BEC7},
+        {0xBD2190B4, 0x1816200C, 0xDED807E7, 0xC2871425, 0x6F900A76}}},
+      {{{0x951D8F40, 0xA4E3CE40, 0xF8D18CF3, 0x1BD37E41, 0xBE2AD02A},
+        {0x7B21958E, 0xB2BA322A, 0x8653E871, 0x6D015027, 0x1F5E25A0}},
+       {{0x1934685E, 0x9F6648DA, 0x0D03A541, 0x6EB55FF7, 0x66A3FA90},
+        {0x8F270798, 0xD4D671E8, 0x5BA686BB, 0x3EE46599, 0xB708CE82}}}};
 
   // What one update counted in the capture region: capturing team 0 nobody, a score side,
   // or -1 for several; units per score side; bit i set for each counted rider of player index i.
@@ -145,6 +179,19 @@ class CommandPost : public Thread, public VuvHeapObject {
   // destroyed the carrier a post point unless it is the carrier's friend.
   void Kill();
   void SetProperty(uint32_t hash, const char* text);
+  // The carrier changed team (after its own SetTeam): the owner loop stops and, for a side,
+  // takes that side's loop at the carrier. Nothing when the teams are equal.
+  void SetTeam(int oldTeam, int newTeam);
+  // The voice-over of the subject side's stream for the local player's side, unless the game
+  // is over or the voice-over manager is off; the captured and lost streams also play the
+  // definition's captured or lost sound at the carrier.
+  void PlayVoiceOver(int side, int stream);
+  // The voice-over entry [listening side][subject side][stream] (0: none).
+  uint32_t GetVoiceOverID(int listener, int subject, int stream) const;
+  // The owner loop and the capture-progress voice (capture, neutralize or contested sound).
+  const GameSoundControllable& GetOwnerLoop() const { return mOwnerLoop; }
+  uint32_t GetOwnerLoopSound() const { return mOwnerLoopSound.GetID(); }
+  const GameSoundControllable& GetProgressSound() const { return mProgressSound; }
 
   // Counts the units in the capture region and advances the progress; a capture gives every
   // live unit in the region that has a character a post point.
@@ -165,10 +212,11 @@ class CommandPost : public Thread, public VuvHeapObject {
   // points, a friend of the owners only at the ally spawn path; nobody without a carrier.
   bool CanTeamSpawnHere(int team) const;
 
-  // The spawn matrix, upright with the heading kept: not for an ally, a random spawn point of
-  // the definition (simulation generator) on the carrier, pulled back to the first wall on the
-  // line from the carrier's collision centre; otherwise the carrier's own matrix (identity
-  // without a carrier). Spawn paths are not read yet: named paths have no points.
+  // The spawn matrix, upright with the heading kept: a random point (simulation generator) of
+  // the spawn path, or for an ally of the ally spawn path, settled on the ground below a roof
+  // within 10; without such a path and not for an ally, a random spawn point of the definition
+  // on the carrier, pulled back to the first wall on the line from the carrier's collision
+  // centre; otherwise the carrier's own matrix (identity without a carrier).
   VekMatrix GetMatrixOnSpawnPath(bool ally) const;
 
   // A random upright matrix on the ground inside the capture region, off the carrier's model
@@ -214,7 +262,11 @@ class CommandPost : public Thread, public VuvHeapObject {
 
  private:
   void SetCarrierTeam(int team);
-  void Raise(int type, int playerIndex, int team) const;
+  // The progress voice plays the sound, restarted unless it plays it already; null stops it.
+  void SetProgressSound(const GameSound* sound);
+  VekVector3 CarrierPosition() const;
+  static bool HasPoints(const VuvPath* path);
+  void Raise(int type, int playerIndex, int team);
 
   static CommandPost* sPostArray[kMaxPosts];
   static int sPostCount;
@@ -233,11 +285,15 @@ class CommandPost : public Thread, public VuvHeapObject {
   int mBleedWeight;
   int mPostNumber = 0;
   int mSpawnQueue[2][2] = {};  // [owner][player]
-  // Spawn paths; null until named paths can be looked up.
+  // Named paths of the level ("SpawnPath", "AllySpawnPath"); null when not named or not found.
   const VuvPath* mSpawnPath = nullptr;
   const VuvPath* mAllySpawnPath = nullptr;
   VuvRegion* mCaptureRegion = nullptr;
   VuvRegion* mControlRegion = nullptr;
   std::vector<VuvRegion*> mOwnedRegions;  // spheres made from "RegionRadius"
   const CommandPostClass* mDef;
+  GameSound mVoiceOvers[CommandPostClass::kSideCount][CommandPostClass::kSideCount][kStreamCount];
+  GameSoundControllable mOwnerLoop;
+  GameSound mOwnerLoopSound;
+  GameSoundControllable mProgressSound;
 };

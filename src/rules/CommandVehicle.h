@@ -77,6 +77,12 @@ class CommandVehicle : public Kind::Object {
     Kind::Object::Init();
     Respawn();
   }
+  // The post follows its carrier's team: its owner loop and hologram change with it.
+  void SetTeam(int team) override {
+    const int old = this->GetTeam();
+    Kind::Object::SetTeam(team);
+    if (mPost) mPost->SetTeam(old, team);
+  }
   void Respawn() {
     if (mPost) mPost->Respawn();
   }

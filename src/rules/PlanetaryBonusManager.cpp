@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai/CombatUtil.h"
+#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "entity/EntityClass.h"
@@ -89,6 +90,27 @@ void PlanetaryBonusManager::SetHeroClass(int team, const char* className) {
 }
 uint32_t PlanetaryBonusManager::GetHeroClass(int team) {
   return Slot(team) >= 0 ? gHeroClasses[Slot(team)] : 0;
+}
+
+void PlanetaryBonusManager::AddHeroClass() {
+  SpawnManager* manager = SpawnManager::Instance();
+  for (int team = 1; team <= 2; ++team) {
+    if (sHeroesEnabled != nullptr) {
+      if (sHeroesEnabled()) {
+        ActivateBonus(team, kHero);
+      } else if (GameHooks::NetworkPlay()) {
+        gMasks[Slot(team)] &= ~uint32_t{kHero};
+      }
+    }
+    if (!IsBonusActive(team, kHero) || GetHeroClass(team) == 0) continue;
+    EntityClass* hero = EntityClass::Find(GetHeroClass(team));
+    Team* side = manager ? manager->GetTeamPtr(team) : nullptr;
+    if (hero == nullptr) {
+      VEK_WARN("hero class 0x%08x of team %d not found", GetHeroClass(team), team);
+    } else if (side != nullptr) {
+      side->AddSpecialClass(hero);
+    }
+  }
 }
 
 void PlanetaryBonusManager::SetVoiceOver(int listener, int bonusTeam, int bit, const char* name) {

@@ -37,8 +37,14 @@ class PlanetaryBonusManager : public Thread {
   static PlanetaryBonusManager* Get();  // the current world's instance, null when none
   // In the client world: the supply timers of the host's instance.
   static void InitialUpdate();
-  // The hero bonus is not built: the hero class stays the side's default.
-  static void AddHeroClass() {}
+  // Whether heroes are on for this battle: the network game's option, or on a single machine
+  // the current profile's (outside historical and metagame rules). Null: no answer, the masks
+  // decide alone.
+  static inline bool (*sHeroesEnabled)() = nullptr;
+  // Decides the hero bit of teams 1 and 2 and gives a side with the bit and a hero class that
+  // class as its special class. A side without a hero class of its own keeps none: the default
+  // heroes of the side codes belong to the game's content, which names none yet.
+  static void AddHeroClass();
 
   // Masks of team 1 or 2; other teams are ignored (and have no bonus).
   static void ActivateBonus(int team, uint32_t bits);

@@ -274,14 +274,10 @@ void PlayerStats::AddCommandPostPoints(int points) {
 }
 
 void PlayerStats::AddHit(Character* character) {
-  if (character == nullptr) return;
-  character->AddHit();
   if (PlayerStats* record = Find(character)) record->AddHit();
 }
 
 void PlayerStats::AddHeadShot(Character* character) {
-  if (character == nullptr) return;
-  character->AddHeadShot();
   if (PlayerStats* record = Find(character)) record->AddHeadShot();
 }
 

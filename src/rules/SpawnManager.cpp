@@ -6,12 +6,16 @@
 #include "ai/StrategicController.h"
 #include "core/VekError.h"
 #include "core/VekRandom.h"
+#include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "rules/Character.h"
+#include "rules/CharacterRoster.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
 #include "rules/PlayerPrefs.h"
+#include "rules/PlayerStats.h"
+#include "rules/StatsManager.h"
 
 SpawnManager::Session SpawnManager::sSession;
 
@@ -35,6 +39,35 @@ float SquaredDistance(const VekVector3& a, const VekVector3& b) {
 }
 
 bool CarrierAlive(const CommandPost* post) { return post && post->GetCarrier(); }
+
+// The slots the rule objects and weapons ask about are those of the current world's copy.
+void InstallRoster() {
+  CharacterRoster::count = [] {
+    const SpawnManager* self = SpawnManager::Instance();
+    return self ? self->GetCharacterCount() : 0;
+  };
+  CharacterRoster::character = [](int index) -> Character* {
+    const SpawnManager* self = SpawnManager::Instance();
+    return self ? self->GetCharacter(index) : nullptr;
+  };
+  CharacterRoster::team = [](int index) {
+    const Character* character = CharacterRoster::At(index);
+    return character ? character->GetTeamIndex() : 0;
+  };
+  CharacterRoster::human = [](int index) {
+    const Character* character = CharacterRoster::At(index);
+    return character != nullptr && !character->IsBot();
+  };
+  CharacterRoster::indexOf = [](const Character* character) {
+    const SpawnManager* self = SpawnManager::Instance();
+    return self ? self->GetCharacterIndex(character) : -1;
+  };
+  CharacterRoster::unit = [](int index) -> GameObject* {
+    const Character* character = CharacterRoster::At(index);
+    Controllable* unit = character ? character->GetUnit() : nullptr;
+    return unit ? unit->GetGameObject() : nullptr;
+  };
+}
 
 // A human's name: the network name in a network game, else the profile's name of the local
 // player's preferences when it has one, else "Player n".
@@ -81,6 +114,8 @@ SpawnManager::~SpawnManager() = default;
 void SpawnManager::Create() {
   gClient = nullptr;
   gHost = new SpawnManager();
+  PlayerStats::DestroyAll();
+  InstallRoster();
 }
 
 void SpawnManager::CreateClient() { gClient = new SpawnManager(); }
@@ -89,6 +124,8 @@ void SpawnManager::Destroy() {
   delete gHost;
   delete gClient;
   gHost = gClient = nullptr;
+  PlayerStats::DestroyAll();
+  CharacterRoster::Reset();
 }
 
 SpawnManager* SpawnManager::Instance() {
@@ -154,6 +191,8 @@ void SpawnManager::BuildSlots() {
   mCapacity = total;
   mCharacterCount = 0;
   std::fill(mCreatedCount, mCreatedCount + Team::kTeamCount, 0);
+  // One statistics record per slot, at the slot's index; the client copy shows the host's.
+  if (!Thread::IsInClientWorld()) PlayerStats::CreateAll(total);
 
   mWaveTimer = sSession.attractMode ? 0.1f : gWavePeriod;
   mWaveNumber = 0;
@@ -240,12 +279,16 @@ void SpawnManager::AddPlayerCharacter(int team, int player) {
     team = 3 - team;
   }
   if (mTeams[team].CreateCharacter(name, player)) ++mCreatedCount[team];
+  if (!Thread::IsInClientWorld()) StatsManager::AddPlayer(player);
 }
 
 void SpawnManager::AddPlayer(int player) {
   Character* character = player >= 0 && player < mCharacterCount ? &mCharacters[player] : nullptr;
   if (character == nullptr) return;
-  if (!Thread::IsInClientWorld()) character->ResetStats();
+  if (!Thread::IsInClientWorld()) {
+    if (PlayerStats* record = PlayerStats::Get(player)) record->Reset();
+    StatsManager::AddPlayer(player);
+  }
   char name[Character::kNameSize];
   PlayerName(player, name);
   character->MakePlayer(StartTeam(player), name, player);
@@ -254,7 +297,11 @@ void SpawnManager::AddPlayer(int player) {
 void SpawnManager::RemovePlayer(int player) {
   Character* character = player >= 0 && player < mCharacterCount ? &mCharacters[player] : nullptr;
   if (character == nullptr) return;
-  if (!Thread::IsInClientWorld()) character->ResetStats();
+  if (!Thread::IsInClientWorld()) {
+    // The leaving player's keys are composed from its record before the slot's bot clears it.
+    StatsManager::DelPlayer(player, false);
+    if (PlayerStats* record = PlayerStats::Get(player)) record->Reset();
+  }
   character->MakeAI();
 }
 

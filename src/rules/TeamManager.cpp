@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/AIUtil.h"
 #include "collision/CollisionObject.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
@@ -39,13 +40,6 @@ void Refresh(int team) {
     if (GameObject* object = e.object.Get()) e.sphere = SphereOf(object);
   }
   gDirty[team] = false;
-}
-
-// A direction that is exactly zero normalises to +X.
-VekVector3 SafeNormal(const VekVector3& v) {
-  const float length = std::sqrt(DotProduct(v, v));
-  if (length == 0.0f) return VekVector3(1.0f, 0.0f, 0.0f);
-  return VekVector3(v.x / length, v.y / length, v.z / length);
 }
 
 }  // namespace
@@ -164,7 +158,7 @@ int TeamManager::GetApproxObjectsAlongLine(const VekVector3& start, const VekVec
   const float half = std::sqrt(DotProduct(step, step)) * 0.5f;
   GameObject* candidates[kMaxAlongLine];
   const int count = sGetObjectsInRange(mid, half, candidates, max, object->GetTeam(), mask, object);
-  const VekVector3 dir = SafeNormal(step);
+  const VekVector3 dir = AIUtil::GetSafeNormal(step);
   int kept = 0;
   for (int i = 0; i < count; ++i) {
     const VekVector3 p = candidates[i]->GetMatrix().GetTranslation();

@@ -174,15 +174,17 @@ Entity* WeaponDispenser::Fire() {
   object->SetPerceivedTeam(team);
   object->Init();
 
-  // A dropped unit under an AI controller goes to repair the weapon's target; weapons of this
-  // kind hold no lock target, so that is the owner.
+  // A dropped unit under an AI controller goes to repair the weapon's lock target, or its
+  // owner when nothing is locked.
   Controllable* unit = object->GetControllable();
   if (unit != nullptr && unit->GetPilotType() == ControllableClass::kPilotSelf &&
       unit->GetController() != nullptr &&
       unit->GetController()->IsRtti(UnitController::rttiHashUnitController) &&
       sDroidRepairOrder != nullptr) {
     GameObject* owner = mOwner->GetGameObject();
-    sDroidRepairOrder(static_cast<UnitController*>(unit->GetController()), owner, owner);
+    GameObject* target = GetLockTarget();
+    sDroidRepairOrder(static_cast<UnitController*>(unit->GetController()), target ? target : owner,
+                      owner);
   }
   if (definition->maxItems > 0 && mItemList != nullptr && *mItemCount < definition->maxItems) {
     mItemList[(*mItemCount)++].handle = object;
@@ -245,7 +247,7 @@ bool WeaponDispenser::CheckCharge() {
 bool WeaponDispenser::CheckFire() {
   if (mTrigger == nullptr || mOverheated) return false;
   if (Definition()->maxChargeTime > 0.0f) return Trigger() == -1;
-  return mCurClass->IsSingleShot() ? Trigger() == 1 : Trigger() >= 1;
+  return TriggerAsksFire();
 }
 
 bool WeaponDispenser::FireDone() { return mThrown && mStateTimer >= mStateTimeLimit; }

@@ -60,6 +60,7 @@
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
+#include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "script/LuaCallbacks.h"
 #include "sound/GameSound.h"
@@ -850,11 +851,17 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 3);
   EXPECT_EQ(manager->GetTeamPtr(2)->GetLiveUnits(), 0);  // its lookout post spawns nobody
-  // Each capturer earned a post point.
+  // Each capturer earned a post point in its slot's statistics, which also count its time.
+  ASSERT_EQ(PlayerStats::GetCount(), manager->GetCharacterCount());
   const Team& first = *manager->GetTeamPtr(1);
   for (int i = 0; i < first.GetCharacterCount(); ++i) {
     const Character* c = first.GetCharacter(i);
-    EXPECT_EQ(c->GetPostPoints(), c->GetUnit() ? 1 : 0) << i;
+    const PlayerStats* record = c->GetPlayerStats();
+    ASSERT_NE(record, nullptr) << i;
+    EXPECT_EQ(record->GetCommandPostPoints(0), c->GetUnit() ? 1 : 0) << i;
+    if (c->GetUnit()) {
+      EXPECT_GT(record->GetTimePlayed(0), 0.0f) << i;
+    }
   }
 
   while (SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f) {
@@ -897,10 +904,24 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
       shooter = c;
     }
   }
-  for (int i = 0; i < dru.GetCharacterCount() && !victim; ++i) {
-    if (dru.GetCharacter(i)->GetUnit()) victim = dru.GetCharacter(i);
+  // Its target comes from the team registry, as the AI finds one: the nearest enemy soldier.
+  ASSERT_NE(shooter, nullptr);
+  const VekVector3 at = shooter->GetUnit()->GetGameObject()->GetMatrix().GetTranslation();
+  GameObject* enemies[16];
+  const int found = TeamManager::GetObjectsInRange(
+      at, 500.0f, enemies, 16, shooter->GetUnit()->GetGameObject(), TeamManager::kMaskEnemy);
+  float nearest = 0.0f;
+  for (int i = 0; i < found; ++i) {
+    Controllable* unit = enemies[i]->GetControllable();
+    const VekVector3 d = enemies[i]->GetMatrix().GetTranslation() - at;
+    const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (unit && unit->GetCharacter() && (victim == nullptr || distance < nearest)) {
+      victim = unit->GetCharacter();
+      nearest = distance;
+    }
   }
   ASSERT_TRUE(shooter && victim);
+  EXPECT_EQ(victim->GetTeamIndex(), 2);
   auto* gun = dynamic_cast<EntitySoldier*>(shooter->GetUnit()->GetGameObject());
   auto* target = dynamic_cast<EntitySoldier*>(victim->GetUnit()->GetGameObject());
   ASSERT_TRUE(gun && target);
@@ -918,10 +939,14 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
     Thread::UpdateAll(0.05f, false, false);
   }
   EXPECT_EQ(victim->GetUnit(), nullptr);
-  EXPECT_EQ(victim->GetDeathCount(), 1);
+  EXPECT_EQ(victim->GetPlayerStats()->GetDeaths(1), 1);  // the second side's slot
   // The second side's bots stand on their one spawn point: others may fall first.
-  const int kills = shooter->GetKillCount();
+  const PlayerStats& scored = *shooter->GetPlayerStats();
+  // Enemy kills count ally kills too; those are the team kills.
+  const int kills = scored.GetEnemyKills(0) - scored.GetTeamKills(0);
   EXPECT_GE(kills, 1);
+  EXPECT_EQ(scored.GetKillTableEntry(0, manager->GetCharacterIndex(victim)), 1);
+  EXPECT_GE(scored.GetHits(0), kills);
   int after = 0;
   dru.GetReinforcements(&after, nullptr, nullptr);
   EXPECT_LE(after, before - kills);

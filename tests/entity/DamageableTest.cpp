@@ -6,6 +6,7 @@
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
+#include "support/StatsSlots.h"
 #include "support/TestGameObject.h"
 
 namespace {
@@ -89,6 +90,7 @@ TEST_F(Damage, HitsTakeShieldThenHealthByTeamRules) {
     object.SetShieldActive(c.shield > 0.0f);
     if (c.humanDriven) object.AddDriver(0);
     Character attacker;
+    const StatsSlots stats{&attacker};
     attacker.SetPlayerIndex(c.botOwner ? -1 : 1);
     DamageDesc desc;
     desc.owner.character = &attacker;
@@ -100,7 +102,7 @@ TEST_F(Damage, HitsTakeShieldThenHealthByTeamRules) {
     EXPECT_FLOAT_EQ(object.GetCurHealth(), c.healthAfter);
     EXPECT_FLOAT_EQ(object.GetCurShield(), c.shieldAfter);
     EXPECT_EQ(object.GetLastDamageOwner().character == &attacker, c.ownerRecorded);
-    EXPECT_EQ(attacker.GetHitCount(), 1);  // the statistics count every hit
+    EXPECT_EQ(stats[0].GetHits(-1), 1);  // the statistics count every hit
   }
 }
 
@@ -212,11 +214,12 @@ TEST_F(Damage, KillingHitPlaysTheDeathSoundAndIndestructibleObjectsKeepHealth) {
   rock.SetCurShield(10.0f);
   rock.SetShieldActive(true);
   Character attacker;
+  const StatsSlots stats{&attacker};
   desc.owner.character = &attacker;
   EXPECT_TRUE(rock.ApplyDamage(desc, Damageable::kDamageAll));
   EXPECT_EQ(rock.GetCurShield(), 0.0f);  // the shield still goes
   EXPECT_EQ(rock.GetCurHealth(), Damageable::kIndestructible);
-  EXPECT_EQ(attacker.GetHitCount(), 0);  // no statistics for indestructible objects
+  EXPECT_EQ(stats[0].GetHits(-1), 0);  // no statistics for indestructible objects
 }
 
 TEST_F(Damage, InstantDeathOnADeadObjectRunsTheCallbackWithoutADeathSound) {

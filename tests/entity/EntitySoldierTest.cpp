@@ -33,6 +33,7 @@
 #include "entity/SoldierAnimatorClass.h"
 #include "rules/Character.h"
 #include "support/ExactBuffer.h"
+#include "support/StatsSlots.h"
 #include "SoldierRigFixture.h"
 #include "entity/AnimationClock.h"
 #include "entity/SoldierAnimator.h"
@@ -444,21 +445,22 @@ TEST_F(SoldierWorld, ThePoolRefusesSoldiersWhenFull) {
 TEST_F(SoldierWorld, HeadShotsCreditTheHitsOwnShooter) {
   EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
   Character first, second;
+  const StatsSlots stats{&first, &second};
   DamageDesc desc;
   desc.damage = 10.0f;
   desc.owner.character = &first;
   desc.owner.team = 1;  // an enemy
   s->ApplyDamage(desc, VekVector3{1, 0, 0}, s->GetPosition(), EntitySoldier::kHeadBody,
                  Damageable::kDamageHealth);
-  EXPECT_EQ(first.GetHeadShotCount(), 1);
+  EXPECT_EQ(stats[0].GetHeadShots(-1), 1);
   EXPECT_NEAR(s->GetCurHealth(), 70.0f, 1e-3f);  // times 3 on the head
   desc.owner.character = &second;
   s->ApplyDamage(desc, VekVector3{1, 0, 0}, s->GetPosition(), EntitySoldier::kHeadBody,
                  Damageable::kDamageHealth);
-  EXPECT_EQ(first.GetHeadShotCount(), 1);
-  EXPECT_EQ(second.GetHeadShotCount(), 1);
+  EXPECT_EQ(stats[0].GetHeadShots(-1), 1);
+  EXPECT_EQ(stats[1].GetHeadShots(-1), 1);
   s->ApplyDamage(desc, VekVector3{1, 0, 0}, s->GetPosition(), 1, Damageable::kDamageHealth);
-  EXPECT_EQ(second.GetHeadShotCount(), 1);  // a body hit
+  EXPECT_EQ(stats[1].GetHeadShots(-1), 1);  // a body hit
 }
 
 // Facing straight up or down there is no heading: the description's axes are kept.

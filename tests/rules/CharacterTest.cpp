@@ -6,6 +6,10 @@
 
 #include "BattleFixture.h"
 #include "net/transport/NetPktGroup.h"
+#include "render/VuvPath.h"
+#include "rules/BoundaryManager.h"
+#include "rules/PlayerStats.h"
+#include "rules/VoiceOverManager.h"
 #include "weapon/DamageDesc.h"
 
 namespace {
@@ -175,11 +179,15 @@ TEST_F(RulesCharacter, DiedSendsItsMessageKindAndCounts) {
     EXPECT_FLOAT_EQ(human->GetRespawnTimer(), Character::kRespawnDelay);
     EXPECT_EQ(human->GetUnit(), nullptr);
   }
-  EXPECT_EQ(human->GetDeathCount(), 4);
-  EXPECT_EQ(enemy->GetKillCount(), 1);      // an enemy's kill
-  EXPECT_EQ(mate->GetTeamKillCount(), 1);   // a friend's kill counts against it
-  EXPECT_EQ(human->GetTeamKillCount(), 1);  // its own death by its own hand
-  EXPECT_EQ(mate->GetCullScore(), -2);
+  // The counts land in the slots' statistics records.
+  const PlayerStats& victim = *human->GetPlayerStats();
+  EXPECT_EQ(victim.GetDeaths(-1), 4);
+  EXPECT_EQ(enemy->GetPlayerStats()->GetEnemyKills(-1), 1);  // an enemy's kill
+  EXPECT_EQ(enemy->GetPlayerStats()->GetKillTableEntry(1, 0), 1);  // the victim's slot 0
+  EXPECT_EQ(mate->GetPlayerStats()->GetTeamKills(-1), 1);   // a friend's kill counts against it
+  EXPECT_EQ(victim.GetTeamKills(-1), 1);  // its own death by its own hand
+  EXPECT_EQ(mate->GetCullScore(), -1);    // 1 kill - 2 x 1 team kill
+  EXPECT_EQ(human->GetCullScore(), -1 - 2 * 4);
 }
 
 TEST_F(RulesCharacter, HitMarkersFollowTheAttitudeAndFade) {
@@ -213,7 +221,7 @@ TEST_F(RulesCharacter, TheEndPhaseCullsTheWorstBot) {
   Character* best = Side(1).GetCharacter(0);
   Character* tied = Side(1).GetCharacter(1);
   Character* later = Side(1).GetCharacter(2);
-  best->AddPostPoints(1);
+  best->GetPlayerStats()->AddCommandPostPoints(1);
   Side(1).SetReinforcements(3, 3, Team::kNoPostSeconds, -1, false);
   for (int turn = 0; turn < 1800; ++turn) Side(1).Update(0.5f, {100, 1});
   EXPECT_EQ(Side(1).GetLiveUnits(), 3);
@@ -267,5 +275,122 @@ TEST_F(RulesCharacter, DestroyingAnEnemyCarrierGivesAPostPoint) {
     post->GetCarrier()->InstantDeath(owner, false);
     post->Kill();
   }
-  EXPECT_EQ(a->GetPostPoints(), 1);
+  EXPECT_EQ(a->GetPlayerStats()->GetCommandPostPoints(-1), 1);
 }
+
+namespace {
+
+std::vector<uint32_t> gVoiceOvers;
+
+class RulesCharacterRules : public RulesCharacter {
+ protected:
+  void SetUp() override {
+    RulesCharacter::SetUp();
+    gVoiceOvers.clear();
+    BoundaryManager::Create();
+    VoiceOverManager::Create();
+    VoiceOverManager::sVoiceOverPlayed = [](uint32_t id) { gVoiceOvers.push_back(id); };
+  }
+  void TearDown() override {
+    VoiceOverManager::sVoiceOverPlayed = nullptr;
+    VoiceOverManager::Destroy();
+    BoundaryManager::Destroy();
+    VuvPath::ClearPaths();
+    RulesCharacter::TearDown();
+  }
+  static void MoveTo(Character& c, float x) {
+    static_cast<TestGameObject*>(c.GetUnit()->GetGameObject())->matrix.GetTranslation() =
+        VekVector3{x, 0.0f, 0.0f};
+  }
+};
+
+// A unit outside the boundary dies after 10 s there; coming back in before that resets the
+// clock, and a local player hears its side's warning each time it leaves.
+TEST_F(RulesCharacterRules, OutOfBoundsForTenSecondsKills) {
+  const VuvPath* field = VuvPath::Add(
+      VekHash("field").Get(), {{-20.0f, 0.0f, -20.0f}, {-20.0f, 0.0f, 20.0f},
+                               {20.0f, 0.0f, 20.0f}, {20.0f, 0.0f, -20.0f}});
+  ASSERT_TRUE(BoundaryManager::Get()->AddPolygon(*field));
+  BoundaryManager::SetOutOfBoundsVoiceOverID(1, "leaving");
+  const uint32_t warning = BoundaryManager::GetOutOfBoundsVoiceOverID(1);
+  ASSERT_NE(warning, 0u);
+  Battle(1, 1);
+  Character& human = *Manager().FindPlayer(0);
+  Character& bot = *Side(1).GetCharacter(1);
+  human.SetReady(true);
+  ASSERT_TRUE(human.Spawn());
+  ASSERT_TRUE(bot.Spawn());
+  gVoiceOvers.clear();
+
+  MoveTo(human, 100.0f);
+  MoveTo(bot, 100.0f);
+  for (int i = 0; i < 90; ++i) {  // 9 s outside
+    human.Update(0.1f);
+    bot.Update(0.1f);
+  }
+  MoveTo(human, 0.0f);  // back in: the clock starts again next time
+  human.Update(0.1f);
+  EXPECT_EQ(gVoiceOvers, std::vector<uint32_t>{warning});  // the bot is warned of nothing
+  MoveTo(human, 100.0f);
+  for (int i = 0; i < 90; ++i) human.Update(0.1f);
+  EXPECT_NE(human.GetUnit(), nullptr);
+  EXPECT_EQ(gVoiceOvers, (std::vector<uint32_t>{warning, warning}));
+
+  for (int i = 0; i < 15 && bot.GetUnit(); ++i) bot.Update(0.1f);
+  EXPECT_EQ(bot.GetUnit(), nullptr);  // 10 s out, in one stay
+  for (int i = 0; i < 15 && human.GetUnit(); ++i) human.Update(0.1f);
+  EXPECT_EQ(human.GetUnit(), nullptr);
+}
+
+// The announcer starts with the first spawn of the one local player, or of a player of the
+// attacking side; bots never start it.
+TEST_F(RulesCharacterRules, VoiceOversStartWithALocalPlayersSpawn) {
+  Battle(1, 2, 1);  // two local players: neither is "the one"
+  VoiceOverManager& voices = *VoiceOverManager::Get();
+  ASSERT_FALSE(voices.IsEnabled());
+  voices.SetAttackingTeam(1);  // team 2 attacks
+  ASSERT_TRUE(Side(1).GetCharacter(2)->Spawn());
+  Character& first = *Manager().FindPlayer(0);
+  first.SetReady(true);
+  ASSERT_TRUE(first.Spawn());
+  EXPECT_FALSE(voices.IsEnabled());
+  voices.SetAttackingTeam(0);  // team 1 attacks
+  first.GetUnit()->GetGameObject()->InstantDeath(DamageOwner{}, false);
+  ASSERT_TRUE(first.Spawn());
+  EXPECT_TRUE(voices.IsEnabled());
+
+  voices.Enable(false);
+  voices.SetAttackingTeam(1);
+  SpawnManager::sSession.localPlayers = 1;
+  Character& second = *Manager().FindPlayer(1);
+  ASSERT_TRUE(second.Spawn());
+  EXPECT_FALSE(voices.IsEnabled());  // not local player 0
+  first.GetUnit()->GetGameObject()->InstantDeath(DamageOwner{}, false);
+  ASSERT_TRUE(first.Spawn());
+  EXPECT_TRUE(voices.IsEnabled());
+}
+
+// Each turn of a ready character charges its record: time as its class, camping where it
+// stands, and the health it is at (a recovery from below 10 % is a narrow escape).
+TEST_F(RulesCharacter, TurnsChargeTheStatistics) {
+  Battle(1);
+  Character& bot = *Side(1).GetCharacter(0);
+  ASSERT_TRUE(bot.Spawn());
+  GameObject& unit = *bot.GetUnit()->GetGameObject();
+  unit.SetMaxHealth(100.0f);
+  for (int i = 0; i < 20; ++i) bot.Update(0.1f);
+  const PlayerStats& record = *bot.GetPlayerStats();
+  EXPECT_NEAR(record.GetTimePlayed(0), 2.0f, 1e-4f);
+  EXPECT_EQ(record.GetFavoriteSoldierClass(0), &trooper);
+  EXPECT_GT(record.GetLongestCamping(0), 1.8f);
+  unit.SetCurHealth(5.0f, false, nullptr);
+  bot.Update(0.1f);
+  unit.SetCurHealth(100.0f, false, nullptr);
+  bot.Update(0.1f);
+  EXPECT_EQ(record.GetNarrowEscapes(0), 1);
+  bot.SetReady(false);  // on the spawn screen nothing is charged
+  bot.Update(0.1f);
+  EXPECT_NEAR(record.GetTimePlayed(0), 2.2f, 1e-4f);
+}
+
+}  // namespace

@@ -178,3 +178,19 @@ TYPED_TEST(RulesCommandVehicle, TheVehiclesLifeDrivesItsPostAndKeepsIt) {
   EXPECT_EQ(post->GetCarrier(), nullptr);
   EXPECT_EQ(TypeParam::Pool().GetInUse(), 0u);
 }
+
+// The carrier's change of team reaches its post: the owner loop of the new owner's side.
+TEST_F(RulesCommandBuilding, TheCarriersTeamChangeReachesItsPost) {
+  TeamManager::GetTeam(2)->SetName("dru");
+  root.SetProperty(CommandPostClass::kOwnerLoopSound, "dru dru_loop");
+  CommandBuilding& building = Build(root, 0.0f);
+  building.Init();
+  CommandPost* post = CommandPost::FindPostByObject(&building);
+  ASSERT_NE(post, nullptr);
+  EXPECT_FALSE(post->GetOwnerLoop().IsPlaying());
+  building.SetTeam(2);
+  EXPECT_EQ(post->GetTeam(), 2);
+  EXPECT_EQ(post->GetOwnerLoop().GetPlayingID(), VekHash("dru_loop").Get());
+  building.SetTeam(0);
+  EXPECT_FALSE(post->GetOwnerLoop().IsPlaying());
+}

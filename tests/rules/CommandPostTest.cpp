@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "collision/CollisionBodyPrimitive.h"
@@ -12,10 +14,14 @@
 #include "collision/CollisionPrimitive.h"
 #include "collision/CollisionTestObject.h"
 #include "core/VekHash.h"
+#include "core/Thread.h"
 #include "core/VekRandom.h"
 #include "entity/EntityClass.h"
+#include "entity/GameHooks.h"
+#include "render/VuvPath.h"
 #include "render/VuvRegion.h"
 #include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 
@@ -48,6 +54,33 @@ void AddCapturingDriver(TestGameObject& unit, ControllableClass* settings, int p
   unit.driver = std::make_unique<CapturingPosition>(&unit, settings, playerIndex);
   unit.GetControllables().Add(&unit.driver->mPositionLink, unit.driver.get());
 }
+
+// A static box of those half sizes at a position, added to the collision manager.
+struct StaticBox {
+  StaticBox(const VekVector3& half, const VekVector3& position)
+      : model(BoxModel(half)), object(kCollisionStatic, model.get(), Placed(position)) {
+    object.GetGridEntry().SetCollisionRadius(5.0f);
+    object.GetGridEntry().SetCollisionCenter(position);
+    object.RecalculateAABB();
+    added = object.AddStaticToCollisionManager();
+  }
+  static std::unique_ptr<CollisionModel> BoxModel(const VekVector3& half) {
+    CollisionPrimitive box;
+    box.SetBox(half.x, half.y, half.z, -1.0f);
+    auto made = std::make_unique<CollisionModel>();
+    made->AddBody(new CollisionBodyPrimitive(box, "box", gMatrixIdentity, 0));
+    return made;
+  }
+  static VekMatrix Placed(const VekVector3& position) {
+    VekMatrix at;
+    at.Reset();
+    at.SetTranslation(position);
+    return at;
+  }
+  std::unique_ptr<CollisionModel> model;  // before the object, which keeps a pointer to it
+  collision_test::TestObject object;
+  bool added = false;
+};
 
 CommandPost::Tally Units(int team, int count) {
   CommandPost::Tally tally;
@@ -390,18 +423,8 @@ TEST_F(RulesCommandPost, MatrixInCaptureRegionDropsToTheGround) {
 TEST_F(RulesCommandPost, SpawnMatrixStopsAtAWallOnTheLineFromTheCarrier) {
   ASSERT_TRUE(CollisionManager::Create(VekVector3(-100.0f, 0.0f, -100.0f),
                                        VekVector3(100.0f, 0.0f, 100.0f)));
-  CollisionPrimitive slab;
-  slab.SetBox(3.0f, 3.0f, 0.25f, -1.0f);
-  CollisionModel model;
-  model.AddBody(new CollisionBodyPrimitive(slab, "wall", gMatrixIdentity, 0));
-  VekMatrix at;
-  at.Reset();
-  at.SetTranslation(VekVector3{0.0f, 1.0f, 5.0f});
-  collision_test::TestObject wall(kCollisionStatic, &model, at);
-  wall.GetGridEntry().SetCollisionRadius(5.0f);
-  wall.GetGridEntry().SetCollisionCenter(at.GetTranslation());
-  wall.RecalculateAABB();
-  ASSERT_TRUE(wall.AddStaticToCollisionManager());
+  StaticBox wall(VekVector3{3.0f, 3.0f, 0.25f}, VekVector3{0.0f, 1.0f, 5.0f});
+  ASSERT_TRUE(wall.added);
 
   def.SetProperty(CommandPostClass::kSpawnPointCount, "1");
   def.SetProperty(CommandPostClass::kSpawnPoint, "0 0 10 90");
@@ -413,6 +436,155 @@ TEST_F(RulesCommandPost, SpawnMatrixStopsAtAWallOnTheLineFromTheCarrier) {
   EXPECT_NEAR(m.GetZAxis().x, 1.0f, 1e-5f);  // turned 90 degrees about +Y
   // An ally without an ally path gets the carrier's matrix, upright.
   EXPECT_NEAR(post.GetMatrixOnSpawnPath(true).GetTranslation().z, 0.0f, 1e-6f);
-  wall.RemoveFromCollisionManager();
+  wall.object.RemoveFromCollisionManager();
   CollisionManager::Destroy();
+}
+
+// Spawn paths by name: owners spawn on the spawn path's points, settled on the floor under a
+// roof; a friend of the owners only on the ally spawn path; a path without points is none.
+TEST_F(RulesCommandPost, SpawnPathsSettleUnderARoofAndAdmitAllies) {
+  ASSERT_TRUE(CollisionManager::Create(VekVector3(-100.0f, 0.0f, -100.0f),
+                                       VekVector3(100.0f, 0.0f, 100.0f)));
+  // A floor and a roof above the path's point.
+  StaticBox floor(VekVector3{3.0f, 0.25f, 3.0f}, VekVector3{0.0f, 0.0f, 20.0f});
+  StaticBox roof(VekVector3{3.0f, 0.25f, 3.0f}, VekVector3{0.0f, 4.0f, 20.0f});
+  ASSERT_TRUE(floor.added && roof.added);
+  VuvPath::Add(VekHash("post_spawn").Get(), {{0.0f, 1.0f, 20.0f}});
+  VuvPath::Add(VekHash("ally_spawn").Get(), {{50.0f, 2.0f, 0.0f}, {50.0f, 2.0f, 0.0f}});
+  VuvPath::Add(VekHash("empty_path").Get(), {});
+
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  TeamManager::GetTeam(1)->SetAffiliation(3, 1);
+  post.SetProperty(CommandPost::kSpawnPath, "empty_path");
+  post.SetProperty(CommandPost::kAllySpawnPath, "empty_path");
+  EXPECT_FALSE(post.CanTeamSpawnHere(1));
+  EXPECT_FALSE(post.CanTeamSpawnHere(3));
+  EXPECT_NEAR(post.GetMatrixOnSpawnPath(false).GetTranslation().z, 0.0f, 1e-6f);
+
+  post.SetProperty(CommandPost::kSpawnPath, "post_spawn");
+  post.SetProperty(CommandPost::kAllySpawnPath, "ally_spawn");
+  EXPECT_TRUE(post.CanTeamSpawnHere(1));
+  EXPECT_TRUE(post.CanTeamSpawnHere(3));
+  EXPECT_FALSE(post.CanTeamSpawnHere(2));
+  // Up to 0.1 below the roof's underside (3.75), then down to the floor's top (0.25).
+  const VekMatrix m = post.GetMatrixOnSpawnPath(false);
+  EXPECT_NEAR(m.GetTranslation().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(m.GetTranslation().y, 0.25f, 1e-3f);
+  EXPECT_NEAR(m.GetTranslation().z, 20.0f, 1e-4f);
+  EXPECT_NEAR(m.GetYAxis().y, 1.0f, 1e-6f);
+  // Nothing above or below the ally path's points: the point itself.
+  const VekMatrix ally = post.GetMatrixOnSpawnPath(true);
+  EXPECT_NEAR(ally.GetTranslation().x, 50.0f, 1e-4f);
+  EXPECT_NEAR(ally.GetTranslation().y, 2.0f, 1e-4f);
+
+  floor.object.RemoveFromCollisionManager();
+  roof.object.RemoveFromCollisionManager();
+  CollisionManager::Destroy();
+  VuvPath::ClearPaths();
+}
+
+namespace {
+
+std::vector<uint32_t> gHeard;   // voice-overs played
+std::vector<uint32_t> gPlayed;  // sounds played fire-and-forget
+
+uint32_t H(const char* name) { return VekHash(name).Get(); }
+
+}  // namespace
+
+// The progress voice: the capture sound while one team works, the contested sound while
+// several do, silence for nobody and once the change completes. The owner loop follows the
+// owner's side; a neutral post keeps the old loop. Messages play their stream for the local
+// player's side, with the definition's captured or lost sound.
+TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
+  const std::pair<uint32_t, const char*> keys[] = {
+      {CommandPostClass::kCaptureSound, "cp_capture"},
+      {CommandPostClass::kContestedSound, "cp_contested"},
+      {CommandPostClass::kNeutralizeSound, "cp_neutralize"},
+      {CommandPostClass::kCapturedSound, "cp_captured"},
+      {CommandPostClass::kLostSound, "cp_lost"},
+      {CommandPostClass::kOwnerLoopSound, "dru dru_loop"},
+      {CommandPostClass::kOwnerLoopSound, "tam tam_loop"},
+      {CommandPostClass::kOwnerLoopSound, "tam"},  // one word: ignored
+  };
+  for (const auto& [key, text] : keys) def.SetProperty(key, text);
+  TeamManager::GetTeam(1)->SetName("tam");
+  TeamManager::GetTeam(2)->SetName("dru");
+  gHeard.clear();
+  gPlayed.clear();
+  VoiceOverManager::sVoiceOverPlayed = [](uint32_t id) { gHeard.push_back(id); };
+  GameSound::sPlayObserver = [](const GameSound& s, const VekVector3*) {
+    gPlayed.push_back(s.GetID());
+  };
+
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 0);
+  post.SetProperty(0x13AD1EA0, "tam_hears_tam_captured");  // VoTamTamCaptured
+  post.SetProperty(0xC0FC4645, "tam_hears_dru_lost");      // VoTamDruLost
+  post.SetProperty(0x6F900A76, "dru_hears_dru_active");    // VoDruDruActive
+  EXPECT_EQ(post.GetVoiceOverID(Team::kTam, Team::kDru, CommandPost::kStreamLost),
+            H("tam_hears_dru_lost"));
+  EXPECT_EQ(post.GetVoiceOverID(Team::kDru, Team::kDru, CommandPost::kStreamActive),
+            H("dru_hears_dru_active"));
+  EXPECT_EQ(post.GetVoiceOverID(Team::kVor, Team::kTam, CommandPost::kStreamLost), 0u);
+
+  auto progress = [&] {
+    return post.GetProgressSound().IsPlaying() ? post.GetProgressSound().GetPlayingID() : 0u;
+  };
+  post.Advance(0.5f, Units(1, 1));
+  EXPECT_EQ(progress(), H("cp_capture"));
+  CommandPost::Tally contested = Units(1, 1);
+  contested.counts[2] = 1;
+  contested.capturingTeam = -1;
+  post.Advance(0.5f, contested);
+  EXPECT_EQ(progress(), H("cp_contested"));
+  post.Advance(0.5f, CommandPost::Tally{});
+  EXPECT_EQ(progress(), 0u);
+  EXPECT_GT(TurnsToChange(post, Units(1, 1)), 0);
+  EXPECT_EQ(progress(), 0u);
+  EXPECT_EQ(gHeard, std::vector<uint32_t>{H("tam_hears_tam_captured")});
+  EXPECT_EQ(gPlayed, (std::vector<uint32_t>{H("tam_hears_tam_captured"), H("cp_captured")}));
+
+  // The carrier's change of team reaches the post.
+  post.SetTeam(0, 1);
+  EXPECT_TRUE(post.GetOwnerLoop().IsPlaying());
+  EXPECT_EQ(post.GetOwnerLoop().GetPlayingID(), H("tam_loop"));
+  post.SetTeam(1, 1);  // no change
+  EXPECT_EQ(post.GetOwnerLoop().GetPlayingID(), H("tam_loop"));
+
+  // Team 2 neutralizes it: the neutralize sound, then "lost" for team 1's side.
+  gHeard.clear();
+  gPlayed.clear();
+  post.Advance(0.5f, Units(2, 1));
+  EXPECT_EQ(progress(), H("cp_neutralize"));
+  EXPECT_GT(TurnsToChange(post, Units(2, 1)), 0);
+  EXPECT_EQ(post.GetTeam(), 0);
+  EXPECT_EQ(progress(), 0u);
+  EXPECT_EQ(gHeard, std::vector<uint32_t>{});  // tam hears no "tam lost" entry: none was set
+  EXPECT_EQ(gPlayed, std::vector<uint32_t>{H("cp_lost")});
+  post.SetTeam(1, 0);
+  EXPECT_FALSE(post.GetOwnerLoop().IsPlaying());
+  EXPECT_EQ(post.GetOwnerLoopSound(), H("tam_loop"));  // kept for the next update
+  post.SetTeam(0, 2);
+  EXPECT_EQ(post.GetOwnerLoop().GetPlayingID(), H("dru_loop"));
+
+  // A disabled voice-over manager silences the posts, and so does the end of the game.
+  VoiceOverManager::Create();
+  VoiceOverManager::sLocalPlayerTeam = [](int which) { return which == 0 ? 1 : -1; };
+  gHeard.clear();
+  post.PlayVoiceOver(Team::kTam, CommandPost::kStreamCaptured);
+  EXPECT_TRUE(gHeard.empty());
+  VoiceOverManager::Get()->Enable(true);
+  post.PlayVoiceOver(Team::kTam, CommandPost::kStreamCaptured);
+  EXPECT_EQ(gHeard, std::vector<uint32_t>{H("tam_hears_tam_captured")});
+  GameHooks::isGameOver = [] { return true; };
+  post.PlayVoiceOver(Team::kTam, CommandPost::kStreamCaptured);
+  EXPECT_EQ(gHeard.size(), 1u);
+  GameHooks::Reset();
+  VoiceOverManager::Destroy();
+  VoiceOverManager::sLocalPlayerTeam = nullptr;
+  VoiceOverManager::sVoiceOverPlayed = nullptr;
+  GameSound::sPlayObserver = nullptr;
+  Thread::Reset();
 }

@@ -13,6 +13,7 @@
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 
 namespace {
@@ -153,11 +154,47 @@ TEST_F(RulesBonus, SupplyDropsEveryTenSecondsAtTheTeamsPosts) {
   Turn(0.5f);
   EXPECT_EQ(dropped(), 2u);
   for (auto* items : {&a.items, &b.items, &c.items}) {
-    for (const auto& item : *items) EXPECT_LT(LengthXZ(item->matrix.GetTranslation()), 5.0f);
+    // A region's draws reach pi/2 times its radius from its centre.
+    for (const auto& item : *items) {
+      EXPECT_LE(LengthXZ(item->matrix.GetTranslation()), 5.0f * 1.5708f);
+    }
   }
   CommandPost::Destroy();
   delete CommandPostManager::sInstance;
   CommandPostManager::sInstance = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The hero bit: with it and a hero class the side gets that class as its special class; the
+// network game's option takes the bit away, a missing class only warns.
+TEST_F(RulesBonus, HeroClassBecomesTheSidesSpecialClass) {
+  TestObjectClass hero(VekHash("hero_soldier").Get());
+  PlanetaryBonusManager::SetHeroClass(1, "hero_soldier");
+  PlanetaryBonusManager::SetHeroClass(2, "no_such_hero");
+  PlanetaryBonusManager::sHeroesEnabled = [] { return true; };
+  LogCapture log;
+  PlanetaryBonusManager::AddHeroClass();
+  EXPECT_EQ(log.Count(), 1u);  // team 2's class is unknown
+  Team& first = *SpawnManager::Instance()->GetTeamPtr(1);
+  ASSERT_EQ(first.GetClassCount(), 1);
+  EXPECT_EQ(first.GetSpecialCount(), 1);
+  EXPECT_EQ(first.GetClass(0), &hero);
+  EXPECT_EQ(SpawnManager::Instance()->GetTeamPtr(2)->GetClassCount(), 0);
+
+  // A network game without heroes clears a bit the metagame set.
+  GameHooks::isNetworkPlay = [] { return true; };
+  PlanetaryBonusManager::sHeroesEnabled = [] { return false; };
+  PlanetaryBonusManager::ActivateBonus(2, PlanetaryBonusManager::kHero);
+  SpawnManager::Destroy();
+  SpawnManager::Create();
+  PlanetaryBonusManager::AddHeroClass();
+  EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(1, PlanetaryBonusManager::kHero));
+  EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(2, PlanetaryBonusManager::kHero));
+  EXPECT_EQ(SpawnManager::Instance()->GetTeamPtr(1)->GetClassCount(), 0);
+  PlanetaryBonusManager::sHeroesEnabled = nullptr;
 }
 
 }  // namespace

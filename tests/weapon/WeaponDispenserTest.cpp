@@ -195,16 +195,25 @@ TEST_F(WeaponDispensers, ChargedThrowLeavesAfterTheReleaseTimeAtItsStrength) {
   EXPECT_FLOAT_EQ(w->GetClipFill(), 0.0f);
 }
 
-TEST_F(WeaponDispensers, DroppedDroidIsOrderedToRepairTheOwner) {
+TEST_F(WeaponDispensers, DroppedDroidRepairsTheLockTargetElseTheOwner) {
   charges.droid = true;
   charges.controls.pilotType = ControllableClass::kPilotSelf;
   WeaponDispenserClass definition(VekHash("droid_dispenser").Get());
-  WeaponDispenser* w = Arm(definition, 1);
+  WeaponDispenser* w = Arm(definition, 2);
   ASSERT_NE(w->Fire(), nullptr);
   ASSERT_EQ(gOrders.size(), 1u);
   EXPECT_EQ(gOrders[0].controller, charges.At(0).driver->GetController());
   EXPECT_EQ(gOrders[0].repair, &unit.object);
   EXPECT_EQ(gOrders[0].owner, &unit.object);
+
+  // With a target locked, the droid goes to it; the owner stays the droid's owner.
+  GameObject* locked = charges.At(0).GetGameObject();
+  w->SetLockTarget(locked, 0);
+  ASSERT_NE(w->Fire(), nullptr);
+  ASSERT_EQ(gOrders.size(), 2u);
+  EXPECT_EQ(gOrders[1].controller, charges.At(1).driver->GetController());
+  EXPECT_EQ(gOrders[1].repair, locked);
+  EXPECT_EQ(gOrders[1].owner, &unit.object);
 }
 
 TEST_F(WeaponDispensers, CharactersBeyondTheListsAreNotTracked) {
