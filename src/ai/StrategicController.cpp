@@ -178,8 +178,27 @@ void StrategicController::RemoveCP(const CommandPost* post) {
   for (int team = 1; team < 8; ++team) Reassign(post, TeamManager::GetTeam(team));
 }
 
-void StrategicController::AssignNearbyToCP(const CommandPost*, const Team*) {
-  // Finding the units needs the team registry's range query, which is not in this build yet.
+void StrategicController::AssignNearbyToCP(const CommandPost* post, const Team* team) {
+  if (GameHooks::ClientWorld() || post == nullptr || team == nullptr) return;
+  constexpr float kRadius = 60.0f;
+  constexpr int kMaxFound = 10;
+  constexpr int kMaxSent = 5;
+  const GameObject* carrier = post->GetCarrier();
+  const VekVector3 centre = carrier != nullptr ? VekVector3(carrier->GetMatrix().GetTranslation())
+                                               : VekVector3{0.0f, 0.0f, 0.0f};
+  GameObject* found[kMaxFound];
+  const int count = TeamManager::GetObjectsInRange(centre, kRadius, found, kMaxFound,
+                                                   team->GetIndex(), TeamManager::kMaskFriend);
+  int sent = 0;
+  for (int i = 0; i < count && sent < kMaxSent; ++i) {
+    Controllable* unit = found[i]->GetControllable();
+    if (UnitControllerOf(unit) == nullptr || unit->GetCharacter() == nullptr) continue;
+    if (AIUtil::GetEntityType(found[i]) == AIUtil::kFlyer) continue;
+    const uint32_t classBit = uint32_t(AIUtil::GetAIType(found[i]));
+    if ((post->GetStrategicBan() & classBit) != 0) continue;
+    GiveDefend(unit->GetCharacter(), post);
+    ++sent;
+  }
 }
 
 CommandPost* StrategicController::GetSpawnLocation(const Character* character) {

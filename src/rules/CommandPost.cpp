@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/StrategicController.h"
 #include "collision/CollisionManager.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
@@ -328,6 +329,19 @@ void CommandPost::SetProgressSound(const GameSound* sound) {
 
 void CommandPost::SetTeam(int oldTeam, int newTeam) {
   if (oldTeam == newTeam) return;
+  // The host's strategy: sides whose view of the post flipped between friend and not friend
+  // think again about whom they send there; friends of the old owner who merely lost it (now
+  // neutral to them) send their nearby units to retake it.
+  if (!Thread::IsInClientWorld()) {
+    for (int t = 1; t < 8; ++t) {
+      const Team* side = TeamManager::GetTeam(t);
+      if (side == nullptr) continue;
+      const int a = side->GetAffiliation(oldTeam);
+      const int b = side->GetAffiliation(newTeam);
+      if ((a > 0 && b < 1) || (b > 0 && a <= 0)) StrategicController::Reassign(this, side);
+      if (a > 0 && b == 0) StrategicController::AssignNearbyToCP(this, side);
+    }
+  }
   mOwnerLoop.Stop();
   // A neutral post keeps its old loop, which the next update starts again.
   if (newTeam < 1) return;

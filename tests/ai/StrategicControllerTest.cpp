@@ -8,6 +8,7 @@
 #include "ai/UnitMobileController.h"
 #include "core/VekRandom.h"
 #include "rules/BattleFixture.h"
+#include "rules/TeamManager.h"
 
 namespace {
 
@@ -104,6 +105,36 @@ TEST_F(AiStrategicController, AClientWorldAssignsNothing) {
   EXPECT_EQ(bot.GetAssignedCP(), &a);
   EXPECT_EQ(controllers.back()->GetQueueCount(), 0);
   EXPECT_EQ(StrategicController::GetSpawnLocation(&bot), nullptr);
+}
+
+// A post its owner loses to neutral calls the owner's bots within 60 m back to retake it, five
+// at most, in the registry's order; a bot farther away keeps the post it was sent to.
+TEST_F(AiStrategicController, APostLostToNeutralCallsTheOwnersNearbyBotsBack) {
+  CommandPost& lost = Post(1, 0.0f);
+  CommandPost& elsewhere = Post(2, 300.0f);
+  std::vector<Character*> sent;
+  for (int i = 0; i < 8; ++i) {
+    Character& bot = Bot(1);
+    TestGameObject& unit = *units.back();
+    unit.matrix.GetTranslation() = VekVector3{float(i), 0.0f, i < 7 ? 10.0f : 200.0f};
+    unit.SetTeam(1);
+    TeamManager::AddObject(&unit);
+    StrategicController::AssignToCP(&bot, &elsewhere);
+    sent.push_back(&bot);
+  }
+  lost.SetTeam(1, 0);
+  int back = 0;
+  for (int i = 0; i < 7; ++i) back += sent[size_t(i)]->GetAssignedCP() == &lost ? 1 : 0;
+  EXPECT_EQ(back, 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(sent[size_t(i)]->GetAssignedCP(), &lost) << i;
+  EXPECT_EQ(sent[7]->GetAssignedCP(), &elsewhere);
+  // The other side's bots are not called: the post was never theirs.
+  Character& enemy = Bot(2);
+  units.back()->SetTeam(2);
+  TeamManager::AddObject(units.back().get());
+  StrategicController::AssignToCP(&enemy, &elsewhere);
+  lost.SetTeam(0, 1);
+  EXPECT_EQ(enemy.GetAssignedCP(), &elsewhere);
 }
 
 }  // namespace
