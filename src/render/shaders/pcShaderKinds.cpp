@@ -2,6 +2,12 @@
 // read. A static library would drop static registration objects, so nothing registers itself.
 
 #include "render/shaders/pcBumpShader.h"
+#include "render/shaders/pcClearShader.h"
+#include "render/shaders/pcDecalShader.h"
+#include "render/shaders/pcLightBeamShader.h"
+#include "render/shaders/pcParticleShader.h"
+#include "render/shaders/pcShadowQuadShader.h"
+#include "render/shaders/pcStencilShadowShader.h"
 #include "render/shaders/pcDetailShader.h"
 #include "render/shaders/pcFoliageShader.h"
 #include "render/shaders/pcNormalShader.h"
@@ -16,4 +22,10 @@ void pcRegisterShaderKinds() {
   pcDetailShader::_RegisterKind();
   pcFoliageShader::_RegisterKind();
   pcScrollShader::_RegisterKind();
+  pcParticleShader::_RegisterKind();
+  pcStencilShadowShader::_RegisterKind();
+  pcShadowQuadShader::_RegisterKind();
+  pcClearShader::_RegisterKind();
+  pcDecalShader::_RegisterKind();
+  pcLightBeamShader::_RegisterKind();
 }
