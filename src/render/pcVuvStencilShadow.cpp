@@ -440,9 +440,8 @@ bool VuvStencilShadow::ReadCPUShadowData(Chunk& chunk, ShadowSegment& segment) {
   segment.m_pCPUShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0,
                                              VuvColor::WHITE, VuvColor::BLACK);
   // Volumes extruded here draw in the stencil shader's processor mode.
-  if (segment.m_pCPUShader &&
-      segment.m_pCPUShader->GetRenderTypeHash() == pcStencilShadowShader::s_uiRenderTypeHash) {
-    static_cast<pcStencilShadowShader*>(segment.m_pCPUShader)->SetMode(pcStencilShadowShader::kCPU);
+  if (auto* kind = dynamic_cast<pcStencilShadowShader*>(segment.m_pCPUShader)) {
+    kind->SetMode(pcStencilShadowShader::kCPU);
   }
   return true;
 }
