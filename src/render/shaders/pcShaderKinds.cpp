@@ -4,16 +4,21 @@
 #include "render/shaders/pcBumpShader.h"
 #include "render/shaders/pcClearShader.h"
 #include "render/shaders/pcDecalShader.h"
-#include "render/shaders/pcLightBeamShader.h"
-#include "render/shaders/pcParticleShader.h"
-#include "render/shaders/pcShadowQuadShader.h"
-#include "render/shaders/pcStencilShadowShader.h"
 #include "render/shaders/pcDetailShader.h"
+#include "render/shaders/pcFlareShader.h"
 #include "render/shaders/pcFoliageShader.h"
+#include "render/shaders/pcLightBeamShader.h"
 #include "render/shaders/pcNormalShader.h"
+#include "render/shaders/pcParticleShader.h"
+#include "render/shaders/pcPreReflectionShader.h"
+#include "render/shaders/pcRainShader.h"
 #include "render/shaders/pcScrollShader.h"
+#include "render/shaders/pcShadowQuadShader.h"
+#include "render/shaders/pcSkyFogShader.h"
 #include "render/shaders/pcSpecularShader.h"
+#include "render/shaders/pcStencilShadowShader.h"
 #include "render/shaders/pcVuvShader.h"
+#include "render/shaders/pcZPrepassShader.h"
 
 void pcRegisterShaderKinds() {
   pcNormalShader::_RegisterKind();
@@ -28,4 +33,9 @@ void pcRegisterShaderKinds() {
   pcClearShader::_RegisterKind();
   pcDecalShader::_RegisterKind();
   pcLightBeamShader::_RegisterKind();
+  pcZPrepassShader::_RegisterKind();
+  pcSkyFogShader::_RegisterKind();
+  pcFlareShader::_RegisterKind();
+  pcPreReflectionShader::_RegisterKind();
+  pcRainShader::_RegisterKind();
 }
