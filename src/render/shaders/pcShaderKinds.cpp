@@ -12,6 +12,7 @@
 #include "render/shaders/pcParticleShader.h"
 #include "render/shaders/pcPreReflectionShader.h"
 #include "render/shaders/pcRainShader.h"
+#include "render/shaders/pcSampleShader.h"
 #include "render/shaders/pcScrollShader.h"
 #include "render/shaders/pcShadowQuadShader.h"
 #include "render/shaders/pcSkyFogShader.h"
@@ -38,4 +39,5 @@ void pcRegisterShaderKinds() {
   pcFlareShader::_RegisterKind();
   pcPreReflectionShader::_RegisterKind();
   pcRainShader::_RegisterKind();
+  pcSampleShader::_RegisterKind();
 }
