@@ -54,7 +54,7 @@ VuvColor pcFlareShader::ItemStates(const RenderItem* item) const {
   lit::Samp(0, D3DSAMP_MAGFILTER, filter);
   lit::Samp(0, D3DSAMP_MINFILTER, filter);
   lit::Samp(0, D3DSAMP_MIPFILTER, filter);
-  Rs(lit::kDestBlend, (m_uiFlags & MATERIAL_ADDITIVE) ? lit::kBlendOne : lit::kBlendInvSrcAlpha);
+  SetEffectDestBlend(m_uiFlags, false);
   return c;
 }
 
@@ -73,9 +73,7 @@ void pcFlareShader::Begin_Fixed(uint32_t, uint32_t) const {
   lit::ColorOp(1, D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_CURRENT);
   lit::AlphaOp(1, D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_CURRENT);
   lit::DisableStage(2);
-  Rs(lit::kColorVertex, 1);
-  Rs(lit::kDiffuseSource, D3DMCS_COLOR1);
-  Rs(lit::kAmbientSource, D3DMCS_COLOR1);
+  VertexColorMaterial();
 }
 
 void pcFlareShader::Render_Fixed(const RenderItem* item, uint32_t) const {

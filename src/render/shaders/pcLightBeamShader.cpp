@@ -57,27 +57,19 @@ void pcLightBeamShader::BlendStates() {
   Rs(lit::kAlphaTest, 0);
 }
 
-void pcLightBeamShader::SetDestBlendAndFog() const {
-  const bool additive = (m_uiFlags & MATERIAL_ADDITIVE) != 0;
-  Rs(lit::kDestBlend, additive ? lit::kBlendOne : lit::kBlendInvSrcAlpha);
-  VuvRenderer::pcSetFogForBlendMode(additive ? 1 : 0);
-}
-
 void pcLightBeamShader::Begin_Prog1(uint32_t, uint32_t) const {
   BlendStates();
   VuvRenderer::pcSetTexture(0, nullptr);
 }
 
 void pcLightBeamShader::Render_Prog1(const RenderItem* item, uint32_t) const {
-  SetDestBlendAndFog();
+  SetEffectDestBlend(m_uiFlags, true);
   WriteColorConstant(item->m_color);
   lit::DrawWith(item, m_pFormat);
 }
 
 void pcLightBeamShader::Begin_Fixed(uint32_t, uint32_t) const {
-  Rs(lit::kColorVertex, 1);
-  Rs(lit::kDiffuseSource, D3DMCS_COLOR1);
-  Rs(lit::kAmbientSource, D3DMCS_COLOR1);
+  VertexColorMaterial();
   BlendStates();
   lit::BindTexture(0, kuiLinearRamp);
   lit::Address(0, lit::kAddressClamp);
@@ -94,7 +86,7 @@ void pcLightBeamShader::Begin_Fixed(uint32_t, uint32_t) const {
 }
 
 void pcLightBeamShader::Render_Fixed(const RenderItem* item, uint32_t) const {
-  SetDestBlendAndFog();
+  SetEffectDestBlend(m_uiFlags, true);
   Rs(lit::kTextureFactor, D3DColor(item->m_color));
   lit::DrawWith(item, m_pFormat);
 }

@@ -50,7 +50,6 @@ class pcLightBeamShader : public pcVuvShader {
   void Begin_Prog1(uint32_t state, uint32_t pass) const;
   void End_Prog1(uint32_t, uint32_t) const {}
   void Render_Prog1(const RenderItem* item, uint32_t pass) const;
-  void SetDestBlendAndFog() const;
 
   static pcLightBeamShader* s_Factory;
   static PipelineTables s_tables;

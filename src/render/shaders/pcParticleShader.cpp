@@ -78,12 +78,6 @@ uint32_t pcParticleShader::GetRenderPhase(const VuvColor& color, const VuvShadin
   return ((m_uiFlags & 0x84) != 0 || color.a < 255) ? 8 : 1;
 }
 
-void pcParticleShader::SetDestBlendAndFog() const {
-  const bool additive = (m_uiFlags & MATERIAL_ADDITIVE) != 0;
-  Rs(lit::kDestBlend, additive ? lit::kBlendOne : lit::kBlendInvSrcAlpha);
-  VuvRenderer::pcSetFogForBlendMode(additive ? 1 : 0);
-}
-
 // ---- Prog1 ----
 
 void pcParticleShader::Begin_Prog1(uint32_t, uint32_t) const {
@@ -111,7 +105,7 @@ void pcParticleShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   } else {
     Rs(lit::kColorWrite, 7);
     Rs(lit::kSrcBlend, lit::kBlendSrcAlpha);
-    SetDestBlendAndFog();
+    SetEffectDestBlend(m_uiFlags, true);
   }
   Rs(lit::kAlphaTest, (m_uiFlags & MATERIAL_HARDEDGED) ? 1 : 0);
   Rs(lit::kZWrite, (m_uiFlags & kZWriteFlag) ? 1 : 0);
@@ -139,9 +133,7 @@ void pcParticleShader::Render_Prog1(const RenderItem* item, uint32_t) const {
 // ---- Fixed ----
 
 void pcParticleShader::Begin_Fixed(uint32_t state, uint32_t) const {
-  Rs(lit::kColorVertex, 1);
-  Rs(lit::kDiffuseSource, D3DMCS_COLOR1);
-  Rs(lit::kAmbientSource, D3DMCS_COLOR1);
+  VertexColorMaterial();
   VuvRenderer::pcSetCullMode(pcVuvCull_None);
   Rs(lit::kColorWrite, 7);
   Rs(lit::kAlphaBlend, 1);
@@ -172,7 +164,7 @@ void pcParticleShader::Begin_Fixed(uint32_t state, uint32_t) const {
 }
 
 void pcParticleShader::Render_Fixed(const RenderItem* item, uint32_t) const {
-  SetDestBlendAndFog();
+  SetEffectDestBlend(m_uiFlags, true);
   Rs(lit::kAlphaRef, (m_uiFlags & MATERIAL_HARDEDGED) ? 127 : 1);
   Rs(lit::kZWrite, (m_uiFlags & kZWriteFlag) ? 1 : 0);
   lit::BindTexture(0, m_uiTexture);

@@ -57,9 +57,6 @@ class pcParticleShader : public pcVuvShader {
  private:
   friend struct fx::EffectRegistration;
 
-  // Destination factor and fog by the additive flag.
-  void SetDestBlendAndFog() const;
-
   uint32_t GetState_Fixed(const RenderItem*) const { return m_bBlur ? 1 : 0; }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;
   void End_Fixed(uint32_t, uint32_t) const {}

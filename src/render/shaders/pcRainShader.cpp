@@ -46,8 +46,7 @@ uint8_t pcRainShader::ScaledAlpha(uint8_t alpha, float width, float maxScale, fl
 }
 
 VuvColor pcRainShader::ItemColor(const RenderItem* item) const {
-  Rs(lit::kDestBlend,
-     (m_uiFlags & MATERIAL_ADDITIVE) ? lit::kBlendOne : lit::kBlendInvSrcAlpha);
+  SetEffectDestBlend(m_uiFlags, false);
   float F = 0.0f;
   float d = 0.0f;
   if (const VuvCamera* camera = VuvRenderer::GetCamera()) {
@@ -84,9 +83,7 @@ void pcRainShader::Render_Prog1(const RenderItem* item, uint32_t) const {
 }
 
 void pcRainShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
-  Rs(lit::kColorVertex, 1);
-  Rs(lit::kDiffuseSource, D3DMCS_COLOR1);
-  Rs(lit::kAmbientSource, D3DMCS_COLOR1);
+  VertexColorMaterial();
   Begin_Prog1(state, pass);
   lit::ColorOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TFACTOR);
   lit::AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TFACTOR);

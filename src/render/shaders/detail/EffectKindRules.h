@@ -33,6 +33,11 @@ inline uint32_t D3DColor(const VuvColor& c) {
 
 // c30 alone = the colour as floats (each byte / 255).
 void WriteColorConstant(const VuvColor& c);
+// The destination factor of a blended effect: one for the additive flag (0x80), else the
+// inverse source alpha; with fog, black fog for additive and the scene's otherwise.
+void SetEffectDestBlend(uint32_t flags, bool fog);
+// Vertex colours as the diffuse and ambient material of the fixed-function pipeline.
+void VertexColorMaterial();
 
 // Registers an effect kind once (the registry's reference is kept for the run), again after a
 // test took it out of the registry. Entry 0 holds the Fixed functions; entry 1 the Prog1 ones
