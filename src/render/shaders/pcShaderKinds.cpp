@@ -5,6 +5,7 @@
 #include "render/shaders/pcClearShader.h"
 #include "render/shaders/pcDecalShader.h"
 #include "render/shaders/pcDetailShader.h"
+#include "render/shaders/pcFilterCopyShader.h"
 #include "render/shaders/pcFlareShader.h"
 #include "render/shaders/pcFoliageShader.h"
 #include "render/shaders/pcLightBeamShader.h"
@@ -40,4 +41,5 @@ void pcRegisterShaderKinds() {
   pcPreReflectionShader::_RegisterKind();
   pcRainShader::_RegisterKind();
   pcSampleShader::_RegisterKind();
+  pcFilterCopyShader::_RegisterKind();
 }
