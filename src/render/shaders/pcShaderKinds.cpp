@@ -8,6 +8,7 @@
 #include "render/shaders/pcFilterCopyShader.h"
 #include "render/shaders/pcFlareShader.h"
 #include "render/shaders/pcFoliageShader.h"
+#include "render/shaders/pcInterfaceShader.h"
 #include "render/shaders/pcLightBeamShader.h"
 #include "render/shaders/pcNormalShader.h"
 #include "render/shaders/pcParticleShader.h"
@@ -18,6 +19,7 @@
 #include "render/shaders/pcShadowQuadShader.h"
 #include "render/shaders/pcSkyFogShader.h"
 #include "render/shaders/pcSpecularShader.h"
+#include "render/shaders/pcSpriteShader.h"
 #include "render/shaders/pcStencilShadowShader.h"
 #include "render/shaders/pcVuvShader.h"
 #include "render/shaders/pcZPrepassShader.h"
@@ -42,4 +44,6 @@ void pcRegisterShaderKinds() {
   pcRainShader::_RegisterKind();
   pcSampleShader::_RegisterKind();
   pcFilterCopyShader::_RegisterKind();
+  pcInterfaceShader::_RegisterKind();
+  pcSpriteShader::_RegisterKind();
 }
