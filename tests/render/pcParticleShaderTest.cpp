@@ -206,11 +206,10 @@ TEST_F(RenderParticleShaderDraws, BlurTextureAndItsTransform) {
   EXPECT_EQ(draws[0].tss[1][D3DTSS_TEXCOORDINDEX], D3DTSS_TCI_CAMERASPACENORMAL);
   EXPECT_EQ(draws[0].samp[1][D3DSAMP_ADDRESSU], 3u);
   EXPECT_EQ(draws[0].tss[0][D3DTSS_COLORARG2], D3DTA_TFACTOR);
-  // A blur particle without its buffer binds nothing on stage 1.
+  // A blur particle without its buffer draws nothing.
   shader->m_pBlurTexture = nullptr;
   Draw(shader);
-  ASSERT_EQ(draws.size(), 1u);
-  EXPECT_EQ(draws[0].textures[1], nullptr);
+  EXPECT_TRUE(draws.empty());
   shader->Release();
 
   AtLevel(1);

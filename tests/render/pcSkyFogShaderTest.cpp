@@ -62,8 +62,11 @@ TEST_F(RenderSkyFogShaderDraws, Prog1Constants) {
   AtLevel(1);
   ReadProg1("SkyFog", "skyfog_shader.xml", {1});
   VuvRenderer::pcSetNearSceneStart(12.0f);
-  pcVuvShader* shader = pcVuvShader::Create(pcSkyFogShader::s_uiRenderTypeHash, 0x202, nullptr, 0,
-                                            0, kWhite, VuvColor::BLACK);
+  auto* shader = static_cast<pcSkyFogShader*>(pcVuvShader::Create(
+      pcSkyFogShader::s_uiRenderTypeHash, 0x202, nullptr, 0, 0, kWhite, VuvColor::BLACK));
+  DrawQuad(shader);
+  EXPECT_TRUE(draws.empty());  // no texture: nothing drawn
+  shader->SetTexture(diffuse);
   DrawQuad(shader);
   ASSERT_EQ(draws.size(), 1u);
   const float* c = &draws[0].vc[1][0];

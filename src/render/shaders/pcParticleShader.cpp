@@ -98,6 +98,7 @@ void pcParticleShader::Begin_Prog1(uint32_t, uint32_t) const {
 }
 
 void pcParticleShader::Render_Prog1(const RenderItem* item, uint32_t) const {
+  if (m_bBlur && !m_pBlurTexture) return;  // the screen buffer could not be made
   if (m_bAlphaOnly) {
     Rs(lit::kColorWrite, 8);
     Rs(lit::kSrcBlend, lit::kBlendZero);
@@ -164,6 +165,7 @@ void pcParticleShader::Begin_Fixed(uint32_t state, uint32_t) const {
 }
 
 void pcParticleShader::Render_Fixed(const RenderItem* item, uint32_t) const {
+  if (item->m_uiShaderState == 1 && !m_pBlurTexture) return;  // no screen buffer
   SetEffectDestBlend(m_uiFlags, true);
   Rs(lit::kAlphaRef, (m_uiFlags & MATERIAL_HARDEDGED) ? 127 : 1);
   Rs(lit::kZWrite, (m_uiFlags & kZWriteFlag) ? 1 : 0);

@@ -8,7 +8,8 @@
 //
 // The public fields after creation are the creator's to set before submitting; they are read
 // afresh in every Begin and Render. m_bBlur is also the state index, so blur and plain
-// particles of one shader never share a group.
+// particles of one shader never share a group. A blur particle without its buffer (the device
+// layer leaves a buffer it could not make null) draws nothing.
 
 #include <cstdint>
 

@@ -60,12 +60,14 @@ void pcSkyFogShader::Begin_Fixed(uint32_t, uint32_t) const {
 }
 
 void pcSkyFogShader::Render_Fixed(const RenderItem* item, uint32_t) const {
+  if (!m_pTexture) return;  // the buffer it shows could not be made
   lit::DrawWith(item, m_pFormat);
 }
 
 void pcSkyFogShader::Begin_Prog1(uint32_t, uint32_t) const { BeginCommon(false); }
 
 void pcSkyFogShader::Render_Prog1(const RenderItem* item, uint32_t) const {
+  if (!m_pTexture) return;
   VuvRenderer::VuvViewport viewport{};
   VuvRenderer::pcGetViewport(viewport);
   const VekMatrix p = VuvRenderer::GetProjectionMatrix();

@@ -2,7 +2,8 @@
 // pcSkyFogShader: blends the sky texture into the frame by the frame's own alpha: where the
 // destination alpha is 0 the texture shows, where it is 255 the frame stays (the near scene
 // writes its fade there). Fixed: a quad given in clip space, colour only; Prog1 gets the near
-// scene start (c31), the projection's z column (c32) and the viewport (c33).
+// scene start (c31), the projection's z column (c32) and the viewport (c33). Without its
+// texture (a buffer the device layer could not make) it draws nothing.
 
 #include <cstdint>
 
