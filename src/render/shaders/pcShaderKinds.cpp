@@ -17,6 +17,7 @@
 #include "render/shaders/pcSampleShader.h"
 #include "render/shaders/pcScrollShader.h"
 #include "render/shaders/pcShadowQuadShader.h"
+#include "render/shaders/pcShieldShader.h"
 #include "render/shaders/pcSkyFogShader.h"
 #include "render/shaders/pcSpecularShader.h"
 #include "render/shaders/pcSpriteShader.h"
@@ -46,4 +47,5 @@ void pcRegisterShaderKinds() {
   pcFilterCopyShader::_RegisterKind();
   pcInterfaceShader::_RegisterKind();
   pcSpriteShader::_RegisterKind();
+  pcShieldShader::_RegisterKind();
 }
