@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LitShaderFixture.h"
+#include "port/d3d/BXIDirect3DTexture.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -94,6 +95,47 @@ TEST_F(RenderFilterCopyShaderDraws, FixedOneDrawPerSample) {
   shader->SetTextures(diffuse, nullptr);
   DrawItem(prim, shader);
   EXPECT_TRUE(draws.empty());
+  prim->Release();
+  shader->Release();
+}
+
+// Fixed pixels: one sample of weight 1 copies the source exactly; two of 0.5 one texel apart
+// average neighbouring columns within 1.
+TEST_F(RenderFilterCopyShaderDraws, FixedCopiesAndAverages) {
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) texels.insert(texels.end(), {0, 0, uint8_t(x * 16), 255});
+  }
+  VuvTexture* source = LoadTexels("gradient", 16, 16, texels);
+  ASSERT_NE(source, nullptr);
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  pcVuvPrimitive* prim =
+      pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x202, sizeof(Vertex), 4, 0, false);
+  auto* v = static_cast<Vertex*>(prim->BeginVertexData());
+  v[0] = {-1, 1, 0.5f, 0, 0};
+  v[1] = {1, 1, 0.5f, 1, 0};
+  v[2] = {-1, -1, 0.5f, 0, 1};
+  v[3] = {1, -1, 0.5f, 1, 1};
+  prim->EndVertexData();
+  prim->SetBoundingBox(VekBox(-1, -1, 0, 1, 1, 1));
+  auto* shader = static_cast<pcFilterCopyShader*>(pcVuvShader::Create(
+      pcFilterCopyShader::s_uiRenderTypeHash, 0x202, nullptr, 0, 0, kWhite, VuvColor::BLACK));
+  shader->SetTextures(source, target.get());
+  auto* surface = static_cast<IDirect3DTexture9*>(target->GetDeviceTexture())->GetLevel(0);
+
+  const FilterCopyShaderSample one[1] = {{1.0f, 0, 0}};
+  shader->SetSamples(1, one);
+  DrawItem(prim, shader);
+  for (int x : {0, 5, 15}) EXPECT_EQ(D3DDeviceFixture::ReadPixel(surface, x, 8)[0], x * 16) << x;
+
+  const FilterCopyShaderSample two[2] = {{0.5f, 0, 0}, {0.5f, 1, 0}};
+  shader->SetSamples(2, two);
+  DrawItem(prim, shader);
+  for (int x : {0, 5, 14}) {
+    EXPECT_NEAR(D3DDeviceFixture::ReadPixel(surface, x, 8)[0], x * 16 + 8, 1) << x;
+  }
   prim->Release();
   shader->Release();
 }
