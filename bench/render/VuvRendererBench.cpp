@@ -5,7 +5,9 @@
 // Beside it, the normal shader: 1,000 lit world-space quads of ten materials per frame against
 // the one-state kind on the same quads; the ratio is what the material costs.
 // And the terrain shader: 400 near patches with two layers, detail and the shadow map (three
-// passes each) per frame, against the same patches through the normal shader.
+// passes each) per frame, against the same patches through the normal shader. And the interface
+// kind: 1,000 immediate bitmaps per frame, drop shadow off and on, against the same quads drawn
+// immediately through the one-state kind.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 #include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
+#include "render/shaders/pcInterfaceShader.h"
 #include "render/shaders/pcNormalShader.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "render/VuvLight.h"
@@ -67,7 +70,8 @@ class BenchShader : public pcVuvShader {
   void EndGroup(uint32_t, uint32_t) const {}
   void Draw(const RenderItem* item, uint32_t) const {
     VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
-    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(kFormat, kFormat));
+    const uint32_t format = item->m_pPrim->GetFormatFlags();
+    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
     item->m_pPrim->Draw();
   }
 
@@ -110,6 +114,8 @@ class BenchScene {
     if (!mWindow) return;
     for (pcVuvPrimitive* prim : mPrims) prim->Release();
     for (pcVuvPrimitive* prim : mWorldPrims) prim->Release();
+    for (pcVuvPrimitive* prim : mUiPrims) prim->Release();
+    for (pcVuvShader* shader : mUiShaders) shader->Release();
     mRamp.reset();
     for (pcVuvShader* shader : mMaterials) shader->Release();
     if (mWorldShader) mWorldShader->Release();
@@ -184,6 +190,49 @@ class BenchScene {
     gGL.Finish();
   }
 
+  // 1,000 bitmaps (position and one texture set) in front of the camera, an untextured
+  // interface shader without and one with drop shadow, and the one-state kind for them.
+  void MakeInterfaceScene() {
+    MakeWorldScene();
+    if (!mUiPrims.empty()) return;
+    struct UiVertex {
+      float x, y, z, u, v;
+    };
+    for (int i = 0; i < kPrimitives; ++i) {
+      pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x202,
+                                                    sizeof(UiVertex), 4, 0, true);
+      const float x = static_cast<float>(i % 50) * 0.4f - 10.0f;
+      const float y = static_cast<float>(i / 50) * 0.4f - 4.0f;
+      auto* v = static_cast<UiVertex*>(prim->BeginVertexData());
+      const UiVertex quad[4] = {{x, y + 0.3f, -10, 0, 0}, {x + 0.3f, y + 0.3f, -10, 1, 0},
+                                {x, y, -10, 0, 1}, {x + 0.3f, y, -10, 1, 1}};
+      for (int k = 0; k < 4; ++k) v[k] = quad[k];
+      prim->EndVertexData();
+      mUiPrims.push_back(prim);
+    }
+    for (bool shadow : {false, true}) {
+      auto* shader = static_cast<pcInterfaceShader*>(pcVuvShader::Create(
+          pcInterfaceShader::s_uiRenderTypeHash, 0x202, nullptr, 0, 0, VuvColor::WHITE,
+          VuvColor::BLACK));
+      shader->m_bDropShadow = shadow;
+      mUiShaders.push_back(shader);
+    }
+    mUiShaders.push_back(
+        pcVuvShader::Create(mHash, 0x202, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK));
+  }
+
+  // which: 0 interface, 1 interface with drop shadow, 2 the one-state kind; all immediate.
+  void DrawInterface(size_t which) {
+    VuvRenderer::SetCamera(&mCamera);
+    VuvRenderer::BeginScene();
+    for (pcVuvPrimitive* prim : mUiPrims) {
+      VuvRenderer::pcRenderPrimitive(prim, mUiShaders[which], gMatrixIdentity,
+                                     VuvColor{255, 255, 255, 200}, 0x200, nullptr, 0, nullptr);
+    }
+    VuvRenderer::pcFlush(63);
+    gGL.Finish();
+  }
+
   // The same quads and states with plain GL: one buffer object, window-space projection,
   // one glDrawArrays per quad.
   void DrawPlain() {
@@ -235,6 +284,8 @@ class BenchScene {
   pcVuvShader* mWorldShader = nullptr;
   VuvCamera mCamera;
   std::unique_ptr<VuvTexture> mRamp;
+  std::vector<pcVuvPrimitive*> mUiPrims;
+  std::vector<pcVuvShader*> mUiShaders;
 };
 
 BenchScene& Scene() {
@@ -372,5 +423,14 @@ void BM_TerrainShaderPatches(benchmark::State& state) { TerrainDraws(state, true
 void BM_NormalShaderPatches(benchmark::State& state) { TerrainDraws(state, false); }
 BENCHMARK(BM_TerrainShaderPatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NormalShaderPatches)->Unit(benchmark::kMillisecond);
+void BM_InterfaceBitmaps(benchmark::State& state) {
+  if (!Scene().Ready()) return state.SkipWithError(XvfbServer::Shared().Error().c_str());
+  Scene().MakeInterfaceScene();
+  for (auto _ : state) Scene().DrawInterface(static_cast<size_t>(state.range(0)));
+  state.counters["bitmaps/s"] = benchmark::Counter(
+      double(kPrimitives) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+// 0: interface kind, 1: with drop shadow, 2: the one-state kind on the same quads.
+BENCHMARK(BM_InterfaceBitmaps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

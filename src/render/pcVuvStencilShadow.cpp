@@ -14,6 +14,7 @@
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
+#include "render/shaders/pcStencilShadowShader.h"
 #include "render/shaders/pcVuvShader.h"
 #include "script/LuaCallbacks.h"
 
@@ -438,6 +439,10 @@ bool VuvStencilShadow::ReadCPUShadowData(Chunk& chunk, ShadowSegment& segment) {
   segment.m_bHardSkinned = skinType == 1;
   segment.m_pCPUShader = pcVuvShader::Create(StencilShadowHash(), format, nullptr, 0, 0,
                                              VuvColor::WHITE, VuvColor::BLACK);
+  // Volumes extruded here draw in the stencil shader's processor mode.
+  if (auto* kind = dynamic_cast<pcStencilShadowShader*>(segment.m_pCPUShader)) {
+    kind->SetMode(pcStencilShadowShader::kCPU);
+  }
   return true;
 }
 

@@ -79,6 +79,8 @@ void CableRibbon::SubmitToRenderer(const CableRibbon& ribbon, pcVuvShader* shade
 }
 
 pcVuvShader* CableRibbon::CreateShader(const uint32_t* textureHash) {
+  // Headless runs ("/norender") have no device and make no shaders.
+  if (VuvRenderer::pcGetDevice() == nullptr) return nullptr;
   return pcVuvShader::Create(kuiParticleShader, CompressedMode() ? kCompressedFormat : kPlainFormat, textureHash,
                              1, kShaderFlags, VuvColor::WHITE, VuvColor::BLACK);
 }

@@ -253,7 +253,10 @@ void OrdnanceGrapplingHook::Render(unsigned char, float fade, unsigned int) {
   CableRibbon::Submit(ribbon, sShader);
 }
 
-void OrdnanceGrapplingHook::PlatformInit() { sShader = CableRibbon::CreateShader(&sTextureHash); }
+void OrdnanceGrapplingHook::PlatformInit() {
+  CableRibbon::ReleaseShader(sShader);  // a second set-up replaces the shader
+  sShader = CableRibbon::CreateShader(&sTextureHash);
+}
 
 void OrdnanceGrapplingHook::PlatformCleanup() { CableRibbon::ReleaseShader(sShader); }
 

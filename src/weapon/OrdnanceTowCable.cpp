@@ -544,6 +544,7 @@ void OrdnanceTowCable::RenderHermiteSegment(const VekHermiteVector3& h, float fa
 
 void OrdnanceTowCable::PlatformInit() {
   sTextureHash = VekHash("white").Get();
+  CableRibbon::ReleaseShader(sShader);  // a second set-up replaces the shader
   sShader = CableRibbon::CreateShader(&sTextureHash);
 }
 

@@ -26,6 +26,8 @@
 #include "port/d3d/BXObjectCounts.h"
 #include "render/Screenshot.h"
 #include "rules/TeamManager.h"
+#include "weapon/OrdnanceGrapplingHook.h"
+#include "weapon/OrdnanceTowCable.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "support/LogCapture.h"
@@ -179,6 +181,9 @@ TEST_F(AppSkarnel, NetworkedInputBecomesMovesByTurnTime) {
     }
     Skarnel::Cleanup();
   }
+  // The game state's tear-down releases what Init made beside the mission.
+  OrdnanceTowCable::PlatformCleanup();
+  OrdnanceGrapplingHook::PlatformCleanup();
   netIsClient = true;
   netEnabled = false;
 }

@@ -75,12 +75,15 @@ class RecordingShader : public pcVuvShader {
 // A registered recording kind for the life of a test: its factory, definition and hash.
 class RecordingKind {
  public:
-  explicit RecordingKind(const char* name) : mHash(VekHash(name).Get()), mFactory(mHash, &mDef) {
+  // A real kind of the name steps aside for the test and comes back after it.
+  explicit RecordingKind(const char* name)
+      : mSaved(pcVuvShader::SaveRegistry()), mHash(VekHash(name).Get()), mFactory(mHash, &mDef) {
+    pcVuvShader::_Unregister(mHash);
     pcVuvShader::_Register(mHash, &mFactory);
     mFactory.AddRef();  // the registry's reference: the factory is never deleted through it
     mFactory.InitFixedFunctionShaderDef();
   }
-  ~RecordingKind() { pcVuvShader::_Unregister(mHash); }
+  ~RecordingKind() { pcVuvShader::RestoreRegistry(mSaved); }
 
   // A new shader of the kind (reference count 1, the caller's).
   RecordingShader* Make(uint32_t phase = 1, uint32_t state = 0) {
@@ -94,6 +97,7 @@ class RecordingKind {
   pcVuvShaderDef& Def() { return mDef; }
 
  private:
+  pcVuvShader::Registry mSaved;
   uint32_t mHash;
   pcVuvShaderDef mDef;
   RecordingShader mFactory;

@@ -127,6 +127,8 @@ TEST_F(RenderShaderDef, ProgramsByVariantAndStateIds) {
       {1, {{0x02, {{0, 1}, {254, 2}, {7, 1}}, -1}}, -1},
   };
   def.pipes = {pipe};
+  // Kinds with unnamed (fixed-function) definitions take the first ids at Init.
+  const uint32_t base = pcVuvShaderDef::s_IDCount;
   Read(Write(def));
   ASSERT_EQ(mDef.GetNumStates(), 2u);
   for (uint32_t variant : {0u, 1u, 100u, 254u}) {
@@ -140,8 +142,8 @@ TEST_F(RenderShaderDef, ProgramsByVariantAndStateIds) {
   EXPECT_EQ(mDef.GetPixelProgram(1, 0), nullptr);
 
   // Ids count on over definitions read in sequence and restart after Init.
-  EXPECT_EQ(mDef.GetID(0), 1u);
-  EXPECT_EQ(mDef.GetID(1), 2u);
+  EXPECT_EQ(mDef.GetID(0), base + 1);
+  EXPECT_EQ(mDef.GetID(1), base + 2);
   pcVuvShaderDef other("other.xml");
   ChunkWriter w;
   ShaderDef second = def;
@@ -151,12 +153,12 @@ TEST_F(RenderShaderDef, ProgramsByVariantAndStateIds) {
   shdr.ReadNextChild();  // RTYP
   shdr.ReadNextChild();  // NAME
   other.Read(shdr);
-  EXPECT_EQ(other.GetID(0), 3u);
-  EXPECT_EQ(other.GetID(1), 4u);
+  EXPECT_EQ(other.GetID(0), base + 3);
+  EXPECT_EQ(other.GetID(1), base + 4);
   pcVuvShader::Cleanup();
   pcVuvShader::Init();
   Read(Write(def));
-  EXPECT_EQ(mDef.GetID(0), 1u);
+  EXPECT_EQ(mDef.GetID(0), base + 1);
 }
 
 TEST_F(RenderShaderDef, VertexFormatSupport) {

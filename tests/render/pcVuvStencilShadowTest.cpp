@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "render/VuvRenderer.h"
 #include "script/LuaCallbacks.h"
 #include "render/pcVuvPrimitive.h"
+#include "render/shaders/pcShadowQuadShader.h"
+#include "render/shaders/pcStencilShadowShader.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
 
@@ -364,69 +368,6 @@ TEST_F(RenderStencilShadow, CpuVolumeOfACube) {
 
 namespace {
 
-// A "stencilshadow" kind for the pixel tests: volumes only count in the stencil buffer, one
-// winding up and the other down, where the depth test passes (z-pass) or, for items with the
-// z-fail flag, where it fails.
-class CountingShader : public RecordingShader {
- public:
-  CountingShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
-    _BindPipeline(static_cast<GetStateFunc>(&CountingShader::State),
-                  static_cast<BeginEndFunc>(&CountingShader::Begin),
-                  static_cast<BeginEndFunc>(&CountingShader::End),
-                  static_cast<RenderFunc>(&CountingShader::Draw));
-  }
-  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
-                       const VuvColor&) const override {
-    return new CountingShader(GetRenderTypeHash(), GetShaderDef());
-  }
-
- private:
-  uint32_t State(const RenderItem*) const { return 0; }
-  void Begin(uint32_t, uint32_t) const {
-    VuvRenderer::pcSetRenderState(D3DRS_ZENABLE, 1);
-    VuvRenderer::pcSetRenderState(D3DRS_ZWRITEENABLE, 0);
-    VuvRenderer::pcSetRenderState(D3DRS_ZFUNC, 4);  // LESSEQUAL
-    VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILENABLE, 1);
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILFUNC, 8);  // ALWAYS
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILMASK, 0xFF);
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILWRITEMASK, 0xFF);
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILFAIL, 1);  // KEEP
-  }
-  void End(uint32_t, uint32_t) const {}
-  void Draw(const RenderItem* item, uint32_t) const {
-    VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
-    const bool zfail = (item->m_uiFlags & RENDERITEM_ZFAIL) != 0;
-    const uint32_t format = item->m_pPrim->GetFormatFlags();
-    VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
-    const uint32_t counting = zfail ? D3DRS_STENCILZFAIL : D3DRS_STENCILPASS;
-    const uint32_t other = zfail ? D3DRS_STENCILPASS : D3DRS_STENCILZFAIL;
-    VuvRenderer::pcSetRenderState(other, 1);  // KEEP
-    const pcVuvCullT culls[2] = {pcVuvCull_Back, pcVuvCull_Front};
-    const uint32_t ops[2] = {zfail ? 8u : 7u, zfail ? 7u : 8u};  // DECR or INCR (wrapping)
-    for (int i = 0; i < 2; ++i) {
-      VuvRenderer::pcSetCullMode(culls[i]);
-      VuvRenderer::pcSetRenderState(counting, ops[i]);
-      item->m_pPrim->Draw();
-    }
-  }
-};
-
-class CountingKind {
- public:
-  CountingKind() : mHash(VekHash("stencilshadow").Get()), mFactory(mHash, &mDef) {
-    pcVuvShader::_Register(mHash, &mFactory);
-    mFactory.AddRef();
-    mDef.AddState({0});
-  }
-  ~CountingKind() { pcVuvShader::_Unregister(mHash); }
-
- private:
-  uint32_t mHash;
-  pcVuvShaderDef mDef;
-  CountingShader mFactory;
-};
-
 class RenderStencilShadowPixels : public ResourcePixels {
  protected:
   // A ground quad at y = 0, 40 units wide, drawn with depth; a cube of edge 2 at height 6
@@ -480,35 +421,83 @@ class RenderStencilShadowPixels : public ResourcePixels {
     ASSERT_EQ(shadow.GetSegments().size(), 1u);
   }
 
-  CountingKind counting;
+  // Darkens the frame where the stencil is set, as the shadow quad renderable does.
+  void DrawShadowQuad() {
+    pcVuvShader* quadShader = pcVuvShader::Create(pcShadowQuadShader::s_uiRenderTypeHash, 2,
+                                                  nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    ASSERT_NE(quadShader, nullptr);
+    pcVuvPrimitive* quad = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 2, 12, 4, 0, false);
+    static const float kCorners[12] = {-1, -1, 1, 1, -1, 1, -1, 1, 1, 1, 1, 1};
+    std::memcpy(quad->BeginVertexData(), kCorners, sizeof kCorners);
+    quad->EndVertexData();
+    VuvRenderer::pcRenderPrimitive(quad, quadShader, gMatrixIdentity, VuvColor(255, 255, 255, 255),
+                                   0x200, nullptr, 0, nullptr, false);
+    VuvRenderer::pcFlush(63);
+    quad->Release();
+    quadShader->Release();
+  }
+  static Rgba Pixel(int x, int y) {
+    return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y);
+  }
+  void TearDown() override {
+    pcStencilShadowShader::s_bTwoSidedStencilTest = mTwoSided;
+    ResourcePixels::TearDown();
+  }
+
+  bool mTwoSided = pcStencilShadowShader::s_bTwoSidedStencilTest;
   VuvStencilShadow shadow;
   VuvCamera camera;
 };
 
-// Seen from above, z-pass counting marks the ground under the cube and not beside it.
+// The stencil shadow kind, seen from above: z-pass and z-fail, one- and two-sided alike, mark
+// the ground under the cube and not beside it; the shadow quad then leaves 195/255 of the
+// ground's grey where the stencil is set and the grey exactly elsewhere.
 TEST_F(RenderStencilShadowPixels, CubeVolumeMarksTheGroundUnderIt) {
-  VuvRenderer::BeginFrame();
-  VuvRenderer::SetStencilShadowZFail(false);
-  DrawScene({0, 20, 0});
-  EXPECT_NE(Stencil(32, 32), 0);  // under the cube
-  EXPECT_EQ(Stencil(4, 4), 0);    // beside it
-  VuvRenderer::EndFrame();
+  const bool hasTwoSided = pcStencilShadowShader::s_bTwoSidedStencilTest;
+  for (bool twoSided : {false, true}) {
+    if (twoSided && !hasTwoSided) continue;
+    for (bool zfail : {false, true}) {
+      SCOPED_TRACE(std::string(twoSided ? "two-sided" : "one-sided") + (zfail ? " z-fail" : " z-pass"));
+      pcStencilShadowShader::s_bTwoSidedStencilTest = twoSided;
+      VuvRenderer::BeginFrame();
+      VuvRenderer::SetStencilShadowZFail(zfail);
+      DrawScene({0, 20, 0});
+      EXPECT_NE(Stencil(32, 32), 0);  // under the cube
+      EXPECT_EQ(Stencil(4, 4), 0);    // beside it
+      DrawShadowQuad();
+      const Rgba under = Pixel(32, 32);
+      const Rgba beside = Pixel(4, 4);
+      EXPECT_NEAR(under[0], 128 * 195 / 255.0, 2);
+      EXPECT_NEAR(under[1], 128 * 195 / 255.0, 2);
+      EXPECT_EQ(beside[0], 128);
+      EXPECT_EQ(beside[2], 128);
+      VuvRenderer::EndFrame();
+    }
+  }
+  VuvRenderer::SetStencilShadowZFail(true);
 }
 
 // With the camera inside the volume (under the cube, above the ground) z-fail still marks
-// the shadowed ground and nothing else; z-pass misses the shadow under the eye.
+// the shadowed ground and nothing else, one- and two-sided; z-pass misses the shadow under
+// the eye.
 TEST_F(RenderStencilShadowPixels, InsideTheVolumeZFailIsRightAndZPassIsNot) {
-  for (bool zfail : {true, false}) {
-    VuvRenderer::BeginFrame();
-    VuvRenderer::SetStencilShadowZFail(zfail);
-    DrawScene({0, 3, 0});
-    if (zfail) {
-      EXPECT_NE(Stencil(32, 32), 0) << "z-fail under the eye";
-      EXPECT_EQ(Stencil(2, 2), 0) << "z-fail beside the shadow";
-    } else {
-      EXPECT_EQ(Stencil(32, 32), 0) << "z-pass under the eye";
+  const bool hasTwoSided = pcStencilShadowShader::s_bTwoSidedStencilTest;
+  for (bool twoSided : {false, true}) {
+    if (twoSided && !hasTwoSided) continue;
+    pcStencilShadowShader::s_bTwoSidedStencilTest = twoSided;
+    for (bool zfail : {true, false}) {
+      SCOPED_TRACE(twoSided ? "two-sided" : "one-sided");
+      VuvRenderer::BeginFrame();
+      VuvRenderer::SetStencilShadowZFail(zfail);
+      DrawScene({0, 3, 0});
+      if (zfail) {
+        EXPECT_NE(Stencil(32, 32), 0) << "z-fail under the eye";
+        EXPECT_EQ(Stencil(2, 2), 0) << "z-fail beside the shadow";
+      } else {
+        EXPECT_EQ(Stencil(32, 32), 0) << "z-pass under the eye";
+      }
+      VuvRenderer::EndFrame();
     }
-    VuvRenderer::EndFrame();
   }
   VuvRenderer::SetStencilShadowZFail(true);
 }

@@ -52,7 +52,9 @@ HRESULT BXIDirect3DDevice::SetRenderState(uint32_t state, uint32_t value) {
 
 void BXIDirect3DDevice::ApplyStencil() {
   const uint32_t* rs = mRenderStates;
-  const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF]);
+  // Direct3D keeps the reference's low bits (a sign-extended byte such as 0xFFFFFFC8 writes
+  // 0xC8 into the 8-bit stencil buffer); GL would clamp it to 0.
+  const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFFu);
   const GLuint mask = rs[D3DRS_STENCILMASK];
   const bool ext = TwoSidedStencilExt();
   if (ext && rs[D3DRS_TWOSIDEDSTENCILMODE] != 0) {

@@ -1,0 +1,69 @@
+#pragma once
+// pcInterfaceShader: the menus' and the HUD's flat, already-transformed elements (bitmaps,
+// masked bitmaps, glyph caches, vector shapes), drawn immediately over the frame without depth,
+// blended (or additive), with an optional drop shadow: the element drawn first in black at half
+// its alpha, offset by (+2, -2) in its own units. The owning element sets the mode and the
+// drop shadow before every draw.
+
+#include <cstdint>
+
+#include "core/VekHash.h"
+#include "render/shaders/pcVuvShader.h"
+
+class pcVuvVertexFormat;
+namespace fx {
+struct EffectRegistration;
+}  // namespace fx
+
+class pcInterfaceShader : public pcVuvShader {
+ public:
+  static constexpr uint32_t s_uiRenderTypeHash = VekHash("Interface").Get();
+  enum Mode : int32_t { kMasked = 0, kVector = 1, kBitmap = 2 };
+
+  // No phase bit: the interface draws immediately, never through the queues.
+  uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 32; }
+  uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
+  void Bind() override;
+  pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
+                       uint32_t flags, const VuvColor& color0,
+                       const VuvColor& color1) const override;
+  void _StaticInit() override;
+  pcVuvShaderDef* GetShaderDef() const override { return &s_shaderDef; }
+  void InitFixedFunctionShaderDef() override;
+
+  static void _RegisterKind();
+
+  bool m_bDropShadow = false;
+  int32_t m_iMode = kBitmap;
+
+  static pcVuvShaderDef s_shaderDef;
+
+ private:
+  friend struct fx::EffectRegistration;
+
+  // 0 masked, 1 vector, 2 bitmap without texture, 3 bitmap with one.
+  uint32_t GetState_Fixed(const RenderItem*) const;
+  void Begin_Fixed(uint32_t state, uint32_t pass) const;
+  void End_Fixed(uint32_t, uint32_t) const {}
+  void Render_Fixed(const RenderItem* item, uint32_t pass) const;
+  uint32_t GetState_Prog1(const RenderItem* item) const { return GetState_Fixed(item); }
+  void Begin_Prog1(uint32_t state, uint32_t pass) const;
+  void End_Prog1(uint32_t, uint32_t) const {}
+  void Render_Prog1(const RenderItem* item, uint32_t pass) const;
+  static void BeginCommon();
+  // Textures on stages 0 and 1 and the destination factor.
+  void ItemTextures() const;
+  // The format of the mode; null for an unknown mode.
+  const pcVuvVertexFormat* ModeFormat() const;
+
+  static pcInterfaceShader* s_Factory;
+  static PipelineTables s_tables;
+  static const pcVuvVertexFormat* s_pBitmapTexVertexFormat;
+  static const pcVuvVertexFormat* s_pBitmapPosVertexFormat;
+  static const pcVuvVertexFormat* s_pMaskedVertexFormat;
+  static const pcVuvVertexFormat* s_pVectorVertexFormat;
+
+  uint32_t m_uiTexture0 = 0;
+  uint32_t m_uiTexture1 = 0;
+  uint32_t m_uiFlags = 0;
+};

@@ -1,0 +1,143 @@
+#include "render/shaders/pcFilterCopyShader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LitShaderFixture.h"
+#include "port/d3d/BXIDirect3DTexture.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using namespace lit_test;
+
+class RenderFilterCopyShaderDraws : public LitShaderDraws {
+ protected:
+  void SetUp() override {
+    LitShaderDraws::SetUp();
+    if (!window) return;
+    target = std::make_unique<VuvTexture>(16, 16, D3DFMT_A8R8G8B8, 1, 1, D3DPOOL_DEFAULT, 0);
+  }
+  void TearDown() override {
+    target.reset();
+    LitShaderDraws::TearDown();
+  }
+  pcFilterCopyShader* Make(uint32_t numSamples) {
+    auto* shader = static_cast<pcFilterCopyShader*>(pcVuvShader::Create(
+        pcFilterCopyShader::s_uiRenderTypeHash, 0x202, nullptr, 0, 0, kWhite, VuvColor::BLACK));
+    std::vector<FilterCopyShaderSample> samples;
+    for (uint32_t i = 0; i < numSamples; ++i) samples.push_back({0.25f, float(i), 0.0f});
+    shader->SetSamples(numSamples, samples.data());
+    shader->SetTextures(diffuse, target.get());
+    return shader;
+  }
+  std::unique_ptr<VuvTexture> target;
+};
+
+// Prog1: up to 4 samples in state 0, one draw; 6 in state 2, samples 0-3 then 4-5 padded with
+// zero weight in a blended second pass; 8 in state 0, both groups in pass 0.
+TEST_F(RenderFilterCopyShaderDraws, Prog1GroupsOfFour) {
+  AtLevel(1);
+  ReadProg1("FilterCopy", "filtercopy_shader.xml", {1, 1, 2, 2});
+  struct Case {
+    uint32_t samples, state;
+    std::vector<uint32_t> blends;  // blending per draw
+  };
+  const Case cases[] = {{3, 0, {0}}, {4, 0, {0}}, {6, 2, {0, 1}}, {8, 0, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.samples);
+    pcFilterCopyShader* shader = Make(c.samples);
+    RenderItem item{};
+    EXPECT_EQ(shader->CallGetState(&item), c.state);
+    DrawQuad(shader);
+    ASSERT_EQ(draws.size(), c.blends.size());
+    for (size_t i = 0; i < draws.size(); ++i) EXPECT_EQ(draws[i].rs[27], c.blends[i]);
+    const DrawSnapshot& last = draws.back();
+    const uint32_t inLast = c.samples - 4 * (static_cast<uint32_t>(draws.size()) - 1);
+    for (uint32_t k = 0; k < 4; ++k) {
+      EXPECT_FLOAT_EQ(last.pc[k][0], k < inLast ? 0.25f : 0.0f) << k;
+      EXPECT_EQ(last.textures[k], k < inLast ? Tex(diffuse) : nullptr) << k;
+    }
+    EXPECT_FLOAT_EQ(draws[0].vc[2][0], 1.0f / 4.0f);  // sample 1: one texel of four
+    shader->Release();
+  }
+}
+
+// Fixed: one draw per sample, the first unblended; a second item of the same shader queued in
+// the same flush draws all its samples too; more than 16 samples keep 16 with a warning; a
+// null target draws nothing.
+TEST_F(RenderFilterCopyShaderDraws, FixedOneDrawPerSample) {
+  pcFilterCopyShader* shader = Make(3);
+  pcVuvPrimitive* prim = Quad();
+  draws.clear();
+  VuvRenderer::BeginScene();
+  for (int i = 0; i < 2; ++i) {
+    VuvRenderer::pcRenderPrimitive(prim, shader, gMatrixIdentity, kWhite, RENDERITEM_STATICMATRIX,
+                                   nullptr, 0, nullptr);
+  }
+  VuvRenderer::pcFlush(0x1F);
+  ASSERT_EQ(draws.size(), 6u);
+  for (size_t i = 0; i < draws.size(); ++i) {
+    EXPECT_EQ(draws[i].rs[27], i % 3 == 0 ? 0u : 1u) << i;
+    EXPECT_EQ(draws[i].rs[60], 0x3F3F3F3Fu);
+  }
+  EXPECT_FLOAT_EQ(draws[2].Transform(0)[8], 2.0f / 4.0f);
+
+  LogCapture log;
+  std::vector<FilterCopyShaderSample> many(20, {0.1f, 0, 0});
+  shader->SetSamples(20, many.data());
+  EXPECT_EQ(shader->GetNumSamples(), 16u);
+  EXPECT_EQ(log.Count(), 1u);
+
+  shader->SetTextures(diffuse, nullptr);
+  DrawItem(prim, shader);
+  EXPECT_TRUE(draws.empty());
+  prim->Release();
+  shader->Release();
+}
+
+// Fixed pixels: one sample of weight 1 copies the source exactly; two of 0.5 one texel apart
+// average neighbouring columns within 1.
+TEST_F(RenderFilterCopyShaderDraws, FixedCopiesAndAverages) {
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) texels.insert(texels.end(), {0, 0, uint8_t(x * 16), 255});
+  }
+  VuvTexture* source = LoadTexels("gradient", 16, 16, texels);
+  ASSERT_NE(source, nullptr);
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  pcVuvPrimitive* prim =
+      pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x202, sizeof(Vertex), 4, 0, false);
+  auto* v = static_cast<Vertex*>(prim->BeginVertexData());
+  v[0] = {-1, 1, 0.5f, 0, 0};
+  v[1] = {1, 1, 0.5f, 1, 0};
+  v[2] = {-1, -1, 0.5f, 0, 1};
+  v[3] = {1, -1, 0.5f, 1, 1};
+  prim->EndVertexData();
+  prim->SetBoundingBox(VekBox(-1, -1, 0, 1, 1, 1));
+  auto* shader = static_cast<pcFilterCopyShader*>(pcVuvShader::Create(
+      pcFilterCopyShader::s_uiRenderTypeHash, 0x202, nullptr, 0, 0, kWhite, VuvColor::BLACK));
+  shader->SetTextures(source, target.get());
+  auto* surface = static_cast<IDirect3DTexture9*>(target->GetDeviceTexture())->GetLevel(0);
+
+  const FilterCopyShaderSample one[1] = {{1.0f, 0, 0}};
+  shader->SetSamples(1, one);
+  DrawItem(prim, shader);
+  for (int x : {0, 5, 15}) EXPECT_EQ(D3DDeviceFixture::ReadPixel(surface, x, 8)[0], x * 16) << x;
+
+  const FilterCopyShaderSample two[2] = {{0.5f, 0, 0}, {0.5f, 1, 0}};
+  shader->SetSamples(2, two);
+  DrawItem(prim, shader);
+  for (int x : {0, 5, 14}) {
+    EXPECT_NEAR(D3DDeviceFixture::ReadPixel(surface, x, 8)[0], x * 16 + 8, 1) << x;
+  }
+  prim->Release();
+  shader->Release();
+}
+
+}  // namespace
