@@ -126,6 +126,11 @@ class Weapon : public Thread {
   void PlayFireSound(bool shotOnly);
   // Foley sound n (0..9) of the definition in the foley slot.
   void PlayFoleyFX(unsigned n);
+  // The recoil rumble of one shot on a player's controller; true.
+  bool RecoilRumble();
+  // How far the AI hears the weapon: its running sound while firing, charging or reloading, its
+  // shot sound while the trigger asks to fire from idle or empty; else 0.
+  float GetSoundRadius();
   // Whether zooming switches to the first-person view.
   bool ZoomFirstPerson() const;
   // The zoom key: unzoomed, first level, second level (when there is one), unzoomed; returns the

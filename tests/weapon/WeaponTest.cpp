@@ -146,6 +146,8 @@ TEST_F(WeaponStates, HeatOverheatsAndRecovers) {
   mRifle->heatPerShot = 0.3f;
   mRifle->heatRecoverRate = 0.5f;
   mRifle->heatThreshold = 0.2f;
+  mRifle->overheatSound.SetID("hiss");
+  mRifle->overheatSoundPitch = 0.5f;
   ArmedObject unit;
   ShotWeapon* w = Arm(unit, 4);
   unit.position.trigger = 2;
@@ -154,8 +156,13 @@ TEST_F(WeaponStates, HeatOverheatsAndRecovers) {
   w->Update(0.0f);
   EXPECT_TRUE(w->IsOverheated());
   EXPECT_EQ(w->GetState(), Weapon::kOverheated);
+  const float r0 = 0.2f / 1.2f;  // overheated at 0.5, then the same update eases it by the heat
+  EXPECT_NEAR(w->GetSoundSlot(Weapon::kSlotMain).GetPitch(), (1.0f - r0) * 0.5f + r0, 1e-5f);
   w->Update(1.0f);  // heat 0.7: still hot, no shot
   EXPECT_EQ(w->shots, 4);
+  // The overheat sound's pitch: ((1 - r) x 0.5 + r) with r = threshold / heat.
+  const float r = 0.2f / 0.7f;
+  EXPECT_NEAR(w->GetSoundSlot(Weapon::kSlotMain).GetPitch(), (1.0f - r) * 0.5f + r, 1e-5f);
   EXPECT_EQ(w->GetState(), Weapon::kOverheated);
   w->Update(1.1f);  // heat 0.15: cool again
   EXPECT_FALSE(w->IsOverheated());
