@@ -7,10 +7,12 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
 #include "entity/GameObject.h"
 #include "entity/detail/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
+#include "rules/Character.h"
 #include "weapon/Weapon.h"
 #include "weapon/detail/PoolBlock.h"
 
@@ -299,10 +301,29 @@ void Aimer::SetupPose(const VekMatrix& worldToModel, VuvPose& pose, bool chain) 
   if (chain && HasSibling()) mNext->SetupPose(worldToModel, pose, true);
 }
 
+// The object the owner's character is in (its remote unit, else its vehicle, else its unit) when
+// that object lets its occupant aim within its own limits; else null.
+static const Controllable* LimitingPosition(const Controllable* owner) {
+  const Character* character = owner != nullptr ? owner->GetCharacter() : nullptr;
+  if (character == nullptr) return nullptr;
+  const Controllable* object = character->GetRemote() != nullptr ? character->GetRemote()->GetControllable()
+                               : character->GetVehicle() != nullptr ? character->GetVehicle()
+                                                                     : character->GetUnit();
+  const ControllableClass* settings = object != nullptr ? object->GetControllableClass() : nullptr;
+  return settings != nullptr && settings->occupantAim[0] ? object : nullptr;
+}
+
 bool Aimer::ClampDirection(const VekMatrix& pivotFrame) {
-  bool result = Clamp(mPitch, mClass->pitchLimits);
+  float pitchLimits[2] = {mClass->pitchLimits[0], mClass->pitchLimits[1]};
+  float yawLimits[2] = {mClass->yawLimits[0], mClass->yawLimits[1]};
+  if (const Controllable* position = LimitingPosition(mControllable)) {
+    position->GetPitchYawLimits(pitchLimits[0], pitchLimits[1], yawLimits[0], yawLimits[1]);
+    // A player's aim in such a seat is the seat's to limit: it stays as it is.
+    if (mControllable->GetPlayerIndex() >= 0) return true;
+  }
+  bool result = Clamp(mPitch, pitchLimits);
   if (mClass->yawWraps && mYaw < 0.0f) mYaw += kTwoPi;
-  result = Clamp(mYaw, mClass->yawLimits) && result;
+  result = Clamp(mYaw, yawLimits) && result;
   const float sy = std::sin(mYaw), cy = std::cos(mYaw), sp = std::sin(mPitch), cp = std::cos(mPitch);
   mDir = pivotFrame.ApplyRotation(VekVector3(sy * cp, sp, cy * cp));
   return result;

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "entity/ControllableClass.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
+#include "rules/Character.h"
+#include "support/TestGameObject.h"
 #include "support/LogCapture.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponTestSupport.h"
@@ -264,6 +267,61 @@ TEST_F(Aimers, AChainedRingWritesAllItsJoints) {
   EXPECT_EQ(second->GetTranslation(), (VekVector3{0.0f, 0.0f, 0.0f}));  // untouched
   first.SetupPose(mMount, pose, true);
   ExpectNear(second->GetTranslation(), gun->ApplyTransform(VekVector3{0.0f, 0.0f, 1.0f}), "second joint");
+}
+
+// A vehicle seat that lets its occupant aim, within its own limits when the flag is set.
+class AimSeat : public TestPosition {
+ public:
+  AimSeat(GameObject* owner, bool occupantAim) : TestPosition(owner, nullptr, -1) {
+    mSettings.occupantAim[0] = occupantAim;
+  }
+  const ControllableClass* GetControllableClass() const override { return &mSettings; }
+  ControllableClass* GetControllableClass() override { return &mSettings; }
+  void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin, float& yawMax) const override {
+    pitchMin = -0.1f;
+    pitchMax = 0.1f;
+    yawMin = -1.5f;
+    yawMax = 1.5f;
+  }
+
+ private:
+  ControllableClass mSettings;
+};
+
+// An aimer whose owner's character rides in such a seat takes the seat's limits; a player's aim
+// there is left as it is.
+TEST_F(Aimers, ASeatForAimingOccupantsLendsItsLimits) {
+  struct Case {
+    const char* name;
+    bool occupantAim;
+    int player;
+    float pitch, yaw;          // set before the clamp
+    float wantPitch, wantYaw;  // after it
+    bool wantOnTarget;
+  };
+  const Case cases[] = {
+      {"a bot within the seat's yaw, above its pitch", true, -1, 0.5f, 1.0f, 0.1f, 1.0f, false},
+      {"a bot inside both", true, -1, 0.05f, -1.2f, 0.05f, -1.2f, true},
+      {"a player: untouched", true, 0, 0.5f, 2.0f, 0.5f, 2.0f, true},
+      {"a seat without the flag: the aimer's own limits", false, -1, 0.0f, 1.0f, 0.0f, 0.523598776f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGameObject vehicle;
+    AimSeat seat(&vehicle, c.occupantAim);
+    TestGameObject body;
+    TestPosition rider(&body, nullptr, c.player);
+    Character character;
+    character.SetVehicle(&seat);
+    rider.SetCharacter(&character);
+    AimerClass definition;
+    Aimer aimer(&definition, &rider, &mMount);
+    aimer.SetAngles(c.pitch, c.yaw);
+    EXPECT_EQ(aimer.ClampDirection(mMount), c.wantOnTarget);
+    EXPECT_NEAR(aimer.GetPitch(), c.wantPitch, 1e-6f);
+    EXPECT_NEAR(aimer.GetYaw(), c.wantYaw, 1e-6f);
+    rider.SetCharacter(nullptr);
+  }
 }
 
 // A weapon whose ordnance flies at a set speed under a set gravity.
