@@ -7,6 +7,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "render/VuvModel.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
@@ -382,6 +383,28 @@ bool Weapon::UpdateCharge(float dt) {
     mSlots[kSlotMain].SetPitch(std::clamp(((1.0f - f) * p + f) * mSounds[kSlotMain].GetPitch(), 0.2f, 4.0f));
   }
   return true;
+}
+
+void Weapon::Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool firstPerson) {
+  if (mHidden) return;
+  const WeaponClass* c = mCurClass;
+  const VuvModel* model = firstPerson && c->highResModel != nullptr ? c->highResModel : c->model;
+  if (model != nullptr) model->Render(matrix, nullptr, colour, flags, nullptr);
+  if (colour.a == 0) return;
+  mMuzzleMatrix = matrix;
+  mMuzzleMatrix.SetTranslation(matrix.ApplyTransform(c->firePointOffset));
+  const float t = mFlashEndTime - GameHooks::MissionTime();
+  if (t <= 0.0f || c->flashModelScale <= 0.0f || c->flashModel == nullptr) return;
+  // Full strength for the first half of the flash, then a linear fade.
+  const float full = c->flashColor[3];
+  const float alpha = c->flashLength > 0.0f ? std::min(full, t / c->flashLength * full * 2.0f) : full;
+  const VuvColor flash(c->flashColor[0], c->flashColor[1], c->flashColor[2], static_cast<uint8_t>(alpha));
+  VekVector3 d{0.0f, 0.0f, 1.0f};
+  if (mAimer != nullptr) d = mAimer->GetDir();
+  const float s = c->flashModelScale;
+  const VekVector3 side = CrossProduct(d, VekVector3{0.0f, 1.0f, 0.0f});
+  const VekMatrix at(side * s, CrossProduct(d, side) * s, d * s, VekVector3(mMuzzleMatrix.GetTranslation()));
+  c->flashModel->Render(at, nullptr, flash, flags, nullptr);
 }
 
 bool Weapon::RecoilRumble() {

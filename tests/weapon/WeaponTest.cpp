@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "core/VekHash.h"
+#include "render/VuvModel.h"
 #include "support/LogCapture.h"
 #include "weapon/WeaponTestSupport.h"
 
@@ -291,6 +295,74 @@ TEST_F(WeaponStates, AShotStartsTheFlashAndSelectShowsNone) {
   w->SignalFire();
   EXPECT_FLOAT_EQ(w->GetFlashEndTime(), 10.3f);
   EXPECT_TRUE(w->GetFired());
+}
+
+// Drawing: the detailed model in first person; the flash at the muzzle, full for the first half
+// of its length and then fading; no flash for a shadow-only colour or right after Select.
+TEST_F(WeaponStates, DrawingTheModelAndTheFlash) {
+  static std::vector<std::pair<const VuvModel*, VuvColor>> sDrawn;
+  static std::vector<VekMatrix> sAt;
+  sDrawn.clear();
+  sAt.clear();
+  VuvModel::sRenderObserver = [](const VuvModel& m, const VekMatrix& at, VuvColor colour, uint32_t) {
+    sDrawn.push_back({&m, colour});
+    sAt.push_back(at);
+  };
+  static float sNow = 10.0f;
+  GameHooks::missionTime = [] { return sNow; };
+  VuvModel model, detailed, flash;
+  mRifle->model = &model;
+  mRifle->highResModel = &detailed;
+  mRifle->flashModel = &flash;
+  mRifle->flashModelScale = 2.0f;
+  mRifle->flashLength = 0.3f;
+  mRifle->firePointOffset = VekVector3{0.0f, 0.0f, 1.0f};
+  ArmedObject unit;
+  ShotWeapon* w = Arm(unit, 4);
+  VekMatrix at;
+  at.Reset();
+  at.SetTranslation(VekVector3{3.0f, 0.0f, 0.0f});
+  const VuvColor white(255, 255, 255, 255);
+
+  w->Render(at, white, 0, true);  // just selected: no flash
+  ASSERT_EQ(sDrawn.size(), 1u);
+  EXPECT_EQ(sDrawn[0].first, &detailed);
+  EXPECT_EQ(w->GetMuzzleMatrix().GetTranslation(), (VekVector3{3.0f, 0.0f, 1.0f}));
+
+  w->SignalFire();  // the flash ends at 10.3
+  struct Case {
+    float now;
+    int alpha;  // -1: no flash drawn
+  };
+  const Case cases[] = {{10.0f, 255}, {10.15f, 255}, {10.225f, 127}, {10.3f, -1}};
+  for (const Case& c : cases) {
+    sDrawn.clear();
+    sAt.clear();
+    sNow = c.now;
+    w->Render(at, white, 0, false);
+    ASSERT_GE(sDrawn.size(), 1u);
+    EXPECT_EQ(sDrawn[0].first, &model);
+    if (c.alpha < 0) {
+      EXPECT_EQ(sDrawn.size(), 1u) << c.now;
+      continue;
+    }
+    ASSERT_EQ(sDrawn.size(), 2u) << c.now;
+    EXPECT_EQ(sDrawn[1].first, &flash);
+    EXPECT_NEAR(sDrawn[1].second.a, c.alpha, 1) << c.now;
+    // Along the owner's Z (no aimer), scaled, at the muzzle.
+    EXPECT_EQ(sAt[1].GetZAxis(), (VekVector3{0.0f, 0.0f, 2.0f}));
+    EXPECT_EQ(sAt[1].GetTranslation(), (VekVector3{3.0f, 0.0f, 1.0f}));
+  }
+  sDrawn.clear();
+  sNow = 10.0f;
+  w->SignalFire();
+  w->Render(at, VuvColor(255, 255, 255, 0), 0, false);  // the shadow pass: the model alone
+  EXPECT_EQ(sDrawn.size(), 1u);
+  w->SetHidden(true);
+  sDrawn.clear();
+  w->Render(at, white, 0, false);
+  EXPECT_TRUE(sDrawn.empty());
+  VuvModel::sRenderObserver = nullptr;
 }
 
 }  // namespace
