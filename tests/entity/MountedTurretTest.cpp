@@ -21,6 +21,7 @@
 #include "render/VuvSkeleton.h"
 #include "sound/GameSound.h"
 #include "support/LogCapture.h"
+#include "support/ModelBone.h"
 #include "view/Tracker.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
@@ -40,22 +41,13 @@ constexpr uint32_t kNextAimer = 0x665d96ea;
 
 std::vector<uint32_t> gPlayed;
 
-// A model bone: key of the name, placement and parent name ("" for none).
-VuvModel::Info::Bone Bone(const char* name, const VekVector3& at, const char* parent) {
-  VuvModel::Info::Bone b;
-  b.key = VekTEMPHash(name);
-  b.matrix.Reset();
-  b.matrix.SetTranslation(at);
-  b.parent = *parent ? VekTEMPHash(parent) : 0;
-  return b;
-}
 
 // The owner's model: "turret" on "body" on "root".
 VuvModel::Info OwnerModel() {
   VuvModel::Info info;
   // Placements in model space: the turret stands 2 m above its body and half a metre forward.
-  info.bones = {Bone("turret", {0.0f, 2.0f, 0.5f}, "body"),
-                Bone("body", {0.0f, 1.0f, 0.0f}, "root"), Bone("root", {0.0f, 0.0f, 0.0f}, "")};
+  info.bones = {ModelBone("turret", {0.0f, 2.0f, 0.5f}, "body"),
+                ModelBone("body", {0.0f, 1.0f, 0.0f}, "root"), ModelBone("root", {0.0f, 0.0f, 0.0f}, "")};
   return info;
 }
 
@@ -311,7 +303,7 @@ TEST_F(Turrets, TheBoneGoesIntoThePoseUnlessTheTableIsFull) {
 // gun's matrix, and the turret's drawing turns it onto the aimer's aim.
 TEST_F(Turrets, DrawingPosesTheAimersJoints) {
   VuvModel::Info info = OwnerModel();
-  info.bones.push_back(Bone("gun", {0.0f, 2.5f, 1.0f}, "turret"));
+  info.bones.push_back(ModelBone("gun", {0.0f, 2.5f, 1.0f}, "turret"));
   const VuvModel model(info);
   Set(MTC::kTurretNodeName, "turret", &model);
   Arm(1);

@@ -12,6 +12,7 @@
 #include "rules/Character.h"
 #include "support/TestGameObject.h"
 #include "support/LogCapture.h"
+#include "support/ModelBone.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponTestSupport.h"
 
@@ -134,21 +135,12 @@ TEST_F(Aimers, ChainedAimersOfThreeBarrelsWithANoFireMember) {
   EXPECT_EQ(keeps, &single);
 }
 
-// A model bone placed in model space, by names.
-VuvModel::Info::Bone Bone(const char* name, const VekVector3& at, const char* parent) {
-  VuvModel::Info::Bone b;
-  b.key = VekTEMPHash(name);
-  b.matrix.Reset();
-  b.matrix.SetTranslation(at);
-  b.parent = *parent ? VekTEMPHash(parent) : 0;
-  return b;
-}
 
 // A gun on a body on a root, its barrel a metre ahead of it.
 VuvModel::Info GunModel() {
   VuvModel::Info info;
-  info.bones = {Bone("root", {0.0f, 0.0f, 0.0f}, ""), Bone("body", {0.0f, 1.0f, 0.0f}, "root"),
-                Bone("gun", {0.0f, 2.0f, 0.5f}, "body"), Bone("barrel", {0.0f, 2.0f, 1.5f}, "gun")};
+  info.bones = {ModelBone("root", {0.0f, 0.0f, 0.0f}, ""), ModelBone("body", {0.0f, 1.0f, 0.0f}, "root"),
+                ModelBone("gun", {0.0f, 2.0f, 0.5f}, "body"), ModelBone("barrel", {0.0f, 2.0f, 1.5f}, "gun")};
   return info;
 }
 
