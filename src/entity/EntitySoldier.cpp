@@ -1133,11 +1133,18 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   mAnimator->SetupPose(DrawnPose());
   UpdateFoleyFX(DrawnPose(), m);
   UpdateWading(DrawnPose(), m);
-  // The skinned model in its pose; its shadows, reflections and the hand weapon come with
-  // their subsystems.
+  // The skinned model in its pose, then the weapon in hand at the hand's hard point (a pilot's
+  // hands are on the controls); shadows and reflections come with their subsystems.
+  const auto a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
+  const VuvColor colour{255, 255, 255, a};
   if (const GameModel* model = mClass->GetModel()) {
-    const auto a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
-    const VuvColor colour{255, 255, 255, a};
     model->Render(0, 1.0f, m, &DrawnPose(), colour, flags | kFlagSkinnedDraw, nullptr);
+  }
+  Weapon* weapon = GetCurWpn();
+  if (weapon != nullptr && mState != SoldierState::Piloting) {
+    static const uint32_t handPoint = VekTEMPHash("hp_weapons");
+    if (const VekMatrix* hand = DrawnPose().FindJointMatrix(handPoint)) {
+      weapon->Render(*hand * m, colour, flags | kFlagSkinnedDraw, false);
+    }
   }
 }

@@ -14,6 +14,7 @@ int (*GameHooks::spawnInvincibility)() = nullptr;
 const uint16_t* (*GameHooks::localize)(uint32_t) = nullptr;
 int (*GameHooks::joystickIndex)(int) = nullptr;
 void (*GameHooks::rumble)(int, const float (&)[6]) = nullptr;
+void (*GameHooks::rumbleAndDecay)(int, const float (&)[8]) = nullptr;
 void (*GameHooks::hitFlash)(int, float, float, int) = nullptr;
 int (*GameHooks::profileTeamDamage)() = nullptr;
 bool (*GameHooks::sessionTeamDamage)() = nullptr;
@@ -42,6 +43,7 @@ void GameHooks::Reset() {
   localize = nullptr;
   joystickIndex = nullptr;
   rumble = nullptr;
+  rumbleAndDecay = nullptr;
   hitFlash = nullptr;
   profileTeamDamage = nullptr;
   sessionTeamDamage = nullptr;

@@ -40,6 +40,8 @@ struct GameHooks {
   static int (*joystickIndex)(int playerIndex);
   // Constant rumble on a player's controller: six strengths.
   static void (*rumble)(int playerIndex, const float (&values)[6]);
+  // A rumble that decays on a player's controller: eight values in the input layer's order.
+  static void (*rumbleAndDecay)(int playerIndex, const float (&values)[8]);
   // A red flash on a controller's view: duration, fade-out (seconds) and alpha 0..255.
   static void (*hitFlash)(int joystickIndex, float duration, float fadeOut, int alpha);
 

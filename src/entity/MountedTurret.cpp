@@ -71,7 +71,7 @@ MountedTurret::MountedTurret(GameObject* owner, MountedTurretClass* definition, 
     if (weaponClass == nullptr) continue;
     // Aimers ride on the turret when it has a bone of its own, else on the owner.
     const VekMatrix* mount = c.nodeHash != 0 ? &mMatrix : &owner->GetMatrix();
-    mAimers[i] = new Aimer(&mClass->aimerClasses[i], this, mount);
+    mAimers[i] = new Aimer(&mClass->aimerClasses[i], this, mount, mPose);
     const int channel = c.weaponChannels[i];
     WeaponDesc desc;
     desc.owner = this;
@@ -276,7 +276,7 @@ void MountedTurret::WriteBone(VuvPose& pose) const {
   }
 }
 
-void MountedTurret::Render(const VekMatrix&, const VekMatrix&, VuvPose& pose, unsigned int) {
+void MountedTurret::Render(const VekMatrix&, const VekMatrix& worldToModel, VuvPose& pose, unsigned int) {
   const uint32_t bone = mClass->nodeHash;
   if (!RenderTrackable(static_cast<unsigned int>(GetPlayerIndex()))) {
     const VekMatrix* entry = bone != 0 ? pose.FindJointMatrix(bone) : nullptr;
@@ -297,7 +297,9 @@ void MountedTurret::Render(const VekMatrix&, const VekMatrix&, VuvPose& pose, un
   if (!mClass->noTurretBone && entry != nullptr && entry != &mBoneMatrix) {
     *const_cast<VekMatrix*>(entry) = mBoneMatrix;
   }
-  // The aimers' joints and barrels come with the aimers' pose output.
+  for (int i = 0; i < mClass->numWeapons; ++i) {
+    if (mAimers[i] != nullptr) mAimers[i]->SetupPose(worldToModel, pose, true);
+  }
   if (entry != nullptr) {
     mSoundPos = mOwner->GetMatrix().ApplyTransform(VekVector3(entry->GetTranslation()));
     mPitchSound.voice.Update(mSoundPos, mOwner->GetVelocity());

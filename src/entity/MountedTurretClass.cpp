@@ -86,7 +86,7 @@ bool MountedTurretClass::SetProperty(uint32_t hash, const char* value, const Vuv
   if (SetTurretProperty(hash, value, model)) return true;
   if (camera.SetProperty(hash, value)) return true;
   AimerClass& aimer = aimerClasses[sWeaponSection];
-  if (aimer.SetProperty(hash, value)) {
+  if (aimer.SetProperty(hash, value, model)) {
     // Aimers update after their turret, whose turning moves them.
     for (AimerClass* a = &aimer; a != nullptr; a = a->next) {
       if (a->depth <= depth) a->depth = depth + 1;

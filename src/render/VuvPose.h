@@ -21,6 +21,8 @@ class VuvPose {
   const VekMatrix* FindJointMatrix(uint32_t jointKey) const {
     return mJoints.FindAs<const VekMatrix>(jointKey);
   }
+  // The same, for writing the joint (aimers turn their joints in the owner's pose).
+  VekMatrix* FindJointMatrix(uint32_t jointKey) { return mJoints.FindAs<VekMatrix>(jointKey); }
   // Files a joint's matrix; false for key 0 or a full table.
   bool SetJointMatrix(uint32_t jointKey, const VekMatrix* matrix) {
     return mJoints.Add(jointKey, const_cast<VekMatrix*>(matrix));
@@ -31,6 +33,7 @@ class VuvPose {
     mJoints.Remove(jointKey);
     return SetJointMatrix(jointKey, matrix);
   }
+  void RemoveJointMatrix(uint32_t jointKey) { mJoints.Remove(jointKey); }
   void ClearJoints() { mJoints.Clear(); }
   uint32_t GetCount() const { return mJoints.Count(); }
 

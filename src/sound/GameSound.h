@@ -15,6 +15,8 @@ class GameSound {
   // The sound's configured gain and pitch (1.0 until the sound data is read).
   float GetGain() const { return 1.0f; }
   float GetPitch() const { return 1.0f; }
+  // The distance beyond which the sound is not heard (0 until the sound data is read).
+  float GetMuteDistance() const { return 0.0f; }
 
   // Plays the sound fire-and-forget at the position with the velocity (null position: not
   // positional).

@@ -22,10 +22,14 @@ class GameSoundControllable {
   // The voice's gain (0..1) and where it was last played or moved to.
   void SetGain(float gain) { mGain = gain; }
   float GetGain() const { return mGain; }
+  // The voice's pitch factor (1.0 the sound's own).
+  void SetPitch(float pitch) { mPitch = pitch; }
+  float GetPitch() const { return mPitch; }
   const VekVector3& GetPosition() const { return mPosition; }
 
  private:
   uint32_t mPlaying = 0;
   float mGain = 1.0f;
+  float mPitch = 1.0f;
   VekVector3 mPosition{0.0f, 0.0f, 0.0f};
 };

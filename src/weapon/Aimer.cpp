@@ -7,7 +7,12 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "entity/Controllable.h"
+#include "entity/ControllableClass.h"
+#include "entity/GameObject.h"
 #include "entity/detail/PropertyValue.h"
+#include "render/VuvModel.h"
+#include "render/VuvPose.h"
+#include "rules/Character.h"
 #include "weapon/Weapon.h"
 #include "weapon/detail/PoolBlock.h"
 
@@ -68,12 +73,15 @@ AimerClass::AimerClass() { sCurBarrel = 0; }
 
 AimerClass::~AimerClass() { delete next; }
 
-bool AimerClass::SetProperty(uint32_t hash, const char* value) {
-  if (next != nullptr) return next->SetProperty(hash, value);
+bool AimerClass::SetProperty(uint32_t hash, const char* value, const VuvModel* model) {
+  if (next != nullptr) return next->SetProperty(hash, value, model);
   float f = 0.0f;
   const char* text = value;
   switch (hash) {
-    case kAimerNodeName: nodeHash = VekTEMPHash(value); return true;
+    case kAimerNodeName:
+      nodeHash = VekTEMPHash(value);
+      if (model != nullptr) ResolveNode(*model);
+      return true;
     case kAimerOffset:
     case kAimerOffsetAlt: ReadVector(value, offset); return true;
     case kAimerInitialDir: ReadVector(value, initialDir); return true;
@@ -88,11 +96,25 @@ bool AimerClass::SetProperty(uint32_t hash, const char* value) {
     case kAimerFireWhenClamped: fireWhenClamped = std::atoi(value) != 0; return true;
     case kNextAimer: next = new AimerClass; return true;
     case kNextBarrel: ++sCurBarrel; return true;
-    default: return BarrelKey(hash, value);
+    default: return BarrelKey(hash, value, model);
   }
 }
 
-bool AimerClass::BarrelKey(uint32_t hash, const char* value) {
+void AimerClass::ResolveNode(const VuvModel& model) {
+  VekMatrix fromParent;
+  parentHash = model.GetParentBoneAndOffsetMatrix(nodeHash, fromParent);
+  if (parentHash != 0) {
+    offset = VekVector3(fromParent.GetTranslation());
+    restRot = VekQuaternion(fromParent);
+  }
+  // Joints deeper in the skeleton update after their parents'. A skeleton is a tree, but a
+  // bad file could loop: no walk is longer than the largest skeleton.
+  int steps = 0;
+  for (uint32_t bone = nodeHash; bone != 0 && steps < 256; bone = model.GetParentBone(bone)) ++steps;
+  depth += steps;
+}
+
+bool AimerClass::BarrelKey(uint32_t hash, const char* value, const VuvModel* model) {
   if (hash != kBarrelNodeName && hash != kFireNodeName && hash != kFirePointName && hash != kBarrelLength &&
       hash != kBarrelRecoil) {
     return false;
@@ -105,9 +127,15 @@ bool AimerClass::BarrelKey(uint32_t hash, const char* value) {
   float f = 0.0f;
   const char* text = value;
   switch (hash) {
-    case kBarrelNodeName: barrel.nodeHash = barrel.fireNodeHash = VekTEMPHash(value); break;
+    case kBarrelNodeName:
+      barrel.nodeHash = barrel.fireNodeHash = VekTEMPHash(value);
+      if (model != nullptr) barrel.parentHash = model->GetParentBoneAndOffset(barrel.nodeHash, barrel.barrelOffset);
+      break;
     case kFireNodeName:
-    case kFirePointName: barrel.fireNodeHash = VekTEMPHash(value); break;
+    case kFirePointName:
+      barrel.fireNodeHash = VekTEMPHash(value);
+      if (model != nullptr) model->GetParentBoneAndOffset(barrel.fireNodeHash, barrel.fireOffset);
+      break;
     case kBarrelLength:
       if (ReadFloat(text, f)) {
         barrel.fireOffset.z += f;
@@ -127,8 +155,10 @@ void* Aimer::operator new(size_t size) {
   return weapon_detail::PoolBlock(sMemoryPool, uint32_t(sizeof(Aimer)), size);
 }
 
-Aimer::Aimer(AimerClass* definition, const Controllable* owner, const VekMatrix* mount, Aimer* first)
-    : mClass(definition), mControllable(owner), mMountMatrix(mount), mRestPos(definition->offset) {
+Aimer::Aimer(AimerClass* definition, const Controllable* owner, const VekMatrix* mount, VuvPose* pose,
+             Aimer* first)
+    : mClass(definition), mControllable(owner), mMountMatrix(mount), mRestPos(definition->offset),
+      mLocalRot(definition->restRot), mPose(pose) {
   const AimerClass& c = *definition;
   if (c.yawLimits[0] > 0.0f || c.yawLimits[1] < 0.0f) mYaw = 0.5f * (c.yawLimits[0] + c.yawLimits[1]);
   if (c.pitchLimits[0] > 0.0f || c.pitchLimits[1] < 0.0f) mPitch = 0.5f * (c.pitchLimits[0] + c.pitchLimits[1]);
@@ -136,12 +166,20 @@ Aimer::Aimer(AimerClass* definition, const Controllable* owner, const VekMatrix*
   mLocalPos = mRestPos;
   mPivotPos = mount->ApplyTransform(mLocalPos);
   mFirePos = VekVector3(mount->GetTranslation());
+  // A joint the pose does not animate is posed from this aimer's own matrix.
+  if (pose != nullptr && c.nodeHash != 0 && pose->FindJointMatrix(c.nodeHash) == nullptr) {
+    pose->SetJointMatrix(c.nodeHash, &mJointMatrix);
+  }
   Aimer* ringStart = first != nullptr ? first : this;
-  mNext = c.next != nullptr ? new Aimer(c.next, owner, mount, ringStart) : ringStart;
+  mNext = c.next != nullptr ? new Aimer(c.next, owner, mount, pose, ringStart) : ringStart;
 }
 
 Aimer::~Aimer() {
   if (mClass->next != nullptr) delete mNext;
+  // The pose may outlive the aimer: it must not keep the matrix lent to it.
+  if (mPose != nullptr && mClass->nodeHash != 0 && mPose->FindJointMatrix(mClass->nodeHash) == &mJointMatrix) {
+    mPose->RemoveJointMatrix(mClass->nodeHash);
+  }
 }
 
 void Aimer::ActivatePhysics() {
@@ -181,10 +219,11 @@ void Aimer::SetSoldierInfo(const VekVector3& firePos, const VekVector3& dir) {
   mSoldierDriven = true;
 }
 
-VekMatrix Aimer::PivotFrame() const {
-  VekMatrix w = *mMountMatrix;
-  w.SetTranslation(mMountMatrix->ApplyTransform(mLocalPos));
-  return w;
+VekMatrix Aimer::PivotFrame() const { return VekMatrix(mLocalRot, mLocalPos) * *mMountMatrix; }
+
+const VekMatrix* Aimer::OwnerMatrix() const {
+  const GameObject* object = mControllable != nullptr ? mControllable->GetGameObject() : nullptr;
+  return object != nullptr ? &object->GetMatrix() : nullptr;
 }
 
 VekVector3 Aimer::BarrelFirePos(int barrel, const VekMatrix& frame) const {
@@ -201,6 +240,16 @@ bool Aimer::Update(float dt) {
     }
     dt += mSkipTime;
     mSkipTime = 0.0f;
+  }
+  // The pivot follows the animated parent bone when the aimer rides on its owner's own matrix;
+  // an aimer on another mount (a turret's) keeps the pivot it was built with.
+  const VekMatrix* ownerMatrix = OwnerMatrix();
+  if (mPose != nullptr && ownerMatrix == mMountMatrix && mClass->parentHash != 0) {
+    if (const VekMatrix* parent = mPose->FindJointMatrix(mClass->parentHash)) {
+      const VekMatrix local = VekMatrix(mClass->restRot, mRestPos) * *parent;
+      mLocalPos = VekVector3(local.GetTranslation());
+      mLocalRot = VekQuaternion(local);
+    }
   }
   const VekMatrix w = PivotFrame();
   mPivotPos = VekVector3(w.GetTranslation());
@@ -220,13 +269,61 @@ bool Aimer::Update(float dt) {
   } else {
     mFirePos = mPivotPos;
   }
+  if (mPose != nullptr && ownerMatrix != nullptr) SetupPose(ownerMatrix->GetInverseFast(), *mPose, false);
   return true;
 }
 
+void Aimer::SetupPose(const VekMatrix& worldToModel, VuvPose& pose, bool chain) const {
+  const AimerClass& c = *mClass;
+  if (c.nodeHash != 0 && c.parentHash != 0) {
+    VekMatrix* joint = pose.FindJointMatrix(c.nodeHash);
+    const VekMatrix* parent = pose.FindJointMatrix(c.parentHash);
+    if (joint != nullptr && parent != nullptr) {
+      const VekMatrix local = VekMatrix(c.restRot, mRestPos) * *parent;
+      const VekVector3 d = worldToModel.ApplyRotation(mDir);
+      const VekVector3 z = Normalize(d);
+      const VekVector3 x = Normalize(CrossProduct(VekVector3(local.GetYAxis()), d));
+      *joint = VekMatrix(x, CrossProduct(z, x), z, VekVector3(local.GetTranslation()));
+    }
+  }
+  for (int i = 0; i < c.numBarrels; ++i) {
+    const AimerBarrel& b = c.barrels[i];
+    if (b.nodeHash == 0 || b.parentHash == 0) continue;
+    VekMatrix* barrel = pose.FindJointMatrix(b.nodeHash);
+    const VekMatrix* parent = pose.FindJointMatrix(b.parentHash);
+    if (barrel == nullptr || parent == nullptr) continue;
+    VekVector3 o = b.barrelOffset;
+    if (mRecoil[i] > 0.0f) o.z -= mRecoil[i] * b.recoilDist;
+    const VekMatrix from = *parent;  // the parent may be this very bone's entry
+    *barrel = from;
+    barrel->SetTranslation(from.ApplyTransform(o));
+  }
+  if (chain && HasSibling()) mNext->SetupPose(worldToModel, pose, true);
+}
+
+// The object the owner's character is in (its remote unit, else its vehicle, else its unit) when
+// that object lets its occupant aim within its own limits; else null.
+static const Controllable* LimitingPosition(const Controllable* owner) {
+  const Character* character = owner != nullptr ? owner->GetCharacter() : nullptr;
+  if (character == nullptr) return nullptr;
+  const Controllable* object = character->GetRemote() != nullptr ? character->GetRemote()->GetControllable()
+                               : character->GetVehicle() != nullptr ? character->GetVehicle()
+                                                                     : character->GetUnit();
+  const ControllableClass* settings = object != nullptr ? object->GetControllableClass() : nullptr;
+  return settings != nullptr && settings->occupantAim[0] ? object : nullptr;
+}
+
 bool Aimer::ClampDirection(const VekMatrix& pivotFrame) {
-  bool result = Clamp(mPitch, mClass->pitchLimits);
+  float pitchLimits[2] = {mClass->pitchLimits[0], mClass->pitchLimits[1]};
+  float yawLimits[2] = {mClass->yawLimits[0], mClass->yawLimits[1]};
+  if (const Controllable* position = LimitingPosition(mControllable)) {
+    position->GetPitchYawLimits(pitchLimits[0], pitchLimits[1], yawLimits[0], yawLimits[1]);
+    // A player's aim in such a seat is the seat's to limit: it stays as it is.
+    if (mControllable->GetPlayerIndex() >= 0) return true;
+  }
+  bool result = Clamp(mPitch, pitchLimits);
   if (mClass->yawWraps && mYaw < 0.0f) mYaw += kTwoPi;
-  result = Clamp(mYaw, mClass->yawLimits) && result;
+  result = Clamp(mYaw, yawLimits) && result;
   const float sy = std::sin(mYaw), cy = std::cos(mYaw), sp = std::sin(mPitch), cp = std::cos(mPitch);
   mDir = pivotFrame.ApplyRotation(VekVector3(sy * cp, sp, cy * cp));
   return result;

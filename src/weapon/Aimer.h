@@ -4,17 +4,21 @@
 // fire point; shot by shot it cycles its barrels and then hands the fire on to the next firing
 // aimer of its ring (the siblings built from a chained definition). A soldier drives its aimer
 // itself (SetSoldierInfo). AimerClass is the definition, filled by the owners' definitions.
-// Joint and barrel bones in the owner's pose come with the poses. Aimers live in the "Aimer"
-// pool; the first of a ring owns its siblings. Main thread only.
+// Given the owner's pose, an aimer writes its joint (turned onto its aim) and its barrels (slid
+// back by their recoil) into it. Aimers live in the "Aimer" pool; the first of a ring owns its
+// siblings. Main thread only.
 
 #include <cstdint>
 
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekMatrix.h"
+#include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
 
 class Controllable;
+class VuvModel;
+class VuvPose;
 class Weapon;
 
 struct AimerBarrel {
@@ -36,8 +40,9 @@ class AimerClass {
   AimerClass& operator=(const AimerClass&) = delete;
 
   // One key; true when it is an aimer key (keys after a NextAimer configure the newest chained
-  // definition). Node names are kept as hashes (resolving them needs the owner's model).
-  bool SetProperty(uint32_t hash, const char* value);
+  // definition). Node names are kept as hashes; with the owner's model they are also resolved
+  // into parent bones and offsets at once.
+  bool SetProperty(uint32_t hash, const char* value, const VuvModel* model = nullptr);
 
   AimerBarrel barrels[kMaxBarrels];
   int numBarrels = 0;
@@ -48,6 +53,7 @@ class AimerClass {
   bool yawWraps = false;  // the yaw range lies around the back
   VekVector3 initialDir{0.0f, 0.0f, 1.0f};
   VekVector3 offset{0.0f, 0.0f, 0.0f};  // the pivot, from the parent bone
+  VekQuaternion restRot;                 // the joint's rotation from the parent bone
   uint32_t nodeHash = 0;
   uint32_t parentHash = 0;
   bool noFire = false;
@@ -56,7 +62,8 @@ class AimerClass {
   AimerClass* next = nullptr;  // owned
 
  private:
-  bool BarrelKey(uint32_t hash, const char* value);
+  bool BarrelKey(uint32_t hash, const char* value, const VuvModel* model);
+  void ResolveNode(const VuvModel& model);
   // The barrel record the barrel keys write; every new definition starts at 0.
   static inline int sCurBarrel = 0;
 };
@@ -68,8 +75,10 @@ class Aimer : public Thread {
   static void* operator new(size_t size);
   static void operator delete(void* block) { sMemoryPool.Free(block); }
 
+  // pose: the owner's pose, which the aimer's joint and barrels are written into (may be null).
   // first: the first aimer of the ring (null: this one).
-  Aimer(AimerClass* definition, const Controllable* owner, const VekMatrix* mount, Aimer* first = nullptr);
+  Aimer(AimerClass* definition, const Controllable* owner, const VekMatrix* mount, VuvPose* pose = nullptr,
+        Aimer* first = nullptr);
   ~Aimer() override;
 
   bool Update(float dt) override;
@@ -94,6 +103,10 @@ class Aimer : public Thread {
   // false when a limit held the aim.
   bool ClampDirection(const VekMatrix& pivotFrame);
   bool HasSibling() const { return mClass->next != nullptr; }
+  // Writes the joint and barrel bones into a pose; worldToModel is the inverse of the owner's
+  // matrix. With chain, the chained siblings write theirs too (for owners that draw a whole
+  // ring at once).
+  void SetupPose(const VekMatrix& worldToModel, VuvPose& pose, bool chain) const;
   // The frame with Z along dir, X = normalise(up x Z), Y = Z x X, at position.
   static VekMatrix DirectionMatrix(const VekVector3& dir, const VekVector3& up, const VekVector3& position);
 
@@ -116,6 +129,8 @@ class Aimer : public Thread {
 
  private:
   VekMatrix PivotFrame() const;
+  // The owner game object's own matrix, or null.
+  const VekMatrix* OwnerMatrix() const;
   VekVector3 BarrelFirePos(int barrel, const VekMatrix& frame) const;
 
   Aimer* mNext = nullptr;
@@ -129,11 +144,14 @@ class Aimer : public Thread {
   float mYaw = 0.0f;
   VekVector3 mDir;
   VekVector3 mLocalPos;
+  VekQuaternion mLocalRot;
   VekVector3 mPivotPos;
   VekVector3 mFirePos;
   VekVector3 mFireShift{0.0f, 0.0f, 0.0f};
   VekVector3 mAimPoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAngVel{0.0f, 0.0f, 0.0f};
+  VekMatrix mJointMatrix{};  // the joint's pose matrix when the pose had none for it
+  VuvPose* mPose = nullptr;
   float mRecoil[AimerClass::kMaxBarrels] = {};
   int mCurBarrel = 0;
   Weapon* mWeapon = nullptr;

@@ -7,6 +7,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "render/VuvModel.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
@@ -251,12 +252,21 @@ void Weapon::EnterIdle() {
   mStateTimer = 0.0f;
   const WeaponState before = mState;
   mState = mOverheated ? kOverheated : kIdle;
-  if (mState == kOverheated && before != kOverheated) PlayInSlot(kSlotMain, mCurClass->overheatSound);
+  if (mState == kOverheated && before != kOverheated) {
+    PlayInSlot(kSlotMain, mCurClass->overheatSound);
+    mSlots[kSlotMain].SetPitch(mCurClass->overheatSoundPitch * mSounds[kSlotMain].GetPitch());
+  }
 }
 
 bool Weapon::UpdateIdle(float) {
   const WeaponState before = mState;
   mState = mOverheated ? kOverheated : kIdle;
+  if (before == kOverheated && mState == kOverheated && mHeat > 0.0f) {
+    // The overheat sound rises back toward its own pitch as the heat falls to the threshold.
+    const float r = mCurClass->heatThreshold / mHeat;
+    const float p = mCurClass->overheatSoundPitch;
+    mSlots[kSlotMain].SetPitch(((1.0f - r) * p + r) * mSounds[kSlotMain].GetPitch());
+  }
   if (before == kOverheated && mState == kIdle) mSlots[kSlotMain].Stop();
   if (mOutOfSimulation && mState == kIdle) DeactivateThread();
   return true;
@@ -321,6 +331,9 @@ void Weapon::EnterCharge() {
   mCurClass = mFirstClass;
   const WeaponClass* c = mCurClass;
   if (c->chargeSound.GetID() != 0 && PlaysChargeSound()) PlayInSlot(kSlotMain, c->chargeSound);
+  if (mSlots[kSlotMain].IsPlaying()) {
+    mSlots[kSlotMain].SetPitch(std::clamp(c->chargeSoundPitch * mSounds[kSlotMain].GetPitch(), 0.2f, 4.0f));
+  }
   // Heavy and light strengths, delays, rate signs and the hold timer.
   mChargeRumble[0] = c->chargeRumble[1] < 0.0f ? c->chargeRumble[2] : 0.0f;
   mChargeRumble[1] = c->chargeRumble[0] < 0.0f ? c->chargeRumble[3] : 0.0f;
@@ -363,7 +376,60 @@ bool Weapon::UpdateCharge(float dt) {
     mCurClass = mCurClass->nextCharge;
   }
   UpdateChargeRumble(dt);
+  // The charge sound slides from its charge pitch to its own as the charge fills.
+  if (mSlots[kSlotMain].IsPlaying() && mStateTimeLimit > 0.0f) {
+    const float f = mStateTimer / mStateTimeLimit;
+    const float p = mCurClass->chargeSoundPitch;
+    mSlots[kSlotMain].SetPitch(std::clamp(((1.0f - f) * p + f) * mSounds[kSlotMain].GetPitch(), 0.2f, 4.0f));
+  }
   return true;
+}
+
+void Weapon::Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool firstPerson) {
+  if (mHidden) return;
+  const WeaponClass* c = mCurClass;
+  const VuvModel* model = firstPerson && c->highResModel != nullptr ? c->highResModel : c->model;
+  if (model != nullptr) model->Render(matrix, nullptr, colour, flags, nullptr);
+  if (colour.a == 0) return;
+  mMuzzleMatrix = matrix;
+  mMuzzleMatrix.SetTranslation(matrix.ApplyTransform(c->firePointOffset));
+  const float t = mFlashEndTime - GameHooks::MissionTime();
+  if (t <= 0.0f || c->flashModelScale <= 0.0f || c->flashModel == nullptr) return;
+  // Full strength for the first half of the flash, then a linear fade.
+  const float full = c->flashColor[3];
+  const float alpha = c->flashLength > 0.0f ? std::min(full, t / c->flashLength * full * 2.0f) : full;
+  const VuvColor flash(c->flashColor[0], c->flashColor[1], c->flashColor[2], static_cast<uint8_t>(alpha));
+  VekVector3 d{0.0f, 0.0f, 1.0f};
+  if (mAimer != nullptr) d = mAimer->GetDir();
+  const float s = c->flashModelScale;
+  const VekVector3 side = CrossProduct(d, VekVector3{0.0f, 1.0f, 0.0f});
+  const VekMatrix at(side * s, CrossProduct(d, side) * s, d * s, VekVector3(mMuzzleMatrix.GetTranslation()));
+  c->flashModel->Render(at, nullptr, flash, flags, nullptr);
+}
+
+bool Weapon::RecoilRumble() {
+  if (IsPlayerOwned() && GameHooks::rumbleAndDecay != nullptr) {
+    // Recorded as strength heavy, strength light, length light, length heavy, delay light,
+    // delay heavy, decay light, decay heavy.
+    const float* r = mCurClass->recoilRumble;
+    const float values[8] = {r[2], r[3], r[0] + mChargeRumble[0], mChargeRumble[1] + r[1],
+                             r[4], r[5], r[6], r[7]};
+    GameHooks::rumbleAndDecay(mOwner->GetPlayerIndex(), values);
+  }
+  return true;
+}
+
+float Weapon::GetSoundRadius() {
+  switch (mState) {
+    case kFire1:
+    case kFire2:
+    case kFire3:
+    case kCharge:
+    case kReload: return mSounds[kSlotMain].GetMuteDistance();
+    case kIdle:
+    case kEmpty: return CheckFire() ? mSounds[kSlotShot].GetMuteDistance() : 0.0f;
+    default: return 0.0f;
+  }
 }
 
 void Weapon::EnterReload() {

@@ -16,6 +16,7 @@
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "core/VuvColor.h"
 #include "entity/GameObject.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
@@ -75,6 +76,12 @@ class Weapon : public Thread {
   virtual bool Deflect(const VekVector3&, const VekVector3&) { return false; }
   // Whether a shot carries the lock target; only a homing launcher can be unlocked.
   virtual bool IsLocked() const { return true; }
+  // Draws the weapon at the matrix in every view: its model (the detailed one in first person)
+  // and, while a shot's flash lasts, the flash model at the muzzle along the aim. A colour of
+  // alpha 0 draws the model's shadow only, and no flash.
+  virtual void Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool firstPerson);
+  void SetHidden(bool hidden) { mHidden = hidden; }
+  const VekMatrix& GetMuzzleMatrix() const { return mMuzzleMatrix; }
 
   // --- Ammunition ----------------------------------------------------------------------------
   int GetNumBullets() const;
@@ -126,6 +133,11 @@ class Weapon : public Thread {
   void PlayFireSound(bool shotOnly);
   // Foley sound n (0..9) of the definition in the foley slot.
   void PlayFoleyFX(unsigned n);
+  // The recoil rumble of one shot on a player's controller; true.
+  bool RecoilRumble();
+  // How far the AI hears the weapon: its running sound while firing, charging or reloading, its
+  // shot sound while the trigger asks to fire from idle or empty; else 0.
+  float GetSoundRadius();
   // Whether zooming switches to the first-person view.
   bool ZoomFirstPerson() const;
   // The zoom key: unzoomed, first level, second level (when there is one), unzoomed; returns the

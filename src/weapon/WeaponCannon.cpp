@@ -342,6 +342,7 @@ WeaponCannon::ShotRoute WeaponCannon::RouteShot(const WeaponClass* definition, c
 }
 
 bool WeaponCannon::Fire() {
+  RecoilRumble();
   const WeaponCannonClass* c = Cannon();
   // The fire frame: along the aimer's direction at its fire point; a weapon without an aimer
   // fires along its owner's frame from the definition's fire point.

@@ -38,6 +38,7 @@
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "entity/EntityClass.h"
+#include "entity/GameHooks.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimator.h"
@@ -119,6 +120,13 @@ TEST(AppDemoData, CommonLevelCarriesTheShaderTextures) {
 
 namespace {
 
+// One turn as the mission frame runs it: the game clock moves on by the turn, so that what
+// reads the mission time (the AI's barrages and lobbed throws, sniper waits) sees it pass.
+void Turn(float dt = 0.05f) {
+  GameState::_TimeBase.AdvanceTime(dt);
+  Thread::UpdateAll(dt, false, false);
+}
+
 class AppDemoGround : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,6 +136,9 @@ class AppDemoGround : public ::testing::Test {
     VekStateFolder::Set(temp.Path().c_str());
     // The mission script reads its level file through the program's hook, as after the shell.
     ShellLoop::InstallScriptHooks();
+    // The mission clock as the program hooks it up: the AI's barrages, lobbed throws and
+    // sniper waits read it.
+    GameHooks::missionTime = Skarnel::GetMissionTime;
   }
   void TearDown() override {
     if (GameState::GetState() != 0) {
@@ -136,6 +147,7 @@ class AppDemoGround : public ::testing::Test {
     }
     VekStateFolder::Set(nullptr);
     VekClock::Install(nullptr);
+    GameHooks::Reset();
     GameState::Reset();
     NetGame::Reset();
     Thread::Reset();
@@ -290,7 +302,7 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
 
   // Each turn is drawn as the scene manager will draw it, one renderer frame a turn.
   for (int turn = 0; turn < 300; ++turn) {
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
     VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
     for (EntitySoldier* s : soldiers) s->Render(0, 1.0f, 0);
   }
@@ -417,7 +429,7 @@ TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
     }
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
-    for (int turn = 0; turn < 300; ++turn) Thread::UpdateAll(0.05f, false, false);
+    for (int turn = 0; turn < 300; ++turn) Turn();
     VekValues::End();
     GameState::SetState(0);
     GameState::Update();
@@ -461,7 +473,7 @@ TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
   for (int turn = 0; turn < 200 && tam->GetCurHealth() == full; ++turn) {
     dru->SetTarget(tam);
     dru->SetFireRequest(true, false);
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
     bool now = false;
     const Thread::List& list = Thread::CurrentTurnList();
     for (const Thread::Node* n = list.GetFirstNode(); n != list.GetSentinel(); n = n->next) {
@@ -529,7 +541,7 @@ TEST_F(AppDemoGround, TheRiflemanAndTheGrenadierFightUntilOneFalls) {
       shooter->SetTarget(target);
       shooter->SetFireRequest(true, false);
     }
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
     mostInFlight = std::max(mostInFlight, int(Ordnance::sMemoryPool.GetInUse()));
     for (int i = 0; i < 2; ++i) {
       EntitySoldier* s = pair[i];
@@ -554,6 +566,54 @@ TEST_F(AppDemoGround, TheRiflemanAndTheGrenadierFightUntilOneFalls) {
     if (s != tam && s != dru && s->GetCurHealth() < s->GetMaxHealth()) {
       EXPECT_EQ(s->GetLastDamageOwner().weaponClass, grenade);
     }
+  }
+}
+
+// The demo's rifle is automatic, and a bot fires it in barrages of 3 to 6 rounds with a pause
+// between them that the mission clock measures. Held on its target for 12 s (the target's
+// health kept up), the rifleman fires barrage after barrage, each at the rifle's shot delay.
+TEST_F(AppDemoGround, TheRiflemansBarragesFollowOneAnotherAsTheMissionTimePasses) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  const Weapon* rifle = tam->GetCurWpn();
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_FALSE(rifle->GetClass()->IsSingleShot());
+
+  std::vector<int> shotTurns;
+  int rounds = rifle->GetTotalNumBullets();
+  for (int turn = 0; turn < 240; ++turn) {
+    tam->SetTarget(dru);
+    tam->SetFireRequest(true, false);
+    Turn();
+    dru->SetCurHealth(dru->GetMaxHealth(), false, nullptr);
+    const int now = rifle->GetTotalNumBullets();
+    for (int i = now; i < rounds; ++i) shotTurns.push_back(turn);
+    rounds = now;
+  }
+  // Barrages: runs of shots about 0.2 s (4 turns) apart, as the held trigger lets the rifle fire
+  // again at its shot delay (a bot's weapon may catch up a skipped turn, so as close as 2 turns);
+  // a pause of 2 s or more between runs.
+  std::vector<int> barrages{1};
+  for (size_t i = 1; i < shotTurns.size(); ++i) {
+    const int gap = shotTurns[i] - shotTurns[i - 1];
+    if (gap >= 40) {
+      barrages.push_back(1);
+    } else {
+      EXPECT_GE(gap, 2) << "shot " << i;
+      EXPECT_LE(gap, 5) << "shot " << i;
+      ++barrages.back();
+    }
+  }
+  ASSERT_FALSE(shotTurns.empty());
+  EXPECT_GE(barrages.size(), 3u) << shotTurns.size() << " shots";
+  for (size_t i = 0; i < barrages.size(); ++i) {
+    if (i + 1 < barrages.size()) {
+      EXPECT_GE(barrages[i], 3);  // the last may be cut off
+    }
+    EXPECT_LE(barrages[i], 6);
   }
 }
 
@@ -599,7 +659,7 @@ TEST_F(AppDemoGround, ARiflemanMansATurretAndShootsTheOtherDown) {
   for (int turn = 0; turn < 400 && dru->GetState() != SoldierState::Dead; ++turn) {
     turret->SetTarget(dru);
     turret->SetFireRequest(true, false);
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
     if (dru->GetCurHealth() < health) {
       health = dru->GetCurHealth();
       ++hits;
@@ -612,7 +672,7 @@ TEST_F(AppDemoGround, ARiflemanMansATurretAndShootsTheOtherDown) {
 
   ASSERT_TRUE(tam->ExitVehicle(false, true));
   EXPECT_EQ(turret->GetPilot(), nullptr);
-  for (int turn = 0; turn < 40; ++turn) Thread::UpdateAll(0.05f, false, false);
+  for (int turn = 0; turn < 40; ++turn) Turn();
   EXPECT_NEAR(tam->GetPosition().y, 0.0f, 0.05f);
   tam->SetCharacter(nullptr);
   delete turret;
@@ -632,7 +692,7 @@ TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
   }
   std::vector<int> skips(soldiers.size(), 0);
   for (int turn = 0; turn < 6; ++turn) {
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
     for (size_t i = 0; i < soldiers.size(); ++i) {
       // The scheduler flips its parity every turn; a bot skips the turns of its own parity.
       EntitySoldier* s = soldiers[i];
@@ -698,7 +758,7 @@ Trip WalkTrip(EntitySoldier* soldier, const VekVector3& destination, int turns) 
         waiting = true;
       }
     }
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
     const VekVector3 p = soldier->GetPosition();
     trip.track.push_back(p);
     if (!PathFinder::IsPointValid(p, 0.0f, 1)) trip.everInsideBarrier = true;
@@ -797,7 +857,7 @@ TEST_F(AppDemoGround, TheStationsHealTheWoundedInTheirRegions) {
   std::vector<int> tickTurns[2];
   float last[2] = {100.0f, 100.0f};
   for (int turn = 1; turn <= 45; ++turn) {
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
     for (int i = 0; i < 2; ++i) {
       const float health = wounded[i]->GetCurHealth();
       if (health == last[i]) continue;
@@ -839,7 +899,7 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
   constexpr float kTurn = 0.05f;
   float t = 0.0f;
   while (middle->GetTeam() == 0 && t < 30.0f) {
-    Thread::UpdateAll(kTurn, false, false);
+    Turn(kTurn);
     t += kTurn;
   }
   // The first wave comes at 10 s; three bots (the fourth slot is the local player, who waits
@@ -865,7 +925,7 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
   }
 
   while (SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f) {
-    Thread::UpdateAll(kTurn, false, false);
+    Turn(kTurn);
     t += kTurn;
   }
   // 8 reinforcements at one every 4 s.
@@ -891,7 +951,7 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
   Team& tam = *manager->GetTeamPtr(1);
   Team& dru = *manager->GetTeamPtr(2);
   for (int turn = 0; turn < 260 && (tam.GetLiveUnits() == 0 || dru.GetLiveUnits() == 0); ++turn) {
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
   }
   Character* shooter = nullptr;
   Character* victim = nullptr;
@@ -936,7 +996,7 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
   for (int turn = 0; turn < 600 && victim->GetUnit() != nullptr; ++turn) {
     gun->SetTarget(target);
     gun->SetFireRequest(true, false);
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
   }
   EXPECT_EQ(victim->GetUnit(), nullptr);
   EXPECT_EQ(victim->GetPlayerStats()->GetDeaths(1), 1);  // the second side's slot
@@ -972,7 +1032,7 @@ TEST_F(AppDemoGround, ASideWithoutPostsLosesByTheCountdown) {
   float captured = -1.0f;
   float t = 0.0f;
   for (; SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f; t += 0.05f) {
-    Thread::UpdateAll(0.05f, false, false);
+    Turn();
     if (captured < 0.0f && middle->GetTeam() == 1) captured = t;
   }
   ASSERT_GT(captured, 0.0f);

@@ -21,7 +21,9 @@
 #include "render/VuvSkeleton.h"
 #include "sound/GameSound.h"
 #include "support/LogCapture.h"
+#include "support/ModelBone.h"
 #include "view/Tracker.h"
+#include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 
@@ -39,22 +41,13 @@ constexpr uint32_t kNextAimer = 0x665d96ea;
 
 std::vector<uint32_t> gPlayed;
 
-// A model bone: key of the name, placement and parent name ("" for none).
-VuvModel::Info::Bone Bone(const char* name, const VekVector3& at, const char* parent) {
-  VuvModel::Info::Bone b;
-  b.key = VekTEMPHash(name);
-  b.matrix.Reset();
-  b.matrix.SetTranslation(at);
-  b.parent = *parent ? VekTEMPHash(parent) : 0;
-  return b;
-}
 
 // The owner's model: "turret" on "body" on "root".
 VuvModel::Info OwnerModel() {
   VuvModel::Info info;
   // Placements in model space: the turret stands 2 m above its body and half a metre forward.
-  info.bones = {Bone("turret", {0.0f, 2.0f, 0.5f}, "body"),
-                Bone("body", {0.0f, 1.0f, 0.0f}, "root"), Bone("root", {0.0f, 0.0f, 0.0f}, "")};
+  info.bones = {ModelBone("turret", {0.0f, 2.0f, 0.5f}, "body"),
+                ModelBone("body", {0.0f, 1.0f, 0.0f}, "root"), ModelBone("root", {0.0f, 0.0f, 0.0f}, "")};
   return info;
 }
 
@@ -304,6 +297,33 @@ TEST_F(Turrets, TheBoneGoesIntoThePoseUnlessTheTableIsFull) {
   Build(&full);
   EXPECT_EQ(full.FindJointMatrix(VekTEMPHash("turret")), nullptr);
   EXPECT_TRUE(log.Contains("full"));
+}
+
+// A gun joint on the turret bone: the aimer named through the owner's model lends the pose the
+// gun's matrix, and the turret's drawing turns it onto the aimer's aim.
+TEST_F(Turrets, DrawingPosesTheAimersJoints) {
+  VuvModel::Info info = OwnerModel();
+  info.bones.push_back(ModelBone("gun", {0.0f, 2.5f, 1.0f}, "turret"));
+  const VuvModel model(info);
+  Set(MTC::kTurretNodeName, "turret", &model);
+  Arm(1);
+  Set(0xc182abc2, "gun", &model);  // AimerNodeName
+  VuvPose pose;
+  const VekMatrix body = VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {0.0f, 1.0f, 0.0f});
+  pose.SetJointMatrix(VekTEMPHash("body"), &body);
+  MountedTurret& turret = Build(&pose);
+  const VekMatrix* gun = pose.FindJointMatrix(VekTEMPHash("gun"));
+  ASSERT_NE(gun, nullptr);
+  Aimer* aimer = turret.GetAimer(0);
+  ASSERT_NE(aimer, nullptr);
+  aimer->SetAngles(0.0f, 0.25f);
+  aimer->ClampDirection(turret.GetMatrix());
+  turret.Render(owner.matrix, owner.matrix.GetInverseFast(), pose, 0);
+  const VekMatrix& bone = turret.GetBoneMatrix();
+  const VekVector3 at = bone.ApplyTransform(VekVector3{0.0f, 0.5f, 0.5f});
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(gun->GetTranslation()[i], at[i], 1e-5f);
+  EXPECT_NEAR(gun->GetZAxis().x, std::sin(0.25f), 1e-5f);
+  EXPECT_NEAR(gun->GetZAxis().z, std::cos(0.25f), 1e-5f);
 }
 
 TEST_F(Turrets, AFirstPersonZoomHidesTheTurretInItsOwnViewportOnly) {

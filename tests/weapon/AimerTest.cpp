@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/VekHash.h"
+#include "entity/ControllableClass.h"
+#include "render/VuvModel.h"
+#include "render/VuvPose.h"
+#include "rules/Character.h"
+#include "support/TestGameObject.h"
 #include "support/LogCapture.h"
+#include "support/ModelBone.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponTestSupport.h"
 
@@ -19,6 +26,8 @@ constexpr uint32_t kNextAimer = 0x665d96ea;
 constexpr uint32_t kNextBarrel = 0xe98f377c;
 constexpr uint32_t kBarrelNodeName = 0x1e534b12;
 constexpr uint32_t kBarrelLength = 0xef095ea9;
+constexpr uint32_t kAimerNodeName = 0xc182abc2;
+constexpr uint32_t kBarrelRecoil = 0x5a29d1cb;
 constexpr float kPi = 3.14159265f;
 
 class Aimers : public ::testing::Test {
@@ -124,6 +133,187 @@ TEST_F(Aimers, ChainedAimersOfThreeBarrelsWithANoFireMember) {
   Aimer* keeps = &single;
   EXPECT_TRUE(single.UpdateFire(keeps, false));
   EXPECT_EQ(keeps, &single);
+}
+
+
+// A gun on a body on a root, its barrel a metre ahead of it.
+VuvModel::Info GunModel() {
+  VuvModel::Info info;
+  info.bones = {ModelBone("root", {0.0f, 0.0f, 0.0f}, ""), ModelBone("body", {0.0f, 1.0f, 0.0f}, "root"),
+                ModelBone("gun", {0.0f, 2.0f, 0.5f}, "body"), ModelBone("barrel", {0.0f, 2.0f, 1.5f}, "gun")};
+  return info;
+}
+
+void ExpectNear(const VekVector3& got, const VekVector3& want, const char* what) {
+  EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
+  EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
+  EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
+}
+
+// Node names resolve through the owner's model; the aimer lends the pose a matrix for a joint
+// it lacks, turns that joint onto its aim in model space and slides its barrel back by the
+// recoil, which returns within a quarter of a second.
+TEST_F(Aimers, JointAndBarrelsGoIntoTheOwnersPose) {
+  const VuvModel model(GunModel());
+  AimerClass definition;
+  definition.SetProperty(kAimerYawLimits, "-180 180", &model);
+  EXPECT_TRUE(definition.SetProperty(kAimerNodeName, "gun", &model));
+  EXPECT_TRUE(definition.SetProperty(kBarrelNodeName, "barrel", &model));
+  EXPECT_TRUE(definition.SetProperty(kBarrelRecoil, "0.4", &model));
+  EXPECT_EQ(definition.parentHash, VekTEMPHash("body"));
+  ExpectNear(definition.offset, {0.0f, 1.0f, 0.5f}, "pivot from the body");
+  EXPECT_EQ(definition.depth, 3);  // gun, body, root
+  EXPECT_EQ(definition.barrels[0].parentHash, VekTEMPHash("gun"));
+  ExpectNear(definition.barrels[0].barrelOffset, {0.0f, 0.0f, 1.0f}, "barrel from the gun");
+
+  // Without the model only the names are kept.
+  AimerClass bare;
+  bare.SetProperty(kAimerNodeName, "gun");
+  EXPECT_EQ(bare.nodeHash, VekTEMPHash("gun"));
+  EXPECT_EQ(bare.parentHash, 0u);
+  EXPECT_EQ(bare.depth, 0);
+
+  // The owner turned a quarter right: its Z axis is the world's X axis.
+  const VekMatrix owner(VekVector3{0.0f, 0.0f, -1.0f}, VekVector3{0.0f, 1.0f, 0.0f},
+                        VekVector3{1.0f, 0.0f, 0.0f}, VekVector3{5.0f, 0.0f, 0.0f});
+  VekMatrix body, barrel;
+  body.Reset();
+  body.SetTranslation(VekVector3{0.0f, 1.0f, 0.0f});
+  barrel.Reset();
+  VuvPose pose;
+  pose.SetJointMatrix(VekTEMPHash("body"), &body);
+  pose.SetJointMatrix(VekTEMPHash("barrel"), &barrel);
+  {
+    Aimer aimer(&definition, nullptr, &owner, &pose);
+    VekMatrix* gun = pose.FindJointMatrix(VekTEMPHash("gun"));
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(pose.GetCount(), 3u);
+
+    // Aimed along the owner's own Z: straight ahead in model space.
+    aimer.SetAngles(0.0f, 0.0f);
+    aimer.ClampDirection(owner);
+    aimer.SetupPose(owner.GetInverseFast(), pose, false);
+    ExpectNear(gun->GetZAxis(), {0.0f, 0.0f, 1.0f}, "gun looks ahead");
+    ExpectNear(gun->GetTranslation(), {0.0f, 2.0f, 0.5f}, "gun on the body");
+    ExpectNear(barrel.GetTranslation(), {0.0f, 2.0f, 1.5f}, "barrel at rest");
+
+    // A quarter turn to the left: the gun's Z is the model's -X, its Y stays up.
+    aimer.SetAngles(0.0f, -0.5f * kPi);
+    aimer.ClampDirection(owner);
+    aimer.SetupPose(owner.GetInverseFast(), pose, false);
+    ExpectNear(gun->GetZAxis(), {-1.0f, 0.0f, 0.0f}, "gun turned");
+    ExpectNear(gun->GetYAxis(), {0.0f, 1.0f, 0.0f}, "gun upright");
+    ExpectNear(barrel.GetZAxis(), {-1.0f, 0.0f, 0.0f}, "barrel turns with the gun");
+    ExpectNear(barrel.GetTranslation(), {-1.0f, 2.0f, 0.5f}, "barrel a metre out");
+
+    // Recoil: the barrel slides back 0.4 and returns at 4 per second.
+    Aimer* current = &aimer;
+    aimer.UpdateFire(current, true);
+    aimer.SetupPose(owner.GetInverseFast(), pose, false);
+    ExpectNear(barrel.GetTranslation(), {-0.6f, 2.0f, 0.5f}, "full recoil");
+    aimer.SetAimPoint(owner.ApplyTransform(VekVector3{-10.0f, 2.0f, 0.5f}));
+    aimer.Update(0.125f);
+    aimer.SetupPose(owner.GetInverseFast(), pose, false);
+    ExpectNear(barrel.GetTranslation(), gun->ApplyTransform(VekVector3{0.0f, 0.0f, 0.8f}), "half back");
+    aimer.Update(0.2f);
+    aimer.SetupPose(owner.GetInverseFast(), pose, false);
+    ExpectNear(barrel.GetTranslation(), gun->ApplyTransform(VekVector3{0.0f, 0.0f, 1.0f}), "returned");
+  }
+  // The lent matrix leaves the pose with its aimer.
+  EXPECT_EQ(pose.FindJointMatrix(VekTEMPHash("gun")), nullptr);
+
+  // A joint the pose animates itself keeps its entry; a full table gets none.
+  VekMatrix animated;
+  pose.SetJointMatrix(VekTEMPHash("gun"), &animated);
+  {
+    Aimer aimer(&definition, nullptr, &owner, &pose);
+    EXPECT_EQ(pose.FindJointMatrix(VekTEMPHash("gun")), &animated);
+  }
+  EXPECT_EQ(pose.FindJointMatrix(VekTEMPHash("gun")), &animated);
+  VuvPose full;
+  std::vector<VekMatrix> others(VuvPose::kJointSlots);
+  for (int i = 0; i < VuvPose::kJointSlots; ++i) full.SetJointMatrix(1000u + i, &others[i]);
+  Aimer unposed(&definition, nullptr, &owner, &full);
+  EXPECT_EQ(full.FindJointMatrix(VekTEMPHash("gun")), nullptr);
+  unposed.SetupPose(owner.GetInverseFast(), full, true);  // nothing to write
+}
+
+// With chain, a whole ring writes its joints; without, only the aimer asked.
+TEST_F(Aimers, AChainedRingWritesAllItsJoints) {
+  const VuvModel model(GunModel());
+  AimerClass definition;
+  definition.SetProperty(kAimerNodeName, "gun", &model);
+  definition.SetProperty(kNextAimer, "", &model);
+  definition.SetProperty(kAimerNodeName, "barrel", &model);  // the second joint hangs on the first
+  ASSERT_NE(definition.next, nullptr);
+  EXPECT_EQ(definition.next->parentHash, VekTEMPHash("gun"));
+  VekMatrix body;
+  body.Reset();
+  VuvPose pose;
+  pose.SetJointMatrix(VekTEMPHash("body"), &body);
+  Aimer first(&definition, nullptr, &mMount, &pose);
+  VekMatrix* gun = pose.FindJointMatrix(VekTEMPHash("gun"));
+  VekMatrix* second = pose.FindJointMatrix(VekTEMPHash("barrel"));
+  ASSERT_TRUE(gun && second);
+  first.SetupPose(mMount, pose, false);
+  EXPECT_EQ(second->GetTranslation(), (VekVector3{0.0f, 0.0f, 0.0f}));  // untouched
+  first.SetupPose(mMount, pose, true);
+  ExpectNear(second->GetTranslation(), gun->ApplyTransform(VekVector3{0.0f, 0.0f, 1.0f}), "second joint");
+}
+
+// A vehicle seat that lets its occupant aim, within its own limits when the flag is set.
+class AimSeat : public TestPosition {
+ public:
+  AimSeat(GameObject* owner, bool occupantAim) : TestPosition(owner, nullptr, -1) {
+    mSettings.occupantAim[0] = occupantAim;
+  }
+  const ControllableClass* GetControllableClass() const override { return &mSettings; }
+  ControllableClass* GetControllableClass() override { return &mSettings; }
+  void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin, float& yawMax) const override {
+    pitchMin = -0.1f;
+    pitchMax = 0.1f;
+    yawMin = -1.5f;
+    yawMax = 1.5f;
+  }
+
+ private:
+  ControllableClass mSettings;
+};
+
+// An aimer whose owner's character rides in such a seat takes the seat's limits; a player's aim
+// there is left as it is.
+TEST_F(Aimers, ASeatForAimingOccupantsLendsItsLimits) {
+  struct Case {
+    const char* name;
+    bool occupantAim;
+    int player;
+    float pitch, yaw;          // set before the clamp
+    float wantPitch, wantYaw;  // after it
+    bool wantOnTarget;
+  };
+  const Case cases[] = {
+      {"a bot within the seat's yaw, above its pitch", true, -1, 0.5f, 1.0f, 0.1f, 1.0f, false},
+      {"a bot inside both", true, -1, 0.05f, -1.2f, 0.05f, -1.2f, true},
+      {"a player: untouched", true, 0, 0.5f, 2.0f, 0.5f, 2.0f, true},
+      {"a seat without the flag: the aimer's own limits", false, -1, 0.0f, 1.0f, 0.0f, 0.523598776f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGameObject vehicle;
+    AimSeat seat(&vehicle, c.occupantAim);
+    TestGameObject body;
+    TestPosition rider(&body, nullptr, c.player);
+    Character character;
+    character.SetVehicle(&seat);
+    rider.SetCharacter(&character);
+    AimerClass definition;
+    Aimer aimer(&definition, &rider, &mMount);
+    aimer.SetAngles(c.pitch, c.yaw);
+    EXPECT_EQ(aimer.ClampDirection(mMount), c.wantOnTarget);
+    EXPECT_NEAR(aimer.GetPitch(), c.wantPitch, 1e-6f);
+    EXPECT_NEAR(aimer.GetYaw(), c.wantYaw, 1e-6f);
+    rider.SetCharacter(nullptr);
+  }
 }
 
 // A weapon whose ordnance flies at a set speed under a set gravity.

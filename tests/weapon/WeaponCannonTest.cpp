@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/VekHash.h"
+#include "entity/GameHooks.h"
 #include "support/LogCapture.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponTestSupport.h"
@@ -115,6 +117,48 @@ TEST_F(Cannons, ChargedShotsFireOnReleaseWithTheirStrength) {
     ASSERT_EQ(mRecorder->shots.size(), 1u) << held;
     EXPECT_FLOAT_EQ(mRecorder->shots[0].charge, held >= 2.0f ? 1.0f : 0.5f);
   }
+}
+
+// The charge sound starts at its charge pitch and slides to its own as the charge fills; each
+// shot of a player's weapon rumbles with the charge rumble added, an AI's does not.
+TEST_F(Cannons, ChargePitchAndRecoilRumble) {
+  static int sRumbles;
+  static float sValues[8];
+  sRumbles = 0;
+  GameHooks::rumbleAndDecay = [](int, const float (&values)[8]) {
+    ++sRumbles;
+    std::copy(values, values + 8, sValues);
+  };
+  mRifle->SetProperty(kMaxPressedTime, "2.0");
+  mRifle->SetProperty(kShotDelay, "1.0");
+  mRifle->chargeSound.SetID("hum");
+  mRifle->chargeSoundPitch = 0.5f;
+  for (int i = 0; i < 8; ++i) mRifle->recoilRumble[i] = float(i + 1);
+  for (int player : {0, -1}) {
+    ArmedObject unit(player);
+    WeaponCannon* w = Arm(unit, *mRifle);
+    sRumbles = 0;
+    unit.position.trigger = 1;
+    w->Update(0.0f);
+    ASSERT_EQ(w->GetState(), Weapon::kCharge);
+    EXPECT_FLOAT_EQ(w->GetSoundSlot(Weapon::kSlotMain).GetPitch(), 0.5f);
+    unit.position.trigger = 2;
+    w->Update(1.0f);  // half charged: halfway from 0.5 to 1.0
+    EXPECT_FLOAT_EQ(w->GetSoundSlot(Weapon::kSlotMain).GetPitch(), 0.75f);
+    const float heavy = w->GetChargeRumble(0), light = w->GetChargeRumble(1);
+    unit.position.trigger = -1;
+    w->Update(0.05f);
+    ASSERT_EQ(mRecorder->shots.size(), 1u);
+    mRecorder->shots.clear();
+    if (player < 0) {
+      EXPECT_EQ(sRumbles, 0);
+      continue;
+    }
+    ASSERT_EQ(sRumbles, 1);
+    const float want[8] = {3, 4, 1 + heavy, light + 2, 5, 6, 7, 8};
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(sValues[i], want[i]) << i;
+  }
+  GameHooks::rumbleAndDecay = nullptr;
 }
 
 TEST_F(Cannons, PatternCyclesAndTheSniperSpreadsByDistance) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "core/VekHash.h"
+#include "render/VuvModel.h"
 #include "support/LogCapture.h"
 #include "weapon/WeaponTestSupport.h"
 
@@ -146,6 +150,8 @@ TEST_F(WeaponStates, HeatOverheatsAndRecovers) {
   mRifle->heatPerShot = 0.3f;
   mRifle->heatRecoverRate = 0.5f;
   mRifle->heatThreshold = 0.2f;
+  mRifle->overheatSound.SetID("hiss");
+  mRifle->overheatSoundPitch = 0.5f;
   ArmedObject unit;
   ShotWeapon* w = Arm(unit, 4);
   unit.position.trigger = 2;
@@ -154,8 +160,13 @@ TEST_F(WeaponStates, HeatOverheatsAndRecovers) {
   w->Update(0.0f);
   EXPECT_TRUE(w->IsOverheated());
   EXPECT_EQ(w->GetState(), Weapon::kOverheated);
+  const float r0 = 0.2f / 1.2f;  // overheated at 0.5, then the same update eases it by the heat
+  EXPECT_NEAR(w->GetSoundSlot(Weapon::kSlotMain).GetPitch(), (1.0f - r0) * 0.5f + r0, 1e-5f);
   w->Update(1.0f);  // heat 0.7: still hot, no shot
   EXPECT_EQ(w->shots, 4);
+  // The overheat sound's pitch: ((1 - r) x 0.5 + r) with r = threshold / heat.
+  const float r = 0.2f / 0.7f;
+  EXPECT_NEAR(w->GetSoundSlot(Weapon::kSlotMain).GetPitch(), (1.0f - r) * 0.5f + r, 1e-5f);
   EXPECT_EQ(w->GetState(), Weapon::kOverheated);
   w->Update(1.1f);  // heat 0.15: cool again
   EXPECT_FALSE(w->IsOverheated());
@@ -284,6 +295,74 @@ TEST_F(WeaponStates, AShotStartsTheFlashAndSelectShowsNone) {
   w->SignalFire();
   EXPECT_FLOAT_EQ(w->GetFlashEndTime(), 10.3f);
   EXPECT_TRUE(w->GetFired());
+}
+
+// Drawing: the detailed model in first person; the flash at the muzzle, full for the first half
+// of its length and then fading; no flash for a shadow-only colour or right after Select.
+TEST_F(WeaponStates, DrawingTheModelAndTheFlash) {
+  static std::vector<std::pair<const VuvModel*, VuvColor>> sDrawn;
+  static std::vector<VekMatrix> sAt;
+  sDrawn.clear();
+  sAt.clear();
+  VuvModel::sRenderObserver = [](const VuvModel& m, const VekMatrix& at, VuvColor colour, uint32_t) {
+    sDrawn.push_back({&m, colour});
+    sAt.push_back(at);
+  };
+  static float sNow = 10.0f;
+  GameHooks::missionTime = [] { return sNow; };
+  VuvModel model, detailed, flash;
+  mRifle->model = &model;
+  mRifle->highResModel = &detailed;
+  mRifle->flashModel = &flash;
+  mRifle->flashModelScale = 2.0f;
+  mRifle->flashLength = 0.3f;
+  mRifle->firePointOffset = VekVector3{0.0f, 0.0f, 1.0f};
+  ArmedObject unit;
+  ShotWeapon* w = Arm(unit, 4);
+  VekMatrix at;
+  at.Reset();
+  at.SetTranslation(VekVector3{3.0f, 0.0f, 0.0f});
+  const VuvColor white(255, 255, 255, 255);
+
+  w->Render(at, white, 0, true);  // just selected: no flash
+  ASSERT_EQ(sDrawn.size(), 1u);
+  EXPECT_EQ(sDrawn[0].first, &detailed);
+  EXPECT_EQ(w->GetMuzzleMatrix().GetTranslation(), (VekVector3{3.0f, 0.0f, 1.0f}));
+
+  w->SignalFire();  // the flash ends at 10.3
+  struct Case {
+    float now;
+    int alpha;  // -1: no flash drawn
+  };
+  const Case cases[] = {{10.0f, 255}, {10.15f, 255}, {10.225f, 127}, {10.3f, -1}};
+  for (const Case& c : cases) {
+    sDrawn.clear();
+    sAt.clear();
+    sNow = c.now;
+    w->Render(at, white, 0, false);
+    ASSERT_GE(sDrawn.size(), 1u);
+    EXPECT_EQ(sDrawn[0].first, &model);
+    if (c.alpha < 0) {
+      EXPECT_EQ(sDrawn.size(), 1u) << c.now;
+      continue;
+    }
+    ASSERT_EQ(sDrawn.size(), 2u) << c.now;
+    EXPECT_EQ(sDrawn[1].first, &flash);
+    EXPECT_NEAR(sDrawn[1].second.a, c.alpha, 1) << c.now;
+    // Along the owner's Z (no aimer), scaled, at the muzzle.
+    EXPECT_EQ(sAt[1].GetZAxis(), (VekVector3{0.0f, 0.0f, 2.0f}));
+    EXPECT_EQ(sAt[1].GetTranslation(), (VekVector3{3.0f, 0.0f, 1.0f}));
+  }
+  sDrawn.clear();
+  sNow = 10.0f;
+  w->SignalFire();
+  w->Render(at, VuvColor(255, 255, 255, 0), 0, false);  // the shadow pass: the model alone
+  EXPECT_EQ(sDrawn.size(), 1u);
+  w->SetHidden(true);
+  sDrawn.clear();
+  w->Render(at, white, 0, false);
+  EXPECT_TRUE(sDrawn.empty());
+  VuvModel::sRenderObserver = nullptr;
 }
 
 }  // namespace
