@@ -60,7 +60,7 @@ class pcBumpShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct lit::KindRegistration;
+  friend struct shader_detail::KindRegistration;
 
   void _Init(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
              uint32_t flags, const VuvColor& color, const VuvColor& colorSpecular);

@@ -11,9 +11,9 @@
 
 class VuvTexture;
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 // Material flags of the clear shader.
 inline constexpr uint32_t MATERIAL_CLAMPTEXTURE = 0x200000;
@@ -45,7 +45,7 @@ class pcClearShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem*) const { return 0; }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

@@ -12,9 +12,9 @@
 #include "render/shaders/pcVuvShader.h"
 
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 class pcDecalShader : public pcVuvShader {
  public:
@@ -37,7 +37,7 @@ class pcDecalShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   // Cull mode to alpha reference, shared by both pipelines.
   static void BlendStates();

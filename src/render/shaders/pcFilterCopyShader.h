@@ -13,9 +13,9 @@
 
 class VuvTexture;
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 struct FilterCopyShaderSample {
   float fWeight;
@@ -47,7 +47,7 @@ class pcFilterCopyShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem*) const;
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

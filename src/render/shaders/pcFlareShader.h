@@ -11,9 +11,9 @@
 
 class VuvTexture;
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 inline constexpr uint32_t MATERIAL_NODEPTHTEST = 0x20000;
 inline constexpr uint32_t MATERIAL_POINTFILTER = 0x100000;
@@ -38,7 +38,7 @@ class pcFlareShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem*) const { return 0; }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

@@ -14,9 +14,9 @@
 
 class VuvTexture;
 class pcVuvVertexFormat;
-namespace lit {
+namespace shader_detail {
 struct KindRegistration;
-}  // namespace lit
+}  // namespace shader_detail
 
 class pcFoliageShader : public pcVuvShader {
  public:
@@ -43,7 +43,7 @@ class pcFoliageShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct lit::KindRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem* item) const;
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

@@ -11,9 +11,9 @@
 #include "render/shaders/pcVuvShader.h"
 
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 class pcInterfaceShader : public pcVuvShader {
  public:
@@ -39,7 +39,7 @@ class pcInterfaceShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   // 0 masked, 1 vector, 2 bitmap without texture, 3 bitmap with one.
   uint32_t GetState_Fixed(const RenderItem*) const;

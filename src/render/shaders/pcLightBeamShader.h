@@ -11,9 +11,9 @@
 #include "render/shaders/pcVuvShader.h"
 
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 class pcLightBeamShader : public pcVuvShader {
  public:
@@ -38,7 +38,7 @@ class pcLightBeamShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   static void BlendStates();
 

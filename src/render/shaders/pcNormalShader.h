@@ -21,9 +21,9 @@
 class VekMatrix;
 class VuvTexture;
 class pcVuvVertexFormat;
-namespace lit {
+namespace shader_detail {
 struct KindRegistration;
-}  // namespace lit
+}  // namespace shader_detail
 
 // Material flags of pcVuvShader::Create as the lit material kinds read them, beside those the
 // segment reader names (hard-edged, transparent, additive, double-sided).
@@ -68,7 +68,7 @@ class pcNormalShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct lit::KindRegistration;
+  friend struct shader_detail::KindRegistration;
 
   bool IsHardEdged() const { return (m_uiFlags & MATERIAL_HARDEDGED) != 0; }
   bool IsAnyAlpha() const { return (m_uiFlags & 0x86) != 0; }

@@ -19,9 +19,9 @@
 
 class VuvTexture;
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 class pcParticleShader : public pcVuvShader {
  public:
@@ -56,7 +56,7 @@ class pcParticleShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem*) const { return m_bBlur ? 1 : 0; }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

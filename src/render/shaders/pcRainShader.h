@@ -10,9 +10,9 @@
 #include "render/shaders/pcVuvShader.h"
 
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 class pcRainShader : public pcVuvShader {
  public:
@@ -43,7 +43,7 @@ class pcRainShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem*) const { return 0; }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

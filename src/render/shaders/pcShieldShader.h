@@ -12,9 +12,9 @@
 #include "render/shaders/pcVuvShader.h"
 
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 class pcShieldShader : public pcVuvShader {
  public:
@@ -46,7 +46,7 @@ class pcShieldShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   // 1 for a primitive with texture coordinates, else 0.
   uint32_t GetState_Fixed(const RenderItem* item) const;

@@ -12,9 +12,9 @@
 
 class VuvTexture;
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 class pcSkyFogShader : public pcVuvShader {
  public:
@@ -37,7 +37,7 @@ class pcSkyFogShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem*) const { return 0; }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

@@ -49,7 +49,7 @@ class pcSpecularShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct lit::KindRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem* item) const;
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

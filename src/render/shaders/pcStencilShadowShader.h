@@ -15,9 +15,9 @@
 #include "render/shaders/pcVuvShader.h"
 
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 class pcStencilShadowShader : public pcVuvShader {
  public:
@@ -49,7 +49,7 @@ class pcStencilShadowShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   // The format to draw with; null (with one warning per mode) for a skinned mode without one.
   const pcVuvVertexFormat* DrawFormat() const;

@@ -25,9 +25,9 @@
 
 class VuvTexture;
 class pcVuvVertexFormat;
-namespace lit {
+namespace shader_detail {
 struct KindRegistration;
-}  // namespace lit
+}  // namespace shader_detail
 
 class pcTerrainShader : public pcVuvShader {
  public:
@@ -107,7 +107,7 @@ class pcTerrainShader : public pcVuvShader {
   static const pcVuvVertexFormat* s_pFarVertexInputFormat;
 
  private:
-  friend struct lit::KindRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem* item) const;
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

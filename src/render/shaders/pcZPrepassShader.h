@@ -12,9 +12,9 @@
 #include "render/shaders/pcVuvShader.h"
 
 class pcVuvVertexFormat;
-namespace fx {
-struct EffectRegistration;
-}  // namespace fx
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
 
 class pcZPrepassShader : public pcVuvShader {
  public:
@@ -41,7 +41,7 @@ class pcZPrepassShader : public pcVuvShader {
   static pcVuvShaderDef s_shaderDef;
 
  private:
-  friend struct fx::EffectRegistration;
+  friend struct shader_detail::KindRegistration;
 
   uint32_t GetState_Fixed(const RenderItem*) const { return m_uiTexture ? 1 : 0; }
   void Begin_Fixed(uint32_t state, uint32_t pass) const;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/VuvColor.h"
+#include "render/shaders/detail/KindRegistration.h"
 #include "render/shaders/pcVuvShader.h"
 
 namespace fx {
@@ -39,37 +40,7 @@ void SetEffectDestBlend(uint32_t flags, bool fog);
 // Vertex colours as the diffuse and ambient material of the fixed-function pipeline.
 void VertexColorMaterial();
 
-// Registers an effect kind once (the registry's reference is kept for the run), again after a
-// test took it out of the registry. Entry 0 holds the Fixed functions; entry 1 the Prog1 ones
-// (kOwn), the Fixed ones again (kFixed), or nothing (kNone).
-struct EffectRegistration {
-  enum class Prog1 { kOwn, kFixed, kNone };
-  template <Prog1 prog1, class Kind>
-  static void Register(Kind*& factory, pcVuvShader::PipelineTables& tables) {
-    using P = pcVuvShader;
-    if (factory) {
-      if (!P::FindFactory(Kind::s_uiRenderTypeHash)) P::_Register(Kind::s_uiRenderTypeHash, factory);
-      return;
-    }
-    factory = new Kind();
-    tables = {};
-    tables.getState[0] = static_cast<P::GetStateFunc>(&Kind::GetState_Fixed);
-    tables.begin[0] = static_cast<P::BeginEndFunc>(&Kind::Begin_Fixed);
-    tables.end[0] = static_cast<P::BeginEndFunc>(&Kind::End_Fixed);
-    tables.render[0] = static_cast<P::RenderFunc>(&Kind::Render_Fixed);
-    if constexpr (prog1 == Prog1::kOwn) {
-      tables.getState[1] = static_cast<P::GetStateFunc>(&Kind::GetState_Prog1);
-      tables.begin[1] = static_cast<P::BeginEndFunc>(&Kind::Begin_Prog1);
-      tables.end[1] = static_cast<P::BeginEndFunc>(&Kind::End_Prog1);
-      tables.render[1] = static_cast<P::RenderFunc>(&Kind::Render_Prog1);
-    } else if constexpr (prog1 == Prog1::kFixed) {
-      tables.getState[1] = tables.getState[0];
-      tables.begin[1] = tables.begin[0];
-      tables.end[1] = tables.end[0];
-      tables.render[1] = tables.render[0];
-    }
-    P::_Register(Kind::s_uiRenderTypeHash, factory);
-  }
-};
+// Effect kinds register through the shared registration.
+using EffectRegistration = shader_detail::KindRegistration;
 
 }  // namespace fx

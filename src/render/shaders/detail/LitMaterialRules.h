@@ -15,6 +15,7 @@
 #include "core/VuvColor.h"
 #include "render/RenderItem.h"
 #include "render/pcVuvSegment.h"
+#include "render/shaders/detail/KindRegistration.h"
 #include "render/shaders/pcVuvShader.h"
 
 #include "port/d3d/BXD3DStates.h"
@@ -169,30 +170,8 @@ void RenderZPrepass(const RenderItem* item, uint32_t flags, const VuvColor& colo
                     const float* fixedTransform = nullptr);
 
 // ---- registration ----
-// Registers a lit kind: its factory (the registry's reference, kept for the run) and its
-// tables, entry 0 the Fixed functions and entry 1 the Prog1 ones. Again after a test took the
-// kind out of the registry; never twice in it. The kinds make it a friend.
-struct KindRegistration {
-  template <class Kind>
-  static void Register(Kind*& factory, pcVuvShader::PipelineTables& tables) {
-    using P = pcVuvShader;
-    if (factory) {
-      if (!P::FindFactory(Kind::s_uiRenderTypeHash)) P::_Register(Kind::s_uiRenderTypeHash, factory);
-      return;
-    }
-    factory = new Kind();
-    tables = {};
-    tables.getState[0] = static_cast<P::GetStateFunc>(&Kind::GetState_Fixed);
-    tables.begin[0] = static_cast<P::BeginEndFunc>(&Kind::Begin_Fixed);
-    tables.end[0] = static_cast<P::BeginEndFunc>(&Kind::End_Fixed);
-    tables.render[0] = static_cast<P::RenderFunc>(&Kind::Render_Fixed);
-    tables.getState[1] = static_cast<P::GetStateFunc>(&Kind::GetState_Prog1);
-    tables.begin[1] = static_cast<P::BeginEndFunc>(&Kind::Begin_Prog1);
-    tables.end[1] = static_cast<P::BeginEndFunc>(&Kind::End_Prog1);
-    tables.render[1] = static_cast<P::RenderFunc>(&Kind::Render_Prog1);
-    P::_Register(Kind::s_uiRenderTypeHash, factory);
-  }
-};
+// Lit kinds register through the shared registration (Fixed and Prog1 tables of their own).
+using KindRegistration = shader_detail::KindRegistration;
 
 // ---- the normal shader's states, which the scroll kind takes over ----
 // Fixed-function states: far scene, opaque, opaque hard-edged, blended, opaque shadowed.
