@@ -57,6 +57,7 @@
 #include "props/EntityDoor.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
+#include "render/VuvModel.h"
 #include "render/VuvTexture.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
@@ -95,10 +96,12 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EXPECT_STREQ(trooper->GetLabel(), "Trooper");
   EXPECT_STREQ(trooper->GetDerivedRttiName(), "EntitySoldierClass");  // its base's kind
   EntityClass::UnlinkAll();
-  // The level's game model is filed; its render model is not loaded, so it has no levels.
+  // The crate's game model is filed with its render model, which carries the stencil shadow
+  // volume the crate prop casts.
   const GameModel* crate = GameModel::Find(VekHash("demo_crate").Get());
   ASSERT_NE(crate, nullptr);
-  EXPECT_EQ(crate->GetLevel(0), nullptr);
+  ASSERT_NE(crate->GetVuvModel(), nullptr);
+  EXPECT_NE(crate->GetVuvModel()->GetStencilShadow(), nullptr);
   GameModel::ClearAll();
 }
 

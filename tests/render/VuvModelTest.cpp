@@ -492,3 +492,18 @@ TEST_F(RenderModelPixels, PosedRigidAndSkinnedSegmentsUnderTheSun) {
   VuvRenderer::EndScene();
   VuvRenderer::EndFrame();
 }
+
+// The level writer's crate: one box segment standing on y = 0 and a stencil shadow volume of
+// the same box, read back as one model.
+TEST_F(RenderModel, ShadowedBoxModelCarriesItsVolume) {
+  ChunkWriter w;
+  WriteShadowedBoxModel(w, "crate", ModelBox{{-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, ""}, "grey");
+  VuvModel* crate = ReadWritten(w);
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->GetName(), "crate");
+  EXPECT_EQ(crate->GetSegments().size(), 1u);
+  EXPECT_EQ(crate->GetBoxMin(), (VekVector3{-0.5f, 0.0f, -0.5f}));
+  EXPECT_EQ(crate->GetBoxMax(), (VekVector3{0.5f, 1.0f, 0.5f}));
+  ASSERT_NE(crate->GetStencilShadow(), nullptr);
+  EXPECT_TRUE(crate->HasStencilShadow());
+}

@@ -23,6 +23,8 @@
 //   modl:NAME:ground:TEXTURE
 //                           a "modl" render model NAME of the triangles of the generated ground
 //                           shape (as "coll:NAME:ground"), drawn with the texture
+//   modl:NAME:crate:TEXTURE a "modl" of a closed 1 m box standing on y = 0 (centred over x = z
+//                           = 0) drawn with the texture, with its CPU stencil shadow volume
 //   modl:NAME:panel:QUAD[:QUAD]...
 //                           a "modl" of upright quads side by side (render/ModelWriter.h), each
 //                           QUAD RTYPE/FLAGS/DATA0/DATA1/TEXTURE[/TEXTURE]...: its render type,
@@ -31,6 +33,7 @@
 //   gmod:NAME[:LOD0[:LOD1[:LOD2[:LOWD]]]]
 //                           a "gmod" game model NAME with the render model names of its levels
 //                           (an empty field leaves a level out)
+//   coll:NAME:crate         a "coll" collision mesh NAME of the same 1 m box
 //   coll:NAME:ground        a "coll" collision mesh NAME of the generated ground shape (a 40 m
 //                           floor with a 45-degree ramp to 4 m, collision/CollisionMeshWriter.h)
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
@@ -357,11 +360,24 @@ int main(int argc, char** argv) {
       writer.GameModel(fields[0], levels);
     } else if (item.rfind("coll:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(5));
-      if (fields.size() != 2 || fields[0].empty() || fields[1] != "ground") {
-        std::cerr << "korvalen_level: " << item << ": expected coll:NAME:ground\n";
+      if (fields.size() != 2 || fields[0].empty() ||
+          (fields[1] != "ground" && fields[1] != "crate")) {
+        std::cerr << "korvalen_level: " << item << ": expected coll:NAME:ground or coll:NAME:crate\n";
         return 1;
       }
-      WriteCollisionMesh(writer.Raw(), BuildCollisionMesh(GroundRampMeshSource(fields[0])));
+      WriteCollisionMesh(writer.Raw(),
+                         BuildCollisionMesh(fields[1] == "crate"
+                                                ? BoxMeshSource(fields[0], VekVector3(-0.5f, 0.0f, -0.5f),
+                                                                VekVector3(0.5f, 1.0f, 0.5f))
+                                                : GroundRampMeshSource(fields[0])));
+    } else if (item.rfind("modl:", 0) == 0 && item.find(":crate:") != std::string::npos) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      if (fields.size() != 3 || fields[0].empty() || fields[1] != "crate" || fields[2].empty()) {
+        std::cerr << "korvalen_level: " << item << ": expected modl:NAME:crate:TEXTURE\n";
+        return 1;
+      }
+      WriteShadowedBoxModel(writer.Raw(), fields[0], ModelBox{{-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, ""},
+                            fields[2]);
     } else if (item.rfind("modl:", 0) == 0 && item.find(":panel:") != std::string::npos) {
       const std::vector<std::string> fields = Split(item.substr(5));
       std::vector<SegmentShading> quads(fields.size() < 3 ? 0 : fields.size() - 2);

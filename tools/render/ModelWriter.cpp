@@ -6,6 +6,7 @@
 
 #include "chunk/ChunkWriter.h"
 #include "render/SegmentWriter.h"
+#include "render/ShadowWriter.h"
 
 namespace {
 
@@ -212,6 +213,25 @@ void WriteBoxModel(ChunkWriter& w, const std::string& name, const std::vector<Mo
   } else {
     for (const ModelBox& b : boxes) WriteBoxSegment(w, {b}, texture);
   }
+  w.End();
+}
+
+void WriteShadowedBoxModel(ChunkWriter& w, const std::string& name, const ModelBox& box,
+                           const std::string& texture) {
+  const std::vector<float> corners = {box.min[0], box.min[1], box.min[2],
+                                      box.max[0], box.max[1], box.max[2]};
+  w.Begin("modl");
+  WriteModelString(w, "NAME", name);
+  WriteEnclosingInfo(w, corners, 1, 24);
+  WriteBoxSegment(w, {box}, texture);
+  ShadowMeshDesc shadow = CubeShadowMesh();
+  for (size_t i = 0; i < shadow.positions.size(); ++i) {
+    const size_t axis = i % 3;
+    shadow.positions[i] = shadow.positions[i] < 0.0f ? box.min[axis] : box.max[axis];
+  }
+  w.Begin("shdw");
+  WriteCpuShadow(w, 0, shadow);
+  w.End();
   w.End();
 }
 

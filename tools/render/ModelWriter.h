@@ -63,6 +63,10 @@ void WriteSkinnedBoxSegment(ChunkWriter& w, const std::vector<ModelBox>& boxes,
 void WriteBoxModel(ChunkWriter& w, const std::string& name, const std::vector<ModelBox>& boxes,
                    const std::vector<std::string>& bones, const std::string& texture,
                    bool skinned);
+// A whole "modl" of one rigid box segment that also carries a CPU stencil shadow volume of
+// the same box (a scenery prop that casts its shadow).
+void WriteShadowedBoxModel(ChunkWriter& w, const std::string& name, const ModelBox& box,
+                           const std::string& texture);
 // A whole "modl" of one rigid mesh segment.
 void WriteMeshModel(ChunkWriter& w, const std::string& name, const ModelMesh& mesh,
                     const std::string& texture);
