@@ -326,7 +326,7 @@ void SKRenderer::Cleanup() {
 }
 
 void SKRenderer::pcReset(uint32_t flags) {
-  // The depth buffers are made again when next needed.
+  // The far-scene depth buffer is made again when next needed.
   if ((flags & 1) != 0) ReleaseFarSceneDepth();
 }
 
@@ -599,12 +599,13 @@ void SKRenderer::RenderFarScene(uint32_t view) {
   FrameDevice& d = Device();
   if (f.lists[RENDERABLE_PHASE_FAR].count == 0 || !ValidView(view, "RenderFarScene")) return;
   VuvCamera* cam = f.camera[view];
-  if (!cam) return;
+  IDirect3DTexture9* buffer = d.GetBuffer(1);
+  // Without its buffer the pass would clear and draw over the back buffer.
+  if (!cam || !buffer) return;
   VuvViewport viewport;
   d.GetViewport(viewport);
   IDirect3DTexture9* keptTarget = d.GetRenderTarget();
   BXIDirect3DSurface* keptDepth = d.GetDepthTarget();
-  IDirect3DTexture9* buffer = d.GetBuffer(1);
   if (!f.farSceneDepth) f.farSceneDepth = d.CreateDepthStencil(buffer);
   d.SetRenderTarget(buffer, f.farSceneDepth);
   d.SetViewport(viewport);

@@ -11,8 +11,9 @@
 // kept in ascending order of the ordering value, equal values by node address.
 //
 // All device-layer work of a frame goes through a FrameDevice, so that tests can record the
-// sequence; the default one forwards to VuvRenderer. Planar reflections, the terrain, movies, interface screens and the cursor are not built yet: their places in the
-// frame call hooks that do nothing unless installed.
+// sequence; the default one forwards to VuvRenderer. Planar reflections, the terrain, movies,
+// interface screens and the cursor are not built yet: their places in the frame call hooks
+// that do nothing unless installed.
 //
 // Main thread only.
 

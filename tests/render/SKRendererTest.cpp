@@ -86,7 +86,9 @@ class RecordingDevice : public SKRenderer::FrameDevice {
     Log(std::string("RenderTarget ") + (t == FarBuffer() ? "buffer" : t ? "other" : "back") +
         (d ? " depth" : " no depth"));
   }
-  IDirect3DTexture9* GetBuffer(uint32_t slot) override { return slot == 1 ? FarBuffer() : nullptr; }
+  IDirect3DTexture9* GetBuffer(uint32_t slot) override {
+    return slot == 1 && farBuffer ? FarBuffer() : nullptr;
+  }
   // Stands in for a depth-stencil surface: only its reference count matters here.
   BXIDirect3DSurface* CreateDepthStencil(IDirect3DTexture9* sizeOf) override {
     Log("CreateDepth");
@@ -106,6 +108,7 @@ class RecordingDevice : public SKRenderer::FrameDevice {
   }
   Fog fog;
   float nearStart = 0.0f, nearEnd = 0.0f;
+  bool farBuffer = true;
 
  private:
   static std::string Number(float f) {
@@ -424,7 +427,8 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
 // The far pass: with list 0 empty nothing of it happens (list 1 included); otherwise its own
 // fog and near-scene range hold inside it and the kept ones come back, a view without far
 // objects keeps the camera's planes and skips the scene manager, the zoomed planes are
-// restored, and its depth buffer is made once until a device reset drops it.
+// restored, its depth buffer is made once until a device reset drops it, and without its
+// buffer the pass is skipped.
 TEST_F(RenderFrontEnd, FarScenePass) {
   Logged late(RENDERABLE_PHASE_FAR_LATE, 1);
   late.Activate(0);
@@ -477,6 +481,12 @@ TEST_F(RenderFrontEnd, FarScenePass) {
   EXPECT_EQ(depthsMade(), 0);
   SKRenderer::pcReset(1);  // released; leak checking sees the rest go at Cleanup
   EXPECT_EQ(depthsMade(), 1);
+
+  device.farBuffer = false;  // nothing to draw into: the pass does not touch the back buffer
+  Calls().clear();
+  SKRenderer::Render();
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "list 0 0"), 0);
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Clear 7 alpha 255"), 0);
 }
 
 // Rendering off: a frame only begins and ends, whatever views and lists hold.
