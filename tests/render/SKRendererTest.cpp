@@ -364,14 +364,14 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
                                   "SetViewport 1.000000", scene};
     if (firstFrame) f.push_back("CreateDepth");  // kept for the next frames
     firstFrame = false;
-    for (const char* s : std::initializer_list<const char*>{"RenderTarget buffer depth", "SetViewport 1.000000", "Clear 7 alpha 255",
-          "Fog off 0.000 0.000 red 0", "NearSceneStart 0.000", "NearSceneEnd 0.000", farCamera,
-          "ImmediateMode 32", "BeginScene", "Fog on 0.000 0.000 red 0", "list 0 0", "FlushAll",
-          "SceneManager", "FlushAll", "list 1 1", "EndScene", "ImmediateMode 0",
-          "Fog off 0.000 0.000 red 0", start, end, "RenderTarget back no depth",
-          "SetViewport 1.000000"}) {
-      f.push_back(s);
-    }
+    const std::initializer_list<const char*> farPass = {
+        "RenderTarget buffer depth", "SetViewport 1.000000", "Clear 7 alpha 255",
+        "Fog off 0.000 0.000 red 0", "NearSceneStart 0.000", "NearSceneEnd 0.000", farCamera,
+        "ImmediateMode 32", "BeginScene", "Fog on 0.000 0.000 red 0", "list 0 0", "FlushAll",
+        "SceneManager", "FlushAll", "list 1 1", "EndScene", "ImmediateMode 0",
+        "Fog off 0.000 0.000 red 0", start, end, "RenderTarget back no depth",
+        "SetViewport 1.000000"};
+    f.insert(f.end(), farPass.begin(), farPass.end());
     for (const char* s : {
         "list 2 2", "Clear 6 alpha 255", "BeginScene", "NearScene on", "ImmediateMode 0",
         "Terrain", "Flush 1", "SceneManager", "list 3 3", "ScreenSpaceShadow off",
