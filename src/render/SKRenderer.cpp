@@ -62,6 +62,7 @@ struct FrontEnd {
   uint32_t numPotentialReflections = 0;
 
   VuvTexture* previousFrame = nullptr;
+  BXIDirect3DSurface* farSceneDepth = nullptr;  // one reference; made on the first far pass
   ReflectionRegionFactory* reflectionRegionFactory = nullptr;  // owned
 
   FrontEnd() {
@@ -117,6 +118,11 @@ void Insert(RenderableList& list, Renderable* r, RenderableNode& node, int order
   node.owner = r;
   node.order = order;
   ++list.count;
+}
+
+void ReleaseFarSceneDepth() {
+  if (F().farSceneDepth) F().farSceneDepth->Release();
+  F().farSceneDepth = nullptr;
 }
 
 void DrawList(uint32_t phase) {
@@ -207,6 +213,39 @@ void SKRenderer::FrameDevice::CopyToPreviousFrame(const VuvViewport& v) {
 }
 
 uint32_t SKRenderer::FrameDevice::GetDeviceCaps() { return VuvRenderer::pcGetDeviceCaps(); }
+void SKRenderer::FrameDevice::GetViewport(VuvViewport& v) { VuvRenderer::pcGetViewport(v); }
+IDirect3DTexture9* SKRenderer::FrameDevice::GetRenderTarget() {
+  return VuvRenderer::pcGetRenderTarget();
+}
+BXIDirect3DSurface* SKRenderer::FrameDevice::GetDepthTarget() {
+  return VuvRenderer::pcGetDepthTarget();
+}
+void SKRenderer::FrameDevice::SetRenderTarget(IDirect3DTexture9* target, BXIDirect3DSurface* depth) {
+  VuvRenderer::pcSetRenderTarget(target, depth);
+}
+IDirect3DTexture9* SKRenderer::FrameDevice::GetBuffer(uint32_t slot) {
+  return VuvRenderer::pcGetBuffer(slot);
+}
+BXIDirect3DSurface* SKRenderer::FrameDevice::CreateDepthStencil(IDirect3DTexture9* sizeOf) {
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  const BXIDirect3DSurface* level = sizeOf ? sizeOf->GetLevel(0) : nullptr;
+  if (!device || !level) return nullptr;
+  return BXNew<D3DDepthStencilSurface>(level->GetWidth(), level->GetHeight(), D3DFMT_D24S8, device);
+}
+SKRenderer::FrameDevice::Fog SKRenderer::FrameDevice::GetFog() {
+  Fog fog;
+  fog.on = VuvRenderer::GetFogEnable();
+  VuvRenderer::GetFogRange(fog.start, fog.end);
+  VuvRenderer::GetFogColor(fog.colour);
+  return fog;
+}
+void SKRenderer::FrameDevice::SetFog(const Fog& fog) {
+  VuvRenderer::SetFogColor(fog.colour);
+  VuvRenderer::SetFogRange(fog.start, fog.end);
+  VuvRenderer::SetFogEnable(fog.on);
+}
+float SKRenderer::FrameDevice::GetNearSceneStart() { return VuvRenderer::pcGetNearSceneStart(); }
+float SKRenderer::FrameDevice::GetNearSceneEnd() { return VuvRenderer::pcGetNearSceneEnd(); }
 
 void SKRenderer::SetFrameDevice(FrameDevice* device) { gDevice = device; }
 
@@ -279,15 +318,16 @@ void SKRenderer::Cleanup() {
   VuvRenderer::pcUnregisterResetFunction(&SKRenderer::pcReset);
   delete f.previousFrame;
   f.previousFrame = nullptr;
+  ReleaseFarSceneDepth();
   ReflectionRegion::s_VisibleList.clear();
   ReflectionRegion::s_List.clear();
   delete f.reflectionRegionFactory;  // leaves the factory list
   f.reflectionRegionFactory = nullptr;
 }
 
-void SKRenderer::pcReset(uint32_t) {
-  // The reflection and far-scene depth buffers come with the reflection passes; nothing of
-  // this front end depends on the device's reset.
+void SKRenderer::pcReset(uint32_t flags) {
+  // The far-scene depth buffer is made again when next needed.
+  if ((flags & 1) != 0) ReleaseFarSceneDepth();
 }
 
 void SKRenderer::SetNoRender(bool on) { sNoRender = on; }
@@ -475,7 +515,8 @@ void SKRenderer::Render() {
       d.SetViewport(f.viewport[v]);
       d.SetCamera(cam);
       VuvLight::UpdateAllVisibility(nullptr, v);
-      // Planar reflections and the far scene have their passes here once they are built.
+      // Planar reflections have their pass here once it is built.
+      RenderFarScene(v);
       DrawList(RENDERABLE_PHASE_PRE_NEAR);
       d.Clear(kClearDepthStencil, VuvColor::BLACK);
       d.BeginScene();
@@ -551,6 +592,54 @@ void SKRenderer::Render() {
   VuvInterfaceScreen::s_screenFull.Render();
   d.SetNearScene(false);
   d.EndFrame();
+}
+
+void SKRenderer::RenderFarScene(uint32_t view) {
+  FrontEnd& f = F();
+  FrameDevice& d = Device();
+  if (f.lists[RENDERABLE_PHASE_FAR].count == 0 || !ValidView(view, "RenderFarScene")) return;
+  VuvCamera* cam = f.camera[view];
+  IDirect3DTexture9* buffer = d.GetBuffer(1);
+  // Without its buffer the pass would clear and draw over the back buffer.
+  if (!cam || !buffer) return;
+  VuvViewport viewport;
+  d.GetViewport(viewport);
+  IDirect3DTexture9* keptTarget = d.GetRenderTarget();
+  BXIDirect3DSurface* keptDepth = d.GetDepthTarget();
+  if (!f.farSceneDepth) f.farSceneDepth = d.CreateDepthStencil(buffer);
+  d.SetRenderTarget(buffer, f.farSceneDepth);
+  d.SetViewport(viewport);
+  d.Clear(7, VuvColor::BLACK);
+
+  const FrameDevice::Fog keptFog = d.GetFog();
+  FrameDevice::Fog fog{keptFog.on, f.farFogStart, f.farFogEnd, f.farFogColour};
+  d.SetFog(fog);
+  const float keptStart = d.GetNearSceneStart(), keptEnd = d.GetNearSceneEnd();
+  d.SetNearSceneStart(0.0f);
+  d.SetNearSceneEnd(0.0f);
+
+  const float z = cam->GetZoom();
+  const bool farObjects = f.farSceneEnable[view];
+  if (farObjects) cam->SetNearFarPlane(2.0f, f.farPlane.At(FarOption()));
+  d.SetCamera(cam);
+  d.SetImmediateMode(FAR_SCENE_IMMEDIATE_MODE);
+  d.BeginScene();
+  fog.on = true;
+  d.SetFog(fog);
+  DrawList(RENDERABLE_PHASE_FAR);
+  d.FlushAll();
+  if (farObjects) d.RenderSceneManager(0x60000, nullptr);
+  d.FlushAll();
+  DrawList(RENDERABLE_PHASE_FAR_LATE);
+  d.EndScene();
+  d.SetImmediateMode(0);
+
+  d.SetFog(keptFog);
+  d.SetNearSceneStart(keptStart);
+  d.SetNearSceneEnd(keptEnd);
+  cam->SetNearFarPlane(z * f.nearPlane, z * FadeEnd());
+  d.SetRenderTarget(keptTarget, keptDepth);
+  d.SetViewport(viewport);
 }
 
 bool SKRenderer::IsReflected(const VekVector3& centre, float radius, VekMatrix* reflection,

@@ -11,9 +11,9 @@
 // kept in ascending order of the ordering value, equal values by node address.
 //
 // All device-layer work of a frame goes through a FrameDevice, so that tests can record the
-// sequence; the default one forwards to VuvRenderer. Planar reflections, the far scene, the
-// terrain, movies, interface screens and the cursor are not built yet: their places in the
-// frame call hooks that do nothing unless installed.
+// sequence; the default one forwards to VuvRenderer. Planar reflections, the terrain, movies,
+// interface screens and the cursor are not built yet: their places in the frame call hooks
+// that do nothing unless installed.
 //
 // Main thread only.
 
@@ -26,6 +26,8 @@
 #include "render/Renderable.h"
 #include "render/VuvRenderer.h"
 
+class BXIDirect3DSurface;
+class IDirect3DTexture9;
 class VuvCamera;
 class VuvInterfaceScreen;
 class VuvTexture;
@@ -66,6 +68,24 @@ class SKRenderer {
     virtual void CopyToPreviousFrame(const VuvViewport& viewport);
     // The device capability word (bit 0x10: screen copies possible).
     virtual uint32_t GetDeviceCaps();
+    // Render targets: a colour texture (null: the back buffer) and a depth-stencil surface.
+    virtual void GetViewport(VuvViewport& viewport);
+    virtual IDirect3DTexture9* GetRenderTarget();
+    virtual BXIDirect3DSurface* GetDepthTarget();
+    virtual void SetRenderTarget(IDirect3DTexture9* target, BXIDirect3DSurface* depth);
+    virtual IDirect3DTexture9* GetBuffer(uint32_t slot);
+    // A D24S8 depth-stencil surface of the texture's size holding one reference; null without
+    // a device or texture.
+    virtual BXIDirect3DSurface* CreateDepthStencil(IDirect3DTexture9* sizeOf);
+    struct Fog {
+      bool on = false;
+      float start = 0.0f, end = 0.0f;
+      VuvColor colour = VuvColor::BLACK;
+    };
+    virtual Fog GetFog();
+    virtual void SetFog(const Fog& fog);
+    virtual float GetNearSceneStart();
+    virtual float GetNearSceneEnd();
   };
   // Null restores the default.
   static void SetFrameDevice(FrameDevice* device);
@@ -121,6 +141,9 @@ class SKRenderer {
   // ---- Frame ----
   static void Render();
   static VuvTexture* pcGetPreviousFrameTexture();
+  // The far scene of a view: lists 0 and 1 and the scene manager's far objects drawn into
+  // buffer 1 with their own depth, fog and far plane. Nothing at all while list 0 is empty.
+  static void RenderFarScene(uint32_t view);
   static void SetTransitionOverlayColor(int, const VuvColor&) {}
   static void SetTransitionBlurZoom(int, float) {}
   static void SetTransitionBlurColor(int, const VuvColor&) {}

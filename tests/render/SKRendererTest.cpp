@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
+#include "port/d3d/BXIDirect3DSurface.h"
 #include "render/Renderable.h"
 #include "render/VuvCamera.h"
 #include "render/VuvInterfaceScreen.h"
@@ -58,8 +60,14 @@ class RecordingDevice : public SKRenderer::FrameDevice {
   void BeginScene() override { Log("BeginScene"); }
   void EndScene() override { Log("EndScene"); }
   void SetNearScene(bool on) override { Log(std::string("NearScene ") + (on ? "on" : "off")); }
-  void SetNearSceneStart(float s) override { Log("NearSceneStart " + Number(s)); }
-  void SetNearSceneEnd(float e) override { Log("NearSceneEnd " + Number(e)); }
+  void SetNearSceneStart(float s) override {
+    nearStart = s;
+    Log("NearSceneStart " + Number(s));
+  }
+  void SetNearSceneEnd(float e) override {
+    nearEnd = e;
+    Log("NearSceneEnd " + Number(e));
+  }
   void SetImmediateMode(int n) override { Log("ImmediateMode " + std::to_string(n)); }
   void EnableScreenSpaceShadow(bool on) override {
     Log(std::string("ScreenSpaceShadow ") + (on ? "on" : "off"));
@@ -71,6 +79,36 @@ class RecordingDevice : public SKRenderer::FrameDevice {
   void CopyToRefractionBuffer() override { Log("CopyRefraction"); }
   void CopyToPreviousFrame(const SKRenderer::VuvViewport&) override { Log("CopyPreviousFrame"); }
   uint32_t GetDeviceCaps() override { return caps; }
+  void GetViewport(SKRenderer::VuvViewport& v) override { v = {0.0f, 0.0f, 1.0f, 1.0f}; }
+  IDirect3DTexture9* GetRenderTarget() override { return nullptr; }
+  BXIDirect3DSurface* GetDepthTarget() override { return nullptr; }
+  void SetRenderTarget(IDirect3DTexture9* t, BXIDirect3DSurface* d) override {
+    Log(std::string("RenderTarget ") + (t == FarBuffer() ? "buffer" : t ? "other" : "back") +
+        (d ? " depth" : " no depth"));
+  }
+  IDirect3DTexture9* GetBuffer(uint32_t slot) override {
+    return slot == 1 && farBuffer ? FarBuffer() : nullptr;
+  }
+  // Stands in for a depth-stencil surface: only its reference count matters here.
+  BXIDirect3DSurface* CreateDepthStencil(IDirect3DTexture9* sizeOf) override {
+    Log("CreateDepth");
+    return sizeOf ? BXNew<D3DOffScreenSurface>(4, 4, D3DFMT_D24S8, nullptr) : nullptr;
+  }
+  Fog GetFog() override { return fog; }
+  void SetFog(const Fog& f) override {
+    fog = f;
+    Log(std::string("Fog ") + (f.on ? "on " : "off ") + Number(f.start) + " " + Number(f.end) +
+        " red " + std::to_string(f.colour.r));
+  }
+  float GetNearSceneStart() override { return nearStart; }
+  float GetNearSceneEnd() override { return nearEnd; }
+  static IDirect3DTexture9* FarBuffer() {
+    static char tag;
+    return reinterpret_cast<IDirect3DTexture9*>(&tag);  // compared, never used
+  }
+  Fog fog;
+  float nearStart = 0.0f, nearEnd = 0.0f;
+  bool farBuffer = true;
 
  private:
   static std::string Number(float f) {
@@ -317,12 +355,29 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
   std::snprintf(end, sizeof end, "NearSceneEnd %.3f", fe);
   std::snprintf(scene, sizeof scene, "SetCamera %.3f %.3f z %.3f", n, fe, 0.0f);
   std::snprintf(first, sizeof first, "SetCamera %.3f %.3f z %.3f", 0.3f, fe, 0.0f);
+  char farCamera[96];
+  std::snprintf(farCamera, sizeof farCamera, "SetCamera %.3f %.3f z %.3f", 2.0f,
+                SKRenderer::GetFarSceneRange(), 0.0f);
+  bool firstFrame = true;
   auto frame = [&](bool copies) {
-    std::vector<std::string> f = {
-        "BeginFrame", "Clear 1 alpha 0", start, end, "SetViewport 1.000000", scene,
+    std::vector<std::string> f = {"BeginFrame", "Clear 1 alpha 0", start, end,
+                                  "SetViewport 1.000000", scene};
+    if (firstFrame) f.push_back("CreateDepth");  // kept for the next frames
+    firstFrame = false;
+    const std::initializer_list<const char*> farPass = {
+        "RenderTarget buffer depth", "SetViewport 1.000000", "Clear 7 alpha 255",
+        "Fog off 0.000 0.000 red 0", "NearSceneStart 0.000", "NearSceneEnd 0.000", farCamera,
+        "ImmediateMode 32", "BeginScene", "Fog on 0.000 0.000 red 0", "list 0 0", "FlushAll",
+        "SceneManager", "FlushAll", "list 1 1", "EndScene", "ImmediateMode 0",
+        "Fog off 0.000 0.000 red 0", start, end, "RenderTarget back no depth",
+        "SetViewport 1.000000"};
+    f.insert(f.end(), farPass.begin(), farPass.end());
+    for (const char* s : {
         "list 2 2", "Clear 6 alpha 255", "BeginScene", "NearScene on", "ImmediateMode 0",
         "Terrain", "Flush 1", "SceneManager", "list 3 3", "ScreenSpaceShadow off",
-        "ImmediateMode 0", "Flush 3", "list 4 4", "Flush 4", "list 5 5"};
+        "ImmediateMode 0", "Flush 3", "list 4 4", "Flush 4", "list 5 5"}) {
+      f.push_back(s);
+    }
     if (copies) f.push_back("CopyRefraction");
     for (const char* s : {"Flush 8", "Flush 16", "list 6 6", "list 7 7", "FlushAll",
                           "Clear 6 alpha 255"}) {
@@ -367,6 +422,71 @@ TEST_F(RenderFrontEnd, OneViewFrameCallByCall) {
                          "Clear 6 alpha 255", "BeginScene", "EndScene", "NearScene on",
                          "NearScene off", "SetViewport 1.000000", "NearScene on", "NearScene off",
                          "EndFrame"}));
+}
+
+// The far pass: with list 0 empty nothing of it happens (list 1 included); otherwise its own
+// fog and near-scene range hold inside it and the kept ones come back, a view without far
+// objects keeps the camera's planes and skips the scene manager, the zoomed planes are
+// restored, its depth buffer is made once until a device reset drops it, and without its
+// buffer the pass is skipped.
+TEST_F(RenderFrontEnd, FarScenePass) {
+  Logged late(RENDERABLE_PHASE_FAR_LATE, 1);
+  late.Activate(0);
+  SKRenderer::AddView(kFull, &camera);
+  device.fog = {true, 5.0f, 50.0f, VuvColor(7, 0, 0, 255)};
+  Calls().clear();
+  SKRenderer::Render();
+  for (const std::string& c : Calls()) {
+    for (const char* farOnly : {"RenderTarget", "Fog", "CreateDepth", "list 1", "Clear 7"}) {
+      EXPECT_NE(c.rfind(farOnly, 0), 0u) << c;
+    }
+  }
+  EXPECT_TRUE(device.fog.on);
+
+  Logged far(RENDERABLE_PHASE_FAR, 0);
+  far.Activate(0);
+  camera.SetZoom(2.0f);
+  SKRenderer::SetFarSceneRange(0.0f, 800.0f);  // no far objects
+  SKRenderer::SetFarSceneFogStart(100.0f);
+  SKRenderer::SetFarSceneFogEnd(900.0f);
+  SKRenderer::SetFarSceneFogColor(VuvColor(200, 0, 0, 255));
+  const float n = SKRenderer::GetNearPlane(), fs = SKRenderer::GetNearSceneFadeStart(),
+              fe = SKRenderer::GetNearSceneFadeEnd();
+  char zoomed[96], start[64], end[64];
+  std::snprintf(zoomed, sizeof zoomed, "SetCamera %.3f %.3f z %.3f", 2 * n, 2 * fe, n);
+  std::snprintf(start, sizeof start, "NearSceneStart %.3f", 2 * fs);
+  std::snprintf(end, sizeof end, "NearSceneEnd %.3f", 2 * fe);
+  Calls().clear();
+  SKRenderer::Render();
+  const std::vector<std::string>& calls = Calls();
+  const auto from = std::find(calls.begin(), calls.end(), "RenderTarget buffer depth");
+  const auto to = std::find(calls.begin(), calls.end(), "RenderTarget back no depth");
+  ASSERT_TRUE(from != calls.end() && to != calls.end());
+  EXPECT_EQ(std::vector<std::string>(from, to + 1),
+            (std::vector<std::string>{
+                "RenderTarget buffer depth", "SetViewport 1.000000", "Clear 7 alpha 255",
+                "Fog on 100.000 900.000 red 200", "NearSceneStart 0.000", "NearSceneEnd 0.000",
+                zoomed, "ImmediateMode 32", "BeginScene", "Fog on 100.000 900.000 red 200",
+                "list 0 0", "FlushAll", "FlushAll", "list 1 1", "EndScene", "ImmediateMode 0",
+                "Fog on 5.000 50.000 red 7", start, end, "RenderTarget back no depth"}));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CreateDepth"), 1);
+
+  auto depthsMade = [] {
+    Calls().clear();
+    SKRenderer::Render();
+    return std::count(Calls().begin(), Calls().end(), "CreateDepth");
+  };
+  EXPECT_EQ(depthsMade(), 0);
+  SKRenderer::pcReset(0);
+  EXPECT_EQ(depthsMade(), 0);
+  SKRenderer::pcReset(1);  // released; leak checking sees the rest go at Cleanup
+  EXPECT_EQ(depthsMade(), 1);
+
+  device.farBuffer = false;  // nothing to draw into: the pass does not touch the back buffer
+  Calls().clear();
+  SKRenderer::Render();
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "list 0 0"), 0);
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Clear 7 alpha 255"), 0);
 }
 
 // Rendering off: a frame only begins and ends, whatever views and lists hold.

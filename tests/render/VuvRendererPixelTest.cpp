@@ -17,6 +17,8 @@
 #include "render/VuvLight.h"
 #include "render/VuvOmniLight.h"
 #include "render/VuvRenderer.h"
+#include "render/Renderable.h"
+#include "render/SKRenderer.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/detail/BXD3DNew.h"
@@ -378,6 +380,62 @@ TEST_F(RenderPixels, QuadDrawnIntoBufferSlotAndCopiedBack) {
   quad->Release();
   shader->Release();
   VuvRenderer::EndFrame();
+}
+
+// The far scene draws into buffer 1 with a depth-stencil surface of its own: what list 0
+// draws lands there on a cleared buffer, the back buffer keeps its pixels, and the targets
+// and fog of the device layer come back.
+TEST_F(RenderPixels, FarSceneDrawsIntoBufferOne) {
+  struct Sky : Renderable {
+    bool green = false;
+    mutable IDirect3DTexture9* target = nullptr;
+    mutable BXIDirect3DSurface* depth = nullptr;
+    Sky() : Renderable(RENDERABLE_PHASE_FAR) {}
+    void Render(uint32_t) const override {
+      target = VuvRenderer::pcGetRenderTarget();
+      depth = VuvRenderer::pcGetDepthTarget();
+      if (green) VuvRenderer::pcClear(1, VuvColor{0, 255, 0, 255}, 1.0f, 0);
+    }
+  };
+  SKRenderer::Init();
+  VuvCamera far;
+  far.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+  far.SetMatrix(gMatrixIdentity);
+  SKRenderer::AddView({0.0f, 0.0f, 1.0f, 1.0f}, &far);
+  Sky sky;
+  sky.Activate(0);
+  VuvRenderer::SetFogRange(5.0f, 50.0f);
+  VuvRenderer::pcSetClearColor(VuvColor{10, 20, 30, 255});
+  VuvRenderer::BeginFrame();
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* back = device->GetBackBufferSurface();
+  BXIDirect3DSurface* depth = device->GetDepthStencilSurface();
+  IDirect3DTexture9* slot = VuvRenderer::pcGetBuffer(1);
+  ASSERT_EQ(device->StretchRect(back, nullptr, slot->GetLevel(0), nullptr, D3DTEXF_POINT), D3D_OK);
+  for (bool green : {false, true}) {
+    sky.green = green;
+    SKRenderer::RenderFarScene(0);
+    EXPECT_EQ(sky.target, slot);
+    ASSERT_NE(sky.depth, nullptr);
+    EXPECT_NE(sky.depth, depth);
+    EXPECT_EQ(sky.depth->GetWidth(), slot->GetLevel(0)->GetWidth());
+    EXPECT_EQ(sky.depth->GetFormat(), D3DFMT_D24S8);
+    EXPECT_EQ(VuvRenderer::pcGetRenderTarget(), nullptr);
+    EXPECT_EQ(VuvRenderer::pcGetDepthTarget(), depth);
+    EXPECT_EQ(device->GetDepthStencilSurface(), depth);
+    float start = 0.0f, end = 0.0f;
+    VuvRenderer::GetFogRange(start, end);
+    EXPECT_EQ(start, 5.0f);
+    EXPECT_EQ(end, 50.0f);
+    EXPECT_EQ(Pixel(10, 10), (Rgba{10, 20, 30, 255}));  // the back buffer untouched
+    ASSERT_EQ(device->StretchRect(slot->GetLevel(0), nullptr, back, nullptr, D3DTEXF_POINT), D3D_OK);
+    // Cleared to black by the pass, then what list 0 drew.
+    EXPECT_EQ(Pixel(10, 10), green ? (Rgba{0, 255, 0, 255}) : (Rgba{0, 0, 0, 255})) << green;
+    VuvRenderer::pcClear(1, VuvColor{10, 20, 30, 255}, 1.0f, 0);
+  }
+  VuvRenderer::EndFrame();
+  sky.Deactivate();
+  SKRenderer::Cleanup();
 }
 
 TEST_F(RenderPixels, ViewReachesTheDeviceUnchanged) {
