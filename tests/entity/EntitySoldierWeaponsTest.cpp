@@ -12,11 +12,13 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/AnimationClock.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponMelee.h"
+#include "SoldierRigFixture.h"
 
 namespace {
 
@@ -255,6 +257,70 @@ TEST_F(SoldierWeapons, ABladeInHandDeflects) {
     EXPECT_EQ(s->Deflect(VekVector3{0, 0, -1}, VekVector3{0, 1, 0}), c.deflects);
     soldiers.clear();
   }
+}
+
+// Drawn at high detail, the weapon in use is drawn in the hand: at the pose's "hp_weapons" point
+// carried into the world by the soldier's matrix. A pilot's hands are on the controls, so a
+// piloting soldier draws no weapon.
+TEST_F(SoldierWeapons, TheWeaponInUseIsDrawnInTheHandButNotByAPilot) {
+  VuvAnimation::ClearTable();
+  AnimationClock::deltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::clientDeltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::turnNumber = [] { return rig_test::gTurn; };
+  AnimationClock::frameLock = [] { return false; };
+  rig_test::LoadRig();
+  SoldierAnimatorClass::Destroy();  // made again over the rig's banks
+  SoldierAnimatorClass::Create();
+  SoldierAnimatorClass::_PostLoad();
+  const auto draw = [](EntitySoldier* s) {
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    s->Render(0, 1.0f, 0);
+  };
+  // Turned a quarter about Y and away from the origin, so that a weapon drawn in model space,
+  // or at the soldier's root, shows.
+  EntityDesc desc;
+  desc.matrix.SetRotateY(1.5707964f);
+  desc.matrix.SetTranslation(VekVector3{3.0f, 0.0f, -2.0f});
+  desc.playerIndex = -1;
+  auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+  ASSERT_NE(s, nullptr);
+  soldiers.emplace_back(s);
+  s->ReleaseController();
+  Turns(s, 5, false, false);
+  draw(s);
+  ASSERT_TRUE(s->WasDrawn());
+  Weapon* weapon = s->GetCurWpn();
+  ASSERT_NE(weapon, nullptr);
+  const VekMatrix* hand = EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("hp_weapons"));
+  ASSERT_NE(hand, nullptr);
+  const VekMatrix world = *hand * s->GetMatrix();
+  // The weapon's model is drawn at the matrix it keeps as its muzzle (no fire-point offset).
+  const VekMatrix& drawn = weapon->GetMuzzleMatrix();
+  EXPECT_NEAR(Length(drawn.GetXAxis() - world.GetXAxis()), 0.0f, 1e-4f);
+  EXPECT_NEAR(Length(drawn.GetYAxis() - world.GetYAxis()), 0.0f, 1e-4f);
+  EXPECT_NEAR(Length(drawn.GetZAxis() - world.GetZAxis()), 0.0f, 1e-4f);
+  EXPECT_NEAR(Length(drawn.GetTranslation() - world.GetTranslation()), 0.0f, 1e-4f);
+  // In hand: about the hip-to-chest height of the soldier, within an arm's reach of him, and
+  // not at his feet.
+  const VekVector3 at = drawn.GetTranslation();
+  EXPECT_GT(at.y, 0.5f);
+  EXPECT_LT(at.y, 1.8f);
+  EXPECT_LT(LengthXZ(at - s->GetPosition()), 1.0f);
+  EXPECT_GT(Length(at - s->GetPosition()), 0.4f);
+
+  // Piloting, moved elsewhere and drawn: the soldier is drawn, the weapon is not (the matrix
+  // it was last drawn at stays).
+  VekMatrix seat;
+  seat.SetTranslation(VekVector3{-6.0f, 1.0f, 5.0f});
+  s->SetPilotInfo(seat, VekVector3{0, 0, 0}, VekHash("seated_pose").Get(), false, 0.0f, 0.0f,
+                  0.0f, kTurn);
+  ASSERT_EQ(s->GetState(), SoldierState::Piloting);
+  draw(s);
+  EXPECT_TRUE(s->WasDrawn());
+  EXPECT_NEAR(Length(weapon->GetMuzzleMatrix().GetTranslation() - at), 0.0f, 1e-6f);
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
 }
 
 }  // namespace
