@@ -171,14 +171,9 @@ void EntitySoldier::CycleWeapons() {
     const float value = GetSwitch(channel);
     if (start < 0 || GetWeaponPtr(start) == nullptr || value == 0.0f) continue;
     GameHooks::WeaponToolTip(channel);
-    const int step = value >= 0.0f ? 1 : count - 1;
-    int found = -1;
-    for (int i = (start + step) % count; i != start; i = (i + step) % count) {
-      if (mWeapons[i] != nullptr && mClass->GetWeaponSlotChannel(i) == channel) {
-        found = i;
-        break;
-      }
-    }
+    const int found = NextChannelSlot(start, value, count, [&](int i) {
+      return mWeapons[i] != nullptr && mClass->GetWeaponSlotChannel(i) == channel;
+    });
     if (found < 0) {
       // Only the local player who asked hears the refusal.
       if (GameHooks::JoystickIndex(GetPlayerIndex()) >= 0) {

@@ -281,15 +281,7 @@ TEST_F(SoldierWeapons, ABladeInHandDeflects) {
 // carried into the world by the soldier's matrix. A pilot's hands are on the controls, so a
 // piloting soldier draws no weapon.
 TEST_F(SoldierWeapons, TheWeaponInUseIsDrawnInTheHandButNotByAPilot) {
-  VuvAnimation::ClearTable();
-  AnimationClock::deltaTime = [] { return 1.0f / 30.0f; };
-  AnimationClock::clientDeltaTime = [] { return 1.0f / 30.0f; };
-  AnimationClock::turnNumber = [] { return rig_test::gTurn; };
-  AnimationClock::frameLock = [] { return false; };
-  rig_test::LoadRig();
-  SoldierAnimatorClass::Destroy();  // made again over the rig's banks
-  SoldierAnimatorClass::Create();
-  SoldierAnimatorClass::_PostLoad();
+  rig_test::UseRigAnimation();
   const auto draw = [](EntitySoldier* s) {
     VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
     ++rig_test::gTurn;
