@@ -183,6 +183,16 @@ class Controllable {
   float GetSwitch(int i) const { return mSwitches[i]; }
   // Switch i takes the value on the turn its switch button went down, else 0.
   void SetSwitch(float value, int i);
+  // Weapon cycling: the first slot after start (direction >= 0) or before it, wrapping over
+  // count slots, for which inChannel(slot) holds; -1 when the search comes back to start.
+  template <class InChannel>
+  static int NextChannelSlot(int start, float direction, int count, InChannel inChannel) {
+    const int step = direction >= 0.0f ? 1 : count - 1;
+    for (int i = (start + step) % count; i != start; i = (i + step) % count) {
+      if (inChannel(i)) return i;
+    }
+    return -1;
+  }
   // The turn ramp: rises by dt up to 1 while turning at full deflection (or strafing at full
   // deflection an object that cannot strafe), else falls to 0; left alone in mouse mode.
   void UpdateTurnRamp(float dt, bool mouseMode);

@@ -24,6 +24,7 @@
 #include "sound/GameSoundEngine.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -230,13 +231,13 @@ void EntitySoldier::Jump() {
   mVelocity.y = mClass->mJumpHeight;
   mVelocity += GetMatrix().GetZAxis() * (mClass->mJumpHeight * 0.25f * GetAxis(kAxisForward));
   // The ground's jump sound comes with the sound layer's foley tables; the weapon rattles now.
-  if (Weapon* weapon = GetCurWpn()) weapon->PlayFoleyFX(kWeaponFoleyJump);
+  if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(kWeaponFoleyJump);
   mFoleyFlags |= kFoleyJumped;
 }
 
 void EntitySoldier::Roll(SoldierState::SoldierState side) {
   if (!SetState(side)) return;
-  if (Weapon* weapon = GetCurWpn()) weapon->PlayFoleyFX(kWeaponFoleyRoll);
+  if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(kWeaponFoleyRoll);
   mFoleyFlags |= kFoleyRolled;
 }
 
@@ -739,9 +740,19 @@ bool EntitySoldier::Update(float dt) {
     UpdateStatus(dt);
   }
 
+  if (mState == SoldierState::Dead || mState == SoldierState::Thrown ||
+      mState == SoldierState::RollRight || mState == SoldierState::RollLeft) {
+    zoomed = false;
+  } else {
+    CheckForZoom(dt);
+  }
+
   const bool locked = mRecoverTime > 0.0f && mRecoverTime < 10.0f;
-  float forward = locked ? 0.0f : GetAxis(kAxisForward);
-  float strafe = locked ? 0.0f : GetAxis(kAxisStrafe);
+  // A continuous zoom takes the forward axis (and the soldier stands still while it zooms).
+  const Weapon* inUse = GetWeaponInUse();
+  const bool zoomSteering = zoomed && inUse != nullptr && inUse->GetClass()->zoomRate != 0.0f;
+  float forward = locked || zoomSteering ? 0.0f : GetAxis(kAxisForward);
+  float strafe = locked || zoomSteering ? 0.0f : GetAxis(kAxisStrafe);
   const float turn = locked ? 0.0f : GetAxis(kAxisTurn);
   const float pitch = locked ? 0.0f : GetAxis(kAxisPitch);
   const float length = std::sqrt(forward * forward + strafe * strafe);
@@ -791,6 +802,7 @@ bool EntitySoldier::Update(float dt) {
   }
 
   UpdateWeaponAndAimer(dt);
+  if (IsAlive()) CycleWeapons();
   SetCollisionModel(&mClass->GetPoseCollision(mPosture));
   RecalculateAABB();
   mFlags &= static_cast<uint8_t>(~kFlagOnGround);
@@ -1004,7 +1016,7 @@ void EntitySoldier::PlayFootstep(float speed, int foot, const VekVector3&, const
   // weapon's rattle. The ground's soldier foley comes with the sound layer's foley tables; the
   // weapon in hand rattles now.
   const unsigned sound = (mLastStepRunning ? 2u : 0u) + (foot != 0 ? 1u : 0u);
-  if (Weapon* weapon = GetCurWpn()) weapon->PlayFoleyFX(sound);
+  if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(sound);
   ++mFootsteps;
 }
 
@@ -1140,7 +1152,7 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   if (const GameModel* model = mClass->GetModel()) {
     model->Render(0, 1.0f, m, &DrawnPose(), colour, flags | kFlagSkinnedDraw, nullptr);
   }
-  Weapon* weapon = GetCurWpn();
+  Weapon* weapon = GetWeaponInUse();
   if (weapon != nullptr && mState != SoldierState::Piloting) {
     static const uint32_t handPoint = VekTEMPHash("hp_weapons");
     if (const VekMatrix* hand = DrawnPose().FindJointMatrix(handPoint)) {

@@ -286,6 +286,9 @@ class EntitySoldier : public EntityGeometry,
   Aimer* GetAimer(int) const override { return mAimer; }
   int GetActiveWeaponChannel() override { return mWeaponChannel; }
   int GetCurWeapon() const { return mCurWeapon; }
+  // The weapon of the channel in use (the controllable's own current weapon follows its
+  // channel, which the soldier does not drive).
+  Weapon* GetWeaponInUse() const { return GetWeaponPtr(mCurWeapon); }
 
  private:
   // A roll to the side (RollRight or RollLeft), with its rattle.
@@ -299,6 +302,11 @@ class EntitySoldier : public EntityGeometry,
   void UpdateWeaponChannel();
   // Hand-weapon positions: the first primary weapon (or none) becomes current.
   void SelectHandWeapon();
+  // The zoom button steps the zoom of the weapon in use; a continuous zoom follows the forward
+  // axis. A weapon that does not zoom, or a primary weapon reloading, is never zoomed.
+  void CheckForZoom(float dt);
+  // The weapon-cycle switches step each channel's weapon to the next slot of that channel.
+  void CycleWeapons();
   // Out of the world as a body while seated, and back.
   void LeaveWorld();
   void ReturnToWorld();

@@ -6,6 +6,7 @@
 
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
 #include "entity/SoldierAnimator.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
@@ -148,8 +149,53 @@ void EntitySoldier::UpdateWeaponChannel() {
   }
 }
 
+void EntitySoldier::CheckForZoom(float dt) {
+  if (GetPlayerIndex() < 0) return;
+  Weapon* weapon = GetWeaponInUse();
+  if (weapon == nullptr || weapon->GetClass()->zoomLevels[1] <= 1.0f ||
+      (mWeaponChannel == 0 && weapon->GetState() == Weapon::kReload)) {
+    zoomed = false;
+    return;
+  }
+  if (GetButton(kButtonZoom).counter == 1) {
+    zoomed = weapon->CycleZoom(zoomed);
+    mAnimator = nullptr;  // the zoomed stance takes a fresh animator
+  }
+  if (weapon->GetClass()->zoomRate != 0.0f) weapon->UpdateZoom(dt, GetAxis(kAxisForward));
+}
+
+void EntitySoldier::CycleWeapons() {
+  const int count = GetWeaponCount();
+  for (int channel = 0; channel < 2; ++channel) {
+    const int start = mWeaponIndex[channel];
+    const float value = GetSwitch(channel);
+    if (start < 0 || GetWeaponPtr(start) == nullptr || value == 0.0f) continue;
+    GameHooks::WeaponToolTip(channel);
+    const int found = NextChannelSlot(start, value, count, [&](int i) {
+      return mWeapons[i] != nullptr && mClass->GetWeaponSlotChannel(i) == channel;
+    });
+    if (found < 0) {
+      // Only the local player who asked hears the refusal.
+      if (GameHooks::JoystickIndex(GetPlayerIndex()) >= 0) {
+        const VekVector3 at = GetPosition();
+        WeaponClass::sWeaponChangeUnableSound.Play(&at, nullptr, false, false);
+      }
+      continue;
+    }
+    Weapon* old = mWeapons[start];
+    const bool wasSelected = old->IsSelected();
+    if (wasSelected) old->Deselect();
+    SetWeaponIndex(found, channel);
+    if (wasSelected) mWeapons[found]->Select();
+    if (channel == mWeaponChannel) {
+      zoomed = false;
+      if (mAimer != nullptr) mAimer->SetWeapon(mWeapons[found]);
+    }
+  }
+}
+
 bool EntitySoldier::Deflect(const VekVector3& direction, const VekVector3& position) {
-  Weapon* weapon = GetCurWpn();
+  Weapon* weapon = GetWeaponInUse();
   if (weapon == nullptr || !weapon->Deflect(direction, position)) return false;
   if (mAnimator && mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator->SetDeflectDir(direction);
   return true;

@@ -109,14 +109,8 @@ void MountedTurret::SwitchWeapons() {
     const float value = GetSwitch(channel);
     if (start < 0 || GetWeaponPtr(start) == nullptr || value == 0.0f) continue;
     GameHooks::WeaponToolTip(channel);
-    const int step = value >= 0.0f ? 1 : count - 1;
-    int found = -1;
-    for (int i = (start + step) % count; i != start; i = (i + step) % count) {
-      if (mClass->weaponChannels[i] == channel) {
-        found = i;
-        break;
-      }
-    }
+    const int found = NextChannelSlot(
+        start, value, count, [&](int i) { return mClass->weaponChannels[i] == channel; });
     if (found >= 0) {
       mWeapons[start]->Deselect();
       mChannelWeapon[channel] = found;

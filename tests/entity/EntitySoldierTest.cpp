@@ -705,15 +705,7 @@ TEST_F(SoldierWorld, SoldiersFadeBeforeTheNearPlane) {
 
 // Drawn at high detail, a walking soldier borrows a full animator and its pose is the walk.
 TEST_F(SoldierWorld, DrawingAWalkingSoldierBuildsItsPose) {
-  VuvAnimation::ClearTable();
-  AnimationClock::deltaTime = [] { return 1.0f / 30.0f; };
-  AnimationClock::clientDeltaTime = [] { return 1.0f / 30.0f; };
-  AnimationClock::turnNumber = [] { return rig_test::gTurn; };
-  AnimationClock::frameLock = [] { return false; };
-  rig_test::LoadRig();
-  SoldierAnimatorClass::Destroy();  // made again over the rig's banks
-  SoldierAnimatorClass::Create();
-  SoldierAnimatorClass::_PostLoad();
+  rig_test::UseRigAnimation();
   EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -10.0f});
   Turns(3);
   s->SetAxis(EntitySoldier::kAxisForward, 0.2f);  // 1.8 m/s: a walk

@@ -12,22 +12,26 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/AnimationClock.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponMelee.h"
+#include "SoldierRigFixture.h"
 
 namespace {
 
 constexpr float kTurn = 0.05f;
 // Soldier class keys: the weapons of slots 0 and 1, their clips and slot 1's channel.
 constexpr uint32_t kWeaponSlot0 = 0x2CE1A1D1, kWeaponSlot1 = 0x29E19D18,
-                   kWeaponSlot3 = 0x2FE1A68A;
+                   kWeaponSlot2 = 0x2AE19EAB, kWeaponSlot3 = 0x2FE1A68A;
 constexpr uint32_t kAmmoSlot0 = 0x9E84BC86, kAmmoSlot1 = 0x9D84BAF3;
 constexpr uint32_t kChannelSlot1 = 0x2BFC41EE;
 // Cannon keys.
 constexpr uint32_t kShotDelay = 0xD9356908, kRoundsPerClip = 0x7BFF9EC9;
+// Weapon zoom keys.
+constexpr uint32_t kZoomMin = 0x1881B1A6, kZoomMax = 0x2A96E8B4, kZoomRate = 0x9573FB20;
 
 // Ordnance that records the shots asked of it and builds nothing.
 class ShotRecorder : public OrdnanceClass {
@@ -99,6 +103,22 @@ class SoldierWeapons : public collision_world_test::CollisionWorld {
     auto* s = static_cast<EntitySoldier*>(type->Build(desc));
     if (s) soldiers.emplace_back(s);
     return s;
+  }
+  // A player's soldier (no controller: the test writes the controls).
+  EntitySoldier* PlacePlayer() {
+    EntityDesc desc;
+    desc.playerIndex = 0;
+    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    if (s) soldiers.emplace_back(s);
+    if (s) s->ReleaseController();
+    return s;
+  }
+  // One turn with the button pressed on it (released before, so that it counts as a press).
+  static void Press(EntitySoldier* s, int button) {
+    s->GetButton(button).Update(false);
+    s->GetButton(button).Update(true);
+    Thread::UpdateAll(kTurn, false, false);
+    s->GetButton(button).Update(false);
   }
   // Turns with the fire buttons held as given (the unit's AI task is off: the test drives).
   void Turns(EntitySoldier* s, int n, bool primary, bool secondary) {
@@ -255,6 +275,200 @@ TEST_F(SoldierWeapons, ABladeInHandDeflects) {
     EXPECT_EQ(s->Deflect(VekVector3{0, 0, -1}, VekVector3{0, 1, 0}), c.deflects);
     soldiers.clear();
   }
+}
+
+// Drawn at high detail, the weapon in use is drawn in the hand: at the pose's "hp_weapons" point
+// carried into the world by the soldier's matrix. A pilot's hands are on the controls, so a
+// piloting soldier draws no weapon.
+TEST_F(SoldierWeapons, TheWeaponInUseIsDrawnInTheHandButNotByAPilot) {
+  rig_test::UseRigAnimation();
+  const auto draw = [](EntitySoldier* s) {
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    s->Render(0, 1.0f, 0);
+  };
+  // Turned a quarter about Y and away from the origin, so that a weapon drawn in model space,
+  // or at the soldier's root, shows.
+  EntityDesc desc;
+  desc.matrix.SetRotateY(1.5707964f);
+  desc.matrix.SetTranslation(VekVector3{3.0f, 0.0f, -2.0f});
+  desc.playerIndex = -1;
+  auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+  ASSERT_NE(s, nullptr);
+  soldiers.emplace_back(s);
+  s->ReleaseController();
+  Turns(s, 5, false, false);
+  draw(s);
+  ASSERT_TRUE(s->WasDrawn());
+  Weapon* weapon = s->GetWeaponInUse();
+  ASSERT_NE(weapon, nullptr);
+  const VekMatrix* hand = EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("hp_weapons"));
+  ASSERT_NE(hand, nullptr);
+  const VekMatrix world = *hand * s->GetMatrix();
+  // The weapon's model is drawn at the matrix it keeps as its muzzle (no fire-point offset).
+  const VekMatrix& drawn = weapon->GetMuzzleMatrix();
+  EXPECT_NEAR(Length(drawn.GetXAxis() - world.GetXAxis()), 0.0f, 1e-4f);
+  EXPECT_NEAR(Length(drawn.GetYAxis() - world.GetYAxis()), 0.0f, 1e-4f);
+  EXPECT_NEAR(Length(drawn.GetZAxis() - world.GetZAxis()), 0.0f, 1e-4f);
+  EXPECT_NEAR(Length(drawn.GetTranslation() - world.GetTranslation()), 0.0f, 1e-4f);
+  // In hand: about the hip-to-chest height of the soldier, within an arm's reach of him, and
+  // not at his feet.
+  const VekVector3 at = drawn.GetTranslation();
+  EXPECT_GT(at.y, 0.5f);
+  EXPECT_LT(at.y, 1.8f);
+  EXPECT_LT(LengthXZ(at - s->GetPosition()), 1.0f);
+  EXPECT_GT(Length(at - s->GetPosition()), 0.4f);
+
+  // The secondary's button held, the pistol is in use and in hand.
+  Turns(s, 5, false, true);
+  Weapon* pistolInHand = s->GetWeaponPtr(1);
+  ASSERT_EQ(s->GetWeaponInUse(), pistolInHand);
+  draw(s);
+  hand = EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("hp_weapons"));
+  ASSERT_NE(hand, nullptr);
+  EXPECT_NEAR(Length(pistolInHand->GetMuzzleMatrix().GetTranslation() -
+                     (*hand * s->GetMatrix()).GetTranslation()),
+              0.0f, 1e-4f);
+  Turns(s, 10, false, false);
+  draw(s);
+  ASSERT_EQ(s->GetWeaponInUse(), weapon);
+  const VekVector3 lastDrawn = weapon->GetMuzzleMatrix().GetTranslation();
+
+  // Piloting, moved elsewhere and drawn: the soldier is drawn, the weapon is not (the matrix
+  // it was last drawn at stays).
+  VekMatrix seat;
+  seat.SetTranslation(VekVector3{-6.0f, 1.0f, 5.0f});
+  s->SetPilotInfo(seat, VekVector3{0, 0, 0}, VekHash("seated_pose").Get(), false, 0.0f, 0.0f,
+                  0.0f, kTurn);
+  ASSERT_EQ(s->GetState(), SoldierState::Piloting);
+  draw(s);
+  EXPECT_TRUE(s->WasDrawn());
+  EXPECT_NEAR(Length(weapon->GetMuzzleMatrix().GetTranslation() - lastDrawn), 0.0f, 1e-6f);
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
+}
+
+// The zoom button steps a zooming weapon's levels (first, second, off); a weapon whose maximum
+// zoom is 1.0 never zooms, and a primary weapon reloading drops the zoom and takes no press.
+TEST_F(SoldierWeapons, TheZoomButtonStepsTheWeaponsZoomLevels) {
+  rifle->SetProperty(kZoomMin, "2");
+  rifle->SetProperty(kZoomMax, "4");
+  pistol->SetProperty(kZoomMax, "1");
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  Weapon* sight = s->GetWeaponPtr(0);
+  // The pistol in use (its button held) has no zoom: a press does nothing.
+  Turns(s, 5, false, true);
+  ASSERT_EQ(s->GetWeaponInUse(), s->GetWeaponPtr(1));
+  s->GetButton(1).Update(true);
+  Press(s, EntitySoldier::kButtonZoom);
+  EXPECT_FALSE(s->zoomed);
+  Turns(s, 10, false, false);
+
+  struct Step {
+    bool zoomed;
+    float zoom;
+  };
+  for (const Step& step : {Step{true, 2.0f}, Step{true, 4.0f}, Step{false, 2.0f},
+                           Step{true, 2.0f}}) {
+    Press(s, EntitySoldier::kButtonZoom);
+    EXPECT_EQ(s->zoomed, step.zoomed);
+    EXPECT_FLOAT_EQ(sight->GetZoom(), step.zoom);
+  }
+  // Rolling drops the zoom.
+  s->RollLeft();
+  Turns(s, 1, false, false);
+  EXPECT_FALSE(s->zoomed);
+  Turns(s, 40, false, false);  // the roll ends
+
+  // The rifle's last round fires, the rifle reloads: the zoom goes and a press is refused.
+  ASSERT_EQ(s->GetWeaponInUse(), sight);
+  Press(s, EntitySoldier::kButtonZoom);
+  ASSERT_TRUE(s->zoomed);
+  for (int turn = 0; turn < 80 && sight->GetState() != Weapon::kReload; ++turn) {
+    Turns(s, 1, true, false);
+  }
+  ASSERT_EQ(sight->GetState(), Weapon::kReload);
+  Turns(s, 1, false, false);  // the weapon went into reload after this turn's zoom check
+  ASSERT_EQ(sight->GetState(), Weapon::kReload);
+  EXPECT_FALSE(s->zoomed);
+  Press(s, EntitySoldier::kButtonZoom);
+  EXPECT_FALSE(s->zoomed);
+}
+
+// A continuous zoom follows the forward axis between the two levels, and the soldier stands
+// still while it does.
+TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {
+  rifle->SetProperty(kZoomMin, "2");
+  rifle->SetProperty(kZoomMax, "8");
+  rifle->SetProperty(kZoomRate, "1");
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  Press(s, EntitySoldier::kButtonZoom);
+  ASSERT_TRUE(s->zoomed);
+  const VekVector3 start = s->GetPosition();
+  s->SetAxis(EntitySoldier::kAxisForward, 1.0f);
+  Turns(s, 10, false, false);
+  const float zoom = s->GetWeaponPtr(0)->GetZoom();
+  EXPECT_GT(zoom, 2.0f);
+  EXPECT_LT(zoom, 8.0f);
+  EXPECT_LT(Length(s->GetPosition() - start), 1e-3f);
+  Turns(s, 100, false, false);
+  EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 8.0f);
+  s->SetAxis(EntitySoldier::kAxisForward, -1.0f);
+  Turns(s, 100, false, false);
+  EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 2.0f);
+}
+
+// The weapon-cycle switch steps a channel's weapon up or down over the slots of that channel,
+// wrapping and skipping empty slots; the selection moves along, the aimer takes the new weapon
+// and the zoom is dropped. A channel with one weapon keeps it.
+TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
+  std::unique_ptr<WeaponCannonClass> carbine(
+      static_cast<WeaponCannonClass*>(cannon->Derive(VekHash("test_carbine").Get())));
+  carbine->SetProperty(kZoomMax, "2");
+  type->SetProperty(kWeaponSlot2, "test_carbine");
+  type->PostReadSetup();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  ASSERT_EQ(s->GetWeaponPtr(2)->GetClass(), carbine.get());
+  const auto cycle = [&](int channel, float value) {
+    s->GetSwitchButton(channel).Update(false);
+    s->GetSwitchButton(channel).Update(true);
+    s->SetSwitch(value, channel);
+    Thread::UpdateAll(kTurn, false, false);
+    s->GetSwitchButton(channel).Update(false);
+    s->SetSwitch(0.0f, channel);
+  };
+  s->zoomed = true;
+  struct Step {
+    int channel;
+    float value;
+    int index;
+  };
+  for (const Step& step : {Step{0, 1.0f, 2}, Step{0, 1.0f, 0}, Step{0, -1.0f, 2},
+                           Step{0, -1.0f, 0}, Step{1, 1.0f, 1}}) {
+    SCOPED_TRACE(step.index);
+    cycle(step.channel, step.value);
+    EXPECT_EQ(s->GetWeaponIndex(step.channel), step.index);
+    // Selected: the pistol and the channel-0 weapon now in use, and no other.
+    const int primary = s->GetWeaponIndex(0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(s->GetWeaponPtr(i)->IsSelected(), i == 1 || i == primary) << i;
+    }
+    EXPECT_FALSE(s->zoomed);
+  }
+  Press(s, EntitySoldier::kButtonZoom);
+  ASSERT_FALSE(s->zoomed);  // the rifle does not zoom
+  cycle(0, 1.0f);
+  EXPECT_EQ(s->GetWeaponInUse(), s->GetWeaponPtr(2));
+  EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(2));
+  Press(s, EntitySoldier::kButtonZoom);
+  EXPECT_TRUE(s->zoomed);  // the carbine does
+  soldiers.clear();
 }
 
 }  // namespace

@@ -56,6 +56,22 @@ class TestSoldier : public SoldierAnimView {
   const SoldierAnimatorLowRes* lastLowRes = nullptr;
 };
 
+// For tests outside RigTest that draw soldiers: the clock hooks on the variables above (at 30
+// frames a second), the rig read into an empty animation table, and the soldier animation
+// tables made again over its banks. The test ends with AnimationClock::Reset and
+// VuvAnimation::ClearTable.
+inline void UseRigAnimation() {
+  VuvAnimation::ClearTable();
+  AnimationClock::deltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::clientDeltaTime = [] { return 1.0f / 30.0f; };
+  AnimationClock::turnNumber = [] { return gTurn; };
+  AnimationClock::frameLock = [] { return false; };
+  LoadRig();
+  SoldierAnimatorClass::Destroy();
+  SoldierAnimatorClass::Create();
+  SoldierAnimatorClass::_PostLoad();
+}
+
 // Each test starts with an empty animation table, the clock hooks on the variables above
 // and frame 100.
 class RigTest : public ::testing::Test {
