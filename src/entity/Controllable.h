@@ -209,7 +209,8 @@ class Controllable {
   void SetNextWeapon(int index) { mWantedWeapon = index; }
   int GetNextWeapon() const { return mWantedWeapon; }
   int GetWpnChannel() const { return mChannel; }
-  Weapon* GetCurWpn() const;
+  // The weapon in use: the current channel's; a unit that keeps its own channel answers itself.
+  virtual Weapon* GetCurWpn() const;
   Aimer* GetCurAimer() const;
   void SetWpnDistFactor(float factor) { mWeaponDistanceFactor = factor; }
   float GetWpnDistFactor() const { return mWeaponDistanceFactor; }

@@ -289,6 +289,8 @@ class EntitySoldier : public EntityGeometry,
   // The weapon of the channel in use (the controllable's own current weapon follows its
   // channel, which the soldier does not drive).
   Weapon* GetWeaponInUse() const { return GetWeaponPtr(mCurWeapon); }
+  // The soldier keeps its own channel: the AI's steering and firing see the weapon in use.
+  Weapon* GetCurWpn() const override { return GetWeaponInUse(); }
 
  private:
   // A roll to the side (RollRight or RollLeft), with its rattle.

@@ -323,6 +323,8 @@ TEST_F(SoldierWeapons, TheWeaponInUseIsDrawnInTheHandButNotByAPilot) {
   Turns(s, 5, false, true);
   Weapon* pistolInHand = s->GetWeaponPtr(1);
   ASSERT_EQ(s->GetWeaponInUse(), pistolInHand);
+  // What the AI's steering asks of any controllable answers the same.
+  EXPECT_EQ(static_cast<const Controllable*>(s)->GetCurWpn(), pistolInHand);
   draw(s);
   hand = EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("hp_weapons"));
   ASSERT_NE(hand, nullptr);
