@@ -169,6 +169,13 @@ inline void RecordDraw(const BXIDirect3DDevice& device, void* user) {
   static_cast<std::vector<DrawSnapshot>*>(user)->push_back(s);
 }
 
+// The fade tests' slanted quad runs from x = -3.6 at depth 4 to x = 18 at depth 20: the
+// column of the 64x64 frame where it lies at a depth.
+inline int SlantedQuadColumn(float depth) {
+  const float t = (depth - 4.0f) / 16.0f;
+  return static_cast<int>(32.0f + 32.0f * (-3.6f + 21.6f * t) / depth);
+}
+
 // A 64x64 back buffer on the test's X server, a camera at the origin looking down -Z, the
 // "linear_ramp" texture, and the draws of every flush in `draws`.
 class LitShaderDraws : public LitShaderTest {

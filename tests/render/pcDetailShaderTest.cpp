@@ -195,17 +195,12 @@ TEST_F(RenderDetailShaderDraws, DetailDarkensNearAndFadesAway) {
       0x222, MATERIAL_DOUBLESIDED, kWhite, {VekHash("white").Get(), VekHash("detail").Get()});
   DrawItem(prim, shader, kWhite, 0, nullptr, &white);
   EXPECT_EQ(draws.size(), 2u);
-  // The column at depth z: x = -3.6 + 21.6 t at depth 4 + 16 t, screen 32 + 32 x / z.
-  auto column = [](float depth) {
-    const float t = (depth - 4.0f) / 16.0f;
-    return static_cast<int>(32.0f + 32.0f * (-3.6f + 21.6f * t) / depth);
-  };
   for (float depth : {5.0f, 7.0f}) {
-    const Rgba p = Pixel(column(depth), 32);
+    const Rgba p = Pixel(SlantedQuadColumn(depth), 32);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 128, 2) << "depth " << depth << " channel " << c;
   }
   for (float depth : {15.0f, 18.0f}) {
-    const Rgba p = Pixel(column(depth), 32);
+    const Rgba p = Pixel(SlantedQuadColumn(depth), 32);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 255, 2) << "depth " << depth << " channel " << c;
   }
   prim->Release();

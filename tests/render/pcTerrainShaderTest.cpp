@@ -445,16 +445,12 @@ TEST_F(RenderTerrainShaderDraws, DetailFadesAway) {
   pcTerrainShader* shader = MakeTerrain(kNear, {0}, pcTerrainShader::kFlagDetail);
   DrawDark(prim, shader);
   EXPECT_EQ(draws.size(), 3u);
-  auto column = [](float depth) {
-    const float t = (depth - 4.0f) / 16.0f;
-    return static_cast<int>(32.0f + 32.0f * (-3.6f + 21.6f * t) / depth);
-  };
   for (float depth : {5.0f, 7.0f}) {
-    const Rgba p = Pixel(column(depth), 32);
+    const Rgba p = Pixel(SlantedQuadColumn(depth), 32);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 128, 2) << "depth " << depth << " channel " << c;
   }
   for (float depth : {18.0f, 19.0f}) {
-    const Rgba p = Pixel(column(depth), 32);
+    const Rgba p = Pixel(SlantedQuadColumn(depth), 32);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], 255, 2) << "depth " << depth << " channel " << c;
   }
   prim->Release();
