@@ -5,7 +5,8 @@
 // level-of-detail manager), the far scene (a bounded heap of far objects drawn at the lowest
 // detail with fade bands at both ends of the far range) and the reflection scene (only
 // reflected objects). Objects without a class, transparent ones and those that defer
-// themselves are drawn last, back to front.
+// themselves are drawn last, back to front. Objects without a level-of-detail record (shadow
+// proxies, beams) are drawn at once, at the finest level, by the near and reflection passes.
 //
 // One instance (sInstance). The tree is built once after a level has loaded
 // (_SetupStaticWorld); later objects descend from the root without splitting it. The boxes

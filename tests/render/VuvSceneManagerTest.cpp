@@ -253,6 +253,32 @@ TEST_F(RenderScene, ReflectionPassSkipsUnreflectedObjects) {
   EXPECT_EQ(CallsOf(mirrored), 1);
 }
 
+// Objects without a level-of-detail record (shadow proxies, beams): the near and reflection
+// passes draw them at once at level 0 with their own flags, culled like any other; the far pass
+// never does.
+TEST_F(RenderScene, ObjectsWithoutLodDataDrawAtOnceInNearAndReflectionPasses) {
+  TestObject proxy(nullptr, {0, 0, -30}, 2.0f);
+  TestObject behind(nullptr, {0, 0, 30}, 2.0f);
+  proxy.Activate();
+  behind.Activate();
+  manager->_SetupStaticWorld();
+  const uint32_t passes[] = {0, VuvSceneManager::RENDER_REFLECTION,
+                             VuvSceneManager::RENDER_FARSCENE};
+  for (const uint32_t pass : passes) {
+    gCalls.clear();
+    manager->_Render(pass, pass == VuvSceneManager::RENDER_REFLECTION ? &camera : nullptr);
+    EXPECT_EQ(CallsOf(&behind), 0) << pass;
+    if (pass == VuvSceneManager::RENDER_FARSCENE) {
+      EXPECT_EQ(CallsOf(&proxy), 0);
+      continue;
+    }
+    ASSERT_EQ(CallsOf(&proxy), 1) << pass;
+    EXPECT_EQ(gCalls[0].level, 0);
+    EXPECT_FLOAT_EQ(gCalls[0].fade, 1.0f);
+    EXPECT_EQ(gCalls[0].flags, pass | proxy.GetRenderFlags());
+  }
+}
+
 TEST_F(RenderScene, FarPass) {
   const uint32_t farPass = VuvSceneManager::RENDER_FARSCENE | VuvSceneManager::RENDER_FAROBJECT;
   VuvLodData farLod;

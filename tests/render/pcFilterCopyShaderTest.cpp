@@ -99,9 +99,39 @@ TEST_F(RenderFilterCopyShaderDraws, FixedOneDrawPerSample) {
   shader->Release();
 }
 
-// Fixed pixels: one sample of weight 1 copies the source exactly; two of 0.5 one texel apart
-// average neighbouring columns within 1.
-TEST_F(RenderFilterCopyShaderDraws, FixedCopiesAndAverages) {
+// The test programs of Prog1: four lookups at the texture coordinates offset by c31-c34,
+// weighted by the pixel constants c0-c3 and summed.
+const char* const kSumVertex =
+    "*****arb*****\ndcl_position0 v0\ndcl_texcoord0 v7\n!!ARBvp1.0\n"
+    "MOV result.position, vertex.attrib[0];\n"
+    "ADD result.texcoord[0], vertex.attrib[7], program.env[31];\n"
+    "ADD result.texcoord[1], vertex.attrib[7], program.env[32];\n"
+    "ADD result.texcoord[2], vertex.attrib[7], program.env[33];\n"
+    "ADD result.texcoord[3], vertex.attrib[7], program.env[34];\nEND\n";
+const char* const kSumPixel =
+    "*****arb*****\n!!ARBfp1.0\nTEMP t, s;\n"
+    "TEX t, fragment.texcoord[0], texture[0], %0;\nMUL s, t, program.env[0];\n"
+    "TEX t, fragment.texcoord[1], texture[1], %1;\nMAD s, t, program.env[1], s;\n"
+    "TEX t, fragment.texcoord[2], texture[2], %2;\nMAD s, t, program.env[2], s;\n"
+    "TEX t, fragment.texcoord[3], texture[3], %3;\nMAD result.color, t, program.env[3], s;\n"
+    "END\n";
+
+// Pixels in both pipelines (Prog1 with the summing test programs): one sample of weight 1
+// copies the source exactly; two of 0.5 one texel apart average neighbouring columns within 1.
+TEST_F(RenderFilterCopyShaderDraws, CopiesAndAveragesInBothPipelines) {
+  InDataFolder data;
+  ShaderDefPipe pipe;
+  pipe.pipeline = 1;
+  pipe.vertexPrograms = {{{0x70, 0x31}, kSumVertex}};
+  pipe.pixelPrograms = {{{0x70, 0x32}, kSumPixel}};
+  for (uint32_t st = 0; st < 4; ++st) {
+    ShaderDefState state{st, {{0x10, {{0, 0}}, 0}}, -1};
+    if (st >= 2) state.passes.push_back({0x10, {{0, 0}}, 0});
+    pipe.states.push_back(state);
+  }
+  const ShaderDef def = OnePipeDef("FilterCopy", "filtercopy_shader.xml", pipe);
+  ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), def));
+
   std::vector<uint8_t> texels;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) texels.insert(texels.end(), {0, 0, uint8_t(x * 16), 255});
@@ -120,24 +150,35 @@ TEST_F(RenderFilterCopyShaderDraws, FixedCopiesAndAverages) {
   v[3] = {1, -1, 0.5f, 1, 1};
   prim->EndVertexData();
   prim->SetBoundingBox(VekBox(-1, -1, 0, 1, 1, 1));
-  auto* shader = static_cast<pcFilterCopyShader*>(pcVuvShader::Create(
-      pcFilterCopyShader::s_uiRenderTypeHash, 0x202, nullptr, 0, 0, kWhite, VuvColor::BLACK));
-  shader->SetTextures(source, target.get());
   auto* surface = static_cast<IDirect3DTexture9*>(target->GetDeviceTexture())->GetLevel(0);
 
-  const FilterCopyShaderSample one[1] = {{1.0f, 0, 0}};
-  shader->SetSamples(1, one);
-  DrawItem(prim, shader);
-  for (int x : {0, 5, 15}) EXPECT_EQ(D3DDeviceFixture::ReadPixel(surface, x, 8)[0], x * 16) << x;
+  const bool programs = VuvRenderer::pcGetDevice()->GetVertexProgramManager() != nullptr;
+  for (uint32_t level : {0u, 1u}) {
+    SCOPED_TRACE(level);
+    if (level == 1 && !programs) {
+      prim->Release();
+      GTEST_SKIP() << "no ARB vertex programs: the Prog1 pixels are not checked";
+    }
+    AtLevel(level);
+    if (level == 1) ReadDef(def);
+    auto* shader = static_cast<pcFilterCopyShader*>(pcVuvShader::Create(
+        pcFilterCopyShader::s_uiRenderTypeHash, 0x202, nullptr, 0, 0, kWhite, VuvColor::BLACK));
+    shader->SetTextures(source, target.get());
 
-  const FilterCopyShaderSample two[2] = {{0.5f, 0, 0}, {0.5f, 1, 0}};
-  shader->SetSamples(2, two);
-  DrawItem(prim, shader);
-  for (int x : {0, 5, 14}) {
-    EXPECT_NEAR(D3DDeviceFixture::ReadPixel(surface, x, 8)[0], x * 16 + 8, 1) << x;
+    const FilterCopyShaderSample one[1] = {{1.0f, 0, 0}};
+    shader->SetSamples(1, one);
+    DrawItem(prim, shader);
+    for (int x : {0, 5, 15}) EXPECT_EQ(D3DDeviceFixture::ReadPixel(surface, x, 8)[0], x * 16) << x;
+
+    const FilterCopyShaderSample two[2] = {{0.5f, 0, 0}, {0.5f, 1, 0}};
+    shader->SetSamples(2, two);
+    DrawItem(prim, shader);
+    for (int x : {0, 5, 14}) {
+      EXPECT_NEAR(D3DDeviceFixture::ReadPixel(surface, x, 8)[0], x * 16 + 8, 1) << x;
+    }
+    shader->Release();
   }
   prim->Release();
-  shader->Release();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "LitShaderFixture.h"
 
 namespace {
@@ -48,6 +51,46 @@ TEST_F(RenderSampleShaderDraws, FactorAndConstants) {
   EXPECT_FLOAT_EQ(draws[0].vc[2][0], 0.0f);   // 32 x 2/64 - 1
   EXPECT_FLOAT_EQ(draws[0].vc[2][1], 0.5f);   // 1 - 16 x 2/64
   EXPECT_FLOAT_EQ(draws[0].pc[0][0], 1.0f / 255.0f);
+  shader->Release();
+}
+
+// Fixed pixels: one point, collapsed onto the screen pixel, adds the chosen texel's alpha
+// times the scale to that pixel only; its neighbours keep the cleared black.
+TEST_F(RenderSampleShaderDraws, FixedAddsOneTexelToOnePixel) {
+  std::vector<uint8_t> texels(64, 255);
+  texels[(1 * 4 + 2) * 4 + 3] = 100;  // texel (2, 1): alpha 100; every other texel 255
+  VuvTexture* source = LoadTexels("alphas", 4, 4, texels);
+  ASSERT_NE(source, nullptr);
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  pcVuvPrimitive* point =
+      pcVuvPrimitive::Create(pcVuvPrimitive::kPointList, 0x202, sizeof(Vertex), 1, 0, false);
+  *static_cast<Vertex*>(point->BeginVertexData()) = {0, 0, 0.5f, 0, 0};  // z within the clip range
+  point->EndVertexData();
+  point->SetBoundingBox(VekBox(-1, -1, 0, 1, 1, 1));
+  pcSampleShader* shader = Make();
+  shader->m_pTexture = source;
+  shader->m_fTexelX = 2.0f;
+  shader->m_fTexelY = 1.0f;
+  shader->m_fScreenX = 10.0f;
+  shader->m_fScreenY = 20.0f;
+  const float scale[4] = {1.0f, 0.5f, 0.25f, 1.0f};  // factor bytes 255, 127, 63, 255
+  std::copy(scale, scale + 4, shader->m_afScale);
+  ClearFrame(VuvColor{0, 0, 0, 0});
+  DrawItem(point, shader);
+  const Rgba hit = Pixel(10, 20);
+  EXPECT_NEAR(hit[0], 100, 1);
+  EXPECT_NEAR(hit[1], 100 * 127 / 255, 1);
+  EXPECT_NEAR(hit[2], 100 * 63 / 255, 1);
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx == 0 && dy == 0) continue;
+      const Rgba p = Pixel(10 + dx, 20 + dy);
+      EXPECT_EQ(p[0] + p[1] + p[2], 0) << dx << "," << dy;
+    }
+  }
+  point->Release();
   shader->Release();
 }
 

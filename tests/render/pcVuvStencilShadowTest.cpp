@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "LitShaderFixture.h"
 #include "Translation.h"
 #include "RecordingShader.h"
 #include "ResourcePixelFixture.h"
@@ -449,31 +450,45 @@ class RenderStencilShadowPixels : public ResourcePixels {
   VuvCamera camera;
 };
 
-// The stencil shadow kind, seen from above: z-pass and z-fail, one- and two-sided alike, mark
-// the ground under the cube and not beside it; the shadow quad then leaves 195/255 of the
-// ground's grey where the stencil is set and the grey exactly elsewhere.
+// The stencil shadow kind, seen from above, in both pipelines (Prog1 from a definition
+// without programs: the processor-extruded volume needs none): z-pass and z-fail, one- and
+// two-sided alike, mark the ground under the cube and not beside it; the shadow quad then
+// leaves 195/255 of the ground's grey where the stencil is set and the grey exactly elsewhere.
 TEST_F(RenderStencilShadowPixels, CubeVolumeMarksTheGroundUnderIt) {
   const bool hasTwoSided = pcStencilShadowShader::s_bTwoSidedStencilTest;
-  for (bool twoSided : {false, true}) {
-    if (twoSided && !hasTwoSided) continue;
-    for (bool zfail : {false, true}) {
-      SCOPED_TRACE(std::string(twoSided ? "two-sided" : "one-sided") + (zfail ? " z-fail" : " z-pass"));
-      pcStencilShadowShader::s_bTwoSidedStencilTest = twoSided;
-      VuvRenderer::BeginFrame();
-      VuvRenderer::SetStencilShadowZFail(zfail);
-      DrawScene({0, 20, 0});
-      EXPECT_NE(Stencil(32, 32), 0);  // under the cube
-      EXPECT_EQ(Stencil(4, 4), 0);    // beside it
-      DrawShadowQuad();
-      const Rgba under = Pixel(32, 32);
-      const Rgba beside = Pixel(4, 4);
-      EXPECT_NEAR(under[0], 128 * 195 / 255.0, 2);
-      EXPECT_NEAR(under[1], 128 * 195 / 255.0, 2);
-      EXPECT_EQ(beside[0], 128);
-      EXPECT_EQ(beside[2], 128);
-      VuvRenderer::EndFrame();
+  const uint32_t startLevel = VuvRenderer::pcGetPipelineLevel();
+  for (uint32_t level : {0u, 1u}) {
+    pcVuvShader::Cleanup();
+    VuvRenderer::pcSetPipelineLevel(level);
+    pcVuvShader::Init();
+    if (level == 1) {
+      lit_test::ReadProg1("StencilShadow", "stencilshadow_shader.xml", std::vector<uint32_t>(6, 1));
+    }
+    for (bool twoSided : {false, true}) {
+      if (twoSided && !hasTwoSided) continue;
+      for (bool zfail : {false, true}) {
+        SCOPED_TRACE(std::string(level ? "prog1 " : "fixed ") + (twoSided ? "two-sided" : "one-sided") +
+                     (zfail ? " z-fail" : " z-pass"));
+        pcStencilShadowShader::s_bTwoSidedStencilTest = twoSided;
+        VuvRenderer::BeginFrame();
+        VuvRenderer::SetStencilShadowZFail(zfail);
+        DrawScene({0, 20, 0});
+        EXPECT_NE(Stencil(32, 32), 0);  // under the cube
+        EXPECT_EQ(Stencil(4, 4), 0);    // beside it
+        DrawShadowQuad();
+        const Rgba under = Pixel(32, 32);
+        const Rgba beside = Pixel(4, 4);
+        EXPECT_NEAR(under[0], 128 * 195 / 255.0, 2);
+        EXPECT_NEAR(under[1], 128 * 195 / 255.0, 2);
+        EXPECT_EQ(beside[0], 128);
+        EXPECT_EQ(beside[2], 128);
+        VuvRenderer::EndFrame();
+      }
     }
   }
+  pcVuvShader::Cleanup();
+  VuvRenderer::pcSetPipelineLevel(startLevel);
+  pcVuvShader::Init();
   VuvRenderer::SetStencilShadowZFail(true);
 }
 

@@ -50,6 +50,8 @@
 //                           a "PATH" chunk with one named path through the points (identity
 //                           rotations)
 //   tex:linear_ramp, tex:specularspot   the shader family's named textures (render/TextureWriter.h)
+//   sky:sun:A[/B]           a "sky_" chunk whose sun information gives the sun's angles in
+//                           degrees: A from the vertical (180 straight down), B about it
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
@@ -438,6 +440,34 @@ int main(int argc, char** argv) {
         writer.Instance(p.type, p.name, t, properties);
       }
       writer.EndWorld();
+    } else if (item.rfind("sky:sun:", 0) == 0) {
+      const char* text = item.c_str() + 8;
+      char* end = nullptr;
+      const float a = std::strtof(text, &end);
+      bool good = end != text;
+      int n = 1;
+      float b = 0.0f;
+      if (good && *end == '/') {
+        text = end + 1;
+        b = std::strtof(text, &end);
+        good = end != text;
+        n = 2;
+      }
+      if (!good || *end != '\0') {
+        std::cerr << "korvalen_level: " << item << ": expected sky:sun:A[/B]\n";
+        return 1;
+      }
+      constexpr uint32_t kSunInfo = 0x3780C8F9, kAngle = 0xAD544418;
+      ChunkWriter& w = writer.Raw();
+      w.BeginConfig("sky_", "sky");
+      w.BeginScope(kSunInfo);
+      if (n == 1) {
+        w.Item(kAngle, {a});
+      } else {
+        w.Item(kAngle, {a, b});
+      }
+      w.EndScope();
+      w.EndConfig();
     } else if (item.rfind("path:", 0) == 0) {
       std::vector<std::string> fields = Split(item.substr(5));
       PathDesc path;
