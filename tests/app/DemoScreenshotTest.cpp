@@ -1,6 +1,7 @@
 // The demo drawn end to end: the real program runs on the test's own X server with its
 // screenshot and quit hooks, and the screenshot shows the floor and the soldiers where their
-// positions project through the camera the mission script places, lit from above. The same
+// positions project through the camera the mission script places, lit by the level's sun, and
+// the crate's stencil shadow on the floor. The same
 // run with "/norender" opens no window or device and ends with status 0.
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
+#include "render/Screenshot.h"
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 #include "view/CameraManager.h"
@@ -79,6 +81,20 @@ std::pair<int, int> Project(const VekVector3& p, int width, int height) {
           int((1.0f - y / (z * ty)) * 0.5f * float(height))};
 }
 
+// The frame's value under a screenshot's channel value: screenshots go through a gamma table
+// (truncated), so this is the middle of the frame values the table maps to it; -1 for none.
+float FrameValue(int shot) {
+  uint8_t table[256];
+  Screenshot::BuildGammaTable(table);
+  int lo = 256, hi = -1;
+  for (int v = 0; v < 256; ++v) {
+    if (table[v] != shot) continue;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  return lo <= hi ? 0.5f * float(lo + hi) : -1.0f;
+}
+
 struct ProgramRun {
   int status = -1;
   std::string err;
@@ -104,7 +120,7 @@ ProgramRun RunDemo(const TempFolder& work, const std::string& options, int scree
 
 }  // namespace
 
-TEST(AppDemoScreenshot, SoldiersAndFloorWhereTheCameraSeesThem) {
+TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
@@ -142,6 +158,28 @@ TEST(AppDemoScreenshot, SoldiersAndFloorWhereTheCameraSeesThem) {
   for (const VekVector3& f : {VekVector3{-12.5f, 0, -3.5f}, VekVector3{-2, 0, 0}}) {
     const auto [x, y] = Project(f, image.width, image.height);
     EXPECT_TRUE(IsFloor(image.At(x, y))) << "floor at (" << x << ", " << y << ")";
+  }
+
+  // The crate (1 m, at (2, 0, 8)) casts its stencil shadow along the level's sun (215 degrees
+  // from the vertical, turned 25 about it: towards +x and +z): there the shadow quad leaves
+  // 195/255 of the lit floor's colour in the frame (the screenshot's gamma undone); the floor
+  // on the crate's sunny side is the floor's colour elsewhere, unchanged.
+  const auto At = [&](const VekVector3& p) {
+    const auto [x, y] = Project(p, image.width, image.height);
+    return image.At(x, y);
+  };
+  const uint8_t* open = At({5, 0, 8});
+  ASSERT_TRUE(IsFloor(open));
+  for (const VekVector3& lit : {VekVector3{1.0f, 0, 8}, VekVector3{1.0f, 0, 9}}) {
+    const uint8_t* p = At(lit);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], open[c]) << "sunny side, channel " << c;
+  }
+  for (const VekVector3& shade : {VekVector3{2.85f, 0, 8.3f}, VekVector3{3.0f, 0, 8.1f}}) {
+    const uint8_t* p = At(shade);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(FrameValue(p[c]), FrameValue(open[c]) * 195.0f / 255.0f, 2.0f)
+          << "shadow side, channel " << c << ": " << int(p[c]) << " under a lit " << int(open[c]);
+    }
   }
 }
 
