@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <functional>
@@ -373,8 +374,9 @@ class RenderStencilShadowPixels : public ResourcePixels {
  protected:
   // A ground quad at y = 0, 40 units wide, drawn with depth; a cube of edge 2 at height 6
   // casting its CPU volume straight down (the device layer's length, 6000); the camera looking
-  // straight down from eye, its far plane beyond the volume's end.
-  void DrawScene(const VekVector3& eye) {
+  // straight down from eye, its far plane beyond the volume's end. The volume is the fixture's
+  // shadow unless another is given.
+  void DrawScene(const VekVector3& eye, VuvStencilShadow* volume = nullptr) {
     camera.SetPerspective(0.1f, 10000.0f, static_cast<float>(M_PI / 2.0), 1.0f);
     VekMatrix view = gMatrixIdentity;
     view.SetYAxis({0, 0, -1});
@@ -405,7 +407,7 @@ class RenderStencilShadowPixels : public ResourcePixels {
     VuvRenderer::SetStencilShadowLength(20.0f);  // stored as 6000 all the same
     VuvStencilShadow::s_bShadowsEnabled = true;
     VekMatrix cube = Translation(0, 6, 0);
-    shadow.Render(&cube, nullptr, nullptr);
+    (volume ? *volume : shadow).Render(&cube, nullptr, nullptr);
     VuvRenderer::pcFlush(63);
   }
   uint8_t Stencil(int x, int y) const {
@@ -450,20 +452,45 @@ class RenderStencilShadowPixels : public ResourcePixels {
   VuvCamera camera;
 };
 
-// The stencil shadow kind, seen from above, in both pipelines (Prog1 from a definition
-// without programs: the processor-extruded volume needs none): z-pass and z-fail, one- and
-// two-sided alike, mark the ground under the cube and not beside it; the shadow quad then
-// leaves 195/255 of the ground's grey where the stencil is set and the grey exactly elsewhere.
+// The Prog1 test program of the stencil volumes: the processor extrudes the cube's volume, so
+// the program only places its vertices by the model-view-projection.
+const char* const kPlaceVertex =
+    "*****arb*****\ndcl_position0 v0\n!!ARBvp1.0\nPARAM mvp[4] = { state.matrix.mvp };\n"
+    "DP4 result.position.x, mvp[0], vertex.attrib[0];\nDP4 result.position.y, mvp[1], "
+    "vertex.attrib[0];\nDP4 result.position.z, mvp[2], vertex.attrib[0];\n"
+    "DP4 result.position.w, mvp[3], vertex.attrib[0];\nEND\n";
+
+// The stencil shadow kind, seen from above, in both pipelines (Prog1 with the placing test
+// program in every state): z-pass and z-fail, one- and two-sided alike, mark the ground under
+// the cube and not beside it; the shadow quad then leaves 195/255 of the ground's grey where
+// the stencil is set and the grey exactly elsewhere.
 TEST_F(RenderStencilShadowPixels, CubeVolumeMarksTheGroundUnderIt) {
   const bool hasTwoSided = pcStencilShadowShader::s_bTwoSidedStencilTest;
   const uint32_t startLevel = VuvRenderer::pcGetPipelineLevel();
+  lit_test::InDataFolder data;
+  ShaderDefPipe pipe;
+  pipe.pipeline = 1;
+  pipe.vertexPrograms = {{{0x80, 0x51}, kPlaceVertex}};
+  for (uint32_t st = 0; st < 6; ++st) pipe.states.push_back({st, {{0x10, {{0, 0}}, -1}}, -1});
+  const ShaderDef def = lit_test::OnePipeDef("StencilShadow", "stencilshadow_shader.xml", pipe);
+  ASSERT_TRUE(WriteShaderDefPrograms(data.folder.Path(), def));
+  const bool programs = VuvRenderer::pcGetDevice()->GetVertexProgramManager() != nullptr;
   for (uint32_t level : {0u, 1u}) {
+    if (level == 1 && !programs) {
+      std::printf("no ARB vertex programs: the Prog1 volumes are not drawn\n");
+      break;
+    }
     pcVuvShader::Cleanup();
     VuvRenderer::pcSetPipelineLevel(level);
     pcVuvShader::Init();
     if (level == 1) {
-      lit_test::ReadProg1("StencilShadow", "stencilshadow_shader.xml", std::vector<uint32_t>(6, 1));
+      lit_test::ReadDef(def);
+      // The shadow quad's Prog1 entries are its fixed-function ones: a pass and no programs.
+      lit_test::ReadProg1("ShadowQuad", "shadowquad_shader.xml", {1});
     }
+    // A shader takes the entries of the pipeline it is made at: the volume is read anew.
+    VuvStencilShadow volume;
+    ReadShadow(volume, 0, [](ChunkWriter& w) { WriteCpuShadow(w, 0, CubeShadowMesh()); });
     for (bool twoSided : {false, true}) {
       if (twoSided && !hasTwoSided) continue;
       for (bool zfail : {false, true}) {
@@ -472,7 +499,7 @@ TEST_F(RenderStencilShadowPixels, CubeVolumeMarksTheGroundUnderIt) {
         pcStencilShadowShader::s_bTwoSidedStencilTest = twoSided;
         VuvRenderer::BeginFrame();
         VuvRenderer::SetStencilShadowZFail(zfail);
-        DrawScene({0, 20, 0});
+        DrawScene({0, 20, 0}, &volume);
         EXPECT_NE(Stencil(32, 32), 0);  // under the cube
         EXPECT_EQ(Stencil(4, 4), 0);    // beside it
         DrawShadowQuad();

@@ -50,7 +50,7 @@ VuvColor pcBumpShader::s_colorSpecularPrev{255, 255, 255, 255};
 bool pcBumpShader::s_bTextureTransformPrev = false;
 const VuvLightingState* pcBumpShader::s_pLightingStatePrev = nullptr;
 
-void pcBumpShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
+void pcBumpShader::_RegisterKind() { shader_detail::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcBumpShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   return (IsTransparent() || color.a < 255 || m_color.a < 255) ? 8 : 1;

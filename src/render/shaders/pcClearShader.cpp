@@ -16,7 +16,8 @@ pcClearShader* pcClearShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcClearShader::s_tables;
 
 void pcClearShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kNone>(s_Factory, s_tables);
+  using Registration = shader_detail::KindRegistration;
+  Registration::Register<Registration::Prog1::kNone>(s_Factory, s_tables);
 }
 
 void pcClearShader::Bind() { _BindPipeline(s_tables); }

@@ -18,7 +18,7 @@ pcDecalShader* pcDecalShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcDecalShader::s_tables;
 
 void pcDecalShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcDecalShader::Bind() { _BindPipeline(s_tables); }

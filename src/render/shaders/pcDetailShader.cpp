@@ -61,7 +61,7 @@ pcDetailShader* pcDetailShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcDetailShader::s_tables;
 D3DMATERIAL9 pcDetailShader::s_d3dMat = {};
 
-void pcDetailShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
+void pcDetailShader::_RegisterKind() { shader_detail::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcDetailShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   if (IsTransparent() || color.a < 255 || m_color.a < 255) return 8;

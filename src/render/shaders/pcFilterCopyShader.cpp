@@ -28,7 +28,7 @@ constexpr uint32_t kMaxMipLevel = 9;  // D3DSAMP_MAXMIPLEVEL
 }  // namespace
 
 void pcFilterCopyShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcFilterCopyShader::Bind() { _BindPipeline(s_tables); }

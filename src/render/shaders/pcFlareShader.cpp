@@ -15,7 +15,7 @@ pcFlareShader* pcFlareShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcFlareShader::s_tables;
 
 void pcFlareShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcFlareShader::Bind() { _BindPipeline(s_tables); }

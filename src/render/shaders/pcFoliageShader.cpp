@@ -43,7 +43,7 @@ pcFoliageShader* pcFoliageShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcFoliageShader::s_tables;
 D3DMATERIAL9 pcFoliageShader::s_d3dMat = {};
 
-void pcFoliageShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
+void pcFoliageShader::_RegisterKind() { shader_detail::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcFoliageShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   return (lit::IsTransparent(m_uiFlags) || color.a != 255) ? 8 : 1;

@@ -58,7 +58,7 @@ void ShadowOffsetConstant(float x, float y) {
 }  // namespace
 
 void pcInterfaceShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcInterfaceShader::Bind() { _BindPipeline(s_tables); }

@@ -19,7 +19,7 @@ constexpr uint32_t kuiLinearRamp = VekHash("linear_ramp").Get();
 }  // namespace
 
 void pcLightBeamShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcLightBeamShader::Bind() { _BindPipeline(s_tables); }

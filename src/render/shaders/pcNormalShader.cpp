@@ -17,7 +17,7 @@ D3DMATERIAL9 pcNormalShader::s_d3dMat = {};
 VuvColor pcNormalShader::s_colorDiffusePrev{255, 255, 255, 255};
 bool pcNormalShader::s_bTextureTransformPrev = false;
 
-void pcNormalShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
+void pcNormalShader::_RegisterKind() { shader_detail::KindRegistration::Register(s_Factory, s_tables); }
 
 VuvColor pcNormalShader::MaterialColor(const VuvColor& m, const VuvColor& i) {
   return lit::MaterialColor(m, i);

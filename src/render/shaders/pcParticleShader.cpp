@@ -52,7 +52,7 @@ const VekMatrix& WorldOf(const RenderItem* item) {
 }  // namespace
 
 void pcParticleShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcParticleShader::Bind() { _BindPipeline(s_tables); }

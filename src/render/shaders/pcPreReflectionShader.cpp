@@ -20,7 +20,8 @@ constexpr uint32_t kStencilFail = 53;
 
 // Both pipelines run the same functions.
 void pcPreReflectionShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kFixed>(s_Factory, s_tables);
+  using Registration = shader_detail::KindRegistration;
+  Registration::Register<Registration::Prog1::kFixed>(s_Factory, s_tables);
 }
 
 void pcPreReflectionShader::Bind() { _BindPipeline(s_tables); }

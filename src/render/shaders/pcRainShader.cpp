@@ -16,7 +16,7 @@ pcRainShader* pcRainShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcRainShader::s_tables;
 
 void pcRainShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcRainShader::Bind() { _BindPipeline(s_tables); }

@@ -44,7 +44,7 @@ void PixelScale(float& sx, float& sy) {
 }  // namespace
 
 void pcSampleShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcSampleShader::Bind() { _BindPipeline(s_tables); }

@@ -16,7 +16,7 @@ pcVuvShader::PipelineTables pcScrollShader::s_tables;
 D3DMATERIAL9 pcScrollShader::s_d3dMat = {};
 pcScrollShader::TimeStamp pcScrollShader::s_TimeStamp;
 
-void pcScrollShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
+void pcScrollShader::_RegisterKind() { shader_detail::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcScrollShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   return (IsTransparent() || color.a < 255 || m_color.a < 255) ? 8 : 1;

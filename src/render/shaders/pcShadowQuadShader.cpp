@@ -18,7 +18,8 @@ pcVuvShader::PipelineTables pcShadowQuadShader::s_tables;
 uint32_t pcShadowQuadShader::s_uiStencilMask = 0xFF;
 
 void pcShadowQuadShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kFixed>(s_Factory, s_tables);
+  using Registration = shader_detail::KindRegistration;
+  Registration::Register<Registration::Prog1::kFixed>(s_Factory, s_tables);
 }
 
 void pcShadowQuadShader::Bind() { _BindPipeline(s_tables); }

@@ -56,7 +56,7 @@ VekMatrix FadeMatrix() {
 }  // namespace
 
 void pcShieldShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcShieldShader::Bind() { _BindPipeline(s_tables); }

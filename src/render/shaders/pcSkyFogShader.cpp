@@ -15,7 +15,7 @@ pcSkyFogShader* pcSkyFogShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcSkyFogShader::s_tables;
 
 void pcSkyFogShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcSkyFogShader::Bind() { _BindPipeline(s_tables); }

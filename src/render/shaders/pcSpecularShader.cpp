@@ -47,7 +47,7 @@ VuvColor pcSpecularShader::s_colorDiffusePrev{255, 255, 255, 255};
 VuvColor pcSpecularShader::s_colorSpecularPrev{255, 255, 255, 255};
 float pcSpecularShader::s_specPowerPrev = 32.0f;
 
-void pcSpecularShader::_RegisterKind() { lit::KindRegistration::Register(s_Factory, s_tables); }
+void pcSpecularShader::_RegisterKind() { shader_detail::KindRegistration::Register(s_Factory, s_tables); }
 
 uint32_t pcSpecularShader::GetRenderPhase(const VuvColor& color, const VuvShadingState*) const {
   return (IsTransparent() || color.a < 255 || m_color.a < 255) ? 8 : 1;

@@ -15,7 +15,7 @@ pcSpriteShader* pcSpriteShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcSpriteShader::s_tables;
 
 void pcSpriteShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcSpriteShader::Bind() { _BindPipeline(s_tables); }

@@ -45,7 +45,7 @@ void Draw(const RenderItem* item) {
 }  // namespace
 
 void pcStencilShadowShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcStencilShadowShader::Bind() { _BindPipeline(s_tables); }

@@ -16,7 +16,7 @@ pcZPrepassShader* pcZPrepassShader::s_Factory = nullptr;
 pcVuvShader::PipelineTables pcZPrepassShader::s_tables;
 
 void pcZPrepassShader::_RegisterKind() {
-  EffectRegistration::Register<EffectRegistration::Prog1::kOwn>(s_Factory, s_tables);
+  shader_detail::KindRegistration::Register(s_Factory, s_tables);
 }
 
 void pcZPrepassShader::Bind() { _BindPipeline(s_tables); }

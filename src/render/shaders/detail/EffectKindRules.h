@@ -1,9 +1,8 @@
 #pragma once
 // What the effect and auxiliary shader kinds share beside the lit material rules: the device
-// values they set (stencil operations, comparisons), the D3DCOLOR of an item colour, the
-// registration of a kind whose programmable entries are its fixed-function ones or which has
-// no programmable pipeline at all, and the vertex constant c30 of an item colour. Main thread
-// only.
+// values they set (stencil operations, comparisons), the D3DCOLOR of an item colour and the
+// vertex constant c30 of an item colour. They register, as every kind does, through
+// shader_detail::KindRegistration. Main thread only.
 
 #include <cstdint>
 
@@ -39,8 +38,5 @@ void WriteColorConstant(const VuvColor& c);
 void SetEffectDestBlend(uint32_t flags, bool fog);
 // Vertex colours as the diffuse and ambient material of the fixed-function pipeline.
 void VertexColorMaterial();
-
-// Effect kinds register through the shared registration.
-using EffectRegistration = shader_detail::KindRegistration;
 
 }  // namespace fx

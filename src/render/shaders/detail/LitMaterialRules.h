@@ -170,7 +170,7 @@ void RenderZPrepass(const RenderItem* item, uint32_t flags, const VuvColor& colo
                     const float* fixedTransform = nullptr);
 
 // ---- registration ----
-// Lit kinds register through the shared registration (Fixed and Prog1 tables of their own).
+// The shared registration under the lit rules' name, for kinds that use the namespace.
 using KindRegistration = shader_detail::KindRegistration;
 
 // ---- the normal shader's states, which the scroll kind takes over ----
