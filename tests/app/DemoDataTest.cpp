@@ -45,6 +45,7 @@
 #include "render/SKRenderer.h"
 #include "render/VuvDebug.h"
 #include "render/VuvDropShadowManager.h"
+#include "render/VuvLight.h"
 #include "render/VuvParticleRenderer.h"
 #include "render/VuvPath.h"
 #include "render/VuvPose.h"
@@ -85,8 +86,15 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EntityClass::UnlinkAll();
   GameState::CreateBaseEntityClasses();
   ASSERT_EQ(EntityClass::GetCount(), 39);
+  VuvLight::SetSunlightDirection(VekVector3(0.0f, -1.0f, 0.0f));
   EXPECT_TRUE(LoadUtil::ReadDataFile("demo/demo.lvl"));
   std::filesystem::current_path(previous);
+  // Its sky turns the sun 35 degrees off the vertical (215 from straight up), towards +x and +z.
+  const VekVector3 sun = VuvRenderer::GetSunlightDirection();
+  EXPECT_NEAR(sun.y, std::cos(215.0f * 0.017453292f), 1e-4f);
+  EXPECT_GT(sun.x, 0.0f);
+  EXPECT_GT(sun.z, 0.0f);
+  VuvLight::SetSunlightDirection(VekVector3(0.0f, -1.0f, 0.0f));
 
   const EntityClass* trooper = EntityClass::Find(VekHash("demo_trooper").Get());
   ASSERT_NE(trooper, nullptr);

@@ -5,12 +5,11 @@
 #include <functional>
 
 #include "chunk/ChunkWriter.h"
-#include "core/VekFile.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "render/VuvPath.h"
+#include "support/ConfigChunkFile.h"
 #include "support/LogCapture.h"
-#include "support/TempFile.h"
 
 namespace {
 
@@ -18,16 +17,8 @@ const uint32_t kOther = VekHash("Other").Get();
 
 // Writes a "bnd_" chunk with the writer's items and reads it into the boundary.
 void ReadBoundary(const std::function<void(ChunkWriter&)>& items) {
-  ChunkWriter w;
-  w.BeginConfig("bnd_", "boundary");
-  items(w);
-  w.EndConfig();
-  TempFile tmp;
-  ASSERT_TRUE(w.Save(tmp.Path()));
-  VekFile file;
-  ASSERT_TRUE(file.Open(tmp.c_str()));
-  VekFileChunk chunk(&file);
-  BoundaryManager::Read(chunk);
+  ReadConfigChunkFile("bnd_", "boundary", items,
+                      [](VekFileChunk& chunk) { BoundaryManager::Read(chunk); });
 }
 
 // A "Boundary" scope naming these paths.

@@ -31,4 +31,10 @@ for bad in "tex:t:4:FF00" "tex:t:4:FF0000:00FF00:0000FF" "tex:t:4:-FF0000" "modl
   "$level" bad.lvl "$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
   grep -q "expected" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
 done
+# A sky of the sun's angles: one or two numbers.
+"$level" sky.lvl "sky:sun:215" "sky:sun:215/25" || { echo "a sky was refused"; exit 1; }
+for bad in "sky:sun:" "sky:sun:215/" "sky:sun:215x" "sky:sun:1/2/3"; do
+  "$level" bad.lvl "$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
+  grep -q "expected sky" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
+done
 echo "ok"

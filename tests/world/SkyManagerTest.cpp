@@ -5,14 +5,11 @@
 #include <cmath>
 #include <functional>
 
-#include "chunk/ChunkWriter.h"
-#include "core/VekFile.h"
-#include "core/VekFileChunk.h"
 #include "render/SKRenderer.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
+#include "support/ConfigChunkFile.h"
 #include "support/LogCapture.h"
-#include "support/TempFile.h"
 
 namespace {
 
@@ -20,16 +17,7 @@ using Value = ChunkWriter::Value;
 
 // Writes a "sky_" chunk with the writer's top-level items and reads it.
 void ReadSky(const std::function<void(ChunkWriter&)>& items) {
-  ChunkWriter w;
-  w.BeginConfig("sky_", "sky");
-  items(w);
-  w.EndConfig();
-  TempFile tmp;
-  ASSERT_TRUE(w.Save(tmp.Path()));
-  VekFile file;
-  ASSERT_TRUE(file.Open(tmp.c_str()));
-  VekFileChunk chunk(&file);
-  SkyManager::Read(chunk);
+  ReadConfigChunkFile("sky_", "sky", items, [](VekFileChunk& chunk) { SkyManager::Read(chunk); });
 }
 
 // A scope of one key holding one item.
