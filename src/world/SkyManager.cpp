@@ -1,5 +1,7 @@
 #include "world/SkyManager.h"
 
+#include <cmath>
+
 #include "core/VekConfig.h"
 #include "core/VekNotBuilt.h"
 #include "core/VuvColor.h"
@@ -17,6 +19,13 @@ VuvColor ColorOf(const VekConfig& item) {
     return uint8_t(v >= 255.0f ? 255.0f : (v > 0.0f ? v : 0.0f));  // NaN gives 0
   };
   return {byte(0), byte(1), byte(2), item.GetCount() >= 4 ? byte(3) : uint8_t(255)};
+}
+
+bool Finite(const VekConfig& item) {
+  for (uint32_t i = 0; i < item.GetCount(); ++i) {
+    if (!std::isfinite(item.GetFloat(i))) return false;
+  }
+  return true;
 }
 
 bool IsColor(const VekConfig& item) { return item.GetCount() == 3 || item.GetCount() == 4; }
@@ -96,10 +105,13 @@ void SkyManager::ReadSkyInfo(VekConfig& scope) {
         if (IsColor(scope)) SKRenderer::SetReflectionFogColor(ColorOf(scope));
         break;
       case kNearSceneRange:
+        // Ranges that are not numbers would reach the camera's planes: the item is ignored.
+        if (!Finite(scope)) break;
         if (n == 3) SKRenderer::SetNearSceneRange(f(1) - 100.0f, f(1) + 100.0f, f(2) - 100.0f, f(2) + 100.0f);
         if (n == 4) SKRenderer::SetNearSceneRange(f(0), f(1), f(2), f(3));
         break;
       case kFarSceneRange:
+        if (!Finite(scope)) break;
         if (n == 1) SKRenderer::SetFarSceneRange(0.5f * f(0), 1.5f * f(0));
         if (n == 2) SKRenderer::SetFarSceneRange(f(0), f(1));
         break;

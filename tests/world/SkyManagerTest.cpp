@@ -99,10 +99,12 @@ TEST_F(WorldSky, SkyRangesAndAmbientColours) {
   EXPECT_FLOAT_EQ(SKRenderer::GetNearSceneFadeStart(), 300.0f);
   EXPECT_FLOAT_EQ(SKRenderer::GetNearSceneFadeEnd(), 500.0f);
 
-  // Counts the table does not list change nothing.
+  // Counts the table does not list, and ranges that are not numbers, change nothing.
   ReadSky([](ChunkWriter& w) {
     w.BeginScope(SkyManager::kSkyInfo);
     w.Item(SkyManager::kFarSceneRange, {1.0f, 2.0f, 3.0f});
+    w.Item(SkyManager::kFarSceneRange, {NAN});
+    w.Item(SkyManager::kNearSceneRange, {1.0f, INFINITY, 3.0f, 4.0f});
     w.Item(SkyManager::kNearSceneRange, {1.0f, 2.0f});
     w.Item(SkyManager::kAmbientColor, {1.0f, 2.0f});
     w.EndScope();
