@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -244,6 +246,21 @@ class LitShaderDraws : public LitShaderTest {
     v[2] = {-d, -d, -d, 0, 1};
     v[3] = {d, -d, -d, 1, 1};
     prim->EndVertexData();
+    return prim;
+  }
+
+  // A primitive of vertices given in clip space with texture coordinates (format 0x202), for
+  // kinds that draw under identity transforms; its box spans the clip volume's front half.
+  struct ClipVertex {
+    float x, y, z, u, v;
+  };
+  static pcVuvPrimitive* ClipPrimitive(pcVuvPrimitive::Type type,
+                                       std::initializer_list<ClipVertex> vertices) {
+    pcVuvPrimitive* prim = pcVuvPrimitive::Create(type, 0x202, sizeof(ClipVertex),
+                                                  uint32_t(vertices.size()), 0, false);
+    std::copy(vertices.begin(), vertices.end(), static_cast<ClipVertex*>(prim->BeginVertexData()));
+    prim->EndVertexData();
+    prim->SetBoundingBox(VekBox(-1, -1, 0, 1, 1, 1));
     return prim;
   }
 

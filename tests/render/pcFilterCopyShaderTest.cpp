@@ -138,18 +138,10 @@ TEST_F(RenderFilterCopyShaderDraws, CopiesAndAveragesInBothPipelines) {
   }
   VuvTexture* source = LoadTexels("gradient", 16, 16, texels);
   ASSERT_NE(source, nullptr);
-  struct Vertex {
-    float x, y, z, u, v;
-  };
-  pcVuvPrimitive* prim =
-      pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 0x202, sizeof(Vertex), 4, 0, false);
-  auto* v = static_cast<Vertex*>(prim->BeginVertexData());
-  v[0] = {-1, 1, 0.5f, 0, 0};
-  v[1] = {1, 1, 0.5f, 1, 0};
-  v[2] = {-1, -1, 0.5f, 0, 1};
-  v[3] = {1, -1, 0.5f, 1, 1};
-  prim->EndVertexData();
-  prim->SetBoundingBox(VekBox(-1, -1, 0, 1, 1, 1));
+  pcVuvPrimitive* prim = ClipPrimitive(pcVuvPrimitive::kTriangleStrip, {{-1, 1, 0.5f, 0, 0},
+                                                                        {1, 1, 0.5f, 1, 0},
+                                                                        {-1, -1, 0.5f, 0, 1},
+                                                                        {1, -1, 0.5f, 1, 1}});
   auto* surface = static_cast<IDirect3DTexture9*>(target->GetDeviceTexture())->GetLevel(0);
 
   const bool programs = VuvRenderer::pcGetDevice()->GetVertexProgramManager() != nullptr;

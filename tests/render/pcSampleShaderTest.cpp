@@ -61,14 +61,7 @@ TEST_F(RenderSampleShaderDraws, FixedAddsOneTexelToOnePixel) {
   texels[(1 * 4 + 2) * 4 + 3] = 100;  // texel (2, 1): alpha 100; every other texel 255
   VuvTexture* source = LoadTexels("alphas", 4, 4, texels);
   ASSERT_NE(source, nullptr);
-  struct Vertex {
-    float x, y, z, u, v;
-  };
-  pcVuvPrimitive* point =
-      pcVuvPrimitive::Create(pcVuvPrimitive::kPointList, 0x202, sizeof(Vertex), 1, 0, false);
-  *static_cast<Vertex*>(point->BeginVertexData()) = {0, 0, 0.5f, 0, 0};  // z within the clip range
-  point->EndVertexData();
-  point->SetBoundingBox(VekBox(-1, -1, 0, 1, 1, 1));
+  pcVuvPrimitive* point = ClipPrimitive(pcVuvPrimitive::kPointList, {{0, 0, 0.5f, 0, 0}});
   pcSampleShader* shader = Make();
   shader->m_pTexture = source;
   shader->m_fTexelX = 2.0f;
