@@ -163,9 +163,9 @@ KORVALEN_IMMEDIATE_COMMAND(REFLECTION_SCENE_IMMEDIATE_MODE, "ReflectionScene");
 #undef KORVALEN_IMMEDIATE_COMMAND
 
 
-// The back buffer's pixels inside the current viewport onto a rectangle of a texture's top
-// level (null: all of it).
-void CopyViewport(IDirect3DTexture9* target, const RECT* to) {
+}  // namespace
+
+void SKRenderer::pcCopyViewport(IDirect3DTexture9* target, const RECT* to) {
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   if (!device || !target) return;
   float l, t, r, b;
@@ -173,14 +173,12 @@ void CopyViewport(IDirect3DTexture9* target, const RECT* to) {
   const RECT from{int32_t(l), int32_t(t), int32_t(r), int32_t(b)};
   BXIDirect3DSurface* back = device->GetBackBufferSurface();
   BXIDirect3DSurface* surface = nullptr;
-  if (target->GetSurfaceLevel(0, &surface) != 0 || !surface || !back) return;
+  if (!back || target->GetSurfaceLevel(0, &surface) != 0 || !surface) return;
   back->AddRef();
   device->StretchRect(back, &from, surface, to, D3DTEXF_NONE);
   back->Release();
   surface->Release();
 }
-
-}  // namespace
 
 // ---- FrameDevice: the device layer as it is ----
 
@@ -207,7 +205,7 @@ void SKRenderer::FrameDevice::RenderSceneManager(uint32_t flags, const VuvCamera
   if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Render(flags, camera);
 }
 void SKRenderer::FrameDevice::CopyToRefractionBuffer() {
-  CopyViewport(VuvRenderer::pcGetBuffer(2), nullptr);
+  pcCopyViewport(VuvRenderer::pcGetBuffer(2), nullptr);
 }
 void SKRenderer::FrameDevice::CopyToPreviousFrame(const VuvViewport& v) {
   VuvTexture* tex = F().previousFrame;
@@ -215,7 +213,7 @@ void SKRenderer::FrameDevice::CopyToPreviousFrame(const VuvViewport& v) {
   const float w = float(kPreviousFrameWidth), h = float(kPreviousFrameHeight);
   const RECT to{int32_t(v.x * w), int32_t(v.y * h), int32_t((v.x + v.width) * w),
                 int32_t((v.y + v.height) * h)};
-  CopyViewport(static_cast<IDirect3DTexture9*>(tex->GetDeviceTexture()), &to);
+  pcCopyViewport(static_cast<IDirect3DTexture9*>(tex->GetDeviceTexture()), &to);
 }
 
 uint32_t SKRenderer::FrameDevice::GetDeviceCaps() { return VuvRenderer::pcGetDeviceCaps(); }

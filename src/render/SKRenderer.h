@@ -156,6 +156,9 @@ class SKRenderer {
   // The far scene of a view: lists 0 and 1 and the scene manager's far objects drawn into
   // buffer 1 with their own depth, fog and far plane. Nothing at all while list 0 is empty.
   static void RenderFarScene(uint32_t view);
+  // The back buffer's pixels inside the current viewport onto a rectangle of a texture's top
+  // level (null: all of it).
+  static void pcCopyViewport(IDirect3DTexture9* target, const RECT* to);
   static void SetTransitionOverlayColor(int, const VuvColor&) {}
   static void SetTransitionBlurZoom(int, float) {}
   static void SetTransitionBlurColor(int, const VuvColor&) {}

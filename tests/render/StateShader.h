@@ -1,8 +1,9 @@
 #pragma once
 // A shader kind for pixel tests of the renderer's batchers: it draws each item's primitive
 // unlit, without depth, fog, alpha test or culling, under the states a test's set-up function
-// adds in Begin (blending, stencil, texture-stage sources). StateKind registers it under a
-// render type for the life of a test, in place of any kind registered there.
+// adds in Begin (blending, stencil, texture-stage sources); with factorFromItem the item's colour
+// becomes the texture factor. StateKind registers it under a render type for the life of a
+// test, in place of any kind registered there.
 
 #include <cstdint>
 
@@ -16,6 +17,7 @@ class StateShader : public RecordingShader {
  public:
   using Setup = void (*)();
   Setup setup = nullptr;
+  bool factorFromItem = false;
 
   StateShader(uint32_t hash, pcVuvShaderDef* def) : RecordingShader(hash, def) {
     _BindPipeline(static_cast<GetStateFunc>(&StateShader::State), static_cast<BeginEndFunc>(&StateShader::Begin),
@@ -26,6 +28,7 @@ class StateShader : public RecordingShader {
                        const VuvColor&) const override {
     auto* s = new StateShader(GetRenderTypeHash(), GetShaderDef());
     s->setup = setup;
+    s->factorFromItem = factorFromItem;
     return s;
   }
 
@@ -55,6 +58,11 @@ class StateShader : public RecordingShader {
   void End(uint32_t, uint32_t) const {}
   void Draw(const RenderItem* item, uint32_t) const {
     VuvRenderer::pcSetRenderState(D3DRS_LIGHTING, 0);
+    if (factorFromItem) {
+      const VuvColor& c = item->m_color;
+      VuvRenderer::pcSetRenderState(D3DRS_TEXTUREFACTOR,
+                                    uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+    }
     const uint32_t format = item->m_pPrim->GetFormatFlags();
     VuvRenderer::pcLoadFormat(pcVuvVertexFormat::Create(format, format));
     item->m_pPrim->Draw();
@@ -63,8 +71,10 @@ class StateShader : public RecordingShader {
 
 class StateKind {
  public:
-  StateKind(uint32_t hash, StateShader::Setup setup) : mSaved(pcVuvShader::SaveRegistry()), mFactory(hash, &mDef) {
+  StateKind(uint32_t hash, StateShader::Setup setup, bool factorFromItem = false)
+      : mSaved(pcVuvShader::SaveRegistry()), mFactory(hash, &mDef) {
     mFactory.setup = setup;
+    mFactory.factorFromItem = factorFromItem;
     pcVuvShader::_Unregister(hash);
     pcVuvShader::_Register(hash, &mFactory);
     mFactory.AddRef();  // the registry's reference: the factory is never deleted through it
