@@ -353,7 +353,8 @@ void SKRenderer::Cleanup() {
 }
 
 void SKRenderer::pcReset(uint32_t flags) {
-  // The far-scene depth buffer is made again when next needed.
+  // The depth buffers are made again when next needed; the reflection target, a texture of
+  // the default pool, is kept by the texture code across the reset.
   if ((flags & 1) == 0) return;
   BXSafeRelease(F().farSceneDepth);
   BXSafeRelease(F().reflectionDepth);

@@ -60,7 +60,10 @@ void pcShadowQuadRenderable::Cleanup() {
   if (mShadowShader != nullptr) mShadowShader->Release();
   if (mClearShader != nullptr) mClearShader->Release();
   // The light system may still point at the mask.
-  if (mCopyTexture != nullptr || mBufferTexture != nullptr) VuvLight::SetScreenSpaceShadowMap(nullptr, gMatrixIdentity);
+  const VuvTexture* mask = VuvLight::_pShadowMapTexture;
+  if (mask != nullptr && (mask == mCopyTexture || mask == mBufferTexture)) {
+    VuvLight::SetScreenSpaceShadowMap(nullptr, gMatrixIdentity);
+  }
   delete mCopyTexture;
   delete mBufferTexture;
   mCopyTexture = mBufferTexture = nullptr;
@@ -73,10 +76,7 @@ void pcShadowQuadRenderable::Render(uint32_t flags) const {
     VuvDropShadowManager::Render(flags);
     return;
   }
-  if (VuvRenderer::pcGetPipelineLevel() != 0) {
-    RenderMask(flags);
-    return;
-  }
+  if (VuvRenderer::pcGetPipelineLevel() != 0 && RenderMask(flags)) return;
   // The shader's own colour (black, alpha 60) replaces the one given here.
   if (mQuad != nullptr && mShadowShader != nullptr) {
     VuvRenderer::pcRenderPrimitive(mQuad, mShadowShader, gMatrixIdentity, VuvColor(0, 0, 0, 128), 0x200, nullptr,
@@ -85,7 +85,7 @@ void pcShadowQuadRenderable::Render(uint32_t flags) const {
   VuvDropShadowManager::Render(flags | 0x200);
 }
 
-void pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
+bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
   VuvRenderer::VuvViewport viewport;
   VuvRenderer::pcGetViewport(viewport);
   IDirect3DTexture9* keptTarget = VuvRenderer::pcGetRenderTarget();
@@ -93,13 +93,7 @@ void pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
   IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(1);
   const VuvTexture* mask = mCopyTexture;
   if (mask == nullptr) {
-    if (buffer == nullptr) {
-      // Nowhere to draw the mask: the quad darkens the view as without programs.
-      VuvRenderer::pcRenderPrimitive(mQuad, mShadowShader, gMatrixIdentity, VuvColor(0, 0, 0, 128), 0x200, nullptr,
-                                     0, nullptr, false);
-      VuvDropShadowManager::Render(flags | 0x200);
-      return;
-    }
+    if (buffer == nullptr) return false;
     if (mBufferTexture == nullptr || mBufferTexture->GetDeviceTexture() != buffer) {
       delete mBufferTexture;
       mBufferTexture = new VuvTexture(buffer, 0);
@@ -152,6 +146,7 @@ void pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
   VuvRenderer::pcSetViewport(viewport);
   VuvRenderer::pcFlush(0);
   VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 15);
+  return true;
 }
 
 void pcShadowQuadRenderable::Create() {

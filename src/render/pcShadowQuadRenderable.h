@@ -44,7 +44,9 @@ class pcShadowQuadRenderable : public Renderable {
   static const uint32_t kuiClearShader;       // "Clear"
 
  private:
-  void RenderMask(uint32_t flags) const;
+  // The programmable path; false (nothing drawn) without a buffer 1 or copy texture to draw
+  // the mask into, when the quad darkens the view as without programs.
+  bool RenderMask(uint32_t flags) const;
 
   pcVuvPrimitive* mQuad = nullptr;
   pcVuvShader* mShadowShader = nullptr;

@@ -576,6 +576,7 @@ TEST_F(RenderFrontEnd, ReflectionPassCallByCall) {
   above.SetTranslation({0, 2, 0});
   camera.SetMatrix(above);
   device.SetCamera(&camera);
+  const bool shadowMapWas = VuvLight::_bShadowMapEnable;
   VuvLight::_bShadowMapEnable = true;
   VuvParticleRenderer::s_blurEnable = true;
   RenderOptionsT shadowMaps = savedOptions;
@@ -621,6 +622,7 @@ TEST_F(RenderFrontEnd, ReflectionPassCallByCall) {
   EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "CreateReflectionTarget"), 0);
   EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "CreateReflectionDepth"), 0);
   for (Logged* r : {&far, &preNear, &near, &hidden}) r->Deactivate();
+  VuvLight::_bShadowMapEnable = shadowMapWas;
 }
 
 // The cases that change the pass: what is left of it, from the end of the registration pass

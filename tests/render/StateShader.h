@@ -39,6 +39,15 @@ class StateShader : public RecordingShader {
     VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     VuvRenderer::pcSetTextureStageState(0, D3DTSS_ALPHAARG1, argument);
   }
+  // Writes stencil 1 wherever it draws, and no colour.
+  static void MarkStencil() {
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILENABLE, 1);
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILFUNC, 8);  // ALWAYS
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILPASS, 3);  // REPLACE
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILREF, 1);
+    VuvRenderer::pcSetRenderState(D3DRS_STENCILWRITEMASK, 255);
+    VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  }
   static void Blend(uint32_t source, uint32_t destination) {
     VuvRenderer::pcSetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     VuvRenderer::pcSetRenderState(D3DRS_SRCBLEND, source);

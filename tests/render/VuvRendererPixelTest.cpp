@@ -483,14 +483,7 @@ TEST_F(RenderPixels, ReflectionAppearsMirroredWhereTheIdIs) {
       for (pcVuvPrimitive* p : parts) Submit(p, shader);
     }
   };
-  StateKind markKind(VekHash("ReflectionMark").Get(), [] {
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILENABLE, 1);
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILFUNC, 8);  // ALWAYS
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILPASS, 3);  // REPLACE
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILREF, 1);
-    VuvRenderer::pcSetRenderState(D3DRS_STENCILWRITEMASK, 255);
-    VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 0);
-  });
+  StateKind markKind(VekHash("ReflectionMark").Get(), &StateShader::MarkStencil);
   QuadKind kind("PixelReflected");
   SKRenderer::Init();
   camera.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);

@@ -44,12 +44,7 @@ void ShadowQuadStates() {
 
 // A marker writing stencil 1 and no colour.
 void StencilMarkStates() {
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILENABLE, 1);
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILFUNC, 8);  // ALWAYS
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILPASS, 3);  // REPLACE
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILREF, 1);
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILWRITEMASK, 255);
-  VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  StateShader::MarkStencil();
   ScreenSpace();
 }
 
