@@ -5,6 +5,7 @@
 
 #include "core/VekError.h"
 #include "core/VuvCommandConsole.h"
+#include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
@@ -13,6 +14,7 @@
 #include "render/VuvInterfaceScreen.h"
 #include "render/VuvLight.h"
 #include "render/VuvLodManager.h"
+#include "render/VuvParticleRenderer.h"
 #include "render/VuvSceneManager.h"
 #include "render/VuvTexture.h"
 #include "render/pcShadowQuadRenderable.h"
@@ -22,7 +24,7 @@ VuvInterfaceScreen VuvInterfaceScreen::s_screenFull;
 
 namespace {
 
-constexpr uint32_t kClearColour = 1, kClearDepthStencil = 6;
+constexpr uint32_t kClearColour = 1, kClearDepth = 2, kClearDepthStencil = 6;
 constexpr uint32_t kCapsScreenCopy = 0x10;
 // Switches of the render options' flag bytes.
 constexpr int kOptionMotionBlur = 1, kOptionDistortion = 2;
@@ -63,6 +65,8 @@ struct FrontEnd {
 
   VuvTexture* previousFrame = nullptr;
   BXIDirect3DSurface* farSceneDepth = nullptr;  // one reference; made on the first far pass
+  VuvTexture* reflectionTarget = nullptr;         // owned; made on the first reflection pass
+  BXIDirect3DSurface* reflectionDepth = nullptr;  // one reference, the target's size
   ReflectionRegionFactory* reflectionRegionFactory = nullptr;  // owned
 
   FrontEnd() {
@@ -120,16 +124,18 @@ void Insert(RenderableList& list, Renderable* r, RenderableNode& node, int order
   ++list.count;
 }
 
-void ReleaseFarSceneDepth() {
-  if (F().farSceneDepth) F().farSceneDepth->Release();
-  F().farSceneDepth = nullptr;
+void ReleaseReflectionTarget() {
+  delete F().reflectionTarget;
+  F().reflectionTarget = nullptr;
+  BXSafeRelease(F().reflectionDepth);
 }
 
-void DrawList(uint32_t phase) {
+// Inside reflections only the renderables that may be reflected are drawn.
+void DrawList(uint32_t phase, uint32_t flags = 0, bool reflectedOnly = false) {
   for (RenderableNode* n = F().lists[phase].head.next; n->owner != nullptr;) {
     // Read the next link first: a renderable may take itself out while it draws.
     RenderableNode* next = n->next;
-    n->owner->Render(0);
+    if (!reflectedOnly || n->owner->IsReflected()) n->owner->Render(flags);
     n = next;
   }
 }
@@ -157,9 +163,9 @@ KORVALEN_IMMEDIATE_COMMAND(REFLECTION_SCENE_IMMEDIATE_MODE, "ReflectionScene");
 #undef KORVALEN_IMMEDIATE_COMMAND
 
 
-// The back buffer's pixels inside the current viewport onto a rectangle of a texture's top
-// level (null: all of it).
-void CopyViewport(IDirect3DTexture9* target, const RECT* to) {
+}  // namespace
+
+void SKRenderer::pcCopyViewport(IDirect3DTexture9* target, const RECT* to) {
   IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
   if (!device || !target) return;
   float l, t, r, b;
@@ -167,14 +173,12 @@ void CopyViewport(IDirect3DTexture9* target, const RECT* to) {
   const RECT from{int32_t(l), int32_t(t), int32_t(r), int32_t(b)};
   BXIDirect3DSurface* back = device->GetBackBufferSurface();
   BXIDirect3DSurface* surface = nullptr;
-  if (target->GetSurfaceLevel(0, &surface) != 0 || !surface || !back) return;
+  if (!back || target->GetSurfaceLevel(0, &surface) != 0 || !surface) return;
   back->AddRef();
   device->StretchRect(back, &from, surface, to, D3DTEXF_NONE);
   back->Release();
   surface->Release();
 }
-
-}  // namespace
 
 // ---- FrameDevice: the device layer as it is ----
 
@@ -201,7 +205,7 @@ void SKRenderer::FrameDevice::RenderSceneManager(uint32_t flags, const VuvCamera
   if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Render(flags, camera);
 }
 void SKRenderer::FrameDevice::CopyToRefractionBuffer() {
-  CopyViewport(VuvRenderer::pcGetBuffer(2), nullptr);
+  pcCopyViewport(VuvRenderer::pcGetBuffer(2), nullptr);
 }
 void SKRenderer::FrameDevice::CopyToPreviousFrame(const VuvViewport& v) {
   VuvTexture* tex = F().previousFrame;
@@ -209,7 +213,7 @@ void SKRenderer::FrameDevice::CopyToPreviousFrame(const VuvViewport& v) {
   const float w = float(kPreviousFrameWidth), h = float(kPreviousFrameHeight);
   const RECT to{int32_t(v.x * w), int32_t(v.y * h), int32_t((v.x + v.width) * w),
                 int32_t((v.y + v.height) * h)};
-  CopyViewport(static_cast<IDirect3DTexture9*>(tex->GetDeviceTexture()), &to);
+  pcCopyViewport(static_cast<IDirect3DTexture9*>(tex->GetDeviceTexture()), &to);
 }
 
 uint32_t SKRenderer::FrameDevice::GetDeviceCaps() { return VuvRenderer::pcGetDeviceCaps(); }
@@ -246,6 +250,26 @@ void SKRenderer::FrameDevice::SetFog(const Fog& fog) {
 }
 float SKRenderer::FrameDevice::GetNearSceneStart() { return VuvRenderer::pcGetNearSceneStart(); }
 float SKRenderer::FrameDevice::GetNearSceneEnd() { return VuvRenderer::pcGetNearSceneEnd(); }
+const VuvCamera* SKRenderer::FrameDevice::GetCamera() { return VuvRenderer::GetCamera(); }
+void SKRenderer::FrameDevice::SetRenderState(uint32_t state, uint32_t value) {
+  VuvRenderer::pcSetRenderState(state, value);
+}
+void SKRenderer::FrameDevice::SetFrontFace(pcVuvFrontT front) { VuvRenderer::pcSetFrontFace(front); }
+void SKRenderer::FrameDevice::SetUserClipPlane(const VekVector4& plane) {
+  VuvRenderer::pcSetUserNearClipPlane(plane);
+}
+void SKRenderer::FrameDevice::SetUserClipPlaneEnable(bool on) {
+  VuvRenderer::pcSetUserNearClipPlaneEnable(on);
+}
+VuvTexture* SKRenderer::FrameDevice::CreateReflectionTarget() {
+  // Usage 0x10000001: a render target backed by a pbuffer where the port has them.
+  return new VuvTexture(kReflectionWidth, kReflectionHeight, D3DFMT_A8R8G8B8, 1, 0x10000001, D3DPOOL_DEFAULT, 0);
+}
+IDirect3DTexture9* SKRenderer::FrameDevice::GetTextureTarget(const VuvTexture* texture) {
+  IDirect3DBaseTexture9* base = texture ? texture->GetDeviceTexture() : nullptr;
+  if (!base || base->GetType() != D3DRTYPE_TEXTURE) return nullptr;
+  return static_cast<IDirect3DTexture9*>(base);
+}
 
 void SKRenderer::SetFrameDevice(FrameDevice* device) { gDevice = device; }
 
@@ -285,6 +309,8 @@ void SKRenderer::Init() {
   }
   delete f.previousFrame;  // a state entered without the last one's Cleanup
   f.previousFrame = nullptr;
+  BXSafeRelease(f.farSceneDepth);
+  ReleaseReflectionTarget();
   if (!sNoRender && VuvRenderer::pcGetDevice()) {
     f.previousFrame = new VuvTexture(kPreviousFrameWidth, kPreviousFrameHeight,
                                      D3DFMT_A8R8G8B8, 1, 1, D3DPOOL_DEFAULT, 0);
@@ -318,7 +344,8 @@ void SKRenderer::Cleanup() {
   VuvRenderer::pcUnregisterResetFunction(&SKRenderer::pcReset);
   delete f.previousFrame;
   f.previousFrame = nullptr;
-  ReleaseFarSceneDepth();
+  BXSafeRelease(f.farSceneDepth);
+  ReleaseReflectionTarget();
   ReflectionRegion::s_VisibleList.clear();
   ReflectionRegion::s_List.clear();
   delete f.reflectionRegionFactory;  // leaves the factory list
@@ -326,8 +353,11 @@ void SKRenderer::Cleanup() {
 }
 
 void SKRenderer::pcReset(uint32_t flags) {
-  // The far-scene depth buffer is made again when next needed.
-  if ((flags & 1) != 0) ReleaseFarSceneDepth();
+  // The depth buffers are made again when next needed; the reflection target, a texture of
+  // the default pool, is kept by the texture code across the reset.
+  if ((flags & 1) == 0) return;
+  BXSafeRelease(F().farSceneDepth);
+  BXSafeRelease(F().reflectionDepth);
 }
 
 void SKRenderer::SetNoRender(bool on) { sNoRender = on; }
@@ -515,7 +545,7 @@ void SKRenderer::Render() {
       d.SetViewport(f.viewport[v]);
       d.SetCamera(cam);
       VuvLight::UpdateAllVisibility(nullptr, v);
-      // Planar reflections have their pass here once it is built.
+      RenderReflections();
       RenderFarScene(v);
       DrawList(RENDERABLE_PHASE_PRE_NEAR);
       d.Clear(kClearDepthStencil, VuvColor::BLACK);
@@ -640,6 +670,124 @@ void SKRenderer::RenderFarScene(uint32_t view) {
   cam->SetNearFarPlane(z * f.nearPlane, z * FadeEnd());
   d.SetRenderTarget(keptTarget, keptDepth);
   d.SetViewport(viewport);
+}
+
+VuvTexture* SKRenderer::pcGetReflectionTexture(uint8_t) { return F().reflectionTarget; }
+
+void SKRenderer::RenderReflections() {
+  FrontEnd& f = F();
+  FrameDevice& d = Device();
+  if (f.numPotentialReflections == 0) return;
+  if (f.reflectionTarget && f.reflectionTarget->GetFormat() != D3DFMT_A8R8G8B8) ReleaseReflectionTarget();
+  if (!f.reflectionTarget) f.reflectionTarget = d.CreateReflectionTarget();
+  IDirect3DTexture9* target = d.GetTextureTarget(f.reflectionTarget);
+  const VuvCamera* cam0 = d.GetCamera();
+  // Binding a null target would draw the reflections over the back buffer.
+  if (!target || !cam0) return;
+  if (!f.reflectionDepth) f.reflectionDepth = d.CreateDepthStencil(target);
+
+  VuvViewport viewport;
+  d.GetViewport(viewport);
+  IDirect3DTexture9* keptTarget = d.GetRenderTarget();
+  BXIDirect3DSurface* keptDepth = d.GetDepthTarget();
+  d.SetRenderTarget(target, f.reflectionDepth);
+  d.Clear(kClearColour, VuvColor(0, 0, 0, 0));
+  if (!f.reflectionDepth) {
+    // Without a stencil the reflections cannot be kept apart: the surfaces sample an empty
+    // target instead.
+    d.SetRenderTarget(keptTarget, keptDepth);
+    d.SetViewport(viewport);
+    return;
+  }
+  d.Clear(kClearDepthStencil, VuvColor(0, 0, 0, 0));
+
+  const bool shadowMap = VuvLight::IsShadowMapEnabled();
+  const bool blur = VuvParticleRenderer::s_blurEnable;
+  if (shadowMap) VuvLight::_bShadowMapEnable = false;
+  VuvParticleRenderer::s_blurEnable = false;
+
+  VuvCamera R(*cam0);
+  float n, fr, w, h;
+  cam0->GetFrustum(n, fr, w, h);
+  fr = std::max(fr, GetFarSceneRange());
+  R.SetNearFarPlane(n, fr);
+  d.SetCamera(&R);
+
+  BeginReflectionRegistration();
+  d.SetImmediateMode(1);
+  d.BeginScene();
+  for (uint32_t i = 0; i < f.numPotentialReflections; ++i) {
+    f.potentialReflections[i]->Render(kRenderRegisterReflections);
+  }
+  d.EndScene();
+  d.SetImmediateMode(0);
+
+  if (UpdateReflectionVisibility(n, fr) > 0) {
+    d.SetRenderState(D3DRS_STENCILFUNC, 3);  // equal
+    d.SetRenderState(D3DRS_STENCILMASK, 0xFFFFFFFFu);
+    d.SetRenderState(D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu);
+    for (uint32_t state : {D3DRS_STENCILZFAIL, D3DRS_STENCILFAIL, D3DRS_STENCILPASS}) {
+      d.SetRenderState(state, 1);  // keep
+    }
+    VuvCamera N;
+    const float zoom = cam0->GetZoom();
+    const float fadeStart = FadeStart(), fadeEnd = FadeEnd();
+    const bool farScene = GetFarSceneRange() > fadeStart;
+    for (uint32_t i = 0; i < GetFrameReflectionCount(); ++i) {
+      const ReflectionT& r = *GetFrameReflection(i);
+      if (r.id == 0) continue;
+      const bool mirrored = FitReflectionCameras(r, *cam0, fadeEnd * zoom, R, N);
+      d.SetFrontFace(mirrored ? pcVuvFront_CW : pcVuvFront_CCW);
+      const VuvCamera* culling = mirrored ? &N : nullptr;
+
+      d.SetRenderState(D3DRS_STENCILENABLE, 0);
+      DrawList(RENDERABLE_PHASE_PRE_NEAR, kRenderInReflection, true);
+      d.Flush(0);
+
+      const bool stencilShadows = VuvStencilShadow::GetShadowEnable();
+      const bool shadowMapHere = stencilShadows && VuvLight::IsShadowMapEnabled();
+      if (shadowMapHere) VuvLight::_bShadowMapEnable = false;
+      if (stencilShadows) VuvStencilShadow::s_bShadowsEnabled = false;
+
+      d.SetRenderState(D3DRS_STENCILENABLE, 1);
+      d.SetRenderState(D3DRS_STENCILREF, r.id);
+      d.Clear(kClearDepth, VuvColor(0, 0, 0, 0));
+      d.SetUserClipPlane(r.plane);
+      d.SetUserClipPlaneEnable(mirrored);
+
+      const FrameDevice::Fog keptFog = d.GetFog();
+      if (!farScene) d.SetFog({true, zoom * fadeStart, zoom * fadeEnd, f.reflectionFogColour});
+
+      d.SetImmediateMode(REFLECTION_SCENE_IMMEDIATE_MODE);
+      d.BeginScene();
+      DrawList(RENDERABLE_PHASE_FAR, r.flags | kRenderInReflection, true);
+      if ((r.flags & kReflectionFarListOnly) == 0) {
+        d.SetNearScene(true);
+        if (!farScene) {
+          d.RenderTerrain(kRenderInReflection);
+          d.RenderSceneManager(kRenderInReflection, culling);
+        } else {
+          d.RenderSceneManager(kRenderInReflectionBeyondFar, culling);
+        }
+        DrawList(RENDERABLE_PHASE_NEAR, kRenderInReflection, true);
+      }
+      d.EndScene();
+      d.SetNearScene(false);
+      d.SetImmediateMode(0);
+      if (!farScene) d.SetFog(keptFog);
+      if (shadowMapHere) VuvLight::_bShadowMapEnable = true;
+      if (stencilShadows) VuvStencilShadow::s_bShadowsEnabled = true;
+      d.SetUserClipPlaneEnable(false);
+    }
+    d.SetRenderState(D3DRS_STENCILENABLE, 0);
+    d.SetFrontFace(pcVuvFront_CCW);
+  }
+
+  d.SetRenderTarget(keptTarget, keptDepth);
+  d.SetViewport(viewport);
+  d.SetCamera(cam0);
+  if (shadowMap) VuvLight::_bShadowMapEnable = true;
+  VuvParticleRenderer::s_blurEnable = blur;
 }
 
 bool SKRenderer::IsReflected(const VekVector3& centre, float radius, VekMatrix* reflection,

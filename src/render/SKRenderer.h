@@ -11,9 +11,9 @@
 // kept in ascending order of the ordering value, equal values by node address.
 //
 // All device-layer work of a frame goes through a FrameDevice, so that tests can record the
-// sequence; the default one forwards to VuvRenderer. Planar reflections, the terrain, movies,
-// interface screens and the cursor are not built yet: their places in the frame call hooks
-// that do nothing unless installed.
+// sequence; the default one forwards to VuvRenderer. The terrain, movies, interface screens
+// and the cursor are not built yet: their places in the frame call hooks that do nothing
+// unless installed.
 //
 // Main thread only.
 
@@ -86,6 +86,18 @@ class SKRenderer {
     virtual void SetFog(const Fog& fog);
     virtual float GetNearSceneStart();
     virtual float GetNearSceneEnd();
+    // The reflection pass's states: the current camera, stencil render states, the front face
+    // and the user clip plane.
+    virtual const VuvCamera* GetCamera();
+    virtual void SetRenderState(uint32_t state, uint32_t value);
+    virtual void SetFrontFace(pcVuvFrontT front);
+    virtual void SetUserClipPlane(const VekVector4& plane);
+    virtual void SetUserClipPlaneEnable(bool on);
+    // A new 512 x 256 A8R8G8B8 render-target texture for the reflections (the caller owns it),
+    // and a texture's device texture to draw into: null when it has none (no device, or a
+    // refused creation).
+    virtual VuvTexture* CreateReflectionTarget();
+    virtual IDirect3DTexture9* GetTextureTarget(const VuvTexture* texture);
   };
   // Null restores the default.
   static void SetFrameDevice(FrameDevice* device);
@@ -144,11 +156,31 @@ class SKRenderer {
   // The far scene of a view: lists 0 and 1 and the scene manager's far objects drawn into
   // buffer 1 with their own depth, fog and far plane. Nothing at all while list 0 is empty.
   static void RenderFarScene(uint32_t view);
+  // The back buffer's pixels inside the current viewport onto a rectangle of a texture's top
+  // level (null: all of it).
+  static void pcCopyViewport(IDirect3DTexture9* target, const RECT* to);
   static void SetTransitionOverlayColor(int, const VuvColor&) {}
   static void SetTransitionBlurZoom(int, float) {}
   static void SetTransitionBlurColor(int, const VuvColor&) {}
 
-  // ---- Planar reflections of one view (the registration pass) ----
+  // ---- Planar reflections of one view ----
+  // The reflection pass of the current view: the renderables with a reflection register their
+  // planes and mark their pixels' stencil with the reflection's id in the reflection target
+  // (flag word 0x100000), then the scene is drawn mirrored in each visible plane into that
+  // target, confined by the stencil to the reflection's pixels. Nothing without a renderable
+  // with a reflection; without a target to draw into (no device) nothing is drawn, and a
+  // target without its depth-stencil buffer is only cleared.
+  static void RenderReflections();
+  // The target every reflection of the frame shares (the id is not used); null before the
+  // first reflection pass.
+  static VuvTexture* pcGetReflectionTexture(uint8_t id = 0);
+  static constexpr uint32_t kReflectionWidth = 512, kReflectionHeight = 256;
+  // Render flag words of the reflection pass.
+  static constexpr uint32_t kRenderRegisterReflections = 0x100000;
+  static constexpr uint32_t kRenderInReflection = 0x200000;
+  static constexpr uint32_t kRenderInReflectionBeyondFar = 0x20200000;
+  static constexpr uint32_t kReflectionFarListOnly = 0x400000;
+
   // One registered reflection: owner, plane (a, b, c, d: a x + b y + c z + d = 0), the screen
   // region seen of it (x, y in -1..1, z the distance; empty while min exceeds max), id (slot + 1,
   // 0 once found invisible) and flags (0x400000: only the far list is reflected).

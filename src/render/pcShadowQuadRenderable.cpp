@@ -5,8 +5,16 @@
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VuvColor.h"
+#include "port/d3d/BXIDirect3DDevice.h"
+#include "port/d3d/BXIDirect3DSurface.h"
+#include "port/d3d/BXIDirect3DTexture.h"
+#include "render/SKRenderer.h"
+#include "render/VuvCamera.h"
 #include "render/VuvDropShadowManager.h"
+#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvTexture.h"
+#include "render/VuvVideoConfig.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvStencilShadow.h"
 #include "render/shaders/pcVuvShader.h"
@@ -28,6 +36,21 @@ void pcShadowQuadRenderable::Init() {
     if (out != nullptr) std::memcpy(out, kCorners, sizeof kCorners);
     mQuad->EndVertexData();
   }
+  // The mask can go straight into buffer 1 only where the back buffer's depth-stencil fits it.
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(1);
+  const BXIDirect3DSurface* back = device ? device->GetBackBufferSurface() : nullptr;
+  const BXIDirect3DSurface* level = buffer ? buffer->GetLevel(0) : nullptr;
+  D3DSURFACE_DESC backDesc{}, bufferDesc{};
+  if (back && level && back->GetDesc(&backDesc) == D3D_OK && level->GetDesc(&bufferDesc) == D3D_OK) {
+    const bool fits = backDesc.MultiSampleType == bufferDesc.MultiSampleType &&
+                      !VuvVideoConfig::VidMode_IsDriverMultisampling() && backDesc.Width == bufferDesc.Width &&
+                      backDesc.Height == bufferDesc.Height;
+    if (!fits) {
+      mCopyTexture = new VuvTexture(bufferDesc.Width, bufferDesc.Height, bufferDesc.Format, 1, D3DUSAGE_RENDERTARGET,
+                                    D3DPOOL_DEFAULT, 0);
+    }
+  }
   Activate(-9997);
 }
 
@@ -36,6 +59,14 @@ void pcShadowQuadRenderable::Cleanup() {
   if (mQuad != nullptr) mQuad->Release();
   if (mShadowShader != nullptr) mShadowShader->Release();
   if (mClearShader != nullptr) mClearShader->Release();
+  // The light system may still point at the mask.
+  const VuvTexture* mask = VuvLight::_pShadowMapTexture;
+  if (mask != nullptr && (mask == mCopyTexture || mask == mBufferTexture)) {
+    VuvLight::SetScreenSpaceShadowMap(nullptr, gMatrixIdentity);
+  }
+  delete mCopyTexture;
+  delete mBufferTexture;
+  mCopyTexture = mBufferTexture = nullptr;
   mQuad = nullptr;
   mShadowShader = mClearShader = nullptr;
 }
@@ -45,12 +76,77 @@ void pcShadowQuadRenderable::Render(uint32_t flags) const {
     VuvDropShadowManager::Render(flags);
     return;
   }
+  if (VuvRenderer::pcGetPipelineLevel() != 0 && RenderMask(flags)) return;
   // The shader's own colour (black, alpha 60) replaces the one given here.
   if (mQuad != nullptr && mShadowShader != nullptr) {
     VuvRenderer::pcRenderPrimitive(mQuad, mShadowShader, gMatrixIdentity, VuvColor(0, 0, 0, 128), 0x200, nullptr,
                                    0, nullptr, false);
   }
   VuvDropShadowManager::Render(flags | 0x200);
+}
+
+bool pcShadowQuadRenderable::RenderMask(uint32_t flags) const {
+  VuvRenderer::VuvViewport viewport;
+  VuvRenderer::pcGetViewport(viewport);
+  IDirect3DTexture9* keptTarget = VuvRenderer::pcGetRenderTarget();
+  BXIDirect3DSurface* keptDepth = VuvRenderer::pcGetDepthTarget();
+  IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(1);
+  const VuvTexture* mask = mCopyTexture;
+  if (mask == nullptr) {
+    if (buffer == nullptr) return false;
+    if (mBufferTexture == nullptr || mBufferTexture->GetDeviceTexture() != buffer) {
+      delete mBufferTexture;
+      mBufferTexture = new VuvTexture(buffer, 0);
+    }
+    mask = mBufferTexture;
+    VuvRenderer::pcSetRenderTarget(buffer, keptDepth);
+    VuvRenderer::pcSetViewport(viewport);
+  }
+  float x0, y0, x1, y1;
+  VuvRenderer::pcGetViewportExtents(x0, y0, x1, y1);
+  const float W = float(mask->GetWidth()), H = float(mask->GetHeight());
+  const float x = viewport.x, y = viewport.y, w = viewport.width, h = viewport.height;
+  VekMatrix B = gMatrixIdentity;
+  B.SetXAxis(0.5f * w, 0.0f, 0.0f, 0.0f);
+  B.SetYAxis(0.0f, 0.5f * h, 0.0f, 0.0f);
+  B.SetZAxis(0.0f, 0.0f, 0.5f, 0.0f);
+  B.SetTranslation(x + 0.5f * w + 0.5f / W, y + 0.5f * h + 0.5f / H, 0.0f, 1.0f);
+  const VuvCamera* camera = VuvRenderer::GetCamera();
+  const VekMatrix view = camera ? camera->GetViewMatrix() : gMatrixIdentity;
+  VuvLight::SetScreenSpaceShadowMap(const_cast<VuvTexture*>(mask), view * VuvRenderer::GetProjectionMatrix() * B);
+  VuvLight::_uiShadowMapWrapMode = 3;
+
+  pcVuvPrimitive* rect = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 3, 16, 4, 0, false);
+  if (rect != nullptr) {
+    const float corners[16] = {x0, y0, 0, 1, x0, y1, 0, 1, x1, y0, 0, 1, x1, y1, 0, 1};
+    void* out = rect->BeginVertexData();
+    if (out != nullptr) std::memcpy(out, corners, sizeof corners);
+    rect->EndVertexData();
+  }
+  VuvRenderer::pcFlush(0);
+  VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 8);  // alpha only
+  auto clearAlpha = [&](uint8_t alpha) {
+    if (rect != nullptr && mClearShader != nullptr) {
+      VuvRenderer::pcRenderPrimitive(rect, mClearShader, gMatrixIdentity, VuvColor(0, 0, 0, alpha), 0x200, nullptr,
+                                     0, nullptr, false);
+    }
+  };
+  clearAlpha(255);
+  if (mQuad != nullptr && mShadowShader != nullptr) {
+    VuvRenderer::pcRenderPrimitive(mQuad, mShadowShader, gMatrixIdentity, VuvColor(0, 0, 0, 0), 0x200, nullptr, 0,
+                                   nullptr, false);
+  }
+  VuvDropShadowManager::Render(flags | 0x200);
+  if (mCopyTexture != nullptr) {
+    SKRenderer::pcCopyViewport(static_cast<IDirect3DTexture9*>(mCopyTexture->GetDeviceTexture()), nullptr);
+    clearAlpha(0);
+  }
+  if (rect != nullptr) rect->Release();
+  VuvRenderer::pcSetRenderTarget(keptTarget, keptDepth);
+  VuvRenderer::pcSetViewport(viewport);
+  VuvRenderer::pcFlush(0);
+  VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 15);
+  return true;
 }
 
 void pcShadowQuadRenderable::Create() {

@@ -5,9 +5,13 @@
 // stencil value is not 0, and then the frame's drop shadows; with stencil shadows off it
 // draws only the drop shadows.
 //
+// With the programmable pipeline the view is drawn as a screen-space shadow mask handed to
+// the light system with its projection: straight into buffer 1 when that buffer matches the
+// back buffer (size and multisampling), else on the back buffer and copied into a texture of
+// buffer 1's size made at Init.
+//
 // The front end makes the one instance at state entry (not without rendering) and destroys
-// it at state exit. The screen-space shadow mask of the programmable pipeline is not made:
-// every pipeline draws the quad as the fixed-function one does. Main thread only.
+// it at state exit. Main thread only.
 
 #include <cstdint>
 
@@ -15,6 +19,7 @@
 
 class pcVuvPrimitive;
 class pcVuvShader;
+class VuvTexture;
 
 class pcShadowQuadRenderable : public Renderable {
  public:
@@ -28,6 +33,8 @@ class pcShadowQuadRenderable : public Renderable {
   void Render(uint32_t flags) const override;
 
   const pcVuvPrimitive* GetQuad() const { return mQuad; }
+  // The texture the mask is copied into; null when it is drawn straight into buffer 1.
+  const VuvTexture* GetCopyTexture() const { return mCopyTexture; }
 
   // Made by the front end's Init (unless rendering is off), destroyed by its Cleanup.
   static void Create();
@@ -37,7 +44,14 @@ class pcShadowQuadRenderable : public Renderable {
   static const uint32_t kuiClearShader;       // "Clear"
 
  private:
+  // The programmable path; false (nothing drawn) without a buffer 1 or copy texture to draw
+  // the mask into, when the quad darkens the view as without programs.
+  bool RenderMask(uint32_t flags) const;
+
   pcVuvPrimitive* mQuad = nullptr;
   pcVuvShader* mShadowShader = nullptr;
   pcVuvShader* mClearShader = nullptr;
+  VuvTexture* mCopyTexture = nullptr;  // owned
+  // Buffer 1 as a texture the light system can hold, wrapped again when the buffer changes.
+  mutable VuvTexture* mBufferTexture = nullptr;
 };

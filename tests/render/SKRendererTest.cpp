@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "render/Renderable.h"
 #include "render/VuvCamera.h"
 #include "render/VuvInterfaceScreen.h"
+#include "render/VuvLight.h"
+#include "render/VuvParticleRenderer.h"
+#include "render/VuvTexture.h"
 #include "render/VuvRenderer.h"
 #include "support/LogCapture.h"
 
@@ -28,9 +33,12 @@ class Logged : public Renderable {
   explicit Logged(RENDERABLE_PHASE phase, int id = 0, bool reflects = false)
       : Renderable(phase), mId(id), mReflects(reflects) {}
   Logged() : Logged(RENDERABLE_PHASE_NEAR) {}
+  bool reflected = true;
+  bool IsReflected() const override { return reflected; }
   void Render(uint32_t flags) const override {
-    Calls().push_back("list " + std::to_string(GetPhase()) + " " + std::to_string(mId) +
-                      (flags ? " flags" : ""));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " 0x%X", flags);
+    Calls().push_back("list " + std::to_string(GetPhase()) + " " + std::to_string(mId) + (flags ? hex : ""));
   }
   bool HasReflection() const override { return mReflects; }
 
@@ -51,7 +59,9 @@ class RecordingDevice : public SKRenderer::FrameDevice {
   void SetViewport(const SKRenderer::VuvViewport& v) override {
     Log("SetViewport " + std::to_string(v.width));
   }
+  // Also made the renderer's camera: reflecting surfaces measure their regions with it.
   void SetCamera(const VuvCamera* c) override {
+    VuvRenderer::SetCamera(c);
     char text[96];
     std::snprintf(text, sizeof text, "SetCamera %.3f %.3f z %.3f", c->GetNear(), c->GetFar(),
                   c->GetMatrix().GetTranslation().z);
@@ -74,8 +84,12 @@ class RecordingDevice : public SKRenderer::FrameDevice {
   }
   void Flush(uint32_t bits) override { Log("Flush " + std::to_string(bits)); }
   void FlushAll() override { Log("FlushAll"); }
-  void RenderTerrain(uint32_t) override { Log("Terrain"); }
-  void RenderSceneManager(uint32_t, const VuvCamera*) override { Log("SceneManager"); }
+  // Inside reflections the flag word and whether a culling camera came are logged too.
+  void RenderTerrain(uint32_t flags) override { Log(flags ? "Terrain " + Hex(flags) : "Terrain"); }
+  void RenderSceneManager(uint32_t flags, const VuvCamera* c) override {
+    if (VuvRenderer::GetCamera()) sceneCameras.push_back(VuvRenderer::GetCamera()->GetMatrix());
+    Log((flags & 0x200000) ? "SceneManager " + Hex(flags) + (c ? " culled" : " whole") : "SceneManager");
+  }
   void CopyToRefractionBuffer() override { Log("CopyRefraction"); }
   void CopyToPreviousFrame(const SKRenderer::VuvViewport&) override { Log("CopyPreviousFrame"); }
   uint32_t GetDeviceCaps() override { return caps; }
@@ -83,7 +97,8 @@ class RecordingDevice : public SKRenderer::FrameDevice {
   IDirect3DTexture9* GetRenderTarget() override { return nullptr; }
   BXIDirect3DSurface* GetDepthTarget() override { return nullptr; }
   void SetRenderTarget(IDirect3DTexture9* t, BXIDirect3DSurface* d) override {
-    Log(std::string("RenderTarget ") + (t == FarBuffer() ? "buffer" : t ? "other" : "back") +
+    Log(std::string("RenderTarget ") +
+        (t == FarBuffer() ? "buffer" : t == ReflectionBuffer() ? "reflection" : t ? "other" : "back") +
         (d ? " depth" : " no depth"));
   }
   IDirect3DTexture9* GetBuffer(uint32_t slot) override {
@@ -91,8 +106,25 @@ class RecordingDevice : public SKRenderer::FrameDevice {
   }
   // Stands in for a depth-stencil surface: only its reference count matters here.
   BXIDirect3DSurface* CreateDepthStencil(IDirect3DTexture9* sizeOf) override {
-    Log("CreateDepth");
+    Log(sizeOf == ReflectionBuffer() ? "CreateReflectionDepth" : "CreateDepth");
+    if (sizeOf == ReflectionBuffer() && !reflectionDepth) return nullptr;
     return sizeOf ? BXNew<D3DOffScreenSurface>(4, 4, D3DFMT_D24S8, nullptr) : nullptr;
+  }
+  void SetRenderState(uint32_t state, uint32_t value) override {
+    Log("RenderState " + std::to_string(state) + " " + std::to_string(value));
+  }
+  void SetFrontFace(pcVuvFrontT front) override { Log("FrontFace " + std::to_string(front)); }
+  void SetUserClipPlane(const VekVector4& p) override {
+    Log("ClipPlane " + Number(p.x) + " " + Number(p.y) + " " + Number(p.z) + " " + Number(p.w));
+  }
+  void SetUserClipPlaneEnable(bool on) override { Log(std::string("ClipPlane ") + (on ? "on" : "off")); }
+  // Without a device the texture keeps its description; the device texture is a stand-in.
+  VuvTexture* CreateReflectionTarget() override {
+    Log("CreateReflectionTarget");
+    return new VuvTexture(512, 256, targetFormat, 1, 0x10000001, D3DPOOL_DEFAULT, 0);
+  }
+  IDirect3DTexture9* GetTextureTarget(const VuvTexture* t) override {
+    return t && reflectionTarget ? ReflectionBuffer() : nullptr;
   }
   Fog GetFog() override { return fog; }
   void SetFog(const Fog& f) override {
@@ -102,13 +134,21 @@ class RecordingDevice : public SKRenderer::FrameDevice {
   }
   float GetNearSceneStart() override { return nearStart; }
   float GetNearSceneEnd() override { return nearEnd; }
+  // Targets compared, never used.
   static IDirect3DTexture9* FarBuffer() {
     static char tag;
-    return reinterpret_cast<IDirect3DTexture9*>(&tag);  // compared, never used
+    return reinterpret_cast<IDirect3DTexture9*>(&tag);
+  }
+  static IDirect3DTexture9* ReflectionBuffer() {
+    static char tag;
+    return reinterpret_cast<IDirect3DTexture9*>(&tag);
   }
   Fog fog;
   float nearStart = 0.0f, nearEnd = 0.0f;
   bool farBuffer = true;
+  bool reflectionTarget = true, reflectionDepth = true;
+  D3DFORMAT targetFormat = D3DFMT_A8R8G8B8;
+  std::vector<VekMatrix> sceneCameras;  // the renderer's camera at each scene-manager call
 
  private:
   static std::string Number(float f) {
@@ -116,7 +156,36 @@ class RecordingDevice : public SKRenderer::FrameDevice {
     std::snprintf(text, sizeof text, "%.3f", f);
     return text;
   }
+  static std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", v);
+    return text;
+  }
   static void Log(const std::string& s) { Calls().push_back(s); }
+};
+
+// A reflecting floor: in the registration pass it registers its plane and, unless told
+// otherwise, grows the region by its own box; it is not drawn into reflections.
+class Mirror : public Renderable {
+ public:
+  Mirror() : Renderable(RENDERABLE_PHASE_NEAR) {}
+  void Render(uint32_t flags) const override {
+    char text[32];
+    std::snprintf(text, sizeof text, "mirror 0x%X", flags);
+    Calls().push_back(text);
+    if (flags != SKRenderer::kRenderRegisterReflections) return;
+    switchesInside = {VuvLight::_bShadowMapEnable, VuvParticleRenderer::s_blurEnable};
+    const uint32_t id = SKRenderer::RegisterReflection(const_cast<Mirror*>(this), plane, reflectionFlags);
+    if (withObject && id != 0xFFFFFFFFu) SKRenderer::AddReflectionObject(uint8_t(id), box, true);
+  }
+  bool HasReflection() const override { return true; }
+  bool IsReflected() const override { return false; }
+
+  VekVector4 plane{0, 1, 0, 0};
+  VekBox box{-50, 0, -100, 50, 0, -1};
+  uint32_t reflectionFlags = 0;
+  bool withObject = true;
+  mutable std::pair<bool, bool> switchesInside;  // shadow map, particle blur
 };
 
 class RenderFrontEnd : public ::testing::Test {
@@ -131,6 +200,7 @@ class RenderFrontEnd : public ::testing::Test {
   void TearDown() override {
     SKRenderer::SetFrameDevice(nullptr);
     SKRenderer::Cleanup();
+    VuvRenderer::SetCamera(nullptr);
     VuvRenderer::pcSetRenderOptions(savedOptions);
   }
   static constexpr SKRenderer::VuvViewport kFull{0.0f, 0.0f, 1.0f, 1.0f};
@@ -487,6 +557,189 @@ TEST_F(RenderFrontEnd, FarScenePass) {
   SKRenderer::Render();
   EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "list 0 0"), 0);
   EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Clear 7 alpha 255"), 0);
+}
+
+// The reflection pass of a camera 2 above a mirror floor, call by call: the target and its
+// depth made once and cleared, the registration pass with the unmirrored camera and the
+// particle blur and shadow map off, the stencil states, then per visible reflection the
+// pre-near list without stencil, the stencil test against the id, the clip plane of the
+// mirror, list 0 with the reflection's flags, the scene manager with a culling camera and list
+// 3 (only what may be reflected), and everything restored.
+TEST_F(RenderFrontEnd, ReflectionPassCallByCall) {
+  Mirror mirror;
+  mirror.Activate(0);
+  Logged far(RENDERABLE_PHASE_FAR, 0), preNear(RENDERABLE_PHASE_PRE_NEAR, 2), near(RENDERABLE_PHASE_NEAR, 3),
+      hidden(RENDERABLE_PHASE_NEAR, 4);
+  hidden.reflected = false;
+  for (Logged* r : {&far, &preNear, &near, &hidden}) r->Activate(0);
+  VekMatrix above = gMatrixIdentity;
+  above.SetTranslation({0, 2, 0});
+  camera.SetMatrix(above);
+  device.SetCamera(&camera);
+  const bool shadowMapWas = VuvLight::_bShadowMapEnable;
+  VuvLight::_bShadowMapEnable = true;
+  VuvParticleRenderer::s_blurEnable = true;
+  RenderOptionsT shadowMaps = savedOptions;
+  shadowMaps.values[5] = 2;
+  VuvRenderer::pcSetRenderOptions(shadowMaps);
+
+  char reflectionCamera[96];
+  std::snprintf(reflectionCamera, sizeof reflectionCamera, "SetCamera %.3f %.3f z %.3f", 1.0f,
+                std::max(100.0f, SKRenderer::GetFarSceneRange()), 0.0f);
+  const std::vector<std::string> expected = {
+      "CreateReflectionTarget", "CreateReflectionDepth", "RenderTarget reflection depth", "Clear 1 alpha 0",
+      "Clear 6 alpha 0", reflectionCamera, "ImmediateMode 1", "BeginScene", "mirror 0x100000", "EndScene",
+      "ImmediateMode 0", "RenderState 56 3", "RenderState 58 4294967295", "RenderState 59 4294967295",
+      "RenderState 54 1", "RenderState 53 1", "RenderState 55 1", "FrontFace 0", "RenderState 52 0",
+      "list 2 2 0x200000", "Flush 0", "RenderState 52 1", "RenderState 57 1", "Clear 2 alpha 0",
+      "ClipPlane 0.000 1.000 0.000 0.000", "ClipPlane on", "ImmediateMode 32", "BeginScene",
+      "list 0 0 0x200000", "NearScene on", "SceneManager 0x20200000 culled", "list 3 3 0x200000", "EndScene",
+      "NearScene off", "ImmediateMode 0", "ClipPlane off", "RenderState 52 0", "FrontFace 1",
+      "RenderTarget back no depth", "SetViewport 1.000000", "SetCamera 1.000 100.000 z 0.000"};
+  Calls().clear();
+  SKRenderer::RenderReflections();
+  EXPECT_EQ(Calls(), expected);
+  EXPECT_EQ(mirror.switchesInside, std::make_pair(false, false));
+  EXPECT_TRUE(VuvLight::_bShadowMapEnable);
+  EXPECT_TRUE(VuvParticleRenderer::s_blurEnable);
+  VuvParticleRenderer::s_blurEnable = false;
+  EXPECT_EQ(VuvRenderer::GetCamera(), &camera);
+  // The scene manager saw the mirrored camera: 2 below the floor, its up axis turned down.
+  ASSERT_EQ(device.sceneCameras.size(), 1u);
+  EXPECT_NEAR(device.sceneCameras[0].GetTranslation().y, -2.0f, 1e-5f);
+  EXPECT_NEAR(device.sceneCameras[0].GetYAxis().y, -1.0f, 1e-5f);
+  ASSERT_NE(SKRenderer::pcGetReflectionTexture(), nullptr);
+  EXPECT_EQ(SKRenderer::pcGetReflectionTexture()->GetWidth(), 512u);
+  EXPECT_EQ(SKRenderer::pcGetReflectionTexture()->GetHeight(), 256u);
+
+  // Called by the frame before the far pass; the target and its depth are kept.
+  Calls().clear();
+  SKRenderer::AddView(kFull, &camera);
+  SKRenderer::Render();
+  const auto mirrorAt = std::find(Calls().begin(), Calls().end(), "mirror 0x100000");
+  const auto farAt = std::find(Calls().begin(), Calls().end(), "RenderTarget buffer depth");
+  EXPECT_TRUE(mirrorAt < farAt);
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "CreateReflectionTarget"), 0);
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "CreateReflectionDepth"), 0);
+  for (Logged* r : {&far, &preNear, &near, &hidden}) r->Deactivate();
+  VuvLight::_bShadowMapEnable = shadowMapWas;
+}
+
+// The cases that change the pass: what is left of it, from the end of the registration pass
+// to the restored targets (or the whole pass where it stops earlier).
+TEST_F(RenderFrontEnd, ReflectionPassCases) {
+  Mirror mirror;
+  Logged far(RENDERABLE_PHASE_FAR, 0), near(RENDERABLE_PHASE_NEAR, 3);
+  VekMatrix above = gMatrixIdentity;
+  above.SetTranslation({0, 2, 0});
+  camera.SetMatrix(above);
+  device.SetCamera(&camera);
+  auto pass = [] {
+    Calls().clear();
+    SKRenderer::RenderReflections();
+    const auto from = std::find(Calls().begin(), Calls().end(), "mirror 0x100000");
+    std::vector<std::string> tail(from == Calls().end() ? Calls().begin() : from + 1, Calls().end());
+    // The restoring calls every completed pass ends with.
+    const std::vector<std::string> end = {"RenderTarget back no depth", "SetViewport 1.000000",
+                                          "SetCamera 1.000 100.000 z 0.000"};
+    if (tail.size() >= 3 && std::equal(end.begin(), end.end(), tail.end() - 3)) tail.resize(tail.size() - 3);
+    return tail;
+  };
+  // No renderable with a reflection: nothing at all, no target made.
+  far.Activate(0);
+  near.Activate(0);
+  EXPECT_TRUE(pass().empty());
+  EXPECT_EQ(SKRenderer::pcGetReflectionTexture(), nullptr);
+  mirror.Activate(0);
+
+  const std::vector<std::string> stencilStates = {"RenderState 56 3", "RenderState 58 4294967295",
+                                                  "RenderState 59 4294967295", "RenderState 54 1",
+                                                  "RenderState 53 1", "RenderState 55 1"};
+  auto with = [&](std::initializer_list<const char*> loop) {
+    std::vector<std::string> v = {"EndScene", "ImmediateMode 0"};
+    v.insert(v.end(), stencilStates.begin(), stencilStates.end());
+    v.insert(v.end(), loop.begin(), loop.end());
+    return v;
+  };
+  char fog[64];
+  std::snprintf(fog, sizeof fog, "Fog on %.3f %.3f red 90", SKRenderer::GetNearSceneFadeStart(),
+                SKRenderer::GetNearSceneFadeEnd());
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"no object: the empty region is skipped", [&] { mirror.withObject = false; },
+       {"EndScene", "ImmediateMode 0"}},
+      {"a camera on the plane: unmirrored, front face 1, no clip plane, no culling camera",
+       [&] { mirror.plane = VekVector4(0, 1, 0, -2); },
+       with({"FrontFace 1", "RenderState 52 0", "Flush 0", "RenderState 52 1", "RenderState 57 1",
+             "Clear 2 alpha 0", "ClipPlane 0.000 1.000 0.000 -2.000", "ClipPlane off", "ImmediateMode 32",
+             "BeginScene", "list 0 0 0x200000", "NearScene on", "SceneManager 0x20200000 whole",
+             "list 3 3 0x200000", "EndScene", "NearScene off", "ImmediateMode 0", "ClipPlane off",
+             "RenderState 52 0", "FrontFace 1"})},
+      {"far list only, its flags added", [&] { mirror.reflectionFlags = 0x400000; },
+       with({"FrontFace 0", "RenderState 52 0", "Flush 0", "RenderState 52 1", "RenderState 57 1",
+             "Clear 2 alpha 0", "ClipPlane 0.000 1.000 0.000 0.000", "ClipPlane on", "ImmediateMode 32",
+             "BeginScene", "list 0 0 0x600000", "EndScene", "NearScene off", "ImmediateMode 0", "ClipPlane off",
+             "RenderState 52 0", "FrontFace 1"})},
+      {"no far scene beyond: the reflection's fog, the terrain and the scene manager",
+       [&] {
+         SKRenderer::SetFarSceneRange(10.0f, 10.0f);
+         SKRenderer::SetReflectionFogColor(VuvColor(90, 0, 0, 255));
+         device.fog = {false, 3.0f, 30.0f, VuvColor(7, 0, 0, 255)};
+       },
+       with({"FrontFace 0", "RenderState 52 0", "Flush 0", "RenderState 52 1", "RenderState 57 1",
+             "Clear 2 alpha 0", "ClipPlane 0.000 1.000 0.000 0.000", "ClipPlane on", fog, "ImmediateMode 32",
+             "BeginScene", "list 0 0 0x200000", "NearScene on", "Terrain 0x200000",
+             "SceneManager 0x200000 culled", "list 3 3 0x200000", "EndScene", "NearScene off", "ImmediateMode 0",
+             "Fog off 3.000 30.000 red 7", "ClipPlane off", "RenderState 52 0", "FrontFace 1"})},
+  };
+  for (const Case& c : cases) {
+    mirror.withObject = true;
+    mirror.plane = VekVector4(0, 1, 0, 0);
+    mirror.reflectionFlags = 0;
+    SKRenderer::SetFarSceneRange(1500.0f, 3000.0f);
+    c.set();
+    EXPECT_EQ(pass(), c.expected) << c.what;
+  }
+  EXPECT_FALSE(device.fog.on);
+
+  // The target: one of another format is made again with a new depth buffer; a device reset
+  // drops only the depth buffer.
+  auto counts = [] {
+    Calls().clear();
+    SKRenderer::RenderReflections();
+    return std::make_pair(std::count(Calls().begin(), Calls().end(), "CreateReflectionTarget"),
+                          std::count(Calls().begin(), Calls().end(), "CreateReflectionDepth"));
+  };
+  SKRenderer::Cleanup();
+  SKRenderer::Init();
+  mirror.Activate(0);
+  device.targetFormat = D3DFMT_R5G6B5;
+  EXPECT_EQ(counts(), std::make_pair(1L, 1L));
+  device.targetFormat = D3DFMT_A8R8G8B8;
+  EXPECT_EQ(counts(), std::make_pair(1L, 1L));
+  EXPECT_EQ(SKRenderer::pcGetReflectionTexture()->GetFormat(), uint32_t(D3DFMT_A8R8G8B8));
+  EXPECT_EQ(counts(), std::make_pair(0L, 0L));
+  SKRenderer::pcReset(1);
+  EXPECT_EQ(counts(), std::make_pair(0L, 1L));
+
+  // No depth-stencil buffer: the target is only cleared; no device texture: nothing at all.
+  SKRenderer::pcReset(1);
+  device.reflectionDepth = false;
+  Calls().clear();
+  SKRenderer::RenderReflections();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"CreateReflectionDepth", "RenderTarget reflection no depth",
+                                               "Clear 1 alpha 0", "RenderTarget back no depth",
+                                               "SetViewport 1.000000"}));
+  device.reflectionTarget = false;
+  Calls().clear();
+  SKRenderer::RenderReflections();
+  EXPECT_TRUE(Calls().empty());
+  far.Deactivate();
+  near.Deactivate();
 }
 
 // Rendering off: a frame only begins and ends, whatever views and lists hold.

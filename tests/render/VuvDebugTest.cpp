@@ -1,5 +1,6 @@
 // Debug drawing: the queues and their limits, box and sphere lines, the console ring and its
-// line buffer, labels, the compressed vertices of lines and radius markers.
+// line buffer, labels, the compressed vertices of lines and radius markers; and a line drawn
+// on the test's X server.
 
 #include "render/VuvDebug.h"
 
@@ -7,9 +8,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "RendererWindowFixture.h"
+#include "StateShader.h"
+#include "port/d3d/BXIDirect3DDevice.h"
+#include "port/d3d/BXIDirect3DVertexShader.h"
+#include "port/d3d/ShaderTestSupport.h"
+#include "port/d3d/detail/BXD3DNew.h"
+#include "render/pcVuvVertexFormat.h"
 #include "core/VekMatrix.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
@@ -40,6 +49,29 @@ class Debug : public ::testing::Test {
   static void Draw() { VuvDebug::VuvDebugRenderable::Static().Render(0); }
 
   VuvCamera camera;
+};
+
+// A "lightbeam" kind for the pixel test: a vertex program turns the compressed positions back
+// into the box the drawing code set (CompressedPos) and projects them with the renderer's
+// view and projection; the vertex colour is drawn as it is.
+class DebugPixels : public RendererWindowFixture {
+ protected:
+  static inline BXIDirect3DVertexShader* sProgram = nullptr;
+  static void LightBeamStates() {
+    StateShader::ColourFrom(D3DTA_DIFFUSE);
+    const VekMatrix& vp = VuvRenderer::pcGetViewProjection();
+    float c[24];
+    for (int column = 0; column < 4; ++column) {
+      for (int row = 0; row < 4; ++row) c[4 * column + row] = vp(row, column);
+    }
+    // position = min + (q + 32767.5) x step, with w = 1.
+    const VekVector3 offset = CompressedPos::s_vMin + CompressedPos::s_vScale * 32767.5f;
+    const float decode[8] = {offset.x, offset.y, offset.z, 1.0f, CompressedPos::s_vScale.x,
+                             CompressedPos::s_vScale.y, CompressedPos::s_vScale.z, 0.0f};
+    std::memcpy(c + 16, decode, sizeof decode);
+    VuvRenderer::pcGetDevice()->SetVertexShaderConstantF(0, c, 6);
+    VuvRenderer::pcGetDevice()->SetVertexShader(sProgram);
+  }
 };
 
 }  // namespace
@@ -156,4 +188,45 @@ TEST_F(Debug, ConsoleAndLabels) {
   EXPECT_FLOAT_EQ(VuvDebug::GetLabel(0).y, 0.5f * h - 25.0f);
   Draw();
   EXPECT_FALSE(VuvDebug::GetLabel(0).visible);
+}
+
+// A red line across the view at the height of pixel row 20 colours that row from edge to edge
+// and nothing above or below it.
+TEST_F(DebugPixels, LineAcrossTheViewColoursItsPixels) {
+  if (!RendererUp()) return;
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  if (!device->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
+  const std::string text =
+      "*****arb*****\ndcl_position0 v0\ndcl_color0 v3\n!!ARBvp1.0\n"
+      "PARAM m0 = program.env[0];\nPARAM m1 = program.env[1];\nPARAM m2 = program.env[2];\n"
+      "PARAM m3 = program.env[3];\nPARAM lo = program.env[4];\nPARAM step = program.env[5];\n"
+      "TEMP p;\nMAD p, vertex.attrib[0], step, lo;\n"
+      "DP4 result.position.x, p, m0;\nDP4 result.position.y, p, m1;\n"
+      "DP4 result.position.z, p, m2;\nDP4 result.position.w, p, m3;\n"
+      "MOV result.color, vertex.attrib[3];\nEND\n";
+  const std::vector<uint8_t> block = ShaderBlock(0x52u, text);
+  sProgram = BXNew<BXIDirect3DVertexShader>(std::span<const uint8_t>(block));
+  ASSERT_NE(sProgram->GetProgram(), 0u);
+  {
+    StateKind kind(VekHash("lightbeam").Get(), &LightBeamStates);
+    VuvDebug::VuvDebugRenderable::Static().Init();
+    VuvCamera camera;
+    camera.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);
+    camera.SetMatrix(gMatrixIdentity);
+    VuvRenderer::SetCamera(&camera);
+    VuvRenderer::pcSetClearColor(VuvColor::BLACK);
+    VuvRenderer::BeginFrame();
+    // Row 20's centre lies 20.5 pixels from the top: y = 1 - 20.5 / 32 in the projection.
+    const float y = 10.0f * (1.0f - 20.5f / 32.0f);
+    VuvDebug::DrawLine3D({-20, y, -10}, {20, y, -10}, kRed);
+    VuvDebug::VuvDebugRenderable::Static().Render(0);
+    device->SetVertexShader(nullptr);
+    for (int x : {2, 32, 61}) EXPECT_EQ(Pixel(x, 20), (Rgba{255, 0, 0, 255})) << x;
+    for (int row : {17, 23, 40}) EXPECT_EQ(Pixel(32, row), (Rgba{0, 0, 0, 255})) << row;
+    VuvRenderer::EndFrame();
+    VuvDebug::VuvDebugRenderable::Static().Cleanup();
+    VuvRenderer::SetCamera(nullptr);
+  }
+  sProgram->Release();
+  sProgram = nullptr;
 }

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "RecordingShader.h"
 #include "RendererWindowFixture.h"
+#include "StateShader.h"
 #include "port/BXWindow.h"
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXIDirect3DVertexBuffer.h"
@@ -19,6 +22,7 @@
 #include "render/VuvRenderer.h"
 #include "render/Renderable.h"
 #include "render/SKRenderer.h"
+#include "render/VuvTexture.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/detail/BXD3DNew.h"
@@ -133,20 +137,31 @@ class RenderPixels : public RendererWindowFixture {
   // A 20 x 20 quad facing +Z at world depth z (centred on the axis), with normals +Z and a
   // vertex colour.
   static pcVuvPrimitive* WorldQuad(float z, const uint8_t bgra[4]) {
+    return WorldStrip({{{-10, 10, z}, {10, 10, z}, {-10, -10, z}, {10, -10, z}}}, {0, 0, 1}, bgra);
+  }
+
+  // A world-space strip of 4 corners with one normal and a vertex colour.
+  static pcVuvPrimitive* WorldStrip(const std::array<VekVector3, 4>& corners, const VekVector3& normal,
+                                    const uint8_t bgra[4]) {
     struct WorldVertex {
       float x, y, z, nx, ny, nz;
       uint8_t colour[4];
     };
     pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, kWorldFormat,
                                                   sizeof(WorldVertex), 4, 0, false);
-    prim->SetBoundingBox(VekBox(-10, -10, z, 10, 10, z));
+    VekBox box(corners[0], corners[0]);
+    for (const VekVector3& c : corners) {
+      for (int k = 0; k < 3; ++k) {
+        box.min[k] = std::min(box.min[k], c[k]);
+        box.max[k] = std::max(box.max[k], c[k]);
+      }
+    }
+    prim->SetBoundingBox(box);
     auto* v = static_cast<WorldVertex*>(prim->BeginVertexData());
     EXPECT_NE(v, nullptr);
     if (v) {
-      const float xs[4] = {-10, 10, -10, 10};
-      const float ys[4] = {10, 10, -10, -10};
       for (int i = 0; i < 4; ++i) {
-        v[i] = {xs[i], ys[i], z, 0, 0, 1, {}};
+        v[i] = {corners[i].x, corners[i].y, corners[i].z, normal.x, normal.y, normal.z, {}};
         std::memcpy(v[i].colour, bgra, 4);
       }
     }
@@ -436,6 +451,99 @@ TEST_F(RenderPixels, FarSceneDrawsIntoBufferOne) {
   VuvRenderer::EndFrame();
   sky.Deactivate();
   SKRenderer::Cleanup();
+}
+
+// A reflection drawn into the shared target: a floor mirror on the left half of the view
+// marks stencil id 1 in the registration pass; an object standing on the floor, green below and
+// red above, appears mirrored (green nearer the horizon, red below it) at the place the view
+// sees the floor, only where the id is, with the back buffer's orientation; an object under
+// the floor is cut away by the clip plane.
+TEST_F(RenderPixels, ReflectionAppearsMirroredWhereTheIdIs) {
+  struct Mirror : Renderable {
+    pcVuvPrimitive* floor = nullptr;
+    pcVuvShader* mark = nullptr;
+    Mirror() : Renderable(RENDERABLE_PHASE_NEAR) {}
+    bool HasReflection() const override { return true; }
+    bool IsReflected() const override { return false; }
+    void Render(uint32_t flags) const override {
+      if (flags != SKRenderer::kRenderRegisterReflections) return;
+      const uint32_t id = SKRenderer::RegisterReflection(const_cast<Mirror*>(this), VekVector4(0, 1, 0, 0), 0);
+      ASSERT_EQ(id, 1u);  // the marking kind writes 1
+      SKRenderer::AddReflectionObject(uint8_t(id), VekBox(-50, 0, -100, 0, 0, -1), true);
+      Submit(floor, mark);
+    }
+  };
+  struct Standing : Renderable {
+    std::vector<pcVuvPrimitive*> parts;
+    pcVuvShader* shader = nullptr;
+    mutable uint32_t seen = 0;
+    Standing() : Renderable(RENDERABLE_PHASE_NEAR) {}
+    void Render(uint32_t flags) const override {
+      seen |= flags;
+      for (pcVuvPrimitive* p : parts) Submit(p, shader);
+    }
+  };
+  StateKind markKind(VekHash("ReflectionMark").Get(), &StateShader::MarkStencil);
+  QuadKind kind("PixelReflected");
+  SKRenderer::Init();
+  camera.SetPerspective(1.0f, 100.0f, static_cast<float>(M_PI / 2.0), 1.0f);
+  VekMatrix eye = gMatrixIdentity;
+  eye.SetTranslation({0, 2, 0});
+  camera.SetMatrix(eye);
+  VuvRenderer::SetCamera(&camera);
+  VuvRenderer::pcSetClearColor(VuvColor{10, 20, 30, 255});
+  VuvRenderer::BeginFrame();
+  const uint8_t white[4] = {255, 255, 255, 255}, green[4] = {0, 255, 0, 255}, red[4] = {0, 0, 255, 255},
+                blue[4] = {255, 0, 0, 255};
+  auto upright = [](float y0, float y1, const uint8_t bgra[4]) {
+    return WorldStrip({{{-5, y1, -10}, {5, y1, -10}, {-5, y0, -10}, {5, y0, -10}}}, {0, 0, 1}, bgra);
+  };
+  Mirror mirror;
+  mirror.floor = WorldStrip({{{-50, 0, -1}, {0, 0, -1}, {-50, 0, -100}, {0, 0, -100}}}, {0, 1, 0}, white);
+  mirror.mark = pcVuvShader::Create(VekHash("ReflectionMark").Get(), kWorldFormat, nullptr, 0, 0, VuvColor::WHITE,
+                                    VuvColor::BLACK);
+  Standing object;
+  object.shader = kind.Make(1);
+  object.parts = {upright(0, 2, green), upright(2, 4, red), upright(-1.5f, -0.5f, blue)};
+  mirror.Activate(0);
+  object.Activate(0);
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* depth = device->GetDepthStencilSurface();
+
+  SKRenderer::RenderReflections();
+  EXPECT_EQ(object.seen, SKRenderer::kRenderInReflection);
+  EXPECT_EQ(VuvRenderer::pcGetRenderTarget(), nullptr);
+  EXPECT_EQ(VuvRenderer::pcGetDepthTarget(), depth);
+  EXPECT_EQ(VuvRenderer::GetCamera(), &camera);
+  EXPECT_FALSE(VuvRenderer::pcGetUserNearClipPlaneEnable());
+  EXPECT_EQ(VuvRenderer::pcGetFrontFace(), pcVuvFront_CCW);
+  VuvTexture* target = SKRenderer::pcGetReflectionTexture();
+  ASSERT_NE(target, nullptr);
+  auto* texture = static_cast<IDirect3DTexture9*>(target->GetDeviceTexture());
+  ASSERT_NE(texture, nullptr);
+  const BXIDirect3DSurface* level = texture->GetLevel(0);
+  ASSERT_EQ(level->GetWidth(), 512u);
+  auto at = [&](int x, int y) { return D3DDeviceFixture::ReadPixel(level, x, y); };
+  // The object's mirror image spans columns 128 to 384; rows 154 to 179 (green, the half
+  // nearer the floor) and 179 to 205 (red). The floor, and so the id, lies left of column 256.
+  EXPECT_EQ(D3DDeviceFixture::ReadStencil(level, 192, 200), 1);
+  EXPECT_EQ(D3DDeviceFixture::ReadStencil(level, 320, 200), 0);
+  EXPECT_EQ(at(192, 166), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(at(192, 192), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(at(320, 166), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(at(320, 192), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(at(192, 140), (Rgba{0, 0, 0, 0}));  // the sunken object would be here, blue
+  EXPECT_EQ(at(192, 60), (Rgba{0, 0, 0, 0}));   // above the horizon: no floor
+  EXPECT_EQ(Pixel(32, 48), (Rgba{10, 20, 30, 255}));  // the back buffer untouched
+  VuvRenderer::EndFrame();
+  mirror.Deactivate();
+  object.Deactivate();
+  for (pcVuvPrimitive* p : object.parts) p->Release();
+  mirror.floor->Release();
+  mirror.mark->Release();
+  object.shader->Release();
+  SKRenderer::Cleanup();
+  VuvRenderer::SetCamera(nullptr);
 }
 
 TEST_F(RenderPixels, ViewReachesTheDeviceUnchanged) {

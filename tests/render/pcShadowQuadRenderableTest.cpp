@@ -1,5 +1,7 @@
 // The shadow quad on the test's X server: with a test "ShadowQuad" kind that sets the states
-// the quad relies on, the pixels whose stencil value is not 0 keep 195/255 of their colour.
+// the quad relies on, the pixels whose stencil value is not 0 keep 195/255 of their colour;
+// with programs the mask goes into buffer 1, or through a copy where buffer 1 does not match
+// the back buffer.
 
 #include "render/pcShadowQuadRenderable.h"
 
@@ -13,6 +15,10 @@
 #include "port/d3d/BXD3DStates.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
+#include "port/d3d/BXIDirect3DTexture.h"
+#include "render/VuvLight.h"
+#include "render/VuvTexture.h"
+#include "render/VuvVideoConfig.h"
 #include "render/pcVuvStencilShadow.h"
 
 namespace {
@@ -38,16 +44,32 @@ void ShadowQuadStates() {
 
 // A marker writing stencil 1 and no colour.
 void StencilMarkStates() {
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILENABLE, 1);
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILFUNC, 8);  // ALWAYS
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILPASS, 3);  // REPLACE
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILREF, 1);
-  VuvRenderer::pcSetRenderState(D3DRS_STENCILWRITEMASK, 255);
-  VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  StateShader::MarkStencil();
   ScreenSpace();
 }
 
-class ShadowQuadPixels : public RendererWindowFixture {};
+// "Clear" under flag 0x80000: the item's colour through the texture factor, alpha only.
+void ClearAlphaStates() {
+  VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 8);
+  StateShader::ColourFrom(D3DTA_TFACTOR);
+}
+
+class ShadowQuadPixels : public RendererWindowFixture {
+ protected:
+  // The left half of the view marked in the stencil, as shadow volumes would.
+  static void MarkLeftHalf(pcVuvShader* mark) {
+    pcVuvPrimitive* left = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 2, 12, 4, 0, false);
+    const float corners[12] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, 1, 0.5f};
+    std::memcpy(left->BeginVertexData(), corners, sizeof corners);
+    left->EndVertexData();
+    VuvRenderer::pcRenderPrimitive(left, mark, gMatrixIdentity, VuvColor::WHITE, 0x200, nullptr, 0, nullptr, false);
+    left->Release();
+  }
+  static void ExpectShadowed(const Rgba& pixel, const Rgba& lit, uint8_t alpha) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], lit[c] * 195 / 255, 1) << "channel " << c;
+    EXPECT_EQ(pixel[3], alpha);
+  }
+};
 
 }  // namespace
 
@@ -66,13 +88,8 @@ TEST_F(ShadowQuadPixels, MarkedStencilKeeps195Of255) {
     quad.Init();
     VuvRenderer::pcSetClearColor(VuvColor{200, 100, 50, 255});
     VuvRenderer::BeginFrame();
-    // The left half of the view marked in the stencil, as shadow volumes would.
-    pcVuvPrimitive* left = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, 2, 12, 4, 0, false);
-    const float corners[12] = {-1, -1, 0.5f, 0, -1, 0.5f, -1, 1, 0.5f, 0, 1, 0.5f};
-    std::memcpy(left->BeginVertexData(), corners, sizeof corners);
-    left->EndVertexData();
     pcVuvShader* mark = pcVuvShader::Create(markHash, 2, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
-    VuvRenderer::pcRenderPrimitive(left, mark, gMatrixIdentity, VuvColor::WHITE, 0x200, nullptr, 0, nullptr, false);
+    MarkLeftHalf(mark);
     quad.Render(0);
     VuvRenderer::pcFlush(63);
     const Rgba shadowed = Pixel(10, 32);
@@ -81,9 +98,75 @@ TEST_F(ShadowQuadPixels, MarkedStencilKeeps195Of255) {
     EXPECT_NEAR(shadowed[2], 38, 1);
     EXPECT_EQ(Pixel(50, 32), (Rgba{200, 100, 50, 255}));
     VuvRenderer::EndFrame();
-    left->Release();
     mark->Release();
     quad.Cleanup();
     VuvRenderer::pcSetRenderOptions(options);
   }
+}
+
+// With programs the view becomes a mask the light system samples: with buffer 1 matching the
+// back buffer it is drawn straight into buffer 1 (alpha 255, the marked half darkened) and no
+// copy is made; with the driver multisampling, a copy texture of buffer 1's size is made at
+// Init and the back buffer's pixels are copied into it, its alpha cleared again afterwards.
+TEST_F(ShadowQuadPixels, ProgrammableMaskIntoBufferOneOrACopy) {
+  if (!RendererUp()) return;
+  StateKind shadowKind(pcShadowQuadRenderable::kuiShadowQuadShader, &ShadowQuadStates);
+  StateKind clearKind(pcShadowQuadRenderable::kuiClearShader, &ClearAlphaStates, true);
+  const uint32_t markHash = VekHash("StencilMark").Get();
+  StateKind markKind(markHash, &StencilMarkStates);
+  const RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+  RenderOptionsT stencil = options;
+  stencil.values[5] = 2;
+  VuvRenderer::pcSetRenderOptions(stencil);
+  const uint32_t level = VuvRenderer::pcGetPipelineLevel();
+  VuvRenderer::pcSetPipelineLevel(1);
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  BXIDirect3DSurface* depth = device->GetDepthStencilSurface();
+  IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(1);
+  ASSERT_NE(buffer, nullptr);
+  const Rgba back{200, 100, 50, 255}, inBuffer{40, 80, 120, 0};
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "through a copy" : "into buffer 1");
+    VuvVideoConfig::m_MultiSampleDriverControlled = copy;
+    pcShadowQuadRenderable quad;
+    quad.Init();
+    ASSERT_EQ(quad.GetCopyTexture() != nullptr, copy);
+    VuvRenderer::pcSetClearColor(VuvColor{back[0], back[1], back[2], back[3]});
+    VuvRenderer::BeginFrame();
+    VuvRenderer::pcSetRenderTarget(buffer, depth);
+    VuvRenderer::pcClear(1, VuvColor{inBuffer[0], inBuffer[1], inBuffer[2], inBuffer[3]}, 1.0f, 0);
+    VuvRenderer::pcSetRenderTarget(nullptr, depth);
+    pcVuvShader* mark = pcVuvShader::Create(markHash, 2, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    MarkLeftHalf(mark);
+    quad.Render(0);
+    VuvRenderer::pcFlush(63);
+    const BXIDirect3DSurface* bufferLevel = buffer->GetLevel(0);
+    auto read = [](const BXIDirect3DSurface* s, int x) { return D3DDeviceFixture::ReadPixel(s, x, 32); };
+    if (!copy) {
+      EXPECT_EQ(VuvLight::_pShadowMapTexture->GetDeviceTexture(), static_cast<IDirect3DBaseTexture9*>(buffer));
+      ExpectShadowed(read(bufferLevel, 10), inBuffer, 255);
+      EXPECT_EQ(read(bufferLevel, 50), (Rgba{40, 80, 120, 255}));
+      EXPECT_EQ(Pixel(10, 32), back);
+    } else {
+      const VuvTexture* texture = quad.GetCopyTexture();
+      EXPECT_EQ(VuvLight::_pShadowMapTexture, texture);
+      const auto* copyLevel = static_cast<IDirect3DTexture9*>(texture->GetDeviceTexture())->GetLevel(0);
+      ExpectShadowed(read(copyLevel, 10), back, 255);
+      EXPECT_EQ(read(copyLevel, 50), back);
+      ExpectShadowed(Pixel(10, 32), back, 0);
+      EXPECT_EQ(Pixel(50, 32), (Rgba{200, 100, 50, 0}));
+      EXPECT_EQ(read(bufferLevel, 50), inBuffer);
+    }
+    EXPECT_EQ(VuvLight::_uiShadowMapWrapMode, 3u);
+    EXPECT_EQ(VuvRenderer::pcGetRenderTarget(), nullptr);
+    EXPECT_EQ(VuvRenderer::pcGetDepthTarget(), depth);
+    EXPECT_EQ(VuvRenderer::pcGetRenderState(D3DRS_COLORWRITEENABLE), 15u);
+    VuvRenderer::EndFrame();
+    mark->Release();
+    quad.Cleanup();
+    EXPECT_EQ(VuvLight::_pShadowMapTexture, nullptr);
+  }
+  VuvVideoConfig::m_MultiSampleDriverControlled = false;
+  VuvRenderer::pcSetPipelineLevel(level);
+  VuvRenderer::pcSetRenderOptions(options);
 }
