@@ -36,6 +36,16 @@ struct GameHooks {
   static int (*spawnInvincibility)();
   // The localized UTF-16 text of a key hash; null when the level's texts have none.
   static const uint16_t* (*localize)(uint32_t keyHash);
+  // The same, with the text database's missing-key marker for a key it does not have.
+  static const uint16_t* (*localizeOrMarker)(uint32_t keyHash);
+  // The loaded world's file name (the level's own texts are keyed by it); "" before a load.
+  static const char* (*worldFileName)();
+  // The map displays rebuild their markers for a character that changed team.
+  static void (*mapChangeTeams)(const Character* character);
+  // The first-person choice (0 or 1) of the local profile of that name; -1 when none has it.
+  static int (*profileFirstPerson)(const char* profileName);
+  // A player's machine uses the cockpit (first-person) camera in a network game.
+  static bool (*isCockpitCam)(int playerIndex);
   // The local controller of a player slot, or -1.
   static int (*joystickIndex)(int playerIndex);
   // Constant rumble on a player's controller: six strengths.
@@ -85,6 +95,22 @@ struct GameHooks {
   static bool UnlimitedAmmo() { return isUnlimitedAmmo && isUnlimitedAmmo(); }
   static int SpawnInvincibility() { return spawnInvincibility ? spawnInvincibility() : 0; }
   static const uint16_t* Localize(uint32_t key) { return localize ? localize(key) : nullptr; }
+  // A display text: the key's text, else the marker of a missing key (null without a database).
+  static const uint16_t* LocalizeOrMarker(uint32_t key) {
+    const uint16_t* text = Localize(key);
+    return text || localizeOrMarker == nullptr ? text : localizeOrMarker(key);
+  }
+  static const char* WorldFileName() {
+    const char* name = worldFileName ? worldFileName() : nullptr;
+    return name ? name : "";
+  }
+  static void MapChangeTeams(const Character* character) {
+    if (mapChangeTeams) mapChangeTeams(character);
+  }
+  static int ProfileFirstPerson(const char* name) {
+    return profileFirstPerson ? profileFirstPerson(name) : -1;
+  }
+  static bool CockpitCam(int player) { return isCockpitCam && isCockpitCam(player); }
   static int ProfileTeamDamage() { return profileTeamDamage ? profileTeamDamage() : -1; }
   static bool SessionTeamDamage() { return !sessionTeamDamage || sessionTeamDamage(); }
   static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }

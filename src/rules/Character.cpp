@@ -5,6 +5,8 @@
 
 #include "ai/StrategicController.h"
 #include "core/VekError.h"
+#include "core/VekHash.h"
+#include "effects/SKEffectClass.h"
 #include "entity/Controllable.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
@@ -15,11 +17,15 @@
 #include "net/transport/NetPktGroup.h"
 #include "rules/BoundaryManager.h"
 #include "rules/CommandPost.h"
+#include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "rules/StatsManager.h"
 #include "rules/Team.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/GameSoundEngine.h"
+#include "view/Trackable.h"
+#include "view/Tracker.h"
 #include "weapon/Weapon.h"
 
 Character::MessageHook Character::sMessageHook = nullptr;
@@ -246,7 +252,30 @@ bool Character::Spawn() {
     if (voices && (onlyLocal || mTeamIndex - 1 == voices->GetAttackingTeam())) voices->Enable(true);
     StatsManager::SpawnPlayer(mPlayerIndex);
   }
+  ApplyFirstPersonChoice();
+  if (SKEffectClass* effect = SKEffectClass::Find(vek::detail::HashName("spawn"))) {
+    effect->BuildEffect()->AttachEffectToMatrix(object->GetMatrix(), true);
+  }
   return true;
+}
+
+// A local player's profile decides first or third person; a remote human's machine says
+// whether it uses the cockpit camera. The choice goes to the camera following what the
+// player controls, when one follows it.
+void Character::ApplyFirstPersonChoice() const {
+  if (mPlayerIndex < 0) return;
+  int choice = -1;
+  if (const PlayerPrefs::OnePrefs* prefs =
+          PlayerPrefs::GetRecord(PlayerPrefs::FindByPlayerId(mPlayerIndex))) {
+    if (prefs->hasProfile) choice = GameHooks::ProfileFirstPerson(prefs->profileName);
+  } else if (!IsBot() && GameHooks::NetworkPlay()) {
+    choice = GameHooks::CockpitCam(mPlayerIndex) ? 1 : 0;
+  }
+  if (choice < 0) return;
+  Controllable* controlled = mRemote ? mRemote->GetControllable() : (mVehicle ? mVehicle : mUnit);
+  const Trackable* target = controlled ? controlled->GetTrackable() : nullptr;
+  const Tracker* tracker = target ? target->GetTracker() : nullptr;
+  if (tracker != nullptr) Tracker::SetFirstPersonView(tracker->GetPlayer(), choice != 0);
 }
 
 void Character::Died() {
@@ -399,6 +428,8 @@ bool Character::MoveToTeam(int team) {
   mTeamIndex = team;
   mTeam = target;
   target->AppendCharacter(this);
+  if (PlayerChat* chat = PlayerChat::FindByID(mPlayerIndex)) chat->SetTeam(team, -1, false);
+  GameHooks::MapChangeTeams(this);
   return true;
 }
 

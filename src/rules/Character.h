@@ -132,6 +132,7 @@ class Character : public Thread, public VuvHeapObject {
   void TakeClassSlot(int slot);
   // Leaves the old team's list for the new one's; false when refused.
   bool MoveToTeam(int team);
+  void ApplyFirstPersonChoice() const;
   // Drops the vehicle, remote and unit links; the unit is deleted (or, in the client world,
   // forgotten).
   void ReleaseUnit();

@@ -64,6 +64,15 @@ bool CommandPostClass::IsBonePattern(const char* pattern) {
   return conversions == 1;
 }
 
+// "<side> <name>": the side's code (-1 unless both words are there and the side is one of the
+// table's) and the name.
+int CommandPostClass::ReadSideAndName(const char* text, char (&name)[224]) {
+  char side[32] = {};
+  if (std::sscanf(text, "%31s %223s", side, name) != 2) return -1;
+  const int code = Team::TranslateTeamName(side);
+  return code >= 0 && code < kSideCount ? code : -1;
+}
+
 void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvModel* model) {
   if (text == nullptr) return;
   switch (hash) {
@@ -73,12 +82,16 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
     case kPitchRange: ReadFloat(text, pitchRange); break;
     case kBleedValue: ReadInt(text, bleedWeight); break;
     case kOwnerLoopSound: {
-      // "<side> <sound>"; both words are needed.
-      char side[32] = {};
       char sound[224] = {};
-      if (std::sscanf(text, "%31s %223s", side, sound) != 2) break;
-      const int code = Team::TranslateTeamName(side);
-      if (code >= 0 && code < kSideCount) ownerLoop[code].SetID(sound);
+      const int code = ReadSideAndName(text, sound);
+      if (code >= 0) ownerLoop[code].SetID(sound);
+      break;
+    }
+    case kCapturedMusic:
+    case kLostMusic: {
+      char music[224] = {};
+      const int code = ReadSideAndName(text, music);
+      if (code >= 0) (hash == kCapturedMusic ? capturedMusic : lostMusic)[code] = VekHash(music).Get();
       break;
     }
     case kNeutralizeSound: neutralizeSound.SetID(text); break;
@@ -353,7 +366,7 @@ void CommandPost::SetTeam(int oldTeam, int newTeam) {
   mOwnerLoop.Play(mOwnerLoopSound, CarrierPosition(), VekVector3{0.0f, 0.0f, 0.0f});
 }
 
-void CommandPost::PlayVoiceOver(int side, int stream) {
+void CommandPost::PlayVoiceOver(int side, int stream, bool music) {
   if (GameHooks::GameOver()) return;
   const VoiceOverManager* voices = VoiceOverManager::Get();
   if (voices != nullptr && !voices->IsEnabled()) return;
@@ -365,12 +378,20 @@ void CommandPost::PlayVoiceOver(int side, int stream) {
     VoiceOverManager::PlayVoiceOver(mVoiceOvers[listener][side][stream]);
   }
   const GameSound* sound = nullptr;
-  if (mDef && stream == kStreamCaptured) sound = &mDef->capturedSound;
-  if (mDef && stream == kStreamLost) sound = &mDef->lostSound;
+  uint32_t tune = 0;
+  if (mDef && stream == kStreamCaptured) {
+    sound = &mDef->capturedSound;
+    tune = mDef->capturedMusic[listener];
+  }
+  if (mDef && stream == kStreamLost) {
+    sound = &mDef->lostSound;
+    tune = mDef->lostMusic[listener];
+  }
   if (sound && sound->GetID() != 0) {
     const VekVector3 at = CarrierPosition();
     sound->Play(&at, nullptr, false, false);
   }
+  if (music && tune != 0 && VoiceOverManager::sMusicPlay) VoiceOverManager::sMusicPlay(tune);
 }
 
 int CommandPost::PushSpawnQueue(bool player, bool owner) {
@@ -579,7 +600,9 @@ void CommandPost::Raise(int type, int playerIndex, int team) {
   // The message's voice-over, for the side of the message's team.
   const Team* subject = TeamManager::GetTeam(team);
   if (subject != nullptr && type >= kCaptured && type <= kDefended) {
-    PlayVoiceOver(subject->GetSideCode(), type - kCaptured);
+    // A capture or loss somebody made happen brings its music.
+    const bool music = playerIndex >= 0 && (type == kCaptured || type == kLost);
+    PlayVoiceOver(subject->GetSideCode(), type - kCaptured, music);
   }
 }
 

@@ -62,6 +62,8 @@ class CommandPostClass {
   static constexpr uint32_t kCapturedSound = 0xF17A02E6;
   static constexpr uint32_t kLostSound = 0x8E39006A;
   static constexpr uint32_t kContestedSound = 0x12CAACAA;
+  static constexpr uint32_t kCapturedMusic = 0x6B9B4728;
+  static constexpr uint32_t kLostMusic = 0x42CB8C86;
   static constexpr int kSideCount = 6;  // by Team::Side
   static constexpr int kPatternSize = 32;       // 31 characters and the terminator
   static constexpr int kBoneNameSize = 40;      // 39 characters and the terminator
@@ -78,6 +80,7 @@ class CommandPostClass {
   // Whether a bone-name pattern from level data is safe to format with one integer: exactly
   // one "%d" or "%i" (flags and a width allowed) and no other '%'.
   static bool IsBonePattern(const char* pattern);
+  static int ReadSideAndName(const char* text, char (&name)[224]);
 
   float neutralizeTime = 6.0f;  // seconds of one unit's work
   float captureTime = 10.0f;
@@ -91,6 +94,10 @@ class CommandPostClass {
   GameSound capturedSound;
   GameSound lostSound;
   GameSound contestedSound;
+  // "CapturedMusic" and "LostMusic" are "<side> <music>" like the owner loop: what a listener
+  // of that side hears when a post is taken or lost (0: none).
+  uint32_t capturedMusic[kSideCount] = {};
+  uint32_t lostMusic[kSideCount] = {};
   std::vector<SpawnPoint, CurrentHeapAllocator<SpawnPoint>> spawnPoints;
   int spawnPointCapacity = 0;  // set by "SpawnPointCount"; appends beyond it are refused
 };
@@ -184,8 +191,9 @@ class CommandPost : public Thread, public VuvHeapObject {
   void SetTeam(int oldTeam, int newTeam);
   // The voice-over of the subject side's stream for the local player's side, unless the game
   // is over or the voice-over manager is off; the captured and lost streams also play the
-  // definition's captured or lost sound at the carrier.
-  void PlayVoiceOver(int side, int stream);
+  // definition's captured or lost sound at the carrier, and, when music is asked for, the
+  // listener's captured or lost music.
+  void PlayVoiceOver(int side, int stream, bool music = false);
   // The voice-over entry [listening side][subject side][stream] (0: none).
   uint32_t GetVoiceOverID(int listener, int subject, int stream) const;
   // The owner loop and the capture-progress voice (capture, neutralize or contested sound).

@@ -199,10 +199,13 @@ void Team::InitialUpdate() {
     }
   }
   mDisplayName = nullptr;
+  char key[96];
   if (mSideCode >= kTam && mSideCode <= kKel) {
-    char key[64];
     std::snprintf(key, sizeof key, "%s.name", kSideKeys[mSideCode]);
-    mDisplayName = GameHooks::Localize(VekHash(key).Get());
+    mDisplayName = GameHooks::LocalizeOrMarker(VekHash(key).Get());
+  } else if (mSideCode == kLocals) {
+    std::snprintf(key, sizeof key, "level.%s.locals", GameHooks::WorldFileName());
+    mDisplayName = GameHooks::LocalizeOrMarker(VekHash(key).Get());
   }
   for (int i = 0; i < mCharacterCount; ++i) mCharacters[i]->InitialUpdate();
 }
@@ -369,6 +372,16 @@ uint32_t Team::NextName() {
 
 void Team::GenerateRandomName(char* buffer, int length) {
   if (buffer == nullptr || length < 1) return;
+  buffer[0] = '\0';
+  if (mSideCode == kLocals) {
+    // Locals all carry the level's own name for them.
+    char key[96];
+    std::snprintf(key, sizeof key, "level.%s.local", GameHooks::WorldFileName());
+    if (const uint16_t* name = GameHooks::LocalizeOrMarker(VekHash(key).Get())) {
+      VekUnicode::ustrncnv(buffer, name, static_cast<unsigned int>(length - 1));
+    }
+    return;
+  }
   char first[64];
   char last[64];
   if (mFirstNameCount > 0) {

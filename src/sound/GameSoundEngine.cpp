@@ -35,6 +35,10 @@ void GameSoundEngine::InitializeBusGains() {}
 
 uint32_t GameChat::GetCount() { return 0; }
 PlayerChat* GameChat::GetByIndex(uint32_t) { return nullptr; }
+PlayerChat* PlayerChat::FindByID(int) { return nullptr; }
+void PlayerChat::SetTeam(int team, int, bool force) {
+  if (force || team != mTeam) mTeam = team;
+}
 void GameChat::Update(float) {}
 
 namespace Snd {

@@ -33,7 +33,16 @@ extern uint32_t giCoreAudioMixerConfig;
 extern uint32_t giNextCoreAudioMixerConfig;
 
 // Voice chat participants. None exist on this platform.
-class PlayerChat;
+class PlayerChat {
+ public:
+  // The participant bound to a player slot, or null.
+  static PlayerChat* FindByID(int playerIndex);
+  // Files the participant under a team (destination -1: every other machine is told).
+  void SetTeam(int team, int destination, bool force);
+
+ private:
+  int mTeam = 0;
+};
 class GameChat {
  public:
   static uint32_t GetCount();

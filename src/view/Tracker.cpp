@@ -12,6 +12,8 @@ Tracker* Tracker::GetTracker(int player) {
   return player >= 0 && player < kMaxPlayers ? &sTrackers[player] : nullptr;
 }
 
+int Tracker::GetPlayer() const { return static_cast<int>(this - sTrackers); }
+
 void Tracker::SetFirstPersonView(int player, bool on) {
   Tracker* tracker = GetTracker(player);
   if (tracker == nullptr) return;

@@ -19,6 +19,7 @@ class Tracker {
   static void Cleanup();
 
   Trackable* GetFollowed() const { return mFollowed; }
+  int GetPlayer() const;  // the player slot this tracker belongs to
   bool GetFirstPersonWish() const { return mWish; }
   bool IsFirstPerson() const { return mFirstPerson; }
 

@@ -8,6 +8,8 @@
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "render/VuvSceneManager.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "rules/SpawnManager.h"
 
 namespace {
 
@@ -43,7 +45,44 @@ TEST(AppGameHooksSetup, ClientWorldSwitchReachesTheSceneManager) {
   AIUtil::SetHooks({});
   NetGame::sSceneEnterClientHook = nullptr;
   NetGame::sSceneCreateClientHook = nullptr;
+  NetGame::sGameWorldHooks = {};
   VuvSceneManager::sInstance = previousScene;
+}
+
+// In a network session the client world gets its own spawn manager and bonus manager, which
+// are current while the client world is entered; without one the host's serve both worlds.
+TEST(AppGameHooksSetup, TheClientWorldHasItsOwnRuleManagers) {
+  const bool previousEnabled = netEnabled;
+  InstallGameHooks();
+  for (const bool networking : {false, true}) {
+    SCOPED_TRACE(networking);
+    netEnabled = networking;
+    SpawnManager::Create();
+    PlanetaryBonusManager::Create();
+    SpawnManager* const host = SpawnManager::Instance();
+    PlanetaryBonusManager* const hostBonus = PlanetaryBonusManager::Get();
+    NetGame::CreateClient();
+    NetGame::EnterClient();
+    EXPECT_EQ(SpawnManager::Instance() != host, networking);
+    EXPECT_EQ(PlanetaryBonusManager::Get() != hostBonus, networking);
+    EXPECT_NE(PlanetaryBonusManager::Get(), nullptr);
+    NetGame::LeaveClient();
+    EXPECT_EQ(SpawnManager::Instance(), host);
+    EXPECT_EQ(PlanetaryBonusManager::Get(), hostBonus);
+    NetGame::DestroyClient();
+    NetGame::EnterClient();
+    EXPECT_EQ(PlanetaryBonusManager::Get(), networking ? nullptr : hostBonus);
+    NetGame::LeaveClient();
+    PlanetaryBonusManager::Destroy();
+    SpawnManager::Destroy();
+  }
+  netEnabled = previousEnabled;
+  NetGame::Reset();
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
+  NetGame::sSceneEnterClientHook = nullptr;
+  NetGame::sSceneCreateClientHook = nullptr;
+  NetGame::sGameWorldHooks = {};
 }
 
 }  // namespace

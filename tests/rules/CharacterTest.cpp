@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "BattleFixture.h"
+#include "core/VekHash.h"
+#include "effects/SKEffectClass.h"
 #include "net/transport/NetPktGroup.h"
 #include "render/VuvPath.h"
 #include "rules/BoundaryManager.h"
+#include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
 #include "rules/VoiceOverManager.h"
+#include "view/Trackable.h"
+#include "view/Tracker.h"
 #include "weapon/DamageDesc.h"
 
 namespace {
@@ -394,3 +400,61 @@ TEST_F(RulesCharacter, TurnsChargeTheStatistics) {
 }
 
 }  // namespace
+
+// At spawn, a local player's profile chooses first or third person for the camera that follows
+// the new unit; a slot without a profile (or a bot) leaves the camera's choice alone. Every
+// spawn starts the "spawn" effect at the unit. A change of team tells the map display.
+TEST_F(RulesCharacter, SpawnPassesTheFirstPersonChoiceAndStartsTheSpawnEffect) {
+  struct Followed : Trackable {} followed;
+  followed.Track(0);
+  trooper.trackable = &followed;
+  SKEffectClass spawnEffect;
+  SKEffectClass::_HashTable.Add(VekHash("spawn").Get(), &spawnEffect);
+  static std::vector<const Character*> mapped;
+  mapped.clear();
+  GameHooks::mapChangeTeams = [](const Character* c) { mapped.push_back(c); };
+  GameHooks::profileFirstPerson = [](const char* name) {
+    return std::strcmp(name, "cockpit") == 0 ? 1 : (std::strcmp(name, "chase") == 0 ? 0 : -1);
+  };
+  PlayerPrefs::InitAll();
+  Battle(1, 1);
+  Character& human = *Manager().FindPlayer(0);
+  human.SetReady(true);
+  struct Case {
+    const char* profile;  // null: the record has none
+    bool before, after;
+  };
+  const Case cases[] = {
+      {"cockpit", false, true}, {"chase", true, false}, {nullptr, true, true},
+      {"unknown", false, false},  // a name no local profile has: no choice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile ? c.profile : "none");
+    PlayerPrefs::InitAll();
+    if (c.profile) PlayerPrefs::SetProfile(0, c.profile);
+    Tracker::SetFirstPersonView(0, c.before);
+    if (human.GetUnit()) human.GetUnit()->GetGameObject()->InstantDeath(DamageOwner{}, false);
+    ASSERT_TRUE(human.Spawn());
+    EXPECT_EQ(Tracker::GetTracker(0)->IsFirstPerson(), c.after);
+  }
+  EXPECT_EQ(spawnEffect.GetBuiltCount(), 4);
+  EXPECT_EQ(spawnEffect.GetBuilt(3)->GetMatrix().GetTranslation(),
+            human.GetUnit()->GetGameObject()->GetMatrix().GetTranslation());
+  Character* bot = Side(1).GetCharacter(1);
+  ASSERT_TRUE(bot && bot->IsBot());
+  Tracker::SetFirstPersonView(0, false);
+  PlayerPrefs::SetProfile(0, "cockpit");
+  ASSERT_TRUE(bot->Spawn());  // a bot has no preference record
+  EXPECT_FALSE(Tracker::GetTracker(0)->IsFirstPerson());
+
+  EXPECT_TRUE(mapped.empty());
+  human.SelectTeam(2);
+  EXPECT_EQ(mapped, std::vector<const Character*>{&human});
+  human.SelectTeam(2);  // already there: no change
+  EXPECT_EQ(mapped.size(), 1u);
+
+  SKEffectClass::_HashTable.Remove(VekHash("spawn").Get());
+  trooper.trackable = nullptr;
+  Tracker::Cleanup();
+  PlayerPrefs::InitAll();
+}

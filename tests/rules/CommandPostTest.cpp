@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -586,5 +587,46 @@ TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
   VoiceOverManager::sLocalPlayerTeam = nullptr;
   VoiceOverManager::sVoiceOverPlayed = nullptr;
   GameSound::sPlayObserver = nullptr;
+  Thread::Reset();
+}
+
+// A capture or a loss that a player brought about plays the listening side's music for it; one
+// that nobody is credited with plays none, and a side without an entry hears nothing.
+TEST_F(RulesCommandPost, CapturedAndLostMusicFollowTheListenersSide) {
+  def.SetProperty(CommandPostClass::kCapturedMusic, "tam tam_victory");
+  def.SetProperty(CommandPostClass::kCapturedMusic, "dru dru_victory");
+  def.SetProperty(CommandPostClass::kLostMusic, "tam tam_defeat");
+  def.SetProperty(CommandPostClass::kLostMusic, "tam");             // one word: ignored
+  def.SetProperty(CommandPostClass::kLostMusic, "nobody x_defeat");  // the locals: kept apart
+  EXPECT_EQ(def.lostMusic[Team::kTam], H("tam_defeat"));
+  EXPECT_EQ(def.lostMusic[Team::kLocals], H("x_defeat"));
+  TeamManager::GetTeam(1)->SetName("tam");  // the listener without a voice-over manager
+  TeamManager::GetTeam(2)->SetName("dru");
+  static std::vector<uint32_t> music;
+  music.clear();
+  VoiceOverManager::sMusicPlay = [](uint32_t id) { music.push_back(id); };
+
+  struct Step {
+    int team;
+    bool credited;
+    std::vector<uint32_t> heard;
+  };
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 0);
+  const Step steps[] = {
+      {1, true, {H("tam_victory")}},  // tam takes the neutral post: tam's captured music
+      {2, false, {}},                 // dru neutralizes it unaided: no music
+      {2, true, {H("tam_victory")}},  // dru captures it: the listener (tam) hears its own entry
+      {1, true, {H("tam_defeat")}},   // tam neutralizes dru's post: "lost" for the owner's side
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    music.clear();
+    CommandPost::Tally tally = Units(steps[i].team, 1);
+    tally.playerMask = steps[i].credited ? uint64_t{1} << 3 : 0;
+    ASSERT_GT(TurnsToChange(post, tally), 0);
+    EXPECT_EQ(music, steps[i].heard);
+  }
+  VoiceOverManager::sMusicPlay = nullptr;
   Thread::Reset();
 }

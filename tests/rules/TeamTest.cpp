@@ -235,3 +235,38 @@ TEST(RulesTeam, BotNamesComeFromTheSidesLocalizedLists) {
   tam.GenerateRandomName(small, sizeof small);
   EXPECT_EQ(std::strlen(small), 5u);  // cut to the buffer
 }
+
+// A side the level names itself (not one of the four) takes its display name and every bot's
+// name from the level's texts, keyed by the world file name; a missing text shows the text
+// database's marker.
+TEST(RulesTeam, LocalsTakeTheLevelsOwnNames) {
+  static const uint16_t kVillagers[] = {'V', 'i', 'l', 'l', 'a', 'g', 'e', 'r', 's', 0};
+  static const uint16_t kVillager[] = {'V', 'i', 'l', 'l', 'a', 'g', 'e', 'r', 0};
+  static const uint16_t kMarker[] = {'[', 'N', 'U', 'L', 'L', ']', 0};
+  GameHooks::worldFileName = [] { return "marsh"; };
+  GameHooks::localize = [](uint32_t key) -> const uint16_t* {
+    if (key == VekHash("level.marsh.locals").Get()) return kVillagers;
+    if (key == VekHash("level.marsh.local").Get()) return kVillager;
+    return nullptr;
+  };
+  GameHooks::localizeOrMarker = [](uint32_t) { return kMarker; };
+  Team locals(3), dru(2);
+  locals.SetName("villagers");
+  dru.SetName("dru");
+  ASSERT_EQ(locals.GetSideCode(), Team::kLocals);
+  locals.Init();
+  dru.Init();
+  locals.InitialUpdate();
+  dru.InitialUpdate();
+  EXPECT_EQ(locals.GetDisplayName(), kVillagers);
+  EXPECT_EQ(dru.GetDisplayName(), kMarker);  // "common.sides.dru.name" is missing
+  char name[64], small[4];
+  locals.GenerateRandomName(name, sizeof name);
+  EXPECT_STREQ(name, "Villager");
+  locals.GenerateRandomName(small, sizeof small);
+  EXPECT_STREQ(small, "Vil");  // cut to the buffer
+  GameHooks::worldFileName = [] { return "dunes"; };  // a level without the texts
+  locals.GenerateRandomName(name, sizeof name);
+  EXPECT_STREQ(name, "[NULL]");
+  GameHooks::Reset();
+}

@@ -18,6 +18,7 @@
 #include "entity/GameObjectClass.h"
 
 class TestGameObject;
+class Trackable;
 
 class TestObjectClass : public GameObjectClass {
  public:
@@ -47,6 +48,7 @@ class TestObjectClass : public GameObjectClass {
 
   ControllableClass controls;
   int soldierType = 6;
+  Trackable* trackable = nullptr;  // what the drivers of its objects answer as camera target
   int postReadSetups = 0;
   void PostReadSetup() override { ++postReadSetups; }
 
@@ -82,6 +84,8 @@ class TestPosition : public Controllable {
     lastAnimation = animation;
     ++pilotInfos;
   }
+  Trackable* GetTrackable() override { return trackable; }
+  Trackable* trackable = nullptr;
   int exitRemotes = 0;
   int kills = 0;
   int pilotInfos = 0;
@@ -134,6 +138,7 @@ class TestGameObject : public GameObject {
   TestPosition& AddDriver(int playerIndex = -1) {
     const auto* definition = static_cast<const TestObjectClass*>(GetGameObjectClass());
     driver = std::make_unique<TestPosition>(this, &definition->controls, playerIndex);
+    driver->trackable = definition->trackable;
     GetControllables().Add(&driver->mPositionLink, driver.get());
     return *driver;
   }

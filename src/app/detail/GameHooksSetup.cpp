@@ -1,18 +1,25 @@
 #include "app/detail/GameHooksSetup.h"
 
 #include "ai/AIUtil.h"
+#include "ai/ControllerManager.h"
 #include "app/CommandLineSettings.h"
+#include "app/LoadUtil.h"
 #include "app/PlayerProfile.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
+#include "core/VekUnicode.h"
 #include "entity/AnimationClock.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "render/VuvSceneManager.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "rules/PlayerPrefs.h"
+#include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 #include "ui/LocalizeDB.h"
+#include "ui/MapDisplay.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
 #include "view/CameraManager.h"
@@ -32,6 +39,17 @@ void InstallGameHooks() {
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
   GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
+  GameHooks::localizeOrMarker = [](uint32_t key) { return LocalizeDB::Find(key, false); };
+  GameHooks::worldFileName = LoadUtil::GetWorldFileName;
+  GameHooks::mapChangeTeams = MapDisplay::ChangeTeams;
+  GameHooks::isCockpitCam = NetGame::IsCockpitCam;
+  GameHooks::profileFirstPerson = [](const char* name) {
+    uint16_t wide[PlayerPrefs::kProfileNameSize];
+    VekUnicode::ustrncnv(wide, name, PlayerPrefs::kProfileNameSize - 1);
+    const PlayerProfile::tProfile* profile =
+        PlayerProfile::GetProfile(PlayerProfile::FindByName(wide));
+    return profile ? static_cast<int>(profile->game.firstPerson != 0) : -1;
+  };
   GameHooks::isInsideAnyCamera = CameraManager::IsInsideAnyCamera;
   GameHooks::isToolTipAlive = ToolTipsDisplay::IsToolTipAlive;
   GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
@@ -62,4 +80,20 @@ void InstallGameHooks() {
   NetGame::sSceneCreateClientHook = [] {
     if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_CreateClient();
   };
+  // The managers with client copies, entered and left in one order.
+  NetGame::GameWorldHooks world;
+  world.createClient = [] {
+    PlanetaryBonusManager::CreateClient();
+    SpawnManager::CreateClient();
+  };
+  world.destroyClient = PlanetaryBonusManager::DestroyClient;
+  world.enterClient = [] {
+    ControllerManager::EnterClient();
+    PlanetaryBonusManager::EnterClient();
+  };
+  world.leaveClient = [] {
+    ControllerManager::LeaveClient();
+    PlanetaryBonusManager::LeaveClient();
+  };
+  NetGame::sGameWorldHooks = world;
 }

@@ -33,23 +33,33 @@ void NetGame::FrameLock() {}
 void NetGame::Update() {}
 int NetGame::GetStartTeam(int) { return 1; }
 int NetGame::GetLocalIndex(int viewport) { return viewport; }
+bool NetGame::IsCockpitCam(int) { return false; }
 
 void (*NetGame::sSceneEnterClientHook)() = nullptr;
 void (*NetGame::sSceneCreateClientHook)() = nullptr;
 
+NetGame::GameWorldHooks NetGame::sGameWorldHooks;
+
 void NetGame::CreateClient() {
   LeaveClient();
-  if (netEnabled && !netInShell && sSceneCreateClientHook) sSceneCreateClientHook();
+  if (netEnabled && !netInShell) {
+    if (sSceneCreateClientHook) sSceneCreateClientHook();
+    if (sGameWorldHooks.createClient) sGameWorldHooks.createClient();
+  }
   gOtherSimState = VekRandom::_Sim.GetState();  // the client world starts where the host is
 }
 void NetGame::CreateLast() {}
-void NetGame::DestroyClient() { LeaveClient(); }
+void NetGame::DestroyClient() {
+  LeaveClient();
+  if (netEnabled && sGameWorldHooks.destroyClient) sGameWorldHooks.destroyClient();
+}
 // The world switch: the scheduler's lists and the simulation generator change sides.
 void NetGame::EnterClient() {
   if (gInClient) return;
   gInClient = true;
   Thread::EnterClient();
   if (netEnabled && sSceneEnterClientHook) sSceneEnterClientHook();
+  if (netEnabled && sGameWorldHooks.enterClient) sGameWorldHooks.enterClient();
   const uint32_t host = VekRandom::_Sim.GetState();
   VekRandom::_Sim.SetState(gOtherSimState);
   gOtherSimState = host;
@@ -58,6 +68,7 @@ void NetGame::LeaveClient() {
   if (!gInClient) return;
   gInClient = false;
   if (netEnabled && sSceneCreateClientHook) sSceneCreateClientHook();
+  if (netEnabled && sGameWorldHooks.leaveClient) sGameWorldHooks.leaveClient();
   Thread::LeaveClient();
   const uint32_t client = VekRandom::_Sim.GetState();
   VekRandom::_Sim.SetState(gOtherSimState);

@@ -47,6 +47,9 @@ class NetGame {
   static void Update();
   static int GetStartTeam(int player);   // 1 or 2
   static int GetLocalIndex(int viewport);
+  // Whether a player's machine chose the cockpit (first-person) camera; every session here is
+  // a single machine's, whose players' own profiles decide instead.
+  static bool IsCockpitCam(int player);
 
   // The client world of the mission: built once per mission, entered around every
   // client-world call of the frame.
@@ -61,6 +64,16 @@ class NetGame {
   // displayed scene, creating or leaving it keeps them out. Only a network session switches.
   static void (*sSceneEnterClientHook)();
   static void (*sSceneCreateClientHook)();
+  // The game's managers on the same switch (their client copies and current world), also
+  // installed by the program: created and destroyed with the client world, entered and left
+  // with it, in a network session only.
+  struct GameWorldHooks {
+    void (*createClient)() = nullptr;
+    void (*destroyClient)() = nullptr;
+    void (*enterClient)() = nullptr;
+    void (*leaveClient)() = nullptr;
+  };
+  static GameWorldHooks sGameWorldHooks;
 
   // Turns. SubmitMove stores n turns of local input; the host finds a turn ready while a
   // stored move waits, simulates it with GetTurnStep seconds and FinishTurn consumes it.
