@@ -186,6 +186,8 @@ EntityHoverClass::EntityHoverClass(EntityHoverClass* base, uint32_t typeId)
   mWeapons.CopyFrom(base->mWeapons);
   mVehicleType = 7;  // a derived type that does not name its vehicle type has none
   mCameraTrack = base->mCameraTrack;
+  mVehicleMusicClass = base->mVehicleMusicClass;
+  mVehicleEngineClass = base->mVehicleEngineClass;
   mPassengerSlotClass = base->mPassengerSlotClass;
   mNumPassengerSlots = base->mNumPassengerSlots;
   for (int i = 0; i < kMaxTurrets; ++i) mTurretClass[i] = base->mTurretClass[i];
@@ -280,6 +282,8 @@ void EntityHoverClass::SetProperty(uint32_t hash, const char* value) {
       mPassengerSlotClass->SetProperty(hash, value, model)) {
     return;
   }
+  if (mVehicleEngineClass.SetProperty(hash, value)) return;
+  if (mVehicleMusicClass.SetProperty(hash, value)) return;
   if (mWeapons.SetAimerProperty(hash, value, sWeaponCursor)) return;
   if (mCameraTrack.SetProperty(hash, value)) return;
   if (mControllableClass.SetProperty(hash, value, model)) return;

@@ -18,6 +18,8 @@
 #include "entity/ControllableClass.h"
 #include "entity/EntityGeometryClass.h"
 #include "sound/GameSound.h"
+#include "sound/VehicleEngine.h"
+#include "sound/VehicleMusic.h"
 #include "vehicle/detail/VehicleWeaponSections.h"
 #include "view/CameraTrackSetting.h"
 
@@ -83,6 +85,8 @@ class EntityHoverClass : public EntityGeometryClass {
   static int GetWeaponSection() { return sWeaponCursor.section; }
 
   ControllableClass mControllableClass;
+  VehicleMusicClass mVehicleMusicClass;
+  VehicleEngineClass mVehicleEngineClass;
   float mHoverHeight = 1.0f;
   float mGravityScale = 1.0f;
   float mHoverSpring = 5.0f;
