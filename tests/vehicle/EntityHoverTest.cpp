@@ -18,6 +18,7 @@
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
+#include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlot.h"
@@ -26,6 +27,7 @@
 #include "support/ExactBuffer.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
+#include "weapon/ExplosionClass.h"
 
 namespace {
 
@@ -420,4 +422,165 @@ TEST_F(VehicleHover, HoverPointContacts) {
   hit.depth = 0.25f;
   h->CollisionCallback(hit, floor.get(), nullptr);
   EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
+}
+
+namespace {
+
+// Counts the plays of one sound (the death explosion's).
+int gExplosionPlays = 0;
+constexpr uint32_t kBoomSound = VekHash("hover_boom").Get();
+
+}  // namespace
+
+// Death found by the update. Offline, a hover whose health ran out explodes once and is
+// deleted; one marked by Kill first makes no explosion but is still removed; a client world
+// keeps a dead hover updating, and its explosion comes once.
+TEST_F(VehicleHover, DeathFoundByTheUpdate) {
+  ExplosionClass boom("ExplosionClass", VekHash("hover_boom").Get());
+  boom.sound.SetID("hover_boom");
+  type->mDeathExplosion = &boom;
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  gExplosionPlays = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    if (sound.GetID() == kBoomSound) ++gExplosionPlays;
+  };
+  struct Case {
+    const char* name;
+    bool killFirst;
+    bool client;
+    int explosions;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"health", false, false, 1, true},
+      {"kill first", true, false, 0, true},
+      {"client", false, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    gExplosionPlays = 0;
+    if (c.client) {
+      GameHooks::isNetworkPlay = [] { return true; };
+      GameHooks::isClientWorld = [] { return true; };
+    }
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    if (c.killFirst) {
+      h->Kill();
+      h->Kill();  // acts once
+    } else {
+      h->SetCurHealth(0.0f, false, nullptr);
+      h->SetAlive(false);
+    }
+    EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;
+    EXPECT_TRUE(h->IsKilled()) << c.name;
+    EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;  // a client's wreck goes on, unexploded
+    EXPECT_EQ(gExplosionPlays, c.explosions) << c.name;
+    hovers.clear();
+    GameHooks::Reset();
+  }
+  GameSound::sPlayObserver = nullptr;
+}
+
+// Init selects every pilot weapon of a hover with seats, only the two channels' weapons of one
+// without; without seats the cycle switch steps channel 0 through its weapons, with a seat it
+// leaves the weapons alone.
+TEST_F(VehicleHover, InitSelectionAndWeaponCycling) {
+  weapon = std::make_unique<BuildingWeaponClass>();
+  using W = VehicleWeaponSections;
+  for (const char* section : {"1", "2", "3"}) {
+    type->SetProperty(W::kWeaponSection, section);
+    type->SetProperty(W::kWeapon, "test_weapon");
+    type->SetProperty(W::kWeaponChannel, "0");
+  }
+  auto selected = [](EntityHover* h) {
+    std::vector<bool> on;
+    for (int i = 0; i < 3; ++i) on.push_back(static_cast<TestWeapon*>(h->GetWeaponPtr(i))->selected);
+    return on;
+  };
+  auto cycle = [](EntityHover* h) {
+    h->GetSwitchButton(0).counter = 1;
+    h->SetSwitch(1.0f, 0);
+    h->Update(kTurn);
+  };
+  EntityHover* alone = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(alone, nullptr);
+  alone->Init();
+  EXPECT_EQ(selected(alone), (std::vector<bool>{true, false, false}));
+  cycle(alone);
+  EXPECT_EQ(alone->GetWeaponIndex(0), 1);
+  EXPECT_EQ(selected(alone), (std::vector<bool>{false, true, false}));
+
+  type->SetProperty(EntityHoverClass::kVehicleSection, "");
+  type->SetProperty(EntityHoverClass::kPassengerSlots, "1");
+  EntityHover* seated = Place({10.0f, 1.5f, 0.0f});
+  ASSERT_NE(seated, nullptr);
+  seated->Init();
+  EXPECT_EQ(selected(seated), (std::vector<bool>{true, true, true}));
+  cycle(seated);
+  EXPECT_EQ(seated->GetWeaponIndex(0), 0);
+}
+
+// The camera answers: a dead hover's field of view is the default whatever its zoom; a live
+// one's follows the zoom; a dead hover is always drawn in the tracker's sense, a killed one
+// draws nothing.
+TEST_F(VehicleHover, CameraAnswers) {
+  type->mControllableClass.firstPersonFOV = 0.5f;
+  type->mControllableClass.thirdPersonFOV = 1.2f;
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  float fov = 0.0f;
+  h->SetupCameraFOV(fov);
+  EXPECT_FLOAT_EQ(fov, 1.2f);
+  h->zoomed = true;
+  h->SetupCameraFOV(fov);
+  EXPECT_FLOAT_EQ(fov, 0.5f);
+  float zoom = 0.0f;
+  h->SetupCameraZoomFactor(zoom);
+  EXPECT_FLOAT_EQ(zoom, 1.0f);  // no weapon on channel 0
+  EXPECT_EQ(h->GetCameraTrackSettings(), &type->mCameraTrack);
+  h->Kill();
+  h->SetupCameraFOV(fov);
+  EXPECT_FLOAT_EQ(fov, 0.83775806f);
+  EXPECT_TRUE(h->RenderTrackable(0));
+}
+
+// The driver's aim follows his turn and pitch inputs within the limits; the look direction
+// and aim point follow in the post-collision step.
+TEST_F(VehicleHover, AimWithinLimits) {
+  type->SetProperty(EntityHoverClass::kVehicleSection, "");
+  type->mAimYawMin = -1.0f;
+  type->mAimYawMax = 1.0f;
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  for (int i = 0; i < 40; ++i) {
+    h->SetAxis(EntityHover::kAxisPitch, 1.0f);
+    h->SetAxis(EntityHover::kAxisTurn, 0.0f);
+    Thread::UpdateAll(kTurn, false, false);
+  }
+  EXPECT_FLOAT_EQ(h->GetAimPitch(), type->mAimPitchMax);
+  EXPECT_FLOAT_EQ(h->GetAimYaw(), 0.0f);
+  const VekVector3 look = h->GetLookDirection();
+  EXPECT_NEAR(look.y, std::sin(type->mAimPitchMax), 1e-4f);
+  EXPECT_NEAR(Length(h->GetAimPoint() - h->GetEyePoint()), EntityHover::kAimDistance, 0.01f);
+}
+
+// The suspension: a kick downward swings the bounce back toward its rest, never above 0 nor
+// below the minimum.
+TEST_F(VehicleHover, SuspensionSpring) {
+  type->mSuspensionBone = VekHash("suspension").Get();
+  type->mSuspensionMin = -0.4f;
+  type->mSuspensionRest = -0.2f;
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  EXPECT_FLOAT_EQ(h->GetBounceOffset(), -0.2f);
+  h->SetBounceVelocity(-3.0f);
+  float lowest = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    h->Update(kTurn);
+    lowest = std::min(lowest, h->GetBounceOffset());
+    EXPECT_LE(h->GetBounceOffset(), 0.0f);
+    EXPECT_GE(h->GetBounceOffset(), -0.4f);
+  }
+  EXPECT_LT(lowest, -0.25f);
+  EXPECT_NEAR(h->GetBounceOffset(), -0.2f, 0.02f);
 }
