@@ -223,6 +223,14 @@ EntityHoverClass::EntityHoverClass(EntityHoverClass* base, uint32_t typeId)
 
 EntityHoverClass::~EntityHoverClass() = default;
 
+void EntityHoverClass::ReleaseBodies() {
+  for (EntityClass* c = EntityClass::GetFirst(); c; c = c->GetNext()) {
+    if (c->IsRtti(rttiHashEntityHoverClass)) {
+      static_cast<EntityHoverClass*>(c)->GetCollisionModel().ClearAll(true);
+    }
+  }
+}
+
 void EntityHoverClass::ResetSpringConstants() {
   mSpringForce = 15.0f;
   mSpringDamping = 5.0f;

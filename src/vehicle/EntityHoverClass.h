@@ -81,6 +81,9 @@ class EntityHoverClass : public EntityGeometryClass {
 
   // Forgets the passenger routing and the body masks (a new game state starts clean).
   static void ResetReadingState();
+  // Definitions die with the state's heap without their destructors: at the state's end the
+  // collision bodies the hover definitions made on the general heap are given back first.
+  static void ReleaseBodies();
   static int GetCurrentSection() { return sCurrentSection; }
   static int GetWeaponSection() { return sWeaponCursor.section; }
 
