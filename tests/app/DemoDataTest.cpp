@@ -75,6 +75,7 @@
 #include "ai/UnitMobileController.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/VehiclePools.h"
+#include "core/VekHandled.h"
 #include "support/ScriptedController.h"
 #include "support/TempFolder.h"
 #include "support/TestGameObject.h"
@@ -428,11 +429,18 @@ TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
 // Two runs of the demo's soldiers, recording their value checks, write the same streams.
 TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
   const uint32_t simulation = VekRandom::_Sim.GetState();
+  // Bots think on the parity of their serials against the turn's: both runs start with the
+  // same serials and the same turn parity.
+  const uint32_t serial = VekHandled::SetNextHandleId(1);
+  VekHandled::SetNextHandleId(serial);
+  const bool even = gThreadIsEven;
   for (int run = 0; run < 2; ++run) {
     if (run > 0) {  // the second run starts from a fresh program state, as a new process would
       TearDown();
       SetUp();
       VekRandom::_Sim.SetState(simulation);  // spawning draws from the simulation generator
+      VekHandled::SetNextHandleId(serial);
+      gThreadIsEven = even;
     }
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
