@@ -2,10 +2,16 @@
 // MapDisplay: the map displays.
 // Placeholder until the interface is built: level data for it is passed over.
 
+class GameObject;
+
 class MapDisplay {
  public:
   // Gives both map displays the terrain's name.
   static void SetTerrainName(const char* name);
   // End of a state: the map displays go.
   static void Destroy();
+  // An object shown on both maps (with its icon when shown) from now on, and no more.
+  // (Inline: the gameplay libraries call them without linking the interface.)
+  static void AddTargetAll(const GameObject*, bool) {}
+  static void RemoveTargetAll(const GameObject*) {}
 };

@@ -22,6 +22,7 @@
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/Team.h"
+#include "ui/MapDisplay.h"
 #include "view/FirstPerson.h"
 #include "weapon/ExplosionClass.h"
 #include "entity/MountedTurret.h"
@@ -64,6 +65,7 @@ EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
   if (!IsSceneActive()) Activate();
   BuildWeapons();
   mSeatCount = GetControllables().GetCount();
+  MapDisplay::AddTargetAll(this, true);
   ClearControllable();
   VehicleManager::Add(this);
   mLookDirection = GetMatrix().GetZAxis();
@@ -107,9 +109,9 @@ void EntityHover::SetupController() {
 
 EntityHover::~EntityHover() {
   DeactivatePhysics();
+  if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   DestroySeatsAndWeapons();
   VehicleManager::Remove(this);
-  if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   RemoveFromCollisionManager();
 }
 
@@ -157,24 +159,27 @@ void EntityHover::BuildWeapons() {
 }
 
 void EntityHover::DestroySeatsAndWeapons() {
-  for (int i = 0; i < kSections; ++i) {
-    delete mWeapons[i];
-    mWeapons[i] = nullptr;
-    delete mAimers[i];
-    mAimers[i] = nullptr;
+  // Turrets from the last to the first, then the passenger seats, then each weapon before its
+  // aimer.
+  for (int i = mTurretCount - 1; i >= 0; --i) {
+    if (mTurrets[i]->mPositionLink.IsLinked()) GetControllables().Remove(&mTurrets[i]->mPositionLink);
+    delete mTurrets[i];
+    mTurrets[i] = nullptr;
   }
+  mTurretCount = 0;
   for (PassengerSlot*& slot : mPassengerSlots) {
     if (!slot) continue;
     if (slot->mPositionLink.IsLinked()) GetControllables().Remove(&slot->mPositionLink);
     delete slot;
     slot = nullptr;
   }
-  for (int i = 0; i < mTurretCount; ++i) {
-    if (mTurrets[i]->mPositionLink.IsLinked()) GetControllables().Remove(&mTurrets[i]->mPositionLink);
-    delete mTurrets[i];
-    mTurrets[i] = nullptr;
+  MapDisplay::RemoveTargetAll(this);
+  for (int i = 0; i < kSections; ++i) {
+    delete mWeapons[i];
+    mWeapons[i] = nullptr;
+    delete mAimers[i];
+    mAimers[i] = nullptr;
   }
-  mTurretCount = 0;
 }
 
 // ---- accessors ----
