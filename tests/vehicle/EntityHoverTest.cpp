@@ -584,3 +584,60 @@ TEST_F(VehicleHover, SuspensionSpring) {
   EXPECT_LT(lowest, -0.25f);
   EXPECT_NEAR(h->GetBounceOffset(), -0.2f, 0.02f);
 }
+
+// A human driver of a hover that cannot strafe turns with his strafe input: full strafe is a
+// full turn (at the game pad's blend 0 the aim turn rate, 0.5 rad/s); a bot's strafe input is
+// dropped.
+TEST_F(VehicleHover, StrafeFoldsIntoTurnForAHumanDriver) {
+  type->SetProperty(0xfe1ce511, "0");  // MaxStrafe
+  struct Case {
+    int player;
+    float yawRate;
+  };
+  for (const Case& c : {Case{0, -0.5f}, Case{-1, 0.0f}}) {
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.playerIndex = c.player;
+    auto* h = static_cast<EntityHover*>(type->Build(desc));
+    ASSERT_NE(h, nullptr);
+    hovers.emplace_back(h);
+    Turns(h, 20, 0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(h->GetAngularVelocity().y, c.yawRate, 0.01f) << c.player;
+    hovers.clear();
+  }
+}
+
+// The AI's side-step: a wall across the way to the destination moves the destination a
+// quarter of the look-ahead aside and halves the thrust.
+TEST_F(VehicleHover, AISideStepsAWall) {
+  ChunkWriter mesh;
+  WriteCollisionMesh(mesh, BuildCollisionMesh(BoxMeshSource("wall", VekVector3{-5.0f, 0.0f, 10.0f},
+                                                            VekVector3{5.0f, 4.0f, 11.0f})));
+  const ExactBuffer bytes(mesh.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  ASSERT_TRUE(CollisionMesh::Read(chunk));
+  CollisionModel wallModel;
+  wallModel.AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("wall").Get()), "wall",
+                                          gMatrixIdentity, 0));
+  float thrusts[2] = {};
+  for (int withWall = 0; withWall < 2; ++withWall) {
+    std::unique_ptr<collision_world_test::WorldObject> wall;
+    if (withWall) {
+      wall = std::make_unique<collision_world_test::WorldObject>(
+          kCollisionStatic, &wallModel, VekVector3{0.0f, 0.0f, 0.0f}, 30.0f);
+      ASSERT_TRUE(wall->AddStaticToCollisionManager());
+    }
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    h->SetVelocity({0.0f, 0.0f, 10.0f});  // looks 15 m ahead
+    const VekVector3 goal{0.0f, 0.0f, 100.0f};
+    h->SetDest(goal, goal, VekVector3{0.0f, 0.0f, 1.0f}, 0, 0.0f, 0.0f);
+    EXPECT_TRUE(h->UpdateIndirect(kTurn));
+    thrusts[withWall] = h->GetAxis(EntityHover::kAxisThrust);
+    if (withWall) wall->RemoveFromCollisionManager();
+    hovers.clear();
+  }
+  EXPECT_GT(thrusts[0], 0.1f);
+  EXPECT_NEAR(thrusts[1], 0.5f * thrusts[0], 0.05f * thrusts[0]);
+  wallModel.ClearAll(true);
+}
