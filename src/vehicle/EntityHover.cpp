@@ -18,6 +18,8 @@
 #include "world/VuvWater.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "render/VuvModel.h"
+#include "render/VuvSkeleton.h"
 #include "entity/detail/PositionRules.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
@@ -72,7 +74,22 @@ EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
   mEyePoint = definition->mCameraTrack.CalcEyePoint(GetMatrix());
   mAimPoint = mEyePoint + mLookDirection * kAimDistance;
   SetupPose(mPose);
+  OwnPoseJoints();
   mBounceLimit = mBounceOffset = definition->mSuspensionRest;
+}
+
+void EntityHover::OwnPoseJoints() {
+  const VuvModel* model = mHoverClass->GetRenderModel();
+  const VuvSkeleton* skeleton = model ? model->GetSkeleton() : nullptr;
+  if (!skeleton) return;
+  const uint32_t count = std::min<uint32_t>(skeleton->GetBoneCount(), kPoseJoints);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t key = skeleton->GetBone(i).nameHash;
+    const VekMatrix* shared = key ? mPose.FindJointMatrix(key) : nullptr;
+    if (!shared) continue;
+    mJoints[i] = *shared;
+    mPose.ReplaceJointMatrix(key, &mJoints[i]);
+  }
 }
 
 void EntityHover::Init() {

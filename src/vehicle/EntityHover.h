@@ -46,6 +46,7 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   static constexpr float kGravity = 9.8f;
   static constexpr float kFallOutHeight = -500.0f;  // below it the update removes the hover
   static constexpr float kAimDistance = 512.0f;     // how far the driver's aim reaches
+  static constexpr int kPoseJoints = 32;            // joints the hover keeps of its own
   static constexpr float kStuckGap = 4.0f;          // mission seconds between two recoveries
   static constexpr float kStuckDriveOut = 3.0f;     // mission seconds of driving out
 
@@ -200,6 +201,9 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
  private:
   void BuildSeats();
   void BuildWeapons();
+  // The pose starts on the model's bind pose; the hover keeps its own copy of the first joints
+  // so that what it and its aimers and turrets write stays its own.
+  void OwnPoseJoints();
   void DestroySeatsAndWeapons();
   // The ray down of the hover models: the fraction of the ray's length at the hit, 1.0 for a
   // miss; the normal is written only on a hit.
@@ -226,6 +230,7 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   EntityHoverClass* mHoverClass;
   PostCollision mPostCollision;
   VuvPose mPose;
+  VekMatrix mJoints[kPoseJoints];
   float mBounceLimit = 0.0f;
   float mBounceOffset = 0.0f;
   float mBounceVelocity = 0.0f;

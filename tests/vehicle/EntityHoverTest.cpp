@@ -25,6 +25,10 @@
 #include "entity/TestWeapon.h"
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
+#include "support/ModelBone.h"
+#include "level/LevelWriter.h"
+#include "render/VuvModel.h"
+#include "entity/GameModel.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
 #include "weapon/ExplosionClass.h"
@@ -640,4 +644,84 @@ TEST_F(VehicleHover, AISideStepsAWall) {
   EXPECT_GT(thrusts[0], 0.1f);
   EXPECT_NEAR(thrusts[1], 0.5f * thrusts[0], 0.05f * thrusts[0]);
   wallModel.ClearAll(true);
+}
+
+namespace {
+
+int gDraws = 0;
+uint32_t gDrawFlags = 0;
+
+}  // namespace
+
+// Drawing: the suspension bone rides the bounce and the arm bones swing to it, in the hover's
+// own pose (the model's bind pose is untouched); the model is drawn with static lighting for a
+// static definition; a killed hover draws nothing.
+TEST_F(VehicleHover, DrawingPosesTheSuspension) {
+  VuvModel::Info info;
+  info.boxMin = {-1.0f, 0.0f, -2.0f};
+  info.boxMax = {1.0f, 1.0f, 2.0f};
+  info.sphereRadius = 2.5f;
+  info.bones = {ModelBone("root", {0.0f, 0.0f, 0.0f}, ""),
+                ModelBone("suspension", {0.0f, 0.5f, 0.0f}, "root"),
+                ModelBone("arm_a", {0.5f, 0.5f, 1.0f}, "root"),
+                ModelBone("arm_b", {-0.5f, 0.5f, 1.0f}, "root")};
+  VuvModel body(info);
+  VuvModel::_HashTable.Add(VekHash("hover_body").Get(), &body);
+  LevelWriter w;
+  w.GameModel("hover_model", {{"hover_body"}, {}, {}, {}});
+  {
+    const ExactBuffer bytes(w.Finish());
+    VekMemChunk file(bytes.data(), bytes.size());
+    while (file.HasNextChild()) {
+      VekMemChunk child = file.ReadNextChild();
+      GameModel::Read(child);
+    }
+  }
+  type->SetProperty(EntityGeometryClass::kGeometryName, "hover_model");
+  type->mSuspensionBone = VekTEMPHash("suspension");
+  type->mSuspensionBonePos = {0.0f, 0.5f, 0.0f};
+  type->mSuspensionArmBoneA = VekTEMPHash("arm_a");
+  type->mSuspensionArmPosA = {0.5f, 0.5f, 1.0f};
+  type->mSuspensionArmBoneB = VekTEMPHash("arm_b");
+  type->mSuspensionArmPosB = {-0.5f, 0.5f, 1.0f};
+  type->mSuspensionRest = -0.1f;
+  type->mSuspensionMin = -0.3f;
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->GetModel(), GameModel::Find(VekHash("hover_model").Get()));
+
+  gDraws = 0;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor, uint32_t flags) {
+    ++gDraws;
+    gDrawFlags = flags;
+  };
+  h->SetBounceOffset(-0.2f);
+  h->Render(0, 1.0f, 0);
+  EXPECT_EQ(gDraws, 1);
+  EXPECT_NE(gDrawFlags & VuvModel::kRenderStaticLighting, 0u);
+  const VuvPose& pose = h->GetPose();
+  const VekMatrix* spring = pose.FindJointMatrix(VekTEMPHash("suspension"));
+  ASSERT_NE(spring, nullptr);
+  EXPECT_NEAR(spring->GetTranslation().y, 0.3f, 1e-6f);
+  // Arm A: from (0.5, 0.5, 1) toward (0, 0.3, 1): its X axis is minus the arm's direction.
+  const VekMatrix* arm = pose.FindJointMatrix(VekTEMPHash("arm_a"));
+  ASSERT_NE(arm, nullptr);
+  const VekVector3 along = Normalize(VekVector3{-0.5f, -0.2f, 0.0f});
+  EXPECT_NEAR(DotProduct(arm->GetXAxis(), along), -1.0f, 1e-5f);
+  EXPECT_NEAR(arm->GetTranslation().x, 0.5f, 1e-6f);
+  const VekMatrix* armB = pose.FindJointMatrix(VekTEMPHash("arm_b"));
+  ASSERT_NE(armB, nullptr);
+  EXPECT_NEAR(DotProduct(armB->GetXAxis(), Normalize(VekVector3{0.5f, -0.2f, 0.0f})), 1.0f, 1e-5f);
+  // The model's own bind pose is untouched.
+  VekMatrix bind;
+  ASSERT_TRUE(body.GetBoneMatrix(VekTEMPHash("suspension"), bind));
+  EXPECT_NEAR(bind.GetTranslation().y, 0.5f, 1e-6f);
+
+  h->Kill();
+  h->Render(0, 1.0f, 0);
+  EXPECT_EQ(gDraws, 1);
+  VuvModel::sRenderObserver = nullptr;
+  hovers.clear();
+  VuvModel::_HashTable.Remove(VekHash("hover_body").Get());
+  GameModel::ClearAll();
 }
