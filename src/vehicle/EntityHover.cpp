@@ -85,8 +85,9 @@ void EntityHover::OwnPoseJoints() {
   const uint32_t count = std::min<uint32_t>(skeleton->GetBoneCount(), kPoseJoints);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t key = skeleton->GetBone(i).nameHash;
+    // Joints an aimer filed (its own matrix) stay the aimer's.
     const VekMatrix* shared = key ? mPose.FindJointMatrix(key) : nullptr;
-    if (!shared) continue;
+    if (shared != &skeleton->GetBone(i).bind) continue;
     mJoints[i] = *shared;
     mPose.ReplaceJointMatrix(key, &mJoints[i]);
   }

@@ -292,7 +292,7 @@ void EntityHoverClass::SetProperty(uint32_t hash, const char* value) {
   }
   if (mVehicleEngineClass.SetProperty(hash, value)) return;
   if (mVehicleMusicClass.SetProperty(hash, value)) return;
-  if (mWeapons.SetAimerProperty(hash, value, sWeaponCursor)) return;
+  if (mWeapons.SetAimerProperty(hash, value, sWeaponCursor, model)) return;
   if (mCameraTrack.SetProperty(hash, value)) return;
   if (mControllableClass.SetProperty(hash, value, model)) return;
   EntityGeometryClass::SetProperty(hash, value);

@@ -653,9 +653,9 @@ uint32_t gDrawFlags = 0;
 
 }  // namespace
 
-// Drawing: the suspension bone rides the bounce and the arm bones swing to it, in the hover's
-// own pose (the model's bind pose is untouched); the model is drawn with static lighting for a
-// static definition; a killed hover draws nothing.
+// Drawing: the suspension bone rides the bounce and the arm bones swing to it, and the pilot
+// aimer turns its bone, in the hover's own pose (the model's bind pose is untouched); the model
+// is drawn with static lighting for a static definition; a killed hover draws nothing.
 TEST_F(VehicleHover, DrawingPosesTheSuspension) {
   VuvModel::Info info;
   info.boxMin = {-1.0f, 0.0f, -2.0f};
@@ -664,7 +664,9 @@ TEST_F(VehicleHover, DrawingPosesTheSuspension) {
   info.bones = {ModelBone("root", {0.0f, 0.0f, 0.0f}, ""),
                 ModelBone("suspension", {0.0f, 0.5f, 0.0f}, "root"),
                 ModelBone("arm_a", {0.5f, 0.5f, 1.0f}, "root"),
-                ModelBone("arm_b", {-0.5f, 0.5f, 1.0f}, "root")};
+                ModelBone("arm_b", {-0.5f, 0.5f, 1.0f}, "root"),
+                ModelBone("turret", {0.0f, 1.0f, 0.0f}, "root"),
+                ModelBone("gun", {0.0f, 1.5f, 0.5f}, "turret")};
   VuvModel body(info);
   VuvModel::_HashTable.Add(VekHash("hover_body").Get(), &body);
   LevelWriter w;
@@ -678,6 +680,12 @@ TEST_F(VehicleHover, DrawingPosesTheSuspension) {
     }
   }
   type->SetProperty(EntityGeometryClass::kGeometryName, "hover_model");
+  // A weapon section whose aimer turns the "gun" bone: the model hands the aimer its parent.
+  weapon = std::make_unique<BuildingWeaponClass>();
+  type->SetProperty(VehicleWeaponSections::kWeaponSection, "1");
+  type->SetProperty(VehicleWeaponSections::kWeapon, "test_weapon");
+  type->SetProperty(0xc182abc2, "gun");  // AimerNodeName
+  EXPECT_EQ(type->mWeapons.aimers[0].parentHash, VekTEMPHash("turret"));
   type->mSuspensionBone = VekTEMPHash("suspension");
   type->mSuspensionBonePos = {0.0f, 0.5f, 0.0f};
   type->mSuspensionArmBoneA = VekTEMPHash("arm_a");
@@ -712,6 +720,12 @@ TEST_F(VehicleHover, DrawingPosesTheSuspension) {
   const VekMatrix* armB = pose.FindJointMatrix(VekTEMPHash("arm_b"));
   ASSERT_NE(armB, nullptr);
   EXPECT_NEAR(DotProduct(armB->GetXAxis(), Normalize(VekVector3{0.5f, -0.2f, 0.0f})), 1.0f, 1e-5f);
+  // The aimer wrote its own joint, at the gun's rest place under the turret.
+  const VekMatrix* gun = pose.FindJointMatrix(VekTEMPHash("gun"));
+  ASSERT_NE(gun, nullptr);
+  EXPECT_NEAR(gun->GetTranslation().y, 1.5f, 1e-5f);
+  EXPECT_NEAR(gun->GetTranslation().z, 0.5f, 1e-5f);
+  EXPECT_NEAR(Length(gun->GetZAxis()), 1.0f, 1e-5f);
   // The model's own bind pose is untouched.
   VekMatrix bind;
   ASSERT_TRUE(body.GetBoneMatrix(VekTEMPHash("suspension"), bind));
