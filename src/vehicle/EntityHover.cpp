@@ -18,6 +18,7 @@
 #include "world/VuvWater.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
 #include "entity/detail/PositionRules.h"
@@ -73,6 +74,17 @@ EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
   mLookDirection = GetMatrix().GetZAxis();
   mEyePoint = definition->mCameraTrack.CalcEyePoint(GetMatrix());
   mAimPoint = mEyePoint + mLookDirection * kAimDistance;
+  // The steering animation's skeleton, posed at the idle frame with no steer.
+  VuvAnimation* bank = definition->mAnimationBank;
+  if (bank && bank->GetSkeleton() && mSkeleton.Open(*bank->GetSkeleton(), mStaticPose)) {
+    mStaticPose.Open(mSkeleton);
+    mDynPose.Open(mSkeleton);
+    if (definition->mSteeringAnimation) {
+      mDynPose.SetAnimation(definition->mSteeringAnimation, 30.0f);
+      mDynPose.mLooping = false;
+      PoseSteering(4.0f, 4.0f, 0.0f);
+    }
+  }
   SetupPose(mPose);
   OwnPoseJoints();
   mBounceLimit = mBounceOffset = definition->mSuspensionRest;
@@ -91,6 +103,19 @@ void EntityHover::OwnPoseJoints() {
     mJoints[i] = *shared;
     mPose.ReplaceJointMatrix(key, &mJoints[i]);
   }
+}
+
+void EntityHover::PoseSteering(float steerFrame, float driveFrame, float driveBlend) {
+  mDynPose.SetFrameNumFloat(steerFrame);
+  mDynPose.Update(0.0f);
+  mStaticPose.Set(mDynPose, false);  // joints the clip lacks keep their value
+  if (driveBlend > 0.0f) {
+    mDynPose.SetFrameNumFloat(driveFrame);
+    mDynPose.Update(0.0f);
+    mStaticPose.Blend(mDynPose, driveBlend);
+  }
+  mSkeleton.BuildWorldMatrices(gMatrixIdentity);
+  mPose.ConvertFromZephyrPose(mStaticPose);
 }
 
 void EntityHover::Init() {
@@ -127,6 +152,9 @@ void EntityHover::SetupController() {
 
 EntityHover::~EntityHover() {
   DeactivatePhysics();
+  mDynPose.Close();
+  mStaticPose.Close();
+  mSkeleton.Close();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   DestroySeatsAndWeapons();
   VehicleManager::Remove(this);
@@ -487,6 +515,18 @@ void EntityHover::Move(float dt, float thrust, float strafe, float turn) {
     const Character* character = pilot ? pilot->GetCharacter() : nullptr;
     const Team* team = character ? character->GetTeam() : nullptr;
     mVehicleMusic.Update(&c.mVehicleMusicClass, dt, local, ratio, team ? team->GetSideCode() : 0);
+  }
+
+  // 10. Steering animation: the driver's inputs, smoothed, pick the frames of the 3 x 3 clip
+  // (rows forward, idle, reverse; columns left, centre, right).
+  if (GetPilot() && c.mSteeringAnimation && mSkeleton.GetShared()) {
+    const float ks = 5.0f * dt;
+    mSmoothThrust += ks * (thrust - mSmoothThrust);
+    mSmoothSteer += ks * (Clamp(turn - strafe, -1.0f, 1.0f) - mSmoothSteer);
+    mSteerFrame = mSmoothSteer + 4.0f;
+    mDriveBlend = std::fabs(mSmoothThrust);
+    mDriveFrame = mSmoothThrust > 0.0f ? mSmoothSteer + 1.0f : mSmoothSteer + 7.0f;
+    PoseSteering(mSteerFrame, mDriveFrame, mDriveBlend);
   }
 
   // 11. Ground model: the treads scroll; the floor contact is sensed again next step.

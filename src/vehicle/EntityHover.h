@@ -20,6 +20,9 @@
 #include "core/VekVector3.h"
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
+#include "entity/zephyr/ZephyrPoseDyn.h"
+#include "entity/zephyr/ZephyrPoseStatic.h"
+#include "entity/zephyr/ZephyrSkeleton.h"
 #include "render/VuvPose.h"
 #include "sound/VehicleEngine.h"
 #include "sound/VehicleMusic.h"
@@ -197,10 +200,16 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   float GetLeanPitch() const { return mLeanPitch; }
   float GetLeanRoll() const { return mLeanRoll; }
   float GetTreadScroll(int side) const { return mTreadScroll[side & 1]; }
+  float GetSteerFrame() const { return mSteerFrame; }
+  float GetDriveFrame() const { return mDriveFrame; }
+  float GetDriveBlend() const { return mDriveBlend; }
 
  private:
   void BuildSeats();
   void BuildWeapons();
+  // The steering clip at a steer frame, blended toward a drive frame by a weight, into the
+  // render pose.
+  void PoseSteering(float steerFrame, float driveFrame, float driveBlend);
   // The pose starts on the model's bind pose; the hover keeps its own copy of the first joints
   // so that what it and its aimers and turrets write stays its own.
   void OwnPoseJoints();
@@ -229,8 +238,16 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   VehicleEngine mEngine;
   EntityHoverClass* mHoverClass;
   PostCollision mPostCollision;
+  ZephyrSkeleton<32> mSkeleton;
+  ZephyrPoseStatic<32> mStaticPose;
+  ZephyrPoseDyn<32> mDynPose;
   VuvPose mPose;
   VekMatrix mJoints[kPoseJoints];
+  float mSmoothThrust = 0.0f;
+  float mSmoothSteer = 0.0f;
+  float mSteerFrame = -1.0f;
+  float mDriveFrame = -1.0f;
+  float mDriveBlend = -1.0f;
   float mBounceLimit = 0.0f;
   float mBounceOffset = 0.0f;
   float mBounceVelocity = 0.0f;

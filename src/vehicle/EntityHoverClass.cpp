@@ -15,6 +15,8 @@
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlotClass.h"
 #include "entity/detail/PropertyValue.h"
+#include "entity/zephyr/ZephyrAnimBank.h"
+#include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
 #include "vehicle/VehiclePools.h"
@@ -192,6 +194,8 @@ EntityHoverClass::EntityHoverClass(EntityHoverClass* base, uint32_t typeId)
   mNumPassengerSlots = base->mNumPassengerSlots;
   for (int i = 0; i < kMaxTurrets; ++i) mTurretClass[i] = base->mTurretClass[i];
   mDeathExplosion = base->mDeathExplosion;
+  mAnimationBank = base->mAnimationBank;
+  mSteeringAnimation = base->mSteeringAnimation;
   mAttachBone = base->mAttachBone;
   mAttachOffset = base->mAttachOffset;
   mDriveEffect = base->mDriveEffect;
@@ -339,9 +343,12 @@ bool EntityHoverClass::SetOwnProperty(uint32_t hash, const char* value) {
     case kDeathExplosion:
       mDeathExplosion = ExplosionClass::Find(VekHash(value).Get());
       return true;
-    case kAnimationName:
+    case kAnimationName: mAnimationBank = VuvAnimation::Find(VekHash(value).Get()); return true;
     case kSteeringAnimation:
-      return true;  // the steering animation comes with the hover's drawing
+      mSteeringAnimation = mAnimationBank && mAnimationBank->GetBank()
+                               ? mAnimationBank->GetBank()->Find(VekTEMPHash(value))
+                               : nullptr;
+      return true;
     case kAttachBone: SetAttachBone(value); return true;
     case kSuspensionBone: LookUpBone(value, mSuspensionBone, mSuspensionBonePos); return true;
     case kSuspensionArmBoneA: LookUpBone(value, mSuspensionArmBoneA, mSuspensionArmPosA); return true;

@@ -24,6 +24,8 @@
 #include "view/CameraTrackSetting.h"
 
 class ExplosionClass;
+class VuvAnimation;
+class ZephyrAnim;
 class MountedTurretClass;
 class PassengerSlotClass;
 class VuvModel;
@@ -124,6 +126,8 @@ class EntityHoverClass : public EntityGeometryClass {
   uint8_t mNumPassengerSlots = 0;
   MountedTurretClass* mTurretClass[kMaxTurrets] = {};  // shared with derived types
   ExplosionClass* mDeathExplosion = nullptr;
+  VuvAnimation* mAnimationBank = nullptr;     // the skeleton and clips of the steering
+  ZephyrAnim* mSteeringAnimation = nullptr;   // 3 x 3 frames: forward, idle, reverse by steer
   uint32_t mAttachBone = 0;  // VekTEMPHash
   VekVector3 mAttachOffset{0.0f, 0.0f, 0.0f};
   uint32_t mDriveEffect = 0;     // VekHash of the effect class

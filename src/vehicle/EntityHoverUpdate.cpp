@@ -226,7 +226,11 @@ bool EntityHover::PostCollisionUpdate(float dt) {
 
   const ControllableClass& settings = mHoverClass->mControllableClass;
   if (Controllable* pilot = GetPilot()) {
-    settings.UpdatePilotAnimation(pilot, &mPose, GetMatrix(), mVelocity, dt, -1.0f, -1.0f, -1.0f);
+    // A pilot who follows the steering animation takes its frames.
+    const bool follow = settings.ninePose;
+    settings.UpdatePilotAnimation(pilot, &mPose, GetMatrix(), mVelocity, dt,
+                                  follow ? mSteerFrame : -1.0f, follow ? mDriveFrame : -1.0f,
+                                  follow ? mDriveBlend : -1.0f);
   }
   // Outside network play the drawn matrix is the matrix: the scene object follows it.
   SetRenderPos(GetGridEntry().GetCollisionCenter());

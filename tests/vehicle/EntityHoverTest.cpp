@@ -26,6 +26,9 @@
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
 #include "support/ModelBone.h"
+#include "anim/AnimLevelItems.h"
+#include "render/VuvAnimation.h"
+#include "entity/zephyr/ZephyrSkeletonShared.h"
 #include "level/LevelWriter.h"
 #include "render/VuvModel.h"
 #include "entity/GameModel.h"
@@ -738,4 +741,68 @@ TEST_F(VehicleHover, DrawingPosesTheSuspension) {
   hovers.clear();
   VuvModel::_HashTable.Remove(VekHash("hover_body").Get());
   GameModel::ClearAll();
+}
+
+namespace {
+
+// A pilot that sits in the hover and does nothing else.
+class SeatedPilot : public Controllable {
+ public:
+  SeatedPilot() : Controllable(&mSettings, -1) {}
+  const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
+
+ private:
+  ControllableClass mSettings;
+};
+
+}  // namespace
+
+// The steering animation: a placed hover shows the clip's idle frame (4); with a pilot, full
+// thrust and a full right turn pick the forward-right frame 2 over the idle-right frame 5 at
+// full weight once the smoothing has caught up.
+TEST_F(VehicleHover, SteeringAnimationFollowsTheDriver) {
+  const char* items[] = {"skin:steer:4", "bank:steer:4:9"};
+  for (int i = 0; i < 2; ++i) {
+    ChunkWriter w;
+    std::string error;
+    ASSERT_EQ(WriteAnimationItem(w, items[i], &error), AnimItemResult::kWritten) << error;
+    const ExactBuffer bytes(w.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    i == 0 ? VuvAnimation::ReadZaf(chunk) : VuvAnimation::ReadZaa(chunk);
+  }
+  type->SetProperty(0x98557a5e, "steer");  // AnimationName
+  type->SetProperty(0xef563a98, "steer");  // SteeringAnimation
+  ASSERT_NE(type->mSteeringAnimation, nullptr);
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetPose().GetCount(), 4u);
+  const ZephyrSkeletonShared& skeleton = *type->mAnimationBank->GetSkeleton();
+  auto joints = [&] {
+    std::vector<VekMatrix> out;
+    for (int j = 0; j < 4; ++j) {
+      const VekMatrix* m = h->GetPose().FindJointMatrix(skeleton.GetJoint(j).nameHash);
+      out.push_back(m ? *m : VekMatrix{});
+    }
+    return out;
+  };
+  const std::vector<VekMatrix> idle = joints();
+  EXPECT_FLOAT_EQ(h->GetSteerFrame(), -1.0f);
+
+  SeatedPilot pilot;
+  h->SetPilot(&pilot);
+  for (int i = 0; i < 60; ++i) h->Move(kTurn, 1.0f, 0.0f, 1.0f);
+  EXPECT_NEAR(h->GetSteerFrame(), 5.0f, 0.001f);
+  EXPECT_NEAR(h->GetDriveFrame(), 2.0f, 0.001f);
+  EXPECT_NEAR(h->GetDriveBlend(), 1.0f, 0.001f);
+  const std::vector<VekMatrix> steered = joints();
+  bool moved = false;
+  for (int j = 0; j < 4; ++j) {
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) moved = moved || std::fabs(steered[j](r, c) - idle[j](r, c)) > 1e-4f;
+    }
+  }
+  EXPECT_TRUE(moved);
+  h->SetPilot(nullptr);
+  hovers.clear();
+  VuvAnimation::ClearTable();
 }
