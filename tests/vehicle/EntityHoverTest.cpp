@@ -545,6 +545,11 @@ TEST_F(VehicleHover, CameraAnswers) {
   h->SetupCameraZoomFactor(zoom);
   EXPECT_FLOAT_EQ(zoom, 1.0f);  // no weapon on channel 0
   EXPECT_EQ(h->GetCameraTrackSettings(), &type->mCameraTrack);
+  // Zoomed, the camera looks from the eye point along the look direction.
+  VekMatrix camera;
+  h->SetupCameraTrackMatrix(camera, kTurn);
+  EXPECT_NEAR(Length(camera.GetTranslation() - h->GetEyePoint()), 0.0f, 1e-5f);
+  EXPECT_NEAR(DotProduct(camera.GetZAxis(), h->GetLookDirection()), -1.0f, 1e-5f);
   h->Kill();
   h->SetupCameraFOV(fov);
   EXPECT_FLOAT_EQ(fov, 0.83775806f);
