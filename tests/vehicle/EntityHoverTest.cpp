@@ -26,6 +26,9 @@
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
 #include "support/ModelBone.h"
+#include "ai/UnitMobileController.h"
+#include "ai/path/AIPath.h"
+#include "ai/path/PathFollower.h"
 #include "anim/AnimLevelItems.h"
 #include "render/VuvAnimation.h"
 #include "entity/zephyr/ZephyrSkeletonShared.h"
@@ -810,4 +813,53 @@ TEST_F(VehicleHover, SteeringAnimationFollowsTheDriver) {
   h->SetPilot(nullptr);
   hovers.clear();
   VuvAnimation::ClearTable();
+}
+
+namespace {
+
+float gMissionNow = 0.0f;
+
+}  // namespace
+
+// Stuck recovery on the mission clock: a bot's hover that cannot move toward its path's point
+// is stuck after 3 s standing; it backs out turning until it faces away, drives out turning for
+// 3 s, and starts the next recovery no sooner than 4 s after the last one ended.
+TEST_F(VehicleHover, StuckRecoveryOnTheMissionClock) {
+  AIPath::InitPools();
+  PathFollower::InitPool();
+  type->SetProperty(0xd42834bd, "0");  // MaxSpeed
+  type->SetProperty(0x1f069ec0, "0");  // MaxReverseSpeed
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  h->AddController(new UnitMobileController(h), false);
+  AIPath* path = AIPath::Create();
+  ASSERT_NE(path, nullptr);
+  path->Append(VekVector3{0.0f, 0.0f, 50.0f});
+  h->SetPath(path, false, true);
+  path->Release();
+  gMissionNow = 0.0f;
+  GameHooks::missionTime = [] { return gMissionNow; };
+
+  std::vector<std::pair<int, float>> changes;  // (new state, mission time)
+  int state = h->GetStuckState();
+  for (int turn = 0; turn < 400 && changes.size() < 4; ++turn) {
+    gMissionNow += kTurn;
+    h->UpdateIndirect(kTurn);
+    Thread::UpdateAll(kTurn, false, false);
+    if (h->GetStuckState() != state) {
+      state = h->GetStuckState();
+      changes.emplace_back(state, gMissionNow);
+    }
+  }
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[0].first, 1);
+  EXPECT_NEAR(changes[0].second, 3.0f, 0.11f);  // standing still for 3 s
+  EXPECT_EQ(changes[1].first, 2);
+  EXPECT_GT(changes[1].second - changes[0].second, 0.3f);  // turning away takes a while
+  EXPECT_EQ(changes[2].first, 0);
+  EXPECT_NEAR(changes[2].second - changes[1].second, 3.0f, 0.06f);
+  EXPECT_EQ(changes[3].first, 1);
+  EXPECT_NEAR(changes[3].second - changes[2].second, 4.0f, 0.06f);
+  h->ReleaseController();
+  GameHooks::Reset();
 }
