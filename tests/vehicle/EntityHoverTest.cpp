@@ -26,6 +26,8 @@
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
 #include "support/ModelBone.h"
+#include "support/StatsSlots.h"
+#include "rules/Character.h"
 #include "ai/UnitMobileController.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathFollower.h"
@@ -442,9 +444,10 @@ constexpr uint32_t kBoomSound = VekHash("hover_boom").Get();
 
 }  // namespace
 
-// Death found by the update. Offline, a hover whose health ran out explodes once and is
-// deleted; one marked by Kill first makes no explosion but is still removed; a client world
-// keeps a dead hover updating, and its explosion comes once.
+// Death found by the update. Offline, a hover whose health ran out explodes once, counts a
+// vehicle kill for its last attacker and is deleted; one marked by Kill first makes no
+// explosion, counts nothing, but is still removed; a client world keeps a dead hover updating,
+// its explosion comes once and the host counts the kill.
 TEST_F(VehicleHover, DeathFoundByTheUpdate) {
   ExplosionClass boom("ExplosionClass", VekHash("hover_boom").Get());
   boom.sound.SetID("hover_boom");
@@ -460,14 +463,19 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
     bool client;
     int explosions;
     bool removed;
+    int vehicleKills;  // counted for the attacker
   };
   const Case cases[] = {
-      {"health", false, false, 1, true},
-      {"kill first", true, false, 0, true},
-      {"client", false, true, 1, false},
+      {"health", false, false, 1, true, 1},
+      {"kill first", true, false, 0, true, 0},
+      {"client", false, true, 1, false, 0},
   };
   for (const Case& c : cases) {
     gExplosionPlays = 0;
+    Character attacker;
+    const StatsSlots stats{&attacker};
+    DamageOwner owner;
+    owner.character = &attacker;
     if (c.client) {
       GameHooks::isNetworkPlay = [] { return true; };
       GameHooks::isClientWorld = [] { return true; };
@@ -478,13 +486,14 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
       h->Kill();
       h->Kill();  // acts once
     } else {
-      h->SetCurHealth(0.0f, false, nullptr);
+      h->SetCurHealth(0.0f, false, &owner);
       h->SetAlive(false);
     }
     EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;
     EXPECT_TRUE(h->IsKilled()) << c.name;
     EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;  // a client's wreck goes on, unexploded
     EXPECT_EQ(gExplosionPlays, c.explosions) << c.name;
+    EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), c.vehicleKills) << c.name;
     hovers.clear();
     GameHooks::Reset();
   }
