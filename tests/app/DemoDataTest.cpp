@@ -173,6 +173,25 @@ class AppDemoGround : public ::testing::Test {
     ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
   }
 
+  // What a second run in the same process resets to start as the first did, as a new process
+  // would: the simulation generator (spawning draws from it), the serials and the turn parity
+  // (bots think on the parity of their serials against the turn's).
+  struct RunStart {
+    uint32_t simulation = VekRandom::_Sim.GetState();
+    uint32_t serial = Serial();
+    bool even = gThreadIsEven;
+    void Restore() const {
+      VekRandom::_Sim.SetState(simulation);
+      VekHandled::SetNextHandleId(serial);
+      gThreadIsEven = even;
+    }
+    static uint32_t Serial() {
+      const uint32_t next = VekHandled::SetNextHandleId(1);
+      VekHandled::SetNextHandleId(next);
+      return next;
+    }
+  };
+
   // The high value-check streams of the last two runs, in run order.
   void ReadLastTwoValueStreams(std::vector<char> (&files)[2]) {
     for (int cycle = 0; cycle < 2; ++cycle) {
@@ -428,19 +447,12 @@ TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
 
 // Two runs of the demo's soldiers, recording their value checks, write the same streams.
 TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
-  const uint32_t simulation = VekRandom::_Sim.GetState();
-  // Bots think on the parity of their serials against the turn's: both runs start with the
-  // same serials and the same turn parity.
-  const uint32_t serial = VekHandled::SetNextHandleId(1);
-  VekHandled::SetNextHandleId(serial);
-  const bool even = gThreadIsEven;
+  const RunStart start;
   for (int run = 0; run < 2; ++run) {
     if (run > 0) {  // the second run starts from a fresh program state, as a new process would
       TearDown();
       SetUp();
-      VekRandom::_Sim.SetState(simulation);  // spawning draws from the simulation generator
-      VekHandled::SetNextHandleId(serial);
-      gThreadIsEven = even;
+      start.Restore();
     }
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
@@ -1161,17 +1173,20 @@ TEST_F(AppDemoGround, TheBotsGoToTheirPostsAndTakeThem) {
 // test's scripted controller takes the controls the bot's AI controller had: at rest it settles
 // 1.5 m above the pad; full thrust gives 10 m/s at 1 s and 20 at 2 s and 3 s, never more;
 // released, it coasts to rest in 4 s; a full turn at rest nears -3 rad/s; its height holds
-// throughout. Two runs end at the same point.
+// throughout. Two runs end at the same point and record the same value checks.
 TEST_F(AppDemoGround, ASoldierBoardsTheHoverAndDrivesItOverItsPad) {
   constexpr float kTurn = 0.05f;
   constexpr float kSettled = 10.0f, kThrustEnd = 13.0f, kCoastEnd = 17.0f, kTurnEnd = 18.0f;
   VekVector3 ends[2];
+  const RunStart start;
   for (int run = 0; run < 2; ++run) {
     if (run > 0) {  // a fresh program state, as a new process would have
       TearDown();
       SetUp();
+      start.Restore();
     }
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     EntityHover* hover = nullptr;
     for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
          n != Thread::HostTurnList().GetSentinel(); n = n->next) {
@@ -1236,8 +1251,13 @@ TEST_F(AppDemoGround, ASoldierBoardsTheHoverAndDrivesItOverItsPad) {
 
     ASSERT_TRUE(soldier->ExitVehicle(false, true));
     soldier->SetCharacter(nullptr);
+    VekValues::End();
   }
   EXPECT_EQ(ends[0].x, ends[1].x);
   EXPECT_EQ(ends[0].y, ends[1].y);
   EXPECT_EQ(ends[0].z, ends[1].z);
+  std::vector<char> files[2];
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
+  EXPECT_GT(files[0].size(), 100u);
+  EXPECT_EQ(files[0], files[1]);
 }
