@@ -58,7 +58,7 @@ class HoverField {
       EntityDesc desc;
       desc.matrix = gMatrixIdentity;
       desc.matrix.SetTranslation(
-          VekVector3{-150.0f + 100.0f * (i % 4), 1.7f, -150.0f + 100.0f * (i / 4)});
+          VekVector3{-150.0f + 100.0f * (i % 4), 0.2f, -150.0f + 100.0f * (i / 4)});
       mStart.push_back(desc.matrix);
       auto* hover = static_cast<EntityHover*>(mType->Build(desc));
       hover->SetAxis(EntityHover::kAxisThrust, 1.0f);

@@ -9,6 +9,8 @@ end
 
 function ScriptInit()
   print("demo: init")
+  -- Room for the hover vehicle floating on its pad.
+  SetMemoryPoolSize("EntityHover", 2)
   -- The demo's own classes: a soldier type derived from the "soldier" base, the posts.
   ReadDataFile("demo\\demo.lvl")
   SetTeamName(1, "tam")

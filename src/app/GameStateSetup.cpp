@@ -735,6 +735,7 @@ const Step kPostStateCleanupSteps[] = {
     {"MessageDisplay::Destroy", nullptr, [](bool) { MessageDisplay::Destroy(); }},
     {"BootDisplay::Destroy", nullptr, [](bool) { BootDisplay::Destroy(); }},
     {"VuvPath::ClearPaths", nullptr, [](bool) { VuvPath::ClearPaths(); }},
+    {"EntityHoverClass::ReleaseBodies", nullptr, [](bool) { EntityHoverClass::ReleaseBodies(); }},
     {"entity classes", nullptr, EmptyEntityClasses},
     {"weapon classes", nullptr, EmptyWeaponClasses},
     {"ordnance classes", nullptr, EmptyOrdnanceClasses},

@@ -3,6 +3,7 @@
 // Placeholder until the interface is built: level data for it is passed over.
 
 class Character;
+class GameObject;
 
 class MapDisplay {
  public:
@@ -12,4 +13,8 @@ class MapDisplay {
   static void Destroy();
   // A character changed team: the display bound to it rebuilds its markers.
   static void ChangeTeams(const Character* character);
+  // An object shown on both maps (with its icon when shown) from now on, and no more.
+  // (Inline: the gameplay libraries call them without linking the interface.)
+  static void AddTargetAll(const GameObject*, bool) {}
+  static void RemoveTargetAll(const GameObject*) {}
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/PlayerController.h"
+#include "ai/UnitMobileController.h"
 #include "ai/VehicleManager.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObjectType.h"
@@ -13,7 +15,19 @@
 #include "collision/CollisionResult.h"
 #include "collision/Restrictor.h"
 #include "weapon/DamageDesc.h"
+#include "world/VuvWater.h"
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "render/VuvAnimation.h"
+#include "render/VuvModel.h"
+#include "render/VuvSkeleton.h"
+#include "entity/detail/PositionRules.h"
+#include "rules/Character.h"
+#include "rules/PlayerStats.h"
+#include "rules/Team.h"
+#include "ui/MapDisplay.h"
+#include "view/FirstPerson.h"
+#include "weapon/ExplosionClass.h"
 #include "entity/MountedTurret.h"
 #include "entity/PassengerSlot.h"
 #include "vehicle/VehiclePools.h"
@@ -31,6 +45,9 @@ const VuvLodData* LodDataOf(const EntityHoverClass* definition) {
 
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
+// What a vehicle tells the first-person view: its kind.
+constexpr int kViewObjectVehicle = 3;
+
 }  // namespace
 
 bool EntityHover::PostCollision::Update(float dt) { return mHover->PostCollisionUpdate(dt); }
@@ -38,23 +55,109 @@ bool EntityHover::PostCollision::Update(float dt) { return mHover->PostCollision
 EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
     : EntityGeometry(definition, desc, kCollisionRigid, LodDataOf(definition)),
       Controllable(&definition->mControllableClass, desc.playerIndex),
+      mVehicleMusic(&definition->mVehicleMusicClass),
+      mEngine(&definition->mVehicleEngineClass),
       mHoverClass(definition),
       mPostCollision(this) {
   GetControllables().Add(&mPositionLink, this);
   BuildSeats();
+  // A hover floats its hover height above the point it was placed on.
+  VekMatrix placed = desc.matrix;
+  placed.SetTranslation(placed.GetTranslation() + VekVector3{0.0f, definition->mHoverHeight, 0.0f});
+  SetMatrix(placed);
   if (!IsSceneActive()) Activate();
   BuildWeapons();
   mSeatCount = GetControllables().GetCount();
+  MapDisplay::AddTargetAll(this, true);
   ClearControllable();
   VehicleManager::Add(this);
-  SetMatrix(desc.matrix);
+  mLookDirection = GetMatrix().GetZAxis();
+  mEyePoint = definition->mCameraTrack.CalcEyePoint(GetMatrix());
+  mAimPoint = mEyePoint + mLookDirection * kAimDistance;
+  // The steering animation's skeleton, posed at the idle frame with no steer.
+  VuvAnimation* bank = definition->mAnimationBank;
+  if (bank && bank->GetSkeleton() && mSkeleton.Open(*bank->GetSkeleton(), mStaticPose)) {
+    mStaticPose.Open(mSkeleton);
+    mDynPose.Open(mSkeleton);
+    if (definition->mSteeringAnimation) {
+      mDynPose.SetAnimation(definition->mSteeringAnimation, 30.0f);
+      mDynPose.mLooping = false;
+      PoseSteering(4.0f, 4.0f, 0.0f);
+    }
+  }
+  SetupPose(mPose);
+  OwnPoseJoints();
+  mBounceLimit = mBounceOffset = definition->mSuspensionRest;
+}
+
+void EntityHover::OwnPoseJoints() {
+  const VuvModel* model = mHoverClass->GetRenderModel();
+  const VuvSkeleton* skeleton = model ? model->GetSkeleton() : nullptr;
+  if (!skeleton) return;
+  const uint32_t count = std::min<uint32_t>(skeleton->GetBoneCount(), kPoseJoints);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t key = skeleton->GetBone(i).nameHash;
+    // Joints an aimer filed (its own matrix) stay the aimer's.
+    const VekMatrix* shared = key ? mPose.FindJointMatrix(key) : nullptr;
+    if (shared != &skeleton->GetBone(i).bind) continue;
+    mJoints[i] = *shared;
+    mPose.ReplaceJointMatrix(key, &mJoints[i]);
+  }
+}
+
+void EntityHover::PoseSteering(float steerFrame, float driveFrame, float driveBlend) {
+  mDynPose.SetFrameNumFloat(steerFrame);
+  mDynPose.Update(0.0f);
+  mStaticPose.Set(mDynPose, false);  // joints the clip lacks keep their value
+  if (driveBlend > 0.0f) {
+    mDynPose.SetFrameNumFloat(driveFrame);
+    mDynPose.Update(0.0f);
+    mStaticPose.Blend(mDynPose, driveBlend);
+  }
+  mSkeleton.BuildWorldMatrices(gMatrixIdentity);
+  mPose.ConvertFromZephyrPose(mStaticPose);
+}
+
+void EntityHover::Init() {
+  const int count = std::min(mHoverClass->mWeapons.numWeapons, kSections);
+  for (int i = 0; i < count; ++i) {
+    if (mWeapons[i]) mWeapons[i]->Init();
+  }
+  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->Init();
+  if (GetControllables().GetCount() > 1) {
+    for (int i = 0; i < count; ++i) {
+      if (mWeapons[i]) mWeapons[i]->Select();
+    }
+    return;
+  }
+  for (int index : mWeaponIndex) {
+    if (index >= 0 && mWeapons[index]) mWeapons[index]->Select();
+  }
+}
+
+void EntityHover::SetupController() {
+  Controllable* pilot = GetPilot();
+  if (!pilot) return;
+  Controller* controller = nullptr;
+  const bool bot = pilot->GetPlayerIndex() < 0;
+  if (!bot) {
+    controller = new PlayerController(this);
+    Track(GetPlayerIndex());
+  } else if (!GameHooks::ClientWorld()) {
+    controller = new UnitMobileController(this);
+  }
+  if (controller) AddController(controller, bot);
+  ClearControllable();
 }
 
 EntityHover::~EntityHover() {
   DeactivatePhysics();
+  mDynPose.Close();
+  mStaticPose.Close();
+  mSkeleton.Close();
+  if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   DestroySeatsAndWeapons();
   VehicleManager::Remove(this);
-  if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   RemoveFromCollisionManager();
 }
 
@@ -63,13 +166,13 @@ void EntityHover::operator delete(void* block) { VehiclePools::Hover().Free(bloc
 void EntityHover::BuildSeats() {
   for (MountedTurretClass* turretClass : mHoverClass->mTurretClass) {
     if (!turretClass) continue;
-    auto* turret = new MountedTurret(this, turretClass, nullptr);
+    auto* turret = new MountedTurret(this, turretClass, &mPose);
     mTurrets[mTurretCount++] = turret;
     GetControllables().Add(&turret->mPositionLink, turret);
   }
   if (!mHoverClass->mPassengerSlotClass) return;
   for (int i = 0; i < mHoverClass->mNumPassengerSlots; ++i) {
-    auto* slot = new PassengerSlot(this, mHoverClass->mPassengerSlotClass, nullptr);
+    auto* slot = new PassengerSlot(this, mHoverClass->mPassengerSlotClass, &mPose);
     mPassengerSlots[i] = slot;
     GetControllables().Add(&slot->mPositionLink, slot);
   }
@@ -81,7 +184,7 @@ void EntityHover::BuildWeapons() {
   for (int i = 0; i < count; ++i) {
     WeaponClass* weaponClass = sections.weaponClass[i];
     if (!weaponClass) continue;
-    mAimers[i] = new Aimer(&sections.aimers[i], this, &GetMatrix());
+    mAimers[i] = new Aimer(&sections.aimers[i], this, &GetMatrix(), &mPose);
     const int channel = sections.weaponChannel[i];
     WeaponDesc desc;
     desc.owner = this;
@@ -102,24 +205,27 @@ void EntityHover::BuildWeapons() {
 }
 
 void EntityHover::DestroySeatsAndWeapons() {
-  for (int i = 0; i < kSections; ++i) {
-    delete mWeapons[i];
-    mWeapons[i] = nullptr;
-    delete mAimers[i];
-    mAimers[i] = nullptr;
+  // Turrets from the last to the first, then the passenger seats, then each weapon before its
+  // aimer.
+  for (int i = mTurretCount - 1; i >= 0; --i) {
+    if (mTurrets[i]->mPositionLink.IsLinked()) GetControllables().Remove(&mTurrets[i]->mPositionLink);
+    delete mTurrets[i];
+    mTurrets[i] = nullptr;
   }
+  mTurretCount = 0;
   for (PassengerSlot*& slot : mPassengerSlots) {
     if (!slot) continue;
     if (slot->mPositionLink.IsLinked()) GetControllables().Remove(&slot->mPositionLink);
     delete slot;
     slot = nullptr;
   }
-  for (int i = 0; i < mTurretCount; ++i) {
-    if (mTurrets[i]->mPositionLink.IsLinked()) GetControllables().Remove(&mTurrets[i]->mPositionLink);
-    delete mTurrets[i];
-    mTurrets[i] = nullptr;
+  MapDisplay::RemoveTargetAll(this);
+  for (int i = 0; i < kSections; ++i) {
+    delete mWeapons[i];
+    mWeapons[i] = nullptr;
+    delete mAimers[i];
+    mAimers[i] = nullptr;
   }
-  mTurretCount = 0;
 }
 
 // ---- accessors ----
@@ -177,26 +283,52 @@ void EntityHover::DeactivatePhysics() {
 
 void EntityHover::Kill() {
   if (mKilled) return;
+  SetAlive(false);
   mKilled = true;
-  DeactivatePhysics();
-}
-
-bool EntityHover::Update(float dt) {
-  if (mKilled) return true;
-  // Fallen out of the world: removed without an explosion.
-  if (GetMatrix().GetTranslation().y < kFallOutHeight) {
-    Kill();
-    return false;
+  const int view = LocalFirstPersonView();
+  if (view >= 0) {
+    FirstPerson::Activate(static_cast<unsigned int>(view), false);
+    FirstPerson::Update(static_cast<unsigned int>(view), kViewObjectVehicle,
+                        entity_detail::kNoFirstPersonModel, nullptr, nullptr);
   }
-  Move(dt, GetAxis(kAxisThrust), GetAxis(kAxisStrafe), GetAxis(kAxisTurn));
-  return true;
+  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->Kill();
+  for (PassengerSlot* slot : mPassengerSlots) {
+    if (slot) slot->Kill();
+  }
+  Controllable::Kill();
+  mEngine.DeactivateEngine();
 }
 
-bool EntityHover::PostCollisionUpdate(float dt) {
-  for (int i = 0; i < mHoverClass->mNumSpringBodies; ++i) UpdateColliderBody(i, dt);
-  mGroundNormal = GetMatrix().GetYAxis();
-  mGroundContact = std::max(0.0f, mGroundContact - dt);
-  return true;
+bool EntityHover::HandleDeath() {
+  const bool network = GameHooks::NetworkPlay();
+  if (!mKilled) {
+    const int view = LocalFirstPersonView();
+    if (view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), false);
+    if (!GameHooks::ClientWorld()) {
+      if (Character* killer = GetLastDamageOwner().character) {
+        if (PlayerStats* stats = killer->GetPlayerStats()) stats->AddVehicleKill();
+      }
+    }
+    if (const ExplosionClass* explosion = mHoverClass->mDeathExplosion) {
+      DamageOwner owner;
+      owner.character = GetCharacter();
+      owner.team = GetTeam();
+      owner.objectClass = mHoverClass;
+      explosion->CreateExplosion(GetMatrix().GetTranslation(), owner, false);
+    }
+  }
+  // Outside network play the debris always flies (also after an early Kill, which acts once);
+  // in network play only for a hover that died by its health.
+  if (!network || !mKilled) {
+    CreateChunkCluster(1.0f);
+    Kill();
+  }
+  // A client world keeps the wreck updating until the network layer removes it.
+  return network && GameHooks::ClientWorld();
+}
+
+int EntityHover::LocalFirstPersonView() const {
+  return entity_detail::LocalFirstPersonView(*this, *this);
 }
 
 // ---- physics ----
@@ -316,7 +448,11 @@ void EntityHover::Move(float dt, float thrust, float strafe, float turn) {
 
   // 6. Turning.
   const float base = c.mIdleTurnRate + m * (c.mDrivingTurnRate - c.mIdleTurnRate);
-  const float rate = base;
+  // A game-pad driver's turn blends from the aim rate up to the drive's as he holds the turn.
+  const int player = GetPlayerIndex();
+  const float rate = player >= 0 && !GameHooks::MouseMode(player)
+                         ? GetTurnRamp() * (base - c.mAimTurnRate) + c.mAimTurnRate
+                         : base;
   const float k = std::min(1.0f, c.mTurnResponse * dt);
   mAngularVelocity.y += k * (-rate * turn - mAngularVelocity.y);
 
@@ -347,11 +483,51 @@ void EntityHover::Move(float dt, float thrust, float strafe, float turn) {
   // 8. Contact sound state.
   if (mPrevGroundContact < mGroundContact && mGroundContact <= c.mContactSoundLevel &&
       !mContactSoundPlayed) {
+    const VekVector3 at = GetMatrix().GetTranslation();
+    c.mContactSound.Play(&at, &mVelocity, false, true);
     mContactSoundPlayed = true;
   } else if (mGroundContact < mPrevGroundContact) {
     mContactSoundPlayed = false;
   }
   mPrevGroundContact = mGroundContact;
+
+  // 9. Engine and music: the speed ratio, its rate of change and the strain of a drive that
+  // does not get the speed it asks for.
+  if (dt > 0.0f) {
+    const float limit = thrust > 0.0f ? c.mMaxSpeed : c.mMaxReverseSpeed;
+    const float d = limit != 0.0f ? limit : 1.0f;
+    const float ratio = DotProduct(GetMatrix().GetZAxis(), mVelocity) / d;
+    const float target = thrust * limit / d;
+    const float speed = std::fabs(ratio);
+    const float rate = (speed - mPrevSpeedRatio) / dt;
+    const float strain =
+        (rate <= 0.0f && target > ratio) || (rate >= 0.0f && target < ratio) ? std::fabs(target - ratio)
+                                                                              : 0.0f;
+    mEngineStrain += 0.1f * (strain - mEngineStrain);
+    mEngineAccel += 0.01f * (rate - mEngineAccel);
+    const float health = GetMaxHealth() != 0.0f ? GetCurHealth() / GetMaxHealth() : 0.0f;
+    mEngine.Update(&c.mVehicleEngineClass, dt, GetMatrix().GetTranslation(), mVelocity, speed,
+                   mEngineAccel, health, 0.0f, 0.0f, mGroundContact, mEngineStrain);
+    mPrevSpeedRatio = speed;
+    const Controllable* pilot = GetPilot();
+    // One screen only: a split screen plays no vehicle music.
+    const bool local = pilot && pilot->GetPlayerIndex() >= 0 && GameHooks::JoystickIndex(1) < 0;
+    const Character* character = pilot ? pilot->GetCharacter() : nullptr;
+    const Team* team = character ? character->GetTeam() : nullptr;
+    mVehicleMusic.Update(&c.mVehicleMusicClass, dt, local, ratio, team ? team->GetSideCode() : 0);
+  }
+
+  // 10. Steering animation: the driver's inputs, smoothed, pick the frames of the 3 x 3 clip
+  // (rows forward, idle, reverse; columns left, centre, right).
+  if (GetPilot() && c.mSteeringAnimation && mSkeleton.GetShared()) {
+    const float ks = 5.0f * dt;
+    mSmoothThrust += ks * (thrust - mSmoothThrust);
+    mSmoothSteer += ks * (Clamp(turn - strafe, -1.0f, 1.0f) - mSmoothSteer);
+    mSteerFrame = mSmoothSteer + 4.0f;
+    mDriveBlend = std::fabs(mSmoothThrust);
+    mDriveFrame = mSmoothThrust > 0.0f ? mSmoothSteer + 1.0f : mSmoothSteer + 7.0f;
+    PoseSteering(mSteerFrame, mDriveFrame, mDriveBlend);
+  }
 
   // 11. Ground model: the treads scroll; the floor contact is sensed again next step.
   if (c.mHoverHeight <= 0.0f) {
@@ -438,6 +614,16 @@ bool EntityHover::CollisionCallback(const CollisionResult& result, CollisionObje
       mVelocity += n * (j + vn);
       mVelocity += otherVelocity;
     }
+    // The suspension bounces with the blow: up from the terrain bodies, down from the others.
+    if (c.mSuspensionBone != 0 && SquaredLength(mVelocity) > 0.0001f * c.mMaxSpeed * c.mMaxSpeed) {
+      const float u = DotProduct(GetMatrix().GetYAxis(), n);
+      const CollisionModel* model = GetCollisionModel();
+      const bool terrainBody =
+          model && model->GetCollisionMask(kCollisionTerrain).Test(int(result.body));
+      mBounceVelocity += terrainBody ? vn * u : -vn * u;
+      mBounceLimit = mBounceVelocity <= 0.0f ? c.mSuspensionMin
+                                             : 2.0f * c.mSuspensionRest - c.mSuspensionMin;
+    }
     if (c.mHoverHeight <= 0.0f && n.y > 0.5f) {
       mGroundNormal = n;
       mGroundContact = 1.0f;
@@ -474,6 +660,7 @@ void EntityHover::ApplyCollisionImpact(float vn, const VekVector3& n, CollisionO
     }
   }
   if (damage <= 0.0f) return;
+  mEngine.Collision(&c.mVehicleEngineClass, GetMatrix().GetTranslation(), mVelocity);
   desc.damage = damage;
   ApplyDamage(desc, n, GetMatrix().GetTranslation(), -1, 0xffffffffu);
 }
@@ -483,6 +670,24 @@ void EntityHover::UpdateColliderBody(int i, float dt) {
   const HoverSpringBody& spring = c.mSpringBodies[i];
   if (!GetCollisionModel() || !GetCollisionModel()->GetBody(spring.mBodyIndex)) return;
   float s = mCompression[i];
+  // Water carries a hover point like ground: its depth under the surface compresses the spring;
+  // sunk deeper than the spring, the hover is slowed.
+  const CollisionBody* body = GetCollisionModel()->GetBody(spring.mBodyIndex);
+  const VekVector3 centre = body->GetWorldMatrix(GetMatrix(), nullptr).GetTranslation();
+  const auto* sphere = dynamic_cast<const CollisionBodyPrimitive*>(body);
+  const float radius = sphere ? sphere->GetRadius() : 0.0f;
+  float surface = 0.0f;
+  if (spring.mSpringLength > 0.0f && VuvWater::GetWaterHeight(centre, surface)) {
+    const float depth = surface - (centre.y - radius);
+    if (depth > 0.0f) {
+      const float ratio = depth / spring.mSpringLength;
+      s = std::max(s, std::min(ratio, 1.0f));
+      if (ratio > 1.0f && mVelocity.y < 0.0f) {
+        mVelocity = VekVector3{mVelocity.x * 0.9f, mVelocity.y * 0.5f, mVelocity.z * 0.9f};
+        mAngularVelocity = mAngularVelocity * 0.9f;
+      }
+    }
+  }
   if (s > 0.0f) {
     if (c.mSpringJitter) s *= 0.9f + 0.1f * VekRandom::GetGlobalFloat();
     mGroundContact = 1.0f;

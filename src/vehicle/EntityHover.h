@@ -10,6 +10,7 @@
 // contact (HoverHeight 0 or less). Instances come from the "EntityHover" pool (Build of the
 // definition) and go back to it when deleted. Main thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -19,11 +20,18 @@
 #include "core/VekVector3.h"
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
+#include "entity/zephyr/ZephyrPoseDyn.h"
+#include "entity/zephyr/ZephyrPoseStatic.h"
+#include "entity/zephyr/ZephyrSkeleton.h"
+#include "render/VuvPose.h"
+#include "sound/VehicleEngine.h"
+#include "sound/VehicleMusic.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/detail/VehicleWeaponSections.h"
 #include "view/Trackable.h"
 
 class Aimer;
+class CameraTrackSetting;
 class MountedTurret;
 class PassengerSlot;
 class Weapon;
@@ -37,9 +45,13 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   static constexpr int kMaxTurrets = EntityHoverClass::kMaxTurrets;
   static constexpr int kSections = VehicleWeaponSections::kSections;
   // Control axes the hover reads.
-  static constexpr int kAxisThrust = 0, kAxisStrafe = 1, kAxisTurn = 2;
+  static constexpr int kAxisThrust = 0, kAxisStrafe = 1, kAxisTurn = 2, kAxisPitch = 3;
   static constexpr float kGravity = 9.8f;
   static constexpr float kFallOutHeight = -500.0f;  // below it the update removes the hover
+  static constexpr float kAimDistance = 512.0f;     // how far the driver's aim reaches
+  static constexpr int kPoseJoints = 32;            // joints the hover keeps of its own
+  static constexpr float kStuckGap = 4.0f;          // mission seconds between two recoveries
+  static constexpr float kStuckDriveOut = 3.0f;     // mission seconds of driving out
 
   // The post-collision task: the hover's post-collision step each turn.
   class PostCollision : public Thread {
@@ -92,7 +104,10 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   void ReserveForPlayer(bool reserved) override { mReservedForPlayer = reserved; }
   bool IsReservedForPlayer() const override { return mReservedForPlayer; }
   VekVector3 GetAttachOffset() const override { return mHoverClass->mAttachOffset; }
-  const VuvPose* GetPose() const override { return nullptr; }
+  const VuvPose* GetPose() const override { return &mPose; }
+  VuvPose& GetPose() { return mPose; }
+  float GetSoundRadius() const override { return std::max(0.0f, mEngine.GetMuteDistance()); }
+  const VehicleEngine& GetEngine() const { return mEngine; }
   EntityHoverClass* GetHoverClass() const { return mHoverClass; }
   int GetSeatCount() const { return mSeatCount; }
   int GetTurretCount() const { return mTurretCount; }
@@ -110,15 +125,54 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   // seats; DeactivatePhysics undoes it in the reverse order.
   void ActivatePhysics() override;
   void DeactivatePhysics() override;
-  // Destroyed: once only (a second call does nothing).
+  // After the placement properties: initialises the weapons and seats, then selects every
+  // pilot weapon of a vehicle with seats, else the two channels' weapons.
+  void Init() override;
+  // Marks the hover destroyed (once only; a second call does nothing): the seats and the
+  // driver's seat die, the engine stops. The debris, the explosion and the removal come with
+  // the next update.
   void Kill() override;
   bool IsKilled() const { return mKilled; }
+  // A pilot entered: a player's pilot gets a player controller and his camera follows the
+  // hover; a bot gets a moving AI controller (not in a client world).
+  void SetupController() override;
 
-  // The turn: the driver's axes drive Move. False (delete the hover) once it has fallen below
-  // the world.
+  // The turn: death and falling out of the world (false: delete the hover), health, the
+  // suspension spring, the engine, the pilot's exit and seat change, squad orders, weapon
+  // cycling, zoom and view, the aim, then Move with the driver's axes.
   bool Update(float dt) override;
-  // The post-collision step: the ground contact fades with time; the hover points push.
+  // The post-collision step: the ground contact fades with time; the hover points push; the
+  // look direction, eye point and aim point follow the new matrix; the pilot is seated.
   bool PostCollisionUpdate(float dt);
+  // AI driving: side-steps obstacles before the destination, fires, turns the destination into
+  // the four axes and recovers from being stuck.
+  bool UpdateIndirect(float dt) override;
+
+  // --- Drawing and cameras ------------------------------------------------------------------
+  // Draws the hover (not once killed, nor in its driver's own first-person view): suspension
+  // bones, aimers, turrets, the stencil shadow at level 0, the model (treads scroll on a
+  // ground-riding vehicle).
+  void Render(uint8_t level, float alpha, uint32_t flags) override;
+  bool RenderTrackable(unsigned int player) const override;
+  int GetFirstPersonMode() const override { return mHoverClass->mControllableClass.integer1; }
+  // First person from the eye point along the look direction, else the chase camera over the
+  // body without its visual lean.
+  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const;
+  void SetupCameraZoomFactor(float& zoom) const;
+  void SetupCameraFOV(float& fov) const;
+  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const;
+  const CameraTrackSetting* GetCameraTrackSettings() const { return &mHoverClass->mCameraTrack; }
+
+  float GetAimYaw() const { return mAimYaw; }
+  float GetAimPitch() const { return mAimPitch; }
+  const VekVector3& GetLookDirection() const { return mLookDirection; }
+  const VekVector3& GetEyePoint() const { return mEyePoint; }
+  const VekVector3& GetAimPoint() const { return mAimPoint; }
+  float GetBounceOffset() const { return mBounceOffset; }
+  void SetBounceOffset(float offset) { mBounceOffset = offset; }
+  float GetBounceVelocity() const { return mBounceVelocity; }
+  void SetBounceVelocity(float velocity) { mBounceVelocity = velocity; }
+  int GetStuckState() const { return mStuckState; }
 
   // --- Collision response -------------------------------------------------------------------
   // One contact (normal toward this hover): hover points gather their compression (false: the
@@ -146,10 +200,19 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   float GetLeanPitch() const { return mLeanPitch; }
   float GetLeanRoll() const { return mLeanRoll; }
   float GetTreadScroll(int side) const { return mTreadScroll[side & 1]; }
+  float GetSteerFrame() const { return mSteerFrame; }
+  float GetDriveFrame() const { return mDriveFrame; }
+  float GetDriveBlend() const { return mDriveBlend; }
 
  private:
   void BuildSeats();
   void BuildWeapons();
+  // The steering clip at a steer frame, blended toward a drive frame by a weight, into the
+  // render pose.
+  void PoseSteering(float steerFrame, float driveFrame, float driveBlend);
+  // The pose starts on the model's bind pose; the hover keeps its own copy of the first joints
+  // so that what it and its aimers and turrets write stays its own.
+  void OwnPoseJoints();
   void DestroySeatsAndWeapons();
   // The ray down of the hover models: the fraction of the ray's length at the hit, 1.0 for a
   // miss; the normal is written only on a hit.
@@ -159,8 +222,46 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   void Drive(float dt, float thrust, float strafe, float m, const VekVector3& ax,
              const VekVector3& ay, const VekVector3& az, const VekMatrix& physics);
 
+  // The death found by the update; false: the hover is to be deleted.
+  bool HandleDeath();
+  void UpdateSuspension(float dt);
+  void UpdateEngineAndPilot(float dt);
+  void CycleWeapons();
+  void UpdateZoomAndView();
+  void UpdateWaterWake();
+  void FindAimPoint();
+  // The first-person view index of the driver's local player, -1 when none.
+  int LocalFirstPersonView() const;
+  bool HumanDriver() const { return GetPlayerIndex() >= 0; }
+
+  VehicleMusic mVehicleMusic;
+  VehicleEngine mEngine;
   EntityHoverClass* mHoverClass;
   PostCollision mPostCollision;
+  ZephyrSkeleton<32> mSkeleton;
+  ZephyrPoseStatic<32> mStaticPose;
+  ZephyrPoseDyn<32> mDynPose;
+  VuvPose mPose;
+  VekMatrix mJoints[kPoseJoints];
+  float mSmoothThrust = 0.0f;
+  float mSmoothSteer = 0.0f;
+  float mSteerFrame = -1.0f;
+  float mDriveFrame = -1.0f;
+  float mDriveBlend = -1.0f;
+  float mBounceLimit = 0.0f;
+  float mBounceOffset = 0.0f;
+  float mBounceVelocity = 0.0f;
+  float mAimYaw = 0.0f;
+  float mAimPitch = 0.0f;
+  VekVector3 mLookDirection{0.0f, 0.0f, 1.0f};
+  VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
+  VekVector3 mAimPoint{0.0f, 0.0f, 0.0f};
+  int32_t mStuckState = 0;
+  VekVector3 mStuckHeading{0.0f, 0.0f, 1.0f};
+  float mStuckStateTime = 0.0f;
+  float mLastUnstuckTime = -100.0f;
+  bool mOverWater = false;
+  VekVector3 mWaterPoint{0.0f, 0.0f, 0.0f};
   bool mReservedForPlayer = false;
   bool mKilled = false;
   VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
@@ -179,6 +280,9 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   float mLeanRoll = 0.0f;
   float mPrevGroundContact = 1.0f;
   bool mContactSoundPlayed = false;
+  float mPrevSpeedRatio = 0.0f;
+  float mEngineStrain = 0.0f;
+  float mEngineAccel = 0.0f;
   float mTreadScroll[2] = {0.0f, 0.0f};
   float mCompression[EntityHoverClass::kMaxSpringBodies] = {};  // 0..1, gathered per step
 };

@@ -15,6 +15,8 @@
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlotClass.h"
 #include "entity/detail/PropertyValue.h"
+#include "entity/zephyr/ZephyrAnimBank.h"
+#include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
 #include "vehicle/VehiclePools.h"
@@ -186,10 +188,14 @@ EntityHoverClass::EntityHoverClass(EntityHoverClass* base, uint32_t typeId)
   mWeapons.CopyFrom(base->mWeapons);
   mVehicleType = 7;  // a derived type that does not name its vehicle type has none
   mCameraTrack = base->mCameraTrack;
+  mVehicleMusicClass = base->mVehicleMusicClass;
+  mVehicleEngineClass = base->mVehicleEngineClass;
   mPassengerSlotClass = base->mPassengerSlotClass;
   mNumPassengerSlots = base->mNumPassengerSlots;
   for (int i = 0; i < kMaxTurrets; ++i) mTurretClass[i] = base->mTurretClass[i];
   mDeathExplosion = base->mDeathExplosion;
+  mAnimationBank = base->mAnimationBank;
+  mSteeringAnimation = base->mSteeringAnimation;
   mAttachBone = base->mAttachBone;
   mAttachOffset = base->mAttachOffset;
   mDriveEffect = base->mDriveEffect;
@@ -220,6 +226,14 @@ EntityHoverClass::EntityHoverClass(EntityHoverClass* base, uint32_t typeId)
 }
 
 EntityHoverClass::~EntityHoverClass() = default;
+
+void EntityHoverClass::ReleaseBodies() {
+  for (EntityClass* c = EntityClass::GetFirst(); c; c = c->GetNext()) {
+    if (c->IsRtti(rttiHashEntityHoverClass)) {
+      static_cast<EntityHoverClass*>(c)->GetCollisionModel().ClearAll(true);
+    }
+  }
+}
 
 void EntityHoverClass::ResetSpringConstants() {
   mSpringForce = 15.0f;
@@ -280,7 +294,9 @@ void EntityHoverClass::SetProperty(uint32_t hash, const char* value) {
       mPassengerSlotClass->SetProperty(hash, value, model)) {
     return;
   }
-  if (mWeapons.SetAimerProperty(hash, value, sWeaponCursor)) return;
+  if (mVehicleEngineClass.SetProperty(hash, value)) return;
+  if (mVehicleMusicClass.SetProperty(hash, value)) return;
+  if (mWeapons.SetAimerProperty(hash, value, sWeaponCursor, model)) return;
   if (mCameraTrack.SetProperty(hash, value)) return;
   if (mControllableClass.SetProperty(hash, value, model)) return;
   EntityGeometryClass::SetProperty(hash, value);
@@ -327,9 +343,12 @@ bool EntityHoverClass::SetOwnProperty(uint32_t hash, const char* value) {
     case kDeathExplosion:
       mDeathExplosion = ExplosionClass::Find(VekHash(value).Get());
       return true;
-    case kAnimationName:
+    case kAnimationName: mAnimationBank = VuvAnimation::Find(VekHash(value).Get()); return true;
     case kSteeringAnimation:
-      return true;  // the steering animation comes with the hover's drawing
+      mSteeringAnimation = mAnimationBank && mAnimationBank->GetBank()
+                               ? mAnimationBank->GetBank()->Find(VekTEMPHash(value))
+                               : nullptr;
+      return true;
     case kAttachBone: SetAttachBone(value); return true;
     case kSuspensionBone: LookUpBone(value, mSuspensionBone, mSuspensionBonePos); return true;
     case kSuspensionArmBoneA: LookUpBone(value, mSuspensionArmBoneA, mSuspensionArmPosA); return true;

@@ -18,10 +18,14 @@
 #include "entity/ControllableClass.h"
 #include "entity/EntityGeometryClass.h"
 #include "sound/GameSound.h"
+#include "sound/VehicleEngine.h"
+#include "sound/VehicleMusic.h"
 #include "vehicle/detail/VehicleWeaponSections.h"
 #include "view/CameraTrackSetting.h"
 
 class ExplosionClass;
+class VuvAnimation;
+class ZephyrAnim;
 class MountedTurretClass;
 class PassengerSlotClass;
 class VuvModel;
@@ -79,10 +83,15 @@ class EntityHoverClass : public EntityGeometryClass {
 
   // Forgets the passenger routing and the body masks (a new game state starts clean).
   static void ResetReadingState();
+  // Definitions die with the state's heap without their destructors: at the state's end the
+  // collision bodies the hover definitions made on the general heap are given back first.
+  static void ReleaseBodies();
   static int GetCurrentSection() { return sCurrentSection; }
   static int GetWeaponSection() { return sWeaponCursor.section; }
 
   ControllableClass mControllableClass;
+  VehicleMusicClass mVehicleMusicClass;
+  VehicleEngineClass mVehicleEngineClass;
   float mHoverHeight = 1.0f;
   float mGravityScale = 1.0f;
   float mHoverSpring = 5.0f;
@@ -117,6 +126,8 @@ class EntityHoverClass : public EntityGeometryClass {
   uint8_t mNumPassengerSlots = 0;
   MountedTurretClass* mTurretClass[kMaxTurrets] = {};  // shared with derived types
   ExplosionClass* mDeathExplosion = nullptr;
+  VuvAnimation* mAnimationBank = nullptr;     // the skeleton and clips of the steering
+  ZephyrAnim* mSteeringAnimation = nullptr;   // 3 x 3 frames: forward, idle, reverse by steer
   uint32_t mAttachBone = 0;  // VekTEMPHash
   VekVector3 mAttachOffset{0.0f, 0.0f, 0.0f};
   uint32_t mDriveEffect = 0;     // VekHash of the effect class

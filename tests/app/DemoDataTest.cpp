@@ -73,6 +73,11 @@
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 #include "rules/TeamManager.h"
+#include "ai/UnitMobileController.h"
+#include "vehicle/EntityHover.h"
+#include "vehicle/VehiclePools.h"
+#include "core/VekHandled.h"
+#include "support/ScriptedController.h"
 #include "support/TempFolder.h"
 #include "support/TestGameObject.h"
 
@@ -175,6 +180,25 @@ class AppDemoGround : public ::testing::Test {
     GameState::Update();
     ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
   }
+
+  // What a second run in the same process resets to start as the first did, as a new process
+  // would: the simulation generator (spawning draws from it), the serials and the turn parity
+  // (bots think on the parity of their serials against the turn's).
+  struct RunStart {
+    uint32_t simulation = VekRandom::_Sim.GetState();
+    uint32_t serial = Serial();
+    bool even = gThreadIsEven;
+    void Restore() const {
+      VekRandom::_Sim.SetState(simulation);
+      VekHandled::SetNextHandleId(serial);
+      gThreadIsEven = even;
+    }
+    static uint32_t Serial() {
+      const uint32_t next = VekHandled::SetNextHandleId(1);
+      VekHandled::SetNextHandleId(next);
+      return next;
+    }
+  };
 
   // The high value-check streams of the last two runs, in run order.
   void ReadLastTwoValueStreams(std::vector<char> (&files)[2]) {
@@ -431,12 +455,12 @@ TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
 
 // Two runs of the demo's soldiers, recording their value checks, write the same streams.
 TEST_F(AppDemoGround, TheSoldiersRunTheSameTwice) {
-  const uint32_t simulation = VekRandom::_Sim.GetState();
+  const RunStart start;
   for (int run = 0; run < 2; ++run) {
     if (run > 0) {  // the second run starts from a fresh program state, as a new process would
       TearDown();
       SetUp();
-      VekRandom::_Sim.SetState(simulation);  // spawning draws from the simulation generator
+      start.Restore();
     }
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
@@ -1147,6 +1171,99 @@ TEST_F(AppDemoGround, TheBotsGoToTheirPostsAndTakeThem) {
   EXPECT_EQ(runs[1].assigned, r.assigned);
   EXPECT_EQ(runs[1].end, r.end);
   EXPECT_EQ(runs[1].middleTakenAt, r.middleTakenAt);
+  std::vector<char> files[2];
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
+  EXPECT_GT(files[0].size(), 100u);
+  EXPECT_EQ(files[0], files[1]);
+}
+
+// The demo's hover floats on its pad, away from the posts. A placed soldier boards it and the
+// test's scripted controller takes the controls the bot's AI controller had: at rest it settles
+// 1.5 m above the pad; full thrust gives 10 m/s at 1 s and 20 at 2 s and 3 s, never more;
+// released, it coasts to rest in 4 s; a full turn at rest nears -3 rad/s; its height holds
+// throughout. Two runs end at the same point and record the same value checks.
+TEST_F(AppDemoGround, ASoldierBoardsTheHoverAndDrivesItOverItsPad) {
+  constexpr float kTurn = 0.05f;
+  constexpr float kSettled = 10.0f, kThrustEnd = 13.0f, kCoastEnd = 17.0f, kTurnEnd = 18.0f;
+  VekVector3 ends[2];
+  const RunStart start;
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {  // a fresh program state, as a new process would have
+      TearDown();
+      SetUp();
+      start.Restore();
+    }
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
+    EntityHover* hover = nullptr;
+    for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+         n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+      if (auto* h = dynamic_cast<EntityHover*>(n->object)) hover = h;
+    }
+    ASSERT_NE(hover, nullptr);
+    EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u);
+    EXPECT_NEAR(hover->GetMatrix().GetTranslation().x, 150.0f, 1e-4f);
+
+    EntitySoldier* soldier = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(soldier->GetTeam(), 0);
+    Character driver;  // the rules give placed bots no character yet; boarding records it
+    driver.SetPlayerIndex(-1);
+    soldier->SetCharacter(&driver);
+    ASSERT_TRUE(soldier->EnterVehicle(hover));
+    EXPECT_EQ(hover->GetPilot(), soldier);
+    EXPECT_EQ(driver.GetVehicle(), hover);
+    ASSERT_NE(hover->GetController(), nullptr);
+    EXPECT_TRUE(hover->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));
+    hover->ReleaseController();
+    hover->AddController(new ScriptedController(hover, {{kSettled, {0, 0, 0, 0}},
+                                                        {kThrustEnd, {1, 0, 0, 0}},
+                                                        {kCoastEnd, {0, 0, 0, 0}},
+                                                        {kTurnEnd, {0, 0, 1, 0}}}),
+                         false);
+
+    float t = 0.0f;
+    float fastest = 0.0f;
+    auto forward = [&] { return DotProduct(hover->GetVelocity(), hover->GetMatrix().GetZAxis()); };
+    auto runUntil = [&](float end) {
+      while (t < end - 0.5f * kTurn) {
+        Turn(kTurn);
+        t += kTurn;
+        VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+        hover->Render(0, 1.0f, 0);
+        if (t > kSettled) {
+          fastest = std::max(fastest, forward());
+          ASSERT_NEAR(hover->GetMatrix().GetTranslation().y, 1.5f, 0.05f) << t;
+        }
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(runUntil(kSettled));
+    EXPECT_NEAR(hover->GetMatrix().GetTranslation().y, 1.5f, 0.01f);
+    EXPECT_NEAR(Length(hover->GetVelocity()), 0.0f, 0.01f);
+    ASSERT_NO_FATAL_FAILURE(runUntil(kSettled + 1.0f));
+    EXPECT_NEAR(forward(), 10.0f, 0.5f);
+    ASSERT_NO_FATAL_FAILURE(runUntil(kSettled + 2.0f));
+    EXPECT_NEAR(forward(), 20.0f, 0.05f);
+    ASSERT_NO_FATAL_FAILURE(runUntil(kThrustEnd));
+    EXPECT_NEAR(forward(), 20.0f, 0.05f);
+    EXPECT_LE(fastest, 20.0f + 1e-3f);
+    ASSERT_NO_FATAL_FAILURE(runUntil(kCoastEnd - 0.5f));
+    EXPECT_GT(forward(), 1.0f);  // still coasting
+    ASSERT_NO_FATAL_FAILURE(runUntil(kCoastEnd));
+    EXPECT_NEAR(forward(), 0.0f, 0.05f);
+    ASSERT_NO_FATAL_FAILURE(runUntil(kTurnEnd));
+    EXPECT_NEAR(hover->GetAngularVelocity().y, -3.0f, 0.05f);
+    EXPECT_NEAR(hover->GetMatrix().GetTranslation().y, 1.5f, 0.05f);
+    ends[run] = hover->GetMatrix().GetTranslation();
+    EXPECT_GT(ends[run].z, 70.0f);  // it went some 80 m along its nose
+
+    ASSERT_TRUE(soldier->ExitVehicle(false, true));
+    soldier->SetCharacter(nullptr);
+    VekValues::End();
+  }
+  EXPECT_EQ(ends[0].x, ends[1].x);
+  EXPECT_EQ(ends[0].y, ends[1].y);
+  EXPECT_EQ(ends[0].z, ends[1].z);
   std::vector<char> files[2];
   ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
   EXPECT_GT(files[0].size(), 100u);

@@ -18,14 +18,28 @@
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
+#include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlot.h"
 #include "entity/TestWeapon.h"
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
+#include "support/ModelBone.h"
+#include "support/StatsSlots.h"
+#include "rules/Character.h"
+#include "ai/UnitMobileController.h"
+#include "ai/path/AIPath.h"
+#include "ai/path/PathFollower.h"
+#include "anim/AnimLevelItems.h"
+#include "render/VuvAnimation.h"
+#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "level/LevelWriter.h"
+#include "render/VuvModel.h"
+#include "entity/GameModel.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
+#include "weapon/ExplosionClass.h"
 
 namespace {
 
@@ -84,11 +98,13 @@ class VehicleHover : public collision_world_test::CollisionWorld {
     void operator()(EntityHover* h) const { delete h; }
   };
 
+  // A hover floating at `at`: placed its hover height below it.
   EntityHover* Place(const VekVector3& at, EntityHoverClass* definition = nullptr) {
+    EntityHoverClass* d = definition ? definition : type.get();
     EntityDesc desc;
     desc.matrix = gMatrixIdentity;
-    desc.matrix.SetTranslation(at);
-    auto* h = static_cast<EntityHover*>((definition ? definition : type.get())->Build(desc));
+    desc.matrix.SetTranslation(at - VekVector3{0.0f, d->mHoverHeight, 0.0f});
+    auto* h = static_cast<EntityHover*>(d->Build(desc));
     if (h) hovers.emplace_back(h);
     return h;
   }
@@ -208,19 +224,19 @@ TEST_F(VehicleHover, SetMatrixMovesTheCollisionSphereOnly) {
 }
 
 // The main task runs before the collision step and the post-collision task after it: after
-// one turn at rest the contact Move set (1) has faded by one turn.
+// one turn at the hover height the contact Move set (1) has faded by one turn. A hover
+// starts its hover height above the point it was placed on.
 TEST_F(VehicleHover, TasksRunAroundTheCollisionStep) {
-  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  type->SetProperty(0x4f358485, "2.0");  // HoverHeight
+  EntityDesc desc;
+  desc.matrix = gMatrixIdentity;
+  desc.matrix.SetTranslation(VekVector3{0.0f, 0.0f, 0.0f});
+  auto* h = static_cast<EntityHover*>(type->Build(desc));
   ASSERT_NE(h, nullptr);
+  hovers.emplace_back(h);
+  EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, 2.0f);
   Turns(h, 1, 0.0f, 0.0f, 0.0f);
   EXPECT_NEAR(h->GetGroundContact(), 1.0f - kTurn, 1e-6f);
-  h->Kill();
-  h->Kill();  // once
-  EXPECT_TRUE(h->IsKilled());
-  const VekVector3 at = h->GetMatrix().GetTranslation();
-  h->SetVelocity({0.0f, 5.0f, 0.0f});
-  Turns(h, 4, 1.0f, 0.0f, 0.0f);
-  EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, at.y);  // no task runs any more
 }
 
 // A hover at y -500.0 survives its update; at -500.1 the update kills it and the scheduler
@@ -295,7 +311,7 @@ TEST_F(VehicleHover, StrafeLimits) {
     Turns(h, 60, 0.0f, -1.0f, 0.0f);
     EXPECT_NEAR(DotProduct(h->GetVelocity(), h->GetMatrix().GetXAxis()), c.sideways, 0.05f)
         << c.maxStrafe;
-    h->Kill();
+    hovers.clear();
   }
 }
 
@@ -418,4 +434,441 @@ TEST_F(VehicleHover, HoverPointContacts) {
   hit.depth = 0.25f;
   h->CollisionCallback(hit, floor.get(), nullptr);
   EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
+}
+
+namespace {
+
+// Counts the plays of one sound (the death explosion's).
+int gExplosionPlays = 0;
+constexpr uint32_t kBoomSound = VekHash("hover_boom").Get();
+
+}  // namespace
+
+// Death found by the update. Offline, a hover whose health ran out explodes once, counts a
+// vehicle kill for its last attacker and is deleted; one marked by Kill first makes no
+// explosion, counts nothing, but is still removed; a client world keeps a dead hover updating,
+// its explosion comes once and the host counts the kill.
+TEST_F(VehicleHover, DeathFoundByTheUpdate) {
+  ExplosionClass boom("ExplosionClass", VekHash("hover_boom").Get());
+  boom.sound.SetID("hover_boom");
+  type->mDeathExplosion = &boom;
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  gExplosionPlays = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    if (sound.GetID() == kBoomSound) ++gExplosionPlays;
+  };
+  struct Case {
+    const char* name;
+    bool killFirst;
+    bool client;
+    int explosions;
+    bool removed;
+    int vehicleKills;  // counted for the attacker
+  };
+  const Case cases[] = {
+      {"health", false, false, 1, true, 1},
+      {"kill first", true, false, 0, true, 0},
+      {"client", false, true, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    gExplosionPlays = 0;
+    Character attacker;
+    const StatsSlots stats{&attacker};
+    DamageOwner owner;
+    owner.character = &attacker;
+    if (c.client) {
+      GameHooks::isNetworkPlay = [] { return true; };
+      GameHooks::isClientWorld = [] { return true; };
+    }
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    if (c.killFirst) {
+      h->Kill();
+      h->Kill();  // acts once
+    } else {
+      h->SetCurHealth(0.0f, false, &owner);
+      h->SetAlive(false);
+    }
+    EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;
+    EXPECT_TRUE(h->IsKilled()) << c.name;
+    EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;  // a client's wreck goes on, unexploded
+    EXPECT_EQ(gExplosionPlays, c.explosions) << c.name;
+    EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), c.vehicleKills) << c.name;
+    hovers.clear();
+    GameHooks::Reset();
+  }
+  GameSound::sPlayObserver = nullptr;
+}
+
+// Init selects every pilot weapon of a hover with seats, only the two channels' weapons of one
+// without; without seats the cycle switch steps channel 0 through its weapons, with a seat it
+// leaves the weapons alone.
+TEST_F(VehicleHover, InitSelectionAndWeaponCycling) {
+  weapon = std::make_unique<BuildingWeaponClass>();
+  using W = VehicleWeaponSections;
+  for (const char* section : {"1", "2", "3"}) {
+    type->SetProperty(W::kWeaponSection, section);
+    type->SetProperty(W::kWeapon, "test_weapon");
+    type->SetProperty(W::kWeaponChannel, "0");
+  }
+  auto selected = [](EntityHover* h) {
+    std::vector<bool> on;
+    for (int i = 0; i < 3; ++i) on.push_back(static_cast<TestWeapon*>(h->GetWeaponPtr(i))->selected);
+    return on;
+  };
+  auto cycle = [](EntityHover* h) {
+    h->GetSwitchButton(0).counter = 1;
+    h->SetSwitch(1.0f, 0);
+    h->Update(kTurn);
+  };
+  EntityHover* alone = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(alone, nullptr);
+  alone->Init();
+  EXPECT_EQ(selected(alone), (std::vector<bool>{true, false, false}));
+  cycle(alone);
+  EXPECT_EQ(alone->GetWeaponIndex(0), 1);
+  EXPECT_EQ(selected(alone), (std::vector<bool>{false, true, false}));
+
+  type->SetProperty(EntityHoverClass::kVehicleSection, "");
+  type->SetProperty(EntityHoverClass::kPassengerSlots, "1");
+  EntityHover* seated = Place({10.0f, 1.5f, 0.0f});
+  ASSERT_NE(seated, nullptr);
+  seated->Init();
+  EXPECT_EQ(selected(seated), (std::vector<bool>{true, true, true}));
+  cycle(seated);
+  EXPECT_EQ(seated->GetWeaponIndex(0), 0);
+}
+
+// The camera answers: a dead hover's field of view is the default whatever its zoom; a live
+// one's follows the zoom; a dead hover is always drawn in the tracker's sense, a killed one
+// draws nothing.
+TEST_F(VehicleHover, CameraAnswers) {
+  type->mControllableClass.firstPersonFOV = 0.5f;
+  type->mControllableClass.thirdPersonFOV = 1.2f;
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  float fov = 0.0f;
+  h->SetupCameraFOV(fov);
+  EXPECT_FLOAT_EQ(fov, 1.2f);
+  h->zoomed = true;
+  h->SetupCameraFOV(fov);
+  EXPECT_FLOAT_EQ(fov, 0.5f);
+  float zoom = 0.0f;
+  h->SetupCameraZoomFactor(zoom);
+  EXPECT_FLOAT_EQ(zoom, 1.0f);  // no weapon on channel 0
+  EXPECT_EQ(h->GetCameraTrackSettings(), &type->mCameraTrack);
+  // Zoomed, the camera looks from the eye point along the look direction.
+  VekMatrix camera;
+  h->SetupCameraTrackMatrix(camera, kTurn);
+  EXPECT_NEAR(Length(camera.GetTranslation() - h->GetEyePoint()), 0.0f, 1e-5f);
+  EXPECT_NEAR(DotProduct(camera.GetZAxis(), h->GetLookDirection()), -1.0f, 1e-5f);
+  h->Kill();
+  h->SetupCameraFOV(fov);
+  EXPECT_FLOAT_EQ(fov, 0.83775806f);
+  EXPECT_TRUE(h->RenderTrackable(0));
+}
+
+// The driver's aim follows his turn and pitch inputs within the limits; the look direction
+// and aim point follow in the post-collision step.
+TEST_F(VehicleHover, AimWithinLimits) {
+  type->SetProperty(EntityHoverClass::kVehicleSection, "");
+  type->mAimYawMin = -1.0f;
+  type->mAimYawMax = 1.0f;
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  for (int i = 0; i < 40; ++i) {
+    h->SetAxis(EntityHover::kAxisPitch, 1.0f);
+    h->SetAxis(EntityHover::kAxisTurn, 0.0f);
+    Thread::UpdateAll(kTurn, false, false);
+  }
+  EXPECT_FLOAT_EQ(h->GetAimPitch(), type->mAimPitchMax);
+  EXPECT_FLOAT_EQ(h->GetAimYaw(), 0.0f);
+  const VekVector3 look = h->GetLookDirection();
+  EXPECT_NEAR(look.y, std::sin(type->mAimPitchMax), 1e-4f);
+  EXPECT_NEAR(Length(h->GetAimPoint() - h->GetEyePoint()), EntityHover::kAimDistance, 0.01f);
+}
+
+// The suspension: a kick downward swings the bounce back toward its rest, never above 0 nor
+// below the minimum.
+TEST_F(VehicleHover, SuspensionSpring) {
+  type->mSuspensionBone = VekHash("suspension").Get();
+  type->mSuspensionMin = -0.4f;
+  type->mSuspensionRest = -0.2f;
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  EXPECT_FLOAT_EQ(h->GetBounceOffset(), -0.2f);
+  h->SetBounceVelocity(-3.0f);
+  float lowest = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    h->Update(kTurn);
+    lowest = std::min(lowest, h->GetBounceOffset());
+    EXPECT_LE(h->GetBounceOffset(), 0.0f);
+    EXPECT_GE(h->GetBounceOffset(), -0.4f);
+  }
+  EXPECT_LT(lowest, -0.25f);
+  EXPECT_NEAR(h->GetBounceOffset(), -0.2f, 0.02f);
+}
+
+// A human driver of a hover that cannot strafe turns with his strafe input: full strafe is a
+// full turn (at the game pad's blend 0 the aim turn rate, 0.5 rad/s); a bot's strafe input is
+// dropped.
+TEST_F(VehicleHover, StrafeFoldsIntoTurnForAHumanDriver) {
+  type->SetProperty(0xfe1ce511, "0");  // MaxStrafe
+  struct Case {
+    int player;
+    float yawRate;
+  };
+  for (const Case& c : {Case{0, -0.5f}, Case{-1, 0.0f}}) {
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.playerIndex = c.player;
+    auto* h = static_cast<EntityHover*>(type->Build(desc));
+    ASSERT_NE(h, nullptr);
+    hovers.emplace_back(h);
+    Turns(h, 20, 0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(h->GetAngularVelocity().y, c.yawRate, 0.01f) << c.player;
+    hovers.clear();
+  }
+}
+
+// The AI's side-step: a wall across the way to the destination moves the destination a
+// quarter of the look-ahead aside and halves the thrust.
+TEST_F(VehicleHover, AISideStepsAWall) {
+  ChunkWriter mesh;
+  WriteCollisionMesh(mesh, BuildCollisionMesh(BoxMeshSource("wall", VekVector3{-5.0f, 0.0f, 10.0f},
+                                                            VekVector3{5.0f, 4.0f, 11.0f})));
+  const ExactBuffer bytes(mesh.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  ASSERT_TRUE(CollisionMesh::Read(chunk));
+  CollisionModel wallModel;
+  wallModel.AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("wall").Get()), "wall",
+                                          gMatrixIdentity, 0));
+  float thrusts[2] = {};
+  for (int withWall = 0; withWall < 2; ++withWall) {
+    std::unique_ptr<collision_world_test::WorldObject> wall;
+    if (withWall) {
+      wall = std::make_unique<collision_world_test::WorldObject>(
+          kCollisionStatic, &wallModel, VekVector3{0.0f, 0.0f, 0.0f}, 30.0f);
+      ASSERT_TRUE(wall->AddStaticToCollisionManager());
+    }
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    h->SetVelocity({0.0f, 0.0f, 10.0f});  // looks 15 m ahead
+    const VekVector3 goal{0.0f, 0.0f, 100.0f};
+    h->SetDest(goal, goal, VekVector3{0.0f, 0.0f, 1.0f}, 0, 0.0f, 0.0f);
+    EXPECT_TRUE(h->UpdateIndirect(kTurn));
+    thrusts[withWall] = h->GetAxis(EntityHover::kAxisThrust);
+    if (withWall) wall->RemoveFromCollisionManager();
+    hovers.clear();
+  }
+  EXPECT_GT(thrusts[0], 0.1f);
+  EXPECT_NEAR(thrusts[1], 0.5f * thrusts[0], 0.05f * thrusts[0]);
+  wallModel.ClearAll(true);
+}
+
+namespace {
+
+int gDraws = 0;
+uint32_t gDrawFlags = 0;
+
+}  // namespace
+
+// Drawing: the suspension bone rides the bounce and the arm bones swing to it, and the pilot
+// aimer turns its bone, in the hover's own pose (the model's bind pose is untouched); the model
+// is drawn with static lighting for a static definition; a killed hover draws nothing.
+TEST_F(VehicleHover, DrawingPosesTheSuspension) {
+  VuvModel::Info info;
+  info.boxMin = {-1.0f, 0.0f, -2.0f};
+  info.boxMax = {1.0f, 1.0f, 2.0f};
+  info.sphereRadius = 2.5f;
+  info.bones = {ModelBone("root", {0.0f, 0.0f, 0.0f}, ""),
+                ModelBone("suspension", {0.0f, 0.5f, 0.0f}, "root"),
+                ModelBone("arm_a", {0.5f, 0.5f, 1.0f}, "root"),
+                ModelBone("arm_b", {-0.5f, 0.5f, 1.0f}, "root"),
+                ModelBone("turret", {0.0f, 1.0f, 0.0f}, "root"),
+                ModelBone("gun", {0.0f, 1.5f, 0.5f}, "turret")};
+  VuvModel body(info);
+  VuvModel::_HashTable.Add(VekHash("hover_body").Get(), &body);
+  LevelWriter w;
+  w.GameModel("hover_model", {{"hover_body"}, {}, {}, {}});
+  {
+    const ExactBuffer bytes(w.Finish());
+    VekMemChunk file(bytes.data(), bytes.size());
+    while (file.HasNextChild()) {
+      VekMemChunk child = file.ReadNextChild();
+      GameModel::Read(child);
+    }
+  }
+  type->SetProperty(EntityGeometryClass::kGeometryName, "hover_model");
+  // A weapon section whose aimer turns the "gun" bone: the model hands the aimer its parent.
+  weapon = std::make_unique<BuildingWeaponClass>();
+  type->SetProperty(VehicleWeaponSections::kWeaponSection, "1");
+  type->SetProperty(VehicleWeaponSections::kWeapon, "test_weapon");
+  type->SetProperty(0xc182abc2, "gun");  // AimerNodeName
+  EXPECT_EQ(type->mWeapons.aimers[0].parentHash, VekTEMPHash("turret"));
+  type->mSuspensionBone = VekTEMPHash("suspension");
+  type->mSuspensionBonePos = {0.0f, 0.5f, 0.0f};
+  type->mSuspensionArmBoneA = VekTEMPHash("arm_a");
+  type->mSuspensionArmPosA = {0.5f, 0.5f, 1.0f};
+  type->mSuspensionArmBoneB = VekTEMPHash("arm_b");
+  type->mSuspensionArmPosB = {-0.5f, 0.5f, 1.0f};
+  type->mSuspensionRest = -0.1f;
+  type->mSuspensionMin = -0.3f;
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->GetModel(), GameModel::Find(VekHash("hover_model").Get()));
+
+  gDraws = 0;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor, uint32_t flags) {
+    ++gDraws;
+    gDrawFlags = flags;
+  };
+  h->SetBounceOffset(-0.2f);
+  h->Render(0, 1.0f, 0);
+  EXPECT_EQ(gDraws, 1);
+  EXPECT_NE(gDrawFlags & VuvModel::kRenderStaticLighting, 0u);
+  const VuvPose& pose = h->GetPose();
+  const VekMatrix* spring = pose.FindJointMatrix(VekTEMPHash("suspension"));
+  ASSERT_NE(spring, nullptr);
+  EXPECT_NEAR(spring->GetTranslation().y, 0.3f, 1e-6f);
+  // Arm A: from (0.5, 0.5, 1) toward (0, 0.3, 1): its X axis is minus the arm's direction.
+  const VekMatrix* arm = pose.FindJointMatrix(VekTEMPHash("arm_a"));
+  ASSERT_NE(arm, nullptr);
+  const VekVector3 along = Normalize(VekVector3{-0.5f, -0.2f, 0.0f});
+  EXPECT_NEAR(DotProduct(arm->GetXAxis(), along), -1.0f, 1e-5f);
+  EXPECT_NEAR(arm->GetTranslation().x, 0.5f, 1e-6f);
+  const VekMatrix* armB = pose.FindJointMatrix(VekTEMPHash("arm_b"));
+  ASSERT_NE(armB, nullptr);
+  EXPECT_NEAR(DotProduct(armB->GetXAxis(), Normalize(VekVector3{0.5f, -0.2f, 0.0f})), 1.0f, 1e-5f);
+  // The aimer wrote its own joint, at the gun's rest place under the turret.
+  const VekMatrix* gun = pose.FindJointMatrix(VekTEMPHash("gun"));
+  ASSERT_NE(gun, nullptr);
+  EXPECT_NEAR(gun->GetTranslation().y, 1.5f, 1e-5f);
+  EXPECT_NEAR(gun->GetTranslation().z, 0.5f, 1e-5f);
+  EXPECT_NEAR(Length(gun->GetZAxis()), 1.0f, 1e-5f);
+  // The model's own bind pose is untouched.
+  VekMatrix bind;
+  ASSERT_TRUE(body.GetBoneMatrix(VekTEMPHash("suspension"), bind));
+  EXPECT_NEAR(bind.GetTranslation().y, 0.5f, 1e-6f);
+
+  h->Kill();
+  h->Render(0, 1.0f, 0);
+  EXPECT_EQ(gDraws, 1);
+  VuvModel::sRenderObserver = nullptr;
+  hovers.clear();
+  VuvModel::_HashTable.Remove(VekHash("hover_body").Get());
+  GameModel::ClearAll();
+}
+
+namespace {
+
+// A pilot that sits in the hover and does nothing else.
+class SeatedPilot : public Controllable {
+ public:
+  SeatedPilot() : Controllable(&mSettings, -1) {}
+  const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
+
+ private:
+  ControllableClass mSettings;
+};
+
+}  // namespace
+
+// The steering animation: a placed hover shows the clip's idle frame (4); with a pilot, full
+// thrust and a full right turn pick the forward-right frame 2 over the idle-right frame 5 at
+// full weight once the smoothing has caught up.
+TEST_F(VehicleHover, SteeringAnimationFollowsTheDriver) {
+  const char* items[] = {"skin:steer:4", "bank:steer:4:9"};
+  for (int i = 0; i < 2; ++i) {
+    ChunkWriter w;
+    std::string error;
+    ASSERT_EQ(WriteAnimationItem(w, items[i], &error), AnimItemResult::kWritten) << error;
+    const ExactBuffer bytes(w.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    i == 0 ? VuvAnimation::ReadZaf(chunk) : VuvAnimation::ReadZaa(chunk);
+  }
+  type->SetProperty(0x98557a5e, "steer");  // AnimationName
+  type->SetProperty(0xef563a98, "steer");  // SteeringAnimation
+  ASSERT_NE(type->mSteeringAnimation, nullptr);
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetPose().GetCount(), 4u);
+  const ZephyrSkeletonShared& skeleton = *type->mAnimationBank->GetSkeleton();
+  auto joints = [&] {
+    std::vector<VekMatrix> out;
+    for (int j = 0; j < 4; ++j) {
+      const VekMatrix* m = h->GetPose().FindJointMatrix(skeleton.GetJoint(j).nameHash);
+      out.push_back(m ? *m : VekMatrix{});
+    }
+    return out;
+  };
+  const std::vector<VekMatrix> idle = joints();
+  EXPECT_FLOAT_EQ(h->GetSteerFrame(), -1.0f);
+
+  SeatedPilot pilot;
+  h->SetPilot(&pilot);
+  for (int i = 0; i < 60; ++i) h->Move(kTurn, 1.0f, 0.0f, 1.0f);
+  EXPECT_NEAR(h->GetSteerFrame(), 5.0f, 0.001f);
+  EXPECT_NEAR(h->GetDriveFrame(), 2.0f, 0.001f);
+  EXPECT_NEAR(h->GetDriveBlend(), 1.0f, 0.001f);
+  const std::vector<VekMatrix> steered = joints();
+  bool moved = false;
+  for (int j = 0; j < 4; ++j) {
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) moved = moved || std::fabs(steered[j](r, c) - idle[j](r, c)) > 1e-4f;
+    }
+  }
+  EXPECT_TRUE(moved);
+  h->SetPilot(nullptr);
+  hovers.clear();
+  VuvAnimation::ClearTable();
+}
+
+namespace {
+
+float gMissionNow = 0.0f;
+
+}  // namespace
+
+// Stuck recovery on the mission clock: a bot's hover that cannot move toward its path's point
+// is stuck after 3 s standing; it backs out turning until it faces away, drives out turning for
+// 3 s, and starts the next recovery no sooner than 4 s after the last one ended.
+TEST_F(VehicleHover, StuckRecoveryOnTheMissionClock) {
+  AIPath::InitPools();
+  PathFollower::InitPool();
+  type->SetProperty(0xd42834bd, "0");  // MaxSpeed
+  type->SetProperty(0x1f069ec0, "0");  // MaxReverseSpeed
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  h->AddController(new UnitMobileController(h), false);
+  AIPath* path = AIPath::Create();
+  ASSERT_NE(path, nullptr);
+  path->Append(VekVector3{0.0f, 0.0f, 50.0f});
+  h->SetPath(path, false, true);
+  path->Release();
+  gMissionNow = 0.0f;
+  GameHooks::missionTime = [] { return gMissionNow; };
+
+  std::vector<std::pair<int, float>> changes;  // (new state, mission time)
+  int state = h->GetStuckState();
+  for (int turn = 0; turn < 400 && changes.size() < 4; ++turn) {
+    gMissionNow += kTurn;
+    h->UpdateIndirect(kTurn);
+    Thread::UpdateAll(kTurn, false, false);
+    if (h->GetStuckState() != state) {
+      state = h->GetStuckState();
+      changes.emplace_back(state, gMissionNow);
+    }
+  }
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[0].first, 1);
+  EXPECT_NEAR(changes[0].second, 3.0f, 0.11f);  // standing still for 3 s
+  EXPECT_EQ(changes[1].first, 2);
+  EXPECT_GT(changes[1].second - changes[0].second, 0.3f);  // turning away takes a while
+  EXPECT_EQ(changes[2].first, 0);
+  EXPECT_NEAR(changes[2].second - changes[1].second, 3.0f, 0.06f);
+  EXPECT_EQ(changes[3].first, 1);
+  EXPECT_NEAR(changes[3].second - changes[2].second, 4.0f, 0.06f);
+  h->ReleaseController();
+  GameHooks::Reset();
 }

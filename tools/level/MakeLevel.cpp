@@ -36,6 +36,13 @@
 //   coll:NAME:crate         a "coll" collision mesh NAME of the same 1 m box
 //   coll:NAME:ground        a "coll" collision mesh NAME of the generated ground shape (a 40 m
 //                           floor with a 45-degree ramp to 4 m, collision/CollisionMeshWriter.h)
+//   coll:NAME:pad:HALF, modl:NAME:pad:HALF:TEXTURE
+//                           a flat square floor at height 0 of half size HALF metres centred
+//                           over x = z = 0: its collision mesh, its render model
+//   prim:MODEL:BODY/KIND/A/B/C/X/Y/Z[:...]
+//                           a "prim" chunk of collision primitives for MODEL, one body each:
+//                           its name, file kind (0 sphere, 2 cylinder, 4 box), sizes and
+//                           position (collision/CollisionPrimWriter.h)
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
 //                           for NAME@X/Y/Z, at that point (NAME@X/Y/Z/YAW/TEAM: turned YAW
@@ -69,6 +76,7 @@
 #include "ai/PlanWriter.h"
 #include "anim/AnimLevelItems.h"
 #include "collision/CollisionMeshWriter.h"
+#include "collision/CollisionPrimWriter.h"
 #include "level/LevelWriter.h"
 #include "render/ModelWriter.h"
 #include "render/PathWriter.h"
@@ -120,6 +128,26 @@ const ClassTag* ClassTagOf(const std::string& item) {
     if (item.rfind(std::string(tag) + ":", 0) == 0) return &tag;
   }
   return nullptr;
+}
+
+// The triangles of a collision shape as a render mesh: each polygon as a fan.
+ModelMesh MeshOf(const CollisionMeshSource& source) {
+  ModelMesh mesh;
+  for (const VekVector3& v : source.vertices) mesh.positions.insert(mesh.positions.end(), {v.x, v.y, v.z});
+  for (const std::vector<uint16_t>& polygon : source.polygons) {
+    for (size_t k = 1; k + 1 < polygon.size(); ++k) {
+      mesh.triangles.insert(mesh.triangles.end(), {polygon[0], polygon[k], polygon[k + 1]});
+    }
+  }
+  return mesh;
+}
+
+// A flat square floor facing up, of half size half, at height 0 centred over x = z = 0.
+CollisionMeshSource PadMeshSource(const std::string& name, float half) {
+  CollisionMeshSource s{name, {}, {}};
+  s.vertices = {{-half, 0, -half}, {-half, 0, half}, {half, 0, half}, {half, 0, -half}};
+  s.polygons = {{0, 1, 2, 3}};
+  return s;
 }
 
 // The colon-separated fields of a text.
@@ -360,6 +388,45 @@ int main(int argc, char** argv) {
       LevelWriter::ModelLevel levels[4];
       for (size_t l = 1; l < fields.size(); ++l) levels[l - 1].model = fields[l];
       writer.GameModel(fields[0], levels);
+    } else if (item.rfind("coll:", 0) == 0 && item.find(":pad:") != std::string::npos) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      const float half = fields.size() == 3 ? std::strtof(fields[2].c_str(), nullptr) : 0.0f;
+      if (fields.size() != 3 || fields[0].empty() || !(half > 0.0f)) {
+        std::cerr << "korvalen_level: " << item << ": expected coll:NAME:pad:HALF\n";
+        return 1;
+      }
+      WriteCollisionMesh(writer.Raw(), BuildCollisionMesh(PadMeshSource(fields[0], half)));
+    } else if (item.rfind("modl:", 0) == 0 && item.find(":pad:") != std::string::npos) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      const float half = fields.size() == 4 ? std::strtof(fields[2].c_str(), nullptr) : 0.0f;
+      if (fields.size() != 4 || fields[0].empty() || !(half > 0.0f) || fields[3].empty()) {
+        std::cerr << "korvalen_level: " << item << ": expected modl:NAME:pad:HALF:TEXTURE\n";
+        return 1;
+      }
+      WriteMeshModel(writer.Raw(), fields[0], MeshOf(PadMeshSource(fields[0], half)), fields[3]);
+    } else if (item.rfind("prim:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      CollisionPrimSource source;
+      std::vector<VekVector3> places(fields.size());
+      bool good = fields.size() >= 2 && !fields[0].empty();
+      source.model = good ? fields[0] : "";
+      for (size_t i = 1; good && i < fields.size(); ++i) {
+        std::vector<std::string> parts;
+        std::stringstream rest(fields[i]);
+        for (std::string part; std::getline(rest, part, '/');) parts.push_back(part);
+        good = parts.size() == 8 && !parts[0].empty();
+        if (!good) break;
+        float v[7];
+        for (int k = 0; k < 7; ++k) v[k] = std::strtof(parts[k + 1].c_str(), nullptr);
+        places[i] = VekVector3{v[4], v[5], v[6]};
+        source.bodies.push_back({parts[0], "", &places[i], static_cast<uint32_t>(v[0]), v[1], v[2], v[3]});
+      }
+      if (!good) {
+        std::cerr << "korvalen_level: " << item << ": expected prim:MODEL:BODY/KIND/A/B/C/X/Y/Z[:...]\n";
+        return 1;
+      }
+      source.count = static_cast<uint32_t>(source.bodies.size());
+      WriteCollisionPrim(writer.Raw(), source);
     } else if (item.rfind("coll:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(5));
       if (fields.size() != 2 || fields[0].empty() ||
@@ -397,16 +464,7 @@ int main(int argc, char** argv) {
         std::cerr << "korvalen_level: " << item << ": expected modl:NAME:ground:TEXTURE\n";
         return 1;
       }
-      // The same triangles as the collision shape: each polygon as a fan.
-      const CollisionMeshSource source = GroundRampMeshSource(fields[0]);
-      ModelMesh mesh;
-      for (const VekVector3& v : source.vertices) mesh.positions.insert(mesh.positions.end(), {v.x, v.y, v.z});
-      for (const std::vector<uint16_t>& polygon : source.polygons) {
-        for (size_t k = 1; k + 1 < polygon.size(); ++k) {
-          mesh.triangles.insert(mesh.triangles.end(), {polygon[0], polygon[k], polygon[k + 1]});
-        }
-      }
-      WriteMeshModel(writer.Raw(), fields[0], mesh, fields[2]);
+      WriteMeshModel(writer.Raw(), fields[0], MeshOf(GroundRampMeshSource(fields[0])), fields[2]);
     } else if (item.rfind("wrld:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(5));
       std::vector<Placed> placed;

@@ -75,7 +75,8 @@ bool VehicleWeaponSections::SetProperty(uint32_t hash, const char* value, Cursor
   }
 }
 
-bool VehicleWeaponSections::SetAimerProperty(uint32_t hash, const char* value, Cursor& cursor) {
+bool VehicleWeaponSections::SetAimerProperty(uint32_t hash, const char* value, Cursor& cursor,
+                                             const VuvModel* model) {
   if (!cursor.Valid()) return false;
-  return aimers[cursor.section].SetProperty(hash, value);
+  return aimers[cursor.section].SetProperty(hash, value, model);
 }

@@ -11,6 +11,7 @@
 
 #include "weapon/Aimer.h"
 
+class VuvModel;
 class WeaponClass;
 
 class VehicleWeaponSections {
@@ -45,9 +46,10 @@ class VehicleWeaponSections {
   // The weapon keys: true when the key is one of them (also when a bad section made it
   // ignored).
   bool SetProperty(uint32_t hash, const char* value, Cursor& cursor);
-  // The current section's aimer settings for a key no earlier part took; false when the
-  // cursor is bad.
-  bool SetAimerProperty(uint32_t hash, const char* value, Cursor& cursor);
+  // The current section's aimer settings for a key no earlier part took (model: the
+  // definition's render model, whose bones the aimer's nodes are found in; may be null);
+  // false when the cursor is bad.
+  bool SetAimerProperty(uint32_t hash, const char* value, Cursor& cursor, const VuvModel* model);
 
   AimerClass aimers[kSections];
   WeaponClass* weaponClass[kSections] = {};

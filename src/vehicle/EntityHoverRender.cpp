@@ -1,0 +1,136 @@
+// The hover's drawing and its camera answers: suspension bones, aimers and turrets in the
+// shared pose, the stencil shadow and the model; the first-person and chase camera matrices,
+// zoom and field of view.
+#include "entity/ControllableClass.h"
+#include "entity/EntityGeometryClass.h"
+#include "entity/GameHooks.h"
+#include "entity/GameModel.h"
+#include "entity/MountedTurret.h"
+#include "entity/detail/PositionRules.h"
+#include "render/SKRenderer.h"
+#include "render/VuvLight.h"
+#include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
+#include "vehicle/EntityHover.h"
+#include "view/FirstPerson.h"
+#include "weapon/Aimer.h"
+#include "weapon/Weapon.h"
+#include "world/VuvTerrain.h"
+
+namespace {
+
+constexpr float kShadowReach = 150.0f;     // metres the stencil shadow may reach
+constexpr float kBounceCameraLift = 1.75f;  // of the bounce, raising the chase camera
+
+// An arm bone at p swung to the bounce: Z along the arm, X across it.
+void ArmAxes(const VekVector3& p, float bounce, VekVector3& x, VekVector3& y, VekVector3& z) {
+  const VekVector3 d = VekVector3{0.0f, p.y + bounce, p.z} - p;
+  z = Normalize(d);
+  x = Normalize(CrossProduct(VekVector3{0.0f, 1.0f, 0.0f}, d));
+  y = CrossProduct(z, x);
+}
+
+}  // namespace
+
+bool EntityHover::RenderTrackable(unsigned int player) const {
+  if (!IsAlive()) return true;
+  const Weapon* weapon = GetWeaponPtr(mWeaponIndex[0]);
+  if (zoomed && weapon && weapon->ZoomFirstPerson() &&
+      GameHooks::JoystickIndex(static_cast<int>(player)) ==
+          static_cast<int>(SKRenderer::GetCurrentViewport())) {
+    return false;
+  }
+  return Trackable::RenderTrackable(player);
+}
+
+void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
+  if (mKilled || !RenderTrackable(static_cast<unsigned int>(GetPlayerIndex()))) return;
+  const EntityHoverClass& c = *mHoverClass;
+  flags = c.IsDynamic() ? flags & ~VuvModel::kRenderStaticLighting
+                        : flags | VuvModel::kRenderStaticLighting;
+
+  // The suspension bone rides the bounce; its two arms swing to follow it.
+  if (c.mSuspensionBone != 0) {
+    if (VekMatrix* bone = mPose.FindJointMatrix(c.mSuspensionBone)) {
+      bone->SetTranslation(c.mSuspensionBonePos + VekVector3{0.0f, mBounceOffset, 0.0f});
+    }
+    VekVector3 x, y, z;
+    if (VekMatrix* arm = mPose.FindJointMatrix(c.mSuspensionArmBoneA)) {
+      ArmAxes(c.mSuspensionArmPosA, mBounceOffset, x, y, z);
+      arm->GetXAxis() = -z;
+      arm->GetYAxis() = y;
+      arm->GetZAxis() = x;
+      arm->SetTranslation(c.mSuspensionArmPosA);
+    }
+    if (VekMatrix* arm = mPose.FindJointMatrix(c.mSuspensionArmBoneB)) {
+      ArmAxes(c.mSuspensionArmPosB, mBounceOffset, x, y, z);
+      arm->GetXAxis() = z;
+      arm->GetYAxis() = y;
+      arm->GetZAxis() = -x;
+      arm->SetTranslation(c.mSuspensionArmPosB);
+    }
+  }
+
+  const VekMatrix m = GetSmoothedMatrix();
+  const VekMatrix inverse = m.GetInverseFast();
+  const int count = std::min(c.mWeapons.numWeapons, kSections);
+  for (int i = 0; i < count; ++i) {
+    if (mAimers[i]) mAimers[i]->SetupPose(inverse, mPose, true);
+  }
+  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->Render(m, inverse, mPose, flags);
+
+  const GameModel* model = GetModel();
+  if (!model) return;
+  const VuvModel* renderModel = model->GetVuvModel();
+  if (level == 0 && renderModel && renderModel->HasStencilShadow()) {
+    // The shadow reaches down to the terrain under the sun, at most its full reach.
+    const VekVector3 top = GetRenderPos() + VekVector3{0.0f, GetRenderRadius(), 0.0f};
+    const float reach =
+        VuvTerrain::RayHit(top, top + VuvLight::_vSunlightDir * kShadowReach, 0.05f, 5.0f);
+    VuvRenderer::SetStencilShadowLength(kShadowReach * reach);
+    flags |= VuvModel::kRenderStencilShadow;
+  }
+  model->Render(level, alpha, m, &mPose, VuvColor::WHITE, flags, nullptr);
+}
+
+void EntityHover::SetupCameraTrackMatrix(VekMatrix& out, float dt) const {
+  const VekMatrix m = GetSmoothedMatrix();
+  if (IsAlive() && (zoomed || IsFirstPersonView())) {
+    out = Aimer::DirectionMatrix(-mLookDirection, m.GetYAxis(), mEyePoint);
+    const int view = LocalFirstPersonView();
+    if (view >= 0 && !zoomed) FirstPerson::UpdateCamera(static_cast<unsigned int>(view), out);
+    return;
+  }
+  const EntityHoverClass& c = *mHoverClass;
+  VekMatrix body = m;
+  if (c.mSuspensionBone != 0) {
+    body.SetTranslation(m.GetTranslation() +
+                        m.GetYAxis() * (kBounceCameraLift * (mBounceOffset - c.mSuspensionRest)));
+  }
+  // The chase camera follows the body without its visual lean.
+  VekMatrix lean;
+  lean.SetRotateZ(-mLeanRoll);
+  lean.RotateX(-mLeanPitch);
+  c.mCameraTrack.SetupCameraTrackMatrix(out, dt, lean * body, mLookDirection, 1.0f, 1.0f, this);
+}
+
+void EntityHover::SetupCameraZoomFactor(float& zoom) const {
+  const Weapon* weapon = GetWeaponPtr(mWeaponIndex[0]);
+  zoom = zoomed && weapon ? weapon->GetZoom() : 1.0f;
+}
+
+void EntityHover::SetupCameraFOV(float& fov) const {
+  const ControllableClass& c = mHoverClass->mControllableClass;
+  if (!IsAlive()) {
+    fov = ControllableClass::kDefaultFOV;
+  } else {
+    fov = zoomed || IsFirstPersonView() ? c.firstPersonFOV : c.thirdPersonFOV;
+  }
+}
+
+void EntityHover::SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const {
+  const int view = LocalFirstPersonView();
+  if (IsAlive() && !zoomed && view >= 0) {
+    FirstPerson::UpdateAimer(static_cast<unsigned int>(view), camera);
+  }
+}

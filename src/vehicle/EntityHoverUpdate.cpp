@@ -1,0 +1,346 @@
+// The hover's turn: the main task (death, health, suspension, engine, pilot, orders, weapons,
+// zoom and view, aim, Move, water), the post-collision task (hover points, look direction, eye
+// and aim points, the pilot's seat) and the AI's driving.
+#include <algorithm>
+#include <cmath>
+
+#include "ai/AIUtil.h"
+#include "collision/CollisionManager.h"
+#include "core/VekMath.h"
+#include "effects/MotionBlurEffect.h"
+#include "entity/ControllableClass.h"
+#include "entity/GameHooks.h"
+#include "entity/MountedTurret.h"
+#include "entity/PassengerSlot.h"
+#include "entity/detail/PositionRules.h"
+#include "net/game/NetGame.h"
+#include "vehicle/EntityHover.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
+#include "weapon/Aimer.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
+#include "world/VuvWater.h"
+
+using entity_detail::Pressed;
+
+namespace {
+
+constexpr int kViewObjectVehicle = 3;
+constexpr int32_t kPlayerAimMask = 0x4e;     // what a driver's aim ray stops at
+constexpr int32_t kSideStepMask = 0x21f;     // what the AI's look-ahead ray stops at
+constexpr float kBounceSpring = 205.0f;      // the suspension spring, per second squared
+constexpr float kBounceDamping = 6.5f;       // per second
+constexpr float kSideStepReach = 1.5f;       // seconds of travel the AI looks ahead
+constexpr float kSideStepMin = 5.0f;         // metres: shorter look-aheads are not cast
+
+// The lower limit first: limits given the wrong way round hold the angle at the upper one.
+float Limit(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void SetAimPoints(Aimer* first, const VekVector3& point) {
+  for (Aimer* a = first; a != nullptr; a = a->GetNext()) {
+    a->SetAimPoint(point);
+    if (!a->HasSibling()) break;
+  }
+}
+
+}  // namespace
+
+bool EntityHover::Update(float dt) {
+  const bool client = GameHooks::ClientWorld();
+  if (client && !GameHooks::LocalTurn() && NetGame::IsSkipped(this)) return true;
+  if (!IsAlive() && !HandleDeath()) return false;
+  if (!client && GetMatrix().GetTranslation().y < kFallOutHeight) {
+    // Fallen out of the world: removed without an explosion.
+    Kill();
+    return false;
+  }
+  const EntityHoverClass& c = *mHoverClass;
+  UpdateStatus(dt);
+  UpdateSuspension(dt);
+  UpdateEngineAndPilot(dt);
+  entity_detail::ShoutSquadOrder(*this);
+  if (GetControllables().GetCount() == 1) CycleWeapons();
+  if (IsAlive() && HumanDriver()) UpdateZoomAndView();
+
+  // The aim turns with the driver's turn and pitch; a zoomed weapon slows it down.
+  Weapon* const primary = GetWeaponPtr(mWeaponIndex[0]);
+  float aimTime = dt;
+  if (zoomed && primary) {
+    const float factor = primary->GetZoomTurnFactor();
+    if (factor > 0.0f) aimTime = dt / factor;
+  }
+  const int player = GetPlayerIndex();
+  float yawRate = c.mAimYawRate;
+  float pitchRate = c.mAimTurnRate;
+  if (player >= 0 && GameHooks::MouseMode(player)) {
+    pitchRate = c.mAimYawRate;
+  } else if (player >= 0) {
+    yawRate = c.mAimTurnRate + GetTurnRamp() * (c.mAimYawRate - c.mAimTurnRate);
+  }
+  float turn = GetAxis(kAxisTurn);
+  float strafe = GetAxis(kAxisStrafe);
+  mAimYaw -= aimTime * turn * yawRate;
+  mAimPitch += aimTime * GetAxis(kAxisPitch) * pitchRate;
+
+  // A human driver of a hover that cannot strafe turns with the strafe input instead.
+  float k = 1.0f;
+  if (player >= 0 && c.mMaxStrafe == 0.0f && strafe != 0.0f) {
+    k = 1.0f - std::fabs(strafe);
+    turn = turn * k + strafe;
+    strafe = 0.0f;
+  }
+  const VekVector3 oldX = GetMatrix().GetXAxis();
+  const VekVector3 oldY = GetMatrix().GetYAxis();
+  Move(dt, GetAxis(kAxisThrust), strafe, turn);
+  // The aim stays on its target while the body turns under it.
+  const VekVector3& newZ = GetMatrix().GetZAxis();
+  mAimYaw -= k * DotProduct(oldX, newZ);
+  mAimPitch -= DotProduct(oldY, newZ);
+  mAimYaw = Limit(mAimYaw, c.mAimYawMin, c.mAimYawMax);
+  mAimPitch = Limit(mAimPitch, c.mAimPitchMin, c.mAimPitchMax);
+
+  if (player >= 0) {
+    const int view = GameHooks::JoystickIndex(player);
+    if (view >= 0) MotionBlurEffect::Stop(view);  // the blur itself comes with the effects
+  }
+  UpdateWaterWake();
+  return true;
+}
+
+void EntityHover::UpdateSuspension(float dt) {
+  const EntityHoverClass& c = *mHoverClass;
+  if (c.mSuspensionBone == 0) return;
+  const float rest = c.mSuspensionRest;
+  mBounceVelocity += ((mBounceOffset - rest) * -kBounceSpring - mBounceVelocity * kBounceDamping) * dt;
+  mBounceOffset += mBounceVelocity * dt;
+  if (mBounceOffset > 0.0f) {
+    mBounceOffset = 0.0f;
+    mBounceVelocity = 0.0f;
+  }
+  if (mBounceOffset < c.mSuspensionMin) {
+    mBounceOffset = c.mSuspensionMin;
+    mBounceVelocity = 0.0f;
+  }
+  // The bounce may not pass its limit while it moves toward it; at the limit the limit
+  // mirrors about the rest position.
+  if (mBounceLimit < rest) {
+    if (mBounceOffset < mBounceLimit || mBounceVelocity > 0.0f) {
+      mBounceOffset = std::max(mBounceOffset, mBounceLimit);
+      mBounceLimit = 2.0f * rest - mBounceOffset;
+      mBounceVelocity = std::max(mBounceVelocity, 0.0f);
+    }
+  } else if (mBounceOffset > mBounceLimit || mBounceVelocity < 0.0f) {
+    mBounceOffset = std::min(mBounceOffset, mBounceLimit);
+    mBounceLimit = 2.0f * rest - mBounceOffset;
+    mBounceVelocity = std::max(mBounceVelocity, 0.0f);
+  }
+}
+
+void EntityHover::UpdateEngineAndPilot(float dt) {
+  const EntityHoverClass& c = *mHoverClass;
+  const VekVector3& position = GetMatrix().GetTranslation();
+  Controllable* const pilot = GetPilot();
+  if (!pilot) {
+    if (mEngine.IsOn()) mEngine.TurnOff(&c.mVehicleEngineClass, position, mVelocity);
+    return;
+  }
+  if (!mEngine.IsOn() || mEngine.IsTurningOff()) {
+    const float health = GetMaxHealth() != 0.0f ? GetCurHealth() / GetMaxHealth() : 0.0f;
+    mEngine.TurnOn(&c.mVehicleEngineClass, position, mVelocity, health);
+  }
+  if (GameHooks::ClientWorld()) return;
+  const bool leave = Pressed(*this, entity_detail::kExitButton) || GetDisableTime() > 0.0f;
+  if (leave && GetPilotType() == ControllableClass::kPilotVehicle &&
+      c.mControllableClass.ninePose) {
+    // The pilot leaves from his neutral seat.
+    c.mControllableClass.UpdatePilotAnimation(pilot, &mPose, GetMatrix(), mVelocity, dt, -1.0f,
+                                              -1.0f, -1.0f);
+  }
+  entity_detail::PilotExitOrCycle(*this, leave);
+}
+
+void EntityHover::CycleWeapons() {
+  const VehicleWeaponSections& sections = mHoverClass->mWeapons;
+  const int count = std::min(sections.numWeapons, kSections);
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    const int start = mWeaponIndex[channel];
+    const float value = GetSwitch(channel);
+    if (start < 0 || value == 0.0f) continue;
+    GameHooks::WeaponToolTip(channel);
+    const int found = NextChannelSlot(start, value, count, [&](int i) {
+      return sections.weaponChannel[i] == channel && mWeapons[i] != nullptr;
+    });
+    if (found >= 0) {
+      if (mWeapons[start]) mWeapons[start]->Deselect();
+      mWeaponIndex[channel] = found;
+      mWeapons[found]->Select();
+      zoomed = false;
+    } else if (GameHooks::JoystickIndex(GetPlayerIndex()) >= 0) {
+      // Only the local player who asked hears the refusal.
+      const VekVector3 at = GetMatrix().GetTranslation();
+      WeaponClass::sWeaponChangeUnableSound.Play(&at, nullptr, false, false);
+    }
+  }
+}
+
+void EntityHover::UpdateZoomAndView() {
+  Weapon* const primary = GetWeaponPtr(mWeaponIndex[0]);
+  if (primary && primary->GetClass()->zoomLevels[1] > 1.0f &&
+      Pressed(*this, entity_detail::kZoomButton)) {
+    zoomed = primary->CycleZoom(zoomed);
+  }
+  if (!GetTracker()) return;
+  if (GameHooks::LocalTurn()) entity_detail::ToggleFirstPerson(*this, *this);
+  const int view = LocalFirstPersonView();
+  if (view >= 0) {
+    FirstPerson::Update(static_cast<unsigned int>(view), kViewObjectVehicle,
+                        mHoverClass->mFirstPersonGeometry, this, nullptr);
+  }
+}
+
+void EntityHover::UpdateWaterWake() {
+  // The wake effect itself comes with the effects; the hover keeps the point it would follow.
+  float height = 0.0f;
+  mOverWater = VuvWater::GetWaterHeight(GetMatrix().GetTranslation(), height);
+  if (mOverWater) {
+    mWaterPoint = GetMatrix().GetTranslation();
+    mWaterPoint.y = height;
+  }
+}
+
+bool EntityHover::PostCollisionUpdate(float dt) {
+  if (GameHooks::ClientWorld() && !GameHooks::LocalTurn() && NetGame::IsSkipped(this)) {
+    return true;
+  }
+  for (int i = 0; i < mHoverClass->mNumSpringBodies; ++i) UpdateColliderBody(i, dt);
+  mGroundNormal = GetMatrix().GetYAxis();
+  mGroundContact = std::max(0.0f, mGroundContact - dt);
+
+  float sy = 0.0f, cy = 1.0f, sp = 0.0f, cp = 1.0f;
+  VekMath::SinCos(&sy, &cy, mAimYaw);
+  VekMath::SinCos(&sp, &cp, mAimPitch);
+  mLookDirection = GetMatrix().ApplyRotation(VekVector3{cp * sy, sp, cp * cy});
+  mEyePoint = mHoverClass->mCameraTrack.CalcEyePoint(GetMatrix());
+  FindAimPoint();
+
+  const ControllableClass& settings = mHoverClass->mControllableClass;
+  if (Controllable* pilot = GetPilot()) {
+    // A pilot who follows the steering animation takes its frames.
+    const bool follow = settings.ninePose;
+    settings.UpdatePilotAnimation(pilot, &mPose, GetMatrix(), mVelocity, dt,
+                                  follow ? mSteerFrame : -1.0f, follow ? mDriveFrame : -1.0f,
+                                  follow ? mDriveBlend : -1.0f);
+  }
+  // Outside network play the drawn matrix is the matrix: the scene object follows it.
+  SetRenderPos(GetGridEntry().GetCollisionCenter());
+  return true;
+}
+
+void EntityHover::FindAimPoint() {
+  const CameraTrackSetting& camera = mHoverClass->mCameraTrack;
+  if (HumanDriver() && GetTracker()) {
+    VekVector3 origin = mEyePoint;
+    if (!zoomed && !IsFirstPersonView()) {
+      // The chase camera's point, moved along the aim to the eye's depth.
+      VekMatrix view = Aimer::DirectionMatrix(-mLookDirection, GetMatrix().GetYAxis(),
+                                              VekVector3{0.0f, 0.0f, 0.0f});
+      VekMatrix tilt;
+      tilt.SetRotateX(-camera.GetCameraTiltValue());
+      view = tilt * view;
+      origin = camera.CalcCameraPoint(GetMatrix(), view);
+      origin = origin + mLookDirection * DotProduct(mEyePoint - origin, mLookDirection);
+    }
+    const GameObject* ignore[1] = {this};
+    CollisionObject* hit = nullptr;
+    const float t = CollisionManager::RayHit(origin, mLookDirection, kAimDistance, hit, nullptr,
+                                             ignore, 1, kPlayerAimMask, true);
+    aimOrigin = origin;
+    mAimPoint = origin + mLookDirection * (t * kAimDistance);
+  } else {
+    aimOrigin = mEyePoint;
+    Weapon* const primary = GetWeaponPtr(mWeaponIndex[0]);
+    const GameObject* target = primary ? primary->GetLockTarget() : nullptr;
+    if (target && target->IsAlive()) {
+      const VekVector3 point = target->GetTargetPoint(mEyePoint, mLookDirection, -1);
+      mAimPoint = mEyePoint + mLookDirection * Length(point - mEyePoint);
+    } else {
+      mAimPoint = mEyePoint + mLookDirection * kAimDistance;
+    }
+  }
+  aimDirection = mLookDirection;
+  for (Aimer* aimer : mAimers) SetAimPoints(aimer, mAimPoint);
+}
+
+bool EntityHover::UpdateIndirect(float dt) {
+  if (!Controllable::UpdateIndirect(dt)) return true;
+  UpdatePathFollower(dt);
+  const EntityHoverClass& c = *mHoverClass;
+  Controllable::Destination goal = destination;
+  float f = 1.0f;
+  const VekVector3 position = GetMatrix().GetTranslation();
+  if (goal.valid && c.GetAISizeType() != GameObjectClass::kAIHuge) {
+    const float lookAhead = kSideStepReach * Length(mVelocity);
+    if (lookAhead > kSideStepMin) {
+      VekVector3 dir = goal.steerPoint - position;
+      dir.y = 0.0001f;
+      dir = Normalize(dir);
+      const VekVector3 side{-dir.z, 0.0f, dir.x};
+      const VekVector3 from = position + VekVector3{0.0f, 1.0f, 0.0f};
+      const GameObject* pilotObject = GetPilot() ? GetPilot()->GetGameObject() : nullptr;
+      const GameObject* ignore[2] = {this, pilotObject};
+      CollisionObject* hit = nullptr;
+      VekVector3 normal{0.0f, 0.0f, 1.0f};
+      const float t = CollisionManager::RayHit(from, dir, lookAhead, hit, &normal, ignore,
+                                               pilotObject ? 2 : 1, kSideStepMask, true);
+      if (t < 1.0f) {
+        // Step aside toward where the obstacle's face points, at half speed.
+        const float step = lookAhead * 0.25f;
+        goal.steerPoint += DotProduct(normal, side) > 0.0f ? side * step : side * -step;
+        goal.valid = true;
+        f = 0.5f;
+      }
+    }
+  }
+
+  float axes[4] = {GetAxis(0), GetAxis(1), GetAxis(2), GetAxis(3)};
+  Controllable::Heading aim = heading;
+  ProcessFire(dt, &aim);
+  AIUtil::UpdatePhysics(this, dt, goal, aim, c.mMaxSpeed, c.mMaxStrafe, c.mDrivingTurnRate,
+                        c.mAimTurnRate, &axes[0], &axes[1], &axes[2], &axes[3]);
+  SetAxis(kAxisStrafe, axes[1]);
+  float& thrust = axes[0];
+  float& turn = axes[2];
+  if (c.mAIThrottleWhileTurning && aiRequests.combat && std::fabs(turn) > 0.0001f) {
+    thrust = thrust >= 0.0f ? std::max(thrust, 0.5f) : std::min(thrust, -0.5f);
+  }
+  thrust *= f;
+
+  // Stuck: back out turning until the body faces away from where it stuck, then drive out
+  // turning for a while; a new recovery waits for the gap after the last.
+  const float now = GameHooks::MissionTime();
+  if (mStuckState == 0 && IsStuck() && now > mLastUnstuckTime + kStuckGap) {
+    mStuckState = 1;
+    mStuckHeading = GetMatrix().GetZAxis();
+  }
+  if (mStuckState == 1) {
+    if (DotProduct(mStuckHeading, GetMatrix().GetZAxis()) < 0.0f) {
+      mStuckState = 2;
+      mStuckStateTime = now;
+    }
+    thrust = -1.0f;
+    turn = 0.5f;
+  }
+  if (mStuckState == 2) {
+    if (now > mStuckStateTime + kStuckDriveOut) {
+      mStuckState = 0;
+      mLastUnstuckTime = now;
+    }
+    thrust = 1.0f;
+    turn = 0.5f;
+  }
+  SetAxis(kAxisThrust, thrust);
+  SetAxis(kAxisTurn, turn);
+  SetAxis(kAxisPitch, axes[3]);
+  return true;
+}
