@@ -138,7 +138,7 @@ const VuvTexture* pcRefractionShader::RefractedTexture() const {
 bool pcRefractionShader::SetDistortedPass(const RenderItem* item) const {
   const VuvTexture* refracted = RefractedTexture();
   if (!refracted) return false;
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 7);
+  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(30, 10);
   water::ColorFloats(ItemColor(item), r[30].v);
   water::SetRows(r, 31, m_diffuseTransform);
   water::SetRows(r, 33, m_bumpTransform);
@@ -148,6 +148,8 @@ bool pcRefractionShader::SetDistortedPass(const RenderItem* item) const {
   } else {
     r[36].Set(1.0f, 0.0f, 0.0f, 0.0f);
   }
+  // The kind's own program text reads the bump matrix from c38, c39.
+  water::SetBumpRows(r, 38, s_bumpMat);
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   Tss(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
   water::SetBumpEnvStates(1, s_bumpMat);

@@ -336,7 +336,7 @@ void pcWaterShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
     RenderFixedDiffuse(item, pass);
     return;
   }
-  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(6, 32);
+  pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(6, 34);
   r[15].SetMatrix4x3(item->m_pmObjWorld ? *item->m_pmObjWorld : gMatrixIdentity);
   const VuvCamera* camera = VuvRenderer::GetCamera();
   const VekVector4 eye = camera ? camera->GetMatrix()[3] : VekVector4(0.0f, 0.0f, 0.0f, 1.0f);
@@ -346,6 +346,8 @@ void pcWaterShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
     water::SetRows(r, 36, m_normalMap.xform1);
   } else {
     water::SetRows(r, 34, m_bumpMap.xform0);
+    // The program text reads the bump matrix of state 3 from c38, c39.
+    if (state == 3) water::SetBumpRows(r, 38, s_bumpMat);
   }
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   if (state == 5) {

@@ -85,6 +85,11 @@ void SetBumpEnvStates(uint32_t stage, const VekMatrix& b) {
   lit::Tss(stage, D3DTSS_BUMPENVMAT11, std::bit_cast<uint32_t>(b[1][1]));
 }
 
+void SetBumpRows(pcVuvVertexShaderConstantRegister* r, int first, const VekMatrix& b) {
+  r[first].Set(b[0][0], b[1][0], 0.0f, 0.0f);
+  r[first + 1].Set(b[0][1], b[1][1], 0.0f, 0.0f);
+}
+
 void FadeConstants(float start, float end, float& z, float& w) {
   if (!(start > 0.0f) || !(end > start)) {
     z = 0.0f;

@@ -38,6 +38,10 @@ VekMatrix TextureMatrix(const VuvTextureTransform& t);
 VekMatrix BumpMatrix(float k);
 // The bump block on a stage's BUMPENVMAT states, as float bits.
 void SetBumpEnvStates(uint32_t stage, const VekMatrix& b);
+// The bump block for the family's own program texts, which cannot read stage states:
+// r[first] = (B[0][0], B[1][0], 0, 0) and r[first + 1] = (B[0][1], B[1][1], 0, 0), the rows
+// that give the offset of a bump texel mapped to -1..1.
+void SetBumpRows(pcVuvVertexShaderConstantRegister* r, int first, const VekMatrix& b);
 
 // The fade pair (z, w) of a range: (0, 1) when start <= 0 or end <= start, else (-k, end k)
 // with k = 1 / (end - start), so that z d + w is 1 at start and 0 at end.
