@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WaterFamilyFixture.h"
+#include "render/shaders/pcOceanShader.h"
 #include "port/d3d/BXIDirect3DPixelShader.h"
 #include "port/d3d/BXIDirect3DVertexShader.h"
 #include "support/LogCapture.h"
@@ -327,6 +328,32 @@ TEST_F(RenderWaterShader, FresnelRangeChoosesReflectionOrRefraction) {
     EXPECT_NEAR(p[2], c.b, 2);
   }
   water->Release();
+}
+
+// The program: all 27 kinds register; the demo's eleven program texts (copied from its data
+// folder by the fixture) compile on this driver without a warning.
+TEST_F(RenderWaterShader, AllKindsRegisterAndDemoProgramsCompile) {
+  EXPECT_EQ(pcVuvShader::GetNumKinds(), 27u);
+  for (uint32_t hash : {pcWaterShader::s_uiRenderTypeHash, pcOceanShader::s_uiRenderTypeHash,
+                        pcRefractionShader::s_uiRenderTypeHash,
+                        pcNormalMapAdderShader::s_uiRenderTypeHash}) {
+    EXPECT_NE(pcVuvShader::FindFactory(hash), nullptr) << hash;
+  }
+  if (!HasPrograms()) GTEST_SKIP() << "no ARB vertex and fragment programs";
+  LogCapture log;
+  pcVuvShader* kinds[3] = {MakeWater(), Make<pcRefractionShader>(0x202),
+                           Make<pcNormalMapAdderShader>(kWaterFormat)};
+  EXPECT_EQ(log.Count(), 0u);
+  const void* programs[11] = {
+      pcWaterShader::s_pVertexShader01,        pcWaterShader::s_pVertexShader23,
+      pcWaterShader::s_pPixelShader0,          pcWaterShader::s_pPixelShader1,
+      pcWaterShader::s_pPixelShader2,          pcRefractionShader::s_pVertexShader,
+      pcRefractionShader::s_pPixelShader,      pcNormalMapAdderShader::s_pVertexShader0,
+      pcNormalMapAdderShader::s_pVertexShader1, pcNormalMapAdderShader::s_pPixelShader0,
+      pcNormalMapAdderShader::s_pPixelShader1,
+  };
+  for (int i = 0; i < 11; ++i) EXPECT_NE(programs[i], nullptr) << water::kProgramFiles[i];
+  for (pcVuvShader* kind : kinds) kind->Release();
 }
 
 }  // namespace
