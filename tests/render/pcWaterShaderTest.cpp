@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "WaterFamilyFixture.h"
+#include "render/ProgramChunkWriter.h"
+#include "render/pcVuvShaderProgram.h"
 #include "render/shaders/pcOceanShader.h"
 #include "port/d3d/BXIDirect3DPixelShader.h"
 #include "port/d3d/BXIDirect3DVertexShader.h"
@@ -328,6 +330,30 @@ TEST_F(RenderWaterShader, FresnelRangeChoosesReflectionOrRefraction) {
     EXPECT_NEAR(p[2], c.b, 2);
   }
   water->Release();
+}
+
+// After a direct unbind the renderer has forgotten its current program: loading the same
+// definition program again binds it on the device again.
+TEST_F(RenderWaterShader, DirectBindsClearTheRenderersRecord) {
+  if (!HasPrograms()) GTEST_SKIP() << "no ARB fragment programs";
+  const std::vector<uint8_t> bytecode = {7, 7, 7};
+  ASSERT_TRUE(WriteProgramFile(data->folder.Path(), false, bytecode,
+                               "*****arb*****\n!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n"));
+  ChunkWriter w;
+  WriteProgramChunk(w, false, bytecode);
+  ExactBuffer bytes(w.Data());
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  std::unique_ptr<pcVuvPixelShader> program(pcVuvPixelShader::Read(chunk));
+  ASSERT_NE(program, nullptr);
+  ASSERT_NE(program->GetShader(), nullptr);
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  VuvRenderer::pcLoadPixelShader(program.get());
+  EXPECT_EQ(device->GetPixelShader(), program->GetShader());
+  water::UnbindProgramsDirect();
+  EXPECT_EQ(device->GetPixelShader(), nullptr);
+  VuvRenderer::pcLoadPixelShader(program.get());
+  EXPECT_EQ(device->GetPixelShader(), program->GetShader());
+  VuvRenderer::pcLoadPixelShader(nullptr);
 }
 
 // The program: all 27 kinds register; the demo's eleven program texts (copied from its data
