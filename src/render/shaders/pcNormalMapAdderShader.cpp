@@ -52,7 +52,19 @@ void pcNormalMapAdderShader::InitFixedFunctionShaderDef() {
   s_shaderDef.InitFixedFunction(0x10, 2, kFFStates);
 }
 
-void pcNormalMapAdderShader::BeginStates(uint32_t state) {
+void pcNormalMapAdderShader::BeginStates(uint32_t state, bool ownPrograms) {
+  VuvRenderer::pcSetCullMode(pcVuvCull_None);
+  Rs(kZWrite, 0);
+  Rs(kAlphaTest, 1);
+  Rs(kZEnable, 0);
+  Rs(kFogEnable, 0);
+  if (ownPrograms) {
+    if (state == 0) {
+      water::BindProgramsDirect(s_pVertexShader0, s_pPixelShader0);
+    } else {
+      water::BindProgramsDirect(s_pVertexShader1, s_pPixelShader1);
+    }
+  }
   if (state == 0) {
     Rs(kAlphaBlend, 0);
   } else {
@@ -65,29 +77,12 @@ void pcNormalMapAdderShader::BeginStates(uint32_t state) {
   for (uint32_t s = 0; s < 4; ++s) Tss(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
 }
 
-// Both pipelines start alike; Fixed binds its own programs between the depth states and the
-// blend states.
 void pcNormalMapAdderShader::Begin_Prog1(uint32_t state, uint32_t) const {
-  VuvRenderer::pcSetCullMode(pcVuvCull_None);
-  Rs(kZWrite, 0);
-  Rs(kAlphaTest, 1);
-  Rs(kZEnable, 0);
-  Rs(kFogEnable, 0);
-  BeginStates(state);
+  BeginStates(state, false);
 }
 
 void pcNormalMapAdderShader::Begin_Fixed(uint32_t state, uint32_t) const {
-  VuvRenderer::pcSetCullMode(pcVuvCull_None);
-  Rs(kZWrite, 0);
-  Rs(kAlphaTest, 1);
-  Rs(kZEnable, 0);
-  Rs(kFogEnable, 0);
-  if (state == 0) {
-    water::BindProgramsDirect(s_pVertexShader0, s_pPixelShader0);
-  } else {
-    water::BindProgramsDirect(s_pVertexShader1, s_pPixelShader1);
-  }
-  BeginStates(state);
+  BeginStates(state, true);
 }
 
 void pcNormalMapAdderShader::End_Fixed(uint32_t, uint32_t) const { water::UnbindProgramsDirect(); }

@@ -64,8 +64,8 @@ class pcNormalMapAdderShader : public pcVuvShader {
   void End_Prog1(uint32_t, uint32_t) const {}
   void Render_Prog1(const RenderItem* item, uint32_t pass) const;
 
-  // The group states of both pipelines.
-  static void BeginStates(uint32_t state);
+  // The group states of both pipelines; Fixed binds its own programs among them.
+  static void BeginStates(uint32_t state, bool ownPrograms);
   // Textures, c3 and the transform rows; then the draw.
   void RenderMaps(const RenderItem* item, bool worldMatrix) const;
 

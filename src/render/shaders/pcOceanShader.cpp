@@ -38,11 +38,7 @@ void OceanSetUp() {
 void FadeSetUp() {
   Rs(kFogEnable, 0);
   Rs(kColorWrite, 8);
-  BindTexture(0, pcOceanShader::kuiLinearRamp);
-  Address(0, kAddressClamp);
-  Tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-  Tss(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
-  VuvRenderer::pcFFSetTextureTransform(0, VuvRenderer::pcGetNearSceneFadeTextureTransform());
+  FadeRampStage(0, false);  // "linear_ramp" by view depth, clamped
   ColorOp(0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
   AlphaOp(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
   DisableStage(1);

@@ -3,7 +3,6 @@
 #include "render/RenderItem.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvTexture.h"
-#include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/detail/LitMaterialRules.h"
 #include "render/shaders/detail/WaterKindRules.h"
@@ -229,20 +228,7 @@ void pcRefractionShader::Render_Fixed(const RenderItem* item, uint32_t) const {
   s_d3dMat.Diffuse = ColorValue(c);
   s_d3dMat.Ambient = ColorValue(c);
   SetDeviceMaterial(s_d3dMat);
-  const uint32_t format = item->m_pPrim ? item->m_pPrim->GetFormatFlags() : 0;
-  if (format & RVF_LIGHTINGCOLOR) {
-    Rs(kColorVertex, 1);
-    Rs(kEmissiveSource, D3DMCS_COLOR1);
-    Rs(kDiffuseSource, D3DMCS_MATERIAL);
-    Rs(kAmbientSource, D3DMCS_MATERIAL);
-  } else if (format & RVF_COLOR) {
-    Rs(kColorVertex, 1);
-    Rs(kEmissiveSource, D3DMCS_MATERIAL);
-    Rs(kDiffuseSource, D3DMCS_COLOR1);
-    Rs(kAmbientSource, D3DMCS_COLOR1);
-  } else {
-    Rs(kColorVertex, 0);
-  }
+  SetVertexColorSources(item);
   SetCull();
   if (state == 3) {
     const VuvTexture* refracted = RefractedTexture();

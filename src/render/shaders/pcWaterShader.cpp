@@ -216,6 +216,13 @@ void pcWaterShader::SetSpecularMask(VuvTexture* t0, VuvTextureTransform* x0, Vuv
   water::SetPair(m_specularMask, t0, x0, t1, x1, blend);
 }
 
+void pcWaterShader::BindNormalMaps(uint32_t blendRegister) const {
+  SetTexture(0, m_normalMap.pTexture0);
+  SetTexture(1, m_normalMap.pTexture1);
+  const float b = m_normalMap.fBlend;
+  water::SetPixelConstant(blendRegister, b, b, b, b);
+}
+
 void pcWaterShader::SetColorConstants() {
   water::SetPixelConstant(0, s_refractionColor);
   water::SetPixelConstant(1, s_reflectionColor);
@@ -351,11 +358,8 @@ void pcWaterShader::Render_Fixed(const RenderItem* item, uint32_t pass) const {
   }
   VuvRenderer::pcUnlockVertexShaderConstants(r);
   if (state == 5) {
-    SetTexture(0, m_normalMap.pTexture0);
-    SetTexture(1, m_normalMap.pTexture1);
+    BindNormalMaps(3);
     BindTexture(2, kuiCubeNormalizationMap);
-    const float b = m_normalMap.fBlend;
-    water::SetPixelConstant(3, b, b, b, b);
   } else {
     SetTexture(0, m_pAccumulatedNormalMap);
     BindTexture(1, kuiCubeNormalizationMap);
@@ -421,12 +425,9 @@ void pcWaterShader::Render_Prog1(const RenderItem* item, uint32_t pass) const {
     water::SetRows(r, 34, m_normalMap.xform0);
     water::SetRows(r, 36, m_normalMap.xform1);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
-    SetTexture(0, m_normalMap.pTexture0);
-    SetTexture(1, m_normalMap.pTexture1);
+    BindNormalMaps(3);
     BindTexture(2, kuiCubeNormalizationMap);
     SetTexture(3, m_pReflectionTexture);
-    const float b = m_normalMap.fBlend;
-    water::SetPixelConstant(3, b, b, b, b);
   } else if (state == 4) {
     pcVuvVertexShaderConstantRegister* r = VuvRenderer::pcLockVertexShaderConstants(34, 8);
     water::SetRows(r, 34, m_diffuseMap.xform0);
@@ -497,12 +498,9 @@ void pcWaterShader::Render_Prog2(const RenderItem* item, uint32_t pass) const {
     water::SetRows(r, 33, m_normalMap.xform0);
     water::SetRows(r, 35, m_normalMap.xform1);
     VuvRenderer::pcUnlockVertexShaderConstants(r);
-    SetTexture(0, m_normalMap.pTexture0);
-    SetTexture(1, m_normalMap.pTexture1);
+    BindNormalMaps(7);
     SetTexture(2, m_pReflectionTexture);
     BindTexture(3, kuiCubeNormalizationMap);
-    const float b = m_normalMap.fBlend;
-    water::SetPixelConstant(7, b, b, b, b);
   }
   water::SetPixelConstant(0, s_refractionColor);
   water::SetPixelConstant(1, s_fresnelMinMax);

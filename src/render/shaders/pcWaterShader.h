@@ -113,6 +113,9 @@ class pcWaterShader : public pcVuvShader {
 
   // Pass 0 of every fixed state: material, diffuse texture and factor, the sun, the draw.
   void RenderFixedDiffuse(const RenderItem* item, uint32_t pass) const;
+  // The two normal maps on stages 0 and 1, their blend in all four components of a pixel
+  // constant.
+  void BindNormalMaps(uint32_t blendRegister) const;
   // Pixel constants c0-c2 of the Fixed and Prog1 programs.
   static void SetColorConstants();
 
