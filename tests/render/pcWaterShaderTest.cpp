@@ -209,6 +209,60 @@ TEST_F(RenderWaterShader, Prog1TransformRowsAndFade) {
   water->Release();
 }
 
+// Prog2, state 1: its own register layout (c31 the specular direction, c32 and c33 the bump
+// matrix, B = 0.03 I for a camera looking down -Z; c0 refraction, c1 Fresnel, c4 reflection).
+// Prog1 state 4: the diffuse and specular-mask pairs.
+TEST_F(RenderWaterShader, Prog2AndLowQualityRegisters) {
+  AtLevel(2);
+  ReadProg1("Water", "water_shader.xml", {0, 2, 2}, 2);
+  pcWaterShader* water = MakeWater();
+  VuvTexture* acc = LoadFlat("accumulated", 128);
+  VuvTexture* reflection = LoadFlat("reflection", 60);
+  water->m_pAccumulatedNormalMap = acc;
+  water->m_pReflectionTexture = reflection;
+  SetColor(pcWaterShader::s_refractionColor, 0.1f, 0.2f, 0.3f, 0.4f);
+  SetColor(pcWaterShader::s_fresnelMinMax, 0.0f, 0.0f, 0.25f, 0.75f);
+  SetColor(pcWaterShader::s_reflectionColor, 0.5f, 0.6f, 0.7f, 0.8f);
+  pcWaterShader::s_vSpecularDirection = VekVector3(0.0f, -1.0f, 0.0f);
+  pcVuvPrimitive* prim = SlantedPatch();
+  DrawItem(prim, water);
+  ASSERT_EQ(draws.size(), 2u);
+  const DrawSnapshot& d = draws[1];
+  const float expected[4][4] = {
+      {0, 1, 0, 0.5f}, {0.03f, 0, 0, 1}, {0, 0.03f, 0, 1}, {0, 0.5f, -0.5f, 0}};
+  for (int r = 0; r < 4; ++r) {
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(d.vc[1 + r][i], expected[r][i], 1e-6f) << r << "," << i;
+  }
+  EXPECT_EQ(d.textures[0], Tex(acc));
+  EXPECT_EQ(d.textures[1], Tex(reflection));
+  EXPECT_FLOAT_EQ(d.pc[0][0], 0.1f);
+  EXPECT_FLOAT_EQ(d.pc[1][3], 0.75f);
+  EXPECT_FLOAT_EQ(d.pc[4][2], 0.7f);
+  water->Release();
+
+  AtLevel(1);
+  ReadProg1("Water", "water_shader.xml", {2, 2, 2, 1, 1});
+  SetOption(3, 0);
+  pcWaterShader* low = MakeWater();
+  VuvTexture* mask0 = LoadFlat("mask0", 10);
+  VuvTexture* mask1 = LoadFlat("mask1", 20);
+  VuvTextureTransform t{1, 1, 0, 0, 1, 0.5f, 0};
+  low->SetDiffuseMap(acc, nullptr, reflection, &t, 0.25f);
+  low->SetSpecularMask(mask0, nullptr, mask1, nullptr, 0.75f);
+  DrawItem(prim, low);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].textures[0], nullptr);
+  EXPECT_EQ(draws[0].textures[1], Tex(reflection));
+  EXPECT_EQ(draws[0].textures[2], Tex(mask0));
+  EXPECT_EQ(draws[0].textures[3], Tex(mask1));
+  EXPECT_EQ(draws[0].vc[6][3], 0.5f);  // c36: the second diffuse transform's row U (a, c, 0, e)
+  EXPECT_EQ(draws[0].pc[3][0], 0.25f);
+  EXPECT_EQ(draws[0].pc[4][0], 0.75f);
+  EXPECT_EQ(draws[0].tss[2][D3DTSS_TEXTURETRANSFORMFLAGS], D3DTTFF_DISABLE);
+  prim->Release();
+  low->Release();
+}
+
 // Fixed state 2: the texture factors of the diffuse and specular-mask blends, the material
 // from the refraction colour; state 4: the programs in pass 1 and none after the group.
 TEST_F(RenderWaterShader, FixedFactorsAndProgramPass) {

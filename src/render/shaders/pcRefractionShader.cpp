@@ -128,8 +128,11 @@ const VuvTexture* pcRefractionShader::RefractedTexture() const {
   IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(2);
   if (!buffer) return nullptr;
   if (!m_pBufferTexture || m_pBufferTexture->GetDeviceTexture() != buffer) {
+    // The new wrapper is made before the old one goes, so that the state cache, which knows
+    // textures by address, never takes it for the old one.
+    VuvTexture* made = new VuvTexture(buffer, 0);
     delete m_pBufferTexture;
-    m_pBufferTexture = new VuvTexture(buffer, 0);
+    m_pBufferTexture = made;
   }
   return m_pBufferTexture;
 }
