@@ -73,7 +73,8 @@ TEST_F(RenderNormalMapAdderShader, Prog1StatesAndTextures) {
   }
 
   // No second texture: the hemisphere map on stage 2, stage 1 empty, c3 untouched.
-  VuvRenderer::pcGetDevice()->SetPixelShaderConstantF(3, std::array<float, 4>{7, 7, 7, 7}.data(), 1);
+  const float sentinel[4] = {7, 7, 7, 7};
+  VuvRenderer::pcGetDevice()->SetPixelShaderConstantF(3, sentinel, 1);
   accumulation->m_maps.pTexture1 = nullptr;
   DrawItem(patch, accumulation);
   ASSERT_EQ(draws.size(), 1u);

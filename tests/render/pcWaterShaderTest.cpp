@@ -391,8 +391,8 @@ TEST_F(RenderWaterShader, FresnelRangeChoosesReflectionOrRefraction) {
 TEST_F(RenderWaterShader, DirectBindsClearTheRenderersRecord) {
   if (!HasPrograms()) GTEST_SKIP() << "no ARB fragment programs";
   const std::vector<uint8_t> bytecode = {7, 7, 7};
-  ASSERT_TRUE(WriteProgramFile(data->folder.Path(), false, bytecode,
-                               "*****arb*****\n!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n"));
+  const char* text = "*****arb*****\n!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
+  ASSERT_TRUE(WriteProgramFile(data->folder.Path(), false, bytecode, text));
   ChunkWriter w;
   WriteProgramChunk(w, false, bytecode);
   ExactBuffer bytes(w.Data());

@@ -253,7 +253,9 @@ void pcRefractionShader::Render_Fixed(const RenderItem* item, uint32_t) const {
 uint32_t pcRefractionShader::GetState_Prog1(const RenderItem*) const {
   const bool nearScene = VuvRenderer::pcIsNearScene();
   // The definition carries Prog1's programs: the files do not count here.
-  if (s_projectedBump && s_bumpEnable && water::DistortionEnabled()) return m_uiDiffuseTextureHash == 0 ? 3 : (nearScene ? 1 : 0);
+  if (s_projectedBump && s_bumpEnable && water::DistortionEnabled()) {
+    return m_uiDiffuseTextureHash == 0 ? 3 : (nearScene ? 1 : 0);
+  }
   return nearScene ? 2 : 0;
 }
 

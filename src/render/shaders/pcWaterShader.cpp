@@ -129,7 +129,9 @@ void ProgramPassAddressing(uint32_t accumulatedBumped, uint32_t accumulated) {
   ClampUVW(2);
 }
 
-void SetTexture(uint32_t stage, const VuvTexture* texture) { VuvRenderer::pcSetTexture(stage, texture); }
+void SetTexture(uint32_t stage, const VuvTexture* texture) {
+  VuvRenderer::pcSetTexture(stage, texture);
+}
 
 }  // namespace
 

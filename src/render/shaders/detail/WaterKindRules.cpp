@@ -109,8 +109,8 @@ void NearSceneFade(float& z, float& w) {
     return;
   }
   const float zoom = camera->GetZoom();
-  FadeConstants(zoom * SKRenderer::GetNearSceneFadeStart(), zoom * SKRenderer::GetNearSceneFadeEnd(),
-                z, w);
+  FadeConstants(zoom * SKRenderer::GetNearSceneFadeStart(),
+                zoom * SKRenderer::GetNearSceneFadeEnd(), z, w);
 }
 
 bool ArbFragmentPrograms() {
