@@ -8,6 +8,7 @@
 
 #include "WaterFamilyFixture.h"
 #include "render/ProgramChunkWriter.h"
+#include "render/TextureWriter.h"
 #include "render/pcVuvShaderProgram.h"
 #include "render/shaders/pcOceanShader.h"
 #include "port/d3d/BXIDirect3DPixelShader.h"
@@ -307,6 +308,29 @@ TEST_F(RenderWaterShader, FixedFactorsAndProgramPass) {
   EXPECT_EQ(draws[1].textures[2], nullptr);
   EXPECT_EQ(draws[1].textures[3], Tex(reflection));
   EXPECT_EQ(VuvRenderer::pcGetDevice()->GetVertexShader(), nullptr);
+  EXPECT_EQ(VuvRenderer::pcGetDevice()->GetPixelShader(), nullptr);
+
+  // State 3 adds the bump map on stage 2; state 5 (no accumulated map) takes the two normal
+  // maps, the cube map on stage 2 and their blend in c3, with the other programs.
+  VuvTexture* cube = Load(CubeNormalizationMapTexture());
+  VuvTexture* bump = LoadFlat("bump", 90);
+  withPrograms->SetBumpMap(bump, nullptr, nullptr, nullptr, 0.0f);
+  withPrograms->SetNormalMap(acc, nullptr, bump, nullptr, 0.25f);
+  SetOption(3, 2);
+  DrawItem(prim, withPrograms);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[1].pixelProgram, pcWaterShader::s_pPixelShader0);
+  EXPECT_EQ(draws[1].textures[1], Tex(cube));
+  EXPECT_EQ(draws[1].textures[2], Tex(bump));
+  withPrograms->m_pAccumulatedNormalMap = nullptr;
+  DrawItem(prim, withPrograms);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[1].vertexProgram, pcWaterShader::s_pVertexShader23);
+  EXPECT_EQ(draws[1].pixelProgram, pcWaterShader::s_pPixelShader2);
+  EXPECT_EQ(draws[1].textures[0], Tex(acc));
+  EXPECT_EQ(draws[1].textures[1], Tex(bump));
+  EXPECT_EQ(draws[1].textures[2], Tex(cube));
+  EXPECT_EQ(draws[1].pc[3][1], 0.25f);
   EXPECT_EQ(VuvRenderer::pcGetDevice()->GetPixelShader(), nullptr);
   prim->Release();
   withPrograms->Release();
