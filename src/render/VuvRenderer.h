@@ -215,6 +215,9 @@ class VuvRenderer {
   // unbinds).
   static void pcLoadVertexShader(const pcVuvVertexShader* program);
   static void pcLoadPixelShader(const pcVuvPixelShader* program);
+  // Clears the record of the current programs after a shader bound or unbound programs on
+  // the device directly, so that the next load binds again.
+  static void pcForgetCurrentPrograms();
   // Binds a buffer (null: none) to a stream with its stride when it is not bound there.
   static void pcSetStreamSource(uint32_t stream, const pcVuvVertexBuffer* buffer);
   static pcVuvVertexShaderConstantRegister* pcLockVertexShaderConstants(int first, int count);

@@ -235,6 +235,11 @@ void VuvRenderer::pcLoadPixelShader(const pcVuvPixelShader* program) {
   sCurrentPixelProgram = shader;
 }
 
+void VuvRenderer::pcForgetCurrentPrograms() {
+  sCurrentVertexProgram = nullptr;
+  sCurrentPixelProgram = nullptr;
+}
+
 void VuvRenderer::pcSetStreamSource(uint32_t stream, const pcVuvVertexBuffer* buffer) {
   RendererData& d = Data();
   if (stream >= 16) return;

@@ -26,12 +26,15 @@ std::string ProgramFileName(bool vertex, uint32_t crc) {
 }
 
 bool ReadProgramBlock(bool vertex, uint32_t crc, std::vector<uint8_t>& block) {
-  const std::string name = ProgramFileName(vertex, crc);
+  return ReadProgramFile(ProgramFileName(vertex, crc), crc, block);
+}
+
+bool ReadProgramFile(const std::string& name, uint32_t key, std::vector<uint8_t>& block) {
   const std::string path = VekPath::ResolveCase(name.c_str());
   std::FILE* file = std::fopen(path.c_str(), "rb");
   VEK_FAIL_COND_V(!file, false, "shader program file %s is missing", name.c_str());
   block.assign(4 + kMaxProgramText + 1, 0);
-  for (int i = 0; i < 4; ++i) block[size_t(i)] = static_cast<uint8_t>(crc >> (8 * i));
+  for (int i = 0; i < 4; ++i) block[size_t(i)] = static_cast<uint8_t>(key >> (8 * i));
   const size_t got = std::fread(block.data() + 4, 1, kMaxProgramText, file);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);

@@ -29,6 +29,8 @@ std::string ProgramFileName(bool vertex, uint32_t crc);
 // most kMaxProgramText bytes of the file's text and a NUL. False, with a warning, when the
 // file cannot be opened or read.
 bool ReadProgramBlock(bool vertex, uint32_t crc, std::vector<uint8_t>& block);
+// The same block from a named file under the current folder, behind the given key.
+bool ReadProgramFile(const std::string& name, uint32_t key, std::vector<uint8_t>& block);
 
 }  // namespace vuv::program
 

@@ -55,18 +55,21 @@ inline ShaderDef OnePipeDef(const char* renderType, const char* name, const Shad
   def.pipes = {pipe};
   return def;
 }
-// A Prog1 definition without programs: state s has passCounts[s] passes.
+// A Prog1 (or another pipeline's) definition without programs: state s has passCounts[s]
+// passes.
 inline void ReadProg1(const char* renderType, const char* name,
-                      const std::vector<uint32_t>& passCounts) {
+                      const std::vector<uint32_t>& passCounts, uint32_t pipeline = 1) {
   ShaderDefPipe pipe;
-  pipe.pipeline = 1;
+  pipe.pipeline = pipeline;
   for (uint32_t s = 0; s < passCounts.size(); ++s) {
     ShaderDefState state;
     state.index = s;
     for (uint32_t p = 0; p < passCounts[s]; ++p) state.passes.push_back({0x42, {}, -1});
     pipe.states.push_back(state);
   }
-  ReadDef(OnePipeDef(renderType, name, pipe));
+  ShaderDef def = OnePipeDef(renderType, name, pipe);
+  def.wanted = pipeline;
+  ReadDef(def);
 }
 
 // The test's own data folder as the current folder (program files are found there).
@@ -141,6 +144,8 @@ struct DrawSnapshot {
   D3DMATERIAL9 material;
   float vc[8][4];  // vertex constants c30-c37
   float pc[5][4];  // pixel constants c0-c4
+  BXIDirect3DVertexShader* vertexProgram;  // the device's current programs
+  BXIDirect3DPixelShader* pixelProgram;
   const float* Transform(int stage) const {
     return reinterpret_cast<const float*>(&texTransform[stage]);
   }
@@ -168,6 +173,8 @@ inline void RecordDraw(const BXIDirect3DDevice& device, void* user) {
   for (uint32_t r = 0; r < 5; ++r) {
     for (int i = 0; i < 4; ++i) s.pc[r][i] = device.GetPixelShaderConstant(r)[i];
   }
+  s.vertexProgram = device.GetVertexShader();
+  s.pixelProgram = device.GetPixelShader();
   static_cast<std::vector<DrawSnapshot>*>(user)->push_back(s);
 }
 

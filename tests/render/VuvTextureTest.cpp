@@ -317,6 +317,14 @@ TEST_F(RenderTexturePixels, DemoCommonLevelTextureIsADeviceTexture) {
   ASSERT_NE(texture->GetDeviceTexture(), nullptr);
   EXPECT_EQ(texture->GetType(), uint32_t(VuvTexture::kType2D));
   EXPECT_GT(texture->GetLoadedBytes(), 0u);
+  // The water family's two normalisation maps.
+  const VuvTexture* cube = VuvTexture::Find(VekHash("cube_normalizationmap").Get());
+  ASSERT_NE(cube, nullptr);
+  EXPECT_NE(cube->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(cube->GetType(), uint32_t(VuvTexture::kTypeCube));
+  const VuvTexture* hemisphere = VuvTexture::Find(VekHash("hemisphere_normalizationmap").Get());
+  ASSERT_NE(hemisphere, nullptr);
+  EXPECT_NE(hemisphere->GetDeviceTexture(), nullptr);
 }
 #endif
 

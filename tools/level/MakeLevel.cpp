@@ -59,6 +59,7 @@
 //   tex:linear_ramp, tex:specularspot   the shader family's named textures (render/TextureWriter.h)
 //   sky:sun:A[/B]           a "sky_" chunk whose sun information gives the sun's angles in
 //                           degrees: A from the vertical (180 straight down), B about it
+//   tex:cube_normalizationmap, tex:hemisphere_normalizationmap   the water family's normal maps
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
@@ -374,6 +375,10 @@ int main(int argc, char** argv) {
     } else if (item == "tex:linear_ramp" || item == "tex:specularspot") {
       WriteTexture(writer.Raw(),
                    item == "tex:linear_ramp" ? LinearRampTexture() : SpecularSpotTexture());
+    } else if (item == "tex:cube_normalizationmap") {
+      WriteTexture(writer.Raw(), CubeNormalizationMapTexture());
+    } else if (item == "tex:hemisphere_normalizationmap") {
+      WriteTexture(writer.Raw(), HemisphereNormalizationMapTexture());
     } else if (item.rfind("tex:", 0) == 0) {
       if (!AddTexture(writer, item.substr(4))) {
         std::cerr << "korvalen_level: " << item << ": expected tex:NAME:SIZE\n";

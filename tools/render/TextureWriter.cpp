@@ -95,6 +95,12 @@ TextureDesc OneLevelTexture(const std::string& name, int16_t width, int16_t heig
   return t;
 }
 
+// A vector in -1..1 as B, G, R, A bytes 0.5 + 0.5 v, alpha 255.
+void AppendNormal(std::vector<uint8_t>& texels, float x, float y, float z) {
+  auto byte = [](float v) { return static_cast<uint8_t>(std::lround(127.5f + 127.5f * v)); };
+  texels.insert(texels.end(), {byte(z), byte(y), byte(x), 255});
+}
+
 }  // namespace
 
 TextureDesc LinearRampTexture() {
@@ -118,4 +124,42 @@ TextureDesc SpecularSpotTexture() {
     }
   }
   return OneLevelTexture("specularspot", 64, 64, std::move(texels));
+}
+
+TextureDesc CubeNormalizationMapTexture() {
+  constexpr int kSize = 32;
+  TextureDesc t = OneLevelTexture("cube_normalizationmap", kSize, kSize, {});
+  TextureEncodingDesc& e = t.encodings[0];
+  e.type = 2;
+  e.faces.clear();
+  for (int face = 0; face < 6; ++face) {
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const float s = 2.0f * (static_cast<float>(x) + 0.5f) / kSize - 1.0f;
+        const float u = 2.0f * (static_cast<float>(y) + 0.5f) / kSize - 1.0f;
+        // The direction of the texel on each face, in the cube-map face convention.
+        const float dirs[6][3] = {{1, -u, -s}, {-1, -u, s}, {s, 1, u},
+                                  {s, -1, -u}, {s, -u, 1},  {-s, -u, -1}};
+        const float* d = dirs[face];
+        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        AppendNormal(texels, d[0] / len, d[1] / len, d[2] / len);
+      }
+    }
+    e.faces.push_back({TextureLevelDesc{0, std::move(texels), -1}});
+  }
+  return t;
+}
+
+TextureDesc HemisphereNormalizationMapTexture() {
+  constexpr int kSize = 32;
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float nx = 2.0f * (static_cast<float>(x) + 0.5f) / kSize - 1.0f;
+      const float ny = 2.0f * (static_cast<float>(y) + 0.5f) / kSize - 1.0f;
+      AppendNormal(texels, nx, ny, std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny)));
+    }
+  }
+  return OneLevelTexture("hemisphere_normalizationmap", kSize, kSize, std::move(texels));
 }

@@ -49,5 +49,11 @@ std::vector<uint8_t> Dxt1Block(uint16_t colour0, uint16_t colour1, uint32_t indi
 // fade, detail and terrain rules read it in that direction);
 // "specularspot", 64 x 64, grey, alpha 255 x max(0, 1 - 2r)^2 with r the distance of the texel
 // centre from the texture's centre (in texture units).
+// "cube_normalizationmap", a 32 x 32 cube (faces +X, -X, +Y, -Y, +Z, -Z): each texel its unit
+// direction n as 0.5 + 0.5 n in red, green, blue, alpha 255;
+// "hemisphere_normalizationmap", 32 x 32: (2u - 1, 2v - 1, the root of what is left of 1) at the
+// texel centre (u, v), encoded alike (the root 0 outside the unit circle).
 TextureDesc LinearRampTexture();
 TextureDesc SpecularSpotTexture();
+TextureDesc CubeNormalizationMapTexture();
+TextureDesc HemisphereNormalizationMapTexture();

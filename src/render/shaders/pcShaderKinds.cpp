@@ -10,10 +10,13 @@
 #include "render/shaders/pcFoliageShader.h"
 #include "render/shaders/pcInterfaceShader.h"
 #include "render/shaders/pcLightBeamShader.h"
+#include "render/shaders/pcNormalMapAdderShader.h"
 #include "render/shaders/pcNormalShader.h"
+#include "render/shaders/pcOceanShader.h"
 #include "render/shaders/pcParticleShader.h"
 #include "render/shaders/pcPreReflectionShader.h"
 #include "render/shaders/pcRainShader.h"
+#include "render/shaders/pcRefractionShader.h"
 #include "render/shaders/pcSampleShader.h"
 #include "render/shaders/pcScrollShader.h"
 #include "render/shaders/pcShadowQuadShader.h"
@@ -24,6 +27,7 @@
 #include "render/shaders/pcStencilShadowShader.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "render/shaders/pcVuvShader.h"
+#include "render/shaders/pcWaterShader.h"
 #include "render/shaders/pcZPrepassShader.h"
 
 void pcRegisterShaderKinds() {
@@ -50,4 +54,8 @@ void pcRegisterShaderKinds() {
   pcInterfaceShader::_RegisterKind();
   pcSpriteShader::_RegisterKind();
   pcShieldShader::_RegisterKind();
+  pcWaterShader::_RegisterKind();
+  pcOceanShader::_RegisterKind();
+  pcRefractionShader::_RegisterKind();
+  pcNormalMapAdderShader::_RegisterKind();
 }

@@ -194,7 +194,7 @@ void SetDeviceMaterial(const D3DMATERIAL9& material) {
   if (IDirect3DDevice9* device = VuvRenderer::pcGetDevice()) device->SetMaterial(&material);
 }
 
-void SetVertexColorStates(const RenderItem* item, const VuvColor& c) {
+uint32_t SetVertexColorSources(const RenderItem* item) {
   const uint32_t format = item->m_pPrim ? item->m_pPrim->GetFormatFlags() : 0;
   if (format & RVF_LIGHTINGCOLOR) {
     Rs(kColorVertex, 1);
@@ -206,11 +206,17 @@ void SetVertexColorStates(const RenderItem* item, const VuvColor& c) {
     Rs(kEmissiveSource, D3DMCS_MATERIAL);
     Rs(kDiffuseSource, D3DMCS_COLOR1);
     Rs(kAmbientSource, D3DMCS_COLOR1);
-    if (!(c == kWhite) && (item->m_uiLightingFlags & 0x1F) == 0) {
-      Rs(kAmbient, uint32_t{c.a} << 24 | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
-    }
   } else {
     Rs(kColorVertex, 0);
+  }
+  return format;
+}
+
+void SetVertexColorStates(const RenderItem* item, const VuvColor& c) {
+  const uint32_t format = SetVertexColorSources(item);
+  if ((format & RVF_COLOR) && !(format & RVF_LIGHTINGCOLOR) && !(c == kWhite) &&
+      (item->m_uiLightingFlags & 0x1F) == 0) {
+    Rs(kAmbient, uint32_t{c.a} << 24 | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
   }
 }
 

@@ -143,6 +143,9 @@ void ZWriteUnlessPrepassed(const RenderItem* item);
 void SetAlphaTest(uint32_t flags, uint8_t alphaRef);
 // The device material (set on the device directly, not through the cache).
 void SetDeviceMaterial(const D3DMATERIAL9& material);
+// The material sources by the item's vertex format: a lighting colour is emissive, a plain
+// colour diffuse and ambient, neither switches vertex colours off. Returns the format flags.
+uint32_t SetVertexColorSources(const RenderItem* item);
 // Vertex-colour states by the item's vertex format; with plain colours, no lights and a
 // material colour other than white, the ambient is that colour.
 void SetVertexColorStates(const RenderItem* item, const VuvColor& c);

@@ -1,0 +1,106 @@
+#pragma once
+// pcRefractionShader: transparent geometry that shows the scene behind it distorted (the
+// heat shimmer). The back-buffer copy in buffer slot 2, or a given refraction texture, is
+// projected onto the geometry in screen space, its coordinates perturbed by a scrolling bump
+// texture under a rotating bump matrix, and tinted by the diffuse texture and the colours.
+//
+// Fixed and Prog1. The distorted Fixed state runs the kind's own program files (bound on the
+// device directly, unbound after the group); without ARB fragment programs, or when a file is
+// missing or rejected (one warning, no program), distortion stays off. A distorted pass with
+// neither a refraction map nor buffer slot 2 draws nothing. Main thread only.
+
+#include <cstdint>
+
+#include "core/VekHash.h"
+#include "core/VekMatrix.h"
+#include "core/VuvColor.h"
+#include "render/RenderItem.h"
+#include "render/shaders/WaterTexturePair.h"
+#include "render/shaders/pcVuvShader.h"
+
+#include "port/d3d/BXD3DStates.h"
+
+class BXIDirect3DPixelShader;
+class BXIDirect3DVertexShader;
+class VuvTexture;
+class pcVuvVertexFormat;
+namespace shader_detail {
+struct KindRegistration;
+}  // namespace shader_detail
+
+class pcRefractionShader : public pcVuvShader {
+ public:
+  static constexpr uint32_t s_uiRenderTypeHash = VekHash("Refraction").Get();
+  static constexpr uint32_t kuiLinearRamp = VekHash("linear_ramp").Get();
+  static constexpr uint32_t kProgramId = 0xFEFFFF01u;
+  static constexpr uint32_t kFlagTwoSided = 0x10000;
+
+  uint32_t GetRenderPhase(const VuvColor&, const VuvShadingState*) const override { return 8; }
+  uint32_t GetRenderTypeHash() const override { return s_uiRenderTypeHash; }
+  void Bind() override;
+  pcVuvShader* _Create(uint32_t vertexFormat, const uint32_t* textureHashes, uint32_t numTextures,
+                       uint32_t flags, const VuvColor& color0,
+                       const VuvColor& color1) const override;
+  void _StaticInit() override;
+  pcVuvShaderDef* GetShaderDef() const override { return &s_shaderDef; }
+  void InitFixedFunctionShaderDef() override;
+
+  ~pcRefractionShader() override;
+  static void _RegisterKind();
+
+  // Texture hashes (0: none) with their transforms; a null transform clears its flag.
+  virtual void SetDiffuseMap(uint32_t textureHash, VuvTextureTransform* transform);
+  virtual void SetBumpMap(uint32_t textureHash, VuvTextureTransform* transform);
+  // Null: buffer slot 2, the back-buffer copy.
+  virtual void SetRefractionMap(VuvTexture* texture) { m_pRefractionMap = texture; }
+  virtual void SetDistortionScale(float scale) { m_fDistortionScale = scale; }
+
+  const pcVuvVertexFormat* m_pVertexFormat = nullptr;
+  uint32_t m_uiFlags = 0;
+  VuvColor m_color{255, 255, 255, 255};
+  VuvTextureTransform m_diffuseTransform{};
+  VuvTextureTransform m_bumpTransform{};
+  float m_fDistortionScale = 0.015f;
+  uint32_t m_uiDiffuseTextureHash = 0;
+  uint32_t m_uiBumpTextureHash = 0;
+  VuvTexture* m_pRefractionMap = nullptr;
+
+  static BXIDirect3DVertexShader* s_pVertexShader;
+  static BXIDirect3DPixelShader* s_pPixelShader;
+  static bool s_projectedBump;
+  static bool s_bumpEnable;
+  static D3DMATERIAL9 s_d3dMat;
+  static VekMatrix s_bumpMat;
+  static VekMatrix s_refractionTexMat;
+  static pcVuvShaderDef s_shaderDef;
+
+ private:
+  friend struct shader_detail::KindRegistration;
+
+  // Fixed distortion: ARB fragment programs with both files loaded, and the distortion switch.
+  static bool Distort();
+
+  uint32_t GetState_Fixed(const RenderItem* item) const;
+  void Begin_Fixed(uint32_t state, uint32_t pass) const;
+  void End_Fixed(uint32_t state, uint32_t pass) const;
+  void Render_Fixed(const RenderItem* item, uint32_t pass) const;
+  uint32_t GetState_Prog1(const RenderItem* item) const;
+  void Begin_Prog1(uint32_t state, uint32_t pass) const;
+  void End_Prog1(uint32_t, uint32_t) const {}
+  void Render_Prog1(const RenderItem* item, uint32_t pass) const;
+
+  // The item colour: the creation colour times the item's.
+  VuvColor ItemColor(const RenderItem* item) const { return m_color * item->m_color; }
+  void SetCull() const;
+  // The texture refracted: the given map, else buffer slot 2; null when neither exists.
+  const VuvTexture* RefractedTexture() const;
+  // c30-c36 and the bump stages of a distorted pass; false when there is nothing to refract.
+  bool SetDistortedPass(const RenderItem* item) const;
+
+  // Buffer slot 2 as a texture the state cache can bind, remade when the slot's texture
+  // changes; holds a reference on it.
+  mutable VuvTexture* m_pBufferTexture = nullptr;
+
+  static pcRefractionShader* s_Factory;
+  static PipelineTables s_tables;
+};
