@@ -100,6 +100,10 @@ class AIUtil {
   // An important unit runs its AI every turn: in a network game, when fast (10 m/s or more),
   // within 45 m of the main camera or in any camera's view.
   static bool IsImportant(const GameObject* unit);
+  // Whether the candidate is worth fighting for self: alive, able to be hurt (not
+  // indestructible), a suitable enemy by its own account and an enemy of self, tested in that
+  // order.
+  static bool IsValidEnemy(const GameObject* self, const GameObject* candidate);
   // The aim error of an AI shooter: the aimer's direction follows the wanted one (unit length)
   // with a limited angular acceleration and damping, snapping to 30 degrees off first when it is
   // further away. Returns the new aim direction; with a frame time of 0 or less, the current one.

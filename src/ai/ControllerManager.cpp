@@ -10,6 +10,7 @@
 #include "ai/path/PathManager.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
+#include "rules/TeamManager.h"
 
 bool gPreVision = false;
 bool gCtrlMgrIsEven = true;
@@ -28,6 +29,8 @@ bool gListsBuilt = false;
 VekList<Controller>* List(int which) {
   return std::launder(reinterpret_cast<VekList<Controller>*>(gListStorage[which]));
 }
+ControllerManager::PerceptionHooks gPerception;
+
 // Releases asked for while Update walks the lists, done after the walk.
 std::vector<Controller*> gPendingReleases;
 
@@ -40,6 +43,8 @@ GameObject* ObjectOf(Controller* c) {
 }
 
 }  // namespace
+
+void ControllerManager::SetPerceptionHooks(const PerceptionHooks& hooks) { gPerception = hooks; }
 
 void ControllerManager::Reset() {
   sPlayerCtrls = nullptr;
@@ -125,8 +130,23 @@ void ControllerManager::sUpdateFriendlyFire() {
   for (auto it = sAICtrls->Begin(); it != nullptr; ++it) {
     static_cast<UnitController*>(static_cast<Controller*>(it))->ResetFriendlyList();
   }
-  // Filling the lists needs the team registry's range query, which is not in this build yet:
-  // the lists stay empty.
+  for (auto it = sPlayerCtrls->Begin(); it != nullptr; ++it) {
+    GameObject* player = ObjectOf(it);
+    if (player == nullptr) continue;
+    GameObject* found[kFriendlyFireObjects];
+    const int count = TeamManager::GetObjectsInRange(
+        player->GetMatrix().GetTranslation(), kFriendlyFireRadius, found, kFriendlyFireObjects,
+        player, TeamManager::kMaskNeutral | TeamManager::kMaskFriend);
+    for (int i = 0; i < count; ++i) {
+      Controllable* own = found[i]->GetControllable();
+      if (own == nullptr || own->GetController() == nullptr || !IsUnit(own->GetController()))
+        continue;
+      for (Controllable* seat : found[i]->GetControllables()) {
+        Controller* c = seat->GetController();
+        if (c != nullptr && IsUnit(c)) static_cast<UnitController*>(c)->AddFriendlyFire(player);
+      }
+    }
+  }
 }
 
 void ControllerManager::Update(float dt) {
@@ -141,8 +161,8 @@ void ControllerManager::Update(float dt) {
   gCtrlMgrIsEven = !gCtrlMgrIsEven;
   if (sFrameCount > CYCLE_COUNT) {
     sFrameCount = 1;
-    // Vehicle notices, the vision manager and the cycle's audibles join here with their
-    // managers.
+    // Vehicle notices and the cycle's audibles join here with their managers.
+    if (gPerception.newCycle) gPerception.newCycle();
     for (auto it = sAICtrls->Begin(); it != nullptr; ++it)
       static_cast<Controller*>(it)->mUpdatedThisCycle = false;
     sUpdateFriendlyFire();
@@ -167,7 +187,7 @@ void ControllerManager::Update(float dt) {
     if (!skip) {
       gPreVision = false;
       if (obj != nullptr && obj->IsAlive()) c->Update(dt);
-      // The perception step (potentially visible enemies, audibles) joins here with vision.
+      if (gPerception.perceive && !c->mReleasePending) gPerception.perceive(c);
       gPreVision = true;
       if (!c->mReleasePending) {
         obj = ObjectOf(c);
@@ -185,7 +205,14 @@ void ControllerManager::Update(float dt) {
   pending.swap(gPendingReleases);
   for (Controller* c : pending) Release(c);
 
-  // Vision rays are not cast yet, so the planner always has the frame's second step.
-  if (!PathManager::IsDone()) PathManager::Update(1.0f);
-  PathManager::Update(1.0f);
+  // An idle planner gives vision twice the rays; a frame that casts none gives the planner a
+  // second step.
+  int32_t rays = IDEAL_MAX_RAYCASTS_PER_UPDATE;
+  if (!PathManager::IsDone()) {
+    PathManager::Update(1.0f);
+  } else {
+    rays = 2 * IDEAL_MAX_RAYCASTS_PER_UPDATE;
+  }
+  const bool cast = gPerception.rayTests != nullptr && gPerception.rayTests(rays);
+  if (!cast) PathManager::Update(1.0f);
 }

@@ -13,6 +13,8 @@
 #include "ai/UnitMobileController.h"
 #include "ai/helpers/GotoHelper.h"
 #include "ai/helpers/InterruptHelper.h"
+#include "rules/TeamManager.h"
+#include "support/TestGameObject.h"
 
 namespace {
 
@@ -60,6 +62,53 @@ TEST_F(AiTrooperAgent, AVanishedPostStopsTheUnit) {
   Turn();
   EXPECT_EQ(controller->GetCurrentState(), UnitController::kStateWait);
   EXPECT_EQ(controller->GetAgent(), nullptr);
+}
+
+// The run to a vehicle 20 m ahead: a valid enemy closer than 8 m to the way stops it; one 8.5 m
+// beside it, a dead or indestructible one or a friend on the line does not. The search looks at
+// no more than 30 enemies: a valid one behind 30 others is not seen.
+TEST_F(AiTrooperAgent, RunForVehicleLooksForEnemiesBesideTheWay) {
+  TeamManager::Init();
+  controller->ForceCommand(UnitDefendInfo(nullptr));
+  Turn();
+  const UnitAgent* agent = controller->GetAgent();
+  ASSERT_NE(agent, nullptr);
+  unit->SetTeam(1);
+  unit->SetPerceivedTeam(1);
+  TeamManager::AddObject(unit.get());
+  TestGameObject vehicle;
+  vehicle.matrix.GetTranslation() = VekVector3{0.0f, 0.0f, 20.0f};
+  std::vector<std::unique_ptr<TestGameObject>> others;
+  auto add = [&](int team, float x, float z, bool alive, float maxHealth) {
+    others.push_back(std::make_unique<TestGameObject>());
+    TestGameObject& o = *others.back();
+    o.matrix.GetTranslation() = VekVector3{x, 0.0f, z};
+    o.SetTeam(team);
+    o.SetPerceivedTeam(team);
+    o.SetAlive(alive);
+    o.SetMaxHealth(maxHealth);
+    TeamManager::AddObject(&o);
+    TeamManager::UpdatePositions();
+    return &o;
+  };
+  auto clearWay = [&] { return agent->RunForVehicle(&vehicle); };
+  EXPECT_TRUE(clearWay());
+  add(1, 0.0f, 10.0f, true, 100.0f);  // a friend on the line
+  add(2, 8.5f, 10.0f, true, 100.0f);
+  add(2, 3.0f, 10.0f, false, 100.0f);
+  add(2, -3.0f, 10.0f, true, Damageable::kIndestructible);
+  EXPECT_TRUE(clearWay());
+  TestGameObject* near = add(2, 7.9f, 10.0f, true, 100.0f);
+  EXPECT_FALSE(clearWay());
+  TeamManager::RemoveObject(near);
+  // 30 enemies found first (the three above and 27 dead), then a valid one.
+  while (others.size() < 32) add(2, 1.0f, 5.0f, false, 100.0f);
+  add(2, -1.0f, 15.0f, true, 100.0f);
+  EXPECT_TRUE(clearWay());
+  TeamManager::RemoveObject(others[5].get());  // one fewer in front of it
+  TeamManager::UpdatePositions();
+  EXPECT_FALSE(clearWay());
+  TeamManager::Clear();
 }
 
 // An interrupt issued in the post-vision pass puts its command first and the current command
