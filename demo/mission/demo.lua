@@ -1,8 +1,9 @@
--- The demo mission: a match of two sides over three command posts. Each side has its post;
--- the first side's soldiers spawn inside the capture region of the neutral post between
--- them, so they take it by standing there. The second side, whose post is a lookout where
--- nobody spawns, then holds one post of weight 100 and bleeds a reinforcement every 4 s
--- until it has none, which ends the match within about a minute.
+-- The demo mission: a match of two sides of sixteen bots over three command posts. Each side
+-- spawns at its own post. The posts' attack and defend values send the first side's bots at
+-- the second side's lookout and the second side's at the other two, so they cross the field
+-- and the posts change hands. Nobody is killed in a fight: the side left holding less bleeds
+-- down to its bots in the field and then loses them to the rules' cull, which starts after 15
+-- minutes of game time and ends the match.
 function ScriptPreInit()
   print("demo: pre-init")
 end

@@ -884,8 +884,9 @@ TEST_F(AppDemoGround, TheStationsHealTheWoundedInTheirRegions) {
 
 namespace {
 
-// The demo's posts are carriers of the level; the middle one is neutral.
-TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
+// The demo's posts are carriers of the level; the middle one is neutral. Without the AI's
+// frame the bots stand where they spawn: the first side's in the middle post's region.
+TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsDownToItsBots) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   ASSERT_NE(CommandPostManager::sInstance, nullptr);
   const CommandPostManager& posts = *CommandPostManager::sInstance;
@@ -905,15 +906,15 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
     Turn(kTurn);
     t += kTurn;
   }
-  // The first wave comes at 10 s; three bots (the fourth slot is the local player, who waits
-  // for the spawn screen) stand in the region and take it in 10 / 1.75 s.
+  // The first wave comes at 10 s; fifteen bots (the sixteenth slot is the local player, who
+  // waits for the spawn screen) stand in the region and take it in about 10 / 2 s.
   EXPECT_EQ(middle->GetTeam(), 1);
   EXPECT_GT(t, 15.0f);
   EXPECT_LT(t, 17.0f);
   SpawnManager* manager = SpawnManager::Instance();
   ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 3);
-  EXPECT_EQ(manager->GetTeamPtr(2)->GetLiveUnits(), 0);  // its lookout post spawns nobody
+  EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 15);
+  EXPECT_EQ(manager->GetTeamPtr(2)->GetLiveUnits(), 16);  // at their lookout
   // Each capturer earned a post point in its slot's statistics, which also count its time.
   ASSERT_EQ(PlayerStats::GetCount(), manager->GetCharacterCount());
   const Team& first = *manager->GetTeamPtr(1);
@@ -927,13 +928,23 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
     }
   }
 
-  while (SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f) {
+  // The second side holds one post of two hundred: it bleeds one reinforcement every 4 s, from
+  // 20 down to its 16 bots in the field and no further.
+  const Team& second = *manager->GetTeamPtr(2);
+  std::vector<float> bled;
+  int last = 20;
+  while (t < 60.0f) {
     Turn(kTurn);
     t += kTurn;
+    int count = 0;
+    second.GetReinforcements(&count, nullptr, nullptr);
+    if (count != last) bled.push_back(t);
+    last = count;
   }
-  // 8 reinforcements at one every 4 s.
-  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
-  EXPECT_NEAR(t, 16.0f + 32.0f, 1.5f);
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), 0);
+  EXPECT_EQ(last, 16);
+  ASSERT_EQ(bled.size(), 4u);
+  for (size_t i = 1; i < bled.size(); ++i) EXPECT_NEAR(bled[i] - bled[i - 1], 4.0f, 0.06f);
   int count = 0;
   manager->GetTeamPtr(1)->GetReinforcements(&count, nullptr, nullptr);
   EXPECT_EQ(count, 20);  // two posts held: no bleeding
@@ -991,6 +1002,9 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
   int before = 0;
   dru.GetReinforcements(&before, nullptr, nullptr);
 
+  // The waves crowd both spawn places: the two step out into a clear lane, 8 m apart.
+  gun->SetPosition(VekVector3{-16.0f, 0.0f, -3.0f});
+  target->SetPosition(VekVector3{-16.0f, 0.0f, 5.0f});
   // Turned to face its target, as the controller's heading would.
   const VekVector3 from = gun->GetPosition();
   VekVector3 toward = target->GetPosition() - from;
