@@ -78,7 +78,9 @@ TEST_F(AiStrategicController, WithoutWeightsAnyPostIsDrawnAndOnePostGivesNone) {
   StrategicController::Assign(&bot);
   EXPECT_EQ(bot.GetAssignedCP(), nullptr);
   EXPECT_EQ(controllers.back()->GetQueued(0).command, CmdInfo::kDefend);
-  Post(2, 20.0f);
+  CommandPost& other = Post(2, 20.0f);
+  Weigh(only, 0.0f, 0.0f);  // the definition's 100 on every side
+  Weigh(other, 0.0f, 0.0f);
   VekRandom::_Sim.SetState(777u);
   std::map<const CommandPost*, int> drawn;
   for (int i = 0; i < 200; ++i) {
@@ -94,6 +96,7 @@ TEST_F(AiStrategicController, AClientWorldAssignsNothing) {
   CommandPost& a = Post(2, 20.0f);
   CommandPost& b = Post(2, 40.0f);
   Weigh(a, 1.0f, 0.0f);
+  Weigh(b, 0.0f, 0.0f);
   Character& bot = Bot(1);
   StrategicController::Assign(&bot);
   ASSERT_EQ(bot.GetAssignedCP(), &a);
