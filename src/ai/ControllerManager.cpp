@@ -8,6 +8,7 @@
 #include "ai/PlayerController.h"
 #include "ai/UnitController.h"
 #include "ai/path/PathManager.h"
+#include "core/PerformanceTimer.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "rules/TeamManager.h"
@@ -30,6 +31,11 @@ VekList<Controller>* List(int which) {
   return std::launder(reinterpret_cast<VekList<Controller>*>(gListStorage[which]));
 }
 ControllerManager::PerceptionHooks gPerception;
+
+// The frame's parts in the profiler, nested under the mission frame's "AI" timer.
+PerformanceTimer gCtrlTimer("Ctrl", 0, -1.0f, VuvColor::BLACK);
+PerformanceTimer gPathTimer("Path", 0, -1.0f, VuvColor::BLACK);
+PerformanceTimer gPostVisionTimer("PostVision", 0, -1.0f, VuvColor::BLACK);
 
 // Releases asked for while Update walks the lists, done after the walk.
 std::vector<Controller*> gPendingReleases;
@@ -185,15 +191,19 @@ void ControllerManager::Update(float dt) {
                       !AIUtil::IsImportant(obj);
     c->mSkippedLastTime = skip;
     if (!skip) {
+      gCtrlTimer.Start();
       gPreVision = false;
       if (obj != nullptr && obj->IsAlive()) c->Update(dt);
+      gCtrlTimer.Stop();
       if (gPerception.perceive && !c->mReleasePending) gPerception.perceive(c);
+      gCtrlTimer.Start();
       gPreVision = true;
       if (!c->mReleasePending) {
         obj = ObjectOf(c);
         if (obj != nullptr && obj->IsAlive()) c->Update(dt);
       }
       if (!c->mReleasePending) c->SetVisibleObject(nullptr, VekVector3{});
+      gCtrlTimer.Stop();
     }
     c->mUpdatedThisCycle = true;
     ++handled;
@@ -208,11 +218,19 @@ void ControllerManager::Update(float dt) {
   // An idle planner gives vision twice the rays; a frame that casts none gives the planner a
   // second step.
   int32_t rays = IDEAL_MAX_RAYCASTS_PER_UPDATE;
+  gPathTimer.Start();
   if (!PathManager::IsDone()) {
     PathManager::Update(1.0f);
   } else {
     rays = 2 * IDEAL_MAX_RAYCASTS_PER_UPDATE;
   }
+  gPathTimer.Stop();
+  gPostVisionTimer.Start();
   const bool cast = gPerception.rayTests != nullptr && gPerception.rayTests(rays);
-  if (!cast) PathManager::Update(1.0f);
+  gPostVisionTimer.Stop();
+  if (!cast) {
+    gPathTimer.Start();
+    PathManager::Update(1.0f);
+    gPathTimer.Stop();
+  }
 }
