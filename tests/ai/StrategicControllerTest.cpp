@@ -140,4 +140,28 @@ TEST_F(AiStrategicController, APostLostToNeutralCallsTheOwnersNearbyBotsBack) {
   EXPECT_EQ(enemy.GetAssignedCP(), &elsewhere);
 }
 
+// Besides its spawn, a bot asks the strategy for a post whenever its vehicle changes (boarding
+// or leaving) and when it dies; the post waits for its next unit.
+TEST_F(AiStrategicController, ABotPicksItsPostAgainWhenItsVehicleChangesAndWhenItDies) {
+  CommandPost& a = Post(2, 20.0f);
+  CommandPost& b = Post(2, 40.0f);
+  Weigh(a, 1.0f, 0.0f);
+  Weigh(b, 0.0f, 0.0f);
+  Character& bot = Bot(1);
+  EXPECT_EQ(bot.GetAssignedCP(), nullptr);
+  TestGameObject vehicle;
+  TestPosition& seat = vehicle.AddDriver();
+  bot.SetVehicle(&seat);
+  EXPECT_EQ(bot.GetAssignedCP(), &a);
+  bot.SetAssignedCP(nullptr);
+  bot.SetVehicle(&seat);  // no change
+  EXPECT_EQ(bot.GetAssignedCP(), nullptr);
+  bot.SetVehicle(nullptr);
+  EXPECT_EQ(bot.GetAssignedCP(), &a);
+  bot.SetAssignedCP(nullptr);
+  bot.Died();
+  EXPECT_EQ(bot.GetAssignedCP(), &a);
+  EXPECT_EQ(bot.GetUnit(), nullptr);
+}
+
 }  // namespace

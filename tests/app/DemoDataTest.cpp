@@ -1107,8 +1107,8 @@ TEST_F(AppDemoGround, SixteenBotsASideGoToTheirPostsAndTheMatchEndsByItsRules) {
     VekHandled::SetNextHandleId(1000);
     gCtrlMgrIsEven = true;
     gThreadIsEven = true;
+    VekRandom::_Sim.SetState(31311741u);  // the bots get their first posts as the match starts
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
-    VekRandom::_Sim.SetState(31311741u);
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     const CommandPostManager& posts = *CommandPostManager::sInstance;
     const char* const names[] = {"tam_post", "dru_post", "middle_post"};
