@@ -27,11 +27,14 @@
 #include "entity/Controllable.h"
 
 class Aimer;
+class BaseHint;
 class Entity;
 class CommandPost;
 class Controllable;
 class GameObject;
 class GotoHelper;
+class MineHelper;
+class SnipeHelper;
 class VekMatrix;
 
 class AIUtil {
@@ -145,6 +148,14 @@ class AIUtil {
   // way the unit went (or the unit already stands at its goal).
   static bool HasCPMoved(const CommandPost* post, Controllable* unit, const GotoHelper* helper,
                          const VekVector3& oldPostPos, float orderTime, const VekVector3& startPos);
+  // A snipe position for self, searched at most every 8 to 12 s (next: the next search time);
+  // the hint found is written.
+  static bool IsSnipeHintNearby(const GameObject* self, const SnipeHelper& helper,
+                                const BaseHint** hint, float* next);
+  // A minefield near the unit, searched at most every 10 s; the hint and the place to lay the
+  // mines are written.
+  static bool IsMinefieldNearby(Controllable* unit, const MineHelper& helper, float* next,
+                                const BaseHint** hint, VekVector3* position);
   // A main side with at most 25 reinforcements.
   static bool IsEndGame(int team);
   static bool ShouldStayInVehicle(const Controllable* unit);

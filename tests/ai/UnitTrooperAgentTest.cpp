@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "AIUnitFixture.h"
 #include "ai/SquadCommands.h"
 #include "collision/TreeGridStack.h"
@@ -12,7 +14,10 @@
 #include "ai/ControllerManager.h"
 #include "ai/UnitMobileController.h"
 #include "ai/helpers/GotoHelper.h"
+#include "ai/BaseHint.h"
 #include "ai/helpers/InterruptHelper.h"
+#include "ai/helpers/PostHelpers.h"
+#include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
 
@@ -250,6 +255,121 @@ TEST_F(AiPostAgents, AMovedPostRestartsTheTrip) {
     EXPECT_EQ(agent->GetCurrentState(), UnitPostAgent::kGoToPost);
     EXPECT_EQ(agent->GetTripStart() != started, shift > 20.0f) << shift;
   }
+}
+
+// A snipe position and a minefield the hint searches report, and the searches counted.
+class TestHint : public BaseHint {};
+TestHint gSnipeSpot;
+TestHint gMinefield;
+int gSnipeSearches = 0;
+bool gSnipeFound = false;
+
+class AiPostAgentHints : public AiPostAgents {
+ protected:
+  void SetUp() override {
+    AiPostAgents::SetUp();
+    now = 10.0f;
+    GameHooks::missionTime = [] { return now; };
+    gSnipeSearches = 0;
+    gSnipeFound = true;
+    PostHelper::Hooks hooks;
+    hooks.findSnipeHint = [](const GameObject*, bool) -> const BaseHint* {
+      ++gSnipeSearches;
+      return gSnipeFound ? &gSnipeSpot : nullptr;
+    };
+    PostHelper::SetHooks(hooks);
+    carrier.matrix.GetTranslation() = VekVector3{30.0f, 0.0f, 0.0f};
+    post = CommandPost::BuildPost(&carrier, &def);
+    ASSERT_NE(post, nullptr);
+  }
+  void TearDown() override {
+    PostHelper::SetHooks({});
+    GameHooks::Reset();
+    AiPostAgents::TearDown();
+  }
+  // One AI update of the agent: its post-vision pass, then its pre-vision pass.
+  static void Pass(UnitAgent& agent, float at) {
+    now = at;
+    gPreVision = false;
+    agent.Update(0.5f, true);
+    gPreVision = true;
+    agent.Update(0.5f, false);
+    gPreVision = false;
+  }
+  static inline float now = 0.0f;
+  StandingCarrier carrier;
+  CommandPost* post = nullptr;
+};
+
+// A scout on its way takes the snipe position found and leaves it after 60 to 100 s, though its
+// snipe helper would stay; back on the way its search may run again at once.
+TEST_F(AiPostAgentHints, AScoutLeavesASnipePositionAfterSixtyToAHundredSeconds) {
+  AIUnit unit;
+  UnitMobileController c(&unit.Unit());
+  UnitScoutAgent agent(&c, post);
+  Pass(agent, 10.0f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
+  Pass(agent, 10.5f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  const float until = agent.GetSnipeUntil();
+  EXPECT_GE(until - 10.5f, 60.0f);
+  EXPECT_LE(until - 10.5f, 100.0f);
+  Pass(agent, until - 0.5f);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  Pass(agent, until + 0.5f);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
+  Pass(agent, until + 1.0f);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  EXPECT_EQ(gSnipeSearches, 2);
+  agent.Kill();
+}
+
+// A trooper's soldier on its way searches for snipe positions at most every 8 to 12 s and holds
+// the one found for good; a trooper that is not a soldier never snipes. A mine layer on its way
+// takes the minefield found and stays to lay the mines.
+TEST_F(AiPostAgentHints, ATrooperSoldierSnipesAndAMineLayerLaysMines) {
+  gSnipeFound = false;
+  AIUnit unit;
+  UnitMobileController c(&unit.Unit());
+  UnitTrooperAgent agent(&c, post);
+  std::vector<float> searches;
+  for (float t = 10.0f; t < 60.0f; t += 0.5f) {
+    const int before = gSnipeSearches;
+    Pass(agent, t);
+    if (gSnipeSearches != before) searches.push_back(t);
+  }
+  ASSERT_GE(searches.size(), 4u);
+  for (size_t i = 1; i < searches.size(); ++i) {
+    EXPECT_GE(searches[i] - searches[i - 1], 8.0f);
+    EXPECT_LE(searches[i] - searches[i - 1], 12.5f);
+  }
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
+  gSnipeFound = true;
+  for (float t = 60.0f; t < 75.0f && agent.GetCurrentState() != UnitPostAgent::kSnipe; t += 0.5f)
+    Pass(agent, t);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  Pass(agent, 400.0f);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  agent.Kill();
+
+  AIUnit hover("EntityHover");
+  UnitMobileController driver(&hover.Unit());
+  PostHelper::Hooks hooks = PostHelper::GetHooks();
+  hooks.isMineLayer = [](const Controllable*) { return true; };
+  hooks.findMinefield = [](const Controllable*, VekVector3* at) -> const BaseHint* {
+    *at = VekVector3{5.0f, 0.0f, 5.0f};
+    return &gMinefield;
+  };
+  PostHelper::SetHooks(hooks);
+  UnitTrooperAgent layer(&driver, post);
+  const int before = gSnipeSearches;
+  Pass(layer, 500.0f);
+  Pass(layer, 500.5f);
+  EXPECT_EQ(layer.GetCurrentState(), UnitPostAgent::kLayMines);
+  EXPECT_EQ(gSnipeSearches, before);  // not a soldier: no snipe search
+  Pass(layer, 900.0f);
+  EXPECT_EQ(layer.GetCurrentState(), UnitPostAgent::kLayMines);
+  layer.Kill();
 }
 
 }  // namespace
