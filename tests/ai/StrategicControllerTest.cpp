@@ -31,6 +31,16 @@ class AiStrategicController : public BattleFixture {
     c.SetUnit(&seat);
     return c;
   }
+  // Two of the other side's posts of which only the first (returned) weighs anything for
+  // team 1; other: the second.
+  CommandPost& OnePostWorthTaking(CommandPost** other = nullptr) {
+    CommandPost& a = Post(2, 20.0f);
+    CommandPost& b = Post(2, 40.0f);
+    Weigh(a, 1.0f, 0.0f);
+    Weigh(b, 0.0f, 0.0f);
+    if (other != nullptr) *other = &b;
+    return a;
+  }
   void TearDown() override {
     for (auto& unit : units) unit->driver->AddController(nullptr, false);
     controllers.clear();
@@ -93,17 +103,15 @@ TEST_F(AiStrategicController, WithoutWeightsAnyPostIsDrawnAndOnePostGivesNone) {
 
 // A client world decides nothing: no assignment, no command, no spawn post.
 TEST_F(AiStrategicController, AClientWorldAssignsNothing) {
-  CommandPost& a = Post(2, 20.0f);
-  CommandPost& b = Post(2, 40.0f);
-  Weigh(a, 1.0f, 0.0f);
-  Weigh(b, 0.0f, 0.0f);
+  CommandPost* b = nullptr;
+  CommandPost& a = OnePostWorthTaking(&b);
   Character& bot = Bot(1);
   StrategicController::Assign(&bot);
   ASSERT_EQ(bot.GetAssignedCP(), &a);
   controllers.back()->ApplyNextCommand();  // the queue is empty again
   GameHooks::isNetworkPlay = [] { return true; };
   GameHooks::isClientWorld = [] { return true; };
-  StrategicController::AssignToCP(&bot, &b);
+  StrategicController::AssignToCP(&bot, b);
   StrategicController::Assign(&bot);
   EXPECT_EQ(bot.GetAssignedCP(), &a);
   EXPECT_EQ(controllers.back()->GetQueueCount(), 0);
@@ -143,10 +151,7 @@ TEST_F(AiStrategicController, APostLostToNeutralCallsTheOwnersNearbyBotsBack) {
 // Besides its spawn, a bot asks the strategy for a post whenever its vehicle changes (boarding
 // or leaving) and when it dies; the post waits for its next unit.
 TEST_F(AiStrategicController, ABotPicksItsPostAgainWhenItsVehicleChangesAndWhenItDies) {
-  CommandPost& a = Post(2, 20.0f);
-  CommandPost& b = Post(2, 40.0f);
-  Weigh(a, 1.0f, 0.0f);
-  Weigh(b, 0.0f, 0.0f);
+  CommandPost& a = OnePostWorthTaking();
   Character& bot = Bot(1);
   EXPECT_EQ(bot.GetAssignedCP(), nullptr);
   TestGameObject vehicle;
