@@ -169,4 +169,40 @@ TEST_F(AiStrategicController, ABotPicksItsPostAgainWhenItsVehicleChangesAndWhenI
   EXPECT_EQ(bot.GetUnit(), nullptr);
 }
 
+// A driver's new post goes to the AI in its other seats; an AI passenger takes its AI driver's
+// post but picks its own when a human drives.
+TEST_F(AiStrategicController, TheCrewFollowsItsDriverAndAHumansPassengerPicksItsOwn) {
+  CommandPost* b = nullptr;
+  CommandPost& a = OnePostWorthTaking(&b);
+  TestGameObject vehicle;
+  TestPosition& driverSeat = vehicle.AddDriver();
+  TestPosition passengerSeat(&vehicle, &TestGameObject::DefaultClass().controls, -1);
+  vehicle.GetControllables().Add(&passengerSeat.mPositionLink, &passengerSeat);
+  Side(1).SetUnitCount(2);
+  SpawnManager::InitialUpdate();  // two bot slots
+  ASSERT_EQ(Side(1).GetCharacterCount(), 2);
+  Character& driver = *Side(1).GetCharacter(0);
+  Character& passenger = *Side(1).GetCharacter(1);
+  driverSeat.SetCharacter(&driver);
+  passengerSeat.SetCharacter(&passenger);
+  driver.SetVehicle(&driverSeat);
+  passenger.SetVehicle(&passengerSeat);
+
+  passenger.SetAssignedCP(b);
+  StrategicController::Assign(&driver);
+  EXPECT_EQ(driver.GetAssignedCP(), &a);
+  EXPECT_EQ(passenger.GetAssignedCP(), &a);
+  driver.SetAssignedCP(b);
+  StrategicController::Assign(&passenger);
+  EXPECT_EQ(passenger.GetAssignedCP(), b);  // the AI driver's post, weight or not
+
+  Character human;
+  human.Init(1, "human", 0);
+  human.SetAssignedCP(b);
+  driverSeat.SetCharacter(&human);
+  StrategicController::Assign(&passenger);
+  EXPECT_EQ(passenger.GetAssignedCP(), &a);
+  vehicle.GetControllables().Remove(&passengerSeat.mPositionLink);
+}
+
 }  // namespace
