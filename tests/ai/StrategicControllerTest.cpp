@@ -19,11 +19,11 @@ class AiStrategicController : public BattleFixture {
     for (int side = 0; side < 8; ++side) post.SetStrategicValues(side, attack, defend);
   }
   // A bot of the team whose unit is driven by a mobile controller.
-  Character& Bot(int team) {
+  Character& Bot(int team, TestObjectClass* definition = &TestGameObject::DefaultClass()) {
     bots.push_back(std::make_unique<Character>());
     Character& c = *bots.back();
     c.Init(team, "bot", -1);
-    units.push_back(std::make_unique<TestGameObject>());
+    units.push_back(std::make_unique<TestGameObject>(definition));
     TestPosition& seat = units.back()->AddDriver();
     seat.SetCharacter(&c);
     controllers.push_back(std::make_unique<UnitMobileController>(&seat));
@@ -203,6 +203,39 @@ TEST_F(AiStrategicController, TheCrewFollowsItsDriverAndAHumansPassengerPicksIts
   StrategicController::Assign(&passenger);
   EXPECT_EQ(passenger.GetAssignedCP(), &a);
   vehicle.GetControllables().Remove(&passengerSeat.mPositionLink);
+}
+
+// A post whose ban mask holds the hover bit is never drawn for a hover's driver, and the hover
+// is not among the nearby units sent to it; a soldier is.
+TEST_F(AiStrategicController, BannedPostsAreNeverChosenForNorSentTheBannedClass) {
+  TestObjectClass hoverClass(VekHash("test_ban_hover").Get());
+  hoverClass.SetProperty(GameObjectClass::kAISizeType, "HOVER");
+  CommandPost& banned = Post(2, 20.0f);
+  CommandPost& open = Post(2, 40.0f);
+  Weigh(banned, 1.0f, 0.0f);
+  Weigh(open, 1.0f, 0.0f);
+  banned.SetStrategicBan(uint32_t(GameObjectClass::kAIHover));
+  Character& driver = Bot(1, &hoverClass);
+  driver.SetVehicle(driver.GetUnit());  // it drives its own hover
+  std::map<const CommandPost*, int> drawn;
+  for (int i = 0; i < 50; ++i) {
+    StrategicController::Assign(&driver);
+    ++drawn[driver.GetAssignedCP()];
+  }
+  EXPECT_EQ(drawn[&open], 50);
+
+  Character& soldier = Bot(1);
+  for (size_t i = units.size() - 2; i < units.size(); ++i) {
+    units[i]->SetTeam(1);
+    units[i]->SetPerceivedTeam(1);
+    units[i]->matrix.GetTranslation() = VekVector3{25.0f, 0.0f, float(i)};
+    TeamManager::AddObject(units[i].get());
+  }
+  StrategicController::AssignToCP(&driver, &open);
+  StrategicController::AssignToCP(&soldier, &open);
+  StrategicController::AssignNearbyToCP(&banned, &Side(1));
+  EXPECT_EQ(driver.GetAssignedCP(), &open);
+  EXPECT_EQ(soldier.GetAssignedCP(), &banned);
 }
 
 }  // namespace
