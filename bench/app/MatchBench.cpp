@@ -1,10 +1,9 @@
 // A 32-against-32 bot match on the demo level, headless: the real state machine in the mission
 // state at a fixed rate of 20 frames per second, so that every frame runs one turn (the AI's
 // frame, the rules, the soldiers, collision). The mission's two sides are raised to 32 slots
-// each (with reinforcements to last) before the slots are built, and the second side's post
-// gets a spawn point so that both sides field their bots. The figure is turns per second of
-// wall time; "realtime" divides it by the 20 turns of one game second (the goal is 200 on one
-// core). Run from a Release build.
+// each (with reinforcements to last) before the slots are built. The figure is turns per
+// second of wall time; "realtime" divides it by the 20 turns of one game second (the goal is
+// 200 on one core). Run from a Release build.
 
 #include <benchmark/benchmark.h>
 
@@ -17,11 +16,8 @@
 #include "app/Skarnel.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
-#include "core/VekHash.h"
 #include "core/VekStateFolder.h"
-#include "entity/EntityClass.h"
 #include "net/game/NetGame.h"
-#include "rules/CommandPost.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 
@@ -40,11 +36,6 @@ class MatchServices : public GameState::Services {
         // Enough reinforcements that neither side runs out while measured.
         manager->GetTeamPtr(team)->SetReinforcementCount(100000);
       }
-    }
-    if (EntityClass* lookout = EntityClass::Find(VekHash("demo_lookout").Get())) {
-      lookout->SetProperty(CommandPostClass::kSpawnPointCount, "2");
-      lookout->SetProperty(CommandPostClass::kSpawnPoint, "-1.5 0 3 0");
-      lookout->SetProperty(CommandPostClass::kSpawnPoint, "1.5 0 3 0");
     }
     GameState::Services::MissionPostLoad();
   }

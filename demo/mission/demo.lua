@@ -1,8 +1,9 @@
--- The demo mission: a match of two sides over three command posts. Each side has its post;
--- the first side's soldiers spawn inside the capture region of the neutral post between
--- them, so they take it by standing there. The second side, whose post is a lookout where
--- nobody spawns, then holds one post of weight 100 and bleeds a reinforcement every 4 s
--- until it has none, which ends the match within about a minute.
+-- The demo mission: a match of two sides of sixteen bots over three command posts. Each side
+-- spawns at its own post. The posts' attack and defend values send the first side's bots at
+-- the second side's lookout and the second side's at the other two, so they cross the field
+-- and the posts change hands. Nobody is killed in a fight: the side left holding less bleeds
+-- down to its bots in the field and then loses them to the rules' cull, which starts after 15
+-- minutes of game time and ends the match.
 function ScriptPreInit()
   print("demo: pre-init")
 end
@@ -15,17 +16,17 @@ function ScriptInit()
   ReadDataFile("demo\\demo.lvl")
   SetTeamName(1, "tam")
   SetTeamName(2, "dru")
-  SetUnitCount(1, 4)
-  SetUnitCount(2, 4)
-  AddUnitClass(1, "demo_trooper", 4)
-  AddUnitClass(2, "demo_grenadier", 4)
+  SetUnitCount(1, 16)
+  SetUnitCount(2, 16)
+  AddUnitClass(1, "demo_trooper", 16)
+  AddUnitClass(2, "demo_grenadier", 16)
   AddBleedThreshold(1, 0, 2.0)
   AddBleedThreshold(1, 100, 1.0)
   AddBleedThreshold(2, 0, 2.0)
   AddBleedThreshold(2, 100, 1.0)
   SetSpawnDelay(10, 0.25)
   SetReinforcementCount(1, 20)
-  SetReinforcementCount(2, 8)
+  SetReinforcementCount(2, 20)
   -- The camera looks down 30 degrees onto the floor and the soldiers from behind them.
   SetCameraPosition(-4, 12, 22)
   SetCameraRotation(0.9659258, -0.2588190, 0, 0)

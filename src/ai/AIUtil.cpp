@@ -173,6 +173,12 @@ bool AIUtil::IsImportant(const GameObject* unit) {
   return gHooks.insideAnyCamera != nullptr && gHooks.insideAnyCamera(position, -1.0f, 70.0f);
 }
 
+bool AIUtil::IsValidEnemy(const GameObject* self, const GameObject* candidate) {
+  if (self == nullptr || candidate == nullptr) return false;
+  return candidate->IsAlive() && !candidate->IsIndestructible() &&
+         candidate->IsSuitableEnemy() && self->IsMyEnemy(candidate);
+}
+
 VekVector3 AIUtil::DumbDown(const GameObject* shooter, float dt, Aimer* aimer,
                             const VekVector3& wanted) {
   if (aimer == nullptr) return wanted;

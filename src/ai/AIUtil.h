@@ -27,11 +27,14 @@
 #include "entity/Controllable.h"
 
 class Aimer;
+class BaseHint;
 class Entity;
 class CommandPost;
 class Controllable;
 class GameObject;
 class GotoHelper;
+class MineHelper;
+class SnipeHelper;
 class VekMatrix;
 
 class AIUtil {
@@ -100,6 +103,10 @@ class AIUtil {
   // An important unit runs its AI every turn: in a network game, when fast (10 m/s or more),
   // within 45 m of the main camera or in any camera's view.
   static bool IsImportant(const GameObject* unit);
+  // Whether the candidate is worth fighting for self: alive, able to be hurt (not
+  // indestructible), a suitable enemy by its own account and an enemy of self, tested in that
+  // order.
+  static bool IsValidEnemy(const GameObject* self, const GameObject* candidate);
   // The aim error of an AI shooter: the aimer's direction follows the wanted one (unit length)
   // with a limited angular acceleration and damping, snapping to 30 degrees off first when it is
   // further away. Returns the new aim direction; with a frame time of 0 or less, the current one.
@@ -141,6 +148,14 @@ class AIUtil {
   // way the unit went (or the unit already stands at its goal).
   static bool HasCPMoved(const CommandPost* post, Controllable* unit, const GotoHelper* helper,
                          const VekVector3& oldPostPos, float orderTime, const VekVector3& startPos);
+  // A snipe position for self, searched at most every 8 to 12 s (next: the next search time);
+  // the hint found is written.
+  static bool IsSnipeHintNearby(const GameObject* self, const SnipeHelper& helper,
+                                const BaseHint** hint, float* next);
+  // A minefield near the unit, searched at most every 10 s; the hint and the place to lay the
+  // mines are written.
+  static bool IsMinefieldNearby(Controllable* unit, const MineHelper& helper, float* next,
+                                const BaseHint** hint, VekVector3* position);
   // A main side with at most 25 reinforcements.
   static bool IsEndGame(int team);
   static bool ShouldStayInVehicle(const Controllable* unit);

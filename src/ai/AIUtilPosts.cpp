@@ -1,8 +1,10 @@
 // AI queries on command posts: where a post is, where to stand at it, whether a unit is there
-// and whether its carrier moved away; the end game of a side.
+// and whether its carrier moved away; snipe positions and minefields near a unit; the end game
+// of a side.
 #include "ai/AIUtil.h"
 
 #include "ai/helpers/GotoHelper.h"
+#include "ai/helpers/PostHelpers.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
@@ -64,6 +66,25 @@ bool AIUtil::HasCPMoved(const CommandPost* post, Controllable* unit, const GotoH
   const VekVector3 b = position - startPos;
   if (DotProduct(b, a) < 0.0f) return true;
   return helper != nullptr && helper->HELPERIsAtDest() && !unit->IsStuck();
+}
+
+bool AIUtil::IsSnipeHintNearby(const GameObject* self, const SnipeHelper& helper,
+                               const BaseHint** hint, float* next) {
+  const float now = GameHooks::MissionTime();
+  if (!(now > *next)) return false;
+  *next = now + 8.0f + 4.0f * GetRandomFloat(0.0f, 1.0f);
+  *hint = helper.HELPERFindSnipeHint(self);
+  // Reserving the hint for self comes with the hint system.
+  return *hint != nullptr;
+}
+
+bool AIUtil::IsMinefieldNearby(Controllable* unit, const MineHelper& helper, float* next,
+                               const BaseHint** hint, VekVector3* position) {
+  const float now = GameHooks::MissionTime();
+  if (!(now > *next)) return false;
+  *next = now + 10.0f;
+  *hint = helper.HELPERIsMinePosNearby(unit, position);
+  return *hint != nullptr;
 }
 
 bool AIUtil::IsEndGame(int team) {

@@ -8,8 +8,10 @@
 #include "ai/PlayerController.h"
 #include "ai/UnitController.h"
 #include "ai/path/PathManager.h"
+#include "core/PerformanceTimer.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
+#include "rules/TeamManager.h"
 
 bool gPreVision = false;
 bool gCtrlMgrIsEven = true;
@@ -28,6 +30,13 @@ bool gListsBuilt = false;
 VekList<Controller>* List(int which) {
   return std::launder(reinterpret_cast<VekList<Controller>*>(gListStorage[which]));
 }
+ControllerManager::PerceptionHooks gPerception;
+
+// The frame's parts in the profiler, nested under the mission frame's "AI" timer.
+PerformanceTimer gCtrlTimer("Ctrl", 0, -1.0f, VuvColor::BLACK);
+PerformanceTimer gPathTimer("Path", 0, -1.0f, VuvColor::BLACK);
+PerformanceTimer gPostVisionTimer("PostVision", 0, -1.0f, VuvColor::BLACK);
+
 // Releases asked for while Update walks the lists, done after the walk.
 std::vector<Controller*> gPendingReleases;
 
@@ -40,6 +49,8 @@ GameObject* ObjectOf(Controller* c) {
 }
 
 }  // namespace
+
+void ControllerManager::SetPerceptionHooks(const PerceptionHooks& hooks) { gPerception = hooks; }
 
 void ControllerManager::Reset() {
   sPlayerCtrls = nullptr;
@@ -125,8 +136,23 @@ void ControllerManager::sUpdateFriendlyFire() {
   for (auto it = sAICtrls->Begin(); it != nullptr; ++it) {
     static_cast<UnitController*>(static_cast<Controller*>(it))->ResetFriendlyList();
   }
-  // Filling the lists needs the team registry's range query, which is not in this build yet:
-  // the lists stay empty.
+  for (auto it = sPlayerCtrls->Begin(); it != nullptr; ++it) {
+    GameObject* player = ObjectOf(it);
+    if (player == nullptr) continue;
+    GameObject* found[kFriendlyFireObjects];
+    const int count = TeamManager::GetObjectsInRange(
+        player->GetMatrix().GetTranslation(), kFriendlyFireRadius, found, kFriendlyFireObjects,
+        player, TeamManager::kMaskNeutral | TeamManager::kMaskFriend);
+    for (int i = 0; i < count; ++i) {
+      Controllable* own = found[i]->GetControllable();
+      if (own == nullptr || own->GetController() == nullptr || !IsUnit(own->GetController()))
+        continue;
+      for (Controllable* seat : found[i]->GetControllables()) {
+        Controller* c = seat->GetController();
+        if (c != nullptr && IsUnit(c)) static_cast<UnitController*>(c)->AddFriendlyFire(player);
+      }
+    }
+  }
 }
 
 void ControllerManager::Update(float dt) {
@@ -141,8 +167,8 @@ void ControllerManager::Update(float dt) {
   gCtrlMgrIsEven = !gCtrlMgrIsEven;
   if (sFrameCount > CYCLE_COUNT) {
     sFrameCount = 1;
-    // Vehicle notices, the vision manager and the cycle's audibles join here with their
-    // managers.
+    // Vehicle notices and the cycle's audibles join here with their managers.
+    if (gPerception.newCycle) gPerception.newCycle();
     for (auto it = sAICtrls->Begin(); it != nullptr; ++it)
       static_cast<Controller*>(it)->mUpdatedThisCycle = false;
     sUpdateFriendlyFire();
@@ -165,15 +191,19 @@ void ControllerManager::Update(float dt) {
                       !AIUtil::IsImportant(obj);
     c->mSkippedLastTime = skip;
     if (!skip) {
+      gCtrlTimer.Start();
       gPreVision = false;
       if (obj != nullptr && obj->IsAlive()) c->Update(dt);
-      // The perception step (potentially visible enemies, audibles) joins here with vision.
+      gCtrlTimer.Stop();
+      if (gPerception.perceive && !c->mReleasePending) gPerception.perceive(c);
+      gCtrlTimer.Start();
       gPreVision = true;
       if (!c->mReleasePending) {
         obj = ObjectOf(c);
         if (obj != nullptr && obj->IsAlive()) c->Update(dt);
       }
       if (!c->mReleasePending) c->SetVisibleObject(nullptr, VekVector3{});
+      gCtrlTimer.Stop();
     }
     c->mUpdatedThisCycle = true;
     ++handled;
@@ -185,7 +215,22 @@ void ControllerManager::Update(float dt) {
   pending.swap(gPendingReleases);
   for (Controller* c : pending) Release(c);
 
-  // Vision rays are not cast yet, so the planner always has the frame's second step.
-  if (!PathManager::IsDone()) PathManager::Update(1.0f);
-  PathManager::Update(1.0f);
+  // An idle planner gives vision twice the rays; a frame that casts none gives the planner a
+  // second step.
+  int32_t rays = IDEAL_MAX_RAYCASTS_PER_UPDATE;
+  gPathTimer.Start();
+  if (!PathManager::IsDone()) {
+    PathManager::Update(1.0f);
+  } else {
+    rays = 2 * IDEAL_MAX_RAYCASTS_PER_UPDATE;
+  }
+  gPathTimer.Stop();
+  gPostVisionTimer.Start();
+  const bool cast = gPerception.rayTests != nullptr && gPerception.rayTests(rays);
+  gPostVisionTimer.Stop();
+  if (!cast) {
+    gPathTimer.Start();
+    PathManager::Update(1.0f);
+    gPathTimer.Stop();
+  }
 }

@@ -28,6 +28,21 @@ class ControllerManager {
   static inline int32_t UPDATES_PER_SECOND = 30 / 15;
   // Vision rays per frame.
   static inline int32_t IDEAL_MAX_RAYCASTS_PER_UPDATE = 12;
+  // The friendly-fire pass: allies within this range of a human player, at most this many.
+  static constexpr float kFriendlyFireRadius = 50.0f;
+  static constexpr int kFriendlyFireObjects = 20;
+
+  // Where the frame asks the perception system (the vision and audible managers) for its work:
+  // a null hook does nothing and casts no ray.
+  struct PerceptionHooks {
+    // A new cycle begins (the vision manager forgets the last cycle's requests).
+    void (*newCycle)() = nullptr;
+    // One controller's perception, between its two passes.
+    void (*perceive)(UnitController* controller) = nullptr;
+    // Casts at most this many of the waiting vision rays; whether any was cast.
+    bool (*rayTests)(int32_t rays) = nullptr;
+  };
+  static void SetPerceptionHooks(const PerceptionHooks& hooks);
 
   // Files a controller by its kind (player or AI; others are ignored).
   static void AddController(Controller* controller);

@@ -10,7 +10,7 @@ class PlayerController : public Controller {
  public:
   static constexpr uint32_t rttiHashPlayerController = VekHash("PlayerController").Get();
 
-  explicit PlayerController(Controllable* unit) : mUnit(unit) {}
+  explicit PlayerController(Controllable* unit) : Controller(unit), mUnit(unit) {}
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashPlayerController || Controller::IsRtti(hash);
   }

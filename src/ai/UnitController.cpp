@@ -10,6 +10,11 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "rules/TeamManager.h"
+
+namespace {
+constexpr uint32_t kSoldierRtti = VekHash("EntitySoldier").Get();
+}  // namespace
 
 bool Controller::IsInCrowd() const { return GameHooks::MissionTime() < mCrowdTime + 5.0f; }
 
@@ -197,6 +202,26 @@ void UnitController::AddPVEnemy(VekHandle<GameObject> enemy, int32_t key) {
 void UnitController::SetVisibleObject(GameObject* object, const VekVector3& at) {
   mVisible = object;
   mVisiblePos = at;
+  // The crowd test of the seen soldier, at most every 5 s: it stands among at least two other
+  // soldiers, none of them a friend of this unit (grenades are thrown at crowds).
+  if (object == nullptr || !object->IsRtti(kSoldierRtti)) return;
+  Controllable* seen = object->GetControllable();
+  Controller* c = seen != nullptr ? seen->GetController() : nullptr;
+  const float now = GameHooks::MissionTime();
+  if (c == nullptr || !(now > c->mCrowdCheckTime + kCrowdInterval)) return;
+  c->mCrowdCheckTime = now;
+  Controllable* me = GetControllable();
+  const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  GameObject* near[kCrowdObjects];
+  const int found = TeamManager::GetObjectsInRange(
+      object->GetMatrix().GetTranslation(), kCrowdRadius, near, kCrowdObjects, object,
+      TeamManager::kMaskEnemy | TeamManager::kMaskFriend);
+  int soldiers = 1;
+  for (int i = 0; i < found; ++i) {
+    if (self != nullptr && self->IsMyFriend(near[i])) return;
+    if (near[i]->IsRtti(kSoldierRtti)) ++soldiers;
+  }
+  if (soldiers >= kCrowdSoldiers) c->mCrowdTime = now;
 }
 
 GameObject* UnitController::GetVisibleObject() {

@@ -127,6 +127,10 @@ class UnitController : public Controller, public CommandFsm {
 
   // The enemy the last vision ray reached (null clears it); runs the crowd test on a soldier.
   void SetVisibleObject(GameObject* object, const VekVector3& at);
+  static constexpr float kCrowdInterval = 5.0f;  // seconds between two tests of one soldier
+  static constexpr float kCrowdRadius = 9.0f;
+  static constexpr int kCrowdObjects = 10;
+  static constexpr int kCrowdSoldiers = 3;  // the seen soldier among them
   GameObject* GetVisibleObject();
   const VekVector3& GetVisiblePos() const { return mVisiblePos; }
 

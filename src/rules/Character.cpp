@@ -80,6 +80,7 @@ void Character::InitialUpdate() {
       if (mTeam->GetCharacter(count - j) == this) TakeClassSlot(classes - j);
     }
   }
+  if (IsBot()) StrategicController::Assign(this);
   if (!ClientWorld()) {
     Respawn();
   } else {
@@ -278,6 +279,13 @@ void Character::ApplyFirstPersonChoice() const {
   if (tracker != nullptr) Tracker::SetFirstPersonView(tracker->GetPlayer(), choice != 0);
 }
 
+void Character::SetVehicle(Controllable* vehicle) {
+  const bool changed = vehicle != mVehicle;
+  mVehicle = vehicle;
+  // A bot that boards or leaves a vehicle picks its post again.
+  if (changed && IsBot()) StrategicController::Assign(this);
+}
+
 void Character::Died() {
   if (ClientWorld()) return;
   const GameObject* object = mUnit ? mUnit->GetGameObject() : nullptr;
@@ -309,7 +317,10 @@ void Character::Died() {
     record->AddDeath(manager && killer ? manager->GetCharacterIndex(killer) : -1);
   }
   mRespawnTimer = kRespawnDelay;
-  if (IsBot()) mSpawnPost = nullptr;
+  if (IsBot()) {
+    StrategicController::Assign(this);
+    mSpawnPost = nullptr;
+  }
   mUnit = nullptr;
   mVehicle = nullptr;
   if (mTeam != nullptr) {
@@ -442,6 +453,7 @@ void Character::MakeAI() {
   if (manager) mTeam = manager->GetTeamPtr(mTeamIndex);
   if (mTeam) mTeam->GenerateRandomName(mName, kNameSize);
   TakeClassSlot(0);
+  StrategicController::Assign(this);
   SelectPost(nullptr);
   mRespawnTimer = 0.0f;
   Respawn();

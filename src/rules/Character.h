@@ -98,7 +98,8 @@ class Character : public Thread, public VuvHeapObject {
   Controllable* GetUnit() const { return mUnit; }
   void SetUnit(Controllable* unit) { mUnit = unit; }
   Controllable* GetVehicle() const { return mVehicle; }
-  void SetVehicle(Controllable* vehicle) { mVehicle = vehicle; }
+  // A bot whose vehicle changes (boarding or leaving) asks the strategy for a post again.
+  void SetVehicle(Controllable* vehicle);
   GameObject* GetRemote() const { return mRemote; }
   void SetRemote(GameObject* remote) { mRemote = remote; }
   // The AI's post assignment; null once the post's carrier is gone.

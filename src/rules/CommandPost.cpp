@@ -140,7 +140,12 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
                              VekQuaternion(0.0f, std::sin(half), 0.0f, std::cos(half))});
       break;
     }
-    default: break;
+    default:
+      for (int side = 1; side < kSideCount; ++side) {
+        if (hash == kAttackValueKeys[side]) ReadInt(text, attackValue[side]);
+        if (hash == kDefendValueKeys[side]) ReadInt(text, defendValue[side]);
+      }
+      break;
   }
 }
 
@@ -240,6 +245,10 @@ bool CommandPost::IsNetworkHost() {
 CommandPost::CommandPost(const CommandPostClass* def, int index)
     : mIndex(index), mBleedWeight(def ? def->bleedWeight : Team::kPostWeight), mDef(def) {
   sPostArray[index] = this;
+  for (int side = 0; side < CommandPostClass::kSideCount; ++side) {
+    mStrategicAttack[side] = float(def ? def->attackValue[side] : 0);
+    mStrategicDefend[side] = float(def ? def->defendValue[side] : 0);
+  }
 }
 
 CommandPost::~CommandPost() {

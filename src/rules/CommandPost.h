@@ -65,6 +65,12 @@ class CommandPostClass {
   static constexpr uint32_t kCapturedMusic = 0x6B9B4728;
   static constexpr uint32_t kLostMusic = 0x42CB8C86;
   static constexpr int kSideCount = 6;  // by Team::Side
+  static constexpr int kDefaultStrategicValue = 100;
+  // The bots' weights of a post per side (sides 1 to 5; side 0 has no key).
+  static constexpr uint32_t kAttackValueKeys[kSideCount] = {0,          0xA340D6B5, 0x4DB44670,
+                                                            0x9E78B410, 0x00E73245, 0x573C98A4};
+  static constexpr uint32_t kDefendValueKeys[kSideCount] = {0,          0x44A2C4A6, 0xA8679457,
+                                                            0x8F5540CB, 0x5BF85AE8, 0xE689EF93};
   static constexpr int kPatternSize = 32;       // 31 characters and the terminator
   static constexpr int kBoneNameSize = 40;      // 39 characters and the terminator
   static constexpr int kMaxHardpointCount = 256;
@@ -87,6 +93,13 @@ class CommandPostClass {
   float holoHideTime = 2.0f;    // the hologram hides this long before a change completes
   float pitchRange = 0.1f;
   int bleedWeight = Team::kPostWeight;
+  // "AttackValue<Side>" and "DefendValue<Side>", copied into every post.
+  int attackValue[kSideCount] = {kDefaultStrategicValue, kDefaultStrategicValue,
+                                 kDefaultStrategicValue, kDefaultStrategicValue,
+                                 kDefaultStrategicValue, kDefaultStrategicValue};
+  int defendValue[kSideCount] = {kDefaultStrategicValue, kDefaultStrategicValue,
+                                 kDefaultStrategicValue, kDefaultStrategicValue,
+                                 kDefaultStrategicValue, kDefaultStrategicValue};
   // "OwnerLoopSound" is "<side> <sound>": the loop a post of that side plays while it stands.
   GameSound ownerLoop[kSideCount];
   GameSound neutralizeSound;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ai/AIUtil.h"
@@ -12,6 +13,7 @@
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathManager.h"
 #include "entity/Controllable.h"
+#include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
 
 namespace {
@@ -150,25 +152,86 @@ TEST_F(AiControllerManager, AUnitDestroyedDuringTheWalkIsReleasedAfterIt) {
   EXPECT_EQ(RunCount(), 4);
 }
 
-TEST_F(AiControllerManager, NinePlayersLeaveTheFriendlyListsAlone) {
-  AddBots(1);
-  TestGameObject player;
-  bots[0]->controller->AddFriendlyFire(&player);
+// The frame asks perception for each controller it runs, between its two passes (a skipped one
+// has none), and for the frame's rays: twice the ideal count while the planner is idle. A new
+// cycle tells the vision side first, after CYCLE_COUNT frames.
+TEST_F(AiControllerManager, PerceptionRunsBetweenThePassesAndAnIdlePlannerDoublesTheRays) {
+  static std::vector<int> rays;
+  static std::vector<std::pair<int, int>> perceived;  // passes of the controller so far
+  static int cycles = 0;
+  rays.clear();
+  perceived.clear();
+  cycles = 0;
+  ControllerManager::PerceptionHooks hooks;
+  hooks.newCycle = [] { ++cycles; };
+  hooks.perceive = [](UnitController* c) {
+    auto* counting = static_cast<CountingController*>(c);
+    perceived.emplace_back(counting->postVision, counting->preVision);
+  };
+  hooks.rayTests = [](int32_t n) {
+    rays.push_back(n);
+    return true;
+  };
+  ControllerManager::SetPerceptionHooks(hooks);
+  AIUtil::Hooks important;
+  important.cameraDistanceSquared = [](const VekVector3&) { return 0.0f; };
+  AIUtil::SetHooks(important);
+  AddBots(2);
+  for (int frame = 0; frame < 16; ++frame) ControllerManager::Update(0.05f);
+  ControllerManager::SetPerceptionHooks({});
+  AIUtil::SetHooks({});
+  EXPECT_EQ(rays, std::vector<int>(16, 2 * ControllerManager::IDEAL_MAX_RAYCASTS_PER_UPDATE));
+  EXPECT_EQ(cycles, 1);
+  // Each ran once in the first cycle: after its first pass, before its second.
+  EXPECT_EQ(perceived, (std::vector<std::pair<int, int>>{{1, 0}, {1, 0}}));
+}
+
+// At the start of a cycle every bot of the human's side within 50 m of him lists him (a bot
+// of the other side, or one beyond 50 m, does not); a ninth human makes the pass leave every
+// list as it was.
+TEST_F(AiControllerManager, BotsNearAHumanListHimAndNinePlayersLeaveTheListsAlone) {
+  TeamManager::Init();
+  AddBots(3);
+  const float x[] = {10.0f, 20.0f, 70.0f};
+  const int team[] = {1, 2, 1};
+  for (int i = 0; i < 3; ++i) {
+    bots[i]->object.matrix.GetTranslation() = VekVector3{x[i], 0.0f, 0.0f};
+    bots[i]->object.SetTeam(team[i]);
+    bots[i]->object.SetPerceivedTeam(team[i]);
+    TeamManager::AddObject(&bots[i]->object);
+  }
   std::vector<std::unique_ptr<TestGameObject>> humans;
   std::vector<Controller*> players;
-  for (int i = 0; i < 9; ++i) {
+  auto addHuman = [&] {
     humans.push_back(std::make_unique<TestGameObject>());
-    TestPosition& seat = humans.back()->AddDriver(i);
+    humans.back()->SetTeam(1);
+    humans.back()->SetPerceivedTeam(1);
+    TestPosition& seat = humans.back()->AddDriver(int(humans.size()) - 1);
     players.push_back(new PlayerController(&seat));
     ControllerManager::AddController(players.back());
-  }
+  };
+  addHuman();
+  bots[2]->controller->AddFriendlyFire(humans[0].get());  // from an earlier cycle
+  TeamManager::UpdatePositions();
+  ControllerManager::sUpdateFriendlyFire();
+  ASSERT_EQ(bots[0]->controller->GetFriendlyFireCount(), 1);
+  EXPECT_EQ(bots[0]->controller->GetFriendlyFire(0), humans[0].get());
+  EXPECT_EQ(bots[1]->controller->GetFriendlyFireCount(), 0);
+  EXPECT_EQ(bots[2]->controller->GetFriendlyFireCount(), 0);
+
+  while (humans.size() < 9) addHuman();
+  bots[2]->controller->AddFriendlyFire(humans[0].get());
   ControllerManager::sUpdateFriendlyFire();
   EXPECT_EQ(bots[0]->controller->GetFriendlyFireCount(), 1);
+  EXPECT_EQ(bots[2]->controller->GetFriendlyFireCount(), 1);
   ControllerManager::ReleaseController(players.back());
-  ControllerManager::sUpdateFriendlyFire();
-  EXPECT_EQ(bots[0]->controller->GetFriendlyFireCount(), 0);
   players.pop_back();
+  ControllerManager::sUpdateFriendlyFire();  // eight: the lists are filled again
+  EXPECT_EQ(bots[0]->controller->GetFriendlyFireCount(), 8);
+  EXPECT_EQ(bots[2]->controller->GetFriendlyFireCount(), 0);
   for (Controller* c : players) ControllerManager::ReleaseController(c);
+  for (auto& bot : bots) TeamManager::RemoveObject(&bot->object);
+  TeamManager::Clear();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "AIUnitFixture.h"
 #include "PathTestWorld.h"
 #include "ai/PlanWriter.h"
@@ -11,6 +13,8 @@
 #include "ai/path/ConnectivityGraphManager.h"
 #include "core/VekMemChunk.h"
 #include "entity/Controllable.h"
+#include "entity/GameHooks.h"
+#include "ai/path/PathFollower.h"
 
 namespace {
 
@@ -27,6 +31,17 @@ class AiGroundGotoHelper : public PathTestWorld {
     helper.reset();
     unit.reset();
     PathTestWorld::TearDown();
+  }
+  // The unit's follower reaches the end of its path and lets go: the unit stands there.
+  VekVector3 Arrive() {
+    Controllable& c = unit->Unit();
+    EXPECT_NE(c.pathFollower, nullptr);
+    if (c.pathFollower == nullptr) return VekVector3{};
+    const VekVector3 end = c.pathFollower->GetLastPoint();
+    c.destination.targetPoint = end;
+    unit->Place(end);
+    c.SetPath(nullptr, true, false);
+    return end;
   }
   std::unique_ptr<AIUnit> unit;
   std::unique_ptr<GroundGotoHelper> helper;
@@ -127,6 +142,111 @@ TEST_F(AiGroundGotoHelper, ALongTripAppendsItsLegsOneAtATime) {
   helper.reset();
   ConnectivityGraphManager::SetWorldGraph(nullptr);
   ConnectivityGraphFollower::ResetPool();
+}
+
+// An infantry slide at a wall too long to go round: its first leg stops short of it, the next
+// is a detour 10 to 20 m off the wall's side, 45 to 90 degrees either way; after six legs that
+// end short of the goal it gives up, stopped.
+TEST_F(AiGroundGotoHelper, AnInfantrySlideDetoursAfterABlockedLegAndGivesUpAfterSixLegs) {
+  Box(0.0f, 10.0f, 100.0f, 1.0f);
+  helper->HELPERSetSlide(VekVector3{0.0f, 0.0f, 20.0f});
+  EXPECT_EQ(helper->GetCurrentState(), GroundGotoHelper::kSlide);
+  EXPECT_FALSE(helper->HELPERIsAtDest());
+  const VekVector3 first = Arrive();
+  EXPECT_LT(first.z, 9.0f);  // cut short at the barrier
+  for (int leg = 2; leg <= GroundGotoHelper::kSlideGiveUp; ++leg) {
+    helper->FSMUpdate(0.1f, false);
+    ASSERT_EQ(helper->GetCurrentState(), GroundGotoHelper::kSlide) << leg;
+    EXPECT_EQ(helper->GetSlideAttempts(), leg - 1);
+    const VekVector3 from = unit->matrix.GetTranslation();
+    const VekVector3 end = Arrive();
+    if (leg == 2) {
+      // Away from the barrier's near side (normal -z), turned 45 to 90 degrees.
+      const float length = std::sqrt(SquaredLengthXZ(end - from));
+      EXPECT_GE(length, 9.9f);
+      EXPECT_LE(length, 20.1f);
+      EXPECT_GE(std::fabs(end.x - from.x), 0.70f * length);
+      EXPECT_LE(end.z - from.z, 0.01f);
+    }
+  }
+  helper->FSMUpdate(0.1f, false);
+  EXPECT_EQ(helper->GetCurrentState(), GroundGotoHelper::kStopped);
+  EXPECT_TRUE(helper->HELPERIsAtDest());
+  EXPECT_FALSE(helper->HELPERPathFailed());
+}
+
+// A slide with a clear way is one leg; the unit reaching the goal stops the helper. Sliding
+// to the same place again changes nothing.
+TEST_F(AiGroundGotoHelper, AnInfantrySlideWithAClearWayArrives) {
+  helper->HELPERSetSlide(VekVector3{6.0f, 0.0f, 8.0f});
+  EXPECT_EQ(Arrive(), (VekVector3{6.0f, 0.0f, 8.0f}));
+  EXPECT_TRUE(helper->HELPERIsAtDest());
+  helper->FSMUpdate(0.1f, false);
+  EXPECT_EQ(helper->GetCurrentState(), GroundGotoHelper::kStopped);
+  EXPECT_EQ(helper->GetSlideAttempts(), 0);
+}
+
+// A vehicle goes round a barrier by a corner, the nearer one when the slide starts, and keeps
+// that side when it later stands nearer the other corner.
+TEST_F(AiGroundGotoHelper, AVehicleSlideKeepsItsCornerSide) {
+  helper.reset();
+  unit = std::make_unique<AIUnit>("EntityHover");
+  unit->Place({-1.0f, 0.0f, 0.0f});
+  helper = std::make_unique<GroundGotoHelper>(nullptr, unit->controller.get(), &unit->Unit());
+  helper->FSMUpdate(0.1f, false);
+  Box(0.0f, 10.0f, 4.0f, 1.0f);
+  const VekVector3 goal{0.0f, 0.0f, 20.0f};
+  helper->HELPERSetSlide(goal);
+  EXPECT_EQ(helper->GetCurrentState(), GroundGotoHelper::kVehicleSlide);
+  const int side = helper->GetCornerSide();
+  ASSERT_NE(side, 0);
+  const VekVector3 corner = helper->GetVehicleSubTarget();
+  EXPECT_LT(corner.x, -4.0f);  // the nearer, left corner
+  EXPECT_TRUE(unit->Unit().HasPath());
+  // Stopped short on the right, where the right corner is the nearer one: the side stays.
+  unit->Unit().SetPath(nullptr, true, false);
+  unit->Place({3.0f, 0.0f, 0.0f});
+  helper->FSMUpdate(0.1f, false);
+  EXPECT_EQ(helper->GetCornerSide(), side);
+  EXPECT_LT(helper->GetVehicleSubTarget().x, -4.0f);
+  // At the goal the slide ends.
+  unit->Unit().SetPath(nullptr, true, false);
+  unit->Unit().destination.targetPoint = goal;
+  helper->FSMUpdate(0.1f, false);
+  EXPECT_EQ(helper->GetCurrentState(), GroundGotoHelper::kStopped);
+}
+
+// An object slide heads for a point 2 m short of the object and follows it when it moves more
+// than 1 m, at most every 3 s while farther than 5 m and every 1.5 s within 5 m; it stops when
+// the object dies.
+TEST_F(AiGroundGotoHelper, AnObjectSlideRetargetsAfterOneAndAHalfOrThreeSeconds) {
+  static float now = 50.0f;
+  GameHooks::missionTime = [] { return now; };
+  TestGameObject object;
+  object.SetAlive(true);
+  object.matrix.GetTranslation() = VekVector3{0.0f, 0.0f, 10.0f};
+  helper->HELPERSetSlide(&object, 2.0f, false);
+  ASSERT_EQ(helper->GetCurrentState(), GroundGotoHelper::kObjectSlide);
+  EXPECT_EQ(helper->GetLastObjectTarget(), (VekVector3{0.0f, 0.0f, 8.0f}));
+  EXPECT_EQ(helper->HELPERGetDest(), (VekVector3{0.0f, 0.0f, 8.0f}));
+  EXPECT_FALSE(helper->HELPERIsAtDest());
+  auto moveTo = [&](float z, float at) {
+    object.matrix.GetTranslation() = VekVector3{0.0f, 0.0f, z};
+    now = at;
+    helper->FSMUpdate(0.1f, false);
+    return helper->GetLastObjectTarget().z;
+  };
+  EXPECT_EQ(moveTo(12.0f, 52.9f), 8.0f);   // far: not within 3 s
+  EXPECT_EQ(moveTo(12.0f, 53.1f), 10.0f);
+  EXPECT_EQ(moveTo(12.8f, 60.0f), 10.0f);  // moved less than 1 m
+  unit->Place({0.0f, 0.0f, 8.0f});
+  EXPECT_EQ(moveTo(13.5f, 54.5f + 0.1f), 10.0f);  // near: not within 1.5 s
+  EXPECT_EQ(moveTo(13.5f, 54.7f), 11.5f);
+  object.SetAlive(false);
+  now = 70.0f;
+  helper->FSMUpdate(0.1f, false);
+  EXPECT_EQ(helper->GetCurrentState(), GroundGotoHelper::kStopped);
+  GameHooks::Reset();
 }
 
 }  // namespace

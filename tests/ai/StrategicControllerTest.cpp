@@ -19,17 +19,27 @@ class AiStrategicController : public BattleFixture {
     for (int side = 0; side < 8; ++side) post.SetStrategicValues(side, attack, defend);
   }
   // A bot of the team whose unit is driven by a mobile controller.
-  Character& Bot(int team) {
+  Character& Bot(int team, TestObjectClass* definition = &TestGameObject::DefaultClass()) {
     bots.push_back(std::make_unique<Character>());
     Character& c = *bots.back();
     c.Init(team, "bot", -1);
-    units.push_back(std::make_unique<TestGameObject>());
+    units.push_back(std::make_unique<TestGameObject>(definition));
     TestPosition& seat = units.back()->AddDriver();
     seat.SetCharacter(&c);
     controllers.push_back(std::make_unique<UnitMobileController>(&seat));
     seat.AddController(controllers.back().get(), false);
     c.SetUnit(&seat);
     return c;
+  }
+  // Two of the other side's posts of which only the first (returned) weighs anything for
+  // team 1; other: the second.
+  CommandPost& OnePostWorthTaking(CommandPost** other = nullptr) {
+    CommandPost& a = Post(2, 20.0f);
+    CommandPost& b = Post(2, 40.0f);
+    Weigh(a, 1.0f, 0.0f);
+    Weigh(b, 0.0f, 0.0f);
+    if (other != nullptr) *other = &b;
+    return a;
   }
   void TearDown() override {
     for (auto& unit : units) unit->driver->AddController(nullptr, false);
@@ -78,7 +88,9 @@ TEST_F(AiStrategicController, WithoutWeightsAnyPostIsDrawnAndOnePostGivesNone) {
   StrategicController::Assign(&bot);
   EXPECT_EQ(bot.GetAssignedCP(), nullptr);
   EXPECT_EQ(controllers.back()->GetQueued(0).command, CmdInfo::kDefend);
-  Post(2, 20.0f);
+  CommandPost& other = Post(2, 20.0f);
+  Weigh(only, 0.0f, 0.0f);  // the definition's 100 on every side
+  Weigh(other, 0.0f, 0.0f);
   VekRandom::_Sim.SetState(777u);
   std::map<const CommandPost*, int> drawn;
   for (int i = 0; i < 200; ++i) {
@@ -91,16 +103,15 @@ TEST_F(AiStrategicController, WithoutWeightsAnyPostIsDrawnAndOnePostGivesNone) {
 
 // A client world decides nothing: no assignment, no command, no spawn post.
 TEST_F(AiStrategicController, AClientWorldAssignsNothing) {
-  CommandPost& a = Post(2, 20.0f);
-  CommandPost& b = Post(2, 40.0f);
-  Weigh(a, 1.0f, 0.0f);
+  CommandPost* b = nullptr;
+  CommandPost& a = OnePostWorthTaking(&b);
   Character& bot = Bot(1);
   StrategicController::Assign(&bot);
   ASSERT_EQ(bot.GetAssignedCP(), &a);
   controllers.back()->ApplyNextCommand();  // the queue is empty again
   GameHooks::isNetworkPlay = [] { return true; };
   GameHooks::isClientWorld = [] { return true; };
-  StrategicController::AssignToCP(&bot, &b);
+  StrategicController::AssignToCP(&bot, b);
   StrategicController::Assign(&bot);
   EXPECT_EQ(bot.GetAssignedCP(), &a);
   EXPECT_EQ(controllers.back()->GetQueueCount(), 0);
@@ -135,6 +146,96 @@ TEST_F(AiStrategicController, APostLostToNeutralCallsTheOwnersNearbyBotsBack) {
   StrategicController::AssignToCP(&enemy, &elsewhere);
   lost.SetTeam(0, 1);
   EXPECT_EQ(enemy.GetAssignedCP(), &elsewhere);
+}
+
+// Besides its spawn, a bot asks the strategy for a post whenever its vehicle changes (boarding
+// or leaving) and when it dies; the post waits for its next unit.
+TEST_F(AiStrategicController, ABotPicksItsPostAgainWhenItsVehicleChangesAndWhenItDies) {
+  CommandPost& a = OnePostWorthTaking();
+  Character& bot = Bot(1);
+  EXPECT_EQ(bot.GetAssignedCP(), nullptr);
+  TestGameObject vehicle;
+  TestPosition& seat = vehicle.AddDriver();
+  bot.SetVehicle(&seat);
+  EXPECT_EQ(bot.GetAssignedCP(), &a);
+  bot.SetAssignedCP(nullptr);
+  bot.SetVehicle(&seat);  // no change
+  EXPECT_EQ(bot.GetAssignedCP(), nullptr);
+  bot.SetVehicle(nullptr);
+  EXPECT_EQ(bot.GetAssignedCP(), &a);
+  bot.SetAssignedCP(nullptr);
+  bot.Died();
+  EXPECT_EQ(bot.GetAssignedCP(), &a);
+  EXPECT_EQ(bot.GetUnit(), nullptr);
+}
+
+// A driver's new post goes to the AI in its other seats; an AI passenger takes its AI driver's
+// post but picks its own when a human drives.
+TEST_F(AiStrategicController, TheCrewFollowsItsDriverAndAHumansPassengerPicksItsOwn) {
+  CommandPost* b = nullptr;
+  CommandPost& a = OnePostWorthTaking(&b);
+  TestGameObject vehicle;
+  TestPosition& driverSeat = vehicle.AddDriver();
+  TestPosition passengerSeat(&vehicle, &TestGameObject::DefaultClass().controls, -1);
+  vehicle.GetControllables().Add(&passengerSeat.mPositionLink, &passengerSeat);
+  Side(1).SetUnitCount(2);
+  SpawnManager::InitialUpdate();  // two bot slots
+  ASSERT_EQ(Side(1).GetCharacterCount(), 2);
+  Character& driver = *Side(1).GetCharacter(0);
+  Character& passenger = *Side(1).GetCharacter(1);
+  driverSeat.SetCharacter(&driver);
+  passengerSeat.SetCharacter(&passenger);
+  driver.SetVehicle(&driverSeat);
+  passenger.SetVehicle(&passengerSeat);
+
+  passenger.SetAssignedCP(b);
+  StrategicController::Assign(&driver);
+  EXPECT_EQ(driver.GetAssignedCP(), &a);
+  EXPECT_EQ(passenger.GetAssignedCP(), &a);
+  driver.SetAssignedCP(b);
+  StrategicController::Assign(&passenger);
+  EXPECT_EQ(passenger.GetAssignedCP(), b);  // the AI driver's post, weight or not
+
+  Character human;
+  human.Init(1, "human", 0);
+  human.SetAssignedCP(b);
+  driverSeat.SetCharacter(&human);
+  StrategicController::Assign(&passenger);
+  EXPECT_EQ(passenger.GetAssignedCP(), &a);
+  vehicle.GetControllables().Remove(&passengerSeat.mPositionLink);
+}
+
+// A post whose ban mask holds the hover bit is never drawn for a hover's driver, and the hover
+// is not among the nearby units sent to it; a soldier is.
+TEST_F(AiStrategicController, BannedPostsAreNeverChosenForNorSentTheBannedClass) {
+  TestObjectClass hoverClass(VekHash("test_ban_hover").Get());
+  hoverClass.SetProperty(GameObjectClass::kAISizeType, "HOVER");
+  CommandPost& banned = Post(2, 20.0f);
+  CommandPost& open = Post(2, 40.0f);
+  Weigh(banned, 1.0f, 0.0f);
+  Weigh(open, 1.0f, 0.0f);
+  banned.SetStrategicBan(uint32_t(GameObjectClass::kAIHover));
+  Character& driver = Bot(1, &hoverClass);
+  driver.SetVehicle(driver.GetUnit());  // it drives its own hover
+  std::map<const CommandPost*, int> drawn;
+  for (int i = 0; i < 50; ++i) {
+    StrategicController::Assign(&driver);
+    ++drawn[driver.GetAssignedCP()];
+  }
+  EXPECT_EQ(drawn[&open], 50);
+
+  Character& soldier = Bot(1);
+  for (size_t i = units.size() - 2; i < units.size(); ++i) {
+    units[i]->SetTeam(1);
+    units[i]->SetPerceivedTeam(1);
+    units[i]->matrix.GetTranslation() = VekVector3{25.0f, 0.0f, float(i)};
+    TeamManager::AddObject(units[i].get());
+  }
+  StrategicController::AssignToCP(&driver, &open);
+  StrategicController::AssignToCP(&soldier, &open);
+  StrategicController::AssignNearbyToCP(&banned, &Side(1));
+  EXPECT_EQ(driver.GetAssignedCP(), &open);
+  EXPECT_EQ(soldier.GetAssignedCP(), &banned);
 }
 
 }  // namespace

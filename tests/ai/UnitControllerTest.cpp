@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "AIUnitFixture.h"
 #include "ai/ControllerManager.h"
 #include "ai/UnitDroidController.h"
 #include "ai/UnitFlyController.h"
 #include "ai/UnitMobileController.h"
 #include "ai/UnitStationaryController.h"
+#include "entity/GameHooks.h"
 #include "rules/Character.h"
+#include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
 
 namespace {
@@ -144,3 +147,44 @@ TEST(AiUnitController, AFlyerToldToDefendTwiceEntersTheFlyStateOnce) {
 }
 
 }  // namespace
+
+// A soldier seen standing among at least two other soldiers within 9 m, none of them a friend
+// of the looker, is in a crowd for 5 s; a seen soldier is tested at most every 5 s.
+TEST(AiUnitControllerCrowd, ASoldierSeenAmongTwoOthersIsInACrowdUnlessAFriendIsNear) {
+  static float now = 100.0f;
+  GameHooks::missionTime = [] { return now; };
+  TeamManager::Init();
+  AIUnit looker, seen, second, third, helper;
+  TestGameObject notASoldier;
+  auto place = [](GameObject& o, int team, float x) {
+    TeamManager::RemoveObject(&o);
+    o.SetTeam(team);
+    o.SetPerceivedTeam(team);
+    static_cast<TestGameObject&>(o).matrix.GetTranslation() = VekVector3{x, 0.0f, 0.0f};
+    TeamManager::AddObject(&o);
+    TeamManager::UpdatePositions();
+  };
+  place(looker, 1, -30.0f);
+  place(seen, 2, 0.0f);
+  place(second, 3, 3.0f);  // an enemy of the seen soldier counts too
+  place(notASoldier, 2, 4.0f);
+  place(helper, 1, 50.0f);
+  seen.driver->AddController(seen.controller.release(), false);
+  const Controller* c = seen.driver->GetController();
+  auto look = [&](float at) {
+    now = at;
+    looker.controller->SetVisibleObject(&seen, VekVector3{});
+    return c->IsInCrowd();
+  };
+  EXPECT_FALSE(look(100.0f));  // two soldiers
+  place(third, 2, -5.0f);
+  EXPECT_FALSE(look(104.0f));  // tested at 100: not again before 105
+  EXPECT_TRUE(look(105.5f));
+  EXPECT_TRUE(look(110.0f));  // in a crowd until 110.5, not tested again
+  place(helper, 1, 6.0f);     // a friend of the looker joins them
+  EXPECT_FALSE(look(111.0f));
+  place(helper, 1, 50.0f);
+  EXPECT_TRUE(look(116.6f));
+  TeamManager::Clear();
+  GameHooks::Reset();
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "AIUnitFixture.h"
 #include "ai/SquadCommands.h"
 #include "collision/TreeGridStack.h"
@@ -12,7 +14,12 @@
 #include "ai/ControllerManager.h"
 #include "ai/UnitMobileController.h"
 #include "ai/helpers/GotoHelper.h"
+#include "ai/BaseHint.h"
 #include "ai/helpers/InterruptHelper.h"
+#include "ai/helpers/PostHelpers.h"
+#include "entity/GameHooks.h"
+#include "rules/TeamManager.h"
+#include "support/TestGameObject.h"
 
 namespace {
 
@@ -60,6 +67,53 @@ TEST_F(AiTrooperAgent, AVanishedPostStopsTheUnit) {
   Turn();
   EXPECT_EQ(controller->GetCurrentState(), UnitController::kStateWait);
   EXPECT_EQ(controller->GetAgent(), nullptr);
+}
+
+// The run to a vehicle 20 m ahead: a valid enemy closer than 8 m to the way stops it; one 8.5 m
+// beside it, a dead or indestructible one or a friend on the line does not. The search looks at
+// no more than 30 enemies: a valid one behind 30 others is not seen.
+TEST_F(AiTrooperAgent, RunForVehicleLooksForEnemiesBesideTheWay) {
+  TeamManager::Init();
+  controller->ForceCommand(UnitDefendInfo(nullptr));
+  Turn();
+  const UnitAgent* agent = controller->GetAgent();
+  ASSERT_NE(agent, nullptr);
+  unit->SetTeam(1);
+  unit->SetPerceivedTeam(1);
+  TeamManager::AddObject(unit.get());
+  TestGameObject vehicle;
+  vehicle.matrix.GetTranslation() = VekVector3{0.0f, 0.0f, 20.0f};
+  std::vector<std::unique_ptr<TestGameObject>> others;
+  auto add = [&](int team, float x, float z, bool alive, float maxHealth) {
+    others.push_back(std::make_unique<TestGameObject>());
+    TestGameObject& o = *others.back();
+    o.matrix.GetTranslation() = VekVector3{x, 0.0f, z};
+    o.SetTeam(team);
+    o.SetPerceivedTeam(team);
+    o.SetAlive(alive);
+    o.SetMaxHealth(maxHealth);
+    TeamManager::AddObject(&o);
+    TeamManager::UpdatePositions();
+    return &o;
+  };
+  auto clearWay = [&] { return agent->RunForVehicle(&vehicle); };
+  EXPECT_TRUE(clearWay());
+  add(1, 0.0f, 10.0f, true, 100.0f);  // a friend on the line
+  add(2, 8.5f, 10.0f, true, 100.0f);
+  add(2, 3.0f, 10.0f, false, 100.0f);
+  add(2, -3.0f, 10.0f, true, Damageable::kIndestructible);
+  EXPECT_TRUE(clearWay());
+  TestGameObject* near = add(2, 7.9f, 10.0f, true, 100.0f);
+  EXPECT_FALSE(clearWay());
+  TeamManager::RemoveObject(near);
+  // 30 enemies found first (the three above and 27 dead), then a valid one.
+  while (others.size() < 32) add(2, 1.0f, 5.0f, false, 100.0f);
+  add(2, -1.0f, 15.0f, true, 100.0f);
+  EXPECT_TRUE(clearWay());
+  TeamManager::RemoveObject(others[5].get());  // one fewer in front of it
+  TeamManager::UpdatePositions();
+  EXPECT_FALSE(clearWay());
+  TeamManager::Clear();
 }
 
 // An interrupt issued in the post-vision pass puts its command first and the current command
@@ -201,6 +255,121 @@ TEST_F(AiPostAgents, AMovedPostRestartsTheTrip) {
     EXPECT_EQ(agent->GetCurrentState(), UnitPostAgent::kGoToPost);
     EXPECT_EQ(agent->GetTripStart() != started, shift > 20.0f) << shift;
   }
+}
+
+// A snipe position and a minefield the hint searches report, and the searches counted.
+class TestHint : public BaseHint {};
+TestHint gSnipeSpot;
+TestHint gMinefield;
+int gSnipeSearches = 0;
+bool gSnipeFound = false;
+
+class AiPostAgentHints : public AiPostAgents {
+ protected:
+  void SetUp() override {
+    AiPostAgents::SetUp();
+    now = 10.0f;
+    GameHooks::missionTime = [] { return now; };
+    gSnipeSearches = 0;
+    gSnipeFound = true;
+    PostHelper::Hooks hooks;
+    hooks.findSnipeHint = [](const GameObject*, bool) -> const BaseHint* {
+      ++gSnipeSearches;
+      return gSnipeFound ? &gSnipeSpot : nullptr;
+    };
+    PostHelper::SetHooks(hooks);
+    carrier.matrix.GetTranslation() = VekVector3{30.0f, 0.0f, 0.0f};
+    post = CommandPost::BuildPost(&carrier, &def);
+    ASSERT_NE(post, nullptr);
+  }
+  void TearDown() override {
+    PostHelper::SetHooks({});
+    GameHooks::Reset();
+    AiPostAgents::TearDown();
+  }
+  // One AI update of the agent: its post-vision pass, then its pre-vision pass.
+  static void Pass(UnitAgent& agent, float at) {
+    now = at;
+    gPreVision = false;
+    agent.Update(0.5f, true);
+    gPreVision = true;
+    agent.Update(0.5f, false);
+    gPreVision = false;
+  }
+  static inline float now = 0.0f;
+  StandingCarrier carrier;
+  CommandPost* post = nullptr;
+};
+
+// A scout on its way takes the snipe position found and leaves it after 60 to 100 s, though its
+// snipe helper would stay; back on the way its search may run again at once.
+TEST_F(AiPostAgentHints, AScoutLeavesASnipePositionAfterSixtyToAHundredSeconds) {
+  AIUnit unit;
+  UnitMobileController c(&unit.Unit());
+  UnitScoutAgent agent(&c, post);
+  Pass(agent, 10.0f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
+  Pass(agent, 10.5f);
+  ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  const float until = agent.GetSnipeUntil();
+  EXPECT_GE(until - 10.5f, 60.0f);
+  EXPECT_LE(until - 10.5f, 100.0f);
+  Pass(agent, until - 0.5f);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  Pass(agent, until + 0.5f);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
+  Pass(agent, until + 1.0f);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  EXPECT_EQ(gSnipeSearches, 2);
+  agent.Kill();
+}
+
+// A trooper's soldier on its way searches for snipe positions at most every 8 to 12 s and holds
+// the one found for good; a trooper that is not a soldier never snipes. A mine layer on its way
+// takes the minefield found and stays to lay the mines.
+TEST_F(AiPostAgentHints, ATrooperSoldierSnipesAndAMineLayerLaysMines) {
+  gSnipeFound = false;
+  AIUnit unit;
+  UnitMobileController c(&unit.Unit());
+  UnitTrooperAgent agent(&c, post);
+  std::vector<float> searches;
+  for (float t = 10.0f; t < 60.0f; t += 0.5f) {
+    const int before = gSnipeSearches;
+    Pass(agent, t);
+    if (gSnipeSearches != before) searches.push_back(t);
+  }
+  ASSERT_GE(searches.size(), 4u);
+  for (size_t i = 1; i < searches.size(); ++i) {
+    EXPECT_GE(searches[i] - searches[i - 1], 8.0f);
+    EXPECT_LE(searches[i] - searches[i - 1], 12.5f);
+  }
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
+  gSnipeFound = true;
+  for (float t = 60.0f; t < 75.0f && agent.GetCurrentState() != UnitPostAgent::kSnipe; t += 0.5f)
+    Pass(agent, t);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  Pass(agent, 400.0f);
+  EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  agent.Kill();
+
+  AIUnit hover("EntityHover");
+  UnitMobileController driver(&hover.Unit());
+  PostHelper::Hooks hooks = PostHelper::GetHooks();
+  hooks.isMineLayer = [](const Controllable*) { return true; };
+  hooks.findMinefield = [](const Controllable*, VekVector3* at) -> const BaseHint* {
+    *at = VekVector3{5.0f, 0.0f, 5.0f};
+    return &gMinefield;
+  };
+  PostHelper::SetHooks(hooks);
+  UnitTrooperAgent layer(&driver, post);
+  const int before = gSnipeSearches;
+  Pass(layer, 500.0f);
+  Pass(layer, 500.5f);
+  EXPECT_EQ(layer.GetCurrentState(), UnitPostAgent::kLayMines);
+  EXPECT_EQ(gSnipeSearches, before);  // not a soldier: no snipe search
+  Pass(layer, 900.0f);
+  EXPECT_EQ(layer.GetCurrentState(), UnitPostAgent::kLayMines);
+  layer.Kill();
 }
 
 }  // namespace

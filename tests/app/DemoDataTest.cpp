@@ -916,8 +916,9 @@ TEST_F(AppDemoGround, TheStationsHealTheWoundedInTheirRegions) {
 
 namespace {
 
-// The demo's posts are carriers of the level; the middle one is neutral.
-TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
+// The demo's posts are carriers of the level; the middle one is neutral. Without the AI's
+// frame the bots stand where they spawn: the first side's in the middle post's region.
+TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsDownToItsBots) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   ASSERT_NE(CommandPostManager::sInstance, nullptr);
   const CommandPostManager& posts = *CommandPostManager::sInstance;
@@ -937,15 +938,15 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
     Turn(kTurn);
     t += kTurn;
   }
-  // The first wave comes at 10 s; three bots (the fourth slot is the local player, who waits
-  // for the spawn screen) stand in the region and take it in 10 / 1.75 s.
+  // The first wave comes at 10 s; fifteen bots (the sixteenth slot is the local player, who
+  // waits for the spawn screen) stand in the region and take it in about 10 / 2 s.
   EXPECT_EQ(middle->GetTeam(), 1);
   EXPECT_GT(t, 15.0f);
   EXPECT_LT(t, 17.0f);
   SpawnManager* manager = SpawnManager::Instance();
   ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 3);
-  EXPECT_EQ(manager->GetTeamPtr(2)->GetLiveUnits(), 0);  // its lookout post spawns nobody
+  EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 15);
+  EXPECT_EQ(manager->GetTeamPtr(2)->GetLiveUnits(), 16);  // at their lookout
   // Each capturer earned a post point in its slot's statistics, which also count its time.
   ASSERT_EQ(PlayerStats::GetCount(), manager->GetCharacterCount());
   const Team& first = *manager->GetTeamPtr(1);
@@ -959,13 +960,23 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsToZero) {
     }
   }
 
-  while (SpawnManager::GetTeamsAtZero() == 0 && t < 90.0f) {
+  // The second side holds one post of two hundred: it bleeds one reinforcement every 4 s, from
+  // 20 down to its 16 bots in the field and no further.
+  const Team& second = *manager->GetTeamPtr(2);
+  std::vector<float> bled;
+  int last = 20;
+  while (t < 60.0f) {
     Turn(kTurn);
     t += kTurn;
+    int count = 0;
+    second.GetReinforcements(&count, nullptr, nullptr);
+    if (count != last) bled.push_back(t);
+    last = count;
   }
-  // 8 reinforcements at one every 4 s.
-  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), SpawnManager::kTeam2AtZero);
-  EXPECT_NEAR(t, 16.0f + 32.0f, 1.5f);
+  EXPECT_EQ(SpawnManager::GetTeamsAtZero(), 0);
+  EXPECT_EQ(last, 16);
+  ASSERT_EQ(bled.size(), 4u);
+  for (size_t i = 1; i < bled.size(); ++i) EXPECT_NEAR(bled[i] - bled[i - 1], 4.0f, 0.06f);
   int count = 0;
   manager->GetTeamPtr(1)->GetReinforcements(&count, nullptr, nullptr);
   EXPECT_EQ(count, 20);  // two posts held: no bleeding
@@ -1023,6 +1034,9 @@ TEST_F(AppDemoGround, SpawnedSoldiersFightAndKillsReachTheStatistics) {
   int before = 0;
   dru.GetReinforcements(&before, nullptr, nullptr);
 
+  // The waves crowd both spawn places: the two step out into a clear lane, 8 m apart.
+  gun->SetPosition(VekVector3{-16.0f, 0.0f, -3.0f});
+  target->SetPosition(VekVector3{-16.0f, 0.0f, 5.0f});
   // Turned to face its target, as the controller's heading would.
   const VekVector3 from = gun->GetPosition();
   VekVector3 toward = target->GetPosition() - from;
@@ -1083,14 +1097,18 @@ TEST_F(AppDemoGround, ASideWithoutPostsLosesByTheCountdown) {
 
 namespace {
 
-// What the demo's bots did in one run: the posts they were given and reached, and when the
-// middle post changed owner.
+// What the demo's bots did in one run: the posts they were first given, every change of a
+// post's owner, and how the match ended.
 struct BotRun {
-  std::vector<std::string> assigned;  // post names by character slot at the first spawn
-  std::vector<VekVector3> end;        // where each bot stood at the end
-  int reached = 0;                    // bots standing at their post at the end
-  int defending = 0;                  // bots running a defend command with its agent at the end
-  float middleTakenAt = -1.0f;
+  std::vector<std::string> assigned[3];  // by side: post names by character slot at first spawn
+  int mostLive[3] = {};                  // by side: the most bots in the field at once
+  int reached[3] = {};                   // by side: bots that stood at their post at some time
+  int withoutPost = 0;                   // bot turns without a post or a controller
+  int insideBarrier = 0;                 // bot turns inside a barrier
+  std::vector<std::string> changes;      // "post>owner@turn"
+  std::vector<VekVector3> end;           // where each bot stood at the end
+  int turns = 0;
+  int atZero = 0;
 };
 
 std::string PostName(const CommandPostManager& posts, const CommandPost* post) {
@@ -1102,75 +1120,123 @@ std::string PostName(const CommandPostManager& posts, const CommandPost* post) {
 
 }  // namespace
 
-// The first side's bots spawn, each is given a post by the strategy and a defend command whose
-// trooper agent walks it there (round the barrier before the second side's post) and stands;
-// the middle post changes owner. Two runs from one seed make the same choices, end at the same
-// places and write the same value checks.
-TEST_F(AppDemoGround, TheBotsGoToTheirPostsAndTakeThem) {
+// The demo's match: sixteen bots a side (the first side's sixteenth slot is the local player,
+// who waits for the spawn screen). The strategy gives each bot a post, read from the posts'
+// attack and defend values (the first side's bots are sent at the lookout, the second's at the
+// other two), and a defend command whose trooper agent walks it there over the graph and round
+// the barriers. Posts change hands; no bot is killed in a fight, so the side that holds fewer
+// posts bleeds down to its bots in the field and then loses them to the rules' cull. Two runs
+// from one seed make the same choices, end alike and write the same value checks.
+TEST_F(AppDemoGround, SixteenBotsASideGoToTheirPostsAndTheMatchEndsByItsRules) {
   BotRun runs[2];
   for (int run = 0; run < 2; ++run) {
     if (run > 0) {
       TearDown();
       SetUp();
     }
-    // Both runs number their objects alike: the AI's turn skipping follows the serials' parity.
+    // Both runs number their objects alike and start the AI's and the scheduler's parities
+    // alike, as a new process does: the AI's turn skipping follows them.
     VekHandled::SetNextHandleId(1000);
+    gCtrlMgrIsEven = true;
+    gThreadIsEven = true;
+    VekRandom::_Sim.SetState(31311741u);  // the bots get their first posts as the match starts
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
-    VekRandom::_Sim.SetState(31311741u);
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     const CommandPostManager& posts = *CommandPostManager::sInstance;
-    CommandPost* middle = posts.FindPost("middle_post");
-    ASSERT_NE(middle, nullptr);
+    const char* const names[] = {"tam_post", "dru_post", "middle_post"};
+    int owner[3];
+    for (int p = 0; p < 3; ++p) {
+      ASSERT_NE(posts.FindPost(names[p]), nullptr) << names[p];
+      ASSERT_NE(posts.FindPost(names[p])->GetCaptureRegion(), nullptr) << names[p];
+      owner[p] = posts.FindPost(names[p])->GetTeam();
+    }
     SpawnManager* manager = SpawnManager::Instance();
     ASSERT_NE(manager, nullptr);
-    const Team& first = *manager->GetTeamPtr(1);
     BotRun& r = runs[run];
-    r.assigned.assign(first.GetCharacterCount(), "");
-    float t = 0.0f;
-    while (t < 30.0f) {
+    std::vector<bool> reached[3];
+    for (int side = 1; side <= 2; ++side) {
+      r.assigned[side].assign(manager->GetTeamPtr(side)->GetCharacterCount(), "");
+      reached[side].assign(r.assigned[side].size(), false);
+    }
+    for (; r.turns < 20 * 1500 && SpawnManager::GetTeamsAtZero() == 0; ++r.turns) {
       // As the mission frame does: the AI's frame, then the turn's tasks.
       ControllerManager::Update(0.05f);
-      Thread::UpdateAll(0.05f, false, false);
-      t += 0.05f;
-      for (int i = 0; i < first.GetCharacterCount(); ++i) {
-        const Character* c = first.GetCharacter(i);
-        if (c->IsBot() && c->GetUnit() != nullptr && r.assigned[i].empty()) {
-          r.assigned[i] = PostName(posts, c->GetAssignedCP());
+      Turn();
+      for (int side = 1; side <= 2; ++side) {
+        const Team& team = *manager->GetTeamPtr(side);
+        r.mostLive[side] = std::max(r.mostLive[side], team.GetLiveUnits());
+        for (int i = 0; i < team.GetCharacterCount(); ++i) {
+          const Character* c = team.GetCharacter(i);
+          if (!c->IsBot() || c->GetUnit() == nullptr) continue;
+          if (r.assigned[side][i].empty())
+            r.assigned[side][i] = PostName(posts, c->GetAssignedCP());
+          if (c->GetAssignedCP() == nullptr || c->GetUnit()->GetController() == nullptr)
+            ++r.withoutPost;
+          if (!PathFinder::IsPointValid(c->GetUnit()->GetMatrix().GetTranslation(), 0.0f, 1))
+            ++r.insideBarrier;
+          if (!reached[side][i] && AIUtil::IsNearPost(c->GetUnit(), c->GetAssignedCP(), {})) {
+            reached[side][i] = true;
+            ++r.reached[side];
+          }
         }
       }
-      if (r.middleTakenAt < 0.0f && middle->GetTeam() == 1) r.middleTakenAt = t;
-    }
-    for (int i = 0; i < first.GetCharacterCount(); ++i) {
-      const Character* c = first.GetCharacter(i);
-      if (!c->IsBot() || c->GetUnit() == nullptr) continue;
-      r.end.push_back(c->GetUnit()->GetMatrix().GetTranslation());
-      auto* controller = static_cast<UnitController*>(c->GetUnit()->GetController());
-      if (controller && controller->GetCurCmd().command == CmdInfo::kDefend &&
-          controller->GetAgent()) {
-        ++r.defending;
+      for (int p = 0; p < 3; ++p) {
+        const int now = posts.FindPost(names[p])->GetTeam();
+        if (now == owner[p]) continue;
+        owner[p] = now;
+        r.changes.push_back(std::string(names[p]) + ">" + std::to_string(now) + "@" +
+                            std::to_string(r.turns));
       }
-      if (AIUtil::IsNearPost(c->GetUnit(), c->GetAssignedCP(), {})) ++r.reached;
+    }
+    r.atZero = SpawnManager::GetTeamsAtZero();
+    for (int side = 1; side <= 2; ++side) {
+      const Team& team = *manager->GetTeamPtr(side);
+      for (int i = 0; i < team.GetCharacterCount(); ++i) {
+        const Character* c = team.GetCharacter(i);
+        if (c->IsBot() && c->GetUnit() != nullptr)
+          r.end.push_back(c->GetUnit()->GetMatrix().GetTranslation());
+      }
     }
     VekValues::End();
     GameState::SetState(0);
     GameState::Update();
   }
   const BotRun& r = runs[0];
-  int given = 0, away = 0;
-  for (const std::string& name : r.assigned) {
-    if (name.empty()) continue;
-    EXPECT_NE(name, "none");
-    ++given;
-    if (name != "middle_post") ++away;  // spawned in the middle post's region
+  EXPECT_EQ(r.mostLive[1], 15);
+  EXPECT_EQ(r.mostLive[2], 16);
+  for (int side = 1; side <= 2; ++side) {
+    SCOPED_TRACE(side);
+    int given = 0;
+    for (const std::string& name : r.assigned[side]) {
+      if (name.empty()) continue;
+      EXPECT_NE(name, "none");
+      ++given;
+      // The posts' values: the first side attacks the lookout, the second defends the others.
+      EXPECT_EQ(name == "dru_post", side == 1) << name;
+    }
+    EXPECT_EQ(given, r.mostLive[side]);
+    EXPECT_EQ(r.reached[side], given);
   }
-  EXPECT_EQ(given, 3);  // three bots (the fourth slot is the local player)
-  EXPECT_GT(away, 0) << "with this seed some bot walks to another post";
-  EXPECT_EQ(r.defending, given);
-  EXPECT_EQ(r.reached, given);
-  EXPECT_GT(r.middleTakenAt, 10.0f);
-  EXPECT_EQ(runs[1].assigned, r.assigned);
+  EXPECT_EQ(r.withoutPost, 0);
+  EXPECT_EQ(r.insideBarrier, 0);
+  // The lookout and the first side's post are lost to the other side's bots; the middle post
+  // and then the first side's are taken by the second side.
+  EXPECT_EQ(r.changes.size(), 4u);
+  EXPECT_GE(std::count_if(r.changes.begin(), r.changes.end(),
+                          [](const std::string& c) { return c.find(">0@") != std::string::npos; }),
+            2);
+  EXPECT_GE(std::count_if(r.changes.begin(), r.changes.end(),
+                          [](const std::string& c) { return c.find(">2@") != std::string::npos; }),
+            1);
+  // The match ends by its rules: the first side out of reinforcements.
+  EXPECT_EQ(r.atZero, SpawnManager::kTeam1AtZero);
+  EXPECT_LT(r.turns, 20 * 1500);
+
+  EXPECT_EQ(runs[1].assigned[1], r.assigned[1]);
+  EXPECT_EQ(runs[1].assigned[2], r.assigned[2]);
+  EXPECT_EQ(runs[1].changes, r.changes);
+  EXPECT_EQ(runs[1].turns, r.turns);
   EXPECT_EQ(runs[1].end, r.end);
-  EXPECT_EQ(runs[1].middleTakenAt, r.middleTakenAt);
   std::vector<char> files[2];
   ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
   EXPECT_GT(files[0].size(), 100u);

@@ -21,12 +21,13 @@ for line in "shell: entering the demo mission" "demo: init" "shell: the demo is 
     echo "missing from the demo's log: $line"; cat "$work/err"; exit 1
   fi
 done
-# The match's result: one line, the second side out of reinforcements by bleeding ("Kill")
-# within about a minute of game time, the first side still holding its 20.
+# The match's result: one line, the first side out of reinforcements ("Kill"): it holds fewer
+# posts, bleeds down to its bots in the field and loses them to the rules' cull, which starts
+# after 15 minutes of game time.
 score="$work/state/Korvalen/finalscore.log"
 tab="$(printf '\t')"
-pattern="^[0-9]+/[0-9]+/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}${tab}demo${tab}[4-6][0-9]${tab}Kill${tab}tam@[0-9][P ]${tab}20${tab}dru@[0-9][P ]${tab}0\$"
+pattern="^[0-9]+/[0-9]+/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}${tab}demo${tab}1[0-9]{3}${tab}Kill${tab}tam@[0-9][P ]${tab}0${tab}dru@[0-9][P ]${tab}[0-9]+\$"
 if [ "$(wc -l <"$score" 2>/dev/null)" != "1" ] || ! grep -Eq "$pattern" "$score"; then
-  echo "finalscore.log is not one line of a match won by bleeding:"; cat "$score"; exit 1
+  echo "finalscore.log is not one line of a match the second side won:"; cat "$score"; exit 1
 fi
 echo "ok"

@@ -310,6 +310,21 @@ TEST_F(RulesCommandPost, KeysRegionsAndTheTeamTally) {
   EXPECT_EQ(CommandPost::TallyFor(3).held, 0);
 }
 
+// The bots' weights per side: 100 unless the definition says otherwise, copied into each post.
+TEST_F(RulesCommandPost, AttackAndDefendValuesPerSideAreCopiedIntoThePosts) {
+  def.SetProperty(CommandPostClass::kAttackValueKeys[Team::kDru], "30");
+  def.SetProperty(CommandPostClass::kDefendValueKeys[Team::kTam], "0");
+  def.SetProperty(CommandPostClass::kAttackValueKeys[Team::kTam], "many");  // stays 100
+  TestGameObject carrier;
+  const CommandPost& post = Post(carrier, 1);
+  const float attack[] = {100.0f, 100.0f, 30.0f, 100.0f, 100.0f, 100.0f};
+  const float defend[] = {100.0f, 0.0f, 100.0f, 100.0f, 100.0f, 100.0f};
+  for (int side = 0; side < CommandPostClass::kSideCount; ++side) {
+    EXPECT_EQ(post.GetStrategicAttackValue(side), attack[side]) << side;
+    EXPECT_EQ(post.GetStrategicDefendValue(side), defend[side]) << side;
+  }
+}
+
 TEST_F(RulesCommandPost, SpawnPointsStayWithinTheAnnouncedCount) {
   def.SetProperty(CommandPostClass::kSpawnPoint, "1 2 3 90");  // before a count: ignored
   EXPECT_TRUE(def.spawnPoints.empty());

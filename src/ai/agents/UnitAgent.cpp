@@ -1,11 +1,13 @@
 #include "ai/agents/UnitAgent.h"
 
+#include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/UnitController.h"
 #include "ai/helpers/GroundGotoHelper.h"
 #include "ai/helpers/InterruptHelper.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
+#include "rules/TeamManager.h"
 
 UnitAgent::UnitAgent(UnitController* controller) : mController(controller) {
   mInterruptHelper = new InterruptHelper();
@@ -58,4 +60,18 @@ bool UnitAgent::RunInterruptHelper() {
 void UnitAgent::SetInterruptHelper(InterruptHelper* helper) {
   delete mInterruptHelper;
   mInterruptHelper = helper;
+}
+
+bool UnitAgent::RunForVehicle(const GameObject* vehicle) const {
+  Controllable* me = GetMe();
+  const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  if (vehicle == nullptr || self == nullptr) return false;
+  GameObject* along[kRunObjects];
+  const int count = TeamManager::GetApproxObjectsAlongLine(
+      me->GetMatrix().GetTranslation(), vehicle->GetMatrix().GetTranslation(), kRunClearance,
+      along, kRunObjects, self, TeamManager::kMaskEnemy);
+  for (int i = 0; i < count; ++i) {
+    if (AIUtil::IsValidEnemy(self, along[i])) return false;
+  }
+  return true;
 }

@@ -54,6 +54,12 @@ class UnitAgent : public Fsm, public VuvHeapObject {
   // Runs the interrupt helper; true when it issued a command.
   bool RunInterruptHelper();
 
+  // Whether the unit may run for the vehicle: no valid enemy within kRunClearance of the straight
+  // line from the unit to it (among at most kRunObjects enemies found along it).
+  bool RunForVehicle(const GameObject* vehicle) const;
+  static constexpr float kRunClearance = 8.0f;
+  static constexpr int kRunObjects = 30;
+
   UnitController* GetController() const { return mController; }
   Controllable* GetMe() const;
   GotoHelper* GetGotoHelper() const { return mGotoHelper; }

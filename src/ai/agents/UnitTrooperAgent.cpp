@@ -7,10 +7,11 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "rules/Character.h"
 #include "rules/CommandPost.h"
 
 UnitPostAgent::UnitPostAgent(UnitController* controller, const CommandPost* post, bool scout)
-    : UnitAgent(controller), mPost(post), mScout(scout) {
+    : UnitAgent(controller), mPost(post), mScout(scout), mSnipeHelper(scout) {
   if (post != nullptr) mPostCarrier = post->GetCarrier();
   mCurrentState = kStart;
   mNextState = kStart;  // the first pre-vision pass leaves and enters the start state
@@ -28,6 +29,75 @@ void UnitPostAgent::Shout(int type, bool withObject) {
   order.time = GameHooks::MissionTime();
   if (withObject && me != nullptr) order.object = me->GetGameObject();
   SquadCommands::ShoutOrder(order);
+}
+
+void UnitPostAgent::ExitState() {
+  switch (GetCurrentState()) {
+    case kPatrol: mPatrolHelper.HELPERClean(); break;
+    case kSnipe: mSnipeHelper.HELPERClean(); break;
+    case kLayMines: mMineHelper.HELPERClean(); break;
+    default: break;
+  }
+}
+
+void UnitPostAgent::Kill() {
+  if (mScout) {
+    mSnipeHelper.Kill();
+    mPatrolHelper.Kill();
+  } else {
+    mPatrolHelper.Kill();
+    mSnipeHelper.Kill();
+  }
+  mMineHelper.Kill();
+  UnitAgent::Kill();
+}
+
+bool UnitPostAgent::MaySnipe() const {
+  Controllable* me = GetMe();
+  const GameObject* object = me != nullptr ? me->GetGameObject() : nullptr;
+  if (object == nullptr || !object->IsRtti(VekHash("EntitySoldier").Get())) return false;
+  const Character* character = me->GetCharacter();
+  return character == nullptr || !character->IsSpecial();
+}
+
+bool UnitPostAgent::FindSnipePosition() {
+  Controllable* me = GetMe();
+  if (me == nullptr) return false;
+  if (!AIUtil::IsSnipeHintNearby(me->GetGameObject(), mSnipeHelper, &mSnipeHint,
+                                 &mNextSnipeSearch)) {
+    return false;
+  }
+  SetNextState(kSnipe);
+  return true;
+}
+
+bool UnitPostAgent::FindMinefield() {
+  Controllable* me = GetMe();
+  if (me == nullptr || !mMineHelper.HELPERIsValidMineLayer(me) ||
+      !AIUtil::IsMinefieldNearby(me, mMineHelper, &mNextMineSearch, &mMinefieldHint, &mMinePos)) {
+    return false;
+  }
+  SetNextState(kLayMines);
+  return true;
+}
+
+void UnitPostAgent::GoToPostStep(const CommandPost* post, Controllable* me) {
+  // The scout takes any snipe position on its way; a trooper's ordinary soldier only when it is
+  // neither there nor following a moved post.
+  if (mScout && FindSnipePosition()) return;
+  const bool arrived = AIUtil::IsNearPost(me, post, mPostOffset) ||
+                       (!mScout && mGotoHelper != nullptr && mGotoHelper->HELPERIsAtDest());
+  if (arrived) {
+    SetNextState(kPatrol);
+    if (!mScout) Shout(0, false);
+    return;
+  }
+  if (AIUtil::HasCPMoved(post, me, mGotoHelper, mPostPos, mTripStart, mTripFrom)) {
+    SetNextState(kGoToPost);
+    return;
+  }
+  if (!mScout && MaySnipe() && FindSnipePosition()) return;
+  if (!FindMinefield()) FaceTarget(0);
 }
 
 void UnitPostAgent::EnterState() {
@@ -50,6 +120,16 @@ void UnitPostAgent::EnterState() {
     case kPatrol:
       // The patrol helper does nothing yet: the unit stands at its post.
       if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
+      mPatrolHelper.HELPERInit(post);
+      return;
+    case kSnipe:
+      if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
+      mSnipeHelper.HELPERInit(mSnipeHint);
+      if (mScout) mSnipeUntil = GameHooks::MissionTime() + AIUtil::GetRandomFloat(60.0f, 100.0f);
+      return;
+    case kLayMines:
+      if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
+      mMineHelper.HELPERInit(mMinefieldHint, mMinePos);
       return;
     case kGoToPost:
       mNextMineSearch = 0.0f;
@@ -76,23 +156,29 @@ void UnitPostAgent::UpdateStatePostVision(float dt) {
   if (post == nullptr) {
     // The post has gone: no query reads through it; stand until the next command.
     if (mGotoHelper != nullptr && !mGotoHelper->HELPERIsStopped()) mGotoHelper->HELPERStop();
-  } else if (GetCurrentState() == kPatrol) {
-    if (!mScout && AIUtil::IsGrondel(me)) {
-      if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
-    } else {
-      FaceTarget(0);
-    }
-  } else if (GetCurrentState() == kGoToPost) {
-    const bool arrived = AIUtil::IsNearPost(me, post, mPostOffset) ||
-                         (!mScout && mGotoHelper != nullptr && mGotoHelper->HELPERIsAtDest());
-    if (arrived) {
-      SetNextState(kPatrol);
-      if (!mScout) Shout(0, false);
-    } else if (AIUtil::HasCPMoved(post, me, mGotoHelper, mPostPos, mTripStart, mTripFrom)) {
+  } else if (GetCurrentState() == kLayMines) {
+    mMineHelper.FSMUpdate(dt, false);
+    if (mMineHelper.IsDone()) {
       SetNextState(kGoToPost);
     } else {
       FaceTarget(0);
     }
+  } else if (GetCurrentState() == kSnipe) {
+    mSnipeHelper.FSMUpdate(dt, false);
+    if (mSnipeHelper.IsDone() || (mScout && GameHooks::MissionTime() > mSnipeUntil)) {
+      SetNextState(kGoToPost);
+    } else if (!mSnipeHelper.HELPERGetOverrideFaceTarget()) {
+      FaceTarget(mSnipeHelper.HELPERGetHeight());
+    }
+  } else if (GetCurrentState() == kPatrol) {
+    if (!mScout && AIUtil::IsGrondel(me)) {
+      if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
+    } else if (mScout || !MaySnipe() || !FindSnipePosition()) {
+      mPatrolHelper.FSMUpdate(dt, false);
+      FaceTarget(mPatrolHelper.HELPERGetHeight());
+    }
+  } else if (GetCurrentState() == kGoToPost) {
+    GoToPostStep(post, me);
   }
   if (mGotoHelper != nullptr) mGotoHelper->FSMUpdate(dt, false);
 }

@@ -1,17 +1,21 @@
 #pragma once
 // UnitTrooperAgent and UnitScoutAgent: the agents of the Defend command. Both go to their
-// command post (a unit offset inside its capture region), stand there (the patrol helper does
-// nothing yet) and start the trip again when a carrier post moves away. The trooper shouts a
-// follow order (chance 0.3) when it sets out and a plain order on arrival; the scout never
-// shouts. A post that no longer resolves stops the unit until the strategy's next command.
+// command post (a unit offset inside its capture region), patrol there and start the trip
+// again when a carrier post moves away; on the way or at the post they take up a snipe
+// position or lay a minefield the hint searches find, and go back to the post afterwards. The
+// scout looks for snipe positions first and only on the way, and leaves one after 60 to 100 s.
+// The trooper shouts a follow order (chance 0.3) when it sets out and a plain order on arrival;
+// the scout never shouts. A post that no longer resolves stops the unit until the strategy's
+// next command. (The patrol, snipe and mine helpers only stand for now.)
 //
 // States: 1 start, 2 at the post (patrol), 3 going to the post, 4 snipe, 5 lay mines, 100 done
-// (never chosen by the agent itself). Snipe positions and minefields are never found yet, so 4
-// and 5 are not entered.
+// (never chosen by the agent itself).
 
 #include "ai/agents/UnitAgent.h"
+#include "ai/helpers/PostHelpers.h"
 #include "core/VekVector3.h"
 
+class BaseHint;
 class CommandPost;
 
 class UnitPostAgent : public UnitAgent {
@@ -20,16 +24,25 @@ class UnitPostAgent : public UnitAgent {
 
   UnitPostAgent(UnitController* controller, const CommandPost* post, bool scout);
   void EnterState() override;
-  void ExitState() override {}
+  // Leaving patrol, snipe or mines cleans that helper.
+  void ExitState() override;
+  // The three helpers (trooper: patrol, snipe, mine; scout: snipe, patrol, mine), then the base.
+  void Kill() override;
   void UpdateStatePostVision(float dt) override;
 
   // The post while its carrier resolves, else null.
   const CommandPost* GetPost() const;
   const VekVector3& GetPostOffset() const { return mPostOffset; }
   float GetTripStart() const { return mTripStart; }
+  float GetSnipeUntil() const { return mSnipeUntil; }
 
  private:
   void Shout(int type, bool withObject);
+  // An ordinary soldier (not of a special class) of a trooper may snipe.
+  bool MaySnipe() const;
+  bool FindSnipePosition();
+  bool FindMinefield();
+  void GoToPostStep(const CommandPost* post, Controllable* me);
 
   const CommandPost* mPost;
   VekHandle<const GameObject> mPostCarrier;
@@ -40,6 +53,13 @@ class UnitPostAgent : public UnitAgent {
   VekVector3 mTripFrom{};
   float mNextSnipeSearch = 0.0f;
   float mNextMineSearch = 0.0f;
+  float mSnipeUntil = 0.0f;
+  PatrolHelper mPatrolHelper;
+  SnipeHelper mSnipeHelper;
+  MineHelper mMineHelper;
+  const BaseHint* mSnipeHint = nullptr;
+  const BaseHint* mMinefieldHint = nullptr;
+  VekVector3 mMinePos{};
 };
 
 class UnitTrooperAgent : public UnitPostAgent {

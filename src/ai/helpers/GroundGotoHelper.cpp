@@ -1,14 +1,27 @@
 #include "ai/helpers/GroundGotoHelper.h"
 
+#include <algorithm>
+
 #include "ai/AIUtil.h"
 #include "ai/UnitController.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/ConnectivityGraphManager.h"
 #include "ai/path/PathFinder.h"
+#include "ai/path/Obstacle.h"
 #include "ai/path/PathManager.h"
+#include "core/VekHash.h"
+#include "core/VekValues.h"
 #include "entity/Controllable.h"
+#include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+
+namespace {
+
+constexpr int kValuesSlide = 2;  // value-check stream of the slide legs
+constexpr float kPi = 3.14159265f;
+
+}  // namespace
 
 GotoHelper::GotoHelper(UnitAgent* agent, Controllable* unit) : HelperFsm(1, 7), mAgent(agent) {
   if (unit != nullptr) unit->Initialize();
@@ -81,18 +94,150 @@ void GroundGotoHelper::GenerateLongRequest(const VekVector3& start) {
 
 void GroundGotoHelper::HELPERSetDestDirect(const VekVector3& point) {
   Discard();
-  GiveTwoPointPath(point);
+  GiveTwoPointPath(UnitPosition(), point);
   SetNextState(kDirect);
   FSMChangeState();
 }
 
-void GroundGotoHelper::GiveTwoPointPath(const VekVector3& to) {
+void GroundGotoHelper::GiveTwoPointPath(const VekVector3& from, const VekVector3& to) {
   AIPath* path = AIPath::Create();
   if (path == nullptr) return;
-  path->Append(UnitPosition());
+  path->Append(from);
   path->Append(to);
   mUnit->SetPath(path, true, false);
   path->Release();
+}
+
+bool GroundGotoHelper::IsInfantry() const {
+  const GameObject* object = mUnit->GetGameObject();
+  return object != nullptr && (object->IsRtti(VekHash("EntitySoldier").Get()) ||
+                               object->IsRtti(VekHash("EntityDroid").Get()));
+}
+
+void GroundGotoHelper::HELPERSetSlide(const VekVector3& position) {
+  if (IsInfantry()) {
+    if (GetCurrentState() == kObjectSlide && position == mDestination) return;
+  } else if (position == mDestination) {
+    return;
+  }
+  Discard();
+  mDestination = position;
+  mSlideDistance = 0.0f;
+  SetNextState(IsInfantry() ? kSlide : kVehicleSlide);
+  FSMChangeState();
+}
+
+void GroundGotoHelper::HELPERSetSlide(const GameObject* object, float distance, bool useLastSeen) {
+  mSlideDistance = distance;
+  mUseLastSeen = useLastSeen;
+  const VekHandle<const GameObject> handle(object);
+  if (GetCurrentState() == kObjectSlide && mSlideObject.GetRawPointer() == object &&
+      mSlideObject.GetSerial() == handle.GetSerial()) {
+    return;
+  }
+  Discard();
+  mSlideObject = handle;
+  if (IsInfantry()) SetNextState(kObjectSlide);
+  FSMChangeState();
+}
+
+void GroundGotoHelper::SlideLeg(const VekVector3& target) {
+  const float radius = Radius();
+  const uint32_t cls = PathClass();
+  VekVector3 from = UnitPosition();
+  VekValues::Check(kValuesSlide, from.x);
+  VekValues::Check(kValuesSlide, target.x);
+  PathFinder::GetClosestValidPoint(target, from, radius, cls);
+  VekVector3 to = target;
+  mBlocked = PathFinder::PushValidPoint(from, to, mPushDirection, radius, cls);
+  if (mBlocked) {
+    // Stop short of the obstacle: a metre back when there is room, else where the unit stands.
+    const float d2 = SquaredLength(to - from);
+    to = d2 > 1.0f ? to + Normalize(from - to) : from;
+  }
+  Discard();
+  GiveTwoPointPath(from, to);
+}
+
+void GroundGotoHelper::UpdateSlide() {
+  if (mUnit->HasPath()) return;
+  if (mUnit->destination.targetPoint == mDestination) {
+    SetNextState(kStopped);
+    return;
+  }
+  if (++mSlideAttempts >= kSlideGiveUp) {
+    SetNextState(kStopped);
+    return;
+  }
+  if (!mBlocked) {
+    SlideLeg(mDestination);
+    return;
+  }
+  // A detour: 10 to 20 m off the blocked side, 45 to 90 degrees either way.
+  const float distance = float(AIUtil::GetRandomInt(10, 20));
+  const float angle = AIUtil::GetRandomFloat(kPi / 4.0f, kPi / 2.0f);
+  const float sign = AIUtil::GetRandomInt(0, 1) == 0 ? 1.0f : -1.0f;
+  SlideLeg(UnitPosition() + RotateY(mPushDirection, sign * angle) * distance);
+}
+
+void GroundGotoHelper::UpdateVehicleSlide() {
+  const float r = 2.0f * Radius();
+  const uint32_t cls = PathClass();
+  VekVector3 from = UnitPosition();
+  PathFinder::GetClosestValidPoint(mVehicleSubTarget, from, r, cls);
+  const GameObject* object = mUnit->GetGameObject();
+  const float speed = object != nullptr ? object->GetMaxSpeed() : 0.0f;
+  const float step = std::min(std::max(1.5f * speed, 1.0f), 30.0f);
+  for (int round = 0; round < kCornerRounds; ++round) {
+    VekVector3 probe = mVehicleSubTarget;
+    const VekVector3 toward{probe.x - from.x, 0.0f, probe.z - from.z};
+    if (SquaredLengthXZ(toward) > step * step) probe = from + AIUtil::GetSafeNormalXZ(toward) * step;
+    const Obstacle* obstacle = nullptr;
+    float cut = 0.0f;
+    if (!PathFinder::FindClosestObstacleIntersection(from, probe, r, cls, &obstacle, &cut) ||
+        obstacle == nullptr) {
+      break;
+    }
+    VekVector3 corners[2] = {mVehicleSubTarget, mVehicleSubTarget};
+    obstacle->FindCorners(from, probe, r, &corners[0], &corners[1]);
+    if (mCornerSide == 0) {
+      mCornerSide = SquaredLengthXZ(corners[0] - from) < SquaredLengthXZ(corners[1] - from) ? 1 : 2;
+    }
+    mVehicleSubTarget = corners[mCornerSide - 1];
+  }
+  if (mVehicleSubTarget != mLastIssuedTarget) {
+    Discard();
+    GiveTwoPointPath(from, mVehicleSubTarget);
+    mLastIssuedTarget = mVehicleSubTarget;
+  }
+}
+
+bool GroundGotoHelper::ObjectSlideTarget(VekVector3* target) const {
+  VekHandle<const GameObject> handle = mSlideObject;
+  const GameObject* object = AIUtil::GetAlivePtr(handle, true);
+  // The last-seen place belongs to the attack helper, which has no target yet.
+  if (object == nullptr || mUseLastSeen) return false;
+  const VekVector3 at = object->GetMatrix().GetTranslation();
+  *target = at + AIUtil::GetSafeNormalXZ(UnitPosition() - at) * mSlideDistance;
+  return true;
+}
+
+bool GroundGotoHelper::UpdateObjectSlide() {
+  VekVector3 target;
+  if (!ObjectSlideTarget(&target)) return false;
+  if (mUnit->GetCurrentCollision() == mSlideObject.Get()) {
+    mUnit->SetDestCurrent();
+    return true;
+  }
+  const float now = GameHooks::MissionTime();
+  const float wait = SquaredLengthXZ(target - UnitPosition()) > 25.0f ? kRetargetFar : kRetargetNear;
+  if (SquaredLengthXZ(target - mLastObjectTarget) > kRetargetMove * kRetargetMove &&
+      now - mLastRetargetTime > wait) {
+    mLastRetargetTime = now;
+    SlideLeg(target);
+    mLastObjectTarget = target;
+  }
+  return true;
 }
 
 void GroundGotoHelper::HELPERStop() {
@@ -112,15 +257,24 @@ void GroundGotoHelper::HELPERSetHeight(int height) {
 }
 
 VekVector3 GroundGotoHelper::GetDest(bool stopped) const {
-  return stopped ? UnitPosition() : mDestination;
+  if (stopped) return UnitPosition();
+  if (GetCurrentState() == kObjectSlide) {
+    VekVector3 target;
+    return ObjectSlideTarget(&target) ? target : UnitPosition();
+  }
+  return mDestination;
 }
 
 bool GroundGotoHelper::HELPERIsAtDest() const {
   switch (GetCurrentState()) {
     case kWaitPath:
+    case kObjectSlide:
       return false;
     case kStopped:
       return true;
+    case kSlide:
+    case kVehicleSlide:
+      return mUnit->IsAtDest() && mUnit->destination.targetPoint == mDestination;
     default:
       if (mLongRequest != nullptr) {
         return mUnit->IsAtDest() && mLongRequest->GetCurrentDestination() == mDestination;
@@ -130,14 +284,54 @@ bool GroundGotoHelper::HELPERIsAtDest() const {
 }
 
 void GroundGotoHelper::EnterState() {
-  const int32_t state = GetCurrentState();
-  if (state == kWaitPath || state == kStopped) mUnit->SetDestCurrent();
+  switch (GetCurrentState()) {
+    case kWaitPath:
+    case kStopped:
+      mUnit->SetDestCurrent();
+      break;
+    case kSlide:
+      mSlideAttempts = 0;
+      mBlocked = false;
+      SlideLeg(mDestination);
+      break;
+    case kObjectSlide:
+      mSlideAttempts = 0;
+      mBlocked = false;
+      mLastRetargetTime = -100.0f;
+      mLastObjectTarget = VekVector3{-3.4028235e38f, 0.0f, -3.4028235e38f};
+      if (!UpdateObjectSlide()) SetNextState(kStopped);
+      break;
+    case kVehicleSlide:
+      mCornerSide = 0;
+      mVehicleSubTarget = mDestination;
+      mLastIssuedTarget = VekVector3{};
+      UpdateVehicleSlide();
+      break;
+    default:
+      break;
+  }
 }
 
 void GroundGotoHelper::UpdateState(float) {
   switch (GetCurrentState()) {
     case kWaitPath:
       ReceivePath(false);
+      break;
+    case kSlide:
+      UpdateSlide();
+      break;
+    case kVehicleSlide:
+      if (!mUnit->HasPath()) {
+        if (mUnit->destination.targetPoint == mDestination) {
+          SetNextState(kStopped);
+          break;
+        }
+        mVehicleSubTarget = mDestination;
+      }
+      UpdateVehicleSlide();
+      break;
+    case kObjectSlide:
+      if (!UpdateObjectSlide()) SetNextState(kStopped);
       break;
     case kFollow:
       if (mUnit->IsAtDest()) {

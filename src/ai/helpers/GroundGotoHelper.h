@@ -4,10 +4,13 @@
 // trip whose legs are requested one at a time and appended to the path the unit follows. A
 // finished or failed move ends stopped (state 7), holding the unit where it stands.
 //
-// States: 1 constructed, 2 waiting for a path, 6 following, 7 stopped, 8 a direct two-point
-// path. (The slides of states 3 to 5 and jet jumps are not built yet.)
+// States: 1 constructed, 2 waiting for a path, 3 an infantry slide to a position (straight legs,
+// a random detour after a blocked one, given up after 6 short legs), 4 a vehicle slide (round
+// an obstacle's corners, always on the side first chosen), 5 an infantry slide toward an
+// object, 6 following, 7 stopped, 8 a direct two-point path. (Jet jumps are not built yet.)
 
 #include "ai/helpers/GotoHelper.h"
+#include "core/VekHandle.h"
 
 class ConnectivityGraphFollower;
 class UnitController;
@@ -17,6 +20,9 @@ class GroundGotoHelper : public GotoHelper {
   enum State : int32_t {
     kStart = 1,
     kWaitPath = 2,
+    kSlide = 3,
+    kVehicleSlide = 4,
+    kObjectSlide = 5,
     kFollow = 6,
     kStopped = 7,
     kDirect = 8,
@@ -29,6 +35,11 @@ class GroundGotoHelper : public GotoHelper {
   void HELPERSetDest(const VekVector3& target) override;
   // A two-point path from the unit to the point; the destination is left as it was.
   void HELPERSetDestDirect(const VekVector3& point);
+  // A straight slide to the position: legs for soldiers and droids, corners for the others.
+  void HELPERSetSlide(const VekVector3& position);
+  // Soldiers and droids slide toward the object, keeping the distance (with useLastSeen, toward
+  // where the attack helper last saw its target); other units only keep the object.
+  void HELPERSetSlide(const GameObject* object, float distance, bool useLastSeen) override;
   void HELPERStop() override;
   void HELPERSetHeadingDefault() override;
   void HELPERSetHeight(int height) override;
@@ -42,6 +53,16 @@ class GroundGotoHelper : public GotoHelper {
   void UpdateState(float dt) override;
 
   const ConnectivityGraphFollower* GetLongRequest() const { return mLongRequest; }
+  int GetSlideAttempts() const { return mSlideAttempts; }
+  int GetCornerSide() const { return mCornerSide; }
+  const VekVector3& GetVehicleSubTarget() const { return mVehicleSubTarget; }
+  const VekVector3& GetLastObjectTarget() const { return mLastObjectTarget; }
+
+  static constexpr int kSlideGiveUp = 6;          // short legs before an infantry slide stops
+  static constexpr int kCornerRounds = 5;         // obstacles passed per vehicle slide step
+  static constexpr float kRetargetMove = 1.0f;    // m an object slide's target must move
+  static constexpr float kRetargetNear = 1.5f;    // s between retargets within 5 m
+  static constexpr float kRetargetFar = 3.0f;     // s between retargets beyond it
 
  private:
   VekVector3 UnitPosition() const;
@@ -52,9 +73,28 @@ class GroundGotoHelper : public GotoHelper {
   void GenerateLongRequest(const VekVector3& start);
   void ReceivePath(bool following);
   // The unit takes a new path now (the helper's own two-point paths).
-  void GiveTwoPointPath(const VekVector3& to);
+  void GiveTwoPointPath(const VekVector3& from, const VekVector3& to);
+  bool IsInfantry() const;
+  // One straight infantry leg toward the target, cut short at the first obstacle.
+  void SlideLeg(const VekVector3& target);
+  void UpdateSlide();
+  void UpdateVehicleSlide();
+  // The object slide's target; false when there is none (the object gone or not the target).
+  bool ObjectSlideTarget(VekVector3* target) const;
+  // Retargets the object slide; false when the slide has failed.
+  bool UpdateObjectSlide();
 
   UnitController* mController;
   Controllable* mUnit;
   ConnectivityGraphFollower* mLongRequest = nullptr;
+  bool mBlocked = false;
+  int mSlideAttempts = 0;
+  VekVector3 mPushDirection{};
+  VekVector3 mLastObjectTarget{};
+  float mLastRetargetTime = -100.0f;
+  bool mUseLastSeen = false;
+  VekHandle<const GameObject> mSlideObject;
+  int mCornerSide = 0;
+  VekVector3 mVehicleSubTarget{};
+  VekVector3 mLastIssuedTarget{};
 };
