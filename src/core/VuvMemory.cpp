@@ -473,8 +473,12 @@ void VuvSetDebugHeap(uint32_t heap) { s.debug = heap; }
 uint32_t VuvGetDebugHeap() { return s.debug; }
 
 void* VuvAllocFromHeap(uint32_t heap, size_t size) {
-  if (!s.initialised) Startup_VuvInitHeap();
-  if (heap >= s.maxHeaps) return nullptr;
+  // Before the table exists maxHeaps is 0, so one compare sends both cases here.
+  if (heap >= s.maxHeaps) [[unlikely]] {
+    if (s.initialised) return nullptr;
+    Startup_VuvInitHeap();
+    if (heap >= s.maxHeaps) return nullptr;
+  }
   HeapRecord* r = Record(heap);
   // A free record's size is 0: it refuses every request here.
   if (size == 0) size = 1;
