@@ -95,6 +95,4 @@ void VuvFreeIndex::InsertSplitting(Slot slot, uint32_t offset, uint32_t size) {
   InsertAt({c, i}, offset, size);
 }
 
-void VuvFreeIndex::EraseChunkAt(uint32_t c) { EraseChunk(c); }
-
 }  // namespace vuv::detail

@@ -4,7 +4,9 @@
 // address order, cut into chunks of at most 64 entries; a directory keeps each chunk's first
 // offset and largest size. The lowest block that fits is found by scanning the directory's
 // largest sizes and then one chunk's sizes, short arrays of a few cache lines; a block's place
-// by two binary searches without branches. Chunks split when full and go when empty, so an
+// by a binary search of the directory without branches and a scan of one chunk's offsets. Both
+// chunk scans compare the whole chunk at once with vector compares where the machine has them,
+// and entries move in groups of four, inline. Chunks split when full and go when empty, so an
 // operation touches one chunk's 64 entries and the directory. Operations that follow a search
 // take its slot, so that one search serves a whole allocation or free.
 //
@@ -80,10 +82,8 @@ class VuvFreeIndex {
   static void CloseGap(Chunk& chunk, uint32_t at);
 
   void RecomputeLargest(uint32_t c);
-  // The rare halves of InsertAt and EraseAt: the first chunk, a full chunk's split, an empty
-  // chunk's removal.
+  // The rare half of InsertAt: the first chunk, or a full chunk's split.
   void InsertSplitting(Slot slot, uint32_t offset, uint32_t size);
-  void EraseChunkAt(uint32_t c);
   Chunk* NewChunk();
   void InsertChunk(uint32_t at, Chunk* chunk);
   void EraseChunk(uint32_t at);
@@ -251,7 +251,7 @@ inline void VuvFreeIndex::EraseAt(Slot slot) {
   Chunk& chunk = *mChunks[c];
   --mCount;
   if (chunk.count == 1) {
-    EraseChunkAt(c);
+    EraseChunk(c);
     return;
   }
   const uint32_t size = chunk.sizes[i];
