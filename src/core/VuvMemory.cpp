@@ -69,7 +69,7 @@ constexpr uint64_t kOffsetSpan = 0x100000000ull;
 // (core/detail/VuvFreeIndex.h) holds every other free block, so that allocating from the top
 // never touches it. The index lives outside the heap's bytes: none of the block headers' room
 // is taken.
-struct HeapIndex {
+struct alignas(64) HeapIndex {
   vuv::detail::VuvFreeIndex entries;  // every free block but the top, while indexed
   bool indexed = false;
   uint32_t top = 0;      // while indexed: the highest free block, 0 when none
@@ -326,15 +326,22 @@ uint32_t TakenEnd(uint32_t offset, uint32_t restOffset) {
   return restOffset ? restOffset + uint32_t(sizeof(BlockHeader)) : offset + Block(offset)->size;
 }
 
+// The caller's pointer into the block at offset, with the size asked for made usable.
+char* UserPointer(uint32_t offset, uint32_t header, size_t size) {
+  char* const user = reinterpret_cast<char*>(Block(offset)) + header;
+  Unpoison(user, size);
+  return user;
+}
+
 // The allocation of a heap whose list is indexed: the lowest indexed block that fits, else the
-// top, which lies above them all. Returns the block's offset, 0 when nothing fits.
-[[gnu::noinline]] uint32_t AllocIndexed(HeapRecord* r, HeapIndex& x, uint32_t heap, uint32_t need,
-                                        uint32_t header, uint32_t alignment) {
+// top, which lies above them all. Returns the caller's pointer, null when nothing fits.
+[[gnu::noinline]] void* AllocIndexed(HeapRecord* r, HeapIndex& x, uint32_t heap, uint32_t need,
+                                     uint32_t header, uint32_t alignment, size_t size) {
   vuv::detail::VuvFreeIndex::Slot slot;
   uint32_t offset = x.entries.FirstFit(need, &slot);
   const bool fromTop = offset == 0;
   if (fromTop) {
-    if (!x.top || Block(x.top)->size < need) return 0;
+    if (!x.top || Block(x.top)->size < need) return nullptr;
     offset = x.top;
   }
   const uint32_t below = Block(offset)->prev;
@@ -354,7 +361,7 @@ uint32_t TakenEnd(uint32_t offset, uint32_t restOffset) {
   }
   x.touched = std::max(x.touched, TakenEnd(offset, restOffset));
   if (x.entries.Count() < kIndexUntil) DropIndex(x);
-  return offset;
+  return UserPointer(offset, header, size);
 }
 
 }  // namespace
@@ -466,39 +473,36 @@ void VuvSetDebugHeap(uint32_t heap) { s.debug = heap; }
 uint32_t VuvGetDebugHeap() { return s.debug; }
 
 void* VuvAllocFromHeap(uint32_t heap, size_t size) {
-  if (!s.initialised) Startup_VuvInitHeap();
-  HeapRecord* r = LiveRecord(heap);
-  if (!r) return nullptr;
-  const uint32_t alignment = r->alignment;
-  const uint32_t header = VuvHeapHeaderSize(alignment);
+  // Before the table exists maxHeaps is 0, so one compare sends both cases here.
+  if (heap >= s.maxHeaps) [[unlikely]] {
+    if (s.initialised) return nullptr;
+    Startup_VuvInitHeap();
+    if (heap >= s.maxHeaps) return nullptr;
+  }
+  HeapRecord* r = Record(heap);
+  // A free record's size is 0: it refuses every request here.
   if (size == 0) size = 1;
   if (size > r->size) return nullptr;
+  const uint32_t alignment = r->alignment;
+  const uint32_t header = VuvHeapHeaderSize(alignment);
   const uint64_t need = RoundUp(uint64_t(size) + header, alignment);
   if (need > r->size) return nullptr;
 
   HeapIndex& x = s.indices[heap];
-  uint32_t offset = 0;
-  if (x.indexed) {
-    offset = AllocIndexed(r, x, heap, uint32_t(need), header, alignment);
-    if (!offset) return nullptr;
-  } else {
-    // First fit by a walk of the short list from its lowest block.
-    uint32_t walked = 0;
-    for (uint32_t f = r->freeList; f; f = Block(f)->next, ++walked) {
-      if (Block(f)->size >= need) {
-        offset = f;
-        break;
-      }
-    }
-    if (!offset) return nullptr;
-    const uint32_t restOffset = TakeBlock(r, heap, offset, uint32_t(need), header, alignment);
-    x.touched = std::max(x.touched, TakenEnd(offset, restOffset));
-    // After a long walk the list is indexed, from the next allocation or free on.
-    if (walked > kIndexFrom) IndexFreeList(r, x);
+  if (x.indexed) return AllocIndexed(r, x, heap, uint32_t(need), header, alignment, size);
+  // First fit by a walk of the short list from its lowest block.
+  uint32_t offset = r->freeList;
+  uint32_t walked = 0;
+  while (offset && Block(offset)->size < need) {
+    offset = Block(offset)->next;
+    ++walked;
   }
-  char* const user = reinterpret_cast<char*>(Block(offset)) + header;
-  Unpoison(user, size);
-  return user;
+  if (!offset) return nullptr;
+  const uint32_t restOffset = TakeBlock(r, heap, offset, uint32_t(need), header, alignment);
+  x.touched = std::max(x.touched, TakenEnd(offset, restOffset));
+  // After a long walk the list is indexed, from the next allocation or free on.
+  if (walked > kIndexFrom) [[unlikely]] IndexFreeList(r, x);
+  return UserPointer(offset, header, size);
 }
 
 void* VuvAllocFromHeapOrDie(uint32_t heap, size_t size) {
@@ -517,15 +521,18 @@ void VuvFreeToHeap(uint32_t heap, void* pointer) {
   HeapRecord* r = LiveRecord(heap);
   if (!r || !pointer) return;
   const uint32_t header = VuvHeapHeaderSize(r->alignment);
-  const uintptr_t p = reinterpret_cast<uintptr_t>(pointer);
-  const uintptr_t base = reinterpret_cast<uintptr_t>(s.table) + r->base;
-  // Only a pointer inside this heap has a header that may be read.
-  if (p < base + header || p >= base + r->size) return;
-  const uint32_t offset = uint32_t(p - header - reinterpret_cast<uintptr_t>(s.table));
-  if (!IsBlockStart(r, offset)) return;
+  // Only a pointer inside this heap, a header's length above its base and aligned like it, may
+  // have a header to read: one unsigned compare covers both ends.
+  const uintptr_t from = reinterpret_cast<uintptr_t>(pointer) -
+                         (reinterpret_cast<uintptr_t>(s.table) + r->base + header);
+  if (from >= r->size - header || (from & (r->alignment - 1)) != 0) return;
+  const uint32_t offset = r->base + uint32_t(from);
+  if (IsPoisoned(Block(offset), sizeof(BlockHeader))) return;
   BlockHeader* b = Block(offset);
+  // A live block of this heap: its owner, a size that stays inside the heap, and used-list
+  // links that its neighbours return.
   if (b->heap != heap) return;
-  if (b->size < header + 1 || uint64_t(offset) + b->size > uint64_t(r->base) + r->size) return;
+  if (b->size < header + 1 || b->size > r->size - uint32_t(from)) return;
   if (b->next && (!IsBlockStart(r, b->next) || Block(b->next)->prev != offset)) return;
   if (b->prev) {
     if (!IsBlockStart(r, b->prev) || Block(b->prev)->next != offset) return;

@@ -39,9 +39,10 @@ void VuvFreeIndex::RecomputeLargest(uint32_t c) {
 }
 
 VuvFreeIndex::Chunk* VuvFreeIndex::NewChunk() {
-  auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk)));
+  // Zeroed, so that the scans, which read whole groups of entries, never read unset ones.
+  auto* chunk = static_cast<Chunk*>(std::aligned_alloc(alignof(Chunk), sizeof(Chunk)));
   if (!chunk) VekFatal("no memory for a heap index chunk");
-  chunk->count = 0;
+  std::memset(chunk, 0, sizeof(Chunk));
   return chunk;
 }
 
@@ -71,16 +72,10 @@ void VuvFreeIndex::EraseChunk(uint32_t at) {
   --mChunkCount;
 }
 
-void VuvFreeIndex::InsertAt(Slot slot, uint32_t offset, uint32_t size) {
+void VuvFreeIndex::InsertSplitting(Slot slot, uint32_t offset, uint32_t size) {
   if (mChunkCount == 0) InsertChunk(0, NewChunk());
-  // At the end, or in front of a chunk's first entry: append to the chunk before instead, so
-  // that no chunk's first offset falls.
   uint32_t c = slot.chunk;
   uint32_t i = slot.entry;
-  if (i == 0 && c > 0) {
-    --c;
-    i = mChunks[c]->count;
-  }
   if (mChunks[c]->count == kChunkEntries) {
     // Full: its upper half moves to a new chunk after it.
     Chunk* upper = NewChunk();
@@ -97,34 +92,7 @@ void VuvFreeIndex::InsertAt(Slot slot, uint32_t offset, uint32_t size) {
       i -= kHalf;
     }
   }
-  Chunk& chunk = *mChunks[c];
-  const size_t move = chunk.count - i;
-  std::memmove(chunk.offsets + i + 1, chunk.offsets + i, move * sizeof(uint32_t));
-  std::memmove(chunk.sizes + i + 1, chunk.sizes + i, move * sizeof(uint32_t));
-  chunk.offsets[i] = offset;
-  chunk.sizes[i] = size;
-  ++chunk.count;
-  ++mCount;
-  if (i == 0) mFirst[c] = offset;
-  if (size > mLargest[c]) mLargest[c] = size;
-  mBound = std::max(mBound, size);
-}
-
-void VuvFreeIndex::EraseAt(Slot slot) {
-  const uint32_t c = slot.chunk;
-  const uint32_t i = slot.entry;
-  Chunk& chunk = *mChunks[c];
-  const uint32_t size = chunk.sizes[i];
-  --mCount;
-  const size_t move = chunk.count - i - 1;
-  std::memmove(chunk.offsets + i, chunk.offsets + i + 1, move * sizeof(uint32_t));
-  std::memmove(chunk.sizes + i, chunk.sizes + i + 1, move * sizeof(uint32_t));
-  if (--chunk.count == 0) {
-    EraseChunk(c);
-    return;
-  }
-  if (i == 0) mFirst[c] = chunk.offsets[0];
-  if (size == mLargest[c]) RecomputeLargest(c);
+  InsertAt({c, i}, offset, size);
 }
 
 }  // namespace vuv::detail
