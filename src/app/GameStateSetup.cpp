@@ -409,6 +409,9 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "PowerupItemClass") == 0) {
         return new (std::nothrow) PowerupItemClass(typeId);
       }
+      if (std::strcmp(root.className, "EntityLightClass") == 0) {
+        return new (std::nothrow) EntityLightClass(typeId);
+      }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon:
       if (auto make = WeaponKinds::FindWeaponRoot(root.className)) return make(typeId);
