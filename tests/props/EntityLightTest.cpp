@@ -30,6 +30,7 @@ class PropsLight : public ::testing::Test {
     Thread::Reset();
     EntityClass::UnlinkAll();
     EntityLightClass::Reset();
+    mRandomState = VekRandom::_Global.GetState();
     mRoot = new EntityLightClass(VekHash("light").Get());
   }
   void TearDown() override {
@@ -37,6 +38,7 @@ class PropsLight : public ::testing::Test {
     EntityClass::UnlinkAll();
     EntityLightClass::Reset();
     Thread::Reset();
+    VekRandom::_Global.SetState(mRandomState);  // later tests draw as if these never ran
   }
 
   // Reads one "entc" chunk deriving type from "light" with the keys.
@@ -62,6 +64,7 @@ class PropsLight : public ::testing::Test {
 
   EntityLightClass* mRoot = nullptr;
   std::vector<EntityLight*> mLights;
+  uint32_t mRandomState = 0;
 };
 
 // Each key reads into its field as the level data gives it; the beam keys first give an unset
