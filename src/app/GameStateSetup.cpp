@@ -412,6 +412,9 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "EntityLightClass") == 0) {
         return new (std::nothrow) EntityLightClass(typeId);
       }
+      if (std::strcmp(root.className, "EntityHologramClass") == 0) {
+        return new (std::nothrow) EntityHologramClass(typeId);
+      }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon:
       if (auto make = WeaponKinds::FindWeaponRoot(root.className)) return make(typeId);

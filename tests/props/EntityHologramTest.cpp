@@ -1,0 +1,323 @@
+// Holograms: the class keys, which parts a class builds, fading and switching, the console
+// switch, the "build" and "aligned" modes, and the glitch and dropout draws.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "core/VekMemChunk.h"
+#include "core/VekRandom.h"
+#include "core/VuvCommandConsole.h"
+#include "effects/LightBeam.h"
+#include "entity/GameHooks.h"
+#include "level/LevelWriter.h"
+#include "props/EntityHologram.h"
+#include "props/EntityHologramClass.h"
+#include "render/SKRenderer.h"
+#include "render/VuvCamera.h"
+#include "render/VuvModel.h"
+#include "render/VuvOmniLight.h"
+#include "render/VuvRenderer.h"
+#include "rules/Character.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "support/ExactBuffer.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using Keys = std::vector<std::pair<uint32_t, std::string>>;
+using H = EntityHologramClass;
+
+class PropsHologram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    EntityClass::UnlinkAll();
+    EntityHologramClass::Reset();
+    mRandomState = VekRandom::_Global.GetState();
+    mRoot = new EntityHologramClass(VekHash("hologram").Get());
+  }
+  void TearDown() override {
+    for (Entity* e : mBuilt) delete e;
+    EntityClass::UnlinkAll();
+    EntityHologramClass::Reset();
+    Thread::Reset();
+    EntityHologram::sCameraQuery = nullptr;
+    EntityHologram::sCameraIdForView = nullptr;
+    GameHooks::Reset();
+    gRenderHolos = 1;
+    VekRandom::_Global.SetState(mRandomState);
+  }
+
+  static EntityHologramClass* Derive(const std::string& type, const Keys& keys) {
+    LevelWriter w;
+    w.ClassChunk("entc", "hologram", type, keys);
+    const ExactBuffer bytes(w.Finish());
+    VekMemChunk file(bytes.data(), bytes.size());
+    while (file.HasNextChild()) {
+      VekMemChunk child = file.ReadNextChild();
+      EntityClass::Read(child);
+    }
+    return EntityHologramClass::Find(VekHash(type.c_str()).Get());
+  }
+  EntityHologram* Hologram(const std::string& type, const Keys& keys) {
+    EntityHologramClass* c = Derive(type, keys);
+    if (!c) return nullptr;
+    EntityDesc desc;
+    desc.matrix.SetTranslation(VekVector3{1.0f, 2.0f, 3.0f});
+    auto* h = static_cast<EntityHologram*>(c->Build(desc));
+    if (h) mBuilt.push_back(h);
+    return h;
+  }
+  static void Frame(float dt) { Thread::UpdateAll(dt, true, false); }
+
+  EntityHologramClass* mRoot = nullptr;
+  std::vector<Entity*> mBuilt;
+  uint32_t mRandomState = 0;
+};
+
+// Keys: colours of 2, 3 and 4 numbers; display modes by their first five letters; spin in
+// turns per second; the root is not in the table.
+TEST_F(PropsHologram, ClassKeysReadTheirValues) {
+  struct Case {
+    const char* name;
+    Keys keys;
+    VuvColor color;
+    int mode;
+  };
+  const Case cases[] = {
+      {"two", {{H::kColor, "10 20"}}, VuvColor(0, 0, 0, 255), 0},
+      {"three", {{H::kColor, "10 20 300"}}, VuvColor(10, 20, 44, 255), 0},
+      {"four", {{H::kColor, "10 20 30 40"}}, VuvColor(10, 20, 30, 40), 0},
+      {"aligned", {{H::kDisplayMode, "ALIGNED"}}, VuvColor(255, 255, 255, 255), 1},
+      {"alignment", {{H::kDisplayMode, "Alignment"}}, VuvColor(255, 255, 255, 255), 1},
+      {"builder", {{H::kDisplayMode, "builder"}}, VuvColor(255, 255, 255, 255), 2},
+      {"al", {{H::kDisplayMode, "build"}, {H::kDisplayMode, "al"}}, VuvColor(255, 255, 255, 255),
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EntityHologramClass* h = Derive(c.name, c.keys);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(VuvColor(h->color[0], h->color[1], h->color[2], h->color[3]), c.color);
+    EXPECT_EQ(h->displayMode, c.mode);
+  }
+  const EntityHologramClass* spin = Derive("spin", {{H::kSpin, "0.25"}, {H::kHeight, "x"}});
+  EXPECT_FLOAT_EQ(spin->spin, 6.2831855f * 0.25f);
+  EXPECT_EQ(spin->height, 10.0f);
+  EXPECT_EQ(EntityHologramClass::Find(VekHash("hologram").Get()), nullptr);
+
+  EntityHologramClass::Reset();
+  for (int i = 0; i < 32; ++i) ASSERT_NE(Derive("h" + std::to_string(i), {}), nullptr);
+  EXPECT_EQ(EntityHologramClass::GetTableCount(), 32);
+  LogCapture log;
+  EXPECT_EQ(Derive("h32", {}), nullptr);  // the 33rd is not filed
+  EXPECT_EQ(log.Count(), 1u);
+  EntityHologramClass::Reset();
+  EXPECT_EQ(EntityHologramClass::Find(VekHash("h0").Get()), nullptr);
+}
+
+// Beam alpha 0 with flare 0 builds no beam; light radius 0 (or light alpha 0) no omni light;
+// the model is still drawn. A built hologram is on, fading in, with its parts active.
+TEST_F(PropsHologram, PartsFollowTheClass) {
+  VuvModel model;
+  VuvModel::_HashTable.Add(VekHash("holomodel").Get(), &model);
+  EntityHologram* bare = Hologram("bare", {{H::kBeamAlpha, "0"},
+                                           {H::kLightRadius, "0"},
+                                           {H::kModel, "holomodel"}});
+  VuvModel::_HashTable.Clear();
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->GetBeam(), nullptr);
+  EXPECT_EQ(bare->GetOmniLight(0), nullptr);
+  EXPECT_EQ(bare->GetModel(), &model);
+  EntityHologram* noAlpha = Hologram("noalpha", {{H::kLightAlpha, "0"}});
+  EXPECT_EQ(noAlpha->GetOmniLight(0), nullptr);
+  EXPECT_NE(noAlpha->GetBeam(), nullptr);
+
+  EntityHologram* full = Hologram("full", {{H::kColor, "200 100 50"}});
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(full->IsOn());
+  EXPECT_TRUE(full->IsActive());
+  EXPECT_TRUE(full->GetBeam()->IsEffectActive());
+  EXPECT_TRUE(full->GetOmniLight(0)->IsActive());
+  EXPECT_EQ(full->GetOmniLight(0)->GetPosition(), (VekVector3{1.0f, 2.0f, 3.0f}));
+  EXPECT_TRUE(full->GetTask().IsThreadActive());
+  EXPECT_EQ(full->GetIntensityRequest(), 1.0f);
+  // Half way into the 2 s fade: half the intensity, beam alpha and far width follow.
+  full->Update(1.0f);
+  EXPECT_FLOAT_EQ(full->GetFadeFactor(), 0.5f);
+  EXPECT_EQ(full->GetBeam()->GetColor().a, 127);
+  EXPECT_FLOAT_EQ(full->GetBeam()->GetFinalWidth(), full->GetWobble() * 0.5f * 2.0f * 0.8f);
+}
+
+// TurnOff 0.5 s into a 2 s fade-in continues the fade-out from 0.25; TurnOn mirrors it back;
+// TurnOffNow ends everything at the next update; dark after Init.
+TEST_F(PropsHologram, FadesTurnAroundAtTheSameBrightness) {
+  EntityHologram* h = Hologram("fade", {{H::kGlitchRate, "0"}, {H::kDropoutRate, "0"}});
+  ASSERT_NE(h, nullptr);
+  h->Update(0.5f);
+  EXPECT_FLOAT_EQ(h->GetFadeFactor(), 0.25f);
+  h->TurnOff();
+  EXPECT_FLOAT_EQ(h->GetFadeTimer(), 1.5f);
+  h->Update(0.0f);
+  EXPECT_FLOAT_EQ(h->GetFadeFactor(), 0.25f);
+  h->Update(0.5f);  // fading out: timer 2.0 reached, dark
+  EXPECT_FALSE(h->IsActive());
+  EXPECT_FALSE(h->GetTask().IsThreadActive());
+  h->TurnOn();
+  EXPECT_FLOAT_EQ(h->GetFadeTimer(), 0.0f);
+  EXPECT_TRUE(h->IsActive());
+  h->Update(1.5f);
+  h->TurnOff();
+  EXPECT_FLOAT_EQ(h->GetFadeTimer(), 0.5f);
+  h->TurnOn();
+  EXPECT_FLOAT_EQ(h->GetFadeTimer(), 1.5f);
+
+  h->Update(1.0f);  // shown
+  EXPECT_FLOAT_EQ(h->GetFadeFactor(), 1.0f);
+  h->TurnOffNow();
+  EXPECT_TRUE(h->IsActive());
+  Frame(0.01f);
+  EXPECT_FALSE(h->IsActive());
+  EXPECT_FALSE(h->GetOmniLight(0)->IsActive());
+  EXPECT_FALSE(h->GetBeam()->IsEffectActive());
+
+  EntityHologram* placed = Hologram("placed", {});
+  placed->Init();
+  EXPECT_FALSE(placed->IsActive());
+  EXPECT_EQ(placed->GetIntensity(), 0.0f);
+  EXPECT_EQ(placed->GetModel(), nullptr);
+  placed->TurnOn();  // still no intensity: stays dark
+  EXPECT_FALSE(placed->IsActive());
+}
+
+// "debugmenu.ToggleHolos" zeroes every intensity and stops drawing while updates go on.
+TEST_F(PropsHologram, ConsoleSwitchHidesAllHolograms) {
+  EntityHologram* h = Hologram("shown", {{H::kGlitchRate, "0"}, {H::kDropoutRate, "0"}});
+  ASSERT_NE(h, nullptr);
+  Frame(3.0f);
+  EXPECT_FLOAT_EQ(h->GetIntensity(), 1.0f);
+  int drawn = 0;
+  static int* sDrawn = nullptr;
+  sDrawn = &drawn;
+  LightBeamEffect::sRenderObserver = [](const LightBeam&, uint32_t) { ++*sDrawn; };
+  h->Render(0, 1.0f, 0);
+  EXPECT_EQ(drawn, 1);
+
+  EXPECT_EQ(VuvCommandConsole::Process(nullptr, "debugmenu.ToggleHolos"), 1);
+  EXPECT_EQ(gRenderHolos, 0);
+  const float spin = h->GetSpinTime();
+  Frame(0.5f);
+  EXPECT_EQ(h->GetIntensity(), 0.0f);
+  EXPECT_GT(h->GetSpinTime(), spin);  // still updating
+  EXPECT_TRUE(h->IsActive());
+  h->Render(0, 1.0f, 0);
+  EXPECT_EQ(drawn, 1);
+  VuvCommandConsole::Process(nullptr, "debugmenu.ToggleHolos");
+  Frame(0.5f);
+  EXPECT_FLOAT_EQ(h->GetIntensity(), 1.0f);
+  LightBeamEffect::sRenderObserver = nullptr;
+}
+
+// "build": views of cameras whose flag bit 0 is clear are hidden, set ones shown; the beam and
+// light are hidden in both.
+TEST_F(PropsHologram, BuildModeShowsOnlyFlaggedCameras) {
+  EntityHologram* h = Hologram("build", {{H::kDisplayMode, "build"}});
+  ASSERT_NE(h, nullptr);
+  EntityHologram::sCameraQuery = [](int camera, EntityHologram::ViewCamera& out) {
+    out.renderView = camera == 0 ? 0 : 2;
+    out.flags = camera == 0 ? 1u : 0u;
+    return true;
+  };
+  Frame(0.1f);
+  EXPECT_EQ(h->GetHiddenViews(), 0x4);
+  EXPECT_TRUE(h->GetBeam()->IsHiddenInView(0));
+  EXPECT_TRUE(h->GetBeam()->IsHiddenInView(2));
+  EXPECT_EQ(h->GetOmniLight(0)->GetViewMask(), 0x5);
+  EntityHologram::sCameraQuery = [](int camera, EntityHologram::ViewCamera& out) {
+    out.renderView = camera == 0 ? 0 : 2;
+    out.flags = camera == 0 ? 0u : 1u;
+    return true;
+  };
+  Frame(0.1f);
+  EXPECT_EQ(h->GetHiddenViews(), 0x1);
+}
+
+// "aligned": each local view's light shows the hologram's team in the colour its own player's
+// team sees it (team 1's view when the view has no player), each light in one view only.
+TEST_F(PropsHologram, AlignedLightsShowEachViewersTeamColour) {
+  SpawnManager::Create();
+  ASSERT_NE(SpawnManager::Instance(), nullptr);
+  Team* one = SpawnManager::Instance()->GetTeamPtr(1);
+  Team* two = SpawnManager::Instance()->GetTeamPtr(2);
+  one->SetAffiliation(1, 1);
+  one->SetAffiliation(2, -1);
+  two->SetAffiliation(1, -1);
+  two->SetUnitCount(1);
+  SpawnManager::InitialUpdate();  // slots, characters and the teams' colours
+  static Character* sViewer = nullptr;
+  sViewer = two->GetCharacter(0);
+  ASSERT_NE(sViewer, nullptr);
+  GameHooks::localCharacter = [](int view) { return view == 1 ? sViewer : nullptr; };
+
+  EntityHologram* h = Hologram("aligned", {{H::kDisplayMode, "aligned"},
+                                           {H::kColor, "1 2 3"},
+                                           {H::kGlitchRate, "0"},
+                                           {H::kDropoutRate, "0"}});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->GetColor(), VuvColor(1, 2, 3, 255));  // the class colour, not unset
+  h->SetTeam(1);
+  Frame(3.0f);
+  const VuvOmniLight* light0 = h->GetOmniLight(0);
+  const VuvOmniLight* light1 = h->GetOmniLight(1);
+  ASSERT_NE(light1, nullptr);
+  EXPECT_EQ(light0->GetViewMask(), 0x2);
+  EXPECT_EQ(light1->GetViewMask(), 0x1);
+  const VuvColor friendly = one->GetColor(1), hostile = two->GetColor(1);
+  ASSERT_NE(friendly, hostile);
+  EXPECT_EQ(light0->GetColor().g, float(friendly.g) / 255.0f);
+  EXPECT_EQ(light1->GetColor().r, float(hostile.r) / 255.0f);
+  EXPECT_EQ(light1->GetColor().g, float(hostile.g) / 255.0f);
+  SpawnManager::Destroy();
+}
+
+// Glitch and dropout draw from the global generator in a fixed order: r1 glitch test, r2 kind,
+// r3 stretch, r4 skew, r5 angle, then r6 dropout test and r7 dropout depth.
+TEST_F(PropsHologram, GlitchAndDropoutFollowTheSeededDraws) {
+  EntityHologram* h = Hologram("glitchy", {{H::kGlitchRate, "1000"},
+                                           {H::kDropoutRate, "1000"},
+                                           {H::kFadeTime, "0"}});
+  ASSERT_NE(h, nullptr);
+  VekRandom::_Global.SetState(12345);
+  VekRandom expect(12345);
+  for (int frame = 0; frame < 5; ++frame) {
+    h->Update(0.1f);
+    float wobble = 1.0f + 0.0f;  // checked only when a stretch was drawn
+    float r = expect.GetFloat();  // r1: below 0.1 x 1000 x 0.5, always a glitch
+    (void)r;
+    const float r2 = expect.GetFloat();
+    bool stretched = false;
+    if (r2 < 0.8f) {
+      const float r3 = expect.GetFloat();
+      wobble = r3 >= 0.5f ? 2.0f * r3 : 0.5f + r3;
+      stretched = true;
+    }
+    if (r2 > 0.7f) {
+      const float r4 = expect.GetFloat();
+      EXPECT_FLOAT_EQ(h->GetSkew(), r4 * r4 * 0.017453292f * 30.0f);
+      expect.GetFloat();  // r5
+    }
+    expect.GetFloat();  // r6: always a dropout
+    const float r7 = expect.GetFloat();
+    if (stretched) EXPECT_FLOAT_EQ(h->GetWobble(), wobble);
+    EXPECT_FLOAT_EQ(h->GetIntensity(), 0.4f + 0.4f * r7);
+  }
+  EXPECT_EQ(VekRandom::_Global.GetState(), expect.GetState());
+}
+
+}  // namespace
