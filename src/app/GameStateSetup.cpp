@@ -83,7 +83,7 @@
 #include "vehicle/EntityHoverClass.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
-#include "rules/ReserveManager.h"
+#include "ai/ReserveManager.h"
 #include "rules/StatsManager.h"
 #include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
