@@ -20,6 +20,7 @@
 #include "core/VekMemChunk.h"
 #include "collision/CollisionMask.h"
 #include "entity/AnimationClock.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectInterpolator.h"
 #include "entity/GeometryTestKind.h"
@@ -252,9 +253,24 @@ TEST_F(VehicleHover, TasksRunAroundTheCollisionStep) {
   EXPECT_NEAR(h->GetGroundContact(), 1.0f - kTurn, 1e-6f);
 }
 
-// A hover at y -500.0 survives its update; at -500.1 the update kills it and the scheduler
-// deletes it, its block going back to the pool.
+namespace {
+
+// Counts the plays of one sound (the death explosion's).
+int gExplosionPlays = 0;
+constexpr uint32_t kBoomSound = VekHash("hover_boom").Get();
+
+}  // namespace
+
+// A hover at y -500.0 survives its update; at -500.1 the update kills it without an explosion
+// and the scheduler deletes it, its block going back to the pool.
 TEST_F(VehicleHover, FallingOutOfTheWorld) {
+  ExplosionClass boom("ExplosionClass", VekHash("hover_boom").Get());
+  boom.sound.SetID("hover_boom");
+  type->mDeathExplosion = &boom;
+  gExplosionPlays = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    if (sound.GetID() == kBoomSound) ++gExplosionPlays;
+  };
   EntityHover* kept = Place({0.0f, -500.0f, 0.0f});
   EntityHover* lost = Place({10.0f, -500.1f, 0.0f});
   ASSERT_NE(kept, nullptr);
@@ -264,6 +280,8 @@ TEST_F(VehicleHover, FallingOutOfTheWorld) {
   Thread::UpdateAll(kTurn, false, false);
   EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u);
   EXPECT_FALSE(kept->IsKilled());
+  EXPECT_EQ(gExplosionPlays, 0);  // removed silently
+  GameSound::sPlayObserver = nullptr;
   hovers.pop_back();
 }
 
@@ -449,23 +467,30 @@ TEST_F(VehicleHover, HoverPointContacts) {
   EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
 }
 
-namespace {
-
-// Counts the plays of one sound (the death explosion's).
-int gExplosionPlays = 0;
-constexpr uint32_t kBoomSound = VekHash("hover_boom").Get();
-
-}  // namespace
-
 // Death found by the update. Offline, a hover whose health ran out explodes once, counts a
-// vehicle kill for its last attacker and is deleted; one marked by Kill first makes no
-// explosion, counts nothing, but is still removed; a client world keeps a dead hover updating,
-// its explosion comes once and the host counts the kill.
+// vehicle kill for its last attacker, bursts into its debris and is deleted; one marked by Kill
+// first makes no explosion, counts nothing, but still bursts and is removed; a client world
+// keeps a dead hover updating, its explosion comes once, the host counts the kill and makes
+// the debris.
 TEST_F(VehicleHover, DeathFoundByTheUpdate) {
   ExplosionClass boom("ExplosionClass", VekHash("hover_boom").Get());
   boom.sound.SetID("hover_boom");
   type->mDeathExplosion = &boom;
   type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  geometry_test::FileGameModel("hover_piece",
+                               geometry_test::Box({-0.5f, 0.0f, -0.5f}, {0.5f, 0.5f, 0.5f}));
+  type->SetProperty(EntityGeometryClass::kChunkSelect, "Chunk1");
+  type->SetProperty(EntityGeometryClass::kChunkModel, "hover_piece");
+  type->PostReadSetup();
+  ASSERT_GT(type->GetNumChunks(), 0);
+  ASSERT_TRUE(ChunkClusterManager::Create());
+  auto liveClusters = [] {
+    int live = 0;
+    for (int i = 0; i < ChunkClusterManager::kClusterCount; ++i) {
+      live += ChunkClusterManager::GetInstance()->GetCluster(i).HasLiveChunk() ? 1 : 0;
+    }
+    return live;
+  };
   gExplosionPlays = 0;
   GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
     if (sound.GetID() == kBoomSound) ++gExplosionPlays;
@@ -477,14 +502,16 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
     int explosions;
     bool removed;
     int vehicleKills;  // counted for the attacker
+    int debris;        // clusters burst
   };
   const Case cases[] = {
-      {"health", false, false, 1, true, 1},
-      {"kill first", true, false, 0, true, 0},
-      {"client", false, true, 1, false, 0},
+      {"health", false, false, 1, true, 1, 1},
+      {"kill first", true, false, 0, true, 0, 1},
+      {"client", false, true, 1, false, 0, 0},
   };
   for (const Case& c : cases) {
     gExplosionPlays = 0;
+    const int liveBefore = liveClusters();
     Character attacker;
     const StatsSlots stats{&attacker};
     DamageOwner owner;
@@ -504,6 +531,7 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
     }
     EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;
     EXPECT_TRUE(h->IsKilled()) << c.name;
+    EXPECT_EQ(liveClusters() - liveBefore, c.debris) << c.name;
     EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;  // a client's wreck goes on, unexploded
     EXPECT_EQ(gExplosionPlays, c.explosions) << c.name;
     EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), c.vehicleKills) << c.name;
@@ -511,6 +539,8 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
     GameHooks::Reset();
   }
   GameSound::sPlayObserver = nullptr;
+  ChunkClusterManager::Destroy();
+  ClearModels();
 }
 
 // Init selects every pilot weapon of a hover with seats, only the two channels' weapons of one
