@@ -319,6 +319,48 @@ TEST_F(VehicleHover, SingleRayDriveAndCoast) {
   EXPECT_NEAR(h->GetMatrix().GetTranslation().y, kH + offset, 0.01f);
 }
 
+// One step of each movement model at full thrust and full turn, gravity scale 0.5, from rest:
+// gravity by the contact (the scale while airborne for hover points, in contact for the
+// others), the single ray's hover force at its hover height (9.8 c minus the damping of the
+// step's fall), the drive by the contact (10 m/s^2 at full input), the yaw rate halfway to -2.
+TEST_F(VehicleHover, OneStepOfEachModel) {
+  type->SetProperty(0x97f2e0f1, "0.5");  // GravityScale
+  struct Case {
+    const char* name;
+    const char* hoverHeight;
+    bool springs;
+    float contact;
+    float vy, vz;
+  };
+  const Case cases[] = {
+      {"hover points in contact", "1.5", true, 1.0f, -0.49f, 0.5f},
+      {"hover points airborne", "1.5", true, 0.0f, -0.245f, 0.0f},
+      {"single ray at its height", "1.5", false, 1.0f, -0.245f + 10.29f * kTurn, 0.5f},
+      {"ground in contact", "0", false, 1.0f, -0.245f, 0.5f},
+      {"ground half in contact", "0", false, 0.5f, -0.3675f, 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<EntityHoverClass> kind(
+        static_cast<EntityHoverClass*>(type->Derive(VekHash(c.name).Get())));
+    kind->SetProperty(0x4f358485, c.hoverHeight);
+    if (c.springs) kind->SetProperty(EntityHoverClass::kSpringSphere, "0 0 2 1");
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f}, kind.get());
+    ASSERT_NE(h, nullptr);
+    h->SetGroundContact(c.contact);
+    const VekVector3 start = h->GetMatrix().GetTranslation();
+    h->Move(kTurn, 1.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(h->GetVelocity().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(h->GetVelocity().y, c.vy, 1e-5f);
+    EXPECT_NEAR(h->GetVelocity().z, c.vz, 1e-5f);
+    EXPECT_NEAR(h->GetAngularVelocity().y, -1.0f, 1e-6f);
+    EXPECT_NEAR(Length(h->GetMatrix().GetTranslation() - (start + h->GetVelocity() * kTurn)), 0.0f,
+                1e-5f);
+    EXPECT_NEAR(std::fabs(h->GetMatrix().GetZAxis().x), std::sin(kTurn), 1e-5f);
+    hovers.clear();
+  }
+}
+
 // A full turn at rest nears the idle turn rate (3 rad/s) with a negative yaw rate.
 TEST_F(VehicleHover, TurnAtRest) {
   EntityHover* h = Place({0.0f, 1.5f, 0.0f});
