@@ -370,6 +370,41 @@ TEST_F(VehicleHover, TurnAtRest) {
   EXPECT_NEAR(h->GetMatrix().GetTranslation().y, 1.5f, 0.2f);
 }
 
+// The turn rate at rest: a bot turns at the idle rate (3 rad/s); a game-pad driver blends from
+// the aim turn rate (0.5) at turn ramp 0 to the idle rate at ramp 1; a mouse driver turns at the
+// idle rate whatever his ramp.
+TEST_F(VehicleHover, TurnBlendOfTheDriver) {
+  struct Case {
+    int player;
+    bool mouse;
+    bool rampUp;
+    float yawRate;
+  };
+  const Case cases[] = {{-1, false, false, -3.0f},
+                        {0, false, false, -0.5f},
+                        {0, false, true, -3.0f},
+                        {0, true, false, -3.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.player << c.mouse << c.rampUp);
+    GameHooks::isMouseMode = c.mouse ? +[](int) { return true; } : nullptr;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.playerIndex = c.player;
+    auto* h = static_cast<EntityHover*>(type->Build(desc));
+    ASSERT_NE(h, nullptr);
+    hovers.emplace_back(h);
+    h->SetAxis(EntityHover::kAxisTurn, 1.0f);
+    if (c.rampUp) h->UpdateTurnRamp(1.0f, false);  // held at full turn for a second
+    for (int i = 0; i < 20; ++i) {
+      h->SetAxis(EntityHover::kAxisTurn, 1.0f);
+      h->Move(kTurn, 0.0f, 0.0f, 1.0f);
+    }
+    EXPECT_NEAR(h->GetAngularVelocity().y, c.yawRate, 0.01f);
+    hovers.clear();
+  }
+  GameHooks::Reset();
+}
+
 // MaxStrafe 0 zeroes the strafe input (traction clamp); a negative MaxStrafe zeroes it too
 // and holds the sideways speed with the acceleration clamp.
 TEST_F(VehicleHover, StrafeLimits) {
