@@ -480,8 +480,13 @@ bool EntityWalkerClass::InitAnimations(const char* name) {
   if (count == 0) return false;
   for (int i = 0; i < kMaxBanks; ++i) mAnimationBanks[i] = i < count ? banks[i] : nullptr;
   mAnimationBankCount = count;
-  WalkerAnimation** sets = new (std::nothrow) WalkerAnimation*[kAnimationCount];
-  if (!sets) return false;
+  // The table of the sets, in the current heap like the sets themselves.
+  struct SetTable : VuvHeapObject {
+    WalkerAnimation* sets[kAnimationCount] = {};
+  };
+  SetTable* table = new (std::nothrow) SetTable;
+  if (!table) return false;
+  WalkerAnimation** sets = table->sets;
   for (int i = 0; i < kAnimationCount; ++i) {
     sets[i] = nullptr;
     if (!kClipLists[i]) continue;

@@ -17,6 +17,7 @@
 #include "collision/CollisionMask.h"
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
+#include "core/VuvHeapObject.h"
 #include "entity/ControllableClass.h"
 #include "entity/EntityGeometryClass.h"
 #include "sound/GameSound.h"
@@ -34,8 +35,9 @@ class VuvModel;
 class WalkerAnimation;
 class ZephyrSkeletonShared;
 
-// One leg pair's record: the first foot is the left one, the second the right one.
-struct WalkerLegPairInfo {
+// One leg pair's record: the first foot is the left one, the second the right one. Records
+// live in the current heap with their definition.
+struct WalkerLegPairInfo : public VuvHeapObject {
   int32_t mFootBody[2] = {-1, -1};
   int32_t mHipJoint[2] = {-1, -1};
   uint64_t mLegMask[2] = {~uint64_t(0), ~uint64_t(0)};   // each hip with every joint below

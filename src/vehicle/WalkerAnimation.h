@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/VuvHeapObject.h"
 #include "entity/zephyr/ZephyrPoseDyn.h"
 #include "entity/zephyr/ZephyrPoseStatic.h"
 #include "entity/zephyr/ZephyrSkeleton.h"
@@ -19,7 +20,8 @@
 class VuvAnimation;
 class WalkerBlend;
 
-class WalkerAnimation {
+// Clip sets live in the current heap with their definition (the game state's).
+class WalkerAnimation : public VuvHeapObject {
  public:
   static constexpr int kMaxClips = 3;       // main, left higher, right higher
   static constexpr int kMaxNameLength = 63;  // characters of one clip name
