@@ -5,6 +5,8 @@
 
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
+#include "ai/HintManager.h"
+#include "ai/ReserveManager.h"
 #include "ai/VehicleManager.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFinder.h"
@@ -75,12 +77,16 @@ constexpr AIUtil::Step kInitSteps[] = {
     {"pools", &InitPools},
     {"PathManager::Initialize", &PathManager::Initialize},
     {"PathFinder::Initialize", &PathFinder::Initialize},
+    {"ReserveManager::Init", &ReserveManager::Init},
+    {"HintManager::Initialize", &HintManager::Initialize},
 };
 
 constexpr AIUtil::Step kResetSteps[] = {
     {"PathManager::Reset", &PathManager::Reset},
     {"PathFinder::Reset", &PathFinder::Reset},
     {"VehicleManager::Reset", &VehicleManager::Reset},
+    {"ReserveManager::Reset", &ReserveManager::Reset},
+    {"HintManager::Reset", &HintManager::Reset},
     {"pools", &ResetPools},
 };
 

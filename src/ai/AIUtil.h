@@ -156,6 +156,8 @@ class AIUtil {
   // mines are written.
   static bool IsMinefieldNearby(Controllable* unit, const MineHelper& helper, float* next,
                                 const BaseHint** hint, VekVector3* position);
+  // Whether the hint is free: not reserved within the last 4 s by anyone, object included.
+  static bool IsHintAvailable(const GameObject* object, const BaseHint* hint);
   // A main side with at most 25 reinforcements.
   static bool IsEndGame(int team);
   static bool ShouldStayInVehicle(const Controllable* unit);

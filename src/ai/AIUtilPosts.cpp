@@ -3,6 +3,7 @@
 // of a side.
 #include "ai/AIUtil.h"
 
+#include "ai/BaseHint.h"
 #include "ai/helpers/GotoHelper.h"
 #include "ai/helpers/PostHelpers.h"
 #include "entity/Controllable.h"
@@ -74,8 +75,9 @@ bool AIUtil::IsSnipeHintNearby(const GameObject* self, const SnipeHelper& helper
   if (!(now > *next)) return false;
   *next = now + 8.0f + 4.0f * GetRandomFloat(0.0f, 1.0f);
   *hint = helper.HELPERFindSnipeHint(self);
-  // Reserving the hint for self comes with the hint system.
-  return *hint != nullptr;
+  if (*hint == nullptr) return false;
+  (*hint)->Reserve(self);
+  return true;
 }
 
 bool AIUtil::IsMinefieldNearby(Controllable* unit, const MineHelper& helper, float* next,
@@ -84,7 +86,13 @@ bool AIUtil::IsMinefieldNearby(Controllable* unit, const MineHelper& helper, flo
   if (!(now > *next)) return false;
   *next = now + 10.0f;
   *hint = helper.HELPERIsMinePosNearby(unit, position);
-  return *hint != nullptr;
+  if (*hint == nullptr) return false;
+  (*hint)->Reserve(unit != nullptr ? unit->GetGameObject() : nullptr);
+  return true;
+}
+
+bool AIUtil::IsHintAvailable(const GameObject* object, const BaseHint* hint) {
+  return hint != nullptr && !hint->IsReserved(object != nullptr ? object->GetTeam() : 0);
 }
 
 bool AIUtil::IsEndGame(int team) {

@@ -3,6 +3,7 @@
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/agents/UnitAgent.h"
+#include "ai/agents/UnitHoldAgent.h"
 #include "ai/agents/UnitTrooperAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathManager.h"
@@ -115,11 +116,14 @@ UnitAgent* UnitController::NewPostAgent(AgentKind kind) {
 }
 
 void UnitController::EnterBaseState() {
-  // Only the post agents are built so far: the other states run without an agent, and their
-  // command stays current until another replaces it.
+  // The post, hold and random agents are built so far: the other states run without an agent,
+  // and their command stays current until another replaces it.
   const AgentKind kind = BaseAgentFor(GetCurrentState(), GetSoldierType());
   const bool post = kind == AgentKind::kScout || kind == AgentKind::kTrooper;
-  SetAgent(post ? NewPostAgent(kind) : nullptr, kind);
+  UnitAgent* agent = post ? NewPostAgent(kind) : nullptr;
+  if (kind == AgentKind::kHold) agent = new UnitHoldAgent(this);
+  if (kind == AgentKind::kRandom) agent = new UnitRandomAgent(this);
+  SetAgent(agent, kind);
 }
 
 void UnitController::EnterState() { EnterBaseState(); }

@@ -81,9 +81,10 @@
 #include "rules/CommandBuilding.h"
 #include "rules/CommandVehicle.h"
 #include "vehicle/EntityHoverClass.h"
+#include "vehicle/EntityWalkerClass.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/PlayerStats.h"
-#include "rules/ReserveManager.h"
+#include "ai/ReserveManager.h"
 #include "rules/StatsManager.h"
 #include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
@@ -394,6 +395,10 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "CommandHoverClass") == 0) {
         return new (std::nothrow) CommandHoverClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityWalkerClass") == 0) {
+        EntityWalkerClass::ResetReadingState();
+        return new (std::nothrow) EntityWalkerClass(typeId);
       }
       if (std::strcmp(root.className, "EntityHoverClass") == 0) {
         EntityHoverClass::ResetReadingState();

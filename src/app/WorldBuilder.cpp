@@ -63,7 +63,7 @@ void WorldBuilder::AddHint(BaseHint* hint) { HintManager::AddHint(hint); }
 
 void WorldBuilder::LinkHints(BaseHint* hint, BaseHint* next) { hint->SetNextHint(next); }
 
-void WorldBuilder::DeleteHint(BaseHint* hint) { delete hint; }
+void WorldBuilder::DeleteHint(BaseHint* hint) { BaseHint::Destroy(hint); }
 
 void WorldBuilder::AddObstacle(const VekMatrix& matrix, const VekVector4& size, uint32_t flags) {
   PathFinder::AddObstacle(matrix, size, flags);

@@ -613,16 +613,17 @@ bool EntityHover::CollisionCallback(const CollisionResult& result, CollisionObje
       if (slide > 0.0f) mVelocity -= mVelocity * std::min(1.0f, mu * j / slide);
       mVelocity += n * (j + vn);
       mVelocity += otherVelocity;
-    }
-    // The suspension bounces with the blow: up from the terrain bodies, down from the others.
-    if (c.mSuspensionBone != 0 && SquaredLength(mVelocity) > 0.0001f * c.mMaxSpeed * c.mMaxSpeed) {
-      const float u = DotProduct(GetMatrix().GetYAxis(), n);
-      const CollisionModel* model = GetCollisionModel();
-      const bool terrainBody =
-          model && model->GetCollisionMask(kCollisionTerrain).Test(int(result.body));
-      mBounceVelocity += terrainBody ? vn * u : -vn * u;
-      mBounceLimit = mBounceVelocity <= 0.0f ? c.mSuspensionMin
-                                             : 2.0f * c.mSuspensionRest - c.mSuspensionMin;
+      // The suspension bounces with the blow: up from the terrain bodies, down from the others.
+      if (c.mSuspensionBone != 0 &&
+          SquaredLength(mVelocity) > 0.0001f * c.mMaxSpeed * c.mMaxSpeed) {
+        const float u = DotProduct(GetMatrix().GetYAxis(), n);
+        const CollisionModel* model = GetCollisionModel();
+        const bool terrainBody =
+            model && model->GetCollisionMask(kCollisionTerrain).Test(int(result.otherBody));
+        mBounceVelocity += terrainBody ? vn * u : -vn * u;
+        mBounceLimit = mBounceVelocity <= 0.0f ? c.mSuspensionMin
+                                               : 2.0f * c.mSuspensionRest - c.mSuspensionMin;
+      }
     }
     if (c.mHoverHeight <= 0.0f && n.y > 0.5f) {
       mGroundNormal = n;
@@ -660,9 +661,14 @@ void EntityHover::ApplyCollisionImpact(float vn, const VekVector3& n, CollisionO
     }
   }
   if (damage <= 0.0f) return;
-  mEngine.Collision(&c.mVehicleEngineClass, GetMatrix().GetTranslation(), mVelocity);
+  const VekVector3 at = GetMatrix().GetTranslation();
+  if (other) {
+    GetFoleyCollider().CollisionCallback(other->GetCollisionType(), &other->GetFoleyCollidee(), &at);
+  }
+  PlayImpactEffects(at, mVelocity);
+  mEngine.Collision(&c.mVehicleEngineClass, at, mVelocity);
   desc.damage = damage;
-  ApplyDamage(desc, n, GetMatrix().GetTranslation(), -1, 0xffffffffu);
+  ApplyDamage(desc, n, at, -1, 0xffffffffu);
 }
 
 void EntityHover::UpdateColliderBody(int i, float dt) {

@@ -172,6 +172,7 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   void SetBounceOffset(float offset) { mBounceOffset = offset; }
   float GetBounceVelocity() const { return mBounceVelocity; }
   void SetBounceVelocity(float velocity) { mBounceVelocity = velocity; }
+  float GetBounceLimit() const { return mBounceLimit; }
   int GetStuckState() const { return mStuckState; }
 
   // --- Collision response -------------------------------------------------------------------
@@ -233,6 +234,8 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   // The first-person view index of the driver's local player, -1 when none.
   int LocalFirstPersonView() const;
   bool HumanDriver() const { return GetPlayerIndex() >= 0; }
+  // In network play without frame lock each turn is recorded for drawing to blend between.
+  static bool RecordsTurns();
 
   VehicleMusic mVehicleMusic;
   VehicleEngine mEngine;

@@ -1,16 +1,21 @@
 // The hover's drawing and its camera answers: suspension bones, aimers and turrets in the
 // shared pose, the stencil shadow and the model; the first-person and chase camera matrices,
 // zoom and field of view.
+#include <cmath>
+
 #include "entity/ControllableClass.h"
 #include "entity/EntityGeometryClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "entity/GameObjectInterpolator.h"
 #include "entity/MountedTurret.h"
 #include "entity/detail/PositionRules.h"
 #include "render/SKRenderer.h"
 #include "render/VuvLight.h"
+#include "render/VuvCamera.h"
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
+#include "render/VuvShadingState.h"
 #include "vehicle/EntityHover.h"
 #include "view/FirstPerson.h"
 #include "weapon/Aimer.h"
@@ -21,6 +26,9 @@ namespace {
 
 constexpr float kShadowReach = 150.0f;     // metres the stencil shadow may reach
 constexpr float kBounceCameraLift = 1.75f;  // of the bounce, raising the chase camera
+constexpr float kNearPlaneMargin = 1.33f;   // of the near plane's width, for the z-fail test
+// The left and right tread materials of a ground-riding vehicle's model.
+constexpr uint32_t kTreadMaterials[2] = {0xe75b2a14u, 0xe8744041u};
 
 // An arm bone at p swung to the bounce: Z along the arm, X across it.
 void ArmAxes(const VekVector3& p, float bounce, VekVector3& x, VekVector3& y, VekVector3& z) {
@@ -49,6 +57,13 @@ void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
   flags = c.IsDynamic() ? flags & ~VuvModel::kRenderStaticLighting
                         : flags | VuvModel::kRenderStaticLighting;
 
+  // The steering pose from the recorded drive and steer, blended between turns.
+  if (GetPilot() && c.mSteeringAnimation && mSkeleton.GetShared() && RecordsTurns()) {
+    const float drive = gameObjectInterpolator.GetFloat(GetInterpolationSlot(), 0);
+    const float steer = gameObjectInterpolator.GetFloat(GetInterpolationSlot(), 1);
+    PoseSteering(4.0f + steer, drive > 0.0f ? steer + 1.0f : steer + 7.0f, std::fabs(drive));
+  }
+
   // The suspension bone rides the bounce; its two arms swing to follow it.
   if (c.mSuspensionBone != 0) {
     if (VekMatrix* bone = mPose.FindJointMatrix(c.mSuspensionBone)) {
@@ -71,7 +86,9 @@ void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
     }
   }
 
-  const VekMatrix m = GetSmoothedMatrix();
+  // In network play without frame lock the drawn matrix is the blend of the recorded turns.
+  VekMatrix m = GetSmoothedMatrix();
+  if (RecordsTurns()) gameObjectInterpolator.GetMatrix(GetInterpolationSlot(), m);
   const VekMatrix inverse = m.GetInverseFast();
   const int count = std::min(c.mWeapons.numWeapons, kSections);
   for (int i = 0; i < count; ++i) {
@@ -86,11 +103,39 @@ void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
     // The shadow reaches down to the terrain under the sun, at most its full reach.
     const VekVector3 top = GetRenderPos() + VekVector3{0.0f, GetRenderRadius(), 0.0f};
     const float reach =
+        kShadowReach *
         VuvTerrain::RayHit(top, top + VuvLight::_vSunlightDir * kShadowReach, 0.05f, 5.0f);
-    VuvRenderer::SetStencilShadowLength(kShadowReach * reach);
+    VuvRenderer::SetStencilShadowLength(reach);
+    // A camera whose near plane may lie inside the shadow volume needs the z-fail test.
+    if (const VuvCamera* camera = VuvRenderer::GetCamera()) {
+      float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
+      camera->GetFrustum(nearDist, farDist, width, height);
+      const VekMatrix& view = camera->GetMatrix();
+      const VekVector3 nearCentre = view.GetTranslation() - view.GetZAxis() * nearDist;
+      const float within = kNearPlaneMargin * width + reach + GetRenderRadius();
+      VuvRenderer::SetStencilShadowZFail(SquaredLength(nearCentre - GetRenderPos()) <
+                                         within * within);
+    }
     flags |= VuvModel::kRenderStencilShadow;
   }
-  model->Render(level, alpha, m, &mPose, VuvColor::WHITE, flags, nullptr);
+  if (c.mHoverHeight > 0.0f || level != 0 || !renderModel) {
+    model->Render(level, alpha, m, &mPose, VuvColor::WHITE, flags, nullptr);
+    return;
+  }
+  // A ground-riding vehicle's two tread materials scroll their textures by the treads' travel.
+  VuvShadingPose shading;
+  shading.BindToModel(renderModel);
+  for (int side = 0; side < 2; ++side) {
+    VuvShadingState* state = shading.CreateShadingState(kTreadMaterials[side]);
+    VuvTextureTransform* scroll =
+        state ? state->GetTextureTransformParam(SHADINGPARAM_TEXTURETRANSFORM) : nullptr;
+    if (!scroll) continue;
+    if (scroll->flag == 0) *scroll = VuvTextureTransform{1, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    scroll->e = mTreadScroll[side];
+    scroll->f = 0.0f;
+  }
+  model->Render(level, alpha, m, &mPose, VuvColor::WHITE, flags, &shading);
+  shading.Reset();
 }
 
 void EntityHover::SetupCameraTrackMatrix(VekMatrix& out, float dt) const {

@@ -8,7 +8,10 @@
 #include "collision/CollisionManager.h"
 #include "core/VekMath.h"
 #include "effects/MotionBlurEffect.h"
+#include "entity/AnimationClock.h"
 #include "entity/ControllableClass.h"
+#include "entity/EntitySoldier.h"
+#include "entity/GameObjectInterpolator.h"
 #include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
 #include "entity/PassengerSlot.h"
@@ -232,10 +235,28 @@ bool EntityHover::PostCollisionUpdate(float dt) {
                                   follow ? mSteerFrame : -1.0f, follow ? mDriveFrame : -1.0f,
                                   follow ? mDriveBlend : -1.0f);
   }
-  // Outside network play the drawn matrix is the matrix: the scene object follows it.
-  SetRenderPos(GetGridEntry().GetCollisionCenter());
+  // The drawn position follows the smoothed matrix (outside network play the matrix itself);
+  // in network play without frame lock drawing blends the turns recorded here.
+  const VekMatrix& smoothed = GetSmoothedMatrix();
+  SetRenderPos(GetGridEntry().GetCollisionCenter() +
+               (smoothed.GetTranslation() - GetMatrix().GetTranslation()));
+  if (RecordsTurns()) {
+    const int slot = GetInterpolationSlot();
+    gameObjectInterpolator.SetNext(slot, &smoothed);
+    gameObjectInterpolator.SetNextFloat(slot, 0, mSmoothThrust);
+    gameObjectInterpolator.SetNextFloat(slot, 1, mSmoothSteer);
+  }
+  // A soldier at the wheel is drawn where he sits in the drawn vehicle.
+  Entity* driver = GetPilot() ? GetPilot()->GetEntity() : nullptr;
+  if (driver && driver->IsRtti(EntitySoldier::rttiHashEntitySoldier)) {
+    auto* soldier = static_cast<EntitySoldier*>(driver);
+    const VekMatrix seat = soldier->GetMatrix() * GetMatrix().GetInverseFast() * smoothed;
+    soldier->SetRenderPos(seat.GetTranslation());
+  }
   return true;
 }
+
+bool EntityHover::RecordsTurns() { return GameHooks::NetworkPlay() && !AnimationClock::FrameLock(); }
 
 void EntityHover::FindAimPoint() {
   const CameraTrackSetting& camera = mHoverClass->mCameraTrack;

@@ -10,22 +10,8 @@
 #include "collision/CollisionModel.h"
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
-#include "entity/GameObjectClass.h"
+#include "vehicle/EntityWalkerClass.h"
 #include "vehicle/detail/PlacedVehicle.h"
-
-class EntityWalkerClass : public GameObjectClass {
- public:
-  static constexpr uint32_t rttiHashEntityWalkerClass = VekHash("EntityWalkerClass").Get();
-
-  explicit EntityWalkerClass(uint32_t typeId) : GameObjectClass(typeId) {}
-  EntityWalkerClass(EntityWalkerClass* base, uint32_t typeId) : GameObjectClass(base, typeId) {}
-
-  bool IsRtti(uint32_t hash) const override {
-    return hash == rttiHashEntityWalkerClass || GameObjectClass::IsRtti(hash);
-  }
-  uint32_t GetDerivedRtti() const override { return rttiHashEntityWalkerClass; }
-  const char* GetDerivedRttiName() const override { return "EntityWalkerClass"; }
-};
 
 class EntityWalker : public PlacedVehicle {
  public:

@@ -18,6 +18,10 @@ MemoryPool sBlendUnitPool("WalkerBlendUnit");
 }  // namespace
 
 MemoryPool& VehiclePools::Hover() { return sHoverPool; }
+MemoryPool& VehiclePools::Walker() { return sWalkerPool; }
+MemoryPool& VehiclePools::LegPair() { return sLegPairPool; }
+MemoryPool& VehiclePools::Blend() { return sBlendPool; }
+MemoryPool& VehiclePools::BlendUnit() { return sBlendUnitPool; }
 
 Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc& desc) {
   MemoryPool& pool = sHoverPool;

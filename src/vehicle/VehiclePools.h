@@ -14,6 +14,10 @@ struct EntityDesc;
 class VehiclePools {
  public:
   static MemoryPool& Hover();
+  static MemoryPool& Walker();
+  static MemoryPool& LegPair();
+  static MemoryPool& Blend();
+  static MemoryPool& BlendUnit();
 
   // A hover of the definition at the placement, from the "EntityHover" pool; null when every
   // block the pool counts is in use.

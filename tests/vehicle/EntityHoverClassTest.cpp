@@ -8,11 +8,15 @@
 #include <memory>
 
 #include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionPrimWriter.h"
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
+#include "entity/GeometryTestKind.h"
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlotClass.h"
+#include "level/LevelWriter.h"
 #include "support/ArenaHeap.h"
+#include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/VehiclePools.h"
@@ -200,4 +204,79 @@ TEST_F(VehicleHoverClass, BuildIsLimitedByThePool) {
   delete again;
   delete second;
   EXPECT_EQ(pool.GetInUse(), 0u);
+}
+
+namespace {
+
+// Reads every chunk of a written file with the reader.
+template <class Read>
+void ReadAll(const std::vector<uint8_t>& data, Read read) {
+  const ExactBuffer bytes(data);
+  VekMemChunk file(bytes.data(), bytes.size());
+  ASSERT_TRUE(file.IsValid());
+  while (file.HasNextChild()) {
+    VekMemChunk child = file.ReadNextChild();
+    read(child);
+  }
+}
+
+}  // namespace
+
+// Hover types read from written class chunks. A model without collision bodies gets one
+// upright cylinder "main_body" around its box (radius the mean of the half widths, the full
+// height, at the box centre); one whose primitives come with it gets none. Both take the attach
+// offset and the camera's look-at point from the box top.
+TEST_F(VehicleHoverClass, TypesFromClassChunksAndTheirBodies) {
+  const VekVector3 min{-1.0f, 0.0f, -3.0f}, max{1.0f, 2.0f, 3.0f};
+  geometry_test::FileGameModel("bare_hull", geometry_test::Box(min, max));
+  geometry_test::FileGameModel("armed_hull", geometry_test::Box(min, max));
+  ChunkWriter prim;
+  const VekVector3 at{0.0f, 1.0f, 0.0f};
+  WriteCollisionPrim(prim, {"armed_hull", 1, {{"armed_hull0", "", &at, 4, 1.0f, 1.0f, 3.0f}}});
+  {
+    const ExactBuffer bytes(prim.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    ASSERT_TRUE(CollisionBodyPrimitive::Read(chunk));
+  }
+
+  LevelWriter w;
+  for (const char* model : {"bare_hull", "armed_hull"}) {
+    w.ClassChunk("entc", "hover", std::string(model) + "_type",
+                 {{EntityGeometryClass::kGeometryName, model},
+                  {0x4f358485, "2.0"},  // HoverHeight
+                  {0xd42834bd, "35"}});  // ForwardSpeed
+  }
+  ReadAll(w.Finish(), [](VekMemChunk& c) { EntityClass::Read(c); });
+
+  struct Case {
+    const char* type;
+    int bodies;
+    bool cylinder;
+  };
+  for (const Case& k : {Case{"bare_hull_type", 1, true}, Case{"armed_hull_type", 1, false}}) {
+    SCOPED_TRACE(k.type);
+    auto* c = static_cast<EntityHoverClass*>(EntityClass::Find(VekHash(k.type).Get()));
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->IsRtti(EntityHoverClass::rttiHashEntityHoverClass));
+    EXPECT_FLOAT_EQ(c->mHoverHeight, 2.0f);
+    EXPECT_FLOAT_EQ(c->mMaxSpeed, 35.0f);
+    EXPECT_EQ(c->GetVehicleType(), 7);
+    EXPECT_FLOAT_EQ(c->mAttachOffset.y, 2.0f);
+    EXPECT_FLOAT_EQ(c->mCameraTrack.extra.y, 1.8f);
+    const CollisionModel& model = c->GetCollisionModel();
+    EXPECT_EQ(model.GetNumBodies(), k.bodies);
+    const int main = model.GetMaskId(VekHash("main_body").Get());
+    EXPECT_EQ(main >= 0, k.cylinder);
+    if (main < 0) continue;
+    const auto* body = dynamic_cast<const CollisionBodyPrimitive*>(model.GetBody(main));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->GetPrimitive().GetKind(), CollisionPrimitive::kAACylinder);
+    EXPECT_FLOAT_EQ(body->GetPrimitive().GetRadius(), 2.0f);  // (1 + 3) / 2
+    EXPECT_FLOAT_EQ(body->GetPrimitive().GetHeight(), 2.0f);
+    EXPECT_NEAR(Length(model.GetLocalMatrix(main, nullptr).GetTranslation() -
+                       VekVector3{0.0f, 1.0f, 0.0f}),
+                0.0f, 1e-6f);
+  }
+  EntityHoverClass::ReleaseBodies();  // as the game state's end does
+  geometry_test::ClearFixtures();
 }

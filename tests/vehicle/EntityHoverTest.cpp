@@ -18,7 +18,12 @@
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
+#include "collision/CollisionMask.h"
+#include "entity/AnimationClock.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/GameHooks.h"
+#include "entity/GameObjectInterpolator.h"
+#include "entity/GeometryTestKind.h"
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlot.h"
@@ -36,6 +41,9 @@
 #include "entity/zephyr/ZephyrSkeletonShared.h"
 #include "level/LevelWriter.h"
 #include "render/VuvModel.h"
+#include "render/VuvSegment.h"
+#include "render/VuvShadingState.h"
+#include "world/VuvWater.h"
 #include "entity/GameModel.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
@@ -116,6 +124,12 @@ class VehicleHover : public collision_world_test::CollisionWorld {
       h->SetAxis(EntityHover::kAxisTurn, turn);
       Thread::UpdateAll(kTurn, false, false);
     }
+  }
+  // The models the geometry fixtures filed (the type's own collision bodies stay).
+  static void ClearModels() {
+    GameModel::ClearAll();
+    VuvModel::_HashTable.Clear();
+    geometry_test::RenderModels().clear();
   }
   static float Forward(const EntityHover* h) {
     return DotProduct(h->GetVelocity(), h->GetMatrix().GetZAxis());
@@ -239,9 +253,24 @@ TEST_F(VehicleHover, TasksRunAroundTheCollisionStep) {
   EXPECT_NEAR(h->GetGroundContact(), 1.0f - kTurn, 1e-6f);
 }
 
-// A hover at y -500.0 survives its update; at -500.1 the update kills it and the scheduler
-// deletes it, its block going back to the pool.
+namespace {
+
+// Counts the plays of one sound (the death explosion's).
+int gExplosionPlays = 0;
+constexpr uint32_t kBoomSound = VekHash("hover_boom").Get();
+
+}  // namespace
+
+// A hover at y -500.0 survives its update; at -500.1 the update kills it without an explosion
+// and the scheduler deletes it, its block going back to the pool.
 TEST_F(VehicleHover, FallingOutOfTheWorld) {
+  ExplosionClass boom("ExplosionClass", VekHash("hover_boom").Get());
+  boom.sound.SetID("hover_boom");
+  type->mDeathExplosion = &boom;
+  gExplosionPlays = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    if (sound.GetID() == kBoomSound) ++gExplosionPlays;
+  };
   EntityHover* kept = Place({0.0f, -500.0f, 0.0f});
   EntityHover* lost = Place({10.0f, -500.1f, 0.0f});
   ASSERT_NE(kept, nullptr);
@@ -251,6 +280,8 @@ TEST_F(VehicleHover, FallingOutOfTheWorld) {
   Thread::UpdateAll(kTurn, false, false);
   EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u);
   EXPECT_FALSE(kept->IsKilled());
+  EXPECT_EQ(gExplosionPlays, 0);  // removed silently
+  GameSound::sPlayObserver = nullptr;
   hovers.pop_back();
 }
 
@@ -288,6 +319,48 @@ TEST_F(VehicleHover, SingleRayDriveAndCoast) {
   EXPECT_NEAR(h->GetMatrix().GetTranslation().y, kH + offset, 0.01f);
 }
 
+// One step of each movement model at full thrust and full turn, gravity scale 0.5, from rest:
+// gravity by the contact (the scale while airborne for hover points, in contact for the
+// others), the single ray's hover force at its hover height (9.8 c minus the damping of the
+// step's fall), the drive by the contact (10 m/s^2 at full input), the yaw rate halfway to -2.
+TEST_F(VehicleHover, OneStepOfEachModel) {
+  type->SetProperty(0x97f2e0f1, "0.5");  // GravityScale
+  struct Case {
+    const char* name;
+    const char* hoverHeight;
+    bool springs;
+    float contact;
+    float vy, vz;
+  };
+  const Case cases[] = {
+      {"hover points in contact", "1.5", true, 1.0f, -0.49f, 0.5f},
+      {"hover points airborne", "1.5", true, 0.0f, -0.245f, 0.0f},
+      {"single ray at its height", "1.5", false, 1.0f, -0.245f + 10.29f * kTurn, 0.5f},
+      {"ground in contact", "0", false, 1.0f, -0.245f, 0.5f},
+      {"ground half in contact", "0", false, 0.5f, -0.3675f, 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<EntityHoverClass> kind(
+        static_cast<EntityHoverClass*>(type->Derive(VekHash(c.name).Get())));
+    kind->SetProperty(0x4f358485, c.hoverHeight);
+    if (c.springs) kind->SetProperty(EntityHoverClass::kSpringSphere, "0 0 2 1");
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f}, kind.get());
+    ASSERT_NE(h, nullptr);
+    h->SetGroundContact(c.contact);
+    const VekVector3 start = h->GetMatrix().GetTranslation();
+    h->Move(kTurn, 1.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(h->GetVelocity().x, 0.0f, 1e-6f);
+    EXPECT_NEAR(h->GetVelocity().y, c.vy, 1e-5f);
+    EXPECT_NEAR(h->GetVelocity().z, c.vz, 1e-5f);
+    EXPECT_NEAR(h->GetAngularVelocity().y, -1.0f, 1e-6f);
+    EXPECT_NEAR(Length(h->GetMatrix().GetTranslation() - (start + h->GetVelocity() * kTurn)), 0.0f,
+                1e-5f);
+    EXPECT_NEAR(std::fabs(h->GetMatrix().GetZAxis().x), std::sin(kTurn), 1e-5f);
+    hovers.clear();
+  }
+}
+
 // A full turn at rest nears the idle turn rate (3 rad/s) with a negative yaw rate.
 TEST_F(VehicleHover, TurnAtRest) {
   EntityHover* h = Place({0.0f, 1.5f, 0.0f});
@@ -295,6 +368,41 @@ TEST_F(VehicleHover, TurnAtRest) {
   Turns(h, 20, 0.0f, 0.0f, 1.0f);
   EXPECT_NEAR(h->GetAngularVelocity().y, -3.0f, 0.01f);
   EXPECT_NEAR(h->GetMatrix().GetTranslation().y, 1.5f, 0.2f);
+}
+
+// The turn rate at rest: a bot turns at the idle rate (3 rad/s); a game-pad driver blends from
+// the aim turn rate (0.5) at turn ramp 0 to the idle rate at ramp 1; a mouse driver turns at the
+// idle rate whatever his ramp.
+TEST_F(VehicleHover, TurnBlendOfTheDriver) {
+  struct Case {
+    int player;
+    bool mouse;
+    bool rampUp;
+    float yawRate;
+  };
+  const Case cases[] = {{-1, false, false, -3.0f},
+                        {0, false, false, -0.5f},
+                        {0, false, true, -3.0f},
+                        {0, true, false, -3.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.player << c.mouse << c.rampUp);
+    GameHooks::isMouseMode = c.mouse ? +[](int) { return true; } : nullptr;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.playerIndex = c.player;
+    auto* h = static_cast<EntityHover*>(type->Build(desc));
+    ASSERT_NE(h, nullptr);
+    hovers.emplace_back(h);
+    h->SetAxis(EntityHover::kAxisTurn, 1.0f);
+    if (c.rampUp) h->UpdateTurnRamp(1.0f, false);  // held at full turn for a second
+    for (int i = 0; i < 20; ++i) {
+      h->SetAxis(EntityHover::kAxisTurn, 1.0f);
+      h->Move(kTurn, 0.0f, 0.0f, 1.0f);
+    }
+    EXPECT_NEAR(h->GetAngularVelocity().y, c.yawRate, 0.01f);
+    hovers.clear();
+  }
+  GameHooks::Reset();
 }
 
 // MaxStrafe 0 zeroes the strafe input (traction clamp); a negative MaxStrafe zeroes it too
@@ -436,23 +544,30 @@ TEST_F(VehicleHover, HoverPointContacts) {
   EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
 }
 
-namespace {
-
-// Counts the plays of one sound (the death explosion's).
-int gExplosionPlays = 0;
-constexpr uint32_t kBoomSound = VekHash("hover_boom").Get();
-
-}  // namespace
-
 // Death found by the update. Offline, a hover whose health ran out explodes once, counts a
-// vehicle kill for its last attacker and is deleted; one marked by Kill first makes no
-// explosion, counts nothing, but is still removed; a client world keeps a dead hover updating,
-// its explosion comes once and the host counts the kill.
+// vehicle kill for its last attacker, bursts into its debris and is deleted; one marked by Kill
+// first makes no explosion, counts nothing, but still bursts and is removed; a client world
+// keeps a dead hover updating, its explosion comes once, the host counts the kill and makes
+// the debris.
 TEST_F(VehicleHover, DeathFoundByTheUpdate) {
   ExplosionClass boom("ExplosionClass", VekHash("hover_boom").Get());
   boom.sound.SetID("hover_boom");
   type->mDeathExplosion = &boom;
   type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  geometry_test::FileGameModel("hover_piece",
+                               geometry_test::Box({-0.5f, 0.0f, -0.5f}, {0.5f, 0.5f, 0.5f}));
+  type->SetProperty(EntityGeometryClass::kChunkSelect, "Chunk1");
+  type->SetProperty(EntityGeometryClass::kChunkModel, "hover_piece");
+  type->PostReadSetup();
+  ASSERT_GT(type->GetNumChunks(), 0);
+  ASSERT_TRUE(ChunkClusterManager::Create());
+  auto liveClusters = [] {
+    int live = 0;
+    for (int i = 0; i < ChunkClusterManager::kClusterCount; ++i) {
+      live += ChunkClusterManager::GetInstance()->GetCluster(i).HasLiveChunk() ? 1 : 0;
+    }
+    return live;
+  };
   gExplosionPlays = 0;
   GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
     if (sound.GetID() == kBoomSound) ++gExplosionPlays;
@@ -464,14 +579,16 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
     int explosions;
     bool removed;
     int vehicleKills;  // counted for the attacker
+    int debris;        // clusters burst
   };
   const Case cases[] = {
-      {"health", false, false, 1, true, 1},
-      {"kill first", true, false, 0, true, 0},
-      {"client", false, true, 1, false, 0},
+      {"health", false, false, 1, true, 1, 1},
+      {"kill first", true, false, 0, true, 0, 1},
+      {"client", false, true, 1, false, 0, 0},
   };
   for (const Case& c : cases) {
     gExplosionPlays = 0;
+    const int liveBefore = liveClusters();
     Character attacker;
     const StatsSlots stats{&attacker};
     DamageOwner owner;
@@ -491,6 +608,7 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
     }
     EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;
     EXPECT_TRUE(h->IsKilled()) << c.name;
+    EXPECT_EQ(liveClusters() - liveBefore, c.debris) << c.name;
     EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;  // a client's wreck goes on, unexploded
     EXPECT_EQ(gExplosionPlays, c.explosions) << c.name;
     EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), c.vehicleKills) << c.name;
@@ -498,6 +616,8 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
     GameHooks::Reset();
   }
   GameSound::sPlayObserver = nullptr;
+  ChunkClusterManager::Destroy();
+  ClearModels();
 }
 
 // Init selects every pilot weapon of a hover with seats, only the two channels' weapons of one
@@ -871,4 +991,260 @@ TEST_F(VehicleHover, StuckRecoveryOnTheMissionClock) {
   EXPECT_NEAR(changes[3].second - changes[2].second, 4.0f, 0.06f);
   h->ReleaseController();
   GameHooks::Reset();
+}
+
+// The chase camera sits on the body without its visual lean, raised along the body's up axis
+// by 1.75 x the suspension's travel above its rest: 0.175 for a bounce 0.1 above it.
+TEST_F(VehicleHover, ChaseCameraRidesTheSuspension) {
+  type->mSuspensionBone = VekHash("suspension").Get();
+  type->mSuspensionRest = -0.2f;
+  type->mSuspensionMin = -0.4f;
+  type->SetProperty(0x4c5b08a6, "0.3");  // ThrustPitch: the body leans as it drives
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  Turns(h, 20, 1.0f, 0.0f, 0.0f);
+  ASSERT_GT(std::fabs(h->GetLeanPitch()), 0.05f);
+  VekMatrix unleaned;
+  unleaned.SetRotateX(-h->GetLeanPitch());
+  unleaned = unleaned * h->GetMatrix();
+  for (float lift : {0.0f, 0.1f, -0.1f}) {
+    h->SetBounceOffset(-0.2f + lift);
+    VekMatrix camera;
+    h->SetupCameraTrackMatrix(camera, kTurn);
+    const VekVector3 raised = camera.GetTranslation() - h->GetMatrix().GetTranslation();
+    EXPECT_NEAR(DotProduct(raised, h->GetMatrix().GetYAxis()), 1.75f * lift, 1e-5f) << lift;
+    EXPECT_NEAR(Length(raised - h->GetMatrix().GetYAxis() * (1.75f * lift)), 0.0f, 1e-5f);
+    EXPECT_NEAR(DotProduct(camera.GetZAxis(), unleaned.GetZAxis()), 1.0f, 1e-5f) << lift;
+  }
+}
+
+namespace {
+
+int gContactPlays = 0;
+constexpr uint32_t kTouchSound = VekHash("hover_touch").Get();
+
+}  // namespace
+
+// The contact sound plays once while the hover sinks toward the ground through the level
+// (contact 0.9 with the default), again only after the contact fell, and not when the contact
+// jumps straight above the level.
+TEST_F(VehicleHover, ContactSoundAsTheHoverSinks) {
+  type->mContactSound.SetID("hover_touch");
+  gContactPlays = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    if (sound.GetID() == kTouchSound) ++gContactPlays;
+  };
+  EntityHover* h = Place({0.0f, 20.0f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  struct Step {
+    float y;  // height above the floor (hover height 1.5: contact 0 from 15 up)
+    int plays;
+  };
+  const Step steps[] = {
+      {20.0f, 0},  // airborne: the contact falls
+      {10.0f, 1},  // sinking, contact 0.37: the sound
+      {5.0f, 1},   // sinking on: once only
+      {2.0f, 1},   // above the level
+      {12.0f, 1},  // rising: the contact falls again
+      {2.0f, 1},   // straight above the level: no sound
+      {12.0f, 1},
+      {4.0f, 2},   // sinking through the level again
+  };
+  for (const Step& s : steps) {
+    VekMatrix m = gMatrixIdentity;
+    m.SetTranslation(VekVector3{0.0f, s.y, 0.0f});
+    h->SetMatrix(m);
+    h->SetVelocity({0.0f, 0.0f, 0.0f});
+    h->Move(kTurn, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(gContactPlays, s.plays) << s.y;
+  }
+  GameSound::sPlayObserver = nullptr;
+}
+
+// Water carries a hover point as ground does: its depth below the surface, over the spring
+// length, compresses it; sunk deeper than its spring while falling, the hover loses half its
+// fall and a tenth of its other speeds, then the full spring pushes.
+TEST_F(VehicleHover, WaterCarriesAHoverPoint) {
+  type->SetProperty(0x7a5de0fc, "");                              // NoSpringJitter
+  type->SetProperty(EntityHoverClass::kSpringSphere, "0 0 2 1");  // radius 1, spring 0.5
+  const HoverSpringBody& point = type->mSpringBodies[0];
+  const float push = type->mSpringForce * point.mForceScale;
+  struct Case {
+    float water;  // the surface over the point's bottom (the point's centre is at 5)
+    float compression;
+    bool slowed;
+  };
+  const Case cases[] = {{3.9f, 0.0f, false}, {4.25f, 0.5f, false}, {5.0f, 1.0f, true}};
+  for (const Case& c : cases) {
+    VuvWater::SetWaterPlane(c.water);
+    EntityHover* h = Place({0.0f, 5.0f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    h->SetGroundContact(0.0f);
+    h->SetVelocity({2.0f, -4.0f, 1.0f});
+    h->SetAngularVelocity({1.0f, 0.0f, 0.0f});
+    h->UpdateColliderBody(0, kTurn);
+    const float s = c.compression;
+    const float k = c.slowed ? 0.9f : 1.0f;
+    const float fall = c.slowed ? -2.0f : -4.0f;
+    const float down = s > 0.0f ? fall : 0.0f;
+    const float force = push * s - type->mSpringDamping * (1.0f - s) * point.mDampingScale * down;
+    EXPECT_NEAR(h->GetVelocity().x, 2.0f * k, 1e-5f) << c.water;
+    EXPECT_NEAR(h->GetVelocity().y, fall + (s > 0.0f ? force * kTurn : 0.0f), 1e-5f) << c.water;
+    EXPECT_NEAR(h->GetVelocity().z, 1.0f * k, 1e-5f) << c.water;
+    EXPECT_EQ(h->GetGroundContact(), s > 0.0f ? 1.0f : 0.0f) << c.water;
+    EXPECT_EQ(h->GetCompression(0), 0.0f);
+    hovers.clear();
+  }
+  VuvWater::ClearWaterPlane();
+}
+
+// A closing contact kicks the suspension: down for the other object's terrain bodies, up for
+// the others, bounding the bounce on the side it moves to; a parting contact does nothing.
+TEST_F(VehicleHover, ContactsKickTheSuspension) {
+  type->mSuspensionBone = VekHash("suspension").Get();
+  type->mSuspensionRest = -0.2f;
+  type->mSuspensionMin = -0.5f;
+  type->GetCollisionModel().SetCollisionMask(kCollisionTerrain, CollisionMask(1u << 3));
+  struct Case {
+    float fall;
+    int otherBody;
+    float bounceVelocity;
+    float bounceLimit;
+  };
+  const Case cases[] = {
+      {-5.0f, 0, 5.0f, 0.1f},    // up, bounded at 2 rest - min
+      {-5.0f, 3, -5.0f, -0.5f},  // down, bounded at the minimum
+      {5.0f, 0, 0.0f, -0.2f},    // parting: no kick, the limit as placed
+  };
+  for (const Case& c : cases) {
+    EntityHover* h = Place({0.0f, 5.0f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    h->SetVelocity({0.0f, c.fall, 0.0f});
+    CollisionResult hit;
+    hit.normal = {0.0f, 1.0f, 0.0f};
+    hit.depth = 0.0f;
+    hit.otherBody = uint8_t(c.otherBody);
+    h->CollisionCallback(hit, floor.get(), nullptr);
+    EXPECT_FLOAT_EQ(h->GetBounceVelocity(), c.bounceVelocity) << c.fall << " " << c.otherBody;
+    EXPECT_FLOAT_EQ(h->GetBounceLimit(), c.bounceLimit) << c.fall << " " << c.otherBody;
+    hovers.clear();
+  }
+}
+
+// In network play without frame lock each post-collision step records the drawn matrix and
+// the smoothed drive and steer for drawing to blend between turns; drawing then uses the
+// blend. With frame lock, or outside network play, nothing is recorded and the hover is drawn
+// at its matrix.
+TEST_F(VehicleHover, NetworkPlayRecordsTurnsForDrawing) {
+  geometry_test::FileGameModel("hover_box", geometry_test::Box({-1.0f, 0.0f, -2.0f},
+                                                               {1.0f, 1.0f, 2.0f}));
+  type->SetProperty(EntityGeometryClass::kGeometryName, "hover_box");
+  static VekMatrix drawnAt;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix& world, VuvColor, uint32_t) {
+    drawnAt = world;
+  };
+  static bool frameLock = false;
+  AnimationClock::frameLock = [] { return frameLock; };
+  static float ratio = 0.5f;
+  GameHooks::turnRatio = [] { return ratio; };
+  constexpr int kSlot = 7;
+  struct Case {
+    bool network;
+    bool lock;
+    bool blended;
+  };
+  for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.network << c.lock);
+    gameObjectInterpolator.SetNext(kSlot, nullptr);
+    GameHooks::isNetworkPlay = c.network ? +[] { return true; } : nullptr;
+    frameLock = c.lock;
+    EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    h->SetInterpolationSlot(kSlot);
+    Turns(h, 10, 1.0f, 0.0f, 0.0f);
+    const VekVector3 before = h->GetMatrix().GetTranslation();
+    Turns(h, 1, 1.0f, 0.0f, 0.0f);
+    const VekVector3 after = h->GetMatrix().GetTranslation();
+    ASSERT_GT(after.z - before.z, 0.1f);
+    EXPECT_NEAR(Length(h->GetRenderPos() - h->GetGridEntry().GetCollisionCenter()), 0.0f, 1e-5f);
+    drawnAt = gMatrixIdentity;
+    h->Render(0, 1.0f, 0);
+    const VekVector3 expected = c.blended ? (before + after) * 0.5f : after;
+    EXPECT_NEAR(Length(drawnAt.GetTranslation() - expected), 0.0f, 1e-4f);
+    hovers.clear();
+  }
+  gameObjectInterpolator.SetNext(kSlot, nullptr);
+  VuvModel::sRenderObserver = nullptr;
+  AnimationClock::frameLock = nullptr;
+  GameHooks::Reset();
+  ClearModels();
+}
+
+namespace {
+
+// A model segment named by its material that records the shading state it is drawn with.
+class TreadSegment : public VuvSegment {
+ public:
+  explicit TreadSegment(uint32_t material) { SetMeshName(material); }
+  void Render(const VekMatrix*, const VekMatrix*, int, uint32_t, const VuvColor&,
+              VuvShadingState* state) const override {
+    const VuvTextureTransform* t =
+        state ? state->GetTextureTransformParam(SHADINGPARAM_TEXTURETRANSFORM) : nullptr;
+    drawn = t ? *t : VuvTextureTransform{};
+    ++draws;
+  }
+  uint32_t GetRenderTypeHash() const override { return 0x5ca1; }
+  VuvShadingState* CreateShadingState() const override {
+    auto* state = new VuvShadingState(0x5ca1);
+    state->AddTextureTransformParam(SHADINGPARAM_TEXTURETRANSFORM);
+    return state;
+  }
+  mutable VuvTextureTransform drawn{};
+  mutable int draws = 0;
+};
+
+}  // namespace
+
+// A ground-riding vehicle's two tread materials are drawn at level 0 with a texture
+// transform scrolled by their treads (identity otherwise); at level 1, or for a floating
+// hover, they are drawn without one.
+TEST_F(VehicleHover, TreadsScrollTheirMaterials) {
+  geometry_test::FileGameModel("tank_box", geometry_test::Box({-1.0f, 0.0f, -2.0f},
+                                                              {1.0f, 1.0f, 2.0f}));
+  TreadSegment left(0xe75b2a14u), right(0xe8744041u), hull(VekHash("hull").Get());
+  VuvModel& model = geometry_test::RenderModels().back();
+  for (TreadSegment* s : {&left, &right, &hull}) model.AddSegment(s);
+  type->SetProperty(EntityGeometryClass::kGeometryName, "tank_box");
+  struct Case {
+    const char* hoverHeight;
+    uint8_t level;
+    bool scrolled;
+  };
+  for (const Case& c : {Case{"0", 0, true}, Case{"0", 1, false}, Case{"1.5", 0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.hoverHeight << " " << int(c.level));
+    type->SetProperty(0x4f358485, c.hoverHeight);
+    EntityHover* h = Place({0.0f, 1.0f, 0.0f});
+    ASSERT_NE(h, nullptr);
+    h->SetVelocity({0.0f, 0.0f, 6.0f});
+    h->SetAngularVelocity({0.0f, 1.0f, 0.0f});
+    for (int i = 0; i < 3; ++i) h->Move(kTurn, 0.0f, 0.0f, 0.0f);
+    h->Render(c.level, 1.0f, 0);
+    int side = 0;
+    for (TreadSegment* s : {&left, &right}) {
+      ASSERT_GT(s->draws, 0);
+      EXPECT_EQ(s->drawn.flag, c.scrolled ? 1u : 0u);
+      if (c.scrolled) {
+        EXPECT_GT(h->GetTreadScroll(side), 0.0f);
+        EXPECT_FLOAT_EQ(s->drawn.e, h->GetTreadScroll(side));
+        EXPECT_FLOAT_EQ(s->drawn.a, 1.0f);
+        EXPECT_FLOAT_EQ(s->drawn.d, 1.0f);
+        EXPECT_FLOAT_EQ(s->drawn.f, 0.0f);
+      }
+      s->drawn = VuvTextureTransform{};
+      ++side;
+    }
+    EXPECT_EQ(hull.drawn.flag, 0u);
+    hovers.clear();
+  }
+  ClearModels();
 }

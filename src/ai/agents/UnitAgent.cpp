@@ -7,10 +7,11 @@
 #include "ai/helpers/InterruptHelper.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
 #include "rules/TeamManager.h"
 
 UnitAgent::UnitAgent(UnitController* controller) : mController(controller) {
-  mInterruptHelper = new InterruptHelper();
+  mInterruptHelper = new InterruptHelper(this);
   Controllable* me = GetMe();
   const GameObject* object = me != nullptr ? me->GetGameObject() : nullptr;
   // Flyers get the flying helper once it is built; every other unit walks or drives.
@@ -74,4 +75,33 @@ bool UnitAgent::RunForVehicle(const GameObject* vehicle) const {
     if (AIUtil::IsValidEnemy(self, along[i])) return false;
   }
   return true;
+}
+
+bool UnitAgent::SeeEnemyInterrupt(const GameObject* enemy) const {
+  const InterruptHelper::Questions& q = InterruptHelper::GetQuestions();
+  const Controllable* me = GetMe();
+  if (q.engageInCombat != nullptr) return q.engageInCombat(me, enemy);
+  return me != nullptr && AIUtil::IsValidEnemy(me->GetGameObject(), enemy);
+}
+
+bool UnitAgent::HearEnemyInterrupt(const GameObject* enemy) const {
+  return SeeEnemyInterrupt(enemy);
+}
+
+bool UnitAgent::VehicleNearbyInterrupt(const GameObject* vehicle) const {
+  if (vehicle == nullptr) return false;
+  if (vehicle->GetMaxSpeed() > 0.0f) return true;
+  // A turret: without staying in turrets the unit takes it only to face a target it attacks,
+  // which the attack helper knows once it is built.
+  if (!AIUtil::gStayInTurrets) return false;
+  const Controllable* me = GetMe();
+  const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  const GameObjectClass* cls = self != nullptr ? self->GetGameObjectClass() : nullptr;
+  const int type = cls != nullptr ? cls->GetSoldierType() : 6;
+  return type != 3 && type != 4;
+}
+
+bool UnitAgent::AreNearbyUnitsInCombat() const {
+  auto* helper = static_cast<BaseInterruptHelper*>(mInterruptHelper);
+  return helper != nullptr && helper->AreNearbyUnitsInCombat();
 }

@@ -13,6 +13,8 @@
 
 #include "ai/CmdInfo.h"
 #include "ai/Fsm.h"
+#include "ai/SquadCommands.h"
+#include "core/VekVector3.h"
 #include "core/VekHash.h"
 #include "core/VuvHeapObject.h"
 
@@ -46,8 +48,24 @@ class UnitAgent : public Fsm, public VuvHeapObject {
   // Sets the height class, then the heading (the default heading while no target is known).
   virtual void FaceTarget(int height);
 
-  // The interrupt questions; the defaults of every agent.
+  // The interrupt questions (true lets the event interrupt); the defaults of every agent. The
+  // grenade, damage and secondary-wait questions have no rule of their own in the base: agents
+  // that are not built yet accept them.
   virtual bool QueueCurCmd(const CmdInfo&) const { return true; }
+  virtual bool GrenadeEventInterrupt() const { return true; }
+  virtual bool DamagedInterrupt(bool /*shot*/, const VekVector3& /*from*/) const { return true; }
+  virtual bool WaitSecondaryInterrupt() const { return true; }
+  // Whether the unit should fight the enemy (InterruptHelper's combat question).
+  virtual bool SeeEnemyInterrupt(const GameObject* enemy) const;
+  virtual bool HearEnemyInterrupt(const GameObject* enemy) const;
+  // A vehicle that can move; a turret only when the unit stays in turrets and repairs nothing.
+  virtual bool VehicleNearbyInterrupt(const GameObject* vehicle) const;
+  virtual bool SquadCommandInterrupt(const SquadCommands::SquadCommandOrder&) const {
+    return true;
+  }
+  virtual bool CheckStuckInterrupt() const { return true; }
+  // The interrupt helper's nearby-combat result (false without a helper).
+  bool AreNearbyUnitsInCombat() const;
   // Puts the interrupt command at the head of the queue (with the current command after it
   // when QueueCurCmd says so).
   void IssueInterrupt(const CmdInfo& cmd);

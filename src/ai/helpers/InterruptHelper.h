@@ -1,15 +1,78 @@
 #pragma once
-// InterruptHelper: turns the events in a unit's mailbox into a command at the head of its queue.
-// Only the base exists so far: it issues nothing. An agent runs it first in its decisions and
-// ends its update when it issued a command.
+// InterruptHelper: turns what the unit controller's mailbox holds (a grenade, damage, a seen or
+// heard enemy, a squad order, a vehicle with a free seat, the secondary wait, being stuck) into
+// a command at the head of the unit's queue. The events are tried in that order; for each, the
+// owning agent's filter has its say (UnitAgent's interrupt questions), the first accepted one
+// becomes the command, and QueueCurCmd decides whether the current command resumes after it.
+// An agent runs the helper first in its post-vision update and ends that update when it issued
+// a command. The helper keeps nothing between updates but the nearby-combat result.
+//
+// The combat and perception questions (weapons, whether to fight an enemy, the sight and combat
+// ranges, facing, the reaction flag of a unit's class, danger regions, squad group sizes) go
+// through Questions, which the combat and perception code installs; the defaults answer from
+// what the unit itself shows (its current weapon, the enemy's validity) and say that no region
+// is dangerous and every unit is on its own.
 
+#include "ai/CmdInfo.h"
+#include "core/VekVector3.h"
 #include "core/VuvHeapObject.h"
 
+class Controllable;
+class GameObject;
 class UnitAgent;
 
-class InterruptHelper : public VuvHeapObject {
+class BaseInterruptHelper : public VuvHeapObject {
  public:
-  virtual ~InterruptHelper() = default;
+  explicit BaseInterruptHelper(UnitAgent* agent = nullptr) : mAgent(agent) {}
+  virtual ~BaseInterruptHelper() = default;
   // True when a command was issued (through UnitAgent::IssueInterrupt).
-  virtual bool Update(UnitAgent&) { return false; }
+  virtual bool Update(UnitAgent& agent) = 0;
+  // Whether 3 friendly soldiers within 7 m fight (the unit shouts its charge then); scanned at
+  // most once per mission time.
+  bool AreNearbyUnitsInCombat();
+  int GetNearbyScans() const { return mNearbyScans; }
+
+ protected:
+  UnitAgent* mAgent;
+  float mLastNearbyCheck = -1.0f;
+  bool mNearbyInCombat = false;
+  int mNearbyScans = 0;
+};
+
+class InterruptHelper : public BaseInterruptHelper {
+ public:
+  static constexpr int kNearbyObjects = 30;
+  static constexpr float kNearbyRadius = 7.0f;
+  static constexpr int kNearbyFighters = 3;
+  static constexpr float kGorvakSightLimit = 10.0f;
+  static constexpr int kFollowGroupLimit = 3;
+  static constexpr float kUnboardBlock = 20.0f;
+
+  struct Questions {
+    bool (*hasWeapon)(const Controllable* unit) = nullptr;
+    bool (*engageInCombat)(const Controllable* unit, const GameObject* enemy) = nullptr;
+    bool (*canFaceDisturbance)(const Controllable* unit, const VekVector3& at) = nullptr;
+    float (*maxVisibleDist)(const Controllable* unit, const GameObject* other) = nullptr;
+    float (*combatRange)(const Controllable* unit) = nullptr;
+    bool (*reacts)(const Controllable* unit) = nullptr;
+    bool (*inDangerRegion)(const GameObject* flyer) = nullptr;
+    int (*groupSize)(const GameObject* member) = nullptr;
+    bool (*flyerStartsAirborne)(const Controllable* vehicle) = nullptr;
+  };
+  static void SetQuestions(const Questions& questions);
+  static const Questions& GetQuestions();
+  // The default answers when no question is installed.
+  static constexpr float kDefaultVisibleDist = 100.0f;
+  static constexpr float kDefaultCombatRange = 60.0f;
+
+  explicit InterruptHelper(UnitAgent* agent = nullptr) : BaseInterruptHelper(agent) {}
+  bool Update(UnitAgent& agent) override;
+
+  // The checks; each fills cmd and returns true when its event interrupts.
+  bool GrenadeEvent(UnitAgent& agent, CmdInfo* cmd);
+  bool DamagedObject(UnitAgent& agent, CmdInfo* cmd, bool* leaveSeat);
+  bool SeeEnemy(UnitAgent& agent, CmdInfo* cmd);
+  bool HearEnemy(UnitAgent& agent, CmdInfo* cmd);
+  bool SquadCommand(UnitAgent& agent, CmdInfo* cmd);
+  bool VehicleNearby(UnitAgent& agent, CmdInfo* cmd);
 };

@@ -1,0 +1,312 @@
+#include "ai/helpers/InterruptHelper.h"
+
+#include "ai/AIUtil.h"
+#include "ai/ReserveManager.h"
+#include "ai/UnitController.h"
+#include "ai/agents/UnitAgent.h"
+#include "core/VekRandom.h"
+#include "entity/Controllable.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "rules/Character.h"
+#include "rules/TeamManager.h"
+
+namespace {
+
+InterruptHelper::Questions gQuestions;
+
+constexpr uint32_t kFlyerRtti = VekHash("EntityFlyer").Get();
+constexpr uint32_t kSoldierRtti = VekHash("EntitySoldier").Get();
+constexpr uint32_t kGorvakRtti = VekHash("EntityGorvak").Get();
+
+bool HasWeapon(const Controllable* unit) {
+  if (gQuestions.hasWeapon != nullptr) return gQuestions.hasWeapon(unit);
+  return unit != nullptr && unit->GetCurWpn() != nullptr;
+}
+
+bool Engage(const Controllable* unit, const GameObject* enemy) {
+  if (gQuestions.engageInCombat != nullptr) return gQuestions.engageInCombat(unit, enemy);
+  return unit != nullptr && AIUtil::IsValidEnemy(unit->GetGameObject(), enemy);
+}
+
+bool CanFace(const Controllable* unit, const VekVector3& at) {
+  return gQuestions.canFaceDisturbance == nullptr || gQuestions.canFaceDisturbance(unit, at);
+}
+
+float VisibleDist(const Controllable* unit, const GameObject* other) {
+  return gQuestions.maxVisibleDist != nullptr ? gQuestions.maxVisibleDist(unit, other)
+                                              : InterruptHelper::kDefaultVisibleDist;
+}
+
+float CombatRange(const Controllable* unit) {
+  return gQuestions.combatRange != nullptr ? gQuestions.combatRange(unit)
+                                           : InterruptHelper::kDefaultCombatRange;
+}
+
+// The reaction gate: a unit whose class clears the reaction flag takes no grenade, damage,
+// sight or sound interrupt.
+bool Reacts(const Controllable* unit) {
+  return gQuestions.reacts == nullptr || gQuestions.reacts(unit);
+}
+
+// The danger-region gate: a flyer inside a danger region takes no interrupt but squad orders.
+bool InDanger(const GameObject* self) {
+  return self != nullptr && self->IsRtti(kFlyerRtti) && gQuestions.inDangerRegion != nullptr &&
+         gQuestions.inDangerRegion(self);
+}
+
+int GroupSize(const GameObject* member) {
+  return gQuestions.groupSize != nullptr ? gQuestions.groupSize(member) : 1;
+}
+
+// The unit a character drives now: its remote unit, else its vehicle, else its own unit.
+GameObject* DrivenBy(const Character* character) {
+  if (character == nullptr) return nullptr;
+  if (GameObject* remote = character->GetRemote()) return remote;
+  if (Controllable* vehicle = character->GetVehicle()) return vehicle->GetGameObject();
+  if (Controllable* unit = character->GetUnit()) return unit->GetGameObject();
+  return nullptr;
+}
+
+bool IsSquadCommand(int32_t command) {
+  return command == CmdInfo::kFollow || command == CmdInfo::kHold;
+}
+
+bool CannotMove(const GameObject* self) { return self != nullptr && self->GetMaxSpeed() == 0.0f; }
+
+}  // namespace
+
+void InterruptHelper::SetQuestions(const Questions& questions) { gQuestions = questions; }
+const InterruptHelper::Questions& InterruptHelper::GetQuestions() { return gQuestions; }
+
+bool BaseInterruptHelper::AreNearbyUnitsInCombat() {
+  const float now = GameHooks::MissionTime();
+  if (!(now > mLastNearbyCheck)) return mNearbyInCombat;
+  mLastNearbyCheck = now;
+  mNearbyInCombat = false;
+  ++mNearbyScans;
+  Controllable* me = mAgent != nullptr ? mAgent->GetMe() : nullptr;
+  GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  if (self == nullptr || AIUtil::GetEntityType(self) != AIUtil::kSoldier) return false;
+  GameObject* near[InterruptHelper::kNearbyObjects];
+  const int found = TeamManager::GetObjectsInRange(
+      self->GetMatrix().GetTranslation(), InterruptHelper::kNearbyRadius, near,
+      InterruptHelper::kNearbyObjects, self, TeamManager::kMaskFriend);
+  int fighting = 0;
+  for (int i = 0; i < found && fighting < InterruptHelper::kNearbyFighters; ++i) {
+    if (!near[i]->IsRtti(kSoldierRtti)) continue;
+    const Controllable* unit = near[i]->GetControllable();
+    const Controller* c = unit != nullptr ? unit->GetController() : nullptr;
+    if (c != nullptr && c->IsRtti(UnitController::rttiHashUnitController) &&
+        static_cast<const UnitController*>(c)->IsInCombat()) {
+      ++fighting;
+    }
+  }
+  if (fighting >= InterruptHelper::kNearbyFighters) {
+    self->Charge();
+    mNearbyInCombat = true;
+  }
+  return mNearbyInCombat;
+}
+
+bool InterruptHelper::GrenadeEvent(UnitAgent& agent, CmdInfo* cmd) {
+  UnitController* ctrl = agent.GetController();
+  Controllable* me = agent.GetMe();
+  const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  if (ctrl == nullptr || !Reacts(me) || InDanger(self) || !ctrl->IsGrenadeEvent()) return false;
+  if (!HasWeapon(me) || !agent.GrenadeEventInterrupt()) return false;
+  if (AIUtil::GetEntityType(self) != AIUtil::kSoldier) return false;
+  *cmd = UnitCombatInfo(UnitCombatInfo::kFlee, ctrl->GetGrenadePos());
+  return true;
+}
+
+bool InterruptHelper::DamagedObject(UnitAgent& agent, CmdInfo* cmd, bool* leaveSeat) {
+  UnitController* ctrl = agent.GetController();
+  Controllable* me = agent.GetMe();
+  const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  if (ctrl == nullptr || self == nullptr || !Reacts(me) || InDanger(self)) return false;
+  if (!ctrl->IsDamaged() || ctrl->GetDamageOwner() == nullptr) return false;
+  const GameObject* attacker = DrivenBy(ctrl->GetDamageOwner());
+  if (attacker == nullptr) return false;
+  const VekVector3 from = attacker->GetMatrix().GetTranslation();
+  if (!HasWeapon(me) || !agent.DamagedInterrupt(ctrl->IsShot(), from)) return false;
+  const VekVector3 position = self->GetMatrix().GetTranslation();
+  const float sight = VisibleDist(me, attacker);
+  if (SquaredLength(from - position) < sight * sight && Engage(me, attacker)) {
+    *cmd = UnitCombatInfo(UnitCombatInfo::kHeard, from);
+    if (CannotMove(self) && !AIUtil::gStayInTurrets && !CanFace(me, from)) *leaveSeat = true;
+    return true;
+  }
+  if (AIUtil::GetEntityType(self) != AIUtil::kSoldier) return false;
+  // A point within 1 m on each axis; the draws are taken for z, y, then x.
+  const float z = (VekRandom::GetGlobalFloat() - 0.5f) * 2.0f;
+  const float y = (VekRandom::GetGlobalFloat() - 0.5f) * 2.0f;
+  const float x = (VekRandom::GetGlobalFloat() - 0.5f) * 2.0f;
+  *cmd = UnitCombatInfo(UnitCombatInfo::kFlee, position + VekVector3{x, y, z});
+  return true;
+}
+
+bool InterruptHelper::SeeEnemy(UnitAgent& agent, CmdInfo* cmd) {
+  UnitController* ctrl = agent.GetController();
+  Controllable* me = agent.GetMe();
+  GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  if (ctrl == nullptr || self == nullptr || !Reacts(me) || InDanger(self)) return false;
+  GameObject* enemy = ctrl->GetVisibleObject();
+  if (enemy == nullptr || !agent.SeeEnemyInterrupt(enemy)) return false;
+  if (self->IsRtti(kFlyerRtti)) {
+    if (ReserveManager::GetReservationCountForObject(enemy, self->GetTeam(),
+                                                     ReserveManager::kEnemy) != 0) {
+      return false;
+    }
+    ReserveManager::Reserve(enemy, self, ReserveManager::kEnemy);
+  }
+  if (AIUtil::GetEntityType(self) == AIUtil::kGorvak &&
+      SquaredLength(enemy->GetMatrix().GetTranslation() - self->GetMatrix().GetTranslation()) >
+          kGorvakSightLimit * kGorvakSightLimit) {
+    return false;
+  }
+  *cmd = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(enemy));
+  return true;
+}
+
+bool InterruptHelper::HearEnemy(UnitAgent& agent, CmdInfo* cmd) {
+  UnitController* ctrl = agent.GetController();
+  Controllable* me = agent.GetMe();
+  GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  if (ctrl == nullptr || self == nullptr || !Reacts(me) || InDanger(self)) return false;
+  const VekVector3 position = self->GetMatrix().GetTranslation();
+  float range = CombatRange(me);
+  if (AIUtil::GetEntityType(self) == AIUtil::kGorvak) range *= 0.5f;
+  for (int i = 0; i < ctrl->GetAudibleCount(); ++i) {
+    const GameObject* heard = ctrl->GetAudible(i);
+    if (heard == nullptr || !HasWeapon(me) || !agent.HearEnemyInterrupt(heard)) continue;
+    const VekVector3 at = heard->GetMatrix().GetTranslation();
+    const float dx = at.x - position.x, dz = at.z - position.z;
+    if (!(dx * dx + dz * dz < range * range)) continue;
+    if (CannotMove(self) && !AIUtil::gStayInTurrets && !CanFace(me, at)) {
+      me->SetExitVehicle(nullptr);
+      return false;
+    }
+    *cmd = UnitCombatInfo(UnitCombatInfo::kHeard, at);
+    self->HeardEnemy();
+    return true;
+  }
+  return false;
+}
+
+bool InterruptHelper::SquadCommand(UnitAgent& agent, CmdInfo* cmd) {
+  UnitController* ctrl = agent.GetController();
+  if (ctrl == nullptr || !ctrl->IsSquadCommandEvent()) return false;
+  const SquadCommands::SquadCommandOrder order = ctrl->GetSquadCommandEvent();
+  if (!agent.SquadCommandInterrupt(order)) return false;
+  ctrl->RemoveQueuedCommands(CmdInfo::kFollow);
+  ctrl->RemoveQueuedCommands(CmdInfo::kHold);
+  Controllable* me = agent.GetMe();
+  Character* character = me != nullptr ? me->GetCharacter() : nullptr;
+  bool issued = false;
+  switch (order.type) {
+    case 0:
+    case 1:
+      // A stand-down from the leader this unit follows ends the squad command.
+      if (IsSquadCommand(ctrl->GetCurCmd().command) && order.character != nullptr &&
+          order.character == ctrl->GetLastSquadCommand().character) {
+        agent.SetNextState(Fsm::kDone);
+      }
+      break;
+    case 2: {
+      const Controllable* vehicle = character != nullptr ? character->GetVehicle() : nullptr;
+      if (vehicle != nullptr && gQuestions.flyerStartsAirborne != nullptr &&
+          gQuestions.flyerStartsAirborne(vehicle)) {
+        break;
+      }
+      *cmd = UnitCmdInfo(CmdInfo::kHold);
+      issued = true;
+      break;
+    }
+    case 3: {
+      const GameObject* object = order.object.Get();
+      GameObject* issuerUnit = DrivenBy(order.character);
+      const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+      if (object == nullptr || issuerUnit == nullptr) break;
+      if (GroupSize(self) > 1 || GroupSize(object) >= kFollowGroupLimit) break;
+      *cmd = UnitFollowInfo(const_cast<GameObject*>(object), issuerUnit);
+      issued = true;
+      break;
+    }
+    case 4:
+      *cmd = UnitBoardInfo(const_cast<GameObject*>(order.object.Get()));
+      issued = true;
+      break;
+    case 5:
+      *cmd = UnitUnBoardInfo();
+      if (character != nullptr)
+        character->SetVehicleBlockTime(GameHooks::MissionTime() + kUnboardBlock);
+      issued = true;
+      break;
+    default:
+      break;
+  }
+  ctrl->SetLastSquadCommand(order);
+  return issued;
+}
+
+bool InterruptHelper::VehicleNearby(UnitAgent& agent, CmdInfo* cmd) {
+  UnitController* ctrl = agent.GetController();
+  Controllable* me = agent.GetMe();
+  GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+  if (ctrl == nullptr || self == nullptr || InDanger(self)) return false;
+  if (AIUtil::GetEntityType(self) != AIUtil::kSoldier || !ctrl->IsVehicleEvent()) return false;
+  const int pick = AIUtil::GetRandomInt(0, ctrl->GetVehicleEventCount() - 1);
+  GameObject* vehicle = ctrl->GetVehicleEvent(pick);
+  if (vehicle == nullptr || !me->CanEnterVehicle(vehicle)) return false;
+  if (ReserveManager::GetOpenReservableSlots(vehicle, self->GetTeam(),
+                                             ReserveManager::kVehicleSeat) <= 0) {
+    return false;
+  }
+  if (!agent.VehicleNearbyInterrupt(vehicle)) return false;
+  const Character* character = me->GetCharacter();
+  if (character != nullptr && !(GameHooks::MissionTime() > character->GetVehicleBlockTime()))
+    return false;
+  *cmd = UnitBoardInfo(vehicle);
+  ReserveManager::Reserve(vehicle, self, ReserveManager::kVehicleSeat);
+  return true;
+}
+
+bool InterruptHelper::Update(UnitAgent& agent) {
+  mAgent = &agent;
+  UnitController* ctrl = agent.GetController();
+  if (ctrl == nullptr) return false;
+  CmdInfo cmd;
+  bool leaveSeat = false;
+  bool issued = GrenadeEvent(agent, &cmd);
+  if (!issued) {
+    issued = DamagedObject(agent, &cmd, &leaveSeat);
+    if (leaveSeat) {
+      // A turret that cannot turn to its attacker leaves the seat instead of fighting.
+      if (Controllable* me = agent.GetMe()) me->SetExitVehicle(nullptr);
+      issued = false;
+      cmd = CmdInfo();
+    }
+  }
+  if (!issued) issued = SeeEnemy(agent, &cmd);
+  if (!issued) issued = HearEnemy(agent, &cmd);
+  if (!issued) issued = SquadCommand(agent, &cmd);
+  if (!issued) issued = VehicleNearby(agent, &cmd);
+  if (!issued && GameHooks::MissionTime() < ctrl->GetSecondaryWaitDeadline() &&
+      agent.WaitSecondaryInterrupt()) {
+    cmd = UnitWaitSecondaryInfo();
+    issued = true;
+  }
+  if (!issued && agent.CheckStuckInterrupt()) {
+    Controllable* me = agent.GetMe();
+    const GameObject* self = me != nullptr ? me->GetGameObject() : nullptr;
+    if (self != nullptr && (self->IsRtti(kSoldierRtti) || self->IsRtti(kGorvakRtti)) &&
+        me->IsStuck()) {
+      cmd = UnitRandomInfo();
+      issued = true;
+    }
+  }
+  if (!issued) return false;
+  agent.IssueInterrupt(cmd);
+  return true;
+}

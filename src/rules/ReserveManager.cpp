@@ -1,3 +1,0 @@
-#include "rules/ReserveManager.h"
-
-void ReserveManager::Reset() {}

@@ -1,0 +1,114 @@
+#include "ai/agents/UnitHoldAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AIUnitFixture.h"
+#include "PathTestWorld.h"
+#include "ai/ControllerManager.h"
+#include "entity/GameHooks.h"
+#include "rules/Character.h"
+
+namespace {
+
+class AiHoldRandom : public PathTestWorld {
+ protected:
+  void SetUp() override {
+    PathTestWorld::SetUp();
+    now = 10.0f;
+    GameHooks::missionTime = [] { return now; };
+  }
+  void TearDown() override {
+    gPreVision = false;
+    GameHooks::Reset();
+    PathTestWorld::TearDown();
+  }
+  // One AI update: the post-vision pass, then the pre-vision pass.
+  static void Pass(UnitAgent& agent) {
+    gPreVision = false;
+    agent.Update(0.5f, true);
+    gPreVision = true;
+    agent.Update(0.5f, false);
+    gPreVision = false;
+  }
+  static inline float now = 0.0f;
+};
+
+// The hold ends once the order's giver has spent 20 updates, not in a row, beyond 20 m; a giver
+// without a unit ends it at once.
+TEST_F(AiHoldRandom, AHoldEndsAfterTwentyUpdatesAwayOrWithoutTheGiver) {
+  AIUnit unit;
+  AIUnit leader;
+  Character giver;
+  giver.SetUnit(&leader.Unit());
+  SquadCommands::SquadCommandOrder order;
+  order.character = &giver;
+  order.type = 2;
+  unit.controller->SetLastSquadCommand(order);
+  UnitHoldAgent agent(unit.controller.get());
+  int away = 0;
+  for (int i = 0; i < 60 && !agent.IsDone(); ++i) {
+    const bool far = i % 3 != 0;
+    leader.Place(VekVector3{far ? 25.0f : 5.0f, 0, 0});
+    Pass(agent);
+    if (far) ++away;
+    if (!agent.IsDone()) EXPECT_EQ(agent.GetCurrentState(), UnitHoldAgent::kHold);
+  }
+  EXPECT_TRUE(agent.IsDone());
+  EXPECT_EQ(away, 20);
+  // The look point is level with the unit and at most 10 m away on each axis.
+  EXPECT_FLOAT_EQ(agent.GetLookPos().y, 0.0f);
+  EXPECT_LE(std::abs(agent.GetLookPos().x), 10.0f);
+
+  UnitHoldAgent alone(unit.controller.get());
+  giver.SetUnit(nullptr);
+  Pass(alone);
+  EXPECT_TRUE(alone.IsDone());
+  // Another interrupt puts the hold back; a squad command replaces it.
+  EXPECT_TRUE(alone.QueueCurCmd(UnitCmdInfo(CmdInfo::kCombat)));
+  EXPECT_FALSE(alone.QueueCurCmd(UnitCmdInfo(CmdInfo::kHold)));
+}
+
+// A random walk ends 10 m (a Gorvak 2 m) from the stuck point on a free point; it aims again
+// after 3 s. A point inside a barrier does not end it.
+TEST_F(AiHoldRandom, ARandomWalkEndsClearOfTheStuckPoint) {
+  Box(12.0f, 0.0f, 1.5f, 1.5f);
+  struct Case {
+    const char* kind;
+    float x;
+    bool done;
+  };
+  const Case cases[] = {{"EntitySoldier", 9.0f, false}, {"EntitySoldier", 12.0f, false},
+                        {"EntitySoldier", 10.5f * 1.5f, true}, {"EntityGorvak", 2.5f, true},
+                        {"EntityGorvak", 1.5f, false}};
+  for (const Case& c : cases) {
+    AIUnit unit(c.kind);
+    unit.Place(VekVector3{0, 0, 0});
+    UnitRandomAgent agent(unit.controller.get());
+    now = 10.0f;
+    Pass(agent);
+    ASSERT_EQ(agent.GetCurrentState(), UnitRandomAgent::kWalk) << c.kind;
+    const VekVector3 goal = agent.GetGoal();
+    EXPECT_LE(std::abs(goal.x), 10.0f);
+    EXPECT_LE(std::abs(goal.y), 10.0f);
+    unit.Place(VekVector3{c.x, 0, 0});
+    Pass(agent);
+    Pass(agent);
+    EXPECT_EQ(agent.IsDone(), c.done) << c.kind << " " << c.x;
+  }
+  AIUnit unit;
+  UnitRandomAgent agent(unit.controller.get());
+  Pass(agent);
+  const float first = agent.GetMoveTime();
+  now = first + 2.5f;
+  Pass(agent);
+  EXPECT_EQ(agent.GetMoveTime(), first);
+  now = first + 3.5f;
+  Pass(agent);
+  EXPECT_EQ(agent.GetMoveTime(), now);
+  EXPECT_FALSE(agent.CheckStuckInterrupt());
+  EXPECT_FALSE(agent.QueueCurCmd(UnitCmdInfo(CmdInfo::kCombat)));
+}
+
+}  // namespace
