@@ -23,6 +23,7 @@
 #include "rules/PlayerStats.h"
 #include "sound/GameSoundEngine.h"
 #include "weapon/Aimer.h"
+#include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
 #include "world/VuvWater.h"
@@ -88,6 +89,17 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
       PlayableEntitySounds(soldierClass->GetPlayableSounds()),
       mClass(soldierClass),
       mPostCollision(this) {
+  // A hook this soldier fires registers with him and keeps him in his posture while it pulls.
+  OrdnanceGrapplingHook::sSoldier = {
+      [](GameObject* soldier, OrdnanceGrapplingHook* hook) {
+        static_cast<EntitySoldier*>(soldier)->SetGrapplingHook(hook);
+      },
+      [](GameObject* soldier, float seconds) {
+        static_cast<EntitySoldier*>(soldier)->mRecoverTime = seconds;
+      },
+      [](GameObject* soldier, const VekVector3& position) {
+        static_cast<EntitySoldier*>(soldier)->SetPosition(position);
+      }};
   VekMatrix upright;
   if (!MakeUpright(desc.matrix, upright)) upright = desc.matrix;
   SetCollisionModel(&mClass->GetPoseCollision(0));
@@ -417,7 +429,9 @@ void EntitySoldier::Move(float dt, float forward, float strafe, float turn, floa
   if (strafe < 0.0f && b > targetB) b = std::max(b - s, targetB);
   mVelocity += A * a + B * b;
 
-  if (!onGround) {
+  if (mGrapplingHook != nullptr) {
+    mGrapplingHook->MoveSoldier(this, dt);
+  } else if (!onGround) {
     const bool thrown = mState == SoldierState::Thrown || mState == SoldierState::ThrownLand;
     mVelocity.y += (thrown ? -13.5f : -18.0f) * dt;
   }
@@ -1153,7 +1167,7 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
     model->Render(0, 1.0f, m, &DrawnPose(), colour, flags | kFlagSkinnedDraw, nullptr);
   }
   Weapon* weapon = GetWeaponInUse();
-  if (weapon != nullptr && mState != SoldierState::Piloting) {
+  if (weapon != nullptr && (mState != SoldierState::Piloting || mGrapplingHook != nullptr)) {
     static const uint32_t handPoint = VekTEMPHash("hp_weapons");
     if (const VekMatrix* hand = DrawnPose().FindJointMatrix(handPoint)) {
       weapon->Render(*hand * m, colour, flags | kFlagSkinnedDraw, false);

@@ -23,6 +23,7 @@
 #include "sound/GameSoundControllable.h"
 
 class EntitySoldierClass;
+class OrdnanceGrapplingHook;
 class SoldierAnimator;
 class SoldierAnimatorLowRes;
 class VuvPose;
@@ -234,6 +235,10 @@ class EntitySoldier : public EntityGeometry,
   bool IsBlasted() const { return (mFlags & kFlagBlasted) != 0; }
   const VekVector3& GetGroundNormal() const { return mGroundNormal; }
   float GetRecoverTime() const { return mRecoverTime; }
+  // The hook pulling the soldier (null: none); while one is registered it moves him instead
+  // of gravity, and his weapon stays in hand even when he rides its cable's pose.
+  void SetGrapplingHook(OrdnanceGrapplingHook* hook) { mGrapplingHook = hook; }
+  OrdnanceGrapplingHook* GetGrapplingHook() const { return mGrapplingHook; }
   float GetJetFuel() const { return mJetFuel; }
   void SetJetFuel(float fuel) { mJetFuel = fuel; }
   float GetAimPitch() const { return mAimPitch; }
@@ -337,6 +342,7 @@ class EntitySoldier : public EntityGeometry,
   float mKickOffset = 0.0f, mKickVelocity = 0.0f, mKickAmount = 0.0f, mKickImpulse = 0.0f;
   float mJetFuel = 0.0f;
   float mRecoverTime = 0.0f;
+  OrdnanceGrapplingHook* mGrapplingHook = nullptr;
   bool mSkippedTurn = false;
   float mSkipCarryTime = 0.0f;
   bool mHasFired = false;

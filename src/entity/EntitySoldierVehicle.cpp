@@ -14,6 +14,8 @@
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
+#include "entity/GameModel.h"
+#include "render/VuvModel.h"
 #include "rules/Character.h"
 #include "weapon/Weapon.h"
 
@@ -288,6 +290,18 @@ GameObject* EntitySoldier::TryBoard(bool probeOnly, bool* isVehicle) {
   float best = 0.0f;
   for (int i = 0; i < n; ++i) {
     GameObject* object = found[i];
+    // The collision sphere of a large vehicle reaches far beyond its hull: with a model, the
+    // soldier must stand within reach of the model's box.
+    const GameModel* model = object->GetModel();
+    if (const VuvModel* shape = model ? model->GetVuvModel() : nullptr) {
+      const VekVector3 local = object->GetMatrix().GetInverse().ApplyTransform(c);
+      const VekVector3& lo = shape->GetBoxMin();
+      const VekVector3& hi = shape->GetBoxMax();
+      if (local.x < lo.x - reach || local.x > hi.x + reach || local.y < lo.y - reach ||
+          local.y > hi.y + reach || local.z < lo.z - reach || local.z > hi.z + reach) {
+        continue;
+      }
+    }
     if (!CanEnterVehicle(object)) continue;
     const CollisionObject* collision = object->GetCollisionObject();
     const VekVector3 centre =

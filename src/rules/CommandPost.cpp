@@ -13,8 +13,11 @@
 #include "entity/ControllableClass.h"
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
+#include "entity/EntityDesc.h"
 #include "entity/GameModel.h"
 #include "entity/GameObject.h"
+#include "props/EntityHologram.h"
+#include "props/EntityHologramClass.h"
 #include "render/VuvModel.h"
 #include "render/VuvPath.h"
 #include "render/VuvRegion.h"
@@ -94,6 +97,13 @@ void CommandPostClass::SetProperty(uint32_t hash, const char* text, const VuvMod
       if (code >= 0) (hash == kCapturedMusic ? capturedMusic : lostMusic)[code] = VekHash(music).Get();
       break;
     }
+    case kHoloSideModel: {
+      char name[224] = {};
+      const int code = ReadSideAndName(text, name);
+      if (code >= 0) holoSideModel[code] = VuvModel::Find(VekHash(name).Get());
+      break;
+    }
+    case kHoloClass: holoClass = EntityHologramClass::Find(VekHash(text).Get()); break;
     case kNeutralizeSound: neutralizeSound.SetID(text); break;
     case kCaptureSound: captureSound.SetID(text); break;
     case kCapturedSound: capturedSound.SetID(text); break;
@@ -252,6 +262,7 @@ CommandPost::CommandPost(const CommandPostClass* def, int index)
 }
 
 CommandPost::~CommandPost() {
+  delete mHologram;
   if (IsThreadActive()) --sActivePostCount;
   for (VuvRegion* region : mOwnedRegions) delete region;
   if (mIndex >= 0 && mIndex < kMaxPosts && sPostArray[mIndex] == this) sPostArray[mIndex] = nullptr;
@@ -260,6 +271,19 @@ CommandPost::~CommandPost() {
 void CommandPost::Attach(GameObject* carrier) {
   mCarrier = carrier;
   mPosition = carrier ? carrier->GetMatrix().GetTranslation() : VekVector3{};
+  // The hologram is only made where somebody sees it: a network host's own world shows none.
+  if (carrier == nullptr || mHologram != nullptr || mDef == nullptr || mDef->holoClass == nullptr ||
+      IsNetworkHost()) {
+    return;
+  }
+  static const uint32_t beamHardpoint = VekTEMPHash("hp_hologram");
+  EntityDesc desc;
+  desc.matrix = carrier->GetMatrix();
+  const GameModel* model = carrier->GetModel();
+  const VuvModel* shape = model ? model->GetVuvModel() : nullptr;
+  VekMatrix bone;
+  if (shape && shape->GetBoneMatrix(beamHardpoint, bone)) desc.matrix = bone * carrier->GetMatrix();
+  mHologram = static_cast<EntityHologram*>(mDef->holoClass->Build(desc));
 }
 
 void CommandPost::Respawn() {
@@ -272,6 +296,7 @@ void CommandPost::Kill() {
   if (!IsThreadActive()) return;
   DeactivateThread();
   --sActivePostCount;
+  if (mHologram) mHologram->TurnOff();
   if (Thread::IsInClientWorld()) return;
   Raise(kLost, -1, GetTeam());
   // Whoever destroyed the carrier of a side it is not friends with earns a post point.
@@ -351,6 +376,10 @@ void CommandPost::SetProgressSound(const GameSound* sound) {
 
 void CommandPost::SetTeam(int oldTeam, int newTeam) {
   if (oldTeam == newTeam) return;
+  if (Thread::IsInClientWorld() && mHologram != nullptr) {
+    DressHologram(newTeam);
+    mHologram->TurnOn();
+  }
   // The host's strategy: sides whose view of the post flipped between friend and not friend
   // think again about whom they send there; friends of the old owner who merely lost it (now
   // neutral to them) send their nearby units to retake it.
@@ -604,6 +633,24 @@ bool CommandPost::Update(float dt) {
   return true;
 }
 
+void CommandPost::DressHologram(int team) {
+  const Team* side = TeamManager::GetTeam(team);
+  const int code = side ? side->GetSideCode() : Team::kNeutral;
+  mHologram->SetModel(code >= 0 && code < CommandPostClass::kSideCount ? mDef->holoSideModel[code]
+                                                                      : nullptr);
+  mHologram->SetTeam(team);
+}
+
+void CommandPost::UpdateHologram() {
+  if (mHologram == nullptr) return;
+  if (mShowHologram) {
+    mHologram->TurnOn();
+  } else {
+    mHologram->TurnOff();
+  }
+  if (mHologram->GetTeam() != GetTeam()) DressHologram(GetTeam());
+}
+
 void CommandPost::Raise(int type, int playerIndex, int team) {
   if (sMessageHook) sMessageHook(type, playerIndex, team, this);
   // The message's voice-over, for the side of the message's team.
@@ -623,6 +670,12 @@ void CommandPost::SetCarrierTeam(int team) {
 }
 
 void CommandPost::Advance(float dt, const Tally& tally) {
+  mShowHologram = true;
+  AdvanceProgress(dt, tally);
+  UpdateHologram();
+}
+
+void CommandPost::AdvanceProgress(float dt, const Tally& tally) {
   const bool host = !Thread::IsInClientWorld();
   int credited = -1;
   for (int bit = 63; bit >= 0 && tally.playerMask; --bit) {
@@ -658,6 +711,8 @@ void CommandPost::Advance(float dt, const Tally& tally) {
       // update would find it complete and neutralize the post at once.
       mNeutralizeProgress = 0.0f;
     }
+    // The hologram hides just before the post changes hands, to come back in the new colours.
+    if (mCaptureProgress >= mDef->captureTime - mDef->holoHideTime) mShowHologram = false;
     return;
   }
 
@@ -679,6 +734,7 @@ void CommandPost::Advance(float dt, const Tally& tally) {
       if (host) SetCarrierTeam(0);
       SetProgressSound(nullptr);
     }
+    if (mNeutralizeProgress >= mDef->neutralizeTime - mDef->holoHideTime) mShowHologram = false;
     return;
   }
   if (mNeutralizeProgress <= 0.0f) {

@@ -25,6 +25,8 @@
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
 
+class EntityHologram;
+class EntityHologramClass;
 class GameObject;
 class VuvModel;
 class VuvPath;
@@ -64,6 +66,8 @@ class CommandPostClass {
   static constexpr uint32_t kContestedSound = 0x12CAACAA;
   static constexpr uint32_t kCapturedMusic = 0x6B9B4728;
   static constexpr uint32_t kLostMusic = 0x42CB8C86;
+  static constexpr uint32_t kHoloSideModel = 0xB64210D2;
+  static constexpr uint32_t kHoloClass = 0x6A83ED9C;
   static constexpr int kSideCount = 6;  // by Team::Side
   static constexpr int kDefaultStrategicValue = 100;
   // The bots' weights of a post per side (sides 1 to 5; side 0 has no key).
@@ -91,6 +95,10 @@ class CommandPostClass {
   float neutralizeTime = 6.0f;  // seconds of one unit's work
   float captureTime = 10.0f;
   float holoHideTime = 2.0f;    // the hologram hides this long before a change completes
+  // "HoloSideModel" is "<side> <model>": what the post's hologram shows while that side owns
+  // it. "HoloClass" names the hologram definition; without one the post shows no hologram.
+  const VuvModel* holoSideModel[kSideCount] = {};
+  EntityHologramClass* holoClass = nullptr;
   float pitchRange = 0.1f;
   int bleedWeight = Team::kPostWeight;
   // "AttackValue<Side>" and "DefendValue<Side>", copied into every post.
@@ -220,7 +228,8 @@ class CommandPost : public Thread, public VuvHeapObject {
   // Counts one candidate: alive, a controllable whose class captures, not disguised, and of a
   // team whose results count for a side.
   static void CountUnit(Tally& tally, GameObject* unit);
-  // Steps 6 and 7 of the update: capture or neutralize progress by the tally.
+  // Capture or neutralize progress by the tally; the hologram hides while a change is less
+  // than the definition's hide lead from completing and otherwise shows the owner's model.
   void Advance(float dt, const Tally& tally);
 
   // The spawn queue: counters of waiting characters by (owner, player). A push returns the
@@ -260,6 +269,8 @@ class CommandPost : public Thread, public VuvHeapObject {
   int GetPostNumber() const { return mPostNumber; }  // the post's share of the locals allowance
   const VuvRegion* GetCaptureRegion() const { return mCaptureRegion; }
   const VuvRegion* GetControlRegion() const { return mControlRegion; }
+  // Shown where the post is seen: not in the host world of a network game.
+  const EntityHologram* GetHologram() const { return mHologram; }
   int GetProgressTeam() const { return mProgressTeam; }
   float GetCaptureProgress() const { return mCaptureProgress; }
   float GetNeutralizeProgress() const { return mNeutralizeProgress; }
@@ -283,6 +294,11 @@ class CommandPost : public Thread, public VuvHeapObject {
 
  private:
   void SetCarrierTeam(int team);
+  void AdvanceProgress(float dt, const Tally& tally);
+  // Step 10 of the update: on or off by the flag, wearing the carrier team's model and colour.
+  void UpdateHologram();
+  // The hologram takes the definition's model of the team's side and the team.
+  void DressHologram(int team);
   // The progress voice plays the sound, restarted unless it plays it already; null stops it.
   void SetProgressSound(const GameSound* sound);
   VekVector3 CarrierPosition() const;
@@ -317,4 +333,6 @@ class CommandPost : public Thread, public VuvHeapObject {
   GameSoundControllable mOwnerLoop;
   GameSound mOwnerLoopSound;
   GameSoundControllable mProgressSound;
+  EntityHologram* mHologram = nullptr;
+  bool mShowHologram = true;  // cleared by Advance when a change is about to complete
 };

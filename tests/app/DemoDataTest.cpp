@@ -56,6 +56,7 @@
 #include "entity/MountedTurretClass.h"
 #include "net/game/NetGame.h"
 #include "props/EntityDoor.h"
+#include "props/EntityHologram.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
 #include "render/VuvModel.h"
@@ -67,6 +68,7 @@
 #include "rules/SpawnManager.h"
 #include "script/LuaCallbacks.h"
 #include "sound/GameSound.h"
+#include "view/CameraManager.h"
 #include "weapon/Ordnance.h"
 #include "weapon/PowerupStation.h"
 #include "weapon/OrdnanceGrenade.h"
@@ -714,9 +716,11 @@ TEST_F(AppDemoGround, ARiflemanMansATurretAndShootsTheOtherDown) {
 }
 
 // The demo's soldiers are bots: each has its unit controller with the AI task on, and thinks
-// every other turn, on the parity of its serial.
+// every other turn, on the parity of its serial. Bots within 45 m of the camera think every
+// turn, and the script's camera sees them all from closer: the test moves it away.
 TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  CameraManager::ScriptSetCameraPosition(-4.0f, 12.0f, 200.0f);
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
   ASSERT_EQ(soldiers.size(), 5u);
@@ -943,6 +947,19 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsDownToItsB
   EXPECT_EQ(middle->GetTeam(), 1);
   EXPECT_GT(t, 15.0f);
   EXPECT_LT(t, 17.0f);
+  // Each post shows its hologram in its owner's model; the middle one comes back on after the
+  // capture in the first side's.
+  Turn(kTurn);
+  const VuvModel* sideModel[] = {nullptr, VuvModel::Find(VekHash("demo_crate").Get()),
+                                 VuvModel::Find(VekHash("demo_hover").Get())};
+  ASSERT_TRUE(sideModel[1] && sideModel[2]);
+  for (const CommandPost* post : {tam, dru, middle}) {
+    const EntityHologram* holo = post->GetHologram();
+    ASSERT_NE(holo, nullptr) << post->GetIndex();
+    EXPECT_TRUE(holo->IsOn()) << post->GetIndex();
+    EXPECT_EQ(holo->GetTeam(), post->GetTeam());
+    EXPECT_EQ(holo->GetModel(), sideModel[post->GetTeam()]);
+  }
   SpawnManager* manager = SpawnManager::Instance();
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->GetTeamPtr(1)->GetLiveUnits(), 15);

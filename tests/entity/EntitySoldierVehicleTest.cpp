@@ -16,10 +16,12 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/GeometryTestKind.h"
 #include "entity/GameHooks.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "rules/Character.h"
 #include "support/TestGameObject.h"
+#include "weapon/OrdnanceGrapplingHook.h"
 
 namespace {
 
@@ -84,9 +86,11 @@ class TestVehicle : public TestGameObject {
   bool IsRtti(uint32_t hash) const override {
     return (kind != 0 && hash == kind) || TestGameObject::IsRtti(hash);
   }
+  const GameModel* GetModel() const override { return model; }
   ControllableClass settings;
   std::vector<std::unique_ptr<Seat>> seats;
   uint32_t kind = 0;
+  const GameModel* model = nullptr;
 };
 
 class SoldierVehicles : public collision_world_test::CollisionWorld {
@@ -346,6 +350,36 @@ TEST_F(SoldierVehicles, TryBoardTellsVehiclesFromTurretsAndArmedBuildings) {
   }
 }
 
+// A vehicle's collision sphere may reach the soldier while its hull is far: with a model,
+// only a soldier within reach of the model's box (in the vehicle's frame) finds it.
+TEST_F(SoldierVehicles, TryBoardNeedsTheSoldierNearTheModelsBox) {
+  struct Case {
+    const char* name;
+    VekVector3 boxMin, boxMax;
+    bool found;
+  };
+  const Case cases[] = {{"around the soldier", {-1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 1.0f}, true},
+                        {"just beyond reach", {2.0f, 0.0f, -1.0f}, {4.0f, 2.0f, 1.0f}, false},
+                        {"no model", {}, {}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestVehicle vehicle;
+    vehicle.AddSeat();
+    if (c.boxMax.y > 0.0f) {
+      vehicle.model = geometry_test::FileGameModel(c.name, geometry_test::Box(c.boxMin, c.boxMax));
+      ASSERT_NE(vehicle.model, nullptr);
+    }
+    Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f), VekVector3{1.0f, 1.0f, 0.0f}, 1.5f, &vehicle)
+        ->AddStaticToCollisionManager();
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+    bool isVehicle = false;
+    EXPECT_EQ(s->TryBoard(true, &isVehicle), c.found ? &vehicle : nullptr);
+    soldiers.clear();
+    objects.clear();
+  }
+  geometry_test::ClearFixtures();
+}
+
 TEST_F(SoldierVehicles, SeatedPoseCollisionAndPilotInfoAge) {
   const uint32_t key = VekHash("seated_pose").Get();
   struct Record {
@@ -497,6 +531,26 @@ TEST_F(SoldierVehicles, BotTurnJumpsThenJetsAndTakesTheWantedPosture) {
   other->SetHeight(1);
   Think(other, 0.05f);
   EXPECT_EQ(other->GetState(), SoldierState::Crouch);
+}
+
+// A bot whose state timer runs (here a grappling hook's hold, which sets it to 1 s every turn)
+// drops its roll requests, while a bot at rest rolls.
+TEST_F(SoldierVehicles, BotDropsRollsWhileItRecovers) {
+  Floor();
+  EntitySoldier* held = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  EntitySoldier* rested = Place(VekVector3{5.0f, 0.0f, 0.0f}, -1);
+  for (int i = 0; i < 10; ++i) Thread::UpdateAll(0.05f, false, false);
+  ASSERT_NE(OrdnanceGrapplingHook::sSoldier.setStateTime, nullptr);
+  OrdnanceGrapplingHook::sSoldier.setStateTime(held, 1.0f);
+  ASSERT_FLOAT_EQ(held->GetRecoverTime(), 1.0f);
+  ASSERT_EQ(rested->GetState(), SoldierState::Stand);
+  for (EntitySoldier* s : {held, rested}) {
+    s->aiRequests.rollLeft = true;
+    Think(s, 0.05f);
+    EXPECT_FALSE(s->aiRequests.rollLeft);
+  }
+  EXPECT_NE(held->GetState(), SoldierState::RollLeft);
+  EXPECT_EQ(rested->GetState(), SoldierState::RollLeft);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -12,11 +13,14 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
 #include "entity/AnimationClock.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "sound/GameSound.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponCannon.h"
+#include "weapon/WeaponClass.h"
 #include "weapon/WeaponMelee.h"
 #include "SoldierRigFixture.h"
 
@@ -470,6 +474,42 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
   EXPECT_EQ(s->GetAimer(0)->GetWeapon(), s->GetWeaponPtr(2));
   Press(s, EntitySoldier::kButtonZoom);
   EXPECT_TRUE(s->zoomed);  // the carbine does
+  soldiers.clear();
+}
+
+// A channel with nothing else to switch to keeps its weapon and refuses with a sound that only
+// a local player who asked hears.
+TEST_F(SoldierWeapons, NothingToSwitchToSoundsTheRefusalForALocalPlayerOnly) {
+  static std::vector<uint32_t> played;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    played.push_back(sound.GetID());
+  };
+  WeaponClass::sWeaponChangeUnableSound.SetID("weapon_change_unable");
+  const uint32_t refusal = WeaponClass::sWeaponChangeUnableSound.GetID();
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  const int pistol = s->GetWeaponIndex(1);
+  struct Case {
+    int (*joystick)(int player);
+    long heard;
+  };
+  for (const Case& c : {Case{nullptr, 0}, Case{[](int) { return -1; }, 0},
+                        Case{[](int) { return 0; }, 1}}) {
+    GameHooks::joystickIndex = c.joystick;
+    played.clear();
+    s->GetSwitchButton(1).Update(false);
+    s->GetSwitchButton(1).Update(true);
+    s->SetSwitch(1.0f, 1);
+    Thread::UpdateAll(kTurn, false, false);
+    s->GetSwitchButton(1).Update(false);
+    s->SetSwitch(0.0f, 1);
+    EXPECT_EQ(std::count(played.begin(), played.end(), refusal), c.heard);
+    EXPECT_EQ(s->GetWeaponIndex(1), pistol);
+  }
+  GameHooks::joystickIndex = nullptr;
+  GameSound::sPlayObserver = nullptr;
+  WeaponClass::sWeaponChangeUnableSound = GameSound();
   soldiers.clear();
 }
 

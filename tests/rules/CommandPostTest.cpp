@@ -19,6 +19,9 @@
 #include "core/VekRandom.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
+#include "props/EntityHologram.h"
+#include "props/EntityHologramClass.h"
+#include "render/VuvModel.h"
 #include "render/VuvPath.h"
 #include "render/VuvRegion.h"
 #include "rules/TeamManager.h"
@@ -644,4 +647,72 @@ TEST_F(RulesCommandPost, CapturedAndLostMusicFollowTheListenersSide) {
   }
   VoiceOverManager::sMusicPlay = nullptr;
   Thread::Reset();
+}
+
+// The hologram stands at the carrier, hides once a capture or neutralization is within the
+// hide lead of completing, and comes back wearing the new owner's model and team; a killed post
+// switches it off, and a network host's own world makes none.
+TEST_F(RulesCommandPost, HologramHidesBeforeAChangeAndComesBackInTheOwnersColours) {
+  auto* root = new EntityHologramClass(VekHash("hologram").Get());
+  root->Derive(VekHash("post_holo").Get());
+  struct Cleanup {
+    ~Cleanup() {
+      CommandPost::Destroy();  // the holograms go before their classes
+      EntityClass::UnlinkAll();
+      EntityHologramClass::Reset();
+      GameHooks::Reset();
+    }
+  } cleanup;
+  def.SetProperty(CommandPostClass::kHoloClass, "post_holo");
+  ASSERT_NE(def.holoClass, nullptr);
+  def.SetProperty(CommandPostClass::kHoloSideModel, "tam");            // one word: ignored
+  def.SetProperty(CommandPostClass::kHoloSideModel, "nobody model");   // no such side
+  EXPECT_EQ(std::count(std::begin(def.holoSideModel), std::end(def.holoSideModel), nullptr),
+            CommandPostClass::kSideCount);
+  VuvModel tamModel, druModel;
+  def.holoSideModel[Team::kTam] = &tamModel;
+  def.holoSideModel[Team::kDru] = &druModel;
+  TeamManager::GetTeam(1)->SetName("tam");
+  TeamManager::GetTeam(2)->SetName("dru");
+
+  TestGameObject carrier;
+  carrier.matrix.SetTranslation(VekVector3{5.0f, 0.0f, 7.0f});
+  CommandPost& post = Post(carrier, 0);
+  const EntityHologram* holo = post.GetHologram();
+  ASSERT_NE(holo, nullptr);
+  EXPECT_EQ(holo->GetStoredMatrix().GetTranslation(), (VekVector3{5.0f, 0.0f, 7.0f}));
+  EXPECT_TRUE(holo->IsOn());
+
+  // Capture time 10 s, hide lead 2 s: one unit hides it from 8 s of progress.
+  int shownTurns = 0;
+  while (holo->IsOn() && shownTurns < 40) {
+    post.Advance(0.5f, Units(1, 1));
+    if (holo->IsOn()) ++shownTurns;
+  }
+  EXPECT_EQ(shownTurns, 15);
+  EXPECT_EQ(post.GetTeam(), 0);
+  EXPECT_EQ(TurnsToChange(post, Units(1, 1)), 5);
+  post.Advance(0.5f, CommandPost::Tally{});
+  EXPECT_TRUE(holo->IsOn());
+  EXPECT_EQ(holo->GetModel(), &tamModel);
+  EXPECT_EQ(holo->GetTeam(), 1);
+
+  // Neutralize time 6 s: hidden from 4 s, and neutral afterwards with no side's model.
+  shownTurns = 0;
+  while (holo->IsOn() && shownTurns < 40) {
+    post.Advance(0.5f, Units(2, 1));
+    if (holo->IsOn()) ++shownTurns;
+  }
+  EXPECT_EQ(shownTurns, 7);
+  EXPECT_EQ(TurnsToChange(post, Units(2, 1)), 4);
+  EXPECT_EQ(holo->GetModel(), nullptr);
+  EXPECT_EQ(holo->GetTeam(), 0);
+  post.Advance(0.5f, CommandPost::Tally{});
+  EXPECT_TRUE(holo->IsOn());
+  post.Kill();
+  EXPECT_FALSE(holo->IsOn());
+
+  GameHooks::isNetworkPlay = [] { return true; };
+  TestGameObject hosted;
+  EXPECT_EQ(Post(hosted, 0).GetHologram(), nullptr);
 }

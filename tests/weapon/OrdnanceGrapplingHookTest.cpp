@@ -227,6 +227,25 @@ TEST_F(Hooks, ALatchPullsTheSoldierOutOfCollisionUntilHeArrivesOrLetsGo) {
   }
 }
 
+// With the soldier's own calls (a soldier built now installs them over the test's recorders):
+// the hook registers with him, holds him in his posture while it lives, and its end lets go.
+TEST_F(Hooks, TheSoldierKnowsTheHookThatHoldsHim) {
+  EntityDesc desc;
+  desc.playerIndex = -1;
+  decltype(soldier) bystander(static_cast<EntitySoldier*>(type->Build(desc)));
+  ASSERT_NE(bystander, nullptr);
+  mTrigger = 2;
+  OrdnanceGrapplingHook* hook = Fire();
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(soldier->GetGrapplingHook(), hook);
+  EXPECT_EQ(bystander->GetGrapplingHook(), nullptr);
+  ASSERT_TRUE(Turn(hook, 0.05f));
+  EXPECT_FLOAT_EQ(soldier->GetRecoverTime(), 1.0f);
+  delete hook;
+  EXPECT_EQ(soldier->GetGrapplingHook(), nullptr);
+  EXPECT_FLOAT_EQ(soldier->GetRecoverTime(), -1.0f);
+}
+
 TEST_F(Hooks, AMissOrTheEndOfRangeReelsBackToTheHand) {
   struct Case {
     const char* what;
