@@ -9,6 +9,7 @@
 #include "ai/Controller.h"
 #include "ai/path/PathFinder.h"
 #include "collision/CollisionManager.h"
+#include "collision/CollisionObject.h"
 #include "core/VekMath.h"
 #include "core/VekMatrix.h"
 #include "core/VekRandom.h"
@@ -34,6 +35,25 @@ float ViewCos() { return VekMath::Cos(AIUtil::kViewHalfAngle); }
 std::vector<std::vector<bool>> gSpied;
 int gGrenadeAlerts = 0;
 
+// A sight ray from..to past the ignored objects. A body the eye itself stands in (bots that
+// spawned on one point overlap until they move apart) is hit at the very start of the ray and
+// says nothing about what lies between: it is passed over, as are the next such bodies.
+bool SightClear(const VekVector3& from, const VekVector3& to, const GameObject* first,
+                const GameObject* second) {
+  constexpr int kMaxIgnored = 6;
+  const GameObject* ignore[kMaxIgnored] = {first, second};
+  int count = second != nullptr ? 2 : 1;
+  for (;;) {
+    CollisionObject* hit = nullptr;
+    const float f = CollisionManager::RayHit(from, to, hit, nullptr, ignore, count,
+                                             AIUtil::kVisionMask, false);
+    if (hit == nullptr || f >= 1.0f) return true;
+    const GameObject* object = hit->GetGameObject();
+    if (f > 0.0f || object == nullptr || count == kMaxIgnored) return false;
+    ignore[count++] = object;
+  }
+}
+
 int SlotOf(const Character* character) {
   SpawnManager* manager = SpawnManager::Instance();
   if (manager == nullptr || character == nullptr) return -1;
@@ -51,15 +71,12 @@ VekVector3 AIUtil::GetHisVisionTargetPos(const Controllable* viewer, const GameO
 
 bool AIUtil::CanSee(Controllable* viewer, const GameObject* target, VekVector3* point) {
   *point = GetHisVisionTargetPos(viewer, target);
-  const GameObject* ignore[2] = {viewer->GetGameObject(), target};
-  return !CollisionManager::RayTest(viewer->aimOrigin, *point, ignore, 2, kVisionMask);
+  return SightClear(viewer->aimOrigin, *point, viewer->GetGameObject(), target);
 }
 
 bool AIUtil::CanSeePosition(Controllable* viewer, const VekVector3& point,
                             const GameObject* ignoreToo) {
-  const GameObject* ignore[2] = {viewer->GetGameObject(), ignoreToo};
-  return !CollisionManager::RayTest(viewer->aimOrigin, point, ignore, ignoreToo ? 2 : 1,
-                                    kVisionMask);
+  return SightClear(viewer->aimOrigin, point, viewer->GetGameObject(), ignoreToo);
 }
 
 bool AIUtil::CanPotentiallySee(const Controllable* viewer, const GameObject* target,
