@@ -26,6 +26,7 @@
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponCannon.h"
+#include "weapon/WeaponDisguise.h"
 
 float AIUtil::gMinFlyHeight = -200.0f;
 float AIUtil::gMaxFlyHeight = 200.0f;
@@ -80,7 +81,20 @@ void Perceive(UnitController* controller) {
   VisionManager::UpdatePotentiallyVisible(controller);
 }
 
+// The disguise kit asks the AI who sees its wearer and records who saw through the disguise.
+bool DisguiseWatcherSees(const Controllable* watcher, const GameObject* wearer) {
+  VekVector3 at{};
+  return AIUtil::CanSee(const_cast<Controllable*>(watcher), wearer, &at);
+}
+void DisguiseSeenThrough(Character* wearer, Character* watcher) {
+  AIUtil::AddSpied(wearer, watcher);
+}
+void DisguiseReset(Character* wearer) { AIUtil::ResetSpied(wearer); }
+
 void InitPerception() {
+  WeaponDisguise::sCanSee = &DisguiseWatcherSees;
+  WeaponDisguise::sAddSpied = &DisguiseSeenThrough;
+  WeaponDisguise::sResetSpied = &DisguiseReset;
   VisionManager::Initialize();
   AudibleManager::Initialize();
   ControllerManager::PerceptionHooks hooks;

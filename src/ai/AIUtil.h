@@ -117,6 +117,10 @@ class AIUtil {
   static void AddSpied(const Character* disguised, const Character* observer);
   static void ResetSpied(const Character* disguised);
   static void ClearSpied();
+  // The same by character slot (SpawnManager::GetCharacterIndex).
+  static bool IsSpiedSlot(int disguised, int observer);
+  static void AddSpiedSlot(int disguised, int observer);
+  static void ResetSpiedSlot(int disguised);
   // Collision types a soldier steps aside from: vehicles, buildings and props, 16 and 32.
   static bool ShouldSoldierDodgeThisType(int type);
   // The mover can go straight to the point (both taken to their closest free points).

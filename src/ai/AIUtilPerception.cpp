@@ -44,10 +44,11 @@ bool SightClear(const VekVector3& from, const VekVector3& to, const GameObject* 
   const GameObject* ignore[kMaxIgnored] = {first, second};
   int count = second != nullptr ? 2 : 1;
   for (;;) {
+    if (!CollisionManager::RayTest(from, to, ignore, count, AIUtil::kVisionMask)) return true;
     CollisionObject* hit = nullptr;
     const float f = CollisionManager::RayHit(from, to, hit, nullptr, ignore, count,
                                              AIUtil::kVisionMask, false);
-    if (hit == nullptr || f >= 1.0f) return true;
+    if (hit == nullptr) return false;
     const GameObject* object = hit->GetGameObject();
     if (f > 0.0f || object == nullptr || count == kMaxIgnored) return false;
     ignore[count++] = object;
@@ -98,28 +99,33 @@ bool AIUtil::IsInFOVRange(const Controllable* unit, const VekVector3& point) {
   return DotProduct(a, b) > ViewCos();
 }
 
+bool AIUtil::IsSpiedSlot(int disguised, int observer) {
+  if (disguised < 0 || observer < 0 || disguised >= static_cast<int>(gSpied.size())) return false;
+  const std::vector<bool>& row = gSpied[disguised];
+  return observer < static_cast<int>(row.size()) && row[observer];
+}
+
+void AIUtil::AddSpiedSlot(int disguised, int observer) {
+  if (disguised < 0 || observer < 0) return;
+  if (disguised >= static_cast<int>(gSpied.size())) gSpied.resize(disguised + 1);
+  std::vector<bool>& row = gSpied[disguised];
+  if (observer >= static_cast<int>(row.size())) row.resize(observer + 1, false);
+  row[observer] = true;
+}
+
+void AIUtil::ResetSpiedSlot(int disguised) {
+  if (disguised >= 0 && disguised < static_cast<int>(gSpied.size())) gSpied[disguised].clear();
+}
+
 bool AIUtil::IsSpied(const Character* disguised, const Character* observer) {
-  const int a = SlotOf(disguised);
-  const int b = SlotOf(observer);
-  if (a < 0 || b < 0 || a >= static_cast<int>(gSpied.size())) return false;
-  const std::vector<bool>& row = gSpied[a];
-  return b < static_cast<int>(row.size()) && row[b];
+  return IsSpiedSlot(SlotOf(disguised), SlotOf(observer));
 }
 
 void AIUtil::AddSpied(const Character* disguised, const Character* observer) {
-  const int a = SlotOf(disguised);
-  const int b = SlotOf(observer);
-  if (a < 0 || b < 0) return;
-  if (a >= static_cast<int>(gSpied.size())) gSpied.resize(a + 1);
-  std::vector<bool>& row = gSpied[a];
-  if (b >= static_cast<int>(row.size())) row.resize(b + 1, false);
-  row[b] = true;
+  AddSpiedSlot(SlotOf(disguised), SlotOf(observer));
 }
 
-void AIUtil::ResetSpied(const Character* disguised) {
-  const int a = SlotOf(disguised);
-  if (a >= 0 && a < static_cast<int>(gSpied.size())) gSpied[a].clear();
-}
+void AIUtil::ResetSpied(const Character* disguised) { ResetSpiedSlot(SlotOf(disguised)); }
 
 void AIUtil::ClearSpied() { gSpied.clear(); }
 

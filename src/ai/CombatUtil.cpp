@@ -260,41 +260,9 @@ int32_t SeedOf(const Controllable* unit) {
 
 void RegularInfantryPattern(const Controllable* unit, bool inRange, CombatUtil::Label label,
                             CombatDesc* desc) {
-  const int32_t stationaryOrSimple = inRange ? State::StateStationary : State::StateSimple;
-  if (label == CombatUtil::LABEL_GRENADE) {
-    if (inRange) *desc->state = State::StateStationary;
-    return;
-  }
-  *desc->param = 0.5f;
-  const int32_t r = SeedOf(unit) % 6;
-  const int skill = CombatUtil::gEnemySkillLevel;
-  const bool harder = AIUtil::UseHarderAI();
-  int32_t state = -1;
-  if (skill >= CombatUtil::HARD_ENEMY_DIFFICULTY) {
-    switch (r) {
-      case 0: state = harder ? State::StateSerpentine : stationaryOrSimple; break;
-      case 1: state = harder ? State::StateSerpentine : State::StateSimple; break;
-      case 2: case 3: case 4: state = State::StateSerpentine; break;
-      case 5: state = State::StateFlank; break;
-      default: break;
-    }
-  } else if (skill >= CombatUtil::MEDIUM_ENEMY_DIFFICULTY) {
-    switch (r) {
-      case 0: case 1: state = stationaryOrSimple; break;
-      case 2: case 3: state = State::StateSimple; break;
-      case 4: state = State::StateSerpentine; break;
-      case 5: state = State::StateFlank; break;
-      default: break;
-    }
-  } else {
-    switch (r) {
-      case 0: case 1: case 2: state = stationaryOrSimple; break;
-      case 3: state = State::StateSimple; break;
-      case 4: state = State::StateSerpentine; break;
-      case 5: state = State::StateFlank; break;
-      default: break;
-    }
-  }
+  const int32_t state =
+      CombatUtil::RegularInfantryState(SeedOf(unit), inRange, label, CombatUtil::gEnemySkillLevel,
+                                       AIUtil::UseHarderAI(), desc->param);
   if (state >= 0) *desc->state = state;
 }
 
@@ -357,6 +325,25 @@ int SoldierTypeOf(const GameObject* object) {
 }  // namespace
 
 // --- Skill -------------------------------------------------------------------------------------
+
+int32_t CombatUtil::RegularInfantryState(int32_t seed, bool inRange, Label label, int skill,
+                                         bool harder, float* param) {
+  if (label == LABEL_GRENADE) return inRange ? State::StateStationary : -1;
+  *param = 0.5f;
+  const int32_t holdOrMove = inRange ? State::StateStationary : State::StateSimple;
+  // A negative seed leaves a negative remainder, which names no row.
+  const int32_t r = seed % 6;
+  if (r < 0) return -1;
+  if (r == 5) return State::StateFlank;
+  if (r == 4) return State::StateSerpentine;
+  if (skill >= HARD_ENEMY_DIFFICULTY) {
+    if (r >= 2) return State::StateSerpentine;
+    if (harder) return State::StateSerpentine;
+    return r == 0 ? holdOrMove : State::StateSimple;
+  }
+  if (skill >= MEDIUM_ENEMY_DIFFICULTY) return r <= 1 ? holdOrMove : State::StateSimple;
+  return r <= 2 ? holdOrMove : State::StateSimple;
+}
 
 float CombatUtil::AimValue(int level, float easy, float medium, float hard) {
   const float k = static_cast<float>(MEDIUM_ENEMY_DIFFICULTY);

@@ -123,6 +123,12 @@ class CombatUtil {
   // the pattern is not StateNone.
   static bool SelectCombatResponse(Controllable* unit, const GameObject* target, int32_t* state,
                                    float* param, bool* weaponFound, bool switchWeapon);
+  // The regular infantry pattern (an AttackPatterns::State) for a unit's seed, whether its
+  // weapon is in range, its label, the enemy skill level and the hard preference; param gets
+  // the cover chance. -1 leaves the response as it was (a grenade out of range, a negative
+  // seed).
+  static int32_t RegularInfantryState(int32_t seed, bool inRange, Label label, int skill,
+                                      bool harder, float* param);
   // Whether the controller's unit would fight the target (no weapon switch).
   static bool EngageInCombat(const UnitController* controller, const GameObject* target);
   static bool EngageInCombat(const Controllable* unit, const GameObject* target);

@@ -1,0 +1,150 @@
+// The vision manager's ray queue and the vision helper's candidates.
+
+#include "ai/VisionManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "AIUnitFixture.h"
+#include "PathTestWorld.h"
+#include "ai/AIUtil.h"
+#include "ai/agents/UnitAgent.h"
+#include "ai/helpers/AttackHelper.h"
+#include "collision/CollisionObject.h"
+#include "entity/GameHooks.h"
+#include "support/TestSphereBody.h"
+
+namespace {
+
+class ProbeAgent : public UnitAgent {
+ public:
+  explicit ProbeAgent(UnitController* c) : UnitAgent(c) {}
+  void EnterState() override {}
+  void ExitState() override {}
+  void UpdateStatePostVision(float) override {}
+};
+
+class AiVision : public PathTestWorld {
+ protected:
+  void SetUp() override {
+    PathTestWorld::SetUp();
+    VisionManager::Initialize();
+    GameHooks::missionTime = [] { return 1.0f; };
+  }
+  void TearDown() override {
+    VisionManager::Reset();
+    GameHooks::Reset();
+    PathTestWorld::TearDown();
+  }
+  static TestGameObject* Alive(std::vector<std::unique_ptr<TestGameObject>>& keep) {
+    keep.push_back(std::make_unique<TestGameObject>());
+    keep.back()->SetMaxHealth(100.0f);
+    keep.back()->SetCurHealth(100.0f, false, nullptr);
+    return keep.back().get();
+  }
+};
+
+// A full queue takes a new request only in place of a weaker leaf.
+TEST_F(AiVision, TheFullQueueRefusesARequestNoBetterThanItsWeakestLeaf) {
+  AIUnit unit;
+  std::vector<std::unique_ptr<TestGameObject>> objects;
+  TestGameObject* target = Alive(objects);
+  UnitController* c = unit.controller.get();
+  for (int p = 1; p <= VisionManager::kCapacity; ++p) {
+    EXPECT_TRUE(VisionManager::AddRayRequest(c, target, p + 10));
+  }
+  EXPECT_EQ(VisionManager::GetRequestCount(), VisionManager::kCapacity);
+  const int refused = VisionManager::GetRefusedCount();
+  EXPECT_FALSE(VisionManager::AddRayRequest(c, target, 11));  // the weakest is 11
+  EXPECT_FALSE(VisionManager::AddRayRequest(c, target, 5));
+  EXPECT_EQ(VisionManager::GetRefusedCount(), refused + 2);
+  EXPECT_TRUE(VisionManager::AddRayRequest(c, target, 12));
+  EXPECT_EQ(VisionManager::GetRequestCount(), VisionManager::kCapacity);
+  EXPECT_EQ(VisionManager::GetRequest(1).priority, VisionManager::kCapacity + 10);
+  // The queue is still a heap: every parent at least its children.
+  for (int i = 2; i <= VisionManager::GetRequestCount(); ++i) {
+    EXPECT_GE(VisionManager::GetRequest(i / 2).priority, VisionManager::GetRequest(i).priority);
+  }
+}
+
+TEST_F(AiVision, RemoveRequestsDropsOwnAnsweredAndStaleRequests) {
+  AIUnit me, other, answered;
+  std::vector<std::unique_ptr<TestGameObject>> objects;
+  TestGameObject* live = Alive(objects);
+  TestGameObject* dead = Alive(objects);
+  VisionManager::AddRayRequest(me.controller.get(), live, 50);
+  VisionManager::AddRayRequest(other.controller.get(), live, 40);
+  VisionManager::AddRayRequest(other.controller.get(), dead, 30);
+  VisionManager::AddRayRequest(answered.controller.get(), live, 20);
+  dead->SetCurHealth(0.0f, false, nullptr);
+  dead->SetAlive(false);
+  answered.controller->SetVisibleObject(live, VekVector3{});
+  VisionManager::RemoveRequests(me.controller.get());
+  ASSERT_EQ(VisionManager::GetRequestCount(), 1);
+  EXPECT_EQ(VisionManager::GetRequest(1).controller, other.controller.get());
+  EXPECT_EQ(VisionManager::GetRequest(1).priority, 40);
+  // A controller that goes away takes its requests with it.
+  VisionManager::Forget(other.controller.get());
+  EXPECT_EQ(VisionManager::GetRequestCount(), 0);
+}
+
+TEST_F(AiVision, RayTestsWithoutABudgetCastNothing) {
+  AIUnit unit;
+  std::vector<std::unique_ptr<TestGameObject>> objects;
+  VisionManager::AddRayRequest(unit.controller.get(), Alive(objects), 10);
+  EXPECT_FALSE(VisionManager::RayTests(0));
+  EXPECT_EQ(VisionManager::GetRequestCount(), 1);
+  EXPECT_EQ(unit.controller->GetVisibleObject(), nullptr);
+  // Without a collision world nothing blocks: one ray sees the object.
+  EXPECT_TRUE(VisionManager::RayTests(1));
+  EXPECT_EQ(unit.controller->GetVisibleObject(), objects[0].get());
+}
+
+TEST_F(AiVision, TheVisibleDistanceGrowsWithTheTargetsSizeAndDoublesForFlyers) {
+  AIUnit soldier, flyer("EntityFlyer");
+  TestGameObject target;
+  EXPECT_FLOAT_EQ(VisionManager::MaxVisibleDist(&soldier, &target), 30.0f);
+  TestSphereBody body(&target, VekVector3{}, 2.0f);
+  target.collision = &body;
+  EXPECT_FLOAT_EQ(VisionManager::MaxVisibleDist(&soldier, &target), 70.0f);
+  EXPECT_FLOAT_EQ(VisionManager::MaxVisibleDist(&flyer, &target), 140.0f);
+}
+
+// Four candidates all get rays; more are thinned at random, but the active object never is.
+TEST_F(AiVision, ManyCandidatesAreThinnedButNeverTheActiveObject) {
+  for (int candidates : {4, 9}) {
+    for (int trial = 0; trial < 8; ++trial) {
+      VisionManager::Initialize();
+      AIUnit unit;
+      ProbeAgent agent(unit.controller.get());
+      std::vector<std::unique_ptr<TestGameObject>> objects;
+      for (int i = 0; i < candidates; ++i) {
+        unit.controller->AddPVEnemy(Alive(objects), 100 + i);
+      }
+      GameObject* active = objects[2].get();
+      agent.GetVisionHelper().SetActiveObject(active);
+      agent.GetVisionHelper().ProcessVisionCandidates();
+      EXPECT_EQ(unit.controller->GetPVCount(), 0);
+      const int made = VisionManager::GetRequestCount();
+      bool activeAsked = false;
+      for (int i = 1; i <= made; ++i) {
+        const VisionManager::RayRequest& r = VisionManager::GetRequest(i);
+        if (r.object.Get() == active) {
+          activeAsked = true;
+          EXPECT_GE(r.priority, UnitController::kPVCapacity - 2);
+        }
+      }
+      EXPECT_TRUE(activeAsked) << candidates;
+      if (candidates <= VisionHelper::kThinAbove) {
+        EXPECT_EQ(made, candidates);
+      } else {
+        EXPECT_LE(made, candidates);
+        EXPECT_GE(made, 2);  // the active object and the last record at least
+      }
+    }
+  }
+}
+
+}  // namespace
