@@ -544,9 +544,12 @@ void CombatUtil::SendDamageEvent(Controllable* shooter, const GameObject* target
   ++sDamageEvents;
   if (shooter == nullptr) return;
   if (target == nullptr) {
-    // The weapon's trigger names the channel whose target was fired at.
-    const Weapon* weapon = shooter->GetCurWpn();
-    if (weapon == nullptr || weapon->GetTrigger() != trigger) return;
+    // The trigger names the channel whose target was fired at: the current channel's target.
+    const int channel = shooter->GetWpnChannel();
+    if (trigger == nullptr || channel < 0 || channel >= Controllable::kButtonCount ||
+        trigger != &shooter->GetButton(channel).counter) {
+      return;
+    }
     target = shooter->GetTarget();
   }
   const Character* character = shooter->GetCharacter();

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "core/VekError.h"
 #include "entity/GameObject.h"
 
 void VehicleManager::Add(GameObject* object) {
   if (object == nullptr || Contains(object)) return;
+  if (static_cast<int>(sVehicles.size()) >= kCapacity) {
+    VEK_WARN("VehicleManager: the list holds %d vehicles; one more is not listed", kCapacity);
+    return;
+  }
   sVehicles.emplace_back(object);
 }
 

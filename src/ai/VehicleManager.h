@@ -11,7 +11,8 @@ class GameObject;
 
 class VehicleManager {
  public:
-  // Adds the object once.
+  static constexpr int kCapacity = 900;
+  // Adds the object once; a full list refuses it with a warning.
   static void Add(GameObject* object);
   // Removes the object (by object and serial).
   static void Remove(GameObject* object);

@@ -10,10 +10,12 @@
 #include "AIUnitFixture.h"
 #include "PathTestWorld.h"
 #include "ai/AIUtil.h"
+#include "ai/VehicleManager.h"
 #include "ai/agents/UnitAgent.h"
 #include "ai/helpers/AttackHelper.h"
 #include "collision/CollisionObject.h"
 #include "entity/GameHooks.h"
+#include "support/LogCapture.h"
 #include "support/TestSphereBody.h"
 
 namespace {
@@ -145,6 +147,31 @@ TEST_F(AiVision, ManyCandidatesAreThinnedButNeverTheActiveObject) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The vehicle list holds 900 vehicles; the 901st is refused with a warning, not written past.
+TEST(AiVehicleManager, AFullListRefusesTheNextVehicle) {
+  VehicleManager::Reset();
+  std::vector<std::unique_ptr<TestGameObject>> vehicles;
+  for (int i = 0; i <= VehicleManager::kCapacity; ++i) {
+    vehicles.push_back(std::make_unique<TestGameObject>());
+  }
+  LogCapture log;
+  for (int i = 0; i < VehicleManager::kCapacity; ++i) VehicleManager::Add(vehicles[i].get());
+  EXPECT_EQ(VehicleManager::GetCount(), VehicleManager::kCapacity);
+  EXPECT_EQ(log.Count(), 0u);
+  VehicleManager::Add(vehicles.back().get());
+  EXPECT_EQ(VehicleManager::GetCount(), VehicleManager::kCapacity);
+  EXPECT_FALSE(VehicleManager::Contains(vehicles.back().get()));
+  EXPECT_TRUE(log.Contains("VehicleManager"));
+  VehicleManager::Remove(vehicles[0].get());
+  VehicleManager::Add(vehicles.back().get());
+  EXPECT_TRUE(VehicleManager::Contains(vehicles.back().get()));
+  VehicleManager::Reset();
 }
 
 }  // namespace
