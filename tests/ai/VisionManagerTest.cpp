@@ -15,6 +15,7 @@
 #include "ai/helpers/AttackHelper.h"
 #include "collision/CollisionObject.h"
 #include "entity/GameHooks.h"
+#include "rules/TeamManager.h"
 #include "support/LogCapture.h"
 #include "support/TestSphereBody.h"
 
@@ -172,6 +173,63 @@ TEST(AiVehicleManager, AFullListRefusesTheNextVehicle) {
   VehicleManager::Add(vehicles.back().get());
   EXPECT_TRUE(VehicleManager::Contains(vehicles.back().get()));
   VehicleManager::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A unit position that makes a noise of the given radius.
+class LoudPosition : public TestPosition {
+ public:
+  LoudPosition(GameObject* owner, float radius)
+      : TestPosition(owner, &TestGameObject::DefaultClass().controls, -1), mRadius(radius) {}
+  float GetSoundRadius() const override { return mRadius; }
+
+ private:
+  float mRadius;
+};
+
+// Enemies hear a unit within its sound radius, but never beyond 30 m, and from steeply above or
+// below only within 3.5 m.
+TEST_F(AiVision, EnemiesHearAUnitWithinThirtyMetresAndFromAboveOnlyClose) {
+  TeamManager::Init();
+  struct Case {
+    float soundRadius;
+    VekVector3 listener;
+    bool hears;
+  };
+  const Case cases[] = {
+      {50.0f, {29.0f, 0.0f, 0.0f}, true},   {50.0f, {31.0f, 0.0f, 0.0f}, false},
+      {10.0f, {9.0f, 0.0f, 0.0f}, true},    {10.0f, {11.0f, 0.0f, 0.0f}, false},
+      {0.0f, {1.0f, 0.0f, 0.0f}, false},    {50.0f, {0.0f, -3.0f, 0.0f}, true},
+      {50.0f, {0.0f, -4.0f, 0.0f}, false},  {50.0f, {1.0f, 3.9f, 0.0f}, false},
+      {50.0f, {3.0f, 3.0f, 0.0f}, true},    // 45 degrees is not steep
+  };
+  for (const Case& c : cases) {
+    TeamManager::Init();
+    AIUnit source, listener;
+    source.SetTeam(1);
+    source.SetPerceivedTeam(1);
+    listener.SetTeam(2);
+    listener.SetPerceivedTeam(2);
+    source.Place(VekVector3{0, 0, 0});
+    listener.Place(c.listener);
+    // The listener's driver is driven by its controller, as a bot's is.
+    UnitController* ears = listener.controller.release();
+    listener.Unit().AddController(ears, false);
+    TeamManager::AddObject(&source);
+    TeamManager::AddObject(&listener);
+    LoudPosition voice(&source, c.soundRadius);
+    UnitController speaker(&voice);
+    AudibleManager::UpdateAudience(&speaker);
+    EXPECT_EQ(ears->GetAudibleCount(), c.hears ? 1 : 0)
+        << c.soundRadius << " at " << c.listener.x << ", " << c.listener.y;
+    if (c.hears) EXPECT_EQ(ears->GetAudible(0), &source);
+    TeamManager::RemoveObject(&source);
+    TeamManager::RemoveObject(&listener);
+  }
+  TeamManager::Init();
 }
 
 }  // namespace
