@@ -91,14 +91,22 @@ void DisguiseSeenThrough(Character* wearer, Character* watcher) {
 }
 void DisguiseReset(Character* wearer) { AIUtil::ResetSpied(wearer); }
 
+// A new AI cycle: the vision manager forgets the last cycle, the vehicles are announced.
+void NewCycle() {
+  VisionManager::Clear();
+  VehicleManager::Update();
+}
+
 void InitPerception() {
   WeaponDisguise::sCanSee = &DisguiseWatcherSees;
   WeaponDisguise::sAddSpied = &DisguiseSeenThrough;
   WeaponDisguise::sResetSpied = &DisguiseReset;
   VisionManager::Initialize();
   AudibleManager::Initialize();
+  VehicleManager::SetNotifyRadius(50.0f);
+  VehicleManager::SetRound(-1);
   ControllerManager::PerceptionHooks hooks;
-  hooks.newCycle = &VisionManager::Clear;
+  hooks.newCycle = &NewCycle;
   hooks.perceive = &Perceive;
   hooks.rayTests = &VisionManager::RayTests;
   ControllerManager::SetPerceptionHooks(hooks);

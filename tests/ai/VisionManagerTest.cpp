@@ -10,6 +10,8 @@
 #include "AIUnitFixture.h"
 #include "PathTestWorld.h"
 #include "ai/AIUtil.h"
+#include "ai/ControllerManager.h"
+#include "ai/TargetInfo.h"
 #include "ai/VehicleManager.h"
 #include "ai/agents/UnitAgent.h"
 #include "ai/helpers/AttackHelper.h"
@@ -229,6 +231,106 @@ TEST_F(AiVision, EnemiesHearAUnitWithinThirtyMetresAndFromAboveOnlyClose) {
     TeamManager::RemoveObject(&source);
     TeamManager::RemoveObject(&listener);
   }
+  TeamManager::Init();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AiTargetInfo, TheConeRankAcceptsItsEdgeAndRefusesWhatLiesOutside) {
+  const VekVector3 origin{0, 0, 0}, ahead{0, 0, 1};
+  struct Case {
+    VekVector3 point;
+    float radius, slope, range;
+    bool full;
+    float rank;
+  };
+  const Case cases[] = {
+      {{0, 0, 10}, 0.0f, 0.5f, 20.0f, true, 10.0f},
+      {{5, 0, 10}, 0.0f, 0.5f, 20.0f, true, 10.0f + 16.0f * 25.0f},  // on the edge: accepted
+      {{5.1f, 0, 10}, 0.0f, 0.5f, 20.0f, true, -1.0f},
+      {{0, 5.5f, 10}, 0.0f, 0.5f, 20.0f, false, 10.0f},  // flat: height does not count
+      {{0, 5.5f, 10}, 0.0f, 0.5f, 20.0f, true, -1.0f},
+      {{0, 0, -1}, 5.0f, 0.5f, 20.0f, true, -1.0f},      // behind
+      {{0, 0, 21}, 1.0f, 0.5f, 20.0f, true, 21.0f},      // within range + radius
+      {{0, 0, 21.5f}, 1.0f, 0.5f, 20.0f, true, -1.0f},
+  };
+  for (const Case& c : cases) {
+    const float rank =
+        TargetInfo::GetTargetPrio(origin, ahead, c.point, c.radius, c.slope, c.range, c.full);
+    if (c.rank < 0.0f) {
+      EXPECT_EQ(rank, -1.0f) << c.point.x << " " << c.point.y << " " << c.point.z;
+    } else {
+      EXPECT_NEAR(rank, c.rank, 1e-3f) << c.point.x << " " << c.point.y << " " << c.point.z;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A bot whose position's definition asks (or not) for vehicle notices.
+class NoticeBot : public TestGameObject {
+ public:
+  class Seat : public TestPosition {
+   public:
+    Seat(GameObject* owner, bool asks) : TestPosition(owner, &settings, -1) {
+      settings.vehicleManagerFlag = asks;
+    }
+    const ControllableClass* GetControllableClass() const override { return &settings; }
+    ControllableClass* GetControllableClass() override { return &settings; }
+
+   private:
+    ControllableClass settings;
+  };
+  explicit NoticeBot(bool asks) : seat(this, asks) {
+    GetControllables().Add(&seat.mPositionLink, &seat);
+  }
+  ~NoticeBot() override { GetControllables().Remove(&seat.mPositionLink); }
+  const Controllable* GetControllable() const override { return &seat; }
+  Controllable* GetControllable() override { return &seat; }
+  Seat seat;
+};
+
+// A standing vehicle with a free seat is announced to the AI units around it once every
+// P + 1 cycles (P = 3 AI updates' worth), not when it moves faster than 3 m/s, not to a side in
+// its end game, and not to units whose definition does not ask for notices.
+TEST_F(AiVision, AStandingVehicleIsAnnouncedOnceARound) {
+  struct Case {
+    float speed;
+    bool endGame, asks;
+    int notices;
+  };
+  const Case cases[] = {{0.0f, false, true, 2}, {3.0f, false, true, 2}, {3.1f, false, true, 0},
+                        {0.0f, true, true, 0},  {0.0f, false, false, 0}};
+  const int32_t updates = ControllerManager::UPDATES_PER_SECOND;
+  ControllerManager::UPDATES_PER_SECOND = 2;  // P = 6: each vehicle every 7 cycles
+  for (const Case& c : cases) {
+    TeamManager::Init();
+    VehicleManager::Reset();
+    VehicleManager::SetRound(-1);
+    AIUnit vehicle("EntityHover");
+    vehicle.velocity = VekVector3{c.speed, 0, 0};
+    NoticeBot bot(c.asks);
+    bot.SetTeam(1);
+    bot.SetPerceivedTeam(1);
+    bot.matrix.SetTranslation(VekVector3{5, 0, 0});
+    auto* ears = new UnitController(&bot.seat);
+    bot.seat.AddController(ears, false);
+    if (c.endGame) TeamManager::GetTeam(1)->SetReinforcementCount(10);
+    TeamManager::AddObject(&vehicle);
+    TeamManager::AddObject(&bot);
+    VehicleManager::Add(&vehicle);
+    for (int cycle = 0; cycle < 14; ++cycle) VehicleManager::Update();
+    EXPECT_EQ(ears->GetVehicleEventCount(), c.notices) << c.speed << " " << c.endGame;
+    TeamManager::RemoveObject(&vehicle);
+    TeamManager::RemoveObject(&bot);
+    bot.seat.ReleaseController();
+  }
+  ControllerManager::UPDATES_PER_SECOND = updates;
+  VehicleManager::Reset();
   TeamManager::Init();
 }
 
