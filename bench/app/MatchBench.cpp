@@ -1,12 +1,15 @@
 // A 32-against-32 bot match on the demo level, headless: the real state machine in the mission
 // state at a fixed rate of 20 frames per second, so that every frame runs one turn (the AI's
-// frame, the rules, the soldiers, collision). The mission's two sides are raised to 32 slots
-// each (with reinforcements to last) before the slots are built. The figure is turns per
-// second of wall time; "realtime" divides it by the 20 turns of one game second (the goal is
-// 200 on one core). Run from a Release build.
+// frame with its vision rays, the rules, the soldiers, their shots, collision). The bots see,
+// hear and fight each other. The mission's two sides are raised to 32 slots each (with
+// reinforcements to last) before the slots are built. The figure is turns per second of wall
+// time; "realtime" divides it by the 20 turns of one game second (the goal is 200 on one
+// core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer. Run from a
+// Release build.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "ai/ControllerManager.h"
@@ -14,10 +17,13 @@
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
+#include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
+#include "rules/Character.h"
+#include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 
@@ -44,6 +50,22 @@ class MatchServices : public GameState::Services {
 int LiveUnits(int team) {
   SpawnManager* manager = SpawnManager::Instance();
   return manager != nullptr ? manager->GetTeamPtr(team)->GetLiveUnits() : 0;
+}
+
+// Deaths of both sides so far, from the statistics: the bots fight.
+int Deaths() {
+  SpawnManager* manager = SpawnManager::Instance();
+  if (manager == nullptr) return 0;
+  int deaths = 0;
+  for (int team = 1; team <= 2; ++team) {
+    const Team& side = *manager->GetTeamPtr(team);
+    for (int i = 0; i < side.GetCharacterCount(); ++i) {
+      if (const PlayerStats* stats = side.GetCharacter(i)->GetPlayerStats()) {
+        deaths += stats->GetDeaths(0) + stats->GetDeaths(1);
+      }
+    }
+  }
+  return deaths;
 }
 
 void BM_BotMatchTurn(benchmark::State& state) {
@@ -77,9 +99,21 @@ void BM_BotMatchTurn(benchmark::State& state) {
   state.counters["controllers"] = double(ControllerManager::GetAICount());
 
   const int startTurn = NetGame::GetTurnNumber();
+  // The profiler's timers measure the measured turns only; the frame resets them each frame,
+  // so the AI's time is summed frame by frame.
+  PerformanceTimer::SetTimersEnabled(true);
+  const PerformanceTimer* ai = PerformanceTimer::Find("AI");
+  double aiSeconds = 0.0;
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     GameState::Update();
+    if (ai != nullptr) aiSeconds += ai->Seconds();
   }
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (ai != nullptr) state.counters["ai_share"] = wall > 0.0 ? aiSeconds / wall : 0.0;
+  PerformanceTimer::SetTimersEnabled(false);
+  state.counters["deaths"] = double(Deaths());
   if (GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
     state.SkipWithError("the mission ended while measured");
   }

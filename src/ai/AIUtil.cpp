@@ -7,7 +7,9 @@
 #include "ai/ControllerManager.h"
 #include "ai/HintManager.h"
 #include "ai/ReserveManager.h"
+#include "ai/UnitController.h"
 #include "ai/VehicleManager.h"
+#include "ai/VisionManager.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathFollower.h"
@@ -24,6 +26,7 @@
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponCannon.h"
+#include "weapon/WeaponDisguise.h"
 
 float AIUtil::gMinFlyHeight = -200.0f;
 float AIUtil::gMaxFlyHeight = 200.0f;
@@ -69,6 +72,51 @@ void InitPools() {
   ConnectivityGraphFollower::InitPool();
 }
 
+// The perception of the AI's frame: each controller's perception step between its two passes
+// (its old ray requests dropped, the enemies that hear it told, its candidates gathered) and the
+// frame's vision rays.
+void Perceive(UnitController* controller) {
+  VisionManager::RemoveRequests(controller);
+  AudibleManager::UpdateAudience(controller);
+  VisionManager::UpdatePotentiallyVisible(controller);
+}
+
+// The disguise kit asks the AI who sees its wearer and records who saw through the disguise.
+bool DisguiseWatcherSees(const Controllable* watcher, const GameObject* wearer) {
+  VekVector3 at{};
+  return AIUtil::CanSee(const_cast<Controllable*>(watcher), wearer, &at);
+}
+void DisguiseSeenThrough(Character* wearer, Character* watcher) {
+  AIUtil::AddSpied(wearer, watcher);
+}
+void DisguiseReset(Character* wearer) { AIUtil::ResetSpied(wearer); }
+
+// A new AI cycle: the vision manager forgets the last cycle, the vehicles are announced.
+void NewCycle() {
+  VisionManager::Clear();
+  VehicleManager::Update();
+}
+
+void InitPerception() {
+  WeaponDisguise::sCanSee = &DisguiseWatcherSees;
+  WeaponDisguise::sAddSpied = &DisguiseSeenThrough;
+  WeaponDisguise::sResetSpied = &DisguiseReset;
+  VisionManager::Initialize();
+  AudibleManager::Initialize();
+  VehicleManager::SetNotifyRadius(50.0f);
+  VehicleManager::SetRound(-1);
+  ControllerManager::PerceptionHooks hooks;
+  hooks.newCycle = &NewCycle;
+  hooks.perceive = &Perceive;
+  hooks.rayTests = &VisionManager::RayTests;
+  ControllerManager::SetPerceptionHooks(hooks);
+}
+
+void ResetPerception() {
+  VisionManager::Reset();
+  AudibleManager::Reset();
+}
+
 // The graph followers' pool goes with the state's pools (MemoryPool::DestroyAll).
 void ResetPools() { PathFollower::ResetPool(); }
 
@@ -79,6 +127,9 @@ constexpr AIUtil::Step kInitSteps[] = {
     {"PathFinder::Initialize", &PathFinder::Initialize},
     {"ReserveManager::Init", &ReserveManager::Init},
     {"HintManager::Initialize", &HintManager::Initialize},
+    {"perception", &InitPerception},
+    {"spied", &AIUtil::ClearSpied},
+    {"CombatUtil::Init", &CombatUtil::Init},
 };
 
 constexpr AIUtil::Step kResetSteps[] = {
@@ -87,7 +138,9 @@ constexpr AIUtil::Step kResetSteps[] = {
     {"VehicleManager::Reset", &VehicleManager::Reset},
     {"ReserveManager::Reset", &ReserveManager::Reset},
     {"HintManager::Reset", &HintManager::Reset},
+    {"perception", &ResetPerception},
     {"pools", &ResetPools},
+    {"CombatUtil::Reset", &CombatUtil::Reset},
 };
 
 // Run-time class names of the AI's kinds, in the order they are tested: an armed building
@@ -156,7 +209,11 @@ void AIUtil::Reset() {
   for (const Step& s : kResetSteps) s.run();
 }
 
-bool AIUtil::UseHarderAI() { return gHooks.difficulty != nullptr && gHooks.difficulty() == 3; }
+int AIUtil::GetDifficultyPreference() {
+  return gHooks.difficulty != nullptr ? gHooks.difficulty() : 2;
+}
+
+bool AIUtil::UseHarderAI() { return GetDifficultyPreference() == 3; }
 
 bool AIUtil::IsPlayerTeam(int team, int player0Team, int player1Team) {
   if (player0Team < 0) return false;

@@ -28,6 +28,7 @@
 
 class Aimer;
 class BaseHint;
+class Character;
 class Entity;
 class CommandPost;
 class Controllable;
@@ -84,17 +85,53 @@ class AIUtil {
 
   static void Init();
   static void Reset();
-  // Warns the AI units around a live grenade or charge at position, thrown by owner; the AI
-  // sets the next warning time and keeps its state through the two pointers. Placeholder until
-  // the AI's reactions are built: it only counts the warnings (GrenadeAlertCount).
-  static void GrenadeAlert(const VekVector3& position, const GameObject* owner, float* nextTime,
-                           float* state);
+  // Warns the AI units within 7.5 m of a live grenade or charge at position (skip: its
+  // thrower's object). The caller owns the two times: an alert comes once the mission time is
+  // past reference + the skill's reaction delay and more than 1 s after lastAlert, which it
+  // then sets. The first soldier met flees; every controller met gets the grenade event.
+  static void GrenadeAlert(const VekVector3& position, const GameObject* skip, float* reference,
+                           float* lastAlert);
+  // Calls of GrenadeAlert so far (for tests of the callers).
   static int GrenadeAlertCount();
+
+  // --- Perception -------------------------------------------------------------------------
+  // Collision types that block sight: soldiers (2), vehicles (4), buildings and props (8),
+  // terrain (64). Items, water and foliage never do.
+  static constexpr int32_t kVisionMask = 78;
+  static constexpr float kViewHalfAngle = 1.3526301f;  // 77.5 degrees
+  // The point vision aims at on the target (between its eye and its body for a drivable one).
+  static VekVector3 GetHisVisionTargetPos(const Controllable* viewer, const GameObject* target);
+  // A sight ray from the viewer's eye to the target's vision point (written to point).
+  static bool CanSee(Controllable* viewer, const GameObject* target, VekVector3* point);
+  // A sight ray to the point, ignoring the viewer and ignore (may be null).
+  static bool CanSeePosition(Controllable* viewer, const VekVector3& point,
+                             const GameObject* ignore);
+  // The target lies in the viewer's view cone (no ray); distance2: the squared distance.
+  static bool CanPotentiallySee(const Controllable* viewer, const GameObject* target,
+                                float* distance2);
+  // The point lies in the unit's horizontal view cone around its body's facing.
+  static bool IsInFOVRange(const Controllable* unit, const VekVector3& point);
+  // Disguises: whether observer has seen through disguised's disguise; every character slot the
+  // spawn manager hands out has its own entry.
+  static bool IsSpied(const Character* disguised, const Character* observer);
+  static void AddSpied(const Character* disguised, const Character* observer);
+  static void ResetSpied(const Character* disguised);
+  static void ClearSpied();
+  // The same by character slot (SpawnManager::GetCharacterIndex).
+  static bool IsSpiedSlot(int disguised, int observer);
+  static void AddSpiedSlot(int disguised, int observer);
+  static void ResetSpiedSlot(int disguised);
+  // Collision types a soldier steps aside from: vehicles, buildings and props, 16 and 32.
+  static bool ShouldSoldierDodgeThisType(int type);
+  // The mover can go straight to the point (both taken to their closest free points).
+  static bool DirectLineToTarget(const GameObject* mover, const VekVector3& point);
   static std::span<const Step> InitSteps();
   static std::span<const Step> ResetSteps();
 
   // --- Difficulty, teams, importance, aim -----------------------------------------------------
   static bool UseHarderAI();
+  // The difficulty preference of the coming game (1 easy, 2 medium, 3 hard); 2 without a hook.
+  static int GetDifficultyPreference();
   // Whether team is the side of the local players in a game that is not networked: the team of
   // the one local player, or of both when they share it.
   static bool IsPlayerTeam(int team);
@@ -161,6 +198,9 @@ class AIUtil {
   // A main side with at most 25 reinforcements.
   static bool IsEndGame(int team);
   static bool ShouldStayInVehicle(const Controllable* unit);
+  // Seats of the unit's object that have a controller, and those a human's controller drives.
+  static int CountUnitsInVehicle(Controllable* unit);
+  static int CountHumansInVehicle(Controllable* unit);
 
   // --- Driving ----------------------------------------------------------------------------------
   // The controls from destination and heading. The outputs keep their values where nothing is

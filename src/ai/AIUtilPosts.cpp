@@ -4,6 +4,7 @@
 #include "ai/AIUtil.h"
 
 #include "ai/BaseHint.h"
+#include "ai/PlayerController.h"
 #include "ai/helpers/GotoHelper.h"
 #include "ai/helpers/PostHelpers.h"
 #include "entity/Controllable.h"
@@ -109,4 +110,25 @@ bool AIUtil::ShouldStayInVehicle(const Controllable* unit) {
   const GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
   if (object == nullptr || !IsEndGame(object->GetTeam())) return true;
   return unit->GetPilotType() != ControllableClass::kPilotVehicle;
+}
+
+int AIUtil::CountUnitsInVehicle(Controllable* unit) {
+  GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
+  if (object == nullptr) return 0;
+  int count = 0;
+  for (Controllable* seat : object->GetControllables()) {
+    if (seat->GetController() != nullptr) ++count;
+  }
+  return count;
+}
+
+int AIUtil::CountHumansInVehicle(Controllable* unit) {
+  GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
+  if (object == nullptr) return 0;
+  int count = 0;
+  for (Controllable* seat : object->GetControllables()) {
+    const Controller* c = seat->GetController();
+    if (c != nullptr && c->IsRtti(PlayerController::rttiHashPlayerController)) ++count;
+  }
+  return count;
 }

@@ -1,13 +1,29 @@
 #pragma once
-// TargetInfo: the AI's targeting record of a controllable. Placeholder until the AI is built:
-// every target has the same priority, so the first candidate wins.
+// TargetInfo: the targeting record of a controllable (where it aims from and at) and the rank
+// of a target inside an aiming cone. The four-vector form below the cone rank is the stand-in
+// the soldier's boarding choice still calls: every candidate ranks alike there, so the first
+// wins.
+
+#include <cstdint>
 
 #include "core/VekVector3.h"
 
 class TargetInfo {
  public:
-  // The priority of a bounding sphere seen from eye along direction (smaller is preferred;
-  // below 0 never chosen), with the angle and distance factors.
+  // The rank of a target point in the cone from origin along direction (unit length): the
+  // distance along the axis plus 16 x the squared distance off it (horizontal only unless
+  // full); -1 when the point lies behind, beyond range + radius, or outside the cone whose
+  // allowance at distance a is a x slope + radius. A point on the cone's edge is inside.
+  static float GetTargetPrio(const VekVector3& origin, const VekVector3& direction,
+                             const VekVector3& point, float radius, float slope, float range,
+                             bool full);
+  // The stand-in of the boarding choice (centre, radius, eye, direction, two factors): 0.
   static float GetTargetPrio(const VekVector3& centre, float radius, const VekVector3& eye,
                              const VekVector3& direction, float angleFactor, float rangeFactor);
+
+  void SetAimPoint(const VekVector3& point) { aimPoint = point; }
+
+  VekVector3 aimOrigin{0.0f, 0.0f, 0.0f};
+  VekVector3 aimPoint{0.0f, 0.0f, 0.0f};
+  int32_t flag = 0;
 };

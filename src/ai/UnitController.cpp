@@ -2,7 +2,9 @@
 
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
+#include "ai/VisionManager.h"
 #include "ai/agents/UnitAgent.h"
+#include "ai/agents/UnitCombatAgent.h"
 #include "ai/agents/UnitHoldAgent.h"
 #include "ai/agents/UnitTrooperAgent.h"
 #include "ai/path/AIPath.h"
@@ -36,6 +38,7 @@ UnitController::UnitController(Controllable* unit) : Controller(unit) {
 UnitController::~UnitController() {
   if (mAgent != nullptr) delete mAgent;
   PathManager::RemovePathRequest(this);  // also lets the path result go
+  VisionManager::Forget(this);
   SetPathResult(nullptr, false);
 }
 
@@ -115,12 +118,18 @@ UnitAgent* UnitController::NewPostAgent(AgentKind kind) {
   return new UnitTrooperAgent(this, post);
 }
 
+UnitAgent* UnitController::NewCombatAgent() {
+  CmdInfo command = GetCurCmd();
+  return new UnitCombatAgent(this, command);
+}
+
 void UnitController::EnterBaseState() {
-  // The post, hold and random agents are built so far: the other states run without an agent,
-  // and their command stays current until another replaces it.
+  // The post, combat, hold and random agents are built so far: the other states run without an
+  // agent, and their command stays current until another replaces it.
   const AgentKind kind = BaseAgentFor(GetCurrentState(), GetSoldierType());
   const bool post = kind == AgentKind::kScout || kind == AgentKind::kTrooper;
   UnitAgent* agent = post ? NewPostAgent(kind) : nullptr;
+  if (kind == AgentKind::kCombat) agent = NewCombatAgent();
   if (kind == AgentKind::kHold) agent = new UnitHoldAgent(this);
   if (kind == AgentKind::kRandom) agent = new UnitRandomAgent(this);
   SetAgent(agent, kind);
@@ -260,4 +269,22 @@ CmdInfo UnitController::CopyCurCmd() const {
 
 GameObject* UnitController::GetPVEnemy(int index) const {
   return index >= 1 && index <= mPVCount ? mPV[index].enemy.Get() : nullptr;
+}
+
+VekHandle<GameObject> UnitController::PopPVEnemy() {
+  if (mPVCount <= 0) return {};
+  VekHandle<GameObject> best = mPV[1].enemy;
+  const PVRecord last = mPV[mPVCount--];
+  // The last record sinks from the root to its place.
+  int slot = 1;
+  for (;;) {
+    int child = 2 * slot;
+    if (child > mPVCount) break;
+    if (child < mPVCount && mPV[child + 1].key > mPV[child].key) ++child;
+    if (!(mPV[child].key > last.key)) break;
+    mPV[slot] = mPV[child];
+    slot = child;
+  }
+  if (mPVCount > 0) mPV[slot] = last;
+  return best;
 }

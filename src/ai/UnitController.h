@@ -124,6 +124,8 @@ class UnitController : public Controller, public CommandFsm {
   // Record index (1 = best) of the heap.
   int32_t GetPVKey(int index) const { return mPV[index].key; }
   GameObject* GetPVEnemy(int index) const;
+  // Takes the best record out of the heap (the empty handle when there is none).
+  VekHandle<GameObject> PopPVEnemy();
 
   // The enemy the last vision ray reached (null clears it); runs the crowd test on a soldier.
   void SetVisibleObject(GameObject* object, const VekVector3& at);
@@ -178,6 +180,8 @@ class UnitController : public Controller, public CommandFsm {
   void EnterBaseState();
   // A trooper or scout agent for the current (defend) command's post.
   UnitAgent* NewPostAgent(AgentKind kind);
+  // The combat agent of the current (combat) command.
+  UnitAgent* NewCombatAgent();
   int GetSoldierType() const;
 
   bool mLookAheadOnly = false;

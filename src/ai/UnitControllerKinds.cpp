@@ -77,7 +77,7 @@ void UnitDroidController::EnterState() {
       SetAgent(NewPostAgent(AgentKind::kTrooper), AgentKind::kTrooper);
       break;
     case kStateCombat:
-      SetAgent(nullptr, AgentKind::kCombat);
+      SetAgent(NewCombatAgent(), AgentKind::kCombat);
       break;
     case kStateDroidRepair:
       SetAgent(nullptr, AgentKind::kDroidRepair);

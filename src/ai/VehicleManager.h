@@ -1,7 +1,8 @@
 #pragma once
 // VehicleManager: the AI's list of vehicles (and turret owners announced as vehicles) that bots
-// may board or must fight. Placeholder until the AI is built: the list itself, without
-// duplicates; nothing reads it yet. Main thread only.
+// may board. Once per AI cycle (Update) it tells the AI units near a standing vehicle with a free
+// seat that it is there (a vehicle event), each vehicle once every P + 1 cycles, P being three
+// AI updates' worth of cycles. The list holds at most kCapacity vehicles. Main thread only.
 
 #include <vector>
 
@@ -11,7 +12,8 @@ class GameObject;
 
 class VehicleManager {
  public:
-  // Adds the object once.
+  static constexpr int kCapacity = 900;
+  // Adds the object once; a full list refuses it with a warning.
   static void Add(GameObject* object);
   // Removes the object (by object and serial).
   static void Remove(GameObject* object);
@@ -19,7 +21,17 @@ class VehicleManager {
   static int GetCount() { return static_cast<int>(sVehicles.size()); }
   // End of a state: the list is emptied.
   static void Reset() { sVehicles.clear(); }
+  // A new AI cycle: the notices of this cycle's vehicles.
+  static void Update();
+  static void SetNotifyRadius(float radius) { sNotifyRadius = radius; }
+  static constexpr float kMaxSpeed2 = 9.0f;   // a vehicle faster than 3 m/s is not announced
+  static constexpr int kNoticeObjects = 30;
+  // The round counter (0..P) of the notices.
+  static int GetRound() { return sRound; }
+  static void SetRound(int round) { sRound = round; }
 
  private:
   static inline std::vector<VekHandle<GameObject>> sVehicles;
+  static inline float sNotifyRadius = 50.0f;
+  static inline int sRound = -1;
 };

@@ -279,3 +279,10 @@ const char* PerformanceTimer::FrameRateText() { return sFrameRateText; }
 const char* PerformanceTimer::FrameTimeText() { return sFrameTimeText; }
 VuvColor PerformanceTimer::FrameTimeColour() { return sFrameTimeColour; }
 int PerformanceTimer::RegisteredCount() { return sTimerCount; }
+
+const PerformanceTimer* PerformanceTimer::Find(const char* name) {
+  for (int i = 0; i < sTimerCount; ++i) {
+    if (std::strcmp(sTimers[i]->mName, name) == 0) return sTimers[i];
+  }
+  return nullptr;
+}

@@ -81,6 +81,8 @@ class PerformanceTimer {
   static VuvColor FrameTimeColour();
 
   static int RegisteredCount();
+  // The first registered timer of the name; null when there is none.
+  static const PerformanceTimer* Find(const char* name);
 
   const char* Name() const { return mName; }
   int Group() const { return mGroup; }

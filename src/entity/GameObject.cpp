@@ -1,5 +1,6 @@
 #include "entity/GameObject.h"
 
+#include "ai/AIUtil.h"
 #include "collision/CollisionObject.h"
 #include "core/VekError.h"
 #include "entity/Controllable.h"
@@ -101,7 +102,10 @@ int GameObject::GetAffiliationToMe(const GameObject* other) const {
   const Controllable* theirs = other->GetControllable();
   const Character* me = mine ? mine->GetCharacter() : nullptr;
   const Character* them = theirs ? theirs->GetCharacter() : nullptr;
-  if (me != nullptr && them != nullptr && me->HasSeenThroughDisguise(them)) return real;
+  if (me != nullptr && them != nullptr &&
+      (me->HasSeenThroughDisguise(them) || AIUtil::IsSpied(them, me))) {
+    return real;
+  }
   return perceived;
 }
 

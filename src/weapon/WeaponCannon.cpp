@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "ai/CombatUtil.h"
 #include "core/VekError.h"
 #include "core/VekMatrix.h"
 #include "core/VekRandom.h"
@@ -393,6 +394,8 @@ bool WeaponCannon::Fire() {
   }
   if (local) {
     SetOrdnance(CreateOrdnance(desc));
+    // The AI units in the target learn who shoots at them.
+    CombatUtil::SendDamageEvent(mOwner, desc.target, mTrigger);
     if (c->viewKickStrength != 0.0f && mOwner != nullptr) {
       mOwner->ApplyWeaponKick(c->viewKickStrength, c->shotDelay * (2.0f + 1.0f / c->viewKickBuildup));
     }

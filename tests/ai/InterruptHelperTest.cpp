@@ -48,6 +48,8 @@ class AiInterrupt : public PathTestWorld {
     q.reacts = [](const Controllable*) { return reacts; };
     q.inDangerRegion = [](const GameObject*) { return danger; };
     q.groupSize = [](const GameObject* o) { return o == bigGroup ? 3 : 1; };
+    q.maxVisibleDist = [](const Controllable*, const GameObject*) { return 100.0f; };
+    q.combatRange = [](const Controllable*) { return 60.0f; };
     InterruptHelper::SetQuestions(q);
     canFace = true;
     reacts = true;

@@ -1115,13 +1115,16 @@ TEST_F(AppDemoGround, ASideWithoutPostsLosesByTheCountdown) {
 namespace {
 
 // What the demo's bots did in one run: the posts they were first given, every change of a
-// post's owner, and how the match ended.
+// post's owner, the fighting and how the match ended.
 struct BotRun {
   std::vector<std::string> assigned[3];  // by side: post names by character slot at first spawn
   int mostLive[3] = {};                  // by side: the most bots in the field at once
-  int reached[3] = {};                   // by side: bots that stood at their post at some time
   int withoutPost = 0;                   // bot turns without a post or a controller
   int insideBarrier = 0;                 // bot turns inside a barrier
+  int fighting[3] = {};                  // by side: bot turns in the combat state
+  int sawEnemy[3] = {};                  // by side: bot turns with a visible enemy
+  int kills[3] = {};                     // by side: enemy kills less team kills, from statistics
+  int deaths[3] = {};                    // by side: deaths, from statistics
   std::vector<std::string> changes;      // "post>owner@turn"
   std::vector<VekVector3> end;           // where each bot stood at the end
   int turns = 0;
@@ -1141,10 +1144,12 @@ std::string PostName(const CommandPostManager& posts, const CommandPost* post) {
 // who waits for the spawn screen). The strategy gives each bot a post, read from the posts'
 // attack and defend values (the first side's bots are sent at the lookout, the second's at the
 // other two), and a defend command whose trooper agent walks it there over the graph and round
-// the barriers. Posts change hands; no bot is killed in a fight, so the side that holds fewer
-// posts bleeds down to its bots in the field and then loses them to the rules' cull. Two runs
-// from one seed make the same choices, end alike and write the same value checks.
-TEST_F(AppDemoGround, SixteenBotsASideGoToTheirPostsAndTheMatchEndsByItsRules) {
+// the barriers. On the way the bots see and hear each other: seen enemies interrupt the post
+// command with a combat command, the bots shoot, kill and die, the dead respawn with the waves,
+// and the kills and deaths reach the statistics. The match ends by its rules when a side runs
+// out of reinforcements. Two runs from one seed make the same choices, end alike and write the
+// same value checks.
+TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules) {
   BotRun runs[2];
   for (int run = 0; run < 2; ++run) {
     if (run > 0) {
@@ -1158,6 +1163,9 @@ TEST_F(AppDemoGround, SixteenBotsASideGoToTheirPostsAndTheMatchEndsByItsRules) {
     gThreadIsEven = true;
     VekRandom::_Sim.SetState(31311741u);  // the bots get their first posts as the match starts
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    // The wall clock seeds the global generator at the mission's entry (a played-back run
+    // takes the recorded seed); the bots' jumps and dodges draw from it.
+    VekRandom::_Global.SetState(0x5EED1234u);
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     const CommandPostManager& posts = *CommandPostManager::sInstance;
     const char* const names[] = {"tam_post", "dru_post", "middle_post"};
@@ -1170,10 +1178,8 @@ TEST_F(AppDemoGround, SixteenBotsASideGoToTheirPostsAndTheMatchEndsByItsRules) {
     SpawnManager* manager = SpawnManager::Instance();
     ASSERT_NE(manager, nullptr);
     BotRun& r = runs[run];
-    std::vector<bool> reached[3];
     for (int side = 1; side <= 2; ++side) {
       r.assigned[side].assign(manager->GetTeamPtr(side)->GetCharacterCount(), "");
-      reached[side].assign(r.assigned[side].size(), false);
     }
     for (; r.turns < 20 * 1500 && SpawnManager::GetTeamsAtZero() == 0; ++r.turns) {
       // As the mission frame does: the AI's frame, then the turn's tasks.
@@ -1187,13 +1193,18 @@ TEST_F(AppDemoGround, SixteenBotsASideGoToTheirPostsAndTheMatchEndsByItsRules) {
           if (!c->IsBot() || c->GetUnit() == nullptr) continue;
           if (r.assigned[side][i].empty())
             r.assigned[side][i] = PostName(posts, c->GetAssignedCP());
-          if (c->GetAssignedCP() == nullptr || c->GetUnit()->GetController() == nullptr)
+          const Controller* controller = c->GetUnit()->GetController();
+          if (c->GetAssignedCP() == nullptr || controller == nullptr) {
             ++r.withoutPost;
+            continue;
+          }
           if (!PathFinder::IsPointValid(c->GetUnit()->GetMatrix().GetTranslation(), 0.0f, 1))
             ++r.insideBarrier;
-          if (!reached[side][i] && AIUtil::IsNearPost(c->GetUnit(), c->GetAssignedCP(), {})) {
-            reached[side][i] = true;
-            ++r.reached[side];
+          auto* unit = static_cast<UnitController*>(const_cast<Controller*>(controller));
+          if (unit->IsInCombat()) ++r.fighting[side];
+          if (unit->GetAgent() != nullptr &&
+              unit->GetAgent()->GetAttackHelper().GetVisibleTarget() != nullptr) {
+            ++r.sawEnemy[side];
           }
         }
       }
@@ -1210,6 +1221,13 @@ TEST_F(AppDemoGround, SixteenBotsASideGoToTheirPostsAndTheMatchEndsByItsRules) {
       const Team& team = *manager->GetTeamPtr(side);
       for (int i = 0; i < team.GetCharacterCount(); ++i) {
         const Character* c = team.GetCharacter(i);
+        const PlayerStats* stats = c->GetPlayerStats();
+        if (stats != nullptr) {
+          for (int slot = 0; slot < 2; ++slot) {
+            r.kills[side] += stats->GetEnemyKills(slot) - stats->GetTeamKills(slot);
+            r.deaths[side] += stats->GetDeaths(slot);
+          }
+        }
         if (c->IsBot() && c->GetUnit() != nullptr)
           r.end.push_back(c->GetUnit()->GetMatrix().GetTranslation());
       }
@@ -1219,8 +1237,12 @@ TEST_F(AppDemoGround, SixteenBotsASideGoToTheirPostsAndTheMatchEndsByItsRules) {
     GameState::Update();
   }
   const BotRun& r = runs[0];
-  EXPECT_EQ(r.mostLive[1], 15);
-  EXPECT_EQ(r.mostLive[2], 16);
+  // The first wave brings the bots out (the first side's local player waits); some fall before
+  // the last of them have spawned.
+  EXPECT_GE(r.mostLive[1], 10);
+  EXPECT_LE(r.mostLive[1], 15);
+  EXPECT_GE(r.mostLive[2], 10);
+  EXPECT_LE(r.mostLive[2], 16);
   for (int side = 1; side <= 2; ++side) {
     SCOPED_TRACE(side);
     int given = 0;
@@ -1231,28 +1253,39 @@ TEST_F(AppDemoGround, SixteenBotsASideGoToTheirPostsAndTheMatchEndsByItsRules) {
       // The posts' values: the first side attacks the lookout, the second defends the others.
       EXPECT_EQ(name == "dru_post", side == 1) << name;
     }
-    EXPECT_EQ(given, r.mostLive[side]);
-    EXPECT_EQ(r.reached[side], given);
+    EXPECT_GE(given, r.mostLive[side]);
+    // Both sides see their enemies, fight, kill and die, and the statistics count it.
+    EXPECT_GT(r.sawEnemy[side], 0);
+    EXPECT_GT(r.fighting[side], 0);
+    EXPECT_GT(r.kills[side], 0);
+    EXPECT_GT(r.deaths[side], 0);
   }
   EXPECT_EQ(r.withoutPost, 0);
   EXPECT_EQ(r.insideBarrier, 0);
-  // The lookout and the first side's post are lost to the other side's bots; the middle post
-  // and then the first side's are taken by the second side.
-  EXPECT_EQ(r.changes.size(), 4u);
-  EXPECT_GE(std::count_if(r.changes.begin(), r.changes.end(),
-                          [](const std::string& c) { return c.find(">0@") != std::string::npos; }),
-            2);
-  EXPECT_GE(std::count_if(r.changes.begin(), r.changes.end(),
-                          [](const std::string& c) { return c.find(">2@") != std::string::npos; }),
-            1);
-  // The match ends by its rules: the first side out of reinforcements.
-  EXPECT_EQ(r.atZero, SpawnManager::kTeam1AtZero);
+  // Kills on one side are deaths on the other (a death by other causes has no killer).
+  EXPECT_LE(r.kills[1], r.deaths[2]);
+  EXPECT_LE(r.kills[2], r.deaths[1]);
+  // The match ends by its rules: a side out of reinforcements, before the turn limit.
+  EXPECT_NE(r.atZero, 0);
   EXPECT_LT(r.turns, 20 * 1500);
+  RecordProperty("turns", r.turns);
+  RecordProperty("kills1", r.kills[1]);
+  RecordProperty("kills2", r.kills[2]);
+  RecordProperty("changes", static_cast<int>(r.changes.size()));
+  RecordProperty("atZero", r.atZero);
+  for (int side = 1; side <= 2; ++side) {
+    const std::string n = std::to_string(side);
+    RecordProperty("saw" + n, r.sawEnemy[side]);
+    RecordProperty("fighting" + n, r.fighting[side]);
+    RecordProperty("deaths" + n, r.deaths[side]);
+  }
 
   EXPECT_EQ(runs[1].assigned[1], r.assigned[1]);
   EXPECT_EQ(runs[1].assigned[2], r.assigned[2]);
   EXPECT_EQ(runs[1].changes, r.changes);
   EXPECT_EQ(runs[1].turns, r.turns);
+  EXPECT_EQ(runs[1].kills[1], r.kills[1]);
+  EXPECT_EQ(runs[1].kills[2], r.kills[2]);
   EXPECT_EQ(runs[1].end, r.end);
   std::vector<char> files[2];
   ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));

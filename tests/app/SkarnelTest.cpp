@@ -248,7 +248,7 @@ TEST_F(AppSkarnel, SideAtZeroEndsTheMatchTwoSecondsOfTurnFramesLater) {
   EXPECT_EQ(log[used - 9], ' ');  // one blank between date and time, "%H:%M:%S" is 8 wide
   const int seconds = static_cast<int>(Skarnel::GetMissionTime());
   EXPECT_EQ(log.substr(used),
-            "\tkor1a_con\t" + std::to_string(seconds) + "\tKill\tRep@1P\t120\tCIS@1 \t0\n");
+            "\tkor1a_con\t" + std::to_string(seconds) + "\tKill\tRep@4P\t120\tCIS@14 \t0\n");
 
   // The match ends once: later frames add no line.
   for (int i = 0; i < 30; ++i) Frame();
@@ -332,9 +332,10 @@ TEST_P(AppSkarnelScore, FinalScoreLineEndsAsTheSidesStand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppSkarnelScore,
-    ::testing::Values(ScoreCase{"Kill", 1.0f, 1.0f, 5, 0, "\tKill\tAl@1P\t5\tEmp@1 \t0\n"},
-                      ScoreCase{"Team1Timer", 0.0f, 1.0f, 0, 9, "\tCap\tAl@1P\t0\tEmp@1 \t9\n"},
-                      ScoreCase{"Team2Timer", 1.0f, -0.5f, 3, 4, "\tCap\tAl@1P\t3\tEmp@1 \t4\n"}),
+    // The skill levels of the medium preference: 4 for the player's side, 14 for the other.
+    ::testing::Values(ScoreCase{"Kill", 1.0f, 1.0f, 5, 0, "\tKill\tAl@4P\t5\tEmp@14 \t0\n"},
+                      ScoreCase{"Team1Timer", 0.0f, 1.0f, 0, 9, "\tCap\tAl@4P\t0\tEmp@14 \t9\n"},
+                      ScoreCase{"Team2Timer", 1.0f, -0.5f, 3, 4, "\tCap\tAl@4P\t3\tEmp@14 \t4\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- pause ----

@@ -29,7 +29,7 @@ class RulesBonus : public ::testing::Test {
     CharacterRoster::count = [] { return int(gUnits.size()); };
     CharacterRoster::team = [](int i) { return 1 + i % 2; };
     CharacterRoster::unit = [](int i) -> GameObject* { return gUnits[size_t(i)].get(); };
-    CombatUtil::gAlreadySetSkill = false;
+    CombatUtil::gPlayerSkillLevel = CombatUtil::MEDIUM_PLAYER_DIFFICULTY;
   }
   void TearDown() override {
     if (PlanetaryBonusManager::Get() == nullptr) delete mEnded;  // the scheduler's delete
@@ -106,11 +106,12 @@ TEST_F(RulesBonus, NoBonusStepInAClientWorldAndSkillOnce) {
   GameHooks::isClientWorld = [] { return true; };
   EXPECT_TRUE(Turn(0.1f));
   EXPECT_EQ(Count(2), 100);
-  EXPECT_FALSE(CombatUtil::gAlreadySetSkill);
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, CombatUtil::MEDIUM_PLAYER_DIFFICULTY);
   GameHooks::Reset();
   Turn(0.1f);
   EXPECT_EQ(Count(2), 81);
-  EXPECT_TRUE(CombatUtil::gAlreadySetSkill);
+  // The bonus raises the player side's level by 4 over the (medium) preference.
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, CombatUtil::MEDIUM_PLAYER_DIFFICULTY + 4);
   EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(1, PlanetaryBonusManager::kAISkill));
   EXPECT_FALSE(PlanetaryBonusManager::IsBonusActive(3, PlanetaryBonusManager::kAISkill));
 }

@@ -1,6 +1,7 @@
 #include "ai/agents/UnitAgent.h"
 
 #include "ai/AIUtil.h"
+#include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/UnitController.h"
 #include "ai/helpers/GroundGotoHelper.h"
@@ -10,7 +11,8 @@
 #include "entity/GameObjectClass.h"
 #include "rules/TeamManager.h"
 
-UnitAgent::UnitAgent(UnitController* controller) : mController(controller) {
+UnitAgent::UnitAgent(UnitController* controller)
+    : mController(controller), mAttackHelper(this), mVisionHelper(controller) {
   mInterruptHelper = new InterruptHelper(this);
   Controllable* me = GetMe();
   const GameObject* object = me != nullptr ? me->GetGameObject() : nullptr;
@@ -35,14 +37,32 @@ void UnitAgent::Kill() {
 }
 
 void UnitAgent::UpdateState(float dt) {
-  // The vision helper's candidate work belongs to the pre-vision pass; it is not built yet.
-  if (!gPreVision) UpdateStatePostVision(dt);
+  if (gPreVision) {
+    mVisionHelper.SetActiveObject(mAttackHelper.GetTarget());
+    mVisionHelper.ProcessVisionCandidates();
+  } else {
+    UpdateStatePostVision(dt);
+  }
 }
 
-void UnitAgent::FaceTarget(int height) {
+void UnitAgent::FaceTargetCommon(int height, bool usePosition, const VekVector3& position) {
   if (mGotoHelper == nullptr) return;
   mGotoHelper->HELPERSetHeight(height);
-  mGotoHelper->HELPERSetHeadingDefault();
+  if (const GameObject* visible = mAttackHelper.GetVisibleTarget()) {
+    mGotoHelper->HELPERSetHeading(visible);
+  } else if (mAttackHelper.HasTarget()) {
+    mGotoHelper->HELPERSetHeading(mAttackHelper.GetLastSeenTargetPos());
+  } else if (usePosition) {
+    mGotoHelper->HELPERSetHeading(position);
+  } else {
+    mGotoHelper->HELPERSetHeadingDefault();
+  }
+}
+
+void UnitAgent::FaceTarget(int height) { FaceTargetCommon(height, false, VekVector3{}); }
+
+void UnitAgent::FaceTarget(int height, const VekVector3& position) {
+  FaceTargetCommon(height, true, position);
 }
 
 void UnitAgent::IssueInterrupt(const CmdInfo& cmd) {
@@ -81,7 +101,7 @@ bool UnitAgent::SeeEnemyInterrupt(const GameObject* enemy) const {
   const InterruptHelper::Questions& q = InterruptHelper::GetQuestions();
   const Controllable* me = GetMe();
   if (q.engageInCombat != nullptr) return q.engageInCombat(me, enemy);
-  return me != nullptr && AIUtil::IsValidEnemy(me->GetGameObject(), enemy);
+  return CombatUtil::EngageInCombat(me, enemy);
 }
 
 bool UnitAgent::HearEnemyInterrupt(const GameObject* enemy) const {

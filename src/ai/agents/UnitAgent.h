@@ -14,6 +14,7 @@
 #include "ai/CmdInfo.h"
 #include "ai/Fsm.h"
 #include "ai/SquadCommands.h"
+#include "ai/helpers/AttackHelper.h"
 #include "core/VekVector3.h"
 #include "core/VekHash.h"
 #include "core/VuvHeapObject.h"
@@ -45,8 +46,11 @@ class UnitAgent : public Fsm, public VuvHeapObject {
   void UpdateState(float dt) override;
   virtual void UpdateStatePostVision(float dt) = 0;
 
-  // Sets the height class, then the heading (the default heading while no target is known).
+  // Sets the height class, then the heading: the visible target, else the last seen place of
+  // the target, else (FaceTarget with a position) the position, else the default heading.
   virtual void FaceTarget(int height);
+  void FaceTarget(int height, const VekVector3& position);
+  void FaceTargetCommon(int height, bool usePosition, const VekVector3& position);
 
   // The interrupt questions (true lets the event interrupt); the defaults of every agent. The
   // grenade, damage and secondary-wait questions have no rule of their own in the base: agents
@@ -81,6 +85,10 @@ class UnitAgent : public Fsm, public VuvHeapObject {
   UnitController* GetController() const { return mController; }
   Controllable* GetMe() const;
   GotoHelper* GetGotoHelper() const { return mGotoHelper; }
+  AttackHelper& GetAttackHelper() { return mAttackHelper; }
+  const AttackHelper& GetAttackHelper() const { return mAttackHelper; }
+  VisionHelper& GetVisionHelper() { return mVisionHelper; }
+  const VisionHelper& GetVisionHelper() const { return mVisionHelper; }
   // Replaces the interrupt helper (owned; may be null).
   void SetInterruptHelper(InterruptHelper* helper);
 
@@ -90,4 +98,6 @@ class UnitAgent : public Fsm, public VuvHeapObject {
 
  private:
   UnitController* mController;
+  AttackHelper mAttackHelper;
+  VisionHelper mVisionHelper;
 };

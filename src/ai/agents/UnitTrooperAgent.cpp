@@ -151,6 +151,17 @@ void UnitPostAgent::EnterState() {
 
 void UnitPostAgent::UpdateStatePostVision(float dt) {
   if (RunInterruptHelper()) return;
+  // Shooting at what the unit sees while it does something else: not while laying mines; the
+  // scout at a snipe position fires at the end of its snipe step.
+  const int32_t state = GetCurrentState();
+  if (state != kLayMines) {
+    if (state == kSnipe && mScout) {
+      GetAttackHelper().UpdateTarget();
+      GetAttackHelper().Aim();
+    } else {
+      GetAttackHelper().Update();
+    }
+  }
   const CommandPost* post = GetPost();
   Controllable* me = GetMe();
   if (post == nullptr) {
@@ -167,8 +178,9 @@ void UnitPostAgent::UpdateStatePostVision(float dt) {
     mSnipeHelper.FSMUpdate(dt, false);
     if (mSnipeHelper.IsDone() || (mScout && GameHooks::MissionTime() > mSnipeUntil)) {
       SetNextState(kGoToPost);
-    } else if (!mSnipeHelper.HELPERGetOverrideFaceTarget()) {
-      FaceTarget(mSnipeHelper.HELPERGetHeight());
+    } else {
+      if (!mSnipeHelper.HELPERGetOverrideFaceTarget()) FaceTarget(mSnipeHelper.HELPERGetHeight());
+      if (mScout) GetAttackHelper().Fire();
     }
   } else if (GetCurrentState() == kPatrol) {
     if (!mScout && AIUtil::IsGrondel(me)) {

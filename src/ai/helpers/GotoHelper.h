@@ -24,8 +24,21 @@ class GotoHelper : public HelperFsm, public VuvHeapObject {
   // Slides toward an object, keeping the distance from it (with useLastSeen, from where it
   // was last seen); the base does nothing.
   virtual void HELPERSetSlide(const GameObject*, float, bool) {}
+  // A straight slide to a position.
+  virtual void HELPERSetSlide(const VekVector3&) {}
+  // A two-point path from the unit to the point.
+  virtual void HELPERSetDestDirect(const VekVector3&) {}
   virtual void HELPERStop() {}
   virtual void HELPERSetHeadingDefault() {}
+  // Face a point, or an object (aimed at with lead while it lives).
+  virtual void HELPERSetHeading(const VekVector3&) {}
+  virtual void HELPERSetHeading(const GameObject*) {}
+  // The unit's one-shot requests: a roll, a jet jump along the vector (zero: straight up),
+  // driving in combat mode.
+  virtual void HELPERDoRollLeft() {}
+  virtual void HELPERDoRollRight() {}
+  virtual void HELPERDoJetJump(const VekVector3&) {}
+  virtual void HELPERSetCombat() {}
   virtual void HELPERSetHeight(int) {}
   virtual bool HELPERIsAtDest() const = 0;
   virtual bool HELPERIsStopped() const { return false; }

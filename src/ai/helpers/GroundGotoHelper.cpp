@@ -4,6 +4,7 @@
 
 #include "ai/AIUtil.h"
 #include "ai/UnitController.h"
+#include "ai/agents/UnitAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/ConnectivityGraphManager.h"
@@ -215,9 +216,13 @@ void GroundGotoHelper::UpdateVehicleSlide() {
 bool GroundGotoHelper::ObjectSlideTarget(VekVector3* target) const {
   VekHandle<const GameObject> handle = mSlideObject;
   const GameObject* object = AIUtil::GetAlivePtr(handle, true);
-  // The last-seen place belongs to the attack helper, which has no target yet.
-  if (object == nullptr || mUseLastSeen) return false;
-  const VekVector3 at = object->GetMatrix().GetTranslation();
+  if (object == nullptr) return false;
+  VekVector3 at = object->GetMatrix().GetTranslation();
+  // The place where the attack helper last saw its target, while this object is that target.
+  if (mUseLastSeen) {
+    if (mAgent == nullptr || mAgent->GetAttackHelper().GetTarget() != object) return false;
+    at = mAgent->GetAttackHelper().GetLastSeenTargetPos();
+  }
   *target = at + AIUtil::GetSafeNormalXZ(UnitPosition() - at) * mSlideDistance;
   return true;
 }
@@ -250,6 +255,26 @@ void GroundGotoHelper::HELPERSetHeadingDefault() {
   mUnit->SetHeadingDefault();
   FSMChangeState();
 }
+
+void GroundGotoHelper::HELPERSetHeading(const VekVector3& point) {
+  mUnit->SetHeading(point);
+  FSMChangeState();
+}
+
+void GroundGotoHelper::HELPERSetHeading(const GameObject* object) {
+  mUnit->SetHeading(object);
+  FSMChangeState();
+}
+
+void GroundGotoHelper::HELPERDoRollLeft() { mUnit->aiRequests.rollLeft = true; }
+void GroundGotoHelper::HELPERDoRollRight() { mUnit->aiRequests.rollRight = true; }
+
+void GroundGotoHelper::HELPERDoJetJump(const VekVector3& direction) {
+  mUnit->aiRequests.jetJump = true;
+  mUnit->aiRequests.jetJumpVector = direction;
+}
+
+void GroundGotoHelper::HELPERSetCombat() { mUnit->aiRequests.combat = true; }
 
 void GroundGotoHelper::HELPERSetHeight(int height) {
   mUnit->SetHeight(height);

@@ -34,14 +34,20 @@ class GroundGotoHelper : public GotoHelper {
 
   void HELPERSetDest(const VekVector3& target) override;
   // A two-point path from the unit to the point; the destination is left as it was.
-  void HELPERSetDestDirect(const VekVector3& point);
+  void HELPERSetDestDirect(const VekVector3& point) override;
   // A straight slide to the position: legs for soldiers and droids, corners for the others.
-  void HELPERSetSlide(const VekVector3& position);
+  void HELPERSetSlide(const VekVector3& position) override;
   // Soldiers and droids slide toward the object, keeping the distance (with useLastSeen, toward
   // where the attack helper last saw its target); other units only keep the object.
   void HELPERSetSlide(const GameObject* object, float distance, bool useLastSeen) override;
   void HELPERStop() override;
   void HELPERSetHeadingDefault() override;
+  void HELPERSetHeading(const VekVector3& point) override;
+  void HELPERSetHeading(const GameObject* object) override;
+  void HELPERDoRollLeft() override;
+  void HELPERDoRollRight() override;
+  void HELPERDoJetJump(const VekVector3& direction) override;
+  void HELPERSetCombat() override;
   void HELPERSetHeight(int height) override;
   bool HELPERIsAtDest() const override;
   bool HELPERIsStopped() const override { return GetCurrentState() == kStopped; }

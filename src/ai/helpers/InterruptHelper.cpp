@@ -1,6 +1,8 @@
 #include "ai/helpers/InterruptHelper.h"
 
 #include "ai/AIUtil.h"
+#include "ai/CombatUtil.h"
+#include "ai/VisionManager.h"
 #include "ai/ReserveManager.h"
 #include "ai/UnitController.h"
 #include "ai/agents/UnitAgent.h"
@@ -21,26 +23,28 @@ constexpr uint32_t kGorvakRtti = VekHash("EntityGorvak").Get();
 
 bool HasWeapon(const Controllable* unit) {
   if (gQuestions.hasWeapon != nullptr) return gQuestions.hasWeapon(unit);
-  return unit != nullptr && unit->GetCurWpn() != nullptr;
+  return unit != nullptr && !CombatUtil::HasNoWeapons(unit);
 }
 
 bool Engage(const Controllable* unit, const GameObject* enemy) {
   if (gQuestions.engageInCombat != nullptr) return gQuestions.engageInCombat(unit, enemy);
-  return unit != nullptr && AIUtil::IsValidEnemy(unit->GetGameObject(), enemy);
+  return CombatUtil::EngageInCombat(unit, enemy);
 }
 
 bool CanFace(const Controllable* unit, const VekVector3& at) {
-  return gQuestions.canFaceDisturbance == nullptr || gQuestions.canFaceDisturbance(unit, at);
+  if (gQuestions.canFaceDisturbance != nullptr) return gQuestions.canFaceDisturbance(unit, at);
+  return unit != nullptr && CombatUtil::CanFaceDisturbance(unit->GetGameObject(), at);
 }
 
 float VisibleDist(const Controllable* unit, const GameObject* other) {
-  return gQuestions.maxVisibleDist != nullptr ? gQuestions.maxVisibleDist(unit, other)
-                                              : InterruptHelper::kDefaultVisibleDist;
+  if (gQuestions.maxVisibleDist != nullptr) return gQuestions.maxVisibleDist(unit, other);
+  return VisionManager::MaxVisibleDist(unit != nullptr ? unit->GetGameObject() : nullptr, other);
 }
 
 float CombatRange(const Controllable* unit) {
-  return gQuestions.combatRange != nullptr ? gQuestions.combatRange(unit)
-                                           : InterruptHelper::kDefaultCombatRange;
+  if (gQuestions.combatRange != nullptr) return gQuestions.combatRange(unit);
+  return unit != nullptr && unit->GetCurWpn() != nullptr ? CombatUtil::GetCombatRange(unit)
+                                                         : 0.0f;
 }
 
 // The reaction gate: a unit whose class clears the reaction flag takes no grenade, damage,

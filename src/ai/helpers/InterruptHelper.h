@@ -9,9 +9,9 @@
 //
 // The combat and perception questions (weapons, whether to fight an enemy, the sight and combat
 // ranges, facing, the reaction flag of a unit's class, danger regions, squad group sizes) go
-// through Questions, which the combat and perception code installs; the defaults answer from
-// what the unit itself shows (its current weapon, the enemy's validity) and say that no region
-// is dangerous and every unit is on its own.
+// through Questions, which tests may install; without one the combat rules answer
+// (CombatUtil's weapons, response, ranges and turret facing, the vision manager's sight range),
+// no region is dangerous and every unit is on its own.
 
 #include "ai/CmdInfo.h"
 #include "core/VekVector3.h"
@@ -61,9 +61,6 @@ class InterruptHelper : public BaseInterruptHelper {
   };
   static void SetQuestions(const Questions& questions);
   static const Questions& GetQuestions();
-  // The default answers when no question is installed.
-  static constexpr float kDefaultVisibleDist = 100.0f;
-  static constexpr float kDefaultCombatRange = 60.0f;
 
   explicit InterruptHelper(UnitAgent* agent = nullptr) : BaseInterruptHelper(agent) {}
   bool Update(UnitAgent& agent) override;

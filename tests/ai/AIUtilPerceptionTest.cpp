@@ -1,0 +1,236 @@
+// What AI units perceive: the view cone, sight rays, the disguise record and the grenade alert.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "AIUnitFixture.h"
+#include "ai/AIUtil.h"
+#include "ai/CombatUtil.h"
+#include "collision/CollisionWorldFixture.h"
+#include "entity/Damageable.h"
+#include "entity/GameHooks.h"
+#include "rules/TeamManager.h"
+#include "support/ArenaHeap.h"
+
+namespace {
+
+using collision_world_test::Sphere;
+using collision_world_test::WorldObject;
+
+constexpr float kDegrees = 0.01745329f;
+
+VekVector3 Bearing(float degrees, float distance) {
+  return VekVector3{std::sin(degrees * kDegrees), 0.0f, std::cos(degrees * kDegrees)} * distance;
+}
+
+// A soldier that counts the times it is told to flee; its driver holds its controller, as a
+// bot's does.
+class FleeingUnit : public AIUnit {
+ public:
+  FleeingUnit() {
+    ctrl = controller.get();
+    Unit().AddController(controller.release(), false);
+  }
+  void Flee() override { ++flees; }
+  int flees = 0;
+  UnitController* ctrl = nullptr;
+};
+
+class AiPerception : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    arena = std::make_unique<ArenaHeap>(4u << 20);
+    CollisionWorld::SetUp();
+    GameHooks::missionTime = [] { return now; };
+    AIUtil::ClearSpied();
+  }
+  void TearDown() override {
+    GameHooks::Reset();
+    CombatUtil::gEnemySkillLevel = CombatUtil::MEDIUM_ENEMY_DIFFICULTY;
+    AIUtil::ClearSpied();
+    CollisionWorld::TearDown();
+    arena.reset();
+  }
+  // A viewer at the origin whose eye looks along +Z.
+  static void Eye(AIUnit& viewer) {
+    viewer.Place(VekVector3{0, 0, 0});
+    viewer.Unit().aimOrigin = VekVector3{0, 0, 0};
+    viewer.Unit().aimDirection = VekVector3{0, 0, 1};
+  }
+  // A body of the collision type on the line between the viewer and the target.
+  void Blocker(CollisionObjectType type, const VekVector3& at, GameObject* owner = nullptr) {
+    WorldObject* body = Make(type, Sphere(0.5f), at, 0.5f, owner);
+    switch (type) {
+      case kCollisionSoft: ASSERT_TRUE(CollisionManager::AddSoftBody(body)); break;
+      case kCollisionItem: ASSERT_TRUE(CollisionManager::AddItemBody(body)); break;
+      case kCollisionLeafPatch: ASSERT_TRUE(CollisionManager::AddLeafPatchBody(body)); break;
+      case kCollisionWater: ASSERT_TRUE(CollisionManager::SetWater(body)); break;
+      default: ASSERT_TRUE(CollisionManager::AddStaticBody(body)); break;
+    }
+  }
+  std::unique_ptr<ArenaHeap> arena;
+  static inline float now = 0.0f;
+};
+
+TEST_F(AiPerception, TheViewConeIsSeventySevenAndAHalfDegreesEachSide) {
+  AIUnit viewer;
+  Eye(viewer);
+  struct Case {
+    float bearing, distance;
+    bool seen;
+  };
+  const Case cases[] = {
+      {0.0f, 10.0f, true},   {75.0f, 10.0f, true},   {-75.0f, 10.0f, true},
+      {80.0f, 10.0f, false}, {-80.0f, 10.0f, false}, {180.0f, 1.0f, false},
+      {180.0f, 0.005f, true},  // on the eye: always
+      {180.0f, 0.02f, false},
+  };
+  for (const Case& c : cases) {
+    TestGameObject target;
+    target.matrix.SetTranslation(Bearing(c.bearing, c.distance));
+    float d2 = -1.0f;
+    EXPECT_EQ(AIUtil::CanPotentiallySee(&viewer.Unit(), &target, &d2), c.seen)
+        << c.bearing << " at " << c.distance;
+    EXPECT_NEAR(d2, c.distance * c.distance, 1e-4f);
+    // The horizontal test against the body's facing gives the same answer away from the eye.
+    if (c.distance >= 1.0f) {
+      EXPECT_EQ(AIUtil::IsInFOVRange(&viewer.Unit(), Bearing(c.bearing, c.distance)), c.seen)
+          << c.bearing;
+    }
+  }
+}
+
+TEST_F(AiPerception, ItemsWaterAndFoliageNeverBlockSight) {
+  AIUnit viewer;
+  Eye(viewer);
+  TestGameObject target;
+  target.matrix.SetTranslation(VekVector3{0, 0, 20});
+  struct Case {
+    CollisionObjectType type;
+    bool sees;
+  };
+  const Case cases[] = {{kCollisionItem, true},      {kCollisionWater, true},
+                        {kCollisionLeafPatch, true}, {kCollisionSoft, false},
+                        {kCollisionStatic, false}};
+  for (const Case& c : cases) {
+    objects.clear();
+    TestGameObject owner;
+    Blocker(c.type, VekVector3{0, 0, 10}, &owner);
+    VekVector3 at{};
+    EXPECT_EQ(AIUtil::CanSee(&viewer.Unit(), &target, &at), c.sees) << c.type;
+    EXPECT_EQ(at, target.matrix.GetTranslation());
+    EXPECT_EQ(AIUtil::CanSeePosition(&viewer.Unit(), VekVector3{0, 0, 20}, nullptr), c.sees);
+  }
+}
+
+// Bots of one wave spawn on top of each other: a body the eye stands in does not hide what lies
+// beyond it, but a body between the eye and the target does.
+TEST_F(AiPerception, ABodyTheEyeStandsInDoesNotBlockSight) {
+  AIUnit viewer;
+  Eye(viewer);
+  TestGameObject target;
+  target.matrix.SetTranslation(VekVector3{0, 0, 20});
+  TestGameObject friendNear, friendFar;
+  Blocker(kCollisionSoft, VekVector3{0, 0, 0.2f}, &friendNear);
+  VekVector3 at{};
+  EXPECT_TRUE(AIUtil::CanSee(&viewer.Unit(), &target, &at));
+  Blocker(kCollisionSoft, VekVector3{0, 0, 10}, &friendFar);
+  EXPECT_FALSE(AIUtil::CanSee(&viewer.Unit(), &target, &at));
+}
+
+// A drivable target is seen between its eye and its body.
+TEST_F(AiPerception, VisionAimsBetweenADriversEyeAndItsBody) {
+  AIUnit viewer;
+  Eye(viewer);
+  AIUnit target;
+  target.Place(VekVector3{0, 0, 10});
+  target.Unit().aimOrigin = VekVector3{0, 2, 10};
+  EXPECT_EQ(AIUtil::GetHisVisionTargetPos(&viewer.Unit(), &target), (VekVector3{0, 1, 10}));
+  TestGameObject plain;
+  plain.matrix.SetTranslation(VekVector3{3, 0, 10});
+  EXPECT_EQ(AIUtil::GetHisVisionTargetPos(&viewer.Unit(), &plain), (VekVector3{3, 0, 10}));
+}
+
+TEST_F(AiPerception, AnIndestructibleEnemyIsNoValidEnemy) {
+  TeamManager::Init();
+  AIUnit self;
+  self.SetTeam(1);
+  self.SetPerceivedTeam(1);
+  TestGameObject building;
+  building.SetTeam(2);
+  building.SetPerceivedTeam(2);
+  building.SetMaxHealth(100.0f);
+  building.SetCurHealth(100.0f, false, nullptr);
+  EXPECT_TRUE(AIUtil::IsValidEnemy(&self, &building));
+  building.SetMaxHealth(Damageable::kIndestructible);
+  EXPECT_FALSE(AIUtil::IsValidEnemy(&self, &building));
+  TeamManager::Init();
+}
+
+// Every character slot has its own record, however many slots there are.
+TEST_F(AiPerception, TheDisguiseRecordHoldsEverySlot) {
+  const int slots[][2] = {{0, 1}, {3, 63}, {3, 64}, {70, 200}, {449, 450}, {500, 2}};
+  for (const auto& s : slots) {
+    EXPECT_FALSE(AIUtil::IsSpiedSlot(s[0], s[1])) << s[0] << " " << s[1];
+    AIUtil::AddSpiedSlot(s[0], s[1]);
+    EXPECT_TRUE(AIUtil::IsSpiedSlot(s[0], s[1])) << s[0] << " " << s[1];
+  }
+  // Bits of other slots stay clear: 64 does not alias 0, nor 63 the next row.
+  EXPECT_FALSE(AIUtil::IsSpiedSlot(3, 0));
+  EXPECT_FALSE(AIUtil::IsSpiedSlot(4, 63));
+  EXPECT_FALSE(AIUtil::IsSpiedSlot(-1, 3));
+  AIUtil::ResetSpiedSlot(3);
+  EXPECT_FALSE(AIUtil::IsSpiedSlot(3, 63));
+  EXPECT_FALSE(AIUtil::IsSpiedSlot(3, 64));
+  EXPECT_TRUE(AIUtil::IsSpiedSlot(70, 200));  // other wearers keep theirs
+}
+
+TEST_F(AiPerception, AGrenadeAlertWaitsForTheReactionAndWarnsOncePerSecond) {
+  FleeingUnit first, second;
+  first.Place(VekVector3{1, 0, 0});
+  second.Place(VekVector3{-1, 0, 0});
+  TestGameObject thrower;
+  Blocker(kCollisionSoft, VekVector3{1, 0, 0}, &first);
+  Blocker(kCollisionSoft, VekVector3{-1, 0, 0}, &second);
+  const VekVector3 grenade{0, 0, 0};
+  // Hard skill: a delay of at most 0.8 s; easy skill: at least 1.1 s.
+  CombatUtil::gEnemySkillLevel = CombatUtil::EASY_ENEMY_DIFFICULTY;
+  float reference = 0.0f, last = -10.0f;
+  now = 1.0f;
+  AIUtil::GrenadeAlert(grenade, &thrower, &reference, &last);
+  EXPECT_FALSE(first.ctrl->IsGrenadeEvent());
+  EXPECT_EQ(last, -10.0f);
+
+  CombatUtil::gEnemySkillLevel = CombatUtil::HARD_ENEMY_DIFFICULTY;
+  AIUtil::GrenadeAlert(grenade, &thrower, &reference, &last);
+  EXPECT_EQ(last, 1.0f);
+  // Every controller gets the event; only the first soldier met flees.
+  EXPECT_TRUE(first.ctrl->IsGrenadeEvent());
+  EXPECT_TRUE(second.ctrl->IsGrenadeEvent());
+  EXPECT_EQ(first.flees + second.flees, 1);
+  EXPECT_EQ(first.ctrl->GetGrenadePos(), grenade);
+
+  now = 1.9f;
+  AIUtil::GrenadeAlert(grenade, &thrower, &reference, &last);
+  EXPECT_EQ(last, 1.0f);  // not within a second of the last alert
+  // A second grenade of the same thrower keeps its own times.
+  float otherReference = 0.0f, otherLast = -10.0f;
+  AIUtil::GrenadeAlert(grenade, &thrower, &otherReference, &otherLast);
+  EXPECT_EQ(otherLast, 1.9f);
+  now = 2.05f;
+  AIUtil::GrenadeAlert(grenade, &thrower, &reference, &last);
+  EXPECT_EQ(last, 2.05f);
+  EXPECT_EQ(first.flees + second.flees, 3);
+}
+
+TEST_F(AiPerception, SoldiersDodgeVehiclesBuildingsAndTypesSixteenAndThirtyTwo) {
+  for (int type : {0, 1, 2, 3, 4, 8, 16, 32, 64, 128, 256, 512}) {
+    EXPECT_EQ(AIUtil::ShouldSoldierDodgeThisType(type),
+              type == 4 || type == 8 || type == 16 || type == 32)
+        << type;
+  }
+}
+
+}  // namespace
