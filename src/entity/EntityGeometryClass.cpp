@@ -378,8 +378,8 @@ void EntityGeometryClass::SetProperty(uint32_t hash, const char* value) {
     }
     case kAttachedLight: sPendingLight = VekHash(value).Get(); return;
     case kAttachedLightJoint:
-      if (mEffectOwner.count < EntityEffectOwner::kMaxLights) {
-        mEffectOwner.joints[mEffectOwner.count] = VekTEMPHash(value);
+      if (mEffectOwner.count < EffectOwner::kMaxLights) {
+        mEffectOwner.bones[mEffectOwner.count] = VekTEMPHash(value);
         mEffectOwner.lights[mEffectOwner.count] = sPendingLight;
         ++mEffectOwner.count;
       }
