@@ -57,6 +57,7 @@
 #include "net/game/NetGame.h"
 #include "platform/PlatformAlert.h"
 #include "props/EntityBuilding.h"
+#include "props/EntityBuildingArmed.h"
 #include "props/EntityEffect.h"
 #include "props/EntityHologramClass.h"
 #include "props/EntityDoor.h"
@@ -418,6 +419,12 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "EntityBuildingClass") == 0) {
         return new (std::nothrow) EntityBuildingClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityBuildingArmedClass") == 0) {
+        return new (std::nothrow) EntityBuildingArmedClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityBuildingArmedDynamicClass") == 0) {
+        return new (std::nothrow) EntityBuildingArmedDynamicClass(typeId);
       }
       if (std::strcmp(root.className, "EntityEffectClass") == 0) {
         return new (std::nothrow) EntityEffectClass(typeId);
