@@ -341,19 +341,27 @@ void EntityBuilding::SetupStencilShadow() const {
   }
 }
 
-void EntityBuilding::Render(uint8_t level, float alpha, uint32_t flags) {
+uint32_t EntityBuilding::LightingAndShadowFlags(uint32_t flags, bool proxyDraws,
+                                                const VuvModel* render) const {
   if (mClass->IsDynamic()) {
     flags &= ~kFlagStaticLighting;
   } else {
     flags |= kFlagStaticLighting;
   }
-  const VuvModel* normal = RenderModelOf(mClass->GetModel());
-  if (mShadowProxy && mShadowProxy->IsSceneActive()) {
+  if (proxyDraws) {
     flags &= ~kFlagStencilShadow;
-  } else if (normal && normal->HasStencilShadow() && VuvStencilShadow::GetShadowEnable()) {
+  } else if (render && render->HasStencilShadow() && VuvStencilShadow::GetShadowEnable()) {
     SetupStencilShadow();
     flags |= kFlagStencilShadow;
+  } else {
+    flags &= ~kFlagStencilShadow;
   }
+  return flags;
+}
+
+void EntityBuilding::Render(uint8_t level, float alpha, uint32_t flags) {
+  flags = LightingAndShadowFlags(flags, mShadowProxy && mShadowProxy->IsSceneActive(),
+                                 RenderModelOf(mClass->GetModel()));
   const VuvColor colour{255, 255, 255, uint8_t(int32_t(alpha * 255.0f))};
   if (const GameModel* model = GetModel()) {
     model->Render(level, alpha, GetRenderMatrix(), GetRenderPose(), colour, flags | kFlagMatrix,

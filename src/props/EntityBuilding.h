@@ -158,6 +158,11 @@ class EntityBuilding : public EntityGeometry {
  protected:
   // The stencil shadow's length and z-fail choice for this frame.
   void SetupStencilShadow() const;
+  // Flags for drawing: static lighting by the class's setting, and the stencil shadow (set up)
+  // when shadowModel carries one and shadows are on; a proxy that draws the shadow instead
+  // clears it.
+  uint32_t LightingAndShadowFlags(uint32_t flags, bool proxyDraws,
+                                  const VuvModel* shadowModel) const;
   // After a model change: centre and radius of the collision sphere, box, render sphere and
   // reflection; moved (Kill, Respawn) also re-places the matrix and the grid record.
   void RefreshBounds(bool moved);

@@ -10,7 +10,6 @@
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/VuvShadowProxy.h"
-#include "render/pcVuvStencilShadow.h"
 #include "view/Trackable.h"
 
 namespace {
@@ -207,18 +206,7 @@ void EntityBuildingArmed::Render(uint8_t level, float alpha, uint32_t flags) {
   const VuvColor colour{255, 255, 255, uint8_t(int32_t(alpha * 255.0f))};
   VuvPose pose;
   SetupPose(pose);
-  if (GetBuildingClass()->IsDynamic()) {
-    flags &= ~kFlagStaticLighting;
-  } else {
-    flags |= kFlagStaticLighting;
-  }
-  const VuvModel* render = model->GetVuvModel();
-  if (render && render->HasStencilShadow() && VuvStencilShadow::GetShadowEnable()) {
-    SetupStencilShadow();
-    flags |= kFlagStencilShadow;
-  } else {
-    flags &= ~kFlagStencilShadow;
-  }
+  flags = LightingAndShadowFlags(flags, false, model->GetVuvModel());
   if (mTurretCount > 0) {
     const VekMatrix toModel = GetMatrix().GetInverseFast();
     for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->Render(GetMatrix(), toModel, pose, flags);

@@ -159,6 +159,37 @@ TEST_F(EffectGeneratorTest, LightsFollowLightBonesAndPoses) {
   EXPECT_FLOAT_EQ(g.GetCountdown(), 0.3f);
 }
 
+// A model with eight bones carrying light-bone names: the six lights go to the first six of
+// them and the last two are left alone (no slot past the sixth is touched).
+TEST_F(EffectGeneratorTest, MoreLightBonesThanSlotsStopAtSix) {
+  EntityBuilding* owner = PlaceBuilding(
+      Derive("destructablebuilding", "host", {{EntityBuildingClass::kGeometry, "x"}}),
+      VekVector3{0, 0, 0});
+  VuvModel::Info info = prop_test::ModelInfo(1.0f, false);
+  info.bones.clear();
+  for (int i = 0; i < 8; ++i) {
+    info.bones.push_back(prop_test::BoneAt("b", VekVector3{float(i), 0, 0}));
+    info.bones.back().key = EntityEffectGenerator::kLightBones[i % 4];
+  }
+  const VuvModel model(info);
+  EffectOwner list;
+  list.count = 4;
+  for (uint32_t k = 0; k < 4; ++k) {
+    list.bones[k] = EntityEffectGenerator::kLightBones[k];
+    list.lights[k] = VekHash("lamp").Get();
+  }
+  EntityEffectGenerator g;
+  g.Init(owner, &model, &owner->GetMatrix());
+  g.InitLights(list);
+  for (int i = 0; i < 6; ++i) ASSERT_NE(g.GetLight(i), nullptr) << i;
+  VekMatrix moved;
+  moved.Reset();
+  moved.SetTranslation(VekVector3{0, 5, 0});
+  owner->SetMatrix(moved);
+  g.Update(0.1f);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(At(g.GetLight(i)), (VekVector3{float(i), 5, 0})) << i;
+}
+
 TEST_F(EffectGeneratorTest, PosedOwnersLightsSitAtTheirJoints) {
   auto* c = static_cast<EntityBuildingClass*>(
       Derive("destructablebuilding", "posed", LightsOn({"b1"})));
