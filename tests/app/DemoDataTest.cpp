@@ -1361,14 +1361,14 @@ TEST_F(AppDemoGround, TheOutpostFallsAndTheSiteIsBuilt) {
                : nullptr;
   };
   float height = 0.0f;
-  EntityBuilding* outpost = below(30.0f, -10.0f, &height);
+  EntityBuilding* outpost = below(60.0f, -10.0f, &height);
   ASSERT_NE(outpost, nullptr);
   EXPECT_NEAR(height, 1.0f, 1e-3f);  // the normal mesh
   EXPECT_EQ(outpost->GetBuildingState(), EntityBuilding::kAlive);
   const EntityLight* beacon = outpost->GetEffectGenerator().GetLight(0);
   ASSERT_NE(beacon, nullptr);
   EXPECT_TRUE(beacon->IsOn());
-  EXPECT_EQ(beacon->GetStoredMatrix().GetTranslation(), (VekVector3{30.0f, 1.2f, -10.0f}));
+  EXPECT_EQ(beacon->GetStoredMatrix().GetTranslation(), (VekVector3{60.0f, 1.2f, -10.0f}));
 
   static int sBlasts = 0;
   static const EntityClass* sSource = nullptr;
@@ -1387,8 +1387,9 @@ TEST_F(AppDemoGround, TheOutpostFallsAndTheSiteIsBuilt) {
   EXPECT_EQ(outpost->GetBuildingState(), EntityBuilding::kDestroyed);
   EXPECT_EQ(sBlasts, 1);
   EXPECT_EQ(sSource, outpost->GetBuildingClass());
-  EXPECT_EQ(below(30.0f, -10.0f, &height), outpost);
-  EXPECT_NEAR(height, 0.0f, 1e-3f);  // the destroyed mesh
+  // The destroyed mesh, beside the debris that starts where the outpost stood.
+  EXPECT_EQ(below(60.8f, -9.2f, &height), outpost);
+  EXPECT_NEAR(height, 0.0f, 1e-3f);
   ChunkClusterManager* debris = ChunkClusterManager::GetInstance();
   ASSERT_NE(debris, nullptr);
   int clusters = 0;
@@ -1400,17 +1401,17 @@ TEST_F(AppDemoGround, TheOutpostFallsAndTheSiteIsBuilt) {
   }
   EXPECT_EQ(clusters, 1);
 
-  EntityBuilding* site = below(30.0f, 10.0f, &height);
+  EntityBuilding* site = below(60.0f, 10.0f, &height);
   ASSERT_NE(site, nullptr);
   EXPECT_EQ(site->GetBuildingState(), EntityBuilding::kUnbuilt);
   ASSERT_NE(site->GetHologram(), nullptr);
   EXPECT_TRUE(site->GetHologram()->IsOn());
   EXPECT_EQ(site->GetHologram()->GetStoredMatrix().GetTranslation(),
-            (VekVector3{30.0f, 2.0f, 10.0f}));
+            (VekVector3{60.0f, 2.0f, 10.0f}));
   site->SetCurHealth(site->GetMaxHealth(), true, nullptr);
   EXPECT_EQ(site->GetBuildingState(), EntityBuilding::kAlive);
   EXPECT_FALSE(site->GetHologram()->IsOn());
-  EXPECT_EQ(below(30.0f, 10.0f, &height), site);
+  EXPECT_EQ(below(60.0f, 10.0f, &height), site);
   EXPECT_NEAR(height, 1.0f, 1e-3f);  // built: the normal mesh
 }
 
