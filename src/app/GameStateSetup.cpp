@@ -56,6 +56,9 @@
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformAlert.h"
+#include "props/EntityBuilding.h"
+#include "props/EntityBuildingArmed.h"
+#include "props/EntityEffect.h"
 #include "props/EntityHologramClass.h"
 #include "props/EntityDoor.h"
 #include "props/EntityPropAnimated.h"
@@ -413,6 +416,18 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "PowerupItemClass") == 0) {
         return new (std::nothrow) PowerupItemClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityBuildingClass") == 0) {
+        return new (std::nothrow) EntityBuildingClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityBuildingArmedClass") == 0) {
+        return new (std::nothrow) EntityBuildingArmedClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityBuildingArmedDynamicClass") == 0) {
+        return new (std::nothrow) EntityBuildingArmedDynamicClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityEffectClass") == 0) {
+        return new (std::nothrow) EntityEffectClass(typeId);
       }
       if (std::strcmp(root.className, "EntityLightClass") == 0) {
         return new (std::nothrow) EntityLightClass(typeId);

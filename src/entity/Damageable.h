@@ -97,6 +97,7 @@ class Damageable {
   float GetDisableTime() const { return mDisableTime; }
   void SetDisableTime(float seconds) { mDisableTime = seconds; }
   const DamageOwner& GetLastDamageOwner() const { return mLastDamageOwner; }
+  void ClearLastDamageOwner() { mLastDamageOwner = DamageOwner{}; }
   bool IsAlive() const { return (mFlags & kAlive) != 0; }
   void SetAlive(bool alive) { SetFlag(kAlive, alive); }
   bool IsShieldActive() const { return (mFlags & kShieldActive) != 0; }

@@ -47,7 +47,7 @@ EntityGeometry::EntityGeometry(EntityGeometryClass* definition, const EntityDesc
   mSmallestDim = std::min({extent.x, extent.y, extent.z});
 }
 
-EntityGeometry::~EntityGeometry() { mEffects.Deactivate(); }
+EntityGeometry::~EntityGeometry() = default;  // the generator leaves the frame list and frees its lights
 
 const VekVector3& EntityGeometry::ModelSphereCentre() const {
   const VuvModel* render = RenderModelOf(mModel);

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "collision/CollisionBodyMesh.h"
+#include "core/VuvHeapObject.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionObjectType.h"
@@ -70,6 +71,17 @@ void ForEachNamedPrimitive(const char* name, Add add) {
     add(body);
   }
 }
+
+// Debris bodies the class makes itself live in the current heap with the class, which dies with
+// its state's heap without running its destructor.
+class ChunkBodyMesh final : public CollisionBodyMesh, public VuvHeapObject {
+ public:
+  using CollisionBodyMesh::CollisionBodyMesh;
+};
+class ChunkBodyPrimitive final : public CollisionBodyPrimitive, public VuvHeapObject {
+ public:
+  using CollisionBodyPrimitive::CollisionBodyPrimitive;
+};
 
 // Adds a copy of a registry body to a model; a full model drops it.
 void AddCopy(CollisionModel& model, const CollisionBodyPrimitive& body) {
@@ -256,8 +268,8 @@ void EntityGeometryClass::SetChunkModel(int slot, const char* value) {
     ++named;
   });
   if (named == 0) {
-    auto* mesh = new CollisionBodyMesh(CollisionMesh::Find(VekHash(value).Get()), value,
-                                       gMatrixIdentity, 0);
+    auto* mesh = new ChunkBodyMesh(CollisionMesh::Find(VekHash(value).Get()), value,
+                                   gMatrixIdentity, 0);
     if (!collision.AddBody(mesh)) delete mesh;
   }
 
@@ -273,7 +285,7 @@ void EntityGeometryClass::SetChunkModel(int slot, const char* value) {
     placement.SetTranslation((boxMin + boxMax) * 0.5f);
     CollisionPrimitive sphere;
     sphere.SetSphere(Length((boxMax - boxMin) * 0.5f));
-    chunk.primitive = new CollisionBodyPrimitive(sphere, "", placement, 0);
+    chunk.primitive = new ChunkBodyPrimitive(sphere, "", placement, 0);
     mOwnsChunkPrimitive[slot] = true;
   }
   sTrailIndex = 0;
@@ -378,8 +390,8 @@ void EntityGeometryClass::SetProperty(uint32_t hash, const char* value) {
     }
     case kAttachedLight: sPendingLight = VekHash(value).Get(); return;
     case kAttachedLightJoint:
-      if (mEffectOwner.count < EntityEffectOwner::kMaxLights) {
-        mEffectOwner.joints[mEffectOwner.count] = VekTEMPHash(value);
+      if (mEffectOwner.count < EffectOwner::kMaxLights) {
+        mEffectOwner.bones[mEffectOwner.count] = VekTEMPHash(value);
         mEffectOwner.lights[mEffectOwner.count] = sPendingLight;
         ++mEffectOwner.count;
       }

@@ -119,7 +119,7 @@ class EntityGeometryClass : public GameObjectClass {
   bool IsDynamic() const { return mDynamic; }
   uint32_t GetCopiedValue() const { return mCopiedValue; }
   void SetCopiedValue(uint32_t value) { mCopiedValue = value; }
-  const EntityEffectOwner& GetEffectOwner() const { return mEffectOwner; }
+  const EffectOwner& GetEffectOwner() const { return mEffectOwner; }
   int GetDamageMultiplierCount() const { return mDamageMultiplierCount; }
   const DamageMultiplier& GetDamageMultiplierRecord(int i) const { return mDamageMultipliers[i]; }
   // The multiplier of the first record of that body; 1.0 when none.
@@ -158,7 +158,7 @@ class EntityGeometryClass : public GameObjectClass {
   // A per-slot property (a key of the debris keys above).
   void SetChunkProperty(int slot, uint32_t hash, const char* value);
 
-  EntityEffectOwner mEffectOwner;
+  EffectOwner mEffectOwner;
   FoleyFXCollideeClass mFoleyCollidee;
   FoleyFXColliderClass mFoleyCollider;
   ChunkDescriptor mChunks[kChunkSlots];

@@ -131,8 +131,8 @@ class GameObject : public EntityEx, public Damageable, public VekHandled {
   // The falloff factor 0..1 of an explosion at distance (metres) with inner and outer radii;
   // half the collision sphere's radius is taken off the distance.
   float CalcRadiusEffect(float distance, float inner, float outer) const;
-  void PlayHurtSound();
-  void PlayDeathSound();
+  virtual void PlayHurtSound();
+  virtual void PlayDeathSound();
   // Plays the sound of a scattered prop the object has just walked into; true when one played.
   bool FoliageCollision();
   // Pilots with the pilot skill raise the object's health regeneration (count may be negative).

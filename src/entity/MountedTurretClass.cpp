@@ -82,6 +82,44 @@ MountedTurretClass::MountedTurretClass(uint32_t ownerTypeId) : EntityClass(owner
   sWeaponSection = 0;
 }
 
+MountedTurretClass::MountedTurretClass(const MountedTurretClass& base, uint32_t ownerTypeId)
+    : EntityClass(ownerTypeId), controllable(&base.controllable), camera(base.camera) {
+  for (int i = 0; i < kMaxWeapons; ++i) aimerClasses[i].CopyFrom(base.aimerClasses[i]);
+  std::copy(std::begin(base.weaponClasses), std::end(base.weaponClasses), std::begin(weaponClasses));
+  std::copy(std::begin(base.weaponAmmo), std::end(base.weaponAmmo), std::begin(weaponAmmo));
+  std::copy(std::begin(base.weaponChannels), std::end(base.weaponChannels),
+            std::begin(weaponChannels));
+  numWeapons = base.numWeapons;
+  pivotOffset = base.pivotOffset;
+  pivotUp = base.pivotUp;
+  pitchTurnFactor = base.pitchTurnFactor;
+  yawTurnFactor = base.yawTurnFactor;
+  nodeHash = base.nodeHash;
+  parentHash = base.parentHash;
+  depth = base.depth;
+  std::copy(std::begin(base.yawLimits), std::end(base.yawLimits), std::begin(yawLimits));
+  std::copy(std::begin(base.pitchLimits), std::end(base.pitchLimits), std::begin(pitchLimits));
+  turnRate = base.turnRate;
+  yawTurnBlend = base.yawTurnBlend;
+  pitchRate = base.pitchRate;
+  pitchTurnBlend = base.pitchTurnBlend;
+  yawWraps = base.yawWraps;
+  registerAsVehicle = base.registerAsVehicle;
+  std::copy(std::begin(base.autoFire), std::end(base.autoFire), std::begin(autoFire));
+  noTurretBone = base.noTurretBone;
+  cameraOnOwner = base.cameraOnOwner;
+  yawSound = base.yawSound;
+  yawSoundPitch = base.yawSoundPitch;
+  pitchSound = base.pitchSound;
+  pitchSoundPitch = base.pitchSoundPitch;
+  activateSound = base.activateSound;
+  ambientSound = base.ambientSound;
+  deactivateSound = base.deactivateSound;
+  startSound = base.startSound;
+  stopSound = base.stopSound;
+  firstPersonModel = base.firstPersonModel;
+}
+
 bool MountedTurretClass::SetProperty(uint32_t hash, const char* value, const VuvModel* model) {
   if (SetTurretProperty(hash, value, model)) return true;
   if (camera.SetProperty(hash, value)) return true;

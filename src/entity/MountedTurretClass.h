@@ -65,6 +65,9 @@ class MountedTurretClass : public EntityClass {
 
   // ownerTypeId: the owner definition's type hash. Resets the section cursor to 0.
   explicit MountedTurretClass(uint32_t ownerTypeId);
+  // A copy of base's settings, for an owner definition that changes its own turret without
+  // touching base's. Leaves the section cursor as it is.
+  MountedTurretClass(const MountedTurretClass& base, uint32_t ownerTypeId);
 
   bool IsRtti(uint32_t hash) const override {
     return hash == rttiHashMountedTurretClass || EntityClass::IsRtti(hash);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/VekRandom.h"
+#include "core/VuvHeapObject.h"
 #include "core/VekSphere.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/LightBeam.h"
@@ -45,7 +46,7 @@ VuvColor WithAlpha(const VuvColor& c, float f) {
 EntityHologram::EntityHologram(EntityHologramClass* c, const EntityDesc& desc)
     : EntityEx(c), VuvSceneObject(&noloddata), mClass(c), mMatrix(desc.matrix) {
   if (c->beamAlpha > 0.0f || c->flareIntensity > 0.0f) {
-    mBeam = new LightBeam();
+    mBeam = VuvNewInHeap<LightBeam>(mPartsHeap);
     mBeam->SetLength(c->height);
     mBeam->SetFadeLength(0.2f * c->height >= 1.0f ? 1.0f : 0.2f * c->height);
     const float limit = c->visibleDistance * c->visibleDistance;
@@ -61,11 +62,12 @@ EntityHologram::EntityHologram(EntityHologramClass* c, const EntityDesc& desc)
   mColor = VuvColor(c->color[0], c->color[1], c->color[2], c->color[3]);
   const bool lit = c->lightAlpha > 0.0f && c->lightRadius > 0.0f;
   if (lit) {
-    mOmni1 = new VuvOmniLight(VekSphere(mMatrix.GetTranslation(), c->lightRadius), mColor);
+    mOmni1 = VuvNewInHeap<VuvOmniLight>(
+        mPartsHeap, VekSphere(mMatrix.GetTranslation(), c->lightRadius), mColor);
   }
   if (c->displayMode == EntityHologramClass::kAligned) {
     if (lit) {
-      mOmni2 = new VuvOmniLight(VekSphere(mMatrix.GetTranslation(), c->lightRadius),
+      mOmni2 = VuvNewInHeap<VuvOmniLight>(mPartsHeap, VekSphere(mMatrix.GetTranslation(), c->lightRadius),
                                 VuvColor::BLACK);
       mOmni2->SetViewMask(0x1);
       mOmni1->SetColor(VuvColor::BLACK);
@@ -86,9 +88,9 @@ EntityHologram::EntityHologram(EntityHologramClass* c, const EntityDesc& desc)
 
 EntityHologram::~EntityHologram() {
   VuvSceneObject::Deactivate();
-  delete mOmni1;
-  delete mOmni2;
-  delete mBeam;
+  VuvDeleteInHeap(mPartsHeap, mOmni1);
+  VuvDeleteInHeap(mPartsHeap, mOmni2);
+  VuvDeleteInHeap(mPartsHeap, mBeam);
   mTask.DeactivateThread();
 }
 

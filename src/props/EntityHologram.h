@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "core/Thread.h"
+#include "core/VuvMemory.h"
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VuvColor.h"
@@ -115,6 +116,8 @@ class EntityHologram : public EntityEx, public VuvSceneObject {
   EntityHologramClass* mClass;
   VekMatrix mMatrix;
   VuvColor mColor{255, 255, 255, 255};
+  // The parts live in the hologram's heap: a state's holograms die with it, undestroyed.
+  uint32_t mPartsHeap = VuvGetCurrentHeap();
   LightBeam* mBeam = nullptr;       // owned
   VuvOmniLight* mOmni1 = nullptr;   // owned
   VuvOmniLight* mOmni2 = nullptr;   // owned; "aligned" only

@@ -1,6 +1,7 @@
 #include "weapon/Aimer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 
@@ -72,6 +73,30 @@ bool Clamp(float& value, const float (&limits)[2]) {
 AimerClass::AimerClass() { sCurBarrel = 0; }
 
 AimerClass::~AimerClass() { delete next; }
+
+void AimerClass::CopyFrom(const AimerClass& other) {
+  std::copy(std::begin(other.barrels), std::end(other.barrels), std::begin(barrels));
+  numBarrels = other.numBarrels;
+  std::copy(std::begin(other.pitchLimits), std::end(other.pitchLimits), std::begin(pitchLimits));
+  pitchRate = other.pitchRate;
+  std::copy(std::begin(other.yawLimits), std::end(other.yawLimits), std::begin(yawLimits));
+  yawRate = other.yawRate;
+  yawWraps = other.yawWraps;
+  initialDir = other.initialDir;
+  offset = other.offset;
+  restRot = other.restRot;
+  nodeHash = other.nodeHash;
+  parentHash = other.parentHash;
+  noFire = other.noFire;
+  fireWhenClamped = other.fireWhenClamped;
+  depth = other.depth;
+  delete next;
+  next = nullptr;
+  if (other.next) {
+    next = new AimerClass();
+    next->CopyFrom(*other.next);
+  }
+}
 
 bool AimerClass::SetProperty(uint32_t hash, const char* value, const VuvModel* model) {
   if (next != nullptr) return next->SetProperty(hash, value, model);

@@ -38,6 +38,9 @@ class AimerClass {
   ~AimerClass();
   AimerClass(const AimerClass&) = delete;
   AimerClass& operator=(const AimerClass&) = delete;
+  // Takes other's settings, with copies of its chained definitions (a turret definition copied
+  // for another owner).
+  void CopyFrom(const AimerClass& other);
 
   // One key; true when it is an aimer key (keys after a NextAimer configure the newest chained
   // definition). Node names are kept as hashes; with the owner's model they are also resolved

@@ -125,6 +125,7 @@ void ExplosionClass::ReadChunk(Chunk& chunk) {
 
 void ExplosionClass::CreateExplosion(const VekVector3& position, const DamageOwner& owner,
                                      bool) const {
+  if (sCreateObserver) sCreateObserver(*this, position, owner);
   // Effects exist only where someone looks: a game without networking, or the client world.
   const bool visual = !GameHooks::NetworkPlay() || GameHooks::ClientWorld();
   sound.Play(&position, nullptr, false, false);

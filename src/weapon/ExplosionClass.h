@@ -45,6 +45,10 @@ class ExplosionClass : public Factory<Ordnance, ExplosionClass, OrdnanceDesc> {
   // The explosion at position for owner. anyDirection: debris may fly downward too.
   void CreateExplosion(const VekVector3& position, const DamageOwner& owner,
                        bool anyDirection) const;
+  // Sees every explosion made (tests install one).
+  using CreateObserver = void (*)(const ExplosionClass& explosion, const VekVector3& position,
+                                  const DamageOwner& owner);
+  static inline CreateObserver sCreateObserver = nullptr;
 
   DamageDesc damage;
   float damageRadiusInner = 0.0f;  // metres

@@ -12,6 +12,8 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "entity/detail/PropertyValue.h"
+#include "props/EntityLight.h"
+#include "props/EntityLightClass.h"
 #include "render/VuvModel.h"
 #include "weapon/detail/DamageKeys.h"
 
@@ -95,7 +97,44 @@ OrdnanceBullet::OrdnanceBullet(OrdnanceBulletClass* definition, const OrdnanceDe
   const auto* level = Level();
   const auto* next = static_cast<const OrdnanceBulletClass*>(level->GetNextCharge());
   mVelocity = desc.direction * (level->velocity + mChargeFraction * (next->velocity - level->velocity));
-  // The bullet's light and model come with the light entities and the scene objects.
+  if (!GameHooks::NetworkPlay() || GameHooks::ClientWorld()) MakeLight();
+}
+
+OrdnanceBullet::~OrdnanceBullet() { delete mLight; }
+
+void OrdnanceBullet::MakeLight() {
+  const OrdnanceBulletClass* c = Level();
+  const bool coloured = c->lightColor[3] != 0;
+  const VuvColor colour(c->lightColor[0], c->lightColor[1], c->lightColor[2], c->lightColor[3]);
+  VekMatrix matrix;
+  matrix.Reset();
+  matrix.SetTranslation(mPosition);
+  if (c->lightClass != 0) {
+    mLight = EntityLightClass::Build(c->lightClass);
+    if (!mLight) return;
+    if (c->lightRadius > 0.0f) mLight->SetOmniLightRadius(c->lightRadius);
+    if (coloured) mLight->SetColor(colour);
+    const float speed = Length(mVelocity);
+    if (mLight->GetBeamLength() > 0.0f && speed > 0.0f) {
+      // The beam points along the flight: Y is the direction d.
+      const VekVector3 d = mVelocity * (1.0f / speed);
+      VekVector3 z = VekVector3{0.0f, -1.0f, 0.0f} + d * d.y;
+      if (SquaredLength(z) <= 0.0001f) z = VekVector3{0.0f, 0.0f, 1.0f} - d * d.z;
+      z = Normalize(z);
+      matrix = VekMatrix(CrossProduct(d, z), d, z, mPosition);
+    }
+  } else if (c->lightRadius > 0.0f && coloured) {
+    mLight = EntityLight::New();
+    if (!mLight) return;
+    mLight->SetColor(colour);
+    mLight->SetOmniLightRadius(c->lightRadius);
+    mLight->SetHaloRadius(0.0f);
+    mLight->SetFlareIntensity(0.0f);
+  } else {
+    return;
+  }
+  mLight->SetStoredMatrix(matrix);
+  mLight->TurnOn();
 }
 
 bool OrdnanceBullet::Update(float dt) {
@@ -128,12 +167,14 @@ bool OrdnanceBullet::Update(float dt) {
   mPosition = mPosition + mVelocity * std::min(dt, mLifeLeft);
   mTimeSinceDrawn += dt;
   if (!Ordnance::Update(dt)) mDying = true;
+  if (mLight) mLight->SetPosition((mOldPosition + mPosition) * 0.5f);
   return Inside(mPosition, kWorldLimit);
 }
 
 bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, const VekVector3& normal,
                              int body) {
   GameObject* target = object->GetGameObject();
+  if (mLight) mLight->SetPosition(point + normal * 0.5f);
   // A shield bubble hands the hit to the object it protects, on its shield only; an object
   // inside a bubble much larger than itself was shot from inside it, on its health only.
   uint32_t what = Damageable::kDamageAll;

@@ -55,13 +55,19 @@ class OrdnanceBulletClass : public OrdnanceClass {
   float lightRadius = 0.0f;
 };
 
+class EntityLight;
+
 class OrdnanceBullet : public Ordnance {
  public:
   static constexpr uint32_t rttiHashOrdnanceBullet = VekHash("OrdnanceBullet").Get();
   // A bullet outside this box (metres, each axis) is gone.
   static constexpr float kWorldLimit = 5000.0f;
 
+  // Carries a tracer light (a light of the definition's light class, or a plain light of its
+  // colour and radius) in a game without networking and in the client world.
   OrdnanceBullet(OrdnanceBulletClass* definition, const OrdnanceDesc& desc);
+  // The light goes dark and back to its pool.
+  ~OrdnanceBullet() override;
 
   bool Update(float dt) override;
   bool IsRtti(uint32_t hash) const override {
@@ -74,12 +80,15 @@ class OrdnanceBullet : public Ordnance {
 
   bool IsDying() const { return mDying; }
   const CollisionObject* GetStaticHit() const { return mStaticHit; }
+  const EntityLight* GetLight() const { return mLight; }
 
  protected:
   void SetVelocity(const VekVector3& velocity) { mVelocity = velocity; }
   // Takes back the expiry of a spent flight, for kinds that go on after a hit.
   void ClearDying() { mDying = false; }
 
+  // The tracer light of the definition, at the bullet.
+  void MakeLight();
   const OrdnanceBulletClass* Level() const { return static_cast<const OrdnanceBulletClass*>(mClass); }
 
   VekVector3 mOldPosition;
@@ -90,4 +99,5 @@ class OrdnanceBullet : public Ordnance {
   bool mHadStaticObject = false;
   bool mDying = false;
   float mTimeSinceDrawn = 0.0f;
+  EntityLight* mLight = nullptr;  // owned
 };

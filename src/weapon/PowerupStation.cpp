@@ -167,7 +167,7 @@ void PowerupStation::SetProperty(uint32_t hash, const char* value) {
 }
 
 bool PowerupStation::Update(float dt) {
-  if (GetDestructionState() != 0) return true;
+  if (GetBuildingState() != EntityBuilding::kAlive) return true;
   if (!mAmbient.IsPlaying()) {
     mAmbient.Play(mClass->ambientSound, GetPosition(), gVectorZero);
   } else {

@@ -55,8 +55,13 @@
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
 #include "net/game/NetGame.h"
+#include "entity/ChunkCluster.h"
+#include "entity/ChunkClusterManager.h"
+#include "props/EntityBuilding.h"
 #include "props/EntityDoor.h"
 #include "props/EntityHologram.h"
+#include "props/EntityLight.h"
+#include "weapon/ExplosionClass.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
 #include "render/VuvModel.h"
@@ -1385,3 +1390,78 @@ TEST_F(AppDemoGround, ASoldierBoardsTheHoverAndDrivesItOverItsPad) {
   EXPECT_GT(files[0].size(), 100u);
   EXPECT_EQ(files[0], files[1]);
 }
+
+namespace {
+
+// The demo's buildings, beside the battlefield: the outpost (a beacon light on its bone
+// "hp_beacon", a destroyed model and mesh, an explosion and debris) and the building site (only
+// an unbuilt model, with a hologram on its bone "hp_hologram").
+TEST_F(AppDemoGround, TheOutpostFallsAndTheSiteIsBuilt) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  // The building a ray straight down at (x, z) meets, and the height it meets it at.
+  auto below = [](float x, float z, float* height) -> EntityBuilding* {
+    CollisionObject* hit = nullptr;
+    const float f = CollisionManager::RayHit(VekVector3{x, 10.0f, z}, VekVector3{0, -1, 0}, 20.0f,
+                                             hit, nullptr, nullptr, 0, 0, false);
+    *height = 10.0f - 20.0f * f;
+    GameObject* object = hit && f < 1.0f ? hit->GetGameObject() : nullptr;
+    return object && object->IsRtti(EntityBuilding::rttiHashEntityBuilding)
+               ? static_cast<EntityBuilding*>(object)
+               : nullptr;
+  };
+  float height = 0.0f;
+  EntityBuilding* outpost = below(60.0f, -10.0f, &height);
+  ASSERT_NE(outpost, nullptr);
+  EXPECT_NEAR(height, 1.0f, 1e-3f);  // the normal mesh
+  EXPECT_EQ(outpost->GetBuildingState(), EntityBuilding::kAlive);
+  const EntityLight* beacon = outpost->GetEffectGenerator().GetLight(0);
+  ASSERT_NE(beacon, nullptr);
+  EXPECT_TRUE(beacon->IsOn());
+  EXPECT_EQ(beacon->GetStoredMatrix().GetTranslation(), (VekVector3{60.0f, 1.2f, -10.0f}));
+
+  static int sBlasts = 0;
+  static const EntityClass* sSource = nullptr;
+  sBlasts = 0;
+  ExplosionClass::sCreateObserver = [](const ExplosionClass&, const VekVector3&,
+                                       const DamageOwner& owner) {
+    ++sBlasts;
+    sSource = owner.objectClass;
+  };
+  DamageDesc hit;
+  hit.damage = 1000.0f;
+  hit.owner.team = 1;
+  EXPECT_FALSE(outpost->ApplyDamage(hit, VekVector3{0, 0, 1}, outpost->GetPosition(), -1,
+                                    Damageable::kDamageShield | Damageable::kDamageHealth));
+  ExplosionClass::sCreateObserver = nullptr;
+  EXPECT_EQ(outpost->GetBuildingState(), EntityBuilding::kDestroyed);
+  EXPECT_EQ(sBlasts, 1);
+  EXPECT_EQ(sSource, outpost->GetBuildingClass());
+  // The destroyed mesh, beside the debris that starts where the outpost stood.
+  EXPECT_EQ(below(60.8f, -9.2f, &height), outpost);
+  EXPECT_NEAR(height, 0.0f, 1e-3f);
+  ChunkClusterManager* debris = ChunkClusterManager::GetInstance();
+  ASSERT_NE(debris, nullptr);
+  int clusters = 0;
+  for (int i = 0; i < ChunkClusterManager::kClusterCount; ++i) {
+    if (debris->GetCluster(i).GetGeometryClass() == outpost->GetBuildingClass() &&
+        debris->GetCluster(i).HasLiveChunk()) {
+      ++clusters;
+    }
+  }
+  EXPECT_EQ(clusters, 1);
+
+  EntityBuilding* site = below(60.0f, 10.0f, &height);
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(site->GetBuildingState(), EntityBuilding::kUnbuilt);
+  ASSERT_NE(site->GetHologram(), nullptr);
+  EXPECT_TRUE(site->GetHologram()->IsOn());
+  EXPECT_EQ(site->GetHologram()->GetStoredMatrix().GetTranslation(),
+            (VekVector3{60.0f, 2.0f, 10.0f}));
+  site->SetCurHealth(site->GetMaxHealth(), true, nullptr);
+  EXPECT_EQ(site->GetBuildingState(), EntityBuilding::kAlive);
+  EXPECT_FALSE(site->GetHologram()->IsOn());
+  EXPECT_EQ(below(60.0f, 10.0f, &height), site);
+  EXPECT_NEAR(height, 1.0f, 1e-3f);  // built: the normal mesh
+}
+
+}  // namespace

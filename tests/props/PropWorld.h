@@ -149,7 +149,7 @@ class PropWorld : public collision_world_test::CollisionWorld {
       {"bigmodel", VuvModel(ModelInfo(1.5f, false))},
       {"shadowmodel", VuvModel(ModelInfo(3.0f, true))}};
 
- private:
+ protected:
   template <class Read>
   static void ReadOne(const std::vector<uint8_t>& data, Read read) {
     const ExactBuffer bytes(data);

@@ -14,6 +14,8 @@
 #include "weapon/ExplosionClass.h"
 #include "weapon/LightFlash.h"
 #include "weapon/OrdnanceBullet.h"
+#include "props/EntityLight.h"
+#include "props/EntityLightClass.h"
 #include "world/VuvWater.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceWorld.h"
@@ -109,6 +111,48 @@ TEST_F(OrdnanceWorld, BulletStopsAtTheWallAndHitsItOneUpdateLater) {
   Turn(0.1f);
   EXPECT_EQ(wall->GetCurHealth(), 90.0f);
   EXPECT_TRUE(Bullets().empty());
+}
+
+// A bullet carries a tracer light: a plain light of its colour and radius, or a light of its
+// light class turned along the flight when that light has a beam. The light follows the middle
+// of each turn's step and goes back to its pool with the bullet.
+TEST_F(OrdnanceWorld, BulletsCarryTracerLights) {
+  constexpr uint32_t kBulletLightClass = 0xE369687E, kBulletLightColor = 0x746CE73E,
+                     kBulletLightRadius = 0x2776564D;
+  MemoryPool& pool = EntityLightClass::GetPool();
+  const uint32_t before = pool.GetInUse();
+  mBullet->SetProperty(kBulletLightColor, "255 0 0");
+  mBullet->SetProperty(kBulletLightRadius, "3");
+  auto* plain = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(VekVector3(0, 1, 0), VekVector3(0, 0, 1))));
+  ASSERT_NE(plain, nullptr);
+  const EntityLight* light = plain->GetLight();
+  ASSERT_NE(light, nullptr);
+  EXPECT_TRUE(light->IsOn());
+  EXPECT_EQ(light->GetColor(), VuvColor(255, 0, 0, 255));
+  EXPECT_EQ(light->GetStoredMatrix().GetTranslation(), VekVector3(0, 1, 0));
+  EXPECT_EQ(pool.GetInUse(), before + 1);
+  Turn(0.1f);
+  EXPECT_EQ(light->GetStoredMatrix().GetTranslation(),
+            (plain->GetOldPosition() + plain->GetPosition()) * 0.5f);
+
+  EntityLightClass root(VekHash("light").Get());
+  EntityClass* tracer = root.Derive(VekHash("tracer").Get());
+  ASSERT_NE(tracer, nullptr);
+  tracer->SetProperty(EntityLightClass::kBeamLength, "2");
+  mBullet->SetProperty(kBulletLightClass, "tracer");
+  auto* beamed = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(VekVector3(0, 1, 0), VekVector3(1, 0, 0))));
+  ASSERT_NE(beamed, nullptr);
+  ASSERT_NE(beamed->GetLight(), nullptr);
+  EXPECT_EQ(beamed->GetLight()->GetColor(), VuvColor(255, 0, 0, 255));  // the bullet's colour
+  const VekMatrix& m = beamed->GetLight()->GetStoredMatrix();
+  EXPECT_NEAR(m.GetYAxis().x, 1.0f, 1e-5f);  // the beam points along the flight
+  EXPECT_NEAR(m.GetZAxis().y, -1.0f, 1e-5f);
+  EXPECT_EQ(pool.GetInUse(), before + 2);
+  for (int i = 0; i < 40 && !Bullets().empty(); ++i) Turn(0.1f);
+  EXPECT_TRUE(Bullets().empty());
+  EXPECT_EQ(pool.GetInUse(), before);
+  EntityLightClass::Reset();
+  delete tracer;
 }
 
 TEST_F(OrdnanceWorld, ASoldierInFrontIsHitFirstAndTheOwnerIsPassed) {

@@ -202,10 +202,10 @@ TEST_F(Stations, UnseenItServesWithoutAnimating) {
   EXPECT_EQ(station->GetRenderMatrix().GetZAxis(), gVectorUnitZ);
   EXPECT_TRUE(station->GetAmbientSound().IsPlaying() || medbay->ambientSound.GetID() == 0);
 
-  station->SetDestructionState(1);
+  station->SetBuildingState(1);
   Run(1.0f, 0.05f);
   EXPECT_EQ(unit.health(), 60.0f);
-  station->SetDestructionState(0);
+  station->SetBuildingState(0);
   Run(0.5f, 0.05f);
   EXPECT_EQ(unit.health(), 65.0f);
 }

@@ -59,7 +59,8 @@ class Catapults : public ::testing::Test {
     mDefinition->SetProperty(kArmRestAngle, "-30");
     mDefinition->ordnance = mStone;
     mDefinition->reloadTime = 0.5f;
-    mBuilding = std::make_unique<EntityBuildingArmed>(&TestGameObject::DefaultClass(), EntityDesc());
+    mBuildingClass = std::make_unique<EntityBuildingArmedClass>(VekHash("armedbuilding").Get());
+    mBuilding = std::make_unique<EntityBuildingArmed>(mBuildingClass.get(), EntityDesc());
     mBone.Reset();
     mBone.SetTranslation(VekVector3(0, 3, 0));
     mBuilding->GetPose().SetJointMatrix(VekTEMPHash("arm"), &mBone);
@@ -110,6 +111,7 @@ class Catapults : public ::testing::Test {
 
   OrdnanceBulletClass* mStone = nullptr;
   WeaponCatapultClass* mDefinition = nullptr;
+  std::unique_ptr<EntityBuildingArmedClass> mBuildingClass;
   std::unique_ptr<EntityBuildingArmed> mBuilding;
   VekMatrix mBone;
   MountedTurretClass mTurretClass{VekHash("catapult_building").Get()};

@@ -34,6 +34,11 @@
 //                           a "gmod" game model NAME with the render model names of its levels
 //                           (an empty field leaves a level out)
 //   coll:NAME:crate         a "coll" collision mesh NAME of the same 1 m box
+//   bonedbox:NAME:TEXTURE:HX/HY/HZ[:BONE/X/Y/Z]...
+//                           a "skel" NAME of the bone "root" and the named bones at their
+//                           points, then a "modl" NAME of one box (-HX, 0, -HZ)..(HX, HY, HZ)
+//                           drawn with the texture; models read after it share the skeleton,
+//                           so such items come last
 //   coll:NAME:ground        a "coll" collision mesh NAME of the generated ground shape (a 40 m
 //                           floor with a 45-degree ramp to 4 m, collision/CollisionMeshWriter.h)
 //   coll:NAME:pad:HALF, modl:NAME:pad:HALF:TEXTURE
@@ -81,6 +86,7 @@
 #include "level/LevelWriter.h"
 #include "render/ModelWriter.h"
 #include "render/PathWriter.h"
+#include "render/SkeletonWriter.h"
 #include "render/TextureWriter.h"
 
 namespace {
@@ -444,6 +450,40 @@ int main(int argc, char** argv) {
                                                 ? BoxMeshSource(fields[0], VekVector3(-0.5f, 0.0f, -0.5f),
                                                                 VekVector3(0.5f, 1.0f, 0.5f))
                                                 : GroundRampMeshSource(fields[0])));
+    } else if (item.rfind("bonedbox:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(9));
+      auto numbers = [](const std::string& text, float* out, int count) {
+        std::stringstream rest(text);
+        int n = 0;
+        for (std::string part; std::getline(rest, part, '/');) {
+          char* end = nullptr;
+          if (n == count || part.empty()) return false;
+          out[n++] = std::strtof(part.c_str(), &end);
+          if (*end != '\0') return false;
+        }
+        return n == count;
+      };
+      float half[3] = {};
+      bool good = fields.size() >= 3 && !fields[0].empty() && !fields[1].empty() &&
+                  numbers(fields[2], half, 3);
+      SkeletonDesc skeleton{good ? fields[0] : "", {{"root", "", BoneAt(0.0f, 0.0f, 0.0f)}}};
+      std::vector<std::string> names = {"root"};
+      for (size_t i = 3; good && i < fields.size(); ++i) {
+        const size_t slash = fields[i].find('/');
+        float at[3] = {};
+        good = slash != std::string::npos && slash > 0 && numbers(fields[i].substr(slash + 1), at, 3);
+        if (!good) break;
+        names.push_back(fields[i].substr(0, slash));
+        skeleton.bones.push_back({names.back(), "", BoneAt(at[0], at[1], at[2])});
+      }
+      if (!good) {
+        std::cerr << "korvalen_level: " << item
+                  << ": expected bonedbox:NAME:TEXTURE:HX/HY/HZ[:BONE/X/Y/Z]...\n";
+        return 1;
+      }
+      WriteSkeleton(writer.Raw(), skeleton);
+      ModelBox box{{-half[0], 0.0f, -half[2]}, {half[0], half[1], half[2]}, ""};
+      WriteBoxModel(writer.Raw(), fields[0], {box}, names, fields[1], false);
     } else if (item.rfind("modl:", 0) == 0 && item.find(":crate:") != std::string::npos) {
       const std::vector<std::string> fields = Split(item.substr(5));
       if (fields.size() != 3 || fields[0].empty() || fields[1] != "crate" || fields[2].empty()) {

@@ -1,0 +1,162 @@
+// Armed buildings: turret sections and their definitions (shared, addressed twice, copied by a
+// derived class), turrets switched with the building's life, regeneration and respawn by the
+// building's own task, the index guard, and the dynamic kind's pool.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "entity/MountedTurret.h"
+#include "entity/MountedTurretClass.h"
+#include "entity/GameObjectClass.h"
+#include "props/EntityBuildingArmed.h"
+#include "BuildingWorld.h"
+
+namespace {
+
+using prop_test::Keys;
+using A = EntityBuildingArmedClass;
+using T = MountedTurretClass;
+using B = EntityBuildingClass;
+using G = GameObjectClass;
+
+class ArmedBuildingTest : public prop_test::BuildingWorld {
+ protected:
+  void SetUp() override {
+    BuildingWorld::SetUp();
+    mArmedRoot = new EntityBuildingArmedClass(VekHash("armedbuilding").Get());
+    mDynamicRoot = new EntityBuildingArmedDynamicClass(VekHash("armedbuildingdynamic").Get());
+  }
+  static EntityBuildingArmedClass* ArmedClass(const std::string& base, const std::string& type,
+                                              const Keys& keys) {
+    return static_cast<EntityBuildingArmedClass*>(Derive(base, type, keys));
+  }
+  static uint32_t SoundOf(const MountedTurretClass* t) { return t->activateSound.GetID(); }
+  static bool TurretOn(const EntityBuildingArmed* b, int i) {
+    return b->GetTurret(i)->IsThreadActive();
+  }
+  // Turns as the host runs them.
+  static void Turns(int n, float dt) {
+    for (int i = 0; i < n; ++i) Thread::UpdateAll(dt, false, false);
+  }
+
+  EntityBuildingArmedClass* mArmedRoot = nullptr;
+  EntityBuildingArmedDynamicClass* mDynamicRoot = nullptr;
+};
+
+// Sections 0 and 3 give turrets at indices 0 and 1; both names of section 0 address one
+// definition; turret keys before a section go to the building; a derived class's turret keys
+// change a copy, not its base's definition.
+TEST_F(ArmedBuildingTest, TurretSectionsAndTheirDefinitions) {
+  EntityBuildingArmedClass* gun = ArmedClass(
+      "armedbuilding", "gun",
+      {{B::kGeometry, "x"},
+       {T::kTurretActivateSound, "early"},  // no section yet: the building's (unknown) key
+       {A::kTurretSection, "turret"},
+       {T::kTurretActivateSound, "zero"},
+       {A::kTurretSection, "turret4"},
+       {T::kTurretActivateSound, "three"},
+       {A::kTurretSection, "turret1"},
+       {T::kTurretActivateSound, "zero2"},
+       {A::kTurretSection, "nosuchturret"},
+       {T::kTurretActivateSound, "late"}});
+  ASSERT_NE(gun, nullptr);
+  EXPECT_EQ(gun->respawnTime, 120.0f);
+  ASSERT_NE(gun->GetTurretClass(0), nullptr);
+  ASSERT_NE(gun->GetTurretClass(3), nullptr);
+  for (int i : {1, 2, 4, 5, 6, 7}) EXPECT_EQ(gun->GetTurretClass(i), nullptr);
+  EXPECT_EQ(SoundOf(gun->GetTurretClass(0)), VekHash("zero2").Get());
+  EXPECT_EQ(SoundOf(gun->GetTurretClass(3)), VekHash("three").Get());
+
+  auto* b = static_cast<EntityBuildingArmed*>(PlaceBuilding(gun, VekVector3{0, 0, 0}));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetTurretCount(), 2);
+  EXPECT_NE(b->GetTurretPtr(0), nullptr);
+  EXPECT_NE(b->GetTurretPtr(1), nullptr);
+  for (int i : {-1, 2, 8, 100}) EXPECT_EQ(b->GetTurretPtr(i), nullptr) << i;
+  EXPECT_EQ(b->GetGameObjectType(), 3);
+  EXPECT_EQ(b->GetEntityType(), 14);
+
+  MountedTurretClass* baseZero = gun->GetTurretClass(0);
+  MountedTurretClass* baseThree = gun->GetTurretClass(3);
+  EntityBuildingArmedClass* gun2 = ArmedClass(
+      "gun", "gun2", {{A::kTurretSection, "turret1"}, {T::kTurretActivateSound, "mine"}});
+  EntityBuildingArmedClass* gun3 = ArmedClass("gun", "gun3", {});
+  ASSERT_TRUE(gun2 && gun3);
+  EXPECT_EQ(SoundOf(baseZero), VekHash("zero2").Get());  // the base's stays as it was
+  EXPECT_NE(gun2->GetTurretClass(0), baseZero);
+  EXPECT_EQ(SoundOf(gun2->GetTurretClass(0)), VekHash("mine").Get());
+  EXPECT_EQ(gun2->GetTurretClass(3), baseThree);  // untouched sections stay shared
+  EXPECT_EQ(gun3->GetTurretClass(0), baseZero);
+}
+
+// Placed unbuilt, the building's task runs and its turrets are off until it respawns; Kill on
+// it still kills and switches off the turrets.
+TEST_F(ArmedBuildingTest, UnbuiltBuildingsKeepTheirTurretsOff) {
+  EntityBuildingArmedClass* c = ArmedClass(
+      "armedbuilding", "site",
+      {{B::kGeometry, "x"}, {B::kUnbuiltGeometry, "shell"}, {A::kTurretSection, "turret"},
+       {G::kMaxHealth, "100"}});
+  auto* b = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{0, 0, 0}));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kUnbuilt);
+  EXPECT_TRUE(b->IsThreadActive());
+  EXPECT_FALSE(TurretOn(b, 0));
+  b->SetCurHealth(100.0f, true, nullptr);
+  EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kAlive);
+  EXPECT_TRUE(TurretOn(b, 0));
+
+  EntityBuildingArmed* other = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{5, 0, 0}));
+  other->GetTurret(0)->ActivatePhysics();
+  other->Kill();
+  EXPECT_EQ(other->GetBuildingState(), EntityBuilding::kUnbuilt);
+  EXPECT_FALSE(TurretOn(other, 0));
+}
+
+// Killed, an armed building regenerates at maximum health / 120 and respawns with its turrets
+// on after 120 s of its own turns.
+TEST_F(ArmedBuildingTest, KilledBuildingsComeBackAfterTheirRespawnTime) {
+  EntityBuildingArmedClass* c = ArmedClass(
+      "armedbuilding", "tower",
+      {{B::kGeometry, "x"}, {B::kDestroyedGeometry, "dead"}, {A::kTurretSection, "turret"},
+       {G::kMaxHealth, "600"}});
+  auto* b = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{0, 0, 0}));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(TurretOn(b, 0));
+  b->SetCurHealth(0.0f, true, nullptr);
+  EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDestroyed);
+  EXPECT_FALSE(TurretOn(b, 0));
+  EXPECT_FLOAT_EQ(b->GetAddHealth(), 5.0f);
+  Turns(239, 0.5f);
+  EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDestroyed);
+  EXPECT_FLOAT_EQ(b->GetCurHealth(), 597.5f);
+  Turns(1, 0.5f);
+  EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kAlive);
+  EXPECT_TRUE(TurretOn(b, 0));
+  EXPECT_EQ(b->GetAddHealth(), 0.0f);  // the class's own regeneration again
+}
+
+// The dynamic kind comes from its pool and is refused once every block is in use.
+TEST_F(ArmedBuildingTest, DynamicKindIsRefusedWhenItsPoolIsFull) {
+  EntityBuildingArmedClass* c = ArmedClass("armedbuildingdynamic", "mobile", {{B::kGeometry, "x"}});
+  ASSERT_NE(c, nullptr);
+  MemoryPool& pool = EntityBuildingArmedDynamicClass::GetPool();
+  EXPECT_STREQ(pool.GetName(), "EntityBuildingArmedDynamic");
+  EXPECT_EQ(Place(c, gMatrixIdentity), nullptr);  // no blocks
+  pool.Reset();
+  ASSERT_TRUE(pool.SetCount(1));
+  Entity* first = Place(c, gMatrixIdentity);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->IsRtti(EntityBuildingArmedDynamic::rttiHashEntityBuildingArmedDynamic));
+  EXPECT_EQ(pool.GetInUse(), 1u);
+  EXPECT_EQ(Place(c, gMatrixIdentity), nullptr);
+  mPlaced.pop_back();
+  static_cast<EntityBuilding*>(first)->RemoveFromCollisionManager();
+  delete first;
+  EXPECT_EQ(pool.GetInUse(), 0u);
+  MemoryPool::DestroyAll();
+}
+
+}  // namespace
