@@ -16,6 +16,7 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameModel.h"
 #include "entity/GameHooks.h"
+#include "view/FirstPerson.h"
 #include "entity/GameObjectClass.h"
 #include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
@@ -340,6 +341,16 @@ void EntitySoldier::DirectionKill(const VekVector3& direction) {
 void EntitySoldier::Kill() {
   SetAlive(false);
   if (!GameHooks::ClientWorld() && mState != SoldierState::Piloting) DropItem();
+  // A player's view leaves first person and shows the death and the killer.
+  if (const int player = GetPlayerIndex(); player >= 0) {
+    const int view = GameHooks::JoystickIndex(player);
+    if (view >= 0) {
+      FirstPerson::Activate(static_cast<unsigned int>(view), false);
+      FirstPerson::Update(static_cast<unsigned int>(view), FirstPerson::kSoldier,
+                          FirstPerson::kNoModel, nullptr, nullptr);
+    }
+    TrackDeath(player, GetLastDamageOwner().character);
+  }
   if (mState != SoldierState::Thrown) SetState(SoldierState::Dead);
   Controllable::Kill();
 }
@@ -746,6 +757,7 @@ bool EntitySoldier::Update(float dt) {
   } else {
     CheckForZoom(dt);
   }
+  if (IsAlive() && GetPlayerIndex() >= 0) ToggleFirstPersonView();
 
   const bool locked = mRecoverTime > 0.0f && mRecoverTime < 10.0f;
   // A continuous zoom takes the forward axis (and the soldier stands still while it zooms).
