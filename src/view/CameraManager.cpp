@@ -42,6 +42,8 @@ void CameraManager::Reset() {
 
 void CameraManager::Create(int numCameras) {
   CameraManager& m = Instance();
+  // The interpolator must not keep the old cameras.
+  CameraInterpolator::Instance().Reset();
   m.Reset();
   m.SetNumCameras(numCameras);
 }

@@ -515,6 +515,22 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   SKRenderer::SetCurrentViewport(1);
   EXPECT_TRUE(s->RenderTrackable(0));
   SKRenderer::SetCurrentViewport(0);
+  // Posture changes play the mission's first-person camera paths.
+  CamPathInfo path;
+  path.position[0] = VekVector3{0.0f, -1.0f, 0.0f};
+  path.time[0] = 0.5f;
+  path.count = 1;
+  FirstPerson::SetStandToProne(&path);
+  FirstPerson::SetRollLeft(&path);
+  FirstPersonCameraManager& paths = FirstPerson::GetCameraManager(0);
+  ASSERT_FALSE(paths.IsPlaying());
+  s->Prone();
+  EXPECT_TRUE(paths.IsPlaying());
+  paths.Stop();
+  s->RollLeft();
+  EXPECT_TRUE(paths.IsPlaying());
+  paths.Stop();
+  Turns(s, 40, false, false);  // the roll ends
 
   Press(s, kViewButton);
   EXPECT_FALSE(s->IsFirstPersonView());
