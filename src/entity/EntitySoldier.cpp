@@ -16,6 +16,7 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameModel.h"
 #include "entity/GameHooks.h"
+#include "view/FirstPerson.h"
 #include "entity/GameObjectClass.h"
 #include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
@@ -116,7 +117,30 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
   mEyeDirection = GetMatrix().ApplyRotation(VekVector3{0.0f, std::sin(mAimPitch), std::cos(mAimPitch)});
 }
 
+namespace {
+
+// The local view of a soldier's player (-1 for a bot or a remote player).
+int LocalView(const EntitySoldier& soldier) {
+  const int player = soldier.GetPlayerIndex();
+  return player >= 0 ? GameHooks::JoystickIndex(player) : -1;
+}
+
+// The local view of a player who sees the soldier in first person, or -1.
+int FirstPersonView(const EntitySoldier& soldier) {
+  return soldier.IsFirstPersonView() ? LocalView(soldier) : -1;
+}
+
+}  // namespace
+
 EntitySoldier::~EntitySoldier() {
+  // A player who saw the world through this soldier's eyes leaves first person.
+  if (!GameHooks::ClientWorld() && GetCharacter() != nullptr) {
+    if (const int view = FirstPersonView(*this); view >= 0) {
+      FirstPerson::Activate(static_cast<unsigned int>(view), false);
+      FirstPerson::Update(static_cast<unsigned int>(view), FirstPerson::kSoldier,
+                          FirstPerson::kNoModel, nullptr, nullptr);
+    }
+  }
   DestroyWeapons();
   mPostCollision.DeactivateThread();
   DeactivateThread();
@@ -191,8 +215,15 @@ void EntitySoldier::Crouch() { SetState(SoldierState::Crouch); }
 
 void EntitySoldier::Prone() {
   if (mState == SoldierState::Prone) return;
-  if (mState == SoldierState::Crouch) mRecoverTime = ClipTime(kClipCrouchGetDownProne);
-  if (mState == SoldierState::Stand) mRecoverTime = ClipTime(kClipStandGetDownProne);
+  const int view = LocalView(*this);
+  if (mState == SoldierState::Crouch) {
+    mRecoverTime = ClipTime(kClipCrouchGetDownProne);
+    if (view >= 0) FirstPerson::CrouchToProne(static_cast<unsigned int>(view));
+  }
+  if (mState == SoldierState::Stand) {
+    mRecoverTime = ClipTime(kClipStandGetDownProne);
+    if (view >= 0) FirstPerson::StandToProne(static_cast<unsigned int>(view));
+  }
   // Lie along the ground; on a vertical facing the axes stay.
   const VekMatrix& m = GetMatrix();
   VekVector3 x = CrossProduct(mGroundNormal, m.GetZAxis());
@@ -208,6 +239,10 @@ void EntitySoldier::Prone() {
 }
 
 void EntitySoldier::Stand(bool) {
+  const int view = LocalView(*this);
+  const auto camera = [view](void (*path)(unsigned int)) {
+    if (view >= 0) path(static_cast<unsigned int>(view));
+  };
   switch (mState) {
     case SoldierState::Jump:
     case SoldierState::Fall:
@@ -217,8 +252,13 @@ void EntitySoldier::Stand(bool) {
       if (mState == SoldierState::Jump) mRecoverTime = 10.6f;
       if (mStateTime > 2.0f) mRecoverTime = 0.5f;
       mFoleyFlags |= kFoleyLanded;
+      camera(FirstPerson::Land);
       break;
-    case SoldierState::Prone: mRecoverTime = ClipTime(kClipProneGetUpStand); break;
+    case SoldierState::Crouch: camera(FirstPerson::CrouchToStand); break;
+    case SoldierState::Prone:
+      mRecoverTime = ClipTime(kClipProneGetUpStand);
+      camera(FirstPerson::ProneToStand);
+      break;
     case SoldierState::ThrownLand: mRecoverTime = ClipTime(kClipStandGetUpFront); break;
     default: break;
   }
@@ -248,9 +288,17 @@ void EntitySoldier::Jump() {
 }
 
 void EntitySoldier::Roll(SoldierState::SoldierState side) {
-  if (!SetState(side)) return;
-  if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(kWeaponFoleyRoll);
-  mFoleyFlags |= kFoleyRolled;
+  if (SetState(side)) {
+    if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(kWeaponFoleyRoll);
+    mFoleyFlags |= kFoleyRolled;
+  }
+  if (const int view = FirstPersonView(*this); view >= 0) {
+    if (side == SoldierState::RollRight) {
+      FirstPerson::RollRight(static_cast<unsigned int>(view));
+    } else {
+      FirstPerson::RollLeft(static_cast<unsigned int>(view));
+    }
+  }
 }
 
 void EntitySoldier::RollRight() { Roll(SoldierState::RollRight); }
@@ -352,6 +400,16 @@ void EntitySoldier::DirectionKill(const VekVector3& direction) {
 void EntitySoldier::Kill() {
   SetAlive(false);
   if (!GameHooks::ClientWorld() && mState != SoldierState::Piloting) DropItem();
+  // A player's view leaves first person and shows the death and the killer.
+  if (const int player = GetPlayerIndex(); player >= 0) {
+    const int view = GameHooks::JoystickIndex(player);
+    if (view >= 0) {
+      FirstPerson::Activate(static_cast<unsigned int>(view), false);
+      FirstPerson::Update(static_cast<unsigned int>(view), FirstPerson::kSoldier,
+                          FirstPerson::kNoModel, nullptr, nullptr);
+    }
+    TrackDeath(player, GetLastDamageOwner().character);
+  }
   if (mState != SoldierState::Thrown) SetState(SoldierState::Dead);
   Controllable::Kill();
 }
@@ -760,6 +818,7 @@ bool EntitySoldier::Update(float dt) {
   } else {
     CheckForZoom(dt);
   }
+  if (IsAlive() && GetPlayerIndex() >= 0) ToggleFirstPersonView();
 
   const bool locked = mRecoverTime > 0.0f && mRecoverTime < 10.0f;
   // A continuous zoom takes the forward axis (and the soldier stands still while it zooms).
@@ -817,6 +876,12 @@ bool EntitySoldier::Update(float dt) {
 
   UpdateWeaponAndAimer(dt);
   if (IsAlive()) CycleWeapons();
+  // The local player's first-person view model follows the soldier's state.
+  if (const int view = LocalView(*this); view >= 0 && IsAlive()) {
+    FirstPerson::SetSoldierState(static_cast<unsigned int>(view), mState);
+    FirstPerson::Update(static_cast<unsigned int>(view), FirstPerson::kSoldier,
+                        mClass->mFirstPersonModel, this, mAimer);
+  }
   SetCollisionModel(&mClass->GetPoseCollision(mPosture));
   RecalculateAABB();
   mFlags &= static_cast<uint8_t>(~kFlagOnGround);
@@ -845,8 +910,10 @@ void EntitySoldier::UpdateWeaponAndAimer(float dt) {
     // A player's shot flies from the gun to what lies under the crosshair within 60 m. The
     // crosshair's line starts at the eye (the chase camera sits on the same line) ahead of
     // the camera's distance.
+    // Seen in first person (not zoomed) the line starts at the gun.
     const float offset = mClass->GetCameraTrackSetting(mPosture, 0).trackOffset.z;
-    const VekVector3 start = mEyePoint + mEyeDirection * (offset + 2.0f);
+    const VekVector3& origin = IsFirstPersonView() && !zoomed ? mFirePoint : mEyePoint;
+    const VekVector3 start = origin + mEyeDirection * (offset + 2.0f);
     CollisionObject* hit = nullptr;
     const GameObject* self = this;
     const float f = CollisionManager::RayHit(start, mEyeDirection, kAimRayLength, hit, nullptr,

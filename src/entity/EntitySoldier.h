@@ -21,6 +21,7 @@
 #include "entity/PlayableEntitySoundsClass.h"
 #include "entity/SoldierAnimView.h"
 #include "sound/GameSoundControllable.h"
+#include "view/Trackable.h"
 
 class EntitySoldierClass;
 class OrdnanceGrapplingHook;
@@ -51,7 +52,8 @@ enum SoldierState : int32_t {
 class EntitySoldier : public EntityGeometry,
                       public Controllable,
                       public Thread,
-                      public PlayableEntitySounds {
+                      public PlayableEntitySounds,
+                      public Trackable {
  public:
   static constexpr uint32_t rttiHashEntitySoldier = VekHash("EntitySoldier").Get();
   // Control indices the soldier reads.
@@ -121,6 +123,7 @@ class EntitySoldier : public EntityGeometry,
   PlayableEntitySounds* GetPlayableEntitySounds() override { return this; }
   const Controllable* GetControllable() const override { return this; }
   Controllable* GetControllable() override { return this; }
+  Trackable* GetTrackable() override { return this; }
   const ControllableClass* GetControllableClass() const override;
   ControllableClass* GetControllableClass() override;
   float CalcAimSpreadVal() const override;
@@ -247,6 +250,17 @@ class EntitySoldier : public EntityGeometry,
   const PostCollision& GetPostCollisionTask() const { return mPostCollision; }
   // The eye point of the posture in world space.
   VekVector3 GetEyePoint() const;
+
+  // --- The cameras that follow the soldier (EntitySoldierCamera.cpp) ------------------------
+  int GetFirstPersonMode() const override;
+  void SetupCameraTrackMatrix(VekMatrix& camera, float t) const override;
+  void SetupCameraZoomFactor(float& zoom) const override;
+  void SetupCameraFOV(float& fov) const override;
+  void SetupCameraIconVisibility(unsigned int& flags) const override;
+  void SetFirstPersonView(int player, bool on) override;
+  bool RenderTrackable(unsigned int player) const override;
+  // On the local turn the view button toggles the player's first-person view.
+  void ToggleFirstPersonView();
   // The aim of this turn (UpdateWeaponAndAimer): eye direction from the aim pitch, the gun's
   // fire point of the posture, and the point the shot flies to.
   void UpdateWeaponAndAimer(float dt);
@@ -365,7 +379,7 @@ class EntitySoldier : public EntityGeometry,
     VekVector3 GetVelocity() const override { return mSoldier->mVelocity; }
     uint32_t GetPilotPose() const override { return 0; }
     const Controllable* GetRiddenControllable() const override { return nullptr; }
-    bool IsFirstPersonTracked() const override { return false; }
+    bool IsFirstPersonTracked() const override { return mSoldier->IsFirstPersonView(); }
     const ZephyrSkeletonShared* GetLowResSkeleton() const override;
     const SoldierAnimatorLowRes* GetLastLowResAnimator() const override {
       return mSoldier->mLowResAnimator;

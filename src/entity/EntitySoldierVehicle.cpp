@@ -372,6 +372,8 @@ void EntitySoldier::SetupController() {
   const bool client = GameHooks::ClientWorld();
   Controller* controller = nullptr;
   if (GetPlayerIndex() >= 0) {
+    // The player's camera follows the soldier it takes.
+    Track(GetPlayerIndex());
     if (!(client && GameHooks::JoystickIndex(GetPlayerIndex()) < 0)) {
       controller = new PlayerController(this);
     }

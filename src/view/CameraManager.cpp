@@ -1,32 +1,233 @@
 #include "view/CameraManager.h"
 
-#include "core/VekNotBuilt.h"
-#include "core/VekQuaternion.h"
+#include <algorithm>
+
+#include "core/VekRandom.h"
 #include "render/SKRenderer.h"
+#include "render/VuvRenderer.h"
+#include "view/CameraHooks.h"
+#include "view/CameraInterpolator.h"
+#include "view/Trackable.h"
 
 CameraManager& CameraManager::Instance() {
-  static CameraManager instance;
-  return instance;
+  // Never destroyed: objects that a camera follows may go away during the program's exit.
+  static CameraManager* instance = new CameraManager();
+  return *instance;
 }
 
-void CameraManager::EnableScene(bool enable) { mSceneEnabled = enable; }
+CameraManager::CameraManager() { Reset(); }
 
-void CameraManager::ClearShake() {}
-void CameraManager::Update(float) {
-  for (int i = 0; i < mViewCount; ++i) mViewCameras[i].SetMatrix(mChase[i]);
+void CameraManager::Reset() {
+  for (int v = 0; v < kMaxViews; ++v) {
+    mTrackDistance[v] = 1.0f;
+    mViewCameras[v] = VuvCamera();
+    mViewCameras[v].SetMatrix(gMatrixIdentity);
+    mViewCameras[v].SetPerspective(kNear, kFar, kFieldOfView, kAspect);
+    mChase[v] = std::make_unique<ChaseCamera>(this, v);
+    mFree[v] = std::make_unique<FreeCamera>(this, v);
+    mDeath[v] = std::make_unique<DeathCamera>(this, v);
+    mActive[v] = mChase[v].get();
+    mRendererView[v] = -1;
+    mAspect[v] = kAspect;
+    mIconFlags[v] = 0;
+  }
+  mNumCameras = 0;
+  mCurrentView = 0;
+  mShotCount = 0;
+  for (int i = 0; i < kMaxShots; ++i) {
+    mShotRotation[i] = VekQuaternion(0.0f, 0.0f, 0.0f, 0.0f);
+    mShotPosition[i] = {0.0f, 0.0f, 0.0f};
+  }
 }
-void CameraManager::FreeLook(int view) {
-  if (view == 0 || view == 1) mFreeLook[view] = true;
+
+void CameraManager::Create(int numCameras) {
+  CameraManager& m = Instance();
+  // The interpolator must not keep the old cameras.
+  CameraInterpolator::Instance().Reset();
+  m.Reset();
+  m.SetNumCameras(numCameras);
 }
-void CameraManager::ChaseMode(int view) {
-  if (view == 0 || view == 1) mFreeLook[view] = false;
+
+void CameraManager::SetNumCameras(int count) {
+  if (count == mNumCameras) return;
+  for (int v = 0; v < mNumCameras && v < kMaxViews; ++v) {
+    if (mRendererView[v] >= 0) SKRenderer::RemoveView(static_cast<uint32_t>(mRendererView[v]));
+    mRendererView[v] = -1;
+  }
+  mNumCameras = count;
+  const float ratio = VuvRenderer::GetScreenAspectRatio() > 0.0f
+                          ? VuvRenderer::GetScreenAspectRatio()
+                          : kAspect;
+  const auto add = [&](int v, VuvRenderer::VuvViewport viewport, float aspect) {
+    mAspect[v] = aspect;
+    mViewCameras[v].SetPerspective(kNear, kFar, kFieldOfView, aspect);
+    const uint32_t index = SKRenderer::AddView(viewport, &mViewCameras[v]);
+    mRendererView[v] = index == SKRenderer::kNoView ? -1 : static_cast<int>(index);
+    // The mission turns the scenes on when it starts.
+    if (mRendererView[v] >= 0) SKRenderer::SetSceneEnable(index, mSceneEnabled);
+  };
+  if (count == 1) {
+    add(0, {0.0f, 0.0f, 1.0f, 1.0f}, ratio);
+  } else if (count == 2) {
+    // Each half keeps the full horizontal field of view.
+    add(0, {0.0f, 0.0f, 1.0f, 0.5f}, 0.5f * ratio);
+    add(1, {0.0f, 0.5f, 1.0f, 0.5f}, 0.5f * ratio);
+  }
 }
+
+void CameraManager::EnableScene(bool enable) {
+  mSceneEnabled = enable;
+  for (int v = 0; v < kMaxViews; ++v) {
+    if (mRendererView[v] >= 0) SKRenderer::SetSceneEnable(uint32_t(mRendererView[v]), enable);
+  }
+}
+
+int CameraManager::GetCameraIdForView(unsigned int rendererView) const {
+  if (mRendererView[1] >= 0 && rendererView == static_cast<unsigned int>(mRendererView[1])) {
+    return 1;
+  }
+  return 0;
+}
+
 bool CameraManager::IsFreeLook(int view) const {
-  return (view == 0 || view == 1) && mFreeLook[view];
+  return Valid(view) && mActive[view] == mFree[view].get();
 }
-void CameraManager::SetChaseCameraShot(int, int) {}
-void CameraManager::SetChaseCameraRandomShot(int) {}
-void CameraManager::QuickSetupCameras() {}
+bool CameraManager::IsChaseMode(int view) const {
+  return Valid(view) && mActive[view] == mChase[view].get();
+}
+bool CameraManager::IsDeathMode(int view) const {
+  return Valid(view) && mActive[view] == mDeath[view].get();
+}
+
+void CameraManager::FreeLook(int view) {
+  if (!Valid(view)) return;
+  mFree[view]->SetMatrix(mChase[view]->GetMatrix());
+  mActive[view] = mFree[view].get();
+}
+
+void CameraManager::ChaseMode(int view) {
+  if (Valid(view)) mActive[view] = mChase[view].get();
+}
+
+void CameraManager::Chase(Trackable* object, int view) {
+  if (!Valid(view)) return;
+  if (mChase[view]->GetFollowed() != object) mTrackDistance[view] = 1.0f;
+  mChase[view]->SetOwner(object);
+  if (IsDeathMode(view)) {
+    mDeath[view]->SetFollowed(object);
+    mActive[view] = mChase[view].get();
+  }
+}
+
+void CameraManager::TrackDeath(Trackable* object, int view, Character* killer) {
+  if (!IsChaseMode(view)) return;
+  mDeath[view]->SetInfo(object, killer, mChase[view]->GetMatrix());
+  mActive[view] = mDeath[view].get();
+}
+
+void CameraManager::ForgetTrackable(const Trackable* object) {
+  if (object == nullptr) return;
+  for (int v = 0; v < kMaxViews; ++v) {
+    const GameCamera& shown = IsDeathMode(v) ? *mDeath[v] : static_cast<GameCamera&>(*mChase[v]);
+    if (shown.GetFollowed() == object) Chase(nullptr, v);
+    // The chase camera must not keep a pointer to a destroyed object while another camera shows.
+    if (mChase[v]->GetFollowed() == object) mChase[v]->SetOwner(nullptr);
+    if (mDeath[v]->GetFollowed() == object) mDeath[v]->SetFollowed(nullptr);
+  }
+}
+
+void CameraManager::ApplyShake(float magnitude, float duration) {
+  mChase[0]->AddShake(magnitude, duration);
+}
+
+void CameraManager::ClearShake() { mChase[0]->ClearShake(); }
+
+void CameraManager::AddChaseCameraShot(const VekQuaternion& rotation, const VekVector3& position) {
+  if (mShotCount >= kMaxShots) return;
+  mShotRotation[mShotCount] = rotation;
+  mShotPosition[mShotCount] = position;
+  ++mShotCount;
+}
+
+void CameraManager::ApplyShot(int view, int shot) {
+  shot = std::clamp(shot, 0, mShotCount - 1);
+  SetChaseCameraMatrix(view, VekMatrix(mShotRotation[shot], mShotPosition[shot]));
+}
+
+void CameraManager::SetChaseCameraShot(int view, int shot) {
+  if (mShotCount > 0 && Valid(view)) ApplyShot(view, shot);
+}
+
+void CameraManager::SetChaseCameraRandomShot(int view) {
+  if (mShotCount <= 0 || !Valid(view)) return;
+  ApplyShot(view, static_cast<int>(VekRandom::_Global.GetUInt32() % uint32_t(mShotCount)));
+}
+
+void CameraManager::QuickSetupCameras() {
+  for (int v = 0; v < mNumCameras && v < kMaxViews; ++v) {
+    mCurrentView = v;
+    mActive[v]->SetupCamera(&mViewCameras[v], 0.0f);
+  }
+  mCurrentView = 0;
+}
+
+void CameraManager::Update(float t) {
+  for (int v = 0; v < mNumCameras && v < kMaxViews; ++v) {
+    mCurrentView = v;
+    GameCamera& active = *mActive[v];
+    active.Update(t);
+    active.SetupCamera(&mViewCameras[v], t);
+    active.SetupIconVisibility(v);
+  }
+  mCurrentView = 0;
+  // In network play the frames between turns show view 0 interpolated between turns.
+  if (CameraHooks::NetworkPlay() && CameraHooks::LastLocalTurn()) {
+    CameraInterpolator::Instance().Record(mNumCameras > 0 ? &mViewCameras[0] : nullptr,
+                                          mActive[0]);
+  }
+}
+
+float CameraManager::UpdateTrackDistance(int view, float wanted, float t) {
+  if (!Valid(view)) return wanted;
+  float& d = mTrackDistance[view];
+  if (d > wanted) {
+    d = wanted;
+  } else if (wanted == 1.0f || wanted > d + 0.15f) {
+    d = std::min(d + 0.75f * t, wanted);
+  }
+  return d;
+}
+
+bool CameraManager::IsInsideAnyCamera(const VekVector3& centre, float radius, float extra) {
+  const CameraManager& m = Instance();
+  for (int v = 0; v < m.mNumCameras && v < kMaxViews; ++v) {
+    const VuvCamera& camera = m.mViewCameras[v];
+    const float limit = std::min(kZoomRange * camera.GetZoom() + extra, camera.GetFar());
+    const int side = radius > 0.0f ? camera.ClassifySphere(centre, radius, limit)
+                                   : camera.ClassifyPoint(centre, limit);
+    if (side != -1) return true;
+  }
+  return false;
+}
+
+void CameraManager::SetChaseCameraMatrix(int view, const VekMatrix& matrix) {
+  if (!Valid(view)) return;
+  mChase[view]->SetMatrix(matrix);
+  mViewCameras[view].SetMatrix(matrix);
+}
+
+void CameraManager::ScriptSetCameraPosition(float x, float y, float z) {
+  CameraManager& c = Instance();
+  VekMatrix m = c.GetChaseCameraMatrix(0);
+  m.SetTranslation({x, y, z});
+  c.SetChaseCameraMatrix(0, m);
+}
+
+void CameraManager::ScriptSetCameraRotation(float w, float x, float y, float z) {
+  CameraManager& c = Instance();
+  c.SetChaseCameraMatrix(0, VekMatrix(VekQuaternion(x, y, z, w),
+                                      c.GetChaseCameraMatrix(0).GetTranslation()));
+}
 
 const VekMatrix& CameraManager::GetActiveCameraMatrix(int view) const {
   if (view < 0 || view >= mActiveCameraCount) view = 0;
@@ -34,44 +235,7 @@ const VekMatrix& CameraManager::GetActiveCameraMatrix(int view) const {
 }
 
 void CameraManager::SetActiveCameraMatrix(int view, const VekMatrix& matrix) {
-  if (view < 0 || view >= kMaxViews) return;
+  if (!Valid(view)) return;
   mActiveCameras[view] = matrix;
   if (mActiveCameraCount <= view) mActiveCameraCount = view + 1;
-}
-bool CameraManager::IsInsideAnyCamera(const VekVector3&, float, float) {
-  VEK_NOT_BUILT("CameraManager::IsInsideAnyCamera");
-  return false;
-}
-
-void CameraManager::Create(int numCameras) {
-  CameraManager& m = Instance();
-  m.mViewCount = numCameras < 1 ? 1 : numCameras > kMaxViews ? kMaxViews : numCameras;
-  for (int i = 0; i < m.mViewCount; ++i) {
-    m.mChase[i] = gMatrixIdentity;
-    VuvCamera& camera = m.mViewCameras[i];
-    camera.SetPerspective(1.0f, 100.0f, kFieldOfView, kAspect);
-    camera.SetMatrix(m.mChase[i]);
-    SKRenderer::AddView({0.0f, 0.0f, 1.0f, 1.0f}, &camera);
-  }
-}
-
-const VekMatrix& CameraManager::GetChaseCameraMatrix(int view) const {
-  return mChase[view < 0 || view >= kMaxViews ? 0 : view];
-}
-
-void CameraManager::SetChaseCameraMatrix(int view, const VekMatrix& matrix) {
-  if (view < 0 || view >= kMaxViews) return;
-  mChase[view] = matrix;
-  mViewCameras[view].SetMatrix(matrix);
-}
-
-void CameraManager::ScriptSetCameraPosition(float x, float y, float z) {
-  VekMatrix m = Instance().mChase[0];
-  m.SetTranslation({x, y, z});
-  Instance().SetChaseCameraMatrix(0, m);
-}
-
-void CameraManager::ScriptSetCameraRotation(float w, float x, float y, float z) {
-  CameraManager& c = Instance();
-  c.SetChaseCameraMatrix(0, VekMatrix(VekQuaternion(x, y, z, w), c.mChase[0].GetTranslation()));
 }

@@ -1,63 +1,135 @@
 #pragma once
-// CameraManager: the views of the game. Placeholder until cameras are built: it remembers
-// the views' modes and the world matrices of their active cameras, and gives each camera of a
-// state one full-screen view of the render front end whose camera follows the view's chase
-// camera (which the mission script places).
+// CameraManager: the views of a game state (one, or two for split screen). Each view has a
+// renderer camera registered as a renderer view and three game cameras – chase, free and death –
+// of which one is active. Every update the active camera of each view moves and sets up the
+// renderer camera. The manager also keeps the chase camera's collision pull-in per view, the
+// mission's stored camera shots, forwards shakes to the first view's chase camera and answers
+// whether a point can be seen by any view.
+
+#include <cstdint>
+#include <memory>
 
 #include "core/VekMatrix.h"
+#include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
 #include "render/VuvCamera.h"
+#include "view/ChaseCamera.h"
+#include "view/DeathCamera.h"
+#include "view/FreeCamera.h"
+
+class Character;
+class Trackable;
 
 class CameraManager {
  public:
+  static constexpr int kMaxViews = 2;
+  static constexpr int kMaxShots = 16;
+  static constexpr float kNear = 0.7f;
+  static constexpr float kFar = 120.0f;
+  static constexpr float kZoomRange = 8.0f;  // range per unit of zoom in IsInsideAnyCamera
+  // The lens the views are set up with (radians, horizontal) and the screen's height/width.
+  static constexpr float kFieldOfView = 1.2f;
+  static constexpr float kAspect = 0.75f;
+  // The field of view followed objects start from (48 degrees).
+  static constexpr float GetDefaultFOV() { return 0.83775806f; }
+
   static CameraManager& Instance();
-  // A state's camera views, numCameras of them (1 for one player).
+  // A state's views: the manager starts afresh (no shots, every view on its chase camera
+  // following nothing) and registers numCameras views.
   static void Create(int numCameras);
+  // One view (full screen) or two (top and bottom halves); another count registers none.
+  // The current count changes nothing.
+  void SetNumCameras(int count);
+  int GetNumCameras() const { return mNumCameras; }
   void EnableScene(bool enable);
   bool IsSceneEnabled() const { return mSceneEnabled; }
-  // Views are 0 and 1. Free look and chase mode are remembered per view.
-  void ClearShake();
-  void Update(float seconds);
+  // The view of a renderer view index (0 for any other).
+  int GetCameraIdForView(unsigned int rendererView) const;
+  int GetRendererView(int view) const { return Valid(view) ? mRendererView[view] : -1; }
+
+  // Modes of a view (0 or 1; others are ignored).
+  bool IsFreeLook(int view) const;
+  bool IsChaseMode(int view) const;
+  bool IsDeathMode(int view) const;
   void FreeLook(int view);
   void ChaseMode(int view);
-  bool IsFreeLook(int view) const;
+  // The view's chase camera follows the object (null: nothing); a death camera hands back.
+  void Chase(Trackable* object, int view);
+  // Only from the chase camera: the death camera shows the object's death and the killer.
+  void TrackDeath(Trackable* object, int view, Character* killer);
+  // A destroyed object: views that show it return to an empty chase camera.
+  void ForgetTrackable(const Trackable* object);
+
+  void ApplyShake(float magnitude, float duration);
+  void ClearShake();
+  void AddChaseCameraShot(const VekQuaternion& rotation, const VekVector3& position);
+  int GetShotCount() const { return mShotCount; }
   void SetChaseCameraShot(int view, int shot);
   void SetChaseCameraRandomShot(int view);
+  // Every view's active camera sets up its renderer camera without moving.
   void QuickSetupCameras();
+  // Runs every view's active camera for t seconds.
+  void Update(float t);
+  // The chase camera's pull-in: an obstacle pulls in at once, the way back out is 0.75 per
+  // second.
+  float UpdateTrackDistance(int view, float wanted, float t);
+  float GetTrackDistance(int view) const { return Valid(view) ? mTrackDistance[view] : 1.0f; }
+  // The view being updated.
+  int GetCurrentView() const { return mCurrentView; }
 
-  static constexpr int kMaxViews = 2;
-  // The active cameras of the views: how many, and each one's world matrix.
-  int GetActiveCameraCount() const { return mActiveCameraCount; }
-  const VekMatrix& GetActiveCameraMatrix(int view) const;
-  // Sets the active camera of a view (below kMaxViews); the count grows to cover it.
-  void SetActiveCameraMatrix(int view, const VekMatrix& matrix);
-  // No active camera.
-  void ClearActiveCameras() { mActiveCameraCount = 0; }
-  // Whether a sphere (centre, radius) lies in some camera's view with extra metres added to
-  // its range; the views have no frustum yet, so none sees it.
+  // Whether a sphere (centre, radius) lies in some view's frustum, whose range is 8 units per
+  // unit of zoom plus extra (and never beyond its far plane).
   static bool IsInsideAnyCamera(const VekVector3& centre, float radius, float extra);
 
-  // The chase camera of a view (below kMaxViews): its world matrix, rows X, Y, Z axis and
-  // position, looking down -Z.
-  const VekMatrix& GetChaseCameraMatrix(int view) const;
+  // The cameras of a view (views outside 0..1 read view 0's).
+  ChaseCamera& GetChaseCamera(int view) { return *mChase[Clamp(view)]; }
+  FreeCamera& GetFreeCamera(int view) { return *mFree[Clamp(view)]; }
+  DeathCamera& GetDeathCamera(int view) { return *mDeath[Clamp(view)]; }
+  GameCamera* GetActiveCamera(int view) const { return mActive[Clamp(view)]; }
+  const VuvCamera& GetViewCamera(int view) const { return mViewCameras[Clamp(view)]; }
+  float GetViewAspect(int view) const { return mAspect[Clamp(view)]; }
+  unsigned int GetIconVisibility(int view) const { return mIconFlags[Clamp(view)]; }
+  void SetIconVisibility(int view, unsigned int flags) {
+    if (Valid(view)) mIconFlags[view] = flags;
+  }
+
+  // The chase camera of a view: its world matrix, rows X, Y, Z axis and position, looking
+  // down -Z. Setting it also moves the view's renderer camera.
+  const VekMatrix& GetChaseCameraMatrix(int view) const { return mChase[Clamp(view)]->GetMatrix(); }
   void SetChaseCameraMatrix(int view, const VekMatrix& matrix);
   // The script's placement of the first view's chase camera.
   static void ScriptSetCameraPosition(float x, float y, float z);
   static void ScriptSetCameraRotation(float w, float x, float y, float z);
-  // The render camera of a view.
-  const VuvCamera& GetViewCamera(int view) const {
-    return mViewCameras[view < 0 || view >= kMaxViews ? 0 : view];
-  }
-  // The views' horizontal field of view (radians) and aspect (height over width).
-  static constexpr float kFieldOfView = 1.2f;
-  static constexpr float kAspect = 0.75f;
+
+  // Camera positions the collision world and the AI measure distances from; set by whoever
+  // places cameras for them.
+  int GetActiveCameraCount() const { return mActiveCameraCount; }
+  const VekMatrix& GetActiveCameraMatrix(int view) const;
+  void SetActiveCameraMatrix(int view, const VekMatrix& matrix);
+  void ClearActiveCameras() { mActiveCameraCount = 0; }
 
  private:
-  VekMatrix mChase[kMaxViews] = {gMatrixIdentity, gMatrixIdentity};
+  CameraManager();
+  static bool Valid(int view) { return view >= 0 && view < kMaxViews; }
+  static int Clamp(int view) { return Valid(view) ? view : 0; }
+  void Reset();
+  void ApplyShot(int view, int shot);
+
+  float mTrackDistance[kMaxViews] = {1.0f, 1.0f};
+  int mNumCameras = 0;
+  GameCamera* mActive[kMaxViews] = {};
   VuvCamera mViewCameras[kMaxViews];
-  int mViewCount = 0;
+  std::unique_ptr<ChaseCamera> mChase[kMaxViews];
+  std::unique_ptr<FreeCamera> mFree[kMaxViews];
+  std::unique_ptr<DeathCamera> mDeath[kMaxViews];
+  int mRendererView[kMaxViews] = {-1, -1};
+  float mAspect[kMaxViews] = {kAspect, kAspect};
+  unsigned int mIconFlags[kMaxViews] = {0, 0};
+  int mCurrentView = 0;
+  int mShotCount = 0;
+  VekQuaternion mShotRotation[kMaxShots];
+  VekVector3 mShotPosition[kMaxShots];
   bool mSceneEnabled = false;
-  bool mFreeLook[2] = {false, false};
   VekMatrix mActiveCameras[kMaxViews];
   int mActiveCameraCount = 0;
 };

@@ -1,8 +1,11 @@
 #pragma once
-// FirstPerson: the first-person views of the local players (view 0 and 1). Placeholder until the
-// cameras are built: it keeps the table of first-person model names and which views are on;
-// the models, cameras and aimers of the view are not built (set-up logs once that they are
-// missing).
+// FirstPerson: the first-person views of the local players (view 0 and 1). For each it keeps a
+// camera-path player that overlays keyframed motions (rolls, prone and stand changes, landing,
+// the walking bob) on the first-person camera, the view's on/off state and the view model it
+// asks for; it registers the first-person model names that unit definitions give. The view
+// models themselves (hands, cockpits) are drawn by the renderable the render side adds.
+
+#include "view/FirstPersonCameraManager.h"
 
 class Aimer;
 class Controllable;
@@ -12,20 +15,66 @@ class FirstPerson {
  public:
   static constexpr int kViews = 2;
   static constexpr int kMaxGeometry = 32;
+  static constexpr int kMaxNameLength = 63;
+  static constexpr int kNoModel = -2;
+  // Update's view kinds.
+  enum ViewObjectType : int { kSoldier = 0, kCockpit = 1, kGorvak = 2, kHoverCockpit = 3 };
+  // The mission script's camera paths.
+  enum Path : int {
+    kRollLeft, kRollRight, kCrouch, kCrouchToProne, kStandToProne, kProneToStand,
+    kCrouchToStand, kLand, kPathCount
+  };
 
   // Clears the model table and switches both views off.
   static void PreInit();
   static void Init();
   static void Deinit();
-  // Switches a view's first person on or off (views outside 0..1 are ignored).
+  // Switches a view's first person on or off (views outside 0..1 are ignored); switching on
+  // stops the view's camera path.
   static void Activate(unsigned int view, bool on);
   static bool IsActive(unsigned int view);
-  // The view's object: its kind (1 a controllable), a first-person model id (-2: none), the
-  // controllable and its aimer.
+  // Per update of the view's unit: its kind, the wanted first-person model (-1, -2: none), the
+  // unit and its aimer.
   static void Update(unsigned int view, int objectType, int id, Controllable* controllable,
                      Aimer* aimer);
+  // Applies the view's camera path to the camera matrix and places the view model.
   static void UpdateCamera(unsigned int view, VekMatrix& camera);
+  // Places the view model only.
   static void UpdateAimer(unsigned int view, const VekMatrix& camera);
-  // The id of a first-person model by name (registered on first use); -1 when the table is full.
+  static void SetSoldierState(unsigned int view, int state);
+  // The id of a first-person model by name (case ignored, 63 characters); -1 when the table is
+  // full. Backslashes become "/" when a name is stored.
   static int AddGeometry(const char* name);
+  static int GetGeometryCount();
+  static const char* GetGeometryName(int id);
+  // The model a view's unit asks for, its kind, the soldier state it reported.
+  static int GetModelId(unsigned int view);
+  static int GetViewKind(unsigned int view);
+  static int GetSoldierState(unsigned int view);
+
+  // The mission script's paths, and the posture changes that play them.
+  static void SetPath(Path path, const CamPathInfo* info);
+  static void SetRollLeft(const CamPathInfo* info) { SetPath(kRollLeft, info); }
+  static void SetRollRight(const CamPathInfo* info) { SetPath(kRollRight, info); }
+  static void SetCrouch(const CamPathInfo* info) { SetPath(kCrouch, info); }
+  static void SetCrouchToProne(const CamPathInfo* info) { SetPath(kCrouchToProne, info); }
+  static void SetStandToProne(const CamPathInfo* info) { SetPath(kStandToProne, info); }
+  static void SetProneToStand(const CamPathInfo* info) { SetPath(kProneToStand, info); }
+  static void SetCrouchToStand(const CamPathInfo* info) { SetPath(kCrouchToStand, info); }
+  static void SetLand(const CamPathInfo* info) { SetPath(kLand, info); }
+  static void RollLeft(unsigned int view);
+  static void RollRight(unsigned int view);
+  static void CrouchToProne(unsigned int view);
+  static void StandToProne(unsigned int view);
+  static void ProneToStand(unsigned int view);
+  static void CrouchToStand(unsigned int view);
+  static void Land(unsigned int view);
+
+  // The camera-path player of a view (view 0's for others).
+  static FirstPersonCameraManager& GetCameraManager(unsigned int view);
+  // The camera matrix last passed to UpdateCamera.
+  static const VekMatrix& GetCameraMatrix();
+
+ private:
+  static void Play(unsigned int view, Path path, bool clearBob);
 };

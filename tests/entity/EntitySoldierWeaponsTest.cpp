@@ -15,6 +15,13 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/AnimationClock.h"
+#include "entity/ControllableClass.h"
+#include "entity/GameHooks.h"
+#include "render/SKRenderer.h"
+#include "view/CameraHooks.h"
+#include "view/CameraManager.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "sound/GameSound.h"
 #include "weapon/Aimer.h"
@@ -514,3 +521,87 @@ TEST_F(SoldierWeapons, NothingToSwitchToSoundsTheRefusalForALocalPlayerOnly) {
 }
 
 }  // namespace
+
+// The view button toggles a player's first-person view: the local view's first person switches
+// on, the camera sits at the eye looking along the aim with the first-person field of view, and
+// the body is hidden in the player's own view only; a second press returns to the chase camera.
+TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
+  constexpr int kViewButton = 7;
+  const auto local = [](int player) { return player == 0 ? 0 : -1; };
+  GameHooks::joystickIndex = local;
+  CameraHooks::joystickIndex = local;
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  type->SetProperty(ControllableClass::kFirstPersonFOV, "30");
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->GetTracker(), Tracker::GetTracker(0));  // the player's camera follows it
+  Turns(s, 2, false, false);
+  EXPECT_FALSE(s->IsFirstPersonView());
+
+  Press(s, kViewButton);
+  EXPECT_TRUE(s->IsFirstPersonView());
+  EXPECT_TRUE(FirstPerson::IsActive(0));
+  float fov = 0.0f;
+  s->SetupCameraFOV(fov);
+  EXPECT_FLOAT_EQ(fov, 30.0f * ControllableClass::kDegreesToRadians);
+  VekMatrix camera = gMatrixIdentity;
+  s->SetupCameraTrackMatrix(camera, kTurn);
+  EXPECT_NEAR(Length(camera.GetTranslation() - (s->GetEyePoint() - s->GetEyeDirection() * 0.3f)),
+              0.0f, 1e-4f);
+  EXPECT_NEAR(DotProduct(camera.GetZAxis(), s->GetEyeDirection()), -1.0f, 1e-4f);
+  SKRenderer::SetCurrentViewport(0);
+  EXPECT_FALSE(s->RenderTrackable(0));
+  SKRenderer::SetCurrentViewport(1);
+  EXPECT_TRUE(s->RenderTrackable(0));
+  SKRenderer::SetCurrentViewport(0);
+  // Posture changes play the mission's first-person camera paths.
+  CamPathInfo path;
+  path.position[0] = VekVector3{0.0f, -1.0f, 0.0f};
+  path.time[0] = 0.5f;
+  path.count = 1;
+  FirstPerson::SetStandToProne(&path);
+  FirstPerson::SetRollLeft(&path);
+  FirstPersonCameraManager& paths = FirstPerson::GetCameraManager(0);
+  ASSERT_FALSE(paths.IsPlaying());
+  s->Prone();
+  EXPECT_TRUE(paths.IsPlaying());
+  paths.Stop();
+  s->RollLeft();
+  EXPECT_TRUE(paths.IsPlaying());
+  paths.Stop();
+  Turns(s, 40, false, false);  // the roll ends
+
+  Press(s, kViewButton);
+  EXPECT_FALSE(s->IsFirstPersonView());
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  EXPECT_TRUE(s->RenderTrackable(0));
+  s->SetupCameraTrackMatrix(camera, kTurn);
+  EXPECT_GT(Length(camera.GetTranslation() - s->GetEyePoint()), 1.0f);  // behind the soldier
+
+  // A bot's soldier has no view to toggle.
+  EntitySoldier* bot = Place({3.0f, 0.0f, 0.0f});
+  ASSERT_NE(bot, nullptr);
+  Press(bot, kViewButton);
+  EXPECT_EQ(bot->GetTracker(), nullptr);
+  EXPECT_FALSE(bot->IsFirstPersonView());
+
+  // Death ends first person and the view's death camera shows the body.
+  Press(s, kViewButton);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  CameraManager& cameras = CameraManager::Instance();
+  ASSERT_EQ(cameras.GetChaseCamera(0).GetFollowed(), s);
+  s->Kill();
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  EXPECT_TRUE(cameras.IsDeathMode(0));
+  EXPECT_EQ(cameras.GetDeathCamera(0).GetFollowed(), s);
+  EXPECT_EQ(Tracker::GetTracker(0)->GetFollowed(), s);
+
+  soldiers.clear();
+  EXPECT_EQ(Tracker::GetTracker(0)->GetFollowed(), nullptr);
+  EXPECT_TRUE(cameras.IsChaseMode(0));  // the body is gone: an empty chase camera
+  EXPECT_EQ(cameras.GetChaseCamera(0).GetFollowed(), nullptr);
+  GameHooks::joystickIndex = nullptr;
+  CameraHooks::Reset();
+  FirstPerson::PreInit();
+}

@@ -1014,7 +1014,9 @@ TEST_F(VehicleHover, ChaseCameraRidesTheSuspension) {
     const VekVector3 raised = camera.GetTranslation() - h->GetMatrix().GetTranslation();
     EXPECT_NEAR(DotProduct(raised, h->GetMatrix().GetYAxis()), 1.75f * lift, 1e-5f) << lift;
     EXPECT_NEAR(Length(raised - h->GetMatrix().GetYAxis() * (1.75f * lift)), 0.0f, 1e-5f);
-    EXPECT_NEAR(DotProduct(camera.GetZAxis(), unleaned.GetZAxis()), 1.0f, 1e-5f) << lift;
+    // It looks along the look direction, upright on the body without its lean.
+    EXPECT_NEAR(DotProduct(camera.GetZAxis(), Normalize(-h->GetLookDirection())), 1.0f, 1e-5f);
+    EXPECT_NEAR(DotProduct(camera.GetXAxis(), unleaned.GetYAxis()), 0.0f, 1e-5f) << lift;
   }
 }
 

@@ -8,23 +8,82 @@
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
+#include "core/VekRandom.h"
 #include "core/VekUnicode.h"
 #include "entity/AnimationClock.h"
 #include "entity/Controllable.h"
+#include "entity/GameObject.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "render/VuvSceneManager.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/SpawnManager.h"
+#include "rules/Team.h"
 #include "rules/TeamManager.h"
 #include "ui/LocalizeDB.h"
 #include "ui/MapDisplay.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
+#include "rules/Character.h"
+#include "view/CameraHooks.h"
 #include "view/CameraManager.h"
+#include "view/DeathCamera.h"
+#include "view/Trackable.h"
+
+namespace {
+
+// What the cameras ask of the game, the collision world and the spine.
+void InstallCameraHooks() {
+  CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
+  CameraHooks::isClientWorld = NetGame::IsClient;
+  // Local players are the first slots, one per view.
+  CameraHooks::joystickIndex = [](int player) {
+    return player >= 0 && player < Skarnel::mNumCameras ? player : -1;
+  };
+  CameraHooks::localIndex = NetGame::GetLocalIndex;
+  CameraHooks::playerCount = [] { return int(Skarnel::mNumCameras); };
+  CameraHooks::rayHit = [](const VekVector3& from, const VekVector3& to, const GameObject* ignore) {
+    CollisionObject* hit = nullptr;
+    return CollisionManager::RayHit(from, to, hit, nullptr, ignore ? &ignore : nullptr,
+                                    ignore ? 1 : 0, 0x48, true);
+  };
+  CameraHooks::objectMatrix = [](const GameObject* o) { return VekMatrix(o->GetMatrix()); };
+  CameraHooks::objectVelocity = [](const GameObject* o) { return VekVector3(o->GetVelocity()); };
+  CameraHooks::objectAlive = [](const GameObject* o) { return o->IsAlive(); };
+  CameraHooks::systemDeltaTime = [] { return Skarnel::sSystemDeltaTime; };
+  CameraHooks::missionDeltaTime = [] { return Skarnel::sDeltaTime; };
+  CameraHooks::isGameOver = Skarnel::IsGameOver;
+  CameraHooks::isDemoMode = [] { return gDemoMode; };
+  CameraHooks::demoCandidate = []() -> Trackable* {
+    Trackable* candidate = nullptr;
+    for (int i = 0; i < 5; ++i) {
+      const Team* team = TeamManager::GetTeam(1 + int(VekRandom::_Global.GetUInt32() & 1u));
+      const Character* c = team ? team->GetRandomLiveCharacter() : nullptr;
+      if (c == nullptr) continue;
+      if (c->GetVehicle() && c->GetVehicle()->GetTrackable()) return c->GetVehicle()->GetTrackable();
+      if (c->GetUnit() && c->GetUnit()->GetTrackable()) candidate = c->GetUnit()->GetTrackable();
+    }
+    return candidate;
+  };
+  DeathCamera::sOwnCharacter = [](const Trackable* object) -> const Character* {
+    const Controllable* unit = object->GetControllable();
+    return unit ? unit->GetCharacter() : nullptr;
+  };
+  // The killer's unit (his vehicle first), looked at from a head's height.
+  DeathCamera::sKillerEyePoint = [](const Character* killer, VekVector3& eye) {
+    const Controllable* unit = killer->GetVehicle() ? killer->GetVehicle() : killer->GetUnit();
+    const GameObject* body = unit ? unit->GetGameObject() : nullptr;
+    if (body == nullptr) return false;
+    eye = body->GetMatrix().GetTranslation() + VekVector3{0.0f, 1.5f, 0.0f};
+    return true;
+  };
+}
+
+}  // namespace
 
 void InstallGameHooks() {
+  InstallCameraHooks();
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
   GameHooks::isClientWorld = NetGame::IsClient;
   GameHooks::missionTime = Skarnel::GetMissionTime;

@@ -1,0 +1,39 @@
+#include "view/CameraHooks.h"
+
+bool (*CameraHooks::isNetworkPlay)() = nullptr;
+bool (*CameraHooks::isClientWorld)() = nullptr;
+int (*CameraHooks::joystickIndex)(int) = nullptr;
+int (*CameraHooks::localIndex)(int) = nullptr;
+int (*CameraHooks::playerCount)() = nullptr;
+float (*CameraHooks::rayHit)(const VekVector3&, const VekVector3&, const GameObject*) = nullptr;
+VekMatrix (*CameraHooks::objectMatrix)(const GameObject*) = nullptr;
+VekVector3 (*CameraHooks::objectVelocity)(const GameObject*) = nullptr;
+bool (*CameraHooks::objectAlive)(const GameObject*) = nullptr;
+bool (*CameraHooks::freeCameraInputs)(int, FreeCameraInputs&) = nullptr;
+float (*CameraHooks::systemDeltaTime)() = nullptr;
+bool (*CameraHooks::isGameOver)() = nullptr;
+bool (*CameraHooks::isScoped)(int) = nullptr;
+float (*CameraHooks::missionDeltaTime)() = nullptr;
+bool (*CameraHooks::isDemoMode)() = nullptr;
+bool (*CameraHooks::isLastLocalTurn)() = nullptr;
+Trackable* (*CameraHooks::demoCandidate)() = nullptr;
+
+void CameraHooks::Reset() {
+  isNetworkPlay = nullptr;
+  isClientWorld = nullptr;
+  joystickIndex = nullptr;
+  localIndex = nullptr;
+  playerCount = nullptr;
+  rayHit = nullptr;
+  objectMatrix = nullptr;
+  objectVelocity = nullptr;
+  objectAlive = nullptr;
+  freeCameraInputs = nullptr;
+  systemDeltaTime = nullptr;
+  isGameOver = nullptr;
+  isScoped = nullptr;
+  missionDeltaTime = nullptr;
+  isDemoMode = nullptr;
+  isLastLocalTurn = nullptr;
+  demoCandidate = nullptr;
+}

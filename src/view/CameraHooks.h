@@ -1,0 +1,93 @@
+#pragma once
+// CameraHooks: what the cameras ask of the layers they cannot include. The cameras sit below the
+// game and the collision world (those call into the cameras), so the spine installs these at
+// start-up. A hook that is not installed answers as a game without networking, without
+// collision, whose followed objects have no body: what the camera tests start from.
+
+#include <cstdint>
+
+#include "core/VekMatrix.h"
+#include "core/VekVector3.h"
+
+class GameObject;
+class Trackable;
+
+// The free camera's controls of one view in one update.
+struct FreeCameraInputs {
+  float strafe = 0.0f;    // move slot 0, -1 .. 1
+  float throttle = 0.0f;  // move slot 1, -1 .. 1
+  float mouseX = 0.0f;    // raw mouse axes
+  float mouseY = 0.0f;
+  float up = 0.0f;        // interface input 18 (Home)
+  float down = 0.0f;      // interface input 19 (End)
+  // Interface inputs 22 .. 25: move faster, turn faster, move slower, turn slower.
+  float speed[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct CameraHooks {
+  // Network play is on, and whether the world being simulated is the client (displaying) world.
+  static bool (*isNetworkPlay)();
+  static bool (*isClientWorld)();
+  // The local controller (view) of a player slot, or -1.
+  static int (*joystickIndex)(int player);
+  // The player slot of a local view, or -1.
+  static int (*localIndex)(int view);
+  // Local players offline, or the session's player count in network play.
+  static int (*playerCount)();
+  // Nearest hit along the segment from -> to as a fraction (1.0: none), ignoring one object.
+  static float (*rayHit)(const VekVector3& from, const VekVector3& to, const GameObject* ignore);
+  // A game object's world matrix, velocity and whether it lives.
+  static VekMatrix (*objectMatrix)(const GameObject* object);
+  static VekVector3 (*objectVelocity)(const GameObject* object);
+  static bool (*objectAlive)(const GameObject* object);
+  // The free camera's controls of a view; false when the view has none.
+  static bool (*freeCameraInputs)(int view, FreeCameraInputs& out);
+  // The frame time of the system clock (it runs while the game is paused) and the match end.
+  static float (*systemDeltaTime)();
+  static bool (*isGameOver)();
+  // A view's scope display shows.
+  static bool (*isScoped)(int view);
+  // The mission frame time.
+  static float (*missionDeltaTime)();
+  // Demo mode (the chase camera shows random live units), and a pick of a live unit to show:
+  // up to five random live characters of a random side, the first one in a vehicle winning,
+  // else the last one with a unit; null when none was found.
+  static bool (*isDemoMode)();
+  // In network play, the turn being simulated is the frame's last local turn.
+  static bool (*isLastLocalTurn)();
+  static Trackable* (*demoCandidate)();
+
+  static void Reset();
+
+  static bool NetworkPlay() { return isNetworkPlay && isNetworkPlay(); }
+  // Cameras move and first person switches offline, or in network play only in the client world.
+  static bool DisplayingWorld() {
+    return !NetworkPlay() || (isClientWorld != nullptr && isClientWorld());
+  }
+  static int JoystickIndex(int player) { return joystickIndex ? joystickIndex(player) : -1; }
+  static int LocalIndex(int view) { return localIndex ? localIndex(view) : -1; }
+  static int PlayerCount() { return playerCount ? playerCount() : 1; }
+  static float RayHit(const VekVector3& from, const VekVector3& to, const GameObject* ignore) {
+    return rayHit ? rayHit(from, to, ignore) : 1.0f;
+  }
+  static bool HasBody(const GameObject* object) { return object != nullptr && objectMatrix; }
+  static VekMatrix ObjectMatrix(const GameObject* object) {
+    return objectMatrix && object ? objectMatrix(object) : gMatrixIdentity;
+  }
+  static VekVector3 ObjectVelocity(const GameObject* object) {
+    return objectVelocity && object ? objectVelocity(object) : VekVector3{0.0f, 0.0f, 0.0f};
+  }
+  static bool ObjectAlive(const GameObject* object) {
+    return object != nullptr && (!objectAlive || objectAlive(object));
+  }
+  static bool FreeCameraInputsOf(int view, FreeCameraInputs& out) {
+    return freeCameraInputs && freeCameraInputs(view, out);
+  }
+  static float SystemDeltaTime() { return systemDeltaTime ? systemDeltaTime() : 0.0f; }
+  static bool GameOver() { return isGameOver && isGameOver(); }
+  static bool Scoped(int view) { return isScoped && isScoped(view); }
+  static float MissionDeltaTime() { return missionDeltaTime ? missionDeltaTime() : 0.0f; }
+  static bool DemoMode() { return isDemoMode && isDemoMode(); }
+  static bool LastLocalTurn() { return isLastLocalTurn && isLastLocalTurn(); }
+  static Trackable* DemoCandidate() { return demoCandidate ? demoCandidate() : nullptr; }
+};

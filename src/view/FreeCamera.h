@@ -1,0 +1,50 @@
+#pragma once
+// FreeCamera: flies about the level under mouse and keyboard, independent of the game. It runs
+// on the system clock, so it keeps flying while the game is paused; it stands still once the
+// match is over or while stopped. Four speed keys scale its move and turn speeds, each press
+// once.
+
+#include "core/VekMatrix.h"
+#include "view/CameraHooks.h"
+#include "view/GameCamera.h"
+
+class FreeCamera : public GameCamera {
+ public:
+  static constexpr float kMoveScale = 15.0f;    // units per second at full move input
+  static constexpr float kTurnScale = 1.5f;     // radians per second per unit of mouse input
+  static constexpr float kHeightScale = 3.0f;   // units per second of the up and down keys
+  static constexpr float kPressed = 0.125f;
+  // The console toggles "FreeCameraStop", "FreeCameraInvertAxis", "FreeCameraQuakeMode".
+  static bool sStop;
+  static bool sInvertAxis;
+  static bool sQuakeControl;
+
+  FreeCamera(CameraManager* manager, int view) : GameCamera(manager, view) {}
+
+  // Starts from a camera matrix: its position, and pitch and yaw of its Z axis.
+  void SetMatrix(const VekMatrix& matrix);
+  void Update(float t) override;
+  void SetupCamera(VuvCamera* camera, float t) override;
+  void SetupIconVisibility(int view) override;
+  VekVector3 GetVelocity() const override { return mVelocity; }
+
+  // The view matrix: pitch (negated with sInvertAxis) then yaw, at the position.
+  VekMatrix GetViewMatrix() const;
+  const VekVector3& GetPosition() const { return mMatrix.GetTranslation(); }
+  float GetPitch() const { return mPitch; }
+  float GetYaw() const { return mYaw; }
+  float GetMoveFactor() const { return mMoveFactor; }
+  float GetTurnFactor() const { return mTurnFactor; }
+
+  void UpdateControlSpeed(const FreeCameraInputs& inputs);
+  void UpdateTranslation(const FreeCameraInputs& inputs, float s);
+
+ private:
+  VekMatrix mMatrix = gMatrixIdentity;
+  float mPitch = 0.0f;
+  float mYaw = 0.0f;
+  float mMoveFactor = 1.0f;
+  float mTurnFactor = 1.0f;
+  bool mLatch[4] = {false, false, false, false};
+  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
+};

@@ -1,0 +1,289 @@
+#include <cmath>
+#include <memory>
+
+#include "CameraFixture.h"
+#include "core/VuvCommandConsole.h"
+#include "view/CameraInterpolator.h"
+#include "render/SKRenderer.h"
+#include "render/VuvRenderer.h"
+
+namespace {
+
+FreeCameraInputs gInputs;
+float gSystemTime = 0.1f;
+bool gGameOver = false;
+
+void InstallFreeCameraInputs() {
+  gInputs = FreeCameraInputs{};
+  gSystemTime = 0.1f;
+  gGameOver = false;
+  CameraHooks::freeCameraInputs = [](int, FreeCameraInputs& out) {
+    out = gInputs;
+    return true;
+  };
+  CameraHooks::systemDeltaTime = [] { return gSystemTime; };
+  CameraHooks::isGameOver = [] { return gGameOver; };
+}
+
+}  // namespace
+
+// One view fills the screen; two split it into halves whose cameras keep the full horizontal
+// field of view (half the aspect); the same count changes nothing; another count registers none.
+TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
+  CameraManager& m = Manager();
+  const float ratio = VuvRenderer::GetScreenAspectRatio() > 0.0f ? VuvRenderer::GetScreenAspectRatio()
+                                                                 : CameraManager::kAspect;
+  ASSERT_EQ(m.GetNumCameras(), 1);
+  ASSERT_GE(m.GetRendererView(0), 0);
+  EXPECT_EQ(m.GetRendererView(1), -1);
+  EXPECT_FLOAT_EQ(m.GetViewAspect(0), ratio);
+  EXPECT_FALSE(SKRenderer::IsSceneEnabled(uint32_t(m.GetRendererView(0))));  // until the mission
+  m.EnableScene(true);
+  EXPECT_TRUE(SKRenderer::IsSceneEnabled(uint32_t(m.GetRendererView(0))));
+  m.EnableScene(false);
+
+  m.SetNumCameras(2);
+  ASSERT_GE(m.GetRendererView(0), 0);
+  ASSERT_GE(m.GetRendererView(1), 0);
+  EXPECT_FLOAT_EQ(m.GetViewAspect(0), 0.5f * ratio);
+  EXPECT_FLOAT_EQ(m.GetViewAspect(1), 0.5f * ratio);
+  EXPECT_EQ(m.GetCameraIdForView(uint32_t(m.GetRendererView(1))), 1);
+  EXPECT_EQ(m.GetCameraIdForView(uint32_t(m.GetRendererView(0))), 0);
+  EXPECT_EQ(m.GetCameraIdForView(77), 0);
+  const int first = m.GetRendererView(0), second = m.GetRendererView(1);
+  m.SetNumCameras(2);
+  EXPECT_EQ(m.GetRendererView(0), first);
+  EXPECT_EQ(m.GetRendererView(1), second);
+
+  m.SetNumCameras(3);
+  EXPECT_EQ(m.GetRendererView(0), -1);
+  EXPECT_EQ(m.GetRendererView(1), -1);
+  m.Update(0.1f);  // no view to run
+}
+
+// Stored shots: at most 16; an index is clamped; without shots nothing happens.
+TEST_F(CameraTest, StoredShotsTurnTheChaseCamera) {
+  CameraManager& m = Manager();
+  const VekMatrix before = m.GetChaseCameraMatrix(0);
+  m.SetChaseCameraShot(0, 0);
+  m.SetChaseCameraRandomShot(0);
+  EXPECT_EQ(m.GetChaseCameraMatrix(0).GetTranslation(), before.GetTranslation());
+  for (int i = 0; i < 17; ++i) {
+    m.AddChaseCameraShot(VekQuaternion(0, 0, 0, 1), VekVector3{float(i), 1.0f, 2.0f});
+  }
+  EXPECT_EQ(m.GetShotCount(), 16);
+  m.SetChaseCameraShot(0, 3);
+  EXPECT_EQ(m.GetChaseCameraMatrix(0).GetTranslation(), (VekVector3{3, 1, 2}));
+  m.SetChaseCameraShot(0, 99);
+  EXPECT_EQ(m.GetChaseCameraMatrix(0).GetTranslation(), (VekVector3{15, 1, 2}));
+  m.SetChaseCameraShot(0, -4);
+  EXPECT_EQ(m.GetChaseCameraMatrix(0).GetTranslation(), (VekVector3{0, 1, 2}));
+  m.SetChaseCameraRandomShot(0);
+  EXPECT_LT(m.GetChaseCameraMatrix(0).GetTranslation().x, 16.0f);
+  // Nothing followed: the set-up shows the shot as it is.
+  m.QuickSetupCameras();
+  EXPECT_EQ(m.GetViewCamera(0).GetMatrix().GetTranslation(),
+            m.GetChaseCameraMatrix(0).GetTranslation());
+  m.SetNumCameras(0);
+  CameraManager::Create(1);
+  EXPECT_EQ(Manager().GetShotCount(), 0);  // a new state starts without shots
+}
+
+// With a zoom of 1.0 and no extra distance only points within 8 units are seen.
+TEST_F(CameraTest, AnyCameraSeesPointsWithinItsZoomedRange) {
+  Manager().SetChaseCameraMatrix(0, gMatrixIdentity);  // at the origin, looking down -Z
+  EXPECT_TRUE(CameraManager::IsInsideAnyCamera({0.0f, 0.0f, -5.0f}, 0.0f, 0.0f));
+  EXPECT_FALSE(CameraManager::IsInsideAnyCamera({0.0f, 0.0f, -9.0f}, 0.0f, 0.0f));
+  EXPECT_TRUE(CameraManager::IsInsideAnyCamera({0.0f, 0.0f, -9.0f}, 0.0f, 2.0f));
+  EXPECT_TRUE(CameraManager::IsInsideAnyCamera({0.0f, 0.0f, -9.0f}, 1.5f, 0.0f));
+  EXPECT_FALSE(CameraManager::IsInsideAnyCamera({0.0f, 0.0f, 5.0f}, 0.0f, 0.0f));  // behind
+}
+
+// The free camera: each speed key acts once, after it is let go; it flies by the system clock
+// (also in a paused game), stands still when the match is over, and starts from the chase view.
+TEST_F(CameraTest, TheFreeCameraFliesBySystemTime) {
+  InstallFreeCameraInputs();
+  CameraManager& m = Manager();
+  VekMatrix turned;
+  turned.SetRotateY(0.5f);
+  turned.SetTranslation({1.0f, 2.0f, 3.0f});
+  m.SetChaseCameraMatrix(0, turned);
+  m.FreeLook(0);
+  ASSERT_TRUE(m.IsFreeLook(0));
+  FreeCamera& free = m.GetFreeCamera(0);
+  m.Update(0.0f);  // a paused game
+  EXPECT_NEAR(Length(m.GetViewCamera(0).GetMatrix().GetZAxis() - turned.GetZAxis()), 0.0f, 1e-3f);
+  EXPECT_EQ(free.GetPosition(), (VekVector3{1, 2, 3}));
+
+  gInputs.speed[0] = 1.0f;  // "=" held: nothing yet
+  m.Update(0.0f);
+  EXPECT_FLOAT_EQ(free.GetMoveFactor(), 1.0f);
+  gInputs.speed[0] = 0.0f;  // let go: once
+  m.Update(0.0f);
+  m.Update(0.0f);
+  EXPECT_FLOAT_EQ(free.GetMoveFactor(), 1.25f);
+  for (int i = 0; i < 5; ++i) {
+    gInputs.speed[3] = 1.0f;
+    m.Update(0.0f);
+    gInputs.speed[3] = 0.0f;
+    m.Update(0.0f);
+  }
+  EXPECT_NEAR(free.GetTurnFactor(), std::pow(0.8f, 5.0f), 1e-6f);
+
+  // Forward at full throttle for 0.1 s of system time, whatever the game time.
+  const VekVector3 start = free.GetPosition();
+  gInputs.throttle = 1.0f;
+  m.Update(0.0f);
+  const VekVector3 moved = free.GetPosition() - start;
+  EXPECT_NEAR(Length(moved), 15.0f * 1.25f * 0.1f, 1e-4f);
+  EXPECT_NEAR(DotProduct(Normalize(moved), -m.GetViewCamera(0).GetMatrix().GetZAxis()), 1.0f, 1e-5f);
+  EXPECT_NEAR(Length(free.GetVelocity()), 15.0f * 1.25f, 1e-3f);
+  // Up with Home.
+  gInputs.throttle = 0.0f;
+  gInputs.up = 1.0f;
+  const float y = free.GetPosition().y;
+  m.Update(0.0f);
+  EXPECT_NEAR(free.GetPosition().y - y, 3.0f * 1.25f * 0.1f, 1e-5f);
+  // The match is over: no move, no velocity.
+  gGameOver = true;
+  gInputs.throttle = 1.0f;
+  const VekVector3 stopped = free.GetPosition();
+  m.Update(0.0f);
+  EXPECT_EQ(free.GetPosition(), stopped);
+  EXPECT_EQ(free.GetVelocity(), (VekVector3{0, 0, 0}));
+
+  // Inverting the axis turns the picture's pitch, not the stored pitch.
+  gGameOver = false;
+  gInputs = FreeCameraInputs{};
+  gInputs.mouseY = -1.0f;
+  m.Update(0.0f);
+  const float pitch = free.GetPitch();
+  ASSERT_GT(pitch, 0.0f);
+  const float lookUp = m.GetViewCamera(0).GetMatrix().GetZAxis().y;
+  gInputs.mouseY = 0.0f;
+  VuvCommandConsole::Process(nullptr, "FreeCameraInvertAxis");
+  m.Update(0.0f);
+  EXPECT_FLOAT_EQ(free.GetPitch(), pitch);
+  EXPECT_NEAR(m.GetViewCamera(0).GetMatrix().GetZAxis().y, -lookUp, 1e-5f);
+  VuvCommandConsole::Process(nullptr, "FreeCameraInvertAxis");
+  EXPECT_FALSE(FreeCamera::sInvertAxis);
+
+  m.ChaseMode(0);
+  EXPECT_TRUE(m.IsChaseMode(0));
+  EXPECT_FALSE(m.IsFreeLook(0));
+}
+
+// The death camera rises to look at the body from behind in a second, holds until 1.5 s and
+// then swings over two seconds to look from the body toward the killer; a suicide never swings.
+// Walls behind the pivot pull it in.
+TEST_F(CameraTest, TheDeathCameraShowsTheBodyThenTheKiller) {
+  static VekVector3 killerEye{10.0f, 1.6f, 0.0f};
+  static int killerTag = 0;
+  Character* killer = reinterpret_cast<Character*>(&killerTag);
+  DeathCamera::sKillerEyePoint = [](const Character*, VekVector3& eye) {
+    eye = killerEye;
+    return true;
+  };
+  CameraManager& m = Manager();
+  Target body;
+  body.setting.trackOffset = {0.0f, 0.0f, 5.0f};
+  Rigid(body);
+  body.Track(0);
+  m.Update(0.05f);  // the chase camera behind the body, looking along -Z
+  const VekVector3 start{0.0f, 1.5f, 1.0f};  // 1 up and 0.5 up along the chase camera's Z
+  const VekVector3 look{0.0f, 0.8f, 0.0f};
+  const VekVector3 dir = Normalize(look - start);
+
+  struct Case {
+    float wall;
+    bool suicide;
+  };
+  for (const Case c : {Case{1.0f, false}, Case{0.5f, false}, Case{1.0f, true}}) {
+    SCOPED_TRACE(c.wall);
+    sWall = c.wall;
+    DeathCamera::sOwnCharacter = nullptr;
+    if (c.suicide) {
+      DeathCamera::sOwnCharacter = [](const Trackable*) -> const Character* {
+        return reinterpret_cast<const Character*>(&killerTag);
+      };
+    }
+    m.ChaseMode(0);
+    body.TrackDeath(0, killer);
+    ASSERT_TRUE(m.IsDeathMode(0));
+    EXPECT_EQ(m.GetDeathCamera(0).GetKiller(), c.suicide ? nullptr : killer);
+    m.Update(1.0f);
+    // 6 units behind the pivot less 1, or the wall's 3 less 1.
+    const float behind = c.wall * 6.0f - 1.0f;
+    const VekVector3 goal = start - dir * behind;
+    EXPECT_NEAR(Length(m.GetViewCamera(0).GetMatrix().GetTranslation() - goal), 0.0f, 1e-4f);
+    EXPECT_NEAR(DotProduct(m.GetViewCamera(0).GetMatrix().GetZAxis(), -dir), 1.0f, 1e-4f);
+    m.Update(0.5f);  // 1.5 s: still there
+    EXPECT_NEAR(Length(m.GetViewCamera(0).GetMatrix().GetTranslation() - goal), 0.0f, 1e-4f);
+    for (int i = 0; i < 4; ++i) m.Update(0.5f);  // 3.5 s: the swing is over
+    const VekVector3 toKiller = Normalize(killerEye - look);
+    const VekVector3 swung = look - toKiller * behind;
+    const VekVector3 at = m.GetViewCamera(0).GetMatrix().GetTranslation();
+    if (c.suicide) {
+      EXPECT_NEAR(Length(at - goal), 0.0f, 1e-4f);
+    } else {
+      EXPECT_NEAR(Length(at - swung), 0.0f, 1e-3f);
+    }
+    m.Chase(&body, 0);  // the tracker hands back: the chase camera again
+    EXPECT_TRUE(m.IsChaseMode(0));
+  }
+  sWall = 1.0f;
+}
+
+// A death is shown only from the chase camera; destroying the body a death camera shows returns
+// the view to an empty chase camera.
+TEST_F(CameraTest, DestroyingTheShownBodyReturnsToAnEmptyChaseCamera) {
+  CameraManager& m = Manager();
+  auto body = std::make_unique<Target>();
+  body->Track(0);
+  m.FreeLook(0);
+  body->TrackDeath(0, nullptr);
+  EXPECT_TRUE(m.IsFreeLook(0));  // not from the free camera
+  m.ChaseMode(0);
+  body->TrackDeath(0, nullptr);
+  ASSERT_TRUE(m.IsDeathMode(0));
+  EXPECT_EQ(Tracker::GetTracker(0)->GetFollowed(), body.get());
+  body.reset();
+  EXPECT_TRUE(m.IsChaseMode(0));
+  EXPECT_EQ(m.GetChaseCamera(0).GetFollowed(), nullptr);
+  EXPECT_EQ(m.GetDeathCamera(0).GetFollowed(), nullptr);
+  EXPECT_EQ(Tracker::GetTracker(0)->GetFollowed(), nullptr);
+  m.Update(0.1f);
+}
+
+// In network play each last local turn records view 0's camera; between turns the picture is
+// interpolated between the last two records; with fewer than two it is left as the turn set it.
+TEST_F(CameraTest, TheInterpolatorBlendsTheLastTwoTurns) {
+  static bool network = false;
+  CameraHooks::isNetworkPlay = [] { return network; };
+  CameraHooks::isClientWorld = [] { return true; };
+  CameraHooks::isLastLocalTurn = [] { return true; };
+  CameraInterpolator& interpolator = CameraInterpolator::Instance();
+  interpolator.Reset();
+  CameraManager& m = Manager();
+  m.SetChaseCameraMatrix(0, gMatrixIdentity);
+  m.Update(0.1f);
+  EXPECT_EQ(interpolator.GetCount(), 0);  // offline: nothing recorded
+  network = true;
+  m.Update(0.1f);
+  interpolator.Update(0.5f);  // one record: untouched
+  EXPECT_EQ(m.GetViewCamera(0).GetMatrix().GetTranslation(), (VekVector3{0, 0, 0}));
+  VekMatrix turned;
+  turned.SetRotateY(1.0f);
+  turned.SetTranslation({4.0f, 0.0f, 0.0f});
+  m.SetChaseCameraMatrix(0, turned);
+  m.Update(0.1f);
+  ASSERT_EQ(interpolator.GetCount(), 2);
+  interpolator.Update(0.25f);
+  const VekMatrix& shown = m.GetViewCamera(0).GetMatrix();
+  EXPECT_NEAR(Length(shown.GetTranslation() - VekVector3{1, 0, 0}), 0.0f, 1e-5f);
+  VekMatrix quarter;
+  quarter.SetRotateY(0.25f);
+  EXPECT_NEAR(Length(shown.GetZAxis() - quarter.GetZAxis()), 0.0f, 1e-4f);
+  network = false;
+  interpolator.Reset();
+}
