@@ -241,6 +241,8 @@ EntityClass* EntityWalkerClass::Derive(uint32_t typeId) {
   return new (std::nothrow) EntityWalkerClass(this, typeId);
 }
 
+void EntityWalkerClass::ReleaseBodies() { vehicle_detail::ReleaseDefinitionBodies(rttiHashEntityWalkerClass); }
+
 Entity* EntityWalkerClass::Build(const EntityDesc& desc) {
   // Without a clip bank the walker's skeleton would open on nothing.
   if (!mAnimationBanks[0] || !mAnimationBanks[0]->GetSkeleton()) {

@@ -135,13 +135,14 @@ void EntityWalker::DyingEffects(const VekMatrix& m) {
     if (mDyingEffectTime > c.mWreckEffectInterval) {
       mDyingEffectTime = 0.0f;
       const uint32_t pick = VekRandom::_Global.GetUInt32() % uint32_t(c.mNumWreckEffects);
-      if (SKEffectClass* effect = SKEffectClass::Find(c.mWreckEffects[pick])) {
+      const CollisionModel* model = GetCollisionModel();
+      const int bodies = model ? model->GetNumBodies() : 0;
+      // A wreck without bodies shows no wreck effect (there is no body to pick).
+      SKEffectClass* effect = bodies > 0 ? SKEffectClass::Find(c.mWreckEffects[pick]) : nullptr;
+      if (effect) {
         SKEffectObject* made = effect->BuildEffect();
-        const CollisionModel* model = GetCollisionModel();
-        const int bodies = model ? model->GetNumBodies() : 0;
-        // A wreck without bodies has nowhere to show the effect but its own place.
-        const int body = bodies > 0 ? int(VekRandom::_Global.GetUInt32() % uint32_t(bodies)) : -1;
-        const VekMatrix* bone = body >= 0 ? mPose.FindJointMatrix(model->GetParentNameFromMaskId(body)) : nullptr;
+        const int body = int(VekRandom::_Global.GetUInt32() % uint32_t(bodies));
+        const VekMatrix* bone = mPose.FindJointMatrix(model->GetParentNameFromMaskId(body));
         if (bone) {
           made->AttachEffectToMatrix(*bone * m, true);
         } else {

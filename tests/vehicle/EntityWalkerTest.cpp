@@ -227,14 +227,24 @@ TEST_F(VehicleWalker, BuildAndLegPairs) {
 }
 
 // Standing, the walker keeps its origin on the floor; walking forward it moves along its nose
-// by root motion alone and stays on the floor.
+// by root motion alone (the body level) and stays on the floor.
 TEST_F(VehicleWalker, StandsAndWalksOnTheFloor) {
   EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
   ASSERT_NE(w, nullptr);
   Turns(w, 20, 0.0f);
   EXPECT_NEAR(w->GetMatrix().GetTranslation().y, 0.0f, 1e-4f);
   EXPECT_EQ(w->GetState(), WalkerMotion::kIdle);
-  Turns(w, 60, 1.0f);
+  float rootMotion = 0.0f;
+  float steepest = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    const float z0 = w->GetMatrix().GetTranslation().z;
+    Turns(w, 1, 1.0f);
+    rootMotion += w->GetMotion().GetLastDisplacement();
+    steepest = std::max(steepest, std::fabs(w->GetMotion().GetBodyPitch()));
+  }
+  EXPECT_EQ(steepest, 0.0f);
+  // The collision step's stepping keeps back its tolerance (0.0001) of every move.
+  EXPECT_NEAR(w->GetMatrix().GetTranslation().z, rootMotion, 60 * 1e-4f);
   EXPECT_GT(w->GetMatrix().GetTranslation().z, 1.0f);
   EXPECT_NEAR(w->GetMatrix().GetTranslation().x, 0.0f, 1e-4f);
   EXPECT_NEAR(w->GetMatrix().GetTranslation().y, 0.0f, 0.01f);
@@ -538,4 +548,37 @@ TEST_F(VehicleWalker, FirstPersonCameraBobsWithTheCameraBone) {
   joint.SetTranslation(joint.GetTranslation() + VekVector3{0.0f, 0.1f, 0.0f});
   w->SetupCameraTrackMatrix(out, kTurn);
   EXPECT_NEAR(out.GetTranslation().y - eye.y, 0.2f, 1e-5f);
+}
+
+// On a slope whose body pitch passes 0.25 the walker walks downhill with no input: forward
+// from idle for a nose-down pitch, backward for a nose-up one.
+TEST_F(VehicleWalker, ASteepSlopeWalksTheWalker) {
+  struct Case {
+    float pitch;
+    int state;
+    int direction;
+  };
+  for (const Case& c : {Case{0.3f, WalkerMotion::kIdleToLeft, 1}, Case{-0.3f, WalkerMotion::kLeftToIdle, 2},
+                        Case{0.2f, WalkerMotion::kIdle, 0}}) {
+    EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+    ASSERT_NE(w, nullptr);
+    w->GetMotion().SetBodyPitch(c.pitch);
+    w->Update(kTurn);
+    EXPECT_EQ(w->GetState(), c.state) << c.pitch;
+    EXPECT_EQ(w->GetMotion().GetDirection(), c.direction) << c.pitch;
+    walkers.clear();
+  }
+}
+
+// A tow cable is pulled toward the offset of the first listing of its body; an unlisted body
+// gives the zero offset.
+TEST_F(VehicleWalker, TowCableOffsetsOfTheFirstListing) {
+  type->mTowCableBodies[0] = 3;
+  type->mTowCableOffsets[0] = VekVector3{1.0f, 0.0f, 0.0f};
+  type->mTowCableBodies[1] = 3;
+  type->mTowCableOffsets[1] = VekVector3{2.0f, 0.0f, 0.0f};
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetTowCableCollisionOffset(3).x, 1.0f);
+  EXPECT_EQ(Length(w->GetTowCableCollisionOffset(7)), 0.0f);
 }
