@@ -51,8 +51,6 @@ constexpr int kViewObjectVehicle = 3;
 
 }  // namespace
 
-bool EntityHover::PostCollision::Update(float dt) { return mHover->PostCollisionUpdate(dt); }
-
 EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
     : EntityGeometry(definition, desc, kCollisionRigid, LodDataOf(definition)),
       Controllable(&definition->mControllableClass, desc.playerIndex),

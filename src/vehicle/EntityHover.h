@@ -27,6 +27,7 @@
 #include "sound/VehicleEngine.h"
 #include "sound/VehicleMusic.h"
 #include "vehicle/EntityHoverClass.h"
+#include "vehicle/detail/VehiclePostCollision.h"
 #include "vehicle/detail/VehicleRules.h"
 #include "vehicle/detail/VehicleSeats.h"
 #include "vehicle/detail/VehicleWeaponSections.h"
@@ -56,14 +57,7 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   static constexpr float kStuckDriveOut = 3.0f;     // mission seconds of driving out
 
   // The post-collision task: the hover's post-collision step each turn.
-  class PostCollision : public Thread {
-   public:
-    explicit PostCollision(EntityHover* hover) : mHover(hover) {}
-    bool Update(float dt) override;
-
-   private:
-    EntityHover* mHover;
-  };
+  using PostCollision = VehiclePostCollision<EntityHover>;
 
   EntityHover(EntityHoverClass* definition, const EntityDesc& desc);
   ~EntityHover() override;

@@ -26,8 +26,6 @@ const VuvLodData* LodDataOf(const EntityWalkerClass* definition) {
 
 }  // namespace
 
-bool EntityWalker::PostCollision::Update(float dt) { return mWalker->PostCollisionUpdate(dt); }
-
 EntityWalker::EntityWalker(EntityWalkerClass* definition, const EntityDesc& desc)
     : EntityGeometry(definition, desc, kCollisionRigid, LodDataOf(definition)),
       Controllable(&definition->mControllableClass, desc.playerIndex),

@@ -30,6 +30,7 @@
 #include "sound/VehicleMusic.h"
 #include "vehicle/EntityWalkerClass.h"
 #include "vehicle/WalkerMotion.h"
+#include "vehicle/detail/VehiclePostCollision.h"
 #include "vehicle/detail/VehicleRules.h"
 #include "vehicle/detail/VehicleSeats.h"
 #include "view/Trackable.h"
@@ -52,14 +53,7 @@ class EntityWalker : public EntityGeometry, public Controllable, public Thread, 
   static constexpr int kLiftBit = 8, kDownBit = 16, kSettledBit = 24;
 
   // The post-collision task: the walker's post-collision step each turn.
-  class PostCollision : public Thread {
-   public:
-    explicit PostCollision(EntityWalker* walker) : mWalker(walker) {}
-    bool Update(float dt) override;
-
-   private:
-    EntityWalker* mWalker;
-  };
+  using PostCollision = VehiclePostCollision<EntityWalker>;
 
   EntityWalker(EntityWalkerClass* definition, const EntityDesc& desc);
   ~EntityWalker() override;

@@ -498,6 +498,36 @@ EntitySoldier* SoldierAt(const std::vector<EntitySoldier*>& soldiers, float x, f
   return nullptr;
 }
 
+// The first object of a kind on the host turn list, or null.
+template <class Kind>
+Kind* OnHostTurnList() {
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();
+       n = n->next) {
+    if (auto* object = dynamic_cast<Kind*>(n->object)) return object;
+  }
+  return nullptr;
+}
+
+// The placed rifleman of team 0 boards the vehicle as the driver (the rules give placed bots
+// no character yet; boarding records it), and the test's scripted controller takes the
+// controls the bot's AI controller had.
+template <class Vehicle>
+void BoardWithScript(Vehicle* vehicle, Character& driver, EntitySoldier*& soldier,
+                     std::vector<ScriptedController::Step> steps) {
+  soldier = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->GetTeam(), 0);
+  driver.SetPlayerIndex(-1);
+  soldier->SetCharacter(&driver);
+  ASSERT_TRUE(soldier->EnterVehicle(vehicle));
+  EXPECT_EQ(vehicle->GetPilot(), soldier);
+  EXPECT_EQ(driver.GetVehicle(), vehicle);
+  ASSERT_NE(vehicle->GetController(), nullptr);
+  EXPECT_TRUE(vehicle->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));
+  vehicle->ReleaseController();
+  vehicle->AddController(new ScriptedController(vehicle, std::move(steps)), false);
+}
+
 // The grenadier alone throws at the rifleman: each grenade flies, bounces, lies on its fuse and
 // explodes, and the blast hurts the rifleman.
 TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
@@ -1266,32 +1296,18 @@ TEST_F(AppDemoGround, ASoldierBoardsTheHoverAndDrivesItOverItsPad) {
     }
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
-    EntityHover* hover = nullptr;
-    for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
-         n != Thread::HostTurnList().GetSentinel(); n = n->next) {
-      if (auto* h = dynamic_cast<EntityHover*>(n->object)) hover = h;
-    }
+    EntityHover* hover = OnHostTurnList<EntityHover>();
     ASSERT_NE(hover, nullptr);
     EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u);
     EXPECT_NEAR(hover->GetMatrix().GetTranslation().x, 150.0f, 1e-4f);
 
-    EntitySoldier* soldier = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
-    ASSERT_NE(soldier, nullptr);
-    EXPECT_EQ(soldier->GetTeam(), 0);
-    Character driver;  // the rules give placed bots no character yet; boarding records it
-    driver.SetPlayerIndex(-1);
-    soldier->SetCharacter(&driver);
-    ASSERT_TRUE(soldier->EnterVehicle(hover));
-    EXPECT_EQ(hover->GetPilot(), soldier);
-    EXPECT_EQ(driver.GetVehicle(), hover);
-    ASSERT_NE(hover->GetController(), nullptr);
-    EXPECT_TRUE(hover->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));
-    hover->ReleaseController();
-    hover->AddController(new ScriptedController(hover, {{kSettled, {0, 0, 0, 0}},
-                                                        {kThrustEnd, {1, 0, 0, 0}},
-                                                        {kCoastEnd, {0, 0, 0, 0}},
-                                                        {kTurnEnd, {0, 0, 1, 0}}}),
-                         false);
+    Character driver;
+    EntitySoldier* soldier = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BoardWithScript(hover, driver, soldier,
+                                            {{kSettled, {0, 0, 0, 0}},
+                                             {kThrustEnd, {1, 0, 0, 0}},
+                                             {kCoastEnd, {0, 0, 0, 0}},
+                                             {kTurnEnd, {0, 0, 1, 0}}}));
 
     float t = 0.0f;
     float fastest = 0.0f;
@@ -1368,28 +1384,18 @@ TEST_F(AppDemoGround, ASoldierWalksTheWalkerOverThePad) {
     }
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
-    EntityWalker* walker = nullptr;
-    for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
-         n != Thread::HostTurnList().GetSentinel(); n = n->next) {
-      if (auto* w = dynamic_cast<EntityWalker*>(n->object)) walker = w;
-    }
+    EntityWalker* walker = OnHostTurnList<EntityWalker>();
     ASSERT_NE(walker, nullptr);
     EXPECT_EQ(VehiclePools::Walker().GetInUse(), 1u);
     EXPECT_EQ(walker->GetLegPairCount(), 2);
 
-    EntitySoldier* soldier = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
-    ASSERT_NE(soldier, nullptr);
     Character driver;
-    driver.SetPlayerIndex(-1);
-    soldier->SetCharacter(&driver);
-    ASSERT_TRUE(soldier->EnterVehicle(walker));
-    EXPECT_EQ(walker->GetPilot(), soldier);
-    walker->ReleaseController();
-    walker->AddController(new ScriptedController(walker, {{kSettled, {0, 0, 0, 0}},
-                                                          {kWalkEnd, {1, 0, 0, 0}},
-                                                          {kStopEnd, {0, 0, 0, 0}},
-                                                          {kTurnEnd, {0, 0, 1, 0}}}),
-                          false);
+    EntitySoldier* soldier = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BoardWithScript(walker, driver, soldier,
+                                            {{kSettled, {0, 0, 0, 0}},
+                                             {kWalkEnd, {1, 0, 0, 0}},
+                                             {kStopEnd, {0, 0, 0, 0}},
+                                             {kTurnEnd, {0, 0, 1, 0}}}));
 
     float t = 0.0f;
     std::vector<int> states{walker->GetState()};

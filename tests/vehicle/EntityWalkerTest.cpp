@@ -37,6 +37,7 @@
 #include "support/StatsSlots.h"
 #include "support/TestGameObject.h"
 #include "vehicle/VehiclePools.h"
+#include "vehicle/VehicleTestFloor.h"
 #include "vehicle/WalkerAnimation.h"
 #include "vehicle/WalkerLegPair.h"
 #include "weapon/ExplosionClass.h"
@@ -72,18 +73,7 @@ class VehicleWalker : public collision_world_test::CollisionWorld {
     EntityClass::UnlinkAll();
     VuvAnimation::ClearTable();
     EntityWalkerClass::ResetReadingState();
-    // The floor: a flat 1000 m square at height 0.
-    ChunkWriter mesh;
-    WriteCollisionMesh(mesh, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 0.0f, 500.0f)));
-    const ExactBuffer bytes(mesh.Data());
-    VekMemChunk chunk(bytes.data(), bytes.size());
-    ASSERT_TRUE(CollisionMesh::Read(chunk));
-    floorModel = std::make_unique<CollisionModel>();
-    floorModel->AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("floor").Get()), "floor",
-                                              gMatrixIdentity, 0));
-    floor = std::make_unique<collision_world_test::WorldObject>(kCollisionStatic, floorModel.get(),
-                                                                VekVector3{0.0f, 0.0f, 0.0f}, 720.0f);
-    ASSERT_TRUE(floor->AddStaticToCollisionManager());
+    ASSERT_NO_FATAL_FAILURE(floor.Make());
 
     ChunkWriter w;
     WriteWalkerRig(w, "rig");
@@ -94,8 +84,7 @@ class VehicleWalker : public collision_world_test::CollisionWorld {
   }
   void TearDown() override {
     walkers.clear();
-    floor.reset();
-    floorModel.reset();
+    floor.Reset();
     types.clear();
     type = nullptr;
     root.reset();
@@ -180,8 +169,7 @@ class VehicleWalker : public collision_world_test::CollisionWorld {
   }
 
   ArenaHeap heap{32 << 20};
-  std::unique_ptr<CollisionModel> floorModel;
-  std::unique_ptr<collision_world_test::WorldObject> floor;
+  VehicleTestFloor floor;
   std::unique_ptr<EntityWalkerClass> root;
   std::vector<std::unique_ptr<EntityWalkerClass>> types;
   EntityWalkerClass* type = nullptr;
