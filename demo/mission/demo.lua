@@ -10,8 +10,9 @@ end
 
 function ScriptInit()
   print("demo: init")
-  -- Room for the hover vehicle floating on its pad.
+  -- Room for the hover vehicle floating on its pad and the walker standing beside it.
   SetMemoryPoolSize("EntityHover", 2)
+  AddWalkerType(2, 1)
   -- The demo's own classes: a soldier type derived from the "soldier" base, the posts.
   ReadDataFile("demo\\demo.lvl")
   SetTeamName(1, "tam")

@@ -762,6 +762,7 @@ const Step kPostStateCleanupSteps[] = {
     {"BootDisplay::Destroy", nullptr, [](bool) { BootDisplay::Destroy(); }},
     {"VuvPath::ClearPaths", nullptr, [](bool) { VuvPath::ClearPaths(); }},
     {"EntityHoverClass::ReleaseBodies", nullptr, [](bool) { EntityHoverClass::ReleaseBodies(); }},
+    {"EntityWalkerClass::ReleaseBodies", nullptr, [](bool) { EntityWalkerClass::ReleaseBodies(); }},
     {"entity classes", nullptr, EmptyEntityClasses},
     {"weapon classes", nullptr, EmptyWeaponClasses},
     {"ordnance classes", nullptr, EmptyOrdnanceClasses},

@@ -2,6 +2,8 @@
 
 #include "core/VekNotBuilt.h"
 
-void DecalManager::AddDirectionalDecal(uint32_t, const VekVector3&, const VekVector3&, float) {
+void DecalManager::AddDirectionalDecal(uint32_t typeKey, const VekVector3& position, const VekVector3& direction,
+                                       float size) {
+  if (sAddObserver) sAddObserver(typeKey, position, direction, size);
   VEK_NOT_BUILT("DecalManager::AddDirectionalDecal");
 }

@@ -1,6 +1,6 @@
 #pragma once
 // DecalManager: marks laid on the ground (footprints, scorch marks). Placeholder until decals
-// are built: adding a decal logs once that it is missing.
+// are built: adding a decal logs once that it is missing; tests may watch what is added.
 
 #include <cstdint>
 
@@ -12,4 +12,9 @@ class DecalManager {
   // metres.
   static void AddDirectionalDecal(uint32_t typeKey, const VekVector3& position,
                                   const VekVector3& direction, float size);
+
+  // Sees every decal added (nothing is drawn yet); tests install one.
+  using AddObserver = void (*)(uint32_t typeKey, const VekVector3& position, const VekVector3& direction,
+                               float size);
+  static inline AddObserver sAddObserver = nullptr;
 };

@@ -31,6 +31,7 @@
 #include "entity/MountedTurret.h"
 #include "entity/PassengerSlot.h"
 #include "vehicle/VehiclePools.h"
+#include "vehicle/detail/VehicleRules.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -50,8 +51,6 @@ constexpr int kViewObjectVehicle = 3;
 
 }  // namespace
 
-bool EntityHover::PostCollision::Update(float dt) { return mHover->PostCollisionUpdate(dt); }
-
 EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
     : EntityGeometry(definition, desc, kCollisionRigid, LodDataOf(definition)),
       Controllable(&definition->mControllableClass, desc.playerIndex),
@@ -60,13 +59,14 @@ EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
       mHoverClass(definition),
       mPostCollision(this) {
   GetControllables().Add(&mPositionLink, this);
-  BuildSeats();
+  mSeats.BuildSeats(this, definition->mTurretClass, definition->mPassengerSlotClass,
+                    definition->mNumPassengerSlots, &mPose);
   // A hover floats its hover height above the point it was placed on.
   VekMatrix placed = desc.matrix;
   placed.SetTranslation(placed.GetTranslation() + VekVector3{0.0f, definition->mHoverHeight, 0.0f});
   SetMatrix(placed);
   if (!IsSceneActive()) Activate();
-  BuildWeapons();
+  mSeats.BuildWeapons(*this, definition->mWeapons, &GetMatrix(), &mPose);
   mSeatCount = GetControllables().GetCount();
   MapDisplay::AddTargetAll(this, true);
   ClearControllable();
@@ -119,20 +119,7 @@ void EntityHover::PoseSteering(float steerFrame, float driveFrame, float driveBl
 }
 
 void EntityHover::Init() {
-  const int count = std::min(mHoverClass->mWeapons.numWeapons, kSections);
-  for (int i = 0; i < count; ++i) {
-    if (mWeapons[i]) mWeapons[i]->Init();
-  }
-  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->Init();
-  if (GetControllables().GetCount() > 1) {
-    for (int i = 0; i < count; ++i) {
-      if (mWeapons[i]) mWeapons[i]->Select();
-    }
-    return;
-  }
-  for (int index : mWeaponIndex) {
-    if (index >= 0 && mWeapons[index]) mWeapons[index]->Select();
-  }
+  mSeats.Init(mHoverClass->mWeapons.numWeapons, GetControllables().GetCount() > 1);
 }
 
 void EntityHover::SetupController() {
@@ -156,95 +143,13 @@ EntityHover::~EntityHover() {
   mStaticPose.Close();
   mSkeleton.Close();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
-  DestroySeatsAndWeapons();
+  mSeats.Destroy(*this);
+  MapDisplay::RemoveTargetAll(this);
   VehicleManager::Remove(this);
   RemoveFromCollisionManager();
 }
 
 void EntityHover::operator delete(void* block) { VehiclePools::Hover().Free(block); }
-
-void EntityHover::BuildSeats() {
-  for (MountedTurretClass* turretClass : mHoverClass->mTurretClass) {
-    if (!turretClass) continue;
-    auto* turret = new MountedTurret(this, turretClass, &mPose);
-    mTurrets[mTurretCount++] = turret;
-    GetControllables().Add(&turret->mPositionLink, turret);
-  }
-  if (!mHoverClass->mPassengerSlotClass) return;
-  for (int i = 0; i < mHoverClass->mNumPassengerSlots; ++i) {
-    auto* slot = new PassengerSlot(this, mHoverClass->mPassengerSlotClass, &mPose);
-    mPassengerSlots[i] = slot;
-    GetControllables().Add(&slot->mPositionLink, slot);
-  }
-}
-
-void EntityHover::BuildWeapons() {
-  VehicleWeaponSections& sections = mHoverClass->mWeapons;
-  const int count = std::min(sections.numWeapons, kSections);
-  for (int i = 0; i < count; ++i) {
-    WeaponClass* weaponClass = sections.weaponClass[i];
-    if (!weaponClass) continue;
-    mAimers[i] = new Aimer(&sections.aimers[i], this, &GetMatrix(), &mPose);
-    const int channel = sections.weaponChannel[i];
-    WeaponDesc desc;
-    desc.owner = this;
-    desc.aimer = mAimers[i];
-    desc.trigger = channel >= 0 && channel < kButtonCount ? &GetButton(channel).counter : nullptr;
-    desc.ammunition = sections.weaponAmmo[i];
-    mWeapons[i] = weaponClass->Build(desc);
-  }
-  for (int channel = 0; channel < 2; ++channel) {
-    mWeaponIndex[channel] = -1;
-    for (int i = 0; i < count; ++i) {
-      if (mWeapons[i] && sections.weaponChannel[i] == channel) {
-        mWeaponIndex[channel] = i;
-        break;
-      }
-    }
-  }
-}
-
-void EntityHover::DestroySeatsAndWeapons() {
-  // Turrets from the last to the first, then the passenger seats, then each weapon before its
-  // aimer.
-  for (int i = mTurretCount - 1; i >= 0; --i) {
-    if (mTurrets[i]->mPositionLink.IsLinked()) GetControllables().Remove(&mTurrets[i]->mPositionLink);
-    delete mTurrets[i];
-    mTurrets[i] = nullptr;
-  }
-  mTurretCount = 0;
-  for (PassengerSlot*& slot : mPassengerSlots) {
-    if (!slot) continue;
-    if (slot->mPositionLink.IsLinked()) GetControllables().Remove(&slot->mPositionLink);
-    delete slot;
-    slot = nullptr;
-  }
-  MapDisplay::RemoveTargetAll(this);
-  for (int i = 0; i < kSections; ++i) {
-    delete mWeapons[i];
-    mWeapons[i] = nullptr;
-    delete mAimers[i];
-    mAimers[i] = nullptr;
-  }
-}
-
-// ---- accessors ----
-
-int EntityHover::GetWeaponIndex(int channel) const {
-  return channel >= 0 && channel < 2 ? mWeaponIndex[channel] : -1;
-}
-
-Weapon* EntityHover::GetWeaponPtr(int section) const {
-  return section >= 0 && section < kSections ? mWeapons[section] : nullptr;
-}
-
-void EntityHover::SetWeaponIndex(int section, int channel) {
-  if (channel >= 0 && channel < 2) mWeaponIndex[channel] = section;
-}
-
-Aimer* EntityHover::GetAimer(int section) const {
-  return section >= 0 && section < kSections ? mAimers[section] : nullptr;
-}
 
 // ---- placement and tasks ----
 
@@ -259,24 +164,11 @@ void EntityHover::SetPosition(const VekVector3& position) {
 void EntityHover::ActivatePhysics() {
   ActivateThread(kUpdatePriority, kThreadTurnMain);
   mPostCollision.ActivateThread(kPostCollisionPriority, kThreadTurnMain);
-  const int count = std::min(mHoverClass->mWeapons.numWeapons, kSections);
-  for (int i = 0; i < count; ++i) {
-    if (mAimers[i]) mAimers[i]->ActivatePhysics();
-  }
-  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->ActivatePhysics();
-  for (PassengerSlot* slot : mPassengerSlots) {
-    if (slot) slot->ActivatePhysics();
-  }
+  mSeats.ActivatePhysics(mHoverClass->mWeapons.numWeapons);
 }
 
 void EntityHover::DeactivatePhysics() {
-  for (PassengerSlot* slot : mPassengerSlots) {
-    if (slot) slot->DeactivatePhysics();
-  }
-  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->DeactivatePhysics();
-  for (Aimer* aimer : mAimers) {
-    if (aimer) aimer->DeactivatePhysics();
-  }
+  mSeats.DeactivatePhysics();
   mPostCollision.DeactivateThread();
   DeactivateThread();
 }
@@ -291,10 +183,7 @@ void EntityHover::Kill() {
     FirstPerson::Update(static_cast<unsigned int>(view), kViewObjectVehicle,
                         entity_detail::kNoFirstPersonModel, nullptr, nullptr);
   }
-  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->Kill();
-  for (PassengerSlot* slot : mPassengerSlots) {
-    if (slot) slot->Kill();
-  }
+  mSeats.KillSeats();
   Controllable::Kill();
   mEngine.DeactivateEngine();
 }
@@ -642,32 +531,16 @@ void EntityHover::ApplyCollisionImpact(float vn, const VekVector3& n, CollisionO
   const EntityHoverClass& c = *mHoverClass;
   const float u = DotProduct(GetMatrix().GetYAxis(), n);
   const float f = DotProduct(GetMatrix().GetZAxis(), n);
-  const float allowance =
-      c.mCollisionThreshold.x + c.mCollisionThreshold.y * u + c.mCollisionThreshold.z * f;
-  if (vn >= -allowance) return;
-  const float excess = vn + allowance;
-  float damage =
-      excess * excess * (c.mCollisionDamage.x + c.mCollisionDamage.y * u + c.mCollisionDamage.z * f);
-  GameObject* otherObject = other ? other->GetGameObject() : nullptr;
   DamageDesc desc;
-  if (otherObject) {
-    if (const GameObjectClass* definition = otherObject->GetGameObjectClass()) {
-      damage *= definition->GetCollisionInflict();
-    }
-    if (Controllable* driver = otherObject->GetControllable()) {
-      desc.owner.character = driver->GetCharacter();
-      desc.owner.team = otherObject->GetTeam();
-      desc.owner.objectClass = otherObject->GetGameObjectClass();
-    }
+  if (vehicle_detail::CollisionDamage(vn, u, f, c.mCollisionThreshold, c.mCollisionDamage, other, desc) <= 0.0f) {
+    return;
   }
-  if (damage <= 0.0f) return;
   const VekVector3 at = GetMatrix().GetTranslation();
   if (other) {
     GetFoleyCollider().CollisionCallback(other->GetCollisionType(), &other->GetFoleyCollidee(), &at);
   }
   PlayImpactEffects(at, mVelocity);
   mEngine.Collision(&c.mVehicleEngineClass, at, mVelocity);
-  desc.damage = damage;
   ApplyDamage(desc, n, at, -1, 0xffffffffu);
 }
 

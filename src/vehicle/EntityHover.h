@@ -27,6 +27,9 @@
 #include "sound/VehicleEngine.h"
 #include "sound/VehicleMusic.h"
 #include "vehicle/EntityHoverClass.h"
+#include "vehicle/detail/VehiclePostCollision.h"
+#include "vehicle/detail/VehicleRules.h"
+#include "vehicle/detail/VehicleSeats.h"
 #include "vehicle/detail/VehicleWeaponSections.h"
 #include "view/Trackable.h"
 
@@ -54,14 +57,7 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   static constexpr float kStuckDriveOut = 3.0f;     // mission seconds of driving out
 
   // The post-collision task: the hover's post-collision step each turn.
-  class PostCollision : public Thread {
-   public:
-    explicit PostCollision(EntityHover* hover) : mHover(hover) {}
-    bool Update(float dt) override;
-
-   private:
-    EntityHover* mHover;
-  };
+  using PostCollision = VehiclePostCollision<EntityHover>;
 
   EntityHover(EntityHoverClass* definition, const EntityDesc& desc);
   ~EntityHover() override;
@@ -90,10 +86,10 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   float GetMaxStrafe() const override { return mHoverClass->mMaxStrafe; }
   float GetAimTurnRate() const override { return mHoverClass->mAimTurnRate; }
   int GetWeaponCount() const override { return mHoverClass->mWeapons.numWeapons; }
-  int GetWeaponIndex(int channel) const override;
-  Weapon* GetWeaponPtr(int section) const override;
-  void SetWeaponIndex(int section, int channel) override;
-  Aimer* GetAimer(int section) const override;
+  int GetWeaponIndex(int channel) const override { return mSeats.GetWeaponIndex(channel); }
+  Weapon* GetWeaponPtr(int section) const override { return mSeats.GetWeapon(section); }
+  void SetWeaponIndex(int section, int channel) override { mSeats.SetWeaponIndex(section, channel); }
+  Aimer* GetAimer(int section) const override { return mSeats.GetAimer(section); }
   const ControllableClass* GetControllableClass() const override {
     return &mHoverClass->mControllableClass;
   }
@@ -110,11 +106,9 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   const VehicleEngine& GetEngine() const { return mEngine; }
   EntityHoverClass* GetHoverClass() const { return mHoverClass; }
   int GetSeatCount() const { return mSeatCount; }
-  int GetTurretCount() const { return mTurretCount; }
-  MountedTurret* GetTurret(int i) const { return i >= 0 && i < mTurretCount ? mTurrets[i] : nullptr; }
-  PassengerSlot* GetPassengerSlot(int i) const {
-    return i >= 0 && i < kMaxPassengerSlots ? mPassengerSlots[i] : nullptr;
-  }
+  int GetTurretCount() const { return mSeats.turretCount; }
+  MountedTurret* GetTurret(int i) const { return mSeats.GetTurret(i); }
+  PassengerSlot* GetPassengerSlot(int i) const { return mSeats.GetPassengerSlot(i); }
 
   // --- Placement and tasks ------------------------------------------------------------------
   // Stores the matrix and moves the collision sphere (and the current primitive) to the
@@ -206,15 +200,12 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   float GetDriveBlend() const { return mDriveBlend; }
 
  private:
-  void BuildSeats();
-  void BuildWeapons();
   // The steering clip at a steer frame, blended toward a drive frame by a weight, into the
   // render pose.
   void PoseSteering(float steerFrame, float driveFrame, float driveBlend);
   // The pose starts on the model's bind pose; the hover keeps its own copy of the first joints
   // so that what it and its aimers and turrets write stays its own.
   void OwnPoseJoints();
-  void DestroySeatsAndWeapons();
   // The ray down of the hover models: the fraction of the ray's length at the hit, 1.0 for a
   // miss; the normal is written only on a hit.
   float GroundRay(const VekVector3& origin, const VekVector3& direction, float length,
@@ -227,15 +218,13 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   bool HandleDeath();
   void UpdateSuspension(float dt);
   void UpdateEngineAndPilot(float dt);
-  void CycleWeapons();
   void UpdateZoomAndView();
   void UpdateWaterWake();
   void FindAimPoint();
   // The first-person view index of the driver's local player, -1 when none.
   int LocalFirstPersonView() const;
   bool HumanDriver() const { return GetPlayerIndex() >= 0; }
-  // In network play without frame lock each turn is recorded for drawing to blend between.
-  static bool RecordsTurns();
+  static bool RecordsTurns() { return vehicle_detail::RecordsTurns(); }
 
   VehicleMusic mVehicleMusic;
   VehicleEngine mEngine;
@@ -268,13 +257,8 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   bool mReservedForPlayer = false;
   bool mKilled = false;
   VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
-  PassengerSlot* mPassengerSlots[kMaxPassengerSlots] = {};
-  MountedTurret* mTurrets[kMaxTurrets] = {};
-  uint8_t mTurretCount = 0;
+  VehicleSeats mSeats;
   int mSeatCount = 0;
-  Aimer* mAimers[kSections] = {};
-  Weapon* mWeapons[kSections] = {};
-  int32_t mWeaponIndex[2] = {-1, -1};
 
   VekVector3 mAngularVelocity{0.0f, 0.0f, 0.0f};  // body axes: x pitch, y yaw, z roll
   float mGroundContact = 1.0f;

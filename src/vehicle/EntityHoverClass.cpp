@@ -20,6 +20,7 @@
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
 #include "vehicle/VehiclePools.h"
+#include "vehicle/detail/VehicleDefinitionReading.h"
 #include "view/FirstPerson.h"
 #include "weapon/ExplosionClass.h"
 
@@ -227,13 +228,7 @@ EntityHoverClass::EntityHoverClass(EntityHoverClass* base, uint32_t typeId)
 
 EntityHoverClass::~EntityHoverClass() = default;
 
-void EntityHoverClass::ReleaseBodies() {
-  for (EntityClass* c = EntityClass::GetFirst(); c; c = c->GetNext()) {
-    if (c->IsRtti(rttiHashEntityHoverClass)) {
-      static_cast<EntityHoverClass*>(c)->GetCollisionModel().ClearAll(true);
-    }
-  }
-}
+void EntityHoverClass::ReleaseBodies() { vehicle_detail::ReleaseDefinitionBodies(rttiHashEntityHoverClass); }
 
 void EntityHoverClass::ResetSpringConstants() {
   mSpringForce = 15.0f;

@@ -17,6 +17,7 @@
 #include "render/VuvRenderer.h"
 #include "render/VuvShadingState.h"
 #include "vehicle/EntityHover.h"
+#include "vehicle/detail/VehicleRules.h"
 #include "view/FirstPerson.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
@@ -41,14 +42,7 @@ void ArmAxes(const VekVector3& p, float bounce, VekVector3& x, VekVector3& y, Ve
 }  // namespace
 
 bool EntityHover::RenderTrackable(unsigned int player) const {
-  if (!IsAlive()) return true;
-  const Weapon* weapon = GetWeaponPtr(mWeaponIndex[0]);
-  if (zoomed && weapon && weapon->ZoomFirstPerson() &&
-      GameHooks::JoystickIndex(static_cast<int>(player)) ==
-          static_cast<int>(SKRenderer::GetCurrentViewport())) {
-    return false;
-  }
-  return Trackable::RenderTrackable(player);
+  return vehicle_detail::RenderTrackable(IsAlive(), *this, *this, GetWeaponPtr(GetWeaponIndex(0)), player);
 }
 
 void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
@@ -92,9 +86,9 @@ void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
   const VekMatrix inverse = m.GetInverseFast();
   const int count = std::min(c.mWeapons.numWeapons, kSections);
   for (int i = 0; i < count; ++i) {
-    if (mAimers[i]) mAimers[i]->SetupPose(inverse, mPose, true);
+    if (mSeats.aimers[i]) mSeats.aimers[i]->SetupPose(inverse, mPose, true);
   }
-  for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->Render(m, inverse, mPose, flags);
+  for (int i = 0; i < mSeats.turretCount; ++i) mSeats.turrets[i]->Render(m, inverse, mPose, flags);
 
   const GameModel* model = GetModel();
   if (!model) return;
@@ -160,22 +154,13 @@ void EntityHover::SetupCameraTrackMatrix(VekMatrix& out, float dt) const {
 }
 
 void EntityHover::SetupCameraZoomFactor(float& zoom) const {
-  const Weapon* weapon = GetWeaponPtr(mWeaponIndex[0]);
-  zoom = zoomed && weapon ? weapon->GetZoom() : 1.0f;
+  vehicle_detail::SetupCameraZoomFactor(*this, GetWeaponPtr(GetWeaponIndex(0)), zoom);
 }
 
 void EntityHover::SetupCameraFOV(float& fov) const {
-  const ControllableClass& c = mHoverClass->mControllableClass;
-  if (!IsAlive()) {
-    fov = ControllableClass::kDefaultFOV;
-  } else {
-    fov = zoomed || IsFirstPersonView() ? c.firstPersonFOV : c.thirdPersonFOV;
-  }
+  vehicle_detail::SetupCameraFOV(IsAlive(), *this, *this, mHoverClass->mControllableClass, fov);
 }
 
 void EntityHover::SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const {
-  const int view = LocalFirstPersonView();
-  if (IsAlive() && !zoomed && view >= 0) {
-    FirstPerson::UpdateAimer(static_cast<unsigned int>(view), camera);
-  }
+  vehicle_detail::SetupInterpolatedCameraTrackMatrix(IsAlive(), *this, *this, camera);
 }

@@ -18,6 +18,7 @@
 #include "entity/detail/PositionRules.h"
 #include "net/game/NetGame.h"
 #include "vehicle/EntityHover.h"
+#include "vehicle/detail/VehicleRules.h"
 #include "view/FirstPerson.h"
 #include "view/Tracker.h"
 #include "weapon/Aimer.h"
@@ -30,7 +31,6 @@ using entity_detail::Pressed;
 namespace {
 
 constexpr int kViewObjectVehicle = 3;
-constexpr int32_t kPlayerAimMask = 0x4e;     // what a driver's aim ray stops at
 constexpr int32_t kSideStepMask = 0x21f;     // what the AI's look-ahead ray stops at
 constexpr float kBounceSpring = 205.0f;      // the suspension spring, per second squared
 constexpr float kBounceDamping = 6.5f;       // per second
@@ -39,13 +39,6 @@ constexpr float kSideStepMin = 5.0f;         // metres: shorter look-aheads are 
 
 // The lower limit first: limits given the wrong way round hold the angle at the upper one.
 float Limit(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-void SetAimPoints(Aimer* first, const VekVector3& point) {
-  for (Aimer* a = first; a != nullptr; a = a->GetNext()) {
-    a->SetAimPoint(point);
-    if (!a->HasSibling()) break;
-  }
-}
 
 }  // namespace
 
@@ -63,11 +56,13 @@ bool EntityHover::Update(float dt) {
   UpdateSuspension(dt);
   UpdateEngineAndPilot(dt);
   entity_detail::ShoutSquadOrder(*this);
-  if (GetControllables().GetCount() == 1) CycleWeapons();
+  if (GetControllables().GetCount() == 1) {
+    mSeats.CycleWeapons(*this, mHoverClass->mWeapons, GetMatrix().GetTranslation());
+  }
   if (IsAlive() && HumanDriver()) UpdateZoomAndView();
 
   // The aim turns with the driver's turn and pitch; a zoomed weapon slows it down.
-  Weapon* const primary = GetWeaponPtr(mWeaponIndex[0]);
+  Weapon* const primary = GetWeaponPtr(GetWeaponIndex(0));
   float aimTime = dt;
   if (zoomed && primary) {
     const float factor = primary->GetZoomTurnFactor();
@@ -163,32 +158,8 @@ void EntityHover::UpdateEngineAndPilot(float dt) {
   entity_detail::PilotExitOrCycle(*this, leave);
 }
 
-void EntityHover::CycleWeapons() {
-  const VehicleWeaponSections& sections = mHoverClass->mWeapons;
-  const int count = std::min(sections.numWeapons, kSections);
-  for (int channel = 0; channel < kChannelCount; ++channel) {
-    const int start = mWeaponIndex[channel];
-    const float value = GetSwitch(channel);
-    if (start < 0 || value == 0.0f) continue;
-    GameHooks::WeaponToolTip(channel);
-    const int found = NextChannelSlot(start, value, count, [&](int i) {
-      return sections.weaponChannel[i] == channel && mWeapons[i] != nullptr;
-    });
-    if (found >= 0) {
-      if (mWeapons[start]) mWeapons[start]->Deselect();
-      mWeaponIndex[channel] = found;
-      mWeapons[found]->Select();
-      zoomed = false;
-    } else if (GameHooks::JoystickIndex(GetPlayerIndex()) >= 0) {
-      // Only the local player who asked hears the refusal.
-      const VekVector3 at = GetMatrix().GetTranslation();
-      WeaponClass::sWeaponChangeUnableSound.Play(&at, nullptr, false, false);
-    }
-  }
-}
-
 void EntityHover::UpdateZoomAndView() {
-  Weapon* const primary = GetWeaponPtr(mWeaponIndex[0]);
+  Weapon* const primary = GetWeaponPtr(GetWeaponIndex(0));
   if (primary && primary->GetClass()->zoomLevels[1] > 1.0f &&
       Pressed(*this, entity_detail::kZoomButton)) {
     zoomed = primary->CycleZoom(zoomed);
@@ -246,51 +217,14 @@ bool EntityHover::PostCollisionUpdate(float dt) {
     gameObjectInterpolator.SetNextFloat(slot, 0, mSmoothThrust);
     gameObjectInterpolator.SetNextFloat(slot, 1, mSmoothSteer);
   }
-  // A soldier at the wheel is drawn where he sits in the drawn vehicle.
-  Entity* driver = GetPilot() ? GetPilot()->GetEntity() : nullptr;
-  if (driver && driver->IsRtti(EntitySoldier::rttiHashEntitySoldier)) {
-    auto* soldier = static_cast<EntitySoldier*>(driver);
-    const VekMatrix seat = soldier->GetMatrix() * GetMatrix().GetInverseFast() * smoothed;
-    soldier->SetRenderPos(seat.GetTranslation());
-  }
+  vehicle_detail::PlaceDrawnPilot(*this, GetMatrix(), smoothed);
   return true;
 }
 
-bool EntityHover::RecordsTurns() { return GameHooks::NetworkPlay() && !AnimationClock::FrameLock(); }
-
 void EntityHover::FindAimPoint() {
-  const CameraTrackSetting& camera = mHoverClass->mCameraTrack;
-  if (HumanDriver() && GetTracker()) {
-    VekVector3 origin = mEyePoint;
-    if (!zoomed && !IsFirstPersonView()) {
-      // The chase camera's point, moved along the aim to the eye's depth.
-      VekMatrix view = Aimer::DirectionMatrix(-mLookDirection, GetMatrix().GetYAxis(),
-                                              VekVector3{0.0f, 0.0f, 0.0f});
-      VekMatrix tilt;
-      tilt.SetRotateX(-camera.GetCameraTiltValue());
-      view = tilt * view;
-      origin = camera.CalcCameraPoint(GetMatrix(), view);
-      origin = origin + mLookDirection * DotProduct(mEyePoint - origin, mLookDirection);
-    }
-    const GameObject* ignore[1] = {this};
-    CollisionObject* hit = nullptr;
-    const float t = CollisionManager::RayHit(origin, mLookDirection, kAimDistance, hit, nullptr,
-                                             ignore, 1, kPlayerAimMask, true);
-    aimOrigin = origin;
-    mAimPoint = origin + mLookDirection * (t * kAimDistance);
-  } else {
-    aimOrigin = mEyePoint;
-    Weapon* const primary = GetWeaponPtr(mWeaponIndex[0]);
-    const GameObject* target = primary ? primary->GetLockTarget() : nullptr;
-    if (target && target->IsAlive()) {
-      const VekVector3 point = target->GetTargetPoint(mEyePoint, mLookDirection, -1);
-      mAimPoint = mEyePoint + mLookDirection * Length(point - mEyePoint);
-    } else {
-      mAimPoint = mEyePoint + mLookDirection * kAimDistance;
-    }
-  }
-  aimDirection = mLookDirection;
-  for (Aimer* aimer : mAimers) SetAimPoints(aimer, mAimPoint);
+  mAimPoint = vehicle_detail::FindAimPoint(*this, *this, this, mHoverClass->mCameraTrack, GetMatrix(),
+                                           mLookDirection, mEyePoint, GetWeaponPtr(GetWeaponIndex(0)),
+                                           mSeats.aimers, kSections);
 }
 
 bool EntityHover::UpdateIndirect(float dt) {

@@ -16,6 +16,7 @@
 #include "entity/zephyr/ZephyrSkeletonShared.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
+#include "vehicle/VehiclePools.h"
 #include "vehicle/WalkerAnimation.h"
 #include "vehicle/detail/VehicleDefinitionReading.h"
 #include "view/FirstPerson.h"
@@ -240,7 +241,16 @@ EntityClass* EntityWalkerClass::Derive(uint32_t typeId) {
   return new (std::nothrow) EntityWalkerClass(this, typeId);
 }
 
-Entity* EntityWalkerClass::Build(const EntityDesc&) { return nullptr; }
+void EntityWalkerClass::ReleaseBodies() { vehicle_detail::ReleaseDefinitionBodies(rttiHashEntityWalkerClass); }
+
+Entity* EntityWalkerClass::Build(const EntityDesc& desc) {
+  // Without a clip bank the walker's skeleton would open on nothing.
+  if (!mAnimationBanks[0] || !mAnimationBanks[0]->GetSkeleton()) {
+    VEK_WARN("walker: type %08x has no clip bank; no walker built", GetTypeId());
+    return nullptr;
+  }
+  return VehiclePools::BuildWalker(this, desc);
+}
 
 const VuvModel* EntityWalkerClass::GetRenderModel() const {
   const GameModel* model = GetModel();

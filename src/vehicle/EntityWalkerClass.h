@@ -109,6 +109,8 @@ class EntityWalkerClass : public EntityGeometryClass {
     return mAnimations && state >= 0 && state < mAnimationCount ? mAnimations[state] : nullptr;
   }
 
+  // Frees the collision bodies the walker definitions copied (the game state's end).
+  static void ReleaseBodies();
   // Forgets the section cursors, the passenger routing and the mask being built (a new game
   // state starts clean).
   static void ResetReadingState();

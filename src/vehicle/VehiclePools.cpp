@@ -1,10 +1,11 @@
 #include "vehicle/VehiclePools.h"
 
 #include "vehicle/EntityHover.h"
+#include "vehicle/EntityWalker.h"
 
 namespace {
 
-// Pools of the kinds not built yet take their block size from the first object allocated.
+// Pools take their block size from the first object allocated.
 MemoryPool sWalkerPool("EntityWalker");
 MemoryPool sGorvakPool("EntityGorvak");
 MemoryPool sDroidPool("EntityDroid");
@@ -23,13 +24,26 @@ MemoryPool& VehiclePools::LegPair() { return sLegPairPool; }
 MemoryPool& VehiclePools::Blend() { return sBlendPool; }
 MemoryPool& VehiclePools::BlendUnit() { return sBlendUnitPool; }
 
-Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc& desc) {
-  MemoryPool& pool = sHoverPool;
-  if (!pool.IsBuilt()) pool.SetBlockType<EntityHover>();
+namespace {
+
+// A vehicle of the kind from its pool, a rigid collision body with its tasks running.
+template <class Vehicle, class Definition>
+Entity* BuildVehicle(MemoryPool& pool, Definition* definition, const EntityDesc& desc) {
+  if (!pool.IsBuilt()) pool.SetBlockType<Vehicle>();
   if (pool.GetInUse() >= pool.GetCount()) return nullptr;
-  EntityHover* hover = pool.New<EntityHover>(definition, desc);
-  if (!hover) return nullptr;
-  hover->AddRigidToCollisionManager();
-  hover->ActivatePhysics();
-  return hover;
+  Vehicle* vehicle = pool.New<Vehicle>(definition, desc);
+  if (!vehicle) return nullptr;
+  vehicle->AddRigidToCollisionManager();
+  vehicle->ActivatePhysics();
+  return vehicle;
+}
+
+}  // namespace
+
+Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc& desc) {
+  return BuildVehicle<EntityHover>(sHoverPool, definition, desc);
+}
+
+Entity* VehiclePools::BuildWalker(EntityWalkerClass* definition, const EntityDesc& desc) {
+  return BuildVehicle<EntityWalker>(sWalkerPool, definition, desc);
 }

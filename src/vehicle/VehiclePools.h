@@ -9,6 +9,7 @@
 
 class Entity;
 class EntityHoverClass;
+class EntityWalkerClass;
 struct EntityDesc;
 
 class VehiclePools {
@@ -22,4 +23,7 @@ class VehiclePools {
   // A hover of the definition at the placement, from the "EntityHover" pool; null when every
   // block the pool counts is in use.
   static Entity* BuildHover(EntityHoverClass* definition, const EntityDesc& desc);
+  // A walker of the definition at the placement, from the "EntityWalker" pool; null when every
+  // block the pool counts is in use.
+  static Entity* BuildWalker(EntityWalkerClass* definition, const EntityDesc& desc);
 };

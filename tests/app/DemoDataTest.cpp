@@ -82,6 +82,8 @@
 #include "rules/TeamManager.h"
 #include "ai/UnitMobileController.h"
 #include "vehicle/EntityHover.h"
+#include "vehicle/EntityWalker.h"
+#include "anim/WalkerRig.h"
 #include "vehicle/VehiclePools.h"
 #include "core/VekHandled.h"
 #include "support/ScriptedController.h"
@@ -115,6 +117,9 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EXPECT_EQ(trooper->GetBase()->GetIndex(), 10);
   EXPECT_STREQ(trooper->GetLabel(), "Trooper");
   EXPECT_STREQ(trooper->GetDerivedRttiName(), "EntitySoldierClass");  // its base's kind
+  // The vehicle types' collision bodies go as the game state's end lets them go.
+  EntityHoverClass::ReleaseBodies();
+  EntityWalkerClass::ReleaseBodies();
   EntityClass::UnlinkAll();
   // The crate's game model is filed with its render model, which carries the stencil shadow
   // volume the crate prop casts.
@@ -498,6 +503,36 @@ EntitySoldier* SoldierAt(const std::vector<EntitySoldier*>& soldiers, float x, f
     }
   }
   return nullptr;
+}
+
+// The first object of a kind on the host turn list, or null.
+template <class Kind>
+Kind* OnHostTurnList() {
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();
+       n = n->next) {
+    if (auto* object = dynamic_cast<Kind*>(n->object)) return object;
+  }
+  return nullptr;
+}
+
+// The placed rifleman of team 0 boards the vehicle as the driver (the rules give placed bots
+// no character yet; boarding records it), and the test's scripted controller takes the
+// controls the bot's AI controller had.
+template <class Vehicle>
+void BoardWithScript(Vehicle* vehicle, Character& driver, EntitySoldier*& soldier,
+                     std::vector<ScriptedController::Step> steps) {
+  soldier = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->GetTeam(), 0);
+  driver.SetPlayerIndex(-1);
+  soldier->SetCharacter(&driver);
+  ASSERT_TRUE(soldier->EnterVehicle(vehicle));
+  EXPECT_EQ(vehicle->GetPilot(), soldier);
+  EXPECT_EQ(driver.GetVehicle(), vehicle);
+  ASSERT_NE(vehicle->GetController(), nullptr);
+  EXPECT_TRUE(vehicle->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));
+  vehicle->ReleaseController();
+  vehicle->AddController(new ScriptedController(vehicle, std::move(steps)), false);
 }
 
 // The grenadier alone throws at the rifleman: each grenade flies, bounces, lies on its fuse and
@@ -1316,32 +1351,18 @@ TEST_F(AppDemoGround, ASoldierBoardsTheHoverAndDrivesItOverItsPad) {
     }
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
-    EntityHover* hover = nullptr;
-    for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
-         n != Thread::HostTurnList().GetSentinel(); n = n->next) {
-      if (auto* h = dynamic_cast<EntityHover*>(n->object)) hover = h;
-    }
+    EntityHover* hover = OnHostTurnList<EntityHover>();
     ASSERT_NE(hover, nullptr);
     EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u);
     EXPECT_NEAR(hover->GetMatrix().GetTranslation().x, 150.0f, 1e-4f);
 
-    EntitySoldier* soldier = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
-    ASSERT_NE(soldier, nullptr);
-    EXPECT_EQ(soldier->GetTeam(), 0);
-    Character driver;  // the rules give placed bots no character yet; boarding records it
-    driver.SetPlayerIndex(-1);
-    soldier->SetCharacter(&driver);
-    ASSERT_TRUE(soldier->EnterVehicle(hover));
-    EXPECT_EQ(hover->GetPilot(), soldier);
-    EXPECT_EQ(driver.GetVehicle(), hover);
-    ASSERT_NE(hover->GetController(), nullptr);
-    EXPECT_TRUE(hover->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));
-    hover->ReleaseController();
-    hover->AddController(new ScriptedController(hover, {{kSettled, {0, 0, 0, 0}},
-                                                        {kThrustEnd, {1, 0, 0, 0}},
-                                                        {kCoastEnd, {0, 0, 0, 0}},
-                                                        {kTurnEnd, {0, 0, 1, 0}}}),
-                         false);
+    Character driver;
+    EntitySoldier* soldier = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BoardWithScript(hover, driver, soldier,
+                                            {{kSettled, {0, 0, 0, 0}},
+                                             {kThrustEnd, {1, 0, 0, 0}},
+                                             {kCoastEnd, {0, 0, 0, 0}},
+                                             {kTurnEnd, {0, 0, 1, 0}}}));
 
     float t = 0.0f;
     float fastest = 0.0f;
@@ -1465,3 +1486,127 @@ TEST_F(AppDemoGround, TheOutpostFallsAndTheSiteIsBuilt) {
 }
 
 }  // namespace
+
+// The demo's walker stands on the vehicle pad with its origin on the floor. A placed soldier
+// boards it and the test's scripted controller drives it: forward runs the states 0, 5, 7, 8, 7
+// at the rig's clip lengths, each walk clip landing the feet of one side; released, it stops
+// through 9 or 10 to idle, having moved by the root motion of the clips it played; then a turn
+// request past the threshold plays a turn clip that takes the pending turn away. Two runs end
+// at the same point and record the same value checks.
+TEST_F(AppDemoGround, ASoldierWalksTheWalkerOverThePad) {
+  constexpr float kTurn = 0.05f;
+  constexpr float kSettled = 2.0f, kWalkEnd = 5.0f, kStopEnd = 8.0f, kTurnEnd = 20.0f;
+  const float clipFps = 30.0f;
+  auto clipLength = [&](const char* name) { return float(WalkerRigClipNamed(name).frames) / clipFps; };
+  auto clipMotion = [&](int state) {
+    static const char* kNames[11] = {"idle", "turnl", "turnr", "death01", "", "idle_to_leftfoot",
+                                     "idle_to_rightfoot", "walk_leftfoot_rightfoot",
+                                     "walk_rightfoot_leftfoot", "leftfoot_to_idle", "rightfoot_to_idle"};
+    return WalkerRigClipNamed(kNames[state]).dz;
+  };
+  VekVector3 ends[2];
+  const RunStart start;
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {
+      TearDown();
+      SetUp();
+      start.Restore();
+    }
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
+    EntityWalker* walker = OnHostTurnList<EntityWalker>();
+    ASSERT_NE(walker, nullptr);
+    EXPECT_EQ(VehiclePools::Walker().GetInUse(), 1u);
+    EXPECT_EQ(walker->GetLegPairCount(), 2);
+
+    Character driver;
+    EntitySoldier* soldier = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BoardWithScript(walker, driver, soldier,
+                                            {{kSettled, {0, 0, 0, 0}},
+                                             {kWalkEnd, {1, 0, 0, 0}},
+                                             {kStopEnd, {0, 0, 0, 0}},
+                                             {kTurnEnd, {0, 0, 1, 0}}}));
+
+    float t = 0.0f;
+    std::vector<int> states{walker->GetState()};
+    std::vector<float> entered{0.0f};
+    std::vector<uint32_t> landed{0};
+    auto runUntil = [&](float end) {
+      while (t < end - 0.5f * kTurn) {
+        Turn(kTurn);
+        t += kTurn;
+        VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+        walker->Render(0, 1.0f, 0);
+        const uint32_t feet = walker->GetFootSoundFlags() & 0x3fu;
+        if (walker->GetState() != states.back()) {
+          // The feet are checked at the start of an update, before the clip moves on: the first
+          // update of a state still lands what the clip before it set down.
+          landed.back() |= feet;
+          states.push_back(walker->GetState());
+          entered.push_back(t);
+          landed.push_back(0);
+        } else {
+          landed.back() |= feet;
+        }
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(runUntil(kSettled));
+    const VekVector3 standing = walker->GetMatrix().GetTranslation();
+    EXPECT_NEAR(standing.x, 150.0f, 1e-4f);
+    EXPECT_NEAR(standing.y, 0.0f, 0.01f);  // its origin on the floor
+    EXPECT_EQ(walker->GetState(), WalkerMotion::kIdle);
+
+    ASSERT_NO_FATAL_FAILURE(runUntil(kWalkEnd));
+    ASSERT_GE(states.size(), 5u);
+    const std::vector<int> first(states.begin(), states.begin() + 5);
+    EXPECT_EQ(first, (std::vector<int>{0, 5, 7, 8, 7}));
+    // Each state lasts its clip (within the turn that crosses its end).
+    EXPECT_NEAR(entered[2] - entered[1], clipLength("idle_to_leftfoot"), kTurn + 1e-4f);
+    EXPECT_NEAR(entered[3] - entered[2], clipLength("walk_leftfoot_rightfoot"), kTurn + 1e-4f);
+    EXPECT_NEAR(entered[4] - entered[3], clipLength("walk_rightfoot_leftfoot"), kTurn + 1e-4f);
+    // A walk clip lands the feet it lifted: 7 the right ones (1 front, 3 rear), 8 the left ones.
+    for (size_t i = 2; i + 1 < states.size(); ++i) {
+      const uint32_t lifted = states[i] == WalkerMotion::kWalkLeftRight ? 0xau : 0x5u;
+      if (states[i] != WalkerMotion::kWalkLeftRight && states[i] != WalkerMotion::kWalkRightLeft) continue;
+      EXPECT_NE(landed[i] & lifted, 0u) << i << " " << landed[i];
+    }
+
+    ASSERT_NO_FATAL_FAILURE(runUntil(kStopEnd));
+    EXPECT_EQ(walker->GetState(), WalkerMotion::kIdle);
+    ASSERT_GE(states.size(), 3u);
+    const int stopping = states[states.size() - 2];
+    EXPECT_TRUE(stopping == WalkerMotion::kLeftToIdle || stopping == WalkerMotion::kRightToIdle) << stopping;
+    float motion = 0.0f;
+    for (size_t i = 1; i + 1 < states.size(); ++i) motion += clipMotion(states[i]);
+    const VekVector3 stopped = walker->GetMatrix().GetTranslation();
+    EXPECT_NEAR(stopped.z - standing.z, motion, 0.01f);
+    EXPECT_NEAR(stopped.x, standing.x, 0.01f);
+    EXPECT_NEAR(stopped.y, 0.0f, 0.01f);
+
+    const size_t before = states.size();
+    bool turned = false;
+    while (t < kTurnEnd - 0.5f * kTurn) {
+      const int state = walker->GetState();
+      ASSERT_NO_FATAL_FAILURE(runUntil(t + kTurn));
+      if ((state == WalkerMotion::kTurnLeftState || state == WalkerMotion::kTurnRightState) &&
+          walker->GetState() == WalkerMotion::kIdle) {
+        // The clip ends with the pending turn taken (less what the held request added).
+        EXPECT_LT(std::fabs(walker->GetMotion().GetPendingTurn().sine), 0.1f);
+        turned = true;
+      }
+    }
+    EXPECT_TRUE(turned);
+    EXPECT_GT(states.size(), before);
+    ends[run] = walker->GetMatrix().GetTranslation();
+    ASSERT_TRUE(soldier->ExitVehicle(false, true));
+    soldier->SetCharacter(nullptr);
+    VekValues::End();
+  }
+  EXPECT_EQ(ends[0].x, ends[1].x);
+  EXPECT_EQ(ends[0].y, ends[1].y);
+  EXPECT_EQ(ends[0].z, ends[1].z);
+  std::vector<char> files[2];
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
+  EXPECT_GT(files[0].size(), 100u);
+  EXPECT_EQ(files[0], files[1]);
+}

@@ -47,6 +47,7 @@
 #include "entity/GameModel.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
+#include "vehicle/VehicleTestFloor.h"
 #include "weapon/ExplosionClass.h"
 
 namespace {
@@ -68,18 +69,7 @@ class VehicleHover : public collision_world_test::CollisionWorld {
     EntityClass::UnlinkAll();
     WeaponClass::UnlinkAll();
     EntityHoverClass::ResetReadingState();
-    // The floor: a flat 1000 m square at height 0.
-    ChunkWriter mesh;
-    WriteCollisionMesh(mesh, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 0.0f, 500.0f)));
-    const ExactBuffer bytes(mesh.Data());
-    VekMemChunk chunk(bytes.data(), bytes.size());
-    ASSERT_TRUE(CollisionMesh::Read(chunk));
-    floorModel = std::make_unique<CollisionModel>();
-    floorModel->AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("floor").Get()), "floor",
-                                              gMatrixIdentity, 0));
-    floor = std::make_unique<collision_world_test::WorldObject>(
-        kCollisionStatic, floorModel.get(), VekVector3{0.0f, 0.0f, 0.0f}, 720.0f);
-    ASSERT_TRUE(floor->AddStaticToCollisionManager());
+    ASSERT_NO_FATAL_FAILURE(floor.Make());
 
     root = std::make_unique<EntityHoverClass>(VekHash("hover").Get());
     type.reset(static_cast<EntityHoverClass*>(root->Derive(VekHash("speeder").Get())));
@@ -90,8 +80,7 @@ class VehicleHover : public collision_world_test::CollisionWorld {
   }
   void TearDown() override {
     hovers.clear();
-    floor.reset();
-    floorModel.reset();
+    floor.Reset();
     type.reset();
     root.reset();
     weapon.reset();
@@ -137,8 +126,7 @@ class VehicleHover : public collision_world_test::CollisionWorld {
 
   ArenaHeap heap{16 << 20};
   std::unique_ptr<BuildingWeaponClass> weapon;
-  std::unique_ptr<CollisionModel> floorModel;
-  std::unique_ptr<collision_world_test::WorldObject> floor;
+  VehicleTestFloor floor;
   std::unique_ptr<EntityHoverClass> root;
   std::unique_ptr<EntityHoverClass> type;
   std::vector<std::unique_ptr<EntityHover, Deleter>> hovers;
@@ -484,7 +472,7 @@ TEST_F(VehicleHover, CollisionImpactDamage) {
   for (const Case& c : cases) {
     EntityHover* h = Place({0.0f, 1.5f, 0.0f});
     ASSERT_NE(h, nullptr);
-    h->ApplyCollisionImpact(c.vn, c.normal, floor.get());
+    h->ApplyCollisionImpact(c.vn, c.normal, floor.object.get());
     EXPECT_FLOAT_EQ(h->GetCurHealth(), c.health) << c.vn << " " << c.normal.y;
     hovers.pop_back();
   }
@@ -526,12 +514,12 @@ TEST_F(VehicleHover, HoverPointContacts) {
   hit.body = uint8_t(body);
   hit.normal = {0.0f, 1.0f, 0.0f};
   hit.depth = 0.25f;
-  EXPECT_FALSE(h->CollisionCallback(hit, floor.get(), nullptr));
+  EXPECT_FALSE(h->CollisionCallback(hit, floor.object.get(), nullptr));
   EXPECT_FLOAT_EQ(h->GetCompression(0), 0.5f);
   EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, 5.0f);
 
   hit.depth = 0.75f;
-  EXPECT_TRUE(h->CollisionCallback(hit, floor.get(), nullptr));
+  EXPECT_TRUE(h->CollisionCallback(hit, floor.object.get(), nullptr));
   EXPECT_FLOAT_EQ(h->GetCompression(0), 1.0f);
   EXPECT_NEAR(h->GetMatrix().GetTranslation().y, 5.25f, 1e-5f);
 
@@ -540,7 +528,7 @@ TEST_F(VehicleHover, HoverPointContacts) {
   EXPECT_EQ(h->GetGroundContact(), 1.0f);
   hit.normal = {1.0f, 0.0f, 0.0f};
   hit.depth = 0.25f;
-  h->CollisionCallback(hit, floor.get(), nullptr);
+  h->CollisionCallback(hit, floor.object.get(), nullptr);
   EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
 }
 
@@ -1126,7 +1114,7 @@ TEST_F(VehicleHover, ContactsKickTheSuspension) {
     hit.normal = {0.0f, 1.0f, 0.0f};
     hit.depth = 0.0f;
     hit.otherBody = uint8_t(c.otherBody);
-    h->CollisionCallback(hit, floor.get(), nullptr);
+    h->CollisionCallback(hit, floor.object.get(), nullptr);
     EXPECT_FLOAT_EQ(h->GetBounceVelocity(), c.bounceVelocity) << c.fall << " " << c.otherBody;
     EXPECT_FLOAT_EQ(h->GetBounceLimit(), c.bounceLimit) << c.fall << " " << c.otherBody;
     hovers.clear();

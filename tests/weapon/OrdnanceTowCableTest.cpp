@@ -52,10 +52,16 @@ VekVector3 PlainPos(const Drawn& d, uint32_t i) {
 }
 uint8_t PlainAlpha(const Drawn& d, uint32_t i) { return d.bytes[i * 24 + 15]; }
 
-// A walker whose wrap rule and damage the tests watch.
+// A walker whose wrap rule and damage the tests watch; its collision object is the test's
+// body with the legs a cable takes.
 class TestWalker : public EntityWalker {
  public:
-  TestWalker() : EntityWalker(&TestGameObject::DefaultClass(), EntityDesc()) {}
+  explicit TestWalker(EntityWalkerClass* definition) : EntityWalker(definition, EntityDesc()) {}
+  static void* operator new(size_t size) { return ::operator new(size); }
+  static void operator delete(void* block) { ::operator delete(block); }
+  const CollisionObject* GetCollisionObject() const override { return mCollision; }
+  CollisionObject* GetCollisionObject() override { return mCollision; }
+  void SetCollisionObject(CollisionObject* collision) { mCollision = collision; }
   int IsTowCableCollisionValid(int body, int last, int beforeLast) const override {
     wraps.push_back({body, last, beforeLast});
     return verdict;
@@ -73,6 +79,7 @@ class TestWalker : public EntityWalker {
   int verdict = 1;
   float scaleAtHit = -1.0f;
   int hitBody = -99;
+  CollisionObject* mCollision = nullptr;
 };
 
 // The walker's collision object answers GetEntity with the walker.
@@ -108,6 +115,7 @@ class TowCables : public CollisionWorld {
     GameHooks::Reset();
     mWalkerObject.reset();
     mWalker.reset();
+    mWalkerClass.reset();
     CollisionWorld::TearDown();
     mFlyer.reset();
     OrdnanceClass::UnlinkAll();
@@ -158,7 +166,8 @@ class TowCables : public CollisionWorld {
   // A walker at the origin: legs 0 and 1 (spheres of 1 m at x = -3 and 3, y = 2) take cables,
   // the hull (body 2, above them) does not.
   void Walker() {
-    mWalker = std::make_unique<TestWalker>();
+    mWalkerClass = std::make_unique<EntityWalkerClass>(VekHash("walker").Get());
+    mWalker = std::make_unique<TestWalker>(mWalkerClass.get());
     mWalker->SetTeam(2);
     mWalker->SetMaxHealth(1000.0f);
     mWalker->SetCurHealth(1000.0f, false, nullptr);
@@ -205,6 +214,7 @@ class TowCables : public CollisionWorld {
   std::unique_ptr<Aimer> mAimer;
   std::unique_ptr<EntityFlyer> mFlyer;
   std::unique_ptr<TestPosition> mPosition;
+  std::unique_ptr<EntityWalkerClass> mWalkerClass;
   std::unique_ptr<TestWalker> mWalker;
   std::unique_ptr<WalkerBody> mWalkerObject;
   int8_t mTrigger = 0;

@@ -6,6 +6,7 @@
 #include "anim/AnimChunkWriter.h"
 #include "anim/AnimFixtures.h"
 #include "anim/SoldierRig.h"
+#include "anim/WalkerRig.h"
 #include "render/ModelWriter.h"
 #include "render/SkeletonWriter.h"
 #include "entity/zephyr/ZephyrFormat.h"
@@ -45,6 +46,15 @@ AnimItemResult WriteAnimationItem(ChunkWriter& w, const std::string& item, std::
   if (item == "soldierrig") {
     WriteSoldierRig(w);
     WriteSoldierRigModel(w);
+    return AnimItemResult::kWritten;
+  }
+  if (item.rfind("walkerrig:", 0) == 0) {
+    const std::string name = item.substr(10);
+    if (name.empty() || name.find(':') != std::string::npos) {
+      *error = item + ": expected walkerrig:NAME";
+      return AnimItemResult::kBad;
+    }
+    WriteWalkerRig(w, name);
     return AnimItemResult::kWritten;
   }
   if (item.rfind("doorrig:", 0) == 0) {

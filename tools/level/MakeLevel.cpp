@@ -47,7 +47,8 @@
 //   prim:MODEL:BODY/KIND/A/B/C/X/Y/Z[:...]
 //                           a "prim" chunk of collision primitives for MODEL, one body each:
 //                           its name, file kind (0 sphere, 2 cylinder, 4 box), sizes and
-//                           position (collision/CollisionPrimWriter.h)
+//                           position (collision/CollisionPrimWriter.h); BODY@JOINT hangs the
+//                           body from a joint of the model's skeleton
 //   wrld:WORLD:TYPE:NAME[:TYPE:NAME]...
 //                           a "wrld" chunk WORLD with instances NAME of TYPE, at the origin or,
 //                           for NAME@X/Y/Z, at that point (NAME@X/Y/Z/YAW/TEAM: turned YAW
@@ -430,7 +431,12 @@ int main(int argc, char** argv) {
         float v[7];
         for (int k = 0; k < 7; ++k) v[k] = std::strtof(parts[k + 1].c_str(), nullptr);
         places[i] = VekVector3{v[4], v[5], v[6]};
-        source.bodies.push_back({parts[0], "", &places[i], static_cast<uint32_t>(v[0]), v[1], v[2], v[3]});
+        const size_t at = parts[0].find('@');
+        const std::string body = parts[0].substr(0, at);
+        const std::string parent = at == std::string::npos ? "" : parts[0].substr(at + 1);
+        good = !body.empty() && (at == std::string::npos || !parent.empty());
+        if (!good) break;
+        source.bodies.push_back({body, parent, &places[i], static_cast<uint32_t>(v[0]), v[1], v[2], v[3]});
       }
       if (!good) {
         std::cerr << "korvalen_level: " << item << ": expected prim:MODEL:BODY/KIND/A/B/C/X/Y/Z[:...]\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "entity/EntityGeometryClass.h"
 #include "entity/detail/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
@@ -45,6 +46,12 @@ bool FindBonePosition(const VuvModel* model, uint32_t boneHash, VekVector3& posi
     }
   }
   return false;
+}
+
+void ReleaseDefinitionBodies(uint32_t classRtti) {
+  for (EntityClass* c = EntityClass::GetFirst(); c; c = c->GetNext()) {
+    if (c->IsRtti(classRtti)) static_cast<EntityGeometryClass*>(c)->GetCollisionModel().ClearAll(true);
+  }
 }
 
 }  // namespace vehicle_detail

@@ -18,4 +18,8 @@ void ReadVector(const char* text, VekVector3& v);
 // model's skeleton; false without a model, skeleton or such bone.
 bool FindBonePosition(const VuvModel* model, uint32_t boneHash, VekVector3& position);
 
+// Frees the collision bodies every definition of the kind (by its class type hash) copied
+// into its model, as a game state's end does (derived types share nothing of them).
+void ReleaseDefinitionBodies(uint32_t classRtti);
+
 }  // namespace vehicle_detail

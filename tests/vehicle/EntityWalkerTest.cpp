@@ -1,0 +1,572 @@
+// The walker instance on the walker rig over a flat collision-mesh floor at height 0: its
+// lifecycle (leg pairs, Kill and Die, the wreck and removal), the update (water, the walk on
+// the floor), the collision response, the foot effects and drawing. Stepped at 20 turns per
+// second.
+
+#include "vehicle/EntityWalker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/WalkerRig.h"
+#include "chunk/ChunkWriter.h"
+#include "collision/CollisionBodyMesh.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionMeshWriter.h"
+#include "collision/CollisionResult.h"
+#include "collision/CollisionWorldFixture.h"
+#include "collision/Restrictor.h"
+#include "core/VekHash.h"
+#include "core/VekMemChunk.h"
+#include "effects/DecalManager.h"
+#include "effects/SKEffectClass.h"
+#include "entity/AnimationClock.h"
+#include "entity/EntitySoldier.h"
+#include "entity/GameHooks.h"
+#include "render/VuvAnimation.h"
+#include "rules/Character.h"
+#include "support/AnimationWrappers.h"
+#include "support/ArenaHeap.h"
+#include "support/ExactBuffer.h"
+#include "support/LogCapture.h"
+#include "support/StatsSlots.h"
+#include "support/TestGameObject.h"
+#include "vehicle/VehiclePools.h"
+#include "vehicle/VehicleTestFloor.h"
+#include "vehicle/WalkerAnimation.h"
+#include "vehicle/WalkerLegPair.h"
+#include "weapon/ExplosionClass.h"
+#include "world/VuvWater.h"
+
+namespace {
+
+constexpr float kTurn = 0.05f;
+constexpr uint32_t kTerrainCollision = 0xafe693ce;  // a foot body
+constexpr uint32_t kLeftFootBody = 0x21322adb;
+constexpr uint32_t kRightFootBody = 0xb62deb24;
+constexpr uint32_t kLeftHipJoint = 0x03fd0638;
+constexpr uint32_t kRightHipJoint = 0xc42be48d;
+constexpr uint32_t kLeftLiftJoint = 0x580f4d75;
+constexpr uint32_t kRightLiftJoint = 0x9eb9fc8e;
+constexpr uint32_t kDrownDamage = 0x829299ad;
+constexpr uint32_t kFootprintDecal = 0x9b650367;
+constexpr uint32_t kWreckEffect = 0x07fe74d0;
+
+// A soldier as far as a walker's foot can tell.
+class FakeSoldier : public TestGameObject {
+ public:
+  bool IsRtti(uint32_t hash) const override {
+    return hash == EntitySoldier::rttiHashEntitySoldier || TestGameObject::IsRtti(hash);
+  }
+};
+
+class VehicleWalker : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    VuvAnimation::ClearTable();
+    EntityWalkerClass::ResetReadingState();
+    ASSERT_NO_FATAL_FAILURE(floor.Make());
+
+    ChunkWriter w;
+    WriteWalkerRig(w, "rig");
+    ReadAnimationWrappers(w);
+    root = std::make_unique<EntityWalkerClass>(VekHash("walker").Get());
+    type = Derive("strider", 2);
+    VehiclePools::Walker().SetCount(4);
+  }
+  void TearDown() override {
+    walkers.clear();
+    floor.Reset();
+    types.clear();
+    type = nullptr;
+    root.reset();
+    EntityClass::UnlinkAll();
+    VuvAnimation::ClearTable();
+    CollisionMesh::ClearAll();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+    GameHooks::Reset();
+    GameSound::sPlayObserver = nullptr;
+    DecalManager::sAddObserver = nullptr;
+    VuvWater::ClearWaterPlane();
+  }
+
+  // A type on the rig with the given number of leg pairs: a foot sphere of 0.3 m standing on
+  // each foot joint (its lowest point at the joint), a hull sphere of 1 m at 3 m.
+  EntityWalkerClass* Derive(const char* name, int pairs) {
+    types.emplace_back(static_cast<EntityWalkerClass*>(root->Derive(VekHash(name).Get())));
+    EntityWalkerClass& d = *types.back();
+    d.SetProperty(EntityWalkerClass::kAnimationName, "rig");
+    d.SetProperty(EntityGeometryClass::kRigidCollisionPrim, "hull sphere none 0 3 0 1 0 0");
+    const char* feet[2][2] = {{"foot_fl", "foot_fr"}, {"foot_rl", "foot_rr"}};
+    for (int p = 0; p < 2; ++p) {
+      for (const char* f : feet[p]) {
+        d.SetProperty(EntityGeometryClass::kRigidCollisionPrim, (std::string(f) + " sphere " + f + " 0 0.3 0 0.3 0 0").c_str());
+      }
+    }
+    for (int p = 0; p < pairs; ++p) {
+      for (const char* f : feet[p]) d.SetProperty(kTerrainCollision, f);
+    }
+    d.SetProperty(EntityWalkerClass::kLegPairCount, std::to_string(pairs).c_str());
+    const char* hips[2][2] = {{"hip_fl", "hip_fr"}, {"hip_rl", "hip_rr"}};
+    const char* lifts[2][2] = {{"lift_fl", "lift_fr"}, {"lift_rl", "lift_rr"}};
+    for (int p = 0; p < pairs; ++p) {
+      d.SetProperty(EntityWalkerClass::kWalkerLegPair, "");
+      d.SetProperty(kLeftHipJoint, hips[p][0]);
+      d.SetProperty(kRightHipJoint, hips[p][1]);
+      d.SetProperty(kLeftLiftJoint, lifts[p][0]);
+      d.SetProperty(kRightLiftJoint, lifts[p][1]);
+      d.SetProperty(kLeftFootBody, feet[p][0]);
+      d.SetProperty(kRightFootBody, feet[p][1]);
+    }
+    d.SetProperty(GameObjectClass::kMaxHealth, "100");
+    return &d;
+  }
+
+  struct Deleter {
+    void operator()(EntityWalker* w) const { delete w; }
+  };
+  EntityWalker* Place(const VekVector3& at, EntityWalkerClass* definition = nullptr) {
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.matrix.SetTranslation(at);
+    auto* w = static_cast<EntityWalker*>((definition ? definition : type)->Build(desc));
+    if (w) {
+      w->Init();
+      walkers.emplace_back(w);
+    }
+    return w;
+  }
+  void Turns(EntityWalker* w, int n, float thrust, float turn = 0.0f) {
+    for (int i = 0; i < n; ++i) {
+      w->SetAxis(EntityWalker::kAxisThrust, thrust);
+      w->SetAxis(EntityWalker::kAxisStrafe, turn);
+      Thread::UpdateAll(kTurn, false, false);
+    }
+  }
+  static std::vector<uint8_t> WorldMatrices(EntityWalker* w) {
+    std::vector<uint8_t> out(sizeof(VekMatrix) * kWalkerRigJointCount);
+    for (int j = 0; j < kWalkerRigJointCount; ++j) {
+      std::memcpy(&out[sizeof(VekMatrix) * j], &w->GetMotion().GetSkeleton().GetWorldMatrix(j), sizeof(VekMatrix));
+    }
+    return out;
+  }
+  // The height of a foot joint over the walker's origin, set in the drawn pose.
+  static void SetFootJointHeight(EntityWalker* w, const char* joint, float y) {
+    const int j = w->GetWalkerClass()->FindJoint(joint);
+    VekMatrix& m = w->GetMotion().GetSkeleton().GetWorldMatrix(j);
+    VekVector3 p = m.GetTranslation();
+    p.y = y;
+    m.SetTranslation(p);
+  }
+
+  ArenaHeap heap{32 << 20};
+  VehicleTestFloor floor;
+  std::unique_ptr<EntityWalkerClass> root;
+  std::vector<std::unique_ptr<EntityWalkerClass>> types;
+  EntityWalkerClass* type = nullptr;
+  std::vector<std::unique_ptr<EntityWalker, Deleter>> walkers;
+};
+
+int gPlays = 0;
+uint32_t gWatched = 0;
+void CountPlays(const GameSound& sound, const VekVector3*) {
+  if (sound.GetID() == gWatched) ++gPlays;
+}
+
+}  // namespace
+
+// A type without a clip bank builds nothing (a warning); one or two leg pairs each leave their
+// legs out of the body's joints; the walker's numbers are those of its kind; Init enters idle.
+TEST_F(VehicleWalker, BuildAndLegPairs) {
+  EntityWalkerClass* bare = static_cast<EntityWalkerClass*>(root->Derive(VekHash("bare").Get()));
+  types.emplace_back(bare);
+  {
+    LogCapture log;
+    EXPECT_EQ(Place({0.0f, 0.0f, 0.0f}, bare), nullptr);
+    EXPECT_TRUE(log.Contains("clip bank"));
+  }
+  EntityWalkerClass* one = Derive("onepair", 1);
+  for (EntityWalkerClass* d : {one, type}) {
+    EntityWalker* w = Place({0.0f, 0.0f, 0.0f}, d);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetLegPairCount(), d->mLegPairCount);
+    uint64_t legs = 0;
+    for (int i = 0; i < w->GetLegPairCount(); ++i) legs |= w->GetMotion().GetLegPair(i)->GetLegMask();
+    EXPECT_NE(legs, 0u);
+    EXPECT_EQ(w->GetMotion().GetBodyJointMask() & legs, 0u);
+    EXPECT_EQ(w->GetState(), WalkerMotion::kIdle);
+  }
+  EntityWalker* w = walkers.back().get();
+  EXPECT_EQ(w->GetEntityType(), 3);
+  EXPECT_EQ(w->GetGameObjectType(), 24);
+  EXPECT_EQ(w->GetMaxStrafe(), 0.0f);
+  EXPECT_EQ(w->GetCollisionType(), kCollisionRigid);
+  EXPECT_TRUE(w->IsRtti(EntityWalker::rttiHashEntityWalker));
+  EXPECT_EQ(VehiclePools::Walker().GetInUse(), 2u);
+}
+
+// Standing, the walker keeps its origin on the floor; walking forward it moves along its nose
+// by root motion alone (the body level) and stays on the floor.
+TEST_F(VehicleWalker, StandsAndWalksOnTheFloor) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  Turns(w, 20, 0.0f);
+  EXPECT_NEAR(w->GetMatrix().GetTranslation().y, 0.0f, 1e-4f);
+  EXPECT_EQ(w->GetState(), WalkerMotion::kIdle);
+  float rootMotion = 0.0f;
+  float steepest = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    const float z0 = w->GetMatrix().GetTranslation().z;
+    Turns(w, 1, 1.0f);
+    rootMotion += w->GetMotion().GetLastDisplacement();
+    steepest = std::max(steepest, std::fabs(w->GetMotion().GetBodyPitch()));
+  }
+  EXPECT_EQ(steepest, 0.0f);
+  // The collision step's stepping keeps back its tolerance (0.0001) of every move.
+  EXPECT_NEAR(w->GetMatrix().GetTranslation().z, rootMotion, 60 * 1e-4f);
+  EXPECT_GT(w->GetMatrix().GetTranslation().z, 1.0f);
+  EXPECT_NEAR(w->GetMatrix().GetTranslation().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(w->GetMatrix().GetTranslation().y, 0.0f, 0.01f);
+}
+
+// Killed by its health: the next update dies (static collision, the death explosion once, a
+// second Die makes no other); the death clip plays to the dead state, whose update makes the
+// wreck explosion (the death explosion's, without a wreck explosion of its own), counts the
+// vehicle kill and removes the walker. Dying effects come every interval while dying and stop
+// at the dead state.
+TEST_F(VehicleWalker, DeathToWreckToRemoval) {
+  ExplosionClass boom("ExplosionClass", VekHash("walker_boom").Get());
+  boom.sound.SetID("walker_boom");
+  type->mDeathExplosion = &boom;
+  SKEffectClass smoke;
+  ASSERT_TRUE(SKEffectClass::_HashTable.Add(VekHash("smoke").Get(), &smoke));
+  type->SetProperty(kWreckEffect, "smoke");
+  gWatched = VekHash("walker_boom").Get();
+  gPlays = 0;
+  GameSound::sPlayObserver = &CountPlays;
+  AnimationClock::deltaTime = [] { return 0.25f; };
+
+  Character attacker;
+  const StatsSlots stats{&attacker};
+  DamageOwner owner;
+  owner.character = &attacker;
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  w->SetCurHealth(0.0f, false, &owner);
+  w->SetAlive(false);
+  EXPECT_TRUE(w->Update(kTurn));
+  EXPECT_TRUE(w->IsDead());
+  EXPECT_EQ(w->GetCollisionType(), kCollisionStatic);  // a wreck lies on the static list
+  EXPECT_EQ(gPlays, 1);
+  w->Die();
+  EXPECT_EQ(gPlays, 1);
+
+  int made = 0;
+  int turns = 0;
+  bool removed = false;
+  while (turns++ < 200) {
+    const int state = w->GetState();
+    const int before = smoke.GetBuiltCount();
+    w->Render(0, 1.0f, 0);
+    made += smoke.GetBuiltCount() - before;
+    if (state == WalkerMotion::kDead) {
+      EXPECT_EQ(smoke.GetBuiltCount(), before) << "no dying effects once dead";
+    }
+    if (!w->Update(kTurn)) {
+      removed = true;
+      break;
+    }
+    w->PostCollisionUpdate(kTurn);
+  }
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(w->GetState(), WalkerMotion::kDead);
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(gPlays, 2);
+  EXPECT_TRUE(w->IsWreckExplosionDone());
+  EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), 1);
+  SKEffectClass::_HashTable.Remove(VekHash("smoke").Get());
+  type->mDeathExplosion = nullptr;
+}
+
+// Kill acts once; a walker below y = -500 is removed by its update without an explosion.
+TEST_F(VehicleWalker, KillOnceAndFallingOutOfTheWorld) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  w->Kill();
+  EXPECT_TRUE(w->IsKilled());
+  EXPECT_FALSE(w->IsAlive());
+  w->Kill();
+  EntityWalker* lost = Place({10.0f, -500.1f, 0.0f});
+  ASSERT_NE(lost, nullptr);
+  EXPECT_FALSE(lost->Update(kTurn));
+  EXPECT_FALSE(lost->IsDead());
+}
+
+// A soldier touched from above (normal y 0.95) by a foot dies; by the hull, or by a foot from
+// the side, he only gets the default push.
+TEST_F(VehicleWalker, AFootFromAboveCrushesASoldier) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  const int foot = type->mFootBodies[0];
+  const int hull = type->GetCollisionModel().GetMaskId(VekHash("hull").Get());
+  ASSERT_GE(foot, 0);
+  ASSERT_GE(hull, 0);
+  struct Case {
+    const char* name;
+    int body;
+    float ny;
+    bool dies;
+  };
+  const Case cases[] = {{"foot from above", foot, 0.95f, true},
+                        {"hull from above", hull, 0.95f, false},
+                        {"foot from the side", foot, 0.5f, false}};
+  for (const Case& c : cases) {
+    FakeSoldier soldier;
+    soldier.SetMaxHealth(100.0f);
+    soldier.SetCurHealth(100.0f, false, nullptr);
+    collision_world_test::WorldObject body(kCollisionSoft, nullptr, {0.0f, 0.0f, 1.0f}, 0.5f, &soldier);
+    CollisionResult r;
+    r.body = uint8_t(c.body);
+    r.normal = Normalize(VekVector3{0.0f, c.ny, std::sqrt(1.0f - c.ny * c.ny)});
+    r.depth = 0.01f;
+    w->CollisionCallback(r, &body, nullptr);
+    EXPECT_EQ(soldier.IsAlive(), !c.dies) << c.name;
+  }
+}
+
+// A vehicle closing along the normal within the allowance (7.5) costs nothing; past it the
+// square of the excess (10 - 7.5 = 2.5 gives 6.25).
+TEST_F(VehicleWalker, RamsCostOnlyPastTheAllowance) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  w->SetCurHealth(100.0f, false, nullptr);
+  TestGameObject ram;
+  collision_world_test::WorldObject body(kCollisionRigid, nullptr, {0.0f, 1.0f, 3.0f}, 1.0f, &ram);
+  CollisionResult r;
+  r.body = 0;
+  r.normal = VekVector3{0.0f, 0.0f, -1.0f};  // toward the walker, from ahead
+  r.depth = 0.01f;
+  ram.velocity = VekVector3{0.0f, 0.0f, -5.0f};
+  w->CollisionCallback(r, &body, nullptr);
+  EXPECT_FLOAT_EQ(w->GetCurHealth(), 100.0f);
+  ram.velocity = VekVector3{0.0f, 0.0f, -10.0f};
+  w->CollisionCallback(r, &body, nullptr);
+  EXPECT_FLOAT_EQ(w->GetCurHealth(), 100.0f - 6.25f);
+}
+
+// A building under a foot (normal y 0.2) stops the fall and does not push; the hull against a
+// wall is pushed out sideways, recording the push's direction and the wall's normal.
+TEST_F(VehicleWalker, FeetStandOnBuildingsTheHullIsPushed) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  collision_world_test::WorldObject building(kCollisionStatic, nullptr, {0.0f, 0.0f, 0.0f}, 5.0f);
+  Restrictor restrictor;
+  CollisionResult r;
+  r.body = uint8_t(type->mFootBodies[0]);
+  r.normal = Normalize(VekVector3{0.0f, 0.2f, std::sqrt(1.0f - 0.04f)});
+  r.normal.y = 0.2f;
+  r.depth = 0.1f;
+  w->SetVelocity(VekVector3{0.0f, -3.0f, 0.0f});
+  const VekVector3 before = w->GetMatrix().GetTranslation();
+  EXPECT_FALSE(w->CollisionCallback(r, &building, &restrictor));
+  EXPECT_EQ(w->GetVelocity().y, 0.0f);
+  EXPECT_EQ(restrictor.GetCount(), 0);
+  EXPECT_EQ(w->GetMatrix().GetTranslation().z, before.z);
+
+  r.body = uint8_t(type->GetCollisionModel().GetMaskId(VekHash("hull").Get()));
+  r.normal = VekVector3{0.0f, 0.0f, -1.0f};
+  EXPECT_TRUE(w->CollisionCallback(r, &building, &restrictor));
+  EXPECT_EQ(restrictor.GetCount(), 2);
+  EXPECT_LT(w->GetMatrix().GetTranslation().z, before.z);
+}
+
+// Two AI units pushed apart make the walker hold its place for 7.5 s of mission time.
+TEST_F(VehicleWalker, HoldsAfterAPushApart) {
+  static float now = 0.0f;
+  now = 10.0f;
+  GameHooks::missionTime = [] { return now; };
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  EntityWalker* other = Place({10.0f, 0.0f, 0.0f});
+  ASSERT_NE(other, nullptr);
+  w->SetVelocity(VekVector3{1.0f, 0.0f, 0.0f});
+  other->SetVelocity(VekVector3{0.0f, 0.0f, 1.0f});
+  CollisionResult r;
+  r.normal = VekVector3{-1.0f, 0.0f, 0.0f};
+  r.depth = 0.01f;
+  w->CollisionCallback(r, other, nullptr);
+  EXPECT_EQ(w->GetPushedTime(), 10.0f);
+  for (float t : {10.0f, 17.4f}) {
+    now = t;
+    w->UpdateIndirect(kTurn);
+    EXPECT_TRUE(w->IsHoldingPosition()) << t;
+  }
+  now = 17.6f;
+  w->UpdateIndirect(kTurn);
+  EXPECT_FALSE(w->IsHoldingPosition());
+}
+
+// Submerged deeper than its bounding sphere, the walker takes the drowning damage in every
+// update once the drowning time has run out; out of the water the timer starts again.
+TEST_F(VehicleWalker, DrowningDamageEveryUpdateAfterTheDrowningTime) {
+  type->SetProperty(kDrownDamage, "5");
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  w->SetCurHealth(100.0f, false, nullptr);
+  VuvWater::SetWaterPlane(50.0f);
+  int hurt = 0;
+  for (int i = 0; i < 30; ++i) {
+    const float before = w->GetCurHealth();
+    w->Update(kTurn);
+    if (w->GetCurHealth() < before) {
+      EXPECT_FLOAT_EQ(before - w->GetCurHealth(), 5.0f);
+      ++hurt;
+    } else {
+      EXPECT_EQ(hurt, 0) << "no update is spared once the damage started";
+    }
+  }
+  // The timer runs out after 20 updates of 0.05 s (the twentieth when rounding leaves it just
+  // below 0), then every update hurts.
+  EXPECT_GE(hurt, 10);
+  EXPECT_LE(hurt, 11);
+  VuvWater::ClearWaterPlane();
+  w->Update(kTurn);
+  EXPECT_FLOAT_EQ(w->GetWaterTimer(), type->mDrownTime);
+}
+
+// Foot effects on a foot whose drawn height the test sets. Mode 0 with impact height 0.15: with
+// the lowest point at 0.0, heights 1.0, 0.5, 0.12 land on the third. The set-down sound: 0.95
+// then 0.93 (one tenth) is silent, 0.95 then 0.85 plays.
+TEST_F(VehicleWalker, FootLandingAndSetDownSound) {
+  type->mFootDownSound.SetID("walker_down");
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  auto step = [&](float height) {
+    SetFootJointHeight(w, "foot_fl", height);
+    w->DoFootImpactEffects();
+    return (w->GetFootSoundFlags() & 1u) != 0;
+  };
+  EXPECT_FALSE(step(0.0f));
+  EXPECT_EQ(w->GetFootLowestHeight(0), 0.0f);
+  EXPECT_FALSE(step(1.0f));
+  EXPECT_FALSE(step(0.5f));
+  EXPECT_TRUE(step(0.12f));
+  EXPECT_FALSE(step(0.12f));
+
+  gWatched = VekHash("walker_down").Get();
+  GameSound::sPlayObserver = &CountPlays;
+  struct Case {
+    float from, to;
+    int plays;
+  };
+  for (const Case& c : {Case{0.95f, 0.93f, 0}, Case{0.95f, 0.85f, 1}}) {
+    step(0.99f);  // rising: the bit clears
+    gPlays = 0;
+    step(c.from);
+    const int atFrom = gPlays;
+    step(c.to);
+    EXPECT_EQ(gPlays - atFrom, c.plays) << c.from << " " << c.to;
+  }
+}
+
+// Drawing blends between clip frames and puts the simulation pose back bit for bit, also when
+// it draws the recorded turns of network play.
+TEST_F(VehicleWalker, DrawingLeavesTheSimulationPose) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  Turns(w, 7, 1.0f);
+  for (bool network : {false, true}) {
+    if (network) GameHooks::isNetworkPlay = [] { return true; };
+    Turns(w, 1, 1.0f);
+    const std::vector<uint8_t> before = WorldMatrices(w);
+    w->Render(0, 1.0f, 0);
+    EXPECT_EQ(WorldMatrices(w), before) << network;
+  }
+}
+
+// Each foot impact leaves one footprint, at the foot's lowest point (near the floor, within a
+// step's travel of the foot), laid along the walker's nose.
+TEST_F(VehicleWalker, OneFootprintPerImpact) {
+  type->SetProperty(kFootprintDecal, "print");
+  static std::vector<std::pair<VekVector3, VekVector3>> prints;
+  prints.clear();
+  DecalManager::sAddObserver = [](uint32_t, const VekVector3& at, const VekVector3& along, float) {
+    prints.push_back({at, along});
+  };
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  int impacts = 0;
+  for (int i = 0; i < 80; ++i) {
+    Turns(w, 1, 1.0f);
+    impacts += __builtin_popcount(w->GetFootSoundFlags() & 0x3fu);
+    w->Render(0, 1.0f, 0);
+  }
+  EXPECT_GT(impacts, 0);
+  EXPECT_EQ(int(prints.size()), impacts);
+  for (const auto& [at, along] : prints) {
+    EXPECT_LT(std::fabs(at.y), kWalkerRigLift);
+    EXPECT_NEAR(DotProduct(along, w->GetMatrix().GetZAxis()), 1.0f, 1e-5f);
+  }
+}
+
+// A zoomed pilot gets the first-person camera even in third person: the first one records the
+// camera bone's rest position and sits at the eye point; as the bone moves up by 0.1 the camera
+// bobs by twice that (the bone scale 1).
+TEST_F(VehicleWalker, FirstPersonCameraBobsWithTheCameraBone) {
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetCameraBoneRest().x, -66.6f);
+  w->zoomed = true;
+  VekMatrix out;
+  w->SetupCameraTrackMatrix(out, kTurn);
+  const VekVector3 eye = type->mCameraTrack.CalcEyePoint(w->GetMatrix());
+  const int bone = type->FindJoint("bone_root");
+  ASSERT_GE(bone, 0);
+  VekMatrix& joint = w->GetMotion().GetSkeleton().GetWorldMatrix(bone);
+  EXPECT_EQ(w->GetCameraBoneRest().y, joint.GetTranslation().y);
+  EXPECT_NEAR(Length(out.GetTranslation() - eye), 0.0f, 1e-5f);
+  joint.SetTranslation(joint.GetTranslation() + VekVector3{0.0f, 0.1f, 0.0f});
+  w->SetupCameraTrackMatrix(out, kTurn);
+  EXPECT_NEAR(out.GetTranslation().y - eye.y, 0.2f, 1e-5f);
+}
+
+// On a slope whose body pitch passes 0.25 the walker walks downhill with no input: forward
+// from idle for a nose-down pitch, backward for a nose-up one.
+TEST_F(VehicleWalker, ASteepSlopeWalksTheWalker) {
+  struct Case {
+    float pitch;
+    int state;
+    int direction;
+  };
+  for (const Case& c : {Case{0.3f, WalkerMotion::kIdleToLeft, 1}, Case{-0.3f, WalkerMotion::kLeftToIdle, 2},
+                        Case{0.2f, WalkerMotion::kIdle, 0}}) {
+    EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+    ASSERT_NE(w, nullptr);
+    w->GetMotion().SetBodyPitch(c.pitch);
+    w->Update(kTurn);
+    EXPECT_EQ(w->GetState(), c.state) << c.pitch;
+    EXPECT_EQ(w->GetMotion().GetDirection(), c.direction) << c.pitch;
+    walkers.clear();
+  }
+}
+
+// A tow cable is pulled toward the offset of the first listing of its body; an unlisted body
+// gives the zero offset.
+TEST_F(VehicleWalker, TowCableOffsetsOfTheFirstListing) {
+  type->mTowCableBodies[0] = 3;
+  type->mTowCableOffsets[0] = VekVector3{1.0f, 0.0f, 0.0f};
+  type->mTowCableBodies[1] = 3;
+  type->mTowCableOffsets[1] = VekVector3{2.0f, 0.0f, 0.0f};
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetTowCableCollisionOffset(3).x, 1.0f);
+  EXPECT_EQ(Length(w->GetTowCableCollisionOffset(7)), 0.0f);
+}
