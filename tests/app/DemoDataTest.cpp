@@ -120,6 +120,7 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   // The vehicle types' collision bodies go as the game state's end lets them go.
   EntityHoverClass::ReleaseBodies();
   EntityWalkerClass::ReleaseBodies();
+  CommandPost::Destroy();  // the posts built with the world, and their holograms
   EntityClass::UnlinkAll();
   // The crate's game model is filed with its render model, which carries the stencil shadow
   // volume the crate prop casts.
