@@ -314,7 +314,9 @@ TEST_F(PropsHologram, GlitchAndDropoutFollowTheSeededDraws) {
     }
     expect.GetFloat();  // r6: always a dropout
     const float r7 = expect.GetFloat();
-    if (stretched) EXPECT_FLOAT_EQ(h->GetWobble(), wobble);
+    if (stretched) {
+      EXPECT_FLOAT_EQ(h->GetWobble(), wobble);
+    }
     EXPECT_FLOAT_EQ(h->GetIntensity(), 0.4f + 0.4f * r7);
   }
   EXPECT_EQ(VekRandom::_Global.GetState(), expect.GetState());

@@ -225,7 +225,6 @@ TEST_F(VehicleWalker, StandsAndWalksOnTheFloor) {
   float rootMotion = 0.0f;
   float steepest = 0.0f;
   for (int i = 0; i < 60; ++i) {
-    const float z0 = w->GetMatrix().GetTranslation().z;
     Turns(w, 1, 1.0f);
     rootMotion += w->GetMotion().GetLastDisplacement();
     steepest = std::max(steepest, std::fabs(w->GetMotion().GetBodyPitch()));
