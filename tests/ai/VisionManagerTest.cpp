@@ -227,7 +227,9 @@ TEST_F(AiVision, EnemiesHearAUnitWithinThirtyMetresAndFromAboveOnlyClose) {
     AudibleManager::UpdateAudience(&speaker);
     EXPECT_EQ(ears->GetAudibleCount(), c.hears ? 1 : 0)
         << c.soundRadius << " at " << c.listener.x << ", " << c.listener.y;
-    if (c.hears) EXPECT_EQ(ears->GetAudible(0), &source);
+    if (c.hears) {
+      EXPECT_EQ(ears->GetAudible(0), &source);
+    }
     TeamManager::RemoveObject(&source);
     TeamManager::RemoveObject(&listener);
   }
