@@ -31,6 +31,7 @@
 #include "entity/MountedTurret.h"
 #include "entity/PassengerSlot.h"
 #include "vehicle/VehiclePools.h"
+#include "vehicle/detail/VehicleSeats.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -119,20 +120,8 @@ void EntityHover::PoseSteering(float steerFrame, float driveFrame, float driveBl
 }
 
 void EntityHover::Init() {
-  const int count = std::min(mHoverClass->mWeapons.numWeapons, kSections);
-  for (int i = 0; i < count; ++i) {
-    if (mWeapons[i]) mWeapons[i]->Init();
-  }
+  vehicle_detail::InitWeapons(*this, mHoverClass->mWeapons, mWeapons, mWeaponIndex);
   for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->Init();
-  if (GetControllables().GetCount() > 1) {
-    for (int i = 0; i < count; ++i) {
-      if (mWeapons[i]) mWeapons[i]->Select();
-    }
-    return;
-  }
-  for (int index : mWeaponIndex) {
-    if (index >= 0 && mWeapons[index]) mWeapons[index]->Select();
-  }
 }
 
 void EntityHover::SetupController() {
@@ -164,68 +153,19 @@ EntityHover::~EntityHover() {
 void EntityHover::operator delete(void* block) { VehiclePools::Hover().Free(block); }
 
 void EntityHover::BuildSeats() {
-  for (MountedTurretClass* turretClass : mHoverClass->mTurretClass) {
-    if (!turretClass) continue;
-    auto* turret = new MountedTurret(this, turretClass, &mPose);
-    mTurrets[mTurretCount++] = turret;
-    GetControllables().Add(&turret->mPositionLink, turret);
-  }
-  if (!mHoverClass->mPassengerSlotClass) return;
-  for (int i = 0; i < mHoverClass->mNumPassengerSlots; ++i) {
-    auto* slot = new PassengerSlot(this, mHoverClass->mPassengerSlotClass, &mPose);
-    mPassengerSlots[i] = slot;
-    GetControllables().Add(&slot->mPositionLink, slot);
-  }
+  vehicle_detail::BuildSeats(*this, mHoverClass->mTurretClass, mHoverClass->mPassengerSlotClass,
+                             mHoverClass->mNumPassengerSlots, &mPose, mTurrets, mTurretCount,
+                             mPassengerSlots);
 }
 
 void EntityHover::BuildWeapons() {
-  VehicleWeaponSections& sections = mHoverClass->mWeapons;
-  const int count = std::min(sections.numWeapons, kSections);
-  for (int i = 0; i < count; ++i) {
-    WeaponClass* weaponClass = sections.weaponClass[i];
-    if (!weaponClass) continue;
-    mAimers[i] = new Aimer(&sections.aimers[i], this, &GetMatrix(), &mPose);
-    const int channel = sections.weaponChannel[i];
-    WeaponDesc desc;
-    desc.owner = this;
-    desc.aimer = mAimers[i];
-    desc.trigger = channel >= 0 && channel < kButtonCount ? &GetButton(channel).counter : nullptr;
-    desc.ammunition = sections.weaponAmmo[i];
-    mWeapons[i] = weaponClass->Build(desc);
-  }
-  for (int channel = 0; channel < 2; ++channel) {
-    mWeaponIndex[channel] = -1;
-    for (int i = 0; i < count; ++i) {
-      if (mWeapons[i] && sections.weaponChannel[i] == channel) {
-        mWeaponIndex[channel] = i;
-        break;
-      }
-    }
-  }
+  vehicle_detail::BuildWeapons(*this, mHoverClass->mWeapons, &GetMatrix(), &mPose, mAimers,
+                               mWeapons, mWeaponIndex);
 }
 
 void EntityHover::DestroySeatsAndWeapons() {
-  // Turrets from the last to the first, then the passenger seats, then each weapon before its
-  // aimer.
-  for (int i = mTurretCount - 1; i >= 0; --i) {
-    if (mTurrets[i]->mPositionLink.IsLinked()) GetControllables().Remove(&mTurrets[i]->mPositionLink);
-    delete mTurrets[i];
-    mTurrets[i] = nullptr;
-  }
-  mTurretCount = 0;
-  for (PassengerSlot*& slot : mPassengerSlots) {
-    if (!slot) continue;
-    if (slot->mPositionLink.IsLinked()) GetControllables().Remove(&slot->mPositionLink);
-    delete slot;
-    slot = nullptr;
-  }
-  MapDisplay::RemoveTargetAll(this);
-  for (int i = 0; i < kSections; ++i) {
-    delete mWeapons[i];
-    mWeapons[i] = nullptr;
-    delete mAimers[i];
-    mAimers[i] = nullptr;
-  }
+  vehicle_detail::DestroySeatsAndWeapons(*this, mTurrets, mTurretCount, mPassengerSlots, mAimers,
+                                         mWeapons);
 }
 
 // ---- accessors ----

@@ -18,6 +18,7 @@
 #include "entity/detail/PositionRules.h"
 #include "net/game/NetGame.h"
 #include "vehicle/EntityHover.h"
+#include "vehicle/detail/VehicleSeats.h"
 #include "view/FirstPerson.h"
 #include "view/Tracker.h"
 #include "weapon/Aimer.h"
@@ -164,27 +165,7 @@ void EntityHover::UpdateEngineAndPilot(float dt) {
 }
 
 void EntityHover::CycleWeapons() {
-  const VehicleWeaponSections& sections = mHoverClass->mWeapons;
-  const int count = std::min(sections.numWeapons, kSections);
-  for (int channel = 0; channel < kChannelCount; ++channel) {
-    const int start = mWeaponIndex[channel];
-    const float value = GetSwitch(channel);
-    if (start < 0 || value == 0.0f) continue;
-    GameHooks::WeaponToolTip(channel);
-    const int found = NextChannelSlot(start, value, count, [&](int i) {
-      return sections.weaponChannel[i] == channel && mWeapons[i] != nullptr;
-    });
-    if (found >= 0) {
-      if (mWeapons[start]) mWeapons[start]->Deselect();
-      mWeaponIndex[channel] = found;
-      mWeapons[found]->Select();
-      zoomed = false;
-    } else if (GameHooks::JoystickIndex(GetPlayerIndex()) >= 0) {
-      // Only the local player who asked hears the refusal.
-      const VekVector3 at = GetMatrix().GetTranslation();
-      WeaponClass::sWeaponChangeUnableSound.Play(&at, nullptr, false, false);
-    }
-  }
+  vehicle_detail::CycleWeapons(*this, mHoverClass->mWeapons, mWeapons, mWeaponIndex);
 }
 
 void EntityHover::UpdateZoomAndView() {

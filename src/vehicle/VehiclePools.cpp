@@ -1,5 +1,7 @@
 #include "vehicle/VehiclePools.h"
 
+#include "vehicle/EntityCarrier.h"
+#include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityHover.h"
 
 namespace {
@@ -22,6 +24,8 @@ MemoryPool& VehiclePools::Walker() { return sWalkerPool; }
 MemoryPool& VehiclePools::LegPair() { return sLegPairPool; }
 MemoryPool& VehiclePools::Blend() { return sBlendPool; }
 MemoryPool& VehiclePools::BlendUnit() { return sBlendUnitPool; }
+MemoryPool& VehiclePools::Flyer() { return sFlyerPool; }
+MemoryPool& VehiclePools::Carrier() { return sCarrierPool; }
 
 Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc& desc) {
   MemoryPool& pool = sHoverPool;
@@ -32,4 +36,26 @@ Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc&
   hover->AddRigidToCollisionManager();
   hover->ActivatePhysics();
   return hover;
+}
+
+Entity* VehiclePools::BuildFlyer(EntityFlyerClass* definition, const EntityDesc& desc) {
+  MemoryPool& pool = sFlyerPool;
+  if (!pool.IsBuilt()) pool.SetBlockType<EntityFlyer>();
+  if (pool.GetInUse() >= pool.GetCount()) return nullptr;
+  EntityFlyer* flyer = pool.New<EntityFlyer>(definition, desc);
+  if (!flyer) return nullptr;
+  flyer->AddSoftToCollisionManager();
+  flyer->ActivatePhysics();
+  return flyer;
+}
+
+Entity* VehiclePools::BuildCarrier(EntityCarrierClass* definition, const EntityDesc& desc) {
+  MemoryPool& pool = sCarrierPool;
+  if (!pool.IsBuilt()) pool.SetBlockType<EntityCarrier>();
+  if (pool.GetInUse() >= pool.GetCount()) return nullptr;
+  EntityCarrier* carrier = pool.New<EntityCarrier>(definition, desc);
+  if (!carrier) return nullptr;
+  carrier->AddRigidToCollisionManager();
+  carrier->ActivatePhysics();
+  return carrier;
 }

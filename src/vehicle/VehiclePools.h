@@ -8,6 +8,8 @@
 #include "core/MemoryPool.h"
 
 class Entity;
+class EntityCarrierClass;
+class EntityFlyerClass;
 class EntityHoverClass;
 struct EntityDesc;
 
@@ -18,8 +20,13 @@ class VehiclePools {
   static MemoryPool& LegPair();
   static MemoryPool& Blend();
   static MemoryPool& BlendUnit();
+  static MemoryPool& Flyer();
+  static MemoryPool& Carrier();
 
   // A hover of the definition at the placement, from the "EntityHover" pool; null when every
   // block the pool counts is in use.
   static Entity* BuildHover(EntityHoverClass* definition, const EntityDesc& desc);
+  // A flyer (a soft body) or a carrier (a rigid body), the same way from their pools.
+  static Entity* BuildFlyer(EntityFlyerClass* definition, const EntityDesc& desc);
+  static Entity* BuildCarrier(EntityCarrierClass* definition, const EntityDesc& desc);
 };
