@@ -13,6 +13,7 @@
 #include "core/VekRandom.h"
 #include "effects/MotionBlurEffect.h"
 #include "effects/SKEffectClass.h"
+#include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
 #include "entity/detail/PositionRules.h"
@@ -74,11 +75,12 @@ bool EntityFlyer::Update(float dt) {
     AddStaticToCollisionManager();
   }
   // Occupancy: an empty flyer falls; somebody aboard a living, falling one takes it up again.
+  // A seat that takes no pilot (a carrier's) is crewed by itself.
   if (mFlightState == kTakingOff || mFlightState == kFlying ||
       (mFlightState == kFalling && IsAlive())) {
     int aboard = 0;
     for (const Controllable* seat : GetControllables()) {
-      if (seat->GetPilot()) ++aboard;
+      if (seat->GetPilot() || seat->GetPilotType() == ControllableClass::kPilotNone) ++aboard;
     }
     if (aboard == 0 && mFlightState != kFalling) {
       mFlightState = kFalling;
@@ -269,7 +271,8 @@ void EntityFlyer::Fly(float dt, float height, const VekVector3& normal, bool cle
 
   // 2. Commanded speeds, measured against the velocity along the body's nose.
   const float a = c.mAcceleration * dt;
-  const float w = DotProduct(mVelocity, m.GetZAxis());
+  // Measured along the flight frame's nose, so the visual lean never changes the path.
+  const float w = DotProduct(mVelocity, f.GetZAxis());
   const float target = thrust >= 0.0f ? c.mMidSpeed + thrust * (c.mMaxSpeed - c.mMidSpeed)
                                       : c.mMidSpeed + thrust * (c.mMidSpeed - c.mMinSpeed);
   mForwardSpeed = Clamp(target, w - a, w + a);
@@ -352,7 +355,7 @@ void EntityFlyer::MoveFlying(float dt, const VekMatrix& f, float pitchRate, floa
       share = Clamp(0.5f * (AIUtil::gMaxPlayerFlyHeight - y) / v.y, 0.0f, 1.0f);
       up = VekVector3{0.0f, -1.0f, 0.0f};
     }
-    if (share < 1.0f) {
+  if (share < 1.0f) {
       float e = DotProduct(up, f.GetZAxis());
       if (e * DotProduct(v, f.GetZAxis()) <= 0.0f) {
         if (DotProduct(up, f.GetYAxis()) > 0.0f) e = -e;

@@ -241,6 +241,7 @@ TEST_F(VehicleFlyer, CommandedSpeedsSettleAndAccelerateByTheClamp) {
 TEST_F(VehicleFlyer, AltitudeLimitBlendsThePitch) {
   AIUtil::gMinPlayerFlyHeight = 40.0f;
   EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
+  f->ReleaseController();  // a flyer without a controller keeps to the limits too
   VekMatrix nose;
   nose.SetRotateX(0.1f);  // nose down: Z gains a negative y
   nose.SetTranslation({0.0f, 50.0f, 0.0f});
@@ -272,6 +273,7 @@ TEST_F(VehicleFlyer, MotionLawOfEachState) {
   for (float lift : {1.0f, 0.0f}) {
     SCOPED_TRACE(lift);
     EntityFlyer* g = Flying({0.0f, 100.0f, 0.0f});
+    g->SetPilot(nullptr);  // nobody aboard: it stays falling
     g->SetFlightState(EntityFlyer::kFalling);
     g->SetLiftFraction(lift + 0.2f * kTurn);  // the state step takes 0.2 x dt first
     g->SetVelocity({0.0f, 0.0f, 0.0f});
@@ -281,7 +283,8 @@ TEST_F(VehicleFlyer, MotionLawOfEachState) {
     // The cruise blend: s = dt x LevelRate x (0.75 L + 0.25) of the 10 m/s along the nose.
     const float s = kTurn * 3.0f * (0.75f * lift + 0.25f);
     EXPECT_NEAR(g->GetVelocity().y, -(1.0f - lift) * 9.8f * kTurn, 1e-4f);
-    EXPECT_NEAR(Forward(g), s * std::min(10.0f, 5.0f * kTurn), 0.05f);
+    // Toward the cruise speed, which may grow by Acceleration x dt from the velocity's 0.
+    EXPECT_NEAR(g->GetVelocity().z, s * 5.0f * kTurn, 1e-3f);
     EXPECT_TRUE(Finite(g->GetMatrix()));
     flyers.clear();
   }
@@ -317,7 +320,7 @@ TEST_F(VehicleFlyer, LeansDoNotChangeThePath) {
   }
   EXPECT_NEAR(Length(a->GetMatrix().GetTranslation() - b->GetMatrix().GetTranslation()), 0.0f,
               1e-3f);
-  EXPECT_NEAR(a->GetPitchTilt(), b->GetPitchTilt(), 1e-3f);
+  EXPECT_NEAR(Length(a->GetVelocity() - b->GetVelocity()), 0.0f, 1e-4f);
 }
 
 // Data that would divide by zero leaves the motion finite.
@@ -471,9 +474,10 @@ TEST_F(VehicleFlyer, LandingSurfaces) {
   EXPECT_EQ(f->GetFlightState(), EntityFlyer::kTakingOff);
   floorModel->mOwnerFlag0 = false;
 
-  // Water under the flyer lifts it to its surface; no flyer lands on water.
+  // Water over the flyer lifts it to its surface; no flyer lands on water.
   VuvWater::SetWaterPlane(3.0f);
-  landAt(0.0f);
+  f->SetFlightState(EntityFlyer::kLanding);
+  f->SetVelocity({0.0f, -1.0f, 0.0f});
   f->PostCollisionUpdate(kTurn);
   EXPECT_EQ(f->GetFlightState(), EntityFlyer::kTakingOff);
   EXPECT_FLOAT_EQ(f->GetMatrix().GetTranslation().y, 3.0f);
@@ -648,26 +652,25 @@ TEST_F(VehicleFlyer, RaiseHeightOverTerrainAndObstacles) {
   // A target straight off the side gets speed 0 from the heading and then the floor 20 / 30.
   EXPECT_NEAR(speed, 20.0f / 30.0f, 1e-5f);
 
-  // The obstacle: a sphere whose top is 10 m above the flyer, 7.5 m ahead of its lower side.
-  CollisionModel model;
-  model.AddBody(new CollisionBodyPrimitive(
-      [] {
-        CollisionPrimitive p;
-        p.SetSphere(2.0f);
-        return p;
-      }(),
-      "rock", gMatrixIdentity, 0));
+  // The obstacle: a sphere at the height of the flyer's lower side whose top is 10 m above the
+  // flyer, its near face a quarter of the 30 m look ahead.
   const float low = 50.0f - 1.5f * f->GetGridEntry().GetCollisionRadius();
-  collision_world_test::WorldObject rock(kCollisionStatic, &model, {0.0f, low, 9.5f}, 2.0f);
-  rock.GetGridEntry().SetCollisionCenter({0.0f, 58.0f, 9.5f});
-  rock.GetGridEntry().SetCollisionRadius(2.0f);
+  const float radius = 60.0f - low;
+  CollisionModel model;
+  CollisionPrimitive ball;
+  ball.SetSphere(radius);
+  model.AddBody(new CollisionBodyPrimitive(ball, "rock", gMatrixIdentity, 0));
+  collision_world_test::WorldObject rock(kCollisionStatic, &model, {0.0f, low, 7.5f + radius},
+                                         radius);
   ASSERT_TRUE(rock.AddStaticToCollisionManager());
   VuvTerrain::SetHeightField(nullptr, nullptr);
+  AIUtil::gMinFlyHeight = 0.0f;
   target = {0.0f, 50.0f, 200.0f};
   speed = 1.0f;
   f->RaiseHeight(f->GetMatrix().GetTranslation(), false, &target, &speed, -1.0f);
   EXPECT_NEAR(speed, 20.0f / 30.0f, 1e-5f);
-  EXPECT_GT(target.y, 50.0f);
+  // H = 50 + 10 / 0.25 = 90; the target rises by 200 x (90 + 25 - 50) / 30.
+  EXPECT_NEAR(target.y, 50.0f + 200.0f * 65.0f / 30.0f, 0.05f);
   rock.RemoveFromCollisionManager();
 }
 
@@ -718,9 +721,10 @@ class VehicleCarrier : public VehicleFlyer {
         static_cast<EntityCarrierClass*>(carrierRoot->Derive(VekHash("lifter").Get())));
     carrierType->SetProperty(EntityGeometryClass::kGeometryName, "jet");
     carrierType->SetProperty(EntityFlyerClass::kLandedHeight, "4");
-    carrierType->SetProperty(EntityCarrierClass::kCargoOffset, "0 -2 0");
+    carrierType->SetProperty(EntityCarrierClass::kCargoOffset, "0 -1 0");
     ASSERT_TRUE(VehiclePools::Carrier().SetCount(2));
-    // The cargo: a hover whose model reaches 3 m below its origin.
+    // The cargo: a hover whose model reaches 3 m below its origin; its attach point is its
+    // box top, 1 m up, so it hangs with its origin at y = -2 in the carrier's frame.
     geometry_test::FileGameModel("crate_car", geometry_test::Box({-1.0f, -3.0f, -1.0f}, {1.0f, 1.0f, 1.0f}));
     hoverRoot = std::make_unique<EntityHoverClass>(VekHash("hover").Get());
     hoverType.reset(static_cast<EntityHoverClass*>(hoverRoot->Derive(VekHash("car").Get())));
@@ -805,6 +809,7 @@ TEST_F(VehicleCarrier, CargoRidesAndReleasedCargoIsIgnored) {
   EntityHover* a = Hover({20.0f, 0.0f, 0.0f});
   ASSERT_TRUE(c->AttachCargo(0, a));
   ASSERT_TRUE(c->Update(kTurn));
+  EXPECT_EQ(c->GetFlightState(), EntityFlyer::kFlying);  // a carrier needs no pilot aboard
   const VekVector3 slot = c->GetMatrix().ApplyTransform({0.0f, -2.0f, 0.0f});
   EXPECT_NEAR(Length(a->GetMatrix().GetTranslation() - slot), 0.0f, 1e-4f);
   EXPECT_NEAR(Length(a->GetVelocity() - c->GetVelocity()), 0.0f, 1e-5f);
