@@ -94,6 +94,7 @@ class TowCables : public CollisionWorld {
     mLauncherClass = new WeaponTowCableClass(VekHash("towcableweapon").Get());
     mLauncherClass->ordnance = mCable;
     OrdnanceTowCable::sMemoryPool.SetCount(4);
+    ASSERT_TRUE(VehiclePools::Flyer().SetCount(1));
     CableRibbon::sSubmit = &Record;
     gDrawn.clear();
     mMount.Reset();
@@ -146,7 +147,6 @@ class TowCables : public CollisionWorld {
     mFlyerType.reset(static_cast<EntityFlyerClass*>(mFlyerRoot->Derive(VekHash("tug").Get())));
     // A sphere of radius 2 round the flyer's origin.
     mFlyerType->SetProperty(EntityGeometryClass::kSoftCollisionPrim, "hull sphere none 0 0 0 2 0 0");
-    ASSERT_TRUE(VehiclePools::Flyer().SetCount(1));
     EntityDesc place;
     place.matrix = gMatrixIdentity;
     place.matrix.SetTranslation(from);
@@ -320,8 +320,8 @@ TEST_F(TowCables, AnOwnerThatIsNotAFlyerLatchesWithoutALink) {
 }
 
 TEST_F(TowCables, PoolWithoutBlocksDropsEveryShotAndTheLauncherStaysFree) {
-  MemoryPool::DestroyAll();  // no script sized the pool
   Flyer(VekVector3(0, 2, -20), VekVector3(0, 0, 1));
+  OrdnanceTowCable::sMemoryPool.Reset();  // no script sized the cable pool
   EXPECT_EQ(Fire(), nullptr);
   EXPECT_FALSE(mLauncher->HasOrdnance());
 }
