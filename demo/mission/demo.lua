@@ -12,6 +12,8 @@ function ScriptInit()
   print("demo: init")
   -- Room for the hover vehicle floating on its pad.
   SetMemoryPoolSize("EntityHover", 2)
+  -- Room for the flyer standing landed in the vehicle area.
+  SetMemoryPoolSize("EntityFlyer", 1)
   -- The demo's own classes: a soldier type derived from the "soldier" base, the posts.
   ReadDataFile("demo\\demo.lvl")
   SetTeamName(1, "tam")
