@@ -76,6 +76,7 @@
 #include "ai/UnitMobileController.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityHover.h"
+#include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
 #include "core/VekHandled.h"
 #include "support/ScriptedController.h"
@@ -109,6 +110,9 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EXPECT_EQ(trooper->GetBase()->GetIndex(), 10);
   EXPECT_STREQ(trooper->GetLabel(), "Trooper");
   EXPECT_STREQ(trooper->GetDerivedRttiName(), "EntitySoldierClass");  // its base's kind
+  // The vehicle types' bodies go back as at the state's end.
+  EntityHoverClass::ReleaseBodies();
+  EntityFlyerClass::ReleaseBodies();
   EntityClass::UnlinkAll();
   // The crate's game model is filed with its render model, which carries the stencil shadow
   // volume the crate prop casts.
