@@ -8,9 +8,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/AIUtil.h"
+#include "anim/AnimLevelItems.h"
 #include "chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionBodyPrimitive.h"
@@ -23,6 +25,7 @@
 #include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
+#include "render/VuvAnimation.h"
 #include "entity/GameHooks.h"
 #include "entity/GeometryTestKind.h"
 #include "entity/TestWeapon.h"
@@ -706,6 +709,64 @@ TEST_F(VehicleFlyer, TowCameraBesideTheFlyer) {
   f->SetTowCableWalker(nullptr);
   f->SetupCameraTrackMatrix(camera, kTurn);
   EXPECT_FLOAT_EQ(f->GetLastTrackOffset().z, -9.0f);
+}
+
+namespace {
+
+// Files a skeleton and a bank of one clip, both named `name`, of 4 joints and `frames` frames.
+void FileClip(const std::string& name, int frames) {
+  const std::string items[] = {"skin:" + name + ":4", "bank:" + name + ":4:" + std::to_string(frames)};
+  for (int i = 0; i < 2; ++i) {
+    ChunkWriter w;
+    std::string error;
+    ASSERT_EQ(WriteAnimationItem(w, items[i], &error), AnimItemResult::kWritten) << error;
+    const ExactBuffer bytes(w.Data());
+    VekMemChunk chunk(bytes.data(), bytes.size());
+    i == 0 ? VuvAnimation::ReadZaf(chunk) : VuvAnimation::ReadZaa(chunk);
+  }
+}
+
+}  // namespace
+
+// Drawing poses the landing gear by the lift: a 31-frame take-off clip at lift 0.5 shows frame
+// 15. Without it the steering clip reads three rows by speed: at the middle speed with no turn
+// frame 4 with weight 0 toward frame 7; at full speed and turn -1 frame 3 fully toward 0.
+TEST_F(VehicleFlyer, DrawingPosesTheClips) {
+  ASSERT_NO_FATAL_FAILURE(FileClip("takeoff", 31));
+  type->SetProperty(0x98557a5e, "takeoff");  // AnimationName: its "takeoff" clip
+  ASSERT_NE(type->mTakeOffAnimation, nullptr);
+  EXPECT_EQ(type->mSteeringAnimation, nullptr);
+  EntityFlyer* f = Place({0.0f, 0.0f, 0.0f});
+  f->SetLiftFraction(0.5f);
+  f->Render(0, 1.0f, 0);
+  EXPECT_FLOAT_EQ(f->GetPoseFrame(), 15.0f);
+  flyers.clear();
+
+  ASSERT_NO_FATAL_FAILURE(FileClip("fins", 9));
+  std::unique_ptr<EntityFlyerClass> finned(
+      static_cast<EntityFlyerClass*>(root->Derive(VekHash("finned").Get())));
+  finned->SetProperty(EntityGeometryClass::kGeometryName, "jet");
+  finned->SetProperty(0x98557a5e, "fins");
+  ASSERT_NE(finned->mSteeringAnimation, nullptr);
+  struct Case {
+    float thrust, turn;
+    float frame, blendFrame, blend;
+  };
+  for (const Case& c : {Case{0.0f, 0.0f, 4.0f, 7.0f, 0.0f}, Case{1.0f, -1.0f, 3.0f, 0.0f, 1.0f}}) {
+    EntityFlyer* g = Place({0.0f, 0.0f, 0.0f}, finned.get());
+    g->SetPosition({0.0f, 50.0f, 0.0f});
+    g->InitAsFlying();
+    g->SetVelocity(g->GetMatrix().GetZAxis() * (c.thrust > 0.0f ? 30.0f : 20.0f));
+    Axes(g, c.thrust, 0.0f, c.turn, 0.0f);
+    ASSERT_TRUE(g->Update(kTurn));
+    g->Render(0, 1.0f, 0);
+    EXPECT_FLOAT_EQ(g->GetPoseFrame(), c.frame);
+    EXPECT_FLOAT_EQ(g->GetPoseBlendFrame(), c.blendFrame);
+    EXPECT_FLOAT_EQ(g->GetPoseBlend(), c.blend);
+    flyers.clear();
+  }
+  finned.reset();
+  VuvAnimation::ClearTable();
 }
 
 // ---- the carrier ----
