@@ -371,48 +371,15 @@ bool EntityHoverClass::SetOwnProperty(uint32_t hash, const char* value) {
 }
 
 void EntityHoverClass::SetGeometry(const char* value) {
-  EntityGeometryClass::SetProperty(kGeometryName, value);
-  sSoftCollisionMask.Set(0);
-  sOrdnanceCollisionMask.Set(0);
   sBodySpringLengthRadiusMultiplier = 0.5f;
-  CollisionModel& collision = GetCollisionModel();
-  const int bodiesBefore = collision.GetNumBodies();
-  const uint32_t nameHash = VekHash(value).Get();
-  CollisionMesh* mesh = CollisionMesh::Find(nameHash);
-  if (mesh) {
-    auto* body = new CollisionBodyMesh(mesh, "CollisionMesh", gMatrixIdentity, 0);
-    if (!collision.AddBody(body)) delete body;
-    const int index = collision.GetMaskId(VekHash("CollisionMesh").Get());
-    sSoftCollisionMask.SetBit(index);
-    sOrdnanceCollisionMask.SetBit(index);
-  }
-  if (const VuvModel* model = GetRenderModel()) {
-    const VekVector3& min = model->GetBoxMin();
-    const VekVector3& max = model->GetBoxMax();
-    mCameraTrack.extra = VekVector3(0.0f, 0.9f * max.y, 0.0f);
-    if (bodiesBefore == 0) {
-      const VekVector3 half = (max - min) * 0.5f;
-      CollisionPrimitive cylinder;
-      cylinder.SetAACylinder((half.x + half.z) * 0.5f, 2.0f * half.y);
-      VekMatrix placement = gMatrixIdentity;
-      placement.SetTranslation((max + min) * 0.5f);
-      auto* body = new CollisionBodyPrimitive(cylinder, "main_body", placement, 0);
-      if (!collision.AddBody(body)) delete body;
-    }
-    mAttachOffset = VekVector3(0.0f, max.y, 0.0f);
-  }
-  if (mesh) {
-    collision.SetCollisionMask(kCollisionSoft, sSoftCollisionMask);
-    collision.SetCollisionMask(kCollisionOrdnance, sOrdnanceCollisionMask);
-  }
+  const VuvModel* model = vehicle_detail::ReadGeometryKey(
+      *this, value, sSoftCollisionMask, sOrdnanceCollisionMask, mCameraTrack);
+  if (model) mAttachOffset = VekVector3(0.0f, model->GetBoxMax().y, 0.0f);
 }
 
 void EntityHoverClass::AddMaskedBody(const char* value, CollisionMask& mask,
                                      CollisionObjectType type) {
-  const int index = GetCollisionModel().GetMaskId(VekHash(value).Get());
-  if (index < 0) return;
-  mask.SetBit(index);
-  GetCollisionModel().SetCollisionMask(type, mask);
+  vehicle_detail::AddMaskedBody(GetCollisionModel(), value, mask, type);
 }
 
 void EntityHoverClass::AddTerrainBody(const char* value) {
