@@ -1,9 +1,8 @@
 -- The demo mission: a match of two sides of sixteen bots over three command posts. Each side
 -- spawns at its own post. The posts' attack and defend values send the first side's bots at
--- the second side's lookout and the second side's at the other two, so they cross the field
--- and the posts change hands. Nobody is killed in a fight: the side left holding less bleeds
--- down to its bots in the field and then loses them to the rules' cull, which starts after 15
--- minutes of game time and ends the match.
+-- the second side's lookout and the second side's at the other two, so they cross the field,
+-- meet, fight and die, and come back with the spawn waves until one side has no
+-- reinforcements left.
 function ScriptPreInit()
   print("demo: pre-init")
 end

@@ -175,6 +175,8 @@ void EntityBuildingArmed::Kill() {
 }
 
 void EntityBuildingArmed::Respawn() {
+  // A standing building's turrets are on already (activating them again would warn).
+  if (GetBuildingState() == kAlive) return;
   for (int i = 0; i < mTurretCount; ++i) mTurrets[i]->ActivatePhysics();
   EntityBuilding::Respawn();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
@@ -172,6 +173,7 @@ void CameraManager::QuickSetupCameras() {
 }
 
 void CameraManager::Update(float t) {
+  VEK_NOT_BUILT("CameraManager::Update (sound listeners, rumble and trigger-sound regions)");
   for (int v = 0; v < mNumCameras && v < kMaxViews; ++v) {
     mCurrentView = v;
     GameCamera& active = *mActive[v];

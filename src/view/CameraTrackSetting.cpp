@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "core/VekMath.h"
+#include "core/VekQuaternion.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
-#include "core/VekQuaternion.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "view/Trackable.h"
@@ -68,24 +68,28 @@ int TensionCommand(VuvConsoleOutput* console, const char* args, const char* name
 
 struct TrackingCommands {
   TrackingCommands() {
-    VuvCommandConsole::AddCommand("eyepointoffset", [](VuvConsoleOutput* c, uint32_t, const char* a) {
-      return VectorCommand(c, a, "EyePointOffset", &CameraTrackSetting::eyePointOffset);
-    });
+    VuvCommandConsole::AddCommand(
+        "eyepointoffset", [](VuvConsoleOutput* c, uint32_t, const char* a) {
+          return VectorCommand(c, a, "EyePointOffset", &CameraTrackSetting::eyePointOffset);
+        });
     VuvCommandConsole::AddCommand("trackcenter", [](VuvConsoleOutput* c, uint32_t, const char* a) {
       return VectorCommand(c, a, "TrackCenter", &CameraTrackSetting::trackCenter);
     });
     VuvCommandConsole::AddCommand("trackoffset", [](VuvConsoleOutput* c, uint32_t, const char* a) {
       return VectorCommand(c, a, "TrackOffset", &CameraTrackSetting::trackOffset);
     });
-    VuvCommandConsole::AddCommand("movetension.x", [](VuvConsoleOutput* c, uint32_t, const char* a) {
-      return TensionCommand(c, a, "MoveTensionX", 0);
-    });
-    VuvCommandConsole::AddCommand("movetension.y", [](VuvConsoleOutput* c, uint32_t, const char* a) {
-      return TensionCommand(c, a, "MoveTensionY", 2);
-    });
-    VuvCommandConsole::AddCommand("movetension.z", [](VuvConsoleOutput* c, uint32_t, const char* a) {
-      return TensionCommand(c, a, "MoveTensionZ", 4);
-    });
+    VuvCommandConsole::AddCommand("movetension.x",
+                                  [](VuvConsoleOutput* c, uint32_t, const char* a) {
+                                    return TensionCommand(c, a, "MoveTensionX", 0);
+                                  });
+    VuvCommandConsole::AddCommand("movetension.y",
+                                  [](VuvConsoleOutput* c, uint32_t, const char* a) {
+                                    return TensionCommand(c, a, "MoveTensionY", 2);
+                                  });
+    VuvCommandConsole::AddCommand("movetension.z",
+                                  [](VuvConsoleOutput* c, uint32_t, const char* a) {
+                                    return TensionCommand(c, a, "MoveTensionZ", 4);
+                                  });
     VuvCommandConsole::AddCommand("aimtension", [](VuvConsoleOutput* c, uint32_t, const char* a) {
       CameraTrackSetting* setting = FollowedSetting();
       if (setting == nullptr) return 0;
@@ -118,11 +122,21 @@ bool CameraTrackSetting::SetProperty(uint32_t hash, const char* value) {
     case kEyePointOffset:
       if (ReadVector(value, eyePointOffset)) trackCenter = eyePointOffset;
       return true;
-    case kTrackCenter: ReadVector(value, trackCenter); return true;
-    case kTrackOffset: ReadVector(value, trackOffset); return true;
-    case kMoveTensionX: ReadPair(value, &tension[0]); return true;
-    case kMoveTensionY: ReadPair(value, &tension[2]); return true;
-    case kMoveTensionZ: ReadPair(value, &tension[4]); return true;
+    case kTrackCenter:
+      ReadVector(value, trackCenter);
+      return true;
+    case kTrackOffset:
+      ReadVector(value, trackOffset);
+      return true;
+    case kMoveTensionX:
+      ReadPair(value, &tension[0]);
+      return true;
+    case kMoveTensionY:
+      ReadPair(value, &tension[2]);
+      return true;
+    case kMoveTensionZ:
+      ReadPair(value, &tension[4]);
+      return true;
     case kMoveTension:
       if (std::sscanf(value, "%f", &number) == 1) {
         for (int i = 0; i < kAimTension; ++i) tension[i] = number;
@@ -134,7 +148,8 @@ bool CameraTrackSetting::SetProperty(uint32_t hash, const char* value) {
     case kTiltValue:
       if (std::sscanf(value, "%f", &number) == 1) tilt = number * kDegreesToRadians;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -142,10 +157,9 @@ float CameraTrackSetting::GetCameraTiltValue() const {
   return CameraManager::Instance().GetNumCameras() > 1 ? tilt * kTiltSplitScreenMultiplier : tilt;
 }
 
-void CameraTrackSetting::SetupCameraTrackMatrix(VekMatrix& camera, float t,
-                                                const VekMatrix& object, const VekVector3& aim,
-                                                float moveScale, float aimScale,
-                                                const GameObject* ignore) const {
+void CameraTrackSetting::SetupCameraTrackMatrix(VekMatrix& camera, float t, const VekMatrix& object,
+                                                const VekVector3& aim, float moveScale,
+                                                float aimScale, const GameObject* ignore) const {
   const VekQuaternion q0(camera);
   const VekVector3 p0 = camera.GetTranslation();
   const VekVector3 target = object.ApplyTransform(trackCenter);
@@ -179,12 +193,11 @@ void CameraTrackSetting::SetupCameraTrackMatrix(VekMatrix& camera, float t,
     const VekVector3 nearPoint = point - d * nearDist;
     const VekVector3 up = rotation.GetYAxis() * kCornerOffset;
     const VekVector3 right = rotation.GetXAxis() * kCornerOffset;
-    const VekVector3 shifts[5] = {VekVector3{0.0f, 0.0f, 0.0f}, up + right, up - right,
-                                  -up + right, -up - right};
+    const VekVector3 shifts[5] = {VekVector3{0.0f, 0.0f, 0.0f}, up + right, up - right, -up + right,
+                                  -up - right};
     float fraction = 1.0f;
     for (const VekVector3& shift : shifts) {
-      fraction = std::fmin(fraction,
-                           CameraHooks::RayHit(pivot + shift, nearPoint + shift, ignore));
+      fraction = std::fmin(fraction, CameraHooks::RayHit(pivot + shift, nearPoint + shift, ignore));
     }
     fraction = manager.UpdateTrackDistance(view, fraction, t);
     point = pivot + (nearPoint - pivot) * fraction + d * nearDist;

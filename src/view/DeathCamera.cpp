@@ -50,15 +50,17 @@ void DeathCamera::Update(float t) {
   }
   const VekVector3 dir = Normalize(target - pivot);
   const VekVector3 lift{0.0f, kRayHeight, 0.0f};
-  const float f = std::min(CameraHooks::RayHit(pivot + lift, pivot + lift - dir * kDistance, nullptr),
-                           CameraHooks::RayHit(pivot - lift, pivot - lift - dir * kDistance, nullptr));
+  const float f =
+      std::min(CameraHooks::RayHit(pivot + lift, pivot + lift - dir * kDistance, nullptr),
+               CameraHooks::RayHit(pivot - lift, pivot - lift - dir * kDistance, nullptr));
   const VekVector3 goal = pivot - dir * (f * kDistance - 1.0f);
   const VekVector3 z = Normalize(-dir);
   const VekVector3 x = Normalize(CrossProduct(VekVector3{0.0f, 1.0f, 0.0f}, -dir));
   const VekVector3 y = CrossProduct(z, x);
   const VekQuaternion wanted(VekMatrix(x, y, z, VekVector3{0.0f, 0.0f, 0.0f}));
   const VekVector3 position = mMatrix.GetTranslation();
-  mMatrix = VekMatrix(Interpolate(VekQuaternion(mMatrix), wanted, k), position + (goal - position) * k);
+  mMatrix =
+      VekMatrix(Interpolate(VekQuaternion(mMatrix), wanted, k), position + (goal - position) * k);
 }
 
 void DeathCamera::SetupCamera(VuvCamera* camera, float) {

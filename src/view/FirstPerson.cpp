@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "core/VekMatrix.h"
+#include "core/VekNotBuilt.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 
@@ -33,7 +34,9 @@ void FirstPerson::PreInit() {
   for (FirstPersonCameraManager& c : sCamera) c = FirstPersonCameraManager{};
 }
 
-void FirstPerson::Init() {}
+void FirstPerson::Init() {
+  VEK_NOT_BUILT("FirstPerson::Init (view models and their animations)");
+}
 
 void FirstPerson::Deinit() {
   for (ViewState& v : sView) v.active = false;
@@ -65,7 +68,7 @@ void FirstPerson::UpdateCamera(unsigned int view, VekMatrix& camera) {
 }
 
 void FirstPerson::UpdateAimer(unsigned int, const VekMatrix&) {
-  // The view model is placed by the renderable of the view, when the render side has one.
+  VEK_NOT_BUILT("FirstPerson::UpdateAimer (placing the view model)");
 }
 
 void FirstPerson::SetSoldierState(unsigned int view, int state) {

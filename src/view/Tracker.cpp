@@ -125,7 +125,9 @@ void Trackable::SetFirstPersonView(int player, bool on) {
   if (view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), on);
 }
 
-bool Trackable::IsFirstPersonView() const { return mTracker != nullptr && mTracker->IsFirstPerson(); }
+bool Trackable::IsFirstPersonView() const {
+  return mTracker != nullptr && mTracker->IsFirstPerson();
+}
 
 bool Trackable::RenderTrackable(unsigned int player) const {
   if (mTracker == nullptr || !mTracker->IsFirstPerson()) return true;

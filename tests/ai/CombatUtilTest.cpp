@@ -8,6 +8,7 @@
 #include "PathTestWorld.h"
 #include "ai/helpers/AttackPatterns.h"
 #include "core/VekHash.h"
+#include "entity/MountedTurretClass.h"
 #include "weapon/OrdnanceBullet.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponClass.h"
@@ -167,6 +168,43 @@ TEST_F(AiCombatUtil, TheDenseEnvironmentFlagIsClearedForEachMission) {
   EXPECT_TRUE(CombatUtil::IsDenseEnvironment());
   CombatUtil::Init();
   EXPECT_FALSE(CombatUtil::IsDenseEnvironment());
+}
+
+}  // namespace
+
+namespace {
+
+// A turret turns to a disturbance within its yaw and pitch limits, measured in its carrier's
+// frame; a disturbance on the turret itself has no direction and counts as faced.
+TEST_F(AiCombatUtil, ATurretFacesWhatLiesWithinItsLimits) {
+  MountedTurretClass limits(VekHash("test_turret_owner").Get());
+  limits.yawLimits[0] = -0.5f;
+  limits.yawLimits[1] = 0.5f;
+  limits.pitchLimits[0] = -0.2f;
+  limits.pitchLimits[1] = 0.4f;
+  AIUnit carrier("EntityBuildingArmed");
+  // The carrier faces +X: its frame's forward is the world's +X.
+  carrier.Place(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});
+  const Controllable& turret = carrier.Unit();
+  struct Case {
+    VekVector3 at;
+    bool faced;
+  };
+  const Case cases[] = {
+      {{10, 0, 0}, true},    // straight ahead of the carrier
+      {{10, 0, 4}, true},    // 0.38 rad to the side
+      {{10, 0, 6}, false},   // 0.54 rad: beyond the yaw limit
+      {{-10, 0, 0}, false},  // behind
+      {{10, 3, 0}, true},    // 0.29 rad up
+      {{10, 5, 0}, false},   // 0.46 rad up: beyond the pitch limit
+      {{10, -3, 0}, false},  // 0.29 rad down
+      {{0, 0, 0}, true},     // on the turret
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CombatUtil::CanTurretFaceDisturbance(&turret, &limits, &carrier, c.at), c.faced)
+        << c.at.x << " " << c.at.y << " " << c.at.z;
+  }
+  EXPECT_FALSE(CombatUtil::CanTurretFaceDisturbance(&turret, nullptr, &carrier, VekVector3{}));
 }
 
 }  // namespace

@@ -222,7 +222,9 @@ TEST_F(AiInterrupt, TheCurrentCommandResumesOrIsDropped) {
     ASSERT_TRUE(agent.RunInterruptHelper());
     ASSERT_EQ(ctrl.GetQueueCount(), resume ? 2 : 1);
     EXPECT_EQ(ctrl.GetQueued(0).command, CmdInfo::kCombat);
-    if (resume) EXPECT_EQ(ctrl.GetQueued(1).command, CmdInfo::kWait);
+    if (resume) {
+      EXPECT_EQ(ctrl.GetQueued(1).command, CmdInfo::kWait);
+    }
   }
 }
 

@@ -53,7 +53,9 @@ TEST_F(AiHoldRandom, AHoldEndsAfterTwentyUpdatesAwayOrWithoutTheGiver) {
     leader.Place(VekVector3{far ? 25.0f : 5.0f, 0, 0});
     Pass(agent);
     if (far) ++away;
-    if (!agent.IsDone()) EXPECT_EQ(agent.GetCurrentState(), UnitHoldAgent::kHold);
+    if (!agent.IsDone()) {
+      EXPECT_EQ(agent.GetCurrentState(), UnitHoldAgent::kHold);
+    }
   }
   EXPECT_TRUE(agent.IsDone());
   EXPECT_EQ(away, 20);

@@ -123,6 +123,7 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EntityHoverClass::ReleaseBodies();
   EntityWalkerClass::ReleaseBodies();
   EntityFlyerClass::ReleaseBodies();
+  CommandPost::Destroy();  // the posts built with the world, and their holograms
   EntityClass::UnlinkAll();
   // The crate's game model is filed with its render model, which carries the stencil shadow
   // volume the crate prop casts.

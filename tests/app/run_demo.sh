@@ -21,13 +21,19 @@ for line in "shell: entering the demo mission" "demo: init" "shell: the demo is 
     echo "missing from the demo's log: $line"; cat "$work/err"; exit 1
   fi
 done
-# The match's result: one line, the first side out of reinforcements ("Kill"): it holds fewer
-# posts, bleeds down to its bots in the field and loses them to the rules' cull, which starts
-# after 15 minutes of game time.
+# The match's result: one line, a side out of reinforcements ("Kill") or a side that held no
+# post until its countdown ran out ("Cap"): the bots fight, kill, die and take posts. Which side
+# wins and how follows the run (the global generator is seeded from the clock); the skill
+# levels are the medium preference's.
 score="$work/state/Korvalen/finalscore.log"
 tab="$(printf '\t')"
-pattern="^[0-9]+/[0-9]+/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}${tab}demo${tab}1[0-9]{3}${tab}Kill${tab}tam@[0-9][P ]${tab}0${tab}dru@[0-9][P ]${tab}[0-9]+\$"
-if [ "$(wc -l <"$score" 2>/dev/null)" != "1" ] || ! grep -Eq "$pattern" "$score"; then
-  echo "finalscore.log is not one line of a match the second side won:"; cat "$score"; exit 1
+head="^[0-9]+/[0-9]+/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}${tab}demo${tab}[0-9]+${tab}"
+first="${head}Kill${tab}tam@[0-9]+[P ]${tab}0${tab}dru@[0-9]+[P ]${tab}[0-9]+\$"
+second="${head}Kill${tab}tam@[0-9]+[P ]${tab}[0-9]+${tab}dru@[0-9]+[P ]${tab}0\$"
+capture="${head}Cap${tab}tam@[0-9]+[P ]${tab}[0-9]+${tab}dru@[0-9]+[P ]${tab}[0-9]+\$"
+if [ "$(wc -l <"$score" 2>/dev/null)" != "1" ] ||
+  ! { grep -Eq "$first" "$score" || grep -Eq "$second" "$score" ||
+      grep -Eq "$capture" "$score"; }; then
+  echo "finalscore.log is not one line of a match that ended by its rules:"; cat "$score"; exit 1
 fi
 echo "ok"

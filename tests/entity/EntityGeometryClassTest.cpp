@@ -139,9 +139,9 @@ TEST_F(GeometryDefinitions, AttachedLightsTakeThePendingClassAndStopAtSix) {
   for (int i = 0; i < 7; ++i) {
     d.SetProperty(C::kAttachedLightJoint, ("joint" + std::to_string(i)).c_str());
   }
-  const EntityEffectOwner& lights = d.GetEffectOwner();
+  const EffectOwner& lights = d.GetEffectOwner();
   ASSERT_EQ(lights.count, 6u);
-  EXPECT_EQ(lights.joints[5], VekTEMPHash("joint5"));
+  EXPECT_EQ(lights.bones[5], VekTEMPHash("joint5"));
   EXPECT_EQ(lights.lights[0], VekHash("redlight").Get());
 }
 

@@ -13,6 +13,7 @@
 #include "entity/GameObjectClass.h"
 #include "props/EntityBuildingArmed.h"
 #include "BuildingWorld.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -106,6 +107,12 @@ TEST_F(ArmedBuildingTest, UnbuiltBuildingsKeepTheirTurretsOff) {
   EXPECT_FALSE(TurretOn(b, 0));
   b->SetCurHealth(100.0f, true, nullptr);
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kAlive);
+  EXPECT_TRUE(TurretOn(b, 0));
+  {
+    LogCapture log;
+    b->Respawn();  // standing: nothing to switch on again
+    EXPECT_EQ(log.Count(), 0u);
+  }
   EXPECT_TRUE(TurretOn(b, 0));
 
   EntityBuildingArmed* other = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{5, 0, 0}));

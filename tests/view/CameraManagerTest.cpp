@@ -3,9 +3,9 @@
 
 #include "CameraFixture.h"
 #include "core/VuvCommandConsole.h"
-#include "view/CameraInterpolator.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
+#include "view/CameraInterpolator.h"
 
 namespace {
 
@@ -31,8 +31,9 @@ void InstallFreeCameraInputs() {
 // field of view (half the aspect); the same count changes nothing; another count registers none.
 TEST_F(CameraTest, TheManagerRegistersItsViewsByPlayerCount) {
   CameraManager& m = Manager();
-  const float ratio = VuvRenderer::GetScreenAspectRatio() > 0.0f ? VuvRenderer::GetScreenAspectRatio()
-                                                                 : CameraManager::kAspect;
+  const float ratio = VuvRenderer::GetScreenAspectRatio() > 0.0f
+                          ? VuvRenderer::GetScreenAspectRatio()
+                          : CameraManager::kAspect;
   ASSERT_EQ(m.GetNumCameras(), 1);
   ASSERT_GE(m.GetRendererView(0), 0);
   EXPECT_EQ(m.GetRendererView(1), -1);
@@ -136,7 +137,8 @@ TEST_F(CameraTest, TheFreeCameraFliesBySystemTime) {
   m.Update(0.0f);
   const VekVector3 moved = free.GetPosition() - start;
   EXPECT_NEAR(Length(moved), 15.0f * 1.25f * 0.1f, 1e-4f);
-  EXPECT_NEAR(DotProduct(Normalize(moved), -m.GetViewCamera(0).GetMatrix().GetZAxis()), 1.0f, 1e-5f);
+  EXPECT_NEAR(DotProduct(Normalize(moved), -m.GetViewCamera(0).GetMatrix().GetZAxis()), 1.0f,
+              1e-5f);
   EXPECT_NEAR(Length(free.GetVelocity()), 15.0f * 1.25f, 1e-3f);
   // Up with Home.
   gInputs.throttle = 0.0f;
@@ -189,7 +191,7 @@ TEST_F(CameraTest, TheDeathCameraShowsTheBodyThenTheKiller) {
   body.setting.trackOffset = {0.0f, 0.0f, 5.0f};
   Rigid(body);
   body.Track(0);
-  m.Update(0.05f);  // the chase camera behind the body, looking along -Z
+  m.Update(0.05f);                           // the chase camera behind the body, looking along -Z
   const VekVector3 start{0.0f, 1.5f, 1.0f};  // 1 up and 0.5 up along the chase camera's Z
   const VekVector3 look{0.0f, 0.8f, 0.0f};
   const VekVector3 dir = Normalize(look - start);

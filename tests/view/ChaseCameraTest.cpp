@@ -32,8 +32,9 @@ TEST_F(CameraTest, TheChaseCameraSettlesAtASteadyLagBehindAMovingTarget) {
     for (int i = 0; i < 200; ++i) {
       target.MoveTo({target.matrix.GetTranslation().x + c.speed * kStep, 0.0f, 0.0f});
       Manager().Update(kStep);
-      if (i == 198) lagBefore = Manager().GetChaseCameraMatrix(0).GetTranslation().x -
-                                target.matrix.GetTranslation().x;
+      if (i == 198)
+        lagBefore =
+            Manager().GetChaseCameraMatrix(0).GetTranslation().x - target.matrix.GetTranslation().x;
     }
     const VekMatrix& camera = Manager().GetChaseCameraMatrix(0);
     const VekVector3 offset = camera.GetTranslation() - target.matrix.GetTranslation();
@@ -71,7 +72,7 @@ TEST_F(CameraTest, AChangeOfFollowedObjectBlendsUnlessItIsFar) {
   Manager().Update(0.1f);
   const float x = chase.GetMatrix().GetTranslation().x;
   EXPECT_GT(x, 0.0f);
-  EXPECT_LT(x, 6.0f);  // on its way
+  EXPECT_LT(x, 6.0f);      // on its way
   Manager().Update(0.4f);  // half a second: the blend is over
   EXPECT_NEAR(Length(chase.GetMatrix().GetTranslation() - VekVector3{6, 0, 4}), 0.0f, 1e-4f);
 
@@ -118,7 +119,9 @@ TEST_F(CameraTest, AWallPullsTheCameraInAtOnceAndItEasesBackOut) {
   const VekVector3 pivot{0.0f, 1.5f, 0.0f};
   const float full = Length(VekVector3{0.0f, 2.0f, 5.0f} - pivot);
   const float n = Manager().GetViewCamera(0).GetNear();
-  const auto distance = [&] { return Length(Manager().GetChaseCameraMatrix(0).GetTranslation() - pivot); };
+  const auto distance = [&] {
+    return Length(Manager().GetChaseCameraMatrix(0).GetTranslation() - pivot);
+  };
   Manager().Update(kStep);
   EXPECT_NEAR(distance(), full, 1e-4f);
   sWall = 0.5f;
@@ -212,9 +215,9 @@ TEST_F(CameraTest, TrackingCommandsTuneTheFollowedObjectsSetting) {
   VuvCommandConsole::Process(&out, "aimtension");
   Manager().SetNumCameras(2);
   VuvCommandConsole::Process(&out, "tiltvalue 10");
-  const std::vector<std::string> expected = {
-      "TrackOffset: 1.000000 2.000000 0.000000", "MoveTensionX: 12.000000 12.000000",
-      "AimTension: 30.000000", "TiltValue: 4.000000"};
+  const std::vector<std::string> expected = {"TrackOffset: 1.000000 2.000000 0.000000",
+                                             "MoveTensionX: 12.000000 12.000000",
+                                             "AimTension: 30.000000", "TiltValue: 4.000000"};
   EXPECT_EQ(out.lines, expected);
 }
 

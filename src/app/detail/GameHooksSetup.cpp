@@ -61,7 +61,8 @@ void InstallCameraHooks() {
       const Team* team = TeamManager::GetTeam(1 + int(VekRandom::_Global.GetUInt32() & 1u));
       const Character* c = team ? team->GetRandomLiveCharacter() : nullptr;
       if (c == nullptr) continue;
-      if (c->GetVehicle() && c->GetVehicle()->GetTrackable()) return c->GetVehicle()->GetTrackable();
+      Trackable* vehicle = c->GetVehicle() ? c->GetVehicle()->GetTrackable() : nullptr;
+      if (vehicle != nullptr) return vehicle;
       if (c->GetUnit() && c->GetUnit()->GetTrackable()) candidate = c->GetUnit()->GetTrackable();
     }
     return candidate;
