@@ -21,6 +21,7 @@
 #include "render/VuvSkeleton.h"
 #include "vehicle/VehiclePools.h"
 #include "vehicle/detail/VehicleDefinitionReading.h"
+#include "vehicle/detail/VehicleKeyOrder.h"
 #include "view/FirstPerson.h"
 #include "weapon/ExplosionClass.h"
 
@@ -37,16 +38,6 @@ using entity_detail::ReadFloat;
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kMaxBoneSearch = 128;
-
-// The turret sections by the hash of the section value.
-struct Section {
-  uint32_t valueHash;
-  int index;
-};
-constexpr Section kSections[] = {
-    {0xea20fef2, 0}, {0xfb2aa4b7, 0}, {0xe920fd5f, 1}, {0xe820fbcc, 2}, {0xe720fa39, 3},
-    {0xe620f8a6, 4}, {0xe520f713, 5}, {0xe420f580, 6}, {0xf3210d1d, 7}, {0xdbaa7975, -1},
-};
 
 // The vehicle body's plain number keys: one "%f" into the member.
 struct FloatKey {
@@ -262,39 +253,9 @@ const VuvModel* EntityHoverClass::GetRenderModel() const {
 }
 
 void EntityHoverClass::SetProperty(uint32_t hash, const char* value) {
-  if (!value) return;
-  if (hash == kVehicleSection) {
-    const uint32_t valueHash = VekHash(value).Get();
-    sCurrentSection = -1;
-    for (const Section& s : kSections) {
-      if (s.valueHash == valueHash) {
-        sCurrentSection = s.index;
-        break;
-      }
-    }
-    if (sCurrentSection >= 0 && !mTurretClass[sCurrentSection]) {
-      sPassengerSlotSection = false;
-      mTurretClass[sCurrentSection] = new (std::nothrow) MountedTurretClass(GetTypeId());
-    }
-    return;
-  }
-  const VuvModel* model = GetRenderModel();
-  if (sCurrentSection >= 0 && mTurretClass[sCurrentSection] &&
-      mTurretClass[sCurrentSection]->SetProperty(hash, value, model)) {
-    return;
-  }
-  if (mWeapons.SetProperty(hash, value, sWeaponCursor)) return;
-  if (SetOwnProperty(hash, value)) return;
-  if (mPassengerSlotClass && sPassengerSlotSection &&
-      mPassengerSlotClass->SetProperty(hash, value, model)) {
-    return;
-  }
-  if (mVehicleEngineClass.SetProperty(hash, value)) return;
-  if (mVehicleMusicClass.SetProperty(hash, value)) return;
-  if (mWeapons.SetAimerProperty(hash, value, sWeaponCursor, model)) return;
-  if (mCameraTrack.SetProperty(hash, value)) return;
-  if (mControllableClass.SetProperty(hash, value, model)) return;
-  EntityGeometryClass::SetProperty(hash, value);
+  vehicle_detail::SetVehicleProperty(*this, kVehicleSection, hash, value,
+                                     {sCurrentSection, sPassengerSlotSection, sWeaponCursor},
+                                     [this](uint32_t h, const char* v) { return SetOwnProperty(h, v); });
 }
 
 bool EntityHoverClass::SetOwnProperty(uint32_t hash, const char* value) {
