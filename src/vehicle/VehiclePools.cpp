@@ -38,11 +38,20 @@ Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc&
   return hover;
 }
 
-Entity* VehiclePools::BuildFlyer(EntityFlyerClass* definition, const EntityDesc& desc) {
-  MemoryPool& pool = sFlyerPool;
-  if (!pool.IsBuilt()) pool.SetBlockType<EntityFlyer>();
+namespace {
+
+// A vehicle of the kind from its pool, sized from the real type; null when the pool is full.
+template <class Vehicle, class Definition>
+Vehicle* TakeVehicle(MemoryPool& pool, Definition* definition, const EntityDesc& desc) {
+  if (!pool.IsBuilt()) pool.SetBlockType<Vehicle>();
   if (pool.GetInUse() >= pool.GetCount()) return nullptr;
-  EntityFlyer* flyer = pool.New<EntityFlyer>(definition, desc);
+  return pool.New<Vehicle>(definition, desc);
+}
+
+}  // namespace
+
+Entity* VehiclePools::BuildFlyer(EntityFlyerClass* definition, const EntityDesc& desc) {
+  EntityFlyer* flyer = TakeVehicle<EntityFlyer>(sFlyerPool, definition, desc);
   if (!flyer) return nullptr;
   flyer->AddSoftToCollisionManager();
   flyer->ActivatePhysics();
@@ -50,10 +59,7 @@ Entity* VehiclePools::BuildFlyer(EntityFlyerClass* definition, const EntityDesc&
 }
 
 Entity* VehiclePools::BuildCarrier(EntityCarrierClass* definition, const EntityDesc& desc) {
-  MemoryPool& pool = sCarrierPool;
-  if (!pool.IsBuilt()) pool.SetBlockType<EntityCarrier>();
-  if (pool.GetInUse() >= pool.GetCount()) return nullptr;
-  EntityCarrier* carrier = pool.New<EntityCarrier>(definition, desc);
+  EntityCarrier* carrier = TakeVehicle<EntityCarrier>(sCarrierPool, definition, desc);
   if (!carrier) return nullptr;
   carrier->AddRigidToCollisionManager();
   carrier->ActivatePhysics();
