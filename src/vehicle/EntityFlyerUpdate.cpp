@@ -74,12 +74,14 @@ bool EntityFlyer::Update(float dt) {
     AddStaticToCollisionManager();
   }
   // Occupancy: an empty flyer falls; somebody aboard a living, falling one takes it up again.
-  // A seat that takes no pilot (a carrier's) is crewed by itself.
+  // A flyer whose own seat takes no pilot (a carrier) is crewed by itself.
   if (mFlightState == kTakingOff || mFlightState == kFlying ||
       (mFlightState == kFalling && IsAlive())) {
     int aboard = 0;
     for (const Controllable* seat : GetControllables()) {
-      if (seat->GetPilot() || seat->GetPilotType() == ControllableClass::kPilotNone) ++aboard;
+      const bool crewed = seat == static_cast<const Controllable*>(this) &&
+                          GetPilotType() == ControllableClass::kPilotNone;
+      if (seat->GetPilot() || crewed) ++aboard;
     }
     if (aboard == 0 && mFlightState != kFalling) {
       mFlightState = kFalling;

@@ -38,6 +38,8 @@
 #include "vehicle/VehiclePools.h"
 #include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
+#include "sound/GameSound.h"
+#include "weapon/ExplosionClass.h"
 
 namespace {
 
@@ -520,6 +522,40 @@ TEST_F(VehicleFlyer, DestroyedInFlight) {
   // Dead and falling, the next contact crashes it; crashed and dead, the update removes it.
   f->SetFlightState(EntityFlyer::kCrashed);
   EXPECT_FALSE(f->Update(kTurn));
+}
+
+namespace {
+
+// Counts the plays of one sound (the death explosion's).
+int gBooms = 0;
+constexpr uint32_t kBoomSound = VekHash("flyer_boom").Get();
+
+}  // namespace
+
+// A landed flyer that dies breaks up with its explosion and is removed; in a client world it
+// stays until the network removes it and explodes once, not every turn.
+TEST_F(VehicleFlyer, DeathOnTheGroundOnceInAClientWorld) {
+  ExplosionClass boom("ExplosionClass", kBoomSound);
+  boom.sound.SetID("flyer_boom");
+  type->mDeathExplosion = &boom;
+  gBooms = 0;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    if (sound.GetID() == kBoomSound) ++gBooms;
+  };
+  EntityFlyer* f = Place({0.0f, 0.0f, 0.0f});
+  f->InstantDeath(DamageOwner{}, false);
+  f->SetFlightState(EntityFlyer::kLanded);
+  EXPECT_FALSE(f->Update(kTurn));
+  EXPECT_EQ(gBooms, 1);
+
+  EntityFlyer* g = Place({20.0f, 0.0f, 0.0f});
+  g->InstantDeath(DamageOwner{}, false);
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(g->Update(kTurn));
+  EXPECT_EQ(gBooms, 2);
+  GameSound::sPlayObserver = nullptr;
+  GameHooks::Reset();
 }
 
 // Nothing fires outside full flight.
