@@ -190,18 +190,14 @@ bool EntityFlyer::PostCollisionUpdate(float dt) {
     const float vy = mVelocity.y;
     if (vy < 0.0f) {
       const float u = GetMatrix().GetYAxis().y, f = GetMatrix().GetZAxis().y;
-      const float allowance =
-          c.mCollisionThreshold.x + c.mCollisionThreshold.y * u + c.mCollisionThreshold.z * f;
       if (mFlightState != kLanding) {
         ImpactFeedback(nullptr, kCollisionWater);
         Rumble();
       }
-      if (vy < -allowance) {
-        const float excess = vy + allowance;
-        const float damage = excess * excess *
-                             (c.mCollisionDamage.x + c.mCollisionDamage.y * u + c.mCollisionDamage.z * f);
-        if (damage > 0.0f) ApplyImpactDamage(damage, nullptr);
-      }
+      DamageDesc desc;
+      const float damage = vehicle_detail::CollisionDamage(vy, u, f, c.mCollisionThreshold,
+                                                           c.mCollisionDamage, nullptr, desc);
+      if (damage > 0.0f) ApplyImpactDamage(damage, nullptr);
       if (!IsAlive() || mFlightState == kFalling) {
         mFlightState = kCrashed;
         Rumble();
