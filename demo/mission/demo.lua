@@ -12,6 +12,8 @@ function ScriptInit()
   -- Room for the hover vehicle floating on its pad and the walker standing beside it.
   SetMemoryPoolSize("EntityHover", 2)
   AddWalkerType(2, 1)
+  -- Room for the flyer standing landed in the vehicle area.
+  SetMemoryPoolSize("EntityFlyer", 1)
   -- The demo's own classes: a soldier type derived from the "soldier" base, the posts.
   ReadDataFile("demo\\demo.lvl")
   SetTeamName(1, "tam")

@@ -83,6 +83,8 @@
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/CommandBuilding.h"
 #include "rules/CommandVehicle.h"
+#include "vehicle/EntityCarrierClass.h"
+#include "vehicle/EntityFlyerClass.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/EntityWalkerClass.h"
 #include "rules/PlayerPrefs.h"
@@ -402,6 +404,13 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "EntityWalkerClass") == 0) {
         EntityWalkerClass::ResetReadingState();
         return new (std::nothrow) EntityWalkerClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityFlyerClass") == 0) {
+        EntityFlyerClass::ResetReadingState();
+        return new (std::nothrow) EntityFlyerClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityCarrierClass") == 0) {
+        return new (std::nothrow) EntityCarrierClass(typeId);
       }
       if (std::strcmp(root.className, "EntityHoverClass") == 0) {
         EntityHoverClass::ResetReadingState();
@@ -763,6 +772,7 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvPath::ClearPaths", nullptr, [](bool) { VuvPath::ClearPaths(); }},
     {"EntityHoverClass::ReleaseBodies", nullptr, [](bool) { EntityHoverClass::ReleaseBodies(); }},
     {"EntityWalkerClass::ReleaseBodies", nullptr, [](bool) { EntityWalkerClass::ReleaseBodies(); }},
+    {"EntityFlyerClass::ReleaseBodies", nullptr, [](bool) { EntityFlyerClass::ReleaseBodies(); }},
     {"entity classes", nullptr, EmptyEntityClasses},
     {"weapon classes", nullptr, EmptyWeaponClasses},
     {"ordnance classes", nullptr, EmptyOrdnanceClasses},

@@ -17,10 +17,18 @@ class SKEffectObject {
   void AttachEffectToMatrix(const VekMatrix& matrix, bool follow);
   const VekMatrix& GetMatrix() const { return mMatrix; }
   int GetAttachCount() const { return mAttachCount; }
+  // The size of the effect's particles (1 at the start).
+  void ScaleSet(float scale) { mScale = scale; }
+  float GetScale() const { return mScale; }
+  // Stops emitting; the effect dies out.
+  void DeactivateEffect() { mActive = false; }
+  bool IsActive() const { return mActive; }
 
  private:
   VekMatrix mMatrix;
   int mAttachCount = 0;
+  float mScale = 1.0f;
+  bool mActive = true;
 };
 
 class SKEffectClass {

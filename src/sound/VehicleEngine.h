@@ -32,7 +32,20 @@ class VehicleEngine {
               float, float, float, float, float) {}
   // The settings' collision sound at a position.
   void Collision(const VehicleEngineClass*, const VekVector3&, const VekVector3&) {}
+  // A flyer's engine winds up for take-off and down for landing (each ends the other).
+  void WindUp(const VehicleEngineClass*, const VekVector3&, const VekVector3&) {
+    mWindingUp = true;
+    mWindingDown = false;
+  }
+  void WindDown(const VekVector3&, const VekVector3&) {
+    mWindingDown = true;
+    mWindingUp = false;
+  }
+  bool IsWindingUp() const { return mWindingUp; }
+  bool IsWindingDown() const { return mWindingDown; }
 
  private:
   bool mOn = false;
+  bool mWindingUp = false;
+  bool mWindingDown = false;
 };

@@ -21,6 +21,7 @@
 #include "render/VuvSkeleton.h"
 #include "vehicle/VehiclePools.h"
 #include "vehicle/detail/VehicleDefinitionReading.h"
+#include "vehicle/detail/VehicleKeyOrder.h"
 #include "view/FirstPerson.h"
 #include "weapon/ExplosionClass.h"
 
@@ -37,16 +38,6 @@ using entity_detail::ReadFloat;
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kMaxBoneSearch = 128;
-
-// The turret sections by the hash of the section value.
-struct Section {
-  uint32_t valueHash;
-  int index;
-};
-constexpr Section kSections[] = {
-    {0xea20fef2, 0}, {0xfb2aa4b7, 0}, {0xe920fd5f, 1}, {0xe820fbcc, 2}, {0xe720fa39, 3},
-    {0xe620f8a6, 4}, {0xe520f713, 5}, {0xe420f580, 6}, {0xf3210d1d, 7}, {0xdbaa7975, -1},
-};
 
 // The vehicle body's plain number keys: one "%f" into the member.
 struct FloatKey {
@@ -262,39 +253,9 @@ const VuvModel* EntityHoverClass::GetRenderModel() const {
 }
 
 void EntityHoverClass::SetProperty(uint32_t hash, const char* value) {
-  if (!value) return;
-  if (hash == kVehicleSection) {
-    const uint32_t valueHash = VekHash(value).Get();
-    sCurrentSection = -1;
-    for (const Section& s : kSections) {
-      if (s.valueHash == valueHash) {
-        sCurrentSection = s.index;
-        break;
-      }
-    }
-    if (sCurrentSection >= 0 && !mTurretClass[sCurrentSection]) {
-      sPassengerSlotSection = false;
-      mTurretClass[sCurrentSection] = new (std::nothrow) MountedTurretClass(GetTypeId());
-    }
-    return;
-  }
-  const VuvModel* model = GetRenderModel();
-  if (sCurrentSection >= 0 && mTurretClass[sCurrentSection] &&
-      mTurretClass[sCurrentSection]->SetProperty(hash, value, model)) {
-    return;
-  }
-  if (mWeapons.SetProperty(hash, value, sWeaponCursor)) return;
-  if (SetOwnProperty(hash, value)) return;
-  if (mPassengerSlotClass && sPassengerSlotSection &&
-      mPassengerSlotClass->SetProperty(hash, value, model)) {
-    return;
-  }
-  if (mVehicleEngineClass.SetProperty(hash, value)) return;
-  if (mVehicleMusicClass.SetProperty(hash, value)) return;
-  if (mWeapons.SetAimerProperty(hash, value, sWeaponCursor, model)) return;
-  if (mCameraTrack.SetProperty(hash, value)) return;
-  if (mControllableClass.SetProperty(hash, value, model)) return;
-  EntityGeometryClass::SetProperty(hash, value);
+  vehicle_detail::SetVehicleProperty(*this, kVehicleSection, hash, value,
+                                     {sCurrentSection, sPassengerSlotSection, sWeaponCursor},
+                                     [this](uint32_t h, const char* v) { return SetOwnProperty(h, v); });
 }
 
 bool EntityHoverClass::SetOwnProperty(uint32_t hash, const char* value) {
@@ -371,48 +332,15 @@ bool EntityHoverClass::SetOwnProperty(uint32_t hash, const char* value) {
 }
 
 void EntityHoverClass::SetGeometry(const char* value) {
-  EntityGeometryClass::SetProperty(kGeometryName, value);
-  sSoftCollisionMask.Set(0);
-  sOrdnanceCollisionMask.Set(0);
   sBodySpringLengthRadiusMultiplier = 0.5f;
-  CollisionModel& collision = GetCollisionModel();
-  const int bodiesBefore = collision.GetNumBodies();
-  const uint32_t nameHash = VekHash(value).Get();
-  CollisionMesh* mesh = CollisionMesh::Find(nameHash);
-  if (mesh) {
-    auto* body = new CollisionBodyMesh(mesh, "CollisionMesh", gMatrixIdentity, 0);
-    if (!collision.AddBody(body)) delete body;
-    const int index = collision.GetMaskId(VekHash("CollisionMesh").Get());
-    sSoftCollisionMask.SetBit(index);
-    sOrdnanceCollisionMask.SetBit(index);
-  }
-  if (const VuvModel* model = GetRenderModel()) {
-    const VekVector3& min = model->GetBoxMin();
-    const VekVector3& max = model->GetBoxMax();
-    mCameraTrack.extra = VekVector3(0.0f, 0.9f * max.y, 0.0f);
-    if (bodiesBefore == 0) {
-      const VekVector3 half = (max - min) * 0.5f;
-      CollisionPrimitive cylinder;
-      cylinder.SetAACylinder((half.x + half.z) * 0.5f, 2.0f * half.y);
-      VekMatrix placement = gMatrixIdentity;
-      placement.SetTranslation((max + min) * 0.5f);
-      auto* body = new CollisionBodyPrimitive(cylinder, "main_body", placement, 0);
-      if (!collision.AddBody(body)) delete body;
-    }
-    mAttachOffset = VekVector3(0.0f, max.y, 0.0f);
-  }
-  if (mesh) {
-    collision.SetCollisionMask(kCollisionSoft, sSoftCollisionMask);
-    collision.SetCollisionMask(kCollisionOrdnance, sOrdnanceCollisionMask);
-  }
+  const VuvModel* model = vehicle_detail::ReadGeometryKey(
+      *this, value, sSoftCollisionMask, sOrdnanceCollisionMask, mCameraTrack);
+  if (model) mAttachOffset = VekVector3(0.0f, model->GetBoxMax().y, 0.0f);
 }
 
 void EntityHoverClass::AddMaskedBody(const char* value, CollisionMask& mask,
                                      CollisionObjectType type) {
-  const int index = GetCollisionModel().GetMaskId(VekHash(value).Get());
-  if (index < 0) return;
-  mask.SetBit(index);
-  GetCollisionModel().SetCollisionMask(type, mask);
+  vehicle_detail::AddMaskedBody(GetCollisionModel(), value, mask, type);
 }
 
 void EntityHoverClass::AddTerrainBody(const char* value) {

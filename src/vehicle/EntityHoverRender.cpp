@@ -84,11 +84,7 @@ void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
   VekMatrix m = GetSmoothedMatrix();
   if (RecordsTurns()) gameObjectInterpolator.GetMatrix(GetInterpolationSlot(), m);
   const VekMatrix inverse = m.GetInverseFast();
-  const int count = std::min(c.mWeapons.numWeapons, kSections);
-  for (int i = 0; i < count; ++i) {
-    if (mSeats.aimers[i]) mSeats.aimers[i]->SetupPose(inverse, mPose, true);
-  }
-  for (int i = 0; i < mSeats.turretCount; ++i) mSeats.turrets[i]->Render(m, inverse, mPose, flags);
+  mSeats.Render(m, inverse, mPose, flags);
 
   const GameModel* model = GetModel();
   if (!model) return;

@@ -19,6 +19,7 @@
 #include "vehicle/VehiclePools.h"
 #include "vehicle/WalkerAnimation.h"
 #include "vehicle/detail/VehicleDefinitionReading.h"
+#include "vehicle/detail/VehicleKeyOrder.h"
 #include "view/FirstPerson.h"
 #include "weapon/ExplosionClass.h"
 
@@ -268,31 +269,9 @@ int EntityWalkerClass::FindBody(const char* name) const {
 
 void EntityWalkerClass::SetProperty(uint32_t hash, const char* value) {
   if (!value) return;
-  if (hash == kTurretSection) {
-    sCurrentSection = vehicle_detail::TurretSectionOf(VekHash(value).Get());
-    if (sCurrentSection >= 0 && !mTurretClass[sCurrentSection]) {
-      sPassengerSlotSection = false;
-      mTurretClass[sCurrentSection] = new (std::nothrow) MountedTurretClass(GetTypeId());
-    }
-    return;
-  }
-  const VuvModel* model = GetRenderModel();
-  if (sCurrentSection >= 0 && mTurretClass[sCurrentSection] &&
-      mTurretClass[sCurrentSection]->SetProperty(hash, value, model)) {
-    return;
-  }
-  if (mWeapons.SetProperty(hash, value, sWeaponCursor)) return;
-  if (SetOwnProperty(hash, value)) return;
-  if (mPassengerSlotClass && sPassengerSlotSection &&
-      mPassengerSlotClass->SetProperty(hash, value, model)) {
-    return;
-  }
-  if (mVehicleEngineClass.SetProperty(hash, value)) return;
-  if (mVehicleMusicClass.SetProperty(hash, value)) return;
-  if (mWeapons.SetAimerProperty(hash, value, sWeaponCursor, model)) return;
-  if (mCameraTrack.SetProperty(hash, value)) return;
-  if (mControllableClass.SetProperty(hash, value, model)) return;
-  EntityGeometryClass::SetProperty(hash, value);
+  vehicle_detail::SetVehicleProperty(*this, kTurretSection, hash, value,
+                                     {sCurrentSection, sPassengerSlotSection, sWeaponCursor},
+                                     [this](uint32_t h, const char* v) { return SetOwnProperty(h, v); });
   if (hash == kGeometryName) AfterGeometry();
   if (hash == kTerrainCollision) AddFootBody(value);
 }

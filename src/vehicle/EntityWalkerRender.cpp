@@ -56,10 +56,7 @@ void EntityWalker::Render(uint8_t level, float alpha, uint32_t flags) {
   VekMatrix m = GetSmoothedMatrix();
   if (RecordsTurns()) gameObjectInterpolator.GetMatrix(GetInterpolationSlot(), m);
   const VekMatrix inverse = m.GetInverseFast();
-  for (Aimer* aimer : mSeats.aimers) {
-    if (aimer) aimer->SetupPose(inverse, mPose, true);
-  }
-  for (int i = 0; i < mSeats.turretCount; ++i) mSeats.turrets[i]->Render(m, inverse, mPose, flags);
+  mSeats.Render(m, inverse, mPose, flags);
 
   const GameModel* model = GetModel();
   const VuvModel* renderModel = model ? model->GetVuvModel() : nullptr;

@@ -1,5 +1,7 @@
 #include "vehicle/VehiclePools.h"
 
+#include "vehicle/EntityCarrier.h"
+#include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityWalker.h"
 
@@ -23,17 +25,26 @@ MemoryPool& VehiclePools::Walker() { return sWalkerPool; }
 MemoryPool& VehiclePools::LegPair() { return sLegPairPool; }
 MemoryPool& VehiclePools::Blend() { return sBlendPool; }
 MemoryPool& VehiclePools::BlendUnit() { return sBlendUnitPool; }
+MemoryPool& VehiclePools::Flyer() { return sFlyerPool; }
+MemoryPool& VehiclePools::Carrier() { return sCarrierPool; }
 
 namespace {
 
-// A vehicle of the kind from its pool, a rigid collision body with its tasks running.
+enum class Body { kRigid, kSoft };
+
+// A vehicle of the kind from its pool, a collision body of the given sort with its tasks running.
 template <class Vehicle, class Definition>
-Entity* BuildVehicle(MemoryPool& pool, Definition* definition, const EntityDesc& desc) {
+Entity* BuildVehicle(MemoryPool& pool, Definition* definition, const EntityDesc& desc,
+                     Body body = Body::kRigid) {
   if (!pool.IsBuilt()) pool.SetBlockType<Vehicle>();
   if (pool.GetInUse() >= pool.GetCount()) return nullptr;
   Vehicle* vehicle = pool.New<Vehicle>(definition, desc);
   if (!vehicle) return nullptr;
-  vehicle->AddRigidToCollisionManager();
+  if (body == Body::kSoft) {
+    vehicle->AddSoftToCollisionManager();
+  } else {
+    vehicle->AddRigidToCollisionManager();
+  }
   vehicle->ActivatePhysics();
   return vehicle;
 }
@@ -46,4 +57,12 @@ Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc&
 
 Entity* VehiclePools::BuildWalker(EntityWalkerClass* definition, const EntityDesc& desc) {
   return BuildVehicle<EntityWalker>(sWalkerPool, definition, desc);
+}
+
+Entity* VehiclePools::BuildFlyer(EntityFlyerClass* definition, const EntityDesc& desc) {
+  return BuildVehicle<EntityFlyer>(sFlyerPool, definition, desc, Body::kSoft);
+}
+
+Entity* VehiclePools::BuildCarrier(EntityCarrierClass* definition, const EntityDesc& desc) {
+  return BuildVehicle<EntityCarrier>(sCarrierPool, definition, desc);
 }

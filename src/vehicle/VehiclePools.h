@@ -8,6 +8,8 @@
 #include "core/MemoryPool.h"
 
 class Entity;
+class EntityCarrierClass;
+class EntityFlyerClass;
 class EntityHoverClass;
 class EntityWalkerClass;
 struct EntityDesc;
@@ -19,6 +21,8 @@ class VehiclePools {
   static MemoryPool& LegPair();
   static MemoryPool& Blend();
   static MemoryPool& BlendUnit();
+  static MemoryPool& Flyer();
+  static MemoryPool& Carrier();
 
   // A hover of the definition at the placement, from the "EntityHover" pool; null when every
   // block the pool counts is in use.
@@ -26,4 +30,7 @@ class VehiclePools {
   // A walker of the definition at the placement, from the "EntityWalker" pool; null when every
   // block the pool counts is in use.
   static Entity* BuildWalker(EntityWalkerClass* definition, const EntityDesc& desc);
+  // A flyer (a soft body) or a carrier (a rigid body), the same way from their pools.
+  static Entity* BuildFlyer(EntityFlyerClass* definition, const EntityDesc& desc);
+  static Entity* BuildCarrier(EntityCarrierClass* definition, const EntityDesc& desc);
 };

@@ -81,9 +81,11 @@
 #include "weapon/WeaponClass.h"
 #include "rules/TeamManager.h"
 #include "ai/UnitMobileController.h"
+#include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityWalker.h"
 #include "anim/WalkerRig.h"
+#include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
 #include "core/VekHandled.h"
 #include "support/ScriptedController.h"
@@ -120,6 +122,7 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   // The vehicle types' collision bodies go as the game state's end lets them go.
   EntityHoverClass::ReleaseBodies();
   EntityWalkerClass::ReleaseBodies();
+  EntityFlyerClass::ReleaseBodies();
   CommandPost::Destroy();  // the posts built with the world, and their holograms
   EntityClass::UnlinkAll();
   // The crate's game model is filed with its render model, which carries the stencil shadow
@@ -1599,6 +1602,120 @@ TEST_F(AppDemoGround, ASoldierWalksTheWalkerOverThePad) {
     EXPECT_TRUE(turned);
     EXPECT_GT(states.size(), before);
     ends[run] = walker->GetMatrix().GetTranslation();
+    ASSERT_TRUE(soldier->ExitVehicle(false, true));
+    soldier->SetCharacter(nullptr);
+    VekValues::End();
+  }
+  EXPECT_EQ(ends[0].x, ends[1].x);
+  EXPECT_EQ(ends[0].y, ends[1].y);
+  EXPECT_EQ(ends[0].z, ends[1].z);
+  std::vector<char> files[2];
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
+  EXPECT_GT(files[0].size(), 100u);
+  EXPECT_EQ(files[0], files[1]);
+}
+
+// The demo's flyer stands landed 2 m above the vehicle area. A placed soldier boards it and
+// the test's scripted controller flies it: the take-off control runs states 0, 1, 2, the lift
+// staying 0 until the origin is more than 7 m up and reaching 1 five seconds later; with
+// thrust 0 and turn 0.25 it flies at 20 m/s at a constant height and closes its circle within
+// 1 m after 4 pi s; the control again lands it (states 3, then 0), the lift falling by
+// dt / LandingTime, and it stands 2 m above the floor as a static body. Two runs record the
+// same value checks.
+TEST_F(AppDemoGround, ASoldierFliesTheFlyerRoundAndLandsIt) {
+  constexpr float kTurn = 0.05f;
+  constexpr float kPi = 3.14159265f;
+  VekVector3 ends[2];
+  const RunStart start;
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {  // a fresh program state, as a new process would have
+      TearDown();
+      SetUp();
+      start.Restore();
+    }
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
+    EntityFlyer* flyer = OnHostTurnList<EntityFlyer>();
+    ASSERT_NE(flyer, nullptr);
+    EXPECT_EQ(VehiclePools::Flyer().GetInUse(), 1u);
+    EXPECT_NEAR(flyer->GetMatrix().GetTranslation().y, 2.0f, 1e-4f);
+    EXPECT_EQ(flyer->GetFlightState(), EntityFlyer::kLanded);
+
+    EntitySoldier* soldier = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
+    ASSERT_NE(soldier, nullptr);
+    Character pilot;
+    pilot.SetPlayerIndex(-1);
+    soldier->SetCharacter(&pilot);
+    ASSERT_TRUE(soldier->EnterVehicle(flyer));
+    EXPECT_EQ(flyer->GetPilot(), soldier);
+    flyer->ReleaseController();
+    flyer->AddController(new ScriptedController(flyer, {{1e9f, {0, 0, 0, 0}}}), false);
+
+    float t = 0.0f;
+    auto step = [&] {
+      Turn(kTurn);
+      t += kTurn;
+      VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+      flyer->Render(0, 1.0f, 0);
+    };
+    Turn(kTurn);
+    EXPECT_EQ(flyer->GetCollisionType(), kCollisionStatic);
+
+    // Take-off.
+    flyer->GetButton(EntityFlyer::kTakeOffButton).counter = 1;
+    step();
+    flyer->GetButton(EntityFlyer::kTakeOffButton).counter = 0;
+    EXPECT_EQ(flyer->GetFlightState(), EntityFlyer::kTakingOff);
+    EXPECT_EQ(flyer->GetCollisionType(), kCollisionSoft);
+    float above = -1.0f;  // when the origin first stood more than 7 m up
+    while (flyer->GetFlightState() == EntityFlyer::kTakingOff && t < 30.0f) {
+      const float y = flyer->GetMatrix().GetTranslation().y;
+      step();
+      // The turn measures the ground from where it starts.
+      if (above < 0.0f && y > 7.0f) above = t - kTurn;
+      if (above < 0.0f) ASSERT_EQ(flyer->GetLiftFraction(), 0.0f) << t;
+    }
+    ASSERT_EQ(flyer->GetFlightState(), EntityFlyer::kFlying);
+    ASSERT_GT(above, 0.0f);
+    EXPECT_NEAR(t - above, 5.0f, 2.0f * kTurn);
+    EXPECT_EQ(flyer->GetLiftFraction(), 1.0f);
+
+    // Straight on until the speed settles at 20, then a circle of 4 pi s at turn 0.25.
+    while (std::fabs(DotProduct(flyer->GetVelocity(), flyer->GetMatrix().GetZAxis()) - 20.0f) >
+               1e-3f && t < 40.0f) {
+      step();
+    }
+    flyer->ReleaseController();
+    flyer->AddController(new ScriptedController(flyer, {{1e9f, {0, 0, 0.25f, 0}}}), false);
+    const VekVector3 circleStart = flyer->GetMatrix().GetTranslation();
+    const int circleTurns = static_cast<int>(std::lround(4.0f * kPi / kTurn));
+    for (int i = 0; i < circleTurns; ++i) {
+      step();
+      ASSERT_NEAR(Length(flyer->GetVelocity()), 20.0f, 0.01f) << t;
+      ASSERT_NEAR(flyer->GetMatrix().GetTranslation().y, circleStart.y, 0.01f) << t;
+    }
+    EXPECT_LT(Length(flyer->GetMatrix().GetTranslation() - circleStart), 1.0f);
+
+    // Landing.
+    flyer->GetButton(EntityFlyer::kTakeOffButton).counter = 1;
+    step();
+    flyer->GetButton(EntityFlyer::kTakeOffButton).counter = 0;
+    EXPECT_EQ(flyer->GetFlightState(), EntityFlyer::kLanding);
+    float lift = flyer->GetLiftFraction();
+    EXPECT_NEAR(lift, 1.0f, 1e-6f);
+    while (flyer->GetFlightState() == EntityFlyer::kLanding && t < 120.0f) {
+      step();
+      if (flyer->GetFlightState() != EntityFlyer::kLanding) break;
+      ASSERT_NEAR(flyer->GetLiftFraction(), std::max(0.0f, lift - kTurn / 5.0f), 1e-5f) << t;
+      lift = flyer->GetLiftFraction();
+    }
+    ASSERT_EQ(flyer->GetFlightState(), EntityFlyer::kLanded);
+    step();
+    EXPECT_EQ(flyer->GetCollisionType(), kCollisionStatic);
+    EXPECT_NEAR(flyer->GetMatrix().GetTranslation().y, 2.0f, 0.1f);
+    EXPECT_EQ(Length(flyer->GetVelocity()), 0.0f);
+    ends[run] = flyer->GetMatrix().GetTranslation();
+
     ASSERT_TRUE(soldier->ExitVehicle(false, true));
     soldier->SetCharacter(nullptr);
     VekValues::End();

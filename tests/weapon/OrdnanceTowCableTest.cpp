@@ -15,6 +15,7 @@
 #include "render/VuvRenderer.h"
 #include "support/TestGameObject.h"
 #include "vehicle/EntityFlyer.h"
+#include "vehicle/VehiclePools.h"
 #include "vehicle/EntityWalker.h"
 #include "weapon/Aimer.h"
 #include "weapon/CableRibbon.h"
@@ -100,6 +101,7 @@ class TowCables : public CollisionWorld {
     mLauncherClass = new WeaponTowCableClass(VekHash("towcableweapon").Get());
     mLauncherClass->ordnance = mCable;
     OrdnanceTowCable::sMemoryPool.SetCount(4);
+    ASSERT_TRUE(VehiclePools::Flyer().SetCount(1));
     CableRibbon::sSubmit = &Record;
     gDrawn.clear();
     mMount.Reset();
@@ -118,6 +120,8 @@ class TowCables : public CollisionWorld {
     mWalkerClass.reset();
     CollisionWorld::TearDown();
     mFlyer.reset();
+    mFlyerType.reset();
+    mFlyerRoot.reset();
     OrdnanceClass::UnlinkAll();
     WeaponClass::UnlinkAll();
     MemoryPool::DestroyAll();
@@ -145,13 +149,18 @@ class TowCables : public CollisionWorld {
 
   // A flyer (with a sphere of radius 2) that carries a launcher aimed from `from` along `aim`.
   void Flyer(const VekVector3& from, const VekVector3& aim) {
-    mFlyer = std::make_unique<EntityFlyer>(&TestGameObject::DefaultClass(), EntityDesc());
+    mFlyer.reset();
+    mFlyerType.reset();
+    mFlyerRoot = std::make_unique<EntityFlyerClass>(VekHash("flyer").Get());
+    mFlyerType.reset(static_cast<EntityFlyerClass*>(mFlyerRoot->Derive(VekHash("tug").Get())));
+    // A sphere of radius 2 round the flyer's origin.
+    mFlyerType->SetProperty(EntityGeometryClass::kSoftCollisionPrim, "hull sphere none 0 0 0 2 0 0");
+    EntityDesc place;
+    place.matrix = gMatrixIdentity;
+    place.matrix.SetTranslation(from);
+    mFlyer.reset(static_cast<EntityFlyer*>(mFlyerType->Build(place)));
+    ASSERT_NE(mFlyer, nullptr);
     mFlyer->SetTeam(2);
-    VekMatrix m;
-    m.Reset();
-    m.SetTranslation(from);
-    mFlyer->SetMatrix(m);
-    mFlyer->SetCollisionObject(Make(kCollisionSoft, Sphere(2.0f), from, 2.0f, mFlyer.get()));
     mPosition = std::make_unique<TestPosition>(mFlyer.get(), &TestGameObject::DefaultClass().controls, -1);
     WeaponDesc desc;
     desc.owner = mPosition.get();
@@ -212,6 +221,8 @@ class TowCables : public CollisionWorld {
   AimerClass mAimerClass;
   VekMatrix mMount;
   std::unique_ptr<Aimer> mAimer;
+  std::unique_ptr<EntityFlyerClass> mFlyerRoot;
+  std::unique_ptr<EntityFlyerClass> mFlyerType;
   std::unique_ptr<EntityFlyer> mFlyer;
   std::unique_ptr<TestPosition> mPosition;
   std::unique_ptr<EntityWalkerClass> mWalkerClass;
@@ -319,8 +330,8 @@ TEST_F(TowCables, AnOwnerThatIsNotAFlyerLatchesWithoutALink) {
 }
 
 TEST_F(TowCables, PoolWithoutBlocksDropsEveryShotAndTheLauncherStaysFree) {
-  MemoryPool::DestroyAll();  // no script sized the pool
   Flyer(VekVector3(0, 2, -20), VekVector3(0, 0, 1));
+  OrdnanceTowCable::sMemoryPool.Reset();  // no script sized the cable pool
   EXPECT_EQ(Fire(), nullptr);
   EXPECT_FALSE(mLauncher->HasOrdnance());
 }

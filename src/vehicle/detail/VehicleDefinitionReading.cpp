@@ -2,10 +2,19 @@
 
 #include <algorithm>
 
+#include "collision/CollisionBodyMesh.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionModel.h"
+#include "collision/CollisionPrimitive.h"
+#include "core/VekHash.h"
+#include "core/VekMatrix.h"
 #include "entity/EntityGeometryClass.h"
+#include "entity/GameModel.h"
 #include "entity/detail/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
+#include "view/CameraTrackSetting.h"
 
 namespace vehicle_detail {
 
@@ -52,6 +61,57 @@ void ReleaseDefinitionBodies(uint32_t classRtti) {
   for (EntityClass* c = EntityClass::GetFirst(); c; c = c->GetNext()) {
     if (c->IsRtti(classRtti)) static_cast<EntityGeometryClass*>(c)->GetCollisionModel().ClearAll(true);
   }
+}
+
+const VuvModel* RenderModelOf(const EntityGeometryClass& definition) {
+  const GameModel* model = definition.GetModel();
+  return model ? model->GetVuvModel() : nullptr;
+}
+
+const VuvModel* ReadGeometryKey(EntityGeometryClass& definition, const char* value,
+                                CollisionMask& softMask, CollisionMask& ordnanceMask,
+                                CameraTrackSetting& camera) {
+  definition.EntityGeometryClass::SetProperty(EntityGeometryClass::kGeometryName, value);
+  softMask.Set(0);
+  ordnanceMask.Set(0);
+  CollisionModel& collision = definition.GetCollisionModel();
+  const int bodiesBefore = collision.GetNumBodies();
+  CollisionMesh* mesh = CollisionMesh::Find(VekHash(value).Get());
+  if (mesh) {
+    auto* body = new CollisionBodyMesh(mesh, "CollisionMesh", gMatrixIdentity, 0);
+    if (!collision.AddBody(body)) delete body;
+    const int index = collision.GetMaskId(VekHash("CollisionMesh").Get());
+    softMask.SetBit(index);
+    ordnanceMask.SetBit(index);
+  }
+  const VuvModel* model = RenderModelOf(definition);
+  if (model) {
+    const VekVector3& min = model->GetBoxMin();
+    const VekVector3& max = model->GetBoxMax();
+    camera.extra = VekVector3(0.0f, 0.9f * max.y, 0.0f);
+    if (bodiesBefore == 0) {
+      const VekVector3 half = (max - min) * 0.5f;
+      CollisionPrimitive cylinder;
+      cylinder.SetAACylinder((half.x + half.z) * 0.5f, 2.0f * half.y);
+      VekMatrix placement = gMatrixIdentity;
+      placement.SetTranslation((max + min) * 0.5f);
+      auto* body = new CollisionBodyPrimitive(cylinder, "main_body", placement, 0);
+      if (!collision.AddBody(body)) delete body;
+    }
+  }
+  if (mesh) {
+    collision.SetCollisionMask(kCollisionSoft, softMask);
+    collision.SetCollisionMask(kCollisionOrdnance, ordnanceMask);
+  }
+  return model;
+}
+
+void AddMaskedBody(CollisionModel& model, const char* bodyName, CollisionMask& mask,
+                   CollisionObjectType type) {
+  const int index = model.GetMaskId(VekHash(bodyName).Get());
+  if (index < 0) return;
+  mask.SetBit(index);
+  model.SetCollisionMask(type, mask);
 }
 
 }  // namespace vehicle_detail

@@ -4,8 +4,13 @@
 
 #include <cstdint>
 
+#include "collision/CollisionMask.h"
+#include "collision/CollisionObjectType.h"
 #include "core/VekVector3.h"
 
+class CameraTrackSetting;
+class CollisionModel;
+class EntityGeometryClass;
 class VuvModel;
 
 namespace vehicle_detail {
@@ -21,5 +26,22 @@ bool FindBonePosition(const VuvModel* model, uint32_t boneHash, VekVector3& posi
 // Frees the collision bodies every definition of the kind (by its class type hash) copied
 // into its model, as a game state's end does (derived types share nothing of them).
 void ReleaseDefinitionBodies(uint32_t classRtti);
+// The render model of a definition's game model; null without one.
+const VuvModel* RenderModelOf(const EntityGeometryClass& definition);
+
+// The geometry key of a vehicle definition: the geometry part reads the model and its
+// numbered bodies first; both masks are cleared; a collision mesh of the model's name joins
+// as the body "CollisionMesh" in both masks; the chase camera looks at 0.9 of the model's top;
+// a model that brought no bodies gets the upright cylinder "main_body" around its box; with a
+// mesh, the model's masks for soft bodies and ordnance become the two masks. Returns the
+// render model (null without one).
+const VuvModel* ReadGeometryKey(EntityGeometryClass& definition, const char* value,
+                                CollisionMask& softMask, CollisionMask& ordnanceMask,
+                                CameraTrackSetting& camera);
+
+// A body-mask key: the named body's bit joins the mask, which becomes the model's mask for
+// the collision type; a name the model lacks changes nothing.
+void AddMaskedBody(CollisionModel& model, const char* bodyName, CollisionMask& mask,
+                   CollisionObjectType type);
 
 }  // namespace vehicle_detail

@@ -121,6 +121,14 @@ void VehicleSeats::KillSeats() {
   }
 }
 
+void VehicleSeats::Render(const VekMatrix& m, const VekMatrix& inverse, VuvPose& pose,
+                          uint32_t flags) const {
+  for (Aimer* aimer : aimers) {
+    if (aimer) aimer->SetupPose(inverse, pose, true);
+  }
+  for (int i = 0; i < turretCount; ++i) turrets[i]->Render(m, inverse, pose, flags);
+}
+
 void VehicleSeats::CycleWeapons(Controllable& driver, const VehicleWeaponSections& sections,
                                 const VekVector3& at) {
   const int count = std::min(sections.numWeapons, kSections);

@@ -47,6 +47,9 @@ class VehicleSeats {
   void ActivatePhysics(int count);
   void DeactivatePhysics();
   void KillSeats();
+  // Drawing at the drawn matrix m (inverse: its inverse): each aimer poses its joints in the
+  // vehicle's pose, then each turret draws.
+  void Render(const VekMatrix& m, const VekMatrix& inverse, VuvPose& pose, uint32_t flags) const;
   // The two weapon-cycle switches step each channel's selection through the sections with a
   // weapon on that channel; with nothing else on the channel the asking local player hears
   // the refusal at `at`. Clears the driver's zoom on a change.

@@ -1,0 +1,161 @@
+// Host turns with 16 hovers driving circles on a flat collision-mesh floor and 8 piloted flyers
+// flying circles above it: the whole turn (update tasks, collision step, post-collision tasks)
+// beside the collision step alone over the same vehicles in the same run. One turn is 1/20 s
+// of play. (Walkers join the mix once they are built.)
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "chunk/ChunkWriter.h"
+#include "collision/CollisionBodyMesh.h"
+#include "collision/CollisionManager.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionMeshWriter.h"
+#include "collision/CollisionModel.h"
+#include "core/MemoryPool.h"
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "core/VekMemChunk.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityDesc.h"
+#include "support/StaticFloor.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityFlyerClass.h"
+#include "vehicle/EntityHover.h"
+#include "vehicle/EntityHoverClass.h"
+#include "vehicle/VehiclePools.h"
+#include "world/VuvTerrain.h"
+
+namespace {
+
+constexpr float kTurn = 0.05f;
+constexpr int kHovers = 16;
+constexpr int kFlyers = 8;
+
+// A seat whose occupant keeps a flyer in the air.
+class Crew : public Controllable {
+ public:
+  Crew() : Controllable(nullptr, -1) {}
+  const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
+};
+
+// The floor, 16 hovers four to a row 100 m apart driving at full thrust with a steady turn, and
+// 8 flyers 40 m up, two rows of four 100 m apart, each at its middle speed on an 80 m circle.
+class VehicleField {
+ public:
+  VehicleField() {
+    Thread::Reset();
+    VuvTerrain::_bEnable = false;
+    CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
+                             VekVector3(1024.0f, 0.0f, 1024.0f));
+    ChunkWriter w;
+    WriteCollisionMesh(w, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 0.0f, 500.0f)));
+    mMeshBytes = w.Data();
+    VekMemChunk chunk(mMeshBytes.data(), mMeshBytes.size());
+    CollisionMesh::Read(chunk);
+    mModel.AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("floor").Get()), "floor",
+                                         gMatrixIdentity, 0));
+    mFloor = std::make_unique<StaticFloor>(&mModel, 720.0f);
+    mFloor->AddStaticToCollisionManager();
+
+    mHoverRoot = std::make_unique<EntityHoverClass>(VekHash("hover").Get());
+    mHoverType.reset(static_cast<EntityHoverClass*>(mHoverRoot->Derive(VekHash("speeder").Get())));
+    mHoverType->SetProperty(0x4f358485, "1.5");  // HoverHeight
+    mHoverType->SetProperty(EntityGeometryClass::kRigidCollisionPrim, "hull sphere none 0 0.5 0 1 0 0");
+    VehiclePools::Hover().SetCount(kHovers);
+    for (int i = 0; i < kHovers; ++i) {
+      EntityDesc desc;
+      desc.matrix = gMatrixIdentity;
+      desc.matrix.SetTranslation(
+          VekVector3{-150.0f + 100.0f * (i % 4), 0.2f, -150.0f + 100.0f * (i / 4)});
+      mHoverStart.push_back(desc.matrix);
+      auto* hover = static_cast<EntityHover*>(mHoverType->Build(desc));
+      hover->SetAxis(EntityHover::kAxisThrust, 1.0f);
+      hover->SetAxis(EntityHover::kAxisTurn, 0.3f);
+      mHovers.push_back(hover);
+    }
+
+    mFlyerRoot = std::make_unique<EntityFlyerClass>(VekHash("flyer").Get());
+    mFlyerType.reset(static_cast<EntityFlyerClass*>(mFlyerRoot->Derive(VekHash("jet").Get())));
+    mFlyerType->SetProperty(EntityGeometryClass::kSoftCollisionPrim, "hull sphere none 0 0 0 2 0 0");
+    VehiclePools::Flyer().SetCount(kFlyers);
+    for (int i = 0; i < kFlyers; ++i) {
+      EntityDesc desc;
+      desc.matrix = gMatrixIdentity;
+      desc.matrix.SetTranslation(VekVector3{-150.0f + 100.0f * (i % 4), 40.0f, -50.0f + 100.0f * (i / 4)});
+      auto* flyer = static_cast<EntityFlyer*>(mFlyerType->Build(desc));
+      mCrew.push_back(std::make_unique<Crew>());
+      flyer->SetPilot(mCrew.back().get());
+      flyer->ReleaseController();
+      flyer->InitAsFlying();
+      flyer->SetAxis(EntityFlyer::kAxisThrust, 0.0f);
+      flyer->SetAxis(EntityFlyer::kAxisTurn, 0.25f);
+      mFlyers.push_back(flyer);
+    }
+  }
+  ~VehicleField() {
+    for (EntityHover* h : mHovers) delete h;
+    for (EntityFlyer* f : mFlyers) delete f;
+    mCrew.clear();
+    mFloor.reset();
+    EntityFlyerClass::ReleaseBodies();
+    mFlyerType.reset();
+    mFlyerRoot.reset();
+    mHoverType.reset();
+    mHoverRoot.reset();
+    EntityClass::UnlinkAll();
+    CollisionManager::Destroy();
+    CollisionMesh::ClearAll();
+    MemoryPool::DestroyAll();
+    Thread::Reset();
+  }
+  VehicleField(const VehicleField&) = delete;
+  VehicleField& operator=(const VehicleField&) = delete;
+
+  // The hovers' circles drift off the floor after some 2800 turns: every kReplaceTurns turns
+  // they go back to their starting places (the flyers' circles close).
+  static constexpr int kReplaceTurns = 1000;
+  void Replace() {
+    for (size_t i = 0; i < mHovers.size(); ++i) {
+      mHovers[i]->SetMatrix(mHoverStart[i]);
+      mHovers[i]->SetVelocity({0.0f, 0.0f, 0.0f});
+    }
+  }
+
+ private:
+  std::vector<uint8_t> mMeshBytes;
+  CollisionModel mModel;
+  std::unique_ptr<StaticFloor> mFloor;
+  std::unique_ptr<EntityHoverClass> mHoverRoot;
+  std::unique_ptr<EntityHoverClass> mHoverType;
+  std::unique_ptr<EntityFlyerClass> mFlyerRoot;
+  std::unique_ptr<EntityFlyerClass> mFlyerType;
+  std::vector<VekMatrix> mHoverStart;
+  std::vector<EntityHover*> mHovers;
+  std::vector<EntityFlyer*> mFlyers;
+  std::vector<std::unique_ptr<Crew>> mCrew;
+};
+
+void BM_VehicleMixHostTurn(benchmark::State& state) {
+  VehicleField field;
+  int turn = 0;
+  for (auto _ : state) {
+    Thread::UpdateAll(kTurn, false, false);
+    if (++turn % VehicleField::kReplaceTurns == 0) field.Replace();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_VehicleMixHostTurn)->Unit(benchmark::kMicrosecond);
+
+void BM_VehicleMixCollisionStepOnly(benchmark::State& state) {
+  VehicleField field;
+  for (int i = 0; i < 200; ++i) Thread::UpdateAll(kTurn, false, false);  // settled and moving
+  CollisionManager* manager = CollisionManager::GetInstance();
+  for (auto _ : state) manager->Update(kTurn);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_VehicleMixCollisionStepOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
