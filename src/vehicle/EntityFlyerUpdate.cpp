@@ -259,7 +259,6 @@ void EntityFlyer::Fly(float dt, float height, const VekVector3& normal, bool cle
   const VekMatrix m = GetMatrix();
   const VekMatrix f = FlightFrame(m, mPitchTilt, mBankTilt);
   const float thrust = GetAxis(kAxisThrust), strafe = GetAxis(kAxisStrafe);
-  const float turn = GetAxis(kAxisTurn);
 
   // 1. Rates at full input.
   const int player = GetPlayerIndex();

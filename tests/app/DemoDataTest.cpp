@@ -1673,7 +1673,9 @@ TEST_F(AppDemoGround, ASoldierFliesTheFlyerRoundAndLandsIt) {
       step();
       // The turn measures the ground from where it starts.
       if (above < 0.0f && y > 7.0f) above = t - kTurn;
-      if (above < 0.0f) ASSERT_EQ(flyer->GetLiftFraction(), 0.0f) << t;
+      if (above < 0.0f) {
+        ASSERT_EQ(flyer->GetLiftFraction(), 0.0f) << t;
+      }
     }
     ASSERT_EQ(flyer->GetFlightState(), EntityFlyer::kFlying);
     ASSERT_GT(above, 0.0f);
