@@ -1,7 +1,5 @@
 #include "ai/TargetInfo.h"
 
-#include "core/VekNotBuilt.h"
-
 float TargetInfo::GetTargetPrio(const VekVector3& origin, const VekVector3& direction,
                                 const VekVector3& point, float radius, float slope, float range,
                                 bool full) {
@@ -13,10 +11,4 @@ float TargetInfo::GetTargetPrio(const VekVector3& origin, const VekVector3& dire
   const float allowance = a * slope + radius;
   if (q > allowance * allowance) return -1.0f;
   return a + 16.0f * q;
-}
-
-float TargetInfo::GetTargetPrio(const VekVector3&, float, const VekVector3&, const VekVector3&,
-                                float, float) {
-  VEK_NOT_BUILT("TargetInfo::GetTargetPrio");
-  return 0.0f;
 }

@@ -17,9 +17,6 @@ class TargetInfo {
   static float GetTargetPrio(const VekVector3& origin, const VekVector3& direction,
                              const VekVector3& point, float radius, float slope, float range,
                              bool full);
-  // The stand-in of the boarding choice (centre, radius, eye, direction, two factors): 0.
-  static float GetTargetPrio(const VekVector3& centre, float radius, const VekVector3& eye,
-                             const VekVector3& direction, float angleFactor, float rangeFactor);
 
   void SetAimPoint(const VekVector3& point) { aimPoint = point; }
 

@@ -21,6 +21,7 @@
 #include "port/BXMouse.h"
 #include "port/BXWindow.h"
 #include "render/SkarnelSceneManager.h"
+#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvVideoConfig.h"
 #include "script/LuaScript.h"
@@ -177,6 +178,9 @@ int bxGameMain(int argc, const char* const* argv) {
   }
 
   VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
+  // A quit in the middle of a mission leaves its lights linked in the light system's lists;
+  // their heap goes before those lists do at exit, so they are unlinked while it still stands.
+  VuvLight::DeinitSysLists();
   hGlobalWnd = nullptr;
   VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
   window.reset();

@@ -308,7 +308,7 @@ GameObject* EntitySoldier::TryBoard(bool probeOnly, bool* isVehicle) {
         collision ? collision->GetPosition() : object->GetMatrix().GetTranslation();
     const float radius = collision ? collision->GetSmallestCollisionDim() * 0.5f : 0.0f;
     const float priority =
-        TargetInfo::GetTargetPrio(centre, radius, GetEyePoint(), mEyeDirection, 1.0f, 5.0f);
+        TargetInfo::GetTargetPrio(GetEyePoint(), mEyeDirection, centre, radius, 1.0f, 5.0f, false);
     if (priority >= 0.0f && (winner == nullptr || priority < best)) {
       winner = object;
       best = priority;

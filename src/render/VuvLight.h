@@ -56,6 +56,8 @@ class VuvLight {
   // End of a game state: every list emptied (the lights it unlinks become inactive, so they
   // can be activated again), the shadow-region factory destroyed.
   static void DeinitSys();
+  // Empties the four lists; the lights taken out of s_List become inactive.
+  static void DeinitSysLists();
   // Rebuilds the visible lights and regions for one view (index 0..3, matched against a
   // light's view mask) and publishes the view's default states. Without a camera both visible
   // lists end empty and the default states stay as they were.
@@ -141,9 +143,6 @@ class VuvLight {
 
   // Recomputes the shadow-map projection rows and hands them to the renderer.
   static void UpdateShadowMapTransform();
-  // Empties the four lists; the lights taken out of s_List become inactive.
-  static void DeinitSysLists();
-
   VekList<VuvLight>::Node m_allNode;      // in s_List while active
   VekList<VuvLight>::Node m_visibleNode;  // in s_VisibleList while visible
   bool m_bActive = false;

@@ -335,7 +335,9 @@ TEST_F(SoldierVehicles, TryBoardTellsVehiclesFromTurretsAndArmedBuildings) {
     TestVehicle vehicle;
     vehicle.kind = c.kind;
     vehicle.AddSeat();
-    Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f), VekVector3{1.0f, 1.0f, 0.0f}, 1.5f, &vehicle)
+    // In front of the soldier's eye, which ranks what it may board.
+    vehicle.matrix.SetTranslation(VekVector3{0.0f, 1.0f, 1.0f});
+    Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f), VekVector3{0.0f, 1.0f, 1.0f}, 1.5f, &vehicle)
         ->AddStaticToCollisionManager();
     EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
     bool isVehicle = !c.isVehicle;
@@ -369,7 +371,9 @@ TEST_F(SoldierVehicles, TryBoardNeedsTheSoldierNearTheModelsBox) {
       vehicle.model = geometry_test::FileGameModel(c.name, geometry_test::Box(c.boxMin, c.boxMax));
       ASSERT_NE(vehicle.model, nullptr);
     }
-    Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f), VekVector3{1.0f, 1.0f, 0.0f}, 1.5f, &vehicle)
+    // In front of the soldier's eye, which ranks what it may board.
+    vehicle.matrix.SetTranslation(VekVector3{0.0f, 1.0f, 1.0f});
+    Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f), VekVector3{0.0f, 1.0f, 1.0f}, 1.5f, &vehicle)
         ->AddStaticToCollisionManager();
     EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
     bool isVehicle = false;
