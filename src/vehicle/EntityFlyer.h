@@ -262,7 +262,7 @@ class EntityFlyer : public EntityGeometry, public Controllable, public Thread, p
   // Contact helpers of the collision response.
   void ImpactFeedback(CollisionObject* other, CollisionObjectType type);
   void Rumble() const;
-  void ApplyImpactDamage(float amount, CollisionObject* other);
+  void ApplyImpactDamage(DamageDesc& desc, float amount);
   void Bounce(const VekVector3& relative, float d, const VekVector3& n, float b, float friction,
               const VekVector3& otherVelocity);
   void NoseTurn(const VekVector3& n);

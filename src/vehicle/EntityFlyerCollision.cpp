@@ -15,6 +15,7 @@
 #include "entity/GameObjectInterpolator.h"
 #include "net/game/NetGame.h"
 #include "vehicle/EntityFlyer.h"
+#include "view/CameraManager.h"
 #include "weapon/Aimer.h"
 #include "weapon/DamageDesc.h"
 #include "weapon/Weapon.h"
@@ -42,16 +43,7 @@ void EntityFlyer::ImpactFeedback(CollisionObject* other, CollisionObjectType typ
   mEngine.Collision(&mFlyerClass->mVehicleEngineClass, at, mVelocity);
 }
 
-void EntityFlyer::ApplyImpactDamage(float amount, CollisionObject* other) {
-  DamageDesc desc;
-  GameObject* object = other ? other->GetGameObject() : nullptr;
-  if (object) {
-    if (Controllable* driver = object->GetControllable()) {
-      desc.owner.character = driver->GetCharacter();
-      desc.owner.team = object->GetTeam();
-      desc.owner.objectClass = object->GetGameObjectClass();
-    }
-  }
+void EntityFlyer::ApplyImpactDamage(DamageDesc& desc, float amount) {
   desc.damage = amount;
   Damageable::ApplyDamage(desc, VekVector3{0.0f, 0.0f, 0.0f}, GetMatrix().GetTranslation(), -1,
                           0xffffffffu);
@@ -87,7 +79,11 @@ void EntityFlyer::NoseTurn(const VekVector3& n) {
   }
   mForwardSpeed = DotProduct(mVelocity, GetMatrix().GetZAxis());
   mStrafeSpeed = DotProduct(mVelocity, GetMatrix().GetXAxis());
-  // The camera's shake and easing come with the cameras.
+  CameraManager& cameras = CameraManager::Instance();
+  if (cameras.FirstViewShows(this)) {
+    cameras.ApplyShake(0.8f * s, 0.7f * s);
+    if (s > 0.5f) cameras.GetChaseCamera(0).SetTimeSinceChange(0.1f);
+  }
 }
 
 bool EntityFlyer::CollisionCallback(const CollisionResult& result, CollisionObject* other,
@@ -125,21 +121,15 @@ bool EntityFlyer::CollisionCallback(const CollisionResult& result, CollisionObje
       ImpactFeedback(other, type);
       Rumble();
     }
-    const float excess =
-        std::min(0.0f, d + c.mCollisionThreshold.x + c.mCollisionThreshold.y * u +
-                           c.mCollisionThreshold.z * f);
-    float damage =
-        excess * excess * (c.mCollisionDamage.x + c.mCollisionDamage.y * u + c.mCollisionDamage.z * f);
-    if (otherObject) {
-      if (const GameObjectClass* definition = otherObject->GetGameObjectClass()) {
-        damage *= definition->GetCollisionInflict();
-      }
-    }
+    DamageDesc desc;
+    vehicle_detail::ChargeToDriver(other, desc);
+    float damage = vehicle_detail::CollisionDamage(d, u, f, c.mCollisionThreshold,
+                                                   c.mCollisionDamage, other, desc);
     // A head-on hit in flight costs up to half the maximum health.
     if (mFlightState == kFlying) {
       damage += std::max(0.0f, -DotProduct(n, m.GetZAxis())) * 0.5f * GetMaxHealth();
     }
-    if (damage > 0.0f) ApplyImpactDamage(damage, other);
+    if (damage > 0.0f) ApplyImpactDamage(desc, damage);
     if (!IsAlive() || mFlightState == kFalling) {
       mFlightState = kCrashed;
       Rumble();
@@ -197,7 +187,7 @@ bool EntityFlyer::PostCollisionUpdate(float dt) {
       DamageDesc desc;
       const float damage = vehicle_detail::CollisionDamage(vy, u, f, c.mCollisionThreshold,
                                                            c.mCollisionDamage, nullptr, desc);
-      if (damage > 0.0f) ApplyImpactDamage(damage, nullptr);
+      if (damage > 0.0f) ApplyImpactDamage(desc, damage);
       if (!IsAlive() || mFlightState == kFalling) {
         mFlightState = kCrashed;
         Rumble();

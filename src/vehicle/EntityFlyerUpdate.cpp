@@ -4,6 +4,7 @@
 // the cockpit view, engine sound and music, motion blur.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ai/AIUtil.h"
 #include "collision/CollisionManager.h"
@@ -22,6 +23,7 @@
 #include "rules/PlayerStats.h"
 #include "rules/Team.h"
 #include "vehicle/EntityFlyer.h"
+#include "view/CameraManager.h"
 #include "view/FirstPerson.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/Weapon.h"
@@ -161,7 +163,12 @@ bool EntityFlyer::HandleDeath() {
       owner.objectClass = mFlyerClass;
       explosion->CreateExplosion(GetMatrix().GetTranslation(), owner, true);
     }
-    // The camera's shake comes with the cameras.
+    // A lasting part of the shake stays while the flyer goes down.
+    CameraManager& cameras = CameraManager::Instance();
+    if (cameras.FirstViewShows(this)) {
+      cameras.ApplyShake(c.mFallShake - c.mFallShakeHold, c.mFallShakeTime);
+      cameras.ApplyShake(c.mFallShakeHold, std::numeric_limits<float>::max());
+    }
     const uint32_t first = VekRandom::_Sim.Step();
     VekRandom::_Sim.Step();
     mAngularVelocity.z += (first & 0x10000u) ? c.mFallSpin : -c.mFallSpin;

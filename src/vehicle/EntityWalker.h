@@ -213,6 +213,9 @@ class EntityWalker : public EntityGeometry, public Controllable, public Thread, 
   bool FinishDeath();
   void Explode(const ExplosionClass* explosion, const VekVector3& offset);
   void DyingEffects(const VekMatrix& m);
+  // At the dying time of the death shake: the first view's followed unit within the shake
+  // radius shakes, less the farther it is.
+  void ShakeNearbyView(const VekMatrix& m) const;
   void Footprints(const VekMatrix& m);
   // Both the terrain feelers of the post-collision pass.
   void TerrainFeelers();

@@ -23,6 +23,7 @@
 #include "vehicle/EntityWalker.h"
 #include "vehicle/WalkerLegPair.h"
 #include "vehicle/detail/VehicleRules.h"
+#include "view/CameraManager.h"
 #include "view/FirstPerson.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
@@ -148,8 +149,9 @@ void EntityWalker::DyingEffects(const VekMatrix& m) {
       }
     }
   }
-  // (The death shake waits for the camera manager's shakes.)
+  const float before = mDyingTime;
   mDyingTime += dt;
+  if (before <= c.mDeathShakeTime && c.mDeathShakeTime < mDyingTime) ShakeNearbyView(m);
   if (mDyingTime > c.mDeathEffectDelay && !mDeathEffectDone && c.mDeathEffect != 0) {
     mDeathEffectDone = true;
     if (!c.mDeathEffectClass) mWalkerClass->mDeathEffectClass = SKEffectClass::Find(c.mDeathEffect);
@@ -159,6 +161,19 @@ void EntityWalker::DyingEffects(const VekMatrix& m) {
       c.mDeathEffectClass->BuildEffect()->AttachEffectToMatrix(at * m, false);
     }
   }
+}
+
+void EntityWalker::ShakeNearbyView(const VekMatrix& m) const {
+  const EntityWalkerClass& c = *mWalkerClass;
+  CameraManager& cameras = CameraManager::Instance();
+  const Trackable* followed = cameras.GetFollowed(0);
+  const GameObject* unit = followed ? followed->GetGameObject() : nullptr;
+  const float radius = c.mDeathShakeRadius;
+  if (unit == nullptr || radius <= 0.0f) return;
+  const float d2 = SquaredLength(VekVector3(unit->GetMatrix().GetTranslation()) - m.GetTranslation());
+  if (d2 >= radius * radius) return;
+  const float k = 1.0f - d2 / (radius * radius);
+  cameras.ApplyShake(c.mDeathShakeMagnitude * k, c.mDeathShakeDuration * k);
 }
 
 void EntityWalker::SetupCameraTrackMatrix(VekMatrix& out, float dt) {

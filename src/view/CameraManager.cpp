@@ -129,8 +129,7 @@ void CameraManager::TrackDeath(Trackable* object, int view, Character* killer) {
 void CameraManager::ForgetTrackable(const Trackable* object) {
   if (object == nullptr) return;
   for (int v = 0; v < kMaxViews; ++v) {
-    const GameCamera& shown = IsDeathMode(v) ? *mDeath[v] : static_cast<GameCamera&>(*mChase[v]);
-    if (shown.GetFollowed() == object) Chase(nullptr, v);
+    if (ShownCamera(v).GetFollowed() == object) Chase(nullptr, v);
     // The chase camera must not keep a pointer to a destroyed object while another camera shows.
     if (mChase[v]->GetFollowed() == object) mChase[v]->SetOwner(nullptr);
     if (mDeath[v]->GetFollowed() == object) mDeath[v]->SetFollowed(nullptr);
@@ -142,6 +141,20 @@ void CameraManager::ApplyShake(float magnitude, float duration) {
 }
 
 void CameraManager::ClearShake() { mChase[0]->ClearShake(); }
+
+const GameCamera& CameraManager::ShownCamera(int view) const {
+  return IsDeathMode(view) ? *mDeath[view] : static_cast<const GameCamera&>(*mChase[view]);
+}
+
+Trackable* CameraManager::GetFollowed(int view) const {
+  if (!Valid(view) || view >= mNumCameras || mActive[view] == nullptr) return nullptr;
+  return mActive[view]->GetFollowed();
+}
+
+bool CameraManager::FirstViewShows(const Trackable* object) const {
+  if (object == nullptr) return false;
+  return ShownCamera(0).GetFollowed() == object;
+}
 
 void CameraManager::AddChaseCameraShot(const VekQuaternion& rotation, const VekVector3& position) {
   if (mShotCount >= kMaxShots) return;

@@ -62,6 +62,11 @@ class CameraManager {
 
   void ApplyShake(float magnitude, float duration);
   void ClearShake();
+  // The object a view's active camera follows (null for none or a view that is not shown).
+  Trackable* GetFollowed(int view) const;
+  // Whether the first view shows the object: its death camera's when that is active, else its
+  // chase camera's (the free camera looks through the chase camera's eyes).
+  bool FirstViewShows(const Trackable* object) const;
   void AddChaseCameraShot(const VekQuaternion& rotation, const VekVector3& position);
   int GetShotCount() const { return mShotCount; }
   void SetChaseCameraShot(int view, int shot);
@@ -114,6 +119,7 @@ class CameraManager {
   static int Clamp(int view) { return Valid(view) ? view : 0; }
   void Reset();
   void ApplyShot(int view, int shot);
+  const GameCamera& ShownCamera(int view) const;
 
   float mTrackDistance[kMaxViews] = {1.0f, 1.0f};
   int mNumCameras = 0;

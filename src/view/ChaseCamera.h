@@ -38,6 +38,8 @@ class ChaseCamera : public GameCamera {
   float GetShakeAmount() const { return mShakeAmount; }
   int GetShakeCount() const { return mShakeCount; }
   float GetTimeSinceChange() const { return mTimeSinceChange; }
+  // A jolt of the followed object restarts the switch blend from there (the camera eases in).
+  void SetTimeSinceChange(float elapsed) { mTimeSinceChange = elapsed; }
   float GetDemoCountdown() const { return mDemoCountdown; }
 
  private:

@@ -9,9 +9,12 @@
 #include "core/VekFileChunk.h"
 #include "core/VekMemChunk.h"
 #include "effects/SKEffectClass.h"
+#include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/detail/PropertyValue.h"
+#include "view/CameraManager.h"
+#include "view/Trackable.h"
 #include "weapon/LightFlash.h"
 #include "weapon/detail/ClassChunkRead.h"
 #include "weapon/detail/DamageKeys.h"
@@ -126,11 +129,13 @@ void ExplosionClass::ReadChunk(Chunk& chunk) {
 void ExplosionClass::CreateExplosion(const VekVector3& position, const DamageOwner& owner,
                                      bool) const {
   if (sCreateObserver) sCreateObserver(*this, position, owner);
-  // Effects exist only where someone looks: a game without networking, or the client world.
+  // Effects exist only where someone looks: a game without networking, or the client world,
+  // and only at points some view can see.
   const bool visual = !GameHooks::NetworkPlay() || GameHooks::ClientWorld();
+  const bool visible = visual && CameraManager::IsInsideAnyCamera(position, 60.0f, 400.0f);
   sound.Play(&position, nullptr, false, false);
 
-  if (visual) {
+  if (visible) {
     float height = 0.0f;
     const bool inWater = VuvWater::GetWaterHeight(position, height) && position.y <= height + kWaterMargin;
     // The water ring, the floating fish and the debris come with water and the chunk
@@ -158,5 +163,27 @@ void ExplosionClass::CreateExplosion(const VekVector3& position, const DamageOwn
       if (pushRadius > 0.0f) object->ApplyRadiusPush(position, pushRadiusInner, pushRadius, pushStrength);
     }
   }
-  // Camera shake and rumble come with the cameras.
+  if (visible && shakeRadius > 0.0f) ShakeViews(position);
+}
+
+void ExplosionClass::ShakeViews(const VekVector3& position) const {
+  CameraManager& cameras = CameraManager::Instance();
+  for (int view = 0; view < cameras.GetNumCameras(); ++view) {
+    Trackable* followed = cameras.GetFollowed(view);
+    const GameObject* unit = followed ? followed->GetGameObject() : nullptr;
+    if (unit == nullptr) continue;
+    const float d = Length(VekVector3(unit->GetMatrix().GetTranslation()) - position);
+    if (d <= 0.0001f) continue;
+    // No unit definition scales its shake: the factor is the radius effect alone.
+    const float f = unit->CalcRadiusEffect(d, shakeRadiusInner, shakeRadius);
+    if (f <= 0.0f) continue;
+    cameras.ApplyShake(shakeStrength * f, shakeLength * f);
+    const Controllable* controllable = followed->GetControllable();
+    const int player = controllable ? controllable->GetPlayerIndex() : -1;
+    if (player >= 0 && GameHooks::rumble) {
+      const float values[6] = {shakeLength * f, shakeLength * f * 1.2f, shakeStrength * f,
+                               shakeStrength * f, 0.0f, 0.0f};
+      GameHooks::rumble(player, values);
+    }
+  }
 }

@@ -74,6 +74,9 @@ class ExplosionClass : public Factory<Ordnance, ExplosionClass, OrdnanceDesc> {
  private:
   template <class Chunk>
   static void ReadChunk(Chunk& chunk);
+  // Each view's followed unit within the shake radius shakes the first view and rumbles its
+  // player's pad, by the radius effect at its distance.
+  void ShakeViews(const VekVector3& position) const;
 
   const char* mKindName;
 };

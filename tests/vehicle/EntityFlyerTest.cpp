@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -31,11 +32,13 @@
 #include "entity/TestWeapon.h"
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
+#include "support/FollowedUnit.h"
 #include "support/TestGameObject.h"
 #include "vehicle/EntityCarrier.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
+#include "view/CameraManager.h"
 #include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
 #include "sound/GameSound.h"
@@ -628,6 +631,54 @@ TEST_F(VehicleFlyer, CollisionResponse) {
     f->CollisionCallback(Contact(n), c.other, nullptr);
     EXPECT_NEAR(DotProduct(f->GetVelocity(), n), c.after * 4.0f, 1e-5f);
   }
+}
+
+// The first view shakes with the flyer it shows: a nose turn by 0.8 s over 0.7 s (a hard one,
+// s above 0.5, eases the chase camera in again), a fall by the fall shake with a part that
+// stays. A view on something else stays still.
+TEST_F(VehicleFlyer, TheFirstViewShakesWithItsFlyer) {
+  type->SetProperty(0x19971f1b, "100");  // MaxHealth
+  CameraManager::Create(1);
+  CameraManager& cameras = CameraManager::Instance();
+  ChaseCamera& chase = cameras.GetChaseCamera(0);
+  CollisionModel model;
+  collision_world_test::WorldObject ground(kCollisionTerrain, &model, {0.0f, 0.0f, 0.0f}, 1.0f);
+  TestGameObject bystander;
+  FollowedUnit other(&bystander);
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    EntityFlyer* f = Flying({0.0f, 80.0f, 0.0f});
+    cameras.Chase(shown ? static_cast<Trackable*>(f) : &other, 0);
+    chase.SetTimeSinceChange(1.0f);
+    for (const VekVector3 v : {VekVector3{0.0f, -2.0f, 0.0f}, VekVector3{0.0f, -1.0f, 30.0f}}) {
+      f->SetMatrix(gMatrixIdentity);
+      f->SetFlightState(EntityFlyer::kFlying);
+      f->SetVelocity(v);
+      f->CollisionCallback(Contact({0.0f, 1.0f, 0.0f}), &ground, nullptr);
+      const float s = std::min(1.0f, Length(f->GetVelocity()) / 40.0f + 0.01f);
+      chase.Update(0.0f);
+      EXPECT_FLOAT_EQ(chase.GetShakeAmount(), shown ? 0.8f * s : 0.0f);
+      EXPECT_FLOAT_EQ(chase.GetTimeSinceChange(), shown && s > 0.5f ? 0.1f : 1.0f);
+      chase.Update(1.0f);  // every nose-turn shake is over after 0.7 s
+      chase.SetTimeSinceChange(1.0f);
+    }
+    f->SetMatrix(gMatrixIdentity);
+    f->SetVelocity({0.0f, 0.0f, 0.0f});
+    f->InstantDeath(DamageOwner{}, false);
+    f->SetFlightState(EntityFlyer::kFlying);
+    ASSERT_TRUE(f->Update(kTurn));
+    ASSERT_EQ(f->GetFlightState(), EntityFlyer::kFalling);
+    chase.Update(0.0f);
+    EXPECT_FLOAT_EQ(chase.GetShakeAmount(), shown ? 1.0f : 0.0f);
+    chase.Update(2.0f);
+    chase.Update(100.0f);
+    EXPECT_EQ(chase.GetShakeCount(), shown ? 1 : 0);  // the held part stays
+    EXPECT_NEAR(chase.GetShakeAmount(), shown ? 0.5f : 0.0f, 1e-6f);
+    cameras.ForgetTrackable(f);
+    chase.ClearShake();
+  }
+  cameras.SetNumCameras(0);
+  CameraManager::Create(0);
 }
 
 // A flyer already dead, or falling, is destroyed by its first approaching contact.

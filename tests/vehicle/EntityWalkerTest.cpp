@@ -33,6 +33,7 @@
 #include "support/AnimationWrappers.h"
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
+#include "support/FollowedUnit.h"
 #include "support/LogCapture.h"
 #include "support/StatsSlots.h"
 #include "support/TestGameObject.h"
@@ -40,6 +41,7 @@
 #include "vehicle/VehicleTestFloor.h"
 #include "vehicle/WalkerAnimation.h"
 #include "vehicle/WalkerLegPair.h"
+#include "view/CameraManager.h"
 #include "weapon/ExplosionClass.h"
 #include "world/VuvWater.h"
 
@@ -294,6 +296,44 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), 1);
   SKEffectClass::_HashTable.Remove(VekHash("smoke").Get());
   type->mDeathExplosion = nullptr;
+}
+
+// At its death-shake time a dying walker shakes the first view once, by 1 - d^2 / R^2 for the
+// followed unit d from it; a unit beyond R feels nothing.
+TEST_F(VehicleWalker, DeathShakeOnceByTheFollowedUnitsDistance) {
+  type->mDeathShakeTime = 0.5f;
+  type->mDeathShakeMagnitude = 2.0f;
+  type->mDeathShakeDuration = 4.0f;
+  type->mDeathShakeRadius = 10.0f;
+  AnimationClock::deltaTime = [] { return 0.25f; };
+  CameraManager::Create(1);
+  CameraManager& cameras = CameraManager::Instance();
+  const struct {
+    float distance, k;
+  } cases[] = {{0.0f, 1.0f}, {5.0f, 0.75f}, {12.0f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distance);
+    EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+    ASSERT_NE(w, nullptr);
+    w->SetCurHealth(0.0f, false, nullptr);
+    w->SetAlive(false);
+    w->Update(kTurn);
+    TestGameObject unit;
+    unit.matrix.SetTranslation(VekVector3(c.distance, 0.0f, 0.0f));
+    FollowedUnit followed(&unit);
+    cameras.Chase(&followed, 0);
+    for (int frame = 0; frame < 8; ++frame) w->Render(0, 1.0f, 0);
+    ChaseCamera& chase = cameras.GetChaseCamera(0);
+    EXPECT_EQ(chase.GetShakeCount(), c.k > 0.0f ? 1 : 0);
+    chase.Update(0.0f);
+    EXPECT_FLOAT_EQ(chase.GetShakeAmount(), 2.0f * c.k);
+    chase.Update(4.0f * c.k);  // the shake lasts 4 k seconds
+    EXPECT_EQ(chase.GetShakeCount(), 0);
+    cameras.ForgetTrackable(&followed);
+    walkers.clear();
+  }
+  cameras.SetNumCameras(0);
+  CameraManager::Create(0);
 }
 
 // Kill acts once; a walker below y = -500 is removed by its update without an explosion.

@@ -9,6 +9,7 @@
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
+#include "support/FollowedUnit.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 #include "weapon/ExplosionClass.h"
@@ -205,15 +206,19 @@ TEST_F(OrdnanceWorld, Explosions) {
 
   struct Case {
     const char* name;
-    bool host, water;
+    bool host, water, unseen;
     int flashes;
   };
-  const Case cases[] = {{"no network", false, false, 1}, {"network host", true, false, 0}, {"in water", false, true, 0}};
+  const Case cases[] = {{"no network", false, false, false, 1},
+                        {"network host", true, false, false, 0},
+                        {"in water", false, true, false, 0},
+                        {"behind the view", false, false, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGameObject* near = Target(kCollisionSoft, Sphere(0.5f), VekVector3(2, 0, 0), 0.5f);
     if (c.host) GameHooks::isNetworkPlay = [] { return true; };
     if (c.water) VuvWater::SetWaterPlane(0.2f);
+    LookFrom(VekVector3(0.0f, 0.0f, c.unseen ? -60.0f : 60.0f));
     blast->CreateExplosion(VekVector3(0, 0, 0), owner, false);
     EXPECT_EQ(Thread::CurrentFrameList().GetCount(), c.flashes);
     EXPECT_LT(near->GetCurHealth(), 100.0f);
@@ -237,6 +242,57 @@ TEST_F(OrdnanceWorld, Explosions) {
   EXPECT_EQ(hidden->GetCurHealth(), 100.0f);
   for (TestGameObject* t : crowd) hurt += t->GetCurHealth() < 100.0f;
   EXPECT_EQ(hurt, ExplosionClass::kMaxObjects - 2);  // the wall and the hidden one were found too
+}
+
+// An explosion shakes the first view for each view's followed unit within its shake radius,
+// by the radius effect at the unit's distance, and rumbles that unit's player; only where it
+// can be seen.
+TEST_F(OrdnanceWorld, ExplosionsShakeTheViewsOfUnitsNearby) {
+  constexpr uint32_t kShake = 0xBD8BB2F5, kShakeRadiusInner = 0x4954490D, kShakeRadius = 0xD634B283,
+                     kShakeLength = 0x25B787E5;
+  ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("quake"), Prop(kShake, "2"),
+                                          Prop(kShakeRadiusInner, "5"), Prop(kShakeRadius, "15"),
+                                          Prop(kShakeLength, "1")});
+  const ExplosionClass* quake = ExplosionClass::Find(VekHash("quake").Get());
+  ASSERT_NE(quake, nullptr);
+  static std::vector<float> rumbled;
+  GameHooks::rumble = [](int player, const float(&values)[6]) {
+    rumbled.assign(values, values + 6);
+    rumbled.push_back(float(player));
+  };
+  struct Case {
+    const char* name;
+    float distance;
+    bool unseen;
+    float effect;  // 0: no shake
+  };
+  const Case cases[] = {{"inside the inner radius", 3.0f, false, 1.0f},
+                        {"half way out", 10.0f, false, 0.5f},
+                        {"beyond the radius", 20.0f, false, 0.0f},
+                        {"unseen", 3.0f, true, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rumbled.clear();
+    TestGameObject unit;
+    unit.matrix.SetTranslation(VekVector3(c.distance, 0.0f, 0.0f));
+    unit.AddDriver(1);
+    FollowedUnit followed(&unit);
+    CameraManager& cameras = CameraManager::Instance();
+    cameras.Chase(&followed, 0);
+    LookFrom(VekVector3(0.0f, 0.0f, c.unseen ? -60.0f : 60.0f));
+    quake->CreateExplosion(VekVector3(0, 0, 0), DamageOwner{}, false);
+    ChaseCamera& chase = cameras.GetChaseCamera(0);
+    if (c.effect == 0.0f) {
+      EXPECT_EQ(chase.GetShakeCount(), 0);
+      EXPECT_TRUE(rumbled.empty());
+    } else {
+      EXPECT_EQ(chase.GetShakeCount(), 1);
+      const float expected[7] = {c.effect, c.effect * 1.2f, 2.0f * c.effect, 2.0f * c.effect, 0, 0, 1};
+      ASSERT_EQ(rumbled.size(), 7u);
+      for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(rumbled[i], expected[i]) << i;
+    }
+    cameras.ForgetTrackable(&followed);
+  }
 }
 
 TEST(LightFlash, FadesToBlackAndEnds) {

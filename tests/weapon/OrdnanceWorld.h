@@ -1,7 +1,8 @@
 #pragma once
 // A collision world for ordnance tests: the root bullet and explosion definitions, game objects
 // with one body that shots can hit, shot descriptors, and a turn that moves every shot and
-// then tests the listed ones as the collision manager's ordnance task does.
+// then tests the listed ones as the collision manager's ordnance task does. One view looks
+// down -Z from 60 m out, so what happens near the origin is seen.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "support/TestGameObject.h"
+#include "view/CameraManager.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceBullet.h"
@@ -39,6 +41,8 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
  protected:
   void SetUp() override {
     CollisionWorld::SetUp();
+    CameraManager::Create(1);
+    LookFrom(VekVector3(0.0f, 0.0f, 60.0f));
     OrdnanceClass::UnlinkAll();
     ExplosionClass::UnlinkAll();
     new ExplosionClass("ExplosionClass", VekHash("explosion").Get());
@@ -54,6 +58,14 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     MemoryPool::DestroyAll();
     GameHooks::Reset();
     VuvWater::ClearWaterPlane();
+    CameraManager::Instance().SetNumCameras(0);
+    CameraManager::Create(0);
+  }
+  // The view's eye, looking down -Z.
+  static void LookFrom(const VekVector3& eye) {
+    VekMatrix m = gMatrixIdentity;
+    m.SetTranslation(eye);
+    CameraManager::Instance().SetChaseCameraMatrix(0, m);
   }
   // A game object with health 100 and a body of the type, registered with the manager.
   template <class Kind = TestGameObject>

@@ -92,6 +92,16 @@ VekVector3 FindAimPoint(Controllable& driver, const Trackable& trackable, const 
   return point;
 }
 
+void ChargeToDriver(CollisionObject* other, DamageDesc& desc) {
+  GameObject* otherObject = other ? other->GetGameObject() : nullptr;
+  if (!otherObject) return;
+  if (Controllable* driver = otherObject->GetControllable()) {
+    desc.owner.character = driver->GetCharacter();
+    desc.owner.team = otherObject->GetTeam();
+    desc.owner.objectClass = otherObject->GetGameObjectClass();
+  }
+}
+
 float CollisionDamage(float vn, float ny, float nz, const VekVector3& threshold, const VekVector3& terms,
                       CollisionObject* other, DamageDesc& desc) {
   const float allowance = threshold.x + threshold.y * ny + threshold.z * nz;
@@ -103,12 +113,8 @@ float CollisionDamage(float vn, float ny, float nz, const VekVector3& threshold,
     if (const GameObjectClass* definition = otherObject->GetGameObjectClass()) {
       damage *= definition->GetCollisionInflict();
     }
-    if (Controllable* driver = otherObject->GetControllable()) {
-      desc.owner.character = driver->GetCharacter();
-      desc.owner.team = otherObject->GetTeam();
-      desc.owner.objectClass = otherObject->GetGameObjectClass();
-    }
   }
+  ChargeToDriver(other, desc);
   if (damage <= 0.0f) return 0.0f;
   desc.damage = damage;
   return damage;

@@ -42,6 +42,9 @@ VekVector3 FindAimPoint(Controllable& driver, const Trackable& trackable, const 
                         const CameraTrackSetting& camera, const VekMatrix& matrix, const VekVector3& look,
                         const VekVector3& eye, Weapon* primary, Aimer* const* aimers, int aimerCount);
 
+// Damage from running into a driven object goes to its driver.
+void ChargeToDriver(CollisionObject* other, DamageDesc& desc);
+
 // The damage of a contact closing at vn (negative) along a normal whose dot products with the
 // vehicle's Y and Z axes are ny and nz: the square of the speed past the allowance (threshold
 // terms x + y ny + z nz) times the damage terms, times the other's collision inflict; the owner
