@@ -38,6 +38,10 @@ struct ChunkDescriptor {
   // default restitution, friction and drags, rolling friction 0, crush speed and rest
   // lifetime -1 (off, the kind's lifetime), kind 0, bounce allowance 0.
   void Reset();
+  // Names the piece's model (a game-model name) and its rigid-body primitive: a lone registry
+  // body "<name>0" (no "<name>1"), else a new sphere round the model's box, in the current
+  // heap, which the caller then owns (true).
+  bool SetModel(const char* name);
 
   VekMatrix matrix;                                  // world placement of the model
   VekVector3 velocity{0.0f, 0.0f, 0.0f};             // metres per second

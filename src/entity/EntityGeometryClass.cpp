@@ -78,10 +78,6 @@ class ChunkBodyMesh final : public CollisionBodyMesh, public VuvHeapObject {
  public:
   using CollisionBodyMesh::CollisionBodyMesh;
 };
-class ChunkBodyPrimitive final : public CollisionBodyPrimitive, public VuvHeapObject {
- public:
-  using CollisionBodyPrimitive::CollisionBodyPrimitive;
-};
 
 // Adds a copy of a registry body to a model; a full model drops it.
 void AddCopy(CollisionModel& model, const CollisionBodyPrimitive& body) {
@@ -256,9 +252,8 @@ bool EntityGeometryClass::AddBuildingCollision(const char* bodyName) {
 void EntityGeometryClass::SetChunkModel(int slot, const char* value) {
   ChunkDescriptor& chunk = mChunks[slot];
   if (mOwnsChunkPrimitive[slot]) delete chunk.primitive;
-  mOwnsChunkPrimitive[slot] = false;
   chunk.Reset();
-  chunk.model = GameModel::Find(VekHash(value).Get());
+  mOwnsChunkPrimitive[slot] = chunk.SetModel(value);
 
   CollisionModel& collision = mChunkCollision[slot];
   collision.ClearAll(true);  // a slot defined again starts over
@@ -273,21 +268,6 @@ void EntityGeometryClass::SetChunkModel(int slot, const char* value) {
     if (!collision.AddBody(mesh)) delete mesh;
   }
 
-  // The rigid-body primitive: a lone "<name>0", else a sphere around the model's box.
-  if (named == 1) {
-    chunk.primitive = CollisionBodyPrimitive::Find(entity_detail::IndexedNameHash(value, 0));
-  } else {
-    const VuvModel* render = RenderModelOf(chunk.model);
-    const VekVector3 boxMin = render ? render->GetBoxMin() : gVectorZero;
-    const VekVector3 boxMax = render ? render->GetBoxMax() : gVectorZero;
-    VekMatrix placement;
-    placement.Reset();
-    placement.SetTranslation((boxMin + boxMax) * 0.5f);
-    CollisionPrimitive sphere;
-    sphere.SetSphere(Length((boxMax - boxMin) * 0.5f));
-    chunk.primitive = new ChunkBodyPrimitive(sphere, "", placement, 0);
-    mOwnsChunkPrimitive[slot] = true;
-  }
   sTrailIndex = 0;
   sSmokeIndex = 0;
 }

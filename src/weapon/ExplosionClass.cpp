@@ -1,14 +1,19 @@
 #include "weapon/ExplosionClass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
+#include <numbers>
 
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
+#include "core/VekQuaternion.h"
+#include "core/VekRandom.h"
 #include "core/VekFileChunk.h"
 #include "core/VekMemChunk.h"
 #include "effects/SKEffectClass.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -50,7 +55,34 @@ const FloatKey kFloatKeys[] = {
 enum : uint32_t {
   kEffect = 0x6E6E8D54, kDecal = 0xDE15F6AE, kWaterEffect = 0x87733801, kSoundProperty = 0xF350B4E5,
   kLightColor = 0x746CE73E, kNumChunks = 0xF54F2869, kChunkSpeed = 0x945D1D15,
+  kChunkGeometryName = 0xDA328455, kChunkTerrainCollisions = 0x0A157BE2,
+  kChunkTerrainEffect = 0x048F1226, kChunkPhysics = 0xC8E32DC3, kChunkOmega = 0x166F6939,
+  kChunkTrailEffect = 0x94F0544B, kChunkSmokeEffect = 0xD350C3DE, kChunkFirstSound = 0x10A3A3AD,
+  kChunkSecondSound = 0xE2A4F1AD,
 };
+
+// How a debris piece moves, by the name's hash; any other name bounces simply.
+int32_t ChunkPhysicsKind(const char* name) {
+  switch (VekHash(name).Get()) {
+    case VekHash("full").Get(): return ChunkDescriptor::kFullRigid;
+    case VekHash("static").Get(): return ChunkDescriptor::kStatic;
+    case 0x2648CD55: return ChunkDescriptor::kLeaf;
+    default: return ChunkDescriptor::kSimpleRigid;
+  }
+}
+
+// "%hu" values keep their low eight bits.
+void SetByte(const char* value, uint8_t& field) {
+  int n = 0;
+  if (entity_detail::ReadDecimal(value, n)) field = uint8_t(n);
+}
+
+// The next free slot of three; false when all are taken.
+bool AddToSlots(uint32_t (&slots)[ChunkDescriptor::kEmitterCount], int& next, const char* name) {
+  if (next < 0 || next >= ChunkDescriptor::kEmitterCount) return false;
+  slots[next++] = VekHash(name).Get();
+  return true;
+}
 
 uint32_t HashOrNone(const char* text) { return text[0] == '\0' ? 0 : VekHash(text).Get(); }
 
@@ -81,6 +113,7 @@ ExplosionClass::ExplosionClass(ExplosionClass* base, uint32_t typeId)
       chunkCount(base->chunkCount),
       chunkSpeed{base->chunkSpeed[0], base->chunkSpeed[1]},
       chunkStartDistance(base->chunkStartDistance),
+      chunk(base->chunk),
       lightRadius(base->lightRadius),
       lightDuration(base->lightDuration),
       mKindName(base->mKindName) {
@@ -102,17 +135,77 @@ void ExplosionClass::SetProperty(uint32_t hash, const char* value) {
     case kWaterEffect: waterEffect = HashOrNone(value); break;
     case kSoundProperty: sound.SetID(value); break;
     case kLightColor: weapon_detail::SetLightColor(lightColor, value); break;
-    case kNumChunks: {
-      int n = 0;
-      if (entity_detail::ReadDecimal(value, n)) chunkCount = uint8_t(n);
-      break;
-    }
+    case kNumChunks: SetByte(value, chunkCount); break;
     case kChunkSpeed: {
       const char* text = value;
       if (entity_detail::ReadFloat(text, chunkSpeed[0])) entity_detail::ReadFloat(text, chunkSpeed[1]);
       break;
     }
-    default: break;  // the debris chunk descriptions come with the chunk clusters
+    case kChunkGeometryName:
+      if (mOwnsChunkPrimitive) delete chunk.primitive;
+      chunk.Reset();
+      mOwnsChunkPrimitive = chunk.SetModel(value);
+      sTrailSlot = 0;
+      sSmokeSlot = 0;
+      break;
+    case kChunkTerrainCollisions: SetByte(value, chunk.bounceAllowance); break;
+    case kChunkTerrainEffect: chunk.groundEffect = VekHash(value).Get(); break;
+    case kChunkPhysics: chunk.kind = ChunkPhysicsKind(value); break;
+    case kChunkOmega: {
+      const char* text = value;
+      VekVector3 omega = chunk.spin;
+      if (entity_detail::ReadFloat(text, omega.x) && entity_detail::ReadFloat(text, omega.y) &&
+          entity_detail::ReadFloat(text, omega.z)) {
+        chunk.spin = omega;
+      }
+      break;
+    }
+    case kChunkTrailEffect: AddToSlots(chunk.trails, sTrailSlot, value); break;
+    case kChunkSmokeEffect: AddToSlots(chunk.smokes, sSmokeSlot, value); break;
+    case kChunkFirstSound: chunk.impactSound.SetID(value); break;
+    case kChunkSecondSound: chunk.rollingSound.SetID(value); break;
+    default: break;
+  }
+}
+
+ExplosionClass::~ExplosionClass() {
+  if (mOwnsChunkPrimitive) delete chunk.primitive;
+}
+
+void ExplosionClass::ThrowChunks(const VekVector3& position, bool anyDirection) const {
+  ChunkClusterManager* manager = ChunkClusterManager::GetInstance();
+  // Without a model there is nothing to throw: no cluster is taken from debris in flight.
+  if (chunkCount == 0 || chunk.model == nullptr || manager == nullptr) return;
+  ChunkCluster* cluster = manager->GetFreeCluster(false);
+  VekRandom& random = VekRandom::_Sim;
+  const bool ranged = chunkSpeed[0] >= 0.0f;
+  const int count = std::min<int>(chunkCount, kMaxChunks);
+  for (int i = 0; i < count; ++i) {
+    const float a = random.GetFloat(), b = random.GetFloat(), c = random.GetFloat();
+    constexpr float pi2 = 2.0f * std::numbers::pi_v<float>;
+    const VekVector3 axis{std::cos(pi2 * a) * std::sin(pi2 * b), std::sin(pi2 * a),
+                          std::cos(pi2 * a) * std::cos(pi2 * b)};
+    const float half = 0.5f * pi2 * c;
+    const VekVector3 q = axis * std::sin(half);
+    VekMatrix start(VekQuaternion(q.x, q.y, q.z, std::cos(half)), position);
+    const float w = random.GetFloat(), v = random.GetFloat(), u = random.GetFloat();
+    VekVector3 direction{(0.5f - u) * 2.0f, v + 0.5f, (0.5f - w) * 2.0f};
+    if (anyDirection) {
+      direction.y = (0.5f - v) * 2.0f;
+    } else if (!ranged) {
+      direction.y = (v + 1.0f) * 4.0f;
+    }
+    direction = Normalize(direction);
+    const float s = random.GetFloat();
+    const float speed = ranged ? chunkSpeed[0] + (chunkSpeed[1] - chunkSpeed[0]) * s
+                               : pushRadius * (1.0f + s);
+    ChunkDescriptor piece = chunk;
+    piece.velocity = direction * speed;
+    if (SquaredLength(piece.velocity) > 0.0f) {
+      start.SetTranslation(position + Normalize(piece.velocity) * chunkStartDistance);
+    }
+    piece.matrix = start;
+    cluster->AddChunk(piece);
   }
 }
 
@@ -127,7 +220,7 @@ void ExplosionClass::ReadChunk(Chunk& chunk) {
 }
 
 void ExplosionClass::CreateExplosion(const VekVector3& position, const DamageOwner& owner,
-                                     bool) const {
+                                     bool anyDirection) const {
   if (sCreateObserver) sCreateObserver(*this, position, owner);
   // Effects exist only where someone looks: a game without networking, or the client world,
   // and only at points some view can see.
@@ -138,13 +231,15 @@ void ExplosionClass::CreateExplosion(const VekVector3& position, const DamageOwn
   if (visible) {
     float height = 0.0f;
     const bool inWater = VuvWater::GetWaterHeight(position, height) && position.y <= height + kWaterMargin;
-    // The water ring, the floating fish and the debris come with water and the chunk
-    // clusters; out of the water the explosion lights its surroundings.
+    // The water ring and the floating fish come with the water's effects; out of the water
+    // the explosion lights its surroundings.
     if (!inWater && lightRadius > 0.0f && lightDuration > 0.0f) {
       new LightFlash(position, lightRadius, lightColor, lightDuration);
     }
     if (!inWater && effect != nullptr) effect->BuildEffect();
   }
+
+  ThrowChunks(position, anyDirection);
 
   if (damageRadius > 0.0f || pushRadius > 0.0f) {
     GameObject* objects[kMaxObjects];

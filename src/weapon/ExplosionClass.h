@@ -9,6 +9,7 @@
 
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
+#include "entity/ChunkDescriptor.h"
 #include "entity/Factory.h"
 #include "sound/GameSound.h"
 #include "weapon/DamageDesc.h"
@@ -31,6 +32,7 @@ class ExplosionClass : public Factory<Ordnance, ExplosionClass, OrdnanceDesc> {
   // A root definition: kindName is the definition class it stands for (static text).
   ExplosionClass(const char* kindName, uint32_t typeId);
   ExplosionClass(ExplosionClass* base, uint32_t typeId);
+  ~ExplosionClass() override;
 
   // Reads one "expc" chunk.
   static void Read(VekFileChunk& chunk);
@@ -67,6 +69,9 @@ class ExplosionClass : public Factory<Ordnance, ExplosionClass, OrdnanceDesc> {
   uint8_t chunkCount = 0;
   float chunkSpeed[2] = {-1.0f, -1.0f};
   float chunkStartDistance = 0.0f;
+  // What every thrown piece is ("ChunkGeometryName" starts it afresh; its trail and smoke keys
+  // fill the next of three slots).
+  ChunkDescriptor chunk;
   uint8_t lightColor[4] = {0, 0, 0, 0};
   float lightRadius = 0.0f;
   float lightDuration = 0.0f;
@@ -77,6 +82,13 @@ class ExplosionClass : public Factory<Ordnance, ExplosionClass, OrdnanceDesc> {
   // Each view's followed unit within the shake radius shakes the first view and rumbles its
   // player's pad, by the radius effect at its distance.
   void ShakeViews(const VekVector3& position) const;
+  // Up to ten debris pieces in a free cluster of the current world's debris, each turned and
+  // launched at random (the simulation generator), upward unless anyDirection.
+  void ThrowChunks(const VekVector3& position, bool anyDirection) const;
 
   const char* mKindName;
+  bool mOwnsChunkPrimitive = false;
+  // The slot counters are the reader's: trail and smoke keys belong to the last piece started.
+  static inline int sTrailSlot = 0;
+  static inline int sSmokeSlot = 0;
 };

@@ -8,7 +8,10 @@
 
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
+#include "entity/ChunkClusterManager.h"
 #include "entity/GameHooks.h"
+#include "entity/GameModel.h"
+#include "entity/GeometryTestKind.h"
 #include "support/FollowedUnit.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
@@ -293,6 +296,74 @@ TEST_F(OrdnanceWorld, ExplosionsShakeTheViewsOfUnitsNearby) {
     }
     cameras.ForgetTrackable(&followed);
   }
+}
+
+// The debris keys describe one piece; an explosion throws up to ten of them, turned at random,
+// upward, at speeds from the range, starting the start distance out. A derived explosion
+// throws its base's pieces; a piece without a model is not thrown.
+TEST_F(OrdnanceWorld, ExplosionsThrowTheirDebris) {
+  constexpr uint32_t kNumChunks = 0xF54F2869, kChunkGeometryName = 0xDA328455,
+                     kChunkPhysics = 0xC8E32DC3, kChunkOmega = 0x166F6939,
+                     kChunkTrailEffect = 0x94F0544B, kChunkSpeed = 0x945D1D15,
+                     kChunkStartDistance = 0xCD61E401, kChunkTerrainCollisions = 0x0A157BE2;
+  geometry_test::ClearFixtures();
+  ASSERT_TRUE(ChunkClusterManager::Create());
+  geometry_test::FileGameModel("shard", geometry_test::Box({-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}));
+  ReadClassChunk<ExplosionClass>(
+      "expc", {Base("explosion"), Type("burst"), Prop(kNumChunks, "268"),  // 268: 12
+               Prop(kChunkGeometryName, "shard"), Prop(kChunkOmega, "1 2 3"),
+               Prop(kChunkTerrainCollisions, "259"), Prop(kChunkTrailEffect, "a"),
+               Prop(kChunkTrailEffect, "b"), Prop(kChunkTrailEffect, "c"),
+               Prop(kChunkTrailEffect, "d"), Prop(kChunkSpeed, "10 20"),
+               Prop(kChunkStartDistance, "1")});
+  ReadClassChunk<ExplosionClass>("expc", {Base("burst"), Type("burst2")});
+  ExplosionClass* burst = ExplosionClass::Find(VekHash("burst").Get());
+  ASSERT_NE(burst, nullptr);
+  const ChunkDescriptor& piece = burst->chunk;
+  EXPECT_EQ(burst->chunkCount, 12);
+  EXPECT_EQ(piece.model, GameModel::Find(VekHash("shard").Get()));
+  ASSERT_NE(piece.primitive, nullptr);  // no "shard0": a sphere round the model's box
+  EXPECT_EQ(piece.spin, (VekVector3{1, 2, 3}));
+  EXPECT_EQ(piece.bounceAllowance, 3);
+  const uint32_t trails[3] = {VekHash("a").Get(), VekHash("b").Get(), VekHash("c").Get()};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(piece.trails[i], trails[i]) << i;  // "d": no slot left
+  const struct {
+    const char* name;
+    int32_t kind;
+  } kinds[] = {{"full", ChunkDescriptor::kFullRigid}, {"static", ChunkDescriptor::kStatic},
+               {"anything", ChunkDescriptor::kSimpleRigid}, {"simple", ChunkDescriptor::kSimpleRigid}};
+  for (const auto& k : kinds) {
+    burst->SetProperty(kChunkPhysics, k.name);
+    EXPECT_EQ(piece.kind, k.kind) << k.name;
+  }
+
+  const ExplosionClass* derived = ExplosionClass::Find(VekHash("burst2").Get());
+  ASSERT_NE(derived, nullptr);
+  EXPECT_EQ(derived->chunk.model, piece.model);
+  const VekVector3 at{0, 5, 0};
+  derived->CreateExplosion(at, DamageOwner{}, false);
+  ChunkCluster& cluster = ChunkClusterManager::GetInstance()->GetCluster(0);
+  for (int i = 0; i < ExplosionClass::kMaxChunks; ++i) {
+    SCOPED_TRACE(i);
+    const Chunk& thrown = cluster.GetChunk(i);
+    ASSERT_TRUE(thrown.IsLive());
+    const VekVector3 v = thrown.GetVelocity();
+    EXPECT_GT(v.y, 0.0f);
+    EXPECT_GE(Length(v), 10.0f - 1e-4f);
+    EXPECT_LE(Length(v), 20.0f + 1e-4f);
+    const VekVector3 out = VekVector3(thrown.GetMatrix().GetTranslation()) - at;
+    EXPECT_NEAR(Length(out), 1.0f, 1e-4f);
+    EXPECT_NEAR(DotProduct(Normalize(out), Normalize(v)), 1.0f, 1e-4f);
+  }
+  ChunkClusterManager::Destroy();
+  ASSERT_TRUE(ChunkClusterManager::Create());
+  burst->SetProperty(kChunkGeometryName, "missing");
+  burst->CreateExplosion(at, DamageOwner{}, false);
+  for (int c = 0; c < ChunkClusterManager::kClusterCount; ++c) {
+    EXPECT_FALSE(ChunkClusterManager::GetInstance()->GetCluster(c).GetChunk(0).IsLive()) << c;
+  }
+  ChunkClusterManager::Destroy();
+  geometry_test::ClearFixtures();
 }
 
 TEST(LightFlash, FadesToBlackAndEnds) {
