@@ -138,6 +138,8 @@ void ShellLoop::InstallScriptHooks() {
   hooks.addUnitClass = TeamManager::ScriptAddUnitClass;
   hooks.addBleedThreshold = TeamManager::ScriptAddBleedThreshold;
   hooks.setSpawnDelay = SpawnManager::SetSpawnDelay;
+  hooks.setCarrierClass = TeamManager::ScriptSetCarrierClass;
+  hooks.setHistorical = SpawnManager::SetHistorical;
   hooks.shouldShowLegal = ShouldShowLegal;
   hooks.requestState = GameState::SetState;
   hooks.setCameraPosition = CameraManager::ScriptSetCameraPosition;

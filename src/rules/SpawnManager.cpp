@@ -24,6 +24,7 @@ SpawnManager* gHost = nullptr;
 SpawnManager* gClient = nullptr;
 float gWavePeriod = SpawnManager::kDefaultWavePeriod;
 float gWaveStep = SpawnManager::kDefaultWaveStep;
+bool gHistorical = false;
 int gStepsPerWave = 30;
 
 bool Networked() { return GameHooks::NetworkPlay(); }
@@ -97,6 +98,8 @@ void SpawnManager::SetSpawnDelay(float period, float step) {
   gStepsPerWave = steps >= 0.0f && steps < 2147483520.0f ? static_cast<int>(steps) : 0;
 }
 float SpawnManager::GetWavePeriod() { return gWavePeriod; }
+void SpawnManager::SetHistorical() { gHistorical = true; }
+bool SpawnManager::IsHistorical() { return gHistorical; }
 float SpawnManager::GetWaveStep() { return gWaveStep; }
 int SpawnManager::GetStepsPerWave() { return gStepsPerWave; }
 
@@ -124,6 +127,7 @@ void SpawnManager::Destroy() {
   delete gHost;
   delete gClient;
   gHost = gClient = nullptr;
+  gHistorical = false;
   PlayerStats::DestroyAll();
   CharacterRoster::Reset();
 }

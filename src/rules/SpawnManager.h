@@ -66,6 +66,10 @@ class SpawnManager : public Thread, public VuvHeapObject {
   // and the sub-intervals per wave, their quotient truncated toward zero (0 for a sub-interval
   // that is not above 0). Kept across Create; 15 s and 0.5 s until a script sets them.
   static void SetSpawnDelay(float period, float step);
+  // A historical battle ("SetHistorical"): the main sides take the historical vehicle labels.
+  // It lasts until the battle's spawn manager is destroyed.
+  static void SetHistorical();
+  static bool IsHistorical();
   static float GetWavePeriod();
   static float GetWaveStep();
   static int GetStepsPerWave();

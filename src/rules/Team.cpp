@@ -132,6 +132,13 @@ bool Team::AddClass(EntityClass* unitClass, int count) {
   return true;
 }
 
+void Team::SetCarrier(const char* className) {
+  mCarrier = EntityClass::Find(VekHash(className ? className : "").Get());
+  if (mCarrier == nullptr) {
+    VEK_WARN("team %d: carrier class \"%s\" is not known", mIndex, className ? className : "");
+  }
+}
+
 bool Team::AddClass(const char* className, int count) {
   EntityClass* unitClass = EntityClass::Find(VekHash(className ? className : "").Get());
   if (unitClass == nullptr) {

@@ -99,6 +99,10 @@ class Team {
   // with a warning.
   bool AddClass(const char* className, int count);
   int GetClassCount() const { return mClassCount; }
+  // The carrier that flies the team's pad vehicles in ("SetCarrierClass"): the class by the
+  // name's hash in the entity class registry; null (and a warning) when the name is unknown.
+  void SetCarrier(const char* className);
+  EntityClass* GetCarrier() const { return mCarrier; }
   EntityClass* GetClass(int i) const { return i >= 0 && i < mClassCount ? mClasses[i] : nullptr; }
   int GetSlotCount(int i) const { return i >= 0 && i < mClassCount ? mSlotCounts[i] : 0; }
   // Most characters the team takes ("SetUnitCount"), cut to the team's capacity.
@@ -201,6 +205,7 @@ class Team {
   int mClassCount = 0;
   int mSpecialCount = 0;  // the last classes of the table are the special ones
   EntityClass* mClasses[kClassCapacity] = {};
+  EntityClass* mCarrier = nullptr;
   int mSlotCounts[kClassCapacity] = {};
   int mBleedCount = 0;
   BleedEntry mBleed[kBleedCapacity] = {};

@@ -181,6 +181,10 @@ void TeamManager::ScriptAddUnitClass(int team, const char* className, int count)
   if (Team* side = GetTeam(team)) side->AddClass(className, count);
 }
 
+void TeamManager::ScriptSetCarrierClass(int team, const char* className) {
+  if (Team* side = GetTeam(team)) side->SetCarrier(className);
+}
+
 void TeamManager::ScriptAddBleedThreshold(int team, int threshold, float rate) {
   if (Team* side = GetTeam(team)) side->AddBleedThreshold(threshold, rate);
 }

@@ -73,5 +73,6 @@ class TeamManager {
   static void ScriptSetTeamName(int team, const char* name);
   static void ScriptSetUnitCount(int team, int count);
   static void ScriptAddUnitClass(int team, const char* className, int count);
+  static void ScriptSetCarrierClass(int team, const char* className);
   static void ScriptAddBleedThreshold(int team, int threshold, float rate);
 };

@@ -17,6 +17,7 @@
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
 #include "rules/PlanetaryBonusManager.h"
+#include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 #include "render/VuvRegion.h"
 #include "weapon/DamageDesc.h"
@@ -103,7 +104,7 @@ void VehicleSpawn::SetProperty(uint32_t hash, const char* value) {
 }
 
 bool VehicleSpawn::SideKey(uint32_t hash, const char* value) {
-  const bool historical = sDelivery.historical != nullptr && sDelivery.historical();
+  const bool historical = SpawnManager::IsHistorical();
   for (int i = 0; i < 8; ++i) {
     const Team* team = TeamManager::GetTeam(i);
     int row = team != nullptr ? team->GetSideCode() : 0;
@@ -117,7 +118,7 @@ bool VehicleSpawn::SideKey(uint32_t hash, const char* value) {
     if (vehicle != nullptr && Definition()->IsPad()) {
       if (sDelivery.isFlyerClass != nullptr && sDelivery.isFlyerClass(vehicle)) {
         mDeliveryClass[i] = vehicle;
-      } else if (EntityClass* carrier = sDelivery.carrierClass ? sDelivery.carrierClass(i) : nullptr) {
+      } else if (EntityClass* carrier = team != nullptr ? team->GetCarrier() : nullptr) {
         mDeliveryClass[i] = carrier;
         mByCarrier[i] = true;
       }

@@ -58,7 +58,7 @@ class VehicleSpawn : public EntityEx, public Thread {
   static constexpr float kNearbyReach = 10.0f;
   static constexpr float kStrandedDamage = 0.85f;  // of the maximum health, bonus 32
 
-  // What the spawn needs of flyers and carriers until the vehicles are built.
+  // What the spawn asks of flyers and carriers (VehicleDelivery installs the real calls).
   struct Delivery {
     bool (*isFlyerClass)(const EntityClass* definition);
     // Landing time T, vertical landing speed v, landing height h, forward landing speed s.
@@ -71,9 +71,6 @@ class VehicleSpawn : public EntityEx, public Thread {
     void (*attachCargo)(GameObject* carrier, GameObject* cargo);
     void (*detachCargo)(GameObject* carrier);
     bool (*carrierPoolFull)();
-    // A team's carrier class, and whether the mission keeps historical sides.
-    EntityClass* (*carrierClass)(int team);
-    bool (*historical)();
   };
   static inline Delivery sDelivery = {};
 

@@ -69,6 +69,8 @@ class Lua_Callbacks {
     void (*setUnitCount)(int team, int count) = nullptr;
     void (*addUnitClass)(int team, const char* className, int count) = nullptr;
     void (*addBleedThreshold)(int team, int threshold, float rate) = nullptr;
+    void (*setCarrierClass)(int team, const char* className) = nullptr;
+    void (*setHistorical)() = nullptr;
     // The spawn wave's period and sub-interval, seconds.
     void (*setSpawnDelay)(float period, float step) = nullptr;
     // True unless the legal screen was shown this run; a true answer marks it shown.
@@ -118,6 +120,8 @@ class Lua_Callbacks {
   static int AddUnitClass(lua_State* L);
   static int AddBleedThreshold(lua_State* L);
   static int SetSpawnDelay(lua_State* L);
+  static int SetCarrierClass(lua_State* L);
+  static int SetHistorical(lua_State* L);
   static int SetMemoryPoolSize(lua_State* L);
   static int ClearWalkers(lua_State* L);
   static int AddWalkerType(lua_State* L);

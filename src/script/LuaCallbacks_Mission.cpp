@@ -114,6 +114,20 @@ int Lua_Callbacks::SetSpawnDelay(lua_State* L) {
   return 0;
 }
 
+// (team, class name): the team's carrier class.
+int Lua_Callbacks::SetCarrierClass(lua_State* L) {
+  const int team = ToInteger(lua_tonumber(L, 1));
+  if (!lua_isstring(L, 2)) return 0;
+  if (GetHooks().setCarrierClass) GetHooks().setCarrierClass(team, lua_tostring(L, 2));
+  return 0;
+}
+
+// (): the battle is historical.
+int Lua_Callbacks::SetHistorical(lua_State*) {
+  if (GetHooks().setHistorical) GetHooks().setHistorical();
+  return 0;
+}
+
 int Lua_Callbacks::ReadDataFile(lua_State* L) {
   const int count = lua_gettop(L);
   if (count < 1 || !lua_isstring(L, 1)) return 0;

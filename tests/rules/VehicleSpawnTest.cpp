@@ -12,6 +12,7 @@
 #include "rules/CharacterRoster.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
+#include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
 
@@ -182,8 +183,7 @@ TEST_F(RulesVehicleSpawn, PadDeliveryByALandingFlyer) {
 
 TEST_F(RulesVehicleSpawn, PadDeliveryByACarrierThatLeavesAgain) {
   Delivery();
-  static VehicleClass* sCarrier = &carrier;
-  VehicleSpawn::sDelivery.carrierClass = [](int team) -> EntityClass* { return team == 1 ? sCarrier : nullptr; };
+  TeamManager::GetTeam(1)->SetCarrier("dropship");
   static int sFlight = 1;
   VehicleSpawn::sDelivery.flightState = [](const GameObject*) { return sFlight; };
   auto spawn = Spawn(padKind, "tank");
@@ -215,6 +215,20 @@ namespace {
 // A post's carrier that changes hands: the spawn takes the new owner's class; the old owner's
 // empty vehicle in the post's control region lasts the reclaim delay and the decay time, and
 // the new owner's vehicle follows one spawn delay later.
+// In a historical battle the main sides answer only to the historical labels: the tam label
+// finds no team, the historical label for team 1 does. The flag ends with the battle.
+TEST_F(RulesVehicleSpawn, AHistoricalBattleUsesTheHistoricalLabelsForTheMainSides) {
+  SpawnManager::SetHistorical();
+  auto spawn = Spawn(spawnKind, "tank");
+  spawn->Update(0.1f);
+  EXPECT_TRUE(tank.built.empty());
+  spawn->SetProperty(VehicleSpawn::sSideLabel[6][1], "tank");
+  spawn->Update(0.1f);
+  EXPECT_EQ(tank.built.size(), 1u);
+  SpawnManager::Destroy();
+  EXPECT_FALSE(SpawnManager::IsHistorical());
+}
+
 TEST_F(RulesVehicleSpawn, PostChangingHandsReclaimsTheOldOwnersVehicle) {
   VehicleClass walker{"walker"};
   CommandPost::Create();

@@ -34,9 +34,12 @@
 #include "support/ExactBuffer.h"
 #include "support/FollowedUnit.h"
 #include "support/TestGameObject.h"
+#include "rules/TeamManager.h"
+#include "rules/VehicleSpawn.h"
 #include "vehicle/EntityCarrier.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityHoverClass.h"
+#include "vehicle/VehicleDelivery.h"
 #include "vehicle/VehiclePools.h"
 #include "view/CameraManager.h"
 #include "world/VuvTerrain.h"
@@ -998,6 +1001,47 @@ TEST_F(VehicleCarrier, KillDropsTheCargo) {
 
 // The spawn point's road: attach, fly in, land, release, take off; the cargo follows at
 // priority -1, after its own update.
+// A pad of team 1 whose tam vehicle is the hover, with the carrier as team 1's carrier: the
+// carrier comes in with the hover under it, lands, lets go and takes off, and the spawn deletes
+// it once it flies; the hover stays on the pad as the spawn's vehicle.
+TEST_F(VehicleCarrier, AVehiclePadDeliversItsHoverByCarrier) {
+  VehicleDelivery::Install();
+  TeamManager::Init();
+  TeamManager::GetTeam(1)->SetName("tam");
+  TeamManager::GetTeam(1)->SetCarrier("lifter");
+  VehicleSpawnClass pad(VekHash("pad_test").Get(), true);
+  EntityDesc desc;
+  desc.matrix = gMatrixIdentity;
+  auto spawn = std::make_unique<VehicleSpawn>(&pad, desc);
+  spawn->SetProperty(VehicleSpawn::kTeam, "1");
+  spawn->SetProperty(VehicleSpawn::sSideLabel[1][0], "car");
+  spawn->Update(0.1f);
+  auto* carrier = dynamic_cast<EntityCarrier*>(spawn->GetDeliveringCarrier());
+  ASSERT_NE(carrier, nullptr);
+  GameObject* hover = spawn->GetVehicle();
+  ASSERT_NE(hover, nullptr);
+  EXPECT_EQ(carrier->GetCargo(0), hover);
+  EXPECT_EQ(carrier->GetFlightState(), EntityFlyer::kLanding);
+  EXPECT_EQ(carrier->GetTeam(), 1);
+  std::vector<int> states{carrier->GetFlightState()};
+  int turns = 0;
+  while (spawn->GetDeliveringCarrier() != nullptr && turns++ < 120 * 30) {
+    Turns(1);
+    if (auto* c = dynamic_cast<EntityCarrier*>(spawn->GetDeliveringCarrier())) {
+      if (c->GetFlightState() != states.back()) states.push_back(c->GetFlightState());
+    }
+  }
+  EXPECT_EQ(spawn->GetDeliveringCarrier(), nullptr);
+  EXPECT_EQ(states, (std::vector<int>{EntityFlyer::kLanding, EntityFlyer::kLanded,
+                                      EntityFlyer::kTakingOff, EntityFlyer::kFlying}));
+  EXPECT_EQ(spawn->GetVehicle(), hover);
+  EXPECT_LT(Length(VekVector3(hover->GetMatrix().GetTranslation()) * VekVector3(1, 0, 1)), 30.0f);
+  delete hover;
+  spawn.reset();
+  VehicleSpawn::sDelivery = {};
+  TeamManager::Init();
+}
+
 TEST_F(VehicleCarrier, DeliversAHover) {
   EntityCarrier* c = Carrier({0.0f, 30.0f, 0.0f});
   EntityHover* a = Hover({50.0f, 0.0f, 0.0f});

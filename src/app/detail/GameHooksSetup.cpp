@@ -26,6 +26,7 @@
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
 #include "rules/Character.h"
+#include "vehicle/VehicleDelivery.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "view/DeathCamera.h"
@@ -85,6 +86,7 @@ void InstallCameraHooks() {
 
 void InstallGameHooks() {
   InstallCameraHooks();
+  VehicleDelivery::Install();
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
   GameHooks::isClientWorld = NetGame::IsClient;
   GameHooks::missionTime = Skarnel::GetMissionTime;
