@@ -19,6 +19,7 @@
 #include "render/VuvModel.h"
 #include "ui/MapDisplay.h"
 #include "vehicle/VehiclePools.h"
+#include "view/CameraManager.h"
 #include "view/FirstPerson.h"
 #include "world/VuvTerrain.h"
 
@@ -132,7 +133,15 @@ void EntityFlyer::SetupController() {
 
 void EntityFlyer::SetTowCableWalker(GameObject* walker) {
   if (walker == mTowCableWalker.Get()) return;
-  // The chase camera's easing starts again with the cameras; the flyer keeps the walker.
+  // The camera moves beside the flyer while it tows: the view that shows it eases in again.
+  CameraManager& cameras = CameraManager::Instance();
+  for (int view = 0; view < cameras.GetNumCameras(); ++view) {
+    const Trackable* shown = cameras.GetShownObject(view);
+    if (shown != nullptr && shown->GetGameObject() == this) {
+      cameras.GetChaseCamera(view).SetTimeSinceChange(0.0f);
+      break;
+    }
+  }
   mTowCableWalker = walker;
 }
 

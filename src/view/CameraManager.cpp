@@ -151,9 +151,9 @@ Trackable* CameraManager::GetFollowed(int view) const {
   return mActive[view]->GetFollowed();
 }
 
-bool CameraManager::FirstViewShows(const Trackable* object) const {
-  if (object == nullptr) return false;
-  return ShownCamera(0).GetFollowed() == object;
+Trackable* CameraManager::GetShownObject(int view) const {
+  if (!Valid(view) || view >= mNumCameras) return nullptr;
+  return ShownCamera(view).GetFollowed();
 }
 
 void CameraManager::AddChaseCameraShot(const VekQuaternion& rotation, const VekVector3& position) {

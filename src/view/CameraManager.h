@@ -64,9 +64,12 @@ class CameraManager {
   void ClearShake();
   // The object a view's active camera follows (null for none or a view that is not shown).
   Trackable* GetFollowed(int view) const;
-  // Whether the first view shows the object: its death camera's when that is active, else its
-  // chase camera's (the free camera looks through the chase camera's eyes).
-  bool FirstViewShows(const Trackable* object) const;
+  // The object a view shows: its death camera's when that is active, else its chase camera's
+  // (the free camera looks through the chase camera's eyes). Null for a view not in use.
+  Trackable* GetShownObject(int view) const;
+  bool FirstViewShows(const Trackable* object) const {
+    return object != nullptr && GetShownObject(0) == object;
+  }
   void AddChaseCameraShot(const VekQuaternion& rotation, const VekVector3& position);
   int GetShotCount() const { return mShotCount; }
   void SetChaseCameraShot(int view, int shot);

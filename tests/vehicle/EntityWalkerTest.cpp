@@ -28,6 +28,7 @@
 #include "entity/AnimationClock.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
+#include "entity/GeometryTestKind.h"
 #include "render/VuvAnimation.h"
 #include "rules/Character.h"
 #include "support/AnimationWrappers.h"
@@ -37,6 +38,8 @@
 #include "support/LogCapture.h"
 #include "support/StatsSlots.h"
 #include "support/TestGameObject.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityFlyerClass.h"
 #include "vehicle/VehiclePools.h"
 #include "vehicle/VehicleTestFloor.h"
 #include "vehicle/WalkerAnimation.h"
@@ -334,6 +337,41 @@ TEST_F(VehicleWalker, DeathShakeOnceByTheFollowedUnitsDistance) {
   }
   cameras.SetNumCameras(0);
   CameraManager::Create(0);
+}
+
+// A walker whose definition sets CollisionFlag destroys a landed flyer that touches it; without
+// the flag the flyer stands.
+TEST_F(VehicleWalker, ItsCollisionFlagDestroysALandedFlyerThatTouchesIt) {
+  geometry_test::FileGameModel("jet", geometry_test::Box({-2.0f, -2.0f, -3.0f}, {2.0f, 1.0f, 3.0f}));
+  EntityFlyerClass flyerRoot(VekHash("flyer").Get());
+  std::unique_ptr<EntityFlyerClass> jet(
+      static_cast<EntityFlyerClass*>(flyerRoot.Derive(VekHash("jet_type").Get())));
+  jet->SetProperty(EntityGeometryClass::kGeometryName, "jet");
+  ASSERT_TRUE(VehiclePools::Flyer().SetCount(2));
+  for (bool flag : {false, true}) {
+    SCOPED_TRACE(flag);
+    EntityWalkerClass* d = Derive(flag ? "crusher" : "gentle", 1);
+    if (flag) d->SetProperty(0x7fdeedf1, "1");  // CollisionFlag
+    EntityWalker* w = Place({0.0f, 0.0f, 0.0f}, d);
+    ASSERT_NE(w, nullptr);
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.matrix.SetTranslation(VekVector3(6.0f, 2.0f, 0.0f));
+    auto* flyer = static_cast<EntityFlyer*>(jet->Build(desc));
+    ASSERT_NE(flyer, nullptr);
+    flyer->Update(kTurn);  // standing landed it is a static body
+    ASSERT_EQ(flyer->GetCollisionType(), kCollisionStatic);
+    CollisionResult r;
+    r.body = 0;
+    r.normal = VekVector3{-1.0f, 0.0f, 0.0f};
+    r.depth = 0.01f;
+    w->CollisionCallback(r, flyer, nullptr);
+    EXPECT_EQ(flyer->IsAlive(), !flag);
+    delete flyer;
+    walkers.clear();
+  }
+  EntityFlyerClass::ReleaseBodies();
+  geometry_test::ClearFixtures();
 }
 
 // Kill acts once; a walker below y = -500 is removed by its update without an explosion.

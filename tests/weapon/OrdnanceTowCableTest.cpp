@@ -17,6 +17,7 @@
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/VehiclePools.h"
 #include "vehicle/EntityWalker.h"
+#include "view/CameraManager.h"
 #include "weapon/Aimer.h"
 #include "weapon/CableRibbon.h"
 #include "weapon/OrdnanceGrapplingHook.h"
@@ -416,7 +417,15 @@ TEST_F(TowCables, AFailedCableFallsFromTheLauncherEndToTheGroundAndGoesAfterTenS
 TEST_F(TowCables, WrapsAroundTheLegsUntilTheThirteenthPointTripsTheWalker) {
   Flyer(VekVector3(20, 2, 0), VekVector3(-1, 0, 0));
   Walker();
+  // The view on the flyer eases in again whenever the flyer takes or lets go of a walker.
+  CameraManager::Create(1);
+  CameraManager& cameras = CameraManager::Instance();
+  cameras.Chase(mFlyer.get(), 0);
+  ChaseCamera& chase = cameras.GetChaseCamera(0);
+  chase.SetTimeSinceChange(1.0f);
   OrdnanceTowCable* cable = Latched();
+  EXPECT_EQ(chase.GetTimeSinceChange(), 0.0f);
+  chase.SetTimeSinceChange(1.0f);
   const TowCableRenderObject& ro = cable->GetRenderObject();
   ASSERT_EQ(ro.ActiveCount(), 1);
   EXPECT_EQ(ro.mPoints[0].mBody, 0);
@@ -455,6 +464,10 @@ TEST_F(TowCables, WrapsAroundTheLegsUntilTheThirteenthPointTripsTheWalker) {
   ASSERT_TRUE(cable->Update(0.1f));
   EXPECT_EQ(ro.mState, TowCableRenderObject::kTripped);
   EXPECT_EQ(mFlyer->GetTowCableWalker(), nullptr);
+  EXPECT_EQ(chase.GetTimeSinceChange(), 0.0f);
+  cameras.ForgetTrackable(mFlyer.get());
+  cameras.SetNumCameras(0);
+  CameraManager::Create(0);
   EXPECT_FALSE(mLauncher->HasOrdnance());
   EXPECT_EQ(cable->GetWeapon(), nullptr);
   EXPECT_EQ(mWalker->GetCurHealth(), 1000.0f);  // the trip turn itself deals nothing yet
