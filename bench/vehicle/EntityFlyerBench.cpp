@@ -1,7 +1,7 @@
-// Host turns with 16 hovers driving circles on a flat collision-mesh floor and 8 piloted flyers
-// flying circles above it: the whole turn (update tasks, collision step, post-collision tasks)
-// beside the collision step alone over the same vehicles in the same run. One turn is 1/20 s
-// of play. (Walkers join the mix once they are built.)
+// Host turns with 16 hovers driving circles on a flat collision-mesh floor, 8 walkers walking and
+// turning among them and 8 piloted flyers flying circles above: the whole turn (update tasks,
+// collision step, post-collision tasks) beside the collision step alone over the same vehicles
+// in the same run. One turn is 1/20 s of play.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "support/StaticFloor.h"
+#include "support/WalkerHerd.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityFlyerClass.h"
 #include "vehicle/EntityHover.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr float kTurn = 0.05f;
 constexpr int kHovers = 16;
 constexpr int kFlyers = 8;
+constexpr int kWalkers = 8;
 
 // A seat whose occupant keeps a flyer in the air.
 class Crew : public Controllable {
@@ -41,8 +43,9 @@ class Crew : public Controllable {
   const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
 };
 
-// The floor, 16 hovers four to a row 100 m apart driving at full thrust with a steady turn, and
-// 8 flyers 40 m up, two rows of four 100 m apart, each at its middle speed on an 80 m circle.
+// The floor, 16 hovers four to a row 100 m apart driving at full thrust with a steady turn, 8
+// walkers between their rows, and 8 flyers 40 m up, two rows of four 100 m apart, each at its
+// middle speed on an 80 m circle.
 class VehicleField {
  public:
   VehicleField() {
@@ -94,10 +97,12 @@ class VehicleField {
       flyer->SetAxis(EntityFlyer::kAxisTurn, 0.25f);
       mFlyers.push_back(flyer);
     }
+    mWalkers = std::make_unique<WalkerHerd>(kWalkers, VekVector3{-150.0f, 0.0f, -100.0f}, 100.0f);
   }
   ~VehicleField() {
     for (EntityHover* h : mHovers) delete h;
     for (EntityFlyer* f : mFlyers) delete f;
+    mWalkers.reset();
     mCrew.clear();
     mFloor.reset();
     EntityFlyerClass::ReleaseBodies();
@@ -115,13 +120,14 @@ class VehicleField {
   VehicleField& operator=(const VehicleField&) = delete;
 
   // The hovers' circles drift off the floor after some 2800 turns: every kReplaceTurns turns
-  // they go back to their starting places (the flyers' circles close).
+  // they and the walkers go back to their starting places (the flyers' circles close).
   static constexpr int kReplaceTurns = 1000;
   void Replace() {
     for (size_t i = 0; i < mHovers.size(); ++i) {
       mHovers[i]->SetMatrix(mHoverStart[i]);
       mHovers[i]->SetVelocity({0.0f, 0.0f, 0.0f});
     }
+    mWalkers->Replace();
   }
 
  private:
@@ -136,6 +142,7 @@ class VehicleField {
   std::vector<EntityHover*> mHovers;
   std::vector<EntityFlyer*> mFlyers;
   std::vector<std::unique_ptr<Crew>> mCrew;
+  std::unique_ptr<WalkerHerd> mWalkers;
 };
 
 void BM_VehicleMixHostTurn(benchmark::State& state) {
