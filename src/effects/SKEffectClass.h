@@ -23,12 +23,26 @@ class SKEffectObject {
   // Stops emitting; the effect dies out.
   void DeactivateEffect() { mActive = false; }
   bool IsActive() const { return mActive; }
+  // An effect its owner draws itself: the scene leaves it out.
+  void SetOwnerDrawn(bool owner) { mOwnerDrawn = owner; }
+  bool IsOwnerDrawn() const { return mOwnerDrawn; }
+  // The colour its emitters give new particles (components 0 to 1).
+  void SetEmitterColor(float r, float g, float b, float a) {
+    mEmitterColor[0] = r, mEmitterColor[1] = g, mEmitterColor[2] = b, mEmitterColor[3] = a;
+  }
+  const float* GetEmitterColor() const { return mEmitterColor; }
+  // The owner's drawing of it at a scale.
+  void Render(float /*scale*/) { ++mDrawCount; }
+  int GetDrawCount() const { return mDrawCount; }
 
  private:
   VekMatrix mMatrix;
   int mAttachCount = 0;
   float mScale = 1.0f;
   bool mActive = true;
+  bool mOwnerDrawn = false;
+  float mEmitterColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  int mDrawCount = 0;
 };
 
 class SKEffectClass {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/VekError.h"
+#include "effects/SKEffectClass.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -149,6 +150,7 @@ bool Weapon::Update(float dt) {
     mSkippedTime = 0.0f;
   }
   mDt = dt;
+  if (mState != kCharge) StopChargeEffect();
 
   VekVector3 position, velocity;
   OwnerMotion(mOwner, position, velocity);
@@ -393,6 +395,29 @@ void Weapon::Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bo
   if (colour.a == 0) return;
   mMuzzleMatrix = matrix;
   mMuzzleMatrix.SetTranslation(matrix.ApplyTransform(c->firePointOffset));
+  RenderFlash(flags);
+  RenderChargeEffect();
+}
+
+void Weapon::RenderChargeEffect() {
+  if (mState != kCharge) {
+    // The update lets go of it; until then it only stops.
+    if (mChargeEffect != nullptr) mChargeEffect->DeactivateEffect();
+    return;
+  }
+  if (mChargeEffect == nullptr && mCurClass->chargeUpEffect != nullptr) {
+    mChargeEffect = mCurClass->chargeUpEffect->BuildEffect();
+    mChargeEffect->SetOwnerDrawn(true);
+  }
+  if (mChargeEffect == nullptr) return;
+  mChargeEffect->AttachEffectToMatrix(mMuzzleMatrix, false);
+  const float r = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 0.0f;
+  mChargeEffect->SetEmitterColor(r, r, r, r);
+  mChargeEffect->Render(1.0f);
+}
+
+void Weapon::RenderFlash(uint32_t flags) {
+  const WeaponClass* c = mCurClass;
   const float t = mFlashEndTime - GameHooks::MissionTime();
   if (t <= 0.0f || c->flashModelScale <= 0.0f || c->flashModel == nullptr) return;
   // Full strength for the first half of the flash, then a linear fade.
@@ -499,7 +524,14 @@ void Weapon::Select() {
   mCurClass->weaponChangeSound.Play(&position, &velocity, false, false);
 }
 
+void Weapon::StopChargeEffect() {
+  if (mChargeEffect == nullptr) return;
+  mChargeEffect->DeactivateEffect();
+  mChargeEffect = nullptr;
+}
+
 void Weapon::Deselect() {
+  StopChargeEffect();
   mSelected = false;
   if (mState == kReload) mStateTimer = 0.0f;
   if (mState == kCharge) {

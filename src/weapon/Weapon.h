@@ -24,6 +24,7 @@
 #include "weapon/WeaponDesc.h"
 
 class Aimer;
+class SKEffectObject;
 class Controllable;
 class GameObject;
 class WeaponClass;
@@ -36,7 +37,7 @@ class Weapon : public Thread {
   static constexpr int kUnlimitedRounds = 0x7FFFFFFF;
   // State changes one update may make; a kind that bounces between states is stopped there.
   static constexpr int kMaxStateChanges = 16;
-  static constexpr uint32_t kPoolBlockSize = 544;  // the largest kind, the shield, fits
+  static constexpr uint32_t kPoolBlockSize = 560;  // the largest kind, the shield, fits
 
   enum WeaponState : int {
     kIdle = 0, kFire1 = 1, kFire2 = 2, kFire3 = 3, kCharge = 4, kReload = 5, kNoState = 6,
@@ -148,6 +149,7 @@ class Weapon : public Thread {
   float GetZoom() const { return mZoom; }
   float GetZoomTurnFactor() const { return mZoomTurnFactor; }
   float GetFlashEndTime() const { return mFlashEndTime; }
+  const SKEffectObject* GetChargeEffect() const { return mChargeEffect; }
   // Heavy and light strengths of the charge rumble.
   float GetChargeRumble(int i) const { return mChargeRumble[i]; }
 
@@ -197,6 +199,12 @@ class Weapon : public Thread {
   void PlayInSlot(int slot, const GameSound& sound);
   // The fire-empty click of a player's selected weapon on the turn its trigger goes down.
   void Click();
+  // Drawing at the muzzle: the muzzle flash, and while charging the charge-up effect, made on
+  // its first drawing and brightening with the charge.
+  void RenderFlash(uint32_t flags);
+  void RenderChargeEffect();
+  // A charge-up effect stops and is let go (outside the charge state, and on deselection).
+  void StopChargeEffect();
   // The reserve is unlimited, or a player plays with "unlimitedammo".
   bool RefillsFree() const;
   void ChangeState(WeaponState next);
@@ -225,6 +233,8 @@ class Weapon : public Thread {
   float mZoom = 1.0f;
   float mZoomTurnFactor = 1.0f;
   float mFlashEndTime = 0.0f;
+  // The charge-up effect while charging; the weapon draws it at the muzzle.
+  SKEffectObject* mChargeEffect = nullptr;
   GameSoundControllable mSlots[kSlotCount];
   GameSound mSounds[kSlotCount];
   bool mSkip = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
 #include "support/LogCapture.h"
 #include "weapon/OrdnanceClass.h"
@@ -159,6 +160,55 @@ TEST_F(Cannons, ChargePitchAndRecoilRumble) {
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(sValues[i], want[i]) << i;
   }
   GameHooks::rumbleAndDecay = nullptr;
+}
+
+// While it charges the weapon draws its charge-up effect at the muzzle, made on the first
+// drawing and brightening with the charge; after the shot the drawing stops it and the next
+// update lets it go. Deselecting a charging weapon stops it too.
+TEST_F(Cannons, TheChargeUpEffectBrightensAtTheMuzzleAndStopsWithTheShot) {
+  SKEffectClass glow;
+  mRifle->chargeUpEffect = &glow;
+  mRifle->firePointOffset = VekVector3{0.0f, 0.0f, 2.0f};
+  mRifle->SetProperty(kMaxPressedTime, "2.0");
+  ArmedObject unit(0);
+  WeaponCannon* w = Arm(unit, *mRifle);
+  VekMatrix at = gMatrixIdentity;
+  at.SetTranslation(VekVector3{1.0f, 0.0f, 0.0f});
+  w->Render(at, VuvColor(255, 255, 255, 255), 0, false);
+  EXPECT_EQ(glow.GetBuiltCount(), 0);  // idle: no effect
+  unit.position.trigger = 1;
+  w->Update(0.0f);
+  unit.position.trigger = 2;
+  w->Update(1.0f);
+  ASSERT_EQ(w->GetState(), Weapon::kCharge);
+  w->Render(at, VuvColor(255, 255, 255, 255), 0, false);
+  w->Render(at, VuvColor(255, 255, 255, 255), 0, false);
+  ASSERT_EQ(glow.GetBuiltCount(), 1);  // one effect for the whole charge
+  const SKEffectObject* effect = glow.GetBuilt(0);
+  EXPECT_TRUE(effect->IsOwnerDrawn());
+  EXPECT_EQ(effect->GetDrawCount(), 2);
+  EXPECT_EQ(VekVector3(effect->GetMatrix().GetTranslation()), (VekVector3{1.0f, 0.0f, 2.0f}));
+  EXPECT_FLOAT_EQ(effect->GetEmitterColor()[0], 0.5f);  // half charged
+  EXPECT_FLOAT_EQ(effect->GetEmitterColor()[3], 0.5f);
+  unit.position.trigger = -1;
+  w->Update(0.05f);
+  ASSERT_NE(w->GetState(), Weapon::kCharge);
+  w->Render(at, VuvColor(255, 255, 255, 255), 0, false);
+  EXPECT_FALSE(effect->IsActive());
+  EXPECT_EQ(w->GetChargeEffect(), effect);  // kept until the update
+  w->Update(0.05f);
+  EXPECT_EQ(w->GetChargeEffect(), nullptr);
+
+  unit.position.trigger = 1;
+  for (int i = 0; i < 40 && w->GetState() != Weapon::kCharge; ++i) w->Update(0.05f);
+  ASSERT_EQ(w->GetState(), Weapon::kCharge);
+  w->Render(at, VuvColor(255, 255, 255, 255), 0, false);
+  ASSERT_NE(w->GetChargeEffect(), nullptr);
+  const SKEffectObject* second = w->GetChargeEffect();
+  w->Deselect();
+  EXPECT_FALSE(second->IsActive());
+  EXPECT_EQ(w->GetChargeEffect(), nullptr);
+  mRifle->chargeUpEffect = nullptr;
 }
 
 TEST_F(Cannons, PatternCyclesAndTheSniperSpreadsByDistance) {
