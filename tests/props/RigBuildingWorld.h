@@ -16,7 +16,6 @@
 #include "anim/AnimFixtures.h"
 #include "core/Thread.h"
 #include "core/VekHandle.h"
-#include "core/VekRandom.h"
 #include "entity/AnimationClock.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
@@ -36,7 +35,6 @@ class RigBuildingWorld : public BuildingWorld {
  protected:
   void SetUp() override {
     BuildingWorld::SetUp();
-    mRandomState = VekRandom::_Global.GetState();
     new EntityBuildingAnimatedClass(VekHash("animatedbuilding").Get());
     new EntityBuildingAnimatedArmedClass(VekHash("armedanimatedbuilding").Get());
     new EntityTrapClass(VekHash("trap").Get());
@@ -62,7 +60,6 @@ class RigBuildingWorld : public BuildingWorld {
     for (VekHandle<GameObject>& s : mSoldiers) delete s.Get();
     mSoldiers.clear();
     TeamManager::Init();  // the teams as they were
-    VekRandom::_Global.SetState(mRandomState);
     netEnabled = false;
     netIsHost = true;
     GameHooks::Reset();
@@ -90,7 +87,6 @@ class RigBuildingWorld : public BuildingWorld {
     return c->Build(desc);
   }
 
-  uint32_t mRandomState = 0;
   std::unique_ptr<EntitySoldierClass> mSoldierRoot;
   std::unique_ptr<EntitySoldierClass> mTrooper;
   std::vector<VekHandle<GameObject>> mSoldiers;
