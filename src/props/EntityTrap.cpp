@@ -6,6 +6,7 @@
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMask.h"
 #include "collision/CollisionPrimitive.h"
+#include "core/VekHandle.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameModel.h"
 #include "entity/detail/PropertyValue.h"
@@ -332,9 +333,13 @@ void EntityTrap::KillInReach() {
   const int count = CollisionManager::GetObjectsInRange(TriggerPoint(), mClass->triggerRadius,
                                                         found, kMaxCandidates, nullptr, kUnitMask);
   const bool host = !OnNetworkClient();
+  // Removing one victim may remove another with it (a vehicle its crew): each is checked by
+  // its handle when its turn comes.
+  VekHandle<GameObject> victims[kMaxCandidates];
+  for (int i = 0; i < count; ++i) victims[i] = found[i];
   int died = 0;
   for (int i = 0; i < count; ++i) {
-    GameObject* unit = found[i];
+    GameObject* unit = victims[i].Get();
     const CollisionObject* body = unit ? unit->GetCollisionObject() : nullptr;
     if (!body || !(body->GetGridEntry().GetCollisionRadius() > mClass->minVictimRadius)) continue;
     unit->InstantDeath(DamageOwner{}, true);
