@@ -218,6 +218,32 @@ TEST_F(TrapTest, ShootingAnArmedTrapSpringsIt) {
   EXPECT_EQ(trap->GetBuildingState(), EntityBuilding::kUnbuilt);
 }
 
+// Springing puts a trap that is solid when sprung into the collision manager and takes one
+// that is not out; being built up does the same by its own flag.
+TEST_F(TrapTest, TheSolidFlagsDecideTheCollisionManager) {
+  struct Case {
+    const char* sprung;
+    const char* built;
+    bool inWhenBuilt;
+    bool inWhenSprung;
+  };
+  int n = 0;
+  for (const Case k : {Case{"1", "0", false, true}, Case{"0", "1", true, false},
+                       Case{"1", "1", true, true}}) {
+    SCOPED_TRACE(n);
+    EntityTrap* trap = PlaceTrap(
+        TrapClass("s" + std::to_string(n), {{T::kSolidWhenSprung, k.sprung}, {T::kSolidWhenBuilt, k.built}}),
+        VekVector3{float(n) * 20.0f, 0, -80});
+    ++n;
+    EXPECT_EQ(trap->IsInCollisionList(), k.inWhenBuilt);
+    Arm(trap);
+    PlaceSoldier(trap->GetPosition() + VekVector3{1, 0, 0}, 2);
+    trap->Update(kFrame);
+    ASSERT_TRUE(trap->IsSprung());
+    EXPECT_EQ(trap->IsInCollisionList(), k.inWhenSprung);
+  }
+}
+
 // With a prop each trap has a box of its own around the prop: units pass, rays and shots
 // meet it; it becomes the unbuilt trap's collision only after more than 10 s.
 TEST_F(TrapTest, ThePropsBoxIsTheTrapsOwnAndComesAfterTenSeconds) {
