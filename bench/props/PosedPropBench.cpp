@@ -11,18 +11,13 @@
 
 #include "BenchRatios.h"
 #include "PropBenchClasses.h"
-#include "anim/AnimChunkWriter.h"
 #include "anim/AnimFixtures.h"
-#include "chunk/ChunkWriter.h"
 #include "collision/CollisionManager.h"
-#include "core/VekChunkFormat.h"
 #include "core/VekHash.h"
-#include "core/VekMemChunk.h"
 #include "entity/GameModel.h"
 #include "level/LevelWriter.h"
 #include "props/EntityDoor.h"
 #include "props/EntityPropAnimated.h"
-#include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "support/TestSphereBody.h"
 
@@ -55,21 +50,11 @@ class PosedPropLevel {
     mModel = std::make_unique<VuvModel>(info);
     VuvModel::_HashTable.Add(VekHash("doormodel").Get(), mModel.get());
 
-    const SkinDesc skin = MakeDoorSkin();
     BankFile bank;
     AddClip(bank, MakeSlideClip("open", 30, VekVector3{0.0f, 2.6f, 0.0f}));
     AddClip(bank, MakeSlideClip("idle", 60, VekVector3{0.5f, 0.0f, 0.0f}));
     AddClip(bank, MakeSlideClip("snap", 15, VekVector3{0.0f, 0.0f, 1.0f}));
-    ChunkWriter anim;
-    WriteZaf(anim, "rig", WriteSkin(skin));
-    WriteZaa(anim, "rig", WriteBank(bank), nullptr);
-    mAnimationBytes = anim.Data();  // the animation table points into it
-    for (size_t at = 0; at < mAnimationBytes.size();) {
-      VekMemChunk chunk(mAnimationBytes.data() + at, mAnimationBytes.size() - at);
-      if (chunk.GetId() == vek::chunk::MakeTag("zaf_")) VuvAnimation::ReadZaf(chunk);
-      if (chunk.GetId() == vek::chunk::MakeTag("zaa_")) VuvAnimation::ReadZaa(chunk);
-      at = vek::chunk::AlignUp(at + vek::chunk::kHeaderSize + chunk.GetSize());
-    }
+    ReadRigBank(bank, mAnimationBytes);
 
     new EntityDoorClass(VekHash("door").Get());
     new EntityPropAnimatedClass(VekHash("animatedprop").Get());

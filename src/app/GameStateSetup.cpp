@@ -58,6 +58,8 @@
 #include "platform/PlatformAlert.h"
 #include "props/EntityBuilding.h"
 #include "props/EntityBuildingArmed.h"
+#include "props/EntityBuildingAnimated.h"
+#include "props/EntityTrap.h"
 #include "props/EntityEffect.h"
 #include "props/EntityHologramClass.h"
 #include "props/EntityDoor.h"
@@ -428,6 +430,15 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "EntityBuildingClass") == 0) {
         return new (std::nothrow) EntityBuildingClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityBuildingAnimatedClass") == 0) {
+        return new (std::nothrow) EntityBuildingAnimatedClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityBuildingAnimatedArmedClass") == 0) {
+        return new (std::nothrow) EntityBuildingAnimatedArmedClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityTrapClass") == 0) {
+        return new (std::nothrow) EntityTrapClass(typeId);
       }
       if (std::strcmp(root.className, "EntityBuildingArmedClass") == 0) {
         return new (std::nothrow) EntityBuildingArmedClass(typeId);

@@ -26,13 +26,7 @@ const uint32_t EntityBuilding::kuiHoloBeamHardpoint = VekTEMPHash("hp_hologram")
 
 namespace {
 
-// The mesh of the same name, when there is one, as a body of the collision model.
-void AddNamedMesh(CollisionModel& model, const char* value, const char* bodyName) {
-  const CollisionMesh* mesh = CollisionMesh::Find(VekHash(value).Get());
-  if (!mesh) return;
-  auto* body = new (std::nothrow) props_detail::PropBodyMesh(mesh, bodyName, gMatrixIdentity, 0);
-  if (body && !model.AddBody(body)) delete body;
-}
+using props_detail::AddNamedMesh;
 
 const VuvModel* RenderModelOf(const GameModel* model) {
   return model ? model->GetVuvModel() : nullptr;
@@ -254,13 +248,7 @@ void EntityBuilding::Kill() {
     if (mHologram) mHologram->TurnOn();
     RefreshBounds(true);
   }
-  if (mClass->explosionClass) {
-    DamageOwner owner;
-    owner.character = GetLastDamageOwner().character;
-    owner.team = GetLastDamageOwner().team;
-    owner.objectClass = mClass;
-    mClass->explosionClass->CreateExplosion(position, owner, false);
-  }
+  Explode();
   CreateChunkCluster(1.0f);
 
   // A respawn time of 0 or less (or one so short the rate overflows) fills the health at the
@@ -272,6 +260,26 @@ void EntityBuilding::Kill() {
   SetCurShield(0.0f);
   SetMaxShield(0.0f);
   SetAddShield(0.0f);
+}
+
+void EntityBuilding::Explode() {
+  if (!mClass->explosionClass) return;
+  DamageOwner owner;
+  owner.character = GetLastDamageOwner().character;
+  owner.team = GetLastDamageOwner().team;
+  owner.objectClass = mClass;
+  mClass->explosionClass->CreateExplosion(GetMatrix().GetTranslation(), owner, false);
+}
+
+void EntityBuilding::StretchSceneOverShadow() {
+  const VuvModel* render = CurrentRenderModel();
+  if (!render || !render->HasStencilShadow()) return;
+  const VekVector3& s = VuvLight::_vSunlightDir;
+  const float r = GetRenderRadius();
+  const float d = s.y < -0.5f ? r / (2.0f * -s.y) : r;
+  SetRenderPos(GetRenderPos() + s * d);
+  SetRenderRadius(d + r);
+  m_uiRenderFlags &= ~SCENEOBJECT_ORIENTEDBOX;
 }
 
 void EntityBuilding::Respawn() {

@@ -168,6 +168,11 @@ class EntityBuilding : public EntityGeometry {
   void RefreshBounds(bool moved);
   // Model and collision model together.
   void SetGeometry(const GameModel* model, CollisionModel* collision);
+  // The class's explosion at the building, naming its last damage owner; none without one.
+  void Explode();
+  // When the current model casts a stencil shadow, the scene sphere grows over the shadow cast
+  // away from the sun (and is no longer fitted by box).
+  void StretchSceneOverShadow();
 
  private:
   const VuvModel* CurrentRenderModel() const;

@@ -22,6 +22,7 @@
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "props/EntityBuilding.h"
+#include "props/detail/BuildingTurrets.h"
 #include "render/VuvPose.h"
 
 class Controllable;
@@ -33,8 +34,8 @@ class EntityBuildingArmedClass : public EntityBuildingClass {
  public:
   static constexpr uint32_t rttiHashEntityBuildingArmedClass =
       VekHash("EntityBuildingArmedClass").Get();
-  static constexpr int kMaxTurrets = 8;
-  static constexpr uint32_t kTurretSection = 0xd89b1a5c;
+  static constexpr int kMaxTurrets = props_detail::TurretSections::kMax;
+  static constexpr uint32_t kTurretSection = props_detail::TurretSections::kSectionKey;
   static constexpr float kDefaultRespawnTime = 120.0f;
 
   // The root: respawn time 120 s, no turrets.
@@ -53,11 +54,12 @@ class EntityBuildingArmedClass : public EntityBuildingClass {
   // section's turret first, then to the building.
   void SetProperty(uint32_t hash, const char* value) override;
 
-  MountedTurretClass* GetTurretClass(int i) const {
-    return i >= 0 && i < kMaxTurrets ? mTurrets[i] : nullptr;
-  }
+  MountedTurretClass* GetTurretClass(int i) const { return mSections.Get(i); }
+  const props_detail::TurretSections& GetTurretSections() const { return mSections; }
   // The section a section value selects (0 to 7), -1 for none.
-  static int SectionOf(uint32_t valueHash);
+  static int SectionOf(uint32_t valueHash) {
+    return props_detail::TurretSections::SectionOf(valueHash);
+  }
   static int GetCurrentSection() { return sCurrentSection; }
 
  protected:
@@ -66,8 +68,7 @@ class EntityBuildingArmedClass : public EntityBuildingClass {
   Entity* Place(EntityBuilding* building);
 
  private:
-  MountedTurretClass* mTurrets[kMaxTurrets] = {};
-  bool mOwnTurret[kMaxTurrets] = {};  // made for this class (not shared with the base)
+  props_detail::TurretSections mSections;
   static inline int sCurrentSection = -1;
 };
 
@@ -131,17 +132,14 @@ class EntityBuildingArmed : public EntityBuilding, public Thread {
 
   // The first turret (in index order) whose pilot is a local player; null when none.
   virtual Trackable* GetTrackable() const;
-  virtual int GetTurretCount() const { return mTurretCount; }
+  virtual int GetTurretCount() const { return mTurrets.Count(); }
   // Turret i's controllable; null outside 0 to count - 1.
-  virtual Controllable* GetTurretPtr(int i) const;
-  MountedTurret* GetTurret(int i) const {
-    return i >= 0 && i < mTurretCount ? mTurrets[i] : nullptr;
-  }
+  virtual Controllable* GetTurretPtr(int i) const { return mTurrets.GetPtr(i); }
+  MountedTurret* GetTurret(int i) const { return mTurrets.Get(i); }
 
  private:
   VuvPose mPose;
-  MountedTurret* mTurrets[kMaxTurrets] = {};
-  int32_t mTurretCount = 0;
+  props_detail::TurretSet mTurrets;
 };
 
 class EntityBuildingArmedDynamic : public EntityBuildingArmed {

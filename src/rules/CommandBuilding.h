@@ -6,8 +6,8 @@
 // back). The building's life drives its post: standing or rebuilt, the post is active;
 // destroyed, it is not. A building placed in a destroyed state starts with an inactive post.
 // Posts outlive their carriers. A network host tells the players when a command building's
-// post ends or comes back; the armed kinds do not. The armed kinds stand on the building
-// placeholder until armed buildings are built.
+// post ends or comes back; the armed kinds do not. Each stands on its building kind: the
+// animated building, the armed building and the armed animated building.
 
 #include <cstdint>
 #include <new>
@@ -15,16 +15,18 @@
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
 #include "props/EntityBuildingAnimated.h"
+#include "props/EntityBuildingArmed.h"
 #include "rules/CommandCarrierClass.h"
 #include "rules/CommandPost.h"
 
 template <class Kind>
 class CommandBuildingOf;
 
-template <class Kind>
+template <class Kind, class ObjectKind = EntityBuildingAnimated,
+          class ObjectKindClass = EntityBuildingAnimatedClass>
 struct CommandBuildingKind {
-  using Object = EntityBuildingAnimated;
-  using ObjectClass = EntityBuildingAnimatedClass;
+  using Object = ObjectKind;
+  using ObjectClass = ObjectKindClass;
   static constexpr bool kMobile = false;
   static constexpr int kEntityType = 11;
   static Entity* Build(CommandCarrierClass<Kind>* definition, const EntityDesc& desc) {
@@ -36,29 +38,34 @@ struct CommandBuildingPlain : CommandBuildingKind<CommandBuildingPlain> {
   static constexpr const char* kClassName = "CommandBuildingClass";
   static constexpr bool kTellsClients = true;
 };
-struct CommandBuildingArmedKind : CommandBuildingKind<CommandBuildingArmedKind> {
+struct CommandBuildingArmedKind
+    : CommandBuildingKind<CommandBuildingArmedKind, EntityBuildingArmed, EntityBuildingArmedClass> {
   static constexpr const char* kName = "CommandBuildingArmed";
   static constexpr const char* kClassName = "CommandBuildingArmedClass";
   static constexpr bool kTellsClients = false;
 };
-struct CommandBuildingAnimatedArmedKind : CommandBuildingKind<CommandBuildingAnimatedArmedKind> {
+struct CommandBuildingAnimatedArmedKind
+    : CommandBuildingKind<CommandBuildingAnimatedArmedKind, EntityBuildingAnimatedArmed,
+                          EntityBuildingAnimatedArmedClass> {
   static constexpr const char* kName = "CommandBuildingAnimatedArmed";
   static constexpr const char* kClassName = "CommandBuildingAnimatedArmedClass";
   static constexpr bool kTellsClients = false;
 };
 
 template <class Kind>
-class CommandBuildingOf : public EntityBuildingAnimated {
+class CommandBuildingOf : public Kind::Object {
+  using Base = typename Kind::Object;
+
  public:
   static constexpr uint32_t kRtti = VekHash(Kind::kName).Get();
   static constexpr int kEntityType = Kind::kEntityType;
 
   CommandBuildingOf(CommandCarrierClass<Kind>* definition, const EntityDesc& desc)
-      : EntityBuildingAnimated(definition, desc),
+      : Base(definition, desc),
         mPost(CommandPost::BuildPost(this, &definition->GetPostClass())) {}
 
   bool IsRtti(uint32_t hash) const override {
-    return hash == kRtti || EntityBuildingAnimated::IsRtti(hash);
+    return hash == kRtti || Base::IsRtti(hash);
   }
   uint32_t GetDerivedRtti() const override { return kRtti; }
   const char* GetDerivedRttiName() const override { return Kind::kName; }
@@ -71,25 +78,25 @@ class CommandBuildingOf : public EntityBuildingAnimated {
   }
   // The post follows its carrier's team: its owner loop and hologram change with it.
   void SetTeam(int team) override {
-    const int old = GetTeam();
-    EntityBuildingAnimated::SetTeam(team);
+    const int old = this->GetTeam();
+    Base::SetTeam(team);
     if (mPost) mPost->SetTeam(old, team);
   }
   // The post starts unless the building was placed destroyed.
   void Init() override {
-    EntityBuildingAnimated::Init();
-    if (mPost && GetBuildingState() == 0) mPost->Respawn();
+    Base::Init();
+    if (mPost && this->GetBuildingState() == 0) mPost->Respawn();
   }
   // Rebuilt: the post comes back.
   void Respawn() override {
-    EntityBuildingAnimated::Respawn();
+    Base::Respawn();
     if (mPost == nullptr || mPost->IsThreadActive()) return;
     TellClients();
     mPost->Respawn();
   }
   // Destroyed: the post ends.
   void Kill() override {
-    EntityBuildingAnimated::Kill();
+    Base::Kill();
     if (mPost == nullptr || !mPost->IsThreadActive()) return;
     TellClients();
     mPost->Kill();

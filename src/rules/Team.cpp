@@ -20,17 +20,18 @@
 namespace {
 
 struct SideName {
+  const char* name;
   uint32_t hash;
   int side;
 };
 
+constexpr SideName Side(const char* name, int side) { return {name, VekHash(name).Get(), side}; }
+
 // Short names, "neutral", and one long form for each of sides 1 to 3.
 constexpr SideName kSideNames[] = {
-    {VekHash("tam").Get(), Team::kTam},       {VekHash("tamrel").Get(), Team::kTam},
-    {VekHash("dru").Get(), Team::kDru},       {VekHash("druvash").Get(), Team::kDru},
-    {VekHash("vor").Get(), Team::kVor},       {VekHash("vorenni").Get(), Team::kVor},
-    {VekHash("kel").Get(), Team::kKel},       {VekHash("neu").Get(), Team::kNeutral},
-    {VekHash("neutral").Get(), Team::kNeutral},
+    Side("tam", Team::kTam),     Side("tamrel", Team::kTam),  Side("dru", Team::kDru),
+    Side("druvash", Team::kDru), Side("vor", Team::kVor),     Side("vorenni", Team::kVor),
+    Side("kel", Team::kKel),     Side("neu", Team::kNeutral), Side("neutral", Team::kNeutral),
 };
 
 constexpr const char* kSideKeys[] = {"", "common.sides.tam", "common.sides.dru",
@@ -71,6 +72,15 @@ int Team::TranslateTeamName(const char* name) {
     if (entry.hash == hash) return entry.side;
   }
   return kLocals;
+}
+
+int Team::MainSideCode(uint32_t tempHash) {
+  for (const SideName& entry : kSideNames) {
+    if (entry.side >= kTam && entry.side <= kKel && VekTEMPHash(entry.name) == tempHash) {
+      return entry.side;
+    }
+  }
+  return kNeutral;
 }
 
 void Team::GetReinforcements(int* count, int* startCount, float* defeatTimer) const {

@@ -66,6 +66,9 @@ class Team {
   // Side code of a side name by its hash (letter case does not matter): "tam" 1, "dru" 2,
   // "vor" 3, "kel" 4, "neu" and "neutral" 0, the long forms of sides 1 to 3; any other 5.
   static int TranslateTeamName(const char* name);
+  // Side code 1 to 4 of a main side's name (one of the names above) given by its VekTEMPHash,
+  // so letter case does not matter; 0 for anything else.
+  static int MainSideCode(uint32_t tempHash);
 
   // The count, the count the side started with, and the no-post countdown in seconds.
   void GetReinforcements(int* count, int* startCount, float* defeatTimer) const;

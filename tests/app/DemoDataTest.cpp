@@ -58,6 +58,8 @@
 #include "entity/ChunkCluster.h"
 #include "entity/ChunkClusterManager.h"
 #include "props/EntityBuilding.h"
+#include "props/EntityBuildingArmed.h"
+#include "props/EntityTrap.h"
 #include "props/EntityDoor.h"
 #include "props/EntityHologram.h"
 #include "props/EntityLight.h"
@@ -1729,4 +1731,68 @@ TEST_F(AppDemoGround, ASoldierFliesTheFlyerRoundAndLandsIt) {
   ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
   EXPECT_GT(files[0].size(), 100u);
   EXPECT_EQ(files[0], files[1]);
+}
+
+// The demo's trap lies in wait where the second side spawns. A soldier of that side stepping
+// into it springs it; at the kill moment every unit in reach dies, whatever its side, and is
+// gone from the host world; then the trap stands unbuilt. The demo's bunker (one turret, a
+// respawn time of 10 s), killed, switches its turret off and is back with it 10 s later.
+TEST_F(AppDemoGround, TheTrapTakesTheSecondSideAndTheBunkerComesBack) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EntityTrap* trap = nullptr;
+  for (const Thread::Node* n = Thread::HostFrameList().GetFirstNode();
+       n != Thread::HostFrameList().GetSentinel(); n = n->next) {
+    if (auto* t = dynamic_cast<EntityTrap*>(n->object)) trap = t;
+  }
+  EntityBuildingArmed* bunker = nullptr;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (auto* b = dynamic_cast<EntityBuildingArmed*>(n->object)) bunker = b;
+  }
+  ASSERT_NE(trap, nullptr);
+  ASSERT_NE(bunker, nullptr);
+  EXPECT_EQ(trap->GetPosition(), (VekVector3{-1.5f, 0.0f, 8.0f}));
+  EXPECT_EQ(trap->GetTrapClass()->targetSide, 2);
+  auto frame = [] { Thread::UpdateAll(0.05f, true, false); };
+  frame();  // no re-arm clip: armed at once, on the spring clip's first frame
+  EXPECT_EQ(trap->GetBuildingState(), EntityBuilding::kAlive);
+  EXPECT_FALSE(trap->IsRearming());
+  EXPECT_FALSE(trap->IsSprung());
+
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  auto moveTo = [](EntitySoldier* s, const VekVector3& at) {
+    VekMatrix m = s->GetMatrix();
+    m.SetTranslation(at);
+    s->SetMatrix(m);
+  };
+  moveTo(tam, VekVector3{-2.5f, 0.0f, 8.5f});  // the first side: springs nothing
+  frame();
+  EXPECT_FALSE(trap->IsSprung());
+  moveTo(dru, VekVector3{-1.0f, 0.0f, 8.0f});
+  VekHandle<GameObject> tamHandle(tam), druHandle(dru);
+  frame();
+  EXPECT_TRUE(trap->IsSprung());
+  for (int i = 0; i < 8; ++i) frame();  // 0.45 s into the spring clip
+  EXPECT_NE(tamHandle.Get(), nullptr);
+  frame();  // the kill moment
+  EXPECT_EQ(tamHandle.Get(), nullptr);
+  EXPECT_EQ(druHandle.Get(), nullptr);
+  EXPECT_EQ(HostSoldiers().size(), soldiers.size() - 2);
+  for (int i = 0; i < 12; ++i) frame();  // past the clip's second
+  EXPECT_EQ(trap->GetBuildingState(), EntityBuilding::kUnbuilt);
+  EXPECT_FALSE(trap->IsSprung());
+
+  ASSERT_EQ(bunker->GetTurretCount(), 1);
+  EXPECT_TRUE(bunker->GetTurret(0)->IsThreadActive());
+  bunker->SetCurHealth(0.0f, true, nullptr);  // shot down
+  EXPECT_EQ(bunker->GetBuildingState(), EntityBuilding::kDestroyed);
+  EXPECT_FALSE(bunker->GetTurret(0)->IsThreadActive());
+  for (int turn = 0; turn < 195; ++turn) Turn();
+  EXPECT_EQ(bunker->GetBuildingState(), EntityBuilding::kDestroyed);
+  for (int turn = 0; turn < 10; ++turn) Turn();
+  EXPECT_EQ(bunker->GetBuildingState(), EntityBuilding::kAlive);
+  EXPECT_TRUE(bunker->GetTurret(0)->IsThreadActive());
 }

@@ -12,6 +12,7 @@
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionMeshWriter.h"
 #include "core/Thread.h"
+#include "core/VekRandom.h"
 #include "core/VekHash.h"
 #include "entity/GameModel.h"
 #include "level/LevelWriter.h"
@@ -45,6 +46,7 @@ class BuildingWorld : public PropWorld {
  protected:
   void SetUp() override {
     PropWorld::SetUp();
+    mRandomState = VekRandom::_Global.GetState();  // buildings and holograms draw from it
     Thread::Reset();
     EntityLightClass::Reset();
     EntityHologramClass::Reset();
@@ -75,6 +77,7 @@ class BuildingWorld : public PropWorld {
     EntityLightClass::Reset();
     EntityHologramClass::Reset();
     Thread::Reset();
+    VekRandom::_Global.SetState(mRandomState);
   }
 
   // A box mesh over (-1, 0, -1)..(1, top, 1) under the name.
@@ -107,6 +110,7 @@ class BuildingWorld : public PropWorld {
   static void Frame(float dt) { Thread::UpdateAll(dt, true, false); }
 
   static inline std::vector<uint32_t> sPlays;
+  uint32_t mRandomState = 0;
   EntityBuildingClass* mRoot = nullptr;
   ExplosionClass* mExplosion = nullptr;
   std::pair<const char*, VuvModel> mBuildingModels[5] = {

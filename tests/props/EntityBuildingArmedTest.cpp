@@ -10,8 +10,17 @@
 #include "core/VekHash.h"
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
+#include "entity/GameHooks.h"
 #include "entity/GameObjectClass.h"
 #include "props/EntityBuildingArmed.h"
+#include "render/SKRenderer.h"
+#include "render/VuvModel.h"
+#include "rules/Character.h"
+#include "support/TestGameObject.h"
+#include "view/CameraHooks.h"
+#include "view/CameraManager.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "BuildingWorld.h"
 #include "support/LogCapture.h"
 
@@ -164,6 +173,57 @@ TEST_F(ArmedBuildingTest, DynamicKindIsRefusedWhenItsPoolIsFull) {
   delete first;
   EXPECT_EQ(pool.GetInUse(), 0u);
   MemoryPool::DestroyAll();
+}
+
+// While a local player sits in one of its turrets seen in first person, the building is not
+// drawn in that player's view; other views, and the third-person view, draw it.
+TEST_F(ArmedBuildingTest, ALocalGunnerInFirstPersonHidesTheBuildingInHisView) {
+  static int sDraws = 0;
+  sDraws = 0;
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor, uint32_t) {
+    ++sDraws;
+  };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  CameraHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  CameraManager::Create(2);
+  EntityBuildingArmedClass* c =
+      ArmedClass("armedbuilding", "gun", {{B::kGeometry, "x"}, {A::kTurretSection, "turret"}});
+  auto* b = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{0, 0, 0}));
+  ASSERT_NE(b, nullptr);
+  Character player;
+  player.SetPlayerIndex(0);
+  TestGameObject gunner;
+  TestPosition& seat = gunner.AddDriver(0);
+  seat.SetCharacter(&player);
+  MountedTurret* turret = b->GetTurret(0);
+  turret->SetPilot(&seat);
+  ASSERT_EQ(b->GetTrackable(), turret);
+  ASSERT_EQ(turret->GetPlayerIndex(), 0);
+  auto draws = [&](unsigned viewport) {
+    SKRenderer::SetCurrentViewport(viewport);
+    sDraws = 0;
+    b->Render(0, 1.0f, 0);
+    return sDraws;
+  };
+  EXPECT_EQ(draws(0), 1);  // nobody follows the turret yet
+  turret->Track(0);
+  Tracker::SetFirstPersonView(0, true);
+  EXPECT_EQ(draws(0), 0);  // the gunner's own first-person view
+  EXPECT_EQ(draws(1), 1);  // another view
+  Tracker::SetFirstPersonView(0, false);
+  EXPECT_EQ(draws(0), 1);  // third person
+
+  turret->SetPilot(nullptr);
+  Tracker::Cleanup();
+  FirstPerson::PreInit();
+  CameraManager::Instance().SetNumCameras(0);
+  CameraManager::Create(0);
+  SKRenderer::SetCurrentViewport(0);
+  VuvModel::sRenderObserver = nullptr;
+  GameHooks::Reset();
+  CameraHooks::Reset();
 }
 
 }  // namespace

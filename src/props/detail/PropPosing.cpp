@@ -3,6 +3,7 @@
 #include "collision/CollisionManager.h"
 #include "entity/GameModel.h"
 #include "entity/zephyr/ZephyrAnim.h"
+#include "entity/zephyr/ZephyrAnimBank.h"
 #include "props/EntityProp.h"
 #include "props/EntityPropClass.h"
 #include "render/VuvAnimation.h"
@@ -24,46 +25,13 @@ float ClipLength(const ZephyrAnim* clip) {
   return clip != nullptr ? static_cast<float>(clip->GetFrameCount()) / kFramesPerSecond : 0.0f;
 }
 
-PropPosing::~PropPosing() {
-  mDynPose.Close();
-  mStaticPose.Close();
-  mSkeleton.Close();
+ZephyrAnim* FindClip(const VuvAnimation* bank, const char* name) {
+  if (bank == nullptr || bank->GetBank() == nullptr) return nullptr;
+  return bank->GetBank()->Find(VekTEMPHash(name));
 }
 
-void PropPosing::Open(const VuvAnimation* bank) {
-  if (bank == nullptr || bank->GetSkeleton() == nullptr) return;
-  mOpen = mSkeleton.Open(*bank->GetSkeleton(), mStaticPose);
-  if (!mOpen) return;
-  mStaticPose.Open(mSkeleton);
-  mDynPose.Open(mSkeleton);
-}
-
-void PropPosing::Start(ZephyrAnim* clip, bool looping) {
-  if (!mOpen) return;
-  mDynPose.mLooping = looping;
-  mDynPose.SetAnimation(clip, kFramesPerSecond);
-}
-
-void PropPosing::SetTime(float time) {
-  if (!mOpen || mDynPose.GetAnim() == nullptr) return;
-  const float length = ClipLength(mDynPose.GetAnim());
-  // The pose runs 0..1 over the clip whatever its length: seconds become a fraction of it.
-  mDynPose.mPosition = length > 0.0f ? time / length : 0.0f;
-  ZephyrTransform root;
-  mDynPose.GetJointTransform(root, 0);
-  mDynPose.mRootTranslation = root.translation;
-}
-
-void PropPosing::Advance(float dt, float blend) {
-  if (!mOpen) return;
-  if (mDynPose.GetAnim() != nullptr) mDynPose.Update(dt);
-  if (blend >= 1.0f) {
-    mStaticPose.Set(mDynPose, false);
-  } else {
-    mStaticPose.Blend(mDynPose, blend);
-  }
-  mSkeleton.BuildWorldMatrices(gMatrixIdentity);
-  mPose.ConvertFromZephyrPose(mStaticPose);
+ZephyrSkeletonShared* SharedSkeleton(const VuvAnimation* bank) {
+  return bank != nullptr ? bank->GetSkeleton() : nullptr;
 }
 
 bool BoneWorldPosition(const EntityProp& prop, uint32_t bone, VekVector3* position) {
