@@ -14,10 +14,13 @@
 #include <cstdint>
 
 #include "ai/HelperFsm.h"
+#include "ai/helpers/CoverHelper.h"
+#include "ai/helpers/JetJumpHintHelper.h"
 #include "core/VekVector3.h"
 #include "core/VuvHeapObject.h"
 
 class AttackHelper;
+class BaseHint;
 class Controllable;
 class GotoHelper;
 class UnitCombatAgent;
@@ -88,6 +91,8 @@ class AttackPatterns : public HelperFsm {
   float GetJetJumpStart() const { return mJetJumpStart; }
   bool HasSearchLooked() const { return mSearchLooked; }
   const VekVector3& GetGlanceDest() const { return mGlanceDest; }
+  const CoverHelper& GetCoverHelper() const { return mCoverHelper; }
+  const JetJumpHintHelper& GetJetJumpHintHelper() const { return mJetJumpHintHelper; }
   bool IsGlancePathPending() const { return mPathPending; }
 
  private:
@@ -99,6 +104,8 @@ class AttackPatterns : public HelperFsm {
   bool CommonChecks();
   bool JetEnergy() const;
   bool JetJumpCheck();
+  // The jet-jump hint check (soldiers with jet energy that do not jet by hovering).
+  bool JetJumpHintCheck();
   VekVector3 Position() const;
   void SlideTo(const VekVector3& point);
   void Face(int height);
@@ -117,8 +124,10 @@ class AttackPatterns : public HelperFsm {
   void UpdateSearch();
 
   UnitCombatAgent* mAgent;
+  CoverHelper mCoverHelper;
   float mCoverChance = 0.0f;
   float mNextCoverCheck = -1.0f;
+  JetJumpHintHelper mJetJumpHintHelper;
   bool mFiredThisUpdate = false;
   int32_t mReturnState = StateDone;
   bool mPathPending = false;
@@ -138,8 +147,10 @@ class AttackPatterns : public HelperFsm {
   float mGlanceProgressTime = 0.0f;
   float mGlanceBestDist2 = 0.0f;
   float mRetreatNextTime = -1.0f;
+  const BaseHint* mCoverHint = nullptr;
   float mNextJetJump = 0.0f;
   float mJetJumpStart = -10.0f;
+  const BaseHint* mJetJumpHint = nullptr;
   float mNextJetHint = 0.0f;
   bool mSearchLooked = false;
 };
