@@ -15,6 +15,7 @@
 #include "ai/BaseHint.h"
 #include "ai/HintManager.h"
 #include "ai/agents/UnitAgent.h"
+#include "ai/UnitController.h"
 #include "ai/helpers/GotoHelper.h"
 #include "collision/TreeGridStack.h"
 #include "core/VekRandom.h"
@@ -22,6 +23,9 @@
 #include "rules/BattleFixture.h"
 #include "rules/TeamManager.h"
 #include "support/ArenaHeap.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
+#include "weapon/WeaponDesc.h"
 
 class RecordingGoto : public GotoHelper {
  public:
@@ -71,6 +75,47 @@ class HintProbeAgent : public UnitAgent {
   void ExitState() override {}
   void UpdateStatePostVision(float) override {}
   RecordingGoto* go;
+};
+
+// A soldier's seat that carries weapons (owned) and uses the one the test selects.
+class ArmedSeat : public TestPosition {
+ public:
+  explicit ArmedSeat(GameObject* owner)
+      : TestPosition(owner, &TestGameObject::DefaultClass().controls, -1) {}
+  ~ArmedSeat() override {
+    for (Weapon* w : weapons) delete w;
+  }
+  int GetWeaponCount() const override { return int(weapons.size()); }
+  Weapon* GetWeaponPtr(int i) const override { return weapons[size_t(i)]; }
+  int GetWeaponIndex(int) const override { return current; }
+  Weapon* Arm(WeaponClass& definition, int clips) {
+    WeaponDesc desc;
+    desc.owner = this;
+    desc.trigger = &trigger;
+    desc.reload = &reload;
+    desc.ammunition = clips;
+    weapons.push_back(definition.Build(desc));
+    return weapons.back();
+  }
+  std::vector<Weapon*> weapons;
+  int current = -1;
+  int8_t trigger = 0;
+  int8_t reload = 0;
+};
+
+// A unit on an armed seat, with a unit controller over the seat. It is of no AI kind by its
+// run-time class (the AI counts it as infantry), so nothing takes it for a real soldier.
+class ArmedUnit : public TestGameObject {
+ public:
+  ArmedUnit() : seat(this) {
+    GetControllables().Add(&seat.mPositionLink, &seat);
+    controller = std::make_unique<UnitController>(&seat);
+  }
+  ~ArmedUnit() override { controller.reset(); }
+  const Controllable* GetControllable() const override { return &seat; }
+  Controllable* GetControllable() override { return &seat; }
+  ArmedSeat seat;
+  std::unique_ptr<UnitController> controller;
 };
 
 inline VekMatrix HintAt(const VekVector3& position, const VekVector3& facing = {0, 0, 1}) {

@@ -12,7 +12,6 @@
 #include "ai/UnitController.h"
 #include "core/MemoryPool.h"
 #include "props/EntityItem.h"
-#include "weapon/WeaponDesc.h"
 #include "weapon/WeaponDispenser.h"
 #include "world/VuvTerrain.h"
 
@@ -38,46 +37,6 @@ class TestItemClass : public EntityItemClass {
 
  private:
   bool mMine;
-};
-
-// A soldier's seat that carries weapons (owned) and uses the one the test selects.
-class ArmedSeat : public TestPosition {
- public:
-  explicit ArmedSeat(GameObject* owner)
-      : TestPosition(owner, &TestGameObject::DefaultClass().controls, -1) {}
-  ~ArmedSeat() override {
-    for (Weapon* w : weapons) delete w;
-  }
-  int GetWeaponCount() const override { return int(weapons.size()); }
-  Weapon* GetWeaponPtr(int i) const override { return weapons[size_t(i)]; }
-  int GetWeaponIndex(int) const override { return current; }
-  Weapon* Arm(WeaponClass& definition, int clips) {
-    WeaponDesc desc;
-    desc.owner = this;
-    desc.trigger = &trigger;
-    desc.reload = &reload;
-    desc.ammunition = clips;
-    weapons.push_back(definition.Build(desc));
-    return weapons.back();
-  }
-  std::vector<Weapon*> weapons;
-  int current = -1;
-  int8_t trigger = 0;
-  int8_t reload = 0;
-};
-
-class MineLayer : public TestGameObject {
- public:
-  MineLayer() : seat(this) {
-    GetControllables().Add(&seat.mPositionLink, &seat);
-    controller = std::make_unique<UnitController>(&seat);
-  }
-  ~MineLayer() override { controller.reset(); }
-  bool IsRtti(uint32_t hash) const override {
-    return hash == VekHash("EntitySoldier").Get() || TestGameObject::IsRtti(hash);
-  }
-  ArmedSeat seat;
-  std::unique_ptr<UnitController> controller;
 };
 
 class AiMineHelper : public HintHelperWorld {
@@ -132,7 +91,7 @@ class AiMineHelper : public HintHelperWorld {
     now = at;
     helper.FSMUpdate(0.5f, false);
   }
-  MineLayer layer;
+  ArmedUnit layer;
   std::unique_ptr<HintProbeAgent> agent;
   std::vector<std::unique_ptr<TestMine>> mines;
   std::vector<std::unique_ptr<WeaponDispenserClass>> definitions;
