@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "ai/AIUtil.h"
+#include "ai/BaseHint.h"
 #include "ai/ControllerManager.h"
+#include "ai/HintManager.h"
 #include "ai/UnitMobileController.h"
 #include "ai/agents/UnitAgent.h"
+#include "ai/agents/UnitTrooperAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFollower.h"
@@ -305,6 +308,31 @@ TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {
   EXPECT_FALSE(PathFinder::IsPointValid({-12, 0, 7}, 0.5f, 1));
   EXPECT_FALSE(PathFinder::IsPointValid({-4, 0, -7}, 0.5f, 1));
   EXPECT_TRUE(PathFinder::IsPointValid({-12, 0, -7}, 0.5f, 1));
+}
+
+// The demo's hints: three patrol hints round each side's post and two round the middle one, a
+// snipe hint for each side, a cover ring of four round the middle, a jet-jump hint and the first
+// side's minefield.
+TEST_F(AppDemoGround, TheMissionFilesItsHints) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EXPECT_EQ(HintManager::GetHintCount(), 8 + 2 + 4 + 1 + 1);
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  const BaseHint* found[10];
+  const std::pair<const char*, int> patrols[] = {{"tam_post", 3}, {"middle_post", 2}, {"dru_post", 3}};
+  for (const auto& [name, count] : patrols) {
+    const CommandPost* post = posts.FindPost(name);
+    ASSERT_NE(post, nullptr) << name;
+    EXPECT_EQ(HintManager::RequestPatrolHints(nullptr, post, 10, found), count) << name;
+  }
+  ASSERT_EQ(HintManager::RequestCoverHints(nullptr, VekVector3{0, 0, 4}, 10, 10, found), 4);
+  for (int i = 0; i < 4; ++i) {
+    // Each member of the ring faces its centre.
+    const VekVector3 in = VekVector3{0, 0, 4} - found[i]->GetPosition();
+    EXPECT_NEAR(DotProduct(found[i]->GetForward(), in), 6.0f, 1e-3f);
+    EXPECT_TRUE(found[i]->HasSidestep());
+  }
+  ASSERT_EQ(HintManager::RequestJetJumpHints(nullptr, VekVector3{-12, 0, 0}, 5, 10, found), 1);
+  EXPECT_NEAR(found[0]->GetForward().x, 1.0f, 1e-5f);
 }
 
 TEST_F(AppDemoGround, TheMissionCarriesItsBoundaryAndDrawsItsOverlays) {
@@ -1169,6 +1197,7 @@ struct BotRun {
   int sawEnemy[3] = {};                  // by side: bot turns with a visible enemy
   int kills[3] = {};                     // by side: enemy kills less team kills, from statistics
   int deaths[3] = {};                    // by side: deaths, from statistics
+  int patrolling = 0;                    // bot turns patrolling at their post
   std::vector<std::string> changes;      // "post>owner@turn"
   std::vector<VekVector3> end;           // where each bot stood at the end
   int turns = 0;
@@ -1250,6 +1279,16 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
               unit->GetAgent()->GetAttackHelper().GetVisibleTarget() != nullptr) {
             ++r.sawEnemy[side];
           }
+          if (unit->GetAgent() != nullptr &&
+              (unit->GetAgent()->IsRtti(UnitTrooperAgent::rttiHashUnitTrooperAgent) ||
+               unit->GetAgent()->IsRtti(UnitScoutAgent::rttiHashUnitScoutAgent))) {
+            const auto* agent = static_cast<const UnitPostAgent*>(unit->GetAgent());
+            const int32_t patrol = agent->GetPatrolHelper().GetCurrentState();
+            if (agent->GetCurrentState() == UnitPostAgent::kPatrol && patrol != Fsm::kDone &&
+                patrol != PatrolHelper::kDecide) {
+              ++r.patrolling;
+            }
+          }
         }
       }
       for (int p = 0; p < 3; ++p) {
@@ -1306,6 +1345,7 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
   }
   EXPECT_EQ(r.withoutPost, 0);
   EXPECT_EQ(r.insideBarrier, 0);
+  EXPECT_GT(r.patrolling, 0);  // bots at their post patrol it
   // Kills on one side are deaths on the other (a death by other causes has no killer).
   EXPECT_LE(r.kills[1], r.deaths[2]);
   EXPECT_LE(r.kills[2], r.deaths[1]);
@@ -1317,6 +1357,7 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
   RecordProperty("kills2", r.kills[2]);
   RecordProperty("changes", static_cast<int>(r.changes.size()));
   RecordProperty("atZero", r.atZero);
+  RecordProperty("patrolling", r.patrolling);
   for (int side = 1; side <= 2; ++side) {
     const std::string n = std::to_string(side);
     RecordProperty("saw" + n, r.sawEnemy[side]);
