@@ -601,6 +601,49 @@ TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
   EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
 }
 
+// A placed rifleman of the first side, alone on the field (the grenadier has fallen), sent to
+// hold his own post goes there and walks to one of the post's patrol hints, which he keeps
+// reserved; a snipe hint with no enemy in front of it does not stop him.
+TEST_F(AppDemoGround, ARiflemanAtHisOwnPostWalksToAPatrolHint) {
+  AIUtil::Hooks hooks;
+  hooks.cameraDistanceSquared = [](const VekVector3&) { return 0.0f; };  // thinks every turn
+  AIUtil::SetHooks(hooks);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const CommandPost* tam = CommandPostManager::sInstance->FindPost("tam_post");
+  ASSERT_NE(tam, nullptr);
+  EntitySoldier* rifleman = SoldierAt(HostSoldiers(), -15.0f, -7.5f);
+  EntitySoldier* grenadier = SoldierAt(HostSoldiers(), -15.0f, 7.5f);
+  ASSERT_TRUE(rifleman && grenadier);
+  grenadier->Kill();
+  auto* controller = static_cast<UnitController*>(rifleman->GetController());
+  ASSERT_NE(controller, nullptr);
+  VekRandom::_Sim.SetState(31311741u);
+  controller->ForceCommand(UnitDefendInfo(tam));
+  const BaseHint* taken = nullptr;
+  bool sniped = false;
+  for (int turn = 0; turn < 180 && taken == nullptr; ++turn) {  // before the first wave
+    ControllerManager::Update(0.05f);
+    Turn();
+    const UnitAgent* agent = controller->GetAgent();
+    if (agent == nullptr || !(agent->IsRtti(UnitTrooperAgent::rttiHashUnitTrooperAgent) ||
+                              agent->IsRtti(UnitScoutAgent::rttiHashUnitScoutAgent))) {
+      continue;
+    }
+    const auto* post = static_cast<const UnitPostAgent*>(agent);
+    sniped = sniped || post->GetCurrentState() == UnitPostAgent::kSnipe;
+    if (post->GetCurrentState() == UnitPostAgent::kPatrol &&
+        post->GetPatrolHelper().GetCurrentState() == PatrolHelper::kToHint) {
+      taken = post->GetPatrolHelper().GetHint();
+    }
+  }
+  AIUtil::SetHooks({});
+  ASSERT_NE(taken, nullptr);
+  EXPECT_FALSE(sniped);
+  EXPECT_EQ(taken->GetKind(), BaseHint::kPatrol);
+  EXPECT_EQ(taken->GetCommandPost(), tam);
+  EXPECT_EQ(taken->GetReservation().GetHolder(), rifleman);
+}
+
 // The first side's rifleman and the second side's grenadier stand 15 m apart facing each other.
 // Given each other as targets and fire requests through their controllables every turn, as a
 // controller will, they fire bullets and throw grenades that hit with the shooter's
@@ -1345,7 +1388,6 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
   }
   EXPECT_EQ(r.withoutPost, 0);
   EXPECT_EQ(r.insideBarrier, 0);
-  EXPECT_GT(r.patrolling, 0);  // bots at their post patrol it
   // Kills on one side are deaths on the other (a death by other causes has no killer).
   EXPECT_LE(r.kills[1], r.deaths[2]);
   EXPECT_LE(r.kills[2], r.deaths[1]);
