@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HintHelperWorld.h"
+#include "ai/AIUtil.h"
 #include "ai/UnitController.h"
 #include "core/MemoryPool.h"
 #include "props/EntityItem.h"
@@ -260,6 +261,30 @@ TEST_F(AiMineHelper, AUnitWithoutMinesLeftFinishesOnArrival) {
   agent->go->atDest = true;
   Step(helper, 101.0f);
   EXPECT_TRUE(helper.IsDone());
+}
+
+}  // namespace
+
+namespace {
+
+// The agents' minefield search runs at most every 10 s; a field found is reserved for the unit.
+TEST_F(AiMineHelper, TheMinefieldSearchRunsEveryTenSecondsAndReserves) {
+  Dispenser(&lasting);
+  MineHelper helper(agent.get());
+  float next = 0.0f;
+  const BaseHint* hint = nullptr;
+  VekVector3 spot{};
+  now = 100.0f;
+  EXPECT_FALSE(AIUtil::IsMinefieldNearby(&layer.seat, helper, &next, &hint, &spot));
+  EXPECT_FLOAT_EQ(next, 110.0f);
+  const BaseHint* field = Field(VekVector3{0, 0, 20}, 5.0f);
+  now = 110.0f;
+  EXPECT_FALSE(AIUtil::IsMinefieldNearby(&layer.seat, helper, &next, &hint, &spot));  // too soon
+  now = 110.5f;
+  ASSERT_TRUE(AIUtil::IsMinefieldNearby(&layer.seat, helper, &next, &hint, &spot));
+  EXPECT_EQ(hint, field);
+  EXPECT_FLOAT_EQ(next, 120.5f);
+  EXPECT_EQ(field->GetReservation().GetHolder(), &layer);
 }
 
 }  // namespace

@@ -340,6 +340,34 @@ TEST_F(AiPostAgentHints, AScoutLeavesASnipePositionAfterSixtyToAHundredSeconds) 
   agent.Kill();
 }
 
+// The interrupt answers by state: on the way the defaults; patrolling, the patrol helper's (no
+// secondary wait, no vehicle); the scout's secondary wait is always let through.
+TEST_F(AiPostAgentHints, ThePatrolHelperAnswersTheInterruptsAtThePost) {
+  AIUnit unit;
+  Join(unit);
+  UnitMobileController c(&unit.Unit());
+  AIUnit vehicle("EntityHover");
+  UnitTrooperAgent trooper(&c, post);
+  UnitScoutAgent scout(&c, post);
+  for (UnitPostAgent* agent : {static_cast<UnitPostAgent*>(&trooper),
+                               static_cast<UnitPostAgent*>(&scout)}) {
+    const bool isScout = agent == &scout;
+    Pass(*agent, 10.0f);
+    ASSERT_EQ(agent->GetCurrentState(), UnitPostAgent::kGoToPost);
+    EXPECT_TRUE(agent->WaitSecondaryInterrupt());
+    EXPECT_TRUE(agent->VehicleNearbyInterrupt(&vehicle));
+    unit.Place(VekVector3{30.0f, 0.0f, 0.0f});  // at the post
+    Pass(*agent, 10.5f);
+    ASSERT_EQ(agent->GetCurrentState(), UnitPostAgent::kPatrol);
+    EXPECT_EQ(agent->WaitSecondaryInterrupt(), isScout);
+    EXPECT_FALSE(agent->VehicleNearbyInterrupt(&vehicle));
+    EXPECT_TRUE(agent->GrenadeEventInterrupt());
+    EXPECT_TRUE(agent->DamagedInterrupt(true, VekVector3{}));
+    unit.Place(VekVector3{0.0f, 0.0f, 0.0f});
+    agent->Kill();
+  }
+}
+
 // A trooper's soldier on its way searches for snipe positions at most every 8 to 12 s and holds
 // the one found while an enemy stays in front of it; a trooper that is not a soldier never
 // snipes.
