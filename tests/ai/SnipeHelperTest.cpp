@@ -113,6 +113,18 @@ TEST_F(AiSnipeHelper, TheSuitabilityRadiusFollowsTheModeAndTheSide) {
   }
 }
 
+// A side in its end game (25 reinforcements or fewer) finds no hint suitable.
+TEST_F(AiSnipeHelper, NoHintSuitsASideInItsEndGame) {
+  const BaseHint* hint = Snipe(VekVector3{0, 0, 10});
+  AddEnemy(VekVector3{0, 0, 100});
+  SnipeHelper helper(agent.get(), false);
+  TeamManager::GetTeam(1)->SetReinforcementCount(26);
+  EXPECT_TRUE(helper.IsHintSuitable(hint));
+  TeamManager::GetTeam(1)->SetReinforcementCount(25);
+  EXPECT_FALSE(helper.IsHintSuitable(hint));
+  EXPECT_EQ(helper.HELPERFindSnipeHint(), nullptr);
+}
+
 // In place, the sniper lets nothing in its field of fire (77.5 degrees round the hint's axis)
 // interrupt it; an enemy seen outside it only within 40 m; being shot only from outside. On its
 // way to the hint every event has the agent's own answer.
