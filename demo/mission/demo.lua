@@ -21,8 +21,6 @@ function ScriptInit()
   SetUnitCount(1, 16)
   SetUnitCount(2, 16)
   AddUnitClass(1, "demo_trooper", 16)
-  -- Two of the first side lay mines in its minefield.
-  AddUnitClass(1, "demo_miner", 2)
   AddUnitClass(2, "demo_grenadier", 16)
   AddBleedThreshold(1, 0, 2.0)
   AddBleedThreshold(1, 100, 1.0)
