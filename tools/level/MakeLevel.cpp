@@ -70,6 +70,7 @@
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -544,7 +545,8 @@ int main(int argc, char** argv) {
         t.values[2] = -s;
         t.values[6] = s;
         t.values[8] = c;
-        if (p.type.size() == 5 && p.type.rfind("hint", 0) == 0) {
+        if (p.type.size() == 5 && p.type.rfind("hint", 0) == 0 &&
+            std::isdigit(static_cast<unsigned char>(p.type[4]))) {
           writer.Hint(p.type.substr(4), p.name, t, p.properties);
           continue;
         }
