@@ -195,8 +195,8 @@ TEST_F(AiCoverHelper, SideStepsOnlyWhereTheHintAllowsThem) {
 
 // Every 16 to 25 s the unit looks for another hint: the one it holds is never returned, so with
 // no other it stays; with another it moves there. When the target moves so that the hint no
-// longer covers, the next check (every 5 s) moves the unit or, with nothing left, ends the
-// manoeuvre.
+// longer covers, the next check (every 5 s) moves the unit to one that does (with nothing left
+// the manoeuvre ends: see the patterns' test below).
 TEST_F(AiCoverHelper, ARepickNeverReturnsTheHintInUse) {
   const BaseHint* first = Cover(VekVector3{0, 0, 18}, VekVector3{0, 0, 1});
   CoverHelper helper(&Patterns());
@@ -221,16 +221,21 @@ TEST_F(AiCoverHelper, ARepickNeverReturnsTheHintInUse) {
   EXPECT_EQ(helper.GetCurrentState(), CoverHelper::kToHint);
   EXPECT_EQ(agent->go->HELPERGetDest(), second->GetPosition());
 
-  // The target walks round behind the unit: neither hint covers any more.
+  // The target walks round behind the unit: neither hint covers any more; one behind the unit
+  // does, and the next check moves the unit there, giving up the old hint at once.
+  const BaseHint* behind = Cover(VekVector3{0, 0, -18}, VekVector3{0, 0, -1});
   enemy->matrix.GetTranslation() = VekVector3{0, 0, -30};
   agent->GetAttackHelper().SetVisibleTarget(enemy);
-  float ended = 0.0f;
-  for (float t = moved; t < moved + 6.0f && ended == 0.0f; t += 0.25f) {
+  float switched = 0.0f;
+  for (float t = moved; t < moved + 6.0f && switched == 0.0f; t += 0.25f) {
     Step(helper, t);
-    if (helper.IsDone()) ended = t;
+    if (helper.GetHint() == behind) switched = t;
   }
-  ASSERT_GT(ended, 0.0f);
-  EXPECT_FALSE(second->IsReserved(1));  // given up at once
+  ASSERT_GT(switched, 0.0f);
+  EXPECT_LE(switched - moved, 5.25f);
+  EXPECT_EQ(helper.GetCurrentState(), CoverHelper::kToHint);
+  EXPECT_FALSE(second->IsReserved(1));
+  EXPECT_TRUE(behind->IsReserved(1));
 }
 
 // The patterns look for cover at their first update with the pattern's chance; the cover
