@@ -13,6 +13,8 @@
 #include "ai/UnitController.h"
 #include "core/MemoryPool.h"
 #include "props/EntityItem.h"
+#include "rules/Character.h"
+#include "rules/CharacterRoster.h"
 #include "weapon/WeaponDispenser.h"
 #include "world/VuvTerrain.h"
 
@@ -80,11 +82,12 @@ class AiMineHelper : public HintHelperWorld {
     return m;
   }
   // A dispenser of the item class on the layer's seat with that many clips.
-  Weapon* Dispenser(EntityClass* item, int clips = WeaponDesc::kUnlimitedClips) {
+  Weapon* Dispenser(EntityClass* item, int clips = WeaponDesc::kUnlimitedClips, int maxItems = 0) {
     definitions.push_back(std::make_unique<WeaponDispenserClass>(
         VekHash("ai_mine_dispenser").Get() + uint32_t(definitions.size())));
     WeaponDispenserClass& d = *definitions.back();
     d.itemClass = item;
+    d.maxItems = maxItems;
     d.PostReadInit();
     return layer.seat.Arm(d, clips);
   }
@@ -172,6 +175,26 @@ TEST_F(AiMineHelper, WhoLaysMines) {
   Dispenser(&lasting);
   EXPECT_TRUE(helper.HELPERIsValidMineLayer(&layer.seat));
   EXPECT_FALSE(helper.HELPERIsValidMineLayer(nullptr));
+}
+
+// A dispenser whose owner already has its limit of live mines out lays no more; one with no
+// limit always may.
+TEST_F(AiMineHelper, ADispenserAtItsLimitOfLiveMinesLaysNoMore) {
+  CharacterRoster::indexOf = [](const Character*) { return 0; };
+  Character character;
+  layer.seat.SetCharacter(&character);
+  Weapon* limited = Dispenser(&lasting, WeaponDesc::kUnlimitedClips, 2);
+  limited->Update(0.0f);  // binds the character's list
+  MineHelper helper(agent.get());
+  int* live = definitions.back()->GetItemCountPtr(0);
+  ASSERT_NE(live, nullptr);
+  *live = 1;
+  EXPECT_TRUE(helper.HELPERIsValidMineLayer(&layer.seat));
+  *live = 2;
+  EXPECT_FALSE(helper.HELPERIsValidMineLayer(&layer.seat));
+  *live = 0;
+  layer.seat.SetCharacter(nullptr);
+  CharacterRoster::Reset();
 }
 
 // The fields offered: in the order the manager gives them, skipping one with an enemy mine and
