@@ -15,6 +15,7 @@
 #include "props/EntityItem.h"
 #include "rules/Character.h"
 #include "rules/CharacterRoster.h"
+#include "support/LogCapture.h"
 #include "weapon/WeaponDispenser.h"
 #include "world/VuvTerrain.h"
 
@@ -144,6 +145,20 @@ TEST_F(AiMineHelper, TheFirstFreeSpotOfTheGrid) {
   VekVector3 spot{};
   ASSERT_TRUE(MineHelper::FindMinePos(Field(VekVector3{0, 30, 0}, 3.0f), &layer, &spot));
   EXPECT_EQ(spot.y, 7.0f);
+}
+
+// Level data cannot make the search run for ever: a field wider than the world is refused with
+// a warning, and far from the origin, where a 3 m step rounds away, the scan still ends.
+TEST_F(AiMineHelper, AHugeOrFarFieldEndsTheSearch) {
+  LogCapture log;
+  VekVector3 spot{};
+  EXPECT_FALSE(MineHelper::FindMinePos(Field(VekVector3{0, 0, 0}, 3.0e38f), &layer, &spot));
+  EXPECT_TRUE(log.Contains("larger than the world"));
+  BaseHint* far = BaseHint::Create(BaseHint::kMinefield, HintAt(VekVector3{1.0e9f, 0, 0}), 0);
+  ASSERT_NE(far, nullptr);
+  far->SetProperty(BaseHint::kKeyRegionRadius, "100");  // wider than the float spacing there
+  MineHelper::FindMinePos(far, &layer, &spot);  // returns
+  BaseHint::Destroy(far);
 }
 
 // Only the first enemy object near a field is examined: an enemy mine alone marks the field,

@@ -5,6 +5,7 @@
 #include "ai/HintManager.h"
 #include "ai/agents/UnitAgent.h"
 #include "ai/helpers/GotoHelper.h"
+#include "core/VekError.h"
 #include "core/VekHash.h"
 #include "entity/Controllable.h"
 #include "entity/EntityClass.h"
@@ -77,6 +78,11 @@ bool MineHelper::HELPERIsValidMineLayer(const Controllable* unit) const {
 bool MineHelper::FindMinePos(const BaseHint* hint, const GameObject* self, VekVector3* position) {
   if (hint == nullptr) return false;
   const float r = hint->GetMetaRadius();
+  if (!(r > 0.0f)) return false;
+  if (r > kMaxFieldRadius) {
+    VEK_WARN("minefield hint of radius %g: larger than the world, no mines laid", double(r));
+    return false;
+  }
   const VekVector3 c = FieldCentre(hint);
   GameObject* found[kFriendlyMines];
   const int count = TeamManager::GetObjectsInRange(c, r + kFieldMargin, found, kFriendlyMines,
@@ -86,12 +92,19 @@ bool MineHelper::FindMinePos(const BaseHint* hint, const GameObject* self, VekVe
   for (int i = 0; i < count; ++i) {
     if (IsMine(found[i])) mines[mineCount++] = found[i]->GetMatrix().GetTranslation();
   }
-  for (float x = c.x - r; x < c.x + r; x += kGrid) {
-    for (float z = c.z - r; z < c.z + r; z += kGrid) {
+  // The grid has at most this many steps a side: far from the origin a 3 m step may round away,
+  // and the scan must end all the same.
+  const int steps = static_cast<int>(2.0f * r / kGrid) + 2;
+  float x = c.x - r;
+  for (int i = 0; i < steps && x < c.x + r; ++i, x += kGrid) {
+    float z = c.z - r;
+    for (int j = 0; j < steps && z < c.z + r; ++j, z += kGrid) {
       const VekVector3 spot{x, c.y, z};
       if (!(SquaredXZ(spot - c) < r * r)) continue;
       bool free = true;
-      for (int m = 0; m < mineCount && free; ++m) free = !(SquaredXZ(spot - mines[m]) < kMineSpacing2);
+      for (int m = 0; m < mineCount && free; ++m) {
+        free = !(SquaredXZ(spot - mines[m]) < kMineSpacing2);
+      }
       if (!free) continue;
       if (position != nullptr) *position = spot;
       return true;

@@ -33,6 +33,7 @@ class MineHelper : public HelperFsm {
   static constexpr int kSearchRange = 100;       // m
   static constexpr float kDropPause = 3.0f;      // s after a drop request
   static constexpr float kFailedPathDelay = 30.0f;  // s
+  static constexpr float kMaxFieldRadius = 1024.0f;  // m: the world's half extent
 
   explicit MineHelper(UnitAgent* agent);
 
@@ -55,7 +56,8 @@ class MineHelper : public HelperFsm {
   void ExitState() override {}
   void UpdateState(float dt) override;
 
-  // The first free spot of the field's grid for self, or false when the field is full.
+  // The first free spot of the field's grid for self, or false when the field is full. A field
+  // wider than the world is refused with a warning.
   static bool FindMinePos(const BaseHint* hint, const GameObject* self, VekVector3* position);
   // Whether the one enemy object found near the field is a mine.
   static bool sContainsEnemyMines(const BaseHint* hint, const GameObject* self);
