@@ -364,23 +364,15 @@ void AttackPatterns::EnterState() {
 
 void AttackPatterns::ExitState() {
   if (GotoHelper* helper = GetGotoHelper()) helper->HELPERSetHeight(0);
+  if (GetCurrentState() == StateCover) mCoverHelper.HELPERClean();
+  if (GetCurrentState() == StateJetJumpHint) mJetJumpHintHelper.HELPERClean();
   const int32_t state = GetCurrentState();
   if (state == StateGlance || state == StateSearch) GetAttackHelper().ResetWaitDelay();
-  if (state == StateCover) mCoverHelper.HELPERClean();
-  if (state == StateJetJumpHint) mJetJumpHintHelper.HELPERClean();
 }
 
 void AttackPatterns::UpdateState(float dt) {
   mFiredThisUpdate = false;
   switch (GetCurrentState()) {
-    case StateStationary: UpdateStationary(); break;
-    case StateSimple: UpdateSimple(); break;
-    case StateSerpentine: UpdateSerpentine(); break;
-    case StateFlank: UpdateFlank(); break;
-    case StateRetreat: UpdateRetreat(); break;
-    case StateSlide: UpdateSlide(); break;
-    case StateGlance: UpdateGlance(); break;
-    case StateSearch: UpdateSearch(); break;
     case StateCover:
       mCoverHelper.FSMUpdate(dt, false);
       if (mCoverHelper.IsDone()) {
@@ -393,6 +385,14 @@ void AttackPatterns::UpdateState(float dt) {
       mJetJumpHintHelper.FSMUpdate(dt, false);
       if (mJetJumpHintHelper.IsDone()) LeaveSubState();
       break;
+    case StateStationary: UpdateStationary(); break;
+    case StateSimple: UpdateSimple(); break;
+    case StateSerpentine: UpdateSerpentine(); break;
+    case StateFlank: UpdateFlank(); break;
+    case StateRetreat: UpdateRetreat(); break;
+    case StateSlide: UpdateSlide(); break;
+    case StateGlance: UpdateGlance(); break;
+    case StateSearch: UpdateSearch(); break;
     case StateJetJump: {
       const Controllable* me = GetMe();
       const bool latched = me != nullptr && me->aiRequests.soldierFlags[0];

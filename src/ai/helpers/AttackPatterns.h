@@ -81,6 +81,8 @@ class AttackPatterns : public HelperFsm {
   // Whether a controllable of the visible target aims at the unit within the angle.
   bool IsInEnemySights(float angle, const Controllable** enemy) const;
 
+  const CoverHelper& GetCoverHelper() const { return mCoverHelper; }
+  const JetJumpHintHelper& GetJetJumpHintHelper() const { return mJetJumpHintHelper; }
   bool FiredThisUpdate() const { return mFiredThisUpdate; }
   int32_t GetReturnState() const { return mReturnState; }
   float GetCoverChance() const { return mCoverChance; }
@@ -91,8 +93,6 @@ class AttackPatterns : public HelperFsm {
   float GetJetJumpStart() const { return mJetJumpStart; }
   bool HasSearchLooked() const { return mSearchLooked; }
   const VekVector3& GetGlanceDest() const { return mGlanceDest; }
-  const CoverHelper& GetCoverHelper() const { return mCoverHelper; }
-  const JetJumpHintHelper& GetJetJumpHintHelper() const { return mJetJumpHintHelper; }
   bool IsGlancePathPending() const { return mPathPending; }
 
  private:
