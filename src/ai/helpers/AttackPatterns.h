@@ -4,12 +4,13 @@
 // the machine moves the unit through the agent's go-to helper and watches the target through
 // its attack helper. Ground patterns: hold position, move between spots near the target,
 // zig-zag, flank out of the enemy's aim, slide up to the target, glancing passes (hover
-// vehicles), retreat. From time to time a pattern drops into a short sub-state (a jet jump to a
-// random free spot, or a search of the place a target unseen for 2 s was last seen) and returns
-// to itself afterwards; a sub-state entered without a pattern to return to ends the machine.
+// vehicles), retreat. From time to time a pattern drops into a short sub-state (cover at a cover
+// hint, a jump at a jet-jump hint, a jet jump to a random free spot, or a search of the place a
+// target unseen for 2 s was last seen) and returns to itself afterwards; a sub-state entered
+// without a pattern to return to ends the machine. The cover and jet-jump hint helpers run the
+// two hint sub-states.
 //
-// Cover and jet-jump hint sub-states need their hint helpers and the flyer patterns the flyer
-// go-to helper; until those exist their checks find nothing and the flyer states do nothing.
+// The flyer patterns need the flyer go-to helper; until it exists the flyer states do nothing.
 
 #include <cstdint>
 
