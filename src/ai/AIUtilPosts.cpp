@@ -6,7 +6,8 @@
 #include "ai/BaseHint.h"
 #include "ai/PlayerController.h"
 #include "ai/helpers/GotoHelper.h"
-#include "ai/helpers/PostHelpers.h"
+#include "ai/helpers/MineHelper.h"
+#include "ai/helpers/SnipeHelper.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
@@ -75,7 +76,7 @@ bool AIUtil::IsSnipeHintNearby(const GameObject* self, const SnipeHelper& helper
   const float now = GameHooks::MissionTime();
   if (!(now > *next)) return false;
   *next = now + 8.0f + 4.0f * GetRandomFloat(0.0f, 1.0f);
-  *hint = helper.HELPERFindSnipeHint(self);
+  *hint = helper.HELPERFindSnipeHint();
   if (*hint == nullptr) return false;
   (*hint)->Reserve(self);
   return true;
@@ -86,8 +87,8 @@ bool AIUtil::IsMinefieldNearby(Controllable* unit, const MineHelper& helper, flo
   const float now = GameHooks::MissionTime();
   if (!(now > *next)) return false;
   *next = now + 10.0f;
-  *hint = helper.HELPERIsMinePosNearby(unit, position);
-  if (*hint == nullptr) return false;
+  *hint = nullptr;
+  if (!helper.HELPERIsMinePosNearby(hint, position) || *hint == nullptr) return false;
   (*hint)->Reserve(unit != nullptr ? unit->GetGameObject() : nullptr);
   return true;
 }

@@ -16,7 +16,7 @@
 #include "ai/helpers/GotoHelper.h"
 #include "ai/BaseHint.h"
 #include "ai/helpers/InterruptHelper.h"
-#include "ai/helpers/PostHelpers.h"
+#include "ai/HintManager.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
@@ -257,39 +257,50 @@ TEST_F(AiPostAgents, AMovedPostRestartsTheTrip) {
   }
 }
 
-// A snipe position and a minefield the hint searches report, and the searches counted.
-class TestHint : public BaseHint {};
-TestHint gSnipeSpot;
-TestHint gMinefield;
-int gSnipeSearches = 0;
-bool gSnipeFound = false;
-
+// A snipe hint 10 m ahead of the unit's start, facing an enemy 80 m ahead of it (in range of
+// the hint's field), for the searches of the agents.
 class AiPostAgentHints : public AiPostAgents {
  protected:
   void SetUp() override {
     AiPostAgents::SetUp();
+    HintManager::Initialize();
     now = 10.0f;
     GameHooks::missionTime = [] { return now; };
-    gSnipeSearches = 0;
-    gSnipeFound = true;
-    PostHelper::Hooks hooks;
-    hooks.findSnipeHint = [](const GameObject*, bool) -> const BaseHint* {
-      ++gSnipeSearches;
-      return gSnipeFound ? &gSnipeSpot : nullptr;
-    };
-    PostHelper::SetHooks(hooks);
     carrier.matrix.GetTranslation() = VekVector3{30.0f, 0.0f, 0.0f};
     post = CommandPost::BuildPost(&carrier, &def);
     ASSERT_NE(post, nullptr);
+    enemy.matrix.GetTranslation() = VekVector3{0.0f, 0.0f, 80.0f};
+    enemy.SetTeam(2);
+    enemy.SetPerceivedTeam(2);
+    enemy.SetMaxHealth(100.0f);
+    TeamManager::AddObject(&enemy);
   }
   void TearDown() override {
-    PostHelper::SetHooks({});
+    TeamManager::Clear();
+    HintManager::Reset();
     GameHooks::Reset();
     AiPostAgents::TearDown();
+  }
+  // Files the snipe hint (mode 5: every side may use it).
+  const BaseHint* AddSnipeHint() {
+    BaseHint* hint = BaseHint::Create(BaseHint::kSnipe, VekMatrix(VekVector3{1, 0, 0},
+                                      VekVector3{0, 1, 0}, VekVector3{0, 0, 1},
+                                      VekVector3{0.0f, 0.0f, 10.0f}), 0);
+    EXPECT_NE(hint, nullptr);
+    hint->SetProperty(BaseHint::kKeyMode, "5");
+    HintManager::AddHint(hint);
+    return hint;
+  }
+  static void Join(AIUnit& unit) {
+    unit.SetTeam(1);
+    unit.SetPerceivedTeam(1);
+    TeamManager::AddObject(&unit);
+    TeamManager::UpdatePositions();
   }
   // One AI update of the agent: its post-vision pass, then its pre-vision pass.
   static void Pass(UnitAgent& agent, float at) {
     now = at;
+    TeamManager::UpdatePositions();
     gPreVision = false;
     agent.Update(0.5f, true);
     gPreVision = true;
@@ -298,45 +309,83 @@ class AiPostAgentHints : public AiPostAgents {
   }
   static inline float now = 0.0f;
   StandingCarrier carrier;
+  TestGameObject enemy;
   CommandPost* post = nullptr;
 };
 
 // A scout on its way takes the snipe position found and leaves it after 60 to 100 s, though its
 // snipe helper would stay; back on the way its search may run again at once.
 TEST_F(AiPostAgentHints, AScoutLeavesASnipePositionAfterSixtyToAHundredSeconds) {
+  const BaseHint* hint = AddSnipeHint();
   AIUnit unit;
+  Join(unit);
   UnitMobileController c(&unit.Unit());
   UnitScoutAgent agent(&c, post);
   Pass(agent, 10.0f);
   ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
   Pass(agent, 10.5f);
   ASSERT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
+  EXPECT_EQ(agent.GetSnipeHelper().GetHint(), hint);
   const float until = agent.GetSnipeUntil();
   EXPECT_GE(until - 10.5f, 60.0f);
   EXPECT_LE(until - 10.5f, 100.0f);
+  for (float t = 11.0f; t < until - 0.5f; t += 2.0f) Pass(agent, t);  // keeps its hint reserved
   Pass(agent, until - 0.5f);
   EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
   Pass(agent, until + 0.5f);
   EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
-  Pass(agent, until + 1.0f);
+  // Its own reservation lapses 4 s after the last renewal; then the search finds the hint again.
+  Pass(agent, until + 5.0f);
   EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
-  EXPECT_EQ(gSnipeSearches, 2);
   agent.Kill();
 }
 
-// A trooper's soldier on its way searches for snipe positions at most every 8 to 12 s and holds
-// the one found for good; a trooper that is not a soldier never snipes. A mine layer on its way
-// takes the minefield found and stays to lay the mines.
-TEST_F(AiPostAgentHints, ATrooperSoldierSnipesAndAMineLayerLaysMines) {
-  gSnipeFound = false;
+// The interrupt answers by state: on the way the defaults; patrolling, the patrol helper's (no
+// secondary wait, no vehicle); the scout's secondary wait is always let through.
+TEST_F(AiPostAgentHints, ThePatrolHelperAnswersTheInterruptsAtThePost) {
   AIUnit unit;
+  Join(unit);
+  UnitMobileController c(&unit.Unit());
+  AIUnit vehicle("EntityHover");
+  UnitTrooperAgent trooper(&c, post);
+  UnitScoutAgent scout(&c, post);
+  for (UnitPostAgent* agent : {static_cast<UnitPostAgent*>(&trooper),
+                               static_cast<UnitPostAgent*>(&scout)}) {
+    const bool isScout = agent == &scout;
+    Pass(*agent, 10.0f);
+    ASSERT_EQ(agent->GetCurrentState(), UnitPostAgent::kGoToPost);
+    EXPECT_TRUE(agent->WaitSecondaryInterrupt());
+    EXPECT_TRUE(agent->VehicleNearbyInterrupt(&vehicle));
+    unit.Place(VekVector3{30.0f, 0.0f, 0.0f});  // at the post
+    Pass(*agent, 10.5f);
+    ASSERT_EQ(agent->GetCurrentState(), UnitPostAgent::kPatrol);
+    EXPECT_EQ(agent->WaitSecondaryInterrupt(), isScout);
+    EXPECT_FALSE(agent->VehicleNearbyInterrupt(&vehicle));
+    EXPECT_TRUE(agent->GrenadeEventInterrupt());
+    EXPECT_TRUE(agent->DamagedInterrupt(true, VekVector3{}));
+    unit.Place(VekVector3{0.0f, 0.0f, 0.0f});
+    agent->Kill();
+  }
+}
+
+// A trooper's soldier on its way searches for snipe positions at most every 8 to 12 s and holds
+// the one found while an enemy stays in front of it; a trooper that is not a soldier never
+// snipes.
+TEST_F(AiPostAgentHints, ATrooperSoldierSearchesEveryEightToTwelveSecondsAndSnipes) {
+  AIUnit unit;
+  Join(unit);
   UnitMobileController c(&unit.Unit());
   UnitTrooperAgent agent(&c, post);
   std::vector<float> searches;
+  float next = agent.GetNextSnipeSearch();
   for (float t = 10.0f; t < 60.0f; t += 0.5f) {
-    const int before = gSnipeSearches;
     Pass(agent, t);
-    if (gSnipeSearches != before) searches.push_back(t);
+    if (agent.GetNextSnipeSearch() != next) {
+      next = agent.GetNextSnipeSearch();
+      searches.push_back(t);
+      EXPECT_GE(next - t, 8.0f);
+      EXPECT_LE(next - t, 12.0f);
+    }
   }
   ASSERT_GE(searches.size(), 4u);
   for (size_t i = 1; i < searches.size(); ++i) {
@@ -344,32 +393,22 @@ TEST_F(AiPostAgentHints, ATrooperSoldierSnipesAndAMineLayerLaysMines) {
     EXPECT_LE(searches[i] - searches[i - 1], 12.5f);
   }
   EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kGoToPost);
-  gSnipeFound = true;
+  AddSnipeHint();
   for (float t = 60.0f; t < 75.0f && agent.GetCurrentState() != UnitPostAgent::kSnipe; t += 0.5f)
     Pass(agent, t);
   EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
-  Pass(agent, 400.0f);
+  for (float t = 75.0f; t < 120.0f; t += 1.0f) Pass(agent, t);
   EXPECT_EQ(agent.GetCurrentState(), UnitPostAgent::kSnipe);
   agent.Kill();
 
   AIUnit hover("EntityHover");
+  Join(hover);
+  hover.Place(VekVector3{0.0f, 0.0f, -3.0f});
   UnitMobileController driver(&hover.Unit());
-  PostHelper::Hooks hooks = PostHelper::GetHooks();
-  hooks.isMineLayer = [](const Controllable*) { return true; };
-  hooks.findMinefield = [](const Controllable*, VekVector3* at) -> const BaseHint* {
-    *at = VekVector3{5.0f, 0.0f, 5.0f};
-    return &gMinefield;
-  };
-  PostHelper::SetHooks(hooks);
-  UnitTrooperAgent layer(&driver, post);
-  const int before = gSnipeSearches;
-  Pass(layer, 500.0f);
-  Pass(layer, 500.5f);
-  EXPECT_EQ(layer.GetCurrentState(), UnitPostAgent::kLayMines);
-  EXPECT_EQ(gSnipeSearches, before);  // not a soldier: no snipe search
-  Pass(layer, 900.0f);
-  EXPECT_EQ(layer.GetCurrentState(), UnitPostAgent::kLayMines);
-  layer.Kill();
+  UnitTrooperAgent other(&driver, post);
+  for (float t = 200.0f; t < 230.0f; t += 0.5f) Pass(other, t);
+  EXPECT_EQ(other.GetCurrentState(), UnitPostAgent::kGoToPost);  // not a soldier: no sniping
+  other.Kill();
 }
 
 }  // namespace

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "ai/AIUtil.h"
+#include "ai/BaseHint.h"
 #include "ai/ControllerManager.h"
+#include "ai/HintManager.h"
 #include "ai/UnitMobileController.h"
 #include "ai/agents/UnitAgent.h"
+#include "ai/agents/UnitTrooperAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFollower.h"
@@ -309,6 +312,29 @@ TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {
   EXPECT_TRUE(PathFinder::IsPointValid({-12, 0, -7}, 0.5f, 1));
 }
 
+// The demo's hints: three patrol hints round each side's post and two round the middle one, a
+// cover ring of four facing the middle of the field, with side steps, and a jet-jump hint.
+TEST_F(AppDemoGround, TheMissionFilesItsHints) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  const BaseHint* found[10];
+  const std::pair<const char*, int> patrols[] = {{"tam_post", 3}, {"middle_post", 2}, {"dru_post", 3}};
+  for (const auto& [name, count] : patrols) {
+    const CommandPost* post = posts.FindPost(name);
+    ASSERT_NE(post, nullptr) << name;
+    EXPECT_EQ(HintManager::RequestPatrolHints(nullptr, post, 10, found), count) << name;
+  }
+  ASSERT_EQ(HintManager::RequestCoverHints(nullptr, VekVector3{0, 0, 4}, 10, 10, found), 4);
+  for (int i = 0; i < 4; ++i) {
+    // Each member of the ring faces its centre.
+    const VekVector3 in = VekVector3{0, 0, 4} - found[i]->GetPosition();
+    EXPECT_NEAR(DotProduct(found[i]->GetForward(), in), 6.0f, 1e-3f);
+    EXPECT_TRUE(found[i]->HasSidestep());
+  }
+  ASSERT_EQ(HintManager::RequestJetJumpHints(nullptr, VekVector3{-12, 0, 0}, 5, 10, found), 1);
+  EXPECT_NEAR(found[0]->GetForward().x, 1.0f, 1e-5f);
+}
+
 TEST_F(AppDemoGround, TheMissionCarriesItsBoundaryAndDrawsItsOverlays) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   const VuvPath* boundary = VuvPath::_PathList.Find(VekHash("boundary").Get());
@@ -573,6 +599,49 @@ TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
   EXPECT_LT(tam->GetCurHealth(), full);
   EXPECT_EQ(tam->GetLastDamageOwner().weaponClass, WeaponClass::Find(VekHash("demo_grenade").Get()));
   EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
+}
+
+// A placed rifleman of the first side, alone on the field (the grenadier has fallen), sent to
+// hold his own post goes there and walks to one of the post's patrol hints, which he keeps
+// reserved; a snipe hint with no enemy in front of it does not stop him.
+TEST_F(AppDemoGround, ARiflemanAtHisOwnPostWalksToAPatrolHint) {
+  AIUtil::Hooks hooks;
+  hooks.cameraDistanceSquared = [](const VekVector3&) { return 0.0f; };  // thinks every turn
+  AIUtil::SetHooks(hooks);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const CommandPost* tam = CommandPostManager::sInstance->FindPost("tam_post");
+  ASSERT_NE(tam, nullptr);
+  EntitySoldier* rifleman = SoldierAt(HostSoldiers(), -15.0f, -7.5f);
+  EntitySoldier* grenadier = SoldierAt(HostSoldiers(), -15.0f, 7.5f);
+  ASSERT_TRUE(rifleman && grenadier);
+  grenadier->Kill();
+  auto* controller = static_cast<UnitController*>(rifleman->GetController());
+  ASSERT_NE(controller, nullptr);
+  VekRandom::_Sim.SetState(31311741u);
+  controller->ForceCommand(UnitDefendInfo(tam));
+  const BaseHint* taken = nullptr;
+  bool sniped = false;
+  for (int turn = 0; turn < 180 && taken == nullptr; ++turn) {  // before the first wave
+    ControllerManager::Update(0.05f);
+    Turn();
+    const UnitAgent* agent = controller->GetAgent();
+    if (agent == nullptr || !(agent->IsRtti(UnitTrooperAgent::rttiHashUnitTrooperAgent) ||
+                              agent->IsRtti(UnitScoutAgent::rttiHashUnitScoutAgent))) {
+      continue;
+    }
+    const auto* post = static_cast<const UnitPostAgent*>(agent);
+    sniped = sniped || post->GetCurrentState() == UnitPostAgent::kSnipe;
+    if (post->GetCurrentState() == UnitPostAgent::kPatrol &&
+        post->GetPatrolHelper().GetCurrentState() == PatrolHelper::kToHint) {
+      taken = post->GetPatrolHelper().GetHint();
+    }
+  }
+  AIUtil::SetHooks({});
+  ASSERT_NE(taken, nullptr);
+  EXPECT_FALSE(sniped);
+  EXPECT_EQ(taken->GetKind(), BaseHint::kPatrol);
+  EXPECT_EQ(taken->GetCommandPost(), tam);
+  EXPECT_EQ(taken->GetReservation().GetHolder(), rifleman);
 }
 
 // The first side's rifleman and the second side's grenadier stand 15 m apart facing each other.
@@ -1171,6 +1240,7 @@ struct BotRun {
   int sawEnemy[3] = {};                  // by side: bot turns with a visible enemy
   int kills[3] = {};                     // by side: enemy kills less team kills, from statistics
   int deaths[3] = {};                    // by side: deaths, from statistics
+  int patrolling = 0;                    // bot turns patrolling at their post
   std::vector<std::string> changes;      // "post>owner@turn"
   std::vector<VekVector3> end;           // where each bot stood at the end
   int turns = 0;
@@ -1252,6 +1322,16 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
               unit->GetAgent()->GetAttackHelper().GetVisibleTarget() != nullptr) {
             ++r.sawEnemy[side];
           }
+          if (unit->GetAgent() != nullptr &&
+              (unit->GetAgent()->IsRtti(UnitTrooperAgent::rttiHashUnitTrooperAgent) ||
+               unit->GetAgent()->IsRtti(UnitScoutAgent::rttiHashUnitScoutAgent))) {
+            const auto* agent = static_cast<const UnitPostAgent*>(unit->GetAgent());
+            const int32_t patrol = agent->GetPatrolHelper().GetCurrentState();
+            if (agent->GetCurrentState() == UnitPostAgent::kPatrol && patrol != Fsm::kDone &&
+                patrol != PatrolHelper::kDecide) {
+              ++r.patrolling;
+            }
+          }
         }
       }
       for (int p = 0; p < 3; ++p) {
@@ -1319,6 +1399,7 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
   RecordProperty("kills2", r.kills[2]);
   RecordProperty("changes", static_cast<int>(r.changes.size()));
   RecordProperty("atZero", r.atZero);
+  RecordProperty("patrolling", r.patrolling);
   for (int side = 1; side <= 2; ++side) {
     const std::string n = std::to_string(side);
     RecordProperty("saw" + n, r.sawEnemy[side]);

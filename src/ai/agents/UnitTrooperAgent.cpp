@@ -11,7 +11,12 @@
 #include "rules/CommandPost.h"
 
 UnitPostAgent::UnitPostAgent(UnitController* controller, const CommandPost* post, bool scout)
-    : UnitAgent(controller), mPost(post), mScout(scout), mSnipeHelper(scout) {
+    : UnitAgent(controller),
+      mPost(post),
+      mScout(scout),
+      mPatrolHelper(this),
+      mSnipeHelper(this, scout),
+      mMineHelper(this) {
   if (post != nullptr) mPostCarrier = post->GetCarrier();
   mCurrentState = kStart;
   mNextState = kStart;  // the first pre-vision pass leaves and enters the start state
@@ -118,17 +123,13 @@ void UnitPostAgent::EnterState() {
       }
       return;
     case kPatrol:
-      // The patrol helper does nothing yet: the unit stands at its post.
-      if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
       mPatrolHelper.HELPERInit(post);
       return;
     case kSnipe:
-      if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
       mSnipeHelper.HELPERInit(mSnipeHint);
       if (mScout) mSnipeUntil = GameHooks::MissionTime() + AIUtil::GetRandomFloat(60.0f, 100.0f);
       return;
     case kLayMines:
-      if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
       mMineHelper.HELPERInit(mMinefieldHint, mMinePos);
       return;
     case kGoToPost:
@@ -179,7 +180,13 @@ void UnitPostAgent::UpdateStatePostVision(float dt) {
     if (mSnipeHelper.IsDone() || (mScout && GameHooks::MissionTime() > mSnipeUntil)) {
       SetNextState(kGoToPost);
     } else {
-      if (!mSnipeHelper.HELPERGetOverrideFaceTarget()) FaceTarget(mSnipeHelper.HELPERGetHeight());
+      if (!mSnipeHelper.HELPERGetOverrideFaceTarget()) {
+        if (mSnipeHelper.HELPERGetOverrideDefaultFacePos()) {
+          FaceTarget(mSnipeHelper.HELPERGetHeight(), mSnipeHelper.HELPERGetDefaultFacePos());
+        } else {
+          FaceTarget(mSnipeHelper.HELPERGetHeight());
+        }
+      }
       if (mScout) GetAttackHelper().Fire();
     }
   } else if (GetCurrentState() == kPatrol) {
@@ -187,10 +194,73 @@ void UnitPostAgent::UpdateStatePostVision(float dt) {
       if (mGotoHelper != nullptr) mGotoHelper->HELPERStop();
     } else if (mScout || !MaySnipe() || !FindSnipePosition()) {
       mPatrolHelper.FSMUpdate(dt, false);
-      FaceTarget(mPatrolHelper.HELPERGetHeight());
+      if (mPatrolHelper.HELPERGetOverrideDefaultFacePos()) {
+        FaceTarget(mPatrolHelper.HELPERGetHeight(), mPatrolHelper.HELPERGetDefaultFacePos());
+      } else {
+        FaceTarget(mPatrolHelper.HELPERGetHeight());
+      }
     }
   } else if (GetCurrentState() == kGoToPost) {
     GoToPostStep(post, me);
   }
   if (mGotoHelper != nullptr) mGotoHelper->FSMUpdate(dt, false);
+}
+
+bool UnitPostAgent::HurryingOn() const {
+  return GetCurrentState() == kGoToPost && AreNearbyUnitsInCombat();
+}
+
+bool UnitPostAgent::WaitSecondaryInterrupt() const {
+  if (mScout) return true;
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERWaitSecondaryInterrupt();
+    case kSnipe: return mSnipeHelper.HELPERWaitSecondaryInterrupt();
+    case kLayMines: return mMineHelper.HELPERWaitSecondaryInterrupt();
+    default: return true;
+  }
+}
+
+bool UnitPostAgent::VehicleNearbyInterrupt(const GameObject* vehicle) const {
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERVehicleNearbyInterrupt(vehicle);
+    case kSnipe: return mSnipeHelper.HELPERVehicleNearbyInterrupt(vehicle);
+    case kLayMines: return mMineHelper.HELPERVehicleNearbyInterrupt(vehicle);
+    default: return UnitAgent::VehicleNearbyInterrupt(vehicle);
+  }
+}
+
+bool UnitPostAgent::HearEnemyInterrupt(const GameObject* enemy) const {
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERHearEnemyInterrupt(enemy);
+    case kSnipe: return mSnipeHelper.HELPERHearEnemyInterrupt(enemy);
+    case kLayMines: return mMineHelper.HELPERHearEnemyInterrupt(enemy);
+    default: return !HurryingOn() && UnitAgent::HearEnemyInterrupt(enemy);
+  }
+}
+
+bool UnitPostAgent::SeeEnemyInterrupt(const GameObject* enemy) const {
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERSeeEnemyInterrupt(enemy);
+    case kSnipe: return mSnipeHelper.HELPERSeeEnemyInterrupt(enemy);
+    case kLayMines: return mMineHelper.HELPERSeeEnemyInterrupt(enemy);
+    default: return !HurryingOn() && UnitAgent::SeeEnemyInterrupt(enemy);
+  }
+}
+
+bool UnitPostAgent::DamagedInterrupt(bool shot, const VekVector3& from) const {
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERDamagedInterrupt(shot, from);
+    case kSnipe: return mSnipeHelper.HELPERDamagedInterrupt(shot, from);
+    case kLayMines: return mMineHelper.HELPERDamagedInterrupt(shot, from);
+    default: return !HurryingOn();
+  }
+}
+
+bool UnitPostAgent::GrenadeEventInterrupt() const {
+  switch (GetCurrentState()) {
+    case kPatrol: return mPatrolHelper.HELPERGrenadeEventInterrupt();
+    case kSnipe: return mSnipeHelper.HELPERGrenadeEventInterrupt();
+    case kLayMines: return mMineHelper.HELPERGrenadeEventInterrupt();
+    default: return !HurryingOn();
+  }
 }

@@ -6,13 +6,17 @@
 // scout looks for snipe positions first and only on the way, and leaves one after 60 to 100 s.
 // The trooper shouts a follow order (chance 0.3) when it sets out and a plain order on arrival;
 // the scout never shouts. A post that no longer resolves stops the unit until the strategy's
-// next command. (The patrol, snipe and mine helpers only stand for now.)
+// next command. While patrolling, sniping or laying mines the helper of that state answers the
+// interrupt questions; on the way to the post, fighting friends nearby keep the unit from
+// stopping to fight.
 //
 // States: 1 start, 2 at the post (patrol), 3 going to the post, 4 snipe, 5 lay mines, 100 done
 // (never chosen by the agent itself).
 
 #include "ai/agents/UnitAgent.h"
-#include "ai/helpers/PostHelpers.h"
+#include "ai/helpers/MineHelper.h"
+#include "ai/helpers/PatrolHelper.h"
+#include "ai/helpers/SnipeHelper.h"
 #include "core/VekVector3.h"
 
 class BaseHint;
@@ -30,11 +34,24 @@ class UnitPostAgent : public UnitAgent {
   void Kill() override;
   void UpdateStatePostVision(float dt) override;
 
+  // The interrupt answers: the helper of the patrol, snipe or mine state, else the defaults
+  // (no fighting on the way while friends nearby fight).
+  bool WaitSecondaryInterrupt() const override;
+  bool VehicleNearbyInterrupt(const GameObject* vehicle) const override;
+  bool HearEnemyInterrupt(const GameObject* enemy) const override;
+  bool SeeEnemyInterrupt(const GameObject* enemy) const override;
+  bool DamagedInterrupt(bool shot, const VekVector3& from) const override;
+  bool GrenadeEventInterrupt() const override;
+
   // The post while its carrier resolves, else null.
   const CommandPost* GetPost() const;
   const VekVector3& GetPostOffset() const { return mPostOffset; }
   float GetTripStart() const { return mTripStart; }
   float GetSnipeUntil() const { return mSnipeUntil; }
+  float GetNextSnipeSearch() const { return mNextSnipeSearch; }
+  const PatrolHelper& GetPatrolHelper() const { return mPatrolHelper; }
+  const SnipeHelper& GetSnipeHelper() const { return mSnipeHelper; }
+  const MineHelper& GetMineHelper() const { return mMineHelper; }
 
  private:
   void Shout(int type, bool withObject);
@@ -43,6 +60,8 @@ class UnitPostAgent : public UnitAgent {
   bool FindSnipePosition();
   bool FindMinefield();
   void GoToPostStep(const CommandPost* post, Controllable* me);
+  // Nearby friends fight while the unit is on its way: it does not stop to fight.
+  bool HurryingOn() const;
 
   const CommandPost* mPost;
   VekHandle<const GameObject> mPostCarrier;

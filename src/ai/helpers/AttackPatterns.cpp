@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "ai/AIUtil.h"
+#include "ai/BaseHint.h"
 #include "ai/CombatUtil.h"
 #include "ai/UnitController.h"
 #include "ai/VisionManager.h"
@@ -44,8 +45,9 @@ float SquaredXZ(const VekVector3& v) { return v.x * v.x + v.z * v.z; }
 
 }  // namespace
 
-AttackPatterns::AttackPatterns(UnitCombatAgent* agent) : HelperFsm(StateIdle, StateIdle),
-                                                         mAgent(agent) {}
+AttackPatterns::AttackPatterns(UnitCombatAgent* agent)
+    : HelperFsm(StateIdle, StateIdle), mAgent(agent), mCoverHelper(this),
+      mJetJumpHintHelper(this) {}
 
 AttackHelper& AttackPatterns::GetAttackHelper() const { return mAgent->GetAttackHelper(); }
 GotoHelper* AttackPatterns::GetGotoHelper() const { return mAgent->GetGotoHelper(); }
@@ -73,7 +75,11 @@ void AttackPatterns::HELPERSetNextState(int32_t state, float coverChance) {
   FSMChangeState();
 }
 
-void AttackPatterns::Kill() { Fsm::Kill(); }
+void AttackPatterns::Kill() {
+  mCoverHelper.Kill();
+  mJetJumpHintHelper.Kill();
+  Fsm::Kill();
+}
 
 bool AttackPatterns::SeenLately() const {
   return Now() - GetAttackHelper().GetLastTimeSeen() <= kSeenLately;
@@ -170,18 +176,34 @@ bool AttackPatterns::JetJumpCheck() {
   return true;
 }
 
+bool AttackPatterns::JetJumpHintCheck() {
+  if (!JetEnergy() || !(Now() > mNextJetHint)) return false;
+  const Controllable* me = GetMe();
+  const auto* cls = static_cast<const EntitySoldierClass*>(me->GetGameObject()->GetEntityClass());
+  if (cls->mJetHover) return false;  // a hovering jet pack does not jump at hints
+  mNextJetHint = Now() + static_cast<float>(AIUtil::GetRandomInt(3, 8));
+  mJetJumpHint = mJetJumpHintHelper.HELPERFindHint();
+  if (mJetJumpHint == nullptr) return false;
+  EnterSubState(StateJetJumpHint);
+  return true;
+}
+
 bool AttackPatterns::CommonChecks() {
   const float now = Now();
   if (now > mNextCoverCheck) {
     mNextCoverCheck = now + static_cast<float>(AIUtil::GetRandomInt(16, 25));
-    // The draw is made whether or not a cover hint could be found.
     const float u = AIUtil::GetRandomFloat(0.0f, 1.0f);
-    (void)u;  // cover hints need the cover helper, which finds none yet
+    if (u < mCoverChance) {
+      if (const BaseHint* hint = mCoverHelper.HELPERFindHint()) {
+        mCoverHint = hint;
+        const Controllable* me = GetMe();
+        hint->Reserve(me != nullptr ? me->GetGameObject() : nullptr);
+        EnterSubState(StateCover);
+        return true;
+      }
+    }
   }
-  if (JetEnergy() && now > mNextJetHint) {
-    mNextJetHint = now + static_cast<float>(AIUtil::GetRandomInt(3, 8));
-    // Jet-jump hints need their helper, which finds none yet.
-  }
+  if (JetJumpHintCheck()) return true;
   return JetJumpCheck();
 }
 
@@ -322,9 +344,10 @@ void AttackPatterns::EnterState() {
       mRetreatNextTime = -1.0f;
       break;
     case StateCover:
+      mCoverHelper.HELPERInit(mCoverHint);
+      break;
     case StateJetJumpHint:
-      // No hint helper yet: nothing to run, back to the pattern.
-      LeaveSubState();
+      mJetJumpHintHelper.HELPERInit(mJetJumpHint);
       break;
     case StateJetJump:
       StartJetJump();
@@ -341,13 +364,27 @@ void AttackPatterns::EnterState() {
 
 void AttackPatterns::ExitState() {
   if (GotoHelper* helper = GetGotoHelper()) helper->HELPERSetHeight(0);
+  if (GetCurrentState() == StateCover) mCoverHelper.HELPERClean();
+  if (GetCurrentState() == StateJetJumpHint) mJetJumpHintHelper.HELPERClean();
   const int32_t state = GetCurrentState();
   if (state == StateGlance || state == StateSearch) GetAttackHelper().ResetWaitDelay();
 }
 
-void AttackPatterns::UpdateState(float) {
+void AttackPatterns::UpdateState(float dt) {
   mFiredThisUpdate = false;
   switch (GetCurrentState()) {
+    case StateCover:
+      mCoverHelper.FSMUpdate(dt, false);
+      if (mCoverHelper.IsDone()) {
+        LeaveSubState();
+      } else {
+        Face(mCoverHelper.HELPERGetHeight());
+      }
+      break;
+    case StateJetJumpHint:
+      mJetJumpHintHelper.FSMUpdate(dt, false);
+      if (mJetJumpHintHelper.IsDone()) LeaveSubState();
+      break;
     case StateStationary: UpdateStationary(); break;
     case StateSimple: UpdateSimple(); break;
     case StateSerpentine: UpdateSerpentine(); break;
@@ -494,9 +531,7 @@ void AttackPatterns::UpdateSlide() {
     EnterSubState(StateSearch);
     return;
   }
-  if (JetJumpCheck()) return;
-  if (JetEnergy() && Now() > mNextJetHint)
-    mNextJetHint = Now() + static_cast<float>(AIUtil::GetRandomInt(3, 8));
+  if (JetJumpCheck() || JetJumpHintCheck()) return;
   Controllable* me = GetMe();
   const GameObject* target = GetAttackHelper().GetTarget();
   if (me != nullptr && target != nullptr && me->GetGameObject() != nullptr) {

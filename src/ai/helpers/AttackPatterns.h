@@ -4,20 +4,24 @@
 // the machine moves the unit through the agent's go-to helper and watches the target through
 // its attack helper. Ground patterns: hold position, move between spots near the target,
 // zig-zag, flank out of the enemy's aim, slide up to the target, glancing passes (hover
-// vehicles), retreat. From time to time a pattern drops into a short sub-state (a jet jump to a
-// random free spot, or a search of the place a target unseen for 2 s was last seen) and returns
-// to itself afterwards; a sub-state entered without a pattern to return to ends the machine.
+// vehicles), retreat. From time to time a pattern drops into a short sub-state (cover at a cover
+// hint, a jump at a jet-jump hint, a jet jump to a random free spot, or a search of the place a
+// target unseen for 2 s was last seen) and returns to itself afterwards; a sub-state entered
+// without a pattern to return to ends the machine. The cover and jet-jump hint helpers run the
+// two hint sub-states.
 //
-// Cover and jet-jump hint sub-states need their hint helpers and the flyer patterns the flyer
-// go-to helper; until those exist their checks find nothing and the flyer states do nothing.
+// The flyer patterns need the flyer go-to helper; until it exists the flyer states do nothing.
 
 #include <cstdint>
 
 #include "ai/HelperFsm.h"
+#include "ai/helpers/CoverHelper.h"
+#include "ai/helpers/JetJumpHintHelper.h"
 #include "core/VekVector3.h"
 #include "core/VuvHeapObject.h"
 
 class AttackHelper;
+class BaseHint;
 class Controllable;
 class GotoHelper;
 class UnitCombatAgent;
@@ -78,6 +82,8 @@ class AttackPatterns : public HelperFsm {
   // Whether a controllable of the visible target aims at the unit within the angle.
   bool IsInEnemySights(float angle, const Controllable** enemy) const;
 
+  const CoverHelper& GetCoverHelper() const { return mCoverHelper; }
+  const JetJumpHintHelper& GetJetJumpHintHelper() const { return mJetJumpHintHelper; }
   bool FiredThisUpdate() const { return mFiredThisUpdate; }
   int32_t GetReturnState() const { return mReturnState; }
   float GetCoverChance() const { return mCoverChance; }
@@ -99,6 +105,8 @@ class AttackPatterns : public HelperFsm {
   bool CommonChecks();
   bool JetEnergy() const;
   bool JetJumpCheck();
+  // The jet-jump hint check (soldiers with jet energy that do not jet by hovering).
+  bool JetJumpHintCheck();
   VekVector3 Position() const;
   void SlideTo(const VekVector3& point);
   void Face(int height);
@@ -117,8 +125,10 @@ class AttackPatterns : public HelperFsm {
   void UpdateSearch();
 
   UnitCombatAgent* mAgent;
+  CoverHelper mCoverHelper;
   float mCoverChance = 0.0f;
   float mNextCoverCheck = -1.0f;
+  JetJumpHintHelper mJetJumpHintHelper;
   bool mFiredThisUpdate = false;
   int32_t mReturnState = StateDone;
   bool mPathPending = false;
@@ -138,8 +148,10 @@ class AttackPatterns : public HelperFsm {
   float mGlanceProgressTime = 0.0f;
   float mGlanceBestDist2 = 0.0f;
   float mRetreatNextTime = -1.0f;
+  const BaseHint* mCoverHint = nullptr;
   float mNextJetJump = 0.0f;
   float mJetJumpStart = -10.0f;
+  const BaseHint* mJetJumpHint = nullptr;
   float mNextJetHint = 0.0f;
   bool mSearchLooked = false;
 };
