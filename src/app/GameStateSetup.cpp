@@ -85,6 +85,7 @@
 #include "rules/CommandVehicle.h"
 #include "vehicle/EntityCarrierClass.h"
 #include "vehicle/EntityFlyerClass.h"
+#include "vehicle/EntityGorvakClass.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/EntityWalkerClass.h"
 #include "rules/PlayerPrefs.h"
@@ -408,6 +409,10 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "EntityFlyerClass") == 0) {
         EntityFlyerClass::ResetReadingState();
         return new (std::nothrow) EntityFlyerClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityGorvakClass") == 0) {
+        EntityGorvakClass::ResetReadingState();
+        return new (std::nothrow) EntityGorvakClass(typeId);
       }
       if (std::strcmp(root.className, "EntityCarrierClass") == 0) {
         return new (std::nothrow) EntityCarrierClass(typeId);

@@ -2,6 +2,7 @@
 
 #include "vehicle/EntityCarrier.h"
 #include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityGorvak.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityWalker.h"
 
@@ -27,6 +28,8 @@ MemoryPool& VehiclePools::Blend() { return sBlendPool; }
 MemoryPool& VehiclePools::BlendUnit() { return sBlendUnitPool; }
 MemoryPool& VehiclePools::Flyer() { return sFlyerPool; }
 MemoryPool& VehiclePools::Carrier() { return sCarrierPool; }
+MemoryPool& VehiclePools::Gorvak() { return sGorvakPool; }
+MemoryPool& VehiclePools::Droid() { return sDroidPool; }
 
 namespace {
 
@@ -65,4 +68,10 @@ Entity* VehiclePools::BuildFlyer(EntityFlyerClass* definition, const EntityDesc&
 
 Entity* VehiclePools::BuildCarrier(EntityCarrierClass* definition, const EntityDesc& desc) {
   return BuildVehicle<EntityCarrier>(sCarrierPool, definition, desc);
+}
+
+Entity* VehiclePools::BuildGorvak(EntityGorvakClass* definition, const EntityDesc& desc) {
+  auto* gorvak = static_cast<EntityGorvak*>(BuildVehicle<EntityGorvak>(sGorvakPool, definition, desc, Body::kSoft));
+  if (gorvak) gorvak->SetupController();
+  return gorvak;
 }
