@@ -23,6 +23,7 @@
 #include "entity/GameHooks.h"
 #include "render/VuvAnimation.h"
 #include "rules/Character.h"
+#include "rules/Character.h"
 #include "support/AnimationWrappers.h"
 #include "support/ArenaHeap.h"
 #include "support/LogCapture.h"
@@ -396,3 +397,163 @@ TEST_F(VehicleGorvak, Drowning) {
   EXPECT_LT(r->GetCurHealth(), 100.0f);
 }
 
+
+namespace {
+
+// A contact of the unit's body with normal n (toward the unit) and depth d.
+CollisionResult Contact(const VekVector3& n, float d, int body) {
+  CollisionResult r;
+  r.normal = n;
+  r.depth = d;
+  r.body = uint8_t(body);
+  return r;
+}
+
+}  // namespace
+
+// The impact allowance is 7.5 head-on and 10 for a landing on flat ground; past it the square
+// of the excess speed is the damage (a wall at 10 costs 6.25).
+TEST_F(VehicleGorvak, ImpactAllowance) {
+  struct Case {
+    const char* name;
+    VekVector3 velocity;
+    VekVector3 normal;
+    float damage;
+  };
+  const Case cases[] = {
+      {"head-on 10", {0, 0, 10}, {0, 0, -1}, 6.25f},
+      {"head-on 7.5", {0, 0, 7.5f}, {0, 0, -1}, 0.0f},
+      {"landing 10", {0, -10, 0}, {0, 1, 0}, 0.0f},
+      {"landing 12", {0, -12, 0}, {0, 1, 0}, 4.0f},
+      {"receding", {0, 0, -10}, {0, 0, -1}, 0.0f},
+  };
+  auto model = collision_world_test::MakeModel(collision_world_test::Sphere(1.0f));
+  collision_world_test::WorldObject wall(kCollisionStatic, model.get(), {0.0f, 0.0f, 50.0f}, 1.0f);
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    EntityGorvak* g = Place({x, 0.0f, 0.0f});
+    ASSERT_NE(g, nullptr);
+    g->SetVelocity(c.velocity);
+    Restrictor restrictor;
+    EXPECT_TRUE(g->CollisionCallback(Contact(c.normal, 0.0f, 0), &wall, &restrictor));
+    EXPECT_FLOAT_EQ(100.0f - g->GetCurHealth(), c.damage) << c.name;
+    x += 10.0f;
+  }
+}
+
+// Rolled, only the ball body answers contacts; on ground flatter than MaxRollSlope the spin
+// becomes speed (BallRadius x spin / RollSpeedFactor along the heading); on a steeper slope the
+// ball only bounces; every contact costs the spin RollFriction x dt.
+TEST_F(VehicleGorvak, RollingContacts) {
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  Turns(g, 1, 0.0f);  // an update's dt for the friction
+  g->SetState(EntityGorvak::kFolding);
+  g->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+  for (int i = 0; i < 20; ++i) g->UpdateStateRolling(kTurn, 1.0f, 0.0f);
+  const float spin = g->GetRollSpeed();
+  ASSERT_GT(spin, 0.0f);
+  auto model = collision_world_test::MakeModel(collision_world_test::Sphere(1.0f));
+  collision_world_test::WorldObject ground(kCollisionTerrain, model.get(), {0.0f, -5.0f, 0.0f}, 1.0f);
+  const int ball = type->mBallBody;
+  const int head = type->GetCollisionModel().GetMaskId(VekHash("head").Get());
+  ASSERT_NE(ball, head);
+  Restrictor restrictor;
+  g->SetVelocity({0.0f, -1.0f, 0.0f});
+  EXPECT_FALSE(g->CollisionCallback(Contact({0, 1, 0}, 0.0f, head), &ground, &restrictor));
+  EXPECT_EQ(g->GetVelocity(), (VekVector3{0.0f, -1.0f, 0.0f}));
+  EXPECT_EQ(g->GetRollSpeed(), spin);
+
+  EXPECT_TRUE(g->CollisionCallback(Contact({0, 1, 0}, 0.0f, ball), &ground, &restrictor));
+  const float after = spin - type->mRollFriction * kTurn;
+  EXPECT_FLOAT_EQ(g->GetRollSpeed(), after);
+  EXPECT_NEAR(g->GetVelocity().z, 1.5f * spin / 2.0f, 1e-4f);
+  EXPECT_NEAR(g->GetVelocity().x, 0.0f, 1e-5f);
+
+  // A slope of about 73 degrees: a bounce, the spin still loses its friction.
+  const VekVector3 steep = Normalize(VekVector3{1.0f, 0.3f, 0.0f});
+  g->SetVelocity({-2.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(g->CollisionCallback(Contact(steep, 0.0f, ball), &ground, &restrictor));
+  const VekVector3 v = g->GetVelocity();
+  EXPECT_GT(DotProduct(v, steep), 0.0f);
+  EXPECT_NEAR(Length(v), 2.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(g->GetRollSpeed(), after - type->mRollFriction * kTurn);
+  // A ball without a spin-to-speed ratio turns no spin into speed.
+  type->mRollSpeedFactor = 0.0f;
+  g->SetVelocity({0.0f, -1.0f, 0.0f});
+  EXPECT_TRUE(g->CollisionCallback(Contact({0, 1, 0}, 0.0f, ball), &ground, &restrictor));
+  EXPECT_TRUE(std::isfinite(g->GetVelocity().z));
+  EXPECT_EQ(g->GetVelocity().z, 0.0f);
+}
+
+// A contact from the side or above deeper than 5.0 kills the unit at once, charged to the
+// other's driver; 5.0 pushes it out.
+TEST_F(VehicleGorvak, CrushedBySideContact) {
+  Character driver;
+  TestGameObject crusher;
+  crusher.AddDriver().SetCharacter(&driver);
+  auto model = collision_world_test::MakeModel(collision_world_test::Sphere(1.0f));
+  collision_world_test::WorldObject block(kCollisionRigid, model.get(), {0.0f, 0.0f, 50.0f}, 1.0f, &crusher);
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  Restrictor restrictor;
+  const VekVector3 at = g->GetMatrix().GetTranslation();
+  EXPECT_TRUE(g->CollisionCallback(Contact({-1, 0, 0}, 5.0f, 0), &block, &restrictor));
+  EXPECT_TRUE(g->IsAlive());
+  EXPECT_NEAR(g->GetMatrix().GetTranslation().x, at.x - 5.0f, 1e-4f);
+  Restrictor fresh;
+  EXPECT_TRUE(g->CollisionCallback(Contact({-1, 0, 0}, 5.5f, 0), &block, &fresh));
+  EXPECT_FALSE(g->IsAlive());
+  EXPECT_EQ(g->GetLastDamageOwner().character, &driver);
+}
+
+// With an explosion, a dying unit explodes twice: when its health runs out and, with debris, at
+// the dead state, where it is removed. A client world keeps the wreck and explodes once each.
+TEST_F(VehicleGorvak, TwoExplosionsOnceEach) {
+  ExplosionClass boom("ExplosionClass", VekHash("gorvak_boom").Get());
+  type->mExplosion = &boom;
+  for (bool client : {false, true}) {
+    if (client) {
+      GameHooks::isNetworkPlay = [] { return true; };
+      GameHooks::isClientWorld = [] { return true; };
+    }
+    EntityGorvak* g = Place({client ? 20.0f : 0.0f, 0.0f, 0.0f});
+    ASSERT_NE(g, nullptr);
+    g->SetAlive(false);  // a client world learns deaths from the host
+    Turns(g, 1, 0.0f);
+    EXPECT_TRUE(g->IsDead());
+    EXPECT_EQ(g->GetExplosionCount(), 1);
+    EXPECT_EQ(g->GetState(), EntityGorvak::kDying);
+    bool removed = false;
+    for (int i = 0; i < 80 && !removed; ++i) removed = !g->Update(kTurn);
+    EXPECT_EQ(removed, !client);
+    EXPECT_EQ(g->GetExplosionCount(), 2);
+    if (!removed) {
+      for (int i = 0; i < 10; ++i) g->Update(kTurn);
+      EXPECT_EQ(g->GetExplosionCount(), 2);
+    }
+  }
+}
+
+// The far ball turns about the point BallRadius above the origin; the shield is down in the
+// states 11 to 13 only.
+TEST_F(VehicleGorvak, BallPivotAndFoldedStates) {
+  EntityGorvak* g = Place({3.0f, 0.0f, 4.0f});
+  ASSERT_NE(g, nullptr);
+  g->SetState(EntityGorvak::kFolding);
+  g->NextState(EntityGorvak::kStop);
+  for (int i = 0; i < 15; ++i) g->UpdateStateRolling(kTurn, 1.0f, 0.5f);
+  ASSERT_LT(g->GetRollRotation().cosine, 0.99f);
+  ASSERT_LT(g->GetLeanRotation().cosine, 0.999f);
+  const VekMatrix m = g->BallMatrix();
+  const VekVector3 centre = m.ApplyTransform(VekVector3{0.0f, 1.5f, 0.0f});
+  const VekVector3 expected = g->GetMatrix().ApplyTransform(VekVector3{0.0f, 1.5f, 0.0f});
+  EXPECT_NEAR(Length(centre - expected), 0.0f, 1e-4f);
+  EXPECT_GT(Length(m.ApplyTransform(VekVector3{0.0f, 0.0f, 0.0f}) - g->GetMatrix().GetTranslation()), 0.01f);
+  for (int s = 0; s < 14; ++s) {
+    if (s == EntityGorvak::kDead) continue;
+    g->SetState(s);
+    EXPECT_EQ(g->IsFolded(), s >= 11 && s <= 13) << s;
+  }
+}
