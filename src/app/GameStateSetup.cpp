@@ -84,6 +84,7 @@
 #include "rules/CommandBuilding.h"
 #include "rules/CommandVehicle.h"
 #include "vehicle/EntityCarrierClass.h"
+#include "vehicle/EntityDroidClass.h"
 #include "vehicle/EntityFlyerClass.h"
 #include "vehicle/EntityGorvakClass.h"
 #include "vehicle/EntityHoverClass.h"
@@ -409,6 +410,10 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "EntityFlyerClass") == 0) {
         EntityFlyerClass::ResetReadingState();
         return new (std::nothrow) EntityFlyerClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityDroidClass") == 0) {
+        EntityDroidClass::ResetReadingState();
+        return new (std::nothrow) EntityDroidClass(typeId);
       }
       if (std::strcmp(root.className, "EntityGorvakClass") == 0) {
         EntityGorvakClass::ResetReadingState();
@@ -778,6 +783,7 @@ const Step kPostStateCleanupSteps[] = {
     {"EntityHoverClass::ReleaseBodies", nullptr, [](bool) { EntityHoverClass::ReleaseBodies(); }},
     {"EntityWalkerClass::ReleaseBodies", nullptr, [](bool) { EntityWalkerClass::ReleaseBodies(); }},
     {"EntityFlyerClass::ReleaseBodies", nullptr, [](bool) { EntityFlyerClass::ReleaseBodies(); }},
+    {"EntityDroidClass::ReleaseBodies", nullptr, [](bool) { EntityDroidClass::ReleaseBodies(); }},
     {"entity classes", nullptr, EmptyEntityClasses},
     {"weapon classes", nullptr, EmptyWeaponClasses},
     {"ordnance classes", nullptr, EmptyOrdnanceClasses},

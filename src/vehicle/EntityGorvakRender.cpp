@@ -12,6 +12,7 @@
 #include "entity/AnimationClock.h"
 #include "entity/GameModel.h"
 #include "render/SKRenderer.h"
+#include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
 #include "vehicle/EntityGorvak.h"
@@ -54,7 +55,7 @@ void EntityGorvak::Render(uint8_t level, float alpha, uint32_t flags) {
       if (mSeats.aimers[i]) mSeats.aimers[i]->SetupPose(inverse, mPose, true);
     }
     const VuvModel* render = model ? model->GetVuvModel() : nullptr;
-    const VekVector3 sun = VuvRenderer::GetSunlightDirection();
+    const VekVector3 sun = VuvLight::_vSunlightDir;
     // A sun at or above the horizon casts no shadow.
     if (render && render->HasStencilShadow() && sun.y < 0.0f) {
       const float w = GetRenderRadius();

@@ -1,6 +1,7 @@
 #include "vehicle/VehiclePools.h"
 
 #include "vehicle/EntityCarrier.h"
+#include "vehicle/EntityDroid.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityGorvak.h"
 #include "vehicle/EntityHover.h"
@@ -74,4 +75,10 @@ Entity* VehiclePools::BuildGorvak(EntityGorvakClass* definition, const EntityDes
   auto* gorvak = static_cast<EntityGorvak*>(BuildVehicle<EntityGorvak>(sGorvakPool, definition, desc, Body::kSoft));
   if (gorvak) gorvak->SetupController();
   return gorvak;
+}
+
+Entity* VehiclePools::BuildDroid(EntityDroidClass* definition, const EntityDesc& desc) {
+  auto* droid = static_cast<EntityDroid*>(BuildVehicle<EntityDroid>(sDroidPool, definition, desc, Body::kSoft));
+  if (droid) droid->SetupController();
+  return droid;
 }
