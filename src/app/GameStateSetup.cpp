@@ -783,6 +783,7 @@ const Step kPostStateCleanupSteps[] = {
     {"EntityHoverClass::ReleaseBodies", nullptr, [](bool) { EntityHoverClass::ReleaseBodies(); }},
     {"EntityWalkerClass::ReleaseBodies", nullptr, [](bool) { EntityWalkerClass::ReleaseBodies(); }},
     {"EntityFlyerClass::ReleaseBodies", nullptr, [](bool) { EntityFlyerClass::ReleaseBodies(); }},
+    {"EntityGorvakClass::ReleaseBodies", nullptr, [](bool) { EntityGorvakClass::ReleaseBodies(); }},
     {"EntityDroidClass::ReleaseBodies", nullptr, [](bool) { EntityDroidClass::ReleaseBodies(); }},
     {"entity classes", nullptr, EmptyEntityClasses},
     {"weapon classes", nullptr, EmptyWeaponClasses},

@@ -219,6 +219,8 @@ void EntityGorvakClass::ResetReadingState() {
   sCurrentCameraSplit = false;
 }
 
+void EntityGorvakClass::ReleaseBodies() { vehicle_detail::ReleaseDefinitionBodies(rttiHashEntityGorvakClass); }
+
 EntityClass* EntityGorvakClass::Derive(uint32_t typeId) {
   return new (std::nothrow) EntityGorvakClass(this, typeId);
 }

@@ -93,6 +93,8 @@ class EntityGorvakClass : public EntityGeometryClass {
   }
   const SoldierLodData& GetLodData() const { return mLodData; }
 
+  // Frees the collision bodies the Gorvak definitions copied (the game state's end).
+  static void ReleaseBodies();
   // Forgets the weapon section and the camera stance (a new game state starts clean).
   static void ResetReadingState();
   static int GetCurrentCameraStance() { return sCurrentCameraStance; }
