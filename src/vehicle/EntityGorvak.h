@@ -199,6 +199,8 @@ class EntityGorvak : public EntityGeometry,
   const CameraTrackSetting* GetCameraTrackSettings() const override;
   // The ball model's matrix: the roll and lean about the point BallRadius above the origin.
   VekMatrix BallMatrix() const;
+  // The stencil shadow's length of the last near drawing (0: none cast).
+  float GetShadowLength() const { return mShadowLength; }
   float GetDyingTime() const { return mDyingTime; }
   bool IsDeathEffectDone() const { return mDeathEffectDone; }
 
@@ -258,6 +260,7 @@ class EntityGorvak : public EntityGeometry,
   float mMouseBuildup = 0.0f;  // the last mouse turn, decaying while rolled
   bool mWreckDone = false;  // the final explosion of a client world's wreck was made
   int mExplosions = 0;      // explosions made (both the death and the wreck one)
+  float mShadowLength = 0.0f;
   VekVector3 mLookDirection{0.0f, 0.0f, 1.0f};
   VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAimPoint{0.0f, 0.0f, 0.0f};

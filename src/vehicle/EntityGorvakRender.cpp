@@ -56,6 +56,7 @@ void EntityGorvak::Render(uint8_t level, float alpha, uint32_t flags) {
     }
     const VuvModel* render = model ? model->GetVuvModel() : nullptr;
     const VekVector3 sun = VuvLight::_vSunlightDir;
+    mShadowLength = 0.0f;
     // A sun at or above the horizon casts no shadow.
     if (render && render->HasStencilShadow() && sun.y < 0.0f) {
       const float w = GetRenderRadius();
@@ -65,6 +66,7 @@ void EntityGorvak::Render(uint8_t level, float alpha, uint32_t flags) {
       const float t = CollisionManager::RayHit(top, sun, kShadowReach, hit, nullptr, self, 1, kShadowMask, false);
       const float length = std::max(kShadowReach * t, 2.0f * w / -sun.y);
       vehicle_detail::SetupStencilShadow(GetRenderPos(), w, length);
+      mShadowLength = length;
       flags |= VuvModel::kRenderStencilShadow;
     }
     if (model) model->Render(level, alpha, m, &mPose, VuvColor::WHITE, flags | kDirectDraw, nullptr);

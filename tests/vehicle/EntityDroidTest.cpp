@@ -28,6 +28,7 @@
 #include "vehicle/VehiclePools.h"
 #include "vehicle/VehicleTestFloor.h"
 #include "weapon/ExplosionClass.h"
+#include "weapon/WeaponShield.h"
 
 namespace {
 
@@ -311,4 +312,41 @@ TEST_F(VehicleDroid, DropShadow) {
   high->Render(0, 1.0f, 0);
   EXPECT_FALSE(high->DrewDropShadow());
   VuvLight::_vSunlightDir = sun;
+}
+
+// A player zoomed with a weapon whose definition has a zoom rate zooms with the thrust axis and
+// does not drive; with a zoom rate of 0 the droid drives while zoomed.
+TEST_F(VehicleDroid, ZoomRateTakesTheThrust) {
+  // A real weapon (a shield) whose definition zooms.
+  WeaponShieldClass root(VekHash("shield").Get());
+  std::unique_ptr<WeaponShieldClass> scoped(static_cast<WeaponShieldClass*>(root.Derive(VekHash("scope").Get())));
+  WeaponShieldClass& scope = *scoped;
+  scope.zoomLevels[1] = 4.0f;
+  type->mWeapons.weaponClass[0] = &scope;
+  type->mWeapons.numWeapons = 1;
+  for (float rate : {1.0f, 0.0f}) {
+    scope.zoomRate = rate;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.matrix.SetTranslation({rate * 20.0f, 0.0f, 0.0f});
+    desc.playerIndex = 0;
+    auto* d = static_cast<EntityDroid*>(type->Build(desc));
+    ASSERT_NE(d, nullptr);
+    droids.emplace_back(d);
+    d->Init();
+    d->zoomed = true;
+    d->SetGroundContact(1.0f);
+    d->SetAxis(EntityDroid::kAxisThrust, 1.0f);
+    d->Update(kTurn);
+    EXPECT_TRUE(d->zoomed);
+    if (rate != 0.0f) {
+      EXPECT_EQ(d->GetVelocity().z, 0.0f);
+    } else {
+      EXPECT_GT(d->GetVelocity().z, 0.0f);
+    }
+    d->ReleaseController();
+  }
+  type->mWeapons.weaponClass[0] = nullptr;
+  type->mWeapons.numWeapons = 0;
+  droids.clear();
 }

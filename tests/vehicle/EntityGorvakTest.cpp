@@ -21,7 +21,12 @@
 #include "collision/Restrictor.h"
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
+#include "entity/GameModel.h"
+#include "entity/GeometryTestKind.h"
 #include "render/VuvAnimation.h"
+#include "render/VuvLight.h"
+#include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
 #include "rules/Character.h"
 #include "rules/Character.h"
 #include "support/AnimationWrappers.h"
@@ -556,4 +561,64 @@ TEST_F(VehicleGorvak, BallPivotAndFoldedStates) {
     g->SetState(s);
     EXPECT_EQ(g->IsFolded(), s >= 11 && s <= 13) << s;
   }
+}
+
+// With the sun at 45 degrees and nothing in the way the stencil shadow reaches 150; a wall 30
+// along the sunlight cuts it to 30, but never below 2 W / -sun.y.
+TEST_F(VehicleGorvak, StencilShadowLength) {
+  VuvModel::Info info = geometry_test::Box({-1.0f, 0.0f, -1.0f}, {1.0f, 3.0f, 1.0f});
+  info.stencilShadow = true;
+  geometry_test::FileGameModel("gorvak_box", info);
+  type->SetProperty(EntityGeometryClass::kGeometryName, "gorvak_box");
+  const VekVector3 saved = VuvLight::_vSunlightDir;
+  const VekVector3 sun = Normalize(VekVector3{1.0f, -1.0f, 0.0f});
+  VuvLight::_vSunlightDir = sun;
+  // High above the floor: nothing in the sunlight's way.
+  EntityGorvak* g = Place({0.0f, 300.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  g->PostCollisionUpdate(0.0f);  // the drawn position follows the post-collision pass
+  g->Render(0, 1.0f, 0);
+  EXPECT_FLOAT_EQ(g->GetShadowLength(), 150.0f);
+  const VekVector3 top = g->GetRenderPos() + VekVector3{0.0f, g->GetRenderRadius(), 0.0f};
+  Obstacle(top + sun * 30.3f);
+  g->Render(0, 1.0f, 0);
+  EXPECT_NEAR(g->GetShadowLength(), 30.0f, 0.01f);
+  Obstacle(top + sun * 0.5f);
+  g->Render(0, 1.0f, 0);
+  EXPECT_NEAR(g->GetShadowLength(), 2.0f * g->GetRenderRadius() / -sun.y, 1e-3f);
+  VuvLight::_vSunlightDir = saved;
+  GameModel::ClearAll();
+  VuvModel::_HashTable.Clear();
+  geometry_test::RenderModels().clear();
+}
+
+// A shield the Gorvak carries toggles with its trigger while standing and stays down while it
+// folds, rolls or unfolds, even when the trigger asks for it.
+TEST_F(VehicleGorvak, CarriedShieldStaysDownWhileFolded) {
+  WeaponShieldClass root(VekHash("shield").Get());
+  std::unique_ptr<WeaponShieldClass> shield(static_cast<WeaponShieldClass*>(root.Derive(VekHash("bubble").Get())));
+  shield->maxShield = 100.0f;
+  shield->drainRate = -1.0f;
+  type->mWeapons.weaponClass[0] = shield.get();
+  type->mWeapons.numWeapons = 1;
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  Weapon* w = g->GetWeaponPtr(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->IsRtti(WeaponShield::rttiHashWeaponShield));
+  g->GetButton(EntityGorvak::kFireButton).counter = 1;
+  w->Update(kTurn);
+  g->GetButton(EntityGorvak::kFireButton).counter = 0;
+  EXPECT_TRUE(g->IsShieldActive());
+  for (int s : {EntityGorvak::kFolding, EntityGorvak::kRolled, EntityGorvak::kUnfolding}) {
+    g->SetState(s);
+    g->GetButton(EntityGorvak::kFireButton).counter = 1;
+    w->Update(kTurn);
+    EXPECT_FALSE(g->IsShieldActive()) << s;
+  }
+  g->SetState(EntityGorvak::kIdle);
+  w->Update(kTurn);  // a press toggles it on again
+  EXPECT_TRUE(g->IsShieldActive());
+  g->GetButton(EntityGorvak::kFireButton).counter = 0;
+  units.clear();
 }
