@@ -14,6 +14,8 @@ function ScriptInit()
   AddWalkerType(2, 1)
   -- Room for the flyer standing landed in the vehicle area.
   SetMemoryPoolSize("EntityFlyer", 1)
+  -- Room for the Gorvak standing in the vehicle area (the operator's droid has its own pool).
+  AddWalkerType(0, 1)
   -- The demo's own classes: a soldier type derived from the "soldier" base, the posts.
   ReadDataFile("demo\\demo.lvl")
   SetTeamName(1, "tam")

@@ -86,7 +86,9 @@
 #include "rules/CommandBuilding.h"
 #include "rules/CommandVehicle.h"
 #include "vehicle/EntityCarrierClass.h"
+#include "vehicle/EntityDroidClass.h"
 #include "vehicle/EntityFlyerClass.h"
+#include "vehicle/EntityGorvakClass.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/EntityWalkerClass.h"
 #include "rules/PlayerPrefs.h"
@@ -410,6 +412,14 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "EntityFlyerClass") == 0) {
         EntityFlyerClass::ResetReadingState();
         return new (std::nothrow) EntityFlyerClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityDroidClass") == 0) {
+        EntityDroidClass::ResetReadingState();
+        return new (std::nothrow) EntityDroidClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityGorvakClass") == 0) {
+        EntityGorvakClass::ResetReadingState();
+        return new (std::nothrow) EntityGorvakClass(typeId);
       }
       if (std::strcmp(root.className, "EntityCarrierClass") == 0) {
         return new (std::nothrow) EntityCarrierClass(typeId);
@@ -784,6 +794,8 @@ const Step kPostStateCleanupSteps[] = {
     {"EntityHoverClass::ReleaseBodies", nullptr, [](bool) { EntityHoverClass::ReleaseBodies(); }},
     {"EntityWalkerClass::ReleaseBodies", nullptr, [](bool) { EntityWalkerClass::ReleaseBodies(); }},
     {"EntityFlyerClass::ReleaseBodies", nullptr, [](bool) { EntityFlyerClass::ReleaseBodies(); }},
+    {"EntityGorvakClass::ReleaseBodies", nullptr, [](bool) { EntityGorvakClass::ReleaseBodies(); }},
+    {"EntityDroidClass::ReleaseBodies", nullptr, [](bool) { EntityDroidClass::ReleaseBodies(); }},
     {"entity classes", nullptr, EmptyEntityClasses},
     {"weapon classes", nullptr, EmptyWeaponClasses},
     {"ordnance classes", nullptr, EmptyOrdnanceClasses},

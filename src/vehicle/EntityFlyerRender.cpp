@@ -23,7 +23,6 @@
 namespace {
 
 constexpr float kShadowReach = 500.0f;     // metres the stencil shadow may reach
-constexpr float kNearPlaneMargin = 1.33f;  // of the near plane's width, for the z-fail test
 const VekVector3 kTowOffset{2.0f, 0.5f, 8.0f};  // the chase camera beside a towing flyer, x radius
 
 }  // namespace
@@ -97,16 +96,7 @@ void EntityFlyer::Render(uint8_t level, float alpha, uint32_t flags) {
     const VekVector3& sun = VuvLight::_vSunlightDir;
     float length = kShadowReach * VuvTerrain::RayHit(top, top + sun * kShadowReach, 0.05f, 5.0f);
     if (sun.y < 0.0f) length = std::max(length, 2.0f * r / -sun.y);
-    VuvRenderer::SetStencilShadowLength(length);
-    if (const VuvCamera* camera = VuvRenderer::GetCamera()) {
-      float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
-      camera->GetFrustum(nearDist, farDist, width, height);
-      const VekMatrix& view = camera->GetMatrix();
-      const VekVector3 nearCentre = view.GetTranslation() - view.GetZAxis() * nearDist;
-      const float within = length + r + kNearPlaneMargin * width;
-      VuvRenderer::SetStencilShadowZFail(SquaredLength(nearCentre - GetRenderPos()) <
-                                         within * within);
-    }
+    vehicle_detail::SetupStencilShadow(GetRenderPos(), r, length);
     flags |= VuvModel::kRenderStencilShadow;
   }
   model->Render(level, alpha, m, &mPose, VuvColor::WHITE, flags, nullptr);

@@ -27,7 +27,6 @@ namespace {
 
 constexpr float kShadowReach = 150.0f;     // metres the stencil shadow may reach
 constexpr float kBounceCameraLift = 1.75f;  // of the bounce, raising the chase camera
-constexpr float kNearPlaneMargin = 1.33f;   // of the near plane's width, for the z-fail test
 // The left and right tread materials of a ground-riding vehicle's model.
 constexpr uint32_t kTreadMaterials[2] = {0xe75b2a14u, 0xe8744041u};
 
@@ -95,17 +94,7 @@ void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
     const float reach =
         kShadowReach *
         VuvTerrain::RayHit(top, top + VuvLight::_vSunlightDir * kShadowReach, 0.05f, 5.0f);
-    VuvRenderer::SetStencilShadowLength(reach);
-    // A camera whose near plane may lie inside the shadow volume needs the z-fail test.
-    if (const VuvCamera* camera = VuvRenderer::GetCamera()) {
-      float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
-      camera->GetFrustum(nearDist, farDist, width, height);
-      const VekMatrix& view = camera->GetMatrix();
-      const VekVector3 nearCentre = view.GetTranslation() - view.GetZAxis() * nearDist;
-      const float within = kNearPlaneMargin * width + reach + GetRenderRadius();
-      VuvRenderer::SetStencilShadowZFail(SquaredLength(nearCentre - GetRenderPos()) <
-                                         within * within);
-    }
+    vehicle_detail::SetupStencilShadow(GetRenderPos(), GetRenderRadius(), reach);
     flags |= VuvModel::kRenderStencilShadow;
   }
   if (c.mHoverHeight > 0.0f || level != 0 || !renderModel) {

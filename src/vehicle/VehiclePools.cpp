@@ -1,7 +1,9 @@
 #include "vehicle/VehiclePools.h"
 
 #include "vehicle/EntityCarrier.h"
+#include "vehicle/EntityDroid.h"
 #include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityGorvak.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityWalker.h"
 
@@ -27,6 +29,8 @@ MemoryPool& VehiclePools::Blend() { return sBlendPool; }
 MemoryPool& VehiclePools::BlendUnit() { return sBlendUnitPool; }
 MemoryPool& VehiclePools::Flyer() { return sFlyerPool; }
 MemoryPool& VehiclePools::Carrier() { return sCarrierPool; }
+MemoryPool& VehiclePools::Gorvak() { return sGorvakPool; }
+MemoryPool& VehiclePools::Droid() { return sDroidPool; }
 
 namespace {
 
@@ -65,4 +69,16 @@ Entity* VehiclePools::BuildFlyer(EntityFlyerClass* definition, const EntityDesc&
 
 Entity* VehiclePools::BuildCarrier(EntityCarrierClass* definition, const EntityDesc& desc) {
   return BuildVehicle<EntityCarrier>(sCarrierPool, definition, desc);
+}
+
+Entity* VehiclePools::BuildGorvak(EntityGorvakClass* definition, const EntityDesc& desc) {
+  auto* gorvak = static_cast<EntityGorvak*>(BuildVehicle<EntityGorvak>(sGorvakPool, definition, desc, Body::kSoft));
+  if (gorvak) gorvak->SetupController();
+  return gorvak;
+}
+
+Entity* VehiclePools::BuildDroid(EntityDroidClass* definition, const EntityDesc& desc) {
+  auto* droid = static_cast<EntityDroid*>(BuildVehicle<EntityDroid>(sDroidPool, definition, desc, Body::kSoft));
+  if (droid) droid->SetupController();
+  return droid;
 }

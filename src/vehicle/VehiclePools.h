@@ -9,7 +9,9 @@
 
 class Entity;
 class EntityCarrierClass;
+class EntityDroidClass;
 class EntityFlyerClass;
+class EntityGorvakClass;
 class EntityHoverClass;
 class EntityWalkerClass;
 struct EntityDesc;
@@ -23,6 +25,8 @@ class VehiclePools {
   static MemoryPool& BlendUnit();
   static MemoryPool& Flyer();
   static MemoryPool& Carrier();
+  static MemoryPool& Gorvak();
+  static MemoryPool& Droid();
 
   // A hover of the definition at the placement, from the "EntityHover" pool; null when every
   // block the pool counts is in use.
@@ -33,4 +37,7 @@ class VehiclePools {
   // A flyer (a soft body) or a carrier (a rigid body), the same way from their pools.
   static Entity* BuildFlyer(EntityFlyerClass* definition, const EntityDesc& desc);
   static Entity* BuildCarrier(EntityCarrierClass* definition, const EntityDesc& desc);
+  // A Gorvak or a droid (soft bodies) the same way, given its controller at once.
+  static Entity* BuildGorvak(EntityGorvakClass* definition, const EntityDesc& desc);
+  static Entity* BuildDroid(EntityDroidClass* definition, const EntityDesc& desc);
 };

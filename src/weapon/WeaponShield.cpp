@@ -12,6 +12,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "vehicle/EntityGorvak.h"
 
 namespace {
 
@@ -155,8 +156,9 @@ bool WeaponShield::Update(float dt) {
   if (owner == nullptr) return Weapon::Update(dt);
   bool on = owner->IsShieldActive();
   if (owner->GetCurShield() > 0.0f) {
-    // The rolling shielded unit's own switch-off comes with the vehicles.
-    if (!owner->IsAlive()) {
+    // A Gorvak's shield stays down while it folds, rolls or unfolds.
+    if (!owner->IsAlive() || (owner->IsRtti(EntityGorvak::rttiHashEntityGorvak) &&
+                              static_cast<const EntityGorvak*>(owner)->IsFolded())) {
       on = false;
     } else if (Unlimited()) {
       if (Trigger() == 1) on = !on;

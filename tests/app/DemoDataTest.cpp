@@ -90,6 +90,10 @@
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityWalker.h"
 #include "anim/WalkerRig.h"
+#include "anim/GorvakRig.h"
+#include "vehicle/EntityDroid.h"
+#include "vehicle/EntityGorvak.h"
+#include "weapon/WeaponRemote.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
 #include "core/VekHandled.h"
@@ -128,6 +132,8 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EntityHoverClass::ReleaseBodies();
   EntityWalkerClass::ReleaseBodies();
   EntityFlyerClass::ReleaseBodies();
+  EntityGorvakClass::ReleaseBodies();
+  EntityDroidClass::ReleaseBodies();
   CommandPost::Destroy();  // the posts built with the world, and their holograms
   EntityClass::UnlinkAll();
   // The crate's game model is filed with its render model, which carries the stencil shadow
@@ -364,7 +370,7 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
-  ASSERT_EQ(soldiers.size(), 5u);
+  ASSERT_EQ(soldiers.size(), 6u);  // with the operator in the vehicle area
   auto near = [&](float x, float z) -> EntitySoldier* {
     for (EntitySoldier* s : soldiers) {
       if (std::fabs(s->GetPosition().x - x) < 0.5f && std::fabs(s->GetPosition().z - z) < 0.5f) {
@@ -460,7 +466,7 @@ TEST_F(AppDemoGround, ADoorOpensForASoldierAtItsTriggerAndShutsBehindHim) {
   GameSound::sPlayObserver = nullptr;
 }
 
-// The placed floor prop and the five soldiers are in the scene manager's box tree once the
+// The placed floor prop and the six soldiers are in the scene manager's box tree once the
 // mission has loaded, and leave it with the mission.
 TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
   VuvSceneManager* const previousScene = VuvSceneManager::sInstance;
@@ -475,7 +481,7 @@ TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
     ASSERT_NE(floor, nullptr);
     std::vector<const VuvSceneObject*> placed{floor};
     for (EntitySoldier* s : HostSoldiers()) placed.push_back(s);
-    ASSERT_EQ(placed.size(), 6u);
+    ASSERT_EQ(placed.size(), 7u);
 
     const VuvSceneAABox& root = scene.GetRoot();
     for (const VuvSceneObject* o : placed) {
@@ -838,7 +844,7 @@ TEST_F(AppDemoGround, TheMissionsBotsThinkEveryOtherTurn) {
   CameraManager::ScriptSetCameraPosition(-4.0f, 12.0f, 200.0f);
 
   const std::vector<EntitySoldier*> soldiers = HostSoldiers();
-  ASSERT_EQ(soldiers.size(), 5u);
+  ASSERT_EQ(soldiers.size(), 6u);  // with the operator in the vehicle area
   for (EntitySoldier* s : soldiers) {
     ASSERT_NE(s->GetController(), nullptr);
     EXPECT_TRUE(s->GetController()->IsRtti(UnitMobileController::rttiHashUnitMobileController));
@@ -1876,4 +1882,160 @@ TEST_F(AppDemoGround, TheTrapTakesTheSecondSideAndTheBunkerComesBack) {
   for (int turn = 0; turn < 10; ++turn) Turn();
   EXPECT_EQ(bunker->GetBuildingState(), EntityBuilding::kAlive);
   EXPECT_TRUE(bunker->GetTurret(0)->IsThreadActive());
+}
+
+// The demo's Gorvak stands in the vehicle area, driven by the test's scripted controller as an
+// AI pilot: in combat it walks the states 0, 5, 7, 8 at the rig's clip lengths with the clips'
+// root motion; out of combat it folds (11, 12) with its weapons deselected and rolls forward
+// with its spin capped; back in combat it unfolds (13, 0) with its weapons selected. Two runs
+// end at the same point and record the same value checks.
+TEST_F(AppDemoGround, TheGorvakWalksFoldsRollsAndUnfolds) {
+  constexpr float kTurn = 0.05f;
+  constexpr float kSettled = 2.0f, kWalkEnd = 5.0f, kStopEnd = 7.0f, kRollEnd = 11.0f, kCoast = 13.0f,
+                  kUnfoldEnd = 16.0f;
+  auto clipLength = [](const char* name) { return float(GorvakRigClipNamed(name).frames) / 30.0f; };
+  VekVector3 ends[2];
+  const RunStart start;
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {
+      TearDown();
+      SetUp();
+      start.Restore();
+    }
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
+    EntityGorvak* g = OnHostTurnList<EntityGorvak>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(VehiclePools::Gorvak().GetInUse(), 1u);
+    g->ReleaseController();
+    g->AddController(new ScriptedController(g, {{kSettled, {0, 0, 0, 0}, 1},
+                                                {kWalkEnd, {1, 0, 0, 0}, 1},
+                                                {kStopEnd, {0, 0, 0, 0}, 1},
+                                                {kRollEnd, {1, 0, 0, 0}, 2},
+                                                {kCoast, {0, 0, 0, 0}, 2},
+                                                {kUnfoldEnd, {0, 0, 0, 0}, 1}}),
+                     false);
+    Weapon* w0 = g->GetWeaponPtr(g->GetWeaponIndex(0));
+    Weapon* w1 = g->GetWeaponPtr(g->GetWeaponIndex(1));
+    ASSERT_TRUE(w0 && w1);
+    float t = 0.0f;
+    std::vector<int> states{g->GetState()};
+    std::vector<float> entered{0.0f};
+    float fastest = 0.0f;
+    bool deselectedWhileFolded = true;
+    auto runUntil = [&](float end) {
+      while (t < end - 0.5f * kTurn) {
+        Turn(kTurn);
+        t += kTurn;
+        VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+        g->Render(0, 1.0f, 0);
+        fastest = std::max(fastest, std::fabs(g->GetRollSpeed()));
+        if (g->IsFolded() && (w0->IsSelected() || w1->IsSelected())) deselectedWhileFolded = false;
+        if (g->GetState() != states.back()) {
+          states.push_back(g->GetState());
+          entered.push_back(t);
+        }
+      }
+    };
+    ASSERT_NO_FATAL_FAILURE(runUntil(kSettled));
+    // Out of combat while the mission started, it folded; in combat it stood up again.
+    EXPECT_EQ(g->GetState(), EntityGorvak::kIdle);
+    states = {g->GetState()};
+    entered = {t};
+    const VekVector3 standing = g->GetMatrix().GetTranslation();
+    EXPECT_NEAR(standing.x, 150.0f, 1e-3f);
+    EXPECT_NEAR(standing.y, 0.0f, 0.05f);
+    EXPECT_EQ(g->GetState(), EntityGorvak::kIdle);
+    EXPECT_TRUE(w0->IsSelected());
+
+    ASSERT_NO_FATAL_FAILURE(runUntil(kWalkEnd));
+    ASSERT_GE(states.size(), 4u);
+    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 4), (std::vector<int>{0, 5, 7, 8}));
+    EXPECT_NEAR(entered[2] - entered[1], clipLength("idle_to_leftfoot"), kTurn + 1e-4f);
+    EXPECT_NEAR(entered[3] - entered[2], clipLength("walk_leftfoot_rightfoot"), kTurn + 1e-4f);
+    ASSERT_NO_FATAL_FAILURE(runUntil(kStopEnd));
+    const VekVector3 walked = g->GetMatrix().GetTranslation();
+    // idle_to_leftfoot (1 m) and at least one walk clip (2 m) by root motion, along +z.
+    EXPECT_GT(walked.z - standing.z, 2.5f);
+    EXPECT_NEAR(walked.x, standing.x, 0.05f);
+
+    const size_t beforeFold = states.size();
+    ASSERT_NO_FATAL_FAILURE(runUntil(kCoast));
+    ASSERT_GE(states.size(), beforeFold + 2);
+    EXPECT_EQ(states[beforeFold], EntityGorvak::kFolding);
+    EXPECT_EQ(states[beforeFold + 1], EntityGorvak::kRolled);
+    EXPECT_NEAR(entered[beforeFold + 1] - entered[beforeFold], clipLength("fold"), kTurn + 1e-4f);
+    EXPECT_GT(fastest, 0.0f);
+    EXPECT_LE(fastest, 10.0f * 2.0f);
+    const VekVector3 rolled = g->GetMatrix().GetTranslation();
+    EXPECT_GT(rolled.z - walked.z, 1.0f);  // it rolled forward
+
+    ASSERT_NO_FATAL_FAILURE(runUntil(kUnfoldEnd));
+    ASSERT_GE(states.size(), beforeFold + 4);
+    EXPECT_EQ(states[beforeFold + 2], EntityGorvak::kUnfolding);
+    EXPECT_EQ(states[beforeFold + 3], EntityGorvak::kIdle);
+    EXPECT_TRUE(deselectedWhileFolded);
+    EXPECT_TRUE(w0->IsSelected());
+    EXPECT_TRUE(w1->IsSelected());
+    ends[run] = g->GetMatrix().GetTranslation();
+    g->ReleaseController();
+    VekValues::End();
+  }
+  EXPECT_EQ(ends[0].x, ends[1].x);
+  EXPECT_EQ(ends[0].y, ends[1].y);
+  EXPECT_EQ(ends[0].z, ends[1].z);
+  std::vector<char> files[2];
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(files));
+  EXPECT_EQ(files[0], files[1]);
+}
+
+// The operator in the vehicle area carries the remote weapon of the demo's droid: released
+// after a press, it builds the droid and enters it; the droid, driven forward by the scripted
+// controller, reaches at most its maximum speed; a weapon switch ends the remote control.
+TEST_F(AppDemoGround, TheOperatorDrivesHisDroid) {
+  constexpr float kTurn = 0.05f;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EntitySoldier* op = SoldierAt(HostSoldiers(), 140.0f, 45.0f);
+  ASSERT_NE(op, nullptr);
+  Character operatorCharacter;
+  operatorCharacter.SetPlayerIndex(-1);
+  op->SetCharacter(&operatorCharacter);
+  op->ReleaseController();
+  Weapon* remote = op->GetCurWpn();
+  ASSERT_NE(remote, nullptr);
+  ASSERT_TRUE(remote->IsRtti(WeaponRemote::rttiHashWeaponRemote));
+  EXPECT_EQ(VehiclePools::Droid().GetInUse(), 0u);
+  // Press the trigger for a few turns, then release it.
+  for (int i = 0; i < 4; ++i) {
+    op->GetButton(0).Update(true);
+    Turn(kTurn);
+  }
+  EntityDroid* droid = nullptr;
+  for (int i = 0; i < 10 && !droid; ++i) {
+    op->GetButton(0).Update(false);
+    Turn(kTurn);
+    droid = OnHostTurnList<EntityDroid>();
+  }
+  ASSERT_NE(droid, nullptr);
+  EXPECT_EQ(VehiclePools::Droid().GetInUse(), 1u);
+  EXPECT_EQ(droid->GetPilot(), op);
+  EXPECT_EQ(operatorCharacter.GetRemote(), droid);
+  droid->ReleaseController();
+  droid->AddController(new ScriptedController(droid, {{3.0f, {1, 0, 0, 0}}}), false);
+  const VekVector3 from = droid->GetMatrix().GetTranslation();
+  float fastest = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    Turn(kTurn);
+    const VekVector3 v = droid->GetVelocity();
+    fastest = std::max(fastest, std::sqrt(v.x * v.x + v.z * v.z));
+  }
+  EXPECT_GT(Length(droid->GetMatrix().GetTranslation() - from), 3.0f);
+  EXPECT_LE(fastest, droid->GetDroidClass()->mMaxSpeed + 1e-3f);
+  EXPECT_GT(fastest, 1.0f);
+  droid->GetSwitchButton(0).counter = 1;
+  droid->SetSwitch(1.0f, 0);
+  Turn(kTurn);
+  EXPECT_EQ(droid->GetPilot(), nullptr);
+  EXPECT_EQ(operatorCharacter.GetRemote(), nullptr);
+  op->SetCharacter(nullptr);
 }

@@ -16,10 +16,13 @@ class ScriptedController : public Controller {
  public:
   static constexpr int kPriority = 20;  // before the AI (10) and the objects (0)
 
-  // One step: the axes (forward, sideways, turn, look) held until `until` seconds.
+  // One step: the axes (forward, sideways, turn, look) held until `until` seconds; a stance
+  // above 0 is written as the combat stance word, as the AI's combat agent does (1 in combat,
+  // 2 out of it).
   struct Step {
     float until;
     float axes[Controllable::kAxisCount];
+    int stance = 0;
   };
 
   ScriptedController(Controllable* unit, std::vector<Step> steps)
@@ -57,6 +60,7 @@ class ScriptedController : public Controller {
       }
     }
     for (int i = 0; i < Controllable::kAxisCount; ++i) GetControllable()->SetAxis(i, step->axes[i]);
+    if (step->stance > 0) GetControllable()->aiRequests.modeValue = step->stance;
   }
 
   std::vector<Step> mSteps;

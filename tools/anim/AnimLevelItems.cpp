@@ -5,6 +5,7 @@
 
 #include "anim/AnimChunkWriter.h"
 #include "anim/AnimFixtures.h"
+#include "anim/GorvakRig.h"
 #include "anim/SoldierRig.h"
 #include "anim/WalkerRig.h"
 #include "render/ModelWriter.h"
@@ -55,6 +56,15 @@ AnimItemResult WriteAnimationItem(ChunkWriter& w, const std::string& item, std::
       return AnimItemResult::kBad;
     }
     WriteWalkerRig(w, name);
+    return AnimItemResult::kWritten;
+  }
+  if (item.rfind("gorvakrig:", 0) == 0) {
+    const std::string name = item.substr(10);
+    if (name.empty() || name.find(':') != std::string::npos) {
+      *error = item + ": expected gorvakrig:NAME";
+      return AnimItemResult::kBad;
+    }
+    WriteGorvakRig(w, name);
     return AnimItemResult::kWritten;
   }
   if (item.rfind("doorrig:", 0) == 0) {

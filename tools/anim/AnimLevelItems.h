@@ -8,6 +8,8 @@
 //                             (anim/SoldierRig.h)
 //   walkerrig:NAME            the walker rig (anim/WalkerRig.h): its skin as "zaf_" and the bank
 //                             of every walker clip as "zaa_", both named NAME
+//   gorvakrig:NAME            the Gorvak rig (anim/GorvakRig.h): its skin as "zaf_" and the bank
+//                             of its twelve clips as "zaa_", both named NAME
 //   doorrig:NAME:TEXTURE      a sliding door named NAME: the "skel" and skinned "modl" (a
 //                             2.5 x 2.5 m leaf on the joint "leaf", drawn with TEXTURE, and
 //                             the trigger bones "hp_front" and "hp_back" 1.5 m before and

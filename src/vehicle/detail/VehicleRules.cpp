@@ -11,6 +11,8 @@
 #include "entity/GameHooks.h"
 #include "entity/detail/PositionRules.h"
 #include "render/SKRenderer.h"
+#include "render/VuvCamera.h"
+#include "render/VuvRenderer.h"
 #include "view/FirstPerson.h"
 #include "view/Trackable.h"
 #include "view/CameraTrackSetting.h"
@@ -126,6 +128,19 @@ void PlaceDrawnPilot(Controllable& driver, const VekMatrix& matrix, const VekMat
   auto* soldier = static_cast<EntitySoldier*>(pilot);
   const VekMatrix seat = soldier->GetMatrix() * matrix.GetInverseFast() * smoothed;
   soldier->SetRenderPos(seat.GetTranslation());
+}
+
+void SetupStencilShadow(const VekVector3& centre, float radius, float length) {
+  constexpr float kNearPlaneMargin = 1.33f;  // of the near plane's width
+  VuvRenderer::SetStencilShadowLength(length);
+  const VuvCamera* camera = VuvRenderer::GetCamera();
+  if (!camera) return;
+  float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
+  camera->GetFrustum(nearDist, farDist, width, height);
+  const VekMatrix& view = camera->GetMatrix();
+  const VekVector3 nearCentre = view.GetTranslation() - view.GetZAxis() * nearDist;
+  const float within = length + radius + kNearPlaneMargin * width;
+  VuvRenderer::SetStencilShadowZFail(SquaredLength(nearCentre - centre) < within * within);
 }
 
 bool RecordsTurns() { return GameHooks::NetworkPlay() && !AnimationClock::FrameLock(); }

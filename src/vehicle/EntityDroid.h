@@ -1,0 +1,130 @@
+#pragma once
+// EntityDroid: a remote droid in the world: a small armed machine on one collision sphere
+// (radius 1.5, bounds 2.5) that a soldier drives from a distance (his EnterRemote), a player
+// drives like a vehicle, or an AI unit drives. It hovers on a damped spring or rolls on the
+// ground (Move), turns about its own up axis, looks up and down with its own pitch and loops
+// two sounds while it exists. It has no post-collision task, no skeleton and no seats besides
+// its driver's.
+//
+// A killed droid makes its death explosion at its next update, leaves the collision manager
+// and the scene and is deleted (back to the "EntityDroid" pool); a client world keeps it until
+// the host removes it and explodes it once. One that falls out of the world vanishes without
+// an explosion. Main thread only.
+
+#include <cstdint>
+
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "core/VekMatrix.h"
+#include "core/VekVector3.h"
+#include "entity/Controllable.h"
+#include "entity/EntityGeometry.h"
+#include "sound/GameSoundControllable.h"
+#include "vehicle/EntityDroidClass.h"
+#include "vehicle/detail/VehicleSeats.h"
+#include "view/Trackable.h"
+
+class EntityDroid : public EntityGeometry, public Controllable, public Thread, public Trackable {
+ public:
+  static constexpr uint32_t rttiHashEntityDroid = VekHash("EntityDroid").Get();
+  static constexpr int kUpdatePriority = 0;
+  static constexpr int kAxisThrust = 0, kAxisStrafe = 1, kAxisTurn = 2, kAxisPitch = 3;
+  static constexpr float kFallOutHeight = -500.0f;
+  static constexpr float kSphereRadius = 1.5f;
+  static constexpr float kBoundsExtent = 2.5f;
+  static constexpr float kGravity = 9.8f;
+  static constexpr float kCrushDepth = 5.0f;
+
+  EntityDroid(EntityDroidClass* definition, const EntityDesc& desc);
+  ~EntityDroid() override;
+  static void operator delete(void* block);
+
+  bool IsRtti(uint32_t hash) const override { return hash == rttiHashEntityDroid || EntityGeometry::IsRtti(hash); }
+  uint32_t GetDerivedRtti() const override { return rttiHashEntityDroid; }
+  const char* GetDerivedRttiName() const override { return "EntityDroid"; }
+  Entity* GetEntity() override { return this; }
+  const Entity* GetEntity() const override { return this; }
+  GameObject* GetGameObject() override { return this; }
+  const GameObject* GetGameObject() const override { return this; }
+  const Controllable* GetControllable() const override { return this; }
+  Controllable* GetControllable() override { return this; }
+  Trackable* GetTrackable() override { return this; }
+
+  const VekMatrix& GetMatrix() const override { return EntityGeometry::GetMatrix(); }
+  const VekVector3& GetVelocity() const override { return mVelocity; }
+  void SetVelocity(const VekVector3& velocity) override { mVelocity = velocity; }
+  float GetMaxSpeed() const override { return mDroidClass->mMaxSpeed; }
+  float GetMaxStrafe() const override { return mDroidClass->mMaxStrafe; }
+  float GetAimTurnRate() const override { return mDroidClass->mAimTurnRate; }
+  int GetWeaponCount() const override { return mDroidClass->mWeapons.numWeapons; }
+  int GetWeaponIndex(int channel) const override { return mSeats.GetWeaponIndex(channel); }
+  Weapon* GetWeaponPtr(int section) const override { return mSeats.GetWeapon(section); }
+  void SetWeaponIndex(int section, int channel) override { mSeats.SetWeaponIndex(section, channel); }
+  Aimer* GetAimer(int section) const override { return mSeats.GetAimer(section); }
+  const ControllableClass* GetControllableClass() const override { return &mDroidClass->mControllableClass; }
+  ControllableClass* GetControllableClass() override { return &mDroidClass->mControllableClass; }
+  float GetSmallestCollisionDim() const override { return 2.0f * kSphereRadius; }
+  // The definition's factor times the speed, 0 to 50.
+  float GetSoundRadius() const override;
+  EntityDroidClass* GetDroidClass() const { return mDroidClass; }
+  float GetAimPitch() const { return mAimPitch; }
+  float GetGroundContact() const { return mGroundContact; }
+  void SetGroundContact(float contact) { mGroundContact = contact; }
+  const VekVector3& GetGroundNormal() const { return mGroundNormal; }
+  const VekVector3& GetLookDirection() const { return mLookDirection; }
+  const VekVector3& GetEyePoint() const { return mEyePoint; }
+  const VekVector3& GetAimPoint() const { return mAimPoint; }
+  int GetExplosionCount() const { return mExplosions; }
+  bool IsLoopSoundPlaying(int i) const { return (i == 0 ? mLoopSoundHandle1 : mLoopSoundHandle2).IsPlaying(); }
+
+  // --- Lifecycle ----------------------------------------------------------------------------
+  // The main task at 0 and the aimers (which stay active when deactivated).
+  void ActivatePhysics() override;
+  void DeactivatePhysics() override;
+  void Init() override;
+  // Clears the alive flag, leaves a local first person and stops both sounds.
+  void Kill() override;
+  // A player's controller and camera; a piloted droid of no player an AI droid controller.
+  void SetupController() override;
+
+  // --- The turn -----------------------------------------------------------------------------
+  bool Update(float dt) override;
+  bool UpdateIndirect(float dt) override;
+  // One turn of movement with the inputs (-1 to 1).
+  void Move(float dt, float thrust, float strafe, float turn);
+  bool CollisionCallback(const CollisionResult& result, CollisionObject* other, Restrictor* restrictor) override;
+  // The sphere's radius 1.5 and bounds 2.5 from its centre, whatever the model.
+  void RecalculateAABB() override;
+  void ApplyRadiusPush(const VekVector3& centre, float inner, float outer, float push) override;
+
+  // --- Drawing and cameras ------------------------------------------------------------------
+  void Render(uint8_t level, float alpha, uint32_t flags) override;
+  bool RenderTrackable(unsigned int player) const override;
+  void SetupCameraTrackMatrix(VekMatrix& camera, float dt) const override;
+  void SetupCameraZoomFactor(float& zoom) const override;
+  void SetupCameraFOV(float& fov) const override;
+  // Whether the last Render drew a stencil shadow, a drop shadow, and its shadow length.
+  bool DrewStencilShadow() const { return mDrewStencil; }
+  bool DrewDropShadow() const { return mDrewDrop; }
+
+ private:
+  bool HumanDriver() const { return GetPlayerIndex() >= 0; }
+  bool FirstPersonTest() const;
+  Weapon* Primary() const { return GetWeaponPtr(GetWeaponIndex(0)); }
+
+  EntityDroidClass* mDroidClass;
+  VekVector3 mGroundNormal{0.0f, 1.0f, 0.0f};
+  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
+  float mAimPitch = 0.0f;
+  float mGroundContact = 1.0f;
+  VehicleSeats mSeats;
+  GameSoundControllable mLoopSoundHandle1;
+  GameSoundControllable mLoopSoundHandle2;
+  VekVector3 mLookDirection{0.0f, 0.0f, 1.0f};
+  VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
+  VekVector3 mAimPoint{0.0f, 0.0f, 0.0f};
+  bool mExploded = false;  // a client world's wreck explodes once
+  int mExplosions = 0;
+  bool mDrewStencil = false;
+  bool mDrewDrop = false;
+};

@@ -1,0 +1,352 @@
+// The remote droid: its definition (keys, derived defaults, the sphere of a model without
+// bodies), the pool, placement, the update (pitch, the remote pilot's exit, falling out,
+// death), the hover and ground movement, the contact response, bounds, sound radius and the
+// drop shadow. Stepped at 20 turns per second over a flat floor at height 0.
+
+#include "vehicle/EntityDroid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "collision/CollisionManager.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionModel.h"
+#include "collision/CollisionResult.h"
+#include "collision/CollisionWorldFixture.h"
+#include "collision/Restrictor.h"
+#include "core/VekHash.h"
+#include "entity/GameHooks.h"
+#include "entity/GameModel.h"
+#include "entity/GeometryTestKind.h"
+#include "render/VuvLight.h"
+#include "render/VuvModel.h"
+#include "support/ArenaHeap.h"
+#include "support/TestGameObject.h"
+#include "vehicle/VehiclePools.h"
+#include "vehicle/VehicleTestFloor.h"
+#include "weapon/ExplosionClass.h"
+#include "weapon/WeaponShield.h"
+
+namespace {
+
+constexpr float kTurn = 0.05f;
+constexpr uint32_t kAimPitchLimits = 0x3403b139;
+constexpr uint32_t kNoInterrupt = 0x28adda49;
+
+class VehicleDroid : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    EntityDroidClass::ResetReadingState();
+    ASSERT_NO_FATAL_FAILURE(floor.Make());
+    root = std::make_unique<EntityDroidClass>(VekHash("droid").Get());
+    type.reset(static_cast<EntityDroidClass*>(root->Derive(VekHash("probe").Get())));
+    type->SetProperty(EntityGeometryClass::kSoftCollisionPrim, "body sphere none 0 0 0 1.5 0 0");
+    type->SetProperty(EntityGeometryClass::kBuildingCollision, "body");
+    type->SetProperty(GameObjectClass::kMaxHealth, "100");
+    ASSERT_TRUE(VehiclePools::Droid().SetCount(16));
+  }
+  void TearDown() override {
+    droids.clear();
+    floor.Reset();
+    type.reset();
+    root.reset();
+    EntityClass::UnlinkAll();
+    GameModel::ClearAll();
+    VuvModel::_HashTable.Clear();
+    geometry_test::RenderModels().clear();
+    CollisionMesh::ClearAll();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+    GameHooks::Reset();
+  }
+  struct Deleter {
+    void operator()(EntityDroid* d) const { delete d; }
+  };
+  EntityDroid* Place(const VekVector3& at, const VekMatrix& rotation = gMatrixIdentity) {
+    EntityDesc desc;
+    desc.matrix = rotation;
+    desc.matrix.SetTranslation(at);
+    auto* d = static_cast<EntityDroid*>(type->Build(desc));
+    if (!d) return nullptr;
+    d->Init();
+    droids.emplace_back(d);
+    return d;
+  }
+
+  ArenaHeap heap{16 << 20};
+  VehicleTestFloor floor;
+  std::unique_ptr<EntityDroidClass> root;
+  std::unique_ptr<EntityDroidClass> type;
+  std::vector<std::unique_ptr<EntityDroid, Deleter>> droids;
+};
+
+CollisionResult Contact(const VekVector3& n, float depth) {
+  CollisionResult r;
+  r.normal = n;
+  r.depth = depth;
+  return r;
+}
+
+}  // namespace
+
+// Derived from "droid" without keys: the ground model, sound factor 2, no vehicle type; the
+// pitch limits in degrees; NoInterrupt "0" sets the first flag, "1" clears it.
+TEST_F(VehicleDroid, DefinitionDefaultsAndKeys) {
+  EntityDroidClass& d = *type;
+  EXPECT_EQ(d.mHoverHeight, 0.0f);
+  EXPECT_EQ(d.mSoundRadiusFactor, 2.0f);
+  EXPECT_EQ(d.GetVehicleType(), 7);
+  EXPECT_EQ(d.mRightingRate, 0.0f);
+  EXPECT_EQ(d.mCameraTrack.extra, (VekVector3{0.0f, 0.15f, -0.3f}));
+  d.SetProperty(kAimPitchLimits, "-30 45");
+  EXPECT_NEAR(d.mAimPitchMin, -0.52359879f, 1e-6f);
+  EXPECT_NEAR(d.mAimPitchMax, 0.78539819f, 1e-6f);
+  d.SetProperty(kNoInterrupt, "0");
+  EXPECT_TRUE(d.mControllableClass.unnamedFlag);
+  d.SetProperty(kNoInterrupt, "1");
+  EXPECT_FALSE(d.mControllableClass.unnamedFlag);
+  d.SetProperty(EntityDroidClass::kHoverHeight, "1.25");
+  EXPECT_EQ(d.mHoverHeight, 1.25f);
+}
+
+// A model without bodies collides as one sphere "main_body" of its bounding sphere; a model
+// with its own bodies gets none.
+TEST_F(VehicleDroid, MainBodySphere) {
+  geometry_test::FileGameModel("droid_box", geometry_test::Box({-1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 1.0f}));
+  const VuvModel& render = geometry_test::RenderModels().back();
+  EntityDroidClass* bare = static_cast<EntityDroidClass*>(root->Derive(VekHash("bare").Get()));
+  std::unique_ptr<EntityDroidClass> owned(bare);
+  bare->SetProperty(EntityGeometryClass::kGeometryName, "droid_box");
+  const CollisionModel& model = bare->GetCollisionModel();
+  ASSERT_EQ(model.GetNumBodies(), 1);
+  const int body = model.GetMaskId(VekHash("main_body").Get());
+  ASSERT_GE(body, 0);
+  EXPECT_EQ(model.GetLocalMatrix(body, nullptr).GetTranslation(), render.GetSphereCentre());
+  EXPECT_GT(render.GetSphereRadius(), 0.0f);
+
+  const int before = type->GetCollisionModel().GetNumBodies();
+  type->SetProperty(EntityGeometryClass::kGeometryName, "droid_box");
+  EXPECT_EQ(type->GetCollisionModel().GetNumBodies(), before);
+  EXPECT_LT(type->GetCollisionModel().GetMaskId(VekHash("main_body").Get()), 0);
+  EntityDroidClass::ReleaseBodies();
+}
+
+// Sixteen droids fit the default pool; the seventeenth is refused.
+TEST_F(VehicleDroid, PoolOfSixteen) {
+  for (int i = 0; i < 16; ++i) ASSERT_NE(Place({10.0f * float(i), 0.0f, 0.0f}), nullptr) << i;
+  EXPECT_EQ(Place({0.0f, 0.0f, 50.0f}), nullptr);
+  EXPECT_EQ(VehiclePools::Droid().GetInUse(), 16u);
+}
+
+// A tilted placement stands level, facing its heading's projection; the sphere is 1.5 and the
+// bounds 2.5 whatever the model.
+TEST_F(VehicleDroid, PlacementAndBounds) {
+  VekMatrix tilted;
+  tilted.SetRotateArbitraryAxis(0.6f, Normalize(VekVector3{1.0f, 0.3f, 0.2f}));
+  EntityDroid* d = Place({5.0f, 1.0f, 5.0f}, tilted);
+  ASSERT_NE(d, nullptr);
+  const VekMatrix& m = d->GetMatrix();
+  EXPECT_NEAR(m.GetYAxis().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(m.GetZAxis().y, 0.0f, 1e-5f);
+  VekVector3 heading = tilted.GetZAxis();
+  heading.y = 0.0f;
+  EXPECT_NEAR(DotProduct(m.GetZAxis(), Normalize(heading)), 1.0f, 1e-5f);
+  EXPECT_EQ(m.GetTranslation(), (VekVector3{5.0f, 1.0f, 5.0f}));
+  EXPECT_FLOAT_EQ(d->GetGridEntry().GetCollisionRadius(), 1.5f);
+  const VekVector3 c = d->GetGridEntry().GetCollisionCenter();
+  EXPECT_EQ(d->GetAABBMin(), c - VekVector3(2.5f, 2.5f, 2.5f));
+  EXPECT_EQ(d->GetAABBMax(), c + VekVector3(2.5f, 2.5f, 2.5f));
+}
+
+// Holding the pitch axis for three seconds at 0.5 rad/s ends at the limit 1.0, not 1.5.
+TEST_F(VehicleDroid, PitchStopsAtItsLimit) {
+  EntityDroid* d = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(d, nullptr);
+  for (int i = 0; i < 60; ++i) {
+    d->SetAxis(EntityDroid::kAxisPitch, 1.0f);
+    d->Update(kTurn);
+  }
+  EXPECT_FLOAT_EQ(d->GetAimPitch(), 1.0f);
+}
+
+// A remote pilot (kind 3) leaves on a weapon switch above 0 and on the exit control; a switch
+// below 0 keeps him.
+TEST_F(VehicleDroid, RemotePilotLeaves) {
+  type->mControllableClass.pilotType = ControllableClass::kPilotRemote;
+  EntityDroid* d = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(d, nullptr);
+  TestGameObject soldier;
+  TestPosition& pilot = soldier.AddDriver();
+  d->SetPilot(&pilot);
+  ASSERT_EQ(d->GetPilot(), &pilot);
+  d->GetSwitchButton(0).counter = 1;
+  d->SetSwitch(-1.0f, 0);
+  d->Update(kTurn);
+  EXPECT_EQ(pilot.exitRemotes, 0);
+  d->GetSwitchButton(0).counter = 1;
+  d->SetSwitch(1.0f, 0);
+  d->Update(kTurn);
+  EXPECT_EQ(pilot.exitRemotes, 1);
+  d->SetSwitch(0.0f, 0);
+  d->GetButton(5).counter = 1;  // exit
+  d->Update(kTurn);
+  EXPECT_EQ(pilot.exitRemotes, 2);
+  d->SetPilot(nullptr);
+}
+
+// Below -500 the droid vanishes without its explosion; a killed droid explodes and is removed,
+// and in a client world it explodes once and stays.
+TEST_F(VehicleDroid, FallingOutAndDeath) {
+  ExplosionClass boom("ExplosionClass", VekHash("droid_boom").Get());
+  type->mDeathExplosion = &boom;
+  EntityDroid* low = Place({0.0f, -501.0f, 0.0f});
+  ASSERT_NE(low, nullptr);
+  EXPECT_FALSE(low->Update(kTurn));
+  EXPECT_EQ(low->GetExplosionCount(), 0);
+  EXPECT_FALSE(low->IsLoopSoundPlaying(0));
+
+  EntityDroid* d = Place({10.0f, 0.0f, 0.0f});
+  d->InstantDeath(DamageOwner{}, false);
+  EXPECT_FALSE(d->Update(kTurn));
+  EXPECT_EQ(d->GetExplosionCount(), 1);
+
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  EntityDroid* c = Place({20.0f, 0.0f, 0.0f});
+  c->SetAlive(false);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(c->Update(kTurn));
+  EXPECT_EQ(c->GetExplosionCount(), 1);
+}
+
+// The hover model's contact is 1 at its rest height, 0.5 at 5.5 times it and 0 at 10 times;
+// at rest height without vertical speed (and no damping) the spring's lift cancels gravity.
+TEST_F(VehicleDroid, HoverContact) {
+  type->SetProperty(EntityDroidClass::kHoverHeight, "1");
+  type->SetProperty(0xa37b2ec6, "0");  // HoverDamping
+  struct Case {
+    float height;
+    float contact;
+  };
+  const Case cases[] = {{1.0f, 1.0f}, {0.5f, 1.0f}, {5.5f, 0.5f}, {10.0f, 0.0f}, {12.0f, 0.0f}};
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    EntityDroid* d = Place({x, c.height, 0.0f});
+    ASSERT_NE(d, nullptr);
+    d->Move(kTurn, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(d->GetGroundContact(), c.contact, 1e-4f) << c.height;
+    if (c.height == 1.0f) EXPECT_NEAR(d->GetVelocity().y, 0.0f, 1e-5f);
+    x += 10.0f;
+  }
+}
+
+// The ground model: without contact there is no traction; with full contact thrust gains
+// 70 x dt per turn up to 9.
+TEST_F(VehicleDroid, GroundTraction) {
+  EntityDroid* d = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(d, nullptr);
+  d->SetGroundContact(0.0f);
+  d->Move(kTurn, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(d->GetVelocity().z, 0.0f);
+  EXPECT_NEAR(d->GetVelocity().y, -9.8f * kTurn, 1e-5f);
+  float last = 0.0f;
+  for (int i = 0; i < 6; ++i) {
+    d->SetVelocity({0.0f, 0.0f, last});
+    d->SetGroundContact(1.0f);
+    d->Move(kTurn, 1.0f, 0.0f, 0.0f);
+    const float v = d->GetVelocity().z;
+    EXPECT_NEAR(v, std::min(last + 70.0f * kTurn, 9.0f), 1e-4f) << i;
+    last = v;
+  }
+  EXPECT_FLOAT_EQ(last, 9.0f);
+}
+
+// A head-on wall at 10 costs 6.25 health; at 7.5 nothing. A contact deeper than 5 crushes.
+TEST_F(VehicleDroid, WallImpact) {
+  auto model = collision_world_test::MakeModel(collision_world_test::Sphere(1.0f));
+  collision_world_test::WorldObject wall(kCollisionStatic, model.get(), {0.0f, 0.0f, 50.0f}, 1.0f);
+  for (float speed : {10.0f, 7.5f}) {
+    EntityDroid* d = Place({speed * 3.0f, 0.0f, 0.0f});
+    ASSERT_NE(d, nullptr);
+    d->SetVelocity({0.0f, 0.0f, speed});
+    Restrictor restrictor;
+    EXPECT_TRUE(d->CollisionCallback(Contact({0.0f, 0.0f, -1.0f}, 0.0f), &wall, &restrictor));
+    EXPECT_FLOAT_EQ(100.0f - d->GetCurHealth(), speed == 10.0f ? 6.25f : 0.0f) << speed;
+    EXPECT_LE(d->GetVelocity().z, 0.0f);
+  }
+  EntityDroid* d = Place({60.0f, 0.0f, 0.0f});
+  Restrictor restrictor;
+  EXPECT_TRUE(d->CollisionCallback(Contact({1.0f, 0.0f, 0.0f}, 6.0f), &wall, &restrictor));
+  EXPECT_FALSE(d->IsAlive());
+}
+
+// The audible radius is 0 at rest and 50 at 30 (clamped, not 60); a blast at the droid's centre
+// pushes nothing.
+TEST_F(VehicleDroid, SoundRadiusAndPush) {
+  EntityDroid* d = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetSoundRadius(), 0.0f);
+  d->SetVelocity({0.0f, 0.0f, 30.0f});
+  EXPECT_EQ(d->GetSoundRadius(), 50.0f);
+  d->SetVelocity({0.0f, 0.0f, 0.0f});
+  d->ApplyRadiusPush(d->GetCurrentSphereCentre(), 1.0f, 10.0f, 5.0f);
+  EXPECT_EQ(d->GetVelocity(), (VekVector3{0.0f, 0.0f, 0.0f}));
+}
+
+// Without a camera close enough for a stencil shadow, a droid with ground within 5 below its
+// centre casts a drop shadow; high above the ground none.
+TEST_F(VehicleDroid, DropShadow) {
+  const VekVector3 sun = VuvLight::_vSunlightDir;
+  VuvLight::_vSunlightDir = Normalize(VekVector3{0.3f, -1.0f, 0.2f});
+  EntityDroid* d = Place({0.0f, 1.0f, 0.0f});
+  ASSERT_NE(d, nullptr);
+  d->Render(0, 1.0f, 0);
+  EXPECT_TRUE(d->DrewDropShadow());
+  EXPECT_FALSE(d->DrewStencilShadow());
+  EntityDroid* high = Place({10.0f, 20.0f, 0.0f});
+  high->Render(0, 1.0f, 0);
+  EXPECT_FALSE(high->DrewDropShadow());
+  VuvLight::_vSunlightDir = sun;
+}
+
+// A player zoomed with a weapon whose definition has a zoom rate zooms with the thrust axis and
+// does not drive; with a zoom rate of 0 the droid drives while zoomed.
+TEST_F(VehicleDroid, ZoomRateTakesTheThrust) {
+  // A real weapon (a shield) whose definition zooms.
+  WeaponShieldClass root(VekHash("shield").Get());
+  std::unique_ptr<WeaponShieldClass> scoped(static_cast<WeaponShieldClass*>(root.Derive(VekHash("scope").Get())));
+  WeaponShieldClass& scope = *scoped;
+  scope.zoomLevels[1] = 4.0f;
+  type->mWeapons.weaponClass[0] = &scope;
+  type->mWeapons.numWeapons = 1;
+  for (float rate : {1.0f, 0.0f}) {
+    scope.zoomRate = rate;
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.matrix.SetTranslation({rate * 20.0f, 0.0f, 0.0f});
+    desc.playerIndex = 0;
+    auto* d = static_cast<EntityDroid*>(type->Build(desc));
+    ASSERT_NE(d, nullptr);
+    droids.emplace_back(d);
+    d->Init();
+    d->zoomed = true;
+    d->SetGroundContact(1.0f);
+    d->SetAxis(EntityDroid::kAxisThrust, 1.0f);
+    d->Update(kTurn);
+    EXPECT_TRUE(d->zoomed);
+    if (rate != 0.0f) {
+      EXPECT_EQ(d->GetVelocity().z, 0.0f);
+    } else {
+      EXPECT_GT(d->GetVelocity().z, 0.0f);
+    }
+    d->ReleaseController();
+  }
+  type->mWeapons.weaponClass[0] = nullptr;
+  type->mWeapons.numWeapons = 0;
+  droids.clear();
+}

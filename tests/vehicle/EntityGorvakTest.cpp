@@ -1,0 +1,624 @@
+// The Gorvak instance on the Gorvak rig over a flat collision-mesh floor at height 0: its state
+// table and machine (walking, turn steps, the pending turn, folding, rolling, unfolding and the
+// room for it), the update (water, death and its explosions), the contact response of the
+// walking unit and the rolling ball, and drawing. Stepped at 20 turns per second.
+
+#include "vehicle/EntityGorvak.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/GorvakRig.h"
+#include "chunk/ChunkWriter.h"
+#include "collision/CollisionManager.h"
+#include "collision/CollisionMesh.h"
+#include "collision/CollisionResult.h"
+#include "collision/CollisionWorldFixture.h"
+#include "collision/Restrictor.h"
+#include "core/VekHash.h"
+#include "entity/GameHooks.h"
+#include "entity/GameModel.h"
+#include "entity/GeometryTestKind.h"
+#include "render/VuvAnimation.h"
+#include "render/VuvLight.h"
+#include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
+#include "rules/Character.h"
+#include "rules/Character.h"
+#include "support/AnimationWrappers.h"
+#include "support/ArenaHeap.h"
+#include "support/LogCapture.h"
+#include "support/TestGameObject.h"
+#include "entity/TestWeapon.h"
+#include "vehicle/VehiclePools.h"
+#include "vehicle/VehicleTestFloor.h"
+#include "weapon/ExplosionClass.h"
+#include "weapon/WeaponShield.h"
+#include "world/VuvWater.h"
+
+namespace {
+
+constexpr float kTurn = 0.05f;
+constexpr float kPi = 3.14159265f;
+constexpr uint32_t kDrownDamage = 0x829299ad;
+
+// A weapon definition that builds test weapons.
+class BuildingWeaponClass : public TestWeaponClass {
+ public:
+  BuildingWeaponClass() : TestWeaponClass("WeaponCannonClass") {}
+  Weapon* Build(const WeaponDesc& desc) override { return new TestWeapon(this, desc.trigger); }
+};
+
+class VehicleGorvak : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    VuvAnimation::ClearTable();
+    EntityGorvakClass::ResetReadingState();
+    ASSERT_NO_FATAL_FAILURE(floor.Make());
+    ChunkWriter w;
+    WriteGorvakRig(w, "rig");
+    ReadAnimationWrappers(w);
+    root = std::make_unique<EntityGorvakClass>(VekHash("walkerdroid").Get());
+    type.reset(static_cast<EntityGorvakClass*>(root->Derive(VekHash("gorvak").Get())));
+    EntityGorvakClass& d = *type;
+    d.SetProperty(EntityGorvakClass::kAnimationName, "rig");
+    // The ball: a sphere of 1.5 around the centre 1.5 above the origin; a small head above it.
+    d.SetProperty(EntityGeometryClass::kSoftCollisionPrim, "ball sphere none 0 1.5 0 1.5 0 0");
+    d.SetProperty(EntityGeometryClass::kSoftCollisionPrim, "head sphere none 0 3.2 0 0.3 0 0");
+    d.SetProperty(EntityGeometryClass::kBuildingCollision, "ball");  // stands on static bodies
+    d.SetProperty(EntityGorvakClass::kBallCollision, "ball");
+    d.SetProperty(EntityGorvakClass::kBallRadius, "1.5");
+    d.SetProperty(EntityGorvakClass::kMaxRollSpeed, "10");
+    d.SetProperty(EntityGorvakClass::kRollSpeedFactor, "2");
+    d.SetProperty(EntityGorvakClass::kRollAcceleration, "8");
+    d.SetProperty(EntityGorvakClass::kMaxRollSlope, "45");
+    d.SetProperty(GameObjectClass::kMaxHealth, "100");
+    ASSERT_TRUE(VehiclePools::Gorvak().SetCount(16));
+  }
+  void TearDown() override {
+    units.clear();
+    obstacles.clear();
+    obstacleModels.clear();
+    floor.Reset();
+    type.reset();
+    root.reset();
+    weapon.reset();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    VuvAnimation::ClearTable();
+    CollisionMesh::ClearAll();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+    GameHooks::Reset();
+    VuvWater::ClearWaterPlane();
+  }
+
+  struct Deleter {
+    void operator()(EntityGorvak* g) const { delete g; }
+  };
+  // An AI Gorvak in combat (it stays unfolded) at `at`, facing +Z.
+  EntityGorvak* Place(const VekVector3& at) {
+    EntityDesc desc;
+    desc.matrix = gMatrixIdentity;
+    desc.matrix.SetTranslation(at + VekVector3{0.0f, 0.05f, 0.0f});  // settles onto the floor
+    auto* g = static_cast<EntityGorvak*>(type->Build(desc));
+    if (!g) return nullptr;
+    g->aiRequests.modeValue = 1;
+    g->Init();
+    units.emplace_back(g);
+    return g;
+  }
+  void Turns(EntityGorvak* g, int n, float thrust, float turn = 0.0f) {
+    for (int i = 0; i < n; ++i) {
+      g->SetAxis(EntityGorvak::kAxisThrust, thrust);
+      g->SetAxis(EntityGorvak::kAxisTurn, turn);
+      Thread::UpdateAll(kTurn, false, false);
+    }
+  }
+  // The state machine alone until the state is `state` (at most n updates); true when reached.
+  static bool StatesUntil(EntityGorvak* g, int state, int n, float thrust = 0.0f, float turn = 0.0f) {
+    for (int i = 0; i < n && g->GetState() != state; ++i) {
+      if (g->GetState() == EntityGorvak::kRolled) {
+        g->UpdateStateRolling(kTurn, thrust, turn);
+      } else {
+        g->UpdateState(kTurn, thrust, turn);
+      }
+    }
+    return g->GetState() == state;
+  }
+  // A static sphere obstacle of radius 0.3.
+  void Obstacle(const VekVector3& at) {
+    obstacleModels.push_back(collision_world_test::MakeModel(collision_world_test::Sphere(0.3f)));
+    obstacles.push_back(std::make_unique<collision_world_test::WorldObject>(kCollisionStatic,
+                                                                            obstacleModels.back().get(), at, 0.3f));
+    ASSERT_TRUE(obstacles.back()->AddStaticToCollisionManager());
+  }
+  static float Phi(const EntityGorvak* g) { return std::atan2(g->GetPendingTurn().sine, g->GetPendingTurn().cosine); }
+
+  ArenaHeap heap{32 << 20};
+  VehicleTestFloor floor;
+  std::unique_ptr<EntityGorvakClass> root;
+  std::unique_ptr<EntityGorvakClass> type;
+  std::unique_ptr<BuildingWeaponClass> weapon;
+  std::vector<std::unique_ptr<CollisionModel>> obstacleModels;
+  std::vector<std::unique_ptr<collision_world_test::WorldObject>> obstacles;
+  std::vector<std::unique_ptr<EntityGorvak, Deleter>> units;
+};
+
+}  // namespace
+
+// A Gorvak is a soft body with its own pilot; Init leaves it idle.
+TEST_F(VehicleGorvak, BuildAndIdentity) {
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->IsRtti(EntityGorvak::rttiHashEntityGorvak));
+  EXPECT_TRUE(g->IsRtti(EntityGeometry::rttiHashEntityGeometry));
+  EXPECT_EQ(g->GetCollisionType(), kCollisionSoft);
+  EXPECT_EQ(g->GetState(), EntityGorvak::kIdle);
+  EXPECT_EQ(g->GetDirection(), 0);
+  EXPECT_FLOAT_EQ(g->GetSmallestCollisionDim(), 1.5f);
+  EXPECT_EQ(VehiclePools::Gorvak().GetInUse(), 1u);
+}
+
+// Every one of the 112 entries: from each state, each input leads where the table says.
+TEST_F(VehicleGorvak, StateTable) {
+  const int expected[14][8] = {
+      {0, 0, 5, 9, 1, 2, 3, 11},   {0, 0, 5, 9, 0, 0, 3, 11},    {0, 0, 5, 10, 0, 0, 3, 11},
+      {4, 4, 4, 4, 4, 4, 4, 11},   {4, 4, 4, 4, 4, 4, 4, 11},    {9, 0, 7, 10, 9, 9, 3, 11},
+      {10, 0, 8, 9, 10, 10, 3, 11}, {10, 5, 8, 8, 10, 10, 3, 11}, {9, 7, 7, 7, 9, 9, 3, 11},
+      {0, 5, 5, 8, 1, 2, 3, 11},   {0, 7, 5, 7, 1, 2, 3, 11},    {12, 12, 12, 12, 12, 12, 4, 12},
+      {13, 13, 12, 12, 12, 12, 4, 12}, {0, 0, 0, 0, 0, 0, 4, 0},
+  };
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  for (int s = 0; s < 14; ++s) {
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_TRUE(g->SetState(EntityGorvak::kIdle));  // direction 0
+      ASSERT_TRUE(g->SetState(s));
+      g->NextState(i);
+      EXPECT_EQ(g->GetState(), expected[s][i]) << "state " << s << " input " << i;
+    }
+  }
+  // A state outside the table is refused.
+  LogCapture log;
+  EXPECT_FALSE(g->SetState(14));
+  EXPECT_FALSE(g->SetState(-1));
+  EXPECT_TRUE(log.Contains("not 0 to 13"));
+}
+
+// Thrust 0.3 against turn 1.0 walks (1.5 > 1.0); thrust 0.2 stands. Idle with turn 0 starts no
+// turn step and lets the pending turn be.
+TEST_F(VehicleGorvak, WalkOrStand) {
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  g->UpdateState(kTurn, 0.3f, 1.0f);
+  EXPECT_EQ(g->GetState(), EntityGorvak::kIdleToLeft);
+  EXPECT_EQ(g->GetDirection(), 1);
+
+  EntityGorvak* h = Place({10.0f, 0.0f, 0.0f});
+  h->UpdateState(kTurn, 0.2f, 1.0f);
+  EXPECT_EQ(h->GetState(), EntityGorvak::kIdle);
+
+  const VekAngle beyond{std::cos(0.4f), std::sin(0.4f)};  // sine 0.389, beyond the 0.3 threshold
+  h->SetPendingTurn(beyond);
+  for (int i = 0; i < 5; ++i) h->UpdateState(kTurn, 0.0f, 0.0f);
+  EXPECT_EQ(h->GetState(), EntityGorvak::kIdle);
+  EXPECT_FLOAT_EQ(h->GetPendingTurn().sine, beyond.sine);
+  EXPECT_FLOAT_EQ(h->GetPendingTurn().cosine, beyond.cosine);
+}
+
+// A turn step runs its whole clip and removes 30 degrees of pending heading (6 phi), starting
+// only from idle with a turn input.
+TEST_F(VehicleGorvak, TurnStepRemovesThirtyDegrees) {
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  const float phi0 = 0.4f;
+  g->SetPendingTurn({std::cos(phi0), std::sin(phi0)});
+  const float phiStart = phi0;
+  g->UpdateState(kTurn, 0.0f, 1e-4f);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kTurnRight);
+  ASSERT_TRUE(StatesUntil(g, EntityGorvak::kIdle, 100));
+  EXPECT_NEAR(6.0f * (phiStart - Phi(g)), kPi / 6.0f, 2e-3f);
+}
+
+// The root motion runs along the legs' heading, 6 phi from the world matrix's: the sixfold
+// angle from the identities matches the trigonometry.
+TEST_F(VehicleGorvak, RootMotionFollowsTheLegs) {
+  for (float phi : {0.0f, 0.05f, -0.08f, 0.12f}) {
+    EntityGorvak* g = Place({20.0f * phi, 0.0f, 0.0f});
+    ASSERT_NE(g, nullptr);
+    g->UpdateState(kTurn, 1.0f, 0.0f);  // idle to the first step
+    ASSERT_EQ(g->GetState(), EntityGorvak::kIdleToLeft);
+    g->SetPendingTurn({std::cos(phi), std::sin(phi)});
+    const VekVector3 before = g->GetMatrix().GetTranslation();
+    g->UpdateState(kTurn, 1.0f, 0.0f);
+    const VekVector3 step = g->GetMatrix().GetTranslation() - before;
+    ASSERT_GT(Length(step), 0.0f);
+    EXPECT_NEAR(step.x / Length(step), std::sin(6.0f * phi), 1e-4f) << phi;
+    EXPECT_NEAR(step.z / Length(step), std::cos(6.0f * phi), 1e-4f) << phi;
+    units.pop_back();
+  }
+}
+
+// A forward walk through 0, 5, 7, 8 at the clip lengths moves the unit by the clips' root
+// motion; the velocity follows the motion.
+TEST_F(VehicleGorvak, WalksByRootMotion) {
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  std::vector<int> states{g->GetState()};
+  for (int i = 0; i < 60; ++i) {
+    g->UpdateState(kTurn, 1.0f, 0.0f);
+    if (states.back() != g->GetState()) states.push_back(g->GetState());
+  }
+  ASSERT_GE(states.size(), 4u);
+  EXPECT_EQ(states[0], 0);
+  EXPECT_EQ(states[1], 5);
+  EXPECT_EQ(states[2], 7);
+  EXPECT_EQ(states[3], 8);
+  // 3 seconds: idle_to_leftfoot (2/3 s, 1 m), then walk clips of 1 s and 2 m each.
+  const float expected = 1.0f + 2.0f * (3.0f - 20.0f / 30.0f);
+  EXPECT_NEAR(g->GetMatrix().GetTranslation().z, expected, 0.1f);
+  EXPECT_GT(g->GetVelocity().z, 1.5f);
+}
+
+// Folding deselects the weapons of both channels and zeroes the roll; the ball spins up to its
+// cap in either direction, an AI's steering alone does not spin it; leaving the roll zeroes the
+// velocity and straightens the ground normal; unfolding back to idle selects the weapons.
+TEST_F(VehicleGorvak, FoldRollUnfold) {
+  weapon = std::make_unique<BuildingWeaponClass>();
+  type->mWeapons.weaponClass[0] = weapon.get();
+  type->mWeapons.weaponClass[1] = weapon.get();
+  type->mWeapons.numWeapons = 2;
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  Weapon* w0 = g->GetWeaponPtr(g->GetWeaponIndex(0));
+  Weapon* w1 = g->GetWeaponPtr(g->GetWeaponIndex(1));
+  ASSERT_TRUE(w0 && w1);
+  EXPECT_TRUE(w0->IsSelected() && w1->IsSelected());
+
+  g->aiRequests.modeValue = 2;  // out of combat: fold
+  g->UpdatePilot();
+  EXPECT_EQ(g->GetState(), EntityGorvak::kFolding);
+  EXPECT_FALSE(w0->IsSelected());
+  EXPECT_FALSE(w1->IsSelected());
+  EXPECT_TRUE(g->IsFolded());
+  ASSERT_TRUE(StatesUntil(g, EntityGorvak::kRolled, 40));
+  EXPECT_EQ(g->GetRollSpeed(), 0.0f);
+  EXPECT_EQ(g->GetRollRotation().cosine, 1.0f);
+
+  // An AI pilot's steering alone does not spin the ball.
+  for (int i = 0; i < 10; ++i) g->UpdateStateRolling(kTurn, 0.0f, 1.0f);
+  EXPECT_EQ(g->GetRollSpeed(), 0.0f);
+  const float cap = type->mMaxRollSpeed * type->mRollSpeedFactor;
+  for (int i = 0; i < 200; ++i) {
+    g->UpdateStateRolling(kTurn, 1.0f, 0.0f);
+    ASSERT_LE(g->GetRollSpeed(), cap);
+  }
+  EXPECT_FLOAT_EQ(g->GetRollSpeed(), cap);
+  for (int i = 0; i < 400; ++i) {
+    g->UpdateStateRolling(kTurn, -1.0f, 0.0f);
+    ASSERT_GE(g->GetRollSpeed(), -cap);
+  }
+  EXPECT_FLOAT_EQ(g->GetRollSpeed(), -cap);
+
+  g->SetVelocity({3.0f, 0.0f, 4.0f});
+  g->aiRequests.modeValue = 1;  // combat: unfold where there is room
+  g->UpdatePilot();
+  EXPECT_EQ(g->GetState(), EntityGorvak::kUnfolding);
+  EXPECT_EQ(g->GetVelocity(), (VekVector3{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(g->GetGroundNormal(), (VekVector3{0.0f, 1.0f, 0.0f}));
+  EXPECT_FALSE(w0->IsSelected());
+  ASSERT_TRUE(StatesUntil(g, EntityGorvak::kIdle, 40));
+  EXPECT_TRUE(w0->IsSelected());
+  EXPECT_TRUE(w1->IsSelected());
+}
+
+// A human pilot's steering spins the ball as well.
+TEST_F(VehicleGorvak, HumanSteeringSpins) {
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  // Made a human's by the player index of its seat.
+  ASSERT_TRUE(g->SetState(EntityGorvak::kFolding));
+  g->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+  EntityDesc desc;
+  desc.matrix = gMatrixIdentity;
+  desc.matrix.SetTranslation({30.0f, 0.0f, 0.0f});
+  desc.playerIndex = 0;
+  auto* human = static_cast<EntityGorvak*>(type->Build(desc));
+  ASSERT_NE(human, nullptr);
+  units.emplace_back(human);
+  human->Init();
+  human->SetState(EntityGorvak::kFolding);
+  human->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(human->GetState(), EntityGorvak::kRolled);
+  human->UpdateStateRolling(kTurn, 0.0f, 1.0f);
+  g->UpdateStateRolling(kTurn, 0.0f, 1.0f);
+  EXPECT_GT(human->GetRollSpeed(), 0.0f);
+  EXPECT_EQ(g->GetRollSpeed(), 0.0f);
+}
+
+// Unfolding needs room: obstacles within 1.5 on both sides of world X, Z or a diagonal (or
+// anything above the ball) refuse it; one side only, or two different lines, do not.
+TEST_F(VehicleGorvak, RoomToUnroll) {
+  struct Case {
+    const char* name;
+    std::vector<VekVector3> obstacles;  // offsets from the unit, at 1.5 above its origin
+    bool room;
+  };
+  const float a = 1.2f, d = 0.85f;
+  const Case cases[] = {
+      {"free", {}, true},
+      {"+x only", {{a, 0, 0}}, true},
+      {"both x", {{a, 0, 0}, {-a, 0, 0}}, false},
+      {"both z", {{0, 0, a}, {0, 0, -a}}, false},
+      {"diagonal", {{d, 0, d}, {-d, 0, -d}}, false},
+      {"other diagonal", {{-d, 0, d}, {d, 0, -d}}, false},
+      {"x and z", {{a, 0, 0}, {0, 0, a}}, true},
+      {"beyond reach", {{2.2f, 0, 0}, {-2.2f, 0, 0}}, true},
+  };
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    EntityGorvak* g = Place({x, 0.0f, 0.0f});
+    ASSERT_NE(g, nullptr);
+    for (const VekVector3& o : c.obstacles) Obstacle(VekVector3{x, 1.5f, 0.0f} + o);
+    EXPECT_EQ(g->CanUnroll(), c.room) << c.name;
+    x += 20.0f;
+  }
+  EntityGorvak* g = Place({x, 0.0f, 0.0f});
+  Obstacle({x, 1.5f + 1.5f + 1.0f, 0.0f});
+  EXPECT_FALSE(g->CanUnroll()) << "above";
+}
+
+// Standing in water 1.5 deep the drown timer runs; after 1 s every update costs DrownDamage.
+// Rolled, 0.5 is enough.
+TEST_F(VehicleGorvak, Drowning) {
+  type->SetProperty(kDrownDamage, "2");
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  VuvWater::SetWaterPlane(1.45f);
+  Turns(g, 5, 0.0f);
+  EXPECT_FLOAT_EQ(g->GetWaterTimer(), 1.0f);
+  VuvWater::SetWaterPlane(1.51f);
+  Turns(g, 19, 0.0f);  // 0.95 s
+  EXPECT_EQ(g->GetCurHealth(), 100.0f);
+  Turns(g, 3, 0.0f);
+  EXPECT_LT(g->GetCurHealth(), 100.0f);
+
+  EntityGorvak* r = Place({20.0f, 0.0f, 0.0f});
+  r->SetState(EntityGorvak::kFolding);
+  r->NextState(EntityGorvak::kStop);
+  r->aiRequests.modeValue = 0;
+  VuvWater::SetWaterPlane(0.51f);
+  Turns(r, 25, 0.0f);
+  EXPECT_LT(r->GetCurHealth(), 100.0f);
+}
+
+
+namespace {
+
+// A contact of the unit's body with normal n (toward the unit) and depth d.
+CollisionResult Contact(const VekVector3& n, float d, int body) {
+  CollisionResult r;
+  r.normal = n;
+  r.depth = d;
+  r.body = uint8_t(body);
+  return r;
+}
+
+}  // namespace
+
+// The impact allowance is 7.5 head-on and 10 for a landing on flat ground; past it the square
+// of the excess speed is the damage (a wall at 10 costs 6.25).
+TEST_F(VehicleGorvak, ImpactAllowance) {
+  struct Case {
+    const char* name;
+    VekVector3 velocity;
+    VekVector3 normal;
+    float damage;
+  };
+  const Case cases[] = {
+      {"head-on 10", {0, 0, 10}, {0, 0, -1}, 6.25f},
+      {"head-on 7.5", {0, 0, 7.5f}, {0, 0, -1}, 0.0f},
+      {"landing 10", {0, -10, 0}, {0, 1, 0}, 0.0f},
+      {"landing 12", {0, -12, 0}, {0, 1, 0}, 4.0f},
+      {"receding", {0, 0, -10}, {0, 0, -1}, 0.0f},
+  };
+  auto model = collision_world_test::MakeModel(collision_world_test::Sphere(1.0f));
+  collision_world_test::WorldObject wall(kCollisionStatic, model.get(), {0.0f, 0.0f, 50.0f}, 1.0f);
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    EntityGorvak* g = Place({x, 0.0f, 0.0f});
+    ASSERT_NE(g, nullptr);
+    g->SetVelocity(c.velocity);
+    Restrictor restrictor;
+    EXPECT_TRUE(g->CollisionCallback(Contact(c.normal, 0.0f, 0), &wall, &restrictor));
+    EXPECT_FLOAT_EQ(100.0f - g->GetCurHealth(), c.damage) << c.name;
+    x += 10.0f;
+  }
+}
+
+// Rolled, only the ball body answers contacts; on ground flatter than MaxRollSlope the spin
+// becomes speed (BallRadius x spin / RollSpeedFactor along the heading); on a steeper slope the
+// ball only bounces; every contact costs the spin RollFriction x dt.
+TEST_F(VehicleGorvak, RollingContacts) {
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  Turns(g, 1, 0.0f);  // an update's dt for the friction
+  g->SetState(EntityGorvak::kFolding);
+  g->NextState(EntityGorvak::kStop);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+  for (int i = 0; i < 20; ++i) g->UpdateStateRolling(kTurn, 1.0f, 0.0f);
+  const float spin = g->GetRollSpeed();
+  ASSERT_GT(spin, 0.0f);
+  auto model = collision_world_test::MakeModel(collision_world_test::Sphere(1.0f));
+  collision_world_test::WorldObject ground(kCollisionTerrain, model.get(), {0.0f, -5.0f, 0.0f}, 1.0f);
+  const int ball = type->mBallBody;
+  const int head = type->GetCollisionModel().GetMaskId(VekHash("head").Get());
+  ASSERT_NE(ball, head);
+  Restrictor restrictor;
+  g->SetVelocity({0.0f, -1.0f, 0.0f});
+  EXPECT_FALSE(g->CollisionCallback(Contact({0, 1, 0}, 0.0f, head), &ground, &restrictor));
+  EXPECT_EQ(g->GetVelocity(), (VekVector3{0.0f, -1.0f, 0.0f}));
+  EXPECT_EQ(g->GetRollSpeed(), spin);
+
+  EXPECT_TRUE(g->CollisionCallback(Contact({0, 1, 0}, 0.0f, ball), &ground, &restrictor));
+  const float after = spin - type->mRollFriction * kTurn;
+  EXPECT_FLOAT_EQ(g->GetRollSpeed(), after);
+  EXPECT_NEAR(g->GetVelocity().z, 1.5f * spin / 2.0f, 1e-4f);
+  EXPECT_NEAR(g->GetVelocity().x, 0.0f, 1e-5f);
+
+  // A slope of about 73 degrees: a bounce, the spin still loses its friction.
+  const VekVector3 steep = Normalize(VekVector3{1.0f, 0.3f, 0.0f});
+  g->SetVelocity({-2.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(g->CollisionCallback(Contact(steep, 0.0f, ball), &ground, &restrictor));
+  const VekVector3 v = g->GetVelocity();
+  EXPECT_GT(DotProduct(v, steep), 0.0f);
+  EXPECT_NEAR(Length(v), 2.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(g->GetRollSpeed(), after - type->mRollFriction * kTurn);
+  // A ball without a spin-to-speed ratio turns no spin into speed.
+  type->mRollSpeedFactor = 0.0f;
+  g->SetVelocity({0.0f, -1.0f, 0.0f});
+  EXPECT_TRUE(g->CollisionCallback(Contact({0, 1, 0}, 0.0f, ball), &ground, &restrictor));
+  EXPECT_TRUE(std::isfinite(g->GetVelocity().z));
+  EXPECT_EQ(g->GetVelocity().z, 0.0f);
+}
+
+// A contact from the side or above deeper than 5.0 kills the unit at once, charged to the
+// other's driver; 5.0 pushes it out.
+TEST_F(VehicleGorvak, CrushedBySideContact) {
+  Character driver;
+  TestGameObject crusher;
+  crusher.AddDriver().SetCharacter(&driver);
+  auto model = collision_world_test::MakeModel(collision_world_test::Sphere(1.0f));
+  collision_world_test::WorldObject block(kCollisionRigid, model.get(), {0.0f, 0.0f, 50.0f}, 1.0f, &crusher);
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  Restrictor restrictor;
+  const VekVector3 at = g->GetMatrix().GetTranslation();
+  EXPECT_TRUE(g->CollisionCallback(Contact({-1, 0, 0}, 5.0f, 0), &block, &restrictor));
+  EXPECT_TRUE(g->IsAlive());
+  EXPECT_NEAR(g->GetMatrix().GetTranslation().x, at.x - 5.0f, 1e-4f);
+  Restrictor fresh;
+  EXPECT_TRUE(g->CollisionCallback(Contact({-1, 0, 0}, 5.5f, 0), &block, &fresh));
+  EXPECT_FALSE(g->IsAlive());
+  EXPECT_EQ(g->GetLastDamageOwner().character, &driver);
+}
+
+// With an explosion, a dying unit explodes twice: when its health runs out and, with debris, at
+// the dead state, where it is removed. A client world keeps the wreck and explodes once each.
+TEST_F(VehicleGorvak, TwoExplosionsOnceEach) {
+  ExplosionClass boom("ExplosionClass", VekHash("gorvak_boom").Get());
+  type->mExplosion = &boom;
+  for (bool client : {false, true}) {
+    if (client) {
+      GameHooks::isNetworkPlay = [] { return true; };
+      GameHooks::isClientWorld = [] { return true; };
+    }
+    EntityGorvak* g = Place({client ? 20.0f : 0.0f, 0.0f, 0.0f});
+    ASSERT_NE(g, nullptr);
+    g->SetAlive(false);  // a client world learns deaths from the host
+    Turns(g, 1, 0.0f);
+    EXPECT_TRUE(g->IsDead());
+    EXPECT_EQ(g->GetExplosionCount(), 1);
+    EXPECT_EQ(g->GetState(), EntityGorvak::kDying);
+    bool removed = false;
+    for (int i = 0; i < 80 && !removed; ++i) removed = !g->Update(kTurn);
+    EXPECT_EQ(removed, !client);
+    EXPECT_EQ(g->GetExplosionCount(), 2);
+    if (!removed) {
+      for (int i = 0; i < 10; ++i) g->Update(kTurn);
+      EXPECT_EQ(g->GetExplosionCount(), 2);
+    }
+  }
+}
+
+// The far ball turns about the point BallRadius above the origin; the shield is down in the
+// states 11 to 13 only.
+TEST_F(VehicleGorvak, BallPivotAndFoldedStates) {
+  EntityGorvak* g = Place({3.0f, 0.0f, 4.0f});
+  ASSERT_NE(g, nullptr);
+  g->SetState(EntityGorvak::kFolding);
+  g->NextState(EntityGorvak::kStop);
+  for (int i = 0; i < 15; ++i) g->UpdateStateRolling(kTurn, 1.0f, 0.5f);
+  ASSERT_LT(g->GetRollRotation().cosine, 0.99f);
+  ASSERT_LT(g->GetLeanRotation().cosine, 0.999f);
+  const VekMatrix m = g->BallMatrix();
+  const VekVector3 centre = m.ApplyTransform(VekVector3{0.0f, 1.5f, 0.0f});
+  const VekVector3 expected = g->GetMatrix().ApplyTransform(VekVector3{0.0f, 1.5f, 0.0f});
+  EXPECT_NEAR(Length(centre - expected), 0.0f, 1e-4f);
+  EXPECT_GT(Length(m.ApplyTransform(VekVector3{0.0f, 0.0f, 0.0f}) - g->GetMatrix().GetTranslation()), 0.01f);
+  for (int s = 0; s < 14; ++s) {
+    if (s == EntityGorvak::kDead) continue;
+    g->SetState(s);
+    EXPECT_EQ(g->IsFolded(), s >= 11 && s <= 13) << s;
+  }
+}
+
+// With the sun at 45 degrees and nothing in the way the stencil shadow reaches 150; a wall 30
+// along the sunlight cuts it to 30, but never below 2 W / -sun.y.
+TEST_F(VehicleGorvak, StencilShadowLength) {
+  VuvModel::Info info = geometry_test::Box({-1.0f, 0.0f, -1.0f}, {1.0f, 3.0f, 1.0f});
+  info.stencilShadow = true;
+  geometry_test::FileGameModel("gorvak_box", info);
+  type->SetProperty(EntityGeometryClass::kGeometryName, "gorvak_box");
+  const VekVector3 saved = VuvLight::_vSunlightDir;
+  const VekVector3 sun = Normalize(VekVector3{1.0f, -1.0f, 0.0f});
+  VuvLight::_vSunlightDir = sun;
+  // High above the floor: nothing in the sunlight's way.
+  EntityGorvak* g = Place({0.0f, 300.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  g->PostCollisionUpdate(0.0f);  // the drawn position follows the post-collision pass
+  g->Render(0, 1.0f, 0);
+  EXPECT_FLOAT_EQ(g->GetShadowLength(), 150.0f);
+  const VekVector3 top = g->GetRenderPos() + VekVector3{0.0f, g->GetRenderRadius(), 0.0f};
+  Obstacle(top + sun * 30.3f);
+  g->Render(0, 1.0f, 0);
+  EXPECT_NEAR(g->GetShadowLength(), 30.0f, 0.01f);
+  Obstacle(top + sun * 0.5f);
+  g->Render(0, 1.0f, 0);
+  EXPECT_NEAR(g->GetShadowLength(), 2.0f * g->GetRenderRadius() / -sun.y, 1e-3f);
+  VuvLight::_vSunlightDir = saved;
+  GameModel::ClearAll();
+  VuvModel::_HashTable.Clear();
+  geometry_test::RenderModels().clear();
+}
+
+// A shield the Gorvak carries toggles with its trigger while standing and stays down while it
+// folds, rolls or unfolds, even when the trigger asks for it.
+TEST_F(VehicleGorvak, CarriedShieldStaysDownWhileFolded) {
+  WeaponShieldClass root(VekHash("shield").Get());
+  std::unique_ptr<WeaponShieldClass> shield(static_cast<WeaponShieldClass*>(root.Derive(VekHash("bubble").Get())));
+  shield->maxShield = 100.0f;
+  shield->drainRate = -1.0f;
+  type->mWeapons.weaponClass[0] = shield.get();
+  type->mWeapons.numWeapons = 1;
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  Weapon* w = g->GetWeaponPtr(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->IsRtti(WeaponShield::rttiHashWeaponShield));
+  g->GetButton(EntityGorvak::kFireButton).counter = 1;
+  w->Update(kTurn);
+  g->GetButton(EntityGorvak::kFireButton).counter = 0;
+  EXPECT_TRUE(g->IsShieldActive());
+  for (int s : {EntityGorvak::kFolding, EntityGorvak::kRolled, EntityGorvak::kUnfolding}) {
+    g->SetState(s);
+    g->GetButton(EntityGorvak::kFireButton).counter = 1;
+    w->Update(kTurn);
+    EXPECT_FALSE(g->IsShieldActive()) << s;
+  }
+  g->SetState(EntityGorvak::kIdle);
+  w->Update(kTurn);  // a press toggles it on again
+  EXPECT_TRUE(g->IsShieldActive());
+  g->GetButton(EntityGorvak::kFireButton).counter = 0;
+  units.clear();
+}
