@@ -23,6 +23,8 @@ void MineDisplay::RemoveMine(const EntityMine* mine) {
   sMarkers[--sCount] = nullptr;
 }
 
+void MineDisplay::Init() { Reset(); }
+
 void MineDisplay::Reset() {
   std::fill(sMarkers, sMarkers + kMaxMarkers, nullptr);
   sCount = 0;

@@ -12,6 +12,8 @@ class MineDisplay {
   static void AddMine(const EntityMine* mine);
   // Takes its marker away; the later ones move up.
   static void RemoveMine(const EntityMine* mine);
+  // Empties the markers at the mission start.
+  static void Init();
   // Forgets every marker.
   static void Reset();
 

@@ -15,7 +15,6 @@
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
-#include "props/EntityMine.h"
 #include "render/VuvSceneManager.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/PlayerPrefs.h"
@@ -24,7 +23,6 @@
 #include "rules/TeamManager.h"
 #include "ui/LocalizeDB.h"
 #include "ui/MapDisplay.h"
-#include "ui/MineDisplay.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
 #include "rules/Character.h"
@@ -119,15 +117,6 @@ void InstallGameHooks() {
   CollisionManager::sObjectListedHook = TeamManager::AddObject;
   CollisionManager::sObjectUnlistedHook = TeamManager::RemoveObject;
   CollisionObject::sGameContactHook = Controllable::OnContact;
-  // In network play only the client world's mines have markers.
-  EntityMine::sMineDisplayHook = [](const EntityMine* mine, bool add) {
-    if (GameHooks::NetworkPlay() && !GameHooks::ClientWorld()) return;
-    if (add) {
-      MineDisplay::AddMine(mine);
-    } else {
-      MineDisplay::RemoveMine(mine);
-    }
-  };
   AnimationClock::deltaTime = [] { return Skarnel::sDeltaTime; };
   AnimationClock::clientDeltaTime = [] { return Skarnel::sClientDeltaTime; };
   AnimationClock::turnNumber = NetGame::GetTurnNumber;
