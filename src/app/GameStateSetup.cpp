@@ -66,6 +66,7 @@
 #include "props/EntityPropAnimated.h"
 #include "props/EntityPropClass.h"
 #include "props/EntityLightClass.h"
+#include "props/EntityMine.h"
 #include "render/SKRenderer.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvDebug.h"
@@ -437,6 +438,9 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "PowerupItemClass") == 0) {
         return new (std::nothrow) PowerupItemClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntityMineClass") == 0) {
+        return new (std::nothrow) EntityMineClass(typeId);
       }
       if (std::strcmp(root.className, "EntityBuildingClass") == 0) {
         return new (std::nothrow) EntityBuildingClass(typeId);

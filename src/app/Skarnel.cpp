@@ -26,11 +26,13 @@
 #include "core/VuvCommandConsole.h"
 #include "effects/MotionBlurEffect.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "entity/ChunkClusterManager.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "props/EntityMine.h"
 #include "props/EntityTerrain.h"
 #include "props/EntityWater.h"
 #include "net/transport/NetSetup.h"
@@ -53,6 +55,7 @@
 #include "sound/GameSoundEngine.h"
 #include "ui/EndDisplay.h"
 #include "ui/FlashyTextManager.h"
+#include "ui/MineDisplay.h"
 #include "ui/PauseMenu.h"
 #include "ui/ScreenTransition.h"
 #include "ui/SpawnDisplay.h"
@@ -287,6 +290,16 @@ long ScreenshotFrame() {
 }
 long sMissionFrames = 0;
 
+// A mine's marker; in network play only the client world's mines have one.
+void ShowMineOnDisplay(const EntityMine* mine, bool add) {
+  if (GameHooks::NetworkPlay() && !GameHooks::ClientWorld()) return;
+  if (add) {
+    MineDisplay::AddMine(mine);
+  } else {
+    MineDisplay::RemoveMine(mine);
+  }
+}
+
 }  // namespace
 
 void Skarnel::Init() {
@@ -393,6 +406,9 @@ void Skarnel::PostLoad() {
   }
   NetGame::EnterClient();
   SpawnDisplay::Init();
+  // The mine display starts empty and hears of every mine that settles or goes.
+  MineDisplay::Init();
+  EntityMine::sMineDisplayHook = ShowMineOnDisplay;
   NetGame::LeaveClient();
 
   if (gAttractMode) mAttractModeTime = kAttractModeTime;

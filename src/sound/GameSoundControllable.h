@@ -23,9 +23,17 @@ class GameSoundControllable {
   void SetGain(float gain) { mGain = gain; }
   float GetGain() const { return mGain; }
   // The voice's pitch factor (1.0 the sound's own).
-  void SetPitch(float pitch) { mPitch = pitch; }
+  void SetPitch(float pitch) {
+    mPitch = pitch;
+    if (sPitchObserver != nullptr) sPitchObserver(*this);
+  }
   float GetPitch() const { return mPitch; }
   const VekVector3& GetPosition() const { return mPosition; }
+
+  // See every voice started and every pitch set (nothing is heard yet); tests install them.
+  using VoiceObserver = void (*)(const GameSoundControllable& voice);
+  static inline VoiceObserver sPlayObserver = nullptr;
+  static inline VoiceObserver sPitchObserver = nullptr;
 
  private:
   uint32_t mPlaying = 0;

@@ -1,3 +1,35 @@
 #include "ui/MineDisplay.h"
 
-void MineDisplay::Reset() {}
+#include <algorithm>
+
+namespace {
+
+const EntityMine* sMarkers[MineDisplay::kMaxMarkers] = {};
+int sCount = 0;
+
+}  // namespace
+
+void MineDisplay::AddMine(const EntityMine* mine) {
+  if (mine == nullptr || sCount >= kMaxMarkers) return;
+  if (std::find(sMarkers, sMarkers + sCount, mine) != sMarkers + sCount) return;
+  sMarkers[sCount++] = mine;
+}
+
+void MineDisplay::RemoveMine(const EntityMine* mine) {
+  const auto end = sMarkers + sCount;
+  const auto at = std::find(sMarkers, end, mine);
+  if (at == end) return;
+  std::copy(at + 1, end, at);
+  sMarkers[--sCount] = nullptr;
+}
+
+void MineDisplay::Init() { Reset(); }
+
+void MineDisplay::Reset() {
+  std::fill(sMarkers, sMarkers + kMaxMarkers, nullptr);
+  sCount = 0;
+}
+
+int MineDisplay::GetMarkerCount() { return sCount; }
+
+const EntityMine* MineDisplay::GetMarker(int i) { return i >= 0 && i < sCount ? sMarkers[i] : nullptr; }

@@ -14,6 +14,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/detail/PropertyValue.h"
+#include "props/EntityItem.h"
 #include "rules/CharacterRoster.h"
 #include "weapon/Aimer.h"
 #include "weapon/DamageDesc.h"
@@ -173,6 +174,10 @@ Entity* WeaponDispenser::Fire() {
   object->SetTeam(team);
   object->SetPerceivedTeam(team);
   object->Init();
+  // An item (a pickup, a mine) remembers who dropped it.
+  if (object->IsRtti(EntityItem::rttiHashEntityItem)) {
+    static_cast<EntityItem*>(object)->SetOwnerCharacter(character);
+  }
 
   // A dropped unit under an AI controller goes to repair the weapon's lock target, or its
   // owner when nothing is locked.

@@ -100,11 +100,16 @@
 #include "support/ScriptedController.h"
 #include "support/TempFolder.h"
 #include "support/TestGameObject.h"
+#include "props/EntityMine.h"
+#include "weapon/PowerupItem.h"
+#include "weapon/WeaponDispenser.h"
+#include "ui/MineDisplay.h"
 
 namespace {
 
 // The demo mission reads "demo/demo.lvl", whose class chunk derives a soldier type. After the
-// 39 root definitions, it is the first class the mission registers.
+// 39 root definitions and the mine and pickup its soldiers dispense and drop, it is the first
+// class the mission registers.
 TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(KORVALEN_DEMO_DATA);
@@ -123,7 +128,7 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
 
   const EntityClass* trooper = EntityClass::Find(VekHash("demo_trooper").Get());
   ASSERT_NE(trooper, nullptr);
-  EXPECT_EQ(trooper->GetIndex(), 39);
+  EXPECT_EQ(trooper->GetIndex(), 41);
   EXPECT_EQ(trooper->GetBase(), EntityClass::Find(VekHash("soldier").Get()));
   EXPECT_EQ(trooper->GetBase()->GetIndex(), 10);
   EXPECT_STREQ(trooper->GetLabel(), "Trooper");
@@ -2038,4 +2043,112 @@ TEST_F(AppDemoGround, TheOperatorDrivesHisDroid) {
   EXPECT_EQ(droid->GetPilot(), nullptr);
   EXPECT_EQ(operatorCharacter.GetRemote(), nullptr);
   op->SetCharacter(nullptr);
+}
+
+// ---- the demo's pickups and mines ----
+
+namespace {
+
+// Makes the first view's camera stand at a point for the rest of the test.
+struct WatchFrom {
+  explicit WatchFrom(const VekVector3& at) {
+    CameraManager::Instance().SetActiveCameraMatrix(0, VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, at));
+  }
+  ~WatchFrom() { CameraManager::Instance().ClearActiveCameras(); }
+};
+
+}  // namespace
+
+// A dead soldier of the demo drops its pack: the pack falls, comes to rest on the floor, and
+// is gone once its 5 s of life and its second of fading are over.
+TEST_F(AppDemoGround, ADeadSoldiersPackFallsRestsAndGoes) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EntitySoldier* standing = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
+  ASSERT_NE(standing, nullptr);
+  ASSERT_EQ(OnHostTurnList<PowerupItem>(), nullptr);
+  // A camera looks on, as a player's would: the collision step sweeps what is near it every
+  // turn (far objects every other turn, which a fast fall can slip through).
+  const WatchFrom camera(VekVector3{-10.0f, 2.0f, -5.0f});
+  standing->InstantDeath(DamageOwner{}, false);
+  Turn();  // the soldier dies in its update and drops the pack
+  PowerupItem* pack = OnHostTurnList<PowerupItem>();
+  ASSERT_NE(pack, nullptr);
+  EXPECT_EQ(pack->GetItemClass(), EntityClass::Find(VekHash("demo_pack").Get()));
+  EXPECT_GT(pack->GetPosition().y, 0.3f);  // dropped from the soldier's middle
+  int turns = 0;
+  for (; turns < 100 && !pack->IsAtRest(); ++turns) Turn();
+  ASSERT_TRUE(pack->IsAtRest());
+  EXPECT_NEAR(pack->GetPosition().y, 0.0f, 0.1f);
+  EXPECT_NEAR(pack->GetMatrix().GetYAxis().y, 1.0f, 1e-3f);
+  EXPECT_FALSE(pack->IsInCollisionList());
+  const VekVector3 restingAt = pack->GetPosition();
+  for (; turns < 200 && OnHostTurnList<PowerupItem>() == pack; ++turns) {
+    EXPECT_EQ(pack->GetPosition(), restingAt);
+    Turn();
+  }
+  EXPECT_EQ(OnHostTurnList<PowerupItem>(), nullptr);
+  EXPECT_NEAR(turns * 0.05f, 6.0f, 0.1f);
+}
+
+// The first side's rifleman drops a mine through his dispenser: it sticks to the floor, gets a
+// marker on the mine display, and goes off when the enemy grenadier stands still next to it.
+TEST_F(AppDemoGround, AMineFromTheDispenserSticksShowsAndGoesOffUnderAnEnemy) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  WeaponDispenser* dispenser = nullptr;
+  for (int i = 0; i < tam->GetWeaponCount(); ++i) {
+    Weapon* w = tam->GetWeaponPtr(i);
+    if (w && w->IsRtti(WeaponDispenser::rttiHashWeaponDispenser)) dispenser = static_cast<WeaponDispenser*>(w);
+  }
+  ASSERT_NE(dispenser, nullptr);
+  const WatchFrom camera(VekVector3{-15.0f, 2.0f, -12.0f});
+  Character thrower;
+  thrower.SetPlayerIndex(-1);
+  tam->SetCharacter(&thrower);
+  static int blasts = 0;
+  blasts = 0;
+  ExplosionClass::sCreateObserver = [](const ExplosionClass& e, const VekVector3&, const DamageOwner&) {
+    blasts += e.GetTypeId() == VekHash("demo_mine_blast").Get();
+  };
+
+  auto* mine = dynamic_cast<EntityMine*>(dispenser->Fire());
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->GetOwnerCharacter(), &thrower);
+  EXPECT_EQ(mine->GetTeam(), tam->GetTeam());
+  // The thrower steps away, out of the mine's friend-safety radius.
+  auto stand = [](EntitySoldier* s, const VekVector3& at) {
+    VekMatrix m = s->GetMatrix();
+    m.SetTranslation(at);
+    s->SetMatrix(m);
+    s->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
+  };
+  const VekVector3 away = tam->GetPosition() - mine->GetMatrix().GetZAxis() * 8.0f;
+  int turns = 0;
+  for (; turns < 100 && mine->GetCollisionType() != kCollisionAttached; ++turns) {
+    stand(tam, away);
+    Turn();
+  }
+  ASSERT_EQ(mine->GetCollisionType(), kCollisionAttached);
+  EXPECT_TRUE(mine->IsAtRest());
+  EXPECT_NE(mine->GetStickInfo(), nullptr);
+  EXPECT_NEAR(mine->GetPosition().y, 0.0f, 0.1f);
+  ASSERT_EQ(MineDisplay::GetMarkerCount(), 1);
+  EXPECT_EQ(MineDisplay::GetMarker(0), mine);
+  EXPECT_EQ(blasts, 0);
+
+  const float full = dru->GetCurHealth();
+  for (turns = 0; turns < 20 && blasts == 0; ++turns) {
+    stand(tam, away);
+    stand(dru, mine->GetPosition() + VekVector3{1.5f, 0.0f, 0.0f});
+    Turn();
+  }
+  EXPECT_EQ(blasts, 1);
+  EXPECT_EQ(OnHostTurnList<EntityMine>(), nullptr);
+  EXPECT_EQ(MineDisplay::GetMarkerCount(), 0);
+  EXPECT_LT(dru->GetCurHealth(), full);
+  ExplosionClass::sCreateObserver = nullptr;
+  tam->SetCharacter(nullptr);
 }
