@@ -211,6 +211,7 @@ bool InterruptHelper::SquadCommand(UnitAgent& agent, CmdInfo* cmd) {
   switch (order.type) {
     case 0:
     case 1:
+      agent.TakeoffNow();
       // A stand-down from the leader this unit follows ends the squad command.
       if (IsSquadCommand(ctrl->GetCurCmd().command) && order.character != nullptr &&
           order.character == ctrl->GetLastSquadCommand().character) {
