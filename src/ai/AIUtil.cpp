@@ -10,6 +10,7 @@
 #include "ai/UnitController.h"
 #include "ai/VehicleManager.h"
 #include "ai/VisionManager.h"
+#include "ai/helpers/FlyGotoHelper.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathFollower.h"
@@ -70,6 +71,7 @@ void InitSettings() {
 void InitPools() {
   PathFollower::InitPool();
   ConnectivityGraphFollower::InitPool();
+  FlyGotoHelper::InitPool();
 }
 
 // The perception of the AI's frame: each controller's perception step between its two passes
