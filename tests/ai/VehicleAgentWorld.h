@@ -1,6 +1,7 @@
 #pragma once
-// A world for the vehicle agents: the collision world with a flat floor at height 0, the path
-// finder and manager, and real vehicle types read from class chunks written by the level
+// A world for the vehicle agents: a battle (teams, posts on test carriers, the post manager),
+// the collision manager with a flat floor at height 0, the path finder and manager, and real
+// vehicle types read from class chunks written by the level
 // writer: a hover ("speeder", one passenger seat), a flyer ("jet", maximum speed 30), a fast
 // flyer ("fast_jet", 60) and a transport flyer ("lifter", two passenger seats). Vehicles are
 // built from them and run by unit controllers the tests make; mission time is `now`.
@@ -18,6 +19,7 @@
 #include "chunk/ChunkWriter.h"
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionWorldFixture.h"
+#include "rules/BattleFixture.h"
 #include "collision/TreeGridStack.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
@@ -37,13 +39,18 @@
 #include "vehicle/VehicleTestFloor.h"
 #include "world/VuvTerrain.h"
 
-class VehicleAgentWorld : public collision_world_test::CollisionWorld {
+class VehicleAgentWorld : public BattleFixture {
  public:
   static inline float now = 100.0f;
 
   void SetUp() override {
-    Thread::Reset();
-    CollisionWorld::SetUp();
+    BattleFixture::SetUp();
+    mTerrainEnable = VuvTerrain::_bEnable;
+    VuvTerrain::_bEnable = false;
+    netEnabled = false;
+    CameraManager::Instance().ClearActiveCameras();
+    ASSERT_TRUE(CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
+                                         VekVector3(1024.0f, 0.0f, 1024.0f)));
     now = 100.0f;
     GameHooks::missionTime = [] { return now; };
     VekRandom::_Sim.SetState(20261213u);
@@ -102,10 +109,14 @@ class VehicleAgentWorld : public collision_world_test::CollisionWorld {
     geometry_test::ClearFixtures();
     PathManager::Reset();
     PathFinder::Reset();
-    GameHooks::Reset();
     gPreVision = false;
-    CollisionWorld::TearDown();
-    Thread::Reset();
+    CollisionManager::DestroyClient();
+    CollisionManager::LeaveClient();
+    CollisionManager::Destroy();
+    CameraManager::Instance().ClearActiveCameras();
+    VuvTerrain::_bEnable = mTerrainEnable;
+    BattleFixture::TearDown();
+    carriers.clear();  // before the arena their posts were built in
   }
 
   static EntityFlyerClass* FlyerType(const char* name) {
@@ -161,6 +172,7 @@ class VehicleAgentWorld : public collision_world_test::CollisionWorld {
     void operator()(EntityHover* h) const { delete h; }
   };
 
+  bool mTerrainEnable = false;
   ArenaHeap heap{32u << 20};
   VehicleTestFloor floor;
   std::unique_ptr<EntityHoverClass> hoverRoot;
