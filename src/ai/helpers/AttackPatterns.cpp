@@ -334,6 +334,21 @@ void AttackPatterns::EnterState() {
       SlideTo(GetLastSeenTargetPos());
       mSearchLooked = false;
       break;
+    case StateFlyStrafe:
+      GenerateStrafePath();
+      GetAttackHelper().SetWaitDelay(kStrafeWait);
+      break;
+    case StateFlyDirect:
+      GetAttackHelper().SetWaitDelay(kFlyWait);
+      mLooping = mLoopInverted = false;
+      break;
+    case StateFlyCircle:
+      InitFlyCircle();
+      break;
+    case StateFlyFollow:
+      if (helper != nullptr) helper->HELPERStop();
+      GetAttackHelper().SetWaitDelay(kFlyWait);
+      break;
     default:
       break;
   }
@@ -342,7 +357,13 @@ void AttackPatterns::EnterState() {
 void AttackPatterns::ExitState() {
   if (GotoHelper* helper = GetGotoHelper()) helper->HELPERSetHeight(0);
   const int32_t state = GetCurrentState();
-  if (state == StateGlance || state == StateSearch) GetAttackHelper().ResetWaitDelay();
+  if (state == StateGlance || state == StateSearch || state == StateFlyStrafe ||
+      state == StateFlyDirect || state == StateFlyFollow) {
+    GetAttackHelper().ResetWaitDelay();
+  }
+  if (state == StateFlyCircle) {
+    if (Controllable* me = GetMe()) me->SetCircleTarget({}, VekVector3{}, 1.0f, 1.0f);
+  }
 }
 
 void AttackPatterns::UpdateState(float) {
@@ -356,6 +377,10 @@ void AttackPatterns::UpdateState(float) {
     case StateSlide: UpdateSlide(); break;
     case StateGlance: UpdateGlance(); break;
     case StateSearch: UpdateSearch(); break;
+    case StateFlyStrafe: DoFlyStrafe(); break;
+    case StateFlyDirect: DoFlyDirect(); break;
+    case StateFlyCircle: DoFlyCircle(); break;
+    case StateFlyFollow: DoFlyFollow(); break;
     case StateJetJump: {
       const Controllable* me = GetMe();
       const bool latched = me != nullptr && me->aiRequests.soldierFlags[0];

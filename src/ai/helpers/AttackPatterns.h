@@ -8,8 +8,13 @@
 // random free spot, or a search of the place a target unseen for 2 s was last seen) and returns
 // to itself afterwards; a sub-state entered without a pattern to return to ends the machine.
 //
-// Cover and jet-jump hint sub-states need their hint helpers and the flyer patterns the flyer
-// go-to helper; until those exist their checks find nothing and the flyer states do nothing.
+// Flyer patterns (AttackPatternsFly.cpp): strafing runs along a three-leg path, a direct attack
+// with occasional loops, circling the target (tightly while a tow cable holds a walker) and
+// plain following. The strafe and the direct attack fire by themselves (FiredThisUpdate tells
+// the agent to hold its own fire).
+//
+// Cover and jet-jump hint sub-states need their hint helpers; until those exist their checks
+// find nothing.
 
 #include <cstdint>
 
@@ -51,6 +56,10 @@ class AttackPatterns : public HelperFsm {
   static constexpr float kSerpLeg = 30.0f;       // m
   static constexpr float kSearchWait = 16.0f;    // s
   static constexpr float kGlanceWait = 12.0f;    // s
+  static constexpr float kStrafeWait = 15.0f;    // s
+  static constexpr float kFlyWait = 10.0f;       // s, direct attack, circling and following
+  static constexpr float kRunInHeight = 90.0f;   // m above the target at the strafe's run-in
+  static constexpr float kPullOutHeight = 30.0f; // m above it at the pull-out
 
   explicit AttackPatterns(UnitCombatAgent* agent);
 
@@ -89,6 +98,14 @@ class AttackPatterns : public HelperFsm {
   bool HasSearchLooked() const { return mSearchLooked; }
   const VekVector3& GetGlanceDest() const { return mGlanceDest; }
   bool IsGlancePathPending() const { return mPathPending; }
+  bool IsLooping() const { return mLooping; }
+  bool IsLoopInverted() const { return mLoopInverted; }
+  bool GetCircleSide() const { return mCircleSide; }
+  bool GetCircleSense() const { return mCircleSense; }
+  // The strafe distances of a flyer class of that maximum speed: run-in (DIST1) and attack and
+  // pull-out (DIST2), metres from the target.
+  static float StrafeRunIn(float maxSpeed);
+  static float StrafeAttack(float maxSpeed);
 
  private:
   bool SeenLately() const;
@@ -116,6 +133,16 @@ class AttackPatterns : public HelperFsm {
   void UpdateGlance();
   void UpdateSearch();
 
+  // Flyer patterns.
+  float FlyerMaxSpeed() const;
+  void GenerateStrafePath();
+  void DoFlyStrafe();
+  void DoFlyDirect();
+  void InitFlyCircle();
+  void DoFlyCircle();
+  void DoFlyFollow();
+  void FireAhead();
+
   UnitCombatAgent* mAgent;
   float mCoverChance = 0.0f;
   float mNextCoverCheck = -1.0f;
@@ -142,4 +169,8 @@ class AttackPatterns : public HelperFsm {
   float mJetJumpStart = -10.0f;
   float mNextJetHint = 0.0f;
   bool mSearchLooked = false;
+  bool mLooping = false;
+  bool mLoopInverted = false;
+  bool mCircleSide = false;
+  bool mCircleSense = false;
 };
