@@ -55,7 +55,8 @@
 //                           degrees about the up axis, on team TEAM), each optionally followed by
 //                           +KEY=VALUE instance properties (KEY hexadecimal); TYPE "barrier" with NAME
 //                           HX/HZ@X/Y/Z is a barrier of those half sizes (1 m high) blocking every
-//                           ground class
+//                           ground class; TYPE "hintD" (D the hint type digit, 5 a landing hint)
+//                           is an AI hint NAME
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
 //                           a "plan" connectivity graph: nodes at X/Y/Z of radius R, arcs between
 //                           node indices A and B open to every ground class, shortest-path routes
@@ -69,6 +70,7 @@
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -543,6 +545,11 @@ int main(int argc, char** argv) {
         t.values[2] = -s;
         t.values[6] = s;
         t.values[8] = c;
+        if (p.type.size() == 5 && p.type.rfind("hint", 0) == 0 &&
+            std::isdigit(static_cast<unsigned char>(p.type[4]))) {
+          writer.Hint(p.type.substr(4), p.name, t, p.properties);
+          continue;
+        }
         LevelWriter::Properties properties;
         if (!p.team.empty()) properties.emplace_back(kTeamProperty, p.team);
         properties.insert(properties.end(), p.properties.begin(), p.properties.end());
