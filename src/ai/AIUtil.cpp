@@ -5,6 +5,7 @@
 
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
+#include "ai/FlyRegionManager.h"
 #include "ai/HintManager.h"
 #include "ai/ReserveManager.h"
 #include "ai/UnitController.h"
@@ -140,6 +141,7 @@ constexpr AIUtil::Step kResetSteps[] = {
     {"VehicleManager::Reset", &VehicleManager::Reset},
     {"ReserveManager::Reset", &ReserveManager::Reset},
     {"HintManager::Reset", &HintManager::Reset},
+    {"FlyRegionManager::Reset", &FlyRegionManager::Reset},
     {"perception", &ResetPerception},
     {"pools", &ResetPools},
     {"CombatUtil::Reset", &CombatUtil::Reset},
