@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "AIUnitFixture.h"
+#include "PathTestWorld.h"
+#include "ai/agents/UnitAgent.h"
+#include "ai/helpers/FlyGotoHelper.h"
+#include "ai/helpers/InterruptHelper.h"
+#include "core/MemoryPool.h"
+#include "entity/GameHooks.h"
 #include "render/VuvRegion.h"
+#include "rules/TeamManager.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -75,4 +83,63 @@ TEST_F(AiFlyRegions, ASixthRegionIsRefusedAndResetForgetsThem) {
   FlyRegionManager::Reset();
   EXPECT_EQ(FlyRegionManager::GetCount(), 0);
   EXPECT_FALSE(FlyRegionManager::IsInside({400, 0, 0}, 0.0f));
+}
+
+namespace {
+
+// An agent that lets every event interrupt and runs nothing of its own.
+class OpenAgent : public UnitAgent {
+ public:
+  explicit OpenAgent(UnitController* c) : UnitAgent(c) {}
+  void EnterState() override {}
+  void ExitState() override {}
+  void UpdateStatePostVision(float) override {}
+  bool SeeEnemyInterrupt(const GameObject*) const override { return true; }
+};
+
+class AiDangerGate : public PathTestWorld {
+ protected:
+  void SetUp() override {
+    PathTestWorld::SetUp();
+    TeamManager::Init();
+    FlyGotoHelper::InitPool();
+    InterruptHelper::Questions q;  // no danger question: the regions answer
+    q.hasWeapon = [](const Controllable*) { return true; };
+    q.engageInCombat = [](const Controllable*, const GameObject*) { return true; };
+    InterruptHelper::SetQuestions(q);
+  }
+  void TearDown() override {
+    FlyRegionManager::Reset();
+    InterruptHelper::SetQuestions({});
+    FlyGotoHelper::Pool().Reset();
+    TeamManager::Init();
+    PathTestWorld::TearDown();
+  }
+};
+
+}  // namespace
+
+// Without a test question the interrupt helper's danger gate asks the danger regions, with a
+// margin of at least 15 m: a flyer over a 5 m box, or 18 m from its centre, takes no sighting;
+// 21 m away it does. A soldier inside takes it.
+TEST_F(AiDangerGate, AFlyerInADangerRegionTakesNoInterrupt) {
+  FlyRegionManager::Instance().Create(Region(VuvRegion::kBoxHash, 0, 0, 0, 5, 5, 5), "danger");
+  struct Case {
+    const char* kind;
+    float x;
+    bool interrupted;
+  };
+  const Case cases[] = {{"EntityFlyer", 0.0f, false}, {"EntityFlyer", 18.0f, false},
+                        {"EntityFlyer", 21.0f, true}, {"EntitySoldier", 0.0f, true}};
+  for (const Case& c : cases) {
+    AIUnit unit(c.kind);
+    unit.Place(VekVector3{c.x, 50.0f, 0.0f});
+    AIUnit enemy;
+    enemy.Place(VekVector3{c.x, 0.0f, 30.0f});
+    UnitController& ctrl = *unit.controller;
+    ctrl.SetSecondaryWaitDeadline(0.0f);
+    OpenAgent agent(&ctrl);
+    ctrl.SetVisibleObject(&enemy, enemy.GetMatrix().GetTranslation());
+    EXPECT_EQ(agent.RunInterruptHelper(), c.interrupted) << c.kind << " at " << c.x;
+  }
 }
