@@ -10,16 +10,17 @@ end
 function ScriptInit()
   print("demo: init")
   -- Room for the hover vehicle floating on its pad and the walker standing beside it.
-  SetMemoryPoolSize("EntityHover", 2)
+  SetMemoryPoolSize("EntityHover", 2 + 2)  -- and one more at each side's vehicle spawn
   AddWalkerType(2, 1)
   -- Room for the flyer standing landed in the vehicle area.
-  SetMemoryPoolSize("EntityFlyer", 1)
+  SetMemoryPoolSize("EntityFlyer", 1 + 2)  -- and a transport at each side's vehicle spawn
   -- Room for the Gorvak standing in the vehicle area (the operator's droid has its own pool).
   AddWalkerType(0, 1)
   -- The demo's own classes: a soldier type derived from the "soldier" base, the posts.
-  ReadDataFile("demo\\demo.lvl")
+  -- The sides are named first: the level's vehicle spawns pick their vehicles by side.
   SetTeamName(1, "tam")
   SetTeamName(2, "dru")
+  ReadDataFile("demo\\demo.lvl")
   SetUnitCount(1, 16)
   SetUnitCount(2, 16)
   AddUnitClass(1, "demo_trooper", 16)

@@ -5,11 +5,13 @@
 
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
+#include "ai/FlyRegionManager.h"
 #include "ai/HintManager.h"
 #include "ai/ReserveManager.h"
 #include "ai/UnitController.h"
 #include "ai/VehicleManager.h"
 #include "ai/VisionManager.h"
+#include "ai/helpers/FlyGotoHelper.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathFollower.h"
@@ -70,6 +72,7 @@ void InitSettings() {
 void InitPools() {
   PathFollower::InitPool();
   ConnectivityGraphFollower::InitPool();
+  FlyGotoHelper::InitPool();
 }
 
 // The perception of the AI's frame: each controller's perception step between its two passes
@@ -138,6 +141,7 @@ constexpr AIUtil::Step kResetSteps[] = {
     {"VehicleManager::Reset", &VehicleManager::Reset},
     {"ReserveManager::Reset", &ReserveManager::Reset},
     {"HintManager::Reset", &HintManager::Reset},
+    {"FlyRegionManager::Reset", &FlyRegionManager::Reset},
     {"perception", &ResetPerception},
     {"pools", &ResetPools},
     {"CombatUtil::Reset", &CombatUtil::Reset},

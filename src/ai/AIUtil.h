@@ -200,6 +200,9 @@ class AIUtil {
   static bool ShouldStayInVehicle(const Controllable* unit);
   // Seats of the unit's object that have a controller, and those a human's controller drives.
   static int CountUnitsInVehicle(Controllable* unit);
+  // Unloads a carrier: every AI occupant of a seat after the first gets out and, with a post,
+  // is sent to defend it. Human passengers stay.
+  static void DeployCargo(GameObject* carrier, const CommandPost* post);
   static int CountHumansInVehicle(Controllable* unit);
 
   // --- Driving ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "ai/BaseHint.h"
 #include "ai/PlayerController.h"
+#include "ai/StrategicController.h"
 #include "ai/helpers/GotoHelper.h"
 #include "ai/helpers/MineHelper.h"
 #include "ai/helpers/SnipeHelper.h"
@@ -13,6 +14,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "render/VuvRegion.h"
+#include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
@@ -121,6 +123,25 @@ int AIUtil::CountUnitsInVehicle(Controllable* unit) {
     if (seat->GetController() != nullptr) ++count;
   }
   return count;
+}
+
+void AIUtil::DeployCargo(GameObject* carrier, const CommandPost* post) {
+  if (carrier == nullptr) return;
+  bool first = true;
+  for (Controllable* seat : carrier->GetControllables()) {
+    if (first) {
+      first = false;
+      continue;
+    }
+    const Controller* c = seat->GetController();
+    if (c != nullptr && c->IsRtti(PlayerController::rttiHashPlayerController)) continue;
+    Controllable* pilot = seat->GetPilot();
+    if (pilot == nullptr) continue;
+    Character* character = pilot->GetCharacter() != nullptr ? pilot->GetCharacter()
+                                                             : seat->GetCharacter();
+    pilot->ExitVehicle(true, true);
+    if (post != nullptr && character != nullptr) StrategicController::AssignToCP(character, post);
+  }
 }
 
 int AIUtil::CountHumansInVehicle(Controllable* unit) {

@@ -4,9 +4,11 @@
 #include "ai/ControllerManager.h"
 #include "ai/VisionManager.h"
 #include "ai/agents/UnitAgent.h"
+#include "ai/agents/UnitBoardAgent.h"
 #include "ai/agents/UnitCombatAgent.h"
 #include "ai/agents/UnitHoldAgent.h"
 #include "ai/agents/UnitTrooperAgent.h"
+#include "ai/agents/UnitWaitAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathManager.h"
 #include "entity/Controllable.h"
@@ -124,14 +126,18 @@ UnitAgent* UnitController::NewCombatAgent() {
 }
 
 void UnitController::EnterBaseState() {
-  // The post, combat, hold and random agents are built so far: the other states run without an
-  // agent, and their command stays current until another replaces it.
+  // States whose agent is not built run without one: their command stays current until another
+  // replaces it.
   const AgentKind kind = BaseAgentFor(GetCurrentState(), GetSoldierType());
   const bool post = kind == AgentKind::kScout || kind == AgentKind::kTrooper;
   UnitAgent* agent = post ? NewPostAgent(kind) : nullptr;
   if (kind == AgentKind::kCombat) agent = NewCombatAgent();
   if (kind == AgentKind::kHold) agent = new UnitHoldAgent(this);
   if (kind == AgentKind::kRandom) agent = new UnitRandomAgent(this);
+  if (kind == AgentKind::kWait) agent = new UnitWaitAgent(this);
+  if (kind == AgentKind::kWaitSecondary) agent = new UnitWaitSecondaryAgent(this);
+  if (kind == AgentKind::kBoard) agent = new UnitBoardAgent(this, GetCurCmd().who);
+  if (kind == AgentKind::kUnBoard) agent = new UnitUnBoardAgent(this);
   SetAgent(agent, kind);
 }
 

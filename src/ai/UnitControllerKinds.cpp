@@ -3,6 +3,7 @@
 #include "ai/UnitFlyController.h"
 #include "ai/UnitMobileController.h"
 #include "ai/UnitStationaryController.h"
+#include "ai/agents/UnitFlyAgent.h"
 
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
@@ -59,9 +60,8 @@ void UnitFlyController::ApplyNextState() {
 }
 
 void UnitFlyController::EnterState() {
-  // The fly agent is not built yet: the flight runs without one.
   if (GetCurrentState() == kStateFly) {
-    SetAgent(nullptr, AgentKind::kFly);
+    SetAgent(new UnitFlyAgent(this), AgentKind::kFly);
     return;
   }
   EnterBaseState();

@@ -1,4 +1,5 @@
 #include "ai/agents/UnitTrooperAgent.h"
+#include "ai/agents/UnitWaitAgent.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,8 @@ TEST_F(AiTrooperAgent, AVanishedPostStopsTheUnit) {
   controller->ForceCommand(UnitCmdInfo(CmdInfo::kWait));
   Turn();
   EXPECT_EQ(controller->GetCurrentState(), UnitController::kStateWait);
-  EXPECT_EQ(controller->GetAgent(), nullptr);
+  ASSERT_NE(controller->GetAgent(), nullptr);
+  EXPECT_TRUE(controller->GetAgent()->IsRtti(UnitWaitAgent::rttiHashUnitWaitAgent));
 }
 
 // The run to a vehicle 20 m ahead: a valid enemy closer than 8 m to the way stops it; one 8.5 m

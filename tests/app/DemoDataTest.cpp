@@ -104,6 +104,7 @@
 #include "weapon/PowerupItem.h"
 #include "weapon/WeaponDispenser.h"
 #include "ui/MineDisplay.h"
+#include "rules/VehicleSpawn.h"
 
 namespace {
 
@@ -1451,7 +1452,7 @@ TEST_F(AppDemoGround, ASoldierBoardsTheHoverAndDrivesItOverItsPad) {
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     EntityHover* hover = OnHostTurnList<EntityHover>();
     ASSERT_NE(hover, nullptr);
-    EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u);
+    EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u + 2u);  // and one at each side's spawn
     EXPECT_NEAR(hover->GetMatrix().GetTranslation().x, 150.0f, 1e-4f);
 
     Character driver;
@@ -1731,7 +1732,7 @@ TEST_F(AppDemoGround, ASoldierFliesTheFlyerRoundAndLandsIt) {
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     EntityFlyer* flyer = OnHostTurnList<EntityFlyer>();
     ASSERT_NE(flyer, nullptr);
-    EXPECT_EQ(VehiclePools::Flyer().GetInUse(), 1u);
+    EXPECT_EQ(VehiclePools::Flyer().GetInUse(), 1u + 2u);  // and each side's transport
     EXPECT_NEAR(flyer->GetMatrix().GetTranslation().y, 2.0f, 1e-4f);
     EXPECT_EQ(flyer->GetFlightState(), EntityFlyer::kLanded);
 
@@ -2151,4 +2152,25 @@ TEST_F(AppDemoGround, AMineFromTheDispenserSticksShowsAndGoesOffUnderAnEnemy) {
   EXPECT_LT(dru->GetCurHealth(), full);
   ExplosionClass::sCreateObserver = nullptr;
   tam->SetCharacter(nullptr);
+}
+
+// Each side has a hover and a transport spawn, and each post a landing hint linked to it: after
+// the first spawn delay every spawn keeps its vehicle, two hovers and two transports.
+TEST_F(AppDemoGround, EachSideKeepsAHoverAndATransportAndThePostsHaveLandingHints) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_EQ(VehicleSpawn::sVehicleSpawnList.size(), 4u);
+  EXPECT_GE(HintManager::GetHintCount(), 3);
+  for (int turn = 0; turn < 300; ++turn) {
+    ControllerManager::Update(0.05f);
+    Turn();
+  }
+  int hovers = 0, transports = 0;
+  for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
+    const GameObject* vehicle = spawn->GetVehicle();
+    ASSERT_NE(vehicle, nullptr);
+    hovers += vehicle->IsRtti(EntityHover::rttiHashEntityHover) ? 1 : 0;
+    transports += vehicle->GetGameObjectClass()->GetVehicleType() == 5 ? 1 : 0;
+  }
+  EXPECT_EQ(hovers, 2);
+  EXPECT_EQ(transports, 2);
 }

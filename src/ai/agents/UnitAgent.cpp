@@ -4,6 +4,7 @@
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/UnitController.h"
+#include "ai/helpers/FlyGotoHelper.h"
 #include "ai/helpers/GroundGotoHelper.h"
 #include "ai/helpers/InterruptHelper.h"
 #include "entity/Controllable.h"
@@ -16,9 +17,13 @@ UnitAgent::UnitAgent(UnitController* controller)
   mInterruptHelper = new InterruptHelper(this);
   Controllable* me = GetMe();
   const GameObject* object = me != nullptr ? me->GetGameObject() : nullptr;
-  // Flyers get the flying helper once it is built; every other unit walks or drives.
-  if (me != nullptr && !(object != nullptr && object->IsRtti(VekHash("EntityFlyer").Get()))) {
-    mGotoHelper = new GroundGotoHelper(this, controller, me);
+  // Flyers fly; every other unit walks or drives.
+  if (me != nullptr) {
+    if (object != nullptr && object->IsRtti(VekHash("EntityFlyer").Get())) {
+      mGotoHelper = FlyGotoHelper::Create(this, controller, me);
+    } else {
+      mGotoHelper = new GroundGotoHelper(this, controller, me);
+    }
   }
 }
 

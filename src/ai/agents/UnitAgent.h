@@ -68,6 +68,9 @@ class UnitAgent : public Fsm, public VuvHeapObject {
     return true;
   }
   virtual bool CheckStuckInterrupt() const { return true; }
+  // A stand-down or regroup order reached the unit: agents that hold a vehicle on the ground
+  // (waiting for passengers, a landed flyer) let it go now; others ignore it.
+  virtual void TakeoffNow() {}
   // The interrupt helper's nearby-combat result (false without a helper).
   bool AreNearbyUnitsInCombat() const;
   // Puts the interrupt command at the head of the queue (with the current command after it

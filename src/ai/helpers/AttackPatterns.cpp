@@ -357,6 +357,21 @@ void AttackPatterns::EnterState() {
       SlideTo(GetLastSeenTargetPos());
       mSearchLooked = false;
       break;
+    case StateFlyStrafe:
+      GenerateStrafePath();
+      GetAttackHelper().SetWaitDelay(kStrafeWait);
+      break;
+    case StateFlyDirect:
+      GetAttackHelper().SetWaitDelay(kFlyWait);
+      mLooping = mLoopInverted = false;
+      break;
+    case StateFlyCircle:
+      InitFlyCircle();
+      break;
+    case StateFlyFollow:
+      if (helper != nullptr) helper->HELPERStop();
+      GetAttackHelper().SetWaitDelay(kFlyWait);
+      break;
     default:
       break;
   }
@@ -367,7 +382,13 @@ void AttackPatterns::ExitState() {
   if (GetCurrentState() == StateCover) mCoverHelper.HELPERClean();
   if (GetCurrentState() == StateJetJumpHint) mJetJumpHintHelper.HELPERClean();
   const int32_t state = GetCurrentState();
-  if (state == StateGlance || state == StateSearch) GetAttackHelper().ResetWaitDelay();
+  if (state == StateGlance || state == StateSearch || state == StateFlyStrafe ||
+      state == StateFlyDirect || state == StateFlyFollow) {
+    GetAttackHelper().ResetWaitDelay();
+  }
+  if (state == StateFlyCircle) {
+    if (Controllable* me = GetMe()) me->SetCircleTarget({}, VekVector3{}, 1.0f, 1.0f);
+  }
 }
 
 void AttackPatterns::UpdateState(float dt) {
@@ -393,6 +414,10 @@ void AttackPatterns::UpdateState(float dt) {
     case StateSlide: UpdateSlide(); break;
     case StateGlance: UpdateGlance(); break;
     case StateSearch: UpdateSearch(); break;
+    case StateFlyStrafe: DoFlyStrafe(); break;
+    case StateFlyDirect: DoFlyDirect(); break;
+    case StateFlyCircle: DoFlyCircle(); break;
+    case StateFlyFollow: DoFlyFollow(); break;
     case StateJetJump: {
       const Controllable* me = GetMe();
       const bool latched = me != nullptr && me->aiRequests.soldierFlags[0];

@@ -10,7 +10,10 @@
 // without a pattern to return to ends the machine. The cover and jet-jump hint helpers run the
 // two hint sub-states.
 //
-// The flyer patterns need the flyer go-to helper; until it exists the flyer states do nothing.
+// Flyer patterns (AttackPatternsFly.cpp): strafing runs along a three-leg path, a direct attack
+// with occasional loops, circling the target (tightly while a tow cable holds a walker) and
+// plain following. The strafe and the direct attack fire by themselves (FiredThisUpdate tells
+// the agent to hold its own fire).
 
 #include <cstdint>
 
@@ -55,6 +58,10 @@ class AttackPatterns : public HelperFsm {
   static constexpr float kSerpLeg = 30.0f;       // m
   static constexpr float kSearchWait = 16.0f;    // s
   static constexpr float kGlanceWait = 12.0f;    // s
+  static constexpr float kStrafeWait = 15.0f;    // s
+  static constexpr float kFlyWait = 10.0f;       // s, direct attack, circling and following
+  static constexpr float kRunInHeight = 90.0f;   // m above the target at the strafe's run-in
+  static constexpr float kPullOutHeight = 30.0f; // m above it at the pull-out
 
   explicit AttackPatterns(UnitCombatAgent* agent);
 
@@ -95,6 +102,14 @@ class AttackPatterns : public HelperFsm {
   bool HasSearchLooked() const { return mSearchLooked; }
   const VekVector3& GetGlanceDest() const { return mGlanceDest; }
   bool IsGlancePathPending() const { return mPathPending; }
+  bool IsLooping() const { return mLooping; }
+  bool IsLoopInverted() const { return mLoopInverted; }
+  bool GetCircleSide() const { return mCircleSide; }
+  bool GetCircleSense() const { return mCircleSense; }
+  // The strafe distances of a flyer class of that maximum speed: run-in (DIST1) and attack and
+  // pull-out (DIST2), metres from the target.
+  static float StrafeRunIn(float maxSpeed);
+  static float StrafeAttack(float maxSpeed);
 
  private:
   bool SeenLately() const;
@@ -123,6 +138,16 @@ class AttackPatterns : public HelperFsm {
   void UpdateSlide();
   void UpdateGlance();
   void UpdateSearch();
+
+  // Flyer patterns.
+  float FlyerMaxSpeed() const;
+  void GenerateStrafePath();
+  void DoFlyStrafe();
+  void DoFlyDirect();
+  void InitFlyCircle();
+  void DoFlyCircle();
+  void DoFlyFollow();
+  void FireAhead();
 
   UnitCombatAgent* mAgent;
   CoverHelper mCoverHelper;
@@ -154,4 +179,8 @@ class AttackPatterns : public HelperFsm {
   const BaseHint* mJetJumpHint = nullptr;
   float mNextJetHint = 0.0f;
   bool mSearchLooked = false;
+  bool mLooping = false;
+  bool mLoopInverted = false;
+  bool mCircleSide = false;
+  bool mCircleSense = false;
 };

@@ -7,6 +7,7 @@
 #include "core/VekVector3.h"
 #include "core/VuvHeapObject.h"
 
+class AIPath;
 class Controllable;
 class GameObject;
 class UnitAgent;
@@ -26,6 +27,8 @@ class GotoHelper : public HelperFsm, public VuvHeapObject {
   virtual void HELPERSetSlide(const GameObject*, float, bool) {}
   // A straight slide to a position.
   virtual void HELPERSetSlide(const VekVector3&) {}
+  // The unit follows the given path with the two path flags; the base does nothing.
+  virtual void HELPERSetPath(AIPath*, bool, bool) {}
   // A two-point path from the unit to the point.
   virtual void HELPERSetDestDirect(const VekVector3&) {}
   virtual void HELPERStop() {}
@@ -40,6 +43,8 @@ class GotoHelper : public HelperFsm, public VuvHeapObject {
   virtual void HELPERDoJetJump(const VekVector3&) {}
   virtual void HELPERSetCombat() {}
   virtual void HELPERSetHeight(int) {}
+  // The unit lands where its path ends (flyers); the base does nothing.
+  virtual void HELPERLandAtDest() {}
   virtual bool HELPERIsAtDest() const = 0;
   virtual bool HELPERIsStopped() const { return false; }
   virtual bool HELPERPathFailed() const { return mPathFailed; }

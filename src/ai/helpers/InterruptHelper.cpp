@@ -1,7 +1,10 @@
 #include "ai/helpers/InterruptHelper.h"
 
+#include <algorithm>
+
 #include "ai/AIUtil.h"
 #include "ai/CombatUtil.h"
+#include "ai/FlyRegionManager.h"
 #include "ai/VisionManager.h"
 #include "ai/ReserveManager.h"
 #include "ai/UnitController.h"
@@ -53,10 +56,14 @@ bool Reacts(const Controllable* unit) {
   return gQuestions.reacts == nullptr || gQuestions.reacts(unit);
 }
 
-// The danger-region gate: a flyer inside a danger region takes no interrupt but squad orders.
+// The danger-region gate: a flyer inside a danger region (with a margin of its collision radius,
+// at least kDangerMargin) takes no interrupt but squad orders.
 bool InDanger(const GameObject* self) {
-  return self != nullptr && self->IsRtti(kFlyerRtti) && gQuestions.inDangerRegion != nullptr &&
-         gQuestions.inDangerRegion(self);
+  if (self == nullptr || !self->IsRtti(kFlyerRtti)) return false;
+  if (gQuestions.inDangerRegion != nullptr) return gQuestions.inDangerRegion(self);
+  return FlyRegionManager::IsInside(
+      self->GetMatrix().GetTranslation(),
+      std::max(AIUtil::GetCollisionRadius(self), InterruptHelper::kDangerMargin));
 }
 
 int GroupSize(const GameObject* member) {
@@ -211,6 +218,7 @@ bool InterruptHelper::SquadCommand(UnitAgent& agent, CmdInfo* cmd) {
   switch (order.type) {
     case 0:
     case 1:
+      agent.TakeoffNow();
       // A stand-down from the leader this unit follows ends the squad command.
       if (IsSquadCommand(ctrl->GetCurCmd().command) && order.character != nullptr &&
           order.character == ctrl->GetLastSquadCommand().character) {

@@ -11,7 +11,7 @@
 // ranges, facing, the reaction flag of a unit's class, danger regions, squad group sizes) go
 // through Questions, which tests may install; without one the combat rules answer
 // (CombatUtil's weapons, response, ranges and turret facing, the vision manager's sight range),
-// no region is dangerous and every unit is on its own.
+// the danger regions are FlyRegionManager's and every unit is on its own.
 
 #include "ai/CmdInfo.h"
 #include "core/VekVector3.h"
@@ -47,6 +47,7 @@ class InterruptHelper : public BaseInterruptHelper {
   static constexpr float kGorvakSightLimit = 10.0f;
   static constexpr int kFollowGroupLimit = 3;
   static constexpr float kUnboardBlock = 20.0f;
+  static constexpr float kDangerMargin = 15.0f;  // m, the least margin of the danger gate
 
   struct Questions {
     bool (*hasWeapon)(const Controllable* unit) = nullptr;
