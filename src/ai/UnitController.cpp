@@ -5,7 +5,9 @@
 #include "ai/VisionManager.h"
 #include "ai/agents/UnitAgent.h"
 #include "ai/agents/UnitCombatAgent.h"
+#include "ai/agents/UnitFollowAgent.h"
 #include "ai/agents/UnitHoldAgent.h"
+#include "ai/agents/UnitRepairAgent.h"
 #include "ai/agents/UnitTrooperAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathManager.h"
@@ -115,6 +117,7 @@ void UnitController::SetAgent(UnitAgent* agent, AgentKind kind) {
 UnitAgent* UnitController::NewPostAgent(AgentKind kind) {
   const CommandPost* post = static_cast<const UnitDefendInfo&>(GetCurCmd()).GetCommandPost();
   if (kind == AgentKind::kScout) return new UnitScoutAgent(this, post);
+  if (kind == AgentKind::kRepair) return new UnitRepairAgent(this, post);
   return new UnitTrooperAgent(this, post);
 }
 
@@ -124,14 +127,16 @@ UnitAgent* UnitController::NewCombatAgent() {
 }
 
 void UnitController::EnterBaseState() {
-  // The post, combat, hold and random agents are built so far: the other states run without an
-  // agent, and their command stays current until another replaces it.
+  // The post, repair, combat, hold, random and follow agents are built so far: the other states
+  // run without an agent, and their command stays current until another replaces it.
   const AgentKind kind = BaseAgentFor(GetCurrentState(), GetSoldierType());
   const bool post = kind == AgentKind::kScout || kind == AgentKind::kTrooper;
   UnitAgent* agent = post ? NewPostAgent(kind) : nullptr;
   if (kind == AgentKind::kCombat) agent = NewCombatAgent();
   if (kind == AgentKind::kHold) agent = new UnitHoldAgent(this);
   if (kind == AgentKind::kRandom) agent = new UnitRandomAgent(this);
+  if (kind == AgentKind::kFollow) agent = new UnitFollowAgent(this, GetCurCmd().who.Get());
+  if (kind == AgentKind::kRepair) agent = NewPostAgent(kind);
   SetAgent(agent, kind);
 }
 
