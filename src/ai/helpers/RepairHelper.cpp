@@ -177,7 +177,7 @@ bool RepairHelper::DoRepair(float, const GameObject* target) {
   me->SetTarget(target);
   const VekVector3 position = self->GetMatrix().GetTranslation();
   const float d2 = SquaredLengthXZ(target->GetMatrix().GetTranslation() - position);
-  const float range = CombatUtil::GetWeaponMaxRange(me);
+  const float range = me->GetCurWpn() != nullptr ? CombatUtil::GetWeaponMaxRange(me) : 0.0f;
   const bool touching = me->GetCurrentCollision() == target;
   const bool inRange = d2 < range * range;
   const bool close = (touching || d2 < kCloseEnough * kCloseEnough) && inRange;
