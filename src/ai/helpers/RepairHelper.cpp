@@ -175,6 +175,10 @@ bool RepairHelper::DoRepair(float, const GameObject* target) {
   ReserveManager::Reserve(target, self, ReserveManager::kRepairTarget);
   if (SetAidWpn(false)) return true;
   me->SetTarget(target);
+  // A repair tool gives to its lock target (else to its own carrier): aim it at the target.
+  if (Weapon* tool = me->GetCurWpn(); tool != nullptr && tool->IsRtti(WeaponRepair::rttiHashWeaponRepair)) {
+    tool->SetLockTarget(const_cast<GameObject*>(target), -1);
+  }
   const VekVector3 position = self->GetMatrix().GetTranslation();
   const float d2 = SquaredLengthXZ(target->GetMatrix().GetTranslation() - position);
   const float range = me->GetCurWpn() != nullptr ? CombatUtil::GetWeaponMaxRange(me) : 0.0f;
