@@ -6,7 +6,9 @@
 #include "ai/agents/UnitAgent.h"
 #include "ai/agents/UnitBoardAgent.h"
 #include "ai/agents/UnitCombatAgent.h"
+#include "ai/agents/UnitFollowAgent.h"
 #include "ai/agents/UnitHoldAgent.h"
+#include "ai/agents/UnitRepairAgent.h"
 #include "ai/agents/UnitTrooperAgent.h"
 #include "ai/agents/UnitWaitAgent.h"
 #include "ai/path/AIPath.h"
@@ -117,6 +119,7 @@ void UnitController::SetAgent(UnitAgent* agent, AgentKind kind) {
 UnitAgent* UnitController::NewPostAgent(AgentKind kind) {
   const CommandPost* post = static_cast<const UnitDefendInfo&>(GetCurCmd()).GetCommandPost();
   if (kind == AgentKind::kScout) return new UnitScoutAgent(this, post);
+  if (kind == AgentKind::kRepair) return new UnitRepairAgent(this, post);
   return new UnitTrooperAgent(this, post);
 }
 
@@ -138,6 +141,8 @@ void UnitController::EnterBaseState() {
   if (kind == AgentKind::kWaitSecondary) agent = new UnitWaitSecondaryAgent(this);
   if (kind == AgentKind::kBoard) agent = new UnitBoardAgent(this, GetCurCmd().who);
   if (kind == AgentKind::kUnBoard) agent = new UnitUnBoardAgent(this);
+  if (kind == AgentKind::kFollow) agent = new UnitFollowAgent(this, GetCurCmd().who.Get());
+  if (kind == AgentKind::kRepair) agent = NewPostAgent(kind);
   SetAgent(agent, kind);
 }
 

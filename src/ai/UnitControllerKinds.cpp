@@ -4,6 +4,7 @@
 #include "ai/UnitMobileController.h"
 #include "ai/UnitStationaryController.h"
 #include "ai/agents/UnitFlyAgent.h"
+#include "ai/agents/UnitRepairAgent.h"
 
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
@@ -79,9 +80,12 @@ void UnitDroidController::EnterState() {
     case kStateCombat:
       SetAgent(NewCombatAgent(), AgentKind::kCombat);
       break;
-    case kStateDroidRepair:
-      SetAgent(nullptr, AgentKind::kDroidRepair);
+    case kStateDroidRepair: {
+      CmdInfo command = GetCurCmd();
+      SetAgent(new DroidRepairAgent(this, command.who.Get(), command.other.Get()),
+               AgentKind::kDroidRepair);
       break;
+    }
     default:
       SetAgent(nullptr, AgentKind::kNone);
       break;

@@ -189,7 +189,7 @@ constexpr PoolDefault kPoolDefaults[] = {
     {"EntitySoundStream", 30},
     {"SoundSpaceRegion", 30},
     {"Music", 0},
-    {"PlayerController", 50},
+    {"PlayerController", 64},
     {"Aimer", 100},
     {"TreeGridStack", kMaxTreeGridStacks},
 };

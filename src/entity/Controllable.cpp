@@ -87,6 +87,7 @@ Controllable::~Controllable() {
 void Controllable::ClearControllable() {
   mLockOnState = 0;
   for (VekHandle<GameObject>& target : mChannelTargets) target.Clear();
+  std::fill(std::begin(mChannelAffiliations), std::end(mChannelAffiliations), 0);
   for (Button& button : mButtons) button = Button{};
   for (Button& button : mSwitchButtons) button = Button{};
   std::fill(std::begin(mAxes), std::end(mAxes), 0.0f);
@@ -181,6 +182,20 @@ void Controllable::SetTarget(const GameObject* target) {
 }
 
 const GameObject* Controllable::GetTarget() { return mTarget.Get(); }
+
+void Controllable::SetChannelTarget(int channel, GameObject* target, int affiliation) {
+  if (channel < 0 || channel >= kChannelCount) return;
+  mChannelTargets[channel] = target;
+  mChannelAffiliations[channel] = target != nullptr ? affiliation : 0;
+}
+
+GameObject* Controllable::GetChannelTarget(int channel) {
+  return channel >= 0 && channel < kChannelCount ? mChannelTargets[channel].Get() : nullptr;
+}
+
+int Controllable::GetChannelAffiliation(int channel) const {
+  return channel >= 0 && channel < kChannelCount ? mChannelAffiliations[channel] : 0;
+}
 
 void Controllable::SetFastTurn() {
   const Entity* entity = GetEntity();

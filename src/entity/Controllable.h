@@ -218,6 +218,11 @@ class Controllable {
   void SetTarget(const GameObject* target);
   // The target while it exists; null (and the handle cleared) once it is gone.
   const GameObject* GetTarget();
+  // A player's target of one weapon channel and how his unit regards it (-1 enemy, 0 neutral,
+  // 1 friend; 0 without a target), kept by his controller's targeting.
+  void SetChannelTarget(int channel, GameObject* target, int affiliation);
+  GameObject* GetChannelTarget(int channel);
+  int GetChannelAffiliation(int channel) const;
   // Only soldiers and the rolling droid turn fast.
   void SetFastTurn();
   bool UseFastTurn() const { return mFastTurn; }
@@ -329,6 +334,7 @@ class Controllable {
 
  private:
   VekHandle<GameObject> mChannelTargets[kChannelCount];
+  int mChannelAffiliations[kChannelCount] = {};
   Button mButtons[kButtonCount];
   Button mSwitchButtons[kSwitchCount];
   float mAxes[kAxisCount] = {};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/AIUtil.h"
+#include "ai/SquadCommands.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionResult.h"
@@ -81,6 +82,24 @@ constexpr int kClipCrouchGetDownProne = 24;
 bool Pressed(const Controllable::Button& b) { return b.counter == 1; }
 bool TapReleased(const Controllable::Button& b) { return b.counter == -1 && b.tap == 1; }
 bool DoubleTapped(const Controllable::Button& b) { return b.counter == 1 && b.tap == 2; }
+
+// A human's squad buttons: the first (squad up) calls nearby bots to follow him, the second
+// (squad down) stands them down; at most one order a turn, on the turn the button goes down.
+void ShoutSquadOrder(EntitySoldier& soldier) {
+  constexpr int kFollowButton = 8, kStandDownButton = 9;
+  SquadCommands::SquadCommandType type;
+  if (soldier.GetButton(kFollowButton).counter == 1) {
+    type = SquadCommands::kFollow;
+  } else if (soldier.GetButton(kStandDownButton).counter == 1) {
+    type = SquadCommands::kStandDown;
+  } else {
+    return;
+  }
+  SquadCommands::SquadCommandOrder order(
+      type, soldier.GetCharacter(),
+      type == SquadCommands::kFollow ? VekHandle<GameObject>(&soldier) : VekHandle<GameObject>());
+  SquadCommands::ShoutOrder(order);
+}
 
 }  // namespace
 
@@ -818,7 +837,10 @@ bool EntitySoldier::Update(float dt) {
   } else {
     CheckForZoom(dt);
   }
-  if (IsAlive() && GetPlayerIndex() >= 0) ToggleFirstPersonView();
+  if (IsAlive() && GetPlayerIndex() >= 0) {
+    ToggleFirstPersonView();
+    ShoutSquadOrder(*this);
+  }
 
   const bool locked = mRecoverTime > 0.0f && mRecoverTime < 10.0f;
   // A continuous zoom takes the forward axis (and the soldier stands still while it zooms).

@@ -25,8 +25,14 @@ void GameSoundEngine::UpdateBusGains(float, float, float, float) {
 }
 
 void GameSound::SetupDeferred() {}
-void GameSound::Play(const VekVector3* position, const VekVector3*, bool, bool) const {
+void GameSound::Play(const VekVector3* position, const VekVector3* velocity, bool flag1,
+                     bool flag2) const {
+  PlayWithFlags(position, velocity, flag1, flag2, GetProperties().flags);
+}
+void GameSound::PlayWithFlags(const VekVector3* position, const VekVector3*, bool, bool,
+                              uint8_t flags) const {
   VEK_NOT_BUILT("GameSound::Play");
+  sLastPlayFlags = flags;
   if (sPlayObserver != nullptr) sPlayObserver(*this, position);
 }
 void GameSound::InitDeferred() {}

@@ -105,6 +105,8 @@
 #include "weapon/WeaponDispenser.h"
 #include "ui/MineDisplay.h"
 #include "rules/VehicleSpawn.h"
+#include "ai/PlayerController.h"
+#include "ai/SquadCommands.h"
 
 namespace {
 
@@ -2173,4 +2175,103 @@ TEST_F(AppDemoGround, EachSideKeepsAHoverAndATransportAndThePostsHaveLandingHint
   }
   EXPECT_EQ(hovers, 2);
   EXPECT_EQ(transports, 2);
+}
+
+// The local player in the demo mission, driven by the moves a test writes into his record: his
+// soldier walks, turns his aim and fires through his player controller; his follow order makes
+// nearby bots of his side follow him and his stand-down order releases them; hurt and standing
+// still, he is healed by the medic of his side.
+TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
+  VekHandled::SetNextHandleId(1000);
+  VekRandom::_Sim.SetState(31311741u);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  VekRandom::_Global.SetState(0x5EED1234u);
+  // Enemy fire spares the human, so that the test sees him through.
+  GameHooks::isInvincible = [] { return true; };
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  CommandPost* home = posts.FindPost("tam_post");
+  ASSERT_NE(home, nullptr);
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  Character* me = manager->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  ASSERT_EQ(me->GetTeamIndex(), 1);
+  me->SelectSpawn(1, 0, home);
+  me->SetReady(true);
+  ProcessedInputs& move = *NetGame::GetJoystick(0);
+  move = ProcessedInputs{};
+  auto step = [&](int turns) {
+    for (int i = 0; i < turns; ++i) {
+      ControllerManager::Update(0.05f);
+      Turn();
+    }
+  };
+  for (int i = 0; i < 20 * 60 && me->GetUnit() == nullptr; ++i) step(1);
+  Controllable* soldier = me->GetUnit();
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(soldier->GetController(), nullptr);
+  ASSERT_TRUE(soldier->GetController()->IsRtti(PlayerController::rttiHashPlayerController));
+  GameObject* body = soldier->GetGameObject();
+  // Onto open floor, clear of the bots crowding the post's spawn points.
+  body->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, -3.0f}));
+  step(10);
+
+  // Walking: stick 1 forward for a second.
+  const VekVector3 start = body->GetMatrix().GetTranslation();
+  move.axes[1] = 1.0f;
+  step(20);
+  move.axes[1] = 0.0f;
+  step(5);
+  EXPECT_GT(LengthXZ(body->GetMatrix().GetTranslation() - start), 1.0f);
+
+  // Aiming: look 0 turns the aim.
+  const VekVector3 aim = soldier->aimDirection;
+  move.axes[2] = 0.5f;
+  step(10);
+  move.axes[2] = 0.0f;
+  step(2);
+  EXPECT_LT(DotProduct(aim, soldier->aimDirection), 0.99f);
+
+  // Firing: the primary trigger spends rounds.
+  Weapon* rifle = soldier->GetCurWpn();
+  ASSERT_NE(rifle, nullptr);
+  const int rounds = rifle->GetTotalNumBullets();
+  move.SetPressed(ProcessedInputs::kPrimaryFire, true);
+  step(10);
+  move.SetPressed(ProcessedInputs::kPrimaryFire, false);
+  step(2);
+  EXPECT_LT(rifle->GetTotalNumBullets(), rounds);
+  EXPECT_TRUE(soldier->HasFired());
+
+  // The follow order: bots of his side near him follow him (a group of at most three).
+  auto press = [&](int action) {
+    move.SetPressed(action, true);
+    step(1);
+    move.SetPressed(action, false);
+    step(1);
+  };
+  int mostFollowers = 0;
+  for (int attempt = 0; attempt < 20 && mostFollowers < 1; ++attempt) {
+    press(ProcessedInputs::kSquadUp);
+    for (int i = 0; i < 40; ++i) {
+      step(1);
+      mostFollowers = std::max(mostFollowers, SquadCommands::GetGroupSize(body) - 1);
+    }
+  }
+  EXPECT_GE(mostFollowers, 1);
+  EXPECT_LE(mostFollowers, 2);
+  // The stand-down order releases them.
+  press(ProcessedInputs::kSquadDown);
+  step(20);
+  EXPECT_EQ(SquadCommands::GetGroupSize(body), 1);
+
+  // Hurt and standing still: the medic of his side comes and heals him. (His side is given
+  // reinforcements to spare: in a side's end game nobody looks for someone to help.)
+  manager->GetTeamPtr(1)->AddReinforcements(100);
+  const float hurt = body->GetMaxHealth() * 0.5f;
+  body->SetCurHealth(hurt, false, nullptr);
+  int turns = 0;
+  for (; turns < 20 * 90 && body->GetCurHealth() <= hurt; ++turns) step(1);
+  EXPECT_GT(body->GetCurHealth(), hurt);
+  RecordProperty("healTurns", turns);
 }

@@ -302,7 +302,9 @@ TEST_F(ControllableSteering, BreadCrumbOffsetsAreFixedPerUnit) {
   EXPECT_FLOAT_EQ(Controllable::GetBreadCrumbOffset(17u, 0.5f).z,
                   (random.GetFloat() - 0.5f) * 2.0f * 0.5f);
 
-  // Two units behind one target lay their crumbs at their own offsets, in its frame.
+  // Two units behind one target lay their crumbs at their own offsets, in its frame, within
+  // the moving formation a mission script set.
+  SquadCommands::SetFormationRadius(4.0f, 3.0f);
   TestGameObject leader;
   leader.matrix.GetTranslation() = VekVector3{100.0f, 0.0f, 50.0f};
   TestGameObject other;
@@ -323,6 +325,7 @@ TEST_F(ControllableSteering, BreadCrumbOffsetsAreFixedPerUnit) {
   // The timer holds the next crumb back; a target that is gone stops them.
   unit->UpdatePathFollower(0.1f);
   EXPECT_EQ(unit->tempFollowPath->Count(), 1);
+  SquadCommands::Init();
 }
 
 TEST_F(ControllableSteering, SetDestRecordsTheSteerPointInTheValueChecks) {

@@ -67,7 +67,8 @@ bool InDanger(const GameObject* self) {
 }
 
 int GroupSize(const GameObject* member) {
-  return gQuestions.groupSize != nullptr ? gQuestions.groupSize(member) : 1;
+  return gQuestions.groupSize != nullptr ? gQuestions.groupSize(member)
+                                         : SquadCommands::GetGroupSize(member);
 }
 
 // The unit a character drives now: its remote unit, else its vehicle, else its own unit.

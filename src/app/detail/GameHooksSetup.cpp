@@ -2,6 +2,7 @@
 
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
+#include "ai/SquadCommands.h"
 #include "app/CommandLineSettings.h"
 #include "app/LoadUtil.h"
 #include "app/PlayerProfile.h"
@@ -23,6 +24,7 @@
 #include "rules/TeamManager.h"
 #include "ui/LocalizeDB.h"
 #include "ui/MapDisplay.h"
+#include "ui/SquadCommandGroup.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
 #include "rules/Character.h"
@@ -116,6 +118,12 @@ void InstallGameHooks() {
   GameHooks::isToolTipAlive = ToolTipsDisplay::IsToolTipAlive;
   GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
   GameHooks::setStatusRepairTool = StatusDisplay::SetRepairTool;
+  SquadCommands::Hooks squad;
+  squad.showOrder = [](int joystick, int context, int arrow) {
+    if (SquadCommandGroup* group = StatusDisplay::GetSquadGroup(joystick))
+      group->SetCommand(context, arrow);
+  };
+  SquadCommands::SetHooks(squad);
   CollisionManager::sObjectListedHook = TeamManager::AddObject;
   CollisionManager::sObjectUnlistedHook = TeamManager::RemoveObject;
   CollisionObject::sGameContactHook = Controllable::OnContact;

@@ -115,7 +115,40 @@ bool NetGame::CanQuit() { return true; }
 bool NetGame::DetectError() { return false; }
 bool NetGame::ErrorDismissed() { return false; }
 
+namespace {
+ProcessedInputs gMoves[NetGame::kMaxPlayers];
+bool gAutoAim = true;
+// One more than the turn each player last entered a vehicle position; 0: never.
+int64_t gEnterTurn[NetGame::kMaxPlayers] = {};
+constexpr int64_t kExitTurns = 10;
+}  // namespace
+
+void NetGame::NoteEnterVehicle(int player) {
+  if (player >= 0 && player < kMaxPlayers) gEnterTurn[player] = int64_t{GetTurnNumber()} + 1;
+}
+
+bool NetGame::CanExitVehicle(unsigned int player) {
+  if (player >= static_cast<unsigned int>(kMaxPlayers)) return true;
+  if (gEnterTurn[player] == 0) return true;
+  return int64_t{GetTurnNumber()} + 1 - gEnterTurn[player] > kExitTurns;
+}
+
+ProcessedInputs* NetGame::GetJoystick(int player) {
+  return player >= 0 && player < kMaxPlayers ? &gMoves[player] : nullptr;
+}
+
+bool NetGame::IsMouseMode(int player) {
+  const ProcessedInputs* move = GetJoystick(player);
+  return move != nullptr && move->IsMouseMode();
+}
+
+bool NetGame::IsAutoAim() { return gAutoAim; }
+void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
+
 void NetGame::Reset() {
+  for (ProcessedInputs& move : gMoves) move = ProcessedInputs{};
+  for (int64_t& turn : gEnterTurn) turn = 0;
+  gAutoAim = true;
   gReadyTurns = 0;
   gHeldTurns = 0;
   gHoldMoves = false;

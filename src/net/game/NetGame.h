@@ -26,6 +26,8 @@ extern bool netIsLocalTurn;     // the turn being simulated is the local machine
 // next session, otherwise the running one.
 bool NetGameNetworkingEnabled();
 
+#include "net/game/ProcessedInputs.h"
+
 class ChunkCluster;
 class EntityGeometryClass;
 class GameObject;
@@ -113,6 +115,21 @@ class NetGame {
   static void CreateEvent_CorrectChunkCluster(ChunkCluster* cluster,
                                               EntityGeometryClass* definition, int piece);
 
-  // Forgets the turn state (mission start, tests).
+  // The move records of the player slots (kMaxPlayers of them): the move of the turn being
+  // simulated. A single machine's host keeps one record per slot, written by the input layer for
+  // local players (and by tests); null for a slot outside the table.
+  static constexpr int kMaxPlayers = 50;
+  static ProcessedInputs* GetJoystick(int player);
+  // The player's current move is mouse-driven; false for a slot outside the table.
+  static bool IsMouseMode(int player);
+  // The turn a player's human entered a vehicle position (noted by its new controller), and
+  // whether more than 10 turns have passed since; true for a slot outside the table.
+  static void NoteEnterVehicle(int player);
+  static bool CanExitVehicle(unsigned int player);
+  // The network game's auto-aim option (a network session's shared setting).
+  static bool IsAutoAim();
+  static void SetAutoAim(bool on);
+
+  // Forgets the turn state and the move records (mission start, tests).
   static void Reset();
 };
