@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kGeometryTypeKey = 0x827EB1C9;
 constexpr int32_t kShadowMask = kCollisionStatic | kCollisionTerrain;
 constexpr float kDropRayLength = 5.0f;
 const uint32_t kShadowTexture = VekHash("player_shadow").Get();
@@ -31,7 +30,7 @@ const uint32_t kShadowTexture = VekHash("player_shadow").Get();
 // --- Definition --------------------------------------------------------------------------------
 
 EntityItemClass::EntityItemClass(uint32_t typeId) : EntityGeometryClass(typeId) {
-  EntityGeometryClass::SetProperty(kGeometryTypeKey, "dynamic");  // items are lit dynamically
+  EntityGeometryClass::SetProperty(kGeometryType, "dynamic");  // items are lit dynamically
 }
 
 EntityItemClass::EntityItemClass(EntityItemClass* base, uint32_t typeId)
