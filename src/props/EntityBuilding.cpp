@@ -13,11 +13,9 @@
 #include "props/EntityHologram.h"
 #include "props/EntityHologramClass.h"
 #include "props/detail/PropBodies.h"
+#include "props/detail/StencilShadowSetup.h"
 #include "render/SKRenderer.h"
-#include "render/VuvCamera.h"
-#include "render/VuvLight.h"
 #include "render/VuvModel.h"
-#include "render/VuvRenderer.h"
 #include "render/VuvShadowProxy.h"
 #include "render/pcVuvStencilShadow.h"
 #include "weapon/ExplosionClass.h"
@@ -31,10 +29,6 @@ using props_detail::AddNamedMesh;
 const VuvModel* RenderModelOf(const GameModel* model) {
   return model ? model->GetVuvModel() : nullptr;
 }
-
-// Collision types the shadow ray stops at: terrain and static geometry.
-constexpr int32_t kShadowRayMask = 0x48;
-constexpr float kShadowRayLength = 50.0f;
 
 }  // namespace
 
@@ -328,25 +322,7 @@ bool EntityBuilding::ApplyDamage(const DamageDesc& desc, const VekVector3& direc
 }
 
 void EntityBuilding::SetupStencilShadow() const {
-  const float r = GetRenderRadius();
-  const VekVector3 c = GetRenderPos();
-  const VekVector3& sun = VuvLight::_vSunlightDir;
-  const float minimum = sun.y != 0.0f ? (2.0f * -r) / sun.y : 0.0f;
-  CollisionObject* hit = nullptr;
-  const GameObject* self = this;
-  const float fraction = CollisionManager::RayHit(c + VekVector3{0.0f, r, 0.0f}, sun,
-                                                  kShadowRayLength, hit, nullptr, &self, 1,
-                                                  kShadowRayMask, false);
-  const float length = std::max(fraction * kShadowRayLength, minimum);
-  VuvRenderer::SetStencilShadowLength(length);
-  if (const VuvCamera* camera = VuvRenderer::GetCamera()) {
-    float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
-    camera->GetFrustum(nearDist, farDist, width, height);
-    const VekMatrix& m = camera->GetMatrix();
-    const VekVector3 p = m.GetTranslation() - m.GetZAxis() * nearDist;
-    const float reach = 1.33f * width + length + r;
-    VuvRenderer::SetStencilShadowZFail(SquaredLength(p - c) < reach * reach);
-  }
+  props_detail::SetupStencilShadow(GetRenderPos(), GetRenderRadius(), this);
 }
 
 uint32_t EntityBuilding::LightingAndShadowFlags(uint32_t flags, bool proxyDraws,

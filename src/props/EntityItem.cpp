@@ -12,19 +12,16 @@
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "props/detail/PropBodies.h"
-#include "render/VuvCamera.h"
+#include "props/detail/StencilShadowSetup.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
-#include "render/VuvRenderer.h"
 #include "render/pcVuvStencilShadow.h"
 #include "weapon/detail/DamageKeys.h"
 
 namespace {
 
-constexpr uint32_t kGeometryTypeKey = 0x827EB1C9;
 constexpr int32_t kShadowMask = kCollisionStatic | kCollisionTerrain;
-constexpr float kStencilRayLength = 50.0f;
 constexpr float kDropRayLength = 5.0f;
 const uint32_t kShadowTexture = VekHash("player_shadow").Get();
 
@@ -33,7 +30,7 @@ const uint32_t kShadowTexture = VekHash("player_shadow").Get();
 // --- Definition --------------------------------------------------------------------------------
 
 EntityItemClass::EntityItemClass(uint32_t typeId) : EntityGeometryClass(typeId) {
-  EntityGeometryClass::SetProperty(kGeometryTypeKey, "dynamic");  // items are lit dynamically
+  EntityGeometryClass::SetProperty(kGeometryType, "dynamic");  // items are lit dynamically
 }
 
 EntityItemClass::EntityItemClass(EntityItemClass* base, uint32_t typeId)
@@ -219,28 +216,6 @@ bool EntityItem::CollisionCallback(const CollisionResult& result, CollisionObjec
 
 // --- Drawing -----------------------------------------------------------------------------------
 
-void EntityItem::SetupStencilShadow() const {
-  const float r = GetRenderRadius();
-  const VekVector3 c = GetRenderPos();
-  const VekVector3& sun = VuvLight::_vSunlightDir;
-  const float minimum = sun.y != 0.0f ? 2.0f * -r / sun.y : 0.0f;
-  CollisionObject* hit = nullptr;
-  const GameObject* none = nullptr;
-  const float fraction = CollisionManager::RayHit(c + VekVector3{0.0f, r, 0.0f}, sun,
-                                                  kStencilRayLength, hit, nullptr, &none, 1,
-                                                  kShadowMask, false);
-  const float length = std::max(kStencilRayLength * fraction, minimum);
-  VuvRenderer::SetStencilShadowLength(length);
-  if (const VuvCamera* camera = VuvRenderer::GetCamera()) {
-    float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
-    camera->GetFrustum(nearDist, farDist, width, height);
-    const VekMatrix& m = camera->GetMatrix();
-    const VekVector3 e = m.GetTranslation() - m.GetZAxis() * nearDist;
-    const float reach = 1.33f * width + length + r;
-    VuvRenderer::SetStencilShadowZFail(SquaredLength(e - c) < reach * reach);
-  }
-}
-
 void EntityItem::AddDropShadow() const {
   const VekVector4 sphere = GetGridEntry().GetSphere();
   const VekVector3 c{sphere.x, sphere.y, sphere.z};
@@ -273,7 +248,8 @@ void EntityItem::Render(uint8_t level, float fade, uint32_t flags) {
   const VuvModel* render = model != nullptr ? model->GetVuvModel() : nullptr;
   if (render != nullptr && render->HasStencilShadow() && VuvStencilShadow::GetShadowEnable()) {
     flags |= kFlagStencilShadow;
-    SetupStencilShadow();
+    // The shadow ray ignores nothing: an item is no static object it could hit.
+    props_detail::SetupStencilShadow(GetRenderPos(), GetRenderRadius(), nullptr);
   } else {
     flags &= ~kFlagStencilShadow;
   }

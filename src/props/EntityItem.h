@@ -144,8 +144,6 @@ class EntityItem : public EntityGeometry, public Thread {
 
  private:
   void MakeLight();
-  // The stencil shadow's length and z-fail choice for the draw that follows.
-  void SetupStencilShadow() const;
   void AddDropShadow() const;
 
   VekVector3 mVelocity{0.0f, 0.0f, 0.0f};  // units per second

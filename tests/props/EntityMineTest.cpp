@@ -94,8 +94,9 @@ class PropsMine : public ItemWorld {
     u.object.AddDriver();
     u.body = Make(kind, collision_world_test::Sphere(0.5f), at, 0.5f, &u.object);
     u.object.collision = u.body;
-    if (kind == kCollisionSoft) EXPECT_TRUE(u.body->AddSoftToCollisionManager());
-    if (kind == kCollisionRigid) EXPECT_TRUE(u.body->AddRigidToCollisionManager());
+    const bool listed = kind == kCollisionSoft ? u.body->AddSoftToCollisionManager()
+                                               : u.body->AddRigidToCollisionManager();
+    EXPECT_TRUE(listed);
     return u;
   }
   static int Blasts(const char* name) {
@@ -230,6 +231,18 @@ TEST_F(PropsMine, ARunningEnemySetsItOffWhenItStops) {
   EXPECT_TRUE(m->Update(kTurn));
   EXPECT_TRUE(m->Update(kTurn));
   enemy.object.velocity = {0, 0, 0};
+  EXPECT_FALSE(m->Update(kTurn));
+  EXPECT_EQ(Blasts("trig"), 1);
+}
+
+// A friend inside the safety radius holds off the proximity trigger only: a mine killed beside
+// it still goes off.
+TEST_F(PropsMine, AFriendDoesNotCancelAKill) {
+  EntityMine* m = Arm(mine);
+  MakeUnit({1, 0.5f, 0}, 1);
+  MakeUnit({-2, 0.5f, 0}, 2);
+  EXPECT_TRUE(m->Update(kTurn));
+  m->Kill();
   EXPECT_FALSE(m->Update(kTurn));
   EXPECT_EQ(Blasts("trig"), 1);
 }

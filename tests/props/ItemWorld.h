@@ -12,6 +12,7 @@
 #include "collision/CollisionResult.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
+#include "core/VekRandom.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "props/EntityItem.h"
@@ -51,6 +52,7 @@ class RecordingModel : public GameModel {
 class ItemWorld : public BuildingWorld {
  protected:
   void SetUp() override {
+    mRandomState = VekRandom::_Global.GetState();
     BuildingWorld::SetUp();
     // The building scene empties the task lists: the collision step takes its turn again.
     Manager().ActivateThread(CollisionManager::kUpdatePriority, kThreadTurnMain);
@@ -96,6 +98,8 @@ class ItemWorld : public BuildingWorld {
     BuildingWorld::TearDown();
     TeamManager::Init();
     MemoryPool::DestroyAll();
+    // The lights draw from the global generator; later suites start from where they would.
+    VekRandom::_Global.SetState(mRandomState);
   }
 
   // An item of the class at a point, flying with the velocity; kept for the tear-down.
@@ -146,6 +150,7 @@ class ItemWorld : public BuildingWorld {
   static inline std::vector<uint32_t> sVoices;
   static inline std::vector<float> sPitches;
   static inline std::vector<DisplayCall> sDisplay;
+  uint32_t mRandomState = 0;
   Entity* floor = nullptr;
   EntityItemClass* itemRoot = nullptr;
   EntityItemClass* pebble = nullptr;
