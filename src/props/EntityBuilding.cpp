@@ -15,6 +15,7 @@
 #include "props/detail/PropBodies.h"
 #include "props/detail/StencilShadowSetup.h"
 #include "render/SKRenderer.h"
+#include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/VuvShadowProxy.h"
 #include "render/pcVuvStencilShadow.h"

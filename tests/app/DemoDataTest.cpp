@@ -615,24 +615,24 @@ TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
   EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
 }
 
-// A placed rifleman of the first side, alone on the field (the grenadier has fallen), sent to
-// hold his own post goes there and walks to one of the post's patrol hints, which he keeps
-// reserved; a snipe hint with no enemy in front of it does not stop him.
-TEST_F(AppDemoGround, ARiflemanAtHisOwnPostWalksToAPatrolHint) {
+// A placed grenadier of the second side (which lays no mines), alone on the field (the rifleman
+// has fallen), sent to hold his own post goes there and walks to one of the post's patrol
+// hints, which he keeps reserved; a snipe hint with no enemy in front of it does not stop him.
+TEST_F(AppDemoGround, AGrenadierAtHisOwnPostWalksToAPatrolHint) {
   AIUtil::Hooks hooks;
   hooks.cameraDistanceSquared = [](const VekVector3&) { return 0.0f; };  // thinks every turn
   AIUtil::SetHooks(hooks);
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
-  const CommandPost* tam = CommandPostManager::sInstance->FindPost("tam_post");
-  ASSERT_NE(tam, nullptr);
+  const CommandPost* dru = CommandPostManager::sInstance->FindPost("dru_post");
+  ASSERT_NE(dru, nullptr);
   EntitySoldier* rifleman = SoldierAt(HostSoldiers(), -15.0f, -7.5f);
   EntitySoldier* grenadier = SoldierAt(HostSoldiers(), -15.0f, 7.5f);
   ASSERT_TRUE(rifleman && grenadier);
-  grenadier->Kill();
-  auto* controller = static_cast<UnitController*>(rifleman->GetController());
+  rifleman->Kill();
+  auto* controller = static_cast<UnitController*>(grenadier->GetController());
   ASSERT_NE(controller, nullptr);
   VekRandom::_Sim.SetState(31311741u);
-  controller->ForceCommand(UnitDefendInfo(tam));
+  controller->ForceCommand(UnitDefendInfo(dru));
   const BaseHint* taken = nullptr;
   bool sniped = false;
   for (int turn = 0; turn < 180 && taken == nullptr; ++turn) {  // before the first wave
@@ -654,8 +654,8 @@ TEST_F(AppDemoGround, ARiflemanAtHisOwnPostWalksToAPatrolHint) {
   ASSERT_NE(taken, nullptr);
   EXPECT_FALSE(sniped);
   EXPECT_EQ(taken->GetKind(), BaseHint::kPatrol);
-  EXPECT_EQ(taken->GetCommandPost(), tam);
-  EXPECT_EQ(taken->GetReservation().GetHolder(), rifleman);
+  EXPECT_EQ(taken->GetCommandPost(), dru);
+  EXPECT_EQ(taken->GetReservation().GetHolder(), grenadier);
 }
 
 // The first side's rifleman and the second side's grenadier stand 15 m apart facing each other.

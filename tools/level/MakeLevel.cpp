@@ -55,7 +55,7 @@
 //                           degrees about the up axis, on team TEAM), each optionally followed by
 //                           +KEY=VALUE instance properties (KEY hexadecimal); TYPE "barrier" with NAME
 //                           HX/HZ@X/Y/Z is a barrier of those half sizes (1 m high) blocking every
-//                           ground class; TYPE "hintD" (D the hint's type digit, 5 a landing
+//                           ground class; TYPE "hintD" (D the hint's type digit, 6 a landing
 //                           hint) is an AI hint facing along its turned Z axis, its properties
 //                           those of the hint
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...

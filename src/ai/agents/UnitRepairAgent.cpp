@@ -36,7 +36,12 @@ float BodyRadius(const GameObject* object) {
 // --- UnitRepairAgent ------------------------------------------------------------------------
 
 UnitRepairAgent::UnitRepairAgent(UnitController* controller, const CommandPost* post)
-    : UnitAgent(controller), mPost(post), mRepairHelper(this) {
+    : UnitAgent(controller),
+      mPost(post),
+      mPatrolHelper(this),
+      mSnipeHelper(this, false),
+      mRepairHelper(this),
+      mMineHelper(this) {
   if (post != nullptr) mPostCarrier = post->GetCarrier();
   mCurrentState = kStart;
   mNextState = kStart;

@@ -81,7 +81,7 @@ class UnitRepairAgent : public UnitAgent {
   float mTripStart = 0.0f;
   VekVector3 mTripFrom{};
   PatrolHelper mPatrolHelper;
-  SnipeHelper mSnipeHelper{false};
+  SnipeHelper mSnipeHelper;
   const BaseHint* mSnipeHint = nullptr;
   float mNextSnipeSearch = 0.0f;
   RepairHelper mRepairHelper;
