@@ -214,12 +214,8 @@ float EntityDroid::GetSoundRadius() const {
 }
 
 bool EntityDroid::RenderTrackable(unsigned int player) const {
-  const Weapon* primary = Primary();
-  if (IsAlive() && zoomed && primary && primary->ZoomFirstPerson() &&
-      GameHooks::JoystickIndex(static_cast<int>(player)) >= 0) {
-    return false;
-  }
-  return Trackable::RenderTrackable(player);
+  // Unlike the other kinds, a dead droid follows the same rule as a live one.
+  return vehicle_detail::RenderTrackable(true, *this, *this, Primary(), player);
 }
 
 void EntityDroid::SetupCameraTrackMatrix(VekMatrix& camera, float dt) const {
