@@ -24,6 +24,7 @@
 #include "rules/TeamManager.h"
 #include "support/ArenaHeap.h"
 #include "support/TestGameObject.h"
+#include "weapon/Aimer.h"
 #include "weapon/PowerupItem.h"
 #include "weapon/WeaponDesc.h"
 #include "weapon/WeaponDispenser.h"
@@ -53,6 +54,8 @@ class AidPosition : public TestPosition {
     return i >= 0 && i < int(weapons.size()) ? weapons[size_t(i)] : nullptr;
   }
   int GetWeaponIndex(int) const override { return weapons.empty() ? -1 : current; }
+  Aimer* GetAimer(int) const override { return aimer; }
+  Aimer* aimer = nullptr;  // not owned
   Weapon* Arm(WeaponClass& definition, int clips) {
     WeaponDesc desc;
     desc.owner = this;
@@ -301,6 +304,62 @@ TEST_F(AiRepair, AidIsGivenUpAfterTwentySecondsOnlyWithoutAPath) {
   EXPECT_FALSE(helper.DoRepair(0.5f, &hurt));
   // The target stays reserved for the medic meanwhile.
   EXPECT_TRUE(ReserveManager::IsReservedBy(&hurt, &medic, ReserveManager::kRepairTarget));
+}
+
+// Lined up on a target 3 m ahead: a repair tool fires every update and gives up once 8 s of
+// aid raised no health (a rise starts the window again); a dispenser drops one pick-up per aid
+// cycle, a new cycle starting only after the line was lost.
+TEST_F(AiRepair, LinedUpAidIsJudgedByRisingHealthAndADispenserDropsOncePerCycle) {
+  AimerClass aimerClass;
+  VekMatrix mount;
+  mount.Reset();
+  struct Case {
+    bool dispenser;
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.dispenser);
+    now = 10.0f;
+    AidUnit& medic = Unit("EntitySoldier", {0, 0, 100.0f * float(units.size())});
+    const VekVector3 origin = medic.matrix.GetTranslation();
+    Aimer aimer(&aimerClass, medic.position.get(), &mount);
+    aimer.SetSoldierInfo(origin, {0, 0, 1});
+    medic.position->aimer = &aimer;
+    medic.position->aimOrigin = origin;
+    medic.position->aimDirection = VekVector3{0, 0, 1};
+    if (c.dispenser) {
+      medic.position->Arm(*dispenser, 3);
+    } else {
+      medic.position->Arm(*tool, 2);
+    }
+    ProbeAgent agent(&medic.Drive());
+    RepairHelper helper(&agent);
+    AidUnit& hurt = Unit("EntityHover", origin + VekVector3{0, 0, 3});
+    hurt.SetCurHealth(50.0f, false, nullptr);
+    helper.SetAidType({0, RepairHelper::kHealth});
+    helper.Init();
+    int fires = 0;
+    auto update = [&]() {
+      medic.position->ResetControls();
+      const bool going = helper.DoRepair(0.5f, &hurt);
+      fires += medic.position->GetFireRequest() ? 1 : 0;
+      return going;
+    };
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_TRUE(update());
+      now += 1.0f;
+    }
+    EXPECT_EQ(fires, c.dispenser ? 1 : 4);
+    EXPECT_EQ(helper.GetFirstAidTime(), 10.0f);
+    // The health rises within the window: a new window from then.
+    hurt.SetCurHealth(60.0f, false, nullptr);
+    now = 18.5f;
+    EXPECT_TRUE(update());
+    EXPECT_EQ(helper.GetFirstAidTime(), 18.5f);
+    // No rise in the next 8 s: given up.
+    now = 27.0f;
+    EXPECT_FALSE(update());
+    medic.position->aimer = nullptr;
+  }
 }
 
 // The repair droid dies as soon as its owner is gone; with nothing to mend it goes back.
