@@ -13,6 +13,8 @@
 
 #include "ai/helpers/GotoHelper.h"
 
+#include <cstddef>
+
 class AIPath;
 class EntityFlyer;
 class MemoryPool;
@@ -27,8 +29,9 @@ class FlyGotoHelper : public GotoHelper {
   static FlyGotoHelper* Create(UnitAgent* agent, UnitController* controller, Controllable* unit);
   static void InitPool();
   static MemoryPool& Pool();
-  // Gives the block back to the pool.
+  // Gives the block back to the pool; helpers are made by Create only.
   static void operator delete(void* block);
+  static void* operator new(std::size_t) = delete;
 
   FlyGotoHelper(UnitAgent* agent, UnitController* controller, Controllable* unit);
 
