@@ -11,6 +11,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/GameObjectClass.h"
+#include "entity/detail/StencilShadow.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvDropShadowManager.h"
@@ -226,7 +227,7 @@ void EntityDroid::Render(uint8_t level, float alpha, uint32_t flags) {
       const GameObject* self[1] = {this};
       const float t = CollisionManager::RayHit(start, sun, kShadowReach, hit, nullptr, self, 1, kGroundMask, false);
       const float length = std::max(kShadowReach * t, 2.0f * radius / -sun.y);
-      vehicle_detail::SetupStencilShadow(GetRenderPos(), radius, length);
+      entity_detail::SetStencilShadow(GetRenderPos(), radius, length);
       mDrewStencil = true;
     }
   }

@@ -8,6 +8,7 @@
 #include "entity/GameModel.h"
 #include "entity/GameObjectInterpolator.h"
 #include "entity/MountedTurret.h"
+#include "entity/detail/StencilShadow.h"
 #include "entity/zephyr/ZephyrAnim.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
@@ -96,7 +97,7 @@ void EntityFlyer::Render(uint8_t level, float alpha, uint32_t flags) {
     const VekVector3& sun = VuvLight::_vSunlightDir;
     float length = kShadowReach * VuvTerrain::RayHit(top, top + sun * kShadowReach, 0.05f, 5.0f);
     if (sun.y < 0.0f) length = std::max(length, 2.0f * r / -sun.y);
-    vehicle_detail::SetupStencilShadow(GetRenderPos(), r, length);
+    entity_detail::SetStencilShadow(GetRenderPos(), r, length);
     flags |= VuvModel::kRenderStencilShadow;
   }
   model->Render(level, alpha, m, &mPose, VuvColor::WHITE, flags, nullptr);

@@ -11,6 +11,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/AnimationClock.h"
 #include "entity/GameModel.h"
+#include "entity/detail/StencilShadow.h"
 #include "render/SKRenderer.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
@@ -65,7 +66,7 @@ void EntityGorvak::Render(uint8_t level, float alpha, uint32_t flags) {
       const GameObject* self[1] = {this};
       const float t = CollisionManager::RayHit(top, sun, kShadowReach, hit, nullptr, self, 1, kShadowMask, false);
       const float length = std::max(kShadowReach * t, 2.0f * w / -sun.y);
-      vehicle_detail::SetupStencilShadow(GetRenderPos(), w, length);
+      entity_detail::SetStencilShadow(GetRenderPos(), w, length);
       mShadowLength = length;
       flags |= VuvModel::kRenderStencilShadow;
     }

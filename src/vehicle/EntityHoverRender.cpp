@@ -10,6 +10,7 @@
 #include "entity/GameObjectInterpolator.h"
 #include "entity/MountedTurret.h"
 #include "entity/detail/PositionRules.h"
+#include "entity/detail/StencilShadow.h"
 #include "render/SKRenderer.h"
 #include "render/VuvLight.h"
 #include "render/VuvCamera.h"
@@ -94,7 +95,7 @@ void EntityHover::Render(uint8_t level, float alpha, uint32_t flags) {
     const float reach =
         kShadowReach *
         VuvTerrain::RayHit(top, top + VuvLight::_vSunlightDir * kShadowReach, 0.05f, 5.0f);
-    vehicle_detail::SetupStencilShadow(GetRenderPos(), GetRenderRadius(), reach);
+    entity_detail::SetStencilShadow(GetRenderPos(), GetRenderRadius(), reach);
     flags |= VuvModel::kRenderStencilShadow;
   }
   if (c.mHoverHeight > 0.0f || level != 0 || !renderModel) {

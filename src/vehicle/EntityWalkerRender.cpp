@@ -15,6 +15,7 @@
 #include "entity/GameObjectInterpolator.h"
 #include "entity/MountedTurret.h"
 #include "entity/detail/PositionRules.h"
+#include "entity/detail/StencilShadow.h"
 #include "render/VuvCamera.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvLight.h"
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr float kShadowReach = 150.0f;     // metres the stencil shadow may reach
-constexpr float kNearPlaneMargin = 1.33f;  // of the near plane's width, for the z-fail test
 constexpr uint32_t kNoDropShadow = 0x10000u | 0x20000u | 0x200000u;
 const uint32_t kPlayerShadow = VekHash("player_shadow").Get();
 const VekVector3 kBoneNotRecorded{-66.6f, 66.6f, -66.6f};
@@ -73,15 +73,7 @@ void EntityWalker::Render(uint8_t level, float alpha, uint32_t flags) {
       const VekVector3 start = base + VekVector3{0.0f, w - r, 0.0f};
       const float t = VuvTerrain::RayHit(start, start + sun * kShadowReach, 0.05f, 5.0f);
       const float length = std::max(kShadowReach * t, 2.0f * w / -sun.y);
-      VuvRenderer::SetStencilShadowLength(length);
-      if (const VuvCamera* camera = VuvRenderer::GetCamera()) {
-        float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
-        camera->GetFrustum(nearDist, farDist, width, height);
-        const VekMatrix& view = camera->GetMatrix();
-        const VekVector3 nearCentre = view.GetTranslation() - view.GetZAxis() * nearDist;
-        const float within = length + w - r + kNearPlaneMargin * width;
-        VuvRenderer::SetStencilShadowZFail(SquaredLength(nearCentre - base) < within * within);
-      }
+      entity_detail::SetStencilShadow(base, w - r, length);
       flags |= VuvModel::kRenderStencilShadow;
     }
     // The drawn pose blends between clip frames; the post-collision pass clears it again.

@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "collision/CollisionManager.h"
-#include "core/VekMatrix.h"
 #include "core/VekVector3.h"
-#include "render/VuvCamera.h"
+#include "entity/detail/StencilShadow.h"
 #include "render/VuvLight.h"
-#include "render/VuvRenderer.h"
 
 namespace props_detail {
 
@@ -26,15 +24,7 @@ void SetupStencilShadow(const VekVector3& centre, float radius, const GameObject
       CollisionManager::RayHit(centre + VekVector3{0.0f, radius, 0.0f}, sun, kShadowRayLength,
                                hit, nullptr, &ignore, 1, kShadowRayMask, false);
   const float length = std::max(fraction * kShadowRayLength, minimum);
-  VuvRenderer::SetStencilShadowLength(length);
-  if (const VuvCamera* camera = VuvRenderer::GetCamera()) {
-    float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
-    camera->GetFrustum(nearDist, farDist, width, height);
-    const VekMatrix& m = camera->GetMatrix();
-    const VekVector3 eye = m.GetTranslation() - m.GetZAxis() * nearDist;
-    const float reach = 1.33f * width + length + radius;
-    VuvRenderer::SetStencilShadowZFail(SquaredLength(eye - centre) < reach * reach);
-  }
+  entity_detail::SetStencilShadow(centre, radius, length);
 }
 
 }  // namespace props_detail

@@ -56,11 +56,6 @@ float CollisionDamage(float vn, float ny, float nz, const VekVector3& threshold,
 // A soldier at the controls is drawn where he sits in the drawn vehicle (the smoothed matrix).
 void PlaceDrawnPilot(Controllable& driver, const VekMatrix& matrix, const VekMatrix& smoothed);
 
-// The stencil shadow of a model drawn at centre with the given radius, whose shadow reaches
-// length: the renderer's shadow length, and its z-fail test when the current camera's near
-// plane (with a margin of 1.33 of its width) may lie inside the shadow volume.
-void SetupStencilShadow(const VekVector3& centre, float radius, float length);
-
 // In network play without frame lock each turn is recorded for drawing to blend between.
 bool RecordsTurns();
 
