@@ -203,6 +203,9 @@ class AIUtil {
   // Unloads a carrier: every AI occupant of a seat after the first gets out and, with a post,
   // is sent to defend it. Human passengers stay.
   static void DeployCargo(GameObject* carrier, const CommandPost* post);
+  // The post nearest the object in XZ (within 75 m) whose carrier lives and is no friend of the
+  // object; the lower slot on a tie. Writes it (or null); false when there is none.
+  static bool IsNearNonAllyCommandPost(const GameObject* object, const CommandPost** post);
   static int CountHumansInVehicle(Controllable* unit);
 
   // --- Driving ----------------------------------------------------------------------------------

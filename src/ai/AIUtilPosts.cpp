@@ -16,6 +16,7 @@
 #include "render/VuvRegion.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
 
@@ -82,6 +83,27 @@ bool AIUtil::IsSnipeHintNearby(const GameObject* self, const SnipeHelper& helper
   if (*hint == nullptr) return false;
   (*hint)->Reserve(self);
   return true;
+}
+
+bool AIUtil::IsNearNonAllyCommandPost(const GameObject* object, const CommandPost** post) {
+  constexpr float kReachSquared = 75.0f * 75.0f;
+  const CommandPost* nearest = nullptr;
+  float best = kReachSquared;
+  if (object != nullptr && CommandPostManager::sInstance != nullptr) {
+    const VekVector3 at = object->GetMatrix().GetTranslation();
+    for (CommandPostItor it = CommandPostManager::sInstance->GetItor(); it; ++it) {
+      const GameObject* carrier = (*it)->GetCarrier();
+      if (carrier == nullptr || !carrier->IsAlive() || object->IsMyFriend(carrier)) continue;
+      const VekVector3 c = carrier->GetMatrix().GetTranslation();
+      const float d2 = (c.x - at.x) * (c.x - at.x) + (c.z - at.z) * (c.z - at.z);
+      if (d2 < best) {
+        best = d2;
+        nearest = *it;
+      }
+    }
+  }
+  if (post != nullptr) *post = nearest;
+  return nearest != nullptr;
 }
 
 bool AIUtil::IsMinefieldNearby(Controllable* unit, const MineHelper& helper, float* next,

@@ -20,6 +20,7 @@
 #include "net/game/NetGame.h"
 #include "render/VuvModel.h"
 #include "rules/Character.h"
+#include "vehicle/EntityFlyer.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -408,6 +409,24 @@ void PlayerController::UpdateTrackTarget(float dt, bool mouseMode, float& a0, fl
 }
 
 void PlayerController::DeployCargo() {
-  // The transport's landing deployment waits for the post queries of the cargo flight.
+  Controllable* unit = GetControllable();
+  GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
+  const GameObjectClass* definition = object != nullptr ? object->GetGameObjectClass() : nullptr;
+  if (object == nullptr || object->GetControllable() != unit || definition == nullptr ||
+      definition->GetVehicleType() != kTransportVehicleType) {
+    return;
+  }
+  // Armed while landing; on touch-down near a post that is not the side's own, the passengers
+  // get out there.
+  const auto* flyer = dynamic_cast<const EntityFlyer*>(object);
+  const int state = flyer != nullptr ? flyer->GetFlightState() : -1;
+  if (state == EntityFlyer::kLanding) {
+    mCargoArmed = true;
+    return;
+  }
+  const CommandPost* post = nullptr;
+  if (state == EntityFlyer::kLanded && mCargoArmed && AIUtil::IsNearNonAllyCommandPost(object, &post)) {
+    AIUtil::DeployCargo(object, post);
+  }
   mCargoArmed = false;
 }

@@ -23,6 +23,7 @@ class PlayerController : public Controller {
   static constexpr uint32_t rttiHashPlayerController = VekHash("PlayerController").Get();
   // The controllable's trackers: buttons 0..11, then the two switch buttons.
   static constexpr int kTrackerCount = 14;
+  static constexpr int kTransportVehicleType = 5;  // the cargo transport
 
   // Cleared while the game is paused (and during a matchmaking login): a local player's unit
   // then gets cleared controls; remote players' units are still driven.
@@ -61,6 +62,8 @@ class PlayerController : public Controller {
   bool IsCargoArmed() const { return mCargoArmed; }
   // A transport pilot's cargo: armed while landing, deployed once landed near a post that is
   // not his side's.
+  // A human transport pilot's passengers get out when he lands near a post that is not his
+  // side's (armed by the landing, acted on at touch-down).
   void DeployCargo();
   // The game-pad aim help (nothing in mouse mode): halves the look axes while a lock target is
   // tracked, compensates strafing, and pulls toward the target while auto-aim holds.

@@ -17,6 +17,7 @@
 #include "ai/helpers/InterruptHelper.h"
 #include "ai/path/PathFollower.h"
 #include "collision/CollisionWorldFixture.h"
+#include "ai/PlayerController.h"
 #include "entity/PassengerSlot.h"
 #include "rules/Character.h"
 #include "VehicleAgentWorld.h"
@@ -306,3 +307,42 @@ TEST_F(AiFlyAgent, InterruptAnswers) {
   EXPECT_TRUE(fighter->QueueCurCmd(UnitCmdInfo(CmdInfo::kCombat)));
   InterruptHelper::SetQuestions({});
 }
+
+// A human pilot's transport: the landing arms its cargo, and at touch-down within 75 m of a
+// post that is not his side's the passengers get out there; landing near his own post, or
+// touching down without the landing, lets nobody out, and the touch-down disarms.
+TEST_F(AiFlyAgent, AHumanTransportPilotsPassengersGetOutAtAnEnemyPost) {
+  Post(2, 0.0f);
+  Post(1, 300.0f);
+  EntityFlyer* lifter = Flying("lifter", {30.0f, 40.0f, 0.0f});
+  ASSERT_NE(lifter, nullptr);
+  lifter->SetTeam(1);
+  lifter->SetPerceivedTeam(1);
+  Passenger& a = Board(lifter, 0);
+  auto* pilot = new PlayerController(lifter);
+  const struct {
+    const char* name;
+    float x;
+    bool landing;
+    int exits;
+  } cases[] = {{"landed by an enemy post", 30.0f, true, 1},
+               {"no landing first", 30.0f, false, 0},
+               {"by its own post", 290.0f, true, 0},
+               {"beyond 75 m", 80.0f, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    a.exits = 0;
+    lifter->SetPosition({c.x, 0.0f, 0.0f});
+    if (c.landing) {
+      lifter->SetFlightState(EntityFlyer::kLanding);
+      pilot->DeployCargo();
+      EXPECT_TRUE(pilot->IsCargoArmed());
+    }
+    lifter->SetFlightState(EntityFlyer::kLanded);
+    pilot->DeployCargo();
+    EXPECT_EQ(a.exits, c.exits);
+    EXPECT_FALSE(pilot->IsCargoArmed());
+  }
+  delete pilot;
+}
+
