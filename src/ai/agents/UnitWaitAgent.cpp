@@ -4,7 +4,6 @@
 #include "ai/ReserveManager.h"
 #include "ai/UnitController.h"
 #include "ai/helpers/GotoHelper.h"
-#include "core/VekRandom.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -110,14 +109,12 @@ void UnitWaitSecondaryAgent::EnterState() {
   Controllable* vehicle = character != nullptr ? character->GetVehicle() : nullptr;
   const GameObject* object = vehicle != nullptr ? vehicle->GetGameObject() : nullptr;
   if (object == nullptr) return;
-  // A bot's order is shouted on a draw of the general generator, as every bot order is.
-  if (VekRandom::GetGlobalFloat() > kShoutChance) return;
   SquadCommands::SquadCommandOrder order;
   order.character = character;
-  order.type = 4;
+  order.type = SquadCommands::kBoard;
   order.time = GameHooks::MissionTime();
   order.object = VekHandle<const GameObject>(object);
-  SquadCommands::ShoutOrder(order);
+  SquadCommands::AIShoutOrder(order, kShoutChance);
 }
 
 void UnitWaitSecondaryAgent::UpdateStatePostVision(float dt) {
