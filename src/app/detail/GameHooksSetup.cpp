@@ -36,14 +36,14 @@
 
 namespace {
 
+// Local players are the first slots, one per view; every other slot is played elsewhere.
+int LocalJoystick(int player) { return player >= 0 && player < Skarnel::mNumCameras ? player : -1; }
+
 // What the cameras ask of the game, the collision world and the spine.
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
   CameraHooks::isClientWorld = NetGame::IsClient;
-  // Local players are the first slots, one per view.
-  CameraHooks::joystickIndex = [](int player) {
-    return player >= 0 && player < Skarnel::mNumCameras ? player : -1;
-  };
+  CameraHooks::joystickIndex = LocalJoystick;
   CameraHooks::localIndex = NetGame::GetLocalIndex;
   CameraHooks::playerCount = [] { return int(Skarnel::mNumCameras); };
   CameraHooks::rayHit = [](const VekVector3& from, const VekVector3& to, const GameObject* ignore) {
@@ -102,6 +102,7 @@ void InstallGameHooks() {
   };
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
   GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
+  GameHooks::joystickIndex = LocalJoystick;
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
   GameHooks::localizeOrMarker = [](uint32_t key) { return LocalizeDB::Find(key, false); };
   GameHooks::worldFileName = LoadUtil::GetWorldFileName;
