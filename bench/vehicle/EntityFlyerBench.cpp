@@ -8,26 +8,20 @@
 #include <memory>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
-#include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionManager.h"
-#include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
 #include "collision/CollisionModel.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
-#include "core/VekMemChunk.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
-#include "support/StaticFloor.h"
+#include "support/MeshFloorWorld.h"
 #include "support/WalkerHerd.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityFlyerClass.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
-#include "world/VuvTerrain.h"
 
 namespace {
 
@@ -49,19 +43,6 @@ class Crew : public Controllable {
 class VehicleField {
  public:
   VehicleField() {
-    Thread::Reset();
-    VuvTerrain::_bEnable = false;
-    CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
-                             VekVector3(1024.0f, 0.0f, 1024.0f));
-    ChunkWriter w;
-    WriteCollisionMesh(w, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 0.0f, 500.0f)));
-    mMeshBytes = w.Data();
-    VekMemChunk chunk(mMeshBytes.data(), mMeshBytes.size());
-    CollisionMesh::Read(chunk);
-    mModel.AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("floor").Get()), "floor",
-                                         gMatrixIdentity, 0));
-    mFloor = std::make_unique<StaticFloor>(&mModel, 720.0f);
-    mFloor->AddStaticToCollisionManager();
 
     mHoverRoot = std::make_unique<EntityHoverClass>(VekHash("hover").Get());
     mHoverType.reset(static_cast<EntityHoverClass*>(mHoverRoot->Derive(VekHash("speeder").Get())));
@@ -104,17 +85,12 @@ class VehicleField {
     for (EntityFlyer* f : mFlyers) delete f;
     mWalkers.reset();
     mCrew.clear();
-    mFloor.reset();
     EntityFlyerClass::ReleaseBodies();
     mFlyerType.reset();
     mFlyerRoot.reset();
     mHoverType.reset();
     mHoverRoot.reset();
     EntityClass::UnlinkAll();
-    CollisionManager::Destroy();
-    CollisionMesh::ClearAll();
-    MemoryPool::DestroyAll();
-    Thread::Reset();
   }
   VehicleField(const VehicleField&) = delete;
   VehicleField& operator=(const VehicleField&) = delete;
@@ -131,9 +107,7 @@ class VehicleField {
   }
 
  private:
-  std::vector<uint8_t> mMeshBytes;
-  CollisionModel mModel;
-  std::unique_ptr<StaticFloor> mFloor;
+  MeshFloorWorld mWorld;
   std::unique_ptr<EntityHoverClass> mHoverRoot;
   std::unique_ptr<EntityHoverClass> mHoverType;
   std::unique_ptr<EntityFlyerClass> mFlyerRoot;

@@ -7,24 +7,18 @@
 #include <memory>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
-#include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionManager.h"
-#include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionObject.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
-#include "core/VekMemChunk.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
-#include "support/StaticFloor.h"
-#include "world/VuvTerrain.h"
+#include "support/MeshFloorWorld.h"
 
 namespace {
 
@@ -36,19 +30,6 @@ constexpr int kHovers = 16;
 class HoverField {
  public:
   HoverField() {
-    Thread::Reset();
-    VuvTerrain::_bEnable = false;
-    CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
-                             VekVector3(1024.0f, 0.0f, 1024.0f));
-    ChunkWriter w;
-    WriteCollisionMesh(w, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 0.0f, 500.0f)));
-    mMeshBytes = w.Data();
-    VekMemChunk chunk(mMeshBytes.data(), mMeshBytes.size());
-    CollisionMesh::Read(chunk);
-    mModel.AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("floor").Get()), "floor",
-                                         gMatrixIdentity, 0));
-    mFloor = std::make_unique<StaticFloor>(&mModel, 720.0f);
-    mFloor->AddStaticToCollisionManager();
     mRoot = std::make_unique<EntityHoverClass>(VekHash("hover").Get());
     mType.reset(static_cast<EntityHoverClass*>(mRoot->Derive(VekHash("speeder").Get())));
     mType->SetProperty(0x4f358485, "1.5");  // HoverHeight
@@ -67,14 +48,9 @@ class HoverField {
   }
   ~HoverField() {
     for (EntityHover* h : Hovers()) delete h;
-    mFloor.reset();
     mType.reset();
     mRoot.reset();
     EntityClass::UnlinkAll();
-    CollisionManager::Destroy();
-    CollisionMesh::ClearAll();
-    MemoryPool::DestroyAll();
-    Thread::Reset();
   }
   HoverField(const HoverField&) = delete;
   HoverField& operator=(const HoverField&) = delete;
@@ -101,9 +77,7 @@ class HoverField {
   }
 
  private:
-  std::vector<uint8_t> mMeshBytes;
-  CollisionModel mModel;
-  std::unique_ptr<StaticFloor> mFloor;
+  MeshFloorWorld mWorld;
   std::unique_ptr<EntityHoverClass> mRoot;
   std::unique_ptr<EntityHoverClass> mType;
   std::vector<VekMatrix> mStart;

@@ -8,21 +8,15 @@
 #include <memory>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
-#include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionManager.h"
-#include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
 #include "collision/CollisionModel.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
-#include "core/VekMemChunk.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
-#include "support/StaticFloor.h"
+#include "support/MeshFloorWorld.h"
 #include "support/WalkerHerd.h"
-#include "world/VuvTerrain.h"
 
 namespace {
 
@@ -33,27 +27,11 @@ constexpr int kWalkers = 8;
 class WalkerField {
  public:
   WalkerField() {
-    Thread::Reset();
-    VuvTerrain::_bEnable = false;
-    CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f), VekVector3(1024.0f, 0.0f, 1024.0f));
-    ChunkWriter mesh;
-    WriteCollisionMesh(mesh, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 0.0f, 500.0f)));
-    mMeshBytes = mesh.Data();
-    VekMemChunk chunk(mMeshBytes.data(), mMeshBytes.size());
-    CollisionMesh::Read(chunk);
-    mModel.AddBody(new CollisionBodyMesh(CollisionMesh::Find(VekHash("floor").Get()), "floor", gMatrixIdentity, 0));
-    mFloor = std::make_unique<StaticFloor>(&mModel, 720.0f);
-    mFloor->AddStaticToCollisionManager();
     mHerd = std::make_unique<WalkerHerd>(kWalkers, VekVector3{-90.0f, 0.0f, -30.0f}, 60.0f);
   }
   ~WalkerField() {
     mHerd.reset();
-    mFloor.reset();
     EntityClass::UnlinkAll();
-    CollisionManager::Destroy();
-    CollisionMesh::ClearAll();
-    MemoryPool::DestroyAll();
-    Thread::Reset();
   }
   WalkerField(const WalkerField&) = delete;
   WalkerField& operator=(const WalkerField&) = delete;
@@ -64,9 +42,7 @@ class WalkerField {
   size_t Count() const { return mHerd->Walkers().size(); }
 
  private:
-  std::vector<uint8_t> mMeshBytes;
-  CollisionModel mModel;
-  std::unique_ptr<StaticFloor> mFloor;
+  MeshFloorWorld mWorld;
   std::unique_ptr<WalkerHerd> mHerd;
 };
 
