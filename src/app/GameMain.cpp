@@ -30,6 +30,7 @@
 #include "ui/LoadDisplay.h"
 #include "ui/LocalizeDB.h"
 #include "ui/PauseMenu.h"
+#include "view/FirstPerson.h"
 #include "view/VuvInputManager.h"
 
 BXWindow* hGlobalWnd = nullptr;
@@ -109,10 +110,15 @@ int bxGameMain(int argc, const char* const* argv) {
   Thread::SetHooks(hooks);
   InstallGameHooks();
 
-  // Scripts ask whether the shell runs (the loading screen and the first-person camera
-  // join when their layers exist).
+  // Scripts ask whether the shell runs; the "globals" script's camera paths go to the
+  // first-person camera (both lists name the paths in one order).
+  static_assert(int(LuaScript::kCamPathCount) == int(FirstPerson::kPathCount));
+  static_assert(int(LuaScript::kLand) == int(FirstPerson::kLand));
   LuaScript::Hooks scriptHooks;
   scriptHooks.inShell = [] { return GameState::GetState() == GameState::kShellHash; };
+  scriptHooks.setCamPath = [](LuaScript::CamPath path, const CamPathInfo& info) {
+    FirstPerson::SetPath(FirstPerson::Path(path), &info);
+  };
   LuaScript::SetHooks(scriptHooks);
   SkarnelSceneManager::Create();
   Skarnel::SetNextMission(nullptr);

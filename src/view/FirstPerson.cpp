@@ -1,5 +1,6 @@
 #include "view/FirstPerson.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -105,16 +106,14 @@ void FirstPerson::SetPath(Path path, const CamPathInfo* info) {
   CamPathInfo& stored = sPaths[path];
   stored = CamPathInfo{};
   if (info == nullptr) return;
-  const int count = info->count < 0 ? 0
-                    : info->count > CamPathInfo::kMaxKeys ? CamPathInfo::kMaxKeys
-                                                          : info->count;
-  stored.count = count;
+  const int count = std::clamp<int>(info->Size, 0, CamPathInfo::kMaxKeys);
+  stored.Size = count;
   for (int i = 0; i < count; ++i) {
-    stored.position[i] = info->position[i];
-    stored.positionSlope[i] = info->positionSlope[i];
-    stored.orientation[i] = info->orientation[i];
-    stored.orientationSlope[i] = info->orientationSlope[i];
-    stored.time[i] = info->time[i];
+    stored.Vec[i] = info->Vec[i];
+    stored.Slope[i] = info->Slope[i];
+    stored.Ore[i] = info->Ore[i];
+    stored.RSlope[i] = info->RSlope[i];
+    stored.Time[i] = info->Time[i];
   }
 }
 

@@ -8,17 +8,7 @@
 #include "core/VekHermiteVector3.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
-
-// A keyframed path as the mission script gives it.
-struct CamPathInfo {
-  static constexpr int kMaxKeys = 6;
-  VekVector3 position[kMaxKeys];
-  VekVector3 positionSlope[kMaxKeys];
-  VekVector3 orientation[kMaxKeys];  // angles about X, Y and Z, radians
-  VekVector3 orientationSlope[kMaxKeys];
-  float time[kMaxKeys] = {};  // seconds per segment
-  int count = 0;
-};
+#include "script/CamPathInfo.h"
 
 class FirstPersonCameraManager {
  public:
@@ -31,8 +21,8 @@ class FirstPersonCameraManager {
                       const VekVector3* orientation, const VekVector3* orientationSlope,
                       const float* time, unsigned int count);
   float SetCameraPath(const CamPathInfo& path) {
-    return SetCameraPath(path.position, path.positionSlope, path.orientation,
-                         path.orientationSlope, path.time, static_cast<unsigned int>(path.count));
+    return SetCameraPath(path.Vec, path.Slope, path.Ore, path.RSlope, path.Time,
+                         static_cast<unsigned int>(path.Size));
   }
   // Moves the path on by t seconds and applies it to the camera matrix.
   void Update(VekMatrix& camera, float t);

@@ -556,10 +556,10 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   EXPECT_TRUE(s->RenderTrackable(0));
   SKRenderer::SetCurrentViewport(0);
   // Posture changes play the mission's first-person camera paths.
-  CamPathInfo path;
-  path.position[0] = VekVector3{0.0f, -1.0f, 0.0f};
-  path.time[0] = 0.5f;
-  path.count = 1;
+  CamPathInfo path{};
+  path.Vec[0] = VekVector3{0.0f, -1.0f, 0.0f};
+  path.Time[0] = 0.5f;
+  path.Size = 1;
   FirstPerson::SetStandToProne(&path);
   FirstPerson::SetRollLeft(&path);
   FirstPersonCameraManager& paths = FirstPerson::GetCameraManager(0);

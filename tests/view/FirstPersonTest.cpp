@@ -13,10 +13,10 @@ VekVector3 Step(FirstPersonCameraManager& camera, float t) {
 }
 
 CamPathInfo OneKey(const VekVector3& position, float time) {
-  CamPathInfo path;
-  path.position[0] = position;
-  path.time[0] = time;
-  path.count = 1;
+  CamPathInfo path{};
+  path.Vec[0] = position;
+  path.Time[0] = time;
+  path.Size = 1;
   return path;
 }
 
