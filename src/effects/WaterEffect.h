@@ -1,16 +1,32 @@
 #pragma once
 // WaterEffect: splashes and ripples on the water surface. Placeholder until water effects are
-// built: adding one logs once that it is missing.
+// built: nothing is drawn and adding one logs once that it is missing. The effects asked for
+// are kept (name key, place, heading), so the callers' requests can be seen before a renderer
+// takes them; the list is bounded and a full list refuses new effects.
 
 #include <cstdint>
+#include <span>
 
 #include "core/VekVector3.h"
 
 class WaterEffect {
  public:
-  // The effect of the name key at the world position.
+  // An effect asked for: its name key, the world position and the heading (zero for an
+  // effect without one).
+  struct Added {
+    uint32_t effectKey = 0;
+    VekVector3 position;
+    VekVector3 direction;
+  };
+  static constexpr int kMaxAdded = 256;
+
+  // The effect of the name key at the world position. A key of 0 adds nothing.
   static void AddWaterEffect(uint32_t effectKey, const VekVector3& position);
   // The effect of the name key at the world position, heading along the direction.
   static void AddDirectionalWaterEffect(uint32_t effectKey, const VekVector3& position,
                                         const VekVector3& direction);
+
+  // The effects kept since the last ClearAdded, oldest first.
+  static std::span<const Added> GetAdded();
+  static void ClearAdded();
 };

@@ -12,7 +12,9 @@
 #include "core/VekRandom.h"
 #include "core/VekFileChunk.h"
 #include "core/VekMemChunk.h"
+#include "effects/DecalManager.h"
 #include "effects/SKEffectClass.h"
+#include "effects/WaterEffect.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
@@ -23,6 +25,7 @@
 #include "weapon/LightFlash.h"
 #include "weapon/detail/ClassChunkRead.h"
 #include "weapon/detail/DamageKeys.h"
+#include "world/FishParticleManager.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -88,6 +91,12 @@ uint32_t HashOrNone(const char* text) { return text[0] == '\0' ? 0 : VekHash(tex
 
 // A point this far under the surface, or less, still counts as in the water.
 constexpr float kWaterMargin = 0.3f;
+// The water ring's size is capped and it lasts this much longer than its size in seconds; the
+// floating fish spread and number are capped too.
+constexpr float kMaxRingSize = 0.4f;
+constexpr float kRingLifetime = 3.0f;
+constexpr float kMaxFishRadius = 4.0f;
+constexpr float kMaxFishCount = 8.0f;
 
 }  // namespace
 
@@ -231,12 +240,11 @@ void ExplosionClass::CreateExplosion(const VekVector3& position, const DamageOwn
   if (visible) {
     float height = 0.0f;
     const bool inWater = VuvWater::GetWaterHeight(position, height) && position.y <= height + kWaterMargin;
-    // The water ring and the floating fish come with the water's effects; out of the water
-    // the explosion lights its surroundings.
-    if (!inWater && lightRadius > 0.0f && lightDuration > 0.0f) {
-      new LightFlash(position, lightRadius, lightColor, lightDuration);
+    if (inWater) {
+      ShowInWater(position);
+    } else {
+      ShowOnLand(position);
     }
-    if (!inWater && effect != nullptr) effect->BuildEffect();
   }
 
   ThrowChunks(position, anyDirection);
@@ -259,6 +267,30 @@ void ExplosionClass::CreateExplosion(const VekVector3& position, const DamageOwn
     }
   }
   if (visible && shakeRadius > 0.0f) ShakeViews(position);
+}
+
+void ExplosionClass::ShowInWater(const VekVector3& position) const {
+  // A blast under (or just over) the surface rings the water and brings fish up, in
+  // proportion to its reach; a blast without damage radius leaves the water calm.
+  if (!(damageRadius > 0.0f)) return;
+  const float half = 0.5f * damageRadius;
+  const float ring = std::min(half, kMaxRingSize);
+  VuvWater::AddWaterRing(position, kRingLifetime + ring, ring);
+  if (waterEffect != 0) WaterEffect::AddWaterEffect(waterEffect, position);
+  FishParticleManager::SpawnFloatingFish(position, std::min(half, kMaxFishRadius),
+                                         static_cast<int>(std::min(half, kMaxFishCount)) + 1);
+}
+
+void ExplosionClass::ShowOnLand(const VekVector3& position) const {
+  if (effect != nullptr) {
+    if (SKEffectObject* shown = effect->BuildEffect()) {
+      VekMatrix at = gMatrixIdentity;
+      at.SetTranslation(position);
+      shown->AttachEffectToMatrix(at, false);
+    }
+  }
+  if (decal != 0) DecalManager::AddPointDecal(decal, position, 0.5f * damageRadius);
+  if (lightRadius > 0.0f && lightDuration > 0.0f) new LightFlash(position, lightRadius, lightColor, lightDuration);
 }
 
 void ExplosionClass::ShakeViews(const VekVector3& position) const {

@@ -2,7 +2,8 @@
 // ExplosionClass: the definition of an explosion, in its own registry; "expc" class chunks
 // derive the definitions from the root "explosion". An explosion is no object: CreateExplosion
 // makes it happen once at a point for a damage owner (its sound, its visual part where effects
-// are shown, radius damage and push to the objects that no wall hides). Explosions build no
+// are shown and seen, debris, radius damage and push to the objects that no wall hides, and
+// the shake of nearby views). Explosions build no
 // instances. Main thread only.
 
 #include <cstdint>
@@ -82,6 +83,11 @@ class ExplosionClass : public Factory<Ordnance, ExplosionClass, OrdnanceDesc> {
   // Each view's followed unit within the shake radius shakes the first view and rumbles its
   // player's pad, by the radius effect at its distance.
   void ShakeViews(const VekVector3& position) const;
+  // What a seen explosion shows in the water: a ring, the water effect and floating fish.
+  void ShowInWater(const VekVector3& position) const;
+  // What it shows elsewhere: its effect placed at the point, a point decal half its damage
+  // radius in size, and its light flash.
+  void ShowOnLand(const VekVector3& position) const;
   // Up to ten debris pieces in a free cluster of the current world's debris, each turned and
   // launched at random (the simulation generator), upward unless anyDirection.
   void ThrowChunks(const VekVector3& position, bool anyDirection) const;

@@ -7,6 +7,8 @@ namespace {
 constinit bool sHasPlane = false;
 constinit float sPlaneHeight = 0.0f;
 constinit float sTime = 0.0f;
+constinit VuvWater::WaterEvent sEvents[VuvWater::kMaxWaterEvents] = {};
+constinit int sEventCount = 0;
 
 }  // namespace
 
@@ -27,6 +29,17 @@ void VuvWater::SetWaterPlane(float height) {
 void VuvWater::ClearWaterPlane() {
   sHasPlane = false;
   sTime = 0.0f;
+  sEventCount = 0;
+}
+
+void VuvWater::AddWaterRing(const VekVector3& position, float lifetime, float size) {
+  float height = 0.0f;
+  if (sEventCount >= kMaxWaterEvents || !GetWaterHeight(position, height)) return;
+  sEvents[sEventCount++] = WaterEvent{VekVector3(position.x, height, position.z), sTime, sTime + lifetime, size};
+}
+
+std::span<const VuvWater::WaterEvent> VuvWater::GetWaterEvents() {
+  return {sEvents, static_cast<size_t>(sEventCount)};
 }
 
 float VuvWater::RayHit(const VekVector3& origin, const VekVector3& direction, float length,

@@ -1,7 +1,10 @@
 #pragma once
 // VuvWater: the water surfaces of the level.
 // Placeholder until water is built: one level water plane that tools and tests may install
-// (SetWaterPlane); with none installed no point is covered by water.
+// (SetWaterPlane); with none installed no point is covered by water. Ring events are kept in
+// the water's bounded event cache for the surface renderer to come.
+
+#include <span>
 
 #include "core/VekVector3.h"
 
@@ -15,12 +18,28 @@ class VuvWater {
   // normal untouched for a miss, a ray starting below the surface, or a level without water.
   static float RayHit(const VekVector3& origin, const VekVector3& direction, float length,
                       VekVector3* normal);
+  // A ring spreading on the surface at the position's x and z for lifetime seconds, of the
+  // size. Nothing is added where there is no water or when the event cache is full (new
+  // events are dropped, old ones never replaced).
+  static void AddWaterRing(const VekVector3& position, float lifetime, float size);
+  // A ring in the event cache: at the water height under its position, with its start and
+  // end on the water's clock.
+  struct WaterEvent {
+    VekVector3 position;
+    float startTime = 0.0f;
+    float endTime = 0.0f;
+    float size = 0.0f;
+  };
+  static constexpr int kMaxWaterEvents = 100;
+  static std::span<const WaterEvent> GetWaterEvents();
+
   // Advances the water's clock by dt seconds; true (the task goes on).
   static bool Update(float dt);
   // Seconds of water time since the water was last reset (ClearWaterPlane).
   static float GetTime();
 
-  // The stand-in water: a level plane at height everywhere. ClearWaterPlane removes it.
+  // The stand-in water: a level plane at height everywhere. ClearWaterPlane removes it and
+  // empties the event cache.
   static void SetWaterPlane(float height);
   static void ClearWaterPlane();
 };

@@ -8,6 +8,9 @@
 
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
+#include "effects/DecalManager.h"
+#include "effects/SKEffectClass.h"
+#include "effects/WaterEffect.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
@@ -20,6 +23,7 @@
 #include "weapon/OrdnanceBullet.h"
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
+#include "world/FishParticleManager.h"
 #include "world/VuvWater.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceWorld.h"
@@ -199,36 +203,77 @@ TEST_F(OrdnanceWorld, TheDeflectorOwnsTheNewShot) {
 }
 
 TEST_F(OrdnanceWorld, Explosions) {
+  constexpr uint32_t kEffect = 0x6E6E8D54, kDecal = 0xDE15F6AE, kWaterEffect = 0x87733801;
+  SKEffectClass fireball;
+  SKEffectClass::_HashTable.Add(VekHash("fireball").Get(), &fireball);
   ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("blast"), Prop(kDamage, "50"),
                                      Prop(kDamageRadius, "10"), Prop(kLightColor, "255 128 0 255"),
-                                     Prop(kLightRadius, "5"), Prop(kLightDuration, "0.5")});
+                                     Prop(kLightRadius, "5"), Prop(kLightDuration, "0.5"),
+                                     Prop(kEffect, "fireball"), Prop(kDecal, "scorch"),
+                                     Prop(kWaterEffect, "splash")});
+  SKEffectClass::_HashTable.Remove(VekHash("fireball").Get());
   const ExplosionClass* blast = ExplosionClass::Find(VekHash("blast").Get());
   ASSERT_NE(blast, nullptr);
   DamageOwner owner;
   owner.team = 2;
+  const VekVector3 at{1.0f, 0.0f, -2.0f};
 
+  // What is shown: on land the effect, a decal half the damage radius and the light flash; in
+  // the water (at most 0.3 m over its surface) a ring, the splash and fish. A network host and
+  // an unseen point show nothing; damage is dealt in every case.
+  constexpr float kNoWater = 1000.0f;
   struct Case {
     const char* name;
-    bool host, water, unseen;
-    int flashes;
+    bool host, unseen;
+    float waterHeight;  // kNoWater: none
+    bool land, water;   // what is shown
   };
-  const Case cases[] = {{"no network", false, false, false, 1},
-                        {"network host", true, false, false, 0},
-                        {"in water", false, true, false, 0},
-                        {"behind the view", false, false, true, 0}};
+  const Case cases[] = {{"no network", false, false, kNoWater, true, false},
+                        {"network host", true, false, kNoWater, false, false},
+                        {"0.2 m under water", false, false, 0.2f, false, true},
+                        {"0.25 m over water", false, false, -0.25f, false, true},
+                        {"0.5 m over water", false, false, -0.5f, true, false},
+                        {"behind the view", false, true, kNoWater, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestGameObject* near = Target(kCollisionSoft, Sphere(0.5f), VekVector3(2, 0, 0), 0.5f);
+    TestGameObject* near = Target(kCollisionSoft, Sphere(0.5f), VekVector3(3, 0, -2), 0.5f);
     if (c.host) GameHooks::isNetworkPlay = [] { return true; };
-    if (c.water) VuvWater::SetWaterPlane(0.2f);
-    LookFrom(VekVector3(0.0f, 0.0f, c.unseen ? -60.0f : 60.0f));
-    blast->CreateExplosion(VekVector3(0, 0, 0), owner, false);
-    EXPECT_EQ(Thread::CurrentFrameList().GetCount(), c.flashes);
+    if (c.waterHeight != kNoWater) VuvWater::SetWaterPlane(c.waterHeight);
+    LookFrom(VekVector3(0.0f, 0.0f, c.unseen ? -70.0f : 60.0f));  // unseen: behind, beyond 60 m
+    const int effects = fireball.GetBuiltCount();
+    blast->CreateExplosion(at, owner, false);
     EXPECT_LT(near->GetCurHealth(), 100.0f);
+
+    EXPECT_EQ(Thread::CurrentFrameList().GetCount(), c.land ? 1 : 0);  // the light flash
+    ASSERT_EQ(fireball.GetBuiltCount(), effects + (c.land ? 1 : 0));
+    if (c.land) {
+      EXPECT_EQ(VekVector3(fireball.GetBuilt(effects)->GetMatrix().GetTranslation()), at);
+      EXPECT_EQ(fireball.GetBuilt(effects)->GetAttachCount(), 1);
+    }
+    const auto decals = DecalManager::GetPointDecals();
+    ASSERT_EQ(decals.size(), c.land ? 1u : 0u);
+    if (c.land) {
+      EXPECT_EQ(decals[0].typeKey, VekHash("scorch").Get());
+      EXPECT_EQ(decals[0].position, at);
+      EXPECT_FLOAT_EQ(decals[0].size, 5.0f);
+    }
+    const auto rings = VuvWater::GetWaterEvents();
+    const auto splashes = WaterEffect::GetAdded();
+    const auto fish = FishParticleManager::GetFloatingFishRequests();
+    ASSERT_EQ(rings.size(), c.water ? 1u : 0u);
+    ASSERT_EQ(splashes.size(), c.water ? 1u : 0u);
+    ASSERT_EQ(fish.size(), c.water ? 1u : 0u);
+    if (c.water) {
+      EXPECT_EQ(rings[0].position, (VekVector3{at.x, c.waterHeight, at.z}));  // on the surface
+      EXPECT_EQ(splashes[0].effectKey, VekHash("splash").Get());
+      EXPECT_EQ(splashes[0].position, at);
+      EXPECT_EQ(fish[0].centre, at);
+    }
     Thread::Reset();
     MemoryPool::DestroyAll();
     GameHooks::Reset();
     VuvWater::ClearWaterPlane();
+    ClearShownEffects();
     for (auto& t : targets) CollisionManager::RemoveBody(t->collision);
     targets.clear();
   }
@@ -245,6 +290,43 @@ TEST_F(OrdnanceWorld, Explosions) {
   EXPECT_EQ(hidden->GetCurHealth(), 100.0f);
   for (TestGameObject* t : crowd) hurt += t->GetCurHealth() < 100.0f;
   EXPECT_EQ(hurt, ExplosionClass::kMaxObjects - 2);  // the wall and the hidden one were found too
+}
+
+// A seen explosion in water rings the surface for 3 s plus the ring's size and brings up fish,
+// both growing with the damage radius up to their caps; without a damage radius the water stays
+// calm.
+TEST_F(OrdnanceWorld, ExplosionsInWaterRingTheSurfaceAndBringUpFish) {
+  ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("depthcharge")});
+  ExplosionClass* charge = ExplosionClass::Find(VekHash("depthcharge").Get());
+  ASSERT_NE(charge, nullptr);
+  struct Case {
+    const char* radius;
+    float ringLifetime, ringSize, fishRadius;
+    int fishCount;  // 0: no ring and no fish
+  };
+  const Case cases[] = {{"10", 3.4f, 0.4f, 4.0f, 6},
+                        {"0.6", 3.3f, 0.3f, 0.3f, 1},
+                        {"20", 3.4f, 0.4f, 4.0f, 9},
+                        {"0", 0.0f, 0.0f, 0.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    charge->SetProperty(kDamageRadius, c.radius);
+    VuvWater::SetWaterPlane(0.2f);
+    charge->CreateExplosion(VekVector3(0, 0, 0), DamageOwner{}, false);
+    const auto rings = VuvWater::GetWaterEvents();
+    const auto fish = FishParticleManager::GetFloatingFishRequests();
+    ASSERT_EQ(rings.size(), c.fishCount ? 1u : 0u);
+    ASSERT_EQ(fish.size(), c.fishCount ? 1u : 0u);
+    if (c.fishCount) {
+      EXPECT_FLOAT_EQ(rings[0].endTime - rings[0].startTime, c.ringLifetime);
+      EXPECT_FLOAT_EQ(rings[0].size, c.ringSize);
+      EXPECT_FLOAT_EQ(fish[0].radius, c.fishRadius);
+      EXPECT_EQ(fish[0].count, c.fishCount);
+    }
+    EXPECT_TRUE(WaterEffect::GetAdded().empty());  // no water effect named
+    VuvWater::ClearWaterPlane();
+    ClearShownEffects();
+  }
 }
 
 // An explosion shakes the first view for each view's followed unit within its shake radius,

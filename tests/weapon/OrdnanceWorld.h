@@ -13,6 +13,8 @@
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
+#include "effects/DecalManager.h"
+#include "effects/WaterEffect.h"
 #include "entity/GameHooks.h"
 #include "support/TestGameObject.h"
 #include "view/CameraManager.h"
@@ -22,6 +24,7 @@
 #include "weapon/OrdnanceClass.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
+#include "world/FishParticleManager.h"
 #include "world/VuvWater.h"
 
 namespace ordnance_world_test {
@@ -42,6 +45,7 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
   void SetUp() override {
     CollisionWorld::SetUp();
     CameraManager::Create(1);
+    ClearShownEffects();
     LookFrom(VekVector3(0.0f, 0.0f, 60.0f));
     OrdnanceClass::UnlinkAll();
     ExplosionClass::UnlinkAll();
@@ -58,8 +62,15 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     MemoryPool::DestroyAll();
     GameHooks::Reset();
     VuvWater::ClearWaterPlane();
+    ClearShownEffects();
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);
+  }
+  // Forgets the decals, water effects and fish that shots and explosions asked for.
+  static void ClearShownEffects() {
+    DecalManager::ClearPointDecals();
+    WaterEffect::ClearAdded();
+    FishParticleManager::Destroy();
   }
   // The view's eye, looking down -Z.
   static void LookFrom(const VekVector3& eye) {
