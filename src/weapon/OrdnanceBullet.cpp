@@ -7,6 +7,9 @@
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
 #include "core/VekRandom.h"
+#include "effects/DecalManager.h"
+#include "effects/SKEffectClass.h"
+#include "effects/WaterEffect.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
@@ -15,7 +18,9 @@
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "render/VuvModel.h"
+#include "view/CameraManager.h"
 #include "weapon/detail/DamageKeys.h"
+#include "world/VuvWater.h"
 
 namespace {
 
@@ -39,6 +44,13 @@ const HashKey kHashKeys[] = {
     {0x2BBD32B1, &OrdnanceBulletClass::impactDecalTerrain},
     {kLightClassName, &OrdnanceBulletClass::lightClass},
 };
+
+// Impact marks: a terrain decal's half size, a small short ring where a shot enters the water
+// (seconds, metres), and how far off the surface a free-standing effect starts.
+constexpr float kImpactDecalSize = 1.0f;
+constexpr float kWaterRingLifetime = 1.5f;
+constexpr float kWaterRingSize = 0.01f;
+constexpr float kImpactEffectLift = 0.1f;
 
 bool Inside(const VekVector3& p, float limit) {
   return std::fabs(p.x) <= limit && std::fabs(p.y) <= limit && std::fabs(p.z) <= limit;
@@ -210,6 +222,40 @@ bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, c
     }
     target->ApplyDamage(GetDamage(), d, point, body, what);
   }
-  // Impact effects, decals, water rings and falling leaves come with the effects.
+  ShowImpact(object->GetCollisionType(), target, point, normal);
   return Ordnance::Collide(object, point, normal, body);
+}
+
+void OrdnanceBullet::ShowImpact(CollisionObjectType type, const GameObject* target, const VekVector3& point,
+                                const VekVector3& normal) const {
+  // The host world of a network game shows nothing; a client shows what its views can see.
+  const bool shown = !GameHooks::NetworkPlay() ||
+                     (GameHooks::ClientWorld() && CameraManager::IsInsideAnyCamera(point, 2.0f, 70.0f));
+  if (!shown) return;
+  const OrdnanceBulletClass* c = Level();
+  uint32_t effectKey = 0;
+  switch (type) {
+    case kCollisionSoft:
+    case kCollisionAttached: effectKey = c->impactEffectSoft; break;
+    case kCollisionRigid: effectKey = c->impactEffectRigid; break;
+    case kCollisionStatic: effectKey = c->impactEffectStatic; break;
+    case kCollisionTerrain:
+      effectKey = c->impactEffectTerrain;
+      if (c->impactDecalTerrain != 0) DecalManager::AddPointDecal(c->impactDecalTerrain, point, kImpactDecalSize);
+      break;
+    case kCollisionWater:
+      VuvWater::AddWaterRing(point, kWaterRingLifetime, kWaterRingSize);
+      WaterEffect::AddWaterEffect(c->impactEffectWater, point);
+      return;
+    case kCollisionShield: effectKey = c->impactEffectShield; break;
+    default: return;  // falling leaves and birds come with the leaves and birds
+  }
+  SKEffectClass* effect = effectKey != 0 ? SKEffectClass::Find(effectKey) : nullptr;
+  // An effect on a hit object follows it; that waits for effects that can follow objects.
+  if (effect == nullptr || target != nullptr) return;
+  if (SKEffectObject* shown = effect->BuildEffect()) {
+    VekMatrix at = gMatrixIdentity;
+    at.SetTranslation(point + normal * kImpactEffectLift);
+    shown->AttachEffectToMatrix(at, false);
+  }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "collision/CollisionObjectType.h"
 #include "core/VekHandle.h"
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
@@ -89,6 +90,10 @@ class OrdnanceBullet : public Ordnance {
 
   // The tracer light of the definition, at the bullet.
   void MakeLight();
+  // The marks of a hit on a body of the type: the definition's impact effect, the terrain
+  // decal, or the ring and splash of the water; where effects are shown.
+  void ShowImpact(CollisionObjectType type, const GameObject* target, const VekVector3& point,
+                  const VekVector3& normal) const;
   const OrdnanceBulletClass* Level() const { return static_cast<const OrdnanceBulletClass*>(mClass); }
 
   VekVector3 mOldPosition;

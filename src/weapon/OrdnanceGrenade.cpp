@@ -8,6 +8,7 @@
 #include "collision/CollisionObject.h"
 #include "collision/CollisionObjectType.h"
 #include "effects/WaterEffect.h"
+#include "world/VuvWater.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/detail/PropertyValue.h"
@@ -24,6 +25,9 @@ enum : uint32_t {
 // The ray reaches this far behind the old position and beyond the new one, so that a grenade
 // lying on a surface still finds it.
 constexpr float kRayLead = 0.1f;
+// A grenade going into the water leaves a small, short ring (seconds, metres).
+constexpr float kWaterRingLifetime = 1.5f;
+constexpr float kWaterRingSize = 0.01f;
 
 }  // namespace
 
@@ -91,7 +95,7 @@ bool OrdnanceGrenade::Collide(CollisionObject* object, const VekVector3& point, 
     mSlowBounces = kRestBounces;
     mVelocity = VekVector3(0.0f, -kSinkSpeed, 0.0f);
     c->waterImpactSound.Play(&point, nullptr, false, true);
-    // The water ring comes with the water's own drawing.
+    VuvWater::AddWaterRing(point, kWaterRingLifetime, kWaterRingSize);
     WaterEffect::AddWaterEffect(c->waterEffect, point);
     mUseLifeSpan = true;
   } else {

@@ -6,6 +6,7 @@
 
 #include "ai/AIUtil.h"
 #include "core/VekHash.h"
+#include "effects/WaterEffect.h"
 #include "props/EntityWater.h"
 #include "weapon/OrdnanceWorld.h"
 #include "weapon/WeaponTestSupport.h"
@@ -132,6 +133,7 @@ TEST_F(OrdnanceGrenadeWorld, WaterStopsItAndStartsTheFuse) {
   VuvWater::SetWaterPlane(0.5f);
   EntityWater water;
   mGrenade->SetProperty(kFuseStartsOnImpact, "1");
+  mGrenade->SetProperty(0xECAAA59D, "splash");  // ImpactEffectWater
   OrdnanceGrenade* g = Throw(VekVector3(0, 3, 0), VekVector3(4, -10, 0));
   for (int turn = 0; turn < 10 && g->GetSlowBounces() == 0; ++turn) Turn(0.05f);
   ASSERT_EQ(g->GetSlowBounces(), 4);
@@ -140,6 +142,14 @@ TEST_F(OrdnanceGrenadeWorld, WaterStopsItAndStartsTheFuse) {
   EXPECT_EQ(g->GetVelocity().y, -0.2f);
   EXPECT_EQ(g->GetGravity(), 0.0f);
   EXPECT_NE(g->mCollisionLink.GetOwner(), nullptr);
+  // A small ring spreads where it went in, with the splash.
+  const auto rings = VuvWater::GetWaterEvents();
+  ASSERT_EQ(rings.size(), 1u);
+  EXPECT_FLOAT_EQ(rings[0].endTime - rings[0].startTime, 1.5f);
+  EXPECT_FLOAT_EQ(rings[0].size, 0.01f);
+  EXPECT_EQ(rings[0].position.y, 0.5f);
+  ASSERT_EQ(WaterEffect::GetAdded().size(), 1u);
+  EXPECT_EQ(WaterEffect::GetAdded()[0].effectKey, VekHash("splash").Get());
 }
 
 }  // namespace

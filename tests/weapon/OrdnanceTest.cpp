@@ -202,6 +202,75 @@ TEST_F(OrdnanceWorld, TheDeflectorOwnsTheNewShot) {
   EXPECT_TRUE(Bullets().empty());
 }
 
+// A bullet marks what it hits where effects are shown: the terrain with its impact effect a
+// little off the ground and its decal, the water with a small ring and a splash, static
+// geometry with its effect. The host world of a network game shows nothing; a client shows
+// only what a view can see.
+TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
+  constexpr uint32_t kImpactEffectTerrain = 0x5A554273, kImpactEffectStatic = 0x087EA2F0,
+                     kImpactDecalTerrain = 0x2BBD32B1;
+  SKEffectClass dirt, chips;
+  SKEffectClass::_HashTable.Add(VekHash("dirt").Get(), &dirt);
+  SKEffectClass::_HashTable.Add(VekHash("chips").Get(), &chips);
+  mBullet->SetProperty(kImpactEffectTerrain, "dirt");
+  mBullet->SetProperty(kImpactEffectStatic, "chips");
+  mBullet->SetProperty(kImpactDecalTerrain, "crater");
+  enum Role { kOffline, kHost, kClient };
+  struct Case {
+    const char* name;
+    CollisionObjectType type;
+    Role role;
+    VekVector3 point;
+    bool marked;
+  };
+  const Case cases[] = {{"terrain", kCollisionTerrain, kOffline, {1, 0, 0}, true},
+                        {"water", kCollisionWater, kOffline, {1, 0, 0}, true},
+                        {"static geometry", kCollisionStatic, kOffline, {1, 0, 0}, true},
+                        {"terrain, network host", kCollisionTerrain, kHost, {1, 0, 0}, false},
+                        {"terrain, client, in view", kCollisionTerrain, kClient, {1, 0, 0}, true},
+                        {"terrain, client, behind the view", kCollisionTerrain, kClient, {1, 0, 200}, false}};
+  const VekVector3 up{0, 1, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.role != kOffline) GameHooks::isNetworkPlay = [] { return true; };
+    if (c.role == kClient) GameHooks::isClientWorld = [] { return true; };
+    VuvWater::SetWaterPlane(-0.05f);
+    const int dirtBefore = dirt.GetBuiltCount(), chipsBefore = chips.GetBuiltCount();
+    auto* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(c.point + VekVector3(0, 1, 0), up * -1.0f)));
+    ASSERT_NE(b, nullptr);
+    b->Collide(Make(c.type, Sphere(1.0f), c.point, 1.0f), c.point, up, 0);
+    delete b;
+
+    const bool terrain = c.marked && c.type == kCollisionTerrain;
+    const bool water = c.marked && c.type == kCollisionWater;
+    const bool wall = c.marked && c.type == kCollisionStatic;
+    ASSERT_EQ(dirt.GetBuiltCount(), dirtBefore + (terrain ? 1 : 0));
+    ASSERT_EQ(chips.GetBuiltCount(), chipsBefore + (wall ? 1 : 0));
+    const SKEffectObject* placed = terrain ? dirt.GetBuilt(dirtBefore) : wall ? chips.GetBuilt(chipsBefore) : nullptr;
+    if (placed) EXPECT_EQ(VekVector3(placed->GetMatrix().GetTranslation()), c.point + up * 0.1f);
+    const auto decals = DecalManager::GetPointDecals();
+    ASSERT_EQ(decals.size(), terrain ? 1u : 0u);
+    if (terrain) {
+      EXPECT_EQ(decals[0].typeKey, VekHash("crater").Get());
+      EXPECT_EQ(decals[0].position, c.point);
+      EXPECT_FLOAT_EQ(decals[0].size, 1.0f);
+    }
+    const auto rings = VuvWater::GetWaterEvents();
+    ASSERT_EQ(rings.size(), water ? 1u : 0u);
+    ASSERT_EQ(WaterEffect::GetAdded().size(), water ? 1u : 0u);
+    if (water) {
+      EXPECT_FLOAT_EQ(rings[0].endTime - rings[0].startTime, 1.5f);
+      EXPECT_FLOAT_EQ(rings[0].size, 0.01f);
+      EXPECT_EQ(WaterEffect::GetAdded()[0].effectKey, VekHash("watersplash_ord").Get());  // the root's splash
+    }
+    GameHooks::Reset();
+    VuvWater::ClearWaterPlane();
+    ClearShownEffects();
+  }
+  SKEffectClass::_HashTable.Remove(VekHash("dirt").Get());
+  SKEffectClass::_HashTable.Remove(VekHash("chips").Get());
+}
+
 TEST_F(OrdnanceWorld, Explosions) {
   constexpr uint32_t kEffect = 0x6E6E8D54, kDecal = 0xDE15F6AE, kWaterEffect = 0x87733801;
   SKEffectClass fireball;
