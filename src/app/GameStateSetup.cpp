@@ -43,9 +43,11 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvHeapObject.h"
+#include "effects/DecalManager.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/ParticleEmitter.h"
 #include "effects/SKEffect.h"
+#include "effects/WaterEffect.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/Damageable.h"
 #include "entity/EntityClass.h"
@@ -777,6 +779,9 @@ const Step kPostStateCleanupSteps[] = {
     {"LeafParticleManager::Destroy", nullptr, [](bool) { LeafParticleManager::Destroy(); }},
     {"BirdParticleManager::Destroy", nullptr, [](bool) { BirdParticleManager::Destroy(); }},
     {"FishParticleManager::Destroy", nullptr, [](bool) { FishParticleManager::Destroy(); }},
+    // The kept point decals and water effects belong to the state's world.
+    {"DecalManager::ClearPointDecals", nullptr, [](bool) { DecalManager::ClearPointDecals(); }},
+    {"WaterEffect::ClearAdded", nullptr, [](bool) { WaterEffect::ClearAdded(); }},
     {"OrdnanceTowCable::PlatformCleanup", nullptr,
      [](bool) { OrdnanceTowCable::PlatformCleanup(); }},
     {"OrdnanceGrapplingHook::PlatformCleanup", nullptr,
