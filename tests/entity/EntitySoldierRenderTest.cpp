@@ -18,6 +18,7 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "GeometryTestKind.h"
@@ -32,6 +33,9 @@
 #include "support/ArenaHeap.h"
 #include "support/TestGameObject.h"
 #include "view/Tracker.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
+#include "weapon/WeaponDesc.h"
 
 namespace {
 
@@ -101,6 +105,7 @@ class SoldierDrawing : public collision_world_test::CollisionWorld {
     type.reset();
     root.reset();
     EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
     SoldierAnimatorClass::Destroy();
     SoldierAnimatorLowResClass::Destroy();
     AnimationClock::Reset();
@@ -115,12 +120,13 @@ class SoldierDrawing : public collision_world_test::CollisionWorld {
     void operator()(EntitySoldier* s) const { delete s; }
   };
 
-  // A soldier with its character, feet at the point, facing +Z.
-  EntitySoldier* Place(const VekVector3& at, int player = 0) {
+  // A soldier of the type (or of another kind) with its character, feet at the point, facing
+  // +Z.
+  EntitySoldier* Place(const VekVector3& at, int player = 0, EntitySoldierClass* kind = nullptr) {
     EntityDesc desc;
     desc.matrix.SetTranslation(at);
     desc.playerIndex = player;
-    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    auto* s = static_cast<EntitySoldier*>((kind ? kind : type.get())->Build(desc));
     if (s == nullptr) return nullptr;
     soldiers.emplace_back(s);
     characters.push_back(std::make_unique<Character>());
@@ -387,6 +393,62 @@ TEST_F(SoldierDrawing, RollingLowDetailSoldiersTurnAndFloat) {
     EXPECT_TRUE(Near(draws[0].matrix.GetXAxis(), m.GetZAxis() * (right ? 1.0f : -1.0f)));
   }
   type->mLowResModel = nullptr;
+}
+
+// A weapon whose state and fresh-shot mark the test sets.
+class StateWeapon : public Weapon {
+ public:
+  StateWeapon(WeaponClass* definition, const WeaponDesc& desc) : Weapon(definition, desc) {}
+  int GetState() const override { return state; }
+  void MarkFired() { mFired = true; }
+  int state = kIdle;
+};
+
+class StateWeaponClass : public WeaponClass {
+ public:
+  StateWeaponClass() : WeaponClass("WeaponCannonClass", VekHash("test_gun").Get()) {}
+  Weapon* Build(const WeaponDesc& desc) override { return new StateWeapon(this, desc); }
+};
+
+// The body shows a shot only on the draw after it was fired (and the draw takes the mark);
+// over the network every fresh state but the later burst states shows as the first shot.
+TEST_F(SoldierDrawing, TheBodyShowsOnlyFreshShots) {
+  StateWeaponClass gun;
+  std::unique_ptr<EntitySoldierClass> gunner(
+      static_cast<EntitySoldierClass*>(root->Derive(VekHash("gunner").Get())));
+  gunner->SetProperty(0x2CE1A1D1, "test_gun");  // weapon slot 0
+  gunner->SetProperty(EntityGeometryClass::kGeometryName, "trooper_body");
+  gunner->PostReadSetup();
+  static bool network = false;
+  GameHooks::isNetworkPlay = [] { return network; };
+  using W = Weapon;
+  struct Case {
+    int state;
+    bool fired;
+    bool network;
+    int shown;  // the animator's weapon state after the draw
+  };
+  const Case cases[] = {
+      {W::kFire1, false, false, 0},  {W::kCharge, false, false, 0}, {W::kFire1, true, false, 1},
+      {W::kFire3, true, false, 3},   {W::kReload, false, false, 5}, {W::kFire3, true, true, 3},
+      {W::kReload, true, true, 1},   {W::kCharge, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.fired << " " << c.network);
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0, gunner.get());
+    ASSERT_NE(s, nullptr);
+    auto* weapon = static_cast<StateWeapon*>(s->GetWeaponInUse());
+    ASSERT_NE(weapon, nullptr);
+    weapon->state = c.state;
+    if (c.fired) weapon->MarkFired();
+    network = c.network;
+    Frame(s);
+    ASSERT_NE(s->GetAnimator(), nullptr);
+    EXPECT_EQ(s->GetAnimator()->GetWeaponState(), c.shown);
+    EXPECT_FALSE(weapon->GetFired());
+    soldiers.pop_back();
+  }
+  network = false;
 }
 
 }  // namespace
