@@ -108,6 +108,7 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
       Controllable(soldierClass->GetControllableClass(), desc.playerIndex),
       PlayableEntitySounds(soldierClass->GetPlayableSounds()),
       mClass(soldierClass),
+      mJetEngine(&soldierClass->mJetEngineClass),
       mPostCollision(this) {
   // A hook this soldier fires registers with him and keeps him in his posture while it pulls.
   OrdnanceGrapplingHook::sSoldier = {
@@ -333,6 +334,11 @@ bool EntitySoldier::JetJump() {
                 m.GetXAxis() * (-0.1f * GetAxis(kAxisStrafe)) + VekVector3{0.0f, 1.1f, 0.0f});
   mVelocity += direction * mClass->mJetJumpSpeed;
   SetState(SoldierState::Jet);
+  if (!mJetEngine.IsOn()) {
+    const float max = GetMaxHealth();
+    mJetEngine.TurnOn(&mClass->mJetEngineClass, GetPosition(), mVelocity,
+                      max != 0.0f ? GetCurHealth() / max : 0.0f);
+  }
   return true;
 }
 
@@ -431,6 +437,7 @@ void EntitySoldier::Kill() {
   }
   if (mState != SoldierState::Thrown) SetState(SoldierState::Dead);
   Controllable::Kill();
+  mJetEngine.DeactivateEngine();
 }
 
 void EntitySoldier::DropItem() {
@@ -906,6 +913,9 @@ bool EntitySoldier::Update(float dt) {
   }
   SetCollisionModel(&mClass->GetPoseCollision(mPosture));
   RecalculateAABB();
+  if (mState != SoldierState::Jet && mJetEngine.IsOn()) {
+    mJetEngine.TurnOff(&mClass->mJetEngineClass, GetPosition(), mVelocity);
+  }
   mFlags &= static_cast<uint8_t>(~kFlagOnGround);
   VekValues::Check(kValuesLow, GetPosition().x);
   for (float value : {mVelocity.x, GetAxis(kAxisForward), GetAxis(kAxisTurn)}) {
@@ -1180,86 +1190,4 @@ void EntitySoldier::UpdateFoleyFX(float dt) {
     foot = 1;
   }
   PlayFootstep(speed, foot, position, mVelocity);
-}
-
-// --- Drawing ------------------------------------------------------------------------------
-
-namespace {
-// Added to the flags of the skinned model's draw.
-constexpr uint32_t kFlagSkinnedDraw = 0x40000000;
-
-VuvPose& DrawnPose() {
-  static VuvPose pose;
-  return pose;
-}
-constexpr float kMinSoldierFadeDist = 1.2f;
-constexpr float kMinFadeAlpha = 0.06f;
-}  // namespace
-
-const VuvPose& EntitySoldier::GetDrawnPose() { return DrawnPose(); }
-
-const ZephyrSkeletonShared* EntitySoldier::AnimView::GetLowResSkeleton() const {
-  return mSoldier->mClass->mLowResSkeleton;
-}
-
-void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
-  mDrawn = false;
-  // A body is drawn for 4 s, fading out over the last one.
-  if (mState == SoldierState::Dead) {
-    if (mStateTime > kBodyTime) return;
-    if (mStateTime > kBodyTime - 1.0f) alpha *= kBodyTime - mStateTime;
-  }
-  const VekMatrix& m = GetSmoothedMatrix();
-  VekMatrix camera;
-  float nearPlane = 0.0f;
-  if (level == 0 && sViewCameraHook && sViewCameraHook(camera, nearPlane)) {
-    const VekVector3 target =
-        m.GetTranslation() + EntitySoldierClass::sTargetOffset[mPosture];
-    const float d = std::max(0.0f, DotProduct(camera.GetTranslation() - target, camera.GetZAxis()));
-    if (d < kMinSoldierFadeDist + 1.0f) {
-      const float f = d - nearPlane;
-      if (f < 0.0f) return;  // behind the near plane
-      if (f < kMinSoldierFadeDist) alpha *= f / kMinSoldierFadeDist;
-      alpha = std::max(alpha, kMinFadeAlpha);
-    }
-  }
-  mDrawn = true;
-  mDrawnAlpha = alpha;
-  mLowDetail = level != 0;
-  if (mLowDetail) {
-    RenderLowDetail(m, alpha, flags);
-    return;
-  }
-
-  SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
-  if (!animation) return;
-  if (!mAnimator || !mAnimator->IsOwnedBy(&mAnimView, 0)) {
-    mAnimator = animation->GetAnimator();
-    if (!mAnimator) return;
-    ZephyrSkeletonShared* skeleton = mClass->mSkeleton ? mClass->mSkeleton : animation->GetSkeleton();
-    mAnimator->SetNewOwner(0, &mAnimView, skeleton, mClass->mUpperBodyMask, mClass->mLowerBodyMask,
-                           mClass->mRootJointScale, nullptr);
-  }
-  mAnimator->SetAction(mState, m, 0, mStateTime);
-  mAnimator->SetAimDirection(aimDirection);
-  // The shared pose is filled afresh: it must point at this soldier's animator, never at one
-  // drawn before (whose matrices it would overwrite, or which may be gone).
-  DrawnPose().ClearJoints();
-  mAnimator->SetupPose(DrawnPose());
-  UpdateFoleyFX(DrawnPose(), m);
-  UpdateWading(DrawnPose(), m);
-  // The skinned model in its pose, then the weapon in hand at the hand's hard point (a pilot's
-  // hands are on the controls); shadows and reflections come with their subsystems.
-  const auto a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
-  const VuvColor colour{255, 255, 255, a};
-  if (const GameModel* model = mClass->GetModel()) {
-    model->Render(0, 1.0f, m, &DrawnPose(), colour, flags | kFlagSkinnedDraw, nullptr);
-  }
-  Weapon* weapon = GetWeaponInUse();
-  if (weapon != nullptr && (mState != SoldierState::Piloting || mGrapplingHook != nullptr)) {
-    static const uint32_t handPoint = VekTEMPHash("hp_weapons");
-    if (const VekMatrix* hand = DrawnPose().FindJointMatrix(handPoint)) {
-      weapon->Render(*hand * m, colour, flags | kFlagSkinnedDraw, false);
-    }
-  }
 }

@@ -16,15 +16,19 @@
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "core/VuvColor.h"
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
 #include "entity/PlayableEntitySoundsClass.h"
 #include "entity/SoldierAnimView.h"
 #include "sound/GameSoundControllable.h"
+#include "sound/VehicleEngine.h"
 #include "view/Trackable.h"
 
 class EntitySoldierClass;
+class GameModel;
 class OrdnanceGrapplingHook;
+class SKEffectObject;
 class SoldierAnimator;
 class SoldierAnimatorLowRes;
 class VuvPose;
@@ -178,12 +182,38 @@ class EntitySoldier : public EntityGeometry,
   // The turn update.
   bool Update(float dt) override;
 
-  // --- Drawing ------------------------------------------------------------------------------
+  // --- Drawing (EntitySoldierRender.cpp) ---------------------------------------------------
   // The scene object's draw at a level of detail (0 high) with an alpha and render flags:
-  // whether the soldier is seen (dead bodies fade from 3 to 4 s, soldiers fade in the last
-  // 1.2 m before the near plane down to 0.06), and at high detail its pose through a full
-  // animator lent by the shared pool.
+  // whether the soldier is seen in this view (hidden from a first-person viewer in its own
+  // vehicle, dead bodies fade from 3 to 4 s, a pilot unheard of for 20 turns is gone, soldiers
+  // fade in the last 1.2 m before the near plane down to 0.06), where it is drawn (carried by
+  // its vehicle, ahead by a skipped turn), at high detail its pose through a full animator lent
+  // by the shared pool, the jet flame, the stencil or drop shadow, a reflected copy, the
+  // animated add-on and the weapon in hand.
   void Render(uint8_t level, float alpha, uint32_t flags) override;
+  // The jet pack goes quiet: its engine sound stops and a burning flame dies out.
+  void TurnOffJetEffect();
+  const SKEffectObject* GetJetEffect() const { return mJetEffect; }
+  bool IsJetEngineOn() const { return mJetEngine.IsOn(); }
+  // What the last draw made of the soldier's shadows: the stencil shadow's reach (0: none
+  // cast) and the drop shadow laid on the ground (made false: none).
+  struct DropShadow {
+    bool made = false;
+    VekVector3 at{0.0f, 0.0f, 0.0f};  // where it lies on the ground
+    float start = 0.0f, end = 0.0f;   // metres above the ground that the shadow spans
+    float width = 0.0f;
+    float strength = 0.0f;  // 0..1
+  };
+  float GetStencilShadowLength() const { return mStencilShadowLength; }
+  const DropShadow& GetDropShadow() const { return mDropShadow; }
+  // Render flag bits the soldier's draw sets or reads.
+  static constexpr uint32_t kRenderStaticLighting = 0x80;
+  static constexpr uint32_t kRenderStencilShadow = 0x10000;
+  static constexpr uint32_t kRenderNoReflection = 0x200000;
+  static constexpr uint32_t kRenderNoDropShadow = 0x230000;
+  static constexpr uint32_t kRenderLowDetailNoDropShadow = 0x220000;
+  static constexpr uint32_t kRenderReflected = 0x10000000 | 0x100;
+  static constexpr uint32_t kRenderSkinned = 0x40000000;
   // The camera of the view being drawn (its matrix and near-plane distance); installed by the
   // view layer, null: no near fade.
   static inline bool (*sViewCameraHook)(VekMatrix& camera, float& nearPlane) = nullptr;
@@ -193,7 +223,8 @@ class EntitySoldier : public EntityGeometry,
   const SoldierAnimator* GetAnimator() const { return mAnimator; }
   // The low-detail draw (EntitySoldierRender.cpp): the class's low-detail model posed by a
   // low-detail animator of the shared set, the body turned in code where the set has no clip.
-  void RenderLowDetail(const VekMatrix& m, float alpha, uint32_t flags);
+  void RenderLowDetail(const VekMatrix& m, VuvColor colour, uint32_t flags,
+                       const VekMatrix* reflection);
   // The low-detail body's matrix from the drawn matrix m and the low-detail clip playing:
   // rolls turn about X and sideways and float 0.5 m up, thrown and tumbling bodies spin about
   // the axis across their flight, the flail clip floats 1.0 m up.
@@ -333,6 +364,24 @@ class EntitySoldier : public EntityGeometry,
   void ReturnToWorld();
   // Headroom to stand: nothing within 1.35 m above a point 0.55 m up.
   bool HasHeadroom() const;
+  // Drawing steps (EntitySoldierRender.cpp).
+  // Not drawn at all in the current view: a first-person viewer sits in the same vehicle, or
+  // this is the view's own player seated and seen in first person.
+  bool HiddenFromView() const;
+  // A seated soldier rides on its vehicle's drawn matrix; false while the vehicle's pilot
+  // information is stale (not drawn).
+  bool PlaceOnVehicle(VekMatrix& m) const;
+  void UpdateJetEffect();
+  // Poses the lent animator for the drawn matrix (false: no animator to be had).
+  bool AnimateHighDetail(const VekMatrix& m, bool visible);
+  VekVector3 AnimatorAimDirection() const;
+  void CastStencilShadow();
+  void CastDropShadow(const VuvPose& pose, const VekMatrix& m);
+  void RenderAddon(const VekMatrix& m, VuvColor colour, uint32_t flags,
+                   const VekMatrix* reflection);
+  // A model draw, and its reflected copy when reflection is given.
+  void DrawModel(const GameModel& model, const VekMatrix& m, const VuvPose* pose, VuvColor colour,
+                 uint32_t flags, const VekMatrix* reflection) const;
   // Resets held fire buttons (no firing in this state).
   void ClearHeldFire();
   bool IsLocalPlayer() const { return GetPlayerIndex() >= 0; }
@@ -394,6 +443,12 @@ class EntitySoldier : public EntityGeometry,
   float mDrawnAlpha = 0.0f;
   bool mLowDetail = false;                          // the last draw was at low detail
   SoldierAnimatorLowRes* mLowResAnimator = nullptr;  // lent for the last low-detail draw
+  // The jet flame while jetting (built and owned by the class's effect class; null: none),
+  // and the jet pack's engine sound.
+  SKEffectObject* mJetEffect = nullptr;
+  VehicleEngine mJetEngine;
+  float mStencilShadowLength = 0.0f;
+  DropShadow mDropShadow;
   // Foley.
   float mStrideDistance = 0.0f;  // metres walked since the last counted step
   float mStunTime = 0.0f;        // seconds since the thrown deafening began
@@ -410,7 +465,7 @@ class EntitySoldier : public EntityGeometry,
   float mIndirectCarryTime = 0.0f;
   VekMatrix mPilotMatrix;
   uint32_t mPilotAnimation = 0;  // the pose key given by the vehicle; 0 hidden
-  float mPilotParams[3] = {0.0f, 0.0f, 0.0f};
+  float mPilotParams[3] = {-1.0f, -1.0f, -1.0f};  // -1: no seated pose
   int mLastPilotTurn = -1000;
   // Weapons.
   Weapon* mWeapons[kWeaponSlots] = {};

@@ -84,7 +84,8 @@ void EntitySoldier::SetupCameraTrackMatrix(VekMatrix& camera, float t) const {
 }
 
 void EntitySoldier::SetFirstPersonView(int player, bool on) {
-  // Seen from inside, the soldier's full animator is not needed.
+  // Seen from inside, the jet pack is quiet and the soldier's full animator is not needed.
+  if (on) TurnOffJetEffect();
   if (on && GameHooks::JoystickIndex(player) >= 0) mAnimator = nullptr;
   Trackable::SetFirstPersonView(player, on);
 }

@@ -236,6 +236,7 @@ EntitySoldierClass::EntitySoldierClass(EntitySoldierClass* base, uint32_t typeId
       mJetFuelMinimum(base->mJetFuelMinimum),
       mJetHover(base->mJetHover),
       mJetEffectClass(base->mJetEffectClass),
+      mJetEngineClass(base->mJetEngineClass),
       mHealthGainEffect(base->mHealthGainEffect),
       mAmmoGainEffect(base->mAmmoGainEffect),
       mWaterSplashEffect(base->mWaterSplashEffect),
@@ -507,6 +508,7 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
   }
   // The voice set; camera settings have no property handler yet, so a camera key of the
   // selected setting goes on like any other unknown key.
+  if (mJetEngineClass.SetProperty(hash, value)) return;
   if (mPlayableSounds.SetProperty(hash, value)) return;
   const VuvModel* model = GetModel() ? GetModel()->GetVuvModel() : nullptr;
   if (mControllable.SetProperty(hash, value, model)) return;

@@ -24,6 +24,7 @@
 #include "entity/LodData.h"
 #include "entity/PlayableEntitySoundsClass.h"
 #include "sound/GameSound.h"
+#include "sound/VehicleEngine.h"
 #include "entity/zephyr/ZephyrTransform.h"
 
 class AnimatedAddon;
@@ -137,7 +138,8 @@ class EntitySoldierClass : public EntityGeometryClass {
   float mJetFuelInitialCost = 0.0f;
   float mJetFuelMinimum = 0.1f;
   bool mJetHover = false;
-  const SKEffectClass* mJetEffectClass = nullptr;
+  SKEffectClass* mJetEffectClass = nullptr;  // the flame built while jetting
+  VehicleEngineClass mJetEngineClass;         // the jet pack's engine sound set
   uint32_t mShadingValue[2] = {0, 0};
   uint32_t mHealthGainEffect = VekHash("Powerup_blue").Get();
   uint32_t mAmmoGainEffect = VekHash("Powerup_vuv").Get();
@@ -154,6 +156,9 @@ class EntitySoldierClass : public EntityGeometryClass {
   AnimatedAddon* mAnimatedAddon = nullptr;
   const GameModel* mLowResModel = nullptr;
   float mRootJointScale = 1.0f;
+  // The type has a skeleton of its own (not the standard one every other type shares) whose
+  // root joint is scaled.
+  bool HasOwnScaledSkeleton() const;
   float mCollisionScale = 1.0f;
   float mLowResPelvisScale = 1.0f;
   int mFirstPersonModel = -1;

@@ -24,13 +24,16 @@ void EntitySoldierClass::SetLowResAnimationBank(const char* value) {
   SoldierAnimatorLowResClass::AddBank(*bank);
 }
 
-void EntitySoldierClass::ApplyRootJointScale() {
+bool EntitySoldierClass::HasOwnScaledSkeleton() const {
   // The standard skeleton is shared by every type that names no bank of its own: scaling it
   // would shrink them all.
-  if (!mSkeleton || mRootJointScale == 1.0f) return;
+  if (!mSkeleton || mRootJointScale == 1.0f) return false;
   const SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
-  if (animation && animation->GetSkeleton() == mSkeleton) return;
-  mSkeleton->SetJointScale(VekTEMPHash("bone_root"), mRootJointScale);
+  return !animation || animation->GetSkeleton() != mSkeleton;
+}
+
+void EntitySoldierClass::ApplyRootJointScale() {
+  if (HasOwnScaledSkeleton()) mSkeleton->SetJointScale(VekTEMPHash("bone_root"), mRootJointScale);
 }
 
 void EntitySoldierClass::SetupSmallSoldier() {

@@ -1,18 +1,46 @@
-// The low-detail draw of a soldier: the class's low-detail model on the cheap 11-clip
-// animator set, with the rolls, throws and tumbles the set has no clip for turned in code.
+// The soldier's drawing: whether it is seen in a view and how it fades, where it is drawn
+// (carried by its vehicle, interpolated between turns), its pose through the shared animator
+// pool, the jet flame, its shadows and reflection, its add-on and weapon; and the low-detail
+// draw, the class's low-detail model on the cheap 11-clip animator set, with the rolls, throws
+// and tumbles the set has no clip for turned in code.
 #include "entity/EntitySoldier.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "collision/CollisionManager.h"
+#include "core/PerformanceTimer.h"
 #include "core/VekHash.h"
+#include "effects/SKEffectClass.h"
+#include "effects/WaterEffect.h"
+#include "entity/AnimatedAddon.h"
+#include "entity/AnimationClock.h"
+#include "entity/ControllableClass.h"
 #include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "entity/GameObjectInterpolator.h"
+#include "entity/SoldierAnimator.h"
+#include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowRes.h"
 #include "entity/SoldierAnimatorLowResClass.h"
-#include "effects/WaterEffect.h"
+#include "entity/detail/StencilShadow.h"
+#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "render/SKRenderer.h"
+#include "render/VuvDropShadowManager.h"
+#include "render/VuvLight.h"
+#include "render/VuvModel.h"
 #include "render/VuvPose.h"
+#include "render/VuvSceneManager.h"
+#include "render/VuvShadingState.h"
+#include "render/pcVuvStencilShadow.h"
+#include "rules/Character.h"
+#include "view/CameraManager.h"
+#include "view/Tracker.h"
+#include "weapon/Aimer.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -22,8 +50,343 @@ constexpr float kRollRise = 0.5f;      // metres a rolling body floats
 constexpr float kFlailRise = 1.0f;     // metres a flailing body floats
 constexpr float kRollSpinRate = 8.0f;  // radians per second about X while rolling
 constexpr float kStillFlight = 0.0001f;
+constexpr float kMinSoldierFadeDist = 1.2f;  // metres before the near plane a soldier fades over
+constexpr float kMinFadeAlpha = 0.06f;
+constexpr int kAddonSyncAction = 7;  // the add-on follows the body's pose during it
+// Drop shadows: a head lower than this casts none, full strength from kShadowFullHead.
+constexpr float kShadowMinHead = 0.3f;
+constexpr float kShadowFullHead = 0.8f;
+constexpr float kShadowRayLift = 0.5f;
+constexpr float kShadowRayLength = 4.0f;
+constexpr int32_t kGroundMask = kCollisionStatic | kCollisionTerrain;
+const uint32_t kPlayerShadow = VekHash("player_shadow").Get();
+// The two shading states a soldier type's values are written into, and their parameter.
+constexpr uint32_t kShadingStates[2] = {0xDC5803E9u, 0xB98E11C1u};
+constexpr uint32_t kShadingParam = 0x891891E9u;
+
+PerformanceTimer sSoldierRenderTimer("SoldierRender");
+PerformanceTimer sSoldierAnimateTimer("SoldierAnimate");
+
+// Runs a timer for the rest of a scope.
+class TimedScope {
+ public:
+  explicit TimedScope(PerformanceTimer& timer) : mTimer(timer) { mTimer.Start(); }
+  ~TimedScope() { mTimer.Stop(); }
+  TimedScope(const TimedScope&) = delete;
+  TimedScope& operator=(const TimedScope&) = delete;
+
+ private:
+  PerformanceTimer& mTimer;
+};
+
+VuvPose& DrawnPose() {
+  static VuvPose pose;
+  return pose;
+}
+
+const uint32_t kHeadBone = VekTEMPHash("BONE_HEAD");
+const uint32_t kRibcageBone = VekTEMPHash("bone_ribcage");
+const uint32_t kRootBone = VekTEMPHash("bone_root");
+const uint32_t kHandPoint = VekTEMPHash("hp_weapons");
+
+// First person for the player of a tracker record: the followed unit's mode decides, else the
+// player's wish.
+bool InFirstPerson(const Tracker* tracker) { return tracker != nullptr && tracker->IsFirstPerson(); }
+
+// The view being drawn is this player's own.
+bool IsOwnView(int player) {
+  return player >= 0 &&
+         GameHooks::JoystickIndex(player) == static_cast<int>(SKRenderer::GetCurrentViewport());
+}
+
+// The drawing colour: grey by the terrain's light under the soldier, alpha as given. Terrain
+// light maps are not read yet, so soldiers stand in full light (L = 1).
+VuvColor DrawColour(float alpha) {
+  constexpr float kLight = 1.0f;
+  const float b = std::min(1.0f, 1.2f * kLight + 0.3f);
+  const auto grey = static_cast<uint8_t>(b * 255.0f);
+  return VuvColor{grey, grey, grey, static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f)};
+}
 
 }  // namespace
+
+const VuvPose& EntitySoldier::GetDrawnPose() { return DrawnPose(); }
+
+const ZephyrSkeletonShared* EntitySoldier::AnimView::GetLowResSkeleton() const {
+  return mSoldier->mClass->mLowResSkeleton;
+}
+
+void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
+  mDrawn = false;
+  mStencilShadowLength = 0.0f;
+  mDropShadow = DropShadow{};
+  // The spawn screen would force low detail; it has nothing to ask yet.
+  mLowDetail = level != 0;
+  const int player = GetPlayerIndex();
+  // Seen from its own player's eyes only its shadow is drawn.
+  if (!RenderTrackable(static_cast<unsigned int>(player))) alpha = 0.0f;
+  if (HiddenFromView()) return;
+  // A body is drawn for 4 s, fading out over the last one, except to its own view.
+  if (mState == SoldierState::Dead && !IsOwnView(player)) {
+    if (mStateTime > kBodyTime) return;
+    if (mStateTime > kBodyTime - 1.0f) alpha *= kBodyTime - mStateTime;
+  }
+  flags = mClass->IsDynamic() ? flags & ~kRenderStaticLighting : flags | kRenderStaticLighting;
+  UpdateJetEffect();
+
+  const TimedScope timed(sSoldierRenderTimer);
+  VekMatrix m = GetSmoothedMatrix();
+  // In network play without the frame lock the drawn matrix blends the last two turns.
+  if (GameHooks::NetworkPlay() && !AnimationClock::FrameLock()) {
+    gameObjectInterpolator.GetMatrix(GetInterpolationSlot(), m);
+  }
+  if (!PlaceOnVehicle(m)) return;
+
+  const bool visible = alpha > 0.0f;
+  VekMatrix camera;
+  float nearPlane = 0.0f;
+  if (!mLowDetail && visible && !IsFirstPersonView() && sViewCameraHook &&
+      sViewCameraHook(camera, nearPlane)) {
+    const VekVector3 target = m.GetTranslation() + EntitySoldierClass::sTargetOffset[mPosture];
+    const float d = std::max(0.0f, DotProduct(camera.GetTranslation() - target, camera.GetZAxis()));
+    if (d < kMinSoldierFadeDist + 1.0f) {
+      const float f = d - nearPlane;
+      if (f < 0.0f) return;  // behind the near plane
+      if (f < kMinSoldierFadeDist) alpha *= f / kMinSoldierFadeDist;
+      alpha = std::max(alpha, kMinFadeAlpha);
+    }
+  }
+  mDrawn = true;
+  mDrawnAlpha = alpha;
+  // A fading soldier is drawn with the transparent objects, back to front; that pass calls
+  // Render again.
+  VuvSceneManager* scene = VuvSceneManager::sInstance;
+  if (!mLowDetail && visible && alpha < 1.0f && scene && !scene->IsInTransparentPass()) {
+    scene->AddTransparentObject(this);
+    return;
+  }
+  // A bot whose turn was skipped is drawn where it will be.
+  if (mSkippedTurn && player < 0) m.SetTranslation(m.GetTranslation() + mVelocity * mSkipCarryTime);
+  const VuvColor colour = DrawColour(alpha);
+  VekMatrix mirror;
+  mirror.Reset();
+  const VekMatrix* reflection = nullptr;
+  if (!(flags & kRenderNoReflection) &&
+      SKRenderer::IsReflected(GetRenderPos(), GetRenderRadius(), &mirror, false)) {
+    reflection = &mirror;
+  }
+  if (mLowDetail) {
+    RenderLowDetail(m, colour, flags, reflection);
+    return;
+  }
+
+  if (!AnimateHighDetail(m, visible)) return;
+  const VuvPose& pose = DrawnPose();
+  const GameModel* model = mClass->GetModel();
+  const VuvModel* renderModel = model ? model->GetVuvModel() : nullptr;
+  if (renderModel && renderModel->HasStencilShadow() && VuvStencilShadow::GetShadowEnable()) {
+    CastStencilShadow();
+    flags |= kRenderStencilShadow;
+  }
+  RenderAddon(m, colour, flags, reflection);
+  if (mState != SoldierState::Piloting && !(flags & kRenderNoDropShadow)) CastDropShadow(pose, m);
+  if (model) DrawModel(*model, m, &pose, colour, flags | kRenderSkinned, reflection);
+  // The weapon in hand at the hand's hard point (a pilot's hands are on the controls unless a
+  // grappling hook pulls him).
+  Weapon* weapon = GetWeaponInUse();
+  if (weapon != nullptr && (mState != SoldierState::Piloting || mGrapplingHook != nullptr)) {
+    if (const VekMatrix* hand = pose.FindJointMatrix(kHandPoint)) {
+      const VekMatrix at = *hand * m;
+      weapon->Render(at, colour, flags | kRenderSkinned, false);
+      if (reflection) {
+        weapon->Render(at * *reflection,
+                       colour, ((flags & ~kRenderStencilShadow) | kRenderReflected) | kRenderSkinned,
+                       false);
+      }
+    }
+  }
+}
+
+bool EntitySoldier::HiddenFromView() const {
+  const Controllable* seat = GetCharacter() ? GetCharacter()->GetVehicle() : nullptr;
+  if (seat == nullptr) return false;
+  // A viewer in first person inside the same vehicle sees the cabin, not its crew.
+  const Trackable* viewer =
+      CameraManager::Instance().GetFollowed(static_cast<int>(SKRenderer::GetCurrentViewport()));
+  if (viewer != nullptr && viewer->GetGameObject() != nullptr &&
+      viewer->GetGameObject() == seat->GetGameObject() && InFirstPerson(viewer->GetTracker())) {
+    return true;
+  }
+  const int player = GetPlayerIndex();
+  return (mState == SoldierState::Piloting || mState == SoldierState::Riding) &&
+         IsOwnView(player) && InFirstPerson(Tracker::GetTracker(player));
+}
+
+bool EntitySoldier::PlaceOnVehicle(VekMatrix& m) const {
+  const Controllable* seat = GetCharacter() ? GetCharacter()->GetVehicle() : nullptr;
+  const GameObject* vehicle = seat ? seat->GetGameObject() : nullptr;
+  if (vehicle == nullptr) return true;
+  // A vehicle that stopped sending pilot information has lost its pilot.
+  const int turn = GameHooks::TurnNumber();
+  if (turn < mLastPilotTurn || !IsPilotInfoCurrent(turn)) return false;
+  m = (m * mPilotMatrix.GetInverseFast()) * vehicle->GetSmoothedMatrix();
+  return true;
+}
+
+void EntitySoldier::UpdateJetEffect() {
+  if (mState != SoldierState::Jet) {
+    TurnOffJetEffect();
+    return;
+  }
+  if (mJetEffect != nullptr || mClass->mJetEffectClass == nullptr) return;
+  mJetEffect = mClass->mJetEffectClass->BuildEffect();
+  mJetEffect->AttachEffectToMatrix(GetMatrix(), true);
+}
+
+void EntitySoldier::TurnOffJetEffect() {
+  if (mJetEngine.IsOn()) mJetEngine.TurnOff(&mClass->mJetEngineClass, GetPosition(), mVelocity);
+  if (mJetEffect == nullptr) return;
+  mJetEffect->DeactivateEffect();
+  mJetEffect = nullptr;
+}
+
+VekVector3 EntitySoldier::AnimatorAimDirection() const {
+  if (GetPlayerIndex() < 0 || mAimer == nullptr) return aimDirection;
+  // On an exposed position the soldier aims the position's own first weapon.
+  const Controllable* seat = GetCharacter() ? GetCharacter()->GetVehicle() : nullptr;
+  const ControllableClass* settings = seat ? seat->GetControllableClass() : nullptr;
+  if (settings != nullptr && settings->occupantAim[1]) {
+    const Weapon* mounted = seat->GetWeaponPtr(0);
+    if (mounted != nullptr && mounted->GetAimer() != nullptr) return mounted->GetAimer()->GetDir();
+  }
+  return mAimer->GetDir();
+}
+
+bool EntitySoldier::AnimateHighDetail(const VekMatrix& m, bool visible) {
+  SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
+  if (!animation) return false;
+  if (!mAnimator || !mAnimator->IsOwnedBy(&mAnimView, 0)) {
+    mAnimator = animation->GetAnimator();
+    if (!mAnimator) return false;
+    ZephyrSkeletonShared* skeleton = mClass->mSkeleton ? mClass->mSkeleton : animation->GetSkeleton();
+    mAnimator->SetNewOwner(0, &mAnimView, skeleton, mClass->mUpperBodyMask, mClass->mLowerBodyMask,
+                           mClass->mRootJointScale, nullptr);
+  }
+  {
+    const TimedScope timed(sSoldierAnimateTimer);
+    mAnimator->SetAction(mState, m, mPilotAnimation, mStateTime);
+    if (Weapon* weapon = GetWeaponInUse()) {
+      mAnimator->SetWeaponAnimationBank(weapon->GetClass()->animationBank);
+      int state = weapon->GetState();
+      if (zoomed || weapon->GetLockTarget() != nullptr || state == Weapon::kCharge) {
+        mAnimator->SetAlert();
+      }
+      // A shot shows only on the frame after it was fired; over the network every shot but
+      // the later burst states shows as the first.
+      if (!weapon->GetFired()) {
+        if (state >= Weapon::kFire1 && state <= Weapon::kCharge) state = Weapon::kIdle;
+      } else if (GameHooks::NetworkPlay() && state != Weapon::kFire2 && state != Weapon::kFire3) {
+        state = Weapon::kFire1;
+      }
+      if (visible) weapon->ClearFired();
+      mAnimator->SetWeaponState(state);
+    }
+  }
+  mAnimator->SetAimDirection(AnimatorAimDirection());
+  mAnimator->SetPilotFrames(mPilotParams[0], mPilotParams[1], mPilotParams[2]);
+  // A seated pose is made for the standard body: a scaled root would lift it off its seat.
+  const bool unscaled = mPilotParams[0] >= 0.0f && mClass->HasOwnScaledSkeleton();
+  if (unscaled) mClass->mSkeleton->SetJointScale(kRootBone, 1.0f);
+  // The shared pose is filled afresh: it must point at this soldier's animator, never at one
+  // drawn before (whose matrices it would overwrite, or which may be gone).
+  DrawnPose().ClearJoints();
+  mAnimator->SetupPose(DrawnPose());
+  if (unscaled) mClass->mSkeleton->SetJointScale(kRootBone, mClass->mRootJointScale);
+  mAnimator->SetPilotFrames(-1.0f, -1.0f, -1.0f);
+  if (mJetEffect != nullptr) {
+    if (const VekMatrix* ribcage = DrawnPose().FindJointMatrix(kRibcageBone)) {
+      mJetEffect->AttachEffectToMatrix(*ribcage * m, true);
+    }
+  }
+  UpdateFoleyFX(DrawnPose(), m);
+  UpdateWading(DrawnPose(), m);
+  return true;
+}
+
+void EntitySoldier::CastStencilShadow() {
+  mStencilShadowLength = entity_detail::CastSunStencilShadow(GetRenderPos(), GetRenderRadius(), this);
+}
+
+void EntitySoldier::CastDropShadow(const VuvPose& pose, const VekMatrix& m) {
+  const VekMatrix* head = pose.FindJointMatrix(kHeadBone);
+  if (head == nullptr) return;
+  const float h = head->GetTranslation().y;
+  if (h <= kShadowMinHead) return;
+  const float strength = h < kShadowFullHead ? 2.0f * (h - kShadowMinHead) : 1.0f;
+  const VekVector3& sun = VuvLight::_vSunlightDir;
+  const VekVector3 lay = VekVector3{0.0f, 0.8f, 0.0f} - sun * 0.2f;
+  const float width = 2.0f * mClass->mRootJointScale;
+  DropShadow shadow;
+  if (IsOnGround()) {
+    // A sun straight above the ground throws the shadow nowhere to stretch.
+    const VekVector3& n = mGroundNormal;
+    if (!(-(n.x * sun.x + n.z * sun.z) < -(lay.x * sun.x + lay.z * sun.z))) return;
+    shadow = DropShadow{true, m.GetTranslation(), 0.0f, h, width, strength};
+  } else {
+    const VekVector3 from = m.GetTranslation() + VekVector3{0.0f, kShadowRayLift, 0.0f};
+    CollisionObject* hit = nullptr;
+    const GameObject* self = this;
+    const float t = CollisionManager::RayHit(from, VekVector3{0.0f, -1.0f, 0.0f}, kShadowRayLength,
+                                             hit, nullptr, &self, 1, kGroundMask, false);
+    if (t >= 1.0f) return;
+    const VekVector3 ground = from - VekVector3{0.0f, kShadowRayLength * t, 0.0f};
+    const float g = m.GetTranslation().y - ground.y;
+    shadow = DropShadow{true, ground, g, g + h, width, strength * (1.0f - t)};
+  }
+  mDropShadow = shadow;
+  VuvDropShadowManager::AddShadow(kPlayerShadow, shadow.at, lay, sun, shadow.start, shadow.end,
+                                  shadow.width, shadow.strength);
+}
+
+void EntitySoldier::RenderAddon(const VekMatrix& m, VuvColor colour, uint32_t flags,
+                                const VekMatrix* reflection) {
+  AnimatedAddon* addon = mClass->mAnimatedAddon;
+  if (addon == nullptr) return;
+  if (mAnimator->GetAction() == kAddonSyncAction) {
+    addon->SyncAnimation(AnimatedAddon::kRun, mAnimator->GetLowerPose());
+  } else {
+    addon->UpdateState(AnimatedAddon::kIdle);
+  }
+  const VekMatrix* joint = DrawnPose().FindJointMatrix(addon->GetAttachJoint());
+  const VekMatrix at = joint ? *joint * m : m;
+  addon->Render(at, colour, flags);
+  if (reflection) addon->Render(at * *reflection, colour, (flags & ~kRenderStencilShadow) | kRenderReflected);
+}
+
+void EntitySoldier::DrawModel(const GameModel& model, const VekMatrix& m, const VuvPose* pose,
+                              VuvColor colour, uint32_t flags, const VekMatrix* reflection) const {
+  // The type's shading values go to its model's two shading states for this draw only.
+  VuvShadingPose shading;
+  VuvShadingPose* shaded = nullptr;
+  if (mClass->mShadingValue[0] != 0) {
+    shading.BindToModel(model.GetVuvModel());
+    for (int i = 0; i < 2; ++i) {
+      if (i == 1 && mClass->mShadingValue[1] == 0) break;
+      VuvShadingState* state = shading.CreateShadingState(kShadingStates[i]);
+      if (state == nullptr) continue;
+      uint32_t* value = state->GetIntParam(kShadingParam);
+      if (value == nullptr) value = state->AddIntParam(kShadingParam);
+      if (value != nullptr) *value = mClass->mShadingValue[i];
+    }
+    shaded = &shading;
+  }
+  model.Render(0, 1.0f, m, pose, colour, flags, shaded);
+  if (reflection) {
+    model.Render(0, 1.0f, m * *reflection, pose, colour,
+                 (flags & ~kRenderStencilShadow) | kRenderReflected, shaded);
+  }
+  shading.Reset();
+}
 
 VekMatrix EntitySoldier::LowDetailMatrix(const VekMatrix& m, int clip) const {
   VekMatrix body = m;
@@ -62,17 +425,22 @@ VekMatrix EntitySoldier::LowDetailMatrix(const VekMatrix& m, int clip) const {
   return body;
 }
 
-void EntitySoldier::RenderLowDetail(const VekMatrix& m, float alpha, uint32_t flags) {
+void EntitySoldier::RenderLowDetail(const VekMatrix& m, VuvColor colour, uint32_t flags,
+                                    const VekMatrix* reflection) {
   const GameModel* model = mClass->mLowResModel;
   if (!model) return;
   mLowResAnimator = SoldierAnimatorLowResClass::GetAnimator(mAnimView);
   if (!mLowResAnimator) return;
   const VuvPose& pose = mLowResAnimator->GetPose();
-  // Terrain light comes with the terrain's light map; until then soldiers are fully lit.
-  const uint8_t a = static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f);
-  const VuvColor colour{255, 255, 255, a};
-  model->Render(0, alpha, LowDetailMatrix(m, mLowResAnimator->GetClipIndex()), &pose, colour,
-                flags, nullptr);
+  if (mState != SoldierState::Piloting && !(flags & kRenderLowDetailNoDropShadow)) {
+    CastDropShadow(pose, m);
+  }
+  DrawModel(*model, LowDetailMatrix(m, mLowResAnimator->GetClipIndex()), &pose, colour, flags,
+            reflection);
+  const SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
+  if (mJetEffect != nullptr && animation != nullptr) {
+    mJetEffect->AttachEffectToMatrix(animation->GetJetpackRibcageMatrix() * m, true);
+  }
 }
 
 void EntitySoldier::UpdateWading(const VuvPose& pose, const VekMatrix& m) {

@@ -77,6 +77,7 @@ class SoldierAnimator {
   const ZephyrSkeleton<32>& GetSkeleton() const { return mSkeleton; }
   const ZephyrPoseStatic<32>& GetStaticPose() const { return mPose; }
   const ZephyrPoseDyn<32>& GetLowerPose() const { return mLowerPose; }
+  ZephyrPoseDyn<32>& GetLowerPose() { return mLowerPose; }
   const ZephyrPoseDyn<32>& GetUpperPose() const { return mUpperPose; }
 
  private:

@@ -13,7 +13,7 @@
 #include "props/EntityHologram.h"
 #include "props/EntityHologramClass.h"
 #include "props/detail/PropBodies.h"
-#include "props/detail/StencilShadowSetup.h"
+#include "entity/detail/StencilShadow.h"
 #include "render/SKRenderer.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
@@ -323,7 +323,7 @@ bool EntityBuilding::ApplyDamage(const DamageDesc& desc, const VekVector3& direc
 }
 
 void EntityBuilding::SetupStencilShadow() const {
-  props_detail::SetupStencilShadow(GetRenderPos(), GetRenderRadius(), this);
+  entity_detail::CastSunStencilShadow(GetRenderPos(), GetRenderRadius(), this);
 }
 
 uint32_t EntityBuilding::LightingAndShadowFlags(uint32_t flags, bool proxyDraws,

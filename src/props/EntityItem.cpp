@@ -12,7 +12,7 @@
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "props/detail/PropBodies.h"
-#include "props/detail/StencilShadowSetup.h"
+#include "entity/detail/StencilShadow.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
@@ -249,7 +249,7 @@ void EntityItem::Render(uint8_t level, float fade, uint32_t flags) {
   if (render != nullptr && render->HasStencilShadow() && VuvStencilShadow::GetShadowEnable()) {
     flags |= kFlagStencilShadow;
     // The shadow ray ignores nothing: an item is no static object it could hit.
-    props_detail::SetupStencilShadow(GetRenderPos(), GetRenderRadius(), nullptr);
+    entity_detail::CastSunStencilShadow(GetRenderPos(), GetRenderRadius(), nullptr);
   } else {
     flags &= ~kFlagStencilShadow;
   }

@@ -1,8 +1,12 @@
 #include "entity/detail/StencilShadow.h"
 
+#include <algorithm>
+
+#include "collision/CollisionManager.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 #include "render/VuvCamera.h"
+#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 
 namespace entity_detail {
@@ -18,6 +22,20 @@ void SetStencilShadow(const VekVector3& centre, float radius, float length) {
   const VekVector3 nearCentre = view.GetTranslation() - view.GetZAxis() * nearDist;
   const float within = length + radius + kNearPlaneMargin * width;
   VuvRenderer::SetStencilShadowZFail(SquaredLength(nearCentre - centre) < within * within);
+}
+
+float CastSunStencilShadow(const VekVector3& centre, float radius, const GameObject* ignore) {
+  constexpr int32_t kShadowRayMask = kCollisionStatic | kCollisionTerrain;
+  constexpr float kShadowRayLength = 50.0f;
+  const VekVector3& sun = VuvLight::_vSunlightDir;
+  const float minimum = sun.y != 0.0f ? (2.0f * -radius) / sun.y : 0.0f;
+  CollisionObject* hit = nullptr;
+  const float fraction =
+      CollisionManager::RayHit(centre + VekVector3{0.0f, radius, 0.0f}, sun, kShadowRayLength,
+                               hit, nullptr, &ignore, 1, kShadowRayMask, false);
+  const float length = std::max(fraction * kShadowRayLength, minimum);
+  SetStencilShadow(centre, radius, length);
+  return length;
 }
 
 }  // namespace entity_detail

@@ -1,0 +1,454 @@
+// The soldier's draw as the scene manager calls it: soldiers of a type with a box model on the
+// standard rig, over a floor slab, with every model draw recorded at the render model and the
+// reflection query answered by the test.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "collision/CollisionWorldFixture.h"
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "effects/SKEffectClass.h"
+#include "entity/ControllableClass.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldier.h"
+#include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
+#include "entity/GameModel.h"
+#include "entity/SoldierAnimator.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "entity/SoldierAnimatorLowResClass.h"
+#include "GeometryTestKind.h"
+#include "render/SKRenderer.h"
+#include "render/VuvAnimation.h"
+#include "render/VuvLight.h"
+#include "render/VuvModel.h"
+#include "render/VuvPose.h"
+#include "render/VuvRenderer.h"
+#include "rules/Character.h"
+#include "SoldierRigFixture.h"
+#include "support/ArenaHeap.h"
+#include "support/TestGameObject.h"
+#include "view/Tracker.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
+#include "weapon/WeaponDesc.h"
+
+namespace {
+
+using collision_world_test::Box;
+using E = EntitySoldier;
+
+constexpr float kTurn = 0.05f;
+
+struct Draw {
+  const VuvModel* model;
+  VekMatrix matrix;
+  uint32_t flags;
+};
+std::vector<Draw> gDraws;
+bool gReflected = false;
+const VekMatrix kMirror(gVectorUnitX, VekVector3{0.0f, -1.0f, 0.0f}, gVectorUnitZ,
+                        VekVector3{0.0f, -2.0f, 0.0f});
+
+bool Near(const VekVector3& a, const VekVector3& b, float tolerance = 1e-4f) {
+  return Length(a - b) < tolerance;
+}
+
+class SoldierDrawing : public collision_world_test::CollisionWorld {
+ protected:
+  // Every test reads the whole rig; its animation records go with the arena.
+  ArenaHeap arena{64u << 20};
+
+  void SetUp() override {
+    Thread::Reset();
+    GameHooks::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    EntitySoldierClass::ResetReadingState();
+    geometry_test::ClearFixtures();
+    rig_test::UseRigAnimation();
+    SoldierAnimatorLowResClass::Create();
+    // The floor: a static slab with its top at height 0.
+    Make(kCollisionStatic, Box(20.0f, 0.5f, 20.0f), VekVector3{0.0f, -0.5f, 0.0f}, 30.0f)
+        ->AddStaticToCollisionManager();
+    VuvModel::Info body = geometry_test::Box({-0.4f, 0.0f, -0.4f}, {0.4f, 1.8f, 0.4f});
+    body.stencilShadow = true;
+    geometry_test::FileGameModel("trooper_body", body);
+    lowModel = geometry_test::FileGameModel("trooper_low", body);
+    root = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
+    type.reset(static_cast<EntitySoldierClass*>(root->Derive(VekHash("trooper").Get())));
+    type->SetProperty(GameObjectClass::kMaxHealth, "100");
+    type->SetProperty(EntityGeometryClass::kGeometryName, "trooper_body");
+    type->PostReadSetup();
+    savedSun = VuvLight::_vSunlightDir;
+    VuvLight::_vSunlightDir = Normalize(VekVector3{1.0f, -2.0f, 0.0f});
+    gDraws.clear();
+    gReflected = false;
+    VuvModel::sRenderObserver = [](const VuvModel& model, const VekMatrix& m, VuvColor,
+                                   uint32_t flags) { gDraws.push_back({&model, m, flags}); };
+    SKRenderer::sReflectionStandIn = [](const VekVector3&, float, VekMatrix* out, bool) {
+      if (gReflected) *out = kMirror;
+      return gReflected;
+    };
+    SKRenderer::SetCurrentViewport(0);
+  }
+  void TearDown() override {
+    VuvModel::sRenderObserver = nullptr;
+    SKRenderer::sReflectionStandIn = nullptr;
+    VuvLight::_vSunlightDir = savedSun;
+    Tracker::Cleanup();
+    soldiers.clear();
+    type.reset();
+    root.reset();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    SoldierAnimatorClass::Destroy();
+    SoldierAnimatorLowResClass::Destroy();
+    AnimationClock::Reset();
+    VuvAnimation::ClearTable();
+    geometry_test::ClearFixtures();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+    GameHooks::Reset();
+  }
+
+  struct Deleter {
+    void operator()(EntitySoldier* s) const { delete s; }
+  };
+
+  // A soldier of the type (or of another kind) with its character, feet at the point, facing
+  // +Z.
+  EntitySoldier* Place(const VekVector3& at, int player = 0, EntitySoldierClass* kind = nullptr) {
+    EntityDesc desc;
+    desc.matrix.SetTranslation(at);
+    desc.playerIndex = player;
+    auto* s = static_cast<EntitySoldier*>((kind ? kind : type.get())->Build(desc));
+    if (s == nullptr) return nullptr;
+    soldiers.emplace_back(s);
+    characters.push_back(std::make_unique<Character>());
+    characters.back()->SetPlayerIndex(player);
+    s->SetCharacter(characters.back().get());
+    return s;
+  }
+  static void Turns(int n) {
+    for (int i = 0; i < n; ++i) Thread::UpdateAll(kTurn, false, false);
+  }
+  // One frame's draw at a level of detail, the draws it made.
+  static std::vector<Draw> Frame(EntitySoldier* s, uint8_t level = 0, uint32_t flags = 0) {
+    VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+    ++rig_test::gTurn;
+    gDraws.clear();
+    s->Render(level, 1.0f, flags);
+    return gDraws;
+  }
+
+  const GameModel* lowModel = nullptr;
+  VekVector3 savedSun;
+  std::unique_ptr<EntitySoldierClass> root;
+  std::unique_ptr<EntitySoldierClass> type;
+  std::vector<std::unique_ptr<Character>> characters;
+  std::vector<std::unique_ptr<EntitySoldier, Deleter>> soldiers;
+};
+
+// A vehicle seat as a plain position of a test game object.
+struct TestSeat {
+  TestSeat() { position = std::make_unique<TestPosition>(&vehicle, &settings, -1); }
+  TestGameObject vehicle;
+  ControllableClass settings;
+  std::unique_ptr<TestPosition> position;
+};
+
+// A seated soldier rides on its vehicle's drawn matrix while the vehicle keeps sending pilot
+// information; more than 20 turns without it, or a turn before the last one, and it is gone.
+TEST_F(SoldierDrawing, SeatedSoldierRidesItsVehicleWhilePilotInfoIsFresh) {
+  TestSeat seat;
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+  characters.back()->SetVehicle(seat.position.get());
+  static int turn = 0;
+  GameHooks::turnNumber = [] { return turn; };
+  turn = 40;
+  VekMatrix sitting;
+  sitting.Reset();
+  sitting.SetTranslation(VekVector3{1.0f, 2.0f, 3.0f});
+  s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, VekHash("seated").Get(), false, -1.0f,
+                  -1.0f, -1.0f, kTurn);
+  ASSERT_EQ(s->GetState(), SoldierState::Piloting);
+  // The vehicle moved on 5 m since: the pilot is drawn with it.
+  VekMatrix moved;
+  moved.Reset();
+  moved.SetTranslation(VekVector3{5.0f, 0.0f, 0.0f});
+  seat.vehicle.SetMatrix(moved);
+  struct Case {
+    int turn;
+    bool drawn;
+  };
+  for (const Case& c : {Case{40, true}, Case{60, true}, Case{61, false}, Case{39, false}}) {
+    SCOPED_TRACE(c.turn);
+    turn = c.turn;
+    const std::vector<Draw> draws = Frame(s);
+    EXPECT_EQ(s->WasDrawn(), c.drawn);
+    ASSERT_EQ(draws.size(), c.drawn ? 1u : 0u);
+    if (c.drawn) {
+      EXPECT_TRUE(Near(draws[0].matrix.GetTranslation(), VekVector3{6.0f, 2.0f, 3.0f}));
+    }
+  }
+}
+
+// Seated and seen in first person by its own player's view, the soldier is not drawn there:
+// other views, and third person, still draw it.
+TEST_F(SoldierDrawing, OwnSeatedSoldierIsHiddenFromItsFirstPersonView) {
+  TestSeat seat;
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+  characters.back()->SetVehicle(seat.position.get());
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  VekMatrix sitting;
+  sitting.Reset();
+  s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, VekHash("seated").Get(), false, -1.0f,
+                  -1.0f, -1.0f, kTurn);
+  struct Case {
+    uint32_t view;
+    bool firstPerson;
+    bool drawn;
+  };
+  for (const Case& c : {Case{0, true, false}, Case{0, false, true}, Case{1, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.view << " " << c.firstPerson);
+    SKRenderer::SetCurrentViewport(c.view);
+    Tracker::SetFirstPersonView(0, c.firstPerson);
+    EXPECT_EQ(Frame(s).size(), c.drawn ? 1u : 0u);
+    EXPECT_EQ(s->WasDrawn(), c.drawn);
+  }
+}
+
+// The flame is built on the first draw in Jet and follows the ribcage; the first draw in any
+// other state lets it die out and stops the jet pack's engine sound.
+TEST_F(SoldierDrawing, JetFlameBurnsFromTheFirstDrawInJetToTheFirstDrawAfter) {
+  SKEffectClass flame;
+  type->mJetEffectClass = &flame;
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+  Turns(3);
+  s->SetJetFuel(1.0f);
+  ASSERT_TRUE(s->JetJump());
+  EXPECT_TRUE(s->IsJetEngineOn());
+  EXPECT_EQ(flame.GetBuiltCount(), 0);  // nothing before it is drawn
+  Frame(s);
+  ASSERT_EQ(flame.GetBuiltCount(), 1);
+  ASSERT_EQ(s->GetJetEffect(), flame.GetBuilt(0));
+  const VekMatrix* ribcage = EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_ribcage"));
+  ASSERT_NE(ribcage, nullptr);
+  EXPECT_TRUE(Near(flame.GetBuilt(0)->GetMatrix().GetTranslation(),
+                   (*ribcage * s->GetSmoothedMatrix()).GetTranslation(), 1e-3f));
+  Frame(s);
+  EXPECT_EQ(flame.GetBuiltCount(), 1);  // the same flame burns on
+  EXPECT_TRUE(flame.GetBuilt(0)->IsActive());
+  ASSERT_TRUE(s->SetState(SoldierState::Fall));
+  Frame(s);
+  EXPECT_FALSE(flame.GetBuilt(0)->IsActive());
+  EXPECT_EQ(s->GetJetEffect(), nullptr);
+  EXPECT_FALSE(s->IsJetEngineOn());
+  type->mJetEffectClass = nullptr;
+}
+
+// Where the soldier's sphere is reflected, a mirrored copy follows the model's draw without the
+// stencil shadow and marked as reflected; the caller can forbid it.
+TEST_F(SoldierDrawing, AReflectedCopyFollowsTheDraw) {
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+  Turns(3);
+  struct Case {
+    uint8_t level;
+    uint32_t flags;
+    bool reflected;
+    std::vector<uint32_t> drawn;  // flags of each model draw
+  };
+  const Case cases[] = {
+      {0, 0, false, {0x40000080}},
+      {0, 0, true, {0x40000080, 0x50000180}},
+      {0, 0x200000, true, {0x40200080}},
+      {2, 0, true, {0x00000080, 0x10000180}},  // low detail: no skinned mark
+  };
+  type->mLowResModel = lowModel;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.level) << " " << c.flags << " " << c.reflected);
+    gReflected = c.reflected;
+    const std::vector<Draw> draws = Frame(s, c.level, c.flags);
+    ASSERT_EQ(draws.size(), c.drawn.size());
+    for (size_t i = 0; i < draws.size(); ++i) EXPECT_EQ(draws[i].flags, c.drawn[i]) << i;
+    if (draws.size() == 2) {
+      EXPECT_TRUE(Near(draws[1].matrix.GetTranslation(),
+                       (draws[0].matrix * kMirror).GetTranslation()));
+    }
+  }
+  type->mLowResModel = nullptr;
+}
+
+// With stencil shadows on and a model with a shadow volume, the soldier casts a stencil shadow
+// reaching along the sunlight to the floor (at least twice its radius) and no drop shadow;
+// otherwise it drops a shadow on the ground.
+TEST_F(SoldierDrawing, StencilShadowOrDropShadow) {
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
+  Turns(3);
+  ASSERT_TRUE(s->IsOnGround());
+  const RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+  for (bool stencil : {true, false}) {
+    SCOPED_TRACE(stencil);
+    RenderOptionsT set = options;
+    set.values[5] = stencil ? 2 : 0;
+    VuvRenderer::pcSetRenderOptions(set);
+    const std::vector<Draw> draws = Frame(s);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ((draws[0].flags & E::kRenderStencilShadow) != 0, stencil);
+    EXPECT_EQ(s->GetDropShadow().made, !stencil);
+    if (stencil) {
+      // Straight along the sunlight from the top of the sphere down to the floor at 0.
+      const VekVector3 c = s->GetRenderPos();
+      const float r = s->GetRenderRadius();
+      const float reach = (c.y + r) / -VuvLight::_vSunlightDir.y;
+      EXPECT_NEAR(s->GetStencilShadowLength(), std::max(reach, 2.0f * r / -VuvLight::_vSunlightDir.y),
+                  1e-3f);
+    }
+  }
+  VuvRenderer::pcSetRenderOptions(options);
+}
+
+// The drop shadow spans the head's height: on the ground from the feet, in the air from the
+// floor found within 4 m below the hips, weaker the further down the floor lies; none beyond
+// that, none for a pilot and none when the caller forbids it.
+TEST_F(SoldierDrawing, DropShadowOnTheGroundAndInTheAir) {
+  // The head's height in the pose just drawn.
+  auto head = []() {
+    const VekMatrix* bone = EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("BONE_HEAD"));
+    return bone ? bone->GetTranslation().y : 0.0f;
+  };
+  EntitySoldier* grounded = Place(VekVector3{-5.0f, 0.0f, 0.0f});
+  Turns(3);
+  ASSERT_TRUE(grounded->IsOnGround());
+  Frame(grounded);
+  const float h = head();
+  ASSERT_GT(h, 0.8f);  // standing: full strength
+  const E::DropShadow& ground = grounded->GetDropShadow();
+  ASSERT_TRUE(ground.made);
+  EXPECT_TRUE(Near(ground.at, grounded->GetSmoothedMatrix().GetTranslation()));
+  EXPECT_EQ(ground.start, 0.0f);
+  EXPECT_FLOAT_EQ(ground.end, h);
+  EXPECT_FLOAT_EQ(ground.width, 2.0f);
+  EXPECT_FLOAT_EQ(ground.strength, 1.0f);
+  struct Case {
+    float height;  // feet above the floor, drawn without a turn (not on the ground)
+    uint32_t flags;
+    bool made;
+    float start;  // the shadow's start above the floor
+    float strength;
+  };
+  const Case cases[] = {
+      {1.0f, 0, true, 1.0f, 1.0f - 1.5f / 4.0f},  // the floor 1.5 m below the ray's start
+      {3.0f, 0, true, 3.0f, 1.0f - 3.5f / 4.0f},
+      {4.0f, 0, false, 0.0f, 0.0f},  // beyond the 4 m ray
+      {1.0f, 0x20000, false, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    EntitySoldier* s = Place(VekVector3{5.0f, c.height, 0.0f});
+    Frame(s, 0, c.flags);
+    ASSERT_GT(head(), 0.8f);
+    const E::DropShadow& shadow = s->GetDropShadow();
+    EXPECT_EQ(shadow.made, c.made);
+    if (!c.made) continue;
+    EXPECT_TRUE(Near(shadow.at, VekVector3{5.0f, 0.0f, 0.0f}, 1e-3f));
+    EXPECT_NEAR(shadow.start, c.start, 1e-3f);
+    EXPECT_NEAR(shadow.end - shadow.start, head(), 1e-4f);
+    EXPECT_NEAR(shadow.strength, c.strength, 1e-3f);
+  }
+  // A pilot casts none.
+  TestSeat seat;
+  characters[0]->SetVehicle(seat.position.get());
+  VekMatrix sitting;
+  sitting.Reset();
+  grounded->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, VekHash("seated").Get(), false,
+                         -1.0f, -1.0f, -1.0f, kTurn);
+  ASSERT_EQ(grounded->GetState(), SoldierState::Piloting);
+  ASSERT_EQ(Frame(grounded).size(), 1u);
+  EXPECT_FALSE(grounded->GetDropShadow().made);
+}
+
+// Drawn at low detail, a rolling soldier lies on its side, turned in code, floating 0.5 m up.
+TEST_F(SoldierDrawing, RollingLowDetailSoldiersTurnAndFloat) {
+  type->mLowResModel = lowModel;
+  for (bool right : {true, false}) {
+    SCOPED_TRACE(right);
+    EntitySoldier* s = Place(VekVector3{right ? -5.0f : 5.0f, 0.0f, 0.0f});
+    Turns(3);
+    if (right) {
+      s->RollRight();
+    } else {
+      s->RollLeft();
+    }
+    ASSERT_EQ(s->GetState(), right ? SoldierState::RollRight : SoldierState::RollLeft);
+    const std::vector<Draw> draws = Frame(s, 2);
+    ASSERT_EQ(draws.size(), 1u);
+    const VekMatrix& m = s->GetSmoothedMatrix();
+    EXPECT_TRUE(Near(draws[0].matrix.GetTranslation(), m.GetTranslation() + VekVector3{0.0f, 0.5f, 0.0f}));
+    EXPECT_TRUE(Near(draws[0].matrix.GetXAxis(), m.GetZAxis() * (right ? 1.0f : -1.0f)));
+  }
+  type->mLowResModel = nullptr;
+}
+
+// A weapon whose state and fresh-shot mark the test sets.
+class StateWeapon : public Weapon {
+ public:
+  StateWeapon(WeaponClass* definition, const WeaponDesc& desc) : Weapon(definition, desc) {}
+  int GetState() const override { return state; }
+  void MarkFired() { mFired = true; }
+  int state = kIdle;
+};
+
+class StateWeaponClass : public WeaponClass {
+ public:
+  StateWeaponClass() : WeaponClass("WeaponCannonClass", VekHash("test_gun").Get()) {}
+  Weapon* Build(const WeaponDesc& desc) override { return new StateWeapon(this, desc); }
+};
+
+// The body shows a shot only on the draw after it was fired (and the draw takes the mark);
+// over the network every fresh state but the later burst states shows as the first shot.
+TEST_F(SoldierDrawing, TheBodyShowsOnlyFreshShots) {
+  StateWeaponClass gun;
+  std::unique_ptr<EntitySoldierClass> gunner(
+      static_cast<EntitySoldierClass*>(root->Derive(VekHash("gunner").Get())));
+  gunner->SetProperty(0x2CE1A1D1, "test_gun");  // weapon slot 0
+  gunner->SetProperty(EntityGeometryClass::kGeometryName, "trooper_body");
+  gunner->PostReadSetup();
+  static bool network = false;
+  GameHooks::isNetworkPlay = [] { return network; };
+  using W = Weapon;
+  struct Case {
+    int state;
+    bool fired;
+    bool network;
+    int shown;  // the animator's weapon state after the draw
+  };
+  const Case cases[] = {
+      {W::kFire1, false, false, 0},  {W::kCharge, false, false, 0}, {W::kFire1, true, false, 1},
+      {W::kFire3, true, false, 3},   {W::kReload, false, false, 5}, {W::kFire3, true, true, 3},
+      {W::kReload, true, true, 1},   {W::kCharge, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.fired << " " << c.network);
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0, gunner.get());
+    ASSERT_NE(s, nullptr);
+    auto* weapon = static_cast<StateWeapon*>(s->GetWeaponInUse());
+    ASSERT_NE(weapon, nullptr);
+    weapon->state = c.state;
+    if (c.fired) weapon->MarkFired();
+    network = c.network;
+    Frame(s);
+    ASSERT_NE(s->GetAnimator(), nullptr);
+    EXPECT_EQ(s->GetAnimator()->GetWeaponState(), c.shown);
+    EXPECT_FALSE(weapon->GetFired());
+    soldiers.pop_back();
+  }
+  network = false;
+}
+
+}  // namespace
