@@ -327,11 +327,14 @@ void SoldierAnimator::SetupPose(VuvPose& out) {
   mFrame = frame;
   const uint32_t previousTurn = mTurn;
   mTurn = AnimationClock::TurnNumber();
-  if (dt <= 0.0f || (mTurn == previousTurn && AnimationClock::FrameLock())) {
+  // A new owner is posed at once, even in a frame that moves no time (a paused game, the first
+  // frame of a run): until then the pose holds the last owner's matrices, or none at all.
+  if (!mFirstFrame && (dt <= 0.0f || (mTurn == previousTurn && AnimationClock::FrameLock()))) {
     out.ConvertFromZephyrPose(mPose);
     if (dt > 0.0f) mPendingTime += dt;
     return;
   }
+  dt = std::max(dt, 0.0f);
   dt += mPendingTime;
   mPendingTime = 0.0f;
   mAlertTime -= dt;

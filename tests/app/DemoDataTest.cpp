@@ -405,6 +405,10 @@ TEST_F(AppDemoGround, TheMissionsSoldiersStandOnTheGround) {
     EXPECT_TRUE(s->WasDrawn());
     ASSERT_NE(s->GetAnimator(), nullptr);  // posed by a full animator of the rig
     EXPECT_NE(EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("bone_root")), nullptr);
+    // Posed from the first drawing on, though the test's client clock never moves.
+    const VekMatrix* head = EntitySoldier::GetDrawnPose().FindJointMatrix(VekTEMPHash("BONE_HEAD"));
+    ASSERT_NE(head, nullptr);
+    EXPECT_GT(head->GetTranslation().y, 1.0f);
   }
   for (EntitySoldier* s : {standing, dropped}) {
     EXPECT_EQ(s->GetState(), SoldierState::Stand);
