@@ -7,10 +7,13 @@
 #include <cmath>
 
 #include "AIUnitFixture.h"
+#include "ArmedAIUnit.h"
 #include "PathTestWorld.h"
 #include "ai/CmdInfo.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
+#include "weapon/OrdnanceBullet.h"
+#include "weapon/WeaponCannon.h"
 
 namespace {
 
@@ -173,6 +176,64 @@ TEST_F(AiCombatAgent, InvestigatingAPlaceOnTheEyeCountsAsFacingIt) {
   agent.UpdateStatePostVision(0.05f);
   Apply(agent);
   EXPECT_EQ(agent.GetCurrentState(), UnitCombatAgent::kLookAround);
+}
+
+// A Gorvak whose shield is down but more than half charged takes its second weapon (the
+// shield) and triggers it instead of shooting; a raised, weak or missing shield changes nothing,
+// and only the Gorvak does it.
+TEST_F(AiCombatAgent, AGorvakRaisesAChargedShieldInsteadOfShooting) {
+  WeaponStore store;
+  auto& bullet = store.Make<OrdnanceBulletClass>("shield_test_bullet");
+  bullet.velocity = 500.0f;
+  bullet.SetProperty(0x59E94C40, "30");  // damage
+  auto& gun = store.Make<WeaponCannonClass>("shield_test_gun");
+  gun.ordnance = &bullet;
+  gun.maxRange = 50.0f;
+  gun.maxRangeDefaulted = false;
+  struct Case {
+    const char* name;
+    const char* kind;
+    bool raised;
+    float shield, maxShield;
+    bool raises;
+  };
+  const Case cases[] = {
+      {"down, 80 of 100", "EntityGorvak", false, 80, 100, true},
+      {"already raised", "EntityGorvak", true, 80, 100, false},
+      {"down, exactly half", "EntityGorvak", false, 50, 100, false},
+      {"no shield", "EntityGorvak", false, 0, 0, false},
+      {"infantry of no class with a shield", nullptr, false, 80, 100, false},
+  };
+  for (const Case& c : cases) {
+    ArmedAIUnit unit(c.kind);
+    unit.SetTeam(1);
+    unit.SetPerceivedTeam(1);
+    unit.Stand(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});  // the target lies off its aim
+    unit.Seat().Arm(gun);
+    unit.Seat().Arm(gun);
+    unit.SetMaxShield(c.maxShield);
+    unit.SetCurShield(c.shield);
+    unit.SetShieldActive(c.raised);
+    AIUnit target;
+    target.Place(VekVector3{0, 0, 20});
+    target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    CmdInfo cmd = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    UnitCombatAgent agent(unit.controller.get(), cmd);
+    Apply(agent);
+    ASSERT_EQ(agent.GetCurrentState(), UnitCombatAgent::kAttack) << c.name;
+    agent.UpdateStatePostVision(0.05f);
+    EXPECT_EQ(agent.GetCurrentState(), UnitCombatAgent::kAttack) << c.name;
+    EXPECT_EQ(unit.Unit().GetNextWeapon() == 1, c.raises) << c.name;
+    // The attack helper's fire is held: the shield's trigger request stands.
+    if (c.raises) {
+      EXPECT_TRUE(unit.Unit().GetFireRequest()) << c.name;
+      EXPECT_FALSE(unit.Unit().GetFireWhenReady()) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// The ground attack patterns' firing band: a unit too near its target steps out, one too far
+// steps in, one inside the band stops.
+
+#include "ai/helpers/AttackPatterns.h"
+
+#include <gtest/gtest.h>
+
+#include "ArmedAIUnit.h"
+#include "HintHelperWorld.h"
+#include "PathTestWorld.h"
+#include "ai/CmdInfo.h"
+#include "ai/agents/UnitCombatAgent.h"
+#include "entity/GameHooks.h"
+#include "rules/TeamManager.h"
+#include "support/TestSphereBody.h"
+#include "weapon/OrdnanceBullet.h"
+#include "weapon/WeaponCannon.h"
+
+namespace {
+
+// A combat agent whose goto helper records what the patterns ask of it.
+class RecordingCombatAgent : public UnitCombatAgent {
+ public:
+  RecordingCombatAgent(UnitController* controller, CmdInfo& command)
+      : UnitCombatAgent(controller, command) {
+    delete mGotoHelper;
+    mGotoHelper = go = new RecordingGoto();
+  }
+  RecordingGoto* go;
+};
+
+class AiAttackPatterns : public PathTestWorld {
+ protected:
+  void SetUp() override {
+    PathTestWorld::SetUp();
+    TeamManager::Init();
+    GameHooks::missionTime = [] { return 10.0f; };
+  }
+  void TearDown() override {
+    GameHooks::Reset();
+    TeamManager::Init();
+    store.Clear();
+    PathTestWorld::TearDown();
+  }
+  WeaponStore store;
+};
+
+// Optimal range 30, minimum 0, maximum 35: the band runs from 10 m (the minimum + 10) to 30 m
+// (the optimal range, above the maximum - 10), but no farther than the target's visible distance
+// - 10 (radius x 20 + 20).
+TEST_F(AiAttackPatterns, GetInRangeStepsFifteenMetresOutOrInOrStops) {
+  auto& bullet = store.Make<OrdnanceBulletClass>("band_bullet");
+  bullet.velocity = 500.0f;
+  auto& gun = store.Make<WeaponCannonClass>("band_gun");
+  gun.ordnance = &bullet;
+  gun.minRange = 0.0f;
+  gun.optimalRange = 30.0f;
+  gun.maxRange = 35.0f;
+  gun.maxRangeDefaulted = false;
+  struct Case {
+    const char* name;
+    float distance;
+    float targetRadius;
+    bool inside;
+    float after;  // the slide's distance from the target; -1: no slide
+  };
+  const Case cases[] = {
+      {"5 m: 15 m further out", 5, 1, false, 20},
+      {"exactly 10 m: inside", 10, 1, true, -1},
+      {"20 m: inside", 20, 1, true, -1},
+      {"exactly 30 m: inside", 30, 1, true, -1},
+      {"50 m: 15 m closer", 50, 1, false, 35},
+      {"25 m from a target of no size: beyond its visible 20 m", 25, 0, false, 10},
+  };
+  for (const Case& c : cases) {
+    ArmedAIUnit unit;
+    unit.SetTeam(1);
+    unit.SetPerceivedTeam(1);
+    unit.Stand(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});
+    unit.Seat().Arm(gun);
+    AIUnit target;
+    target.Place(VekVector3{0, 0, c.distance});
+    target.Unit().aimOrigin = VekVector3{0, 1.6f, c.distance};  // seen between eye and body
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    TestSphereBody body(&target, VekVector3{0, 0, c.distance}, c.targetRadius);
+    if (c.targetRadius > 0.0f) target.collision = &body;
+    CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    RecordingCombatAgent agent(unit.controller.get(), command);
+    EXPECT_EQ(agent.GetAttackPatterns().GetInRange(), c.inside) << c.name;
+    if (c.after < 0.0f) {
+      EXPECT_EQ(agent.go->slides, 0) << c.name;
+      EXPECT_EQ(agent.go->stops, 1) << c.name;
+    } else {
+      EXPECT_EQ(agent.go->slides, 1) << c.name;
+      const VekVector3 to = agent.go->HELPERGetDest();
+      EXPECT_NEAR(to.x, 0.0f, 1e-3f) << c.name;
+      EXPECT_NEAR(c.distance - to.z, c.after, 1e-3f) << c.name;  // along the same bearing
+    }
+  }
+}
+
+}  // namespace
