@@ -34,7 +34,8 @@ class AiAttackPatterns : public PathTestWorld {
   void SetUp() override {
     PathTestWorld::SetUp();
     TeamManager::Init();
-    GameHooks::missionTime = [] { return 10.0f; };
+    now = 10.0f;
+    GameHooks::missionTime = [] { return now; };
   }
   void TearDown() override {
     GameHooks::Reset();
@@ -42,6 +43,34 @@ class AiAttackPatterns : public PathTestWorld {
     store.Clear();
     PathTestWorld::TearDown();
   }
+  // An armed unit of no AI kind (counted as infantry, with no jet pack) at the origin facing
+  // +X, and a live enemy 20 m away along +Z, seen between its eye and its body.
+  struct Fight {
+    explicit Fight(WeaponClass& gun) {
+      unit.SetTeam(1);
+      unit.SetPerceivedTeam(1);
+      unit.Stand(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});
+      unit.Seat().Arm(gun);
+      target.Place(VekVector3{0, 0, 20});
+      target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
+      target.SetTeam(2);
+      target.SetPerceivedTeam(2);
+      target.SetMaxHealth(100.0f);
+      target.SetCurHealth(100.0f, false, nullptr);
+    }
+    ArmedAIUnit unit{nullptr};
+    AIUnit target;
+  };
+  WeaponCannonClass& Gun() {
+    auto& bullet = store.Make<OrdnanceBulletClass>("pattern_bullet");
+    bullet.velocity = 500.0f;
+    auto& gun = store.Make<WeaponCannonClass>("pattern_gun");
+    gun.ordnance = &bullet;
+    gun.maxRange = 60.0f;
+    gun.maxRangeDefaulted = false;
+    return gun;
+  }
+  static inline float now = 0.0f;
   WeaponStore store;
 };
 
@@ -99,6 +128,50 @@ TEST_F(AiAttackPatterns, GetInRangeStepsFifteenMetresOutOrInOrStops) {
       EXPECT_NEAR(to.x, 0.0f, 1e-3f) << c.name;
       EXPECT_NEAR(c.distance - to.z, c.after, 1e-3f) << c.name;  // along the same bearing
     }
+  }
+}
+
+// A moving pattern whose target has been out of sight for more than 2 s goes to the last seen
+// place and resumes as soon as the target is seen again; holding and retreating never search.
+TEST_F(AiAttackPatterns, MovingPatternsSearchAfterTwoSecondsUnseenAndResume) {
+  using S = AttackPatterns::State;
+  WeaponCannonClass& gun = Gun();
+  struct Case {
+    const char* name;
+    int32_t pattern;
+    bool searches;
+  };
+  const Case cases[] = {
+      {"simple", S::StateSimple, true},          {"serpentine", S::StateSerpentine, true},
+      {"flank", S::StateFlank, true},            {"slide", S::StateSlide, true},
+      {"stationary", S::StateStationary, false}, {"retreat", S::StateRetreat, false},
+  };
+  for (const Case& c : cases) {
+    now = 10.0f;
+    Fight fight(gun);
+    CmdInfo command =
+        UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&fight.target));
+    RecordingCombatAgent agent(fight.unit.controller.get(), command);
+    AttackPatterns& patterns = agent.GetAttackPatterns();
+    patterns.HELPERSetNextState(c.pattern, 0.0f);  // no cover wanted
+    ASSERT_EQ(patterns.GetCurrentState(), c.pattern) << c.name;
+    const VekVector3 lastSeen = patterns.GetLastSeenTargetPos();
+    now = 12.0f;  // last seen when the command came, at 10 s
+    agent.GetAttackHelper().UpdateTarget();  // out of sight from now on
+    patterns.FSMUpdate(0.1f, false);
+    EXPECT_EQ(patterns.GetCurrentState(), c.pattern) << c.name << ": 2 s unseen";
+    now = 12.1f;
+    patterns.FSMUpdate(0.1f, false);
+    if (!c.searches) {
+      EXPECT_EQ(patterns.GetCurrentState(), c.pattern) << c.name;
+      continue;
+    }
+    ASSERT_EQ(patterns.GetCurrentState(), S::StateSearch) << c.name;
+    EXPECT_EQ(patterns.GetReturnState(), c.pattern) << c.name;
+    EXPECT_NEAR(agent.go->HELPERGetDest().z, lastSeen.z, 1e-3f) << c.name;
+    agent.GetAttackHelper().SetVisibleTarget(&fight.target);
+    patterns.FSMUpdate(0.1f, false);
+    EXPECT_EQ(patterns.GetCurrentState(), c.pattern) << c.name << ": seen again";
   }
 }
 

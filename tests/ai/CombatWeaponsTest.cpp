@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ai/UnitController.h"
 #include "ai/helpers/AttackPatterns.h"
 #include "entity/GameHooks.h"
+#include "rules/Character.h"
 #include "rules/TeamManager.h"
 #include "support/TestSphereBody.h"
 #include "weapon/OrdnanceBullet.h"
@@ -43,6 +45,15 @@ struct GunSpec {
   bool grenade = false;
   float minRange = 0.0f;
   int animation = 0;  // 0 rifle, 3 grenade, 5 other
+};
+
+// A soldier of a given definition (a hero's or an ordinary one).
+class SoldierOfClass : public TestGameObject {
+ public:
+  explicit SoldierOfClass(TestObjectClass* definition) : TestGameObject(definition) {}
+  bool IsRtti(uint32_t hash) const override {
+    return hash == VekHash("EntitySoldier").Get() || TestGameObject::IsRtti(hash);
+  }
 };
 
 // Holds a controller on its unit for the test and takes it back (the test owns it).
@@ -399,6 +410,88 @@ TEST_F(AiCombatWeapons, TheMaxCombatRangeCountsEveryStageOfAChargeChain) {
     unit.maxSpeed = 2.0f;
     unit.Seat().Arm(*k.weapon);
     EXPECT_FLOAT_EQ(CombatUtil::GetMaxCombatRange(&unit.Unit()), k.range) << k.range;
+  }
+}
+
+// A shot tells the AI units riding in its target who shot at them: AI riders only, and only
+// when the shooter's side is hostile to the target's.
+TEST_F(AiCombatWeapons, ADamageEventReachesOnlyTheAIRidersOfAHostileSidesTarget) {
+  struct Case {
+    const char* name;
+    int shooterSide;  // -1: the shooter has no character
+    int riderPlayer;  // 0 or more: a human rides
+    bool byTrigger;   // the target is the shooter's target on the firing channel
+    bool told;
+  };
+  const Case cases[] = {
+      {"an AI rider shot by the enemy", 1, -1, false, true},
+      {"the trigger's target", 1, -1, true, true},
+      {"a human rider", 1, 0, false, false},
+      {"shot by its own side", 2, -1, false, false},
+      {"shot by the neutral side", 0, -1, false, false},
+      {"a shooter without a character", -1, -1, false, false},
+  };
+  for (const Case& c : cases) {
+    ArmedAIUnit shooter;
+    shooter.Stand(VekVector3{0, 0, 0});
+    Arm(shooter, {{50.0f, 10.0f}});
+    Character who;
+    who.Init(std::max(c.shooterSide, 0), "shooter", -1);
+    if (c.shooterSide >= 0) shooter.Unit().SetCharacter(&who);
+    TestGameObject target;
+    target.SetTeam(2);
+    target.matrix.SetTranslation(VekVector3{0, 0, 20});
+    TestPosition& rider = target.AddDriver(c.riderPlayer);
+    UnitController listener(&rider);
+    rider.AddController(&listener, false);
+    if (c.byTrigger) {
+      shooter.Unit().SetTarget(&target);
+      const int8_t* trigger = &shooter.Unit().GetButton(shooter.Unit().GetWpnChannel()).counter;
+      CombatUtil::SendDamageEvent(&shooter.Unit(), nullptr, trigger);
+    } else {
+      CombatUtil::SendDamageEvent(&shooter.Unit(), &target, nullptr);
+    }
+    EXPECT_EQ(listener.IsDamaged(), c.told) << c.name;
+    rider.AddController(nullptr, false);
+  }
+}
+
+// Heroes: a soldier answers no hero (though it may choose a weapon, and any cannon harms one),
+// and two heroes never choose weapons against each other.
+TEST_F(AiCombatWeapons, HeroesAreNotFoughtByInfantryAndIgnoreEachOther) {
+  TestObjectClass heroClass(VekHash("test_hero_class").Get());
+  struct Case {
+    const char* name;
+    bool heroUnit, heroTarget;
+    bool blind;  // the gun's target categories leave the target out
+    bool result, found;
+  };
+  const Case cases[] = {
+      {"a soldier against a soldier", false, false, false, true, true},
+      {"a soldier against a hero", false, true, false, false, true},
+      {"a blind gun against a soldier", false, false, true, false, false},
+      {"a blind cannon still harms a hero", false, true, true, false, true},
+      {"a hero against a soldier", true, false, false, true, true},
+      {"a hero against a hero", true, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    TeamManager::Init();
+    TeamManager::GetTeam(2)->AddSpecialClass(&heroClass);
+    if (c.heroUnit) TeamManager::GetTeam(1)->AddSpecialClass(&TestGameObject::DefaultClass());
+    ArmedAIUnit unit;
+    unit.SetTeam(1);
+    unit.Stand(VekVector3{0, 0, 0});
+    WeaponClass& gun = Make({50.0f, 30.0f});
+    if (c.blind) gun.targetKindMask = 0;
+    unit.Seat().Arm(gun);
+    SoldierOfClass target(c.heroTarget ? &heroClass : &TestGameObject::DefaultClass());
+    target.SetTeam(2);
+    target.matrix.SetTranslation(VekVector3{0, 0, 20});
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    const Response r = Respond(unit, &target);
+    EXPECT_EQ(r.result, c.result) << c.name;
+    EXPECT_EQ(r.found, c.found) << c.name;
   }
 }
 
