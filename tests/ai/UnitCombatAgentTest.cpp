@@ -10,6 +10,7 @@
 #include "ArmedAIUnit.h"
 #include "PathTestWorld.h"
 #include "ai/CmdInfo.h"
+#include "ai/ControllerManager.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
 #include "weapon/OrdnanceBullet.h"
@@ -233,6 +234,65 @@ TEST_F(AiCombatAgent, AGorvakRaisesAChargedShieldInsteadOfShooting) {
       EXPECT_TRUE(unit.Unit().GetFireRequest()) << c.name;
       EXPECT_FALSE(unit.Unit().GetFireWhenReady()) << c.name;
     }
+  }
+}
+
+// A target last seen beyond the combat range + 10 m ends the fight only while the response
+// stays the same; a new response enters the attack again, which chooses it.
+TEST_F(AiCombatAgent, BeyondCombatRangeTheFightEndsUnlessTheResponseChanged) {
+  WeaponStore store;
+  auto& bullet = store.Make<OrdnanceBulletClass>("range_test_bullet");
+  bullet.velocity = 500.0f;
+  bullet.SetProperty(0x59E94C40, "30");  // damage
+  auto& gun = store.Make<WeaponCannonClass>("range_test_gun");
+  gun.ordnance = &bullet;
+  gun.maxRange = 30.0f;  // with 5 s at 2 m/s: combat range 40 m, the fight ends beyond 50 m
+  gun.maxRangeDefaulted = false;
+  struct Case {
+    const char* name;
+    float lastSeen, now;  // m along +Z
+    int32_t state, pattern;
+  };
+  using S = AttackPatterns::State;
+  const Case cases[] = {
+      {"last seen at 60 m, in range again: the same response", 60, 20, Fsm::kDone,
+       S::StateStationary},
+      {"last seen at 60 m, out of band now: a new response", 60, 35, UnitCombatAgent::kAttack,
+       S::StateSimple},
+      {"last seen at 45 m: the fight goes on", 45, 20, UnitCombatAgent::kAttack,
+       S::StateStationary},
+  };
+  for (const Case& c : cases) {
+    ArmedAIUnit unit(nullptr);  // infantry of no class: no jet pack to look at
+    unit.maxSpeed = 2.0f;
+    unit.SetTeam(1);
+    unit.SetPerceivedTeam(1);
+    unit.Stand(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});
+    unit.Seat().Arm(gun);
+    AIUnit target;
+    auto put = [&](float z) {
+      target.Place(VekVector3{0, 0, z});
+      target.Unit().aimOrigin = VekVector3{0, 1.6f, z};
+    };
+    put(20.0f);
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    CmdInfo cmd = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    UnitCombatAgent agent(unit.controller.get(), cmd);
+    Apply(agent);
+    ASSERT_EQ(agent.GetPattern(), S::StateStationary) << c.name;  // seed 0, in range: hold
+    put(c.lastSeen);
+    agent.GetAttackHelper().SetVisibleTarget(&target);
+    put(c.now);
+    agent.UpdateStatePostVision(0.05f);
+    // The next pre-vision pass applies the change (its vision step asks for no rays here).
+    gPreVision = true;
+    Apply(agent);
+    gPreVision = false;
+    EXPECT_EQ(agent.GetCurrentState(), c.state) << c.name;
+    EXPECT_EQ(agent.GetPattern(), c.pattern) << c.name;
   }
 }
 
