@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <string>
 
 #include "ArmedAIUnit.h"
 #include "PathTestWorld.h"
+#include "ai/VehicleManager.h"
 #include "ai/VisionManager.h"
 #include "ai/helpers/AttackHelper.h"
 #include "entity/GameHooks.h"
+#include "entity/MountedTurret.h"
+#include "entity/MountedTurretClass.h"
 #include "rules/TeamManager.h"
 #include "support/TestSphereBody.h"
 #include "weapon/OrdnanceBullet.h"
@@ -98,6 +103,72 @@ TEST_F(AiPotentiallyVisible, ThePerceptionStepKeepsEnemiesInViewReachAndRange) {
     TeamManager::RemoveObject(&me);
   }
   EXPECT_EQ(VisionManager::GetRequestCount(), 0);  // no ray was asked for
+}
+
+// A human drives the walker: its AI gunner fights only what the driver aims at on weapon
+// channel 0 (when the turret can face it), with no view test and no reach limit. With an AI
+// driver, or a target the turret cannot face, the gunner looks for itself.
+TEST_F(AiPotentiallyVisible, AHumanDriversTargetIsTheGunnersOnlyCandidate) {
+  auto& bullet = store.Make<OrdnanceBulletClass>("gunner_bullet");
+  bullet.velocity = 500.0f;
+  bullet.SetProperty(0x59E94C40, "30");  // damage
+  auto& gun = store.Make<WeaponCannonClass>("gunner_gun");
+  gun.ordnance = &bullet;
+  gun.maxRange = 400.0f;
+  gun.maxRangeDefaulted = false;
+  struct Case {
+    const char* name;
+    int driverPlayer;
+    bool narrowTurret;  // yaw limited to 0.5 rad each side: the target behind is out of reach
+    bool driversTarget;  // the gunner's only candidate is the driver's target
+  };
+  const Case cases[] = {
+      {"a human driver", 0, false, true},
+      {"an AI driver", -1, false, false},
+      {"a human driver's target the turret cannot face", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    MountedTurretClass turretClass(VekHash("test_gunner_turret").Get());
+    ASSERT_TRUE(turretClass.SetProperty(MountedTurretClass::kWeaponSection, "1", nullptr));
+    ASSERT_TRUE(turretClass.SetProperty(MountedTurretClass::kWeaponName, "gunner_gun", nullptr));
+    ASSERT_TRUE(turretClass.SetProperty(MountedTurretClass::kWeaponAmmo, "10", nullptr));
+    if (c.narrowTurret) {
+      turretClass.yawLimits[0] = -0.5f;
+      turretClass.yawLimits[1] = 0.5f;
+    }
+    AIUnit walker("EntityWalker");
+    walker.Place(VekVector3{0, 0, 0});
+    TestGameObject body;
+    body.SetTeam(1);
+    TestPosition pilot(&body, &TestGameObject::DefaultClass().controls, c.driverPlayer);
+    walker.Unit().SetPilot(&pilot);  // the walker takes the pilot's side
+    std::unique_ptr<MountedTurret> turret(new MountedTurret(&walker, &turretClass, nullptr));
+    turret->aimOrigin = VekVector3{0, 2, 0};
+    turret->aimDirection = VekVector3{0, 0, 1};
+    UnitController gunner(turret.get());
+    // The driver's target far behind (out of view and reach), another enemy close ahead.
+    AIUnit behind, ahead;
+    for (auto [enemy, at] : {std::pair{&behind, VekVector3{0, 0, -200}},
+                             std::pair{&ahead, VekVector3{0, 0, 20}}}) {
+      enemy->Place(at);
+      enemy->SetTeam(2);
+      enemy->SetPerceivedTeam(2);
+      enemy->SetMaxHealth(100.0f);
+      enemy->SetCurHealth(100.0f, false, nullptr);
+      TeamManager::AddObject(enemy);
+    }
+    TeamManager::UpdatePositions();
+    walker.Unit().SetTarget(&behind);
+    VisionManager::UpdatePotentiallyVisible(&gunner);
+    ASSERT_EQ(gunner.GetPVCount(), 1) << c.name;
+    EXPECT_EQ(gunner.GetPVEnemy(1), c.driversTarget ? static_cast<GameObject*>(&behind)
+                                                    : static_cast<GameObject*>(&ahead))
+        << c.name;
+    TeamManager::RemoveObject(&behind);
+    TeamManager::RemoveObject(&ahead);
+    walker.Unit().SetPilot(nullptr);
+  }
+  VehicleManager::Reset();
 }
 
 }  // namespace
