@@ -75,6 +75,7 @@ class AiCombatWeapons : public PathTestWorld {
   void TearDown() override {
     CombatUtil::SetDenseEnvironment(false);
     TestGameObject::DefaultClass().soldierType = 6;
+    TestGameObject::DefaultClass().SetSpecialUnit(false);  // a hero side marks its class
     ControllerManager::Reset();
     GameHooks::Reset();
     TeamManager::Init();
