@@ -296,4 +296,41 @@ TEST_F(AiCombatAgent, BeyondCombatRangeTheFightEndsUnlessTheResponseChanged) {
   }
 }
 
+// An interrupt issued in the post-vision pass ends that pass: the unit neither steers nor
+// fires in it.
+TEST_F(AiCombatAgent, AnInterruptInThePostVisionPassHoldsTheFire) {
+  WeaponStore store;
+  auto& bullet = store.Make<OrdnanceBulletClass>("interrupt_test_bullet");
+  bullet.velocity = 500.0f;
+  bullet.SetProperty(0x59E94C40, "30");  // damage
+  auto& gun = store.Make<WeaponCannonClass>("interrupt_test_gun");
+  gun.ordnance = &bullet;
+  gun.maxRange = 50.0f;
+  gun.maxRangeDefaulted = false;
+  for (bool grenade : {false, true}) {
+    ArmedAIUnit unit(nullptr);
+    unit.SetTeam(1);
+    unit.SetPerceivedTeam(1);
+    unit.Stand(VekVector3{0, 0, 0});
+    unit.Seat().Arm(gun);
+    AIUnit target;
+    target.Place(VekVector3{0, 0, 20});
+    target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    CmdInfo cmd = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    UnitCombatAgent agent(unit.controller.get(), cmd);
+    Apply(agent);
+    ASSERT_EQ(agent.GetCurrentState(), UnitCombatAgent::kAttack);
+    unit.controller->SetVisibleObject(&target, VekVector3{0, 0.8f, 20});
+    if (grenade) unit.controller->SetGrenadeEvent(VekVector3{0, 0, 5});
+    unit.Unit().SetFireRequest(false, false);
+    agent.UpdateStatePostVision(0.05f);
+    // Seen and in range, the unit fires when ready, unless the grenade's interrupt came first.
+    EXPECT_EQ(unit.Unit().GetFireWhenReady(), !grenade) << grenade;
+  }
+}
+
 }  // namespace
