@@ -9,6 +9,7 @@
 #include "HintHelperWorld.h"
 #include "PathTestWorld.h"
 #include "ai/CmdInfo.h"
+#include "ai/ControllerManager.h"
 #include "ai/agents/UnitCombatAgent.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
@@ -34,11 +35,13 @@ class AiAttackPatterns : public PathTestWorld {
   void SetUp() override {
     PathTestWorld::SetUp();
     TeamManager::Init();
+    ControllerManager::Init();
     now = 10.0f;
     GameHooks::missionTime = [] { return now; };
   }
   void TearDown() override {
     GameHooks::Reset();
+    ControllerManager::Reset();
     TeamManager::Init();
     store.Clear();
     PathTestWorld::TearDown();
@@ -46,7 +49,7 @@ class AiAttackPatterns : public PathTestWorld {
   // An armed unit of no AI kind (counted as infantry, with no jet pack) at the origin facing
   // +X, and a live enemy 20 m away along +Z, seen between its eye and its body.
   struct Fight {
-    explicit Fight(WeaponClass& gun) {
+    explicit Fight(WeaponClass& gun, const char* kind = nullptr) : unit(kind) {
       unit.SetTeam(1);
       unit.SetPerceivedTeam(1);
       unit.Stand(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});
@@ -58,7 +61,7 @@ class AiAttackPatterns : public PathTestWorld {
       target.SetMaxHealth(100.0f);
       target.SetCurHealth(100.0f, false, nullptr);
     }
-    ArmedAIUnit unit{nullptr};
+    ArmedAIUnit unit;
     AIUnit target;
   };
   WeaponCannonClass& Gun() {
@@ -172,6 +175,61 @@ TEST_F(AiAttackPatterns, MovingPatternsSearchAfterTwoSecondsUnseenAndResume) {
     agent.GetAttackHelper().SetVisibleTarget(&fight.target);
     patterns.FSMUpdate(0.1f, false);
     EXPECT_EQ(patterns.GetCurrentState(), c.pattern) << c.name << ": seen again";
+  }
+}
+
+// Serpentine: coming into the enemy's sights (its eye turned to the unit within 18 degrees)
+// changes the leg at once; a target that looks away inside the band leaves the leg alone.
+TEST_F(AiAttackPatterns, SerpentineChangesItsLegWhenTheEnemyAimsAtTheUnit) {
+  WeaponCannonClass& gun = Gun();
+  for (bool aimed : {false, true}) {
+    Fight fight(gun);
+    fight.target.Unit().aimDirection = aimed ? VekVector3{0, 0, -1} : VekVector3{0, 0, 1};
+    fight.target.Unit().AddController(fight.target.controller.get(), false);  // a fighter's eye
+    CmdInfo command =
+        UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&fight.target));
+    RecordingCombatAgent agent(fight.unit.controller.get(), command);
+    AttackPatterns& patterns = agent.GetAttackPatterns();
+    patterns.HELPERSetNextState(AttackPatterns::StateSerpentine, 0.0f);
+    EXPECT_EQ(agent.go->slides, 1);  // the first leg
+    const int32_t side = patterns.GetSerpSide();
+    patterns.FSMUpdate(0.1f, false);
+    EXPECT_EQ(agent.go->slides, aimed ? 2 : 1) << aimed;
+    EXPECT_EQ(patterns.GetSerpSide() != side, aimed) << aimed;
+    fight.target.Unit().AddController(nullptr, false);
+  }
+}
+
+// A glancing hover that gets no nearer to its leg's end for 10 s paths to the target instead;
+// any progress restarts the 10 s.
+TEST_F(AiAttackPatterns, AGlanceWithoutProgressForTenSecondsPathsToTheTarget) {
+  WeaponCannonClass& gun = Gun();
+  struct Case {
+    const char* name;
+    bool progress;  // the hover gets nearer at 15 s
+    float quiet;    // the last update time that does not yet send it to the target (10 s on)
+  };
+  for (const Case& c : {Case{"stuck", false, 20.0f}, Case{"nearer at 15 s", true, 25.0f}}) {
+    now = 10.0f;
+    Fight fight(gun, "EntityHover");
+    fight.unit.maxSpeed = 20.0f;
+    CmdInfo command =
+        UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&fight.target));
+    RecordingCombatAgent agent(fight.unit.controller.get(), command);
+    AttackPatterns& patterns = agent.GetAttackPatterns();
+    patterns.HELPERSetNextState(AttackPatterns::StateGlance, 0.0f);
+    const VekVector3 end = patterns.GetGlanceDest();
+    for (float t : {15.0f, 20.0f, c.quiet}) {
+      now = t;
+      if (c.progress && t == 15.0f) fight.unit.Place(end * 0.1f, VekVector3{1, 0, 0});
+      patterns.FSMUpdate(0.1f, false);
+      EXPECT_EQ(agent.go->dests, 0) << c.name << " at " << t;
+    }
+    now = c.quiet + 0.1f;
+    patterns.FSMUpdate(0.1f, false);
+    EXPECT_EQ(agent.go->dests, 1) << c.name;
+    EXPECT_TRUE(patterns.IsGlancePathPending()) << c.name;
+    EXPECT_NEAR(agent.go->HELPERGetDest().z, patterns.GetLastSeenTargetPos().z, 1e-3f) << c.name;
   }
 }
 
