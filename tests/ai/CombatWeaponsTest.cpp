@@ -16,6 +16,7 @@
 #include "ai/ControllerManager.h"
 #include "ai/UnitController.h"
 #include "ai/helpers/AttackPatterns.h"
+#include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
@@ -47,13 +48,20 @@ struct GunSpec {
   int animation = 0;  // 0 rifle, 3 grenade, 5 other
 };
 
-// A soldier of a given definition (a hero's or an ordinary one).
-class SoldierOfClass : public TestGameObject {
+// A game object of an AI kind and a given definition (a hero's, a Grondel's or an ordinary
+// one), with a driver position.
+class KindOfClass : public TestGameObject {
  public:
-  explicit SoldierOfClass(TestObjectClass* definition) : TestGameObject(definition) {}
-  bool IsRtti(uint32_t hash) const override {
-    return hash == VekHash("EntitySoldier").Get() || TestGameObject::IsRtti(hash);
+  KindOfClass(const char* kind, TestObjectClass* definition)
+      : TestGameObject(definition), mKind(VekHash(kind).Get()) {
+    AddDriver();
   }
+  bool IsRtti(uint32_t hash) const override {
+    return hash == mKind || TestGameObject::IsRtti(hash);
+  }
+
+ private:
+  uint32_t mKind;
 };
 
 // Holds a controller on its unit for the test and takes it back (the test owns it).
@@ -485,7 +493,7 @@ TEST_F(AiCombatWeapons, HeroesAreNotFoughtByInfantryAndIgnoreEachOther) {
     WeaponClass& gun = Make({50.0f, 30.0f});
     if (c.blind) gun.targetKindMask = 0;
     unit.Seat().Arm(gun);
-    SoldierOfClass target(c.heroTarget ? &heroClass : &TestGameObject::DefaultClass());
+    KindOfClass target("EntitySoldier", c.heroTarget ? &heroClass : &TestGameObject::DefaultClass());
     target.SetTeam(2);
     target.matrix.SetTranslation(VekVector3{0, 0, 20});
     target.SetMaxHealth(100.0f);
@@ -493,6 +501,51 @@ TEST_F(AiCombatWeapons, HeroesAreNotFoughtByInfantryAndIgnoreEachOther) {
     const Response r = Respond(unit, &target);
     EXPECT_EQ(r.result, c.result) << c.name;
     EXPECT_EQ(r.found, c.found) << c.name;
+  }
+}
+
+// A flyer strafes walkers and buildings when no human rides in it, and circles a Grondel walker
+// when exactly two units ride; against a hover vehicle it only chooses a weapon.
+TEST_F(AiCombatWeapons, AFlyerStrafesOrCirclesByTargetAndCrew) {
+  TestObjectClass grondel(VekHash("test_grondel_class").Get());
+  grondel.SetProperty(EntityClass::kLabel, "Grondel");
+  struct Case {
+    const char* name;
+    const char* targetKind;
+    bool isGrondel;
+    int aboard;
+    bool result;
+    int32_t state;
+  };
+  const Case cases[] = {
+      {"a walker, one AI pilot", "EntityWalker", false, 1, true, S::StateFlyStrafe},
+      {"a building, one AI pilot", "EntityBuilding", false, 1, true, S::StateFlyStrafe},
+      {"a Grondel, two aboard", "EntityWalker", true, 2, true, S::StateFlyCircle},
+      {"a Grondel, one aboard", "EntityWalker", true, 1, true, S::StateFlyStrafe},
+      {"a walker, two aboard", "EntityWalker", false, 2, true, S::StateFlyStrafe},
+      {"a hover vehicle", "EntityHover", false, 1, false, S::StateNone},
+  };
+  for (const Case& c : cases) {
+    ArmedAIUnit flyer("EntityFlyer");
+    flyer.Stand(VekVector3{0, 0, 0});
+    Arm(flyer, {{300.0f, 30.0f}});
+    Registered pilot(flyer);
+    TestPosition gunner(&flyer, &TestGameObject::DefaultClass().controls, -1);
+    UnitController gunnerAI(&gunner);
+    if (c.aboard == 2) {
+      flyer.GetControllables().Add(&gunner.mPositionLink, &gunner);
+      gunner.AddController(&gunnerAI, false);
+    }
+    KindOfClass target(c.targetKind, c.isGrondel ? &grondel : &TestGameObject::DefaultClass());
+    target.SetTeam(2);
+    target.matrix.SetTranslation(VekVector3{0, 0, 100});
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    const Response r = Respond(flyer, &target);
+    EXPECT_EQ(r.result, c.result) << c.name;
+    EXPECT_EQ(r.state, c.state) << c.name;
+    EXPECT_TRUE(r.found) << c.name;
+    gunner.AddController(nullptr, false);
   }
 }
 
