@@ -14,6 +14,7 @@
 #include "PathTestWorld.h"
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
+#include "ai/PlayerController.h"
 #include "ai/UnitController.h"
 #include "ai/helpers/AttackPatterns.h"
 #include "entity/EntityClass.h"
@@ -513,12 +514,13 @@ TEST_F(AiCombatWeapons, AFlyerStrafesOrCirclesByTargetAndCrew) {
     const char* name;
     const char* targetKind;
     bool isGrondel;
-    int aboard;
+    int aboard;  // 3: an AI pilot and a human passenger
     bool result;
     int32_t state;
   };
   const Case cases[] = {
       {"a walker, one AI pilot", "EntityWalker", false, 1, true, S::StateFlyStrafe},
+      {"a walker, a human aboard", "EntityWalker", false, 3, false, S::StateNone},
       {"a building, one AI pilot", "EntityBuilding", false, 1, true, S::StateFlyStrafe},
       {"a Grondel, two aboard", "EntityWalker", true, 2, true, S::StateFlyCircle},
       {"a Grondel, one aboard", "EntityWalker", true, 1, true, S::StateFlyStrafe},
@@ -532,9 +534,14 @@ TEST_F(AiCombatWeapons, AFlyerStrafesOrCirclesByTargetAndCrew) {
     Registered pilot(flyer);
     TestPosition gunner(&flyer, &TestGameObject::DefaultClass().controls, -1);
     UnitController gunnerAI(&gunner);
+    TestPosition passenger(&flyer, &TestGameObject::DefaultClass().controls, 0);
     if (c.aboard == 2) {
       flyer.GetControllables().Add(&gunner.mPositionLink, &gunner);
       gunner.AddController(&gunnerAI, false);
+    }
+    if (c.aboard == 3) {
+      flyer.GetControllables().Add(&passenger.mPositionLink, &passenger);
+      passenger.AddController(new PlayerController(&passenger), false);
     }
     KindOfClass target(c.targetKind, c.isGrondel ? &grondel : &TestGameObject::DefaultClass());
     target.SetTeam(2);
@@ -546,6 +553,7 @@ TEST_F(AiCombatWeapons, AFlyerStrafesOrCirclesByTargetAndCrew) {
     EXPECT_EQ(r.state, c.state) << c.name;
     EXPECT_TRUE(r.found) << c.name;
     gunner.AddController(nullptr, false);
+    passenger.ReleaseController();
   }
 }
 
