@@ -9,6 +9,17 @@
 #include "HintHelperWorld.h"
 #include "PathTestWorld.h"
 #include "ai/CmdInfo.h"
+#include "ai/HintManager.h"
+#include "ai/path/PathFinder.h"
+#include "ai/path/PathManager.h"
+#include "collision/CollisionWorldFixture.h"
+#include "collision/TreeGridStack.h"
+#include "core/Thread.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldier.h"
+#include "entity/EntitySoldierClass.h"
+#include "support/ArenaHeap.h"
 #include "ai/ControllerManager.h"
 #include "ai/agents/UnitCombatAgent.h"
 #include "entity/GameHooks.h"
@@ -230,6 +241,95 @@ TEST_F(AiAttackPatterns, AGlanceWithoutProgressForTenSecondsPathsToTheTarget) {
     EXPECT_EQ(agent.go->dests, 1) << c.name;
     EXPECT_TRUE(patterns.IsGlancePathPending()) << c.name;
     EXPECT_NEAR(agent.go->HELPERGetDest().z, patterns.GetLastSeenTargetPos().z, 1e-3f) << c.name;
+  }
+}
+
+// A real soldier with a jet pack, fighting on an empty collision world: its jet jumps look
+// for a spot 20 to 40 m away.
+class AiJetJumps : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    CollisionWorld::SetUp();
+    arena = std::make_unique<ArenaHeap>(8u << 20);
+    TreeGridStack::SizePool();
+    PathFinder::Initialize();
+    PathManager::Initialize();
+    HintManager::Initialize();
+    TeamManager::Init();
+    EntityClass::UnlinkAll();
+    EntitySoldierClass::ResetReadingState();
+    root = std::make_unique<EntitySoldierClass>(VekHash("jet_soldier").Get());
+    type.reset(static_cast<EntitySoldierClass*>(root->Derive(VekHash("jet_trooper").Get())));
+    type->SetProperty(GameObjectClass::kMaxHealth, "100");
+    type->PostReadSetup();
+    type->mJetFuelRechargeRate = 0.1f;  // a jet pack: the soldier starts half full
+    now = 10.0f;
+    GameHooks::missionTime = [] { return now; };
+  }
+  void TearDown() override {
+    GameHooks::Reset();
+    TeamManager::Init();
+    HintManager::Reset();
+    PathManager::Reset();
+    PathFinder::Reset();
+    type.reset();
+    root.reset();
+    EntityClass::UnlinkAll();
+    arena.reset();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+  }
+  static inline float now = 0.0f;
+  std::unique_ptr<ArenaHeap> arena;
+  std::unique_ptr<EntitySoldierClass> root, type;
+};
+
+// Once its jump is due, a soldier in the simple pattern jumps to a free spot; when none of its 10
+// spots is free (a barrier over the whole field), the jump is abandoned and the pattern goes on
+// in the same update.
+TEST_F(AiJetJumps, AJetJumpWithoutAFreeSpotIsAbandonedAfterTenTries) {
+  using S = AttackPatterns::State;
+  for (bool blocked : {false, true}) {
+    now = 10.0f;
+    if (blocked) PathTestWorld::Box(0, 0, 100, 100);
+    EntityDesc desc;
+    desc.playerIndex = -1;
+    std::unique_ptr<EntitySoldier, void (*)(EntitySoldier*)> soldier(
+        static_cast<EntitySoldier*>(type->Build(desc)), [](EntitySoldier* s) { delete s; });
+    ASSERT_NE(soldier, nullptr);
+    soldier->SetTeam(1);
+    soldier->SetPerceivedTeam(1);
+    AIUnit target;
+    target.Place(VekVector3{0, 0, 20});
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    UnitController controller(soldier.get());
+    CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    RecordingCombatAgent agent(&controller, command);
+    AttackPatterns& patterns = agent.GetAttackPatterns();
+    patterns.HELPERSetNextState(S::StateSimple, 0.0f);
+    ASSERT_LE(patterns.GetNextJetJump(), 18.0f);  // due within 3 to 8 s
+    now = 18.5f;
+    agent.GetAttackHelper().SetVisibleTarget(&target);
+    patterns.FSMUpdate(0.1f, false);
+    // The jump was tried: entering a state (the jump, or the pattern again) set the next 3 to 8 s
+    // ahead.
+    EXPECT_GE(patterns.GetNextJetJump(), 21.5f);
+    if (blocked) {
+      EXPECT_EQ(patterns.GetCurrentState(), S::StateSimple);
+      EXPECT_EQ(patterns.GetJetJumpStart(), -10.0f);
+      EXPECT_EQ(agent.go->jumps, 0);
+    } else {
+      EXPECT_EQ(patterns.GetCurrentState(), S::StateJetJump);
+      EXPECT_EQ(patterns.GetReturnState(), S::StateSimple);
+      EXPECT_EQ(patterns.GetJetJumpStart(), 18.5f);
+      EXPECT_EQ(agent.go->jumps, 1);
+      const float d = Length(agent.go->direct - soldier->GetMatrix().GetTranslation());
+      EXPECT_GE(d, 20.0f);
+    }
   }
 }
 
