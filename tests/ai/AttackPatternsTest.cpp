@@ -8,6 +8,7 @@
 #include "ArmedAIUnit.h"
 #include "HintHelperWorld.h"
 #include "PathTestWorld.h"
+#include "ai/BaseHint.h"
 #include "ai/CmdInfo.h"
 #include "ai/HintManager.h"
 #include "ai/path/PathFinder.h"
@@ -330,6 +331,55 @@ TEST_F(AiJetJumps, AJetJumpWithoutAFreeSpotIsAbandonedAfterTenTries) {
       const float d = Length(agent.go->direct - soldier->GetMatrix().GetTranslation());
       EXPECT_GE(d, 20.0f);
     }
+  }
+}
+
+// A soldier without jet fuel never jumps; one whose jet pack hovers never jumps at hints but
+// still jumps at random spots; any other takes a jet-jump hint near it first.
+TEST_F(AiJetJumps, JetPacksDecideBetweenHintsAndRandomSpots) {
+  using S = AttackPatterns::State;
+  BaseHint* hint = BaseHint::Create(BaseHint::kJetJump, HintAt(VekVector3{10, 0, 0}), 0);
+  ASSERT_NE(hint, nullptr);
+  HintManager::AddHint(hint);
+  struct Case {
+    const char* name;
+    float recharge;
+    bool hover;
+    int32_t state;
+  };
+  const Case cases[] = {
+      {"no jet pack", 0.0f, false, S::StateSimple},
+      {"a jet pack near a hint", 0.1f, false, S::StateJetJumpHint},
+      {"a hovering jet pack near a hint", 0.1f, true, S::StateJetJump},
+  };
+  for (const Case& c : cases) {
+    now = 10.0f;
+    type->mJetFuelRechargeRate = c.recharge;
+    type->mJetHover = c.hover;
+    EntityDesc desc;
+    desc.playerIndex = -1;
+    std::unique_ptr<EntitySoldier, void (*)(EntitySoldier*)> soldier(
+        static_cast<EntitySoldier*>(type->Build(desc)), [](EntitySoldier* s) { delete s; });
+    ASSERT_NE(soldier, nullptr);
+    soldier->SetTeam(1);
+    soldier->SetPerceivedTeam(1);
+    AIUnit target;
+    target.Place(VekVector3{0, 0, 20});
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    UnitController controller(soldier.get());
+    CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    RecordingCombatAgent agent(&controller, command);
+    AttackPatterns& patterns = agent.GetAttackPatterns();
+    patterns.HELPERSetNextState(S::StateSimple, 0.0f);
+    now = 18.5f;  // both jump checks are due
+    agent.GetAttackHelper().SetVisibleTarget(&target);
+    patterns.FSMUpdate(0.1f, false);
+    EXPECT_EQ(patterns.GetCurrentState(), c.state) << c.name;
+    if (c.state != S::StateSimple) EXPECT_EQ(patterns.GetReturnState(), S::StateSimple) << c.name;
+    patterns.HELPERClean();
   }
 }
 
