@@ -245,9 +245,9 @@ TEST_F(AiAttackPatterns, AGlanceWithoutProgressForTenSecondsPathsToTheTarget) {
   }
 }
 
-// A real soldier with a jet pack, fighting on an empty collision world: its jet jumps look
-// for a spot 20 to 40 m away.
-class AiJetJumps : public collision_world_test::CollisionWorld {
+// An empty collision world with the path finder, the hint manager and a real soldier definition
+// with a jet pack (jet jumps look for a spot 20 to 40 m away).
+class AiPatternWorld : public collision_world_test::CollisionWorld {
  protected:
   void SetUp() override {
     Thread::Reset();
@@ -289,7 +289,7 @@ class AiJetJumps : public collision_world_test::CollisionWorld {
 // Once its jump is due, a soldier in the simple pattern jumps to a free spot; when none of its 10
 // spots is free (a barrier over the whole field), the jump is abandoned and the pattern goes on
 // in the same update.
-TEST_F(AiJetJumps, AJetJumpWithoutAFreeSpotIsAbandonedAfterTenTries) {
+TEST_F(AiPatternWorld, AJetJumpWithoutAFreeSpotIsAbandonedAfterTenTries) {
   using S = AttackPatterns::State;
   for (bool blocked : {false, true}) {
     now = 10.0f;
@@ -336,7 +336,7 @@ TEST_F(AiJetJumps, AJetJumpWithoutAFreeSpotIsAbandonedAfterTenTries) {
 
 // A soldier without jet fuel never jumps; one whose jet pack hovers never jumps at hints but
 // still jumps at random spots; any other takes a jet-jump hint near it first.
-TEST_F(AiJetJumps, JetPacksDecideBetweenHintsAndRandomSpots) {
+TEST_F(AiPatternWorld, JetPacksDecideBetweenHintsAndRandomSpots) {
   using S = AttackPatterns::State;
   BaseHint* hint = BaseHint::Create(BaseHint::kJetJump, HintAt(VekVector3{10, 0, 0}), 0);
   ASSERT_NE(hint, nullptr);
@@ -379,6 +379,68 @@ TEST_F(AiJetJumps, JetPacksDecideBetweenHintsAndRandomSpots) {
     patterns.FSMUpdate(0.1f, false);
     EXPECT_EQ(patterns.GetCurrentState(), c.state) << c.name;
     if (c.state != S::StateSimple) EXPECT_EQ(patterns.GetReturnState(), S::StateSimple) << c.name;
+    patterns.HELPERClean();
+  }
+}
+
+// The cover check of a pattern: on its first update with the pattern's cover chance (never at 0,
+// always at 1), then again 16 to 25 s later; a cover hint between the unit and its target,
+// facing the target, takes it into cover.
+TEST_F(AiPatternWorld, APatternLooksForCoverFirstAndThenEvery16To25Seconds) {
+  using S = AttackPatterns::State;
+  WeaponStore store;
+  auto& bullet = store.Make<OrdnanceBulletClass>("cover_bullet");
+  bullet.velocity = 500.0f;
+  auto& gun = store.Make<WeaponCannonClass>("cover_gun");
+  gun.ordnance = &bullet;
+  gun.maxRange = 60.0f;
+  gun.maxRangeDefaulted = false;
+  struct Case {
+    const char* name;
+    float chance;
+    bool hintAtFirst;  // else it is placed 10 s later
+    int32_t first, at10, at25;
+  };
+  const Case cases[] = {
+      {"chance 0", 0.0f, true, S::StateSimple, S::StateSimple, S::StateSimple},
+      {"chance 1", 1.0f, true, S::StateCover, S::StateCover, S::StateCover},
+      {"chance 1, the hint comes later", 1.0f, false, S::StateSimple, S::StateSimple,
+       S::StateCover},
+  };
+  for (const Case& c : cases) {
+    HintManager::Reset();
+    HintManager::Initialize();
+    auto addHint = [] {
+      BaseHint* hint = BaseHint::Create(BaseHint::kCover, HintAt(VekVector3{0, 0, 5}), 0);
+      ASSERT_NE(hint, nullptr);
+      HintManager::AddHint(hint);
+    };
+    if (c.hintAtFirst) addHint();
+    now = 10.0f;
+    ArmedAIUnit unit(nullptr);
+    unit.SetTeam(1);
+    unit.SetPerceivedTeam(1);
+    unit.Stand(VekVector3{0, 0, 0});
+    unit.Seat().Arm(gun);
+    AIUnit target;
+    target.Place(VekVector3{0, 0, 20});
+    target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    RecordingCombatAgent agent(unit.controller.get(), command);
+    AttackPatterns& patterns = agent.GetAttackPatterns();
+    patterns.HELPERSetNextState(S::StateSimple, c.chance);
+    const std::pair<float, int32_t> looks[] = {{10.0f, c.first}, {20.0f, c.at10}, {35.1f, c.at25}};
+    for (const auto& [t, state] : looks) {
+      now = t;
+      if (t == 20.0f && !c.hintAtFirst) addHint();
+      agent.GetAttackHelper().SetVisibleTarget(&target);
+      patterns.FSMUpdate(0.1f, false);
+      EXPECT_EQ(patterns.GetCurrentState(), state) << c.name << " at " << t;
+    }
     patterns.HELPERClean();
   }
 }
