@@ -1,8 +1,10 @@
 #include "ai/FlyRegionManager.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/VekError.h"
+#include "core/VekHash.h"
 #include "render/VuvRegion.h"
 
 namespace {
@@ -34,6 +36,23 @@ bool AnyWidened(float margin, Test test) {
   return false;
 }
 
+constexpr char kTypeName[] = "danger";
+
+// The shape of a danger region: the description's when it names a shape. A region read from a
+// level carries its type text in that place ("danger", "danger sphere"), so the words after
+// the type name give the shape there, and a plain "danger" region is a box.
+uint32_t ShapeOf(const VuvRegionDesc& desc, const char* type) {
+  for (uint32_t shape : {VuvRegion::kBoxHash, VuvRegion::kSphereHash, VuvRegion::kCylinderHash,
+                         VuvRegion::kPlaneHash}) {
+    if (desc.typeHash == shape) return shape;
+  }
+  const size_t prefix = sizeof kTypeName - 1;
+  if (type == nullptr || std::strncmp(type, kTypeName, prefix) != 0) return desc.typeHash;
+  const char* rest = type + prefix;
+  while (*rest == ' ' || *rest == '_') ++rest;
+  return *rest == '\0' ? VuvRegion::kBoxHash : VekHash(rest).Get();
+}
+
 }  // namespace
 
 FlyRegionManager& FlyRegionManager::Instance() {
@@ -41,13 +60,14 @@ FlyRegionManager& FlyRegionManager::Instance() {
   return factory;
 }
 
-int FlyRegionManager::Create(const VuvRegionDesc& desc, const char*) {
-  if (desc.typeHash != VuvRegion::kBoxHash) return 0;
+int FlyRegionManager::Create(const VuvRegionDesc& desc, const char* type) {
+  if (ShapeOf(desc, type) != VuvRegion::kBoxHash) return 0;
   if (gCount >= kMaxRegions) {
     VEK_WARN("danger region refused: the level has more than %d", kMaxRegions);
     return 0;
   }
   VuvRegionDesc tall = desc;
+  tall.typeHash = VuvRegion::kBoxHash;
   tall.size.y += kReach;
   gRegions[gCount++] = new DangerRegion(tall);
   return 1;

@@ -31,6 +31,11 @@ float RadiusOf(const GameObject* object) {
 
 bool OnClient() { return GameHooks::ClientWorld(); }
 
+bool IsAttachedBody(const GameObject* object) {
+  const CollisionObject* body = object->GetCollisionObject();
+  return body != nullptr && body->GetCollisionType() == kCollisionAttached;
+}
+
 // A human drives a walker or hover: its AI gunner fights only what the driver aims at.
 GameObject* GunnerTarget(Controllable* unit, const GameObject* me) {
   if (!me->IsRtti(kWalkerRtti) && !me->IsRtti(kHoverRtti)) return nullptr;
@@ -84,6 +89,8 @@ void VisionManager::UpdatePotentiallyVisible(UnitController* controller) {
   for (int i = 0; i < count; ++i) {
     GameObject* o = candidates[i];
     if (!AIUtil::IsValidEnemy(me, o)) continue;
+    // A soldier riding as a pilot is fought through his vehicle, not on his own.
+    if (IsAttachedBody(o)) continue;
     float d2 = -1.0f;
     if (!gunner && !AIUtil::CanPotentiallySee(unit, o, &d2)) continue;
     const float reach = (RadiusOf(o) * 20.0f + 30.0f) * flyer;

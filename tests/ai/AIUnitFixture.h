@@ -35,6 +35,15 @@ class AIUnit : public TestGameObject {
   float maxSpeed = 10.0f;
   std::unique_ptr<UnitController> controller;
 
+ protected:
+  // A unit whose driver position is made by the kind of unit that derives.
+  AIUnit(const char* kind, std::unique_ptr<TestPosition> (*makeDriver)(GameObject*))
+      : mKind(kind ? VekHash(kind).Get() : 0u) {
+    driver = makeDriver(this);
+    GetControllables().Add(&driver->mPositionLink, driver.get());
+    controller = std::make_unique<UnitController>(driver.get());
+  }
+
  private:
   uint32_t mKind;
 };

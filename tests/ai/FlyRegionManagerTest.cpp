@@ -12,6 +12,7 @@
 #include "ai/helpers/FlyGotoHelper.h"
 #include "ai/helpers/InterruptHelper.h"
 #include "core/MemoryPool.h"
+#include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "render/VuvRegion.h"
 #include "rules/TeamManager.h"
@@ -83,6 +84,24 @@ TEST_F(AiFlyRegions, ASixthRegionIsRefusedAndResetForgetsThem) {
   FlyRegionManager::Reset();
   EXPECT_EQ(FlyRegionManager::GetCount(), 0);
   EXPECT_FALSE(FlyRegionManager::IsInside({400, 0, 0}, 0.0f));
+}
+
+// A region read from a level carries its type text where the shape goes: the words after
+// "danger" name the shape, and a plain "danger" region is a box.
+TEST_F(AiFlyRegions, ALevelsRegionTakesItsShapeFromItsTypeText) {
+  struct Case {
+    const char* type;
+    int made;
+  };
+  const Case cases[] = {{"danger", 1},       {"danger box", 1},   {"dangerbox", 1},
+                        {"danger_box", 1},   {"danger sphere", 0}, {"danger cylinder", 0},
+                        {"danger plane", 0}, {"danger zone", 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(regions.Create(Region(VekHash(c.type).Get(), 0, 0, 0, 20, 5, 20), c.type), c.made)
+        << c.type;
+    if (c.made == 1) EXPECT_TRUE(FlyRegionManager::IsInside({0, 900, 0}, 0.0f)) << c.type;
+    FlyRegionManager::Reset();
+  }
 }
 
 namespace {

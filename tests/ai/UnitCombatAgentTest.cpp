@@ -7,10 +7,14 @@
 #include <cmath>
 
 #include "AIUnitFixture.h"
+#include "ArmedAIUnit.h"
 #include "PathTestWorld.h"
 #include "ai/CmdInfo.h"
+#include "ai/ControllerManager.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
+#include "weapon/OrdnanceBullet.h"
+#include "weapon/WeaponCannon.h"
 
 namespace {
 
@@ -173,6 +177,160 @@ TEST_F(AiCombatAgent, InvestigatingAPlaceOnTheEyeCountsAsFacingIt) {
   agent.UpdateStatePostVision(0.05f);
   Apply(agent);
   EXPECT_EQ(agent.GetCurrentState(), UnitCombatAgent::kLookAround);
+}
+
+// A Gorvak whose shield is down but more than half charged takes its second weapon (the
+// shield) and triggers it instead of shooting; a raised, weak or missing shield changes nothing,
+// and only the Gorvak does it.
+TEST_F(AiCombatAgent, AGorvakRaisesAChargedShieldInsteadOfShooting) {
+  WeaponStore store;
+  auto& bullet = store.Make<OrdnanceBulletClass>("shield_test_bullet");
+  bullet.velocity = 500.0f;
+  bullet.SetProperty(0x59E94C40, "30");  // damage
+  auto& gun = store.Make<WeaponCannonClass>("shield_test_gun");
+  gun.ordnance = &bullet;
+  gun.maxRange = 50.0f;
+  gun.maxRangeDefaulted = false;
+  struct Case {
+    const char* name;
+    const char* kind;
+    bool raised;
+    float shield, maxShield;
+    bool raises;
+  };
+  const Case cases[] = {
+      {"down, 80 of 100", "EntityGorvak", false, 80, 100, true},
+      {"already raised", "EntityGorvak", true, 80, 100, false},
+      {"down, exactly half", "EntityGorvak", false, 50, 100, false},
+      {"no shield", "EntityGorvak", false, 0, 0, false},
+      {"infantry of no class with a shield", nullptr, false, 80, 100, false},
+  };
+  for (const Case& c : cases) {
+    ArmedAIUnit unit(c.kind);
+    unit.SetTeam(1);
+    unit.SetPerceivedTeam(1);
+    unit.Stand(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});  // the target lies off its aim
+    unit.Seat().Arm(gun);
+    unit.Seat().Arm(gun);
+    unit.SetMaxShield(c.maxShield);
+    unit.SetCurShield(c.shield);
+    unit.SetShieldActive(c.raised);
+    AIUnit target;
+    target.Place(VekVector3{0, 0, 20});
+    target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    CmdInfo cmd = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    UnitCombatAgent agent(unit.controller.get(), cmd);
+    Apply(agent);
+    ASSERT_EQ(agent.GetCurrentState(), UnitCombatAgent::kAttack) << c.name;
+    agent.UpdateStatePostVision(0.05f);
+    EXPECT_EQ(agent.GetCurrentState(), UnitCombatAgent::kAttack) << c.name;
+    EXPECT_EQ(unit.Unit().GetNextWeapon() == 1, c.raises) << c.name;
+    // The attack helper's fire is held: the shield's trigger request stands.
+    if (c.raises) {
+      EXPECT_TRUE(unit.Unit().GetFireRequest()) << c.name;
+      EXPECT_FALSE(unit.Unit().GetFireWhenReady()) << c.name;
+    }
+  }
+}
+
+// A target last seen beyond the combat range + 10 m ends the fight only while the response
+// stays the same; a new response enters the attack again, which chooses it.
+TEST_F(AiCombatAgent, BeyondCombatRangeTheFightEndsUnlessTheResponseChanged) {
+  WeaponStore store;
+  auto& bullet = store.Make<OrdnanceBulletClass>("range_test_bullet");
+  bullet.velocity = 500.0f;
+  bullet.SetProperty(0x59E94C40, "30");  // damage
+  auto& gun = store.Make<WeaponCannonClass>("range_test_gun");
+  gun.ordnance = &bullet;
+  gun.maxRange = 30.0f;  // with 5 s at 2 m/s: combat range 40 m, the fight ends beyond 50 m
+  gun.maxRangeDefaulted = false;
+  struct Case {
+    const char* name;
+    float lastSeen, now;  // m along +Z
+    int32_t state, pattern;
+  };
+  using S = AttackPatterns::State;
+  const Case cases[] = {
+      {"last seen at 60 m, in range again: the same response", 60, 20, Fsm::kDone,
+       S::StateStationary},
+      {"last seen at 60 m, out of band now: a new response", 60, 35, UnitCombatAgent::kAttack,
+       S::StateSimple},
+      {"last seen at 45 m: the fight goes on", 45, 20, UnitCombatAgent::kAttack,
+       S::StateStationary},
+  };
+  for (const Case& c : cases) {
+    ArmedAIUnit unit(nullptr);  // infantry of no class: no jet pack to look at
+    unit.maxSpeed = 2.0f;
+    unit.SetTeam(1);
+    unit.SetPerceivedTeam(1);
+    unit.Stand(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});
+    unit.Seat().Arm(gun);
+    AIUnit target;
+    auto put = [&](float z) {
+      target.Place(VekVector3{0, 0, z});
+      target.Unit().aimOrigin = VekVector3{0, 1.6f, z};
+    };
+    put(20.0f);
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    CmdInfo cmd = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    UnitCombatAgent agent(unit.controller.get(), cmd);
+    Apply(agent);
+    ASSERT_EQ(agent.GetPattern(), S::StateStationary) << c.name;  // seed 0, in range: hold
+    put(c.lastSeen);
+    agent.GetAttackHelper().SetVisibleTarget(&target);
+    put(c.now);
+    agent.UpdateStatePostVision(0.05f);
+    // The next pre-vision pass applies the change (its vision step asks for no rays here).
+    gPreVision = true;
+    Apply(agent);
+    gPreVision = false;
+    EXPECT_EQ(agent.GetCurrentState(), c.state) << c.name;
+    EXPECT_EQ(agent.GetPattern(), c.pattern) << c.name;
+  }
+}
+
+// An interrupt issued in the post-vision pass ends that pass: the unit neither steers nor
+// fires in it.
+TEST_F(AiCombatAgent, AnInterruptInThePostVisionPassHoldsTheFire) {
+  WeaponStore store;
+  auto& bullet = store.Make<OrdnanceBulletClass>("interrupt_test_bullet");
+  bullet.velocity = 500.0f;
+  bullet.SetProperty(0x59E94C40, "30");  // damage
+  auto& gun = store.Make<WeaponCannonClass>("interrupt_test_gun");
+  gun.ordnance = &bullet;
+  gun.maxRange = 50.0f;
+  gun.maxRangeDefaulted = false;
+  for (bool grenade : {false, true}) {
+    ArmedAIUnit unit(nullptr);
+    unit.SetTeam(1);
+    unit.SetPerceivedTeam(1);
+    unit.Stand(VekVector3{0, 0, 0});
+    unit.Seat().Arm(gun);
+    AIUnit target;
+    target.Place(VekVector3{0, 0, 20});
+    target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
+    target.SetTeam(2);
+    target.SetPerceivedTeam(2);
+    target.SetMaxHealth(100.0f);
+    target.SetCurHealth(100.0f, false, nullptr);
+    CmdInfo cmd = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    UnitCombatAgent agent(unit.controller.get(), cmd);
+    Apply(agent);
+    ASSERT_EQ(agent.GetCurrentState(), UnitCombatAgent::kAttack);
+    unit.controller->SetVisibleObject(&target, VekVector3{0, 0.8f, 20});
+    if (grenade) unit.controller->SetGrenadeEvent(VekVector3{0, 0, 5});
+    unit.Unit().SetFireRequest(false, false);
+    agent.UpdateStatePostVision(0.05f);
+    // Seen and in range, the unit fires when ready, unless the grenade's interrupt came first.
+    EXPECT_EQ(unit.Unit().GetFireWhenReady(), !grenade) << grenade;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/BaseHint.h"
+#include "ai/FlyRegionManager.h"
 #include "app/LoadUtil.h"
 #include "app/WorldBuilder.h"
 #include "core/VekHash.h"
@@ -328,6 +329,53 @@ TEST(AppWorld, BrokenRecordsAreSkipped) {
   ASSERT_EQ(read.builder.obstacles.size(), 1u);
   EXPECT_FLOAT_EQ(read.builder.obstacles[0].matrix.GetXAxis().x, 1);
   EXPECT_TRUE(log.Contains("too short"));
+}
+
+// A level's danger regions reach the AI flyers' list through the default builder: boxes (a
+// plain "danger" region is one) reaching 1000 m further up, spheres not kept, a sixth box
+// refused with a warning; a plain box region is no danger.
+TEST(AppWorld, DangerRegionsOfALevelReachTheFlyersList) {
+  FlyRegionManager::Reset();
+  VuvRegionFactory* const before = VuvRegionFactory::sList;
+  FlyRegionManager::Instance().Register();
+  LevelWriter w;
+  w.BeginWorld("danger_world");
+  w.Region("danger", "d1", Transform::At(100, 0, 0), 20, 5, 20);
+  w.Region("danger sphere", "d2", Transform::At(-100, 0, 0), 20, 20, 20);
+  w.Region("danger box", "d3", Transform::At(300, 0, 0), 10, 5, 10);
+  w.Region("box", "plain", Transform::At(-300, 0, 0), 10, 5, 10);
+  for (int i = 1; i <= 4; ++i) {
+    w.Region("danger", "far" + std::to_string(i), Transform::At(1000.0f * float(i), 0, 0), 10, 5, 10);
+  }
+  w.EndWorld();
+  TempFile file;
+  ASSERT_TRUE(w.Save(file.Path()));
+  VekFile f;
+  ASSERT_TRUE(f.Open(file.c_str()));
+  VekFileChunk root(&f);
+  VekFileChunk world = root.ReadNextChild();
+  LoadUtil::SetWorldBuilder(nullptr);
+  LogCapture log;
+  LoadUtil::ProcessWorld(world);
+
+  EXPECT_EQ(FlyRegionManager::GetCount(), FlyRegionManager::kMaxRegions);
+  EXPECT_TRUE(log.Contains("danger region refused"));
+  struct Case {
+    VekVector3 point;
+    bool inside;
+  };
+  const Case cases[] = {
+      {{100, 0, 0}, true},    {{100, 900, 0}, true},  // raised by 1000 m
+      {{-100, 0, 0}, false},                          // the sphere
+      {{300, 0, 0}, true},    {{-300, 0, 0}, false},  // a plain box is no danger
+      {{3000, 0, 0}, true},   {{4000, 0, 0}, false},  // the sixth box was refused
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FlyRegionManager::IsInside(c.point, 0.0f), c.inside) << c.point.x << " " << c.point.y;
+  }
+  FlyRegionManager::Reset();
+  VuvRegionFactory::DeleteCreatedRegions();
+  if (before == nullptr) VuvRegionFactory::UnlinkAll();
 }
 
 }  // namespace

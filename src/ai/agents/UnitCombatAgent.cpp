@@ -241,6 +241,22 @@ void UnitCombatAgent::UpdateAttack(float dt, bool* holdFire) {
     mAttackPatterns.FSMUpdate(dt, false);
     if (mAttackPatterns.FiredThisUpdate()) *holdFire = true;
   }
+  RaiseShield(holdFire);
+}
+
+void UnitCombatAgent::RaiseShield(bool* holdFire) {
+  // A Gorvak fights behind its shield: while the shield is down but more than half charged, its
+  // second weapon (the shield) is taken and triggered instead of shooting.
+  if (!IsKind(kGorvakRtti)) return;
+  Controllable* me = GetMe();
+  const GameObject* body = me->GetGameObject();
+  if (body == nullptr || body->IsShieldActive() ||
+      !(body->GetCurShield() > 0.5f * body->GetMaxShield())) {
+    return;
+  }
+  me->SetNextWeapon(kShieldWeapon);
+  me->SetFireRequest(true, false);
+  *holdFire = true;
 }
 
 void UnitCombatAgent::UpdateStatePostVision(float dt) {

@@ -31,6 +31,7 @@ class UnitCombatAgent : public UnitAgent {
   static constexpr float kEvadeTime = 2.0f;         // s
   static constexpr float kProneTime = 4.0f;         // s
   static constexpr float kOutOfRange = 10.0f;       // m beyond the combat range
+  static constexpr int kShieldWeapon = 1;           // a Gorvak's shield slot
 
   UnitCombatAgent(UnitController* controller, CmdInfo& command);
 
@@ -64,6 +65,7 @@ class UnitCombatAgent : public UnitAgent {
   bool CannotMove() const;
   VekVector3 Position() const;
   void UpdateAttack(float dt, bool* holdFire);
+  void RaiseShield(bool* holdFire);
 
   float mWaitUntil = 0.0f;
   int mLookCount = 0;

@@ -99,6 +99,8 @@ class AttackPatterns : public HelperFsm {
   int32_t GetSerpSide() const { return mSerpSide; }
   bool IsSimplePausing() const { return mSimplePausing; }
   float GetJetJumpStart() const { return mJetJumpStart; }
+  // When the next random jet jump is due (the last check set it 6 to 12 s ahead).
+  float GetNextJetJump() const { return mNextJetJump; }
   bool HasSearchLooked() const { return mSearchLooked; }
   const VekVector3& GetGlanceDest() const { return mGlanceDest; }
   bool IsGlancePathPending() const { return mPathPending; }
