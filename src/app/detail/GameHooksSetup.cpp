@@ -102,6 +102,7 @@ void InstallGameHooks() {
   };
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
   GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
+  GameHooks::turnNumber = [] { return static_cast<int>(NetGame::GetTurnNumber()); };
   GameHooks::joystickIndex = LocalJoystick;
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
   GameHooks::localizeOrMarker = [](uint32_t key) { return LocalizeDB::Find(key, false); };
