@@ -730,10 +730,24 @@ TEST_F(SoldierVehicles, AHandWeaponSeatPutsTheFirstPrimaryWeaponInHand) {
     character.SetPlayerIndex(-1);
     s->SetCharacter(&character);
     s->SetAlive(true);
+    ControllableClass plain;  // a second, plain seat (outlives the vehicle)
+    plain.pilotType = ControllableClass::kPilotVehicle;
     TestVehicle vehicle;
     vehicle.settings.occupantAim[0] = c.handWeapons;
     vehicle.AddSeat();
     ASSERT_TRUE(s->EnterVehicle(&vehicle));
+    if (c.handWeapons && c.inHand >= 0) {
+      // On to a plain seat the weapon goes down and the controller away; back, both return.
+      vehicle.seats.push_back(std::make_unique<Seat>(&vehicle, &plain));
+      vehicle.GetControllables().Add(&vehicle.seats.back()->mPositionLink,
+                                     vehicle.seats.back().get());
+      ASSERT_TRUE(s->CyclePosition(true));
+      EXPECT_EQ(vehicle.seats[1]->GetPilot(), s);
+      EXPECT_EQ(s->GetController(), nullptr);
+      EXPECT_FALSE(s->GetWeaponPtr(c.inHand)->IsSelected());
+      ASSERT_TRUE(s->CyclePosition(true));
+      EXPECT_EQ(vehicle.seats[0]->GetPilot(), s);
+    }
     if (c.handWeapons) {
       EXPECT_NE(s->GetController(), nullptr);
       EXPECT_EQ(s->GetCurWeapon(), c.inHand);
