@@ -11,8 +11,14 @@ namespace {
 
 class AppNetGame : public ::testing::Test {
  protected:
-  void SetUp() override { NetGame::Reset(); }
-  void TearDown() override { NetGame::Reset(); }
+  void SetUp() override {
+    NetGame::Reset();
+    NetGame::sJoystickIndexHook = nullptr;
+  }
+  void TearDown() override {
+    NetGame::Reset();
+    NetGame::sJoystickIndexHook = nullptr;
+  }
 
   static void RunTurns(int turns) {
     for (int i = 0; i < turns; ++i) NetGame::SubmitMove(1), NetGame::FinishTurn();
@@ -47,6 +53,20 @@ TEST_F(AppNetGame, ExitWaitsForAnUpdateMoreThanTenTurnsAfterBoarding) {
   NetGame::Reset();
   EXPECT_EQ(NetGame::GetEnterVehicleTurn(4), 0u);
   EXPECT_EQ(NetGame::GetAckedUpdateTurn(4), 0u);
+}
+
+// A player of this machine needs no acknowledgement: he has seen every turn the host made.
+TEST_F(AppNetGame, ALocalPlayerLeavesElevenTurnsAfterBoarding) {
+  NetGame::sJoystickIndexHook = [](int player) { return player == 1 ? 0 : -1; };
+  RunTurns(30);
+  for (int slot : {1, 2}) NetGame::SetEnterVehicleTurn(slot);
+  RunTurns(10);
+  EXPECT_FALSE(NetGame::CanExitVehicle(1));
+  RunTurns(1);
+  EXPECT_TRUE(NetGame::CanExitVehicle(1));
+  EXPECT_FALSE(NetGame::CanExitVehicle(2));  // played elsewhere: waits for his machine
+  NetGame::sJoystickIndexHook = nullptr;
+  EXPECT_FALSE(NetGame::CanExitVehicle(1));
 }
 
 // Slots outside the table record nothing and are never held back.

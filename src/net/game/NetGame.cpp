@@ -1,5 +1,7 @@
 #include "net/game/NetGame.h"
 
+#include <algorithm>
+
 #include "core/Thread.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
@@ -144,8 +146,18 @@ uint32_t NetGame::GetAckedUpdateTurn(int player) {
 
 bool NetGame::CanExitVehicle(unsigned int player) {
   if (player >= static_cast<unsigned int>(kMaxPlayers)) return true;
+  const int slot = static_cast<int>(player);
+  const uint32_t acked = GetJoystickIndex(slot) >= 0
+                             ? std::max(gAckedUpdateTurn[slot], GetTurnNumber())
+                             : gAckedUpdateTurn[slot];
   // Widened: an entry near the top of the turn range must not wrap round to a small limit.
-  return uint64_t{gAckedUpdateTurn[player]} > uint64_t{gEnterVehicleTurn[player]} + kExitTurns;
+  return uint64_t{acked} > uint64_t{gEnterVehicleTurn[slot]} + kExitTurns;
+}
+
+int (*NetGame::sJoystickIndexHook)(int) = nullptr;
+
+int NetGame::GetJoystickIndex(int player) {
+  return sJoystickIndexHook != nullptr ? sJoystickIndexHook(player) : -1;
 }
 
 ProcessedInputs* NetGame::GetJoystick(int player) {

@@ -127,11 +127,17 @@ class NetGame {
   // newest update turn each player's machine acknowledged, and the player may leave once an
   // acknowledged update is more than 10 turns newer than the entry. Slots outside the table are
   // ignored (no turn, and always free to leave).
+  // A player of this machine (its local controller index, GetJoystickIndex, is 0 or more) sees
+  // each update as the host makes it: his acknowledged turn is the current turn.
   static void SetEnterVehicleTurn(int player);
   static uint32_t GetEnterVehicleTurn(int player);
   static void SetAckedUpdateTurn(int player, uint32_t turn);  // an older turn is ignored
   static uint32_t GetAckedUpdateTurn(int player);
   static bool CanExitVehicle(unsigned int player);
+  // The local controller of a player slot, -1 when the player is not local. The program, which
+  // knows its views, installs the answer; without it no slot is local.
+  static int (*sJoystickIndexHook)(int player);
+  static int GetJoystickIndex(int player);
   // The network game's auto-aim option (a network session's shared setting).
   static bool IsAutoAim();
   static void SetAutoAim(bool on);
