@@ -141,10 +141,6 @@ void PlayerController::operator delete(void* block) { gPool.Free(block); }
 PlayerController::PlayerController(Controllable* unit) : Controller(unit), mInputs(nullptr) {
   if (unit == nullptr) return;
   mInputs = NetGame::GetJoystick(unit->GetPlayerIndex());
-  const GameObject* object = unit->GetGameObject();
-  const bool ownBody = object != nullptr && object->IsRtti(kSoldierRtti) &&
-                       object->GetControllable() == unit;
-  if (!ownBody) NetGame::NoteEnterVehicle(unit->GetPlayerIndex());
 }
 
 bool PlayerController::EnterExitAllowed(bool pressed) const {

@@ -321,6 +321,11 @@ class EntitySoldier : public EntityGeometry,
   // Where the soldier stands up beside a vehicle: the first free side with ground.
   VekVector3 FindExitPoint(const GameObject* vehicle, const Controllable* position) const;
   bool HasSkippedTurn() const { return mSkippedTurn; }
+  // The remote pose: while it is requested, the bot's turn keeps the soldier Piloting with this
+  // pose key where he stands (he runs a remote unit); 0 withdraws the request.
+  void SetRemotePoseRequest(uint32_t poseKey);
+  bool HasRemotePoseRequest() const { return aiRequests.soldierRequest; }
+  uint32_t GetRemotePoseKey() const { return mRemotePoseKey; }
   uint32_t GetPilotAnimation() const { return mPilotAnimation; }
   const VekMatrix& GetPilotMatrix() const { return mPilotMatrix; }
   // Whether the vehicle still sends pilot info (drawn only then).
@@ -362,6 +367,7 @@ class EntitySoldier : public EntityGeometry,
   // Out of the world as a body while seated, and back.
   void LeaveWorld();
   void ReturnToWorld();
+  void TakeRemotePose();  // Piloting with the requested remote pose, unless already
   // Headroom to stand: nothing within 1.35 m above a point 0.55 m up.
   bool HasHeadroom() const;
   // Drawing steps (EntitySoldierRender.cpp).
@@ -465,6 +471,7 @@ class EntitySoldier : public EntityGeometry,
   float mIndirectCarryTime = 0.0f;
   VekMatrix mPilotMatrix;
   uint32_t mPilotAnimation = 0;  // the pose key given by the vehicle; 0 hidden
+  uint32_t mRemotePoseKey = 0;   // the pose asked for while running a remote unit
   float mPilotParams[3] = {-1.0f, -1.0f, -1.0f};  // -1: no seated pose
   int mLastPilotTurn = -1000;
   // Weapons.

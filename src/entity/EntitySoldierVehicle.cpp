@@ -1,6 +1,7 @@
 // The soldier in vehicles: boarding, changing and leaving positions, remote units, the seated
 // pose, its controller and the AI's turn of a bot soldier.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ai/AIUtil.h"
@@ -8,6 +9,7 @@
 #include "ai/TargetInfo.h"
 #include "ai/UnitMobileController.h"
 #include "collision/CollisionManager.h"
+#include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "entity/ControllableClass.h"
@@ -15,6 +17,7 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "net/game/NetGame.h"
 #include "render/VuvModel.h"
 #include "rules/Character.h"
 #include "weapon/Weapon.h"
@@ -30,6 +33,21 @@ constexpr float kExitClearance = 1.2f * 0.57f;  // the standing body's radius, w
 constexpr float kProbeSpread = 0.72f;
 constexpr float kDiagonal = 0.7071f;
 constexpr float kTiny = 1e-6f;
+
+// The AI's turn of the bots, beyond the half-rate skip.
+PerformanceTimer gSoldierAITimer("EntitySoldierAI");
+
+// Runs a performance timer for the rest of a scope, whichever way it is left.
+class TimedScope {
+ public:
+  explicit TimedScope(PerformanceTimer& timer) : mTimer(timer) { mTimer.Start(); }
+  ~TimedScope() { mTimer.Stop(); }
+  TimedScope(const TimedScope&) = delete;
+  TimedScope& operator=(const TimedScope&) = delete;
+
+ private:
+  PerformanceTimer& mTimer;
+};
 
 bool IsBot(const Controllable* c) { return c != nullptr && c->GetPlayerIndex() < 0; }
 
@@ -108,15 +126,21 @@ bool EntitySoldier::EnterVehicle(GameObject* vehicle) {
     if (!bot->CyclePosition(true)) bot->ExitVehicle(false, true);
   }
   ClearControllable();
+  // Leaving the world as a body puts every weapon down; a hand-weapon seat then gives the
+  // primary weapon back, so that the rider can fire it.
+  LeaveWorld();
   if (HandWeaponSeat(seat)) {
     SelectHandWeapon();
   } else {
     ReleaseController();
   }
-  LeaveWorld();
   vehicle->ReserveForPlayer(false);
   if (Character* character = GetCharacter()) character->SetVehicle(seat);
   seat->SetPilot(this);
+  // The host holds the player's exit back until his machine has seen him inside.
+  if (player && GameHooks::NetworkPlay() && !GameHooks::ClientWorld()) {
+    NetGame::SetEnterVehicleTurn(GetPlayerIndex());
+  }
   return true;
 }
 
@@ -149,6 +173,7 @@ bool EntitySoldier::CyclePosition(bool forward) {
     SelectHandWeapon();
   } else {
     ReleaseController();
+    SelectChannelWeapons(false);  // none of his own weapons in hand, as when boarding here
   }
   if (bot != nullptr) {
     for (Controllable* position : positions) {
@@ -263,11 +288,24 @@ bool EntitySoldier::EnterRemote(GameObject* remote) {
   current->ReleaseController();
   character->SetRemote(remote);
   unit->SetPilot(this);
+  // A bot takes the unit's operator pose where he stands; a player's soldier just stands.
+  const ControllableClass* settings = std::as_const(*unit).GetControllableClass();
+  if (IsBot(this) && settings != nullptr && settings->pilotAnimation != 0) {
+    SetRemotePoseRequest(settings->pilotAnimation);
+    TakeRemotePose();
+  }
   return true;
 }
 
 bool EntitySoldier::ExitRemote() {
+  // Out of the operator pose, unless a vehicle seats him.
+  const bool posed = aiRequests.soldierRequest;
+  SetRemotePoseRequest(0);
   Character* character = GetCharacter();
+  if (posed && mState == SoldierState::Piloting &&
+      (character == nullptr || character->GetVehicle() == nullptr)) {
+    Stand(false);
+  }
   if (character == nullptr) return true;
   if (GameObject* remote = character->GetRemote()) {
     if (Controllable* unit = remote->GetControllable()) unit->SetPilot(nullptr);
@@ -400,6 +438,7 @@ bool EntitySoldier::UpdateIndirect(float dt) {
   for (int i = 0; i < GetWeaponCount(); ++i) {
     if (Weapon* weapon = GetWeaponPtr(i)) weapon->SetSkip(false);
   }
+  const TimedScope timed(gSoldierAITimer);
   if (mState == SoldierState::Thrown || mState == SoldierState::Tumble ||
       mState == SoldierState::ThrownLand) {
     return true;
@@ -412,6 +451,8 @@ bool EntitySoldier::UpdateIndirect(float dt) {
   if (mRecoverTime > 0.0f && mRecoverTime < 10.0f) r.rollLeft = r.rollRight = false;
   if (mState == SoldierState::Riding) {
     // Seated on an exposed position: no posture of its own.
+  } else if (r.soldierRequest) {
+    TakeRemotePose();
   } else if (r.jetJump || jetPending) {
     r.jetJump = false;
     if (mRecoverTime <= 0.0f) {
@@ -460,6 +501,16 @@ bool EntitySoldier::UpdateIndirect(float dt) {
                         mClass->mAimTurnSpeed, axes);
   for (int i = 0; i < kAxisCount; ++i) SetAxis(i, axes[i]);
   return true;
+}
+
+void EntitySoldier::SetRemotePoseRequest(uint32_t poseKey) {
+  aiRequests.soldierRequest = poseKey != 0;
+  mRemotePoseKey = poseKey;
+}
+
+void EntitySoldier::TakeRemotePose() {
+  if (mState == SoldierState::Piloting) return;
+  if (SetState(SoldierState::Piloting)) mPilotAnimation = mRemotePoseKey;
 }
 
 void EntitySoldier::DeactivateIndirect() {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "ai/path/AIPath.h"
+#include "ai/path/PathFollower.h"
 #include "ai/SquadCommands.h"
+#include "ai/UnitMobileController.h"
 #include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
@@ -345,6 +347,88 @@ TEST_F(ControllableSteering, SetDestRecordsTheSteerPointInTheValueChecks) {
   VekValues::End();
   VekValues::Reset();
   VekStateFolder::Set(nullptr);
+}
+
+// A sniper shoots only from an idle weapon, then holds fire for 2 to 3 s of mission time
+// (the draw comes from the simulation generator); a busy weapon neither fires nor starts the
+// wait.
+TEST_F(ControllableSteering, SniperFiresFromAnIdleWeaponThenWaitsTwoToThreeSeconds) {
+  TestWeaponClass rifle("WeaponCannonClass");
+  rifle.sniperScope = true;
+  rifle.zoomLevels[0] = 8.0f;
+  TestWeapon weapon(&rifle, &unit->GetButton(0).counter);
+  unit->weapons = {&weapon};
+  const uint32_t seeds[] = {1u, 0x12345u, 0xC0FFEEu, 0xFFFFFFFFu};
+  for (uint32_t seed : seeds) {
+    SCOPED_TRACE(seed);
+    VekRandom::_Sim.SetState(seed);
+    unit->ClearControllable();
+    unit->SetFireRequest(true, false);
+    gNow = 10.0f;
+
+    // Busy (reloading): no shot, and no wait begins.
+    weapon.state = Weapon::kReload;
+    EXPECT_LT(FireTurn(), 0);
+    EXPECT_FALSE(unit->aiFiring.sniperWait);
+
+    weapon.state = Weapon::kStateIdle;
+    EXPECT_GT(FireTurn(), 0);
+    ASSERT_TRUE(unit->aiFiring.sniperWait);
+    const float next = unit->aiFiring.sniperNextTime;
+    EXPECT_GE(next, gNow + 2.0f);
+    EXPECT_LE(next, gNow + 3.0f);
+
+    // Idle again at once, but the wait holds until the mission time passes it.
+    gNow = next - 0.01f;
+    EXPECT_LT(FireTurn(), 0);
+    EXPECT_LT(FireTurn(), 0);
+    gNow = next;
+    EXPECT_LT(FireTurn(), 0);  // not yet past
+    gNow = next + 0.01f;
+    EXPECT_GT(FireTurn(), 0);
+    EXPECT_GT(unit->aiFiring.sniperNextTime, next);
+  }
+
+  // A plain rifle of the same kind is not paced: the trigger's two-down, two-up rhythm.
+  rifle.sniperScope = false;
+  unit->ClearControllable();
+  unit->SetFireRequest(true, false);
+  std::vector<int> counters;
+  for (int i = 0; i < 4; ++i) counters.push_back(FireTurn());
+  EXPECT_EQ(counters, (std::vector<int>{2, -1, -2, 1}));
+  EXPECT_FALSE(unit->aiFiring.sniperWait);
+}
+
+// Bread crumbs behind a target that is destroyed stop; the follower then walks the crumbs it
+// has and is freed at their end (while the target lived, it would have waited for more).
+TEST_F(ControllableSteering, AGoneFollowTargetStopsTheCrumbsAndTheFollowerEndsWithItsPath) {
+  // The follower finds its unit through the unit's AI controller.
+  unit->AddController(new UnitMobileController(unit.get()), false);
+  auto leader = std::make_unique<TestGameObject>();
+  leader->matrix.GetTranslation() = VekVector3{20.0f, 0.0f, 10.0f};
+  unit->SetFollowTarget(VekHandle<const GameObject>(leader.get()));
+  unit->UseTempFollowPath(true, false);
+  unit->UpdatePathFollower(0.1f);
+  unit->UseTempFollowPath(false, true);  // the first crumb becomes the path
+  ASSERT_TRUE(unit->HasPath());
+  const VekVector3 first = unit->pathFollower->GetLastPoint();
+
+  // While it lives, its moves leave crumbs at the follower's end.
+  leader->matrix.GetTranslation().x += 10.0f;
+  unit->UpdatePathFollower(0.3f);
+  const VekVector3 second = unit->pathFollower->GetLastPoint();
+  EXPECT_FLOAT_EQ(second.x, first.x + 10.0f);
+
+  leader.reset();
+  EXPECT_EQ(unit->GetFollowTarget().Get(), nullptr);
+  unit->UpdatePathFollower(0.3f);
+  EXPECT_FLOAT_EQ(unit->pathFollower->GetLastPoint().x, second.x);
+
+  // At the last crumb the path is done and the follower freed.
+  object.matrix.GetTranslation() = second;
+  for (int i = 0; i < 4 && unit->HasPath(); ++i) unit->UpdatePathFollower(0.1f);
+  EXPECT_FALSE(unit->HasPath());
+  EXPECT_TRUE(unit->IsAtDest());
 }
 
 }  // namespace

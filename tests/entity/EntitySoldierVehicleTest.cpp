@@ -10,6 +10,7 @@
 #include "ai/AIUtil.h"
 #include "ai/UnitMobileController.h"
 #include "collision/CollisionWorldFixture.h"
+#include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "entity/ControllableClass.h"
@@ -19,9 +20,12 @@
 #include "entity/GeometryTestKind.h"
 #include "entity/GameHooks.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "net/game/NetGame.h"
 #include "rules/Character.h"
 #include "support/TestGameObject.h"
 #include "weapon/OrdnanceGrapplingHook.h"
+#include "weapon/WeaponCannon.h"
+#include "weapon/WeaponClass.h"
 
 namespace {
 
@@ -91,6 +95,16 @@ class TestVehicle : public TestGameObject {
   std::vector<std::unique_ptr<Seat>> seats;
   uint32_t kind = 0;
   const GameModel* model = nullptr;
+};
+
+// A remote unit: one position, whose settings carry the operator's pose.
+class RemoteUnit : public TestGameObject {
+ public:
+  RemoteUnit() : position(this, &settings) {}
+  Controllable* GetControllable() override { return &position; }
+  const Controllable* GetControllable() const override { return &position; }
+  ControllableClass settings;
+  Seat position;
 };
 
 class SoldierVehicles : public collision_world_test::CollisionWorld {
@@ -555,6 +569,213 @@ TEST_F(SoldierVehicles, BotDropsRollsWhileItRecovers) {
   }
   EXPECT_NE(held->GetState(), SoldierState::RollLeft);
   EXPECT_EQ(rested->GetState(), SoldierState::RollLeft);
+}
+
+// In a network game the host notes the turn a player's soldier boards, so that his exit waits
+// until his machine has acknowledged a later update; bots, the client world and a game
+// without networking note nothing.
+TEST_F(SoldierVehicles, TheHostNotesTheTurnAPlayerBoards) {
+  struct Case {
+    const char* name;
+    int player;
+    bool network;
+    bool client;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"a player on the host", 2, true, false, true},
+      {"a bot on the host", -1, true, false, false},
+      {"a player in the client world", 2, true, true, false},
+      {"a player without networking", 2, false, false, false},
+  };
+  static bool network = false;
+  static bool client = false;
+  GameHooks::isNetworkPlay = [] { return network; };
+  GameHooks::isClientWorld = [] { return client; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetGame::Reset();
+    for (int i = 0; i < 7; ++i) NetGame::SubmitMove(1), NetGame::FinishTurn();
+    network = c.network;
+    client = c.client;
+    TestVehicle vehicle;
+    vehicle.AddSeat();
+    EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, c.player);
+    ASSERT_TRUE(s->EnterVehicle(&vehicle));
+    EXPECT_EQ(NetGame::GetEnterVehicleTurn(2), c.noted ? 7u : 0u);
+    if (c.noted) {
+      // Acknowledged updates up to turn 17 keep him inside; turn 18 lets him out.
+      NetGame::SetAckedUpdateTurn(2, 17);
+      EXPECT_FALSE(NetGame::CanExitVehicle(2));
+      NetGame::SetAckedUpdateTurn(2, 18);
+      EXPECT_TRUE(NetGame::CanExitVehicle(2));
+    }
+    network = client = false;
+    soldiers.clear();
+  }
+  NetGame::Reset();
+}
+
+// Running a remote unit from where he stands, a bot takes the unit's operator pose (Piloting
+// with the unit's pilot animation) and his turn keeps him so; leaving the unit stands him up.
+// A player's soldier keeps standing.
+TEST_F(SoldierVehicles, ABotRunningARemoteUnitTakesItsOperatorPose) {
+  Floor();
+  const uint32_t pose = VekHash("human_remote").Get();
+  RemoteUnit remote;
+  remote.settings.pilotAnimation = pose;
+  EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  EntitySoldier* player = Place(VekVector3{5.0f, 0.0f, 0.0f}, 0);
+  for (int i = 0; i < 10; ++i) Thread::UpdateAll(0.05f, false, false);
+  ASSERT_EQ(bot->GetState(), SoldierState::Stand);
+
+  EXPECT_TRUE(bot->EnterRemote(&remote));
+  EXPECT_TRUE(bot->HasRemotePoseRequest());
+  EXPECT_EQ(bot->GetState(), SoldierState::Piloting);
+  EXPECT_EQ(bot->GetPilotAnimation(), pose);
+  // The request outranks jumps and the wanted posture.
+  bot->aiRequests.jetJump = true;
+  bot->SetHeight(1);
+  Think(bot, 0.05f);
+  EXPECT_EQ(bot->GetState(), SoldierState::Piloting);
+  EXPECT_EQ(bot->GetPilotAnimation(), pose);
+  EXPECT_TRUE(bot->aiRequests.jetJump);
+  // Already Piloting: a changed request does not change the pose.
+  bot->SetRemotePoseRequest(VekHash("human_other").Get());
+  Think(bot, 0.05f);
+  EXPECT_EQ(bot->GetPilotAnimation(), pose);
+
+  EXPECT_TRUE(bot->ExitRemote());
+  EXPECT_FALSE(bot->HasRemotePoseRequest());
+  EXPECT_EQ(bot->GetState(), SoldierState::Stand);
+
+  EXPECT_TRUE(player->EnterRemote(&remote));
+  EXPECT_FALSE(player->HasRemotePoseRequest());
+  EXPECT_EQ(player->GetState(), SoldierState::Stand);
+  EXPECT_TRUE(player->ExitRemote());
+  EXPECT_EQ(player->GetState(), SoldierState::Stand);
+
+  // The request alone, on a bot's turn, poses him; withdrawn, his turn stands him up again.
+  bot->SetRemotePoseRequest(pose);
+  Think(bot, 0.05f);
+  EXPECT_EQ(bot->GetState(), SoldierState::Piloting);
+  EXPECT_EQ(bot->GetPilotAnimation(), pose);
+  bot->SetRemotePoseRequest(0);
+  bot->aiRequests.jetJump = false;
+  bot->SetHeight(0);
+  for (int i = 0; i < 3; ++i) Think(bot, 0.05f);
+  EXPECT_EQ(bot->GetState(), SoldierState::Stand);
+}
+
+// The "EntitySoldierAI" timer measures the bot's thinking turns, not the skipped ones.
+TEST_F(SoldierVehicles, TheSoldierAITimerMeasuresTheThinkingTurns) {
+  const PerformanceTimer* timer = PerformanceTimer::Find("EntitySoldierAI");
+  ASSERT_NE(timer, nullptr);
+  EntitySoldier* bot = Place(VekVector3{0.0f, 0.0f, 0.0f}, -1);
+  const bool skipParity = (bot->GetHandleId() & 1u) == 0u;
+  const int before = timer->CallCount();
+  for (int turn = 0; turn < 4; ++turn) {
+    gThreadIsEven = (turn % 2 == 0) == skipParity;
+    bot->UpdateIndirect(0.05f);
+  }
+  EXPECT_EQ(timer->CallCount() - before, 2);
+  // Stopped each time: a timer started next does not nest under it.
+  PerformanceTimer probe("EntitySoldierAITestProbe");
+  probe.Start();
+  EXPECT_EQ(probe.Parent(), nullptr);
+  probe.Stop();
+}
+
+// A hand-weapon position: the soldier keeps his controller and takes the first weapon of the
+// primary channel in hand, or none when that channel has no weapon; a plain position takes his
+// controller away.
+TEST_F(SoldierVehicles, AHandWeaponSeatPutsTheFirstPrimaryWeaponInHand) {
+  constexpr uint32_t kWeaponSlot0 = 0x2CE1A1D1, kWeaponSlot1 = 0x29E19D18;
+  constexpr uint32_t kChannelSlot0 = 0x2AFC405B, kChannelSlot1 = 0x2BFC41EE;
+  WeaponClass::UnlinkAll();
+  auto cannon = std::make_unique<WeaponCannonClass>(VekHash("cannon").Get());
+  std::unique_ptr<WeaponClass> rifle(cannon->Derive(VekHash("seat_rifle").Get()));
+  std::unique_ptr<WeaponClass> pistol(cannon->Derive(VekHash("seat_pistol").Get()));
+  struct Case {
+    const char* name;
+    const char* slot0;
+    const char* channel0;
+    const char* slot1;
+    const char* channel1;
+    bool handWeapons;
+    int inHand;  // weapon index in hand after boarding
+  };
+  const Case cases[] = {
+      {"rifle primary, pistol secondary", "seat_rifle", "0", "seat_pistol", "1", true, 0},
+      {"pistol secondary first, rifle primary", "seat_pistol", "1", "seat_rifle", "0", true, 1},
+      {"a secondary weapon only", "", "0", "seat_pistol", "1", true, -1},
+      {"a plain seat", "seat_rifle", "0", "seat_pistol", "1", false, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<EntitySoldierClass> armed(
+        static_cast<EntitySoldierClass*>(root->Derive(VekHash("rider").Get())));
+    armed->SetProperty(GameObjectClass::kMaxHealth, "100");
+    if (c.slot0[0] != '\0') armed->SetProperty(kWeaponSlot0, c.slot0);
+    armed->SetProperty(kChannelSlot0, c.channel0);
+    armed->SetProperty(kWeaponSlot1, c.slot1);
+    armed->SetProperty(kChannelSlot1, c.channel1);
+    armed->PostReadSetup();
+    EntityDesc desc;
+    desc.playerIndex = -1;
+    auto* s = static_cast<EntitySoldier*>(armed->Build(desc));
+    ASSERT_NE(s, nullptr);
+    soldiers.emplace_back(s);
+    Character character;
+    character.SetPlayerIndex(-1);
+    s->SetCharacter(&character);
+    s->SetAlive(true);
+    ControllableClass plain;  // a second, plain seat (outlives the vehicle)
+    plain.pilotType = ControllableClass::kPilotVehicle;
+    TestVehicle vehicle;
+    vehicle.settings.occupantAim[0] = c.handWeapons;
+    vehicle.AddSeat();
+    ASSERT_TRUE(s->EnterVehicle(&vehicle));
+    if (c.handWeapons && c.inHand >= 0) {
+      // On to a plain seat the weapon goes down and the controller away; back, both return.
+      vehicle.seats.push_back(std::make_unique<Seat>(&vehicle, &plain));
+      vehicle.GetControllables().Add(&vehicle.seats.back()->mPositionLink,
+                                     vehicle.seats.back().get());
+      ASSERT_TRUE(s->CyclePosition(true));
+      EXPECT_EQ(vehicle.seats[1]->GetPilot(), s);
+      EXPECT_EQ(s->GetController(), nullptr);
+      EXPECT_FALSE(s->GetWeaponPtr(c.inHand)->IsSelected());
+      ASSERT_TRUE(s->CyclePosition(true));
+      EXPECT_EQ(vehicle.seats[0]->GetPilot(), s);
+    }
+    if (c.handWeapons) {
+      EXPECT_NE(s->GetController(), nullptr);
+      EXPECT_EQ(s->GetCurWeapon(), c.inHand);
+      EXPECT_EQ(s->GetWeaponIndex(0), c.inHand);
+      EXPECT_EQ(s->GetActiveWeaponChannel(), 0);
+      for (int i = 0; i < s->GetWeaponCount(); ++i) {
+        if (Weapon* weapon = s->GetWeaponPtr(i)) EXPECT_EQ(weapon->IsSelected(), i == c.inHand);
+      }
+    } else {
+      EXPECT_EQ(s->GetController(), nullptr);
+      for (int i = 0; i < s->GetWeaponCount(); ++i) {
+        if (Weapon* weapon = s->GetWeaponPtr(i)) EXPECT_FALSE(weapon->IsSelected());
+      }
+    }
+    // Back on foot, each channel's weapon is taken up again.
+    EXPECT_TRUE(s->ExitVehicle(false, false));
+    for (int channel : {0, 1}) {
+      if (Weapon* weapon = s->GetWeaponPtr(s->GetWeaponIndex(channel))) {
+        EXPECT_TRUE(weapon->IsSelected());
+      }
+    }
+    s->SetCharacter(nullptr);
+    soldiers.clear();
+  }
+  pistol.reset();
+  rifle.reset();
+  cannon.reset();
+  WeaponClass::UnlinkAll();
 }
 
 }  // namespace

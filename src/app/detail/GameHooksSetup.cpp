@@ -102,7 +102,9 @@ void InstallGameHooks() {
   };
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
   GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
+  GameHooks::turnNumber = [] { return static_cast<int>(NetGame::GetTurnNumber()); };
   GameHooks::joystickIndex = LocalJoystick;
+  NetGame::sJoystickIndexHook = LocalJoystick;
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
   GameHooks::localizeOrMarker = [](uint32_t key) { return LocalizeDB::Find(key, false); };
   GameHooks::worldFileName = LoadUtil::GetWorldFileName;

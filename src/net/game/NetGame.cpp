@@ -1,5 +1,7 @@
 #include "net/game/NetGame.h"
 
+#include <algorithm>
+
 #include "core/Thread.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
@@ -118,19 +120,44 @@ bool NetGame::ErrorDismissed() { return false; }
 namespace {
 ProcessedInputs gMoves[NetGame::kMaxPlayers];
 bool gAutoAim = true;
-// One more than the turn each player last entered a vehicle position; 0: never.
-int64_t gEnterTurn[NetGame::kMaxPlayers] = {};
-constexpr int64_t kExitTurns = 10;
+// Per player slot: the host turn of the last vehicle entry and the newest update turn the
+// player's machine acknowledged.
+uint32_t gEnterVehicleTurn[NetGame::kMaxPlayers] = {};
+uint32_t gAckedUpdateTurn[NetGame::kMaxPlayers] = {};
+constexpr uint32_t kExitTurns = 10;
+bool InTable(int player) { return player >= 0 && player < NetGame::kMaxPlayers; }
 }  // namespace
 
-void NetGame::NoteEnterVehicle(int player) {
-  if (player >= 0 && player < kMaxPlayers) gEnterTurn[player] = int64_t{GetTurnNumber()} + 1;
+void NetGame::SetEnterVehicleTurn(int player) {
+  if (InTable(player)) gEnterVehicleTurn[player] = GetTurnNumber();
+}
+
+uint32_t NetGame::GetEnterVehicleTurn(int player) {
+  return InTable(player) ? gEnterVehicleTurn[player] : 0u;
+}
+
+void NetGame::SetAckedUpdateTurn(int player, uint32_t turn) {
+  if (InTable(player) && turn > gAckedUpdateTurn[player]) gAckedUpdateTurn[player] = turn;
+}
+
+uint32_t NetGame::GetAckedUpdateTurn(int player) {
+  return InTable(player) ? gAckedUpdateTurn[player] : 0u;
 }
 
 bool NetGame::CanExitVehicle(unsigned int player) {
   if (player >= static_cast<unsigned int>(kMaxPlayers)) return true;
-  if (gEnterTurn[player] == 0) return true;
-  return int64_t{GetTurnNumber()} + 1 - gEnterTurn[player] > kExitTurns;
+  const int slot = static_cast<int>(player);
+  const uint32_t acked = GetJoystickIndex(slot) >= 0
+                             ? std::max(gAckedUpdateTurn[slot], GetTurnNumber())
+                             : gAckedUpdateTurn[slot];
+  // Widened: an entry near the top of the turn range must not wrap round to a small limit.
+  return uint64_t{acked} > uint64_t{gEnterVehicleTurn[slot]} + kExitTurns;
+}
+
+int (*NetGame::sJoystickIndexHook)(int) = nullptr;
+
+int NetGame::GetJoystickIndex(int player) {
+  return sJoystickIndexHook != nullptr ? sJoystickIndexHook(player) : -1;
 }
 
 ProcessedInputs* NetGame::GetJoystick(int player) {
@@ -147,7 +174,8 @@ void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
 
 void NetGame::Reset() {
   for (ProcessedInputs& move : gMoves) move = ProcessedInputs{};
-  for (int64_t& turn : gEnterTurn) turn = 0;
+  for (uint32_t& turn : gEnterVehicleTurn) turn = 0;
+  for (uint32_t& turn : gAckedUpdateTurn) turn = 0;
   gAutoAim = true;
   gReadyTurns = 0;
   gHeldTurns = 0;

@@ -122,10 +122,22 @@ class NetGame {
   static ProcessedInputs* GetJoystick(int player);
   // The player's current move is mouse-driven; false for a slot outside the table.
   static bool IsMouseMode(int player);
-  // The turn a player's human entered a vehicle position (noted by its new controller), and
-  // whether more than 10 turns have passed since; true for a slot outside the table.
-  static void NoteEnterVehicle(int player);
+  // Leaving a vehicle waits until the player's machine has seen him inside it: the host notes
+  // the host turn in which a player's soldier entered a vehicle, the network layer notes the
+  // newest update turn each player's machine acknowledged, and the player may leave once an
+  // acknowledged update is more than 10 turns newer than the entry. Slots outside the table are
+  // ignored (no turn, and always free to leave).
+  // A player of this machine (its local controller index, GetJoystickIndex, is 0 or more) sees
+  // each update as the host makes it: his acknowledged turn is the current turn.
+  static void SetEnterVehicleTurn(int player);
+  static uint32_t GetEnterVehicleTurn(int player);
+  static void SetAckedUpdateTurn(int player, uint32_t turn);  // an older turn is ignored
+  static uint32_t GetAckedUpdateTurn(int player);
   static bool CanExitVehicle(unsigned int player);
+  // The local controller of a player slot, -1 when the player is not local. The program, which
+  // knows its views, installs the answer; without it no slot is local.
+  static int (*sJoystickIndexHook)(int player);
+  static int GetJoystickIndex(int player);
   // The network game's auto-aim option (a network session's shared setting).
   static bool IsAutoAim();
   static void SetAutoAim(bool on);
