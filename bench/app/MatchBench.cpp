@@ -4,11 +4,12 @@
 // hear and fight each other. The mission's two sides are raised to 32 slots each (with
 // reinforcements to last) before the slots are built. The figure is turns per second of wall
 // time; "realtime" divides it by the 20 turns of one game second (the goal is 200 on one
-// core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer. Run from a
-// Release build.
+// core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer; "in_vehicles" the
+// most bots seen in vehicle seats at once (sampled each game second). Run from a Release build.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -68,6 +69,21 @@ int Deaths() {
   return deaths;
 }
 
+// Bots sitting in a vehicle seat now (hovers, transports, fighters, turrets).
+int BotsInVehicles() {
+  SpawnManager* manager = SpawnManager::Instance();
+  if (manager == nullptr) return 0;
+  int aboard = 0;
+  for (int team = 1; team <= 2; ++team) {
+    const Team& side = *manager->GetTeamPtr(team);
+    for (int i = 0; i < side.GetCharacterCount(); ++i) {
+      const Character* c = side.GetCharacter(i);
+      if (c->IsBot() && c->GetVehicle() != nullptr) ++aboard;
+    }
+  }
+  return aboard;
+}
+
 void BM_BotMatchTurn(benchmark::State& state) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(KORVALEN_DEMO_DATA);
@@ -105,15 +121,20 @@ void BM_BotMatchTurn(benchmark::State& state) {
   const PerformanceTimer* ai = PerformanceTimer::Find("AI");
   double aiSeconds = 0.0;
   const auto started = std::chrono::steady_clock::now();
+  int aboardMost = 0;
+  int frame = 0;
   for (auto _ : state) {
     GameState::Update();
     if (ai != nullptr) aiSeconds += ai->Seconds();
+    // Once a game second: the most bots in vehicles at once shows the vehicles were in play.
+    if (++frame % int(kTurnsPerSecond) == 0) aboardMost = std::max(aboardMost, BotsInVehicles());
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (ai != nullptr) state.counters["ai_share"] = wall > 0.0 ? aiSeconds / wall : 0.0;
   PerformanceTimer::SetTimersEnabled(false);
   state.counters["deaths"] = double(Deaths());
+  state.counters["in_vehicles"] = double(aboardMost);
   if (GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
     state.SkipWithError("the mission ended while measured");
   }
