@@ -21,6 +21,7 @@
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
+#include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kBotsPerSide = 32;
 constexpr float kTurnsPerSecond = 20.0f;
+constexpr uint32_t kGlobalSeed = 0x5EED1234u;
 
 // The standard services, with both sides raised before the slots are built.
 class MatchServices : public GameState::Services {
@@ -104,6 +106,9 @@ void BM_BotMatchTurn(benchmark::State& state) {
   GameState::SetState(GameState::kMissionHash);
   GameState::Update();
   if (GameState::GetState() != GameState::kMissionHash) state.SkipWithError("no mission state");
+  // The wall clock seeded the global generator at the mission's entry (the bots' jumps and
+  // dodges draw from it): a fixed seed measures the same match every run.
+  VekRandom::_Global.SetState(kGlobalSeed);
   // The first waves: both sides' bots spawn and set out for their posts.
   for (int frame = 0;
        frame < 30 * int(kTurnsPerSecond) && GameState::GetState() == GameState::kMissionHash;
@@ -123,9 +128,13 @@ void BM_BotMatchTurn(benchmark::State& state) {
   const auto started = std::chrono::steady_clock::now();
   int aboardMost = 0;
   int frame = 0;
+  bool ended = false;
   for (auto _ : state) {
     GameState::Update();
     if (ai != nullptr) aiSeconds += ai->Seconds();
+    // A match that ends (a side without posts loses by the countdown) stops simulating turns
+    // and may start the next mission: such a window measures no match.
+    ended = ended || Skarnel::IsGameOver() || GameState::GetState() != GameState::kMissionHash;
     // Once a game second: the most bots in vehicles at once shows the vehicles were in play.
     if (++frame % int(kTurnsPerSecond) == 0) aboardMost = std::max(aboardMost, BotsInVehicles());
   }
@@ -135,7 +144,7 @@ void BM_BotMatchTurn(benchmark::State& state) {
   PerformanceTimer::SetTimersEnabled(false);
   state.counters["deaths"] = double(Deaths());
   state.counters["in_vehicles"] = double(aboardMost);
-  if (GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
+  if (ended || GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
     state.SkipWithError("the mission ended while measured");
   }
   const double turns = double(NetGame::GetTurnNumber() - startTurn);
