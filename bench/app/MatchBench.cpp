@@ -55,35 +55,31 @@ int LiveUnits(int team) {
   return manager != nullptr ? manager->GetTeamPtr(team)->GetLiveUnits() : 0;
 }
 
-// Deaths of both sides so far, from the statistics: the bots fight.
-int Deaths() {
+// The sum of count(character) over both main sides' characters.
+template <class Count>
+int SumOverCharacters(Count count) {
   SpawnManager* manager = SpawnManager::Instance();
   if (manager == nullptr) return 0;
-  int deaths = 0;
+  int sum = 0;
   for (int team = 1; team <= 2; ++team) {
     const Team& side = *manager->GetTeamPtr(team);
-    for (int i = 0; i < side.GetCharacterCount(); ++i) {
-      if (const PlayerStats* stats = side.GetCharacter(i)->GetPlayerStats()) {
-        deaths += stats->GetDeaths(0) + stats->GetDeaths(1);
-      }
-    }
+    for (int i = 0; i < side.GetCharacterCount(); ++i) sum += count(*side.GetCharacter(i));
   }
-  return deaths;
+  return sum;
+}
+
+// Deaths of both sides so far, from the statistics: the bots fight.
+int Deaths() {
+  return SumOverCharacters([](const Character& c) {
+    const PlayerStats* stats = c.GetPlayerStats();
+    return stats != nullptr ? stats->GetDeaths(0) + stats->GetDeaths(1) : 0;
+  });
 }
 
 // Bots sitting in a vehicle seat now (hovers, transports, fighters, turrets).
 int BotsInVehicles() {
-  SpawnManager* manager = SpawnManager::Instance();
-  if (manager == nullptr) return 0;
-  int aboard = 0;
-  for (int team = 1; team <= 2; ++team) {
-    const Team& side = *manager->GetTeamPtr(team);
-    for (int i = 0; i < side.GetCharacterCount(); ++i) {
-      const Character* c = side.GetCharacter(i);
-      if (c->IsBot() && c->GetVehicle() != nullptr) ++aboard;
-    }
-  }
-  return aboard;
+  return SumOverCharacters(
+      [](const Character& c) { return c.IsBot() && c.GetVehicle() != nullptr ? 1 : 0; });
 }
 
 void BM_BotMatchTurn(benchmark::State& state) {
