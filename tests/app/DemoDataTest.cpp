@@ -2335,7 +2335,7 @@ float DistanceToNearestPost(const VekVector3& at) {
 // vehicle spawns; its soldiers are told of its own vehicles standing near them. In the match
 // (the demo's own reinforcements: both sides start above their end game) a bot boards a hover
 // and another a transport within the first 30 s; the transport's AI pilot waits for
-// passengers, takes off with one aboard and puts him down at a post of the other side's.
+// passengers, takes off with one aboard, lands at a post's landing hint and puts him down there.
 TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
   VekHandled::SetNextHandleId(1000);
   gCtrlMgrIsEven = true;
