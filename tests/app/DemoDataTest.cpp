@@ -2408,3 +2408,90 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
   // Put down where the transport landed: at a post's landing hint, a few metres off the post.
   EXPECT_LT(r.droppedFromPost, 15.0f);
 }
+
+// The demo's fighter in a bot's hands. A first-side bot near it is told to board it (as a
+// squad board order would); its AI pilot takes off, heads for a post, fires at the enemies it
+// sees on the way, lands at the post's landing hint and gets out (a flyer that is not a
+// transport lands once). Both sides are kept out of their end game, in which every bot leaves
+// its vehicle, the pilot of a flying one too.
+TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) {
+  VekHandled::SetNextHandleId(1000);
+  gCtrlMgrIsEven = true;
+  gThreadIsEven = true;
+  VekRandom::_Sim.SetState(31311741u);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  VekRandom::_Global.SetState(0x5EED1234u);
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  manager->GetTeamPtr(1)->AddReinforcements(100);
+  manager->GetTeamPtr(2)->AddReinforcements(100);
+  GameObject* fighter = nullptr;
+  for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
+    GameObject* vehicle = spawn->GetVehicle();
+    if (vehicle != nullptr && spawn->GetTeam() == 1 &&
+        vehicle->GetGameObjectClass()->GetVehicleType() == 4) {
+      fighter = vehicle;
+    }
+  }
+  ASSERT_NE(fighter, nullptr);
+  auto* flyer = static_cast<EntityFlyer*>(fighter);
+  const VekHandle<GameObject> alive(fighter);
+  auto step = [] {
+    ControllerManager::Update(0.05f);
+    Turn();
+  };
+  for (int turn = 0; turn < 20 * 20; ++turn) step();  // the first wave is out
+  // The first side's bot on foot nearest to the fighter.
+  const Team& tam = *manager->GetTeamPtr(1);
+  Character* pilot = nullptr;
+  float nearest = 1e9f;
+  for (int i = 0; i < tam.GetCharacterCount(); ++i) {
+    Character* c = tam.GetCharacter(i);
+    if (!c->IsBot() || c->GetUnit() == nullptr || c->GetVehicle() != nullptr) continue;
+    const float d = LengthXZ(c->GetUnit()->GetMatrix().GetTranslation() -
+                             fighter->GetMatrix().GetTranslation());
+    if (d < nearest) {
+      nearest = d;
+      pilot = c;
+    }
+  }
+  ASSERT_NE(pilot, nullptr);
+  auto* foot = static_cast<UnitController*>(pilot->GetUnit()->GetController());
+  ASSERT_NE(foot, nullptr);
+  foot->ForceCommand(UnitBoardInfo(fighter));
+
+  int boarded = -1, airborne = -1, fired = -1, landed = -1, out = -1;
+  for (int t = 0; t < 20 * 60 && alive.Get() != nullptr && out < 0; ++t) {
+    step();
+    const Controllable* seat = fighter->GetControllable();
+    const bool flown = seat->GetPilot() != nullptr && pilot->GetVehicle() == seat;
+    if (flown && boarded < 0) boarded = t;
+    if (flown && airborne < 0 && flyer->GetFlightState() == EntityFlyer::kFlying) airborne = t;
+    const auto* ai = dynamic_cast<const UnitController*>(seat->GetController());
+    const Weapon* gun = seat->GetCurWpn();
+    const GameObject* target = ai != nullptr && ai->GetAgent() != nullptr
+                                   ? ai->GetAgent()->GetAttackHelper().GetVisibleTarget()
+                                   : nullptr;
+    if (airborne >= 0 && fired < 0 && gun != nullptr && target != nullptr &&
+        target->GetTeam() == 2 && gun->GetState() >= Weapon::kFire1 &&
+        gun->GetState() <= Weapon::kFire3) {
+      fired = t;
+    }
+    if (fired >= 0 && landed < 0 && flyer->GetFlightState() == EntityFlyer::kLanded) landed = t;
+    if (landed >= 0 && seat->GetPilot() == nullptr) out = t;
+  }
+  RecordProperty("boarded", boarded);
+  RecordProperty("airborne", airborne);
+  RecordProperty("fired", fired);
+  RecordProperty("landed", landed);
+  RecordProperty("out", out);
+  ASSERT_GE(boarded, 0);
+  EXPECT_LT(boarded, 20 * 10);
+  ASSERT_GT(airborne, boarded);
+  ASSERT_GT(fired, airborne);  // at a second-side enemy it sees
+  ASSERT_GT(landed, fired);
+  ASSERT_GE(out, landed);
+  EXPECT_EQ(pilot->GetVehicle(), nullptr);
+  ASSERT_NE(pilot->GetUnit(), nullptr);
+  EXPECT_LT(DistanceToNearestPost(fighter->GetMatrix().GetTranslation()), 15.0f);
+}
