@@ -4,11 +4,12 @@
 // hear and fight each other. The mission's two sides are raised to 32 slots each (with
 // reinforcements to last) before the slots are built. The figure is turns per second of wall
 // time; "realtime" divides it by the 20 turns of one game second (the goal is 200 on one
-// core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer. Run from a
-// Release build.
+// core); "ai_share" is the AI's part of the turn by the profiler's "AI" timer; "in_vehicles" the
+// most bots seen in vehicle seats at once (sampled each game second). Run from a Release build.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
+#include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
@@ -31,6 +33,7 @@ namespace {
 
 constexpr int kBotsPerSide = 32;
 constexpr float kTurnsPerSecond = 20.0f;
+constexpr uint32_t kGlobalSeed = 0x5EED1234u;
 
 // The standard services, with both sides raised before the slots are built.
 class MatchServices : public GameState::Services {
@@ -52,20 +55,31 @@ int LiveUnits(int team) {
   return manager != nullptr ? manager->GetTeamPtr(team)->GetLiveUnits() : 0;
 }
 
-// Deaths of both sides so far, from the statistics: the bots fight.
-int Deaths() {
+// The sum of count(character) over both main sides' characters.
+template <class Count>
+int SumOverCharacters(Count count) {
   SpawnManager* manager = SpawnManager::Instance();
   if (manager == nullptr) return 0;
-  int deaths = 0;
+  int sum = 0;
   for (int team = 1; team <= 2; ++team) {
     const Team& side = *manager->GetTeamPtr(team);
-    for (int i = 0; i < side.GetCharacterCount(); ++i) {
-      if (const PlayerStats* stats = side.GetCharacter(i)->GetPlayerStats()) {
-        deaths += stats->GetDeaths(0) + stats->GetDeaths(1);
-      }
-    }
+    for (int i = 0; i < side.GetCharacterCount(); ++i) sum += count(*side.GetCharacter(i));
   }
-  return deaths;
+  return sum;
+}
+
+// Deaths of both sides so far, from the statistics: the bots fight.
+int Deaths() {
+  return SumOverCharacters([](const Character& c) {
+    const PlayerStats* stats = c.GetPlayerStats();
+    return stats != nullptr ? stats->GetDeaths(0) + stats->GetDeaths(1) : 0;
+  });
+}
+
+// Bots sitting in a vehicle seat now (hovers, transports, fighters, turrets).
+int BotsInVehicles() {
+  return SumOverCharacters(
+      [](const Character& c) { return c.IsBot() && c.GetVehicle() != nullptr ? 1 : 0; });
 }
 
 void BM_BotMatchTurn(benchmark::State& state) {
@@ -88,6 +102,9 @@ void BM_BotMatchTurn(benchmark::State& state) {
   GameState::SetState(GameState::kMissionHash);
   GameState::Update();
   if (GameState::GetState() != GameState::kMissionHash) state.SkipWithError("no mission state");
+  // The wall clock seeded the global generator at the mission's entry (the bots' jumps and
+  // dodges draw from it): a fixed seed measures the same match every run.
+  VekRandom::_Global.SetState(kGlobalSeed);
   // The first waves: both sides' bots spawn and set out for their posts.
   for (int frame = 0;
        frame < 30 * int(kTurnsPerSecond) && GameState::GetState() == GameState::kMissionHash;
@@ -105,16 +122,25 @@ void BM_BotMatchTurn(benchmark::State& state) {
   const PerformanceTimer* ai = PerformanceTimer::Find("AI");
   double aiSeconds = 0.0;
   const auto started = std::chrono::steady_clock::now();
+  int aboardMost = 0;
+  int frame = 0;
+  bool ended = false;
   for (auto _ : state) {
     GameState::Update();
     if (ai != nullptr) aiSeconds += ai->Seconds();
+    // A match that ends (a side without posts loses by the countdown) stops simulating turns
+    // and may start the next mission: such a window measures no match.
+    ended = ended || Skarnel::IsGameOver() || GameState::GetState() != GameState::kMissionHash;
+    // Once a game second: the most bots in vehicles at once shows the vehicles were in play.
+    if (++frame % int(kTurnsPerSecond) == 0) aboardMost = std::max(aboardMost, BotsInVehicles());
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (ai != nullptr) state.counters["ai_share"] = wall > 0.0 ? aiSeconds / wall : 0.0;
   PerformanceTimer::SetTimersEnabled(false);
   state.counters["deaths"] = double(Deaths());
-  if (GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
+  state.counters["in_vehicles"] = double(aboardMost);
+  if (ended || GameState::GetState() != GameState::kMissionHash || Skarnel::IsGameOver()) {
     state.SkipWithError("the mission ended while measured");
   }
   const double turns = double(NetGame::GetTurnNumber() - startTurn);

@@ -13,7 +13,7 @@ function ScriptInit()
   SetMemoryPoolSize("EntityHover", 2 + 2)  -- and one more at each side's vehicle spawn
   AddWalkerType(2, 1)
   -- Room for the flyer standing landed in the vehicle area.
-  SetMemoryPoolSize("EntityFlyer", 1 + 2)  -- and a transport at each side's vehicle spawn
+  SetMemoryPoolSize("EntityFlyer", 1 + 2 + 2)  -- and a transport and a fighter a side
   -- Room for the Gorvak standing in the vehicle area (the operator's droid has its own pool).
   AddWalkerType(0, 1)
   -- The demo's own classes: a soldier type derived from the "soldier" base, the posts.
@@ -33,8 +33,8 @@ function ScriptInit()
   AddBleedThreshold(2, 0, 2.0)
   AddBleedThreshold(2, 100, 1.0)
   SetSpawnDelay(10, 0.25)
-  SetReinforcementCount(1, 20)
-  SetReinforcementCount(2, 20)
+  SetReinforcementCount(1, 40)
+  SetReinforcementCount(2, 40)
   -- The camera looks down 30 degrees onto the floor and the soldiers from behind them.
   SetCameraPosition(-4, 12, 22)
   SetCameraRotation(0.9659258, -0.2588190, 0, 0)

@@ -11,6 +11,7 @@
 #include "entity/ControllableClass.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "rules/Team.h"
 #include "rules/TeamManager.h"
 
 namespace {
@@ -60,12 +61,19 @@ void VehicleManager::Update() {
         !PathFinder::IsPointValid(at, 2.0f, PathFinder::ProhibitFlag(1))) {
       continue;
     }
+    // A vehicle also needs room for its own size: the strategic class bit of its definition
+    // (soldier, hover, small, ... flyer) is the obstacle class it must stay clear of.
     const GameObjectClass* cls = vehicle->GetGameObjectClass();
     if (cls != nullptr && cls->GetVehicleType() != 7 &&
         !PathFinder::IsPointValid(at, AIUtil::GetCollisionRadius(vehicle),
-                                  PathFinder::ProhibitFlag(AIUtil::GetAIType(vehicle)))) {
+                                  PathFinder::ProhibitFlag(cls->GetAISizeType()))) {
       continue;
     }
+    const Team* owner = cls != nullptr && cls->GetOwningTeam() != 0
+                            ? TeamManager::GetTeam(cls->GetOwningTeam())
+                            : nullptr;
+    const Controllable* driverSeat = vehicle->GetControllable();
+    const bool humanDriven = driverSeat != nullptr && driverSeat->GetPlayerIndex() >= 0;
     GameObject* near[kNoticeObjects];
     const int count = TeamManager::GetObjectsInRange(
         at, sNotifyRadius, near, kNoticeObjects, vehicle,
@@ -75,8 +83,11 @@ void VehicleManager::Update() {
       Controller* controller = unit != nullptr ? unit->GetController() : nullptr;
       const ControllableClass* settings = unit != nullptr ? unit->GetControllableClass() : nullptr;
       if (controller == nullptr || settings == nullptr || !settings->vehicleManagerFlag) continue;
-      // Vehicles here carry no owning team: every side may take them, until its end game.
-      if (AIUtil::IsEndGame(near[i]->GetTeam())) continue;
+      // A side's own vehicle serves its allies only, unless a human drives it (his passengers
+      // may be anyone near); an unowned vehicle serves every side, until its end game.
+      const bool mayUse = cls == nullptr || cls->GetOwningTeam() == 0 || humanDriven ||
+                          (owner != nullptr && owner->GetAffiliation(near[i]->GetTeam()) > 0);
+      if (!mayUse || AIUtil::IsEndGame(near[i]->GetTeam())) continue;
       controller->AddVehicleEvent(handle);
     }
   }

@@ -107,6 +107,7 @@
 #include "rules/VehicleSpawn.h"
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
+#include "ai/VehicleManager.h"
 
 namespace {
 
@@ -627,6 +628,8 @@ TEST_F(AppDemoGround, AGrenadierAtHisOwnPostWalksToAPatrolHint) {
   hooks.cameraDistanceSquared = [](const VekVector3&) { return 0.0f; };  // thinks every turn
   AIUtil::SetHooks(hooks);
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  // The side's vehicles stay off the AI's list: none tempts him away from his post.
+  VehicleManager::Reset();
   const CommandPost* dru = CommandPostManager::sInstance->FindPost("dru_post");
   ASSERT_NE(dru, nullptr);
   EntitySoldier* rifleman = SoldierAt(HostSoldiers(), -15.0f, -7.5f);
@@ -1111,11 +1114,11 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsDownToItsB
   }
 
   // The second side holds one post of two hundred: it bleeds one reinforcement every 4 s, from
-  // 20 down to its 16 bots in the field and no further.
+  // 40 down to its 16 bots in the field (24 bleeds, about 96 s) and no further.
   const Team& second = *manager->GetTeamPtr(2);
   std::vector<float> bled;
-  int last = 20;
-  while (t < 60.0f) {
+  int last = 40;
+  while (t < 130.0f) {
     Turn(kTurn);
     t += kTurn;
     int count = 0;
@@ -1125,11 +1128,12 @@ TEST_F(AppDemoGround, TheFirstSideTakesTheMiddlePostAndTheSecondBleedsDownToItsB
   }
   EXPECT_EQ(SpawnManager::GetTeamsAtZero(), 0);
   EXPECT_EQ(last, 16);
-  ASSERT_EQ(bled.size(), 4u);
+  ASSERT_EQ(bled.size(), 24u);
+  EXPECT_LT(bled.back(), 120.0f);  // then no further for 10 s
   for (size_t i = 1; i < bled.size(); ++i) EXPECT_NEAR(bled[i] - bled[i - 1], 4.0f, 0.06f);
   int count = 0;
   manager->GetTeamPtr(1)->GetReinforcements(&count, nullptr, nullptr);
-  EXPECT_EQ(count, 20);  // two posts held: no bleeding
+  EXPECT_EQ(count, 40);  // two posts held: no bleeding
 }
 
 // With a spawn point on the second side's post its bots come out in the first wave too; a
@@ -1259,11 +1263,14 @@ struct BotRun {
   int kills[3] = {};                     // by side: enemy kills less team kills, from statistics
   int deaths[3] = {};                    // by side: deaths, from statistics
   int patrolling = 0;                    // bot turns patrolling at their post
+  int inVehicle[3] = {};                 // by side: bot turns in a vehicle seat
   std::vector<std::string> changes;      // "post>owner@turn"
   std::vector<VekVector3> end;           // where each bot stood at the end
   int turns = 0;
   int atZero = 0;
 };
+
+constexpr float kRunSpeed = 8.0f;  // m/s: faster than any demo soldier runs
 
 std::string PostName(const CommandPostManager& posts, const CommandPost* post) {
   for (const char* name : {"tam_post", "dru_post", "middle_post"}) {
@@ -1327,13 +1334,22 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
           if (!c->IsBot() || c->GetUnit() == nullptr) continue;
           if (r.assigned[side][i].empty())
             r.assigned[side][i] = PostName(posts, c->GetAssignedCP());
+          // A bot in a vehicle is driven by its seat's controller, over any ground.
+          if (c->GetVehicle() != nullptr) {
+            ++r.inVehicle[side];
+            continue;
+          }
           const Controller* controller = c->GetUnit()->GetController();
           if (c->GetAssignedCP() == nullptr || controller == nullptr) {
             ++r.withoutPost;
             continue;
           }
-          if (!PathFinder::IsPointValid(c->GetUnit()->GetMatrix().GetTranslation(), 0.0f, 1))
-            ++r.insideBarrier;
+          // Barriers bar the bots' own paths; a bot moving faster than any soldier runs (a
+          // dive, a blast or a vehicle that hit it) is not on its path.
+          const float speed = Length(c->GetUnit()->GetGameObject()->GetVelocity());
+          if (!PathFinder::IsPointValid(c->GetUnit()->GetMatrix().GetTranslation(), 0.0f, 1)) {
+            if (speed <= kRunSpeed) ++r.insideBarrier;
+          }
           auto* unit = static_cast<UnitController*>(const_cast<Controller*>(controller));
           if (unit->IsInCombat()) ++r.fighting[side];
           if (unit->GetAgent() != nullptr &&
@@ -1406,6 +1422,9 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
   }
   EXPECT_EQ(r.withoutPost, 0);
   EXPECT_EQ(r.insideBarrier, 0);
+  // Bots of both sides take their side's vehicles while it is not their end game.
+  EXPECT_GT(r.inVehicle[1], 0);
+  EXPECT_GT(r.inVehicle[2], 0);
   // Kills on one side are deaths on the other (a death by other causes has no killer).
   EXPECT_LE(r.kills[1], r.deaths[2]);
   EXPECT_LE(r.kills[2], r.deaths[1]);
@@ -1423,6 +1442,7 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
     RecordProperty("saw" + n, r.sawEnemy[side]);
     RecordProperty("fighting" + n, r.fighting[side]);
     RecordProperty("deaths" + n, r.deaths[side]);
+    RecordProperty("inVehicle" + n, r.inVehicle[side]);
   }
 
   EXPECT_EQ(runs[1].assigned[1], r.assigned[1]);
@@ -1738,7 +1758,7 @@ TEST_F(AppDemoGround, ASoldierFliesTheFlyerRoundAndLandsIt) {
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     EntityFlyer* flyer = OnHostTurnList<EntityFlyer>();
     ASSERT_NE(flyer, nullptr);
-    EXPECT_EQ(VehiclePools::Flyer().GetInUse(), 1u + 2u);  // and each side's transport
+    EXPECT_EQ(VehiclePools::Flyer().GetInUse(), 1u + 2u + 2u);  // and each side's transport and fighter
     EXPECT_NEAR(flyer->GetMatrix().GetTranslation().y, 2.0f, 1e-4f);
     EXPECT_EQ(flyer->GetFlightState(), EntityFlyer::kLanded);
 
@@ -2164,21 +2184,25 @@ TEST_F(AppDemoGround, AMineFromTheDispenserSticksShowsAndGoesOffUnderAnEnemy) {
 // the first spawn delay every spawn keeps its vehicle, two hovers and two transports.
 TEST_F(AppDemoGround, EachSideKeepsAHoverAndATransportAndThePostsHaveLandingHints) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
-  ASSERT_EQ(VehicleSpawn::sVehicleSpawnList.size(), 4u);
+  ASSERT_EQ(VehicleSpawn::sVehicleSpawnList.size(), 6u);
   EXPECT_GE(HintManager::GetHintCount(), 3);
   for (int turn = 0; turn < 300; ++turn) {
     ControllerManager::Update(0.05f);
     Turn();
   }
-  int hovers = 0, transports = 0;
+  int hovers = 0, transports = 0, fighters = 0;
   for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
     const GameObject* vehicle = spawn->GetVehicle();
     ASSERT_NE(vehicle, nullptr);
     hovers += vehicle->IsRtti(EntityHover::rttiHashEntityHover) ? 1 : 0;
     transports += vehicle->GetGameObjectClass()->GetVehicleType() == 5 ? 1 : 0;
+    fighters += vehicle->GetGameObjectClass()->GetVehicleType() == 4 ? 1 : 0;
+    // Each side's vehicle is its own: its definition is owned by the spawn's side.
+    EXPECT_EQ(vehicle->GetGameObjectClass()->GetOwningTeam(), spawn->GetTeam());
   }
   EXPECT_EQ(hovers, 2);
   EXPECT_EQ(transports, 2);
+  EXPECT_EQ(fighters, 2);
 }
 
 // The local player in the demo mission, driven by the moves a test writes into his record: his
@@ -2192,6 +2216,8 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   VekRandom::_Global.SetState(0x5EED1234u);
   // Enemy fire spares the human, so that the test sees him through.
   GameHooks::isInvincible = [] { return true; };
+  // The vehicles stay off the AI's list: his bots and his medic stay on foot near him.
+  VehicleManager::Reset();
   const CommandPostManager& posts = *CommandPostManager::sInstance;
   CommandPost* home = posts.FindPost("tam_post");
   ASSERT_NE(home, nullptr);
@@ -2278,4 +2304,198 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   for (; turns < 20 * 90 && body->GetCurHealth() <= hurt; ++turns) step(1);
   EXPECT_GT(body->GetCurHealth(), hurt);
   RecordProperty("healTurns", turns);
+}
+
+namespace {
+
+// What bots did with the demo's vehicles in one match: when one first sat in each kind, when
+// a transport first flew with a passenger, when one of its passengers was first put down, and
+// when an AI flyer first fought and fired.
+struct VehicleRun {
+  int boardedHover = -1;      // turn a bot first sat in a hover
+  int boardedTransport = -1;  // turn a bot first sat in a transport
+  int boardedFighter = -1;    // turn a bot first piloted a fighter
+  int carried = -1;           // turn a transport first flew with a passenger aboard
+  int dropped = -1;           // turn a passenger flown in a transport was first on foot again
+  float droppedFromPost = -1.0f;  // his distance (XZ) from the nearest post then
+  int flyerFought = -1;       // turn an AI fighter pilot first entered combat
+  int flyerFired = -1;        // turn an AI fighter first fired its weapon
+  int turns = 0;
+};
+
+float DistanceToNearestPost(const VekVector3& at) {
+  const CommandPostManager& posts = *CommandPostManager::sInstance;
+  float nearest = 1e9f;
+  for (int i = 0; i < posts.GetCount(); ++i) {
+    if (const CommandPost* post = posts.FindPostFromIndex(i))
+      nearest = std::min(nearest, LengthXZ(AIUtil::GetCommandPostPos(post) - at));
+  }
+  return nearest;
+}
+
+}  // namespace
+
+// The demo's bots use its vehicles. Each side has a hover, a transport and a fighter at its
+// vehicle spawns; its soldiers are told of its own vehicles standing near them. In the match
+// (the demo's own reinforcements: both sides start above their end game) a bot boards a hover
+// and another a transport within the first 30 s; the transport's AI pilot waits for
+// passengers, takes off with one aboard, lands at a post's landing hint and puts him down there.
+TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
+  VekHandled::SetNextHandleId(1000);
+  gCtrlMgrIsEven = true;
+  gThreadIsEven = true;
+  VekRandom::_Sim.SetState(31311741u);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  VekRandom::_Global.SetState(0x5EED1234u);
+  VehicleRun r;
+  std::vector<const Character*> aboard;  // the last passengers seen flying in a transport
+  for (; r.turns < 20 * 240 && SpawnManager::GetTeamsAtZero() == 0; ++r.turns) {
+    ControllerManager::Update(0.05f);
+    Turn();
+    std::vector<const Character*> flying;
+    for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
+      GameObject* vehicle = spawn->GetVehicle();
+      if (vehicle == nullptr) continue;
+      const int type = vehicle->GetGameObjectClass()->GetVehicleType();
+      const bool hover = vehicle->IsRtti(EntityHover::rttiHashEntityHover);
+      const auto* flyer = vehicle->IsRtti(EntityFlyer::rttiHashEntityFlyer)
+                              ? static_cast<const EntityFlyer*>(vehicle)
+                              : nullptr;
+      bool driverSeat = true;
+      for (Controllable* seat : vehicle->GetControllables()) {
+        const bool isDriver = driverSeat;
+        driverSeat = false;
+        const Controllable* pilot = seat->GetPilot();
+        const Character* who = pilot != nullptr ? pilot->GetCharacter() : nullptr;
+        if (who == nullptr || !who->IsBot()) continue;
+        if (hover && r.boardedHover < 0) r.boardedHover = r.turns;
+        if (type == 5 && r.boardedTransport < 0) r.boardedTransport = r.turns;
+        if (type == 5 && !isDriver && flyer != nullptr &&
+            flyer->GetFlightState() == EntityFlyer::kFlying) {
+          flying.push_back(who);
+          if (r.carried < 0) r.carried = r.turns;
+        }
+        if (type != 4 || !isDriver) continue;
+        if (r.boardedFighter < 0) r.boardedFighter = r.turns;
+        const auto* ctrl = dynamic_cast<const UnitController*>(seat->GetController());
+        if (ctrl != nullptr && ctrl->IsInCombat() && r.flyerFought < 0) r.flyerFought = r.turns;
+        const Weapon* gun = seat->GetCurWpn();
+        if (gun != nullptr && gun->GetState() >= Weapon::kFire1 &&
+            gun->GetState() <= Weapon::kFire3 && r.flyerFired < 0) {
+          r.flyerFired = r.turns;
+        }
+      }
+    }
+    for (const Character* who : aboard) {
+      if (r.dropped >= 0 || who->GetVehicle() != nullptr || who->GetUnit() == nullptr) continue;
+      r.dropped = r.turns;
+      r.droppedFromPost = DistanceToNearestPost(who->GetUnit()->GetMatrix().GetTranslation());
+    }
+    if (!flying.empty()) aboard = flying;
+  }
+  RecordProperty("boardedHover", r.boardedHover);
+  RecordProperty("boardedTransport", r.boardedTransport);
+  RecordProperty("boardedFighter", r.boardedFighter);
+  RecordProperty("carried", r.carried);
+  RecordProperty("dropped", r.dropped);
+  RecordProperty("flyerFought", r.flyerFought);
+  RecordProperty("flyerFired", r.flyerFired);
+  RecordProperty("turns", r.turns);
+  EXPECT_GE(r.boardedHover, 0);
+  EXPECT_LT(r.boardedHover, 20 * 30);
+  EXPECT_GE(r.boardedTransport, 0);
+  EXPECT_LT(r.boardedTransport, 20 * 30);
+  ASSERT_GE(r.carried, 0);
+  EXPECT_GT(r.carried, r.boardedTransport);
+  ASSERT_GE(r.dropped, 0);
+  EXPECT_GT(r.dropped, r.carried);
+  // Put down where the transport landed: at a post's landing hint, a few metres off the post.
+  EXPECT_LT(r.droppedFromPost, 15.0f);
+}
+
+// The demo's fighter in a bot's hands. A first-side bot near it is told to board it (as a
+// squad board order would); its AI pilot takes off, heads for a post, fires at the enemies it
+// sees on the way, lands at the post's landing hint and gets out (a flyer that is not a
+// transport lands once). Both sides are kept out of their end game, in which every bot leaves
+// its vehicle, the pilot of a flying one too.
+TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) {
+  VekHandled::SetNextHandleId(1000);
+  gCtrlMgrIsEven = true;
+  gThreadIsEven = true;
+  VekRandom::_Sim.SetState(31311741u);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  VekRandom::_Global.SetState(0x5EED1234u);
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  manager->GetTeamPtr(1)->AddReinforcements(100);
+  manager->GetTeamPtr(2)->AddReinforcements(100);
+  GameObject* fighter = nullptr;
+  for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
+    GameObject* vehicle = spawn->GetVehicle();
+    if (vehicle != nullptr && spawn->GetTeam() == 1 &&
+        vehicle->GetGameObjectClass()->GetVehicleType() == 4) {
+      fighter = vehicle;
+    }
+  }
+  ASSERT_NE(fighter, nullptr);
+  auto* flyer = static_cast<EntityFlyer*>(fighter);
+  const VekHandle<GameObject> alive(fighter);
+  auto step = [] {
+    ControllerManager::Update(0.05f);
+    Turn();
+  };
+  for (int turn = 0; turn < 20 * 20; ++turn) step();  // the first wave is out
+  // The first side's bot on foot nearest to the fighter.
+  const Team& tam = *manager->GetTeamPtr(1);
+  Character* pilot = nullptr;
+  float nearest = 1e9f;
+  for (int i = 0; i < tam.GetCharacterCount(); ++i) {
+    Character* c = tam.GetCharacter(i);
+    if (!c->IsBot() || c->GetUnit() == nullptr || c->GetVehicle() != nullptr) continue;
+    const float d = LengthXZ(c->GetUnit()->GetMatrix().GetTranslation() -
+                             fighter->GetMatrix().GetTranslation());
+    if (d < nearest) {
+      nearest = d;
+      pilot = c;
+    }
+  }
+  ASSERT_NE(pilot, nullptr);
+  auto* foot = static_cast<UnitController*>(pilot->GetUnit()->GetController());
+  ASSERT_NE(foot, nullptr);
+  foot->ForceCommand(UnitBoardInfo(fighter));
+
+  int boarded = -1, airborne = -1, fired = -1, landed = -1, out = -1;
+  for (int t = 0; t < 20 * 60 && alive.Get() != nullptr && out < 0; ++t) {
+    step();
+    const Controllable* seat = fighter->GetControllable();
+    const bool flown = seat->GetPilot() != nullptr && pilot->GetVehicle() == seat;
+    if (flown && boarded < 0) boarded = t;
+    if (flown && airborne < 0 && flyer->GetFlightState() == EntityFlyer::kFlying) airborne = t;
+    const auto* ai = dynamic_cast<const UnitController*>(seat->GetController());
+    const Weapon* gun = seat->GetCurWpn();
+    const GameObject* target = ai != nullptr && ai->GetAgent() != nullptr
+                                   ? ai->GetAgent()->GetAttackHelper().GetVisibleTarget()
+                                   : nullptr;
+    if (airborne >= 0 && fired < 0 && gun != nullptr && target != nullptr &&
+        target->GetTeam() == 2 && gun->GetState() >= Weapon::kFire1 &&
+        gun->GetState() <= Weapon::kFire3) {
+      fired = t;
+    }
+    if (fired >= 0 && landed < 0 && flyer->GetFlightState() == EntityFlyer::kLanded) landed = t;
+    if (landed >= 0 && seat->GetPilot() == nullptr) out = t;
+  }
+  RecordProperty("boarded", boarded);
+  RecordProperty("airborne", airborne);
+  RecordProperty("fired", fired);
+  RecordProperty("landed", landed);
+  RecordProperty("out", out);
+  ASSERT_GE(boarded, 0);
+  EXPECT_LT(boarded, 20 * 10);
+  ASSERT_GT(airborne, boarded);
+  ASSERT_GT(fired, airborne);  // at a second-side enemy it sees
+  ASSERT_GT(landed, fired);
+  ASSERT_GE(out, landed);
+  EXPECT_EQ(pilot->GetVehicle(), nullptr);
+  ASSERT_NE(pilot->GetUnit(), nullptr);
+  EXPECT_LT(DistanceToNearestPost(fighter->GetMatrix().GetTranslation()), 15.0f);
 }

@@ -1,0 +1,160 @@
+// The vehicle notices: who is told of a standing vehicle with a free seat (the owner rule) and
+// where a vehicle stands too tight for its own size to be announced.
+
+#include "ai/VehicleManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "PathTestWorld.h"
+#include "ai/ControllerManager.h"
+#include "ai/UnitController.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
+#include "support/TestGameObject.h"
+
+namespace {
+
+// A vehicle definition of a given vehicle type (2: a hover), owned by a team or by none.
+class NoticeVehicleClass : public TestObjectClass {
+ public:
+  NoticeVehicleClass() : TestObjectClass(VekHash("notice_vehicle").Get()) {
+    SetProperty(kAISizeType, "HOVER");
+  }
+  int GetVehicleType() const override { return 2; }
+};
+
+// A vehicle with a driver seat (a human's when playerIndex >= 0) and a free passenger seat.
+class NoticeVehicle : public TestGameObject {
+ public:
+  NoticeVehicle(NoticeVehicleClass* definition, int driverPlayer)
+      : TestGameObject(definition), passenger(this, &definition->controls, -1) {
+    AddDriver(driverPlayer);
+    GetControllables().Add(&passenger.mPositionLink, &passenger);
+  }
+  ~NoticeVehicle() override { GetControllables().Remove(&passenger.mPositionLink); }
+  TestPosition passenger;
+};
+
+// A seat whose definition answers for it (test positions answer none by default).
+class NoticeSeat : public TestPosition {
+ public:
+  NoticeSeat(GameObject* owner, ControllableClass* settings)
+      : TestPosition(owner, settings, -1), mSettings(settings) {}
+  const ControllableClass* GetControllableClass() const override { return mSettings; }
+  ControllableClass* GetControllableClass() override { return mSettings; }
+
+ private:
+  ControllableClass* mSettings;
+};
+
+// A bot of a team whose definition asks for vehicle notices, with a unit controller.
+class NoticeBot : public TestGameObject {
+ public:
+  NoticeBot(int team, const VekVector3& at) {
+    settings.vehicleManagerFlag = true;
+    seat = std::make_unique<NoticeSeat>(this, &settings);
+    GetControllables().Add(&seat->mPositionLink, seat.get());
+    SetTeam(team);
+    SetPerceivedTeam(team);
+    matrix.SetTranslation(at);
+    controller = new UnitController(seat.get());
+    seat->AddController(controller, false);
+  }
+  ~NoticeBot() override {
+    seat->ReleaseController();
+    GetControllables().Remove(&seat->mPositionLink);
+  }
+  const Controllable* GetControllable() const override { return seat.get(); }
+  Controllable* GetControllable() override { return seat.get(); }
+
+  ControllableClass settings;
+  std::unique_ptr<NoticeSeat> seat;
+  UnitController* controller = nullptr;
+};
+
+class AiVehicleNotices : public PathTestWorld {
+ protected:
+  void SetUp() override {
+    PathTestWorld::SetUp();
+    TeamManager::Init();
+    VehicleManager::Reset();
+    VehicleManager::SetRound(-1);
+    mUpdates = ControllerManager::UPDATES_PER_SECOND;
+    ControllerManager::UPDATES_PER_SECOND = 2;  // P = 6: each vehicle every 7 cycles
+    TeamManager::GetTeam(1)->SetReinforcementCount(100);
+    TeamManager::GetTeam(2)->SetReinforcementCount(100);
+  }
+  void TearDown() override {
+    ControllerManager::UPDATES_PER_SECOND = mUpdates;
+    VehicleManager::Reset();
+    TeamManager::Init();
+    PathTestWorld::TearDown();
+  }
+  // The notices the bot gets in 14 cycles (two rounds) from the listed vehicle.
+  static int Notices(NoticeVehicle& vehicle, NoticeBot& bot) {
+    TeamManager::AddObject(&vehicle);
+    TeamManager::AddObject(&bot);
+    VehicleManager::Add(&vehicle);
+    for (int cycle = 0; cycle < 14; ++cycle) VehicleManager::Update();
+    TeamManager::RemoveObject(&vehicle);
+    TeamManager::RemoveObject(&bot);
+    VehicleManager::Reset();
+    VehicleManager::SetRound(-1);
+    return bot.controller->GetVehicleEventCount();
+  }
+
+  int32_t mUpdates = 0;
+};
+
+// An unowned vehicle is announced to every side near it; a side's own vehicle to its allies
+// only, unless a human drives it.
+TEST_F(AiVehicleNotices, AnOwnedVehicleIsAnnouncedToItsAlliesOrWhenAHumanDrivesIt) {
+  struct Case {
+    int owner, botTeam, driverPlayer;
+    int notices;
+  };
+  const Case cases[] = {
+      {0, 1, -1, 2},  // no owner: the first side
+      {0, 2, -1, 2},  // no owner: the second side
+      {1, 1, -1, 2},  // the owner's own bots
+      {1, 2, -1, 0},  // an enemy's vehicle, no human in it
+      {1, 2, 0, 2},   // an enemy's vehicle driven by a human: his passengers may be anyone
+  };
+  for (const Case& c : cases) {
+    NoticeVehicleClass definition;
+    definition.SetOwningTeam(c.owner);
+    NoticeVehicle vehicle(&definition, c.driverPlayer);
+    NoticeBot bot(c.botTeam, VekVector3{5, 0, 0});
+    EXPECT_EQ(Notices(vehicle, bot), c.notices)
+        << "owner " << c.owner << " bot team " << c.botTeam << " driver " << c.driverPlayer;
+  }
+}
+
+// A vehicle is announced only where it has room for its own size: obstacles that bar its
+// strategic class (a hover here) keep it quiet, those of other classes do not.
+TEST_F(AiVehicleNotices, AVehicleStandingInAnObstacleOfItsClassIsNotAnnounced) {
+  struct Case {
+    uint32_t obstacleMask;
+    int notices;
+  };
+  const Case cases[] = {
+      {0, 2},                               // no obstacle
+      {GameObjectClass::kAIHover, 0},       // bars hovers
+      {GameObjectClass::kAISmall, 2},       // bars small vehicles only
+      {GameObjectClass::kAISoldier, 0},     // bars soldiers: nobody could walk up to it
+  };
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    x += 200.0f;  // each case's vehicle and obstacle far from the others
+    if (c.obstacleMask != 0) Box(x, 0.0f, 1.0f, 1.0f, c.obstacleMask);
+    NoticeVehicleClass definition;
+    NoticeVehicle vehicle(&definition, -1);
+    vehicle.matrix.SetTranslation(VekVector3{x, 0, 0});
+    NoticeBot bot(1, VekVector3{x + 5.0f, 0, 0});
+    EXPECT_EQ(Notices(vehicle, bot), c.notices) << "obstacle mask " << c.obstacleMask;
+  }
+}
+
+}  // namespace
