@@ -50,6 +50,18 @@ class PerformanceTimer {
   // running timer again.
   virtual void Stop();
 
+  // Runs a timer for the rest of a scope, whichever way the scope is left.
+  class Scope {
+   public:
+    explicit Scope(PerformanceTimer& timer) : mTimer(timer) { mTimer.Start(); }
+    ~Scope() { mTimer.Stop(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    PerformanceTimer& mTimer;
+  };
+
   // Once per frame: frame-rate read-out (when enabled), timer lines (when enabled), then
   // every total and call count returns to 0 and no timer is running.
   static void DrawAndReset();

@@ -67,18 +67,6 @@ constexpr uint32_t kShadingParam = 0x891891E9u;
 PerformanceTimer sSoldierRenderTimer("SoldierRender");
 PerformanceTimer sSoldierAnimateTimer("SoldierAnimate");
 
-// Runs a timer for the rest of a scope.
-class TimedScope {
- public:
-  explicit TimedScope(PerformanceTimer& timer) : mTimer(timer) { mTimer.Start(); }
-  ~TimedScope() { mTimer.Stop(); }
-  TimedScope(const TimedScope&) = delete;
-  TimedScope& operator=(const TimedScope&) = delete;
-
- private:
-  PerformanceTimer& mTimer;
-};
-
 VuvPose& DrawnPose() {
   static VuvPose pose;
   return pose;
@@ -134,7 +122,7 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   flags = mClass->IsDynamic() ? flags & ~kRenderStaticLighting : flags | kRenderStaticLighting;
   UpdateJetEffect();
 
-  const TimedScope timed(sSoldierRenderTimer);
+  const PerformanceTimer::Scope timed(sSoldierRenderTimer);
   VekMatrix m = GetSmoothedMatrix();
   // In network play without the frame lock the drawn matrix blends the last two turns.
   if (GameHooks::NetworkPlay() && !AnimationClock::FrameLock()) {
@@ -273,7 +261,7 @@ bool EntitySoldier::AnimateHighDetail(const VekMatrix& m, bool visible) {
                            mClass->mRootJointScale, nullptr);
   }
   {
-    const TimedScope timed(sSoldierAnimateTimer);
+    const PerformanceTimer::Scope timed(sSoldierAnimateTimer);
     mAnimator->SetAction(mState, m, mPilotAnimation, mStateTime);
     if (Weapon* weapon = GetWeaponInUse()) {
       mAnimator->SetWeaponAnimationBank(weapon->GetClass()->animationBank);

@@ -37,18 +37,6 @@ constexpr float kTiny = 1e-6f;
 // The AI's turn of the bots, beyond the half-rate skip.
 PerformanceTimer gSoldierAITimer("EntitySoldierAI");
 
-// Runs a performance timer for the rest of a scope, whichever way it is left.
-class TimedScope {
- public:
-  explicit TimedScope(PerformanceTimer& timer) : mTimer(timer) { mTimer.Start(); }
-  ~TimedScope() { mTimer.Stop(); }
-  TimedScope(const TimedScope&) = delete;
-  TimedScope& operator=(const TimedScope&) = delete;
-
- private:
-  PerformanceTimer& mTimer;
-};
-
 bool IsBot(const Controllable* c) { return c != nullptr && c->GetPlayerIndex() < 0; }
 
 bool IsPassengerSeat(const Controllable* position) {
@@ -438,7 +426,7 @@ bool EntitySoldier::UpdateIndirect(float dt) {
   for (int i = 0; i < GetWeaponCount(); ++i) {
     if (Weapon* weapon = GetWeaponPtr(i)) weapon->SetSkip(false);
   }
-  const TimedScope timed(gSoldierAITimer);
+  const PerformanceTimer::Scope timed(gSoldierAITimer);
   if (mState == SoldierState::Thrown || mState == SoldierState::Tumble ||
       mState == SoldierState::ThrownLand) {
     return true;

@@ -78,6 +78,17 @@ class ArmedAIUnit : public AIUnit {
   }
 };
 
+// A healthy enemy of side 2 standing at the position, seen between its eye (1.6 m up) and its
+// body.
+inline void MakeEnemyAt(AIUnit& target, const VekVector3& position) {
+  target.Place(position);
+  target.Unit().aimOrigin = position + VekVector3{0, 1.6f, 0};
+  target.SetTeam(2);
+  target.SetPerceivedTeam(2);
+  target.SetMaxHealth(100.0f);
+  target.SetCurHealth(100.0f, false, nullptr);
+}
+
 // Weapon and ordnance definitions a test builds and owns, destroyed in reverse order.
 class WeaponStore {
  public:

@@ -66,12 +66,7 @@ class AiAttackPatterns : public PathTestWorld {
       unit.SetPerceivedTeam(1);
       unit.Stand(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});
       unit.Seat().Arm(gun);
-      target.Place(VekVector3{0, 0, 20});
-      target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
-      target.SetTeam(2);
-      target.SetPerceivedTeam(2);
-      target.SetMaxHealth(100.0f);
-      target.SetCurHealth(100.0f, false, nullptr);
+      MakeEnemyAt(target, VekVector3{0, 0, 20});
     }
     ArmedAIUnit unit;
     AIUnit target;
@@ -123,12 +118,7 @@ TEST_F(AiAttackPatterns, GetInRangeStepsFifteenMetresOutOrInOrStops) {
     unit.Stand(VekVector3{0, 0, 0}, VekVector3{1, 0, 0});
     unit.Seat().Arm(gun);
     AIUnit target;
-    target.Place(VekVector3{0, 0, c.distance});
-    target.Unit().aimOrigin = VekVector3{0, 1.6f, c.distance};  // seen between eye and body
-    target.SetTeam(2);
-    target.SetPerceivedTeam(2);
-    target.SetMaxHealth(100.0f);
-    target.SetCurHealth(100.0f, false, nullptr);
+    MakeEnemyAt(target, VekVector3{0, 0, c.distance});
     TestSphereBody body(&target, VekVector3{0, 0, c.distance}, c.targetRadius);
     if (c.targetRadius > 0.0f) target.collision = &body;
     CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
@@ -423,12 +413,7 @@ TEST_F(AiPatternWorld, APatternLooksForCoverFirstAndThenEvery16To25Seconds) {
     unit.Stand(VekVector3{0, 0, 0});
     unit.Seat().Arm(gun);
     AIUnit target;
-    target.Place(VekVector3{0, 0, 20});
-    target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
-    target.SetTeam(2);
-    target.SetPerceivedTeam(2);
-    target.SetMaxHealth(100.0f);
-    target.SetCurHealth(100.0f, false, nullptr);
+    MakeEnemyAt(target, VekVector3{0, 0, 20});
     CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
     RecordingCombatAgent agent(unit.controller.get(), command);
     AttackPatterns& patterns = agent.GetAttackPatterns();

@@ -216,12 +216,7 @@ TEST_F(AiCombatAgent, AGorvakRaisesAChargedShieldInsteadOfShooting) {
     unit.SetCurShield(c.shield);
     unit.SetShieldActive(c.raised);
     AIUnit target;
-    target.Place(VekVector3{0, 0, 20});
-    target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
-    target.SetTeam(2);
-    target.SetPerceivedTeam(2);
-    target.SetMaxHealth(100.0f);
-    target.SetCurHealth(100.0f, false, nullptr);
+    MakeEnemyAt(target, VekVector3{0, 0, 20});
     CmdInfo cmd = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
     UnitCombatAgent agent(unit.controller.get(), cmd);
     Apply(agent);
@@ -314,12 +309,7 @@ TEST_F(AiCombatAgent, AnInterruptInThePostVisionPassHoldsTheFire) {
     unit.Stand(VekVector3{0, 0, 0});
     unit.Seat().Arm(gun);
     AIUnit target;
-    target.Place(VekVector3{0, 0, 20});
-    target.Unit().aimOrigin = VekVector3{0, 1.6f, 20};
-    target.SetTeam(2);
-    target.SetPerceivedTeam(2);
-    target.SetMaxHealth(100.0f);
-    target.SetCurHealth(100.0f, false, nullptr);
+    MakeEnemyAt(target, VekVector3{0, 0, 20});
     CmdInfo cmd = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
     UnitCombatAgent agent(unit.controller.get(), cmd);
     Apply(agent);
