@@ -16,7 +16,9 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameModel.h"
+#include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
+#include "entity/GameObjectInterpolator.h"
 #include "view/FirstPerson.h"
 #include "entity/GameObjectClass.h"
 #include "entity/SoldierAnimator.h"
@@ -730,6 +732,10 @@ bool EntitySoldier::PostCollisionUpdate(float) {
         mVelocity.y = 0.0f;
       }
     }
+  }
+  // In network play without the frame lock drawing blends the turns recorded here.
+  if (GameHooks::NetworkPlay() && !AnimationClock::FrameLock()) {
+    gameObjectInterpolator.SetNext(GetInterpolationSlot(), &GetSmoothedMatrix());
   }
   return true;
 }

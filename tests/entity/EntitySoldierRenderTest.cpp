@@ -12,12 +12,14 @@
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
+#include "entity/AnimationClock.h"
 #include "entity/ControllableClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "entity/GameObjectInterpolator.h"
 #include "entity/SoldierAnimator.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
@@ -153,6 +155,40 @@ class SoldierDrawing : public collision_world_test::CollisionWorld {
   std::vector<std::unique_ptr<Character>> characters;
   std::vector<std::unique_ptr<EntitySoldier, Deleter>> soldiers;
 };
+
+// In network play without the frame lock a soldier is drawn between its last two turns, as its
+// post-collision step recorded them; otherwise at its last turn.
+TEST_F(SoldierDrawing, NetworkPlayDrawsBetweenTheLastTwoTurns) {
+  static bool frameLock = false;
+  AnimationClock::frameLock = [] { return frameLock; };
+  GameHooks::turnRatio = [] { return 0.5f; };
+  constexpr int kSlot = 5;
+  struct Case {
+    bool network;
+    bool lock;
+    bool blended;
+  };
+  for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.network << c.lock);
+    gameObjectInterpolator.SetNext(kSlot, nullptr);
+    GameHooks::isNetworkPlay = c.network ? +[] { return true; } : nullptr;
+    frameLock = c.lock;
+    EntitySoldier* s = Place({0.0f, 5.0f, 0.0f});
+    ASSERT_NE(s, nullptr);
+    s->SetInterpolationSlot(kSlot);
+    Turns(4);
+    const VekVector3 before = s->GetMatrix().GetTranslation();
+    Turns(1);
+    const VekVector3 after = s->GetMatrix().GetTranslation();
+    ASSERT_LT(after.y, before.y - 0.01f);  // falling
+    const std::vector<Draw> draws = Frame(s);
+    ASSERT_FALSE(draws.empty());
+    const VekVector3 expected = c.blended ? (before + after) * 0.5f : after;
+    EXPECT_TRUE(Near(draws[0].matrix.GetTranslation(), expected));
+    soldiers.clear();
+  }
+  gameObjectInterpolator.SetNext(kSlot, nullptr);
+}
 
 // A vehicle seat as a plain position of a test game object.
 struct TestSeat {
