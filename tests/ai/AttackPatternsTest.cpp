@@ -23,6 +23,7 @@
 #include "support/ArenaHeap.h"
 #include "ai/ControllerManager.h"
 #include "ai/agents/UnitCombatAgent.h"
+#include "ai/helpers/InterruptHelper.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"
 #include "support/TestSphereBody.h"
@@ -371,6 +372,47 @@ TEST_F(AiPatternWorld, JetPacksDecideBetweenHintsAndRandomSpots) {
     if (c.state != S::StateSimple) EXPECT_EQ(patterns.GetReturnState(), S::StateSimple) << c.name;
     patterns.HELPERClean();
   }
+}
+
+// While the soldier jumps at a jet-jump hint the combat agent takes no interrupt (a grenade lands
+// beside it); at the hint before the jump it does.
+TEST_F(AiPatternWorld, NoInterruptIsTakenDuringAJumpAtAJetJumpHint) {
+  using S = AttackPatterns::State;
+  BaseHint* hint = BaseHint::Create(BaseHint::kJetJump, HintAt(VekVector3{10, 0, 0}), 0);
+  ASSERT_NE(hint, nullptr);
+  HintManager::AddHint(hint);
+  // The soldier counts as armed: a grenade interrupts only armed units.
+  InterruptHelper::Questions armed;
+  armed.hasWeapon = [](const Controllable*) { return true; };
+  InterruptHelper::SetQuestions(armed);
+  for (bool jumping : {true, false}) {
+    SCOPED_TRACE(jumping);
+    now = 10.0f;
+    EntityDesc desc;
+    desc.playerIndex = -1;
+    std::unique_ptr<EntitySoldier, void (*)(EntitySoldier*)> soldier(
+        static_cast<EntitySoldier*>(type->Build(desc)), [](EntitySoldier* s) { delete s; });
+    ASSERT_NE(soldier, nullptr);
+    soldier->SetTeam(1);
+    soldier->SetPerceivedTeam(1);
+    AIUnit target;
+    MakeEnemyAt(target, VekVector3{0, 0, 20});
+    UnitController controller(soldier.get());
+    CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+    RecordingCombatAgent agent(&controller, command);
+    AttackPatterns& patterns = agent.GetAttackPatterns();
+    patterns.HELPERSetNextState(S::StateSimple, 0.0f);
+    now = 18.5f;
+    agent.GetAttackHelper().SetVisibleTarget(&target);
+    patterns.FSMUpdate(0.1f, false);
+    ASSERT_EQ(patterns.GetCurrentState(), S::StateJetJumpHint);
+    soldier->aiRequests.soldierFlags[0] = jumping;
+    controller.SetGrenadeEvent(VekVector3{1, 0, 0});
+    agent.UpdateStatePostVision(0.05f);
+    EXPECT_EQ(controller.GetQueueCount(), jumping ? 0 : 1);
+    patterns.HELPERClean();
+  }
+  InterruptHelper::SetQuestions({});
 }
 
 // The cover check of a pattern: on its first update with the pattern's cover chance (never at 0,
