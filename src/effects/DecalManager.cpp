@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/FixedLog.h"
 #include "core/VekNotBuilt.h"
 
 namespace {
@@ -9,8 +10,7 @@ namespace {
 // A decal whose half-size vector is shorter than this covers no ground worth drawing.
 constexpr float kMinRadius = 0.001f;
 
-constinit DecalManager::PointDecal sPointDecals[DecalManager::kMaxPointDecals] = {};
-constinit int sPointDecalCount = 0;
+constinit FixedLog<DecalManager::PointDecal, DecalManager::kMaxPointDecals> sPointDecals;
 
 }  // namespace
 
@@ -25,12 +25,12 @@ void DecalManager::AddPointDecal(uint32_t typeKey, const VekVector3& position, f
   // The half size is (size, size, size); its length is the decal's radius. A negative or
   // not-a-number size covers nothing either.
   const float radius = std::sqrt(3.0f) * size;
-  if (typeKey == 0 || !(radius >= kMinRadius) || sPointDecalCount >= kMaxPointDecals) return;
-  sPointDecals[sPointDecalCount++] = PointDecal{typeKey, position, size};
+  if (typeKey == 0 || !(radius >= kMinRadius)) return;
+  sPointDecals.Add(PointDecal{typeKey, position, size});
 }
 
 std::span<const DecalManager::PointDecal> DecalManager::GetPointDecals() {
-  return {sPointDecals, static_cast<size_t>(sPointDecalCount)};
+  return sPointDecals.Items();
 }
 
-void DecalManager::ClearPointDecals() { sPointDecalCount = 0; }
+void DecalManager::ClearPointDecals() { sPointDecals.Clear(); }

@@ -1,15 +1,14 @@
 #include "effects/WaterEffect.h"
 
+#include "core/FixedLog.h"
 #include "core/VekNotBuilt.h"
 
 namespace {
 
-constinit WaterEffect::Added sAdded[WaterEffect::kMaxAdded] = {};
-constinit int sAddedCount = 0;
+constinit FixedLog<WaterEffect::Added, WaterEffect::kMaxAdded> sAdded;
 
 void Keep(uint32_t effectKey, const VekVector3& position, const VekVector3& direction) {
-  if (effectKey == 0 || sAddedCount >= WaterEffect::kMaxAdded) return;
-  sAdded[sAddedCount++] = WaterEffect::Added{effectKey, position, direction};
+  if (effectKey != 0) sAdded.Add(WaterEffect::Added{effectKey, position, direction});
 }
 
 }  // namespace
@@ -25,8 +24,6 @@ void WaterEffect::AddWaterEffect(uint32_t effectKey, const VekVector3& position)
   Keep(effectKey, position, VekVector3(0.0f, 0.0f, 0.0f));
 }
 
-std::span<const WaterEffect::Added> WaterEffect::GetAdded() {
-  return {sAdded, static_cast<size_t>(sAddedCount)};
-}
+std::span<const WaterEffect::Added> WaterEffect::GetAdded() { return sAdded.Items(); }
 
-void WaterEffect::ClearAdded() { sAddedCount = 0; }
+void WaterEffect::ClearAdded() { sAdded.Clear(); }

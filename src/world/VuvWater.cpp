@@ -1,5 +1,6 @@
 #include "world/VuvWater.h"
 
+#include "core/FixedLog.h"
 #include "core/VekNotBuilt.h"
 
 namespace {
@@ -7,8 +8,7 @@ namespace {
 constinit bool sHasPlane = false;
 constinit float sPlaneHeight = 0.0f;
 constinit float sTime = 0.0f;
-constinit VuvWater::WaterEvent sEvents[VuvWater::kMaxWaterEvents] = {};
-constinit int sEventCount = 0;
+constinit FixedLog<VuvWater::WaterEvent, VuvWater::kMaxWaterEvents> sEvents;
 
 }  // namespace
 
@@ -29,17 +29,17 @@ void VuvWater::SetWaterPlane(float height) {
 void VuvWater::ClearWaterPlane() {
   sHasPlane = false;
   sTime = 0.0f;
-  sEventCount = 0;
+  sEvents.Clear();
 }
 
 void VuvWater::AddWaterRing(const VekVector3& position, float lifetime, float size) {
   float height = 0.0f;
-  if (sEventCount >= kMaxWaterEvents || !GetWaterHeight(position, height)) return;
-  sEvents[sEventCount++] = WaterEvent{VekVector3(position.x, height, position.z), sTime, sTime + lifetime, size};
+  if (!GetWaterHeight(position, height)) return;
+  sEvents.Add(WaterEvent{VekVector3(position.x, height, position.z), sTime, sTime + lifetime, size});
 }
 
 std::span<const VuvWater::WaterEvent> VuvWater::GetWaterEvents() {
-  return {sEvents, static_cast<size_t>(sEventCount)};
+  return sEvents.Items();
 }
 
 float VuvWater::RayHit(const VekVector3& origin, const VekVector3& direction, float length,
