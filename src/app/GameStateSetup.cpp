@@ -921,9 +921,13 @@ void GameStateSetup::ReadRequiredLevel(const char* name) {
     case LevelRead::kNotOpened:
       Fatal("The level file \"%s\" is missing or cannot be opened.", name);
     case LevelRead::kDamaged:
-      Fatal("The level file \"%s\" cannot be read whole: it is empty, cut short or not a level "
-            "file.", name);
+      FatalDamagedLevel(name);
   }
+}
+
+void GameStateSetup::FatalDamagedLevel(const char* name) {
+  Fatal("The level file \"%s\" cannot be read whole: it is empty, cut short or not a level file.",
+        name);
 }
 
 GameStateSetup::LevelRead GameStateSetup::ReadLevel(const char* name, const uint32_t* subLevels,

@@ -54,6 +54,8 @@ class GameStateSetup {
   // A start-up failure: the message in a dialog where a display can show one, then logged
   // and on standard error; the program ends with status 1.
   [[noreturn]] __attribute__((format(printf, 1, 2))) static void Fatal(const char* format, ...);
+  // The failure of a level file that is empty, cut short or not a level file.
+  [[noreturn]] static void FatalDamagedLevel(const char* name);
 
   // The wall clock in seconds from which each state takes its random seed (null: time()).
   using WallClock = uint32_t (*)();

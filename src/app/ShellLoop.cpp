@@ -18,6 +18,7 @@
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
+#include "core/VuvMemory.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
 #include "script/LuaCallbacks.h"
@@ -125,7 +126,12 @@ void ShellLoop::SetServices(Services* services) {
 // ---- the program's side of the script functions ----
 
 void ShellLoop::ReadLevelFile(const char* name, const uint32_t* subLevels, uint32_t count) {
-  LoadUtil::ReadDataFile(name, nullptr, 0, subLevels, count);
+  // A level cut short would leave the mission without the rest of its classes and objects (a
+  // match without units that never ends): it ends the program, as a damaged required level does.
+  if (LoadUtil::ReadDataFileResult(name, static_cast<int>(VuvGetTempHeap()), nullptr, 0,
+                                   subLevels, count) == LoadUtil::ReadResult::kDamaged) {
+    GameStateSetup::FatalDamagedLevel(name);
+  }
 }
 
 void ShellLoop::InstallScriptHooks() {

@@ -111,6 +111,12 @@ rm "$lvl/MISSION.lvl"
 run
 expect_fatal "missing MISSION.lvl" "Could not open mission.lvl"
 
+# A level the mission script reads, cut short.
+fresh
+head -c 20000 "$demo/data/_lvl_pc/demo/demo.lvl" >"$lvl/demo/demo.lvl"
+run
+expect_fatal "cut mission level" '"demo/demo.lvl" cannot be read whole' "demo/demo.lvl: a damaged chunk"
+
 # Mission scripts that fail while they set the mission up.
 for case in "ScriptInit|no sides here|function ScriptInit() error('no sides here') end" \
             "ScriptPreInit|attempt to index|function ScriptPreInit() local t = nil; t.x = 1 end"; do
