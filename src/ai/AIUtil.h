@@ -197,6 +197,8 @@ class AIUtil {
   static bool IsHintAvailable(const GameObject* object, const BaseHint* hint);
   // A main side with at most 25 reinforcements.
   static bool IsEndGame(int team);
+  // Outside the end game, yes; in it, only a unit that is no vehicle seat, or one aboard a
+  // flyer in flight.
   static bool ShouldStayInVehicle(const Controllable* unit);
   // Seats of the unit's object that have a controller, and those a human's controller drives.
   static int CountUnitsInVehicle(Controllable* unit);

@@ -19,6 +19,7 @@
 #include "rules/CommandPostManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "vehicle/EntityFlyer.h"
 
 VekVector3 AIUtil::GetCommandPostPos(const CommandPost* post) {
   if (post == nullptr) return VekVector3{};
@@ -134,6 +135,12 @@ bool AIUtil::IsEndGame(int team) {
 bool AIUtil::ShouldStayInVehicle(const Controllable* unit) {
   const GameObject* object = unit != nullptr ? unit->GetGameObject() : nullptr;
   if (object == nullptr || !IsEndGame(object->GetTeam())) return true;
+  // Nobody steps out of a flyer in flight: the fall would hurt him and the flyer, left without
+  // its pilot, would crash. He gets out once it is down, or as it lifts off again.
+  if (object->IsRtti(EntityFlyer::rttiHashEntityFlyer)) {
+    const int state = static_cast<const EntityFlyer*>(object)->GetFlightState();
+    if (state == EntityFlyer::kFlying || state == EntityFlyer::kLanding) return true;
+  }
   return unit->GetPilotType() != ControllableClass::kPilotVehicle;
 }
 

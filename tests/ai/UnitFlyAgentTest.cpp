@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/AIUtil.h"
 #include "ai/BaseHint.h"
 #include "ai/HintManager.h"
 #include "ai/UnitFlyController.h"
@@ -346,3 +347,26 @@ TEST_F(AiFlyAgent, AHumanTransportPilotsPassengersGetOutAtAnEnemyPost) {
   delete pilot;
 }
 
+
+// In its side's end game a bot leaves its vehicle, but not a flyer in flight: the AI pilot of
+// a transport keeps his seat while it flies to the landing hint, and gets out once it is down.
+TEST_F(AiFlyAgent, InTheEndGameTheAIPilotGetsOutOnlyOnceTheFlyerIsDown) {
+  CommandPost& theirs = Post(2, 0.0f);
+  LandHint(10.0f, 0.0f, theirs);
+  EntityFlyer* lifter = Flying("lifter", {0.0f, 40.0f, 0.0f});
+  ASSERT_NE(lifter, nullptr);
+  UnitFlyController* ctrl = Fly(lifter);
+  UnitFlyAgent* agent = Agent(ctrl);
+  ASSERT_NE(agent, nullptr);
+  Side(1).SetReinforcementCount(25);
+  ASSERT_TRUE(AIUtil::IsEndGame(1));
+  Turn(ctrl);
+  ASSERT_EQ(agent->GetCurrentState(), UnitFlyAgent::kLand);
+  Turn(ctrl);
+  EXPECT_EQ(lifter->GetFlightState(), EntityFlyer::kFlying);
+  EXPECT_FALSE(lifter->HasExitRequest());
+  lifter->SetFlightState(EntityFlyer::kLanded);
+  Turn(ctrl);
+  EXPECT_EQ(agent->GetCurrentState(), UnitFlyAgent::kWaitGround);
+  EXPECT_TRUE(lifter->HasExitRequest());
+}

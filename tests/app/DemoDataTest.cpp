@@ -18,6 +18,7 @@
 #include "ai/UnitMobileController.h"
 #include "ai/agents/UnitAgent.h"
 #include "ai/agents/UnitTrooperAgent.h"
+#include "ai/agents/UnitCombatAgent.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/ConnectivityGraphFollower.h"
 #include "ai/path/PathFollower.h"
@@ -1264,6 +1265,7 @@ struct BotRun {
   int deaths[3] = {};                    // by side: deaths, from statistics
   int patrolling = 0;                    // bot turns patrolling at their post
   int inVehicle[3] = {};                 // by side: bot turns in a vehicle seat
+  int fellOff = 0;                       // vehicle turns below the ground
   std::vector<std::string> changes;      // "post>owner@turn"
   std::vector<VekVector3> end;           // where each bot stood at the end
   int turns = 0;
@@ -1368,6 +1370,10 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
           }
         }
       }
+      for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
+        const GameObject* vehicle = spawn->GetVehicle();
+        if (vehicle != nullptr && vehicle->GetMatrix().GetTranslation().y < -2.0f) ++r.fellOff;
+      }
       for (int p = 0; p < 3; ++p) {
         const int now = posts.FindPost(names[p])->GetTeam();
         if (now == owner[p]) continue;
@@ -1422,6 +1428,8 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
   }
   EXPECT_EQ(r.withoutPost, 0);
   EXPECT_EQ(r.insideBarrier, 0);
+  // The sides' hovers are slow enough for their drivers to stop on this small ground.
+  EXPECT_EQ(r.fellOff, 0);
   // Bots of both sides take their side's vehicles while it is not their end game.
   EXPECT_GT(r.inVehicle[1], 0);
   EXPECT_GT(r.inVehicle[2], 0);
@@ -1437,6 +1445,7 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
   RecordProperty("changes", static_cast<int>(r.changes.size()));
   RecordProperty("atZero", r.atZero);
   RecordProperty("patrolling", r.patrolling);
+  RecordProperty("fellOff", r.fellOff);
   for (int side = 1; side <= 2; ++side) {
     const std::string n = std::to_string(side);
     RecordProperty("saw" + n, r.sawEnemy[side]);
@@ -2498,4 +2507,98 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
   EXPECT_EQ(pilot->GetVehicle(), nullptr);
   ASSERT_NE(pilot->GetUnit(), nullptr);
   EXPECT_LT(DistanceToNearestPost(fighter->GetMatrix().GetTranslation()), 15.0f);
+}
+
+// The demo's fighter in a bot's hands, with the bunker given to the second side. Flyers attack
+// walkers and buildings: its AI pilot takes off, sees the bunker, and flies strafing runs at it,
+// diving in from high up, firing while the bunker lies ahead and pulling out past it. The
+// landing hints are held for another flyer, so the fighter stays in the air.
+TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
+  VekHandled::SetNextHandleId(1000);
+  gCtrlMgrIsEven = true;
+  gThreadIsEven = true;
+  VekRandom::_Sim.SetState(31311741u);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  VekRandom::_Global.SetState(0x5EED1234u);
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  manager->GetTeamPtr(1)->AddReinforcements(100);
+  manager->GetTeamPtr(2)->AddReinforcements(100);
+  GameObject* fighter = nullptr;
+  GameObject* other = nullptr;
+  for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
+    GameObject* vehicle = spawn->GetVehicle();
+    if (vehicle == nullptr) continue;
+    if (spawn->GetTeam() == 1 && vehicle->GetGameObjectClass()->GetVehicleType() == 4) {
+      fighter = vehicle;
+    } else if (spawn->GetTeam() == 2 && vehicle->GetGameObjectClass()->GetVehicleType() == 5) {
+      other = vehicle;
+    }
+  }
+  ASSERT_TRUE(fighter && other);
+  auto* flyer = static_cast<EntityFlyer*>(fighter);
+  EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>();
+  ASSERT_NE(bunker, nullptr);
+  bunker->SetTeam(2);
+  bunker->SetPerceivedTeam(2);
+  const VekVector3 target = bunker->GetMatrix().GetTranslation();
+  const VekHandle<GameObject> alive(fighter);
+  for (int turn = 0; turn < 20 * 20; ++turn) {
+    ControllerManager::Update(0.05f);
+    Turn();
+  }
+  const Team& tam = *manager->GetTeamPtr(1);
+  Character* pilot = nullptr;
+  float nearest = 1e9f;
+  for (int i = 0; i < tam.GetCharacterCount(); ++i) {
+    Character* c = tam.GetCharacter(i);
+    if (!c->IsBot() || c->GetUnit() == nullptr || c->GetVehicle() != nullptr) continue;
+    const float d = LengthXZ(c->GetUnit()->GetMatrix().GetTranslation() -
+                             fighter->GetMatrix().GetTranslation());
+    if (d < nearest) {
+      nearest = d;
+      pilot = c;
+    }
+  }
+  ASSERT_NE(pilot, nullptr);
+  auto* foot = static_cast<UnitController*>(pilot->GetUnit()->GetController());
+  ASSERT_NE(foot, nullptr);
+  foot->ForceCommand(UnitBoardInfo(fighter));
+  const BaseHint* lands[8] = {};
+  int held = HintManager::RequestLandHints(foot, VekVector3{0, 100, 0}, 1000, 4, lands, true);
+  held += HintManager::RequestLandHints(foot, VekVector3{0, 100, 0}, 1000, 4, lands + held, false);
+  ASSERT_EQ(held, 3);
+
+  int strafing = -1, fired = -1, low = -1, pulledOut = -1;
+  for (int t = 0; t < 20 * 90 && pulledOut < 0; ++t) {
+    for (int k = 0; k < held; ++k) lands[k]->Reserve(other);
+    ControllerManager::Update(0.05f);
+    Turn();
+    ASSERT_NE(alive.Get(), nullptr) << t;
+    const Controllable* seat = fighter->GetControllable();
+    const auto* ai = dynamic_cast<const UnitController*>(seat->GetController());
+    if (ai == nullptr || ai->GetAgentKind() != UnitController::AgentKind::kCombat) continue;
+    const auto* agent = static_cast<const UnitCombatAgent*>(ai->GetAgent());
+    if (agent->GetAttackPatterns().GetCurrentState() != AttackPatterns::StateFlyStrafe) continue;
+    if (strafing < 0) strafing = t;
+    const VekVector3 at = fighter->GetMatrix().GetTranslation();
+    const Weapon* gun = seat->GetCurWpn();
+    if (fired < 0 && agent->GetAttackHelper().GetTarget() == bunker && gun != nullptr &&
+        gun->GetState() >= Weapon::kFire1 && gun->GetState() <= Weapon::kFire3 &&
+        DotProduct(fighter->GetMatrix().GetZAxis(), target - at) > 0.5f) {
+      fired = t;
+    }
+    if (fired >= 0 && low < 0 && at.y - target.y < 40.0f) low = t;
+    if (low >= 0 && at.y - target.y > 60.0f) pulledOut = t;
+  }
+  RecordProperty("strafing", strafing);
+  RecordProperty("fired", fired);
+  RecordProperty("low", low);
+  RecordProperty("pulledOut", pulledOut);
+  ASSERT_GE(strafing, 0);
+  EXPECT_EQ(flyer->GetFlightState(), EntityFlyer::kFlying);
+  ASSERT_GE(fired, strafing);
+  ASSERT_GE(low, fired);  // the dive at the bunker
+  ASSERT_GT(pulledOut, low);  // and the climb away for the next run
+  EXPECT_EQ(pilot->GetVehicle(), fighter->GetControllable());
 }
