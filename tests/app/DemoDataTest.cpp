@@ -2219,7 +2219,10 @@ TEST_F(AppDemoGround, EachSideKeepsAHoverAndATransportAndThePostsHaveLandingHint
 // nearby bots of his side follow him and his stand-down order releases them; hurt and standing
 // still, he is healed by the medic of his side.
 TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
+  // Started as a new process starts, whatever ran before it.
   VekHandled::SetNextHandleId(1000);
+  gCtrlMgrIsEven = true;
+  gThreadIsEven = true;
   VekRandom::_Sim.SetState(31311741u);
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   VekRandom::_Global.SetState(0x5EED1234u);
@@ -2420,6 +2423,9 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
   EXPECT_GT(r.dropped, r.carried);
   // Put down where the transport landed: at a post's landing hint, a few metres off the post.
   EXPECT_LT(r.droppedFromPost, 15.0f);
+  // A fighter's AI pilot takes on the second side's bunker and fires at it.
+  EXPECT_GT(r.flyerFought, r.boardedFighter);
+  EXPECT_GT(r.flyerFired, r.flyerFought);
 }
 
 // The demo's fighter in a bot's hands. A first-side bot near it is told to board it (as a
@@ -2509,10 +2515,10 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
   EXPECT_LT(DistanceToNearestPost(fighter->GetMatrix().GetTranslation()), 15.0f);
 }
 
-// The demo's fighter in a bot's hands, with the bunker given to the second side. Flyers attack
-// walkers and buildings: its AI pilot takes off, sees the bunker, and flies strafing runs at it,
-// diving in from high up, firing while the bunker lies ahead and pulling out past it. The
-// landing hints are held for another flyer, so the fighter stays in the air.
+// The demo's fighter in a bot's hands. Flyers attack walkers and buildings: its AI pilot takes
+// off, sees the second side's bunker, and flies strafing runs at it, diving in from high up,
+// firing while the bunker lies ahead and pulling out past it. The landing hints are held for
+// another flyer, so the fighter stays in the air.
 TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   VekHandled::SetNextHandleId(1000);
   gCtrlMgrIsEven = true;
@@ -2539,8 +2545,7 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   auto* flyer = static_cast<EntityFlyer*>(fighter);
   EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>();
   ASSERT_NE(bunker, nullptr);
-  bunker->SetTeam(2);
-  bunker->SetPerceivedTeam(2);
+  ASSERT_EQ(bunker->GetTeam(), 2);
   const VekVector3 target = bunker->GetMatrix().GetTranslation();
   const VekHandle<GameObject> alive(fighter);
   for (int turn = 0; turn < 20 * 20; ++turn) {
