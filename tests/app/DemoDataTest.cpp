@@ -2098,32 +2098,47 @@ struct WatchFrom {
 // A dead soldier of the demo drops its pack: the pack falls, comes to rest on the floor, and
 // is gone once its 5 s of life and its second of fading are over.
 TEST_F(AppDemoGround, ADeadSoldiersPackFallsRestsAndGoes) {
-  ASSERT_NO_FATAL_FAILURE(EnterDemo());
-  EntitySoldier* standing = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
-  ASSERT_NE(standing, nullptr);
-  ASSERT_EQ(OnHostTurnList<PowerupItem>(), nullptr);
-  // A camera looks on, as a player's would: the collision step sweeps what is near it every
-  // turn (far objects every other turn, which a fast fall can slip through).
-  const WatchFrom camera(VekVector3{-10.0f, 2.0f, -5.0f});
-  standing->InstantDeath(DamageOwner{}, false);
-  Turn();  // the soldier dies in its update and drops the pack
-  PowerupItem* pack = OnHostTurnList<PowerupItem>();
-  ASSERT_NE(pack, nullptr);
-  EXPECT_EQ(pack->GetItemClass(), EntityClass::Find(VekHash("demo_pack").Get()));
-  EXPECT_GT(pack->GetPosition().y, 0.3f);  // dropped from the soldier's middle
-  int turns = 0;
-  for (; turns < 100 && !pack->IsAtRest(); ++turns) Turn();
-  ASSERT_TRUE(pack->IsAtRest());
-  EXPECT_NEAR(pack->GetPosition().y, 0.0f, 0.1f);
-  EXPECT_NEAR(pack->GetMatrix().GetYAxis().y, 1.0f, 1e-3f);
-  EXPECT_FALSE(pack->IsInCollisionList());
-  const VekVector3 restingAt = pack->GetPosition();
-  for (; turns < 200 && OnHostTurnList<PowerupItem>() == pack; ++turns) {
-    EXPECT_EQ(pack->GetPosition(), restingAt);
-    Turn();
+  const auto dropAndWatch = [this] {
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    EntitySoldier* standing = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
+    ASSERT_NE(standing, nullptr);
+    ASSERT_EQ(OnHostTurnList<PowerupItem>(), nullptr);
+    // A camera looks on, as a player's would: the collision step sweeps what is near it every
+    // turn (far objects every other turn, which a fast fall can slip through).
+    const WatchFrom camera(VekVector3{-10.0f, 2.0f, -5.0f});
+    standing->InstantDeath(DamageOwner{}, false);
+    // The soldier dies in its update and drops the pack: a bot's update may wait a turn.
+    for (int i = 0; i < 2 && OnHostTurnList<PowerupItem>() == nullptr; ++i) Turn();
+    PowerupItem* pack = OnHostTurnList<PowerupItem>();
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->GetItemClass(), EntityClass::Find(VekHash("demo_pack").Get()));
+    EXPECT_GT(pack->GetPosition().y, 0.3f);  // dropped from the soldier's middle
+    int turns = 0;
+    for (; turns < 100 && !pack->IsAtRest(); ++turns) Turn();
+    ASSERT_TRUE(pack->IsAtRest());
+    EXPECT_NEAR(pack->GetPosition().y, 0.0f, 0.1f);
+    EXPECT_NEAR(pack->GetMatrix().GetYAxis().y, 1.0f, 1e-3f);
+    EXPECT_FALSE(pack->IsInCollisionList());
+    const VekVector3 restingAt = pack->GetPosition();
+    for (; turns < 200 && OnHostTurnList<PowerupItem>() == pack; ++turns) {
+      EXPECT_EQ(pack->GetPosition(), restingAt);
+      Turn();
+    }
+    EXPECT_EQ(OnHostTurnList<PowerupItem>(), nullptr);
+    EXPECT_NEAR(turns * 0.05f, 6.0f, 0.1f);
+  };
+  for (const bool even : {true, false}) {
+    SCOPED_TRACE(even);
+    if (!even) {
+      TearDown();
+      SetUp();
+    }
+    // Both turn parities: which turns sweep far objects follows the scheduler's.
+    gThreadIsEven = even;
+    gCtrlMgrIsEven = even;
+    dropAndWatch();
+    if (HasFatalFailure()) return;
   }
-  EXPECT_EQ(OnHostTurnList<PowerupItem>(), nullptr);
-  EXPECT_NEAR(turns * 0.05f, 6.0f, 0.1f);
 }
 
 // The first side's rifleman drops a mine through his dispenser: it sticks to the floor, gets a
