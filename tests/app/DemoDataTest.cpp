@@ -2360,6 +2360,41 @@ float DistanceToNearestPost(const VekVector3& at) {
   return nearest;
 }
 
+// The side's vehicle of that type from its vehicle spawns.
+GameObject* SpawnedVehicle(int side, int type) {
+  for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
+    GameObject* vehicle = spawn->GetVehicle();
+    if (vehicle != nullptr && spawn->GetTeam() == side &&
+        vehicle->GetGameObjectClass()->GetVehicleType() == type) {
+      return vehicle;
+    }
+  }
+  return nullptr;
+}
+
+// The first side's bot on foot nearest to the vehicle, told to board it (as a squad board
+// order would tell him).
+Character* OrderNearestBotAboard(GameObject* vehicle) {
+  const Team& tam = *SpawnManager::Instance()->GetTeamPtr(1);
+  Character* bot = nullptr;
+  float nearest = 1e9f;
+  for (int i = 0; i < tam.GetCharacterCount(); ++i) {
+    Character* c = tam.GetCharacter(i);
+    if (!c->IsBot() || c->GetUnit() == nullptr || c->GetVehicle() != nullptr) continue;
+    const float d = LengthXZ(c->GetUnit()->GetMatrix().GetTranslation() -
+                             vehicle->GetMatrix().GetTranslation());
+    if (d < nearest) {
+      nearest = d;
+      bot = c;
+    }
+  }
+  auto* foot = bot != nullptr ? static_cast<UnitController*>(bot->GetUnit()->GetController())
+                              : nullptr;
+  if (foot == nullptr) return nullptr;
+  foot->ForceCommand(UnitBoardInfo(vehicle));
+  return bot;
+}
+
 }  // namespace
 
 // The demo's bots use its vehicles. Each side has a hover, a transport and a fighter at its
@@ -2459,14 +2494,7 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
   ASSERT_NE(manager, nullptr);
   manager->GetTeamPtr(1)->AddReinforcements(100);
   manager->GetTeamPtr(2)->AddReinforcements(100);
-  GameObject* fighter = nullptr;
-  for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
-    GameObject* vehicle = spawn->GetVehicle();
-    if (vehicle != nullptr && spawn->GetTeam() == 1 &&
-        vehicle->GetGameObjectClass()->GetVehicleType() == 4) {
-      fighter = vehicle;
-    }
-  }
+  GameObject* fighter = SpawnedVehicle(1, 4);
   ASSERT_NE(fighter, nullptr);
   auto* flyer = static_cast<EntityFlyer*>(fighter);
   const VekHandle<GameObject> alive(fighter);
@@ -2475,24 +2503,8 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
     Turn();
   };
   for (int turn = 0; turn < 20 * 20; ++turn) step();  // the first wave is out
-  // The first side's bot on foot nearest to the fighter.
-  const Team& tam = *manager->GetTeamPtr(1);
-  Character* pilot = nullptr;
-  float nearest = 1e9f;
-  for (int i = 0; i < tam.GetCharacterCount(); ++i) {
-    Character* c = tam.GetCharacter(i);
-    if (!c->IsBot() || c->GetUnit() == nullptr || c->GetVehicle() != nullptr) continue;
-    const float d = LengthXZ(c->GetUnit()->GetMatrix().GetTranslation() -
-                             fighter->GetMatrix().GetTranslation());
-    if (d < nearest) {
-      nearest = d;
-      pilot = c;
-    }
-  }
+  Character* pilot = OrderNearestBotAboard(fighter);
   ASSERT_NE(pilot, nullptr);
-  auto* foot = static_cast<UnitController*>(pilot->GetUnit()->GetController());
-  ASSERT_NE(foot, nullptr);
-  foot->ForceCommand(UnitBoardInfo(fighter));
 
   int boarded = -1, airborne = -1, fired = -1, landed = -1, out = -1;
   for (int t = 0; t < 20 * 60 && alive.Get() != nullptr && out < 0; ++t) {
@@ -2545,17 +2557,8 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   ASSERT_NE(manager, nullptr);
   manager->GetTeamPtr(1)->AddReinforcements(100);
   manager->GetTeamPtr(2)->AddReinforcements(100);
-  GameObject* fighter = nullptr;
-  GameObject* other = nullptr;
-  for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
-    GameObject* vehicle = spawn->GetVehicle();
-    if (vehicle == nullptr) continue;
-    if (spawn->GetTeam() == 1 && vehicle->GetGameObjectClass()->GetVehicleType() == 4) {
-      fighter = vehicle;
-    } else if (spawn->GetTeam() == 2 && vehicle->GetGameObjectClass()->GetVehicleType() == 5) {
-      other = vehicle;
-    }
-  }
+  GameObject* fighter = SpawnedVehicle(1, 4);
+  GameObject* other = SpawnedVehicle(2, 5);
   ASSERT_TRUE(fighter && other);
   auto* flyer = static_cast<EntityFlyer*>(fighter);
   EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>();
@@ -2567,23 +2570,9 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
     ControllerManager::Update(0.05f);
     Turn();
   }
-  const Team& tam = *manager->GetTeamPtr(1);
-  Character* pilot = nullptr;
-  float nearest = 1e9f;
-  for (int i = 0; i < tam.GetCharacterCount(); ++i) {
-    Character* c = tam.GetCharacter(i);
-    if (!c->IsBot() || c->GetUnit() == nullptr || c->GetVehicle() != nullptr) continue;
-    const float d = LengthXZ(c->GetUnit()->GetMatrix().GetTranslation() -
-                             fighter->GetMatrix().GetTranslation());
-    if (d < nearest) {
-      nearest = d;
-      pilot = c;
-    }
-  }
+  Character* pilot = OrderNearestBotAboard(fighter);
   ASSERT_NE(pilot, nullptr);
-  auto* foot = static_cast<UnitController*>(pilot->GetUnit()->GetController());
-  ASSERT_NE(foot, nullptr);
-  foot->ForceCommand(UnitBoardInfo(fighter));
+  const auto* foot = static_cast<const UnitController*>(pilot->GetUnit()->GetController());
   const BaseHint* lands[8] = {};
   int held = HintManager::RequestLandHints(foot, VekVector3{0, 100, 0}, 1000, 4, lands, true);
   held += HintManager::RequestLandHints(foot, VekVector3{0, 100, 0}, 1000, 4, lands + held, false);
