@@ -347,7 +347,6 @@ TEST_F(AiFlyAgent, AHumanTransportPilotsPassengersGetOutAtAnEnemyPost) {
   delete pilot;
 }
 
-
 // In its side's end game a bot leaves its vehicle, but not a flyer in flight: the AI pilot of
 // a transport keeps his seat while it flies to the landing hint, and gets out once it is down.
 TEST_F(AiFlyAgent, InTheEndGameTheAIPilotGetsOutOnlyOnceTheFlyerIsDown) {
