@@ -277,6 +277,35 @@ class AiPatternWorld : public collision_world_test::CollisionWorld {
   std::unique_ptr<EntitySoldierClass> root, type;
 };
 
+// A first-side soldier of the type in combat with an enemy 20 m ahead, his patterns about to
+// start on the simple state.
+struct SoldierInCombat {
+  explicit SoldierInCombat(EntitySoldierClass& type)
+      : soldier(Build(type), [](EntitySoldier* s) { delete s; }), controller(soldier.get()),
+        command(Engage(target)),
+        agent(&controller, command), patterns(agent.GetAttackPatterns()) {
+    soldier->SetTeam(1);
+    soldier->SetPerceivedTeam(1);
+    patterns.HELPERSetNextState(AttackPatterns::StateSimple, 0.0f);
+  }
+  static EntitySoldier* Build(EntitySoldierClass& type) {
+    EntityDesc desc;
+    desc.playerIndex = -1;
+    return static_cast<EntitySoldier*>(type.Build(desc));
+  }
+  static CmdInfo Engage(AIUnit& target) {
+    MakeEnemyAt(target, VekVector3{0, 0, 20});
+    return UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
+  }
+
+  std::unique_ptr<EntitySoldier, void (*)(EntitySoldier*)> soldier;
+  AIUnit target;
+  UnitController controller;
+  CmdInfo command;
+  RecordingCombatAgent agent;
+  AttackPatterns& patterns;
+};
+
 // Once its jump is due, a soldier in the simple pattern jumps to a free spot; when none of its 10
 // spots is free (a barrier over the whole field), the jump is abandoned and the pattern goes on
 // in the same update.
@@ -285,24 +314,9 @@ TEST_F(AiPatternWorld, AJetJumpWithoutAFreeSpotIsAbandonedAfterTenTries) {
   for (bool blocked : {false, true}) {
     now = 10.0f;
     if (blocked) PathTestWorld::Box(0, 0, 100, 100);
-    EntityDesc desc;
-    desc.playerIndex = -1;
-    std::unique_ptr<EntitySoldier, void (*)(EntitySoldier*)> soldier(
-        static_cast<EntitySoldier*>(type->Build(desc)), [](EntitySoldier* s) { delete s; });
-    ASSERT_NE(soldier, nullptr);
-    soldier->SetTeam(1);
-    soldier->SetPerceivedTeam(1);
-    AIUnit target;
-    target.Place(VekVector3{0, 0, 20});
-    target.SetTeam(2);
-    target.SetPerceivedTeam(2);
-    target.SetMaxHealth(100.0f);
-    target.SetCurHealth(100.0f, false, nullptr);
-    UnitController controller(soldier.get());
-    CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
-    RecordingCombatAgent agent(&controller, command);
-    AttackPatterns& patterns = agent.GetAttackPatterns();
-    patterns.HELPERSetNextState(S::StateSimple, 0.0f);
+    SoldierInCombat fight(*type);
+    ASSERT_NE(fight.soldier, nullptr);
+    auto& [soldier, target, controller, command, agent, patterns] = fight;
     ASSERT_LE(patterns.GetNextJetJump(), 18.0f);  // due within 3 to 8 s
     now = 18.5f;
     agent.GetAttackHelper().SetVisibleTarget(&target);
@@ -347,29 +361,16 @@ TEST_F(AiPatternWorld, JetPacksDecideBetweenHintsAndRandomSpots) {
     now = 10.0f;
     type->mJetFuelRechargeRate = c.recharge;
     type->mJetHover = c.hover;
-    EntityDesc desc;
-    desc.playerIndex = -1;
-    std::unique_ptr<EntitySoldier, void (*)(EntitySoldier*)> soldier(
-        static_cast<EntitySoldier*>(type->Build(desc)), [](EntitySoldier* s) { delete s; });
-    ASSERT_NE(soldier, nullptr);
-    soldier->SetTeam(1);
-    soldier->SetPerceivedTeam(1);
-    AIUnit target;
-    target.Place(VekVector3{0, 0, 20});
-    target.SetTeam(2);
-    target.SetPerceivedTeam(2);
-    target.SetMaxHealth(100.0f);
-    target.SetCurHealth(100.0f, false, nullptr);
-    UnitController controller(soldier.get());
-    CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
-    RecordingCombatAgent agent(&controller, command);
-    AttackPatterns& patterns = agent.GetAttackPatterns();
-    patterns.HELPERSetNextState(S::StateSimple, 0.0f);
+    SoldierInCombat fight(*type);
+    ASSERT_NE(fight.soldier, nullptr);
+    auto& [soldier, target, controller, command, agent, patterns] = fight;
     now = 18.5f;  // both jump checks are due
     agent.GetAttackHelper().SetVisibleTarget(&target);
     patterns.FSMUpdate(0.1f, false);
     EXPECT_EQ(patterns.GetCurrentState(), c.state) << c.name;
-    if (c.state != S::StateSimple) EXPECT_EQ(patterns.GetReturnState(), S::StateSimple) << c.name;
+    if (c.state != S::StateSimple) {
+      EXPECT_EQ(patterns.GetReturnState(), S::StateSimple) << c.name;
+    }
     patterns.HELPERClean();
   }
 }
@@ -388,20 +389,9 @@ TEST_F(AiPatternWorld, NoInterruptIsTakenDuringAJumpAtAJetJumpHint) {
   for (bool jumping : {true, false}) {
     SCOPED_TRACE(jumping);
     now = 10.0f;
-    EntityDesc desc;
-    desc.playerIndex = -1;
-    std::unique_ptr<EntitySoldier, void (*)(EntitySoldier*)> soldier(
-        static_cast<EntitySoldier*>(type->Build(desc)), [](EntitySoldier* s) { delete s; });
-    ASSERT_NE(soldier, nullptr);
-    soldier->SetTeam(1);
-    soldier->SetPerceivedTeam(1);
-    AIUnit target;
-    MakeEnemyAt(target, VekVector3{0, 0, 20});
-    UnitController controller(soldier.get());
-    CmdInfo command = UnitCombatInfo(UnitCombatInfo::kSeen, VekHandle<const GameObject>(&target));
-    RecordingCombatAgent agent(&controller, command);
-    AttackPatterns& patterns = agent.GetAttackPatterns();
-    patterns.HELPERSetNextState(S::StateSimple, 0.0f);
+    SoldierInCombat fight(*type);
+    ASSERT_NE(fight.soldier, nullptr);
+    auto& [soldier, target, controller, command, agent, patterns] = fight;
     now = 18.5f;
     agent.GetAttackHelper().SetVisibleTarget(&target);
     patterns.FSMUpdate(0.1f, false);

@@ -218,6 +218,19 @@ class AppDemoGround : public ::testing::Test {
     ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
   }
 
+  // Enters the demo as a new process does, whatever ran before in this one: objects numbered
+  // alike, the AI's and the scheduler's parities alike (the AI's turn skipping follows them),
+  // the simulation generator as at start-up (the bots get their first posts from it as the
+  // match starts) and the global generator with the seed the wall clock would give at the
+  // mission's entry (the bots' jumps and dodges draw from it).
+  void EnterDemoAsANewProcess() {
+    VekHandled::SetNextHandleId(1000);
+    gCtrlMgrIsEven = true;
+    gThreadIsEven = true;
+    VekRandom::_Sim.SetState(31311741u);
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    VekRandom::_Global.SetState(0x5EED1234u);
+  }
   // What a second run in the same process resets to start as the first did, as a new process
   // would: the simulation generator (spawning draws from it), the serials and the turn parity
   // (bots think on the parity of their serials against the turn's).
@@ -1299,16 +1312,8 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
       TearDown();
       SetUp();
     }
-    // Both runs number their objects alike and start the AI's and the scheduler's parities
-    // alike, as a new process does: the AI's turn skipping follows them.
-    VekHandled::SetNextHandleId(1000);
-    gCtrlMgrIsEven = true;
-    gThreadIsEven = true;
-    VekRandom::_Sim.SetState(31311741u);  // the bots get their first posts as the match starts
-    ASSERT_NO_FATAL_FAILURE(EnterDemo());
-    // The wall clock seeds the global generator at the mission's entry (a played-back run
-    // takes the recorded seed); the bots' jumps and dodges draw from it.
-    VekRandom::_Global.SetState(0x5EED1234u);
+    // Both runs start alike.
+    ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
     VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
     const CommandPostManager& posts = *CommandPostManager::sInstance;
     const char* const names[] = {"tam_post", "dru_post", "middle_post"};
@@ -2234,13 +2239,7 @@ TEST_F(AppDemoGround, EachSideKeepsAHoverAndATransportAndThePostsHaveLandingHint
 // nearby bots of his side follow him and his stand-down order releases them; hurt and standing
 // still, he is healed by the medic of his side.
 TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
-  // Started as a new process starts, whatever ran before it.
-  VekHandled::SetNextHandleId(1000);
-  gCtrlMgrIsEven = true;
-  gThreadIsEven = true;
-  VekRandom::_Sim.SetState(31311741u);
-  ASSERT_NO_FATAL_FAILURE(EnterDemo());
-  VekRandom::_Global.SetState(0x5EED1234u);
+  ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   // Enemy fire spares the human, so that the test sees him through.
   GameHooks::isInvincible = [] { return true; };
   // The vehicles stay off the AI's list: his bots and his medic stay on foot near him.
@@ -2403,12 +2402,7 @@ Character* OrderNearestBotAboard(GameObject* vehicle) {
 // and another a transport within the first 30 s; the transport's AI pilot waits for
 // passengers, takes off with one aboard, lands at a post's landing hint and puts him down there.
 TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
-  VekHandled::SetNextHandleId(1000);
-  gCtrlMgrIsEven = true;
-  gThreadIsEven = true;
-  VekRandom::_Sim.SetState(31311741u);
-  ASSERT_NO_FATAL_FAILURE(EnterDemo());
-  VekRandom::_Global.SetState(0x5EED1234u);
+  ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   VehicleRun r;
   std::vector<const Character*> aboard;  // the last passengers seen flying in a transport
   for (; r.turns < 20 * 240 && SpawnManager::GetTeamsAtZero() == 0; ++r.turns) {
@@ -2484,12 +2478,7 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
 // transport lands once). Both sides are kept out of their end game, in which every bot leaves
 // its vehicle, the pilot of a flying one too.
 TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) {
-  VekHandled::SetNextHandleId(1000);
-  gCtrlMgrIsEven = true;
-  gThreadIsEven = true;
-  VekRandom::_Sim.SetState(31311741u);
-  ASSERT_NO_FATAL_FAILURE(EnterDemo());
-  VekRandom::_Global.SetState(0x5EED1234u);
+  ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   SpawnManager* manager = SpawnManager::Instance();
   ASSERT_NE(manager, nullptr);
   manager->GetTeamPtr(1)->AddReinforcements(100);
@@ -2547,12 +2536,7 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
 // firing while the bunker lies ahead and pulling out past it. The landing hints are held for
 // another flyer, so the fighter stays in the air.
 TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
-  VekHandled::SetNextHandleId(1000);
-  gCtrlMgrIsEven = true;
-  gThreadIsEven = true;
-  VekRandom::_Sim.SetState(31311741u);
-  ASSERT_NO_FATAL_FAILURE(EnterDemo());
-  VekRandom::_Global.SetState(0x5EED1234u);
+  ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   SpawnManager* manager = SpawnManager::Instance();
   ASSERT_NE(manager, nullptr);
   manager->GetTeamPtr(1)->AddReinforcements(100);
