@@ -99,9 +99,16 @@ void ActivateSkarnel(bool active) {
 
 int bxGameMain(int argc, const char* const* argv) {
   // Numbered log files go to the program's state folder.
+  VuvWarning::Init();  // a state folder that cannot be made is said on standard error
   char folder[4096];
-  if (VekStateFolder::MakePath("", folder, sizeof folder, true)) VuvWarning::SetLogFolder(folder);
-  VuvWarning::Init();
+  const bool haveStateFolder = VekStateFolder::MakePath("", folder, sizeof folder, true);
+  if (haveStateFolder) {
+    VuvWarning::SetLogFolder(folder);
+    VuvWarning::Init();  // picks the log file's name in it
+  }
+  // A fatal error ends the process from anywhere, mission included: its lights are unlinked
+  // first, as at the normal exit below.
+  VekSetFatalExitHook([] { VuvLight::DeinitSysLists(); });
 
   // The scheduler asks the network game and runs the network pump between its lists.
   Thread::Hooks hooks;
@@ -136,7 +143,10 @@ int bxGameMain(int argc, const char* const* argv) {
   }
   // Every note goes to the log file; standard error takes the verbose ones (the operations
   // of subsystems that are not built yet) only when asked.
-  VuvWarning::SetDestination(VuvWarning::GetDestination() | VuvWarning::kDestLogFile);
+  // Without a state folder there is no log file: the working directory is the data folder.
+  if (haveStateFolder) {
+    VuvWarning::SetDestination(VuvWarning::GetDestination() | VuvWarning::kDestLogFile);
+  }
   VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestLogFile);
   if (gCommandLine.verbose) {
     VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestTrace);
@@ -192,11 +202,13 @@ int bxGameMain(int argc, const char* const* argv) {
   window.reset();
   GameSoundEngine::Destroy();
   Snd::Engine::Close();
-  if (VekNotBuiltCount() > 0 && !gCommandLine.verbose) {
+  // The closing count is said with "/verbose" too, where the notes themselves went by above.
+  if (VekNotBuiltCount() > 0) {
     VEK_WARNING(VuvWarning::kInform,
                 "%d operations of subsystems that are not built yet were skipped; the log file "
-                "%s lists them (or run with /verbose)",
-                VekNotBuiltCount(), VuvWarning::GetLogFileName());
+                "%s lists them%s",
+                VekNotBuiltCount(), VuvWarning::GetLogFileName(),
+                gCommandLine.verbose ? "" : " (or run with /verbose)");
   }
   return 0;
 }

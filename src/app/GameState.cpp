@@ -3,6 +3,7 @@
 #include "ai/CombatUtil.h"
 #include "app/CommandLineSettings.h"
 #include "app/FrameUpdate.h"
+#include "app/GameStateSetup.h"
 #include "app/PlayerProfile.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
@@ -50,7 +51,10 @@ GameState::MissionState::PlayState GameState::MissionState::_PlayState;
 
 // ---- default services: the real subsystems ----
 
-void GameState::Services::PreStateInit(bool mission) { GameState::PreStateInit(mission); }
+void GameState::Services::PreStateInit(bool mission) {
+  GameState::PreStateInit(mission);
+  if (mission) GameStateSetup::RequireMissionScript();
+}
 void GameState::Services::PostStateCleanup(bool mission) { GameState::PostStateCleanup(mission); }
 void GameState::Services::ShellInit() { ShellLoop::Init(); }
 void GameState::Services::ShellPostLoad() { ShellLoop::PostLoad(); }

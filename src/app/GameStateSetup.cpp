@@ -178,6 +178,7 @@ struct SetupProgress {
   GameStateSetup::LevelRead missionLevel = GameStateSetup::LevelRead::kNotOpened;
   GameStateSetup::LevelRead ownLevel = GameStateSetup::LevelRead::kNotOpened;
   bool scriptOpened = false;
+  bool scriptFound = false;  // a level held the script, whether or not it loaded
 };
 SetupProgress gProgress;
 
@@ -257,6 +258,8 @@ void ReadMissionLevel(bool) {
 }
 
 void OpenMissionScript(bool) {
+  const LuaScriptFactory::Record* record = LuaScriptFactory::Find(gProgress.missionHash);
+  if (record && record->body) gProgress.scriptFound = true;
   gProgress.scriptOpened = LuaHelper::OpenScript(gProgress.missionName);
 }
 
@@ -902,6 +905,16 @@ void GameStateSetup::SetObserver(Observer observer) { gObserver = observer; }
 void GameStateSetup::SetLevelReader(LevelReader reader) { gLevelReader = reader; }
 void GameStateSetup::SetWallClock(WallClock clock) { gWallClock = clock; }
 bool GameStateSetup::MissionScriptOpened() { return gProgress.scriptOpened; }
+
+void GameStateSetup::RequireMissionScript() {
+  if (gProgress.scriptOpened || LuaHelper::Interrupted()) return;
+  if (gProgress.scriptFound) {
+    Fatal("The mission script \"%s\" did not load: %s", gProgress.missionName,
+          LuaHelper::LastError());
+  }
+  Fatal("The mission script \"%s\" is in neither MISSION.lvl nor MISSION/%s.lvl.",
+        gProgress.missionName, gProgress.missionName);
+}
 
 void GameStateSetup::Fatal(const char* format, ...) {
   char message[VuvWarning::kMessageSize] = {};

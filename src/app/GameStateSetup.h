@@ -68,6 +68,11 @@ class GameStateSetup {
 
   // Whether the mission's script opened during this state's set-up.
   static bool MissionScriptOpened();
+  // The program's own mission start: a mission whose script is in neither of its levels, or
+  // did not load (a syntax error), has nothing to play and would idle for ever. It ends the
+  // program with a message naming the script and where it was looked for. Nothing happens
+  // when the script opened, or when a quit signal interrupted its loading.
+  static void RequireMissionScript();
 };
 
 class PerformanceTimer;

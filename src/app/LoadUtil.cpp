@@ -104,7 +104,9 @@ const LoadUtil::ChunkReader kDefaultReaders[] = {
     {MakeTag("expc"),
      [](VekFileChunk& c, const LoadUtil::ChunkContext&) { ExplosionClass::Read(c); }},
     {MakeTag("wrld"),
-     [](VekFileChunk& c, const LoadUtil::ChunkContext&) { LoadUtil::ProcessWorld(c); }},
+     [](VekFileChunk& c, const LoadUtil::ChunkContext& context) {
+       LoadUtil::ProcessWorld(c, context.fileName);
+     }},
     {MakeTag("zaf_"), &ReadAnimationCopy<&VuvAnimation::ReadZaf>},
     {MakeTag("zaa_"), &ReadAnimationCopy<&VuvAnimation::ReadZaa>},
     {MakeTag("tern"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvTerrain::Read(c); }},

@@ -118,7 +118,9 @@ class LoadUtil {
   static void FileBlockCallback();
 
   // --- World instances ("wrld") --------------------------------------------------------------
-  static void ProcessWorld(VekFileChunk& chunk);
+  // fileName names the level file in warnings (null: none). An instance of a class that no
+  // definition gives is dropped with one warning per class and world.
+  static void ProcessWorld(VekFileChunk& chunk, const char* fileName = nullptr);
   // An "inst": builds the instance, sets its properties, runs its Init; false when nothing
   // was built or Init failed.
   static bool ProcessEntity(VekFileChunk& chunk);

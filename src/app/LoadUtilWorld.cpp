@@ -1,6 +1,8 @@
 // The "wrld" reader of LoadUtil: object instances, regions, AI hints and barriers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ai/BaseHint.h"
 #include "app/LoadUtil.h"
@@ -10,6 +12,7 @@
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
+#include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "render/VuvRegionFactory.h"
 
@@ -33,6 +36,9 @@ constexpr float kHalfPi = 1.57079632679489661923f;
 
 WorldBuilder* sBuilder = nullptr;
 char sWorldFileName[LoadUtil::kWorldNameSize] = {};
+// The world being read: its level file for warnings, and the unknown classes already named.
+const char* sWorldSource = nullptr;
+std::vector<uint32_t> sUnknownClassesSaid;
 
 // Reads a NUL-terminated text of at most max bytes (terminator included); false with a
 // warning and an empty buffer when it is longer or runs past the chunk.
@@ -177,7 +183,9 @@ const char* LoadUtil::GetWorldFileName() { return sWorldFileName; }
 
 void LoadUtil::ClearWorldFileName() { sWorldFileName[0] = 0; }
 
-void LoadUtil::ProcessWorld(VekFileChunk& chunk) {
+void LoadUtil::ProcessWorld(VekFileChunk& chunk, const char* fileName) {
+  sWorldSource = fileName;
+  sUnknownClassesSaid.clear();
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
@@ -225,21 +233,34 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
   EntityDesc desc;
   uint32_t classHash = 0;
   bool typed = false;
+  char className[kMaxText] = {};
+  char instanceName[kMaxText] = {};
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
-    char text[kMaxText];
     if (child.GetId() == kTagType) {
-      typed = ReadText(child, text, sizeof text, "instance class name");
-      classHash = typed ? VekHash(text).Get() : 0;
+      typed = ReadText(child, className, sizeof className, "instance class name");
+      classHash = typed ? VekHash(className).Get() : 0;
     } else if (child.GetId() == kTagName) {
-      desc.nameHash = ReadText(child, text, sizeof text, "instance name") ? VekHash(text).Get() : 0;
+      const bool named = ReadText(child, instanceName, sizeof instanceName, "instance name");
+      desc.nameHash = named ? VekHash(instanceName).Get() : 0;
+      if (!named) instanceName[0] = 0;
     } else if (child.GetId() == kTagXfrm) {
       ReadTransform(child, desc.matrix);
     }
   }
   if (!typed) return nullptr;
-  return GetWorldBuilder().BuildEntity(classHash, desc);
+  Entity* entity = GetWorldBuilder().BuildEntity(classHash, desc);
+  // A class the levels never defined drops every instance of it: said once, with where.
+  if (!entity && !EntityClass::Find(classHash) &&
+      std::find(sUnknownClassesSaid.begin(), sUnknownClassesSaid.end(), classHash) ==
+          sUnknownClassesSaid.end()) {
+    sUnknownClassesSaid.push_back(classHash);
+    VEK_WARN("%s: \"wrld\" \"%s\": instances of the unknown class \"%s\" are dropped "
+             "(the first is \"%s\")",
+             sWorldSource ? sWorldSource : "a level", sWorldFileName, className, instanceName);
+  }
+  return entity;
 }
 
 int LoadUtil::ProcessRegionInfo(VekFileChunk& chunk) {

@@ -126,11 +126,19 @@ void ShellLoop::SetServices(Services* services) {
 // ---- the program's side of the script functions ----
 
 void ShellLoop::ReadLevelFile(const char* name, const uint32_t* subLevels, uint32_t count) {
-  // A level cut short would leave the mission without the rest of its classes and objects (a
-  // match without units that never ends): it ends the program, as a damaged required level does.
-  if (LoadUtil::ReadDataFileResult(name, static_cast<int>(VuvGetTempHeap()), nullptr, 0,
-                                   subLevels, count) == LoadUtil::ReadResult::kDamaged) {
-    GameStateSetup::FatalDamagedLevel(name);
+  // A level that is missing or cut short would leave the mission without its classes and
+  // objects (a match without units that never ends): it ends the program, as a required
+  // level does.
+  switch (LoadUtil::ReadDataFileResult(name, static_cast<int>(VuvGetTempHeap()), nullptr, 0,
+                                       subLevels, count)) {
+    case LoadUtil::ReadResult::kNotOpened:
+      GameStateSetup::Fatal("The level file \"%s\" is missing or cannot be opened.",
+                            name ? name : "");
+    case LoadUtil::ReadResult::kDamaged:
+      GameStateSetup::FatalDamagedLevel(name);
+    case LoadUtil::ReadResult::kRead:
+    case LoadUtil::ReadResult::kSubLevelMissing:
+      break;
   }
 }
 
@@ -176,7 +184,7 @@ void ShellLoop::Init() {
     // The shell is nothing but its script: one that fails leaves nothing to run.
     const int status = ifScript->LoadScript("shell_interface");
     if (status == LuaScript::kNotFound) {
-      VEK_ERROR("shell: the script \"shell_interface\" is not in %s", path);
+      GameStateSetup::Fatal("The shell script \"shell_interface\" is not in %s.", path);
     } else if (status != 0 && !LuaHelper::Interrupted()) {
       GameStateSetup::Fatal("The shell script \"shell_interface\" failed: %s",
                             LuaHelper::LastError());

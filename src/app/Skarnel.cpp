@@ -1,5 +1,10 @@
 #include "app/Skarnel.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -238,11 +243,29 @@ void WriteFinalScore() {
   if (!Skarnel::FormatFinalScore(line, sizeof line)) return;
   char path[1024];
   if (!VekStateFolder::MakePath("finalscore.log", path, sizeof path, true)) return;
-  std::FILE* file = std::fopen(path, "a+");
-  if (!file) return;  // a log that cannot be opened is skipped
-  std::fputs(line, file);
-  std::fflush(file);
-  std::fclose(file);
+  // One write of the whole record; one that the disk takes only in part is cut off again, so
+  // that the file holds whole records only.
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    VEK_WARN("%s cannot be opened (%s): the match's score is not recorded", path,
+             std::strerror(errno));
+    return;
+  }
+  struct stat before {};
+  const bool sized = ::fstat(fd, &before) == 0;
+  const size_t length = std::strlen(line);
+  const ssize_t written = ::write(fd, line, length);
+  int error = errno;
+  bool whole = written == static_cast<ssize_t>(length);
+  if (!whole && written > 0 && sized) (void)!::ftruncate(fd, before.st_size);
+  if (::close(fd) != 0 && whole) {
+    whole = false;
+    error = errno;
+  }
+  if (!whole) {
+    VEK_WARN("%s cannot be written (%s): the match's score is not recorded", path,
+             std::strerror(error));
+  }
 }
 
 void Render() {

@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
   }
   if (!PlatformEvents::Init()) VekFatal("The event queue cannot be opened.");
   const int result = bxGameMain(argc, argv);
+  // A run that a signal interrupted did not finish: the shell's status for it, whatever the
+  // loop made of the quit.
+  const int signal = PlatformEvents::QuitSignal();
   PlatformEvents::Shutdown();
-  return result;
+  return signal != 0 ? 128 + signal : result;
 }

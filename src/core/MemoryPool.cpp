@@ -215,7 +215,10 @@ void MemoryPool::Free(void* block) {
   if (st.inUse) --st.inUse;
 }
 
-void MemoryPool::Reset() { mStorage = Storage{}; }
+void MemoryPool::Reset() {
+  if constexpr (kPassThrough) DeleteAllLiveBlocks(mStorage);
+  mStorage = Storage{};
+}
 
 void MemoryPool::SwapStorage(Storage& other) { std::swap(mStorage, other); }
 

@@ -102,7 +102,9 @@ class MemoryPool {
   bool SetBlockSize(uint32_t bytes);
   bool SetCount(uint32_t count);
 
-  // Forgets the storage without freeing it: block size, counts, array and free list all 0.
+  // Forgets the storage without freeing it (its heap frees the array): block size, counts,
+  // array and free list all 0. In pass-through builds the blocks are the system allocator's,
+  // so they are freed here.
   void Reset();
   // Exchanges the pool's storage with another set.
   void SwapStorage(Storage& other);

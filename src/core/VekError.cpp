@@ -8,7 +8,10 @@
 
 namespace {
 VekAssertHook sAssertHook = nullptr;
-}
+VekFatalExitHook sFatalExitHook = nullptr;
+}  // namespace
+
+void VekSetFatalExitHook(VekFatalExitHook hook) { sFatalExitHook = hook; }
 
 void VekSetAssertHook(VekAssertHook hook) { sAssertHook = hook; }
 
@@ -30,7 +33,12 @@ void VekFatal(const char* format, ...) {
   VuvWarning::SetLogData(VuvWarning::kFatal, "fatal", 0, VuvWarning::BuildDate(),
                          VuvWarning::BuildTime());
   VuvWarning::LogMessage("%s", message);
-  std::fprintf(stderr, "fatal: %s\n", message);
+  // The trace destination has put the message on standard error already (no threshold is
+  // above the fatal severity); before the channel is set up, it goes there directly.
+  if (!(VuvWarning::GetDestination() & VuvWarning::kDestTrace)) {
+    std::fprintf(stderr, "fatal: %s\n", message);
+  }
+  if (sFatalExitHook) sFatalExitHook();
   std::exit(1);
 }
 

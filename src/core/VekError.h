@@ -27,7 +27,14 @@ using VekAssertHook = void (*)(const char* file, int line, const char* expressio
 void VekSetAssertHook(VekAssertHook hook);  // null restores the default
 void VekAssertFailed(const char* file, int line, const char* expression);
 
-// Ends the program: logs the message at severity 5, prints it on standard error and exits
+// Runs in VekFatal just before the process exits. The program installs what its normal exit
+// does before static objects go (unlinking static lists from a heap that is already
+// released), so that exit's destructors walk nothing freed. Null for none.
+using VekFatalExitHook = void (*)();
+void VekSetFatalExitHook(VekFatalExitHook hook);
+
+// Ends the program: logs the message at severity 5, prints it on standard error once (the
+// trace destination when it is set up, else directly), runs the fatal exit hook and exits
 // with status 1. Never returns.
 [[noreturn]] void VekFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

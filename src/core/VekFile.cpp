@@ -161,8 +161,9 @@ bool VekFile::OpenCreate(const char* path, bool) {
   return true;
 }
 
-void VekFile::Close() {
-  if (mFile) std::fclose(mFile);
+bool VekFile::Close() {
+  bool written = !(mFile && !mBuffer && mFailed);
+  if (mFile && std::fclose(mFile) != 0 && !mBuffer) written = false;
   mFile = nullptr;
   mOpen = false;
   mAsync = false;
@@ -172,6 +173,7 @@ void VekFile::Close() {
   mLastWasWrite = false;
   mBufferStart = 0;
   mBufferLength = 0;
+  return written;
 }
 
 bool VekFile::Exists(const char* path) {
@@ -299,6 +301,12 @@ void VekFile::WriteData(const void* buffer, uint32_t n) {
 
 void VekFile::WriteString(const char* text) {
   if (text) WriteData(text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+bool VekFile::Flush() {
+  if (!mFile || mBuffer) return !mFailed;
+  if (std::fflush(mFile) != 0) mFailed = true;
+  return !mFailed;
 }
 
 void VekFile::SetBlockCallback(BlockCallback callback) { sBlockCallback = callback; }

@@ -38,7 +38,9 @@ class VekFile {
   bool Open(const char* path, bool asynchronous = false);
   // Creates or truncates the file and opens it for reading and writing. False on failure.
   bool OpenCreate(const char* path, bool unused = false);
-  void Close();
+  // Closes the file. False when a write to it failed, now or before (a full disk): what was
+  // written cannot be trusted whole.
+  bool Close();
   bool IsOpen() const { return mOpen; }
   bool IsAsynchronous() const { return mAsync; }
   // True once a read went past the end of the file or a write failed.
@@ -61,6 +63,9 @@ class VekFile {
   void Write16(uint16_t value);  // little-endian
   void WriteData(const void* buffer, uint32_t n);
   void WriteString(const char* text);  // without the terminating NUL
+  // Hands what was written so far to the system. False (and the failed flag set) when it
+  // could not take it.
+  bool Flush();
 
   // The function called while waiting for an asynchronous operation (null for none).
   // Called on the thread that waits (the main thread); set it from that thread.

@@ -34,6 +34,7 @@ struct WarningState {
 
 WarningState s;
 VekFile sLogFile;
+bool sLogFileFailed = false;  // said once on standard error
 char sLogFolder[VuvWarning::kLogPathSize];
 char sLastTrace[1024];
 
@@ -88,6 +89,7 @@ void VuvWarning::SetLogFolder(const char* folder) {
 
 void VuvWarning::Shutdown() {
   sLogFile.Close();
+  sLogFileFailed = false;
   Sink consoleSink = s.consoleSink;
   void* consoleUser = s.consoleUser;
   s = WarningState{};
@@ -171,9 +173,17 @@ void VuvWarning::LogMessage(const char* format, ...) {
         VekTraceP("%s\n", line);
         break;
       case kDestLogFile:
+        // Each line reaches the file as it is logged: after a crash or a kill the log holds
+        // everything up to it.
         if (sLogFile.IsOpen()) {
           sLogFile.WriteString(line);
           sLogFile.WriteString("\r\n");
+          if (!sLogFile.Flush() && !sLogFileFailed) {
+            sLogFileFailed = true;
+            VekTraceP("The log file %s cannot be written (is the disk full?): later lines are "
+                      "lost\n",
+                      s.logFileName);
+          }
         }
         break;
       case kDestExternal:
@@ -186,6 +196,7 @@ void VuvWarning::LogMessage(const char* format, ...) {
 void VuvWarning::SetDestination(uint32_t mask) {
   s.destinations = mask;
   if ((mask & kDestLogFile) && s.logFileName[0] && !sLogFile.IsOpen()) {
+    sLogFileFailed = false;
     if (!sLogFile.OpenCreate(s.logFileName)) {
       VekTraceP("Cannot open log file name %s\n", s.logFileName);
     }

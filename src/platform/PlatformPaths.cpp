@@ -1,6 +1,5 @@
 #include "platform/PlatformPaths.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/VekError.h"
+#include "core/VekStateFolder.h"
 
 namespace {
 
@@ -60,23 +60,11 @@ bool PlatformPaths::EnterDataFolder() {
   return true;
 }
 
-std::string PlatformPaths::HomeFolder() {
-  if (const char* home = AbsoluteEnv("HOME")) return WithSlash(home);
-  struct passwd pw {};
-  struct passwd* found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && pw.pw_dir &&
-      pw.pw_dir[0] == '/') {
-    return WithSlash(pw.pw_dir);
-  }
-  return {};
-}
+std::string PlatformPaths::HomeFolder() { return VekStateFolder::HomeFolder(); }
 
 std::string PlatformPaths::UserDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share/"); }
 
-std::string PlatformPaths::UserStateFolder() {
-  return XdgFolder("XDG_STATE_HOME", ".local/state/");
-}
+std::string PlatformPaths::UserStateFolder() { return VekStateFolder::UserStateBase(); }
 
 bool PlatformPaths::CreateFolder(const std::string& path, unsigned mode) {
   if (path.empty()) return false;

@@ -23,9 +23,12 @@ class PlatformPaths {
   // it does not exist or cannot be entered.
   static bool EnterDataFolder();
 
+  // $HOME when absolute, else the password entry's (VekStateFolder::HomeFolder).
   static std::string HomeFolder();
   static std::string UserDataFolder();   // $XDG_DATA_HOME/
-  static std::string UserStateFolder();  // $XDG_STATE_HOME/
+  // The state folder by the rule the program's own files follow (VekStateFolder::UserStateBase):
+  // $XDG_STATE_HOME when it can be written, else ~/.local/state/ when that can; else empty.
+  static std::string UserStateFolder();
 
   // Creates a folder and any missing parents; mode applies to the folders created. True when
   // the folder exists afterwards.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "core/VekError.h"
 #include "core/VekFile.h"
 #include "port/BXPath.h"
 #include "port/d3d/BXGLBackBuffer.h"
@@ -46,8 +48,14 @@ int32_t Screenshot::SaveTGA(const uint8_t* pixels, uint32_t width, uint32_t heig
                             uint32_t pitch, const char* fileName, bool withAlpha) {
   uint8_t gamma[256];
   BuildGammaTable(gamma);
+  if (!pixels || !fileName) return kResultCannotCreate;
+  // Written under a temporary name and renamed when whole: a full disk leaves no cut image.
+  const std::string partName = std::string(fileName) + ".part";
   VekFile file;
-  if (!pixels || !file.OpenCreate(fileName)) return kResultCannotCreate;
+  if (!file.OpenCreate(partName.c_str())) {
+    VEK_WARN("screenshot %s cannot be created", fileName);
+    return kResultCannotCreate;
+  }
   const uint8_t header[18] = {
       0, 0, 2,                                                  // no id, no colour map, true colour
       0, 0, 0, 0, 0,                                            // colour map: none
@@ -71,9 +79,13 @@ int32_t Screenshot::SaveTGA(const uint8_t* pixels, uint32_t width, uint32_t heig
     }
     file.WriteData(row.get(), width * bytesPerPixel);
   }
-  const bool failed = file.Failed();
-  file.Close();
-  return failed ? kResultCannotCreate : 0;
+  const bool whole = file.Close();
+  if (!whole || std::rename(partName.c_str(), fileName) != 0) {
+    std::remove(partName.c_str());
+    VEK_WARN("screenshot %s cannot be written whole (is the disk full?); none is kept", fileName);
+    return kResultCannotCreate;
+  }
+  return 0;
 }
 
 int32_t Screenshot::SaveTGA(BXIDirect3DSurface* surface, const char* fileName, bool withAlpha) {

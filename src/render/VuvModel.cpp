@@ -39,6 +39,10 @@ VekVector3 ReadVector(Chunk& c) {
   return {x, y, z};
 }
 
+bool Finite(const VekVector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 // A state the light system did not give is taken as the zero state.
 const VuvLightingState& OrZero(const VuvLightingState* state) {
   return state ? *state : *VuvRenderer::GetZeroLightingState();
@@ -130,6 +134,15 @@ void VuvModel::_Read(Chunk& chunk) {
       haveInfo = true;
       mHardSkinned = kind == 1 || (kind == 2 && VuvRenderer::pcGetRenderCaps().skinning == 0);
       mSegmentCount = int32_t(std::min<uint32_t>(announced, 0x7FFFFFFF));
+      // Culling and lighting trust these bounds: one that is not a number would pass or fail
+      // every test at random.
+      if (!Finite(mFirstBox[0]) || !Finite(mFirstBox[1]) || !Finite(mTotalBox[0]) ||
+          !Finite(mTotalBox[1])) {
+        VEK_WARN("VuvModel: model \"%s\" has a bounding box that is not a number; refused, the "
+                 "box is empty",
+                 mName.c_str());
+        mFirstBox[0] = mFirstBox[1] = mTotalBox[0] = mTotalBox[1] = VekVector3(0, 0, 0);
+      }
       const VekVector3 centre = (mTotalBox[0] + mTotalBox[1]) * 0.5f;
       mSphere = VekVector4(centre, 0.5f * Length(mTotalBox[1] - mTotalBox[0]));
     } else if (id == MakeTag("NAME")) {
@@ -164,7 +177,14 @@ void VuvModel::_Read(Chunk& chunk) {
     } else if (id == MakeTag("SPHR")) {
       const VekVector3 centre = ReadVector(c);
       const float radius = c.ReadFloat();
-      if (!c.Failed()) mSphere = VekVector4(centre, radius);
+      if (c.Failed()) continue;
+      if (!Finite(centre) || !std::isfinite(radius) || radius < 0.0f) {
+        VEK_WARN("VuvModel: model \"%s\" has a bounding sphere of radius %g that is not a "
+                 "number or negative; refused, the box's is kept",
+                 mName.c_str(), double(radius));
+        continue;
+      }
+      mSphere = VekVector4(centre, radius);
     } else if (id == MakeTag("shdw")) {
       if (!mStencilShadow) {
         mStencilShadow = std::make_unique<VuvStencilShadow>();

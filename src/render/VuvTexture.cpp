@@ -377,8 +377,19 @@ void VuvTexture::ReadFormat(Chunk& chunk) {
       mWidth = std::max(uint32_t(width) >> skip, 1u);
       mHeight = std::max(uint32_t(height) >> skip, 1u);
       mDepth = std::max(d >> skip, 1u);
-      VEK_FAIL_COND(LayoutOf(mFormat, mWidth, mHeight, mDepth).Size() == 0,
-                    "texture 0x%08x: format 0x%08x has no layout; skipped", mName, mFormat);
+      const uint64_t topBytes = LayoutOf(mFormat, mWidth, mHeight, mDepth).Size();
+      VEK_FAIL_COND(topBytes == 0, "texture 0x%08x: format 0x%08x has no layout; skipped", mName,
+                    mFormat);
+      // Sizes come from the file: one beyond what the device makes, or whose top level the
+      // chunk cannot hold, is refused before anything is allocated for it.
+      VEK_FAIL_COND(!BXD3DFormat::TextureSizeAllowed(static_cast<D3DFORMAT>(mFormat), mWidth,
+                                                     mHeight, mDepth),
+                    "texture 0x%08x: %ux%ux%u is beyond the device's limits; skipped", mName,
+                    mWidth, mHeight, mDepth);
+      VEK_FAIL_COND(topBytes > chunk.GetSize(),
+                    "texture 0x%08x: its top level of %llu bytes is not in its %u-byte chunk; "
+                    "skipped",
+                    mName, static_cast<unsigned long long>(topBytes), chunk.GetSize());
       haveInfo = true;
       // Without a device (no rendering) the levels are still read and checked.
       if (VuvRenderer::pcGetDevice() && !CreateDeviceTexture()) return;

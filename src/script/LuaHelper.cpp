@@ -31,30 +31,66 @@ void KeepError(const char* message) {
                 message ? message : "(error object is not a string)");
 }
 
+long sBudget = 0;  // a shared budget set by SetInstructionBudget; 0: the per-call one
+long sBudgetLeft = 0;
+bool sBudgetSpent = false;
+bool sBudgetErrorRaised = false;  // the error on its way to the message handler
+int sCallDepth = 0;               // protected calls under way, nested ones included
+
+// What the program called, for the budget's message: a function name, a table and its
+// method, or a chunk's main body.
+struct CallName {
+  const char* table = nullptr;
+  const char* name = nullptr;
+};
+CallName sCallName;
+
+// Names the next outermost call for as long as it lasts.
+class NamedCall {
+ public:
+  NamedCall(const char* table, const char* name) : mSaved(sCallName) {
+    if (sCallDepth == 0) sCallName = CallName{table, name};
+  }
+  ~NamedCall() { sCallName = mSaved; }
+  NamedCall(const NamedCall&) = delete;
+  NamedCall& operator=(const NamedCall&) = delete;
+
+ private:
+  CallName mSaved;
+};
+
 // The message handler of every protected call: logs the error with where it was raised and
-// hands the message back to the caller.
+// hands the message back to the caller. A call ended by its budget is the script's fault, not
+// the program's: a warning.
 int LogScriptError(lua_State* L) {
   const char* message = lua_tostring(L, 1);
   KeepError(message);
-  VEK_ERROR("Lua: %s", message ? message : "(error object is not a string)");
+  if (sBudgetErrorRaised) {
+    sBudgetErrorRaised = false;
+    VEK_WARN("Lua: %s", message ? message : "(error object is not a string)");
+  } else {
+    VEK_ERROR("Lua: %s", message ? message : "(error object is not a string)");
+  }
   return 1;
 }
 
-long sBudget = 0;       // 0: no budget
-long sBudgetLeft = 0;
-bool sBudgetSpent = false;
-
 // Looks in every kHookInterval instructions: a script that never returns must not keep the
-// program from quitting, nor an add-on's registration run without end.
+// program from quitting, nor hold a mission, a screen or an add-on's registration for ever.
 void CountHook(lua_State* L, lua_Debug*) {
   if (PlatformEvents::QuitSignalPending()) luaL_error(L, "interrupted: the program is quitting");
-  if (sBudget > 0) {
-    sBudgetLeft -= LuaHelper::kHookInterval;
-    if (sBudgetLeft < 0) {
-      sBudgetSpent = true;
-      luaL_error(L, "the script ran past its budget of %d instructions", int(sBudget));
-    }
+  if (sBudget == 0 && sCallDepth == 0) return;  // a coroutine resumed outside any call
+  sBudgetLeft -= LuaHelper::kHookInterval;
+  if (sBudgetLeft >= 0) return;
+  sBudgetSpent = true;
+  sBudgetErrorRaised = true;
+  const long budget = sBudget > 0 ? sBudget : LuaHelper::kCallBudget;
+  // luaL_error puts the script's chunk and line in front.
+  if (sCallName.table) {
+    luaL_error(L, "%s.%s ran past its budget of %ld instructions and was ended", sCallName.table,
+               sCallName.name, budget);
   }
+  luaL_error(L, "%s ran past its budget of %ld instructions and was ended",
+             sCallName.name ? sCallName.name : "the script's main body", budget);
 }
 
 // An error outside any protected call: the machine cannot go on from it.
@@ -84,7 +120,11 @@ int LuaHelper::ProtectedCall(lua_State* L, int nargs) {
   const int functionIndex = lua_gettop(L) - nargs;
   lua_pushcfunction(L, LogScriptError);
   lua_insert(L, functionIndex);
+  // The outermost call starts a fresh per-call budget; a shared one runs on.
+  if (sCallDepth++ == 0 && sBudget == 0) sBudgetLeft = kCallBudget;
   const int status = lua_pcall(L, nargs, 0, functionIndex);
+  --sCallDepth;
+  sBudgetErrorRaised = false;
   if (status != 0) {
     // The handler sees run-time errors only: a memory error, or one inside the handler,
     // is logged here.
@@ -132,6 +172,7 @@ int LuaHelper::RunChunk(lua_State* L, const void* bytes, size_t size, const char
     lua_settop(L, top);
     return status;
   }
+  NamedCall named(nullptr, nullptr);
   status = ProtectedCall(L, 0);
   lua_settop(L, top);
   return status;
@@ -182,6 +223,7 @@ int LuaHelper::CallProcStatus(const char* name) {
     lua_pop(mLuaState, 1);
     return 0;
   }
+  NamedCall named(nullptr, name);
   return ProtectedCall(mLuaState, 0);
 }
 
@@ -191,7 +233,7 @@ bool LuaHelper::Interrupted() { return PlatformEvents::QuitSignalPending(); }
 
 void LuaHelper::SetInstructionBudget(long instructions) {
   sBudget = instructions > 0 ? instructions : 0;
-  sBudgetLeft = sBudget;
+  sBudgetLeft = sBudget > 0 ? sBudget : kCallBudget;
   sBudgetSpent = false;
 }
 
@@ -220,6 +262,7 @@ bool LuaHelper::CallGlobalProc(lua_State* L, const char* name) {
     lua_pop(L, 1);
     return false;
   }
+  NamedCall named(nullptr, name);
   ProtectedCall(L, 0);
   return true;
 }
@@ -231,6 +274,7 @@ bool LuaHelper::CallGlobalProc(lua_State* L, const char* name, float value) {
     return false;
   }
   lua_pushnumber(L, value);
+  NamedCall named(nullptr, name);
   ProtectedCall(L, 1);
   return true;
 }
@@ -242,6 +286,7 @@ bool LuaHelper::CallGlobalProc(lua_State* L, const char* name, bool value) {
     return false;
   }
   PushBool(L, value);
+  NamedCall named(nullptr, name);
   ProtectedCall(L, 1);
   return true;
 }
@@ -268,6 +313,7 @@ bool FetchMethod(lua_State* L, const char* table, const char* field) {
 
 bool LuaHelper::CallTableProcWThis(lua_State* L, const char* table, const char* field) {
   if (!FetchMethod(L, table, field)) return false;
+  NamedCall named(table, field);
   ProtectedCall(L, 1);
   return true;
 }
@@ -276,6 +322,7 @@ bool LuaHelper::CallTableProcWThis(lua_State* L, const char* table, const char* 
                                    const uint16_t* text) {
   if (!FetchMethod(L, table, field)) return false;
   PushUnicode(L, text);
+  NamedCall named(table, field);
   ProtectedCall(L, 2);
   return true;
 }
@@ -283,6 +330,7 @@ bool LuaHelper::CallTableProcWThis(lua_State* L, const char* table, const char* 
 bool LuaHelper::CallTableProcWThis(lua_State* L, const char* table, const char* field, float a) {
   if (!FetchMethod(L, table, field)) return false;
   lua_pushnumber(L, a);
+  NamedCall named(table, field);
   ProtectedCall(L, 2);
   return true;
 }
@@ -292,6 +340,7 @@ bool LuaHelper::CallTableProcWThis(lua_State* L, const char* table, const char* 
   if (!FetchMethod(L, table, field)) return false;
   lua_pushnumber(L, a);
   lua_pushnumber(L, b);
+  NamedCall named(table, field);
   ProtectedCall(L, 3);
   return true;
 }

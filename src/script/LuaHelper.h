@@ -84,8 +84,14 @@ class LuaHelper {
   // True when calls into scripts are being ended because the program is asked to quit: a
   // set-up script's failure is then no fault of the script.
   static bool Interrupted();
-  // Gives the runs that follow, on any state, a budget of instructions (0: none again). A run
-  // that spends it ends with an error; BudgetSpent tells that this happened.
+  // Every call from the program into a script (a chunk's main body, a named function, a
+  // method) gets this many instructions, counted afresh at each outermost call: one that
+  // never returns ends with an error naming the script and the function, logged as a
+  // warning, and the program goes on (its caller treats it as any other script error).
+  static constexpr long kCallBudget = 10000000;
+  // Gives the runs that follow, on any state, a budget of instructions in place of the
+  // per-call one, shared by all of them (0: the per-call budget again). A run that spends
+  // either ends with an error; BudgetSpent tells that this happened since the last set.
   static void SetInstructionBudget(long instructions);
   static bool BudgetSpent();
 

@@ -136,7 +136,7 @@ class WorldRead {
     ASSERT_TRUE(root.HasNextChild());
     VekFileChunk world = root.ReadNextChild();
     ASSERT_EQ(world.GetId(), vek::chunk::MakeTag("wrld"));
-    LoadUtil::ProcessWorld(world);
+    LoadUtil::ProcessWorld(world, file.c_str());
   }
 
   RecordingBuilder builder;
@@ -149,11 +149,18 @@ TEST(AppWorld, InstancesOfUnknownClassesBuildNothing) {
   w.BeginWorld("world1", "terrain1");
   w.Instance("no_such_class", "a", Transform::At(1, 2, 3), {{7, "skipped"}});
   w.Instance("com_bldg_crate", "crate", Transform::At(4, 5, 6), {{7, "red"}, {8, "big"}});
+  w.Instance("no_such_class", "b", Transform::At(1, 2, 3));
   w.EndWorld();
+  LogCapture log;
   read.Read(w);
 
   EXPECT_EQ(read.builder.log, (std::vector<std::string>{"build 0", "build 1", "prop 7 red",
-                                                         "prop 8 big", "init"}));
+                                                         "prop 8 big", "init", "build 0"}));
+  // The dropped instances are said once, with the file, the chunk and the names.
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_TRUE(log.Contains(read.file.Path() + ": \"wrld\" \"world1\": instances of the "
+                           "unknown class \"no_such_class\" are dropped (the first is \"a\")"))
+      << log.Entries()[0].line;
   ASSERT_EQ(read.builder.descs.size(), 1u);
   const EntityDesc& desc = read.builder.descs[0];
   EXPECT_EQ(desc.nameHash, VekHash("crate").Get());

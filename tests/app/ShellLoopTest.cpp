@@ -61,6 +61,12 @@ class RecordingShell : public ShellLoop::Services {
   const char* LanguageCode() override { return language; }
   void ReadShellLevel(const char* path) override {
     calls.push_back(std::string("ReadShellLevel ") + path);
+    // The shell level holds the interface script: an empty one unless the test read its own.
+    const LuaScriptFactory::Record* own = LuaScriptFactory::Find(VekHash("shell_interface"));
+    if (!own || !own->body) {
+      LuaScriptFactory::Remove("shell_interface");
+      script_test::ReadScript(script_test::ScriptChunk("shell_interface", ""), true);
+    }
   }
   void AddMissions(LuaScript*) override { calls.push_back("AddMissions"); }
   void PushPlayList() override { calls.push_back("PushPlayList"); }

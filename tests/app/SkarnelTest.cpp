@@ -292,6 +292,19 @@ TEST_F(AppSkarnel, ScriptQuitToShellReturnsToTheShell) {
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
 }
 
+// A full disk loses the record with a warning, and never leaves part of one in the file.
+TEST_F(AppSkarnel, AFinalScoreTheDiskCannotTakeIsSaid) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill";
+  gCommandLine.gLogFinalScore = true;
+  std::filesystem::create_symlink("/dev/full", folder / "finalscore.log");  // every write fails
+  StartMission("kor1a_con");
+  Side(2).SetReinforcementCount(0);
+  LogCapture log;
+  for (int frame = 0; frame < 400 && !Skarnel::IsGameOver(); ++frame) Frame();
+  ASSERT_TRUE(Skarnel::IsGameOver());
+  EXPECT_TRUE(log.Contains("finalscore.log cannot be written")) << log.Count();
+}
+
 TEST_F(AppSkarnel, NoFinalScoreLogWithoutTheSwitch) {
   StartMission();
   Side(1).SetReinforcementCount(0);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the real program headless on the demo data and on broken copies of it:
 #   run_program.sh PROGRAM DEMO_DATA LEVEL_TOOL
-# The demo data runs 100 frames and ends with status 0, SIGTERM ends it with status 0; a
+# The demo data runs 100 frames and ends with status 0, SIGTERM ends it with status 143; a
 # missing or empty data folder, no display without "/norender", a level file that is missing,
 # empty, cut short or random, and a script that fails while it sets up each end the program
 # with status 1 and a message on standard error that names what was wrong.
@@ -33,6 +33,10 @@ expect_fatal() {
   for text in "$@"; do
     grep -qF "$text" "$work/err" || fail "$title: \"$text\" is not on standard error"
   done
+  # Said once, and the exit after it walks nothing freed (the sanitizer build would say so).
+  [ "$(grep -c -e '\[FATAL\]' -e '^fatal: ' "$work/err")" -eq 1 ] ||
+    fail "$title: the fatal message is not on standard error exactly once"
+  if grep -q "Sanitizer" "$work/err"; then fail "$title: the sanitizer found a fault"; fi
 }
 
 run() {
@@ -53,7 +57,19 @@ grep -q '"/record" has no effect yet' "$work/err" || fail "/record said nothing"
 grep -q "is not built yet" "$work/state/Korvalen/log0.log" ||
   fail "the log file holds no placeholder note"
 
-# SIGTERM asks the program to quit: it ends its loop and returns status 0. Measured frame time
+# A state folder that cannot be written (a file) gives way to the home folder's; the data
+# folder, the working directory, is never written.
+fresh
+: >"$work/not-a-folder"
+(export XDG_STATE_HOME="$work/not-a-folder" HOME="$work/home" KORVALEN_QUIT_AFTER_FRAMES=10
+ run; exit "$status")
+status=$?
+[ "$status" -eq 0 ] || fail "unusable state folder: status $status"
+[ -s "$work/home/.local/state/Korvalen/log0.log" ] || fail "no log in the home's state folder"
+if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"; fi
+
+# SIGTERM asks the program to quit: it ends its loop and returns the shell's status for an
+# interrupted run (128 + 15), not the 0 of a finished one. Measured frame time
 # keeps the demo mission running for some seconds of wall time.
 KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
 pid=$!
@@ -68,7 +84,7 @@ done
 kill -TERM "$pid"
 wait "$pid"
 status=$?
-[ "$status" -eq 0 ] || fail "SIGTERM ended the program with status $status"
+[ "$status" -eq 143 ] || fail "SIGTERM ended the program with status $status"
 
 KORVALEN_DATA="$work/missing" "$program" /norender /nosound 2>"$work/err"
 status=$?
@@ -117,6 +133,30 @@ head -c 20000 "$demo/data/_lvl_pc/demo/demo.lvl" >"$lvl/demo/demo.lvl"
 run
 expect_fatal "cut mission level" '"demo/demo.lvl" cannot be read whole' "demo/demo.lvl: a damaged chunk"
 
+# A level the mission script reads, missing: the mission would have nothing in it.
+fresh
+rm "$lvl/demo/demo.lvl"
+run
+expect_fatal "missing mission level" 'demo.lvl" is missing or cannot be opened'
+
+# A mission whose script does not load, or is not in its sub-level, has nothing to play.
+printf 'x = = 1\n' >"$work/demo.lua"
+fresh
+"$level" "$lvl/MISSION.lvl" sublevels sublevel:demo "script:demo=$work/demo.lua" end end ||
+  fail "the level tool failed"
+run
+expect_fatal "syntax error in the mission script" 'The mission script "demo" did not load' \
+  "unexpected symbol"
+fresh
+"$level" "$lvl/MISSION.lvl" sublevels sublevel:demo end end || fail "the level tool failed"
+run
+expect_fatal "no mission script" 'The mission script "demo" is in neither MISSION.lvl'
+# The shell is nothing but its script.
+fresh
+"$level" "$lvl/shell/eng/shell.lvl" || fail "the level tool failed"
+run
+expect_fatal "no shell script" '"shell_interface" is not in shell/eng/shell.lvl'
+
 # Mission scripts that fail while they set the mission up.
 for case in "ScriptInit|no sides here|function ScriptInit() error('no sides here') end" \
             "ScriptPreInit|attempt to index|function ScriptPreInit() local t = nil; t.x = 1 end"; do
@@ -131,7 +171,7 @@ for case in "ScriptInit|no sides here|function ScriptInit() error('no sides here
   expect_fatal "error in $name" "failed in $name" "$message"
 done
 
-# A mission script that never returns still lets SIGINT end the program (status 0).
+# A mission script that never returns still lets SIGINT end the program (status 128 + 2).
 printf 'function ScriptInit()\n  print("spinning")\n  while true do end\nend\n' >"$work/demo.lua"
 fresh
 "$level" "$lvl/MISSION.lvl" sublevels sublevel:demo "script:demo=$work/demo.lua" end end ||
@@ -150,7 +190,7 @@ grep -q "spinning" "$work/err" || fail "the spinning script never started"
 kill -INT "$pid"
 wait "$pid"
 status=$?
-[ "$status" -eq 0 ] || fail "SIGINT in a script that never returns: status $status"
+[ "$status" -eq 130 ] || fail "SIGINT in a script that never returns: status $status"
 
 # A shell script that fails ends the program with the script's message.
 printf 'ScriptCB_NoSuchFunction()\n' >"$work/shell.lua"

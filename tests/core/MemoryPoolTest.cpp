@@ -203,6 +203,30 @@ TEST_F(CorePool, ExhaustedHeapGivesNullAndLeavesInUseAlone) {
   EXPECT_TRUE(log.Contains("are too many"));
 }
 
+// Reset is how a state's pools let go of blocks whose heap is about to be thrown away: the
+// pooled array stays the heap's to free; blocks of the system allocator (pass-through builds)
+// are freed here, or the leak checker would report every pool at each mission's end.
+TEST_F(CorePool, ResetForgetsTheHeapsArrayAndFreesSystemBlocks) {
+  MemoryPool pool("PathNode");
+  pool.Create(4, 32);
+  const uint32_t usedWhenBuilt = Used();
+  for (int i = 0; i < 6; ++i) ASSERT_NE(pool.Allocate(32), nullptr);  // two past the array
+  const uint32_t usedWhenFull = Used();
+  pool.Reset();
+  EXPECT_FALSE(pool.IsBuilt());
+  EXPECT_EQ(pool.GetCount(), 0u);
+  EXPECT_EQ(pool.GetInUse(), 0u);
+  EXPECT_EQ(pool.GetBlockSize(), 0u);
+  if constexpr (!MemoryPool::kPassThrough) {
+    EXPECT_GT(usedWhenFull, usedWhenBuilt);
+    EXPECT_EQ(Used(), usedWhenFull);  // still the heap's
+  }
+  // Built again from nothing, it serves as new.
+  pool.Create(2, 16);
+  EXPECT_NE(pool.Allocate(16), nullptr);
+  EXPECT_EQ(pool.GetInUse(), 1u);
+}
+
 TEST_F(CorePool, FindIgnoresCaseAndNamesAreCut) {
   EXPECT_EQ(MemoryPool::Find("entitylight"), &sStaticPool);
   EXPECT_EQ(MemoryPool::Find("ENTITYLIGHT"), &sStaticPool);

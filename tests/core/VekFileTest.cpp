@@ -66,6 +66,30 @@ TEST(CoreFile, WritesLittleEndianAndNothingForAnEmptyText) {
   EXPECT_EQ(ReadAll(tmp.Path()), expected);
 }
 
+// Written bytes reach the system at Flush; a disk that cannot take them fails Flush and
+// Close, whose result tells whether the file was written whole.
+TEST(CoreFile, FlushAndCloseTellWhetherTheWritesReachedTheDisk) {
+  TempFile tmp;
+  VekFile f;
+  ASSERT_TRUE(f.OpenCreate(tmp.c_str()));
+  f.WriteString("line\n");
+  EXPECT_TRUE(f.Flush());
+  EXPECT_EQ(ReadAll(tmp.Path()), std::vector<uint8_t>({'l', 'i', 'n', 'e', '\n'}));
+  EXPECT_TRUE(f.Close());
+
+  if (!VekFile::Exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill";
+  VekFile full;
+  ASSERT_TRUE(full.OpenCreate("/dev/full"));
+  full.WriteString("lost");  // buffered: the failure shows at the flush
+  EXPECT_FALSE(full.Flush());
+  EXPECT_TRUE(full.Failed());
+  EXPECT_FALSE(full.Close());
+
+  ASSERT_TRUE(full.OpenCreate("/dev/full"));
+  full.WriteString("lost");
+  EXPECT_FALSE(full.Close());  // the failure of the last flush, at the close
+}
+
 TEST(CoreFile, SeekOriginsAndAlignment) {
   TempFile tmp;
   WritePattern(tmp.Path(), 100);

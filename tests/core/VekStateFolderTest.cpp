@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -54,6 +58,49 @@ TEST(CoreStateFolder, DefaultFollowsTheEnvironment) {
     ScopedEnv home("HOME", c.home);
     VekStateFolder::Set(nullptr);
     EXPECT_STREQ(VekStateFolder::Get(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+  }
+  VekStateFolder::Set(nullptr);
+}
+
+// One rule wherever the home folder is unknown or a folder cannot be written: the password
+// entry's home, and never the working directory (the data folder).
+TEST(CoreStateFolder, UnusableFoldersFallBackAndNeverToTheWorkingDirectory) {
+  TempFolder temp;
+  ASSERT_TRUE(temp.Valid());
+  const std::string file = temp.File("a-file");
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  const std::string home = temp.Path() + "/";
+  const passwd* entry = ::getpwuid(::getuid());
+  ASSERT_NE(entry, nullptr);
+  const std::string entryHome =
+      std::string(entry->pw_dir) + (std::string(entry->pw_dir).back() == '/' ? "" : "/");
+  struct Case {
+    const char* what;
+    std::optional<std::string> xdg, home;
+    std::string expected;  // "": none
+  };
+  const Case cases[] = {
+      {"state folder is a file", file, home, home + ".local/state/Korvalen/"},
+      {"state folder under a file", file + "/state", home, home + ".local/state/Korvalen/"},
+      {"home unset", std::nullopt, std::nullopt, entryHome + ".local/state/Korvalen/"},
+      {"home relative", std::nullopt, std::string("relative/home"),
+       entryHome + ".local/state/Korvalen/"},
+      {"nothing writable", file, file, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv xdg("XDG_STATE_HOME", c.xdg ? c.xdg->c_str() : nullptr);
+    ScopedEnv homeEnv("HOME", c.home ? c.home->c_str() : nullptr);
+    VekStateFolder::Set(nullptr);
+    EXPECT_EQ(VekStateFolder::Get(), c.expected);
+    if (!c.expected.empty()) continue;
+    LogCapture log;
+    char path[256] = "x";
+    EXPECT_FALSE(VekStateFolder::MakePath("finalscore.log", path, sizeof path, true));
+    EXPECT_STREQ(path, "");
+    EXPECT_TRUE(log.Contains("no state folder can be written"));
   }
   VekStateFolder::Set(nullptr);
 }

@@ -157,6 +157,8 @@ TEST_F(CoreWarning, LogFileGetsEachLineWithCarriageReturnLineFeed) {
   VuvWarning::SetDestination(VuvWarning::kDestLogFile);  // console and trace off
   VuvWarning::SetLogData(VuvWarning::kWarning, "Chunk.cpp", 88, "d", "t");
   VuvWarning::LogMessage("bad tag %s at %d", "wrld", 12);
+  // In the file as soon as it is logged: a crash or a kill after it loses nothing.
+  EXPECT_EQ(Read(mFolder / "log1.log"), "Chunk.cpp       (88) :   [WARNING]bad tag wrld at 12\r\n");
   VuvWarning::SetLogData(VuvWarning::kInform, nullptr, 0, nullptr, nullptr);
   VuvWarning::LogMessage("second");
   VuvWarning::SetLogData(VuvWarning::kVerbose, "x.cpp", 1, "d", "t");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
+#include "core/VekStateFolder.h"
 #include "core/VuvWarning.h"
 #include "platform/ScopedEnvironment.h"
 #include "support/LogCapture.h"
@@ -69,6 +71,17 @@ TEST(PlatformPaths, UserFoldersFollowXdgWithHomeDefaults) {
   env.Set("XDG_STATE_HOME", "");
   EXPECT_EQ(PlatformPaths::UserDataFolder(), "/home/tester/.local/share/");
   EXPECT_EQ(PlatformPaths::UserStateFolder(), "/home/tester/.local/state/");
+
+  // The state folder follows the program's own rule: one that cannot be written is passed by.
+  TempFolder root;
+  const std::string file = root.Path() + "/file";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  env.Set("XDG_STATE_HOME", file);
+  EXPECT_EQ(PlatformPaths::UserStateFolder(), "/home/tester/.local/state/");
+  VekStateFolder::Set(nullptr);
+  EXPECT_EQ(PlatformPaths::UserStateFolder() + "Korvalen/", VekStateFolder::Get());
 }
 
 TEST(PlatformPaths, CreateFolderMakesMissingParents) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "render/VuvRenderer.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 
@@ -100,8 +102,29 @@ TEST(RenderScreenshot, FileLayout) {
   EXPECT_EQ(bytes[16], 32);
   EXPECT_EQ(bytes[18 + 3 * 4 + 3], 77);  // alpha unchanged
 
+  LogCapture log;
   EXPECT_EQ(Screenshot::SaveTGA(pixels.data(), 3, 2, pitch, "/nonexistent/dir/shot.tga", false),
             Screenshot::kResultCannotCreate);
+  EXPECT_TRUE(log.Contains("cannot be created"));
+}
+
+// A disk that fills while the image is written leaves no cut image and no temporary file, and
+// says so; an older screenshot of that name is kept.
+TEST(RenderScreenshot, AFullDiskLeavesNoCutImage) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill";
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  const std::string path = folder.Path() + "shot.tga";
+  Touch(path);
+  std::filesystem::create_symlink("/dev/full", path + ".part");  // every write fails
+  const uint32_t side = 64;
+  std::vector<uint8_t> pixels(side * side * 4, 0x80);
+  LogCapture log;
+  EXPECT_EQ(Screenshot::SaveTGA(pixels.data(), side, side, side * 4, path.c_str(), false),
+            Screenshot::kResultCannotCreate);
+  EXPECT_TRUE(log.Contains("cannot be written whole"));
+  EXPECT_TRUE(ReadFile(path).empty());  // the older one, untouched
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".part")));
 }
 
 TEST(RenderScreenshot, NoDeviceTakesNothing) {

@@ -135,6 +135,41 @@ TEST_F(RenderModel, BoundsSphereNodesAndSkeleton) {
   EXPECT_NE(rigid->GetSkeleton(), nullptr);
 }
 
+// Bounds that are not numbers, or a negative radius, would make culling and lighting pass or
+// fail at random: each is refused with a warning naming the model.
+TEST_F(RenderModel, BoundsThatAreNotNumbersAreRefused) {
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  struct Case {
+    const char* what;
+    ModelInfoDesc info;
+    float sphere[4];  // written after "INFO"
+    VekVector4 expected;
+  };
+  ModelInfoDesc nanBox = Box(1, 2, 3);
+  nanBox.totalMax = {1, nan, 3};
+  const Case cases[] = {
+      {"a negative radius", Box(1, 2, 3), {1, 2, 3, -4}, {0, 0, 0, std::sqrt(56.0f) / 2.0f}},
+      {"a radius not a number", Box(1, 2, 3), {1, 2, 3, nan}, {0, 0, 0, std::sqrt(56.0f) / 2.0f}},
+      {"an infinite radius", Box(1, 2, 3), {1, 2, 3, inf}, {0, 0, 0, std::sqrt(56.0f) / 2.0f}},
+      {"a centre not a number", Box(1, 2, 3), {nan, 2, 3, 4}, {0, 0, 0, std::sqrt(56.0f) / 2.0f}},
+      {"a box not a number", nanBox, {1, 2, 3, 4}, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    const VuvModel* model = ReadModl([&c](ChunkWriter& w) {
+      WriteModelString(w, "NAME", "odd");
+      WriteModelInfo(w, c.info);
+      WriteModelSphere(w, c.sphere[0], c.sphere[1], c.sphere[2], c.sphere[3]);
+    });
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains("model \"odd\""));
+    EXPECT_EQ(model->GetBoundingSphere(), c.expected);
+    EXPECT_TRUE(std::isfinite(model->GetBoxMax().y));
+  }
+}
+
 // The name table: the first model of a name stays filed and the count grows once; a model
 // without "NAME" is not filed; ClearAll empties the table.
 TEST_F(RenderModel, NameTableKeepsTheFirst) {

@@ -169,6 +169,20 @@ TEST_F(RenderTexture, MalformedTexturesWarnAndSkip) {
     d.encodings[0].faces[0][0].texels.resize(4);
     cases.push_back({"a level smaller than its real size", d, "holds"});
   }
+  {
+    // A header claiming 30000 x 30000 texels in a chunk of a few bytes: refused at once, before
+    // any device could be asked for gigabytes.
+    TextureDesc d = base();
+    d.encodings[0].width = d.encodings[0].height = 30000;
+    d.encodings[0].faces.clear();
+    cases.push_back({"a size beyond the device's limits", d, "beyond the device's limits"});
+  }
+  {
+    TextureDesc d = base();
+    d.encodings[0].width = d.encodings[0].height = 512;
+    d.encodings[0].faces.clear();
+    cases.push_back({"a top level its chunk does not hold", d, "is not in its"});
+  }
   for (const Case& c : cases) {
     LogCapture log;
     VuvTexture* texture = ReadTexture(c.desc);

@@ -329,6 +329,58 @@ TEST_F(ScriptLuaHelper, AScriptErrorIsLoggedAndTheProgramGoesOn) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// A call that never returns is ended by its budget with a warning naming the script and the
+// function; the next call gets a whole budget again.
+TEST_F(ScriptLuaHelper, EachCallIntoAScriptEndsWhenItSpendsItsBudget) {
+  ASSERT_NE(NewState(), nullptr);
+  const char* kScript =
+      "function Spin() while true do end end\n"
+      "function Recurse() return Recurse() end\n"
+      "function Heavy() local n = 0 for i = 1, 1000000 do n = n + i end total = n end\n"
+      "screen = {}\n"
+      "function screen:Update(dt) while true do end end\n";
+  ASSERT_EQ(LuaHelper::RunChunk(L, kScript, std::strlen(kScript), "budget.lua", true), 0);
+  struct Case {
+    const char* what;
+    bool (*call)(lua_State*);
+    const char* named;  // in the warning
+  };
+  const Case cases[] = {
+      {"a loop", [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Spin"); }, "Spin"},
+      {"a tail call to itself", [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Recurse"); },
+       "Recurse"},
+      {"a method",
+       [](lua_State* S) { return LuaHelper::CallTableProcWThis(S, "screen", "Update", 0.1f); },
+       "screen.Update"},
+      {"a chunk's main body",
+       [](lua_State* S) { return LuaHelper::DoString(S, "while true do end") == LUA_ERRRUN; },
+       "main body"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.Clear();
+    EXPECT_TRUE(c.call(L));
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entries()[0].severity, uint32_t(VuvWarning::kWarning));
+    EXPECT_TRUE(log.Contains(c.named)) << log.Entries()[0].line;
+    EXPECT_TRUE(log.Contains("ran past its budget of 10000000 instructions"));
+    EXPECT_EQ(lua_gettop(L), 0);
+    // A call of several million instructions, well inside a fresh budget, runs whole.
+    log.Clear();
+    EXPECT_TRUE(LuaHelper::CallGlobalProc(L, "Heavy"));
+    EXPECT_EQ(log.Count(), 0u);
+  }
+  ASSERT_TRUE(script_test::ReadScript(
+      script_test::ScriptChunk("spinner", "function ScriptPostLoad() while true do end end"),
+      true));
+  ASSERT_TRUE(LuaHelper::OpenScript("spinner"));
+  log.Clear();
+  EXPECT_NE(LuaHelper::CallProcStatus("ScriptPostLoad"), 0);
+  EXPECT_TRUE(log.Contains("spinner.lua:1: ScriptPostLoad ran past its budget"));
+  EXPECT_STREQ(std::strstr(LuaHelper::LastError(), "ScriptPostLoad"),
+               "ScriptPostLoad ran past its budget of 10000000 instructions and was ended");
+}
+
 TEST_F(ScriptLuaHelper, ScriptMetatablesCannotRaiseErrorsOutsideAProtectedCall) {
   ASSERT_NE(NewState(), nullptr);
   ASSERT_EQ(LuaHelper::DoString(L, R"(

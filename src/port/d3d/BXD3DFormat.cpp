@@ -1,5 +1,7 @@
 #include "port/d3d/BXD3DFormat.h"
 
+#include <initializer_list>
+
 #include "port/d3d/BXGL.h"
 
 namespace {
@@ -74,6 +76,22 @@ bool BXD3DFormat::IsBlockCompressed(D3DFORMAT format) {
 }
 
 uint32_t BXD3DFormat::BlockBytes(D3DFORMAT format) { return format == D3DFMT_DXT1 ? 8 : 16; }
+
+uint64_t BXD3DFormat::LevelBytes(D3DFORMAT format, uint32_t width, uint32_t height,
+                                 uint32_t depth) {
+  if (IsBlockCompressed(format)) {
+    return (uint64_t(width) + 3) / 4 * ((uint64_t(height) + 3) / 4) * BlockBytes(format) * depth;
+  }
+  return uint64_t(width) * height * depth * BitsPerTexel(format) / 8;
+}
+
+bool BXD3DFormat::TextureSizeAllowed(D3DFORMAT format, uint32_t width, uint32_t height,
+                                     uint32_t depth) {
+  for (uint32_t side : {width, height, depth}) {
+    if (side > kMaxTextureSide) return false;
+  }
+  return LevelBytes(format, width, height, depth) <= kMaxLevelBytes;
+}
 
 BXD3DFormat::GLFormat BXD3DFormat::GLFormatOf(D3DFORMAT format) {
   for (const GLRow& row : kGL) {

@@ -26,4 +26,15 @@ uint32_t BlockBytes(D3DFORMAT format);
 // The GL formats of a texture level; internalFormat 0 when GL has none.
 GLFormat GLFormatOf(D3DFORMAT format);
 
+// The largest side of a texture the device makes, and the most bytes its top level may hold:
+// a level's size fits its 32-bit description, and a size read from a file cannot make the
+// device allocate gigabytes. Block-compressed levels count whole 4x4 blocks.
+constexpr uint32_t kMaxTextureSide = 8192;
+constexpr uint64_t kMaxLevelBytes = uint64_t(1) << 30;
+// The bytes of a level of that size, without overflow for any side.
+uint64_t LevelBytes(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth);
+// Whether the device makes a texture of that top level: no side above kMaxTextureSide and
+// at most kMaxLevelBytes.
+bool TextureSizeAllowed(D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth);
+
 }  // namespace BXD3DFormat

@@ -7,6 +7,7 @@
 #include "core/VekError.h"
 #include "platform/PlatformWindow.h"
 #include "port/BXWindow.h"
+#include "port/d3d/BXD3DFormat.h"
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXGL.h"
 #include "port/d3d/BXGLBackBuffer.h"
@@ -489,6 +490,11 @@ HRESULT BXIDirect3DDevice::CreateTexture(uint32_t width, uint32_t height, uint32
                                          uint32_t usage, D3DFORMAT format, D3DPOOL pool,
                                          IDirect3DTexture9** texture) {
   if (!texture || !TextureAllowed(usage, pool)) return BXERR_INVALIDCALL;
+  if (!BXD3DFormat::TextureSizeAllowed(format, width, height, 1)) {
+    VEK_WARN("a %ux%u texture of format 0x%08x is beyond the device's limits; refused", width,
+             height, uint32_t(format));
+    return BXERR_INVALIDCALL;
+  }
   *texture = BXD3DNew<IDirect3DTexture9>(width, height, levels, usage, format, pool);
   return D3D_OK;
 }
@@ -497,6 +503,11 @@ HRESULT BXIDirect3DDevice::CreateCubeTexture(uint32_t edgeLength, uint32_t level
                                              D3DFORMAT format, D3DPOOL pool,
                                              IDirect3DCubeTexture9** texture) {
   if (!texture || !TextureAllowed(usage, pool)) return BXERR_INVALIDCALL;
+  if (!BXD3DFormat::TextureSizeAllowed(format, edgeLength, edgeLength, 1)) {
+    VEK_WARN("a cube texture of side %u in format 0x%08x is beyond the device's limits; refused",
+             edgeLength, uint32_t(format));
+    return BXERR_INVALIDCALL;
+  }
   *texture = BXD3DNew<IDirect3DCubeTexture9>(edgeLength, levels, usage, format, pool);
   return D3D_OK;
 }

@@ -53,6 +53,11 @@ IDirect3DVolumeTexture9* IDirect3DVolumeTexture::Create(uint32_t width, uint32_t
     VEK_WARN("volume textures cannot be block-compressed (format 0x%08x); refused", format);
     return nullptr;
   }
+  if (!BXD3DFormat::TextureSizeAllowed(format, width, height, depth)) {
+    VEK_WARN("a %ux%ux%u volume texture of format 0x%08x is beyond the device's limits; refused",
+             width, height, depth, uint32_t(format));
+    return nullptr;
+  }
   auto* made = new (kBXMallocNew) IDirect3DVolumeTexture9(width, height, depth, levels, format);
   if (!made) VekFatal("out of memory for a volume texture");
   made->AddRef();

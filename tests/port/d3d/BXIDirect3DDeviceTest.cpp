@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "platform/ScopedEnvironment.h"
+#include "port/d3d/BXD3DFormat.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/D3DDeviceFixture.h"
+#include "port/d3d/IDirect3DVolumeTexture.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -53,6 +55,51 @@ TEST_F(PortDevice, ColorFillRefusesSurfacesThatCannotBeDrawnInto) {
   EXPECT_EQ(device->ColorFill(BackBuffer(), &outside, 0xFFFFFFFFu), BXERR_INVALIDCALL);
   EXPECT_EQ(log.Count(), 2u);
   texture->Release();
+}
+
+// Sizes reach the device from files: one beyond its limits is refused with a warning before
+// anything is allocated, and none of a level's bytes wraps a 32-bit size.
+TEST_F(PortDevice, TexturesBeyondTheLimitsAreRefused) {
+  struct Case {
+    const char* what;
+    uint32_t width, height, depth;  // depth 0: a cube of side width
+    D3DFORMAT format;
+  };
+  const Case cases[] = {
+      {"wider than the largest side", 30000, 30000, 1, D3DFMT_A8R8G8B8},
+      {"taller than the largest side", 4, BXD3DFormat::kMaxTextureSide + 1, 1, D3DFMT_DXT1},
+      {"a cube beyond the largest side", BXD3DFormat::kMaxTextureSide + 1, 0, 0, D3DFMT_A8R8G8B8},
+      {"a volume of 4 GiB", 1024, 1024, 1024, D3DFMT_A8R8G8B8},
+      {"a volume of 16 GiB: its size would wrap 32 bits", 2048, 2048, 1024, D3DFMT_A8R8G8B8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    if (c.depth == 0) {
+      IDirect3DCubeTexture9* cube = nullptr;
+      EXPECT_EQ(device->CreateCubeTexture(c.width, 1, 0, c.format, D3DPOOL_MANAGED, &cube),
+                BXERR_INVALIDCALL);
+      EXPECT_EQ(cube, nullptr);
+    } else if (c.depth == 1) {
+      IDirect3DTexture9* texture = nullptr;
+      EXPECT_EQ(device->CreateTexture(c.width, c.height, 1, 0, c.format, D3DPOOL_MANAGED,
+                                      &texture),
+                BXERR_INVALIDCALL);
+      EXPECT_EQ(texture, nullptr);
+    } else {
+      EXPECT_EQ(IDirect3DVolumeTexture::Create(c.width, c.height, c.depth, 1, 0, c.format,
+                                               D3DPOOL_MANAGED),
+                nullptr);
+    }
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains("beyond the device's limits"));
+  }
+  // The largest side itself is made.
+  IDirect3DTexture9* widest = nullptr;
+  ASSERT_EQ(device->CreateTexture(BXD3DFormat::kMaxTextureSide, 4, 1, 0, D3DFMT_A8R8G8B8,
+                                  D3DPOOL_MANAGED, &widest),
+            D3D_OK);
+  widest->Release();
 }
 
 // 16-bit channels read back as their exact expansion to 8 bits: the bits repeated.
