@@ -6,6 +6,8 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -74,23 +76,41 @@ int LogScriptError(lua_State* L) {
   return 1;
 }
 
+void CountHook(lua_State* L, lua_Debug*);
+
+// Once a call is being ended, the hook looks at every instruction: a script that catches the
+// error (pcall in a loop) meets it again at its very next instruction, at every level, until
+// the call the program made has ended.
+[[noreturn]] void EndTheCall(lua_State* L, const char* format, ...) {
+  lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
+  va_list args;
+  va_start(args, format);
+  lua_pushvfstring(L, format, args);
+  va_end(args);
+  luaL_where(L, 1);
+  lua_insert(L, -2);
+  lua_concat(L, 2);
+  lua_error(L);
+  std::abort();  // lua_error does not return
+}
+
 // Looks in every kHookInterval instructions: a script that never returns must not keep the
 // program from quitting, nor hold a mission, a screen or an add-on's registration for ever.
 void CountHook(lua_State* L, lua_Debug*) {
-  if (PlatformEvents::QuitSignalPending()) luaL_error(L, "interrupted: the program is quitting");
+  if (PlatformEvents::QuitSignalPending()) EndTheCall(L, "interrupted: the program is quitting");
   if (sBudget == 0 && sCallDepth == 0) return;  // a coroutine resumed outside any call
-  sBudgetLeft -= LuaHelper::kHookInterval;
+  sBudgetLeft -= lua_gethookcount(L);
   if (sBudgetLeft >= 0) return;
   sBudgetSpent = true;
   sBudgetErrorRaised = true;
   const long budget = sBudget > 0 ? sBudget : LuaHelper::kCallBudget;
   // luaL_error puts the script's chunk and line in front.
   if (sCallName.table) {
-    luaL_error(L, "%s.%s ran past its budget of %ld instructions and was ended", sCallName.table,
-               sCallName.name, budget);
+    EndTheCall(L, "%s.%s ran past its budget of %d instructions and was ended", sCallName.table,
+               sCallName.name, int(budget));
   }
-  luaL_error(L, "%s ran past its budget of %ld instructions and was ended",
-             sCallName.name ? sCallName.name : "the script's main body", budget);
+  EndTheCall(L, "%s ran past its budget of %d instructions and was ended",
+             sCallName.name ? sCallName.name : "the script's main body", int(budget));
 }
 
 // An error outside any protected call: the machine cannot go on from it.
@@ -123,7 +143,7 @@ int LuaHelper::ProtectedCall(lua_State* L, int nargs) {
   // The outermost call starts a fresh per-call budget; a shared one runs on.
   if (sCallDepth++ == 0 && sBudget == 0) sBudgetLeft = kCallBudget;
   const int status = lua_pcall(L, nargs, 0, functionIndex);
-  --sCallDepth;
+  if (--sCallDepth == 0) lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
   sBudgetErrorRaised = false;
   if (status != 0) {
     // The handler sees run-time errors only: a memory error, or one inside the handler,

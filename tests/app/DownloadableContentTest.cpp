@@ -230,8 +230,9 @@ TEST_F(AppAddOnScript, RegistrationThatNeverEndsIsStopped) {
   {
     LuaScript script;
     DownloadableContent::AddMissions(&script);
-    // The budget ends with the registration: the shell's own script runs without one.
-    EXPECT_EQ(LuaHelper::DoString(script.GetState(), "for i = 1, 20000000 do end"), 0);
+    // The registration's budget ends with it: the shell's own script gets each call's whole
+    // budget again (some four million instructions here).
+    EXPECT_EQ(LuaHelper::DoString(script.GetState(), "for i = 1, 2000000 do end"), 0);
   }
   EXPECT_TRUE(log.Contains("add-on \"AddOn/aaa_forever\": its addme.script ran past"));
   EXPECT_TRUE(DownloadableContent::IsMissionDownloaded(VekHash("good").Get()));

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Runs the real program headless on the demo data and on broken copies of it:
 #   run_program.sh PROGRAM DEMO_DATA LEVEL_TOOL
-# The demo data runs 100 frames and ends with status 0, SIGTERM ends it with status 143; a
-# missing or empty data folder, no display without "/norender", a level file that is missing,
-# empty, cut short or random, and a script that fails while it sets up each end the program
-# with status 1 and a message on standard error that names what was wrong.
+# The demo data runs 100 frames and ends with status 0, SIGTERM and SIGINT end it with the
+# interrupted statuses 143 and 130; a missing or empty data folder, no display without
+# "/norender", a level file that is missing, empty, cut short or random, a mission or shell
+# script that is missing or does not load, and a script that fails or runs past its budget
+# while it sets up each end the program with status 1 and one message on standard error that
+# names what was wrong. No run leaves its files in the data folder.
 set -u
 program="$1"
 demo="$2"
@@ -68,23 +70,26 @@ status=$?
 [ -s "$work/home/.local/state/Korvalen/log0.log" ] || fail "no log in the home's state folder"
 if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"; fi
 
-# SIGTERM asks the program to quit: it ends its loop and returns the shell's status for an
-# interrupted run (128 + 15), not the 0 of a finished one. Measured frame time
+# SIGTERM and SIGINT ask the program to quit: it ends its loop and returns the shell's status
+# for an interrupted run (128 + the signal), not the 0 of a finished one. Measured frame time
 # keeps the demo mission running for some seconds of wall time.
-KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
-pid=$!
-# Wait until the program catches SIGTERM (bit 15 of its caught-signal mask).
-i=0
-while [ $i -lt 300 ]; do
-  mask="$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)"
-  if [ -n "$mask" ] && [ $(( 0x$mask & 0x4000 )) -ne 0 ]; then break; fi
-  sleep 0.1
-  i=$((i + 1))
+for case in "TERM 143 0x4000" "INT 130 0x2"; do
+  set -- $case
+  KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
+  pid=$!
+  # Wait until the program catches the signal (its bit in the caught-signal mask).
+  i=0
+  while [ $i -lt 300 ]; do
+    mask="$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)"
+    if [ -n "$mask" ] && [ $(( 0x$mask & $3 )) -ne 0 ]; then break; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  kill -"$1" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq "$2" ] || fail "SIG$1 ended the program with status $status"
 done
-kill -TERM "$pid"
-wait "$pid"
-status=$?
-[ "$status" -eq 143 ] || fail "SIGTERM ended the program with status $status"
 
 KORVALEN_DATA="$work/missing" "$program" /norender /nosound 2>"$work/err"
 status=$?
@@ -159,7 +164,8 @@ expect_fatal "no shell script" '"shell_interface" is not in shell/eng/shell.lvl'
 
 # Mission scripts that fail while they set the mission up.
 for case in "ScriptInit|no sides here|function ScriptInit() error('no sides here') end" \
-            "ScriptPreInit|attempt to index|function ScriptPreInit() local t = nil; t.x = 1 end"; do
+            "ScriptPreInit|attempt to index|function ScriptPreInit() local t = nil; t.x = 1 end" \
+            "ScriptInit|demo.lua:1: ScriptInit ran past its budget|function ScriptInit() while true do end end"; do
   name="${case%%|*}"
   rest="${case#*|}"
   message="${rest%%|*}"
@@ -170,27 +176,6 @@ for case in "ScriptInit|no sides here|function ScriptInit() error('no sides here
   run
   expect_fatal "error in $name" "failed in $name" "$message"
 done
-
-# A mission script that never returns still lets SIGINT end the program (status 128 + 2).
-printf 'function ScriptInit()\n  print("spinning")\n  while true do end\nend\n' >"$work/demo.lua"
-fresh
-"$level" "$lvl/MISSION.lvl" sublevels sublevel:demo "script:demo=$work/demo.lua" end end ||
-  fail "the level tool failed"
-# timeout forwards the signal to the program alone with --foreground; without it the program
-# also gets the copy timeout sends its process group, which counts as a second Ctrl-C.
-KORVALEN_DATA="$work/data" timeout --foreground 60 "$program" /norender /nosound /fixedrate 30 \
-  2>"$work/err" &
-pid=$!
-i=0
-while [ $i -lt 300 ] && ! grep -q "spinning" "$work/err"; do
-  sleep 0.1
-  i=$((i + 1))
-done
-grep -q "spinning" "$work/err" || fail "the spinning script never started"
-kill -INT "$pid"
-wait "$pid"
-status=$?
-[ "$status" -eq 130 ] || fail "SIGINT in a script that never returns: status $status"
 
 # A shell script that fails ends the program with the script's message.
 printf 'ScriptCB_NoSuchFunction()\n' >"$work/shell.lua"

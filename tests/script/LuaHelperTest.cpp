@@ -336,6 +336,8 @@ TEST_F(ScriptLuaHelper, EachCallIntoAScriptEndsWhenItSpendsItsBudget) {
   const char* kScript =
       "function Spin() while true do end end\n"
       "function Recurse() return Recurse() end\n"
+      "function Sneaky() while true do pcall(function() while true do end end) end end\n"
+      "function Nested() while true do dostring('while true do end') end end\n"
       "function Heavy() local n = 0 for i = 1, 1000000 do n = n + i end total = n end\n"
       "screen = {}\n"
       "function screen:Update(dt) while true do end end\n";
@@ -349,21 +351,29 @@ TEST_F(ScriptLuaHelper, EachCallIntoAScriptEndsWhenItSpendsItsBudget) {
       {"a loop", [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Spin"); }, "Spin"},
       {"a tail call to itself", [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Recurse"); },
        "Recurse"},
+      {"a loop that catches the end in pcall",
+       [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Sneaky"); }, "Sneaky"},
+      {"a loop that catches the end in dostring",
+       [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Nested"); }, "Nested"},
       {"a method",
        [](lua_State* S) { return LuaHelper::CallTableProcWThis(S, "screen", "Update", 0.1f); },
        "screen.Update"},
       {"a chunk's main body",
        [](lua_State* S) { return LuaHelper::DoString(S, "while true do end") == LUA_ERRRUN; },
-       "main body"},
+       "the script's main body"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     log.Clear();
     EXPECT_TRUE(c.call(L));
-    ASSERT_EQ(log.Count(), 1u);
-    EXPECT_EQ(log.Entries()[0].severity, uint32_t(VuvWarning::kWarning));
-    EXPECT_TRUE(log.Contains(c.named)) << log.Entries()[0].line;
-    EXPECT_TRUE(log.Contains("ran past its budget of 10000000 instructions"));
+    // The call the program made ends with a warning (dostring logs what it caught first).
+    ASSERT_GE(log.Count(), 1u);
+    const LogCapture::Entry& last = log.Entries().back();
+    EXPECT_EQ(last.severity, uint32_t(VuvWarning::kWarning));
+    EXPECT_NE(last.line.find(std::string(c.named) + " ran past its budget of 10000000 "
+                                                    "instructions and was ended"),
+              std::string::npos)
+        << last.line;
     EXPECT_EQ(lua_gettop(L), 0);
     // A call of several million instructions, well inside a fresh budget, runs whole.
     log.Clear();
