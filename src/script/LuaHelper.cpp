@@ -87,7 +87,7 @@ void CountHook(lua_State* L, lua_Debug*);
   va_start(args, format);
   lua_pushvfstring(L, format, args);
   va_end(args);
-  luaL_where(L, 1);
+  luaL_where(L, 0);  // in a hook, level 0 is the script's function that was running
   lua_insert(L, -2);
   lua_concat(L, 2);
   lua_error(L);
@@ -104,7 +104,7 @@ void CountHook(lua_State* L, lua_Debug*) {
   sBudgetSpent = true;
   sBudgetErrorRaised = true;
   const long budget = sBudget > 0 ? sBudget : LuaHelper::kCallBudget;
-  // luaL_error puts the script's chunk and line in front.
+  // The script's chunk and line go in front.
   if (sCallName.table) {
     EndTheCall(L, "%s.%s ran past its budget of %d instructions and was ended", sCallName.table,
                sCallName.name, int(budget));
