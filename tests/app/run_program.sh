@@ -58,6 +58,12 @@ grep -q "operations of subsystems that are not built yet were skipped" "$work/er
 grep -q '"/record" has no effect yet' "$work/err" || fail "/record said nothing"
 grep -q "is not built yet" "$work/state/Korvalen/log0.log" ||
   fail "the log file holds no placeholder note"
+# "/verbose" shows the notes on standard error and still closes with their count.
+KORVALEN_QUIT_AFTER_FRAMES=10 run /verbose
+[ "$status" -eq 0 ] || fail "/verbose run ended with status $status"
+grep -q "is not built yet" "$work/err" || fail "/verbose shows no placeholder note"
+grep -q "operations of subsystems that are not built yet were skipped" "$work/err" ||
+  fail "/verbose drops the count of the placeholder notes"
 
 # A state folder that cannot be written (a file) gives way to the home folder's; the data
 # folder, the working directory, is never written.
