@@ -8,6 +8,7 @@
 #include "app/GameMain.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
+#include "HeadlessGame.h"
 #include "core/PerformanceTimer.h"
 #include "platform/PlatformEvents.h"
 #include "support/XvfbServer.h"
@@ -33,9 +34,8 @@ class AppGameMain : public ::testing::Test {
     ASSERT_TRUE(PlatformEvents::Init());
     GameState::Reset();
     GameState::SetServices(&services);
-    // No level files exist here: every read of the state's set-up succeeds without data.
-    GameStateSetup::SetLevelReader(
-        [](const char*, const uint32_t*, uint32_t) { return GameStateSetup::LevelRead::kRead; });
+    // No level files exist here: every read of the state's set-up succeeds, with the scripts.
+    GameStateSetup::SetLevelReader(ReadOnlyTheScripts);
   }
   void TearDown() override {
     GameStateSetup::SetLevelReader(nullptr);

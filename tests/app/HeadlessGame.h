@@ -3,11 +3,19 @@
 // the real state machine on a clock they move: no render, no sound, no session (this machine
 // host and client), the scheduler without hooks.
 
+#include <cstring>
+#include <string>
+
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
+#include "app/GameStateSetup.h"
+#include "app/Skarnel.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
+#include "core/VekHash.h"
 #include "net/game/NetGame.h"
+#include "script/LuaScriptFactory.h"
+#include "script/ScriptChunkFixture.h"
 
 inline void ResetHeadlessGame(VekClock& clock) {
   GameState::Reset();
@@ -27,4 +35,22 @@ inline void ResetHeadlessGame(VekClock& clock) {
   netEnabled = netEnabledNext = netInShell = false;
   netIsHost = netIsClient = true;
   netHostIndex = 0;
+}
+
+// A level reader for tests without level files: every read succeeds, and the levels hold
+// only the scripts a state cannot start without (the shell's "shell_interface" in the shell
+// level, the mission's own script in "MISSION.lvl"), each empty.
+inline GameStateSetup::LevelRead ReadOnlyTheScripts(const char* name, const uint32_t*,
+                                                    uint32_t) {
+  std::string script;
+  if (std::strstr(name, "shell.lvl")) script = "shell_interface";
+  if (std::strcmp(name, "MISSION.lvl") == 0) script = Skarnel::GetNextMission();
+  if (!script.empty()) {
+    const LuaScriptFactory::Record* held = LuaScriptFactory::Find(VekHash(script.c_str()));
+    if (!held || !held->body) {
+      LuaScriptFactory::Remove(script.c_str());
+      script_test::ReadScript(script_test::ScriptChunk(script, ""), true);
+    }
+  }
+  return GameStateSetup::LevelRead::kRead;
 }

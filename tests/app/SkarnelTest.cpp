@@ -59,9 +59,8 @@ class AppSkarnel : public ::testing::Test {
     VekStateFolder::Set(folder.c_str());
     VekValues::Reset();
     VekJournal::Reset();
-    // No level files exist here: every read of the state's set-up succeeds without data.
-    GameStateSetup::SetLevelReader(
-        [](const char*, const uint32_t*, uint32_t) { return GameStateSetup::LevelRead::kRead; });
+    // No level files exist here: every read of the state's set-up succeeds, with the scripts.
+    GameStateSetup::SetLevelReader(ReadOnlyTheScripts);
   }
   void TearDown() override {
     counter.DeactivateThread();
