@@ -40,7 +40,7 @@ namespace {
 // Local players are the first slots, one per view; every other slot is played elsewhere.
 int LocalJoystick(int player) { return player >= 0 && player < Skarnel::mNumCameras ? player : -1; }
 
-// The side of the player a local view shows (0 or 1), -1 when that view has no player.
+// The side of the player that local view 0 or 1 shows, -1 when that view has no player.
 int LocalPlayerTeam(int view) {
   if (view < 0 || view >= Skarnel::mNumCameras) return -1;
   const SpawnManager* spawns = SpawnManager::Instance();
