@@ -1,4 +1,5 @@
 // The command-to-state tables of the four unit controller kinds.
+#include "ai/AIUtil.h"
 #include "ai/UnitDroidController.h"
 #include "ai/UnitFlyController.h"
 #include "ai/UnitMobileController.h"
@@ -81,8 +82,11 @@ void UnitDroidController::EnterState() {
       SetAgent(NewCombatAgent(), AgentKind::kCombat);
       break;
     case kStateDroidRepair: {
+      // The target only while it is alive (or of a category mended even dead), the owner only
+      // while alive: a droid whose owner is gone ends at once.
       CmdInfo command = GetCurCmd();
-      SetAgent(new DroidRepairAgent(this, command.who.Get(), command.other.Get()),
+      SetAgent(new DroidRepairAgent(this, AIUtil::GetAlivePtr(command.who, true),
+                                    AIUtil::GetAlivePtr(command.other, false)),
                AgentKind::kDroidRepair);
       break;
     }

@@ -532,6 +532,15 @@ void CreateDebris(bool) {
 }
 
 void InitPauseMenu(bool) { PauseMenu::Init(); }
+
+// The seated poses' collision bodies were the state's; the records keep their pose keys and
+// model names, which the next mission's start fills again.
+void ReleasePoseCollisions(bool) {
+  for (int i = 0; i < EntitySoldierClass::kPoseRecords; ++i) {
+    EntitySoldierClass::GetPoseCollisionData(i).model.ClearAll(true);
+  }
+}
+
 void CreateCameras(bool) { CameraManager::Create(Skarnel::mNumCameras); }
 void EnterClient(bool) { NetGame::EnterClient(); }
 void LeaveClient(bool) { NetGame::LeaveClient(); }
@@ -836,7 +845,7 @@ const Step kPostStateCleanupSteps[] = {
     {"PropGenerator::Cleanup", nullptr, [](bool) { PropGenerator::Cleanup(); }},
     {"SKRenderer::Cleanup", nullptr, [](bool) { SKRenderer::Cleanup(); }},
     {"ParticleEmitter::Cleanup", nullptr, [](bool) { ParticleEmitter::Cleanup(); }},
-    {"EntitySoldierClass::mPoseCollisionData", nullptr, nullptr},
+    {"EntitySoldierClass::mPoseCollisionData", nullptr, ReleasePoseCollisions},
     {"GameModel::_HashTable", nullptr, [](bool) { GameModel::ClearAll(); }},
     {"ScreenTransition::Destroy", nullptr, [](bool) { ScreenTransition::Destroy(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},

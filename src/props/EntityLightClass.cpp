@@ -1,5 +1,6 @@
 #include "props/EntityLightClass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -48,7 +49,7 @@ void ReadColor(const char* value, uint8_t (&color)[4]) {
   for (; read < 4; ++read) {
     int v = 0;
     if (!entity_detail::ReadDecimal(value, v)) break;
-    n[read] = uint32_t(v);
+    n[read] = uint32_t(std::clamp(v, 0, 255));  // out of range clamps, never wraps
   }
   if (read < 3) return;
   for (int i = 0; i < 3; ++i) color[i] = uint8_t(read == 4 ? n[i] * n[3] / 255u : n[i]);

@@ -21,7 +21,6 @@ namespace {
 using entity_detail::ReadFloat;
 using vehicle_detail::ReadVector;
 
-constexpr float kDegreesToRadians = 0.017453292f;
 
 struct FloatKey {
   uint32_t hash;
@@ -118,13 +117,7 @@ bool EntityDroidClass::SetOwnProperty(uint32_t hash, const char* value) {
     }
   }
   switch (hash) {
-    case kAimPitchLimits: {
-      const char* text = value;
-      if (ReadFloat(text, mAimPitchMin)) ReadFloat(text, mAimPitchMax);
-      mAimPitchMin *= kDegreesToRadians;
-      mAimPitchMax *= kDegreesToRadians;
-      return true;
-    }
+    case kAimPitchLimits: vehicle_detail::ReadAngleLimits(value, mAimPitchMin, mAimPitchMax); return true;
     case kCollisionThreshold: ReadVector(value, mCollisionThreshold); return true;
     case kCollisionDamage: ReadVector(value, mCollisionDamage); return true;
     case kExplosion:

@@ -302,16 +302,13 @@ bool EntityGorvakClass::SetOwnProperty(uint32_t hash, const char* value) {
       if (mYawTurnRate < mTurnRate) mYawTurnRate = mTurnRate;
       return true;
     case kAimYawLimits:
-    case kAimPitchLimits: {
-      float& lo = hash == kAimYawLimits ? mAimYawMin : mAimPitchMin;
-      float& hi = hash == kAimYawLimits ? mAimYawMax : mAimPitchMax;
-      float a = lo / kDegreesToRadians, b = hi / kDegreesToRadians;
-      const char* text = value;
-      if (ReadFloat(text, a)) ReadFloat(text, b);
-      lo = a * kDegreesToRadians;
-      hi = b * kDegreesToRadians;
+    case kAimPitchLimits:
+      if (hash == kAimYawLimits) {
+        vehicle_detail::ReadAngleLimits(value, mAimYawMin, mAimYawMax);
+      } else {
+        vehicle_detail::ReadAngleLimits(value, mAimPitchMin, mAimPitchMax);
+      }
       return true;
-    }
     case kCollisionThreshold: ReadVector(value, mCollisionThreshold); return true;
     case kCollisionDamage: ReadVector(value, mCollisionDamage); return true;
     case kTurnThreshold: {

@@ -36,7 +36,6 @@ namespace {
 
 using entity_detail::ReadFloat;
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kMaxBoneSearch = 128;
 
 // The vehicle body's plain number keys: one "%f" into the member.
@@ -272,13 +271,7 @@ bool EntityHoverClass::SetOwnProperty(uint32_t hash, const char* value) {
     }
   }
   switch (hash) {
-    case kAimPitchLimits: {
-      const char* text = value;
-      if (ReadFloat(text, mAimPitchMin)) ReadFloat(text, mAimPitchMax);
-      mAimPitchMin *= kDegreesToRadians;
-      mAimPitchMax *= kDegreesToRadians;
-      return true;
-    }
+    case kAimPitchLimits: vehicle_detail::ReadAngleLimits(value, mAimPitchMin, mAimPitchMax); return true;
     case kCollisionThreshold: ReadVector(value, mCollisionThreshold); return true;
     case kCollisionDamage: ReadVector(value, mCollisionDamage); return true;
     case kCollisionInflict:

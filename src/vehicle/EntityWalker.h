@@ -173,7 +173,7 @@ class EntityWalker : public EntityGeometry, public Controllable, public Thread, 
   bool RenderTrackable(unsigned int player) const override;
   void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const;
   // First person from the eye point, bobbing with the camera bone; else the chase camera.
-  void SetupCameraTrackMatrix(VekMatrix& out, float dt);
+  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const override;
   void SetupCameraZoomFactor(float& zoom) const;
   void SetupCameraFOV(float& fov) const;
   const CameraTrackSetting* GetCameraTrackSettings() const { return &mWalkerClass->mCameraTrack; }
@@ -248,7 +248,7 @@ class EntityWalker : public EntityGeometry, public Controllable, public Thread, 
   float mDyingEffectTime = 0.0f;
   bool mDeathEffectDone = false;
   float mDyingTime = 0.0f;
-  VekVector3 mCameraBoneRest{-66.6f, 66.6f, -66.6f};
+  mutable VekVector3 mCameraBoneRest{-66.6f, 66.6f, -66.6f};  // recorded by the first camera set-up
   VekVector3 mGroundVelocity{0.0f, 0.0f, 0.0f};
   PostCollision mPostCollision;
   float mWaterTimer;

@@ -33,7 +33,6 @@ namespace {
 using entity_detail::ReadFloat;
 using vehicle_detail::ReadVector;
 
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // The walker's plain number keys: one "%f" into the member.
 struct FloatKey {
@@ -320,15 +319,13 @@ bool EntityWalkerClass::SetOwnProperty(uint32_t hash, const char* value) {
       if (mYawTurnRate < mAimRecenterRate) mYawTurnRate = mAimRecenterRate;
       return true;
     case kAimYawLimits:
-    case kAimPitchLimits: {
-      float& lo = hash == kAimYawLimits ? mAimYawMin : mAimPitchMin;
-      float& hi = hash == kAimYawLimits ? mAimYawMax : mAimPitchMax;
-      const char* text = value;
-      if (ReadFloat(text, lo)) ReadFloat(text, hi);
-      lo *= kDegreesToRadians;
-      hi *= kDegreesToRadians;
+    case kAimPitchLimits:
+      if (hash == kAimYawLimits) {
+        vehicle_detail::ReadAngleLimits(value, mAimYawMin, mAimYawMax);
+      } else {
+        vehicle_detail::ReadAngleLimits(value, mAimPitchMin, mAimPitchMax);
+      }
       return true;
-    }
     case kTurnThreshold: {
       float angle = 0.0f;
       if (ReadFloat(value, angle)) mTurnThreshold = VekMath::Sin(angle * 0.5f);

@@ -168,7 +168,7 @@ void EntityWalker::ShakeNearbyView(const VekMatrix& m) const {
   cameras.ApplyShake(c.mDeathShakeMagnitude * k, c.mDeathShakeDuration * k);
 }
 
-void EntityWalker::SetupCameraTrackMatrix(VekMatrix& out, float dt) {
+void EntityWalker::SetupCameraTrackMatrix(VekMatrix& out, float dt) const {
   const EntityWalkerClass& c = *mWalkerClass;
   const VekMatrix s = GetSmoothedMatrix();
   if (IsAlive() && (zoomed || IsFirstPersonView())) {

@@ -1,5 +1,8 @@
 #include "vehicle/VehiclePools.h"
 
+#include <algorithm>
+
+#include "core/VekError.h"
 #include "vehicle/EntityCarrier.h"
 #include "vehicle/EntityDroid.h"
 #include "vehicle/EntityFlyer.h"
@@ -60,7 +63,19 @@ Entity* VehiclePools::BuildHover(EntityHoverClass* definition, const EntityDesc&
 }
 
 Entity* VehiclePools::BuildWalker(EntityWalkerClass* definition, const EntityDesc& desc) {
-  return BuildVehicle<EntityWalker>(sWalkerPool, definition, desc);
+  auto* walker = static_cast<EntityWalker*>(BuildVehicle<EntityWalker>(sWalkerPool, definition, desc));
+  // Each leg pair takes a block of its own: a walker that could not have all its legs (the
+  // pool dry and the heap full) is refused.
+  const int legs = definition->mLegPairInfos ? std::clamp(definition->mLegPairCount, 0,
+                                                           EntityWalkerClass::kMaxLegPairs)
+                                             : 0;
+  if (walker && walker->GetMotion().GetLegPairCount() < legs) {
+    VEK_WARN("walker: no room for its %d leg pairs in the pool \"WalkerLegPair\"; no walker built",
+             legs);
+    delete walker;
+    return nullptr;
+  }
+  return walker;
 }
 
 Entity* VehiclePools::BuildFlyer(EntityFlyerClass* definition, const EntityDesc& desc) {

@@ -50,6 +50,10 @@ WalkerMotion::WalkerMotion(const EntityWalkerClass& definition) : mDefinition(de
   for (int i = 0; i < 3; ++i) mBlend->SetMask(i, mBodyJointMask);
   for (int i = 0; i < mLegPairCount; ++i) {
     mLegPairs[i] = WalkerLegPair::Create(definition, mSkeleton, mStaticPose, definition.mLegPairInfos[i]);
+    if (mLegPairs[i] == nullptr) {  // no block: the pairs made so far are all there are
+      mLegPairCount = i;
+      break;
+    }
   }
 }
 

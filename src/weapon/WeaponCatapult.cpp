@@ -210,7 +210,7 @@ void WeaponCatapult::SetArmAngle(float a) {
   *bone = VekMatrix(q, translation);
 }
 
-void WeaponCatapult::Render(const VekMatrix&, const VuvColor& colour, uint32_t flags, bool) {
+void WeaponCatapult::Render(const VekMatrix&, VuvColor colour, uint32_t flags, bool) {
   VekVector3 pivot;
   float r = 0.0f;
   if (mCatapultClass->payloadModel != nullptr && mLoaded && Pivot(pivot, r)) {

@@ -53,7 +53,7 @@ class WeaponCatapult : public Weapon {
   const char* GetDerivedRttiName() const override { return "WeaponCatapult"; }
 
   // Draws the payload at the arm's tip while loaded (with a pivot).
-  void Render(const VekMatrix& matrix, const VuvColor& colour, uint32_t flags, bool last);
+  void Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bool last) override;
   // The release: the payload leaves as the weapon's ordnance; always true.
   bool Fire();
   // Turns the arm bone to angle a about its X axis, keeping its translation.

@@ -73,7 +73,6 @@ struct SoundKey {
 
 const FloatKey kFloatKeys[] = {
     {kHeatPerShot, &WeaponClass::heatPerShot},
-    {kHeatRecoverRate, &WeaponClass::heatRecoverRate},
     {kHeatThreshold, &WeaponClass::heatThreshold},
     {kZoomRate, &WeaponClass::zoomRate},
     {kMinRange, &WeaponClass::minRange},
@@ -247,6 +246,18 @@ void WeaponClass::SetModelFirePoint(uint32_t nodeKey) {
 }
 
 void WeaponClass::SetProperty(uint32_t hash, const char* value) {
+  if (hash == kHeatRecoverRate) {
+    // A negative rate would heat the weapon for ever once it overheats: refused, the rate kept.
+    float rate = heatRecoverRate;
+    SetFloat(value, rate);
+    if (rate < 0.0f) {
+      VEK_WARN("weapon \"%s\": heat recovery rate %s is negative; %g kept", weaponName, value,
+               heatRecoverRate);
+      return;
+    }
+    heatRecoverRate = rate;
+    return;
+  }
   for (const FloatKey& k : kFloatKeys) {
     if (k.key == hash) return SetFloat(value, this->*k.field);
   }

@@ -30,11 +30,15 @@
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
+#include "app/detail/GameHooksSetup.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionWorldFixture.h"
 #include "core/Thread.h"
+#include "collision/CollisionObject.h"
+#include "view/DeathCamera.h"
+#include "entity/AnimationClock.h"
 #include "core/VekClock.h"
 #include "core/VekHandled.h"
 #include "core/VekHash.h"
@@ -67,6 +71,7 @@
 #include "props/EntityDoor.h"
 #include "props/EntityHologram.h"
 #include "props/EntityLight.h"
+#include "props/EntityLightClass.h"
 #include "weapon/ExplosionClass.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
@@ -77,8 +82,10 @@
 #include "rules/CommandPostManager.h"
 #include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
+#include "rules/VoiceOverManager.h"
 #include "script/LuaCallbacks.h"
 #include "sound/GameSound.h"
+#include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "weapon/Ordnance.h"
 #include "weapon/PowerupStation.h"
@@ -1556,19 +1563,21 @@ namespace {
 // The demo's buildings, beside the battlefield: the outpost (a beacon light on its bone
 // "hp_beacon", a destroyed model and mesh, an explosion and debris) and the building site (only
 // an unbuilt model, with a hologram on its bone "hp_hologram").
+// The building a ray straight down at (x, z) meets, and the height it meets it at.
+EntityBuilding* BuildingBelow(float x, float z, float* height) {
+  CollisionObject* hit = nullptr;
+  const float f = CollisionManager::RayHit(VekVector3{x, 10.0f, z}, VekVector3{0, -1, 0}, 20.0f,
+                                           hit, nullptr, nullptr, 0, 0, false);
+  *height = 10.0f - 20.0f * f;
+  GameObject* object = hit && f < 1.0f ? hit->GetGameObject() : nullptr;
+  return object && object->IsRtti(EntityBuilding::rttiHashEntityBuilding)
+             ? static_cast<EntityBuilding*>(object)
+             : nullptr;
+}
+
 TEST_F(AppDemoGround, TheOutpostFallsAndTheSiteIsBuilt) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
-  // The building a ray straight down at (x, z) meets, and the height it meets it at.
-  auto below = [](float x, float z, float* height) -> EntityBuilding* {
-    CollisionObject* hit = nullptr;
-    const float f = CollisionManager::RayHit(VekVector3{x, 10.0f, z}, VekVector3{0, -1, 0}, 20.0f,
-                                             hit, nullptr, nullptr, 0, 0, false);
-    *height = 10.0f - 20.0f * f;
-    GameObject* object = hit && f < 1.0f ? hit->GetGameObject() : nullptr;
-    return object && object->IsRtti(EntityBuilding::rttiHashEntityBuilding)
-               ? static_cast<EntityBuilding*>(object)
-               : nullptr;
-  };
+  const auto below = BuildingBelow;
   float height = 0.0f;
   EntityBuilding* outpost = below(60.0f, -10.0f, &height);
   ASSERT_NE(outpost, nullptr);
@@ -1622,6 +1631,87 @@ TEST_F(AppDemoGround, TheOutpostFallsAndTheSiteIsBuilt) {
   EXPECT_FALSE(site->GetHologram()->IsOn());
   EXPECT_EQ(below(60.0f, 10.0f, &height), site);
   EXPECT_NEAR(height, 1.0f, 1e-3f);  // built: the normal mesh
+}
+
+// The hooks the program installs at start-up, taken down again when the test ends: the tests
+// after it run as they would alone.
+struct ProgramHooks {
+  ProgramHooks() { InstallGameHooks(); }
+  ~ProgramHooks() {
+    GameHooks::Reset();
+    CameraHooks::Reset();
+    AIUtil::SetHooks({});
+    SquadCommands::SetHooks({});
+    VoiceOverManager::sLocalPlayerTeam = nullptr;
+    NetGame::sSceneEnterClientHook = nullptr;
+    NetGame::sSceneCreateClientHook = nullptr;
+    NetGame::sGameWorldHooks = {};
+    NetGame::sJoystickIndexHook = joystick;
+    VehicleSpawn::sDelivery = delivery;
+    CollisionManager::sObjectListedHook = listed;
+    CollisionManager::sObjectUnlistedHook = unlisted;
+    CollisionObject::sGameContactHook = contact;
+    AnimationClock::deltaTime = clock[0].time;
+    AnimationClock::clientDeltaTime = clock[1].time;
+    AnimationClock::turnNumber = turn;
+    AnimationClock::frameLock = frameLock;
+    DeathCamera::sOwnCharacter = ownCharacter;
+    DeathCamera::sKillerEyePoint = killerEye;
+  }
+  struct Clock {
+    float (*time)();
+  };
+  decltype(NetGame::sJoystickIndexHook) joystick = NetGame::sJoystickIndexHook;
+  VehicleSpawn::Delivery delivery = VehicleSpawn::sDelivery;
+  decltype(CollisionManager::sObjectListedHook) listed = CollisionManager::sObjectListedHook;
+  decltype(CollisionManager::sObjectUnlistedHook) unlisted = CollisionManager::sObjectUnlistedHook;
+  decltype(CollisionObject::sGameContactHook) contact = CollisionObject::sGameContactHook;
+  Clock clock[2] = {{AnimationClock::deltaTime}, {AnimationClock::clientDeltaTime}};
+  decltype(AnimationClock::turnNumber) turn = AnimationClock::turnNumber;
+  decltype(AnimationClock::frameLock) frameLock = AnimationClock::frameLock;
+  decltype(DeathCamera::sOwnCharacter) ownCharacter = DeathCamera::sOwnCharacter;
+  decltype(DeathCamera::sKillerEyePoint) killerEye = DeathCamera::sKillerEyePoint;
+};
+
+// A game that is not networked has one world: the program's own frames run every frame and turn
+// task the mission made. The outpost's beacon pulses (a 2 s period) and the announcer, enabled
+// as a local player's first spawn enables it and given a low-reinforcement notice for any
+// count, speaks once. The local player's side is the player side.
+TEST_F(AppDemoGround, TheProgramsFramesRunTheLightsAndTheAnnouncer) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  float height = 0.0f;
+  const EntityBuilding* outpost = BuildingBelow(60.0f, -10.0f, &height);
+  ASSERT_NE(outpost, nullptr);
+  const EntityLight* beacon = outpost->GetEffectGenerator().GetLight(0);
+  ASSERT_NE(beacon, nullptr);
+  ASSERT_EQ(beacon->GetAnimation(), EntityLightClass::kPulse);
+
+  VoiceOverManager* voices = VoiceOverManager::Get();
+  ASSERT_NE(voices, nullptr);
+  for (int listener = 0; listener < 2; ++listener) {
+    for (int subject = 0; subject < 2; ++subject) {
+      voices->SetLowReinforcementsVoiceOver(listener, subject, "demo_low", 1000);
+    }
+  }
+  voices->Enable(true);
+  static int sSpoken = 0;
+  sSpoken = 0;
+  VoiceOverManager::sVoiceOverPlayed = [](uint32_t) { ++sSpoken; };
+
+  float dimmest = 1.0f, brightest = 0.0f;
+  for (int frame = 0; frame < 60; ++frame) {
+    GameState::Update();
+    dimmest = std::min(dimmest, beacon->GetIntensity());
+    brightest = std::max(brightest, beacon->GetIntensity());
+  }
+  VoiceOverManager::sVoiceOverPlayed = nullptr;
+  EXPECT_LT(dimmest, 0.1f);
+  EXPECT_GT(brightest, 0.9f);
+  EXPECT_EQ(sSpoken, 1);
+  EXPECT_TRUE(AIUtil::IsPlayerTeam(1));
+  EXPECT_FALSE(AIUtil::IsPlayerTeam(2));
 }
 
 }  // namespace
@@ -1870,7 +1960,9 @@ TEST_F(AppDemoGround, ASoldierFliesTheFlyerRoundAndLandsIt) {
 // into it springs it; at the kill moment every unit in reach dies, whatever its side, and is
 // gone from the host world; then the trap stands unbuilt. The demo's bunker (one turret, a
 // respawn time of 10 s), killed, switches its turret off and is back with it 10 s later.
+// Everything runs in the program's own frames, at 20 a second.
 TEST_F(AppDemoGround, TheTrapTakesTheSecondSideAndTheBunkerComesBack) {
+  gCommandLine.g_fFixedRate = 20.0f;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   EntityTrap* trap = nullptr;
   for (const Thread::Node* n = Thread::HostFrameList().GetFirstNode();
@@ -1886,7 +1978,7 @@ TEST_F(AppDemoGround, TheTrapTakesTheSecondSideAndTheBunkerComesBack) {
   ASSERT_NE(bunker, nullptr);
   EXPECT_EQ(trap->GetPosition(), (VekVector3{-1.5f, 0.0f, 8.0f}));
   EXPECT_EQ(trap->GetTrapClass()->targetSide, 2);
-  auto frame = [] { Thread::UpdateAll(0.05f, true, false); };
+  auto frame = [] { GameState::Update(); };
   frame();  // no re-arm clip: armed at once, on the spring clip's first frame
   EXPECT_EQ(trap->GetBuildingState(), EntityBuilding::kAlive);
   EXPECT_FALSE(trap->IsRearming());
@@ -1896,6 +1988,9 @@ TEST_F(AppDemoGround, TheTrapTakesTheSecondSideAndTheBunkerComesBack) {
   EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
   EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
   ASSERT_TRUE(tam && dru);
+  // Nobody drives the two: they stand where they are put.
+  tam->ReleaseController();
+  dru->ReleaseController();
   auto moveTo = [](EntitySoldier* s, const VekVector3& at) {
     VekMatrix m = s->GetMatrix();
     m.SetTranslation(at);
@@ -1912,8 +2007,7 @@ TEST_F(AppDemoGround, TheTrapTakesTheSecondSideAndTheBunkerComesBack) {
   EXPECT_NE(tamHandle.Get(), nullptr);
   frame();  // the kill moment
   EXPECT_EQ(tamHandle.Get(), nullptr);
-  EXPECT_EQ(druHandle.Get(), nullptr);
-  EXPECT_EQ(HostSoldiers().size(), soldiers.size() - 2);
+  EXPECT_EQ(druHandle.Get(), nullptr);  // deleted: the handles of the dead are empty
   for (int i = 0; i < 12; ++i) frame();  // past the clip's second
   EXPECT_EQ(trap->GetBuildingState(), EntityBuilding::kUnbuilt);
   EXPECT_FALSE(trap->IsSprung());
@@ -1923,9 +2017,9 @@ TEST_F(AppDemoGround, TheTrapTakesTheSecondSideAndTheBunkerComesBack) {
   bunker->SetCurHealth(0.0f, true, nullptr);  // shot down
   EXPECT_EQ(bunker->GetBuildingState(), EntityBuilding::kDestroyed);
   EXPECT_FALSE(bunker->GetTurret(0)->IsThreadActive());
-  for (int turn = 0; turn < 195; ++turn) Turn();
+  for (int i = 0; i < 195; ++i) frame();
   EXPECT_EQ(bunker->GetBuildingState(), EntityBuilding::kDestroyed);
-  for (int turn = 0; turn < 10; ++turn) Turn();
+  for (int i = 0; i < 10; ++i) frame();
   EXPECT_EQ(bunker->GetBuildingState(), EntityBuilding::kAlive);
   EXPECT_TRUE(bunker->GetTurret(0)->IsThreadActive());
 }

@@ -274,7 +274,8 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
     EXPECT_TRUE(IsFloor(image.At(x, y))) << "foliage cut-out at (" << x << ", " << y << ") is "
                                          << Describe(image.At(x, y));
   }
-  // A second later: the scroll quad's quarters swap bright and dark; the other quads stay.
+  // A second later: the scroll quad's quarters swap bright and dark; the other quads keep their
+  // colours, only a little brighter or darker as the world's lights pulse and flash.
   for (int q = 0; q < 5; ++q) {
     for (float u : {0.25f, 0.75f}) {
       const auto [x, y] = Project(PanelPoint(q, u), image.width, image.height);
@@ -285,8 +286,11 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
       if (q == 3) {
         EXPECT_GT(most, 60) << "scroll at u " << u << ": " << Describe(a) << " then " << Describe(b);
       } else {
-        EXPECT_LE(most, 2) << quads[q].kind << " at u " << u << ": " << Describe(a) << " then "
-                           << Describe(b);
+        const float hueA = Hue(a), hueB = Hue(b);
+        EXPECT_TRUE(hueA < 0.0f ? hueB < 0.0f : HueDistance(hueA, hueB) < 5.0f)
+            << quads[q].kind << " at u " << u << ": " << Describe(a) << " then " << Describe(b);
+        EXPECT_LE(most, 40) << quads[q].kind << " at u " << u << ": " << Describe(a) << " then "
+                            << Describe(b);
       }
     }
   }

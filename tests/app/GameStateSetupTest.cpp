@@ -26,6 +26,7 @@
 #include "core/VekMemChunk.h"
 #include "core/VekPerformanceTimer.h"
 #include "core/VekRandom.h"
+#include "entity/EntitySoldierClass.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntityClass.h"
 #include "entity/GameModel.h"
@@ -192,9 +193,15 @@ TEST_F(AppGameStateSetup, MissionTearDownLeavesNothingForTheNext) {
   VekMemChunk gmodChunk(gmod.Data().data(), gmod.Data().size());
   GameModel::Read(gmodChunk);
   EXPECT_EQ(GameModel::_HashTable.Count(), 1u);
+  // A seated pose's collision, as the mission's start fills it from the level's bodies.
+  CollisionModel& pose = EntitySoldierClass::GetPoseCollisionData(0).model;
+  ASSERT_TRUE(pose.AddBody(new CollisionBodyPrimitive(*CollisionBodyPrimitive::Find(kCratePrimKey))));
 
   LuaHelper::CloseScript();  // as the mission's start does
+  mLog.Clear();
   GameState::PostStateCleanup(true);
+  EXPECT_EQ(pose.GetBody(0), nullptr);
+  EXPECT_FALSE(mLog.Contains("mPoseCollisionData"));  // a real step, not a notice
   EXPECT_EQ(CollisionManager::GetInstance(), nullptr);
   EXPECT_EQ(CollisionMesh::Count(), 0u);
   EXPECT_EQ(CollisionBodyPrimitive::_HashTable.Count(), 0u);

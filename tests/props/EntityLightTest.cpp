@@ -94,7 +94,10 @@ TEST_F(PropsLight, ClassKeysReadTheirValues) {
   auto animation = [](int mode) { return [=](const C& c) { EXPECT_EQ(c.animation, mode); }; };
   const Case cases[] = {
       {"premultiplied", {{C::kColor, "200 100 50 128"}}, color(100, 50, 25, 255)},
-      {"three", {{C::kColor, "10 20 300"}}, color(10, 20, 44, 255)},
+      // Components outside 0..255 are clamped, never wrapped.
+      {"three", {{C::kColor, "10 20 300"}}, color(10, 20, 255, 255)},
+      {"negative", {{C::kColor, "-5 20 30"}}, color(0, 20, 30, 255)},
+      {"overScaled", {{C::kColor, "400 100 50 510"}}, color(255, 100, 50, 255)},
       {"two", {{C::kColor, "10 20"}}, color(255, 255, 255, 255)},
       {"width20", {{C::kBeamFinalWidth, "2 0"}}, finalWidth(0.0f, 0.0f, 0.2f)},
       {"widthm3", {{C::kBeamFinalWidth, "-3"}}, finalWidth(3.0f, 3.0f, 0.2f)},

@@ -127,6 +127,12 @@ TEST_F(VehicleGorvakClass, KeyTable) {
   d.SetProperty(kAimPitchLimits, "-30 45");
   EXPECT_NEAR(d.mAimPitchMin, -0.52359879f, 1e-6f);
   EXPECT_NEAR(d.mAimPitchMax, 0.78539819f, 1e-6f);
+  // A value that stops early keeps, in radians, the limits it does not give.
+  d.SetProperty(kAimPitchLimits, "");
+  EXPECT_NEAR(d.mAimPitchMax, 0.78539819f, 1e-6f);
+  d.SetProperty(kAimPitchLimits, "10");
+  EXPECT_NEAR(d.mAimPitchMin, 0.17453292f, 1e-6f);
+  EXPECT_NEAR(d.mAimPitchMax, 0.78539819f, 1e-6f);
   d.SetProperty(0x07ff5a07, "dust");
   EXPECT_EQ(d.mFootImpactEffect, VekHash("dust").Get());
   d.SetProperty(kWeaponAmmo, "0");

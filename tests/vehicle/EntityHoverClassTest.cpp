@@ -71,6 +71,12 @@ TEST_F(VehicleHoverClass, KeysSetTheirMembersWithTheirTransforms) {
   c.SetProperty(0x3403b139, "-30 45");  // AimPitchLimits, degrees
   EXPECT_FLOAT_EQ(c.mAimPitchMin, -0.5235988f);
   EXPECT_FLOAT_EQ(c.mAimPitchMax, 0.7853982f);
+  // A value that stops early keeps, in radians, the limits it does not give.
+  c.SetProperty(0x3403b139, "");
+  EXPECT_FLOAT_EQ(c.mAimPitchMax, 0.7853982f);
+  c.SetProperty(0x3403b139, "10");
+  EXPECT_FLOAT_EQ(c.mAimPitchMin, 0.17453292f);
+  EXPECT_FLOAT_EQ(c.mAimPitchMax, 0.7853982f);
   c.SetProperty(0x2cdb588a, "1 2 3");  // CollisionThreshold
   EXPECT_FLOAT_EQ(c.mCollisionThreshold.z, 3.0f);
   c.SetProperty(0x7a5de0fc, "");  // NoSpringJitter

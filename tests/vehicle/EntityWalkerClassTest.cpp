@@ -91,6 +91,12 @@ TEST_F(VehicleWalkerClass, KeyTable) {
   EXPECT_EQ(before.mAimYawMin, -30.0f * 0.017453292f);
   EXPECT_EQ(before.mAimYawMax, 45.0f * 0.017453292f);
   EXPECT_FLOAT_EQ(before.mAimYawMin, -0.52359879f);
+  // A value that stops early keeps, in radians, the limits it does not give.
+  before.SetProperty(kAimYawLimits, "");
+  EXPECT_FLOAT_EQ(before.mAimYawMax, 0.78539819f);
+  before.SetProperty(kAimYawLimits, "10");
+  EXPECT_FLOAT_EQ(before.mAimYawMin, 0.17453292f);
+  EXPECT_FLOAT_EQ(before.mAimYawMax, 0.78539819f);
   before.SetProperty(kTurnThreshold, "1.0");
   EXPECT_NEAR(before.mTurnThreshold, std::sin(0.5f), 1e-4f);
 

@@ -596,14 +596,15 @@ TEST_F(VehicleWalker, OneFootprintPerImpact) {
 
 // A zoomed pilot gets the first-person camera even in third person: the first one records the
 // camera bone's rest position and sits at the eye point; as the bone moves up by 0.1 the camera
-// bobs by twice that (the bone scale 1).
+// bobs by twice that (the bone scale 1). The chase camera asks through the walker's Trackable.
 TEST_F(VehicleWalker, FirstPersonCameraBobsWithTheCameraBone) {
   EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->GetCameraBoneRest().x, -66.6f);
   w->zoomed = true;
+  const Trackable& followed = *w;
   VekMatrix out;
-  w->SetupCameraTrackMatrix(out, kTurn);
+  followed.SetupCameraTrackMatrix(out, kTurn);
   const VekVector3 eye = type->mCameraTrack.CalcEyePoint(w->GetMatrix());
   const int bone = type->FindJoint("bone_root");
   ASSERT_GE(bone, 0);
@@ -611,7 +612,7 @@ TEST_F(VehicleWalker, FirstPersonCameraBobsWithTheCameraBone) {
   EXPECT_EQ(w->GetCameraBoneRest().y, joint.GetTranslation().y);
   EXPECT_NEAR(Length(out.GetTranslation() - eye), 0.0f, 1e-5f);
   joint.SetTranslation(joint.GetTranslation() + VekVector3{0.0f, 0.1f, 0.0f});
-  w->SetupCameraTrackMatrix(out, kTurn);
+  followed.SetupCameraTrackMatrix(out, kTurn);
   EXPECT_NEAR(out.GetTranslation().y - eye.y, 0.2f, 1e-5f);
 }
 

@@ -230,11 +230,13 @@ TEST_F(Catapults, AClientWorldBuildsTheShotOnlyInItsPlayersOwnTurn) {
   WeaponCannon::sCreateOrdnanceEvent = nullptr;
 }
 
+// Its owner draws it as any weapon, through the weapon's own drawing call.
 TEST_F(Catapults, ThePayloadIsDrawnAtTheArmsTipOnlyWhileLoaded) {
   VuvModel payload;
   mDefinition->payloadModel = &payload;
   WeaponCatapult& w = Build(-30.0f);
-  w.Render(mBuilding->GetMatrix(), VuvColor::WHITE, 0, false);
+  Weapon& weapon = w;
+  weapon.Render(mBuilding->GetMatrix(), VuvColor::WHITE, 0, false);
   EXPECT_EQ(gPayloadDraws, 1);
   // At rest (-30 degrees) the tip is 4 m from the pivot along the arm bone's Y axis.
   EXPECT_NEAR(Length(gPayloadAt - VekVector3(0, 3, 0)), 4.0f, 1e-4f);
@@ -242,7 +244,7 @@ TEST_F(Catapults, ThePayloadIsDrawnAtTheArmsTipOnlyWhileLoaded) {
   mTrigger = 1;
   Run(0.4f);
   ASSERT_FALSE(w.IsLoaded());
-  w.Render(mBuilding->GetMatrix(), VuvColor::WHITE, 0, false);
+  weapon.Render(mBuilding->GetMatrix(), VuvColor::WHITE, 0, false);
   EXPECT_EQ(gPayloadDraws, 1);
 }
 

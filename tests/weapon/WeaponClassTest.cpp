@@ -27,6 +27,7 @@ constexpr uint32_t kWeaponName = 0xFBF47DBA;
 constexpr uint32_t kWalkFoley = 0xB77F3981;
 constexpr uint32_t kNextCharge = 0x8316F444;
 constexpr uint32_t kHeatPerShot = 0x67CFFD1A;
+constexpr uint32_t kHeatRecoverRate = 0x57E7BBA3;
 constexpr uint32_t kLockOnAngle = 0x3935C7CA;
 
 class WeaponClassRead : public ::testing::Test {
@@ -79,7 +80,13 @@ TEST_F(WeaponClassRead, KeysParseAsTheDataSays) {
        [](const WeaponClass& w) { EXPECT_EQ(w.lockOnAngle, 0.0f); }},
       {{Prop(kWeaponName, "a_weapon_name_of_more_than_19")},
        [](const WeaponClass& w) { EXPECT_STREQ(w.weaponName, "a_weapon_name_of_mo"); }},
+      {{Prop(kHeatRecoverRate, "0.25")},
+       [](const WeaponClass& w) { EXPECT_FLOAT_EQ(w.heatRecoverRate, 0.25f); }},
+      // A negative rate would keep an overheated weapon hot for ever: the rate before it stays.
+      {{Prop(kHeatRecoverRate, "0.5"), Prop(kHeatRecoverRate, "-0.5")},
+       [](const WeaponClass& w) { EXPECT_FLOAT_EQ(w.heatRecoverRate, 0.5f); }},
   };
+  LogCapture log;
   int n = 0;
   for (const Case& c : cases) {
     const std::string type = "rifle_" + std::to_string(n++);
@@ -91,6 +98,7 @@ TEST_F(WeaponClassRead, KeysParseAsTheDataSays) {
     SCOPED_TRACE(type);
     c.check(*w);
   }
+  EXPECT_TRUE(log.Contains("heat recovery rate -0.5 is negative"));
 }
 
 TEST_F(WeaponClassRead, ChunkShapesAndCopies) {

@@ -22,6 +22,7 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
 #include "ui/LocalizeDB.h"
 #include "ui/MapDisplay.h"
 #include "ui/SquadCommandGroup.h"
@@ -38,6 +39,14 @@ namespace {
 
 // Local players are the first slots, one per view; every other slot is played elsewhere.
 int LocalJoystick(int player) { return player >= 0 && player < Skarnel::mNumCameras ? player : -1; }
+
+// The side of the player that local view 0 or 1 shows, -1 when that view has no player.
+int LocalPlayerTeam(int view) {
+  if (view < 0 || view >= Skarnel::mNumCameras) return -1;
+  const SpawnManager* spawns = SpawnManager::Instance();
+  const Character* player = spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(view)) : nullptr;
+  return player ? player->GetTeamIndex() : -1;
+}
 
 // What the cameras ask of the game, the collision world and the spine.
 void InstallCameraHooks() {
@@ -146,7 +155,10 @@ void InstallGameHooks() {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(0);
     return profile ? int(profile->game.difficulty) : 0;
   };
+  ai.insideAnyCamera = CameraManager::IsInsideAnyCamera;
+  ai.localPlayerTeam = LocalPlayerTeam;
   AIUtil::SetHooks(ai);
+  VoiceOverManager::sLocalPlayerTeam = LocalPlayerTeam;
   NetGame::sSceneEnterClientHook = [] {
     if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_EnterClient();
   };

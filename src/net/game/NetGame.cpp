@@ -55,9 +55,11 @@ void NetGame::DestroyClient() {
   LeaveClient();
   if (netEnabled && sGameWorldHooks.destroyClient) sGameWorldHooks.destroyClient();
 }
-// The world switch: the scheduler's lists and the simulation generator change sides.
+// The world switch: the scheduler's lists and the simulation generator change sides. A game
+// that is not networked has one world, so single-player code may call the pair freely: every
+// task then stays in the one set of lists that the mission frame runs.
 void NetGame::EnterClient() {
-  if (gInClient) return;
+  if (gInClient || !netEnabled) return;
   gInClient = true;
   Thread::EnterClient();
   if (netEnabled && sSceneEnterClientHook) sSceneEnterClientHook();

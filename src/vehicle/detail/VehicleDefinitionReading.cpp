@@ -44,6 +44,15 @@ void ReadVector(const char* text, VekVector3& v) {
   ReadFloat(text, v.x) && ReadFloat(text, v.y) && ReadFloat(text, v.z);
 }
 
+void ReadAngleLimits(const char* text, float& low, float& high) {
+  using entity_detail::ReadFloat;
+  constexpr float kDegreesToRadians = 0.017453292f;
+  float a = low / kDegreesToRadians, b = high / kDegreesToRadians;
+  if (ReadFloat(text, a)) ReadFloat(text, b);
+  low = a * kDegreesToRadians;
+  high = b * kDegreesToRadians;
+}
+
 bool FindBonePosition(const VuvModel* model, uint32_t boneHash, VekVector3& position) {
   const VuvSkeleton* skeleton = model ? model->GetSkeleton() : nullptr;
   if (!skeleton) return false;

@@ -19,6 +19,9 @@ namespace vehicle_detail {
 int TurretSectionOf(uint32_t valueHash);
 // "%f %f %f" into the vector; a value that stops early leaves the rest unchanged.
 void ReadVector(const char* text, VekVector3& v);
+// An aim limit pair in degrees ("AimYawLimits", "AimPitchLimits") into radians; a value that
+// stops early leaves the limits it does not give as they were.
+void ReadAngleLimits(const char* text, float& low, float& high);
 // The model-space rest position of the bone named by the key, among the first 128 bones of the
 // model's skeleton; false without a model, skeleton or such bone.
 bool FindBonePosition(const VuvModel* model, uint32_t boneHash, VekVector3& position);
