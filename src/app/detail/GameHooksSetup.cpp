@@ -33,6 +33,7 @@
 #include "view/CameraManager.h"
 #include "view/DeathCamera.h"
 #include "view/Trackable.h"
+#include "world/VuvTerrain.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ void InstallCameraHooks() {
 
 void InstallGameHooks() {
   InstallCameraHooks();
+  VuvTerrain::InstallCollisionHooks();
   VehicleDelivery::Install();
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
   GameHooks::isClientWorld = NetGame::IsClient;
