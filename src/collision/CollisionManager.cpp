@@ -84,7 +84,8 @@ CollisionManager::~CollisionManager() {
   for (ObjectList* list : lists) {
     for (CollisionObject* object : *list) mGrid->Remove(&object->GetGridEntry());
   }
-  mGrid->RemoveAll();  // entries of others (terrain holes) let go of the grid too
+  // Entries of others (terrain holes) let go of the grid too.
+  if (mGrid != nullptr) mGrid->RemoveAll();
   delete mGrid;
   mGrid = nullptr;
   mOrdnanceList.Clear();
@@ -98,6 +99,7 @@ void CollisionManager::DropGrid() {
   for (ObjectList* list : lists) {
     for (CollisionObject* object : *list) mGrid->Remove(&object->GetGridEntry());
   }
+  mGrid->RemoveAll();
   delete mGrid;
   mGrid = nullptr;
 }
