@@ -27,6 +27,7 @@ class MeshFloorWorld {
   MeshFloorWorld() {
     Thread::Reset();
     VuvTerrain::_bEnable = false;
+    VuvTerrain::InstallCollisionHooks();  // the terrain's flag sets the collision step
     CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f), VekVector3(1024.0f, 0.0f, 1024.0f));
     ChunkWriter w;
     WriteCollisionMesh(w, BuildCollisionMesh(TwoLeafMeshSource("floor", 0.0f, 0.0f, 500.0f)));

@@ -31,6 +31,7 @@ class SoldierField {
   SoldierField(const char* typeName, int count, int playerIndex) {
     Thread::Reset();
     VuvTerrain::_bEnable = false;
+    VuvTerrain::InstallCollisionHooks();  // the terrain's flag sets the collision step
     CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
                              VekVector3(1024.0f, 0.0f, 1024.0f));
     ChunkWriter w;

@@ -153,6 +153,7 @@
 #include "world/LeafPatchClass.h"
 #include "world/PropGenerator.h"
 #include "world/SkyManager.h"
+#include "world/VuvTerrain.h"
 #include "world/SkyObjectManager.h"
 
 bool gSoundEnabled = false;
@@ -836,7 +837,7 @@ const Step kPostStateCleanupSteps[] = {
     {"SpawnDisplay::Destroy", nullptr, [](bool) { SpawnDisplay::Destroy(); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"VuvModel::_HashTable", nullptr, [](bool) { VuvModel::ClearAll(); VuvSkeleton::ClearAll(); }},
-    {"VuvTerrain::_HoleList", nullptr, nullptr},
+    {"VuvTerrain::_HoleList", nullptr, [](bool) { VuvTerrain::Cleanup(); }},
     {"CollisionMesh::ClearAll", nullptr, [](bool) { CollisionMesh::ClearAll(); }},
     {"CollisionBodyPrimitive::_HashTable", nullptr,
      [](bool) { CollisionBodyPrimitive::ClearAll(); }},

@@ -7,6 +7,7 @@
 #include "collision/CollisionModel.h"
 #include "collision/CollisionUtil.h"
 #include "collision/Restrictor.h"
+#include "collision/TerrainHooks.h"
 #include "collision/TreeGrid.h"
 #include "collision/TreeGridCache.h"
 #include "core/PerformanceTimer.h"
@@ -14,7 +15,6 @@
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
 #include "view/CameraManager.h"
-#include "world/VuvTerrain.h"
 
 CollisionManager* CollisionManager::sInstance = nullptr;
 CollisionManager* CollisionManager::sHostInstance = nullptr;
@@ -84,6 +84,8 @@ CollisionManager::~CollisionManager() {
   for (ObjectList* list : lists) {
     for (CollisionObject* object : *list) mGrid->Remove(&object->GetGridEntry());
   }
+  // Entries of others (terrain holes) let go of the grid too.
+  if (mGrid != nullptr) mGrid->RemoveAll();
   delete mGrid;
   mGrid = nullptr;
   mOrdnanceList.Clear();
@@ -97,6 +99,7 @@ void CollisionManager::DropGrid() {
   for (ObjectList* list : lists) {
     for (CollisionObject* object : *list) mGrid->Remove(&object->GetGridEntry());
   }
+  mGrid->RemoveAll();
   delete mGrid;
   mGrid = nullptr;
 }
@@ -311,7 +314,7 @@ void CollisionManager::ForgetTerrainAndWater(const CollisionObject* object) {
 // The collision step
 
 bool CollisionManager::Update(float) {
-  mStepDivisor = VuvTerrain::_bEnable ? 2 : 1;
+  mStepDivisor = TerrainHooks::Enabled() ? 2 : 1;
   if (++mStepCounter >= mStepDivisor) mStepCounter = 0;
   sCollisionTimer.Start();
   const uint32_t overflowsBefore = mCandidateOverflows;

@@ -4,7 +4,7 @@
 
 #include "collision/CollisionPrimitive.h"
 #include "collision/CollisionUtil.h"
-#include "world/VuvTerrain.h"
+#include "collision/TerrainHooks.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ bool CollisionPrimitive::CollideTerrain(const VekMatrix& myMatrix, VekVector3& n
   VekVector3 p;
 
   auto depthAt = [&](const VekVector3& q) {
-    return reach + (VuvTerrain::GetHoleHeight(q.x, q.z) - T.y);
+    return reach + (TerrainHooks::HoleHeight(q.x, q.z) - T.y);
   };
 
   switch (mKind) {
@@ -77,7 +77,7 @@ bool CollisionPrimitive::CollideTerrain(const VekMatrix& myMatrix, VekVector3& n
   }
 
   if (depth < 0.0f || depth > 2.0f * reach) return false;
-  normal = VuvTerrain::GetInterpolatedNormal(p.x, p.z);
+  normal = TerrainHooks::Normal(p.x, p.z);
   if (mKind == kCylinder && 1.0f - std::fabs(DotProduct(Y, normal)) < kTolerance) {
     p -= dir * mRadius;  // standing along the normal: the contact is the cap's centre
   }

@@ -126,6 +126,16 @@ void TreeGrid::Remove(TreeGridObject* object) {
   object->mCell = -1;
 }
 
+void TreeGrid::RemoveAll() {
+  for (TreeGridStack*& top : mCells) {
+    while (top != nullptr) {
+      TreeGridObject* object = top->GetObject(top->GetCount() - 1);
+      top = top->RemoveObject(object);
+      object->mCell = -1;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sphere, box and lazy-ray queries
 

@@ -58,6 +58,9 @@ class TreeGrid {
   }
   // Takes the object out of its cell. An object that is not filed is left alone.
   void Remove(TreeGridObject* object);
+  // Takes every object still filed out (each keeps its sphere), so none is left naming a block
+  // of a grid that is going away.
+  void RemoveAll();
 
   // Entries passing the mask whose sphere overlaps the query sphere (strictly: touching spheres
   // are apart).

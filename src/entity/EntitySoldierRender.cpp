@@ -41,6 +41,7 @@
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
+#include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -87,11 +88,13 @@ bool IsOwnView(int player) {
          GameHooks::JoystickIndex(player) == static_cast<int>(SKRenderer::GetCurrentViewport());
 }
 
-// The drawing colour: grey by the terrain's light under the soldier, alpha as given. Terrain
-// light maps are not read yet, so soldiers stand in full light (L = 1).
-VuvColor DrawColour(float alpha) {
-  constexpr float kLight = 1.0f;
-  const float b = std::min(1.0f, 1.2f * kLight + 0.3f);
+// The drawing colour: grey by the terrain's baked light under the soldier while the sky asks
+// soldiers to darken (full light otherwise), alpha as given.
+VuvColor DrawColour(const VekVector3& at, float alpha) {
+  const float light = VuvTerrain::mTerrainColorDarkeningFlag
+                          ? VuvTerrain::GetInterpolatedLight(at.x, at.z)
+                          : 1.0f;
+  const float b = std::min(1.0f, 1.2f * light + 0.3f);
   const auto grey = static_cast<uint8_t>(b * 255.0f);
   return VuvColor{grey, grey, grey, static_cast<uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f)};
 }
@@ -155,7 +158,7 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   }
   // A bot whose turn was skipped is drawn where it will be.
   if (mSkippedTurn && player < 0) m.SetTranslation(m.GetTranslation() + mVelocity * mSkipCarryTime);
-  const VuvColor colour = DrawColour(alpha);
+  const VuvColor colour = DrawColour(m.GetTranslation(), alpha);
   VekMatrix mirror;
   mirror.Reset();
   const VekMatrix* reflection = nullptr;

@@ -49,7 +49,7 @@ void RaiseFlag(const char* text, bool& flag) {
 // The terrain height at the point's x and z replaces its own where there is ground.
 VekVector3 OnTerrain(VekVector3 p) {
   const float h = VuvTerrain::GetHoleHeight(p.x, p.z);
-  if (h != VuvTerrain::kHoleHeight) p.y = h;
+  if (h != VuvTerrain::kHoleHeight && h != VuvTerrain::kOffHeight) p.y = h;
   return p;
 }
 

@@ -1,87 +1,440 @@
-#include "world/VuvTerrain.h"
+// The "tern" chunk reader of VuvTerrain and the terrain's life cycle. Every size that INFO
+// gives is checked before anything is allocated, every child is read only as far as both the
+// child and the table it fills reach, and a child that needs INFO before it is skipped.
 
-#include "core/VekNotBuilt.h"
+#include "world/VuvTerrain.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "collision/CollisionManager.h"
+#include "collision/TerrainHooks.h"
+#include "collision/TreeGrid.h"
+#include "core/VekError.h"
+#include "core/VekFileChunk.h"
+#include "core/VekHash.h"
+#include "core/VekMemChunk.h"
+#include "world/TerrainFormat.h"
+
+namespace tf = terrain_format;
+
+float VuvTerrain::_fMetersPerPoint = 0.0f;
+float VuvTerrain::_fHeightScale = 0.0f;
+float VuvTerrain::_fHeightMin = 0.0f;
+float VuvTerrain::_fHeightMax = 0.0f;
+int32_t VuvTerrain::_iPointsPerDimension = 0;
+int32_t VuvTerrain::_iPatchPointsPerDimension = 0;
+int32_t VuvTerrain::_iHeightPatchPointsPerDimension = 0;
+int32_t VuvTerrain::_iNumLayers = 0;
+int32_t VuvTerrain::_iNumDecalTextures = 0;
+int32_t VuvTerrain::_iNumDecalTiles = 0;
+int32_t VuvTerrain::_iPatchesPerDimension = 0;
+int32_t VuvTerrain::_iHeightPatchesPerDimension = 0;
+int32_t VuvTerrain::_iNumPoints = 0;
+int32_t VuvTerrain::_iNumPatches = 0;
+int32_t VuvTerrain::_iNumHeightPatches = 0;
+int32_t VuvTerrain::_iNumHeightPatchPoints = 0;
+int32_t VuvTerrain::_iPointsPerDimensionLog2 = 0;
+int32_t VuvTerrain::_iPatchesPerDimensionLog2 = 0;
+int32_t VuvTerrain::_iHeightPatchesPerDimensionLog2 = 0;
+int32_t VuvTerrain::_iPatchPointsPerDimensionLog2 = 0;
+int32_t VuvTerrain::_iHeightPatchPointsPerDimensionLog2 = 0;
+int32_t VuvTerrain::_iNumHeightPatchPointsLog2 = 0;
+int32_t VuvTerrain::_iPointsPerDimensionMask = 0;
+int32_t VuvTerrain::_iPatchesPerDimensionMask = 0;
+int32_t VuvTerrain::_iHeightPatchPointsPerDimensionMask = 0;
+float VuvTerrain::_fPointsPerMeter = 0.0f;
+float VuvTerrain::_fTerrainCenterX = 0.0f;
+float VuvTerrain::_fTerrainCenterZ = 0.0f;
+std::vector<uint8_t> VuvTerrain::_puiHeight;
+std::vector<VuvTerrain::HeightExpand> VuvTerrain::_pHeightExpand;
+std::vector<VuvTerrain::HeightMinMax> VuvTerrain::_pHeightMinMax;
+std::vector<uint8_t> VuvTerrain::_puiLuminosity;
+std::vector<uint8_t> VuvTerrain::_Foliage;
+uint32_t VuvTerrain::_uiLayerTextureHash[16] = {};
+float VuvTerrain::_fLayerMetersPerTexture[16] = {};
+uint8_t VuvTerrain::_uiLayerTextureOrientation[16] = {};
+uint32_t VuvTerrain::_uiDetailTextureHash = 0;
+uint32_t VuvTerrain::_uiDecalTextureHash[16] = {};
+std::vector<VuvTerrain::DecalTile> VuvTerrain::_pDecalTile;
+std::vector<std::unique_ptr<VuvTerrain::Hole>> VuvTerrain::_HoleList;
+bool VuvTerrain::_bTreeHoles = false;
+bool VuvTerrain::_bEnable = true;
+bool VuvTerrain::RenderDetail = true;
+bool VuvTerrain::mTerrainColorDarkeningFlag = false;
 
 namespace {
 
-constinit VuvTerrain::HeightFunction sHeight = nullptr;
-constinit VuvTerrain::NormalFunction sNormal = nullptr;
+// No grid: every size 0, so the queries answer as with the terrain off.
+void ClearGrid() {
+  VuvTerrain::_fMetersPerPoint = VuvTerrain::_fHeightScale = 0.0f;
+  VuvTerrain::_fHeightMin = VuvTerrain::_fHeightMax = 0.0f;
+  VuvTerrain::_iPointsPerDimension = VuvTerrain::_iPatchPointsPerDimension = 0;
+  VuvTerrain::_iHeightPatchPointsPerDimension = VuvTerrain::_iNumLayers = 0;
+  VuvTerrain::_iNumDecalTextures = VuvTerrain::_iNumDecalTiles = 0;
+  VuvTerrain::_iPatchesPerDimension = VuvTerrain::_iHeightPatchesPerDimension = 0;
+  VuvTerrain::_iNumPoints = VuvTerrain::_iNumPatches = 0;
+  VuvTerrain::_iNumHeightPatches = VuvTerrain::_iNumHeightPatchPoints = 0;
+  VuvTerrain::_iPointsPerDimensionLog2 = VuvTerrain::_iPatchesPerDimensionLog2 = 0;
+  VuvTerrain::_iHeightPatchesPerDimensionLog2 = VuvTerrain::_iPatchPointsPerDimensionLog2 = 0;
+  VuvTerrain::_iHeightPatchPointsPerDimensionLog2 = VuvTerrain::_iNumHeightPatchPointsLog2 = 0;
+  VuvTerrain::_iPointsPerDimensionMask = VuvTerrain::_iPatchesPerDimensionMask = 0;
+  VuvTerrain::_iHeightPatchPointsPerDimensionMask = 0;
+  VuvTerrain::_fPointsPerMeter = VuvTerrain::_fTerrainCenterX = VuvTerrain::_fTerrainCenterZ = 0.0f;
+  VuvTerrain::_puiHeight.clear();
+  VuvTerrain::_pHeightExpand.clear();
+  VuvTerrain::_pHeightMinMax.clear();
+  VuvTerrain::_pDecalTile.clear();
+}
+
+// What a read starts from: no level sees the previous one's maps, names or layer codes.
+void ClearMaps() {
+  VuvTerrain::_puiLuminosity.clear();
+  VuvTerrain::_Foliage.clear();
+  std::fill(std::begin(VuvTerrain::_uiLayerTextureHash), std::end(VuvTerrain::_uiLayerTextureHash), 0u);
+  std::fill(std::begin(VuvTerrain::_uiDecalTextureHash), std::end(VuvTerrain::_uiDecalTextureHash), 0u);
+  std::fill(std::begin(VuvTerrain::_uiLayerTextureOrientation),
+            std::end(VuvTerrain::_uiLayerTextureOrientation), uint8_t(0));
+  VuvTerrain::_uiDetailTextureHash = 0;
+}
+
+// The INFO child: refused (no grid) unless every size is one the grid arithmetic can take.
+bool ReadInfo(VekMemChunk& c) {
+  VEK_FAIL_COND_V(c.GetSize() < tf::kInfoBytes, false, "terrain: INFO of %u bytes is short",
+                  c.GetSize());
+  const float mpp = c.ReadFloat();
+  const float scale = c.ReadFloat();
+  const float hmin = c.ReadFloat();
+  const float hmax = c.ReadFloat();
+  const int n = c.Read16();
+  const int patch = c.Read16();
+  const int block = c.Read16();
+  int layers = c.Read16();
+  int decalTextures = c.Read16();
+  int decalTiles = c.Read16();
+  VEK_FAIL_COND_V(!tf::IsPowerOfTwo(n) || !tf::IsPowerOfTwo(patch) || !tf::IsPowerOfTwo(block),
+                  false, "terrain: sizes %d, %d, %d are not all powers of two", n, patch, block);
+  VEK_FAIL_COND_V(block < tf::kMinBlockPoints || block > n || patch > n, false,
+                  "terrain: block side %d or patch side %d does not fit a grid of %d", block,
+                  patch, n);
+  VEK_FAIL_COND_V(!(std::isfinite(mpp) && mpp > 0.0f), false,
+                  "terrain: point spacing %g is not a positive number", double(mpp));
+  VEK_FAIL_COND_V(!std::isfinite(scale), false, "terrain: height scale is not a number");
+  if (layers > tf::kMaxLayers) {
+    VEK_WARN("terrain: %d layers, keeping %d", layers, tf::kMaxLayers);
+    layers = tf::kMaxLayers;
+  }
+  if (layers < 0) {
+    VEK_WARN("terrain: layer count %d taken as 0", layers);
+    layers = 0;
+  }
+  if (decalTiles < 0) {
+    VEK_WARN("terrain: decal tile count %d taken as 0", decalTiles);
+    decalTiles = 0;
+  }
+  decalTextures = std::max(decalTextures, 0);
+
+  VuvTerrain::_fMetersPerPoint = mpp;
+  VuvTerrain::_fHeightScale = scale;
+  VuvTerrain::_fHeightMin = hmin;
+  VuvTerrain::_fHeightMax = hmax;
+  VuvTerrain::_iPointsPerDimension = n;
+  VuvTerrain::_iPatchPointsPerDimension = patch;
+  VuvTerrain::_iHeightPatchPointsPerDimension = block;
+  VuvTerrain::_iNumLayers = layers;
+  VuvTerrain::_iNumDecalTextures = decalTextures;
+  VuvTerrain::_iNumDecalTiles = decalTiles;
+  VuvTerrain::_iPatchesPerDimension = n / patch;
+  VuvTerrain::_iHeightPatchesPerDimension = n / block;
+  VuvTerrain::_iNumPoints = n * n;
+  VuvTerrain::_iNumPatches = (n / patch) * (n / patch);
+  VuvTerrain::_iNumHeightPatches = (n / block) * (n / block);
+  VuvTerrain::_iNumHeightPatchPoints = block * block;
+  VuvTerrain::_iPointsPerDimensionLog2 = tf::Log2(n);
+  VuvTerrain::_iPatchesPerDimensionLog2 = tf::Log2(n / patch);
+  VuvTerrain::_iHeightPatchesPerDimensionLog2 = tf::Log2(n / block);
+  VuvTerrain::_iPatchPointsPerDimensionLog2 = tf::Log2(patch);
+  VuvTerrain::_iHeightPatchPointsPerDimensionLog2 = tf::Log2(block);
+  VuvTerrain::_iNumHeightPatchPointsLog2 = tf::Log2(block * block);
+  VuvTerrain::_iPointsPerDimensionMask = n - 1;
+  VuvTerrain::_iPatchesPerDimensionMask = n / patch - 1;
+  VuvTerrain::_iHeightPatchPointsPerDimensionMask = block - 1;
+  VuvTerrain::_fPointsPerMeter = 1.0f / mpp;
+  VuvTerrain::_fTerrainCenterX = mpp * float(n) * 0.5f;
+  VuvTerrain::_fTerrainCenterZ = VuvTerrain::_fTerrainCenterX - mpp;
+  VuvTerrain::_puiHeight.assign(size_t(n) * size_t(n), 0);
+  VuvTerrain::_pHeightExpand.assign(size_t(VuvTerrain::_iNumHeightPatches), {});
+  VuvTerrain::_pHeightMinMax.assign(size_t(VuvTerrain::_iNumHeightPatches), {});
+  VuvTerrain::_pDecalTile.assign(size_t(decalTiles), {});
+  return true;
+}
+
+// Run-length coded height bytes, clipped at the end of the grid and of the child.
+void ReadHeights(VekMemChunk& c) {
+  std::vector<uint8_t>& grid = VuvTerrain::_puiHeight;
+  size_t at = 0;
+  bool clipped = false;
+  while (at < grid.size()) {
+    if (c.Remaining() == 0) {
+      VEK_WARN("terrain: height runs end after %zu of %zu points", at, grid.size());
+      return;
+    }
+    const uint8_t control = c.Read8();
+    size_t run = control < tf::kRunFlag ? size_t(control) + 1 : size_t(control) - 127;
+    if (run > grid.size() - at) {
+      run = grid.size() - at;
+      clipped = true;
+    }
+    if (control < tf::kRunFlag) {
+      const size_t have = std::min(run, c.Remaining());
+      c.ReadData(grid.data() + at, uint32_t(have));
+      if (have < run) {
+        VEK_WARN("terrain: height literals end inside a run");
+        return;
+      }
+    } else {
+      if (c.Remaining() == 0) {
+        VEK_WARN("terrain: height run without its value");
+        return;
+      }
+      std::memset(grid.data() + at, c.Read8(), run);
+    }
+    at += run;
+  }
+  if (clipped) VEK_WARN("terrain: a height run passes the end of the grid; clipped");
+}
+
+void ReadExpand(VekMemChunk& c) {
+  const size_t count = std::min(VuvTerrain::_pHeightExpand.size(), c.Remaining() / tf::kExpandBytes);
+  if (count < VuvTerrain::_pHeightExpand.size()) {
+    VEK_WARN("terrain: HEXP holds %zu of %zu height blocks", count, VuvTerrain::_pHeightExpand.size());
+  }
+  for (size_t b = 0; b < count; ++b) {
+    VuvTerrain::HeightExpand& e = VuvTerrain::_pHeightExpand[b];
+    e.shift = c.Read8();
+    e.holeMask = c.Read8();
+    e.offset = c.Read16();
+    VuvTerrain::_pHeightMinMax[b].min = c.Read16();
+    VuvTerrain::_pHeightMinMax[b].max = c.Read16();
+  }
+}
+
+// Up to count NUL-terminated names into hashes; stops at the child's end.
+void ReadNames(VekMemChunk& c, uint32_t* hashes, int count) {
+  char name[tf::kMaxNameBytes];
+  for (int i = 0; i < count && c.Remaining() > 0; ++i) {
+    if (c.ReadString(name, sizeof name) == nullptr) {
+      VEK_WARN("terrain: texture name %d has no end", i);
+      return;
+    }
+    hashes[i] = VekHash(name).Get();
+  }
+}
+
+void ReadDecalTiles(VekMemChunk& c) {
+  const size_t count = std::min(VuvTerrain::_pDecalTile.size(), c.Remaining() / tf::kDecalTileBytes);
+  for (size_t t = 0; t < count; ++t) {
+    VuvTerrain::DecalTile& tile = VuvTerrain::_pDecalTile[t];
+    for (uint8_t& b : tile.bytes) b = c.Read8();
+    c.Skip(5);
+    for (uint32_t& w : tile.words) w = c.Read32();
+  }
+}
+
+void ReadFoliage(VekMemChunk& c) {
+  const uint32_t n = c.Read32();
+  const size_t have = std::min<size_t>(n, c.Remaining());
+  if (have < n) VEK_WARN("terrain: foliage map of %u bytes holds %zu", n, have);
+  VuvTerrain::_Foliage.resize(have);
+  c.ReadData(VuvTerrain::_Foliage.data(), uint32_t(have));
+}
+
+// One CUTR child: a hole, or null (with a warning) when it is malformed.
+std::unique_ptr<VuvTerrain::Hole> ReadHole(VekMemChunk& cut) {
+  auto hole = std::make_unique<VuvTerrain::Hole>();
+  bool haveInfo = false;
+  bool havePlanes = false;
+  uint32_t planes = 0;
+  while (cut.HasNextChild()) {
+    VekMemChunk child = cut.ReadNextChild();
+    if (!child.IsValid()) break;
+    if (child.GetId() == tf::kTagInfo) {
+      VEK_FAIL_COND_V(child.GetSize() < tf::kCutInfoBytes, nullptr, "terrain: hole INFO is short");
+      planes = child.Read32();
+      const float radius = child.ReadFloat();
+      VekVector3 centre;
+      centre.x = child.ReadFloat();
+      centre.y = child.ReadFloat();
+      centre.z = child.ReadFloat();
+      VEK_FAIL_COND_V(!(std::isfinite(radius) && radius >= 0.0f && std::isfinite(centre.x) &&
+                        std::isfinite(centre.y) && std::isfinite(centre.z)),
+                      nullptr, "terrain: hole sphere is not a number");
+      hole->SetCollisionCenter(centre);
+      hole->SetCollisionRadius(radius);
+      haveInfo = true;
+    } else if (child.GetId() == tf::kTagPlanes) {
+      VEK_FAIL_COND_V(!haveInfo, nullptr, "terrain: hole planes before the hole's INFO; dropped");
+      VEK_FAIL_COND_V(planes > child.Remaining() / tf::kPlaneBytes, nullptr,
+                      "terrain: hole of %u planes holds %zu; dropped", planes,
+                      child.Remaining() / tf::kPlaneBytes);
+      hole->mPlanes.resize(planes);
+      for (VekVector4& p : hole->mPlanes) {
+        const float x = child.ReadFloat(), y = child.ReadFloat(), z = child.ReadFloat();
+        p = VekVector4(x, y, z, child.ReadFloat());
+      }
+      havePlanes = true;
+    }
+  }
+  VEK_FAIL_COND_V(!haveInfo, nullptr, "terrain: hole without INFO; dropped");
+  VEK_FAIL_COND_V(planes > 0 && !havePlanes, nullptr, "terrain: hole without its planes; dropped");
+  return hole;
+}
+
+void ReadCuts(VekMemChunk& cuts) {
+  while (cuts.HasNextChild()) {
+    VekMemChunk child = cuts.ReadNextChild();
+    if (!child.IsValid()) break;
+    if (child.GetId() == tf::kTagInfo) {
+      VuvTerrain::_bTreeHoles = child.Read32() > tf::kMaxListHoles;
+    } else if (child.GetId() == tf::kTagCut) {
+      std::unique_ptr<VuvTerrain::Hole> hole = ReadHole(child);
+      if (hole == nullptr) continue;
+      if (VuvTerrain::_bTreeHoles) {
+        CollisionManager* host = CollisionManager::GetHostInstance();
+        TreeGrid* grid = host != nullptr ? host->GetGrid() : nullptr;
+        if (grid != nullptr &&
+            grid->Add(hole.get(), hole->GetCollisionCenter(), 2.0f * hole->GetCollisionRadius())) {
+          hole->mGrid = grid;
+        } else {
+          VEK_WARN("terrain: no collision grid holds a hole");
+        }
+      }
+      VuvTerrain::_HoleList.push_back(std::move(hole));
+    }
+  }
+}
 
 }  // namespace
 
-bool VuvTerrain::_bEnable = true;
-
-void VuvTerrain::Read(VekFileChunk&) { VEK_NOT_BUILT("VuvTerrain::Read"); }
-
-float VuvTerrain::GetHoleHeight(float x, float z) {
-  if (sHeight == nullptr) {
-    VEK_NOT_BUILT("VuvTerrain::GetHoleHeight");
-    return kHoleHeight;
+bool VuvTerrain::Hole::Holds(const VekVector3& p, float margin) const {
+  for (const VekVector4& plane : mPlanes) {
+    const float d = plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w;
+    if (d > 0.0f && d > margin) return false;
   }
-  return sHeight(x, z);
+  return true;
 }
 
-VekVector3 VuvTerrain::GetInterpolatedNormal(float x, float z) {
-  if (sNormal == nullptr) {
-    VEK_NOT_BUILT("VuvTerrain::GetInterpolatedNormal");
-    return gVectorUnitY;
-  }
-  return sNormal(x, z);
+void VuvTerrain::Read(VekFileChunk& chunk) {
+  VEK_FAIL_COND(!chunk.IsValid(), "terrain: invalid chunk");
+  std::vector<uint8_t> image(size_t(chunk.GetSize()) + vek::chunk::kHeaderSize);
+  if (!chunk.GetChunkData(image.data(), image.size())) return;
+  VekMemChunk memory(image.data(), image.size());
+  Read(memory);
 }
 
-float VuvTerrain::RayHit(const VekVector3& from, const VekVector3& to, float minStep,
-                         float maxStep) {
-  if (!_bEnable || sHeight == nullptr) return 1.0f;
-  // Height of the segment above the ground at fraction t; NaN inside a hole.
-  auto above = [&](float t) {
-    const VekVector3 p = from + (to - from) * t;
-    const float h = sHeight(p.x, p.z);
-    return h == kHoleHeight ? std::nanf("") : p.y - h;
-  };
-  const float dx = to.x - from.x, dz = to.z - from.z;
-  const float horizontal = std::sqrt(dx * dx + dz * dz);
-  const float first = above(0.0f);
-  if (!(first >= 0.0f)) return 1.0f;  // starts under the ground or in a hole
-  if (horizontal == 0.0f) {
-    const float last = above(1.0f);
-    if (!(last <= 0.0f)) return 1.0f;
-    const float drop = first - last;
-    return drop > 0.0f ? first / drop : 0.0f;
-  }
-  const float step = std::clamp(horizontal / 1024.0f, minStep, maxStep);
-  const int steps = std::max(1, static_cast<int>(std::ceil(horizontal / step)));
-  float t0 = 0.0f;
-  for (int i = 1; i <= steps; ++i) {
-    float t1 = static_cast<float>(i) / static_cast<float>(steps);
-    const float a = above(t1);
-    if (std::isnan(a)) {
-      t0 = t1;
+void VuvTerrain::Read(VekMemChunk& chunk) {
+  ClearMaps();
+  ClearGrid();
+  DropHoles();
+  ClearPointCache();
+  _bTreeHoles = false;
+  bool haveInfo = false;
+  while (chunk.HasNextChild()) {
+    VekMemChunk c = chunk.ReadNextChild();
+    if (!c.IsValid()) break;
+    const uint32_t tag = c.GetId();
+    switch (tag) {
+      case tf::kTagInfo:
+        ClearGrid();
+        haveInfo = ReadInfo(c);
+        if (!haveInfo) ClearGrid();
+        continue;
+      case tf::kTagLight:
+        _puiLuminosity.assign(c.GetData().begin(), c.GetData().end());
+        continue;
+      case tf::kTagDetailTexture: {
+        char name[tf::kMaxNameBytes];
+        if (c.ReadString(name, sizeof name) != nullptr) _uiDetailTextureHash = VekHash(name).Get();
+        continue;
+      }
+      case tf::kTagCuts:
+        ReadCuts(c);
+        continue;
+      case tf::kTagFoliage:
+        ReadFoliage(c);
+        continue;
+      case tf::kTagScale:
+      case tf::kTagExpand:
+      case tf::kTagHeights:
+      case tf::kTagLayerTextures:
+      case tf::kTagDecalTextures:
+      case tf::kTagAxis:
+      case tf::kTagDecals:
+        break;  // needs INFO: below
+      default:
+        continue;  // render patches, water and unknown children are not the terrain's data
+    }
+    if (!haveInfo) {
+      VEK_WARN("terrain: %.4s before a valid INFO; skipped", reinterpret_cast<const char*>(&tag));
       continue;
     }
-    if (a <= 0.0f) {
-      // Bisection between the last point above the ground and this one.
-      for (int k = 0; k < 24; ++k) {
-        const float mid = 0.5f * (t0 + t1);
-        const float m = above(mid);
-        if (std::isnan(m) || m > 0.0f) {
-          t0 = mid;
-        } else {
-          t1 = mid;
+    switch (tag) {
+      case tf::kTagScale:
+        for (int i = 0; i < _iNumLayers && c.Remaining() >= 4; ++i) {
+          _fLayerMetersPerTexture[i] = c.ReadFloat();
         }
-      }
-      return std::isnan(above(t1)) ? 1.0f : t1;
+        break;
+      case tf::kTagExpand:
+        ReadExpand(c);
+        break;
+      case tf::kTagHeights:
+        ReadHeights(c);
+        break;
+      case tf::kTagLayerTextures:
+        ReadNames(c, _uiLayerTextureHash, _iNumLayers);
+        break;
+      case tf::kTagDecalTextures:
+        ReadNames(c, _uiDecalTextureHash, _iNumLayers);
+        break;
+      case tf::kTagAxis:
+        for (int i = 0; i < _iNumLayers && c.Remaining() > 0; ++i) {
+          _uiLayerTextureOrientation[i] = c.Read8();
+        }
+        break;
+      case tf::kTagDecals:
+        ReadDecalTiles(c);
+        break;
+      default:
+        break;
     }
-    t0 = t1;
   }
-  return 1.0f;
 }
 
-void VuvTerrain::SetHeightField(HeightFunction height, NormalFunction normal) {
-  sHeight = height;
-  sNormal = normal;
+void VuvTerrain::DropHoles() {
+  for (const std::unique_ptr<Hole>& hole : _HoleList) {
+    if (hole->IsFiled() && hole->mGrid != nullptr) hole->mGrid->Remove(hole.get());
+  }
+  _HoleList.clear();
+  _bTreeHoles = false;
+}
+
+void VuvTerrain::Cleanup() {
+  DropHoles();
+  ClearGrid();
+  ClearMaps();
+  ClearPointCache();
+}
+
+void VuvTerrain::ProcessHoles(void (*fn)(Hole* hole)) {
+  if (!_bTreeHoles) return;
+  for (const std::unique_ptr<Hole>& hole : _HoleList) fn(hole.get());
+}
+
+void VuvTerrain::InstallCollisionHooks() {
+  TerrainHooks::isEnabled = [] { return _bEnable; };
+  TerrainHooks::holeHeight = &GetHoleHeight;
+  TerrainHooks::normal = &GetInterpolatedNormal;
 }
 
 void VuvTerrain::Activate() {}

@@ -17,6 +17,7 @@
 #include "rules/CharacterRoster.h"
 #include "support/LogCapture.h"
 #include "weapon/WeaponDispenser.h"
+#include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"
 
 namespace {
@@ -59,7 +60,7 @@ class AiMineHelper : public HintHelperWorld {
   void TearDown() override {
     agent.reset();
     VuvTerrain::_bEnable = true;
-    VuvTerrain::SetHeightField(nullptr, nullptr);
+    VuvTerrain::Cleanup();
     for (Weapon* w : layer.seat.weapons) delete w;
     layer.seat.weapons.clear();
     definitions.clear();  // before the arena they were made in
@@ -141,7 +142,9 @@ TEST_F(AiMineHelper, TheFirstFreeSpotOfTheGrid) {
   }
   // With terrain the spots lie on the ground at the centre's x and z.
   VuvTerrain::_bEnable = true;
-  VuvTerrain::SetHeightField([](float, float) { return 7.0f; }, nullptr);
+  TerrainSource level;  // level ground at 7 m
+  level.height = [](float, float) { return 7.0f; };
+  LoadTerrain(level);
   VekVector3 spot{};
   ASSERT_TRUE(MineHelper::FindMinePos(Field(VekVector3{0, 30, 0}, 3.0f), &layer, &spot));
   EXPECT_EQ(spot.y, 7.0f);

@@ -37,6 +37,7 @@
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
 #include "vehicle/VehicleTestFloor.h"
+#include "collision/TerrainHooks.h"
 #include "world/VuvTerrain.h"
 
 class VehicleAgentWorld : public BattleFixture {
@@ -47,6 +48,7 @@ class VehicleAgentWorld : public BattleFixture {
     BattleFixture::SetUp();
     mTerrainEnable = VuvTerrain::_bEnable;
     VuvTerrain::_bEnable = false;
+    VuvTerrain::InstallCollisionHooks();
     netEnabled = false;
     CameraManager::Instance().ClearActiveCameras();
     ASSERT_TRUE(CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
@@ -115,6 +117,7 @@ class VehicleAgentWorld : public BattleFixture {
     CollisionManager::Destroy();
     CameraManager::Instance().ClearActiveCameras();
     VuvTerrain::_bEnable = mTerrainEnable;
+    TerrainHooks::Reset();
     BattleFixture::TearDown();
     carriers.clear();  // before the arena their posts were built in
   }

@@ -9,7 +9,7 @@
 #include "collision/CollisionModel.h"
 #include "collision/CollisionMeshWriter.h"
 #include "core/VekMemChunk.h"
-#include "world/VuvTerrain.h"
+#include "support/TerrainFile.h"
 
 namespace {
 
@@ -38,7 +38,6 @@ class CollisionBodyMeshTest : public ::testing::Test {
   }
   void TearDown() override {
     CollisionMesh::ClearAll();
-    VuvTerrain::SetHeightField(nullptr, nullptr);
     // The mesh tests leave their scratch behind; other tests expect it as at start.
     CollisionPrimitive::sTriList->Clear();
     CollisionPrimitive::sCollTriList->Clear();
@@ -127,11 +126,8 @@ TEST_F(CollisionBodyMeshTest, RaysReachTheMeshInTheOwnersFrame) {
             1.0f);
 }
 
-float FlatGround(float, float) { return 0.0f; }
-VekVector3 UpNormal(float, float) { return gVectorUnitY; }
-
 TEST_F(CollisionBodyMeshTest, TerrainMeetsPrimitiveBodiesOnly) {
-  VuvTerrain::SetHeightField(&FlatGround, &UpNormal);
+  LoadedTerrain flat{TerrainSource{}};  // level ground at 0
   CollisionModel model;
   model.AddBody(new CollisionBodyMesh(mMesh, "floor", gMatrixIdentity, 0));
   model.AddBody(new CollisionBodyPrimitive(Sphere(1.0f), "wheel", At(2, 0, 0), 0));

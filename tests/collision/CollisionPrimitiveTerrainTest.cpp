@@ -1,4 +1,4 @@
-// Primitives against the terrain, over stand-in height fields given to the terrain placeholder.
+// Primitives against the terrain, over small written terrains.
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "CollisionTestSupport.h"
 #include "collision/CollisionPrimitive.h"
-#include "world/VuvTerrain.h"
+#include "support/TerrainFile.h"
 
 namespace {
 
@@ -14,18 +14,26 @@ using collision_test::At;
 using collision_test::LyingAlongX;
 using collision_test::VectorNear;
 
-// Level ground at height 0 with a terrain hole over 10 <= x <= 12.
-float FlatHeight(float x, float) { return x >= 10.0f && x <= 12.0f ? VuvTerrain::kHoleHeight : 0.0f; }
-VekVector3 Up(float, float) { return gVectorUnitY; }
+// Level ground at height 0 with a terrain hole over 10 <= x <= 12, on a 64 m grid at 1 m.
+TerrainSource Flat() {
+  TerrainSource s;
+  s.holes.push_back(TerrainHoleSource::Box(10.0f, -30.0f, 12.0f, 30.0f));
+  return s;
+}
 
 // A slope rising 0.5 per unit of x.
-float SlopeHeight(float x, float) { return 0.5f * x; }
-VekVector3 SlopeNormal(float, float) { return Normalize(VekVector3(-0.5f, 1.0f, 0.0f)); }
+TerrainSource Slope() {
+  TerrainSource s;
+  s.height = [](float x, float) { return 0.5f * x; };
+  return s;
+}
+VekVector3 SlopeNormal() { return Normalize(VekVector3(-0.5f, 1.0f, 0.0f)); }
 
 class CollisionPrimitiveTerrain : public ::testing::Test {
  protected:
-  void SetUp() override { VuvTerrain::SetHeightField(&FlatHeight, &Up); }
-  void TearDown() override { VuvTerrain::SetHeightField(nullptr, nullptr); }
+  void SetUp() override { LoadTerrain(Flat()); }
+
+  LoadedTerrain mTerrain;  // ends the terrain after each test
 };
 
 TEST_F(CollisionPrimitiveTerrain, SphereDepthAndReach) {
@@ -152,14 +160,14 @@ TEST_F(CollisionPrimitiveTerrain, TiltedCylinderFallsBackToTheUpperCapRim) {
 }
 
 TEST_F(CollisionPrimitiveTerrain, SlopeDepthIsProjectedOnTheNormal) {
-  VuvTerrain::SetHeightField(&SlopeHeight, &SlopeNormal);
+  LoadTerrain(Slope());
   CollisionPrimitive sphere;
   sphere.SetSphere(1.0f);
   VekVector3 n, p;
   float depth = 0.0f;
   // Ground at 1 below the centre at x = 2, centre 1.5 up: 0.5 vertically.
   ASSERT_TRUE(sphere.CollideTerrain(At(2.0f, 1.5f, 0.0f), n, depth, p));
-  EXPECT_TRUE(VectorNear(n, SlopeNormal(0, 0)));
+  EXPECT_TRUE(VectorNear(n, SlopeNormal()));
   EXPECT_NEAR(depth, 0.5f / std::sqrt(1.25f), 1e-6f);
 }
 

@@ -18,6 +18,7 @@
 #include "net/game/NetGame.h"
 #include "support/TestSphereBody.h"
 #include "view/CameraManager.h"
+#include "collision/TerrainHooks.h"
 #include "world/VuvTerrain.h"
 
 namespace collision_world_test {
@@ -69,6 +70,7 @@ class CollisionWorld : public ::testing::Test {
   void SetUp() override {
     mTerrainEnable = VuvTerrain::_bEnable;
     VuvTerrain::_bEnable = false;
+    VuvTerrain::InstallCollisionHooks();
     netEnabled = false;
     CameraManager::Instance().ClearActiveCameras();
     ASSERT_TRUE(CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
@@ -83,6 +85,7 @@ class CollisionWorld : public ::testing::Test {
     netEnabled = false;
     CameraManager::Instance().ClearActiveCameras();
     VuvTerrain::_bEnable = mTerrainEnable;
+    TerrainHooks::Reset();
   }
 
   CollisionModel* Model(const CollisionPrimitive& primitive) {

@@ -9,7 +9,7 @@
 #include "entity/ChunkCluster.h"
 #include "entity/GameHooks.h"
 #include "entity/GeometryTestKind.h"
-#include "world/VuvTerrain.h"
+#include "support/TerrainFile.h"
 
 namespace {
 
@@ -17,15 +17,13 @@ bool Finite(const VekVector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Pieces of a cluster, around a sphere primitive of radius 1. The ground lies far below unless
-// a test installs its own.
+// Pieces of a cluster, around a sphere primitive of radius 1. With no terrain loaded the ground
+// lies far below; a test may load its own.
 class DebrisPieces : public ::testing::Test {
  protected:
   void SetUp() override {
     EntityClass::UnlinkAll();
     GameHooks::Reset();
-    VuvTerrain::SetHeightField([](float, float) { return -1.0e6f; },
-                               [](float, float) { return gVectorUnitY; });
     mTerrainWas = VuvTerrain::_bEnable;
     VuvTerrain::_bEnable = true;
     CollisionPrimitive sphere;
@@ -35,7 +33,7 @@ class DebrisPieces : public ::testing::Test {
   void TearDown() override {
     mCluster.ClearChunks();
     VuvTerrain::_bEnable = mTerrainWas;
-    VuvTerrain::SetHeightField(nullptr, nullptr);
+    VuvTerrain::Cleanup();
     GameHooks::Reset();
     EntityClass::UnlinkAll();
   }
@@ -148,9 +146,9 @@ TEST_F(DebrisPieces, BouncesBeyondTheAllowanceSettleInMidAir) {
 }
 
 TEST_F(DebrisPieces, APieceOverATerrainHoleFallsOutAndIsCleared) {
-  VuvTerrain::SetHeightField(
-      [](float x, float) { return x > 0.0f ? VuvTerrain::kHoleHeight : 0.0f; },
-      [](float, float) { return gVectorUnitY; });
+  TerrainSource ground;  // level at 0, a hole over 0 <= x <= 30
+  ground.holes.push_back(TerrainHoleSource::Box(0.0f, -30.0f, 30.0f, 30.0f));
+  LoadedTerrain terrain(ground);
   Chunk& piece = Start(ChunkDescriptor::kSimpleRigid, {10, -299.0f, 0}, {0, -20, 0});
   piece.Update(0.01f);  // the sphere's top is still above the hole's height
   EXPECT_TRUE(piece.IsLive());

@@ -40,6 +40,8 @@
 #include "render/VuvAnimation.h"
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
+#include "props/EntityTerrain.h"
+#include "support/TerrainFile.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -316,6 +318,45 @@ TEST_F(SoldierWorld, SlidesDownTheSteepRamp) {
   EXPECT_LT(s->GetPosition().x, 4.2f);  // at the ramp's foot
   EXPECT_NEAR(s->GetPosition().y, 0.0f, 0.1f);
   EXPECT_EQ(s->GetState(), SoldierState::Stand);
+}
+
+// On a written terrain: level with the mesh floor up to x = 30, then a slope. A slope of
+// 0.3 holds a standing soldier at the ground's height; one of 1.5 (56 degrees, past the slide
+// limit) sends it down to the slope's foot.
+TEST_F(SoldierWorld, StandsOnTheTerrainAndSlidesDownItsSteepSlopes) {
+  struct Case {
+    const char* name;
+    float grade;
+    float startX;
+    bool slides;
+  };
+  const Case cases[] = {{"gentle", 0.3f, 40.0f, false}, {"steep", 1.5f, 34.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static float sGrade;
+    sGrade = c.grade;
+    TerrainSource s;
+    s.pointsPerDimension = 64;
+    s.metersPerPoint = 2.0f;
+    s.height = [](float x, float) { return x > 30.0f ? sGrade * (x - 30.0f) : 0.0f; };
+    LoadedTerrain terrain(s);
+    VuvTerrain::_bEnable = true;
+    EntityTerrain ground;
+    const float startY = VuvTerrain::GetInterpolatedHeight(c.startX, 3.0f);
+    EntitySoldier* soldier = Place(VekVector3{c.startX, startY + 0.05f, 3.0f});
+    ASSERT_NE(soldier, nullptr);
+    Turns(150);
+    const VekVector3 at = soldier->GetPosition();
+    if (c.slides) {
+      EXPECT_LT(at.x, 31.0f);  // at the foot
+    } else {
+      EXPECT_NEAR(at.x, c.startX, 0.05f);
+    }
+    EXPECT_NEAR(at.y, VuvTerrain::GetInterpolatedHeight(at.x, at.z), 0.05f);
+    EXPECT_EQ(soldier->GetState(), SoldierState::Stand);
+    soldiers.clear();
+    VuvTerrain::_bEnable = false;
+  }
 }
 
 // A contact handed straight to the soldier's callback.

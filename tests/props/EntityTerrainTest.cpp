@@ -9,6 +9,7 @@
 
 #include "collision/CollisionWorldFixture.h"
 #include "props/EntityWater.h"
+#include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
 
@@ -16,23 +17,28 @@ using namespace collision_world_test;
 
 namespace {
 
-// Ground rising 0.5 per unit of x, with a hole over 20 <= x <= 30. Its normals lean by where
-// they are asked for, so that a ray's normal shows the point it was taken at.
-float Slope(float x, float) { return x >= 20.0f && x <= 30.0f ? VuvTerrain::kHoleHeight : 0.5f * x; }
-VekVector3 SlopeNormal(float x, float z) { return Normalize(VekVector3(x, 10.0f, z)); }
+// Ground rising 0.5 per unit of x, with a hole over 20 <= x <= 30, on a 64 m grid at 1 m.
+TerrainSource Slope() {
+  TerrainSource s;
+  s.height = [](float x, float) { return 0.5f * x; };
+  s.holes.push_back(TerrainHoleSource::Box(20.0f, -30.0f, 30.0f, 30.0f, 12.5f));
+  return s;
+}
+const VekVector3 kSlopeNormal = Normalize(VekVector3(-0.5f, 1.0f, 0.0f));
 
 class TerrainAndWater : public CollisionWorld {
  protected:
   void SetUp() override {
     CollisionWorld::SetUp();
-    VuvTerrain::SetHeightField(&Slope, &SlopeNormal);
+    LoadTerrain(Slope());
     VuvWater::SetWaterPlane(0.0f);
   }
   void TearDown() override {
-    VuvTerrain::SetHeightField(nullptr, nullptr);
     VuvWater::ClearWaterPlane();
     CollisionWorld::TearDown();
   }
+
+  LoadedTerrain mTerrain;  // ends the terrain after each test
 };
 
 TEST_F(TerrainAndWater, RaysAnswerFromTheGroundAndTheWaterSurface) {
@@ -52,10 +58,10 @@ TEST_F(TerrainAndWater, RaysAnswerFromTheGroundAndTheWaterSurface) {
   };
   const Case cases[] = {
       {"terrain off", &terrain, false, {2, 11, 0}, down, 20, 1.0f, kOld},
-      {"vertical onto the slope", &terrain, true, {2, 11, 3}, down, 20, 0.5f, SlopeNormal(2, 3)},
+      {"vertical onto the slope", &terrain, true, {2, 11, 3}, down, 20, 0.5f, kSlopeNormal},
       // 10 - s = 0.5 s along the diagonal's horizontal run s.
       {"slanted onto the slope", &terrain, true, {0, 10, 3}, diagonal, 20,
-       (20.0f / 3.0f) * std::sqrt(2.0f) / 20.0f, SlopeNormal(20.0f / 3.0f, 3)},
+       (20.0f / 3.0f) * std::sqrt(2.0f) / 20.0f, kSlopeNormal},
       {"through a hole", &terrain, true, {25, 20, 0}, down, 40, 1.0f, kOld},
       {"short of the ground", &terrain, true, {2, 11, 0}, down, 5, 1.0f, kOld},
       {"water hit", &water, true, {0, 5, 0}, down, 10, 0.5f, gVectorUnitY},
@@ -68,7 +74,7 @@ TEST_F(TerrainAndWater, RaysAnswerFromTheGroundAndTheWaterSurface) {
     VekVector3 normal = kOld;
     int body = -1;
     const float f = c.object->RayHit(c.origin, c.direction, c.length, &normal, &body, false);
-    EXPECT_NEAR(f, c.fraction, 1e-4f);
+    EXPECT_NEAR(f * c.length, c.fraction * c.length, 0.1f);  // the terrain's ray tolerance
     EXPECT_NEAR(normal.x, c.normal.x, 1e-5f);
     EXPECT_NEAR(normal.y, c.normal.y, 1e-5f);
     EXPECT_NEAR(normal.z, c.normal.z, 1e-5f);
@@ -113,8 +119,9 @@ TEST_F(TerrainAndWater, TheWaterTaskRunsEachTurn) {
 TEST_F(TerrainAndWater, ASphereOverTheGroundTouchesTheTerrainInTheCollisionStep) {
   BeHost();
   VuvTerrain::_bEnable = true;
-  VuvTerrain::SetHeightField([](float, float) { return 2.0f; },
-                             [](float, float) { return gVectorUnitY; });
+  TerrainSource level;
+  level.height = [](float, float) { return 2.0f; };
+  LoadTerrain(level);
   EntityTerrain terrain;
   // A sphere of radius 1 half a metre into level ground at height 2.
   WorldObject* ball = Make(kCollisionSoft, Sphere(1.0f), VekVector3(4.0f, 2.5f, 0.0f), 1.0f);
@@ -131,3 +138,57 @@ TEST_F(TerrainAndWater, ASphereOverTheGroundTouchesTheTerrainInTheCollisionStep)
 }
 
 }  // namespace
+
+namespace {
+
+// A hill 16 m high around (0, 0) on a plain at 0, with a hole cut in the plain at x 40..46.
+float Hill(float x, float z) { return 16.0f * std::exp(-(x * x + z * z) / 200.0f); }
+
+}  // namespace
+
+// A soft sphere of a soldier's radius, moved into the ground: held at the surface on the hill's
+// slope, resting on the plain, passing through the hole.
+TEST_F(TerrainAndWater, ASoftSphereIsHeldAtTheSurfaceAndFallsThroughAHole) {
+  BeHost();
+  VuvTerrain::_bEnable = true;
+  TerrainSource s;
+  s.pointsPerDimension = 128;
+  s.height = Hill;
+  s.holes.push_back(TerrainHoleSource::Box(40.0f, -3.0f, 46.0f, 3.0f));
+  LoadTerrain(s);
+  EntityTerrain terrain;
+  constexpr float kRadius = 0.4f;
+  struct Case {
+    const char* name;
+    float x, z;
+    bool held;
+  };
+  const Case cases[] = {
+      {"the hill's slope", -9.0f, 4.0f, true},
+      {"the other side", 7.0f, -10.0f, true},
+      {"the plain", -40.0f, 30.0f, true},
+      {"the hole", 43.0f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float ground = VuvTerrain::GetInterpolatedHeight(c.x, c.z);
+    // From just above the ground to 0.2 m into it.
+    const VekVector3 from(c.x, ground + kRadius + 0.05f, c.z);
+    const VekVector3 into(c.x, ground + kRadius - 0.2f, c.z);
+    WorldObject* ball = Make(kCollisionSoft, Sphere(kRadius), from, kRadius);
+    ASSERT_TRUE(ball->AddSoftToCollisionManager());
+    for (int step = 0; step < 5; ++step) {
+      if (step == 0) ball->SetPosition(into);
+      Manager().Update(1.0f / 30.0f);
+      const VekVector3 p = ball->GetPosition();
+      const float bottom = p.y - kRadius;
+      if (c.held) {
+        ASSERT_NEAR(bottom, VuvTerrain::GetInterpolatedHeight(p.x, p.z), 0.01f) << step;
+      } else {
+        EXPECT_EQ(ball->callbacks, 0);
+        EXPECT_NEAR(p.y, into.y, 1e-3f);  // nothing pushed it out
+      }
+    }
+    objects.clear();
+  }
+}

@@ -42,6 +42,7 @@
 #include "vehicle/VehicleDelivery.h"
 #include "vehicle/VehiclePools.h"
 #include "view/CameraManager.h"
+#include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
 #include "sound/GameSound.h"
@@ -118,7 +119,8 @@ class VehicleFlyer : public collision_world_test::CollisionWorld {
     geometry_test::ClearFixtures();
     SKEffectClass::_HashTable.Clear();
     GameHooks::Reset();
-    VuvTerrain::SetHeightField(nullptr, nullptr);
+    VuvTerrain::Cleanup();
+    TerrainHooks::Reset();
     VuvWater::ClearWaterPlane();
     AIUtil::gMinPlayerFlyHeight = -200.0f;
     AIUtil::gMaxPlayerFlyHeight = 200.0f;
@@ -710,17 +712,14 @@ TEST_F(VehicleFlyer, HeldAndInvertedAsksForTheSlowest) {
   EXPECT_EQ(f->GetAxis(EntityFlyer::kAxisPitch), -1.0f);
 }
 
-namespace {
-float Plateau(float, float) { return 40.0f; }
-VekVector3 Up(float, float) { return {0.0f, 1.0f, 0.0f}; }
-}  // namespace
-
 // RaiseHeight: at forward speed 20 the flyer looks 30 m ahead; over terrain 40 high with the
 // flyer and its target at 50, 100 m apart, the target rises to 50 + 100 x 15 / 30 = 100, then
 // the level's ceiling caps it. An obstacle whose top is 10 m up, hit at a quarter of the look,
 // needs at least 40 m more and slows the flyer to 20 m/s.
 TEST_F(VehicleFlyer, RaiseHeightOverTerrainAndObstacles) {
-  VuvTerrain::SetHeightField(&Plateau, &Up);
+  TerrainSource plateau;  // level ground 40 m up (and, clamped, beyond its edges)
+  plateau.height = [](float, float) { return 40.0f; };
+  LoadTerrain(plateau);
   EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
   f->SetVelocity({0.0f, 0.0f, 20.0f});
   Axes(f, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -756,7 +755,7 @@ TEST_F(VehicleFlyer, RaiseHeightOverTerrainAndObstacles) {
   collision_world_test::WorldObject rock(kCollisionStatic, &model, {0.0f, low, 7.5f + radius},
                                          radius);
   ASSERT_TRUE(rock.AddStaticToCollisionManager());
-  VuvTerrain::SetHeightField(nullptr, nullptr);
+  VuvTerrain::Cleanup();  // no ground
   AIUtil::gMinFlyHeight = 0.0f;
   target = {0.0f, 50.0f, 200.0f};
   speed = 1.0f;

@@ -43,6 +43,9 @@
 #include "render/VuvModel.h"
 #include "render/VuvSegment.h"
 #include "render/VuvShadingState.h"
+#include "props/EntityTerrain.h"
+#include "support/TerrainFile.h"
+#include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
 #include "entity/GameModel.h"
 #include "vehicle/EntityHoverClass.h"
@@ -305,6 +308,32 @@ TEST_F(VehicleHover, SingleRayDriveAndCoast) {
   Turns(h, 2, 0.0f, 0.0f, 0.0f);
   EXPECT_NEAR(Forward(h), 0.0f, 0.0001f);
   EXPECT_NEAR(h->GetMatrix().GetTranslation().y, kH + offset, 0.01f);
+}
+
+// Over a written terrain's plain, 5 m above the test floor, the single ray holds the hover at its
+// hover height above the ground, at rest and driven.
+TEST_F(VehicleHover, HoldsItsHeightOverTheTerrain) {
+  constexpr float kH = 1.5f;
+  constexpr float kPlain = 5.0f;
+  const float offset = 2.0f * 9.8f * kTurn / (5.0f + 9.8f / (9.0f * kH));
+  TerrainSource plain;
+  plain.pointsPerDimension = 128;
+  plain.metersPerPoint = 2.0f;
+  plain.height = [](float, float) { return kPlain; };
+  LoadedTerrain terrain(plain);
+  VuvTerrain::_bEnable = true;
+  EntityTerrain ground;
+  EntityHover* h = Place({0.0f, kPlain + 3.0f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  Turns(h, 200, 0.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(h->GetMatrix().GetTranslation().y, kPlain + kH + offset, 0.001f);
+  for (int i = 0; i < 60; ++i) {
+    Turns(h, 1, 1.0f, 0.0f, 0.0f);
+    ASSERT_NEAR(h->GetMatrix().GetTranslation().y, kPlain + kH + offset, 0.01f) << i;
+  }
+  EXPECT_GT(h->GetMatrix().GetTranslation().z, 20.0f);  // it went somewhere
+  hovers.clear();
+  VuvTerrain::_bEnable = false;
 }
 
 // One step of each movement model at full thrust and full turn, gravity scale 0.5, from rest:

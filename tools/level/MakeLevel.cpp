@@ -68,6 +68,7 @@
 //   sky:sun:A[/B]           a "sky_" chunk whose sun information gives the sun's angles in
 //                           degrees: A from the vertical (180 straight down), B about it
 //   tex:cube_normalizationmap, tex:hemisphere_normalizationmap   the water family's normal maps
+//   terrain:demo            the demo's "tern" chunk (terrain/DemoTerrain.h)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
@@ -92,6 +93,7 @@
 #include "render/PathWriter.h"
 #include "render/SkeletonWriter.h"
 #include "render/TextureWriter.h"
+#include "terrain/DemoTerrain.h"
 
 namespace {
 
@@ -595,6 +597,8 @@ int main(int argc, char** argv) {
       }
       path.name = fields[0];
       WritePaths(writer.Raw(), {path});
+    } else if (item == "terrain:demo") {
+      WriteTerrain(writer.Raw(), DemoTerrainSource());
     } else if (item.rfind("plan:", 0) == 0) {
       PlanWriter plan;
       if (!BuildPlan(Split(item.substr(5)), plan)) {

@@ -34,6 +34,7 @@
 #include "view/CameraManager.h"
 #include "view/DeathCamera.h"
 #include "view/Trackable.h"
+#include "world/VuvTerrain.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void InstallCameraHooks() {
 
 void InstallGameHooks() {
   InstallCameraHooks();
+  VuvTerrain::InstallCollisionHooks();
   VehicleDelivery::Install();
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
   GameHooks::isClientWorld = NetGame::IsClient;

@@ -1,0 +1,45 @@
+#pragma once
+// Loads a written terrain the way a level does: the writer's "tern" chunk saved to a temporary
+// file and handed, as the file's top-level chunk, to VuvTerrain::Read; the collision world's
+// terrain hooks are installed on it. A LoadedTerrain ends the terrain (and takes the hooks away)
+// when it goes, so no test sees another's ground.
+
+#include <gtest/gtest.h>
+
+#include "chunk/ChunkWriter.h"
+#include "collision/TerrainHooks.h"
+#include "core/VekFile.h"
+#include "core/VekFileChunk.h"
+#include "support/TempFile.h"
+#include "terrain/TerrainWriter.h"
+#include "world/VuvTerrain.h"
+
+// Reads a "tern" chunk that the writer's calls build (the chunk itself included).
+inline void ReadTerrainChunk(const ChunkWriter& w) {
+  TempFile tmp("terrain");
+  ASSERT_TRUE(w.Save(tmp.Path()));
+  VekFile file;
+  ASSERT_TRUE(file.Open(tmp.c_str()));
+  VekFileChunk chunk(&file);
+  VuvTerrain::Read(chunk);
+}
+
+inline void LoadTerrain(const TerrainSource& source) {
+  ChunkWriter w;
+  WriteTerrain(w, source);
+  ReadTerrainChunk(w);
+  VuvTerrain::InstallCollisionHooks();
+}
+
+class LoadedTerrain {
+ public:
+  LoadedTerrain() = default;
+  explicit LoadedTerrain(const TerrainSource& source) { LoadTerrain(source); }
+  ~LoadedTerrain() {
+    VuvTerrain::Cleanup();
+    VuvTerrain::_bEnable = true;
+    TerrainHooks::Reset();
+  }
+  LoadedTerrain(const LoadedTerrain&) = delete;
+  LoadedTerrain& operator=(const LoadedTerrain&) = delete;
+};

@@ -1,0 +1,41 @@
+#include "terrain/DemoTerrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kPlain = -0.1f;
+// The hill: 16 m at its top, a cosine shoulder 60 m in radius.
+constexpr float kHillX = -130.0f, kHillZ = -110.0f, kHillRadius = 60.0f, kHillHeight = 16.0f;
+// The basin: 3 m deep with a flat bottom of 20 m radius and a 15 m bank.
+constexpr float kBasinX = -110.0f, kBasinZ = 120.0f, kBasinFloor = 20.0f, kBasinBank = 15.0f;
+constexpr float kBasinDepth = 3.0f;
+
+// 1 at distance 0 falling to 0 at distance `radius` along half a cosine.
+float Shoulder(float distance, float radius) {
+  if (distance >= radius) return 0.0f;
+  return 0.5f + 0.5f * std::cos(3.14159265f * distance / radius);
+}
+
+}  // namespace
+
+float DemoTerrainHeight(float x, float z) {
+  const float hill = std::hypot(x - kHillX, z - kHillZ);
+  const float basin = std::hypot(x - kBasinX, z - kBasinZ);
+  const float dip = basin <= kBasinFloor ? 1.0f : Shoulder(basin - kBasinFloor, kBasinBank);
+  return kPlain + kHillHeight * Shoulder(hill, kHillRadius) - kBasinDepth * dip;
+}
+
+TerrainSource DemoTerrainSource() {
+  TerrainSource s;
+  s.pointsPerDimension = 256;
+  s.metersPerPoint = 2.0f;
+  s.patchPoints = 16;
+  s.blockPoints = 8;
+  s.heightScale = 0.05f;  // the plain's -0.1 m is -2 units exactly
+  s.height = DemoTerrainHeight;
+  s.toSun = VekVector3(0.4f, 0.8f, 0.3f);
+  s.layers = {{"demo_floor_grey", 8.0f, 0}};
+  return s;
+}

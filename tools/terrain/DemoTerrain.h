@@ -1,0 +1,13 @@
+#pragma once
+// The demo mission's ground: a 512 m square at 2 m spacing around the origin, so that the posts'
+// field, the outposts at x = 60 m and the vehicle area at x = 150 m all lie on it. A plain 0.1 m
+// below the floor prop and the vehicle pad, a hill 16 m high west of the field and a basin 3 m
+// deep (for water) north-west of it, both clear of the field and the vehicle area. Placements
+// that stand on the ground take their heights from the same function.
+
+#include "terrain/TerrainWriter.h"
+
+// Ground height in metres at world x, z.
+float DemoTerrainHeight(float x, float z);
+// The whole source: sizes, the height function, sun-lit light, one layer.
+TerrainSource DemoTerrainSource();
