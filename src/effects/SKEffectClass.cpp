@@ -43,30 +43,47 @@ bool SKEffectObject::FollowedAlive() const {
 
 const SKEffectTarget* SKEffectObject::GetFollowedObject() const { return FollowedAlive() ? mObject : nullptr; }
 
-void SKEffectObject::AttachEffectToVector(const VekVector3* position, bool follow) {
-  VEK_FAIL_COND(position == nullptr, "effect attached to no position");
+void SKEffectObject::Place(uint32_t mode, const void* pointer, bool follow) {
   ClearMode();
   if (follow) {
-    mFlags = kFollowPosition;
-    mPointer = position;
+    mFlags = mode;
+    mPointer = pointer;
     StartFollowing();
   } else {
     SettleUnfollowed();
   }
+}
+
+void SKEffectObject::PlaceAtObject(const SKEffectTarget& object, const VekMatrix* matrix, uint32_t offsetBit,
+                                   bool follow) {
+  ClearMode();
+  const VekHandled& handled = object.GetEffectHandled();
+  if (follow && handled.GetHandleId() != 0) {
+    mFlags |= kFollowObject | offsetBit | (matrix != nullptr ? kFollowMatrix : 0u);
+    mObject = &object;
+    mObjectHandled = &handled;
+    mObjectId = handled.GetHandleId();
+    mPointer = matrix;
+    StartFollowing();
+  } else {
+    SettleUnfollowed();
+  }
+  const VekMatrix& at = object.GetEffectMatrix();
+  mWorld = matrix != nullptr ? *matrix * at : at;
+  if (offsetBit != 0) mWorld = mOffset * mWorld;
+  UpdatedWorldMatrix();
+}
+
+void SKEffectObject::AttachEffectToVector(const VekVector3* position, bool follow) {
+  VEK_FAIL_COND(position == nullptr, "effect attached to no position");
+  Place(kFollowPosition, position, follow);
   mWorld = Translation(*position);
   UpdatedWorldMatrix();
 }
 
 void SKEffectObject::AttachEffectToMatrix(const VekMatrix* matrix, bool follow) {
   VEK_FAIL_COND(matrix == nullptr, "effect attached to no matrix");
-  ClearMode();
-  if (follow) {
-    mFlags = kFollowMatrix;
-    mPointer = matrix;
-    StartFollowing();
-  } else {
-    SettleUnfollowed();
-  }
+  Place(kFollowMatrix, matrix, follow);
   mWorld = *matrix;
   UpdatedWorldMatrix();
 }
@@ -79,56 +96,21 @@ void SKEffectObject::AttachEffectToMatrix(const VekMatrix& matrix, bool follow) 
 void SKEffectObject::AttachEffectToMatrix(const VekMatrix* matrix, const VekMatrix& offset, bool follow) {
   VEK_FAIL_COND(matrix == nullptr, "effect attached to no matrix");
   mOffset = offset;
-  ClearMode();
-  if (follow) {
-    mFlags = kFollowMatrix | kApplyOffset;
-    mPointer = matrix;
-    StartFollowing();
-  } else {
-    SettleUnfollowed();
-  }
+  Place(kFollowMatrix | kApplyOffset, matrix, follow);
   mWorld = offset * *matrix;
   UpdatedWorldMatrix();
 }
 
 void SKEffectObject::AttachEffectToObject(const SKEffectTarget* object, const VekMatrix* matrix, bool follow) {
   VEK_FAIL_COND(object == nullptr, "effect attached to no object");
-  ClearMode();
-  const VekHandled& handled = object->GetEffectHandled();
-  if (follow && handled.GetHandleId() != 0) {
-    mFlags |= kFollowObject | (matrix != nullptr ? kFollowMatrix : 0u);
-    mObject = object;
-    mObjectHandled = &handled;
-    mObjectId = handled.GetHandleId();
-    mPointer = matrix;
-    StartFollowing();
-  } else {
-    SettleUnfollowed();
-  }
-  const VekMatrix& at = object->GetEffectMatrix();
-  mWorld = matrix != nullptr ? *matrix * at : at;
-  UpdatedWorldMatrix();
+  PlaceAtObject(*object, matrix, 0, follow);
 }
 
 void SKEffectObject::AttachEffectToObject(const SKEffectTarget* object, const VekMatrix* matrix,
                                           const VekMatrix& offset, bool follow) {
   VEK_FAIL_COND(object == nullptr, "effect attached to no object");
   mOffset = offset;
-  ClearMode();
-  const VekHandled& handled = object->GetEffectHandled();
-  if (follow && handled.GetHandleId() != 0) {
-    mFlags |= kFollowObject | kApplyOffset | (matrix != nullptr ? kFollowMatrix : 0u);
-    mObject = object;
-    mObjectHandled = &handled;
-    mObjectId = handled.GetHandleId();
-    mPointer = matrix;
-    StartFollowing();
-  } else {
-    SettleUnfollowed();
-  }
-  const VekMatrix& at = object->GetEffectMatrix();
-  mWorld = matrix != nullptr ? offset * *matrix * at : offset * at;
-  UpdatedWorldMatrix();
+  PlaceAtObject(*object, matrix, kApplyOffset, follow);
 }
 
 bool SKEffectObject::Update(float) {

@@ -100,6 +100,10 @@ class SKEffectObject : public Thread {
   // After an attach without following: off the frame list when nothing keeps it there.
   void SettleUnfollowed();
   void StartFollowing();
+  // The attach steps shared by positions and matrices (mode: the flags word when following)
+  // and by objects (offsetBit: kApplyOffset when a local offset applies).
+  void Place(uint32_t mode, const void* pointer, bool follow);
+  void PlaceAtObject(const SKEffectTarget& object, const VekMatrix* matrix, uint32_t offsetBit, bool follow);
   bool FollowedAlive() const;
   void ForgetFollowed();
 

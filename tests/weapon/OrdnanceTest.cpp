@@ -272,7 +272,9 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
     ASSERT_EQ(chips.GetBuiltCount(), chipsBefore + (wall ? 1 : 0));
     const RecordingEffectObject* placed =
         terrain ? dirt.GetBuilt(dirtBefore) : wall ? chips.GetBuilt(chipsBefore) : nullptr;
-    if (placed) EXPECT_EQ(VekVector3(placed->GetMatrix().GetTranslation()), c.point + up * 0.1f);
+    if (placed) {
+      EXPECT_EQ(VekVector3(placed->GetMatrix().GetTranslation()), c.point + up * 0.1f);
+    }
     const auto decals = DecalManager::GetPointDecals();
     ASSERT_EQ(decals.size(), terrain ? 1u : 0u);
     if (terrain) {
@@ -322,7 +324,9 @@ TEST_F(OrdnanceWorld, AnUnseenExplosionOnlySoundsItsEffect) {
     LookFrom(VekVector3(0.0f, 0.0f, c.unseen ? -70.0f : 60.0f));
     pop->CreateExplosion(at, DamageOwner(), false);
     ASSERT_EQ(heard.size(), c.heard) << c.host << c.unseen;
-    if (c.heard) EXPECT_EQ(heard[0], at);
+    if (c.heard) {
+      EXPECT_EQ(heard[0], at);
+    }
     GameHooks::Reset();
   }
   GameSound::sPlayObserver = nullptr;
