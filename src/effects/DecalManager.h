@@ -1,17 +1,20 @@
 #pragma once
-// DecalManager: marks laid on the ground (footprints, scorch marks). Placeholder until decals
-// are built: nothing is drawn and adding a decal logs once that it is missing. Point decals
-// are kept as they were asked for (class key, centre, size), so the callers' requests can be
-// seen before a renderer takes them; like the real manager's record pool the list is bounded
-// and a full list refuses new decals rather than replacing old ones.
+// DecalManager: marks laid on the ground (footprints, scorch marks); the effect manager
+// "Decal". Until decals are built nothing is drawn and adding a decal logs once that it is
+// missing. Point decals are kept as they were asked for (class key, centre, size), so the
+// callers' requests can be seen before a renderer takes them; like the real manager's record
+// pool the list is bounded and a full list refuses new decals rather than replacing old ones.
 
 #include <cstdint>
 #include <span>
 
 #include "core/VekVector3.h"
+#include "effects/EffectManagers.h"
 
-class DecalManager {
+class DecalManager final : public SKEffectManager<DecalManager> {
  public:
+  DecalManager() : SKEffectManager(kManagerRows[kManagerDecal]) {}
+
   // A decal asked for at a point: the decal class's name key, the world centre and the half
   // size in metres along each world axis.
   struct PointDecal {

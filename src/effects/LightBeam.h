@@ -11,6 +11,7 @@
 #include "core/VekNotBuilt.h"
 #include "core/VekVector3.h"
 #include "core/VuvColor.h"
+#include "effects/EffectManagers.h"
 
 class LightBeam {
  public:
@@ -118,13 +119,16 @@ class ManagedLightBeam : public LightBeam {
   const void* mLodData;
 };
 
-// The light-beam effect's drawing entry.
-namespace LightBeamEffect {
-// Sees every RenderLightBeam call (tests).
-inline void (*sRenderObserver)(const LightBeam& beam, uint32_t flags) = nullptr;
-// Draws one beam with its flare in the current view.
-inline void RenderLightBeam(const LightBeam& beam, uint32_t flags) {
-  if (sRenderObserver) sRenderObserver(beam, flags);
-  VEK_NOT_BUILT("LightBeamEffect::RenderLightBeam");
-}
-}  // namespace LightBeamEffect
+// The effect manager "LightBeam" and the light beams' drawing entry.
+class LightBeamEffect final : public SKEffectManager<LightBeamEffect> {
+ public:
+  LightBeamEffect() : SKEffectManager(kManagerRows[kManagerLightBeam]) {}
+
+  // Sees every RenderLightBeam call (tests).
+  static inline void (*sRenderObserver)(const LightBeam& beam, uint32_t flags) = nullptr;
+  // Draws one beam with its flare in the current view.
+  static void RenderLightBeam(const LightBeam& beam, uint32_t flags) {
+    if (sRenderObserver) sRenderObserver(beam, flags);
+    VEK_NOT_BUILT("LightBeamEffect::RenderLightBeam");
+  }
+};

@@ -1,7 +1,177 @@
 #include "effects/SKEffect.h"
 
+#include "core/VekConfig.h"
+#include "core/VekError.h"
+#include "core/VekFileChunk.h"
+#include "core/VekHash.h"
 #include "core/VekNotBuilt.h"
+#include "effects/EffectKeys.h"
+#include "effects/EffectManagers.h"
+#include "effects/ParticleEmitterEffect.h"
+#include "effects/SKEffectClass.h"
+#include "effects/detail/EffectValues.h"
 
-void SKEffect::Read(VekFileChunk&) { VEK_NOT_BUILT("SKEffect::Read"); }
-void SKEffect::InitAll(bool) { VEK_NOT_BUILT("SKEffect::InitAll"); }
-void SKEffect::CleanupAll() {}
+constinit VekHashTable<SKEffect::kManagerSlots> SKEffect::s_EffectFactories;
+constinit VekHashTable<SKEffect::kClassSlots> SKEffect::s_EffectClasses;
+bool SKEffect::s_bInitRender = false;
+
+namespace {
+
+// The frame task: every enabled manager in ascending registry slot; never asks to be deleted.
+class SKEffectThread final : public Thread {
+ public:
+  bool Update(float dt) override {
+    const auto& managers = SKEffect::Managers();
+    for (int slot = 0; slot < SKEffect::kManagerSlots; ++slot) {
+      if (managers.KeyAt(slot) == 0) continue;
+      auto* manager = static_cast<SKEffect*>(managers.ValueAt(slot));
+      if (!manager->IsEnabled()) continue;
+      if (SKEffect::sUpdateObserver) SKEffect::sUpdateObserver(*manager, dt);
+      manager->Update(dt);
+    }
+    return true;
+  }
+};
+
+SKEffectThread& TheThread() {
+  static SKEffectThread thread;
+  return thread;
+}
+
+// The managers in slot order, for the walks of InitAll and CleanupAll.
+template <class F>
+void ForEachManager(F&& f) {
+  const auto& managers = SKEffect::Managers();
+  for (int slot = 0; slot < SKEffect::kManagerSlots; ++slot) {
+    if (managers.KeyAt(slot) != 0) f(*static_cast<SKEffect*>(managers.ValueAt(slot)));
+  }
+}
+
+}  // namespace
+
+const Thread& SKEffect::GetThread() { return TheThread(); }
+
+SKEffect::SKEffect(const ManagerRow& row) : Renderable(row.phase), mRow(row) {
+  RegisterManager(this, row.key);
+  Enable(row.on);
+}
+
+SKEffect::~SKEffect() { UnregisterManager(this); }
+
+void SKEffect::Render(uint32_t) const { VEK_NOT_BUILT("effect manager drawing"); }
+
+SKEffectClass* SKEffect::BuildClass(VekConfig&) const { return nullptr; }
+
+void SKEffect::PlatformReadConfigData(VekConfig&) { VEK_NOT_BUILT("effect manager settings"); }
+
+void SKEffect::ReadConfig(VekConfig& config) {
+  while (config.ReadNextItem()) {
+    if (config.GetKey() == effect_keys::kEnable) {
+      Enable(effect_values::ToUnsigned(config.GetFloat(0)) != 0);
+    } else {
+      PlatformReadConfigData(config);
+    }
+  }
+}
+
+void SKEffect::Enable(bool on) {
+  if (s_bInitRender) {
+    if (on) {
+      Activate(mRenderOrder);
+    } else {
+      Deactivate();
+    }
+  }
+  mEnabled = on;
+}
+
+void SKEffect::RegisterManager(SKEffect* manager, uint32_t key) {
+  VEK_FAIL_COND(!s_EffectFactories.Add(key, manager), "effect manager 0x%08x not registered", key);
+}
+
+void SKEffect::UnregisterManager(SKEffect* manager) {
+  for (int slot = 0; slot < kManagerSlots; ++slot) {
+    if (s_EffectFactories.KeyAt(slot) != 0 && s_EffectFactories.ValueAt(slot) == manager) {
+      s_EffectFactories.Remove(s_EffectFactories.KeyAt(slot));
+      return;
+    }
+  }
+}
+
+bool SKEffect::RegisterClass(uint32_t nameHash, SKEffectClass* effectClass) {
+  if (effectClass == nullptr) return false;
+  bool entered = false;
+  if (nameHash == 0) {
+    VEK_WARN("effect class without a name dropped");
+  } else if (FindEffectClass(nameHash) != nullptr) {
+    VEK_WARN("effect class 0x%08x already defined; the later one is dropped", nameHash);
+  } else if (s_EffectClasses.Full()) {
+    VEK_WARN("effect class registry full (%d classes): class 0x%08x dropped", kClassSlots - 1,
+             nameHash);
+  } else {
+    entered = s_EffectClasses.Add(nameHash, effectClass);
+  }
+  if (!entered) delete effectClass;
+  return entered;
+}
+
+void SKEffect::InitAll(bool render) {
+  for (const EffectManagerLife& life : kEffectManagerLives) life.create();
+  ParticleEmitterEffect::Create();
+  s_bInitRender = render;
+  ForEachManager([render](SKEffect& manager) {
+    manager.Init();
+    if (render && manager.mEnabled) manager.Activate(manager.mRenderOrder);
+  });
+  if (!TheThread().IsThreadActive()) TheThread().ActivateThread(0, kThreadFrame);
+}
+
+void SKEffect::CleanupAll() {
+  TheThread().DeactivateThread();
+  s_bInitRender = false;
+  ForEachManager([](SKEffect& manager) {
+    manager.Deactivate();
+    manager.Cleanup();
+  });
+  // The managers are done with their classes: each entered class is deleted once.
+  for (int slot = 0; slot < kClassSlots; ++slot) {
+    if (s_EffectClasses.KeyAt(slot) != 0) delete static_cast<SKEffectClass*>(s_EffectClasses.ValueAt(slot));
+  }
+  s_EffectClasses.Clear();
+  ParticleEmitterEffect::Destroy();
+  for (const EffectManagerLife& life : kEffectManagerLives) life.destroy();
+  s_EffectFactories.Clear();
+}
+
+void SKEffect::Read(VekFileChunk& chunk) {
+  if (chunk.Failed()) return;
+  // The header child's first word names the file: particle emitter classes take it.
+  uint32_t fileHash = 0;
+  {
+    VekFileChunk probe = chunk;
+    if (probe.HasNextChild()) {
+      VekFileChunk header = probe.ReadNextChild();
+      if (!header.Failed() && header.GetEnd() - header.GetDataStart() >= 4) fileHash = header.Read32();
+    }
+  }
+  VekConfig config(&chunk);
+  while (config.ReadNextItem()) {
+    const uint32_t key = config.GetKey();
+    VekConfig scope = config.ReadNextScope();
+    if (key == effect_keys::kEffect) {
+      const char* name = config.GetCount() > 0 ? config.GetString(0) : nullptr;
+      if (SKEffect* manager = FindManager(VekHash(name).Get())) manager->ReadConfig(scope);
+      continue;
+    }
+    SKEffect* manager = FindManager(key);
+    if (manager == nullptr) continue;
+    SKEffectClass* built = manager->BuildClass(scope);
+    if (built == nullptr) continue;
+    uint32_t nameHash = fileHash;
+    if (key != effect_keys::kParticleEmitter && config.GetCount() == 1) {
+      const uint32_t named = VekHash(config.GetString(0)).Get();
+      if (named != 0) nameHash = named;
+    }
+    RegisterClass(nameHash, built);
+  }
+}

@@ -1,16 +1,19 @@
 #pragma once
-// WaterEffect: splashes and ripples on the water surface. Placeholder until water effects are
-// built: nothing is drawn and adding one logs once that it is missing. The effects asked for
-// are kept (name key, place, heading), so the callers' requests can be seen before a renderer
-// takes them; the list is bounded and a full list refuses new effects.
+// WaterEffect: splashes and ripples on the water surface; the effect manager "Water". Until
+// water effects are built nothing is drawn and adding one logs once that it is missing. The
+// effects asked for are kept (name key, place, heading), so the callers' requests can be seen
+// before a renderer takes them; the list is bounded and a full list refuses new effects.
 
 #include <cstdint>
 #include <span>
 
 #include "core/VekVector3.h"
+#include "effects/EffectManagers.h"
 
-class WaterEffect {
+class WaterEffect final : public SKEffectManager<WaterEffect> {
  public:
+  WaterEffect() : SKEffectManager(kManagerRows[kManagerWater]) {}
+
   // An effect asked for: its name key, the world position and the heading (zero for an
   // effect without one).
   struct Added {

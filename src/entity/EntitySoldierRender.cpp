@@ -231,7 +231,7 @@ void EntitySoldier::UpdateJetEffect() {
   }
   if (mJetEffect != nullptr || mClass->mJetEffectClass == nullptr) return;
   mJetEffect = mClass->mJetEffectClass->BuildEffect();
-  mJetEffect->AttachEffectToMatrix(GetMatrix(), true);
+  if (mJetEffect != nullptr) mJetEffect->AttachEffectToMatrix(GetMatrix(), true);
 }
 
 void EntitySoldier::TurnOffJetEffect() {

@@ -16,6 +16,7 @@
 #include "core/VekList.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "effects/SKEffectTarget.h"
 #include "entity/Damageable.h"
 #include "entity/Entity.h"
 #include "sound/GameSoundControllable.h"
@@ -31,7 +32,7 @@ class PropObject;
 struct EntityDesc;
 struct TargetInfo;
 
-class GameObject : public EntityEx, public Damageable, public VekHandled {
+class GameObject : public EntityEx, public Damageable, public VekHandled, public SKEffectTarget {
  public:
   static constexpr uint32_t rttiHashGameObject = VekHash("GameObject").Get();
   // Instance property keys.
@@ -116,6 +117,9 @@ class GameObject : public EntityEx, public Damageable, public VekHandled {
   virtual bool AddToClient() { return false; }
   virtual void AddSends(void (*)(GameObject*, int), int) {}
   virtual const VekMatrix& GetSmoothedMatrix() const { return GetMatrix(); }
+  // Effects that follow the object track its handle and the matrix it is drawn with.
+  const VekHandled& GetEffectHandled() const final { return *this; }
+  const VekMatrix& GetEffectMatrix() const final { return GetSmoothedMatrix(); }
 
   // --- Teams and affiliation ----------------------------------------------------------------
   int GetTeam() const { return mTeam; }

@@ -255,7 +255,7 @@ bool Character::Spawn() {
   }
   ApplyFirstPersonChoice();
   if (SKEffectClass* effect = SKEffectClass::Find(vek::detail::HashName("spawn"))) {
-    effect->BuildEffect()->AttachEffectToMatrix(object->GetMatrix(), true);
+    if (SKEffectObject* shown = effect->BuildEffect()) shown->AttachEffectToObject(object, nullptr, true);
   }
   return true;
 }

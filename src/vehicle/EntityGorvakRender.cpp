@@ -124,7 +124,7 @@ void EntityGorvak::DyingEffects(const VekMatrix& m) {
       if (c.mDeathEffectClass) {
         VekMatrix at = gMatrixIdentity;
         at.SetTranslation(c.mDeathEffectOffset);
-        c.mDeathEffectClass->BuildEffect()->AttachEffectToMatrix(at * m, false);
+        if (SKEffectObject* shown = c.mDeathEffectClass->BuildEffect()) shown->AttachEffectToMatrix(at * m, false);
       }
     }
   }

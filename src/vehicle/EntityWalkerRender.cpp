@@ -150,7 +150,7 @@ void EntityWalker::DyingEffects(const VekMatrix& m) {
     if (c.mDeathEffectClass) {
       VekMatrix at = gMatrixIdentity;
       at.SetTranslation(c.mDeathEffectOffset);
-      c.mDeathEffectClass->BuildEffect()->AttachEffectToMatrix(at * m, false);
+      if (SKEffectObject* shown = c.mDeathEffectClass->BuildEffect()) shown->AttachEffectToMatrix(at * m, false);
     }
   }
 }

@@ -487,7 +487,7 @@ void EntityWalker::DoFootImpactEffects() {
     mFootSoundFlags |= 1u << i;
     if (c.mFootImpactEffect != 0) {
       if (SKEffectClass* effect = SKEffectClass::Find(c.mFootImpactEffect)) {
-        effect->BuildEffect()->AttachEffectToMatrix(m, false);
+        if (SKEffectObject* shown = effect->BuildEffect()) shown->AttachEffectToMatrix(m, false);
       }
     }
   }

@@ -245,6 +245,9 @@ void ExplosionClass::CreateExplosion(const VekVector3& position, const DamageOwn
     } else {
       ShowOnLand(position);
     }
+  } else if (visual && effect != nullptr && effect->GetKind() == SKEffectClass::kKindParticleEmitter) {
+    // Out of sight a particle effect is only heard.
+    if (const GameSound* heard = effect->GetSound()) heard->Play(&position, nullptr, false, false);
   }
 
   ThrowChunks(position, anyDirection);

@@ -251,11 +251,16 @@ void OrdnanceBullet::ShowImpact(CollisionObjectType type, const GameObject* targ
     default: return;  // falling leaves and birds come with the leaves and birds
   }
   SKEffectClass* effect = effectKey != 0 ? SKEffectClass::Find(effectKey) : nullptr;
-  // An effect on a hit object follows it; that waits for effects that can follow objects.
-  if (effect == nullptr || target != nullptr) return;
-  if (SKEffectObject* shown = effect->BuildEffect()) {
-    VekMatrix at = gMatrixIdentity;
+  if (effect == nullptr) return;
+  SKEffectObject* impact = effect->BuildEffect();
+  if (impact == nullptr) return;
+  VekMatrix at = gMatrixIdentity;
+  if (target != nullptr) {
+    // On a hit object the effect rides along: the hit point in the object's frame.
+    at.SetTranslation(point);
+    impact->AttachEffectToObject(target, nullptr, at * target->GetMatrix().GetInverse(), true);
+  } else {
     at.SetTranslation(point + normal * kImpactEffectLift);
-    shown->AttachEffectToMatrix(at, false);
+    impact->AttachEffectToMatrix(at, false);
   }
 }

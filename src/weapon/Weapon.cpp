@@ -407,7 +407,7 @@ void Weapon::RenderChargeEffect() {
   }
   if (mChargeEffect == nullptr && mCurClass->chargeUpEffect != nullptr) {
     mChargeEffect = mCurClass->chargeUpEffect->BuildEffect();
-    mChargeEffect->SetOwnerDrawn(true);
+    if (mChargeEffect != nullptr) mChargeEffect->SetOwnerDrawn(true);
   }
   if (mChargeEffect == nullptr) return;
   mChargeEffect->AttachEffectToMatrix(mMuzzleMatrix, false);

@@ -45,6 +45,8 @@
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
+#include "effects/ParticleEmitterClass.h"
+#include "effects/SKEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
 #include "entity/EntitySoldier.h"
@@ -334,6 +336,28 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
 }
 
 // The demo mission's connectivity graph (ten nodes, thirteen arcs) and its two barriers.
+// The mission's effect chunk comes before the classes that name its particle effects: the
+// rifle's muzzle flash and its impact explosion's blast, a definition with smoke beside it.
+TEST_F(AppDemoGround, TheMissionHoldsItsParticleEffects) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  auto find = [](const char* name) {
+    return dynamic_cast<const ParticleEmitterClass*>(SKEffect::FindEffectClass(VekHash(name).Get()));
+  };
+  const ParticleEmitterClass* flash = find("demo_muzzle_flash");
+  const ParticleEmitterClass* blast = find("demo_impact_blast");
+  ASSERT_NE(flash, nullptr);
+  ASSERT_NE(blast, nullptr);
+  EXPECT_NE(blast->next, nullptr);
+  const WeaponClass* rifle = WeaponClass::Find(VekHash("demo_rifle").Get());
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_EQ(rifle->muzzleFlashEffect, flash);
+  const ExplosionClass* impact = ExplosionClass::Find(VekHash("demo_rifle_impact").Get());
+  ASSERT_NE(impact, nullptr);
+  EXPECT_EQ(impact->effect, blast);
+  // The program's frame runs the effect managers' task.
+  EXPECT_TRUE(SKEffect::GetThread().IsThreadActive());
+}
+
 TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   const ConnectivityGraph* graph = ConnectivityGraphManager::GetWorldGraph();

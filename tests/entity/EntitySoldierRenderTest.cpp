@@ -12,6 +12,7 @@
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "entity/AnimationClock.h"
 #include "entity/ControllableClass.h"
 #include "entity/EntityDesc.h"
@@ -262,7 +263,7 @@ TEST_F(SoldierDrawing, OwnSeatedSoldierIsHiddenFromItsFirstPersonView) {
 // The flame is built on the first draw in Jet and follows the ribcage; the first draw in any
 // other state lets it die out and stops the jet pack's engine sound.
 TEST_F(SoldierDrawing, JetFlameBurnsFromTheFirstDrawInJetToTheFirstDrawAfter) {
-  SKEffectClass flame;
+  RecordingEffectClass flame;
   type->mJetEffectClass = &flame;
   EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f});
   Turns(3);

@@ -13,6 +13,7 @@
 #include "RigBuildingWorld.h"
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "entity/GameObjectClass.h"
 #include "entity/MountedTurret.h"
 #include "entity/zephyr/ZephyrAnim.h"
@@ -35,11 +36,11 @@ class AnimatedBuildingTest : public prop_test::RigBuildingWorld {
     sExplosions = 0;
     ExplosionClass::sCreateObserver = [](const ExplosionClass&, const VekVector3&,
                                          const DamageOwner&) { ++sExplosions; };
-    for (int i = 0; i < 5; ++i) SKEffectClass::_HashTable.Add(VekHash(kEffectNames[i]).Get(), &mEffects[i]);
+    for (int i = 0; i < 5; ++i) SKEffect::s_EffectClasses.Add(VekHash(kEffectNames[i]).Get(), &mEffects[i]);
   }
   void TearDown() override {
     ExplosionClass::sCreateObserver = nullptr;
-    SKEffectClass::_HashTable.Clear();
+    SKEffect::s_EffectClasses.Clear();
     RigBuildingWorld::TearDown();
   }
   // A class over the model "x" (bones "hp_a" at (0, 2, 0) and "hp_b" at (1, 0, 0), the mesh
@@ -66,7 +67,7 @@ class AnimatedBuildingTest : public prop_test::RigBuildingWorld {
   static inline int sExplosions = 0;
   static constexpr const char* kEffectNames[5] = {"explosion", "med_explosion", "small_explosion",
                                                  "sparks", "smoke"};
-  SKEffectClass mEffects[5];
+  RecordingEffectClass mEffects[5];
 };
 
 TEST_F(AnimatedBuildingTest, ClassKeysAndTheirGuards) {
@@ -173,7 +174,7 @@ TEST_F(AnimatedBuildingTest, ADeathClipMakesTheBuildingDieInTwoSteps) {
   EXPECT_EQ(sExplosions, 2);
   EXPECT_EQ(Built("sparks"), 1);
   EXPECT_EQ(Built("smoke"), 0);  // no camera sees "hp_b"
-  const SKEffectObject* sparks = mEffects[3].GetBuilt(0);
+  const RecordingEffectObject* sparks = mEffects[3].GetBuilt(0);
   EXPECT_EQ(sparks->GetMatrix().GetTranslation(), (VekVector3{5, 2, 0}));
   // The idle clip plays again on the destroyed model.
   b->Update(kTurn);
@@ -205,7 +206,7 @@ TEST_F(AnimatedBuildingTest, DeathExplosionsFollowTheRenderCalls) {
     EXPECT_EQ(AllExplosionEffects() - before, k.explosions);
   }
   // Each effect stands on the collision body (the mesh at the building).
-  for (const SKEffectClass& effect : mEffects) {
+  for (const RecordingEffectClass& effect : mEffects) {
     for (int i = 0; i < effect.GetBuiltCount(); ++i) {
       EXPECT_EQ(effect.GetBuilt(i)->GetAttachCount(), 1);
     }

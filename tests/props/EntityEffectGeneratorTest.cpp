@@ -9,6 +9,7 @@
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "entity/EntityGeometryClass.h"
 #include "props/EntityBuilding.h"
 #include "props/EntityEffect.h"
@@ -30,7 +31,7 @@ class EffectGeneratorTest : public prop_test::BuildingWorld {
     Derive("light", "lamp", {{EntityLightClass::kColor, "255 0 0"}});
   }
   void TearDown() override {
-    SKEffectClass::_HashTable.Clear();
+    SKEffect::s_EffectClasses.Clear();
     BuildingWorld::TearDown();
   }
   // Light keys of a geometry class: the light class, then the bone it goes on.
@@ -64,8 +65,8 @@ class PosedBuilding : public EntityBuilding {
 // not inherit the effect; an unknown effect builds nothing.
 TEST_F(EffectGeneratorTest, EffectPropsPlaceEffectsWithoutEntities) {
   new EntityEffectClass(VekHash("effectprop").Get());
-  SKEffectClass sparks;
-  SKEffectClass::_HashTable.Add(VekHash("sparks").Get(), &sparks);
+  RecordingEffectClass sparks;
+  SKEffect::s_EffectClasses.Add(VekHash("sparks").Get(), &sparks);
   auto* named = static_cast<EntityEffectClass*>(
       Derive("effectprop", "fountain", {{EntityEffectClass::kEffect, "sparks"}}));
   auto* child = static_cast<EntityEffectClass*>(Derive("fountain", "fountain2", {}));

@@ -10,6 +10,7 @@
 #include "collision/CollisionBody.h"
 #include "collision/CollisionObjectType.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "entity/GameModel.h"
 #include "support/LogCapture.h"
 
@@ -204,12 +205,12 @@ TEST_F(PropClassKeys, MasksAndSelectionCarryToTheNextClass) {
 }
 
 TEST_F(PropClassKeys, EffectsAttachByPointOrAtBone) {
-  SKEffectClass sparks;
-  SKEffectClass::_HashTable.Add(VekHash("sparks").Get(), &sparks);
+  RecordingEffectClass sparks;
+  SKEffect::s_EffectClasses.Add(VekHash("sparks").Get(), &sparks);
   ReadClass("prop", "fx", {{C::kGeometry, "x"}, {C::kAttachedEffect, "sparks"},
                            {C::kAttachPoint, "hp_b"}, {C::kAttachPoint, "nobone"},
                            {C::kEffectAtBone, "sparks hp_a"}, {C::kEffectAtBone, "sparks"}});
-  SKEffectClass::_HashTable.Clear();
+  SKEffect::s_EffectClasses.Clear();
   const EntityPropClass* c = Class("fx");
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->GetAttachedEffectCount(), 2);

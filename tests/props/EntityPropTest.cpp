@@ -7,6 +7,7 @@
 #include "PropWorld.h"
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "net/game/NetGame.h"
 #include "render/SKRenderer.h"
 #include "render/VuvShadowProxy.h"
@@ -104,12 +105,12 @@ TEST_F(PropPlacing, AClassWithoutGameModelPlacesNothing) {
 
 TEST_F(PropPlacing, AttachmentsAndEffectsArePlacedAtTheirBones) {
   auto* lamp = new AttachedKind(VekHash("lamp").Get());
-  SKEffectClass sparks;
-  SKEffectClass::_HashTable.Add(VekHash("sparks").Get(), &sparks);
+  RecordingEffectClass sparks;
+  SKEffect::s_EffectClasses.Add(VekHash("sparks").Get(), &sparks);
   ReadClass("prop", "lit", {{C::kGeometry, "x"}, {C::kAttachedObject, "lamp"},
                             {C::kAttachPoint, "hp_b 5"}, {C::kAttachPoint, "hp_a"},
                             {C::kEffectAtBone, "sparks hp_a"}});
-  SKEffectClass::_HashTable.Clear();
+  SKEffect::s_EffectClasses.Clear();
 
   ASSERT_NE(PlaceProp("lit", Turned()), nullptr);
   ASSERT_EQ(lamp->built.size(), 2u);

@@ -11,6 +11,7 @@
 
 #include "RigBuildingWorld.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "entity/GameObjectClass.h"
 #include "entity/zephyr/ZephyrAnim.h"
 #include "props/EntityProp.h"
@@ -29,7 +30,7 @@ class TrapTest : public prop_test::RigBuildingWorld {
  protected:
   void SetUp() override {
     RigBuildingWorld::SetUp();
-    SKEffectClass::_HashTable.Add(VekHash("sparks").Get(), &mSparks);
+    SKEffect::s_EffectClasses.Add(VekHash("sparks").Get(), &mSparks);
     ReadClass("prop", "stake", {{EntityPropClass::kGeometry, "x"}});
     sDraws = 0;
     VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor, uint32_t) {
@@ -38,7 +39,7 @@ class TrapTest : public prop_test::RigBuildingWorld {
   }
   void TearDown() override {
     VuvModel::sRenderObserver = nullptr;
-    SKEffectClass::_HashTable.Clear();
+    SKEffect::s_EffectClasses.Clear();
     RigBuildingWorld::TearDown();
   }
   // A trap class over the model "x" with the unbuilt model "shell", the rig's clips ("spring"
@@ -67,7 +68,7 @@ class TrapTest : public prop_test::RigBuildingWorld {
   }
 
   static inline int sDraws = 0;
-  SKEffectClass mSparks;
+  RecordingEffectClass mSparks;
 };
 
 TEST_F(TrapTest, ClassKeysSidesAndDefaults) {

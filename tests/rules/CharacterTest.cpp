@@ -8,6 +8,7 @@
 #include "BattleFixture.h"
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "net/transport/NetPktGroup.h"
 #include "render/VuvPath.h"
 #include "rules/BoundaryManager.h"
@@ -408,8 +409,8 @@ TEST_F(RulesCharacter, SpawnPassesTheFirstPersonChoiceAndStartsTheSpawnEffect) {
   struct Followed : Trackable {} followed;
   followed.Track(0);
   trooper.trackable = &followed;
-  SKEffectClass spawnEffect;
-  SKEffectClass::_HashTable.Add(VekHash("spawn").Get(), &spawnEffect);
+  RecordingEffectClass spawnEffect;
+  SKEffect::s_EffectClasses.Add(VekHash("spawn").Get(), &spawnEffect);
   static std::vector<const Character*> mapped;
   mapped.clear();
   GameHooks::mapChangeTeams = [](const Character* c) { mapped.push_back(c); };
@@ -453,7 +454,7 @@ TEST_F(RulesCharacter, SpawnPassesTheFirstPersonChoiceAndStartsTheSpawnEffect) {
   human.SelectTeam(2);  // already there: no change
   EXPECT_EQ(mapped.size(), 1u);
 
-  SKEffectClass::_HashTable.Remove(VekHash("spawn").Get());
+  SKEffect::s_EffectClasses.Remove(VekHash("spawn").Get());
   trooper.trackable = nullptr;
   Tracker::Cleanup();
   PlayerPrefs::InitAll();

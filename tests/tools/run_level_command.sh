@@ -37,4 +37,10 @@ for bad in "sky:sun:" "sky:sun:215/" "sky:sun:215x" "sky:sun:1/2/3"; do
   "$level" bad.lvl "$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
   grep -q "expected sky" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
 done
+# Effect chunks of a ready-made particle definition; other presets and shapes are refused.
+"$level" fx.lvl "fx:flash:flash" "fx:boom:blast" || { echo "an effect was refused"; exit 1; }
+for bad in "fx:" "fx:a" "fx::flash" "fx:a:spark" "fx:a:flash:x"; do
+  "$level" bad.lvl "$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
+  grep -q "expected fx" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
+done
 echo "ok"

@@ -26,6 +26,7 @@
 #include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "render/VuvAnimation.h"
 #include "entity/GameHooks.h"
 #include "entity/GeometryTestKind.h"
@@ -117,7 +118,7 @@ class VehicleFlyer : public collision_world_test::CollisionWorld {
     WeaponClass::UnlinkAll();
     CollisionMesh::ClearAll();
     geometry_test::ClearFixtures();
-    SKEffectClass::_HashTable.Clear();
+    SKEffect::s_EffectClasses.Clear();
     GameHooks::Reset();
     VuvTerrain::Cleanup();
     TerrainHooks::Reset();
@@ -343,8 +344,8 @@ TEST_F(VehicleFlyer, ZeroDivisorsKeepTheMatrixFinite) {
   }
   type->SetProperty(EntityFlyerClass::kThrustEffect, "jet_flame");
   type->SetProperty(0xe97041b8, "1");  // ThrustEffectScaleStart: the start is the top
-  SKEffectClass flame;
-  SKEffectClass::_HashTable.Add(VekHash("jet_flame").Get(), &flame);
+  RecordingEffectClass flame;
+  SKEffect::s_EffectClasses.Add(VekHash("jet_flame").Get(), &flame);
   AIUtil::gMinPlayerFlyHeight = 45.0f;
   EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
   f->SetVelocity({0.0f, -5.0f, 3.0f});
@@ -411,10 +412,10 @@ TEST_F(VehicleFlyer, ThrustAndDustEffects) {
   type->SetProperty(EntityFlyerClass::kThrustEffect, "left_flame");
   type->SetProperty(EntityFlyerClass::kThrustEffect, "missing_flame");
   type->SetProperty(EntityFlyerClass::kThrustEffect, "right_flame");
-  SKEffectClass flame, dust;
-  SKEffectClass::_HashTable.Add(VekHash("left_flame").Get(), &flame);
-  SKEffectClass::_HashTable.Add(VekHash("right_flame").Get(), &flame);
-  SKEffectClass::_HashTable.Add(VekHash("flyerspray").Get(), &dust);
+  RecordingEffectClass flame, dust;
+  SKEffect::s_EffectClasses.Add(VekHash("left_flame").Get(), &flame);
+  SKEffect::s_EffectClasses.Add(VekHash("right_flame").Get(), &flame);
+  SKEffect::s_EffectClasses.Add(VekHash("flyerspray").Get(), &dust);
   EntityFlyer* f = Place({0.0f, 0.0f, 0.0f});
   f->TurnOnThrustEffects();
   f->TurnOnThrustEffects();
@@ -461,8 +462,8 @@ TEST_F(VehicleFlyer, TakeOffControlByLift) {
 // floor it lands and its thrust effects stop.
 TEST_F(VehicleFlyer, LandingSurfaces) {
   type->SetProperty(EntityFlyerClass::kThrustEffect, "flame");
-  SKEffectClass flame;
-  SKEffectClass::_HashTable.Add(VekHash("flame").Get(), &flame);
+  RecordingEffectClass flame;
+  SKEffect::s_EffectClasses.Add(VekHash("flame").Get(), &flame);
   EntityFlyer* f = Place({0.0f, 0.0f, 0.0f});
   auto landAt = [&](float tilt) {
     VekMatrix m;

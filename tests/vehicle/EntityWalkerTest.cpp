@@ -25,6 +25,7 @@
 #include "core/VekMemChunk.h"
 #include "effects/DecalManager.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "entity/AnimationClock.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
@@ -251,8 +252,8 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   ExplosionClass boom("ExplosionClass", VekHash("walker_boom").Get());
   boom.sound.SetID("walker_boom");
   type->mDeathExplosion = &boom;
-  SKEffectClass smoke;
-  ASSERT_TRUE(SKEffectClass::_HashTable.Add(VekHash("smoke").Get(), &smoke));
+  RecordingEffectClass smoke;
+  ASSERT_TRUE(SKEffect::s_EffectClasses.Add(VekHash("smoke").Get(), &smoke));
   type->SetProperty(kWreckEffect, "smoke");
   gWatched = VekHash("walker_boom").Get();
   gPlays = 0;
@@ -297,7 +298,7 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   EXPECT_EQ(gPlays, 2);
   EXPECT_TRUE(w->IsWreckExplosionDone());
   EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), 1);
-  SKEffectClass::_HashTable.Remove(VekHash("smoke").Get());
+  SKEffect::s_EffectClasses.Remove(VekHash("smoke").Get());
   type->mDeathExplosion = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "core/VekHash.h"
 #include "effects/LightningBoltEffectObject.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "weapon/OrdnanceWorld.h"
 #include "weapon/WeaponTestSupport.h"
 
@@ -45,7 +46,7 @@ class EmitterWorld : public OrdnanceWorld {
   }
   static float Lost(const TestGameObject* t) { return 100.0f - t->GetCurHealth(); }
   OrdnanceEmitterClass* mEmitter = nullptr;
-  SKEffectClass bolts;
+  RecordingEffectClass bolts;
 };
 
 // Damage 100, loss 30 a hop, threshold 20: the hops deal 100, 70 and 40, then the chain stops.

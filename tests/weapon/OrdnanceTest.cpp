@@ -9,7 +9,9 @@
 #include "collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "effects/DecalManager.h"
+#include "effects/ParticleEmitterClass.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "effects/WaterEffect.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/GameHooks.h"
@@ -179,6 +181,28 @@ TEST_F(OrdnanceWorld, ASoldierInFrontIsHitFirstAndTheOwnerIsPassed) {
   EXPECT_TRUE(Bullets().empty());
 }
 
+// A bullet's impact effect on a hit object rides along with it: the hit point is kept in the
+// object's frame and the effect follows the object every frame.
+TEST_F(OrdnanceWorld, AnImpactEffectFollowsWhatTheBulletHit) {
+  constexpr uint32_t kImpactEffectSoft = 0xD6220FE6;
+  RecordingEffectClass blood;
+  SKEffect::s_EffectClasses.Add(VekHash("blood").Get(), &blood);
+  mBullet->SetProperty(kImpactEffectSoft, "blood");
+  TestGameObject* soldier = Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f);
+  ASSERT_NE(mBullet->Build(Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1))), nullptr);
+  for (int i = 0; i < 5; ++i) Turn(0.1f);
+  SKEffect::s_EffectClasses.Remove(VekHash("blood").Get());
+  ASSERT_EQ(blood.GetBuiltCount(), 1);
+  const RecordingEffectObject* effect = blood.GetBuilt(0);
+  EXPECT_EQ(effect->GetFollowedObject(), soldier);
+  const VekVector3 hit = effect->GetWorldMatrix().GetTranslation();
+  EXPECT_NEAR(hit.z, 9.0f, 0.01f);  // on the sphere's near side
+  soldier->matrix.SetTranslation(VekVector3(5, 0, 10));
+  Thread::UpdateAll(0.03f, true, false);
+  const VekVector3 moved = effect->GetWorldMatrix().GetTranslation();
+  EXPECT_NEAR(Length(moved - (hit + VekVector3(5, 0, 0))), 0.0f, 1e-4f);
+}
+
 TEST_F(OrdnanceWorld, TheDeflectorOwnsTheNewShot) {
   mBullet->SetProperty(kDamage, "10");
   Deflector* deflector = Target<Deflector>(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f, 3);
@@ -209,9 +233,9 @@ TEST_F(OrdnanceWorld, TheDeflectorOwnsTheNewShot) {
 TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
   constexpr uint32_t kImpactEffectTerrain = 0x5A554273, kImpactEffectStatic = 0x087EA2F0,
                      kImpactDecalTerrain = 0x2BBD32B1;
-  SKEffectClass dirt, chips;
-  SKEffectClass::_HashTable.Add(VekHash("dirt").Get(), &dirt);
-  SKEffectClass::_HashTable.Add(VekHash("chips").Get(), &chips);
+  RecordingEffectClass dirt, chips;
+  SKEffect::s_EffectClasses.Add(VekHash("dirt").Get(), &dirt);
+  SKEffect::s_EffectClasses.Add(VekHash("chips").Get(), &chips);
   mBullet->SetProperty(kImpactEffectTerrain, "dirt");
   mBullet->SetProperty(kImpactEffectStatic, "chips");
   mBullet->SetProperty(kImpactDecalTerrain, "crater");
@@ -246,8 +270,11 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
     const bool wall = c.marked && c.type == kCollisionStatic;
     ASSERT_EQ(dirt.GetBuiltCount(), dirtBefore + (terrain ? 1 : 0));
     ASSERT_EQ(chips.GetBuiltCount(), chipsBefore + (wall ? 1 : 0));
-    const SKEffectObject* placed = terrain ? dirt.GetBuilt(dirtBefore) : wall ? chips.GetBuilt(chipsBefore) : nullptr;
-    if (placed) EXPECT_EQ(VekVector3(placed->GetMatrix().GetTranslation()), c.point + up * 0.1f);
+    const RecordingEffectObject* placed =
+        terrain ? dirt.GetBuilt(dirtBefore) : wall ? chips.GetBuilt(chipsBefore) : nullptr;
+    if (placed) {
+      EXPECT_EQ(VekVector3(placed->GetMatrix().GetTranslation()), c.point + up * 0.1f);
+    }
     const auto decals = DecalManager::GetPointDecals();
     ASSERT_EQ(decals.size(), terrain ? 1u : 0u);
     if (terrain) {
@@ -267,20 +294,54 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
     VuvWater::ClearWaterPlane();
     ClearShownEffects();
   }
-  SKEffectClass::_HashTable.Remove(VekHash("dirt").Get());
-  SKEffectClass::_HashTable.Remove(VekHash("chips").Get());
+  SKEffect::s_EffectClasses.Remove(VekHash("dirt").Get());
+  SKEffect::s_EffectClasses.Remove(VekHash("chips").Get());
+}
+
+// Where no view sees an explosion, its particle effect is not built but its sound is heard;
+// a network host neither shows nor hears it.
+TEST_F(OrdnanceWorld, AnUnseenExplosionOnlySoundsItsEffect) {
+  constexpr uint32_t kEffect = 0x6E6E8D54;
+  ParticleEmitterClass crackle;
+  crackle.sound.SetID("crackle");
+  SKEffect::s_EffectClasses.Add(VekHash("crackle_fx").Get(), &crackle);
+  ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("pop"), Prop(kEffect, "crackle_fx")});
+  SKEffect::s_EffectClasses.Remove(VekHash("crackle_fx").Get());
+  const ExplosionClass* pop = ExplosionClass::Find(VekHash("pop").Get());
+  ASSERT_NE(pop, nullptr);
+  static std::vector<VekVector3> heard;
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3* at) {
+    if (sound.GetID() == VekHash("crackle").Get() && at != nullptr) heard.push_back(*at);
+  };
+  struct Case {
+    bool host, unseen;
+    size_t heard;
+  } cases[] = {{false, true, 1}, {false, false, 0}, {true, true, 0}};
+  const VekVector3 at{1.0f, 0.0f, -2.0f};
+  for (const Case& c : cases) {
+    heard.clear();
+    if (c.host) GameHooks::isNetworkPlay = [] { return true; };
+    LookFrom(VekVector3(0.0f, 0.0f, c.unseen ? -70.0f : 60.0f));
+    pop->CreateExplosion(at, DamageOwner(), false);
+    ASSERT_EQ(heard.size(), c.heard) << c.host << c.unseen;
+    if (c.heard) {
+      EXPECT_EQ(heard[0], at);
+    }
+    GameHooks::Reset();
+  }
+  GameSound::sPlayObserver = nullptr;
 }
 
 TEST_F(OrdnanceWorld, Explosions) {
   constexpr uint32_t kEffect = 0x6E6E8D54, kDecal = 0xDE15F6AE, kWaterEffect = 0x87733801;
-  SKEffectClass fireball;
-  SKEffectClass::_HashTable.Add(VekHash("fireball").Get(), &fireball);
+  RecordingEffectClass fireball;
+  SKEffect::s_EffectClasses.Add(VekHash("fireball").Get(), &fireball);
   ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("blast"), Prop(kDamage, "50"),
                                      Prop(kDamageRadius, "10"), Prop(kLightColor, "255 128 0 255"),
                                      Prop(kLightRadius, "5"), Prop(kLightDuration, "0.5"),
                                      Prop(kEffect, "fireball"), Prop(kDecal, "scorch"),
                                      Prop(kWaterEffect, "splash")});
-  SKEffectClass::_HashTable.Remove(VekHash("fireball").Get());
+  SKEffect::s_EffectClasses.Remove(VekHash("fireball").Get());
   const ExplosionClass* blast = ExplosionClass::Find(VekHash("blast").Get());
   ASSERT_NE(blast, nullptr);
   DamageOwner owner;

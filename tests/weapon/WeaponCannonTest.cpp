@@ -7,6 +7,7 @@
 
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "entity/GameHooks.h"
 #include "support/LogCapture.h"
 #include "weapon/OrdnanceClass.h"
@@ -166,7 +167,7 @@ TEST_F(Cannons, ChargePitchAndRecoilRumble) {
 // drawing and brightening with the charge; after the shot the drawing stops it and the next
 // update lets it go. Deselecting a charging weapon stops it too.
 TEST_F(Cannons, TheChargeUpEffectBrightensAtTheMuzzleAndStopsWithTheShot) {
-  SKEffectClass glow;
+  RecordingEffectClass glow;
   mRifle->chargeUpEffect = &glow;
   mRifle->firePointOffset = VekVector3{0.0f, 0.0f, 2.0f};
   mRifle->SetProperty(kMaxPressedTime, "2.0");
@@ -184,7 +185,7 @@ TEST_F(Cannons, TheChargeUpEffectBrightensAtTheMuzzleAndStopsWithTheShot) {
   w->Render(at, VuvColor(255, 255, 255, 255), 0, false);
   w->Render(at, VuvColor(255, 255, 255, 255), 0, false);
   ASSERT_EQ(glow.GetBuiltCount(), 1);  // one effect for the whole charge
-  const SKEffectObject* effect = glow.GetBuilt(0);
+  const RecordingEffectObject* effect = glow.GetBuilt(0);
   EXPECT_TRUE(effect->IsOwnerDrawn());
   EXPECT_EQ(effect->GetDrawCount(), 2);
   EXPECT_EQ(VekVector3(effect->GetMatrix().GetTranslation()), (VekVector3{1.0f, 0.0f, 2.0f}));

@@ -6,6 +6,7 @@
 
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "support/LogCapture.h"
 #include "weapon/OrdnanceBullet.h"
 #include "weapon/OrdnanceClass.h"
@@ -30,12 +31,12 @@ class Blades : public PowerupWorld {
     PowerupWorld::SetUp();
     root = new WeaponMeleeClass(VekHash("melee").Get());
     saber = static_cast<WeaponMeleeClass*>(root->Derive(VekHash("saber").Get()));
-    SKEffectClass::_HashTable.Add(WeaponMelee::kHitSpark, &hitSpark);
-    SKEffectClass::_HashTable.Add(WeaponMelee::kDeflectSpark, &deflectSpark);
+    SKEffect::s_EffectClasses.Add(WeaponMelee::kHitSpark, &hitSpark);
+    SKEffect::s_EffectClasses.Add(WeaponMelee::kDeflectSpark, &deflectSpark);
   }
   void TearDown() override {
-    SKEffectClass::_HashTable.Remove(WeaponMelee::kHitSpark);
-    SKEffectClass::_HashTable.Remove(WeaponMelee::kDeflectSpark);
+    SKEffect::s_EffectClasses.Remove(WeaponMelee::kHitSpark);
+    SKEffect::s_EffectClasses.Remove(WeaponMelee::kDeflectSpark);
     holders.clear();
     PowerupWorld::TearDown();
     OrdnanceClass::UnlinkAll();
@@ -74,7 +75,7 @@ class Blades : public PowerupWorld {
   };
   WeaponMeleeClass* root = nullptr;
   WeaponMeleeClass* saber = nullptr;
-  SKEffectClass hitSpark, deflectSpark;
+  RecordingEffectClass hitSpark, deflectSpark;
   std::vector<std::unique_ptr<Held>> holders;
 };
 

@@ -7,6 +7,7 @@
 #include "collision/CollisionBodyPrimitive.h"
 #include "core/VekHash.h"
 #include "effects/SKEffectClass.h"
+#include "support/RecordingEffect.h"
 #include "weapon/OrdnanceBullet.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/PowerupWorld.h"
@@ -23,7 +24,7 @@ class Shields : public PowerupWorld {
  protected:
   void SetUp() override {
     PowerupWorld::SetUp();
-    SKEffectClass::_HashTable.Add(VekHash("shield_look").Get(), &look);
+    SKEffect::s_EffectClasses.Add(VekHash("shield_look").Get(), &look);
     root.reset(new WeaponShieldClass(VekHash("shield").Get()));
     bubble.reset(static_cast<WeaponShieldClass*>(root->Derive(VekHash("bubble").Get())));
     bubble->SetProperty(kMaxShield, "100");
@@ -39,7 +40,7 @@ class Shields : public PowerupWorld {
     units.clear();
     bubble.reset();
     root.reset();
-    SKEffectClass::_HashTable.Remove(VekHash("shield_look").Get());
+    SKEffect::s_EffectClasses.Remove(VekHash("shield_look").Get());
     PowerupWorld::TearDown();
     OrdnanceClass::UnlinkAll();
   }
@@ -68,7 +69,7 @@ class Shields : public PowerupWorld {
     return out;
   }
 
-  SKEffectClass look;
+  RecordingEffectClass look;
   std::unique_ptr<WeaponShieldClass> root;
   std::unique_ptr<WeaponShieldClass> bubble;
 };

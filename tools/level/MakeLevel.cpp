@@ -69,6 +69,9 @@
 //                           degrees: A from the vertical (180 straight down), B about it
 //   tex:cube_normalizationmap, tex:hemisphere_normalizationmap   the water family's normal maps
 //   terrain:demo            the demo's "tern" chunk (terrain/DemoTerrain.h)
+//   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
+//                           as NAME: PRESET "flash" (a muzzle flash) or "blast" (fire and smoke);
+//                           put it before the class chunks that name the effect
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
@@ -88,6 +91,7 @@
 #include "anim/AnimLevelItems.h"
 #include "collision/CollisionMeshWriter.h"
 #include "collision/CollisionPrimWriter.h"
+#include "effects/EffectWriter.h"
 #include "level/LevelWriter.h"
 #include "render/ModelWriter.h"
 #include "render/PathWriter.h"
@@ -587,6 +591,20 @@ int main(int argc, char** argv) {
       }
       w.EndScope();
       w.EndConfig();
+    } else if (item.rfind("fx:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(3));
+      EffectWriter fx(writer.Raw());
+      const bool good = fields.size() == 2 && !fields[0].empty();
+      if (good) {
+        fx.Begin(fields[0]);
+        fx.BeginParticleEmitter();
+      }
+      if (!good || !fx.ParticlePreset(fields[1])) {
+        std::cerr << "korvalen_level: " << item << ": expected fx:NAME:flash or fx:NAME:blast\n";
+        return 1;
+      }
+      fx.EndScope();
+      fx.End();
     } else if (item.rfind("path:", 0) == 0) {
       std::vector<std::string> fields = Split(item.substr(5));
       PathDesc path;

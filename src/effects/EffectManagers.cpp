@@ -1,0 +1,25 @@
+#include "effects/EffectManagers.h"
+
+#include "effects/DecalManager.h"
+#include "effects/LightBeam.h"
+#include "effects/MotionBlurEffect.h"
+#include "effects/WaterEffect.h"
+
+namespace {
+
+template <class M>
+constexpr EffectManagerLife Life() {
+  return {&M::Create, &M::Destroy};
+}
+
+}  // namespace
+
+const EffectManagerLife kEffectManagerLives[kManagerCount - 1] = {
+    Life<LightBeamEffect>(),     Life<LensFlareEffect>(),      Life<SunFlareEffect>(),
+    Life<FogCloudEffect>(),      Life<PrecipitationEffect>(),  Life<WindEffect>(),
+    Life<LightningEffect>(),     Life<WaterEffect>(),          Life<GodrayManager>(),
+    Life<BlurEffect>(),          Life<ColorControl>(),         Life<LightningBoltEffect>(),
+    Life<WorldShadowMapEffect>(), Life<MotionBlurEffect>(),    Life<ScopeBlurEffect>(),
+    Life<HeatShimmerEffect>(),   Life<DecalManager>(),         Life<ShieldEffectManager>(),
+    Life<ScreenFilterEffect>(),
+};

@@ -1,0 +1,185 @@
+#include "effects/SKEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "effects/EffectKeys.h"
+#include "effects/EffectManagers.h"
+#include "effects/ParticleEmitterClass.h"
+#include "effects/ParticleEmitterEffect.h"
+#include "effects/SKEffectClass.h"
+#include "effects/WaterEffect.h"
+#include "EffectChunkFile.h"
+#include "support/LogCapture.h"
+
+namespace k = effect_keys;
+
+namespace {
+
+// A class that counts its deletions.
+struct CountedClass : SKEffectClass {
+  explicit CountedClass(int* deleted) : deleted(deleted) {}
+  ~CountedClass() override { ++*deleted; }
+  int* deleted;
+};
+
+class EffectManagers : public testing::Test {
+ protected:
+  void TearDown() override {
+    SKEffect::sUpdateObserver = nullptr;
+    SKEffect::CleanupAll();
+    Thread::Reset();
+  }
+  static int SlotOf(uint32_t key) {
+    for (int slot = 0; slot < SKEffect::kManagerSlots; ++slot) {
+      if (SKEffect::Managers().KeyAt(slot) == key) return slot;
+    }
+    return -1;
+  }
+  static std::vector<int> Slots() {
+    std::vector<int> slots;
+    for (const SKEffect::ManagerRow& row : kManagerRows) slots.push_back(SlotOf(row.key));
+    return slots;
+  }
+};
+
+}  // namespace
+
+// The twenty names land in the slots their keys and the creation order give.
+TEST_F(EffectManagers, EffectManagersTakeTheirSlots) {
+  SKEffect::InitAll(true);
+  const std::vector<int> want = {8, 31, 19, 28, 16, 7, 5, 15, 23, 24, 13, 6, 18, 17, 4, 22, 14, 12, 3, 30};
+  EXPECT_EQ(Slots(), want);
+  EXPECT_EQ(SKEffect::Managers().Count(), 20u);
+  EXPECT_NE(ParticleEmitterEffect::s_pInstance, nullptr);
+  EXPECT_NE(WaterEffect::s_pInstance, nullptr);
+}
+
+// One frame of the scheduler updates the enabled managers in slot order.
+TEST_F(EffectManagers, EffectManagersUpdateInSlotOrder) {
+  SKEffect::InitAll(false);
+  static std::vector<std::string> seen;
+  seen.clear();
+  SKEffect::sUpdateObserver = [](const SKEffect& m, float) { seen.push_back(m.GetRow().name); };
+  Thread::UpdateAll(0.03f, true, false);
+  const std::vector<std::string> want = {"ScreenFilter", "ScopeBlur", "LightningBolt", "LightBeam", "Shield",
+                                         "ColorControl", "Decal", "Water", "MotionBlur", "WorldShadowMap",
+                                         "SunFlare", "Blur", "ParticleEmitter", "LensFlare"};
+  EXPECT_EQ(seen, want);
+}
+
+// In the shell nothing enters a render list, even when switched on; in the mission the
+// enabled managers do and a manager switched off leaves its list.
+TEST_F(EffectManagers, EffectManagersRenderListsFollowTheState) {
+  SKEffect::InitAll(false);
+  FogCloudEffect::s_pInstance->Enable(true);
+  for (const auto& row : kManagerRows) EXPECT_FALSE(SKEffect::FindManager(row.key)->IsActive()) << row.name;
+  EXPECT_TRUE(FogCloudEffect::s_pInstance->IsEnabled());
+  SKEffect::CleanupAll();
+
+  SKEffect::InitAll(true);
+  for (const auto& row : kManagerRows) EXPECT_EQ(SKEffect::FindManager(row.key)->IsActive(), row.on) << row.name;
+  BlurEffect::s_pInstance->Enable(false);
+  EXPECT_FALSE(BlurEffect::s_pInstance->IsActive());
+}
+
+// Settings in the chunk: "Enable" truncated toward zero, unknown names passed over with their
+// scope, and the item after them read normally.
+TEST_F(EffectManagers, EffectChunkEnablesManagers) {
+  struct Case {
+    const char* first;   // manager of the first scope
+    float firstEnable;
+    float blurEnable;    // the following "Blur" scope
+    bool blurOn;
+  } cases[] = {
+      {"Blur", 1.0f, 0.5f, false}, {"Blur", 0.0f, 0.9f, false}, {"Blur", 0.0f, -3.0f, false},
+      {"Blur", 0.0f, 1.0f, true},  {"Blur", 0.0f, 7.0f, true},  {"Blur", 0.0f, 5e9f, true},
+      {"Nowhere", 1.0f, 0.0f, false},
+  };
+  SKEffect::InitAll(true);
+  for (const Case& c : cases) {
+    ReadEffectChunk("settings", [&c](EffectWriter& fx) {
+      fx.BeginManager(c.first);
+      fx.Item(k::kEnable, {c.firstEnable});
+      fx.EndScope();
+      fx.BeginManager("Blur");
+      fx.Item(k::kEnable, {c.blurEnable});
+      fx.EndScope();
+    });
+    EXPECT_EQ(BlurEffect::s_pInstance->IsEnabled(), c.blurOn) << c.first << " " << c.blurEnable;
+    EXPECT_EQ(BlurEffect::s_pInstance->IsActive(), c.blurOn);
+    EXPECT_EQ(SKEffect::s_EffectClasses.Count(), 0u);
+  }
+}
+
+// Particle emitter definitions take the file's name; the second of one file is dropped (and
+// deleted: the sanitizer sees a leak otherwise). A chunk of only its header adds nothing.
+TEST_F(EffectManagers, EffectChunkFilesDefinitionsByFileName) {
+  SKEffect::InitAll(true);
+  LogCapture log;
+  ReadEffectChunk("empty", [](EffectWriter&) {});
+  EXPECT_EQ(SKEffect::s_EffectClasses.Count(), 0u);
+  ReadEffectChunk("fire", [](EffectWriter& fx) {
+    for (float delay : {1.0f, 2.0f}) {
+      fx.BeginParticleEmitter();
+      fx.Item(k::kStartDelay, {delay});
+      fx.EndScope();
+    }
+    fx.BeginClass(k::kLightBeam, "beam");  // a kind whose classes are not built: passed over
+    fx.Item(k::kEnable, {1.0f});
+    fx.EndScope();
+  });
+  EXPECT_EQ(SKEffect::s_EffectClasses.Count(), 1u);
+  const auto* fire = static_cast<const ParticleEmitterClass*>(SKEffect::FindEffectClass(VekHash("fire").Get()));
+  ASSERT_NE(fire, nullptr);
+  EXPECT_EQ(fire->startDelay.base, 1.0f);
+  EXPECT_EQ(fire->GetKind(), SKEffectClass::kKindParticleEmitter);
+  EXPECT_TRUE(log.Contains("already defined"));
+  EXPECT_EQ(SKEffect::FindEffectClass(0), nullptr);
+}
+
+// The registry holds 511 classes; the next is refused with a warning and deleted at once.
+TEST_F(EffectManagers, EffectClassRegistryRefusesWhenFull) {
+  int deleted = 0;
+  for (int i = 0; i < SKEffect::kClassSlots - 1; ++i) {
+    ASSERT_TRUE(SKEffect::RegisterClass(VekHash(("c" + std::to_string(i)).c_str()).Get(), new CountedClass(&deleted)));
+  }
+  LogCapture log;
+  EXPECT_FALSE(SKEffect::RegisterClass(VekHash("one too many").Get(), new CountedClass(&deleted)));
+  EXPECT_EQ(deleted, 1);
+  EXPECT_TRUE(log.Contains("full"));
+  SKEffect::CleanupAll();
+  EXPECT_EQ(deleted, SKEffect::kClassSlots);
+}
+
+// Tear-down empties both registries and every instance; the next state rebuilds the same
+// layout, and each class is deleted once per state.
+TEST_F(EffectManagers, EffectStatesCycleCleanly) {
+  int deleted = 0;
+  std::vector<int> firstSlots;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SKEffect::InitAll(true);
+    if (cycle == 0) firstSlots = Slots();
+    EXPECT_EQ(Slots(), firstSlots);
+    EXPECT_TRUE(SKEffect::GetThread().IsThreadActive());
+    SKEffect::RegisterClass(VekHash("kept").Get(), new CountedClass(&deleted));
+    ReadEffectChunk("smoke", [](EffectWriter& fx) {
+      fx.BeginParticleEmitter();
+      fx.BeginScope(k::kParticleEmitter);
+      fx.EndScope();
+      fx.EndScope();
+    });
+    EXPECT_EQ(SKEffect::s_EffectClasses.Count(), 2u);
+    SKEffect::CleanupAll();
+    EXPECT_EQ(deleted, cycle + 1);
+    EXPECT_EQ(SKEffect::s_EffectClasses.Count(), 0u);
+    EXPECT_EQ(SKEffect::Managers().Count(), 0u);
+    EXPECT_EQ(BlurEffect::s_pInstance, nullptr);
+    EXPECT_EQ(ParticleEmitterEffect::s_pInstance, nullptr);
+    EXPECT_FALSE(SKEffect::GetThread().IsThreadActive());
+  }
+}
