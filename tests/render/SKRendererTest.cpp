@@ -13,7 +13,7 @@
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "render/Renderable.h"
 #include "render/VuvCamera.h"
-#include "render/VuvInterfaceScreen.h"
+#include "render/InterfaceScreenArea.h"
 #include "render/VuvLight.h"
 #include "render/VuvParticleRenderer.h"
 #include "render/VuvTexture.h"
@@ -322,12 +322,12 @@ TEST_F(RenderFrontEnd, ViewSlots) {
 // A view gets its share of the full screen's pixels; edges on the screen's border keep the
 // full-screen margin, inner edges an inset of 0.01.
 TEST_F(RenderFrontEnd, ViewSizeAndSafeZone) {
-  VuvInterfaceScreen& full = VuvInterfaceScreen::s_screenFull;
-  const VuvInterfaceScreen saved = full;
+  InterfaceScreenArea& full = InterfaceScreenArea::sFull;
+  const InterfaceScreenArea saved = full;
   full.SetDimensions(800, 600);
   full.SetSafeZone(0.9f, 0.9f, 0.05f, 0.05f);  // a margin of 0.05 on every edge
   const uint32_t top = SKRenderer::AddView({0.0f, 0.0f, 1.0f, 0.5f}, &camera);
-  const VuvInterfaceScreen* s = SKRenderer::GetViewInterfaceScreen(top);
+  const InterfaceScreenArea* s = SKRenderer::GetViewInterfaceScreen(top);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(SKRenderer::GetViewWidth(top), 800u);
   EXPECT_EQ(SKRenderer::GetViewHeight(top), 300u);

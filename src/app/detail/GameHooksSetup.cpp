@@ -22,7 +22,8 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
-#include "ui/LocalizeDB.h"
+#include "ui/elements/LocalizeDB.h"
+#include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/MapDisplay.h"
 #include "ui/SquadCommandGroup.h"
 #include "ui/StatusDisplay.h"
@@ -89,6 +90,7 @@ void InstallCameraHooks() {
 void InstallGameHooks() {
   InstallCameraHooks();
   VehicleDelivery::Install();
+  VuvInterfaceScreen::InstallRenderHooks();
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
   GameHooks::isClientWorld = NetGame::IsClient;
   GameHooks::missionTime = Skarnel::GetMissionTime;
