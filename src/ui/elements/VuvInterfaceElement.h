@@ -29,6 +29,7 @@ inline constexpr BlendModeT kBlendAdditive = 1;
 
 class VuvInterfaceElement {
  public:
+  static constexpr VekMatrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   using List = VekList<VuvInterfaceElement>;
   static constexpr uint8_t kDefaultZOrder = 128;
   static constexpr int kSearchSlots = 4096;
@@ -94,7 +95,7 @@ class VuvInterfaceElement {
   bool mVisible = true;
   bool mSearchable = false;
   VuvHotSpot* mHotSpot = nullptr;  // owned
-  VekMatrix mMatrix;
+  VekMatrix mMatrix = kIdentity;  // local transform, row vectors
   VuvColor mColor = VuvColor::WHITE;
 
  protected:

@@ -85,7 +85,7 @@ void VuvInterfaceScreen::Render() const {
 
   static VuvCamera* camera = [] {
     auto* c = new VuvCamera();
-    c->SetMatrix(VekMatrix());
+    c->SetMatrix(VuvInterfaceElement::kIdentity);
     c->SetFrustum(1.0f, 10000.0f, kFrustumWidth, kFrustumHeight);
     return c;
   }();

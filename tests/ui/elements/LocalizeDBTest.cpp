@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
@@ -23,7 +23,7 @@ std::u16string Text(const uint16_t* t) {
 
 uint32_t Key(const char* k) { return VekHash(k).Get(); }
 
-class LocalizeTest : public ::testing::Test {
+class UiLocalize : public ::testing::Test {
  protected:
   void SetUp() override {
     LocalizeDB::ResetLanguage();
@@ -48,7 +48,7 @@ class LocalizeTest : public ::testing::Test {
   }
 };
 
-TEST_F(LocalizeTest, UiOnlyTheChosenLanguageLoadsIgnoringCase) {
+TEST_F(UiLocalize, OnlyTheChosenLanguageLoadsIgnoringCase) {
   LocalizeDB::ForceLanguageID(3);
   Load({Block("english", "Demo"), Block("French", "Démo")});
   EXPECT_EQ(Text(LocalizeDB::Find(Key("shell.title"), false)), u"Démo");
@@ -59,7 +59,7 @@ TEST_F(LocalizeTest, UiOnlyTheChosenLanguageLoadsIgnoringCase) {
   EXPECT_EQ(LocalizeDB::Find(Key("shell.title"), true), nullptr);
 }
 
-TEST_F(LocalizeTest, UiSkipCountPassesTheFirstMatchingBlock) {
+TEST_F(UiLocalize, SkipCountPassesTheFirstMatchingBlock) {
   LocalizeDB::ForceLanguageID(0);
   LocalizeDB::SetSkipCount(1);
   Load({Block("english", "Core")});
@@ -68,7 +68,7 @@ TEST_F(LocalizeTest, UiSkipCountPassesTheFirstMatchingBlock) {
   EXPECT_EQ(Text(LocalizeDB::Find(Key("shell.title"), true)), u"Add-on");
 }
 
-TEST_F(LocalizeTest, UiSoftHyphenStartBecomesPlusMinusAndFirstKeyWins) {
+TEST_F(UiLocalize, SoftHyphenStartBecomesPlusMinusAndFirstKeyWins) {
   LocalizeDB::ForceLanguageID(0);
   LocalizeBlock b{"english",
                   {MakeLocalizeRecord("hud.range", "\xC2\xAD" "5"), MakeLocalizeRecord("a.b", "first"),
@@ -80,7 +80,7 @@ TEST_F(LocalizeTest, UiSoftHyphenStartBecomesPlusMinusAndFirstKeyWins) {
 }
 
 // A malformed record ends the walk; what came before it stays.
-TEST_F(LocalizeTest, UiMalformedRecordsEndTheBlock) {
+TEST_F(UiLocalize, MalformedRecordsEndTheBlock) {
   struct Case {
     const char* what;
     int statedSize;
@@ -111,7 +111,7 @@ TEST_F(LocalizeTest, UiMalformedRecordsEndTheBlock) {
   }
 }
 
-TEST_F(LocalizeTest, UiLanguageChoice) {
+TEST_F(UiLocalize, LanguageChoice) {
   struct Case {
     const char* lang;
     int forced;

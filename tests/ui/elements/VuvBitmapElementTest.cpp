@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "ui/elements/VuvHotSpot.h"
 
 namespace {
@@ -62,7 +62,7 @@ TEST(UiBitmap, MaskCoordinatesAndHotSpot) {
   EXPECT_EQ(d, 1.0f);
   EXPECT_TRUE(m.IsBitmap());
   EXPECT_TRUE(m.IsMaskedBitmap());
-  m.SetRect(10, 20, 30, 40);
+  m.SetRect(10.0f, 20.0f, 30.0f, 40.0f);
   m.CreateHotSpot(5.0f);
   ASSERT_NE(m.mHotSpot, nullptr);
   EXPECT_EQ(m.mHotSpot->mLeft, 5.0f);

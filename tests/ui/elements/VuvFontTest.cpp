@@ -5,13 +5,13 @@
 #include <functional>
 
 #include "FontFixtures.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "core/VekHash.h"
 #include "render/VuvTexture.h"
 
 namespace {
 
-class FontTest : public ::testing::Test {
+class UiFont : public ::testing::Test {
  protected:
   void SetUp() override { VuvFont::Cleanup(); }
   void TearDown() override {
@@ -21,7 +21,7 @@ class FontTest : public ::testing::Test {
   }
 };
 
-TEST_F(FontTest, UiSystemFontGrid) {
+TEST_F(UiFont, SystemFontGrid) {
   VuvFont::Init();
   const VuvFont* font = VuvFont::Find(VekHash("systemfont").Get());
   ASSERT_NE(font, nullptr);
@@ -43,7 +43,7 @@ TEST_F(FontTest, UiSystemFontGrid) {
 }
 
 // The built-in image carries coverage inside the cell of a letter and none in a space's cell.
-TEST_F(FontTest, UiSystemFontImageHasGlyphCoverage) {
+TEST_F(UiFont, SystemFontImageHasGlyphCoverage) {
   const uint16_t* image = VuvFont::GetSystemFontImage();
   auto coverage = [&](int code) {
     const int i = code - 32, x0 = 16 * (i % 16) + 1, y0 = 21 * (i / 16) + 1;
@@ -61,7 +61,7 @@ TEST_F(FontTest, UiSystemFontImageHasGlyphCoverage) {
   EXPECT_EQ(coverage(' '), 0);
 }
 
-TEST_F(FontTest, UiWriterFontTwoRanges) {
+TEST_F(UiFont, WriterFontTwoRanges) {
   LoadFont(MakeFontDesc("gamefont_small", 14));
   const auto* font = dynamic_cast<const VuvVariableWidthFont*>(VuvFont::Find(VekHash("gamefont_small").Get()));
   ASSERT_NE(font, nullptr);
@@ -79,7 +79,7 @@ TEST_F(FontTest, UiWriterFontTwoRanges) {
   EXPECT_NE(font->GetTexture(0), nullptr);
 }
 
-TEST_F(FontTest, UiFirstFontOfANameWins) {
+TEST_F(UiFont, FirstFontOfANameWins) {
   FontDesc small = MakeFontDesc("gamefont_large", 12, {{65, 70}});
   FontDesc big = MakeFontDesc("gamefont_large", 24, {{65, 70}});
   LoadFont(small);
@@ -89,7 +89,7 @@ TEST_F(FontTest, UiFirstFontOfANameWins) {
   EXPECT_EQ(font->GetHeight(), small.head.height);
 }
 
-TEST_F(FontTest, UiJapaneseOnlyRedirectsAllButSystemFont) {
+TEST_F(UiFont, JapaneseOnlyRedirectsAllButSystemFont) {
   VuvFont::Init();
   LoadFont(MakeFontDesc("japanese", 12, {{65, 70}}));
   LoadFont(MakeFontDesc("gamefont_tiny", 10, {{65, 70}}));
@@ -100,7 +100,7 @@ TEST_F(FontTest, UiJapaneseOnlyRedirectsAllButSystemFont) {
 
 // Malformed fonts are refused with a warning, nothing registered and nothing read past the
 // chunk (the sanitizers watch the reads).
-TEST_F(FontTest, UiMalformedFontsRefused) {
+TEST_F(UiFont, MalformedFontsRefused) {
   struct Case {
     const char* what;
     std::function<void(FontDesc&)> spoil;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ElementProbe.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "core/VekHash.h"
 #include "ui/elements/VuvGroupElement.h"
 #include "ui/elements/VuvHotSpot.h"
@@ -20,13 +20,13 @@ std::vector<const VuvInterfaceElement*> Order(const VuvGroupElement& g) {
   return out;
 }
 
-class ElementTreeTest : public ::testing::Test {
+class UiElementTree : public ::testing::Test {
  protected:
   void SetUp() override { VuvInterfaceElement::Reset(); }
   void TearDown() override { VuvInterfaceElement::Reset(); }
 };
 
-TEST_F(ElementTreeTest, UiZOrderInsertionAndMoves) {
+TEST_F(UiElementTree, ZOrderInsertionAndMoves) {
   VuvGroupElement group("g");
   ElementProbe a("a"), b("b"), c("c");
   a.mZOrder = 128;
@@ -51,7 +51,7 @@ TEST_F(ElementTreeTest, UiZOrderInsertionAndMoves) {
   EXPECT_FALSE(group.RemoveElement(&loose));
 }
 
-TEST_F(ElementTreeTest, UiGroupDoesNotOwnChildren) {
+TEST_F(UiElementTree, GroupDoesNotOwnChildren) {
   auto child = std::make_unique<ElementProbe>("child");
   {
     VuvGroupElement group("g");
@@ -65,42 +65,42 @@ TEST_F(ElementTreeTest, UiGroupDoesNotOwnChildren) {
   EXPECT_EQ(other.GetChildren().GetCount(), 0);
 }
 
-TEST_F(ElementTreeTest, UiColourAndAlphaMultiplyDown) {
+TEST_F(UiElementTree, ColourAndAlphaMultiplyDown) {
   VuvGroupElement root("root"), group("group");
   ElementProbe leaf("leaf");
   group.mColor = VuvColor(255, 255, 255, 128);
   leaf.mColor = VuvColor(255, 128, 0, 128);
   group.AddElement(&leaf);
   root.AddElement(&group);
-  root.RenderUsingContext(VekMatrix(), VuvColor::WHITE);
+  root.RenderUsingContext(VuvInterfaceElement::kIdentity, VuvColor::WHITE);
   ASSERT_EQ(leaf.colours.size(), 1u);
   EXPECT_EQ(leaf.colours[0], VuvColor(255, 128, 0, 64));  // 128 x 128 / 255 = 64.25
 }
 
-TEST_F(ElementTreeTest, UiHiddenGroupHidesSubtreeAndFreezesHotSpots) {
+TEST_F(UiElementTree, HiddenGroupHidesSubtreeAndFreezesHotSpots) {
   VuvGroupElement root("root"), group("group");
   ElementProbe leaf("leaf");
   leaf.CreateHotSpot(10.0f);
   group.AddElement(&leaf);
   root.AddElement(&group);
   group.SetPosition(5.0f, 6.0f);
-  root.RenderUsingContext(VekMatrix(), VuvColor::WHITE);
+  root.RenderUsingContext(VuvInterfaceElement::kIdentity, VuvColor::WHITE);
   const float seen = leaf.mHotSpot->mContext[6];
   EXPECT_NE(seen, 0.0f);
 
   group.mVisible = false;
   group.SetPosition(50.0f, 60.0f);
-  root.RenderUsingContext(VekMatrix(), VuvColor::WHITE);
+  root.RenderUsingContext(VuvInterfaceElement::kIdentity, VuvColor::WHITE);
   EXPECT_EQ(leaf.matrices.size(), 1u) << "nothing below a hidden group draws";
   EXPECT_EQ(leaf.mHotSpot->mContext[6], seen) << "its hot spot keeps the last drawing";
 }
 
-TEST_F(ElementTreeTest, UiChildMatrixAppliesFirst) {
+TEST_F(UiElementTree, ChildMatrixAppliesFirst) {
   VuvGroupElement group("g");
   ElementProbe leaf("leaf");
   group.AddElement(&leaf);
   leaf.SetPosition(10.0f, 0.0f);
-  VekMatrix parent;
+  VekMatrix parent = VuvInterfaceElement::kIdentity;
   parent.SetXAxis(0.0f, 1.0f, 0.0f, 0.0f);  // a quarter turn
   parent.SetYAxis(-1.0f, 0.0f, 0.0f, 0.0f);
   parent.SetTranslation(100.0f, 200.0f, 0.0f, 1.0f);
@@ -110,7 +110,7 @@ TEST_F(ElementTreeTest, UiChildMatrixAppliesFirst) {
   EXPECT_FLOAT_EQ(t.y, 210.0f);
 }
 
-TEST_F(ElementTreeTest, UiSearchTableNamesAndUnnamedCounter) {
+TEST_F(UiElementTree, SearchTableNamesAndUnnamedCounter) {
   ElementProbe first, second;
   EXPECT_EQ(first.mNameHash, 0u);
   EXPECT_EQ(second.mNameHash, 1u);
@@ -131,7 +131,7 @@ TEST_F(ElementTreeTest, UiSearchTableNamesAndUnnamedCounter) {
   EXPECT_TRUE(newer.mSearchable) << "a reset leaves the flag";
 }
 
-TEST_F(ElementTreeTest, UiFullSearchTableRefusesWithWarning) {
+TEST_F(UiElementTree, FullSearchTableRefusesWithWarning) {
   std::vector<std::unique_ptr<ElementProbe>> elements;
   for (int i = 0; i < VuvInterfaceElement::kSearchSlots - 1; ++i) {
     elements.push_back(std::make_unique<ElementProbe>());
@@ -146,7 +146,7 @@ TEST_F(ElementTreeTest, UiFullSearchTableRefusesWithWarning) {
   EXPECT_EQ(VuvInterfaceElement::Find("e17"), elements[17].get());
 }
 
-TEST_F(ElementTreeTest, UiMatrixOperations) {
+TEST_F(UiElementTree, MatrixOperations) {
   struct Case {
     const char* what;
     void (*apply)(VuvInterfaceElement&);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ElementProbe.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "core/VekHash.h"
 #include "ui/elements/IFScreen.h"
 #include "ui/elements/VuvHotSpot.h"
@@ -15,7 +15,7 @@
 namespace {
 
 // The full screen at 640 x 480 for the test, restored after it.
-class FullScreenTest : public ::testing::Test {
+class UiFullScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     VuvInterfaceElement::Reset();
@@ -86,7 +86,7 @@ TEST(UiInterfaceScreen, BaseMatrixPutsOnePixelPerUnit) {
   EXPECT_NEAR(z(3, 0), 640.0f * 0.05f, 1e-3f);
 }
 
-TEST_F(FullScreenTest, UiScreenGroupsOrderAndRefusals) {
+TEST_F(UiFullScreen, ScreenGroupsOrderAndRefusals) {
   VuvScreenGroupElement back("back"), front("front"), other("other");
   back.mZOrder = 200;
   front.mZOrder = 10;
@@ -106,7 +106,7 @@ TEST_F(FullScreenTest, UiScreenGroupsOrderAndRefusals) {
 }
 
 // A hot spot of (-10, -10, 10, 10) on a group at the centre of a 640 x 480 screen.
-TEST_F(FullScreenTest, UiHotSpotHitsThroughTheScreen) {
+TEST_F(UiFullScreen, HotSpotHitsThroughTheScreen) {
   VuvScreenGroupElement group("g");
   ElementProbe leaf("leaf");
   leaf.CreateHotSpot(10.0f);
@@ -121,7 +121,8 @@ TEST_F(FullScreenTest, UiHotSpotHitsThroughTheScreen) {
     float lx, ly;
   };
   const Case cases[] = {
-      {320, 240, true, 0, 0}, {335, 240, false, 15, 0}, {320, 230, true, 0, -10}, {310, 250, true, -10, 10},
+      {320, 240, true, 0, 0}, {335, 240, false, 15, 0}, {320, 235, true, 0, -5}, {312, 246, true, -8, 6},
+      {320, 260, false, 0, 20},
   };
   for (const Case& c : cases) {
     float lx, ly;
@@ -135,28 +136,30 @@ TEST_F(FullScreenTest, UiHotSpotHitsThroughTheScreen) {
   EXPECT_NEAR(v, 0.5f, 1e-5f);
 }
 
-TEST_F(FullScreenTest, UiHotSpotOnAnEdgeOnPlaneMapsNothing) {
+TEST_F(UiFullScreen, HotSpotOnAnEdgeOnPlaneMapsNothing) {
   VuvScreenGroupElement group("g");
   ElementProbe leaf("leaf");
   leaf.CreateHotSpot(10.0f);
-  VekMatrix edgeOn;  // the element's x axis turned into the depth
+  VekMatrix edgeOn = VuvInterfaceElement::kIdentity;  // the element's x axis turned into the depth
   edgeOn.SetXAxis(0.0f, 0.0f, 1.0f, 0.0f);
   edgeOn.SetZAxis(-1.0f, 0.0f, 0.0f, 0.0f);
   leaf.SetMatrix(edgeOn);
   group.AddElement(&leaf);
   VuvInterfaceScreen::AddInterfaceElement(-1, &group, 0.5f, 0.5f, false);
   VuvInterfaceScreen::s_screenFull.Render();
-  for (float x : {320.0f, 0.0f, 639.0f}) {
+  // The plane holds the view axis: every point on the screen's vertical centre line lies on it.
+  for (float y : {240.0f, 0.0f, 479.0f}) {
     float lx, ly, u, v;
-    EXPECT_FALSE(leaf.mHotSpot->GetLocalCoordinates(x, 240, lx, ly));
+    const float x = 320.0f;
+    EXPECT_FALSE(leaf.mHotSpot->GetLocalCoordinates(x, y, lx, ly));
     EXPECT_EQ(lx, VuvHotSpot::kNoPoint);
     EXPECT_EQ(ly, VuvHotSpot::kNoPoint);
-    EXPECT_FALSE(leaf.mHotSpot->GetLocalScaledCoordinates(x, 240, u, v));
+    EXPECT_FALSE(leaf.mHotSpot->GetLocalScaledCoordinates(x, y, u, v));
     EXPECT_EQ(u, VuvHotSpot::kNoPoint);
   }
 }
 
-TEST_F(FullScreenTest, UiHiddenTopGroupIsSkipped) {
+TEST_F(UiFullScreen, HiddenTopGroupIsSkipped) {
   VuvScreenGroupElement group("g");
   ElementProbe leaf("leaf");
   group.AddElement(&leaf);
@@ -166,7 +169,7 @@ TEST_F(FullScreenTest, UiHiddenTopGroupIsSkipped) {
   EXPECT_TRUE(leaf.matrices.empty());
 }
 
-TEST_F(FullScreenTest, UiIFScreenHoldsAtMost256Groups) {
+TEST_F(UiFullScreen, IFScreenHoldsAtMost256Groups) {
   IFScreen screen("ifs_test_full");
   EXPECT_EQ(IFScreen::Find(VekHash("ifs_test_full").Get()), &screen);
   std::vector<std::unique_ptr<VuvScreenGroupElement>> groups;

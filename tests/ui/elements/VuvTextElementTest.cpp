@@ -19,7 +19,7 @@ std::vector<uint16_t> Wide(const std::string& s) {
 }
 
 // The system font (cells advancing 12, one pixel of spacing: 13 per character, lines of 21).
-class TextLayoutTest : public ::testing::Test {
+class UiTextLayout : public ::testing::Test {
  protected:
   void SetUp() override {
     VuvFont::Cleanup();
@@ -40,7 +40,7 @@ class TextLayoutTest : public ::testing::Test {
   }
 };
 
-TEST_F(TextLayoutTest, UiLayoutTable) {
+TEST_F(UiTextLayout, LayoutTable) {
   struct Case {
     const char* what;
     std::string text;
@@ -80,7 +80,7 @@ TEST_F(TextLayoutTest, UiLayoutTable) {
   }
 }
 
-TEST_F(TextLayoutTest, UiNewAlignmentEmptiesTheElement) {
+TEST_F(UiTextLayout, NewAlignmentEmptiesTheElement) {
   VuvTextElement t;
   t.SetFont("systemfont");
   t.SetText("Play");
@@ -93,7 +93,7 @@ TEST_F(TextLayoutTest, UiNewAlignmentEmptiesTheElement) {
   EXPECT_EQ(Quads(t).front().first, (100 - 52) / 2) << "centred in the box";
 }
 
-TEST_F(TextLayoutTest, UiStagingKeeps512GlyphsAndLinesStayUnder80) {
+TEST_F(UiTextLayout, StagingKeeps512GlyphsAndLinesStayUnder80) {
   VuvTextElement t;
   t.SetFont("systemfont");
   t.SetText(std::string(600, 'x').c_str());
@@ -119,7 +119,7 @@ TEST_F(TextLayoutTest, UiStagingKeeps512GlyphsAndLinesStayUnder80) {
   EXPECT_EQ(flat.GetLineCount(), 3);
 }
 
-TEST_F(TextLayoutTest, UiFullPoolLeavesThePageEmpty) {
+TEST_F(UiTextLayout, FullPoolLeavesThePageEmpty) {
   VuvGlyphCacheElement::InitPool(8);  // one block
   VuvTextElement first, second;
   first.SetFont("systemfont");
@@ -134,7 +134,7 @@ TEST_F(TextLayoutTest, UiFullPoolLeavesThePageEmpty) {
   EXPECT_EQ(second.GetPageQuadCount(0), 3u);
 }
 
-TEST_F(TextLayoutTest, UiGlyphQuadIsTwoTriangles) {
+TEST_F(UiTextLayout, GlyphQuadIsTwoTriangles) {
   VuvTextElement t;
   t.SetFont("systemfont");
   t.SetTextScale(2.0f, 2.0f);
@@ -152,7 +152,7 @@ TEST_F(TextLayoutTest, UiGlyphQuadIsTwoTriangles) {
   EXPECT_EQ(t.GetTotalAdvance(), 25);  // 12 x 2 + 1
 }
 
-TEST_F(TextLayoutTest, UiRectAndHotSpotFollowTheAlignment) {
+TEST_F(UiTextLayout, RectAndHotSpotFollowTheAlignment) {
   VuvTextElement t;
   t.SetFont("systemfont");
   t.SetTextBox(100, 50);
@@ -169,7 +169,7 @@ TEST_F(TextLayoutTest, UiRectAndHotSpotFollowTheAlignment) {
   EXPECT_FLOAT_EQ(t.mHotSpot->mBottom, 52.0f);
 }
 
-TEST_F(TextLayoutTest, UiWriterFontAndNoFont) {
+TEST_F(UiTextLayout, WriterFontAndNoFont) {
   LoadFont(MakeFontDesc("gamefont_small", 14));
   VuvTextElement t;
   EXPECT_EQ(t.SetText("lost"), 0) << "no font lays out nothing";
