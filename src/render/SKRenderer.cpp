@@ -621,19 +621,17 @@ void SKRenderer::Render() {
     const RenderInterfaceHooks& ui = RenderInterfaceHooks::Get();
     if (ui.renderMovie) ui.renderMovie(v);
     d.EndScene();
-    if (f.interfaceEnable[v] && f.screen[v] && ui.renderScreen) {
+    if (f.interfaceEnable[v] && f.screen[v]) {
       d.SetNearScene(true);
-      ui.renderScreen(v, *f.screen[v]);
+      if (ui.renderScreen) ui.renderScreen(v, *f.screen[v]);
       d.SetNearScene(false);
     }
   }
   d.SetViewport({0.0f, 0.0f, 1.0f, 1.0f});
   const RenderInterfaceHooks& ui = RenderInterfaceHooks::Get();
-  if (ui.renderScreen) {
-    d.SetNearScene(true);
-    ui.renderScreen(RenderInterfaceHooks::kFullScreen, InterfaceScreenArea::sFull);
-    d.SetNearScene(false);
-  }
+  d.SetNearScene(true);
+  if (ui.renderScreen) ui.renderScreen(RenderInterfaceHooks::kFullScreen, InterfaceScreenArea::sFull);
+  d.SetNearScene(false);
   if (ui.renderCursor) ui.renderCursor();
   d.EndFrame();
 }
