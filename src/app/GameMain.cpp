@@ -28,8 +28,8 @@
 #include "sound/GameSoundEngine.h"
 #include "sound/SndEngine.h"
 #include "ui/LoadDisplay.h"
-#include "ui/LocalizeDB.h"
 #include "ui/PauseMenu.h"
+#include "ui/elements/LocalizeDB.h"
 #include "view/FirstPerson.h"
 #include "view/VuvInputManager.h"
 

@@ -115,7 +115,7 @@
 #include "ui/BootDisplay.h"
 #include "ui/FlashyTextManager.h"
 #include "ui/LoadDisplay.h"
-#include "ui/LocalizeDB.h"
+#include "ui/elements/LocalizeDB.h"
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/MineDisplay.h"
@@ -128,8 +128,10 @@
 #include "ui/StatIconDisplay.h"
 #include "ui/StatusDisplay.h"
 #include "ui/TeamDisplay.h"
-#include "ui/VuvFont.h"
-#include "ui/VuvGlyphCacheElement.h"
+#include "ui/elements/IFScreen.h"
+#include "ui/elements/VuvFont.h"
+#include "ui/elements/VuvGlyphCacheElement.h"
+#include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/VuvMovie.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
@@ -866,9 +868,11 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvDropShadowManager::Cleanup", nullptr, [](bool) { VuvDropShadowManager::Cleanup(); }},
     {"gVuvMovie", nullptr, DestroyMoviePlayer},
     {"VuvMovie::Properties::DestroyAll", nullptr, [](bool) { VuvMovie::Properties::DestroyAll(); }},
-    {"IFScreen::sAllScreensList", nullptr, nullptr},
-    {"VuvInterfaceElement::Reset", nullptr, nullptr},
-    {"VuvInterfaceScreen::s_screenFull", nullptr, nullptr},
+    {"IFScreen::sAllScreensList", nullptr,
+     [](bool) { IFScreen::spCurrentScreen[0] = IFScreen::spCurrentScreen[1] = nullptr; }},
+    {"VuvInterfaceElement::Reset", nullptr, [](bool) { VuvInterfaceElement::Reset(); }},
+    {"VuvInterfaceScreen::s_screenFull", nullptr,
+     [](bool) { VuvInterfaceScreen::s_screenFull.RemoveAllElements(); }},
     {"VuvGlyphCacheElement::CleanupPool", nullptr,
      [](bool) { VuvGlyphCacheElement::CleanupPool(); }},
     {"VuvFont::Cleanup", nullptr, [](bool) { VuvFont::Cleanup(); }},

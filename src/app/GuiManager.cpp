@@ -12,7 +12,7 @@
 #include "core/VekNotBuilt.h"
 #include "core/VuvMemory.h"
 #include "script/LuaHelper.h"
-#include "ui/IFScreen.h"
+#include "ui/elements/IFScreen.h"
 #include "view/GUIInputs.h"
 
 const char* const GuiManager::InputCodeToLuaFunctionExt[kCodeCount] = {

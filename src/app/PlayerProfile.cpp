@@ -12,8 +12,8 @@
 #include "render/VuvVideoConfig.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/SndEngine.h"
-#include "ui/LocalizeDB.h"
 #include "ui/PauseMenu.h"
+#include "ui/elements/LocalizeDB.h"
 #include "view/SKInputManager.h"
 #include "view/Tracker.h"
 

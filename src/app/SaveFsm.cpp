@@ -10,7 +10,7 @@
 #include "core/VekUnicode.h"
 #include "core/VekValues.h"
 #include "script/LuaHelper.h"
-#include "ui/LocalizeDB.h"
+#include "ui/elements/LocalizeDB.h"
 
 namespace {
 

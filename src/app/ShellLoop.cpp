@@ -6,6 +6,7 @@
 
 #include "app/CommandLineSettings.h"
 #include "app/DownloadableContent.h"
+#include "app/GameMain.h"
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
@@ -28,7 +29,7 @@
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
 #include "view/CameraManager.h"
-#include "ui/LocalizeDB.h"
+#include "ui/elements/LocalizeDB.h"
 #include "view/SKInputManager.h"
 
 LuaScript* ShellLoop::ifScript = nullptr;
@@ -158,6 +159,7 @@ void ShellLoop::InstallScriptHooks() {
   hooks.requestState = GameState::SetState;
   hooks.setCameraPosition = CameraManager::ScriptSetCameraPosition;
   hooks.setCameraRotation = CameraManager::ScriptSetCameraRotation;
+  hooks.requestQuit = bxRequestQuit;
   Lua_Callbacks::SetHooks(hooks);
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);
 }

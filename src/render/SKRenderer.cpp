@@ -11,7 +11,7 @@
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "render/ReflectionRegion.h"
 #include "render/VuvCamera.h"
-#include "render/VuvInterfaceScreen.h"
+#include "render/InterfaceScreenArea.h"
 #include "render/VuvLight.h"
 #include "render/VuvLodManager.h"
 #include "render/VuvParticleRenderer.h"
@@ -20,7 +20,16 @@
 #include "render/pcShadowQuadRenderable.h"
 #include "render/pcVuvStencilShadow.h"
 
-VuvInterfaceScreen VuvInterfaceScreen::s_screenFull;
+InterfaceScreenArea InterfaceScreenArea::sFull;
+
+namespace {
+RenderInterfaceHooks gInterfaceHooks;
+}  // namespace
+
+void RenderInterfaceHooks::Install(const RenderInterfaceHooks* hooks) {
+  gInterfaceHooks = hooks ? *hooks : RenderInterfaceHooks();
+}
+const RenderInterfaceHooks& RenderInterfaceHooks::Get() { return gInterfaceHooks; }
 
 namespace {
 
@@ -44,8 +53,8 @@ struct RenderableList {
 struct FrontEnd {
   SKRenderer::VuvViewport viewport[SKRenderer::kMaxViews] = {};
   VuvCamera* camera[SKRenderer::kMaxViews] = {};
-  VuvInterfaceScreen* screen[SKRenderer::kMaxViews] = {};
-  VuvInterfaceScreen screenStorage[SKRenderer::kMaxViews];  // the screens live for the run
+  InterfaceScreenArea* screen[SKRenderer::kMaxViews] = {};
+  InterfaceScreenArea screenStorage[SKRenderer::kMaxViews];  // the screens live for the run
   bool sceneEnable[SKRenderer::kMaxViews] = {true, true, true, true};
   bool interfaceEnable[SKRenderer::kMaxViews] = {true, true, true, true};
   bool farSceneEnable[SKRenderer::kMaxViews] = {true, true, true, true};
@@ -304,7 +313,7 @@ void SKRenderer::Init() {
     f.viewport[i] = {0.0f, 0.0f, 1.0f, 1.0f};
     f.camera[i] = nullptr;
     f.sceneEnable[i] = f.interfaceEnable[i] = f.farSceneEnable[i] = true;
-    f.screenStorage[i] = VuvInterfaceScreen();
+    f.screenStorage[i] = InterfaceScreenArea();
     f.screen[i] = &f.screenStorage[i];
   }
   delete f.previousFrame;  // a state entered without the last one's Cleanup
@@ -375,9 +384,9 @@ uint32_t SKRenderer::AddView(const VuvViewport& viewport, VuvCamera* camera) {
   if (camera) camera->SetNearFarPlane(f.nearPlane, FadeEnd());
   f.sceneEnable[slot] = f.interfaceEnable[slot] = true;
 
-  const VuvInterfaceScreen& full = VuvInterfaceScreen::s_screenFull;
+  const InterfaceScreenArea& full = InterfaceScreenArea::sFull;
   if (!f.screen[slot]) f.screen[slot] = &f.screenStorage[slot];
-  VuvInterfaceScreen& screen = *f.screen[slot];
+  InterfaceScreenArea& screen = *f.screen[slot];
   screen.SetDimensions(uint32_t(viewport.width * float(full.GetWidth())),
                        uint32_t(viewport.height * float(full.GetHeight())));
   // Edges on the screen's border get the full screen's margin, inner edges a small inset.
@@ -408,14 +417,14 @@ bool SKRenderer::IsFarSceneEnabled(uint32_t view) {
   return ValidView(view, "IsFarSceneEnabled") && F().farSceneEnable[view];
 }
 uint32_t SKRenderer::GetViewWidth(uint32_t view) {
-  const VuvInterfaceScreen* s = GetViewInterfaceScreen(view);
+  const InterfaceScreenArea* s = GetViewInterfaceScreen(view);
   return s ? s->GetWidth() : 0;
 }
 uint32_t SKRenderer::GetViewHeight(uint32_t view) {
-  const VuvInterfaceScreen* s = GetViewInterfaceScreen(view);
+  const InterfaceScreenArea* s = GetViewInterfaceScreen(view);
   return s ? s->GetHeight() : 0;
 }
-const VuvInterfaceScreen* SKRenderer::GetViewInterfaceScreen(uint32_t view) {
+const InterfaceScreenArea* SKRenderer::GetViewInterfaceScreen(uint32_t view) {
   return ValidView(view, "GetViewInterfaceScreen") ? F().screen[view] : nullptr;
 }
 VuvCamera* SKRenderer::GetViewCamera(uint32_t view) {
@@ -609,18 +618,21 @@ void SKRenderer::Render() {
       }
       d.FlushAll();
     }
-    // A playing movie is drawn here once movies are built.
+    const RenderInterfaceHooks& ui = RenderInterfaceHooks::Get();
+    if (ui.renderMovie) ui.renderMovie(v);
     d.EndScene();
     if (f.interfaceEnable[v] && f.screen[v]) {
       d.SetNearScene(true);
-      f.screen[v]->Render();
+      if (ui.renderScreen) ui.renderScreen(v, *f.screen[v]);
       d.SetNearScene(false);
     }
   }
   d.SetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+  const RenderInterfaceHooks& ui = RenderInterfaceHooks::Get();
   d.SetNearScene(true);
-  VuvInterfaceScreen::s_screenFull.Render();
+  if (ui.renderScreen) ui.renderScreen(RenderInterfaceHooks::kFullScreen, InterfaceScreenArea::sFull);
   d.SetNearScene(false);
+  if (ui.renderCursor) ui.renderCursor();
   d.EndFrame();
 }
 

@@ -12,8 +12,9 @@
 //
 // All device-layer work of a frame goes through a FrameDevice, so that tests can record the
 // sequence; the default one forwards to VuvRenderer. The terrain, movies, interface screens
-// and the cursor are not built yet: their places in the frame call hooks that do nothing
-// unless installed.
+// and the cursor are drawn by the layers above through hooks they install
+// (RenderInterfaceHooks for the interface, the movie and the cursor); a hook not installed
+// draws nothing.
 //
 // Main thread only.
 
@@ -29,7 +30,7 @@
 class BXIDirect3DSurface;
 class IDirect3DTexture9;
 class VuvCamera;
-class VuvInterfaceScreen;
+class InterfaceScreenArea;
 class VuvTexture;
 
 class SKRenderer {
@@ -123,7 +124,7 @@ class SKRenderer {
   static bool IsFarSceneEnabled(uint32_t view);
   static uint32_t GetViewWidth(uint32_t view);
   static uint32_t GetViewHeight(uint32_t view);
-  static const VuvInterfaceScreen* GetViewInterfaceScreen(uint32_t view);
+  static const InterfaceScreenArea* GetViewInterfaceScreen(uint32_t view);
   static VuvCamera* GetViewCamera(uint32_t view);
   static uint32_t GetViewCount();
   // The view being drawn; the frame sets it for each view in turn (tests may set it).

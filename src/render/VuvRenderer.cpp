@@ -12,6 +12,7 @@
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/BXRes.h"
+#include "render/InterfaceScreenArea.h"
 #include "render/Screenshot.h"
 #include "render/VuvAutoSettings.h"
 #include "render/VuvVideoConfig.h"
@@ -223,6 +224,9 @@ void VuvRenderer::Init() {
   d.fogEnable = false;
   d.fogColor = VuvColor::BLACK;
   internalResetState();
+  // The full-screen interface covers the back buffer, with a centred safe zone of 0.9.
+  InterfaceScreenArea::sFull.SetDimensions(s.parameters.BackBufferWidth, s.parameters.BackBufferHeight);
+  InterfaceScreenArea::sFull.SetSafeZone(0.9f, 0.9f, 0.05f, 0.05f);
   s.clearColor = {0, 0, 0, 0};
   s.renderTarget = nullptr;
   s.depthTarget = d.device ? d.device->GetDepthStencilSurface() : nullptr;

@@ -6,7 +6,6 @@
 #include <lua.hpp>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "core/VekError.h"
@@ -160,7 +159,8 @@ int Lua_Callbacks::ScriptCB_QuitToShell(lua_State*) {
 }
 
 int Lua_Callbacks::ScriptCB_QuitToWindows(lua_State*) {
-  // The main loop ends at its next pass; without a queue there is no loop to end.
-  if (!PlatformEvents::PostQuit()) std::exit(0);
+  // The main loop ends at its next pass, through the event or, when it cannot be posted,
+  // through the quit request it checks.
+  if (!PlatformEvents::PostQuit() && GetHooks().requestQuit) GetHooks().requestQuit();
   return 0;
 }

@@ -78,6 +78,9 @@ class Lua_Callbacks {
     // The first view's chase camera: its position, or its rotation as a quaternion.
     void (*setCameraPosition)(float x, float y, float z) = nullptr;
     void (*setCameraRotation)(float w, float x, float y, float z) = nullptr;
+    // Ends the main loop at its next pass; taken when the quit event cannot be posted, so that
+    // nothing exits inside a script call and unsaved data is still written on the way out.
+    void (*requestQuit)() = nullptr;
   };
   static void SetHooks(const Hooks& hooks);
   static const Hooks& GetHooks();

@@ -12,7 +12,7 @@
 #include "core/VekHash.h"
 #include "script/LuaHelper.h"
 #include "support/LogCapture.h"
-#include "ui/IFScreen.h"
+#include "ui/elements/IFScreen.h"
 #include "view/GUIInputs.h"
 
 namespace {

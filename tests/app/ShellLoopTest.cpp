@@ -24,8 +24,8 @@
 #include "script/ScriptChunkFixture.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
-#include "ui/IFScreen.h"
-#include "ui/LocalizeDB.h"
+#include "ui/elements/IFScreen.h"
+#include "ui/elements/LocalizeDB.h"
 
 namespace {
 

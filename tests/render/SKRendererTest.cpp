@@ -13,7 +13,7 @@
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "render/Renderable.h"
 #include "render/VuvCamera.h"
-#include "render/VuvInterfaceScreen.h"
+#include "render/InterfaceScreenArea.h"
 #include "render/VuvLight.h"
 #include "render/VuvParticleRenderer.h"
 #include "render/VuvTexture.h"
@@ -322,12 +322,12 @@ TEST_F(RenderFrontEnd, ViewSlots) {
 // A view gets its share of the full screen's pixels; edges on the screen's border keep the
 // full-screen margin, inner edges an inset of 0.01.
 TEST_F(RenderFrontEnd, ViewSizeAndSafeZone) {
-  VuvInterfaceScreen& full = VuvInterfaceScreen::s_screenFull;
-  const VuvInterfaceScreen saved = full;
+  InterfaceScreenArea& full = InterfaceScreenArea::sFull;
+  const InterfaceScreenArea saved = full;
   full.SetDimensions(800, 600);
   full.SetSafeZone(0.9f, 0.9f, 0.05f, 0.05f);  // a margin of 0.05 on every edge
   const uint32_t top = SKRenderer::AddView({0.0f, 0.0f, 1.0f, 0.5f}, &camera);
-  const VuvInterfaceScreen* s = SKRenderer::GetViewInterfaceScreen(top);
+  const InterfaceScreenArea* s = SKRenderer::GetViewInterfaceScreen(top);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(SKRenderer::GetViewWidth(top), 800u);
   EXPECT_EQ(SKRenderer::GetViewHeight(top), 300u);
@@ -754,3 +754,35 @@ TEST_F(RenderFrontEnd, NoRenderOnlyBeginsAndEndsTheFrame) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"BeginFrame", "EndFrame"}));
   EXPECT_EQ(SKRenderer::pcGetPreviousFrameTexture(), nullptr);
 }
+
+namespace {
+
+// The interface layer's hooks, drawing each screen in its place: after the view's scene, the
+// full screen over all views, the cursor last.
+TEST_F(RenderFrontEnd, InterfaceHooksDrawAfterTheScenes) {
+  SKRenderer::AddView(kFull, &camera);
+  SKRenderer::SetSceneEnable(0, false);
+  RenderInterfaceHooks hooks;
+  hooks.renderScreen = [](uint32_t view, const InterfaceScreenArea& area) {
+    Calls().push_back("screen " + std::to_string(int32_t(view)) + " " + std::to_string(area.GetWidth()));
+  };
+  hooks.renderCursor = [] { Calls().push_back("cursor"); };
+  hooks.renderMovie = [](uint32_t view) { Calls().push_back("movie " + std::to_string(view)); };
+  RenderInterfaceHooks::Install(&hooks);
+  const std::string full = "screen -1 " + std::to_string(InterfaceScreenArea::sFull.GetWidth());
+  const std::string view = "screen 0 " + std::to_string(SKRenderer::GetViewWidth(0));
+  Calls().clear();
+  SKRenderer::Render();
+  RenderInterfaceHooks::Install(nullptr);
+  const std::vector<std::string>& c = Calls();
+  auto at = [&](const std::string& s) { return std::find(c.begin(), c.end(), s) - c.begin(); };
+  ASSERT_LT(at("movie 0"), at("EndScene"));
+  EXPECT_LT(at("EndScene"), at(view));
+  EXPECT_EQ(c[at(view) - 1], "NearScene on");
+  EXPECT_LT(at(view), at(full));
+  EXPECT_EQ(c[at(full) + 1], "NearScene off");
+  EXPECT_EQ(c[at(full) + 2], "cursor");
+  EXPECT_EQ(c.back(), "EndFrame");
+}
+
+}  // namespace

@@ -27,6 +27,7 @@ struct HookLog {
   std::vector<uint32_t> requestedStates;
   uint32_t state = Lua_Callbacks::kShellHash;
   std::vector<std::string> nextMissions;
+  int quitRequests = 0;
 };
 HookLog gHooks;
 
@@ -91,6 +92,7 @@ class ScriptLuaCallbacks : public ::testing::Test {
     hooks.shouldShowLegal = ShouldShowLegal;
     hooks.setCameraPosition = RecordCameraPosition;
     hooks.setCameraRotation = RecordCameraRotation;
+    hooks.requestQuit = [] { ++gHooks.quitRequests; };
     gLegalAnswers = 0;
     gReinforcements.clear();
     gTeamCalls.clear();
@@ -371,7 +373,16 @@ TEST_F(ScriptLuaCallbacks, QuitToWindowsPostsTheQuitEvent) {
   bool quit = false;
   while (PlatformEvents::Poll(&event)) quit = quit || event.type == PlatformEventType::kQuit;
   EXPECT_TRUE(quit);
+  EXPECT_EQ(gHooks.quitRequests, 0);
   PlatformEvents::Shutdown();
+}
+
+// Without an event queue to post to, the call asks the main loop to end instead of leaving the
+// process from inside the script.
+TEST_F(ScriptLuaCallbacks, QuitToWindowsWithoutAQueueRequestsTheQuit) {
+  Lua_Callbacks::Init(L);
+  EXPECT_TRUE(Run("ScriptCB_QuitToWindows()"));
+  EXPECT_EQ(gHooks.quitRequests, 1);
 }
 
 }  // namespace

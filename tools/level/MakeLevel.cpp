@@ -72,6 +72,10 @@
 //   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
 //                           as NAME: PRESET "flash" (a muzzle flash) or "blast" (fire and smoke);
 //                           put it before the class chunks that name the effect
+//   font:NAME:SIZE          a "font" chunk NAME rendered from DejaVu Sans at SIZE pixels (codes
+//                           32-126 and 160-255, font/FontWriter.h)
+//   locl:LANGUAGE:KEY=TEXT[:KEY=TEXT]...
+//                           a "Locl" chunk with one block of LANGUAGE's texts (text/LocalizeWriter.h)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
@@ -92,12 +96,14 @@
 #include "collision/CollisionMeshWriter.h"
 #include "collision/CollisionPrimWriter.h"
 #include "effects/EffectWriter.h"
+#include "font/FontWriter.h"
 #include "level/LevelWriter.h"
 #include "render/ModelWriter.h"
 #include "render/PathWriter.h"
 #include "render/SkeletonWriter.h"
 #include "render/TextureWriter.h"
 #include "terrain/DemoTerrain.h"
+#include "text/LocalizeWriter.h"
 
 namespace {
 
@@ -391,6 +397,36 @@ int main(int argc, char** argv) {
     } else if (item == "tex:linear_ramp" || item == "tex:specularspot") {
       WriteTexture(writer.Raw(),
                    item == "tex:linear_ramp" ? LinearRampTexture() : SpecularSpotTexture());
+    } else if (item.rfind("font:", 0) == 0) {
+      const size_t colon = item.find(':', 5);
+      FontDesc font;
+      std::string error;
+      if (colon == std::string::npos ||
+          !RasterizeFont(kSansFacePath, item.substr(5, colon - 5),
+                         uint32_t(std::strtoul(item.c_str() + colon + 1, nullptr, 10)),
+                         {{32, 126}, {160, 255}}, 256, font, error)) {
+        std::cerr << "korvalen_level: " << item << ": expected font:NAME:SIZE " << error << "\n";
+        return 1;
+      }
+      WriteFont(writer.Raw(), font);
+    } else if (item.rfind("locl:", 0) == 0) {
+      std::vector<std::string> fields;
+      for (size_t at = 5;;) {
+        const size_t next = item.find(':', at);
+        fields.push_back(item.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + 1;
+      }
+      LocalizeBlock block{fields[0], {}};
+      for (size_t i = 1; i < fields.size(); ++i) {
+        const size_t eq = fields[i].find('=');
+        if (eq == std::string::npos) {
+          std::cerr << "korvalen_level: " << item << ": expected locl:LANGUAGE:KEY=TEXT...\n";
+          return 1;
+        }
+        block.records.push_back(MakeLocalizeRecord(fields[i].substr(0, eq), fields[i].substr(eq + 1)));
+      }
+      WriteLocalize(writer.Raw(), {block});
     } else if (item == "tex:cube_normalizationmap") {
       WriteTexture(writer.Raw(), CubeNormalizationMapTexture());
     } else if (item == "tex:hemisphere_normalizationmap") {

@@ -23,7 +23,8 @@
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
 #include "rules/VoiceOverManager.h"
-#include "ui/LocalizeDB.h"
+#include "ui/elements/LocalizeDB.h"
+#include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/MapDisplay.h"
 #include "ui/SquadCommandGroup.h"
 #include "ui/StatusDisplay.h"
@@ -100,6 +101,7 @@ void InstallGameHooks() {
   InstallCameraHooks();
   VuvTerrain::InstallCollisionHooks();
   VehicleDelivery::Install();
+  VuvInterfaceScreen::InstallRenderHooks();
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
   GameHooks::isClientWorld = NetGame::IsClient;
   GameHooks::missionTime = Skarnel::GetMissionTime;

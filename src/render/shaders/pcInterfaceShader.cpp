@@ -5,6 +5,7 @@
 #include "render/VuvRenderer.h"
 #include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
+#include "render/pcVuvSegment.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/detail/EffectKindRules.h"
 #include "render/shaders/detail/LitMaterialRules.h"
@@ -179,3 +180,8 @@ void pcInterfaceShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   PixelColor(item->m_color);
   Draw(item);
 }
+
+void pcInterfaceShader::SetAdditive(bool on) {
+  m_uiFlags = on ? (m_uiFlags | MATERIAL_ADDITIVE) : (m_uiFlags & ~MATERIAL_ADDITIVE);
+}
+bool pcInterfaceShader::IsAdditive() const { return (m_uiFlags & MATERIAL_ADDITIVE) != 0; }

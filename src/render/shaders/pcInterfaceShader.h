@@ -35,6 +35,11 @@ class pcInterfaceShader : public pcVuvShader {
 
   bool m_bDropShadow = false;
   int32_t m_iMode = kBitmap;
+  // The element's blend mode: additive, or alpha blending.
+  void SetAdditive(bool on);
+  bool IsAdditive() const;
+  uint32_t GetTexture(int stage) const { return stage == 0 ? m_uiTexture0 : m_uiTexture1; }
+  void SetTexture(int stage, uint32_t nameHash) { (stage == 0 ? m_uiTexture0 : m_uiTexture1) = nameHash; }
 
   static pcVuvShaderDef s_shaderDef;
 

@@ -1,0 +1,208 @@
+#include "ui/elements/VuvGlyphCacheElement.h"
+
+#include <cstring>
+
+#include "core/VekHash.h"
+#include "render/SKRenderer.h"
+#include "render/VuvRenderer.h"
+#include "render/VuvTexture.h"
+#include "render/pcVuvPrimitive.h"
+#include "render/shaders/pcInterfaceShader.h"
+
+namespace {
+
+struct StagedQuad {
+  float x0, y0, u0, v0, x1, y1, u1, v1;
+  uint32_t page;
+};
+
+struct Pool {
+  std::vector<VuvGlyphCacheElement::Block> blocks;
+  VuvGlyphCacheElement::Block* free = nullptr;
+  uint32_t freeCount = 0;
+  StagedQuad quads[VuvGlyphCacheElement::kMaxStagedQuads];
+  uint32_t numQuads = 0;
+};
+Pool gPool;
+
+constexpr uint32_t kFormatPosTex = 514;
+constexpr uint32_t kRenderFlags = 0x200;
+
+bool DrawingOn() { return !SKRenderer::sNoRender && VuvRenderer::pcGetDevice() != nullptr; }
+
+}  // namespace
+
+void VuvGlyphCacheElement::InitPool(int quads) {
+  gPool.numQuads = 0;
+  const size_t n = quads > 0 ? (size_t(quads) + 7) / 8 : 0;
+  gPool.blocks.assign(n, Block());
+  gPool.free = nullptr;
+  for (size_t i = n; i-- > 0;) {
+    gPool.blocks[i].next = gPool.free;
+    gPool.free = &gPool.blocks[i];
+  }
+  gPool.freeCount = uint32_t(n);
+}
+
+void VuvGlyphCacheElement::CleanupPool() {
+  gPool.blocks.clear();
+  gPool.blocks.shrink_to_fit();
+  gPool.free = nullptr;
+  gPool.freeCount = 0;
+  gPool.numQuads = 0;
+}
+
+uint32_t VuvGlyphCacheElement::GetFreeBlockCount() { return gPool.freeCount; }
+
+void VuvGlyphCacheElement::FreeChain(Block*& chain) {
+  while (chain) {
+    Block* next = chain->next;
+    chain->used = 0;
+    chain->next = gPool.free;
+    gPool.free = chain;
+    ++gPool.freeCount;
+    chain = next;
+  }
+}
+
+void VuvGlyphCacheElement::Cleanup() {
+  for (Page& p : mPages) {
+    FreeChain(p.chain);
+    if (p.shader) p.shader->Release();
+  }
+  mPages.clear();
+  mFont = nullptr;
+}
+
+void VuvGlyphCacheElement::SetFont(const char* name) {
+  const VuvFont* font = name && name[0] ? VuvFont::Find(VekHash(name).Get()) : nullptr;
+  Cleanup();
+  mFont = font;
+  ReallocateCache();
+}
+
+void VuvGlyphCacheElement::ReallocateCache() {
+  for (Page& p : mPages) {
+    FreeChain(p.chain);
+    if (p.shader) p.shader->Release();
+  }
+  mPages.clear();
+  if (!mFont || mFont->GetNumTextures() == 0) return;
+  mPages.resize(mFont->GetNumTextures());
+  if (!DrawingOn()) return;
+  for (uint32_t i = 0; i < mPages.size(); ++i) {
+    const VuvTexture* texture = mFont->GetTexture(uint8_t(i));
+    const uint32_t hash = texture ? texture->GetName() : 0;
+    pcVuvShader* shader = pcVuvShader::Create(VekHash("interface").Get(), kFormatPosTex, &hash, 1,
+                                              0, VuvColor::WHITE, VuvColor::BLACK);
+    mPages[i].shader = static_cast<pcInterfaceShader*>(shader);
+    if (mPages[i].shader) mPages[i].shader->m_iMode = pcInterfaceShader::kBitmap;
+  }
+}
+
+void VuvGlyphCacheElement::Begin() {
+  if (mPages.empty()) return;
+  for (Page& p : mPages) {
+    p.quads = 0;
+    FreeChain(p.chain);
+  }
+  gPool.numQuads = 0;
+}
+
+bool VuvGlyphCacheElement::AddGlyph(const VuvFont::Glyph& g, int x, int y, float sx, float sy) {
+  if (mPages.empty() || g.page >= mPages.size()) return false;
+  if (gPool.numQuads >= kMaxStagedQuads) return false;
+  StagedQuad& q = gPool.quads[gPool.numQuads++];
+  q.x0 = float(x + int(float(g.left) * sx + 0.5f));
+  q.y0 = float(y + int(float(g.top) * sy + 0.5f));
+  q.x1 = float(x + int(float(g.right) * sx + 0.5f));
+  q.y1 = float(y + int(float(g.bottom) * sy + 0.5f));
+  q.u0 = g.uLeft;
+  q.v0 = g.vTop;
+  q.u1 = g.uRight;
+  q.v1 = g.vBottom;
+  q.page = g.page;
+  ++mPages[g.page].quads;
+  return true;
+}
+
+void VuvGlyphCacheElement::End() {
+  for (uint32_t page = 0; page < mPages.size(); ++page) {
+    Page& p = mPages[page];
+    FreeChain(p.chain);
+    const uint32_t n = p.quads;
+    if (n == 0) continue;
+    const uint32_t blocks = (n + 7) / 8;
+    if (blocks > gPool.freeCount) {  // the pool is full: this page shows nothing
+      p.quads = 0;
+      continue;
+    }
+    Block** tail = &p.chain;
+    for (uint32_t b = 0; b < blocks; ++b) {
+      Block* block = gPool.free;
+      gPool.free = block->next;
+      --gPool.freeCount;
+      block->next = nullptr;
+      block->used = b + 1 < blocks ? kBlockVertices : 6 * (n - 8 * (blocks - 1));
+      *tail = block;
+      tail = &block->next;
+    }
+    Block* block = p.chain;
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < gPool.numQuads; ++i) {
+      const StagedQuad& q = gPool.quads[i];
+      if (q.page != page) continue;
+      if (at == kBlockVertices) {
+        block = block->next;
+        at = 0;
+      }
+      Vertex* v = block->vertices + at;
+      v[0] = {q.x0, q.y0, 0, q.u0, q.v0};
+      v[1] = {q.x0, q.y1, 0, q.u0, q.v1};
+      v[2] = {q.x1, q.y0, 0, q.u1, q.v0};
+      v[3] = v[1];
+      v[4] = {q.x1, q.y1, 0, q.u1, q.v1};
+      v[5] = v[2];
+      at += 6;
+    }
+  }
+  gPool.numQuads = 0;
+}
+
+void VuvGlyphCacheElement::Clear() {
+  for (Page& p : mPages) {
+    p.quads = 0;
+    FreeChain(p.chain);
+  }
+}
+
+std::vector<VuvGlyphCacheElement::Vertex> VuvGlyphCacheElement::GetPageVertices(uint32_t page) const {
+  std::vector<Vertex> out;
+  if (page >= mPages.size()) return out;
+  for (const Block* b = mPages[page].chain; b; b = b->next) {
+    out.insert(out.end(), b->vertices, b->vertices + b->used);
+  }
+  return out;
+}
+
+void VuvGlyphCacheElement::RenderUsingContext(const VekMatrix& matrix, const VuvColor& colour) {
+  for (Page& p : mPages) {
+    if (p.quads == 0 || !p.shader) continue;
+    const uint32_t count = 6 * p.quads;
+    pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kFormatPosTex,
+                                                  sizeof(Vertex), count, 0, false);
+    if (!prim) continue;
+    if (auto* out = static_cast<Vertex*>(prim->BeginVertexData())) {
+      for (const Block* b = p.chain; b; b = b->next) {
+        std::memcpy(out, b->vertices, b->used * sizeof(Vertex));
+        out += b->used;
+      }
+      prim->EndVertexData();
+      p.shader->SetAdditive(mBlendMode == kBlendAdditive);
+      p.shader->m_bDropShadow = mTextStyle == 1;
+      VuvRenderer::pcRenderPrimitive(prim, p.shader, matrix, colour, kRenderFlags, nullptr, 0,
+                                     nullptr);
+    }
+    prim->Release();
+  }
+}

@@ -1,0 +1,135 @@
+// The interface drawn on the test's own X server: a bitmap of a 2 x 2 texture, the drop shadow
+// and a text in a writer-made font, read back from the back buffer.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "FontFixtures.h"
+#include "chunk/ChunkWriter.h"
+#include "core/VekHash.h"
+#include "render/RendererWindowFixture.h"
+#include "render/TextureWriter.h"
+#include "render/VuvTexture.h"
+#include "ui/elements/VuvBitmapElement.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/elements/VuvTextElement.h"
+
+namespace {
+
+class UiInterfacePixels : public RendererWindowFixture {
+ protected:
+  void SetUp() override {
+    RendererWindowFixture::SetUp();
+    if (!RendererUp()) return;
+    VuvTexture::Init();
+    VuvFont::Init();
+    VuvGlyphCacheElement::InitPool(1024);
+    VuvInterfaceScreen::s_screenFull.SetDimensions(kSize, kSize);
+    VuvInterfaceScreen::s_screenFull.SetSafeZone(1.0f);
+    group.AddToVuvScreen();
+  }
+  void TearDown() override {
+    VuvInterfaceScreen::s_screenFull.RemoveAllElements();
+    group.RemoveAllElements();
+    if (window) {
+      text.Cleanup();
+      VuvGlyphCacheElement::CleanupPool();
+      VuvFont::Cleanup();
+      VuvTexture::Cleanup();
+    }
+    RendererWindowFixture::TearDown();
+  }
+  // One frame of the full screen over a clear colour; the pixels are read before it is shown.
+  static void Draw(VuvColor clear) {
+    VuvRenderer::pcSetClearColor(clear);
+    VuvRenderer::BeginFrame();
+    VuvInterfaceScreen::s_screenFull.Render();
+  }
+  static void Load(const char* name, std::vector<uint8_t> bgra, int16_t size) {
+    TextureDesc t;
+    t.name = name;
+    TextureEncodingDesc e;
+    e.format = D3DFMT_A8R8G8B8;
+    e.width = e.height = size;
+    e.faces.push_back({TextureLevelDesc{0, std::move(bgra)}});
+    t.encodings.push_back(e);
+    ChunkWriter w;
+    WriteTexture(w, t);
+    VekMemChunk chunk(w.Data().data(), w.Data().size());
+    VuvTexture::Read(chunk);
+  }
+
+  VuvScreenGroupElement group{"pixels"};
+  VuvTextElement text;
+};
+
+TEST_F(UiInterfacePixels, BitmapOfATwoByTwoTexture) {
+  if (!RendererUp()) return;
+  // Texels B, G, R, A by rows: red, green / blue, white.
+  Load("quads", {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255}, 2);
+  VuvBitmapElement b;  // one pixel a texel: every pixel centre is a texel centre
+  b.SetRect(10.0f, 10.0f, 12.0f, 12.0f);
+  b.SetTexture(VekHash("quads").Get());
+  group.AddElement(&b);
+  Draw(VuvColor::BLACK);
+  const struct {
+    int x, y;
+    uint8_t r, g, b;
+  } probes[] = {{10, 10, 255, 0, 0}, {11, 10, 0, 255, 0}, {10, 11, 0, 0, 255},
+                {11, 11, 255, 255, 255}, {12, 12, 0, 0, 0}, {9, 10, 0, 0, 0}};
+  for (const auto& p : probes) {
+    const Rgba px = Pixel(p.x, p.y);
+    EXPECT_EQ(px[0], p.r) << p.x << "," << p.y;
+    EXPECT_EQ(px[1], p.g) << p.x << "," << p.y;
+    EXPECT_EQ(px[2], p.b) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(UiInterfacePixels, DropShadowRightAndDownAtHalfAlpha) {
+  if (!RendererUp()) return;
+  Load("white", std::vector<uint8_t>(4 * 4 * 4, 255), 4);
+  VuvBitmapElement b;
+  b.SetRect(20.0f, 20.0f, 30.0f, 30.0f);
+  b.SetTexture(VekHash("white").Get());
+  b.mShadow = 1;
+  b.mColor = VuvColor(255, 0, 0, 255);
+  group.AddElement(&b);
+  Draw(VuvColor::WHITE);
+  EXPECT_EQ(Pixel(25, 25)[0], 255);
+  EXPECT_EQ(Pixel(25, 25)[1], 0);
+  const Rgba shadow = Pixel(31, 31);
+  EXPECT_NEAR(shadow[0], 128, 2);
+  EXPECT_NEAR(shadow[1], 128, 2);
+  EXPECT_EQ(Pixel(18, 18)[1], 255) << "the other side stays clear";
+}
+
+// Coverage shows where the font's atlas has it and the background elsewhere.
+TEST_F(UiInterfacePixels, TextShowsTheAtlasCoverage) {
+  if (!RendererUp()) return;
+  const FontDesc desc = MakeFontDesc("pixelfont", 20, {{72, 72}});
+  LoadFont(desc);
+  text.SetFont("pixelfont");
+  text.SetPosition(10.0f, 10.0f);
+  text.SetText("H");
+  group.AddElement(&text);
+  Draw(VuvColor::BLACK);
+  const font_layout::GlyphRecord& g = desc.glyphs[0];
+  const FontPageDesc& page = desc.pages[0];
+  const int u0 = int(g.uLeft * page.width + 0.5f), v0 = int(g.vTop * page.height + 0.5f);
+  int wrong = 0, inked = 0;
+  for (int y = 0; y < g.bottom - g.top; ++y) {
+    for (int x = 0; x < g.right - g.left; ++x) {
+      const int expected = page.coverage[size_t(v0 + y) * page.width + u0 + x];
+      const Rgba px = Pixel(10 + g.left + x, 10 + g.top + y);
+      if (std::abs(int(px[1]) - expected) > 24) ++wrong;
+      inked += expected > 128;
+    }
+  }
+  EXPECT_GT(inked, 20);
+  EXPECT_LE(wrong, 2);
+  EXPECT_EQ(Pixel(60, 60)[1], 0) << "the background elsewhere";
+}
+
+}  // namespace
