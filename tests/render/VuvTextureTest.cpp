@@ -165,8 +165,8 @@ TEST_F(RenderTexture, MalformedTexturesWarnAndSkip) {
   }
   {
     TextureDesc d = base();
-    d.encodings[0].faces[0][0].statedSize = 4;
-    d.encodings[0].faces[0][0].texels.resize(4);
+    d.encodings[0].faces[0][1].statedSize = 4;
+    d.encodings[0].faces[0][1].texels.resize(4);
     cases.push_back({"a level smaller than its real size", d, "holds"});
   }
   {
