@@ -24,6 +24,10 @@ class DebrisPieces : public ::testing::Test {
   void SetUp() override {
     EntityClass::UnlinkAll();
     GameHooks::Reset();
+    TerrainSource deep;  // level ground a thousand kilometres down
+    deep.heightScale = 100.0f;
+    deep.height = [](float, float) { return -1.0e6f; };
+    LoadTerrain(deep);
     mTerrainWas = VuvTerrain::_bEnable;
     VuvTerrain::_bEnable = true;
     CollisionPrimitive sphere;

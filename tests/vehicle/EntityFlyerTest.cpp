@@ -721,6 +721,7 @@ TEST_F(VehicleFlyer, RaiseHeightOverTerrainAndObstacles) {
   TerrainSource plateau;  // level ground 40 m up (and, clamped, beyond its edges)
   plateau.height = [](float, float) { return 40.0f; };
   LoadTerrain(plateau);
+  VuvTerrain::_bEnable = true;
   EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
   f->SetVelocity({0.0f, 0.0f, 20.0f});
   Axes(f, 0.0f, 0.0f, 0.0f, 0.0f);
