@@ -1,4 +1,4 @@
-#include "port/BXMatrix.h"
+#include "core/BXMatrix.h"
 
 #include <gtest/gtest.h>
 

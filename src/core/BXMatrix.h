@@ -1,8 +1,8 @@
 #pragma once
-// Matrix and vector helpers of the port layer, in the Direct3D convention: 4 x 4 float
+// Matrix and vector helpers in the Direct3D convention: 4 x 4 float
 // matrices stored row by row, row vectors (a point p transforms as p x M, row 3 is the
 // translation), so A x B applies A first. The device uses them for world x view, texture
-// matrices and clip planes; the engine's VekMatrix inverts through bxMatrixInverse.
+// matrices and clip planes; core's VekMatrix wraps them and inverts through bxMatrixInverse.
 //
 // Why Direct3D matrices reach OpenGL unchanged: glLoadMatrixf reads 16 floats column by
 // column, so the row-major array M arrives as GL's M^T; GL computes M^T x p^T for a column
