@@ -26,7 +26,7 @@
 #include "entity/SoldierAnimatorLowRes.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "entity/detail/StencilShadow.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "render/SKRenderer.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvLight.h"

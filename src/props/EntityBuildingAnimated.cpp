@@ -12,7 +12,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/detail/PropertyValue.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "net/game/NetGame.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"

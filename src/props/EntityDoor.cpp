@@ -5,7 +5,7 @@
 
 #include "core/PerformanceTimer.h"
 #include "entity/detail/PropertyValue.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
+#include "anim/ZephyrAnimBank.h"
 #include "render/VuvAnimation.h"
 
 using props_detail::ClipLength;

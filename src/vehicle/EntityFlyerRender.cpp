@@ -9,7 +9,7 @@
 #include "entity/GameObjectInterpolator.h"
 #include "entity/MountedTurret.h"
 #include "entity/detail/StencilShadow.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"

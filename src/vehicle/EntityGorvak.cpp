@@ -16,7 +16,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/detail/PositionRules.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "render/VuvAnimation.h"
 #include "ui/MapDisplay.h"
 #include "vehicle/VehiclePools.h"

@@ -15,7 +15,7 @@
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlotClass.h"
 #include "entity/detail/PropertyValue.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
+#include "anim/ZephyrAnimBank.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"

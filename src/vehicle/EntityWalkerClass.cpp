@@ -13,7 +13,7 @@
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlotClass.h"
 #include "entity/detail/PropertyValue.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "vehicle/VehiclePools.h"

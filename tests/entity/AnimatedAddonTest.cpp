@@ -6,7 +6,7 @@
 #include "anim/AnimChunkWriter.h"
 #include "anim/AnimFixtures.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 
 namespace {
 

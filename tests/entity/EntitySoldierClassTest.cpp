@@ -13,7 +13,7 @@
 #include "entity/GameHooks.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "support/LogCapture.h"
 #include "weapon/WeaponClass.h"
 

@@ -9,7 +9,7 @@
 #include "anim/AnimChunkWriter.h"
 #include "core/VekHash.h"
 #include "entity/SoldierAnimator.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "render/VuvPose.h"
 #include "support/LogCapture.h"
 

@@ -15,7 +15,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/GameObjectClass.h"
 #include "entity/MountedTurret.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "weapon/ExplosionClass.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/VekHash.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "net/game/NetGame.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"

@@ -12,7 +12,7 @@
 #include "RigBuildingWorld.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameObjectClass.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "props/EntityProp.h"
 #include "render/VuvModel.h"
 

@@ -38,7 +38,7 @@
 #include "ai/path/PathFollower.h"
 #include "anim/AnimLevelItems.h"
 #include "render/VuvAnimation.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "level/LevelWriter.h"
 #include "render/VuvModel.h"
 #include "render/VuvSegment.h"

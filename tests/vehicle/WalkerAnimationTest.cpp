@@ -17,7 +17,7 @@
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "render/VuvAnimation.h"
 #include "support/AnimationWrappers.h"
 #include "support/ArenaHeap.h"

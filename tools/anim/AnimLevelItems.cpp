@@ -10,7 +10,7 @@
 #include "anim/WalkerRig.h"
 #include "render/ModelWriter.h"
 #include "render/SkeletonWriter.h"
-#include "entity/zephyr/ZephyrFormat.h"
+#include "anim/ZephyrFormat.h"
 
 namespace {
 

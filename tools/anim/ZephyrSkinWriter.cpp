@@ -2,7 +2,7 @@
 
 #include "chunk/ChunkWriter.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrFormat.h"
+#include "anim/ZephyrFormat.h"
 
 using zephyr::format::Tag;
 

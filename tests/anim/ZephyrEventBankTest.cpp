@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "entity/zephyr/ZephyrEventBank.h"
+#include "anim/ZephyrEventBank.h"
 
 namespace {
 

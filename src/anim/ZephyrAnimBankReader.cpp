@@ -1,12 +1,12 @@
-#include "entity/zephyr/ZephyrAnimBankReader.h"
+#include "anim/ZephyrAnimBankReader.h"
 
 #include <cstring>
 #include <new>
 
 #include "core/ByteReader.h"
 #include "core/VekMemChunk.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
-#include "entity/zephyr/ZephyrFormat.h"
+#include "anim/ZephyrAnimBank.h"
+#include "anim/ZephyrFormat.h"
 
 namespace fmt = zephyr::format;
 

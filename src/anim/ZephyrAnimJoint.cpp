@@ -1,6 +1,6 @@
-#include "entity/zephyr/ZephyrAnimJoint.h"
+#include "anim/ZephyrAnimJoint.h"
 
-#include "entity/zephyr/ZephyrFormat.h"
+#include "anim/ZephyrFormat.h"
 
 uint64_t ZephyrAnimJoint::sStreamBytesRead = 0;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/VekMatrix.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrSkeletonShared.h"
 
 template <int N>
 class ZephyrPoseStatic;

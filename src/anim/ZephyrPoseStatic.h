@@ -5,7 +5,7 @@
 // then takes the clip's sample whole. A new pose has identity rotations and unset
 // translations.
 
-#include "entity/zephyr/ZephyrTransform.h"
+#include "anim/ZephyrTransform.h"
 
 template <int N>
 class ZephyrSkeleton;

@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "core/VekVector3.h"
-#include "entity/zephyr/ZephyrAnim.h"
-#include "entity/zephyr/ZephyrAnimJoint.h"
-#include "entity/zephyr/ZephyrTransform.h"
+#include "anim/ZephyrAnim.h"
+#include "anim/ZephyrAnimJoint.h"
+#include "anim/ZephyrTransform.h"
 
 template <int N>
 class ZephyrSkeleton;

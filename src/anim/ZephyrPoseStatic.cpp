@@ -1,9 +1,9 @@
-#include "entity/zephyr/ZephyrPoseStatic.h"
+#include "anim/ZephyrPoseStatic.h"
 
 #include <algorithm>
 
-#include "entity/zephyr/ZephyrPoseDyn.h"
-#include "entity/zephyr/ZephyrSkeleton.h"
+#include "anim/ZephyrPoseDyn.h"
+#include "anim/ZephyrSkeleton.h"
 
 template <int N>
 ZephyrPoseStatic<N>::ZephyrPoseStatic() {

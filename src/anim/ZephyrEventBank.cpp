@@ -1,4 +1,4 @@
-#include "entity/zephyr/ZephyrEventBank.h"
+#include "anim/ZephyrEventBank.h"
 
 #include <cstring>
 #include <new>

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "ZephyrTestSupport.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
-#include "entity/zephyr/ZephyrAnimBankReader.h"
+#include "anim/ZephyrAnimBank.h"
+#include "anim/ZephyrAnimBankReader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 
 class ZephyrAnimBank {
  public:

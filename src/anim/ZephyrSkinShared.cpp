@@ -1,4 +1,4 @@
-#include "entity/zephyr/ZephyrSkinShared.h"
+#include "anim/ZephyrSkinShared.h"
 
 #include <cstring>
 #include <new>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "entity/zephyr/ZephyrAnimJoint.h"
+#include "anim/ZephyrAnimJoint.h"
 
 class ByteReader;
 

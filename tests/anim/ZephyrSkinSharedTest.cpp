@@ -6,8 +6,8 @@
 
 #include "ZephyrTestSupport.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrSkinReader.h"
-#include "entity/zephyr/ZephyrSkinShared.h"
+#include "anim/ZephyrSkinReader.h"
+#include "anim/ZephyrSkinShared.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrSkeletonShared.h"
 
 #include <new>
 #include <utility>
 
 #include "core/VekHashTable.h"
 #include "core/VekMemChunk.h"
-#include "entity/zephyr/ZephyrFormat.h"
+#include "anim/ZephyrFormat.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
-#include "entity/zephyr/ZephyrAnimBankReader.h"
-#include "entity/zephyr/ZephyrPoseDyn.h"
-#include "entity/zephyr/ZephyrPoseStatic.h"
-#include "entity/zephyr/ZephyrSkeleton.h"
-#include "entity/zephyr/ZephyrSkinReader.h"
-#include "entity/zephyr/ZephyrSkinShared.h"
+#include "anim/ZephyrAnimBank.h"
+#include "anim/ZephyrAnimBankReader.h"
+#include "anim/ZephyrPoseDyn.h"
+#include "anim/ZephyrPoseStatic.h"
+#include "anim/ZephyrSkeleton.h"
+#include "anim/ZephyrSkinReader.h"
+#include "anim/ZephyrSkinShared.h"
 
 namespace {
 

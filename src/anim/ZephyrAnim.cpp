@@ -1,9 +1,9 @@
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 
 #include <new>
 
 #include "core/ByteReader.h"
-#include "entity/zephyr/ZephyrFormat.h"
+#include "anim/ZephyrFormat.h"
 
 namespace {
 

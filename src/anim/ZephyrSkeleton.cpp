@@ -1,7 +1,7 @@
-#include "entity/zephyr/ZephyrSkeleton.h"
+#include "anim/ZephyrSkeleton.h"
 
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrPoseStatic.h"
+#include "anim/ZephyrPoseStatic.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "entity/zephyr/ZephyrFormat.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrFormat.h"
+#include "anim/ZephyrSkeletonShared.h"
 
 class VekMemChunk;
 

@@ -1,9 +1,9 @@
-#include "entity/zephyr/ZephyrSkinReader.h"
+#include "anim/ZephyrSkinReader.h"
 
 #include <new>
 
 #include "core/VekMemChunk.h"
-#include "entity/zephyr/ZephyrSkinShared.h"
+#include "anim/ZephyrSkinShared.h"
 
 namespace {
 

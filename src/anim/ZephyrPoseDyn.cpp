@@ -1,9 +1,9 @@
-#include "entity/zephyr/ZephyrPoseDyn.h"
+#include "anim/ZephyrPoseDyn.h"
 
 #include <cmath>
 
 #include "core/VekError.h"
-#include "entity/zephyr/ZephyrSkeleton.h"
+#include "anim/ZephyrSkeleton.h"
 
 template <int N>
 void ZephyrAnimInst<N>::SetAnim(ZephyrAnim* clip, ZephyrSkeleton<N>* skeleton) {

@@ -1,10 +1,10 @@
-#include "entity/zephyr/ZephyrAnimBank.h"
+#include "anim/ZephyrAnimBank.h"
 
 #include <new>
 
 #include "core/ByteReader.h"
 #include "core/VekHashTable.h"
-#include "entity/zephyr/ZephyrFormat.h"
+#include "anim/ZephyrFormat.h"
 
 namespace {
 
