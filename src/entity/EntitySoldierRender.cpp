@@ -25,7 +25,7 @@
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowRes.h"
 #include "entity/SoldierAnimatorLowResClass.h"
-#include "entity/detail/StencilShadow.h"
+#include "entity/StencilShadow.h"
 #include "anim/ZephyrSkeletonShared.h"
 #include "render/SKRenderer.h"
 #include "render/VuvDropShadowManager.h"

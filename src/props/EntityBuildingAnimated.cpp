@@ -11,7 +11,7 @@
 #include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "anim/ZephyrAnim.h"
 #include "net/game/NetGame.h"
 #include "render/VuvAnimation.h"

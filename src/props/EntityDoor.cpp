@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/PerformanceTimer.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "anim/ZephyrAnimBank.h"
 #include "render/VuvAnimation.h"
 

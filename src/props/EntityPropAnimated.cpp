@@ -8,7 +8,7 @@
 #include "core/VekRandom.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "anim/ZephyrAnim.h"
 #include "anim/ZephyrAnimBank.h"
 #include "net/game/NetGame.h"

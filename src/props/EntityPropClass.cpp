@@ -12,7 +12,7 @@
 #include "core/VekNotBuilt.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "net/game/NetGame.h"
 #include "props/EntityProp.h"
 #include "props/detail/PropBodies.h"

@@ -9,7 +9,7 @@
 #include "core/VekHandle.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "net/game/NetGame.h"
 #include "props/EntityHologram.h"
 #include "props/EntityProp.h"

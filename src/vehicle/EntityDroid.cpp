@@ -13,7 +13,7 @@
 #include "core/VekMath.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "ui/MapDisplay.h"
 #include "vehicle/VehiclePools.h"
 #include "vehicle/detail/VehicleRules.h"

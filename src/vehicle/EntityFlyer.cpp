@@ -14,7 +14,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "ui/MapDisplay.h"

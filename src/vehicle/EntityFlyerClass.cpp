@@ -9,7 +9,7 @@
 #include "core/VekError.h"
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlotClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "anim/ZephyrAnimBank.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"

@@ -8,7 +8,7 @@
 #include "entity/GameModel.h"
 #include "entity/GameObjectInterpolator.h"
 #include "entity/MountedTurret.h"
-#include "entity/detail/StencilShadow.h"
+#include "entity/StencilShadow.h"
 #include "anim/ZephyrAnim.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"

@@ -17,7 +17,7 @@
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"

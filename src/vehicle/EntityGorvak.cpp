@@ -15,7 +15,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "anim/ZephyrAnim.h"
 #include "render/VuvAnimation.h"
 #include "ui/MapDisplay.h"

@@ -8,7 +8,7 @@
 #include "core/VuvHeapObject.h"
 #include "core/VekMath.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "anim/ZephyrAnim.h"
 #include "anim/ZephyrAnimBank.h"
 #include "anim/ZephyrSkeletonShared.h"

@@ -21,7 +21,7 @@
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/Team.h"

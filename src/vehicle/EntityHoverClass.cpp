@@ -14,7 +14,7 @@
 #include "entity/GameModel.h"
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlotClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "anim/ZephyrAnimBank.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"

@@ -15,7 +15,7 @@
 #include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
 #include "entity/PassengerSlot.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "net/game/NetGame.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/detail/VehicleRules.h"

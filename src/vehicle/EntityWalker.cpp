@@ -7,7 +7,7 @@
 #include "ai/VehicleManager.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/VuvModel.h"
 #include "ui/MapDisplay.h"
 #include "vehicle/VehiclePools.h"

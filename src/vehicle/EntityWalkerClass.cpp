@@ -12,7 +12,7 @@
 #include "entity/GameModel.h"
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlotClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"

@@ -18,7 +18,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectInterpolator.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "net/game/NetGame.h"
 #include "render/VuvLight.h"
 #include "rules/Character.h"

@@ -17,7 +17,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "level/LevelWriter.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"

@@ -14,7 +14,7 @@
 #include "entity/GameHooks.h"
 #include "entity/MountedTurretClass.h"
 #include "entity/PositionTestSupport.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/SKRenderer.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"

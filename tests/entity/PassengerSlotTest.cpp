@@ -14,7 +14,7 @@
 #include "entity/GameHooks.h"
 #include "entity/PassengerSlotClass.h"
 #include "entity/PositionTestSupport.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/VuvModel.h"
 #include "view/FirstPerson.h"
 #include "view/Tracker.h"

@@ -1,4 +1,4 @@
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"

@@ -1,4 +1,4 @@
-#include "entity/detail/StencilShadow.h"
+#include "entity/StencilShadow.h"
 
 #include <algorithm>
 
