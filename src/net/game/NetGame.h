@@ -26,7 +26,7 @@ extern bool netIsLocalTurn;     // the turn being simulated is the local machine
 // next session, otherwise the running one.
 bool NetGameNetworkingEnabled();
 
-#include "net/game/ProcessedInputs.h"
+#include "ai/ProcessedInputs.h"
 
 class ChunkCluster;
 class EntityGeometryClass;
