@@ -48,6 +48,7 @@ CollisionMeshSource Floor() {
 struct FloorScene {
   FloorScene() {
     netEnabled = true;  // a network host steps every object with its partners
+    NetGame::InstallCollisionHooks();
     CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
                              VekVector3(1024.0f, 0.0f, 1024.0f));
     CollisionMesh::ClearAll();

@@ -13,7 +13,6 @@
 #include "entity/GameModel.h"
 #include "entity/PropertyValue.h"
 #include "anim/ZephyrAnim.h"
-#include "net/game/NetGame.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvShadowProxy.h"
@@ -25,7 +24,7 @@ using props_detail::ClipLength;
 // The three sizes of a death explosion, chosen by a random draw.
 constexpr const char* kExplosionNames[] = {"explosion", "med_explosion", "small_explosion"};
 
-bool OnNetworkClient() { return NetGameNetworkingEnabled() && NetGame::IsClient(); }
+bool OnNetworkClient() { return GameHooks::ClientWorld(); }
 
 }  // namespace
 

@@ -11,7 +11,6 @@
 #include "entity/PropertyValue.h"
 #include "anim/ZephyrAnim.h"
 #include "anim/ZephyrAnimBank.h"
-#include "net/game/NetGame.h"
 #include "render/VuvAnimation.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -231,7 +230,7 @@ void EntityPropAnimated::EndOneShotOrHold() {
       victim->InstantDeath(DamageOwner{}, true);
       PlayKillSoundOnce();
       // A network client shows the host's decision; only the host removes the victim.
-      if (!(NetGameNetworkingEnabled() && NetGame::IsClient())) {
+      if (!GameHooks::ClientWorld()) {
         victim->Kill();
         delete victim;
       }

@@ -70,6 +70,7 @@ class CollisionWorld : public ::testing::Test {
     mTerrainEnable = VuvTerrain::_bEnable;
     VuvTerrain::_bEnable = false;
     netEnabled = false;
+    NetGame::InstallCollisionHooks();
     CameraManager::Instance().ClearActiveCameras();
     ASSERT_TRUE(CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
                                          VekVector3(1024.0f, 0.0f, 1024.0f)));

@@ -113,6 +113,7 @@ class SoldierVehicles : public collision_world_test::CollisionWorld {
     Thread::Reset();
     GameHooks::Reset();
     CollisionWorld::SetUp();
+    NetGame::InstallGameHooks();
     EntityClass::UnlinkAll();
     EntitySoldierClass::ResetReadingState();
     root = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());

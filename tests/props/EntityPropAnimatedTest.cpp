@@ -11,6 +11,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "anim/ZephyrAnim.h"
+#include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -33,6 +34,7 @@ class AnimatedPropTest : public PosedPropWorld {
  protected:
   void SetUp() override {
     PosedPropWorld::SetUp();
+    NetGame::InstallGameHooks();
     mSoldierRoot = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
     mTrooper.reset(static_cast<EntitySoldierClass*>(mSoldierRoot->Derive(VekHash("trooper").Get())));
     mTrooper->SetProperty(GameObjectClass::kMaxHealth, "100");
@@ -44,6 +46,7 @@ class AnimatedPropTest : public PosedPropWorld {
     SpawnManager::Destroy();
     netEnabled = false;
     netIsHost = true;
+    GameHooks::Reset();
     PosedPropWorld::TearDown();
     mTrooper.reset();
     mSoldierRoot.reset();

@@ -55,6 +55,7 @@ class RigBuildingWorld : public BuildingWorld {
     TeamManager::GetTeam(1)->SetName("tam");
     TeamManager::GetTeam(2)->SetName("dru");
     TeamManager::GetTeam(3)->SetName("kel");
+    NetGame::InstallGameHooks();
   }
   void TearDown() override {
     for (VekHandle<GameObject>& s : mSoldiers) delete s.Get();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "collision/CollisionManager.h"
 #include "core/Thread.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
+#include "entity/GameHooks.h"
 
 bool netEnabled = false;
 bool netEnabledNext = false;
@@ -188,6 +190,27 @@ void NetGame::Reset() {
 
 bool NetGame::IsClient() { return netEnabled && !netIsHost; }
 bool NetGame::IsSkipped(const GameObject*) { return false; }
+
+void NetGame::InstallGameHooks() {
+  GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
+  GameHooks::isClientWorld = IsClient;
+  GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
+  GameHooks::turnNumber = [] { return static_cast<int>(GetTurnNumber()); };
+  GameHooks::isCockpitCam = IsCockpitCam;
+  GameHooks::playerInputs = GetJoystick;
+  GameHooks::canExitVehicle = [](int player) { return CanExitVehicle(static_cast<unsigned int>(player)); };
+  GameHooks::enterVehicleTurn = SetEnterVehicleTurn;
+  GameHooks::isNetAutoAim = IsAutoAim;
+  GameHooks::isSkipped = IsSkipped;
+  InstallCollisionHooks();
+}
+
+void NetGame::InstallCollisionHooks() {
+  CollisionManager::sNetworkHostHook = [] { return NetGameNetworkingEnabled() && !IsClient(); };
+  CollisionManager::sSkippedOnClientHook = [](const GameObject* object) {
+    return IsClient() && !netIsLocalTurn && IsSkipped(object);
+  };
+}
 
 void NetGame::CreateEvent_CreateChunkCluster(ChunkCluster*, EntityGeometryClass*) {
   VEK_NOT_BUILT("NetGame::CreateEvent_CreateChunkCluster");
