@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "anim/AnimFixtures.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "anim/ZephyrAnimBank.h"

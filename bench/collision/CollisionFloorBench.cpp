@@ -9,12 +9,12 @@
 
 #include "BenchBody.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionPrimitive.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "anim/AnimFixtures.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
 #include "support/ExactBuffer.h"
 

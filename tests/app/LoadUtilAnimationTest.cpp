@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "LevelFixture.h"
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
 #include "app/LoadUtil.h"
 #include "core/VekHash.h"
 #include "anim/ZephyrAnimBank.h"

@@ -18,7 +18,7 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "entity/PropertyValue.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "SoldierRigFixture.h"
-#include "anim/AnimChunkWriter.h"
+#include "tools/anim/AnimChunkWriter.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHash.h"

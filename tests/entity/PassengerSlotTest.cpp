@@ -13,7 +13,7 @@
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "entity/PassengerSlotClass.h"
-#include "entity/PositionTestSupport.h"
+#include "tests/entity/PositionTestSupport.h"
 #include "entity/PositionRules.h"
 #include "render/VuvModel.h"
 #include "view/FirstPerson.h"

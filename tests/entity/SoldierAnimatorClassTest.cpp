@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SoldierRigFixture.h"
-#include "anim/AnimChunkWriter.h"
+#include "tools/anim/AnimChunkWriter.h"
 #include "core/VekHash.h"
 #include "entity/SoldierAnimator.h"
 #include "anim/ZephyrAnim.h"

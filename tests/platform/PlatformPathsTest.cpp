@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "core/VuvWarning.h"
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "BuildingWorld.h"
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
 #include "core/Thread.h"
 #include "core/VekHandle.h"
 #include "entity/AnimationClock.h"

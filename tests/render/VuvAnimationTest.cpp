@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "anim/ZephyrAnimBank.h"
 #include "anim/ZephyrEventBank.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/WalkerRig.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/WalkerRig.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionObjectType.h"
 #include "collision/CollisionPrimitive.h"

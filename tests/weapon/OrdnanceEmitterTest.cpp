@@ -7,8 +7,8 @@
 #include "core/VekHash.h"
 #include "effects/LightningBoltEffectObject.h"
 #include "effects/SKEffectClass.h"
-#include "weapon/OrdnanceWorld.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "effects/SKEffectClass.h"
 #include "weapon/OrdnanceBullet.h"
 #include "weapon/OrdnanceClass.h"
-#include "weapon/PowerupWorld.h"
+#include "tests/weapon/PowerupWorld.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "anim/ZephyrSkinWriter.h"
+#include "tools/anim/ZephyrSkinWriter.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "anim/ZephyrFormat.h"
 
