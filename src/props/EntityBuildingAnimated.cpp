@@ -13,6 +13,7 @@
 #include "entity/GameModel.h"
 #include "entity/PropertyValue.h"
 #include "anim/ZephyrAnim.h"
+#include "props/PropNetwork.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvShadowProxy.h"
@@ -24,7 +25,7 @@ using props_detail::ClipLength;
 // The three sizes of a death explosion, chosen by a random draw.
 constexpr const char* kExplosionNames[] = {"explosion", "med_explosion", "small_explosion"};
 
-bool OnNetworkClient() { return GameHooks::ClientWorld(); }
+bool OnNetworkClient() { return PropNetwork::OnNetworkClient(); }
 
 }  // namespace
 

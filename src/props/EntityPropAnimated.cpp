@@ -11,6 +11,7 @@
 #include "entity/PropertyValue.h"
 #include "anim/ZephyrAnim.h"
 #include "anim/ZephyrAnimBank.h"
+#include "props/PropNetwork.h"
 #include "render/VuvAnimation.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -230,7 +231,7 @@ void EntityPropAnimated::EndOneShotOrHold() {
       victim->InstantDeath(DamageOwner{}, true);
       PlayKillSoundOnce();
       // A network client shows the host's decision; only the host removes the victim.
-      if (!GameHooks::ClientWorld()) {
+      if (!PropNetwork::OnNetworkClient()) {
         victim->Kill();
         delete victim;
       }

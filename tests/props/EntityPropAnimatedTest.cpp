@@ -13,6 +13,7 @@
 #include "anim/ZephyrAnim.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "props/PropNetwork.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 
@@ -34,7 +35,7 @@ class AnimatedPropTest : public PosedPropWorld {
  protected:
   void SetUp() override {
     PosedPropWorld::SetUp();
-    NetGame::InstallGameHooks();
+    PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && NetGame::IsClient(); };
     mSoldierRoot = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
     mTrooper.reset(static_cast<EntitySoldierClass*>(mSoldierRoot->Derive(VekHash("trooper").Get())));
     mTrooper->SetProperty(GameObjectClass::kMaxHealth, "100");

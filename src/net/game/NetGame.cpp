@@ -7,6 +7,7 @@
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
+#include "props/PropNetwork.h"
 
 bool netEnabled = false;
 bool netEnabledNext = false;
@@ -202,6 +203,7 @@ void NetGame::InstallGameHooks() {
   GameHooks::enterVehicleTurn = SetEnterVehicleTurn;
   GameHooks::isNetAutoAim = IsAutoAim;
   GameHooks::isSkipped = IsSkipped;
+  PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && IsClient(); };
   InstallCollisionHooks();
 }
 
