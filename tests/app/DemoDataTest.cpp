@@ -192,6 +192,8 @@ class AppDemoGround : public ::testing::Test {
     // The mission clock as the program hooks it up: the AI's barrages, lobbed throws and
     // sniper waits read it.
     GameHooks::missionTime = Skarnel::GetMissionTime;
+    // The local players' moves, which the program's network game keeps.
+    GameHooks::playerInputs = NetGame::GetJoystick;
   }
   void TearDown() override {
     if (GameState::GetState() != 0) {
