@@ -20,7 +20,7 @@
 #include "render/SkarnelSceneManager.h"
 #include "render/VuvRenderer.h"
 #include "script/LuaCallbacks.h"
-#include "app/HeadlessGame.h"
+#include "tests/app/HeadlessGame.h"
 #include "support/XvfbServer.h"
 
 namespace {

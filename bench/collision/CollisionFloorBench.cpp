@@ -9,12 +9,12 @@
 
 #include "BenchBody.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionPrimitive.h"
@@ -48,6 +48,7 @@ CollisionMeshSource Floor() {
 struct FloorScene {
   FloorScene() {
     netEnabled = true;  // a network host steps every object with its partners
+    NetGame::InstallCollisionHooks();
     CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
                              VekVector3(1024.0f, 0.0f, 1024.0f));
     CollisionMesh::ClearAll();

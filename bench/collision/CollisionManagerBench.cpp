@@ -23,6 +23,7 @@ using Body = BenchBody;
 struct Scene {
   explicit Scene(int side) {
     netEnabled = true;  // a network host steps every object with its partners
+    NetGame::InstallCollisionHooks();
     CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
                              VekVector3(1024.0f, 0.0f, 1024.0f));
     CollisionPrimitive cylinder;

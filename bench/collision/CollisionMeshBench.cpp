@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionMeshCache.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 

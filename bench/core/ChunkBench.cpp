@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
 #include "core/VekMemChunk.h"

@@ -8,7 +8,7 @@
 #include "core/VekMath.h"
 #include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
-#include "port/BXMatrix.h"
+#include "core/BXMatrix.h"
 
 namespace {
 

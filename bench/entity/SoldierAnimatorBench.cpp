@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "anim/SoldierRig.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/SoldierRig.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
 #include "entity/AnimationClock.h"
 #include "entity/SoldierAnimView.h"

@@ -16,7 +16,7 @@
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "entity/GameModel.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "props/EntityBuildingArmed.h"
 #include "props/EntityTrap.h"
 #include "render/VuvModel.h"

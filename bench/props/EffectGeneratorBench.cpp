@@ -14,7 +14,7 @@
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "entity/GameModel.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "props/EntityBuilding.h"
 #include "props/EntityEffectGenerator.h"
 #include "props/EntityLightClass.h"

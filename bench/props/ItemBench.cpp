@@ -18,7 +18,7 @@
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
 #include "entity/EntitySoldier.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "props/EntityItem.h"
 #include "props/EntityMine.h"
 #include "render/VuvModel.h"

@@ -11,11 +11,11 @@
 
 #include "BenchRatios.h"
 #include "PropBenchClasses.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimFixtures.h"
 #include "collision/CollisionManager.h"
 #include "core/VekHash.h"
 #include "entity/GameModel.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "props/EntityDoor.h"
 #include "props/EntityPropAnimated.h"
 #include "render/VuvModel.h"

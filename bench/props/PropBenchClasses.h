@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekChunkFormat.h"
 #include "core/VekMemChunk.h"
 #include "entity/EntityClass.h"

@@ -21,7 +21,7 @@
 #include "core/VekMemChunk.h"
 #include "entity/Entity.h"
 #include "entity/GameModel.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "props/EntityPropClass.h"
 
 namespace {

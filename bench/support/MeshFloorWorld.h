@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "collision/CollisionModel.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/WalkerRig.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/WalkerRig.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "entity/EntityDesc.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "BenchRatios.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
-#include "terrain/TerrainWriter.h"
+#include "tools/terrain/TerrainWriter.h"
 #include "world/VuvTerrain.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "ai/ProcessedInputs.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
 #include "core/MemoryPool.h"
@@ -17,7 +18,6 @@
 #include "entity/GameObjectClass.h"
 #include "ai/AIUtil.h"
 #include "ai/TargetInfo.h"
-#include "net/game/NetGame.h"
 #include "render/VuvModel.h"
 #include "rules/Character.h"
 #include "vehicle/EntityFlyer.h"
@@ -140,7 +140,7 @@ void PlayerController::operator delete(void* block) { gPool.Free(block); }
 
 PlayerController::PlayerController(Controllable* unit) : Controller(unit), mInputs(nullptr) {
   if (unit == nullptr) return;
-  mInputs = NetGame::GetJoystick(unit->GetPlayerIndex());
+  mInputs = GameHooks::PlayerInputs(unit->GetPlayerIndex());
 }
 
 bool PlayerController::EnterExitAllowed(bool pressed) const {
@@ -159,7 +159,7 @@ bool PlayerController::EnterExitAllowed(bool pressed) const {
     }
   }
   if (!GameHooks::ClientWorld() && player >= 0 &&
-      !NetGame::CanExitVehicle(static_cast<unsigned int>(player))) {
+      !GameHooks::CanExitVehicle(player)) {
     return false;
   }
   return true;
@@ -179,7 +179,7 @@ void PlayerController::Update(float dt) {
   } else if (object != nullptr && (object->IsRtti(kSoldierRtti) || object->IsRtti(kGorvakRtti))) {
     scheme = 0;
   }
-  const bool singleOrClient = !GameHooks::NetworkPlay() || NetGame::IsClient();
+  const bool singleOrClient = !GameHooks::NetworkPlay() || GameHooks::ClientWorld();
   if (joystick >= 0 && singleOrClient &&
       !(gHooks.isPauseMenuOpen != nullptr && gHooks.isPauseMenuOpen(joystick)) &&
       gHooks.setInputScheme != nullptr) {
@@ -381,7 +381,7 @@ void PlayerController::UpdateTrackTarget(float dt, bool mouseMode, float& a0, fl
 
   // Auto-aim.
   const bool enabled = GameHooks::NetworkPlay()
-                           ? NetGame::IsAutoAim()
+                           ? GameHooks::NetAutoAim()
                            : gHooks.profileAutoAim != nullptr && gHooks.profileAutoAim();
   const int channel = unit->GetWpnChannel();
   if (enabled && unit->GetButton(channel).counter > 0) mAutoAimStrength = 1.0f;

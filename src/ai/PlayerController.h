@@ -1,6 +1,6 @@
 #pragma once
 // PlayerController: the controller of a unit a human drives. Once per turn, before any AI
-// controller, it reads that player's move of the turn (NetGame::GetJoystick), turns it into the
+// controller, it reads that player's move of the turn (GameHooks::PlayerInputs), turns it into the
 // controllable's four axes, its 14 button trackers and its two weapon-switch values, keeps the
 // targets of both weapon channels up to date (auto-targeting and lock-on) and helps a game-pad
 // player keep his aim on the tracked target. It runs on the host for every player and, during

@@ -9,7 +9,6 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "entity/PlayableEntitySoundsClass.h"
-#include "net/game/NetGame.h"
 #include "rules/Character.h"
 #include "rules/SpawnManager.h"
 

@@ -13,7 +13,6 @@
 #include "core/PerformanceTimer.h"
 #include "core/VekError.h"
 #include "core/VekValues.h"
-#include "net/game/NetGame.h"
 #include "view/CameraManager.h"
 
 CollisionManager* CollisionManager::sInstance = nullptr;
@@ -358,12 +357,10 @@ void CollisionManager::Refile(ObjectList& list) {
   }
 }
 
-bool CollisionManager::IsNetworkHost() {
-  return NetGameNetworkingEnabled() && !NetGame::IsClient();
-}
+bool CollisionManager::IsNetworkHost() { return sNetworkHostHook != nullptr && sNetworkHostHook(); }
 
 bool CollisionManager::IsSkippedOnClient(const CollisionObject* object) {
-  return NetGame::IsClient() && !netIsLocalTurn && NetGame::IsSkipped(object->GetGameObject());
+  return sSkippedOnClientHook != nullptr && sSkippedOnClientHook(object->GetGameObject());
 }
 
 int CollisionManager::GatherCameraPositions(VekVector3* positions) const {

@@ -39,6 +39,12 @@ class CollisionManager : public Thread {
   // that leaves them; installed by the game's set-up (team registries), null: nothing.
   static inline void (*sObjectListedHook)(GameObject* object) = nullptr;
   static inline void (*sObjectUnlistedHook)(GameObject* object) = nullptr;
+  // The network game's answers, installed by the program (the network game sits above the
+  // collision world); null: a machine without networking, which steps every object.
+  // sNetworkHostHook: networking is on and this machine simulates the host world.
+  // sSkippedOnClientHook: on a client, off the local turn, the object is not stepped.
+  static inline bool (*sNetworkHostHook)() = nullptr;
+  static inline bool (*sSkippedOnClientHook)(const GameObject* object) = nullptr;
   static constexpr int kOrdnancePriority = -60;
   // Candidates collected for one object in one step; further ones are missed for that step
   // (counted, and warned about once per step).

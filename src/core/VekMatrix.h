@@ -13,7 +13,7 @@
 
 #include "core/VekVector3.h"
 #include "core/VekVector4.h"
-#include "port/BXMatrix.h"
+#include "core/BXMatrix.h"
 
 struct VekQuaternion;
 

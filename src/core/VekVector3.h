@@ -11,7 +11,7 @@
 #include <type_traits>
 
 #include "core/VekMath.h"
-#include "port/BXMatrix.h"
+#include "core/BXMatrix.h"
 
 struct VekVector3 {
   float x;

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "core/VekVector3.h"
-#include "port/BXMatrix.h"
+#include "core/BXMatrix.h"
 
 struct VekVector4 : VekVector3 {
   float w;

@@ -3,7 +3,7 @@
 #include "core/VekHash.h"
 #include "entity/AnimationClock.h"
 #include "entity/GameModel.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
+#include "anim/ZephyrAnimBank.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"

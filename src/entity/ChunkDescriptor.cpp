@@ -4,7 +4,7 @@
 #include "core/VekHash.h"
 #include "core/VuvHeapObject.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 
 namespace {

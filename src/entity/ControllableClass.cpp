@@ -5,7 +5,7 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "entity/Controllable.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
 #include "weapon/Aimer.h"

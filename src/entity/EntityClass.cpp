@@ -8,7 +8,7 @@
 #include "core/VekMemChunk.h"
 #include "core/VekError.h"
 #include "entity/GameHooks.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 
 namespace {
 

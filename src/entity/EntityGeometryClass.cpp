@@ -14,7 +14,7 @@
 #include "collision/CollisionObjectType.h"
 #include "core/VekError.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 
 int EntityGeometryClass::sCurrentChunk = -1;

@@ -7,7 +7,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/SKRenderer.h"
 #include "view/CameraManager.h"
 #include "view/CameraTrackSetting.h"

@@ -18,7 +18,7 @@
 #include "entity/GameModel.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvAnimation.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/WeaponClass.h"

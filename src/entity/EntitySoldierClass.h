@@ -25,7 +25,7 @@
 #include "entity/PlayableEntitySoundsClass.h"
 #include "sound/GameSound.h"
 #include "sound/VehicleEngine.h"
-#include "entity/zephyr/ZephyrTransform.h"
+#include "anim/ZephyrTransform.h"
 
 class AnimatedAddon;
 class EntitySoldier;

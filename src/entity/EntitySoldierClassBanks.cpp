@@ -6,7 +6,7 @@
 #include "core/VekHash.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvAnimation.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "net/game/NetGame.h"
 #include "render/VuvModel.h"
 #include "rules/Character.h"
 #include "weapon/Weapon.h"
@@ -127,7 +126,7 @@ bool EntitySoldier::EnterVehicle(GameObject* vehicle) {
   seat->SetPilot(this);
   // The host holds the player's exit back until his machine has seen him inside.
   if (player && GameHooks::NetworkPlay() && !GameHooks::ClientWorld()) {
-    NetGame::SetEnterVehicleTurn(GetPlayerIndex());
+    GameHooks::EnterVehicleTurn(GetPlayerIndex());
   }
   return true;
 }

@@ -32,6 +32,13 @@ bool (*GameHooks::isToolTipAlive)(int) = nullptr;
 void (*GameHooks::updateToolTipStatus)(int, bool) = nullptr;
 Character* (*GameHooks::localCharacter)(int) = nullptr;
 void (*GameHooks::setStatusRepairTool)(int, const Weapon*) = nullptr;
+ProcessedInputs* (*GameHooks::playerInputs)(int) = nullptr;
+bool (*GameHooks::canExitVehicle)(int) = nullptr;
+void (*GameHooks::enterVehicleTurn)(int) = nullptr;
+bool (*GameHooks::isNetAutoAim)() = nullptr;
+bool (*GameHooks::isSkipped)(const GameObject*) = nullptr;
+void (*GameHooks::mapAddTarget)(const GameObject*, bool) = nullptr;
+void (*GameHooks::mapRemoveTarget)(const GameObject*) = nullptr;
 
 void GameHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -66,4 +73,11 @@ void GameHooks::Reset() {
   updateToolTipStatus = nullptr;
   localCharacter = nullptr;
   setStatusRepairTool = nullptr;
+  playerInputs = nullptr;
+  canExitVehicle = nullptr;
+  enterVehicleTurn = nullptr;
+  isNetAutoAim = nullptr;
+  isSkipped = nullptr;
+  mapAddTarget = nullptr;
+  mapRemoveTarget = nullptr;
 }

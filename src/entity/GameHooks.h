@@ -8,7 +8,9 @@
 #include <cstdint>
 
 class Character;
+class GameObject;
 class Weapon;
+struct ProcessedInputs;
 struct VekVector3;
 
 struct GameHooks {
@@ -79,6 +81,22 @@ struct GameHooks {
   // Shows the weapon-switch tool tip of a weapon channel (0 or 1).
   static void (*weaponToolTip)(int channel);
 
+  // The network game's side of the players' moves and replicated objects.
+  // The move record of a player slot that the player's controller reads; null: none.
+  static ProcessedInputs* (*playerInputs)(int playerIndex);
+  // In a network game, whether the player's last vehicle entry has reached every machine, so
+  // that he may leave again. Not installed: he may.
+  static bool (*canExitVehicle)(int playerIndex);
+  // Notes the turn on which a player entered a vehicle.
+  static void (*enterVehicleTurn)(int playerIndex);
+  // The session's auto-aim option of a network game.
+  static bool (*isNetAutoAim)();
+  // On a client world off the local turn, whether a replicated object is skipped this turn.
+  static bool (*isSkipped)(const GameObject* object);
+  // The map displays show an object (with its icon when shown) from now on, and no more.
+  static void (*mapAddTarget)(const GameObject* object, bool shown);
+  static void (*mapRemoveTarget)(const GameObject* object);
+
   // Every hook back to its default.
   static void Reset();
 
@@ -122,6 +140,19 @@ struct GameHooks {
   }
   static bool InsideAnyCamera(const VekVector3& centre, float radius, float extra) {
     return isInsideAnyCamera && isInsideAnyCamera(centre, radius, extra);
+  }
+  static ProcessedInputs* PlayerInputs(int player) { return playerInputs ? playerInputs(player) : nullptr; }
+  static bool CanExitVehicle(int player) { return !canExitVehicle || canExitVehicle(player); }
+  static void EnterVehicleTurn(int player) {
+    if (enterVehicleTurn) enterVehicleTurn(player);
+  }
+  static bool NetAutoAim() { return isNetAutoAim && isNetAutoAim(); }
+  static bool Skipped(const GameObject* object) { return isSkipped && isSkipped(object); }
+  static void MapAddTarget(const GameObject* object, bool shown) {
+    if (mapAddTarget) mapAddTarget(object, shown);
+  }
+  static void MapRemoveTarget(const GameObject* object) {
+    if (mapRemoveTarget) mapRemoveTarget(object);
   }
   static bool ToolTipAlive(int type) { return isToolTipAlive && isToolTipAlive(type); }
   static Character* LocalCharacter(int viewport) { return localCharacter ? localCharacter(viewport) : nullptr; }

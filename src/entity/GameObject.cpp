@@ -7,7 +7,7 @@
 #include "entity/EntityDesc.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "rules/Character.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"

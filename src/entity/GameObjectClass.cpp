@@ -1,6 +1,6 @@
 #include "entity/GameObjectClass.h"
 
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 
 using entity_detail::FindNamedValue;
 using entity_detail::NamedValue;

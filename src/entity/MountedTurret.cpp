@@ -9,7 +9,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/MountedTurretClass.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/SKRenderer.h"
 #include "render/VuvPose.h"
 #include "render/VuvSkeleton.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "core/VekError.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "view/FirstPerson.h"
 #include "weapon/WeaponClass.h"

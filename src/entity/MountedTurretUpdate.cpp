@@ -11,7 +11,7 @@
 #include "entity/GameObject.h"
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "sound/GameSound.h"
 #include "view/FirstPerson.h"
 #include "weapon/Aimer.h"

@@ -3,7 +3,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/PassengerSlotClass.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "weapon/Aimer.h"
 #include "weapon/PowerupUtility.h"
 

@@ -12,8 +12,8 @@
 #include "entity/SoldierAnimView.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/detail/SoldierAnimMath.h"
-#include "entity/zephyr/ZephyrAnim.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrAnim.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
 

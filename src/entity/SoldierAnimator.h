@@ -11,10 +11,10 @@
 
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
-#include "entity/zephyr/ZephyrPoseDyn.h"
-#include "entity/zephyr/ZephyrPoseStatic.h"
-#include "entity/zephyr/ZephyrSkeleton.h"
-#include "entity/zephyr/ZephyrTransform.h"
+#include "anim/ZephyrPoseDyn.h"
+#include "anim/ZephyrPoseStatic.h"
+#include "anim/ZephyrSkeleton.h"
+#include "anim/ZephyrTransform.h"
 
 class SoldierAnimView;
 struct SoldierAnimation;

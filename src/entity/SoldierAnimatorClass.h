@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "core/VekMatrix.h"
-#include "entity/zephyr/ZephyrPoseDyn.h"
-#include "entity/zephyr/ZephyrTransform.h"
+#include "anim/ZephyrPoseDyn.h"
+#include "anim/ZephyrTransform.h"
 
 class SoldierAnimator;
 class VuvAnimation;

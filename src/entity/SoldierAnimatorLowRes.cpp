@@ -1,7 +1,7 @@
 #include "entity/SoldierAnimatorLowRes.h"
 
 #include "entity/AnimationClock.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvRenderer.h"
 
 SoldierAnimatorLowRes::~SoldierAnimatorLowRes() {

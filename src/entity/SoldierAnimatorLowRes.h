@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "entity/zephyr/ZephyrPoseDyn.h"
-#include "entity/zephyr/ZephyrPoseStatic.h"
-#include "entity/zephyr/ZephyrSkeleton.h"
+#include "anim/ZephyrPoseDyn.h"
+#include "anim/ZephyrPoseStatic.h"
+#include "anim/ZephyrSkeleton.h"
 #include "render/VuvPose.h"
 
 class SoldierAnimView;

@@ -2,8 +2,8 @@
 
 #include "core/VekHash.h"
 #include "entity/SoldierAnimView.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrAnimBank.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvAnimation.h"
 
 namespace {

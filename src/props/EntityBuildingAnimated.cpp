@@ -11,9 +11,9 @@
 #include "entity/AnimationClock.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
-#include "entity/zephyr/ZephyrAnim.h"
-#include "net/game/NetGame.h"
+#include "entity/PropertyValue.h"
+#include "anim/ZephyrAnim.h"
+#include "props/PropNetwork.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvShadowProxy.h"
@@ -25,7 +25,7 @@ using props_detail::ClipLength;
 // The three sizes of a death explosion, chosen by a random draw.
 constexpr const char* kExplosionNames[] = {"explosion", "med_explosion", "small_explosion"};
 
-bool OnNetworkClient() { return NetGameNetworkingEnabled() && NetGame::IsClient(); }
+bool OnNetworkClient() { return PropNetwork::OnNetworkClient(); }
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "core/PerformanceTimer.h"
-#include "entity/detail/PropertyValue.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
+#include "entity/PropertyValue.h"
+#include "anim/ZephyrAnimBank.h"
 #include "render/VuvAnimation.h"
 
 using props_detail::ClipLength;

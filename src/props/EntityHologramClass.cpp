@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "core/VekError.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "props/EntityHologram.h"
 #include "render/VuvModel.h"
 

@@ -8,16 +8,16 @@
 #include "collision/CollisionPrimitive.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "props/detail/PropBodies.h"
-#include "entity/detail/StencilShadow.h"
+#include "entity/StencilShadow.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "render/pcVuvStencilShadow.h"
-#include "weapon/detail/DamageKeys.h"
+#include "weapon/DamageKeys.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/VekError.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "props/EntityLight.h"
 
 VekHashTable<2 * EntityLightClass::kTableClasses> EntityLightClass::sLightClassTable;

@@ -8,7 +8,7 @@
 #include "core/VekQuaternion.h"
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "sound/GameSoundControllable.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/StickInfo.h"

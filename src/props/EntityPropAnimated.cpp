@@ -8,10 +8,10 @@
 #include "core/VekRandom.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
-#include "entity/detail/PropertyValue.h"
-#include "entity/zephyr/ZephyrAnim.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
-#include "net/game/NetGame.h"
+#include "entity/PropertyValue.h"
+#include "anim/ZephyrAnim.h"
+#include "anim/ZephyrAnimBank.h"
+#include "props/PropNetwork.h"
 #include "render/VuvAnimation.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -231,7 +231,7 @@ void EntityPropAnimated::EndOneShotOrHold() {
       victim->InstantDeath(DamageOwner{}, true);
       PlayKillSoundOnce();
       // A network client shows the host's decision; only the host removes the victim.
-      if (!(NetGameNetworkingEnabled() && NetGame::IsClient())) {
+      if (!PropNetwork::OnNetworkClient()) {
         victim->Kill();
         delete victim;
       }

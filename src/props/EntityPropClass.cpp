@@ -11,9 +11,9 @@
 #include "core/VekError.h"
 #include "core/VekNotBuilt.h"
 #include "effects/SKEffectClass.h"
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
-#include "net/game/NetGame.h"
+#include "entity/PropertyValue.h"
 #include "props/EntityProp.h"
 #include "props/detail/PropBodies.h"
 #include "render/VuvModel.h"
@@ -320,10 +320,10 @@ Entity* EntityPropClass::Build(const EntityDesc& desc) {
   if (prop == nullptr) return nullptr;
   prop->AddStaticToCollisionManager();
 
-  const bool networking = NetGameNetworkingEnabled();
+  const bool networking = GameHooks::NetworkPlay();
   for (int i = 0; i < mAttachedObjectCount; ++i) {
     const AttachedOdfData& record = mAttachedObjects->records[i];
-    if (networking && (NetGame::IsClient() ||
+    if (networking && (GameHooks::ClientWorld() ||
                        !record.entityClass->IsRtti(kAnimatedPropClass))) {
       continue;
     }

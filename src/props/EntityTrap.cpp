@@ -9,10 +9,10 @@
 #include "core/VekHandle.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
-#include "net/game/NetGame.h"
+#include "entity/PropertyValue.h"
 #include "props/EntityHologram.h"
 #include "props/EntityProp.h"
+#include "props/PropNetwork.h"
 #include "props/detail/PropBodies.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
@@ -29,7 +29,7 @@ using props_detail::ClipLength;
 // Soldiers (and other soft bodies) and vehicles.
 constexpr int32_t kUnitMask = kCollisionSoft | kCollisionRigid;
 
-bool OnNetworkClient() { return NetGameNetworkingEnabled() && NetGame::IsClient(); }
+bool OnNetworkClient() { return PropNetwork::OnNetworkClient(); }
 
 // "%f %f %f" into the vector; left as it was unless all three are there.
 void SetVector(const char* text, VekVector3& v) {

@@ -7,9 +7,9 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
-#include "entity/zephyr/ZephyrEventBank.h"
-#include "entity/zephyr/ZephyrSkinShared.h"
+#include "anim/ZephyrAnimBank.h"
+#include "anim/ZephyrEventBank.h"
+#include "anim/ZephyrSkinShared.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "core/VekHashTable.h"
 #include "core/VuvHeapObject.h"
-#include "entity/zephyr/ZephyrAnimBankReader.h"
-#include "entity/zephyr/ZephyrSkinReader.h"
+#include "anim/ZephyrAnimBankReader.h"
+#include "anim/ZephyrSkinReader.h"
 
 class VekMemChunk;
 class ZephyrAnimBank;

@@ -9,8 +9,8 @@
 
 #include "core/VekHashTable.h"
 #include "core/VekMatrix.h"
-#include "entity/zephyr/ZephyrPoseStatic.h"
-#include "entity/zephyr/ZephyrSkeleton.h"
+#include "anim/ZephyrPoseStatic.h"
+#include "anim/ZephyrSkeleton.h"
 
 class VuvSkeleton;
 class VuvPose {

@@ -11,7 +11,7 @@
 #include "entity/EntityDesc.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "rules/BoundaryManager.h"
 #include "rules/CharacterRoster.h"
 #include "rules/CommandPost.h"

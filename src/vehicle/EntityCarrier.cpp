@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "entity/GameModel.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/VuvModel.h"
 #include "vehicle/VehiclePools.h"
 

@@ -13,8 +13,7 @@
 #include "core/VekMath.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PositionRules.h"
-#include "ui/MapDisplay.h"
+#include "entity/PositionRules.h"
 #include "vehicle/VehiclePools.h"
 #include "vehicle/detail/VehicleRules.h"
 #include "view/FirstPerson.h"
@@ -54,7 +53,7 @@ EntityDroid::EntityDroid(EntityDroidClass* definition, const EntityDesc& desc)
   mEyePoint = definition->mCameraTrack.CalcEyePoint(GetMatrix());
   if (!IsSceneActive()) Activate();
   mSeats.BuildWeapons(*this, definition->mWeapons, &GetMatrix(), nullptr);
-  MapDisplay::AddTargetAll(this, true);
+  GameHooks::MapAddTarget(this, true);
   ClearControllable();
   mLoopSoundHandle1.Play(definition->mLoopSound1, GetMatrix().GetTranslation(), mVelocity);
   mLoopSoundHandle2.Play(definition->mLoopSound2, GetMatrix().GetTranslation(), mVelocity);
@@ -63,7 +62,7 @@ EntityDroid::EntityDroid(EntityDroidClass* definition, const EntityDesc& desc)
 EntityDroid::~EntityDroid() {
   DeactivatePhysics();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
-  MapDisplay::RemoveTargetAll(this);
+  GameHooks::MapRemoveTarget(this);
   mSeats.Destroy(*this);
   mLoopSoundHandle1.Stop();
   mLoopSoundHandle2.Stop();

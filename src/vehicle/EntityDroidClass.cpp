@@ -8,7 +8,7 @@
 #include "collision/CollisionPrimitive.h"
 #include "core/VekMatrix.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "vehicle/VehiclePools.h"
 #include "vehicle/detail/VehicleDefinitionReading.h"

@@ -11,7 +11,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/GameObjectClass.h"
-#include "entity/detail/StencilShadow.h"
+#include "entity/StencilShadow.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvDropShadowManager.h"

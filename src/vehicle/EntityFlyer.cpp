@@ -14,10 +14,9 @@
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
-#include "ui/MapDisplay.h"
 #include "vehicle/VehiclePools.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
@@ -55,7 +54,7 @@ EntityFlyer::EntityFlyer(EntityFlyerClass* definition, const EntityDesc& desc)
   SetPosition(GetMatrix().GetTranslation() + VekVector3{0.0f, definition->mLandedHeight, 0.0f});
   mLandedHeight = definition->mLandedHeight;
   mSeats.BuildWeapons(*this, definition->mWeapons, &GetMatrix(), &mPose);
-  MapDisplay::AddTargetAll(this, true);
+  GameHooks::MapAddTarget(this, true);
   ClearControllable();
   VehicleManager::Add(this);
   // The landing gear's skeleton, posed at the clip's first frame (on the ground).
@@ -81,7 +80,7 @@ EntityFlyer::~EntityFlyer() {
   for (SKEffectObject*& emitter : mThrustEmitters) emitter = nullptr;
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   mSeats.Destroy(*this);
-  MapDisplay::RemoveTargetAll(this);
+  GameHooks::MapRemoveTarget(this);
   VehicleManager::Remove(this);
   mDynPose.Close();
   mStaticPose.Close();

@@ -13,7 +13,6 @@
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectInterpolator.h"
-#include "net/game/NetGame.h"
 #include "vehicle/EntityFlyer.h"
 #include "view/CameraManager.h"
 #include "weapon/Aimer.h"
@@ -168,7 +167,7 @@ bool EntityFlyer::CollisionCallback(const CollisionResult& result, CollisionObje
 }
 
 bool EntityFlyer::PostCollisionUpdate(float dt) {
-  if (GameHooks::ClientWorld() && !GameHooks::LocalTurn() && NetGame::IsSkipped(this)) {
+  if (GameHooks::ClientWorld() && !GameHooks::LocalTurn() && GameHooks::Skipped(this)) {
     return true;
   }
   const EntityFlyerClass& c = *mFlyerClass;

@@ -17,8 +17,7 @@
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
-#include "entity/detail/PositionRules.h"
-#include "net/game/NetGame.h"
+#include "entity/PositionRules.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/Team.h"
@@ -65,7 +64,7 @@ float EntityFlyer::GroundRay(const VekVector3& origin, CollisionObject*& hit,
 
 bool EntityFlyer::Update(float dt) {
   const bool client = GameHooks::ClientWorld();
-  if (client && !GameHooks::LocalTurn() && NetGame::IsSkipped(this)) return true;
+  if (client && !GameHooks::LocalTurn() && GameHooks::Skipped(this)) return true;
   if (!client && GetMatrix().GetTranslation().y < kFallOutHeight) {
     Kill();
     return false;

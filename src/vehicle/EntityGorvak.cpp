@@ -15,10 +15,9 @@
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PositionRules.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "entity/PositionRules.h"
+#include "anim/ZephyrAnim.h"
 #include "render/VuvAnimation.h"
-#include "ui/MapDisplay.h"
 #include "vehicle/VehiclePools.h"
 #include "view/FirstPerson.h"
 #include "weapon/Weapon.h"
@@ -87,7 +86,7 @@ EntityGorvak::EntityGorvak(EntityGorvakClass* definition, const EntityDesc& desc
       mBallModel(definition->mBallModel),
       mPostCollision(this),
       mWaterTimer(definition->mDrownTime) {
-  MapDisplay::AddTargetAll(this, true);
+  GameHooks::MapAddTarget(this, true);
   GetControllables().Add(&mPositionLink, this);
   if (!IsSceneActive()) Activate();
   if (VuvAnimation* bank = definition->mAnimationBank; bank && bank->GetSkeleton() &&
@@ -107,7 +106,7 @@ EntityGorvak::EntityGorvak(EntityGorvakClass* definition, const EntityDesc& desc
 
 EntityGorvak::~EntityGorvak() {
   DeactivatePhysics();
-  MapDisplay::RemoveTargetAll(this);
+  GameHooks::MapRemoveTarget(this);
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   mSeats.Destroy(*this);
   for (SKEffectObject*& e : mDustEmitters) {

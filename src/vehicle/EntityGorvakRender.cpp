@@ -11,7 +11,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/AnimationClock.h"
 #include "entity/GameModel.h"
-#include "entity/detail/StencilShadow.h"
+#include "entity/StencilShadow.h"
 #include "render/SKRenderer.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"

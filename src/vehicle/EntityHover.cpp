@@ -21,11 +21,10 @@
 #include "render/VuvAnimation.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/Team.h"
-#include "ui/MapDisplay.h"
 #include "view/FirstPerson.h"
 #include "weapon/ExplosionClass.h"
 #include "entity/MountedTurret.h"
@@ -68,7 +67,7 @@ EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
   if (!IsSceneActive()) Activate();
   mSeats.BuildWeapons(*this, definition->mWeapons, &GetMatrix(), &mPose);
   mSeatCount = GetControllables().GetCount();
-  MapDisplay::AddTargetAll(this, true);
+  GameHooks::MapAddTarget(this, true);
   ClearControllable();
   VehicleManager::Add(this);
   mLookDirection = GetMatrix().GetZAxis();
@@ -144,7 +143,7 @@ EntityHover::~EntityHover() {
   mSkeleton.Close();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   mSeats.Destroy(*this);
-  MapDisplay::RemoveTargetAll(this);
+  GameHooks::MapRemoveTarget(this);
   VehicleManager::Remove(this);
   RemoveFromCollisionManager();
 }

@@ -15,8 +15,7 @@
 #include "entity/GameHooks.h"
 #include "entity/MountedTurret.h"
 #include "entity/PassengerSlot.h"
-#include "entity/detail/PositionRules.h"
-#include "net/game/NetGame.h"
+#include "entity/PositionRules.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/detail/VehicleRules.h"
 #include "view/FirstPerson.h"
@@ -44,7 +43,7 @@ float Limit(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v;
 
 bool EntityHover::Update(float dt) {
   const bool client = GameHooks::ClientWorld();
-  if (client && !GameHooks::LocalTurn() && NetGame::IsSkipped(this)) return true;
+  if (client && !GameHooks::LocalTurn() && GameHooks::Skipped(this)) return true;
   if (!IsAlive() && !HandleDeath()) return false;
   if (!client && GetMatrix().GetTranslation().y < kFallOutHeight) {
     // Fallen out of the world: removed without an explosion.
@@ -184,7 +183,7 @@ void EntityHover::UpdateWaterWake() {
 }
 
 bool EntityHover::PostCollisionUpdate(float dt) {
-  if (GameHooks::ClientWorld() && !GameHooks::LocalTurn() && NetGame::IsSkipped(this)) {
+  if (GameHooks::ClientWorld() && !GameHooks::LocalTurn() && GameHooks::Skipped(this)) {
     return true;
   }
   for (int i = 0; i < mHoverClass->mNumSpringBodies; ++i) UpdateColliderBody(i, dt);

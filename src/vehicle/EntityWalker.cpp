@@ -7,9 +7,8 @@
 #include "ai/VehicleManager.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/VuvModel.h"
-#include "ui/MapDisplay.h"
 #include "vehicle/VehiclePools.h"
 #include "vehicle/WalkerLegPair.h"
 #include "view/FirstPerson.h"
@@ -39,7 +38,7 @@ EntityWalker::EntityWalker(EntityWalkerClass* definition, const EntityDesc& desc
   const VuvModel* render = definition->GetRenderModel();
   mHasShadowData = render && render->HasStencilShadow();
   VehicleManager::Add(this);
-  MapDisplay::AddTargetAll(this, true);
+  GameHooks::MapAddTarget(this, true);
   mSeats.BuildSeats(this, definition->mTurretClass, definition->mPassengerSlotClass,
                     definition->mNumPassengerSlots, &mPose);
   if (!IsSceneActive()) Activate();
@@ -60,7 +59,7 @@ EntityWalker::~EntityWalker() {
   DeactivatePhysics();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   mSeats.Destroy(*this);
-  MapDisplay::RemoveTargetAll(this);
+  GameHooks::MapRemoveTarget(this);
   VehicleManager::Remove(this);
   RemoveFromCollisionManager();
 }

@@ -18,8 +18,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectInterpolator.h"
-#include "entity/detail/PositionRules.h"
-#include "net/game/NetGame.h"
+#include "entity/PositionRules.h"
 #include "render/VuvLight.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
@@ -57,7 +56,7 @@ bool HasRoom(const Restrictor* r) { return r && r->GetCount() < r->GetLimit(); }
 
 bool EntityWalker::Update(float dt) {
   const bool client = GameHooks::ClientWorld();
-  if (client && !GameHooks::LocalTurn() && NetGame::IsSkipped(this)) return true;
+  if (client && !GameHooks::LocalTurn() && GameHooks::Skipped(this)) return true;
   const EntityWalkerClass& c = *mWalkerClass;
   if (!mDead) {
     UpdateWater(dt);
@@ -255,7 +254,7 @@ void EntityWalker::TerrainFeelers() {
 }
 
 bool EntityWalker::PostCollisionUpdate(float dt) {
-  if (GameHooks::ClientWorld() && !GameHooks::LocalTurn() && NetGame::IsSkipped(this)) return true;
+  if (GameHooks::ClientWorld() && !GameHooks::LocalTurn() && GameHooks::Skipped(this)) return true;
   if (mDead && mMotion.GetState() == WalkerMotion::kDead) return true;
   TerrainFeelers();
   if (!mDead) {

@@ -5,8 +5,8 @@
 
 #include "core/VekError.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrAnim.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
+#include "anim/ZephyrAnim.h"
+#include "anim/ZephyrAnimBank.h"
 #include "render/VuvAnimation.h"
 #include "vehicle/VehiclePools.h"
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "core/VuvHeapObject.h"
-#include "entity/zephyr/ZephyrPoseDyn.h"
-#include "entity/zephyr/ZephyrPoseStatic.h"
-#include "entity/zephyr/ZephyrSkeleton.h"
+#include "anim/ZephyrPoseDyn.h"
+#include "anim/ZephyrPoseStatic.h"
+#include "anim/ZephyrSkeleton.h"
 
 class VuvAnimation;
 class WalkerBlend;

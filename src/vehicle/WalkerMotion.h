@@ -16,9 +16,9 @@
 #include "core/VekAngle.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
-#include "entity/zephyr/ZephyrPoseStatic.h"
-#include "entity/zephyr/ZephyrSkeleton.h"
-#include "entity/zephyr/ZephyrTransform.h"
+#include "anim/ZephyrPoseStatic.h"
+#include "anim/ZephyrSkeleton.h"
+#include "anim/ZephyrTransform.h"
 
 class EntityWalkerClass;
 class VuvPose;

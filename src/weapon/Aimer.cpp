@@ -10,7 +10,7 @@
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"
 #include "rules/Character.h"

@@ -6,7 +6,7 @@
 #include "core/VekMatrix.h"
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
 #include "weapon/WeaponCannon.h"

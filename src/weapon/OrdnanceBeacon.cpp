@@ -6,7 +6,7 @@
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/StickInfo.h"
 #include "weapon/WeaponCannon.h"
 

@@ -7,7 +7,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/Aimer.h"
 #include "weapon/Weapon.h"
 #include "weapon/detail/LaserStyle.h"

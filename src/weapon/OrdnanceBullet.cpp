@@ -14,12 +14,12 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "render/VuvModel.h"
 #include "view/CameraManager.h"
-#include "weapon/detail/DamageKeys.h"
+#include "weapon/DamageKeys.h"
 #include "world/VuvWater.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "core/VekFileChunk.h"
 #include "core/VekMemChunk.h"
 #include "effects/SKEffectClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/detail/ClassChunkRead.h"
-#include "weapon/detail/DamageKeys.h"
+#include "weapon/DamageKeys.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "effects/LightningBoltEffectObject.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/Weapon.h"
 
 namespace {

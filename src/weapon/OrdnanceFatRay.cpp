@@ -5,7 +5,7 @@
 
 #include "collision/CollisionManager.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 
 namespace {
 

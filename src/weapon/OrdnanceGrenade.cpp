@@ -11,7 +11,7 @@
 #include "world/VuvWater.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "collision/CollisionManager.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/detail/LaserStyle.h"
 #include "weapon/detail/Streak.h"
 

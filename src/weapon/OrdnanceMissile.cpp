@@ -7,7 +7,7 @@
 #include "core/VekMatrix.h"
 #include "core/VekRandom.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 
 namespace {
 

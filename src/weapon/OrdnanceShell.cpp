@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "world/VuvWater.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "collision/CollisionObjectType.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "weapon/StickInfo.h"
 

@@ -10,7 +10,7 @@
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityWalker.h"
 #include "weapon/Aimer.h"

@@ -10,7 +10,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "render/VuvRegion.h"
 

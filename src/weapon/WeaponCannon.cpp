@@ -14,7 +14,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/Aimer.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceClass.h"

@@ -9,12 +9,12 @@
 #include "core/VekMatrix.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/Weapon.h"
 #include "weapon/detail/ClassChunkRead.h"
-#include "weapon/detail/DamageKeys.h"
+#include "weapon/DamageKeys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 
 WeaponDetonatorClass::WeaponDetonatorClass(uint32_t typeId)
     : WeaponDispenserClass("WeaponDetonatorClass", typeId) {

@@ -13,7 +13,7 @@
 #include "entity/EntityDesc.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "props/EntityItem.h"
 #include "rules/CharacterRoster.h"
 #include "weapon/Aimer.h"

@@ -5,7 +5,7 @@
 
 #include "effects/SKEffectClass.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
 #include "weapon/WeaponCannon.h"

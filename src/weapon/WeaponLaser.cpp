@@ -7,7 +7,7 @@
 #include "core/VekError.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"

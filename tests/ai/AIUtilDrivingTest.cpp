@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "ai/AIUnitFixture.h"
-#include "ai/PathTestWorld.h"
+#include "tests/ai/AIUnitFixture.h"
+#include "tests/ai/PathTestWorld.h"
 #include "ai/helpers/GotoHelper.h"
 #include "entity/GameHooks.h"
 #include "ai/AIUtil.h"

@@ -8,7 +8,7 @@
 #include "AIUnitFixture.h"
 #include "ai/AIUtil.h"
 #include "ai/CombatUtil.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "entity/Damageable.h"
 #include "entity/GameHooks.h"
 #include "rules/TeamManager.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ai/AIUtil.h"
-#include "rules/BattleFixture.h"
+#include "tests/rules/BattleFixture.h"
 
 namespace {
 

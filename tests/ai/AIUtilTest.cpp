@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/AIUnitFixture.h"
+#include "tests/ai/AIUnitFixture.h"
 #include "ai/CombatUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/path/AIPath.h"

@@ -13,7 +13,7 @@
 #include "ai/HintManager.h"
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathManager.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "collision/TreeGridStack.h"
 #include "core/Thread.h"
 #include "entity/EntityClass.h"

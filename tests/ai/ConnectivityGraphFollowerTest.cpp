@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/AIUnitFixture.h"
-#include "ai/PathTestWorld.h"
-#include "ai/PlanWriter.h"
+#include "tests/ai/AIUnitFixture.h"
+#include "tests/ai/PathTestWorld.h"
+#include "tools/ai/PlanWriter.h"
 #include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
-#include "ai/PlanWriter.h"
+#include "tools/ai/PlanWriter.h"
 #include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
 

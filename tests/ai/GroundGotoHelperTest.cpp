@@ -6,7 +6,7 @@
 
 #include "AIUnitFixture.h"
 #include "PathTestWorld.h"
-#include "ai/PlanWriter.h"
+#include "tools/ai/PlanWriter.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/ConnectivityGraph.h"
 #include "ai/path/ConnectivityGraphFollower.h"

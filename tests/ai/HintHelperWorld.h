@@ -20,7 +20,7 @@
 #include "collision/TreeGridStack.h"
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
-#include "rules/BattleFixture.h"
+#include "tests/rules/BattleFixture.h"
 #include "rules/TeamManager.h"
 #include "support/ArenaHeap.h"
 #include "weapon/Weapon.h"

@@ -11,7 +11,7 @@
 #include "collision/TreeGridStack.h"
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
-#include "rules/BattleFixture.h"
+#include "tests/rules/BattleFixture.h"
 #include "support/ArenaHeap.h"
 #include "support/LogCapture.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ai/PathTestWorld.h"
+#include "tests/ai/PathTestWorld.h"
 #include "ai/path/AIPath.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "ai/AIUnitFixture.h"
-#include "ai/PathTestWorld.h"
+#include "tests/ai/AIUnitFixture.h"
+#include "tests/ai/PathTestWorld.h"
 #include "ai/path/AIPath.h"
 
 namespace {

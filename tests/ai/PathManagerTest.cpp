@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/PathTestWorld.h"
+#include "tests/ai/PathTestWorld.h"
 #include "ai/UnitController.h"
 #include "ai/path/AIPath.h"
 

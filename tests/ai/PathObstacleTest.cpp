@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/path/PathFinder.h"
-#include "ai/PathTestWorld.h"
+#include "tests/ai/PathTestWorld.h"
 
 namespace {
 

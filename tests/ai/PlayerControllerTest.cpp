@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
@@ -66,6 +66,7 @@ class AiPlayerController : public collision_world_test::CollisionWorld {
     CollisionWorld::SetUp();
     TeamManager::Init();
     NetGame::Reset();
+    NetGame::InstallGameHooks();
     PlayerController::sEnabled = true;
     // Player slot 0 plays at this machine.
     GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };

@@ -15,7 +15,7 @@
 #include "ai/path/AIPath.h"
 #include "ai/path/PathFinder.h"
 #include "ai/path/PathManager.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "collision/TreeGridStack.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"

@@ -12,7 +12,7 @@
 #include "ai/PlayerController.h"
 #include "ai/UnitMobileController.h"
 #include "entity/PlayableEntitySoundsClass.h"
-#include "rules/BattleFixture.h"
+#include "tests/rules/BattleFixture.h"
 #include "sound/GameSound.h"
 
 namespace {

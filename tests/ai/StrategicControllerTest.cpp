@@ -7,7 +7,7 @@
 #include "ai/AIUtil.h"
 #include "ai/UnitMobileController.h"
 #include "core/VekRandom.h"
-#include "rules/BattleFixture.h"
+#include "tests/rules/BattleFixture.h"
 #include "rules/TeamManager.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "ai/helpers/FlyGotoHelper.h"
 #include "ai/helpers/InterruptHelper.h"
 #include "ai/path/PathFollower.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "ai/PlayerController.h"
 #include "entity/PassengerSlot.h"
 #include "rules/Character.h"

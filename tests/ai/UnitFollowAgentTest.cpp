@@ -12,7 +12,7 @@
 #include "ai/path/AIPath.h"
 #include "ai/path/PathFollower.h"
 #include "entity/GameHooks.h"
-#include "rules/BattleFixture.h"
+#include "tests/rules/BattleFixture.h"
 #include "rules/Character.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "ai/SquadCommands.h"
 #include "collision/TreeGridStack.h"
 #include "core/VekRandom.h"
-#include "rules/BattleFixture.h"
+#include "tests/rules/BattleFixture.h"
 #include "support/ArenaHeap.h"
 #include "PathTestWorld.h"
 #include "ai/ControllerManager.h"

@@ -34,7 +34,7 @@
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/Thread.h"
 #include "collision/CollisionObject.h"
 #include "view/DeathCamera.h"
@@ -99,8 +99,8 @@
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityWalker.h"
-#include "anim/WalkerRig.h"
-#include "anim/GorvakRig.h"
+#include "tools/anim/WalkerRig.h"
+#include "tools/anim/GorvakRig.h"
 #include "vehicle/EntityDroid.h"
 #include "vehicle/EntityGorvak.h"
 #include "weapon/WeaponRemote.h"
@@ -201,6 +201,8 @@ class AppDemoGround : public ::testing::Test {
     // The mission clock as the program hooks it up: the AI's barrages, lobbed throws and
     // sniper waits read it.
     GameHooks::missionTime = Skarnel::GetMissionTime;
+    // The local players' moves, which the program's network game keeps.
+    GameHooks::playerInputs = NetGame::GetJoystick;
   }
   void TearDown() override {
     if (GameState::GetState() != 0) {

@@ -14,7 +14,7 @@
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
-#include "script/ScriptChunkFixture.h"
+#include "tests/script/ScriptChunkFixture.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "core/VekHash.h"
 #include "net/game/NetGame.h"
 #include "script/LuaScriptFactory.h"
-#include "script/ScriptChunkFixture.h"
+#include "tests/script/ScriptChunkFixture.h"
 
 inline void ResetHeadlessGame(VekClock& clock) {
   GameState::Reset();

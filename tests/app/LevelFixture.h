@@ -14,7 +14,7 @@
 #include "app/LoadUtil.h"
 #include "core/VekChunk.h"
 #include "core/VekFileChunk.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "support/TempFolder.h"
 
 namespace level_test {

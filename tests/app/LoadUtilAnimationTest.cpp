@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "LevelFixture.h"
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
 #include "app/LoadUtil.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrAnimBank.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvTexture.h"

@@ -12,7 +12,7 @@
 #include "collision/TreeGridStack.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "support/ArenaHeap.h"
 #include "support/TempFile.h"
 

@@ -11,7 +11,7 @@
 
 #include "LevelFixture.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "core/VekFile.h"
 #include "core/VekHash.h"
 #include "support/LogCapture.h"

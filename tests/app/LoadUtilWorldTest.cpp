@@ -13,7 +13,7 @@
 #include "core/VekMemChunk.h"
 #include "entity/Entity.h"
 #include "entity/EntityDesc.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "render/VuvRegionFactory.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"

@@ -21,7 +21,7 @@
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
-#include "script/ScriptChunkFixture.h"
+#include "tests/script/ScriptChunkFixture.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
 #include "ui/elements/IFScreen.h"

@@ -7,7 +7,7 @@
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionModel.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "core/VekMemChunk.h"
 #include "support/TerrainFile.h"
 

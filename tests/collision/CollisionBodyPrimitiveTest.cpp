@@ -10,9 +10,9 @@
 
 #include "CollisionTestObject.h"
 #include "CollisionTestSupport.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionModel.h"
-#include "collision/CollisionPrimWriter.h"
+#include "tools/collision/CollisionPrimWriter.h"
 #include "core/VekHash.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CollisionTestSupport.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "CollisionTestSupport.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionMask.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHash.h"

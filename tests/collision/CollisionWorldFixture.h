@@ -72,6 +72,7 @@ class CollisionWorld : public ::testing::Test {
     VuvTerrain::_bEnable = false;
     VuvTerrain::InstallCollisionHooks();
     netEnabled = false;
+    NetGame::InstallCollisionHooks();
     CameraManager::Instance().ClearActiveCameras();
     ASSERT_TRUE(CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
                                          VekVector3(1024.0f, 0.0f, 1024.0f)));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekFile.h"
 #include "core/VekHash.h"
 #include "support/LogCapture.h"

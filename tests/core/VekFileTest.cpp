@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekFileChunk.h"
 #include "support/TempFile.h"
 

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
-#include "effects/EffectWriter.h"
+#include "tools/effects/EffectWriter.h"
 #include "effects/SKEffect.h"
 #include "support/TempFile.h"
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "SoldierRigFixture.h"
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 
 namespace {
 

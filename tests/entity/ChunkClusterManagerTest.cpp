@@ -4,7 +4,7 @@
 
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
-#include "entity/GeometryTestKind.h"
+#include "tests/entity/GeometryTestKind.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "collision/CollisionResult.h"
-#include "collision/CollisionTestObject.h"
+#include "tests/collision/CollisionTestObject.h"
 #include "entity/ChunkCluster.h"
 #include "entity/GameHooks.h"
-#include "entity/GeometryTestKind.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "support/TerrainFile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai/Controller.h"
-#include "collision/CollisionTestObject.h"
+#include "tests/collision/CollisionTestObject.h"
 #include "core/VekHash.h"
 #include "core/VekQuaternion.h"
 #include "entity/ControllableClass.h"

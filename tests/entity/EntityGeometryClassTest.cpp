@@ -8,7 +8,7 @@
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "core/VekHash.h"
-#include "entity/GeometryTestKind.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entity/GeometryTestKind.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "render/VuvPose.h"
 
 namespace {

@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "SoldierRigFixture.h"
-#include "anim/AnimChunkWriter.h"
+#include "tools/anim/AnimChunkWriter.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "support/LogCapture.h"
 #include "weapon/WeaponClass.h"
 

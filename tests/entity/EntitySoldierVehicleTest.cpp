@@ -9,7 +9,7 @@
 
 #include "ai/AIUtil.h"
 #include "ai/UnitMobileController.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/PerformanceTimer.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
@@ -17,7 +17,7 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
-#include "entity/GeometryTestKind.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "entity/GameHooks.h"
 #include "entity/SoldierAnimatorClass.h"
 #include "net/game/NetGame.h"
@@ -113,6 +113,7 @@ class SoldierVehicles : public collision_world_test::CollisionWorld {
     Thread::Reset();
     GameHooks::Reset();
     CollisionWorld::SetUp();
+    NetGame::InstallGameHooks();
     EntityClass::UnlinkAll();
     EntitySoldierClass::ResetReadingState();
     root = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "entity/LodData.h"

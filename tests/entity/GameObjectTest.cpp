@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collision/CollisionManager.h"
-#include "collision/CollisionTestObject.h"
+#include "tests/collision/CollisionTestObject.h"
 #include "core/VekHash.h"
 #include "core/VekQuaternion.h"
 #include "entity/GameHooks.h"

@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "ai/VehicleManager.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "entity/MountedTurretClass.h"
-#include "entity/PositionTestSupport.h"
-#include "entity/detail/PositionRules.h"
+#include "tests/entity/PositionTestSupport.h"
+#include "entity/PositionRules.h"
 #include "render/SKRenderer.h"
 #include "render/VuvModel.h"
 #include "render/VuvPose.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "SoldierRigFixture.h"
-#include "anim/AnimChunkWriter.h"
+#include "tools/anim/AnimChunkWriter.h"
 #include "core/VekHash.h"
 #include "entity/SoldierAnimator.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "render/VuvPose.h"
 #include "support/LogCapture.h"
 

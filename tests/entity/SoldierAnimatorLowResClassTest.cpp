@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SoldierRigFixture.h"
-#include "anim/AnimChunkWriter.h"
+#include "tools/anim/AnimChunkWriter.h"
 #include "core/VekHash.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/VekRandom.h"
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
-#include "entity/zephyr/ZephyrAnim.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrAnim.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvPose.h"
 
 namespace {

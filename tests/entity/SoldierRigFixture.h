@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "anim/SoldierRig.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/SoldierRig.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "entity/AnimationClock.h"
 #include "entity/SoldierAnimView.h"
 #include "entity/SoldierAnimatorClass.h"

@@ -8,7 +8,7 @@
 
 #include "core/VekStateFolder.h"
 #include "core/VuvWarning.h"
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "port/SoundDeviceFixture.h"
+#include "tests/port/SoundDeviceFixture.h"
 #include "support/LogCapture.h"
 
 namespace {

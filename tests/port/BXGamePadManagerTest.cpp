@@ -12,7 +12,7 @@
 
 #include "platform/PlatformPads.h"
 #include "port/BXGamePad.h"
-#include "port/InputFixture.h"
+#include "tests/port/InputFixture.h"
 #include "port/detail/GamePadConfigLayout.h"
 #include "support/LogCapture.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/PlatformKey.h"
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "port/BXBundleStrings.h"
 
 namespace {

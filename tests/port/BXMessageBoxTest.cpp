@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/PlatformEvents.h"
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 
 namespace {
 

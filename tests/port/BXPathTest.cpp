@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "port/SoundDeviceFixture.h"
+#include "tests/port/SoundDeviceFixture.h"
 #include "support/LogCapture.h"
 
 namespace {

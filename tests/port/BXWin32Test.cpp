@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/PlatformWindow.h"
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "support/XvfbServer.h"
 #include "support/LogCapture.h"
 

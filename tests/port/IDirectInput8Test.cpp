@@ -8,7 +8,7 @@
 #include "port/BXGamePad.h"
 #include "port/BXGamePadManager.h"
 #include "port/IDirectInputDevice8.h"
-#include "port/InputFixture.h"
+#include "tests/port/InputFixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "port/BXGamePad.h"
 #include "port/BXGamePadManager.h"
 #include "port/BXMouse.h"
-#include "port/InputFixture.h"
+#include "tests/port/InputFixture.h"
 
 namespace {
 

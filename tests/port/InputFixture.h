@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/PlatformPads.h"
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "port/BXGamePadManager.h"
 #include "port/IDirectInput8.h"
 #include "port/IDirectInputDevice8.h"

@@ -10,12 +10,12 @@
 #include <utility>
 
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "core/Thread.h"
 #include "core/VekRandom.h"
 #include "core/VekHash.h"
 #include "entity/GameModel.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "props/EntityBuilding.h"
 #include "props/EntityHologramClass.h"
 #include "props/EntityLightClass.h"

@@ -16,7 +16,7 @@
 #include "support/RecordingEffect.h"
 #include "entity/GameObjectClass.h"
 #include "entity/MountedTurret.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "weapon/ExplosionClass.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "PosedPropWorld.h"
 #include "collision/CollisionManager.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 
 using namespace prop_test;
 

@@ -14,7 +14,7 @@
 #include "core/VuvCommandConsole.h"
 #include "effects/LightBeam.h"
 #include "entity/GameHooks.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "props/EntityHologram.h"
 #include "props/EntityHologramClass.h"
 #include "render/SKRenderer.h"

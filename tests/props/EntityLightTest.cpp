@@ -13,7 +13,7 @@
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "render/VuvLight.h"

@@ -10,8 +10,10 @@
 #include "core/VekHash.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
+#include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "props/PropNetwork.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 
@@ -33,6 +35,7 @@ class AnimatedPropTest : public PosedPropWorld {
  protected:
   void SetUp() override {
     PosedPropWorld::SetUp();
+    PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && NetGame::IsClient(); };
     mSoldierRoot = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
     mTrooper.reset(static_cast<EntitySoldierClass*>(mSoldierRoot->Derive(VekHash("trooper").Get())));
     mTrooper->SetProperty(GameObjectClass::kMaxHealth, "100");
@@ -44,6 +47,7 @@ class AnimatedPropTest : public PosedPropWorld {
     SpawnManager::Destroy();
     netEnabled = false;
     netIsHost = true;
+    GameHooks::Reset();
     PosedPropWorld::TearDown();
     mTrooper.reset();
     mSoldierRoot.reset();

@@ -7,6 +7,7 @@
 #include "PropWorld.h"
 #include "core/VekRandom.h"
 #include "effects/SKEffectClass.h"
+#include "entity/GameHooks.h"
 #include "support/RecordingEffect.h"
 #include "net/game/NetGame.h"
 #include "render/SKRenderer.h"
@@ -126,9 +127,11 @@ TEST_F(PropPlacing, AttachmentsAndEffectsArePlacedAtTheirBones) {
   EXPECT_EQ(sparks.GetBuilt(0)->GetMatrix().GetTranslation(), VekVector3(10.0f, 2.0f, 5.0f));
 
   // In a network game plain attachments and effects are the client world's.
+  NetGame::InstallGameHooks();
   netEnabled = true;
   ASSERT_NE(PlaceProp("lit", Turned()), nullptr);
   netEnabled = false;
+  GameHooks::Reset();
   EXPECT_EQ(lamp->built.size(), 2u);
   EXPECT_EQ(sparks.GetBuiltCount(), 1);
 }

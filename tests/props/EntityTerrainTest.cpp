@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "props/EntityWater.h"
 #include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"

@@ -13,7 +13,7 @@
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
 #include "entity/GameObjectClass.h"
-#include "entity/zephyr/ZephyrAnim.h"
+#include "anim/ZephyrAnim.h"
 #include "props/EntityProp.h"
 #include "render/VuvModel.h"
 

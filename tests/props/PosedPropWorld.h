@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "PropWorld.h"
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
 #include "core/Thread.h"
 #include "props/EntityDoor.h"
 #include "props/EntityPropAnimated.h"

@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
-#include "collision/CollisionPrimWriter.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tools/collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionPrimWriter.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "entity/Entity.h"
 #include "entity/GameModel.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "props/EntityPropClass.h"
 #include "render/VuvModel.h"
 #include "support/ExactBuffer.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "BuildingWorld.h"
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
 #include "core/Thread.h"
 #include "core/VekHandle.h"
 #include "entity/AnimationClock.h"
@@ -21,6 +21,7 @@
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "props/PropNetwork.h"
 #include "props/EntityBuildingAnimated.h"
 #include "props/EntityTrap.h"
 #include "render/VuvAnimation.h"
@@ -55,6 +56,7 @@ class RigBuildingWorld : public BuildingWorld {
     TeamManager::GetTeam(1)->SetName("tam");
     TeamManager::GetTeam(2)->SetName("dru");
     TeamManager::GetTeam(3)->SetName("kel");
+    PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && NetGame::IsClient(); };
   }
   void TearDown() override {
     for (VekHandle<GameObject>& s : mSoldiers) delete s.Get();

@@ -14,16 +14,16 @@
 #include <memory>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "core/VekTimeBase.h"
 #include "port/BXWindow.h"
 #include "port/d3d/BXIDirect3DDevice.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 #include "render/RenderItem.h"
-#include "render/ShaderDefWriter.h"
-#include "render/TextureWriter.h"
+#include "tools/render/ShaderDefWriter.h"
+#include "tools/render/TextureWriter.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "port/BXWindow.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 #include "render/VuvRenderer.h"
 
 class RendererWindowFixture : public ::testing::Test {

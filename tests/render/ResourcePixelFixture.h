@@ -14,7 +14,7 @@
 #include "core/VekHash.h"
 #include "port/BXWindow.h"
 #include "port/d3d/BXD3DStates.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"

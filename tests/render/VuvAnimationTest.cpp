@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
-#include "entity/zephyr/ZephyrEventBank.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrAnimBank.h"
+#include "anim/ZephyrEventBank.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "support/AnimationWrappers.h"
 #include "support/LogCapture.h"
 

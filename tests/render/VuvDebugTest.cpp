@@ -16,7 +16,7 @@
 #include "StateShader.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DVertexShader.h"
-#include "port/d3d/ShaderTestSupport.h"
+#include "tests/port/d3d/ShaderTestSupport.h"
 #include "port/d3d/detail/BXD3DNew.h"
 #include "render/pcVuvVertexFormat.h"
 #include "core/VekMatrix.h"

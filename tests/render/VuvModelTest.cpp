@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "Translation.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "render/ModelWriter.h"
+#include "tools/render/ModelWriter.h"
 #include "render/RenderItem.h"
-#include "render/ShadowWriter.h"
-#include "render/SkeletonWriter.h"
+#include "tools/render/ShadowWriter.h"
+#include "tools/render/SkeletonWriter.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"
 #include "render/VuvPose.h"
@@ -413,7 +413,7 @@ TEST_F(RenderModel, RenderFlagTable) {
 // ---- Pixels ----
 
 #include "RendererWindowFixture.h"
-#include "render/TextureWriter.h"
+#include "tools/render/TextureWriter.h"
 #include "render/VuvTexture.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "render/PathWriter.h"
+#include "tools/render/PathWriter.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Translation.h"
-#include "anim/SoldierRig.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/SoldierRig.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvSkeleton.h"

@@ -15,7 +15,7 @@
 #include "port/BXWindow.h"
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXIDirect3DVertexBuffer.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"
 #include "render/VuvOmniLight.h"

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <memory>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
-#include "render/ModelWriter.h"
-#include "render/ShadowWriter.h"
+#include "tools/render/ModelWriter.h"
+#include "tools/render/ShadowWriter.h"
 #include "render/VuvCamera.h"
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"

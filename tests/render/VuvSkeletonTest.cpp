@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "render/SkeletonWriter.h"
+#include "tools/render/SkeletonWriter.h"
 #include "render/VuvPose.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ResourcePixelFixture.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
@@ -17,8 +17,8 @@
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXGLExtensions.h"
 #include "port/d3d/BXIDirect3DTexture.h"
-#include "port/d3d/D3DDeviceFixture.h"
-#include "render/TextureWriter.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
+#include "tools/render/TextureWriter.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WaterFamilyFixture.h"
-#include "render/TextureWriter.h"
+#include "tools/render/TextureWriter.h"
 #include "support/LogCapture.h"
 
 namespace {

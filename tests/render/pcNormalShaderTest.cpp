@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LitShaderFixture.h"
-#include "port/d3d/GLCallCount.h"
+#include "tests/port/d3d/GLCallCount.h"
 #include "render/pcVuvShaderProgram.h"
 
 namespace {

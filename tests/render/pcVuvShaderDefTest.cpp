@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "render/ShaderDefWriter.h"
+#include "tools/render/ShaderDefWriter.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvShaderProgram.h"
 #include "render/pcVuvVertexFormat.h"

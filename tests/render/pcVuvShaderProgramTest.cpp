@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
 #include "port/d3d/BXIDirect3DPixelShader.h"
 #include "port/d3d/BXIDirect3DVertexShader.h"
-#include "port/d3d/D3DDeviceFixture.h"
-#include "render/ProgramChunkWriter.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
+#include "tools/render/ProgramChunkWriter.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "render/RenderItem.h"
-#include "render/ShaderDefWriter.h"
+#include "tools/render/ShaderDefWriter.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcNormalShader.h"

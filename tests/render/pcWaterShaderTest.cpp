@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "WaterFamilyFixture.h"
-#include "render/ProgramChunkWriter.h"
-#include "render/TextureWriter.h"
+#include "tools/render/ProgramChunkWriter.h"
+#include "tools/render/TextureWriter.h"
 #include "render/pcVuvShaderProgram.h"
 #include "render/shaders/pcOceanShader.h"
 #include "port/d3d/BXIDirect3DPixelShader.h"

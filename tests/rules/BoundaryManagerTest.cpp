@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "render/VuvPath.h"

@@ -13,7 +13,7 @@
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionPrimitive.h"
-#include "collision/CollisionTestObject.h"
+#include "tests/collision/CollisionTestObject.h"
 #include "core/VekHash.h"
 #include "core/Thread.h"
 #include "core/VekRandom.h"

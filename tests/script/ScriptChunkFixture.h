@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
 #include "script/LuaScriptFactory.h"
 

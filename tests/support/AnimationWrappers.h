@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
 #include "render/VuvAnimation.h"
 #include "support/ExactBuffer.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
 #include "support/TempFile.h"

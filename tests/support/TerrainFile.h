@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/TerrainHooks.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
 #include "support/TempFile.h"
-#include "terrain/TerrainWriter.h"
+#include "tools/terrain/TerrainWriter.h"
 #include "world/VuvTerrain.h"
 
 // Reads a "tern" chunk that the writer's calls build (the chunk itself included).

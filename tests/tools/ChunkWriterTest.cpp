@@ -1,4 +1,4 @@
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,14 @@
 #include <cmath>
 #include <memory>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "entity/GeometryTestKind.h"
-#include "level/LevelWriter.h"
+#include "tests/entity/GeometryTestKind.h"
+#include "tools/level/LevelWriter.h"
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"

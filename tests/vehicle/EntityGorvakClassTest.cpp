@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/GorvakRig.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/GorvakRig.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHash.h"

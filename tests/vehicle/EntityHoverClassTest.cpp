@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "collision/CollisionBodyPrimitive.h"
-#include "collision/CollisionPrimWriter.h"
+#include "tools/collision/CollisionPrimWriter.h"
 #include "core/VekHash.h"
 #include "entity/EntityDesc.h"
-#include "entity/GeometryTestKind.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "entity/MountedTurretClass.h"
 #include "entity/PassengerSlotClass.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "anim/WalkerRig.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/WalkerRig.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionObjectType.h"
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrAnim.h"
-#include "entity/zephyr/ZephyrSkeletonShared.h"
+#include "anim/ZephyrAnim.h"
+#include "anim/ZephyrSkeletonShared.h"
 #include "render/VuvAnimation.h"
 #include "support/AnimationWrappers.h"
 #include "support/ArenaHeap.h"

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tools/collision/CollisionMeshWriter.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "support/ExactBuffer.h"

@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "anim/WalkerRig.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/anim/WalkerRig.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
 #include "collision/CollisionMesh.h"
-#include "collision/CollisionMeshWriter.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tools/collision/CollisionMeshWriter.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
 #include "render/VuvAnimation.h"

@@ -14,7 +14,7 @@
 #include "support/LogCapture.h"
 #include "support/ModelBone.h"
 #include "weapon/OrdnanceClass.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "effects/LightningBoltEffectObject.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
-#include "weapon/OrdnanceWorld.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/VekHash.h"
 #include "effects/WaterEffect.h"
 #include "props/EntityWater.h"
-#include "weapon/OrdnanceWorld.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/WeaponTestSupport.h"
 #include "world/VuvWater.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "core/VekHash.h"
 #include "render/VuvParticleRenderer.h"
-#include "weapon/OrdnanceWorld.h"
-#include "weapon/SubmittedParticles.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/SubmittedParticles.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

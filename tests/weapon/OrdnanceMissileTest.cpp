@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/VekHash.h"
-#include "weapon/OrdnanceWorld.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

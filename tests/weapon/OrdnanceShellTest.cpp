@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/VekHash.h"
-#include "weapon/OrdnanceWorld.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/WeaponTestSupport.h"
 #include "world/VuvWater.h"
 
 namespace {

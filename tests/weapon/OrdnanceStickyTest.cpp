@@ -8,9 +8,9 @@
 #include "core/VekHash.h"
 #include "props/EntityWater.h"
 #include "render/VuvModel.h"
-#include "weapon/OrdnanceWorld.h"
+#include "tests/weapon/OrdnanceWorld.h"
 #include "weapon/StickInfo.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 #include "world/VuvWater.h"
 
 namespace {

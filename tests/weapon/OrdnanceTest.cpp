@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "effects/DecalManager.h"
 #include "effects/ParticleEmitterClass.h"
@@ -16,7 +16,7 @@
 #include "entity/ChunkClusterManager.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
-#include "entity/GeometryTestKind.h"
+#include "tests/entity/GeometryTestKind.h"
 #include "support/FollowedUnit.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
@@ -28,8 +28,8 @@
 #include "world/FishParticleManager.h"
 #include "world/VuvWater.h"
 #include "weapon/OrdnanceClass.h"
-#include "weapon/OrdnanceWorld.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

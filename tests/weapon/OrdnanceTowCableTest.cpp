@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "collision/CollisionBodyPrimitive.h"
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "render/VuvCamera.h"
@@ -22,7 +22,7 @@
 #include "weapon/CableRibbon.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/WeaponCatapult.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 #include "weapon/WeaponTowCable.h"
 #include "world/VuvWater.h"
 

@@ -4,7 +4,7 @@
 
 #include "collision/CollisionResult.h"
 #include "core/VekHash.h"
-#include "weapon/PowerupWorld.h"
+#include "tests/weapon/PowerupWorld.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/VekHash.h"
 #include "render/VuvRegion.h"
 #include "support/LogCapture.h"
-#include "weapon/PowerupWorld.h"
+#include "tests/weapon/PowerupWorld.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/VekHash.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

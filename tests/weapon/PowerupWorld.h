@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "collision/CollisionWorldFixture.h"
+#include "tests/collision/CollisionWorldFixture.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "entity/EntityClass.h"
@@ -16,7 +16,7 @@
 #include "render/VuvRegionFactory.h"
 #include "support/TestGameObject.h"
 #include "weapon/WeaponClass.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 class PowerupWorld : public collision_world_test::CollisionWorld {
  protected:

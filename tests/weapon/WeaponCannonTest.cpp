@@ -11,7 +11,7 @@
 #include "entity/GameHooks.h"
 #include "support/LogCapture.h"
 #include "weapon/OrdnanceClass.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

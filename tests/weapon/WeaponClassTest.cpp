@@ -7,7 +7,7 @@
 
 #include "core/VekHash.h"
 #include "support/LogCapture.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/VekHash.h"
-#include "weapon/OrdnanceWorld.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

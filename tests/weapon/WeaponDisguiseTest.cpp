@@ -8,7 +8,7 @@
 #include "core/VekHash.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

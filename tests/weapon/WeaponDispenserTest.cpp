@@ -17,7 +17,7 @@
 #include "weapon/PowerupUtility.h"
 #include "weapon/WeaponDetonator.h"
 #include "weapon/WeaponRemote.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "core/VekHash.h"
 #include "weapon/OrdnanceMissile.h"
-#include "weapon/OrdnanceWorld.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/OrdnanceWorld.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

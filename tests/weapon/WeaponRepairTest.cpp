@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/VekHash.h"
-#include "weapon/PowerupWorld.h"
+#include "tests/weapon/PowerupWorld.h"
 
 namespace {
 

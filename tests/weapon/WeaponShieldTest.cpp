@@ -10,7 +10,7 @@
 #include "support/RecordingEffect.h"
 #include "weapon/OrdnanceBullet.h"
 #include "weapon/OrdnanceClass.h"
-#include "weapon/PowerupWorld.h"
+#include "tests/weapon/PowerupWorld.h"
 
 namespace {
 

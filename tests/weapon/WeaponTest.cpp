@@ -8,7 +8,7 @@
 #include "core/VekHash.h"
 #include "render/VuvModel.h"
 #include "support/LogCapture.h"
-#include "weapon/WeaponTestSupport.h"
+#include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/VekChunkFormat.h"
 #include "core/VekMemChunk.h"
 #include "entity/GameHooks.h"
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 #include "support/ExactBuffer.h"
 #include "support/TestGameObject.h"
 #include "weapon/Weapon.h"

@@ -1,4 +1,4 @@
-#include "ai/PlanWriter.h"
+#include "tools/ai/PlanWriter.h"
 
 #include <cmath>
 #include <limits>

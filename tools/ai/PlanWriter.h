@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ai/path/PlanLayout.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 class PlanWriter {
  public:

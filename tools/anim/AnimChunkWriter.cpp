@@ -1,6 +1,6 @@
-#include "anim/AnimChunkWriter.h"
+#include "tools/anim/AnimChunkWriter.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 void WriteZaf(ChunkWriter& w, const std::string& name, const std::vector<uint8_t>& skinFile) {
   w.Begin("zaf_");

@@ -1,4 +1,4 @@
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimFixtures.h"
 
 #include <algorithm>
 #include <cmath>

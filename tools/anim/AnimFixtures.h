@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "anim/ZephyrBankWriter.h"
-#include "anim/ZephyrSkinWriter.h"
+#include "tools/anim/ZephyrBankWriter.h"
+#include "tools/anim/ZephyrSkinWriter.h"
 
 // A rotation of angle radians about a (normalised) axis.
 VekQuaternion AxisAngle(const VekVector3& axis, float angle);

@@ -1,16 +1,16 @@
-#include "anim/AnimLevelItems.h"
+#include "tools/anim/AnimLevelItems.h"
 
 #include <cstdlib>
 #include <vector>
 
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
-#include "anim/GorvakRig.h"
-#include "anim/SoldierRig.h"
-#include "anim/WalkerRig.h"
-#include "render/ModelWriter.h"
-#include "render/SkeletonWriter.h"
-#include "entity/zephyr/ZephyrFormat.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
+#include "tools/anim/GorvakRig.h"
+#include "tools/anim/SoldierRig.h"
+#include "tools/anim/WalkerRig.h"
+#include "tools/render/ModelWriter.h"
+#include "tools/render/SkeletonWriter.h"
+#include "anim/ZephyrFormat.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "anim/GorvakRig.h"
+#include "tools/anim/GorvakRig.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
 #include "core/VekHash.h"
 
 namespace {

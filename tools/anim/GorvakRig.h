@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/ZephyrBankWriter.h"
-#include "anim/ZephyrSkinWriter.h"
+#include "tools/anim/ZephyrBankWriter.h"
+#include "tools/anim/ZephyrSkinWriter.h"
 
 class ChunkWriter;
 

@@ -1,15 +1,15 @@
-#include "anim/SoldierRig.h"
+#include "tools/anim/SoldierRig.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
 #include "core/VekHash.h"
-#include "render/ModelWriter.h"
-#include "render/SkeletonWriter.h"
-#include "render/TextureWriter.h"
+#include "tools/render/ModelWriter.h"
+#include "tools/render/SkeletonWriter.h"
+#include "tools/render/TextureWriter.h"
 
 namespace {
 

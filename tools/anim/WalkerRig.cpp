@@ -1,9 +1,9 @@
-#include "anim/WalkerRig.h"
+#include "tools/anim/WalkerRig.h"
 
 #include <cmath>
 
-#include "anim/AnimChunkWriter.h"
-#include "anim/AnimFixtures.h"
+#include "tools/anim/AnimChunkWriter.h"
+#include "tools/anim/AnimFixtures.h"
 #include "core/VekHash.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "anim/ZephyrBankWriter.h"
+#include "tools/anim/ZephyrBankWriter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 namespace fmt = zephyr::format;
 

@@ -1,6 +1,6 @@
 #pragma once
 // ZephyrBankWriter: writes animation bank files (the "BIN_" contents of a "zaa_" chunk) as
-// ZephyrAnimBankReader reads them (layout in entity/zephyr/ZephyrFormat.h), in two layers:
+// ZephyrAnimBankReader reads them (layout in anim/ZephyrFormat.h), in two layers:
 //  - BankFile holds the records as they stand in the file (header fields, clip and joint
 //    descriptors with their stream offsets, the key data), so tests can write exact streams
 //    and malformed files;
@@ -18,7 +18,7 @@
 
 #include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
-#include "entity/zephyr/ZephyrFormat.h"
+#include "anim/ZephyrFormat.h"
 
 struct BankJointRecord {
   uint32_t name = 0;

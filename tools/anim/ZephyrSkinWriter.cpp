@@ -1,8 +1,8 @@
-#include "anim/ZephyrSkinWriter.h"
+#include "tools/anim/ZephyrSkinWriter.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
-#include "entity/zephyr/ZephyrFormat.h"
+#include "anim/ZephyrFormat.h"
 
 using zephyr::format::Tag;
 

@@ -2,7 +2,7 @@
 // ZephyrSkinWriter: writes skin files (the "BIN_" contents of a "zaf_" chunk) as
 // ZephyrSkinReader reads them: a "ZAFF" chunk tree with "VERS", "SIZE", "MTLS", "JSTS" (one
 // "JSET" per joint set), "SKNS" and "SKEL" (one "JONT" per joint), every tag stored with its
-// letters reversed (entity/zephyr/ZephyrFormat.h). The description holds what the file
+// letters reversed (anim/ZephyrFormat.h). The description holds what the file
 // holds, so tests can also write files the reader must refuse.
 //
 //   SkinDesc skin;

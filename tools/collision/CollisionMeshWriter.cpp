@@ -1,4 +1,4 @@
-#include "collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionMeshWriter.h"
 
 #include <algorithm>
 #include <cmath>

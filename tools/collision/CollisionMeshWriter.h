@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekVector3.h"
 
 struct CollisionMeshSource {

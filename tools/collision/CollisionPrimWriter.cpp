@@ -1,4 +1,4 @@
-#include "collision/CollisionPrimWriter.h"
+#include "tools/collision/CollisionPrimWriter.h"
 
 void WriteCollisionPrimData(ChunkWriter& w, uint32_t kind, float a, float b, float c) {
   w.Begin("DATA");

@@ -1,4 +1,4 @@
-#include "effects/EffectWriter.h"
+#include "tools/effects/EffectWriter.h"
 
 #include "core/VekHash.h"
 #include "effects/EffectKeys.h"

@@ -24,7 +24,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 class EffectWriter {
  public:

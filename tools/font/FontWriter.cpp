@@ -1,4 +1,4 @@
-#include "font/FontWriter.h"
+#include "tools/font/FontWriter.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "chunk/ChunkWriter.h"
-#include "render/TextureWriter.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/render/TextureWriter.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
-#include "font/FontWriter.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/font/FontWriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "level/LevelWriter.h"
+#include "tools/level/LevelWriter.h"
 
 #include "core/VekHash.h"
 

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 class LevelWriter {
  public:

@@ -91,19 +91,19 @@
 #include <string>
 #include <vector>
 
-#include "ai/PlanWriter.h"
-#include "anim/AnimLevelItems.h"
-#include "collision/CollisionMeshWriter.h"
-#include "collision/CollisionPrimWriter.h"
-#include "effects/EffectWriter.h"
-#include "font/FontWriter.h"
-#include "level/LevelWriter.h"
-#include "render/ModelWriter.h"
-#include "render/PathWriter.h"
-#include "render/SkeletonWriter.h"
-#include "render/TextureWriter.h"
-#include "terrain/DemoTerrain.h"
-#include "text/LocalizeWriter.h"
+#include "tools/ai/PlanWriter.h"
+#include "tools/anim/AnimLevelItems.h"
+#include "tools/collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionPrimWriter.h"
+#include "tools/effects/EffectWriter.h"
+#include "tools/font/FontWriter.h"
+#include "tools/level/LevelWriter.h"
+#include "tools/render/ModelWriter.h"
+#include "tools/render/PathWriter.h"
+#include "tools/render/SkeletonWriter.h"
+#include "tools/render/TextureWriter.h"
+#include "tools/terrain/DemoTerrain.h"
+#include "tools/text/LocalizeWriter.h"
 
 namespace {
 

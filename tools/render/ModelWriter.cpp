@@ -1,12 +1,12 @@
-#include "render/ModelWriter.h"
+#include "tools/render/ModelWriter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "chunk/ChunkWriter.h"
-#include "render/SegmentWriter.h"
-#include "render/ShadowWriter.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/render/SegmentWriter.h"
+#include "tools/render/ShadowWriter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "render/PathWriter.h"
+#include "tools/render/PathWriter.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 void WritePath(ChunkWriter& w, const PathDesc& path) {
   w.Begin("path");

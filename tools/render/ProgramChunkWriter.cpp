@@ -1,9 +1,9 @@
-#include "render/ProgramChunkWriter.h"
+#include "tools/render/ProgramChunkWriter.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "render/pcVuvShaderProgram.h"
 
 void WriteProgramChunk(ChunkWriter& w, bool vertex, std::span<const uint8_t> bytecode) {

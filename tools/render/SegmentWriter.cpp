@@ -1,6 +1,6 @@
-#include "render/SegmentWriter.h"
+#include "tools/render/SegmentWriter.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 void WriteSegmentInfo(ChunkWriter& w, uint32_t type, uint32_t vertexCount,
                       uint32_t primitiveCount) {

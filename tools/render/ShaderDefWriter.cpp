@@ -1,9 +1,9 @@
-#include "render/ShaderDefWriter.h"
+#include "tools/render/ShaderDefWriter.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include <algorithm>
 
-#include "render/ProgramChunkWriter.h"
+#include "tools/render/ProgramChunkWriter.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "render/ShadowWriter.h"
+#include "tools/render/ShadowWriter.h"
 
 #include <map>
 #include <utility>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 std::vector<ShadowHalfEdge> BuildHalfEdges(const std::vector<std::vector<uint16_t>>& faces) {
   std::vector<ShadowHalfEdge> edges;

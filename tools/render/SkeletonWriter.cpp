@@ -1,6 +1,6 @@
-#include "render/SkeletonWriter.h"
+#include "tools/render/SkeletonWriter.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 
 BoneTransform BoneAt(float x, float y, float z) { return {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z}; }
 

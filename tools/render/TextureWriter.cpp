@@ -1,9 +1,9 @@
-#include "render/TextureWriter.h"
+#include "tools/render/TextureWriter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "render/VuvTexture.h"
 
 void WriteTexture(ChunkWriter& w, const TextureDesc& texture) {

@@ -1,4 +1,4 @@
-#include "terrain/DemoTerrain.h"
+#include "tools/terrain/DemoTerrain.h"
 
 #include <algorithm>
 #include <cmath>

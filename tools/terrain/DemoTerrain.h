@@ -5,7 +5,7 @@
 // deep (for water) north-west of it, both clear of the field and the vehicle area. Placements
 // that stand on the ground take their heights from the same function.
 
-#include "terrain/TerrainWriter.h"
+#include "tools/terrain/TerrainWriter.h"
 
 // Ground height in metres at world x, z.
 float DemoTerrainHeight(float x, float z);

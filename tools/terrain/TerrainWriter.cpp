@@ -1,4 +1,4 @@
-#include "terrain/TerrainWriter.h"
+#include "tools/terrain/TerrainWriter.h"
 
 #include <algorithm>
 #include <cmath>

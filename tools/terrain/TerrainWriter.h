@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekVector3.h"
 #include "core/VekVector4.h"
 

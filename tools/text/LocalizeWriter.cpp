@@ -1,6 +1,6 @@
-#include "text/LocalizeWriter.h"
+#include "tools/text/LocalizeWriter.h"
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 
 LocalizeRecord MakeLocalizeRecord(const std::string& key, const std::string& text) {

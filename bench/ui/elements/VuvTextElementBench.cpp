@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "BenchRatios.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
-#include "font/FontWriter.h"
+#include "tools/font/FontWriter.h"
 #include "ui/elements/VuvTextElement.h"
 
 namespace {

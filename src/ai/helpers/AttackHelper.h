@@ -16,9 +16,9 @@
 
 #include "core/VekHandle.h"
 #include "core/VekVector3.h"
+#include "entity/GameObject.h"  // the handles' targets convert to their handled base
 
 class Controllable;
-class GameObject;
 class UnitAgent;
 class UnitController;
 

@@ -102,8 +102,7 @@ void InstallGameHooks() {
   VuvTerrain::InstallCollisionHooks();
   VehicleDelivery::Install();
   VuvInterfaceScreen::InstallRenderHooks();
-  GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
-  GameHooks::isClientWorld = NetGame::IsClient;
+  NetGame::InstallGameHooks();
   GameHooks::missionTime = Skarnel::GetMissionTime;
   GameHooks::isGameOver = Skarnel::IsGameOver;
   GameHooks::isInvincible = [] { return Skarnel::gInvincible; };
@@ -114,15 +113,14 @@ void InstallGameHooks() {
     return profile ? static_cast<int>(profile->game.teamDamage) : -1;
   };
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
-  GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
-  GameHooks::turnNumber = [] { return static_cast<int>(NetGame::GetTurnNumber()); };
   GameHooks::joystickIndex = LocalJoystick;
   NetGame::sJoystickIndexHook = LocalJoystick;
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
   GameHooks::localizeOrMarker = [](uint32_t key) { return LocalizeDB::Find(key, false); };
   GameHooks::worldFileName = LoadUtil::GetWorldFileName;
   GameHooks::mapChangeTeams = MapDisplay::ChangeTeams;
-  GameHooks::isCockpitCam = NetGame::IsCockpitCam;
+  GameHooks::mapAddTarget = MapDisplay::AddTargetAll;
+  GameHooks::mapRemoveTarget = MapDisplay::RemoveTargetAll;
   GameHooks::profileFirstPerson = [](const char* name) {
     uint16_t wide[PlayerPrefs::kProfileNameSize];
     VekUnicode::ustrncnv(wide, name, PlayerPrefs::kProfileNameSize - 1);

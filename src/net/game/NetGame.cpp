@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "collision/CollisionManager.h"
 #include "core/Thread.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
+#include "entity/GameHooks.h"
+#include "props/PropNetwork.h"
 
 bool netEnabled = false;
 bool netEnabledNext = false;
@@ -190,6 +193,28 @@ void NetGame::Reset() {
 
 bool NetGame::IsClient() { return netEnabled && !netIsHost; }
 bool NetGame::IsSkipped(const GameObject*) { return false; }
+
+void NetGame::InstallGameHooks() {
+  GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
+  GameHooks::isClientWorld = IsClient;
+  GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
+  GameHooks::turnNumber = [] { return static_cast<int>(GetTurnNumber()); };
+  GameHooks::isCockpitCam = IsCockpitCam;
+  GameHooks::playerInputs = GetJoystick;
+  GameHooks::canExitVehicle = [](int player) { return CanExitVehicle(static_cast<unsigned int>(player)); };
+  GameHooks::enterVehicleTurn = SetEnterVehicleTurn;
+  GameHooks::isNetAutoAim = IsAutoAim;
+  GameHooks::isSkipped = IsSkipped;
+  PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && IsClient(); };
+  InstallCollisionHooks();
+}
+
+void NetGame::InstallCollisionHooks() {
+  CollisionManager::sNetworkHostHook = [] { return NetGameNetworkingEnabled() && !IsClient(); };
+  CollisionManager::sSkippedOnClientHook = [](const GameObject* object) {
+    return IsClient() && !netIsLocalTurn && IsSkipped(object);
+  };
+}
 
 void NetGame::CreateEvent_CreateChunkCluster(ChunkCluster*, EntityGeometryClass*) {
   VEK_NOT_BUILT("NetGame::CreateEvent_CreateChunkCluster");

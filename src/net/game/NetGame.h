@@ -26,7 +26,7 @@ extern bool netIsLocalTurn;     // the turn being simulated is the local machine
 // next session, otherwise the running one.
 bool NetGameNetworkingEnabled();
 
-#include "net/game/ProcessedInputs.h"
+#include "ai/ProcessedInputs.h"
 
 class ChunkCluster;
 class EntityGeometryClass;
@@ -144,4 +144,13 @@ class NetGame {
 
   // Forgets the turn state and the move records (mission start, tests).
   static void Reset();
+
+  // Gives the game and the collision world, which stand below the network game, its answers:
+  // networking and client world, the local turn, the turn number, the cockpit camera, the
+  // players' move records, vehicle exits, auto-aim and skipped objects (GameHooks and the
+  // collision manager's hooks). The program installs them at start-up.
+  static void InstallGameHooks();
+  // The collision world's part of them alone: whether this machine steps objects as the
+  // network host, and which objects a client skips.
+  static void InstallCollisionHooks();
 };

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "port/BXMatrix.h"
+#include "core/BXMatrix.h"
 #include "port/d3d/BXD3DTypes.h"
 
 // Render states (D3DRENDERSTATETYPE) the device handles or reads.

@@ -2,8 +2,8 @@
 
 #include "collision/CollisionManager.h"
 #include "entity/GameModel.h"
-#include "entity/zephyr/ZephyrAnim.h"
-#include "entity/zephyr/ZephyrAnimBank.h"
+#include "anim/ZephyrAnim.h"
+#include "anim/ZephyrAnimBank.h"
 #include "props/EntityProp.h"
 #include "props/EntityPropClass.h"
 #include "render/VuvAnimation.h"

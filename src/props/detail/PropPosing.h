@@ -8,9 +8,9 @@
 
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
-#include "entity/zephyr/ZephyrPoseDyn.h"
-#include "entity/zephyr/ZephyrPoseStatic.h"
-#include "entity/zephyr/ZephyrSkeleton.h"
+#include "anim/ZephyrPoseDyn.h"
+#include "anim/ZephyrPoseStatic.h"
+#include "anim/ZephyrSkeleton.h"
 #include "render/VuvPose.h"
 
 class EntityProp;

@@ -5,6 +5,7 @@
 // as in the opaque heaps, so a larger stored key sorts first. A push into a full list is
 // refused (false). Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -11,7 +11,7 @@
 #include "core/VekMatrix.h"
 #include "entity/EntityGeometryClass.h"
 #include "entity/GameModel.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
 #include "view/CameraTrackSetting.h"

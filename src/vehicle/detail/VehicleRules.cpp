@@ -9,7 +9,7 @@
 #include "entity/GameObjectClass.h"
 #include "entity/ControllableClass.h"
 #include "entity/GameHooks.h"
-#include "entity/detail/PositionRules.h"
+#include "entity/PositionRules.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"

@@ -1,6 +1,6 @@
-#include "weapon/detail/DamageKeys.h"
+#include "weapon/DamageKeys.h"
 
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 
 namespace weapon_detail {
 

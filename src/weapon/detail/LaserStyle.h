@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/VekHash.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 
 namespace weapon_detail {
 

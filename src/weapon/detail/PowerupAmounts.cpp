@@ -1,7 +1,7 @@
 #include "weapon/detail/PowerupAmounts.h"
 
 #include "entity/GameObject.h"
-#include "entity/detail/PropertyValue.h"
+#include "entity/PropertyValue.h"
 #include "weapon/PowerupUtility.h"
 
 namespace weapon_detail {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "port/d3d/D3DDeviceFixture.h"
-#include "port/d3d/ShaderTestSupport.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/ShaderTestSupport.h"
 
 namespace {
 

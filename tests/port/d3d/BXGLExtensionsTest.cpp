@@ -3,7 +3,7 @@
 #include <set>
 
 #include "port/d3d/BXGLExtensions.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "port/d3d/BXGLExtensions.h"
 #include "port/d3d/BXIDirect3DPixelShader.h"
 #include "port/d3d/BXIDirect3DVertexShader.h"
-#include "port/d3d/DrawFixture.h"
-#include "port/d3d/GLCallCount.h"
-#include "port/d3d/ShaderTestSupport.h"
+#include "tests/port/d3d/DrawFixture.h"
+#include "tests/port/d3d/GLCallCount.h"
+#include "tests/port/d3d/ShaderTestSupport.h"
 #include "support/LogCapture.h"
 
 namespace {

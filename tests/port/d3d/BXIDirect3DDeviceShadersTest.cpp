@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 #include "support/LogCapture.h"
 
 namespace {

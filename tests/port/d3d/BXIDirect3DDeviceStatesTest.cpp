@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "port/d3d/BXGLExtensions.h"
-#include "port/d3d/DrawFixture.h"
-#include "port/d3d/GLCallCount.h"
+#include "tests/port/d3d/DrawFixture.h"
+#include "tests/port/d3d/GLCallCount.h"
 
 namespace {
 

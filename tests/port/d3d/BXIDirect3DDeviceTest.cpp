@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ScopedEnvironment.h"
+#include "tests/platform/ScopedEnvironment.h"
 #include "port/d3d/BXD3DFormat.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DTexture.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 #include "port/d3d/IDirect3DVolumeTexture.h"
 #include "support/LogCapture.h"
 

@@ -2,7 +2,7 @@
 
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 #include "support/LogCapture.h"
 
 namespace {

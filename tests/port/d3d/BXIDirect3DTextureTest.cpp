@@ -2,7 +2,7 @@
 
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 #include "port/d3d/IDirect3DVolumeTexture.h"
 #include "support/LogCapture.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "port/d3d/D3DDeviceFixture.h"
-#include "port/d3d/GLCallCount.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/GLCallCount.h"
 #include "support/LogCapture.h"
 
 TEST(D3DVertexBuffer, WrittenRangeTable) {

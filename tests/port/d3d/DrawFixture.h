@@ -14,7 +14,7 @@
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "port/d3d/BXIDirect3DVertexBuffer.h"
 #include "port/d3d/BXVertexFormat.h"
-#include "port/d3d/D3DDeviceFixture.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
 
 // Screen position with RHW, a D3DCOLOR (bytes B, G, R, A) and one coordinate set.
 struct ScreenVertex {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
-#include "font/FontWriter.h"
+#include "tools/font/FontWriter.h"
 #include "ui/elements/VuvFont.h"
 
 // A font of the given codes at a pixel size (writer-made, not yet read).

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "support/LogCapture.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "text/LocalizeWriter.h"
+#include "tools/text/LocalizeWriter.h"
 #include "ui/elements/VuvFont.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
-#include "render/ModelWriter.h"
+#include "tools/render/ModelWriter.h"
 #include "render/VuvModel.h"
 #include "render/VuvStack.h"
 #include "support/LogCapture.h"

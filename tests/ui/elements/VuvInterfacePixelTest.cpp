@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "FontFixtures.h"
-#include "chunk/ChunkWriter.h"
+#include "tools/chunk/ChunkWriter.h"
 #include "core/VekHash.h"
-#include "render/RendererWindowFixture.h"
-#include "render/TextureWriter.h"
+#include "tests/render/RendererWindowFixture.h"
+#include "tools/render/TextureWriter.h"
 #include "render/VuvTexture.h"
 #include "ui/elements/VuvBitmapElement.h"
 #include "ui/elements/VuvInterfaceScreen.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "port/BXMatrix.h"
+#include "core/BXMatrix.h"
 #include "port/d3d/BXD3DStates.h"
 
 class BXIDirect3DPixelShader;
