@@ -27,30 +27,117 @@ function(korvalen_tests folder)
   string(REPLACE "/" "_" name ${folder})
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} test_support GTest::gtest_main)
-  korvalen_fast_test_build(${name}_tests)
   add_test(NAME ${name} COMMAND ${name}_tests)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
-# korvalen_fast_test_build(<target>)
-#   Test programs spend much of their compile time in the test framework's headers and the
-#   standard library. Each test program precompiles them once (KORVALEN_TEST_PCH, on by
-#   default). KORVALEN_TEST_UNITY (off by default) compiles a program's files in batches of
-#   KORVALEN_TEST_UNITY_BATCH; it needs test files whose file-scope helpers (anonymous
-#   namespaces included) have names of their own across the folder, which the tests do not
-#   promise, so it stays a local choice. A file that clashes is kept out of the batches with
-#     set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-option(KORVALEN_TEST_PCH "Precompile the test framework and standard headers of test programs" ON)
-option(KORVALEN_TEST_UNITY "Compile test programs in batches of files (unity build)" OFF)
-set(KORVALEN_TEST_UNITY_BATCH 6 CACHE STRING "Test files compiled together in one unity batch")
-function(korvalen_fast_test_build target)
-  if(KORVALEN_TEST_PCH)
-    target_precompile_headers(${target} PRIVATE
-      <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdio> <cstring> <filesystem>
-      <memory> <string> <vector>)
+# Build speed. Most of a file's compile time goes to parsing the standard library and the
+# project's basic headers, so every C++ target of the tree (libraries, programs, tests,
+# benchmarks, tools) gets two things, applied by korvalen_fast_build_all() from the top
+# CMakeLists after every folder has made its targets; a new target or file gets them unasked:
+#   - a unity build (KORVALEN_UNITY, on): a target's files are compiled in batches of up to
+#     KORVALEN_UNITY_BATCH, each batch one translation unit, so the headers they share are
+#     parsed once per batch. cmake/unity_groups.py puts two files into one batch only when
+#     they declare no file-scope name in common (helpers in anonymous namespaces, statics,
+#     macros) and open the same namespaces with `using namespace`. It reads the files when
+#     CMake configures: after adding a file-scope helper whose name another file of the target
+#     also uses, re-run CMake (touch CMakeLists.txt) if the batch fails to compile. A file that
+#     must stay on its own is kept out of the batches with
+#       set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+#   - a precompiled header (KORVALEN_PCH, on) of the standard headers that most files use, and
+#     of the test framework for programs that link it.
+option(KORVALEN_UNITY "Compile every target's files in batches (unity build)" ON)
+set(KORVALEN_UNITY_BATCH 16 CACHE STRING "Most files compiled together in one unity batch")
+option(KORVALEN_PCH "Precompile the common standard headers (and the test framework) per target" ON)
+set(korvalen_pch_std <algorithm> <cmath> <cstdint> <cstdio> <cstring> <functional> <memory>
+    <string> <vector>)
+find_package(Python3 COMPONENTS Interpreter)
+if(KORVALEN_UNITY AND NOT Python3_Interpreter_FOUND)
+  message(STATUS "Unity build off: it needs Python 3 to sort the files into batches")
+  set(KORVALEN_UNITY OFF)
+endif()
+
+# The target's .cpp files as absolute paths.
+function(korvalen_cpp_sources target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(result)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$" AND NOT source MATCHES "\\$<")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE source)
+      list(APPEND result ${source})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(korvalen_fast_build target)
+  korvalen_cpp_sources(${target} sources)
+  list(LENGTH sources count)
+  if(KORVALEN_UNITY AND count GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
-  if(KORVALEN_TEST_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                          UNITY_BUILD_BATCH_SIZE ${KORVALEN_TEST_UNITY_BATCH})
+  if(KORVALEN_PCH)
+    # A precompiled header costs about as much as two files: worth it only for targets with more.
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(libs MATCHES "GTest::")
+      target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${korvalen_pch_std} <filesystem>)
+    elseif(count GREATER 2)
+      target_precompile_headers(${target} PRIVATE ${korvalen_pch_std})
+    endif()
   endif()
+endfunction()
+
+# Every C++ target made in <folder> and the folders below it.
+function(korvalen_targets_below dir out)
+  set(result)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      list(APPEND result ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    korvalen_targets_below(${sub} below)
+    list(APPEND result ${below})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# korvalen_fast_build_all(<folder>): korvalen_fast_build() for every target below <folder>,
+# with the files of each sorted into unity batches.
+function(korvalen_fast_build_all dir)
+  korvalen_targets_below(${dir} targets)
+  set(manifest "")
+  foreach(target IN LISTS targets)
+    korvalen_fast_build(${target})
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity)
+      korvalen_cpp_sources(${target} sources)
+      foreach(source IN LISTS sources)
+        string(APPEND manifest "${target}\t${source}\n")
+      endforeach()
+    endif()
+  endforeach()
+  if(NOT KORVALEN_UNITY)
+    return()
+  endif()
+  set(base ${PROJECT_BINARY_DIR}/unity_groups)
+  file(WRITE ${base}.in "${manifest}")
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py
+                          ${KORVALEN_UNITY_BATCH} ${base}.in ${base}.txt
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake/unity_groups.py failed")
+  endif()
+  file(STRINGS ${base}.txt lines)
+  foreach(line IN LISTS lines)
+    string(REPLACE "\t" ";" fields "${line}")
+    list(GET fields 0 target)
+    list(GET fields 1 source)
+    list(GET fields 2 group)
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
+  endforeach()
 endfunction()
