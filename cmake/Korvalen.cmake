@@ -27,6 +27,11 @@ function(korvalen_tests folder)
   string(REPLACE "/" "_" name ${folder})
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} test_support GTest::gtest_main)
+  # Test files compile much and run little: the engine code they call keeps the build's
+  # optimisation, the test files themselves are compiled without it (a quarter of their
+  # compile time). In a unity batch a test's fixture in an anonymous namespace is no longer in
+  # the main file, which GCC would warn about for every test of the fixture.
+  target_compile_options(${name}_tests PRIVATE -O0 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   add_test(NAME ${name} COMMAND ${name}_tests)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

@@ -99,7 +99,9 @@ TEST_F(AiFlyRegions, ALevelsRegionTakesItsShapeFromItsTypeText) {
   for (const Case& c : cases) {
     EXPECT_EQ(regions.Create(Region(VekHash(c.type).Get(), 0, 0, 0, 20, 5, 20), c.type), c.made)
         << c.type;
-    if (c.made == 1) EXPECT_TRUE(FlyRegionManager::IsInside({0, 900, 0}, 0.0f)) << c.type;
+    if (c.made == 1) {
+      EXPECT_TRUE(FlyRegionManager::IsInside({0, 900, 0}, 0.0f)) << c.type;
+    }
     FlyRegionManager::Reset();
   }
 }

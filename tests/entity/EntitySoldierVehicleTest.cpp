@@ -755,12 +755,16 @@ TEST_F(SoldierVehicles, AHandWeaponSeatPutsTheFirstPrimaryWeaponInHand) {
       EXPECT_EQ(s->GetWeaponIndex(0), c.inHand);
       EXPECT_EQ(s->GetActiveWeaponChannel(), 0);
       for (int i = 0; i < s->GetWeaponCount(); ++i) {
-        if (Weapon* weapon = s->GetWeaponPtr(i)) EXPECT_EQ(weapon->IsSelected(), i == c.inHand);
+        if (Weapon* weapon = s->GetWeaponPtr(i)) {
+          EXPECT_EQ(weapon->IsSelected(), i == c.inHand);
+        }
       }
     } else {
       EXPECT_EQ(s->GetController(), nullptr);
       for (int i = 0; i < s->GetWeaponCount(); ++i) {
-        if (Weapon* weapon = s->GetWeaponPtr(i)) EXPECT_FALSE(weapon->IsSelected());
+        if (Weapon* weapon = s->GetWeaponPtr(i)) {
+          EXPECT_FALSE(weapon->IsSelected());
+        }
       }
     }
     // Back on foot, each channel's weapon is taken up again.

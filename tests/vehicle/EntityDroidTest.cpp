@@ -246,7 +246,9 @@ TEST_F(VehicleDroid, HoverContact) {
     ASSERT_NE(d, nullptr);
     d->Move(kTurn, 0.0f, 0.0f, 0.0f);
     EXPECT_NEAR(d->GetGroundContact(), c.contact, 1e-4f) << c.height;
-    if (c.height == 1.0f) EXPECT_NEAR(d->GetVelocity().y, 0.0f, 1e-5f);
+    if (c.height == 1.0f) {
+      EXPECT_NEAR(d->GetVelocity().y, 0.0f, 1e-5f);
+    }
     x += 10.0f;
   }
 }
