@@ -8,11 +8,9 @@
 #include <string>
 
 #include "tools/chunk/ChunkWriter.h"
-#include "core/VekFile.h"
-#include "core/VekFileChunk.h"
 #include "tools/effects/EffectWriter.h"
 #include "effects/SKEffect.h"
-#include "support/TempFile.h"
+#include "support/ConfigChunkFile.h"
 
 inline void ReadEffectChunk(const std::string& fileName, const std::function<void(EffectWriter&)>& items) {
   ChunkWriter w;
@@ -20,10 +18,5 @@ inline void ReadEffectChunk(const std::string& fileName, const std::function<voi
   fx.Begin(fileName);
   items(fx);
   fx.End();
-  TempFile tmp;
-  ASSERT_TRUE(w.Save(tmp.Path()));
-  VekFile file;
-  ASSERT_TRUE(file.Open(tmp.c_str()));
-  VekFileChunk chunk(&file);
-  SKEffect::Read(chunk);
+  ReadSavedChunk(w, [](VekFileChunk& chunk) { SKEffect::Read(chunk); });
 }

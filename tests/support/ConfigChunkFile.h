@@ -13,6 +13,17 @@
 #include "core/VekFileChunk.h"
 #include "support/TempFile.h"
 
+// Saves what a writer built to a temporary file and hands its top-level chunk to a reader.
+inline void ReadSavedChunk(const ChunkWriter& w, const std::function<void(VekFileChunk&)>& read,
+                           const char* stem = "korvalen") {
+  TempFile tmp(stem);
+  ASSERT_TRUE(w.Save(tmp.Path()));
+  VekFile file;
+  ASSERT_TRUE(file.Open(tmp.c_str()));
+  VekFileChunk chunk(&file);
+  read(chunk);
+}
+
 inline void ReadConfigChunkFile(const char (&tag)[5], const std::string& name,
                                 const std::function<void(ChunkWriter&)>& items,
                                 const std::function<void(VekFileChunk&)>& read) {
@@ -20,10 +31,5 @@ inline void ReadConfigChunkFile(const char (&tag)[5], const std::string& name,
   w.BeginConfig(tag, name);
   items(w);
   w.EndConfig();
-  TempFile tmp;
-  ASSERT_TRUE(w.Save(tmp.Path()));
-  VekFile file;
-  ASSERT_TRUE(file.Open(tmp.c_str()));
-  VekFileChunk chunk(&file);
-  read(chunk);
+  ReadSavedChunk(w, read);
 }

@@ -8,20 +8,13 @@
 
 #include "tools/chunk/ChunkWriter.h"
 #include "collision/TerrainHooks.h"
-#include "core/VekFile.h"
-#include "core/VekFileChunk.h"
-#include "support/TempFile.h"
+#include "support/ConfigChunkFile.h"
 #include "tools/terrain/TerrainWriter.h"
 #include "world/VuvTerrain.h"
 
 // Reads a "tern" chunk that the writer's calls build (the chunk itself included).
 inline void ReadTerrainChunk(const ChunkWriter& w) {
-  TempFile tmp("terrain");
-  ASSERT_TRUE(w.Save(tmp.Path()));
-  VekFile file;
-  ASSERT_TRUE(file.Open(tmp.c_str()));
-  VekFileChunk chunk(&file);
-  VuvTerrain::Read(chunk);
+  ReadSavedChunk(w, [](VekFileChunk& chunk) { VuvTerrain::Read(chunk); }, "terrain");
 }
 
 inline void LoadTerrain(const TerrainSource& source) {
