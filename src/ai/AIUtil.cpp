@@ -111,6 +111,7 @@ void InitPerception() {
   ControllerManager::PerceptionHooks hooks;
   hooks.newCycle = &NewCycle;
   hooks.perceive = &Perceive;
+  hooks.audience = &AudibleManager::UpdateAudience;
   hooks.rayTests = &VisionManager::RayTests;
   ControllerManager::SetPerceptionHooks(hooks);
 }

@@ -39,6 +39,8 @@ class ControllerManager {
     void (*newCycle)() = nullptr;
     // One controller's perception, between its two passes.
     void (*perceive)(UnitController* controller) = nullptr;
+    // A human's unit is heard by the enemy bots around it: each player controller once a cycle.
+    void (*audience)(const Controller* controller) = nullptr;
     // Casts at most this many of the waiting vision rays; whether any was cast.
     bool (*rayTests)(int32_t rays) = nullptr;
   };

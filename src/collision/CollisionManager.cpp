@@ -438,10 +438,15 @@ void CollisionManager::UpdateSimple(ObjectList& list, int32_t mask) {
     query.self = object;
     CollectCandidates(query, object->mAABBMin, object->mAABBMax, partners);
 
-    // Each pair once per step: only partners at higher addresses, last collected first.
+    // Each pair of walked objects once per step: the one made first tests the other, last
+    // collected first. Attached bodies are walked by no list: every soft body meets them.
     for (int c = query.count - 1; c >= 0 && slot != nullptr; --c) {
       CollisionObject* candidate = query.candidates[c];
-      if (candidate == nullptr || candidate <= object) continue;
+      if (candidate == nullptr) continue;
+      if (candidate->GetCollisionType() != kCollisionAttached &&
+          candidate->mStableId < object->mStableId) {
+        continue;
+      }
       sSafetyColliderPointer = &query.candidates[c];
       object->CheckForCollision(candidate, nullptr);
       sSafetyColliderPointer = nullptr;

@@ -13,7 +13,8 @@ CollisionObject::CollisionObject(CollisionObjectType type, CollisionModel* model
     : TreeGridObject(type),
       mFoleyCollider(colliderClass),
       mFoleyCollidee(collideeClass),
-      mModel(model) {}
+      mModel(model),
+      mStableId(sNextStableId++) {}
 
 CollisionObject::~CollisionObject() { RemoveFromCollisionManager(); }
 

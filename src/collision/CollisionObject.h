@@ -161,4 +161,8 @@ class CollisionObject : private TreeGridObject {
   bool mCollidedLastStep = true;
   VekVector3 mStepPosition{0.0f, 0.0f, 0.0f};
   VekVector3 mRegistrationPosition{0.0f, 0.0f, 0.0f};
+  // The order of making, for the step's pair rule: results never depend on where the
+  // allocator put an object.
+  uint64_t mStableId;
+  static inline uint64_t sNextStableId = 0;
 };

@@ -910,7 +910,15 @@ bool EntitySoldier::Update(float dt) {
   }
 
   UpdateWeaponAndAimer(dt);
-  if (IsAlive()) CycleWeapons();
+  if (IsAlive()) {
+    CycleWeapons();
+    // The use button boards what the soldier stands at; the host's world decides boarding.
+    // Seated, he is the vehicle's to pose: nothing more of this turn applies to him.
+    if (Pressed(GetButton(kButtonUse)) && !GameHooks::ClientWorld() &&
+        TryBoard(false, nullptr) != nullptr) {
+      return true;
+    }
+  }
   // The local player's first-person view model follows the soldier's state.
   if (const int view = LocalView(*this); view >= 0 && IsAlive()) {
     FirstPerson::SetSoldierState(static_cast<unsigned int>(view), mState);

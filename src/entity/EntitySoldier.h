@@ -62,7 +62,7 @@ class EntitySoldier : public EntityGeometry,
   static constexpr uint32_t rttiHashEntitySoldier = VekHash("EntitySoldier").Get();
   // Control indices the soldier reads.
   static constexpr int kAxisForward = 0, kAxisStrafe = 1, kAxisTurn = 2, kAxisPitch = 3;
-  static constexpr int kButtonJump = 3, kButtonCrouch = 4, kButtonZoom = 6;
+  static constexpr int kButtonJump = 3, kButtonCrouch = 4, kButtonUse = 5, kButtonZoom = 6;
   static constexpr int kHeadBody = 2;  // "coll_head" in every posture model
   // mFlags bits.
   static constexpr uint8_t kFlagOnGround = 0x02;
@@ -160,6 +160,8 @@ class EntitySoldier : public EntityGeometry,
   // --- States and postures ------------------------------------------------------------------
   bool SetState(SoldierState::SoldierState state);
   void Stand(bool flag);
+  // Asked through the unit's interface: stand up as the wanted upright posture does.
+  void Stand() override { Stand(true); }
   void Crouch() override;
   void Prone() override;
   void Jump() override;

@@ -95,13 +95,13 @@ class EntitySoldierClass : public EntityGeometryClass {
   // Back to no weapon section, the first drop entry and the standing unzoomed camera.
   static void ResetReadingState();
 
-  WeaponClass* GetWeaponClass(int slot) const {
+  WeaponClass* GetWeaponClass(int slot) const override {
     return slot >= 0 && slot < kWeaponSlots ? mWeaponClass[slot] : nullptr;
   }
-  int GetWeaponCount() const { return mWeaponCount; }
+  int GetWeaponCount() const override { return mWeaponCount; }
   int GetWeaponAmmo(int slot) const { return mWeaponAmmo[slot]; }
   int GetWeaponSlotChannel(int slot) const { return mWeaponSlotChannel[slot]; }
-  int GetSoldierType() const { return mSoldierType; }
+  int GetSoldierType() const override { return mSoldierType; }
   PlayableEntitySoundsClass* GetPlayableSounds() { return &mPlayableSounds; }
   const PlayableEntitySoundsClass* GetPlayableSounds() const { return &mPlayableSounds; }
   ControllableClass* GetControllableClass() { return &mControllable; }

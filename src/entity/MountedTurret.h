@@ -118,11 +118,11 @@ class MountedTurret : public EntityEx, public Controllable, public Thread, publi
   bool RenderTrackable(unsigned int player) const override;
 
   // Camera operations.
-  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const;
-  void SetupCameraZoomFactor(float& zoom) const;
-  void SetupCameraFOV(float& fov) const;
-  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const;
-  const CameraTrackSetting* GetCameraTrackSettings() const;
+  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const override;
+  void SetupCameraZoomFactor(float& zoom) const override;
+  void SetupCameraFOV(float& fov) const override;
+  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const override;
+  const CameraTrackSetting* GetCameraTrackSettings() const override;
 
   // Writes the turret's bone into the pose the owner draws (worldToModel: the owner's inverse
   // matrix), or hides the turret from its own first-person zoom.

@@ -63,10 +63,10 @@ class PassengerSlot : public EntityEx, public Controllable, public Thread, publi
 
   // Camera operations: the view from the eye along the seat, the default field of view, no
   // zoom, and the definition's chase settings.
-  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const;
-  void SetupCameraZoomFactor(float& zoom) const { zoom = 1.0f; }
-  void SetupCameraFOV(float& fov) const;
-  const CameraTrackSetting* GetCameraTrackSettings() const;
+  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const override;
+  void SetupCameraZoomFactor(float& zoom) const override { zoom = 1.0f; }
+  void SetupCameraFOV(float& fov) const override;
+  const CameraTrackSetting* GetCameraTrackSettings() const override;
 
   float GetSupplyTimer() const { return mSupplyTimer; }
   const VekVector3& GetEyePoint() const { return mEyePoint; }

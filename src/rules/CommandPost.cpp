@@ -12,6 +12,7 @@
 #include "entity/Controllable.h"
 #include "entity/ControllableClass.h"
 #include "core/VekRandom.h"
+#include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
 #include "entity/EntityDesc.h"
 #include "entity/GameModel.h"
@@ -24,6 +25,7 @@
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/TeamManager.h"
+#include "rules/TriggerRegionManager.h"
 #include "rules/VoiceOverManager.h"
 
 CommandPost* CommandPost::sPostArray[kMaxPosts] = {};
@@ -295,6 +297,7 @@ void CommandPost::Respawn() {
 void CommandPost::Kill() {
   if (!IsThreadActive()) return;
   DeactivateThread();
+  StrategicController::RemoveCP(this);  // its bots go to other posts
   --sActivePostCount;
   if (mHologram) mHologram->TurnOff();
   if (Thread::IsInClientWorld()) return;
@@ -307,12 +310,41 @@ void CommandPost::Kill() {
   if (record && theirs && theirs->GetAffiliation(carrier->GetTeam()) <= 0) {
     record->AddCommandPostPoints(1);
   }
+  if (mKillRegion != nullptr) BlowUpKillRegion();
+}
+
+// Explosions scattered through the kill region (drawn from the global generator: they are
+// looks, not simulation), then everything inside it dies once.
+void CommandPost::BlowUpKillRegion() const {
+  static const uint32_t kExplosions[3] = {VekHash("explosion").Get(),
+                                          VekHash("med_explosion").Get(),
+                                          VekHash("small_explosion").Get()};
+  const VekVector4& size = mKillRegion->GetSize();
+  for (int i = 0; i < kKillRegionExplosions; ++i) {
+    VekVector3 local;
+    local.x = VekRandom::_Global.GetFloat(-1.0f, 1.0f) * size.x;
+    local.y = VekRandom::_Global.GetFloat(-1.0f, 1.0f) * size.y;
+    local.z = VekRandom::_Global.GetFloat(-1.0f, 1.0f) * size.z;
+    const uint32_t kind = VekRandom::_Global.GetUInt32() % 3u;
+    SKEffectClass* effect = SKEffectClass::Find(kExplosions[kind]);
+    SKEffectObject* shown = effect ? effect->BuildEffect() : nullptr;
+    if (shown == nullptr) continue;
+    VekMatrix at;
+    at.Reset();
+    at.SetTranslation(mKillRegion->GetTransform().ApplyTransform(local));
+    shown->AttachEffectToMatrix(at, false);
+  }
+  if (TriggerRegionManager* regions = TriggerRegionManager::Get()) {
+    regions->ApplyTempDeathRegion(mKillRegion);
+  }
 }
 
 void CommandPost::SetProperty(uint32_t hash, const char* text) {
   if (text == nullptr) return;
   switch (hash) {
     case kCaptureRegion: mCaptureRegion = VuvRegion::Find(VekHash(text).Get()); break;
+    case kControlRegion: mControlRegion = VuvRegion::Find(VekHash(text).Get()); break;
+    case kKillRegion: mKillRegion = VuvRegion::Find(VekHash(text).Get()); break;
     case kSpawnPath: mSpawnPath = VuvPath::_PathList.Find(VekHash(text).Get()); break;
     case kAllySpawnPath: mAllySpawnPath = VuvPath::_PathList.Find(VekHash(text).Get()); break;
     case kBleedValue: ReadInt(text, mBleedWeight); break;
@@ -334,6 +366,25 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
       break;
     }
     default:
+      // The instance's own AI attack and defend values; a value that does not read keeps the
+      // definition's.
+      for (int side = 1; side < CommandPostClass::kSideCount; ++side) {
+        for (float* weight : {&mStrategicAttack[side], &mStrategicDefend[side]}) {
+          const uint32_t key = weight == &mStrategicAttack[side]
+                                   ? CommandPostClass::kAttackValueKeys[side]
+                                   : CommandPostClass::kDefendValueKeys[side];
+          if (hash != key) continue;
+          int value = static_cast<int>(*weight);
+          if (std::sscanf(text, "%d", &value) == 1) *weight = float(value);
+          return;
+        }
+      }
+      for (int bit = 0; bit < 6; ++bit) {
+        int value = 0;
+        if (hash != kAIBanKeys[bit]) continue;
+        if (std::sscanf(text, "%d", &value) == 1 && value >= 1) mStrategicBan |= 1u << bit;
+        return;
+      }
       for (int pair = 0; pair < 2; ++pair) {
         for (int listener = 0; listener < 2; ++listener) {
           for (int subject = 0; subject < 2; ++subject) {

@@ -136,6 +136,14 @@ class CommandPost : public Thread, public VuvHeapObject {
   static constexpr uint32_t kPostNumber = 0x7136FD3E;
   static constexpr uint32_t kSpawnPath = 0xDDE0B14F;
   static constexpr uint32_t kAllySpawnPath = 0xDAD215B0;
+  static constexpr uint32_t kControlRegion = 0x805C1F8A;
+  static constexpr uint32_t kKillRegion = 0x76ED2F81;
+  // "AIBanSoldier", "AIBanHover", "AIBanSmall", "AIBanMedium", "AIBanHuge", "AIBanFlyer": the
+  // strategic class bits 1 to 32 that must not be sent to the post.
+  static constexpr uint32_t kAIBanKeys[6] = {0x3994A056, 0x58FC17EE, 0x6D1CA06D,
+                                             0xC8F3C76B, 0xB08090E7, 0x1CD984F6};
+  // Explosions set off in the kill region when the post is destroyed.
+  static constexpr int kKillRegionExplosions = 15;
 
   // Game messages a post raises.
   enum Message : int { kCaptured = 4, kLost = 5, kContested = 6, kDefended = 7 };
@@ -269,6 +277,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   int GetPostNumber() const { return mPostNumber; }  // the post's share of the locals allowance
   const VuvRegion* GetCaptureRegion() const { return mCaptureRegion; }
   const VuvRegion* GetControlRegion() const { return mControlRegion; }
+  const VuvRegion* GetKillRegion() const { return mKillRegion; }
   // Shown where the post is seen: not in the host world of a network game.
   const EntityHologram* GetHologram() const { return mHologram; }
   int GetProgressTeam() const { return mProgressTeam; }
@@ -297,6 +306,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   void AdvanceProgress(float dt, const Tally& tally);
   // Step 10 of the update: on or off by the flag, wearing the carrier team's model and colour.
   void UpdateHologram();
+  void BlowUpKillRegion() const;
   // The hologram takes the definition's model of the team's side and the team.
   void DressHologram(int team);
   // The progress voice plays the sound, restarted unless it plays it already; null stops it.
@@ -327,6 +337,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   const VuvPath* mAllySpawnPath = nullptr;
   VuvRegion* mCaptureRegion = nullptr;
   VuvRegion* mControlRegion = nullptr;
+  const VuvRegion* mKillRegion = nullptr;  // blown up and made deadly when the post is destroyed
   std::vector<VuvRegion*> mOwnedRegions;  // spheres made from "RegionRadius"
   const CommandPostClass* mDef;
   GameSound mVoiceOvers[CommandPostClass::kSideCount][CommandPostClass::kSideCount][kStreamCount];

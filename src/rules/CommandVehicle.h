@@ -83,7 +83,7 @@ class CommandVehicle : public Kind::Object {
     Kind::Object::SetTeam(team);
     if (mPost) mPost->SetTeam(old, team);
   }
-  void Respawn() {
+  void Respawn() override {
     if (mPost) mPost->Respawn();
   }
   void Kill() override {

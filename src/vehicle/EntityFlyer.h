@@ -216,11 +216,11 @@ class EntityFlyer : public EntityGeometry, public Controllable, public Thread, p
   int GetFirstPersonMode() const override { return mFlyerClass->mControllableClass.integer1; }
   // First person from the eye point along the look direction, else the chase camera over the
   // body without its lean, beside the flyer while it tows a walker.
-  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const;
-  void SetupCameraZoomFactor(float& zoom) const;
-  void SetupCameraFOV(float& fov) const;
-  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const;
-  const CameraTrackSetting* GetCameraTrackSettings() const { return &mFlyerClass->mCameraTrack; }
+  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const override;
+  void SetupCameraZoomFactor(float& zoom) const override;
+  void SetupCameraFOV(float& fov) const override;
+  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const override;
+  const CameraTrackSetting* GetCameraTrackSettings() const override { return &mFlyerClass->mCameraTrack; }
   // The frame of the steering or take-off clip last posed (-1: none), and the steering blend.
   float GetPoseFrame() const { return mPoseFrame; }
   float GetPoseBlendFrame() const { return mPoseBlendFrame; }

@@ -151,11 +151,11 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   int GetFirstPersonMode() const override { return mHoverClass->mControllableClass.integer1; }
   // First person from the eye point along the look direction, else the chase camera over the
   // body without its visual lean.
-  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const;
-  void SetupCameraZoomFactor(float& zoom) const;
-  void SetupCameraFOV(float& fov) const;
-  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const;
-  const CameraTrackSetting* GetCameraTrackSettings() const { return &mHoverClass->mCameraTrack; }
+  void SetupCameraTrackMatrix(VekMatrix& out, float dt) const override;
+  void SetupCameraZoomFactor(float& zoom) const override;
+  void SetupCameraFOV(float& fov) const override;
+  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const override;
+  const CameraTrackSetting* GetCameraTrackSettings() const override { return &mHoverClass->mCameraTrack; }
 
   float GetAimYaw() const { return mAimYaw; }
   float GetAimPitch() const { return mAimPitch; }

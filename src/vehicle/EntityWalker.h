@@ -171,12 +171,12 @@ class EntityWalker : public EntityGeometry, public Controllable, public Thread, 
   void Render(uint8_t level, float alpha, uint32_t flags) override;
   int GetFirstPersonMode() const override { return mWalkerClass->mControllableClass.integer1; }
   bool RenderTrackable(unsigned int player) const override;
-  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const;
+  void SetupInterpolatedCameraTrackMatrix(VekMatrix& camera) const override;
   // First person from the eye point, bobbing with the camera bone; else the chase camera.
   void SetupCameraTrackMatrix(VekMatrix& out, float dt) const override;
-  void SetupCameraZoomFactor(float& zoom) const;
-  void SetupCameraFOV(float& fov) const;
-  const CameraTrackSetting* GetCameraTrackSettings() const { return &mWalkerClass->mCameraTrack; }
+  void SetupCameraZoomFactor(float& zoom) const override;
+  void SetupCameraFOV(float& fov) const override;
+  const CameraTrackSetting* GetCameraTrackSettings() const override { return &mWalkerClass->mCameraTrack; }
 
   float GetAimYaw() const { return mAimYaw; }
   float GetAimPitch() const { return mAimPitch; }

@@ -97,6 +97,7 @@ TEST_F(AiControllerManager, EveryUnitHasOneTurnPerCycleAndIsNeverSkippedTwiceInA
   AddBots(20);
   EXPECT_EQ(ControllerManager::GetFrameCount(), 0);
   std::vector<bool> skipped(20, false);
+  std::vector<int> skips(20, 0);
   for (int cycle = 0; cycle < 4; ++cycle) {
     std::vector<int> before;
     for (auto& bot : bots) before.push_back(bot->controller->postVision);
@@ -111,9 +112,13 @@ TEST_F(AiControllerManager, EveryUnitHasOneTurnPerCycleAndIsNeverSkippedTwiceInA
         EXPECT_TRUE(ran) << "unit " << i << " skipped twice";
       }
       skipped[i] = !ran;
+      skips[i] += ran ? 0 : 1;
       EXPECT_EQ(c->preVision, c->postVision);
     }
   }
+  // Nobody is important here (no camera, standing still): each unit sits out every other cycle,
+  // on the cycles of its handle's parity.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(skips[i], 2) << "unit " << i;
 }
 
 TEST_F(AiControllerManager, AnImportantUnitIsNeverSkippedAndADeadOneIsCountedButNotRun) {
@@ -184,6 +189,32 @@ TEST_F(AiControllerManager, PerceptionRunsBetweenThePassesAndAnIdlePlannerDouble
   EXPECT_EQ(cycles, 1);
   // Each ran once in the first cycle: after its first pass, before its second.
   EXPECT_EQ(perceived, (std::vector<std::pair<int, int>>{{1, 0}, {1, 0}}));
+}
+
+// At the start of a cycle each human's unit is offered to the enemies' ears, once; bots are
+// heard in their own perception step instead.
+TEST_F(AiControllerManager, ANewCycleLetsTheEnemiesHearEachHumanOnce) {
+  static std::vector<const Controller*> heard;
+  heard.clear();
+  ControllerManager::PerceptionHooks hooks;
+  hooks.audience = [](const Controller* c) { heard.push_back(c); };
+  ControllerManager::SetPerceptionHooks(hooks);
+  AddBots(2);
+  std::vector<std::unique_ptr<TestGameObject>> humans;
+  std::vector<Controller*> players;
+  for (int i = 0; i < 2; ++i) {
+    humans.push_back(std::make_unique<TestGameObject>());
+    players.push_back(new PlayerController(&humans.back()->AddDriver(i)));
+    ControllerManager::AddController(players.back());
+  }
+  for (int frame = 0; frame < ControllerManager::CYCLE_COUNT; ++frame) {
+    ControllerManager::Update(0.05f);
+  }
+  EXPECT_TRUE(heard.empty());
+  ControllerManager::Update(0.05f);  // the second cycle begins
+  ControllerManager::SetPerceptionHooks({});
+  EXPECT_EQ(heard, (std::vector<const Controller*>{players[0], players[1]}));
+  for (Controller* c : players) ControllerManager::ReleaseController(c);
 }
 
 // At the start of a cycle every bot of the human's side within 50 m of him lists him (a bot

@@ -72,6 +72,33 @@ TEST_F(AIPathFinder, Failures) {
   path->Release();
 }
 
+// Two boxes across a 24 m trip where the first route the search reaches to a corner is not the
+// cheapest: the cheaper one, found later, must replace it (lengths of the shortest route the
+// corners allow; keeping the first route gives 29.03 and 34.75).
+TEST_F(AIPathFinder, ACheaperRouteFoundLaterReplacesTheFirst) {
+  struct Case {
+    float boxes[2][4];
+    float length;
+  };
+  const Case cases[] = {
+      {{{-5, 2, 1, 2}, {-4, 0, 2, 4}}, 26.999f},
+      {{{7, 3, 3, 4}, {4, -1, 1, 4}}, 27.871f},
+  };
+  for (const Case& c : cases) {
+    PathFinder::Reset();
+    PathFinder::Initialize();
+    for (const auto& b : c.boxes) Box(b[0], b[1], b[2], b[3]);
+    AIPath* path = Search({-12, 0, 0}, {12, 0, 0});
+    ASSERT_NE(path, nullptr);
+    const auto points = Points(path);
+    float length = 0.0f;
+    for (size_t i = 1; i < points.size(); ++i) length += Length(points[i] - points[i - 1]);
+    EXPECT_NEAR(length, c.length, 0.01f) << "boxes at x " << c.boxes[0][0] << ", " << c.boxes[1][0];
+    ExpectFreeLegs(points, 0.5f);
+    path->Release();
+  }
+}
+
 // A slalom between two long side walls: every wall must be passed by its own gap, two corners
 // each.
 void Slalom(int walls) {

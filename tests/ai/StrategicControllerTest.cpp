@@ -148,6 +148,27 @@ TEST_F(AiStrategicController, APostLostToNeutralCallsTheOwnersNearbyBotsBack) {
   EXPECT_EQ(enemy.GetAssignedCP(), &elsewhere);
 }
 
+// A destroyed post lets its bots go: the bots of every side sent to it are given another post
+// (here the one post left: the attackers' target; the defenders have none left to go to).
+TEST_F(AiStrategicController, ADestroyedPostSendsItsBotsElsewhere) {
+  CommandPost& doomed = Post(2, 20.0f);
+  CommandPost& other = Post(2, 40.0f);
+  Weigh(doomed, 1.0f, 1.0f);
+  Weigh(other, 1.0f, 1.0f);
+  Side(1).SetUnitCount(1);
+  Side(2).SetUnitCount(1);
+  SpawnManager::InitialUpdate();
+  ASSERT_EQ(Side(1).GetCharacterCount(), 1);
+  ASSERT_EQ(Side(2).GetCharacterCount(), 1);
+  Character& attacker = *Side(1).GetCharacter(0);
+  Character& defender = *Side(2).GetCharacter(0);
+  for (Character* bot : {&attacker, &defender}) StrategicController::AssignToCP(bot, &doomed);
+  ASSERT_EQ(attacker.GetAssignedCP(), &doomed);
+  doomed.Kill();
+  EXPECT_EQ(attacker.GetAssignedCP(), &other);
+  EXPECT_EQ(defender.GetAssignedCP(), nullptr);
+}
+
 // Besides its spawn, a bot asks the strategy for a post whenever its vehicle changes (boarding
 // or leaving) and when it dies; the post waits for its next unit.
 TEST_F(AiStrategicController, ABotPicksItsPostAgainWhenItsVehicleChangesAndWhenItDies) {

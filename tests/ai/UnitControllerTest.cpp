@@ -15,6 +15,7 @@
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
 #include "support/TestGameObject.h"
+#include "weapon/DamageDesc.h"
 
 namespace {
 
@@ -39,6 +40,50 @@ TEST(AiUnitController, MailboxCapsDropTheExtraEntriesAndANullOwnerRecordsNothing
   c.SetDamaged(&attacker, true, VekVector3{1.0f, 0.0f, 0.0f});
   EXPECT_TRUE(c.IsDamaged() && c.IsShot());
   EXPECT_EQ(c.GetDamageOwner(), &attacker);
+}
+
+// A hit alerts the AI of the unit hit only when it comes from an enemy team and is worth more
+// than one point against the unit or against a shield.
+TEST(AiUnitController, OnlyAnEnemysHitOfMoreThanOnePointAlertsTheUnit) {
+  struct Case {
+    const char* name;
+    int ownerTeam;  // the unit is on team 1: team 2 its enemy, team 3 neutral
+    float damage;
+    float shieldScale;
+    bool alerted;
+  };
+  const Case cases[] = {
+      {"an enemy's hit", 2, 10, 1, true},
+      {"a team-mate's hit", 1, 10, 1, false},
+      {"a neutral's hit", 3, 10, 1, false},
+      {"an enemy's hit of one point", 2, 1, 1, false},
+      {"an enemy's one point that a shield would feel twice", 2, 1, 2, true},
+  };
+  TeamManager::Init();
+  TeamManager::GetTeam(1)->SetAffiliation(1, 1);
+  TeamManager::GetTeam(1)->SetAffiliation(2, -1);
+  TeamManager::GetTeam(1)->SetAffiliation(3, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGameObject unit;
+    unit.SetTeam(1);
+    unit.SetMaxHealth(100.0f);
+    unit.SetCurHealth(100.0f, false, nullptr);
+    unit.AddDriver();
+    auto* controller = new UnitController(unit.driver.get());
+    unit.driver->AddController(controller, false);  // the unit owns and releases it
+    Character attacker;
+    DamageDesc desc;
+    desc.owner.character = &attacker;
+    desc.owner.team = c.ownerTeam;
+    desc.damage = c.damage;
+    desc.scale[DamageDesc::kShield] = c.shieldScale;
+    unit.ApplyDamage(desc, Damageable::kDamageAll);
+    EXPECT_LT(unit.GetCurHealth(), 100.0f);  // every case is a hit that took health
+    EXPECT_EQ(controller->IsDamaged(), c.alerted);
+    EXPECT_EQ(controller->GetDamageOwner(), c.alerted ? &attacker : nullptr);
+  }
+  TeamManager::Init();
 }
 
 // Events left between two turns are seen by exactly one post-vision pass; the pre-vision pass

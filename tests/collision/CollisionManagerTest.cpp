@@ -97,11 +97,11 @@ TEST_F(CollisionStep, EachListMeetsThePartnersOfItsMasks) {
       {kCollisionAttached, kCollisionAttached, false},
   };
   for (const Case& c : cases) {
-    for (bool swap : {false, true}) {  // the address order decides who tests whom
+    for (bool swap : {false, true}) {  // the order of making decides who tests whom
       SCOPED_TRACE(::testing::Message() << c.a << " with " << c.b << (swap ? " swapped" : ""));
-      WorldObject* first = Make(c.a, Sphere(1.0f), VekVector3(100.0f, 0.0f, 0.0f), 1.0f);
-      WorldObject* second = Make(c.b, Sphere(1.0f), VekVector3(101.5f, 0.0f, 0.0f), 1.0f);
-      if (swap) std::swap(first, second);
+      const VekVector3 at(100.0f, 0.0f, 0.0f), beside(101.5f, 0.0f, 0.0f);
+      WorldObject* first = Make(swap ? c.b : c.a, Sphere(1.0f), at, 1.0f);
+      WorldObject* second = Make(swap ? c.a : c.b, Sphere(1.0f), beside, 1.0f);
       ASSERT_TRUE(AddByType(first, first->GetCollisionType()));
       ASSERT_TRUE(AddByType(second, second->GetCollisionType()));
       Manager().Update(1.0f / 30.0f);

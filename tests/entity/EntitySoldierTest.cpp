@@ -250,6 +250,19 @@ TEST_F(SoldierWorld, CrouchesByTapAndLiesDownByDoubleTap) {
   EXPECT_NEAR(s->GetPosition().y, 0.0f, 0.1f);
 }
 
+// The postures asked through the unit's interface reach the soldier's own.
+TEST_F(SoldierWorld, PosturesAskedThroughTheUnitInterfaceChangeTheSoldiers) {
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  Turns(5);
+  Controllable* unit = s;
+  unit->Crouch();
+  EXPECT_EQ(s->GetState(), SoldierState::Crouch);
+  unit->Stand();
+  EXPECT_EQ(s->GetState(), SoldierState::Stand);
+  unit->Prone();
+  EXPECT_EQ(s->GetState(), SoldierState::Prone);
+}
+
 TEST_F(SoldierWorld, CannotStandUpUnderALowBox) {
   EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, 0.0f});
   Turns(5);

@@ -367,6 +367,29 @@ TEST_F(SoldierVehicles, TryBoardTellsVehiclesFromTurretsAndArmedBuildings) {
   }
 }
 
+// The soldier's own turn boards what he stands at on the turn the use button goes down; a
+// held button boards nothing more.
+TEST_F(SoldierVehicles, TheUseButtonBoardsWhatTheSoldierStandsAt) {
+  TestVehicle vehicle;
+  vehicle.AddSeat();
+  vehicle.matrix.SetTranslation(VekVector3{0.0f, 1.0f, 1.0f});
+  Make(kCollisionStatic, Box(1.0f, 1.0f, 1.0f), VekVector3{0.0f, 1.0f, 1.0f}, 1.5f, &vehicle)
+      ->AddStaticToCollisionManager();
+  EntitySoldier* s = Place(VekVector3{0.0f, 0.0f, 0.0f}, 0);
+  s->Update(0.05f);
+  EXPECT_EQ(vehicle.seats[0]->GetPilot(), nullptr);
+  s->GetButton(EntitySoldier::kButtonUse).Update(false);
+  s->GetButton(EntitySoldier::kButtonUse).Update(true);  // down this turn
+  s->Update(0.05f);
+  EXPECT_EQ(vehicle.seats[0]->GetPilot(), s);
+  s->ExitVehicle(false, false);
+  s->GetButton(EntitySoldier::kButtonUse).Update(true);  // still held
+  s->Update(0.05f);
+  EXPECT_EQ(vehicle.seats[0]->GetPilot(), nullptr);
+  soldiers.clear();
+  objects.clear();
+}
+
 // A vehicle's collision sphere may reach the soldier while its hull is far: with a model,
 // only a soldier within reach of the model's box (in the vehicle's frame) finds it.
 TEST_F(SoldierVehicles, TryBoardNeedsTheSoldierNearTheModelsBox) {

@@ -25,9 +25,12 @@
 #include "render/VuvPath.h"
 #include "render/VuvRegion.h"
 #include "rules/TeamManager.h"
+#include "rules/TriggerRegionManager.h"
 #include "rules/VoiceOverManager.h"
 #include "support/LogCapture.h"
+#include "support/RecordingEffect.h"
 #include "support/TestGameObject.h"
+#include "support/TestSphereBody.h"
 
 namespace {
 
@@ -326,6 +329,92 @@ TEST_F(RulesCommandPost, AttackAndDefendValuesPerSideAreCopiedIntoThePosts) {
     EXPECT_EQ(post.GetStrategicAttackValue(side), attack[side]) << side;
     EXPECT_EQ(post.GetStrategicDefendValue(side), defend[side]) << side;
   }
+}
+
+// An instance's own keys: its control and kill regions by name, its AI values per side (a
+// value that does not read keeps the definition's) and the AI ban bits of values of 1 or more.
+TEST_F(RulesCommandPost, InstanceKeysSetRegionsAIValuesAndBans) {
+  VuvRegionDesc named;
+  named.typeHash = VuvRegion::kBoxHash;
+  named.nameHash = VekHash("post_key_region").Get();
+  VuvRegion region(named);
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  struct Case {
+    uint32_t key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {CommandPost::kControlRegion, "post_key_region"},
+      {CommandPost::kKillRegion, "post_key_region"},
+      {CommandPostClass::kAttackValueKeys[Team::kDru], "30"},
+      {CommandPostClass::kDefendValueKeys[Team::kTam], "0"},
+      {CommandPostClass::kAttackValueKeys[Team::kTam], "many"},
+      {CommandPost::kAIBanKeys[0], "1"},  // soldiers
+      {CommandPost::kAIBanKeys[5], "2"},  // flyers
+      {CommandPost::kAIBanKeys[1], "0"},  // hovers: not banned
+  };
+  for (const Case& c : cases) post.SetProperty(c.key, c.value);
+  EXPECT_EQ(post.GetControlRegion(), &region);
+  EXPECT_EQ(post.GetKillRegion(), &region);
+  EXPECT_EQ(post.GetStrategicAttackValue(Team::kDru), 30.0f);
+  EXPECT_EQ(post.GetStrategicDefendValue(Team::kTam), 0.0f);
+  EXPECT_EQ(post.GetStrategicAttackValue(Team::kTam), 100.0f);
+  EXPECT_EQ(post.GetStrategicBan(), 1u | 32u);
+  post.SetProperty(CommandPost::kKillRegion, "no_such_region");
+  EXPECT_EQ(post.GetKillRegion(), nullptr);
+}
+
+// Destroying a post with a kill region sets off fifteen explosions inside the region and
+// kills what stands in it, once.
+TEST_F(RulesCommandPost, AKilledPostBlowsUpItsKillRegion) {
+  ASSERT_TRUE(CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
+                                       VekVector3(1024.0f, 0.0f, 1024.0f)));
+  ASSERT_TRUE(TriggerRegionManager::Create());
+  RecordingEffectClass big, medium, small;
+  const char* names[] = {"explosion", "med_explosion", "small_explosion"};
+  RecordingEffectClass* kinds[] = {&big, &medium, &small};
+  for (int i = 0; i < 3; ++i) SKEffect::s_EffectClasses.Add(VekHash(names[i]).Get(), kinds[i]);
+  VuvRegionDesc desc;
+  desc.matrix.SetTranslation(VekVector3(50.0f, 0.0f, 0.0f));
+  desc.size = VekVector4(6.0f, 2.0f, 4.0f, 7.5f);  // w: the bounding radius
+  desc.typeHash = VuvRegion::kBoxHash;
+  desc.nameHash = VekHash("post_kill_region").Get();
+  VuvRegion region(desc);
+  TestGameObject inside, outside;
+  std::vector<std::unique_ptr<TestSphereBody>> bodies;
+  for (auto [unit, x] : {std::pair{&inside, 52.0f}, std::pair{&outside, 70.0f}}) {
+    unit->matrix.Reset();
+    unit->matrix.SetTranslation(VekVector3(x, 0.0f, 0.0f));
+    unit->SetMaxHealth(100.0f);
+    unit->SetCurHealth(100.0f, false, nullptr);
+    unit->SetAlive(true);
+    bodies.push_back(std::make_unique<TestSphereBody>(unit, unit->matrix.GetTranslation(), 0.5f));
+    unit->collision = bodies.back().get();
+    CollisionManager::AddSoftBody(bodies.back().get());
+  }
+  TestGameObject carrier;
+  CommandPost& post = Post(carrier, 1);
+  post.SetProperty(CommandPost::kKillRegion, "post_kill_region");
+  post.Kill();
+  EXPECT_FALSE(inside.IsAlive());
+  EXPECT_TRUE(outside.IsAlive());
+  int explosions = 0;
+  for (const RecordingEffectClass* kind : kinds) {
+    explosions += kind->GetBuiltCount();
+    for (int i = 0; i < kind->GetBuiltCount(); ++i) {
+      const VekVector3 at = kind->GetBuilt(i)->GetMatrix().GetTranslation();
+      EXPECT_LE(std::fabs(at.x - 50.0f), 6.0f);
+      EXPECT_LE(std::fabs(at.y), 2.0f);
+      EXPECT_LE(std::fabs(at.z), 4.0f);
+    }
+  }
+  EXPECT_EQ(explosions, CommandPost::kKillRegionExplosions);
+  for (const char* name : names) SKEffect::s_EffectClasses.Remove(VekHash(name).Get());
+  Thread::Reset();
+  TriggerRegionManager::Destroy();
+  bodies.clear();
+  CollisionManager::Destroy();
 }
 
 TEST_F(RulesCommandPost, SpawnPointsStayWithinTheAnnouncedCount) {

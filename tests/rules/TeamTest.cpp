@@ -153,6 +153,28 @@ TEST(RulesTeam, AffiliationSideCodesAndTables) {
   EXPECT_TRUE(side.IsCountdownRunning());
 }
 
+// A further team scores for the side it alone is friends with, for nobody when it is friends
+// with both, and keeps its own index otherwise; the two sides always score for themselves.
+TEST(RulesTeam, AFurtherTeamScoresForItsOnlyFriend) {
+  struct Case {
+    int index;
+    int8_t toOne, toTwo;
+    int scoreSide;
+  };
+  const Case cases[] = {
+      {3, 1, -1, 1}, {3, -1, 1, 2}, {4, 1, 1, 0}, {3, -1, -1, 3}, {5, 0, 0, 5}, {1, 1, 1, 1},
+      {2, 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    Team team(c.index);
+    team.SetAffiliation(1, c.toOne);
+    team.SetAffiliation(2, c.toTwo);
+    team.UpdateScoreSide();
+    EXPECT_EQ(team.GetScoreSide(), c.scoreSide)
+        << "team " << c.index << " to 1: " << int(c.toOne) << ", to 2: " << int(c.toTwo);
+  }
+}
+
 TEST(RulesTeam, ClassesAndSpareSlotsFromAFixedSeed) {
   EntityClassPlaceholder alpha("soldier", VekHash("team_test_alpha").Get());
   EntityClassPlaceholder beta("soldier", VekHash("team_test_beta").Get());

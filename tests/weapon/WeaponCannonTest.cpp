@@ -11,6 +11,7 @@
 #include "entity/GameHooks.h"
 #include "support/LogCapture.h"
 #include "weapon/OrdnanceClass.h"
+#include "weapon/OrdnanceShell.h"
 #include "tests/weapon/WeaponTestSupport.h"
 
 namespace {
@@ -118,6 +119,41 @@ TEST_F(Cannons, ChargedShotsFireOnReleaseWithTheirStrength) {
     w->Update(0.1f);
     ASSERT_EQ(mRecorder->shots.size(), 1u) << held;
     EXPECT_FLOAT_EQ(mRecorder->shots[0].charge, held >= 2.0f ? 1.0f : 0.5f);
+  }
+}
+
+// While it charges, the weapon's ordnance speed and gravity blend from one charge level to the
+// next by the charge fraction; past the last threshold the last level holds, and out of the
+// charge the first level's values stand.
+TEST_F(Cannons, ChargeLevelsBlendTheOrdnancesSpeedAndGravity) {
+  auto* shell = new OrdnanceShellClass(VekHash("charged shell").Get());
+  shell->velocity = 10.0f;
+  shell->gravity = -5.0f;
+  shell->SetProperty(0x8316F444, "0.5");  // "NextCharge": a level above half charge
+  auto* top = static_cast<OrdnanceShellClass*>(shell->GetNextCharge());
+  ASSERT_NE(top, shell);
+  top->velocity = 30.0f;
+  top->gravity = -15.0f;
+  mRifle->ordnance = shell;
+  mRifle->SetProperty(kMaxPressedTime, "2.0");
+  ArmedObject unit;
+  WeaponCannon* w = Arm(unit, *mRifle);
+  EXPECT_FLOAT_EQ(w->GetOrdnanceVelocity(), 10.0f);
+  unit.position.trigger = 1;
+  w->Update(0.0f);
+  ASSERT_EQ(w->GetState(), Weapon::kCharge);
+  unit.position.trigger = 2;
+  struct Step {
+    float dt, velocity, gravity;
+  };
+  const Step steps[] = {{0.5f, 20.0f, -10.0f},   // a quarter: halfway to the next level
+                        {0.5f, 30.0f, -15.0f},   // at the threshold: the next level itself
+                        {1.0f, 30.0f, -15.0f}};  // past it, the last level holds
+  for (const Step& s : steps) {
+    w->Update(s.dt);
+    ASSERT_EQ(w->GetState(), Weapon::kCharge);
+    EXPECT_FLOAT_EQ(w->GetOrdnanceVelocity(), s.velocity);
+    EXPECT_FLOAT_EQ(w->GetOrdnanceGravity(), s.gravity);
   }
 }
 

@@ -40,7 +40,8 @@ class FlyGotoHelper : public GotoHelper {
   void HELPERSetPath(AIPath* path, bool flag0, bool flag1) override;
   // A flyer has no direct moves: nothing changes.
   void HELPERSetDestDirect(const VekVector3&) override {}
-  // Straight at the position (any pending request withdrawn).
+  // Straight at the position (any pending request withdrawn); the object variant stays the base's.
+  using GotoHelper::HELPERSetSlide;
   void HELPERSetSlide(const VekVector3& position) override;
   void HELPERStop() override;
   void HELPERSetHeading(const VekVector3& point) override;
