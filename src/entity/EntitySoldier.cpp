@@ -25,8 +25,10 @@
 #include "entity/SoldierAnimatorClass.h"
 #include "render/VuvPose.h"
 #include "rules/PlayerStats.h"
+#include "rules/TriggerRegionManager.h"
 #include "sound/GameSoundEngine.h"
 #include "weapon/Aimer.h"
+#include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/Weapon.h"
 #include "weapon/WeaponClass.h"
@@ -811,6 +813,12 @@ bool EntitySoldier::Update(float dt) {
     Kill();
     return false;
   }
+  // Below the level's sink plane a soldier dies where he is.
+  if (const TriggerRegionManager* regions = TriggerRegionManager::Get();
+      regions != nullptr && !GameHooks::ClientWorld() && IsAlive() &&
+      GetPosition().y < regions->GetSinkHeight()) {
+    InstantDeath(DamageOwner(), false);
+  }
 
   // The animator is a loan: once another soldier has it, it is not ours.
   if (mAnimator && !mAnimator->IsOwnedBy(&mAnimView, 0)) mAnimator = nullptr;
@@ -832,6 +840,15 @@ bool EntitySoldier::Update(float dt) {
     if (!IsAlive()) {
       const float r = VekRandom::_Sim.GetFloat();
       if ((r <= mClass->mBodyBurstChance || IsBlasted()) && mClass->GetNumChunks() > 0) {
+        if (mClass->mDeathExplosion != nullptr &&
+            (!GameHooks::NetworkPlay() || GameHooks::LocalTurn())) {
+          DamageOwner owner;
+          owner.character = GetCharacter();
+          owner.team = GetTeam();
+          owner.objectClass = mClass;
+          mClass->mDeathExplosion->CreateExplosion(GetGridEntry().GetCollisionCenter(), owner,
+                                                   false);
+        }
         if (!GameHooks::ClientWorld()) {
           const float health = GetCurHealth();
           CreateChunkCluster(health <= -50.0f ? 1.0f : 0.1f + 0.9f * (-health / 50.0f));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "tools/chunk/ChunkWriter.h"
 #include "collision/CollisionBodyMesh.h"
@@ -31,7 +32,10 @@
 #include "entity/SoldierAnimatorLowRes.h"
 #include "entity/GameModel.h"
 #include "entity/SoldierAnimatorClass.h"
+#include "render/VuvRegion.h"
 #include "rules/Character.h"
+#include "rules/TriggerRegionManager.h"
+#include "weapon/ExplosionClass.h"
 #include "support/ExactBuffer.h"
 #include "support/StatsSlots.h"
 #include "SoldierRigFixture.h"
@@ -442,6 +446,24 @@ TEST_F(SoldierWorld, LeavingTheWorldOrANumberThatIsNotOneKills) {
     Turns(2);
     EXPECT_EQ(EntitySoldierClass::GetPool().GetInUse(), inUse - 1);
   }
+}
+
+// Below the level's sink plane a soldier dies where he is; above it he lives on.
+TEST_F(SoldierWorld, ASoldierBelowTheSinkPlaneDies) {
+  VuvRegionDesc desc;
+  desc.matrix.Reset();
+  desc.matrix.SetTranslation(VekVector3{0.0f, -5.0f, 0.0f});
+  desc.typeHash = VuvRegion::kPlaneHash;
+  desc.nameHash = VekHash("soldier_sink").Get();
+  VuvRegion plane(desc);
+  ASSERT_TRUE(TriggerRegionManager::Create());
+  TriggerRegionManager::AddSinkRegion("soldier_sink");
+  EntitySoldier* above = Place(VekVector3{-10.0f, 0.0f, 0.0f});
+  EntitySoldier* below = Place(VekVector3{60.0f, -6.0f, 0.0f});
+  Turns(1);
+  EXPECT_TRUE(above->IsAlive());
+  EXPECT_FALSE(below->IsAlive());
+  TriggerRegionManager::Destroy();
 }
 
 TEST_F(SoldierWorld, ABodyLiesFourSecondsThenIsDeleted) {
@@ -977,6 +999,13 @@ TEST_F(SoldierWorld, ABlastMarksTheSoldierToBurstWhenItDiesLater) {
     c->PostReadSetup();
   }
   type->SetProperty(0x43B50014, "1.0");  // the body-burst chance
+  // A bursting body sets off the class's death explosion at its centre.
+  static std::vector<VekVector3> sBlasts;
+  sBlasts.clear();
+  new ExplosionClass("ExplosionClass", VekHash("body_burst").Get());
+  ExplosionClass::sCreateObserver = [](const ExplosionClass&, const VekVector3& at,
+                                       const DamageOwner&) { sBlasts.push_back(at); };
+  for (EntitySoldierClass* c : {type.get(), plain.get()}) c->SetProperty(0x02BB1FE0, "body_burst");
   ASSERT_GT(type->GetNumChunks(), 0);
 
   EntitySoldier* bursting = Place(VekVector3{-10.0f, 0.0f, -10.0f}, -1);
@@ -1008,6 +1037,11 @@ TEST_F(SoldierWorld, ABlastMarksTheSoldierToBurstWhenItDiesLater) {
   // One burst: the marked soldier's pieces fly; the other body stays whole.
   EXPECT_TRUE(debris.GetCluster(0).HasLiveChunk());
   EXPECT_FALSE(debris.GetCluster(1).HasLiveChunk());
+  ASSERT_EQ(sBlasts.size(), 1u);  // the whole body makes none
+  EXPECT_NEAR(sBlasts[0].x, -10.0f, 0.5f);
+  EXPECT_NEAR(sBlasts[0].z, -10.0f, 0.5f);
+  ExplosionClass::sCreateObserver = nullptr;
+  ExplosionClass::UnlinkAll();
   soldiers.clear();
   plain.reset();
   ChunkClusterManager::Destroy();
