@@ -19,7 +19,7 @@ TEST(SndListSorted, HighestKeyFirstAndEqualKeysInInsertionOrder) {
     list.Insert(nodes[i]);
   }
   std::vector<Snd::ListSorted::Node*> order;
-  for (auto* n = list.GetFirst(); n != list.GetTerminator(); n = n->next) order.push_back(n);
+  for (auto* n = list.GetFirst(); n != list.GetTerminator(); n = n->Next()) order.push_back(n);
   EXPECT_EQ(order, (std::vector<Snd::ListSorted::Node*>{&nodes[1], &nodes[2], &nodes[0], &nodes[3]}));
   Snd::ListSorted::Remove(nodes[1]);
   EXPECT_FALSE(nodes[1].IsAttached());

@@ -105,57 +105,7 @@ class ListSingle {
   Node mHead;  // mHead.mNext is the first node; &mHead ends the ring
 };
 
-class ListSorted {
- public:
-  struct Node {
-    float key = 0.0f;
-    Node* next = nullptr;
-    Node* prev = nullptr;
-    bool IsAttached() const { return next != nullptr; }
-  };
-  enum : uint8_t { kSorted = 1 };
-
-  ListSorted() { mHead.next = mHead.prev = &mHead; }
-  ~ListSorted() { mHead.next = mHead.prev = nullptr; }
-  ListSorted(const ListSorted&) = delete;
-  ListSorted& operator=(const ListSorted&) = delete;
-
-  void SetFlags(uint8_t flags) { mFlags = flags; }
-  uint8_t GetFlags() const { return mFlags; }
-  Node* GetFirst() const { return mHead.next; }
-  Node* GetLast() const { return mHead.prev; }
-  const Node* GetTerminator() const { return &mHead; }
-  bool IsEmpty() const { return mHead.next == &mHead; }
-
-  // Without the sorted flag: behind the last node. With it: before the first node whose key is
-  // lower, so equal keys stay first in, first out.
-  void Insert(Node& node) {
-    Node* before = &mHead;
-    if (mFlags & kSorted) {
-      for (Node* p = mHead.next; p != &mHead; p = p->next) {
-        if (p->key < node.key) {
-          before = p;
-          break;
-        }
-      }
-    }
-    node.next = before;
-    node.prev = before->prev;
-    before->prev->next = &node;
-    before->prev = &node;
-  }
-  static void Remove(Node& node) {
-    if (!node.next) return;
-    node.prev->next = node.next;
-    node.next->prev = node.prev;
-    node.next = node.prev = nullptr;
-  }
-
- private:
-  Node mHead;  // sentinel: next is the first node, prev the last
-  uint8_t mFlags = 0;
-};
-
+// Circular, doubly linked, unsorted; the list object is the ring's sentinel.
 class List {
  public:
   struct Node {
@@ -172,13 +122,17 @@ class List {
   Node* GetFirst() const { return mHead.next; }
   Node* GetLast() const { return mHead.prev; }
   const Node* GetTerminator() const { return &mHead; }
+  Node* GetTerminator() { return &mHead; }
   bool IsEmpty() const { return mHead.next == &mHead; }
-  void AddTail(Node& node) {
-    node.next = &mHead;
-    node.prev = mHead.prev;
-    mHead.prev->next = &node;
-    mHead.prev = &node;
+  void AddTail(Node& node) { InsertBefore(node, mHead); }
+  // Links node in front of `before` (the terminator: at the end).
+  static void InsertBefore(Node& node, Node& before) {
+    node.next = &before;
+    node.prev = before.prev;
+    before.prev->next = &node;
+    before.prev = &node;
   }
+  // Links the node's neighbours together and clears its links.
   static void Remove(Node& node) {
     if (!node.next) return;
     node.prev->next = node.next;
@@ -188,6 +142,42 @@ class List {
 
  private:
   Node mHead;
+};
+
+// A List whose nodes carry a sort key. With the sorted flag, keys run from highest to lowest and
+// equal keys keep their insertion order; without it nodes are appended.
+class ListSorted {
+ public:
+  struct Node : List::Node {
+    float key = 0.0f;
+    Node* Next() const { return static_cast<Node*>(next); }
+  };
+  enum : uint8_t { kSorted = 1 };
+
+  void SetFlags(uint8_t flags) { mFlags = flags; }
+  uint8_t GetFlags() const { return mFlags; }
+  Node* GetFirst() const { return static_cast<Node*>(mList.GetFirst()); }
+  Node* GetLast() const { return static_cast<Node*>(mList.GetLast()); }
+  const List::Node* GetTerminator() const { return mList.GetTerminator(); }
+  bool IsEmpty() const { return mList.IsEmpty(); }
+
+  void Insert(Node& node) {
+    List::Node* before = mList.GetTerminator();
+    if (mFlags & kSorted) {
+      for (List::Node* p = mList.GetFirst(); p != mList.GetTerminator(); p = p->next) {
+        if (static_cast<Node*>(p)->key < node.key) {
+          before = p;
+          break;
+        }
+      }
+    }
+    List::InsertBefore(node, *before);
+  }
+  static void Remove(Node& node) { List::Remove(node); }
+
+ private:
+  List mList;
+  uint8_t mFlags = 0;
 };
 
 }  // namespace Snd

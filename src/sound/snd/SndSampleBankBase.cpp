@@ -118,7 +118,7 @@ ListSingle SampleBankBase::smSampleBankList;
 Sample::Sample(uint32_t id, void* data, uint32_t size, uint32_t frames, float rate,
                uint32_t format, Sample* source)
     : mFormat(uint8_t(format)),
-      mRate(rate > 0.0f ? uint32_t(rate) : 0),
+      mRate(rate >= 4294967040.0f ? UINT32_MAX : rate > 0.0f ? uint32_t(rate) : 0),
       mSize(size),
       mId(id),
       mData(data),
