@@ -37,6 +37,7 @@ TARGETS = {
     "anim": (2, ["anim"]),
     "script": (2, ["script"]),
     "render": (2, ["render"]),
+    "snd": (2, ["sound/snd"]),
     "sound": (2, ["sound"]),
     "view": (2, ["view"]),
     "world": (2, ["world"]),

@@ -26,7 +26,7 @@
 #include "render/VuvVideoConfig.h"
 #include "script/LuaScript.h"
 #include "sound/GameSoundEngine.h"
-#include "sound/SndEngine.h"
+#include "sound/snd/SndEngine.h"
 #include "ui/LoadDisplay.h"
 #include "ui/PauseMenu.h"
 #include "ui/elements/LocalizeDB.h"

@@ -34,7 +34,7 @@
 #include "sound/FoleyFX.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/Music.h"
-#include "sound/SampleBankBase.h"
+#include "sound/snd/SndSampleBankBase.h"
 #include "sound/TriggerSoundRegion.h"
 #include "ui/LoadDisplay.h"
 #include "ui/VuvMovie.h"
@@ -78,9 +78,9 @@ void ReadSoundConfiguration(VekFileChunk& chunk, const LoadUtil::ChunkContext&) 
 }
 
 void ReadSoundWithBanks(VekFileChunk& chunk, const LoadUtil::ChunkContext& context) {
-  static const Snd::EngineBase::ChildOverride kBankOverrides[2] = {
-      {kSoundBankWord, &LoadUtil::LoadSoundBank, 0},
-      {kSoundBankChild, &LoadUtil::LoadSoundBank, 0},
+  static const Snd::EngineBase::CallbackOverride kBankOverrides[2] = {
+      {kSoundBankWord, &LoadUtil::LoadSoundBank, nullptr},
+      {kSoundBankChild, &LoadUtil::LoadSoundBank, nullptr},
   };
   Snd::EngineBase::LoadConfiguration(chunk, context.fileName, true, kBankOverrides, 2);
 }
@@ -398,7 +398,7 @@ void LoadUtil::ProcessBin(VekFileChunk& chunk) {
   }
 }
 
-void LoadUtil::LoadSoundBank(VekFileChunk& chunk, const char* fileName, uint32_t) {
+void LoadUtil::LoadSoundBank(VekFileChunk& chunk, const char* fileName, void*) {
   Snd::SampleBankBase* bank = Snd::SampleBankBase::LoadBank(chunk, fileName, false, 0);
   if (!bank || bank->GetCommonBankFlag() != 1) return;
   // The bank's samples come from the shared common bank.

@@ -113,7 +113,7 @@ class LoadUtil {
   static void ProcessBin(VekFileChunk& chunk);
   // Handler of the sound configuration for sample-bank children: loads the bank and, when it
   // draws on the shared bank, "common.bnk" with it.
-  static void LoadSoundBank(VekFileChunk& chunk, const char* fileName, uint32_t user);
+  static void LoadSoundBank(VekFileChunk& chunk, const char* fileName, void* user);
   // Called by the file layer between blocks: one frame of the loading screen.
   static void FileBlockCallback();
 

@@ -11,7 +11,7 @@
 #include "net/game/NetGame.h"
 #include "render/VuvVideoConfig.h"
 #include "sound/GameSoundEngine.h"
-#include "sound/SndEngine.h"
+#include "sound/snd/SndEngine.h"
 #include "ui/PauseMenu.h"
 #include "ui/elements/LocalizeDB.h"
 #include "view/SKInputManager.h"

@@ -1,7 +1,8 @@
 #include "sound/GameSoundEngine.h"
 
 #include "core/VekNotBuilt.h"
-#include "sound/SndEngine.h"
+#include "sound/snd/SndEngine.h"
+#include "sound/snd/SndGlobals.h"
 
 namespace {
 bool gNoSound = false;
@@ -11,10 +12,13 @@ void GameSoundEngine::SetNoSound(bool noSound) { gNoSound = noSound; }
 
 bool GameSoundEngine::Init(uint32_t, bool hardwareEffects) {
   if (!gNoSound) VEK_NOT_BUILT("GameSoundEngine::Init");
+  Snd::Globals::InstallSystemAllocator();
   return Snd::Engine::Open(!gNoSound, hardwareEffects);
 }
-void GameSoundEngine::Update(float) {}
-void GameSoundEngine::Destroy() {}
+void GameSoundEngine::Update(float dt) { Snd::Engine::Update(dt); }
+void GameSoundEngine::Destroy() {
+  if (Snd::EngineBase::smOpened) Snd::EngineBase::DestroyAll();
+}
 void GameSoundEngine::StopAll() {}
 bool GameSoundEngine::ChangeMixConfig(uint32_t, bool) {
   VEK_NOT_BUILT("GameSoundEngine::ChangeMixConfig");
@@ -46,17 +50,3 @@ void PlayerChat::SetTeam(int team, int, bool force) {
   if (force || team != mTeam) mTeam = team;
 }
 void GameChat::Update(float) {}
-
-namespace Snd {
-Bus* Bus::smRootBus = nullptr;
-Bus* Bus::FindByHashID(uint32_t) { return nullptr; }
-void Bus::Fade(float, float, float) {}
-void Bus::Update(float, bool) {}
-bool EngineBase::smOpened = false;
-void DSBuffer::ResetBuffers() {}
-bool File::SystemOpen(uint32_t) {
-  VEK_NOT_BUILT("Snd::File::SystemOpen");
-  return true;
-}
-void File::SystemClose() {}
-}  // namespace Snd

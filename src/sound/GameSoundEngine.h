@@ -1,10 +1,16 @@
 #pragma once
-// GameSoundEngine: the game side of the sound engine. Placeholder until sound is built:
-// Init succeeds without opening a device, the rest does nothing.
+// GameSoundEngine: the game side of the sound engine. Placeholder until sound is built: Init
+// installs the engine's allocation hooks (the C allocator) and opens the engine without sound
+// output, Update runs the engine each frame and Destroy destroys the state's sound
+// configuration (buses and sample banks); the rest does nothing.
 
 #include <cstdint>
 
 #include "sound/GameSound.h"
+#include "sound/snd/SndBus.h"
+#include "sound/snd/SndDSBuffer.h"
+#include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndFile.h"
 
 class VekFileChunk;
 
@@ -49,41 +55,3 @@ class GameChat {
   static PlayerChat* GetByIndex(uint32_t index);
   static void Update(float dt);
 };
-
-namespace Snd {
-
-class Bus {
- public:
-  static Bus* FindByHashID(uint32_t hash);  // null: no buses exist yet
-  static Bus* smRootBus;
-  void Fade(float seconds, float target, float start);
-  void Update(float dt, bool recursive);
-};
-
-class EngineBase {
- public:
-  static bool smOpened;  // the sound engine is open
-
-  // A handler that takes over child chunks of one type while a configuration loads.
-  struct ChildOverride {
-    uint32_t typeHash;
-    void (*handler)(VekFileChunk& chunk, const char* fileName, uint32_t user);
-    uint32_t user;
-  };
-  // Loads a sound configuration chunk ("snd_" and the sound data with sample banks).
-  static void LoadConfiguration(VekFileChunk& chunk, const char* fileName, bool flag,
-                                const ChildOverride* overrides, int overrideCount);
-};
-
-class DSBuffer {
- public:
-  static void ResetBuffers();
-};
-
-class File {
- public:
-  static bool SystemOpen(uint32_t priority);
-  static void SystemClose();
-};
-
-}  // namespace Snd

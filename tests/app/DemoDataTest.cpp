@@ -78,6 +78,10 @@
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
 #include "render/VuvModel.h"
+#include "sound/snd/SndBus.h"
+#include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndSampleBankBase.h"
+#include "tools/sound/DemoSound.h"
 #include "render/VuvTexture.h"
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
@@ -2512,6 +2516,46 @@ Character* OrderNearestBotAboard(GameObject* vehicle) {
   if (foot == nullptr) return nullptr;
   foot->ForceCommand(UnitBoardInfo(vehicle));
   return bot;
+}
+
+// The demo's sound data as the program loads it: each state's start reads the "snd_"
+// configuration of "core.lvl" (five buses, a bank), the mission adds its own bank and the
+// samples its external-data bank names from the common bank file; each state's clean-up
+// destroys them all.
+TEST_F(AppDemoGround, EachStateLoadsItsSoundAndItsCleanUpDestroysIt) {
+  auto hasSample = [](const char* name) {
+    return Snd::SampleBankBase::AllBanksFindSampleByHashID(VekHash(name).Get(), false) != nullptr;
+  };
+  auto busesFound = [] {
+    int n = 0;
+    for (uint32_t id : demo_sound::kBuses) n += Snd::Bus::FindByHashID(id) != nullptr;
+    return n;
+  };
+  auto enter = [&](uint32_t state) {
+    GameState::SetState(state);
+    clock.Advance(16667);
+    GameState::Update();
+    ASSERT_EQ(GameState::GetState(), state);
+  };
+  ASSERT_NO_FATAL_FAILURE(enter(GameState::kShellHash));
+  EXPECT_TRUE(Snd::EngineBase::smOpened);
+  EXPECT_EQ(busesFound(), 5);
+  for (const char* s : demo_sound::kCoreSamples) EXPECT_TRUE(hasSample(s)) << s;
+  for (const char* s : demo_sound::kMissionSamples) EXPECT_FALSE(hasSample(s)) << s;
+
+  Skarnel::SetNextMission("demo");
+  ASSERT_NO_FATAL_FAILURE(enter(GameState::kMissionHash));
+  EXPECT_EQ(busesFound(), 5);
+  EXPECT_EQ(Snd::Bus::smRootBus->GetSubBusCount(), 5u);  // the shell's were destroyed
+  for (const char* s : demo_sound::kCoreSamples) EXPECT_TRUE(hasSample(s)) << s;
+  for (const char* s : demo_sound::kMissionSamples) EXPECT_TRUE(hasSample(s)) << s;
+  for (const char* s : demo_sound::kMissionCommonSamples) EXPECT_TRUE(hasSample(s)) << s;
+  EXPECT_FALSE(hasSample("common_wind"));  // not named by the mission
+
+  ASSERT_NO_FATAL_FAILURE(enter(0));
+  EXPECT_EQ(busesFound(), 0);
+  EXPECT_EQ(Snd::SampleBankBase::GetBankCount(), 0u);
+  EXPECT_EQ(Snd::Bus::smRootBus->GetSubBusCount(), 0u);
 }
 
 }  // namespace

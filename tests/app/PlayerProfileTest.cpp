@@ -10,7 +10,7 @@
 #include "app/detail/ProfileLayout.h"
 #include "core/VekHash.h"
 #include "entity/Damageable.h"
-#include "sound/SndEngine.h"
+#include "sound/snd/SndEngine.h"
 #include "support/LogCapture.h"
 #include "view/SKInputManager.h"
 

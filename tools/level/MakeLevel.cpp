@@ -8,6 +8,9 @@
 //   sublevels               opens the "lvl_" chunk of sub-levels
 //   sublevel:NAME           opens a sub-level named NAME (inside "lvl_")
 //   end                     closes the innermost open sub-level or "lvl_" chunk
+//   sound:core, sound:mission
+//                           the demo's generated sound (tools/sound/DemoSound.h): the "snd_"
+//                           configuration with the five buses and a bank; the mission's banks
 //   skin:NAME:JOINTS, bank:NAME:JOINTS:FRAMES, soldierrig   generated skins and animation banks
 //                           (anim/AnimLevelItems.h)
 //   entc:BASE:TYPE[:KEY=VALUE]...
@@ -102,6 +105,7 @@
 #include "tools/render/PathWriter.h"
 #include "tools/render/SkeletonWriter.h"
 #include "tools/render/TextureWriter.h"
+#include "tools/sound/DemoSound.h"
 #include "tools/terrain/DemoTerrain.h"
 #include "tools/text/LocalizeWriter.h"
 
@@ -660,6 +664,10 @@ int main(int argc, char** argv) {
         return 1;
       }
       plan.Write(writer.Raw());
+    } else if (item == "sound:core") {
+      demo_sound::WriteCoreSound(writer.Raw());
+    } else if (item == "sound:mission") {
+      demo_sound::WriteMissionSound(writer.Raw());
     } else if (item == "end") {
       if (open.empty()) {
         std::cerr << "korvalen_level: \"end\" with nothing open\n";

@@ -1,0 +1,7 @@
+#include "sound/snd/SndDSBuffer.h"
+
+namespace Snd {
+
+void DSBuffer::ResetBuffers() {}
+
+}  // namespace Snd

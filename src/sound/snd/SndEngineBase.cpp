@@ -1,0 +1,213 @@
+#include "sound/snd/SndEngineBase.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "core/VekChunkFormat.h"
+#include "core/VekError.h"
+#include "core/VekNotBuilt.h"
+#include "sound/snd/SndBus.h"
+#include "sound/snd/SndKeys.h"
+#include "sound/snd/SndSampleBankBase.h"
+
+namespace Snd {
+
+namespace {
+
+constexpr uint32_t kTagSnd = vek::chunk::MakeTag("snd_");
+constexpr uint32_t kTagData = vek::chunk::MakeTag("DATA");
+// Key (4) and count (1) come before the values.
+constexpr uint32_t kRecordHeader = 5;
+
+using ClassLoader = void (*)(VekFileChunk& chunk, bool single);
+
+// The record types the engine knows, with their class loaders (null: that class is not built
+// yet and its records are passed over).
+struct TypeLoader {
+  uint32_t type;
+  const char* name;
+  ClassLoader loader;
+};
+constexpr TypeLoader kTypeLoaders[] = {
+    {Key::kTypeBus, "Snd::Bus::Load", &Bus::Load},
+    {Key::kTypeSpace, "Snd::Space::Load", nullptr},
+    {Key::kTypeReverbPreset, "Snd::I3DL2ReverbPreset::Load", nullptr},
+    {Key::kTypeSound, "Snd::Sound::Properties::Load", nullptr},
+    {Key::kTypeSoundAlt, "Snd::Sound::Properties::Load", nullptr},
+    {Key::kTypeSoundStream, "Snd::SoundStream::Properties::Load", nullptr},
+    {Key::kTypeSoundStreamAlt, "Snd::SoundStream::Properties::Load", nullptr},
+    {Key::kTypeSoundLayered, "Snd::SoundLayered::Properties::Load", nullptr},
+    {Key::kTypeSoundParameterized, "Snd::SoundParameterized::Properties::Load", nullptr},
+    {Key::kTypeParameterGraph, "Snd::ParameterGraph::Load", nullptr},
+};
+
+const TypeLoader* FindLoader(uint32_t type) {
+  for (const TypeLoader& t : kTypeLoaders) {
+    if (t.type == type) return &t;
+  }
+  return nullptr;
+}
+
+const EngineBase::CallbackOverride* FindOverride(const EngineBase::CallbackOverride* table,
+                                                 uint32_t count, uint32_t id) {
+  for (uint32_t i = 0; table && i < count; ++i) {
+    if (table[i].id == id) return &table[i];
+  }
+  return nullptr;
+}
+
+// Unknown record types are reported once each.
+void WarnUnknownType(uint32_t type) {
+  static std::vector<uint32_t> sReported;
+  if (std::find(sReported.begin(), sReported.end(), type) != sReported.end()) return;
+  sReported.push_back(type);
+  VEK_WARN("sound configuration: record type 0x%08X has no loader; its records are skipped", type);
+}
+
+// True when the cursor's next child starts after `child` (the cursor has passed it).
+bool CursorPassed(const VekFileChunk& cursor, const VekFileChunk& child) {
+  if (!cursor.HasNextChild()) return true;
+  VekFileChunk peek = cursor;
+  VekFileChunk next = peek.ReadNextChild();
+  return !next.IsValid() || next.GetDataStart() > child.GetDataStart();
+}
+
+}  // namespace
+
+bool EngineBase::smOpened = false;
+MemoryBitmap EngineBase::smSoundRAMAllocator;
+float EngineBase::smTimeElapsed = 0.0f;
+uint32_t EngineBase::smSpeakerConfig = 3;
+
+namespace detail {
+
+void ReadProperties(VekFileChunk& properties, std::span<const PropertyKey> keys,
+                    RecordFunction fn, void* user) {
+  uint8_t bytes[kRecordHeader + 4 * 255];
+  while (properties.HasNextChild()) {
+    VekFileChunk record = properties.ReadNextChild();
+    if (!record.IsValid()) return;  // the walk has warned and ends here
+    const uint32_t size = std::min<uint32_t>(record.GetSize(), sizeof bytes);
+    if (size < kRecordHeader || !record.ReadData(bytes, size)) {
+      VEK_WARN("sound configuration: a %u-byte property record is too short; skipped",
+               record.GetSize());
+      continue;
+    }
+    PropertyRecord r;
+    r.key = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+            uint32_t(bytes[3]) << 24;
+    r.count = bytes[4];
+    r.values = bytes + kRecordHeader;
+    if (kRecordHeader + 4u * r.count > size) {
+      VEK_WARN("sound configuration: record 0x%08X gives %u values but holds %u bytes; skipped",
+               r.key, r.count, size);
+      continue;
+    }
+    const PropertyKey* known = nullptr;
+    for (const PropertyKey& k : keys) {
+      if (k.key == r.key) known = &k;
+    }
+    if (!known) continue;  // a key this class does not read is left unread
+    if (r.count < known->values) {
+      VEK_WARN("sound configuration: record 0x%08X has %u values, %u needed; skipped", r.key,
+               r.count, known->values);
+      continue;
+    }
+    fn(r, user);
+  }
+}
+
+void LoadClass(VekFileChunk& chunk, bool single, ObjectFunction fn, void* user) {
+  while (chunk.HasNextChild()) {
+    VekFileChunk data = chunk.ReadNextChild();
+    if (!data.IsValid()) return;
+    if (data.GetId() != kTagData) continue;
+    data.Read32();  // the type word, which the caller has already dispatched on
+    if (!chunk.HasNextChild()) {
+      VEK_WARN("sound configuration: a \"DATA\" record without its property chunk");
+      return;
+    }
+    VekFileChunk properties = chunk.ReadNextChild();
+    if (!properties.IsValid()) return;
+    fn(properties, user);
+    if (single) return;
+  }
+}
+
+}  // namespace detail
+
+bool EngineBase::Open() {
+  // Voices, stream slots and the sound kinds open here as they are built.
+  smTimeElapsed = 0.0f;
+  smOpened = true;
+  return true;
+}
+
+void EngineBase::DestroyAll() {
+  SampleBankBase::DestroyAllBanks();
+  Bus::smRootBus->DestroySubBuses();
+}
+
+void EngineBase::Close() {
+  DestroyAll();
+  smOpened = false;
+}
+
+void EngineBase::Update(float dt, bool full) {
+  if (!(dt > 0.0f)) return;
+  smTimeElapsed += dt;
+  if (full) {
+    // Listeners, real voices and stream slots are updated here as they are built.
+  }
+  Bus::smRootBus->Update(dt, false);
+}
+
+void EngineBase::LoadConfiguration(VekFileChunk& chunk, const char* name, bool loadBanks,
+                                   const CallbackOverride* overrides, uint32_t count) {
+  VekFileChunk records = chunk;  // the record cursor
+  while (chunk.HasNextChild()) {
+    VekFileChunk child = chunk.ReadNextChild();
+    if (!child.IsValid()) return;
+    const uint32_t tag = child.GetId();
+    if (const CallbackOverride* o = FindOverride(overrides, count, tag)) {
+      o->function(child, name, o->user);
+      continue;
+    }
+    if (tag == kTagSnd) {
+      LoadConfiguration(child, nullptr, true, nullptr, 0);
+      continue;
+    }
+    if (tag == Key::kBankChunk || tag == Key::kBankChunkNested) {
+      if (loadBanks) SampleBankBase::LoadBank(child, name, true, 0);
+      continue;
+    }
+    if (tag != kTagData) continue;  // streams and anything else
+
+    const uint32_t type = child.Read32();
+    if (child.Failed()) VEK_WARN("sound configuration: a \"DATA\" record without its type word");
+    const CallbackOverride* o = child.Failed() ? nullptr : FindOverride(overrides, count, type);
+    const TypeLoader* loader = (o || child.Failed()) ? nullptr : FindLoader(type);
+    if (o) {
+      o->function(records, name, o->user);
+    } else if (loader && loader->loader) {
+      loader->loader(records, true);
+    } else if (loader) {
+      static bool sNoted[std::size(kTypeLoaders)] = {};
+      bool& noted = sNoted[loader - kTypeLoaders];
+      if (!noted) VekNoteNotBuilt(loader->name);
+      noted = true;
+    } else if (!child.Failed()) {
+      WarnUnknownType(type);
+    }
+    if ((o || (loader && loader->loader)) && CursorPassed(records, child)) {
+      chunk = records;
+    } else {
+      // Nothing took the record: pass over it and its property chunk.
+      if (chunk.HasNextChild()) chunk.ReadNextChild();
+      records = chunk;
+    }
+  }
+}
+
+}  // namespace Snd

@@ -1,0 +1,46 @@
+#pragma once
+// Sound engine state for tests: a sound memory of its own (a real block, so banks hold data),
+// the mix configuration with output, and everything configured destroyed afterwards.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "sound/snd/SndBus.h"
+#include "sound/snd/SndEngine.h"
+#include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndSampleBankBase.h"
+#include "support/ConfigChunkFile.h"
+#include "tools/chunk/ChunkWriter.h"
+
+class SoundEngineFixture : public ::testing::Test {
+ protected:
+  // A sound memory of `bytes` in 128-byte entries.
+  void SetUpMemory(uint32_t bytes) {
+    memory.assign(bytes, 0);
+    bits.assign((bytes / 128 + 7) / 8, 0);
+    Snd::EngineBase::smSoundRAMAllocator.Initialize(memory.data(), bytes, 128, bits.data());
+  }
+  void SetUp() override {
+    savedMix = Snd::Engine::GetMixConfig();
+    Snd::Engine::SetMixConfig(2);
+    SetUpMemory(64 * 1024);
+  }
+  void TearDown() override {
+    Snd::EngineBase::DestroyAll();
+    Snd::EngineBase::smSoundRAMAllocator = Snd::MemoryBitmap();
+    Snd::Engine::SetMixConfig(savedMix);
+  }
+
+  uint8_t* MemoryStart() { return memory.data(); }
+
+  std::vector<uint8_t> memory;
+  std::vector<uint8_t> bits;
+  uint32_t savedMix = 0;
+};
+
+// Saves the writer's output and hands its top-level chunk to `read`.
+inline void WithChunk(const ChunkWriter& w, const std::function<void(VekFileChunk&)>& read) {
+  ReadSavedChunk(w, read, "sound");
+}

@@ -1,0 +1,70 @@
+#include "tools/sound/DemoSound.h"
+
+#include "core/VekHash.h"
+#include "sound/snd/SndKeys.h"
+#include "tools/sound/SampleBankWriter.h"
+#include "tools/sound/SoundConfigWriter.h"
+#include "tools/sound/Waveform.h"
+
+namespace demo_sound {
+
+namespace {
+
+constexpr uint32_t kRate = 22050;
+
+SampleDesc Tone(const char* name, float hz, float seconds) {
+  std::vector<int16_t> s = Waveform::Sine(kRate, hz, uint32_t(kRate * seconds), 0.5f);
+  Waveform::Decay(s, kRate, seconds / 3);
+  return SampleDesc{.id = VekHash(name).Get(), .rate = kRate, .data = Waveform::Bytes(s)};
+}
+
+SampleDesc Hiss(const char* name, uint32_t seed, float seconds) {
+  std::vector<int16_t> s = Waveform::Noise(seed, uint32_t(kRate * seconds), 0.4f);
+  Waveform::Decay(s, kRate, seconds / 4);
+  return SampleDesc{.id = VekHash(name).Get(), .rate = kRate, .data = Waveform::Bytes(s)};
+}
+
+SampleDesc Alias(const char* name, const char* of) {
+  return SampleDesc{.id = VekHash(name).Get(), .rate = kRate, .alias = VekHash(of).Get()};
+}
+
+}  // namespace
+
+void WriteCoreSound(ChunkWriter& out) {
+  SoundConfigWriter w(out);
+  w.BeginConfig();
+  for (uint32_t bus : kBuses) {
+    w.BeginObject(Snd::Key::kTypeBus);
+    w.Word(Snd::Key::kName, bus);
+    w.Float(Snd::Key::kBusGain, 1.0f);
+    w.EndObject();
+  }
+  BankDesc bank{.id = VekHash("demo_core").Get()};
+  bank.samples = {Tone(kCoreSamples[0], 1200.0f, 0.05f), Tone(kCoreSamples[1], 660.0f, 0.2f),
+                  Alias(kCoreSamples[2], kCoreSamples[0])};
+  WriteSampleBank(out, bank, Snd::Key::kBankChunk);
+  w.EndConfig();
+}
+
+void WriteMissionSound(ChunkWriter& out) {
+  out.Begin(Snd::Key::kBankChunk);
+  BankDesc own{.id = VekHash("demo_mission").Get()};
+  own.samples = {Hiss(kMissionSamples[0], 7, 0.3f), Tone(kMissionSamples[1], 110.0f, 0.5f)};
+  WriteSampleBank(out, own);
+  BankDesc external{.id = VekHash("demo_mission_common").Get(), .externalData = true};
+  for (const char* name : kMissionCommonSamples) {
+    external.samples.push_back(SampleDesc{.id = VekHash(name).Get(), .rate = kRate});
+  }
+  external.writeData = false;
+  WriteSampleBank(out, external);
+  out.End();
+}
+
+std::vector<uint8_t> CommonBank() {
+  BankDesc common{.id = VekHash("common").Get()};
+  common.samples = {Hiss(kCommonSamples[0], 11, 0.4f), Tone(kCommonSamples[1], 220.0f, 0.1f),
+                    Hiss(kCommonSamples[2], 23, 0.6f)};
+  return CommonBankFile({common});
+}
+
+}  // namespace demo_sound

@@ -1,0 +1,29 @@
+#pragma once
+// The demo's sound data, generated: the "snd_" configuration of "core.lvl" (the five buses of
+// the game-side engine and a bank of generated samples), the mission level's sound chunk (a bank
+// of its own and an external-data bank naming two samples of the common bank) and the common
+// bank file "sound/common.bnk". Tests read the names below to find what the demo loaded.
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/chunk/ChunkWriter.h"
+
+namespace demo_sound {
+
+// The five buses, by the keys the game-side engine looks them up with.
+inline constexpr uint32_t kBuses[5] = {0x9F9C4FD4u /* "Music" */, 0xECEB308Au, 0x3B13AA4Bu,
+                                       0xAEBBAD4Du, 0x82C7F467u};
+
+// Sample names of each bank.
+inline constexpr const char* kCoreSamples[] = {"demo_ui_click", "demo_ui_beep", "demo_ui_alias"};
+inline constexpr const char* kMissionSamples[] = {"demo_shot", "demo_hum"};
+inline constexpr const char* kCommonSamples[] = {"common_blast", "common_step", "common_wind"};
+// The samples of the common bank that the mission's external-data bank names.
+inline constexpr const char* kMissionCommonSamples[] = {"common_blast", "common_step"};
+
+void WriteCoreSound(ChunkWriter& out);     // a "snd_" chunk
+void WriteMissionSound(ChunkWriter& out);  // a top-level sound chunk with its banks
+std::vector<uint8_t> CommonBank();         // the whole common bank file
+
+}  // namespace demo_sound

@@ -1,0 +1,45 @@
+#pragma once
+// SoundConfigWriter: writes "snd_" sound configuration chunks as Snd::EngineBase reads them.
+// A configured object is a "DATA" chunk holding its class's type hash, followed by a property
+// chunk whose children are property records of key (u32), count (u8) and count 4-byte values.
+//
+//   SoundConfigWriter w(chunks);
+//   w.BeginConfig();
+//     w.BeginObject(Snd::Key::kTypeBus);
+//       w.Word(Snd::Key::kName, VekHash("Music").Get());
+//       w.Float(Snd::Key::kBusGain, 0.8f);
+//     w.EndObject();
+//   w.EndConfig();
+//
+// Property tags are not read by the engine; the writer uses "PROP" for chunks and records.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "tools/chunk/ChunkWriter.h"
+
+class SoundConfigWriter {
+ public:
+  explicit SoundConfigWriter(ChunkWriter& out) : mOut(out) {}
+
+  void BeginConfig() { mOut.Begin("snd_"); }  // also nests
+  void EndConfig() { mOut.End(); }
+
+  // "DATA" with the type word, then opens the property chunk.
+  void BeginObject(uint32_t type);
+  void EndObject() { mOut.End(); }
+  // A "DATA" record alone (for malformed fixtures).
+  void DataRecord(uint32_t type);
+
+  // Property records.
+  void Word(uint32_t key, uint32_t value) { Words(key, {value}); }
+  void Float(uint32_t key, float value);
+  void Words(uint32_t key, std::initializer_list<uint32_t> values);
+  // A record with `count` in its count byte but the given bytes after it (malformed fixtures).
+  void RawRecord(uint32_t key, uint8_t count, std::initializer_list<uint8_t> bytes);
+
+  ChunkWriter& Raw() { return mOut; }
+
+ private:
+  ChunkWriter& mOut;
+};
