@@ -379,6 +379,7 @@ void NetComm::Reset() { NetPacket::Reset(); }
 
 void NetComm::Send(int dest, int kind, NetPktGroup* group) {
   if (group == nullptr) return;
+  group->FinishWrite();
   const int n = group->GetCount();
   if (n > 127) {
     VEK_WARN("network message of %d packets is over the 127 a group can carry; not sent", n);

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <memory>
 
 #include "core/VekError.h"
 #include "net/transport/NetComm.h"
@@ -14,8 +13,9 @@ namespace {
 constexpr int kMaxBlocks = NetPacket::kMaxPackets / NetPacket::kPoolBlock;
 
 NetPacket gFirstBlock[NetPacket::kPoolBlock];
-// Growth blocks: taken only when every packet is held after the reclaim, kept for the run.
-std::unique_ptr<NetPacket[]> gMoreBlocks[kMaxBlocks];
+// Growth blocks: taken only when every packet is held after the reclaim, and kept to the very
+// end of the run (never deleted), since queues that are statics elsewhere free their packets
+// while the program exits.
 NetPacket* gBlocks[kMaxBlocks] = {gFirstBlock};
 int gBlockCount = 1;
 
@@ -76,8 +76,7 @@ void InitBlock(int block) {
 
 bool Grow() {
   if (gBlockCount >= kMaxBlocks) return false;
-  gMoreBlocks[gBlockCount] = std::make_unique<NetPacket[]>(NetPacket::kPoolBlock);
-  gBlocks[gBlockCount] = gMoreBlocks[gBlockCount].get();
+  gBlocks[gBlockCount] = new NetPacket[NetPacket::kPoolBlock];
   InitBlock(gBlockCount++);
   VEK_WARN("network packet pool exhausted: grown to %d packets", gBlockCount * NetPacket::kPoolBlock);
   return true;

@@ -49,6 +49,10 @@ class NetPktGroup {
   void WriteBytes(const void* bytes, size_t count);
   void WritePacked();
   void EndWrite();
+  // EndWrite when the group was written to and not yet ended (a sender's safety).
+  void FinishWrite() {
+    if (mWriting) EndWrite();
+  }
 
   // ---- reading ----
   void BeginRead();
