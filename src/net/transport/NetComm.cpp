@@ -8,6 +8,7 @@
 
 #include "core/VekClock.h"
 #include "core/VekError.h"
+#include "core/VekJournal.h"
 #include "core/VekTimeBase.h"
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
@@ -106,6 +107,47 @@ bool IsGroupKind(int kind) {
 
 bool IsServiceByte(uint8_t b) { return b == 0xFE || b == 0x5C || b == 0xFD || b == 0x3B; }
 
+// ---- the journal of received datagrams ----
+// Each datagram: the marker 915 (i32), then end (i16), wire start (i8), the wire image, and
+// the source as family (u16), port (u16), IPv4 address (u32) and 8 zero bytes, every field
+// little-endian. The marker 914 (i32) closes a receive pass.
+constexpr int32_t kJournalDatagram = 915;
+constexpr int32_t kJournalPassEnd = 914;
+
+VekJournal* FrameJournal(VekJournalMode mode) {
+  VekJournal* j = VekJournal::Get(kJournalFrame);
+  return j != nullptr && j->Mode() == mode ? j : nullptr;
+}
+
+void JournalInt(VekJournal* j, int32_t& value) {
+  uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  j->RecordLow(b, 4);
+  value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+// Writes (recording) or reads (playback) one datagram record. False when a played-back record
+// cannot be a datagram.
+bool JournalDatagram(VekJournal* j, NetPacket* p, sockaddr_in& source) {
+  uint8_t head[3] = {uint8_t(p->end), uint8_t(uint16_t(p->end) >> 8), uint8_t(p->wireStart)};
+  j->RecordLow(head, 3);
+  const int end = int16_t(head[0] | head[1] << 8);
+  const int wireStart = int8_t(head[2]);
+  if (wireStart < 0 || end <= wireStart || end > NetPacket::kDataSize) return false;
+  p->end = int16_t(end);
+  p->wireStart = int8_t(wireStart);
+  j->RecordLow(p->data + wireStart, end - wireStart);
+  const uint32_t ip = NetAddrIp(source);
+  const uint16_t port = NetAddrPort(source);
+  uint8_t a[16] = {uint8_t(AF_INET), 0, uint8_t(port), uint8_t(port >> 8),
+                   uint8_t(ip), uint8_t(ip >> 8), uint8_t(ip >> 16), uint8_t(ip >> 24)};
+  j->RecordLow(a, 16);
+  source = NetMakeAddr(uint32_t(a[4] | a[5] << 8 | a[6] << 16) | uint32_t(a[7]) << 24,
+                       uint16_t(a[2] | a[3] << 8));
+  return true;
+}
+
+void ProcessDatagram(NetPacket* p, const sockaddr_in& source);
+
 bool SameIpPort(const sockaddr_in& a, const sockaddr_in& b) {
   return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
@@ -196,7 +238,28 @@ void Flush() {
 }
 
 void DoRecvs() {
-  NetSocket::RecvSockets();
+  if (VekJournal* replay = FrameJournal(kJournalPlayback)) {
+    // The datagrams come from the recording, up to the marker that closed the pass.
+    for (;;) {
+      int32_t marker = kJournalPassEnd;
+      JournalInt(replay, marker);
+      if (marker != kJournalDatagram || !replay->IsActive()) break;
+      NetPacket* p = NetPacket::Alloc();
+      sockaddr_in source{};
+      if (!JournalDatagram(replay, p, source)) {
+        VEK_WARN("network journal: a datagram record is malformed; the replay of packets ends");
+        NetPacket::Free(p);
+        break;
+      }
+      ProcessDatagram(p, source);
+    }
+  } else {
+    NetSocket::RecvSockets();
+    if (VekJournal* record = FrameJournal(kJournalRecord)) {
+      int32_t marker = kJournalPassEnd;
+      JournalInt(record, marker);
+    }
+  }
   while (NetPacket* p = NetDrag::ReceiveLocal()) {
     const int kind = p->data[p->wireStart];
     ParseAndQueue(p, IsHostKind(kind) ? NetComm::kHostBase : gLocalIndex[0]);
@@ -330,7 +393,7 @@ void NetComm::Init() {
     d.nextGroupId = 0;
   }
   NetPacket::Init();
-  NetSocket::StartSockets();
+  if (FrameJournal(kJournalPlayback) == nullptr) NetSocket::StartSockets();
 }
 
 void NetComm::Create(bool mission) {
@@ -338,6 +401,7 @@ void NetComm::Create(bool mission) {
   ForgetQueues();
   NetPacket::Create();
   gLastTicks = VekClock::Now();
+  VekJournal::PassThrough(gLastTicks);
   gNetTimeStamp = gNetTimeBase.Counter();
   netTime = 0.0f;
   if (!mission) {
@@ -536,7 +600,10 @@ void NetComm::SetHost(bool host) { netIsHost = host; }
 // ---- the clock ----
 
 void NetComm::AdvanceTime(bool clamp) {
-  const uint64_t ticks = VekClock::Now();
+  uint8_t marker = 'x';
+  VekValues::Check(kValuesFull, marker);
+  uint64_t ticks = VekClock::Now();
+  VekJournal::PassThrough(ticks);
   gNetTimeBase.AdvanceTicks(ticks - gLastTicks);
   gLastTicks = ticks;
   const uint64_t now = gNetTimeBase.Counter();
@@ -615,6 +682,17 @@ void NetCommP::SetArch(int dest, int arch) {
 int& NetCommP::GetPipe(int dest) { return ValidDest(dest) ? gDests[dest].pipe : gDummyInt; }
 
 void NetCommP::RecvPacket(NetPacket* p, const sockaddr_in& source) {
+  if (VekJournal* record = FrameJournal(kJournalRecord)) {
+    int32_t marker = kJournalDatagram;
+    JournalInt(record, marker);
+    sockaddr_in kept = source;
+    JournalDatagram(record, p, kept);
+  }
+  ProcessDatagram(p, source);
+}
+
+namespace {
+void ProcessDatagram(NetPacket* p, const sockaddr_in& source) {
   const int length = p->WireLength();
   gInBytes += uint32_t(std::max(length, 0));
   if (length <= 0) {
@@ -641,7 +719,7 @@ void NetCommP::RecvPacket(NetPacket* p, const sockaddr_in& source) {
     return;
   }
   int peer = FindPeer(kind, source);
-  if (peer < 0 && kind >= kPktQuery && kind <= kPktJoin) peer = FindJoinSource(source);
+  if (peer < 0 && kind >= kPktQuery && kind <= kPktJoin) peer = NetCommP::FindJoinSource(source);
   if (peer < 0) {
     NetPacket::Free(p);
     return;
@@ -652,6 +730,7 @@ void NetCommP::RecvPacket(NetPacket* p, const sockaddr_in& source) {
   }
   ParseAndQueue(p, peer);
 }
+}  // namespace
 
 void NetCommP::RecvBytes(std::span<const uint8_t> bytes, const sockaddr_in& source) {
   if (bytes.empty() || bytes.size() > size_t(NetPacket::kMaxRecv)) return;

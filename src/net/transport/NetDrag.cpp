@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/VekJournal.h"
 #include "core/VekRandom.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
@@ -99,13 +100,16 @@ void NetDrag::Update() {
     gLossQueue.PushBack(gLatencyQueue.PopFront());
   }
   while (NetPacket* p = gLossQueue.PopFront()) {
-    const float r = 100.0f * VekRandom::_Global.GetFloat();
+    float r = 100.0f * VekRandom::_Global.GetFloat();
+    VekValues::Check(kValuesFull, r);
     if (r < float(gDragLoss)) {
       NetPacket::Free(p);
     } else {
       Deliver(p, HeldDest(p));
     }
   }
+  uint8_t marker = '#';
+  VekValues::Check(kValuesFull, marker);
 }
 
 NetPacket* NetDrag::ReceiveLocal() { return gLocalQueue.PopFront(); }
@@ -118,6 +122,13 @@ void NetDrag::FreePackets() {
 }
 
 void NetDrag::Create(bool) {
+  // The settings pass through the journal: a played-back run drags as the recorded one did.
+  VekJournal::PassThrough(gDragEnabled);
+  if (gDragEnabled) {
+    VekJournal::PassThrough(gDragBandwidth);
+    VekJournal::PassThrough(gDragLatency);
+    VekJournal::PassThrough(gDragLoss);
+  }
   gLastDrag = NetComm::GetTime();
   for (NetPktGroup& queue : gBandwidthQueue) queue.Reset();
   gLatencyQueue.Reset();
@@ -142,16 +153,20 @@ int NetDrag::Deliver(NetPacket* packet, int dest) {
     gLocalQueue.PushBack(packet);
     return length;
   }
+  const VekJournal* journal = VekJournal::Get(kJournalFrame);
+  const bool replaying = journal != nullptr && journal->Mode() == kJournalPlayback;
   const uint8_t* image = packet->WireImage();
+  int32_t result = 0;
   if (image[0] == kPktVoice) {
     const uint16_t value = uint16_t(image[1] << 8 | image[2]);
-    NetSocket::SendVoiceSocket(dest, image, packet->WireLength(), value);
+    if (!replaying) result = NetSocket::SendVoiceSocket(dest, image, packet->WireLength(), value);
   } else {
     NetPacket::Encrypt(packet, NetComm::GetKey(dest));
-    NetSocket::SendSocket(dest, packet->WireImage(), packet->WireLength());
+    if (!replaying) result = NetSocket::SendSocket(dest, packet->WireImage(), packet->WireLength());
   }
   const int length = packet->WireLength();
   NetComm::AddBytesSent(uint32_t(length));
+  VekJournal::PassThrough(result);
   NetPacket::Free(packet);
   return length;
 }
