@@ -160,6 +160,8 @@ TEST_F(NetCommLayer, APeerHoldsAtMostSixteenPendingGroups) {
 
 TEST_F(NetCommLayer, HostKindsComeOnlyFromHostRecords) {
   NetCommP::Connect(52, NetMakeAddr(kLocalHost, 5052));
+  NetCommP::Connect(9, NetMakeAddr(kLocalHost, 5009));
+  NetCommP::GetConnected(9) = false;  // a record left from before, its address still set
   struct Case {
     const char* what;
     uint8_t kind;
@@ -171,6 +173,7 @@ TEST_F(NetCommLayer, HostKindsComeOnlyFromHostRecords) {
       {"kind 12 from host record 52", 12, NetMakeAddr(kLocalHost, 5052), 52},
       {"kind 16 from the player", 16, kPlayer, 3},
       {"kind 16 from a stranger", 16, kStranger, -1},
+      {"kind 16 from a record no longer connected", 16, NetMakeAddr(kLocalHost, 5009), -1},
       {"kind 4 from a stranger gets a join slot", 4, kStranger, NetComm::kJoinBase},
   };
   for (const Case& c : cases) {
