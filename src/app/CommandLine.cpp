@@ -148,8 +148,7 @@ constexpr const char* kOnline = "the online service";
 const NotBuiltOption kNotBuiltOptions[] = {
     {"/record", "recording a run"}, {"/playback", "playing a run back"},
     {"/ai", "the AI"},              {"/ainotext", "the AI"},
-    {"/bandwidth", kNet},           {"/latency", kNet},
-    {"/loss", kNet},                {"/autonet", kNet},
+    {"/autonet", kNet},
     {"/playercount", kNet},         {"/playerlimit", kNet},
     {"/gamename", kNet},            {"/lan", kNet},
     {"/crashed", kNet},             {"/throttle", kNet},

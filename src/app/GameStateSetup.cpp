@@ -57,6 +57,7 @@
 #include "entity/SoldierAnimatorClass.h"
 #include "entity/SoldierAnimatorLowResClass.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetDrag.h"
 #include "platform/PlatformAlert.h"
 #include "props/EntityBuilding.h"
 #include "props/EntityBuildingArmed.h"
@@ -504,11 +505,19 @@ void CreateWeaponBases(bool) { GameState::CreateBaseWeaponClasses(); }
 void CreateEntityBases(bool) { GameState::CreateBaseEntityClasses(); }
 
 void CreateNetGame(bool mission) {
-  NetGame::Create(mission);
-  // Until the network layer is built, its set-up for a state is what the frame code needs:
-  // the shell flag and the frame update's tick periods.
+  // The shell flag first: the connection layer asks it whether the state is networked.
   netInShell = !mission;
+  NetGame::Create(mission);
   FrameUpdate::Create();
+}
+
+// Once per run: the drag settings of the command line, the views the connection layer gives
+// local player slots, then the network layer's statics.
+void InitNetGame(bool) {
+  NetDrag::SetSettings(gCommandLine.dragEnabled, gCommandLine.dragBandwidth,
+                       gCommandLine.dragLatency, gCommandLine.dragLoss);
+  NetComm::sSessionHooks.viewCount = [] { return int(Skarnel::mNumCameras); };
+  NetGame::Init();
 }
 
 void JournalGameClock(bool) { GameState::_TimeBase.VekJournal_Record(); }
@@ -641,7 +650,7 @@ const Step kOneTimeInitSteps[] = {
        PlayerPrefs::gDefaultDifficulty = gCommandLine.PlayerPrefs.gDefaultDifficulty;
        PlayerPrefs::InitAll();
      }},
-    {"NetGame::Init", nullptr, [](bool) { NetGame::Init(); }},
+    {"NetGame::Init", nullptr, InitNetGame},
     {"VuvInputManager::Init", nullptr, [](bool) { VuvInputManager::Init(); }},
     {"VuvRenderer::InitStatic", nullptr, [](bool) { VuvRenderer::InitStatic(); }},
     {"GameSoundEngine::Init", nullptr, InitSoundEngine},

@@ -189,9 +189,11 @@ TEST_F(AppSkarnel, NetworkedInputBecomesMovesByTurnTime) {
 
 TEST_F(AppSkarnel, MachineWithoutHostCountsTheMatchEndEveryFrame) {
   // Only the host waits for simulated turns; a machine that is no host counts every frame.
+  // (A state entry without a network session makes the machine the host: the role is taken
+  // away after it.)
+  StartMission();
   netIsHost = false;
   netHostIndex = -1;
-  StartMission();
   NetGame::HoldMoves(true);
   Side(2).SetReinforcementCount(0);
   int frames = 0;

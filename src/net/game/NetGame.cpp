@@ -7,14 +7,11 @@
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
 #include "entity/GameHooks.h"
+#include "net/transport/NetDrag.h"
+#include "net/transport/NetQOS.h"
 #include "props/PropNetwork.h"
 
-bool netEnabled = false;
-bool netEnabledNext = false;
-bool netInShell = false;
-bool netIsHost = true;
 bool netIsClient = true;
-int netHostIndex = 0;
 float netSecondsPerTurn = 0.1f;
 bool netIsLocalTurn = true;
 
@@ -31,8 +28,40 @@ uint32_t gOtherSimState = 0;  // the simulation generator of the world not enter
 
 bool NetGameNetworkingEnabled() { return netInShell ? netEnabledNext : netEnabled; }
 
-void NetGame::Create(bool) { VEK_NOT_BUILT("NetGame::Create"); }
-void NetGame::Init() { VEK_NOT_BUILT("NetGame::Init"); }
+namespace {
+uint32_t gKeys[NetComm::kDestCount] = {};
+int gGuests[NetComm::kMaxPlayers];
+bool gGuestsCleared = false;
+}  // namespace
+
+uint32_t NetGame::GetKey(int dest) {
+  return dest >= 0 && dest < NetComm::kDestCount ? gKeys[dest] : 0u;
+}
+void NetGame::SetKey(int dest, uint32_t key) {
+  if (dest >= 0 && dest < NetComm::kDestCount) gKeys[dest] = key | kKeyMask;
+}
+int NetGame::GetMyGuest(int slot) {
+  if (!gGuestsCleared || slot < 0 || slot >= kMaxPlayers) return -1;
+  return gGuests[slot];
+}
+void NetGame::SetMyGuest(int slot, int guest) {
+  if (!gGuestsCleared) {
+    for (int& g : gGuests) g = -1;
+    gGuestsCleared = true;
+  }
+  if (slot >= 0 && slot < kMaxPlayers) gGuests[slot] = guest;
+}
+
+void NetGame::Create(bool mission) {
+  NetComm::Create(mission);
+  NetDrag::Create(mission);
+  NetQOS::Create();
+}
+void NetGame::Init() {
+  NetComm::sSessionHooks.getKey = GetKey;
+  NetComm::sSessionHooks.getMyGuest = GetMyGuest;
+  NetComm::Init();
+}
 void NetGame::CloseJournal() {}
 void NetGame::FrameLock() {}
 void NetGame::Update() {}
@@ -178,6 +207,9 @@ bool NetGame::IsAutoAim() { return gAutoAim; }
 void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
 
 void NetGame::Reset() {
+  NetComm::Reset();
+  NetDrag::Reset();
+  NetQOS::Reset();
   for (ProcessedInputs& move : gMoves) move = ProcessedInputs{};
   for (uint32_t& turn : gEnterVehicleTurn) turn = 0;
   for (uint32_t& turn : gAckedUpdateTurn) turn = 0;

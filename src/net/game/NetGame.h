@@ -11,14 +11,12 @@
 
 #include <cstdint>
 
-// Network state flags read by the frame code. All false: no network game runs.
-extern bool netEnabled;      // a network game is running
-extern bool netEnabledNext;  // the value netEnabled takes with the next session (asked in the shell)
-extern bool netInShell;      // set while the shell runs: callers ask netEnabledNext instead
+// The session flags (netEnabled, netEnabledNext, netInShell, netIsHost, netHostIndex and the
+// player and host counts) live with the transport, which reads them too.
+#include "net/transport/NetComm.h"
+
 // This machine's roles. A single-player machine is host and client at once.
-extern bool netIsHost;          // this machine simulates the host world
 extern bool netIsClient;        // this machine shows a client world (false: dedicated server)
-extern int netHostIndex;        // this machine's index among the hosts, -1 when not a host
 extern float netSecondsPerTurn; // seconds of game time per network turn
 extern bool netIsLocalTurn;     // the turn being simulated is the local machine's turn
 
@@ -40,10 +38,21 @@ class NetGame {
   static bool IsSkipped(const GameObject* object);
   static constexpr int kMaxSimTurns = 4;  // host turns simulated in one frame at most
 
+  // Every state entry: the connection layer, the drag and the quality test start afresh.
   static void Create(bool mission);
   // Once per run: the network layer's statics (and, when recording or playing back, the
-  // frame journal, which CloseJournal ends again until Create opens it for a state).
+  // frame journal, which CloseJournal ends again until Create opens it for a state). Gives
+  // the transport the session's keys and guests.
   static void Init();
+
+  // Stand-ins for the session's player table until the network session is built: the scramble
+  // key of a player (below 50) or host slot (50 to 58), stored as key OR a fixed mask (0 when
+  // never set, and for other destinations), and the guest slot a player brings (-1 none).
+  static constexpr uint32_t kKeyMask = 0x5A17C3E9u;
+  static uint32_t GetKey(int dest);
+  static void SetKey(int dest, uint32_t key);
+  static int GetMyGuest(int slot);
+  static void SetMyGuest(int slot, int guest);
   static void CloseJournal();
   static void FrameLock();
   static void Update();
@@ -142,7 +151,8 @@ class NetGame {
   static bool IsAutoAim();
   static void SetAutoAim(bool on);
 
-  // Forgets the turn state and the move records (mission start, tests).
+  // Forgets the turn state and the move records (mission start, tests); every state exit
+  // also resets the connection layer, the drag and the quality test.
   static void Reset();
 
   // Gives the game and the collision world, which stand below the network game, its answers:

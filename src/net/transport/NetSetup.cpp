@@ -1,5 +1,7 @@
 #include "net/transport/NetSetup.h"
 
+#include "net/transport/NetPacket.h"
+
 namespace {
 void (*gQuitHook)() = nullptr;
 }  // namespace
@@ -9,3 +11,6 @@ void NetSetup::RequestQuit() {
 }
 
 void NetSetup::SetQuitHook(void (*hook)()) { gQuitHook = hook; }
+
+void NetSetupP::Recv(NetPacket*, const sockaddr_in&) {}
+void NetSetupP::RecvLan(NetPacket* packet, const sockaddr_in&) { NetPacket::Free(packet); }

@@ -1,0 +1,218 @@
+#include "net/transport/NetSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/VekError.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPacket.h"
+
+namespace {
+
+NetSocket::Settings gSettings;
+int gDirect = -1;
+int gDirectPort = 0;
+int gBroadcastSend = 0;
+int gBroadcastListen = 0;
+
+bool SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool IsLoopback(uint32_t ip) { return (ip >> 24) == 127; }
+
+// The loopback-only switch: a send outside 127.0.0.0/8 is refused.
+bool Allowed(uint32_t ip) {
+  if (!gSettings.loopbackOnly || IsLoopback(ip)) return true;
+  VEK_WARN("network send to %u.%u.%u.%u refused: only loopback addresses are allowed",
+           ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+  return false;
+}
+
+bool ReadNumber(const char* name, unsigned long max, unsigned long& out) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text, &end, 10);
+  if (*end != '\0' || v > max) {
+    VEK_WARN("%s is not a number up to %lu; ignored", name, max);
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+bool ReadAddress(const char* name, uint32_t& out) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return false;
+  in_addr a{};
+  if (inet_pton(AF_INET, text, &a) != 1) {
+    VEK_WARN("%s is not an IPv4 address; ignored", name);
+    return false;
+  }
+  out = ntohl(a.s_addr);
+  return true;
+}
+
+void CloseFd(int& fd, int closed) {
+  if (fd > 0) close(fd);
+  fd = closed;
+}
+
+// Drains one socket: each datagram into a pool packet from offset 3. A datagram longer than
+// 1009 bytes would arrive cut: it is dropped whole.
+void Drain(int fd) {
+  if (fd <= 0) return;
+  for (;;) {
+    NetPacket* p = NetPacket::Alloc();
+    sockaddr_in source{};
+    socklen_t size = sizeof source;
+    const ssize_t n = recvfrom(fd, p->data + NetPacket::kRecvStart, NetPacket::kMaxRecv, MSG_TRUNC,
+                               reinterpret_cast<sockaddr*>(&source), &size);
+    if (n < 0) {
+      NetPacket::Free(p);
+      return;
+    }
+    if (n == 0 || n > NetPacket::kMaxRecv) {
+      NetPacket::Free(p);
+      continue;
+    }
+    p->wireStart = NetPacket::kRecvStart;
+    p->end = int16_t(NetPacket::kRecvStart + int(n));
+    p->pos = p->wireStart;
+    NetCommP::RecvPacket(p, source);
+  }
+}
+
+}  // namespace
+
+NetSocket::Settings& NetSocket::GetSettings() { return gSettings; }
+
+void NetSocket::ReadEnvironment() {
+  unsigned long v = 0;
+  if (ReadNumber("KORVALEN_NET_DIRECT_PORT", 65535, v) && v > 0) gSettings.directPort = uint16_t(v);
+  if (ReadNumber("KORVALEN_NET_BROADCAST_PORT", 65535, v) && v > 0)
+    gSettings.broadcastPort = uint16_t(v);
+  uint32_t ip = 0;
+  if (ReadAddress("KORVALEN_NET_BROADCAST_ADDR", ip)) gSettings.broadcastAddr = ip;
+  if (ReadAddress("KORVALEN_NET_OWN_ADDR", ip)) gSettings.ownAddr = ip;
+  if (ReadNumber("KORVALEN_NET_LOOPBACK_ONLY", 1, v)) gSettings.loopbackOnly = v == 1;
+}
+
+void NetSocket::StartSockets() { ReadEnvironment(); }
+
+uint32_t NetSocket::GetOwnAddress() {
+  if (gSettings.ownAddr != 0) return gSettings.ownAddr;
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return 0;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return 0;
+  const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  freeaddrinfo(found);
+  return ip;
+}
+
+int NetSocket::OpenDirectSocket(bool fixed) {
+  CloseDirectSocket();
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) {
+    VEK_WARN("network: no UDP socket could be made (%s)", std::strerror(errno));
+    return 0;
+  }
+  int port = gSettings.directPort;
+  if (!fixed) port += int(GetOwnAddress() & 0xFF);
+  for (;; ++port) {
+    if (port > 65535) {
+      VEK_WARN("network: no free UDP port from %d up; the direct socket stays closed",
+               fixed ? int(gSettings.directPort) : int(gSettings.directPort + (GetOwnAddress() & 0xFF)));
+      close(fd);
+      return 0;
+    }
+    const sockaddr_in any = NetMakeAddr(INADDR_ANY, uint16_t(port));
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) == 0) break;
+  }
+  int receive = 32768;
+  int send = 65536;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive, sizeof receive);
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send, sizeof send);
+  SetNonBlocking(fd);
+  gDirect = fd;
+  gDirectPort = port;
+  return port;
+}
+
+void NetSocket::CloseDirectSocket() {
+  CloseFd(gDirect, -1);
+  gDirectPort = 0;
+}
+
+int NetSocket::GetDirectPortNumber() { return gDirectPort; }
+
+bool NetSocket::OpenBroadcastSockets() {
+  CloseBroadcastSockets();
+  gBroadcastSend = socket(AF_INET, SOCK_DGRAM, 0);
+  if (gBroadcastSend < 0) {
+    gBroadcastSend = 0;
+    return false;
+  }
+  int on = 1;
+  setsockopt(gBroadcastSend, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  const sockaddr_in to = NetMakeAddr(gSettings.broadcastAddr, gSettings.broadcastPort);
+  connect(gBroadcastSend, reinterpret_cast<const sockaddr*>(&to), sizeof to);  // a failure is tolerated
+  gBroadcastListen = socket(AF_INET, SOCK_DGRAM, 0);
+  if (gBroadcastListen < 0) {
+    gBroadcastListen = 0;
+    return false;
+  }
+  setsockopt(gBroadcastListen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  const sockaddr_in any = NetMakeAddr(INADDR_ANY, gSettings.broadcastPort);
+  if (bind(gBroadcastListen, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+    VEK_WARN("network: the broadcast port %d could not be bound (%s)", int(gSettings.broadcastPort),
+             std::strerror(errno));
+  }
+  SetNonBlocking(gBroadcastListen);
+  return true;
+}
+
+void NetSocket::CloseBroadcastSockets() {
+  CloseFd(gBroadcastSend, 0);
+  CloseFd(gBroadcastListen, 0);
+}
+
+bool NetSocket::IsBroadcastOpen() { return gBroadcastSend > 0; }
+
+void NetSocket::CloseSocket(int dest) {
+  int& fd = NetCommP::GetSocket(dest);
+  CloseFd(fd, 0);
+}
+
+int NetSocket::SendSocket(int dest, const uint8_t* bytes, int length) {
+  if (dest == NetComm::kBroadcast) {
+    if (gBroadcastSend <= 0 || !Allowed(gSettings.broadcastAddr)) return -1;
+    return int(send(gBroadcastSend, bytes, size_t(length), 0));
+  }
+  const sockaddr_in* to = NetCommP::GetAddr(dest);
+  if (to == nullptr || gDirect < 0 || !Allowed(NetAddrIp(*to))) return -1;
+  return int(sendto(gDirect, bytes, size_t(length), 0, reinterpret_cast<const sockaddr*>(to),
+                    sizeof *to));
+}
+
+int NetSocket::SendVoiceSocket(int dest, const uint8_t* bytes, int length, uint16_t) {
+  return SendSocket(dest, bytes, length);
+}
+
+void NetSocket::RecvSockets() {
+  Drain(gDirect);
+  if (gBroadcastSend > 0) Drain(gBroadcastListen);
+}

@@ -1,0 +1,389 @@
+#include "net/transport/NetComm.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "NetFixture.h"
+#include "WireImage.h"
+#include "core/VekJournal.h"
+#include "core/VekStateFolder.h"
+#include "net/transport/NetPacket.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class NetCommLayer : public NetFixture {
+ protected:
+  // Dest 3 is a connected player at this address.
+  const sockaddr_in kPlayer = NetMakeAddr(kLocalHost, 5003);
+  const sockaddr_in kStranger = NetMakeAddr(0x7F000002u, 5003);
+  void SetUp() override {
+    NetFixture::SetUp();
+    NetCommP::Connect(3, kPlayer);
+  }
+  // A group packet of kind 19 (a group kind that is not scrambled) from the player.
+  void GroupPacket(uint16_t id, uint8_t index, uint8_t count, int from = 3) {
+    const sockaddr_in& a = from == 3 ? kPlayer : *NetCommP::GetAddr(from);
+    Receive(wire::Plain(19, id, index, count, {uint8_t(index), uint8_t(id)}), a);
+  }
+};
+
+using Bytes = std::vector<uint8_t>;
+
+// Groups sent to a player slot carry that slot's counter; each group takes the next id.
+TEST_F(NetCommLayer, GroupsCarryTheDestinationsCounter) {
+  PeerSocket peer;
+  ASSERT_GT(NetSocket::OpenDirectSocket(true), 0);
+  NetCommP::Connect(7, peer.Addr());
+  for (uint16_t expectedId = 0; expectedId < 2; ++expectedId) {
+    NetPktGroup g;
+    g.WriteBytes(Bytes(2500, 0x33).data(), 2500);
+    g.EndWrite();
+    ASSERT_EQ(g.GetCount(), 3);
+    NetComm::Send(7, 19, &g);
+    EXPECT_EQ(g.GetCount(), 0);
+    const auto got = peer.Drain();
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(Bytes(got[i].begin(), got[i].begin() + 5), wire::Plain(19, expectedId, uint8_t(i), 3));
+    }
+  }
+}
+
+TEST_F(NetCommLayer, GroupsToTheBroadcastCarryIdZero) {
+  const uint16_t port = FreePortPair();
+  NetSocket::GetSettings().broadcastPort = port;
+  NetSocket::GetSettings().broadcastAddr = 0x7FFFFFFFu;  // 127.255.255.255
+  PeerSocket listener(port, INADDR_ANY, true);
+  ASSERT_TRUE(NetSocket::OpenBroadcastSockets());
+  NetPktGroup g;
+  g.WriteBits(1, 1);
+  g.EndWrite();
+  NetComm::Send(NetComm::kBroadcast, 1, &g);
+  const auto got = listener.Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(Bytes(got[0].begin(), got[0].begin() + 5), wire::Plain(1, 0, 0, 1));
+}
+
+TEST_F(NetCommLayer, GroupsReassembleInIndexOrder) {
+  struct Case {
+    const char* what;
+    std::vector<int> order;  // index of each arriving packet
+    int completesAt;         // arrival that completes the group (0-based)
+  } cases[] = {
+      {"2, 0, 1", {2, 0, 1}, 2},
+      {"0, 0 again, 1, 2", {0, 0, 1, 2}, 3},
+      {"a lone one-packet group", {0}, 0},
+  };
+  uint16_t id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint8_t count = uint8_t(c.order.size() == 4 ? 3 : c.order.size());
+    NetPktGroup out;
+    for (size_t i = 0; i < c.order.size(); ++i) {
+      GroupPacket(id, uint8_t(c.order[i]), count);
+      EXPECT_EQ(NetComm::Recv(out, 19), int(i) == c.completesAt);
+    }
+    ASSERT_EQ(out.GetCount(), count);
+    int index = 0;
+    for (NetPacket* p = out.GetFront(); p; p = p == out.GetBack() ? nullptr : NetPacket::Get(p->next)) {
+      EXPECT_EQ(p->GetIndex(), index++);
+      EXPECT_EQ(p->GetPeer(), 3);
+    }
+    EXPECT_EQ(NetCommP::GetPendingCount(), 0);
+    ++id;
+  }
+  // A duplicate replaces the earlier copy: the pool gets the first one back.
+  const int before = NetPacket::GetFreeCount();
+  GroupPacket(50, 0, 2);
+  GroupPacket(50, 0, 2);
+  NetPktGroup none;
+  EXPECT_FALSE(NetComm::Recv(none, 19));
+  EXPECT_EQ(NetPacket::GetFreeCount(), before - 1);
+}
+
+// Another kind is never handed out by a group receive, and a lone-packet receive by kind
+// takes only its kinds.
+TEST_F(NetCommLayer, ReceivesTakeOnlyTheirKinds) {
+  Receive(wire::Plain(16, 0xFFFF, 0, 0, {1}), kPlayer);
+  Receive(wire::Plain(17, 0xFFFF, 0, 0, {2}), kPlayer);
+  GroupPacket(5, 0, 2);
+  NetPktGroup g;
+  EXPECT_FALSE(NetComm::Recv(g, 19));  // incomplete
+  EXPECT_EQ(NetComm::Recv(12, 28), nullptr);
+  NetPacket* p = NetComm::Recv(18, 17);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->GetKind(), 17);
+  NetPacket::Free(p);
+  p = NetComm::RecvRange(10, 16);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Payload(p), Bytes{1});
+  NetPacket::Free(p);
+}
+
+// A pending group is freed once its peer's ids are 255 to 510 ahead (modulo 65536).
+TEST_F(NetCommLayer, StaleGroupsAreFreed) {
+  struct Case {
+    uint16_t pending, incoming;
+    bool freed;
+  } cases[] = {{100, 400, true}, {100, 300, false}, {100, 355, true}, {100, 611, false},
+               {65500, 220, true}, {65500, 100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pending << " then " << c.incoming);
+    NetComm::Disconnect(3);
+    NetCommP::Connect(3, kPlayer);
+    GroupPacket(c.pending, 0, 2);
+    NetPktGroup g;
+    EXPECT_FALSE(NetComm::Recv(g, 19));
+    GroupPacket(c.incoming, 0, 2);
+    EXPECT_FALSE(NetComm::Recv(g, 19));
+    EXPECT_EQ(NetCommP::GetPendingCount(), c.freed ? 1 : 2);
+    GroupPacket(c.pending, 1, 2);  // completes only when the pending group survived
+    EXPECT_EQ(NetComm::Recv(g, 19), !c.freed);
+  }
+}
+
+// One peer holds at most 16 pending groups: the 17th frees its oldest.
+TEST_F(NetCommLayer, APeerHoldsAtMostSixteenPendingGroups) {
+  NetPktGroup g;
+  for (uint16_t id = 0; id < 17; ++id) {
+    GroupPacket(id, 0, 2);
+    EXPECT_FALSE(NetComm::Recv(g, 19));
+  }
+  EXPECT_EQ(NetCommP::GetPendingCount(), 16);
+  GroupPacket(0, 1, 2);  // the oldest is gone: this starts a new group
+  EXPECT_FALSE(NetComm::Recv(g, 19));
+  GroupPacket(16, 1, 2);
+  EXPECT_TRUE(NetComm::Recv(g, 19));
+}
+
+TEST_F(NetCommLayer, HostKindsComeOnlyFromHostRecords) {
+  NetCommP::Connect(52, NetMakeAddr(kLocalHost, 5052));
+  NetCommP::Connect(9, NetMakeAddr(kLocalHost, 5009));
+  NetCommP::GetConnected(9) = false;  // a record left from before, its address still set
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    sockaddr_in from;
+    int peer;  // -1: dropped
+  } cases[] = {
+      {"kind 12 from a player's address", 12, kPlayer, -1},
+      {"kind 11 from host record 52", 11, NetMakeAddr(kLocalHost, 5052), 52},
+      {"kind 12 from host record 52", 12, NetMakeAddr(kLocalHost, 5052), 52},
+      {"kind 16 from the player", 16, kPlayer, 3},
+      {"kind 16 from a stranger", 16, kStranger, -1},
+      {"kind 16 from a record no longer connected", 16, NetMakeAddr(kLocalHost, 5009), -1},
+      {"kind 4 from a stranger gets a join slot", 4, kStranger, NetComm::kJoinBase},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> image = wire::Plain(c.kind, c.kind >= 10 && c.kind <= 12 ? 0 : 0xFFFF, 0,
+                                             c.kind >= 10 && c.kind <= 12 ? 1 : 0, {9});
+    if (c.kind >= 7 && c.kind <= 15) image = wire::Scramble(image, 0);
+    Receive(image, c.from);
+    NetPacket* p = NetComm::RecvRange(0, 27);
+    if (c.peer < 0) {
+      EXPECT_EQ(p, nullptr);
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetPeer(), c.peer);
+    EXPECT_EQ(p->GetKind(), c.kind);
+    EXPECT_EQ(Payload(p), Bytes{9});
+    NetPacket::Free(p);
+  }
+}
+
+// Join slots: the same address keeps its slot; a slot frees after a second of silence.
+TEST_F(NetCommLayer, JoinSlotsAreKeptWhileTheSenderTalks) {
+  const sockaddr_in x = NetMakeAddr(0x7F000005u, 6000);
+  const sockaddr_in y = NetMakeAddr(0x7F000006u, 6000);
+  const sockaddr_in z = NetMakeAddr(0x7F000007u, 6000);
+  struct Case {
+    double advance;
+    sockaddr_in from;
+    int slot;
+  } cases[] = {
+      {0.0, x, 61}, {0.5, x, 61}, {0.0, y, 62},
+      {0.9, z, 63},  // x and y heard 0.9 s ago: their slots are kept
+      {0.2, z, 63}, {0.0, y, 62},
+  };
+  for (const Case& c : cases) {
+    if (c.advance > 0) Advance(c.advance);
+    EXPECT_EQ(NetCommP::FindJoinSource(c.from), c.slot) << NetComm::GetTime();
+  }
+  Advance(0.5);
+  EXPECT_EQ(NetCommP::FindJoinSource(NetMakeAddr(0x7F000008u, 6000)), 61);  // x's slot, reused
+}
+
+TEST_F(NetCommLayer, PipesFillAgainstTheirRate) {
+  struct Case {
+    int pipe;
+    float bits;
+    int bytes;
+    bool full;
+  } cases[] = {{0, 1000.0f, 1000, false},  // under 1024 bits booked: never full
+               {0, 520000.0f, 1000, true},  // 6000 > 524288 - 520000
+               {0, 520000.0f, 700, false},  // 4200 < 4288
+               {1, 10000.0f, 1000, true},   // 6000 > 15360 - 10000
+               {1, 5000.0f, 1000, false}};
+  for (const Case& c : cases) {
+    NetComm::SetSendBits(c.pipe, c.bits);
+    EXPECT_EQ(NetComm::IsPipeFull(c.pipe, c.bytes), c.full) << c.pipe << " " << c.bits;
+  }
+  NetComm::SetSendBits(0, 524288.0f);  // drains at 10485760 bits per second of netTime
+  Advance(0.05);
+  EXPECT_LT(NetComm::GetSendBits(0), 1024.0f * 4);
+  Advance(0.05);
+  EXPECT_EQ(NetComm::GetSendBits(0), 0.0f);
+}
+
+TEST_F(NetCommLayer, TicketsQueueThreeHoldersAtMost) {
+  NetComm::GetTicket(0, 1);
+  NetComm::GetTicket(1, 1);
+  NetComm::GetTicket(2, 1);
+  NetComm::GetTicket(3, 1);  // refused: the queue holds 3
+  EXPECT_TRUE(NetComm::IsTicketReady(0, 1));
+  EXPECT_FALSE(NetComm::IsTicketReady(1, 1));
+  EXPECT_FALSE(NetComm::IsTicketReady(0, 0));
+  NetComm::UseTicket(0, 1);
+  NetComm::GetTicket(0, 1);  // to the back
+  EXPECT_TRUE(NetComm::IsTicketReady(1, 1));
+  NetComm::UseTicket(1, 1);
+  NetComm::UseTicket(2, 1);
+  EXPECT_TRUE(NetComm::IsTicketReady(0, 1));
+  NetComm::UseTicket(0, 1);
+  EXPECT_FALSE(NetComm::IsTicketReady(3, 1));
+}
+
+TEST_F(NetCommLayer, TheClockStepsAtLeastTenMillisecondsAndClampsStalls) {
+  struct Case {
+    const char* what;
+    std::vector<double> waits;
+    bool clamp;
+    float advanced;
+  } cases[] = {
+      {"5 ms: no step", {0.005}, false, 0.0f},
+      {"6 then 6 ms: one step of 12", {0.006, 0.006}, false, 0.012f},
+      {"a 3 s stall with clamp", {3.0}, true, 0.05f},
+      {"a 3 s stall without", {3.0}, false, 3.0f},
+      {"1 s with clamp is kept", {1.0}, true, 1.0f},
+  };
+  for (const Case& c : cases) {
+    Advance(0.5);  // nothing left over from the case before
+    const float start = NetComm::GetTime();
+    for (double w : c.waits) Advance(w, c.clamp);
+    EXPECT_NEAR(NetComm::GetTime() - start, c.advanced, 0.0005f) << c.what;
+  }
+}
+
+TEST_F(NetCommLayer, DisconnectResetsTheRecordAndFreesItsPackets) {
+  NetCommP::Connect(5, NetMakeAddr(kLocalHost, 5005));
+  NetComm::SetPing(5, 80);
+  NetComm::SetPLKills(5, 4);
+  NetComm::SetBandwidth(5, 1000, 2000);
+  NetCommP::GetPipe(5) = 0;
+  const int before = NetPacket::GetFreeCount();
+  Receive(wire::Plain(16, 0xFFFF, 0, 0, {1}), NetMakeAddr(kLocalHost, 5005));
+  Receive(wire::Plain(19, 1, 0, 2, {1}), NetMakeAddr(kLocalHost, 5005));
+  NetPktGroup g;
+  EXPECT_FALSE(NetComm::Recv(g, 19));  // pending
+  NetComm::Disconnect(5);
+  NetComm::Send(5, 16, Lone({1, 2}));  // queued for a slot nobody holds
+  NetCommP::Connect(5, NetMakeAddr(kLocalHost, 5005));
+  NetComm::Disconnect(5);
+
+  struct Case {
+    const char* what;
+    int value, expected;
+  } cases[] = {
+      {"ping", NetComm::GetPing(5), 250},
+      {"pipe", NetComm::GetPipe(5), 1},
+      {"kills", NetComm::GetPLKills(5), 0},
+      {"connected", NetComm::IsConnected(5), 0},
+      {"port", NetAddrPort(*NetCommP::GetAddr(5)), 0},
+      {"free packets", NetPacket::GetFreeCount(), before},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
+  int up = 0, down = 0;
+  NetComm::GetBandwidth(5, up, down);
+  EXPECT_EQ(up, 65536);
+  EXPECT_EQ(down, 65536);
+}
+
+// Bad datagrams are each dropped: nothing queued, nothing pending, every packet back in the
+// pool; the sanitizers watch that nothing outside the datagram is read.
+TEST_F(NetCommLayer, BadDatagramsAreDropped) {
+  auto scrambled = [](std::vector<uint8_t> plain) { return wire::Scramble(plain, 0); };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    sockaddr_in from;
+  } cases[] = {
+      {"truncated header", {16, 0xFF, 0xFF}, kPlayer},
+      {"kind 28", wire::Plain(28, 0xFFFF, 0, 0, {1, 2}), kPlayer},
+      {"kind 255", wire::Plain(255, 0xFFFF, 0, 0), kPlayer},
+      {"index not below count", wire::Plain(19, 3, 2, 2, {1}), kPlayer},
+      {"count 0", wire::Plain(19, 3, 0, 0, {1}), kPlayer},
+      {"scrambled group kind with count 0", scrambled(wire::Plain(11, 3, 0, 0, {1})), kPlayer},
+      {"oversize", std::vector<uint8_t>(1010, 16), kPlayer},
+      {"short scrambled", {11, 0, 0, 0, 1, 7, 7, 7}, kPlayer},
+      {"bad checksum", [&] {
+         auto image = scrambled(wire::Plain(11, 3, 0, 1, {1, 2, 3}));
+         image[6] ^= 0x40;
+         return image;
+       }(), kPlayer},
+      {"unknown source", wire::Plain(16, 0xFFFF, 0, 0, {1}), kStranger},
+      {"host kind from a player", scrambled(wire::Plain(12, 3, 0, 1, {1})), kPlayer},
+      {"service byte", {0xFE, 1, 2, 3, 4, 5}, kPlayer},
+      {"LAN find (taken by the lobby)", wire::Plain(0, 0xFFFF, 0, 0), kStranger},
+  };
+  const int before = NetPacket::GetFreeCount();
+  for (const Case& c : cases) {
+    Receive(c.bytes, c.from);
+    EXPECT_EQ(NetCommP::GetQueuedCount(), 0) << c.what;
+    EXPECT_EQ(NetCommP::GetPendingCount(), 0) << c.what;
+    EXPECT_EQ(NetPacket::GetFreeCount(), before) << c.what;
+  }
+  Receive(wire::Plain(16, 0xFFFF, 0, 0, {1}), kPlayer);  // the same path takes a good one
+  EXPECT_EQ(NetCommP::GetQueuedCount(), 1);
+}
+
+// A recorded receive pass plays back without a socket: the same datagrams from the same
+// source reach the queue again.
+TEST_F(NetCommLayer, ReceivedDatagramsReplayFromTheJournal) {
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  PeerSocket peer;
+  std::vector<std::vector<uint8_t>> payloads[2];
+  for (VekJournalMode mode : {kJournalRecord, kJournalPlayback}) {
+    VekJournal::Reset();
+    VekJournal::Begin(mode, kJournalOff);
+    ASSERT_TRUE(VekJournal::Get(kJournalFrame)->IsActive());
+    NetComm::Create(false);
+    NetCommP::Connect(3, peer.Addr());
+    if (mode == kJournalRecord) {
+      const int port = NetSocket::OpenDirectSocket(false);
+      ASSERT_GT(port, 0);
+      peer.SendTo(uint16_t(port), wire::Plain(16, 0xFFFF, 0, 0, {1, 2}));
+      peer.SendTo(uint16_t(port), wire::Plain(16, 0xFFFF, 0, 0, {3}));
+      usleep(20000);
+    } else {
+      NetSocket::CloseDirectSocket();
+    }
+    NetComm::Update();
+    while (NetPacket* p = NetComm::Recv(16)) {
+      EXPECT_EQ(p->GetPeer(), 3);
+      payloads[mode == kJournalRecord ? 0 : 1].push_back(Payload(p));
+      NetPacket::Free(p);
+    }
+    VekJournal::End();
+  }
+  VekJournal::Reset();
+  VekStateFolder::Set(nullptr);
+  EXPECT_EQ(payloads[0], (std::vector<std::vector<uint8_t>>{{1, 2}, {3}}));
+  EXPECT_EQ(payloads[1], payloads[0]);
+}
+
+}  // namespace
