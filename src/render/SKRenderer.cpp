@@ -209,7 +209,9 @@ void SKRenderer::FrameDevice::EnableScreenSpaceShadow(bool on) {
 }
 void SKRenderer::FrameDevice::Flush(uint32_t bits) { VuvRenderer::pcFlush(bits); }
 void SKRenderer::FrameDevice::FlushAll() { VuvRenderer::Flush(); }
-void SKRenderer::FrameDevice::RenderTerrain(uint32_t) {}
+void SKRenderer::FrameDevice::RenderTerrain(uint32_t flags) {
+  if (sTerrainHook != nullptr) sTerrainHook(flags);
+}
 void SKRenderer::FrameDevice::RenderSceneManager(uint32_t flags, const VuvCamera* camera) {
   if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Render(flags, camera);
 }

@@ -36,6 +36,6 @@ TerrainSource DemoTerrainSource() {
   s.heightScale = 0.05f;  // the plain's -0.1 m is -2 units exactly
   s.height = DemoTerrainHeight;
   s.toSun = VekVector3(0.4f, 0.8f, 0.3f);
-  s.layers = {{"demo_floor_grey", 8.0f, 0}};
+  s.layers = {{"demo_floor_grey", 8.0f, 0, {}}};
   return s;
 }
