@@ -465,6 +465,9 @@ void SKRenderer::SetFarSceneRange(float low, float high) {
 void SKRenderer::SetFarSceneFogStart(float start) { F().farFogStart = start; }
 void SKRenderer::SetFarSceneFogEnd(float end) { F().farFogEnd = end; }
 void SKRenderer::SetFarSceneFogColor(const VuvColor& colour) { F().farFogColour = colour; }
+float SKRenderer::GetFarSceneFogStart() { return F().farFogStart; }
+float SKRenderer::GetFarSceneFogEnd() { return F().farFogEnd; }
+VuvColor SKRenderer::GetFarSceneFogColor() { return F().farFogColour; }
 void SKRenderer::SetReflectionFogColor(const VuvColor& colour) { F().reflectionFogColour = colour; }
 
 // ---- Renderable lists ----

@@ -144,6 +144,9 @@ class SKRenderer {
   static void SetFarSceneFogStart(float start);
   static void SetFarSceneFogEnd(float end);
   static void SetFarSceneFogColor(const VuvColor& colour);
+  static float GetFarSceneFogStart();
+  static float GetFarSceneFogEnd();
+  static VuvColor GetFarSceneFogColor();
   static void SetReflectionFogColor(const VuvColor& colour);
 
   // ---- Renderable lists ----

@@ -83,16 +83,9 @@ float ParseFloat(const char* args) {
   return value;
 }
 
-VuvColor gFogColour = VuvColor::BLACK;  // the far fog colour as last set here (setfogcolor keeps the rest)
-
 VuvCommandConsole gSetFogNear("setfognear", &SkyDome::SetFogNearCallback);
 VuvCommandConsole gSetFogFar("setfogfar", &SkyDome::SetFogFarCallback);
 VuvCommandConsole gSetFogColor("setfogcolor", &SkyDome::SetFogColorCallback);
-
-void SetFarFogColour(const VuvColor& c) {
-  gFogColour = c;
-  SKRenderer::SetFarSceneFogColor(c);
-}
 
 }  // namespace
 
@@ -334,7 +327,7 @@ void SkyDome::ReadFarScene(VekConfig& scope) {
         if (sky_config::IsColor(scope)) {
           const VuvColor c = sky_config::ColorOf(scope);
           alpha = c.a;
-          SetFarFogColour(VuvColor{c.r, c.g, c.b, 255});
+          SKRenderer::SetFarSceneFogColor(VuvColor{c.r, c.g, c.b, 255});
         }
         break;
       default:
@@ -398,9 +391,10 @@ int SkyDome::SetFogFarCallback(VuvConsoleOutput* console, uint32_t, const char* 
 int SkyDome::SetFogColorCallback(VuvConsoleOutput*, uint32_t, const char* args) {
   if (args == nullptr) return 0;
   // Components the text does not give keep their last value.
-  int v[4] = {gFogColour.r, gFogColour.g, gFogColour.b, gFogColour.a};
+  const VuvColor kept = SKRenderer::GetFarSceneFogColor();
+  int v[4] = {kept.r, kept.g, kept.b, kept.a};
   const int got = std::sscanf(args, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
   if (got <= 0) return 0;
-  SetFarFogColour(VuvColor{uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3])});
+  SKRenderer::SetFarSceneFogColor(VuvColor{uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3])});
   return 0;
 }
