@@ -336,6 +336,7 @@ void VuvTerrain::Read(VekFileChunk& chunk) {
 }
 
 void VuvTerrain::Read(VekMemChunk& chunk) {
+  TerrainRenderable::Get().Deinit();  // no level draws the previous one's patches
   ClearMaps();
   ClearGrid();
   DropHoles();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
@@ -86,6 +87,9 @@ class WorldTerrainRender : public ::testing::Test {
     VuvRenderer::SetCamera(nullptr);
     pcTerrainShader::s_uiOptions = 0;
     pcVuvShader::RestoreRegistry(mSaved);
+    // The shared buffers go with the test (as with a state), made without a device.
+    pcVuvVertexBuffer::Cleanup();
+    pcVuvIndexBuffer::Cleanup();
   }
   static void SetCaps(uint32_t geometry, uint32_t pipeline) {
     RenderCapsT caps = VuvRenderer::pcGetRenderCaps();
@@ -591,6 +595,49 @@ TEST_F(WorldTerrainRender, FarTextureBeforeTheReadIsLost) {
   EXPECT_EQ(low->m_ucFlags & 0x09, 0x09);
   VuvTerrain::SetFarTerrainTexture(0, 1.0f, 0, 1.0f);
   EXPECT_EQ(low->m_ucFlags & 0x09, 0x08);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldTerrainRender, FrontEndReachesTheTerrainThroughItsHook) {
+  LoadedTerrain terrain(Source());
+  Look(VekVector3(0.0f, 20.0f, 0.0f), VekVector3(0.0f, -1.0f, 0.0f), 100.0f);
+  SKRenderer::FrameDevice device;
+  SKRenderer::sTerrainHook = nullptr;
+  device.RenderTerrain(0);
+  EXPECT_TRUE(gDrawn.empty());
+  VuvTerrain::InstallRenderHook();
+  device.RenderTerrain(0);
+  EXPECT_FALSE(gDrawn.empty());
+  SKRenderer::sTerrainHook = nullptr;
+}
+
+TEST_F(WorldTerrainRender, NoRenderReadsButMakesNothing) {
+  SKRenderer::SetNoRender(true);
+  {
+    LoadedTerrain terrain(Source(3));
+    VuvTerrain::Activate();
+    const TerrainRenderable& t = TerrainRenderable::Get();
+    ASSERT_EQ(t.GetPatches().size(), 16u);
+    EXPECT_EQ(t.GetPatches()[0].numPasses, 2u);
+    for (const auto& p : t.GetPatches()) {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p.prims[i], nullptr);
+        EXPECT_EQ(p.shaders[i], nullptr);
+      }
+    }
+    EXPECT_EQ(t.GetLowResPatches().size(), 4u);
+    for (const auto& l : t.GetLowResPatches()) EXPECT_EQ(l.prim, nullptr);
+    EXPECT_EQ(t.GetLowResShader(), nullptr);
+    EXPECT_EQ(t.GetPixelLitShader(), nullptr);
+    EXPECT_EQ(t.GetCommonIndexBuffer(), nullptr);
+    Look(VekVector3(0.0f, 20.0f, 0.0f), VekVector3(0.0f, -1.0f, 0.0f), 100.0f);
+    VuvTerrain::Render(0);
+    EXPECT_TRUE(gDrawn.empty());
+  }
+  SKRenderer::SetNoRender(false);
 }
 
 }  // namespace

@@ -63,9 +63,10 @@ struct Bytes {
 
 uint8_t Byte(float f) { return uint8_t(std::clamp(std::lround(f * 255.0f), 0l, 255l)); }
 
+// The lighting colour's grey: the device doubles it, so full light is 128 (the texture as it is).
 uint8_t Light(const TerrainSource& s, float x, float z) {
-  if (!s.toSun) return 255;
-  return Byte(std::clamp(DotProduct(Normal(s, x, z), Normalize(*s.toSun)), 0.0f, 1.0f));
+  const float lit = s.toSun ? std::clamp(DotProduct(Normal(s, x, z), Normalize(*s.toSun)), 0.0f, 1.0f) : 1.0f;
+  return Byte(0.5f * lit);
 }
 
 void WritePatch(ChunkWriter& w, const TerrainSource& s, int index) {
@@ -198,11 +199,12 @@ std::vector<uint16_t> TerrainStripIndices(int side) {
   for (int r = 0; r < side; ++r) {
     if (r > 0) {
       out.push_back(out.back());
-      out.push_back(uint16_t(r * row));
+      out.push_back(uint16_t((r + 1) * row));
     }
+    // Row r + 1 first: the strip's first triangle then faces up, as seen from above.
     for (int c = 0; c <= side; ++c) {
-      out.push_back(uint16_t(r * row + c));
       out.push_back(uint16_t((r + 1) * row + c));
+      out.push_back(uint16_t(r * row + c));
     }
   }
   return out;
