@@ -209,7 +209,9 @@ void SKRenderer::FrameDevice::EnableScreenSpaceShadow(bool on) {
 }
 void SKRenderer::FrameDevice::Flush(uint32_t bits) { VuvRenderer::pcFlush(bits); }
 void SKRenderer::FrameDevice::FlushAll() { VuvRenderer::Flush(); }
-void SKRenderer::FrameDevice::RenderTerrain(uint32_t) {}
+void SKRenderer::FrameDevice::RenderTerrain(uint32_t flags) {
+  if (sTerrainHook != nullptr) sTerrainHook(flags);
+}
 void SKRenderer::FrameDevice::RenderSceneManager(uint32_t flags, const VuvCamera* camera) {
   if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_Render(flags, camera);
 }
@@ -463,6 +465,9 @@ void SKRenderer::SetFarSceneRange(float low, float high) {
 void SKRenderer::SetFarSceneFogStart(float start) { F().farFogStart = start; }
 void SKRenderer::SetFarSceneFogEnd(float end) { F().farFogEnd = end; }
 void SKRenderer::SetFarSceneFogColor(const VuvColor& colour) { F().farFogColour = colour; }
+float SKRenderer::GetFarSceneFogStart() { return F().farFogStart; }
+float SKRenderer::GetFarSceneFogEnd() { return F().farFogEnd; }
+VuvColor SKRenderer::GetFarSceneFogColor() { return F().farFogColour; }
 void SKRenderer::SetReflectionFogColor(const VuvColor& colour) { F().reflectionFogColour = colour; }
 
 // ---- Renderable lists ----

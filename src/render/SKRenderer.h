@@ -102,6 +102,9 @@ class SKRenderer {
   };
   // Null restores the default.
   static void SetFrameDevice(FrameDevice* device);
+  // The terrain's draw (render flags: 0 in the near scene, 0x200000 in a reflection), installed
+  // by the world layer; the default FrameDevice::RenderTerrain calls it. Null draws nothing.
+  static inline void (*sTerrainHook)(uint32_t flags) = nullptr;
 
   // ---- Life cycle ----
   // Rendering off ("/norender"): Init makes no previous-frame texture and Render only
@@ -141,6 +144,9 @@ class SKRenderer {
   static void SetFarSceneFogStart(float start);
   static void SetFarSceneFogEnd(float end);
   static void SetFarSceneFogColor(const VuvColor& colour);
+  static float GetFarSceneFogStart();
+  static float GetFarSceneFogEnd();
+  static VuvColor GetFarSceneFogColor();
   static void SetReflectionFogColor(const VuvColor& colour);
 
   // ---- Renderable lists ----

@@ -3,23 +3,20 @@
 #include <cmath>
 
 #include "core/VekConfig.h"
-#include "core/VekNotBuilt.h"
 #include "core/VuvColor.h"
 #include "render/SKRenderer.h"
 #include "render/VuvLight.h"
+#include "world/SkyConfig.h"
+#include "world/SkyDome.h"
+#include "world/SkyObjectManager.h"
+#include "world/VuvWater.h"
 
 namespace {
 
 constexpr float kDegree = 0.017453292f;  // radians per degree, in single precision
 
-// An item's colour: 3 or 4 numbers, each clamped to 0..255 and truncated; alpha 255 with 3.
-VuvColor ColorOf(const VekConfig& item) {
-  auto byte = [&](uint32_t i) {
-    const float v = item.GetFloat(i);
-    return uint8_t(v >= 255.0f ? 255.0f : (v > 0.0f ? v : 0.0f));  // NaN gives 0
-  };
-  return {byte(0), byte(1), byte(2), item.GetCount() >= 4 ? byte(3) : uint8_t(255)};
-}
+using sky_config::ColorOf;
+using sky_config::IsColor;
 
 bool Finite(const VekConfig& item) {
   for (uint32_t i = 0; i < item.GetCount(); ++i) {
@@ -27,8 +24,6 @@ bool Finite(const VekConfig& item) {
   }
   return true;
 }
-
-bool IsColor(const VekConfig& item) { return item.GetCount() == 3 || item.GetCount() == 4; }
 
 VuvColorValue ValueOf(const VuvColor& c) {
   constexpr float k = 0.003921569f;
@@ -53,13 +48,16 @@ void SkyManager::Read(VekFileChunk& chunk) {
         ReadSkyInfo(scope);
         break;
       }
-      case kDomeInfo:
-        config.ReadNextScope();  // a dome scope without a dome is skipped
+      case kDomeInfo: {
+        VekConfig scope = config.ReadNextScope();  // a dome scope without a dome is skipped
+        if (SkyDome::sInstance != nullptr) SkyDome::sInstance->Read(scope);
         break;
-      case kSkyObject:
-        VEK_NOT_BUILT("SkyObjectManager::Load");
-        config.ReadNextScope();
+      }
+      case kSkyObject: {
+        VekConfig scope = config.ReadNextScope();
+        SkyObjectManager::Load(scope);
         break;
+      }
       default:
         config.ReadNextScope();
         break;
@@ -73,8 +71,12 @@ void SkyManager::ReadSunInfo(VekConfig& scope) {
       case kAngle:
         if (scope.GetCount() == 1 || scope.GetCount() == 2) {
           // The light system refuses angles that are not numbers. The water's specular
-          // direction would follow the first angle; the water is not built yet.
+          // direction follows the first sun that nothing chose before.
           VuvLight::SetSunlightDirection(scope.GetFloat(0) * kDegree, scope.GetFloat(1) * kDegree);
+          if (!VuvWater::m_bSetSpecularDirection) {
+            VuvWater::m_vSpecularDirection = VuvLight::_vSunlightDir;
+            VuvWater::m_bSetSpecularDirection = true;
+          }
         }
         break;
       case kColor:
@@ -97,9 +99,7 @@ void SkyManager::ReadSkyInfo(VekConfig& scope) {
     switch (scope.GetKey()) {
       case kDomeEnable:
         // Only the lowest bit of the number as an unsigned integer counts.
-        if (n == 1 && f(0) >= 0.0f && f(0) < 4294967296.0f && (static_cast<uint32_t>(f(0)) & 1u)) {
-          VEK_NOT_BUILT("SkyDome::Create");
-        }
+        if (n == 1 && (sky_config::Unsigned(f(0)) & 1u) != 0) SkyDome::Create();
         break;
       case kReflectionFogColor:
         if (IsColor(scope)) SKRenderer::SetReflectionFogColor(ColorOf(scope));
@@ -136,6 +136,8 @@ void SkyManager::ReadSkyInfo(VekConfig& scope) {
   }
 }
 
-void SkyManager::Activate() {}
+void SkyManager::Activate() {
+  if (SkyDome::sInstance != nullptr) SkyDome::sInstance->Build();
+}
 void SkyManager::Init() {}
-void SkyManager::Reset() {}
+void SkyManager::Reset() { SkyDome::Destroy(); }

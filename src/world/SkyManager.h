@@ -3,9 +3,9 @@
 // configuration, and hands its top-level scopes on: the sky information (render ranges,
 // ambient colours, reflection fog colour) and the sun information (direction, colour, shadow
 // colour) end in the renderer's and light system's settings at once, in file order, and stay
-// until something else sets them; the manager keeps no state of its own. The dome and the
-// objects that cross the sky are not built yet: their scopes are passed over. Main thread
-// only.
+// until something else sets them; the manager keeps no state of its own. The sky information
+// can make the dome (SkyDome), which then reads the dome scope; each sky object scope is one
+// class of SkyObjectManager. Main thread only.
 
 #include <cstdint>
 
@@ -42,9 +42,10 @@ class SkyManager {
   // The items of a sky information scope, in file order; other keys and value counts are
   // ignored.
   static void ReadSkyInfo(VekConfig& scope);
-  // Makes the loaded sky the one that is drawn.
+  // Mission start: builds the dome, if there is one.
   static void Activate();
-  // Per state: the sky of the client world.
+  // State start: nothing to do.
   static void Init();
+  // State end: the dome, its stars and its fog plane go.
   static void Reset();
 };

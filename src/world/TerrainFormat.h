@@ -19,7 +19,16 @@
 //         f32 radius, f32 centre x, y, z) and "PLNS" (per plane f32 x, y, z, w)
 //   FOLG  u32 byte count, then the foliage bytes
 //   DCAL  per decal tile 24 bytes: u8, u8, u8, 5 skipped bytes, 4 x u32
-//   PCHS  render patches;  WATR  the water (neither read with the terrain's data)
+//   PCHS  render patches, read after INFO and the layers (TerrainRenderable):
+//         COMN  shared strip indices: IBUF (u32 count, count x u16)
+//         PTCH  one per render patch, in patch order (column + row x patches per side):
+//               INFO (s8 layer count n, n x u8 layer, s16 min, s16 max, s16 compression exponent),
+//               VBUF (u32 count, u32 stride, u32 vertex format, count x stride bytes) per pass and
+//               layout, each plain one followed by its compressed twin; IBUF its own indices
+//         LOWR  the far terrain: INFO (u32 L, u32 points per low-res side, f32 size, f32 min y,
+//               f32 max y) and PCHS (COMN and L x L LPTC, each VBUF, IBUF, INFO of six f32:
+//               min x, max x, min y, max y, min z, max z)
+//   WATR  the water (not read with the terrain's data)
 
 #include <cstdint>
 
@@ -46,6 +55,26 @@ inline constexpr uint32_t kTagPlanes = MakeTag("PLNS");
 inline constexpr uint32_t kTagFoliage = MakeTag("FOLG");
 inline constexpr uint32_t kTagDecals = MakeTag("DCAL");
 inline constexpr uint32_t kTagWater = MakeTag("WATR");
+inline constexpr uint32_t kTagCommon = MakeTag("COMN");
+inline constexpr uint32_t kTagPatch = MakeTag("PTCH");
+inline constexpr uint32_t kTagLowRes = MakeTag("LOWR");
+inline constexpr uint32_t kTagLowResPatch = MakeTag("LPTC");
+inline constexpr uint32_t kTagVertices = MakeTag("VBUF");
+inline constexpr uint32_t kTagIndices = MakeTag("IBUF");
+
+// Render patches: vertex formats of the passes (plain; the compressed twins add the bits of
+// kCompressedBits that apply), the most layers and passes a patch holds.
+inline constexpr uint32_t kFormatNear = 0x122;        // position, normal, lighting colour
+inline constexpr uint32_t kFormatExtraLayer = 0x82;   // position, colour
+inline constexpr uint32_t kFormatFar = 0x2;           // position
+inline constexpr uint32_t kCompressedBits = 0xF000;
+inline constexpr uint32_t kCompressedPosition = 0x1000;
+inline constexpr uint32_t kCompressedNormal = 0x4000;
+inline constexpr int kMaxPatchLayers = 4;
+inline constexpr int kMaxPatchPasses = 3;
+inline constexpr uint32_t kVertexBufferHeaderBytes = 12;
+inline constexpr uint32_t kLowResInfoBytes = 20;
+inline constexpr uint32_t kLowResPatchInfoBytes = 24;
 
 inline constexpr uint32_t kInfoBytes = 28;
 inline constexpr uint32_t kExpandBytes = 8;     // one HEXP record

@@ -15,7 +15,9 @@
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
+#include "render/SKRenderer.h"
 #include "world/TerrainFormat.h"
+#include "world/TerrainRenderable.h"
 
 namespace tf = terrain_format;
 
@@ -334,6 +336,7 @@ void VuvTerrain::Read(VekFileChunk& chunk) {
 }
 
 void VuvTerrain::Read(VekMemChunk& chunk) {
+  TerrainRenderable::Get().Deinit();  // no level draws the previous one's patches
   ClearMaps();
   ClearGrid();
   DropHoles();
@@ -371,9 +374,10 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
       case tf::kTagDecalTextures:
       case tf::kTagAxis:
       case tf::kTagDecals:
+      case tf::kTagPatches:
         break;  // needs INFO: below
       default:
-        continue;  // render patches, water and unknown children are not the terrain's data
+        continue;  // water and unknown children are not the terrain's data
     }
     if (!haveInfo) {
       VEK_WARN("terrain: %.4s before a valid INFO; skipped", reinterpret_cast<const char*>(&tag));
@@ -405,6 +409,9 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
       case tf::kTagDecals:
         ReadDecalTiles(c);
         break;
+      case tf::kTagPatches:
+        TerrainRenderable::Get().Read(c);
+        break;
       default:
         break;
     }
@@ -420,6 +427,8 @@ void VuvTerrain::DropHoles() {
 }
 
 void VuvTerrain::Cleanup() {
+  TerrainRenderable::Get().Deinit();
+  TerrainRenderable::Get().Init();
   DropHoles();
   ClearGrid();
   ClearMaps();
@@ -437,5 +446,17 @@ void VuvTerrain::InstallCollisionHooks() {
   TerrainHooks::normal = &GetInterpolatedNormal;
 }
 
-void VuvTerrain::Activate() {}
-void VuvTerrain::Deactivate() {}
+void VuvTerrain::InstallRenderHook() { SKRenderer::sTerrainHook = &Render; }
+void VuvTerrain::Render(uint32_t flags) { TerrainRenderable::Get().Render(flags); }
+void VuvTerrain::Activate() { TerrainRenderable::Get().RefreshOptions(); }
+void VuvTerrain::Deactivate() {
+  TerrainRenderable::Get().Deinit();
+  TerrainRenderable::Get().Init();
+}
+void VuvTerrain::SetBumpDetailTexture(uint32_t texture, float scale, float strength) {
+  TerrainRenderable::Get().SetBumpDetailTexture(texture, scale, strength);
+}
+void VuvTerrain::SetFarTerrainMaxDistance(float distance) { TerrainRenderable::Get().SetFarTerrainMaxDistance(distance); }
+void VuvTerrain::SetFarTerrainTexture(uint32_t farTexture, float farScale, uint32_t farDetail, float farDetailScale) {
+  TerrainRenderable::Get().SetFarTerrainTexture(farTexture, farScale, farDetail, farDetailScale);
+}

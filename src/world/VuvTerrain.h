@@ -101,9 +101,20 @@ class VuvTerrain {
   static float GridHeight(int i, int j);
   static bool HasGrid() { return _iPointsPerDimension > 0; }
 
-  // Makes the loaded terrain the one that is drawn; Deactivate undoes it.
+  // Installs the front end's terrain hook (SKRenderer::sTerrainHook) on Render.
+  static void InstallRenderHook();
+  // Draws the terrain (TerrainRenderable): the near scene with flags 0, the far terrain with
+  // 0x20000 (the sky dome's call).
+  static void Render(uint32_t flags);
+  // Mission start: applies the render options. Deactivate (mission end) releases every drawing
+  // object and resets the renderable.
   static void Activate();
   static void Deactivate();
+  // Far terrain and bump detail settings of the sky (kept by the renderable).
+  static void SetBumpDetailTexture(uint32_t texture, float scale, float strength);
+  static void SetBumpSpecularTexture(uint32_t, float) {}
+  static void SetFarTerrainMaxDistance(float distance);
+  static void SetFarTerrainTexture(uint32_t farTexture, float farScale, uint32_t farDetail, float farDetailScale);
 
   // Sizes read from INFO (0 with no grid).
   static float _fMetersPerPoint;

@@ -64,3 +64,5 @@ bool VuvWater::Update(float dt) {
 }
 
 float VuvWater::GetTime() { return sTime; }
+
+void VuvWater::Render(uint32_t) {}

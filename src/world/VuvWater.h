@@ -4,6 +4,7 @@
 // (SetWaterPlane); with none installed no point is covered by water. Ring events are kept in
 // the water's bounded event cache for the surface renderer to come.
 
+#include <cstdint>
 #include <span>
 
 #include "core/VekVector3.h"
@@ -37,6 +38,13 @@ class VuvWater {
   static bool Update(float dt);
   // Seconds of water time since the water was last reset (ClearWaterPlane).
   static float GetTime();
+
+  // The direction of the sun's specular light on the water: chosen once per level by the first
+  // sun that sets it (the sky's sun angle, the sun flare), which then sets the flag.
+  static inline VekVector3 m_vSpecularDirection{0.0f, 0.0f, 0.0f};
+  static inline bool m_bSetSpecularDirection = false;
+  // Draws the water (flag 0x20000: its far-scene form); nothing is drawn yet.
+  static void Render(uint32_t flags);
 
   // The stand-in water: a level plane at height everywhere. ClearWaterPlane removes it and
   // empties the event cache.

@@ -225,7 +225,7 @@ TEST_F(WorldTerrainRead, ANewReadForgetsThePreviousLevelsLayersAndMaps) {
   TerrainSource first;
   first.pointsPerDimension = 16;
   first.blockPoints = 4;
-  first.layers = {{"grass", 4.0f, 5}, {"rock", 8.0f, 11}};
+  first.layers = {{"grass", 4.0f, 5, {}}, {"rock", 8.0f, 11, {}}};
   first.detailTexture = "detail";
   first.light.assign(256, 200);
   first.foliage = {0x12, 0x34};

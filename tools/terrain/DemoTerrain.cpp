@@ -36,6 +36,13 @@ TerrainSource DemoTerrainSource() {
   s.heightScale = 0.05f;  // the plain's -0.1 m is -2 units exactly
   s.height = DemoTerrainHeight;
   s.toSun = VekVector3(0.4f, 0.8f, 0.3f);
-  s.layers = {{"demo_floor_grey", 8.0f, 0}};
+  // Grass on the plain, rock where the hill is steep, sand in the basin.
+  auto basin = [](float x, float z) { return std::hypot(x - kBasinX, z - kBasinZ) < kBasinFloor + kBasinBank; };
+  s.layers = {
+      {"demo_grass", 8.0f, 0, [basin](float x, float z, float steep) { return !basin(x, z) && steep < 0.05f ? 1.0f : 0.0f; }},
+      {"demo_rock", 4.0f, 0, [basin](float x, float z, float steep) { return !basin(x, z) && steep >= 0.05f ? 1.0f : 0.0f; }},
+      {"demo_sand", 6.0f, 0, [basin](float x, float z, float) { return basin(x, z) ? 1.0f : 0.0f; }},
+  };
+  s.lowResPerSide = 4;
   return s;
 }

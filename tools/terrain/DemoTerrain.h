@@ -9,5 +9,7 @@
 
 // Ground height in metres at world x, z.
 float DemoTerrainHeight(float x, float z);
-// The whole source: sizes, the height function, sun-lit light, one layer.
+// The whole source: sizes, the height function, sun-lit light, three layers (grass on the
+// plain, rock on the hill's steep faces, sand in the basin); render patches when renderPatches
+// is set (with a 4 x 4 far terrain).
 TerrainSource DemoTerrainSource();

@@ -243,5 +243,6 @@ void WriteTerrain(ChunkWriter& w, const TerrainSource& s) {
     w.Bytes(s.foliage);
     w.End();
   }
+  if (s.renderPatches) WriteTerrainPatches(w, s);
   w.End();
 }

@@ -38,6 +38,9 @@ struct TerrainLayerSource {
   std::string texture;
   float metersPerTexture = 8.0f;
   uint8_t axis = 0;
+  // How much of this layer covers the ground at world x, z with the given steepness (1 - the
+  // normal's y), any scale (0: none); null gives 1 for layer 0 and 0 for the others.
+  std::function<float(float x, float z, float steepness)> weight;
 };
 
 struct TerrainSource {
@@ -56,6 +59,11 @@ struct TerrainSource {
   std::string detailTexture;
   std::vector<TerrainHoleSource> holes;
   std::vector<uint8_t> foliage;  // written when not empty
+  // Render patches (PCHS) and, with lowResPerSide above 0, the far terrain: lowResPerSide x
+  // lowResPerSide records of lowResSegments x lowResSegments quads each.
+  bool renderPatches = false;
+  int lowResPerSide = 0;
+  int lowResSegments = 8;
 };
 
 // The whole "tern" chunk.
@@ -74,3 +82,26 @@ void WriteTerrainInfo(ChunkWriter& w, float metersPerPoint, float heightScale, f
 std::vector<uint8_t> EncodeTerrainRuns(const std::vector<uint8_t>& bytes);
 // One CUTR child.
 void WriteTerrainHole(ChunkWriter& w, const TerrainHoleSource& hole);
+
+// Render patches. Each patch has (P + 1) x (P + 1) vertices (P the patch side in points), row by
+// row along z; its passes are pass 0 (format 0x122: position, normal, lighting colour whose
+// B, G, R bytes are the baked light (128 full light, as the device doubles it) and whose alpha blends list layer 1 over layer 0) and one
+// pass per list layer from the third on (0x82: position, colour whose alpha is that layer's
+// share of the layers up to it), each written plain and then compressed (0x5122, 0x1082).
+// Plain positions are relative to the patch's corner in x and z (the fixed-function draw
+// translates them); compressed ones are world positions in the patch's box. All patches share
+// one strip (COMN). The far terrain is written in world positions, compressed (0x1002) before
+// plain (0x2).
+void WriteTerrainPatches(ChunkWriter& w, const TerrainSource& source);
+// The layers a patch of a source lists (at most 4, by index), and the weights of those layers at
+// world x, z normalised to sum 1.
+std::vector<uint8_t> TerrainPatchLayers(const TerrainSource& source, int patchIndex);
+std::vector<float> TerrainLayerWeights(const TerrainSource& source, const std::vector<uint8_t>& layers, float x, float z);
+// A strip over a (side + 1) x (side + 1) grid of vertices, rows joined by repeated indices.
+std::vector<uint16_t> TerrainStripIndices(int side);
+// Pieces for fixtures: a VBUF of raw vertex bytes, an IBUF, a PTCH INFO.
+void WriteTerrainVertices(ChunkWriter& w, uint32_t count, uint32_t stride, uint32_t format,
+                          const std::vector<uint8_t>& bytes);
+void WriteTerrainIndices(ChunkWriter& w, const std::vector<uint16_t>& indices);
+void WriteTerrainPatchInfo(ChunkWriter& w, const std::vector<uint8_t>& layers, int16_t minHeight, int16_t maxHeight,
+                           int16_t exponent);

@@ -13,6 +13,8 @@
 #include "core/VekUnicode.h"
 #include "entity/AnimationClock.h"
 #include "entity/Controllable.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityDesc.h"
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
@@ -35,6 +37,7 @@
 #include "view/CameraManager.h"
 #include "view/DeathCamera.h"
 #include "view/Trackable.h"
+#include "world/SkyDome.h"
 #include "world/VuvTerrain.h"
 
 namespace {
@@ -97,9 +100,22 @@ void InstallCameraHooks() {
 
 }  // namespace
 
+// The sky's entity grid: classes by name hash, built as unnamed world instances.
+static SkyEntityHooks gSkyEntityHooks{
+    [](uint32_t classHash) { return EntityClass::Find(classHash) != nullptr; },
+    [](uint32_t classHash, const VekMatrix& matrix) {
+      if (EntityClass* entityClass = EntityClass::Find(classHash)) {
+        EntityDesc desc;
+        desc.matrix = matrix;
+        entityClass->Build(desc);
+      }
+    }};
+
 void InstallGameHooks() {
   InstallCameraHooks();
+  SkyEntityHooks::sInstalled = &gSkyEntityHooks;
   VuvTerrain::InstallCollisionHooks();
+  VuvTerrain::InstallRenderHook();
   VehicleDelivery::Install();
   VuvInterfaceScreen::InstallRenderHooks();
   NetGame::InstallGameHooks();

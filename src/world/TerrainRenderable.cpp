@@ -1,0 +1,651 @@
+// The terrain's render patches: the PCHS reader, the option refresh and the per-frame draw.
+// Every count from the chunk is held to its chunk and its table before anything is made; a
+// refused piece leaves its pass (or low-res record) without a primitive, which drawing skips.
+
+#include "world/TerrainRenderable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/VekError.h"
+#include "core/VekMemChunk.h"
+#include "render/RenderItem.h"
+#include "render/SKRenderer.h"
+#include "render/VuvCamera.h"
+#include "render/VuvLight.h"
+#include "render/VuvRenderer.h"
+#include "render/pcVuvPrimitive.h"
+#include "render/pcVuvVertexBuffer.h"
+#include "render/shaders/pcTerrainShader.h"
+#include "world/TerrainFormat.h"
+#include "world/VuvTerrain.h"
+
+namespace tf = terrain_format;
+
+namespace {
+
+constexpr uint32_t kMaxLowResPerSide = 256;
+
+// The option byte of a terrain shader; other kinds (a test's stand-in) have none.
+pcTerrainShader* AsTerrain(pcVuvShader* shader) {
+  if (shader == nullptr || shader->GetRenderTypeHash() != pcTerrainShader::s_uiRenderTypeHash) return nullptr;
+  return static_cast<pcTerrainShader*>(shader);
+}
+void SetOption(pcVuvShader* shader, uint8_t bits, bool on) {
+  if (pcTerrainShader* t = AsTerrain(shader)) t->m_ucFlags = uint8_t(on ? (t->m_ucFlags | bits) : (t->m_ucFlags & ~bits));
+}
+
+void Release(auto*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
+
+void Draw(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, uint32_t flags) {
+  if (TerrainRenderable::sDraw != nullptr) {
+    TerrainRenderable::sDraw(prim, shader, world, VuvColor::WHITE, flags);
+  } else {
+    VuvRenderer::pcRenderPrimitive(prim, shader, world, VuvColor::WHITE, flags, nullptr, 0, nullptr, false);
+  }
+}
+
+// A layer's texture-coordinate planes by its orientation code (an unknown code as 0).
+void LayerPlanes(uint8_t code, float s, VekVector4& u, VekVector4& v) {
+  static constexpr int8_t kAxes[12][2][2] = {
+      // {axis of U, sign}, {axis of V, sign}
+      {{0, 1}, {2, 1}}, {{0, 1}, {1, 1}}, {{1, 1}, {2, 1}}, {{2, 1}, {0, 1}},
+      {{1, 1}, {0, 1}}, {{2, 1}, {1, 1}}, {{0, -1}, {2, 1}}, {{0, -1}, {1, 1}},
+      {{1, -1}, {2, 1}}, {{2, -1}, {0, 1}}, {{1, -1}, {0, 1}}, {{2, -1}, {1, 1}},
+  };
+  const auto& row = kAxes[code < 12 ? code : 0];
+  u = VekVector4(0.0f, 0.0f, 0.0f, 0.0f);
+  v = VekVector4(0.0f, 0.0f, 0.0f, 0.0f);
+  u[row[0][0]] = float(row[0][1]) * s;
+  v[row[1][0]] = float(row[1][1]) * s;
+}
+
+// One VBUF as read: its header and where its vertices lie in the chunk's memory.
+struct VertexData {
+  uint32_t count = 0, stride = 0, format = 0;
+  const uint8_t* bytes = nullptr;
+  std::vector<uint16_t> indices;  // its own IBUF, when one was taken
+  bool ownIndices = false;
+};
+
+bool ReadVertexHeader(VekMemChunk& c, VertexData& out) {
+  out.count = c.Read32();
+  out.stride = c.Read32();
+  out.format = c.Read32();
+  VEK_FAIL_COND_V(c.Failed(), false, "terrain: VBUF header is short; skipped");
+  VEK_FAIL_COND_V(out.stride == 0 || uint64_t(out.count) * out.stride > c.Remaining(), false,
+                  "terrain: VBUF of %u x %u bytes holds %zu; skipped", out.count, out.stride, c.Remaining());
+  VEK_FAIL_COND_V(out.count > 0x10000u, false, "terrain: VBUF of %u vertices is beyond 16-bit indices; skipped",
+                  out.count);
+  out.bytes = c.GetData().data() + tf::kVertexBufferHeaderBytes;
+  return true;
+}
+
+// An IBUF: its indices, refused (false) when short or when one passes vertexCount.
+bool ReadIndices(VekMemChunk& c, uint32_t vertexCount, std::vector<uint16_t>& out) {
+  const uint32_t count = c.Read32();
+  VEK_FAIL_COND_V(c.Failed() || count > c.Remaining() / 2, false, "terrain: IBUF of %u indices holds %zu; skipped",
+                  count, c.Remaining() / 2);
+  out.resize(count);
+  for (uint16_t& i : out) i = uint16_t(c.Read16());
+  for (uint16_t i : out) {
+    VEK_FAIL_COND_V(i >= vertexCount, false, "terrain: index %u beyond %u vertices; IBUF refused", unsigned(i),
+                    vertexCount);
+  }
+  return true;
+}
+
+bool IndicesFit(const std::vector<uint16_t>& indices, uint32_t vertexCount) {
+  return std::all_of(indices.begin(), indices.end(), [&](uint16_t i) { return i < vertexCount; });
+}
+
+pcVuvIndexBuffer* MakeIndexBuffer(const std::vector<uint16_t>& indices, uint32_t& start) {
+  pcVuvIndexBuffer* buffer = pcVuvIndexBuffer::Create(uint32_t(indices.size()), true, true);
+  start = 0;
+  if (uint16_t* at = buffer->Lock(uint32_t(indices.size()), start)) {
+    std::memcpy(at, indices.data(), indices.size() * 2);
+    buffer->Unlock();
+  }
+  return buffer;
+}
+
+// A strip primitive over a copy of the vertices in a shared static buffer and its own indices
+// or the shared ones (common, with its start). Null when the data cannot form one.
+pcVuvPrimitive* MakeStrip(const VertexData& v, pcVuvIndexBuffer* common, uint32_t commonStart,
+                          const std::vector<uint16_t>& commonData, const VekBox& box) {
+  if (v.count == 0) return nullptr;
+  if (!v.ownIndices && (common == nullptr || !IndicesFit(commonData, v.count))) {
+    VEK_WARN("terrain: a pass of %u vertices has no indices that fit it; not drawn", v.count);
+    return nullptr;
+  }
+  pcVuvVertexBuffer* vb = pcVuvVertexBuffer::Create(v.count, v.stride, true, true);
+  uint32_t startVertex = 0;
+  if (void* at = vb->Lock(v.count, startVertex)) {
+    std::memcpy(at, v.bytes, size_t(v.count) * v.stride);
+    pcVuvVertexBuffer::Swap(at, v.count * v.stride, v.stride, v.format);
+    vb->Unlock();
+  }
+  pcVuvPrimitive* prim = nullptr;
+  if (v.ownIndices) {
+    uint32_t start = 0;
+    pcVuvIndexBuffer* ib = MakeIndexBuffer(v.indices, start);
+    prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip,
+                                  pcVuvPrimitive::PrimitiveCount(pcVuvPrimitive::kTriangleStrip, uint32_t(v.indices.size())),
+                                  v.format, v.count, startVertex, vb, start, ib);
+    ib->Release();
+  } else {
+    prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip,
+                                  pcVuvPrimitive::PrimitiveCount(pcVuvPrimitive::kTriangleStrip, uint32_t(commonData.size())),
+                                  v.format, v.count, startVertex, vb, commonStart, common);
+  }
+  vb->Release();
+  prim->SetBoundingBox(box);
+  return prim;
+}
+
+// Columns or rows from first to last inclusive, walked in the given direction.
+struct Walk {
+  int first, last, step;
+  Walk(int lo, int hi, bool descending) : first(descending ? hi : lo), last(descending ? lo : hi), step(descending ? -1 : 1) {}
+  template <typename F>
+  void Each(F&& f) const {
+    for (int i = first;; i += step) {
+      f(i);
+      if (i == last) break;
+    }
+  }
+};
+
+}  // namespace
+
+TerrainRenderable& TerrainRenderable::Get() {
+  static TerrainRenderable instance;
+  return instance;
+}
+
+TerrainRenderable::TerrainRenderable() { Init(); }
+TerrainRenderable::~TerrainRenderable() { Deinit(); }
+
+void TerrainRenderable::Init() {
+  mPatches.clear();
+  mLowRes.clear();
+  mCommonIndices = nullptr;
+  mCommonData.clear();
+  mLowResShader = nullptr;
+  mPixelLitShader = nullptr;
+  mFarTextureOn = false;
+  mFarDistance = 0.0f;
+  mLowResSize = 0.0f;
+  mLowResSecond = mLowResPerSide = 0;
+  mLowResDensity = 0.0f;
+  mDetailDistance = 32.0f;
+  mBumpDetailOn = false;
+  mBumpDetailTexture = 0;
+  mBumpDetailScale = 1.0f;
+  mBumpDetailStrength = 0.5f;
+  mPixelLighting = false;
+  mLastLighting = -1;
+  mLastBump = 0;
+}
+
+void TerrainRenderable::Deinit() {
+  for (Patch& p : mPatches) {
+    for (uint32_t i = 0; i < 3; ++i) {
+      Release(p.prims[i]);
+      Release(p.shaders[i]);
+    }
+  }
+  mPatches.clear();
+  for (LowResPatch& l : mLowRes) Release(l.prim);
+  mLowRes.clear();
+  Release(mCommonIndices);
+  mCommonData.clear();
+  Release(mLowResShader);
+  Release(mPixelLitShader);
+}
+
+void TerrainRenderable::Read(VekMemChunk& chunk) {
+  Deinit();
+  mLowResSize = 0.0f;
+  mLowResSecond = mLowResPerSide = 0;
+  mLowResDensity = 0.0f;
+  mDetailDistance = 32.0f;
+  mPixelLighting = false;
+  mFarTextureOn = false;
+  mLastLighting = -1;
+  VEK_FAIL_COND(VuvTerrain::_iNumPatches <= 0, "terrain: render patches without a grid; skipped");
+  mPatches.assign(size_t(VuvTerrain::_iNumPatches), Patch{});
+
+  const bool make = !SKRenderer::sNoRender;
+  const uint32_t mode = VuvRenderer::pcGetGeometryMode();
+  const bool programmable = VuvRenderer::pcGetPipelineLevel() > 0;
+  const float mpp = VuvTerrain::_fMetersPerPoint, ppm = VuvTerrain::_fPointsPerMeter;
+
+  for (int l = 0; l < VuvTerrain::_iNumLayers; ++l) {
+    const float metres = VuvTerrain::_fLayerMetersPerTexture[l];
+    const float s = std::isfinite(metres) && metres != 0.0f ? 1.0f / metres : 0.0f;
+    VekVector4 u, v;
+    LayerPlanes(VuvTerrain::_uiLayerTextureOrientation[l], s, u, v);
+    pcTerrainShader::_InitLayer(l, VuvTerrain::_uiLayerTextureHash[l], u, v);
+  }
+  mDetailDistance = std::clamp(float(VuvTerrain::_iPatchPointsPerDimension) * mpp, 16.0f, 48.0f);
+  pcTerrainShader::_InitDetail(VuvTerrain::_uiDetailTextureHash, VekVector4(ppm, 0.0f, 0.0f, 0.0f),
+                               VekVector4(0.0f, 0.0f, ppm, 0.0f), mDetailDistance);
+
+  const int ppd = VuvTerrain::_iPatchPointsPerDimension;
+  size_t next = 0;
+  while (chunk.HasNextChild()) {
+    VekMemChunk c = chunk.ReadNextChild();
+    if (!c.IsValid()) break;
+    if (c.GetId() == tf::kTagCommon) {
+      while (c.HasNextChild()) {
+        VekMemChunk ib = c.ReadNextChild();
+        if (!ib.IsValid()) break;
+        if (ib.GetId() != tf::kTagIndices) continue;
+        std::vector<uint16_t> indices;
+        if (!ReadIndices(ib, 0x10000u, indices)) continue;
+        mCommonData = std::move(indices);
+        Release(mCommonIndices);
+        if (make) mCommonIndices = MakeIndexBuffer(mCommonData, mCommonStart);
+      }
+    } else if (c.GetId() == tf::kTagPatch) {
+      if (next >= mPatches.size()) {
+        VEK_WARN("terrain: PTCH beyond the %zu render patches; ignored", mPatches.size());
+        continue;
+      }
+      Patch& patch = mPatches[next];
+      const int index = int(next++);
+      uint32_t layers[tf::kMaxPatchLayers] = {0, 0, 0, 0};
+      int numLayers = 0;
+      int16_t exponent = 0;
+      std::vector<VertexData> taken;
+      uint32_t plainSeen = 0;
+      while (c.HasNextChild()) {
+        VekMemChunk part = c.ReadNextChild();
+        if (!part.IsValid()) break;
+        if (part.GetId() == tf::kTagInfo) {
+          int n = int8_t(part.Read8());
+          if (n < 0) n = 0;
+          if (n > tf::kMaxPatchLayers) VEK_WARN("terrain: patch of %d layers keeps %d", n, tf::kMaxPatchLayers);
+          for (int i = 0; i < n; ++i) {
+            const uint8_t layer = part.Read8();
+            if (i < tf::kMaxPatchLayers && layer < 16) layers[i] = layer;
+          }
+          patch.minHeight = part.Read16();
+          patch.maxHeight = part.Read16();
+          exponent = part.Read16();
+          if (part.Failed()) {
+            VEK_WARN("terrain: patch INFO is short");
+            patch.minHeight = patch.maxHeight = 0;
+            exponent = 0;
+            n = 0;
+          }
+          numLayers = std::min(n, tf::kMaxPatchLayers);
+        } else if (part.GetId() == tf::kTagVertices) {
+          VertexData v;
+          if (!ReadVertexHeader(part, v)) continue;
+          const bool plain = (v.format & tf::kCompressedBits) == 0;
+          if (plain) ++plainSeen;
+          if (plain != (mode == 0)) continue;
+          if (taken.size() == size_t(tf::kMaxPatchPasses)) {
+            VEK_WARN("terrain: a patch's VBUF beyond %d passes; ignored", tf::kMaxPatchPasses);
+            continue;
+          }
+          taken.push_back(std::move(v));
+        } else if (part.GetId() == tf::kTagIndices) {
+          if (taken.empty()) {
+            VEK_WARN("terrain: IBUF before a patch's vertices; ignored");
+            continue;
+          }
+          if (taken.size() != plainSeen) continue;  // the indices of a layout not drawn
+          VertexData& v = taken.back();
+          v.ownIndices = ReadIndices(part, v.count, v.indices);
+          if (!v.ownIndices) v.indices.clear();
+        }
+      }
+      const uint32_t passes = programmable ? 1u : (numLayers <= 2 ? 1u : uint32_t(numLayers - 1));
+      patch.numPasses = passes;
+      const int px = index & VuvTerrain::_iPatchesPerDimensionMask;
+      const int pz = index >> VuvTerrain::_iPatchesPerDimensionLog2;
+      const float side = float(ppd) * mpp;
+      VekBox box;
+      box.min = VekVector3(float(px) * side - VuvTerrain::_fTerrainCenterX, VuvTerrain::_fHeightScale * float(patch.minHeight),
+                           float(pz) * side - VuvTerrain::_fTerrainCenterZ);
+      box.max = VekVector3(box.min.x + side,
+                           VuvTerrain::_fHeightScale * (float(patch.minHeight) + std::ldexp(65535.0f, -std::clamp<int>(exponent, -64, 64))),
+                           box.min.z + side);
+      if (!make) continue;
+      for (uint32_t p = 0; p < passes && p < taken.size(); ++p) {
+        patch.prims[p] = MakeStrip(taken[p], mCommonIndices, mCommonStart, mCommonData, box);
+        if (patch.prims[p] == nullptr) continue;
+        if (p == 0) {
+          const uint32_t count = (!programmable && numLayers >= 2) ? 2u : uint32_t(numLayers);
+          patch.shaders[0] = pcVuvShader::Create(kTerrainShader, taken[0].format, layers, count, 0, VuvColor::WHITE,
+                                                 VuvColor::BLACK);
+        } else {
+          patch.shaders[p] = pcVuvShader::Create(kTerrainShader, taken[p].format, &layers[p + 1], 1, 0,
+                                                 VuvColor::WHITE, VuvColor::BLACK);
+          SetOption(patch.shaders[p], kOptionSecondPass | kOptionLaterPass, false);
+          SetOption(patch.shaders[p], p == 1 ? kOptionSecondPass : kOptionLaterPass, true);
+        }
+      }
+    } else if (c.GetId() == tf::kTagLowRes) {
+      ReadLowRes(c, mode, make);
+    }
+  }
+  if (next < mPatches.size()) VEK_WARN("terrain: %zu of %zu render patches read", next, mPatches.size());
+
+  if (make) {
+    mLowResShader = pcVuvShader::Create(kTerrainShader, mode == 1 ? tf::kFormatFar | tf::kCompressedPosition : tf::kFormatFar,
+                                        nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    SetOption(mLowResShader, kOptionLowRes, true);
+    SetOption(mLowResShader, kOptionDetail, mFarTextureOn);
+  }
+}
+
+void TerrainRenderable::ReadLowRes(VekMemChunk& lowr, uint32_t mode, bool make) {
+  VekBox box;
+  bool haveInfo = false;
+  while (lowr.HasNextChild()) {
+    VekMemChunk c = lowr.ReadNextChild();
+    if (!c.IsValid()) break;
+    if (c.GetId() == tf::kTagInfo) {
+      const uint32_t l = c.Read32();
+      const uint32_t second = c.Read32();
+      const float size = c.ReadFloat(), minY = c.ReadFloat(), maxY = c.ReadFloat();
+      if (c.Failed() || l == 0 || l > kMaxLowResPerSide || !std::isfinite(size) || size <= 0.0f) {
+        VEK_WARN("terrain: LOWR INFO (%u per side) refused", l);
+        continue;
+      }
+      for (LowResPatch& r : mLowRes) Release(r.prim);
+      mLowResPerSide = l;
+      mLowResSecond = second;
+      mLowResSize = size;
+      mLowResDensity = float(l) * float(second) / size;
+      box.min = VekVector3(-VuvTerrain::_fTerrainCenterX, minY, -VuvTerrain::_fTerrainCenterZ);
+      box.max = VekVector3(size - VuvTerrain::_fTerrainCenterX, maxY, size - VuvTerrain::_fTerrainCenterZ);
+      mLowRes.assign(size_t(l) * l, LowResPatch{});
+      haveInfo = true;
+    } else if (c.GetId() == tf::kTagPatches) {
+      if (!haveInfo) {
+        VEK_WARN("terrain: low-res patches before the LOWR INFO; skipped");
+        continue;
+      }
+      std::vector<uint16_t> common;
+      pcVuvIndexBuffer* commonBuffer = nullptr;
+      uint32_t commonStart = 0;
+      size_t next = 0;
+      while (c.HasNextChild()) {
+        VekMemChunk part = c.ReadNextChild();
+        if (!part.IsValid()) break;
+        if (part.GetId() == tf::kTagCommon) {
+          while (part.HasNextChild()) {
+            VekMemChunk ib = part.ReadNextChild();
+            if (!ib.IsValid()) break;
+            if (ib.GetId() != tf::kTagIndices || !ReadIndices(ib, 0x10000u, common)) continue;
+            Release(commonBuffer);
+            if (make) commonBuffer = MakeIndexBuffer(common, commonStart);
+          }
+          continue;
+        }
+        if (part.GetId() != tf::kTagLowResPatch) continue;
+        if (next >= mLowRes.size()) {
+          VEK_WARN("terrain: LPTC beyond the %zu low-res patches; ignored", mLowRes.size());
+          continue;
+        }
+        LowResPatch& record = mLowRes[next++];
+        VertexData v;
+        bool haveVertices = false;
+        while (part.HasNextChild()) {
+          VekMemChunk piece = part.ReadNextChild();
+          if (!piece.IsValid()) break;
+          if (piece.GetId() == tf::kTagVertices && !haveVertices) {
+            VertexData candidate;
+            if (!ReadVertexHeader(piece, candidate)) continue;
+            if (mode == 0 && (candidate.format & tf::kCompressedBits) != 0) continue;
+            v = std::move(candidate);
+            haveVertices = true;
+          } else if (piece.GetId() == tf::kTagIndices) {
+            if (!haveVertices) {
+              VEK_WARN("terrain: low-res IBUF before its vertices; ignored");
+              continue;
+            }
+            v.ownIndices = ReadIndices(piece, v.count, v.indices);
+          } else if (piece.GetId() == tf::kTagInfo) {
+            float f[6];
+            for (float& x : f) x = piece.ReadFloat();
+            if (piece.Failed()) {
+              VEK_WARN("terrain: low-res patch INFO is short");
+              continue;
+            }
+            record.min = VekVector3(f[0], f[2], f[4]);
+            record.max = VekVector3(f[1], f[3], f[5]);
+          }
+        }
+        if (!haveVertices) {
+          VEK_WARN("terrain: low-res patch %zu without vertices; not drawn", next - 1);
+          continue;
+        }
+        if (make) record.prim = MakeStrip(v, commonBuffer, commonStart, common, box);
+      }
+      Release(commonBuffer);
+    }
+  }
+}
+
+void TerrainRenderable::SetFarTerrainTexture(uint32_t farTexture, float farScale, uint32_t farDetail,
+                                             float farDetailScale) {
+  const float mpp = VuvTerrain::_fMetersPerPoint;
+  const float extent = float(VuvTerrain::_iPointsPerDimension) * mpp;
+  const float s = extent > 0.0f ? farScale / extent : 0.0f;
+  pcTerrainShader::_InitFarRendering(farTexture, s, s, -0.5f + 0.5f * mpp * s, -0.5f - 0.5f * mpp * s);
+  const float d = farDetailScale * VuvTerrain::_fPointsPerMeter;
+  pcTerrainShader::_InitFarDetail(farDetail, d, d, 0.0f, 0.0f);
+  mFarTextureOn = farTexture != 0;
+  if (mLowResShader != nullptr) {
+    SetOption(mLowResShader, kOptionLowRes, true);
+    SetOption(mLowResShader, kOptionDetail, mFarTextureOn);
+  }
+}
+
+void TerrainRenderable::SetBumpDetailTexture(uint32_t texture, float scale, float strength) {
+  mBumpDetailOn = texture != 0;
+  mBumpDetailTexture = texture;
+  mBumpDetailScale = scale;
+  mBumpDetailStrength = strength;
+}
+
+void TerrainRenderable::RefreshOptions() const {
+  const RenderOptionsT& options = VuvRenderer::pcGetRenderOptions();
+  const int32_t lighting = int32_t(options.values[2]);
+  const uint8_t bump = options.flags[0];
+  if (lighting == mLastLighting && bump == mLastBump) return;
+  mLastLighting = lighting;
+  mLastBump = bump;
+  VuvTerrain::RenderDetail = lighting > 0;
+  mPixelLighting = VuvRenderer::pcGetPipelineLevel() > 0 && lighting == 2;
+  if (mBumpDetailOn && bump != 0) {
+    const float s = mBumpDetailScale * VuvTerrain::_fPointsPerMeter;
+    pcTerrainShader::_InitBumpLuminosityPixelLighting(kAttenuationVolume, mBumpDetailTexture,
+                                                      VekVector4(s, 0.0f, 0.0f, 0.0f),
+                                                      VekVector4(0.0f, 0.0f, s, 0.0f), mBumpDetailStrength);
+  } else {
+    pcTerrainShader::_InitPixelLighting(kAttenuationVolume, kNormalizationCube);
+  }
+  if (mPixelLighting) {
+    pcTerrainShader::s_uiOptions |= pcTerrainShader::kOptionPixelLighting;
+  } else {
+    pcTerrainShader::s_uiOptions &= ~pcTerrainShader::kOptionPixelLighting;
+  }
+  if (mPixelLitShader == nullptr && !SKRenderer::sNoRender) {
+    const uint32_t format = VuvRenderer::pcGetGeometryMode() == 1
+                                ? tf::kFormatNear | tf::kCompressedPosition | tf::kCompressedNormal
+                                : tf::kFormatNear;
+    mPixelLitShader = pcVuvShader::Create(kTerrainShader, format, nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
+    SetOption(mPixelLitShader, kOptionPixelLit | kOptionDetail, true);
+  }
+}
+
+void TerrainRenderable::Render(uint32_t flags) const {
+  if (!VuvTerrain::_bEnable || mPatches.empty()) return;
+  RefreshOptions();
+  if (!VuvRenderer::pcIsNearScene() || (flags & kFlagFarScene) != 0) {
+    RenderLowRes(flags);
+    return;
+  }
+  const VuvCamera* camera = VuvRenderer::GetCamera();
+  if (camera == nullptr) return;
+  const bool detailAllowed = VuvTerrain::RenderDetail && (flags & (kFlagFarScene | kFlagReflection)) == 0;
+
+  float n = 0.0f, f = 0.0f, w = 0.0f, h = 0.0f;
+  camera->GetFrustum(n, f, w, h);
+  if (!(n > 0.0f)) return;
+  const float hw = 0.5f * f * w / n, hh = 0.5f * f * h / n;
+  const VekMatrix& m = camera->GetMatrix();
+  const VekVector3 X = m.GetXAxis(), Y = m.GetYAxis(), Z = m.GetZAxis(), T = m.GetTranslation();
+  const VekVector3 back = -Z;
+  VekVector3 normal[5] = {back, X * f + Z * hw, Z * hw - X * f, Y * f + Z * hh, Z * hh - Y * f};
+  float d[5];
+  d[0] = DotProduct(back, T - Z * f + X * hw + Y * hh);
+  for (int k = 1; k < 5; ++k) d[k] = DotProduct(normal[k], T);
+
+  const int per = VuvTerrain::_iPatchesPerDimension;
+  const int log2 = VuvTerrain::_iPatchPointsPerDimensionLog2;
+  const float ppm = VuvTerrain::_fPointsPerMeter;
+  const VekBox& view = camera->GetFrustumBox();
+  auto patchOf = [&](float world, float centre) {
+    return int(std::floor((world + centre) * ppm)) >> log2;
+  };
+  int c0 = patchOf(view.min.x, VuvTerrain::_fTerrainCenterX), c1 = patchOf(view.max.x, VuvTerrain::_fTerrainCenterX);
+  int r0 = patchOf(view.min.z, VuvTerrain::_fTerrainCenterZ), r1 = patchOf(view.max.z, VuvTerrain::_fTerrainCenterZ);
+  if (c1 < 0 || r1 < 0 || c0 >= per || r0 >= per) return;
+  c0 = std::max(c0, 0);
+  r0 = std::max(r0, 0);
+  c1 = std::min(c1, per - 1);
+  r1 = std::min(r1, per - 1);
+
+  if (VuvLight::IsShadowMapEnabled() && (flags & kFlagNoShadowMap) == 0) {
+    pcTerrainShader::s_uiOptions |= pcTerrainShader::kOptionShadowMap;
+    pcTerrainShader::_InitShadowMap(VuvLight::_pShadowMapTexture, VuvLight::_uiShadowMapWrapMode,
+                                    VuvLight::_vShadowMapTransformU, VuvLight::_vShadowMapTransformV,
+                                    VuvLight::_vShadowMapTransformW);
+  } else {
+    pcTerrainShader::s_uiOptions &= ~pcTerrainShader::kOptionShadowMap;
+  }
+  const bool programmable = VuvRenderer::pcGetPipelineLevel() > 0;
+  if (!programmable) flags |= kFlagFixedFunction;
+  if (!mPixelLighting) {
+    // The baked light is in the vertices: no lights, no sun, the ambient colour alone.
+    const VuvColor& a = VuvLight::_colorAmbient;
+    VuvLightingState state{};
+    state.m_colorAmbient = a;
+    const VuvColorValue value{a.r / 255.0f, a.g / 255.0f, a.b / 255.0f, a.a / 255.0f};
+    state.m_acolorvalueDirectionalAmbient[0] = state.m_acolorvalueDirectionalAmbient[1] = value;
+    state.m_fSunlightFactor = 0.0f;
+    VuvRenderer::SetDynamicLightingState(state);
+    VuvRenderer::SetStaticLightingState(state);
+  }
+
+  const float mpp = VuvTerrain::_fMetersPerPoint;
+  const float side = float(VuvTerrain::_iPatchPointsPerDimension) * mpp;
+  const float r = 0.5f * side;
+  const float scale = VuvTerrain::_fHeightScale;
+  const VekVector3 view3 = back;
+  Walk(r0, r1, view3.z < 0.0f).Each([&](int row) {
+    const float zc = (float(VuvTerrain::_iPatchPointsPerDimension / 2) + float(row) * float(VuvTerrain::_iPatchPointsPerDimension)) * mpp -
+                     VuvTerrain::_fTerrainCenterZ;
+    float e[5];
+    for (int k = 0; k < 5; ++k) {
+      e[k] = d[k] - (normal[k].z * zc - std::fabs(r * normal[k].z) - std::fabs(r * normal[k].x));
+    }
+    int first = 0;
+    Walk(c0, c1, view3.x < 0.0f).Each([&](int col) {
+      const Patch& patch = mPatches[size_t(col + row * per)];
+      const float xc = (float(VuvTerrain::_iPatchPointsPerDimension / 2) + float(col) * float(VuvTerrain::_iPatchPointsPerDimension)) * mpp -
+                       VuvTerrain::_fTerrainCenterX;
+      const float yc = scale * (float(patch.minHeight) + float(patch.maxHeight)) * 0.5f;
+      const float hy = scale * (float(patch.maxHeight) - float(patch.minHeight)) * 0.5f;
+      for (int t = 0; t < 5; ++t) {
+        const int k = (first + t) % 5;
+        if (normal[k].x * xc + normal[k].y * yc - hy * std::fabs(normal[k].y) > e[k]) {
+          first = k;
+          return;
+        }
+      }
+      DrawPatch(patch, flags, detailAllowed, back, T, programmable);
+    });
+  });
+}
+
+void TerrainRenderable::DrawPatch(const Patch& patch, uint32_t flags, bool detailAllowed, const VekVector3& back,
+                                  const VekVector3& eye, bool programmable) const {
+  pcVuvPrimitive* first = patch.prims[0];
+  if (first == nullptr) return;
+  const VekBox& box = first->GetBoundingBox();
+  if (mPixelLighting) {
+    const VuvLightingState* state = VuvLight::GetLightingState(box, 4, true, true);
+    VuvRenderer::SetDynamicLightingState(*state);
+    VuvRenderer::SetStaticLightingState(*state);
+  }
+  const float r = 0.5f * (box.max.x - box.min.x);
+  const float hy = 0.5f * (box.max.y - box.min.y);
+  const VekVector3 centre = (box.min + box.max) * 0.5f;
+  bool nearDetail = false;
+  if (detailAllowed) {
+    const float depth = (DotProduct(back, centre) - (r * std::fabs(back.x) + hy * std::fabs(back.y) + r * std::fabs(back.z))) -
+                        DotProduct(back, eye);
+    nearDetail = depth < mDetailDistance;
+  }
+  SetOption(patch.shaders[0], kOptionDetail, nearDetail);
+  if (!programmable) {
+    VekMatrix world = gMatrixIdentity;
+    world.SetTranslation(VekVector3(box.min.x, 0.0f, box.min.z));
+    for (uint32_t p = 0; p < patch.numPasses && p < 3; ++p) {
+      if (patch.prims[p] == nullptr || patch.shaders[p] == nullptr) continue;
+      Draw(patch.prims[p], patch.shaders[p], world, flags);
+    }
+    return;
+  }
+  if (mPixelLighting && nearDetail && mPixelLitShader != nullptr) {
+    Draw(first, mPixelLitShader, gMatrixIdentity, flags | kFlagStaticMatrix);
+  }
+  if (patch.shaders[0] != nullptr) Draw(first, patch.shaders[0], gMatrixIdentity, flags | kFlagStaticMatrix);
+}
+
+void TerrainRenderable::RenderLowRes(uint32_t flags) const {
+  if (!(mFarDistance > 0.0f) || mLowRes.empty() || mLowResShader == nullptr) return;
+  const VuvCamera* current = VuvRenderer::GetCamera();
+  if (current == nullptr) return;
+  VuvCamera camera(*current);
+  const float zoom = current->GetZoom();
+  camera.SetZoom(zoom);
+  const float nearDist = (flags & kFlagReflection) != 0 ? SKRenderer::GetNearPlane() : SKRenderer::GetNearSceneFadeStart();
+  camera.SetNearFarPlane(zoom * nearDist, zoom * mFarDistance);
+  const VekVector3 back = -current->GetMatrix().GetZAxis();
+  const int l = int(mLowResPerSide);
+  Walk(0, l - 1, back.z < 0.0f).Each([&](int row) {
+    Walk(0, l - 1, back.x < 0.0f).Each([&](int col) {
+      const LowResPatch& record = mLowRes[size_t(col + row * l)];
+      if (record.prim == nullptr) return;
+      VekVector3 corners[8];
+      for (int i = 0; i < 8; ++i) {
+        corners[i] = VekVector3((i & 1) ? record.max.x : record.min.x, (i & 2) ? record.max.y : record.min.y,
+                                (i & 4) ? record.max.z : record.min.z);
+      }
+      if (camera.ClassifyPoints(corners, 8) < 0) return;
+      Draw(record.prim, mLowResShader, gMatrixIdentity, flags | kFlagStaticMatrix);
+    });
+  });
+}
+
+void TerrainRenderable::RenderUnculled() const {
+  const bool programmable = VuvRenderer::pcGetPipelineLevel() > 0;
+  const VekVector3 back(0.0f, 0.0f, 1.0f), eye(0.0f, 0.0f, 0.0f);
+  for (const Patch& patch : mPatches) {
+    DrawPatch(patch, programmable ? 0u : kFlagFixedFunction, false, back, eye, programmable);
+  }
+}
