@@ -65,7 +65,7 @@
 #include "ui/ScreenTransition.h"
 #include "ui/SpawnDisplay.h"
 #include "view/CameraManager.h"
-#include "view/SKInputManager.h"
+#include "view/input/SKInputManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "world/SkyManager.h"
@@ -224,9 +224,17 @@ bool IsDedicated() { return !netIsClient; }
 void RunPostLoadAction() {}
 
 void CheckScreenshotAction() {
-  if (SKInputManager::GetProcessedFlags(0) & SKInputManager::kScreenshotFlag) {
+  if (SKInputManager::GetPlayerInputs(0)->IsPressed(kActionScreenshot)) {
     Screenshot::RequestScreenshot();
   }
+}
+
+// Hands the local player's input of this frame to the network game as the move of n turns.
+void SubmitLocalMove(int turns) {
+  if (ProcessedInputs* move = NetGame::GetJoystick(NetGame::GetLocalIndex(0))) {
+    *move = *SKInputManager::GetPlayerInputs(0);
+  }
+  NetGame::SubmitMove(turns);
 }
 
 // The match-end countdown: true when the match ends with this call.
@@ -538,7 +546,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
       if (!networking) {
         SKInputManager::Update(clientInputAcc);
         clientInputAcc = 0.0f;
-        NetGame::SubmitMove(1);
+        SubmitLocalMove(1);
         NetGame::SetTurnRatio(0.0f);
       } else if (turnSeconds > 0.0f) {
         int n = 0;
@@ -548,7 +556,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
         }
         if (n > 0) {
           SKInputManager::Update(static_cast<float>(n) * turnSeconds);
-          NetGame::SubmitMove(n);
+          SubmitLocalMove(n);
           NetGame::EnterClient();
           NetGame::ReceiveClient();
           NetGame::LeaveClient();
@@ -566,7 +574,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
       }
       if (n > 0) {
         SKInputManager::Update(static_cast<float>(n) * turnSeconds);
-        NetGame::SubmitMove(n);
+        SubmitLocalMove(n);
       }
     }
 
@@ -723,7 +731,7 @@ void Skarnel::UpdateStats(float, float systemDt) {
 
   // The network keeps running while the statistics are shown.
   SKInputManager::Update(sDeltaTime);
-  NetGame::SubmitMove(1);
+  SubmitLocalMove(1);
   NetGame::SendClient();
   if (IsHost()) {
     while (NetGame::IsTurnReady()) NetGame::FinishTurn();

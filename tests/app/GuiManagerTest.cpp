@@ -13,7 +13,7 @@
 #include "script/LuaHelper.h"
 #include "support/LogCapture.h"
 #include "ui/elements/IFScreen.h"
-#include "view/GUIInputs.h"
+#include "view/input/GUIInputs.h"
 
 namespace {
 

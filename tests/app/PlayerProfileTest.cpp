@@ -12,7 +12,7 @@
 #include "entity/Damageable.h"
 #include "sound/SndEngine.h"
 #include "support/LogCapture.h"
-#include "view/SKInputManager.h"
+#include "view/input/SKInputManager.h"
 
 namespace {
 
