@@ -42,7 +42,7 @@ class FakeServices : public GuiManager::Services {
     if (controller != 0) return false;
     *out = inputs;
     // The next poll's previous readings are this poll's values.
-    for (int i = 0; i < GUIInputs::kCount; ++i) inputs.previous[i] = inputs.value[i];
+    for (int i = 0; i < GUIInputs::kCount; ++i) inputs.previous[i] = inputs.processed[i];
     return true;
   }
   bool TakeKey(int* keyCode) override {
@@ -249,7 +249,7 @@ TEST_F(AppGuiManager, InputsWithAControllerGoToThePopupAlone) {
   EnterFirstScreen("ifs_a");
   gui().OpenPopup("pop");
   GuiManager::mReadAllControllers = true;  // events carry their controller
-  services.inputs.value[GUIInputs::kAccept] = 1.0f;
+  services.inputs.processed[GUIInputs::kAccept] = 1.0f;
   GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_"), Strings({"pop:Input_Accept(0)"}));
 
@@ -260,7 +260,7 @@ TEST_F(AppGuiManager, InputsWithAControllerGoToThePopupAlone) {
 
 TEST_F(AppGuiManager, HeldDirectionRepeatsAfterPauseThenQuickly) {
   EnterFirstScreen("ifs_a");
-  services.inputs.value[GUIInputs::kStickVertical] = 1.0f;
+  services.inputs.processed[GUIInputs::kStickVertical] = 1.0f;
   // 1/16 s frames: the first event at once, the next when 0.65 s of holding have run out,
   // then one whenever 0.15 s have.
   std::vector<int> frames;
@@ -274,9 +274,9 @@ TEST_F(AppGuiManager, HeldDirectionRepeatsAfterPauseThenQuickly) {
   EXPECT_EQ(frames, std::vector<int>({1, 11, 14, 17, 20}));
 
   // Released and held again: at once, and the slow pause again.
-  services.inputs.value[GUIInputs::kStickVertical] = 0.0f;
+  services.inputs.processed[GUIInputs::kStickVertical] = 0.0f;
   GuiManager::UpdateAll(0.0625f);
-  services.inputs.value[GUIInputs::kStickVertical] = 1.0f;
+  services.inputs.processed[GUIInputs::kStickVertical] = 1.0f;
   GuiManager::UpdateAll(0.0625f);
   GuiManager::UpdateAll(0.0625f);
   EXPECT_EQ(TakeLogWith("Input_").size(), 1u);
@@ -284,10 +284,10 @@ TEST_F(AppGuiManager, HeldDirectionRepeatsAfterPauseThenQuickly) {
 
 TEST_F(AppGuiManager, DirectionButtonsAlsoReportThePadAndUpWinsOverDown) {
   EnterFirstScreen("ifs_a");
-  services.inputs.value[GUIInputs::kUp] = 1.0f;
-  services.inputs.value[GUIInputs::kDown] = 1.0f;
-  services.inputs.value[GUIInputs::kLeft] = 1.0f;
-  services.inputs.value[GUIInputs::kStickHorizontal] = 1.0f;  // right on the stick
+  services.inputs.processed[GUIInputs::kUp] = 1.0f;
+  services.inputs.processed[GUIInputs::kDown] = 1.0f;
+  services.inputs.processed[GUIInputs::kLeft] = 1.0f;
+  services.inputs.processed[GUIInputs::kStickHorizontal] = 1.0f;  // right on the stick
   for (int frame = 0; frame < 12; ++frame) GuiManager::UpdateAll(0.0625f);
   EXPECT_EQ(TakeLogWith("Input_"),
             Strings({"ifs_a:Input_GeneralUp(nil)", "ifs_a:Input_DPadUp(nil)",
@@ -299,29 +299,29 @@ TEST_F(AppGuiManager, DirectionButtonsAlsoReportThePadAndUpWinsOverDown) {
 TEST_F(AppGuiManager, ButtonsReportPressesNotHolds) {
   // After a reset the first five collections are ignored.
   gui().PushScreen("ifs_a", -1, 0);
-  services.inputs.value[GUIInputs::kSelect] = 1.0f;
+  services.inputs.processed[GUIInputs::kSelect] = 1.0f;
   for (int i = 0; i < 5; ++i) GuiManager::UpdateAll(0.0f);
   EXPECT_TRUE(TakeLogWith("Input_").empty());
   GuiManager::UpdateAll(0.0f);
   GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_"), Strings({"ifs_a:Input_Select(nil)"}));
-  services.inputs.value[GUIInputs::kSelect] = 0.0f;
+  services.inputs.processed[GUIInputs::kSelect] = 0.0f;
 
   // Accept held: one event; over a slider one every frame.
-  services.inputs.value[GUIInputs::kAccept] = 0.5f;
+  services.inputs.processed[GUIInputs::kAccept] = 0.5f;
   for (int i = 0; i < 3; ++i) GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_").size(), 1u);
   ASSERT_EQ(LuaHelper::DoString(L, "gMouseListBoxSlider = {}"), 0);
   for (int i = 0; i < 3; ++i) GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_").size(), 3u);
-  services.inputs.value[GUIInputs::kAccept] = 0.0f;
+  services.inputs.processed[GUIInputs::kAccept] = 0.0f;
   GuiManager::UpdateAll(0.0f);
 
   // Start with Accept: only Start; Back still counts while a screen is current. Misc is taken.
-  services.inputs.value[GUIInputs::kStart] = 1.0f;
-  services.inputs.value[GUIInputs::kAccept] = 1.0f;
-  services.inputs.value[GUIInputs::kBack] = 1.0f;
-  services.inputs.value[GUIInputs::kMisc] = 1.0f;
+  services.inputs.processed[GUIInputs::kStart] = 1.0f;
+  services.inputs.processed[GUIInputs::kAccept] = 1.0f;
+  services.inputs.processed[GUIInputs::kBack] = 1.0f;
+  services.inputs.processed[GUIInputs::kMisc] = 1.0f;
   GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_"), Strings({"ifs_a:Input_Start(nil)", "ifs_a:Input_Back(nil)"}));
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/VuvConsoleVar.h"
 #include "net/game/NetGame.h"
 #include "ui/elements/LocalizeDB.h"
 #include "view/input/GUIInputs.h"
@@ -16,8 +15,6 @@
 namespace {
 
 constexpr float kPressed = 0.125f;
-
-VuvConsoleVar<bool> gInvertMouse("Mouse.Invert", false);
 
 // The bindable keys: DIK codes in ascending order; every per-key array is indexed by position.
 constexpr uint8_t kBindableKeys[RawControllerInputs::kKeyCount] = {
@@ -141,6 +138,8 @@ bool IsHeldAction(int action) {
 }
 
 }  // namespace
+
+VuvConsoleVar<bool> gInvertMouse("Mouse.Invert", false);
 
 // ---- tables ----
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "ai/ProcessedInputs.h"
+#include "core/VuvConsoleVar.h"
 
 struct GUIInputs;
 class VuvJoystick;
@@ -65,6 +66,9 @@ void FlipPitch(ProcessedInputs& inputs, bool flip);
 // The source bits of a move: 0 pad, 2 mouse.
 inline constexpr uint32_t kInputSourcePad = 0;
 inline constexpr uint32_t kInputSourceMouse = 2;
+
+// The console variable "Mouse.Invert": moving the mouse up looks down.
+extern VuvConsoleVar<bool> gInvertMouse;
 
 // An action key for a raw input, and back.
 uint16_t RawInputToActionKey(uint16_t raw);
