@@ -18,6 +18,8 @@
 #include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
 #include "app/detail/FrameCountHook.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformKey.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
@@ -321,6 +323,18 @@ long ScreenshotFrame() {
 }
 long sMissionFrames = 0;
 
+// The test hook KORVALEN_KEY_AFTER_FRAMES=n with KORVALEN_KEY=k: the key of platform key code
+// k goes down after the n-th mission frame and up after the next, so that one frame sees it
+// held, posted into the platform's event queue as the keyboard would send it. Nothing
+// without both.
+void PostTestKey() {
+  static const long frame = app_detail::FrameCountFromEnvironment("KORVALEN_KEY_AFTER_FRAMES", 1);
+  static const long key = app_detail::FrameCountFromEnvironment("KORVALEN_KEY", 0);
+  if (frame < 0 || key < 0 || key >= kPlatformKeyCount) return;
+  if (sMissionFrames == frame) PlatformEvents::PostKey(static_cast<uint16_t>(key), true);
+  if (sMissionFrames == frame + 1) PlatformEvents::PostKey(static_cast<uint16_t>(key), false);
+}
+
 // A mine's marker; in network play only the client world's mines have one.
 void ShowMineOnDisplay(const EntityMine* mine, bool add) {
   if (GameHooks::NetworkPlay() && !GameHooks::ClientWorld()) return;
@@ -475,6 +489,7 @@ void Skarnel::Cleanup() {
 void Skarnel::Update(float gameDt, float systemDt) {
   // Asked before the frame is drawn, the shot is taken at its present.
   if (++sMissionFrames == ScreenshotFrame()) Screenshot::RequestScreenshot();
+  PostTestKey();
   const bool networking = Networking();
   const bool dedicated = IsDedicated();
 

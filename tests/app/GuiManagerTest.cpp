@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "app/GameMain.h"
 #include "core/VekHash.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformKey.h"
 #include "script/LuaHelper.h"
 #include "support/LogCapture.h"
 #include "ui/elements/IFScreen.h"
+#include "ui/elements/VuvInterfaceScreen.h"
 #include "view/input/GUIInputs.h"
+#include "view/input/SKInputManager.h"
+#include "view/input/VuvInputManager.h"
 
 namespace {
 
@@ -453,3 +459,83 @@ TEST_F(AppGuiManager, ResetForgetsScreensQueueAndErrors) {
 }
 
 }  // namespace
+
+// The screens driven by the player's own keyboard and mouse: the default services read the
+// input manager's menu inputs and the key grabber, the devices read events posted into the
+// platform's queue as a real keyboard and mouse send them.
+class AppGuiManagerDevices : public AppGuiManager {
+ protected:
+  // The fake's screens, the default services' inputs.
+  struct DeviceServices : FakeServices {
+    bool AnyControllerMissing() override { return GuiManager::Services::AnyControllerMissing(); }
+    int ControllerCount() override { return GuiManager::Services::ControllerCount(); }
+    bool ReadInputs(int controller, GUIInputs* out) override {
+      return GuiManager::Services::ReadInputs(controller, out);
+    }
+    bool TakeKey(int* keyCode) override { return GuiManager::Services::TakeKey(keyCode); }
+  };
+
+  void SetUp() override {
+    AppGuiManager::SetUp();
+    for (const char* name : {"ifs_a", "ifs_b", "ifs_c"}) devices.AddScreen(name);
+    GuiManager::SetServices(&devices);
+    ASSERT_TRUE(PlatformEvents::Init());
+    VuvInterfaceScreen::s_screenFull.SetDimensions(640, 480);
+    VuvInputManager::Init();
+    SKInputManager::Create(1);
+  }
+  void TearDown() override {
+    VuvInputManager::Shutdown();
+    SKInputManager::Reset();
+    GuiManager::sKeyGrabber.Reset();
+    PlatformEvent drained;
+    while (PlatformEvents::Poll(&drained)) {}
+    PlatformEvents::Shutdown();
+    VuvInterfaceScreen::s_screenFull.SetDimensions(0, 0);
+    AppGuiManager::TearDown();
+  }
+  // One shell frame: the event pump, the input manager, the screens.
+  void Frame() {
+    ASSERT_TRUE(bxProcessEvents());
+    SKInputManager::Update(1.0f / 30.0f);
+    GuiManager::UpdateAll(1.0f / 30.0f);
+  }
+  void Tap(PlatformKey key) {
+    ASSERT_TRUE(PlatformEvents::PostKey(key, true));
+    Frame();
+    ASSERT_TRUE(PlatformEvents::PostKey(key, false));
+    Frame();
+  }
+
+  DeviceServices devices;
+};
+
+TEST_F(AppGuiManagerDevices, KeysAndTheMouseReachTheScreen) {
+  EnterFirstScreen("ifs_a");
+  Frame();
+  TakeLog();
+  Tap(kKeyDown);
+  Tap(kKeyReturn);
+  // Each press also reaches the screen as its key (the grabber's word, shown rounded by Lua).
+  std::vector<std::string> calls;
+  int keys = 0;
+  for (const std::string& line : TakeLogWith("Input_")) {
+    if (line.find("Input_KeyDown(") != std::string::npos) {
+      ++keys;
+    } else {
+      calls.push_back(line);
+    }
+  }
+  EXPECT_EQ(calls, Strings({"ifs_a:Input_GeneralDown(nil)", "ifs_a:Input_DPadDown(nil)",
+                            "ifs_a:Input_Accept(nil)"}));
+  EXPECT_EQ(keys, 2);
+  // The mouse: moved, then its left button clicked.
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(30, -20));
+  Frame();
+  EXPECT_EQ(TakeLogWith("HandleMouse"), Strings({"ifs_a:HandleMouse(350,220)"}));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  Frame();
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frame();
+  EXPECT_EQ(TakeLogWith("Input_"), Strings({"ifs_a:Input_Accept(nil)"}));
+}
