@@ -12,7 +12,6 @@ namespace {
 
 using namespace input_journal;
 
-constexpr uint32_t kCooperativeExclusiveForeground = 5;
 constexpr uint32_t kCooperativeNonExclusiveForeground = 6;
 constexpr float kAxisScale = 6.1035156e-05f;  // 1 / 16384
 constexpr float kCursorPixelsPerSecond = 256.0f;
@@ -67,27 +66,11 @@ void VuvJoystick::InsertStandIn() {
 
 void VuvJoystick::Insert() {
   if (!mDevice) return;
-  std::memset(mState, 0, sizeof mState);
-  const bool replaying = VuvInputManager::isReadingJournal;
-  if (!replaying) {
-    mDevice->Unacquire();
-    mDevice->SetCooperativeLevel(kCooperativeExclusiveForeground);
-  }
-  uint32_t result;
-  do {
-    result = 0;
-    if (!replaying) result = mDevice->Acquire();
-    result = Pass(result);
-  } while (result == kInputLost);
-  mAcquired = result == 0;
+  mAcquired = InsertDevice(mDevice, mState, sizeof mState, VuvInputManager::isReadingJournal);
 }
 
 void VuvJoystick::Release() {
-  if (mDevice) {
-    if (!VuvInputManager::isReadingJournal) mDevice->Unacquire();
-    mDevice->Release();
-  }
-  mDevice = nullptr;
+  ReleaseDevice(mDevice, VuvInputManager::isReadingJournal);
   mAcquired = false;
 }
 

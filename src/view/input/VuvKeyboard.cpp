@@ -124,11 +124,7 @@ void VuvKeyboard::Insert() {
 }
 
 void VuvKeyboard::Remove() {
-  if (mDevice) {
-    if (!VuvInputManager::isReadingJournal) mDevice->Unacquire();
-    mDevice->Release();
-  }
-  mDevice = nullptr;
+  ReleaseDevice(mDevice, VuvInputManager::isReadingJournal);
   mExists = false;
 }
 
@@ -155,11 +151,7 @@ void VuvKeyboard::Update(float dt) {
   if (!replaying) result = mDevice->Poll();
   result = Pass(result);
   if (Failed(result)) {
-    do {
-      result = 0;
-      if (!replaying) result = mDevice->Acquire();
-      result = Pass(result);
-    } while (result == kInputLost);
+    AcquireJournalled(mDevice, replaying);
     return;
   }
   VekValues::Check(kValuesFull, kKeyboardCheckpoint);

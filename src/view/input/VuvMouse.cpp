@@ -13,8 +13,6 @@ namespace {
 
 using namespace input_journal;
 
-constexpr uint32_t kCooperativeExclusiveForeground = 5;
-
 int32_t ClampTo(int64_t v, uint32_t limit) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit));
 }
@@ -67,19 +65,7 @@ void VuvMouse::Init(uint8_t port) {
 
 void VuvMouse::Insert() {
   if (mAcquired || !mDevice) return;
-  std::memset(mState, 0, sizeof mState);
-  const bool replaying = VuvInputManager::isReadingJournal;
-  if (!replaying) {
-    mDevice->Unacquire();
-    mDevice->SetCooperativeLevel(kCooperativeExclusiveForeground);
-  }
-  uint32_t result;
-  do {
-    result = 0;
-    if (!replaying) result = mDevice->Acquire();
-    result = Pass(result);
-  } while (result == kInputLost);
-  mAcquired = !Failed(result);
+  mAcquired = InsertDevice(mDevice, mState, sizeof mState, VuvInputManager::isReadingJournal);
 }
 
 void VuvMouse::Remove() {
@@ -91,11 +77,7 @@ void VuvMouse::Remove() {
 }
 
 void VuvMouse::Release() {
-  if (mDevice) {
-    if (!VuvInputManager::isReadingJournal) mDevice->Unacquire();
-    mDevice->Release();
-  }
-  mDevice = nullptr;
+  ReleaseDevice(mDevice, VuvInputManager::isReadingJournal);
   mAcquired = false;
 }
 
