@@ -2730,8 +2730,12 @@ TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
   ASSERT_TRUE(PlatformEvents::Init());
   struct EventsOpen {
     ~EventsOpen() {
-      VuvInputManager::Shutdown();
+      // Back to the silent devices of a headless run, which the program's one-time start-up
+      // gives the tests that follow.
+      VuvInputManager::sNoRender = true;
+      VuvInputManager::Init();
       SKInputManager::Reset();
+      SKInputManager::Create(1);
       PlatformEvent drained;
       while (PlatformEvents::Poll(&drained)) {}
       PlatformEvents::Shutdown();

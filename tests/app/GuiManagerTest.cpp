@@ -481,12 +481,17 @@ class AppGuiManagerDevices : public AppGuiManager {
     GuiManager::SetServices(&devices);
     ASSERT_TRUE(PlatformEvents::Init());
     VuvInterfaceScreen::s_screenFull.SetDimensions(640, 480);
+    VuvInputManager::sNoRender = false;  // devices, as a run with a window has
     VuvInputManager::Init();
     SKInputManager::Create(1);
   }
   void TearDown() override {
-    VuvInputManager::Shutdown();
+    // Back to the silent devices of a headless run, which the program's one-time start-up
+    // gives the tests that follow.
+    VuvInputManager::sNoRender = true;
+    VuvInputManager::Init();
     SKInputManager::Reset();
+    SKInputManager::Create(1);
     GuiManager::sKeyGrabber.Reset();
     PlatformEvent drained;
     while (PlatformEvents::Poll(&drained)) {}

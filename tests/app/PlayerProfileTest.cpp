@@ -258,6 +258,7 @@ TEST_F(AppProfile, GameOptionsReachTheViewport) {
   EXPECT_FLOAT_EQ(Damageable::GetTeamDamageScale(), 0.5f);
   Damageable::SetTeamDamageScale(1.0f);
   SKInputManager::Reset();
+  SKInputManager::Create(1);
 }
 
 TEST_F(AppProfile, ImageRoundTripAndTruncation) {
