@@ -47,6 +47,7 @@ TARGETS = {
     "net_game": (4, ["net/game"]),
     "ui_elements": (4, ["ui/elements"]),
     "ui": (4, ["ui"]),
+    "view_input": (4, ["view/input"]),
     "app": (4, ["app"]),
 }
 

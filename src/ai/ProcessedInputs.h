@@ -33,6 +33,7 @@ struct ProcessedInputs {
 
   float axes[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // stick 0, stick 1, look 0, look 1
   uint32_t word = 0;
+  uint8_t noMouse = 0;  // the player has no mouse (set by the input layer; not sent)
 
   bool IsPressed(int action) const {
     return action >= 0 && action < kActionCount && ((word >> (action + kActionShift)) & 1u) != 0;

@@ -31,7 +31,8 @@
 #include "ui/PauseMenu.h"
 #include "ui/elements/LocalizeDB.h"
 #include "view/FirstPerson.h"
-#include "view/VuvInputManager.h"
+#include "view/input/VuvInputManager.h"
+#include "view/input/VuvMouse.h"
 
 BXWindow* hGlobalWnd = nullptr;
 bool gAppActive = true;

@@ -137,9 +137,9 @@
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
 #include "view/RumbleRegionManager.h"
-#include "view/SKInputManager.h"
+#include "view/input/SKInputManager.h"
 #include "view/Tracker.h"
-#include "view/VuvInputManager.h"
+#include "view/input/VuvInputManager.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceGrapplingHook.h"
@@ -651,7 +651,10 @@ const Step kOneTimeInitSteps[] = {
        PlayerPrefs::InitAll();
      }},
     {"NetGame::Init", nullptr, InitNetGame},
-    {"VuvInputManager::Init", nullptr, [](bool) { VuvInputManager::Init(); }},
+    {"VuvInputManager::Init", nullptr, [](bool) {
+       VuvInputManager::sNoRender = gCommandLine.g_bNoRender;
+       VuvInputManager::Init();
+     }},
     {"VuvRenderer::InitStatic", nullptr, [](bool) { VuvRenderer::InitStatic(); }},
     {"GameSoundEngine::Init", nullptr, InitSoundEngine},
     {"VekPerformanceTimer::_fToSeconds", nullptr,

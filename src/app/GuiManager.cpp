@@ -13,7 +13,8 @@
 #include "core/VuvMemory.h"
 #include "script/LuaHelper.h"
 #include "ui/elements/IFScreen.h"
-#include "view/GUIInputs.h"
+#include "view/input/GUIInputs.h"
+#include "view/input/SKInputManager.h"
 
 const char* const GuiManager::InputCodeToLuaFunctionExt[kCodeCount] = {
     "Accept",    "Back",       "Misc",       "Misc2",       "Select",       "Start",
@@ -26,6 +27,7 @@ const char* const GuiManager::InputCodeToLuaFunctionExt[kCodeCount] = {
 
 MemoryPool GuiManager::Event::sMemoryPool("GuiManager::Event");
 lua_State* GuiManager::sState = nullptr;
+KeyGrabber GuiManager::sKeyGrabber;
 int32_t GuiManager::mCurViewport = 0;
 bool GuiManager::mReadAllControllers = false;
 bool GuiManager::m_InputTriggered[kMaxControllers][kTriggerFlags] = {};
@@ -93,13 +95,18 @@ bool GuiManager::Services::ShowErrorBox(const char*, const uint16_t*) {
 }
 void GuiManager::Services::ShowCursor() {}
 void GuiManager::Services::StopAllRumble() {}
-bool GuiManager::Services::AnyControllerMissing() { return false; }
-int GuiManager::Services::ControllerCount() { return 0; }
-bool GuiManager::Services::ReadInputs(int, GUIInputs*) {
-  VEK_NOT_BUILT("interface inputs of the controllers");
-  return false;
+bool GuiManager::Services::AnyControllerMissing() { return SKInputManager::AnyMissing(); }
+int GuiManager::Services::ControllerCount() { return SKInputManager::kSlotCount; }
+bool GuiManager::Services::ReadInputs(int controller, GUIInputs* out) {
+  if (!out || controller < 0 || controller >= SKInputManager::kSlotCount) return false;
+  *out = *SKInputManager::GetPlayerGuiInputs(controller);
+  return true;
 }
-bool GuiManager::Services::TakeKey(int*) { return false; }
+bool GuiManager::Services::TakeKey(int* keyCode) {
+  const uint32_t word = sKeyGrabber.Take();
+  if (keyCode) *keyCode = static_cast<int>(word);
+  return word != 0;
+}
 
 void GuiManager::SetServices(Services* services) {
   gServices = services ? services : &gDefaultServices;
@@ -541,7 +548,7 @@ void GuiManager::CollectInputs(int /*viewport*/, const GUIInputs* inputs, int co
   bool* triggered = m_InputTriggered[controller];
   bool pressed[kTriggerFlags] = {};
   const int32_t value = mReadAllControllers ? controller : -1;
-  const float* now = inputs->value;
+  const float* now = inputs->processed;
   auto held = [now](int index) { return now[index] >= kHeld; };
   // A held input: flagged as pressed; queued only when it was not held at the last collection.
   auto report = [&](int flag, int32_t code) {

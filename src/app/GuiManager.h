@@ -24,6 +24,7 @@
 
 #include "core/MemoryPool.h"
 #include "core/SKList.h"
+#include "ui/elements/KeyGrabber.h"
 
 struct GUIInputs;
 class IFScreen;
@@ -180,6 +181,9 @@ class GuiManager {
   const uint16_t* GetPendingErrorText(int severity) const;
 
   static lua_State* sState;
+  // Catches the last key posted in a frame for the screens (joins the input event chain on
+  // first use).
+  static KeyGrabber sKeyGrabber;
   static int32_t mCurViewport;
   static bool mReadAllControllers;
   static bool m_InputTriggered[kMaxControllers][kTriggerFlags];

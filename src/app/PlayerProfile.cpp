@@ -14,7 +14,7 @@
 #include "sound/snd/SndEngine.h"
 #include "ui/PauseMenu.h"
 #include "ui/elements/LocalizeDB.h"
-#include "view/SKInputManager.h"
+#include "view/input/SKInputManager.h"
 #include "view/Tracker.h"
 
 bool gMidgetTime = false;
@@ -45,8 +45,9 @@ void CopyName(uint16_t (&dst)[PlayerProfile::kNameUnits], const uint16_t* src) {
   for (int i = 0; i < PlayerProfile::kNameUnits - 1 && src[i]; ++i) dst[i] = src[i];
 }
 
-SKInputConfig* PausingViewportConfig() {
-  return SKInputManager::GetInputConfig(PauseMenu::mPausingViewport);
+// The live raw inputs of the pausing viewport's player slot.
+RawControllerInputs* PausingViewportInputs() {
+  return SKInputManager::GetPlayerJoystick(PauseMenu::mPausingViewport);
 }
 
 }  // namespace
@@ -79,23 +80,23 @@ bool PlayerProfile::tGameOpt::ResetBindings(int k) {
   if (const uint16_t* defaults = SKInputManager::GetDefaultBindingSet(k)) {
     std::memcpy(bindings[k], defaults, sizeof bindings[k]);
   }
-  if (SKInputConfig* live = PausingViewportConfig()) {
-    std::memcpy(live->bindings[k], bindings[k], sizeof bindings[k]);
-  }
+  RawControllerInputs* live = PausingViewportInputs();
+  static_assert(sizeof live->mBindings[0] == sizeof bindings[0], "one binding set each");
+  std::memcpy(live->mBindings[k], bindings[k], sizeof bindings[k]);
   return true;
 }
 
 void PlayerProfile::tGameOpt::ApplySettings(int viewport) {
   if (!NetGameNetworkingEnabled()) Damageable::SetTeamDamageScale(teamDamage / 100.0f);
-  if (SKInputConfig* live = SKInputManager::GetInputConfig(viewport)) {
-    std::memcpy(live->bindings, bindings, sizeof bindings);
-    for (int k = 0; k < kBindingSets; ++k) {
-      if (joystickSensitivity[k] == 0) joystickSensitivity[k] = 5;
-      live->joystickScale[k] =
-          ConvertControllerScaleToRawScale(static_cast<char>(joystickSensitivity[k]));
-      live->yFlip[k] = yFlip[k];
-      live->mouseScale[k] = std::exp2((mouseSensitivity[k] - 5.0f) / 5.0f);
-    }
+  RawControllerInputs* live = SKInputManager::GetPlayerJoystick(viewport);
+  static_assert(sizeof live->mBindings == sizeof bindings, "three binding sets each");
+  std::memcpy(live->mBindings, bindings, sizeof bindings);
+  for (int k = 0; k < kBindingSets; ++k) {
+    if (joystickSensitivity[k] == 0) joystickSensitivity[k] = 5;
+    live->mPadSensitivity[k] =
+        ConvertControllerScaleToRawScale(static_cast<char>(joystickSensitivity[k]));
+    live->mFlipPitch[k] = yFlip[k] != 0;
+    live->mMouseSensitivity[k] = std::exp2((mouseSensitivity[k] - 5.0f) / 5.0f);
   }
   SKInputManager::EnableRumble(viewport, rumble != 0);
   if (GameState::GetState() == GameState::kMissionHash) {
@@ -267,12 +268,12 @@ void PlayerProfile::tProfile::SetUnlockableState(int i, bool on) {
 }
 
 void PlayerProfile::tProfile::NoteBindingChange() {
-  SKInputConfig* live = PausingViewportConfig();
-  if (!live) return;
+  const RawControllerInputs* live = PausingViewportInputs();
   bool changed = false;
   for (int k = 0; k < kBindingSets; ++k) {
-    if (live->yFlip[k] != game.yFlip[k]) {
-      game.yFlip[k] = live->yFlip[k];
+    const uint8_t flip = live->mFlipPitch[k] ? 1 : 0;
+    if (flip != game.yFlip[k]) {
+      game.yFlip[k] = flip;
       changed = true;
     }
   }

@@ -8,7 +8,7 @@
 #include "core/VekError.h"
 #include "core/VekUnicode.h"
 #include "core/VekValues.h"
-#include "view/SKInputManager.h"
+#include "view/input/SKInputManager.h"
 
 SaveGameManager::DoneCallback SaveGameManager::mOnDone = nullptr;
 bool SaveGameManager::mForceNoSaveDevice = false;

@@ -30,7 +30,7 @@
 #include "script/LuaScriptFactory.h"
 #include "view/CameraManager.h"
 #include "ui/elements/LocalizeDB.h"
-#include "view/SKInputManager.h"
+#include "view/input/SKInputManager.h"
 
 LuaScript* ShellLoop::ifScript = nullptr;
 float ShellLoop::sDeltaTime = 0.0f;

@@ -18,6 +18,8 @@
 #include "app/GuiManager.h"
 #include "app/SaveGameManager.h"
 #include "app/detail/FrameCountHook.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformKey.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
@@ -65,7 +67,7 @@
 #include "ui/ScreenTransition.h"
 #include "ui/SpawnDisplay.h"
 #include "view/CameraManager.h"
-#include "view/SKInputManager.h"
+#include "view/input/SKInputManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
 #include "world/SkyManager.h"
@@ -224,9 +226,17 @@ bool IsDedicated() { return !netIsClient; }
 void RunPostLoadAction() {}
 
 void CheckScreenshotAction() {
-  if (SKInputManager::GetProcessedFlags(0) & SKInputManager::kScreenshotFlag) {
+  if (SKInputManager::GetPlayerInputs(0)->IsPressed(kActionScreenshot)) {
     Screenshot::RequestScreenshot();
   }
+}
+
+// Hands the local player's input of this frame to the network game as the move of n turns.
+void SubmitLocalMove(int turns) {
+  if (ProcessedInputs* move = NetGame::GetJoystick(NetGame::GetLocalIndex(0))) {
+    *move = *SKInputManager::GetPlayerInputs(0);
+  }
+  NetGame::SubmitMove(turns);
 }
 
 // The match-end countdown: true when the match ends with this call.
@@ -312,6 +322,18 @@ long ScreenshotFrame() {
   return app_detail::FrameCountFromEnvironment("KORVALEN_SCREENSHOT_AFTER_FRAMES", 1);
 }
 long sMissionFrames = 0;
+
+// The test hook KORVALEN_KEY_AFTER_FRAMES=n with KORVALEN_KEY=k: the key of platform key code
+// k goes down after the n-th mission frame and up after the next, so that one frame sees it
+// held, posted into the platform's event queue as the keyboard would send it. Nothing
+// without both.
+void PostTestKey() {
+  static const long frame = app_detail::FrameCountFromEnvironment("KORVALEN_KEY_AFTER_FRAMES", 1);
+  static const long key = app_detail::FrameCountFromEnvironment("KORVALEN_KEY", 0);
+  if (frame < 0 || key < 0 || key >= kPlatformKeyCount) return;
+  if (sMissionFrames == frame) PlatformEvents::PostKey(static_cast<uint16_t>(key), true);
+  if (sMissionFrames == frame + 1) PlatformEvents::PostKey(static_cast<uint16_t>(key), false);
+}
 
 // A mine's marker; in network play only the client world's mines have one.
 void ShowMineOnDisplay(const EntityMine* mine, bool add) {
@@ -467,6 +489,7 @@ void Skarnel::Cleanup() {
 void Skarnel::Update(float gameDt, float systemDt) {
   // Asked before the frame is drawn, the shot is taken at its present.
   if (++sMissionFrames == ScreenshotFrame()) Screenshot::RequestScreenshot();
+  PostTestKey();
   const bool networking = Networking();
   const bool dedicated = IsDedicated();
 
@@ -538,7 +561,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
       if (!networking) {
         SKInputManager::Update(clientInputAcc);
         clientInputAcc = 0.0f;
-        NetGame::SubmitMove(1);
+        SubmitLocalMove(1);
         NetGame::SetTurnRatio(0.0f);
       } else if (turnSeconds > 0.0f) {
         int n = 0;
@@ -548,7 +571,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
         }
         if (n > 0) {
           SKInputManager::Update(static_cast<float>(n) * turnSeconds);
-          NetGame::SubmitMove(n);
+          SubmitLocalMove(n);
           NetGame::EnterClient();
           NetGame::ReceiveClient();
           NetGame::LeaveClient();
@@ -566,7 +589,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
       }
       if (n > 0) {
         SKInputManager::Update(static_cast<float>(n) * turnSeconds);
-        NetGame::SubmitMove(n);
+        SubmitLocalMove(n);
       }
     }
 
@@ -723,7 +746,7 @@ void Skarnel::UpdateStats(float, float systemDt) {
 
   // The network keeps running while the statistics are shown.
   SKInputManager::Update(sDeltaTime);
-  NetGame::SubmitMove(1);
+  SubmitLocalMove(1);
   NetGame::SendClient();
   if (IsHost()) {
     while (NetGame::IsTurnReady()) NetGame::FinishTurn();

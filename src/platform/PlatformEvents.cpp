@@ -35,6 +35,7 @@ Uint32 sHandOffEvent = 0;
 std::atomic<std::thread::id> sMainThread{};
 std::atomic<bool> sAppActive{true};
 uint8_t sKeyMap[16] = {};
+bool sCapsLock = false;
 
 void RunHandOff(HandOff* request) {
   request->call(request->user);
@@ -76,6 +77,7 @@ bool Translate(const SDL_Event& e, PlatformEvent* out) {
       out->windowId = e.key.windowID;
       out->key = PlatformKeyFromHidUsage(static_cast<int>(e.key.keysym.scancode));
       out->repeat = e.key.repeat != 0;
+      if (down && !out->repeat && out->key == kKeyCapsLock) sCapsLock = !sCapsLock;
       SetKeyBit(out->key, down);
       return true;
     }
@@ -170,6 +172,7 @@ bool PlatformEvents::Init() {
     sMainThread.store(std::this_thread::get_id());
     sAppActive.store(true);
     std::memset(sKeyMap, 0, sizeof sKeyMap);
+    sCapsLock = (SDL_GetModState() & KMOD_CAPS) != 0;
     sOpen = true;
     sSignalQuit.store(false);
     sQuitSignals.store(0);
@@ -247,6 +250,37 @@ bool PlatformEvents::PostKey(uint16_t key, bool down) {
   e.key.keysym.scancode = static_cast<SDL_Scancode>(usage);
   return SDL_PushEvent(&e) == 1;
 }
+
+bool PlatformEvents::PostMouseMotion(int32_t dx, int32_t dy) {
+  if (!IsOpen()) return false;
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.xrel = dx;
+  e.motion.yrel = dy;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool PlatformEvents::PostMouseButton(uint8_t button, bool down) {
+  static constexpr Uint8 kSdlButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+  if (button < 1 || button > 8 || !IsOpen()) return false;
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.button = button <= 3 ? kSdlButtons[button - 1] : button;
+  e.button.clicks = 1;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool PlatformEvents::PostMouseWheel(int32_t notches) {
+  if (!IsOpen()) return false;
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = notches;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool PlatformEvents::IsCapsLockOn() { return sCapsLock; }
 
 bool PlatformEvents::HandToMainThread(MainThreadCall call, void* user) {
   if (IsMainThread()) {

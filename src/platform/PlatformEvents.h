@@ -39,6 +39,17 @@ class PlatformEvents {
   // effect, key map included, when Poll returns it. False when the queue is closed or full,
   // or the key has no keyboard usage. Main thread only.
   static bool PostKey(uint16_t key, bool down);
+  // Queue mouse events as the mouse would send them (synthetic input and tests): motion by
+  // (dx, dy) pixels, a button (1 left, 2 right, 3 middle, 4 and 5 the side buttons) going
+  // down or up, the wheel turned by notches (positive away from the user). They come out of
+  // Poll as the records a real mouse gives. False when the queue is closed or full, or the
+  // button is out of range. Main thread only.
+  static bool PostMouseMotion(int32_t dx, int32_t dy);
+  static bool PostMouseButton(uint8_t button, bool down);
+  static bool PostMouseWheel(int32_t notches);
+  // The caps lock state: the system's when the queue opened, toggled by every caps lock key
+  // press drained since. Main thread only.
+  static bool IsCapsLockOn();
   // True from a SIGINT or SIGTERM until Poll hands it out as a quit event. Any thread; code
   // that runs long without polling (a script) asks this to stop early. A second SIGINT ends
   // the process at once with status 130.

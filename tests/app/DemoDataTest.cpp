@@ -28,6 +28,7 @@
 #include "ai/path/PathFinder.h"
 #include "HeadlessGame.h"
 #include "app/CommandLineSettings.h"
+#include "app/GameMain.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
 #include "app/detail/GameHooksSetup.h"
@@ -38,6 +39,8 @@
 #include "core/Thread.h"
 #include "collision/CollisionObject.h"
 #include "view/DeathCamera.h"
+#include "view/input/SKInputManager.h"
+#include "view/input/VuvInputManager.h"
 #include "entity/AnimationClock.h"
 #include "core/VekClock.h"
 #include "core/VekHandled.h"
@@ -52,7 +55,10 @@
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimator.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformKey.h"
 #include "render/SKRenderer.h"
+#include "render/Screenshot.h"
 #include "render/VuvDebug.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvLight.h"
@@ -2758,4 +2764,84 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   ASSERT_GE(low, fired);  // the dive at the bunker
   ASSERT_GT(pulledOut, low);  // and the climb away for the next run
   EXPECT_EQ(pilot->GetVehicle(), fighter->GetControllable());
+}
+
+// The local player's own keys and mouse, posted into the platform's event queue as a real
+// keyboard and mouse would: the program's frame polls the devices, binds them to his move and
+// hands it to the network game, whose record his player controller reads. Held W walks his
+// soldier forward, mouse motion turns his aim, and P asks for a screenshot.
+TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  struct EventsOpen {
+    ~EventsOpen() {
+      // Back to the silent devices of a headless run, which the program's one-time start-up
+      // gives the tests that follow.
+      VuvInputManager::sNoRender = true;
+      VuvInputManager::Init();
+      SKInputManager::Reset();
+      SKInputManager::Create(1);
+      PlatformEvent drained;
+      while (PlatformEvents::Poll(&drained)) {}
+      PlatformEvents::Shutdown();
+    }
+  } eventsOpen;
+  ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
+  InstallGameHooks();
+  GameHooks::isInvincible = [] { return true; };
+  VehicleManager::Reset();
+  // This run has devices, as a run with a window would (the headless start gives the silent
+  // substitutes); the state start-up wired slot 0 to them already.
+  VuvInputManager::sNoRender = false;
+  VuvInputManager::Init();
+  SKInputManager::Create(1);
+
+  CommandPost* home = CommandPostManager::sInstance->FindPost("tam_post");
+  ASSERT_NE(home, nullptr);
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, home);
+  me->SetReady(true);
+  // One program frame of 50 ms: the event pump, then the state machine's frame.
+  auto frame = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      clock.Advance(50000);
+      ASSERT_TRUE(bxProcessEvents());
+      GameState::Update();
+    }
+  };
+  for (int i = 0; i < 20 * 60 && me->GetUnit() == nullptr; ++i) frame(1);
+  Controllable* soldier = me->GetUnit();
+  ASSERT_NE(soldier, nullptr);
+  GameObject* body = soldier->GetGameObject();
+  body->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, -3.0f}));
+  frame(10);
+
+  // W held for a second: the move's forward slot, and the soldier walks.
+  const VekVector3 start = body->GetMatrix().GetTranslation();
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyW, true));
+  frame(20);
+  EXPECT_EQ(SKInputManager::GetPlayerInputs(0)->axes[1], 1.0f);
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyW, false));
+  frame(5);
+  EXPECT_EQ(NetGame::GetJoystick(0)->axes[1], 0.0f);
+  EXPECT_GT(LengthXZ(body->GetMatrix().GetTranslation() - start), 1.0f);
+
+  // The mouse moved right: the aim turns, and the move is a mouse move.
+  const VekVector3 aim = soldier->aimDirection;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(PlatformEvents::PostMouseMotion(40, 0));
+    frame(1);
+  }
+  EXPECT_TRUE(NetGame::IsMouseMode(0));
+  EXPECT_TRUE(GameHooks::MouseMode(0));
+  frame(2);
+  EXPECT_LT(DotProduct(aim, soldier->aimDirection), 0.99f);
+
+  // P: the screenshot action, once per press.
+  const int shots = Screenshot::GetRequestCount();
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyP, true));
+  frame(1);
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyP, false));
+  frame(3);
+  EXPECT_EQ(Screenshot::GetRequestCount(), shots + 1);
 }

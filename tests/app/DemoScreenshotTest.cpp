@@ -183,6 +183,26 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   }
 }
 
+// The player's P key, posted into the program's event queue as the keyboard would send it,
+// reaches the mission's move as the screenshot action, and the frame's picture is saved.
+TEST(AppDemoScreenshot, ThePlayersScreenshotKeySavesThePicture) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  TempFolder work;
+  setenv("KORVALEN_KEY_AFTER_FRAMES", "30", 1);
+  setenv("KORVALEN_KEY", "35", 1);  // P
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 100000);
+  unsetenv("KORVALEN_KEY_AFTER_FRAMES");
+  unsetenv("KORVALEN_KEY");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image image;
+  EXPECT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image))
+      << run.err;
+  EXPECT_EQ(image.width, 800);
+  // One press, one picture.
+  EXPECT_FALSE(std::filesystem::exists(work.File("data/Korvalen/ScreenShots/screenshot_0001.tga")));
+}
+
 TEST(AppDemoScreenshot, NoRenderOpensNothingAndEndsWell) {
   TempFolder work;
   const ProgramRun run = RunDemo(work, "/norender /nosound /fixedrate 30");

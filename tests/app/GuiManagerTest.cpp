@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "app/GameMain.h"
 #include "core/VekHash.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformKey.h"
 #include "script/LuaHelper.h"
 #include "support/LogCapture.h"
 #include "ui/elements/IFScreen.h"
-#include "view/GUIInputs.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "view/input/GUIInputs.h"
+#include "view/input/SKInputManager.h"
+#include "view/input/VuvInputManager.h"
 
 namespace {
 
@@ -42,7 +48,7 @@ class FakeServices : public GuiManager::Services {
     if (controller != 0) return false;
     *out = inputs;
     // The next poll's previous readings are this poll's values.
-    for (int i = 0; i < GUIInputs::kCount; ++i) inputs.previous[i] = inputs.value[i];
+    for (int i = 0; i < GUIInputs::kCount; ++i) inputs.previous[i] = inputs.processed[i];
     return true;
   }
   bool TakeKey(int* keyCode) override {
@@ -249,7 +255,7 @@ TEST_F(AppGuiManager, InputsWithAControllerGoToThePopupAlone) {
   EnterFirstScreen("ifs_a");
   gui().OpenPopup("pop");
   GuiManager::mReadAllControllers = true;  // events carry their controller
-  services.inputs.value[GUIInputs::kAccept] = 1.0f;
+  services.inputs.processed[GUIInputs::kAccept] = 1.0f;
   GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_"), Strings({"pop:Input_Accept(0)"}));
 
@@ -260,7 +266,7 @@ TEST_F(AppGuiManager, InputsWithAControllerGoToThePopupAlone) {
 
 TEST_F(AppGuiManager, HeldDirectionRepeatsAfterPauseThenQuickly) {
   EnterFirstScreen("ifs_a");
-  services.inputs.value[GUIInputs::kStickVertical] = 1.0f;
+  services.inputs.processed[GUIInputs::kStickVertical] = 1.0f;
   // 1/16 s frames: the first event at once, the next when 0.65 s of holding have run out,
   // then one whenever 0.15 s have.
   std::vector<int> frames;
@@ -274,9 +280,9 @@ TEST_F(AppGuiManager, HeldDirectionRepeatsAfterPauseThenQuickly) {
   EXPECT_EQ(frames, std::vector<int>({1, 11, 14, 17, 20}));
 
   // Released and held again: at once, and the slow pause again.
-  services.inputs.value[GUIInputs::kStickVertical] = 0.0f;
+  services.inputs.processed[GUIInputs::kStickVertical] = 0.0f;
   GuiManager::UpdateAll(0.0625f);
-  services.inputs.value[GUIInputs::kStickVertical] = 1.0f;
+  services.inputs.processed[GUIInputs::kStickVertical] = 1.0f;
   GuiManager::UpdateAll(0.0625f);
   GuiManager::UpdateAll(0.0625f);
   EXPECT_EQ(TakeLogWith("Input_").size(), 1u);
@@ -284,10 +290,10 @@ TEST_F(AppGuiManager, HeldDirectionRepeatsAfterPauseThenQuickly) {
 
 TEST_F(AppGuiManager, DirectionButtonsAlsoReportThePadAndUpWinsOverDown) {
   EnterFirstScreen("ifs_a");
-  services.inputs.value[GUIInputs::kUp] = 1.0f;
-  services.inputs.value[GUIInputs::kDown] = 1.0f;
-  services.inputs.value[GUIInputs::kLeft] = 1.0f;
-  services.inputs.value[GUIInputs::kStickHorizontal] = 1.0f;  // right on the stick
+  services.inputs.processed[GUIInputs::kUp] = 1.0f;
+  services.inputs.processed[GUIInputs::kDown] = 1.0f;
+  services.inputs.processed[GUIInputs::kLeft] = 1.0f;
+  services.inputs.processed[GUIInputs::kStickHorizontal] = 1.0f;  // right on the stick
   for (int frame = 0; frame < 12; ++frame) GuiManager::UpdateAll(0.0625f);
   EXPECT_EQ(TakeLogWith("Input_"),
             Strings({"ifs_a:Input_GeneralUp(nil)", "ifs_a:Input_DPadUp(nil)",
@@ -299,29 +305,29 @@ TEST_F(AppGuiManager, DirectionButtonsAlsoReportThePadAndUpWinsOverDown) {
 TEST_F(AppGuiManager, ButtonsReportPressesNotHolds) {
   // After a reset the first five collections are ignored.
   gui().PushScreen("ifs_a", -1, 0);
-  services.inputs.value[GUIInputs::kSelect] = 1.0f;
+  services.inputs.processed[GUIInputs::kSelect] = 1.0f;
   for (int i = 0; i < 5; ++i) GuiManager::UpdateAll(0.0f);
   EXPECT_TRUE(TakeLogWith("Input_").empty());
   GuiManager::UpdateAll(0.0f);
   GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_"), Strings({"ifs_a:Input_Select(nil)"}));
-  services.inputs.value[GUIInputs::kSelect] = 0.0f;
+  services.inputs.processed[GUIInputs::kSelect] = 0.0f;
 
   // Accept held: one event; over a slider one every frame.
-  services.inputs.value[GUIInputs::kAccept] = 0.5f;
+  services.inputs.processed[GUIInputs::kAccept] = 0.5f;
   for (int i = 0; i < 3; ++i) GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_").size(), 1u);
   ASSERT_EQ(LuaHelper::DoString(L, "gMouseListBoxSlider = {}"), 0);
   for (int i = 0; i < 3; ++i) GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_").size(), 3u);
-  services.inputs.value[GUIInputs::kAccept] = 0.0f;
+  services.inputs.processed[GUIInputs::kAccept] = 0.0f;
   GuiManager::UpdateAll(0.0f);
 
   // Start with Accept: only Start; Back still counts while a screen is current. Misc is taken.
-  services.inputs.value[GUIInputs::kStart] = 1.0f;
-  services.inputs.value[GUIInputs::kAccept] = 1.0f;
-  services.inputs.value[GUIInputs::kBack] = 1.0f;
-  services.inputs.value[GUIInputs::kMisc] = 1.0f;
+  services.inputs.processed[GUIInputs::kStart] = 1.0f;
+  services.inputs.processed[GUIInputs::kAccept] = 1.0f;
+  services.inputs.processed[GUIInputs::kBack] = 1.0f;
+  services.inputs.processed[GUIInputs::kMisc] = 1.0f;
   GuiManager::UpdateAll(0.0f);
   EXPECT_EQ(TakeLogWith("Input_"), Strings({"ifs_a:Input_Start(nil)", "ifs_a:Input_Back(nil)"}));
 }
@@ -453,3 +459,88 @@ TEST_F(AppGuiManager, ResetForgetsScreensQueueAndErrors) {
 }
 
 }  // namespace
+
+// The screens driven by the player's own keyboard and mouse: the default services read the
+// input manager's menu inputs and the key grabber, the devices read events posted into the
+// platform's queue as a real keyboard and mouse send them.
+class AppGuiManagerDevices : public AppGuiManager {
+ protected:
+  // The fake's screens, the default services' inputs.
+  struct DeviceServices : FakeServices {
+    bool AnyControllerMissing() override { return GuiManager::Services::AnyControllerMissing(); }
+    int ControllerCount() override { return GuiManager::Services::ControllerCount(); }
+    bool ReadInputs(int controller, GUIInputs* out) override {
+      return GuiManager::Services::ReadInputs(controller, out);
+    }
+    bool TakeKey(int* keyCode) override { return GuiManager::Services::TakeKey(keyCode); }
+  };
+
+  void SetUp() override {
+    AppGuiManager::SetUp();
+    for (const char* name : {"ifs_a", "ifs_b", "ifs_c"}) devices.AddScreen(name);
+    GuiManager::SetServices(&devices);
+    ASSERT_TRUE(PlatformEvents::Init());
+    VuvInterfaceScreen::s_screenFull.SetDimensions(640, 480);
+    VuvInputManager::sNoRender = false;  // devices, as a run with a window has
+    VuvInputManager::Init();
+    SKInputManager::Create(1);
+  }
+  void TearDown() override {
+    // Back to the silent devices of a headless run, which the program's one-time start-up
+    // gives the tests that follow.
+    VuvInputManager::sNoRender = true;
+    VuvInputManager::Init();
+    SKInputManager::Reset();
+    SKInputManager::Create(1);
+    GuiManager::sKeyGrabber.Reset();
+    PlatformEvent drained;
+    while (PlatformEvents::Poll(&drained)) {}
+    PlatformEvents::Shutdown();
+    VuvInterfaceScreen::s_screenFull.SetDimensions(0, 0);
+    AppGuiManager::TearDown();
+  }
+  // One shell frame: the event pump, the input manager, the screens.
+  void Frame() {
+    ASSERT_TRUE(bxProcessEvents());
+    SKInputManager::Update(1.0f / 30.0f);
+    GuiManager::UpdateAll(1.0f / 30.0f);
+  }
+  void Tap(PlatformKey key) {
+    ASSERT_TRUE(PlatformEvents::PostKey(key, true));
+    Frame();
+    ASSERT_TRUE(PlatformEvents::PostKey(key, false));
+    Frame();
+  }
+
+  DeviceServices devices;
+};
+
+TEST_F(AppGuiManagerDevices, KeysAndTheMouseReachTheScreen) {
+  EnterFirstScreen("ifs_a");
+  Frame();
+  TakeLog();
+  Tap(kKeyDown);
+  Tap(kKeyReturn);
+  // Each press also reaches the screen as its key (the grabber's word, shown rounded by Lua).
+  std::vector<std::string> calls;
+  int keys = 0;
+  for (const std::string& line : TakeLogWith("Input_")) {
+    if (line.find("Input_KeyDown(") != std::string::npos) {
+      ++keys;
+    } else {
+      calls.push_back(line);
+    }
+  }
+  EXPECT_EQ(calls, Strings({"ifs_a:Input_GeneralDown(nil)", "ifs_a:Input_DPadDown(nil)",
+                            "ifs_a:Input_Accept(nil)"}));
+  EXPECT_EQ(keys, 2);
+  // The mouse: moved, then its left button clicked.
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(30, -20));
+  Frame();
+  EXPECT_EQ(TakeLogWith("HandleMouse"), Strings({"ifs_a:HandleMouse(350,220)"}));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  Frame();
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  Frame();
+  EXPECT_EQ(TakeLogWith("Input_"), Strings({"ifs_a:Input_Accept(nil)"}));
+}

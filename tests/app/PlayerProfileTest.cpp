@@ -12,7 +12,7 @@
 #include "entity/Damageable.h"
 #include "sound/snd/SndEngine.h"
 #include "support/LogCapture.h"
-#include "view/SKInputManager.h"
+#include "view/input/SKInputManager.h"
 
 namespace {
 
@@ -240,24 +240,25 @@ TEST_F(AppProfile, GameOptionsReachTheViewport) {
     uint8_t after;
     float scale;
   } cases[] = {{0, 5, 1.0f}, {5, 5, 1.0f}, {10, 10, 2.0f}};
-  Profile& p = *PlayerProfile::GetProfile(1);
+  Profile& p = *PlayerProfile::GetProfile(0);
   p.InitProfile(U16("b").data());
   for (int k = 0; k < 3; ++k) p.game.joystickSensitivity[k] = cases[k].stored;
   p.game.mouseSensitivity[1] = 0.0f;
   p.game.teamDamage = 50;
   p.game.bindings[2][7] = 0x1234;
-  p.game.ApplySettings(1);
-  SKInputConfig* live = SKInputManager::GetInputConfig(1);
-  ASSERT_NE(live, nullptr);
+  p.game.ApplySettings(0);
+  const RawControllerInputs* live = SKInputManager::GetPlayerJoystick(0);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(p.game.joystickSensitivity[k], cases[k].after) << k;
-    EXPECT_FLOAT_EQ(live->joystickScale[k], cases[k].scale) << k;
+    EXPECT_FLOAT_EQ(live->mPadSensitivity[k], cases[k].scale) << k;
   }
-  EXPECT_FLOAT_EQ(live->mouseScale[1], 0.5f);
-  EXPECT_EQ(live->yFlip[2], 1);
-  EXPECT_EQ(live->bindings[2][7], 0x1234);
+  EXPECT_FLOAT_EQ(live->mMouseSensitivity[1], 0.5f);
+  EXPECT_TRUE(live->mFlipPitch[2]);
+  EXPECT_EQ(live->mBindings[2][3][1], 0x1234);
   EXPECT_FLOAT_EQ(Damageable::GetTeamDamageScale(), 0.5f);
   Damageable::SetTeamDamageScale(1.0f);
+  SKInputManager::Reset();
+  SKInputManager::Create(1);
 }
 
 TEST_F(AppProfile, ImageRoundTripAndTruncation) {

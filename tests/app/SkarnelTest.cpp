@@ -429,6 +429,16 @@ struct Expect {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
     return *this;
   }
+  // The input devices' values of one frame as a headless run's silent devices give them: the
+  // keyboard's poll result, its checkpoint word, its key state and caps lock, then the mouse's
+  // poll and read results, its motion (x, y, wheel) and its buttons.
+  Expect& Input() {
+    V(uint32_t{0}).V(uint32_t{321});
+    bytes.append(256, '\0');
+    V(uint8_t{0});
+    V(uint32_t{0}).V(uint32_t{0}).V(int32_t{0}).V(int32_t{0}).V(int32_t{0}).V(uint32_t{0});
+    return *this;
+  }
 };
 
 // The state machine frames every mission frame with "d", the journalled clock reading (8
@@ -454,6 +464,7 @@ TEST_F(AppSkarnel, FrameCheckpointsReachTheValueStreamInOrder) {
 
   Expect mission;
   mission.L("bcd").V(global).V(global);  // after the sound update, after the frame's start
+  mission.Input();                       // the local input of the frame's move
   mission.V(global).V(global);           // after the host's turns, after the client world
   // The save machine's own X and Y around the interface update, then at the end.
   mission.L("abXY").V(global).L("XY").V(global);
@@ -490,7 +501,7 @@ TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {
   // The last frame of the end display: the world stands still, the end timer runs out; the
   // end display's finished flag passes through the journal.
   Expect last;
-  last.L("bcd").V(global).V(global).L("XY").V(global).L("XY");
+  last.L("bcd").V(global).V(global).Input().L("XY").V(global).L("XY");
   last.V(systemDt).V(false).L("yz").V(global);
   const std::string bytes = ReadValues(folder, 'f', cycle);
   const size_t first = MissionFrameStart(bytes, 0, dt);

@@ -142,6 +142,57 @@ TEST_F(PlatformEventsTest, ForegroundAndKeyMapStartCleared) {
   for (uint8_t b : keys) EXPECT_EQ(b, 0);
 }
 
+TEST_F(PlatformEventsTest, PostedMouseEventsComeOutAsTheMouseSendsThem) {
+  struct Case {
+    bool (*post)();
+    PlatformEventType type;
+    uint8_t button;
+    int32_t dx, dy, wheel;
+  } cases[] = {
+      {[] { return PlatformEvents::PostMouseMotion(12, -7); }, PlatformEventType::kMouseMotion, 0,
+       12, -7, 0},
+      {[] { return PlatformEvents::PostMouseButton(1, true); },
+       PlatformEventType::kMouseButtonDown, 1, 0, 0, 0},
+      {[] { return PlatformEvents::PostMouseButton(2, false); }, PlatformEventType::kMouseButtonUp,
+       2, 0, 0, 0},
+      {[] { return PlatformEvents::PostMouseButton(3, true); },
+       PlatformEventType::kMouseButtonDown, 3, 0, 0, 0},
+      {[] { return PlatformEvents::PostMouseButton(5, true); },
+       PlatformEventType::kMouseButtonDown, 5, 0, 0, 0},
+      {[] { return PlatformEvents::PostMouseWheel(-2); }, PlatformEventType::kMouseWheel, 0, 0, 0,
+       -2},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.post());
+    // Drained as the main loop drains the queue: until it is empty.
+    std::vector<PlatformEvent> seen;
+    PlatformEvent e;
+    while (PlatformEvents::Poll(&e)) seen.push_back(e);
+    ASSERT_EQ(seen.size(), 1u) << "event type " << int(c.type);
+    e = seen[0];
+    EXPECT_EQ(e.type, c.type);
+    EXPECT_EQ(e.button, c.button);
+    EXPECT_EQ(e.dx, c.dx);
+    EXPECT_EQ(e.dy, c.dy);
+    EXPECT_EQ(e.wheel, c.wheel);
+  }
+  EXPECT_FALSE(PlatformEvents::PostMouseButton(0, true));  // no such button
+  EXPECT_FALSE(PlatformEvents::PostMouseButton(9, true));
+}
+
+TEST_F(PlatformEventsTest, CapsLockTogglesWithEachPressOfItsKey) {
+  const bool before = PlatformEvents::IsCapsLockOn();
+  PlatformEvent e;
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyCapsLock, true));
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyCapsLock, false));
+  while (PlatformEvents::Poll(&e)) {}
+  EXPECT_NE(PlatformEvents::IsCapsLockOn(), before);
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyCapsLock, true));
+  ASSERT_TRUE(PlatformEvents::PostKey(kKeyCapsLock, false));
+  while (PlatformEvents::Poll(&e)) {}
+  EXPECT_EQ(PlatformEvents::IsCapsLockOn(), before);
+}
+
 TEST(PlatformKey, HidUsagesMapToKeyCodes) {
   struct Case {
     int usage;

@@ -6,6 +6,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/LoadUtil.h"
 #include "app/PlayerProfile.h"
+#include "app/GuiManager.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObject.h"
@@ -28,6 +29,8 @@
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/MapDisplay.h"
+#include "ui/MessageDisplay.h"
+#include "ui/PauseMenu.h"
 #include "ui/SquadCommandGroup.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
@@ -38,7 +41,11 @@
 #include "view/DeathCamera.h"
 #include "view/Trackable.h"
 #include "world/SkyDome.h"
+#include "view/input/InputHooks.h"
+#include "view/input/SKInputManager.h"
 #include "world/VuvTerrain.h"
+
+#include <lua.hpp>
 
 namespace {
 
@@ -98,6 +105,45 @@ void InstallCameraHooks() {
   };
 }
 
+// What the input layer, the cameras and the game ask of the player's input.
+void InstallInputHooks() {
+  CameraHooks::freeCameraInputs = [](int view, FreeCameraInputs& out) {
+    if (view < 0 || view >= SKInputManager::kSlotCount) return false;
+    const ProcessedInputs& move = *SKInputManager::GetPlayerInputs(view);
+    const GUIInputs& gui = *SKInputManager::GetPlayerGuiInputs(view);
+    const RawControllerInputs& raw = *SKInputManager::GetPlayerJoystick(view);
+    out.strafe = move.axes[0];
+    out.throttle = move.axes[1];
+    out.mouseX = raw.mCurrent[64];
+    out.mouseY = raw.mCurrent[65];
+    out.up = gui.processed[GUIInputs::kHeld1];
+    out.down = gui.processed[GUIInputs::kHeld2];
+    for (int i = 0; i < 4; ++i) out.speed[i] = gui.processed[GUIInputs::kCameraMoveFaster + i];
+    return true;
+  };
+  GameHooks::isMouseMode = NetGame::IsMouseMode;
+  InputHooks::showChatLine = MessageDisplay::ShowChatLine;
+  InputHooks::setChatLine = [](const uint16_t* text, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    MessageDisplay::SetChatLine(text, VuvColor(r, g, b, a));
+  };
+  InputHooks::isPaused = PauseMenu::IsShowing;
+  // The interface scripts mark a slider or list box being dragged by the mouse with a table
+  // in one of two globals.
+  InputHooks::isMouseDragging = [] {
+    lua_State* L = GuiManager::sState;
+    if (!L) return false;
+    bool dragging = false;
+    for (const char* name : {"gMouseListBoxSlider", "gMouseOverHorz"}) {
+      lua_getglobal(L, name);
+      dragging = lua_istable(L, -1);
+      lua_pop(L, 1);
+      if (dragging) break;
+    }
+    return dragging;
+  };
+  SKInputManager::sReadAllControllers = [] { return GuiManager::mReadAllControllers; };
+}
+
 }  // namespace
 
 // The sky's entity grid: classes by name hash, built as unnamed world instances.
@@ -114,6 +160,7 @@ static SkyEntityHooks gSkyEntityHooks{
 void InstallGameHooks() {
   InstallCameraHooks();
   SkyEntityHooks::sInstalled = &gSkyEntityHooks;
+  InstallInputHooks();
   VuvTerrain::InstallCollisionHooks();
   VuvTerrain::InstallRenderHook();
   VehicleDelivery::Install();

@@ -206,10 +206,25 @@ bool NetGame::IsMouseMode(int player) {
 bool NetGame::IsAutoAim() { return gAutoAim; }
 void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
 
+namespace {
+std::vector<NetGame::QueuedChat> gQueuedChat;
+}  // namespace
+
+void NetGame::AddChatMessageToQue(bool hostQueue, int sender, int target, const uint16_t* text,
+                                  uint32_t kind) {
+  if (gQueuedChat.size() >= kMaxQueuedChat) return;
+  QueuedChat chat{hostQueue, sender, target, kind, {}};
+  for (const uint16_t* p = text; p && *p; ++p) chat.text.push_back(static_cast<char16_t>(*p));
+  gQueuedChat.push_back(std::move(chat));
+}
+
+const std::vector<NetGame::QueuedChat>& NetGame::GetQueuedChat() { return gQueuedChat; }
+
 void NetGame::Reset() {
   NetComm::Reset();
   NetDrag::Reset();
   NetQOS::Reset();
+  gQueuedChat.clear();
   for (ProcessedInputs& move : gMoves) move = ProcessedInputs{};
   for (uint32_t& turn : gEnterVehicleTurn) turn = 0;
   for (uint32_t& turn : gAckedUpdateTurn) turn = 0;

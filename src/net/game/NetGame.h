@@ -10,6 +10,8 @@
 // Main thread only.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The session flags (netEnabled, netEnabledNext, netInShell, netIsHost, netHostIndex and the
 // player and host counts) live with the transport, which reads them too.
@@ -151,8 +153,24 @@ class NetGame {
   static bool IsAutoAim();
   static void SetAutoAim(bool on);
 
-  // Forgets the turn state and the move records (mission start, tests); every state exit
-  // also resets the connection layer, the drag and the quality test.
+  // Chat: a line queued for sending (hostQueue: the host's queue, else the client's), from a
+  // player, to a target, with its kind (0 everyone, 1 the sender's side). Until the network
+  // game sends chat, the queue only records what was queued (oldest first, at most
+  // kMaxQueuedChat; further lines are dropped).
+  struct QueuedChat {
+    bool hostQueue = false;
+    int sender = 0;
+    int target = 0;
+    uint32_t kind = 0;
+    std::u16string text;
+  };
+  static constexpr size_t kMaxQueuedChat = 64;
+  static void AddChatMessageToQue(bool hostQueue, int sender, int target, const uint16_t* text,
+                                  uint32_t kind);
+  static const std::vector<QueuedChat>& GetQueuedChat();
+
+  // Forgets the turn state, the move records and the chat queue (mission start, tests); every
+  // state exit also resets the connection layer, the drag and the quality test.
   static void Reset();
 
   // Gives the game and the collision world, which stand below the network game, its answers:

@@ -1,0 +1,134 @@
+#include "view/input/VuvMouse.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "port/BXInputTypes.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "view/input/VuvDirectInput.h"
+#include "view/input/VuvInputManager.h"
+#include "view/input/detail/InputJournal.h"
+
+namespace {
+
+using namespace input_journal;
+
+int32_t ClampTo(int64_t v, uint32_t limit) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, 0, limit));
+}
+
+}  // namespace
+
+VuvMouse::~VuvMouse() { Release(); }
+
+void VuvMouse::Init(uint8_t port) {
+  Release();
+  mPort = port;
+  mAcquired = false;
+  // The first cursor: the middle of the interface screen, vertical then horizontal.
+  int16_t v = static_cast<int16_t>(VuvInterfaceScreen::GetScreenHeight() / 2);
+  int16_t h = static_cast<int16_t>(VuvInterfaceScreen::GetScreenWidth() / 2);
+  v = Pass(v);
+  h = Pass(h);
+  mCursorX = h;
+  mCursorY = v;
+  mDeltaX = mDeltaY = mDeltaWheel = 0;
+  mWheel = 0;
+  mButtons = mPressed = mReleased = 0;
+
+  const bool replaying = VuvInputManager::isReadingJournal;
+  VuvDirectInput* input = VuvInputManager::pcGetDIInterface();
+  VuvDirectInputDevice* device = nullptr;
+  uint32_t result = 0;
+  if (!replaying) result = input->CreateDevice(GUID_SysMouse, &device);
+  result = Pass(result);
+  const bool present = PassPresence(device != nullptr);
+  if (replaying && present) input->CreateDevice(GUID_SysMouse, &device);
+  if (result != 0 || !device) {
+    if (device) device->Release();
+    return;
+  }
+  result = 0;
+  if (!replaying) result = device->SetDataFormat(nullptr);
+  if (Failed(Pass(result))) {
+    device->Release();
+    return;
+  }
+  result = 0;
+  if (!replaying) result = device->SetCooperativeLevel(kCooperativeExclusiveForeground);
+  if (Failed(Pass(result))) {
+    device->Release();
+    return;
+  }
+  mDevice = device;
+}
+
+void VuvMouse::Insert() {
+  if (mAcquired || !mDevice) return;
+  mAcquired = InsertDevice(mDevice, mState, sizeof mState, VuvInputManager::isReadingJournal);
+}
+
+void VuvMouse::Remove() {
+  if (mDevice && !VuvInputManager::isReadingJournal) {
+    mDevice->Unacquire();
+    mDevice->SetCooperativeLevel(kCooperativeExclusiveForeground);
+  }
+  mAcquired = false;
+}
+
+void VuvMouse::Release() {
+  ReleaseDevice(mDevice, VuvInputManager::isReadingJournal);
+  mAcquired = false;
+}
+
+void VuvMouse::SetCursorPos(int32_t x, int32_t y) {
+  mCursorX = ClampTo(x, VuvInterfaceScreen::GetScreenWidth());
+  mCursorY = ClampTo(y, VuvInterfaceScreen::GetScreenHeight());
+}
+
+void VuvMouse::MoveCursor(int32_t dx, int32_t dy) {
+  SetCursorPos(static_cast<int32_t>(std::clamp<int64_t>(int64_t{mCursorX} + dx, 0, INT32_MAX)),
+               static_cast<int32_t>(std::clamp<int64_t>(int64_t{mCursorY} + dy, 0, INT32_MAX)));
+}
+
+void VuvMouse::Update(float) {
+  if (!mDevice) return;
+  const bool replaying = VuvInputManager::isReadingJournal;
+  uint32_t result = 0;
+  if (!replaying) result = mDevice->Poll();
+  result = Pass(result);
+  if (result == kInputLost || result == kNotAcquired) {
+    if (!replaying) {
+      mDevice->Unacquire();
+      mDevice->SetCooperativeLevel(kCooperativeExclusiveForeground);
+    }
+    mAcquired = false;
+    Insert();
+    result = 0;
+    if (!replaying) result = mDevice->Poll();
+    result = Pass(result);
+    if (Failed(result)) return;
+  }
+  result = 0;
+  if (!replaying) result = mDevice->GetDeviceState(sizeof mState, mState);
+  result = Pass(result);
+  if (Failed(result)) return;
+
+  DIMOUSESTATE2 state;
+  std::memcpy(&state, mState, sizeof state);
+  mDeltaX = Pass(state.lX);
+  mDeltaY = Pass(state.lY);
+  mDeltaWheel = Pass(state.lZ);
+  MoveCursor(mDeltaX, mDeltaY);
+  mWheel += mDeltaWheel;
+
+  uint32_t buttons = 0;
+  for (int b = 0; b < 8; ++b) {
+    if (state.rgbButtons[b] & 0x80) buttons |= 1u << b;
+  }
+  buttons = Pass(buttons);
+  const uint32_t old = mButtons;
+  mButtons = buttons;
+  mPressed = buttons & (old ^ buttons);
+  mReleased = old & (old ^ buttons);
+}

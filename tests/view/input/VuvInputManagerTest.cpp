@@ -1,0 +1,114 @@
+// The device manager: pads enumerated into ten slots at most, and the journal round trip of a
+// run with keys, mouse and a pad, replayed with no device at all.
+
+#include <cstring>
+
+#include "tests/view/input/InputTestFixture.h"
+#include "tests/view/input/ScriptedInput.h"
+#include "view/input/FakeDirectInput.h"
+
+namespace {
+
+using InputManager = InputTest;
+
+TEST_F(InputManager, ElevenPadsFillTenSlotsInEnumerationOrder) {
+  ScriptedInput::Clear();
+  ScriptedInput::padCount = 11;
+  for (int i = 0; i < 11; ++i) ScriptedInput::pads[i].rgbButtons[i % 8] = 0x80;
+  VuvInputManager::SetInterfaceFactory(ScriptedInput::Make);
+  StartDevices();
+  EXPECT_EQ(VuvInputManager::GetNumJoystickPorts(), 10);
+  Frame();
+  for (int port = 0; port < 10; ++port) {
+    const VuvJoystick& pad = *VuvInputManager::GetJoystick(static_cast<uint8_t>(port));
+    EXPECT_TRUE(pad.IsConnected()) << port;
+    EXPECT_EQ(pad.mButtons, uint64_t{1} << (port % 8)) << port;  // its own record
+  }
+  EXPECT_EQ(VuvInputManager::GetJoystick(10), nullptr);
+}
+
+// One frame's outputs, compared whole.
+struct Snapshot {
+  ProcessedInputs move;
+  GUIInputs gui;
+  bool operator==(const Snapshot& o) const {
+    return std::memcmp(move.axes, o.move.axes, sizeof move.axes) == 0 && move.word == o.move.word &&
+           move.noMouse == o.move.noMouse &&
+           std::memcmp(gui.current, o.gui.current, sizeof gui.current) == 0 &&
+           std::memcmp(gui.processed, o.gui.processed, sizeof gui.processed) == 0 &&
+           gui.mouseX == o.gui.mouseX && gui.mouseY == o.gui.mouseY;
+  }
+};
+
+TEST_F(InputManager, RecordedRunReplaysWithoutDevices) {
+  constexpr int kFrames = 24;
+  const int pad = AttachPad("Recorded");
+  VekJournal::Begin(kJournalRecord, kJournalOff);
+  VekValues::Begin(kValuesWrite, kValuesOff, kValuesOff);
+  StartDevices();
+  CalibrateFullRange();
+  Raw().mBindings[0][kActionMoveBack][1] = RawInputToActionKey(50);  // "joyaxisy+"
+  KeyRecorder recorded;
+  VuvInputEventHandler::AddEventHandler(&recorded);
+  std::vector<Snapshot> live;
+  for (int f = 0; f < kFrames; ++f) {
+    if (f == 1) Key(kKeyW, true);
+    if (f == 3) Key(kKeyShift, true);
+    if (f == 4) Key(kKeyD, true);
+    if (f == 9) Key(kKeyD, false);
+    if (f == 10) Key(kKeyShift, false);
+    if (f == 12) Key(kKeyW, false);
+    if (f >= 5 && f < 8) {
+      ASSERT_TRUE(PlatformEvents::PostMouseMotion(7 * f, -3 * f));
+    }
+    if (f == 6) {
+      ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+    }
+    if (f == 8) {
+      ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+    }
+    if (f == 13) {
+      ASSERT_TRUE(PlatformPads::SetVirtualAxis(pad, 1, 32767));
+    }
+    if (f == 15) {
+      ASSERT_TRUE(PlatformPads::SetVirtualButton(pad, 3, true));
+    }
+    if (f == 18) {
+      ASSERT_TRUE(PlatformPads::SetVirtualAxis(pad, 1, 0));
+    }
+    Frame(0.05f + 0.01f * static_cast<float>(f % 3));
+    live.push_back({Move(), Gui()});
+  }
+  EXPECT_EQ(live[2].move.axes[1], 1.0f);     // W
+  EXPECT_FLOAT_EQ(live[14].move.axes[1], -1.0f);  // the stick bound to "moveback"
+  EXPECT_EQ(VuvInputManager::GetJoystick(0)->mButtons, uint64_t{1} << 3);
+  VuvInputEventHandler::RemoveEventHandler(&recorded);
+  VuvInputManager::Shutdown();
+  VekJournal::End();
+  VekValues::End();
+
+  // The replay: the pad unplugged, no event posted; the journal and value files of cycle 0.
+  for (int id : mPads) PlatformPads::DetachVirtual(id);
+  mPads.clear();
+  VekJournal::Reset();
+  VekValues::Reset();
+  VekJournal::Begin(kJournalPlayback, kJournalOff);
+  VekValues::Begin(kValuesCompare, kValuesOff, kValuesOff);
+  SKInputManager::Reset();
+  StartDevices();
+  EXPECT_TRUE(VuvInputManager::isReadingJournal);
+  EXPECT_EQ(VuvInputManager::GetNumJoystickPorts(), 1);  // a stand-in for the recorded pad
+  Raw().mBindings[0][kActionMoveBack][1] = RawInputToActionKey(50);
+  KeyRecorder replayed;
+  VuvInputEventHandler::AddEventHandler(&replayed);
+  for (int f = 0; f < kFrames; ++f) {
+    Frame(0.05f + 0.01f * static_cast<float>(f % 3));
+    EXPECT_TRUE((Snapshot{Move(), Gui()} == live[f])) << "frame " << f;
+  }
+  EXPECT_EQ(replayed.events, recorded.events);
+  EXPECT_EQ(VekValues::Get(kValuesFull)->MismatchCount(), 0);
+  EXPECT_GT(VekValues::Get(kValuesFull)->RecordCount(), kFrames * 4);
+  VuvInputEventHandler::RemoveEventHandler(&replayed);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The keyboard device, driven by key events posted into the platform's queue: DIK codes,
+// characters with shift and caps lock, key repeat on an injected clock, the modifier keys.
+
+#include "tests/view/input/InputTestFixture.h"
+
+namespace {
+
+class InputKeyboard : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    if (IsSkipped()) return;
+    StartDevices();
+    VuvInputEventHandler::AddEventHandler(&recorder);
+  }
+  KeyRecorder recorder;
+};
+
+TEST_F(InputKeyboard, APressGivesItsCodeAndCharacterWithShiftAndCapsLock) {
+  using E = KeyRecorder::Event;
+  Key(kKeyA, true);
+  Frame();
+  Key(kKeyA, false);
+  Frame();
+  ASSERT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(recorder.events[0], E(30, 'a', 0));
+
+  // Shift held: capital, the shift flag, and both shift keys' codes read down.
+  Key(kKeyShift, true);
+  Frame();
+  EXPECT_TRUE(Keyboard().IsKeyDown(42));
+  EXPECT_TRUE(Keyboard().IsKeyDown(54));
+  Key(kKeyA, true);
+  Frame();
+  ASSERT_EQ(recorder.events.size(), 3u);  // shift itself, then A
+  EXPECT_EQ(std::get<0>(recorder.events[1]), 54);  // the shared key reads as right shift
+  EXPECT_EQ(recorder.events[2], E(30, 'A', REDKEYSTROKE_FLAG_SHIFT));
+  Key(kKeyA, false);
+  Key(kKeyShift, false);
+  Frame();
+
+  // Caps lock toggled on: capital without shift.
+  Key(kKeyCapsLock, true);
+  Key(kKeyCapsLock, false);
+  Frame();
+  recorder.events.clear();
+  Key(kKeyA, true);
+  Frame();
+  ASSERT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(std::get<1>(recorder.events[0]), 'A');
+  Key(kKeyA, false);
+  Key(kKeyCapsLock, true);  // off again for the tests that follow
+  Key(kKeyCapsLock, false);
+  Frame();
+}
+
+TEST_F(InputKeyboard, HeldKeyRepeatsAfterTheDelayAtTheInterval) {
+  VuvKeyboard::s_keyRepeatDelay = 0.5f;
+  VuvKeyboard::s_keyRepeatSpeed = 0.25f;
+  Key(kKeyA, true);
+  std::vector<size_t> counts;
+  for (int frame = 0; frame < 6; ++frame) {
+    Frame(0.25f);
+    counts.push_back(recorder.events.size());
+  }
+  // Press at frame 0; held 0.25, 0.5 (not beyond the delay), then 0.75, 1.0, 1.25 repeat.
+  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1, 2, 3, 4}));
+  Key(kKeyA, false);
+  Frame(0.25f);
+  Frame(0.25f);
+  EXPECT_EQ(recorder.events.size(), 4u);  // released: no more repeats
+  for (const auto& e : recorder.events) EXPECT_EQ(e, KeyRecorder::Event(30, 'a', 0));
+}
+
+TEST_F(InputKeyboard, ReturnTypesLineFeedAndNumLockIsNeverDown) {
+  Key(kKeyReturn, true);
+  Key(kKeyNumLock, true);  // the platform's clear key; DIK num lock has no key here
+  Frame();
+  ASSERT_FALSE(recorder.events.empty());
+  EXPECT_EQ(recorder.events[0], KeyRecorder::Event(28, 10, 0));
+  EXPECT_EQ(Keyboard().pcGetAsciiValue(28), 10);
+  EXPECT_TRUE(Keyboard().IsKeyDown(28));
+  EXPECT_FALSE(Keyboard().IsKeyDown(69));
+  EXPECT_EQ(Keyboard().pcGetAsciiValue(69), 0);
+  Key(kKeyReturn, false);
+  Key(kKeyNumLock, false);
+  Frame();
+}
+
+TEST_F(InputKeyboard, KeyMapsAreInverseWhereTheKeysAreShared) {
+  struct Case {
+    uint8_t dik;
+    uint8_t mac;
+    uint8_t back;  // the DIK code the platform key gives back
+  } cases[] = {
+      {30, kKeyA, 30},      {42, kKeyShift, 54},   {54, kKeyShift, 54},
+      {29, kKeyControl, 157}, {184, kKeyAlt, 184}, {219, kKeyCommand, 220},
+      {210, kKeyInsert, 210}, {156, kKeyPadEnter, 156}, {1, kKeyEscape, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VuvKeyboard::VuvKeyToMacKey[c.dik], c.mac) << int(c.dik);
+    EXPECT_EQ(VuvKeyboard::sVuvKeyMap[c.mac], c.back) << int(c.dik);
+  }
+  for (uint8_t none : {69, 70, 183, 197}) {
+    EXPECT_EQ(VuvKeyboard::VuvKeyToMacKey[none], VuvKeyboard::kNoMacKey) << int(none);
+  }
+}
+
+}  // namespace

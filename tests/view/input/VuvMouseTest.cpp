@@ -1,0 +1,124 @@
+// The mouse and the pads: motion and buttons posted into the platform's queue, virtual pads
+// whose stick moves the cursor, hat readings, and the substitute devices of a no-render run.
+
+#include "tests/view/input/InputTestFixture.h"
+#include "view/input/FakeDirectInput.h"
+
+namespace {
+
+using InputMouse = InputTest;
+
+TEST_F(InputMouse, CursorStopsAtTheScreenEdgeAndButtonsGiveOneEdgeEach) {
+  StartDevices();
+  ASSERT_TRUE(Mouse().Exists());
+  Mouse().SetCursorPos(600, 100);
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(100, -30));
+  Frame();
+  EXPECT_EQ(Mouse().mDeltaX, 100);
+  EXPECT_EQ(Mouse().mCursorX, int(kWidth));  // not 700
+  EXPECT_EQ(Mouse().mCursorY, 70);
+  EXPECT_EQ(Gui().mouseX, int(kWidth));
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(-2000, -2000));
+  Frame();
+  EXPECT_EQ(Mouse().mCursorX, 0);
+  EXPECT_EQ(Mouse().mCursorY, 0);
+
+  // The right button (platform button 2, mouse button 1) held for three frames.
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(2, true));
+  uint32_t pressed = 0, released = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    if (frame == 3) {
+      ASSERT_TRUE(PlatformEvents::PostMouseButton(2, false));
+    }
+    Frame();
+    pressed += (Mouse().mPressed >> 1) & 1u;
+    released += (Mouse().mReleased >> 1) & 1u;
+    EXPECT_EQ((Mouse().mButtons >> 1) & 1u, frame < 3 ? 1u : 0u) << frame;
+  }
+  EXPECT_EQ(pressed, 1u);
+  EXPECT_EQ(released, 1u);
+
+  // The wheel: one notch up reads on the frame it turned.
+  ASSERT_TRUE(PlatformEvents::PostMouseWheel(1));
+  Frame();
+  EXPECT_EQ(Mouse().mDeltaWheel, 1);
+  Frame();
+  EXPECT_EQ(Mouse().mDeltaWheel, 0);
+}
+
+TEST_F(InputMouse, StickMovesTheCursorAboutTwoHundredFiftySixPixelsASecond) {
+  const int id = AttachPad("Stick");
+  StartDevices();
+  ASSERT_EQ(VuvInputManager::GetNumJoystickPorts(), 1);
+  CalibrateFullRange();
+  Mouse().SetCursorPos(0, 200);
+
+  // Inside the dead zone (about a quarter of the way over): nothing moves.
+  ASSERT_TRUE(PlatformPads::SetVirtualAxis(id, 0, 8000));
+  for (int frame = 0; frame < 10; ++frame) Frame(0.1f);
+  EXPECT_EQ(Mouse().mCursorX, 0);
+  EXPECT_FLOAT_EQ(VuvInputManager::GetJoystick(0)->mAxes[0], 0.0f);
+
+  // Fully over for one second.
+  ASSERT_TRUE(PlatformPads::SetVirtualAxis(id, 0, 32767));
+  for (int frame = 0; frame < 10; ++frame) Frame(0.1f);
+  EXPECT_FLOAT_EQ(VuvInputManager::GetJoystick(0)->mAxes[0], 1.0f);
+  EXPECT_GE(Mouse().mCursorX, 240);
+  EXPECT_LE(Mouse().mCursorX, 256);
+  EXPECT_EQ(Mouse().mCursorY, 200);
+}
+
+TEST_F(InputMouse, HatReadingsSetDirectionBitsOnlyOnTheEightSteps) {
+  struct Case {
+    uint32_t reading;
+    int hat;
+    uint64_t bits;
+  } cases[] = {
+      {0, 0, 0x1ull << 32},          {4500, 0, 0x3ull << 32},  {4501, 0, 0},
+      {9000, 1, 0x2ull << 36},       {13500, 0, 0x6ull << 32}, {22500, 2, 0xCull << 40},
+      {31500, 3, 0x9ull << 44},      {0xFFFFFFFFu, 0, 0},      {36000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VuvJoystick::HatBits(c.reading, c.hat), c.bits) << c.reading << " hat " << c.hat;
+  }
+}
+
+TEST_F(InputMouse, PadButtonsAndHatReachTheMaskThroughTheDevice) {
+  const int id = AttachPad("Buttons");
+  StartDevices();
+  CalibrateFullRange();
+  ASSERT_TRUE(PlatformPads::SetVirtualButton(id, 2, true));
+  ASSERT_TRUE(PlatformPads::SetVirtualHat(id, 0, 1));  // up and right: 4500
+  Frame();
+  const VuvJoystick& pad = *VuvInputManager::GetJoystick(0);
+  EXPECT_EQ(pad.mButtons, (uint64_t{1} << 2) | (uint64_t{3} << 32));
+  EXPECT_EQ(pad.mPressed, pad.mButtons);
+  Frame();
+  EXPECT_EQ(pad.mPressed, 0u);
+}
+
+TEST_F(InputMouse, NoRenderRunsHaveSilentSubstitutes) {
+  AttachPad("Ignored");
+  VuvInputManager::sNoRender = true;
+  StartDevices();
+  EXPECT_EQ(VuvInputManager::GetNumJoystickPorts(), 0);
+  EXPECT_TRUE(Keyboard().Exists());
+  EXPECT_TRUE(Mouse().Exists());
+  EXPECT_GT(FakeInputDevice::LiveCount(), 0);
+  KeyRecorder recorder;
+  VuvInputEventHandler::AddEventHandler(&recorder);
+  Key(kKeyW, true);
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(50, 50));
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  Frame();
+  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_FALSE(Keyboard().IsKeyDown(17));
+  EXPECT_EQ(Mouse().mDeltaX, 0);
+  EXPECT_EQ(Mouse().mButtons, 0u);
+  EXPECT_EQ(Move().axes[1], 0.0f);
+  Key(kKeyW, false);
+  VuvInputManager::Shutdown();
+  EXPECT_EQ(FakeInputDevice::LiveCount(), 0);
+}
+
+}  // namespace
