@@ -468,6 +468,45 @@ TEST_F(PortDeviceDraw, PixelShaderInstancesPerTextureTarget) {
   rectangle->Release();
 }
 
+// A pixel program's instance is chosen by each unit's projection too: the same program drawn
+// once plainly and then with a projected stage divides the coordinates by q the second time,
+// and a third plain draw goes back to the first instance.
+TEST_F(PortDeviceDraw, PixelShaderInstancesPerProjectedStage) {
+  if (!device->GetPixelShaderManager(kBXPSTypeARB)) GTEST_SKIP() << "no ARB fragment programs";
+  const std::string text =
+      "*****arb*****\n!!ARBfp1.0\nTEX result.color, fragment.texcoord[0], texture[0], %0;\nEND\n";
+  std::vector<uint8_t> block = ShaderBlock(0x53u, text);
+  auto* shader = BXNew<BXIDirect3DPixelShader>(std::span<const uint8_t>(block));
+  ASSERT_TRUE(shader->HasProgramType());
+  // Left texel red, right texel green.
+  IDirect3DTexture9* texture = Texture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+  device->SetPixelShader(shader);
+  device->SetTexture(0, texture);
+  const size_t before = shader->GetInstances().size();
+
+  // Plain: u 0.75 is green.
+  ASSERT_EQ(ScreenQuad(0, 0, 16, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(12, 4), (Rgba{0, 255, 0, 255}));
+  // Projected with q = 2 (the third output of the transform): u 0.75 samples at 0.375, red.
+  BXMatrix44 halve = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}}};
+  device->SetTransform(D3DTS_TEXTURE0, &halve);
+  device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS,
+                               D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+  ASSERT_EQ(ScreenQuad(20, 0, 36, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(32, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 2);
+  // Plain again.
+  device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  ASSERT_EQ(ScreenQuad(40, 0, 56, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(52, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 2);
+
+  device->SetPixelShader(nullptr);
+  device->SetTexture(0, nullptr);
+  shader->Release();
+  texture->Release();
+}
+
 TEST_F(PortDeviceDraw, VertexProgramDrawEnablesOnlyDeclaredAttributes) {
   if (!device->GetVertexProgramManager()) GTEST_SKIP() << "no ARB vertex programs";
   // Position from register 0, colour from register 3; the normal and coordinates are not read.
