@@ -36,6 +36,17 @@ class RenderStates : public ::testing::Test {
   }
 };
 
+// The tests' camera, made current: at (3, 4, 5) looking down -z, near 1 and far 500, a 2 x 1.5
+// window at the near distance. Returns its world matrix.
+VekMatrix PlaceCamera(VuvCamera& camera) {
+  camera.SetFrustum(1.0f, 500.0f, 2.0f, 1.5f);
+  VekMatrix world = gMatrixIdentity;
+  world.SetTranslation(VekVector3(3.0f, 4.0f, 5.0f));
+  camera.SetMatrix(world);
+  VuvRenderer::SetCamera(&camera);
+  return world;
+}
+
 }  // namespace
 
 TEST_F(RenderStates, FrameRecordsTheFirstValueAndPopsOnce) {
@@ -138,11 +149,7 @@ TEST_F(RenderStates, SceneConstantsFromTheCamera) {
   VuvRenderer::pcSetNearSceneEnd(30.0f);
   VuvRenderer::SetSunlightDirectionVector(VekVector3(0.0f, -0.6f, 0.8f));
   VuvCamera camera;
-  camera.SetFrustum(1.0f, 500.0f, 2.0f, 1.5f);
-  VekMatrix world = gMatrixIdentity;
-  world.SetTranslation(VekVector3(3.0f, 4.0f, 5.0f));
-  camera.SetMatrix(world);
-  VuvRenderer::SetCamera(&camera);
+  const VekMatrix world = PlaceCamera(camera);
 
   // The test's own view and projection: world to camera with z negated, then the fixed-far
   // perspective.
@@ -300,11 +307,7 @@ TEST_F(RenderStates, SunAmbientAndPointTransforms) {
   // point 1 m ahead, half a metre right and 0.375 m up lies at x 0.5, y -0.5 (y grows
   // downwards), on the near plane (z 1).
   VuvCamera camera;
-  camera.SetFrustum(1.0f, 500.0f, 2.0f, 1.5f);
-  VekMatrix world = gMatrixIdentity;
-  world.SetTranslation(VekVector3(3.0f, 4.0f, 5.0f));
-  camera.SetMatrix(world);
-  VuvRenderer::SetCamera(&camera);
+  PlaceCamera(camera);
   const VekVector3 p = VuvRenderer::TransformWorldPointToProjectionSpace({3.5f, 4.375f, 4.0f});
   EXPECT_NEAR(p.x, 0.5f, 1e-5f);
   EXPECT_NEAR(p.y, -0.5f, 1e-5f);
