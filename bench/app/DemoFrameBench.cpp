@@ -1,8 +1,9 @@
 // The demo's frame with drawing: the demo data loaded in-process by the real state machine,
 // the mission entered and drawn into an 800 x 600 window on the benchmark's own X server
 // (Mesa's software GL), 100 frames per iteration with the clock moved by 1/30 s each. The
-// counters give the frames per second and, per kind of state, the share of the state cache's
-// requests that never reached the device ("hit_*"). Run from a Release build.
+// counters give the frames per second, the GL calls and draws of a frame ("gl_calls",
+// "draws") and, per kind of state, the share of the state cache's requests that never
+// reached the device ("hit_*"). Run from a Release build.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "core/VekClock.h"
 #include "core/VekStateFolder.h"
 #include "port/BXWindow.h"
+#include "port/d3d/BXGLCallCount.h"
 #include "render/SKRenderer.h"
 #include "render/SkarnelSceneManager.h"
 #include "render/VuvRenderer.h"
@@ -57,15 +59,21 @@ void BM_DemoFrame(benchmark::State& state) {
 
   VuvRenderer::pcResetStateCounts();
   int64_t frames = 0;
+  int64_t glCalls = 0, draws = 0;
   for (auto _ : state) {
+    BXGLCallCount calls;
     for (int i = 0; i < kFrames; ++i) {
       clock.Advance(kFrameMicroseconds);
       GameState::Update();
     }
     frames += kFrames;
+    glCalls += calls.Total();
+    draws += calls.Of<&BXGLFunctions::DrawArrays>() + calls.Of<&BXGLFunctions::DrawRangeElements>();
   }
   // With real time measured, the rate is frames per second of the wall clock.
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  state.counters["gl_calls"] = frames ? double(glCalls) / double(frames) : 0.0;
+  state.counters["draws"] = frames ? double(draws) / double(frames) : 0.0;
   const char* names[kVuvStateKindCount] = {"hit_render",    "hit_stage",     "hit_sampler",
                                            "hit_texture",   "hit_transform", "hit_constants",
                                            "hit_format",    "hit_stream"};

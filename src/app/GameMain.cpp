@@ -154,6 +154,7 @@ int bxGameMain(int argc, const char* const* argv) {
   }
   NoteUnbuiltOptions();
   PerformanceTimer::SetTimersEnabled(gCommandLine.PerformanceTimer._bEnabled);
+  VuvRenderer::pcSetFrameReport(gCommandLine.PerformanceTimer._bEnabled);
 
   auto window = std::make_unique<BXWindow>(kWindowWidth, kWindowHeight, true);
   hGlobalWnd = window.get();

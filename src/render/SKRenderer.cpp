@@ -141,11 +141,11 @@ void ReleaseReflectionTarget() {
 
 // Inside reflections only the renderables that may be reflected are drawn.
 void DrawList(uint32_t phase, uint32_t flags = 0, bool reflectedOnly = false) {
-  for (RenderableNode* n = F().lists[phase].head.next; n->owner != nullptr;) {
-    // Read the next link first: a renderable may take itself out while it draws.
-    RenderableNode* next = n->next;
+  // The next link is read after drawing: a renderable that takes its successor out while it
+  // draws leaves the rest of the list linked, and one that takes itself out keeps its own
+  // links, so the walk steps on either way.
+  for (RenderableNode* n = F().lists[phase].head.next; n->owner != nullptr; n = n->next) {
     if (!reflectedOnly || n->owner->IsReflected()) n->owner->Render(flags);
-    n = next;
   }
 }
 

@@ -8,7 +8,6 @@
 #include "core/VekMatrix.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
-#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvStencilShadow.h"
@@ -137,8 +136,8 @@ void DropShadowRenderable::Render(uint32_t flags) const {
 
   float lightShare = 1.0f;
   if (!VuvStencilShadow::GetShadowEnable()) {
-    const float sun = Brightness(VuvLight::_colorSunlight);
-    const float ambient = Brightness(VuvLight::_colorAmbient);
+    const float sun = Brightness(VuvRenderer::GetSunColor());
+    const float ambient = Brightness(VuvRenderer::GetAmbientColor());
     lightShare = sun + ambient > 0.0f ? sun / (sun + ambient) : 0.0f;
     flags |= 0x8000000;
   }

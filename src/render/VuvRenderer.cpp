@@ -4,10 +4,13 @@
 #include "render/VuvRenderer.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "core/VekClock.h"
 #include "core/VekError.h"
 #include "core/VekNotBuilt.h"
+#include "port/d3d/BXGLCallCount.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
@@ -112,6 +115,76 @@ void CreateBuffers() {
   }
 }
 
+// The frame report's counts since its last line. The GL calls are counted through the port
+// layer's call counter, made while the report is on and a device exists.
+struct FrameCounter {
+  bool on = false;
+  uint64_t start = 0;  // microseconds of the last report (or of switching on)
+  uint32_t frames = 0;
+  uint64_t glCalls = 0, draws = 0;
+  std::unique_ptr<BXGLCallCount> calls;
+  VuvRenderer::FrameReport last;
+};
+FrameCounter& Counter() {
+  static FrameCounter counter;
+  return counter;
+}
+
+void CountFrame() {
+  FrameCounter& f = Counter();
+  if (!f.on) return;
+  ++f.frames;
+  if (f.calls) {
+    f.glCalls += uint64_t(f.calls->Total());
+    f.draws += uint64_t(f.calls->Of<&BXGLFunctions::DrawArrays>() +
+                        f.calls->Of<&BXGLFunctions::DrawRangeElements>());
+    f.calls->Reset();
+  } else if (Data().device) {
+    f.calls = std::make_unique<BXGLCallCount>();  // counts from the next frame on
+    f.frames = 0;
+    f.start = VekClock::Now();
+    return;
+  }
+  const uint64_t now = VekClock::Now();
+  if (now - f.start < 1000000) return;
+  const float seconds = float(now - f.start) / 1.0e6f;
+  const float n = float(f.frames);
+  f.last = {f.frames, n / seconds, 1000.0f * seconds / n, float(f.glCalls) / n,
+            float(f.draws) / n};
+  VEK_WARNING(VuvWarning::kInform,
+              "frame: %.1f fps, %.2f ms a frame, %.0f GL calls and %.0f draws a frame",
+              f.last.fps, f.last.milliseconds, f.last.glCalls, f.last.draws);
+  f.start = now;
+  f.frames = 0;
+  f.glCalls = f.draws = 0;
+}
+
+const char* const kPipelineNames[3] = {"fixed function", "first programmable generation",
+                                      "second programmable generation"};
+
+// The pipeline the program draws with: the level the capability file (or the caller) asks
+// for, lowered to what the device runs. Both programmable generations need ARB vertex
+// programs and, for their pixel programs, ARB fragment programs: the only pixel programs this
+// platform runs. Without a device nothing is drawn, and the file's level is not taken, so the
+// shader kinds keep the fixed-function definitions that need no level data.
+void ChoosePipeline(IDirect3DDevice9* device, uint32_t beforeInit, RenderCapsT& caps) {
+  if (!device) {
+    caps.pipeline = beforeInit;
+    return;
+  }
+  const bool programs = device->GetVertexProgramManager() != nullptr &&
+                        device->GetPixelShaderManager(kBXPSTypeARB) != nullptr;
+  const uint32_t limit = programs ? 2 : 0;
+  caps.pipeline = std::min<uint32_t>(caps.pipeline, 2);
+  if (caps.pipeline > limit) {
+    VEK_WARN("renderer: pipeline %u asked for, but the device runs no ARB vertex and fragment "
+             "programs; pipeline %u", caps.pipeline, limit);
+    caps.pipeline = limit;
+  }
+  VEK_WARNING(VuvWarning::kInform, "renderer: pipeline %u (%s)", caps.pipeline,
+              kPipelineNames[caps.pipeline]);
+}
+
 }  // namespace
 
 namespace vuv::detail {
@@ -202,14 +275,14 @@ void VuvRenderer::Init() {
   SetupData& s = Setup();
   RendererData& d = Data();
   s.aspectRatio = 0.75f;
-  // The caps' defaults; the copy-back mode of the back buffer is kept, and so is a pipeline
-  // level set before Init, which stands in for the capability file's overrides until those
-  // are read.
+  // The caps' defaults, then the capability file's overrides; the copy-back mode of the back
+  // buffer is kept, and so is a pipeline level set before Init unless the file names one.
   const RenderCapsT previous = d.caps;
   d.caps = RenderCapsT{};
   d.caps.backBufferCopy = previous.backBufferCopy;
   d.caps.pipeline = previous.pipeline;
   VuvVideoConfig::VidMode_ApplyRenderCapOverrides(d.caps);
+  ChoosePipeline(d.device, previous.pipeline, d.caps);
   if (d.device) {
     if (d.device->Reset(&s.parameters) != D3D_OK) VEK_WARN("the device could not be reset");
     CreateBuffers();
@@ -291,6 +364,19 @@ void VuvRenderer::EndFrame() {
   if (Data().device) Data().device->Present();
   // A screenshot asked for while this frame was drawn reads the image just shown.
   Screenshot::FramePresented();
+  CountFrame();
+}
+
+void VuvRenderer::pcSetFrameReport(bool on) {
+  FrameCounter& f = Counter();
+  f = FrameCounter{};
+  f.on = on;
+  f.start = VekClock::Now();
+}
+
+bool VuvRenderer::pcGetFrameReport(FrameReport& report) {
+  report = Counter().last;
+  return report.frames != 0;
 }
 
 void VuvRenderer::BeginScene() {
@@ -339,6 +425,13 @@ void VuvRenderer::pcGetViewportExtents(float& left, float& top, float& right, fl
   top = static_cast<float>(v.Y);
   right = static_cast<float>(v.X + v.Width);
   bottom = static_cast<float>(v.Y + v.Height);
+}
+
+VekVector3 VuvRenderer::TransformProjectionPointToScreenSpace(const VekVector3& p) {
+  const D3DVIEWPORT9& v = Setup().viewport;
+  return VekVector3(static_cast<float>(v.Width) * (p.x + 1.0f) * 0.5f + static_cast<float>(v.X),
+                    static_cast<float>(v.Height) * (p.y + 1.0f) * 0.5f + static_cast<float>(v.Y),
+                    v.MaxZ * p.z);
 }
 
 void VuvRenderer::pcGetPixelViewport(uint32_t& x, uint32_t& y, uint32_t& width, uint32_t& height) {

@@ -131,6 +131,20 @@ class VuvRenderer {
   // Every frame: the back buffer cleared, then shown.
   static void BeginFrame();
   static void EndFrame();
+  // The frame report ("/profile"): while on, EndFrame counts frames and, with a device, the
+  // GL calls and draws made since the previous EndFrame; once at least a second has passed it
+  // logs "frame: F fps, T ms a frame, C GL calls and D draws a frame" averaged over the frames
+  // since the last report, and keeps those figures for pcGetFrameReport.
+  struct FrameReport {
+    uint32_t frames = 0;
+    float fps = 0.0f;
+    float milliseconds = 0.0f;  // a frame
+    float glCalls = 0.0f;       // a frame
+    float draws = 0.0f;         // a frame
+  };
+  static void pcSetFrameReport(bool on);
+  // False until the first report since it was switched on.
+  static bool pcGetFrameReport(FrameReport& report);
   static void OpenDynamic();
   static void SetTimeBase(const VekTimeBase* timeBase);
   // Per state: the device reset for the chosen mode, the caps' defaults, the buffer slots,
@@ -291,6 +305,17 @@ class VuvRenderer {
   // The sun's travel direction, which register 21 carries.
   static void SetSunlightDirectionVector(const VekVector3& direction);
   static VekVector3 GetSunlightDirection();
+  // The light system's world ambient and sun colours (VuvLight), set and read through here.
+  static void SetAmbientColor(const VuvColor& color);
+  static VuvColor GetAmbientColor();
+  static void SetSunColor(const VuvColor& color);
+  static VuvColor GetSunColor();
+  // A world point through the current camera into projection space (x right and y down, -1 to
+  // 1; z as VuvCamera::TransformCameraPointToProjectionSpace); zero without a camera.
+  static VekVector3 TransformWorldPointToProjectionSpace(const VekVector3& point);
+  // A projection-space point to the current viewport in pixels: (Width (x + 1) / 2 + X,
+  // Height (y + 1) / 2 + Y, MaxZ z).
+  static VekVector3 TransformProjectionPointToScreenSpace(const VekVector3& point);
 
   // ---- Render items and queues ----
   static constexpr uint32_t kRenderItemPoolSize = 4648;

@@ -7,6 +7,7 @@
 
 #include "core/VekError.h"
 #include "render/VuvCamera.h"
+#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/detail/VuvRendererData.h"
 
@@ -294,4 +295,16 @@ VekVector3 VuvRenderer::GetSunlightDirection() { return Data().sunDirection; }
 
 void VuvRenderer::SetSunlightDirectionVector(const VekVector3& direction) {
   Data().sunDirection = direction;
+}
+
+void VuvRenderer::SetAmbientColor(const VuvColor& color) { VuvLight::SetAmbientColor(color); }
+VuvColor VuvRenderer::GetAmbientColor() { return VuvLight::_colorAmbient; }
+void VuvRenderer::SetSunColor(const VuvColor& color) { VuvLight::SetSunlightColor(color); }
+VuvColor VuvRenderer::GetSunColor() { return VuvLight::_colorSunlight; }
+
+VekVector3 VuvRenderer::TransformWorldPointToProjectionSpace(const VekVector3& point) {
+  const VuvCamera* camera = Data().camera;
+  if (!camera) return VekVector3(0.0f, 0.0f, 0.0f);
+  const VekVector3 inCamera = camera->GetMatrix().GetInverseFast().ApplyTransform(point);
+  return camera->TransformCameraPointToProjectionSpace(inCamera);
 }

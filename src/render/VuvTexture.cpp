@@ -15,6 +15,8 @@
 #include "render/VuvRenderer.h"
 
 VekHashTable<VuvTexture::kTableSlots> VuvTexture::s_textureHashTable;
+std::map<uint32_t, std::string> VuvTexture::s_noted;
+std::set<uint32_t> VuvTexture::s_warnedMissing;
 std::vector<VuvTexture*> VuvTexture::s_defaultPoolTextures;
 std::vector<VuvTexture*> VuvTexture::s_loadedTextures;
 
@@ -219,7 +221,10 @@ void VuvTexture::pcInit(IDirect3DBaseTexture9* texture, uint32_t name) {
         break;
       case D3DRTYPE_VOLUMETEXTURE: {
         mType = kTypeVolume;
-        const IDirect3DVolume* level = static_cast<IDirect3DVolumeTexture9*>(texture)->GetLevel(0);
+        const auto* volume = static_cast<IDirect3DVolumeTexture9*>(texture);
+        const IDirect3DVolume* level = volume->GetLevel(0);
+        mUsage = volume->GetUsage();
+        mPool = volume->GetPool();
         if (level) {
           mWidth = level->GetWidth();
           mHeight = level->GetHeight();
@@ -244,7 +249,25 @@ void VuvTexture::pcInit(IDirect3DBaseTexture9* texture, uint32_t name) {
   if (mPool == D3DPOOL_DEFAULT) s_defaultPoolTextures.push_back(this);
 }
 
+VuvTexture* VuvTexture::FindOrWarn(uint32_t nameHash) {
+  VuvTexture* texture = Find(nameHash);
+  if (texture || nameHash == 0 || !s_warnedMissing.insert(nameHash).second) return texture;
+  const auto noted = s_noted.find(nameHash);
+  if (noted != s_noted.end()) {
+    VEK_WARN("texture \"%s\" is not loaded; drawn with the device's stand-in",
+             noted->second.c_str());
+  } else {
+    VEK_WARN("texture 0x%08x is not loaded; drawn with the device's stand-in", nameHash);
+  }
+  return nullptr;
+}
+
+void VuvTexture::NoteName(uint32_t nameHash, const char* name) {
+  if (nameHash != 0 && name) s_noted.try_emplace(nameHash, name);
+}
+
 void VuvTexture::Init() {
+  s_warnedMissing.clear();
   // Textures read outside a state (no Cleanup followed) belong to no one else: destroy them.
   const std::vector<VuvTexture*> leftover = std::move(s_loadedTextures);
   s_loadedTextures.clear();
@@ -281,6 +304,11 @@ void VuvTexture::pcReset(uint32_t flags) {
                                     texture->mPool, &made) == D3D_OK) {
         texture->mTexture = made;
       }
+    } else if (texture->mType == kTypeVolume) {
+      texture->mTexture =
+          IDirect3DVolumeTexture::Create(texture->mWidth, texture->mHeight, texture->mDepth,
+                                         texture->mLevelCount, texture->mUsage, format,
+                                         texture->mPool);
     }
   }
 }

@@ -14,6 +14,9 @@
 // a device reset and get an empty one back after it. Main thread only.
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/VekHashTable.h"
@@ -53,6 +56,11 @@ class VuvTexture {
   static VuvTexture* Find(uint32_t nameHash) {
     return s_textureHashTable.FindAs<VuvTexture>(nameHash);
   }
+  // As Find, for a texture that something is about to draw with: a name that is not loaded
+  // is warned about once per game state, since the device then draws its black stand-in.
+  // The warning gives the name's text when a reader noted it (NoteName), else its key.
+  static VuvTexture* FindOrWarn(uint32_t nameHash);
+  static void NoteName(uint32_t nameHash, const char* name);
   // Bit 1: before a device reset (default-pool device textures released); bit 2: after it
   // (made again, empty).
   static void pcReset(uint32_t flags);
@@ -87,6 +95,9 @@ class VuvTexture {
   IDirect3DBaseTexture9* GetDeviceTexture() const { return mTexture; }
 
   static VekHashTable<kTableSlots> s_textureHashTable;
+  // The texts of names readers met, and the names already warned about as missing.
+  static std::map<uint32_t, std::string> s_noted;
+  static std::set<uint32_t> s_warnedMissing;
 
  private:
   VuvTexture() = default;

@@ -10,6 +10,7 @@
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSkeleton.h"
+#include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/pcVuvVertexFormat.h"
@@ -278,7 +279,10 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
       }
     } else if (id == MakeTag("TNAM")) {
       const uint32_t slot = c.Read32();
-      if (c.ReadString(text, kMaxString) && slot < 4) s.textures[slot] = VekHash(text).Get();
+      if (c.ReadString(text, kMaxString) && slot < 4) {
+        s.textures[slot] = VekHash(text).Get();
+        VuvTexture::NoteName(s.textures[slot], text);
+      }
     } else if (id == MakeTag("VBUF")) {
       ReadVbuf(c, s);
     } else if (id == MakeTag("IBUF")) {
@@ -330,10 +334,19 @@ VuvSegment* ReadSegment(Chunk& chunk, const VuvModel* model) {
     shader = pcVuvShader::Create(kNormalRenderType, s.format, s.textures, 4, flags, VuvColor::WHITE,
                                  VuvColor::BLACK);
   }
+  // A definition still waiting for its level data cannot answer yet.
+  const pcVuvShaderDef* def = shader ? shader->GetShaderDef() : nullptr;
+  if (def && def->IsRead() && !def->HasVertexFormatSupport(s.format)) {
+    VEK_WARNING(VuvWarning::kError,
+                "pcShaderSegment: shader %s [0x%08x] doesn't support vertexformat [%04x]!",
+                s.renderType, s.renderTypeHash, s.format);
+  }
   if (shader && (flags & MATERIAL_DATA)) shader->SetData(s.data0, s.data1);
 
-  const VekBox box =
-      model ? VekBox(model->GetBoxMin(), model->GetBoxMax()) : VekBox(gVectorZero, gVectorZero);
+  // The model's vertex box: compressed positions are decoded against it (the total box may
+  // be larger).
+  const VekBox box = model ? VekBox(model->GetFirstBoxMin(), model->GetFirstBoxMax())
+                           : VekBox(gVectorZero, gVectorZero);
   VuvSegment* segment = nullptr;
   if (s.haveVdat && s.haveSkin) {
     pcSoftwareSkinnedShaderSegment::Geometry g;

@@ -1,7 +1,7 @@
 // The demo drawn end to end: the real program runs on the test's own X server with its
 // screenshot and quit hooks, and the screenshot shows the floor and the soldiers where their
-// positions project through the camera the mission script places, lit by the level's sun, and
-// the crate's stencil shadow on the floor. The same
+// positions project through the camera the mission script places, lit by the level's sun, each
+// side in its own colour with a soft drop shadow, and the crate's stencil shadow on the floor. The same
 // run with "/norender" opens no window or device and ends with status 0.
 
 #include <gtest/gtest.h>
@@ -58,8 +58,15 @@ bool ReadTga(const std::string& path, Image& image) {
   return true;
 }
 
-// The soldiers' saturated blue, lit or not; the floor's light grey.
+// The soldiers' colours, lit or not: the first side's (and the unteamed soldiers') saturated
+// blue, the second side's red; the floor's light grey.
 bool IsSoldier(const uint8_t* p) { return p[2] > p[0] + 60 && p[2] > p[1] + 40; }
+bool IsSecondSideSoldier(const uint8_t* p) { return p[0] > p[2] + 60 && p[0] > p[1] + 40; }
+bool IsGrey(const uint8_t* p) { return std::abs(p[0] - p[1]) < 10 && std::abs(p[1] - p[2]) < 10; }
+
+std::string Describe(const uint8_t* p) {
+  return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
 bool IsFloor(const uint8_t* p) {
   return p[0] > 150 && std::abs(p[0] - p[1]) < 10 && std::abs(p[1] - p[2]) < 10;
 }
@@ -133,26 +140,63 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   ASSERT_EQ(image.height, 600);
 
   // The soldiers that stand still at the 20th frame (the one on the ramp slides): their
-  // middle, a metre up, shows their colour within a few pixels; around each, lit tops and
-  // darker sides.
-  const VekVector3 soldiers[] = {{-10, 1, 0}, {-10, 1, 4}, {-15, 1, -7.5f}, {-15, 1, 7.5f}};
-  for (const VekVector3& s : soldiers) {
-    const auto [cx, cy] = Project(s, image.width, image.height);
+  // middle, a metre up, shows their side's colour within a few pixels, and no pixel near
+  // shows the other side's; around each, lit tops and darker sides. The second side's
+  // grenadier is red, the others blue.
+  struct Standing {
+    VekVector3 at;
+    bool secondSide;
+  };
+  const Standing soldiers[] = {{{-10, 1, 0}, false},
+                               {{-10, 1, 4}, false},
+                               {{-15, 1, -7.5f}, false},
+                               {{-15, 1, 7.5f}, true}};
+  for (const Standing& s : soldiers) {
+    const auto [cx, cy] = Project(s.at, image.width, image.height);
     ASSERT_TRUE(cx >= 30 && cx < image.width - 30 && cy >= 30 && cy < image.height - 30);
+    const auto own = s.secondSide ? IsSecondSideSoldier : IsSoldier;
+    const auto other = s.secondSide ? IsSoldier : IsSecondSideSoldier;
+    const int channel = s.secondSide ? 0 : 2;
     bool near = false;
+    int others = 0;
     int brightest = 0, darkest = 255;
     for (int y = cy - 30; y < cy + 30; ++y) {
       for (int x = cx - 30; x < cx + 30; ++x) {
         const uint8_t* p = image.At(x, y);
-        if (!IsSoldier(p)) continue;
+        others += other(p);
+        if (!own(p)) continue;
         if (std::abs(x - cx) <= 5 && std::abs(y - cy) <= 5) near = true;
-        brightest = std::max(brightest, int(p[2]));
-        darkest = std::min(darkest, int(p[2]));
+        brightest = std::max(brightest, int(p[channel]));
+        darkest = std::min(darkest, int(p[channel]));
       }
     }
     EXPECT_TRUE(near) << "no soldier colour near (" << cx << ", " << cy << ")";
-    EXPECT_GT(brightest, 200) << "soldier at (" << cx << ", " << cy << ")";
+    EXPECT_EQ(others, 0) << "the other side's colour near (" << cx << ", " << cy << ")";
+    EXPECT_GT(brightest, 180) << "soldier at (" << cx << ", " << cy << ")";
     EXPECT_LT(darkest, brightest - 60) << "soldier at (" << cx << ", " << cy << ")";
+  }
+
+  // The grenadier's drop shadow on the floor beside its feet, away from the sun: a soft blot,
+  // dark in its middle and fading through many shades to the floor's grey (a flat slab of one
+  // shade, or the black stand-in of a missing texture, has a few at most).
+  {
+    const auto [fx, fy] = Project({-15, 0, 7.5f}, image.width, image.height);
+    const uint8_t* open = image.At(fx - 40, fy - 40);
+    ASSERT_TRUE(IsFloor(open)) << Describe(open);
+    int darkest = 255;
+    bool shades[256] = {};
+    for (int y = fy - 10; y < fy + 60; ++y) {
+      for (int x = fx - 10; x < fx + 90; ++x) {
+        if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+        const uint8_t* p = image.At(x, y);
+        if (!IsGrey(p) || p[1] > open[1] - 10) continue;
+        darkest = std::min(darkest, int(p[1]));
+        shades[p[1]] = true;
+      }
+    }
+    EXPECT_LT(darkest, open[1] / 3) << "no dark blot beside the feet";
+    EXPECT_GE(std::count(std::begin(shades), std::end(shades), true), 40)
+        << "the shadow is not soft";
   }
   // The floor between them, and beyond the standing soldier.
   for (const VekVector3& f : {VekVector3{-12.5f, 0, -3.5f}, VekVector3{-2, 0, 0}}) {
@@ -243,10 +287,6 @@ float Hue(const uint8_t* p) {
 float HueDistance(float a, float b) {
   const float d = std::fabs(a - b);
   return std::min(d, 360.0f - d);
-}
-
-std::string Describe(const uint8_t* p) {
-  return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ class RecordingShader : public pcVuvShader {
   static inline std::vector<RecordedCall> calls;
   // The definition's states as InitFixedFunctionShaderDef builds them: pass flags per pass.
   static inline std::vector<std::vector<uint32_t>> stateLayout = {{0}};
+  // The vertex formats the definition takes (three 2-bit fields; 3 takes either), and the
+  // material flags the last shader of a recording kind was made with.
+  static inline uint32_t support = 0x3F;
+  static inline uint32_t createdFlags = 0;
 
   RecordingShader(uint32_t hash, pcVuvShaderDef* def) : mHash(hash), mDef(def) {
     _BindPipeline(static_cast<GetStateFunc>(&RecordingShader::GetStateFixed),
@@ -46,13 +50,15 @@ class RecordingShader : public pcVuvShader {
     calls.push_back({'Z', item->m_color.r, item->m_uiShaderState, 0});
   }
   bool SortAsZWritingTransparent() const override { return zWritingTransparent; }
-  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t, const VuvColor&,
+  pcVuvShader* _Create(uint32_t, const uint32_t*, uint32_t, uint32_t flags, const VuvColor&,
                        const VuvColor&) const override {
+    createdFlags = flags;
     return new RecordingShader(mHash, mDef);
   }
   pcVuvShaderDef* GetShaderDef() const override { return mDef; }
   void InitFixedFunctionShaderDef() override {
     mDef->Reset();
+    mDef->InitFixedFunction(support, 0, nullptr);
     for (const std::vector<uint32_t>& passes : stateLayout) mDef->AddState(passes);
   }
 

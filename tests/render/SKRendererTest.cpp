@@ -240,6 +240,39 @@ TEST_F(RenderFrontEnd, ListsOrderByValueThenNodeAddress) {
   EXPECT_EQ(r[0].GetNode().order, 9);
 }
 
+// A renderable may take others or itself out of its list while it draws: the walk goes on
+// with whatever follows it then, so no renderable after it is lost for the frame.
+TEST_F(RenderFrontEnd, RemovalsWhileDrawingKeepTheRestOfTheList) {
+  class Remover : public Logged {
+   public:
+    using Logged::Logged;
+    Renderable* victim = nullptr;
+    void Render(uint32_t flags) const override {
+      Logged::Render(flags);
+      if (victim) victim->Deactivate();
+    }
+  };
+  SKRenderer::AddView(kFull, &camera);
+  struct Case {
+    const char* what;
+    int remover, victim;  // indices into the four renderables, ordered 0 to 3
+    std::vector<std::string> drawn;
+  };
+  const Case cases[] = {
+      {"its successor", 1, 2, {"list 3 0", "list 3 1", "list 3 3"}},
+      {"itself", 1, 1, {"list 3 0", "list 3 1", "list 3 2", "list 3 3"}},
+      {"the last", 2, 3, {"list 3 0", "list 3 1", "list 3 2"}},
+  };
+  for (const Case& c : cases) {
+    Remover r[4] = {Remover(RENDERABLE_PHASE_NEAR, 0), Remover(RENDERABLE_PHASE_NEAR, 1),
+                    Remover(RENDERABLE_PHASE_NEAR, 2), Remover(RENDERABLE_PHASE_NEAR, 3)};
+    for (int i = 0; i < 4; ++i) r[i].Activate(i);
+    r[c.remover].victim = &r[c.victim];
+    EXPECT_EQ(DrawnLists(), c.drawn) << c.what;
+    EXPECT_EQ(SKRenderer::GetRenderableCount(RENDERABLE_PHASE_NEAR), 3) << c.what;
+  }
+}
+
 // Activity: phase 10 and up means any list; an active renderable does not join another list;
 // deactivating an inactive one does nothing; the destructor takes an active one out; after
 // Cleanup every renderable is inactive and can be activated in the next state.

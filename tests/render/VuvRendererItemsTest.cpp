@@ -86,6 +86,43 @@ TEST_F(RenderItems, KeysAndQueuesPerPhase) {
   EXPECT_EQ(VuvRenderer::TransparentKey(0x1800, 1, 0x12, 0x34), 0x80000000u | 0x1800u << 18 | 1u << 16 | 0x1234u);
 }
 
+// The lighting variant that picks a pass's vertex program: one skinning weight gives 0x40,
+// two or more 0x20 (the two skinned program families must not swap), vertex colour 0x80 where
+// the pass asks for it, the lighting flags on lit passes, and 0 on a pass that asks for none.
+TEST_F(RenderItems, LightingVariantOfFormatsAndPassFlags) {
+  struct Case {
+    uint32_t format;  // RVF_ flags of the primitive
+    uint32_t passFlags;
+    uint32_t lightingFlags;
+    uint32_t variant;
+  };
+  const Case cases[] = {
+      {0x2, 0, 0x13, 0},
+      {0x2 | (1 << RVF_WEIGHTSHIFT), 0, 0, 0x40},
+      {0x2 | (2 << RVF_WEIGHTSHIFT), 0, 0, 0x20},
+      {0x2 | (3 << RVF_WEIGHTSHIFT), 0, 0, 0x20},
+      {0x2 | RVF_COLOR, 0x100, 0, 0x80},
+      {0x2 | RVF_LIGHTINGCOLOR | (1 << RVF_WEIGHTSHIFT), 0x100, 0, 0xC0},
+      {0x2 | RVF_COLOR, 0, 0, 0},
+      {0x2 | (2 << RVF_WEIGHTSHIFT), 0x2, 0x13, 0x33},
+      {0x2, 0x4, 0x3F, 0x1F},
+      {0x2 | (2 << RVF_WEIGHTSHIFT) | RVF_COLOR, 0x116, 0x13, 0},
+  };
+  for (const Case& c : cases) {
+    RecordingShader::stateLayout = {{c.passFlags}};
+    RecordingKind kind("ItemsVariant");
+    RecordingShader* shader = kind.Make();
+    pcVuvPrimitive* p = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, 1, c.format, 3, 0);
+    RenderItem item{};
+    item.m_pPrim = p;
+    item.m_uiLightingFlags = c.lightingFlags;
+    EXPECT_EQ(VuvRenderer::internalLightingVariant(item, shader, 0, 0), c.variant)
+        << std::hex << "format 0x" << c.format << ", pass flags 0x" << c.passFlags;
+    p->Release();
+    shader->Release();
+  }
+}
+
 TEST_F(RenderItems, PoolAndQueueLimits) {
   RecordingKind kind("ItemsLimits");
   RecordingShader* opaque = kind.Make(1);

@@ -7,7 +7,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "RecordingShader.h"
 #include "RendererWindowFixture.h"
@@ -29,6 +31,9 @@
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/pcVuvVertexFormat.h"
+#include "render/detail/DeviceDefReader.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -191,6 +196,48 @@ class RenderPixels : public RendererWindowFixture {
 };
 
 }  // namespace
+
+// The pipeline the renderer starts with: the capability file's level, lowered to what the
+// device runs (both programmable generations need ARB vertex and fragment programs), and
+// named in the log; the demo's own file keeps the fixed-function pipeline.
+TEST_F(RenderPixels, PipelineFromTheCapabilityFileAndTheDevice) {
+  IDirect3DDevice9* device = VuvRenderer::pcGetDevice();
+  const bool programs = device->GetVertexProgramManager() != nullptr &&
+                        device->GetPixelShaderManager(kBXPSTypeARB) != nullptr;
+  TempFolder folder;
+  struct Case {
+    const char* text;
+    uint32_t asked;
+    const char* name;
+  };
+  const Case cases[] = {{"pipeline:2.0\n", 2, "second programmable generation"},
+                        {"pipeline:1.1\n", 1, "first programmable generation"},
+                        {"pipeline:fixed\n", 0, "fixed function"}};
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(folder.File("device.def"), std::ios::binary | std::ios::trunc);
+      out << c.text;
+    }
+    vuv::detail::SetDeviceDefPath(folder.File("device.def").c_str());
+    LogCapture log;
+    VuvRenderer::Cleanup();
+    VuvRenderer::Init();
+    const uint32_t level = programs ? c.asked : 0;
+    EXPECT_EQ(VuvRenderer::pcGetPipelineLevel(), level) << c.text;
+    const std::string named = "renderer: pipeline " + std::to_string(level) + " (";
+    EXPECT_TRUE(log.Contains(named + (programs ? c.name : "fixed function") + ")")) << c.text;
+    EXPECT_EQ(log.Contains("asked for, but the device runs no ARB"), !programs && c.asked != 0);
+  }
+#ifdef KORVALEN_DEMO_DATA
+  VuvRenderer::pcSetPipelineLevel(2);
+  vuv::detail::SetDeviceDefPath(KORVALEN_DEMO_DATA "/data/_lvl_pc/device.def");
+  VuvRenderer::Cleanup();
+  VuvRenderer::Init();
+  EXPECT_EQ(VuvRenderer::pcGetPipelineLevel(), 0u);
+#endif
+  vuv::detail::SetDeviceDefPath(nullptr);
+  VuvRenderer::pcSetPipelineLevel(0);
+}
 
 TEST_F(RenderPixels, BeginFrameClearsToTheClearColour) {
   VuvRenderer::pcSetClearColor(VuvColor{10, 200, 30, 255});

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/VekClock.h"
 #include "port/d3d/BXRes.h"
 #include "render/VuvCamera.h"
+#include "render/VuvLight.h"
 #include "render/detail/VuvRendererData.h"
 #include "support/LogCapture.h"
 
@@ -33,6 +35,17 @@ class RenderStates : public ::testing::Test {
     VuvRenderer::pcSetPipelineLevel(0);
   }
 };
+
+// The tests' camera, made current: at (3, 4, 5) looking down -z, near 1 and far 500, a 2 x 1.5
+// window at the near distance. Returns its world matrix.
+VekMatrix PlaceCamera(VuvCamera& camera) {
+  camera.SetFrustum(1.0f, 500.0f, 2.0f, 1.5f);
+  VekMatrix world = gMatrixIdentity;
+  world.SetTranslation(VekVector3(3.0f, 4.0f, 5.0f));
+  camera.SetMatrix(world);
+  VuvRenderer::SetCamera(&camera);
+  return world;
+}
 
 }  // namespace
 
@@ -136,11 +149,7 @@ TEST_F(RenderStates, SceneConstantsFromTheCamera) {
   VuvRenderer::pcSetNearSceneEnd(30.0f);
   VuvRenderer::SetSunlightDirectionVector(VekVector3(0.0f, -0.6f, 0.8f));
   VuvCamera camera;
-  camera.SetFrustum(1.0f, 500.0f, 2.0f, 1.5f);
-  VekMatrix world = gMatrixIdentity;
-  world.SetTranslation(VekVector3(3.0f, 4.0f, 5.0f));
-  camera.SetMatrix(world);
-  VuvRenderer::SetCamera(&camera);
+  const VekMatrix world = PlaceCamera(camera);
 
   // The test's own view and projection: world to camera with z negated, then the fixed-far
   // perspective.
@@ -279,6 +288,78 @@ void UnregisterMany(std::integer_sequence<int, I...>) {
   (VuvRenderer::pcUnregisterResetFunction(&ResetFunctionN<I>), ...);
 }
 }  // namespace
+
+// The sun and ambient colours go to and come from the light system; a world point goes
+// through the camera into projection space and from there into the viewport's pixels.
+TEST_F(RenderStates, SunAmbientAndPointTransforms) {
+  const VuvColor sun = VuvRenderer::GetSunColor(), ambient = VuvRenderer::GetAmbientColor();
+  VuvRenderer::SetSunColor(VuvColor{200, 150, 100, 255});
+  VuvRenderer::SetAmbientColor(VuvColor{30, 40, 50, 255});
+  EXPECT_EQ(VuvRenderer::GetSunColor(), (VuvColor{200, 150, 100, 255}));
+  EXPECT_EQ(VuvLight::_colorSunlight, (VuvColor{200, 150, 100, 255}));
+  EXPECT_EQ(VuvRenderer::GetAmbientColor(), (VuvColor{30, 40, 50, 255}));
+  EXPECT_EQ(VuvLight::_colorAmbient, (VuvColor{30, 40, 50, 255}));
+  VuvRenderer::SetSunColor(sun);
+  VuvRenderer::SetAmbientColor(ambient);
+
+  EXPECT_EQ(VuvRenderer::TransformWorldPointToProjectionSpace({1, 2, 3}), VekVector3(0, 0, 0));
+  // A camera at (3, 4, 5) looking down -z with a 2 x 1.5 window at its near distance 1: a
+  // point 1 m ahead, half a metre right and 0.375 m up lies at x 0.5, y -0.5 (y grows
+  // downwards), on the near plane (z 1).
+  VuvCamera camera;
+  PlaceCamera(camera);
+  const VekVector3 p = VuvRenderer::TransformWorldPointToProjectionSpace({3.5f, 4.375f, 4.0f});
+  EXPECT_NEAR(p.x, 0.5f, 1e-5f);
+  EXPECT_NEAR(p.y, -0.5f, 1e-5f);
+  EXPECT_NEAR(p.z, 1.0f, 1e-5f);
+
+  // The right half of an 800 x 600 target: x 400 + 400 (x + 1) / 2, y 600 (y + 1) / 2.
+  VuvRenderer::pcSetDisplayMode(800, 600, 0, 0, true, false);
+  VuvRenderer::pcSetViewport({0.5f, 0.0f, 0.5f, 1.0f});
+  const VekVector3 s = VuvRenderer::TransformProjectionPointToScreenSpace(p);
+  EXPECT_NEAR(s.x, 700.0f, 1e-3f);
+  EXPECT_NEAR(s.y, 150.0f, 1e-3f);
+  EXPECT_NEAR(s.z, 1.0f, 1e-5f);
+}
+
+// The frame report: nothing until a second has passed, then one line with the frames per
+// second and the frame time averaged over that second; the next second starts from zero.
+TEST_F(RenderStates, FrameReportOnceASecond) {
+  VekManualClock clock(5000000);
+  VekClock::Install(&clock);
+  VuvRenderer::pcSetFrameReport(true);
+  VuvRenderer::FrameReport report;
+  LogCapture log;
+  for (int i = 0; i < 39; ++i) {
+    clock.Advance(25000);  // 40 frames a second
+    VuvRenderer::EndFrame();
+  }
+  EXPECT_FALSE(VuvRenderer::pcGetFrameReport(report));
+  EXPECT_EQ(log.Count(), 0u);
+  clock.Advance(25000);
+  VuvRenderer::EndFrame();
+  ASSERT_TRUE(VuvRenderer::pcGetFrameReport(report));
+  EXPECT_EQ(report.frames, 40u);
+  EXPECT_FLOAT_EQ(report.fps, 40.0f);
+  EXPECT_FLOAT_EQ(report.milliseconds, 25.0f);
+  EXPECT_EQ(report.glCalls, 0.0f);  // no device here
+  EXPECT_TRUE(log.Contains("frame: 40.0 fps, 25.00 ms a frame")) << log.Count();
+  // The next second: 10 frames of 100 ms.
+  for (int i = 0; i < 10; ++i) {
+    clock.Advance(100000);
+    VuvRenderer::EndFrame();
+  }
+  ASSERT_TRUE(VuvRenderer::pcGetFrameReport(report));
+  EXPECT_EQ(report.frames, 10u);
+  EXPECT_FLOAT_EQ(report.milliseconds, 100.0f);
+  EXPECT_EQ(log.Count(), 2u);
+  // Switched off: no more lines.
+  VuvRenderer::pcSetFrameReport(false);
+  clock.Advance(2000000);
+  VuvRenderer::EndFrame();
+  EXPECT_EQ(log.Count(), 2u);
+  VekClock::Install(nullptr);
+}
 
 TEST_F(RenderStates, HundredResetFunctionsAtMost) {
   VuvRenderer::Cleanup();  // the buffers' own reset functions leave

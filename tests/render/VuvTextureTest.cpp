@@ -17,6 +17,7 @@
 #include "port/d3d/BXD3DStates.h"
 #include "port/d3d/BXGLExtensions.h"
 #include "port/d3d/BXIDirect3DTexture.h"
+#include "port/d3d/IDirect3DVolumeTexture.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
 #include "tools/render/TextureWriter.h"
 #include "render/VuvRenderer.h"
@@ -116,6 +117,29 @@ TEST_F(RenderTexture, ASecondTextureOfOneNameReplacesTheEntry) {
   VuvTexture::Cleanup();
   EXPECT_EQ(VuvTexture::Find(VekHash("rock").Get()), nullptr);
   EXPECT_EQ(created->GetWidth(), 8u);
+}
+
+// A texture something draws with but no level loaded is warned about once a game state, by
+// its text when a reader noted it, else by its key; a loaded one and the empty name are not.
+TEST_F(RenderTexture, MissingTextureWarnedOncePerNameAndState) {
+  TextureDesc desc{"present", {}, {MakeEncoding(D3DFMT_A8R8G8B8, 4, 4, 1, 1)}};
+  ASSERT_NE(ReadTexture(desc), nullptr);
+  VuvTexture::NoteName(VekHash("shadow_blot").Get(), "shadow_blot");
+  LogCapture log;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(VuvTexture::FindOrWarn(VekHash("present").Get()), nullptr);
+    EXPECT_EQ(VuvTexture::FindOrWarn(0), nullptr);
+    EXPECT_EQ(VuvTexture::FindOrWarn(VekHash("shadow_blot").Get()), nullptr);
+    EXPECT_EQ(VuvTexture::FindOrWarn(0x12345678u), nullptr);
+  }
+  ASSERT_EQ(log.Count(), 2u);
+  EXPECT_TRUE(log.Contains("texture \"shadow_blot\" is not loaded"));
+  EXPECT_TRUE(log.Contains("texture 0x12345678 is not loaded"));
+  // The next game state warns again.
+  VuvTexture::Cleanup();
+  VuvTexture::Init();
+  EXPECT_EQ(VuvTexture::FindOrWarn(0x12345678u), nullptr);
+  EXPECT_EQ(log.Count(), 3u);
 }
 
 // Malformed textures: each is refused in part with one warning, never read past its data.
@@ -317,6 +341,31 @@ TEST_F(RenderTexturePixels, SkippedLevelsShiftTheRest) {
 #ifdef KORVALEN_DEMO_DATA
 // The demo's common level, as the demo_data target built it, read from its file: its texture
 // is found by name as a device texture.
+// A volume render texture of the default pool gives its device texture up before a device
+// reset and gets an empty one of its own size, format and pool after it, as 2D and cube
+// textures do.
+TEST_F(RenderTexturePixels, DefaultPoolVolumeMadeAgainAfterReset) {
+  IDirect3DVolumeTexture9* made =
+      IDirect3DVolumeTexture::Create(4, 2, 8, 1, 1, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+  ASSERT_NE(made, nullptr);
+  VuvTexture texture(made, VekHash("volume_target").Get());
+  made->Release();
+  ASSERT_EQ(texture.GetType(), uint32_t(VuvTexture::kTypeVolume));
+  VuvTexture::pcReset(1);
+  EXPECT_EQ(texture.GetDeviceTexture(), nullptr);
+  VuvTexture::pcReset(2);
+  ASSERT_NE(texture.GetDeviceTexture(), nullptr);
+  ASSERT_EQ(texture.GetDeviceTexture()->GetType(), D3DRTYPE_VOLUMETEXTURE);
+  const auto* again = static_cast<IDirect3DVolumeTexture9*>(texture.GetDeviceTexture());
+  EXPECT_EQ(again->GetPool(), D3DPOOL_DEFAULT);
+  const IDirect3DVolume* level = again->GetLevel(0);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->GetWidth(), 4u);
+  EXPECT_EQ(level->GetHeight(), 2u);
+  EXPECT_EQ(level->GetDepth(), 8u);
+  EXPECT_EQ(level->GetFormat(), D3DFMT_A8R8G8B8);
+}
+
 TEST_F(RenderTexturePixels, DemoCommonLevelTextureIsADeviceTexture) {
   VekFile file;
   ASSERT_TRUE(file.Open(KORVALEN_DEMO_DATA "/data/_lvl_pc/common/eng/common.lvl"));

@@ -12,6 +12,7 @@
 #include "ResourcePixelFixture.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "core/VekMemChunk.h"
+#include "tools/render/ModelWriter.h"
 #include "tools/render/SegmentWriter.h"
 #include "render/VuvModel.h"
 #include "render/VuvSkeleton.h"
@@ -63,6 +64,7 @@ class RenderSegment : public ::testing::Test {
   }
   void TearDown() override {
     SetCaps(0, 0);
+    RecordingShader::support = 0x3F;
     VuvRenderer::Cleanup();
   }
   RecordingKind normal{"normal"};
@@ -160,25 +162,30 @@ TEST_F(RenderSegment, LitMaterialKindsDrawTheirSegments) {
       WriteSegmentVertices(w, "VBUF", 2, 12, kPlain, Zeros(24));
     }));
     ASSERT_NE(segment, nullptr) << type;
-    EXPECT_EQ(log.Count(), 0u) << type;
+    // (Bare positions are not a format every kind takes; only the kind matters here.)
+    EXPECT_FALSE(log.Contains("no shader for rendertype")) << type;
     EXPECT_EQ(segment->GetRenderTypeHash(), VekHash(type).Get()) << type;
   }
   pcVuvShader::RestoreRegistry(saved);
 }
 
 // The material: phase bits become render flags, the lit bits choose vertex-lit or unlit, and
-// hard-edged materials become double-sided.
+// hard-edged, transparent and additive materials become double-sided for their shader.
 TEST_F(RenderSegment, MaterialFlagsBecomeRenderFlags) {
   struct Case {
     uint32_t material;
     uint32_t renderFlags;
+    uint32_t shaderFlags;  // the material flags the shader is made with
   };
   const Case cases[] = {
-      {0, RENDERITEM_UNLIT},
-      {MATERIAL_VERTEXLIT, RENDERITEM_VERTEXLIT},
-      {MATERIAL_DYNAMICLIT, 0},
-      {MATERIAL_DYNAMICLIT | 0x10000, RENDERITEM_SORTLAST},
-      {MATERIAL_DYNAMICLIT | 0x20000, RENDERITEM_POSTSHADOW},
+      {0, RENDERITEM_UNLIT, 0},
+      {MATERIAL_VERTEXLIT, RENDERITEM_VERTEXLIT, MATERIAL_VERTEXLIT},
+      {MATERIAL_DYNAMICLIT, 0, MATERIAL_DYNAMICLIT},
+      {MATERIAL_DYNAMICLIT | 0x10000, RENDERITEM_SORTLAST, MATERIAL_DYNAMICLIT},
+      {MATERIAL_DYNAMICLIT | 0x20000, RENDERITEM_POSTSHADOW, MATERIAL_DYNAMICLIT},
+      {MATERIAL_HARDEDGED, RENDERITEM_UNLIT, MATERIAL_HARDEDGED | MATERIAL_DOUBLESIDED},
+      {MATERIAL_TRANSPARENT, RENDERITEM_UNLIT, MATERIAL_TRANSPARENT | MATERIAL_DOUBLESIDED},
+      {MATERIAL_ADDITIVE, RENDERITEM_UNLIT, MATERIAL_ADDITIVE | MATERIAL_DOUBLESIDED},
   };
   for (const Case& c : cases) {
     std::unique_ptr<VuvSegment> segment(ReadSegment([&](ChunkWriter& w) {
@@ -190,7 +197,92 @@ TEST_F(RenderSegment, MaterialFlagsBecomeRenderFlags) {
     ASSERT_NE(hardware, nullptr);
     EXPECT_EQ(hardware->GetRenderFlags(), c.renderFlags) << std::hex << c.material;
     EXPECT_EQ(hardware->IsLit(), c.renderFlags != RENDERITEM_UNLIT);
+    EXPECT_EQ(RecordingShader::createdFlags, c.shaderFlags) << std::hex << c.material;
   }
+}
+
+// A vertex format the shader's definition does not take is warned about once, naming the
+// render type, its key and the format; the segment is made all the same.
+TEST_F(RenderSegment, UnsupportedVertexFormatWarnsAndKeepsTheSegment) {
+  SetCaps(1, 0);  // weighted vertex buffers are taken
+  RecordingShader::support = 0x3C;  // no skinning field; colours and coordinates either way
+  RecordingKind formats("SegmentFormats");
+  struct Case {
+    uint32_t format;
+    bool warned;
+  };
+  for (const Case& c : {Case{kPlain, false}, Case{kWeighted, true}}) {
+    LogCapture log;
+    std::unique_ptr<VuvSegment> segment(ReadSegment([&](ChunkWriter& w) {
+      WriteSegmentString(w, "RTYP", "SegmentFormats");
+      WriteSegmentVertices(w, "VBUF", 2, 12, c.format, Zeros(24));
+    }));
+    EXPECT_NE(segment, nullptr) << c.format;
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "pcShaderSegment: shader SegmentFormats [0x%08x] doesn't support vertexformat "
+                  "[%04x]!",
+                  VekHash("SegmentFormats").Get(), c.format);
+    EXPECT_EQ(log.Contains(text), c.warned) << c.format;
+    EXPECT_EQ(log.Count(), c.warned ? 1u : 0u) << c.format;
+  }
+}
+
+// Compressed positions decode against the model's vertex box (the first box of its "INFO"),
+// not its larger total box: corners stored as -32767 and 32767 come back exactly, for the
+// device kind and the software-skinned kind alike.
+TEST_F(RenderSegment, CompressedPositionsDecodeAgainstTheVertexBox) {
+  SetCaps(0, 1);
+  ModelInfoDesc info;
+  info.segmentCount = 2;
+  info.firstMin = {-1, 0, -2};
+  info.firstMax = {1, 4, 2};
+  info.totalMin = {-3, -1, -5};
+  info.totalMax = {3, 6, 5};
+  ChunkWriter mw;
+  mw.Begin("modl");
+  WriteModelInfo(mw, info);
+  mw.End();
+  ExactBuffer modelBytes(mw.Data());
+  VekMemChunk modelChunk(modelBytes.data(), modelBytes.size());
+  const VuvModel* model = VuvModel::Read(modelChunk);
+  ASSERT_NE(model, nullptr);
+
+  // Two vertices of four 16-bit words: the low corner and the high corner.
+  std::vector<uint8_t> corners;
+  for (int16_t q : {-32767, -32767, -32767, 0, 32767, 32767, 32767, 0}) {
+    corners.push_back(uint8_t(uint16_t(q)));
+    corners.push_back(uint8_t(uint16_t(q) >> 8));
+  }
+  // The format's decoding: the box's centre plus q steps of (max - min) / 65534.
+  const auto decode = [](const VekBox& box, float q) {
+    return (box.max + box.min) * 0.5f + (box.max - box.min) * (q / 65534.0f);
+  };
+  std::unique_ptr<VuvSegment> device(ReadSegment(
+      [&](ChunkWriter& w) {
+        WriteSegmentString(w, "RTYP", "SegmentKind");
+        WriteSegmentVertices(w, "VBUF", 2, 8, kCompressed, corners);
+      },
+      model));
+  auto* hardware = dynamic_cast<pcShaderSegment*>(device.get());
+  ASSERT_NE(hardware, nullptr);
+  const uint8_t skin[] = {0, 0};  // one weight a vertex: its palette index only
+  const uint8_t map[] = {0};
+  std::unique_ptr<VuvSegment> skinned(ReadSegment(
+      [&](ChunkWriter& w) {
+        WriteSegmentString(w, "RTYP", "SegmentKind");
+        WriteSegmentVertices(w, "VDAT", 2, 8, kCompressed, corners);
+        WriteSegmentSkin(w, 2, 1, skin);
+        WriteSegmentBoneMap(w, map);
+      },
+      model));
+  auto* software = dynamic_cast<pcSoftwareSkinnedShaderSegment*>(skinned.get());
+  ASSERT_NE(software, nullptr);
+  for (const VekBox& box : {hardware->GetPrimitive()->GetBoundingBox(), software->GetGeometry().box}) {
+    EXPECT_EQ(decode(box, -32767.0f), (VekVector3{-1, 0, -2}));
+    EXPECT_EQ(decode(box, 32767.0f), (VekVector3{1, 4, 2}));
+  }
+  VuvModel::ClearAll();
 }
 
 // Inconsistent segments are dropped with a warning before anything could read outside them.

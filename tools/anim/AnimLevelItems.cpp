@@ -49,6 +49,16 @@ AnimItemResult WriteAnimationItem(ChunkWriter& w, const std::string& item, std::
     WriteSoldierRigModel(w);
     return AnimItemResult::kWritten;
   }
+  if (item.rfind("soldierskin:", 0) == 0) {
+    const size_t colon = item.find(':', 12);
+    if (colon == std::string::npos || colon == 12 || colon + 1 == item.size() ||
+        item.find(':', colon + 1) != std::string::npos) {
+      *error = item + ": expected soldierskin:MODEL:TEXTURE";
+      return AnimItemResult::kBad;
+    }
+    WriteSoldierRigSkin(w, item.substr(12, colon - 12), item.substr(colon + 1));
+    return AnimItemResult::kWritten;
+  }
   if (item.rfind("walkerrig:", 0) == 0) {
     const std::string name = item.substr(10);
     if (name.empty() || name.find(':') != std::string::npos) {

@@ -6,6 +6,8 @@
 //                             JOINTS-joint skeleton over FRAMES frames
 //   soldierrig                the standard soldier rig's banks, each with the rig's skin
 //                             (anim/SoldierRig.h)
+//   soldierskin:MODEL:TEXTURE another render model MODEL of the soldier rig's limbs drawn with
+//                             TEXTURE (a side's own look); it follows "soldierrig"
 //   walkerrig:NAME            the walker rig (anim/WalkerRig.h): its skin as "zaf_" and the bank
 //                             of every walker clip as "zaa_", both named NAME
 //   gorvakrig:NAME            the Gorvak rig (anim/GorvakRig.h): its skin as "zaf_" and the bank

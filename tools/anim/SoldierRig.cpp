@@ -270,7 +270,10 @@ void WriteSoldierRigModel(ChunkWriter& w) {
                                              return bgra[at % 4];
                                            }));
   WriteTexture(w, texture);
+  WriteSoldierRigSkin(w, kRigModelName, kRigTextureName);
+}
 
+void WriteSoldierRigSkin(ChunkWriter& w, const std::string& model, const std::string& texture) {
   const std::vector<ModelBox> limbs = {
       Limb("bone_pelvis", "bone_neck", 0.15f),        Limb("bone_neck", "hp_head", 0.1f),
       Limb("bone_l_upperarm", "bone_l_forearm", 0.06f), Limb("bone_l_forearm", "bone_l_hand", 0.05f),
@@ -279,5 +282,5 @@ void WriteSoldierRigModel(ChunkWriter& w) {
       Limb("bone_r_thigh", "bone_r_calf", 0.08f),     Limb("bone_r_calf", "bone_r_foot", 0.07f),
       Limb("bone_l_foot", "bone_l_toe", 0.05f),       Limb("bone_r_foot", "bone_r_toe", 0.05f),
   };
-  WriteBoxModel(w, kRigModelName, limbs, RigJointNames(), kRigTextureName, true);
+  WriteBoxModel(w, model, limbs, RigJointNames(), texture, true);
 }

@@ -52,3 +52,6 @@ inline constexpr const char* kRigModelName = "soldier_rig";
 inline constexpr const char* kRigTextureName = "soldier_rig_colour";
 inline constexpr uint8_t kRigColour[3] = {40, 70, 230};  // red, green, blue
 void WriteSoldierRigModel(ChunkWriter& w);
+// Another "modl" of the rig's limbs, named model and drawn with the texture: a side's own
+// look. Models bind to the skeleton read last, so it follows the rig's model in a level.
+void WriteSoldierRigSkin(ChunkWriter& w, const std::string& model, const std::string& texture);

@@ -11,7 +11,8 @@
 //   sound:core, sound:mission
 //                           the demo's generated sound (tools/sound/DemoSound.h): the "snd_"
 //                           configuration with the five buses and a bank; the mission's banks
-//   skin:NAME:JOINTS, bank:NAME:JOINTS:FRAMES, soldierrig   generated skins and animation banks
+//   skin:NAME:JOINTS, bank:NAME:JOINTS:FRAMES, soldierrig, soldierskin:MODEL:TEXTURE
+//                           generated skins, animation banks and the soldier's models
 //                           (anim/AnimLevelItems.h)
 //   entc:BASE:TYPE[:KEY=VALUE]...
 //                           an "entc" class chunk deriving TYPE from BASE, with properties
@@ -71,6 +72,7 @@
 //   sky:sun:A[/B]           a "sky_" chunk whose sun information gives the sun's angles in
 //                           degrees: A from the vertical (180 straight down), B about it
 //   tex:cube_normalizationmap, tex:hemisphere_normalizationmap   the water family's normal maps
+//   tex:player_shadow       the drop shadows' soft blot (render/TextureWriter.h)
 //   terrain:demo            the demo's "tern" chunk (terrain/DemoTerrain.h)
 //   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
 //                           as NAME: PRESET "flash" (a muzzle flash) or "blast" (fire and smoke);
@@ -431,6 +433,8 @@ int main(int argc, char** argv) {
         block.records.push_back(MakeLocalizeRecord(fields[i].substr(0, eq), fields[i].substr(eq + 1)));
       }
       WriteLocalize(writer.Raw(), {block});
+    } else if (item == "tex:player_shadow") {
+      WriteTexture(writer.Raw(), PlayerShadowTexture());
     } else if (item == "tex:cube_normalizationmap") {
       WriteTexture(writer.Raw(), CubeNormalizationMapTexture());
     } else if (item == "tex:hemisphere_normalizationmap") {

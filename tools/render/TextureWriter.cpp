@@ -126,6 +126,20 @@ TextureDesc SpecularSpotTexture() {
   return OneLevelTexture("specularspot", 64, 64, std::move(texels));
 }
 
+TextureDesc PlayerShadowTexture() {
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const float du = ((static_cast<float>(x) + 0.5f) / 64.0f - 0.5f) / 0.3f;
+      const float dv = ((static_cast<float>(y) + 0.5f) / 64.0f - 0.5f) / 0.5f;
+      const float inside = std::max(0.0f, 1.0f - (du * du + dv * dv));
+      const uint8_t alpha = static_cast<uint8_t>(std::lround(255.0f * inside * inside));
+      texels.insert(texels.end(), {0, 0, 0, alpha});
+    }
+  }
+  return OneLevelTexture("player_shadow", 64, 64, std::move(texels));
+}
+
 TextureDesc CubeNormalizationMapTexture() {
   constexpr int kSize = 32;
   TextureDesc t = OneLevelTexture("cube_normalizationmap", kSize, kSize, {});

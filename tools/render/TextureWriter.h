@@ -53,6 +53,10 @@ std::vector<uint8_t> Dxt1Block(uint16_t colour0, uint16_t colour1, uint32_t indi
 // direction n as 0.5 + 0.5 n in red, green, blue, alpha 255;
 // "hemisphere_normalizationmap", 32 x 32: (2u - 1, 2v - 1, the root of what is left of 1) at the
 // texel centre (u, v), encoded alike (the root 0 outside the unit circle).
+// "player_shadow", 64 x 64, the drop shadows' blot: black, alpha 255 x (1 - d^2)^2 inside the
+// ellipse that a drop shadow's strip shows (u 0.2 to 0.8 across, v 0 to 1 along), with d the
+// texel centre's distance from the middle measured in the ellipse's half axes, 0 outside.
+TextureDesc PlayerShadowTexture();
 TextureDesc LinearRampTexture();
 TextureDesc SpecularSpotTexture();
 TextureDesc CubeNormalizationMapTexture();

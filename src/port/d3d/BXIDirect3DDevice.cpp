@@ -43,12 +43,20 @@ RECT WholeSurface(const BXIDirect3DSurface& surface) {
           static_cast<int32_t>(surface.GetHeight())};
 }
 
+// What texturing each unit has switched on, as the device's draws left it: the enabled
+// target (0 none) and whether coordinates are generated. Nothing else turns them on.
+struct UnitsOn {
+  uint32_t count = 0;
+  uint32_t target[BXIDirect3DDevice::kMaxTextureUnits] = {};
+  bool generated[BXIDirect3DDevice::kMaxTextureUnits] = {};
+};
+
 // The GL state ColorFill and StretchRect draw with: every attribute saved, then everything
-// that would change a plain quad switched off. Texturing is off on every unit; matrices
-// are identity but the projection, which the caller sets.
+// that would change a plain quad switched off. Texturing is off on every unit (only what is
+// on is switched off); matrices are identity but the projection, which the caller sets.
 class ScopedPlainQuadState {
  public:
-  explicit ScopedPlainQuadState(uint32_t units) {
+  explicit ScopedPlainQuadState(const UnitsOn& units) {
     gGL.PushAttrib(GL_ALL_ATTRIB_BITS);
     for (GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_ALPHA_TEST, GL_CULL_FACE,
                        GL_LIGHTING, GL_FOG, GL_SCISSOR_TEST, GL_COLOR_SUM, GL_CLIP_PLANE0,
@@ -60,13 +68,12 @@ class ScopedPlainQuadState {
     if (BXGLExtensions::IsExtensionAvailable(BXGL_ARB_fragment_program))
       gGL.Disable(GL_FRAGMENT_PROGRAM_ARB);
     gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    for (uint32_t unit = units; unit-- > 0;) {
+    for (uint32_t unit = units.count; unit-- > 0;) {
+      if (unit != 0 && units.target[unit] == 0 && !units.generated[unit]) continue;
       gGL.ActiveTexture(GL_TEXTURE0 + unit);
-      for (GLenum target :
-           {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_RECTANGLE,
-            GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) {
-        gGL.Disable(target);
-      }
+      if (units.target[unit] != 0) gGL.Disable(units.target[unit]);
+      if (!units.generated[unit]) continue;
+      for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) gGL.Disable(gen);
     }
     for (GLenum mode : {GL_MODELVIEW, GL_TEXTURE, GL_PROJECTION}) {
       gGL.MatrixMode(mode);
@@ -84,6 +91,16 @@ class ScopedPlainQuadState {
   ScopedPlainQuadState(const ScopedPlainQuadState&) = delete;
   ScopedPlainQuadState& operator=(const ScopedPlainQuadState&) = delete;
 };
+
+UnitsOn UnitsSwitchedOn(uint32_t count, const BXD3DDrawState& draw) {
+  UnitsOn on;
+  on.count = count;
+  for (uint32_t u = 0; u < count; ++u) {
+    on.target[u] = draw.enabledTarget[u];
+    on.generated[u] = (draw.stages[u][D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u) != 0;
+  }
+  return on;
+}
 
 IDirect3D9* sDirect3D = nullptr;
 
@@ -363,7 +380,7 @@ HRESULT BXIDirect3DDevice::ColorFill(BXIDirect3DSurface* surface, const RECT* re
   }
   HRESULT result = D3D_OK;
   {
-    ScopedPlainQuadState plain(mNumTextureUnits);
+    ScopedPlainQuadState plain(UnitsSwitchedOn(mNumTextureUnits, mDraw));
     if (!surface->SetAsDrawable(nullptr)) {
       VEK_WARN("ColorFill: a surface of format %u cannot be drawn into", surface->GetFormat());
       result = BXERR_INVALIDCALL;
@@ -409,7 +426,7 @@ HRESULT BXIDirect3DDevice::StretchRect(BXIDirect3DSurface* source, const RECT* s
   }
   HRESULT result = D3D_OK;
   {
-    ScopedPlainQuadState plain(mNumTextureUnits);
+    ScopedPlainQuadState plain(UnitsSwitchedOn(mNumTextureUnits, mDraw));
     if (!destination->SetAsDrawable(nullptr)) {
       VEK_WARN("StretchRect: a surface of format %u cannot be drawn into",
                destination->GetFormat());

@@ -207,6 +207,12 @@ class BXIDirect3DDevice : public IUnknown {
   D3DDepthStencilSurface* mAutoDepthStencil = nullptr;
   BXIDirect3DSurface* mDepthStencil = nullptr;
   IDirect3DBaseTexture9* mUnits[kMaxTextureUnits] = {};
+  // The combiner values each unit's texture environment was last given (kTexEnvUnknown where
+  // not known), so that a change of the stages sends only the values that differ: combine,
+  // three sources and three operands for colour and for alpha, and the two scales (as bits).
+  static constexpr uint32_t kTexEnvSlots = 16;
+  static constexpr uint32_t kTexEnvUnknown = 0xFFFFFFFFu;
+  uint32_t mTexEnv[kMaxTextureUnits][kTexEnvSlots] = {};
   BXD3DDrawState mDraw;
   static inline DrawHook sDrawHook = nullptr;
   static inline void* sDrawHookUser = nullptr;

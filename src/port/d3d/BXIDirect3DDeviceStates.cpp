@@ -261,6 +261,7 @@ HRESULT BXIDirect3DDevice::SetTextureStageState(uint32_t stage, uint32_t type, u
   if (stage >= mNumTextureUnits || type >= kD3DTextureStageStateCount) return BXERR_INVALIDCALL;
   uint32_t& slot = mDraw.stages[stage][type];
   if (slot == value) return D3D_OK;
+  const uint32_t previous = slot;
   slot = value;
   switch (type) {
     case D3DTSS_COLOROP:
@@ -289,6 +290,8 @@ HRESULT BXIDirect3DDevice::SetTextureStageState(uint32_t stage, uint32_t type, u
     case D3DTSS_TEXTURETRANSFORMFLAGS:
       mDraw.units[stage].transformEnabled = value != 0;
       mDraw.units[stage].transformDirty = true;
+      // A projected unit needs the pixel shader's instance that divides by q.
+      if ((previous ^ value) & D3DTTFF_PROJECTED) mDraw.pixelShaderReselect = true;
       return D3D_OK;
     case D3DTSS_CONSTANT: {
       float colour[4];
@@ -536,6 +539,8 @@ void BXIDirect3DDevice::InitStates() {
     d.texCoordSet[s] = static_cast<uint8_t>(s);
   }
   d.stagesChanged = true;
+  // The environments are given their defaults below, by calls that bypass the record.
+  for (uint32_t* unit : mTexEnv) std::fill(unit, unit + kTexEnvSlots, kTexEnvUnknown);
 
   for (uint32_t state = 0; state < kD3DRenderStateCount; ++state) {
     if (IsValidRenderState(state)) ApplyRenderState(state);
@@ -622,24 +627,41 @@ void BXIDirect3DDevice::ApplyTextureStages() {
                                         {GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA}};
   static const GLenum kOperands[2][3] = {{GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB},
                                          {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA}};
-  auto apply = [](const Combiner& c, int alpha) {
-    if (!c.set) return;
-    gGL.TexEnvi(GL_TEXTURE_ENV, alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB,
-                static_cast<GLint>(c.combine));
-    for (uint32_t i = 0; i < c.sourceCount; ++i) {
-      gGL.TexEnvi(GL_TEXTURE_ENV, kSources[alpha][i], static_cast<GLint>(c.source[i]));
-      gGL.TexEnvi(GL_TEXTURE_ENV, kOperands[alpha][i], static_cast<GLint>(c.operand[i]));
-    }
-    gGL.TexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, c.scale);
-  };
   mDraw.stageReadsSpecular = false;
   for (uint32_t u = 0; u < mNumTextureUnits; ++u) {
     const uint32_t* t = mDraw.stages[u];
-    gGL.ActiveTexture(GL_TEXTURE0 + u);
     if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
       DisableTargetsFrom(u);
       break;
     }
+    // Only values that differ from what the unit holds are sent; the unit is made active
+    // for the first of them.
+    uint32_t* held = mTexEnv[u];
+    bool selected = false;
+    auto send = [&](uint32_t slot, uint32_t value, auto call) {
+      if (held[slot] == value) return;
+      if (!selected) gGL.ActiveTexture(GL_TEXTURE0 + u);
+      selected = true;
+      call();
+      held[slot] = value;
+    };
+    auto apply = [&](const Combiner& c, int alpha) {
+      if (!c.set) return;
+      const uint32_t base = alpha ? 1 : 0;
+      const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+      send(base, c.combine, [&] { gGL.TexEnvi(GL_TEXTURE_ENV, combine, GLint(c.combine)); });
+      for (uint32_t i = 0; i < c.sourceCount; ++i) {
+        send(2 + 3 * base + i, c.source[i], [&] {
+          gGL.TexEnvi(GL_TEXTURE_ENV, kSources[alpha][i], GLint(c.source[i]));
+        });
+        send(8 + 3 * base + i, c.operand[i], [&] {
+          gGL.TexEnvi(GL_TEXTURE_ENV, kOperands[alpha][i], GLint(c.operand[i]));
+        });
+      }
+      const GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
+      send(14 + base, std::bit_cast<uint32_t>(c.scale),
+           [&] { gGL.TexEnvf(GL_TEXTURE_ENV, scale, c.scale); });
+    };
     const Combiner colour = TranslateStageOp(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1],
                                              t[D3DTSS_COLORARG2], t[D3DTSS_COLORARG0], false);
     apply(colour, 0);

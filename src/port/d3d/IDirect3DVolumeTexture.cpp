@@ -47,8 +47,9 @@ void IDirect3DVolume::UploadData() {
 }
 
 IDirect3DVolumeTexture9* IDirect3DVolumeTexture::Create(uint32_t width, uint32_t height,
-                                                        uint32_t depth, uint32_t levels, uint32_t,
-                                                        D3DFORMAT format, D3DPOOL) {
+                                                        uint32_t depth, uint32_t levels,
+                                                        uint32_t usage, D3DFORMAT format,
+                                                        D3DPOOL pool) {
   if (BXD3DFormat::IsBlockCompressed(format)) {
     VEK_WARN("volume textures cannot be block-compressed (format 0x%08x); refused", format);
     return nullptr;
@@ -60,6 +61,8 @@ IDirect3DVolumeTexture9* IDirect3DVolumeTexture::Create(uint32_t width, uint32_t
   }
   auto* made = new (kBXMallocNew) IDirect3DVolumeTexture9(width, height, depth, levels, format);
   if (!made) VekFatal("out of memory for a volume texture");
+  made->mUsage = usage;
+  made->mPool = pool;
   made->AddRef();
   return made;
 }

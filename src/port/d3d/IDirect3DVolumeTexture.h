@@ -57,7 +57,7 @@ class IDirect3DVolumeTexture9;
 class IDirect3DVolumeTexture : public IDirect3DBaseTexture9 {
  public:
   // Null, with a warning, for block-compressed formats. levels 0 (or more than the chain
-  // has) means the whole chain. Usage and pool are not used.
+  // has) means the whole chain. Usage and pool are only kept, for the owner's device resets.
   static IDirect3DVolumeTexture9* Create(uint32_t width, uint32_t height, uint32_t depth,
                                          uint32_t levels, uint32_t usage, D3DFORMAT format,
                                          D3DPOOL pool);
@@ -71,6 +71,8 @@ class IDirect3DVolumeTexture : public IDirect3DBaseTexture9 {
 
   // The level without a new reference; null past the last level.
   IDirect3DVolume* GetLevel(uint32_t level) const;
+  uint32_t GetUsage() const { return mUsage; }
+  D3DPOOL GetPool() const { return mPool; }
 
  protected:
   IDirect3DVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
@@ -78,6 +80,8 @@ class IDirect3DVolumeTexture : public IDirect3DBaseTexture9 {
 
  private:
   uint32_t mLevelCount = 0;
+  uint32_t mUsage = 0;
+  D3DPOOL mPool = D3DPOOL_MANAGED;
   IDirect3DVolume** mLevels = nullptr;
   BXGLTexture mGLTexture;
 };

@@ -546,7 +546,7 @@ void pcBumpShader::_SetPixelLightingConstants(const RenderItem* item, uint32_t p
       const float v = std::clamp(static_cast<float>(sun) * f, 0.0f, 255.0f);
       return std::trunc(v) * kInv255;
     };
-    const VuvColor& sun = VuvLight::_colorSunlight;
+    const VuvColor sun = VuvRenderer::GetSunColor();
     c[1][0] = channel(sun.r);
     c[1][1] = channel(sun.g);
     c[1][2] = channel(sun.b);

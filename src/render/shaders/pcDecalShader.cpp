@@ -1,7 +1,6 @@
 #include "render/shaders/pcDecalShader.h"
 
 #include "render/RenderItem.h"
-#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
@@ -82,7 +81,7 @@ void pcDecalShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   }
   if (BXIDirect3DDevice* device = VuvRenderer::pcGetDevice()) {
     const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    const VuvColor& sun = VuvLight::_colorSunlight;
+    const VuvColor sun = VuvRenderer::GetSunColor();
     const float sunColor[4] = {sun.r * lit::kInv255, sun.g * lit::kInv255, sun.b * lit::kInv255,
                                sun.a * lit::kInv255};
     device->SetPixelShaderConstantF(0, half, 1);

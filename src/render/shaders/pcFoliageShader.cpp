@@ -57,7 +57,7 @@ pcVuvShader* pcFoliageShader::_Create(uint32_t vertexFormat, const uint32_t* tex
   auto* shader = new pcFoliageShader();
   shader->Bind();
   const uint32_t name = (textureHashes && numTextures != 0) ? textureHashes[0] : 0;
-  shader->m_pTexture = name ? VuvTexture::Find(name) : nullptr;
+  shader->m_pTexture = VuvTexture::FindOrWarn(name);
   shader->m_uiFlags = flags;
   const uint32_t requested = 0x2 | RVF_TEX1 | (vertexFormat & 0x180);
   shader->m_pFormat = pcVuvVertexFormat::Create(vertexFormat, requested);

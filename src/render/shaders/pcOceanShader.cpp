@@ -1,7 +1,6 @@
 #include "render/shaders/pcOceanShader.h"
 
 #include "render/RenderItem.h"
-#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvTexture.h"
 #include "render/pcVuvVertexFormat.h"
@@ -125,9 +124,9 @@ void pcOceanShader::Render_Prog1(const RenderItem* item, uint32_t) const {
   const VekVector3 sun = VuvRenderer::GetSunlightDirection();
   water::SetPixelConstant(0, -sun.x, -sun.y, -sun.z, 0.0f);
   float c[4];
-  water::ColorFloats(VuvLight::_colorSunlight, c);
+  water::ColorFloats(VuvRenderer::GetSunColor(), c);
   water::SetPixelConstant(1, c);
-  water::ColorFloats(VuvLight::_colorAmbient, c);
+  water::ColorFloats(VuvRenderer::GetAmbientColor(), c);
   water::SetPixelConstant(2, c);
   VuvRenderer::pcSetTexture(0, m_pOceanTexture);
   VuvRenderer::pcSetTexture(1, m_pFoamTexture);

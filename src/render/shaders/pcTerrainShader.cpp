@@ -596,7 +596,7 @@ void pcTerrainShader::Begin_Prog1(uint32_t state, uint32_t pass) const {
     VuvRenderer::pcUnlockVertexShaderConstants(r);
     if (bump && device) {
       const VuvColorValue& s = VuvLight::_colorvalueShadow;
-      const VuvColor& a = VuvLight::_colorAmbient;
+      const VuvColor a = VuvRenderer::GetAmbientColor();
       const float c[2][4] = {{s.r, s.g, s.b, s.a},
                              {a.r * kInv255, a.g * kInv255, a.b * kInv255, a.a * kInv255}};
       device->SetPixelShaderConstantF(0, c[0], 2);

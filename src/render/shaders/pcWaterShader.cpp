@@ -329,7 +329,7 @@ void pcWaterShader::RenderFixedDiffuse(const RenderItem* item, uint32_t pass) co
     D3DLIGHT9 sun = VuvLight::_d3dSunLight;
     sun.Direction = {s_vSpecularDirection.x, s_vSpecularDirection.y, s_vSpecularDirection.z};
     device->SetLight(0, &sun);
-    const VuvColor& a = VuvLight::_colorAmbient;
+    const VuvColor a = VuvRenderer::GetAmbientColor();
     Rs(kAmbient, (uint32_t(a.a) << 24) | (uint32_t(a.r) << 16) | (uint32_t(a.g) << 8) | a.b);
     device->LightEnable(0, true);
     Rs(kLighting, 1);

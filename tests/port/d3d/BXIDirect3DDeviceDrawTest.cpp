@@ -66,6 +66,33 @@ TEST_F(PortDeviceDraw, TextureOperations) {
   texture->Release();
 }
 
+// A change of the stages sends the texture environment only what differs from what the unit
+// holds: a stage switched to another operation and back draws with no environment call, and
+// the operation after it still draws right.
+TEST_F(PortDeviceDraw, StageChangesSendOnlyWhatDiffers) {
+  IDirect3DTexture9* texture = Texture(1, 1, {0x80804020u});
+  device->SetTexture(0, texture);
+  Stage(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+  ASSERT_EQ(ScreenQuad(0, 0, 8, 8, 0xFF4080FFu), D3D_OK);
+  {
+    GLCallCount calls;
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    ASSERT_EQ(ScreenQuad(10, 0, 18, 8, 0xFF4080FFu), D3D_OK);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::TexEnvi>() + calls.Of<&BXGLFunctions::TexEnvf>(), 0);
+    calls.Reset();
+    Stage(0, D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    ASSERT_EQ(ScreenQuad(20, 0, 28, 8, 0xFF4080FFu), D3D_OK);
+    // The scale alone differs.
+    EXPECT_EQ(calls.Of<&BXGLFunctions::TexEnvi>(), 0);
+    EXPECT_EQ(calls.Of<&BXGLFunctions::TexEnvf>(), 1);
+  }
+  EXPECT_TRUE(Near(Pixel(14, 4), {32, 32, 32, 255}, 2));
+  EXPECT_TRUE(Near(Pixel(24, 4), {64, 64, 64, 255}, 2));
+  device->SetTexture(0, nullptr);
+  texture->Release();
+}
+
 TEST_F(PortDeviceDraw, DisabledStageOneLeavesOnlyUnitZeroTextured) {
   IDirect3DTexture9* red = Texture(1, 1, {0xFFFF0000u});
   IDirect3DTexture9* green = Texture(1, 1, {0xFF00FF00u});
@@ -466,6 +493,50 @@ TEST_F(PortDeviceDraw, PixelShaderInstancesPerTextureTarget) {
   shader->Release();
   square->Release();
   rectangle->Release();
+}
+
+// A pixel program's instance is chosen by each unit's projection too: the same program drawn
+// once plainly and then with a projected stage divides the coordinates by q the second time,
+// and a third plain draw goes back to the first instance.
+TEST_F(PortDeviceDraw, PixelShaderInstancesPerProjectedStage) {
+  if (!device->GetPixelShaderManager(kBXPSTypeARB)) GTEST_SKIP() << "no ARB fragment programs";
+  // Texture register t0 read as the translated programs read it, the form the projected
+  // instance rewrites.
+  const std::string text =
+      "*****arb*****\n!!ARBfp1.0\nTEMP t0;\nTEX t0, fragment.texcoord[0], texture[0], %0;\n"
+      "MOV result.color, t0;\nEND\n";
+  std::vector<uint8_t> block = ShaderBlock(0x53u, text);
+  auto* shader = BXNew<BXIDirect3DPixelShader>(std::span<const uint8_t>(block));
+  ASSERT_TRUE(shader->HasProgramType());
+  // Left texel red, right texel green.
+  IDirect3DTexture9* texture = Texture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+  device->SetPixelShader(shader);
+  device->SetTexture(0, texture);
+  Stage(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);  // the unit's coordinates on
+  const size_t before = shader->GetInstances().size();
+
+  // Plain: u 0.75 is green.
+  ASSERT_EQ(ScreenQuad(0, 0, 16, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(12, 4), (Rgba{0, 255, 0, 255}));
+  // Projected with q = 2 (the third output of the transform, from the coordinates' constant
+  // 1): u 0.75 samples at 0.375, red.
+  BXMatrix44 halve = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 2, 1}}};
+  device->SetTransform(D3DTS_TEXTURE0, &halve);
+  device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS,
+                               D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+  ASSERT_EQ(ScreenQuad(20, 0, 36, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(32, 4), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 2);
+  // Plain again.
+  device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  ASSERT_EQ(ScreenQuad(40, 0, 56, 8, 0xFFFFFFFFu), D3D_OK);
+  EXPECT_EQ(Pixel(52, 4), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(shader->GetInstances().size(), before + 2);
+
+  device->SetPixelShader(nullptr);
+  device->SetTexture(0, nullptr);
+  shader->Release();
+  texture->Release();
 }
 
 TEST_F(PortDeviceDraw, VertexProgramDrawEnablesOnlyDeclaredAttributes) {

@@ -1,64 +1,6 @@
 #pragma once
-// While it lives, every entry point of the GL table is replaced by a wrapper that counts its
-// calls and forwards to the driver's; the table is put back at the end. Counts are read per
-// entry (Of<&BXGLFunctions::Enable>()) or in total.
+// The GL call counter of the port layer, under the name the tests use.
 
-#include <cstdint>
+#include "port/d3d/BXGLCallCount.h"
 
-#include "port/d3d/BXGL.h"
-
-class GLCallCount {
- public:
-  GLCallCount() {
-    sSaved = gGL;
-    Reset();
-#define GLCC_WRAP(name) \
-  if (gGL.name) gGL.name = &Thunk<&BXGLFunctions::name, decltype(BXGLFunctions::name)>::Call;
-    BXGL_FUNCTIONS(GLCC_WRAP)
-    BXGL_PROGRAM_FUNCTIONS(GLCC_WRAP)
-    BXGL_DRAW_FUNCTIONS(GLCC_WRAP)
-    BXGL_OPTIONAL_DRAW_FUNCTIONS(GLCC_WRAP)
-#undef GLCC_WRAP
-  }
-  ~GLCallCount() { gGL = sSaved; }
-  GLCallCount(const GLCallCount&) = delete;
-  GLCallCount& operator=(const GLCallCount&) = delete;
-
-  void Reset() {
-    sTotal = 0;
-    ++sEpoch;
-  }
-  int Total() const { return sTotal; }
-  template <auto Member>
-  int Of() const {
-    return Counter<Member>::epoch == sEpoch ? Counter<Member>::calls : 0;
-  }
-
- private:
-  template <auto Member>
-  struct Counter {
-    static inline int calls = 0;
-    static inline uint32_t epoch = 0;
-    static void Count() {
-      if (epoch != sEpoch) {
-        epoch = sEpoch;
-        calls = 0;
-      }
-      ++calls;
-      ++sTotal;
-    }
-  };
-  template <auto Member, class Fn>
-  struct Thunk;
-  template <auto Member, class R, class... A>
-  struct Thunk<Member, R (*)(A...)> {
-    static R Call(A... args) {
-      Counter<Member>::Count();
-      return (sSaved.*Member)(args...);
-    }
-  };
-
-  static inline BXGLFunctions sSaved;
-  static inline int sTotal = 0;
-  static inline uint32_t sEpoch = 0;
-};
+using GLCallCount = BXGLCallCount;

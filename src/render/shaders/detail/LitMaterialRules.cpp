@@ -104,7 +104,7 @@ void DiffuseTimesTexture() {
   Address(0, kAddressWrap);
 }
 void BindTexture(uint32_t stage, uint32_t nameHash) {
-  VuvRenderer::pcSetTexture(stage, nameHash ? VuvTexture::Find(nameHash) : nullptr);
+  VuvRenderer::pcSetTexture(stage, VuvTexture::FindOrWarn(nameHash));
 }
 
 void FadeRampStage(uint32_t stage, bool filters) {
