@@ -11,6 +11,7 @@
 #include "collision/CollisionObject.h"
 #include "core/VekRandom.h"
 #include "core/VekUnicode.h"
+#include "effects/EffectHooks.h"
 #include "entity/AnimationClock.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
@@ -51,6 +52,12 @@ int LocalPlayerTeam(int view) {
 }
 
 // What the cameras ask of the game, the collision world and the spine.
+// Effect instances exist only where a player sees them: never in a host's world.
+void InstallEffectHooks() {
+  EffectHooks::isNetworkPlay = NetGameNetworkingEnabled;
+  EffectHooks::isClientWorld = NetGame::IsClient;
+}
+
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
   CameraHooks::isClientWorld = NetGame::IsClient;
@@ -99,6 +106,7 @@ void InstallCameraHooks() {
 
 void InstallGameHooks() {
   InstallCameraHooks();
+  InstallEffectHooks();
   VuvTerrain::InstallCollisionHooks();
   VehicleDelivery::Install();
   VuvInterfaceScreen::InstallRenderHooks();
