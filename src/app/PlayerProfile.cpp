@@ -7,6 +7,7 @@
 #include "app/GameState.h"
 #include "app/detail/ProfileLayout.h"
 #include "core/VekHash.h"
+#include "effects/ParticleSystem.h"
 #include "entity/Damageable.h"
 #include "net/game/NetGame.h"
 #include "render/VuvVideoConfig.h"
@@ -193,7 +194,7 @@ void PlayerProfile::tPCOpt::ApplyPostLoadSettings() const {
   VuvRenderer::pcSetParticleBlur((VuvRenderer::pcGetDeviceCaps() & VuvRenderer::kCapsParticleBlur) &&
                                  renderOptions.flags[2]);
   uint32_t particleLevel = renderOptions.values[4];
-  VuvRenderer::pcSetParticleDistanceBias(particleLevel == 1 ? 40.0f : particleLevel == 2 ? 80.0f : 0.0f);
+  ParticleSystem::SetMaxDistanceBias(particleLevel == 1 ? 40.0f : particleLevel == 2 ? 80.0f : 0.0f);
   if (VuvRenderer::pcHasColorControl()) {
     VuvRenderer::pcSetColorLevels(renderOptions.levels[1], renderOptions.levels[0]);
     VuvRenderer::pcApplyColorControl();

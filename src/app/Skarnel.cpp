@@ -32,6 +32,9 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "effects/MotionBlurEffect.h"
+#include "effects/ParticleEmitter.h"
+#include "effects/ParticleEmitterInfo.h"
+#include "effects/ParticleEmitterObject.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameHooks.h"
 #include "entity/SoldierAnimatorClass.h"
@@ -152,7 +155,6 @@ PerformanceTimer sFrameTimer("Frame");
 PerformanceTimer sRenderTimer("Render");
 PerformanceTimer sNonRenderTimer("Non-Render");
 PerformanceTimer sAITimer("AI");
-PerformanceTimer sParticlesTimer("Particles");
 PerformanceTimer sCollisionTimer("Collision");
 PerformanceTimer sFoliageCollisionTimer("FoliageCollision");
 PerformanceTimer sThreadsTimer("Threads");
@@ -207,6 +209,14 @@ void SetDefaultPoolCounts() {
   for (const PoolDefault& d : kPoolDefaults) {
     MemoryPool* pool = MemoryPool::Find(d.name);
     if (pool && !pool->IsBuilt()) pool->SetCount(d.count);
+  }
+  // The particle pools are sized from their types before anything allocates from them.
+  if (!ParticleEmitterObject::sMemoryPool.IsBuilt()) {
+    ParticleEmitterObject::sMemoryPool.SetBlockType<ParticleEmitterObject>();
+  }
+  if (!ParticleEmitter::sMemoryPool.IsBuilt()) ParticleEmitter::sMemoryPool.SetBlockType<ParticleEmitter>();
+  if (!ParticleEmitterInfoData::sMemoryPool.IsBuilt()) {
+    ParticleEmitterInfoData::sMemoryPool.SetBlockType<ParticleEmitterInfoData>();
   }
 }
 

@@ -168,4 +168,3 @@ void ParticleEmitter::SetSpawnerSeed(uint32_t seed) {
   for (ParticleEmitter* e = this; e != nullptr; e = e->mNext, seed += 5) e->mSpawnerSeed = seed;
 }
 
-void ParticleEmitter::Cleanup() {}

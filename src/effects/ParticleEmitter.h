@@ -87,7 +87,21 @@ class ParticleEmitter {
   const ParticleEmitterClass* GetClass() const { return mClass; }
   ParticleEmitter* GetNext() const { return mNext; }
 
-  // The game state set-up's hook; emitters die with their effects.
+  // Draws the emitter at the owner's clock (seconds): replays every live burst from the oldest
+  // to now, rebuilds each particle from its spawn index and age and hands it to the
+  // definition's geometry, at most kMaxDrawnParticles of them. The final burst drawn is the
+  // next one of the sequence, at age 0 at the owner's present position. Needs the particle
+  // system prepared for the instance.
+  void Render(float now) const;
+  // The same for the `Emitter` geometry type: each of the first kMaxSubEmitters particles ever
+  // emitted carries a sub-emitter of the per-particle definition, re-simulated along the
+  // particle's life through the shared instance and drawn into the current batches.
+  void RenderAsEmitter(float now) const;
+  static constexpr int kMaxDrawnParticles = 127;
+  static constexpr int kMaxSubEmitters = 31;
+
+  // End of a game state, before the pools go: every particle instance still alive is
+  // deleted, and the shared sub-emitter instance drops its chain.
   static void Cleanup();
 
  private:

@@ -1,6 +1,6 @@
 #include "effects/ParticleEmitterClass.h"
 
-#include "core/VekNotBuilt.h"
+#include "effects/ParticleEmitterObject.h"
 #include "render/VuvModel.h"
 
 ParticleGeometry::ParticleGeometry() = default;
@@ -20,8 +20,11 @@ ParticleEmitterClass::ParticleEmitterClass() {
 ParticleEmitterClass::~ParticleEmitterClass() { next.reset(); }
 
 SKEffectObject* ParticleEmitterClass::BuildEffect() const {
-  VEK_NOT_BUILT("ParticleEmitterClass::BuildEffect");
-  return nullptr;
+  ParticleEmitterObject* instance = ParticleEmitterObject::Create(this);
+  if (instance == nullptr) return nullptr;
+  ++instancesMade;
+  instance->ActivateEffect();
+  return instance;
 }
 
 void ParticleEmitterClass::SetNextSeed(uint32_t value) {

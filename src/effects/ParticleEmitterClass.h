@@ -34,7 +34,13 @@ struct ParticleGeometry {
   // For the Geometry type: the model of the name hash, or none when no model has the name.
   void Setup();
 
-  bool setupPending = true;
+  // Drawing one emitter's particles this frame: Begin, one Render per rebuilt particle (last
+  // set on the final one), End. The first particle after Begin selects the texture.
+  void Begin() const { setupPending = true; }
+  void Render(const Particle& particle, bool last) const;
+  void End() const {}
+
+  mutable bool setupPending = true;
   uint32_t nameHash = 0;  // texture, or model for the Geometry type; 0 none
   int blendMode = kNormal;
   int type = kParticle;
@@ -55,7 +61,8 @@ class ParticleEmitterClass : public SKEffectClass {
   ParticleEmitterClass();
   ~ParticleEmitterClass() override;
 
-  // Particle effect instances are not built yet: none.
+  // A new, active instance (ParticleEmitterObject), or none: a full pool, or a world that
+  // shows no effects (a network host's).
   SKEffectObject* BuildEffect() const override;
   const GameSound* GetSound() const override { return &sound; }
 
@@ -82,4 +89,6 @@ class ParticleEmitterClass : public SKEffectClass {
   GameSound sound;
   // Run-time note: an emitter of this definition was already ended for making no progress.
   mutable bool progressWarned = false;
+  // Instances built from this definition in the current game state (statistics and tests).
+  mutable uint32_t instancesMade = 0;
 };

@@ -172,6 +172,17 @@ void SKEffectObject::DeactivateEffect() {
   if (IsThreadActive()) DeactivateThread();
 }
 
+void SKEffectHandle::Set(SKEffectObject* effect) {
+  mObject = effect;
+  mHandled = effect != nullptr ? effect->GetHandledPart() : nullptr;
+  mId = mHandled != nullptr ? mHandled->GetHandleId() : 0;
+}
+
+SKEffectObject* SKEffectHandle::Get() const {
+  if (mObject == nullptr || mHandled == nullptr) return mObject;
+  return VekHandled::IsLive(mHandled) && mHandled->GetHandleId() == mId ? mObject : nullptr;
+}
+
 void SKEffectObject::StopAndFinish() {
   mFlags |= kFinishing;
   if (!IsThreadActive()) ActivateThread(0, kThreadFrame);

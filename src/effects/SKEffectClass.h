@@ -80,9 +80,12 @@ class SKEffectObject : public Thread {
 
   // Steering kept for the kinds that use it (particle instances scale and colour their
   // emitters; an owner-drawn instance is drawn by its owner, not the scene).
-  void ScaleSet(float scale) { mScale = scale; }
+  virtual void ScaleSet(float scale) { mScale = scale; }
+  virtual void ScaleMultiply(float factor) { mScale *= factor; }
+  // The share of its owner's velocity the particles take.
+  virtual void SetInheritVelocity(float) {}
   float GetScale() const { return mScale; }
-  void SetEmitterColor(float r, float g, float b, float a) {
+  virtual void SetEmitterColor(float r, float g, float b, float a) {
     mEmitterColor[0] = r, mEmitterColor[1] = g, mEmitterColor[2] = b, mEmitterColor[3] = a;
   }
   const float* GetEmitterColor() const { return mEmitterColor; }
@@ -90,8 +93,17 @@ class SKEffectObject : public Thread {
   bool IsOwnerDrawn() const { return mOwnerDrawn; }
   // The owner's drawing of an owner-drawn instance at a scale; kinds that draw override it.
   virtual void Render(float /*scale*/) {}
+  // The handle part of kinds that are handled objects (so SKEffectHandle notices their end);
+  // null for kinds whose owner alone ends them.
+  virtual const VekHandled* GetHandledPart() const { return nullptr; }
 
  protected:
+  // Stops following whatever the instance follows; it stays where it is now.
+  void StopFollowing() {
+    ClearMode();
+    mPointer = nullptr;
+  }
+
   uint32_t mFlags = 0;
 
  private:
@@ -117,6 +129,27 @@ class SKEffectObject : public Thread {
   float mScale = 1.0f;
   float mEmitterColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   bool mOwnerDrawn = false;
+};
+
+// A weak reference to an effect instance, as owners keep the instances they build: it reads
+// null once a handled instance has ended (its kind's update let it go). An instance of a kind
+// without a handle part reads as set until Clear.
+class SKEffectHandle {
+ public:
+  SKEffectHandle() = default;
+  SKEffectHandle& operator=(SKEffectObject* effect) {
+    Set(effect);
+    return *this;
+  }
+  void Set(SKEffectObject* effect);
+  void Clear() { Set(nullptr); }
+  // The instance while it lives, else null.
+  SKEffectObject* Get() const;
+
+ private:
+  SKEffectObject* mObject = nullptr;
+  const VekHandled* mHandled = nullptr;
+  uint32_t mId = 0;
 };
 
 class SKEffectClass {

@@ -4,7 +4,6 @@
 
 #include "collision/CollisionManager.h"
 #include "collision/CollisionResult.h"
-#include "core/VekNotBuilt.h"
 #include "core/VekQuaternion.h"
 #include "core/VekValues.h"
 #include "entity/ChunkCluster.h"
@@ -190,25 +189,41 @@ void Chunk::ClearAll() {
   mGroundEffect = 0;
   for (int i = 0; i < ChunkDescriptor::kEmitterCount; ++i) {
     mTrails[i] = mTrailJoints[i] = mSmokes[i] = mSmokeJoints[i] = 0;
+    for (SKEffectHandle* handle : {&mTrailEffects[i], &mSmokeEffects[i]}) {
+      if (SKEffectObject* effect = handle->Get()) effect->StopAndFinish();
+      handle->Clear();
+    }
   }
   mKind = ChunkDescriptor::kSimpleRigid;
   mRollingVoice.Stop();
 }
 
-void Chunk::CreateTrailEmitters() {
-  for (uint32_t trail : mTrails) {
-    if (trail) VEK_NOT_BUILT("debris trail effects");
+void Chunk::CreateEmitters(const uint32_t* names, const uint32_t* joints, SKEffectHandle* handles) {
+  for (int i = 0; i < ChunkDescriptor::kEmitterCount; ++i) {
+    SKEffectClass* effectClass = names[i] != 0 ? SKEffectClass::Find(names[i]) : nullptr;
+    if (effectClass == nullptr) continue;
+    handles[i] = effectClass->BuildEffect();
+    SKEffectObject* effect = handles[i].Get();
+    if (effect == nullptr) continue;
+    const VekMatrix* joint = joints[i] != 0 ? mPose.FindJointMatrix(joints[i]) : nullptr;
+    if (joint != nullptr) {
+      effect->AttachEffectToMatrix(&mMatrix, *joint, true);
+    } else {
+      effect->AttachEffectToMatrix(&mMatrix, true);
+    }
   }
 }
 
-void Chunk::CreateSmokeEmitters() {
-  for (uint32_t smoke : mSmokes) {
-    if (smoke) VEK_NOT_BUILT("debris smoke effects");
-  }
-}
+void Chunk::CreateTrailEmitters() { CreateEmitters(mTrails, mTrailJoints, mTrailEffects); }
 
-void Chunk::PlaceGroundEffect(const VekVector3&) {
-  if (mGroundEffect) VEK_NOT_BUILT("debris ground-impact effects");
+void Chunk::CreateSmokeEmitters() { CreateEmitters(mSmokes, mSmokeJoints, mSmokeEffects); }
+
+void Chunk::PlaceGroundEffect(const VekVector3& contact) {
+  SKEffectClass* effectClass = mGroundEffect != 0 ? SKEffectClass::Find(mGroundEffect) : nullptr;
+  SKEffectObject* effect = effectClass != nullptr ? effectClass->BuildEffect() : nullptr;
+  if (effect == nullptr) return;
+  const VekVector3 at(contact.x, VuvTerrain::GetHoleHeight(contact.x, contact.z), contact.z);
+  effect->AttachEffectToVector(&at, false);
 }
 
 void Chunk::Settle() {

@@ -18,6 +18,7 @@
 #include "collision/CollisionObject.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "effects/SKEffectClass.h"
 #include "entity/ChunkDescriptor.h"
 #include "render/VuvPose.h"
 #include "sound/GameSound.h"
@@ -50,7 +51,7 @@ class Chunk : public CollisionObject {
   void Update(float dt);
   // Frees the piece.
   void ClearAll();
-  // Effect instances of the trail and smoke names (none until effects are built).
+  // Effect instances of the trail (in flight) and smoke (settled) names, following the piece.
   void CreateTrailEmitters();
   void CreateSmokeEmitters();
 
@@ -91,6 +92,9 @@ class Chunk : public CollisionObject {
   void Settle();
   // The ground-impact effect at the terrain below a contact (none until effects are built).
   void PlaceGroundEffect(const VekVector3& contact);
+  // Builds the named effects into the handles, each following the piece matrix with its
+  // joint's matrix as offset when the joint is set and found.
+  void CreateEmitters(const uint32_t* names, const uint32_t* joints, SKEffectHandle* handles);
 
   ChunkCluster* mCluster = nullptr;
   int mIndex = 0;
@@ -128,6 +132,8 @@ class Chunk : public CollisionObject {
   uint32_t mTrailJoints[ChunkDescriptor::kEmitterCount] = {};
   uint32_t mSmokes[ChunkDescriptor::kEmitterCount] = {};
   uint32_t mSmokeJoints[ChunkDescriptor::kEmitterCount] = {};
+  SKEffectHandle mTrailEffects[ChunkDescriptor::kEmitterCount];
+  SKEffectHandle mSmokeEffects[ChunkDescriptor::kEmitterCount];
   GameSoundControllable mRollingVoice;
   GameSound mImpactSound;
   GameSound mRollingSound;

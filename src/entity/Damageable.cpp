@@ -195,6 +195,20 @@ void Damageable::SpreadDamageEvent(const DamageDesc& desc, bool sourceKnown,
   }
 }
 
+void Damageable::StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle) {
+  SKEffectClass* effectClass = SKEffectClass::Find(entry.effect);
+  handle = effectClass != nullptr ? effectClass->BuildEffect() : nullptr;
+  SKEffectObject* effect = handle.Get();
+  if (effect == nullptr) return;
+  effect->ScaleMultiply(entry.effectScale);
+  effect->SetInheritVelocity(entry.inheritVelocity);
+  // Bones are not looked up: an effect named for one follows the object's origin, as it does
+  // on an object without a pose.
+  VekMatrix offset = gMatrixIdentity;
+  offset.SetTranslation(entry.attachOffset);
+  effect->AttachEffectToObject(&object, nullptr, offset, true);
+}
+
 bool Damageable::EffectBandOn(bool on, float fraction, float upper, float lower) {
   if (on) {
     if (fraction == 0.0f && lower == 0.0f) return true;
@@ -219,10 +233,13 @@ void Damageable::HealthChangeCallback(bool, float) {
       mEffectSounds[i].Update(position, velocity);
       if (!on) {
         mEffectOn[i] = false;
+        if (SKEffectObject* effect = mEffects[i].Get()) effect->DeactivateEffect();
+        mEffects[i].Clear();
         mEffectSounds[i].Stop();
       }
     } else if (on) {
       mEffectOn[i] = true;
+      StartDamageEffect(*object, entry, mEffects[i]);
       // An effect on a bone plays its sound; one on the object's origin does not.
       if (entry.attachPoint != 0) mEffectSounds[i].Play(entry.sound, position, velocity);
     }

@@ -11,10 +11,12 @@
 #include <cstdint>
 
 #include "core/VekVector3.h"
+#include "effects/SKEffectClass.h"
 #include "sound/GameSoundControllable.h"
 #include "weapon/DamageDesc.h"
 
 class GameObject;
+struct DamageEffectClass;
 
 class Damageable {
  public:
@@ -82,6 +84,8 @@ class Damageable {
   // is off starts inside it. Both bounds are raised by 0.0001; a band that starts at 0 stays on
   // at fraction 0 (after death).
   static bool EffectBandOn(bool on, float fraction, float upper, float lower);
+  // Builds the damage effect of the entry following the object; the handle keeps it.
+  static void StartDamageEffect(const GameObject& object, const DamageEffectClass& entry, SKEffectHandle& handle);
 
   float GetCurHealth() const { return mHealth; }
   float GetMaxHealth() const { return mMaxHealth; }
@@ -130,6 +134,7 @@ class Damageable {
   // Damage effects inside their band. Their particle instances come with the effects
   // subsystem; the sound of an attached effect plays here.
   bool mEffectOn[kEffectCount] = {};
+  SKEffectHandle mEffects[kEffectCount];  // the instance of each band while it is on
   GameSoundControllable mEffectSounds[kEffectCount];
   uint8_t mFlags = kAlive;
 };

@@ -17,6 +17,7 @@
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 #include "core/VuvColor.h"
+#include "effects/SKEffectClass.h"
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
 #include "entity/PlayableEntitySoundsClass.h"
@@ -195,7 +196,7 @@ class EntitySoldier : public EntityGeometry,
   void Render(uint8_t level, float alpha, uint32_t flags) override;
   // The jet pack goes quiet: its engine sound stops and a burning flame dies out.
   void TurnOffJetEffect();
-  const SKEffectObject* GetJetEffect() const { return mJetEffect; }
+  const SKEffectObject* GetJetEffect() const { return mJetEffect.Get(); }
   bool IsJetEngineOn() const { return mJetEngine.IsOn(); }
   // What the last draw made of the soldier's shadows: the stencil shadow's reach (0: none
   // cast) and the drop shadow laid on the ground (made false: none).
@@ -453,7 +454,7 @@ class EntitySoldier : public EntityGeometry,
   SoldierAnimatorLowRes* mLowResAnimator = nullptr;  // lent for the last low-detail draw
   // The jet flame while jetting (built and owned by the class's effect class; null: none),
   // and the jet pack's engine sound.
-  SKEffectObject* mJetEffect = nullptr;
+  SKEffectHandle mJetEffect;  // the jet flame while jetting
   VehicleEngine mJetEngine;
   float mStencilShadowLength = 0.0f;
   DropShadow mDropShadow;

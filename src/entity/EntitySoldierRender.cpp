@@ -229,16 +229,15 @@ void EntitySoldier::UpdateJetEffect() {
     TurnOffJetEffect();
     return;
   }
-  if (mJetEffect != nullptr || mClass->mJetEffectClass == nullptr) return;
+  if (mJetEffect.Get() != nullptr || mClass->mJetEffectClass == nullptr) return;
   mJetEffect = mClass->mJetEffectClass->BuildEffect();
-  if (mJetEffect != nullptr) mJetEffect->AttachEffectToMatrix(GetMatrix(), true);
+  if (SKEffectObject* jet = mJetEffect.Get()) jet->AttachEffectToMatrix(GetMatrix(), true);
 }
 
 void EntitySoldier::TurnOffJetEffect() {
   if (mJetEngine.IsOn()) mJetEngine.TurnOff(&mClass->mJetEngineClass, GetPosition(), mVelocity);
-  if (mJetEffect == nullptr) return;
-  mJetEffect->DeactivateEffect();
-  mJetEffect = nullptr;
+  if (SKEffectObject* jet = mJetEffect.Get()) jet->DeactivateEffect();
+  mJetEffect.Clear();
 }
 
 VekVector3 EntitySoldier::AnimatorAimDirection() const {
@@ -294,9 +293,9 @@ bool EntitySoldier::AnimateHighDetail(const VekMatrix& m, bool visible) {
   mAnimator->SetupPose(DrawnPose());
   if (unscaled) mClass->mSkeleton->SetJointScale(kRootBone, mClass->mRootJointScale);
   mAnimator->SetPilotFrames(-1.0f, -1.0f, -1.0f);
-  if (mJetEffect != nullptr) {
+  if (SKEffectObject* jet = mJetEffect.Get()) {
     if (const VekMatrix* ribcage = DrawnPose().FindJointMatrix(kRibcageBone)) {
-      mJetEffect->AttachEffectToMatrix(*ribcage * m, true);
+      jet->AttachEffectToMatrix(*ribcage * m, true);
     }
   }
   UpdateFoleyFX(DrawnPose(), m);
@@ -429,8 +428,9 @@ void EntitySoldier::RenderLowDetail(const VekMatrix& m, VuvColor colour, uint32_
   DrawModel(*model, LowDetailMatrix(m, mLowResAnimator->GetClipIndex()), &pose, colour, flags,
             reflection);
   const SoldierAnimatorClass* animation = SoldierAnimatorClass::Get();
-  if (mJetEffect != nullptr && animation != nullptr) {
-    mJetEffect->AttachEffectToMatrix(animation->GetJetpackRibcageMatrix() * m, true);
+  SKEffectObject* jet = mJetEffect.Get();
+  if (jet != nullptr && animation != nullptr) {
+    jet->AttachEffectToMatrix(animation->GetJetpackRibcageMatrix() * m, true);
   }
 }
 

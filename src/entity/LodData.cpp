@@ -47,9 +47,5 @@ ModelLodData::ModelLodData(int lodClass, const VuvModel* m0, const VuvModel* m1,
   this->lodClass = lodClass;
 }
 
-const VuvLodData smallEffectLodData = MakeRecord(1, 1, 1, 0, 0x1, 2, 0, 50.0f);
-const VuvLodData mediumEffectLodData = MakeRecord(1, 1, 1, 0, 0x1, 2, 0, 150.0f);
-const VuvLodData largeEffectLodData =
-    MakeRecord(1, 1, 1, 0, 0x1, 2, VuvLodData::kFallbackToLow, 500.0f);
 const VuvLodData ordnanceloddata = OrdnanceLodData();
 const VuvLodData noloddata = NoLodData();

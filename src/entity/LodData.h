@@ -4,6 +4,7 @@
 // be copied into any record (a game model embeds one). Costs of models are their vertex
 // counts.
 
+#include "effects/EffectLodData.h"
 #include "render/VuvLodData.h"
 
 class VuvModel;
@@ -31,9 +32,6 @@ struct ModelLodData : VuvLodData {
                const VuvModel* low);
 };
 
-// Records shared by effects (budget class 2, the transparent class) and ordnance.
-extern const VuvLodData smallEffectLodData;
-extern const VuvLodData mediumEffectLodData;
-extern const VuvLodData largeEffectLodData;
+// Records shared by ordnance (the effects' own come from effects/EffectLodData.h).
 extern const VuvLodData ordnanceloddata;
 extern const VuvLodData noloddata;

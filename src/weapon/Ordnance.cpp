@@ -35,7 +35,15 @@ Ordnance::Ordnance(OrdnanceClass* definition, const OrdnanceDesc& desc)
                       (next->GetChargeThreshold() - level->GetChargeThreshold());
   }
   mLifeLeft = level->GetLifeSpan() + mChargeFraction * (next->GetLifeSpan() - level->GetLifeSpan());
-  // The trail effect and the shot statistics come with effects and the match statistics.
+  // The trail follows the shot where effects are shown (BuildEffect makes none in a host's
+  // world). The shot statistics come with the match statistics.
+  if (SKEffectClass* trail = definition->GetTrailEffect()) {
+    mTrailEffect = trail->BuildEffect();
+    if (SKEffectObject* effect = mTrailEffect.Get()) {
+      effect->AttachEffectToVector(&mPosition, true);
+      effect->SetOrientation(desc.direction);
+    }
+  }
   mFlightSound.Play(level->GetOrdnanceSound(), mPosition, VekVector3(0.0f, 0.0f, 0.0f));
   if (desc.weapon != nullptr) desc.weapon->SignalFire();
 }
@@ -43,7 +51,12 @@ Ordnance::Ordnance(OrdnanceClass* definition, const OrdnanceDesc& desc)
 Ordnance::~Ordnance() {
   if (mCollisionLink.GetOwner() != nullptr) CollisionManager::RemoveOrdnance(this);
   DeactivateThread();
+  if (SKEffectObject* trail = mTrailEffect.Get()) trail->DeactivateEffect();
   mFlightSound.Stop();
+}
+
+void Ordnance::OrientTrail(const VekVector3& direction) {
+  if (SKEffectObject* trail = mTrailEffect.Get()) trail->SetOrientation(direction);
 }
 
 void Ordnance::Register() {

@@ -14,6 +14,7 @@
 #include "core/VekHandled.h"
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
+#include "effects/SKEffectClass.h"
 #include "sound/GameSoundControllable.h"
 #include "weapon/DamageDesc.h"
 #include "weapon/OrdnanceDesc.h"
@@ -27,7 +28,7 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
   static constexpr uint32_t rttiHashOrdnance = VekHash("Ordnance").Get();
   static constexpr int kPriority = -40;
   // Every kind in the pool fits a block (each kind's BuildIn checks its own size).
-  static constexpr uint32_t kPoolBlockSize = 368;
+  static constexpr uint32_t kPoolBlockSize = 400;
   // The impact explosion starts this far out along the surface normal.
   static constexpr float kCollisionOffset = 0.2f;
   // Ordnance that falls below this height is gone.
@@ -93,6 +94,8 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
   bool TestSegment(float lead);
   // A value of the level in force moved toward the next level's by the charge fraction.
   float Blend(float level, float next) const { return level + mChargeFraction * (next - level); }
+  // Turns the trail effect, while it lives, along a direction.
+  void OrientTrail(const VekVector3& direction);
 
   OrdnanceClass* mClass;           // the charge level in force
   OrdnanceClass* mRequested;       // the definition the weapon named
@@ -104,4 +107,5 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
   VekHandle<GameObject> mOwner;
   DamageOwner mDamageOwner;
   GameSoundControllable mFlightSound;
+  SKEffectHandle mTrailEffect;  // follows mPosition; finishes on its own when the shot goes
 };

@@ -109,6 +109,7 @@ OrdnanceBullet::OrdnanceBullet(OrdnanceBulletClass* definition, const OrdnanceDe
   const auto* level = Level();
   const auto* next = static_cast<const OrdnanceBulletClass*>(level->GetNextCharge());
   mVelocity = desc.direction * (level->velocity + mChargeFraction * (next->velocity - level->velocity));
+  OrientTrail(mVelocity);
   if (!GameHooks::NetworkPlay() || GameHooks::ClientWorld()) MakeLight();
 }
 

@@ -116,6 +116,6 @@ bool OrdnanceMissile::Update(float dt) {
   }
 
   if (mHomingSoundPlayer.IsPlaying()) mHomingSoundPlayer.Update(mPosition, mVelocity);
-  // The trail effect comes with the effects.
+  OrientTrail(mVelocity);
   return OrdnanceBullet::Update(dt);
 }

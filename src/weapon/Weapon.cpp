@@ -400,20 +400,22 @@ void Weapon::Render(const VekMatrix& matrix, VuvColor colour, uint32_t flags, bo
 }
 
 void Weapon::RenderChargeEffect() {
+  SKEffectObject* effect = mChargeEffect.Get();
   if (mState != kCharge) {
     // The update lets go of it; until then it only stops.
-    if (mChargeEffect != nullptr) mChargeEffect->DeactivateEffect();
+    if (effect != nullptr) effect->DeactivateEffect();
     return;
   }
-  if (mChargeEffect == nullptr && mCurClass->chargeUpEffect != nullptr) {
+  if (effect == nullptr && mCurClass->chargeUpEffect != nullptr) {
     mChargeEffect = mCurClass->chargeUpEffect->BuildEffect();
-    if (mChargeEffect != nullptr) mChargeEffect->SetOwnerDrawn(true);
+    effect = mChargeEffect.Get();
+    if (effect != nullptr) effect->SetOwnerDrawn(true);
   }
-  if (mChargeEffect == nullptr) return;
-  mChargeEffect->AttachEffectToMatrix(mMuzzleMatrix, false);
+  if (effect == nullptr) return;
+  effect->AttachEffectToMatrix(mMuzzleMatrix, false);
   const float r = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 0.0f;
-  mChargeEffect->SetEmitterColor(r, r, r, r);
-  mChargeEffect->Render(1.0f);
+  effect->SetEmitterColor(r, r, r, r);
+  effect->Render(1.0f);
 }
 
 void Weapon::RenderFlash(uint32_t flags) {
@@ -525,9 +527,8 @@ void Weapon::Select() {
 }
 
 void Weapon::StopChargeEffect() {
-  if (mChargeEffect == nullptr) return;
-  mChargeEffect->DeactivateEffect();
-  mChargeEffect = nullptr;
+  if (SKEffectObject* effect = mChargeEffect.Get()) effect->DeactivateEffect();
+  mChargeEffect.Clear();
 }
 
 void Weapon::Deselect() {

@@ -17,6 +17,7 @@
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 #include "core/VuvColor.h"
+#include "effects/SKEffectClass.h"
 #include "entity/GameObject.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
@@ -37,7 +38,7 @@ class Weapon : public Thread {
   static constexpr int kUnlimitedRounds = 0x7FFFFFFF;
   // State changes one update may make; a kind that bounces between states is stopped there.
   static constexpr int kMaxStateChanges = 16;
-  static constexpr uint32_t kPoolBlockSize = 560;  // the largest kind, the shield, fits
+  static constexpr uint32_t kPoolBlockSize = 576;  // the largest kind, the shield, fits
 
   enum WeaponState : int {
     kIdle = 0, kFire1 = 1, kFire2 = 2, kFire3 = 3, kCharge = 4, kReload = 5, kNoState = 6,
@@ -149,7 +150,7 @@ class Weapon : public Thread {
   float GetZoom() const { return mZoom; }
   float GetZoomTurnFactor() const { return mZoomTurnFactor; }
   float GetFlashEndTime() const { return mFlashEndTime; }
-  const SKEffectObject* GetChargeEffect() const { return mChargeEffect; }
+  const SKEffectObject* GetChargeEffect() const { return mChargeEffect.Get(); }
   // Heavy and light strengths of the charge rumble.
   float GetChargeRumble(int i) const { return mChargeRumble[i]; }
 
@@ -234,7 +235,7 @@ class Weapon : public Thread {
   float mZoomTurnFactor = 1.0f;
   float mFlashEndTime = 0.0f;
   // The charge-up effect while charging; the weapon draws it at the muzzle.
-  SKEffectObject* mChargeEffect = nullptr;
+  SKEffectHandle mChargeEffect;
   GameSoundControllable mSlots[kSlotCount];
   GameSound mSounds[kSlotCount];
   bool mSkip = false;

@@ -390,7 +390,7 @@ bool WeaponCannon::Fire() {
   const bool flash = route.flash;
   if (flash) {
     ++mMuzzleFlashes;
-    if (mCurClass->muzzleFlashEffect != nullptr) mCurClass->muzzleFlashEffect->BuildEffect();
+    mCurClass->CreateMuzzleFlash(position, direction);
   }
   if (local) {
     SetOrdnance(CreateOrdnance(desc));

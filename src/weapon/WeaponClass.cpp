@@ -11,6 +11,7 @@
 #include "entity/GameHooks.h"
 #include "entity/PropertyValue.h"
 #include "render/VuvModel.h"
+#include "view/CameraManager.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/Weapon.h"
 #include "weapon/detail/ClassChunkRead.h"
@@ -426,4 +427,12 @@ void WeaponClass::ReadChunk(Chunk& chunk) {
     level->PostReadInit();
   }
   read.target->nextCharge = read.target;
+}
+
+void WeaponClass::CreateMuzzleFlash(const VekVector3& muzzle, const VekVector3& direction) const {
+  if (muzzleFlashEffect == nullptr || !CameraManager::IsInsideAnyCamera(muzzle, 30.0f, 70.0f)) return;
+  SKEffectObject* flash = muzzleFlashEffect->BuildEffect();
+  if (flash == nullptr) return;
+  flash->AttachEffectToVector(&muzzle, false);
+  flash->SetOrientation(direction);
 }

@@ -53,6 +53,9 @@ class WeaponClass : public Factory<Weapon, WeaponClass, WeaponDesc> {
   virtual int GetBarrageMin() const { return barrageMin; }
   virtual int GetBarrageMax() const { return barrageMax; }
   float GetBarrageDelay() const { return mBarrageDelay; }  // seconds
+  // The muzzle flash effect, placed once at the muzzle (world position) turned along the shot
+  // direction, when a view can see the muzzle; nothing without an effect.
+  void CreateMuzzleFlash(const VekVector3& muzzle, const VekVector3& direction) const;
   bool IsSingleShot() const { return mSingleShot; }
   // The cannon's charge time and the grenade's throw charge (0 for other kinds), and the
   // largest charge of a charged shot; the kinds that charge give them.

@@ -135,7 +135,7 @@ bool WeaponGrenade::Fire() {
   FillShotOwner(desc);
   desc.weapon = this;
   const WeaponCannon::ShotRoute route = WeaponCannon::RouteShot(c, desc);
-  if (route.flash && c->muzzleFlashEffect != nullptr) c->muzzleFlashEffect->BuildEffect();
+  if (route.flash) c->CreateMuzzleFlash(desc.position, desc.direction);
   if (route.local) {
     if (c->ordnance != nullptr) c->ordnance->Build(desc);
     if (c->releaseTime > 0.0f) mFired = false;

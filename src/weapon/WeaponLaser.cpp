@@ -125,7 +125,7 @@ bool WeaponLaser::Fire(float step) {
   desc.charge = step / c->beamDuration;
   FillShotOwner(desc);
   const WeaponCannon::ShotRoute route = WeaponCannon::RouteShot(c, desc);
-  if (route.flash && c->muzzleFlashEffect != nullptr) c->muzzleFlashEffect->BuildEffect();
+  if (route.flash) c->CreateMuzzleFlash(desc.position, desc.direction);
   if (route.local) {
     if (c->ordnance != nullptr) c->ordnance->Build(desc);
     CombatUtil::SendDamageEvent(mOwner, desc.target, mTrigger);

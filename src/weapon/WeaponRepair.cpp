@@ -76,7 +76,9 @@ bool WeaponRepair::Fire(float scale) {
   // The recoil rumble comes with the controls.
   mLockTarget.Get();  // a stale lock is cleared
   GameObject* target = Target();
-  if (mCurClass->muzzleFlashEffect != nullptr) mCurClass->muzzleFlashEffect->BuildEffect();
+  VekVector3 muzzle, direction;
+  GetFireFrame(muzzle, direction);
+  mCurClass->CreateMuzzleFlash(muzzle, direction);
   if (target == nullptr) return false;
   DamageOwner owner;
   GameObject* object = mOwner != nullptr ? mOwner->GetGameObject() : nullptr;

@@ -48,7 +48,9 @@
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
+#include "effects/EffectHooks.h"
 #include "effects/ParticleEmitterClass.h"
+#include "effects/ParticleEmitterObject.h"
 #include "effects/SKEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
@@ -103,6 +105,7 @@
 #include "weapon/PowerupStation.h"
 #include "weapon/OrdnanceGrenade.h"
 #include "weapon/Weapon.h"
+#include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "rules/TeamManager.h"
 #include "ai/UnitMobileController.h"
@@ -1693,6 +1696,8 @@ struct ProgramHooks {
     AnimationClock::frameLock = frameLock;
     DeathCamera::sOwnCharacter = ownCharacter;
     DeathCamera::sKillerEyePoint = killerEye;
+    EffectHooks::isNetworkPlay = nullptr;
+    EffectHooks::isClientWorld = nullptr;
   }
   struct Clock {
     float (*time)();
@@ -1748,6 +1753,46 @@ TEST_F(AppDemoGround, TheProgramsFramesRunTheLightsAndTheAnnouncer) {
   EXPECT_EQ(sSpoken, 1);
   EXPECT_TRUE(AIUtil::IsPlayerTeam(1));
   EXPECT_FALSE(AIUtil::IsPlayerTeam(2));
+}
+
+// The rifle's muzzle flashes and its impacts' blasts are particle instances the program builds,
+// steps and deletes: the rifleman firing at the grenadier for 3 s makes one flash instance per
+// flash a view can see and one blast per impact seen, and 5 s after his last shot none is left.
+TEST_F(AppDemoGround, TheRiflesFlashesAndTheImpactsBlastsComeAndGo) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  auto find = [](const char* name) {
+    return dynamic_cast<const ParticleEmitterClass*>(SKEffect::FindEffectClass(VekHash(name).Get()));
+  };
+  const ParticleEmitterClass* flash = find("demo_muzzle_flash");
+  const ParticleEmitterClass* blast = find("demo_impact_blast");
+  ASSERT_TRUE(flash && blast);
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  const auto* rifle = dynamic_cast<const WeaponCannon*>(tam->GetCurWpn());
+  ASSERT_NE(rifle, nullptr);
+  const int flashesBefore = rifle->GetMuzzleFlashes();
+  const uint32_t flashMadeBefore = flash->instancesMade;
+
+  int mostLive = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    tam->SetTarget(dru);
+    tam->SetFireRequest(true, false);
+    dru->SetCurHealth(dru->GetMaxHealth(), false, nullptr);
+    GameState::Update();
+    mostLive = std::max(mostLive, ParticleEmitterObject::LiveCount());
+  }
+  tam->SetFireRequest(false, false);
+  const int flashes = rifle->GetMuzzleFlashes() - flashesBefore;
+  EXPECT_GT(flashes, 3);
+  EXPECT_EQ(int(flash->instancesMade - flashMadeBefore), flashes);
+  EXPECT_GT(blast->instancesMade, 0u);
+  EXPECT_GT(mostLive, 1);
+  for (int frame = 0; frame < 100; ++frame) GameState::Update();
+  EXPECT_EQ(ParticleEmitterObject::LiveCount(), 0);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "tests/collision/CollisionWorldFixture.h"
 #include "core/VekHash.h"
 #include "effects/DecalManager.h"
+#include "effects/ParticleEmitter.h"
 #include "effects/ParticleEmitterClass.h"
+#include "effects/ParticleEmitterInfo.h"
+#include "effects/ParticleEmitterObject.h"
 #include "effects/SKEffectClass.h"
 #include "support/RecordingEffect.h"
 #include "effects/WaterEffect.h"
@@ -296,6 +299,39 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
   }
   SKEffect::s_EffectClasses.Remove(VekHash("dirt").Get());
   SKEffect::s_EffectClasses.Remove(VekHash("chips").Get());
+}
+
+// A shot's trail is a particle instance that follows the shot while it flies; when the shot
+// goes, the trail's particles play out and the instance ends.
+TEST_F(OrdnanceWorld, ATrailFollowsTheShotAndPlaysOutAfterIt) {
+  constexpr uint32_t kTrailEffect = 0x7E71E2C6;
+  for (MemoryPool* pool : {&ParticleEmitterObject::sMemoryPool, &ParticleEmitter::sMemoryPool,
+                           &ParticleEmitterInfoData::sMemoryPool}) {
+    if (!pool->IsBuilt() && pool->GetCount() == 0) pool->SetCount(64);
+  }
+  ParticleEmitterClass trail;
+  trail.startDelay = RandomRange::Fixed(0.0f);
+  trail.burstDelay = RandomRange::Fixed(0.05f);
+  trail.burstCount = RandomRange::Fixed(1.0f);
+  trail.maxParticles = RandomRange::Fixed(-1.0f);
+  trail.transformer.lifetime = 0.3f;
+  SKEffect::s_EffectClasses.Add(VekHash("smoke_trail").Get(), &trail);
+  mBullet->SetProperty(kLifeSpan, "0.5");
+  mBullet->SetProperty(kTrailEffect, "smoke_trail");
+  SKEffect::s_EffectClasses.Remove(VekHash("smoke_trail").Get());
+  const int before = ParticleEmitterObject::LiveCount();
+  ASSERT_NE(mBullet->Build(Shot(VekVector3(0, 1, 0), VekVector3(0, 0, 1))), nullptr);
+  EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
+  int turns = 0;
+  while (!Bullets().empty() && turns++ < 20) {
+    Thread::UpdateAll(0.1f, true, false);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
+    Turn(0.1f);
+  }
+  EXPECT_TRUE(Bullets().empty());
+  EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);  // its particles play out
+  for (int i = 0; i < 6; ++i) Thread::UpdateAll(0.1f, true, false);
+  EXPECT_EQ(ParticleEmitterObject::LiveCount(), before);
 }
 
 // Where no view sees an explosion, its particle effect is not built but its sound is heard;

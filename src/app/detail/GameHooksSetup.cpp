@@ -12,6 +12,7 @@
 #include "collision/CollisionObject.h"
 #include "core/VekRandom.h"
 #include "core/VekUnicode.h"
+#include "effects/EffectHooks.h"
 #include "entity/AnimationClock.h"
 #include "entity/Controllable.h"
 #include "entity/EntityClass.h"
@@ -61,6 +62,12 @@ int LocalPlayerTeam(int view) {
 }
 
 // What the cameras ask of the game, the collision world and the spine.
+// Effect instances exist only where a player sees them: never in a host's world.
+void InstallEffectHooks() {
+  EffectHooks::isNetworkPlay = NetGameNetworkingEnabled;
+  EffectHooks::isClientWorld = NetGame::IsClient;
+}
+
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
   CameraHooks::isClientWorld = NetGame::IsClient;
@@ -161,6 +168,7 @@ void InstallGameHooks() {
   InstallCameraHooks();
   SkyEntityHooks::sInstalled = &gSkyEntityHooks;
   InstallInputHooks();
+  InstallEffectHooks();
   VuvTerrain::InstallCollisionHooks();
   VuvTerrain::InstallRenderHook();
   VehicleDelivery::Install();
