@@ -115,6 +115,14 @@ uint32_t GetBitDepth(uint32_t f) { return IsValidFormat(f) ? kFormats[f - 1].bit
 
 ListSingle SampleBankBase::smSampleBankList;
 
+namespace {
+// A run that ends without closing the engine (a fatal start-up error) still returns its banks,
+// before the bank list itself goes.
+struct BankListExit {
+  ~BankListExit() { SampleBankBase::DestroyAllBanks(); }
+} sBankListExit;
+}  // namespace
+
 Sample::Sample(uint32_t id, void* data, uint32_t size, uint32_t frames, float rate,
                uint32_t format, Sample* source)
     : mFormat(uint8_t(format)),
