@@ -7,6 +7,7 @@
 #include "effects/detail/EffectValues.h"
 
 MemoryPool ParticleEmitter::sMemoryPool("ParticleEmitter");
+VekRandom ParticleEmitter::sSeedGenerator(0);
 
 namespace {
 
@@ -68,7 +69,7 @@ void ParticleEmitter::Reset(const ParticleEmitterClass& definition) {
   ReleaseRecords();
   DestroyNext();
   mClass = &definition;
-  mBurstSeed = definition.seed != 0 ? definition.seed : TwoSteps(VekRandom::_Global);
+  mBurstSeed = definition.seed != 0 ? definition.seed : TwoSteps(sSeedGenerator);
   VekRandom local(mBurstSeed ^ 0xC71C2830u);
   const int budget = effect_values::ToInt(definition.maxParticles.Take(local));
   mMaxParticles = static_cast<int16_t>(std::clamp(budget, -32768, kMaxParticleCount));
@@ -84,7 +85,7 @@ void ParticleEmitter::Reset(const ParticleEmitterClass& definition) {
   mInheritVelocity = 0.0f;
   mSoundStarted = false;
   mNext = definition.next ? Build(*definition.next) : nullptr;
-  mSpawnerSeed = TwoSteps(VekRandom::_Global);
+  mSpawnerSeed = TwoSteps(sSeedGenerator);
 }
 
 void ParticleEmitter::Register(ParticleEmitterInfoData* record) {

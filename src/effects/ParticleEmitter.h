@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core/MemoryPool.h"
+#include "core/VekRandom.h"
 #include "core/VuvColor.h"
 #include "sound/GameSoundControllable.h"
 
@@ -28,6 +29,9 @@ class ParticleEmitter {
   static constexpr int kMaxParticleCount = 128;
   static constexpr int kMaxBurstsPerUpdate = 1024;
   static MemoryPool sMemoryPool;
+  // Where emitters without a definition seed draw their burst and spawner seeds. The effects
+  // keep their own generator: what is shown never moves the draws the simulation makes.
+  static VekRandom sSeedGenerator;
 
   // One burst of the sequence.
   struct Burst {

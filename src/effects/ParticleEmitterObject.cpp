@@ -57,6 +57,13 @@ ParticleEmitterObject& ParticleEmitterObject::Shared() {
   return *sShared;
 }
 
+bool ParticleEmitterObject::IsLive(const SKEffectObject* object, uint32_t serial) {
+  for (const ParticleEmitterObject* o = sFirstLive; o != nullptr; o = o->mLiveNext) {
+    if (static_cast<const SKEffectObject*>(o) == object) return o->mSerial == serial;
+  }
+  return false;
+}
+
 void ParticleEmitterObject::DeleteAll() {
   while (sFirstLive != nullptr) delete sFirstLive;
   if (sShared != nullptr) sShared->DeleteEmitter();
@@ -70,6 +77,8 @@ ParticleEmitterObject::ParticleEmitterObject(const ParticleEmitterClass* definit
   (sLastLive != nullptr ? sLastLive->mLiveNext : sFirstLive) = this;
   sLastLive = this;
   ++sLiveCount;
+  mSerial = sNextSerial++;
+  if (sNextSerial == 0) sNextSerial = 1;
   mEmitter = ParticleEmitter::Build(*definition);
   ActivateThread(0, kThreadFrame);
   if (mEmitter != nullptr) TakeDefinition(*definition);

@@ -3,7 +3,8 @@
 // ParticleEmitterClass::BuildEffect hands it to weapons, explosions, vehicles and props.
 //
 // It is an effect object (a frame task that is placed at or follows a position, a matrix or a
-// game object), a handled object (weak handles to it empty when it goes) and a scene object.
+// game object) and a scene object. Owners hold it through SKEffectHandle, which empties when it
+// goes; its serials are its own, so building effects never shifts the game objects' ids.
 // It owns the chain of running emitters and their clock, and records the path of what it is
 // attached to as shared position records, one per change of motion, which the emitters replay
 // when drawn. Its scene sphere covers the recorded path. When the last emitter of its chain
@@ -16,7 +17,6 @@
 #include <cstdint>
 
 #include "core/MemoryPool.h"
-#include "core/VekHandled.h"
 #include "core/VekVector3.h"
 #include "core/VuvColor.h"
 #include "effects/SKEffectClass.h"
@@ -28,7 +28,7 @@ class PerformanceTimer;
 struct ParticleEmitterInfoData;
 struct VuvLodData;
 
-class ParticleEmitterObject final : public SKEffectObject, public VekHandled, public VuvSceneObject {
+class ParticleEmitterObject final : public SKEffectObject, public VuvSceneObject {
  public:
   static MemoryPool sMemoryPool;
   // Set while the sub-emitter drawing steps the shared instance: every step commits a record.
@@ -87,7 +87,10 @@ class ParticleEmitterObject final : public SKEffectObject, public VekHandled, pu
   void SetEmitterColor(float r, float g, float b, float a) override;
   void SetEmitterColor(const VuvColorValue& color) { SetEmitterColor(color.r, color.g, color.b, color.a); }
 
-  const VekHandled* GetHandledPart() const override { return this; }
+  LivenessCheck GetLivenessCheck() const override { return &IsLive; }
+  uint32_t GetSerial() const override { return mSerial; }
+  // Whether a pooled instance with the serial lives at the address (read only if it does).
+  static bool IsLive(const SKEffectObject* object, uint32_t serial);
   bool IsReflected() const override { return mReflected; }
   void SetReflected(bool reflected) { mReflected = reflected; }
 
@@ -121,6 +124,8 @@ class ParticleEmitterObject final : public SKEffectObject, public VekHandled, pu
   static inline ParticleEmitterObject* sFirstLive = nullptr;
   static inline ParticleEmitterObject* sLastLive = nullptr;
   static inline int sLiveCount = 0;
+  static inline uint32_t sNextSerial = 1;
+  uint32_t mSerial = 0;
   ParticleEmitterObject* mLiveNext = nullptr;
   ParticleEmitterObject* mLivePrev = nullptr;
   bool mPooled = false;

@@ -155,9 +155,9 @@ void ParticleEmitter::RenderAsEmitter(float now) const {
   ParticleEmitterClass* sub = d.geometry.perParticleEmitter.get();
   if (sub == nullptr) return;
   sInRenderAsEmitter = true;
-  // Resetting the shared instance draws seeds from the global generator; drawing must not
-  // change what the simulation draws next, so its state is put back afterwards.
-  const uint32_t globalState = VekRandom::_Global.GetState();
+  // Resetting the shared instance draws seeds; drawing must not change what the instances
+  // draw next, so the generator is put back afterwards.
+  const uint32_t seedState = sSeedGenerator.GetState();
   ParticleEmitterObject& shared = ParticleEmitterObject::Shared();
 
   Replay r = StartReplay(*this);
@@ -217,7 +217,7 @@ void ParticleEmitter::RenderAsEmitter(float now) const {
     r.Advance(burst.interval);
   }
   d.geometry.End();
-  VekRandom::_Global.SetState(globalState);
+  sSeedGenerator.SetState(seedState);
   sInRenderAsEmitter = false;
 }
 

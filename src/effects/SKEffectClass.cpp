@@ -174,13 +174,13 @@ void SKEffectObject::DeactivateEffect() {
 
 void SKEffectHandle::Set(SKEffectObject* effect) {
   mObject = effect;
-  mHandled = effect != nullptr ? effect->GetHandledPart() : nullptr;
-  mId = mHandled != nullptr ? mHandled->GetHandleId() : 0;
+  mCheck = effect != nullptr ? effect->GetLivenessCheck() : nullptr;
+  mSerial = effect != nullptr ? effect->GetSerial() : 0;
 }
 
 SKEffectObject* SKEffectHandle::Get() const {
-  if (mObject == nullptr || mHandled == nullptr) return mObject;
-  return VekHandled::IsLive(mHandled) && mHandled->GetHandleId() == mId ? mObject : nullptr;
+  if (mObject == nullptr || mCheck == nullptr) return mObject;
+  return mCheck(mObject, mSerial) ? mObject : nullptr;
 }
 
 void SKEffectObject::StopAndFinish() {

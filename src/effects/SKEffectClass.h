@@ -93,9 +93,12 @@ class SKEffectObject : public Thread {
   bool IsOwnerDrawn() const { return mOwnerDrawn; }
   // The owner's drawing of an owner-drawn instance at a scale; kinds that draw override it.
   virtual void Render(float /*scale*/) {}
-  // The handle part of kinds that are handled objects (so SKEffectHandle notices their end);
-  // null for kinds whose owner alone ends them.
-  virtual const VekHandled* GetHandledPart() const { return nullptr; }
+  // For kinds whose instances end by themselves: how a handle tells that an instance it holds
+  // (by address and serial) still lives, without reading it. Null for kinds whose owner alone
+  // ends them.
+  using LivenessCheck = bool (*)(const SKEffectObject* object, uint32_t serial);
+  virtual LivenessCheck GetLivenessCheck() const { return nullptr; }
+  virtual uint32_t GetSerial() const { return 0; }
 
  protected:
   // Stops following whatever the instance follows; it stays where it is now.
@@ -132,8 +135,8 @@ class SKEffectObject : public Thread {
 };
 
 // A weak reference to an effect instance, as owners keep the instances they build: it reads
-// null once a handled instance has ended (its kind's update let it go). An instance of a kind
-// without a handle part reads as set until Clear.
+// null once an instance has ended by itself (its kind's update let it go). An instance of a
+// kind without a liveness check reads as set until Clear.
 class SKEffectHandle {
  public:
   SKEffectHandle() = default;
@@ -148,8 +151,8 @@ class SKEffectHandle {
 
  private:
   SKEffectObject* mObject = nullptr;
-  const VekHandled* mHandled = nullptr;
-  uint32_t mId = 0;
+  SKEffectObject::LivenessCheck mCheck = nullptr;
+  uint32_t mSerial = 0;
 };
 
 class SKEffectClass {

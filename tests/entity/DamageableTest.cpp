@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Thread.h"
+#include "effects/ParticleEmitter.h"
+#include "effects/ParticleEmitterClass.h"
+#include "effects/ParticleEmitterInfo.h"
+#include "effects/ParticleEmitterObject.h"
+#include "effects/SKEffect.h"
 #include "entity/GameHooks.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
@@ -301,6 +307,45 @@ TEST_F(Damage, EffectBands) {
   object.InstantDeath(DamageOwner{}, false);
   EXPECT_TRUE(object.IsDamageEffectOn(0));
   EXPECT_FALSE(object.IsDamageEffectOn(1));
+}
+
+// Inside its band the object carries a live instance of the band's effect, following it; once
+// the health leaves the band the instance's particles play out and it ends.
+TEST_F(Damage, DamageEffectInstancesLastWhileInTheirBand) {
+  for (MemoryPool* pool : {&ParticleEmitterObject::sMemoryPool, &ParticleEmitter::sMemoryPool,
+                           &ParticleEmitterInfoData::sMemoryPool}) {
+    if (!pool->IsBuilt() && pool->GetCount() == 0) pool->SetCount(64);
+  }
+  ParticleEmitterClass smoke;
+  smoke.startDelay = RandomRange::Fixed(0.0f);
+  smoke.burstDelay = RandomRange::Fixed(0.1f);
+  smoke.burstCount = RandomRange::Fixed(1.0f);
+  smoke.maxParticles = RandomRange::Fixed(-1.0f);
+  smoke.transformer.lifetime = 0.3f;
+  SKEffect::s_EffectClasses.Add(VekHash("band_smoke").Get(), &smoke);
+  definition.SetProperty(GameObjectClass::kDamageStartPercent, "50");
+  definition.SetProperty(GameObjectClass::kDamageEffect, "band_smoke");
+  definition.SetProperty(GameObjectClass::kDamageStopPercent, "20");
+  const int before = ParticleEmitterObject::LiveCount();
+  {
+    TestGameObject object(&definition);
+    const auto frames = [](int n) {
+      for (int i = 0; i < n; ++i) Thread::UpdateAll(0.1f, true, false);
+    };
+    object.SetCurHealth(60.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before);
+    object.SetCurHealth(40.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
+    frames(5);
+    object.SetCurHealth(30.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);
+    object.SetCurHealth(10.0f, true, nullptr);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before + 1);  // playing out
+    frames(6);
+    EXPECT_EQ(ParticleEmitterObject::LiveCount(), before);
+  }
+  SKEffect::s_EffectClasses.Remove(VekHash("band_smoke").Get());
+  ParticleEmitter::Cleanup();
 }
 
 TEST_F(Damage, UpdateStatusRegeneratesAndCountsDown) {
