@@ -195,6 +195,12 @@ int bxGameMain(int argc, const char* const* argv) {
     if (!GameState::Update()) bxRequestQuit();
   }
 
+  // A quit in the middle of a state (the window closed, a signal) still runs the state's
+  // clean-up: nothing of its heap may stay linked into the program's static lists at exit.
+  if (GameState::GetState() != 0) {
+    GameState::SetState(0);
+    GameState::Update();
+  }
   VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
   // A quit in the middle of a mission leaves its lights linked in the light system's lists;
   // their heap goes before those lists do at exit, so they are unlinked while it still stands.

@@ -79,22 +79,27 @@ if ls "$work/data" | grep -q '\.log$'; then fail "a log file in the data folder"
 # SIGTERM and SIGINT ask the program to quit: it ends its loop and returns the shell's status
 # for an interrupted run (128 + the signal), not the 0 of a finished one. Measured frame time
 # keeps the demo mission running for some seconds of wall time.
-for case in "TERM 143 0x4000" "INT 130 0x2"; do
+# The third case quits in the middle of the mission: its clean-up still runs, and the
+# sanitizer build ends without a fault in the program's static lists.
+for case in "TERM 143 0x4000" "INT 130 0x2" "TERM 143 0x4000 mission"; do
   set -- $case
   KORVALEN_DATA="$work/data" "$program" /norender /nosound 2>"$work/err" &
   pid=$!
-  # Wait until the program catches the signal (its bit in the caught-signal mask).
+  # Wait until the program catches the signal (its bit in the caught-signal mask), and for the
+  # mission case until the mission's script has run.
   i=0
   while [ $i -lt 300 ]; do
     mask="$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null)"
-    if [ -n "$mask" ] && [ $(( 0x$mask & $3 )) -ne 0 ]; then break; fi
+    if [ -n "$mask" ] && [ $(( 0x$mask & $3 )) -ne 0 ]; then
+      if [ -z "${4:-}" ] || grep -q "demo: init" "$work/err"; then break; fi
+    fi
     sleep 0.1
     i=$((i + 1))
   done
   kill -"$1" "$pid"
   wait "$pid"
   status=$?
-  [ "$status" -eq "$2" ] || fail "SIG$1 ended the program with status $status"
+  [ "$status" -eq "$2" ] || fail "SIG$1 ended the program with status $status ${4:-}"
 done
 
 KORVALEN_DATA="$work/missing" "$program" /norender /nosound 2>"$work/err"
