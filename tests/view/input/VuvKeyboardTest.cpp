@@ -104,6 +104,13 @@ TEST_F(InputKeyboard, KeyMapsAreInverseWhereTheKeysAreShared) {
   for (uint8_t none : {69, 70, 183, 197}) {
     EXPECT_EQ(VuvKeyboard::VuvKeyToMacKey[none], VuvKeyboard::kNoMacKey) << int(none);
   }
+  // Names: a key that types a character is named by it; a code without a key has none.
+  uint16_t name[8];
+  ASSERT_TRUE(Keyboard().pcGetKeyName(30, name, 8));
+  EXPECT_EQ(name[0], 'A');
+  EXPECT_EQ(name[1], 0);
+  EXPECT_FALSE(Keyboard().pcGetKeyName(69, name, 8));
+  EXPECT_FALSE(Keyboard().pcGetKeyName(30, name, 0));
 }
 
 }  // namespace
