@@ -24,6 +24,7 @@
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvVideoConfig.h"
+#include "rules/VoiceOverManager.h"
 #include "script/LuaScript.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngine.h"
@@ -195,16 +196,13 @@ int bxGameMain(int argc, const char* const* argv) {
     if (!GameState::Update()) bxRequestQuit();
   }
 
-  // A quit in the middle of a state (the window closed, a signal) still runs the state's
-  // clean-up: nothing of its heap may stay linked into the program's static lists at exit.
-  if (GameState::GetState() != 0) {
-    GameState::SetState(0);
-    GameState::Update();
-  }
   VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
-  // A quit in the middle of a mission leaves its lights linked in the light system's lists;
-  // their heap goes before those lists do at exit, so they are unlinked while it still stands.
+  // A quit in the middle of a mission (the loop ends without the state's exit) leaves its
+  // lights linked in the light system's lists and the voice-over manager's task in the turn
+  // list beside the mission's tasks; their heap goes before those statics do at exit, so they
+  // are unlinked while it still stands.
   VuvLight::DeinitSysLists();
+  VoiceOverManager::Destroy();
   hGlobalWnd = nullptr;
   VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
   window.reset();
