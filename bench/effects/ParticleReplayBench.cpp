@@ -124,7 +124,7 @@ void BM_ParticleArrayStepped(benchmark::State& state) {
     float size, age;
   };
   const int count = kInstances * 100;
-  std::vector<Stored> particles(size_t(count));
+  std::vector<Stored> particles(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     particles[size_t(i)] = {{0.0f, 0.0f, -20.0f}, {float(i % 7) - 3.0f, 2.0f, 0.0f}, 0.3f,
                             kLifetime * float(i % 100) / 100.0f};
