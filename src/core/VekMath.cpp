@@ -19,3 +19,25 @@ VekMath::Lookup VekMath::LocateFar(float x) {
   const int a = residue & kTableMask;
   return {a, (a + 1) & kTableMask, 0.0f};
 }
+
+void HSVtoRGB(float* r, float* g, float* b, float h, float s, float v) {
+  if (s == 0.0f) {
+    *r = *g = *b = v;
+    return;
+  }
+  const float h6 = 6.0f * h;
+  // Hues far outside 0..1 (bad data) take the last sector rather than an undefined conversion.
+  const int i = (h6 > -1e9f && h6 < 1e9f) ? static_cast<int>(h6) : 6;
+  const float f = h6 - static_cast<float>(i);
+  const float p = v * (1.0f - s);
+  const float q = v * (1.0f - s * f);
+  const float t = v * (1.0f - s * (1.0f - f));
+  switch (i) {
+    case 0: *r = v, *g = t, *b = p; break;
+    case 1: *r = q, *g = v, *b = p; break;
+    case 2: *r = p, *g = v, *b = t; break;
+    case 3: *r = p, *g = q, *b = v; break;
+    case 4: *r = t, *g = p, *b = v; break;
+    default: *r = v, *g = p, *b = q; break;
+  }
+}

@@ -70,6 +70,9 @@ class VekMath {
   static Lookup LocateFar(float x);
 };
 
+// Hue, saturation and value (each 0..1) to red, green and blue.
+void HSVtoRGB(float* r, float* g, float* b, float h, float s, float v);
+
 inline void VekMath::SinCos(float* sine, float* cosine, float angle) {
   const Lookup l = Locate(angle);
   const VekSinCosEntry& ea = __TheSinCosTable.entry[l.a];

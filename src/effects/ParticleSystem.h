@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/VekMath.h"  // HSVtoRGB, for the particles' colours
 #include "core/VekVector3.h"
 #include "core/VuvColor.h"
 #include "render/VuvParticleRenderer.h"
@@ -92,6 +93,3 @@ class ParticleSystem {
   static inline float mMinParticleSize = 0.0f;
   static VekVector3 mBoundingBox[2];
 };
-
-// Hue, saturation and value (each 0..1) to red, green and blue.
-void HSVtoRGB(float* r, float* g, float* b, float h, float s, float v);

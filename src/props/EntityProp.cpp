@@ -8,6 +8,7 @@
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionModel.h"
 #include "core/PerformanceTimer.h"
+#include "core/VekMath.h"
 #include "core/VekRandom.h"
 #include "entity/GameModel.h"
 #include "props/EntityPropClass.h"
@@ -181,23 +182,7 @@ void EntityProp::MakeTint() {
 }
 
 void EntityProp::ConvertHSVtoRGB(float* r, float* g, float* b, float h, float s, float v) {
-  if (s == 0.0f) {
-    *r = *g = *b = v;
-    return;
-  }
-  const int i = static_cast<int>(6.0f * h);
-  const float f = 6.0f * h - static_cast<float>(i);
-  const float p = v * (1.0f - s);
-  const float q = v * (1.0f - s * f);
-  const float t = v * (1.0f - s * (1.0f - f));
-  switch (i) {
-    case 0: *r = v, *g = t, *b = p; break;
-    case 1: *r = q, *g = v, *b = p; break;
-    case 2: *r = p, *g = v, *b = t; break;
-    case 3: *r = p, *g = q, *b = v; break;
-    case 4: *r = t, *g = p, *b = v; break;
-    default: *r = v, *g = p, *b = q; break;
-  }
+  HSVtoRGB(r, g, b, h, s, v);
 }
 
 void EntityProp::Render(uint8_t level, float fade, uint32_t flags) {
