@@ -74,13 +74,31 @@ SegmentShading NormalShading(const std::string& texture) {
 }
 
 // A "segm" of device-buffer geometry, hung on the bone when one is named.
+// With colour, every vertex also carries a white colour (the foliage kind reads one) between
+// its normal and its texture coordinates.
 void WriteRigidSegment(ChunkWriter& w, const Geometry& g, const SegmentShading& shading,
-                       const std::string& bone) {
+                       const std::string& bone, bool colour = false) {
   w.Begin("segm");
   WriteSegmentInfo(w, kTriangleList, uint32_t(g.vertices.size()), uint32_t(g.indices.size() / 3));
   WriteShading(w, shading);
-  WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kModelBoxStride, kModelBoxFormat,
-                       Bytes(g.vertices));
+  if (colour) {
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    constexpr uint32_t kStride = kModelBoxStride + sizeof(kWhite);
+    std::vector<uint8_t> bytes(g.vertices.size() * kStride);
+    for (size_t i = 0; i < g.vertices.size(); ++i) {
+      const Vertex& v = g.vertices[i];
+      uint8_t* out = bytes.data() + i * kStride;
+      std::memcpy(out, v.p, sizeof(v.p));
+      std::memcpy(out + 12, v.n, sizeof(v.n));
+      std::memcpy(out + 24, &kWhite, sizeof(kWhite));
+      std::memcpy(out + 28, v.uv, sizeof(v.uv));
+    }
+    WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kStride,
+                         kModelBoxFormat | kModelColourBit, bytes);
+  } else {
+    WriteSegmentVertices(w, "VBUF", uint32_t(g.vertices.size()), kModelBoxStride,
+                         kModelBoxFormat, Bytes(g.vertices));
+  }
   WriteSegmentIndices(w, g.indices);
   if (!bone.empty()) WriteSegmentString(w, "BNAM", bone);
   w.End();
@@ -264,7 +282,7 @@ void WritePanelModel(ChunkWriter& w, const std::string& name,
     }
     // Counter-clockwise seen from +z, so taken backwards for the device (as a box's + face).
     g.indices = {0, 2, 1, 0, 3, 2};
-    WriteRigidSegment(w, g, quads[i], "");
+    WriteRigidSegment(w, g, quads[i], "", quads[i].renderType == "foliage");
   }
   w.End();
 }

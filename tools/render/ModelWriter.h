@@ -41,6 +41,8 @@ struct ModelBox {
 // Vertex layout of box models: position, normal, one texture coordinate pair.
 inline constexpr uint32_t kModelBoxFormat = 0x222;
 inline constexpr uint32_t kModelBoxStride = 32;
+// The vertex colour bit of a format (a 4-byte colour after the normal).
+inline constexpr uint32_t kModelColourBit = 0x80;
 
 // A triangle mesh for a model: positions (x, y, z per vertex) and triangles, each wound
 // counter-clockwise seen from its front (written the other way round, as the device culls).
