@@ -169,9 +169,11 @@ void ControllerManager::Update(float dt) {
     sFrameCount = 1;
     // Vehicle notices and the cycle's audibles join here with their managers.
     if (gPerception.newCycle) gPerception.newCycle();
-    for (auto it = sPlayerCtrls->Begin(); it != nullptr && gPerception.audience; ++it) {
-      const Controller* c = it;
-      if (!c->mReleasePending) gPerception.audience(c);
+    if (gPerception.audience) {
+      for (auto it = sPlayerCtrls->Begin(); it != nullptr; ++it) {
+        const Controller* c = it;
+        if (!c->mReleasePending) gPerception.audience(c);
+      }
     }
     for (auto it = sAICtrls->Begin(); it != nullptr; ++it)
       static_cast<Controller*>(it)->mUpdatedThisCycle = false;

@@ -369,15 +369,13 @@ void CommandPost::SetProperty(uint32_t hash, const char* text) {
       // The instance's own AI attack and defend values; a value that does not read keeps the
       // definition's.
       for (int side = 1; side < CommandPostClass::kSideCount; ++side) {
-        for (float* weight : {&mStrategicAttack[side], &mStrategicDefend[side]}) {
-          const uint32_t key = weight == &mStrategicAttack[side]
-                                   ? CommandPostClass::kAttackValueKeys[side]
-                                   : CommandPostClass::kDefendValueKeys[side];
-          if (hash != key) continue;
-          int value = static_cast<int>(*weight);
-          if (std::sscanf(text, "%d", &value) == 1) *weight = float(value);
-          return;
-        }
+        float* weight = hash == CommandPostClass::kAttackValueKeys[side]   ? &mStrategicAttack[side]
+                        : hash == CommandPostClass::kDefendValueKeys[side] ? &mStrategicDefend[side]
+                                                                           : nullptr;
+        if (weight == nullptr) continue;
+        int value = 0;
+        if (std::sscanf(text, "%d", &value) == 1) *weight = float(value);
+        return;
       }
       for (int bit = 0; bit < 6; ++bit) {
         int value = 0;
