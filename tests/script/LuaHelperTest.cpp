@@ -338,6 +338,10 @@ TEST_F(ScriptLuaHelper, EachCallIntoAScriptEndsWhenItSpendsItsBudget) {
       "function Recurse() return Recurse() end\n"
       "function Sneaky() while true do pcall(function() while true do end end) end end\n"
       "function Nested() while true do dostring('while true do end') end end\n"
+      "function Threads()\n"
+      "  while true do coroutine.resume(coroutine.create(function() while true do end end)) end\n"
+      "end\n"
+      "function Wrapped() while true do pcall(coroutine.wrap(function() while true do end end)) end end\n"
       "function Heavy() local n = 0 for i = 1, 1000000 do n = n + i end total = n end\n"
       "screen = {}\n"
       "function screen:Update(dt) while true do end end\n";
@@ -355,6 +359,10 @@ TEST_F(ScriptLuaHelper, EachCallIntoAScriptEndsWhenItSpendsItsBudget) {
        [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Sneaky"); }, "Sneaky"},
       {"a loop that catches the end in dostring",
        [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Nested"); }, "Nested"},
+      {"a loop that catches the end in fresh coroutines",
+       [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Threads"); }, "Threads"},
+      {"a loop that catches the end of wrapped coroutines in pcall",
+       [](lua_State* S) { return LuaHelper::CallGlobalProc(S, "Wrapped"); }, "Wrapped"},
       {"a method",
        [](lua_State* S) { return LuaHelper::CallTableProcWThis(S, "screen", "Update", 0.1f); },
        "screen.Update"},
