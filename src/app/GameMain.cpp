@@ -7,6 +7,8 @@
 #include "app/CommandLine.h"
 #include "app/FrameUpdate.h"
 #include "app/GameState.h"
+#include "app/GuiManager.h"
+#include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "app/detail/FrameCountHook.h"
 #include "app/detail/GameHooksSetup.h"
@@ -203,6 +205,10 @@ int bxGameMain(int argc, const char* const* argv) {
   // are unlinked while it still stands.
   VuvLight::DeinitSysLists();
   VoiceOverManager::Destroy();
+  // The interface script of that state lives in the same heap: it closes while the heap
+  // stands, and a later run of the loop (a test's) does not meet a stale one.
+  GuiManager::CloseScript(ShellLoop::ifScript);
+  GuiManager::CloseScript(Skarnel::ifScript);
   hGlobalWnd = nullptr;
   VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
   window.reset();

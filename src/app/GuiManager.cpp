@@ -12,6 +12,7 @@
 #include "core/VekNotBuilt.h"
 #include "core/VuvMemory.h"
 #include "script/LuaHelper.h"
+#include "script/LuaScript.h"
 #include "ui/elements/IFScreen.h"
 #include "view/input/GUIInputs.h"
 #include "view/input/SKInputManager.h"
@@ -129,6 +130,13 @@ void GuiManager::InitAll(lua_State* L) {
     mInstances[i].mController = i;
     mInstances[i].mViewport = i;
   }
+}
+
+void GuiManager::CloseScript(LuaScript*& script) {
+  if (!script) return;
+  if (sState == script->GetState()) sState = nullptr;
+  delete script;
+  script = nullptr;
 }
 
 void GuiManager::ResetAll() {

@@ -28,6 +28,7 @@
 
 struct GUIInputs;
 class IFScreen;
+class LuaScript;
 struct lua_State;
 
 class GuiManager {
@@ -140,6 +141,9 @@ class GuiManager {
   static void InitAll(lua_State* L);
   static void ResetAll();
   static void UpdateAll(float dt);
+  // Closes an interface script (the shell's or the mission's) and forgets it; the screens stop
+  // calling into its state first. Null does nothing.
+  static void CloseScript(LuaScript*& script);
   // The controller of the instance of that viewport; -1 for another viewport.
   static int GetJoystickFromViewport(int viewport);
   static GuiManager& Get(int index) { return mInstances[index]; }

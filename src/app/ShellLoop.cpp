@@ -263,10 +263,7 @@ bool ShellLoop::Update(float dt) {
 }
 
 void ShellLoop::Cleanup() {
-  // The screens must not call into the state that closes here.
-  if (ifScript && GuiManager::sState == ifScript->GetState()) GuiManager::sState = nullptr;
-  delete ifScript;
-  ifScript = nullptr;
+  GuiManager::CloseScript(ifScript);
   gCommandLine.gGamespyAutoConnectAddr.clear();
   mbNetCableErrorOnEnter = false;
   mbNetCableErrorTimer = 0;

@@ -484,10 +484,7 @@ void Skarnel::Cleanup() {
   VuvTerrain::Deactivate();
   StatsManager::EndMatchHost();
   SpawnManager::Destroy();
-  // The screens must not call into the state that closes here.
-  if (ifScript && GuiManager::sState == ifScript->GetState()) GuiManager::sState = nullptr;
-  delete ifScript;
-  ifScript = nullptr;
+  GuiManager::CloseScript(ifScript);
   ChunkClusterManager::DestroyClient();
   NetGame::DestroyClient();
   DeleteTerrainAndWater();

@@ -43,9 +43,8 @@ VekMatrix Upright(const VekMatrix& placed) {
 }  // namespace
 
 EntityDroid::EntityDroid(EntityDroidClass* definition, const EntityDesc& desc)
-    : EntityGeometry(definition, desc, kCollisionSoft,
+    : VehicleEntity(definition, desc, kCollisionSoft,
                      definition->GetModel() ? &definition->GetModel()->GetLodData() : nullptr),
-      Controllable(&definition->mControllableClass, desc.playerIndex),
       mDroidClass(definition) {
   GetControllables().Add(&mPositionLink, this);
   EntityGeometry::SetMatrix(Upright(desc.matrix));

@@ -21,10 +21,10 @@
 #include "entity/EntityGeometry.h"
 #include "sound/GameSoundControllable.h"
 #include "vehicle/EntityDroidClass.h"
-#include "vehicle/detail/VehicleSeats.h"
+#include "vehicle/VehicleEntity.h"
 #include "view/Trackable.h"
 
-class EntityDroid : public EntityGeometry, public Controllable, public Thread, public Trackable {
+class EntityDroid : public VehicleEntity<EntityDroidClass> {
  public:
   static constexpr uint32_t rttiHashEntityDroid = VekHash("EntityDroid").Get();
   static constexpr int kUpdatePriority = 0;
@@ -42,27 +42,9 @@ class EntityDroid : public EntityGeometry, public Controllable, public Thread, p
   bool IsRtti(uint32_t hash) const override { return hash == rttiHashEntityDroid || EntityGeometry::IsRtti(hash); }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityDroid; }
   const char* GetDerivedRttiName() const override { return "EntityDroid"; }
-  Entity* GetEntity() override { return this; }
-  const Entity* GetEntity() const override { return this; }
-  GameObject* GetGameObject() override { return this; }
-  const GameObject* GetGameObject() const override { return this; }
-  const Controllable* GetControllable() const override { return this; }
-  Controllable* GetControllable() override { return this; }
-  Trackable* GetTrackable() override { return this; }
 
-  const VekMatrix& GetMatrix() const override { return EntityGeometry::GetMatrix(); }
-  const VekVector3& GetVelocity() const override { return mVelocity; }
-  void SetVelocity(const VekVector3& velocity) override { mVelocity = velocity; }
-  float GetMaxSpeed() const override { return mDroidClass->mMaxSpeed; }
   float GetMaxStrafe() const override { return mDroidClass->mMaxStrafe; }
   float GetAimTurnRate() const override { return mDroidClass->mAimTurnRate; }
-  int GetWeaponCount() const override { return mDroidClass->mWeapons.numWeapons; }
-  int GetWeaponIndex(int channel) const override { return mSeats.GetWeaponIndex(channel); }
-  Weapon* GetWeaponPtr(int section) const override { return mSeats.GetWeapon(section); }
-  void SetWeaponIndex(int section, int channel) override { mSeats.SetWeaponIndex(section, channel); }
-  Aimer* GetAimer(int section) const override { return mSeats.GetAimer(section); }
-  const ControllableClass* GetControllableClass() const override { return &mDroidClass->mControllableClass; }
-  ControllableClass* GetControllableClass() override { return &mDroidClass->mControllableClass; }
   float GetSmallestCollisionDim() const override { return 2.0f * kSphereRadius; }
   // The definition's factor times the speed, 0 to 50.
   float GetSoundRadius() const override;
@@ -114,10 +96,8 @@ class EntityDroid : public EntityGeometry, public Controllable, public Thread, p
 
   EntityDroidClass* mDroidClass;
   VekVector3 mGroundNormal{0.0f, 1.0f, 0.0f};
-  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
   float mAimPitch = 0.0f;
   float mGroundContact = 1.0f;
-  VehicleSeats mSeats;
   GameSoundControllable mLoopSoundHandle1;
   GameSoundControllable mLoopSoundHandle2;
   VekVector3 mLookDirection{0.0f, 0.0f, 1.0f};

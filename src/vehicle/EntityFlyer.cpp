@@ -37,8 +37,7 @@ constexpr int32_t kDustMask = kCollisionStatic | kCollisionTerrain;
 }  // namespace
 
 EntityFlyer::EntityFlyer(EntityFlyerClass* definition, const EntityDesc& desc)
-    : EntityGeometry(definition, desc, kCollisionRigid, LodDataOf(definition)),
-      Controllable(&definition->mControllableClass, desc.playerIndex),
+    : VehicleEntity(definition, desc, kCollisionRigid, LodDataOf(definition)),
       mFlyerClass(definition),
       mEngine(&definition->mVehicleEngineClass),
       mVehicleMusic(&definition->mVehicleMusicClass),

@@ -31,9 +31,9 @@
 #include "sound/VehicleEngine.h"
 #include "sound/VehicleMusic.h"
 #include "vehicle/EntityFlyerClass.h"
+#include "vehicle/VehicleEntity.h"
 #include "vehicle/detail/VehiclePostCollision.h"
 #include "vehicle/detail/VehicleRules.h"
-#include "vehicle/detail/VehicleSeats.h"
 #include "vehicle/detail/VehicleWeaponSections.h"
 #include "view/Trackable.h"
 
@@ -44,7 +44,7 @@ class PassengerSlot;
 class SKEffectObject;
 class Weapon;
 
-class EntityFlyer : public EntityGeometry, public Controllable, public Thread, public Trackable {
+class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
  public:
   static constexpr uint32_t rttiHashEntityFlyer = VekHash("EntityFlyer").Get();
   static constexpr int kUpdatePriority = 0;
@@ -79,30 +79,10 @@ class EntityFlyer : public EntityGeometry, public Controllable, public Thread, p
   }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityFlyer; }
   const char* GetDerivedRttiName() const override { return "EntityFlyer"; }
-  Entity* GetEntity() override { return this; }
-  const Entity* GetEntity() const override { return this; }
-  GameObject* GetGameObject() override { return this; }
-  const GameObject* GetGameObject() const override { return this; }
-  const Controllable* GetControllable() const override { return this; }
-  Controllable* GetControllable() override { return this; }
-  Trackable* GetTrackable() override { return this; }
 
   // --- Accessors ----------------------------------------------------------------------------
-  const VekMatrix& GetMatrix() const override { return EntityGeometry::GetMatrix(); }
-  const VekVector3& GetVelocity() const override { return mVelocity; }
-  void SetVelocity(const VekVector3& velocity) override { mVelocity = velocity; }
-  float GetMaxSpeed() const override { return mFlyerClass->mMaxSpeed; }
   float GetMaxStrafe() const override { return mFlyerClass->mMaxStrafe; }
   float GetAimTurnRate() const override { return mFlyerClass->mAimTurnRate; }
-  int GetWeaponCount() const override { return mFlyerClass->mWeapons.numWeapons; }
-  int GetWeaponIndex(int channel) const override { return mSeats.GetWeaponIndex(channel); }
-  Weapon* GetWeaponPtr(int section) const override { return mSeats.GetWeapon(section); }
-  void SetWeaponIndex(int section, int channel) override { mSeats.SetWeaponIndex(section, channel); }
-  Aimer* GetAimer(int section) const override { return mSeats.GetAimer(section); }
-  const ControllableClass* GetControllableClass() const override {
-    return &mFlyerClass->mControllableClass;
-  }
-  ControllableClass* GetControllableClass() override { return &mFlyerClass->mControllableClass; }
   int GetEntityType() const override { return 7; }
   int GetGameObjectType() override { return 72; }
   int GetReservableSlots(int) const override { return GetControllables().GetCount(); }
@@ -238,7 +218,6 @@ class EntityFlyer : public EntityGeometry, public Controllable, public Thread, p
   float HealthRatio() const;
 
   EntityFlyerClass* mFlyerClass;
-  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
   float mLandedHeight = 0.0f;
   int32_t mFlightState = kLanded;
   VehicleEngine mEngine;
@@ -284,7 +263,6 @@ class EntityFlyer : public EntityGeometry, public Controllable, public Thread, p
   float mNextAvoidTime = -1.0f;
   VekVector3 mAvoidPoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAvoidStart{0.0f, 0.0f, 0.0f};
-  VehicleSeats mSeats;
   float mHeightAboveGround = 0.0f;
   ZephyrSkeleton<32> mSkeleton;
   ZephyrPoseStatic<32> mStaticPose;

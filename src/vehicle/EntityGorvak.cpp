@@ -77,8 +77,7 @@ void TurnWorld(VekMatrix& world, float a) {
 }  // namespace
 
 EntityGorvak::EntityGorvak(EntityGorvakClass* definition, const EntityDesc& desc)
-    : EntityGeometry(definition, desc, kCollisionSoft, &definition->GetLodData()),
-      Controllable(&definition->mControllableClass, desc.playerIndex),
+    : VehicleEntity(definition, desc, kCollisionSoft, &definition->GetLodData()),
       PlayableEntitySounds(&definition->mPlayableEntitySoundsClass),
       mEngine(&definition->mVehicleEngineClass),
       mGorvakClass(definition),

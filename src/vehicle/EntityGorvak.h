@@ -32,18 +32,14 @@
 #include "render/VuvPose.h"
 #include "sound/VehicleEngine.h"
 #include "vehicle/EntityGorvakClass.h"
+#include "vehicle/VehicleEntity.h"
 #include "vehicle/detail/VehiclePostCollision.h"
-#include "vehicle/detail/VehicleSeats.h"
 #include "view/Trackable.h"
 
 class CameraTrackSetting;
 class SKEffectObject;
 
-class EntityGorvak : public EntityGeometry,
-                     public Controllable,
-                     public Thread,
-                     public Trackable,
-                     public PlayableEntitySounds {
+class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEntitySounds {
  public:
   static constexpr uint32_t rttiHashEntityGorvak = VekHash("EntityGorvak").Get();
   static constexpr int kUpdatePriority = 0;
@@ -81,30 +77,12 @@ class EntityGorvak : public EntityGeometry,
   bool IsRtti(uint32_t hash) const override { return hash == rttiHashEntityGorvak || EntityGeometry::IsRtti(hash); }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityGorvak; }
   const char* GetDerivedRttiName() const override { return "EntityGorvak"; }
-  Entity* GetEntity() override { return this; }
-  const Entity* GetEntity() const override { return this; }
-  GameObject* GetGameObject() override { return this; }
-  const GameObject* GetGameObject() const override { return this; }
-  const Controllable* GetControllable() const override { return this; }
-  Controllable* GetControllable() override { return this; }
-  Trackable* GetTrackable() override { return this; }
   const PlayableEntitySounds* GetPlayableEntitySounds() const override { return this; }
   PlayableEntitySounds* GetPlayableEntitySounds() override { return this; }
 
   // --- Accessors ----------------------------------------------------------------------------
-  const VekMatrix& GetMatrix() const override { return EntityGeometry::GetMatrix(); }
-  const VekVector3& GetVelocity() const override { return mVelocity; }
-  void SetVelocity(const VekVector3& velocity) override { mVelocity = velocity; }
-  float GetMaxSpeed() const override { return mGorvakClass->mMaxSpeed; }
   float GetMaxStrafe() const override { return 0.0f; }
   float GetAimTurnRate() const override { return mGorvakClass->mAimTurnRate; }
-  int GetWeaponCount() const override { return mGorvakClass->mWeapons.numWeapons; }
-  int GetWeaponIndex(int channel) const override { return mSeats.GetWeaponIndex(channel); }
-  Weapon* GetWeaponPtr(int section) const override { return mSeats.GetWeapon(section); }
-  void SetWeaponIndex(int section, int channel) override { mSeats.SetWeaponIndex(section, channel); }
-  Aimer* GetAimer(int section) const override { return mSeats.GetAimer(section); }
-  const ControllableClass* GetControllableClass() const override { return &mGorvakClass->mControllableClass; }
-  ControllableClass* GetControllableClass() override { return &mGorvakClass->mControllableClass; }
   int GetGameObjectType() override { return 2; }
   VekVector3 GetAttachOffset() const override { return mGorvakClass->mAttachOffset; }
   float GetSmallestCollisionDim() const override { return mGorvakClass->mBallRadius; }
@@ -223,12 +201,10 @@ class EntityGorvak : public EntityGeometry,
   void Explode(const DamageOwner& owner);
 
   VehicleEngine mEngine;
-  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
   EntityGorvakClass* mGorvakClass;
   const GameModel* mLowResModel;
   const GameModel* mBallModel;
   float mAimPitch = 0.0f;
-  VehicleSeats mSeats;
   ZephyrSkeleton<32> mSkeleton;
   ZephyrPoseStatic<32> mStaticPose;
   ZephyrPoseDyn<32> mDynamicPose;

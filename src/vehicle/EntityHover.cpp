@@ -51,8 +51,7 @@ constexpr int kViewObjectVehicle = 3;
 }  // namespace
 
 EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
-    : EntityGeometry(definition, desc, kCollisionRigid, LodDataOf(definition)),
-      Controllable(&definition->mControllableClass, desc.playerIndex),
+    : VehicleEntity(definition, desc, kCollisionRigid, LodDataOf(definition)),
       mVehicleMusic(&definition->mVehicleMusicClass),
       mEngine(&definition->mVehicleEngineClass),
       mHoverClass(definition),

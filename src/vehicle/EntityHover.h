@@ -27,9 +27,9 @@
 #include "sound/VehicleEngine.h"
 #include "sound/VehicleMusic.h"
 #include "vehicle/EntityHoverClass.h"
+#include "vehicle/VehicleEntity.h"
 #include "vehicle/detail/VehiclePostCollision.h"
 #include "vehicle/detail/VehicleRules.h"
-#include "vehicle/detail/VehicleSeats.h"
 #include "vehicle/detail/VehicleWeaponSections.h"
 #include "view/Trackable.h"
 
@@ -39,7 +39,7 @@ class MountedTurret;
 class PassengerSlot;
 class Weapon;
 
-class EntityHover : public EntityGeometry, public Controllable, public Thread, public Trackable {
+class EntityHover : public VehicleEntity<EntityHoverClass> {
  public:
   static constexpr uint32_t rttiHashEntityHover = VekHash("EntityHover").Get();
   static constexpr int kUpdatePriority = 0;
@@ -70,30 +70,10 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityHover; }
   const char* GetDerivedRttiName() const override { return "EntityHover"; }
-  Entity* GetEntity() override { return this; }
-  const Entity* GetEntity() const override { return this; }
-  GameObject* GetGameObject() override { return this; }
-  const GameObject* GetGameObject() const override { return this; }
-  const Controllable* GetControllable() const override { return this; }
-  Controllable* GetControllable() override { return this; }
-  Trackable* GetTrackable() override { return this; }
 
   // --- Accessors ----------------------------------------------------------------------------
-  const VekMatrix& GetMatrix() const override { return EntityGeometry::GetMatrix(); }
-  const VekVector3& GetVelocity() const override { return mVelocity; }
-  void SetVelocity(const VekVector3& velocity) override { mVelocity = velocity; }
-  float GetMaxSpeed() const override { return mHoverClass->mMaxSpeed; }
   float GetMaxStrafe() const override { return mHoverClass->mMaxStrafe; }
   float GetAimTurnRate() const override { return mHoverClass->mAimTurnRate; }
-  int GetWeaponCount() const override { return mHoverClass->mWeapons.numWeapons; }
-  int GetWeaponIndex(int channel) const override { return mSeats.GetWeaponIndex(channel); }
-  Weapon* GetWeaponPtr(int section) const override { return mSeats.GetWeapon(section); }
-  void SetWeaponIndex(int section, int channel) override { mSeats.SetWeaponIndex(section, channel); }
-  Aimer* GetAimer(int section) const override { return mSeats.GetAimer(section); }
-  const ControllableClass* GetControllableClass() const override {
-    return &mHoverClass->mControllableClass;
-  }
-  ControllableClass* GetControllableClass() override { return &mHoverClass->mControllableClass; }
   int GetEntityType() const override { return 7; }
   int GetGameObjectType() override { return 72; }
   int GetReservableSlots(int) const override { return mSeatCount; }
@@ -256,8 +236,6 @@ class EntityHover : public EntityGeometry, public Controllable, public Thread, p
   VekVector3 mWaterPoint{0.0f, 0.0f, 0.0f};
   bool mReservedForPlayer = false;
   bool mKilled = false;
-  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
-  VehicleSeats mSeats;
   int mSeatCount = 0;
 
   VekVector3 mAngularVelocity{0.0f, 0.0f, 0.0f};  // body axes: x pitch, y yaw, z roll

@@ -26,8 +26,7 @@ const VuvLodData* LodDataOf(const EntityWalkerClass* definition) {
 }  // namespace
 
 EntityWalker::EntityWalker(EntityWalkerClass* definition, const EntityDesc& desc)
-    : EntityGeometry(definition, desc, kCollisionRigid, LodDataOf(definition)),
-      Controllable(&definition->mControllableClass, desc.playerIndex),
+    : VehicleEntity(definition, desc, kCollisionRigid, LodDataOf(definition)),
       mVehicleMusic(&definition->mVehicleMusicClass),
       mEngine(&definition->mVehicleEngineClass),
       mWalkerClass(definition),

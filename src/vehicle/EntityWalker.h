@@ -29,15 +29,15 @@
 #include "sound/VehicleEngine.h"
 #include "sound/VehicleMusic.h"
 #include "vehicle/EntityWalkerClass.h"
+#include "vehicle/VehicleEntity.h"
 #include "vehicle/WalkerMotion.h"
 #include "vehicle/detail/VehiclePostCollision.h"
 #include "vehicle/detail/VehicleRules.h"
-#include "vehicle/detail/VehicleSeats.h"
 #include "view/Trackable.h"
 
 class CameraTrackSetting;
 
-class EntityWalker : public EntityGeometry, public Controllable, public Thread, public Trackable {
+class EntityWalker : public VehicleEntity<EntityWalkerClass> {
  public:
   static constexpr uint32_t rttiHashEntityWalker = VekHash("EntityWalker").Get();
   static constexpr int kUpdatePriority = 0;
@@ -66,28 +66,10 @@ class EntityWalker : public EntityGeometry, public Controllable, public Thread, 
   }
   uint32_t GetDerivedRtti() const override { return rttiHashEntityWalker; }
   const char* GetDerivedRttiName() const override { return "EntityWalker"; }
-  Entity* GetEntity() override { return this; }
-  const Entity* GetEntity() const override { return this; }
-  GameObject* GetGameObject() override { return this; }
-  const GameObject* GetGameObject() const override { return this; }
-  const Controllable* GetControllable() const override { return this; }
-  Controllable* GetControllable() override { return this; }
-  Trackable* GetTrackable() override { return this; }
 
   // --- Accessors ----------------------------------------------------------------------------
-  const VekMatrix& GetMatrix() const override { return EntityGeometry::GetMatrix(); }
-  const VekVector3& GetVelocity() const override { return mVelocity; }
-  void SetVelocity(const VekVector3& velocity) override { mVelocity = velocity; }
-  float GetMaxSpeed() const override { return mWalkerClass->mMaxSpeed; }
   float GetMaxStrafe() const override { return 0.0f; }
   float GetAimTurnRate() const override { return mWalkerClass->mPitchTurnRate; }
-  int GetWeaponCount() const override { return mWalkerClass->mWeapons.numWeapons; }
-  int GetWeaponIndex(int channel) const override { return mSeats.GetWeaponIndex(channel); }
-  Weapon* GetWeaponPtr(int section) const override { return mSeats.GetWeapon(section); }
-  void SetWeaponIndex(int section, int channel) override { mSeats.SetWeaponIndex(section, channel); }
-  Aimer* GetAimer(int section) const override { return mSeats.GetAimer(section); }
-  const ControllableClass* GetControllableClass() const override { return &mWalkerClass->mControllableClass; }
-  ControllableClass* GetControllableClass() override { return &mWalkerClass->mControllableClass; }
   int GetEntityType() const override { return 3; }
   int GetGameObjectType() override { return 24; }
   int GetReservableSlots(int) const override { return GetControllables().GetCount(); }
@@ -226,9 +208,7 @@ class EntityWalker : public EntityGeometry, public Controllable, public Thread, 
 
   VehicleMusic mVehicleMusic;
   VehicleEngine mEngine;
-  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
   EntityWalkerClass* mWalkerClass;
-  VehicleSeats mSeats;
   bool mHasShadowData = false;
   float mAimYaw = 0.0f;
   float mAimPitch = 0.0f;
