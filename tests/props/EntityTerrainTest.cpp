@@ -11,6 +11,7 @@
 #include "props/EntityWater.h"
 #include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 using namespace collision_world_test;
@@ -31,10 +32,10 @@ class TerrainAndWater : public CollisionWorld {
   void SetUp() override {
     CollisionWorld::SetUp();
     LoadTerrain(Slope());
-    VuvWater::SetWaterPlane(0.0f);
+    LoadWater(WaterPlane(0.0f));
   }
   void TearDown() override {
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
     CollisionWorld::TearDown();
   }
 
@@ -110,10 +111,9 @@ TEST_F(TerrainAndWater, TheWaterTaskRunsEachTurn) {
   EntityWater water;
   EXPECT_EQ(water.GetThreadList(), &Thread::CurrentTurnList());
   EXPECT_EQ(water.GetThreadKey(), -10000);
-  const float before = VuvWater::GetTime();
   Thread::UpdateAll(0.25f, false, false);
   Thread::UpdateAll(0.25f, false, false);
-  EXPECT_FLOAT_EQ(VuvWater::GetTime() - before, 0.5f);
+  EXPECT_FLOAT_EQ(water.GetClock(), 0.5f);  // the clock the water's update is handed
 }
 
 TEST_F(TerrainAndWater, ASphereOverTheGroundTouchesTheTerrainInTheCollisionStep) {
