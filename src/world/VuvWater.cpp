@@ -16,6 +16,7 @@
 #include "world/SkyConfig.h"
 #include "world/WaterFormat.h"
 #include "world/WaterKeys.h"
+#include "world/pcVuvWater.h"
 
 namespace wf = water_format;
 
@@ -328,6 +329,7 @@ void VuvWater::FreeOcean() {
 }
 
 void VuvWater::Cleanup() {
+  pcVuvWater::Cleanup();
   s_bDrawable = false;
   FreeOcean();
   m_waterMap.clear();
@@ -513,6 +515,7 @@ void VuvWater::PlatformPostReadInit() {
   m_fSpecularMaskTileV *= r;
   m_fSpecularMaskScrollU /= r;
   m_fSpecularMaskScrollV /= r;
+  pcVuvWater::PostReadInit();
 }
 
 float VuvWater::GetWaterTime() {
@@ -632,4 +635,10 @@ std::span<const VuvWater::WaterEvent> VuvWater::GetWaterEvents() {
   return {m_eventCache, size_t(m_numWaterEvents)};
 }
 
-void VuvWater::Render(uint32_t) {}
+void VuvWater::Render(uint32_t flags) {
+  if (m_waterMode == 1 && s_bDrawable && !m_oceanPatchFreq.empty()) {
+    OceanCreatePatch(m_oceanPatchFreq.data());
+    pcVuvWater::UpdateOceanGeometry();
+  }
+  pcVuvWater::Render(flags);
+}

@@ -1,0 +1,299 @@
+// The water's drawing as recorded at its draw hook: the passes a render call chooses, the patch
+// cache (its order, its limit, custom patches), the Fresnel range under the surface, the ocean in
+// the far scene only, and nothing made under "/norender".
+
+#include "world/pcVuvWater.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "port/d3d/BXGLExtensions.h"
+#include "render/SKRenderer.h"
+#include "render/VuvCamera.h"
+#include "render/VuvRenderer.h"
+#include "render/pcVuvPrimitive.h"
+#include "render/pcVuvVertexBuffer.h"
+#include "render/shaders/pcOceanShader.h"
+#include "render/shaders/pcPreReflectionShader.h"
+#include "render/shaders/pcVuvShader.h"
+#include "render/shaders/pcWaterShader.h"
+#include "support/LogCapture.h"
+#include "support/WaterFile.h"
+#include "world/VuvWater.h"
+#include "world/WaterKeys.h"
+
+namespace {
+
+namespace k = water_keys;
+
+struct Drawn {
+  pcVuvPrimitive* prim;
+  pcVuvShader* shader;
+  VekVector3 at;  // the matrix's translation
+  uint32_t flags;
+};
+std::vector<Drawn> gWaterDrawn;
+void RecordWater(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, uint32_t flags) {
+  gWaterDrawn.push_back({prim, shader, world.GetTranslation(), flags});
+}
+
+// A map of size x size patches of 1 m around the origin, wet where the predicate says.
+WaterSource Map(uint32_t size, std::function<bool(float, float)> wet = nullptr) {
+  WaterSource s;
+  s.mapSize = size;
+  s.metersPerPatch = 1.0f;
+  s.worldCenterX = s.worldCenterZ = float(size) / 2.0f;
+  s.height = 0.0f;
+  s.wet = std::move(wet);
+  return s;
+}
+
+class WaterDraws : public ::testing::Test {
+ protected:
+  WaterDraws() : mSaved(pcVuvShader::SaveRegistry()) {
+    pcWaterShader::_RegisterKind();
+    pcPreReflectionShader::_RegisterKind();
+    pcOceanShader::_RegisterKind();
+    pcVuvWater::sDraw = &RecordWater;
+    gWaterDrawn.clear();
+    mArb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
+    SetDevice(false, 0);
+  }
+  ~WaterDraws() override {
+    VuvWater::Cleanup();
+    pcVuvWater::sDraw = nullptr;
+    BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = mArb;
+    VuvRenderer::pcSetRenderCaps(mCaps);
+    VuvRenderer::pcSetRenderOptions(mOptions);
+    VuvRenderer::SetCamera(nullptr);
+    pcVuvShader::RestoreRegistry(mSaved);
+    pcVuvVertexBuffer::Cleanup();
+    pcVuvIndexBuffer::Cleanup();
+  }
+  // The fixed-function device (no fragment programs, pipeline 0) or a programmable one, and the
+  // water detail level.
+  static void SetDevice(bool programmable, uint32_t detail) {
+    BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = programmable;
+    RenderCapsT caps = VuvRenderer::pcGetRenderCaps();
+    caps.pipeline = programmable ? 1 : 0;
+    VuvRenderer::pcSetRenderCaps(caps);
+    RenderOptionsT o = VuvRenderer::pcGetRenderOptions();
+    o.values[3] = detail;
+    VuvRenderer::pcSetRenderOptions(o);
+  }
+  // The water read and configured as a level does, its far passes reaching 1 km (the warnings
+  // of shader programs not found are kept from the output).
+  void Load(const WaterSource& source, const std::function<void(ChunkWriter&)>& config = [](ChunkWriter&) {}) {
+    LogCapture log;
+    LoadWater(source);
+    ReadWaterConfig([&config](ChunkWriter& w) {
+      w.Item(k::kFarSceneRange, {1000.0f});
+      config(w);
+    });
+  }
+  // A camera at eye looking along dir (90 degrees, 1 to far metres).
+  void Look(const VekVector3& eye, const VekVector3& dir, float far = 200.0f) {
+    const VekVector3 z = Normalize(-dir);
+    const VekVector3 up = std::fabs(z.y) > 0.99f ? VekVector3(0.0f, 0.0f, 1.0f) : VekVector3(0.0f, 1.0f, 0.0f);
+    const VekVector3 x = Normalize(CrossProduct(up, z));
+    const VekVector3 y = CrossProduct(z, x);
+    mCamera.SetPerspective(1.0f, far, 1.5707964f, 1.0f);
+    mCamera.SetMatrix(VekMatrix(x, y, z, eye));
+    VuvRenderer::SetCamera(&mCamera);
+  }
+  void LookDown(float height = 10.0f) { Look(VekVector3(0.1f, height, 0.1f), VekVector3(0.0f, -1.0f, 0.0f)); }
+
+  pcVuvShader::Registry mSaved;
+  RenderCapsT mCaps = VuvRenderer::pcGetRenderCaps();
+  RenderOptionsT mOptions = VuvRenderer::pcGetRenderOptions();
+  bool mArb = false;
+  VuvCamera mCamera;
+};
+
+TEST_F(WaterDraws, TheSetUpMakesTheGridsAndShadersOfPlainWater) {
+  Load(Map(4));
+  EXPECT_TRUE(pcVuvWater::IsRenderableActive());
+  ASSERT_NE(pcVuvWater::GetHighResPrim(), nullptr);
+  ASSERT_NE(pcVuvWater::GetLowResPrim(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetHighResPrim()->GetVertexCount(), 17u * 17);
+  EXPECT_EQ(pcVuvWater::GetLowResPrim()->GetVertexCount(), 9u * 9);
+  EXPECT_EQ(pcVuvWater::GetHighResPrim()->GetFormatFlags(), 0x222u);
+  EXPECT_NE(pcVuvWater::GetWaterShader(), nullptr);
+  EXPECT_NE(pcVuvWater::GetPreReflectionShader(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetOceanShader(), nullptr);
+  VuvWater::Cleanup();
+  EXPECT_FALSE(pcVuvWater::IsRenderableActive());
+  EXPECT_EQ(pcVuvWater::GetHighResPrim(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetWaterShader(), nullptr);
+}
+
+// Which grid and shader each kind of render call draws with, by device and water detail. (The
+// normal-map accumulation and the rings are not drawn yet.)
+TEST_F(WaterDraws, PassesByDeviceDetailAndFlags) {
+  Load(Map(4));
+  LookDown();
+  pcVuvPrimitive* high = pcVuvWater::GetHighResPrim();
+  pcVuvPrimitive* low = pcVuvWater::GetLowResPrim();
+  pcVuvShader* water = pcVuvWater::GetWaterShader();
+  pcVuvShader* pre = pcVuvWater::GetPreReflectionShader();
+  struct Case {
+    uint32_t flags;
+    pcVuvPrimitive* prim;  // null: nothing drawn
+    pcVuvShader* shader;
+    uint32_t drawFlags;
+    bool needsDetail;  // nothing at detail 0
+  } cases[] = {
+      {0, high, water, 0x200, false},
+      {pcVuvWater::kFarScene, low, water, 0x200, false},
+      {pcVuvWater::kRegisterReflection, low, pre, 0, true},
+      {pcVuvWater::kFarScene | pcVuvWater::kRegisterReflection, nullptr, nullptr, 0, false},
+  };
+  for (bool programmable : {false, true}) {
+    for (uint32_t detail : {0u, 1u, 2u}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "programmable " << programmable << ", detail " << detail << ", flags "
+                                        << std::hex << c.flags);
+        SetDevice(programmable, detail);
+        gWaterDrawn.clear();
+        VuvWater::Render(c.flags);
+        const bool draws = c.prim != nullptr && !(c.needsDetail && detail == 0);
+        ASSERT_EQ(gWaterDrawn.size(), draws ? 16u : 0u);
+        for (const Drawn& d : gWaterDrawn) {
+          EXPECT_EQ(d.prim, c.prim);
+          EXPECT_EQ(d.shader, c.shader);
+          EXPECT_EQ(d.flags, c.drawFlags);
+        }
+      }
+    }
+  }
+  // Each template grid is drawn at its patch's low corner, in map order.
+  SetDevice(false, 0);
+  gWaterDrawn.clear();
+  VuvWater::Render(0);
+  ASSERT_EQ(gWaterDrawn.size(), 16u);
+  EXPECT_EQ(gWaterDrawn[0].at, VekVector3(-2.0f, VuvWater::m_fWaterHeightOffset, -2.0f));
+  EXPECT_EQ(gWaterDrawn[1].at, VekVector3(-1.0f, VuvWater::m_fWaterHeightOffset, -2.0f));
+  EXPECT_EQ(gWaterDrawn[4].at, VekVector3(-2.0f, VuvWater::m_fWaterHeightOffset, -1.0f));
+}
+
+TEST_F(WaterDraws, UnderTheSurfaceAtHighDetailTheFresnelRangeIsPinned) {
+  Load(Map(4), [](ChunkWriter& w) { w.Item(k::kFresnelMinMax, {0.3f, 1.5f}); });
+  struct Case {
+    uint32_t detail;
+    float cameraY;
+    float lo, hi;
+  } cases[] = {{2, -0.5f, 1.0f, 1.0f}, {2, 0.5f, 0.3f, 1.0f}, {1, -0.5f, 0.3f, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.detail << " at " << c.cameraY);
+    SetDevice(false, c.detail);
+    VuvWater::m_oscillationEnable = false;
+    VuvWater::Update(0.0f);
+    Look(VekVector3(0.1f, c.cameraY, 0.1f), VekVector3(1.0f, 0.0f, 0.0f));
+    VuvWater::Render(0);
+    EXPECT_EQ(pcWaterShader::s_fresnelMinMax[0], 0.0f);
+    EXPECT_EQ(pcWaterShader::s_fresnelMinMax[1], 0.0f);
+    EXPECT_EQ(pcWaterShader::s_fresnelMinMax[2], c.lo);
+    EXPECT_EQ(pcWaterShader::s_fresnelMinMax[3], c.hi);
+  }
+}
+
+TEST_F(WaterDraws, TheCacheHoldsTheFirst1024VisiblePatchesInRowOrder) {
+  // 1100 wet patches of a 40 x 40 map: rows 0 to 26 and the first 20 of row 27.
+  Load(Map(40, [](float x, float z) {
+    const int column = int(std::floor(x + 20.0f)), row = int(std::floor(z + 20.0f));
+    return row * 40 + column < 1100;
+  }));
+  LookDown(40.0f);  // sees the whole map
+  VuvWater::Render(0);
+  ASSERT_EQ(gWaterDrawn.size(), 1024u);
+  const auto cache = pcVuvWater::GetPatchCache();
+  ASSERT_EQ(cache.size(), 1024u);
+  EXPECT_EQ(cache[0].m_min.x, -20.0f);
+  EXPECT_EQ(cache[0].m_min.z, -20.0f);
+  EXPECT_EQ(cache[1023].m_min.x, 23.0f - 20.0f);  // patch 1023: row 25, column 23
+  EXPECT_EQ(cache[1023].m_min.z, 25.0f - 20.0f);
+  EXPECT_EQ(gWaterDrawn[1023].at.x, 3.0f);
+}
+
+TEST_F(WaterDraws, ACustomPatchDrawsItsOwnPrimitiveLifted) {
+  WaterSource s = Map(8);
+  WaterCustomPatchSource p;
+  p.column = 3;
+  p.row = 2;
+  p.vertexCount = 4;
+  p.vertices.assign(4 * 32, 0);
+  p.indices = {0, 1, 2, 3};
+  p.boxMin = VekVector3(-1.0f, -1.0f, -2.0f);
+  p.boxMax = VekVector3(0.0f, 1.0f, -1.0f);
+  s.customPatches = {p};
+  Load(s);
+  LookDown();
+  VuvWater::Render(0);
+  ASSERT_EQ(gWaterDrawn.size(), 64u);
+  int custom = 0;
+  for (const Drawn& d : gWaterDrawn) {
+    if (d.prim == pcVuvWater::GetHighResPrim()) {
+      EXPECT_FALSE(d.at.x == -1.0f && d.at.z == -2.0f);  // no template grid at (3, 2)
+      continue;
+    }
+    ++custom;
+    EXPECT_EQ(d.at, VekVector3(0.0f, VuvWater::m_fWaterHeightOffset, 0.0f));
+    EXPECT_EQ(d.prim->GetVertexCount(), 4u);
+  }
+  EXPECT_EQ(custom, 1);
+  EXPECT_EQ(gWaterDrawn[2 * 8 + 3].prim->GetVertexCount(), 4u);  // in map order
+}
+
+TEST_F(WaterDraws, TheOceanDrawsOnlyInTheFarScene) {
+  Load(Map(4), [](ChunkWriter& w) {
+    w.Item(k::kOceanEnable, {1});
+    w.Item(k::kWindSpeed, {8.0f});
+    w.Item(k::kPhillipsConstant, {0.01f});
+    w.Item(k::kTextureName, {"ocean_blue"});
+  });
+  EXPECT_FALSE(pcVuvWater::IsRenderableActive());
+  ASSERT_NE(pcVuvWater::GetOceanShader(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetWaterShader(), nullptr);
+  VuvWater::Update(0.5f);
+  LookDown();
+  VuvWater::Render(0);
+  EXPECT_TRUE(gWaterDrawn.empty());
+  VuvWater::Render(pcVuvWater::kFarScene);
+  ASSERT_EQ(gWaterDrawn.size(), 16u);
+  const float mid = VuvWater::m_minPatchHeight + 0.5f * (VuvWater::m_maxPatchHeight - VuvWater::m_minPatchHeight);
+  EXPECT_EQ(gWaterDrawn[0].prim, pcVuvWater::GetLowResPrim());
+  EXPECT_EQ(gWaterDrawn[0].shader, pcVuvWater::GetOceanShader());
+  EXPECT_EQ(gWaterDrawn[0].at, VekVector3(-2.0f, mid, -2.0f));
+  EXPECT_EQ(gWaterDrawn[0].flags, 0u);
+  EXPECT_EQ(pcVuvWater::GetHighResPrim()->GetFormatFlags(), 0x2A2u);
+  EXPECT_EQ(pcVuvWater::GetHighResPrim()->GetVertexCount(), 17u * 17);
+  EXPECT_EQ(pcVuvWater::GetLowResPrim()->GetVertexCount(), 9u * 9);
+}
+
+TEST_F(WaterDraws, AFlatOceanDrawsNothing) {
+  Load(Map(4), [](ChunkWriter& w) { w.Item(k::kFlatOceanEnable, {1}); });
+  LookDown();
+  VuvWater::Render(pcVuvWater::kFarScene);
+  VuvWater::Render(0);
+  EXPECT_TRUE(gWaterDrawn.empty());  // no grid: nothing is submitted without a primitive
+}
+
+TEST_F(WaterDraws, NoRenderAnswersQueriesAndMakesNothing) {
+  SKRenderer::SetNoRender(true);
+  Load(Map(4));
+  float height = 1.0f;
+  EXPECT_TRUE(VuvWater::GetWaterHeight(VekVector3(0, 0, 0), height));
+  EXPECT_EQ(pcVuvWater::GetHighResPrim(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetLowResPrim(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetWaterShader(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetPreReflectionShader(), nullptr);
+  LookDown();
+  VuvWater::Render(0);
+  EXPECT_TRUE(gWaterDrawn.empty());
+  SKRenderer::SetNoRender(false);
+}
+
+}  // namespace
