@@ -306,6 +306,7 @@ void VuvWater::Init() {
   s_numReads = 0;
   s_bDrawable = false;
   m_CustomPatches.clear();
+  pcVuvWater::Init();
   PlatformPreReadInit();
 }
 

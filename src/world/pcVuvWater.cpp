@@ -39,6 +39,19 @@ WaterRenderable& TheWaterRenderable() {
   return renderable;
 }
 
+// The under-water tint, the last list of a view.
+class UnderWaterRenderable final : public Renderable {
+ public:
+  UnderWaterRenderable() : Renderable(RENDERABLE_PHASE_SCREEN) {}
+  void Render(uint32_t flags) const override { pcVuvWater::RenderUnderWaterView(flags); }
+  bool IsReflected() const override { return false; }
+};
+
+UnderWaterRenderable& TheUnderWaterRenderable() {
+  static UnderWaterRenderable renderable;
+  return renderable;
+}
+
 struct WaterDevice {
   pcVuvPrimitive* highRes = nullptr;
   pcVuvPrimitive* lowRes = nullptr;
@@ -46,6 +59,7 @@ struct WaterDevice {
   pcVuvShader* water = nullptr;
   pcVuvShader* preReflection = nullptr;
   pcVuvShader* ocean = nullptr;
+  pcVuvShader* underWater = nullptr;
   pcVuvWater::WaterPatch cache[pcVuvWater::kPatchCacheSize];
   int cacheSize = 0;
   int8_t reflectionID = 0;
@@ -128,13 +142,14 @@ VekMatrix At(const VekVector3& corner) {
   return m;
 }
 
-void Draw(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, uint32_t flags) {
+void Draw(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, uint32_t flags,
+          const VuvColor& color = VuvColor::WHITE) {
   if (prim == nullptr || shader == nullptr) return;  // nothing is submitted without both
   if (pcVuvWater::sDraw != nullptr) {
-    pcVuvWater::sDraw(prim, shader, world, flags);
+    pcVuvWater::sDraw(prim, shader, world, color, flags);
     return;
   }
-  VuvRenderer::pcRenderPrimitive(prim, shader, world, VuvColor::WHITE, flags, nullptr, 0, nullptr, false);
+  VuvRenderer::pcRenderPrimitive(prim, shader, world, color, flags, nullptr, 0, nullptr, false);
 }
 
 // Each cached patch: its custom primitive lifted by the surface offset, else the grid at its corner.
@@ -267,6 +282,69 @@ void RenderFarOcean(const VuvCamera& current) {
 
 }  // namespace
 
+void pcVuvWater::Init() { TheUnderWaterRenderable().Activate(0); }
+
+bool pcVuvWater::IsUnderWaterRenderableActive() { return TheUnderWaterRenderable().IsActive(); }
+pcVuvShader* pcVuvWater::GetUnderWaterShader() { return Device().underWater; }
+
+int pcVuvWater::UnderWaterPolygon(const VuvCamera& camera, VekVector3 (&points)[5]) {
+  static const VekVector3 kCorners[4] = {{-1.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
+  float n = 0.0f, far = 0.0f, w = 0.0f, h = 0.0f;
+  camera.GetFrustum(n, far, w, h);
+  const float surface = SurfaceHeight();
+  VekMatrix m = camera.GetMatrix();
+  const float d = m.GetTranslation().y - surface;
+  if (d > 0.0f && d * d > n * n + 0.25f * (w * w + h * h)) return 0;
+  float hw = 0.5f * w, hh = 0.5f * h;
+  const float zoom = camera.GetZoom();
+  if (zoom != 1.0f) {
+    const float zoomed = n * zoom;
+    hw *= zoom;
+    hh *= zoom;
+    m.SetTranslation(m.GetTranslation() + m.GetZAxis() * (zoomed - n));
+    n = zoomed;
+  }
+  const VekVector3 corners[4] = {m.ApplyTransform(VekVector3(-hw, -hh, -n)), m.ApplyTransform(VekVector3(-hw, hh, -n)),
+                                 m.ApplyTransform(VekVector3(hw, hh, -n)), m.ApplyTransform(VekVector3(hw, -hh, -n))};
+  int count = 0;
+  bool overWater = false;
+  int p = 3;
+  for (int i = 0; i < 4; ++i) {
+    const float di = corners[i].y - surface;
+    const float dp = corners[p].y - surface;
+    if ((di > 0.0f) != (dp > 0.0f)) points[count++] = (kCorners[p] * di - kCorners[i] * dp) / (di - dp);
+    if (di <= 0.0f) points[count++] = kCorners[i];
+    if (VuvWater::GetMapEntry(corners[i].x, corners[i].z) != 0) overWater = true;
+    p = i;
+  }
+  return overWater ? count : 0;
+}
+
+void pcVuvWater::RenderUnderWaterView(uint32_t flags) {
+  if (VuvWater::m_waterMap.empty() || (flags & kFarScene) != 0 || VuvWater::m_waterMode != 0) return;
+  const VuvCamera* camera = VuvRenderer::GetCamera();
+  if (camera == nullptr) return;
+  VekVector3 points[5];
+  const int count = UnderWaterPolygon(*camera, points);
+  WaterDevice& d = Device();
+  if (count == 0 || d.underWater == nullptr) return;
+  pcVuvPrimitive* fan = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleFan, 3, 16, uint32_t(count), 0, false);
+  if (fan == nullptr) return;
+  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+  VuvRenderer::pcGetViewportExtents(left, top, right, bottom);
+  if (auto* v = static_cast<float*>(fan->BeginVertexData())) {
+    for (int i = 0; i < count; ++i) {
+      v[4 * i + 0] = (right - left) * (0.5f * points[i].x + 0.5f);
+      v[4 * i + 1] = (bottom - top) * (0.5f - 0.5f * points[i].y);
+      v[4 * i + 2] = 0.0f;
+      v[4 * i + 3] = 1.0f;
+    }
+    fan->EndVertexData();
+  }
+  Draw(fan, d.underWater, gMatrixIdentity, kDrawNow, VuvWater::m_underwaterColor);
+  fan->Release();
+}
+
 uint32_t pcVuvWater::GetDetail() { return VuvRenderer::pcGetRenderOptions().values[3]; }
 
 pcVuvPrimitive* pcVuvWater::GetHighResPrim() { return Device().highRes; }
@@ -297,6 +375,7 @@ void pcVuvWater::PostReadInit() {
     const uint32_t waterFormat = compressed ? WaterPatchGeometry::kCompressedWaterFormat : WaterPatchGeometry::kWaterFormat;
     d.water = MakeShader("Water", waterFormat, nullptr, 0, 0);
     d.preReflection = MakeShader("PreReflection", waterFormat, nullptr, 0, 0);
+    d.underWater = MakeShader("Clear", 3, nullptr, 0, 4);  // pre-transformed positions
     SetColour(pcWaterShader::s_refractionColor, VuvWater::m_refractionColor);
     SetColour(pcWaterShader::s_reflectionColor, VuvWater::m_reflectionColor);
     SetFresnel(Clamp01(VuvWater::m_fresnelMin), Clamp01(VuvWater::m_fresnelMax));
@@ -308,6 +387,7 @@ void pcVuvWater::PostReadInit() {
 
 void pcVuvWater::Cleanup() {
   TheWaterRenderable().Deactivate();
+  TheUnderWaterRenderable().Deactivate();
   WaterDevice& d = Device();
   Release(d.highRes);
   Release(d.lowRes);
@@ -316,6 +396,7 @@ void pcVuvWater::Cleanup() {
   Release(d.water);
   Release(d.preReflection);
   Release(d.ocean);
+  Release(d.underWater);
   d.cacheSize = 0;
   d.reflectionID = 0;
 }

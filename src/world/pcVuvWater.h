@@ -20,6 +20,7 @@
 #include "core/VekVector3.h"
 
 class VuvCamera;
+struct VuvColor;
 class pcVuvPrimitive;
 class pcVuvShader;
 
@@ -40,10 +41,12 @@ class pcVuvWater {
     pcVuvPrimitive* m_pCustomPrim = nullptr;
   };
 
+  // The game state's start: the under-water view's renderable (phase 9, order 0) goes active.
+  static void Init();
   // The finish of the set-up: the grids and the custom patches' primitives, the shaders of the
   // mode, the water shader's colours and Fresnel range; activates the renderable in plain water.
   static void PostReadInit();
-  // Releases everything PostReadInit made and deactivates the renderable.
+  // Releases everything PostReadInit made and deactivates both renderables.
   static void Cleanup();
   // One render call (VuvWater::Render after the ocean's grid).
   static void Render(uint32_t flags);
@@ -53,6 +56,16 @@ class pcVuvWater {
   // Fills the patch cache with the camera's visible wet patches in map order (at most 1024).
   static int BuildPatchCache(const VuvCamera& camera);
   static std::span<const WaterPatch> GetPatchCache();
+
+  // The part of the camera's near plane under the plain-water surface, as a convex polygon in
+  // the view's normalised coordinates (x, y in -1..1, z 0), corners taken from (-1, -1), (-1, 1),
+  // (1, 1), (1, -1) in that order; 0 points when nothing is submerged, when the eye is farther
+  // above the surface than the near plane's corners reach, or when no corner lies over water.
+  static int UnderWaterPolygon(const VuvCamera& camera, VekVector3 (&points)[5]);
+  // Tints the submerged part of the view with the under-water colour (not in the far scene).
+  static void RenderUnderWaterView(uint32_t flags);
+  static bool IsUnderWaterRenderableActive();
+  static pcVuvShader* GetUnderWaterShader();
 
   static pcVuvPrimitive* GetHighResPrim();
   static pcVuvPrimitive* GetLowResPrim();
@@ -64,6 +77,7 @@ class pcVuvWater {
   static uint32_t GetDetail();
 
   // Test hook: sees every draw instead of the renderer.
-  using DrawHook = void (*)(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, uint32_t flags);
+  using DrawHook = void (*)(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world,
+                            const VuvColor& color, uint32_t flags);
   static inline DrawHook sDraw = nullptr;
 };

@@ -36,7 +36,7 @@ struct Drawn {
   uint32_t flags;
 };
 std::vector<Drawn> gWaterDrawn;
-void RecordWater(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, uint32_t flags) {
+void RecordWater(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, const VuvColor&, uint32_t flags) {
   gWaterDrawn.push_back({prim, shader, world.GetTranslation(), flags});
 }
 
@@ -279,6 +279,65 @@ TEST_F(WaterDraws, AFlatOceanDrawsNothing) {
   VuvWater::Render(pcVuvWater::kFarScene);
   VuvWater::Render(0);
   EXPECT_TRUE(gWaterDrawn.empty());  // no grid: nothing is submitted without a primitive
+}
+
+// --- The under-water view ----------------------------------------------------------------------
+
+// The near plane's submerged polygon for cameras about a surface at height 0 over a map wet on
+// its western half (x < 0; the map spans -8..8 m, beyond it the border patches answer).
+TEST_F(WaterDraws, TheSubmergedPartOfTheNearPlane) {
+  Load(Map(16, [](float x, float) { return x < 0.0f; }));
+  VuvWater::m_oscillationEnable = false;
+  VuvWater::Update(0.0f);
+  EXPECT_TRUE(pcVuvWater::IsUnderWaterRenderableActive());
+  const VekVector3 q0(-1, -1, 0), q1(-1, 1, 0), q2(1, 1, 0), q3(1, -1, 0);
+  struct Case {
+    const char* name;
+    VekVector3 eye, dir;
+    float zoom;
+    std::vector<VekVector3> polygon;
+  } cases[] = {
+      {"10 m under", {-4, -10, 0}, {1, 0, 0}, 1.0f, {q0, q1, q2, q3}},
+      {"at the surface looking level", {-4, 0, 0}, {1, 0, 0}, 1.0f, {q0, {-1, 0, 0}, {1, 0, 0}, q3}},
+      {"high above", {-4, 50, 0}, {0, -1, 0}, 1.0f, {}},
+      {"under the water height over land", {4, -10, 0}, {1, 0, 0}, 1.0f, {}},
+      {"at the surface zoomed 2", {-4, 0, 0}, {1, 0, 0}, 2.0f, {q0, {-1, 0, 0}, {1, 0, 0}, q3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Look(c.eye, c.dir);
+    mCamera.SetZoom(c.zoom);
+    VekVector3 points[5];
+    const int n = pcVuvWater::UnderWaterPolygon(mCamera, points);
+    ASSERT_EQ(n, int(c.polygon.size()));
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(points[i].x, c.polygon[i].x, 1e-5f) << i;
+      EXPECT_NEAR(points[i].y, c.polygon[i].y, 1e-5f) << i;
+      EXPECT_EQ(points[i].z, 0.0f);
+    }
+  }
+}
+
+TEST_F(WaterDraws, TheTintIsOneFanInTheUnderWaterColour) {
+  Load(Map(4), [](ChunkWriter& w) { w.Item(k::kUnderwaterColor, {10.0f, 20.0f, 30.0f, 128.0f}); });
+  VuvWater::m_oscillationEnable = false;
+  VuvWater::Update(0.0f);
+  ASSERT_NE(pcVuvWater::GetUnderWaterShader(), nullptr);
+  Look(VekVector3(0.1f, -10.0f, 0.1f), VekVector3(1, 0, 0));
+  std::vector<VuvColor> colours;
+  pcVuvWater::sDraw = [](pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix&, const VuvColor& colour, uint32_t flags) {
+    EXPECT_EQ(shader, pcVuvWater::GetUnderWaterShader());
+    EXPECT_EQ(prim->GetType(), uint32_t(pcVuvPrimitive::kTriangleFan));
+    EXPECT_EQ(prim->GetVertexCount(), 4u);
+    EXPECT_EQ(prim->GetFormatFlags(), 3u);
+    EXPECT_EQ(flags, 0x200u);
+    gWaterDrawn.push_back({prim, shader, VekVector3(colour.r, colour.g, colour.a), flags});
+  };
+  pcVuvWater::RenderUnderWaterView(0);
+  ASSERT_EQ(gWaterDrawn.size(), 1u);
+  EXPECT_EQ(gWaterDrawn[0].at, VekVector3(10, 20, 128));
+  pcVuvWater::RenderUnderWaterView(pcVuvWater::kFarScene);  // not in the far scene
+  EXPECT_EQ(gWaterDrawn.size(), 1u);
 }
 
 TEST_F(WaterDraws, NoRenderAnswersQueriesAndMakesNothing) {
