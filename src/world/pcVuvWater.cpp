@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/VekHash.h"
+#include "core/VuvCommandConsole.h"
+#include "core/VuvConsoleOutput.h"
 #include "core/VekVector4.h"
 #include "core/VuvColor.h"
 #include "port/d3d/BXGLExtensions.h"
@@ -279,6 +282,60 @@ void RenderFarOcean(const VuvCamera& current) {
     Draw(d.lowRes, d.ocean, At(VekVector3(d.cache[i].m_min.x, y, d.cache[i].m_min.z)), 0);
   }
 }
+
+// The console's water commands. Arguments after "=" or bare; without arguments a command only
+// prints. Colours take the integers' low bytes unclamped.
+enum class WaterCommand { kRefraction, kReflection, kUnderwater, kFresnel };
+
+int WaterConsoleCommand(VuvConsoleOutput* console, WaterCommand command, const char* args) {
+  const bool given = args != nullptr && args[0] != '\0';
+  const char* text = given && args[0] == '=' ? args + 1 : args;
+  if (command == WaterCommand::kFresnel) {
+    if (given) {
+      float lo = 0.0f, hi = 1.0f;
+      std::sscanf(text, "%f %f", &lo, &hi);
+      VuvWater::m_fresnelMin = lo;
+      VuvWater::m_fresnelMax = hi;
+      if (Device().water != nullptr) SetFresnel(Clamp01(lo), Clamp01(hi));
+    }
+    if (console != nullptr) {
+      console->Printf("Water.FresnelMinMax = %f %f", double(VuvWater::m_fresnelMin), double(VuvWater::m_fresnelMax));
+    }
+    return 1;
+  }
+  VuvColor& colour = command == WaterCommand::kRefraction   ? VuvWater::m_refractionColor
+                     : command == WaterCommand::kReflection ? VuvWater::m_reflectionColor
+                                                            : VuvWater::m_underwaterColor;
+  if (given) {
+    int v[4] = {0, 0, 0, colour.a};
+    const int read = std::sscanf(text, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]);
+    // Alpha changes only when four numbers were read.
+    colour = VuvColor(uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), read >= 4 ? uint8_t(v[3]) : colour.a);
+    if (Device().water != nullptr && command == WaterCommand::kRefraction) {
+      SetColour(pcWaterShader::s_refractionColor, colour);
+    } else if (Device().water != nullptr && command == WaterCommand::kReflection) {
+      SetColour(pcWaterShader::s_reflectionColor, colour);
+    }
+  }
+  static constexpr const char* kNames[] = {"RefractionColor", "ReflectionColor", "underwaterColor"};
+  if (console != nullptr) {
+    console->Printf("Water.%s = %d %d %d %d", kNames[int(command)], colour.r, colour.g, colour.b, colour.a);
+  }
+  return 1;
+}
+
+VuvCommandConsole gWaterRefractionColor("water.refractioncolor", [](VuvConsoleOutput* c, uint32_t, const char* a) {
+  return WaterConsoleCommand(c, WaterCommand::kRefraction, a);
+});
+VuvCommandConsole gWaterReflectionColor("water.reflectioncolor", [](VuvConsoleOutput* c, uint32_t, const char* a) {
+  return WaterConsoleCommand(c, WaterCommand::kReflection, a);
+});
+VuvCommandConsole gWaterUnderwaterColor("water.underwatercolor", [](VuvConsoleOutput* c, uint32_t, const char* a) {
+  return WaterConsoleCommand(c, WaterCommand::kUnderwater, a);
+});
+VuvCommandConsole gWaterFresnelMinMax("water.fresnelminmax", [](VuvConsoleOutput* c, uint32_t, const char* a) {
+  return WaterConsoleCommand(c, WaterCommand::kFresnel, a);
+});
 
 }  // namespace
 

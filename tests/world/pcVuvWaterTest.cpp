@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "port/d3d/BXGLExtensions.h"
@@ -20,6 +21,8 @@
 #include "render/shaders/pcPreReflectionShader.h"
 #include "render/shaders/pcVuvShader.h"
 #include "render/shaders/pcWaterShader.h"
+#include "core/VuvCommandConsole.h"
+#include "core/VuvConsoleOutput.h"
 #include "support/LogCapture.h"
 #include "support/WaterFile.h"
 #include "world/VuvWater.h"
@@ -338,6 +341,35 @@ TEST_F(WaterDraws, TheTintIsOneFanInTheUnderWaterColour) {
   EXPECT_EQ(gWaterDrawn[0].at, VekVector3(10, 20, 128));
   pcVuvWater::RenderUnderWaterView(pcVuvWater::kFarScene);  // not in the far scene
   EXPECT_EQ(gWaterDrawn.size(), 1u);
+}
+
+struct Printed : VuvConsoleOutput {
+  void Print(const char* text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(WaterDraws, ConsoleCommandsSetColoursAndTheFresnelRangeOrOnlyPrint) {
+  Load(Map(4), [](ChunkWriter& w) {
+    w.Item(k::kReflectionColor, {1.0f, 2.0f, 3.0f, 40.0f});
+    w.Item(k::kFresnelMinMax, {0.25f, 0.75f});
+  });
+  Printed out;
+  VuvCommandConsole::Process(&out, "water.reflectioncolor 300 20 20");
+  EXPECT_EQ(VuvWater::m_reflectionColor, VuvColor(44, 20, 20, 40));  // low bytes; alpha kept
+  EXPECT_FLOAT_EQ(pcWaterShader::s_reflectionColor[0], 44.0f / 255.0f);
+  VuvCommandConsole::Process(&out, "water.refractioncolor = 1 2 3 4");
+  EXPECT_EQ(VuvWater::m_refractionColor, VuvColor(1, 2, 3, 4));
+  VuvCommandConsole::Process(&out, "water.underwatercolor 9");
+  EXPECT_EQ(VuvWater::m_underwaterColor, VuvColor(9, 0, 0, 255));
+  VuvCommandConsole::Process(&out, "water.fresnelminmax");  // no arguments: prints only
+  EXPECT_EQ(VuvWater::m_fresnelMin, 0.25f);
+  EXPECT_EQ(VuvWater::m_fresnelMax, 0.75f);
+  VuvCommandConsole::Process(&out, "water.fresnelminmax 0.5 2");
+  EXPECT_EQ(VuvWater::m_fresnelMax, 2.0f);
+  EXPECT_EQ(pcWaterShader::s_fresnelMinMax[3], 1.0f);  // the shader's copy is clamped
+  EXPECT_EQ(out.lines, (std::vector<std::string>{"Water.ReflectionColor = 44 20 20 40", "Water.RefractionColor = 1 2 3 4",
+                                                 "Water.underwaterColor = 9 0 0 255", "Water.FresnelMinMax = 0.250000 0.750000",
+                                                 "Water.FresnelMinMax = 0.500000 2.000000"}));
 }
 
 TEST_F(WaterDraws, NoRenderAnswersQueriesAndMakesNothing) {
