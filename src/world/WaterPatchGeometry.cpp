@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/VekMath.h"
 #include "render/pcVuvVertexFormat.h"
 
 namespace {
@@ -162,4 +163,168 @@ WaterPatchMesh WaterPatchGeometry::OceanPatch(const OceanSurface& s, uint32_t si
     }
   }
   return mesh;
+}
+
+namespace {
+
+constexpr int kRingSamples = 40;
+constexpr float kRingTwoPi = 6.2831855f;
+constexpr float kRingFaintest = 1.0f / 255.0f;
+
+// One band vertex of a ring: position, the frame of the distortion rings, white with alpha, u, v.
+struct RingPoint {
+  VekVector3 position;
+  float s = 0.0f, c = 0.0f;  // the sample's sine and cosine
+  float alpha = 0.0f;
+  float u = 0.0f, v = 0.0f;
+};
+
+class RingWriter {
+ public:
+  explicit RingWriter(const WaterPatchGeometry::RingShape& ring) : mRing(ring) {
+    mInner = ring.radius - (ring.distortion ? 1.0f : 0.35f);
+    const float width = ring.distortion ? 1.5f : 0.7f;
+    mOuter = ring.radius + (ring.distortion ? 0.5f : 0.35f);
+    if (mInner < 0.0f) {
+      mCut = -mInner / width;
+      mInner = 0.0f;
+    }
+  }
+  // The inner or outer vertex of sample i.
+  RingPoint Point(int i, bool outer, float u, float alpha) const {
+    float s = 0.0f, c = 0.0f;
+    VekMath::SinCos(&s, &c, kRingTwoPi * float(i) / float(kRingSamples));
+    const float r = outer ? mOuter : mInner;
+    RingPoint p;
+    p.position = mRing.centre + VekVector3(r * c, 0.01f, r * s);
+    p.s = s;
+    p.c = c;
+    p.alpha = alpha;
+    p.u = u;
+    p.v = outer ? 0.0f : 1.0f - mCut;
+    return p;
+  }
+  WaterPatchMesh Mesh(const std::vector<RingPoint>& points) const {
+    WaterPatchMesh mesh;
+    const bool d = mRing.distortion, z = mRing.compressed;
+    mesh.format = d ? (z ? WaterPatchGeometry::kCompressedDistortionFormat : WaterPatchGeometry::kDistortionFormat)
+                    : (z ? WaterPatchGeometry::kCompressedRingFormat : WaterPatchGeometry::kRingFormat);
+    mesh.stride = d ? (z ? WaterPatchGeometry::kCompressedDistortionStride : WaterPatchGeometry::kDistortionStride)
+                    : (z ? WaterPatchGeometry::kCompressedRingStride : WaterPatchGeometry::kRingStride);
+    mesh.vertexCount = uint32_t(points.size());
+    mesh.vertices.assign(points.size() * mesh.stride, 0);
+    mesh.box = mRing.box;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const RingPoint& p = points[i];
+      VertexWriter v(mesh.vertices.data() + i * mesh.stride);
+      WritePosition(v, p.position, mesh.box, z);
+      if (d) {
+        WriteNormal(v, VekVector3(0.0f, 1.0f, 0.0f), z);
+        WriteNormal(v, VekVector3(-p.s, 0.0f, p.c), z);   // tangent, along the circle
+        WriteNormal(v, VekVector3(-p.c, 0.0f, -p.s), z);  // binormal, toward the centre
+      }
+      // White; the alpha's byte last (red, green, blue, alpha).
+      v.U8(255);
+      v.U8(255);
+      v.U8(255);
+      v.U8(uint8_t(255.0f * p.alpha));
+      WriteUV(v, p.u, p.v, z);
+    }
+    return mesh;
+  }
+
+ private:
+  const WaterPatchGeometry::RingShape& mRing;
+  float mInner = 0.0f, mOuter = 0.0f, mCut = 0.0f;
+};
+
+}  // namespace
+
+bool WaterPatchGeometry::RingAlpha(float duration, float age, float& alpha) {
+  const float t = age / duration;
+  const float fade = t < 0.15f ? t * (1.0f / 0.15f) : (1.0f - t) * (1.0f / 0.85f);
+  if (!(fade >= 0.0f)) return false;
+  alpha = std::min(fade * (0.75f * duration / 3.0f), 0.75f);
+  return true;
+}
+
+WaterPatchMesh WaterPatchGeometry::Ring(const RingShape& ring) {
+  float alpha = 0.0f;
+  if (!RingAlpha(ring.duration, ring.age, alpha)) return {};
+  const RingWriter writer(ring);
+  std::vector<RingPoint> points;
+  for (int k = 0; k <= kRingSamples; ++k) {
+    points.push_back(writer.Point(k, false, 0.25f * float(k), alpha));
+    points.push_back(writer.Point(k, true, 0.25f * float(k), alpha));
+  }
+  return writer.Mesh(points);
+}
+
+WaterPatchMesh WaterPatchGeometry::WakeRing(const RingShape& ring, const VekVector3& velocity) {
+  float alpha = 0.0f;
+  if (!RingAlpha(ring.duration, ring.age, alpha)) return {};
+  const float length = Length(velocity);
+  if (length < 1.5f) {
+    if (!(length > 0.0f)) return {};
+    alpha *= length * (2.0f / 3.0f);
+  }
+  const float horizontal = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
+  const float k = horizontal * (2.0f / 3.0f);
+  float dx = 1.0f, dz = 0.0f, a = 150.0f;
+  if (horizontal > 0.01f) {
+    dx = velocity.x / horizontal;
+    dz = velocity.z / horizontal;
+    a = 1.5f / horizontal;
+  }
+  const float q = 4.0f * (k - 1.0f) * (k - 1.0f) + 0.4f;
+  alpha *= q / (1.0f + q);
+  if (alpha <= kRingFaintest) return {};
+  float weight[kRingSamples];
+  for (int i = 0; i < kRingSamples; ++i) {
+    float s = 0.0f, c = 0.0f;
+    VekMath::SinCos(&s, &c, kRingTwoPi * float(i) / float(kRingSamples));
+    const float d = c * dx + s * dz;
+    float w = k > 1.0f ? 1.0f - a * (1.0f - k * d) * (1.0f - k * d)
+                       : (2.0f - k) * (1.0f - (k * (1.0f - d)) * (k * (1.0f - d)));
+    w *= alpha;
+    weight[i] = w <= kRingFaintest ? 0.0f : w;
+  }
+  // Start at the last gap before the ring first reappears, so every visible arc is walked whole.
+  int start = kRingSamples - 1;
+  int lastGap = -1;
+  for (int i = 0; i < kRingSamples; ++i) {
+    if (weight[i] == 0.0f) {
+      lastGap = i;
+    } else if (lastGap >= 0) {
+      start = lastGap;
+      break;
+    }
+  }
+  const RingWriter writer(ring);
+  std::vector<RingPoint> points;
+  float u = 0.25f * float(start - 20);
+  bool previousVisible = false;
+  int previous = start;
+  RingPoint lastOuter;
+  for (int j = 0; j <= kRingSamples; ++j) {
+    const int i = (start + j) % kRingSamples;
+    const bool visible = j == 0 || weight[i] != 0.0f;
+    if (visible && j > 0 && !previousVisible) {
+      // A bridge of zero-area triangles that starts the next arc on a transparent edge.
+      points.push_back(lastOuter);
+      const RingPoint inner = writer.Point(previous, false, u - 0.25f, weight[previous]);
+      points.push_back(inner);
+      points.push_back(inner);
+      points.push_back(writer.Point(previous, true, u - 0.25f, weight[previous]));
+    }
+    if (visible || previousVisible) {
+      points.push_back(writer.Point(i, false, u, weight[i]));
+      lastOuter = writer.Point(i, true, u, weight[i]);
+      points.push_back(lastOuter);
+      u += 0.25f;
+    }
+    previousVisible = visible;
+    previous = i;
+  }
+  return writer.Mesh(points);
 }

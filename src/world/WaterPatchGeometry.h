@@ -57,6 +57,28 @@ class WaterPatchGeometry {
   static WaterPatchMesh OceanPatch(const OceanSurface& surface, uint32_t sizeX, uint32_t sizeZ,
                                    uint32_t step, bool compressed);
 
+  // Rings and wakes on the surface: one triangle strip each (no indices), white with the ring's
+  // alpha, in the box given (the water's box). The plain rings are 0.7 m wide bands; the
+  // distortion rings, drawn into the normal map, 1.5 m wide with a normal, tangent and binormal.
+  // Empty when nothing is drawn: past its duration; for a wake, no velocity or too faint.
+  static constexpr uint32_t kRingFormat = 0x282, kRingStride = 24;
+  static constexpr uint32_t kCompressedRingFormat = 0x9282, kCompressedRingStride = 16;
+  static constexpr uint32_t kDistortionFormat = 0x2E2, kDistortionStride = 60;
+  static constexpr uint32_t kCompressedDistortionFormat = 0xD2E2, kCompressedDistortionStride = 28;
+  struct RingShape {
+    VekBox box;
+    VekVector3 centre;
+    float radius = 0.0f;    // the band's middle, metres
+    float duration = 0.0f;  // seconds
+    float age = 0.0f;       // seconds
+    bool distortion = false;
+    bool compressed = false;
+  };
+  static WaterPatchMesh Ring(const RingShape& ring);
+  static WaterPatchMesh WakeRing(const RingShape& ring, const VekVector3& velocity);
+  // The ring's alpha (0..0.75) at its age; false past its duration.
+  static bool RingAlpha(float duration, float age, float& alpha);
+
   // A compressed position component in a box: trunc((p - min) x 65535 / (max - min) - 32767.5),
   // clamped to -32767..32767 (0 for an empty axis).
   static int16_t CompressPosition(float p, float min, float max);

@@ -63,6 +63,7 @@ struct WaterDevice {
   pcVuvShader* preReflection = nullptr;
   pcVuvShader* ocean = nullptr;
   pcVuvShader* underWater = nullptr;
+  pcVuvShader* ring = nullptr;
   pcVuvWater::WaterPatch cache[pcVuvWater::kPatchCacheSize];
   int cacheSize = 0;
   int8_t reflectionID = 0;
@@ -215,6 +216,35 @@ float FarRange() {
   return VuvWater::m_farSceneRange != 0.0f ? VuvWater::m_farSceneRange : SKRenderer::GetFarSceneRange();
 }
 
+// The rings and wakes of the events a camera sees; each event within 120 m of it counts as seen.
+void RenderRings(const VuvCamera& camera) {
+  const float t = VuvWater::GetWaterTime();
+  VuvWater::CountEventsNear(camera.GetMatrix().GetTranslation());
+  WaterPatchGeometry::RingShape shape;
+  shape.box = VekBox(VuvWater::m_worldMin, VuvWater::m_worldMax);
+  shape.compressed = VuvRenderer::pcGetRenderCaps().geometry == 1;
+  for (const VuvWater::WaterEvent& e : VuvWater::GetWaterEvents()) {
+    shape.age = t - e.m_startTime;
+    shape.radius = 1.5f * shape.age + e.m_size;
+    if (camera.ClassifySphere(e.m_position, shape.radius, -1.0f) == -1) continue;
+    shape.centre = VekVector3(e.m_position.x, SurfaceHeight(), e.m_position.z);
+    shape.duration = e.m_endTime - e.m_startTime;
+    const WaterPatchMesh mesh = e.m_kind == VuvWater::kEventWake ? WaterPatchGeometry::WakeRing(shape, e.m_velocity)
+                                                                 : WaterPatchGeometry::Ring(shape);
+    if (mesh.vertexCount == 0 || Device().ring == nullptr) continue;
+    pcVuvPrimitive* strip = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, mesh.format, mesh.stride,
+                                                   mesh.vertexCount, 0, false);
+    if (strip == nullptr) continue;
+    strip->SetBoundingBox(mesh.box);
+    if (void* v = strip->BeginVertexData()) {
+      std::memcpy(v, mesh.vertices.data(), mesh.vertices.size());
+      strip->EndVertexData();
+    }
+    Draw(strip, Device().ring, gMatrixIdentity, pcVuvWater::kDrawNow);
+    strip->Release();
+  }
+}
+
 void RenderNear(const VuvCamera& camera) {
   if (pcVuvWater::BuildPatchCache(camera) == 0) return;
   VuvWater::UpdateEventCache();
@@ -224,9 +254,7 @@ void RenderNear(const VuvCamera& camera) {
   const bool rings = !fixedFunction || detail > 0;
   SetupShaders();
   DrawPatches(Device().highRes, Device().water, pcVuvWater::kDrawNow);
-  // The ring pass sees the events near its camera (their drawing is not built yet), which keeps
-  // them alive through the next upkeep.
-  if (rings) VuvWater::CountEventsNear(camera.GetMatrix().GetTranslation());
+  if (rings) RenderRings(camera);
 }
 
 void RenderFar(const VuvCamera& current) {
@@ -343,6 +371,7 @@ void pcVuvWater::Init() { TheUnderWaterRenderable().Activate(0); }
 
 bool pcVuvWater::IsUnderWaterRenderableActive() { return TheUnderWaterRenderable().IsActive(); }
 pcVuvShader* pcVuvWater::GetUnderWaterShader() { return Device().underWater; }
+pcVuvShader* pcVuvWater::GetRingShader() { return Device().ring; }
 
 int pcVuvWater::UnderWaterPolygon(const VuvCamera& camera, VekVector3 (&points)[5]) {
   static const VekVector3 kCorners[4] = {{-1.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
@@ -433,6 +462,9 @@ void pcVuvWater::PostReadInit() {
     d.water = MakeShader("Water", waterFormat, nullptr, 0, 0);
     d.preReflection = MakeShader("PreReflection", waterFormat, nullptr, 0, 0);
     d.underWater = MakeShader("Clear", 3, nullptr, 0, 4);  // pre-transformed positions
+    const uint32_t ripple = VekHash("FXrippl1").Get();
+    d.ring = MakeShader("Particle", compressed ? WaterPatchGeometry::kCompressedRingFormat : WaterPatchGeometry::kRingFormat,
+                        &ripple, 1, 0x10004);
     SetColour(pcWaterShader::s_refractionColor, VuvWater::m_refractionColor);
     SetColour(pcWaterShader::s_reflectionColor, VuvWater::m_reflectionColor);
     SetFresnel(Clamp01(VuvWater::m_fresnelMin), Clamp01(VuvWater::m_fresnelMax));
@@ -454,6 +486,7 @@ void pcVuvWater::Cleanup() {
   Release(d.preReflection);
   Release(d.ocean);
   Release(d.underWater);
+  Release(d.ring);
   d.cacheSize = 0;
   d.reflectionID = 0;
 }

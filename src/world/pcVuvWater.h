@@ -6,8 +6,9 @@
 //
 // A render call chooses its passes by the mode and the flags: the ocean only in the far scene;
 // plain water as the far surface (flag 0x20000), the reflection plane (0x100000) or the near
-// surface (the normal-map accumulation, the patches, the rings), each drawing a copy of one grid
-// per visible wet map patch, and a custom patch's own primitive where the map has one. Every draw
+// surface (the patches, then the rings and wakes; the normal-map accumulation is not drawn yet),
+// each drawing a copy of one grid per visible wet map patch, and a custom patch's own primitive
+// where the map has one. Every draw
 // goes through VuvRenderer::pcRenderPrimitive, or through sDraw when a test records the draws.
 //
 // Under "/norender" nothing is made: the water answers its queries and draws nothing.
@@ -66,6 +67,7 @@ class pcVuvWater {
   static void RenderUnderWaterView(uint32_t flags);
   static bool IsUnderWaterRenderableActive();
   static pcVuvShader* GetUnderWaterShader();
+  static pcVuvShader* GetRingShader();
 
   static pcVuvPrimitive* GetHighResPrim();
   static pcVuvPrimitive* GetLowResPrim();

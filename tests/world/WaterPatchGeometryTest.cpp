@@ -142,6 +142,101 @@ TEST(WaterPatchGeometry, TheOceanGridTakesEveryStepthPoint) {
   EXPECT_EQ(S16(packed, 16, 18), 2048);       // v = 1
 }
 
+// --- Rings and wakes ----------------------------------------------------------------------------
+
+G::RingShape Shape(float radius, float duration, float age, bool compressed = false, bool distortion = false) {
+  G::RingShape r;
+  r.box = VekBox(-100.0f, -1.0f, -100.0f, 100.0f, 20.0f, 100.0f);
+  r.centre = VekVector3(10.0f, 0.0f, -5.0f);
+  r.radius = radius;
+  r.duration = duration;
+  r.age = age;
+  r.compressed = compressed;
+  r.distortion = distortion;
+  return r;
+}
+
+TEST(WaterPatchGeometry, RingsFadeInAndOutAndClipAtTheCentre) {
+  struct Case {
+    const char* name;
+    float duration, age;
+    int alphaByte;  // -1: nothing drawn
+  } cases[] = {
+      {"age 0", 3.0f, 0.0f, 0},
+      {"t = 0.15", 3.0f, 0.45f, 191},  // fade 1, alpha 0.75 x 3 / 3
+      {"duration 4 at fade 1", 4.0f, 0.6f, 191},  // 1.0 capped at 0.75
+      {"half way", 3.0f, 1.5f, int(255.0f * ((1.0f - 0.5f) * (1.0f / 0.85f) * 0.75f))},
+      {"past its duration", 3.0f, 3.1f, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool compressed : {false, true}) {
+      const WaterPatchMesh m = G::Ring(Shape(2.0f, c.duration, c.age, compressed));
+      if (c.alphaByte < 0) {
+        EXPECT_EQ(m.vertexCount, 0u);
+        continue;
+      }
+      ASSERT_EQ(m.vertexCount, 82u);
+      EXPECT_EQ(m.format, compressed ? 0x9282u : 0x282u);
+      EXPECT_EQ(m.stride, compressed ? 16u : 24u);
+      const uint32_t colour = compressed ? 8 : 12;
+      for (uint32_t v = 0; v < 82; ++v) {
+        ASSERT_EQ(U8(m, v, colour), 255);
+        ASSERT_EQ(U8(m, v, colour + 3), c.alphaByte) << v;
+      }
+    }
+  }
+  // The plain layout: sample k's inner vertex at radius - 0.35, outer at + 0.35, 1 cm up.
+  const WaterPatchMesh m = G::Ring(Shape(2.0f, 3.0f, 1.0f));
+  EXPECT_FLOAT_EQ(F32(m, 0, 0), 10.0f + 1.65f);
+  EXPECT_FLOAT_EQ(F32(m, 0, 4), 0.01f);
+  EXPECT_FLOAT_EQ(F32(m, 1, 0), 10.0f + 2.35f);
+  EXPECT_EQ(F32(m, 1, 16), 0.0f);  // u of sample 0
+  EXPECT_EQ(F32(m, 1, 20), 0.0f);  // outer v
+  EXPECT_EQ(F32(m, 0, 20), 1.0f);  // inner v
+  EXPECT_EQ(F32(m, 81, 16), 10.0f);  // u of sample 40
+  EXPECT_NEAR(F32(m, 80, 0), F32(m, 0, 0), 1e-4f);  // the ring closes
+
+  // Radius 0.2 clips the inner edge at the centre: cut 0.15 / 0.7.
+  const WaterPatchMesh clipped = G::Ring(Shape(0.2f, 3.0f, 1.0f));
+  EXPECT_FLOAT_EQ(F32(clipped, 0, 0), 10.0f);
+  EXPECT_FLOAT_EQ(F32(clipped, 0, 20), 1.0f - 0.15f / 0.7f);
+  // A distortion ring of radius 0.5: inner radius 0, v = 1 - 0.5 / 1.5; its frame at sample 0.
+  const WaterPatchMesh distortion = G::Ring(Shape(0.5f, 3.0f, 1.0f, false, true));
+  ASSERT_EQ(distortion.format, 0x2E2u);
+  ASSERT_EQ(distortion.stride, 60u);
+  EXPECT_FLOAT_EQ(F32(distortion, 0, 56), 1.0f - 0.5f / 1.5f);
+  EXPECT_FLOAT_EQ(F32(distortion, 1, 0), 11.0f);  // outer radius 0.5 + 0.5
+  EXPECT_EQ(F32(distortion, 0, 16), 1.0f);   // normal up
+  EXPECT_EQ(F32(distortion, 0, 32), 1.0f);   // tangent (0, 0, 1) at angle 0
+  EXPECT_EQ(F32(distortion, 0, 36), -1.0f);  // binormal (-1, 0, 0) toward the centre
+  const WaterPatchMesh packedDistortion = G::Ring(Shape(0.5f, 3.0f, 1.0f, true, true));
+  EXPECT_EQ(packedDistortion.stride, 28u);
+  EXPECT_EQ(U8(packedDistortion, 0, 9), 255);  // normal y
+  EXPECT_EQ(U8(packedDistortion, 0, 12), 255);  // tangent z
+  EXPECT_EQ(U8(packedDistortion, 0, 18), 0);    // binormal x
+}
+
+// Counts of a wake's strip and the u of its first and last pairs.
+TEST(WaterPatchGeometry, WakesDrawTheirVisibleArcs) {
+  // No gaps: a wake moving slowly across the surface (k = 0.2) keeps every sample.
+  const WaterPatchMesh whole = G::WakeRing(Shape(2.0f, 3.0f, 1.0f), VekVector3(0.3f, 1.5f, 0.0f));
+  ASSERT_EQ(whole.vertexCount, 82u);
+  EXPECT_EQ(F32(whole, 0, 16), 4.75f);   // starts at sample 39
+  EXPECT_EQ(F32(whole, 81, 16), 14.75f);
+  // A zero velocity draws nothing.
+  EXPECT_EQ(G::WakeRing(Shape(2.0f, 3.0f, 1.0f), VekVector3(0, 0, 0)).vertexCount, 0u);
+  // Velocity (1.5, 0, 0): k = 1, weights 1 - (1 - d)^2: the rear half is cut off, in one run of
+  // gaps that the walk starts at, so the strip has no bridge: the start, 19 visible samples
+  // (d > 0: -90 to +90 degrees, not inclusive), and the first gap after them.
+  const WaterPatchMesh ahead = G::WakeRing(Shape(2.0f, 3.0f, 1.0f), VekVector3(1.5f, 0.0f, 0.0f));
+  ASSERT_EQ(ahead.vertexCount, 2u + 2u * 19 + 2u);
+  // Every alpha is the ring's x 0.4 / 1.4 at most.
+  for (uint32_t v = 0; v < ahead.vertexCount; ++v) {
+    EXPECT_LE(U8(ahead, v, 15), int(255.0f * 0.75f * 0.4f / 1.4f) + 1);
+  }
+}
+
 TEST(WaterPatchGeometry, CompressedPositionsOutsideTheBoxAreClamped) {
   EXPECT_EQ(G::CompressPosition(-5.0f, 0.0f, 10.0f), -32767);
   EXPECT_EQ(G::CompressPosition(15.0f, 0.0f, 10.0f), 32767);
