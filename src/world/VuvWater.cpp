@@ -306,6 +306,7 @@ void VuvWater::Init() {
   s_numReads = 0;
   s_bDrawable = false;
   m_CustomPatches.clear();
+  pcVuvWater::Cleanup();  // a state that began without the last one's cleanup keeps nothing of it
   pcVuvWater::Init();
   PlatformPreReadInit();
 }

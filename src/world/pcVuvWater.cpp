@@ -445,6 +445,7 @@ std::span<const pcVuvWater::WaterPatch> pcVuvWater::GetPatchCache() {
 }
 
 void pcVuvWater::PostReadInit() {
+  ReleaseDevice();
   if (VuvWater::m_waterMap.empty() || !VuvWater::IsDrawable()) return;
   if (VuvWater::m_waterMode == 0) TheWaterRenderable().Activate(kWaterRenderOrder);
   if (SKRenderer::sNoRender) return;
@@ -477,6 +478,10 @@ void pcVuvWater::PostReadInit() {
 void pcVuvWater::Cleanup() {
   TheWaterRenderable().Deactivate();
   TheUnderWaterRenderable().Deactivate();
+  ReleaseDevice();
+}
+
+void pcVuvWater::ReleaseDevice() {
   WaterDevice& d = Device();
   Release(d.highRes);
   Release(d.lowRes);

@@ -78,6 +78,9 @@ class pcVuvWater {
   // The water detail level (word 3 of the render options): 0 low, 1 medium, 2 high.
   static uint32_t GetDetail();
 
+  // Releases the primitives and shaders (a new finish makes its own).
+  static void ReleaseDevice();
+
   // Test hook: sees every draw instead of the renderer.
   using DrawHook = void (*)(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world,
                             const VuvColor& color, uint32_t flags);

@@ -17,10 +17,13 @@
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexBuffer.h"
+#include "render/shaders/pcClearShader.h"
 #include "render/shaders/pcOceanShader.h"
+#include "render/shaders/pcParticleShader.h"
 #include "render/shaders/pcPreReflectionShader.h"
 #include "render/shaders/pcVuvShader.h"
 #include "render/shaders/pcWaterShader.h"
+#include "core/VekTimeBase.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvConsoleOutput.h"
 #include "support/LogCapture.h"
@@ -32,15 +35,18 @@ namespace {
 
 namespace k = water_keys;
 
+// A draw as the hook saw it (strips of rings live only for their draw: their counts are kept).
 struct Drawn {
   pcVuvPrimitive* prim;
   pcVuvShader* shader;
   VekVector3 at;  // the matrix's translation
   uint32_t flags;
+  uint32_t type = 0;
+  uint32_t vertexCount = 0;
 };
 std::vector<Drawn> gWaterDrawn;
 void RecordWater(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, const VuvColor&, uint32_t flags) {
-  gWaterDrawn.push_back({prim, shader, world.GetTranslation(), flags});
+  gWaterDrawn.push_back({prim, shader, world.GetTranslation(), flags, prim->GetType(), prim->GetVertexCount()});
 }
 
 // A map of size x size patches of 1 m around the origin, wet where the predicate says.
@@ -60,6 +66,8 @@ class WaterDraws : public ::testing::Test {
     pcWaterShader::_RegisterKind();
     pcPreReflectionShader::_RegisterKind();
     pcOceanShader::_RegisterKind();
+    pcParticleShader::_RegisterKind();
+    pcClearShader::_RegisterKind();
     pcVuvWater::sDraw = &RecordWater;
     gWaterDrawn.clear();
     mArb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
@@ -180,6 +188,39 @@ TEST_F(WaterDraws, PassesByDeviceDetailAndFlags) {
   EXPECT_EQ(gWaterDrawn[0].at, VekVector3(-2.0f, VuvWater::m_fWaterHeightOffset, -2.0f));
   EXPECT_EQ(gWaterDrawn[1].at, VekVector3(-1.0f, VuvWater::m_fWaterHeightOffset, -2.0f));
   EXPECT_EQ(gWaterDrawn[4].at, VekVector3(-2.0f, VuvWater::m_fWaterHeightOffset, -1.0f));
+}
+
+// After the patches the near pass draws a strip per event its camera sees; events it does not
+// see near it are dropped by the next upkeep but one.
+TEST_F(WaterDraws, TheNearPassDrawsTheRingsAndWakesItsCameraSees) {
+  VekTimeBase clock;
+  VuvRenderer::SetTimeBase(&clock);
+  Load(Map(4));
+  ASSERT_NE(pcVuvWater::GetRingShader(), nullptr);
+  VuvWater::AddWaterRing(VekVector3(0.5f, 0, 0.5f), 3.0f, 0.5f);
+  VuvWater::AddWaterWake(VekVector3(-0.5f, 0, 0.5f), VekVector3(0.3f, 1.5f, 0.0f), 2.0f, 0.25f);
+  VuvWater::AddWaterRing(VekVector3(500.0f, 0, 0.5f), 3.0f, 0.5f);  // over the border patch, far off
+  clock.AdvanceTime(0.5f);  // the wake is visible once it has faded in
+  SetDevice(false, 1);
+  LookDown();
+  for (int frame = 0; frame < 2; ++frame) {
+    gWaterDrawn.clear();
+    VuvWater::Render(0);
+    ASSERT_EQ(gWaterDrawn.size(), 16u + 2u) << frame;
+    for (int i = 16; i < 18; ++i) {
+      EXPECT_EQ(gWaterDrawn[i].shader, pcVuvWater::GetRingShader());
+      EXPECT_EQ(gWaterDrawn[i].type, uint32_t(pcVuvPrimitive::kTriangleStrip));
+      EXPECT_EQ(gWaterDrawn[i].vertexCount, 82u);
+      EXPECT_EQ(gWaterDrawn[i].flags, 0x200u);
+    }
+  }
+  EXPECT_EQ(VuvWater::GetWaterEvents().size(), 2u);  // the far ring went at the second upkeep
+  // A fixed-function device at detail 0 draws no rings.
+  SetDevice(false, 0);
+  gWaterDrawn.clear();
+  VuvWater::Render(0);
+  EXPECT_EQ(gWaterDrawn.size(), 16u);
+  VuvRenderer::SetTimeBase(nullptr);
 }
 
 TEST_F(WaterDraws, UnderTheSurfaceAtHighDetailTheFresnelRangeIsPinned) {
@@ -334,7 +375,7 @@ TEST_F(WaterDraws, TheTintIsOneFanInTheUnderWaterColour) {
     EXPECT_EQ(prim->GetVertexCount(), 4u);
     EXPECT_EQ(prim->GetFormatFlags(), 3u);
     EXPECT_EQ(flags, 0x200u);
-    gWaterDrawn.push_back({prim, shader, VekVector3(colour.r, colour.g, colour.a), flags});
+    gWaterDrawn.push_back({prim, shader, VekVector3(colour.r, colour.g, colour.a), flags, 0, 0});
   };
   pcVuvWater::RenderUnderWaterView(0);
   ASSERT_EQ(gWaterDrawn.size(), 1u);
