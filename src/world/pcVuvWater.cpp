@@ -11,6 +11,7 @@
 #include "core/VekVector4.h"
 #include "core/VuvColor.h"
 #include "port/d3d/BXGLExtensions.h"
+#include "port/d3d/BXIDirect3DTexture.h"
 #include "render/Renderable.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
@@ -18,6 +19,7 @@
 #include "render/VuvShadingState.h"
 #include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
+#include "render/shaders/pcNormalMapAdderShader.h"
 #include "render/shaders/pcOceanShader.h"
 #include "render/shaders/pcPreReflectionShader.h"
 #include "render/shaders/pcVuvShader.h"
@@ -64,6 +66,9 @@ struct WaterDevice {
   pcVuvShader* ocean = nullptr;
   pcVuvShader* underWater = nullptr;
   pcVuvShader* ring = nullptr;
+  pcVuvShader* normalMapAdder = nullptr;
+  pcVuvShader* distortionRing = nullptr;
+  VuvTexture* normalMap = nullptr;  // render buffer 3 as a texture, once accumulated
   pcVuvWater::WaterPatch cache[pcVuvWater::kPatchCacheSize];
   int cacheSize = 0;
   int8_t reflectionID = 0;
@@ -216,13 +221,16 @@ float FarRange() {
   return VuvWater::m_farSceneRange != 0.0f ? VuvWater::m_farSceneRange : SKRenderer::GetFarSceneRange();
 }
 
-// The rings and wakes of the events a camera sees; each event within 120 m of it counts as seen.
-void RenderRings(const VuvCamera& camera) {
+// The rings and wakes of the events a camera sees, as colour bands with the ring shader or as
+// distortion bands into the normal map; each event within 120 m of the camera counts as seen.
+void RenderEvents(const VuvCamera& camera, bool distortion) {
+  pcVuvShader* shader = distortion ? Device().distortionRing : Device().ring;
   const float t = VuvWater::GetWaterTime();
   VuvWater::CountEventsNear(camera.GetMatrix().GetTranslation());
   WaterPatchGeometry::RingShape shape;
   shape.box = VekBox(VuvWater::m_worldMin, VuvWater::m_worldMax);
   shape.compressed = VuvRenderer::pcGetRenderCaps().geometry == 1;
+  shape.distortion = distortion;
   for (const VuvWater::WaterEvent& e : VuvWater::GetWaterEvents()) {
     shape.age = t - e.m_startTime;
     shape.radius = 1.5f * shape.age + e.m_size;
@@ -231,7 +239,7 @@ void RenderRings(const VuvCamera& camera) {
     shape.duration = e.m_endTime - e.m_startTime;
     const WaterPatchMesh mesh = e.m_kind == VuvWater::kEventWake ? WaterPatchGeometry::WakeRing(shape, e.m_velocity)
                                                                  : WaterPatchGeometry::Ring(shape);
-    if (mesh.vertexCount == 0 || Device().ring == nullptr) continue;
+    if (mesh.vertexCount == 0 || shader == nullptr) continue;
     pcVuvPrimitive* strip = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, mesh.format, mesh.stride,
                                                    mesh.vertexCount, 0, false);
     if (strip == nullptr) continue;
@@ -240,9 +248,56 @@ void RenderRings(const VuvCamera& camera) {
       std::memcpy(v, mesh.vertices.data(), mesh.vertices.size());
       strip->EndVertexData();
     }
-    Draw(strip, Device().ring, gMatrixIdentity, pcVuvWater::kDrawNow);
+    Draw(strip, shader, gMatrixIdentity, pcVuvWater::kDrawNow);
     strip->Release();
   }
+}
+
+// The frame's normal map in render buffer 3: the animated normal maps over every visible patch,
+// then the distortion rings. Without the buffer (no device) there is nothing to draw into.
+void AccumulateNormalMap(const VuvCamera& camera) {
+  WaterDevice& d = Device();
+  IDirect3DTexture9* buffer = VuvRenderer::pcGetBuffer(3);
+  auto* adder = static_cast<pcNormalMapAdderShader*>(d.normalMapAdder);
+  auto* rings = static_cast<pcNormalMapAdderShader*>(d.distortionRing);
+  if (buffer == nullptr || adder == nullptr) return;
+  IDirect3DTexture9* target = VuvRenderer::pcGetRenderTarget();
+  BXIDirect3DSurface* depth = VuvRenderer::pcGetDepthTarget();
+  VuvRenderer::VuvViewport viewport{};
+  VuvRenderer::pcGetViewport(viewport);
+  VuvRenderer::pcSetRenderTarget(buffer, nullptr);
+  VuvRenderer::pcSetViewport(viewport);
+  VuvRenderer::pcClear(1, VuvColor::BLACK, 1.0f, 0);
+  // With no normal-map frames the patches are drawn without the animated layers.
+  const VuvWater::TextureSet& set = VuvWater::m_normalMapTextures;
+  const float t = VuvWater::GetWaterTime();
+  WaterTexturePair maps;
+  maps.xform0 = maps.xform1 = {1, VuvWater::m_tilesU, 0, 0, VuvWater::m_tilesV, 0, 0};
+  if (set.count > 0) {
+    const float at = t * set.rate;
+    const uint32_t f = at > 0.0f ? uint32_t(at) : 0u;
+    maps.pTexture0 = VuvTexture::Find(set.frames[f % set.count]);
+    maps.pTexture1 = VuvTexture::Find(set.frames[(f + 1) % set.count]);
+    maps.fBlend = at - float(f);
+  }
+  adder->m_maps = maps;
+  adder->m_uiState = 0;
+  DrawPatches(d.lowRes, adder, pcVuvWater::kDrawNow);
+  if (rings != nullptr) {
+    WaterTexturePair bump;
+    bump.pTexture0 = VuvTexture::Find(VekHash("fx_ringbump").Get());
+    bump.fBlend = 0.5f;
+    rings->m_maps = bump;
+    rings->m_uiState = 1;
+    RenderEvents(camera, true);
+  }
+  VuvRenderer::pcSetRenderTarget(target, depth);
+  VuvRenderer::pcSetViewport(viewport);
+  if (d.normalMap == nullptr || d.normalMap->GetDeviceTexture() != buffer) {
+    delete d.normalMap;
+    d.normalMap = new VuvTexture(buffer, 0);
+  }
+  if (d.water != nullptr) static_cast<pcWaterShader*>(d.water)->m_pAccumulatedNormalMap = d.normalMap;
 }
 
 void RenderNear(const VuvCamera& camera) {
@@ -252,9 +307,10 @@ void RenderNear(const VuvCamera& camera) {
                              VuvRenderer::pcGetRenderCaps().pipeline == 0;
   const uint32_t detail = pcVuvWater::GetDetail();
   const bool rings = !fixedFunction || detail > 0;
+  if (!fixedFunction && detail > 0) AccumulateNormalMap(camera);
   SetupShaders();
   DrawPatches(Device().highRes, Device().water, pcVuvWater::kDrawNow);
-  if (rings) RenderRings(camera);
+  if (rings) RenderEvents(camera, false);
 }
 
 void RenderFar(const VuvCamera& current) {
@@ -466,6 +522,11 @@ void pcVuvWater::PostReadInit() {
     const uint32_t ripple = VekHash("FXrippl1").Get();
     d.ring = MakeShader("Particle", compressed ? WaterPatchGeometry::kCompressedRingFormat : WaterPatchGeometry::kRingFormat,
                         &ripple, 1, 0x10004);
+    d.normalMapAdder = MakeShader("NormalMapAdder", waterFormat, nullptr, 0, 0);
+    d.distortionRing = MakeShader("NormalMapAdder", compressed ? WaterPatchGeometry::kCompressedDistortionFormat
+                                                               : WaterPatchGeometry::kDistortionFormat,
+                                  nullptr, 0, 0);
+    if (d.distortionRing != nullptr) static_cast<pcNormalMapAdderShader*>(d.distortionRing)->m_uiState = 1;
     SetColour(pcWaterShader::s_refractionColor, VuvWater::m_refractionColor);
     SetColour(pcWaterShader::s_reflectionColor, VuvWater::m_reflectionColor);
     SetFresnel(Clamp01(VuvWater::m_fresnelMin), Clamp01(VuvWater::m_fresnelMax));
@@ -492,6 +553,10 @@ void pcVuvWater::ReleaseDevice() {
   Release(d.ocean);
   Release(d.underWater);
   Release(d.ring);
+  Release(d.normalMapAdder);
+  Release(d.distortionRing);
+  delete d.normalMap;
+  d.normalMap = nullptr;
   d.cacheSize = 0;
   d.reflectionID = 0;
 }

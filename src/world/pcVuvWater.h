@@ -6,9 +6,9 @@
 //
 // A render call chooses its passes by the mode and the flags: the ocean only in the far scene;
 // plain water as the far surface (flag 0x20000), the reflection plane (0x100000) or the near
-// surface (the patches, then the rings and wakes; the normal-map accumulation is not drawn yet),
-// each drawing a copy of one grid per visible wet map patch, and a custom patch's own primitive
-// where the map has one. Every draw
+// surface (the normal-map accumulation into render buffer 3 where fragment programs run, the
+// patches, the rings and wakes), each drawing a copy of one grid per visible wet map patch, and a
+// custom patch's own primitive where the map has one. Every draw
 // goes through VuvRenderer::pcRenderPrimitive, or through sDraw when a test records the draws.
 //
 // Under "/norender" nothing is made: the water answers its queries and draws nothing.

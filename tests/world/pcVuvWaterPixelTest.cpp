@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "port/d3d/BXGLExtensions.h"
+#include "core/VekTimeBase.h"
 #include "render/VuvLight.h"
+#include "render/shaders/pcNormalMapAdderShader.h"
+#include "render/shaders/pcWaterShader.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "support/LogCapture.h"
 #include "support/WaterFile.h"
@@ -112,6 +119,48 @@ TEST_F(WaterPixels, ALevelViewAtTheSurfaceIsTintedBelowTheWaterLine) {
   EXPECT_EQ(high[0], 0);
   EXPECT_EQ(high[1], 0);
   EXPECT_EQ(high[2], 0);
+}
+
+// The programmable order at water detail 1: the normal map is accumulated into render buffer 3
+// (the animated maps over the low-resolution grids, then each event's distortion band) before
+// the patches are drawn, and the water shader reads it.
+TEST_F(WaterPixels, TheProgrammableOrderAccumulatesTheNormalMapFirst) {
+  if (VuvRenderer::pcGetBuffer(3) == nullptr) GTEST_SKIP() << "no render buffer 3 on this device";
+  const bool arb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = true;
+  SetOption(3, 1);
+  VekTimeBase clock;
+  VuvRenderer::SetTimeBase(&clock);
+  LoadWest(VuvColor(0, 255, 0, 255));
+  VuvWater::AddWaterRing(VekVector3(-4.0f, 0.0f, 0.0f), 3.0f, 0.5f);
+  clock.AdvanceTime(0.5f);
+  static std::vector<std::pair<pcVuvShader*, uint32_t>> order;
+  order.clear();
+  pcVuvWater::sDraw = [](pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix&, const VuvColor&, uint32_t) {
+    order.emplace_back(shader, prim->GetVertexCount());
+  };
+  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
+                             VekVector3(0.0f, 10.0f, 0.0f)));
+  VuvRenderer::SetCamera(&camera);
+  VuvRenderer::BeginScene();
+  VuvWater::Render(0);
+  pcVuvWater::sDraw = nullptr;
+  // Eight wet patches: eight accumulations on the low-resolution grid, the ring's distortion
+  // band, eight patches, the ring.
+  ASSERT_EQ(order.size(), 18u);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(order[i].first->GetRenderTypeHash(), pcNormalMapAdderShader::s_uiRenderTypeHash) << i;
+    EXPECT_EQ(order[i].second, i < 8 ? 9u * 9u : 82u) << i;
+  }
+  for (int i = 9; i < 17; ++i) {
+    EXPECT_EQ(order[i].first, pcVuvWater::GetWaterShader()) << i;
+    EXPECT_EQ(order[i].second, 17u * 17u) << i;
+  }
+  EXPECT_EQ(order[17].first, pcVuvWater::GetRingShader());
+  EXPECT_NE(static_cast<pcWaterShader*>(pcVuvWater::GetWaterShader())->m_pAccumulatedNormalMap, nullptr);
+  VuvRenderer::SetTimeBase(nullptr);
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
 }
 
 }  // namespace

@@ -141,8 +141,8 @@ TEST_F(WaterDraws, TheSetUpMakesTheGridsAndShadersOfPlainWater) {
   EXPECT_EQ(pcVuvWater::GetWaterShader(), nullptr);
 }
 
-// Which grid and shader each kind of render call draws with, by device and water detail. (The
-// normal-map accumulation and the rings are not drawn yet.)
+// Which grid and shader each kind of render call draws with, by device and water detail. (Without
+// a device there is no render buffer 3 to accumulate the normal map in; the pixel tests see it.)
 TEST_F(WaterDraws, PassesByDeviceDetailAndFlags) {
   Load(Map(4));
   LookDown();
