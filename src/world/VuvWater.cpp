@@ -247,6 +247,13 @@ bool ReadCustomPatch(VekMemChunk& lptc, VuvWater::CustomPatch& patch) {
   }
   if (!haveVertices || !haveIndices) return false;
   if ((patch.format & ~wf::kCompressedBits) != wf::kCustomPatchFormat) return false;
+  // The device reads a whole vertex of the format at every stride.
+  const uint32_t vertexBytes = ((patch.format & 0x1000) ? 8 : 12) + ((patch.format & 0x4000) ? 4 : 12) +
+                               ((patch.format & 0x8000) ? 4 : 8);
+  if (patch.stride < vertexBytes) {
+    VEK_WARN("water: custom patch stride %u under its format's %u bytes; no patch", patch.stride, vertexBytes);
+    return false;
+  }
   if (patch.indices.size() < 3) {
     VEK_WARN("water: custom patch strip of %zu indices; no patch", patch.indices.size());
     return false;

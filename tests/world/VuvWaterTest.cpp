@@ -218,9 +218,13 @@ TEST_F(Water, CustomPatchesOfTheirFormatAreKeptInMapOrderAndOthersKeepTheTemplat
   s.customPatches = {Quad(2, 1), Quad(1, 0, 0x82), Quad(0, 3)};
   s.customPatches.push_back(Quad(3, 3));
   s.customPatches.back().indices = {0, 1, 9};  // past its vertices
+  s.customPatches.push_back(Quad(3, 0));
+  s.customPatches.back().stride = 8;  // shorter than a vertex of its format
+  s.customPatches.back().vertices.assign(4 * 8, 0);
   LogCapture log;
   LoadWater(s);
   EXPECT_TRUE(log.Contains("index 9 past its 4 vertices"));
+  EXPECT_TRUE(log.Contains("stride 8 under its format's 32 bytes"));
   ASSERT_EQ(VuvWater::m_CustomPatches.size(), 2u);
   EXPECT_EQ(VuvWater::m_CustomPatches[0].x, 2u);
   EXPECT_EQ(VuvWater::m_CustomPatches[0].z, 1u);
