@@ -2,6 +2,7 @@
 
 #include "core/FixedLog.h"
 #include "core/VekNotBuilt.h"
+#include "world/VuvWater.h"
 
 namespace {
 
@@ -12,6 +13,12 @@ void Keep(uint32_t effectKey, const VekVector3& position, const VekVector3& dire
 }
 
 }  // namespace
+
+void WaterEffect::Init() { VuvWater::Init(); }
+
+void WaterEffect::Cleanup() { VuvWater::Cleanup(); }
+
+void WaterEffect::ReadConfig(VekConfig& config) { VuvWater::ReadConfig(config); }
 
 void WaterEffect::AddDirectionalWaterEffect(uint32_t effectKey, const VekVector3& position,
                                             const VekVector3& direction) {

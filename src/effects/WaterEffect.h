@@ -1,6 +1,8 @@
 #pragma once
-// WaterEffect: splashes and ripples on the water surface; the effect manager "Water". Until
-// water effects are built nothing is drawn and adding one logs once that it is missing. The
+// WaterEffect: splashes and ripples on the water surface; the effect manager "Water". It brackets
+// the level's water per game state (Init, Cleanup) and hands the water its configuration (the
+// "Effect" scope naming "Water"). Until water effects are built nothing is drawn and adding one
+// logs once that it is missing. The
 // effects asked for are kept (name key, place, heading), so the callers' requests can be seen
 // before a renderer takes them; the list is bounded and a full list refuses new effects.
 
@@ -13,6 +15,11 @@
 class WaterEffect final : public SKEffectManager<WaterEffect> {
  public:
   WaterEffect() : SKEffectManager(kManagerRows[kManagerWater]) {}
+
+  // VuvWater::Init, VuvWater::Cleanup and VuvWater::ReadConfig.
+  void Init() override;
+  void Cleanup() override;
+  void ReadConfig(VekConfig& config) override;
 
   // An effect asked for: its name key, the world position and the heading (zero for an
   // effect without one).

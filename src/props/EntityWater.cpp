@@ -44,7 +44,8 @@ bool EntityWater::RayTest(const VekVector3& origin, const VekVector3& direction,
 
 bool EntityWater::Update(float dt) {
   sWaterTimer.Start();
-  const bool result = VuvWater::Update(dt);
+  mClock += dt;
+  const bool result = VuvWater::Update(mClock);
   sWaterTimer.Stop();
   return result;
 }

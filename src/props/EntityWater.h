@@ -23,8 +23,13 @@ class EntityWater : public CollisionObject, public Thread {
                VekVector3* normal, int* body, bool ordnanceOnly) const override;
   bool RayTest(const VekVector3& origin, const VekVector3& direction,
                float length) const override;
-  // The water surface's update.
+  // The water surface's update: adds dt to the entity's own clock and hands the water the clock.
   bool Update(float dt) override;
+  // Seconds of frame time since the entity was made.
+  float GetClock() const { return mClock; }
   CollisionObject* GetCollisionObject() { return this; }
   const CollisionObject* GetCollisionObject() const { return this; }
+
+ private:
+  float mClock = 0.0f;
 };

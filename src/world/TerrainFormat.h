@@ -28,7 +28,7 @@
 //         LOWR  the far terrain: INFO (u32 L, u32 points per low-res side, f32 size, f32 min y,
 //               f32 max y) and PCHS (COMN and L x L LPTC, each VBUF, IBUF, INFO of six f32:
 //               min x, max x, min y, max y, min z, max z)
-//   WATR  the water (not read with the terrain's data)
+//   WATR  the water, handed unchanged to VuvWater::Read (layout in world/WaterFormat.h)
 
 #include <cstdint>
 

@@ -18,6 +18,7 @@
 #include "render/SKRenderer.h"
 #include "world/TerrainFormat.h"
 #include "world/TerrainRenderable.h"
+#include "world/VuvWater.h"
 
 namespace tf = terrain_format;
 
@@ -367,6 +368,9 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
       case tf::kTagFoliage:
         ReadFoliage(c);
         continue;
+      case tf::kTagWater:
+        VuvWater::Read(c);  // the water's own data, handed over unchanged
+        continue;
       case tf::kTagScale:
       case tf::kTagExpand:
       case tf::kTagHeights:
@@ -377,7 +381,7 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
       case tf::kTagPatches:
         break;  // needs INFO: below
       default:
-        continue;  // water and unknown children are not the terrain's data
+        continue;  // unknown children are skipped
     }
     if (!haveInfo) {
       VEK_WARN("terrain: %.4s before a valid INFO; skipped", reinterpret_cast<const char*>(&tag));

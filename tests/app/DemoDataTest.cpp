@@ -85,6 +85,7 @@
 #include "weapon/ExplosionClass.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
+#include "world/VuvWater.h"
 #include "render/VuvModel.h"
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngineBase.h"
@@ -371,6 +372,19 @@ TEST_F(AppDemoGround, TheMissionHoldsItsParticleEffects) {
   EXPECT_EQ(impact->effect, blast);
   // The program's frame runs the effect managers' task.
   EXPECT_TRUE(SKEffect::GetThread().IsThreadActive());
+}
+
+// The mission's effect chunk gives the water manager the level's water configuration; the
+// demo's level has no terrain yet, so no water map arrives and the set-up waits for it.
+TEST_F(AppDemoGround, TheMissionHandsTheWaterItsConfiguration) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EXPECT_EQ(VuvWater::GetNumReads(), 1);
+  EXPECT_EQ(VuvWater::m_refractionColor, VuvColor(40, 90, 110, 255));
+  EXPECT_EQ(VuvWater::m_underwaterColor, VuvColor(20, 60, 80, 255));
+  EXPECT_EQ(VuvWater::m_uiTextureHash, VekHash("demo_water").Get());
+  EXPECT_FALSE(VuvWater::IsDrawable());
+  float height = 0.0f;
+  EXPECT_FALSE(VuvWater::GetWaterHeight(VekVector3(0, 0, 0), height));
 }
 
 TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {

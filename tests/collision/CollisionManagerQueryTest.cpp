@@ -6,6 +6,7 @@
 #include "CollisionTestSupport.h"
 #include "CollisionWorldFixture.h"
 #include "support/TestGameObject.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 using collision_test::VectorNear;
@@ -42,7 +43,7 @@ class CollisionQueries : public CollisionWorld {
     CollisionWorld::SetUp();
     terrain =
         Make(kCollisionTerrain, Box(200.0f, 1.0f, 200.0f), VekVector3(0.0f, -1.0f, 0.0f), 300.0f);
-    VuvWater::SetWaterPlane(2.0f);
+    LoadWater(WaterPlane(2.0f));
     water = &mWater;
     ASSERT_TRUE(CollisionManager::SetTerrain(terrain));
     ASSERT_TRUE(CollisionManager::SetWater(water));
@@ -59,7 +60,7 @@ class CollisionQueries : public CollisionWorld {
 
   void TearDown() override {
     CollisionWorld::TearDown();
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
   }
 
   TestGameObject soldierGo, itemGo, buildingGo, vehicleGo;

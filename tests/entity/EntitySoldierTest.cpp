@@ -46,6 +46,7 @@
 #include "render/VuvRenderer.h"
 #include "props/EntityTerrain.h"
 #include "support/TerrainFile.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -864,7 +865,7 @@ TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
   EntitySoldier* deep = Place(VekVector3{-15.0f, 0.0f, -10.0f}, -1);
   Turns(3);
   for (float level : {1.0f, 3.0f}) {
-    VuvWater::SetWaterPlane(level);
+    LoadWater(WaterPlane(level));
     const float start = deep->GetCurHealth();
     Turns(58);  // 2.9 s under
     EXPECT_FLOAT_EQ(deep->GetCurHealth(), start) << level;
@@ -873,7 +874,7 @@ TEST_F(SoldierWorld, DrowningTakesThirtyASecondAfterThreeSeconds) {
     Turns(20);
     EXPECT_FLOAT_EQ(deep->GetCurHealth(), level > 1.7f ? start - 60.0f : start) << level;
   }
-  VuvWater::ClearWaterPlane();
+  UnloadWater();
   const float after = deep->GetCurHealth();
   Turns(40);
   EXPECT_FLOAT_EQ(deep->GetCurHealth(), after);
@@ -972,9 +973,9 @@ TEST_F(SoldierWorld, FeetBelowTheWaterSurfaceAreMarked) {
                         Case{0.5f, 0.1f, 0.4f, kWet},
                         Case{-1000.0f, 0.1f, 0.1f, 0}}) {
     if (c.water < -100.0f) {
-      VuvWater::ClearWaterPlane();
+      UnloadWater();
     } else {
-      VuvWater::SetWaterPlane(c.water);
+      LoadWater(WaterPlane(c.water));
     }
     feet[0].SetTranslation(VekVector3{0.1f, c.left, 0.0f});
     feet[1].SetTranslation(VekVector3{-0.1f, c.right, 0.0f});

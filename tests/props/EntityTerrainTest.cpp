@@ -11,6 +11,10 @@
 #include "props/EntityWater.h"
 #include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"
+#include "support/WaterFile.h"
+#include "core/VekTimeBase.h"
+#include "render/VuvRenderer.h"
+#include "tools/terrain/DemoTerrain.h"
 #include "world/VuvWater.h"
 
 using namespace collision_world_test;
@@ -31,10 +35,10 @@ class TerrainAndWater : public CollisionWorld {
   void SetUp() override {
     CollisionWorld::SetUp();
     LoadTerrain(Slope());
-    VuvWater::SetWaterPlane(0.0f);
+    LoadWater(WaterPlane(0.0f));
   }
   void TearDown() override {
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
     CollisionWorld::TearDown();
   }
 
@@ -110,10 +114,35 @@ TEST_F(TerrainAndWater, TheWaterTaskRunsEachTurn) {
   EntityWater water;
   EXPECT_EQ(water.GetThreadList(), &Thread::CurrentTurnList());
   EXPECT_EQ(water.GetThreadKey(), -10000);
-  const float before = VuvWater::GetTime();
   Thread::UpdateAll(0.25f, false, false);
   Thread::UpdateAll(0.25f, false, false);
-  EXPECT_FLOAT_EQ(VuvWater::GetTime() - before, 0.5f);
+  EXPECT_FLOAT_EQ(water.GetClock(), 0.5f);  // the clock the water's update is handed
+}
+
+// The demo's ground with its basin's water, read as a level reads them (the terrain's "WATR"
+// child, then the mission's water configuration): water at the basin's centre at its height,
+// none on the hill, and the surface bobbing on the renderer's clock as the water entity runs.
+TEST_F(TerrainAndWater, TheDemoBasinHoldsWaterThatBobsAsTheWaterEntityRuns) {
+  VekTimeBase clock;
+  VuvRenderer::SetTimeBase(&clock);
+  VuvWater::Init();
+  LoadTerrain(DemoTerrainSource());
+  ReadWaterConfig([](ChunkWriter& w) { WriteWaterConfig(w, DemoWaterConfig()); });
+  EXPECT_TRUE(VuvWater::IsDrawable());
+  const VekVector3 centre = DemoBasinCentre();
+  float height = 0.0f;
+  ASSERT_TRUE(VuvWater::GetWaterHeight(centre, height));
+  EXPECT_FLOAT_EQ(height, centre.y);
+  EXPECT_LT(VuvTerrain::GetInterpolatedHeight(centre.x, centre.z), height);  // the floor lies under it
+  EXPECT_FALSE(VuvWater::GetWaterHeight(VekVector3(-130.0f, 0.0f, -110.0f), height));  // the hill
+  EXPECT_FALSE(VuvWater::GetWaterHeight(VekVector3(0.0f, 0.0f, 0.0f), height));        // the field
+
+  EntityWater water;
+  clock.AdvanceTime(0.8333f);  // a quarter of the bob's period
+  Thread::UpdateAll(0.03f, false, false);
+  ASSERT_TRUE(VuvWater::GetWaterHeight(centre, height));
+  EXPECT_NEAR(height, centre.y + 0.06f, 1e-3f);
+  VuvRenderer::SetTimeBase(nullptr);
 }
 
 TEST_F(TerrainAndWater, ASphereOverTheGroundTouchesTheTerrainInTheCollisionStep) {

@@ -45,6 +45,7 @@
 #include "view/CameraManager.h"
 #include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 #include "sound/GameSound.h"
 #include "weapon/ExplosionClass.h"
@@ -122,7 +123,7 @@ class VehicleFlyer : public collision_world_test::CollisionWorld {
     GameHooks::Reset();
     VuvTerrain::Cleanup();
     TerrainHooks::Reset();
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
     AIUtil::gMinPlayerFlyHeight = -200.0f;
     AIUtil::gMaxPlayerFlyHeight = 200.0f;
     AIUtil::gMinFlyHeight = -200.0f;
@@ -489,7 +490,7 @@ TEST_F(VehicleFlyer, LandingSurfaces) {
   floorModel->mOwnerFlag0 = false;
 
   // Water over the flyer lifts it to its surface; no flyer lands on water.
-  VuvWater::SetWaterPlane(3.0f);
+  LoadWater(WaterPlane(3.0f));
   f->SetFlightState(EntityFlyer::kLanding);
   f->SetVelocity({0.0f, -1.0f, 0.0f});
   f->PostCollisionUpdate(kTurn);

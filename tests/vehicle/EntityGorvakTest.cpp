@@ -38,6 +38,7 @@
 #include "tests/vehicle/VehicleTestFloor.h"
 #include "weapon/ExplosionClass.h"
 #include "weapon/WeaponShield.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -98,7 +99,7 @@ class VehicleGorvak : public collision_world_test::CollisionWorld {
     CollisionWorld::TearDown();
     Thread::Reset();
     GameHooks::Reset();
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
   }
 
   struct Deleter {
@@ -384,10 +385,10 @@ TEST_F(VehicleGorvak, Drowning) {
   type->SetProperty(kDrownDamage, "2");
   EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
   ASSERT_NE(g, nullptr);
-  VuvWater::SetWaterPlane(1.45f);
+  LoadWater(WaterPlane(1.45f));
   Turns(g, 5, 0.0f);
   EXPECT_FLOAT_EQ(g->GetWaterTimer(), 1.0f);
-  VuvWater::SetWaterPlane(1.51f);
+  LoadWater(WaterPlane(1.51f));
   Turns(g, 19, 0.0f);  // 0.95 s
   EXPECT_EQ(g->GetCurHealth(), 100.0f);
   Turns(g, 3, 0.0f);
@@ -397,7 +398,7 @@ TEST_F(VehicleGorvak, Drowning) {
   r->SetState(EntityGorvak::kFolding);
   r->NextState(EntityGorvak::kStop);
   r->aiRequests.modeValue = 0;
-  VuvWater::SetWaterPlane(0.51f);
+  LoadWater(WaterPlane(0.51f));
   Turns(r, 25, 0.0f);
   EXPECT_LT(r->GetCurHealth(), 100.0f);
 }

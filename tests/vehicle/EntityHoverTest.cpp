@@ -46,6 +46,7 @@
 #include "props/EntityTerrain.h"
 #include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 #include "entity/GameModel.h"
 #include "vehicle/EntityHoverClass.h"
@@ -1095,7 +1096,7 @@ TEST_F(VehicleHover, WaterCarriesAHoverPoint) {
   };
   const Case cases[] = {{3.9f, 0.0f, false}, {4.25f, 0.5f, false}, {5.0f, 1.0f, true}};
   for (const Case& c : cases) {
-    VuvWater::SetWaterPlane(c.water);
+    LoadWater(WaterPlane(c.water));
     EntityHover* h = Place({0.0f, 5.0f, 0.0f});
     ASSERT_NE(h, nullptr);
     h->SetGroundContact(0.0f);
@@ -1114,7 +1115,7 @@ TEST_F(VehicleHover, WaterCarriesAHoverPoint) {
     EXPECT_EQ(h->GetCompression(0), 0.0f);
     hovers.clear();
   }
-  VuvWater::ClearWaterPlane();
+  UnloadWater();
 }
 
 // A closing contact kicks the suspension: down for the other object's terrain bodies, up for

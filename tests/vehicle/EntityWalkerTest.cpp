@@ -47,6 +47,7 @@
 #include "vehicle/WalkerLegPair.h"
 #include "view/CameraManager.h"
 #include "weapon/ExplosionClass.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -102,7 +103,7 @@ class VehicleWalker : public collision_world_test::CollisionWorld {
     GameHooks::Reset();
     GameSound::sPlayObserver = nullptr;
     DecalManager::sAddObserver = nullptr;
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
   }
 
   // A type on the rig with the given number of leg pairs: a foot sphere of 0.3 m standing on
@@ -499,7 +500,7 @@ TEST_F(VehicleWalker, DrowningDamageEveryUpdateAfterTheDrowningTime) {
   EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
   ASSERT_NE(w, nullptr);
   w->SetCurHealth(100.0f, false, nullptr);
-  VuvWater::SetWaterPlane(50.0f);
+  LoadWater(WaterPlane(50.0f));
   int hurt = 0;
   for (int i = 0; i < 30; ++i) {
     const float before = w->GetCurHealth();
@@ -515,7 +516,7 @@ TEST_F(VehicleWalker, DrowningDamageEveryUpdateAfterTheDrowningTime) {
   // below 0), then every update hurts.
   EXPECT_GE(hurt, 10);
   EXPECT_LE(hurt, 11);
-  VuvWater::ClearWaterPlane();
+  UnloadWater();
   w->Update(kTurn);
   EXPECT_FLOAT_EQ(w->GetWaterTimer(), type->mDrownTime);
 }

@@ -10,6 +10,7 @@
 #include "props/EntityWater.h"
 #include "tests/weapon/OrdnanceWorld.h"
 #include "tests/weapon/WeaponTestSupport.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(OrdnanceGrenadeWorld, OnlyTheFirstImpactDamages) {
 // Water stops the bouncing: the grenade sinks at 0.2 m/s with its fuse running and stays in the
 // collision test.
 TEST_F(OrdnanceGrenadeWorld, WaterStopsItAndStartsTheFuse) {
-  VuvWater::SetWaterPlane(0.5f);
+  LoadWater(WaterPlane(0.5f));
   EntityWater water;
   mGrenade->SetProperty(kFuseStartsOnImpact, "1");
   mGrenade->SetProperty(0xECAAA59D, "splash");  // ImpactEffectWater
@@ -145,9 +146,9 @@ TEST_F(OrdnanceGrenadeWorld, WaterStopsItAndStartsTheFuse) {
   // A small ring spreads where it went in, with the splash.
   const auto rings = VuvWater::GetWaterEvents();
   ASSERT_EQ(rings.size(), 1u);
-  EXPECT_FLOAT_EQ(rings[0].endTime - rings[0].startTime, 1.5f);
-  EXPECT_FLOAT_EQ(rings[0].size, 0.01f);
-  EXPECT_EQ(rings[0].position.y, 0.5f);
+  EXPECT_FLOAT_EQ(rings[0].m_endTime - rings[0].m_startTime, 1.5f);
+  EXPECT_FLOAT_EQ(rings[0].m_size, 0.01f);
+  EXPECT_EQ(rings[0].m_position.y, 0.5f);
   ASSERT_EQ(WaterEffect::GetAdded().size(), 1u);
   EXPECT_EQ(WaterEffect::GetAdded()[0].effectKey, VekHash("splash").Get());
 }

@@ -5,6 +5,7 @@
 #include "core/VekHash.h"
 #include "tests/weapon/OrdnanceWorld.h"
 #include "tests/weapon/WeaponTestSupport.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(OrdnanceShellWorld, GravityInUnitsOfNormalGravity) {
 }
 
 TEST_F(OrdnanceShellWorld, WaterSlowsItTowardSinking) {
-  VuvWater::SetWaterPlane(10.0f);
+  LoadWater(WaterPlane(10.0f));
   OrdnanceShell* shot = Fire("shell", VekVector3(0, 5, 0), VekVector3(0.6f, 0.8f, 0));
   ASSERT_NE(shot, nullptr);
   VekVector3 v = shot->GetVelocity();

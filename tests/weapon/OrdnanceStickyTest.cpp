@@ -11,6 +11,7 @@
 #include "tests/weapon/OrdnanceWorld.h"
 #include "weapon/StickInfo.h"
 #include "tests/weapon/WeaponTestSupport.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST_F(StickyWorld, BouncesComeToRest) {
 
 // Water: the charge sinks at 0.2 m/s with its fuse running, still in the collision test.
 TEST_F(StickyWorld, WaterSinksItAndKeepsItListed) {
-  VuvWater::SetWaterPlane(0.5f);
+  LoadWater(WaterPlane(0.5f));
   EntityWater water;
   OrdnanceSticky* charge = Throw(VekVector3(0, 2, 0), VekVector3(0, -1, 0));
   charge->Collide(&water, VekVector3(0, 0.5f, 0), VekVector3(0, 1, 0), 0);

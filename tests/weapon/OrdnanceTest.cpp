@@ -29,6 +29,7 @@
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "world/FishParticleManager.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 #include "weapon/OrdnanceClass.h"
 #include "tests/weapon/OrdnanceWorld.h"
@@ -261,7 +262,7 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
     SCOPED_TRACE(c.name);
     if (c.role != kOffline) GameHooks::isNetworkPlay = [] { return true; };
     if (c.role == kClient) GameHooks::isClientWorld = [] { return true; };
-    VuvWater::SetWaterPlane(-0.05f);
+    LoadWater(WaterPlane(-0.05f));
     const int dirtBefore = dirt.GetBuiltCount(), chipsBefore = chips.GetBuiltCount();
     auto* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(c.point + VekVector3(0, 1, 0), up * -1.0f)));
     ASSERT_NE(b, nullptr);
@@ -289,12 +290,12 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
     ASSERT_EQ(rings.size(), water ? 1u : 0u);
     ASSERT_EQ(WaterEffect::GetAdded().size(), water ? 1u : 0u);
     if (water) {
-      EXPECT_FLOAT_EQ(rings[0].endTime - rings[0].startTime, 1.5f);
-      EXPECT_FLOAT_EQ(rings[0].size, 0.01f);
+      EXPECT_FLOAT_EQ(rings[0].m_endTime - rings[0].m_startTime, 1.5f);
+      EXPECT_FLOAT_EQ(rings[0].m_size, 0.01f);
       EXPECT_EQ(WaterEffect::GetAdded()[0].effectKey, VekHash("watersplash_ord").Get());  // the root's splash
     }
     GameHooks::Reset();
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
     ClearShownEffects();
   }
   SKEffect::s_EffectClasses.Remove(VekHash("dirt").Get());
@@ -404,7 +405,7 @@ TEST_F(OrdnanceWorld, Explosions) {
     SCOPED_TRACE(c.name);
     TestGameObject* near = Target(kCollisionSoft, Sphere(0.5f), VekVector3(3, 0, -2), 0.5f);
     if (c.host) GameHooks::isNetworkPlay = [] { return true; };
-    if (c.waterHeight != kNoWater) VuvWater::SetWaterPlane(c.waterHeight);
+    if (c.waterHeight != kNoWater) LoadWater(WaterPlane(c.waterHeight));
     LookFrom(VekVector3(0.0f, 0.0f, c.unseen ? -70.0f : 60.0f));  // unseen: behind, beyond 60 m
     const int effects = fireball.GetBuiltCount();
     blast->CreateExplosion(at, owner, false);
@@ -430,7 +431,7 @@ TEST_F(OrdnanceWorld, Explosions) {
     ASSERT_EQ(splashes.size(), c.water ? 1u : 0u);
     ASSERT_EQ(fish.size(), c.water ? 1u : 0u);
     if (c.water) {
-      EXPECT_EQ(rings[0].position, (VekVector3{at.x, c.waterHeight, at.z}));  // on the surface
+      EXPECT_EQ(rings[0].m_position, (VekVector3{at.x, c.waterHeight, at.z}));  // on the surface
       EXPECT_EQ(splashes[0].effectKey, VekHash("splash").Get());
       EXPECT_EQ(splashes[0].position, at);
       EXPECT_EQ(fish[0].centre, at);
@@ -438,7 +439,7 @@ TEST_F(OrdnanceWorld, Explosions) {
     Thread::Reset();
     MemoryPool::DestroyAll();
     GameHooks::Reset();
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
     ClearShownEffects();
     for (auto& t : targets) CollisionManager::RemoveBody(t->collision);
     targets.clear();
@@ -477,20 +478,20 @@ TEST_F(OrdnanceWorld, ExplosionsInWaterRingTheSurfaceAndBringUpFish) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.radius);
     charge->SetProperty(kDamageRadius, c.radius);
-    VuvWater::SetWaterPlane(0.2f);
+    LoadWater(WaterPlane(0.2f));
     charge->CreateExplosion(VekVector3(0, 0, 0), DamageOwner{}, false);
     const auto rings = VuvWater::GetWaterEvents();
     const auto fish = FishParticleManager::GetFloatingFishRequests();
     ASSERT_EQ(rings.size(), c.fishCount ? 1u : 0u);
     ASSERT_EQ(fish.size(), c.fishCount ? 1u : 0u);
     if (c.fishCount) {
-      EXPECT_FLOAT_EQ(rings[0].endTime - rings[0].startTime, c.ringLifetime);
-      EXPECT_FLOAT_EQ(rings[0].size, c.ringSize);
+      EXPECT_FLOAT_EQ(rings[0].m_endTime - rings[0].m_startTime, c.ringLifetime);
+      EXPECT_FLOAT_EQ(rings[0].m_size, c.ringSize);
       EXPECT_FLOAT_EQ(fish[0].radius, c.fishRadius);
       EXPECT_EQ(fish[0].count, c.fishCount);
     }
     EXPECT_TRUE(WaterEffect::GetAdded().empty());  // no water effect named
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
     ClearShownEffects();
   }
 }

@@ -24,6 +24,7 @@
 #include "weapon/WeaponCatapult.h"
 #include "tests/weapon/WeaponTestSupport.h"
 #include "weapon/WeaponTowCable.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -126,7 +127,7 @@ class TowCables : public CollisionWorld {
     OrdnanceClass::UnlinkAll();
     WeaponClass::UnlinkAll();
     MemoryPool::DestroyAll();
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
   }
 
   // The cables in the turn list.

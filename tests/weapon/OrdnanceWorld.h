@@ -25,6 +25,7 @@
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "world/FishParticleManager.h"
+#include "support/WaterFile.h"
 #include "world/VuvWater.h"
 
 namespace ordnance_world_test {
@@ -61,7 +62,7 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     ExplosionClass::UnlinkAll();
     MemoryPool::DestroyAll();
     GameHooks::Reset();
-    VuvWater::ClearWaterPlane();
+    UnloadWater();
     ClearShownEffects();
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);

@@ -73,7 +73,9 @@
 //                           degrees: A from the vertical (180 straight down), B about it
 //   tex:cube_normalizationmap, tex:hemisphere_normalizationmap   the water family's normal maps
 //   tex:player_shadow       the drop shadows' soft blot (render/TextureWriter.h)
-//   terrain:demo            the demo's "tern" chunk (terrain/DemoTerrain.h)
+//   terrain:demo            the demo's "tern" chunk with its basin's water (terrain/DemoTerrain.h)
+//   water:demo              an "fx__" effect chunk with the demo's water configuration (the
+//                           water manager's scope, terrain/DemoTerrain.h)
 //   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
 //                           as NAME: PRESET "flash" (a muzzle flash) or "blast" (fire and smoke);
 //                           put it before the class chunks that name the effect
@@ -661,6 +663,13 @@ int main(int argc, char** argv) {
       WritePaths(writer.Raw(), {path});
     } else if (item == "terrain:demo") {
       WriteTerrain(writer.Raw(), DemoTerrainSource());
+    } else if (item == "water:demo") {
+      EffectWriter fx(writer.Raw());
+      fx.Begin("demo_water");
+      fx.BeginManager("Water");
+      WriteWaterConfig(writer.Raw(), DemoWaterConfig());
+      fx.EndScope();
+      fx.End();
     } else if (item.rfind("plan:", 0) == 0) {
       PlanWriter plan;
       if (!BuildPlan(Split(item.substr(5)), plan)) {

@@ -11,6 +11,8 @@ constexpr float kHillX = -130.0f, kHillZ = -110.0f, kHillRadius = 60.0f, kHillHe
 // The basin: 3 m deep with a flat bottom of 20 m radius and a 15 m bank.
 constexpr float kBasinX = -110.0f, kBasinZ = 120.0f, kBasinFloor = 20.0f, kBasinBank = 15.0f;
 constexpr float kBasinDepth = 3.0f;
+// The basin's water: a plane 2 m over its floor on the map patches within 28 m of its centre.
+constexpr float kBasinWaterHeight = -1.1f, kBasinWaterRadius = 28.0f;
 
 // 1 at distance 0 falling to 0 at distance `radius` along half a cosine.
 float Shoulder(float distance, float radius) {
@@ -44,5 +46,34 @@ TerrainSource DemoTerrainSource() {
       {"demo_sand", 6.0f, 0, [basin](float x, float z, float) { return basin(x, z) ? 1.0f : 0.0f; }},
   };
   s.lowResPerSide = 4;
+  s.water = DemoWaterSource();
   return s;
+}
+
+WaterSource DemoWaterSource() {
+  WaterSource w;
+  w.mapSize = 64;  // 8 m patches over the 512 m square
+  w.metersPerPatch = 8.0f;
+  w.worldCenterX = 256.0f;
+  w.worldCenterZ = 256.0f;
+  w.height = kBasinWaterHeight;
+  w.layerName = "demo_basin";
+  w.wet = [](float x, float z) { return std::hypot(x - kBasinX, z - kBasinZ) < kBasinWaterRadius; };
+  return w;
+}
+
+VekVector3 DemoBasinCentre() { return VekVector3(kBasinX, kBasinWaterHeight, kBasinZ); }
+
+WaterConfigSource DemoWaterConfig() {
+  WaterConfigSource c;
+  c.texture = "demo_water";
+  c.tilesU = c.tilesV = 2.0f;
+  c.scrollU = 0.02f;
+  c.scrollV = 0.01f;
+  c.refractionColor = {40.0f, 90.0f, 110.0f};
+  c.reflectionColor = {150.0f, 180.0f, 200.0f};
+  c.underwaterColor = {20.0f, 60.0f, 80.0f};
+  c.fresnelMin = 0.2f;
+  c.fresnelMax = 0.8f;
+  return c;
 }

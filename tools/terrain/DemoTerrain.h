@@ -13,3 +13,9 @@ float DemoTerrainHeight(float x, float z);
 // plain, rock on the hill's steep faces, sand in the basin); render patches when renderPatches
 // is set (with a 4 x 4 far terrain).
 TerrainSource DemoTerrainSource();
+// The basin's water (a plane over it), the terrain's "WATR"; and the point at the middle of its
+// surface.
+WaterSource DemoWaterSource();
+VekVector3 DemoBasinCentre();
+// The mission's water configuration (plain water, the water manager's effect scope).
+WaterConfigSource DemoWaterConfig();

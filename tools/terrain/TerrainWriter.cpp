@@ -244,5 +244,6 @@ void WriteTerrain(ChunkWriter& w, const TerrainSource& s) {
     w.End();
   }
   if (s.renderPatches) WriteTerrainPatches(w, s);
+  if (s.water) WriteWater(w, *s.water);
   w.End();
 }

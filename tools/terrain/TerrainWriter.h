@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tools/chunk/ChunkWriter.h"
+#include "tools/terrain/WaterWriter.h"
 #include "core/VekVector3.h"
 #include "core/VekVector4.h"
 
@@ -64,6 +65,8 @@ struct TerrainSource {
   bool renderPatches = false;
   int lowResPerSide = 0;
   int lowResSegments = 8;
+  // The level's water, written as the "WATR" child when set.
+  std::optional<WaterSource> water;
 };
 
 // The whole "tern" chunk.

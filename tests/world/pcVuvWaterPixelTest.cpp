@@ -1,0 +1,166 @@
+// Pixels of the water on the test's own X server (fixed function): the surface's colour where
+// the map has water over a red frame, and the under-water tint over the submerged half of a
+// level view.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "port/d3d/BXGLExtensions.h"
+#include "core/VekTimeBase.h"
+#include "render/VuvLight.h"
+#include "render/shaders/pcNormalMapAdderShader.h"
+#include "render/shaders/pcWaterShader.h"
+#include "render/pcVuvVertexBuffer.h"
+#include "support/LogCapture.h"
+#include "support/WaterFile.h"
+#include "tests/render/LitShaderFixture.h"
+#include "world/VuvWater.h"
+#include "world/WaterKeys.h"
+#include "world/pcVuvWater.h"
+
+namespace {
+
+using namespace lit_test;
+namespace k = water_keys;
+
+class WaterPixels : public LitShaderDraws {
+ protected:
+  void SetUp() override {
+    LitShaderDraws::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Formats and shared buffers that earlier tests made without a device.
+    pcVuvShader::Cleanup();
+    pcVuvVertexFormat::Cleanup();
+    AtLevel(0);
+    pcVuvVertexBuffer::Cleanup();
+    pcVuvIndexBuffer::Cleanup();
+    pcVuvVertexBuffer::Init();
+    pcVuvIndexBuffer::Init();
+    ASSERT_NE(LoadFlat("water_white", 255), nullptr);
+    // The surface lit by a white ambient alone: its colour is the refraction colour.
+    mAmbient = VuvLight::_colorAmbient;
+    mSun = VuvLight::_d3dSunLight;
+    VuvLight::_colorAmbient = VuvColor(255, 255, 255, 255);
+    VuvLight::_d3dSunLight.Type = D3DLIGHT_DIRECTIONAL;
+    VuvLight::_d3dSunLight.Diffuse = {0, 0, 0, 0};
+    VuvLight::_d3dSunLight.Specular = {0, 0, 0, 0};
+    VuvLight::_d3dSunLight.Ambient = {0, 0, 0, 0};
+    VuvRenderer::pcSetNearSceneStart(50.0f);  // the fade lies beyond the view
+    VuvRenderer::pcSetNearSceneEnd(60.0f);
+    VuvRenderer::pcSetNearScene(true);
+  }
+  void TearDown() override {
+    VuvWater::Cleanup();
+    VuvLight::_colorAmbient = mAmbient;
+    VuvLight::_d3dSunLight = mSun;
+    LitShaderDraws::TearDown();
+  }
+  // A 16 m map of 4 m patches around the origin, wet west of x = 0, at height 0, not bobbing.
+  static void LoadWest(const VuvColor& underwater) {
+    LogCapture log;  // the water family's program files are not here: the fixed pipeline draws
+    WaterSource s;
+    s.mapSize = 4;
+    s.metersPerPatch = 4.0f;
+    s.worldCenterX = s.worldCenterZ = 8.0f;
+    s.wet = [](float x, float) { return x < 0.0f; };
+    LoadWater(s);
+    ReadWaterConfig([&underwater](ChunkWriter& w) {
+      w.Item(k::kTextureName, {"water_white"});
+      w.Item(k::kRefractionColor, {0.0f, 0.0f, 255.0f});
+      w.Item(k::kUnderwaterColor, {float(underwater.r), float(underwater.g), float(underwater.b), float(underwater.a)});
+      w.Item(k::kOscillationEnable, {0});
+    });
+  }
+  VuvColor mAmbient{};
+  D3DLIGHT9 mSun{};
+};
+
+TEST_F(WaterPixels, TheSurfaceShowsWhereTheMapHasWater) {
+  LoadWest(VuvColor(0, 255, 0, 255));
+  ASSERT_NE(pcVuvWater::GetWaterShader(), nullptr);
+  // From 10 m above the middle, looking straight down (+X to the right of the frame).
+  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
+                             VekVector3(0.0f, 10.0f, 0.0f)));
+  VuvRenderer::SetCamera(&camera);
+  ClearFrame(VuvColor{255, 0, 0, 255});
+  VuvRenderer::BeginScene();
+  VuvWater::Render(0);
+  VuvRenderer::pcFlush(0x1F);
+  ASSERT_FALSE(draws.empty());
+  const Rgba water = Pixel(12, 32), ground = Pixel(52, 32);
+  EXPECT_NEAR(water[0], 0, 2);
+  EXPECT_NEAR(water[1], 0, 2);
+  EXPECT_NEAR(water[2], 255, 2);
+  EXPECT_EQ(ground[0], 255);
+  EXPECT_EQ(ground[1], 0);
+  EXPECT_EQ(ground[2], 0);
+}
+
+TEST_F(WaterPixels, ALevelViewAtTheSurfaceIsTintedBelowTheWaterLine) {
+  LoadWest(VuvColor(0, 255, 0, 255));
+  ASSERT_NE(pcVuvWater::GetUnderWaterShader(), nullptr);
+  // At the surface over the wet half, looking level along -x.
+  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+  camera.SetMatrix(VekMatrix(VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f), VekVector3(1.0f, 0.0f, 0.0f),
+                             VekVector3(-4.0f, 0.0f, 0.0f)));
+  VuvRenderer::SetCamera(&camera);
+  ClearFrame(VuvColor{0, 0, 0, 255});
+  VuvRenderer::BeginScene();
+  pcVuvWater::RenderUnderWaterView(0);
+  VuvRenderer::pcFlush(0x1F);
+  ASSERT_EQ(draws.size(), 1u);
+  const Rgba low = Pixel(32, 48), high = Pixel(32, 16);
+  EXPECT_EQ(low[0], 0);
+  EXPECT_NEAR(low[1], 255, 2);
+  EXPECT_EQ(low[2], 0);
+  EXPECT_EQ(high[0], 0);
+  EXPECT_EQ(high[1], 0);
+  EXPECT_EQ(high[2], 0);
+}
+
+// The programmable order at water detail 1: the normal map is accumulated into render buffer 3
+// (the animated maps over the low-resolution grids, then each event's distortion band) before
+// the patches are drawn, and the water shader reads it.
+TEST_F(WaterPixels, TheProgrammableOrderAccumulatesTheNormalMapFirst) {
+  if (VuvRenderer::pcGetBuffer(3) == nullptr) GTEST_SKIP() << "no render buffer 3 on this device";
+  const bool arb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = true;
+  SetOption(3, 1);
+  VekTimeBase clock;
+  VuvRenderer::SetTimeBase(&clock);
+  LoadWest(VuvColor(0, 255, 0, 255));
+  VuvWater::AddWaterRing(VekVector3(-4.0f, 0.0f, 0.0f), 3.0f, 0.5f);
+  clock.AdvanceTime(0.5f);
+  static std::vector<std::pair<pcVuvShader*, uint32_t>> order;
+  order.clear();
+  pcVuvWater::sDraw = [](pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix&, const VuvColor&, uint32_t) {
+    order.emplace_back(shader, prim->GetVertexCount());
+  };
+  camera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
+  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
+                             VekVector3(0.0f, 10.0f, 0.0f)));
+  VuvRenderer::SetCamera(&camera);
+  VuvRenderer::BeginScene();
+  VuvWater::Render(0);
+  pcVuvWater::sDraw = nullptr;
+  // Eight wet patches: eight accumulations on the low-resolution grid, the ring's distortion
+  // band, eight patches, the ring.
+  ASSERT_EQ(order.size(), 18u);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(order[i].first->GetRenderTypeHash(), pcNormalMapAdderShader::s_uiRenderTypeHash) << i;
+    EXPECT_EQ(order[i].second, i < 8 ? 9u * 9u : 82u) << i;
+  }
+  for (int i = 9; i < 17; ++i) {
+    EXPECT_EQ(order[i].first, pcVuvWater::GetWaterShader()) << i;
+    EXPECT_EQ(order[i].second, 17u * 17u) << i;
+  }
+  EXPECT_EQ(order[17].first, pcVuvWater::GetRingShader());
+  EXPECT_NE(static_cast<pcWaterShader*>(pcVuvWater::GetWaterShader())->m_pAccumulatedNormalMap, nullptr);
+  VuvRenderer::SetTimeBase(nullptr);
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
+}
+
+}  // namespace
