@@ -26,8 +26,12 @@ struct ProgramRun {
 };
 
 ProgramRun RunDemo(const TempFolder& work, const std::string& options) {
+  // The system libraries' own leaks (the display server's client) are known and suppressed.
+  const std::string suppressions =
+      (std::filesystem::path(__FILE__).parent_path().parent_path() / "platform/lsan.supp").string();
   const std::string command =
-      "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+      "LSAN_OPTIONS=suppressions=" + suppressions +
+      " KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_QUIT_AFTER_FRAMES=240"
       " timeout 240 " KORVALEN_PROGRAM " /norender /nosound " + options + " 2>" + work.File("err");

@@ -201,6 +201,9 @@ class NetGame {
   static void ReceivePrimary();
   static bool ReadMovePacket(std::span<const uint8_t> payload, int source);
   static bool ReadEndReport(std::span<const uint8_t> payload, int source);
+  // The ping block of an update to a destination: every 5 s (destinations staggered by their
+  // slot) each playing slot's ping in milliseconds (10 bits) and kills + 50 (9 bits).
+  static void WritePingData(NetPktGroup& group, int dest);
 
   // ---- the clock ----
   static bool FinishedTimeScale();

@@ -279,6 +279,22 @@ const char* NetGame::GetGameError(int* code) {
   return gGameError;
 }
 
+void NetGame::WritePingData(NetPktGroup& group, int dest) {
+  const uint32_t host = NetTurns().hostTurnNumber;
+  if (!InTable(dest) || host < gPlayers[dest].mNextPingTurn) {
+    group.WriteBits(0, 1);
+    return;
+  }
+  gPlayers[dest].mNextPingTurn = host + uint32_t(5 * netTurnsPerSecond);
+  group.WriteBits(1, 1);
+  for (int slot = 0; slot < netCurMaxPlayers && slot < kMaxPlayers; ++slot) {
+    if (!((hostPlayingMask >> slot) & 1u)) continue;
+    group.WriteBits(uint32_t(NetComm::GetPing(slot)) & 1023u, 10);
+    // Kills below -50 or above 461 would not fit the 9 bits: held at the ends.
+    group.WriteBits(uint32_t(std::clamp(NetComm::GetPLKills(slot) + 50, 0, 511)), 9);
+  }
+}
+
 bool NetGame::ReadMovePacket(std::span<const uint8_t> payload, int source) {
   NetPktGroup group(payload);
   group.BeginRead();

@@ -353,6 +353,30 @@ TEST_F(NetGameTurns, TheSendWindowGrowsToTwoAndShrinksOnALostUpdate) {
   NetGame::ReceivedUpdateAck(3, 999);  // unknown: nothing happens
 }
 
+TEST_F(NetGameTurns, ThePingBlockComesEveryFiveSecondsWithKillsHeldToNineBits) {
+  Play((1u << 1) | (1u << 2));
+  NetComm::SetPing(1, 1030);  // only the low 10 bits travel
+  NetComm::SetPLKills(1, 600);
+  NetComm::SetPLKills(2, -80);
+  HostAt(1);
+  NetPktGroup early;
+  early.BeginWrite();
+  NetGame::WritePingData(early, 2);  // slot 2's first block is due at turn 4
+  EXPECT_EQ(early.GetBitCount(), 1);
+  HostAt(4);
+  NetPktGroup block;
+  block.BeginWrite();
+  NetGame::WritePingData(block, 2);
+  block.EndWrite();
+  block.BeginRead();
+  EXPECT_EQ(block.ReadBits(1), 1u);
+  EXPECT_EQ(block.ReadBits(10), 6u);
+  EXPECT_EQ(block.ReadBits(9), 511u);
+  block.ReadBits(10);
+  EXPECT_EQ(block.ReadBits(9), 0u);
+  EXPECT_EQ(NetGame::GetPlayer(2)->mNextPingTurn, 104u);
+}
+
 // ---- the clock ----
 
 TEST_F(NetGameTurns, TheTurnRateSetsTheTurnLengthAndPredictionSteps) {
