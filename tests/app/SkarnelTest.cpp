@@ -151,15 +151,21 @@ TEST_F(AppSkarnel, NetworkedInputBecomesMovesByTurnTime) {
   const struct {
     const char* role;
     bool client;
+    float turnSeconds;
     std::vector<Step> steps;
   } roles[] = {
-      {"client", true, {{0.09f, 1}, {0.05f, 1}, {0.05f, 2}, {0.084f, 2}, {0.2f, 4}}},
+      {"client", true, 0.1f, {{0.09f, 1}, {0.05f, 1}, {0.05f, 2}, {0.084f, 2}, {0.2f, 4}}},
+      // At 20 turns a second, frames of 0.04 s: none with an empty accumulator, one (leaving
+      // 0.03 s) with the next.
+      {"client at 20", true, 0.05f, {{0.04f, 0}, {0.04f, 1}}},
       // The host runs up to its own clock's turn; 0.5 s is five turns of clock, four of them
       // simulated in the frame and the fifth in the next.
-      {"dedicated", false, {{0.09f, 1}, {0.02f, 2}, {0.05f, 2}, {0.26f, 5}, {0.5f, 9}, {0.0f, 10}}},
+      {"dedicated", false, 0.1f,
+       {{0.09f, 1}, {0.02f, 2}, {0.05f, 2}, {0.26f, 5}, {0.5f, 9}, {0.0f, 10}}},
   };
   for (const auto& r : roles) {
     NetGame::Reset();
+    netSecondsPerTurn = r.turnSeconds;
     netIsClient = r.client;
     netIsHost = !r.client;
     netIsDedicated = !r.client;
@@ -181,6 +187,7 @@ TEST_F(AppSkarnel, NetworkedInputBecomesMovesByTurnTime) {
   netIsHost = true;
   netIsDedicated = false;
   netEnabled = false;
+  netSecondsPerTurn = 0.05f;
   hostPlayingMask = hostNextPlayingMask = 1;
 }
 

@@ -352,6 +352,7 @@ void NetGame::Create(bool mission) {
 
   ResetTurnEngine();
   ResetCycle();
+  ResetFinalRecords();
   NetTurns().frameLockEnabled = mission && netEnabled;
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
     gJoysticks[slot] = ProcessedInputs{};
@@ -420,6 +421,7 @@ void NetGame::Reset() {
   NetComm::Reset();
   ResetTurnEngine();
   ResetCycle();
+  ResetFinalRecords();
   NetTurns().frameLockEnabled = false;
   CloseJournal();
   if (!netInShell && !netEnabledNext) {
@@ -536,10 +538,42 @@ bool NetGame::IsReadyToPlay() {
   return NetTurns().clientHostTurnNumber != 0;
 }
 
+namespace {
+// The two records that end a game (the final statistics, the next game's information): the
+// host turn of the update that carried each (UINT32_MAX: not sent; kNoRecordTurn: a record
+// without a turn), and whether this machine has received each.
+constexpr uint32_t kNotSent = UINT32_MAX;
+uint32_t gFinalRecordTurn[2] = {kNotSent, kNotSent};
+bool gFinalRecordReceived[2] = {false, false};
+}  // namespace
+
+void NetGame::SetFinalRecordSent(int record, uint32_t turn) {
+  if (record == 0 || record == 1) gFinalRecordTurn[record] = turn;
+}
+void NetGame::SetFinalRecordReceived(int record) {
+  if (record == 0 || record == 1) gFinalRecordReceived[record] = true;
+}
+void netgame::ResetFinalRecords() {
+  gFinalRecordTurn[0] = gFinalRecordTurn[1] = kNotSent;
+  gFinalRecordReceived[0] = gFinalRecordReceived[1] = false;
+}
+
 bool NetGame::IsGameOver() {
   if (!netEnabled) return true;
-  // The final statistics and next-game records travel in the update message, which is not
-  // built: a client has none to wait for, and a primary host has none to deliver.
+  if (!netIsHost) return gFinalRecordReceived[0] && gFinalRecordReceived[1];
+  for (int record = 0; record < 2; ++record) {
+    bool anyPlaying = false;
+    bool delivered = true;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+      if (!((hostPlayingMask >> slot) & 1u) || !NetComm::IsConnected(slot)) continue;
+      anyPlaying = true;
+      if (gPlayers[slot].mClientOf != netHostIndex) continue;
+      const uint32_t turn = gFinalRecordTurn[record];
+      if (turn == kNoRecordTurn) continue;
+      if (turn == kNotSent || gPlayers[slot].mAckedUpdateTurn < turn) delivered = false;
+    }
+    if (anyPlaying && !delivered) return false;
+  }
   return true;
 }
 

@@ -218,7 +218,15 @@ class NetGame {
   static int GetLag(int slot);
 
   static bool IsReadyToPlay();
-  static bool IsGameOver();  // the final statistics exchange is over; always without networking
+  // The final statistics exchange is over: always without networking; on a client once both
+  // end-of-game records (0 the final statistics, 1 the next game's information) arrived; on
+  // the primary host once every playing client of its own acknowledged an update at least as
+  // new as the one that carried each record (no connected player: at once).
+  static bool IsGameOver();
+  static constexpr uint32_t kNoRecordTurn = UINT32_MAX - 1;  // a record sent without a turn
+  // The at-least-once records' writer and reader tell of the two records.
+  static void SetFinalRecordSent(int record, uint32_t turn);
+  static void SetFinalRecordReceived(int record);
   static bool CanQuit();
   static bool DetectError();
   // The pending game error's localisation key (null none) and code.

@@ -12,6 +12,7 @@
 
 #include "core/VekClock.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/NetSession.h"
@@ -503,6 +504,30 @@ TEST_F(NetGameTurns, ReadyToPlayQuitAndMouseModeEdges) {
   EXPECT_TRUE(NetGame::IsMouseMode(3));  // outside a session: record 3 AND 1
   EXPECT_TRUE(NetGame::IsGameOver());
   EXPECT_TRUE(NetGame::CanQuit());
+}
+
+TEST_F(NetGameTurns, TheGameIsOverWhenEveryPlayingClientHasTheFinalRecords) {
+  // A primary host without connected players: at once.
+  Play((1u << 0) | (1u << 3));
+  EXPECT_TRUE(NetGame::IsGameOver());
+  // With a connected client, both records must reach it.
+  NetCommP::GetConnected(3) = true;
+  EXPECT_FALSE(NetGame::IsGameOver());
+  NetGame::SetFinalRecordSent(0, 120);
+  NetGame::SetFinalRecordSent(1, NetGame::kNoRecordTurn);
+  NetGame::SetAckedUpdateTurn(3, 119);
+  EXPECT_FALSE(NetGame::IsGameOver());
+  NetGame::SetAckedUpdateTurn(3, 120);
+  EXPECT_TRUE(NetGame::IsGameOver());
+  NetCommP::GetConnected(3) = false;
+  // A client waits for both records.
+  netIsHost = false;
+  netHostIndex = -1;
+  EXPECT_FALSE(NetGame::IsGameOver());
+  NetGame::SetFinalRecordReceived(0);
+  EXPECT_FALSE(NetGame::IsGameOver());
+  NetGame::SetFinalRecordReceived(1);
+  EXPECT_TRUE(NetGame::IsGameOver());
 }
 
 TEST_F(NetGameTurns, JournalStringCutsTheTextAtTheLimit) {

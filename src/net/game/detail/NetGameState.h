@@ -48,6 +48,8 @@ void FileMiniMove(int slot, const float (&axes)[4]);
 void NoteUpdateSent(int slot, uint32_t turn);
 // The cycle's records forgotten (a session's start).
 void ResetCycle();
+// Neither end-of-game record sent nor received (a session's start).
+void ResetFinalRecords();
 // Drops a peer whose packet was malformed: out of the next playing mask and disconnected.
 void DropPeer(int slot);
 
