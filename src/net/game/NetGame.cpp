@@ -319,8 +319,8 @@ void NetGame::Init() {
 }
 
 void NetGame::Create(bool mission) {
-  Checkpoint('E');
   OpenJournal();
+  Checkpoint('E');
   // The session's start values come from the recording on a replay.
   uint64_t tickRate = 1000000;  // the microsecond clock's rate
   VekJournal::PassThrough(tickRate);
