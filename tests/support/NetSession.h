@@ -95,6 +95,8 @@ struct MovePacket {
   uint32_t newest = 0;
   uint32_t ackedUpdate = UINT32_MAX;
   bool quit = false;
+  bool firstPerson = false;
+  int sensitivity = 7;
   std::vector<ProcessedInputs> moves;
   int guest = -1;  // a second local player's slot, with the same moves
   bool endMarker = true;
@@ -112,9 +114,9 @@ struct MovePacket {
     g.WriteBits(0, 1);  // boot vote: none
     const uint8_t chat[4] = {0x00, 0x00, 0xFF, 0xFF};  // the empty chat block
     g.WriteBytes(chat, 4);
-    g.WriteBits(0, 1);  // first person
+    g.WriteBits(firstPerson ? 1 : 0, 1);
     g.WriteBits(1, 1);  // cockpit camera
-    g.WriteBits(7, 4);  // sensitivity
+    g.WriteBits(uint32_t(sensitivity), 4);
     g.WriteBits(0, 1);  // spare
     g.WriteBits(0, 2);  // suicide requests: none
     for (int player = 0; player < (guest >= 0 ? 2 : 1); ++player) {

@@ -19,6 +19,7 @@
 #include "net/transport/NetPktGroup.h"
 #include "net/transport/NetSocket.h"
 #include "rules/StatsManager.h"
+#include "view/Tracker.h"
 
 using namespace netgame;
 
@@ -144,7 +145,12 @@ void WriteMovePacket(NetPktGroup& group) {
   group.WriteBits(0, 2);  // spawn selection: no request for either local player
   group.WriteBits(0, 1);  // boot vote: none
   WriteChat(group);
-  group.WriteBits(0, 1);  // first person
+  // The first-person view as local player 0 sees it in the client world.
+  Tracker::EnterClient();
+  const Tracker* tracker = Tracker::GetTracker(NetComm::GetLocalIndex(0));
+  const bool firstPerson = tracker != nullptr && tracker->IsFirstPerson();
+  Tracker::LeaveClient();
+  group.WriteBits(firstPerson ? 1 : 0, 1);
   group.WriteBits(0, 1);  // cockpit camera
   group.WriteBits(5, 4);  // controller sensitivity
   group.WriteBits(0, 1);  // spare
@@ -212,7 +218,11 @@ bool ReadMoves(NetPktGroup& group, int source) {
   ReadSpawnSelect(group);
   ReadBootVote(group);
   ReadChat(group);
-  group.ReadBits(1);  // first person
+  const bool firstPerson = group.ReadBits(1) == 1;
+  const Tracker* tracker = Tracker::GetTracker(source);
+  if (tracker != nullptr && !group.Failed() && tracker->IsFirstPerson() != firstPerson) {
+    Tracker::SetFirstPersonView(source, firstPerson);
+  }
   gCockpitCams[source] = uint8_t(group.ReadBits(1));
   uint32_t sensitivity = group.ReadBits(4);
   if (sensitivity > 10) sensitivity = 9;

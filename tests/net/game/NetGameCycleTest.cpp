@@ -108,7 +108,9 @@ TEST_F(NetGameCycle, AClientWaitsThenSendsMovesAndMiniMovesOnABadLink) {
   NetGame::ReceiveClient();
   ASSERT_TRUE(NetGame::IsReadyToPlay());
   EXPECT_EQ(NetTurns().clientHostTurnNumber, 40u);
-  EXPECT_GT(NetTurns().clientTurnNumber, 40u);
+  // The catch-up jump: the host's turn and the turns of a ping (250 ms at 20 a second).
+  EXPECT_EQ(NetTurns().clientTurnNumber, 45u);
+  EXPECT_EQ(NetTurns().sendTurnNumber, 44u);
 
   // A frame with a new turn sends one move packet naming it; the update is acknowledged.
   Advance(0.05);

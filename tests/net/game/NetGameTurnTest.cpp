@@ -16,6 +16,7 @@
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/NetSession.h"
+#include "view/Tracker.h"
 
 namespace {
 
@@ -261,6 +262,23 @@ TEST_F(NetGameTurns, ALeavingPlayerLosesHisRecordAtTheNextTurn) {
   EXPECT_STREQ(NetGame::GetPlayerName(3), "");
   EXPECT_EQ(std::string(NetGame::GetPlayer(3)->mLastName).size(), 31u);
   EXPECT_EQ(NetGame::GetKey(3), 0u);
+}
+
+TEST_F(NetGameTurns, AMovePacketCarriesTheSendersViewAndSettings) {
+  Play(1u << 3);
+  MovePacket p;
+  p.newest = 0;
+  p.moves = Moves(1);
+  p.firstPerson = true;
+  p.sensitivity = 12;  // above 10: taken as 9
+  ASSERT_TRUE(NetGame::ReadMovePacket(p.Bytes(), 3));
+  EXPECT_TRUE(Tracker::GetTracker(3)->GetFirstPersonWish());
+  EXPECT_TRUE(NetGame::IsCockpitCam(3));
+  EXPECT_EQ(NetGame::GetControllerSensitivity(3), 9.0f);
+  p.firstPerson = false;
+  NetGame::ReadMovePacket(p.Bytes(), 3);
+  EXPECT_FALSE(Tracker::GetTracker(3)->GetFirstPersonWish());
+  Tracker::Cleanup();
 }
 
 // ---- malformed packets ----
