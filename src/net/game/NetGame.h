@@ -158,8 +158,6 @@ class NetGame {
     bool (*isMoveBlocked)(int controller) = nullptr;
     bool (*quitRequested)() = nullptr;
     bool (*isGameOver)() = nullptr;  // the mission's own end (the match is decided)
-    // The two teams' reinforcement counts, value-checked with every turn; null: none.
-    void (*reinforcements)(int& team1, int& team2) = nullptr;
   };
   static FrameHooks sFrameHooks;
 
