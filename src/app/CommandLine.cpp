@@ -146,7 +146,6 @@ struct NotBuiltOption {
 constexpr const char* kNet = "network play";
 constexpr const char* kOnline = "the online service";
 const NotBuiltOption kNotBuiltOptions[] = {
-    {"/record", "recording a run"}, {"/playback", "playing a run back"},
     {"/ai", "the AI"},              {"/ainotext", "the AI"},
     {"/autonet", kNet},
     {"/playercount", kNet},         {"/playerlimit", kNet},
@@ -154,9 +153,8 @@ const NotBuiltOption kNotBuiltOptions[] = {
     {"/crashed", kNet},             {"/throttle", kNet},
     {"/netplayers", kNet},          {"/sideselect", kNet},
     {"/bots", kNet},                {"/heroes", kNet},
-    {"/randomize", kNet},           {"/tps", kNet},
-    {"/noframelock", kNet},         {"/password", kNet},
-    {"/difficulty", kNet},          {"/gameslice", kNet},
+    {"/randomize", kNet},           {"/password", kNet},
+    {"/difficulty", kNet},
     {"/connect", kOnline},          {"+connect", kOnline},
     {"-connect", kOnline},          {"/name", kOnline},
     {"-name", kOnline},             {"+name", kOnline},

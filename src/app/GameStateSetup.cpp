@@ -512,11 +512,18 @@ void CreateNetGame(bool mission) {
 }
 
 // Once per run: the drag settings of the command line, the views the connection layer gives
-// local player slots, then the network layer's statics.
+// local player slots, the session's settings (the journal mode among them), then the network
+// layer's statics.
 void InitNetGame(bool) {
   NetDrag::SetSettings(gCommandLine.dragEnabled, gCommandLine.dragBandwidth,
                        gCommandLine.dragLatency, gCommandLine.dragLoss);
   NetComm::sSessionHooks.viewCount = [] { return int(Skarnel::mNumCameras); };
+  journalMode = gCommandLine.journalMode;
+  defaultValuesMode = gCommandLine.defaultValuesMode;
+  netFrameLock = gCommandLine.netFrameLock;
+  netFPS = gCommandLine.netFPS;
+  netNumBots = gCommandLine.netNumBots;
+  netAutoAssignTeams = gCommandLine.netAutoAssignTeams;
   NetGame::Init();
 }
 

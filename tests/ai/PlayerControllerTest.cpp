@@ -293,12 +293,17 @@ TEST_F(AiPlayerController, ANetworkHostHoldsTheExitButtonBackAfterEntering) {
   }
   // The host notes the entry turn (the soldier does, as he boards); while the player's machine
   // acknowledges each turn's update, the button is refused for 10 turns and passes on the 11th.
-  for (turn = 0; turn < 3; ++turn) NetGame::SubmitMove(1), NetGame::FinishTurn();
+  for (turn = 0; turn < 3; ++turn) {
+    NetGame::SubmitMove(1);
+    NetGame::IsTurnReady();
+    NetGame::FinishTurn();
+  }
   PlayerUnit vehicle("EntityHover", 0);
   NetGame::SetEnterVehicleTurn(0);
   int passedAt = -1;
   for (int i = 1; i <= 12 && passedAt < 0; ++i) {
     NetGame::SubmitMove(1);
+    NetGame::IsTurnReady();
     NetGame::FinishTurn();
     NetGame::SetAckedUpdateTurn(0, NetGame::GetTurnNumber());
     Step(vehicle, ProcessedInputs::kEnterExit, true);

@@ -556,16 +556,20 @@ TEST_F(AppCommandLine, ArgumentListsSetTheirSwitches) {
 // Options of subsystems that are not built yet take effect in the settings, and the program
 // says once per option that they do nothing yet.
 TEST_F(AppCommandLine, OptionsOfUnbuiltSubsystemsAreNotedOnce) {
-  const char* argv[] = {"korvalen", "/record", "/autonet", "host", "/record", "/nosound",
-                        "/playback"};
-  ParseCommandLine(7, argv);
+  const char* argv[] = {"korvalen", "/record", "/autonet", "host", "/ai", "/nosound",
+                        "/playback", "/noframelock", "/tps", "30", "/ai"};
+  ParseCommandLine(11, argv);
   EXPECT_EQ(gCommandLine.journalMode, 2);
   LogCapture log;
-  EXPECT_EQ(NoteUnbuiltOptions(), 3);
-  EXPECT_EQ(log.Count(), 3u);
-  EXPECT_TRUE(log.Contains("\"/record\" has no effect yet: recording a run is not built"));
+  EXPECT_EQ(NoteUnbuiltOptions(), 2);
+  EXPECT_EQ(log.Count(), 2u);
   EXPECT_TRUE(log.Contains("\"/autonet\" has no effect yet: network play is not built"));
-  EXPECT_TRUE(log.Contains("\"/playback\""));
+  EXPECT_TRUE(log.Contains("\"/ai\" has no effect yet"));
+  // Recording, playing back and the turn clock's options work.
+  EXPECT_FALSE(log.Contains("\"/record\""));
+  EXPECT_FALSE(log.Contains("\"/playback\""));
+  EXPECT_FALSE(log.Contains("\"/tps\""));
+  EXPECT_FALSE(log.Contains("\"/noframelock\""));
 
   const char* plain[] = {"korvalen", "/nosound", "/fixedrate", "30"};
   ParseCommandLine(4, plain);

@@ -21,7 +21,11 @@ class AppNetGame : public ::testing::Test {
   }
 
   static void RunTurns(int turns) {
-    for (int i = 0; i < turns; ++i) NetGame::SubmitMove(1), NetGame::FinishTurn();
+    for (int i = 0; i < turns; ++i) {
+      NetGame::SubmitMove(1);
+      NetGame::IsTurnReady();
+      NetGame::FinishTurn();
+    }
   }
 };
 

@@ -128,55 +128,55 @@ TEST_F(AppSkarnel, HeadlessMissionMakesNoGraphicsObjects) {
 
 // ---- turns ----
 
-TEST_F(AppSkarnel, HeadlessMissionRunsAtMostFourTurnsPerFrame) {
+TEST_F(AppSkarnel, HeadlessMissionRunsOneTurnPerFrame) {
   StartMission();
-  std::vector<int> perFrame;
   for (int frame = 1; frame < 600; ++frame) {
-    // Frames 100 to 129: a late move holds every turn back; they are caught up afterwards.
-    if (frame == 100) NetGame::HoldMoves(true);
-    if (frame == 130) NetGame::HoldMoves(false);
-    perFrame.push_back(Frame());
-    if (perFrame.back() > 0) {
-      // Without networking a turn lasts the frame's game time.
-      EXPECT_FLOAT_EQ(counter.lastStep, GameState::sDeltaTime) << "frame " << frame;
-    }
+    EXPECT_EQ(Frame(), 1) << frame;
+    // Without networking a turn lasts the frame's game time.
+    EXPECT_FLOAT_EQ(counter.lastStep, GameState::sDeltaTime) << "frame " << frame;
   }
-  EXPECT_LE(*std::max_element(perFrame.begin(), perFrame.end()), 4);
-  // One turn per frame, none while held, then the 30 held turns at 4 per frame.
-  for (int frame = 1; frame < 100; ++frame) EXPECT_EQ(perFrame[frame - 1], 1) << frame;
-  for (int frame = 100; frame < 130; ++frame) EXPECT_EQ(perFrame[frame - 1], 0) << frame;
-  EXPECT_EQ(perFrame[130 - 1], 4);
-  // 31 due at frame 130; each later frame adds one and runs four, until frame 139 clears them.
-  EXPECT_EQ(perFrame[139 - 1], 4);
-  EXPECT_EQ(perFrame[140 - 1], 1);
   EXPECT_EQ(counter.turns, 599);  // every move became exactly one turn
   EXPECT_FALSE(Skarnel::IsGameOver());
 }
 
 TEST_F(AppSkarnel, NetworkedInputBecomesMovesByTurnTime) {
-  // A client sends a turn once 0.85 of it has passed and carries the rest over; a dedicated
-  // server, which has no local player, waits for whole turns.
+  // A client files a turn once 0.85 of it has passed and carries the rest over; a dedicated
+  // server, which has no local player, counts whole turns and simulates at most four a frame.
   netEnabled = true;
   netSecondsPerTurn = 0.1f;
   struct Step {
     float dt;
-    uint32_t turnsAfter;  // turns the host has simulated
+    uint32_t after;  // client: turns filed; dedicated: turns the host has simulated
   };
   const struct {
     const char* role;
     bool client;
+    float turnSeconds;
     std::vector<Step> steps;
   } roles[] = {
-      {"client", true, {{0.09f, 1}, {0.05f, 1}, {0.05f, 2}, {0.084f, 2}, {0.2f, 4}}},
-      {"dedicated", false, {{0.09f, 0}, {0.02f, 1}, {0.05f, 1}, {0.26f, 4}}},
+      {"client", true, 0.1f, {{0.09f, 1}, {0.05f, 1}, {0.05f, 2}, {0.084f, 2}, {0.2f, 4}}},
+      // At 20 turns a second, frames of 0.04 s: none with an empty accumulator, one (leaving
+      // 0.03 s) with the next.
+      {"client at 20", true, 0.05f, {{0.04f, 0}, {0.04f, 1}}},
+      // The host runs up to its own clock's turn; 0.5 s is five turns of clock, four of them
+      // simulated in the frame and the fifth in the next.
+      {"dedicated", false, 0.1f,
+       {{0.09f, 1}, {0.02f, 2}, {0.05f, 2}, {0.26f, 5}, {0.5f, 9}, {0.0f, 10}}},
   };
   for (const auto& r : roles) {
     NetGame::Reset();
+    netSecondsPerTurn = r.turnSeconds;
     netIsClient = r.client;
+    netIsHost = !r.client;
+    netIsDedicated = !r.client;
+    netHostIndex = r.client ? -1 : 0;
+    hostPlayingMask = hostNextPlayingMask = 0;  // nobody plays on the dedicated server
+    NetTurns().clientHostTurnNumber = r.client ? 1 : 0;  // the client has its first update
     Skarnel::Init();
     for (const Step& s : r.steps) {
       Skarnel::Update(s.dt, s.dt);
-      EXPECT_EQ(NetGame::GetTurnNumber(), s.turnsAfter) << r.role << " dt " << s.dt;
+      const uint32_t got = r.client ? NetTurns().clientTurnNumber : NetGame::GetTurnNumber();
+      EXPECT_EQ(got, s.after) << r.role << " dt " << s.dt;
     }
     Skarnel::Cleanup();
   }
@@ -184,7 +184,11 @@ TEST_F(AppSkarnel, NetworkedInputBecomesMovesByTurnTime) {
   OrdnanceTowCable::PlatformCleanup();
   OrdnanceGrapplingHook::PlatformCleanup();
   netIsClient = true;
+  netIsHost = true;
+  netIsDedicated = false;
   netEnabled = false;
+  netSecondsPerTurn = 0.05f;
+  hostPlayingMask = hostNextPlayingMask = 1;
 }
 
 TEST_F(AppSkarnel, MachineWithoutHostCountsTheMatchEndEveryFrame) {
@@ -194,7 +198,6 @@ TEST_F(AppSkarnel, MachineWithoutHostCountsTheMatchEndEveryFrame) {
   StartMission();
   netIsHost = false;
   netHostIndex = -1;
-  NetGame::HoldMoves(true);
   Side(2).SetReinforcementCount(0);
   int frames = 0;
   while (!Skarnel::IsGameOver() && frames < 200) {
@@ -222,8 +225,7 @@ TEST_F(AppSkarnel, SideAtZeroEndsTheMatchTwoSecondsOfTurnFramesLater) {
   int endFrame = 0;
   float gameTimeCounted = 0.0f;
   for (; frame < 600 && !endFrame; ++frame) {
-    if (frame == 80) NetGame::HoldMoves(true);  // 20 frames without a turn do not count
-    if (frame == 100) NetGame::HoldMoves(false);
+    Skarnel::sPauseMode = frame >= 80 && frame < 100;  // 20 paused frames do not count
     const bool turn = Frame() > 0;
     EXPECT_EQ(turn, frame < 80 || frame >= 100) << frame;
     if (turn) {
@@ -235,7 +237,8 @@ TEST_F(AppSkarnel, SideAtZeroEndsTheMatchTwoSecondsOfTurnFramesLater) {
   }
   ASSERT_NE(endFrame, 0);
   EXPECT_NEAR(gameTimeCounted, 2.0f, 0.02f);
-  EXPECT_GE(endFrame, 60 + 120 + 20 - 1);  // the held frames pushed the end back
+  EXPECT_GE(endFrame, 60 + 120 + 20 - 1);  // the paused frames pushed the end back
+  Skarnel::sPauseMode = false;
 
   // The final-score line: date, time, mission, seconds, "Kill", then each side.
   const std::string log = ReadFile("finalscore.log");
@@ -474,8 +477,14 @@ TEST_F(AppSkarnel, FrameCheckpointsReachTheValueStreamInOrder) {
   ASSERT_EQ(at, 14u);
   EXPECT_EQ(bytes.substr(at, mission.bytes.size()), mission.bytes);
   EXPECT_EQ(bytes.substr(at + mission.bytes.size(), 1), "a");  // the state machine again
-  // The simulation generator before the frame's one turn.
-  EXPECT_EQ(ReadValues(folder, 'l', cycle), Expect{}.V(sim).bytes);
+  // The frame's turn as the host journals it (the playing mask, then the player's actions,
+  // input mode and four axes), then the simulation generator before the turn runs.
+  const ProcessedInputs& move = *NetGame::GetJoystick(0);
+  Expect turn;
+  turn.V(uint64_t{1}).V(move.word & ~ProcessedInputs::kMouseModeMask);
+  turn.V(move.word & ProcessedInputs::kMouseModeMask);
+  for (float axis : move.axes) turn.V(axis);
+  EXPECT_EQ(ReadValues(folder, 'l', cycle), turn.V(sim).bytes);
 }
 
 TEST_F(AppSkarnel, GameOverCheckpointsLeadToTheStatisticsScreen) {

@@ -55,7 +55,8 @@ KORVALEN_QUIT_AFTER_FRAMES=100 run /record
 if grep -q "is not built yet" "$work/err"; then fail "placeholder notes on standard error"; fi
 grep -q "operations of subsystems that are not built yet were skipped" "$work/err" ||
   fail "no count of the placeholder notes"
-grep -q '"/record" has no effect yet' "$work/err" || fail "/record said nothing"
+if grep -q '"/record" has no effect yet' "$work/err"; then fail "/record is said not to work"; fi
+ls "$work/state/Korvalen/" | grep -q '^journal_f_' || fail "/record wrote no frame journal"
 grep -q "is not built yet" "$work/state/Korvalen/log0.log" ||
   fail "the log file holds no placeholder note"
 # "/verbose" shows the notes on standard error and still closes with their count.

@@ -619,7 +619,11 @@ TEST_F(SoldierVehicles, TheHostNotesTheTurnAPlayerBoards) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NetGame::Reset();
-    for (int i = 0; i < 7; ++i) NetGame::SubmitMove(1), NetGame::FinishTurn();
+    for (int i = 0; i < 7; ++i) {
+      NetGame::SubmitMove(1);
+      NetGame::IsTurnReady();
+      NetGame::FinishTurn();
+    }
     network = c.network;
     client = c.client;
     TestVehicle vehicle;

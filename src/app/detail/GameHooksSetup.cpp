@@ -186,6 +186,16 @@ void InstallGameHooks() {
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
   GameHooks::joystickIndex = LocalJoystick;
   NetGame::sJoystickIndexHook = LocalJoystick;
+  NetGame::FrameHooks frame;
+  frame.localInputs = [](int controller) -> const ProcessedInputs* {
+    return SKInputManager::GetPlayerInputs(controller);
+  };
+  frame.isMoveBlocked = [](int controller) {
+    return PauseMenu::IsShowing() || CameraManager::Instance().IsFreeLook(controller);
+  };
+  frame.quitRequested = [] { return Skarnel::sQuitRequested; };
+  frame.isGameOver = Skarnel::IsGameOver;
+  NetGame::sFrameHooks = frame;
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
   GameHooks::localizeOrMarker = [](uint32_t key) { return LocalizeDB::Find(key, false); };
   GameHooks::worldFileName = LoadUtil::GetWorldFileName;

@@ -1,73 +1,483 @@
 #include "net/game/NetGame.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "collision/CollisionManager.h"
 #include "core/Thread.h"
+#include "core/VekClock.h"
+#include "core/VekCompression.h"
+#include "core/VekJournal.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekRandom.h"
+#include "core/VekValues.h"
 #include "entity/GameHooks.h"
+#include "net/game/detail/NetGameState.h"
+#include "net/game/ZAlloc.h"
 #include "net/transport/NetDrag.h"
+#include "net/transport/NetPacket.h"
 #include "net/transport/NetQOS.h"
 #include "props/PropNetwork.h"
+#include "rules/PlayerPrefs.h"
+#include "rules/SpawnManager.h"
 
 bool netIsClient = true;
-float netSecondsPerTurn = 0.1f;
+bool netIsDedicated = false;
+bool netIsSplit = false;
+bool netOnClient = false;
+uint32_t netGameCount = 0;
 bool netIsLocalTurn = true;
+uint64_t hostPlayingMask = 1;
+uint64_t hostNextPlayingMask = 1;
+uint64_t clientPlayingMask = 0;
 
-namespace {
-int gReadyTurns = 0;     // moves the host may simulate
-int gHeldTurns = 0;      // moves submitted while held back
-bool gHoldMoves = false;
-uint32_t gTurnNumber = 0;
-float gFrameDeltaTime = 0.0f;
-float gLocalTime = 0.0f;  // seconds of finished turns
-bool gInClient = false;
-uint32_t gOtherSimState = 0;  // the simulation generator of the world not entered
-}  // namespace
+int netNumBots = 16;
+int netPlayerCount = 1;
+int netPlayerLimit = 50;
+bool netAutoAssignTeams = true;
+bool netTeamDamage = true;
+bool netFrameLock = true;
+bool netRelayOk = true;
+bool netReplicaOk = true;
+bool doTimeOut = true;
+int netMinPlayersToAutoLaunchDedicated = 0;
+int journalMode = 0;
+bool defaultValuesMode = true;
 
 bool NetGameNetworkingEnabled() { return netInShell ? netEnabledNext : netEnabled; }
 
+namespace netgame {
+
+NetPlayer gPlayers[NetGame::kMaxPlayers];
+HostSlot gHosts[NetGame::kMaxHosts];
+ProcessedInputs gJoysticks[NetGame::kMaxPlayers];
+uint8_t gCockpitCams[NetGame::kMaxPlayers];
+float gSensitivity[NetGame::kMaxPlayers];
+bool gAutoAim = true;
+bool gJournalOpened = false;
+bool gReadingJournal = false;
+
+bool InTable(int slot) { return slot >= 0 && slot < NetGame::kMaxPlayers; }
+bool IsHostLike() { return netIsHost || netHostIndex >= 0; }
+bool IsPrimaryHost() {
+  return netHostIndex >= 0 && netHostIndex < NetGame::kMaxHosts && gHosts[netHostIndex].mode == 0;
+}
+
+void Checkpoint(char letter) { VekValues::Check(kValuesFull, letter); }
+
+}  // namespace netgame
+
+using namespace netgame;
+
 namespace {
-uint32_t gKeys[NetComm::kDestCount] = {};
-int gGuests[NetComm::kMaxPlayers];
-bool gGuestsCleared = false;
+
+bool gInClient = false;
+uint32_t gOtherSimState = 0;  // the simulation generator of the world not entered
+bool gCockpitCamsSet = false;
+
+void CopyName(char (&to)[NetPlayer::kNameSize], const char* from) {
+  std::memset(to, 0, sizeof to);
+  if (from) std::strncpy(to, from, NetPlayer::kNameSize - 1);
+}
+
+void ClearIdentity(NetPlayer& p, int slot) {
+  p.mOwnHost = -1;
+  p.mClientOf = 0;
+  p.mCanReplica = 0;
+  p.mCanRelay = 0;
+  p.mMyGuest = -1;
+  p.mGuestOf = -1;
+  p.mStartTeamOne = uint8_t(slot & 1);
+  std::memset(p.mName, 0, sizeof p.mName);
+  p.mKey = 0;
+}
+
+// Starts the journal and the value checks in the mode the command line chose. Without a
+// journal mode nothing is touched: whatever value streams run stay as they are.
+void OpenJournal() {
+  if (gJournalOpened) NetGame::CloseJournal();
+  if (journalMode != 1 && journalMode != 2) return;
+  gJournalOpened = true;
+  VekCompression::SetAllocator(ZAllocHook, ZFreeHook, nullptr);
+  VekValuesMode values = kValuesOff;
+  VekJournalMode journal = kJournalOff;
+  if (journalMode == 1) {
+    values = defaultValuesMode ? kValuesWrite : kValuesOff;
+    journal = kJournalRecord;
+  } else {
+    values = defaultValuesMode ? kValuesCompare : kValuesWrite;
+    journal = kJournalPlayback;
+  }
+  // The files hold received datagrams and key seeds: readable by their owner only.
+  const mode_t mask = umask(077);
+  VekJournal::Begin(journal, journal);
+  VekValues::Begin(values, values, values);
+  umask(mask);
+  gReadingJournal = VekJournal::Get(kJournalFrame)->Mode() == kJournalPlayback;
+}
+
 }  // namespace
 
-uint32_t NetGame::GetKey(int dest) {
-  return dest >= 0 && dest < NetComm::kDestCount ? gKeys[dest] : 0u;
-}
-void NetGame::SetKey(int dest, uint32_t key) {
-  if (dest >= 0 && dest < NetComm::kDestCount) gKeys[dest] = key | kKeyMask;
-}
-int NetGame::GetMyGuest(int slot) {
-  if (!gGuestsCleared || slot < 0 || slot >= kMaxPlayers) return -1;
-  return gGuests[slot];
-}
-void NetGame::SetMyGuest(int slot, int guest) {
-  if (!gGuestsCleared) {
-    for (int& g : gGuests) g = -1;
-    gGuestsCleared = true;
+// ---- NetPlayer ----
+
+void NetPlayer::Init(int slot, bool keepIdentity) {
+  const NetPlayer kept = *this;
+  *this = NetPlayer{};
+  mGSID = kept.mGSID;
+  mBootNotice = kept.mBootNotice;
+  mBootDropTime = kept.mBootDropTime;
+  std::memcpy(mLastName, kept.mLastName, sizeof mLastName);
+  if (keepIdentity) {
+    mOwnHost = kept.mOwnHost;
+    mClientOf = kept.mClientOf;
+    mCanReplica = kept.mCanReplica;
+    mCanRelay = kept.mCanRelay;
+    mMyGuest = kept.mMyGuest;
+    mGuestOf = kept.mGuestOf;
+    mStartTeamOne = kept.mStartTeamOne;
+    std::memcpy(mName, kept.mName, sizeof mName);
+    mKey = kept.mKey;
+  } else {
+    ClearIdentity(*this, slot);
+    std::memset(mLastName, 0, sizeof mLastName);
   }
-  if (slot >= 0 && slot < kMaxPlayers) gGuests[slot] = guest;
+  mBootNotice = 0;
+  mBootDropTime = -1.0f;
+  mNextPingTurn = uint32_t(2 * slot);
 }
 
-void NetGame::Create(bool mission) {
-  NetComm::Create(mission);
-  NetDrag::Create(mission);
-  NetQOS::Create();
+void NetPlayer::Clean(int slot) {
+  // The object-state maps belong to the update message, which is not built: none are taken.
+  mAckedStates = nullptr;
+  mPendingStates = nullptr;
+  mGSID = 0;
+  CopyName(mLastName, mName);
+  ClearIdentity(*this, slot);
 }
+
+// ---- keys, names, guests ----
+
+uint32_t NetGame::GetKey(int dest) {
+  if (InTable(dest)) return gPlayers[dest].mKey;
+  if (dest >= NetComm::kHostBase && dest < NetComm::kHostBase + kMaxHosts) {
+    return gHosts[dest - NetComm::kHostBase].key;
+  }
+  return 0;
+}
+
+void NetGame::SetKey(int dest, uint32_t key) {
+  // Kept as four little-endian bytes: on this machine the word itself.
+  const uint32_t stored = key | kKeyMask;
+  if (InTable(dest)) {
+    gPlayers[dest].mKey = stored;
+  } else if (dest >= NetComm::kHostBase && dest < NetComm::kHostBase + kMaxHosts) {
+    gHosts[dest - NetComm::kHostBase].key = stored;
+  }
+}
+
+int NetGame::GetMyGuest(int slot) { return InTable(slot) ? gPlayers[slot].mMyGuest : -1; }
+int NetGame::GetGuestOf(int slot) { return InTable(slot) ? gPlayers[slot].mGuestOf : -1; }
+void NetGame::SetMyGuest(int slot, int guest) { NetGameP::SetGuestOf(guest, slot); }
+bool NetGame::IsLocalTo(int slot, int other) {
+  if (other < 0) return false;
+  return other == slot || (InTable(slot) && gPlayers[slot].mMyGuest == other);
+}
+
+void NetGameP::SetGuestOf(int guest, int owner) {
+  if (InTable(guest)) gPlayers[guest].mGuestOf = owner;
+  if (owner >= 0 && InTable(owner)) gPlayers[owner].mMyGuest = guest;
+}
+
+void NetGameP::SetPlayerName(int slot, const char* text) {
+  if (InTable(slot)) CopyName(gPlayers[slot].mName, text);
+}
+const char* NetGame::GetPlayerName(int slot) { return InTable(slot) ? gPlayers[slot].mName : ""; }
+void NetGame::SetPlayerGSID(int slot, int id) {
+  if (InTable(slot)) gPlayers[slot].mGSID = id;
+}
+int NetGame::GetPlayerGSID(int slot) { return InTable(slot) ? gPlayers[slot].mGSID : 0; }
+void NetGame::SetStartTeam(int slot, int team) {
+  if (InTable(slot)) gPlayers[slot].mStartTeamOne = team == 1 ? 1 : 0;
+}
+int NetGame::GetStartTeam(int slot) {
+  if (!InTable(slot)) return 2;
+  return gPlayers[slot].mStartTeamOne != 0 ? 1 : 2;
+}
+void NetGameP::SetPlayerCanHost(int slot, bool replica, bool relay) {
+  if (!InTable(slot)) return;
+  gPlayers[slot].mCanReplica = replica ? 1 : 0;
+  gPlayers[slot].mCanRelay = relay ? 1 : 0;
+}
+void NetGameP::SetPlaying(uint64_t mask, bool next) {
+  (next ? hostNextPlayingMask : clientPlayingMask) = mask;
+}
+void NetGameP::SetNotPlaying(int slot) {
+  if (InTable(slot)) hostNextPlayingMask &= ~(uint64_t{1} << slot);
+  NetComm::Disconnect(slot);
+}
+int& NetGameP::GetHostIndex() { return netHostIndex; }
+int& NetGameP::GetHostMode(int hostSlot) {
+  static int dummy = 3;
+  if (hostSlot < 0 || hostSlot >= NetGame::kMaxHosts) return dummy = 3;
+  return gHosts[hostSlot].mode;
+}
+void NetGameP::GetPlayerQOS(int slot, uint32_t& updatesSent, uint32_t& movesMissed) {
+  updatesSent = InTable(slot) ? uint32_t(gPlayers[slot].mUpdatesSent) : 0u;
+  movesMissed = InTable(slot) ? uint32_t(gPlayers[slot].mMovesMissed) : 0u;
+}
+
+NetPlayer* NetGame::GetPlayer(int slot) { return InTable(slot) ? &gPlayers[slot] : nullptr; }
+bool NetGame::IsPlaying(int slot, bool forceClient) {
+  if (!InTable(slot)) return false;
+  const uint64_t mask = (forceClient || netOnClient) ? clientPlayingMask : hostPlayingMask;
+  return (mask >> slot) & 1u;
+}
+bool NetGame::IsPlayingNext(int slot) {
+  return InTable(slot) && ((hostNextPlayingMask >> slot) & 1u);
+}
+
+void UpdateCurMaxPlayers(uint64_t mask, bool keepTop) {
+  if (keepTop && netCurMaxPlayers >= 1) mask |= uint64_t{1} << (netCurMaxPlayers - 1);
+  int top = 0;
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+    if ((mask >> slot) & 1u) top = slot + 1;
+  }
+  netCurMaxPlayers = std::max(top, 1);
+}
+
+void UpdateCurMaxHosts(uint32_t mask, bool keepTop) {
+  if (keepTop && netCurMaxHosts >= 1) mask |= 1u << (netCurMaxHosts - 1);
+  int top = 0;
+  for (int slot = 0; slot < NetGame::kMaxHosts; ++slot) {
+    if ((mask >> slot) & 1u) top = slot + 1;
+  }
+  netCurMaxHosts = std::max(top, 1);
+}
+
+int NetGame::GetLocalIndex(int viewport) {
+  // Outside a network session the views are the first slots.
+  if (!NetGameNetworkingEnabled()) return viewport;
+  return NetComm::GetLocalIndex(viewport);
+}
+int NetGame::GetNumLocalPlayers() {
+  return NetComm::sSessionHooks.viewCount ? NetComm::sSessionHooks.viewCount() : 1;
+}
+bool NetGame::IsCockpitCam(int player) {
+  // Outside a network session every player is this machine's, whose profiles decide.
+  if (!NetGameNetworkingEnabled()) return false;
+  return InTable(player) && gCockpitCams[player] != 0;
+}
+float NetGame::GetControllerSensitivity(int player) {
+  return InTable(player) ? gSensitivity[player] : 0.0f;
+}
+
+// ---- players joining and leaving a running mission ----
+
+void NetGame::AddPlayer(int slot) {
+  if (!InTable(slot)) return;
+  if (SpawnManager* spawns = SpawnManager::Instance()) spawns->AddPlayer(slot);
+  if (IsHostLike() && !netOnClient) {
+    int teamOne = 0;
+    int teamTwo = 0;
+    for (int other = 0; other < netCurMaxPlayers && other < kMaxPlayers; ++other) {
+      if (other == slot || !((hostPlayingMask >> other) & 1u)) continue;
+      (gPlayers[other].mStartTeamOne ? teamOne : teamTwo) += 1;
+    }
+    gPlayers[slot].mStartTeamOne = teamOne < teamTwo ? 1 : 0;
+    gPlayers[slot].mLastMoveTurn = NetTurns().hostTurnNumber;
+  }
+}
+
+void NetGame::RemovePlayer(int slot) {
+  if (!InTable(slot)) return;
+  if (SpawnManager* spawns = SpawnManager::Instance()) spawns->RemovePlayer(slot);
+  gPlayers[slot].Clean(slot);
+  gPlayers[slot].Init(slot, !netInShell);
+  NetComm::Disconnect(slot);
+}
+
+// ---- life cycle ----
+
+NetGame::FrameHooks NetGame::sFrameHooks;
+
 void NetGame::Init() {
+  netInShell = true;
+  // The sound engine's allocation hooks and its file system are the sound engine's own
+  // start-up, which the program runs beside this one.
+  OpenJournal();
   NetComm::sSessionHooks.getKey = GetKey;
   NetComm::sSessionHooks.getMyGuest = GetMyGuest;
   NetComm::Init();
+  netCurMaxPlayers = 1;
+  netCurMaxHosts = 1;
+  netHostIndex = -1;
+  netIsSplit = GetNumLocalPlayers() > 1;
+  std::fill(std::begin(gCockpitCams), std::end(gCockpitCams), uint8_t{1});
+  gCockpitCamsSet = true;
 }
-void NetGame::CloseJournal() {}
-void NetGame::FrameLock() {}
-void NetGame::Update() {}
-int NetGame::GetStartTeam(int) { return 1; }
-int NetGame::GetLocalIndex(int viewport) { return viewport; }
-bool NetGame::IsCockpitCam(int) { return false; }
+
+void NetGame::Create(bool mission) {
+  OpenJournal();
+  Checkpoint('E');
+  // The session's start values come from the recording on a replay.
+  uint64_t tickRate = 1000000;  // the microsecond clock's rate
+  VekJournal::PassThrough(tickRate);
+  uint64_t start = VekClock::Now();
+  VekJournal::PassThrough(start);
+  FrameLockStart(start);
+  Checkpoint('A');
+  VekJournal::PassThrough(netNumBots);
+  Checkpoint('C');
+  uint8_t autoAssign = netAutoAssignTeams ? 1 : 0;
+  VekJournal::PassThrough(autoAssign);
+  netAutoAssignTeams = autoAssign != 0;
+  Checkpoint('D');
+
+  netInShell = !mission;
+  if (!mission) {
+    netEnabled = false;
+    netGameCount = 0;
+  } else {
+    netEnabled = netEnabledNext;
+    netEnabledNext = false;
+    if (netEnabled) ++netGameCount;
+  }
+  const bool networked = NetGameNetworkingEnabled();
+  if (!gCockpitCamsSet) {
+    std::fill(std::begin(gCockpitCams), std::end(gCockpitCams), uint8_t{1});
+    gCockpitCamsSet = true;
+  }
+
+  ResetTurnEngine();
+  ResetCycle();
+  ResetFinalRecords();
+  NetTurns().frameLockEnabled = mission && netEnabled;
+  for (int slot = 0; slot < kMaxPlayers; ++slot) {
+    gJoysticks[slot] = ProcessedInputs{};
+    gPlayers[slot].Init(slot, mission);
+  }
+  if (!mission) {
+    for (HostSlot& host : gHosts) host = HostSlot{};
+    netHostIndex = -1;
+  }
+  if (mission && !networked) {
+    // A single machine is its own lobby: its players start on the sides their preferences
+    // name, as the spawn manager places them.
+    for (int i = 0; i < PlayerPrefs::kRecordCount; ++i) {
+      const PlayerPrefs::OnePrefs* prefs = PlayerPrefs::GetRecord(i);
+      if (prefs && InTable(prefs->playerId)) SetStartTeam(prefs->playerId, prefs->team);
+    }
+  }
+  if (VekJournal::Get(kJournalMoves)->Mode() == kJournalPlayback) netPlayerCount = 1;
+
+  NetQOS::Create();
+  NetDrag::Create(mission);
+  NetComm::Create(mission);
+  Checkpoint('x');
+
+  netIsClient = !(netIsHost && netIsDedicated);
+  if (networked) {
+    VekRandom::_Sim.SetState(0);  // the same start on every machine
+    const int own = NetComm::GetLocalIndex(0);
+    uint64_t mask = 0;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+      if (NetComm::IsConnected(slot) && (slot == own || netGameCount <= 1)) {
+        mask |= uint64_t{1} << slot;
+      }
+    }
+    hostPlayingMask = mask;
+  }
+  if (IsHostLike()) {
+    VekJournal* moves = VekJournal::Get(kJournalMoves);
+    if (moves->IsActive()) moves->RecordLow(&hostPlayingMask, 8);
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+      if (!((hostPlayingMask >> slot) & 1u)) continue;
+      int32_t arch = NetComm::GetArch(slot);
+      if (moves->IsActive()) moves->RecordLow(&arch, 4);
+      NetCommP::SetArch(slot, arch);
+    }
+    clientPlayingMask = hostPlayingMask;
+    hostNextPlayingMask = hostPlayingMask;
+    if (mission && networked) {
+      NetComm::GetTicket(0, 0);
+      NetComm::GetTicket(0, 1);
+    }
+  }
+  NetPacket::SetHiRes(NetComm::IsLAN());
+  ClearChat();
+}
+
+void NetGame::Reset() {
+  const uint32_t marker = 221;
+  VekValues::Check(kValuesFull, marker);
+  for (int slot = 0; slot < kMaxPlayers; ++slot) {
+    gJoysticks[slot] = ProcessedInputs{};
+    gPlayers[slot].Init(slot, true);
+  }
+  NetQOS::Reset();
+  NetDrag::Reset();
+  NetComm::Reset();
+  ResetTurnEngine();
+  ResetCycle();
+  ResetFinalRecords();
+  NetTurns().frameLockEnabled = false;
+  CloseJournal();
+  if (!netInShell && !netEnabledNext) {
+    netCurMaxPlayers = 1;
+    netCurMaxHosts = 1;
+    netIsClient = true;
+    netIsDedicated = false;
+  }
+  gAutoAim = true;
+  ClearChat();
+  LeaveClient();
+}
+
+void NetGame::BeginShell(int mode) {
+  if (mode != 1) return;
+  NetComm::BeginShell();
+  NetDrag::BeginShell();
+}
+
+void NetGame::EndShell(int mode) {
+  if (mode != 1) return;
+  NetDrag::EndShell();
+  NetComm::EndShell();
+  netEnabled = false;
+  netEnabledNext = false;
+  netIsDedicated = false;
+}
+
+// ---- the journal ----
+
+void NetGame::CloseJournal() {
+  if (!gJournalOpened) return;
+  VekJournal::End();
+  VekValues::End();
+  // The compression streams hold blocks of the journal's allocator: released while it stands,
+  // so that nothing of it outlives the runtime heap when the next state rebuilds that heap.
+  VekCompression::SetAllocator(nullptr, nullptr, nullptr);
+  gJournalOpened = false;
+  gReadingJournal = false;
+}
+
+void NetGame::JournalString(char* text, int max) {
+  if (text == nullptr) return;
+  int32_t length = int32_t(std::strlen(text));
+  VekJournal::PassThrough(length);
+  length = std::clamp<int32_t>(length, 0, std::max(max, 0));
+  // A replayed length cannot run past what the caller's text holds.
+  length = std::min<int32_t>(length, VekFileZ::kPayloadSize);
+  if (length > 0) {
+    VekJournal* frame = VekJournal::Get(kJournalFrame);
+    if (frame->IsActive()) frame->RecordLow(text, length);
+  }
+  text[length] = '\0';
+}
+
+// ---- the two worlds ----
 
 void (*NetGame::sSceneEnterClientHook)() = nullptr;
 void (*NetGame::sSceneCreateClientHook)() = nullptr;
@@ -93,9 +503,10 @@ void NetGame::DestroyClient() {
 void NetGame::EnterClient() {
   if (gInClient || !netEnabled) return;
   gInClient = true;
+  netOnClient = true;
   Thread::EnterClient();
-  if (netEnabled && sSceneEnterClientHook) sSceneEnterClientHook();
-  if (netEnabled && sGameWorldHooks.enterClient) sGameWorldHooks.enterClient();
+  if (sSceneEnterClientHook) sSceneEnterClientHook();
+  if (sGameWorldHooks.enterClient) sGameWorldHooks.enterClient();
   const uint32_t host = VekRandom::_Sim.GetState();
   VekRandom::_Sim.SetState(gOtherSimState);
   gOtherSimState = host;
@@ -103,6 +514,7 @@ void NetGame::EnterClient() {
 void NetGame::LeaveClient() {
   if (!gInClient) return;
   gInClient = false;
+  netOnClient = false;
   if (netEnabled && sSceneCreateClientHook) sSceneCreateClientHook();
   if (netEnabled && sGameWorldHooks.leaveClient) sGameWorldHooks.leaveClient();
   Thread::LeaveClient();
@@ -112,80 +524,108 @@ void NetGame::LeaveClient() {
 }
 bool NetGame::IsInClient() { return gInClient; }
 
-void NetGame::SubmitMove(int turns) {
-  if (turns <= 0) return;
-  (gHoldMoves ? gHeldTurns : gReadyTurns) += turns;
-}
-bool NetGame::IsTurnReady() { return gReadyTurns > 0; }
-float NetGame::GetTurnStep() { return netEnabled ? netSecondsPerTurn : gFrameDeltaTime; }
-void NetGame::SetFrameDeltaTime(float seconds) { gFrameDeltaTime = seconds; }
-void NetGame::FinishTurn() {
-  if (gReadyTurns <= 0) return;
-  --gReadyTurns;
-  ++gTurnNumber;
-  gLocalTime += GetTurnStep();
-}
-uint32_t NetGame::GetTurnNumber() { return gTurnNumber; }
-void NetGame::HoldMoves(bool hold) {
-  gHoldMoves = hold;
-  if (!hold) {
-    gReadyTurns += gHeldTurns;
-    gHeldTurns = 0;
+// ---- the end of a game ----
+
+bool NetGame::IsReadyToPlay() {
+  if (IsHostLike() && !netOnClient) {
+    if (NetTurns().hostTurnNumber != 0) return true;
+    int slots = 0;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+      if (((hostPlayingMask | hostNextPlayingMask) >> slot) & 1u) ++slots;
+    }
+    return slots >= netMinPlayersToAutoLaunchDedicated;
   }
+  return NetTurns().clientHostTurnNumber != 0;
 }
-int NetGame::GetPendingTurns() { return gReadyTurns + gHeldTurns; }
-
-void NetGame::ReceiveHost() {}
-void NetGame::SendHost() {}
-void NetGame::ReceiveClient() {}
-void NetGame::SendClient() {}
-bool NetGame::FinishedTimeScale() { return false; }
-float NetGame::GetTimeScale() { return 1.0f; }
-float NetGame::GetLocalTime() { return gLocalTime; }
-void NetGame::SetTurnRatio(float) {}
-bool NetGame::Predict() { return true; }
-
-bool NetGame::IsReadyToPlay() { return true; }
-bool NetGame::IsGameOver() { return true; }
-bool NetGame::CanQuit() { return true; }
-bool NetGame::DetectError() { return false; }
-bool NetGame::ErrorDismissed() { return false; }
 
 namespace {
-ProcessedInputs gMoves[NetGame::kMaxPlayers];
-bool gAutoAim = true;
-// Per player slot: the host turn of the last vehicle entry and the newest update turn the
-// player's machine acknowledged.
-uint32_t gEnterVehicleTurn[NetGame::kMaxPlayers] = {};
-uint32_t gAckedUpdateTurn[NetGame::kMaxPlayers] = {};
-constexpr uint32_t kExitTurns = 10;
-bool InTable(int player) { return player >= 0 && player < NetGame::kMaxPlayers; }
+// The two records that end a game (the final statistics, the next game's information): the
+// host turn of the update that carried each (UINT32_MAX: not sent; kNoRecordTurn: a record
+// without a turn), and whether this machine has received each.
+constexpr uint32_t kNotSent = UINT32_MAX;
+uint32_t gFinalRecordTurn[2] = {kNotSent, kNotSent};
+bool gFinalRecordReceived[2] = {false, false};
 }  // namespace
 
+void NetGame::SetFinalRecordSent(int record, uint32_t turn) {
+  if (record == 0 || record == 1) gFinalRecordTurn[record] = turn;
+}
+void NetGame::SetFinalRecordReceived(int record) {
+  if (record == 0 || record == 1) gFinalRecordReceived[record] = true;
+}
+void netgame::ResetFinalRecords() {
+  gFinalRecordTurn[0] = gFinalRecordTurn[1] = kNotSent;
+  gFinalRecordReceived[0] = gFinalRecordReceived[1] = false;
+}
+
+bool NetGame::IsGameOver() {
+  if (!netEnabled) return true;
+  if (!netIsHost) return gFinalRecordReceived[0] && gFinalRecordReceived[1];
+  for (int record = 0; record < 2; ++record) {
+    bool anyPlaying = false;
+    bool delivered = true;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+      if (!((hostPlayingMask >> slot) & 1u) || !NetComm::IsConnected(slot)) continue;
+      anyPlaying = true;
+      if (gPlayers[slot].mClientOf != netHostIndex) continue;
+      const uint32_t turn = gFinalRecordTurn[record];
+      if (turn == kNoRecordTurn) continue;
+      if (turn == kNotSent || gPlayers[slot].mAckedUpdateTurn < turn) delivered = false;
+    }
+    if (anyPlaying && !delivered) return false;
+  }
+  return true;
+}
+
+bool NetGame::CanQuit() {
+  if (!netEnabled) return true;
+  NetTurnState& s = NetTurns();
+  if (s.canQuitTimeOut == 0.0f) s.canQuitTimeOut = netTime + (IsHostLike() ? 6.0f : 3.0f);
+  if (netTime > s.canQuitTimeOut) s.canQuit = true;
+  return s.canQuit;
+}
+
+bool NetGame::DetectError() { return netEnabled && GetGameError() != nullptr; }
+bool NetGame::ErrorDismissed() { return false; }
+
+// ---- move records and vehicle exits ----
+
+ProcessedInputs* NetGame::GetJoystick(int player) {
+  return InTable(player) ? &gJoysticks[player] : nullptr;
+}
+
+bool NetGame::IsMouseMode(int player) {
+  if (player < 0) return false;
+  const ProcessedInputs* move = GetJoystick(netEnabled ? player : (player & 1));
+  return move != nullptr && move->IsMouseMode();
+}
+
 void NetGame::SetEnterVehicleTurn(int player) {
-  if (InTable(player)) gEnterVehicleTurn[player] = GetTurnNumber();
+  if (InTable(player)) gPlayers[player].mEnterVehicleTurn = NetTurns().hostTurnNumber;
 }
 
 uint32_t NetGame::GetEnterVehicleTurn(int player) {
-  return InTable(player) ? gEnterVehicleTurn[player] : 0u;
+  return InTable(player) ? gPlayers[player].mEnterVehicleTurn : 0u;
 }
 
 void NetGame::SetAckedUpdateTurn(int player, uint32_t turn) {
-  if (InTable(player) && turn > gAckedUpdateTurn[player]) gAckedUpdateTurn[player] = turn;
+  if (InTable(player) && turn > gPlayers[player].mAckedUpdateTurn) {
+    gPlayers[player].mAckedUpdateTurn = turn;
+  }
 }
 
 uint32_t NetGame::GetAckedUpdateTurn(int player) {
-  return InTable(player) ? gAckedUpdateTurn[player] : 0u;
+  return InTable(player) ? gPlayers[player].mAckedUpdateTurn : 0u;
 }
 
 bool NetGame::CanExitVehicle(unsigned int player) {
   if (player >= static_cast<unsigned int>(kMaxPlayers)) return true;
-  const int slot = static_cast<int>(player);
-  const uint32_t acked = GetJoystickIndex(slot) >= 0
-                             ? std::max(gAckedUpdateTurn[slot], GetTurnNumber())
-                             : gAckedUpdateTurn[slot];
+  const NetPlayer& p = gPlayers[player];
+  const uint32_t acked = GetJoystickIndex(int(player)) >= 0
+                             ? std::max(p.mAckedUpdateTurn, NetTurns().hostTurnNumber)
+                             : p.mAckedUpdateTurn;
   // Widened: an entry near the top of the turn range must not wrap round to a small limit.
-  return uint64_t{acked} > uint64_t{gEnterVehicleTurn[slot]} + kExitTurns;
+  return uint64_t{acked} > uint64_t{p.mEnterVehicleTurn} + 10;
 }
 
 int (*NetGame::sJoystickIndexHook)(int) = nullptr;
@@ -194,21 +634,16 @@ int NetGame::GetJoystickIndex(int player) {
   return sJoystickIndexHook != nullptr ? sJoystickIndexHook(player) : -1;
 }
 
-ProcessedInputs* NetGame::GetJoystick(int player) {
-  return player >= 0 && player < kMaxPlayers ? &gMoves[player] : nullptr;
-}
-
-bool NetGame::IsMouseMode(int player) {
-  const ProcessedInputs* move = GetJoystick(player);
-  return move != nullptr && move->IsMouseMode();
-}
-
 bool NetGame::IsAutoAim() { return gAutoAim; }
 void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
+
+// ---- chat ----
 
 namespace {
 std::vector<NetGame::QueuedChat> gQueuedChat;
 }  // namespace
+
+void netgame::ClearChat() { gQueuedChat.clear(); }
 
 void NetGame::AddChatMessageToQue(bool hostQueue, int sender, int target, const uint16_t* text,
                                   uint32_t kind) {
@@ -220,23 +655,7 @@ void NetGame::AddChatMessageToQue(bool hostQueue, int sender, int target, const 
 
 const std::vector<NetGame::QueuedChat>& NetGame::GetQueuedChat() { return gQueuedChat; }
 
-void NetGame::Reset() {
-  NetComm::Reset();
-  NetDrag::Reset();
-  NetQOS::Reset();
-  gQueuedChat.clear();
-  for (ProcessedInputs& move : gMoves) move = ProcessedInputs{};
-  for (uint32_t& turn : gEnterVehicleTurn) turn = 0;
-  for (uint32_t& turn : gAckedUpdateTurn) turn = 0;
-  gAutoAim = true;
-  gReadyTurns = 0;
-  gHeldTurns = 0;
-  gHoldMoves = false;
-  gTurnNumber = 0;
-  gFrameDeltaTime = 0.0f;
-  gLocalTime = 0.0f;
-  LeaveClient();
-}
+// ---- hooks ----
 
 bool NetGame::IsClient() { return netEnabled && !netIsHost; }
 bool NetGame::IsSkipped(const GameObject*) { return false; }
@@ -244,6 +663,10 @@ bool NetGame::IsSkipped(const GameObject*) { return false; }
 void NetGame::InstallGameHooks() {
   GameHooks::isNetworkPlay = NetGameNetworkingEnabled;
   GameHooks::isClientWorld = IsClient;
+  GameHooks::inNetGame = [] { return netEnabled; };
+  GameHooks::netTime = [] { return netEnabled ? netTime : 0.0f; };
+  GameHooks::turnRatio = [] { return netEnabled ? GetTurnRatio() : 1.0f; };
+  GameHooks::sessionTeamDamage = [] { return netTeamDamage; };
   GameHooks::isLocalTurn = [] { return netIsLocalTurn; };
   GameHooks::turnNumber = [] { return static_cast<int>(GetTurnNumber()); };
   GameHooks::isCockpitCam = IsCockpitCam;

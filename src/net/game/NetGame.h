@@ -1,26 +1,60 @@
 #pragma once
-// NetGame: the network game. Until the network game is built this is a single-player host:
-// networking is off, this machine is both host and client, and the per-frame pump does
-// nothing. Turns: every move the local player submits makes one turn ready on the host; a
-// turn lasts the frame's game time (GetTurnStep) and FinishTurn consumes it, so a frame
-// normally simulates exactly the turn its move made ready. HoldMoves keeps submitted moves
-// back, as a peer that is late with its move would, so turns pile up and are caught up later
-// at no more than GetMaxSimTurns per frame.
+// NetGame: the network game's session and turn engine. Every mission, networked or not, runs
+// in turns: each machine turns its local input into moves (SubmitMove), the host collects the
+// moves of every playing slot for a turn in a ring of 32 turns, and once a turn is complete (or
+// given up on) copies them into the players' move records (GetJoystick) and simulates it
+// (IsTurnReady ... FinishTurn). Without networking the same engine runs one machine: each
+// frame's move is one turn of the frame's length.
 //
-// Main thread only.
+// In a network session the four network steps of the mission frame (ReceiveClient,
+// SendClient, ReceiveHost, SendHost) carry moves, waiting packets, wait-room lists and
+// end-of-game reports through the connection layer, drop silent peers, and keep each
+// client's turn clock near the host's (the clock adjustment). Every value taken from outside
+// passes through the record/playback journal, opened by Init and every Create.
+//
+// NetGameP is the lobby's half: it fills the player table, the keys, the turn rate and the
+// playing masks before and during play. Main thread only.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 // The session flags (netEnabled, netEnabledNext, netInShell, netIsHost, netHostIndex and the
 // player and host counts) live with the transport, which reads them too.
 #include "net/transport/NetComm.h"
+#include "net/game/NetPlayer.h"
+
+class NetPktGroup;
 
 // This machine's roles. A single-player machine is host and client at once.
 extern bool netIsClient;        // this machine shows a client world (false: dedicated server)
+extern bool netIsDedicated;     // this machine hosts without a local player
+extern bool netIsSplit;         // more than one local view
+extern bool netOnClient;        // the client world is current
+extern uint32_t netGameCount;   // networked missions since the shell
+extern int netTurnsPerSecond;   // turns per second
 extern float netSecondsPerTurn; // seconds of game time per network turn
+extern int MAX_PREDICT_STEPS;   // (netTurnsPerSecond + 1) / 2
+extern int netFPS;              // a host's default turn rate
 extern bool netIsLocalTurn;     // the turn being simulated is the local machine's turn
+extern uint64_t hostPlayingMask;      // slots that take part in the current host turn
+extern uint64_t hostNextPlayingMask;  // slots that take part from the next host turn
+extern uint64_t clientPlayingMask;    // playing slots as the client world knows them
+
+// Session settings (the command line, the scripts and the lobby change them).
+extern int netNumBots;
+extern int netPlayerCount;
+extern int netPlayerLimit;
+extern bool netAutoAssignTeams;
+extern bool netTeamDamage;
+extern bool netFrameLock;
+extern bool netRelayOk;
+extern bool netReplicaOk;
+extern bool doTimeOut;  // silent peers are dropped
+extern int netMinPlayersToAutoLaunchDedicated;
+extern int journalMode;          // 0 off, 1 record, 2 replay
+extern bool defaultValuesMode;   // value checks run with the journal
 
 // True when networking counts as enabled for the frame code: in the shell the value of the
 // next session, otherwise the running one.
@@ -34,35 +68,63 @@ class GameObject;
 
 class NetGame {
  public:
+  static constexpr int kMaxPlayers = 50;
+  static constexpr int kMaxHosts = 9;
+  static constexpr int kRingTurns = 32;     // turns in the host's and the client's move rings
+  static constexpr int kMaxSimTurns = 4;    // host turns simulated in one frame at most
+  static constexpr int kMaxMovesInPacket = 32;  // a move list longer than this is malformed
+  // The fixed mask every scramble key is ORed with (the same on every machine).
+  static constexpr uint32_t kKeyMask = 0x5A17C3E9u;
+
   // This machine is a network client (in a network game, not the host).
   static bool IsClient();
   // On a client, whether the replicated object is skipped this turn; false for null.
   static bool IsSkipped(const GameObject* object);
-  static constexpr int kMaxSimTurns = 4;  // host turns simulated in one frame at most
 
-  // Every state entry: the connection layer, the drag and the quality test start afresh.
-  static void Create(bool mission);
-  // Once per run: the network layer's statics (and, when recording or playing back, the
-  // frame journal, which CloseJournal ends again until Create opens it for a state). Gives
-  // the transport the session's keys and guests.
+  // ---- life cycle ----
+  // Once per run: the journal, the connection layer, the session's first values.
   static void Init();
+  // Every state entry (mission: false at shell entry): rebuilds the session.
+  static void Create(bool mission);
+  // Every state exit: tears the session down and closes the journal. Also the tests' clean
+  // slate: every turn number, move record and queue forgotten.
+  static void Reset();
+  static void BeginShell(int mode);
+  static void EndShell(int mode);
+  static void CloseJournal();
+  static void EnableJournal() { CloseJournal(); }
+  // Passes a text through the frame journal: its length (limited to max), then its bytes; the
+  // text is cut at that length, and a replay puts the recorded text in its place.
+  static void JournalString(char* text, int max);
 
-  // Stand-ins for the session's player table until the network session is built: the scramble
-  // key of a player (below 50) or host slot (50 to 58), stored as key OR a fixed mask (0 when
-  // never set, and for other destinations), and the guest slot a player brings (-1 none).
-  static constexpr uint32_t kKeyMask = 0x5A17C3E9u;
+  // ---- players ----
+  static void AddPlayer(int slot);
+  static void RemovePlayer(int slot);
+  static NetPlayer* GetPlayer(int slot);  // null outside 0..49
+  static bool IsPlaying(int slot, bool forceClient = false);
+  static bool IsPlayingNext(int slot);
+  static const char* GetPlayerName(int slot);
+  static void SetPlayerGSID(int slot, int id);
+  static int GetPlayerGSID(int slot);
+  static void SetStartTeam(int slot, int team);
+  static int GetStartTeam(int player);  // 1 or 2
+  static int GetMyGuest(int slot);
+  static int GetGuestOf(int slot);
+  static bool IsLocalTo(int slot, int other);
+  // The scramble key of a player (below 50) or host slot (50 to 58), stored as key OR
+  // kKeyMask; 0 when never set and for other destinations.
   static uint32_t GetKey(int dest);
   static void SetKey(int dest, uint32_t key);
-  static int GetMyGuest(int slot);
-  static void SetMyGuest(int slot, int guest);
-  static void CloseJournal();
+  static void SetMyGuest(int slot, int guest);  // SetGuestOf(guest, slot)
+  static int GetLocalIndex(int viewport);
+  static int GetNumLocalPlayers();
+
+  // Whether a player's machine chose the cockpit (first-person) camera (1 until it says).
+  static bool IsCockpitCam(int player);
+  static float GetControllerSensitivity(int player);
+
   static void FrameLock();
   static void Update();
-  static int GetStartTeam(int player);   // 1 or 2
-  static int GetLocalIndex(int viewport);
-  // Whether a player's machine chose the cockpit (first-person) camera; every session here is
-  // a single machine's, whose players' own profiles decide instead.
-  static bool IsCockpitCam(int player);
 
   // The client world of the mission: built once per mission, entered around every
   // client-world call of the frame.
@@ -88,35 +150,85 @@ class NetGame {
   };
   static GameWorldHooks sGameWorldHooks;
 
-  // Turns. SubmitMove stores n turns of local input; the host finds a turn ready while a
-  // stored move waits, simulates it with GetTurnStep seconds and FinishTurn consumes it.
+  // What the session asks of the layers above it, installed by the program: the processed
+  // inputs of a local controller (0 or 1; null: none), whether a controller's player has its
+  // pause menu open or its camera in free look (its move is then empty), and the quit request.
+  struct FrameHooks {
+    const ProcessedInputs* (*localInputs)(int controller) = nullptr;
+    bool (*isMoveBlocked)(int controller) = nullptr;
+    bool (*quitRequested)() = nullptr;
+    bool (*isGameOver)() = nullptr;  // the mission's own end (the match is decided)
+  };
+  static FrameHooks sFrameHooks;
+
+  // ---- turns ----
+  // Files n client turns of local input (networked: at most 3, held to the lead limit).
   static void SubmitMove(int turns);
+  // True when a host turn can be simulated now; at most one turn per call.
   static bool IsTurnReady();
   static float GetTurnStep();  // seconds; without networking the frame's game time
   static void SetFrameDeltaTime(float seconds);
   static void FinishTurn();
   static int GetMaxSimTurns() { return kMaxSimTurns; }
+  // The client world's predicted turn while it is current, else the host turn.
   static uint32_t GetTurnNumber();
-  // Moves submitted while held wait; releasing makes them all ready at once.
-  static void HoldMoves(bool hold);
-  static int GetPendingTurns();
 
-  // The per-frame pumps; nothing to send or receive without networking.
+  // Move coding: a move equal to prev is 1 bit; null writes the end of the list.
+  static void WriteMove(NetPktGroup& group, const ProcessedInputs& prev, const ProcessedInputs* move);
+  // False at the end of the list (out untouched).
+  static bool ReadMove(NetPktGroup& group, const ProcessedInputs& prev, ProcessedInputs& out);
+  // Turn numbers in 11 bits with an escape bit for the two highest codes; -1 is "none".
+  static void WriteTurnLowBits(NetPktGroup& group, uint32_t turn);
+  static void ReadTurnLowBits(NetPktGroup& group, uint32_t& turn);
+  static void WriteDestMask(NetPktGroup& group, uint64_t mask);
+  static void ReadDestMask(NetPktGroup& group, uint64_t& mask);
+
+  // The host's send window of updates to a player.
+  static bool IsSendWindowOpen(int slot);
+  static void SentUpdate(int slot);
+  static void ReceivedUpdateAck(int slot, uint32_t turn);
+
+  // ---- the four network steps ----
   static void ReceiveHost();
   static void SendHost();
   static void ReceiveClient();
   static void SendClient();
-  // Client clock: time scale 1, local time in seconds of simulated turns.
+  // The primary host's readers of client packets, from the receive queue (ReceivePrimary) or
+  // from one message's payload and its source slot (the fuzzing entry). False: the packet was
+  // malformed and its sender has been dropped.
+  static void ReceivePrimary();
+  static bool ReadMovePacket(std::span<const uint8_t> payload, int source);
+  static bool ReadEndReport(std::span<const uint8_t> payload, int source);
+  // The ping block of an update to a destination: every 5 s (destinations staggered by their
+  // slot) each playing slot's ping in milliseconds (10 bits) and kills + 50 (9 bits).
+  static void WritePingData(NetPktGroup& group, int dest);
+
+  // ---- the clock ----
   static bool FinishedTimeScale();
   static float GetTimeScale();
   static float GetLocalTime();
   static void SetTurnRatio(float ratio);
+  static float GetTurnRatio();
   static bool Predict();  // true: the client world has something new to render
+  static void AdjustClock();
+  // The frame lock's sleep (the platform's; tests put their own clock's in its place).
+  static void (*sSleepHook)(uint64_t micros);
+  static int GetLag(int slot);
 
   static bool IsReadyToPlay();
-  static bool IsGameOver();  // the final statistics exchange is over; always without networking
+  // The final statistics exchange is over: always without networking; on a client once both
+  // end-of-game records (0 the final statistics, 1 the next game's information) arrived; on
+  // the primary host once every playing client of its own acknowledged an update at least as
+  // new as the one that carried each record (no connected player: at once).
+  static bool IsGameOver();
+  static constexpr uint32_t kNoRecordTurn = UINT32_MAX - 1;  // a record sent without a turn
+  // The at-least-once records' writer and reader tell of the two records.
+  static void SetFinalRecordSent(int record, uint32_t turn);
+  static void SetFinalRecordReceived(int record);
   static bool CanQuit();
   static bool DetectError();
+  // The pending game error's localisation key (null none) and code.
+  static const char* GetGameError(int* code = nullptr);
   static bool ErrorDismissed();
 
   // Reliable events that rebuild a debris cluster on every player's client world, and that
@@ -126,12 +238,11 @@ class NetGame {
   static void CreateEvent_CorrectChunkCluster(ChunkCluster* cluster,
                                               EntityGeometryClass* definition, int piece);
 
-  // The move records of the player slots (kMaxPlayers of them): the move of the turn being
-  // simulated. A single machine's host keeps one record per slot, written by the input layer for
-  // local players (and by tests); null for a slot outside the table.
-  static constexpr int kMaxPlayers = 50;
+  // The move records of the player slots: the move of the turn being simulated, which the
+  // player controllers read; null for a slot outside the table.
   static ProcessedInputs* GetJoystick(int player);
-  // The player's current move is mouse-driven; false for a slot outside the table.
+  // The player's current move is mouse-driven; false for a slot outside the table. Outside a
+  // network session the record of the slot's lowest bit answers.
   static bool IsMouseMode(int player);
   // Leaving a vehicle waits until the player's machine has seen him inside it: the host notes
   // the host turn in which a player's soldier entered a vehicle, the network layer notes the
@@ -169,16 +280,68 @@ class NetGame {
                                   uint32_t kind);
   static const std::vector<QueuedChat>& GetQueuedChat();
 
-  // Forgets the turn state, the move records and the chat queue (mission start, tests); every
-  // state exit also resets the connection layer, the drag and the quality test.
-  static void Reset();
-
   // Gives the game and the collision world, which stand below the network game, its answers:
   // networking and client world, the local turn, the turn number, the cockpit camera, the
-  // players' move records, vehicle exits, auto-aim and skipped objects (GameHooks and the
-  // collision manager's hooks). The program installs them at start-up.
+  // players' move records, vehicle exits, auto-aim, skipped objects, the network time, the
+  // turn ratio and the session's team damage (GameHooks and the collision manager's hooks).
+  // The program installs them at start-up.
   static void InstallGameHooks();
   // The collision world's part of them alone: whether this machine steps objects as the
   // network host, and which objects a client skips.
   static void InstallCollisionHooks();
 };
+
+// The lobby's half of the session.
+class NetGameP {
+ public:
+  static void SetPlayerName(int slot, const char* text);  // at most 31 characters
+  static void SetKey(int dest, uint32_t key) { NetGame::SetKey(dest, key); }
+  static void SetGuestOf(int guest, int owner);
+  static void SetPlayerCanHost(int slot, bool replica, bool relay);
+  // next: hostNextPlayingMask = mask; else clientPlayingMask = mask.
+  static void SetPlaying(uint64_t mask, bool next);
+  static void SetNotPlaying(int slot);
+  static int& GetHostIndex();
+  static int& GetHostMode(int hostSlot);  // 0 primary, 1 relay, 2 replica, 3 unused
+  static void SetTurnRate(int rate, int divisor);
+  static void SetClientTurnNumber(uint32_t turn);
+  static bool HasHostCycled();
+  static void GetPlayerQOS(int slot, uint32_t& updatesSent, uint32_t& movesMissed);
+};
+
+void UpdateCurMaxPlayers(uint64_t mask, bool keepTop);
+void UpdateCurMaxHosts(uint32_t mask, bool keepTop);
+
+// The turn engine's numbers, readable by the session's tests and the update code.
+struct NetTurnState {
+  uint32_t hostTurnNumber = 0;        // next host turn to simulate
+  uint32_t clientTurnNumber = 0;      // next client turn SubmitMove fills
+  uint32_t sendTurnNumber = 0;        // client turn up to which moves have been sent
+  uint32_t clientHostTurnNumber = 0;  // newest host turn received in an update, 0 none
+  uint32_t clientAckedTurnNumber = 0;
+  uint32_t updateTurnNumber = 0;
+  uint32_t predictTurnNumber = 0;
+  uint32_t predictLocalTurnNumber = 0;
+  uint32_t turnHighBits = 0;  // reference turn for decoding 11-bit turn numbers
+  int stepTurns = 0;
+  uint64_t hostRecv[NetGame::kRingTurns] = {};
+  float turnRatio = 0.0f;
+  float singleTime = 0.0f;
+  float timeScale = 1.0f;
+  bool finishedTimeScale = true;
+  int clientLag = 0;
+  float adjustTime = 0.0f;
+  int timeStableCount = 0;
+  float hostCycleTime = 3.0f;
+  float miniMoveTime = 0.0f;
+  bool netGameOver = false;
+  bool clientHostCommProblems = false;
+  bool canQuit = false;
+  float canQuitTimeOut = 0.0f;
+  bool frameLockEnabled = false;
+  bool inGame = true;
+};
+NetTurnState& NetTurns();
+// The moves of a host ring entry (turn modulo 32) and of the client's own ring.
+NetTurn& NetHostTurn(uint32_t turn);
+ProcessedInputs& NetLocalClientTurn(uint32_t turn, int localPlayer);

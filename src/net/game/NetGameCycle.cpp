@@ -1,0 +1,487 @@
+// The four network steps of the mission frame: the client receives and sends, the host
+// receives and sends. They own the client's move packet, its mini move and end-of-game report,
+// the waiting packet and the wait-room list, and the time-outs that drop silent peers.
+//
+// Every packet the primary host reads from a client is checked as it is read: a list longer
+// than 32 moves, a read past the packet, a second player who is not the sender's guest or an
+// acknowledgement of an update never sent makes the packet malformed, and its sender is dropped
+// (out of the next playing mask and disconnected) without anything past the packet being read.
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/VekError.h"
+#include "core/VekJournal.h"
+#include "core/VekValues.h"
+#include "net/game/NetGame.h"
+#include "net/game/detail/NetGameState.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSocket.h"
+#include "rules/StatsManager.h"
+#include "view/Tracker.h"
+
+using namespace netgame;
+
+namespace {
+
+constexpr uint32_t kNoTurn = UINT32_MAX;
+constexpr float kSilentSeconds = 15.0f;
+constexpr float kQuitSilentSeconds = 5.0f;
+constexpr float kNoTimeOutSeconds = 1000000.0f;
+constexpr float kBadLinkSeconds = 0.5f;
+constexpr float kMiniMoveSeconds = 0.2f;
+constexpr uint32_t kChatMarker = 0xFFFF0000u;
+
+// The newest update turn sent to each player: an acknowledgement beyond it is malformed.
+uint32_t gNewestUpdateSent[NetGame::kMaxPlayers] = {};
+
+const char* gGameError = nullptr;
+int gGameErrorCode = 0;
+
+// ---- blocks whose contents are not built yet, in their empty forms ----
+
+void WriteChat(NetPktGroup& group) {
+  const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
+  group.WriteBytes(empty, 4);
+}
+
+// Reads a chat block; a message's bytes are passed over (chat is not shown yet).
+void ReadChat(NetPktGroup& group) {
+  uint8_t head[4] = {};
+  group.ReadBytes(head, 4);
+  const uint32_t word = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
+                        uint32_t(head[3]) << 24;
+  if ((word & 0xFFFF0000u) != kChatMarker) return;
+  uint32_t length = word & 0xFFFFu;
+  uint8_t sink[64];
+  while (length > 0 && !group.Failed()) {
+    const uint32_t n = std::min<uint32_t>(length, sizeof sink);
+    group.ReadBytes(sink, n);
+    length -= n;
+  }
+}
+
+void ReadSpawnSelect(NetPktGroup& group) {
+  for (int player = 0; player < 2; ++player) {
+    if (group.ReadBits(1) == 0) continue;
+    group.ReadBits(8);  // counter
+    if (group.ReadBits(1) == 1) continue;  // cancel
+    group.ReadBits(1);  // team one
+    group.ReadBits(4);  // class
+    if (group.ReadBits(1) == 0) group.ReadBits(4);  // post
+  }
+}
+
+void ReadBootVote(NetPktGroup& group) {
+  if (group.ReadBits(1) == 0) return;
+  if (group.ReadBits(1) == 1) group.ReadBits(6);
+}
+
+void ReadSuicides(NetPktGroup& group) {
+  for (int player = 0; player < 2; ++player) {
+    if (group.ReadBits(1) == 1) group.ReadBits(9);
+  }
+}
+
+bool IsLocalSlot(int slot) { return NetComm::GetJoystickIndex(slot) >= 0; }
+
+int OwnHostDest() {
+  const int local = NetComm::GetLocalIndex(0);
+  const int clientOf = InTable(local) ? gPlayers[local].mClientOf : 0;
+  return NetComm::kHostBase + std::clamp(clientOf, 0, NetGame::kMaxHosts - 1);
+}
+
+bool RunsRelayOrReplica() {
+  return netHostIndex >= 0 && netHostIndex < NetGame::kMaxHosts &&
+         (gHosts[netHostIndex].mode == 1 || gHosts[netHostIndex].mode == 2);
+}
+
+bool SenderRunsHost(int slot) {
+  const int own = gPlayers[slot].mOwnHost;
+  return own >= 0 && own < NetGame::kMaxHosts && (gHosts[own].mode == 1 || gHosts[own].mode == 2);
+}
+
+bool GameOverHere() {
+  return NetGame::sFrameHooks.isGameOver != nullptr && NetGame::sFrameHooks.isGameOver();
+}
+
+void WriteWaitRoomList(NetPktGroup& group) {
+  group.WriteBits(uint32_t(std::clamp(netMinPlayersToAutoLaunchDedicated, 0, 63)), 6);
+  const int n = std::clamp(netCurMaxPlayers, 0, NetGame::kMaxPlayers);
+  group.WriteBits(uint32_t(n), 6);
+  for (int slot = 0; slot < n; ++slot) {
+    const bool connected = NetComm::IsConnected(slot);
+    group.WriteBits(connected ? 1 : 0, 1);
+    if (!connected) continue;
+    const char* name = gPlayers[slot].mName;
+    const uint32_t length = uint32_t(std::strlen(name));
+    group.WriteBits(length, 8);
+    for (uint32_t i = 0; i < length; ++i) group.WriteBits(uint8_t(name[i]), 8);
+  }
+}
+
+void ReadWaitRoomList(NetPktGroup& group) {
+  const int minPlayers = int(group.ReadBits(6));
+  const int n = int(group.ReadBits(6));
+  for (int slot = 0; slot < n && slot < NetGame::kMaxPlayers && !group.Failed(); ++slot) {
+    if (group.ReadBits(1) == 0) continue;
+    const uint32_t length = group.ReadBits(8);
+    for (uint32_t i = 0; i < length && !group.Failed(); ++i) group.ReadBits(8);
+  }
+  if (!group.Failed() && !IsHostLike()) netMinPlayersToAutoLaunchDedicated = minPlayers;
+}
+
+void WriteMovePacket(NetPktGroup& group) {
+  const NetTurnState& s = NetTurns();
+  group.WriteBits(0, 1);
+  NetGame::WriteTurnLowBits(group, s.clientTurnNumber == 0 ? kNoTurn : s.clientTurnNumber - 1);
+  const bool quit = NetGame::sFrameHooks.quitRequested && NetGame::sFrameHooks.quitRequested();
+  group.WriteBits(quit ? 1 : 0, 1);
+  if (RunsRelayOrReplica()) NetGame::WriteTurnLowBits(group, s.hostTurnNumber);
+  NetGame::WriteTurnLowBits(group, s.clientHostTurnNumber == 0 ? kNoTurn : s.clientHostTurnNumber);
+  group.WriteBits(0, 1);  // state switch answer: none
+  NetGame::WriteTurnLowBits(group, kNoTurn);
+  group.WriteBits(0, 2);  // spawn selection: no request for either local player
+  group.WriteBits(0, 1);  // boot vote: none
+  WriteChat(group);
+  // The first-person view as local player 0 sees it in the client world.
+  Tracker::EnterClient();
+  const Tracker* tracker = Tracker::GetTracker(NetComm::GetLocalIndex(0));
+  const bool firstPerson = tracker != nullptr && tracker->IsFirstPerson();
+  Tracker::LeaveClient();
+  group.WriteBits(firstPerson ? 1 : 0, 1);
+  group.WriteBits(0, 1);  // cockpit camera
+  group.WriteBits(5, 4);  // controller sensitivity
+  group.WriteBits(0, 1);  // spare
+  group.WriteBits(0, 2);  // suicide requests: none
+  const int second = NetComm::GetLocalIndex(1);
+  const int players = second >= 0 && second < 32 ? 2 : 1;
+  const uint32_t newest = s.clientTurnNumber - 1;
+  const uint32_t oldest = s.sendTurnNumber >= 4 ? s.sendTurnNumber - 4 : 0;
+  for (int player = 0; player < players; ++player) {
+    StatsManager::WriteStatsResponse(group);
+    const ProcessedInputs* prev = nullptr;
+    static const ProcessedInputs kEmptyMove{};
+    for (uint32_t turn = newest;; --turn) {
+      const ProcessedInputs& move = NetLocalClientTurn(turn, player);
+      NetGame::WriteMove(group, prev ? *prev : kEmptyMove, &move);
+      prev = &move;
+      if (turn == oldest || turn == 0 || newest - turn >= NetGame::kRingTurns - 1) break;
+    }
+    NetGame::WriteMove(group, kEmptyMove, nullptr);
+    const bool more = player + 1 < players;
+    group.WriteBits(more ? 1 : 0, 1);
+    if (more) group.WriteBits(uint32_t(second), 5);
+  }
+}
+
+bool Malformed(int source) {
+  DropPeer(source);
+  return false;
+}
+
+bool ReadMoves(NetPktGroup& group, int source) {
+  if (!InTable(source)) return false;
+  const uint64_t bit = uint64_t{1} << source;
+  const uint64_t playing = netOnClient ? clientPlayingMask : hostPlayingMask;
+  if (!((playing | hostNextPlayingMask) & bit)) return true;  // dropped unread
+  NetPlayer& p = gPlayers[source];
+  if (group.ReadBits(1) == 1) {
+    float axes[4];
+    for (float& axis : axes) axis = group.ReadFixed(-1.0f, 1.0f, 3);
+    if (group.Failed()) return Malformed(source);
+    FileMiniMove(source, axes);
+    return true;
+  }
+  uint32_t newest = kNoTurn;
+  NetGame::ReadTurnLowBits(group, newest);
+  if (newest != kNoTurn && newest > p.mLastMoveTurn) p.mLastMoveTurn = newest;
+  NoteNewestTurn(source, newest);
+  const bool quit = group.ReadBits(1) == 1;
+  if (quit && !IsLocalSlot(source)) p.mQuitRequested = 1;
+  if (SenderRunsHost(source)) {
+    uint32_t reported = kNoTurn;
+    NetGame::ReadTurnLowBits(group, reported);
+    HostSlot& host = gHosts[p.mOwnHost];
+    if (reported != kNoTurn) host.reportedTurn = std::max(host.reportedTurn, reported);
+  }
+  uint32_t acked = kNoTurn;
+  NetGame::ReadTurnLowBits(group, acked);
+  if (acked == kNoTurn) acked = 0;
+  if (acked > gNewestUpdateSent[source]) return Malformed(source);
+  p.mAckedUpdateTurn = std::max(p.mAckedUpdateTurn, acked);
+  NetGame::ReceivedUpdateAck(source, acked);
+  group.ReadBits(1);  // state switch answer (the state maps are not kept yet)
+  uint32_t switchTurn = kNoTurn;
+  NetGame::ReadTurnLowBits(group, switchTurn);
+  ReadSpawnSelect(group);
+  ReadBootVote(group);
+  ReadChat(group);
+  const bool firstPerson = group.ReadBits(1) == 1;
+  const Tracker* tracker = Tracker::GetTracker(source);
+  if (tracker != nullptr && !group.Failed() && tracker->IsFirstPerson() != firstPerson) {
+    Tracker::SetFirstPersonView(source, firstPerson);
+  }
+  gCockpitCams[source] = uint8_t(group.ReadBits(1));
+  uint32_t sensitivity = group.ReadBits(4);
+  if (sensitivity > 10) sensitivity = 9;
+  gSensitivity[source] = float(sensitivity);
+  group.ReadBits(1);  // spare
+  ReadSuicides(group);
+  int slot = source;
+  for (int player = 0;; ++player) {
+    if (!StatsManager::ReadStatsResponse(slot, group)) return Malformed(source);
+    bool ignoreRest = false;
+    if (!FileMoveList(group, slot, newest, ignoreRest)) return Malformed(source);
+    if (ignoreRest) return true;
+    if (group.ReadBits(1) == 0) break;
+    const int next = int(group.ReadBits(5));
+    if (group.Failed() || player >= 1 || next != p.mMyGuest || !InTable(next)) {
+      return Malformed(source);
+    }
+    slot = next;
+  }
+  if (group.Failed()) return Malformed(source);
+  return true;
+}
+
+bool ReadEndReportGroup(NetPktGroup& group, int source) {
+  if (!InTable(source)) return false;
+  if (group.ReadBits(1) == 0) return true;  // a leave report carries nothing more
+  const uint32_t turn = group.ReadBits(19);
+  if (group.Failed() || turn > gNewestUpdateSent[source]) return Malformed(source);
+  if (GameOverHere()) {
+    gPlayers[source].mGameOverAcked = 1;
+    gPlayers[source].mAckedUpdateTurn = std::max(gPlayers[source].mAckedUpdateTurn, turn);
+  }
+  ReadChat(group);
+  if (group.Failed()) return Malformed(source);
+  return true;
+}
+
+int SourceOf(const NetPktGroup& group) {
+  const NetPacket* first = group.GetFront();
+  return first ? int(first->GetPeer()) : -1;
+}
+
+}  // namespace
+
+void netgame::DropPeer(int slot) {
+  if (!InTable(slot)) return;
+  VEK_WARN("network: a malformed packet from player %d; the player is dropped", slot);
+  hostNextPlayingMask &= ~(uint64_t{1} << slot);
+  NetComm::Disconnect(slot);
+}
+
+void netgame::NoteUpdateSent(int slot, uint32_t turn) {
+  if (InTable(slot)) gNewestUpdateSent[slot] = std::max(gNewestUpdateSent[slot], turn);
+}
+
+void netgame::ResetCycle() {
+  std::fill(std::begin(gNewestUpdateSent), std::end(gNewestUpdateSent), 0u);
+  gGameError = nullptr;
+  gGameErrorCode = 0;
+}
+
+const char* NetGame::GetGameError(int* code) {
+  if (code) *code = gGameErrorCode;
+  return gGameError;
+}
+
+void NetGame::WritePingData(NetPktGroup& group, int dest) {
+  const uint32_t host = NetTurns().hostTurnNumber;
+  if (!InTable(dest) || host < gPlayers[dest].mNextPingTurn) {
+    group.WriteBits(0, 1);
+    return;
+  }
+  gPlayers[dest].mNextPingTurn = host + uint32_t(5 * netTurnsPerSecond);
+  group.WriteBits(1, 1);
+  for (int slot = 0; slot < netCurMaxPlayers && slot < kMaxPlayers; ++slot) {
+    if (!((hostPlayingMask >> slot) & 1u)) continue;
+    group.WriteBits(uint32_t(NetComm::GetPing(slot)) & 1023u, 10);
+    // Kills below -50 or above 461 would not fit the 9 bits: held at the ends.
+    group.WriteBits(uint32_t(std::clamp(NetComm::GetPLKills(slot) + 50, 0, 511)), 9);
+  }
+}
+
+bool NetGame::ReadMovePacket(std::span<const uint8_t> payload, int source) {
+  NetPktGroup group(payload);
+  group.BeginRead();
+  return ReadMoves(group, source);
+}
+
+bool NetGame::ReadEndReport(std::span<const uint8_t> payload, int source) {
+  NetPktGroup group(payload);
+  group.BeginRead();
+  return ReadEndReportGroup(group, source);
+}
+
+// ---- the client's steps ----
+
+void NetGame::ReceiveClient() {
+  if (!netEnabled) return;
+  NetTurnState& s = NetTurns();
+  NetComm::Update();
+  NetPktGroup group;
+  if (!IsReadyToPlay()) {
+    while (NetComm::Recv(group, kPktWaitAnswer)) {
+      ReadWaitRoomList(group);
+      group.Free();
+    }
+  }
+  Checkpoint('5');
+  // Of all waiting updates only the newest is read; the others are freed unread.
+  bool any = false;
+  uint32_t best = 0;
+  while (NetComm::Recv(group, kPktUpdate)) {
+    uint32_t turn = kNoTurn;
+    ReadTurnLowBits(group, turn);
+    if (!group.Failed() && turn != kNoTurn && (!any || turn > best)) {
+      best = turn;
+      any = true;
+    }
+    group.Free();
+  }
+  if (any) {
+    Checkpoint('6');
+    // The update's contents are read by the update message's reader; its turn is what the
+    // clock and the acknowledgements need.
+    s.clientHostTurnNumber = std::max(s.clientHostTurnNumber, best);
+    s.turnHighBits = s.clientHostTurnNumber;
+    const float now = NetComm::GetTime();
+    if (s.clientTurnNumber < s.clientHostTurnNumber) {
+      // Behind the host: the clock jumps ahead by the turns a ping takes.
+      const int ping = NetComm::GetPing(NetComm::GetLocalIndex(0));
+      s.clientTurnNumber =
+          s.clientHostTurnNumber + uint32_t(float(netTurnsPerSecond) * float(ping) / 1000.0f + 0.9f);
+      s.sendTurnNumber = s.clientTurnNumber - 1;
+      s.clientLag = 0;
+      s.timeScale = 1.0f;
+      s.finishedTimeScale = true;
+      s.adjustTime = now + 1.0f;
+      s.timeStableCount = 0;
+    }
+    NetCommP::GetLastRecv(OwnHostDest()) = now;
+    s.hostCycleTime = now + 3.0f;
+  }
+  Checkpoint('7');
+  const float now = NetComm::GetTime();
+  if (!GameOverHere() && doTimeOut && s.inGame &&
+      now - NetComm::GetLastRecv(OwnHostDest()) > kSilentSeconds) {
+    s.inGame = false;
+    gGameError = "ifs.mp.joinerrors.connectlost";
+    gGameErrorCode = 6;
+    VEK_WARN("network: nothing from the host for %.0f s; the game is lost", double(kSilentSeconds));
+    NetComm::Disconnect(OwnHostDest());
+  }
+  while (NetComm::Recv(group, kPktHostControl)) {
+    const bool playing = group.ReadBits(1) == 1;
+    ReadChat(group);
+    if (playing && !group.Failed()) s.hostCycleTime = now + 3.0f;
+    group.Free();
+  }
+}
+
+void NetGame::SendClient() {
+  if (!netEnabled) return;
+  NetTurnState& s = NetTurns();
+  NetComm::AdvanceTime(true);
+  const float now = NetComm::GetTime();
+  AdjustClock();
+  if (s.clientTurnNumber <= s.sendTurnNumber) return;
+  if (!IsHostLike() && GameOverHere() && IsGameOver()) s.netGameOver = true;
+  NetPktGroup group;
+  group.BeginWrite();
+  if (s.netGameOver) {
+    group.WriteBits(1, 1);
+    group.WriteBits(s.clientHostTurnNumber & 0x7FFFFu, 19);
+    WriteChat(group);
+    NetComm::Send(NetComm::kHostBase, kPktEndReport, &group);
+    s.sendTurnNumber = s.clientTurnNumber;
+    return;
+  }
+  if (NetComm::GetLastRecv(NetComm::kHostBase) < now - kBadLinkSeconds || s.clientHostCommProblems) {
+    if (now < s.miniMoveTime) return;
+    s.miniMoveTime = now + kMiniMoveSeconds;
+    const ProcessedInputs& move = NetLocalClientTurn(s.clientTurnNumber - 1, 0);
+    group.WriteBits(1, 1);
+    for (float axis : move.axes) group.WriteFixed(std::clamp(axis, -1.0f, 1.0f), -1.0f, 1.0f, 3);
+    NetComm::Send(NetComm::kHostBase, kPktMoves, &group);
+    s.sendTurnNumber = s.clientTurnNumber;
+    return;
+  }
+  WriteMovePacket(group);
+  NetComm::Send(NetComm::kHostBase, kPktMoves, &group);
+  s.sendTurnNumber = s.clientTurnNumber;
+}
+
+// ---- the host's steps ----
+
+void NetGame::ReceivePrimary() {
+  if (!IsPrimaryHost()) return;
+  NetPktGroup group;
+  while (NetComm::Recv(group, kPktEndReport)) {
+    ReadEndReportGroup(group, SourceOf(group));
+    group.Free();
+  }
+  while (NetComm::Recv(group, kPktMoves)) {
+    ReadMoves(group, SourceOf(group));
+    group.Free();
+  }
+  FillMoveGaps();
+}
+
+void NetGame::ReceiveHost() {
+  if (!netEnabled) return;
+  NetTurnState& s = NetTurns();
+  NetComm::AdvanceTime(true);
+  NetComm::Update();
+  const bool ready = IsReadyToPlay();
+  while (NetPacket* p = NetComm::Recv(kPktWaiting)) {
+    const int source = p->GetPeer();
+    NetPacket::Free(p);
+    if (ready) continue;
+    NetPktGroup list;
+    list.BeginWrite();
+    WriteWaitRoomList(list);
+    NetComm::Send(source, kPktWaitAnswer, &list);
+  }
+  ReceivePrimary();
+  const float now = NetComm::GetTime();
+  if (IsPrimaryHost()) {
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+      const uint64_t bit = uint64_t{1} << slot;
+      if (!(hostPlayingMask & bit) || !NetComm::IsConnected(slot) || IsLocalSlot(slot)) continue;
+      const float limit = gPlayers[slot].mQuitRequested ? kQuitSilentSeconds
+                          : doTimeOut                    ? kSilentSeconds
+                                                         : kNoTimeOutSeconds;
+      if (now - NetComm::GetLastRecv(slot) <= limit) continue;
+      hostNextPlayingMask &= ~bit;
+      NetComm::Disconnect(slot);
+    }
+  }
+  if (sFrameHooks.quitRequested && sFrameHooks.quitRequested()) {
+    bool all = true;
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+      if (((hostPlayingMask >> slot) & 1u) && !IsLocalSlot(slot) && !gPlayers[slot].mQuitRequested) {
+        all = false;
+      }
+    }
+    if (all) s.canQuit = true;
+  }
+}
+
+void NetGame::SendHost() {
+  if (!netEnabled) return;
+  NetComm::AdvanceTime(true);
+  // Updates to clients, relays and replicas are the update message's: nothing goes out yet.
+}
+
+void NetGame::Update() {
+  Checkpoint('$');
+  if (!netEnabled) return;
+  if (!gReadingJournal) NetSocket::UpdateSockets(IsHostLike(), netIsClient);
+  NetComm::Update();
+  Checkpoint('*');
+}

@@ -1,0 +1,565 @@
+// The turn engine of the network game: moves and their bit coding, the host's ring of 32
+// turns with its filing and readiness rules, the client's own ring, the send window of
+// updates, and the turn clock (turn rate, frame lock, clock adjustment).
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/VekClock.h"
+#include "core/VekJournal.h"
+#include "core/VekTimeBase.h"
+#include "core/VekValues.h"
+#include "net/game/NetGame.h"
+#include "net/game/detail/NetGameState.h"
+#include "net/transport/NetPktGroup.h"
+#include "platform/PlatformClock.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
+
+int netTurnsPerSecond = 20;
+float netSecondsPerTurn = 0.05f;
+int MAX_PREDICT_STEPS = 10;
+int netFPS = 20;
+
+using namespace netgame;
+
+namespace {
+
+constexpr uint32_t kNone = UINT32_MAX;
+constexpr uint32_t kTurnCodeNone = 2047;
+constexpr uint32_t kTurnCodeEscape = 2046;
+constexpr int kLeadLimitSeconds = 3;
+constexpr uint32_t kHostWindow = 16;  // turns ahead of the host a client's move may be
+// Actions that act once per press (reload, enter/exit, the four squad commands): a frame that
+// fills several turns presses them in its first turn only.
+constexpr uint32_t kOneShotActions = 0x3Fu << (6 + ProcessedInputs::kActionShift);
+
+NetTurnState gState;
+NetTurn gHostTurns[NetGame::kRingTurns];
+ProcessedInputs gLocalTurns[NetGame::kRingTurns][2];
+const ProcessedInputs kNoInputs{};
+float gFrameDeltaTime = 0.0f;
+
+// Per slot, within one host receive step: the lowest turn stored, the newest turn sent.
+uint32_t gLowestStored[NetGame::kMaxPlayers];
+uint32_t gNewestSent[NetGame::kMaxPlayers];
+uint64_t gSentThisStep = 0;
+uint64_t gNewestSeen = 0;
+
+// The frame lock's clock: a time base advanced from the microsecond clock, and the stamp of
+// the last frame's end.
+VekTimeBase gLockBase;
+uint64_t gLockLastMicros = 0;
+uint64_t gLockStamp = 0;
+
+void AdvanceLockBase() {
+  const uint64_t now = VekClock::Now();
+  gLockBase.AdvanceTicks(now - gLockLastMicros);
+  gLockLastMicros = now;
+}
+
+float LockSecondsSinceStamp() {
+  return float((gLockBase.Counter() - gLockStamp) >> VekTimeBase::TickShift()) *
+         VekTimeBase::SecondsPerTick();
+}
+
+bool SameMove(const ProcessedInputs& a, const ProcessedInputs& b) {
+  return a.word == b.word && std::memcmp(a.axes, b.axes, sizeof a.axes) == 0;
+}
+
+void SnapAxes(ProcessedInputs& move) {
+  ClampFixed(StickAxisConvert{}, move.axes[0]);
+  ClampFixed(StickAxisConvert{}, move.axes[1]);
+  ClampFixed(MouseAxisConvert{}, move.axes[2]);
+  ClampFixed(MouseAxisConvert{}, move.axes[3]);
+}
+
+void JournalMoveField(VekJournal* moves, void* p, int n) {
+  if (moves->IsActive()) moves->RecordLow(p, n);
+  VekValues::Check(kValuesLow, p, n);
+}
+
+// The host journal of one turn: the playing mask, then each playing slot's move.
+void RecordTurn(uint32_t turn) {
+  VekJournal* moves = VekJournal::Get(kJournalMoves);
+  JournalMoveField(moves, &hostPlayingMask, 8);
+  NetTurn& entry = NetHostTurn(turn);
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+    if (!((hostPlayingMask >> slot) & 1u)) continue;
+    ProcessedInputs& move = entry.moves[slot];
+    uint32_t actions = move.word & ~ProcessedInputs::kMouseModeMask;
+    uint32_t mode = move.word & ProcessedInputs::kMouseModeMask;
+    JournalMoveField(moves, &actions, 4);
+    JournalMoveField(moves, &mode, 4);
+    for (float& axis : move.axes) JournalMoveField(moves, &axis, 4);
+    move.word = (actions & ~ProcessedInputs::kMouseModeMask) | (mode & ProcessedInputs::kMouseModeMask);
+  }
+}
+
+const ProcessedInputs& LocalInputs(int controller) {
+  if (NetGame::sFrameHooks.localInputs) {
+    if (const ProcessedInputs* in = NetGame::sFrameHooks.localInputs(controller)) return *in;
+  }
+  if (const ProcessedInputs* own = NetGame::GetJoystick(NetComm::GetLocalIndex(controller))) {
+    return *own;
+  }
+  return kNoInputs;
+}
+
+void ChangePlayingMask() {
+  if (hostPlayingMask == hostNextPlayingMask) return;
+  const uint64_t left = hostPlayingMask & ~hostNextPlayingMask;
+  const uint64_t joined = hostNextPlayingMask & ~hostPlayingMask;
+  hostPlayingMask = hostNextPlayingMask;
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+    if ((left >> slot) & 1u) NetGame::RemovePlayer(slot);
+  }
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+    if ((joined >> slot) & 1u) NetGame::AddPlayer(slot);
+  }
+}
+
+void CheckReinforcements() {
+  int32_t counts[2] = {0, 0};
+  for (int team = 1; team <= 2; ++team) {
+    int startCount = 0;
+    float defeatTimer = 0.0f;
+    if (Team* t = TeamManager::GetTeam(team)) t->GetReinforcements(&counts[team - 1], &startCount, &defeatTimer);
+  }
+  VekValues::Check(kValuesHigh, counts, int(sizeof counts));
+}
+
+}  // namespace
+
+NetTurnState& NetTurns() { return gState; }
+NetTurn& NetHostTurn(uint32_t turn) { return gHostTurns[turn % NetGame::kRingTurns]; }
+ProcessedInputs& NetLocalClientTurn(uint32_t turn, int localPlayer) {
+  return gLocalTurns[turn % NetGame::kRingTurns][localPlayer & 1];
+}
+
+void netgame::ResetTurnEngine() {
+  const bool lock = gState.frameLockEnabled;
+  gState = NetTurnState{};
+  gState.frameLockEnabled = lock;
+  for (NetTurn& turn : gHostTurns) {
+    for (ProcessedInputs& move : turn.moves) move = ProcessedInputs{};
+  }
+  for (auto& turn : gLocalTurns) turn[0] = turn[1] = ProcessedInputs{};
+  hostPlayingMask = 1;
+  clientPlayingMask = 0;
+  gFrameDeltaTime = 0.0f;
+  gSentThisStep = 0;
+  gNewestSeen = 0;
+}
+
+// ---- move coding ----
+
+void NetGame::WriteMove(NetPktGroup& group, const ProcessedInputs& prev, const ProcessedInputs* move) {
+  if (move == nullptr) {
+    group.WriteBits(0, 1);
+    group.WriteBits(1, 1);
+    return;
+  }
+  if (SameMove(*move, prev)) {
+    group.WriteBits(1, 1);
+    return;
+  }
+  group.WriteBits(0, 2);
+  WriteFixed(StickAxisConvert{}, group, move->axes[0]);
+  WriteFixed(StickAxisConvert{}, group, move->axes[1]);
+  WriteFixed(MouseAxisConvert{}, group, move->axes[2]);
+  WriteFixed(MouseAxisConvert{}, group, move->axes[3]);
+  group.WriteBits(move->word >> ProcessedInputs::kActionShift, ProcessedInputs::kActionCount);
+  group.WriteBits(move->word & ProcessedInputs::kMouseModeMask, 2);
+}
+
+bool NetGame::ReadMove(NetPktGroup& group, const ProcessedInputs& prev, ProcessedInputs& out) {
+  if (group.ReadBits(1) == 1) {
+    out = prev;
+    return true;
+  }
+  if (group.ReadBits(1) == 1) return false;
+  ReadFixed(StickAxisConvert{}, group, out.axes[0]);
+  ReadFixed(StickAxisConvert{}, group, out.axes[1]);
+  ReadFixed(MouseAxisConvert{}, group, out.axes[2]);
+  ReadFixed(MouseAxisConvert{}, group, out.axes[3]);
+  const uint32_t actions = group.ReadBits(ProcessedInputs::kActionCount);
+  const uint32_t mode = group.ReadBits(2);
+  out.word = (actions << ProcessedInputs::kActionShift) | mode;
+  return true;
+}
+
+void NetGame::WriteTurnLowBits(NetPktGroup& group, uint32_t turn) {
+  if (turn == kNone) {
+    group.WriteBits(kTurnCodeNone, 11);
+    return;
+  }
+  const uint32_t low = turn & 2047u;
+  if (low == kTurnCodeNone || low == kTurnCodeEscape) {
+    group.WriteBits(kTurnCodeEscape, 11);
+    group.WriteBits(low == kTurnCodeEscape ? 1 : 0, 1);
+    return;
+  }
+  group.WriteBits(low, 11);
+}
+
+void NetGame::ReadTurnLowBits(NetPktGroup& group, uint32_t& turn) {
+  uint32_t low = group.ReadBits(11);
+  if (low == kTurnCodeNone) {
+    turn = kNone;
+    return;
+  }
+  if (low == kTurnCodeEscape) low = group.ReadBits(1) == 1 ? kTurnCodeEscape : kTurnCodeNone;
+  const uint32_t high = gState.turnHighBits;
+  const uint32_t h = high & 2047u;
+  turn = (high & ~2047u) | low;
+  if (h < 1024 && low > h + 1024) {
+    turn -= 2048;
+  } else if (h >= 1024 && low < h - 1024) {
+    turn += 2048;
+  }
+}
+
+void NetGame::WriteDestMask(NetPktGroup& group, uint64_t mask) {
+  group.WriteBits(uint32_t(mask), 32);
+  group.WriteBits(uint32_t(mask >> 32) & 0x3FFFFu, 18);
+}
+
+void NetGame::ReadDestMask(NetPktGroup& group, uint64_t& mask) {
+  const uint64_t low = group.ReadBits(32);
+  const uint64_t high = group.ReadBits(18);
+  mask = low | (high << 32);
+}
+
+// ---- submitting moves ----
+
+void NetGame::SetFrameDeltaTime(float seconds) { gFrameDeltaTime = seconds; }
+
+void NetGame::SubmitMove(int turns) {
+  if (turns <= 0) return;
+  NetTurnState& s = gState;
+  if (!netEnabled || (IsHostLike() && netIsDedicated)) {
+    s.clientTurnNumber += uint32_t(turns);
+    s.singleTime += gFrameDeltaTime;
+    return;
+  }
+  if (!IsReadyToPlay()) {
+    if (netIsClient) {
+      NetPktGroup group;
+      group.BeginWrite();
+      group.WriteBits(0, 1);
+      NetComm::Send(NetComm::kHostBase, kPktWaiting, &group);
+    }
+    return;
+  }
+  turns = std::min(turns, 3);
+  const uint32_t lead = uint32_t(kLeadLimitSeconds * netTurnsPerSecond);
+  const uint32_t limit = s.clientHostTurnNumber + lead;
+  const bool waived = s.clientHostTurnNumber == 0 && s.clientTurnNumber > lead + 10;
+  if (!waived && s.clientTurnNumber + uint32_t(turns) > limit) {
+    s.clientTurnNumber = limit - uint32_t(turns);
+    s.sendTurnNumber = s.clientTurnNumber - 1;
+  }
+  const bool second = NetComm::GetLocalIndex(1) >= 0;
+  for (int i = 0; i < turns; ++i) {
+    for (int player = 0; player < (second ? 2 : 1); ++player) {
+      ProcessedInputs move = LocalInputs(player);
+      SnapAxes(move);
+      if (i > 0) move.word &= ~kOneShotActions;
+      if (sFrameHooks.isMoveBlocked && sFrameHooks.isMoveBlocked(player)) move.ClearMove();
+      NetLocalClientTurn(s.clientTurnNumber, player) = move;
+    }
+    ++s.clientTurnNumber;
+  }
+}
+
+// ---- host turns ----
+
+bool NetGame::IsTurnReady() {
+  NetTurnState& s = gState;
+  if (!netEnabled) {
+    if (sFrameHooks.localInputs) {
+      if (const ProcessedInputs* in = sFrameHooks.localInputs(0)) gJoysticks[0] = *in;
+    }
+    if (s.clientTurnNumber == s.hostTurnNumber) return false;
+    s.hostTurnNumber = s.clientTurnNumber;
+    // The single machine's move passes through the moves journal as a host's turn does.
+    NetHostTurn(s.hostTurnNumber).moves[0] = gJoysticks[0];
+    RecordTurn(s.hostTurnNumber);
+    gJoysticks[0] = NetHostTurn(s.hostTurnNumber).moves[0];
+    return true;
+  }
+  s.stepTurns = 0;
+  uint32_t t = s.hostTurnNumber;
+  if (t > s.clientTurnNumber) return false;
+  const uint64_t missing = hostNextPlayingMask & ~s.hostRecv[t % kRingTurns];
+  const bool ready = IsReadyToPlay() && missing == 0;
+  if (!ready) {
+    const bool late = IsPrimaryHost() && s.clientTurnNumber > 3 && s.clientTurnNumber - 3 > t;
+    if (!late) return false;
+    NetTurn& entry = NetHostTurn(t);
+    const NetTurn& before = NetHostTurn(t - 1);
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+      if (!((missing >> slot) & 1u)) continue;
+      if (!((hostPlayingMask >> slot) & 1u)) {
+        entry.moves[slot] = ProcessedInputs{};
+      } else {
+        entry.moves[slot] = before.moves[slot];
+        ++gPlayers[slot].mMovesMissed;
+      }
+    }
+  }
+  s.stepTurns = 1;
+  t += 1;
+  s.turnHighBits = t;
+  RecordTurn(s.hostTurnNumber);
+  ChangePlayingMask();
+  const NetTurn& entry = NetHostTurn(s.hostTurnNumber);
+  for (int slot = 0; slot < kMaxPlayers; ++slot) {
+    if ((hostPlayingMask >> slot) & 1u) gJoysticks[slot] = entry.moves[slot];
+  }
+  CheckReinforcements();
+  return true;
+}
+
+void NetGame::FinishTurn() {
+  if (!netEnabled) return;
+  for (int i = 0; i < gState.stepTurns; ++i) {
+    gState.hostRecv[gState.hostTurnNumber % kRingTurns] = 0;
+    ++gState.hostTurnNumber;
+  }
+  gState.stepTurns = 0;
+}
+
+float NetGame::GetTurnStep() {
+  return netEnabled ? float(gState.stepTurns) * netSecondsPerTurn : gFrameDeltaTime;
+}
+
+uint32_t NetGame::GetTurnNumber() {
+  return netOnClient ? gState.predictTurnNumber : gState.hostTurnNumber;
+}
+
+// ---- filing received moves on the primary host ----
+
+bool netgame::FileMoveList(NetPktGroup& group, int slot, uint32_t newest, bool& ignoreRest) {
+  NetTurnState& s = gState;
+  ignoreRest = !(newest != kNone && s.hostTurnNumber <= newest &&
+                 newest <= s.hostTurnNumber + kHostWindow);
+  if (ignoreRest) return true;
+  ProcessedInputs prev = kNoInputs;
+  uint32_t turn = newest;
+  for (int count = 0;; ++count) {
+    ProcessedInputs move;
+    if (!NetGame::ReadMove(group, prev, move)) break;
+    if (group.Failed() || count >= NetGame::kMaxMovesInPacket || turn == kNone) return false;
+    if (turn >= s.hostTurnNumber) {
+      NetHostTurn(turn).moves[slot] = move;
+      s.hostRecv[turn % NetGame::kRingTurns] |= uint64_t{1} << slot;
+      gLowestStored[slot] = (gSentThisStep >> slot) & 1u ? std::min(gLowestStored[slot], turn) : turn;
+      gSentThisStep |= uint64_t{1} << slot;
+    }
+    prev = move;
+    turn = turn == 0 ? kNone : turn - 1;  // a move below turn 0 is malformed
+  }
+  return !group.Failed();
+}
+
+void netgame::FileMiniMove(int slot, const float (&axes)[4]) {
+  NetTurnState& s = gState;
+  uint32_t turn = s.hostTurnNumber + kHostWindow;
+  for (uint32_t t = s.hostTurnNumber; t < s.hostTurnNumber + kHostWindow; ++t) {
+    if (!((s.hostRecv[t % NetGame::kRingTurns] >> slot) & 1u)) {
+      turn = t;
+      break;
+    }
+  }
+  ProcessedInputs& move = NetHostTurn(turn).moves[slot];
+  std::copy(std::begin(axes), std::end(axes), move.axes);
+  s.hostRecv[turn % NetGame::kRingTurns] |= uint64_t{1} << slot;
+}
+
+void netgame::NoteNewestTurn(int slot, uint32_t newest) {
+  if (!InTable(slot) || newest == kNone) return;
+  if (!((gNewestSeen >> slot) & 1u) || newest > gNewestSent[slot]) gNewestSent[slot] = newest;
+  gNewestSeen |= uint64_t{1} << slot;
+}
+
+void netgame::FillMoveGaps() {
+  NetTurnState& s = gState;
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+    if ((gNewestSeen >> slot) & 1u) {
+      NetPlayer& p = gPlayers[slot];
+      p.mLeadHistory[p.mLeadIndex] = int32_t(s.clientTurnNumber - gNewestSent[slot]);
+      p.mTurnHistory[p.mLeadIndex] = gNewestSent[slot];
+      p.mLeadIndex = (p.mLeadIndex + 1) % NetPlayer::kLeadSamples;
+    }
+    if (!((gSentThisStep >> slot) & 1u)) continue;
+    for (uint32_t t = s.hostTurnNumber; t < gLowestStored[slot]; ++t) {
+      uint64_t& recv = s.hostRecv[t % NetGame::kRingTurns];
+      if ((recv >> slot) & 1u) continue;
+      NetHostTurn(t).moves[slot] = NetHostTurn(t - 1).moves[slot];
+      recv |= uint64_t{1} << slot;
+      ++gPlayers[slot].mMovesMissed;
+    }
+  }
+  gSentThisStep = 0;
+  gNewestSeen = 0;
+}
+
+// ---- the send window ----
+
+bool NetGame::IsSendWindowOpen(int slot) {
+  if (!InTable(slot)) return false;
+  NetPlayer& p = gPlayers[slot];
+  int inFlight = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (p.mInFlightTurn[i] == 0) continue;
+    if (netTime - p.mInFlightTime[i] > p.mRoundTrip + p.mRoundTripDev) {
+      --p.mUpdatesSent;
+      p.mInFlightTurn[i] = 0;
+      p.mSendWindow = std::max(p.mSendWindow - 1, 1);
+    } else {
+      ++inFlight;
+    }
+  }
+  return inFlight < p.mSendWindow;
+}
+
+void NetGame::SentUpdate(int slot) {
+  if (!InTable(slot)) return;
+  NetPlayer& p = gPlayers[slot];
+  for (int i = 0; i < 2; ++i) {
+    if (p.mInFlightTurn[i] != 0) continue;
+    p.mInFlightTurn[i] = gState.hostTurnNumber;
+    p.mInFlightTime[i] = netTime;
+    break;
+  }
+  ++p.mUpdatesSent;
+  NoteUpdateSent(slot, gState.hostTurnNumber);
+  const float seconds = std::max(0.1f, (p.mRoundTrip + p.mRoundTripDev) / float(p.mSendWindow));
+  p.mNextUpdateTurn = gState.hostTurnNumber + uint32_t(seconds * float(netTurnsPerSecond) + 0.5f);
+}
+
+void NetGame::ReceivedUpdateAck(int slot, uint32_t turn) {
+  if (!InTable(slot) || turn == 0) return;
+  NetPlayer& p = gPlayers[slot];
+  int entry = -1;
+  for (int i = 0; i < 2 && entry < 0; ++i) {
+    if (p.mInFlightTurn[i] == turn) entry = i;
+  }
+  if (entry < 0) return;
+  p.mInFlightTurn[entry] = 0;
+  const float e = (netTime - p.mInFlightTime[entry]) - p.mRoundTrip;
+  p.mRoundTrip += e / 8.0f;
+  if (e < 0.0f) p.mSendWindow = std::min(p.mSendWindow + 1, 2);
+  p.mRoundTripDev += (std::fabs(e) - p.mRoundTripDev) / 4.0f;
+  p.mRoundTripDev = std::max(p.mRoundTripDev, 0.5f * netSecondsPerTurn);
+  NetComm::SetPing(slot, int(1000.0f * p.mRoundTrip));
+}
+
+// ---- the clock ----
+
+void NetGameP::SetTurnRate(int rate, int divisor) {
+  if (divisor <= 0 || rate / divisor <= 0) return;  // a zero rate would divide by zero
+  netTurnsPerSecond = rate / divisor;
+  netSecondsPerTurn = 1.0f / float(netTurnsPerSecond);
+  MAX_PREDICT_STEPS = (netTurnsPerSecond + 1) / 2;
+}
+
+void NetGameP::SetClientTurnNumber(uint32_t turn) {
+  if (turn == 0) return;
+  NetTurnState& s = gState;
+  s.clientTurnNumber = turn;
+  s.sendTurnNumber = turn - 1;
+  s.predictLocalTurnNumber = s.updateTurnNumber = turn;
+  s.clientLag = 0;
+  s.timeScale = 1.0f;
+  s.adjustTime = netTime + 1.0f;
+  s.timeStableCount = 0;
+  s.turnHighBits = turn;
+}
+
+bool NetGameP::HasHostCycled() {
+  if (!netEnabled || netIsHost) return true;
+  return netTime > gState.hostCycleTime;
+}
+
+void NetGame::AdjustClock() {
+  if (IsPrimaryHost()) return;
+  NetTurnState& s = gState;
+  const float now = netTime;
+  if (now < s.adjustTime) return;
+  if (s.timeScale != 1.0f) {
+    s.timeScale = 1.0f;
+    s.finishedTimeScale = true;
+    s.adjustTime = now + 0.5f;
+    s.timeStableCount = 0;
+    s.clientLag = 0;
+    return;
+  }
+  const int tolerance = s.timeStableCount < 5 ? 2 : s.timeStableCount < 15 ? 1 : 0;
+  if (std::abs(s.clientLag) <= tolerance) {
+    s.adjustTime = now + 1.0f;
+    ++s.timeStableCount;
+    return;
+  }
+  const int m = (2 * netTurnsPerSecond) / 3;
+  const int lag = std::clamp(s.clientLag, -m, m);
+  s.timeScale = float(lag + netTurnsPerSecond) / float(netTurnsPerSecond);
+  s.adjustTime = now + 1.0f;
+}
+
+int NetGame::GetLag(int slot) {
+  if (!InTable(slot)) return 0;
+  const NetPlayer& p = gPlayers[slot];
+  if (!IsPrimaryHost()) return p.mLeadHistory[0];
+  const int newest = (p.mLeadIndex + NetPlayer::kLeadSamples - 1) % NetPlayer::kLeadSamples;
+  const uint32_t latest = p.mTurnHistory[newest];
+  bool any = false;
+  int best = 0;
+  for (int i = 0; i < NetPlayer::kLeadSamples; ++i) {
+    const uint32_t turn = p.mTurnHistory[i];
+    if (turn == 0 || int32_t(latest - turn) >= netTurnsPerSecond) continue;
+    best = any ? std::max(best, p.mLeadHistory[i]) : p.mLeadHistory[i];
+    any = true;
+  }
+  return any ? best : 0;
+}
+
+void (*NetGame::sSleepHook)(uint64_t micros) = PlatformClock::SleepMicroseconds;
+
+void netgame::FrameLockStart(uint64_t micros) {
+  gLockLastMicros = micros;
+  gLockStamp = gLockBase.Counter();
+}
+
+void NetGame::FrameLock() {
+  if (!gState.frameLockEnabled || !netFrameLock) return;
+  if (!gReadingJournal) {
+    AdvanceLockBase();
+    float elapsed = LockSecondsSinceStamp();
+    while (elapsed < netSecondsPerTurn) {
+      const int remainingMs = int((netSecondsPerTurn - elapsed) * 1000.0f);
+      if (remainingMs > 15) sSleepHook(uint64_t(remainingMs - 15) * 1000u);
+      AdvanceLockBase();
+      elapsed = LockSecondsSinceStamp();
+    }
+  }
+  AdvanceLockBase();
+  gLockStamp = gLockBase.Counter();
+}
+
+bool NetGame::FinishedTimeScale() {
+  const bool finished = gState.finishedTimeScale;
+  gState.finishedTimeScale = false;
+  return finished;
+}
+float NetGame::GetTimeScale() { return gState.timeScale; }
+void NetGame::SetTurnRatio(float ratio) { gState.turnRatio = netFrameLock ? 0.0f : ratio; }
+float NetGame::GetTurnRatio() { return gState.turnRatio; }
+float NetGame::GetLocalTime() {
+  if (!netEnabled) return gState.singleTime;
+  return netSecondsPerTurn * (float(gState.clientTurnNumber) + gState.turnRatio);
+}
+bool NetGame::Predict() { return true; }

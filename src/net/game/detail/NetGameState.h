@@ -1,0 +1,56 @@
+#pragma once
+// The session's tables shared by the files of the network game (session, turns, cycle).
+// Private to net/game.
+
+#include <cstdint>
+
+#include "net/game/NetGame.h"
+
+namespace netgame {
+
+// One of the 9 host slots (destinations 50 to 58).
+struct HostSlot {
+  int mode = 3;             // 0 primary, 1 relay, 2 replica, 3 unused
+  uint32_t sentTurn = 0;    // host turn last sent to that host
+  uint32_t reportedTurn = 0;  // newest host turn it reported in its move packets
+  uint32_t key = 0;
+};
+
+extern NetPlayer gPlayers[NetGame::kMaxPlayers];
+extern HostSlot gHosts[NetGame::kMaxHosts];
+extern ProcessedInputs gJoysticks[NetGame::kMaxPlayers];
+extern uint8_t gCockpitCams[NetGame::kMaxPlayers];
+extern float gSensitivity[NetGame::kMaxPlayers];
+extern bool gReadingJournal;
+
+bool InTable(int slot);
+bool IsHostLike();
+bool IsPrimaryHost();
+void Checkpoint(char letter);
+void ClearChat();
+
+// Every turn number 0, the rings empty, the clock at rest (a session's start).
+void ResetTurnEngine();
+// The frame lock's clock starts at this microsecond reading.
+void FrameLockStart(uint64_t micros);
+// Files the moves of one local player of a move packet (newest turn first, newest the
+// packet's turn), with the acceptance window: outside it ignoreRest is set and nothing is
+// read. False when the list is malformed (overrun, longer than 32 moves, below turn 0).
+bool FileMoveList(NetPktGroup& group, int slot, uint32_t newest, bool& ignoreRest);
+// The newest turn a sender's machine sent in this receive step (its lead sample).
+void NoteNewestTurn(int slot, uint32_t newest);
+// After a receive step: the lead samples taken and the gaps before each sender's oldest
+// stored move filled.
+void FillMoveGaps();
+// A mini move's four axes for the first turn of the slot still missing.
+void FileMiniMove(int slot, const float (&axes)[4]);
+// An update to a player went out (its turn bounds the acknowledgements the player may send).
+void NoteUpdateSent(int slot, uint32_t turn);
+// The cycle's records forgotten (a session's start).
+void ResetCycle();
+// Neither end-of-game record sent nor received (a session's start).
+void ResetFinalRecords();
+// Drops a peer whose packet was malformed: out of the next playing mask and disconnected.
+void DropPeer(int slot);
+
+}  // namespace netgame

@@ -1,0 +1,86 @@
+// A recorded run plays back exactly: the real program runs the demo headless with measured
+// frame times three times in one state folder. "/record" writes the journals and the value
+// checks; "/playback /notvalues" replays the journals and writes value checks of its own, whose
+// payloads equal the recorded ones byte for byte; "/playback" alone compares against them and
+// reports no mismatch.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "support/RecordFile.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string err;
+};
+
+ProgramRun RunDemo(const TempFolder& work, const std::string& options) {
+  // The system libraries' own leaks (the display server's client) are known and suppressed.
+  const std::string suppressions =
+      (std::filesystem::path(__FILE__).parent_path().parent_path() / "platform/lsan.supp").string();
+  const std::string command =
+      "LSAN_OPTIONS=suppressions=" + suppressions +
+      " KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+      " XDG_DATA_HOME=" + work.File("data") +
+      " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_QUIT_AFTER_FRAMES=240"
+      " timeout 240 " KORVALEN_PROGRAM " /norender /nosound " + options + " 2>" + work.File("err");
+  ProgramRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(work.File("err"));
+  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+// The payload of every value-check file of the state folder, by file name.
+std::map<std::string, std::string> ValueChecks(const TempFolder& work) {
+  std::map<std::string, std::string> out;
+  const std::filesystem::path folder = work.File("state") + "/Korvalen";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("values_", 0) == 0) out[name] = ReadRecordFile(entry.path().string());
+  }
+  return out;
+}
+
+TEST(AppNetGameJournal, ARecordedDemoRunPlaysBackExactly) {
+  TempFolder work;
+  const ProgramRun recorded = RunDemo(work, "/record");
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  const std::map<std::string, std::string> first = ValueChecks(work);
+  ASSERT_GE(first.size(), 3u);
+  // The mission's cycle holds its frames' checkpoints and its turns.
+  size_t total = 0;
+  for (const auto& [name, bytes] : first) total += bytes.size();
+  ASSERT_GT(total, 10000u);
+  EXPECT_TRUE(std::filesystem::exists(work.File("state") + "/Korvalen/journal_m_2.dat"));
+
+  const ProgramRun replayed = RunDemo(work, "/playback /notvalues");
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  const std::map<std::string, std::string> second = ValueChecks(work);
+  ASSERT_EQ(second.size(), first.size());
+  for (const auto& [name, bytes] : first) {
+    const std::string& other = second.at(name);
+    EXPECT_EQ(other.size(), bytes.size()) << name;
+    size_t at = 0;
+    while (at < bytes.size() && at < other.size() && bytes[at] == other[at]) ++at;
+    EXPECT_EQ(at, bytes.size()) << name << ": the replay parts from the recording at byte " << at;
+  }
+
+  const ProgramRun compared = RunDemo(work, "/playback");
+  ASSERT_EQ(compared.status, 0) << compared.err;
+  EXPECT_EQ(compared.err.find("first mismatch"), std::string::npos) << compared.err;
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The host and client cycle against scripted peers over loopback: each peer is the test's UDP
+// socket with its own writer and reader of the waiting packet, the wait-room list, the move
+// packet, the mini move and the end-of-game report; this machine runs the real steps.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/game/NetGame.h"
+#include "net/transport/NetPktGroup.h"
+#include "support/NetSession.h"
+
+namespace {
+
+using netsession::MovePacket;
+
+// The scripted move of a slot for a turn: one action bit per turn, so that each is told apart.
+ProcessedInputs ScriptedMove(int slot, uint32_t turn) {
+  ProcessedInputs m;
+  m.SetPressed(int((turn + uint32_t(slot)) % 30), true);
+  return m;
+}
+
+// A move packet of a scripted client at its turn: the newest move and four older ones.
+std::vector<uint8_t> ScriptedPacket(int slot, uint32_t newest) {
+  MovePacket p;
+  p.newest = newest;
+  for (uint32_t t = newest;; --t) {
+    p.moves.push_back(ScriptedMove(slot, t));
+    if (t == 0 || newest - t == 4) break;
+  }
+  return p.Bytes();
+}
+
+class NetGameCycle : public NetSession {
+ protected:
+  // One frame of a dedicated host: its clock's turn, the receive step, the ready turns (each
+  // noting the players' moves), the send step.
+  void HostFrame(std::vector<std::vector<ProcessedInputs>>* simulated = nullptr) {
+    Advance(0.05);
+    NetGame::SubmitMove(1);
+    NetGame::ReceiveHost();
+    for (int turns = 0; turns < NetGame::GetMaxSimTurns() && NetGame::IsTurnReady(); ++turns) {
+      if (simulated) {
+        simulated->push_back({*NetGame::GetJoystick(3), *NetGame::GetJoystick(4)});
+      }
+      NetGame::FinishTurn();
+      NetGame::ReceiveHost();
+    }
+    NetGame::SendHost();
+  }
+};
+
+TEST_F(NetGameCycle, AWaitingClientGetsTheWaitRoomListUntilPlayStarts) {
+  netMinPlayersToAutoLaunchDedicated = 4;
+  StartHost({3, 6});
+  NetGameP::SetPlayerName(6, "sixth");
+  NetComm::Disconnect(6);
+  SendFrom(3, kPktWaiting, {0x00, 0x00, 0x00, 0x00});
+  NetGame::ReceiveHost();
+  const auto lists = Received(3, kPktWaitAnswer);
+  ASSERT_EQ(lists.size(), 1u);
+  NetPktGroup list(lists[0]);
+  list.BeginRead();
+  EXPECT_EQ(list.ReadBits(6), 4u);  // players needed
+  const uint32_t n = list.ReadBits(6);
+  EXPECT_EQ(n, 7u);
+  for (uint32_t slot = 0; slot < n; ++slot) {
+    const bool connected = list.ReadBits(1) == 1;
+    EXPECT_EQ(connected, slot == 3) << slot;
+    if (!connected) continue;
+    std::string name(list.ReadBits(8), ' ');
+    for (char& c : name) c = char(list.ReadBits(8));
+    EXPECT_EQ(name, "peer");
+  }
+  EXPECT_FALSE(list.Failed());
+
+  // Once the host plays, waiting packets are dropped unread.
+  netMinPlayersToAutoLaunchDedicated = 0;
+  HostFrame();
+  SendFrom(3, kPktWaiting, {0x00, 0x00, 0x00, 0x00});
+  NetGame::ReceiveHost();
+  EXPECT_TRUE(Received(3, kPktWaitAnswer).empty());
+}
+
+TEST_F(NetGameCycle, AClientWaitsThenSendsMovesAndMiniMovesOnABadLink) {
+  StartClient(5);
+  // Before the first update: a waiting packet per frame, and the lists read.
+  NetGame::SubmitMove(1);
+  const auto waiting = Received(NetComm::kHostBase, kPktWaiting);
+  ASSERT_EQ(waiting.size(), 1u);
+  NetPktGroup list;
+  list.BeginWrite();
+  list.WriteBits(3, 6);  // three players needed
+  list.WriteBits(0, 6);
+  SendFrom(NetComm::kHostBase, kPktWaitAnswer, netsession::Payload(list));
+  NetGame::ReceiveClient();
+  EXPECT_EQ(netMinPlayersToAutoLaunchDedicated, 3);
+  EXPECT_FALSE(NetGame::IsReadyToPlay());
+
+  // The first update starts play, and the clock jumps to the host's turn.
+  NetPktGroup update;
+  update.BeginWrite();
+  NetGame::WriteTurnLowBits(update, 40);
+  SendFrom(NetComm::kHostBase, kPktUpdate, netsession::Payload(update));
+  NetGame::ReceiveClient();
+  ASSERT_TRUE(NetGame::IsReadyToPlay());
+  EXPECT_EQ(NetTurns().clientHostTurnNumber, 40u);
+  // The catch-up jump: the host's turn and the turns of a ping (250 ms at 20 a second).
+  EXPECT_EQ(NetTurns().clientTurnNumber, 45u);
+  EXPECT_EQ(NetTurns().sendTurnNumber, 44u);
+
+  // A frame with a new turn sends one move packet naming it; the update is acknowledged.
+  Advance(0.05);
+  NetGame::SubmitMove(1);
+  NetGame::SendClient();
+  auto moves = Received(NetComm::kHostBase, kPktMoves);
+  ASSERT_EQ(moves.size(), 1u);
+  {
+    NetPktGroup g(moves[0]);
+    g.BeginRead();
+    EXPECT_EQ(g.ReadBits(1), 0u);
+    uint32_t newest = 0;
+    NetGame::ReadTurnLowBits(g, newest);
+    EXPECT_EQ(newest, NetTurns().clientTurnNumber - 1);
+    g.ReadBits(1);
+    uint32_t acked = 0;
+    NetGame::ReadTurnLowBits(g, acked);
+    EXPECT_EQ(acked, 40u);
+  }
+
+  // Nothing from the host for half a second: mini moves, at most every 0.2 s.
+  int mini = 0;
+  for (int frame = 0; frame < 30; ++frame) {
+    Advance(0.05);
+    NetGame::SubmitMove(1);
+    NetGame::SendClient();
+    for (const auto& payload : Received(NetComm::kHostBase, kPktMoves)) {
+      NetPktGroup g(payload);
+      g.BeginRead();
+      if (g.ReadBits(1) == 1) {
+        ++mini;
+        EXPECT_EQ(payload.size(), 4u);  // 13 bits in one word
+      }
+    }
+  }
+  EXPECT_GE(mini, 5);
+  EXPECT_LE(mini, 6);  // a second of bad link, one every 0.2 s
+}
+
+TEST_F(NetGameCycle, ADroppedPacketLosesNoMoveAndASilentPlayerIsCarriedOnHisLastMove) {
+  StartHost({3, 4});
+  std::vector<std::vector<ProcessedInputs>> simulated;
+  int sent3 = 0;
+  for (uint32_t frame = 0; frame < 40; ++frame) {
+    if (++sent3 % 3 != 0) SendFrom(3, kPktMoves, ScriptedPacket(3, frame));  // every third lost
+    if (frame < 10 || frame > 15) SendFrom(4, kPktMoves, ScriptedPacket(4, frame));
+    HostFrame(&simulated);
+  }
+  ASSERT_GE(simulated.size(), 35u);
+  uint32_t sent = 0, missed3 = 0, missed4 = 0;
+  NetGameP::GetPlayerQOS(3, sent, missed3);
+  NetGameP::GetPlayerQOS(4, sent, missed4);
+  EXPECT_EQ(missed3, 0u);
+  int forced = 0;
+  for (uint32_t turn = 0; turn < simulated.size(); ++turn) {
+    EXPECT_EQ(simulated[turn][0].word, ScriptedMove(3, turn).word) << turn;
+    if (simulated[turn][1].word != ScriptedMove(4, turn).word) {
+      ++forced;
+      EXPECT_GE(turn, 10u);
+      EXPECT_EQ(simulated[turn][1].word, ScriptedMove(4, 9).word) << turn;  // the last move
+    }
+  }
+  // The host waits three turns of its own clock, so three of the six silent turns were forced
+  // before the player's moves came again; each is counted.
+  EXPECT_EQ(forced, 3);
+  EXPECT_EQ(missed4, 3u);
+}
+
+TEST_F(NetGameCycle, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterQuitting) {
+  StartHost({3, 4});
+  MovePacket quit;
+  quit.newest = 0;
+  quit.quit = true;
+  quit.moves = {ProcessedInputs{}};
+  SendFrom(4, kPktMoves, quit.Bytes());
+  NetGame::ReceiveHost();
+  EXPECT_EQ(NetGame::GetPlayer(4)->mQuitRequested, 1);
+  Advance(5.2);
+  NetGame::ReceiveHost();
+  EXPECT_FALSE(NetGame::IsPlayingNext(4));
+  EXPECT_TRUE(NetGame::IsPlayingNext(3));
+  Advance(9.7);
+  NetGame::ReceiveHost();
+  EXPECT_TRUE(NetGame::IsPlayingNext(3));
+  Advance(0.3);
+  NetGame::ReceiveHost();
+  EXPECT_FALSE(NetGame::IsPlayingNext(3));
+  EXPECT_FALSE(NetComm::IsConnected(3));
+}
+
+TEST_F(NetGameCycle, AClientLeavesAfterFifteenSilentSecondsUnlessTimeOutsAreOff) {
+  for (bool timeOuts : {true, false}) {
+    StartClient(5);
+    doTimeOut = timeOuts;
+    NetPktGroup update;
+    update.BeginWrite();
+    NetGame::WriteTurnLowBits(update, 10);
+    SendFrom(NetComm::kHostBase, kPktUpdate, netsession::Payload(update));
+    NetGame::ReceiveClient();
+    Advance(14.9);
+    NetGame::ReceiveClient();
+    EXPECT_EQ(NetGame::GetGameError(), nullptr);
+    Advance(0.3);
+    NetGame::ReceiveClient();
+    int code = 0;
+    const char* error = NetGame::GetGameError(&code);
+    if (timeOuts) {
+      ASSERT_NE(error, nullptr);
+      EXPECT_STREQ(error, "ifs.mp.joinerrors.connectlost");
+      EXPECT_EQ(code, 6);
+      EXPECT_TRUE(NetGame::DetectError());
+      EXPECT_FALSE(NetComm::IsConnected(NetComm::kHostBase));
+    } else {
+      EXPECT_EQ(error, nullptr);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(NetGameCycle, TheEndOfGameReportRaisesTheAcknowledgedTurn) {
+  StartHost({3, 4});
+  NetGame::sFrameHooks.isGameOver = [] { return true; };
+  NetTurns().hostTurnNumber = 30;
+  NetGame::SentUpdate(3);
+  NetGame::SentUpdate(4);
+  const auto report = [](uint32_t turn) {
+    NetPktGroup g;
+    g.BeginWrite();
+    g.WriteBits(1, 1);
+    g.WriteBits(turn, 19);
+    const uint8_t chat[4] = {0x00, 0x00, 0xFF, 0xFF};
+    g.WriteBytes(chat, 4);
+    return netsession::Payload(g);
+  };
+  SendFrom(3, kPktEndReport, report(25));
+  SendFrom(4, kPktEndReport, report(31));  // newer than any update sent: malformed
+  NetGame::ReceiveHost();
+  EXPECT_EQ(NetGame::GetAckedUpdateTurn(3), 25u);
+  EXPECT_EQ(NetGame::GetPlayer(3)->mGameOverAcked, 1);
+  EXPECT_FALSE(NetGame::IsPlayingNext(4));
+  // A leave report carries nothing more.
+  NetPktGroup leave;
+  leave.BeginWrite();
+  leave.WriteBits(0, 1);
+  EXPECT_TRUE(NetGame::ReadEndReport(netsession::Payload(leave), 3));
+}
+
+TEST_F(NetGameCycle, ALaterMissionStartsWithOnlyTheHostsOwnSlot) {
+  StartHost({3, 4}, /*dedicated=*/false);
+  EXPECT_EQ(hostPlayingMask, (1u << 0) | (1u << 3) | (1u << 4));
+  NetGame::Reset();
+  netEnabledNext = true;
+  EnterMission();
+  EXPECT_EQ(netGameCount, 2u);
+  EXPECT_EQ(hostPlayingMask, 1u);
+  EXPECT_EQ(hostNextPlayingMask, 1u);
+}
+
+}  // namespace
