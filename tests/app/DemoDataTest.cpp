@@ -92,6 +92,11 @@
 #include "tools/sound/DemoSound.h"
 #include "render/VuvTexture.h"
 #include "rules/Character.h"
+#include "rules/TriggerRegionManager.h"
+#include "script/LuaHelper.h"
+#include "rules/Team.h"
+#include "rules/Objective.h"
+#include "ai/CombatUtil.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
 #include "rules/PlayerStats.h"
@@ -678,6 +683,61 @@ TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
   EXPECT_LT(tam->GetCurHealth(), full);
   EXPECT_EQ(tam->GetLastDamageOwner().weaponClass, WeaponClass::Find(VekHash("demo_grenade").Get()));
   EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
+}
+
+// The mission script's set-up as the program keeps it: the sides with their icons and
+// relations, the skill levels of medium, an objective a side; a soldier put into the pit
+// beyond the boundary dies there; the interface's suicide request kills the local player's unit.
+TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const Team* tam = TeamManager::GetTeam(1);
+  const Team* dru = TeamManager::GetTeam(2);
+  ASSERT_TRUE(tam && dru);
+  EXPECT_EQ(tam->GetSideCode(), Team::kTam);
+  EXPECT_EQ(dru->GetSideCode(), Team::kDru);
+  EXPECT_EQ(tam->GetIcon(), uint32_t(VekHash("tam_icon")));
+  EXPECT_EQ(dru->GetIcon(), uint32_t(VekHash("dru_icon")));
+  EXPECT_EQ(tam->GetAffiliation(2), -1);
+  EXPECT_EQ(dru->GetAffiliation(1), -1);
+  EXPECT_EQ(tam->GetAffiliation(0), 0);
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 4);
+  EXPECT_EQ(CombatUtil::gEnemySkillLevel, 14);
+  for (int team : {1, 2}) {
+    const Objective* objective = Objective::FindFirst(team);
+    ASSERT_NE(objective, nullptr) << team;
+    EXPECT_EQ(objective->GetText(), team == 1 ? u"level.demo.objectives.tam"
+                                              : u"level.demo.objectives.dru");
+    EXPECT_EQ(Objective::FindNext(objective), nullptr);
+  }
+
+  // The pit beyond the boundary's corner, where no bot's route leads.
+  ASSERT_NE(TriggerRegionManager::Get(), nullptr);
+  EXPECT_EQ(TriggerRegionManager::Get()->GetRegionCount(), 1);
+  EntitySoldier* standing = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
+  ASSERT_NE(standing, nullptr);
+  standing->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-35.0f, 0.0f, -35.0f}));
+  for (int turn = 0; turn < 4 && standing->IsAlive(); ++turn) Turn();
+  EXPECT_FALSE(standing->IsAlive());
+
+  // The interface's script state has the mission table too.
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  Character* me = manager->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int i = 0; i < 20 * 60 && me->GetUnit() == nullptr; ++i) {
+    ControllerManager::Update(0.05f);
+    Turn();
+  }
+  Controllable* unit = me->GetUnit();
+  ASSERT_NE(unit, nullptr);
+  GameObject* body = unit->GetGameObject();
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(LuaHelper::DoString(LuaHelper::GetLuaState(), "ScriptCB_PlayerSuicide(2)"), 0);
+  EXPECT_EQ(me->GetUnit(), unit);
+  ASSERT_EQ(LuaHelper::DoString(LuaHelper::GetLuaState(), "ScriptCB_PlayerSuicide(0)"), 0);
+  EXPECT_NE(me->GetUnit(), unit);
 }
 
 // A placed grenadier of the second side (which lays no mines), alone on the field (the rifleman
