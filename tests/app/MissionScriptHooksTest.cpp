@@ -20,6 +20,8 @@
 #include "script/LuaCallbacks.h"
 #include "script/LuaHelper.h"
 #include "support/LogCapture.h"
+#include "tests/app/LevelFixture.h"
+#include "tools/level/LevelWriter.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ TEST(AppMissionScriptHooks, OnlyADedicatedAutoNetHostOverridesTheCounts) {
   EXPECT_FALSE(MissionScriptHooks::AutoNetReinforcements({true, true, true, 32}, many, counts));
 }
 
-int gPreference = 2;
+int gScriptRowsPreference = 2;
 
 // The mission script's rows through the hooks the program installs, on the real managers.
 class AppMissionScriptRows : public ::testing::Test {
@@ -65,9 +67,9 @@ class AppMissionScriptRows : public ::testing::Test {
   void SetUp() override {
     ShellLoop::InstallScriptHooks();
     AIUtil::Hooks ai;
-    ai.difficulty = [] { return gPreference; };
+    ai.difficulty = [] { return gScriptRowsPreference; };
     AIUtil::SetHooks(ai);
-    gPreference = 2;
+    gScriptRowsPreference = 2;
     TeamManager::Init();
     Objective::Destroy();
     PlanetaryBonusManager::ClearBonus(1);
@@ -197,10 +199,25 @@ TEST_F(AppMissionScriptRows, ObjectivesTakeOnlyTheirColours) {
   ASSERT_NE(Objective::FindFirst(2), nullptr);
 }
 
-TEST_F(AppMissionScriptRows, ALevelReadInGameStaysInsideTheDataFolder) {
+// The file is read whole: no chunk filter, no sub-level filter (its sub-level is read too).
+TEST_F(AppMissionScriptRows, ALevelReadInGameReachesTheLoaderWithoutFilters) {
+  level_test::DataFolder data({level_test::Recorder("tex_")});
+  LevelWriter w;
+  w.Chunk("tex_", level_test::Text("top"));
+  w.BeginSubLevels();
+  w.BeginSubLevel("extra");
+  w.Chunk("tex_", level_test::Text("inner"));
+  w.EndSubLevel();
+  w.EndSubLevels();
+  data.Write("data/_lvl_pc/dmo/extra.lvl", w);
+  Run("ReadDataFileInGame('dmo/extra.lvl')");
+  EXPECT_EQ(level_test::Texts(), (std::vector<std::string>{"top", "inner"}));
+
   LogCapture log;
+  level_test::Calls().clear();
   Run("ReadDataFileInGame('../outside.lvl')");
   EXPECT_TRUE(log.Contains("refused"));
+  EXPECT_TRUE(level_test::Calls().empty());
 }
 
 }  // namespace
