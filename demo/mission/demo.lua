@@ -20,6 +20,14 @@ function ScriptInit()
   -- The sides are named first: the level's vehicle spawns pick their vehicles by side.
   SetTeamName(1, "tam")
   SetTeamName(2, "dru")
+  SetTeamIcon(1, "tam_icon")
+  SetTeamIcon(2, "dru_icon")
+  -- Each side's view of the others, one way each: the two sides fight, the neutral team is
+  -- left alone.
+  SetTeamAsEnemy(1, 2)
+  SetTeamAsEnemy(2, 1)
+  SetTeamAsNeutral(1, 0)
+  SetTeamAsNeutral(2, 0)
   ReadDataFile("demo\\demo.lvl")
   SetUnitCount(1, 16)
   SetUnitCount(2, 16)
@@ -35,6 +43,19 @@ function ScriptInit()
   SetSpawnDelay(10, 0.25)
   SetReinforcementCount(1, 40)
   SetReinforcementCount(2, 40)
+  -- The bots' skill: the player's side 4 and the other 14 out of 20 on medium; easy gives the
+  -- player's side more and the other far less, hard the other more.
+  SetPlayerTeamDifficulty(4)
+  SetEnemyTeamDifficulty(14)
+  SetPlayerTeamDifficultyEasy(2)
+  SetEnemyTeamDifficultyEasy(-10)
+  SetEnemyTeamDifficultyMedium(0)
+  SetEnemyTeamDifficultyHard(3)
+  -- Whatever strays into the pit beyond the boundary's corner dies there.
+  AddDeathRegion("deathpit")
+  -- What each side is told to do.
+  AddMissionObjective(1, "orange", "level.demo.objectives.tam")
+  AddMissionObjective(2, "orange", "level.demo.objectives.dru")
   -- The camera looks down 30 degrees onto the floor and the soldiers from behind them.
   SetCameraPosition(-4, 12, 22)
   SetCameraRotation(0.9659258, -0.2588190, 0, 0)

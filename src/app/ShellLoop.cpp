@@ -10,6 +10,7 @@
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
+#include "app/MissionScriptHooks.h"
 #include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
 #include "core/GameMemory.h"
@@ -160,6 +161,7 @@ void ShellLoop::InstallScriptHooks() {
   hooks.setCameraPosition = CameraManager::ScriptSetCameraPosition;
   hooks.setCameraRotation = CameraManager::ScriptSetCameraRotation;
   hooks.requestQuit = bxRequestQuit;
+  MissionScriptHooks::Install(hooks);
   Lua_Callbacks::SetHooks(hooks);
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);
 }

@@ -187,6 +187,13 @@ class Team {
     if (team >= 0 && team < kAffiliationCount) mAffiliation[team] = affiliation;
   }
 
+  // The icon texture's name hash ("SetTeamIcon"); 0 for none.
+  uint32_t GetIcon() const { return mIcon; }
+  void SetIcon(uint32_t iconHash) { mIcon = iconHash; }
+  // How boldly the side's bots play ("SetTeamAggressiveness"); 0 until a script sets it.
+  float GetAggressiveness() const { return mAggressiveness; }
+  void SetAggressiveness(float aggressiveness) { mAggressiveness = aggressiveness; }
+
   // Back to a fresh team of the same index.
   void Reset() { *this = Team(mIndex); }
 
@@ -216,6 +223,8 @@ class Team {
   float mCountdown = kNoPostSeconds;
   bool mCountdownRunning = false;
   int mSideCode = kNeutral;
+  uint32_t mIcon = 0;
+  float mAggressiveness = 0.0f;
   int mScoreSide = 0;
   int8_t mAffiliation[kAffiliationCount] = {};
   int mCharacterCount = 0;

@@ -188,3 +188,16 @@ void TeamManager::ScriptSetCarrierClass(int team, const char* className) {
 void TeamManager::ScriptAddBleedThreshold(int team, int threshold, float rate) {
   if (Team* side = GetTeam(team)) side->AddBleedThreshold(threshold, rate);
 }
+
+void TeamManager::ScriptSetTeamIcon(int team, uint32_t iconHash) {
+  if (Team* side = GetTeam(team)) side->SetIcon(iconHash);
+}
+
+void TeamManager::ScriptSetTeamRelation(int team, int other, int relation) {
+  if (relation < -1 || relation > 1) return;
+  if (Team* side = GetTeam(team)) side->SetAffiliation(other, int8_t(relation));
+}
+
+void TeamManager::ScriptSetTeamAggressiveness(int team, float aggressiveness) {
+  if (Team* side = GetTeam(team)) side->SetAggressiveness(aggressiveness);
+}

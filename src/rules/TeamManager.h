@@ -75,4 +75,8 @@ class TeamManager {
   static void ScriptAddUnitClass(int team, const char* className, int count);
   static void ScriptSetCarrierClass(int team, const char* className);
   static void ScriptAddBleedThreshold(int team, int threshold, float rate);
+  static void ScriptSetTeamIcon(int team, uint32_t iconHash);
+  // The team's attitude to other (1 friend, 0 neutral, -1 enemy); other's stays.
+  static void ScriptSetTeamRelation(int team, int other, int relation);
+  static void ScriptSetTeamAggressiveness(int team, float aggressiveness);
 };

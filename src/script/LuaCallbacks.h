@@ -53,6 +53,25 @@ class Lua_Callbacks {
   static constexpr int kMaxSubLevels = 254;     // sub-level names of one "ReadDataFile"
   static constexpr size_t kPathSize = 256;      // level file names, terminator included
   static constexpr int kGcInterval = 64;        // DoPeriodicLuaGC collects every 64th call
+  static constexpr int kTeamCount = 8;          // team arguments index 0..7
+  static constexpr int kMinDifficulty = 1;      // the bots' skill levels
+  static constexpr int kMaxDifficulty = 20;
+  static constexpr double kStayInTurretsWait = 10000.0;  // seconds: bots wait in turrets for good
+
+  // The AI tuning values the mission script writes, each through Hooks::setAIValue.
+  enum class AIValue : uint8_t {
+    kMinFlyHeight,
+    kMaxFlyHeight,
+    kMinPlayerFlyHeight,
+    kMaxPlayerFlyHeight,
+    kStationaryWaitTime,   // seconds
+    kAllowBlindJetJumps,   // 0 or 1
+    kStayInTurrets,        // 0 or 1
+    kAttackerSnipeRange,   // whole metres
+    kDefenderSnipeRange,
+    kDenseEnvironment,     // 0 or 1
+    kVehicleNotifyRadius,  // metres
+  };
 
   // The program's side. Installed once at start-up.
   struct Hooks {
@@ -81,6 +100,35 @@ class Lua_Callbacks {
     // Ends the main loop at its next pass; taken when the quit event cannot be posted, so that
     // nothing exits inside a script call and unsaved data is still written on the way out.
     void (*requestQuit)() = nullptr;
+
+    // Mission set-up that only the program can carry out. The rows check team indices
+    // (0..7) and numbers before they call; a hook only writes what it is given.
+    // Reads a level file while the mission runs, on the current heap, without filters; the
+    // loader refuses names that leave the data folder.
+    void (*readDataFileInGame)(const char* name) = nullptr;
+    void (*setTeamIcon)(int team, uint32_t iconHash) = nullptr;
+    // The team's attitude to other: 1 friend, 0 neutral, -1 enemy (that direction only).
+    void (*setTeamRelation)(int team, int other, int relation) = nullptr;
+    void (*setTeamAggressiveness)(int team, float aggressiveness) = nullptr;
+    void (*setHeroClass)(int team, const char* className) = nullptr;
+    void (*activateBonus)(int team, uint32_t bit) = nullptr;
+    // The reinforcement counts of teams 1 and 2 that a dedicated auto-net host plays the
+    // current mission with (0: the script's); false when no such override applies.
+    bool (*autoNetReinforcements)(int counts[2]) = nullptr;
+    void (*addDeathRegion)(const char* regionName) = nullptr;
+    // False when nothing was added (an unknown colour name, no memory).
+    bool (*addMissionObjective)(int team, const char* colourName, const char* key) = nullptr;
+    // Kills the local player's unit, or asks the host to when networking is on.
+    void (*playerSuicide)(int player) = nullptr;
+    // The first local player's difficulty preference: 1 easy, 2 medium, 3 hard.
+    int (*difficultyPreference)() = nullptr;
+    // The bots' skill level of the local player's side (player) or of every other side; the
+    // setter also recomputes the aim values.
+    int (*skillLevel)(bool player) = nullptr;
+    void (*setSkillLevel)(bool player, int level) = nullptr;
+    void (*setAIValue)(AIValue which, double value) = nullptr;
+    // Squad formation radii, metres, while moving and when stopped.
+    void (*setFormationRadius)(float moving, float stopped) = nullptr;
   };
   static void SetHooks(const Hooks& hooks);
   static const Hooks& GetHooks();
@@ -128,6 +176,43 @@ class Lua_Callbacks {
   static int SetMemoryPoolSize(lua_State* L);
   static int ClearWalkers(lua_State* L);
   static int AddWalkerType(lua_State* L);
+  static int ReadDataFileInGame(lua_State* L);
+  static int SetModelMemory(lua_State* L);
+  static int SetLevelModelMem(lua_State* L);
+  static int SetState(lua_State* L);
+  static int AddDeathRegion(lua_State* L);
+  static int AddMissionObjective(lua_State* L);
+  static int ScriptCB_PlayerSuicide(lua_State* L);
+  static int SetTeamIcon(lua_State* L);
+  static int SetTeamAsFriend(lua_State* L);
+  static int SetTeamAsNeutral(lua_State* L);
+  static int SetTeamAsEnemy(lua_State* L);
+  static int SetTeamAggressiveness(lua_State* L);
+  static int SetHeroClass(lua_State* L);
+  static int ActivateBonus(lua_State* L);
+  static int SetEnemyTeamDifficulty(lua_State* L);
+  static int SetEnemyTeamDifficultyEasy(lua_State* L);
+  static int SetEnemyTeamDifficultyMedium(lua_State* L);
+  static int SetEnemyTeamDifficultyHard(lua_State* L);
+  static int SetPlayerTeamDifficulty(lua_State* L);
+  static int SetPlayerTeamDifficultyEasy(lua_State* L);
+  static int SetPlayerTeamDifficultyMedium(lua_State* L);
+  static int SetPlayerTeamDifficultyHard(lua_State* L);
+  static int SetStayInTurrets(lua_State* L);
+  static int SetStationaryWaitTime(lua_State* L);
+  static int SetAllowBlindJetJumps(lua_State* L);
+  static int SetMinFlyHeight(lua_State* L);
+  static int SetMaxFlyHeight(lua_State* L);
+  static int SetMinPlayerFlyHeight(lua_State* L);
+  static int SetMaxPlayerFlyHeight(lua_State* L);
+  static int SetAttackerSnipeRange(lua_State* L);
+  static int SetDefenderSnipeRange(lua_State* L);
+  static int SetDenseEnvironment(lua_State* L);
+  static int SetAIFormationRadius(lua_State* L);
+  static int SetAIVehicleNotifyRadius(lua_State* L);
+
+  // The conquest bonus bit of a bonus name's hash; 0 for a name that selects none.
+  static uint32_t BonusBit(uint32_t nameHash);
 
   // General table.
   static int ScriptCB_SetMissionNames(lua_State* L);
@@ -142,8 +227,17 @@ class Lua_Callbacks {
 
  private:
   static void RegisterTable(lua_State* L, std::span<const Row> table);
-  // (team, count) from the stack to a hook of that shape.
-  static int CallTeamCountHook(lua_State* L, void (*hook)(int team, int count));
+  // A team index of a team row: true for 0..7; otherwise a warning naming the row.
+  static bool CheckTeam(const char* row, int team);
+  // A number a row keeps as a float setting: true when finite; otherwise a warning.
+  static bool CheckFinite(const char* row, double value);
+  // (team, other): the team's relation to the other team.
+  static int SetRelation(lua_State* L, const char* row, int relation);
+  // (level) read by luaL_checknumber: the skill level, clamped; relative adds to it, and only
+  // when the difficulty preference is the given one (0: any).
+  static int SetSkill(lua_State* L, bool player, bool relative, int preference);
+  // (number): one AI value; finiteOnly refuses a NaN or an infinity with a warning.
+  static int SetAIValueRow(lua_State* L, const char* row, AIValue which, bool finiteOnly);
   static bool InShell();
 
   static int sGcCallCount;

@@ -1,8 +1,11 @@
-// Lua_Callbacks: the mission table and its level data functions.
+// Lua_Callbacks: the mission table: level data, pools, the scene, teams, spawning and the
+// AI's tuning. The rows check what they are given; the program's hooks carry it out.
 
 #include <lua.hpp>
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +13,7 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "script/LuaCallbacks.h"
+#include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/detail/LuaCallbacksMissionTable.h"
 
@@ -38,12 +42,18 @@ int FindLevel(const char* file) {
 
 }  // namespace
 
-// (team, count) handed to a hook of that shape; nothing without the hook.
-int Lua_Callbacks::CallTeamCountHook(lua_State* L, void (*hook)(int team, int count)) {
-  const int team = ToInteger(lua_tonumber(L, 1));
-  const int count = ToInteger(lua_tonumber(L, 2));
-  if (hook) hook(team, count);
-  return 0;
+// ---- shared checks ----
+
+bool Lua_Callbacks::CheckTeam(const char* row, int team) {
+  if (team >= 0 && team < kTeamCount) return true;
+  VEK_WARN("%s: team %d refused (teams are 0 to %d)", row, team, kTeamCount - 1);
+  return false;
+}
+
+bool Lua_Callbacks::CheckFinite(const char* row, double value) {
+  if (std::isfinite(float(value))) return true;
+  VEK_WARN("%s: %g refused (not a finite number)", row, value);
+  return false;
 }
 
 std::span<const Lua_Callbacks::Row> Lua_Callbacks::MissionTable() {
@@ -52,79 +62,349 @@ std::span<const Lua_Callbacks::Row> Lua_Callbacks::MissionTable() {
 
 void Lua_Callbacks::InitMission(lua_State* L) { RegisterTable(L, MissionTable()); }
 
-// (team, count): both reinforcement counts of the team. The dedicated auto-net host's
-// override of the counts comes with the network session set-up.
+// ---- teams and spawning ----
+
+// (team, count): both reinforcement counts of the team. A dedicated host of an automatic
+// session plays each mission with the counts its command line gave (0: the script's).
 int Lua_Callbacks::SetReinforcementCount(lua_State* L) {
-  return CallTeamCountHook(L, GetHooks().setReinforcementCount);
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  int count = ToInteger(LuaScript::ReadLuaNumber(L, 2));
+  if (!CheckTeam("SetReinforcementCount", team)) return 0;
+  int override[2] = {0, 0};
+  if ((team == 1 || team == 2) && GetHooks().autoNetReinforcements &&
+      GetHooks().autoNetReinforcements(override) && override[team - 1] != 0) {
+    count = override[team - 1];
+  }
+  if (GetHooks().setReinforcementCount) GetHooks().setReinforcementCount(team, count);
+  return 0;
 }
 
 // (team, side name): the team's side code from the name.
 int Lua_Callbacks::SetTeamName(lua_State* L) {
-  const int team = ToInteger(lua_tonumber(L, 1));
-  const char* name = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const char* name = LuaScript::ReadLuaString(L, 2);
+  if (!CheckTeam("SetTeamName", team)) return 0;
   if (GetHooks().setTeamName) GetHooks().setTeamName(team, name);
   return 0;
 }
 
-// (x, y, z): the first view's chase camera moves there, keeping its rotation.
-int Lua_Callbacks::SetCameraPosition(lua_State* L) {
-  const float x = float(LuaScript::ReadLuaNumber(L, 1)), y = float(LuaScript::ReadLuaNumber(L, 2)),
-              z = float(LuaScript::ReadLuaNumber(L, 3));
-  if (GetHooks().setCameraPosition) GetHooks().setCameraPosition(x, y, z);
+// (team, texture name): the team's icon.
+int Lua_Callbacks::SetTeamIcon(lua_State* L) {
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const char* name = LuaScript::ReadLuaString(L, 2);
+  if (!CheckTeam("SetTeamIcon", team)) return 0;
+  if (GetHooks().setTeamIcon) GetHooks().setTeamIcon(team, VekHash(name));
   return 0;
 }
 
-// (w, x, y, z): the first view's chase camera turns to the quaternion, keeping its position.
-int Lua_Callbacks::SetCameraRotation(lua_State* L) {
-  const float w = float(LuaScript::ReadLuaNumber(L, 1)), x = float(LuaScript::ReadLuaNumber(L, 2)),
-              y = float(LuaScript::ReadLuaNumber(L, 3)), z = float(LuaScript::ReadLuaNumber(L, 4));
-  if (GetHooks().setCameraRotation) GetHooks().setCameraRotation(w, x, y, z);
+int Lua_Callbacks::SetRelation(lua_State* L, const char* row, int relation) {
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const int other = ToInteger(LuaScript::ReadLuaNumber(L, 2));
+  if (!CheckTeam(row, team) || !CheckTeam(row, other)) return 0;
+  if (GetHooks().setTeamRelation) GetHooks().setTeamRelation(team, other, relation);
+  return 0;
+}
+
+// (team, other team): the team's attitude to the other; the other's stays as it is.
+int Lua_Callbacks::SetTeamAsFriend(lua_State* L) { return SetRelation(L, "SetTeamAsFriend", 1); }
+int Lua_Callbacks::SetTeamAsNeutral(lua_State* L) { return SetRelation(L, "SetTeamAsNeutral", 0); }
+int Lua_Callbacks::SetTeamAsEnemy(lua_State* L) { return SetRelation(L, "SetTeamAsEnemy", -1); }
+
+// (team, number): the team's aggressiveness.
+int Lua_Callbacks::SetTeamAggressiveness(lua_State* L) {
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const double value = LuaScript::ReadLuaNumber(L, 2);
+  if (!CheckTeam("SetTeamAggressiveness", team) || !CheckFinite("SetTeamAggressiveness", value)) {
+    return 0;
+  }
+  if (GetHooks().setTeamAggressiveness) GetHooks().setTeamAggressiveness(team, float(value));
   return 0;
 }
 
 // (team, count): the spawn manager's unit count of the team.
 int Lua_Callbacks::SetUnitCount(lua_State* L) {
-  return CallTeamCountHook(L, GetHooks().setUnitCount);
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const int count = ToInteger(LuaScript::ReadLuaNumber(L, 2));
+  if (!CheckTeam("SetUnitCount", team)) return 0;
+  if (GetHooks().setUnitCount) GetHooks().setUnitCount(team, count);
+  return 0;
 }
 
 // (team, class name[, count]): count 0 when the third argument is not a number.
 int Lua_Callbacks::AddUnitClass(lua_State* L) {
-  const int team = ToInteger(lua_tonumber(L, 1));
-  if (!lua_isstring(L, 2)) return 0;
-  const char* name = lua_tostring(L, 2);
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const char* name = LuaScript::ReadLuaString(L, 2);
   const int count = lua_isnumber(L, 3) ? ToInteger(lua_tonumber(L, 3)) : 0;
+  if (!CheckTeam("AddUnitClass", team)) return 0;
   if (GetHooks().addUnitClass) GetHooks().addUnitClass(team, name, count);
+  return 0;
+}
+
+// (team, class name): the hero class of the team's conquest bonus.
+int Lua_Callbacks::SetHeroClass(lua_State* L) {
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const char* name = LuaScript::ReadLuaString(L, 2);
+  if (!CheckTeam("SetHeroClass", team)) return 0;
+  if (GetHooks().setHeroClass) GetHooks().setHeroClass(team, name);
+  return 0;
+}
+
+namespace {
+
+// The conquest bonuses by the hash of their names. Five names are known ("Hero", "Sabotage",
+// "reserves", "sneak_attack", "training"); the keys are what the data holds, whatever text
+// they came from.
+struct Bonus {
+  uint32_t hash;
+  uint32_t bit;
+};
+constexpr Bonus kBonuses[] = {
+    {0x707C9372u, 1},   {0xA32B2CE9u, 2},  {0x7B0F9B57u, 4},  {0x1B3B5C59u, 8},  // "Hero"
+    {0xDDB5D928u, 16},  // "reserves"
+    {0x55709135u, 32},  // "Sabotage"
+    {0x5BC5C854u, 64},  // "sneak_attack"
+    {0x7B9B7437u, 128}, // "training"
+};
+
+}  // namespace
+
+uint32_t Lua_Callbacks::BonusBit(uint32_t nameHash) {
+  for (const Bonus& bonus : kBonuses) {
+    if (bonus.hash == nameHash) return bonus.bit;
+  }
+  return 0;
+}
+
+// (team, bonus name): the bonus's bit in the team's mask; another name does nothing.
+int Lua_Callbacks::ActivateBonus(lua_State* L) {
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const char* name = LuaScript::ReadLuaString(L, 2);
+  if (!CheckTeam("ActivateBonus", team)) return 0;
+  const uint32_t bit = BonusBit(VekHash(name));
+  if (bit != 0 && GetHooks().activateBonus) GetHooks().activateBonus(team, bit);
   return 0;
 }
 
 // (team, threshold, rate): one bleed entry while the team's table has room.
 int Lua_Callbacks::AddBleedThreshold(lua_State* L) {
-  const int team = ToInteger(lua_tonumber(L, 1));
-  const int threshold = ToInteger(lua_tonumber(L, 2));
-  const float rate = static_cast<float>(lua_tonumber(L, 3));
-  if (GetHooks().addBleedThreshold) GetHooks().addBleedThreshold(team, threshold, rate);
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const int threshold = ToInteger(LuaScript::ReadLuaNumber(L, 2));
+  const double rate = LuaScript::ReadLuaNumber(L, 3);
+  if (!CheckTeam("AddBleedThreshold", team) || !CheckFinite("AddBleedThreshold", rate)) return 0;
+  if (GetHooks().addBleedThreshold) GetHooks().addBleedThreshold(team, threshold, float(rate));
   return 0;
 }
 
-// (period, step): the spawn wave's period and sub-interval in seconds.
+// (period, step): the spawn wave's period and sub-interval in seconds. The steps per wave are
+// the quotient, so a step of 0 or less is refused and the timing stays.
 int Lua_Callbacks::SetSpawnDelay(lua_State* L) {
-  const float period = static_cast<float>(lua_tonumber(L, 1));
-  const float step = static_cast<float>(lua_tonumber(L, 2));
-  if (GetHooks().setSpawnDelay) GetHooks().setSpawnDelay(period, step);
+  const double period = LuaScript::ReadLuaNumber(L, 1);
+  const double step = LuaScript::ReadLuaNumber(L, 2);
+  if (!CheckFinite("SetSpawnDelay", period) || !CheckFinite("SetSpawnDelay", step)) return 0;
+  if (!(float(step) > 0.0f)) {
+    VEK_WARN("SetSpawnDelay: step %g refused (must be above 0)", step);
+    return 0;
+  }
+  if (GetHooks().setSpawnDelay) GetHooks().setSpawnDelay(float(period), float(step));
   return 0;
 }
 
 // (team, class name): the team's carrier class.
 int Lua_Callbacks::SetCarrierClass(lua_State* L) {
-  const int team = ToInteger(lua_tonumber(L, 1));
-  if (!lua_isstring(L, 2)) return 0;
-  if (GetHooks().setCarrierClass) GetHooks().setCarrierClass(team, lua_tostring(L, 2));
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const char* name = LuaScript::ReadLuaString(L, 2);
+  if (!CheckTeam("SetCarrierClass", team)) return 0;
+  if (GetHooks().setCarrierClass) GetHooks().setCarrierClass(team, name);
   return 0;
 }
 
 // (): the battle is historical.
 int Lua_Callbacks::SetHistorical(lua_State*) {
   if (GetHooks().setHistorical) GetHooks().setHistorical();
+  return 0;
+}
+
+// ---- AI tuning ----
+
+int Lua_Callbacks::SetSkill(lua_State* L, bool player, bool relative, int preference) {
+  const int64_t value = ToInteger(luaL_checknumber(L, 1));
+  const Hooks& hooks = GetHooks();
+  if (preference != 0 && (!hooks.difficultyPreference || hooks.difficultyPreference() != preference)) {
+    return 0;
+  }
+  int64_t level = value;
+  if (relative) level += hooks.skillLevel ? hooks.skillLevel(player) : 0;
+  level = std::clamp<int64_t>(level, kMinDifficulty, kMaxDifficulty);
+  if (hooks.setSkillLevel) hooks.setSkillLevel(player, int(level));
+  return 0;
+}
+
+// (level): the skill level of every side but the local player's, 1 to 20.
+int Lua_Callbacks::SetEnemyTeamDifficulty(lua_State* L) { return SetSkill(L, false, false, 0); }
+// (change): added to that level when the player plays easy, medium or hard.
+int Lua_Callbacks::SetEnemyTeamDifficultyEasy(lua_State* L) { return SetSkill(L, false, true, 1); }
+int Lua_Callbacks::SetEnemyTeamDifficultyMedium(lua_State* L) { return SetSkill(L, false, true, 2); }
+int Lua_Callbacks::SetEnemyTeamDifficultyHard(lua_State* L) { return SetSkill(L, false, true, 3); }
+// The same for the bots on the local player's side.
+int Lua_Callbacks::SetPlayerTeamDifficulty(lua_State* L) { return SetSkill(L, true, false, 0); }
+int Lua_Callbacks::SetPlayerTeamDifficultyEasy(lua_State* L) { return SetSkill(L, true, true, 1); }
+int Lua_Callbacks::SetPlayerTeamDifficultyMedium(lua_State* L) { return SetSkill(L, true, true, 2); }
+int Lua_Callbacks::SetPlayerTeamDifficultyHard(lua_State* L) { return SetSkill(L, true, true, 3); }
+
+int Lua_Callbacks::SetAIValueRow(lua_State* L, const char* row, AIValue which, bool finiteOnly) {
+  const double value = LuaScript::ReadLuaNumber(L, 1);
+  if (finiteOnly && !CheckFinite(row, value)) return 0;
+  if (GetHooks().setAIValue) GetHooks().setAIValue(which, value);
+  return 0;
+}
+
+// (flag as a number): bots stay in turrets; then they wait there for good.
+int Lua_Callbacks::SetStayInTurrets(lua_State* L) {
+  const bool stay = LuaScript::ReadLuaNumber(L, 1) != 0.0;
+  if (!GetHooks().setAIValue) return 0;
+  GetHooks().setAIValue(AIValue::kStayInTurrets, stay ? 1.0 : 0.0);
+  if (stay) GetHooks().setAIValue(AIValue::kStationaryWaitTime, kStayInTurretsWait);
+  return 0;
+}
+
+// (flag as a number): bots may jet-jump where they cannot see the landing.
+int Lua_Callbacks::SetAllowBlindJetJumps(lua_State* L) {
+  const bool allow = LuaScript::ReadLuaNumber(L, 1) != 0.0;
+  if (GetHooks().setAIValue) GetHooks().setAIValue(AIValue::kAllowBlindJetJumps, allow ? 1 : 0);
+  return 0;
+}
+
+// (seconds), (height) and (radius): one float setting each.
+int Lua_Callbacks::SetStationaryWaitTime(lua_State* L) {
+  return SetAIValueRow(L, "SetStationaryWaitTime", AIValue::kStationaryWaitTime, true);
+}
+int Lua_Callbacks::SetMinFlyHeight(lua_State* L) {
+  return SetAIValueRow(L, "SetMinFlyHeight", AIValue::kMinFlyHeight, true);
+}
+int Lua_Callbacks::SetMaxFlyHeight(lua_State* L) {
+  return SetAIValueRow(L, "SetMaxFlyHeight", AIValue::kMaxFlyHeight, true);
+}
+int Lua_Callbacks::SetMinPlayerFlyHeight(lua_State* L) {
+  return SetAIValueRow(L, "SetMinPlayerFlyHeight", AIValue::kMinPlayerFlyHeight, true);
+}
+int Lua_Callbacks::SetMaxPlayerFlyHeight(lua_State* L) {
+  return SetAIValueRow(L, "SetMaxPlayerFlyHeight", AIValue::kMaxPlayerFlyHeight, true);
+}
+int Lua_Callbacks::SetAIVehicleNotifyRadius(lua_State* L) {
+  return SetAIValueRow(L, "SetAIVehicleNotifyRadius", AIValue::kVehicleNotifyRadius, true);
+}
+
+// (range) read by luaL_checknumber: whole metres.
+int Lua_Callbacks::SetAttackerSnipeRange(lua_State* L) {
+  const int range = ToInteger(luaL_checknumber(L, 1));
+  if (GetHooks().setAIValue) GetHooks().setAIValue(AIValue::kAttackerSnipeRange, range);
+  return 0;
+}
+int Lua_Callbacks::SetDefenderSnipeRange(lua_State* L) {
+  const int range = ToInteger(luaL_checknumber(L, 1));
+  if (GetHooks().setAIValue) GetHooks().setAIValue(AIValue::kDefenderSnipeRange, range);
+  return 0;
+}
+
+// (flag): a text (or number) is true only as "true" in any letter case; anything else is a
+// flag true unless nil, so a missing argument is true.
+int Lua_Callbacks::SetDenseEnvironment(lua_State* L) {
+  const bool dense = lua_isstring(L, 1) ? strcasecmp(lua_tostring(L, 1), "true") == 0
+                                        : LuaHelper::GetBool(L, 1);
+  if (GetHooks().setAIValue) GetHooks().setAIValue(AIValue::kDenseEnvironment, dense ? 1 : 0);
+  return 0;
+}
+
+// (moving, stopped): the squads' formation radii.
+int Lua_Callbacks::SetAIFormationRadius(lua_State* L) {
+  const double moving = LuaScript::ReadLuaNumber(L, 1);
+  const double stopped = LuaScript::ReadLuaNumber(L, 2);
+  if (!CheckFinite("SetAIFormationRadius", moving) ||
+      !CheckFinite("SetAIFormationRadius", stopped)) {
+    return 0;
+  }
+  if (GetHooks().setFormationRadius) GetHooks().setFormationRadius(float(moving), float(stopped));
+  return 0;
+}
+
+// ---- level data and the scene ----
+
+// (x, y, z): the first view's chase camera moves there, keeping its rotation.
+int Lua_Callbacks::SetCameraPosition(lua_State* L) {
+  const double x = LuaScript::ReadLuaNumber(L, 1), y = LuaScript::ReadLuaNumber(L, 2),
+               z = LuaScript::ReadLuaNumber(L, 3);
+  for (const double value : {x, y, z}) {
+    if (!CheckFinite("SetCameraPosition", value)) return 0;
+  }
+  if (GetHooks().setCameraPosition) GetHooks().setCameraPosition(float(x), float(y), float(z));
+  return 0;
+}
+
+// (w, x, y, z): the first view's chase camera turns to the quaternion, keeping its position.
+int Lua_Callbacks::SetCameraRotation(lua_State* L) {
+  const double w = LuaScript::ReadLuaNumber(L, 1), x = LuaScript::ReadLuaNumber(L, 2),
+               y = LuaScript::ReadLuaNumber(L, 3), z = LuaScript::ReadLuaNumber(L, 4);
+  for (const double value : {w, x, y, z}) {
+    if (!CheckFinite("SetCameraRotation", value)) return 0;
+  }
+  if (GetHooks().setCameraRotation) {
+    GetHooks().setCameraRotation(float(w), float(x), float(y), float(z));
+  }
+  return 0;
+}
+
+// (file): a level file read while the mission runs; nothing without an argument.
+int Lua_Callbacks::ReadDataFileInGame(lua_State* L) {
+  if (lua_gettop(L) < 1) return 0;
+  const char* name = LuaScript::ReadLuaString(L, 1);
+  if (GetHooks().readDataFileInGame) GetHooks().readDataFileInGame(name);
+  return 0;
+}
+
+// ([number]): model memory is not budgeted here; the number is read when it is one.
+int Lua_Callbacks::SetModelMemory(lua_State* L) {
+  if (lua_isnumber(L, 1)) (void)lua_tonumber(L, 1);
+  return 0;
+}
+
+// (number): read, with the argument error when missing; no effect.
+int Lua_Callbacks::SetLevelModelMem(lua_State* L) {
+  (void)LuaScript::ReadLuaNumber(L, 1);
+  return 0;
+}
+
+// (state name): the game state to change to at its next update.
+int Lua_Callbacks::SetState(lua_State* L) {
+  const char* name = LuaScript::ReadLuaString(L, 1);
+  if (GetHooks().requestState) GetHooks().requestState(VekHash(name));
+  return 0;
+}
+
+// (region name): units entering the region die.
+int Lua_Callbacks::AddDeathRegion(lua_State* L) {
+  const char* name = LuaScript::ReadLuaString(L, 1);
+  if (GetHooks().addDeathRegion) GetHooks().addDeathRegion(name);
+  return 0;
+}
+
+// (team, colour name, text key): an objective line of the team; an unknown colour adds none.
+int Lua_Callbacks::AddMissionObjective(lua_State* L) {
+  const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const char* colour = LuaScript::ReadLuaString(L, 2);
+  const char* key = LuaScript::ReadLuaString(L, 3);
+  if (!CheckTeam("AddMissionObjective", team)) return 0;
+  if (GetHooks().addMissionObjective) GetHooks().addMissionObjective(team, colour, key);
+  return 0;
+}
+
+// (player 0 or 1): in a mission, that player's unit dies by its own hand. Anything but a
+// number, another index or a call outside the mission does nothing.
+int Lua_Callbacks::ScriptCB_PlayerSuicide(lua_State* L) {
+  if (!GetHooks().currentState || GetHooks().currentState() != kMissionHash) return 0;
+  if (!lua_isnumber(L, 1)) return 0;
+  const int player = ToInteger(luaL_checknumber(L, 1));
+  if (player != 0 && player != 1) return 0;
+  if (GetHooks().playerSuicide) GetHooks().playerSuicide(player);
   return 0;
 }
 

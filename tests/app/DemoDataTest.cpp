@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,14 @@
 #include "tools/sound/DemoSound.h"
 #include "render/VuvTexture.h"
 #include "rules/Character.h"
+#include "support/LogCapture.h"
+#include "tools/level/LevelWriter.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "rules/TriggerRegionManager.h"
+#include "script/LuaHelper.h"
+#include "rules/Team.h"
+#include "rules/Objective.h"
+#include "ai/CombatUtil.h"
 #include "rules/CommandPost.h"
 #include "rules/CommandPostManager.h"
 #include "rules/PlayerStats.h"
@@ -692,6 +701,234 @@ TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
   EXPECT_LT(tam->GetCurHealth(), full);
   EXPECT_EQ(tam->GetLastDamageOwner().weaponClass, WeaponClass::Find(VekHash("demo_grenade").Get()));
   EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
+}
+
+// The mission script's set-up as the program keeps it: the sides with their icons and
+// relations, the skill levels of medium, an objective a side; a soldier put into the pit
+// beyond the boundary dies there; the interface's suicide request kills the local player's unit.
+TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const Team* tam = TeamManager::GetTeam(1);
+  const Team* dru = TeamManager::GetTeam(2);
+  ASSERT_TRUE(tam && dru);
+  EXPECT_EQ(tam->GetSideCode(), Team::kTam);
+  EXPECT_EQ(dru->GetSideCode(), Team::kDru);
+  EXPECT_EQ(tam->GetIcon(), uint32_t(VekHash("tam_icon")));
+  EXPECT_EQ(dru->GetIcon(), uint32_t(VekHash("dru_icon")));
+  EXPECT_EQ(tam->GetAffiliation(2), -1);
+  EXPECT_EQ(dru->GetAffiliation(1), -1);
+  EXPECT_EQ(tam->GetAffiliation(0), 0);
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 4);
+  EXPECT_EQ(CombatUtil::gEnemySkillLevel, 14);
+  for (int team : {1, 2}) {
+    const Objective* objective = Objective::FindFirst(team);
+    ASSERT_NE(objective, nullptr) << team;
+    EXPECT_EQ(objective->GetText(), team == 1 ? u"level.demo.objectives.tam"
+                                              : u"level.demo.objectives.dru");
+    EXPECT_EQ(Objective::FindNext(objective), nullptr);
+  }
+
+  // The pit beyond the boundary's corner, where no bot's route leads.
+  ASSERT_NE(TriggerRegionManager::Get(), nullptr);
+  EXPECT_EQ(TriggerRegionManager::Get()->GetRegionCount(), 1);
+  EntitySoldier* standing = SoldierAt(HostSoldiers(), -10.0f, 0.0f);
+  ASSERT_NE(standing, nullptr);
+  standing->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-35.0f, 0.0f, -35.0f}));
+  for (int turn = 0; turn < 4 && standing->IsAlive(); ++turn) Turn();
+  EXPECT_FALSE(standing->IsAlive());
+
+  // The interface's script state has the mission table too.
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  Character* me = manager->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int i = 0; i < 20 * 60 && me->GetUnit() == nullptr; ++i) {
+    ControllerManager::Update(0.05f);
+    Turn();
+  }
+  Controllable* unit = me->GetUnit();
+  ASSERT_NE(unit, nullptr);
+  GameObject* body = unit->GetGameObject();
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(LuaHelper::DoString(LuaHelper::GetLuaState(), "ScriptCB_PlayerSuicide(2)"), 0);
+  EXPECT_EQ(me->GetUnit(), unit);
+  ASSERT_EQ(LuaHelper::DoString(LuaHelper::GetLuaState(), "ScriptCB_PlayerSuicide(0)"), 0);
+  EXPECT_NE(me->GetUnit(), unit);
+}
+
+// Arguments, as Lua source, with which each mission row acts on the demo's data; a row with
+// several calls is called once with each. Every row of the mission table has its entry.
+const std::map<std::string, std::vector<std::string>>& GeneratedMissionCalls() {
+  static const std::map<std::string, std::vector<std::string>> calls = {
+      {"ReadDataFile", {"'demo\\\\demo.lvl'"}},
+      {"ReadDataFileInGame", {"'demo/missing.lvl'"}},
+      {"SetModelMemory", {"1000"}},
+      {"AddCameraShot", {"1, 0, 0, 0, 0, 5, 10"}},
+      {"SetCameraRotation", {"0.9659258, -0.2588190, 0, 0"}},
+      {"SetCameraPosition", {"-4, 12, 22"}},
+      {"SetState", {"'mission'"}},
+      {"SetHistorical", {""}},
+      {"SetTeamName", {"1, 'tam'", "2, 'dru'"}},
+      {"SetTeamAggressiveness", {"2, 0.5"}},
+      {"SetMinFlyHeight", {"-50"}},
+      {"SetMaxFlyHeight", {"150"}},
+      {"SetMinPlayerFlyHeight", {"-60"}},
+      {"SetMaxPlayerFlyHeight", {"160"}},
+      {"SetAllowBlindJetJumps", {"0"}},
+      {"SetStationaryWaitTime", {"5"}},
+      {"SetTeamIcon", {"1, 'tam_icon'"}},
+      {"SetTeamAsEnemy", {"5, 0"}},
+      {"SetTeamAsNeutral", {"4, 2"}},
+      {"SetTeamAsFriend", {"3, 1"}},
+      {"SetUnitCount", {"1, 8", "2, 8"}},
+      {"SetReinforcementCount", {"1, 6", "2, 6"}},
+      {"AddUnitClass", {"1, 'demo_trooper', 8", "2, 'demo_grenadier', 8"}},
+      {"SetHeroClass", {"1, 'demo_trooper'"}},
+      {"ActivateBonus", {"2, 'sneak_attack'"}},
+      {"AddBleedThreshold", {"1, 100, 2", "2, 100, 2"}},
+      {"SetCarrierClass", {"1, 'demo_transport'"}},
+      {"SetSpawnDelay", {"5, 0.25"}},
+      {"SetUrbanEnvironment", {"'false'"}},
+      {"SetDenseEnvironment", {"'TRUE'"}},
+      {"SetAttackerSnipeRange", {"90"}},
+      {"SetDefenderSnipeRange", {"100"}},
+      {"SetStayInTurrets", {"0"}},
+      {"SetPlayerTeamDifficulty", {"5"}},
+      {"SetPlayerTeamDifficultyEasy", {"1"}},
+      {"SetPlayerTeamDifficultyMedium", {"2"}},
+      {"SetPlayerTeamDifficultyHard", {"3"}},
+      {"SetEnemyTeamDifficulty", {"12"}},
+      {"SetEnemyTeamDifficultyEasy", {"-1"}},
+      {"SetEnemyTeamDifficultyMedium", {"3"}},
+      {"SetEnemyTeamDifficultyHard", {"4"}},
+      {"SetLevelModelMem", {"4000"}},
+      {"SetMemoryPoolSize", {"'EntityHover', 4", "'EntityFlyer', 5"}},
+      {"SetNumBirdTypes", {"1"}},
+      {"SetBirdType", {"0, 1, 'bird'"}},
+      {"SetBirdFlockMinHeight", {"-100"}},
+      {"SetNumFishTypes", {"1"}},
+      {"SetFishType", {"0, 1, 'fish'"}},
+      {"AddDeathRegion", {"'deathpit'"}},
+      {"ClearWalkers", {""}},
+      {"AddWalkerType", {"2, 1", "0, 1"}},
+      {"SetAIFormationRadius", {"6, 3"}},
+      {"SetAIVehicleNotifyRadius", {"40"}},
+      {"AddMissionObjective", {"1, 'orange', 'gen.objective'"}},
+      {"ScriptCB_PlayerSuicide", {"0"}},
+  };
+  return calls;
+}
+
+// A mission whose script is written from the mission table itself: every row in table order
+// with the arguments above, beside the demo's own levels. It loads, every row leaves what it
+// sets, only the rows other parts of the engine build say they are not built, and the match
+// still ends by its rules.
+TEST_F(AppDemoGround, AMissionCallingEveryRowLoadsAndEndsByItsRules) {
+  std::string source = "function ScriptPreInit() end\nfunction ScriptInit()\n";
+  for (const Lua_Callbacks::Row& row : Lua_Callbacks::MissionTable()) {
+    const auto found = GeneratedMissionCalls().find(row.name);
+    ASSERT_NE(found, GeneratedMissionCalls().end()) << row.name;
+    for (const std::string& arguments : found->second) {
+      source += "  " + std::string(row.name) + "(" + arguments + ")\n";
+    }
+  }
+  source += "end\n";
+
+  // The demo's data folder with the generated mission level in place of its own.
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  const fs::path from = KORVALEN_DEMO_DATA, to = folder.Path();
+  for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+    if (e.path().filename() != "data") fs::create_symlink(e.path(), to / e.path().filename());
+  }
+  fs::create_directories(to / "data" / "_lvl_pc");
+  for (const fs::directory_entry& e : fs::directory_iterator(from / "data" / "_lvl_pc")) {
+    if (e.path().filename() != "MISSION.lvl") {
+      fs::create_symlink(e.path(), to / "data" / "_lvl_pc" / e.path().filename());
+    }
+  }
+  for (const fs::directory_entry& e : fs::directory_iterator(from / "data")) {
+    if (e.path().filename() != "_lvl_pc") fs::create_symlink(e.path(), to / "data" / e.path().filename());
+  }
+  LevelWriter mission;
+  mission.BeginSubLevels();
+  mission.BeginSubLevel("gen");
+  mission.Script("gen", source);
+  mission.EndSubLevel();
+  mission.EndSubLevels();
+  ASSERT_TRUE(mission.Save((to / "data" / "_lvl_pc" / "MISSION.lvl").string()));
+  fs::current_path(to);
+
+  LogCapture log;
+  Skarnel::SetNextMission("gen");
+  GameState::SetState(GameState::kMissionHash);
+  clock.Advance(16667);
+  GameState::Update();
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  for (const LogCapture::Entry& e : log.Entries()) {
+    if (e.line.find("is not built") == std::string::npos) continue;
+    EXPECT_TRUE(e.line.find("AddCameraShot") != std::string::npos ||
+                e.line.find("Bird") != std::string::npos ||
+                e.line.find("Fish") != std::string::npos)
+        << e.line;
+  }
+
+  // What the rows left.
+  const Team* tam = TeamManager::GetTeam(1);
+  const Team* dru = TeamManager::GetTeam(2);
+  ASSERT_TRUE(tam && dru);
+  EXPECT_EQ(tam->GetSideCode(), Team::kTam);
+  EXPECT_EQ(dru->GetSideCode(), Team::kDru);
+  EXPECT_FLOAT_EQ(dru->GetAggressiveness(), 0.5f);
+  EXPECT_EQ(tam->GetIcon(), uint32_t(VekHash("tam_icon")));
+  EXPECT_EQ(TeamManager::GetTeam(3)->GetAffiliation(1), 1);
+  EXPECT_EQ(TeamManager::GetTeam(4)->GetAffiliation(2), 0);
+  EXPECT_EQ(TeamManager::GetTeam(5)->GetAffiliation(0), -1);
+  EXPECT_EQ(tam->GetClassCount(), 1);
+  EXPECT_EQ(dru->GetClassCount(), 1);
+  EXPECT_EQ(tam->GetBleedCount(), 1);
+  EXPECT_NE(tam->GetCarrier(), nullptr);
+  EXPECT_EQ(PlanetaryBonusManager::GetHeroClass(1), uint32_t(VekHash("demo_trooper")));
+  EXPECT_TRUE(SpawnManager::IsHistorical());
+  EXPECT_EQ(SpawnManager::GetWavePeriod(), 5.0f);
+  EXPECT_EQ(SpawnManager::GetStepsPerWave(), 20);
+  EXPECT_EQ(AIUtil::gMinFlyHeight, -50.0f);
+  EXPECT_EQ(AIUtil::gMaxFlyHeight, 150.0f);
+  EXPECT_EQ(AIUtil::gMinPlayerFlyHeight, -60.0f);
+  EXPECT_EQ(AIUtil::gMaxPlayerFlyHeight, 160.0f);
+  EXPECT_FALSE(AIUtil::gAIAllowBlindJetJumps);
+  EXPECT_FALSE(AIUtil::gStayInTurrets);
+  EXPECT_EQ(AIUtil::gStationaryWaitTime, 5.0f);
+  EXPECT_TRUE(CombatUtil::IsDenseEnvironment());
+  EXPECT_EQ(HintManager::gAttackerSnipeRange, 90);
+  EXPECT_EQ(HintManager::gDefenderSnipeRange, 100);
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 7);  // medium: 5 + 2
+  EXPECT_EQ(CombatUtil::gEnemySkillLevel, 15);  // 12 + 3
+  EXPECT_EQ(SquadCommands::GetMovingFormationSize(), 6.0f);
+  EXPECT_EQ(SquadCommands::GetStaticFormationSize(), 3.0f);
+  EXPECT_EQ(TriggerRegionManager::Get()->GetRegionCount(), 1);
+  ASSERT_NE(Objective::FindFirst(1), nullptr);
+  EXPECT_EQ(Objective::FindFirst(1)->GetText(), u"gen.objective");
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  int start = 0, count = 0;
+  float timer = 0;
+  manager->GetTeamPtr(2)->GetReinforcements(&count, &start, &timer);
+  EXPECT_EQ(start, 6);
+  // The second side's bonus (the bonus manager's sabotage) takes a fifth of the first side's
+  // reinforcements at its first turn.
+  Turn();
+  manager->GetTeamPtr(1)->GetReinforcements(&count, &start, &timer);
+  EXPECT_EQ(count, 5);
+
+  int turns = 0;
+  for (; turns < 20 * 1500 && SpawnManager::GetTeamsAtZero() == 0; ++turns) {
+    ControllerManager::Update(0.05f);
+    Turn();
+  }
+  EXPECT_NE(SpawnManager::GetTeamsAtZero(), 0) << turns;
 }
 
 // A placed grenadier of the second side (which lays no mines), alone on the field (the rifleman

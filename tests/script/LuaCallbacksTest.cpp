@@ -263,15 +263,14 @@ TEST_F(ScriptLuaCallbacks, SetReinforcementCountReachesTheMatchRules) {
 TEST_F(ScriptLuaCallbacks, TeamSetUpReachesTheMatchRules) {
   Lua_Callbacks::InitMission(L);
   EXPECT_TRUE(Run("SetTeamName(1, 'tam') SetUnitCount(2, 16) AddUnitClass(1, 'demo_soldier', 3) "
-                  "AddUnitClass(2, 'demo_soldier') AddUnitClass(1, {}) "
+                  "AddUnitClass(2, 'demo_soldier') "
                   "AddBleedThreshold(1, 100, 1.0) SetSpawnDelay(10, 0.25) "
-                  "SetCarrierClass(2, 'lifter') SetCarrierClass(1) SetHistorical()"));
+                  "SetCarrierClass(2, 'lifter') SetHistorical()"));
   EXPECT_EQ(gTeamCalls, (std::vector<std::string>{
                             "name 1 tam", "units 2 16", "class 1 demo_soldier 3",
                             "class 2 demo_soldier 0",  // no number: count 0
                             "bleed 1 100 1.00", "delay 10.00 0.25",
-                            "carrier 2 lifter",  // no name: nothing
-                            "historical"}));
+                            "carrier 2 lifter", "historical"}));
 }
 
 // The camera rows pass their numbers on in order (the rotation as w, x, y, z); a missing

@@ -59,7 +59,8 @@
 //                           degrees about the up axis, on team TEAM), each optionally followed by
 //                           +KEY=VALUE instance properties (KEY hexadecimal); TYPE "barrier" with NAME
 //                           HX/HZ@X/Y/Z is a barrier of those half sizes (1 m high) blocking every
-//                           ground class; TYPE "hintD" (D the hint's type digit, 6 a landing
+//                           ground class; TYPE "region" with NAME REGION/HX/HY/HZ@X/Y/Z is an
+//                           axis-aligned box region REGION of those half sizes; TYPE "hintD" (D the hint's type digit, 6 a landing
 //                           hint) is an AI hint facing along its turned Z axis, its properties
 //                           those of the hint
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
@@ -591,6 +592,17 @@ int main(int argc, char** argv) {
         float hx = 0, hz = 0;
         if (p.type == "barrier" && std::sscanf(p.name.c_str(), "%f/%f", &hx, &hz) == 2) {
           writer.Barrier(p.name, t, hx, 1.0f, hz, 0x1Fu);
+          continue;
+        }
+        if (p.type == "region") {
+          const size_t slash = p.name.find('/');
+          float hy = 0;
+          if (slash == 0 || slash == std::string::npos ||
+              std::sscanf(p.name.c_str() + slash + 1, "%f/%f/%f", &hx, &hy, &hz) != 3) {
+            std::cerr << "korvalen_level: " << item << ": expected region:NAME/HX/HY/HZ\n";
+            return 1;
+          }
+          writer.Region("box", p.name.substr(0, slash), t, hx, hy, hz, p.properties);
           continue;
         }
         const float c = std::cos(p.yaw * 0.017453292f), s = std::sin(p.yaw * 0.017453292f);

@@ -85,6 +85,10 @@ void MissionPlayList::GetCurrentTeamNames(uint32_t* team1Hash, uint32_t* team2Ha
 
 void MissionPlayList::PushToLua() { VEK_NOT_BUILT("MissionPlayList::PushToLua"); }
 
+int32_t MissionPlayList::GetIdxAutoNetMission() {
+  return sPlaylistPosn > 0 ? sPlaylist[sPlaylistPosn - 1].autoNetIndex : -1;
+}
+
 const MissionPlayList::Entry* MissionPlayList::GetEntry(int index) {
   if (index < 0 || index >= sPlaylistCount) return nullptr;
   return &sPlaylist[index];

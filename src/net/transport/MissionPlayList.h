@@ -39,6 +39,9 @@ class MissionPlayList {
   static void GetCurrentTeamNames(uint32_t* team1Hash, uint32_t* team2Hash);
   static void PushToLua();
 
+  // The automatic-session mission index of the entry taken last; -1 before the first.
+  static int32_t GetIdxAutoNetMission();
+
   // The entry at index; null outside the rotation.
   static const Entry* GetEntry(int index);
 

@@ -1,0 +1,223 @@
+#include "app/MissionScriptHooks.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include "ai/AIUtil.h"
+#include "ai/CombatUtil.h"
+#include "ai/HintManager.h"
+#include "app/CommandLineSettings.h"
+#include "app/ShellLoop.h"
+#include "core/VekHash.h"
+#include "rules/Objective.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
+#include "script/LuaCallbacks.h"
+#include "script/LuaHelper.h"
+#include "support/LogCapture.h"
+#include "tests/app/LevelFixture.h"
+#include "tools/level/LevelWriter.h"
+
+namespace {
+
+TEST(AppMissionScriptHooks, OnlyADedicatedAutoNetHostOverridesTheCounts) {
+  const std::vector<AutoNetMissionRequest> missions = {{"dmo1", 300, 0}, {"dmo2", 0, 80}};
+  struct Case {
+    MissionScriptHooks::Session session;
+    size_t missionCount;
+    bool overrides;
+    int first, second;
+  };
+  const Case cases[] = {
+      {{true, true, true, 0}, 2, true, 300, 0},
+      {{true, true, true, 1}, 2, true, 0, 80},
+      {{true, true, true, 2}, 2, false, 0, 0},    // an index past the list
+      {{true, true, true, -1}, 2, false, 0, 0},   // no entry taken yet
+      {{true, true, true, 0}, 0, false, 0, 0},    // no missions on the command line
+      {{false, true, true, 0}, 2, false, 0, 0},   // offline
+      {{true, false, true, 0}, 2, false, 0, 0},   // a client
+      {{true, true, false, 0}, 2, false, 0, 0},   // a host that plays too
+  };
+  for (const Case& c : cases) {
+    int counts[2] = {0, 0};
+    EXPECT_EQ(MissionScriptHooks::AutoNetReinforcements(
+                  c.session, std::span(missions.data(), c.missionCount), counts),
+              c.overrides)
+        << c.session.missionIndex;
+    EXPECT_EQ(counts[0], c.first);
+    EXPECT_EQ(counts[1], c.second);
+  }
+  // Only the first 32 missions of the command line count.
+  std::vector<AutoNetMissionRequest> many(40, AutoNetMissionRequest{"m", 5, 6});
+  int counts[2] = {};
+  EXPECT_TRUE(MissionScriptHooks::AutoNetReinforcements({true, true, true, 31}, many, counts));
+  EXPECT_FALSE(MissionScriptHooks::AutoNetReinforcements({true, true, true, 32}, many, counts));
+}
+
+int gScriptRowsPreference = 2;
+
+// The mission script's rows through the hooks the program installs, on the real managers.
+class AppMissionScriptRows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShellLoop::InstallScriptHooks();
+    AIUtil::Hooks ai;
+    ai.difficulty = [] { return gScriptRowsPreference; };
+    AIUtil::SetHooks(ai);
+    gScriptRowsPreference = 2;
+    TeamManager::Init();
+    Objective::Destroy();
+    PlanetaryBonusManager::ClearBonus(1);
+    PlanetaryBonusManager::ClearBonus(2);
+    L = LuaHelper::NewState();
+    ASSERT_NE(L, nullptr);
+    Lua_Callbacks::InitMission(L);
+  }
+  void TearDown() override {
+    lua_close(L);
+    Objective::Destroy();
+    PlanetaryBonusManager::ClearBonus(1);
+    PlanetaryBonusManager::ClearBonus(2);
+    TeamManager::Init();
+    AIUtil::SetHooks({});
+    CombatUtil::SetAISkill(0, 0);
+    CombatUtil::Init();
+    Lua_Callbacks::SetHooks({});
+  }
+  void Run(const std::string& text) {
+    EXPECT_EQ(LuaHelper::DoString(L, text.c_str()), 0) << text;
+    lua_settop(L, 0);
+  }
+  lua_State* L = nullptr;
+};
+
+TEST_F(AppMissionScriptRows, TeamRowsWriteTheTeams) {
+  Run("SetTeamAsFriend(1, 2) SetTeamAsNeutral(2, 3) SetTeamIcon(1, 'tam_icon') "
+      "SetTeamAggressiveness(2, 0.8)");
+  EXPECT_EQ(TeamManager::GetTeam(1)->GetAffiliation(2), 1);
+  EXPECT_EQ(TeamManager::GetTeam(2)->GetAffiliation(1), -1);  // one way only
+  EXPECT_EQ(TeamManager::GetTeam(2)->GetAffiliation(3), 0);
+  EXPECT_EQ(TeamManager::GetTeam(1)->GetIcon(), uint32_t(VekHash("tam_icon")));
+  EXPECT_FLOAT_EQ(TeamManager::GetTeam(2)->GetAggressiveness(), 0.8f);
+}
+
+TEST_F(AppMissionScriptRows, BonusesSetTheirBits) {
+  Run("ActivateBonus(1, 'HERO') ActivateBonus(1, 'sabotage') ActivateBonus(2, 'reserves') "
+      "ActivateBonus(2, 'sneak_attack') ActivateBonus(2, 'training') ActivateBonus(1, 'nothing') "
+      "SetHeroClass(2, 'demo_hero')");
+  for (uint32_t bit = 1; bit < 256; bit <<= 1) {
+    EXPECT_EQ(PlanetaryBonusManager::IsBonusActive(1, bit), bit == 8 || bit == 32) << bit;
+    EXPECT_EQ(PlanetaryBonusManager::IsBonusActive(2, bit), bit == 16 || bit == 64 || bit == 128)
+        << bit;
+  }
+  EXPECT_EQ(PlanetaryBonusManager::GetHeroClass(2), uint32_t(VekHash("demo_hero")));
+}
+
+TEST_F(AppMissionScriptRows, ASpawnDelayWithoutAStepKeepsTheTiming) {
+  SpawnManager::SetSpawnDelay(15.0f, 0.5f);
+  LogCapture log;
+  Run("SetSpawnDelay(10, 0)");
+  EXPECT_EQ(SpawnManager::GetWavePeriod(), 15.0f);
+  EXPECT_EQ(SpawnManager::GetWaveStep(), 0.5f);
+  EXPECT_EQ(SpawnManager::GetStepsPerWave(), 30);
+  Run("SetSpawnDelay(10, 0.25)");
+  EXPECT_EQ(SpawnManager::GetStepsPerWave(), 40);
+  SpawnManager::SetSpawnDelay(15.0f, 0.5f);
+}
+
+// A level is set, then the aim values follow it as SetAIAimValues gives them.
+TEST_F(AppMissionScriptRows, SkillLevelsClampAndSetTheAim) {
+  CombatUtil::gEnemySkillLevel = 20;
+  CombatUtil::SetAIAimValues();
+  const float hardSpread = CombatUtil::gEnemySpread;
+  CombatUtil::gEnemySkillLevel = 1;
+  CombatUtil::SetAIAimValues();
+  const float easySpread = CombatUtil::gEnemySpread;
+
+  Run("SetEnemyTeamDifficulty(25)");
+  EXPECT_EQ(CombatUtil::gEnemySkillLevel, 20);
+  EXPECT_EQ(CombatUtil::gEnemySpread, hardSpread);
+  Run("SetEnemyTeamDifficulty(0)");
+  EXPECT_EQ(CombatUtil::gEnemySkillLevel, 1);
+  EXPECT_EQ(CombatUtil::gEnemySpread, easySpread);
+
+  CombatUtil::gPlayerSkillLevel = 19;
+  Run("SetPlayerTeamDifficultyHard(3)");
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 19);
+  Run("SetPlayerTeamDifficultyMedium(3)");
+  EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 20);
+}
+
+TEST_F(AppMissionScriptRows, TuningRowsWriteTheAIsGlobals) {
+  AIUtil::gStationaryWaitTime = 10.0f;
+  Run("SetStayInTurrets(0)");
+  EXPECT_FALSE(AIUtil::gStayInTurrets);
+  EXPECT_EQ(AIUtil::gStationaryWaitTime, 10.0f);
+  Run("SetStayInTurrets(1)");
+  EXPECT_TRUE(AIUtil::gStayInTurrets);
+  EXPECT_EQ(AIUtil::gStationaryWaitTime, 10000.0f);
+
+  Run("SetUrbanEnvironment('TRUE')");
+  EXPECT_TRUE(CombatUtil::IsDenseEnvironment());
+  Run("SetUrbanEnvironment('yes')");
+  EXPECT_FALSE(CombatUtil::IsDenseEnvironment());
+  Run("SetDenseEnvironment()");
+  EXPECT_TRUE(CombatUtil::IsDenseEnvironment());
+  Run("SetDenseEnvironment(nil)");
+  EXPECT_FALSE(CombatUtil::IsDenseEnvironment());
+
+  AIUtil::gMinFlyHeight = -200.0f;
+  LogCapture log;
+  Run("SetMinFlyHeight(0/0)");
+  EXPECT_EQ(AIUtil::gMinFlyHeight, -200.0f);
+  Run("SetMinFlyHeight(-12.5) SetMaxFlyHeight(80) SetAllowBlindJetJumps(0) "
+      "SetAttackerSnipeRange(90) SetDefenderSnipeRange(120)");
+  EXPECT_EQ(AIUtil::gMinFlyHeight, -12.5f);
+  EXPECT_EQ(AIUtil::gMaxFlyHeight, 80.0f);
+  EXPECT_FALSE(AIUtil::gAIAllowBlindJetJumps);
+  EXPECT_EQ(HintManager::gAttackerSnipeRange, 90);
+  EXPECT_EQ(HintManager::gDefenderSnipeRange, 120);
+  AIUtil::gMaxFlyHeight = 200.0f;
+  AIUtil::gAIAllowBlindJetJumps = true;
+  AIUtil::gStayInTurrets = false;
+  AIUtil::gStationaryWaitTime = 10.0f;
+  HintManager::gAttackerSnipeRange = HintManager::gDefenderSnipeRange = 140;
+}
+
+TEST_F(AppMissionScriptRows, ObjectivesTakeOnlyTheirColours) {
+  Run("AddMissionObjective(1, 'orange', 'level.dmo.obj1') "
+      "AddMissionObjective(1, 'blue', 'level.dmo.obj2') AddMissionObjective(2, 'VUV', 'x')");
+  const Objective* first = Objective::FindFirst(1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetText(), u"level.dmo.obj1");
+  EXPECT_EQ(Objective::FindNext(first), nullptr);  // the unknown colour added nothing
+  ASSERT_NE(Objective::FindFirst(2), nullptr);
+}
+
+// The file is read whole: no chunk filter, no sub-level filter (its sub-level is read too).
+TEST_F(AppMissionScriptRows, ALevelReadInGameReachesTheLoaderWithoutFilters) {
+  level_test::DataFolder data({level_test::Recorder("tex_")});
+  LevelWriter w;
+  w.Chunk("tex_", level_test::Text("top"));
+  w.BeginSubLevels();
+  w.BeginSubLevel("extra");
+  w.Chunk("tex_", level_test::Text("inner"));
+  w.EndSubLevel();
+  w.EndSubLevels();
+  data.Write("data/_lvl_pc/dmo/extra.lvl", w);
+  Run("ReadDataFileInGame('dmo/extra.lvl')");
+  EXPECT_EQ(level_test::Texts(), (std::vector<std::string>{"top", "inner"}));
+
+  LogCapture log;
+  level_test::Calls().clear();
+  Run("ReadDataFileInGame('../outside.lvl')");
+  EXPECT_TRUE(log.Contains("refused"));
+  EXPECT_TRUE(level_test::Calls().empty());
+}
+
+}  // namespace
