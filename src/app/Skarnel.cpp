@@ -63,8 +63,10 @@
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
 #include "sound/GameSoundEngine.h"
+#include "ai/PlayerController.h"
 #include "ui/EndDisplay.h"
 #include "ui/FlashyTextManager.h"
+#include "ui/HudFrame.h"
 #include "ui/MineDisplay.h"
 #include "ui/PauseMenu.h"
 #include "ui/ScreenTransition.h"
@@ -362,9 +364,14 @@ void Skarnel::Init() {
   sLoadedFlag = false;
   mTeam1WonLastGame = false;
   mLastGameResultsValid = false;
+  HudFrame::sDedicated = IsDedicated();
+  HudFrame::sFrameLock = gCommandLine.netFrameLock;
+  HudFrame::sAutoAssignTeams = gCommandLine.netAutoAssignTeams;
   SpawnManager::Create();
   SpawnDisplay::Create();
   NetGame::EnterClient();
+  const int views = HudFrame::Views();
+  HudFrame::Run(HudFrame::Phase::kCreate, views);
   Objective::Create();
   VoiceOverManager::Create();
   BoundaryManager::Create();
@@ -408,10 +415,13 @@ void Skarnel::Init() {
   sTerrainObject = new EntityTerrain();
   sWaterObject = new EntityWater();
   NetGame::CreateClient();
+  if (Networking()) SpawnDisplay::CreateClient();
   NetGame::EnterClient();
   ChunkClusterManager::CreateClient(!Networking());  // without a session its task stays off
+  HudFrame::Run(HudFrame::Phase::kInitBind, views);
   SkyManager::Activate();
   NetGame::LeaveClient();
+  HudFrame::Run(HudFrame::Phase::kHost, views);
 
   sLoadedFlag = true;
   sMissionTime = GameState::TimeStamp::Of(GameState::_TimeBase);
@@ -460,11 +470,12 @@ void Skarnel::PostLoad() {
     NetGame::LeaveClient();
   }
   NetGame::EnterClient();
-  SpawnDisplay::Init();
+  HudFrame::Run(HudFrame::Phase::kPostLoad, HudFrame::Views());
   // The mine display starts empty and hears of every mine that settles or goes.
   MineDisplay::Init();
   EntityMine::sMineDisplayHook = ShowMineOnDisplay;
   NetGame::LeaveClient();
+  HudFrame::Run(HudFrame::Phase::kPostLoadHost, HudFrame::Views());
 
   if (gAttractMode) mAttractModeTime = kAttractModeTime;
 
@@ -478,6 +489,8 @@ void Skarnel::PostLoad() {
 void Skarnel::Cleanup() {
   sPauseMode = false;
   sGameOver = false;
+  PlayerController::sEnabled = true;
+  HudFrame::Run(HudFrame::Phase::kCleanup, HudFrame::Views());
   sWaitNoticeAlpha = -1;
   gAttractMode = false;
   gDemoMode = false;
