@@ -57,7 +57,7 @@ EndDisplay::~EndDisplay() {
 }
 
 void EndDisplay::Create(int views) {
-  Destroy();
+  // An instance a state left without its teardown went with its heap: forgotten.
   sInstance = new EndDisplay(views);
 }
 

@@ -11,7 +11,9 @@
 // PerViewportDisplay<T> gives a display class its static pair of instances (one per viewport)
 // and the common static life cycle: Create, Destroy, Init of both, Bind per view and
 // EnableViewport. Displays live in the current (state) heap; Destroy detaches their groups
-// from the view screens, which outlive the state. Main thread only.
+// from the view screens, which outlive the state. A state that ends without its teardown
+// (tests do) leaves instances and groups that went with its heap: Create forgets them, and the
+// mission's first frame step empties the view screens without walking them. Main thread only.
 
 #include "core/Thread.h"
 #include "core/VuvHeapObject.h"
@@ -89,9 +91,9 @@ class PerViewportDisplay : public HudDisplay {
   static T* Instance(int viewport) {
     return viewport >= 0 && viewport < kViewports ? sInstance[viewport] : nullptr;
   }
-  // Both instances, whether one or two viewports are in use.
+  // Both instances, whether one or two viewports are in use. Instances a state left without
+  // its teardown went with its heap: they are forgotten, not deleted.
   static void Create() {
-    Destroy();
     for (T*& instance : sInstance) instance = new T();
   }
   static void Destroy() {
@@ -125,10 +127,8 @@ class SingleDisplay : public HudDisplay {
   static inline T* sInstance = nullptr;
 
   static T* Instance() { return sInstance; }
-  static void Create() {
-    Destroy();
-    sInstance = new T();
-  }
+  // An instance a state left without its teardown is forgotten (it went with its heap).
+  static void Create() { sInstance = new T(); }
   static void Destroy() {
     delete sInstance;
     sInstance = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/StatusDisplay.h"
 #include "ui/TeamDisplay.h"
 #include "ui/ToolTipsDisplay.h"
+#include "ui/elements/VuvInterfaceScreen.h"
 #include "view/CameraManager.h"
 
 namespace {
@@ -34,6 +35,8 @@ using Phase = HudFrame::Phase;
 using When = HudFrame::When;
 
 constexpr HudFrame::Step kSteps[] = {
+    {Phase::kCreate, "VuvInterfaceScreen::ForgetViewScreens", When::kAlways,
+     [](int) { VuvInterfaceScreen::ForgetViewScreens(); }},
     {Phase::kCreate, "MapDisplay::Create", When::kAlways, [](int) { MapDisplay::Create(); }},
     {Phase::kCreate, "ReticuleDisplay::Create", When::kAlways, [](int) { ReticuleDisplay::Create(); }},
     {Phase::kCreate, "StatIconDisplay::Create", When::kAlways, [](int) { StatIconDisplay::Create(); }},

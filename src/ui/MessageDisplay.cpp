@@ -11,7 +11,7 @@ MessageDisplay* MessageDisplay::Instance(int viewport, int type) {
 }
 
 void MessageDisplay::Create() {
-  Destroy();
+  // Displays a state left without its teardown went with its heap: forgotten.
   for (auto& row : sInstance) {
     for (MessageDisplay*& display : row) display = new MessageDisplay();
   }

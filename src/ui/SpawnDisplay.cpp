@@ -141,7 +141,7 @@ SpawnDisplay::~SpawnDisplay() {
 }
 
 void SpawnDisplay::Create() {
-  Destroy();
+  // An instance a state left without its teardown went with its heap: forgotten.
   sInstance = new SpawnDisplay();
   if (!HudFrame::IsDedicatedHost()) sInstance->Activate(HudTask::kSpawn);
 }

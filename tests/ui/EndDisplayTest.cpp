@@ -69,6 +69,7 @@ TEST_F(EndDisplayTest, MaskGivesEachViewItsHalfAndColour) {
       {6, false, false, false}, // both
   };
   for (const Case& c : cases) {
+    EndDisplay::Destroy();
     EndDisplay::Create(2);
     EndDisplay::Init();
     EndDisplay::Show(c.mask, 5.0f);
