@@ -574,7 +574,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
     cameras.Update(sDeltaTime);
     Render();
     PauseMenu::UpdateAllInstances(systemDt);
-    FlashyTextManager::Update(systemDt);
+    FlashyTextManager::UpdateAll(systemDt);
   } else {
     // 7. Local input to moves.
     if (NetGame::FinishedTimeScale()) clientInputAcc = 0.0f;
@@ -677,7 +677,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
     CheckLetter('a');
     if (dedicated) {
       PauseMenu::UpdateAllInstances(systemDt);
-      FlashyTextManager::Update(systemDt);
+      FlashyTextManager::UpdateAll(systemDt);
     }
     CheckLetter('b');
   }
@@ -782,7 +782,7 @@ void Skarnel::UpdateStats(float, float systemDt) {
   if (off & 0x02) SKRenderer::SetSceneEnable(0, false);
   Render();
   if (!(off & 0x04)) PauseMenu::UpdateAllInstances(systemDt);
-  if (!(off & 0x08)) FlashyTextManager::Update(systemDt);
+  if (!(off & 0x08)) FlashyTextManager::UpdateAll(systemDt);
   if (!(off & 0x10)) GameSoundEngine::Update(systemDt);
   if (!(off & 0x20)) GuiManager::UpdateAll(systemDt);
   if (!(off & 0x40)) ScreenTransition::Update(systemDt);

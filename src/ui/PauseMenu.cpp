@@ -177,6 +177,14 @@ bool PauseMenu::Update(float dt) {
     }
   }
 
+  // Without a pause screen to close it, the start input closes the menu again.
+  const char* screen = mViewport == 0 ? "ifs_pausemenu" : "ifs_pausemenu2";
+  if (mPaused && !UIHooks::CanPush(screen) && gui.processed[GUIInputs::kStart] >= GUIInputs::kPressed &&
+      gui.previous[GUIInputs::kStart] < GUIInputs::kPressed) {
+    gui.previous[GUIInputs::kStart] = 1.0f;
+    _SetPaused(false);
+  }
+
   if (UIHooks::IsGameOver()) {
     if (SpawnDisplay* open = SpawnDisplay::Instance(mViewport)) open->EnableViewport(mViewport, false);
     EnableHud(false);

@@ -16,6 +16,7 @@
 #include "weapon/WeaponClass.h"
 #include "sound/snd/SndBus.h"
 #include "ui/BootDisplay.h"
+#include "ui/FlashyTextElement.h"
 #include "ui/HudFrame.h"
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
@@ -339,6 +340,11 @@ void SpawnDisplay::SetupSlots() {
       uint16_t title[kTextUnits] = {};
       AppendClassName(title, unitClass);
       mSlotTitle[i]->SetText(title);
+      if (mSlotTitle[i]->IsFlashyText()) {
+        auto* flashy = static_cast<FlashyTextElement*>(mSlotTitle[i]);
+        flashy->mFirstPhaseTime = 0.05f * float(i);
+        flashy->StartFlashiness();
+      }
     }
     SetShown(mSlotInfo[i], true);
     SetShown(mSlotTitle[i], true);
@@ -370,7 +376,11 @@ void SpawnDisplay::UpdateObjectText(const EntityClass* unitClass, int slot) {
 
 void SpawnDisplay::UpdateSpawnpointText(CommandPost* post) {
   if (post == nullptr) return;
-  if (mPostTitle) mPostTitle->SetText(static_cast<const char*>(""));
+  if (mPostTitle) {
+    // Posts carry no display name yet: the title is empty.
+    mPostTitle->SetText(static_cast<const char*>(""));
+    if (mPostTitle->IsFlashyText()) static_cast<FlashyTextElement*>(mPostTitle)->StartFlashiness();
+  }
   const GameObject* carrier = post->GetCarrier();
   const int team = carrier ? post->GetTeam() : 0;
   SpawnVehicleList list;

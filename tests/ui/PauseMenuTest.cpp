@@ -133,6 +133,20 @@ TEST_F(PauseMenuTest, StartOpensTheMenuOnceUnlessTheSpawnScreenIsReady) {
   EXPECT_FALSE(PauseMenu::IsShowing()) << "ready mode ignores start";
 }
 
+TEST_F(PauseMenuTest, WithoutAPauseScreenStartClosesTheMenuAgain) {
+  UIHooks::hasScreen = [](const char*) { return false; };
+  Press(GUIInputs::kStart);
+  Menu().Update(0.016f);
+  EXPECT_TRUE(PauseMenu::IsShowing());
+  EXPECT_TRUE(gPushed.empty());
+  Menu().Update(0.016f);
+  EXPECT_TRUE(PauseMenu::IsShowing()) << "the same press does not close it";
+  Press(GUIInputs::kStart);
+  Menu().Update(0.016f);
+  EXPECT_FALSE(PauseMenu::IsShowing());
+  EXPECT_FALSE(gSimPaused);
+}
+
 TEST_F(PauseMenuTest, PlayerListButtonOnlyInNetworkPlayWithTheSpawnScreenClosed) {
   SKInputManager::GetPlayerInputs(0)->word |= 1u << PauseMenu::kPlayerListBit;
   Menu().Update(0.016f);

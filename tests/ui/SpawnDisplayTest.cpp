@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/rules/BattleFixture.h"
+#include "ui/FlashyTextElement.h"
+#include "ui/FlashyTextManager.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/UIHooks.h"
 #include "ui/elements/VuvBitmapElement.h"
@@ -37,6 +39,7 @@ class SpawnDisplayTest : public BattleFixture {
   }
   void TearDown() override {
     SpawnDisplay::Destroy();
+    FlashyTextManager::Clean();
     elements.clear();
     VuvInterfaceElement::Reset();
     UIHooks::Reset();
@@ -78,7 +81,8 @@ class SpawnDisplayTest : public BattleFixture {
       const std::string slot = info + "SlotWindow" + std::to_string(i);
       Element<VuvGroupElement>(slot);
       if (complete || i % 2 == 0) {
-        Element<VuvTextElement>(slot + ".titleBarElement");
+        // Slot titles as flashy text, as the shell's screens make them.
+        Element<FlashyTextElement>(slot + ".titleBarElement");
         Element<VuvTextElement>(slot + ".InfoText");
       }
     }
@@ -130,6 +134,11 @@ TEST_F(SpawnDisplayTest, OffersTheSelectableClassesOnly) {
   }
   EXPECT_EQ(screen.GetSlotTitle(0)->mColor.a, 255) << "the selected slot is lit";
   EXPECT_EQ(screen.GetSlotTitle(1)->mColor.a, 128);
+
+  // The titles flash in one after the other.
+  auto* second = static_cast<FlashyTextElement*>(screen.GetSlotTitle(1));
+  EXPECT_TRUE(second->IsRunning());
+  EXPECT_FLOAT_EQ(second->mFirstPhaseTime, 0.05f);
 
   screen.SetSelectedSlot(7);
   screen.SetupSlots();
