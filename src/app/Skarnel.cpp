@@ -1,5 +1,7 @@
 #include "app/Skarnel.h"
 
+#include <lua.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -357,6 +359,24 @@ void ShowMineOnDisplay(const EntityMine* mine, bool add) {
   }
 }
 
+// The interface script's functions of the pause and statistics screens: close a view's pause
+// screen (the view, default 0), toggle view 0's free camera, leave the statistics screen.
+void RegisterScreenFunctions(lua_State* L) {
+  lua_register(L, "ScriptCB_Unpause", [](lua_State* state) {
+    const int view = lua_isnumber(state, 1) ? Lua_Callbacks::ToInteger(lua_tonumber(state, 1)) : 0;
+    if (view >= 0 && view < PauseMenu::kViews) PauseMenu::Instance(view)._SetPaused(false);
+    return 0;
+  });
+  lua_register(L, "ScriptCB_Freecamera", [](lua_State*) {
+    PauseMenu::Instance(0)._SetFreeCamera(true);
+    return 0;
+  });
+  lua_register(L, "ScriptCB_QuitFromStats", [](lua_State*) {
+    PauseMenu::QuitFromStats();
+    return 0;
+  });
+}
+
 }  // namespace
 
 void Skarnel::Init() {
@@ -404,6 +424,7 @@ void Skarnel::Init() {
   LuaHelper::SetLuaState(ifScript->GetState());
   LuaHelper::DoString(ifScript->GetState(), "gFinalBuild = 1");
   Lua_Callbacks::Init(ifScript->GetState());
+  RegisterScreenFunctions(ifScript->GetState());
   ifScript->LoadScript("game_interface");
   MissionPlayList::PushToLua();
   LuaScriptFactory::PurgeUnused();
