@@ -10,6 +10,7 @@
 #include "rules/Character.h"
 #include "rules/CommandPost.h"
 #include "rules/PlayerPrefs.h"
+#include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/VehicleSpawn.h"
@@ -425,6 +426,12 @@ void SpawnDisplay::Show(Character* character) {
     if (mObjectivesText) mObjectivesText->SetText(objectives);
   }
   mBound = character;
+  // The player's time counters stand still while he chooses.
+  if (character && !NetGame::IsClient()) {
+    if (PlayerStats* record = character->GetPlayerStats(); record && record->GetPause() == 0) {
+      record->SetPause(1);
+    }
+  }
   if (!HasLocalPlayer()) return;
 
   mPreviewGroup.mVisible = true;
@@ -473,6 +480,11 @@ void SpawnDisplay::Hide(Character* character) {
   if (mShown) {
     mShown = false;
     ScreenTransition::SetTransition(0, 1);
+  }
+  if (mBound && !NetGame::IsClient()) {
+    if (PlayerStats* record = mBound->GetPlayerStats(); record && record->GetPause() != 0) {
+      record->SetPause(record->GetPause() - 1);
+    }
   }
   mMode = kSelect;
   if (!wasShown || !HasLocalPlayer()) return;

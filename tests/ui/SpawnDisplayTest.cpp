@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/PlayerStats.h"
 #include "tests/rules/BattleFixture.h"
 #include "ui/FlashyTextElement.h"
 #include "ui/FlashyTextManager.h"
@@ -181,6 +182,22 @@ TEST_F(SpawnDisplayTest, OkSendsTheChoiceOnceAndBackWithdrawsIt) {
   Frame();
   EXPECT_FALSE(screen.IsSpawnRequested());
   EXPECT_FALSE(Player().IsReady());
+}
+
+TEST_F(SpawnDisplayTest, ThePlayersTimeStandsWhileTheScreenIsOpen) {
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  PlayerStats* record = Player().GetPlayerStats();
+  ASSERT_NE(record, nullptr);
+  Frame();
+  ASSERT_TRUE(SpawnDisplay::Instance()->IsShown());
+  EXPECT_EQ(record->GetPause(), 1);
+  Player().SetRespawnTimer(4.0f);  // a respawn delay runs: the screen closes
+  Frame();
+  EXPECT_FALSE(SpawnDisplay::Instance()->IsShown());
+  EXPECT_EQ(record->GetPause(), 0);
 }
 
 TEST_F(SpawnDisplayTest, LostPostInReadyModeMovesOrReturnsToSelect) {
