@@ -111,8 +111,8 @@ void EntitySoldier::Render(uint8_t level, float alpha, uint32_t flags) {
   mDrawn = false;
   mStencilShadowLength = 0.0f;
   mDropShadow = DropShadow{};
-  // Behind the open spawn screen soldiers draw in low detail.
-  mLowDetail = level != 0 || GameHooks::SpawnScreenOpen();
+  // The spawn screen would force low detail; it has nothing to ask yet.
+  mLowDetail = level != 0;
   const int player = GetPlayerIndex();
   // Seen from its own player's eyes only its shadow is drawn.
   if (!RenderTrackable(static_cast<unsigned int>(player))) alpha = 0.0f;

@@ -11,7 +11,6 @@ bool (*GameHooks::isGameOver)() = nullptr;
 bool (*GameHooks::isInvincible)() = nullptr;
 bool (*GameHooks::isUnlimitedAmmo)() = nullptr;
 int (*GameHooks::spawnInvincibility)() = nullptr;
-bool (*GameHooks::isSpawnScreenOpen)() = nullptr;
 const uint16_t* (*GameHooks::localize)(uint32_t) = nullptr;
 const uint16_t* (*GameHooks::localizeOrMarker)(uint32_t) = nullptr;
 const char* (*GameHooks::worldFileName)() = nullptr;
@@ -53,7 +52,6 @@ void GameHooks::Reset() {
   isInvincible = nullptr;
   isUnlimitedAmmo = nullptr;
   spawnInvincibility = nullptr;
-  isSpawnScreenOpen = nullptr;
   localize = nullptr;
   localizeOrMarker = nullptr;
   worldFileName = nullptr;

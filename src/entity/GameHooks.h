@@ -36,8 +36,6 @@ struct GameHooks {
   static bool (*isUnlimitedAmmo)();
   // Seconds after spawning during which a human player takes no damage in a network session.
   static int (*spawnInvincibility)();
-  // The spawn screen is open (soldiers then draw in low detail).
-  static bool (*isSpawnScreenOpen)();
   // The localized UTF-16 text of a key hash; null when the level's texts have none.
   static const uint16_t* (*localize)(uint32_t keyHash);
   // The same, with the text database's missing-key marker for a key it does not have.
@@ -114,7 +112,6 @@ struct GameHooks {
   static bool Invincible() { return isInvincible && isInvincible(); }
   static bool UnlimitedAmmo() { return isUnlimitedAmmo && isUnlimitedAmmo(); }
   static int SpawnInvincibility() { return spawnInvincibility ? spawnInvincibility() : 0; }
-  static bool SpawnScreenOpen() { return isSpawnScreenOpen && isSpawnScreenOpen(); }
   static const uint16_t* Localize(uint32_t key) { return localize ? localize(key) : nullptr; }
   // A display text: the key's text, else the marker of a missing key (null without a database).
   static const uint16_t* LocalizeOrMarker(uint32_t key) {

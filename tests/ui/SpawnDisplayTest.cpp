@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "net/game/NetGame.h"
 #include "rules/PlayerStats.h"
 #include "tests/rules/BattleFixture.h"
 #include "ui/FlashyTextElement.h"
 #include "ui/FlashyTextManager.h"
+#include "ui/HudFrame.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/UIHooks.h"
 #include "ui/elements/VuvBitmapElement.h"
@@ -100,6 +102,12 @@ class SpawnDisplayTest : public BattleFixture {
     ok->SetRect(100.0f, 40.0f, 1, 1);
     okGroup->AddElement(ok);
     VuvInterfaceScreen::AddInterfaceElement(-1, okGroup.get(), 0.5f, 0.5f, false);
+    // Team 2's side icon: 50 x 50 pixels, 200 to the left of the centre.
+    Element<VuvGroupElement>(info + "SideIcon1");
+    auto* side = Element<VuvBitmapElement>(info + "SideIcon1.ChunkC");
+    side->SetRect(50.0f, 50.0f, 1, 1);
+    side->SetPosition(-200.0f, 0.0f);
+    okGroup->AddElement(side);
   }
   // One frame of the screen as the mission runs it (the tree drawn, so hot spots follow).
   void Frame(float dt = 0.05f) {
@@ -220,6 +228,58 @@ TEST_F(SpawnDisplayTest, LostPostInReadyModeMovesOrReturnsToSelect) {
   other->GetCarrier()->SetTeam(2);
   Frame();
   EXPECT_EQ(screen.GetMode(), SpawnDisplay::kSelect) << "no post admits the team";
+}
+
+TEST_F(SpawnDisplayTest, TheOtherSidesIconSwitchesOnlyWhenAllowed) {
+  struct Case {
+    bool network;
+    bool autoAssign;
+    bool allowed;    // offline: the mission lets sides switch
+    bool metagame;   // offline: metagame rules
+    bool switches;
+  };
+  const Case cases[] = {
+      {false, false, true, false, true},
+      {false, false, true, true, false},
+      {false, false, false, false, false},
+      {true, false, false, false, true},
+      {true, true, true, false, false},
+  };
+  static bool allowed = false;
+  static bool metagame = false;
+  for (const Case& c : cases) {
+    netEnabled = c.network;
+    HudFrame::sAutoAssignTeams = c.autoAssign;
+    allowed = c.allowed;
+    metagame = c.metagame;
+    UIHooks::canSwitchSides = [] { return allowed; };
+    UIHooks::metagameRules = [] { return metagame; };
+    EXPECT_EQ(SpawnDisplay::CanSwitchSides(), c.switches)
+        << c.network << c.autoAssign << c.allowed << c.metagame;
+  }
+  netEnabled = false;
+  HudFrame::sAutoAssignTeams = false;
+
+  // A click on team 2's icon while team 1 is shown.
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  allowed = true;
+  Frame();  // opens with the icons shown
+  allowed = false;
+  Click(200.0f, 300.0f);
+  Frame();
+  EXPECT_EQ(screen.GetSelectedTeam(), 1) << "switching is not allowed";
+  allowed = true;
+  Frame();
+  EXPECT_EQ(screen.GetSelectedTeam(), 2);
+  EXPECT_EQ(screen.GetSelectedSlot(), 0);
+  EXPECT_GT(screen.GetSideFlipAngle(), 3.0f);
+  Release();
+  Frame();
+  EXPECT_NEAR(screen.GetSideFlipAngle(), 3.14159265f - 15.0f * 0.05f, 1e-4f);
 }
 
 TEST(SpawnDisplayCountdownTest, WavesAndPositions) {

@@ -32,7 +32,6 @@
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/PauseMenu.h"
-#include "ui/SpawnDisplay.h"
 #include "ui/SquadCommandGroup.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
@@ -244,10 +243,6 @@ void InstallGameHooks() {
     return profile ? static_cast<int>(profile->game.firstPerson != 0) : -1;
   };
   GameHooks::isInsideAnyCamera = CameraManager::IsInsideAnyCamera;
-  GameHooks::isSpawnScreenOpen = [] {
-    const SpawnDisplay* spawn = SpawnDisplay::Instance();
-    return spawn != nullptr && spawn->IsShown();
-  };
   GameHooks::isToolTipAlive = ToolTipsDisplay::IsToolTipAlive;
   GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
   GameHooks::setStatusRepairTool = StatusDisplay::SetRepairTool;
