@@ -113,22 +113,12 @@
 #include "sound/SoundStaticRegionFactory.h"
 #include "sound/SoundStreamRegionFactory.h"
 #include "sound/TriggerSoundRegionFactory.h"
-#include "ui/BootDisplay.h"
 #include "ui/FlashyTextManager.h"
+#include "ui/HudFrame.h"
 #include "ui/LoadDisplay.h"
 #include "ui/elements/LocalizeDB.h"
-#include "ui/MapDisplay.h"
-#include "ui/MessageDisplay.h"
-#include "ui/MineDisplay.h"
-#include "ui/NameDisplay.h"
 #include "ui/PauseMenu.h"
-#include "ui/QOSDisplay.h"
-#include "ui/ReticuleDisplay.h"
 #include "ui/ScreenTransition.h"
-#include "ui/SpawnDisplay.h"
-#include "ui/StatIconDisplay.h"
-#include "ui/StatusDisplay.h"
-#include "ui/TeamDisplay.h"
 #include "ui/elements/IFScreen.h"
 #include "ui/elements/VuvFont.h"
 #include "ui/elements/VuvGlyphCacheElement.h"
@@ -826,13 +816,8 @@ const Step kPostStateCleanupSteps[] = {
     {"Objective::Destroy", nullptr, [](bool) { Objective::Destroy(); }},
     {"LoadDisplay::Destroy", nullptr, [](bool) { LoadDisplay::Destroy(); }},
     {"FirstPerson::Deinit", nullptr, [](bool) { FirstPerson::Deinit(); }},
-    {"MapDisplay::Destroy", nullptr, [](bool) { MapDisplay::Destroy(); }},
-    {"ReticuleDisplay::Destroy", nullptr, [](bool) { ReticuleDisplay::Destroy(); }},
-    {"StatIconDisplay::Destroy", nullptr, [](bool) { StatIconDisplay::Destroy(); }},
-    {"StatusDisplay::Destroy", nullptr, [](bool) { StatusDisplay::Destroy(); }},
-    {"TeamDisplay::Destroy", nullptr, [](bool) { TeamDisplay::Destroy(); }},
-    {"MessageDisplay::Destroy", nullptr, [](bool) { MessageDisplay::Destroy(); }},
-    {"BootDisplay::Destroy", nullptr, [](bool) { BootDisplay::Destroy(); }},
+    {"HUD displays (host world)", nullptr,
+     [](bool) { HudFrame::Run(HudFrame::Phase::kTeardownHost, HudFrame::Views()); }},
     {"VuvPath::ClearPaths", nullptr, [](bool) { VuvPath::ClearPaths(); }},
     {"EntityHoverClass::ReleaseBodies", nullptr, [](bool) { EntityHoverClass::ReleaseBodies(); }},
     {"EntityWalkerClass::ReleaseBodies", nullptr, [](bool) { EntityWalkerClass::ReleaseBodies(); }},
@@ -852,10 +837,8 @@ const Step kPostStateCleanupSteps[] = {
     {"RumbleRegionManager::Reset", nullptr, [](bool) { RumbleRegionManager::Reset(); }},
     {"NetGame::EnterClient", nullptr, EnterClient},
     {"SkyManager::Reset", nullptr, [](bool) { SkyManager::Reset(); }},
-    {"NameDisplay::Reset", MissionOnly, [](bool) { NameDisplay::Reset(); }},
-    {"MineDisplay::Reset", MissionOnly, [](bool) { MineDisplay::Reset(); }},
-    {"QOSDisplay::Reset", nullptr, [](bool) { QOSDisplay::Reset(); }},
-    {"SpawnDisplay::Destroy", nullptr, [](bool) { SpawnDisplay::Destroy(); }},
+    {"HUD displays (client world)", nullptr,
+     [](bool) { HudFrame::Run(HudFrame::Phase::kTeardownClient, HudFrame::Views()); }},
     {"NetGame::LeaveClient", nullptr, LeaveClient},
     {"VuvModel::_HashTable", nullptr, [](bool) { VuvModel::ClearAll(); VuvSkeleton::ClearAll(); }},
     {"VuvTerrain::_HoleList", nullptr, [](bool) { VuvTerrain::Cleanup(); }},

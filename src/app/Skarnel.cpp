@@ -1,5 +1,7 @@
 #include "app/Skarnel.h"
 
+#include <lua.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,8 +65,10 @@
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
 #include "sound/GameSoundEngine.h"
+#include "ai/PlayerController.h"
 #include "ui/EndDisplay.h"
 #include "ui/FlashyTextManager.h"
+#include "ui/HudFrame.h"
 #include "ui/MineDisplay.h"
 #include "ui/PauseMenu.h"
 #include "ui/ScreenTransition.h"
@@ -355,6 +359,24 @@ void ShowMineOnDisplay(const EntityMine* mine, bool add) {
   }
 }
 
+// The interface script's functions of the pause and statistics screens: close a view's pause
+// screen (the view, default 0), toggle view 0's free camera, leave the statistics screen.
+void RegisterScreenFunctions(lua_State* L) {
+  lua_register(L, "ScriptCB_Unpause", [](lua_State* state) {
+    const int view = lua_isnumber(state, 1) ? Lua_Callbacks::ToInteger(lua_tonumber(state, 1)) : 0;
+    if (view >= 0 && view < PauseMenu::kViews) PauseMenu::Instance(view)._SetPaused(false);
+    return 0;
+  });
+  lua_register(L, "ScriptCB_Freecamera", [](lua_State*) {
+    PauseMenu::Instance(0)._SetFreeCamera(true);
+    return 0;
+  });
+  lua_register(L, "ScriptCB_QuitFromStats", [](lua_State*) {
+    PauseMenu::QuitFromStats();
+    return 0;
+  });
+}
+
 }  // namespace
 
 void Skarnel::Init() {
@@ -362,9 +384,14 @@ void Skarnel::Init() {
   sLoadedFlag = false;
   mTeam1WonLastGame = false;
   mLastGameResultsValid = false;
+  HudFrame::sDedicated = IsDedicated();
+  HudFrame::sFrameLock = gCommandLine.netFrameLock;
+  HudFrame::sAutoAssignTeams = gCommandLine.netAutoAssignTeams;
   SpawnManager::Create();
   SpawnDisplay::Create();
   NetGame::EnterClient();
+  const int views = HudFrame::Views();
+  HudFrame::Run(HudFrame::Phase::kCreate, views);
   Objective::Create();
   VoiceOverManager::Create();
   BoundaryManager::Create();
@@ -397,6 +424,7 @@ void Skarnel::Init() {
   LuaHelper::SetLuaState(ifScript->GetState());
   LuaHelper::DoString(ifScript->GetState(), "gFinalBuild = 1");
   Lua_Callbacks::Init(ifScript->GetState());
+  RegisterScreenFunctions(ifScript->GetState());
   ifScript->LoadScript("game_interface");
   MissionPlayList::PushToLua();
   LuaScriptFactory::PurgeUnused();
@@ -408,10 +436,13 @@ void Skarnel::Init() {
   sTerrainObject = new EntityTerrain();
   sWaterObject = new EntityWater();
   NetGame::CreateClient();
+  if (Networking()) SpawnDisplay::CreateClient();
   NetGame::EnterClient();
   ChunkClusterManager::CreateClient(!Networking());  // without a session its task stays off
+  HudFrame::Run(HudFrame::Phase::kInitBind, views);
   SkyManager::Activate();
   NetGame::LeaveClient();
+  HudFrame::Run(HudFrame::Phase::kHost, views);
 
   sLoadedFlag = true;
   sMissionTime = GameState::TimeStamp::Of(GameState::_TimeBase);
@@ -460,11 +491,12 @@ void Skarnel::PostLoad() {
     NetGame::LeaveClient();
   }
   NetGame::EnterClient();
-  SpawnDisplay::Init();
+  HudFrame::Run(HudFrame::Phase::kPostLoad, HudFrame::Views());
   // The mine display starts empty and hears of every mine that settles or goes.
   MineDisplay::Init();
   EntityMine::sMineDisplayHook = ShowMineOnDisplay;
   NetGame::LeaveClient();
+  HudFrame::Run(HudFrame::Phase::kPostLoadHost, HudFrame::Views());
 
   if (gAttractMode) mAttractModeTime = kAttractModeTime;
 
@@ -478,6 +510,8 @@ void Skarnel::PostLoad() {
 void Skarnel::Cleanup() {
   sPauseMode = false;
   sGameOver = false;
+  PlayerController::sEnabled = true;
+  HudFrame::Run(HudFrame::Phase::kCleanup, HudFrame::Views());
   sWaitNoticeAlpha = -1;
   gAttractMode = false;
   gDemoMode = false;
@@ -558,7 +592,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
     cameras.Update(sDeltaTime);
     Render();
     PauseMenu::UpdateAllInstances(systemDt);
-    FlashyTextManager::Update(systemDt);
+    FlashyTextManager::UpdateAll(systemDt);
   } else {
     // 7. Local input to moves.
     if (NetGame::FinishedTimeScale()) clientInputAcc = 0.0f;
@@ -661,7 +695,7 @@ void Skarnel::Update(float gameDt, float systemDt) {
     CheckLetter('a');
     if (dedicated) {
       PauseMenu::UpdateAllInstances(systemDt);
-      FlashyTextManager::Update(systemDt);
+      FlashyTextManager::UpdateAll(systemDt);
     }
     CheckLetter('b');
   }
@@ -766,7 +800,7 @@ void Skarnel::UpdateStats(float, float systemDt) {
   if (off & 0x02) SKRenderer::SetSceneEnable(0, false);
   Render();
   if (!(off & 0x04)) PauseMenu::UpdateAllInstances(systemDt);
-  if (!(off & 0x08)) FlashyTextManager::Update(systemDt);
+  if (!(off & 0x08)) FlashyTextManager::UpdateAll(systemDt);
   if (!(off & 0x10)) GameSoundEngine::Update(systemDt);
   if (!(off & 0x20)) GuiManager::UpdateAll(systemDt);
   if (!(off & 0x40)) ScreenTransition::Update(systemDt);

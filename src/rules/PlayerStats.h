@@ -102,6 +102,7 @@ class PlayerStats {
   void AddTimePlayedWithWeapon(const WeaponClass* weaponClass, float dt);
   // Above 0 while the spawn screen shows: the time counters stand still.
   void SetPause(int pause) { mPause = int8_t(pause); }
+  int GetPause() const { return mPause; }
   // The character counters the game objects reach through a character.
   static void AddHit(Character* character);
   static void AddHeadShot(Character* character);

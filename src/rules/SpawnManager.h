@@ -109,6 +109,8 @@ class SpawnManager : public Thread, public VuvHeapObject {
   int GetWaveNumber() const { return mWaveNumber; }
   int GetStepNumber() const { return mStepNumber; }
   float GetWaveTimer() const { return mWaveTimer; }
+  // Seconds until the next sub-interval of the wave.
+  float GetStepTimer() const { return mStepTimer; }
   // How many further-side bots may be alive: the posts' "PostNumber" of the owners friendly to
   // team 3, at most team 3's unit count.
   int GetLocalsAllowance() const { return mLocalsAllowance; }

@@ -93,6 +93,8 @@ class VehicleSpawn : public EntityEx, public Thread {
   static void Reset();
 
   int GetTeam() const { return mTeam; }
+  // The post the spawn belongs to; null for none.
+  CommandPost* GetPost() const { return mPost; }
   EntityClass* GetVehicleClass(int team) const { return team >= 0 && team < 8 ? mVehicleClass[team] : nullptr; }
   GameObject* GetVehicle();
   GameObject* GetDeliveringCarrier();

@@ -1,8 +1,14 @@
 #pragma once
-// BootDisplay: the boot display. Placeholder until the interface is built: nothing to set up or
-// clear yet.
+// BootDisplay: the kick-vote display. Placeholder until its display is built: a task in the
+// common display frame that shows nothing and keeps the spawn screen's spawn mode.
 
-class BootDisplay {
+#include "ui/HudDisplay.h"
+
+class BootDisplay : public PerViewportDisplay<BootDisplay, HudTask::kBoot> {
  public:
-  static void Destroy();
+  void SetSpawnMode(bool on) { mSpawnMode = on; }
+  bool GetSpawnMode() const { return mSpawnMode; }
+
+ private:
+  bool mSpawnMode = false;
 };

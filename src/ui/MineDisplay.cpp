@@ -23,11 +23,18 @@ void MineDisplay::RemoveMine(const EntityMine* mine) {
   sMarkers[--sCount] = nullptr;
 }
 
-void MineDisplay::Init() { Reset(); }
+void MineDisplay::Init(int views) {
+  std::fill(sMarkers, sMarkers + kMaxMarkers, nullptr);
+  sCount = 0;
+  for (int v = 0; v < views && v < kViewports; ++v) {
+    if (sInstance[v]) sInstance[v]->Activate(HudTask::kMine);
+  }
+}
 
 void MineDisplay::Reset() {
   std::fill(sMarkers, sMarkers + kMaxMarkers, nullptr);
   sCount = 0;
+  Destroy();
 }
 
 int MineDisplay::GetMarkerCount() { return sCount; }

@@ -1,8 +1,7 @@
 #pragma once
-// ReticuleDisplay: the aiming reticule. Placeholder until the interface is built: nothing to set
-// up or clear yet.
+// ReticuleDisplay: the aiming reticule. Placeholder until its display is built: a task in the common display frame
+// (created, bound per view, enabled and destroyed with the others) that shows nothing.
 
-class ReticuleDisplay {
- public:
-  static void Destroy();
-};
+#include "ui/HudDisplay.h"
+
+class ReticuleDisplay : public PerViewportDisplay<ReticuleDisplay, HudTask::kReticule> {};

@@ -1,8 +1,7 @@
 #pragma once
-// StatIconDisplay: the statistics icons. Placeholder until the interface is built: nothing to set
-// up or clear yet.
+// StatIconDisplay: the statistics icons. Placeholder until its display is built: a task in the common display frame
+// (created, bound per view, enabled and destroyed with the others) that shows nothing.
 
-class StatIconDisplay {
- public:
-  static void Destroy();
-};
+#include "ui/HudDisplay.h"
+
+class StatIconDisplay : public PerViewportDisplay<StatIconDisplay, HudTask::kStatIcon> {};

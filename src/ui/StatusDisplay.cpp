@@ -12,6 +12,4 @@ SquadCommandGroup* StatusDisplay::GetSquadGroup(int joystickIndex) {
   return joystickIndex >= 0 && joystickIndex < kLocalViews ? &gSquadGroups[joystickIndex] : nullptr;
 }
 
-void StatusDisplay::Destroy() {}
-
 void StatusDisplay::SetRepairTool(int, const Weapon*) { VEK_NOT_BUILT("StatusDisplay::SetRepairTool"); }

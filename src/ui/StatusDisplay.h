@@ -1,13 +1,14 @@
 #pragma once
-// StatusDisplay: the status display. Placeholder until the interface is built: nothing to set up
-// or clear yet, and a repair tool handed to it is not shown.
+// StatusDisplay: the status display. Placeholder until its display is built: a task in the
+// common display frame that shows nothing; a repair tool handed to it is not shown.
+
+#include "ui/HudDisplay.h"
 
 class SquadCommandGroup;
 class Weapon;
 
-class StatusDisplay {
+class StatusDisplay : public PerViewportDisplay<StatusDisplay, HudTask::kStatus> {
  public:
-  static void Destroy();
   // The repair tool a local controller's display shows (null: none).
   static void SetRepairTool(int joystickIndex, const Weapon* tool);
   // The squad-order group of a local controller's display; null outside the local views.

@@ -1,8 +1,22 @@
 #pragma once
-// TeamDisplay: the team display. Placeholder until the interface is built: nothing to set up or
-// clear yet.
+// TeamDisplay: both sides' reinforcements. Placeholder until its display is built: a task in the
+// common display frame that shows nothing; it keeps the spawn mode and the character it was
+// shown for.
 
-class TeamDisplay {
+#include "ui/HudDisplay.h"
+
+class Character;
+
+class TeamDisplay : public PerViewportDisplay<TeamDisplay, HudTask::kTeam> {
  public:
-  static void Destroy();
+  void SetSpawnMode(bool on) { mSpawnMode = on; }
+  bool GetSpawnMode() const { return mSpawnMode; }
+  // Shows the display for a character (null: no character, on a dedicated host) or hides it.
+  void Show(const Character* character);
+  void Hide(const Character* character);
+  bool IsShown() const { return mShown; }
+
+ private:
+  bool mSpawnMode = false;
+  bool mShown = false;
 };

@@ -8,3 +8,13 @@ bool ToolTipsDisplay::IsToolTipAlive(int) {
 }
 
 void ToolTipsDisplay::UpdateToolTipStatus(int, bool) { VEK_NOT_BUILT("ToolTipsDisplay::UpdateToolTipStatus"); }
+
+void ToolTipsDisplay::Show() {
+  if (sInstance == nullptr) return;
+  sInstance->Activate(HudTask::kToolTips);
+  sInstance->mGroup.mVisible = true;
+}
+
+void ToolTipsDisplay::Hide() {
+  if (sInstance) sInstance->mGroup.mVisible = false;
+}

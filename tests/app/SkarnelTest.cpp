@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <lua.hpp>
+
 #include "HeadlessGame.h"
+#include "ai/PlayerController.h"
 #include "app/CommandLineSettings.h"
+#include "app/GuiManager.h"
+#include "app/detail/GameHooksSetup.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
 #include "app/Skarnel.h"
@@ -30,6 +35,7 @@
 #include "weapon/OrdnanceTowCable.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
+#include "ui/PauseMenu.h"
 #include "support/LogCapture.h"
 #include "support/RecordFile.h"
 #include "support/TempFolder.h"
@@ -628,3 +634,29 @@ TEST(AppSkarnelConsole, DeveloperEntriesAreRegistered) {
 }
 
 }  // namespace
+
+// ---- the interface script's pause and statistics screens ----
+
+TEST_F(AppSkarnel, InterfaceScriptClosesThePauseScreenAndLeavesTheStatistics) {
+  InstallGameHooks();
+  StartMission();
+  lua_State* L = GuiManager::sState;
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(luaL_dostring(L, "ifs_pausemenu = {} ifs_teamstats = {}"), 0);
+
+  const int depth = GuiManager::Get(0).GetDepth();
+  PauseMenu::Instance(0)._SetPaused(true);
+  EXPECT_EQ(GuiManager::Get(0).GetDepth(), depth + 1) << "the pause screen is pushed";
+  EXPECT_TRUE(Skarnel::sPauseMode) << "offline the match stands";
+  EXPECT_FALSE(PlayerController::sEnabled);
+  ASSERT_EQ(luaL_dostring(L, "ScriptCB_Unpause(0)"), 0);
+  EXPECT_FALSE(PauseMenu::IsShowing());
+  EXPECT_EQ(GuiManager::Get(0).GetDepth(), depth) << "and popped";
+  EXPECT_FALSE(Skarnel::sPauseMode);
+  EXPECT_TRUE(PlayerController::sEnabled);
+
+  PauseMenu::SetAllStatsVisible(true);
+  EXPECT_FALSE(PauseMenu::AllStatsDone()) << "the statistics screen waits for its player";
+  ASSERT_EQ(luaL_dostring(L, "ScriptCB_QuitFromStats()"), 0);
+  EXPECT_TRUE(PauseMenu::AllStatsDone());
+}

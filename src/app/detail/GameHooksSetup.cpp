@@ -35,7 +35,9 @@
 #include "ui/SquadCommandGroup.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
+#include "ui/UIHooks.h"
 #include "rules/Character.h"
+#include "script/LuaHelper.h"
 #include "vehicle/VehicleDelivery.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
@@ -164,8 +166,49 @@ static SkyEntityHooks gSkyEntityHooks{
       }
     }};
 
+// The in-game screens' questions to the mission loop and the screen manager.
+void InstallInterfaceHooks() {
+  UIHooks::pauseSimulation = Skarnel::Pause;
+  UIHooks::resumeSimulation = Skarnel::Resume;
+  UIHooks::isSimulationPaused = [] { return Skarnel::sPauseMode; };
+  UIHooks::isGameOver = Skarnel::IsGameOver;
+  UIHooks::setFreeMode = Skarnel::SetFreeMode;
+  UIHooks::missionTime = Skarnel::GetMissionTime;
+  UIHooks::recordResult = [](bool team1Won) {
+    Skarnel::mTeam1WonLastGame = team1Won;
+    Skarnel::mLastGameResultsValid = true;
+  };
+  UIHooks::metagameRules = [] { return Skarnel::mbMetagameRules; };
+  UIHooks::attractMode = [] { return gAttractMode; };
+  UIHooks::pushScreen = [](int viewport, const char* name, int argument) {
+    if (viewport >= 0 && viewport < GuiManager::kInstanceCount) {
+      GuiManager::Get(viewport).PushScreen(name, argument, argument);
+    }
+  };
+  UIHooks::popScreen = [](int viewport) {
+    if (viewport >= 0 && viewport < GuiManager::kInstanceCount) GuiManager::Get(viewport).PopScreen(nullptr);
+  };
+  UIHooks::currentScreen = [](int viewport) {
+    return viewport >= 0 && viewport < GuiManager::kInstanceCount
+               ? GuiManager::Get(viewport).GetCurrentScreenName()
+               : "";
+  };
+  UIHooks::hasScreen = [](const char* name) {
+    lua_State* L = GuiManager::sState;
+    if (L == nullptr || name == nullptr) return false;
+    lua_getglobal(L, name);
+    const bool table = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return table;
+  };
+  UIHooks::callScript = [](const char* function, float value) {
+    if (GuiManager::sState) LuaHelper::CallGlobalProc(GuiManager::sState, function, value);
+  };
+}
+
 void InstallGameHooks() {
   InstallCameraHooks();
+  InstallInterfaceHooks();
   SkyEntityHooks::sInstalled = &gSkyEntityHooks;
   InstallInputHooks();
   InstallEffectHooks();

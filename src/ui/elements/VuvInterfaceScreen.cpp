@@ -1,5 +1,7 @@
 #include "ui/elements/VuvInterfaceScreen.h"
 
+#include <new>
+
 #include <algorithm>
 #include <cmath>
 
@@ -133,6 +135,11 @@ void VuvInterfaceScreen::Render() const {
 
 VuvInterfaceScreen* VuvInterfaceScreen::ForView(uint32_t view) {
   return view < kMaxViews ? &gViewScreens[view] : nullptr;
+}
+
+void VuvInterfaceScreen::ForgetViewScreens() {
+  // A fresh screen over each old one; the old list's nodes are not walked.
+  for (VuvInterfaceScreen& screen : gViewScreens) new (&screen) VuvInterfaceScreen();
 }
 
 bool VuvInterfaceScreen::AddInterfaceElement(int view, VuvScreenGroupElement* group, float x,

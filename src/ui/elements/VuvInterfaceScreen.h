@@ -55,6 +55,9 @@ class VuvInterfaceScreen {
 
   // The renderer's per-view screens (null for a view beyond 3).
   static VuvInterfaceScreen* ForView(uint32_t view);
+  // Empties the per-view screens without touching the groups that were on them: a state that
+  // ended without its teardown left groups whose memory went with its heap.
+  static void ForgetViewScreens();
   // A group onto the full screen (view -1) or a view's screen at (x, y) with the safe-zone
   // flag; false when it already has a parent or the view does not exist.
   static bool AddInterfaceElement(int view, VuvScreenGroupElement* group, float x, float y,

@@ -1,3 +1,0 @@
-#include "ui/BootDisplay.h"
-
-void BootDisplay::Destroy() {}

@@ -1,3 +1,0 @@
-#include "ui/NameDisplay.h"
-
-void NameDisplay::Reset() {}

@@ -1,3 +1,0 @@
-#include "ui/ReticuleDisplay.h"
-
-void ReticuleDisplay::Destroy() {}

@@ -1,3 +1,0 @@
-#include "ui/StatIconDisplay.h"
-
-void StatIconDisplay::Destroy() {}

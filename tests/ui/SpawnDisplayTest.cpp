@@ -1,0 +1,376 @@
+// The spawn screen on a battle of the rule tests, with a generated "ifs_pc_SpawnSelect" tree:
+// the slots it offers, the spawn request of ready mode and its withdrawal, the countdown, the
+// post check, the vehicle list and a screen that lacks its elements.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/game/NetGame.h"
+#include "rules/PlayerStats.h"
+#include "tests/rules/BattleFixture.h"
+#include "ui/FlashyTextElement.h"
+#include "ui/FlashyTextManager.h"
+#include "ui/HudFrame.h"
+#include "ui/SpawnDisplay.h"
+#include "ui/UIHooks.h"
+#include "ui/elements/VuvBitmapElement.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "view/input/GUIInputs.h"
+#include "view/input/SKInputManager.h"
+
+namespace {
+
+std::vector<std::string> gPushed;
+std::string gCurrent;
+
+class SpawnDisplayTest : public BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    gPushed.clear();
+    gCurrent.clear();
+    UIHooks::pushScreen = [](int, const char* name, int) {
+      gPushed.emplace_back(name);
+      gCurrent = name;
+    };
+    UIHooks::popScreen = [](int) { gCurrent.clear(); };
+    UIHooks::currentScreen = [](int) { return gCurrent.c_str(); };
+    VuvInterfaceScreen::s_screenFull.SetDimensions(800, 600);
+  }
+  void TearDown() override {
+    SpawnDisplay::Destroy();
+    FlashyTextManager::Clean();
+    elements.clear();
+    VuvInterfaceElement::Reset();
+    UIHooks::Reset();
+    SKInputManager::Reset();
+    SpawnDisplay::gDrawDudes = true;
+    BattleFixture::TearDown();
+  }
+
+  // Team 1 with three selectable classes and a hero, a local player and a bot; team 2 one
+  // class. A post for each side.
+  void Battle() {
+    SpawnManager::sSession.localPlayers = 1;
+    Side(1).AddClass(&a, 1);
+    Side(1).AddClass(&b, 1);
+    Side(1).AddClass(&c, 0);
+    Side(1).AddSpecialClass(&hero);
+    Side(1).SetUnitCount(2);
+    Side(1).SetReinforcementCount(100);
+    Side(2).AddClass(&enemy, 1);
+    Side(2).SetUnitCount(1);
+    Side(2).SetReinforcementCount(100);
+    own = &Post(1, 0.0f);
+    Post(2, 100.0f);
+    SpawnManager::InitialUpdate();
+  }
+
+  // Named elements as the interface script builds them.
+  template <class T>
+  T* Element(const std::string& name) {
+    auto element = std::make_unique<T>();
+    T* raw = element.get();
+    raw->AddToSearchList(name.c_str());
+    elements.push_back(std::move(element));
+    return raw;
+  }
+  void GenerateScreen(bool complete = true) {
+    const std::string info = "ifs_pc_SpawnSelect.Info.";
+    for (int i = 0; i < SpawnDisplay::kSlots; ++i) {
+      const std::string slot = info + "SlotWindow" + std::to_string(i);
+      Element<VuvGroupElement>(slot);
+      if (complete || i % 2 == 0) {
+        // Slot titles as flashy text, as the shell's screens make them.
+        Element<FlashyTextElement>(slot + ".titleBarElement");
+        Element<VuvTextElement>(slot + ".InfoText");
+      }
+    }
+    if (!complete) return;
+    Element<VuvTextElement>(info + "PopupWindow.Text");
+    Element<VuvTextElement>(info + "PopupWindow.titleBarElement");
+    Element<VuvGroupElement>(info + "PopupWindow");
+    Element<VuvTextElement>(info + "ObjectiveWindow.Text");
+    // The objectives title given as the wrong kind: held as null.
+    Element<VuvGroupElement>(info + "ObjectiveWindow.titleBarElement");
+    // "Ok": a bitmap of 100 x 40 pixels at the screen's centre.
+    okGroup = std::make_unique<VuvScreenGroupElement>();
+    auto* ok = Element<VuvBitmapElement>(info + "Ok.ChunkC");
+    ok->SetRect(100.0f, 40.0f, 1, 1);
+    okGroup->AddElement(ok);
+    VuvInterfaceScreen::AddInterfaceElement(-1, okGroup.get(), 0.5f, 0.5f, false);
+    // Team 2's side icon: 50 x 50 pixels, 200 to the left of the centre.
+    Element<VuvGroupElement>(info + "SideIcon1");
+    auto* side = Element<VuvBitmapElement>(info + "SideIcon1.ChunkC");
+    side->SetRect(50.0f, 50.0f, 1, 1);
+    side->SetPosition(-200.0f, 0.0f);
+    okGroup->AddElement(side);
+  }
+  // One frame of the screen as the mission runs it (the tree drawn, so hot spots follow).
+  void Frame(float dt = 0.05f) {
+    VuvInterfaceScreen::s_screenFull.Render();
+    SpawnDisplay::Instance()->Update(dt);
+  }
+  static void Click(float x, float y) {
+    GUIInputs& gui = *SKInputManager::GetPlayerGuiInputs(0);
+    gui.processed[GUIInputs::kAccept] = 1.0f;
+    gui.mouseX = int32_t(x);
+    gui.mouseY = int32_t(y);
+  }
+  static void Release() { SKInputManager::GetPlayerGuiInputs(0)->processed[GUIInputs::kAccept] = 0.0f; }
+  Character& Player() { return *Manager().FindPlayer(0); }
+
+  BattleUnitClass a{"unit_a"}, b{"unit_b"}, c{"unit_c"}, hero{"unit_hero"}, enemy{"unit_enemy"};
+  CommandPost* own = nullptr;
+  std::vector<std::unique_ptr<VuvInterfaceElement>> elements;
+  std::unique_ptr<VuvScreenGroupElement> okGroup;
+};
+
+TEST_F(SpawnDisplayTest, OffersTheSelectableClassesOnly) {
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  EXPECT_EQ(SpawnDisplay::SelectableCount(&Side(1)), 3);
+  for (int i = 0; i < SpawnDisplay::kSlots; ++i) {
+    ASSERT_NE(screen.GetSlotWindow(i), nullptr);
+    EXPECT_EQ(screen.GetSlotWindow(i)->mVisible, i < 3) << "slot " << i;
+    EXPECT_EQ(screen.GetSlotTitle(i)->mVisible, i < 3) << "slot " << i;
+  }
+  EXPECT_EQ(screen.GetSlotTitle(0)->mColor.a, 255) << "the selected slot is lit";
+  EXPECT_EQ(screen.GetSlotTitle(1)->mColor.a, 128);
+
+  // The titles flash in one after the other.
+  auto* second = static_cast<FlashyTextElement*>(screen.GetSlotTitle(1));
+  EXPECT_TRUE(second->IsRunning());
+  EXPECT_FLOAT_EQ(second->mFirstPhaseTime, 0.05f);
+
+  screen.SetSelectedSlot(7);
+  screen.SetupSlots();
+  EXPECT_EQ(screen.GetSelectedSlot(), 0);
+}
+
+TEST_F(SpawnDisplayTest, OkSendsTheChoiceOnceAndBackWithdrawsIt) {
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  ASSERT_FALSE(Player().IsReady());
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  ASSERT_TRUE(screen.IsShown()) << "the player has no unit and no respawn delay";
+  EXPECT_EQ(gCurrent, "ifs_pc_SpawnSelect");
+
+  Click(400.0f, 300.0f);
+  Frame();
+  Release();
+  EXPECT_EQ(screen.GetMode(), SpawnDisplay::kReady);
+  Frame();
+  EXPECT_TRUE(screen.IsSpawnRequested());
+  EXPECT_TRUE(Player().IsReady());
+  EXPECT_EQ(Player().GetSpawnPost(), own);
+  EXPECT_EQ(gCurrent, "ifs_readyselect1");
+  EXPECT_TRUE(screen.GetCountdownText().mVisible);
+
+  // Sent once: a later frame does not set the flag again.
+  Player().SetReady(false);
+  Frame();
+  EXPECT_FALSE(Player().IsReady());
+
+  // Back: select mode, and the request is withdrawn.
+  Player().SetReady(true);
+  SKInputManager::GetPlayerGuiInputs(0)->processed[GUIInputs::kBack] = 1.0f;
+  Frame();
+  SKInputManager::GetPlayerGuiInputs(0)->processed[GUIInputs::kBack] = 0.0f;
+  EXPECT_EQ(screen.GetMode(), SpawnDisplay::kSelect);
+  Frame();
+  EXPECT_FALSE(screen.IsSpawnRequested());
+  EXPECT_FALSE(Player().IsReady());
+}
+
+TEST_F(SpawnDisplayTest, ThePlayersTimeStandsWhileTheScreenIsOpen) {
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  PlayerStats* record = Player().GetPlayerStats();
+  ASSERT_NE(record, nullptr);
+  Frame();
+  ASSERT_TRUE(SpawnDisplay::Instance()->IsShown());
+  EXPECT_EQ(record->GetPause(), 1);
+  Player().SetRespawnTimer(4.0f);  // a respawn delay runs: the screen closes
+  Frame();
+  EXPECT_FALSE(SpawnDisplay::Instance()->IsShown());
+  EXPECT_EQ(record->GetPause(), 0);
+}
+
+TEST_F(SpawnDisplayTest, LostPostInReadyModeMovesOrReturnsToSelect) {
+  Battle();
+  GenerateScreen();
+  CommandPost& second = Post(1, 50.0f);
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  Frame();
+  screen.SetMode(SpawnDisplay::kReady);
+  Frame();
+  ASSERT_NE(screen.GetSelectedPost(), nullptr);
+  CommandPost* lost = screen.GetSelectedPost();
+  CommandPost* other = lost == own ? &second : own;
+  lost->GetCarrier()->SetTeam(2);  // taken by the enemy
+  Frame();
+  EXPECT_EQ(screen.GetSelectedPost(), other) << "the post the rules offer now";
+  EXPECT_EQ(screen.GetMode(), SpawnDisplay::kReady);
+  other->GetCarrier()->SetTeam(2);
+  Frame();
+  EXPECT_EQ(screen.GetMode(), SpawnDisplay::kSelect) << "no post admits the team";
+}
+
+TEST_F(SpawnDisplayTest, TheOtherSidesIconSwitchesOnlyWhenAllowed) {
+  struct Case {
+    bool network;
+    bool autoAssign;
+    bool allowed;    // offline: the mission lets sides switch
+    bool metagame;   // offline: metagame rules
+    bool switches;
+  };
+  const Case cases[] = {
+      {false, false, true, false, true},
+      {false, false, true, true, false},
+      {false, false, false, false, false},
+      {true, false, false, false, true},
+      {true, true, true, false, false},
+  };
+  static bool allowed = false;
+  static bool metagame = false;
+  for (const Case& c : cases) {
+    netEnabled = c.network;
+    HudFrame::sAutoAssignTeams = c.autoAssign;
+    allowed = c.allowed;
+    metagame = c.metagame;
+    UIHooks::canSwitchSides = [] { return allowed; };
+    UIHooks::metagameRules = [] { return metagame; };
+    EXPECT_EQ(SpawnDisplay::CanSwitchSides(), c.switches)
+        << c.network << c.autoAssign << c.allowed << c.metagame;
+  }
+  netEnabled = false;
+  HudFrame::sAutoAssignTeams = false;
+
+  // A click on team 2's icon while team 1 is shown.
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  allowed = true;
+  Frame();  // opens with the icons shown
+  allowed = false;
+  Click(200.0f, 300.0f);
+  Frame();
+  EXPECT_EQ(screen.GetSelectedTeam(), 1) << "switching is not allowed";
+  allowed = true;
+  Frame();
+  EXPECT_EQ(screen.GetSelectedTeam(), 2);
+  EXPECT_EQ(screen.GetSelectedSlot(), 0);
+  EXPECT_GT(screen.GetSideFlipAngle(), 3.0f);
+  Release();
+  Frame();
+  EXPECT_NEAR(screen.GetSideFlipAngle(), 3.14159265f - 15.0f * 0.05f, 1e-4f);
+}
+
+TEST(SpawnDisplayCountdownTest, WavesAndPositions) {
+  struct Case {
+    int characterWave, characterPosition, wave, position;
+    float toNextPosition, toNextWave;
+    float seconds;
+    int shown;
+  };
+  const Case cases[] = {
+      {1, 5, 1, 2, 0.3f, 10.0f, 1.3f, 2},  // this wave: (5 - 2 - 1) x 0.5 + 0.3
+      {2, 4, 1, 0, 0.1f, 6.0f, 8.0f, 9},   // the next wave: 4 x 0.5 + 0 x 15 + 6.0
+      {1, 3, 1, 2, 0.4f, 9.0f, 0.4f, 1},   // below a second shows 1
+      {1, 7, 1, 2, 0.4f, 9.0f, 2.4f, 3},
+  };
+  for (const Case& c : cases) {
+    const float t = SpawnDisplay::CountdownSeconds(c.characterWave, c.characterPosition, c.wave,
+                                                   c.position, c.toNextPosition, c.toNextWave,
+                                                   0.5f, 15.0f);
+    EXPECT_NEAR(t, c.seconds, 1e-5f);
+    EXPECT_EQ(SpawnDisplay::CountdownNumber(t), c.shown);
+  }
+}
+
+TEST(SpawnVehicleListTest, DuplicatesOnceAndTheLastEntryReplacedPast32) {
+  std::vector<std::unique_ptr<BattleUnitClass>> classes;
+  for (int i = 0; i < 40; ++i) {
+    classes.push_back(std::make_unique<BattleUnitClass>(("vehicle_" + std::to_string(i)).c_str()));
+  }
+  SpawnVehicleList list;
+  list.AddEntity(classes[0].get());
+  list.AddEntity(classes[0].get());
+  list.AddEntity(nullptr);
+  EXPECT_EQ(list.GetCount(), 1);
+  int length = 0;
+  while (list.GetText()[length]) ++length;
+  EXPECT_EQ(length, 10) << "\"0x\" and eight hex digits, once";
+  for (int i = 1; i < 40; ++i) list.AddEntity(classes[i].get());
+  EXPECT_EQ(list.GetCount(), SpawnVehicleList::kMaxEntries - 1);
+  length = 0;
+  while (list.GetText()[length]) ++length;
+  EXPECT_LT(length, SpawnDisplay::kTextUnits);
+  EXPECT_GT(length, 240) << "the text keeps growing within its 256 units";
+}
+
+TEST_F(SpawnDisplayTest, ToggleDudesClosesTheScreenAndLeavesTheBackdrop) {
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  ASSERT_TRUE(screen.IsShown());
+  SpawnDisplay::ToggleDudes();
+  Frame();
+  EXPECT_FALSE(screen.IsShown());
+  EXPECT_TRUE(screen.GetBackdrop().mVisible);
+  EXPECT_TRUE(screen.GetCentreGroup().mVisible);
+  SpawnDisplay::ToggleDudes();
+  Frame();
+  EXPECT_TRUE(screen.IsShown());
+}
+
+TEST_F(SpawnDisplayTest, AScreenMissingHalfItsElementsOpens) {
+  Battle();
+  GenerateScreen(false);
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  Click(400.0f, 300.0f);
+  Frame();
+  Frame();
+  EXPECT_TRUE(screen.IsShown());
+  EXPECT_EQ(screen.GetSlotTitle(1), nullptr);
+  EXPECT_EQ(screen.GetPostText(), nullptr);
+  screen.SetMode(SpawnDisplay::kReady);
+  Frame();
+  EXPECT_TRUE(Player().IsReady());
+}
+
+TEST_F(SpawnDisplayTest, ATeamWithoutClassesKeepsSlotZero) {
+  SpawnManager::sSession.localPlayers = 1;
+  Side(1).SetUnitCount(1);
+  SpawnManager::InitialUpdate();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  screen.SelectTeam(1);
+  EXPECT_EQ(screen.GetSelectedSlot(), 0);
+  for (int i = 0; i < SpawnDisplay::kSlots; ++i) EXPECT_FALSE(screen.GetSlotWindow(i)->mVisible);
+}
+
+}  // namespace
