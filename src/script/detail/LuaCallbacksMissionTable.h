@@ -10,7 +10,7 @@ inline constexpr Lua_Callbacks::Row kMissionTable[Lua_Callbacks::kMissionRows] =
     {"ReadDataFile", &Lua_Callbacks::ReadDataFile},
     {"ReadDataFileInGame", &Lua_Callbacks::NotBuilt},
     {"SetModelMemory", &Lua_Callbacks::NotBuilt},
-    {"AddCameraShot", &Lua_Callbacks::NotBuilt},
+    {"AddCameraShot", &Lua_Callbacks::AddCameraShot},
     {"SetCameraRotation", &Lua_Callbacks::SetCameraRotation},
     {"SetCameraPosition", &Lua_Callbacks::SetCameraPosition},
     {"SetState", &Lua_Callbacks::NotBuilt},
