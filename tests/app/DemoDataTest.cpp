@@ -108,7 +108,9 @@
 #include "weapon/Weapon.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
+#include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "core/VuvCommandConsole.h"
 #include "ai/UnitMobileController.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityHover.h"
@@ -2977,4 +2979,74 @@ TEST_F(AppDemoGround, TheLocalPlayersPadFollowsHisRifleAGrenadeAndTheRumbleRegio
   EXPECT_LE(pad.GetLightDuration(), 1.0f);
   EXPECT_GE(pad.GetHeavy(), 0.6f);  // the envelope's strengths as the class gives them
   EXPECT_LE(pad.GetHeavy(), 1.0f);
+}
+
+// The AI camera through the console: "ai.camup" switches it on and steps view 0's camera to the
+// next character of the sides with a unit, "ai.camdown" steps back, and "ai.cam -1" returns
+// the view to the local player's own unit and switches it off.
+TEST_F(AppDemoGround, TheAICameraStepsThroughTheSidesAndReturnsToThePlayer) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  GameHooks::isInvincible = [] { return true; };
+  // The bots of both sides spawn first, then the player.
+  const auto units = [](int side) {
+    const Team* team = TeamManager::GetTeam(side);
+    int count = 0;
+    for (int i = 0; team != nullptr && i < team->GetCharacterCount(); ++i) {
+      count += team->GetCharacter(i)->GetUnit() != nullptr ? 1 : 0;
+    }
+    return count;
+  };
+  for (int i = 0; i < 20 * 60 && (units(1) < 2 || units(2) < 2); ++i) {
+    ControllerManager::Update(0.05f);
+    Turn();
+  }
+  ASSERT_GE(units(1) + units(2), 4);
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int i = 0; i < 20 * 60 && me->GetUnit() == nullptr; ++i) {
+    ControllerManager::Update(0.05f);
+    Turn();
+  }
+  CameraManager& cameras = CameraManager::Instance();
+  GameState::Update();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  Trackable* mine = me->GetUnit()->GetTrackable();
+  ASSERT_EQ(cameras.GetFollowed(0), mine);
+
+  AIUtil::gAIDebugOutput = true;  // the AI debug filter shows every kind
+  const auto shown = [] {
+    const Team* team = TeamManager::GetTeam(AIUtil::gAICamTeam);
+    const Character* c = team ? team->GetCharacter(AIUtil::gAICamIndex) : nullptr;
+    if (c == nullptr) return static_cast<Trackable*>(nullptr);
+    if (c->GetVehicle() != nullptr) return c->GetVehicle()->GetTrackable();
+    return c->GetUnit() ? c->GetUnit()->GetTrackable() : nullptr;
+  };
+  VuvCommandConsole::Process(nullptr, "ai.camup 1");
+  GameState::Update();
+  EXPECT_EQ(AIUtil::gAICamMode, 1);
+  EXPECT_FALSE(AIUtil::gAICamUp);
+  Trackable* first = cameras.GetFollowed(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, shown());
+  const int firstIndex = AIUtil::gAICamIndex, firstTeam = AIUtil::gAICamTeam;
+  VuvCommandConsole::Process(nullptr, "ai.camup 1");
+  GameState::Update();
+  EXPECT_NE(cameras.GetFollowed(0), first);
+  EXPECT_EQ(cameras.GetFollowed(0), shown());
+  VuvCommandConsole::Process(nullptr, "ai.camdown 1");
+  GameState::Update();
+  EXPECT_EQ(AIUtil::gAICamIndex, firstIndex);
+  EXPECT_EQ(AIUtil::gAICamTeam, firstTeam);
+  EXPECT_EQ(cameras.GetFollowed(0), first);
+  VuvCommandConsole::Process(nullptr, "ai.cam -1");
+  GameState::Update();
+  EXPECT_EQ(AIUtil::gAICamMode, 0);
+  EXPECT_EQ(cameras.GetFollowed(0), mine);
+  AIUtil::gAIDebugOutput = false;
+  AIUtil::gAICamTeam = 1;
+  AIUtil::gAICamIndex = 0;
 }

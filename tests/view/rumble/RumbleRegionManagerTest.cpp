@@ -140,7 +140,7 @@ TEST_F(ViewRumbleRegions, FullListsRefuseTheNinthRegionTheSeventeenthClassAndThe
   for (int i = 0; i < C::GetInstanceCount(); ++i) delete C::GetInstance(i);
 }
 
-// Countdown of 1 s in frames of 0.3 s: the first update draws it, the fourth frame crosses zero
+// Countdown of 1 s in frames of 0.3 s: the first update draws it, the fifth frame crosses zero
 // and fires for the player inside, the next draws a new one.
 TEST_F(ViewRumbleRegions, ARegionFiresOnTheFrameItsCountdownCrossesZero) {
   ASSERT_NE(Class("quake", 1.0f), nullptr);
@@ -152,10 +152,25 @@ TEST_F(ViewRumbleRegions, ARegionFiresOnTheFrameItsCountdownCrossesZero) {
     RumbleRegionManager::CheckForRumble(2, inside, &camera, 0.0f);
     if (gFired.size() > before) firedFrames.push_back(frame);
   }
-  // Frames 0 (draw 1.0), 1 (0.7), 2 (0.4), 3 (0.1), 4 (-0.2: fires), 5 (draw), 6, 7, 8 (fires).
-  EXPECT_EQ(firedFrames, (std::vector<int>{4, 8}));
+  // Frames 0 (draw 1.0), 1 (0.7), 2 (0.4), 3 (0.1), 4 (-0.2: fires), 5 (draws 1.0 again), 6,
+  // 7, 8, 9 (fires).
+  EXPECT_EQ(firedFrames, (std::vector<int>{4, 9}));
   EXPECT_EQ(gFired[0].player, 2);
   EXPECT_EQ(gSounds.size(), 2u);
+}
+
+// A countdown that lands exactly on zero fires on that frame only: the next frame draws anew.
+TEST_F(ViewRumbleRegions, ACountdownLandingOnZeroFiresOnce) {
+  ASSERT_NE(Class("quake", 1.0f), nullptr);
+  ASSERT_EQ(Region("rumble quake -"), 1);
+  std::vector<int> firedFrames;
+  for (int frame = 0; frame < 7; ++frame) {
+    RumbleRegionManager::Update(0.25f);
+    const size_t before = gFired.size();
+    RumbleRegionManager::CheckForRumble(0, inside, &camera, 0.0f);
+    if (gFired.size() > before) firedFrames.push_back(frame);
+  }
+  EXPECT_EQ(firedFrames, (std::vector<int>{4}));
 }
 
 TEST_F(ViewRumbleRegions, APlayerOutsideAtTheCrossingIsNotRumbledLater) {
