@@ -59,4 +59,8 @@ function ScriptInit()
   -- The camera looks down 30 degrees onto the floor and the soldiers from behind them.
   SetCameraPosition(-4, 12, 22)
   SetCameraRotation(0.9659258, -0.2588190, 0, 0)
+  -- The stored shots: the same view first (the mission turns the cameras to it after loading),
+  -- then one over the middle post from the west.
+  AddCameraShot(0.9659258, -0.2588190, 0, 0, -4, 12, 22)
+  AddCameraShot(0.6830127, -0.1830127, -0.6830127, -0.1830127, -24, 8, -4)
 end

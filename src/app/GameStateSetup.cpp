@@ -126,7 +126,8 @@
 #include "ui/VuvMovie.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
-#include "view/RumbleRegionManager.h"
+#include "view/rumble/RumbleEffectClass.h"
+#include "view/rumble/RumbleRegionManager.h"
 #include "view/input/SKInputManager.h"
 #include "view/Tracker.h"
 #include "view/input/VuvInputManager.h"
@@ -467,6 +468,9 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "EntityHologramClass") == 0) {
         return new (std::nothrow) EntityHologramClass(typeId);
+      }
+      if (std::strcmp(root.className, "RumbleEffectClass") == 0) {
+        return new (std::nothrow) RumbleEffectClass(typeId);
       }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon:

@@ -95,7 +95,7 @@ bool GuiManager::Services::ShowErrorBox(const char*, const uint16_t*) {
   return false;
 }
 void GuiManager::Services::ShowCursor() {}
-void GuiManager::Services::StopAllRumble() {}
+void GuiManager::Services::StopAllRumble() { SKInputManager::StopAllRumble(); }
 bool GuiManager::Services::AnyControllerMissing() { return SKInputManager::AnyMissing(); }
 int GuiManager::Services::ControllerCount() { return SKInputManager::kSlotCount; }
 bool GuiManager::Services::ReadInputs(int controller, GUIInputs* out) {

@@ -160,6 +160,9 @@ void ShellLoop::InstallScriptHooks() {
   hooks.requestState = GameState::SetState;
   hooks.setCameraPosition = CameraManager::ScriptSetCameraPosition;
   hooks.setCameraRotation = CameraManager::ScriptSetCameraRotation;
+  hooks.addCameraShot = [](float w, float x, float y, float z, float px, float py, float pz) {
+    CameraManager::Instance().AddChaseCameraShot(VekQuaternion(x, y, z, w), {px, py, pz});
+  };
   hooks.requestQuit = bxRequestQuit;
   MissionScriptHooks::Install(hooks);
   Lua_Callbacks::SetHooks(hooks);

@@ -157,6 +157,12 @@ class EntitySoldier : public EntityGeometry,
   void ApplyPush(const VekVector3& direction, float strength) override;
   void DirectionKill(const VekVector3& direction);
   void Kill() override;
+  // Held by an animated prop (its rendering reads it), and whose player's view shows his death
+  // through the death camera since he was seized (replicated to clients).
+  bool IsHeld() const { return mHeld; }
+  void SetHeld(bool held) { mHeld = held; }
+  bool IsDeathTracked() const { return mDeathTracked; }
+  void SetDeathTracked(bool tracked) { mDeathTracked = tracked; }
 
   // --- States and postures ------------------------------------------------------------------
   bool SetState(SoldierState::SoldierState state);
@@ -409,6 +415,8 @@ class EntitySoldier : public EntityGeometry,
   VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
   VekVector3 mGroundNormal{0.0f, 1.0f, 0.0f};
   uint8_t mFlags = 0;
+  bool mHeld = false;
+  bool mDeathTracked = false;
   uint16_t mFoleyFlags = 0;
   float mAimPitch = -0.07f;
   float mKickOffset = 0.0f, mKickVelocity = 0.0f, mKickAmount = 0.0f, mKickImpulse = 0.0f;

@@ -20,6 +20,8 @@ int (*GameHooks::profileFirstPerson)(const char*) = nullptr;
 int (*GameHooks::joystickIndex)(int) = nullptr;
 void (*GameHooks::rumble)(int, const float (&)[6]) = nullptr;
 void (*GameHooks::rumbleAndDecay)(int, const float (&)[8]) = nullptr;
+void (*GameHooks::rumbleFade)(int, const float (&)[6]) = nullptr;
+void (*GameHooks::rumbleEnvelope)(int, const float (&)[8]) = nullptr;
 void (*GameHooks::hitFlash)(int, float, float, int) = nullptr;
 int (*GameHooks::profileTeamDamage)() = nullptr;
 bool (*GameHooks::sessionTeamDamage)() = nullptr;
@@ -61,6 +63,8 @@ void GameHooks::Reset() {
   joystickIndex = nullptr;
   rumble = nullptr;
   rumbleAndDecay = nullptr;
+  rumbleFade = nullptr;
+  rumbleEnvelope = nullptr;
   hitFlash = nullptr;
   profileTeamDamage = nullptr;
   sessionTeamDamage = nullptr;

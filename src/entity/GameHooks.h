@@ -50,10 +50,16 @@ struct GameHooks {
   static bool (*isCockpitCam)(int playerIndex);
   // The local controller of a player slot, or -1.
   static int (*joystickIndex)(int playerIndex);
-  // Constant rumble on a player's controller: six strengths.
+  // Rumble on a player's controller. The six values: light duration, heavy duration, heavy
+  // strength, light strength, light delay, heavy delay (seconds and 0..1). `rumble` holds the
+  // strengths for the durations, `rumbleFade` lets them fall to zero over the durations, and
+  // `rumbleAndDecay` takes the light and heavy decays (per second) as values 7 and 8.
   static void (*rumble)(int playerIndex, const float (&values)[6]);
-  // A rumble that decays on a player's controller: eight values in the input layer's order.
+  static void (*rumbleFade)(int playerIndex, const float (&values)[6]);
   static void (*rumbleAndDecay)(int playerIndex, const float (&values)[8]);
+  // A whole envelope: light strength, heavy strength, heavy decay, light decay, light delay,
+  // heavy delay, heavy duration, light duration (the rumble regions' order), strengths as given.
+  static void (*rumbleEnvelope)(int playerIndex, const float (&values)[8]);
   // A red flash on a controller's view: duration, fade-out (seconds) and alpha 0..255.
   static void (*hitFlash)(int joystickIndex, float duration, float fadeOut, int alpha);
 

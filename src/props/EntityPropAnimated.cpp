@@ -9,6 +9,7 @@
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
 #include "entity/PropertyValue.h"
+#include "view/Tracker.h"
 #include "anim/ZephyrAnim.h"
 #include "anim/ZephyrAnimBank.h"
 #include "props/PropNetwork.h"
@@ -292,10 +293,17 @@ void EntityPropAnimated::Seize(EntitySoldier* soldier,
   // The victim moves with the joint from now on: an attached body, not a free one.
   soldier->RemoveFromCollisionManager();
   soldier->AddAttachedToCollisionManager();
+  soldier->SetHeld(true);
   // A local player's view leaves first person while he is carried.
   const int player = soldier->GetPlayerIndex();
   const int view = player >= 0 ? GameHooks::JoystickIndex(player) : -1;
   if (view >= 0) FirstPerson::Activate(static_cast<unsigned int>(view), false);
+  // The player whose camera follows him watches his death through the death camera.
+  if (mClass->IsDeathCamera()) {
+    const Tracker* record = soldier->GetTracker();
+    if (record != nullptr && record->GetPlayer() >= 0) soldier->TrackDeath(record->GetPlayer(), nullptr);
+    soldier->SetDeathTracked(true);
+  }
   PlayAt(trigger.sound, at);
 }
 

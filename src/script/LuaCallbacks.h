@@ -97,6 +97,9 @@ class Lua_Callbacks {
     // The first view's chase camera: its position, or its rotation as a quaternion.
     void (*setCameraPosition)(float x, float y, float z) = nullptr;
     void (*setCameraRotation)(float w, float x, float y, float z) = nullptr;
+    // Stores a camera shot: a rotation (quaternion w, x, y, z) and a position.
+    void (*addCameraShot)(float w, float x, float y, float z, float px, float py,
+                          float pz) = nullptr;
     // Ends the main loop at its next pass; taken when the quit event cannot be posted, so that
     // nothing exits inside a script call and unsaved data is still written on the way out.
     void (*requestQuit)() = nullptr;
@@ -166,6 +169,7 @@ class Lua_Callbacks {
   static int SetReinforcementCount(lua_State* L);
   static int SetCameraPosition(lua_State* L);
   static int SetCameraRotation(lua_State* L);
+  static int AddCameraShot(lua_State* L);
   static int SetTeamName(lua_State* L);
   static int SetUnitCount(lua_State* L);
   static int AddUnitClass(lua_State* L);

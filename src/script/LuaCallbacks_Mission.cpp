@@ -121,6 +121,18 @@ int Lua_Callbacks::SetTeamAggressiveness(lua_State* L) {
   return 0;
 }
 
+// (w, x, y, z, px, py, pz): a stored camera shot, its rotation then its position.
+int Lua_Callbacks::AddCameraShot(lua_State* L) {
+  float v[7];
+  for (int i = 0; i < 7; ++i) {
+    const double value = LuaScript::ReadLuaNumber(L, i + 1);
+    if (!CheckFinite("AddCameraShot", value)) return 0;
+    v[i] = float(value);
+  }
+  if (GetHooks().addCameraShot) GetHooks().addCameraShot(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+  return 0;
+}
+
 // (team, count): the spawn manager's unit count of the team.
 int Lua_Callbacks::SetUnitCount(lua_State* L) {
   const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));

@@ -31,7 +31,7 @@ void EntityFlyer::Rumble() const {
   const float values[6] = {0.6f, 0.3f, 0.4f, 1.5f, 0.0f, 0.0f};
   for (const Controllable* seat : GetControllables()) {
     const int player = seat->GetPlayerIndex();
-    if (player >= 0 && GameHooks::rumble) GameHooks::rumble(player, values);
+    if (player >= 0 && GameHooks::rumbleFade) GameHooks::rumbleFade(player, values);
   }
 }
 

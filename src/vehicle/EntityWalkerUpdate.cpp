@@ -476,8 +476,8 @@ void EntityWalker::DoFootImpactEffects() {
     const float rumble[6] = {c.mFootRumble1, c.mFootRumble2, c.mFootRumble3, c.mFootRumble4, 0.0f, 0.0f};
     for (const Controllable* seat : GetControllables()) {
       const Controllable* occupant = seat->GetPilot();
-      if (occupant && occupant->GetPlayerIndex() >= 0 && GameHooks::rumble) {
-        GameHooks::rumble(occupant->GetPlayerIndex(), rumble);
+      if (occupant && occupant->GetPlayerIndex() >= 0 && GameHooks::rumbleFade) {
+        GameHooks::rumbleFade(occupant->GetPlayerIndex(), rumble);
       }
     }
     m.SetTranslation(ground);

@@ -17,6 +17,13 @@ float (*CameraHooks::missionDeltaTime)() = nullptr;
 bool (*CameraHooks::isDemoMode)() = nullptr;
 bool (*CameraHooks::isLastLocalTurn)() = nullptr;
 Trackable* (*CameraHooks::demoCandidate)() = nullptr;
+Trackable* (*CameraHooks::aiCameraCandidate)(int) = nullptr;
+bool (*CameraHooks::damageObject)(GameObject*, float, float&, float&) = nullptr;
+bool (*CameraHooks::flyHeights)(float&, float&) = nullptr;
+void (*CameraHooks::rumbleRegionsUpdate)(float) = nullptr;
+bool (*CameraHooks::isFrameLocked)() = nullptr;
+float (*CameraHooks::turnRatio)() = nullptr;
+void (*CameraHooks::checkForRumble)(unsigned int, const VekVector3&, ChaseCamera*, float) = nullptr;
 
 void CameraHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -36,4 +43,11 @@ void CameraHooks::Reset() {
   isDemoMode = nullptr;
   isLastLocalTurn = nullptr;
   demoCandidate = nullptr;
+  aiCameraCandidate = nullptr;
+  damageObject = nullptr;
+  flyHeights = nullptr;
+  rumbleRegionsUpdate = nullptr;
+  isFrameLocked = nullptr;
+  turnRatio = nullptr;
+  checkForRumble = nullptr;
 }

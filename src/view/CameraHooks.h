@@ -9,6 +9,7 @@
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 
+class ChaseCamera;
 class GameObject;
 class Trackable;
 
@@ -56,6 +57,25 @@ struct CameraHooks {
   // In network play, the turn being simulated is the frame's last local turn.
   static bool (*isLastLocalTurn)();
   static Trackable* (*demoCandidate)();
+  // The AI camera's pick for a view: the character its console variables step to ("ai.cam",
+  // "ai.camup", "ai.camdown"), or the view's own player when its mode asks to return; null
+  // when the AI camera is off.
+  static Trackable* (*aiCameraCandidate)(int view);
+  // Console damage to a followed object's body: applies the amount (a hit without owner or
+  // place) and reads back its health and shield; false when the object has no body to damage.
+  static bool (*damageObject)(GameObject* object, float amount, float& health, float& shield);
+  // The AI's flying heights (its "ai.aiminflyheight" and "ai.aimaxflyheight"); false when the
+  // AI has none to give.
+  static bool (*flyHeights)(float& minHeight, float& maxHeight);
+  // The rumble regions: their countdowns for one update of t seconds, and the check of a local
+  // player's unit at a position, seen by that player's chase camera.
+  static void (*rumbleRegionsUpdate)(float t);
+  // The frame is locked to the network turn (no interpolation between turns), and how far the
+  // frame lies between the last two turns (0 .. 1).
+  static bool (*isFrameLocked)();
+  static float (*turnRatio)();
+  static void (*checkForRumble)(unsigned int player, const VekVector3& position,
+                                ChaseCamera* camera, float unused);
 
   static void Reset();
 
@@ -90,4 +110,9 @@ struct CameraHooks {
   static bool DemoMode() { return isDemoMode && isDemoMode(); }
   static bool LastLocalTurn() { return isLastLocalTurn && isLastLocalTurn(); }
   static Trackable* DemoCandidate() { return demoCandidate ? demoCandidate() : nullptr; }
+  static Trackable* AICameraCandidate(int view) {
+    return aiCameraCandidate ? aiCameraCandidate(view) : nullptr;
+  }
+  static bool FrameLocked() { return isFrameLocked && isFrameLocked(); }
+  static float TurnRatio() { return turnRatio ? turnRatio() : 0.0f; }
 };

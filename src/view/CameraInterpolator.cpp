@@ -2,6 +2,7 @@
 
 #include "core/VekQuaternion.h"
 #include "render/VuvCamera.h"
+#include "view/CameraHooks.h"
 #include "view/GameCamera.h"
 
 CameraInterpolator& CameraInterpolator::Instance() {
@@ -26,7 +27,12 @@ void CameraInterpolator::Record(VuvCamera* camera, GameCamera* game) {
   ++mCount;
 }
 
-void CameraInterpolator::Update(float ratio) {
+bool CameraInterpolator::Update(float) {
+  Blend(CameraHooks::TurnRatio());
+  return true;
+}
+
+void CameraInterpolator::Blend(float ratio) {
   if (mCount < 2 || mCamera == nullptr) return;
   const VekMatrix& a = mRecords[(mCount - 2) % 2];
   const VekMatrix& b = mRecords[(mCount - 1) % 2];

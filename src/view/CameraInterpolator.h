@@ -3,12 +3,13 @@
 // frames show view 0's camera interpolated between the last two turns' matrices (lagging the
 // simulation by one turn, like the interpolated objects), and the game camera may follow it.
 
+#include "core/Thread.h"
 #include "core/VekMatrix.h"
 
 class GameCamera;
 class VuvCamera;
 
-class CameraInterpolator {
+class CameraInterpolator : public Thread {
  public:
   static CameraInterpolator& Instance();
 
@@ -19,7 +20,9 @@ class CameraInterpolator {
   void Record(VuvCamera* camera, GameCamera* game);
   // With two records, the renderer camera takes the matrix at ratio (0 the older, 1 the newer)
   // and the game camera follows it; fewer records leave the camera alone.
-  void Update(float ratio);
+  void Blend(float ratio);
+  // The frame's task: interpolates at the network game's turn ratio; the task stays.
+  bool Update(float) override;
   int GetCount() const { return mCount; }
 
  private:

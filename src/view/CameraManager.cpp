@@ -1,14 +1,30 @@
 #include "view/CameraManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/VekNotBuilt.h"
+#include "core/VuvCommandConsole.h"
 #include "core/VekRandom.h"
 #include "render/SKRenderer.h"
+#include "render/VuvDebug.h"
 #include "render/VuvRenderer.h"
 #include "view/CameraHooks.h"
 #include "view/CameraInterpolator.h"
 #include "view/Trackable.h"
+
+bool CameraManager::gShowFlyerHeights = false;
+
+namespace {
+
+struct CameraManagerConsole {
+  CameraManagerConsole() {
+    VuvCommandConsole::AddVariable("showflyerheights",
+                                   MultiVar::Of(&CameraManager::gShowFlyerHeights));
+  }
+} sCameraManagerConsole;
+
+}  // namespace
 
 CameraManager& CameraManager::Instance() {
   // Never destroyed: objects that a camera follows may go away during the program's exit.
@@ -47,6 +63,17 @@ void CameraManager::Create(int numCameras) {
   CameraInterpolator::Instance().Reset();
   m.Reset();
   m.SetNumCameras(numCameras);
+  if (!m.IsThreadActive()) m.ActivateThread(1, kThreadFrame);
+}
+
+void CameraManager::CreateClient() {
+  CameraManager& m = Instance();
+  m.DeactivateThread();
+  m.ActivateThread(-99, kThreadTurn);
+  CameraInterpolator& interpolator = CameraInterpolator::Instance();
+  interpolator.Reset();
+  interpolator.DeactivateThread();
+  if (!CameraHooks::FrameLocked()) interpolator.ActivateThread(0, kThreadFrame);
 }
 
 void CameraManager::SetNumCameras(int count) {
@@ -185,20 +212,51 @@ void CameraManager::QuickSetupCameras() {
   mCurrentView = 0;
 }
 
-void CameraManager::Update(float t) {
-  VEK_NOT_BUILT("CameraManager::Update (sound listeners, rumble and trigger-sound regions)");
+bool CameraManager::Update(float t) {
+  VEK_NOT_BUILT("CameraManager::Update (sound listeners and trigger-sound regions)");
+  if (CameraHooks::rumbleRegionsUpdate != nullptr) CameraHooks::rumbleRegionsUpdate(t);
   for (int v = 0; v < mNumCameras && v < kMaxViews; ++v) {
     mCurrentView = v;
     GameCamera& active = *mActive[v];
     active.Update(t);
     active.SetupCamera(&mViewCameras[v], t);
     active.SetupIconVisibility(v);
+    // A local player's unit followed by his chase camera may stand in a rumble region.
+    if (t == 0.0f || &active != mChase[v].get() || CameraHooks::checkForRumble == nullptr) continue;
+    const Trackable* followed = mChase[v]->GetFollowed();
+    const GameObject* unit = followed != nullptr ? followed->GetGameObject() : nullptr;
+    const int player = CameraHooks::LocalIndex(v);
+    if (!CameraHooks::HasBody(unit) || player < 0) continue;
+    CameraHooks::checkForRumble(static_cast<unsigned int>(player),
+                                CameraHooks::ObjectMatrix(unit).GetTranslation(), mChase[v].get(),
+                                0.0f);
   }
   mCurrentView = 0;
   // In network play the frames between turns show view 0 interpolated between turns.
   if (CameraHooks::NetworkPlay() && CameraHooks::LastLocalTurn()) {
     CameraInterpolator::Instance().Record(mNumCameras > 0 ? &mViewCameras[0] : nullptr,
                                           mActive[0]);
+  }
+  if (gShowFlyerHeights) DrawFlyerHeights();
+  return true;
+}
+
+void CameraManager::DrawFlyerHeights() const {
+  float heights[2] = {0.0f, 0.0f};
+  if (CameraHooks::flyHeights == nullptr || !CameraHooks::flyHeights(heights[1], heights[0])) return;
+  const VekMatrix& m = mViewCameras[0].GetMatrix();
+  constexpr float w = kFlyerHeightGridWidth;
+  const VekVector3 ahead = m.GetTranslation() - m.GetZAxis() * (4.0f * w);
+  // The centre snaps toward zero to the grid, so the grid stands still while the camera turns.
+  const float cx = std::trunc(ahead.x / w) * w, cz = std::trunc(ahead.z / w) * w;
+  for (const float y : heights) {  // the maximum height, then the minimum
+    for (int i = -4; i <= 4; ++i) {
+      const float offset = float(i) * w;
+      VuvDebug::DrawLine3D({cx + offset, y, cz + 4.0f * w}, {cx + offset, y, cz - 4.0f * w},
+                           VuvColor::WHITE);
+      VuvDebug::DrawLine3D({cx + 4.0f * w, y, cz + offset}, {cx - 4.0f * w, y, cz + offset},
+                           VuvColor::WHITE);
+    }
   }
 }
 

@@ -5,10 +5,14 @@
 // renderer camera. The manager also keeps the chase camera's collision pull-in per view, the
 // mission's stored camera shots, forwards shakes to the first view's chase camera and answers
 // whether a point can be seen by any view.
+//
+// The manager is a frame task (priority 1) from its first Create on; in network play CreateClient
+// moves it into the client world's turn list, after everything else of the turn.
 
 #include <cstdint>
 #include <memory>
 
+#include "core/Thread.h"
 #include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
@@ -20,7 +24,7 @@
 class Character;
 class Trackable;
 
-class CameraManager {
+class CameraManager : public Thread {
  public:
   static constexpr int kMaxViews = 2;
   static constexpr int kMaxShots = 16;
@@ -32,11 +36,19 @@ class CameraManager {
   static constexpr float kAspect = 0.75f;
   // The field of view followed objects start from (48 degrees).
   static constexpr float GetDefaultFOV() { return 0.83775806f; }
+  // Cell size of the flyer-height grids, and the console switch that draws them
+  // ("showflyerheights").
+  static constexpr float kFlyerHeightGridWidth = 32.0f;
+  static bool gShowFlyerHeights;
 
   static CameraManager& Instance();
   // A state's views: the manager starts afresh (no shots, every view on its chase camera
   // following nothing) and registers numCameras views.
   static void Create(int numCameras);
+  // The network game built its client world (current now): the manager's task moves into that
+  // world's turn list at priority -99, and the interpolator starts afresh, as a frame task of
+  // that world at priority 0 unless the frame is locked to the turn.
+  static void CreateClient();
   // One view (full screen) or two (top and bottom halves); another count registers none.
   // The current count changes nothing.
   void SetNumCameras(int count);
@@ -76,8 +88,8 @@ class CameraManager {
   void SetChaseCameraRandomShot(int view);
   // Every view's active camera sets up its renderer camera without moving.
   void QuickSetupCameras();
-  // Runs every view's active camera for t seconds.
-  void Update(float t);
+  // Runs every view's active camera for t seconds; the task stays (true).
+  bool Update(float t) override;
   // The chase camera's pull-in: an obstacle pulls in at once, the way back out is 0.75 per
   // second.
   float UpdateTrackDistance(int view, float wanted, float t);
@@ -122,6 +134,8 @@ class CameraManager {
   static int Clamp(int view) { return Valid(view) ? view : 0; }
   void Reset();
   void ApplyShot(int view, int shot);
+  // The two grids of white lines at the AI's flying heights around view 0's sight.
+  void DrawFlyerHeights() const;
   const GameCamera& ShownCamera(int view) const;
 
   float mTrackDistance[kMaxViews] = {1.0f, 1.0f};

@@ -56,15 +56,18 @@ void ChaseCamera::Update(float t) {
 
   // Demo mode shows random live units, each for ten seconds; while the picks find nothing new
   // the countdown stays run out and every update picks again.
+  Trackable* candidate = nullptr;
   if (CameraHooks::DemoMode()) {
     mDemoCountdown -= t;
-    if (mDemoCountdown < 0.0f || mFollowed == nullptr) {
-      Trackable* candidate = CameraHooks::DemoCandidate();
-      const GameObject* body = candidate ? candidate->GetGameObject() : nullptr;
-      if (candidate != mFollowed && CameraHooks::HasBody(body) && CameraHooks::ObjectAlive(body)) {
-        SetOwner(candidate);
-      }
-    }
+    if (mDemoCountdown < 0.0f || mFollowed == nullptr) candidate = CameraHooks::DemoCandidate();
+  } else {
+    // The AI camera, when its console variables have switched it on.
+    candidate = CameraHooks::AICameraCandidate(mView);
+  }
+  const GameObject* body = candidate ? candidate->GetGameObject() : nullptr;
+  if (candidate != nullptr && candidate != mFollowed && CameraHooks::HasBody(body) &&
+      CameraHooks::ObjectAlive(body)) {
+    SetOwner(candidate);
   }
 }
 

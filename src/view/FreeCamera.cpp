@@ -1,8 +1,15 @@
 #include "view/FreeCamera.h"
 
+#include <cstdio>
+
 #include "core/VekMath.h"
+#include "core/VekSphere.h"
 #include "core/VuvCommandConsole.h"
+#include "core/VuvConsoleOutput.h"
 #include "render/VuvCamera.h"
+#include "render/VuvLight.h"
+#include "render/VuvOmniLight.h"
+#include "render/VuvRenderer.h"
 #include "view/CameraManager.h"
 
 bool FreeCamera::sStop = false;
@@ -27,10 +34,107 @@ struct FreeCameraCommands {
                                     FreeCamera::sQuakeControl = !FreeCamera::sQuakeControl;
                                     return 0;
                                   });
+    VuvCommandConsole::AddVariable("rendercollision", MultiVar::Of(&FreeCamera::sRenderCollision));
+    VuvCommandConsole::AddVariable("debugmenu.rendercollision",
+                                   MultiVar::Of(&FreeCamera::sRenderCollision));
+    VuvCommandConsole::AddVariable("rendersphere", MultiVar::Of(&FreeCamera::sRenderSphere));
+    // View 0's lens and range.
+    VuvCommandConsole::AddCommand("nearplane", [](VuvConsoleOutput* c, uint32_t, const char* a) {
+      VuvCamera& camera = ViewCamera();
+      float value = 0.0f;
+      if (a != nullptr && std::sscanf(a, "%f", &value) == 1) {
+        camera.SetPerspective(value, camera.GetFar(), camera.GetFOV(), AspectRatio());
+      }
+      if (c) c->Printf("NearPlane: %f", camera.GetNear());
+      return 0;
+    });
+    VuvCommandConsole::AddCommand("aspectratio", [](VuvConsoleOutput* c, uint32_t, const char* a) {
+      VuvCamera& camera = ViewCamera();
+      float value = 0.0f;
+      if (a != nullptr && std::sscanf(a, "%f", &value) == 1) {
+        sAspectRatio = value;
+        camera.SetPerspective(camera.GetNear(), camera.GetFar(), camera.GetFOV(), sAspectRatio);
+      }
+      if (c) c->Printf("AspectRatio: %f", AspectRatio());
+      return 0;
+    });
+    VuvCommandConsole::AddCommand("fov", [](VuvConsoleOutput* c, uint32_t, const char* a) {
+      VuvCamera& camera = ViewCamera();
+      float degrees = 0.0f;
+      if (a != nullptr && std::sscanf(a, "%f", &degrees) == 1) {
+        camera.SetPerspective(camera.GetNear(), camera.GetFar(), degrees * 0.017453292f,
+                              ScreenRatio());
+      }
+      if (c) c->Printf("FOV: %f", camera.GetFOV() * 57.2957763671875f);
+      return 0;
+    });
+    VuvCommandConsole::AddCommand("setviewrange", [](VuvConsoleOutput* c, uint32_t, const char* a) {
+      VuvCamera& camera = ViewCamera();
+      float value = 0.0f;
+      if (a != nullptr && std::sscanf(a, "%f", &value) == 1) {
+        float nearDist = 0.0f, farDist = 0.0f, width = 0.0f, height = 0.0f;
+        camera.GetFrustum(nearDist, farDist, width, height);
+        camera.SetFrustum(nearDist, value, width, height);
+      }
+      if (c) c->Printf("ViewRange: %f", camera.GetFar());
+      return 0;
+    });
+    VuvCommandConsole::AddCommand("freecamlight", [](VuvConsoleOutput*, uint32_t, const char* a) {
+      if (a == nullptr) return 0;
+      int on = 0;
+      std::sscanf(a, "%d", &on);
+      FreeCamera::SetTestLight(on != 0);
+      return 0;
+    });
   }
+
+  // View 0's renderer camera (the views' cameras belong to the camera manager).
+  static VuvCamera& ViewCamera() {
+    return const_cast<VuvCamera&>(CameraManager::Instance().GetViewCamera(0));
+  }
+  static float ScreenRatio() {
+    const float ratio = VuvRenderer::GetScreenAspectRatio();
+    return ratio > 0.0f ? ratio : CameraManager::kAspect;
+  }
+  // The console's aspect ratio: the screen's until "aspectratio" sets one.
+  static float AspectRatio() { return sAspectRatio > 0.0f ? sAspectRatio : ScreenRatio(); }
+  static inline float sAspectRatio = 0.0f;
 } sFreeCameraCommands;
 
+// The test light of "freecamlight" and the exact colours it darkened.
+VuvOmniLight* sTestLight = nullptr;
+VuvColor sSavedSun, sSavedAmbient;
+
+// A quarter of each byte, rounded down.
+VuvColor Quarter(const VuvColor& c) {
+  const auto q = [](uint8_t v) { return static_cast<uint8_t>(float(v) / 255.0f * 0.25f * 255.0f); };
+  return VuvColor(q(c.r), q(c.g), q(c.b), q(c.a));
+}
+
 }  // namespace
+
+bool FreeCamera::sRenderCollision = false;
+bool FreeCamera::sRenderSphere = false;
+
+void FreeCamera::SetTestLight(bool on) {
+  if (on && sTestLight == nullptr) {
+    sTestLight = new VuvOmniLight(VekSphere({0.0f, 0.0f, 0.0f}, 30.0f), VuvColor::MAGENTA);
+    sTestLight->Activate();
+    // The colours are kept exactly: scaling the quarter back up would not restore them.
+    sSavedSun = VuvLight::_colorSunlight;
+    sSavedAmbient = VuvLight::_colorAmbient;
+    VuvLight::SetSunlightColor(Quarter(sSavedSun));
+    VuvLight::SetAmbientColor(Quarter(sSavedAmbient));
+  } else if (!on && sTestLight != nullptr) {
+    sTestLight->Deactivate();
+    delete sTestLight;
+    sTestLight = nullptr;
+    VuvLight::SetSunlightColor(sSavedSun);
+    VuvLight::SetAmbientColor(sSavedAmbient);
+  }
+}
+
+bool FreeCamera::HasTestLight() { return sTestLight != nullptr; }
 
 void FreeCamera::SetMatrix(const VekMatrix& matrix) {
   mMatrix.SetTranslation(matrix.GetTranslation());

@@ -18,6 +18,15 @@ class FreeCamera : public GameCamera {
   static bool sStop;
   static bool sInvertAxis;
   static bool sQuakeControl;
+  // The console variables "rendercollision" (also "debugmenu.rendercollision") and
+  // "rendersphere": the free camera's collision views.
+  static bool sRenderCollision;
+  static bool sRenderSphere;
+  // "freecamlight": a magenta test light at the origin (radius 30) with the sun and the ambient
+  // darkened to a quarter; off removes it and gives both colours back exactly. A second on (or
+  // off) changes nothing.
+  static void SetTestLight(bool on);
+  static bool HasTestLight();
 
   FreeCamera(CameraManager* manager, int view) : GameCamera(manager, view) {}
 

@@ -310,10 +310,10 @@ void ExplosionClass::ShakeViews(const VekVector3& position) const {
     cameras.ApplyShake(shakeStrength * f, shakeLength * f);
     const Controllable* controllable = followed->GetControllable();
     const int player = controllable ? controllable->GetPlayerIndex() : -1;
-    if (player >= 0 && GameHooks::rumble) {
+    if (player >= 0 && GameHooks::rumbleFade) {
       const float values[6] = {shakeLength * f, shakeLength * f * 1.2f, shakeStrength * f,
                                shakeStrength * f, 0.0f, 0.0f};
-      GameHooks::rumble(player, values);
+      GameHooks::rumbleFade(player, values);
     }
   }
 }

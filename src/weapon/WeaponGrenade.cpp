@@ -123,8 +123,8 @@ bool WeaponGrenade::UpdateFire(float dt) {
 }
 
 bool WeaponGrenade::Fire() {
+  RecoilRumble();
   const WeaponGrenadeClass* c = Grenade();
-  // The recoil rumble comes with the controls' rumble.
   OrdnanceDesc desc;
   GetFireFrame(desc.position, desc.direction);
   if (IsPlayerOwned()) {

@@ -118,8 +118,8 @@ bool WeaponLaser::UpdateFire(float dt) {
 }
 
 bool WeaponLaser::Fire(float step) {
+  RecoilRumble();
   const WeaponLaserClass* c = Laser();
-  // The recoil rumble comes with the controls' rumble.
   OrdnanceDesc desc;
   GetFireFrame(desc.position, desc.direction);
   desc.charge = step / c->beamDuration;

@@ -73,7 +73,7 @@ void WeaponRepair::Deselect() {
 }
 
 bool WeaponRepair::Fire(float scale) {
-  // The recoil rumble comes with the controls.
+  RecoilRumble();
   mLockTarget.Get();  // a stale lock is cleared
   GameObject* target = Target();
   VekVector3 muzzle, direction;

@@ -41,6 +41,7 @@
 #include "collision/CollisionObject.h"
 #include "view/DeathCamera.h"
 #include "view/input/SKInputManager.h"
+#include "view/rumble/RumbleRegionManager.h"
 #include "view/input/VuvInputManager.h"
 #include "entity/AnimationClock.h"
 #include "core/VekClock.h"
@@ -117,7 +118,9 @@
 #include "weapon/Weapon.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
+#include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "core/VuvCommandConsole.h"
 #include "ai/UnitMobileController.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityHover.h"
@@ -869,8 +872,7 @@ TEST_F(AppDemoGround, AMissionCallingEveryRowLoadsAndEndsByItsRules) {
   ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
   for (const LogCapture::Entry& e : log.Entries()) {
     if (e.line.find("is not built") == std::string::npos) continue;
-    EXPECT_TRUE(e.line.find("AddCameraShot") != std::string::npos ||
-                e.line.find("Bird") != std::string::npos ||
+    EXPECT_TRUE(e.line.find("Bird") != std::string::npos ||
                 e.line.find("Fish") != std::string::npos)
         << e.line;
   }
@@ -3140,4 +3142,161 @@ TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
   ASSERT_TRUE(PlatformEvents::PostKey(kKeyP, false));
   frame(3);
   EXPECT_EQ(Screenshot::GetRequestCount(), shots + 1);
+}
+
+// The local player's pad, through the program's rumble hooks and frames: his rifle's recoil and
+// a grenade bursting 3 m from him set his slot's envelopes (headless, without a pad, they are
+// set and wait), and standing in the rumble region round the middle post, his chase camera
+// shakes and his pad rumbles on the frame the region's countdown runs out. The mission's two
+// camera shots are stored, and the chase camera stood at shot 0 after loading.
+TEST_F(AppDemoGround, TheLocalPlayersPadFollowsHisRifleAGrenadeAndTheRumbleRegion) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  CameraManager& cameras = CameraManager::Instance();
+  EXPECT_EQ(cameras.GetShotCount(), 2);
+  EXPECT_EQ(cameras.GetChaseCameraMatrix(0).GetTranslation(), (VekVector3{-4.0f, 12.0f, 22.0f}));
+  ASSERT_EQ(RumbleRegionManager::GetRegionCount(), 1);
+  GameHooks::isInvincible = [] { return true; };
+  VehicleManager::Reset();
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  Character* me = manager->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  ProcessedInputs& move = *NetGame::GetJoystick(0);
+  move = ProcessedInputs{};
+  auto step = [&] {
+    ControllerManager::Update(0.05f);
+    Turn();
+  };
+  for (int i = 0; i < 20 * 60 && me->GetUnit() == nullptr; ++i) step();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  GameObject* body = me->GetUnit()->GetGameObject();
+  body->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, -3.0f}));
+  const Rumble& pad = SKInputManager::GetRumble(0);
+
+  // The rifle's recoil: its class's eight values, decaying.
+  bool recoil = false;
+  move.SetPressed(ProcessedInputs::kPrimaryFire, true);
+  for (int i = 0; i < 20 && !recoil; ++i) {
+    step();
+    recoil = pad.GetState() == Rumble::kRunning && pad.GetLightDecay() == 1.5f;
+  }
+  move.SetPressed(ProcessedInputs::kPrimaryFire, false);
+  ASSERT_TRUE(recoil);
+  EXPECT_FLOAT_EQ(pad.GetLight(), 0.3f);
+  EXPECT_FLOAT_EQ(pad.GetHeavy(), 0.5f * Rumble::kHeavyScale);
+  EXPECT_FLOAT_EQ(pad.GetLightDuration(), 0.2f);
+  EXPECT_FLOAT_EQ(pad.GetHeavyDuration(), 0.25f);
+  EXPECT_FLOAT_EQ(pad.GetHeavyDecay(), 2.0f);
+  step();
+
+  // A grenade 3 m away, seen by his camera (a frame of the program sets it behind him): the
+  // blast's shake over its radius fades on his pad.
+  GameState::Update();
+  ASSERT_EQ(cameras.GetFollowed(0), me->GetUnit()->GetTrackable());
+  const ExplosionClass* blast = ExplosionClass::Find(VekHash("demo_grenade_blast").Get());
+  ASSERT_NE(blast, nullptr);
+  const VekVector3 at = VekVector3(body->GetMatrix().GetTranslation()) + VekVector3{3.0f, 0.0f, 0.0f};
+  const float f = body->CalcRadiusEffect(
+      Length(VekVector3(body->GetMatrix().GetTranslation()) - at), blast->shakeRadiusInner,
+      blast->shakeRadius);
+  ASSERT_GT(f, 0.0f);
+  blast->CreateExplosion(at, DamageOwner(), false);
+  EXPECT_FLOAT_EQ(pad.GetLight(), blast->shakeStrength * f);
+  EXPECT_FLOAT_EQ(pad.GetLightDuration(), blast->shakeLength * f);
+  EXPECT_FLOAT_EQ(pad.GetLightDecay(), blast->shakeStrength / blast->shakeLength);
+  EXPECT_FLOAT_EQ(pad.GetHeavy(), blast->shakeStrength * f * Rumble::kHeavyScale);
+
+  // In the region round the middle post: the program's frames count it down and fire it once
+  // its countdown runs out (4 to 8 s).
+  body->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {1.0f, 0.0f, -3.0f}));
+  bool fired = false;
+  int frames = 0;
+  for (; frames < 20 * 12 && !fired; ++frames) {
+    cameras.ClearShake();
+    GameState::Update();
+    fired = RumbleRegionManager::GetCountdown(0) <= 0.0f &&
+            cameras.GetChaseCamera(0).GetShakeCount() > 0;
+  }
+  ASSERT_TRUE(fired);
+  RecordProperty("regionFrames", frames);
+  EXPECT_GE(pad.GetLight(), 0.4f);
+  EXPECT_LE(pad.GetLight(), 0.8f);
+  EXPECT_GE(pad.GetLightDuration(), 0.5f);
+  EXPECT_LE(pad.GetLightDuration(), 1.0f);
+  EXPECT_GE(pad.GetHeavy(), 0.6f);  // the envelope's strengths as the class gives them
+  EXPECT_LE(pad.GetHeavy(), 1.0f);
+}
+
+// The AI camera through the console: "ai.camup" switches it on and steps view 0's camera to the
+// next character of the sides with a unit, "ai.camdown" steps back, and "ai.cam -1" returns
+// the view to the local player's own unit and switches it off.
+TEST_F(AppDemoGround, TheAICameraStepsThroughTheSidesAndReturnsToThePlayer) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  GameHooks::isInvincible = [] { return true; };
+  // The bots of both sides spawn first, then the player.
+  const auto units = [](int side) {
+    const Team* team = TeamManager::GetTeam(side);
+    int count = 0;
+    for (int i = 0; team != nullptr && i < team->GetCharacterCount(); ++i) {
+      count += team->GetCharacter(i)->GetUnit() != nullptr ? 1 : 0;
+    }
+    return count;
+  };
+  for (int i = 0; i < 20 * 60 && (units(1) < 2 || units(2) < 2); ++i) {
+    ControllerManager::Update(0.05f);
+    Turn();
+  }
+  ASSERT_GE(units(1) + units(2), 4);
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int i = 0; i < 20 * 60 && me->GetUnit() == nullptr; ++i) {
+    ControllerManager::Update(0.05f);
+    Turn();
+  }
+  CameraManager& cameras = CameraManager::Instance();
+  GameState::Update();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  Trackable* mine = me->GetUnit()->GetTrackable();
+  ASSERT_EQ(cameras.GetFollowed(0), mine);
+
+  AIUtil::gAIDebugOutput = true;  // the AI debug filter shows every kind
+  const auto shown = [] {
+    const Team* team = TeamManager::GetTeam(AIUtil::gAICamTeam);
+    const Character* c = team ? team->GetCharacter(AIUtil::gAICamIndex) : nullptr;
+    if (c == nullptr) return static_cast<Trackable*>(nullptr);
+    if (c->GetVehicle() != nullptr) return c->GetVehicle()->GetTrackable();
+    return c->GetUnit() ? c->GetUnit()->GetTrackable() : nullptr;
+  };
+  VuvCommandConsole::Process(nullptr, "ai.camup 1");
+  GameState::Update();
+  EXPECT_EQ(AIUtil::gAICamMode, 1);
+  EXPECT_FALSE(AIUtil::gAICamUp);
+  Trackable* first = cameras.GetFollowed(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, shown());
+  const int firstIndex = AIUtil::gAICamIndex, firstTeam = AIUtil::gAICamTeam;
+  VuvCommandConsole::Process(nullptr, "ai.camup 1");
+  GameState::Update();
+  EXPECT_NE(cameras.GetFollowed(0), first);
+  EXPECT_EQ(cameras.GetFollowed(0), shown());
+  VuvCommandConsole::Process(nullptr, "ai.camdown 1");
+  GameState::Update();
+  EXPECT_EQ(AIUtil::gAICamIndex, firstIndex);
+  EXPECT_EQ(AIUtil::gAICamTeam, firstTeam);
+  EXPECT_EQ(cameras.GetFollowed(0), first);
+  VuvCommandConsole::Process(nullptr, "ai.cam -1");
+  GameState::Update();
+  EXPECT_EQ(AIUtil::gAICamMode, 0);
+  EXPECT_EQ(cameras.GetFollowed(0), mine);
+  AIUtil::gAIDebugOutput = false;
+  AIUtil::gAICamTeam = 1;
+  AIUtil::gAICamIndex = 0;
 }

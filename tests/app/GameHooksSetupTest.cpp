@@ -10,6 +10,7 @@
 #include "render/VuvSceneManager.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
+#include "view/input/SKInputManager.h"
 
 namespace {
 
@@ -78,6 +79,63 @@ TEST(AppGameHooksSetup, TheClientWorldHasItsOwnRuleManagers) {
   }
   netEnabled = previousEnabled;
   NetGame::Reset();
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
+  NetGame::sSceneEnterClientHook = nullptr;
+  NetGame::sSceneCreateClientHook = nullptr;
+  NetGame::sGameWorldHooks = {};
+}
+
+
+// The game's rumble requests reach the local player's slot through the hooks the program
+// installs, each caller's values in its request form; a bot's (no local pad) reach nothing.
+TEST(AppGameHooksSetup, TheGamesRumbleRequestsReachTheLocalPlayersSlot) {
+  InstallGameHooks();
+  SKInputManager::Reset();
+  struct Case {
+    const char* caller;
+    void (*request)(int player);
+    float light, heavy, lightDuration, heavyDuration, lightDecay, heavyDecay;
+  };
+  const Case cases[] = {
+      // Recoil: lengths light 0.2 and heavy 0.25, strengths heavy 0.5 and light 0.3, decays.
+      {"a rifle's recoil",
+       [](int p) { GameHooks::rumbleAndDecay(p, {0.2f, 0.25f, 0.5f, 0.3f, 0.0f, 0.0f, 1.5f, 2.0f}); },
+       0.3f, 0.35f, 0.2f, 0.25f, 1.5f, 2.0f},
+      // A blast's shake (strength 1, length 0.5) at a radius effect of 5/6: fading.
+      {"a grenade 3 m away",
+       [](int p) {
+         const float f = 5.0f / 6.0f;
+         GameHooks::rumbleFade(p, {0.5f * f, 0.5f * f * 1.2f, f, f, 0.0f, 0.0f});
+       },
+       5.0f / 6.0f, 0.7f * 5.0f / 6.0f, 0.5f * 5.0f / 6.0f, 0.6f * 5.0f / 6.0f, 2.0f,
+       1.0f / 0.6f},
+      {"a walker's footfall",
+       [](int p) { GameHooks::rumbleFade(p, {0.4f, 0.5f, 0.8f, 0.2f, 0.0f, 0.0f}); }, 0.2f, 0.56f,
+       0.4f, 0.5f, 0.5f, 1.6f},
+      {"a flyer's crash",
+       [](int p) { GameHooks::rumbleFade(p, {0.6f, 0.3f, 0.4f, 1.5f, 0.0f, 0.0f}); }, 1.5f, 0.28f,
+       0.6f, 0.3f, 2.5f, 0.4f / 0.3f},
+      {"damage",
+       [](int p) { GameHooks::rumble(p, {0.5f, 0.5f / 1.2f, 0.5f, 1.0f, 0.0f, 0.0f}); }, 1.0f,
+       0.35f, 0.5f, 0.5f / 1.2f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caller);
+    SKInputManager::StopAllRumble();
+    c.request(1);  // a bot's
+    EXPECT_EQ(SKInputManager::GetRumble(0).GetState(), Rumble::kOff);
+    c.request(0);
+    const Rumble& r = SKInputManager::GetRumble(0);
+    EXPECT_EQ(r.GetState(), Rumble::kRunning);
+    EXPECT_FLOAT_EQ(r.GetLight(), c.light);
+    EXPECT_FLOAT_EQ(r.GetHeavy(), c.heavy);
+    EXPECT_FLOAT_EQ(r.GetLightDuration(), c.lightDuration);
+    EXPECT_FLOAT_EQ(r.GetHeavyDuration(), c.heavyDuration);
+    EXPECT_FLOAT_EQ(r.GetLightDecay(), c.lightDecay);
+    EXPECT_FLOAT_EQ(r.GetHeavyDecay(), c.heavyDecay);
+  }
+  SKInputManager::Reset();
   GameHooks::Reset();
   AIUtil::SetHooks({});
   NetGame::sSceneEnterClientHook = nullptr;

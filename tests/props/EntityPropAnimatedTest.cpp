@@ -16,6 +16,9 @@
 #include "props/PropNetwork.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
+#include "view/CameraHooks.h"
+#include "view/CameraManager.h"
+#include "view/Tracker.h"
 
 using namespace prop_test;
 
@@ -313,6 +316,40 @@ TEST_F(AnimatedPropGrab, ADeadSoldierOrAnotherObjectIsNotSeized) {
   other->Update(kTurn);
   EXPECT_EQ(other->GetVictim(), nullptr);
   EXPECT_EQ(CountHeard("grabbed"), 0);
+}
+
+// A class with the death camera: the seized soldier's player (view 0) watches his death through
+// the death camera; he is held and marked death-tracked. Without it his view keeps chasing.
+TEST_F(AnimatedPropGrab, TheDeathCameraShowsASeizedPlayersDeath) {
+  CameraHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  CameraManager::Create(1);
+  for (const bool deathCamera : {false, true}) {
+    SCOPED_TRACE(deathCamera ? "death camera" : "no death camera");
+    CameraManager::Instance().ChaseMode(0);
+    EntityPropAnimated* prop =
+        MakeProp(deathCamera ? "deathgrabber" : "plaingrabber",
+                 {{A::kProximityTrigger, "snap hp_a 3.0 roar"},
+                  {A::kGrabTrigger, "leaf 2.0 snap bone_carry 0.3 x y grabbed"},
+                  {A::kDeathCamera, deathCamera ? "1" : "0"}},
+                 VekVector3{20, 0, 20});
+    ASSERT_NE(prop, nullptr);
+    EntitySoldier* soldier = PlaceSoldier(VekVector3{20, 0.5f, 20.5f});
+    ASSERT_NE(soldier, nullptr);
+    soldier->Track(0);
+    ASSERT_EQ(CameraManager::Instance().GetFollowed(0), soldier->GetTrackable());
+    prop->Update(kTurn);
+    ASSERT_EQ(prop->GetVictim(), soldier);
+    EXPECT_TRUE(soldier->IsHeld());
+    EXPECT_EQ(soldier->IsDeathTracked(), deathCamera);
+    EXPECT_EQ(CameraManager::Instance().IsDeathMode(0), deathCamera);
+    if (deathCamera) {
+      EXPECT_EQ(CameraManager::Instance().GetDeathCamera(0).GetFollowed(), soldier->GetTrackable());
+    }
+    Tracker::SetTrackable(nullptr, 0);
+  }
+  CameraManager::Instance().SetNumCameras(0);
+  CameraManager::Create(0);
+  CameraHooks::Reset();
 }
 
 }  // namespace

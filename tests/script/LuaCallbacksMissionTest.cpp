@@ -35,6 +35,9 @@ const std::vector<RowSpec>& DataAndSceneRows() {
        {Required(Arg::kFloat), Required(Arg::kFloat), Required(Arg::kFloat),
         Required(Arg::kFloat)}},
       {"SetCameraPosition", {Required(Arg::kFloat), Required(Arg::kFloat), Required(Arg::kFloat)}},
+      {"AddCameraShot",
+       {Required(Arg::kFloat), Required(Arg::kFloat), Required(Arg::kFloat), Required(Arg::kFloat),
+        Required(Arg::kFloat), Required(Arg::kFloat), Required(Arg::kFloat)}},
       {"SetState", {Required(Arg::kText)}},
       {"SetLevelModelMem", {Required(Arg::kNumber)}},
       {"SetMemoryPoolSize",
@@ -96,9 +99,9 @@ const std::vector<RowSpec>& TeamAndAIRows() {
 }
 
 // Rows another part of the engine builds: they still answer "not built".
-const std::set<std::string> kPendingRows = {"AddCameraShot",   "SetNumBirdTypes",
-                                            "SetBirdType",     "SetBirdFlockMinHeight",
-                                            "SetNumFishTypes", "SetFishType"};
+const std::set<std::string> kPendingRows = {"SetNumBirdTypes", "SetBirdType",
+                                            "SetBirdFlockMinHeight", "SetNumFishTypes",
+                                            "SetFishType"};
 
 // What the hooks saw, one line per call.
 std::vector<std::string> gCalls;
@@ -142,6 +145,10 @@ Lua_Callbacks::Hooks RecordingHooks() {
   };
   h.setCameraRotation = [](float w, float x, float y, float z) {
     Record("camera turned %g %g %g %g", double(w), double(x), double(y), double(z));
+  };
+  h.addCameraShot = [](float w, float x, float y, float z, float px, float py, float pz) {
+    Record("shot %g %g %g %g at %g %g %g", double(w), double(x), double(y), double(z), double(px),
+           double(py), double(pz));
   };
   h.readDataFileInGame = [](const char* name) { Record("read in game %s", name); };
   h.setTeamIcon = [](int t, uint32_t icon) { Record("icon %d %08X", t, icon); };

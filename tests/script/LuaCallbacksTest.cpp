@@ -92,6 +92,10 @@ class ScriptLuaCallbacks : public ::testing::Test {
     hooks.shouldShowLegal = ShouldShowLegal;
     hooks.setCameraPosition = RecordCameraPosition;
     hooks.setCameraRotation = RecordCameraRotation;
+    hooks.addCameraShot = [](float w, float x, float y, float z, float px, float py, float pz) {
+      RecordCall("shot %.2f %.2f %.2f %.2f at %.2f %.2f %.2f", double(w), double(x), double(y),
+                 double(z), double(px), double(py), double(pz));
+    };
     hooks.requestQuit = [] { ++gHooks.quitRequests; };
     gLegalAnswers = 0;
     gReinforcements.clear();
@@ -282,8 +286,12 @@ TEST_F(ScriptLuaCallbacks, CameraRowsPlaceTheFirstViewsCamera) {
   lua_settop(L, 0);
   EXPECT_FALSE(Run("SetCameraRotation(1, 2, 'x', 4)"));
   lua_settop(L, 0);
+  EXPECT_TRUE(Run("AddCameraShot(0.5, 0, -0.5, 0, 10, 2.5, -3)"));
+  EXPECT_FALSE(Run("AddCameraShot(1, 0, 0, 0, 10, 2.5)"));
+  lua_settop(L, 0);
   EXPECT_EQ(gTeamCalls, (std::vector<std::string>{"camera at -4.00 12.00 22.50",
-                                                 "camera turned 0.50 -0.25 0.00 1.00"}));
+                                                 "camera turned 0.50 -0.25 0.00 1.00",
+                                                 "shot 0.50 0.00 -0.50 0.00 at 10.00 2.50 -3.00"}));
 }
 
 TEST_F(ScriptLuaCallbacks, ShouldShowLegalAnswersOnce) {

@@ -1,9 +1,15 @@
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CameraFixture.h"
+#include "core/Thread.h"
 #include "core/VuvCommandConsole.h"
+#include "core/VuvConsoleOutput.h"
 #include "render/SKRenderer.h"
+#include "render/VuvDebug.h"
+#include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
 #include "view/CameraInterpolator.h"
 
@@ -272,7 +278,7 @@ TEST_F(CameraTest, TheInterpolatorBlendsTheLastTwoTurns) {
   EXPECT_EQ(interpolator.GetCount(), 0);  // offline: nothing recorded
   network = true;
   m.Update(0.1f);
-  interpolator.Update(0.5f);  // one record: untouched
+  interpolator.Blend(0.5f);  // one record: untouched
   EXPECT_EQ(m.GetViewCamera(0).GetMatrix().GetTranslation(), (VekVector3{0, 0, 0}));
   VekMatrix turned;
   turned.SetRotateY(1.0f);
@@ -280,7 +286,7 @@ TEST_F(CameraTest, TheInterpolatorBlendsTheLastTwoTurns) {
   m.SetChaseCameraMatrix(0, turned);
   m.Update(0.1f);
   ASSERT_EQ(interpolator.GetCount(), 2);
-  interpolator.Update(0.25f);
+  interpolator.Blend(0.25f);
   const VekMatrix& shown = m.GetViewCamera(0).GetMatrix();
   EXPECT_NEAR(Length(shown.GetTranslation() - VekVector3{1, 0, 0}), 0.0f, 1e-5f);
   VekMatrix quarter;
@@ -288,4 +294,148 @@ TEST_F(CameraTest, TheInterpolatorBlendsTheLastTwoTurns) {
   EXPECT_NEAR(Length(shown.GetZAxis() - quarter.GetZAxis()), 0.0f, 1e-4f);
   network = false;
   interpolator.Reset();
+}
+
+// The manager runs as a frame task; when the network game builds its client world (current at
+// that moment) the manager's task moves into that world's turn list behind everything else, and
+// the interpolator starts afresh in that world's frame list unless the frame is locked.
+TEST_F(CameraTest, CreateClientMovesTheTaskIntoTheClientWorldsTurnList) {
+  CameraManager& m = Manager();
+  EXPECT_EQ(m.GetThreadList(), &Thread::CurrentFrameList());
+  EXPECT_EQ(m.GetThreadKey(), -1);
+  CameraInterpolator& interpolator = CameraInterpolator::Instance();
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "frame locked" : "frame free");
+    static bool sLocked = false;
+    sLocked = locked;
+    CameraHooks::isFrameLocked = [] { return sLocked; };
+    VuvCamera camera;
+    interpolator.Record(&camera, nullptr);
+    Thread::EnterClient();
+    CameraManager::CreateClient();
+    EXPECT_EQ(m.GetThreadList(), &Thread::ClientTurnList());
+    EXPECT_EQ(m.GetThreadKey(), 99);
+    EXPECT_EQ(interpolator.GetCount(), 0);
+    if (locked) {
+      EXPECT_FALSE(interpolator.IsThreadActive());
+    } else {
+      EXPECT_EQ(interpolator.GetThreadList(), &Thread::ClientFrameList());
+      EXPECT_EQ(interpolator.GetThreadKey(), 0);
+    }
+    Thread::LeaveClient();
+    Thread::Reset();
+    interpolator.Reset();
+  }
+}
+
+// Every update counts the rumble regions down, and a view whose chase camera follows a local
+// player's unit is checked against them with the unit's position and that chase camera; not
+// while the frame stands still, nor for a view in free look.
+TEST_F(CameraTest, TheUpdateRunsTheRumbleRegionsForLocalPlayersUnits) {
+  struct Check {
+    unsigned int player;
+    VekVector3 position;
+    ChaseCamera* camera;
+  };
+  static std::vector<float> sTimes;
+  static std::vector<Check> sChecks;
+  sTimes.clear();
+  sChecks.clear();
+  CameraHooks::rumbleRegionsUpdate = [](float t) { sTimes.push_back(t); };
+  CameraHooks::checkForRumble = [](unsigned int player, const VekVector3& p, ChaseCamera* c,
+                                   float) { sChecks.push_back({player, p, c}); };
+  CameraHooks::localIndex = [](int view) { return view == 0 ? 4 : -1; };
+  Target unit;
+  unit.MoveTo({3.0f, 1.0f, 2.0f});
+  CameraManager& m = Manager();
+  m.Update(0.1f);  // following nothing
+  EXPECT_TRUE(sChecks.empty());
+  m.Chase(&unit, 0);
+  m.Update(0.1f);
+  m.Update(0.0f);
+  m.FreeLook(0);
+  m.Update(0.1f);
+  EXPECT_EQ(sTimes, (std::vector<float>{0.1f, 0.1f, 0.0f, 0.1f}));
+  ASSERT_EQ(sChecks.size(), 1u);
+  EXPECT_EQ(sChecks[0].player, 4u);
+  EXPECT_EQ(sChecks[0].position, (VekVector3{3.0f, 1.0f, 2.0f}));
+  EXPECT_EQ(sChecks[0].camera, &m.GetChaseCamera(0));
+  m.ChaseMode(0);
+  CameraHooks::localIndex = [](int) { return -1; };  // nobody of this machine
+  m.Update(0.1f);
+  EXPECT_EQ(sChecks.size(), 1u);
+}
+
+// The lens commands act on view 0's renderer camera and reply with its value.
+TEST_F(CameraTest, LensCommandsActOnViewZerosCamera) {
+  struct Lines : VuvConsoleOutput {
+    std::vector<std::string> lines;
+    void Print(const char* text) override { lines.emplace_back(text); }
+  } out;
+  const VuvCamera& camera = Manager().GetViewCamera(0);
+  VuvCommandConsole::Process(&out, "nearplane 0.25");
+  EXPECT_FLOAT_EQ(camera.GetNear(), 0.25f);
+  VuvCommandConsole::Process(&out, "setviewrange 300");
+  EXPECT_FLOAT_EQ(camera.GetFar(), 300.0f);
+  EXPECT_FLOAT_EQ(camera.GetNear(), 0.25f);
+  VuvCommandConsole::Process(&out, "fov 60");
+  EXPECT_NEAR(camera.GetFOV(), 60.0f * 0.017453292f, 1e-5f);
+  VuvCommandConsole::Process(&out, "aspectratio 0.5");
+  EXPECT_NEAR(camera.GetFOV(), 60.0f * 0.017453292f, 1e-5f);
+  EXPECT_FLOAT_EQ(camera.GetFar(), 300.0f);
+  ASSERT_EQ(out.lines.size(), 4u);
+  EXPECT_EQ(out.lines[0], "NearPlane: 0.250000");
+  EXPECT_EQ(out.lines[1], "ViewRange: 300.000000");
+  EXPECT_EQ(out.lines[2].rfind("FOV: 60.0", 0), 0u) << out.lines[2];
+  EXPECT_EQ(out.lines[3], "AspectRatio: 0.500000");
+  VuvCommandConsole::Process(nullptr, "aspectratio 0");  // back to the screen's
+}
+
+// "freecamlight 1" darkens the sun and the ambient to a quarter under a test light; "0" gives
+// the exact colours back (scaling the quarters up would not: 255 / 4 x 4 is 252); a repeated
+// switch changes nothing; a bare command does nothing.
+TEST_F(CameraTest, FreeCamLightTwiceRestoresTheExactColours) {
+  VuvLight::SetSunlightColor(VuvColor(255, 7, 130, 255));
+  VuvLight::SetAmbientColor(VuvColor(1, 2, 3, 255));
+  const VuvColor sun = VuvLight::_colorSunlight, ambient = VuvLight::_colorAmbient;
+  VuvCommandConsole::Process(nullptr, "freecamlight");
+  EXPECT_FALSE(FreeCamera::HasTestLight());
+  VuvCommandConsole::Process(nullptr, "freecamlight 1");
+  EXPECT_TRUE(FreeCamera::HasTestLight());
+  EXPECT_EQ(VuvLight::_colorSunlight.r, 63);
+  EXPECT_EQ(VuvLight::_colorSunlight.g, 1);
+  VuvCommandConsole::Process(nullptr, "freecamlight 1");
+  EXPECT_EQ(VuvLight::_colorSunlight.r, 63);  // not darkened twice
+  VuvCommandConsole::Process(nullptr, "freecamlight 0");
+  EXPECT_FALSE(FreeCamera::HasTestLight());
+  EXPECT_EQ(VuvLight::_colorSunlight.r, sun.r);
+  EXPECT_EQ(VuvLight::_colorSunlight.g, sun.g);
+  EXPECT_EQ(VuvLight::_colorSunlight.b, sun.b);
+  EXPECT_EQ(VuvLight::_colorAmbient.r, ambient.r);
+  EXPECT_EQ(VuvLight::_colorAmbient.b, ambient.b);
+}
+
+// "showflyerheights" draws, every update, a white grid of 9 + 9 lines 32 apart at the AI's
+// maximum flying height, then one at its minimum, centred 128 ahead of view 0's camera.
+TEST_F(CameraTest, ShowFlyerHeightsDrawsTwoGridsAtTheAIsHeights) {
+  CameraHooks::flyHeights = [](float& minHeight, float& maxHeight) {
+    minHeight = -5.0f;
+    maxHeight = 50.0f;
+    return true;
+  };
+  VuvDebug::EndFrame();
+  Manager().SetChaseCameraMatrix(0, gMatrixIdentity);  // at the origin, Z axis +Z
+  Manager().Update(0.1f);
+  EXPECT_EQ(VuvDebug::GetLineCount(), 0);
+  VuvCommandConsole::Process(nullptr, "showflyerheights 1");
+  Manager().Update(0.1f);
+  VuvCommandConsole::Process(nullptr, "showflyerheights 0");
+  ASSERT_EQ(VuvDebug::GetLineCount(), 36);
+  const VuvDebug::Line first = VuvDebug::GetLine(0);
+  EXPECT_EQ(first.from, (VekVector3{-128.0f, 50.0f, 0.0f}));
+  EXPECT_EQ(first.to, (VekVector3{-128.0f, 50.0f, -256.0f}));
+  EXPECT_EQ(VuvDebug::GetLine(1).from, (VekVector3{128.0f, 50.0f, -256.0f}));
+  EXPECT_EQ(VuvDebug::GetLine(18).from.y, -5.0f);
+  EXPECT_EQ(VuvDebug::GetLine(35).to, (VekVector3{-128.0f, -5.0f, 0.0f}));
+  VuvDebug::EndFrame();
 }

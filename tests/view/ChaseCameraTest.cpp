@@ -261,3 +261,59 @@ TEST_F(CameraTest, DemoModeShowsRandomLiveUnits) {
   alive = true;
   pick = nullptr;
 }
+
+// "damageobject" hits the body of the object player 0 follows through the program's hook and
+// replies with its health and shield; without an argument it only replies; in network play (the
+// host decides damage) and with nothing followed it does nothing.
+TEST_F(CameraTest, DamageObjectHitsTheFollowedBodyOffline) {
+  struct Lines : VuvConsoleOutput {
+    std::vector<std::string> lines;
+    void Print(const char* text) override { lines.emplace_back(text); }
+  } out;
+  static float sHealth = 100.0f;
+  static const GameObject* sHit = nullptr;
+  sHealth = 100.0f;
+  sHit = nullptr;
+  CameraHooks::damageObject = [](GameObject* body, float amount, float& health, float& shield) {
+    sHit = body;
+    sHealth -= amount;
+    health = sHealth;
+    shield = 5.0f;
+    return true;
+  };
+  VuvCommandConsole::Process(&out, "damageobject 10");
+  EXPECT_EQ(sHit, nullptr);
+  Target target;
+  target.Track(0);
+  VuvCommandConsole::Process(&out, "damageobject 30");
+  EXPECT_EQ(sHit, target.GetGameObject());
+  VuvCommandConsole::Process(&out, "damageobject");
+  CameraHooks::isNetworkPlay = [] { return true; };
+  VuvCommandConsole::Process(&out, "damageobject 30");
+  EXPECT_FLOAT_EQ(sHealth, 70.0f);
+  const std::vector<std::string> expected = {"Health:70.000000 Shield:5.000000",
+                                             "Health:70.000000 Shield:5.000000"};
+  EXPECT_EQ(out.lines, expected);
+}
+
+// Outside demo mode the chase camera takes the AI camera's pick for its view when it is a live
+// body other than the one followed.
+TEST_F(CameraTest, TheAICameraPickIsFollowed) {
+  static Target* pick = nullptr;
+  static int askedView = -1;
+  CameraHooks::aiCameraCandidate = [](int view) -> Trackable* {
+    askedView = view;
+    return pick;
+  };
+  Target own, bot;
+  own.Track(0);
+  Manager().Update(kStep);
+  EXPECT_EQ(Manager().GetFollowed(0), &own);
+  pick = &bot;
+  Manager().Update(kStep);
+  EXPECT_EQ(askedView, 0);
+  EXPECT_EQ(Manager().GetFollowed(0), &bot);
+  pick = nullptr;
+  Manager().Update(kStep);
+  EXPECT_EQ(Manager().GetFollowed(0), &bot);
+}

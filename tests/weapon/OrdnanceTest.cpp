@@ -508,7 +508,7 @@ TEST_F(OrdnanceWorld, ExplosionsShakeTheViewsOfUnitsNearby) {
   const ExplosionClass* quake = ExplosionClass::Find(VekHash("quake").Get());
   ASSERT_NE(quake, nullptr);
   static std::vector<float> rumbled;
-  GameHooks::rumble = [](int player, const float(&values)[6]) {
+  GameHooks::rumbleFade = [](int player, const float(&values)[6]) {
     rumbled.assign(values, values + 6);
     rumbled.push_back(float(player));
   };

@@ -46,6 +46,8 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
   void SetUp() override {
     CollisionWorld::SetUp();
     CameraManager::Create(1);
+    // The tests count the effects in the frame list: the cameras' own task stays out of it.
+    CameraManager::Instance().DeactivateThread();
     ClearShownEffects();
     LookFrom(VekVector3(0.0f, 0.0f, 60.0f));
     OrdnanceClass::UnlinkAll();

@@ -63,6 +63,10 @@
 //                           axis-aligned box region REGION of those half sizes; TYPE "hintD" (D the hint's type digit, 6 a landing
 //                           hint) is an AI hint facing along its turned Z axis, its properties
 //                           those of the hint
+//   regn:WORLD:NAME:TYPE:HX/HY/HZ@X/Y/Z
+//                           a "wrld" chunk WORLD with one region NAME of the type text TYPE
+//                           (which may hold spaces: "rumble CLASS EFFECT"), of half sizes HX,
+//                           HY, HZ, unturned at X/Y/Z
 //   plan:X/Y/Z/R[:X/Y/Z/R]...[:A-B]...
 //                           a "plan" connectivity graph: nodes at X/Y/Z of radius R, arcs between
 //                           node indices A and B open to every ground class, shortest-path routes
@@ -572,6 +576,22 @@ int main(int argc, char** argv) {
         return 1;
       }
       WriteMeshModel(writer.Raw(), fields[0], MeshOf(GroundRampMeshSource(fields[0])), fields[2]);
+    } else if (item.rfind("regn:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      float size[3] = {}, at[3] = {};
+      char end = 0;
+      const bool good =
+          fields.size() == 4 && !fields[0].empty() && !fields[1].empty() && !fields[2].empty() &&
+          std::sscanf(fields[3].c_str(), "%f/%f/%f@%f/%f/%f%c", &size[0], &size[1], &size[2],
+                      &at[0], &at[1], &at[2], &end) == 6;
+      if (!good) {
+        std::cerr << "korvalen_level: " << item << ": expected regn:WORLD:NAME:TYPE:HX/HY/HZ@X/Y/Z\n";
+        return 1;
+      }
+      writer.BeginWorld(fields[0]);
+      writer.Region(fields[2], fields[1], LevelWriter::Transform::At(at[0], at[1], at[2]), size[0],
+                    size[1], size[2]);
+      writer.EndWorld();
     } else if (item.rfind("wrld:", 0) == 0) {
       const std::vector<std::string> fields = Split(item.substr(5));
       std::vector<Placed> placed;

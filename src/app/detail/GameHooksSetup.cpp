@@ -43,6 +43,7 @@
 #include "view/CameraManager.h"
 #include "view/DeathCamera.h"
 #include "view/Trackable.h"
+#include "view/rumble/RumbleRegionManager.h"
 #include "world/SkyDome.h"
 #include "view/input/InputHooks.h"
 #include "view/input/SKInputManager.h"
@@ -54,6 +55,65 @@ namespace {
 
 // Local players are the first slots, one per view; every other slot is played elsewhere.
 int LocalJoystick(int player) { return player >= 0 && player < Skarnel::mNumCameras ? player : -1; }
+
+// The unit a character is seen by: his remote unit, else his vehicle, else his own unit.
+GameObject* SeenBody(const Character* c) {
+  if (c == nullptr) return nullptr;
+  if (c->GetRemote() != nullptr) return c->GetRemote();
+  const Controllable* unit = c->GetVehicle() ? c->GetVehicle() : c->GetUnit();
+  return unit ? const_cast<Controllable*>(unit)->GetGameObject() : nullptr;
+}
+
+// The AI camera: a step request ("ai.camup", "ai.camdown") switches it on; on, each request
+// steps the camera's character index through the two sides (at most 101 steps) to the next
+// character whose unit the AI debug filter shows; "ai.cam" -1 returns the view to its own
+// player and switches it off.
+Trackable* AICameraCandidate(int view) {
+  int32_t& mode = AIUtil::gAICamMode;
+  int32_t& side = AIUtil::gAICamTeam;
+  int32_t& index = AIUtil::gAICamIndex;
+  if ((AIUtil::gAICamUp || AIUtil::gAICamDown) && mode == 0) mode = 1;
+  const auto count = [](int t) {
+    const Team* team = TeamManager::GetTeam(t);
+    return team ? team->GetCharacterCount() : 0;
+  };
+  const auto at = [](int t, int i) {
+    const Team* team = TeamManager::GetTeam(t);
+    return team ? team->GetCharacter(i) : nullptr;
+  };
+  const Character* c = nullptr;
+  if (mode > 0) {
+    for (const int direction : {1, -1}) {
+      bool& request = direction > 0 ? AIUtil::gAICamUp : AIUtil::gAICamDown;
+      if (!request) continue;
+      for (int tries = 0; tries < 101; ++tries) {
+        index += direction;
+        if (direction > 0 && index >= count(side)) {
+          side = side >= 2 ? 1 : side + 1;
+          index = 0;
+        } else if (direction < 0 && index < 0) {
+          side = side <= 1 ? 2 : side - 1;
+          index = count(side) - 1;
+        }
+        GameObject* body = SeenBody(at(side, index));
+        if (body != nullptr && AIUtil::IsDebugOutputVisible(uint32_t(body->GetGameObjectType()))) {
+          break;
+        }
+      }
+      request = false;
+    }
+    if (index >= 0) c = at(side, index);
+  } else if (mode < 0) {
+    const SpawnManager* spawns = SpawnManager::Instance();
+    c = spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(view)) : nullptr;
+    mode = 0;
+  }
+  if (c == nullptr) return nullptr;
+  if (c->GetVehicle() != nullptr && c->GetVehicle()->GetTrackable() != nullptr) {
+    return c->GetVehicle()->GetTrackable();
+  }
+  return c->GetUnit() ? c->GetUnit()->GetTrackable() : nullptr;
+}
 
 // The side of the player that local view 0 or 1 shows, -1 when that view has no player.
 int LocalPlayerTeam(int view) {
@@ -87,6 +147,9 @@ void InstallCameraHooks() {
   CameraHooks::systemDeltaTime = [] { return Skarnel::sSystemDeltaTime; };
   CameraHooks::missionDeltaTime = [] { return Skarnel::sDeltaTime; };
   CameraHooks::isGameOver = Skarnel::IsGameOver;
+  CameraHooks::rumbleRegionsUpdate = RumbleRegionManager::Update;
+  CameraHooks::checkForRumble = RumbleRegionManager::CheckForRumble;
+  CameraHooks::isFrameLocked = [] { return gCommandLine.netFrameLock; };
   CameraHooks::isDemoMode = [] { return gDemoMode; };
   CameraHooks::demoCandidate = []() -> Trackable* {
     Trackable* candidate = nullptr;
@@ -99,6 +162,22 @@ void InstallCameraHooks() {
       if (c->GetUnit() && c->GetUnit()->GetTrackable()) candidate = c->GetUnit()->GetTrackable();
     }
     return candidate;
+  };
+  CameraHooks::aiCameraCandidate = AICameraCandidate;
+  CameraHooks::flyHeights = [](float& minHeight, float& maxHeight) {
+    minHeight = AIUtil::gMinFlyHeight;
+    maxHeight = AIUtil::gMaxFlyHeight;
+    return true;
+  };
+  CameraHooks::damageObject = [](GameObject* body, float amount, float& health, float& shield) {
+    if (amount != 0.0f) {
+      DamageDesc desc;  // no owner, every multiplier 1.0
+      desc.damage = amount;
+      body->ApplyDamage(desc, ~0u);
+    }
+    health = body->GetCurHealth();
+    shield = body->GetCurShield();
+    return true;
   };
   DeathCamera::sOwnCharacter = [](const Trackable* object) -> const Character* {
     const Controllable* unit = object->GetControllable();
@@ -136,6 +215,21 @@ void InstallInputHooks() {
     MessageDisplay::SetChatLine(text, VuvColor(r, g, b, a));
   };
   InputHooks::isPaused = PauseMenu::IsShowing;
+  InputHooks::isGameOver = Skarnel::IsGameOver;
+  InputHooks::isAttractMode = [] { return gAttractMode; };
+  // The game's rumble requests go to the input manager's front end, by player.
+  GameHooks::rumble = [](int player, const float (&v)[6]) {
+    SKInputManager::SetConstantRumble(player, v[0], v[1], v[2], v[3], v[4], v[5]);
+  };
+  GameHooks::rumbleFade = [](int player, const float (&v)[6]) {
+    SKInputManager::SetRumble(player, v[0], v[1], v[2], v[3], v[4], v[5]);
+  };
+  GameHooks::rumbleAndDecay = [](int player, const float (&v)[8]) {
+    SKInputManager::SetRumbleAndDecay(player, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+  };
+  GameHooks::rumbleEnvelope = [](int player, const float (&v)[8]) {
+    SKInputManager::SetRumble(player, RumbleDesc{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+  };
   // The interface scripts mark a slider or list box being dragged by the mouse with a table
   // in one of two globals.
   InputHooks::isMouseDragging = [] {

@@ -11,7 +11,7 @@ inline constexpr Lua_Callbacks::Row kMissionTable[Lua_Callbacks::kMissionRows] =
     {"ReadDataFile", &Lua_Callbacks::ReadDataFile},
     {"ReadDataFileInGame", &Lua_Callbacks::ReadDataFileInGame},
     {"SetModelMemory", &Lua_Callbacks::SetModelMemory},
-    {"AddCameraShot", &Lua_Callbacks::NotBuilt},
+    {"AddCameraShot", &Lua_Callbacks::AddCameraShot},
     {"SetCameraRotation", &Lua_Callbacks::SetCameraRotation},
     {"SetCameraPosition", &Lua_Callbacks::SetCameraPosition},
     {"SetState", &Lua_Callbacks::SetState},

@@ -18,6 +18,9 @@ struct InputHooks {
   // The interface scripts drag a slider or a list box with the mouse (their drag globals
   // are tables), so that accept repeats while held.
   static bool (*isMouseDragging)();
+  // The match is over, and the program runs its attract mode: the rumbles keep still.
+  static bool (*isGameOver)();
+  static bool (*isAttractMode)();
 
   static void Reset();
 };

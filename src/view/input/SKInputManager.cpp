@@ -1,6 +1,8 @@
 #include "view/input/SKInputManager.h"
 
 #include "core/VekError.h"
+#include "net/game/NetGame.h"
+#include "view/input/InputHooks.h"
 #include "view/input/VuvInputManager.h"
 #include "view/input/VuvJoystick.h"
 #include "view/input/VuvKeyboard.h"
@@ -134,6 +136,9 @@ bool SKInputManager::Update(float t) {
     }
   }
   s_instance.mSlots[0].raw.ReadLatest(t);
+  const bool gameOver = InputHooks::isGameOver && InputHooks::isGameOver();
+  const bool attract = InputHooks::isAttractMode && InputHooks::isAttractMode();
+  for (Slot& slot : s_instance.mSlots) slot.rumble.Update(t, gameOver, attract);
   return true;
 }
 
@@ -152,7 +157,57 @@ void SKInputManager::UnbindController(int player) {
 }
 
 void SKInputManager::EnableRumble(int player, bool on) {
-  if (player >= 0 && player < kSlotCount) s_instance.mSlots[player].rumble = on;
+  if (player >= 0 && player < kSlotCount) s_instance.mSlots[player].rumble.SetEnabled(on);
+}
+
+void SKInputManager::StopAllRumble() { s_instance.mSlots[0].rumble.StopAllRumble(); }
+
+SKInputManager::Slot* SKInputManager::RumbleSlot(int player) {
+  // Only the displaying world rumbles: the host world's turns would rumble a second time.
+  if (NetGameNetworkingEnabled() && !NetGame::IsInClient()) return nullptr;
+  const int pad = NetGame::GetJoystickIndex(player);
+  if (pad < 0 || pad >= kSlotCount) return nullptr;
+  return &s_instance.mSlots[pad];
+}
+
+void SKInputManager::StopIntermittentRumble(int player) {
+  if (Slot* slot = RumbleSlot(player)) slot->rumble.StopIntermittent();
+}
+
+void SKInputManager::SetConstantRumble(int player, float lightDuration, float heavyDuration,
+                                       float heavyStrength, float lightStrength, float lightDelay,
+                                       float heavyDelay) {
+  if (Slot* slot = RumbleSlot(player)) {
+    slot->rumble.SetConstantRumble(slot->raw.mPad, lightDuration, heavyDuration, lightStrength,
+                                   heavyStrength, lightDelay, heavyDelay);
+  }
+}
+
+void SKInputManager::SetRumbleAndDecay(int player, float lightDuration, float heavyDuration,
+                                       float heavyStrength, float lightStrength, float lightDelay,
+                                       float heavyDelay, float lightDecay, float heavyDecay) {
+  if (Slot* slot = RumbleSlot(player)) {
+    slot->rumble.SetRumbleAndDecay(slot->raw.mPad, lightDuration, heavyDuration, lightStrength,
+                                   heavyStrength, lightDelay, heavyDelay, lightDecay, heavyDecay);
+  }
+}
+
+void SKInputManager::SetRumble(int player, float lightDuration, float heavyDuration,
+                               float heavyStrength, float lightStrength, float lightDelay,
+                               float heavyDelay) {
+  if (Slot* slot = RumbleSlot(player)) {
+    slot->rumble.SetRumble(slot->raw.mPad, lightDuration, heavyDuration, lightStrength,
+                           heavyStrength, lightDelay, heavyDelay);
+  }
+}
+
+void SKInputManager::SetRumble(int player, const RumbleDesc& desc) {
+  if (Slot* slot = RumbleSlot(player)) slot->rumble.SetRumbleAndDecay(slot->raw.mPad, desc);
+}
+
+const Rumble& SKInputManager::GetRumble(int slot) {
+  static const Rumble sIdle;
+  return slot >= 0 && slot < kSlotCount ? s_instance.mSlots[slot].rumble : sIdle;
 }
 
 RawControllerInputs* SKInputManager::GetPlayerJoystick(int slot) {

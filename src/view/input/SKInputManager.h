@@ -18,6 +18,7 @@
 #include "ui/elements/VuvInputEventHandler.h"
 #include "view/input/GUIInputs.h"
 #include "view/input/RawControllerInputs.h"
+#include "view/input/Rumble.h"
 
 class SKInputManager : public VuvInputEventHandler {
  public:
@@ -37,7 +38,28 @@ class SKInputManager : public VuvInputEventHandler {
   static bool AnyMissing() { return s_instance.mMissing; }
   static void UnbindController(int player);
   static void SetAutoAcquire(bool on) { sAutoAcquire = on; }
+  // --- Rumble front end -------------------------------------------------------------------
+  // The enabled flag of a slot's rumble (the profile's option).
   static void EnableRumble(int player, bool on);
+  // Slot 0's rumble stops.
+  static void StopAllRumble();
+  // Requests by player. In network play they count only while the client world runs (a request
+  // made while the host world is simulated is dropped); a player without a local pad
+  // (NetGame::GetJoystickIndex below 0) changes nothing. The float forms take the light
+  // duration, the heavy duration, the heavy strength, the light strength, the light delay and
+  // the heavy delay (then the light and heavy decays), and hand the strengths on light first.
+  static void StopIntermittentRumble(int player);
+  static void SetConstantRumble(int player, float lightDuration, float heavyDuration,
+                                float heavyStrength, float lightStrength, float lightDelay,
+                                float heavyDelay);
+  static void SetRumbleAndDecay(int player, float lightDuration, float heavyDuration,
+                                float heavyStrength, float lightStrength, float lightDelay,
+                                float heavyDelay, float lightDecay, float heavyDecay);
+  static void SetRumble(int player, float lightDuration, float heavyDuration, float heavyStrength,
+                        float lightStrength, float lightDelay, float heavyDelay);
+  static void SetRumble(int player, const RumbleDesc& desc);
+  // The rumble of a slot (a slot outside the table reads a shared idle one).
+  static const Rumble& GetRumble(int slot);
 
   static RawControllerInputs* GetPlayerJoystick(int slot);
   static ProcessedInputs* GetPlayerInputs(int slot);
@@ -64,9 +86,12 @@ class SKInputManager : public VuvInputEventHandler {
     RawControllerInputs raw;
     ProcessedInputs processed;
     GUIInputs gui;
-    bool rumble = true;
+    Rumble rumble;
     int32_t padPort = -1;
   };
+  // The slot whose rumble a player's request moves; null when the request is dropped.
+  static Slot* RumbleSlot(int player);
+
   int32_t mPlayers = 0;
   Slot mSlots[kSlotCount];
   bool mMissing = false;

@@ -3,6 +3,8 @@
 
 #include "tests/view/input/InputTestFixture.h"
 
+#include "net/game/NetGame.h"
+
 namespace {
 
 class InputBinding : public InputTest {
@@ -99,6 +101,86 @@ TEST_F(InputBinding, StickBoundToMoveForwardDrivesTheMove) {
   Frame();
   Frame();
   EXPECT_FLOAT_EQ(Move().axes[1], 0.0f);
+}
+
+}  // namespace
+
+// The rumble front end: requests by player, through the network game's pad index and world.
+namespace {
+
+class InputRumbleFrontEnd : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    if (IsSkipped()) return;
+    AttachPad("Pad");
+    StartDevices();
+    Frame();
+    // Player 3 plays on this machine's pad 0; nobody else is local.
+    NetGame::sJoystickIndexHook = [](int player) { return player == 3 ? 0 : -1; };
+  }
+  void TearDown() override {
+    NetGame::sJoystickIndexHook = nullptr;
+    netEnabled = false;
+    NetGame::LeaveClient();
+    InputTest::TearDown();
+  }
+  static const Rumble& Slot0() { return SKInputManager::GetRumble(0); }
+};
+
+TEST_F(InputRumbleFrontEnd, RequestsReachTheLocalPlayersSlotWithLightAndHeavyInTheirPlaces) {
+  // Third argument heavy, fourth light.
+  SKInputManager::SetConstantRumble(3, 1.0f, 2.0f, 1.0f, 0.5f, 0.0f, 0.0f);
+  EXPECT_EQ(Slot0().GetState(), Rumble::kRunning);
+  EXPECT_EQ(Slot0().GetPad(), Raw().mPad);
+  EXPECT_FLOAT_EQ(Slot0().GetLight(), 0.5f);
+  EXPECT_FLOAT_EQ(Slot0().GetHeavy(), 0.7f);
+  EXPECT_FLOAT_EQ(Slot0().GetLightDuration(), 1.0f);
+  EXPECT_FLOAT_EQ(Slot0().GetHeavyDuration(), 2.0f);
+  SKInputManager::SetRumble(3, 0.5f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
+  EXPECT_FLOAT_EQ(Slot0().GetLightDecay(), 2.0f);
+  EXPECT_FLOAT_EQ(Slot0().GetHeavyDecay(), 1.0f);
+  SKInputManager::SetRumbleAndDecay(3, 1.0f, 1.0f, 0.2f, 0.4f, 0.0f, 0.0f, 5.0f, 6.0f);
+  EXPECT_FLOAT_EQ(Slot0().GetLight(), 0.4f);
+  EXPECT_FLOAT_EQ(Slot0().GetLightDecay(), 5.0f);
+  EXPECT_FLOAT_EQ(Slot0().GetHeavyDecay(), 6.0f);
+  SKInputManager::SetRumble(3, RumbleDesc{0.3f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f});
+  EXPECT_FLOAT_EQ(Slot0().GetHeavy(), 0.6f);
+  // The frame runs it down.
+  Frame(0.25f);
+  EXPECT_FLOAT_EQ(Slot0().GetLightDuration(), 0.75f);
+}
+
+TEST_F(InputRumbleFrontEnd, APlayerWithoutALocalPadChangesNothing) {
+  SKInputManager::SetConstantRumble(2, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
+  SKInputManager::SetRumble(-1, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(Slot0().GetState(), Rumble::kOff);
+  EXPECT_EQ(Slot0().GetLight(), 0.0f);
+}
+
+TEST_F(InputRumbleFrontEnd, InNetworkPlayOnlyTheClientWorldsRequestsCount) {
+  netEnabled = true;
+  ASSERT_FALSE(NetGame::IsInClient());
+  SKInputManager::SetRumble(3, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(Slot0().GetState(), Rumble::kOff);
+  NetGame::EnterClient();
+  SKInputManager::SetRumble(3, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(Slot0().GetState(), Rumble::kRunning);
+  NetGame::LeaveClient();
+}
+
+TEST_F(InputRumbleFrontEnd, ADisabledSlotKeepsStillAndStopAllClearsSlotZero) {
+  SKInputManager::SetConstantRumble(3, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f);
+  SKInputManager::EnableRumble(0, false);
+  Frame(0.25f);
+  EXPECT_FLOAT_EQ(Slot0().GetLightDelay(), 0.5f);
+  SKInputManager::EnableRumble(0, true);
+  Frame(0.25f);
+  EXPECT_FLOAT_EQ(Slot0().GetLightDelay(), 0.25f);
+  SKInputManager::StopAllRumble();
+  EXPECT_EQ(Slot0().GetState(), Rumble::kOff);
+  EXPECT_EQ(Slot0().GetLight(), 0.0f);
+  EXPECT_EQ(Slot0().GetLightDelay(), 0.0f);
 }
 
 }  // namespace
