@@ -15,6 +15,7 @@
 #include "core/VekError.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekStateFolder.h"
+#include "effects/ColorControl.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformProcess.h"
@@ -203,6 +204,8 @@ int bxGameMain(int argc, const char* const* argv) {
   // are unlinked while it still stands.
   VuvLight::DeinitSysLists();
   VoiceOverManager::Destroy();
+  // The display gets back the ramps it had before colour control changed them.
+  ColorControl::RestoreDisplay();
   hGlobalWnd = nullptr;
   VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
   window.reset();

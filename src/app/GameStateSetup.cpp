@@ -124,7 +124,7 @@
 #include "ui/PauseMenu.h"
 #include "ui/QOSDisplay.h"
 #include "ui/ReticuleDisplay.h"
-#include "ui/ScreenTransition.h"
+#include "effects/ScreenTransition.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/StatIconDisplay.h"
 #include "ui/StatusDisplay.h"

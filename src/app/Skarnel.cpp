@@ -67,7 +67,7 @@
 #include "ui/FlashyTextManager.h"
 #include "ui/MineDisplay.h"
 #include "ui/PauseMenu.h"
-#include "ui/ScreenTransition.h"
+#include "effects/ScreenTransition.h"
 #include "ui/SpawnDisplay.h"
 #include "view/CameraManager.h"
 #include "view/input/SKInputManager.h"
@@ -371,6 +371,8 @@ void Skarnel::Init() {
   SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
   OrdnanceTowCable::PlatformInit();
   OrdnanceGrapplingHook::PlatformInit();
+  LetterboxEffect::Init();
+  VideoEffect::Init();
   EntitySoldierClass::InitAll();
   NetGame::LeaveClient();
 
@@ -484,6 +486,8 @@ void Skarnel::Cleanup() {
   VuvTerrain::Deactivate();
   StatsManager::EndMatchHost();
   SpawnManager::Destroy();
+  LetterboxEffect::Cleanup();
+  VideoEffect::Cleanup();
   // The screens must not call into the state that closes here.
   if (ifScript && GuiManager::sState == ifScript->GetState()) GuiManager::sState = nullptr;
   delete ifScript;
@@ -540,8 +544,8 @@ void Skarnel::Update(float gameDt, float systemDt) {
   if (dedicated) UpdateDedicatedMsg(systemDt);
   sFrameTimer.Start();
   sNonRenderTimer.Start();
-  MotionBlurEffect::Stop(0);
-  MotionBlurEffect::Stop(1);
+  MotionBlurEffect::Stop(0, 0);
+  MotionBlurEffect::Stop(0, 1);
   CheckLetter('c');
   sDeltaTime = sClientDeltaTime = gameDt;
   NetGame::SetFrameDeltaTime(gameDt);
