@@ -31,6 +31,7 @@
 #include "app/GameMain.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
+#include "app/PlayerProfile.h"
 #include "app/detail/GameHooksSetup.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
@@ -48,6 +49,7 @@
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
+#include "effects/ColorControl.h"
 #include "effects/EffectHooks.h"
 #include "effects/ParticleEmitterClass.h"
 #include "effects/ParticleEmitterObject.h"
@@ -353,6 +355,33 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
 // The demo mission's connectivity graph (ten nodes, thirteen arcs) and its two barriers.
 // The mission's effect chunk comes before the classes that name its particle effects: the
 // rifle's muzzle flash and its impact explosion's blast, a definition with smoke beside it.
+// The current profile's brightness and contrast reach the display's ramps as the mission loads;
+// the program's exit puts the display's first ramps back.
+TEST_F(AppDemoGround, TheProfilesBrightnessReachesTheDisplayAtLoad) {
+  static std::vector<ColorControl::Ramps> sent;
+  sent.clear();
+  static const ColorControl::GammaSink sink{[](const ColorControl::Ramps& r) { sent.push_back(r); },
+                                            [](ColorControl::Ramps&) { return false; }};
+  ColorControl::SetGammaSink(&sink);
+  PlayerProfile::ResetAllProfiles();
+  const uint16_t name[] = {'t', 'e', 's', 't', 0};
+  PlayerProfile::GetProfile(0)->InitProfile(name);
+  PlayerProfile::mCurProfile = 0;
+  PlayerProfile::GetProfile(0)->pc.renderOptions.levels[0] = 0.8f;  // brightness
+  PlayerProfile::GetProfile(0)->pc.renderOptions.levels[1] = 0.6f;  // contrast
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_FALSE(sent.empty());
+  ColorControl::Ramps want{};
+  ColorControl::BuildRamps({0.6f, 0.8f, 0.5f, 0.5f}, want);
+  for (int j = 0; j < 256; j += 15) EXPECT_EQ(sent.back().green[j], want.green[j]) << j;
+  ColorControl::RestoreDisplay();
+  ASSERT_GE(sent.size(), 2u);
+  for (int j = 0; j < 256; j += 15) EXPECT_EQ(sent.back().red[j], 257 * j) << j;
+  ColorControl::SetGammaSink(nullptr);
+  PlayerProfile::ResetAllProfiles();
+  PlayerProfile::mCurProfile = -1;
+}
+
 TEST_F(AppDemoGround, TheMissionHoldsItsParticleEffects) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   auto find = [](const char* name) {
