@@ -54,6 +54,7 @@
 #include "effects/ParticleEmitterClass.h"
 #include "effects/ParticleEmitterObject.h"
 #include "effects/SKEffect.h"
+#include "effects/ScreenFilterEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
 #include "entity/EntitySoldier.h"
@@ -84,6 +85,7 @@
 #include "props/EntityHologram.h"
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
+#include "weapon/DamageDesc.h"
 #include "weapon/ExplosionClass.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
@@ -1782,6 +1784,43 @@ TEST_F(AppDemoGround, TheProgramsFramesRunTheLightsAndTheAnnouncer) {
   EXPECT_EQ(sSpoken, 1);
   EXPECT_TRUE(AIUtil::IsPlayerTeam(1));
   EXPECT_FALSE(AIUtil::IsPlayerTeam(2));
+}
+
+// A heavy hit on the local player's soldier tints his view red from the next frame of the
+// program; half a second later the tint is gone, and the other view never had one.
+TEST_F(AppDemoGround, AHeavyHitFlashesTheLocalPlayersView) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  Character* me = manager->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) GameState::Update();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  GameObject* body = me->GetUnit()->GetGameObject();
+  ASSERT_NE(body, nullptr);
+  const ScreenFilterEffect::Filter* view0 = ScreenFilterEffect::s_pInstance->GetFilter(0);
+  const ScreenFilterEffect::Filter* view1 = ScreenFilterEffect::s_pInstance->GetFilter(1);
+  for (int frame = 0; frame < 20 && view0->state != ScreenFilterEffect::kOff; ++frame) GameState::Update();
+  ASSERT_EQ(view0->state, ScreenFilterEffect::kOff);
+
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  hit.owner.team = 2;
+  body->ApplyDamage(hit, Damageable::kDamageHealth);
+  ASSERT_TRUE(body->IsAlive());
+  GameState::Update();
+  EXPECT_NE(view0->state, ScreenFilterEffect::kOff);
+  EXPECT_GT(view0->amount, 0.5f);
+  EXPECT_EQ(view0->colour.r, 255);
+  EXPECT_EQ(view0->colour.g, 0);
+  EXPECT_GT(view0->colour.a, 0);
+  for (int frame = 0; frame < 10; ++frame) GameState::Update();
+  EXPECT_EQ(view0->state, ScreenFilterEffect::kOff);
+  EXPECT_EQ(view1->state, ScreenFilterEffect::kOff);
 }
 
 // The rifle's muzzle flashes and its impacts' blasts are particle instances the program builds,
