@@ -4,9 +4,18 @@
 // counters give the frames per second, the GL calls and draws of a frame ("gl_calls",
 // "draws") and, per kind of state, the share of the state cache's requests that never
 // reached the device ("hit_*"). Run from a Release build.
+//
+// BM_DemoFrameScreenEffects draws the frames with the full-screen blur (the chip maker forced
+// to NVIDIA's, the only one it draws on), the motion blur of view 0 (as a fast vehicle keeps it
+// running: started every frame after the mission frame's stop) and the heat shimmer (switched
+// on by an effect scope of its own), in blocks of ten, each beside an untimed block of plain
+// frames from the same stretch of the match: "plain_ms" is a plain frame's time, and the time
+// per frame over it the cost of the effects. The closing ratio against BM_DemoFrame compares
+// later stretches of the match with earlier ones and says less.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +23,15 @@
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
+#include "BenchRatios.h"
+#include "core/Thread.h"
+#include "core/VekFile.h"
+#include "core/VekFileChunk.h"
+#include "effects/HeatShimmerEffect.h"
+#include "effects/MotionBlurEffect.h"
+#include "effects/SKEffect.h"
+#include "port/d3d/BXGLExtensions.h"
+#include "tools/effects/EffectWriter.h"
 #include "core/VekClock.h"
 #include "core/VekStateFolder.h"
 #include "port/BXWindow.h"
@@ -28,52 +46,155 @@
 namespace {
 
 constexpr int kFrames = 100;
+constexpr int kBlock = 10;  // frames drawn in one go with the screen effects on or off
 constexpr uint64_t kFrameMicroseconds = 33333;
 
-void BM_DemoFrame(benchmark::State& state) {
+// Keeps view 0's motion blur running, as a fast vehicle's update does after the mission
+// frame's stop.
+class MotionBlurDriver final : public Thread {
+ public:
+  bool Update(float) override {
+    MotionBlurEffect::Start(0, 0.5f, 0);
+    ++frames;
+    return true;
+  }
+  int64_t frames = 0;
+};
+
+// Switches the heat shimmer on through the level's own kind of scope.
+void EnableHeatShimmer() {
+  ChunkWriter w;
+  EffectWriter fx(w);
+  fx.Begin("bench_shimmer");
+  fx.BeginManager("HeatShimmer");
+  fx.Item(0xaf8bb8ce, {1.0f});  // Enable
+  fx.Item(HeatShimmerEffect::kShimmerHeight, {40.0f});
+  fx.EndScope();
+  fx.End();
+  const std::string path = "/tmp/korvalen_bench_shimmer.lvl";
+  if (!w.Save(path)) return;
+  VekFile file;
+  if (file.Open(path.c_str())) {
+    VekFileChunk chunk(&file);
+    SKEffect::Read(chunk);
+  }
+  std::filesystem::remove(path);
+}
+
+// The demo mission entered once with a device and kept for both benchmarks of the run (the
+// renderer makes its device once a run); the last benchmark closes it.
+struct DemoSession {
   XvfbServer server;
-  if (!server.Running()) {
-    state.SkipWithError(server.Error().c_str());
+  std::filesystem::path previous = std::filesystem::current_path();
+  VekManualClock clock{1000000};
+  std::unique_ptr<BXWindow> window;
+  bool entered = false;
+
+  DemoSession() {
+    if (!server.Running()) return;
+    std::filesystem::current_path(KORVALEN_DEMO_DATA);
+    ResetHeadlessGame(clock);
+    gCommandLine.g_bNoRender = false;  // drawn, on the server's window
+    gCommandLine.g_fFixedRate = 30.0f;
+    VekStateFolder::Set("/tmp");
+    window = std::make_unique<BXWindow>(800, 600, true);
+    window->Show(true);
+    VuvRenderer::pcSetMainWindow(window.get(), true);
+    SKRenderer::SetNoRender(false);
+    SkarnelSceneManager::Create();  // as the program does at start
+    ShellLoop::InstallScriptHooks();
+    Skarnel::SetNextMission("demo");
+    GameState::SetState(GameState::kMissionHash);
+    clock.Advance(kFrameMicroseconds);
+    GameState::Update();
+    entered = GameState::GetState() == GameState::kMissionHash && VuvRenderer::pcGetDevice() != nullptr;
+    // The first frames load caches and programs that the measured ones then find.
+    for (int i = 0; entered && i < 30; ++i) {
+      clock.Advance(kFrameMicroseconds);
+      GameState::Update();
+    }
+  }
+  ~DemoSession() {
+    if (!server.Running()) return;
+    GameState::SetState(0);
+    GameState::Update();
+    GameState::Reset();
+    Skarnel::SetNextMission(nullptr);
+    Lua_Callbacks::SetHooks(Lua_Callbacks::Hooks{});
+    VuvRenderer::pcSetMainWindow(nullptr, true);
+    window.reset();
+    VekStateFolder::Set(nullptr);
+    VekClock::Install(nullptr);
+    std::filesystem::current_path(previous);
+  }
+};
+std::unique_ptr<DemoSession> gSession;
+
+void DemoFrames(benchmark::State& state, bool screenEffects, bool last) {
+  if (!gSession) gSession = std::make_unique<DemoSession>();
+  if (!gSession->server.Running()) {
+    state.SkipWithError(gSession->server.Error().c_str());
+    gSession.reset();
     return;
   }
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(KORVALEN_DEMO_DATA);
-  VekManualClock clock{1000000};
-  ResetHeadlessGame(clock);
-  gCommandLine.g_bNoRender = false;  // drawn, on the server's window
-  gCommandLine.g_fFixedRate = 30.0f;
-  VekStateFolder::Set("/tmp");
-  auto window = std::make_unique<BXWindow>(800, 600, true);
-  window->Show(true);
-  VuvRenderer::pcSetMainWindow(window.get(), true);
-  SKRenderer::SetNoRender(false);
-  SkarnelSceneManager::Create();  // as the program does at start
-  ShellLoop::InstallScriptHooks();
-  Skarnel::SetNextMission("demo");
-  GameState::SetState(GameState::kMissionHash);
-  clock.Advance(kFrameMicroseconds);
-  GameState::Update();
-  if (GameState::GetState() != GameState::kMissionHash || !VuvRenderer::pcGetDevice()) {
-    state.SkipWithError("the demo mission was not entered with a device");
-  }
+  if (!gSession->entered) state.SkipWithError("the demo mission was not entered with a device");
+  VekManualClock& clock = gSession->clock;
+
+  const uint32_t maker = BXGLExtensions::GetChipMaker();
+  MotionBlurDriver driver;
+  if (screenEffects) EnableHeatShimmer();
+  auto effects = [&](bool on) {
+    BXGLExtensions::SetChipMaker(on ? BXGLExtensions::kMakerNVIDIA : maker);
+    if (on) {
+      driver.ActivateThread(-100, kThreadFrame);
+    } else {
+      driver.DeactivateThread();
+    }
+    if (HeatShimmerEffect::s_pInstance) HeatShimmerEffect::s_pInstance->Enable(on);
+  };
 
   VuvRenderer::pcResetStateCounts();
   int64_t frames = 0;
   int64_t glCalls = 0, draws = 0;
+  double plainSeconds = 0.0, measuredSeconds = 0.0;
   for (auto _ : state) {
-    BXGLCallCount calls;
-    for (int i = 0; i < kFrames; ++i) {
-      clock.Advance(kFrameMicroseconds);
-      GameState::Update();
+    for (int block = 0; block < kFrames / kBlock; ++block) {
+      // With the effects, every measured block has a plain one beside it, drawn (untimed)
+      // from the same stretch of the match: their times give the ratio.
+      if (screenEffects) {
+        state.PauseTiming();
+        effects(false);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBlock; ++i) {
+          gSession->clock.Advance(kFrameMicroseconds);
+          GameState::Update();
+        }
+        plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        effects(true);
+        state.ResumeTiming();
+      }
+      BXGLCallCount calls;
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kBlock; ++i) {
+        clock.Advance(kFrameMicroseconds);
+        GameState::Update();
+      }
+      measuredSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      glCalls += calls.Total();
+      draws += calls.Of<&BXGLFunctions::DrawArrays>() + calls.Of<&BXGLFunctions::DrawRangeElements>();
     }
     frames += kFrames;
-    glCalls += calls.Total();
-    draws += calls.Of<&BXGLFunctions::DrawArrays>() + calls.Of<&BXGLFunctions::DrawRangeElements>();
+  }
+  if (screenEffects && plainSeconds > 0.0) {
+    state.counters["plain_ms"] = 1000.0 * plainSeconds / double(frames);
+    state.counters["effects_ms"] = 1000.0 * measuredSeconds / double(frames);
+    state.counters["effects_ratio"] = measuredSeconds / plainSeconds;
   }
   // With real time measured, the rate is frames per second of the wall clock.
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["gl_calls"] = frames ? double(glCalls) / double(frames) : 0.0;
   state.counters["draws"] = frames ? double(draws) / double(frames) : 0.0;
+  if (screenEffects) state.counters["blurred_frames"] = double(driver.frames);
   const char* names[kVuvStateKindCount] = {"hit_render",    "hit_stage",     "hit_sampler",
                                            "hit_texture",   "hit_transform", "hit_constants",
                                            "hit_format",    "hit_stream"};
@@ -82,17 +203,14 @@ void BM_DemoFrame(benchmark::State& state) {
     state.counters[names[k]] = c.requests ? 1.0 - double(c.passed) / double(c.requests) : 0.0;
   }
 
-  GameState::SetState(0);
-  GameState::Update();
-  GameState::Reset();
-  Skarnel::SetNextMission(nullptr);
-  Lua_Callbacks::SetHooks(Lua_Callbacks::Hooks{});
-  VuvRenderer::pcSetMainWindow(nullptr, true);
-  window.reset();
-  VekStateFolder::Set(nullptr);
-  VekClock::Install(nullptr);
-  std::filesystem::current_path(previous);
+  effects(false);
+  if (last) gSession.reset();
 }
+
+void BM_DemoFrame(benchmark::State& state) { DemoFrames(state, false, false); }
+void BM_DemoFrameScreenEffects(benchmark::State& state) { DemoFrames(state, true, true); }
 BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DemoFrameScreenEffects)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+const bench::Ratio sScreenEffects("BM_DemoFrameScreenEffects", "BM_DemoFrame");
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/VekError.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekStateFolder.h"
+#include "effects/ColorControl.h"
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformProcess.h"
@@ -209,6 +210,8 @@ int bxGameMain(int argc, const char* const* argv) {
   // stands, and a later run of the loop (a test's) does not meet a stale one.
   GuiManager::CloseScript(ShellLoop::ifScript);
   GuiManager::CloseScript(Skarnel::ifScript);
+  // The display gets back the ramps it had before colour control changed them.
+  ColorControl::RestoreDisplay();
   hGlobalWnd = nullptr;
   VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
   window.reset();

@@ -118,7 +118,7 @@
 #include "ui/LoadDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/PauseMenu.h"
-#include "ui/ScreenTransition.h"
+#include "effects/ScreenTransition.h"
 #include "ui/elements/IFScreen.h"
 #include "ui/elements/VuvFont.h"
 #include "ui/elements/VuvGlyphCacheElement.h"

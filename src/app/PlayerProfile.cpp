@@ -7,6 +7,7 @@
 #include "app/GameState.h"
 #include "app/detail/ProfileLayout.h"
 #include "core/VekHash.h"
+#include "effects/ColorControl.h"
 #include "effects/ParticleSystem.h"
 #include "entity/Damageable.h"
 #include "net/game/NetGame.h"
@@ -195,10 +196,9 @@ void PlayerProfile::tPCOpt::ApplyPostLoadSettings() const {
                                  renderOptions.flags[2]);
   uint32_t particleLevel = renderOptions.values[4];
   ParticleSystem::SetMaxDistanceBias(particleLevel == 1 ? 40.0f : particleLevel == 2 ? 80.0f : 0.0f);
-  if (VuvRenderer::pcHasColorControl()) {
-    VuvRenderer::pcSetColorLevels(renderOptions.levels[1], renderOptions.levels[0]);
-    VuvRenderer::pcApplyColorControl();
-  }
+  ColorControl::SetLevel(ColorControl::kContrast, renderOptions.levels[1]);
+  ColorControl::SetLevel(ColorControl::kBrightness, renderOptions.levels[0]);
+  ColorControl::ApplyLevels();
 }
 
 // ---- tProfile

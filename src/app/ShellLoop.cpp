@@ -21,6 +21,7 @@
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "core/VuvMemory.h"
+#include "effects/ScreenTransition.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
 #include "script/LuaCallbacks.h"
@@ -111,7 +112,10 @@ void ShellLoop::Services::UpdateSavesAndInput(float dt) {
   SaveGameManager::Update(dt);
   SKInputManager::Update(dt);
 }
-void ShellLoop::Services::UpdateTasks(float dt) { Thread::UpdateAll(dt, false, false); }
+void ShellLoop::Services::UpdateTasks(float dt) {
+  ScreenTransition::Update(dt);
+  Thread::UpdateAll(dt, false, false);
+}
 void ShellLoop::Services::UpdateMovie() {}
 void ShellLoop::Services::Render() { SKRenderer::Render(); }
 void ShellLoop::Services::DrawTimers() { PerformanceTimer::DrawAndReset(); }

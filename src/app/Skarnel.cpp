@@ -71,7 +71,7 @@
 #include "ui/HudFrame.h"
 #include "ui/MineDisplay.h"
 #include "ui/PauseMenu.h"
-#include "ui/ScreenTransition.h"
+#include "effects/ScreenTransition.h"
 #include "ui/SpawnDisplay.h"
 #include "view/CameraManager.h"
 #include "view/input/SKInputManager.h"
@@ -398,6 +398,8 @@ void Skarnel::Init() {
   SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
   OrdnanceTowCable::PlatformInit();
   OrdnanceGrapplingHook::PlatformInit();
+  LetterboxEffect::Init();
+  VideoEffect::Init();
   EntitySoldierClass::InitAll();
   NetGame::LeaveClient();
 
@@ -518,6 +520,8 @@ void Skarnel::Cleanup() {
   VuvTerrain::Deactivate();
   StatsManager::EndMatchHost();
   SpawnManager::Destroy();
+  LetterboxEffect::Cleanup();
+  VideoEffect::Cleanup();
   GuiManager::CloseScript(ifScript);
   ChunkClusterManager::DestroyClient();
   NetGame::DestroyClient();
@@ -571,8 +575,8 @@ void Skarnel::Update(float gameDt, float systemDt) {
   if (dedicated) UpdateDedicatedMsg(systemDt);
   sFrameTimer.Start();
   sNonRenderTimer.Start();
-  MotionBlurEffect::Stop(0);
-  MotionBlurEffect::Stop(1);
+  MotionBlurEffect::Stop(0, 0);
+  MotionBlurEffect::Stop(0, 1);
   CheckLetter('c');
   sDeltaTime = sClientDeltaTime = gameDt;
   NetGame::SetFrameDeltaTime(gameDt);

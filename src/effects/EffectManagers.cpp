@@ -1,9 +1,15 @@
 #include "effects/EffectManagers.h"
 
+#include "effects/BlurEffect.h"
+#include "effects/ColorControl.h"
 #include "effects/DecalManager.h"
+#include "effects/HeatShimmerEffect.h"
 #include "effects/LightBeam.h"
 #include "effects/MotionBlurEffect.h"
+#include "effects/ScopeBlurEffect.h"
+#include "effects/ScreenFilterEffect.h"
 #include "effects/WaterEffect.h"
+#include "effects/WorldShadowMapEffect.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The twenty effect managers: their fixed rows (creation order, name key, phase, enabled
 // after creation, drawn in reflections) and the managers whose own work is not built yet,
 // which are the base's life cycle and common configuration loop and nothing more. The
-// light-beam, decal, water, motion-blur and particle-emitter managers have headers of their
-// own.
+// others (light beams, decals, water, the screen effects, particle emitters) have headers of
+// their own.
 
 #include "effects/EffectKeys.h"
 #include "effects/SKEffect.h"
@@ -70,14 +70,8 @@ KORVALEN_EFFECT_MANAGER(PrecipitationEffect, kManagerPrecipitation);
 KORVALEN_EFFECT_MANAGER(WindEffect, kManagerWind);
 KORVALEN_EFFECT_MANAGER(LightningEffect, kManagerLightning);
 KORVALEN_EFFECT_MANAGER(GodrayManager, kManagerGodray);
-KORVALEN_EFFECT_MANAGER(BlurEffect, kManagerBlur);
-KORVALEN_EFFECT_MANAGER(ColorControl, kManagerColorControl);
 KORVALEN_EFFECT_MANAGER(LightningBoltEffect, kManagerLightningBolt);
-KORVALEN_EFFECT_MANAGER(WorldShadowMapEffect, kManagerWorldShadowMap);
-KORVALEN_EFFECT_MANAGER(ScopeBlurEffect, kManagerScopeBlur);
-KORVALEN_EFFECT_MANAGER(HeatShimmerEffect, kManagerHeatShimmer);
 KORVALEN_EFFECT_MANAGER(ShieldEffectManager, kManagerShield);
-KORVALEN_EFFECT_MANAGER(ScreenFilterEffect, kManagerScreenFilter);
 
 #undef KORVALEN_EFFECT_MANAGER
 

@@ -97,6 +97,8 @@ class SKEffect : public Renderable {
 
  protected:
   explicit SKEffect(const ManagerRow& row);
+  // The order within the render phase's list; set before the manager enters it.
+  void SetRenderOrder(int order) { mRenderOrder = order; }
   // One item of the scope that the common loop does not take. Managers not built yet note
   // once that their settings are passed over.
   virtual void PlatformReadConfigData(VekConfig& config);

@@ -12,6 +12,7 @@
 #include "core/MemoryPool.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
+#include "effects/MotionBlurEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
@@ -433,6 +434,7 @@ void EntitySoldier::Kill() {
   if (const int player = GetPlayerIndex(); player >= 0) {
     const int view = GameHooks::JoystickIndex(player);
     if (view >= 0) {
+      MotionBlurEffect::Stop(0, view);
       FirstPerson::Activate(static_cast<unsigned int>(view), false);
       FirstPerson::Update(static_cast<unsigned int>(view), FirstPerson::kSoldier,
                           FirstPerson::kNoModel, nullptr, nullptr);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/VekError.h"
@@ -172,6 +173,15 @@ void PlatformWindow::WarpMouse(int x, int y) { SDL_WarpMouseInWindow(mImpl->wind
 bool PlatformWindow::SetGammaRamp(const uint16_t red[256], const uint16_t green[256],
                                   const uint16_t blue[256]) {
   return SDL_SetWindowGammaRamp(mImpl->window, red, green, blue) == 0;
+}
+
+bool PlatformWindow::GetGammaRamp(uint16_t red[256], uint16_t green[256], uint16_t blue[256]) const {
+  uint16_t r[256], g[256], b[256];
+  if (SDL_GetWindowGammaRamp(mImpl->window, r, g, b) != 0) return false;
+  std::copy(r, r + 256, red);
+  std::copy(g, g + 256, green);
+  std::copy(b, b + 256, blue);
+  return true;
 }
 
 std::vector<PlatformWindow::DisplayMode> PlatformWindow::DisplayModes() {

@@ -60,6 +60,8 @@ class PlatformWindow {
   // Sets the display's gamma ramps (256 entries each, 0..65535) while the window has the
   // input; false when the display refuses them (callers go on without).
   bool SetGammaRamp(const uint16_t red[256], const uint16_t green[256], const uint16_t blue[256]);
+  // The display's gamma ramps as they are; false (the tables untouched) when it cannot say.
+  bool GetGammaRamp(uint16_t red[256], uint16_t green[256], uint16_t blue[256]) const;
 
   // The modes of the main display, in the order the display reports them. Empty when no
   // display is open.

@@ -522,6 +522,16 @@ uint32_t SKRenderer::GetPotentialReflectionCount() { return F().numPotentialRefl
 
 VuvTexture* SKRenderer::pcGetPreviousFrameTexture() { return F().previousFrame; }
 
+bool SKRenderer::pcCopiesScene() {
+  return (Device().GetDeviceCaps() & kCapsScreenCopy) != 0 &&
+         VuvRenderer::pcGetRenderOptions().flags[kOptionDistortion] != 0;
+}
+
+bool SKRenderer::pcCopiesPreviousFrame() {
+  return (Device().GetDeviceCaps() & kCapsScreenCopy) != 0 &&
+         VuvRenderer::pcGetRenderOptions().flags[kOptionMotionBlur] != 0;
+}
+
 void SKRenderer::Render() {
   FrontEnd& f = F();
   FrameDevice& d = Device();

@@ -160,6 +160,11 @@ class SKRenderer {
   // ---- Frame ----
   static void Render();
   static VuvTexture* pcGetPreviousFrameTexture();
+  // What the frame copies for the screen effects, each only where the device can copy the
+  // back buffer: the scene before the transparent phases into buffer 2 (the distortion option)
+  // and every view into the previous-frame texture (the motion-blur option).
+  static bool pcCopiesScene();
+  static bool pcCopiesPreviousFrame();
   // The far scene of a view: lists 0 and 1 and the scene manager's far objects drawn into
   // buffer 1 with their own depth, fog and far plane. Nothing at all while list 0 is empty.
   static void RenderFarScene(uint32_t view);

@@ -220,9 +220,6 @@ bool VuvRenderer::pcSetDisplayMode(uint32_t width, uint32_t height, uint32_t mul
 
 void VuvRenderer::pcSetParticleBlur(bool) {}
 void VuvRenderer::pcSetParticleDistanceBias(float) {}
-bool VuvRenderer::pcHasColorControl() { return false; }
-void VuvRenderer::pcSetColorLevels(float, float) {}
-void VuvRenderer::pcApplyColorControl() {}
 
 void VuvRenderer::Read(VekFileChunk& chunk) {
   if (Data().renderingOff) return;

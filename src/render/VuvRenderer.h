@@ -83,7 +83,7 @@ struct RenderOptionsT {
   uint32_t values[7];  // quality levels; values[4] is the particle level
   uint8_t flags[3];    // flags[2]: blur
   uint8_t pad;
-  float levels[4];  // levels[0]: colour level 1, levels[1]: colour level 0
+  float levels[4];  // levels[0]: brightness, levels[1]: contrast (colour control)
 };
 
 // What the hardware may use, after the capability file's overrides.
@@ -116,9 +116,6 @@ class VuvRenderer {
   static void pcSetParticleBlur(bool on);
   // Distance added to particle fade distances (world units).
   static void pcSetParticleDistanceBias(float bias);
-  static bool pcHasColorControl();
-  static void pcSetColorLevels(float level0, float level1);
-  static void pcApplyColorControl();
   // The window InitStatic makes the device on, and whether it is windowed; null (rendering
   // off) makes none. Setting null also releases a device made before.
   static void pcSetMainWindow(BXWindow* window, bool windowed);

@@ -22,7 +22,7 @@
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/PauseMenu.h"
-#include "ui/ScreenTransition.h"
+#include "effects/ScreenTransition.h"
 #include "ui/TeamDisplay.h"
 #include "ui/ToolTipsDisplay.h"
 #include "ui/UIHooks.h"
@@ -412,7 +412,7 @@ void SpawnDisplay::Show(Character* character) {
   if (!mShown) {
     if (Snd::Bus* bus = Snd::Bus::FindByHashID(kGameBus)) bus->Fade(5.0f, 1.0f, -1.0f);
     mShown = true;
-    ScreenTransition::SetTransition(0, 1);
+    ScreenTransition::SetTransition(0, ScreenTransition::kTransitionFade);
     if (character) {
       mSelectedTeam = character->GetTeamIndex();
       mSelectedSlot = character->GetClassSlot();
@@ -479,7 +479,7 @@ void SpawnDisplay::Hide(Character* character) {
   const bool wasShown = mShown;
   if (mShown) {
     mShown = false;
-    ScreenTransition::SetTransition(0, 1);
+    ScreenTransition::SetTransition(0, ScreenTransition::kTransitionFade);
   }
   if (mBound && !NetGame::IsClient()) {
     if (PlayerStats* record = mBound->GetPlayerStats(); record && record->GetPause() != 0) {
@@ -614,7 +614,7 @@ void SpawnDisplay::UpdateInput() {
     mMode = kReady;
     const SpawnManager* spawns = SpawnManager::Instance();
     Show(spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(mViewport)) : nullptr);
-    ScreenTransition::SetTransition(mViewport, 1);
+    ScreenTransition::SetTransition(mViewport, ScreenTransition::kTransitionFade);
     SKInputManager::GetPlayerJoystick(mViewport)->ClearInputsToOff();
     return;
   }

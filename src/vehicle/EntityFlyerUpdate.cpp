@@ -121,7 +121,13 @@ bool EntityFlyer::Update(float dt) {
   if (dt > 0.0f) UpdateSound(dt);
   if (GetPlayerIndex() >= 0 && (!GameHooks::NetworkPlay() || client)) {
     const int joystick = GameHooks::JoystickIndex(GetPlayerIndex());
-    if (joystick >= 0) MotionBlurEffect::Stop(joystick);  // the blur itself comes with effects
+    if (joystick >= 0) {
+      MotionBlurEffect::Stop(0, joystick);
+      const EntityFlyerClass& c = *mFlyerClass;
+      if (c.mMotionBlurAmount > 0.0f && Length(mVelocity) > c.mMaxSpeed * c.mMotionBlurSpeed) {
+        MotionBlurEffect::Start(0, c.mMotionBlurAmount, joystick);
+      }
+    }
   }
   return true;
 }

@@ -99,7 +99,12 @@ bool EntityHover::Update(float dt) {
 
   if (player >= 0) {
     const int view = GameHooks::JoystickIndex(player);
-    if (view >= 0) MotionBlurEffect::Stop(view);  // the blur itself comes with the effects
+    if (view >= 0) {
+      MotionBlurEffect::Stop(0, view);
+      if (c.mMotionBlurAmount > 0.0f && Length(mVelocity) > c.mMaxSpeed * c.mMotionBlurSpeed) {
+        MotionBlurEffect::Start(0, c.mMotionBlurAmount, view);
+      }
+    }
   }
   UpdateWaterWake();
   return true;

@@ -32,6 +32,7 @@
 #include "app/GameMain.h"
 #include "app/GameState.h"
 #include "app/LoadUtil.h"
+#include "app/PlayerProfile.h"
 #include "app/detail/GameHooksSetup.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
@@ -50,10 +51,12 @@
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
+#include "effects/ColorControl.h"
 #include "effects/EffectHooks.h"
 #include "effects/ParticleEmitterClass.h"
 #include "effects/ParticleEmitterObject.h"
 #include "effects/SKEffect.h"
+#include "effects/ScreenFilterEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
 #include "entity/EntitySoldier.h"
@@ -84,6 +87,7 @@
 #include "props/EntityHologram.h"
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
+#include "weapon/DamageDesc.h"
 #include "weapon/ExplosionClass.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
@@ -366,6 +370,33 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
 // The demo mission's connectivity graph (ten nodes, thirteen arcs) and its two barriers.
 // The mission's effect chunk comes before the classes that name its particle effects: the
 // rifle's muzzle flash and its impact explosion's blast, a definition with smoke beside it.
+// The current profile's brightness and contrast reach the display's ramps as the mission loads;
+// the program's exit puts the display's first ramps back.
+TEST_F(AppDemoGround, TheProfilesBrightnessReachesTheDisplayAtLoad) {
+  static std::vector<ColorControl::Ramps> sent;
+  sent.clear();
+  static const ColorControl::GammaSink sink{[](const ColorControl::Ramps& r) { sent.push_back(r); },
+                                            [](ColorControl::Ramps&) { return false; }};
+  ColorControl::SetGammaSink(&sink);
+  PlayerProfile::ResetAllProfiles();
+  const uint16_t name[] = {'t', 'e', 's', 't', 0};
+  PlayerProfile::GetProfile(0)->InitProfile(name);
+  PlayerProfile::mCurProfile = 0;
+  PlayerProfile::GetProfile(0)->pc.renderOptions.levels[0] = 0.8f;  // brightness
+  PlayerProfile::GetProfile(0)->pc.renderOptions.levels[1] = 0.6f;  // contrast
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_FALSE(sent.empty());
+  ColorControl::Ramps want{};
+  ColorControl::BuildRamps({0.6f, 0.8f, 0.5f, 0.5f}, want);
+  for (int j = 0; j < 256; j += 15) EXPECT_EQ(sent.back().green[j], want.green[j]) << j;
+  ColorControl::RestoreDisplay();
+  ASSERT_GE(sent.size(), 2u);
+  for (int j = 0; j < 256; j += 15) EXPECT_EQ(sent.back().red[j], 257 * j) << j;
+  ColorControl::SetGammaSink(nullptr);
+  PlayerProfile::ResetAllProfiles();
+  PlayerProfile::mCurProfile = -1;
+}
+
 TEST_F(AppDemoGround, TheMissionHoldsItsParticleEffects) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   auto find = [](const char* name) {
@@ -2006,6 +2037,43 @@ TEST_F(AppDemoGround, TheProgramsFramesRunTheLightsAndTheAnnouncer) {
   EXPECT_EQ(sSpoken, 1);
   EXPECT_TRUE(AIUtil::IsPlayerTeam(1));
   EXPECT_FALSE(AIUtil::IsPlayerTeam(2));
+}
+
+// A heavy hit on the local player's soldier tints his view red from the next frame of the
+// program; half a second later the tint is gone, and the other view never had one.
+TEST_F(AppDemoGround, AHeavyHitFlashesTheLocalPlayersView) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  SpawnManager* manager = SpawnManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  Character* me = manager->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) GameState::Update();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  GameObject* body = me->GetUnit()->GetGameObject();
+  ASSERT_NE(body, nullptr);
+  const ScreenFilterEffect::Filter* view0 = ScreenFilterEffect::s_pInstance->GetFilter(0);
+  const ScreenFilterEffect::Filter* view1 = ScreenFilterEffect::s_pInstance->GetFilter(1);
+  for (int frame = 0; frame < 20 && view0->state != ScreenFilterEffect::kOff; ++frame) GameState::Update();
+  ASSERT_EQ(view0->state, ScreenFilterEffect::kOff);
+
+  DamageDesc hit;
+  hit.damage = 10.0f;
+  hit.owner.team = 2;
+  body->ApplyDamage(hit, Damageable::kDamageHealth);
+  ASSERT_TRUE(body->IsAlive());
+  GameState::Update();
+  EXPECT_NE(view0->state, ScreenFilterEffect::kOff);
+  EXPECT_GT(view0->amount, 0.5f);
+  EXPECT_EQ(view0->colour.r, 255);
+  EXPECT_EQ(view0->colour.g, 0);
+  EXPECT_GT(view0->colour.a, 0);
+  for (int frame = 0; frame < 10; ++frame) GameState::Update();
+  EXPECT_EQ(view0->state, ScreenFilterEffect::kOff);
+  EXPECT_EQ(view1->state, ScreenFilterEffect::kOff);
 }
 
 // The rifle's muzzle flashes and its impacts' blasts are particle instances the program builds,

@@ -5,8 +5,13 @@
 #include <iterator>
 
 #include "ai/AIUtil.h"
+#include "core/Thread.h"
+#include "core/VekTimeBase.h"
+#include "effects/SKEffect.h"
+#include "effects/ScreenFilterEffect.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
@@ -144,3 +149,37 @@ TEST(AppGameHooksSetup, TheGamesRumbleRequestsReachTheLocalPlayersSlot) {
 }
 
 }  // namespace
+
+// A hit's flash reaches the screen filter of the controller's view: red, at once (no fade-in),
+// with the hit's duration, fade-out and alpha; a controller without a view gets none.
+TEST(AppGameHooksSetup, AHitFlashTintsTheControllersView) {
+  InstallGameHooks();
+  VekTimeBase clock;
+  VuvRenderer::SetTimeBase(&clock);
+  SKEffect::InitAll(false);
+  ASSERT_NE(GameHooks::hitFlash, nullptr);
+  GameHooks::hitFlash(1, 0.3f, 0.3f, 300);
+  GameHooks::hitFlash(2, 0.3f, 0.3f, 100);  // no such view: ignored
+  const ScreenFilterEffect::Filter* view0 = ScreenFilterEffect::s_pInstance->GetFilter(0);
+  const ScreenFilterEffect::Filter* view1 = ScreenFilterEffect::s_pInstance->GetFilter(1);
+  EXPECT_EQ(view0->state, ScreenFilterEffect::kOff);
+  EXPECT_EQ(view1->state, ScreenFilterEffect::kFadingIn);
+  EXPECT_EQ(view1->colour, VuvColor(255, 0, 0, 255));
+  EXPECT_EQ(view1->fadeInEnd, view1->start);
+  EXPECT_FLOAT_EQ(view1->end - view1->start, 0.3f);
+  EXPECT_FLOAT_EQ(view1->fadeOutStart, view1->start);
+  for (int frame = 0; frame < 12; ++frame) {
+    clock.AdvanceTime(1.0f / 30.0f);
+    Thread::UpdateAll(1.0f / 30.0f, true, false);
+  }
+  EXPECT_EQ(view1->state, ScreenFilterEffect::kOff);
+  SKEffect::CleanupAll();
+  Thread::Reset();
+  VuvRenderer::SetTimeBase(nullptr);
+  NetGame::Reset();
+  GameHooks::Reset();
+  AIUtil::SetHooks({});
+  NetGame::sSceneEnterClientHook = nullptr;
+  NetGame::sSceneCreateClientHook = nullptr;
+  NetGame::sGameWorldHooks = {};
+}

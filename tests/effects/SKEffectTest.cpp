@@ -8,6 +8,7 @@
 #include "core/Thread.h"
 #include "core/VekHash.h"
 #include "effects/EffectKeys.h"
+#include "effects/BlurEffect.h"
 #include "effects/EffectManagers.h"
 #include "effects/ParticleEmitterClass.h"
 #include "effects/ParticleEmitterEffect.h"

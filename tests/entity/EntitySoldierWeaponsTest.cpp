@@ -10,6 +10,7 @@
 #include "tests/collision/CollisionWorldFixture.h"
 #include "core/MemoryPool.h"
 #include "core/VekHash.h"
+#include "effects/MotionBlurEffect.h"
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
@@ -586,13 +587,17 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   EXPECT_EQ(bot->GetTracker(), nullptr);
   EXPECT_FALSE(bot->IsFirstPersonView());
 
-  // Death ends first person and the view's death camera shows the body.
+  // Death ends first person and the view's motion blur, and the view's death camera shows the
+  // body.
   Press(s, kViewButton);
   ASSERT_TRUE(FirstPerson::IsActive(0));
   CameraManager& cameras = CameraManager::Instance();
   ASSERT_EQ(cameras.GetChaseCamera(0).GetFollowed(), s);
+  MotionBlurEffect::Start(0, 0.6f, 0);
   s->Kill();
   EXPECT_FALSE(FirstPerson::IsActive(0));
+  EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
+  EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
   EXPECT_TRUE(cameras.IsDeathMode(0));
   EXPECT_EQ(cameras.GetDeathCamera(0).GetFollowed(), s);
   EXPECT_EQ(Tracker::GetTracker(0)->GetFollowed(), s);

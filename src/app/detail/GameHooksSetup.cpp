@@ -13,6 +13,7 @@
 #include "core/VekRandom.h"
 #include "core/VekUnicode.h"
 #include "effects/EffectHooks.h"
+#include "effects/ScreenFilterEffect.h"
 #include "entity/AnimationClock.h"
 #include "entity/Controllable.h"
 #include "entity/EntityClass.h"
@@ -322,6 +323,11 @@ void InstallGameHooks() {
   };
   GameHooks::isSmallSoldierMode = [] { return gMidgetTime; };
   GameHooks::joystickIndex = LocalJoystick;
+  // A controller's view is its index: the flash goes over that view, red, without fade-in.
+  GameHooks::hitFlash = [](int joystick, float duration, float fadeOut, int alpha) {
+    const uint8_t a = static_cast<uint8_t>(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
+    ScreenFilterEffect::TimedFilter(joystick, duration, 0.0f, fadeOut, VuvColor(255, 0, 0, a), 0);
+  };
   NetGame::sJoystickIndexHook = LocalJoystick;
   NetGame::FrameHooks frame;
   frame.localInputs = [](int controller) -> const ProcessedInputs* {

@@ -54,6 +54,8 @@ class BXGLExtensions {
     return extension < BXGL_EXTENSION_COUNT && sGLExtensionTable[extension].found != 0;
   }
   static uint32_t GetChipMaker() { return sChipMaker; }
+  // Tests force a maker after the strings were read.
+  static void SetChipMaker(uint32_t maker) { sChipMaker = maker; }
 
   static Record sGLExtensionTable[BXGL_EXTENSION_COUNT];
   static int16_t swOpenGLVersionMajor;  // 1 until Init

@@ -537,6 +537,11 @@ void BXIDirect3DDevice::SetGammaRamp(const D3DGAMMARAMP* ramp) {
   window->SetGammaRamp(ramp->red, ramp->green, ramp->blue);  // a refusal is tolerated
 }
 
+bool BXIDirect3DDevice::GetGammaRamp(D3DGAMMARAMP* ramp) const {
+  const PlatformWindow* window = mBackBuffer ? mBackBuffer->GetPlatformWindow() : nullptr;
+  return ramp && window && window->GetGammaRamp(ramp->red, ramp->green, ramp->blue);
+}
+
 HRESULT BXIDirect3DDevice::GetDisplayMode(D3DDISPLAYMODE* mode) const {
   PlatformWindow::DisplayMode current{};
   if (!mode || !PlatformWindow::CurrentDisplayMode(&current)) return BXERR_INVALIDCALL;

@@ -135,6 +135,8 @@ class BXIDirect3DDevice : public IUnknown {
 
   // The display's gamma ramps; a display that refuses them is not an error.
   void SetGammaRamp(const D3DGAMMARAMP* ramp);
+  // False (the ramp untouched) when the display cannot say.
+  bool GetGammaRamp(D3DGAMMARAMP* ramp) const;
   HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) const;
 
   // Loads the matrix that maps pixels (y downwards) and depth 0..1 onto clip space into

@@ -1,0 +1,108 @@
+// The motion blur: Start and Stop per view, and the previous frame drawn over a running view.
+
+#include "effects/MotionBlurEffect.h"
+
+#include <gtest/gtest.h>
+
+#include "render/SKRenderer.h"
+#include "render/VuvRenderer.h"
+#include "render/shaders/pcClearShader.h"
+#include "ScreenQuadRecorder.h"
+#include "tests/render/RendererWindowFixture.h"
+
+// Start and Stop reach views 0 and 1 only; Init stops both.
+TEST(EffectMotionBlur, StartAndStopKeepTheirViews) {
+  MotionBlurEffect::Create();
+  MotionBlurEffect::s_pInstance->Init();
+  MotionBlurEffect::Start(0, 0.4f, 1);
+  EXPECT_EQ(MotionBlurEffect::m_state[1], 1);
+  EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[1], 0.4f);
+  EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
+  for (int view : {2, 3, -1}) {
+    MotionBlurEffect::Start(0, 0.9f, view);
+    MotionBlurEffect::Stop(0, view);
+  }
+  EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
+  EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[1], 0.4f);
+  MotionBlurEffect::Stop(0, 1);
+  EXPECT_EQ(MotionBlurEffect::m_state[1], 0);
+  EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[1], 0.0f);
+  MotionBlurEffect::Start(0, 0.5f, 0);
+  MotionBlurEffect::s_pInstance->Cleanup();
+  MotionBlurEffect::s_pInstance->Init();
+  EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
+  EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
+  MotionBlurEffect::s_pInstance->Cleanup();
+  MotionBlurEffect::Destroy();
+}
+
+namespace {
+
+class EffectMotionBlurOnDevice : public RendererWindowFixture {
+ protected:
+  void SetUp() override {
+    RendererWindowFixture::SetUp();
+    if (!RendererUp()) return;
+    SKRenderer::Init();
+    MotionBlurEffect::Create();
+    MotionBlurEffect::s_pInstance->Init();
+  }
+  void TearDown() override {
+    if (MotionBlurEffect::s_pInstance) {
+      MotionBlurEffect::s_pInstance->Cleanup();
+      MotionBlurEffect::Destroy();
+      SKRenderer::Cleanup();
+      SKRenderer::SetCurrentViewport(0);
+    }
+    RendererWindowFixture::TearDown();
+  }
+  static void PreviousFrameCopy(bool on) {
+    RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+    options.flags[1] = on ? 1 : 0;
+    VuvRenderer::pcSetRenderOptions(options);
+  }
+  // What one view draws.
+  static size_t Draws(uint32_t view) {
+    ScreenQuadRecorder::quads().clear();
+    SKRenderer::SetCurrentViewport(view);
+    MotionBlurEffect::s_pInstance->Render(0);
+    return ScreenQuadRecorder::quads().size();
+  }
+};
+
+}  // namespace
+
+// Start (0, 0.4, 1): view 1 shows the previous frame at alpha 102 through its part of the
+// texture until the stop; view 0 nothing; nothing without the previous-frame copy.
+TEST_F(EffectMotionBlurOnDevice, ARunningViewShowsThePreviousFrame) {
+  if (!RendererUp()) return;
+  PreviousFrameCopy(true);
+  ScreenQuadRecorder recorder;
+  VuvRenderer::BeginFrame();
+  VuvRenderer::pcSetViewport({0.5f, 0.0f, 0.5f, 1.0f});
+  EXPECT_EQ(Draws(1), 0u);
+  MotionBlurEffect::Start(0, 0.4f, 1);
+  EXPECT_EQ(Draws(0), 0u);
+  ASSERT_EQ(Draws(1), 1u);
+  const ScreenQuad& q = ScreenQuadRecorder::quads()[0];
+  EXPECT_EQ(q.format, ScreenQuad::kScreenFormat2);
+  EXPECT_EQ(q.colour, VuvColor(255, 255, 255, 102));
+  EXPECT_EQ(static_cast<const pcClearShader*>(q.shader)->m_pTexture0, SKRenderer::pcGetPreviousFrameTexture());
+  const float want[4][8] = {{32, 0, 0, 1, 0.5f, 0, 0, 0},
+                            {32, 64, 0, 1, 0.5f, 1, 0, 1},
+                            {64, 0, 0, 1, 1, 0, 1, 0},
+                            {64, 64, 0, 1, 1, 1, 1, 1}};
+  for (int v = 0; v < 4; ++v) {
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(q.vertices[v][i], want[v][i]) << v << "," << i;
+  }
+  ScreenQuadRecorder::quads().clear();
+  MotionBlurEffect::s_pInstance->Render(SKRenderer::kRenderInReflection);
+  EXPECT_TRUE(ScreenQuadRecorder::quads().empty());
+  PreviousFrameCopy(false);
+  EXPECT_EQ(Draws(1), 0u);
+  PreviousFrameCopy(true);
+  MotionBlurEffect::Stop(0, 1);
+  EXPECT_EQ(Draws(1), 0u);
+  VuvRenderer::pcFlush(63);
+  VuvRenderer::EndFrame();
+}

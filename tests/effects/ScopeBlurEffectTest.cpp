@@ -1,0 +1,138 @@
+// The scope blur: which views it covers, the dark overlay where the frame cannot be copied, and
+// the diagonal blur through the mask where it can.
+
+#include "effects/ScopeBlurEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/VekHash.h"
+#include "port/d3d/BXIDirect3DTexture.h"
+#include "render/SKRenderer.h"
+#include "render/VuvRenderer.h"
+#include "render/VuvTexture.h"
+#include "render/shaders/pcClearShader.h"
+#include "ScreenQuadRecorder.h"
+#include "tests/render/RendererWindowFixture.h"
+
+namespace {
+
+// A named texture for the table, without a device.
+std::unique_ptr<VuvTexture> Named(const char* name) {
+  return std::make_unique<VuvTexture>(1, 1, D3DFMT_A8R8G8B8, 1, 0, D3DPOOL_MANAGED, VekHash(name).Get());
+}
+
+class EffectScopeBlur : public testing::Test {
+ protected:
+  void SetUp() override {
+    pcRegisterShaderKinds();
+    VuvRenderer::Init();
+    ScopeBlurEffect::Create();
+    ScopeBlurEffect::s_pInstance->Init();
+  }
+  void TearDown() override {
+    ScopeBlurEffect::s_pInstance->Cleanup();
+    ScopeBlurEffect::Destroy();
+    SKRenderer::SetCurrentViewport(0);
+    VuvRenderer::Cleanup();
+  }
+};
+
+}  // namespace
+
+// Without the back-buffer copy a zoomed view gets black at 60 % of its alpha through the mask;
+// views at 0, views without an entry and reflections get nothing.
+TEST_F(EffectScopeBlur, WithoutACopyAZoomedViewDarkensThroughTheMask) {
+  EXPECT_EQ(ScopeBlurEffect::m_alpha[0], 0u);  // cleared when made
+  const auto white = Named("white");
+  const auto mask = Named("blurmask");
+  ScopeBlurEffect::m_alpha[0] = 255;
+  ScreenQuadRecorder recorder;
+  struct Case {
+    uint32_t view;
+    uint32_t flags;
+    bool drawn;
+  };
+  const Case cases[] = {{0, 0, true}, {0, SKRenderer::kRenderInReflection, false}, {1, 0, false}, {2, 0, false}};
+  for (const Case& c : cases) {
+    ScreenQuadRecorder::quads().clear();
+    SKRenderer::SetCurrentViewport(c.view);
+    ScopeBlurEffect::s_pInstance->Render(c.flags);
+    EXPECT_EQ(ScreenQuadRecorder::quads().size(), c.drawn ? 1u : 0u) << c.view;
+  }
+  SKRenderer::SetCurrentViewport(0);
+  ScreenQuadRecorder::quads().clear();
+  ScopeBlurEffect::s_pInstance->Render(0);
+  ASSERT_EQ(ScreenQuadRecorder::quads().size(), 1u);
+  const ScreenQuad& q = ScreenQuadRecorder::quads()[0];
+  EXPECT_EQ(q.format, ScreenQuad::kScreenFormat2);
+  EXPECT_EQ(q.colour, VuvColor(0, 0, 0, 153));
+  const auto* clear = static_cast<const pcClearShader*>(q.shader);
+  EXPECT_EQ(clear->m_pTexture0, white.get());
+  EXPECT_EQ(clear->m_pTexture1, mask.get());
+  EXPECT_TRUE(ScreenQuadRecorder::copies().empty());
+}
+
+// A missing mask leaves its stage empty; the overlay is still drawn.
+TEST_F(EffectScopeBlur, AMissingMaskStillDraws) {
+  ScopeBlurEffect::m_alpha[1] = 255;
+  ScreenQuadRecorder recorder;
+  SKRenderer::SetCurrentViewport(1);
+  ScopeBlurEffect::s_pInstance->Render(0);
+  ASSERT_EQ(ScreenQuadRecorder::quads().size(), 1u);
+  EXPECT_EQ(static_cast<const pcClearShader*>(ScreenQuadRecorder::quads()[0].shader)->m_pTexture1, nullptr);
+}
+
+namespace {
+
+class EffectScopeBlurOnDevice : public RendererWindowFixture {
+ protected:
+  void TearDown() override {
+    if (ScopeBlurEffect::s_pInstance) {
+      ScopeBlurEffect::s_pInstance->Cleanup();
+      ScopeBlurEffect::Destroy();
+    }
+    RendererWindowFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+// With the copy and its option the view goes into the 256 x 256 scope texture, is filtered along
+// the diagonal into buffer 0 and drawn back at the view's alpha.
+TEST_F(EffectScopeBlurOnDevice, WithTheCopyTheViewIsBlurredThroughTheMask) {
+  if (!RendererUp()) return;
+  RenderOptionsT options = VuvRenderer::pcGetRenderOptions();
+  options.flags[2] = 1;  // the scene copy before the transparent phases
+  VuvRenderer::pcSetRenderOptions(options);
+  ScopeBlurEffect::Create();
+  ScopeBlurEffect::s_pInstance->Init();
+  ScopeBlurEffect::m_alpha[0] = 255;
+  ScreenQuadRecorder recorder;
+  VuvRenderer::BeginFrame();
+  VuvRenderer::pcSetViewport({0.0f, 0.0f, 1.0f, 1.0f});
+  SKRenderer::SetCurrentViewport(0);
+  ScopeBlurEffect::s_pInstance->Render(0);
+  VuvRenderer::pcFlush(63);
+  VuvRenderer::EndFrame();
+
+  const VuvTexture* buffer = ScreenQuad::Buffer(0);
+  ASSERT_NE(buffer, nullptr);
+  ASSERT_EQ(ScreenQuadRecorder::copies().size(), 1u);
+  EXPECT_EQ(ScreenQuadRecorder::copies()[0].to.right, 256);
+  EXPECT_EQ(ScreenQuadRecorder::copies()[0].to.bottom, 256);
+  ASSERT_EQ(ScreenQuadRecorder::quads().size(), 2u);
+  const ScreenQuad& filter = ScreenQuadRecorder::quads()[0];
+  const ScreenQuad& back = ScreenQuadRecorder::quads()[1];
+  const float a = 256.0f / float(buffer->GetWidth()), b = 256.0f / float(buffer->GetHeight());
+  EXPECT_EQ(filter.format, ScreenQuad::kClipFormat);
+  EXPECT_FLOAT_EQ(filter.vertices[3][0], 2 * a - 1);
+  EXPECT_FLOAT_EQ(filter.vertices[3][1], 1 - 2 * b);
+  EXPECT_EQ(static_cast<const pcFilterCopyShader*>(filter.shader)->GetNumSamples(), 9u);
+  EXPECT_EQ(back.colour, VuvColor(255, 255, 255, 255));
+  EXPECT_EQ(static_cast<const pcClearShader*>(back.shader)->m_pTexture0, buffer);
+  EXPECT_FLOAT_EQ(back.vertices[3][4], a);
+  EXPECT_FLOAT_EQ(back.vertices[3][5], b);
+  ScopeBlurEffect::m_alpha[0] = 0;
+}

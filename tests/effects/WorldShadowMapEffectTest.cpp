@@ -1,0 +1,123 @@
+// The world shadow map: what the level's configuration switches in the lighting, and the
+// drifting offset of the projection.
+
+#include "effects/WorldShadowMapEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/VekHash.h"
+#include "EffectChunkFile.h"
+#include "effects/EffectKeys.h"
+#include "render/VuvLight.h"
+#include "render/VuvRenderer.h"
+#include "render/pcVuvStencilShadow.h"
+
+namespace k = effect_keys;
+
+namespace {
+
+class EffectWorldShadowMap : public testing::Test {
+ protected:
+  void SetUp() override {
+    VuvRenderer::pcSetPipelineLevel(1);
+    WorldShadowMapEffect::Create();
+    WorldShadowMapEffect::s_pInstance->Init();
+  }
+  void TearDown() override {
+    WorldShadowMapEffect::Destroy();
+    VuvRenderer::pcSetPipelineLevel(0);
+    VuvLight::SetShadowMap(0, 0.0f);
+    VuvLight::_bShadowMapEnable = false;
+    VuvStencilShadow::s_bShadowsEnabled = true;
+  }
+  static WorldShadowMapEffect& W() { return *WorldShadowMapEffect::s_pInstance; }
+  // Reads one "WorldShadowMap" scope of the level's effect chunk.
+  static void Configure(const std::function<void(EffectWriter&)>& items) {
+    ReadEffectChunk("shadow", [&](EffectWriter& fx) {
+      fx.BeginManager("WorldShadowMap");
+      items(fx);
+      fx.EndScope();
+    });
+  }
+};
+
+}  // namespace
+
+// Init allows the map with a programmable pipeline only, and sets no texture.
+TEST_F(EffectWorldShadowMap, InitAllowsTheMapOnlyWithAProgrammablePipeline) {
+  EXPECT_TRUE(VuvLight::_bShadowMapEnable);
+  EXPECT_TRUE(VuvStencilShadow::s_bShadowsEnabled);
+  EXPECT_EQ(VuvLight::_uiShadowMapHash, 0u);
+  VuvRenderer::pcSetPipelineLevel(0);
+  W().Init();
+  EXPECT_FALSE(VuvLight::_bShadowMapEnable);
+}
+
+// An enabled scope switches stencil shadows off and sets the texture with its size; the
+// amplitudes take exactly two values; a scope without a texture sets hash 0.
+TEST_F(EffectWorldShadowMap, TheConfigurationSetsTheLighting) {
+  VuvLight::_uiShadowMapWrapMode = 3;
+  Configure([](EffectWriter& fx) {
+    fx.Item(k::kTexture, {"clouds"});
+    fx.Item(WorldShadowMapEffect::kTextureScale, {64.0f});
+    fx.Item(WorldShadowMapEffect::kAnimationFrequency, {0.5f});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude0, {3.0f, 4.0f});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude1, {1.0f, 2.0f, 9.0f});  // three: ignored
+  });
+  EXPECT_EQ(VuvLight::_uiShadowMapHash, VekHash("clouds").Get());
+  EXPECT_EQ(VuvLight::_fShadowMapScale, 64.0f);
+  EXPECT_TRUE(VuvLight::_bShadowMapEnable);
+  EXPECT_FALSE(VuvStencilShadow::s_bShadowsEnabled);
+  EXPECT_EQ(VuvLight::_uiShadowMapWrapMode, 1u);
+  EXPECT_EQ(W().GetFrequency(), 0.5f);
+  EXPECT_EQ(W().GetAmplitude0(), (VekVector3{3.0f, 0.0f, 4.0f}));
+  EXPECT_EQ(W().GetAmplitude1(), (VekVector3{0.0f, 0.0f, 0.0f}));
+
+  Configure([](EffectWriter& fx) { fx.Item(WorldShadowMapEffect::kTextureScale, {8.0f}); });
+  EXPECT_EQ(VuvLight::_uiShadowMapHash, 0u);
+
+  // A disabled scope leaves the lighting as it was.
+  VuvStencilShadow::s_bShadowsEnabled = true;
+  Configure([](EffectWriter& fx) {
+    fx.Item(k::kEnable, {0.0f});
+    fx.Item(k::kTexture, {"clouds"});
+  });
+  EXPECT_FALSE(W().IsEnabled());
+  EXPECT_TRUE(VuvStencilShadow::s_bShadowsEnabled);
+  EXPECT_EQ(VuvLight::_uiShadowMapHash, 0u);
+}
+
+// Amplitudes (10, 0, 0) and (0, 0, 10) at 0.25 Hz run a circle of radius 10 in 4 s from
+// (10, 0); with frequency 0 the offset stays at amplitude 0.
+TEST_F(EffectWorldShadowMap, TheOffsetRunsRoundItsEllipse) {
+  Configure([](EffectWriter& fx) {
+    fx.Item(k::kTexture, {"clouds"});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude0, {10.0f, 0.0f});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude1, {0.0f, 10.0f});
+  });
+  W().Update(0.0f);
+  EXPECT_NEAR(VuvLight::_fShadowMapOffsetX, 10.0f, 1e-3f);
+  EXPECT_NEAR(VuvLight::_fShadowMapOffsetZ, 0.0f, 1e-3f);
+  W().Update(3.0f);
+  EXPECT_NEAR(VuvLight::_fShadowMapOffsetX, 10.0f, 1e-3f);  // frequency 0: no drift
+  EXPECT_NEAR(VuvLight::_fShadowMapOffsetZ, 0.0f, 1e-3f);
+
+  WorldShadowMapEffect::Destroy();
+  WorldShadowMapEffect::Create();
+  W().Init();
+  Configure([](EffectWriter& fx) {
+    fx.Item(k::kTexture, {"clouds"});
+    fx.Item(WorldShadowMapEffect::kAnimationFrequency, {0.25f});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude0, {10.0f, 0.0f});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude1, {0.0f, 10.0f});
+  });
+  const float want[5][2] = {{10, 0}, {0, 10}, {-10, 0}, {0, -10}, {10, 0}};
+  for (int quarter = 0; quarter < 5; ++quarter) {
+    W().Update(quarter == 0 ? 0.0f : 1.0f);
+    EXPECT_NEAR(VuvLight::_fShadowMapOffsetX, want[quarter][0], 0.01f) << quarter;
+    EXPECT_NEAR(VuvLight::_fShadowMapOffsetZ, want[quarter][1], 0.01f) << quarter;
+    EXPECT_NEAR(std::hypot(VuvLight::_fShadowMapOffsetX, VuvLight::_fShadowMapOffsetZ), 10.0f, 0.01f);
+  }
+}
