@@ -5,10 +5,15 @@
 
 #include <cfloat>
 
+#include "SoundFixture.h"
+#include "core/VekHash.h"
+#include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndKeys.h"
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndSource.h"
 #include "sound/snd/SndSpace.h"
+#include "tools/sound/SoundConfigWriter.h"
 
 namespace {
 
@@ -220,6 +225,62 @@ TEST_F(SndSourceTest, RoomParametersMoveFivePercentATickTowardsTheirTarget) {
   room.Update(&space, origin, false);  // no interpolation: stops at once
   EXPECT_FALSE(room.interpolating & 1);
   space.params[2] = savedRoom;
+}
+
+// A bus that ducks another: "effects" playing pulls "music" down by half over 1 s and lets it
+// back over 2 s.
+class SndSourceBusTest : public SoundEngineFixture {
+ protected:
+  void SetUp() override {
+    SoundEngineFixture::SetUp();
+    ChunkWriter out;
+    SoundConfigWriter w(out);
+    w.BeginConfig();
+    w.BeginObject(Snd::Key::kTypeBus);
+    w.Word(Snd::Key::kName, VekHash("music").Get());
+    w.EndObject();
+    w.BeginObject(Snd::Key::kTypeBus);
+    w.Word(Snd::Key::kName, VekHash("effects").Get());
+    w.Word(Snd::Key::kBusDuckTarget, VekHash("music").Get());
+    w.Float(Snd::Key::kBusDuckLevel, 0.5f);
+    w.Float(Snd::Key::kBusDuckAttack, 1.0f);
+    w.Float(Snd::Key::kBusDuckRelease, 2.0f);
+    w.EndObject();
+    w.EndConfig();
+    WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+    music = Snd::Bus::FindByHashID(VekHash("music").Get());
+    effects = Snd::Bus::FindByHashID(VekHash("effects").Get());
+    ASSERT_TRUE(music && effects);
+    ASSERT_EQ(effects->GetDuckTarget(), music);
+  }
+  float Step(float dt) {
+    Snd::Bus::smRootBus->Update(dt, false);
+    return music->GetFaderGain();
+  }
+  Snd::Bus* music = nullptr;
+  Snd::Bus* effects = nullptr;
+};
+
+TEST_F(SndSourceBusTest, ADuckTargetFadesOnTheFirstPlayingSourceAndBackAfterTheLast) {
+  Snd::SourceBus first, second;
+  Snd::SourceTransport a, b;
+  first.SetBus(effects);
+  second.SetBus(effects);
+  first.Play(a);
+  a.SetPlayState(Snd::SourceTransport::kPlaying);
+  EXPECT_FLOAT_EQ(Step(0.5f), 1.0f);  // a new ramp shows its start first
+  EXPECT_FLOAT_EQ(Step(0.5f), 0.75f);
+  second.Play(b);  // a second source starts no new ramp
+  b.SetPlayState(Snd::SourceTransport::kPlaying);
+  EXPECT_FLOAT_EQ(Step(0.5f), 0.5f);
+  second.Play(b);  // playing already: not counted again
+  first.Stop(a);
+  a.SetPlayState(Snd::SourceTransport::kStopped);
+  EXPECT_FLOAT_EQ(Step(1.0f), 0.5f);  // one still plays
+  second.Stop(b);
+  EXPECT_FLOAT_EQ(Step(1.0f), 0.5f);
+  EXPECT_FLOAT_EQ(Step(1.0f), 0.75f);
+  EXPECT_FLOAT_EQ(Step(1.0f), 1.0f);
 }
 
 }  // namespace
