@@ -120,11 +120,13 @@ uint32_t GameSound::GetPropertiesHashID() const {
   }
 }
 
+// Callers scale a voice's gain and pitch by these: without a property record the factor is the
+// neutral 1.0 (nothing plays anyway), so a value set on the voice never collapses to 0.
 float GameSound::GetGain() const {
-  return mType == kSound && mProperties ? SoundOf(mProperties)->values.source.gain : 0.0f;
+  return mType == kSound && mProperties ? SoundOf(mProperties)->values.source.gain : 1.0f;
 }
 float GameSound::GetPitch() const {
-  return mType == kSound && mProperties ? SoundOf(mProperties)->values.source.pitch : 0.0f;
+  return mType == kSound && mProperties ? SoundOf(mProperties)->values.source.pitch : 1.0f;
 }
 float GameSound::GetMuteDistance() const {
   return mType == kSound && mProperties ? SoundOf(mProperties)->values.properties3D.muteDistance : 0.0f;

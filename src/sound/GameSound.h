@@ -52,7 +52,8 @@ class GameSound {
   uintptr_t GetPropertiesValue() const { return mProperties; }
   // The property record's name hash (types 1 to 3), the stored hash (deferred), else 0.
   uint32_t GetPropertiesHashID() const;
-  // The property values by type; 0 for an empty or deferred handle.
+  // The property values by type; for an empty or deferred handle gain and pitch are 1.0 (the
+  // neutral factor callers scale by) and the mute distance 0.
   float GetGain() const;
   float GetPitch() const;
   float GetMuteDistance() const;
