@@ -150,7 +150,6 @@
 #include "world/VuvTerrain.h"
 #include "world/SkyObjectManager.h"
 
-bool gSoundEnabled = false;
 // Runs from the state's set-up on; the frame's wait for the display's refresh stops and starts
 // it, so that it counts the time spent waiting.
 PerformanceTimer gVSyncWaitTimer("VSync Waiting");
@@ -581,7 +580,7 @@ void ReadAddOnCoreLevel(bool) {
 void ReadCoreLevel(bool) { GameStateSetup::ReadRequiredLevel("core.lvl"); }
 
 void InitPerformanceTimers(bool) { PerformanceTimer::Init(); }
-void EnableSound(bool) { gSoundEnabled = true; }
+void EnableSound(bool) { GameSoundEngine::gSoundEnabled = true; }
 
 void CreateMoviePlayer(bool) {
   VuvHeapScope runtime(GameMemory::RunTimeHeap());
@@ -616,7 +615,7 @@ void DestroyMoviePlayer(bool) {
   }
 }
 
-void DisableSound(bool) { gSoundEnabled = false; }
+void DisableSound(bool) { GameSoundEngine::gSoundEnabled = false; }
 void DestroySoundEngine(bool) { GameSoundEngine::Destroy(); }
 void CleanupPerformanceTimers(bool) { PerformanceTimer::Cleanup(); }
 void DestroyCollisionWorld(bool) { CollisionManager::Destroy(); }

@@ -81,8 +81,6 @@ class VuvMovie;
 // The time the frame waits for the display's refresh; started by the state's set-up.
 extern PerformanceTimer gVSyncWaitTimer;
 
-// True from the middle of a state's set-up until its tear-down begins.
-extern bool gSoundEnabled;
 // The state's movie player, in the "Runtime" heap; null outside a state.
 extern VuvMovie* gVuvMovie;
 // Handed to the save manager; this build is never a demo.

@@ -1,17 +1,169 @@
 #include "sound/GameSound.h"
 
 #include <cstring>
-
-#include "core/VekHash.h"
-
 #include <unordered_map>
 
+#include "core/GameMemory.h"
+#include "core/VekError.h"
+#include "core/VekHash.h"
+#include "core/VuvMemory.h"
+#include "sound/GameSoundEngine.h"
+#include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndSound.h"
+
 namespace {
+
+constexpr uint32_t kDeferWord = 0x1A01FB3Bu;  // "defer"
+
 std::unordered_map<uint32_t, GameSound::Properties>& PropertyTable() {
   static std::unordered_map<uint32_t, GameSound::Properties> table;
   return table;
 }
+
+// The heap the deferred table came from (it is freed there only while that heap stands).
+uint32_t gDeferredHeap = kVuvNoHeap;
+
+// Lets a play report the voice it started; does nothing when the voice ends.
+void NoteVoice(Snd::VoiceVirtual*, void*) {}
+
+Snd::Sound::Properties* SoundOf(uintptr_t value) { return reinterpret_cast<Snd::Sound::Properties*>(value); }
+
+bool Ask(bool (*hook)(), bool otherwise) { return hook ? hook() : otherwise; }
+
 }  // namespace
+
+void GameSoundHooks::Reset() {
+  isShell = isGameOver = networkActive = isDedicated = networkEnabled = inClientWorld = isLocalTurn = nullptr;
+}
+
+GameSound** GameSound::sDeferredSounds = nullptr;
+uint32_t GameSound::sNumDeferredSounds = 0;
+
+GameSound::GameSound(const GameSound& other) {
+  other.Resolve();
+  mProperties = other.mProperties;
+  mType = other.mType;
+  mName = other.mName;
+}
+
+GameSound& GameSound::operator=(const GameSound& other) {
+  other.Resolve();
+  mProperties = other.mProperties;
+  mType = other.mType;
+  mName = other.mName;
+  return *this;
+}
+
+void GameSound::ResolveHash(uint32_t hash) const {
+  if (hash == 0) {
+    mProperties = 0;
+    return;
+  }
+  if (Snd::Sound::Properties* p = Snd::Sound::Properties::FindByHashID(hash)) {
+    mProperties = reinterpret_cast<uintptr_t>(p);
+    mType = kSound;
+    return;
+  }
+  // Layered and streamed property sets are looked up here once they are built.
+  mProperties = 0;
+  mType = kEmpty;
+}
+
+bool GameSound::Resolve() const {
+  if (mType != kDeferred) return true;
+  ResolveHash(uint32_t(mProperties));
+  return mType != kDeferred;
+}
+
+void GameSound::SetID(const char* name, bool) {
+  mProperties = 0;
+  mType = kEmpty;
+  mName = 0;
+  if (!name || !*name) return;
+  const size_t length = strnlen(name, kNameBuffer);
+  if (length >= kNameBuffer) {
+    VEK_WARN("sound name of %zu bytes or more: the handle stays empty", size_t(kNameBuffer));
+    return;
+  }
+  char buffer[kNameBuffer];
+  std::memcpy(buffer, name, length + 1);
+  char* modifier = buffer + length;
+  for (char* c = buffer; *c; ++c) {
+    if (*c == ' ' || *c == '\t') {
+      *c = '\0';
+      modifier = c + 1;
+      break;
+    }
+  }
+  if (!*buffer) return;
+  const uint32_t hash = VekHash(buffer).Get();
+  mName = hash;
+  if (*modifier && VekHash(modifier).Get() == kDeferWord) {
+    mProperties = hash;
+    mType = kDeferred;
+    if (sDeferredSounds && sNumDeferredSounds < kMaxDeferred) sDeferredSounds[sNumDeferredSounds++] = this;
+    return;
+  }
+  ResolveHash(hash);
+}
+
+void GameSound::SetID(uint32_t nameHash, bool) {
+  mName = nameHash;
+  ResolveHash(nameHash);
+}
+
+uint32_t GameSound::GetPropertiesHashID() const {
+  switch (mType) {
+    case kSound: return mProperties ? SoundOf(mProperties)->name : 0;
+    case kDeferred: return uint32_t(mProperties);
+    default: return 0;
+  }
+}
+
+// Callers scale a voice's gain and pitch by these: without a property record the factor is the
+// neutral 1.0 (nothing plays anyway), so a value set on the voice never collapses to 0.
+float GameSound::GetGain() const {
+  return mType == kSound && mProperties ? SoundOf(mProperties)->values.source.gain : 1.0f;
+}
+float GameSound::GetPitch() const {
+  return mType == kSound && mProperties ? SoundOf(mProperties)->values.source.pitch : 1.0f;
+}
+float GameSound::GetMuteDistance() const {
+  return mType == kSound && mProperties ? SoundOf(mProperties)->values.properties3D.muteDistance : 0.0f;
+}
+bool GameSound::IsLooping() const { return mType == kSound && mProperties && SoundOf(mProperties)->IsLooping(); }
+
+bool GameSound::CanPlay() const {
+  if (!GameSoundEngine::gSoundEnabled) return false;
+  if (Ask(GameSoundHooks::isShell, false)) return true;
+  if (Ask(GameSoundHooks::isGameOver, false) && mType == kStream) return false;
+  if (!Ask(GameSoundHooks::networkActive, false)) return true;
+  if (Ask(GameSoundHooks::isDedicated, false)) return false;
+  if (!Ask(GameSoundHooks::networkEnabled, false) || !Ask(GameSoundHooks::inClientWorld, false)) return false;
+  return Ask(GameSoundHooks::isLocalTurn, false);
+}
+
+void GameSound::Play(const VekVector3* position, const VekVector3* velocity, bool flag1, bool flag2) const {
+  PlayWithFlags(position, velocity, flag1, flag2, GetProperties().flags);
+}
+
+void GameSound::PlayWithFlags(const VekVector3* position, const VekVector3* velocity, bool, bool,
+                              uint8_t flags) const {
+  sLastPlayFlags = flags;
+  Snd::VoiceVirtual* voice = nullptr;
+  if (mType == kDeferred) Resolve();
+  if (CanPlay() && mProperties != 0 && mType == kSound) {
+    Snd::Sound::Properties* props = SoundOf(mProperties);
+    Snd::Source3D source;
+    source.position = position ? position : &Snd::Globals::smNullVector;
+    source.velocity = velocity ? velocity : &Snd::Globals::smNullVector;
+    source.flags |= Snd::Source3D::kPositionLink | Snd::Source3D::kVelocityLink;
+    // Only an observer asks which voice started: a callback that does nothing reports it.
+    voice = Snd::Sound::Play(props->Is3D() ? &source : nullptr, props, sPlayObserver ? &NoteVoice : nullptr,
+                             nullptr, true);
+  }
+  if (sPlayObserver) sPlayObserver(*this, position, velocity, voice);
+}
 
 GameSound::Properties GameSound::GetProperties(uint32_t id) {
   const auto it = PropertyTable().find(id);
@@ -24,10 +176,23 @@ void GameSound::SetProperties(uint32_t id, const Properties& properties) {
 
 void GameSound::ClearProperties() { PropertyTable().clear(); }
 
-void GameSound::SetID(const char* name) {
-  char word[256] = {};
-  size_t length = std::strcspn(name, " \t");
-  if (length >= sizeof word) length = sizeof word - 1;
-  std::memcpy(word, name, length);
-  mId = length ? VekHash(word).Get() : 0;
+void GameSound::InitDeferred() {
+  sNumDeferredSounds = 0;
+  sDeferredSounds = nullptr;
+  gDeferredHeap = GameMemory::TempLoadHeap();
+  if (gDeferredHeap == kVuvNoHeap) return;
+  sDeferredSounds = static_cast<GameSound**>(VuvAllocFromHeap(gDeferredHeap, kMaxDeferred * sizeof(GameSound*)));
+}
+
+void GameSound::SetupDeferred() {
+  if (!sDeferredSounds) return;
+  for (uint32_t i = 0; i < sNumDeferredSounds; ++i) {
+    const GameSound* s = sDeferredSounds[i];
+    const uint32_t hash = s->GetPropertiesHashID();
+    s->ResolveHash(hash ? hash : s->mName);
+  }
+  if (GameMemory::TempLoadHeap() == gDeferredHeap) VuvFreeToHeap(gDeferredHeap, sDeferredSounds);
+  sDeferredSounds = nullptr;
+  sNumDeferredSounds = 0;
+  gDeferredHeap = kVuvNoHeap;
 }

@@ -3,6 +3,8 @@
 #include "core/VekNotBuilt.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndListener.h"
+#include "sound/snd/SndSound.h"
 
 namespace {
 bool gNoSound = false;
@@ -16,10 +18,30 @@ bool GameSoundEngine::Init(uint32_t, bool hardwareEffects) {
   return Snd::Engine::Open(!gNoSound, hardwareEffects);
 }
 void GameSoundEngine::Update(float dt) { Snd::Engine::Update(dt); }
-void GameSoundEngine::Destroy() {
-  if (Snd::EngineBase::smOpened) Snd::EngineBase::DestroyAll();
+
+void GameSoundEngine::StopAll() {
+  if (!Snd::EngineBase::smOpened) return;
+  Snd::Sound::StopAll();
+  Snd::Engine::Update(0.00001f);  // the stops take effect at once
+  Snd::Engine::SetGlobalReverb(nullptr);
 }
-void GameSoundEngine::StopAll() {}
+
+void GameSoundEngine::Destroy() {
+  if (!Snd::EngineBase::smOpened) return;
+  StopAll();
+  Snd::Sound::RemoveAll();
+  for (Snd::Listener& l : Snd::EngineBase::smListeners) l.SetSpace(nullptr);
+  Snd::Engine::Update(0.1f);
+  for (Snd::Listener& l : Snd::EngineBase::smListeners) {
+    if (!l.IsInUse()) continue;
+    l.SetInUse(false);
+    l.flags |= Snd::ListenerBase::kSpaceChanged | Snd::ListenerBase::kReverbChanged;
+    l.SetSpace(nullptr);
+    l.SetI3DL2ReverbPreset(nullptr);
+  }
+  Snd::EngineBase::DestroyAll();
+}
+
 bool GameSoundEngine::ChangeMixConfig(uint32_t, bool) {
   VEK_NOT_BUILT("GameSoundEngine::ChangeMixConfig");
   return false;
@@ -27,19 +49,6 @@ bool GameSoundEngine::ChangeMixConfig(uint32_t, bool) {
 void GameSoundEngine::UpdateBusGains(float, float, float, float) {
   VEK_NOT_BUILT("GameSoundEngine::UpdateBusGains");
 }
-
-void GameSound::SetupDeferred() {}
-void GameSound::Play(const VekVector3* position, const VekVector3* velocity, bool flag1,
-                     bool flag2) const {
-  PlayWithFlags(position, velocity, flag1, flag2, GetProperties().flags);
-}
-void GameSound::PlayWithFlags(const VekVector3* position, const VekVector3*, bool, bool,
-                              uint8_t flags) const {
-  VEK_NOT_BUILT("GameSound::Play");
-  sLastPlayFlags = flags;
-  if (sPlayObserver != nullptr) sPlayObserver(*this, position);
-}
-void GameSound::InitDeferred() {}
 void GameSoundEngine::Create() { VEK_NOT_BUILT("GameSoundEngine::Create"); }
 void GameSoundEngine::InitializeBusGains() {}
 

@@ -1,8 +1,9 @@
 #pragma once
-// GameSoundEngine: the game side of the sound engine. Placeholder until sound is built: Init
-// installs the engine's allocation hooks (the C allocator) and opens the engine without sound
-// output, Update runs the engine each frame and Destroy destroys the state's sound
-// configuration (buses and sample banks); the rest does nothing.
+// GameSoundEngine: the game side of the sound engine. Init installs the engine's allocation
+// hooks (the C allocator) and opens the engine (without sound output until that is built),
+// Update runs the engine each frame, StopAll stops every fire-and-forget sound and Destroy
+// tears the state's sound objects and configuration down; bus gains and mix changes are not
+// built yet.
 
 #include <cstdint>
 
@@ -16,6 +17,9 @@ class VekFileChunk;
 
 class GameSoundEngine {
  public:
+  // Sounds may start (GameSound::CanPlay): set by the state start-up once the core level has
+  // loaded, cleared by the state's clean-up.
+  static inline bool gSoundEnabled = false;
   // Opens the sound engine, with its output unless the no-sound switch is set.
   static bool Init(uint32_t mixConfig, bool hardwareEffects);
   // The "/nosound" switch, given by the start-up before Init.

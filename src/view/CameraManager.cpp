@@ -9,6 +9,10 @@
 #include "render/SKRenderer.h"
 #include "render/VuvDebug.h"
 #include "render/VuvRenderer.h"
+#include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndListener.h"
+#include "sound/snd/SndSpace.h"
 #include "view/CameraHooks.h"
 #include "view/CameraInterpolator.h"
 #include "view/Trackable.h"
@@ -49,6 +53,11 @@ void CameraManager::Reset() {
     mIconFlags[v] = 0;
   }
   mNumCameras = 0;
+  for (int v = 0; v < kMaxViews; ++v) {
+    if (!mListener[v]) mListener[v] = Snd::EngineBase::GetFreeListener();
+    SwitchListener(v, v == 0);
+    if (mListener[v]) mListener[v]->space = &Snd::Space::smDefaultSpace;
+  }
   mCurrentView = 0;
   mShotCount = 0;
   for (int i = 0; i < kMaxShots; ++i) {
@@ -76,8 +85,54 @@ void CameraManager::CreateClient() {
   if (!CameraHooks::FrameLocked()) interpolator.ActivateThread(0, kThreadFrame);
 }
 
+void CameraManager::SwitchListener(int view, bool on) {
+  Snd::Listener* l = mListener[view];
+  if (!l || l->IsInUse() == on) return;
+  if (on) {
+    l->SetInUse(true);
+    return;
+  }
+  l->SetInUse(false);
+  l->flags |= Snd::ListenerBase::kSpaceChanged | Snd::ListenerBase::kReverbChanged;
+  l->SetSpace(nullptr);
+  l->SetI3DL2ReverbPreset(nullptr);
+}
+
+void CameraManager::PlaceListener(int v) {
+  Snd::Listener* l = mListener[v];
+  if (!l) return;
+  float push = 2.0f;
+  bool haveUnit = false;
+  bool haveObject = false;
+  const bool scoped = CameraHooks::Scoped(v);
+  GameCamera* active = mActive[v];
+  const VekMatrix& M = mViewCameras[v].GetMatrix();
+  mListenerPosition[v] = M.GetTranslation();
+  if (active == mChase[v].get() && active->GetFollowed()) {
+    Trackable* followed = active->GetFollowed();
+    if (const GameObject* object = followed->GetGameObject()) {
+      haveObject = haveUnit = true;
+      mListenerVelocity[v] = CameraHooks::ObjectVelocity(object);
+      mUnitPosition[v] = CameraHooks::ObjectMatrix(object).GetTranslation();
+      if (scoped) mListenerPosition[v] = mUnitPosition[v];
+    }
+    if (followed->GetFirstPersonMode() != 0) push = 7.0f;
+  }
+  l->velocity = haveObject ? &mListenerVelocity[v] : &Snd::Globals::smNullVector;
+  // Cameras look down -Z: the ear sits behind the camera (or the scoped unit).
+  mListenerPosition[v] += M.GetZAxis() * push;
+  mListenerFront[v] = M.GetZAxis();
+  mListenerUp[v] = M.GetYAxis();
+  l->position = &mListenerPosition[v];
+  l->spacePosition = haveUnit ? &mUnitPosition[v] : &mListenerPosition[v];
+  l->front = &mListenerFront[v];
+  l->up = &mListenerUp[v];
+  l->right = CrossProduct(mListenerUp[v], mListenerFront[v]);
+}
+
 void CameraManager::SetNumCameras(int count) {
   if (count == mNumCameras) return;
+  for (int v = 0; v < kMaxViews; ++v) SwitchListener(v, v < count || (count <= 0 && v == 0));
   for (int v = 0; v < mNumCameras && v < kMaxViews; ++v) {
     if (mRendererView[v] >= 0) SKRenderer::RemoveView(static_cast<uint32_t>(mRendererView[v]));
     mRendererView[v] = -1;
@@ -213,7 +268,7 @@ void CameraManager::QuickSetupCameras() {
 }
 
 bool CameraManager::Update(float t) {
-  VEK_NOT_BUILT("CameraManager::Update (sound listeners and trigger-sound regions)");
+  VEK_NOT_BUILT("CameraManager::Update (trigger-sound regions)");
   if (CameraHooks::rumbleRegionsUpdate != nullptr) CameraHooks::rumbleRegionsUpdate(t);
   for (int v = 0; v < mNumCameras && v < kMaxViews; ++v) {
     mCurrentView = v;
@@ -221,6 +276,8 @@ bool CameraManager::Update(float t) {
     active.Update(t);
     active.SetupCamera(&mViewCameras[v], t);
     active.SetupIconVisibility(v);
+    // A zero frame time leaves the listener where it was.
+    if (t != 0.0f) PlaceListener(v);
     // A local player's unit followed by his chase camera may stand in a rumble region.
     if (t == 0.0f || &active != mChase[v].get() || CameraHooks::checkForRumble == nullptr) continue;
     const Trackable* followed = mChase[v]->GetFollowed();

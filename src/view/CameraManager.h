@@ -24,6 +24,10 @@
 class Character;
 class Trackable;
 
+namespace Snd {
+class Listener;
+}
+
 class CameraManager : public Thread {
  public:
   static constexpr int kMaxViews = 2;
@@ -128,6 +132,9 @@ class CameraManager : public Thread {
   void SetActiveCameraMatrix(int view, const VekMatrix& matrix);
   void ClearActiveCameras() { mActiveCameraCount = 0; }
 
+  // The sound listener of a view (null when the engine had none free).
+  Snd::Listener* GetListener(int view) const { return mListener[Clamp(view)]; }
+
  private:
   CameraManager();
   static bool Valid(int view) { return view >= 0 && view < kMaxViews; }
@@ -155,4 +162,15 @@ class CameraManager : public Thread {
   bool mSceneEnabled = false;
   VekMatrix mActiveCameras[kMaxViews];
   int mActiveCameraCount = 0;
+  // Switches a view's listener on or off.
+  void SwitchListener(int view, bool on);
+  // Places a view's listener at its camera (or its scoped unit), pushed along the camera's Z.
+  void PlaceListener(int view);
+  // Each view's ear and the vectors it points at.
+  Snd::Listener* mListener[kMaxViews] = {};
+  VekVector3 mListenerPosition[kMaxViews] = {};
+  VekVector3 mListenerVelocity[kMaxViews] = {};
+  VekVector3 mListenerFront[kMaxViews] = {};
+  VekVector3 mListenerUp[kMaxViews] = {};
+  VekVector3 mUnitPosition[kMaxViews] = {};
 };

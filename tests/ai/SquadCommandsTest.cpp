@@ -51,7 +51,7 @@ class AiSquadCommands : public BattleFixture {
   void SetUp() override {
     BattleFixture::SetUp();
     SquadCommands::Init();
-    GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
       played.push_back(sound.GetID());
       playedFlags.push_back(GameSound::sLastPlayFlags);
     };

@@ -78,6 +78,12 @@
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetComm.h"
+#include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
+#include "sound/snd/SndBus.h"
+#include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndSound.h"
 #include "entity/ChunkCluster.h"
 #include "entity/ChunkClusterManager.h"
 #include "props/EntityBuilding.h"
@@ -556,7 +562,7 @@ TEST_F(AppDemoGround, ADoorOpensForASoldierAtItsTriggerAndShutsBehindHim) {
   ASSERT_TRUE(pass && far);
   static int opens;
   opens = 0;
-  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
     if (sound.GetID() == VekHash("demo_door_open").Get()) ++opens;
   };
   // A ray through the doorway at waist height meets the leaf while it is shut.
@@ -1979,6 +1985,7 @@ struct ProgramHooks {
     AnimationClock::turnNumber = turn;
     AnimationClock::frameLock = frameLock;
     DeathCamera::sOwnCharacter = ownCharacter;
+    GameSoundHooks::Reset();
     DeathCamera::sKillerEyePoint = killerEye;
     EffectHooks::isNetworkPlay = nullptr;
     EffectHooks::isClientWorld = nullptr;
@@ -2114,6 +2121,113 @@ TEST_F(AppDemoGround, TheRiflesFlashesAndTheImpactsBlastsComeAndGo) {
   EXPECT_GT(mostLive, 1);
   for (int frame = 0; frame < 100; ++frame) GameState::Update();
   EXPECT_EQ(ParticleEmitterObject::LiveCount(), 0);
+}
+
+// The rifle's shots and the grenade's blasts start voices of the demo's sound sets on the
+// effects bus, at the shooter and at the blast, each measured from the camera's listener. In a
+// network game the host world starts none and the client world's local turn one; voices beyond
+// the 32 real ones play on silently.
+TEST_F(AppDemoGround, TheRiflesShotsAndTheGrenadesBlastsStartVoices) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  struct Started {
+    VekVector3 at;
+    const Snd::VoiceVirtual* voice;
+  };
+  static std::vector<Started> sShots, sBlasts;
+  sShots.clear();
+  sBlasts.clear();
+  static const uint32_t kShot = VekHash("demo_rifle_shot").Get();
+  static const uint32_t kBlast = VekHash("demo_blast_sound").Get();
+  GameSoundControllable::sPlayObserver = [](const GameSoundControllable& c) {
+    if (c.GetPlayingID() == kShot) sShots.push_back({c.GetPosition(), c.GetVoiceVirtual()});
+  };
+  GameSound::sPlayObserver = [](const GameSound& s, const VekVector3* at, const VekVector3*,
+                                const Snd::VoiceVirtual* voice) {
+    if (s.GetID() == kBlast && at) sBlasts.push_back({*at, voice});
+  };
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  const Snd::Listener& ear = Snd::EngineBase::smListeners[0];
+  ASSERT_TRUE(ear.IsInUse());
+  const Snd::Bus* effects = Snd::Bus::FindByHashID(0xECEB308Au);
+  ASSERT_NE(effects, nullptr);
+  auto check = [&](const Started& s) {
+    ASSERT_NE(s.voice, nullptr);
+    EXPECT_EQ(*s.voice->source3D.position, s.at);
+    EXPECT_EQ(static_cast<const Snd::VoiceVirtualBus*>(s.voice)->bus.GetBus(), effects);
+    EXPECT_EQ(s.voice->source3D.listener, &ear);
+    EXPECT_NEAR(s.voice->source3D.distance, Length(s.at - *ear.position), 1e-3f);
+  };
+  for (int frame = 0; frame < 200 && (sShots.size() < 3 || sBlasts.empty()); ++frame) {
+    tam->SetTarget(dru);
+    tam->SetFireRequest(true, false);
+    dru->SetTarget(tam);
+    dru->SetFireRequest(true, false);
+    tam->SetCurHealth(tam->GetMaxHealth(), false, nullptr);
+    dru->SetCurHealth(dru->GetMaxHealth(), false, nullptr);
+    const size_t shots = sShots.size(), blasts = sBlasts.size();
+    GameState::Update();
+    for (size_t i = shots; i < sShots.size(); ++i) {
+      check(sShots[i]);
+      EXPECT_LT(Length(sShots[i].at - tam->GetPosition()), 2.0f);
+    }
+    for (size_t i = blasts; i < sBlasts.size(); ++i) check(sBlasts[i]);
+  }
+  tam->SetFireRequest(false, false);
+  dru->SetFireRequest(false, false);
+  EXPECT_GE(sShots.size(), 3u);
+  EXPECT_GE(sBlasts.size(), 1u);
+  GameSoundControllable::sPlayObserver = nullptr;
+
+  // Network play: the host world starts nothing, the client world's first simulation of a turn
+  // one voice, its replays of older turns none.
+  GameSound blast;
+  blast.SetID("demo_blast_sound");
+  const VekVector3 at = *ear.position + VekVector3{0.0f, 0.0f, -3.0f};
+  struct Role {
+    bool host, localTurn;
+    size_t voices;
+  } const roles[] = {{true, true, 0}, {false, true, 1}, {false, false, 0}};
+  const bool wasEnabled = netEnabled, wasHost = netIsHost, wasLocal = netIsLocalTurn;
+  for (const Role& r : roles) {
+    netEnabled = true;
+    netIsHost = r.host;
+    netIsLocalTurn = r.localTurn;
+    sBlasts.clear();
+    blast.Play(&at, nullptr, false, true);
+    netEnabled = wasEnabled;
+    netIsHost = wasHost;
+    netIsLocalTurn = wasLocal;
+    ASSERT_EQ(sBlasts.size(), 1u);
+    EXPECT_EQ(sBlasts[0].voice != nullptr ? 1u : 0u, r.voices) << "host " << r.host << " local " << r.localTurn;
+  }
+
+  // Forty steps at once: the 32 real voices go to the strongest, the rest play on silently.
+  GameSound step;
+  step.SetID("demo_step");
+  for (int i = 0; i < 40; ++i) {
+    const VekVector3 where = *ear.position + VekVector3{float(i), 0.0f, 0.0f};
+    step.Play(&where, nullptr, false, true);
+  }
+  GameSound::sPlayObserver = nullptr;
+  GameState::Update();  // one frame: shorter than the step's sample
+  uint32_t real = 0, silent = 0;
+  Snd::VoiceVirtualManager::ForEach(Snd::EngineBase::smVoiceVirtualManager.GetActiveList(),
+                                    [&](Snd::VoiceVirtual* v) {
+                                      if (v->GetVoice()) {
+                                        ++real;
+                                      } else if (v->transport.position > 0) {
+                                        ++silent;
+                                      }
+                                    });
+  // A voice that ends in its update frees its real voice after the weaker ones have looked.
+  EXPECT_LE(real, Snd::EngineBase::kVoiceCount);
+  EXPECT_GE(real, Snd::EngineBase::kVoiceCount - 2);
+  EXPECT_GT(silent, 0u);
 }
 
 }  // namespace

@@ -489,7 +489,7 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
 // a local player who asked hears.
 TEST_F(SoldierWeapons, NothingToSwitchToSoundsTheRefusalForALocalPlayerOnly) {
   static std::vector<uint32_t> played;
-  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
     played.push_back(sound.GetID());
   };
   WeaponClass::sWeaponChangeUnableSound.SetID("weapon_change_unable");

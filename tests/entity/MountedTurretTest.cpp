@@ -60,7 +60,7 @@ class Turrets : public collision_world_test::CollisionWorld {
     VehicleManager::Reset();
     WeaponClass::UnlinkAll();
     gPlayed.clear();
-    GameSound::sPlayObserver = [](const GameSound& s, const VekVector3*) {
+    GameSound::sPlayObserver = [](const GameSound& s, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
       if (s.GetID() != 0) gPlayed.push_back(s.GetID());
     };
     gun = std::make_unique<WeaponClass>("WeaponClass", VekHash("turret_gun").Get());

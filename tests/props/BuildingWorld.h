@@ -66,7 +66,7 @@ class BuildingWorld : public PropWorld {
     AddMesh("dead", 1.0f);
     AddMesh("shell", 0.5f);
     sPlays.clear();
-    GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
       sPlays.push_back(sound.GetID());
     };
   }

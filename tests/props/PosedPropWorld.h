@@ -54,7 +54,7 @@ class PosedPropWorld : public PropWorld {
     WriteZaa(w, "rig", WriteBank(bank), nullptr);
     ReadAnimationWrappers(w);
     HeardSounds().clear();
-    GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3* at) {
+    GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3* at, const VekVector3*, const Snd::VoiceVirtual*) {
       HeardSounds().push_back({sound.GetID(), at ? *at : VekVector3{0.0f, 0.0f, 0.0f}});
     };
   }

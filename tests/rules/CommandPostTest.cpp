@@ -622,7 +622,7 @@ TEST_F(RulesCommandPost, ProgressSoundsOwnerLoopAndVoiceOvers) {
   gHeard.clear();
   gPlayed.clear();
   VoiceOverManager::sVoiceOverPlayed = [](uint32_t id) { gHeard.push_back(id); };
-  GameSound::sPlayObserver = [](const GameSound& s, const VekVector3*) {
+  GameSound::sPlayObserver = [](const GameSound& s, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
     gPlayed.push_back(s.GetID());
   };
 

@@ -549,7 +549,7 @@ TEST_F(VehicleFlyer, DeathOnTheGroundOnceInAClientWorld) {
   boom.sound.SetID("flyer_boom");
   type->mDeathExplosion = &boom;
   gBooms = 0;
-  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
     if (sound.GetID() == kBoomSound) ++gBooms;
   };
   EntityFlyer* f = Place({0.0f, 0.0f, 0.0f});

@@ -260,7 +260,7 @@ TEST_F(VehicleHover, FallingOutOfTheWorld) {
   boom.sound.SetID("hover_boom");
   type->mDeathExplosion = &boom;
   gExplosionPlays = 0;
-  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
     if (sound.GetID() == kBoomSound) ++gExplosionPlays;
   };
   EntityHover* kept = Place({0.0f, -500.0f, 0.0f});
@@ -587,7 +587,7 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
     return live;
   };
   gExplosionPlays = 0;
-  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
     if (sound.GetID() == kBoomSound) ++gExplosionPlays;
   };
   struct Case {
@@ -1051,7 +1051,7 @@ constexpr uint32_t kTouchSound = VekHash("hover_touch").Get();
 TEST_F(VehicleHover, ContactSoundAsTheHoverSinks) {
   type->mContactSound.SetID("hover_touch");
   gContactPlays = 0;
-  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
     if (sound.GetID() == kTouchSound) ++gContactPlays;
   };
   EntityHover* h = Place({0.0f, 20.0f, 0.0f});

@@ -185,7 +185,7 @@ class VehicleWalker : public collision_world_test::CollisionWorld {
 
 int gPlays = 0;
 uint32_t gWatched = 0;
-void CountPlays(const GameSound& sound, const VekVector3*) {
+void CountPlays(const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
   if (sound.GetID() == gWatched) ++gPlays;
 }
 

@@ -11,6 +11,7 @@
 #include "render/VuvDebug.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
+#include "sound/snd/SndListener.h"
 #include "view/CameraInterpolator.h"
 
 namespace {
@@ -438,4 +439,55 @@ TEST_F(CameraTest, ShowFlyerHeightsDrawsTwoGridsAtTheAIsHeights) {
   EXPECT_EQ(VuvDebug::GetLine(18).from.y, -5.0f);
   EXPECT_EQ(VuvDebug::GetLine(35).to, (VekVector3{-128.0f, -5.0f, 0.0f}));
   VuvDebug::EndFrame();
+
+// Each view has a sound listener: switched with the view count, placed every update 2.0 along
+// the camera's Z axis (behind it: cameras look down -Z), 7.0 in first person, at the unit while
+// its scope shows, moving with the followed body, reverb chosen where the unit stands; a zero
+// frame time leaves it where it was.
+TEST_F(CameraTest, TheListenerSitsBehindTheCameraOrAtTheScopedUnit) {
+  CameraManager& m = Manager();
+  Snd::Listener* ear = m.GetListener(0);
+  ASSERT_NE(ear, nullptr);
+  ASSERT_NE(m.GetListener(1), nullptr);
+  EXPECT_TRUE(ear->IsInUse());
+  EXPECT_FALSE(m.GetListener(1)->IsInUse());
+  m.SetNumCameras(2);
+  EXPECT_TRUE(m.GetListener(1)->IsInUse());
+  m.SetNumCameras(1);
+  EXPECT_FALSE(m.GetListener(1)->IsInUse());
+
+  static const VekVector3 kVelocity{1.0f, 0.0f, 2.0f};
+  static bool scoped = false;
+  scoped = false;
+  CameraHooks::objectVelocity = [](const GameObject*) { return kVelocity; };
+  CameraHooks::isScoped = [](int) { return scoped; };
+  Target body;
+  body.setting.trackOffset = {0.0f, 0.0f, 5.0f};
+  Rigid(body);
+  body.MoveTo({3.0f, 0.0f, -4.0f});
+  body.Track(0);
+  auto behind = [&](float push) {
+    const VekMatrix& M = m.GetViewCamera(0).GetMatrix();
+    return M.GetTranslation() + M.GetZAxis() * push;
+  };
+  m.Update(0.05f);
+  EXPECT_NEAR(Length(*ear->position - behind(2.0f)), 0.0f, 1e-5f);
+  EXPECT_EQ(*ear->velocity, kVelocity);
+  EXPECT_EQ(*ear->spacePosition, body.matrix.GetTranslation());
+  EXPECT_EQ(*ear->front, m.GetViewCamera(0).GetMatrix().GetZAxis());
+  EXPECT_NEAR(Length(ear->right - CrossProduct(*ear->up, *ear->front)), 0.0f, 1e-6f);
+
+  const VekVector3 kept = *ear->position;
+  body.MoveTo({9.0f, 0.0f, 9.0f});
+  m.Update(0.0f);
+  EXPECT_EQ(*ear->position, kept);
+
+  body.mode = 1;  // first person
+  m.Update(0.05f);
+  EXPECT_NEAR(Length(*ear->position - behind(7.0f)), 0.0f, 1e-5f);
+
+  scoped = true;
+  m.Update(0.05f);
+  const VekVector3 unit = body.matrix.GetTranslation() + m.GetViewCamera(0).GetMatrix().GetZAxis() * 7.0f;
+  EXPECT_NEAR(Length(*ear->position - unit), 0.0f, 1e-5f);
 }

@@ -347,7 +347,7 @@ TEST_F(OrdnanceWorld, AnUnseenExplosionOnlySoundsItsEffect) {
   const ExplosionClass* pop = ExplosionClass::Find(VekHash("pop").Get());
   ASSERT_NE(pop, nullptr);
   static std::vector<VekVector3> heard;
-  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3* at) {
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3* at, const VekVector3*, const Snd::VoiceVirtual*) {
     if (sound.GetID() == VekHash("crackle").Get() && at != nullptr) heard.push_back(*at);
   };
   struct Case {

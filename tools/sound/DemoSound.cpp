@@ -57,6 +57,38 @@ void WriteMissionSound(ChunkWriter& out) {
   }
   external.writeData = false;
   WriteSampleBank(out, external);
+
+  // The sound sets, after the banks whose samples they name, and a reverb space.
+  SoundConfigWriter w(out);
+  w.BeginConfig();
+  w.BeginObject(Snd::Key::kTypeReverbPreset);
+  w.Word(Snd::Key::kName, VekHash(kReverbPreset).Get());
+  w.Float(Snd::Key::kReverbKeys[0], 0.5f);  // room
+  w.Float(Snd::Key::kReverbKeys[3], 1.5f);  // decay time
+  w.EndObject();
+  w.BeginObject(Snd::Key::kTypeSpace);
+  w.Word(Snd::Key::kName, VekHash(kSpace).Get());
+  w.Word(Snd::Key::kTypeReverbPreset, VekHash(kReverbPreset).Get());
+  w.Float(Snd::Key::kObstruction, 0.5f);
+  w.Float(Snd::Key::kOcclusion, 0.5f);
+  w.EndObject();
+  for (const DemoSoundSet& set : kSoundSets) {
+    // The set's property chunk, then its sample list as the chunk after the list record.
+    w.BeginObject(Snd::Key::kTypeSound);
+    w.Word(Snd::Key::kName, VekHash(set.name).Get());
+    w.Word(Snd::Key::kBus, kEffectsBus);
+    w.Float(Snd::Key::kMode3D, 1.0f);
+    w.Float(Snd::Key::kGain, 0.9f);
+    w.Float(Snd::Key::kGainVariation, 0.1f);
+    w.Float(Snd::Key::kPitchVariation, 0.05f);
+    w.Float(Snd::Key::kMinDistance, 5.0f);
+    w.Float(Snd::Key::kMuteDistance, 100.0f);
+    w.Float(Snd::Key::kMaxDistance, 100.0f);
+    w.Word(Snd::Key::kSampleList, 0);
+    WriteSampleList(out, {{VekHash(set.sample).Get(), 1.0f}});
+    w.EndObject();
+  }
+  w.EndConfig();
   out.End();
 }
 

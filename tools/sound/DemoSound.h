@@ -22,6 +22,18 @@ inline constexpr const char* kCommonSamples[] = {"common_blast", "common_step", 
 // The samples of the common bank that the mission's external-data bank names.
 inline constexpr const char* kMissionCommonSamples[] = {"common_blast", "common_step"};
 
+// The mission's positional sound sets (bus 0xECEB308A, gain and pitch variation), each playing
+// one sample, and its reverb space with its preset.
+struct DemoSoundSet {
+  const char* name;
+  const char* sample;
+};
+inline constexpr uint32_t kEffectsBus = 0xECEB308Au;
+inline constexpr DemoSoundSet kSoundSets[] = {
+    {"demo_rifle_shot", "demo_shot"}, {"demo_blast_sound", "common_blast"}, {"demo_step", "common_step"}};
+inline constexpr const char* kSpace = "demo_hall";
+inline constexpr const char* kReverbPreset = "demo_hall_reverb";
+
 void WriteCoreSound(ChunkWriter& out);     // a "snd_" chunk
 void WriteMissionSound(ChunkWriter& out);  // a top-level sound chunk with its banks
 std::vector<uint8_t> CommonBank();         // the whole common bank file

@@ -34,3 +34,22 @@ void SoundConfigWriter::RawRecord(uint32_t key, uint8_t count, std::initializer_
   for (uint8_t b : bytes) mOut.U8(b);
   mOut.End();
 }
+
+void WriteSampleList(ChunkWriter& out, std::initializer_list<WeightedEntry> entries) {
+  out.Begin("LIST");
+  for (const WeightedEntry& e : entries) {
+    const bool timed = e.minInterval != 0.0f || e.intervalVariation != 0.0f;
+    out.Begin("PROP");
+    out.U32(0x96E382A7u);       // the element key ("Sample"), not examined
+    out.U8(timed ? 4 : 2);      // values that follow
+    out.U32(e.id);              // the object's name hash
+    uint32_t bits;
+    for (float f : {e.weight, e.minInterval, e.intervalVariation}) {
+      std::memcpy(&bits, &f, sizeof bits);
+      out.U32(bits);
+      if (!timed) break;        // a two-value entry ends after its weight
+    }
+    out.End();
+  }
+  out.End();
+}

@@ -18,6 +18,18 @@
 
 #include "tools/chunk/ChunkWriter.h"
 
+// A weighted entry: the object's name hash, its weight and, when interval or variation is not
+// zero, its minimum interval and interval variation (a four-value entry).
+struct WeightedEntry {
+  uint32_t id;
+  float weight;
+  float minInterval = 0.0f;
+  float intervalVariation = 0.0f;
+};
+// A chunk of weighted entries (one child each: key, count, id, weight[, interval, variation]),
+// written as the child after a set's sample-list record.
+void WriteSampleList(ChunkWriter& out, std::initializer_list<WeightedEntry> entries);
+
 class SoundConfigWriter {
  public:
   explicit SoundConfigWriter(ChunkWriter& out) : mOut(out) {}

@@ -6,6 +6,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/LoadUtil.h"
 #include "app/PlayerProfile.h"
+#include "app/GameState.h"
 #include "app/GuiManager.h"
 #include "app/Skarnel.h"
 #include "collision/CollisionManager.h"
@@ -21,6 +22,7 @@
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetComm.h"
 #include "render/VuvSceneManager.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/PlayerPrefs.h"
@@ -28,6 +30,7 @@
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/GameSound.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/MapDisplay.h"
@@ -131,6 +134,16 @@ void InstallEffectHooks() {
   EffectHooks::isClientWorld = NetGame::IsClient;
 }
 
+// Where sounds may start: the spine's state and match, the network session and its worlds.
+void InstallSoundHooks() {
+  GameSoundHooks::isShell = [] { return GameState::GetState() == GameState::kShellHash; };
+  GameSoundHooks::isGameOver = [] { return Skarnel::IsGameOver(); };
+  GameSoundHooks::networkActive = NetGameNetworkingEnabled;
+  GameSoundHooks::isDedicated = [] { return !netIsClient; };
+  GameSoundHooks::networkEnabled = [] { return netEnabled; };
+  GameSoundHooks::inClientWorld = NetGame::IsClient;
+  GameSoundHooks::isLocalTurn = [] { return netIsLocalTurn; };
+}
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
   CameraHooks::isClientWorld = NetGame::IsClient;
@@ -304,6 +317,7 @@ void InstallInterfaceHooks() {
 void InstallGameHooks() {
   InstallCameraHooks();
   InstallInterfaceHooks();
+  InstallSoundHooks();
   SkyEntityHooks::sInstalled = &gSkyEntityHooks;
   InstallInputHooks();
   InstallEffectHooks();

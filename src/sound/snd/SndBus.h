@@ -89,6 +89,7 @@ class Bus {
   static FreeList smFreeList;
 
  private:
+  friend class SourceBus;  // keeps the playing-source count of ducking
   struct Link : ListSingle::Node {
     Bus* bus = nullptr;
   };

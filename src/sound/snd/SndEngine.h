@@ -10,6 +10,8 @@
 
 namespace Snd {
 
+class I3DL2ReverbPreset;
+
 class Engine {
  public:
   enum : uint32_t { kMixNoOutput = 4 };  // the mix configuration without sound output
@@ -30,9 +32,13 @@ class Engine {
   static uint32_t GetSpeakerConfig();
   static void SetSpeakerConfig(uint32_t config);
   static void SetBassManagement(bool on);
+  // The output's global reverb: the preset of the space the listener stands in (null: none).
+  static void SetGlobalReverb(const I3DL2ReverbPreset* reverb) { smGlobalReverb = reverb; }
+  static const I3DL2ReverbPreset* GetGlobalReverb() { return smGlobalReverb; }
 
  private:
   static uint32_t smMixConfig;
+  static inline const I3DL2ReverbPreset* smGlobalReverb = nullptr;
 };
 
 }  // namespace Snd

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include "core/VekChunkFormat.h"
@@ -9,7 +10,10 @@
 #include "core/VekNotBuilt.h"
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndKeys.h"
+#include "sound/snd/SndParameterGraph.h"
 #include "sound/snd/SndSampleBankBase.h"
+#include "sound/snd/SndSound.h"
+#include "sound/snd/SndSpace.h"
 
 namespace Snd {
 
@@ -31,15 +35,15 @@ struct TypeLoader {
 };
 constexpr TypeLoader kTypeLoaders[] = {
     {Key::kTypeBus, "Snd::Bus::Load", &Bus::Load},
-    {Key::kTypeSpace, "Snd::Space::Load", nullptr},
-    {Key::kTypeReverbPreset, "Snd::I3DL2ReverbPreset::Load", nullptr},
-    {Key::kTypeSound, "Snd::Sound::Properties::Load", nullptr},
-    {Key::kTypeSoundAlt, "Snd::Sound::Properties::Load", nullptr},
+    {Key::kTypeSpace, "Snd::Space::Load", &Space::Load},
+    {Key::kTypeReverbPreset, "Snd::I3DL2ReverbPreset::Load", &I3DL2ReverbPreset::Load},
+    {Key::kTypeSound, "Snd::Sound::Properties::Load", &Sound::Properties::Load},
+    {Key::kTypeSoundAlt, "Snd::Sound::Properties::Load", &Sound::Properties::Load},
     {Key::kTypeSoundStream, "Snd::SoundStream::Properties::Load", nullptr},
     {Key::kTypeSoundStreamAlt, "Snd::SoundStream::Properties::Load", nullptr},
     {Key::kTypeSoundLayered, "Snd::SoundLayered::Properties::Load", nullptr},
     {Key::kTypeSoundParameterized, "Snd::SoundParameterized::Properties::Load", nullptr},
-    {Key::kTypeParameterGraph, "Snd::ParameterGraph::Load", nullptr},
+    {Key::kTypeParameterGraph, "Snd::ParameterGraph::Load", &ParameterGraph::Load},
 };
 
 const TypeLoader* FindLoader(uint32_t type) {
@@ -76,9 +80,21 @@ bool CursorPassed(const VekFileChunk& cursor, const VekFileChunk& child) {
 }  // namespace
 
 bool EngineBase::smOpened = false;
+Listener EngineBase::smListeners[EngineBase::kListenerCount];
+VoiceVirtualManager EngineBase::smVoiceVirtualManager;
+Voice* EngineBase::smVoices = nullptr;
+namespace {
+alignas(Voice) unsigned char gVoiceStorage[EngineBase::kVoiceCount * sizeof(Voice)];
+}  // namespace
 MemoryBitmap EngineBase::smSoundRAMAllocator;
 float EngineBase::smTimeElapsed = 0.0f;
 uint32_t EngineBase::smSpeakerConfig = 3;
+
+bool PropertyRecord::Has(uint32_t n) const {
+  if (count >= n) return true;
+  VEK_WARN("sound configuration: record 0x%08X has %u values, %u needed; skipped", key, count, n);
+  return false;
+}
 
 namespace detail {
 
@@ -102,6 +118,10 @@ void ReadProperties(VekFileChunk& properties, std::span<const PropertyKey> keys,
     if (kRecordHeader + 4u * r.count > size) {
       VEK_WARN("sound configuration: record 0x%08X gives %u values but holds %u bytes; skipped",
                r.key, r.count, size);
+      continue;
+    }
+    if (keys.empty()) {  // the caller takes every record and checks its counts itself
+      fn(r, user);
       continue;
     }
     const PropertyKey* known = nullptr;
@@ -138,19 +158,46 @@ void LoadClass(VekFileChunk& chunk, bool single, ObjectFunction fn, void* user) 
 }  // namespace detail
 
 bool EngineBase::Open() {
-  // Voices, stream slots and the sound kinds open here as they are built.
+  if (smOpened) return true;
+  smVoices = reinterpret_cast<Voice*>(gVoiceStorage);
+  for (uint32_t i = 0; i < kVoiceCount; ++i) {
+    new (&smVoices[i]) Voice;
+    smVoiceVirtualManager.AddRealVoice(&smVoices[i]);
+  }
+  Sound::Open();
+  Space::Open();
   smTimeElapsed = 0.0f;
   smOpened = true;
   return true;
 }
 
+Listener* EngineBase::GetFreeListener() {
+  for (Listener& l : smListeners) {
+    if (!l.IsInUse()) return &l;
+  }
+  return nullptr;
+}
+
 void EngineBase::DestroyAll() {
+  ParameterGraph::DestroyAll();
+  Sound::Properties::DestroyAll();
+  Space::DestroyAll();
+  I3DL2ReverbPreset::DestroyAll();
   SampleBankBase::DestroyAllBanks();
   Bus::smRootBus->DestroySubBuses();
 }
 
 void EngineBase::Close() {
   DestroyAll();
+  Space::Close();
+  Sound::Close();
+  if (smVoices) {
+    for (uint32_t i = 0; i < kVoiceCount; ++i) {
+      smVoices[i].RemoveFromManager();
+      smVoices[i].~Voice();
+    }
+  }
+  smVoices = nullptr;
   smOpened = false;
 }
 
@@ -158,9 +205,15 @@ void EngineBase::Update(float dt, bool full) {
   if (!(dt > 0.0f)) return;
   smTimeElapsed += dt;
   if (full) {
-    // Listeners, real voices and stream slots are updated here as they are built.
+    for (Listener& l : smListeners) {
+      if (l.IsInUse()) l.Update();
+    }
+    for (uint32_t i = 0; smVoices && i < kVoiceCount; ++i) smVoices[i].Update(dt);
+    // Stream slots are updated here as they are built.
   }
   Bus::smRootBus->Update(dt, false);
+  Sound::UpdateAll(dt);
+  smVoiceVirtualManager.Update(dt);
 }
 
 void EngineBase::LoadConfiguration(VekFileChunk& chunk, const char* name, bool loadBanks,

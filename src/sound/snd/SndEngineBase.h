@@ -19,6 +19,8 @@
 
 #include "core/VekFileChunk.h"
 #include "sound/snd/SndAllocBitmap.h"
+#include "sound/snd/SndListener.h"
+#include "sound/snd/SndVoiceVirtual.h"
 
 namespace Snd {
 
@@ -26,6 +28,8 @@ namespace Snd {
 struct PropertyRecord {
   uint32_t key = 0;
   uint8_t count = 0;
+  // True when the record holds at least n values; else warns once per record.
+  bool Has(uint32_t n) const;
   const uint8_t* values = nullptr;  // count x 4 bytes, little-endian
 
   uint32_t Word(uint32_t i) const {
@@ -55,7 +59,9 @@ void LoadClass(VekFileChunk& chunk, bool single, ObjectFunction fn, void* user);
 }  // namespace detail
 
 // Reads the records of a property chunk, calling fn for each well-formed record whose key is in
-// `keys` with at least the values that key reads. Malformed records are skipped with a warning.
+// `keys` with at least the values that key reads (an empty table: every well-formed record,
+// whose count the reader checks). Malformed records are skipped with a warning. fn may read the
+// next child of `properties` itself (a record that announces a chunk of entries).
 template <typename Fn>
 void ReadProperties(VekFileChunk& properties, std::span<const PropertyKey> keys, Fn fn) {
   detail::ReadProperties(
@@ -84,7 +90,8 @@ class EngineBase {
 
   static bool Open();
   static void Close();
-  // Destroys every configured object: sample banks, then every bus below the root.
+  // Destroys every configured object: parameter graphs, sounds, spaces, reverb presets and
+  // sample banks, then every bus below the root.
   static void DestroyAll();
   // The per-tick update; nothing for dt <= 0.
   static void Update(float dt, bool full);
@@ -92,8 +99,20 @@ class EngineBase {
   static void LoadConfiguration(VekFileChunk& chunk, const char* name, bool loadBanks,
                                 const CallbackOverride* overrides, uint32_t count);
   static float GetTimeElapsed() { return smTimeElapsed; }
+  // The first listener not in use; null when all four are.
+  static Listener* GetFreeListener();
+  // The engine's voice manager, for 2D and 3D voices alike.
+  static VoiceVirtualManager* GetVoiceVirtualManager(bool) { return &smVoiceVirtualManager; }
+  // Real voice i (0 to 31); null while closed.
+  static Voice* GetVoice(uint32_t i) { return smVoices && i < kVoiceCount ? &smVoices[i] : nullptr; }
+
+  static constexpr uint32_t kVoiceCount = 32;
+  static constexpr uint32_t kListenerCount = 4;
 
   static bool smOpened;  // between Open and Close
+  static Listener smListeners[kListenerCount];
+  static VoiceVirtualManager smVoiceVirtualManager;
+  static Voice* smVoices;  // the 32 real voices, built in place by Open
   static MemoryBitmap smSoundRAMAllocator;
   static float smTimeElapsed;  // seconds since Open
   static uint32_t smSpeakerConfig;

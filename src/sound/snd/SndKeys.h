@@ -55,4 +55,54 @@ inline constexpr uint32_t kSampleFrames = 0x1D48FEEFu;
 inline constexpr uint32_t kSampleAlias = 0x7D268157u;
 inline constexpr uint32_t kSampleEnd = 0x2E789FB4u;
 
+// Source values (Snd::Source, Source2D, Source2D3D, Source3D::Properties).
+inline constexpr uint32_t kPitch = 0xBD324AB1u;
+inline constexpr uint32_t kGain = 0x1B5426FEu;
+inline constexpr uint32_t kReverbGain = 0x6C408CFEu;
+inline constexpr uint32_t kLoop = 0x7593992Du;
+inline constexpr uint32_t kPan = 0x4F55EEECu;
+inline constexpr uint32_t kMode3D = 0x1A8B16B5u;
+inline constexpr uint32_t kRollIn = 0x1CE8C2E1u;
+inline constexpr uint32_t kRollInDistance = 0x80A163FEu;
+inline constexpr uint32_t kMinDistance = 0xB835CF50u;
+inline constexpr uint32_t kMuteDistance = 0xE4B12EDFu;
+inline constexpr uint32_t kMaxDistance = 0xE6915CF6u;
+inline constexpr uint32_t kRollOff = 0xAB59D4BBu;
+inline constexpr uint32_t kDoppler = 0x0FBA43F2u;
+// Play control and variation.
+inline constexpr uint32_t kPlayProbability = 0xA7930B6Eu;
+inline constexpr uint32_t kMinInterval = 0x010B9ECAu;
+inline constexpr uint32_t kIntervalVariation = 0xEDCE1E71u;
+inline constexpr uint32_t kRandomStart = 0x3AF79D76u;
+inline constexpr uint32_t kGainVariation = 0xF60B6465u;
+inline constexpr uint32_t kPitchVariation = 0x35119EB8u;
+// Virtualisation.
+inline constexpr uint32_t kPriority = 0x94E4E309u;
+inline constexpr uint32_t kPriorityWeight = 0xBA467EC4u;
+// I3DL2 source parameters (room and reverb gain share keys with the reverb preset).
+inline constexpr uint32_t kDirect = 0x116C5DFFu;
+inline constexpr uint32_t kDirectHF = 0x74C54AE1u;
+inline constexpr uint32_t kRoom = 0x5676AB7Du;
+inline constexpr uint32_t kRoomHF = 0x89695A93u;
+inline constexpr uint32_t kSourceRoomRollOff = 0xDFF9620Du;
+inline constexpr uint32_t kObstruction = 0x0DB31274u;
+inline constexpr uint32_t kObstructionLFRatio = 0xA0A3A78Au;
+inline constexpr uint32_t kOcclusion = 0x7C8A1B8Bu;
+inline constexpr uint32_t kOcclusionLFRatio = 0xA96B06AFu;
+// Reverb preset parameters, in the I3DL2 order.
+inline constexpr uint32_t kReverbKeys[12] = {0x5676AB7Du, 0x89695A93u, 0xB3571EDAu, 0x1C098B3Cu,
+                                             0x80D9B27Eu, 0xF2C65989u, 0xBE463E19u, 0x6C408CFEu,
+                                             0xB2F683D8u, 0xC8A3E804u, 0x72B9059Bu, 0xE1A099A8u};
+// Weighted lists.
+inline constexpr uint32_t kSequential = 0x4D5AF670u;
+// Sound property sets.
+inline constexpr uint32_t kGroup = 0x5FB91E8Cu;
+inline constexpr uint32_t kBus = 0x5FD56DF9u;
+inline constexpr uint32_t kSampleList = 0x4143ACAFu;
+inline constexpr uint32_t kInherit = 0xCA04EFE0u;
+inline constexpr uint32_t kSampleEntry = 0x96E382A7u;  // "Sample", the element key of a list
+inline constexpr uint32_t kTrigger = 0x75413203u;
+// Parameter graphs.
+inline constexpr uint32_t kControlPoint = 0x415B9110u;
+
 }  // namespace Snd::Key

@@ -105,6 +105,26 @@ class ListSingle {
   Node mHead;  // mHead.mNext is the first node; &mHead ends the ring
 };
 
+// A ListSingle node that knows the object holding it.
+template <typename T>
+struct ObjectLink : ListSingle::Node {
+  T* object = nullptr;
+};
+
+// Walks the objects of a list of ObjectLink<T> nodes; the next node is taken before each call.
+template <typename T, typename Fn>
+void ForEachObject(const ListSingle& list, Fn fn) {
+  for (ListSingle::Node* p = list.GetFirst(); p != list.GetTerminator();) {
+    ListSingle::Node* next = p->GetNext();
+    fn(static_cast<ObjectLink<T>*>(p)->object);
+    p = next;
+  }
+}
+template <typename T>
+T* FirstObject(const ListSingle& list) {
+  return list.IsEmpty() ? nullptr : static_cast<ObjectLink<T>*>(list.GetFirst())->object;
+}
+
 // Circular, doubly linked, unsorted; the list object is the ring's sentinel.
 class List {
  public:
