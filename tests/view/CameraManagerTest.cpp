@@ -439,6 +439,7 @@ TEST_F(CameraTest, ShowFlyerHeightsDrawsTwoGridsAtTheAIsHeights) {
   EXPECT_EQ(VuvDebug::GetLine(18).from.y, -5.0f);
   EXPECT_EQ(VuvDebug::GetLine(35).to, (VekVector3{-128.0f, -5.0f, 0.0f}));
   VuvDebug::EndFrame();
+}
 
 // Each view has a sound listener: switched with the view count, placed every update 2.0 along
 // the camera's Z axis (behind it: cameras look down -Z), 7.0 in first person, at the unit while

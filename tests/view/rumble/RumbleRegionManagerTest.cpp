@@ -50,7 +50,8 @@ class ViewRumbleRegions : public ::testing::Test {
       for (int i = 0; i < 8; ++i) f.envelope[i] = v[i];
       gFired.push_back(f);
     };
-    GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*) {
+    GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                  const Snd::VoiceVirtual*) {
       gSounds.push_back(sound.GetID());
     };
   }
