@@ -181,7 +181,9 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   // shade, or the black stand-in of a missing texture, has a few at most).
   {
     const auto [fx, fy] = Project({-15, 0, 7.5f}, image.width, image.height);
-    const uint8_t* open = image.At(fx - 40, fy - 40);
+    // The open floor to the right of the soldier, above his shadow and clear of his arms in
+    // any pose: the poses at a given frame are not the same from run to run yet.
+    const uint8_t* open = image.At(fx + 100, fy - 40);
     ASSERT_TRUE(IsFloor(open)) << Describe(open);
     int darkest = 255;
     bool shades[256] = {};
