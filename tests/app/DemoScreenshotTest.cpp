@@ -299,15 +299,21 @@ float HueDistance(float a, float b) {
 TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  // Both pictures come from one run: the 30th frame, then the player's screenshot key pressed
+  // after the 59th. (Two runs do not draw the same frame alike yet: the soldiers' poses, and
+  // the lights of their shots, differ from run to run.)
   Image frames[2];
-  const int at[2] = {30, 60};
+  TempFolder work;
+  setenv("KORVALEN_KEY_AFTER_FRAMES", "59", 1);
+  setenv("KORVALEN_KEY", "35", 1);  // P
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 30);
+  unsetenv("KORVALEN_KEY_AFTER_FRAMES");
+  unsetenv("KORVALEN_KEY");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("no shader for rendertype"), std::string::npos) << run.err;
   for (int i = 0; i < 2; ++i) {
-    TempFolder work;
-    const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", at[i]);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("no shader for rendertype"), std::string::npos) << run.err;
-    ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), frames[i]))
-        << run.err;
+    const std::string name = "data/Korvalen/ScreenShots/screenshot_000" + std::to_string(i) + ".tga";
+    ASSERT_TRUE(ReadTga(work.File(name), frames[i])) << name << "\n" << run.err;
     ASSERT_EQ(frames[i].width, 800);
     ASSERT_EQ(frames[i].height, 600);
   }
