@@ -182,7 +182,7 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   {
     const auto [fx, fy] = Project({-15, 0, 7.5f}, image.width, image.height);
     // The open floor to the right of the soldier, above his shadow and clear of his arms in
-    // any pose: the poses at a given frame are not the same from run to run yet.
+    // any pose: each run is another match (its seed comes from the clock), and so are poses.
     const uint8_t* open = image.At(fx + 100, fy - 40);
     ASSERT_TRUE(IsFloor(open)) << Describe(open);
     int darkest = 255;
@@ -300,8 +300,8 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   // Both pictures come from one run: the 30th frame, then the player's screenshot key pressed
-  // after the 59th. (Two runs do not draw the same frame alike yet: the soldiers' poses, and
-  // the lights of their shots, differ from run to run.)
+  // after the 59th. (Each run is another match, its seed taken from the clock: the soldiers'
+  // poses and the lights of their shots differ from run to run.)
   Image frames[2];
   TempFolder work;
   setenv("KORVALEN_KEY_AFTER_FRAMES", "59", 1);
