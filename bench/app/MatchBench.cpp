@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "bench/app/HeadlessProgram.h"
 #include "ai/ControllerManager.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
@@ -86,16 +87,7 @@ void BM_BotMatchTurn(benchmark::State& state) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(KORVALEN_DEMO_DATA);
   static MatchServices services;
-  GameState::Reset();
-  GameState::SetServices(&services);
-  Thread::Reset();
-  Thread::SetHooks(Thread::Hooks{});
-  NetGame::Reset();
-  VekClock::Install(nullptr);
-  gCommandLine = CommandLineSettings{};
-  gCommandLine.g_bNoRender = true;
-  gCommandLine.g_bNoSound = true;
-  gCommandLine.g_fFixedRate = kTurnsPerSecond;
+  ResetHeadlessProgram(kTurnsPerSecond, &services);
   VekStateFolder::Set("/tmp");
   ShellLoop::InstallScriptHooks();
   Skarnel::SetNextMission("demo");

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/app/HeadlessProgram.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
@@ -17,16 +18,7 @@
 namespace {
 
 void BM_EmptyMissionTurn(benchmark::State& state) {
-  GameState::Reset();
-  GameState::SetServices(nullptr);
-  Thread::Reset();
-  Thread::SetHooks(Thread::Hooks{});
-  NetGame::Reset();
-  VekClock::Install(nullptr);
-  gCommandLine = CommandLineSettings{};
-  gCommandLine.g_bNoRender = true;
-  gCommandLine.g_bNoSound = true;
-  gCommandLine.g_fFixedRate = 30.0f;
+  ResetHeadlessProgram(30.0f);
   VekStateFolder::Set("/tmp");
   GameStateSetup::SetLevelReader(
       [](const char*, const uint32_t*, uint32_t) { return GameStateSetup::LevelRead::kRead; });

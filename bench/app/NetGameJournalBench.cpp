@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "bench/app/HeadlessProgram.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
@@ -26,16 +27,7 @@ void BM_DemoTurnsJournal(benchmark::State& state) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / "korvalen_journal_bench";
   std::filesystem::create_directories(folder);
-  GameState::Reset();
-  GameState::SetServices(nullptr);
-  Thread::Reset();
-  Thread::SetHooks(Thread::Hooks{});
-  NetGame::Reset();
-  VekClock::Install(nullptr);
-  gCommandLine = CommandLineSettings{};
-  gCommandLine.g_bNoRender = true;
-  gCommandLine.g_bNoSound = true;
-  gCommandLine.g_fFixedRate = 20.0f;
+  ResetHeadlessProgram(20.0f);
   gCommandLine.journalMode = int32_t(state.range(0));
   journalMode = int(state.range(0));
   const std::string path = folder.string() + "/";

@@ -1,0 +1,23 @@
+#pragma once
+// The state a fresh headless run of the program starts from, for the benchmarks that enter a
+// mission in process: the state machine, the task lists and the network game reset, the real
+// clock, and a command line of "/norender /nosound /fixedrate rate".
+
+#include "app/CommandLineSettings.h"
+#include "app/GameState.h"
+#include "core/Thread.h"
+#include "core/VekClock.h"
+#include "net/game/NetGame.h"
+
+inline void ResetHeadlessProgram(float fixedRate, GameState::Services* services = nullptr) {
+  GameState::Reset();
+  GameState::SetServices(services);
+  Thread::Reset();
+  Thread::SetHooks(Thread::Hooks{});
+  NetGame::Reset();
+  VekClock::Install(nullptr);
+  gCommandLine = CommandLineSettings{};
+  gCommandLine.g_bNoRender = true;
+  gCommandLine.g_bNoSound = true;
+  gCommandLine.g_fFixedRate = fixedRate;
+}
