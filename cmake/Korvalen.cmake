@@ -86,10 +86,36 @@ function(korvalen_fast_build target)
     # A precompiled header costs about as much as two files: worth it only for targets with more.
     get_target_property(libs ${target} LINK_LIBRARIES)
     if(libs MATCHES "GTest::")
-      target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${korvalen_pch_std} <filesystem>)
+      korvalen_shared_pch(${target} gtest <gtest/gtest.h> ${korvalen_pch_std} <filesystem>)
     elseif(count GREATER 2)
-      target_precompile_headers(${target} PRIVATE ${korvalen_pch_std})
+      korvalen_shared_pch(${target} std ${korvalen_pch_std})
     endif()
+  endif()
+endfunction()
+
+# One precompiled header per kind and top folder (src, tests, bench, ...), made by the first
+# target that asks and reused by the others: each is some 60 to 100 MB and as costly as two
+# files to make, and the targets of one folder compile with the same options. Options that
+# differ only in warnings or in macros the standard headers never read keep it valid; if one
+# ever does not, -Winvalid-pch says so and the compiler reads the headers itself.
+function(korvalen_shared_pch target kind)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "/.*" "" top "${rel}")
+  set(key korvalen_pch_${kind}_${top})
+  # Imported packages bring macros the standard headers do read (SDL's _REENTRANT): a target
+  # that links one directly keeps a header of its own.
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(libs MATCHES "PkgConfig::")
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY ${key})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    set_property(GLOBAL PROPERTY ${key} ${target})
+    target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
 
