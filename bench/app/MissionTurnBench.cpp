@@ -1,5 +1,6 @@
 // One turn of an empty headless mission: the real state machine in the mission state, with no
-// level data (every read of the set-up succeeds empty), no window and no sound, at a fixed rate
+// level data (every read of the set-up succeeds, holding only the empty scripts a state cannot
+// start without), no window and no sound, at a fixed rate
 // of 30 frames per second so that every frame runs exactly one turn. The clock is the real one:
 // what the frame's timers and time stamps cost is part of the figure. Run from a Release build.
 
@@ -14,14 +15,14 @@
 #include "core/VekClock.h"
 #include "core/VekStateFolder.h"
 #include "net/game/NetGame.h"
+#include "tests/app/HeadlessGame.h"
 
 namespace {
 
 void BM_EmptyMissionTurn(benchmark::State& state) {
   ResetHeadlessProgram(30.0f);
   VekStateFolder::Set("/tmp");
-  GameStateSetup::SetLevelReader(
-      [](const char*, const uint32_t*, uint32_t) { return GameStateSetup::LevelRead::kRead; });
+  GameStateSetup::SetLevelReader(ReadOnlyTheScripts);
   Skarnel::SetNextMission("kor1a_con");
   GameState::SetState(GameState::kMissionHash);
   GameState::Update();
