@@ -173,13 +173,20 @@ TEST_F(HudFrameTest, BindOrderIsDrawingOrder) {
   for (const VuvInterfaceElement* group : VuvInterfaceScreen::ForView(0)->GetGroups()) {
     drawn.push_back(group);
   }
-  const std::vector<const VuvInterfaceElement*> expected = {
+  std::vector<const VuvInterfaceElement*> expected = {
       &MapDisplay::Instance(0)->GetGroup(),        &CaptureDisplay::Instance(0)->GetGroup(),
       &MessageDisplay::Instance(0, 0)->GetGroup(), &MessageDisplay::Instance(0, 1)->GetGroup(),
       &BootDisplay::Instance(0)->GetGroup(),       &ReticuleDisplay::Instance(0)->GetGroup(),
       &StatIconDisplay::Instance(0)->GetGroup(),   &ScopeDisplay::Instance(0)->GetGroup(),
-      &StatusDisplay::Instance(0)->GetGroup(),     &TeamDisplay::Instance(0)->GetGroup(),
   };
+  // The status display's own groups: health, ammunition, the warning, four arrows, squad panel.
+  StatusDisplay& status = *StatusDisplay::Instance(0);
+  for (const VuvInterfaceElement* group : std::initializer_list<const VuvInterfaceElement*>{
+           &status.mHealth, &status.mAmmo, &status.mOutOfBounds, &status.mArrows.mArrows[0],
+           &status.mArrows.mArrows[1], &status.mArrows.mArrows[2], &status.mArrows.mArrows[3], &status.mSquad}) {
+    expected.push_back(group);
+  }
+  expected.push_back(&TeamDisplay::Instance(0)->GetGroup());
   // The end display's banner group was placed when it was made, before any binding.
   ASSERT_EQ(drawn.size(), expected.size() + 1);
   EXPECT_EQ(static_cast<const VuvGroupElement*>(drawn[0])->GetChildren().First(),

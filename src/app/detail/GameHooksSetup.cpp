@@ -370,6 +370,11 @@ void InstallGameHooks() {
   GameHooks::isToolTipAlive = ToolTipsDisplay::IsToolTipAlive;
   GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
   GameHooks::setStatusRepairTool = StatusDisplay::SetRepairTool;
+  GameHooks::damageArrow = StatusDisplay::ShowDamageDirection;
+  GameHooks::localCharacter = [](int viewport) -> Character* {
+    SpawnManager* spawns = SpawnManager::Instance();
+    return spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(viewport)) : nullptr;
+  };
   SquadCommands::Hooks squad;
   squad.showOrder = [](int joystick, int context, int arrow) {
     if (SquadCommandGroup* group = StatusDisplay::GetSquadGroup(joystick))
