@@ -79,8 +79,9 @@ TEST_F(HudFrameTest, OneViewBindsAndRunsOnlyViewportZero) {
   // A turn and a frame run viewport 0's message displays only.
   Thread::UpdateAll(0.1f, false, false);
   Thread::UpdateAll(0.1f, true, false);
-  EXPECT_EQ(MessageDisplay::Instance(0, 0)->GetUpdateCount(), 1);
-  EXPECT_EQ(MessageDisplay::Instance(1, 0)->GetUpdateCount(), 0);
+  // (a run shows the display's group, hidden until then).
+  EXPECT_TRUE(MessageDisplay::Instance(0, 0)->GetGroup().mVisible);
+  EXPECT_FALSE(MessageDisplay::Instance(1, 0)->GetGroup().mVisible);
 
   // Switching viewport 1 off touches nobody.
   StatusDisplay::EnableViewport(1, false);
@@ -175,7 +176,6 @@ TEST_F(HudFrameTest, BindOrderIsDrawingOrder) {
   }
   std::vector<const VuvInterfaceElement*> expected = {
       &MapDisplay::Instance(0)->GetGroup(),        &CaptureDisplay::Instance(0)->GetGroup(),
-      &MessageDisplay::Instance(0, 0)->GetGroup(), &MessageDisplay::Instance(0, 1)->GetGroup(),
       &BootDisplay::Instance(0)->GetGroup(),       &ReticuleDisplay::Instance(0)->GetGroup(),
       &StatIconDisplay::Instance(0)->GetGroup(),   &ScopeDisplay::Instance(0)->GetGroup(),
   };
@@ -187,6 +187,9 @@ TEST_F(HudFrameTest, BindOrderIsDrawingOrder) {
     expected.push_back(group);
   }
   expected.push_back(&TeamDisplay::Instance(0)->GetGroup());
+  // The message displays' groups have z-order 0: drawn last, in front of the others.
+  expected.push_back(&MessageDisplay::Instance(0, 0)->GetGroup());
+  expected.push_back(&MessageDisplay::Instance(0, 1)->GetGroup());
   // The end display's banner group was placed when it was made, before any binding.
   ASSERT_EQ(drawn.size(), expected.size() + 1);
   EXPECT_EQ(static_cast<const VuvGroupElement*>(drawn[0])->GetChildren().First(),
