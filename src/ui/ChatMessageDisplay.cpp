@@ -20,11 +20,13 @@ ChatMessageDisplay::ChatMessageDisplay() {
   mGroup.AddElement(&mBar);
   mGroup.AddElement(&mPrompt);
   mGroup.AddElement(&mLine);
-  VuvInterfaceScreen::AddInterfaceElement(-1, &mGroup, 0.0f, 0.0f, true);
+  // On view 0's screen, which the next mission forgets wholesale should this state end without
+  // its teardown; the full screen outlives states and would keep a group of a dead heap.
+  VuvInterfaceScreen::AddInterfaceElement(0, &mGroup, 0.0f, 0.0f, true);
 }
 
 ChatMessageDisplay::~ChatMessageDisplay() {
-  VuvInterfaceScreen::RemoveInterfaceElement(-1, &mGroup);
+  VuvInterfaceScreen::RemoveInterfaceElement(0, &mGroup);
   mGroup.RemoveAllElements();
 }
 

@@ -2,7 +2,7 @@
 // ChatMessageDisplay: the chat typing line. While a player types a chat message it shows a
 // translucent bar across the top of the screen with the localized prompt and the text typed so
 // far, yellow for chat to everyone and green for chat to his own side. The keyboard's chat pass
-// turns it on and off and hands it the line. One display, on the full screen. Main thread.
+// turns it on and off and hands it the line. One display, on view 0's screen. Main thread.
 
 #include <cstdint>
 

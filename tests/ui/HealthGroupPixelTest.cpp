@@ -68,7 +68,7 @@ class UiHealthPixels : public StatusDisplayFixture {
     for (int y = 0; y < kHeight; ++y) {
       int count = 0, last = -1;
       for (int x = 0; x < kWidth; ++x) {
-        if (IsBarBlue(RendererWindowFixture::Pixel(x, y))) {
+        if (IsBarBlue(D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y))) {
           ++count;
           last = x;
         }

@@ -190,11 +190,13 @@ TEST_F(HudFrameTest, BindOrderIsDrawingOrder) {
   // The message displays' groups have z-order 0: drawn last, in front of the others.
   expected.push_back(&MessageDisplay::Instance(0, 0)->GetGroup());
   expected.push_back(&MessageDisplay::Instance(0, 1)->GetGroup());
-  // The end display's banner group was placed when it was made, before any binding.
-  ASSERT_EQ(drawn.size(), expected.size() + 1);
-  EXPECT_EQ(static_cast<const VuvGroupElement*>(drawn[0])->GetChildren().First(),
+  // The chat display's group and the end display's banner group were placed when they were
+  // made, before any binding.
+  ASSERT_EQ(drawn.size(), expected.size() + 2);
+  EXPECT_EQ(drawn[0], &ChatMessageDisplay::Instance()->GetGroup());
+  EXPECT_EQ(static_cast<const VuvGroupElement*>(drawn[1])->GetChildren().First(),
             &EndDisplay::sInstance->GetBanner(0));
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(drawn[i + 1], expected[i]) << i;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(drawn[i + 2], expected[i]) << i;
 }
 
 TEST_F(HudFrameTest, TeardownLeavesNothingOnTheScreensAndNoTaskBehind) {
