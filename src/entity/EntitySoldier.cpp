@@ -369,6 +369,7 @@ bool EntitySoldier::ApplyDamage(const DamageDesc& desc, const VekVector3& direct
   if (!IsAlive()) return false;
   // A head shot credits the shooter of this hit (not whoever hit the soldier before).
   if (body == kHeadBody && !GameHooks::ClientWorld()) PlayerStats::AddHeadShot(desc.owner.character);
+  GameHooks::DamageArrow(GetPlayerIndex(), GetMatrix(), direction);
   if (Damageable::ApplyDamage(desc, direction, point, body, flags)) return true;
   DirectionKill(direction);
   return GameHooks::ClientWorld();

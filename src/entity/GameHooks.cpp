@@ -1,5 +1,8 @@
 #include "entity/GameHooks.h"
 
+#include "core/VekMatrix.h"
+#include "core/VekVector3.h"
+
 bool (*GameHooks::isNetworkPlay)() = nullptr;
 bool (*GameHooks::isClientWorld)() = nullptr;
 bool (*GameHooks::inNetGame)() = nullptr;
@@ -34,6 +37,7 @@ bool (*GameHooks::isToolTipAlive)(int) = nullptr;
 void (*GameHooks::updateToolTipStatus)(int, bool) = nullptr;
 Character* (*GameHooks::localCharacter)(int) = nullptr;
 void (*GameHooks::setStatusRepairTool)(int, const Weapon*) = nullptr;
+void (*GameHooks::damageArrow)(int, const VekVector3&) = nullptr;
 ProcessedInputs* (*GameHooks::playerInputs)(int) = nullptr;
 bool (*GameHooks::canExitVehicle)(int) = nullptr;
 void (*GameHooks::enterVehicleTurn)(int) = nullptr;
@@ -77,6 +81,7 @@ void GameHooks::Reset() {
   updateToolTipStatus = nullptr;
   localCharacter = nullptr;
   setStatusRepairTool = nullptr;
+  damageArrow = nullptr;
   playerInputs = nullptr;
   canExitVehicle = nullptr;
   enterVehicleTurn = nullptr;
@@ -84,4 +89,12 @@ void GameHooks::Reset() {
   isSkipped = nullptr;
   mapAddTarget = nullptr;
   mapRemoveTarget = nullptr;
+}
+
+void GameHooks::DamageArrow(int playerIndex, const VekMatrix& unit, const VekVector3& direction) {
+  if (damageArrow == nullptr || playerIndex < 0) return;
+  const int joystick = JoystickIndex(playerIndex);
+  if (joystick < 0) return;
+  // The inverse of the unit's rotation turns the hit into its own frame.
+  damageArrow(joystick, unit.GetInverseFast().ApplyRotation(direction));
 }

@@ -11,6 +11,7 @@ class Character;
 class GameObject;
 class Weapon;
 struct ProcessedInputs;
+class VekMatrix;
 struct VekVector3;
 
 struct GameHooks {
@@ -81,6 +82,8 @@ struct GameHooks {
   static Character* (*localCharacter)(int viewport);
   // The repair tool a local controller's status display shows (null clears it).
   static void (*setStatusRepairTool)(int joystickIndex, const Weapon* tool);
+  // Lights a local controller's damage arrow for a hit from a direction in the unit's frame.
+  static void (*damageArrow)(int joystickIndex, const VekVector3& direction);
 
   // The player steers with the mouse.
   static bool (*isMouseMode)(int playerIndex);
@@ -161,6 +164,9 @@ struct GameHooks {
     if (mapRemoveTarget) mapRemoveTarget(object);
   }
   static bool ToolTipAlive(int type) { return isToolTipAlive && isToolTipAlive(type); }
+  // A hit on a unit a player controls (direction in world space, the unit's matrix): a local
+  // player's view shows where it came from.
+  static void DamageArrow(int playerIndex, const VekMatrix& unit, const VekVector3& direction);
   static Character* LocalCharacter(int viewport) { return localCharacter ? localCharacter(viewport) : nullptr; }
   // What every machine makes for itself (footsteps, footprints, splashes) is made once:
   // offline, or in the client world on the local turn.

@@ -71,6 +71,8 @@ class Character : public Thread, public VuvHeapObject {
   void Died();
   // The boundary rule: objects outside for 10 s die.
   void CheckOutOfBounds(float dt);
+  // Seconds left before a unit outside the battlefield is killed; below 0 while inside.
+  float GetOutOfBoundsTimer() const { return mOutOfBoundsTimer; }
 
   // The player slot: 0 or more for a human player, below 0 for a bot.
   int GetPlayerIndex() const { return mPlayerIndex; }

@@ -1,47 +1,64 @@
 #pragma once
-// MessageDisplay: the game-message displays, two per viewport (type 0 game messages, type 1
-// the second list). Placeholder until its display is built: tasks in the common display frame
-// that show nothing; they keep the spawn screen's spawn mode. The chat display's typing line
-// is kept as plain state (shown, chat mode, text and colour) for the keyboard chat pass to
-// write, until a display draws it.
+// MessageDisplay: lines of text on the mission screen, two displays per viewport: type 0 the
+// game messages (kills, captures), lower right; type 1 the chat lines, upper left. Each line
+// stays 10 seconds, at most five show, and when the oldest goes the others glide up at two
+// text lines per second. Lines come from peers: each is cut to 64 characters before layout.
+//
+// A line's time is the mission clock (UIHooks::missionTime); frames of time 0 (a paused
+// mission) and a finished match freeze the lines. Main thread only.
 
 #include <cstdint>
-#include <string>
 
 #include "core/VuvColor.h"
 #include "ui/HudDisplay.h"
+#include "ui/elements/VuvTextElement.h"
 
 class MessageDisplay : public HudDisplay {
  public:
   static constexpr int kTypes = 2;
+  static constexpr int kLines = 5;
+  static constexpr int kMaxLineLength = 64;   // characters of a line that are laid out
+  static constexpr float kLineSeconds = 10.0f;
+  static constexpr float kLineHeight = 20.0f;  // pixels per text line
   static inline MessageDisplay* sInstance[kViewports][kTypes] = {};
+
+  // One line and the mission time it arrived.
+  class MessageElement : public VuvTextElement {
+   public:
+    float mTimeStamp = 0.0f;
+  };
+
+  explicit MessageDisplay(int type = 0);
+  ~MessageDisplay() override { mGroup.RemoveAllElements(); }
 
   static MessageDisplay* Instance(int viewport, int type);
   static void Create();
-  // Binds the displays of the views in use and activates their tasks.
+  // Fonts of every line; binds the displays of the views in use and activates their tasks.
   static void InitAll(int views);
   static void EnableViewport(int viewport, bool on);
-  // Deletes the displays; the typing line is cleared.
   static void Destroy();
 
   // Spawn mode hides the game messages while the spawn screen is up.
   void SetSpawnMode(bool on);
   bool GetSpawnMode() const { return mSpawnMode; }
-  // Runs of the task (the pause menu runs it directly so that a change shows at once).
-  int GetUpdateCount() const { return mUpdates; }
+  // A new line (zero-terminated UTF-16) in a colour, shown from the next update; a sixth line
+  // drops the oldest at once.
+  void AddMessage(const uint16_t* text, VuvColor colour);
   bool Update(float dt) override;
 
-  // The chat display's typing line: on (chat mode 1 everyone, 2 own side) or off.
-  static void ShowChatLine(bool on, int chatMode);
-  // The typing line's text (zero-terminated UTF-16) and colour.
-  static void SetChatLine(const uint16_t* text, VuvColor color);
-
-  static bool sChatLineShown;
-  static int sChatMode;
-  static std::u16string sChatLine;
-  static VuvColor sChatColor;
+  int GetType() const { return mType; }
+  int GetCount() const { return mCount; }
+  float GetScroll() const { return mScroll; }
+  // The i-th line in use, oldest first (0 <= i < GetCount()).
+  const MessageElement& Line(int i) const { return mLines[(mHead + i) % kLines]; }
 
  private:
+  void DropOldest();
+
+  int mType;
   bool mSpawnMode = false;
-  int mUpdates = 0;
+  MessageElement mLines[kLines];
+  int mCount = 0;
+  int mHead = 0;
+  float mScroll = 0.0f;  // in lines; negative while the lines glide up
 };

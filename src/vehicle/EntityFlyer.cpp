@@ -110,7 +110,8 @@ void EntityFlyer::HealthChangeCallback(bool instantDeath, float healthLost) {
 
 bool EntityFlyer::ApplyDamage(const DamageDesc& desc, const VekVector3& direction,
                               const VekVector3& point, int body, uint32_t flags) {
-  // The damage arrows of the status display come with the interface; the damage applies.
+  // A local pilot's view shows where the hit came from; then the damage applies.
+  if (const Controllable* pilot = GetPilot()) GameHooks::DamageArrow(pilot->GetPlayerIndex(), GetMatrix(), direction);
   return Damageable::ApplyDamage(desc, direction, point, body, flags);
 }
 

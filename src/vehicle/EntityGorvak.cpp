@@ -155,7 +155,8 @@ void EntityGorvak::Kill() {
 
 bool EntityGorvak::ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point,
                                int body, uint32_t flags) {
-  // The damage arrows of a local player's view come with the status display.
+  // A local player's view shows where the hit came from.
+  GameHooks::DamageArrow(GetPlayerIndex(), GetMatrix(), direction);
   return Damageable::ApplyDamage(desc, direction, point, body, flags);
 }
 

@@ -158,8 +158,8 @@ void EntityWalker::Explode(const ExplosionClass* explosion, const VekVector3& of
 
 bool EntityWalker::ApplyDamage(const DamageDesc& desc, const VekVector3& direction, const VekVector3& point,
                                int body, uint32_t flags) {
-  // The damage arrows of a local player's view come with the status display; the direction in
-  // the walker's frame is what they will be given.
+  // A local pilot's view shows where the hit came from.
+  if (const Controllable* pilot = GetPilot()) GameHooks::DamageArrow(pilot->GetPlayerIndex(), GetMatrix(), direction);
   return Damageable::ApplyDamage(desc, direction, point, body, flags);
 }
 

@@ -103,6 +103,8 @@ class Weapon : public Thread {
   // --- State -----------------------------------------------------------------------------------
   virtual int GetState() const { return mState; }
   float GetStateTimer() const { return mStateTimer; }
+  // How long the current state lasts (seconds).
+  float GetStateDuration() const { return mStateTimeLimit; }
   virtual bool IsSelected() const { return mSelected; }
   // The counter of the owner's trigger button of this weapon, or null.
   virtual const int8_t* GetTrigger() const { return mTrigger; }

@@ -150,6 +150,8 @@
 #include "weapon/PowerupItem.h"
 #include "weapon/WeaponDispenser.h"
 #include "ui/MineDisplay.h"
+#include "ui/MessageDisplay.h"
+#include "ui/StatusDisplay.h"
 #include "rules/VehicleSpawn.h"
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
@@ -2081,6 +2083,94 @@ TEST_F(AppDemoGround, AHeavyHitFlashesTheLocalPlayersView) {
   for (int frame = 0; frame < 10; ++frame) GameState::Update();
   EXPECT_EQ(view0->state, ScreenFilterEffect::kOff);
   EXPECT_EQ(view1->state, ScreenFilterEffect::kOff);
+}
+
+// The spawned player's status display, run by the program's own frames, shows what the game
+// holds: his health in the person bar's length (after a hit too), his rifle's clip and
+// reserve (after a shot and a reload too), frame by frame.
+TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) GameState::Update();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  GameState::Update();
+  StatusDisplay* status = StatusDisplay::Instance(0);
+  ASSERT_NE(status, nullptr);
+  ASSERT_EQ(status->GetBoundCharacter(), me);
+  ASSERT_TRUE(status->mHealth.mVisible);
+  ASSERT_NE(me->GetUnit(), nullptr);
+  GameObject* body = me->GetUnit()->GetGameObject();
+  Controllable* unit = me->GetUnit();
+  Weapon* rifle = unit->GetWeaponPtr(unit->GetWeaponIndex(0));
+  ASSERT_NE(rifle, nullptr);
+  const auto check = [&](int frame) {
+    SCOPED_TRACE(frame);
+    float x0, y0, x1, y1;
+    status->mHealth.mPersonBar.GetRect(x0, y0, x1, y1);
+    EXPECT_NEAR(x1 - x0, std::clamp(84.0f * body->GetCurHealth() / body->GetMaxHealth(), 0.0f, 84.0f), 1e-3f);
+    const AmmoGroup::Group& panel = status->mAmmo.mPrimary;
+    ASSERT_TRUE(panel.mClipCount.mVisible && panel.mReserveCount.mVisible);
+    const auto text = [](int n) {
+      const std::string narrow = std::to_string(n);
+      return std::u16string(narrow.begin(), narrow.end());
+    };
+    EXPECT_EQ(panel.mClipCount.GetText(), text(rifle->GetNumBullets()));
+    EXPECT_EQ(panel.mReserveCount.GetText(), text(rifle->GetNumReserveBullets()));
+  };
+  for (int frame = 0; frame < 30; ++frame) {
+    if (frame == 5) {
+      DamageDesc hit;  // a hit
+      hit.damage = body->GetMaxHealth() * 0.1f;
+      hit.owner.team = 2;
+      body->ApplyDamage(hit, Damageable::kDamageHealth);
+    }
+    if (frame == 10) rifle->SetClipFill(rifle->GetClipFill() - 1.0f / float(rifle->GetClass()->roundsPerClip));
+    if (frame == 20) {  // a reload: a clip from the reserve
+      rifle->SetReserveClips(rifle->GetReserveClips() - 1.0f);
+      rifle->SetClipFill(1.0f);
+    }
+    GameState::Update();
+    if (me->GetUnit() == nullptr) break;
+    check(frame);
+  }
+
+  // The player kills a bot of the other side: the kill rules' message reaches his view's game
+  // messages, shown once the rules hear of the death.
+  Team* other = SpawnManager::Instance()->GetTeamPtr(2);
+  Character* bot = nullptr;
+  for (int frame = 0; frame < 20 * 60 && bot == nullptr; ++frame) {
+    for (int i = 0; i < other->GetCharacterCount() && bot == nullptr; ++i) {
+      Character* c = other->GetCharacter(i);
+      if (c->IsBot() && c->GetUnit() != nullptr) bot = c;
+    }
+    if (bot == nullptr) GameState::Update();
+  }
+  ASSERT_NE(bot, nullptr);
+  MessageDisplay* messages = MessageDisplay::Instance(0, 0);
+  ASSERT_NE(messages, nullptr);
+  DamageOwner owner;
+  owner.character = me;
+  owner.team = 1;
+  const std::string narrow = std::string(me->GetName()) + " killed " + bot->GetName();
+  const std::u16string expected(narrow.begin(), narrow.end());
+  const auto shown = [&]() -> const MessageDisplay::MessageElement* {
+    for (int i = 0; i < messages->GetCount(); ++i) {
+      if (messages->Line(i).GetText() == expected) return &messages->Line(i);
+    }
+    return nullptr;
+  };
+  bot->GetUnit()->GetGameObject()->InstantDeath(owner, false);
+  for (int frame = 0; frame < 40 && shown() == nullptr; ++frame) GameState::Update();
+  GameState::Update();
+  const MessageDisplay::MessageElement* line = shown();
+  ASSERT_NE(line, nullptr);
+  // Shown unless the spawn screen is up, the player having fallen meanwhile.
+  EXPECT_EQ(line->mVisible, me->GetUnit() != nullptr);
 }
 
 // The rifle's muzzle flashes and its impacts' blasts are particle instances the program builds,

@@ -79,8 +79,9 @@ TEST_F(HudFrameTest, OneViewBindsAndRunsOnlyViewportZero) {
   // A turn and a frame run viewport 0's message displays only.
   Thread::UpdateAll(0.1f, false, false);
   Thread::UpdateAll(0.1f, true, false);
-  EXPECT_EQ(MessageDisplay::Instance(0, 0)->GetUpdateCount(), 1);
-  EXPECT_EQ(MessageDisplay::Instance(1, 0)->GetUpdateCount(), 0);
+  // (a run shows the display's group, hidden until then).
+  EXPECT_TRUE(MessageDisplay::Instance(0, 0)->GetGroup().mVisible);
+  EXPECT_FALSE(MessageDisplay::Instance(1, 0)->GetGroup().mVisible);
 
   // Switching viewport 1 off touches nobody.
   StatusDisplay::EnableViewport(1, false);
@@ -173,18 +174,29 @@ TEST_F(HudFrameTest, BindOrderIsDrawingOrder) {
   for (const VuvInterfaceElement* group : VuvInterfaceScreen::ForView(0)->GetGroups()) {
     drawn.push_back(group);
   }
-  const std::vector<const VuvInterfaceElement*> expected = {
+  std::vector<const VuvInterfaceElement*> expected = {
       &MapDisplay::Instance(0)->GetGroup(),        &CaptureDisplay::Instance(0)->GetGroup(),
-      &MessageDisplay::Instance(0, 0)->GetGroup(), &MessageDisplay::Instance(0, 1)->GetGroup(),
       &BootDisplay::Instance(0)->GetGroup(),       &ReticuleDisplay::Instance(0)->GetGroup(),
       &StatIconDisplay::Instance(0)->GetGroup(),   &ScopeDisplay::Instance(0)->GetGroup(),
-      &StatusDisplay::Instance(0)->GetGroup(),     &TeamDisplay::Instance(0)->GetGroup(),
   };
-  // The end display's banner group was placed when it was made, before any binding.
-  ASSERT_EQ(drawn.size(), expected.size() + 1);
-  EXPECT_EQ(static_cast<const VuvGroupElement*>(drawn[0])->GetChildren().First(),
+  // The status display's own groups: health, ammunition, the warning, four arrows, squad panel.
+  StatusDisplay& status = *StatusDisplay::Instance(0);
+  for (const VuvInterfaceElement* group : std::initializer_list<const VuvInterfaceElement*>{
+           &status.mHealth, &status.mAmmo, &status.mOutOfBounds, &status.mArrows.mArrows[0],
+           &status.mArrows.mArrows[1], &status.mArrows.mArrows[2], &status.mArrows.mArrows[3], &status.mSquad}) {
+    expected.push_back(group);
+  }
+  expected.push_back(&TeamDisplay::Instance(0)->GetGroup());
+  // The message displays' groups have z-order 0: drawn last, in front of the others.
+  expected.push_back(&MessageDisplay::Instance(0, 0)->GetGroup());
+  expected.push_back(&MessageDisplay::Instance(0, 1)->GetGroup());
+  // The chat display's group and the end display's banner group were placed when they were
+  // made, before any binding.
+  ASSERT_EQ(drawn.size(), expected.size() + 2);
+  EXPECT_EQ(drawn[0], &ChatMessageDisplay::Instance()->GetGroup());
+  EXPECT_EQ(static_cast<const VuvGroupElement*>(drawn[1])->GetChildren().First(),
             &EndDisplay::sInstance->GetBanner(0));
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(drawn[i + 1], expected[i]) << i;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(drawn[i + 2], expected[i]) << i;
 }
 
 TEST_F(HudFrameTest, TeardownLeavesNothingOnTheScreensAndNoTaskBehind) {

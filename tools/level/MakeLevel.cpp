@@ -18,6 +18,8 @@
 //                           an "entc" class chunk deriving TYPE from BASE, with properties
 //                           (KEY a hexadecimal property key such as 0xf69717fd); "wpnc:",
 //                           "ordc:" and "expc:" write weapon, ordnance and explosion classes
+//   hud                     the HUD's textures: the atlases "hud1" and "hud2" and the named
+//                           icons (render/HudTextureWriter.h)
 //   tex:NAME:SIZE           a "tex_" texture NAME, SIZE x SIZE texels (a power of two, 4 to
 //                           1024) with its mip chain, stored as A8R8G8B8 and as R5G6B5
 //   tex:NAME:SIZE:COLOUR[:COLOUR]
@@ -110,6 +112,7 @@
 #include "tools/effects/EffectWriter.h"
 #include "tools/font/FontWriter.h"
 #include "tools/level/LevelWriter.h"
+#include "tools/render/HudTextureWriter.h"
 #include "tools/render/ModelWriter.h"
 #include "tools/render/PathWriter.h"
 #include "tools/render/SkeletonWriter.h"
@@ -440,6 +443,8 @@ int main(int argc, char** argv) {
         block.records.push_back(MakeLocalizeRecord(fields[i].substr(0, eq), fields[i].substr(eq + 1)));
       }
       WriteLocalize(writer.Raw(), {block});
+    } else if (item == "hud") {
+      for (const TextureDesc& texture : HudTextures()) WriteTexture(writer.Raw(), texture);
     } else if (item == "tex:player_shadow") {
       WriteTexture(writer.Raw(), PlayerShadowTexture());
     } else if (item == "tex:cube_normalizationmap") {

@@ -79,9 +79,6 @@ std::vector<uint8_t> Dxt1Block(uint16_t colour0, uint16_t colour1, uint32_t indi
           uint8_t(indices), uint8_t(indices >> 8), uint8_t(indices >> 16), uint8_t(indices >> 24)};
 }
 
-namespace {
-
-// One A8R8G8B8 level of texels given as (B, G, R, A) per texel.
 TextureDesc OneLevelTexture(const std::string& name, int16_t width, int16_t height,
                             std::vector<uint8_t> texels) {
   TextureEncodingDesc e;
@@ -94,6 +91,8 @@ TextureDesc OneLevelTexture(const std::string& name, int16_t width, int16_t heig
   t.encodings = {e};
   return t;
 }
+
+namespace {
 
 // A vector in -1..1 as B, G, R, A bytes 0.5 + 0.5 v, alpha 255.
 void AppendNormal(std::vector<uint8_t>& texels, float x, float y, float z) {

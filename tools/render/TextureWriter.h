@@ -44,6 +44,10 @@ TextureEncodingDesc MakeEncoding(uint32_t format, int16_t width, int16_t height,
 // lowest bits, rows from the top).
 std::vector<uint8_t> Dxt1Block(uint16_t colour0, uint16_t colour1, uint32_t indices);
 
+// One A8R8G8B8 level of width x height texels given as (B, G, R, A) per texel.
+TextureDesc OneLevelTexture(const std::string& name, int16_t width, int16_t height,
+                            std::vector<uint8_t> texels);
+
 // The shader family's named textures, A8R8G8B8 with one level:
 // "linear_ramp", 256 x 1, white, alpha 255 at u = 0 falling linearly to 0 at u = 1 (the near-scene
 // fade, detail and terrain rules read it in that direction);

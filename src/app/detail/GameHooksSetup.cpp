@@ -33,6 +33,7 @@
 #include "sound/GameSound.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/ChatMessageDisplay.h"
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/PauseMenu.h"
@@ -224,9 +225,9 @@ void InstallInputHooks() {
     return true;
   };
   GameHooks::isMouseMode = NetGame::IsMouseMode;
-  InputHooks::showChatLine = MessageDisplay::ShowChatLine;
+  InputHooks::showChatLine = [](bool on, int chatMode) { ChatMessageDisplay::Show(on, chatMode); };
   InputHooks::setChatLine = [](const uint16_t* text, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    MessageDisplay::SetChatLine(text, VuvColor(r, g, b, a));
+    ChatMessageDisplay::AddMessage(text, VuvColor(r, g, b, a));
   };
   InputHooks::isPaused = PauseMenu::IsShowing;
   InputHooks::isGameOver = Skarnel::IsGameOver;
@@ -370,6 +371,22 @@ void InstallGameHooks() {
   GameHooks::isToolTipAlive = ToolTipsDisplay::IsToolTipAlive;
   GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
   GameHooks::setStatusRepairTool = StatusDisplay::SetRepairTool;
+  GameHooks::damageArrow = StatusDisplay::ShowDamageDirection;
+  // Kills and deaths become game messages; the lines reach the views' message displays.
+  Character::sMessageHook = [](int kind, const Character* victim, const Character* killer, const EntityClass* entity,
+                               const WeaponClass* weapon, int killerTeam) {
+    SpawnManager* spawns = SpawnManager::Instance();
+    NetGame::CreateEvent_Message(static_cast<NetGame::MessageType>(kind), victim, killer,
+                                 const_cast<EntityClass*>(entity), const_cast<WeaponClass*>(weapon),
+                                 spawns ? spawns->GetTeamPtr(killerTeam) : nullptr, nullptr);
+  };
+  NetGame::sMessageLineHook = [](int view, const uint16_t* text, VuvColor colour) {
+    if (MessageDisplay* display = MessageDisplay::Instance(view, 0)) display->AddMessage(text, colour);
+  };
+  GameHooks::localCharacter = [](int viewport) -> Character* {
+    SpawnManager* spawns = SpawnManager::Instance();
+    return spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(viewport)) : nullptr;
+  };
   SquadCommands::Hooks squad;
   squad.showOrder = [](int joystick, int context, int arrow) {
     if (SquadCommandGroup* group = StatusDisplay::GetSquadGroup(joystick))

@@ -22,6 +22,7 @@
 
 // The session flags (netEnabled, netEnabledNext, netInShell, netIsHost, netHostIndex and the
 // player and host counts) live with the transport, which reads them too.
+#include "core/VuvColor.h"
 #include "net/transport/NetComm.h"
 #include "net/game/NetPlayer.h"
 
@@ -62,7 +63,12 @@ bool NetGameNetworkingEnabled();
 
 #include "ai/ProcessedInputs.h"
 
+class Character;
 class ChunkCluster;
+class CommandPost;
+class EntityClass;
+class Team;
+class WeaponClass;
 class EntityGeometryClass;
 class GameObject;
 
@@ -230,6 +236,31 @@ class NetGame {
   // The pending game error's localisation key (null none) and code.
   static const char* GetGameError(int* code = nullptr);
   static bool ErrorDismissed();
+
+  // Game messages: kills, deaths, posts captured and lost, players joining and leaving.
+  enum MessageType : uint32_t {
+    kMessageSuicide = 0,
+    kMessageTeamKill = 1,
+    kMessageKilled = 2,
+    kMessageDied = 3,
+    kMessageCaptured = 4,
+    kMessageLost = 5,
+    kMessagePostVoice2 = 6,
+    kMessagePostVoice3 = 7,
+    kMessageJoined = 8,
+    kMessageLeft = 9,
+  };
+  // Queues a game message for every machine; a session that is not networked shows it at once
+  // here. For kill messages the first character died and the second killed him; team is the
+  // side whose colour the line takes.
+  static void CreateEvent_Message(MessageType type, const Character* first, const Character* second,
+                                  EntityClass* entityClass, WeaponClass* weaponClass, Team* team,
+                                  CommandPost* post);
+  // Shows a game message on this machine's views: its text, in the colour each local player's
+  // side gives the message's team.
+  static void HandleMessage(MessageType type, const Character* first, const Character* second, const Team* team);
+  // Puts a line on a local view's game-message display (the program installs it).
+  static inline void (*sMessageLineHook)(int view, const uint16_t* text, VuvColor colour) = nullptr;
 
   // Reliable events that rebuild a debris cluster on every player's client world, and that
   // correct one of its pieces; nothing to send without networking.

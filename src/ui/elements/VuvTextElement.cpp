@@ -57,13 +57,17 @@ void VuvTextElement::GetTextBox(uint16_t& width, uint16_t& height) const {
   height = mBoxHeight;
 }
 
-int VuvTextElement::SetText(const uint16_t* text) { return WriteCache(text); }
+int VuvTextElement::SetText(const uint16_t* text) {
+  mText.clear();
+  for (const uint16_t* p = text; p != nullptr && *p != 0; ++p) mText.push_back(static_cast<char16_t>(*p));
+  return WriteCache(text);
+}
 
 int VuvTextElement::SetText(const char* text) {
   uint16_t wide[kMaxNarrow + 1] = {};
   if (text) VekUnicode::ustrncnv(wide, text, kMaxNarrow);
   wide[kMaxNarrow] = 0;
-  return WriteCache(wide);
+  return SetText(wide);
 }
 
 int VuvTextElement::SetTextFormatted(const char* format, ...) {

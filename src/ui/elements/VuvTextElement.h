@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include "ui/elements/VuvGlyphCacheElement.h"
 
@@ -49,6 +50,8 @@ class VuvTextElement : public VuvGlyphCacheElement {
   void GetRect(float& x0, float& y0, float& x1, float& y1) const;
 
   // Layout results.
+  // The text last set, as given (whatever the font could lay out of it).
+  const std::u16string& GetText() const { return mText; }
   int32_t GetTotalAdvance() const { return mTotalAdvance; }
   uint16_t GetLineCount() const { return mLineCount; }
   uint16_t GetWidestLine() const { return mWidestLine; }
@@ -63,6 +66,7 @@ class VuvTextElement : public VuvGlyphCacheElement {
   int WriteCache(const uint16_t* text);
   void ChangeSetting();
 
+  std::u16string mText;
   int32_t mTotalAdvance = 0;
   uint16_t mLineCount = 0;
   uint16_t mWidestLine = 0;

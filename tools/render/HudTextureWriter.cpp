@@ -1,0 +1,86 @@
+#include "tools/render/HudTextureWriter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+// A texture rectangle (u and v from 0 to 1, either order) of one colour.
+struct Shape {
+  float u0, v0, u1, v1;
+  Rgba colour;
+};
+
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kPanel{40, 40, 48, 160};
+
+TextureDesc Atlas(const std::string& name, int size, std::initializer_list<Shape> shapes) {
+  std::vector<uint8_t> texels(size_t(size) * size_t(size) * 4, 0);
+  for (const Shape& s : shapes) {
+    const int x0 = int(std::floor(std::fmin(s.u0, s.u1) * float(size)));
+    const int x1 = int(std::ceil(std::fmax(s.u0, s.u1) * float(size)));
+    const int y0 = int(std::floor(std::fmin(s.v0, s.v1) * float(size)));
+    const int y1 = int(std::ceil(std::fmax(s.v0, s.v1) * float(size)));
+    for (int y = y0; y < y1 && y < size; ++y) {
+      for (int x = x0; x < x1 && x < size; ++x) {
+        uint8_t* t = &texels[(size_t(y) * size_t(size) + size_t(x)) * 4];
+        t[0] = s.colour.b;
+        t[1] = s.colour.g;
+        t[2] = s.colour.r;
+        t[3] = s.colour.a;
+      }
+    }
+  }
+  return OneLevelTexture(name, int16_t(size), int16_t(size), std::move(texels));
+}
+
+// A 32 x 32 icon: a disc of the colour (a ring when hollow) on a transparent ground.
+TextureDesc Icon(const std::string& name, Rgba colour, bool hollow) {
+  constexpr int kSize = 32;
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = (float(x) + 0.5f) / kSize - 0.5f, dy = (float(y) + 0.5f) / kSize - 0.5f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const bool in = r < 0.45f && (!hollow || r > 0.3f);
+      texels.insert(texels.end(), {colour.b, colour.g, colour.r, in ? colour.a : uint8_t(0)});
+    }
+  }
+  return OneLevelTexture(name, kSize, kSize, std::move(texels));
+}
+
+// A flat square of one colour.
+TextureDesc Flat(const std::string& name, int size, Rgba colour) {
+  return Atlas(name, size, {{0.0f, 0.0f, 1.0f, 1.0f, colour}});
+}
+
+}  // namespace
+
+std::vector<TextureDesc> HudTextures() {
+  return {
+      // Person and vehicle panels (the ammunition group reads them mirrored) and their bars.
+      Atlas("hud1", 256,
+            {{0.0546875f, 0.171875f, 0.984252f, 0.4296875f, kPanel},
+             {0.171875f, 0.0390625f, 0.828125f, 0.140625f, kWhite},
+             {0.2890625f, 0.4453125f, 0.953125f, 0.7109375f, kPanel},
+             {0.3046875f, 0.7578125f, 0.6796875f, 0.8515625f, kWhite}}),
+      // The target panel and bar, the seat frames and markers.
+      Atlas("hud2", 256,
+            {{0.1328125f, 0.359375f, 0.8897638f, 0.6171875f, kPanel},
+             {0.25f, 0.765625f, 0.734375f, 0.8671875f, kWhite},
+             {0.015625f, 0.3515625f, 0.1015625f, 0.4296875f, {200, 200, 200, 255}},
+             {0.015625f, 0.5f, 0.1015625f, 0.578125f, kWhite}}),
+      Icon("hud_health", {230, 60, 60, 255}, false),
+      Icon("hud_vehiclehealth", {200, 200, 200, 255}, false),
+      Icon("hud_active_repair_icon", {60, 200, 90, 255}, false),
+      Icon("hud_jetpack_icon", {240, 160, 40, 255}, false),
+      Icon("hud_shield_icon", {80, 160, 255, 255}, true),
+      Icon("hit_indicator", kWhite, true),
+      Flat("ambush_icon", 16, kWhite),
+      Flat("tooltip_bg", 16, {0, 0, 0, 160}),
+  };
+}
