@@ -5,11 +5,11 @@
 // none, with each argument in turn replaced by nil, a table, "x", a light userdata, NaN,
 // 1e300 and -1e300, and with one argument too many. It checks the answer (the argument error
 // of the checking readers, the auxiliary library's own error, or no error), that the row
-// pushed no result, that a refusal reached none of the program's hooks, and that no row
-// says it is not built.
+// pushed no result, that a refusal reached none of the services, and that no row says it is
+// not built.
 //
-// The caller installs hooks that count their calls in EffectCount() and registers the rows on
-// the state. Later groups add their own tables.
+// The caller installs services that count their calls in EffectCount() and registers the
+// rows on the state. Later groups add their own tables.
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -36,7 +36,7 @@ enum class Arg : uint8_t {
 enum class Answer : uint8_t {
   kArgumentError,   // "bad argument sent to Lua API function"
   kAuxiliaryError,  // luaL_checknumber's "bad argument #n to ..."
-  kNothing,         // no error, no result, no hook reached
+  kNothing,         // no error, no result, no service reached
   kTaken,           // no error, no result (the row may act)
 };
 
@@ -55,7 +55,7 @@ struct RowSpec {
 inline ArgSpec Required(Arg kind) { return {kind, Answer::kArgumentError, Answer::kArgumentError}; }
 inline ArgSpec Checked(Arg kind) { return {kind, Answer::kAuxiliaryError, Answer::kAuxiliaryError}; }
 
-// Hook calls counted by the caller's hooks.
+// Service calls counted by the caller's services.
 inline int& EffectCount() {
   static int count = 0;
   return count;

@@ -18,8 +18,12 @@
 //   come in as true unless nil (LuaHelper::GetBool).
 // - UTF-16 text crosses as a string of its code units and the terminating zero unit.
 //
-// What the functions need of the program above the script host (the game state, the level
-// loader) is reached through hooks that the program installs; a missing hook does nothing.
+// The library stands above the game, the cameras, the interface, the sound and the network
+// game, and below the program. Everything a row changes outside the script host goes through
+// one table of services (Services): the library fills the entries it can carry out itself
+// (GameServices: the match rules, the AI's tuning, the cameras); the program adds its own (the
+// game state, the level loader, the legal screen, quitting) and installs the table at
+// start-up. Tests install their own. A missing entry does nothing.
 //
 // All state is static. Main thread only: scripts run inside the shell's or mission's frame.
 
@@ -27,11 +31,9 @@
 #include <cstdint>
 #include <span>
 
-struct lua_State;
+#include "script/CurrentLevel.h"
 
-// Index of the mission level last named to "ReadDataFile" in the level table; read by the
-// stencil shadows. -1 until a listed level is read.
-extern int gKRVCurrentLevel;
+struct lua_State;
 
 class Lua_Callbacks {
  public:
@@ -58,7 +60,7 @@ class Lua_Callbacks {
   static constexpr int kMaxDifficulty = 20;
   static constexpr double kStayInTurretsWait = 10000.0;  // seconds: bots wait in turrets for good
 
-  // The AI tuning values the mission script writes, each through Hooks::setAIValue.
+  // The AI tuning values the mission script writes, each through Services::setAIValue.
   enum class AIValue : uint8_t {
     kMinFlyHeight,
     kMaxFlyHeight,
@@ -73,14 +75,14 @@ class Lua_Callbacks {
     kVehicleNotifyRadius,  // metres
   };
 
-  // The program's side. Installed once at start-up.
-  struct Hooks {
+  // What the rows ask of the engine. Installed once at start-up.
+  struct Services {
     // Reads a level file: subLevels holds the VekHash of each wanted sub-level (null and 0:
     // none, so a ";name" in the file name may pick one).
     void (*readDataFile)(const char* name, const uint32_t* subLevels, uint32_t count) = nullptr;
     uint32_t (*currentState)() = nullptr;     // the game state's name hash; 0 for none
     void (*requestState)(uint32_t hash) = nullptr;
-    int (*teamPreference)(int localUser) = nullptr;  // 1 or 2; 1 without a hook
+    int (*teamPreference)(int localUser) = nullptr;  // 1 or 2; 1 without the entry
     // Sets both reinforcement counts of a team (the match rules check the index).
     void (*setReinforcementCount)(int team, int count) = nullptr;
     // Team set-up of the mission script; the match rules ignore teams outside 0..7.
@@ -104,8 +106,8 @@ class Lua_Callbacks {
     // nothing exits inside a script call and unsaved data is still written on the way out.
     void (*requestQuit)() = nullptr;
 
-    // Mission set-up that only the program can carry out. The rows check team indices
-    // (0..7) and numbers before they call; a hook only writes what it is given.
+    // Mission set-up. The rows check team indices (0..7) and numbers before they call; an
+    // entry only writes what it is given.
     // Reads a level file while the mission runs, on the current heap, without filters; the
     // loader refuses names that leave the data folder.
     void (*readDataFileInGame)(const char* name) = nullptr;
@@ -133,8 +135,31 @@ class Lua_Callbacks {
     // Squad formation radii, metres, while moving and when stopped.
     void (*setFormationRadius)(float moving, float stopped) = nullptr;
   };
-  static void SetHooks(const Hooks& hooks);
-  static const Hooks& GetHooks();
+  static void SetServices(const Services& services);
+  static const Services& GetServices();
+  // The entries the library carries out on the game, the cameras and the network game; the
+  // program's own entries (the level loader, the game state, the legal screen, quitting, the
+  // command line's automatic session) stay empty.
+  static Services GameServices();
+
+  // The session as the automatic-session override sees it.
+  struct AutoNetSession {
+    bool networked = false;  // in the shell: the flag of the next game
+    bool host = false;       // host flag set, or a host index of 0 or more
+    bool dedicated = false;  // no client world of its own
+    int missionIndex = -1;   // the automatic-session index of the rotation's current entry
+  };
+  struct AutoNetCounts {
+    int first = 0;
+    int second = 0;
+  };
+  static constexpr int kMaxAutoNetMissions = 32;
+  // The counts of teams 1 and 2 a dedicated host of an automatic session plays the current
+  // mission with: true and the entry's counts (0: keep the script's) when networked, host,
+  // dedicated and the command line gave missions; false otherwise, and for an index outside
+  // the command line's list (of which only the first 32 count).
+  static bool AutoNetReinforcements(const AutoNetSession& session,
+                                    std::span<const AutoNetCounts> missions, int counts[2]);
 
   // --- Registration: each takes the state to register on ---------------------------------
   // The general table, then InitMission, InitIFace, InitSound and InitNet in that order.

@@ -1,8 +1,8 @@
 // Lua_Callbacks: the interface table.
 
-#include "script/LuaCallbacks.h"
 #include "script/LuaHelper.h"
-#include "script/detail/LuaCallbacksIFaceTable.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "script/callbacks/detail/LuaCallbacksIFaceTable.h"
 
 std::span<const Lua_Callbacks::Row> Lua_Callbacks::InterfaceTable() {
   return vek::script::kInterfaceTable;
