@@ -212,13 +212,14 @@ TEST_F(ScriptLuaCallbacks, IntegersTruncateAndSaturate) {
   }
 }
 
+// A row that is not built, under a name of its own so that no table's progress changes it.
 TEST_F(ScriptLuaCallbacks, RowNotBuiltAnswersNilAndSaysSoOnce) {
-  Lua_Callbacks::Init(L);
+  LuaHelper::Register(L, "ScriptCB_NotBuiltSample", &Lua_Callbacks::NotBuilt);
   LogCapture log;
-  EXPECT_TRUE(Run("a = ScriptCB_GetPlatform(); b = ScriptCB_GetPlatform()"));
+  EXPECT_TRUE(Run("a = ScriptCB_NotBuiltSample(); b = ScriptCB_NotBuiltSample()"));
   EXPECT_TRUE(IsNil("a"));
   EXPECT_EQ(log.Count(), 1u);
-  EXPECT_TRUE(log.Contains("ScriptCB_GetPlatform is not built"));
+  EXPECT_TRUE(log.Contains("ScriptCB_NotBuiltSample is not built"));
 }
 
 TEST_F(ScriptLuaCallbacks, PeriodicCollectionRunsEvery64thCall) {

@@ -59,6 +59,9 @@ class Lua_Callbacks {
   static constexpr int kMinDifficulty = 1;      // the bots' skill levels
   static constexpr int kMaxDifficulty = 20;
   static constexpr double kStayInTurretsWait = 10000.0;  // seconds: bots wait in turrets for good
+  static constexpr int kVKeyboardKeyCount = 104;  // characters of the on-screen keyboard
+  static constexpr int kMaxFormatArgs = 6;        // texts "ScriptCB_usprintf" fills in
+  static constexpr int kRandomMask = 0x7FFF;      // the generator's bits "ScriptCB_random" uses
 
   // The AI tuning values the mission script writes, each through Services::setAIValue.
   enum class AIValue : uint8_t {
@@ -182,6 +185,17 @@ class Lua_Callbacks {
   static void DoPeriodicLuaGC(lua_State* L, bool force);
   static int GetGcCallCount() { return sGcCallCount; }
 
+  // A UTF-16 argument: the units of the string's own bytes up to the first zero unit or the
+  // string's end (an odd last byte is no unit). At most capacity - 1 units are copied to out,
+  // which is always terminated (capacity > 0). Returns the units the string holds, so a
+  // caller sees that it was cut; a value that is no string reads as the empty text.
+  static size_t ReadUnicode(lua_State* L, int index, uint16_t* out, size_t capacity);
+  // Formats into out (capacity units, terminator included): "%s" takes the next of the
+  // args, in order, while there are any; "%%" is one '%'; every other character, other
+  // conversions included, is copied as it is. Returns the units written.
+  static size_t FormatUnicode(uint16_t* out, size_t capacity, const uint16_t* format,
+                              const uint16_t* const* args, int argCount);
+
   static uint16_t sTempReturnString16[kTempUnits];
   static char sTempReturnString[kTempChars];
 
@@ -249,6 +263,22 @@ class Lua_Callbacks {
   static int ScriptCB_ShouldShowLegal(lua_State* L);
   static int ScriptCB_QuitToShell(lua_State* L);
   static int ScriptCB_QuitToWindows(lua_State* L);
+  static int ScriptCB_tounicode(lua_State* L);
+  static int ScriptCB_ununicode(lua_State* L);
+  static int ScriptCB_UnicodeStrCat(lua_State* L);
+  static int ScriptCB_ustrupper(lua_State* L);
+  static int ScriptCB_getlocalizestr(lua_State* L);
+  static int ScriptCB_usprintf(lua_State* L);
+  static int ScriptCB_IsLegalGamespyString(lua_State* L);
+  static int ScriptCB_GetVKeyboardCharacter(lua_State* L);
+  static int ScriptCB_FormatTimeString(lua_State* L);
+  static int ScriptCB_GetDateStr(lua_State* L);
+  static int ScriptCB_random(lua_State* L);
+  static int ScriptCB_srand(lua_State* L);
+  static int ScriptCB_GetLanguage(lua_State* L);
+  static int ScriptCB_GetPlatform(lua_State* L);
+  static int ScriptCB_DoFile(lua_State* L);
+  static int ScriptCB_GetShellActive(lua_State* L);
 
   // The mission state's name hash ("mission") and the shell's ("shell").
   static constexpr uint32_t kMissionHash = 0x8FF60339;
