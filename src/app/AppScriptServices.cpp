@@ -5,8 +5,10 @@
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
 #include "app/GameState.h"
+#include "app/GuiManager.h"
 #include "app/LoadUtil.h"
 #include "app/ShellLoop.h"
+#include "core/VekFile.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "script/callbacks/LuaCallbacks.h"
@@ -41,6 +43,38 @@ bool CurrentAutoNetReinforcements(int counts[2]) {
   return Lua_Callbacks::AutoNetReinforcements(session, {missions, listed}, counts);
 }
 
+GuiManager& Gui() { return GuiManager::Get(GuiManager::mCurViewport); }
+
+bool DataFileExists(const char* name) {
+  char path[256];
+  return LoadUtil::MakeFullName(name, LoadUtil::kFilePlain, path, sizeof path, false) &&
+         VekFile::Exists(path);
+}
+
+void SetGuiServices(Lua_Callbacks::Services& s) {
+  s.guiViewport = [] { return int(GuiManager::mCurViewport); };
+  s.guiSetScreen = [](const char* name) {
+    Gui().ClosePopup(false);
+    Gui().ChangeToScreen(name, true);
+  };
+  s.guiPushScreen = [](const char* name) {
+    Gui().ClosePopup(false);
+    Gui().PushScreen(name, -1, -1);
+  };
+  s.guiPopScreen = [](const char* name) { Gui().PopScreen(name); };
+  s.guiOpenPopup = [](const char* name) { Gui().OpenPopup(name); };
+  s.guiClosePopup = [] { Gui().ClosePopup(false); };
+  s.guiIsPopupOpen = [] { return Gui().GetPopupName()[0] != 0; };
+  s.guiOpenError = [](int level, const uint16_t* text) {
+    Gui().OpenError(level, text, nullptr, [] {});
+  };
+  s.guiCloseError = [] { Gui().CloseError(true); };
+  s.guiIsErrorBoxOpen = [] { return Gui().GetErrorBoxName()[0] != 0; };
+  s.guiErrorLevel = [] { return int(Gui().GetErrorSeverity()); };
+  s.launchedByMatchmaking = [] { return gCommandLine.gbGameRangerEnabled; };
+  s.dataFileExists = DataFileExists;
+}
+
 }  // namespace
 
 void AppScriptServices::Install() {
@@ -52,5 +86,6 @@ void AppScriptServices::Install() {
   services.shouldShowLegal = ShouldShowLegal;
   services.requestQuit = bxRequestQuit;
   services.autoNetReinforcements = CurrentAutoNetReinforcements;
+  SetGuiServices(services);
   Lua_Callbacks::SetServices(services);
 }

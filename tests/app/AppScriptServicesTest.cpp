@@ -186,4 +186,27 @@ TEST_F(AppMissionScriptRows, ALevelReadInGameReachesTheLoaderWithoutFilters) {
   EXPECT_TRUE(level_test::Calls().empty());
 }
 
+// Data files by the loader's rules: a name that leaves the data folder is refused unlooked.
+TEST_F(AppMissionScriptRows, IsFileExistLooksInTheDataFolder) {
+  level_test::DataFolder data({});
+  LevelWriter w;
+  w.Chunk("tex_", level_test::Text("top"));
+  data.Write("data/_lvl_pc/dmo/here.lvl", w);
+  data.Write("x", w);  // beside the data folder
+  Lua_Callbacks::InitIFace(L);
+  Run("a = ScriptCB_IsFileExist('dmo/here.lvl') b = ScriptCB_IsFileExist('dmo/gone.lvl')");
+  LogCapture log;
+  Run("c = ScriptCB_IsFileExist('../../x')");
+  EXPECT_TRUE(log.Contains("refused"));
+  struct Expect {
+    const char* global;
+    double value;
+  };
+  for (const Expect& e : {Expect{"a", 1}, Expect{"b", 0}, Expect{"c", 0}}) {
+    lua_getglobal(L, e.global);
+    EXPECT_EQ(lua_tonumber(L, -1), e.value) << e.global;
+    lua_pop(L, 1);
+  }
+}
+
 }  // namespace

@@ -22,8 +22,8 @@
 // game, and below the program. Everything a row changes outside the script host goes through
 // one table of services (Services): the library fills the entries it can carry out itself
 // (GameServices: the match rules, the AI's tuning, the cameras); the program adds its own (the
-// game state, the level loader, the legal screen, quitting) and installs the table at
-// start-up. Tests install their own. A missing entry does nothing.
+// game state, the level loader, the screen manager, the legal screen, quitting) and installs
+// the table at start-up. Tests install their own. A missing entry does nothing.
 //
 // All state is static. Main thread only: scripts run inside the shell's or mission's frame.
 
@@ -62,6 +62,9 @@ class Lua_Callbacks {
   static constexpr int kVKeyboardKeyCount = 104;  // characters of the on-screen keyboard
   static constexpr int kMaxFormatArgs = 6;        // texts "ScriptCB_usprintf" fills in
   static constexpr int kRandomMask = 0x7FFF;      // the generator's bits "ScriptCB_random" uses
+  static constexpr int kGuiViewports = 2;         // viewports with a screen manager
+  // The screen a game the matchmaking client started leaves by.
+  static constexpr const char* kMatchmakingMainScreen = "ifs_mp_main";
 
   // The AI tuning values the mission script writes, each through Services::setAIValue.
   enum class AIValue : uint8_t {
@@ -137,6 +140,29 @@ class Lua_Callbacks {
     void (*setAIValue)(AIValue which, double value) = nullptr;
     // Squad formation radii, metres, while moving and when stopped.
     void (*setFormationRadius)(float moving, float stopped) = nullptr;
+
+    // The screen manager of the current viewport. The rows act only while guiViewport
+    // answers 0 or 1.
+    int (*guiViewport)() = nullptr;
+    // Closes an open popup, then replaces the current screen (going forward).
+    void (*guiSetScreen)(const char* name) = nullptr;
+    // Closes an open popup, then pushes the screen.
+    void (*guiPushScreen)(const char* name) = nullptr;
+    // Null: back to the screen below; a name: back to the nearest screen of that name.
+    void (*guiPopScreen)(const char* name) = nullptr;
+    void (*guiOpenPopup)(const char* name) = nullptr;
+    void (*guiClosePopup)() = nullptr;
+    bool (*guiIsPopupOpen)() = nullptr;
+    // Opens the error box of a severity with a UTF-16 message; confirming it only closes it.
+    void (*guiOpenError)(int level, const uint16_t* text) = nullptr;
+    void (*guiCloseError)() = nullptr;
+    bool (*guiIsErrorBoxOpen)() = nullptr;
+    int (*guiErrorLevel)() = nullptr;
+    // True when the program was started by the matchmaking client.
+    bool (*launchedByMatchmaking)() = nullptr;
+    // True when the data file of that name exists; names that leave the data folder are
+    // refused with a warning, without looking.
+    bool (*dataFileExists)(const char* name) = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -280,6 +306,24 @@ class Lua_Callbacks {
   static int ScriptCB_DoFile(lua_State* L);
   static int ScriptCB_GetShellActive(lua_State* L);
 
+  // Interface table.
+  static int ScriptCB_SetIFScreen(lua_State* L);
+  static int ScriptCB_PushScreen(lua_State* L);
+  static int ScriptCB_PopScreen(lua_State* L);
+  static int ScriptCB_OpenPopup(lua_State* L);
+  static int ScriptCB_ClosePopup(lua_State* L);
+  static int ScriptCB_IsPopupOpen(lua_State* L);
+  static int ScriptCB_OpenErrorBox(lua_State* L);
+  static int ScriptCB_CloseErrorBox(lua_State* L);
+  static int ScriptCB_IsErrorBoxOpen(lua_State* L);
+  static int ScriptCB_GetErrorLevel(lua_State* L);
+  static int ScriptCB_GetScreenInfo(lua_State* L);
+  static int ScriptCB_GetSafeScreenInfo(lua_State* L);
+  static int ScriptCB_IsPAL(lua_State* L);
+  static int ScriptCB_IsFileExist(lua_State* L);
+  static int ScriptCB_GameRangerInstalled(lua_State* L);
+  static int ScriptCB_LaunchGameRanger(lua_State* L);
+
   // The mission state's name hash ("mission") and the shell's ("shell").
   static constexpr uint32_t kMissionHash = 0x8FF60339;
   static constexpr uint32_t kShellHash = 0x11E1FC01;
@@ -298,6 +342,10 @@ class Lua_Callbacks {
   // (number): one AI value; finiteOnly refuses a NaN or an infinity with a warning.
   static int SetAIValueRow(lua_State* L, const char* row, AIValue which, bool finiteOnly);
   static bool InShell();
+  // True while the current viewport has a screen manager (0 or 1).
+  static bool GuiReady();
+  // The text of a row that takes exactly one text; null otherwise.
+  static const char* OneText(lua_State* L);
 
   static int sGcCallCount;
 };
