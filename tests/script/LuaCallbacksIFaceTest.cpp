@@ -11,7 +11,10 @@
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "support/LogCapture.h"
+#include "core/VekHash.h"
 #include "tests/script/ScriptRowHarness.h"
+#include "tests/ui/elements/FontFixtures.h"
+#include "ui/elements/VuvFont.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 
 namespace {
@@ -39,6 +42,8 @@ const std::vector<RowSpec>& ScreenRows() {
       {"ScriptCB_GetErrorLevel", {}, 1},
       {"ScriptCB_GetScreenInfo", {}, 4},
       {"ScriptCB_GetSafeScreenInfo", {}, 3},
+      {"ScriptCB_GetFontHeight", {Tested(Arg::kText)}, 1, Answer::kNothing},
+      {"ScriptCB_SetSunlight", {{Arg::kAny, Answer::kTaken, Answer::kTaken}}},
       {"ScriptCB_IsPAL", {}, 1},
       {"ScriptCB_IsFileExist", {Tested(Arg::kText)}, 1, Answer::kNothing},
       {"ScriptCB_GameRangerInstalled", {}, 1},
@@ -190,6 +195,35 @@ TEST_F(ScriptScreenRows, ScreenFilesAndTheMatchmakingClient) {
   LogCapture log;  // said once a run: the second call is quiet
   EXPECT_TRUE(Calls("ScriptCB_LaunchGameRanger()").empty());
   EXPECT_FALSE(log.Contains("no matchmaking client"));
+}
+
+// A font that is not loaded is 16 high; restricted to Japanese, every font but the system
+// font is the Japanese one.
+TEST_F(ScriptScreenRows, FontHeightsAndTheJapaneseRedirection) {
+  EXPECT_EQ(Eval("ScriptCB_GetFontHeight('gamefont_small')"), "16 nil nil nil");
+  LoadFont(MakeFontDesc("japanese", 24));
+  const VuvFont* japanese = VuvFont::Find(VekHash("japanese"));
+  ASSERT_NE(japanese, nullptr);
+  const std::string height = std::to_string(int(japanese->GetHeight())) + " nil nil nil";
+  EXPECT_EQ(Eval("ScriptCB_GetFontHeight('gamefont_small')"), "16 nil nil nil");
+  VuvFont::sJapaneseOnly = true;
+  EXPECT_EQ(Eval("ScriptCB_GetFontHeight('gamefont_small')"), height);
+  EXPECT_EQ(Eval("ScriptCB_GetFontHeight('systemfont')"), "16 nil nil nil");
+  VuvFont::sJapaneseOnly = false;
+  VuvFont::Cleanup();
+}
+
+TEST_F(ScriptScreenRows, SunlightIsAWhiteSunWithoutAmbient) {
+  VuvInterfaceScreen::s_lightingAmbientColor = VuvColor::WHITE;
+  Calls("ScriptCB_SetSunlight({})");
+  EXPECT_EQ(VuvInterfaceScreen::s_lightingAmbientColor, VuvColor(0, 0, 0, 255));
+  EXPECT_EQ(VuvInterfaceScreen::s_lightingSunColor, VuvColor(255, 255, 255, 255));
+  EXPECT_EQ(VuvInterfaceScreen::s_lightingSunDirection.x, 1.0f);
+  EXPECT_EQ(VuvInterfaceScreen::s_lightingSunDirection.y, -1.0f);
+  EXPECT_EQ(VuvInterfaceScreen::s_lightingSunDirection.z, -1.0f);
+  VuvInterfaceScreen::s_lightingAmbientColor = VuvColor::WHITE;
+  VuvInterfaceScreen::s_lightingSunColor = VuvColor::WHITE;
+  VuvInterfaceScreen::s_lightingSunDirection = VekVector3(1.0f, 0.0f, 0.0f);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class Lua_Callbacks {
   static constexpr int kMaxFormatArgs = 6;        // texts "ScriptCB_usprintf" fills in
   static constexpr int kRandomMask = 0x7FFF;      // the generator's bits "ScriptCB_random" uses
   static constexpr int kGuiViewports = 2;         // viewports with a screen manager
+  static constexpr double kMissingFontHeight = 16.0;  // "ScriptCB_GetFontHeight" of no font
   // The screen a game the matchmaking client started leaves by.
   static constexpr const char* kMatchmakingMainScreen = "ifs_mp_main";
 
@@ -319,6 +320,8 @@ class Lua_Callbacks {
   static int ScriptCB_GetErrorLevel(lua_State* L);
   static int ScriptCB_GetScreenInfo(lua_State* L);
   static int ScriptCB_GetSafeScreenInfo(lua_State* L);
+  static int ScriptCB_GetFontHeight(lua_State* L);
+  static int ScriptCB_SetSunlight(lua_State* L);
   static int ScriptCB_IsPAL(lua_State* L);
   static int ScriptCB_IsFileExist(lua_State* L);
   static int ScriptCB_GameRangerInstalled(lua_State* L);

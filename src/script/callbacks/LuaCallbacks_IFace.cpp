@@ -1,14 +1,16 @@
 // Lua_Callbacks: the interface table: the screen stack, popups, error boxes, the screen's
-// geometry, data files and the matchmaking client.
+// geometry, fonts and lighting, data files and the matchmaking client.
 
 #include <lua.hpp>
 #include <strings.h>
 
 #include "core/VekError.h"
+#include "core/VekHash.h"
 #include "platform/PlatformEvents.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/detail/LuaCallbacksIFaceTable.h"
+#include "ui/elements/VuvFont.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 
 std::span<const Lua_Callbacks::Row> Lua_Callbacks::InterfaceTable() {
@@ -125,6 +127,24 @@ int Lua_Callbacks::ScriptCB_GetSafeScreenInfo(lua_State* L) {
   lua_pushnumber(L, double(VuvInterfaceScreen::GetScreenHeight()) * h);
   lua_pushnumber(L, 1.0);
   return 3;
+}
+
+// (font name): the font's height; 16 when it is not loaded. While the fonts are restricted to
+// the Japanese one, every name but "systemfont" asks for that one.
+int Lua_Callbacks::ScriptCB_GetFontHeight(lua_State* L) {
+  const char* name = OneText(L);
+  if (!name) return 0;
+  const VuvFont* font = VuvFont::Find(VekHash(name));
+  lua_pushnumber(L, font ? double(font->GetHeight()) : kMissingFontHeight);
+  return 1;
+}
+
+// (anything): the interface's light becomes a white sun from (1, -1, -1) without ambient.
+int Lua_Callbacks::ScriptCB_SetSunlight(lua_State*) {
+  VuvInterfaceScreen::s_lightingAmbientColor = VuvColor(0, 0, 0, 255);
+  VuvInterfaceScreen::s_lightingSunColor = VuvColor(255, 255, 255, 255);
+  VuvInterfaceScreen::s_lightingSunDirection = VekVector3(1.0f, -1.0f, -1.0f);
+  return 0;
 }
 
 int Lua_Callbacks::ScriptCB_IsPAL(lua_State* L) {
