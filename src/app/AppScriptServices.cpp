@@ -71,6 +71,7 @@ void SetGuiServices(Lua_Callbacks::Services& s) {
   s.guiCloseError = [] { Gui().CloseError(true); };
   s.guiIsErrorBoxOpen = [] { return Gui().GetErrorBoxName()[0] != 0; };
   s.guiErrorLevel = [] { return int(Gui().GetErrorSeverity()); };
+  s.guiSetIgnoreInputs = [](int count) { Gui().SetIgnoreInputs(count); };
   s.launchedByMatchmaking = [] { return gCommandLine.gbGameRangerEnabled; };
   s.dataFileExists = DataFileExists;
 }

@@ -35,6 +35,7 @@ const std::vector<RowSpec>& ScreenRows() {
       {"ScriptCB_OpenPopup", {Tested(Arg::kText)}, 0, Answer::kNothing},
       {"ScriptCB_ClosePopup", {}},
       {"ScriptCB_IsPopupOpen", {}, 1},
+      {"ScriptCB_SetIgnoreInputs", {Tested(Arg::kInteger)}, 0, Answer::kNothing},
       {"ScriptCB_OpenErrorBox", {Tested(Arg::kInteger), Tested(Arg::kUnicode)}, 0,
        Answer::kNothing},
       {"ScriptCB_CloseErrorBox", {script_rows::Checked(Arg::kNumber)}},
@@ -85,6 +86,7 @@ Lua_Callbacks::Services RecordingServices() {
   s.guiCloseError = [] { Record("close error"); };
   s.guiIsErrorBoxOpen = [] { return gErrorOpen; };
   s.guiErrorLevel = [] { return 7; };
+  s.guiSetIgnoreInputs = [](int count) { Record("ignore " + std::to_string(count)); };
   s.launchedByMatchmaking = [] { return gMatchmaking; };
   s.requestQuit = [] { ++gQuitRequests; };
   s.dataFileExists = [](const char* name) { return std::string(name) == "here.txt"; };
@@ -142,10 +144,11 @@ TEST_F(ScriptScreenRows, ScreenRowsReachTheCurrentScreenManager) {
   EXPECT_EQ(Calls("ScriptCB_SetIFScreen('ifs_a') ScriptCB_PushScreen('ifs_b') "
                   "ScriptCB_PopScreen() ScriptCB_PopScreen('ifs_a') ScriptCB_PopScreen('a', 'b') "
                   "ScriptCB_OpenPopup('ifs_quit') ScriptCB_ClosePopup() "
-                  "ScriptCB_OpenErrorBox(3, ScriptCB_tounicode('Lost')) ScriptCB_CloseErrorBox(1)"),
+                  "ScriptCB_OpenErrorBox(3, ScriptCB_tounicode('Lost')) ScriptCB_CloseErrorBox(1) "
+                  "ScriptCB_SetIgnoreInputs(4.5)"),
             (std::vector<std::string>{"set ifs_a", "push ifs_b", "pop -", "pop ifs_a", "pop -",
                                       "popup ifs_quit", "close popup", "error 3 Lost",
-                                      "close error"}));
+                                      "close error", "ignore 4"}));
   EXPECT_EQ(Eval("ScriptCB_IsPopupOpen(), ScriptCB_IsErrorBoxOpen(), ScriptCB_GetErrorLevel()"),
             "nil nil 7 nil");
   gPopupOpen = gErrorOpen = true;
@@ -159,7 +162,8 @@ TEST_F(ScriptScreenRows, ScreenRowsInAViewportWithoutAManagerDoNothing) {
     gViewport = viewport;
     EXPECT_TRUE(Calls("ScriptCB_SetIFScreen('ifs_a') ScriptCB_PushScreen('ifs_b') "
                       "ScriptCB_PopScreen() ScriptCB_OpenPopup('p') ScriptCB_ClosePopup() "
-                      "ScriptCB_OpenErrorBox(3, 'L\\0') ScriptCB_CloseErrorBox(1)")
+                      "ScriptCB_OpenErrorBox(3, 'L\\0') ScriptCB_CloseErrorBox(1) "
+                      "ScriptCB_SetIgnoreInputs(2)")
                     .empty());
     EXPECT_EQ(Eval("ScriptCB_IsPopupOpen(), ScriptCB_IsErrorBoxOpen(), ScriptCB_GetErrorLevel()"),
               "nil nil 0 nil");

@@ -159,6 +159,8 @@ class Lua_Callbacks {
     void (*guiCloseError)() = nullptr;
     bool (*guiIsErrorBoxOpen)() = nullptr;
     int (*guiErrorLevel)() = nullptr;
+    // The input collections the screen manager ignores from now on.
+    void (*guiSetIgnoreInputs)(int count) = nullptr;
     // True when the program was started by the matchmaking client.
     bool (*launchedByMatchmaking)() = nullptr;
     // True when the data file of that name exists; names that leave the data folder are
@@ -314,6 +316,7 @@ class Lua_Callbacks {
   static int ScriptCB_OpenPopup(lua_State* L);
   static int ScriptCB_ClosePopup(lua_State* L);
   static int ScriptCB_IsPopupOpen(lua_State* L);
+  static int ScriptCB_SetIgnoreInputs(lua_State* L);
   static int ScriptCB_OpenErrorBox(lua_State* L);
   static int ScriptCB_CloseErrorBox(lua_State* L);
   static int ScriptCB_IsErrorBoxOpen(lua_State* L);

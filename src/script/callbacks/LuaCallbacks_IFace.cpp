@@ -76,6 +76,15 @@ int Lua_Callbacks::ScriptCB_IsPopupOpen(lua_State* L) {
   return 1;
 }
 
+// (count): the input collections the screen manager ignores.
+int Lua_Callbacks::ScriptCB_SetIgnoreInputs(lua_State* L) {
+  if (lua_gettop(L) != 1 || !lua_isnumber(L, 1)) return 0;
+  if (GuiReady() && GetServices().guiSetIgnoreInputs) {
+    GetServices().guiSetIgnoreInputs(ToInteger(lua_tonumber(L, 1)));
+  }
+  return 0;
+}
+
 // ---- error boxes ----
 
 // (level, UTF-16 message): opens the error box; confirming it only closes it.

@@ -99,7 +99,7 @@ inline constexpr Lua_Callbacks::Row kInterfaceTable[Lua_Callbacks::kInterfaceRow
     {"ScriptCB_ClosePopup", &Lua_Callbacks::ScriptCB_ClosePopup},
     {"ScriptCB_IsErrorBoxOpen", &Lua_Callbacks::ScriptCB_IsErrorBoxOpen},
     {"ScriptCB_IsPopupOpen", &Lua_Callbacks::ScriptCB_IsPopupOpen},
-    {"ScriptCB_SetIgnoreInputs", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SetIgnoreInputs", &Lua_Callbacks::ScriptCB_SetIgnoreInputs},
     {"ScriptCB_OpenMovie", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_CloseMovie", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_PlayMovie", &Lua_Callbacks::NotBuilt},
