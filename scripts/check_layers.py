@@ -7,7 +7,8 @@ Every folder of src/ builds into one link target, and every target stands in one
   2  the engine libraries that know no game object (animation, renderer, sound engine,
      script host, cameras, collision, terrain, effects, the network transport)
   3  game: the gameplay folders, which call each other both ways and build into one target
-  4  what stands on the game: interface, network game, and the application on top
+  4  what stands on the game: interface, network game, the script function library, and the
+     application on top
 
 A file may include a header of its own target, or of a target its own target links
 (directly or through others) that stands in the same or a lower layer. A link never goes
@@ -48,6 +49,7 @@ TARGETS = {
     "ui_elements": (4, ["ui/elements"]),
     "ui": (4, ["ui"]),
     "view_input": (4, ["view/input"]),
+    "script_callbacks": (4, ["script/callbacks"]),
     "app": (4, ["app"]),
 }
 

@@ -39,7 +39,7 @@
 #include "render/SKRenderer.h"
 #include "render/SkarnelSceneManager.h"
 #include "render/VuvRenderer.h"
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "tests/app/HeadlessGame.h"
 #include "support/XvfbServer.h"
 
@@ -120,7 +120,7 @@ struct DemoSession {
     GameState::Update();
     GameState::Reset();
     Skarnel::SetNextMission(nullptr);
-    Lua_Callbacks::SetHooks(Lua_Callbacks::Hooks{});
+    Lua_Callbacks::SetServices(Lua_Callbacks::Services{});
     VuvRenderer::pcSetMainWindow(nullptr, true);
     window.reset();
     VekStateFolder::Set(nullptr);

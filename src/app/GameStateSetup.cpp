@@ -104,7 +104,7 @@
 #include "rules/TriggerRegionManager.h"
 #include "rules/VehicleSpawn.h"
 #include "rules/VoiceOverManager.h"
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "script/LuaEventManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScriptFactory.h"

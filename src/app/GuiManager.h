@@ -179,6 +179,8 @@ class GuiManager {
   IFScreen* GetStackEntry(int index) const;
   int32_t GetErrorSeverity() const { return mErrorSeverity; }
   int32_t GetController() const { return mController; }
+  // The input collections to ignore from now on (scripts set it while a screen settles).
+  void SetIgnoreInputs(int32_t count) { mInputSkipCount = count; }
   int32_t GetViewport() const { return mViewport; }
   int GetQueuedCount() const { return mQueue.GetCount(); }
   // The text pending under severity; null when none or out of range.

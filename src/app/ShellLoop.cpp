@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
+#include "app/AppScriptServices.h"
 #include "app/CommandLineSettings.h"
 #include "app/DownloadableContent.h"
 #include "app/GameMain.h"
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
-#include "app/MissionScriptHooks.h"
 #include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
 #include "core/GameMemory.h"
@@ -24,13 +24,10 @@
 #include "effects/ScreenTransition.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
-#include "script/LuaCallbacks.h"
-#include "rules/SpawnManager.h"
-#include "rules/TeamManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
-#include "view/CameraManager.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "ui/elements/LocalizeDB.h"
 #include "view/input/SKInputManager.h"
 
@@ -71,21 +68,6 @@ void SetTableFieldTrue(lua_State* L, const char* table, const char* field) {
   lua_rawget(L, LUA_GLOBALSINDEX);
   if (lua_istable(L, -1)) LuaHelper::TableWriteVal(L, field, true);
   lua_pop(L, 1);
-}
-
-uint32_t CurrentState() { return GameState::GetState(); }
-
-// The legal screen shows once per run: "/nointro" or a first answer mark it shown.
-bool ShouldShowLegal() {
-  if (gCommandLine.ShellLoop.sLegalShowtype == 2) return false;
-  gCommandLine.ShellLoop.sLegalShowtype = 2;
-  return true;
-}
-
-void SetReinforcementCount(int team, int count) {
-  Team* side = TeamManager::GetTeam(team);
-  VEK_FAIL_COND(!side, "SetReinforcementCount: no team %d", team);
-  side->SetReinforcementCount(count);
 }
 
 }  // namespace
@@ -149,27 +131,7 @@ void ShellLoop::ReadLevelFile(const char* name, const uint32_t* subLevels, uint3
 }
 
 void ShellLoop::InstallScriptHooks() {
-  Lua_Callbacks::Hooks hooks = Lua_Callbacks::GetHooks();
-  hooks.readDataFile = ReadLevelFile;
-  hooks.currentState = CurrentState;
-  hooks.setReinforcementCount = SetReinforcementCount;
-  hooks.setTeamName = TeamManager::ScriptSetTeamName;
-  hooks.setUnitCount = TeamManager::ScriptSetUnitCount;
-  hooks.addUnitClass = TeamManager::ScriptAddUnitClass;
-  hooks.addBleedThreshold = TeamManager::ScriptAddBleedThreshold;
-  hooks.setSpawnDelay = SpawnManager::SetSpawnDelay;
-  hooks.setCarrierClass = TeamManager::ScriptSetCarrierClass;
-  hooks.setHistorical = SpawnManager::SetHistorical;
-  hooks.shouldShowLegal = ShouldShowLegal;
-  hooks.requestState = GameState::SetState;
-  hooks.setCameraPosition = CameraManager::ScriptSetCameraPosition;
-  hooks.setCameraRotation = CameraManager::ScriptSetCameraRotation;
-  hooks.addCameraShot = [](float w, float x, float y, float z, float px, float py, float pz) {
-    CameraManager::Instance().AddChaseCameraShot(VekQuaternion(x, y, z, w), {px, py, pz});
-  };
-  hooks.requestQuit = bxRequestQuit;
-  MissionScriptHooks::Install(hooks);
-  Lua_Callbacks::SetHooks(hooks);
+  AppScriptServices::Install();
   MissionPlayList::SetNextMissionHook(Skarnel::SetNextMission);
 }
 

@@ -16,7 +16,7 @@
 #include "render/pcVuvVertexBuffer.h"
 #include "render/shaders/pcStencilShadowShader.h"
 #include "render/shaders/pcVuvShader.h"
-#include "script/LuaCallbacks.h"
+#include "script/CurrentLevel.h"
 
 namespace {
 

@@ -118,7 +118,7 @@
 #include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "rules/VoiceOverManager.h"
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "sound/GameSound.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
@@ -254,7 +254,7 @@ class AppDemoGround : public ::testing::Test {
     NetGame::Reset();
     Thread::Reset();
     Skarnel::SetNextMission(nullptr);
-    Lua_Callbacks::SetHooks(Lua_Callbacks::Hooks{});
+    Lua_Callbacks::SetServices(Lua_Callbacks::Services{});
     std::filesystem::current_path(previous);
   }
 

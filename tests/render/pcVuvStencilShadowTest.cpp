@@ -19,7 +19,7 @@
 #include "render/VuvCamera.h"
 #include "render/VuvModel.h"
 #include "render/VuvRenderer.h"
-#include "script/LuaCallbacks.h"
+#include "script/CurrentLevel.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/shaders/pcShadowQuadShader.h"
 #include "render/shaders/pcStencilShadowShader.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/VekHash.h"
-#include "script/LuaCallbacks.h"
 #include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "support/LogCapture.h"
 #include "tests/script/ScriptRowHarness.h"
 
@@ -103,7 +103,7 @@ const std::set<std::string> kPendingRows = {"SetNumBirdTypes", "SetBirdType",
                                             "SetBirdFlockMinHeight", "SetNumFishTypes",
                                             "SetFishType"};
 
-// What the hooks saw, one line per call.
+// What the services saw, one line per call.
 std::vector<std::string> gCalls;
 uint32_t gState = Lua_Callbacks::kMissionHash;
 int gPreference = 2;
@@ -125,8 +125,8 @@ const char* ValueName(AIValue which) {
   return kNames[int(which)];
 }
 
-Lua_Callbacks::Hooks RecordingHooks() {
-  Lua_Callbacks::Hooks h;
+Lua_Callbacks::Services RecordingServices() {
+  Lua_Callbacks::Services h;
   h.readDataFile = [](const char* name, const uint32_t*, uint32_t count) {
     Record("read %s %u", name, count);
   };
@@ -186,7 +186,7 @@ class ScriptMissionRows : public ::testing::Test {
     gPreference = 2;
     gSkill[0] = gSkill[1] = 10;
     gOverride = false;
-    Lua_Callbacks::SetHooks(RecordingHooks());
+    Lua_Callbacks::SetServices(RecordingServices());
     L = LuaHelper::NewState();
     ASSERT_NE(L, nullptr);
     Lua_Callbacks::InitMission(L);
@@ -194,7 +194,7 @@ class ScriptMissionRows : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(lua_gettop(L), 0);
     lua_close(L);
-    Lua_Callbacks::SetHooks({});
+    Lua_Callbacks::SetServices({});
   }
   bool Run(const std::string& text) {
     const bool ok = LuaHelper::DoString(L, text.c_str()) == 0;
@@ -372,6 +372,40 @@ TEST_F(ScriptMissionRows, PlayerSuicideOnlyInTheMissionForPlayerZeroOrOne) {
             (std::vector<std::string>{"suicide 0", "suicide 1"}));
   gState = Lua_Callbacks::kShellHash;
   EXPECT_TRUE(Calls("ScriptCB_PlayerSuicide(0)").empty());
+}
+
+TEST(ScriptMissionAutoNet, OnlyADedicatedAutoNetHostOverridesTheCounts) {
+  const std::vector<Lua_Callbacks::AutoNetCounts> missions = {{300, 0}, {0, 80}};
+  struct Case {
+    Lua_Callbacks::AutoNetSession session;
+    size_t missionCount;
+    bool overrides;
+    int first, second;
+  };
+  const Case cases[] = {
+      {{true, true, true, 0}, 2, true, 300, 0},
+      {{true, true, true, 1}, 2, true, 0, 80},
+      {{true, true, true, 2}, 2, false, 0, 0},    // an index past the list
+      {{true, true, true, -1}, 2, false, 0, 0},   // no entry taken yet
+      {{true, true, true, 0}, 0, false, 0, 0},    // no missions on the command line
+      {{false, true, true, 0}, 2, false, 0, 0},   // offline
+      {{true, false, true, 0}, 2, false, 0, 0},   // a client
+      {{true, true, false, 0}, 2, false, 0, 0},   // a host that plays too
+  };
+  for (const Case& c : cases) {
+    int counts[2] = {0, 0};
+    EXPECT_EQ(Lua_Callbacks::AutoNetReinforcements(
+                  c.session, std::span(missions.data(), c.missionCount), counts),
+              c.overrides)
+        << c.session.missionIndex;
+    EXPECT_EQ(counts[0], c.first);
+    EXPECT_EQ(counts[1], c.second);
+  }
+  // Only the first 32 missions of the command line count.
+  std::vector<Lua_Callbacks::AutoNetCounts> many(40, Lua_Callbacks::AutoNetCounts{5, 6});
+  int counts[2] = {};
+  EXPECT_TRUE(Lua_Callbacks::AutoNetReinforcements({true, true, true, 31}, many, counts));
+  EXPECT_FALSE(Lua_Callbacks::AutoNetReinforcements({true, true, true, 32}, many, counts));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -20,7 +20,7 @@
 
 namespace {
 
-// What the program's hooks saw.
+// What the services saw.
 struct HookLog {
   std::vector<std::string> files;
   std::vector<std::vector<uint32_t>> subLevels;
@@ -76,7 +76,7 @@ class ScriptLuaCallbacks : public ::testing::Test {
  protected:
   void SetUp() override {
     gHooks = HookLog{};
-    Lua_Callbacks::Hooks hooks;
+    Lua_Callbacks::Services hooks;
     hooks.readDataFile = RecordReadDataFile;
     hooks.currentState = CurrentState;
     hooks.requestState = RequestState;
@@ -100,7 +100,7 @@ class ScriptLuaCallbacks : public ::testing::Test {
     gLegalAnswers = 0;
     gReinforcements.clear();
     gTeamCalls.clear();
-    Lua_Callbacks::SetHooks(hooks);
+    Lua_Callbacks::SetServices(hooks);
     MissionPlayList::SetNextMissionHook(RecordNextMission);
     MissionPlayList::ClearEntries();
     L = LuaHelper::NewState();
@@ -109,7 +109,7 @@ class ScriptLuaCallbacks : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(lua_gettop(L), 0);
     lua_close(L);
-    Lua_Callbacks::SetHooks({});
+    Lua_Callbacks::SetServices({});
     MissionPlayList::SetNextMissionHook(nullptr);
     MissionPlayList::ClearEntries();
   }
@@ -212,13 +212,14 @@ TEST_F(ScriptLuaCallbacks, IntegersTruncateAndSaturate) {
   }
 }
 
+// A row that is not built, under a name of its own so that no table's progress changes it.
 TEST_F(ScriptLuaCallbacks, RowNotBuiltAnswersNilAndSaysSoOnce) {
-  Lua_Callbacks::Init(L);
+  LuaHelper::Register(L, "ScriptCB_NotBuiltSample", &Lua_Callbacks::NotBuilt);
   LogCapture log;
-  EXPECT_TRUE(Run("a = ScriptCB_GetPlatform(); b = ScriptCB_GetPlatform()"));
+  EXPECT_TRUE(Run("a = ScriptCB_NotBuiltSample(); b = ScriptCB_NotBuiltSample()"));
   EXPECT_TRUE(IsNil("a"));
   EXPECT_EQ(log.Count(), 1u);
-  EXPECT_TRUE(log.Contains("ScriptCB_GetPlatform is not built"));
+  EXPECT_TRUE(log.Contains("ScriptCB_NotBuiltSample is not built"));
 }
 
 TEST_F(ScriptLuaCallbacks, PeriodicCollectionRunsEvery64thCall) {

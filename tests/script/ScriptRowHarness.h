@@ -5,11 +5,11 @@
 // none, with each argument in turn replaced by nil, a table, "x", a light userdata, NaN,
 // 1e300 and -1e300, and with one argument too many. It checks the answer (the argument error
 // of the checking readers, the auxiliary library's own error, or no error), that the row
-// pushed no result, that a refusal reached none of the program's hooks, and that no row
-// says it is not built.
+// pushed no result (or the results it gives), that a refusal reached none of the services, and that no row says it is
+// not built.
 //
-// The caller installs hooks that count their calls in EffectCount() and registers the rows on
-// the state. Later groups add their own tables.
+// The caller installs services that count their calls in EffectCount() and registers the
+// rows on the state. Later groups add their own tables.
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -29,6 +29,7 @@ enum class Arg : uint8_t {
   kNumber,   // a number taken as it is (NaN included)
   kFloat,    // a float setting: NaN and the extremes (infinite as floats) are refused
   kText,     // text; numbers count as text
+  kUnicode,  // UTF-16 text: a string only
   kAny,      // anything is taken (a flag read as "not nil", or text)
 };
 
@@ -36,7 +37,7 @@ enum class Arg : uint8_t {
 enum class Answer : uint8_t {
   kArgumentError,   // "bad argument sent to Lua API function"
   kAuxiliaryError,  // luaL_checknumber's "bad argument #n to ..."
-  kNothing,         // no error, no result, no hook reached
+  kNothing,         // no error, no result, no service reached
   kTaken,           // no error, no result (the row may act)
 };
 
@@ -49,13 +50,15 @@ struct ArgSpec {
 struct RowSpec {
   const char* name;
   std::vector<ArgSpec> args;
+  int results = 0;                // what the row pushes when it takes its arguments
+  Answer extra = Answer::kTaken;  // the answer to one argument too many
 };
 
 // Shorthands for the common argument shapes.
 inline ArgSpec Required(Arg kind) { return {kind, Answer::kArgumentError, Answer::kArgumentError}; }
 inline ArgSpec Checked(Arg kind) { return {kind, Answer::kAuxiliaryError, Answer::kAuxiliaryError}; }
 
-// Hook calls counted by the caller's hooks.
+// Service calls counted by the caller's services.
 inline int& EffectCount() {
   static int count = 0;
   return count;
@@ -75,6 +78,7 @@ inline const char* Sample(Arg kind) {
     case Arg::kNumber:
     case Arg::kFloat: return "2.5";
     case Arg::kText: return "'tam'";
+    case Arg::kUnicode: return "'t\\0a\\0'";
     case Arg::kAny: return "1";
   }
   return "nil";
@@ -94,6 +98,7 @@ inline constexpr Replacement kReplacements[] = {
 inline Answer AnswerFor(const ArgSpec& arg, const Replacement& r) {
   if (arg.kind == Arg::kAny) return Answer::kTaken;
   if (arg.kind == Arg::kText) return r.isNumber || r.isText ? Answer::kTaken : arg.wrong;
+  if (arg.kind == Arg::kUnicode) return r.isText ? Answer::kTaken : arg.wrong;
   if (!r.isNumber) return arg.wrong;
   if (arg.kind == Arg::kTeam || arg.kind == Arg::kFloat) {
     return arg.wrong == Answer::kTaken ? Answer::kTaken : Answer::kNothing;
@@ -141,7 +146,7 @@ inline void CheckCall(lua_State* L, const RowSpec& row, const std::vector<std::s
       break;
     case Answer::kTaken:
       EXPECT_TRUE(ok) << context << ": " << message;
-      EXPECT_EQ(results, 1) << context;
+      EXPECT_EQ(results, 1 + row.results) << context;
       break;
   }
 }
@@ -166,7 +171,7 @@ inline void CheckRow(lua_State* L, const RowSpec& row) {
   }
   std::vector<std::string> more = valid;
   more.push_back("1");
-  CheckCall(L, row, more, Answer::kTaken, name + " with one argument too many");
+  CheckCall(L, row, more, row.extra, name + " with one argument too many");
 }
 
 }  // namespace script_rows

@@ -1,8 +1,8 @@
 // Lua_Callbacks: the sound table.
 
-#include "script/LuaCallbacks.h"
 #include "script/LuaHelper.h"
-#include "script/detail/LuaCallbacksSoundTable.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "script/callbacks/detail/LuaCallbacksSoundTable.h"
 
 std::span<const Lua_Callbacks::Row> Lua_Callbacks::SoundTable() {
   return vek::script::kSoundTable;

@@ -1,31 +1,31 @@
 #pragma once
 // The general table of script functions: Lua names in registration order. Rows whose function is
-// not built yet point at Lua_Callbacks::NotBuilt. Private to the script folder.
+// not built yet point at Lua_Callbacks::NotBuilt. Private to the function library.
 
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 
 namespace vek::script {
 
 inline constexpr Lua_Callbacks::Row kGeneralTable[Lua_Callbacks::kGeneralRows] = {
-    {"ScriptCB_DoFile", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GetPlatform", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GetLanguage", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_FormatTimeString", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GetVKeyboardCharacter", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_IsLegalGamespyString", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_DoFile", &Lua_Callbacks::ScriptCB_DoFile},
+    {"ScriptCB_GetPlatform", &Lua_Callbacks::ScriptCB_GetPlatform},
+    {"ScriptCB_GetLanguage", &Lua_Callbacks::ScriptCB_GetLanguage},
+    {"ScriptCB_FormatTimeString", &Lua_Callbacks::ScriptCB_FormatTimeString},
+    {"ScriptCB_GetVKeyboardCharacter", &Lua_Callbacks::ScriptCB_GetVKeyboardCharacter},
+    {"ScriptCB_IsLegalGamespyString", &Lua_Callbacks::ScriptCB_IsLegalGamespyString},
     {"ScriptCB_SetTeamNames", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_SetMissionNames", &Lua_Callbacks::ScriptCB_SetMissionNames},
     {"ScriptCB_GetMaxMissionQueue", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_tounicode", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_ununicode", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_UnicodeStrCat", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_getlocalizestr", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_usprintf", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_ustrupper", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_srand", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_random", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GetDateStr", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GetShellActive", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_tounicode", &Lua_Callbacks::ScriptCB_tounicode},
+    {"ScriptCB_ununicode", &Lua_Callbacks::ScriptCB_ununicode},
+    {"ScriptCB_UnicodeStrCat", &Lua_Callbacks::ScriptCB_UnicodeStrCat},
+    {"ScriptCB_getlocalizestr", &Lua_Callbacks::ScriptCB_getlocalizestr},
+    {"ScriptCB_usprintf", &Lua_Callbacks::ScriptCB_usprintf},
+    {"ScriptCB_ustrupper", &Lua_Callbacks::ScriptCB_ustrupper},
+    {"ScriptCB_srand", &Lua_Callbacks::ScriptCB_srand},
+    {"ScriptCB_random", &Lua_Callbacks::ScriptCB_random},
+    {"ScriptCB_GetDateStr", &Lua_Callbacks::ScriptCB_GetDateStr},
+    {"ScriptCB_GetShellActive", &Lua_Callbacks::ScriptCB_GetShellActive},
     {"ScriptCB_SetAutoAcquireControllers", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_ReadAllControllers", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_UnbindController", &Lua_Callbacks::NotBuilt},

@@ -1,8 +1,8 @@
 // Lua_Callbacks: the network table.
 
-#include "script/LuaCallbacks.h"
 #include "script/LuaHelper.h"
-#include "script/detail/LuaCallbacksNetTable.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "script/callbacks/detail/LuaCallbacksNetTable.h"
 
 std::span<const Lua_Callbacks::Row> Lua_Callbacks::NetTable() {
   return vek::script::kNetTable;

@@ -1,7 +1,7 @@
 // Lua_Callbacks: registration, the shared helpers, and the general table's mission entry and
 // quit functions.
 
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 
 #include <lua.hpp>
 
@@ -14,7 +14,7 @@
 #include "net/transport/NetSetup.h"
 #include "platform/PlatformEvents.h"
 #include "script/LuaHelper.h"
-#include "script/detail/LuaCallbacksGeneralTable.h"
+#include "script/callbacks/detail/LuaCallbacksGeneralTable.h"
 
 uint16_t Lua_Callbacks::sTempReturnString16[kTempUnits] = {};
 char Lua_Callbacks::sTempReturnString[kTempChars] = {};
@@ -22,7 +22,7 @@ int Lua_Callbacks::sGcCallCount = 0;
 
 namespace {
 
-Lua_Callbacks::Hooks sHooks;
+Lua_Callbacks::Services sServices;
 
 // Names of rows that are not built and were called already (logged once each).
 constexpr int kNotBuiltMemory = 64;
@@ -31,8 +31,8 @@ int sNotBuiltSeenCount = 0;
 
 }  // namespace
 
-void Lua_Callbacks::SetHooks(const Hooks& hooks) { sHooks = hooks; }
-const Lua_Callbacks::Hooks& Lua_Callbacks::GetHooks() { return sHooks; }
+void Lua_Callbacks::SetServices(const Services& services) { sServices = services; }
+const Lua_Callbacks::Services& Lua_Callbacks::GetServices() { return sServices; }
 
 // ---- registration ----
 
@@ -77,7 +77,7 @@ void Lua_Callbacks::DoPeriodicLuaGC(lua_State* L, bool force) {
 }
 
 bool Lua_Callbacks::InShell() {
-  return sHooks.currentState && sHooks.currentState() == kShellHash;
+  return sServices.currentState && sServices.currentState() == kShellHash;
 }
 
 int Lua_Callbacks::NotBuilt(lua_State* L) {
@@ -99,7 +99,7 @@ int Lua_Callbacks::ScriptCB_SetMissionNames(lua_State* L) {
   if (lua_gettop(L) != 2) return 0;
   if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER) {
     MissionPlayList::ClearEntries();
-    const int side = sHooks.teamPreference ? sHooks.teamPreference(0) : 1;
+    const int side = sServices.teamPreference ? sServices.teamPreference(0) : 1;
     MissionPlayList::AddEntry(lua_tostring(L, 1), uint8_t(side), nullptr, nullptr, -1);
     MissionPlayList::SetLoopForever(false);
   } else if (lua_istable(L, 1)) {
@@ -137,13 +137,13 @@ int Lua_Callbacks::ScriptCB_SetMissionNames(lua_State* L) {
 
 int Lua_Callbacks::ScriptCB_EnterMission(lua_State* L) {
   if (lua_gettop(L) != 0 || !InShell() || MissionPlayList::GetCount() == 0) return 0;
-  if (sHooks.requestState) sHooks.requestState(kMissionHash);
+  if (sServices.requestState) sServices.requestState(kMissionHash);
   return 0;
 }
 
 // True (1) unless the legal screen was shown this run; nil otherwise.
 int Lua_Callbacks::ScriptCB_ShouldShowLegal(lua_State* L) {
-  if (sHooks.shouldShowLegal && sHooks.shouldShowLegal()) {
+  if (sServices.shouldShowLegal && sServices.shouldShowLegal()) {
     lua_pushnumber(L, 1);
   } else {
     lua_pushnil(L);
@@ -161,6 +161,6 @@ int Lua_Callbacks::ScriptCB_QuitToShell(lua_State*) {
 int Lua_Callbacks::ScriptCB_QuitToWindows(lua_State*) {
   // The main loop ends at its next pass, through the event or, when it cannot be posted,
   // through the quit request it checks.
-  if (!PlatformEvents::PostQuit() && GetHooks().requestQuit) GetHooks().requestQuit();
+  if (!PlatformEvents::PostQuit() && GetServices().requestQuit) GetServices().requestQuit();
   return 0;
 }

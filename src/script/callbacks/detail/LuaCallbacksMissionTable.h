@@ -1,9 +1,9 @@
 #pragma once
 // The mission table of script functions: Lua names in registration order. Rows whose function is
 // not built yet point at Lua_Callbacks::NotBuilt; "SetUrbanEnvironment" and
-// "SetDenseEnvironment" are one function. Private to the script folder.
+// "SetDenseEnvironment" are one function. Private to the function library.
 
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 
 namespace vek::script {
 

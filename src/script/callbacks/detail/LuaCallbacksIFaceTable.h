@@ -1,8 +1,8 @@
 #pragma once
 // The interface table of script functions: Lua names in registration order. Rows whose function is
-// not built yet point at Lua_Callbacks::NotBuilt. Private to the script folder.
+// not built yet point at Lua_Callbacks::NotBuilt. Private to the function library.
 
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 
 namespace vek::script {
 
@@ -17,8 +17,8 @@ inline constexpr Lua_Callbacks::Row kInterfaceTable[Lua_Callbacks::kInterfaceRow
     {"ScriptCB_AddIFScreen", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_SetIFScreenViewport", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_EndIFScreen", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_IsPAL", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_IsFileExist", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_IsPAL", &Lua_Callbacks::ScriptCB_IsPAL},
+    {"ScriptCB_IsFileExist", &Lua_Callbacks::ScriptCB_IsFileExist},
     {"ScriptCB_IFObj_GetCPointer", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IFObj_SetPos", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IFObj_SetAlpha", &Lua_Callbacks::NotBuilt},
@@ -46,7 +46,7 @@ inline constexpr Lua_Callbacks::Row kInterfaceTable[Lua_Callbacks::kInterfaceRow
     {"ScriptCB_IFObj_TestHotSpot", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IFObj_CreateHotSpot", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IFObj_RemoveHotSpot", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GetFontHeight", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GetFontHeight", &Lua_Callbacks::ScriptCB_GetFontHeight},
     {"ScriptCB_IFText_SetString", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IFText_SetUString", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IFText_SetTextPosition", &Lua_Callbacks::NotBuilt},
@@ -92,14 +92,14 @@ inline constexpr Lua_Callbacks::Row kInterfaceTable[Lua_Callbacks::kInterfaceRow
     {"ScriptCB_IFModel_SetOmegaY", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IFObj_SetScreenPosition", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IFObj_SetUseSafezone", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_SetIFScreen", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_PushScreen", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_PopScreen", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_OpenPopup", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_ClosePopup", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_IsErrorBoxOpen", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_IsPopupOpen", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_SetIgnoreInputs", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SetIFScreen", &Lua_Callbacks::ScriptCB_SetIFScreen},
+    {"ScriptCB_PushScreen", &Lua_Callbacks::ScriptCB_PushScreen},
+    {"ScriptCB_PopScreen", &Lua_Callbacks::ScriptCB_PopScreen},
+    {"ScriptCB_OpenPopup", &Lua_Callbacks::ScriptCB_OpenPopup},
+    {"ScriptCB_ClosePopup", &Lua_Callbacks::ScriptCB_ClosePopup},
+    {"ScriptCB_IsErrorBoxOpen", &Lua_Callbacks::ScriptCB_IsErrorBoxOpen},
+    {"ScriptCB_IsPopupOpen", &Lua_Callbacks::ScriptCB_IsPopupOpen},
+    {"ScriptCB_SetIgnoreInputs", &Lua_Callbacks::ScriptCB_SetIgnoreInputs},
     {"ScriptCB_OpenMovie", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_CloseMovie", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_PlayMovie", &Lua_Callbacks::NotBuilt},
@@ -108,17 +108,17 @@ inline constexpr Lua_Callbacks::Row kInterfaceTable[Lua_Callbacks::kInterfaceRow
     {"ScriptCB_StopMovie", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_SetMovieAudioBus", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IsPropertyPlayingNow", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_OpenErrorBox", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_CloseErrorBox", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GetErrorLevel", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GetScreenInfo", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GetSafeScreenInfo", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_OpenErrorBox", &Lua_Callbacks::ScriptCB_OpenErrorBox},
+    {"ScriptCB_CloseErrorBox", &Lua_Callbacks::ScriptCB_CloseErrorBox},
+    {"ScriptCB_GetErrorLevel", &Lua_Callbacks::ScriptCB_GetErrorLevel},
+    {"ScriptCB_GetScreenInfo", &Lua_Callbacks::ScriptCB_GetScreenInfo},
+    {"ScriptCB_GetSafeScreenInfo", &Lua_Callbacks::ScriptCB_GetSafeScreenInfo},
     {"ScriptCB_GetLeaderBoardPlayerData", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_LeaderBoardDownloadDone", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_DownloadLeaderBoardData", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_CancelLeaderBoardPlayerData", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_ResetLeaderBoardPlayerData", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_SetSunlight", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SetSunlight", &Lua_Callbacks::ScriptCB_SetSunlight},
     {"ScriptCB_IFModel_SetLighting", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_GetConsoleCmds", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_DoConsoleCmd", &Lua_Callbacks::NotBuilt},
@@ -127,8 +127,8 @@ inline constexpr Lua_Callbacks::Row kInterfaceTable[Lua_Callbacks::kInterfaceRow
     {"ScriptCB_ResetControl", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_UpdateCalibration", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_SaveCalibration", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_GameRangerInstalled", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_LaunchGameRanger", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_GameRangerInstalled", &Lua_Callbacks::ScriptCB_GameRangerInstalled},
+    {"ScriptCB_LaunchGameRanger", &Lua_Callbacks::ScriptCB_LaunchGameRanger},
     {"ScriptCB_EnableCursor", &Lua_Callbacks::NotBuilt},
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // The sound table of script functions: Lua names in registration order. Rows whose function is
-// not built yet point at Lua_Callbacks::NotBuilt. Private to the script folder.
+// not built yet point at Lua_Callbacks::NotBuilt. Private to the function library.
 
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 
 namespace vek::script {
 

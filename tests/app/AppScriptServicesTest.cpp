@@ -1,4 +1,4 @@
-#include "app/MissionScriptHooks.h"
+#include "app/AppScriptServices.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -17,51 +17,17 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
-#include "script/LuaCallbacks.h"
 #include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "support/LogCapture.h"
 #include "tests/app/LevelFixture.h"
 #include "tools/level/LevelWriter.h"
 
 namespace {
 
-TEST(AppMissionScriptHooks, OnlyADedicatedAutoNetHostOverridesTheCounts) {
-  const std::vector<AutoNetMissionRequest> missions = {{"dmo1", 300, 0}, {"dmo2", 0, 80}};
-  struct Case {
-    MissionScriptHooks::Session session;
-    size_t missionCount;
-    bool overrides;
-    int first, second;
-  };
-  const Case cases[] = {
-      {{true, true, true, 0}, 2, true, 300, 0},
-      {{true, true, true, 1}, 2, true, 0, 80},
-      {{true, true, true, 2}, 2, false, 0, 0},    // an index past the list
-      {{true, true, true, -1}, 2, false, 0, 0},   // no entry taken yet
-      {{true, true, true, 0}, 0, false, 0, 0},    // no missions on the command line
-      {{false, true, true, 0}, 2, false, 0, 0},   // offline
-      {{true, false, true, 0}, 2, false, 0, 0},   // a client
-      {{true, true, false, 0}, 2, false, 0, 0},   // a host that plays too
-  };
-  for (const Case& c : cases) {
-    int counts[2] = {0, 0};
-    EXPECT_EQ(MissionScriptHooks::AutoNetReinforcements(
-                  c.session, std::span(missions.data(), c.missionCount), counts),
-              c.overrides)
-        << c.session.missionIndex;
-    EXPECT_EQ(counts[0], c.first);
-    EXPECT_EQ(counts[1], c.second);
-  }
-  // Only the first 32 missions of the command line count.
-  std::vector<AutoNetMissionRequest> many(40, AutoNetMissionRequest{"m", 5, 6});
-  int counts[2] = {};
-  EXPECT_TRUE(MissionScriptHooks::AutoNetReinforcements({true, true, true, 31}, many, counts));
-  EXPECT_FALSE(MissionScriptHooks::AutoNetReinforcements({true, true, true, 32}, many, counts));
-}
-
 int gScriptRowsPreference = 2;
 
-// The mission script's rows through the hooks the program installs, on the real managers.
+// The mission script's rows through the services the program installs, on the real managers.
 class AppMissionScriptRows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,7 +53,7 @@ class AppMissionScriptRows : public ::testing::Test {
     AIUtil::SetHooks({});
     CombatUtil::SetAISkill(0, 0);
     CombatUtil::Init();
-    Lua_Callbacks::SetHooks({});
+    Lua_Callbacks::SetServices({});
   }
   void Run(const std::string& text) {
     EXPECT_EQ(LuaHelper::DoString(L, text.c_str()), 0) << text;
@@ -218,6 +184,29 @@ TEST_F(AppMissionScriptRows, ALevelReadInGameReachesTheLoaderWithoutFilters) {
   Run("ReadDataFileInGame('../outside.lvl')");
   EXPECT_TRUE(log.Contains("refused"));
   EXPECT_TRUE(level_test::Calls().empty());
+}
+
+// Data files by the loader's rules: a name that leaves the data folder is refused unlooked.
+TEST_F(AppMissionScriptRows, IsFileExistLooksInTheDataFolder) {
+  level_test::DataFolder data({});
+  LevelWriter w;
+  w.Chunk("tex_", level_test::Text("top"));
+  data.Write("data/_lvl_pc/dmo/here.lvl", w);
+  data.Write("x", w);  // beside the data folder
+  Lua_Callbacks::InitIFace(L);
+  Run("a = ScriptCB_IsFileExist('dmo/here.lvl') b = ScriptCB_IsFileExist('dmo/gone.lvl')");
+  LogCapture log;
+  Run("c = ScriptCB_IsFileExist('../../x')");
+  EXPECT_TRUE(log.Contains("refused"));
+  struct Expect {
+    const char* global;
+    double value;
+  };
+  for (const Expect& e : {Expect{"a", 1}, Expect{"b", 0}, Expect{"c", 0}}) {
+    lua_getglobal(L, e.global);
+    EXPECT_EQ(lua_tonumber(L, -1), e.value) << e.global;
+    lua_pop(L, 1);
+  }
 }
 
 }  // namespace

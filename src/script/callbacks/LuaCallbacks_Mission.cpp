@@ -1,5 +1,5 @@
 // Lua_Callbacks: the mission table: level data, pools, the scene, teams, spawning and the
-// AI's tuning. The rows check what they are given; the program's hooks carry it out.
+// AI's tuning. The rows check what they are given; the services carry it out.
 
 #include <lua.hpp>
 #include <strings.h>
@@ -12,12 +12,11 @@
 #include "core/MemoryPool.h"
 #include "core/VekError.h"
 #include "core/VekHash.h"
-#include "script/LuaCallbacks.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
-#include "script/detail/LuaCallbacksMissionTable.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "script/callbacks/detail/LuaCallbacksMissionTable.h"
 
-int gKRVCurrentLevel = -1;
 
 namespace {
 
@@ -71,11 +70,11 @@ int Lua_Callbacks::SetReinforcementCount(lua_State* L) {
   int count = ToInteger(LuaScript::ReadLuaNumber(L, 2));
   if (!CheckTeam("SetReinforcementCount", team)) return 0;
   int override[2] = {0, 0};
-  if ((team == 1 || team == 2) && GetHooks().autoNetReinforcements &&
-      GetHooks().autoNetReinforcements(override) && override[team - 1] != 0) {
+  if ((team == 1 || team == 2) && GetServices().autoNetReinforcements &&
+      GetServices().autoNetReinforcements(override) && override[team - 1] != 0) {
     count = override[team - 1];
   }
-  if (GetHooks().setReinforcementCount) GetHooks().setReinforcementCount(team, count);
+  if (GetServices().setReinforcementCount) GetServices().setReinforcementCount(team, count);
   return 0;
 }
 
@@ -84,7 +83,7 @@ int Lua_Callbacks::SetTeamName(lua_State* L) {
   const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
   const char* name = LuaScript::ReadLuaString(L, 2);
   if (!CheckTeam("SetTeamName", team)) return 0;
-  if (GetHooks().setTeamName) GetHooks().setTeamName(team, name);
+  if (GetServices().setTeamName) GetServices().setTeamName(team, name);
   return 0;
 }
 
@@ -93,7 +92,7 @@ int Lua_Callbacks::SetTeamIcon(lua_State* L) {
   const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
   const char* name = LuaScript::ReadLuaString(L, 2);
   if (!CheckTeam("SetTeamIcon", team)) return 0;
-  if (GetHooks().setTeamIcon) GetHooks().setTeamIcon(team, VekHash(name));
+  if (GetServices().setTeamIcon) GetServices().setTeamIcon(team, VekHash(name));
   return 0;
 }
 
@@ -101,7 +100,7 @@ int Lua_Callbacks::SetRelation(lua_State* L, const char* row, int relation) {
   const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
   const int other = ToInteger(LuaScript::ReadLuaNumber(L, 2));
   if (!CheckTeam(row, team) || !CheckTeam(row, other)) return 0;
-  if (GetHooks().setTeamRelation) GetHooks().setTeamRelation(team, other, relation);
+  if (GetServices().setTeamRelation) GetServices().setTeamRelation(team, other, relation);
   return 0;
 }
 
@@ -117,7 +116,7 @@ int Lua_Callbacks::SetTeamAggressiveness(lua_State* L) {
   if (!CheckTeam("SetTeamAggressiveness", team) || !CheckFinite("SetTeamAggressiveness", value)) {
     return 0;
   }
-  if (GetHooks().setTeamAggressiveness) GetHooks().setTeamAggressiveness(team, float(value));
+  if (GetServices().setTeamAggressiveness) GetServices().setTeamAggressiveness(team, float(value));
   return 0;
 }
 
@@ -129,7 +128,7 @@ int Lua_Callbacks::AddCameraShot(lua_State* L) {
     if (!CheckFinite("AddCameraShot", value)) return 0;
     v[i] = float(value);
   }
-  if (GetHooks().addCameraShot) GetHooks().addCameraShot(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+  if (GetServices().addCameraShot) GetServices().addCameraShot(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
   return 0;
 }
 
@@ -138,7 +137,7 @@ int Lua_Callbacks::SetUnitCount(lua_State* L) {
   const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
   const int count = ToInteger(LuaScript::ReadLuaNumber(L, 2));
   if (!CheckTeam("SetUnitCount", team)) return 0;
-  if (GetHooks().setUnitCount) GetHooks().setUnitCount(team, count);
+  if (GetServices().setUnitCount) GetServices().setUnitCount(team, count);
   return 0;
 }
 
@@ -148,7 +147,7 @@ int Lua_Callbacks::AddUnitClass(lua_State* L) {
   const char* name = LuaScript::ReadLuaString(L, 2);
   const int count = lua_isnumber(L, 3) ? ToInteger(lua_tonumber(L, 3)) : 0;
   if (!CheckTeam("AddUnitClass", team)) return 0;
-  if (GetHooks().addUnitClass) GetHooks().addUnitClass(team, name, count);
+  if (GetServices().addUnitClass) GetServices().addUnitClass(team, name, count);
   return 0;
 }
 
@@ -157,7 +156,7 @@ int Lua_Callbacks::SetHeroClass(lua_State* L) {
   const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
   const char* name = LuaScript::ReadLuaString(L, 2);
   if (!CheckTeam("SetHeroClass", team)) return 0;
-  if (GetHooks().setHeroClass) GetHooks().setHeroClass(team, name);
+  if (GetServices().setHeroClass) GetServices().setHeroClass(team, name);
   return 0;
 }
 
@@ -193,7 +192,7 @@ int Lua_Callbacks::ActivateBonus(lua_State* L) {
   const char* name = LuaScript::ReadLuaString(L, 2);
   if (!CheckTeam("ActivateBonus", team)) return 0;
   const uint32_t bit = BonusBit(VekHash(name));
-  if (bit != 0 && GetHooks().activateBonus) GetHooks().activateBonus(team, bit);
+  if (bit != 0 && GetServices().activateBonus) GetServices().activateBonus(team, bit);
   return 0;
 }
 
@@ -203,7 +202,7 @@ int Lua_Callbacks::AddBleedThreshold(lua_State* L) {
   const int threshold = ToInteger(LuaScript::ReadLuaNumber(L, 2));
   const double rate = LuaScript::ReadLuaNumber(L, 3);
   if (!CheckTeam("AddBleedThreshold", team) || !CheckFinite("AddBleedThreshold", rate)) return 0;
-  if (GetHooks().addBleedThreshold) GetHooks().addBleedThreshold(team, threshold, float(rate));
+  if (GetServices().addBleedThreshold) GetServices().addBleedThreshold(team, threshold, float(rate));
   return 0;
 }
 
@@ -217,7 +216,7 @@ int Lua_Callbacks::SetSpawnDelay(lua_State* L) {
     VEK_WARN("SetSpawnDelay: step %g refused (must be above 0)", step);
     return 0;
   }
-  if (GetHooks().setSpawnDelay) GetHooks().setSpawnDelay(float(period), float(step));
+  if (GetServices().setSpawnDelay) GetServices().setSpawnDelay(float(period), float(step));
   return 0;
 }
 
@@ -226,13 +225,13 @@ int Lua_Callbacks::SetCarrierClass(lua_State* L) {
   const int team = ToInteger(LuaScript::ReadLuaNumber(L, 1));
   const char* name = LuaScript::ReadLuaString(L, 2);
   if (!CheckTeam("SetCarrierClass", team)) return 0;
-  if (GetHooks().setCarrierClass) GetHooks().setCarrierClass(team, name);
+  if (GetServices().setCarrierClass) GetServices().setCarrierClass(team, name);
   return 0;
 }
 
 // (): the battle is historical.
 int Lua_Callbacks::SetHistorical(lua_State*) {
-  if (GetHooks().setHistorical) GetHooks().setHistorical();
+  if (GetServices().setHistorical) GetServices().setHistorical();
   return 0;
 }
 
@@ -240,14 +239,15 @@ int Lua_Callbacks::SetHistorical(lua_State*) {
 
 int Lua_Callbacks::SetSkill(lua_State* L, bool player, bool relative, int preference) {
   const int64_t value = ToInteger(luaL_checknumber(L, 1));
-  const Hooks& hooks = GetHooks();
-  if (preference != 0 && (!hooks.difficultyPreference || hooks.difficultyPreference() != preference)) {
+  const Services& services = GetServices();
+  if (preference != 0 &&
+      (!services.difficultyPreference || services.difficultyPreference() != preference)) {
     return 0;
   }
   int64_t level = value;
-  if (relative) level += hooks.skillLevel ? hooks.skillLevel(player) : 0;
+  if (relative) level += services.skillLevel ? services.skillLevel(player) : 0;
   level = std::clamp<int64_t>(level, kMinDifficulty, kMaxDifficulty);
-  if (hooks.setSkillLevel) hooks.setSkillLevel(player, int(level));
+  if (services.setSkillLevel) services.setSkillLevel(player, int(level));
   return 0;
 }
 
@@ -266,23 +266,23 @@ int Lua_Callbacks::SetPlayerTeamDifficultyHard(lua_State* L) { return SetSkill(L
 int Lua_Callbacks::SetAIValueRow(lua_State* L, const char* row, AIValue which, bool finiteOnly) {
   const double value = LuaScript::ReadLuaNumber(L, 1);
   if (finiteOnly && !CheckFinite(row, value)) return 0;
-  if (GetHooks().setAIValue) GetHooks().setAIValue(which, value);
+  if (GetServices().setAIValue) GetServices().setAIValue(which, value);
   return 0;
 }
 
 // (flag as a number): bots stay in turrets; then they wait there for good.
 int Lua_Callbacks::SetStayInTurrets(lua_State* L) {
   const bool stay = LuaScript::ReadLuaNumber(L, 1) != 0.0;
-  if (!GetHooks().setAIValue) return 0;
-  GetHooks().setAIValue(AIValue::kStayInTurrets, stay ? 1.0 : 0.0);
-  if (stay) GetHooks().setAIValue(AIValue::kStationaryWaitTime, kStayInTurretsWait);
+  if (!GetServices().setAIValue) return 0;
+  GetServices().setAIValue(AIValue::kStayInTurrets, stay ? 1.0 : 0.0);
+  if (stay) GetServices().setAIValue(AIValue::kStationaryWaitTime, kStayInTurretsWait);
   return 0;
 }
 
 // (flag as a number): bots may jet-jump where they cannot see the landing.
 int Lua_Callbacks::SetAllowBlindJetJumps(lua_State* L) {
   const bool allow = LuaScript::ReadLuaNumber(L, 1) != 0.0;
-  if (GetHooks().setAIValue) GetHooks().setAIValue(AIValue::kAllowBlindJetJumps, allow ? 1 : 0);
+  if (GetServices().setAIValue) GetServices().setAIValue(AIValue::kAllowBlindJetJumps, allow ? 1 : 0);
   return 0;
 }
 
@@ -309,12 +309,12 @@ int Lua_Callbacks::SetAIVehicleNotifyRadius(lua_State* L) {
 // (range) read by luaL_checknumber: whole metres.
 int Lua_Callbacks::SetAttackerSnipeRange(lua_State* L) {
   const int range = ToInteger(luaL_checknumber(L, 1));
-  if (GetHooks().setAIValue) GetHooks().setAIValue(AIValue::kAttackerSnipeRange, range);
+  if (GetServices().setAIValue) GetServices().setAIValue(AIValue::kAttackerSnipeRange, range);
   return 0;
 }
 int Lua_Callbacks::SetDefenderSnipeRange(lua_State* L) {
   const int range = ToInteger(luaL_checknumber(L, 1));
-  if (GetHooks().setAIValue) GetHooks().setAIValue(AIValue::kDefenderSnipeRange, range);
+  if (GetServices().setAIValue) GetServices().setAIValue(AIValue::kDefenderSnipeRange, range);
   return 0;
 }
 
@@ -323,7 +323,7 @@ int Lua_Callbacks::SetDefenderSnipeRange(lua_State* L) {
 int Lua_Callbacks::SetDenseEnvironment(lua_State* L) {
   const bool dense = lua_isstring(L, 1) ? strcasecmp(lua_tostring(L, 1), "true") == 0
                                         : LuaHelper::GetBool(L, 1);
-  if (GetHooks().setAIValue) GetHooks().setAIValue(AIValue::kDenseEnvironment, dense ? 1 : 0);
+  if (GetServices().setAIValue) GetServices().setAIValue(AIValue::kDenseEnvironment, dense ? 1 : 0);
   return 0;
 }
 
@@ -335,7 +335,7 @@ int Lua_Callbacks::SetAIFormationRadius(lua_State* L) {
       !CheckFinite("SetAIFormationRadius", stopped)) {
     return 0;
   }
-  if (GetHooks().setFormationRadius) GetHooks().setFormationRadius(float(moving), float(stopped));
+  if (GetServices().setFormationRadius) GetServices().setFormationRadius(float(moving), float(stopped));
   return 0;
 }
 
@@ -348,7 +348,7 @@ int Lua_Callbacks::SetCameraPosition(lua_State* L) {
   for (const double value : {x, y, z}) {
     if (!CheckFinite("SetCameraPosition", value)) return 0;
   }
-  if (GetHooks().setCameraPosition) GetHooks().setCameraPosition(float(x), float(y), float(z));
+  if (GetServices().setCameraPosition) GetServices().setCameraPosition(float(x), float(y), float(z));
   return 0;
 }
 
@@ -359,8 +359,8 @@ int Lua_Callbacks::SetCameraRotation(lua_State* L) {
   for (const double value : {w, x, y, z}) {
     if (!CheckFinite("SetCameraRotation", value)) return 0;
   }
-  if (GetHooks().setCameraRotation) {
-    GetHooks().setCameraRotation(float(w), float(x), float(y), float(z));
+  if (GetServices().setCameraRotation) {
+    GetServices().setCameraRotation(float(w), float(x), float(y), float(z));
   }
   return 0;
 }
@@ -369,7 +369,7 @@ int Lua_Callbacks::SetCameraRotation(lua_State* L) {
 int Lua_Callbacks::ReadDataFileInGame(lua_State* L) {
   if (lua_gettop(L) < 1) return 0;
   const char* name = LuaScript::ReadLuaString(L, 1);
-  if (GetHooks().readDataFileInGame) GetHooks().readDataFileInGame(name);
+  if (GetServices().readDataFileInGame) GetServices().readDataFileInGame(name);
   return 0;
 }
 
@@ -388,14 +388,14 @@ int Lua_Callbacks::SetLevelModelMem(lua_State* L) {
 // (state name): the game state to change to at its next update.
 int Lua_Callbacks::SetState(lua_State* L) {
   const char* name = LuaScript::ReadLuaString(L, 1);
-  if (GetHooks().requestState) GetHooks().requestState(VekHash(name));
+  if (GetServices().requestState) GetServices().requestState(VekHash(name));
   return 0;
 }
 
 // (region name): units entering the region die.
 int Lua_Callbacks::AddDeathRegion(lua_State* L) {
   const char* name = LuaScript::ReadLuaString(L, 1);
-  if (GetHooks().addDeathRegion) GetHooks().addDeathRegion(name);
+  if (GetServices().addDeathRegion) GetServices().addDeathRegion(name);
   return 0;
 }
 
@@ -405,18 +405,18 @@ int Lua_Callbacks::AddMissionObjective(lua_State* L) {
   const char* colour = LuaScript::ReadLuaString(L, 2);
   const char* key = LuaScript::ReadLuaString(L, 3);
   if (!CheckTeam("AddMissionObjective", team)) return 0;
-  if (GetHooks().addMissionObjective) GetHooks().addMissionObjective(team, colour, key);
+  if (GetServices().addMissionObjective) GetServices().addMissionObjective(team, colour, key);
   return 0;
 }
 
 // (player 0 or 1): in a mission, that player's unit dies by its own hand. Anything but a
 // number, another index or a call outside the mission does nothing.
 int Lua_Callbacks::ScriptCB_PlayerSuicide(lua_State* L) {
-  if (!GetHooks().currentState || GetHooks().currentState() != kMissionHash) return 0;
+  if (!GetServices().currentState || GetServices().currentState() != kMissionHash) return 0;
   if (!lua_isnumber(L, 1)) return 0;
   const int player = ToInteger(luaL_checknumber(L, 1));
   if (player != 0 && player != 1) return 0;
-  if (GetHooks().playerSuicide) GetHooks().playerSuicide(player);
+  if (GetServices().playerSuicide) GetServices().playerSuicide(player);
   return 0;
 }
 
@@ -448,8 +448,8 @@ int Lua_Callbacks::ReadDataFile(lua_State* L) {
   const int level = FindLevel(file);
   if (level >= 0) gKRVCurrentLevel = level;
 
-  if (GetHooks().readDataFile) {
-    GetHooks().readDataFile(file, subLevelCount ? subLevels : nullptr, subLevelCount);
+  if (GetServices().readDataFile) {
+    GetServices().readDataFile(file, subLevelCount ? subLevels : nullptr, subLevelCount);
   }
   return 0;
 }

@@ -18,8 +18,12 @@
 //   come in as true unless nil (LuaHelper::GetBool).
 // - UTF-16 text crosses as a string of its code units and the terminating zero unit.
 //
-// What the functions need of the program above the script host (the game state, the level
-// loader) is reached through hooks that the program installs; a missing hook does nothing.
+// The library stands above the game, the cameras, the interface, the sound and the network
+// game, and below the program. Everything a row changes outside the script host goes through
+// one table of services (Services): the library fills the entries it can carry out itself
+// (GameServices: the match rules, the AI's tuning, the cameras); the program adds its own (the
+// game state, the level loader, the screen manager, the legal screen, quitting) and installs
+// the table at start-up. Tests install their own. A missing entry does nothing.
 //
 // All state is static. Main thread only: scripts run inside the shell's or mission's frame.
 
@@ -27,11 +31,9 @@
 #include <cstdint>
 #include <span>
 
-struct lua_State;
+#include "script/CurrentLevel.h"
 
-// Index of the mission level last named to "ReadDataFile" in the level table; read by the
-// stencil shadows. -1 until a listed level is read.
-extern int gKRVCurrentLevel;
+struct lua_State;
 
 class Lua_Callbacks {
  public:
@@ -57,8 +59,15 @@ class Lua_Callbacks {
   static constexpr int kMinDifficulty = 1;      // the bots' skill levels
   static constexpr int kMaxDifficulty = 20;
   static constexpr double kStayInTurretsWait = 10000.0;  // seconds: bots wait in turrets for good
+  static constexpr int kVKeyboardKeyCount = 104;  // characters of the on-screen keyboard
+  static constexpr int kMaxFormatArgs = 6;        // texts "ScriptCB_usprintf" fills in
+  static constexpr int kRandomMask = 0x7FFF;      // the generator's bits "ScriptCB_random" uses
+  static constexpr int kGuiViewports = 2;         // viewports with a screen manager
+  static constexpr double kMissingFontHeight = 16.0;  // "ScriptCB_GetFontHeight" of no font
+  // The screen a game the matchmaking client started leaves by.
+  static constexpr const char* kMatchmakingMainScreen = "ifs_mp_main";
 
-  // The AI tuning values the mission script writes, each through Hooks::setAIValue.
+  // The AI tuning values the mission script writes, each through Services::setAIValue.
   enum class AIValue : uint8_t {
     kMinFlyHeight,
     kMaxFlyHeight,
@@ -73,14 +82,14 @@ class Lua_Callbacks {
     kVehicleNotifyRadius,  // metres
   };
 
-  // The program's side. Installed once at start-up.
-  struct Hooks {
+  // What the rows ask of the engine. Installed once at start-up.
+  struct Services {
     // Reads a level file: subLevels holds the VekHash of each wanted sub-level (null and 0:
     // none, so a ";name" in the file name may pick one).
     void (*readDataFile)(const char* name, const uint32_t* subLevels, uint32_t count) = nullptr;
     uint32_t (*currentState)() = nullptr;     // the game state's name hash; 0 for none
     void (*requestState)(uint32_t hash) = nullptr;
-    int (*teamPreference)(int localUser) = nullptr;  // 1 or 2; 1 without a hook
+    int (*teamPreference)(int localUser) = nullptr;  // 1 or 2; 1 without the entry
     // Sets both reinforcement counts of a team (the match rules check the index).
     void (*setReinforcementCount)(int team, int count) = nullptr;
     // Team set-up of the mission script; the match rules ignore teams outside 0..7.
@@ -104,8 +113,8 @@ class Lua_Callbacks {
     // nothing exits inside a script call and unsaved data is still written on the way out.
     void (*requestQuit)() = nullptr;
 
-    // Mission set-up that only the program can carry out. The rows check team indices
-    // (0..7) and numbers before they call; a hook only writes what it is given.
+    // Mission set-up. The rows check team indices (0..7) and numbers before they call; an
+    // entry only writes what it is given.
     // Reads a level file while the mission runs, on the current heap, without filters; the
     // loader refuses names that leave the data folder.
     void (*readDataFileInGame)(const char* name) = nullptr;
@@ -132,9 +141,57 @@ class Lua_Callbacks {
     void (*setAIValue)(AIValue which, double value) = nullptr;
     // Squad formation radii, metres, while moving and when stopped.
     void (*setFormationRadius)(float moving, float stopped) = nullptr;
+
+    // The screen manager of the current viewport. The rows act only while guiViewport
+    // answers 0 or 1.
+    int (*guiViewport)() = nullptr;
+    // Closes an open popup, then replaces the current screen (going forward).
+    void (*guiSetScreen)(const char* name) = nullptr;
+    // Closes an open popup, then pushes the screen.
+    void (*guiPushScreen)(const char* name) = nullptr;
+    // Null: back to the screen below; a name: back to the nearest screen of that name.
+    void (*guiPopScreen)(const char* name) = nullptr;
+    void (*guiOpenPopup)(const char* name) = nullptr;
+    void (*guiClosePopup)() = nullptr;
+    bool (*guiIsPopupOpen)() = nullptr;
+    // Opens the error box of a severity with a UTF-16 message; confirming it only closes it.
+    void (*guiOpenError)(int level, const uint16_t* text) = nullptr;
+    void (*guiCloseError)() = nullptr;
+    bool (*guiIsErrorBoxOpen)() = nullptr;
+    int (*guiErrorLevel)() = nullptr;
+    // The input collections the screen manager ignores from now on.
+    void (*guiSetIgnoreInputs)(int count) = nullptr;
+    // True when the program was started by the matchmaking client.
+    bool (*launchedByMatchmaking)() = nullptr;
+    // True when the data file of that name exists; names that leave the data folder are
+    // refused with a warning, without looking.
+    bool (*dataFileExists)(const char* name) = nullptr;
   };
-  static void SetHooks(const Hooks& hooks);
-  static const Hooks& GetHooks();
+  static void SetServices(const Services& services);
+  static const Services& GetServices();
+  // The entries the library carries out on the game, the cameras and the network game; the
+  // program's own entries (the level loader, the game state, the legal screen, quitting, the
+  // command line's automatic session) stay empty.
+  static Services GameServices();
+
+  // The session as the automatic-session override sees it.
+  struct AutoNetSession {
+    bool networked = false;  // in the shell: the flag of the next game
+    bool host = false;       // host flag set, or a host index of 0 or more
+    bool dedicated = false;  // no client world of its own
+    int missionIndex = -1;   // the automatic-session index of the rotation's current entry
+  };
+  struct AutoNetCounts {
+    int first = 0;
+    int second = 0;
+  };
+  static constexpr int kMaxAutoNetMissions = 32;
+  // The counts of teams 1 and 2 a dedicated host of an automatic session plays the current
+  // mission with: true and the entry's counts (0: keep the script's) when networked, host,
+  // dedicated and the command line gave missions; false otherwise, and for an index outside
+  // the command line's list (of which only the first 32 count).
+  static bool AutoNetReinforcements(const AutoNetSession& session,
+                                    std::span<const AutoNetCounts> missions, int counts[2]);
 
   // --- Registration: each takes the state to register on ---------------------------------
   // The general table, then InitMission, InitIFace, InitSound and InitNet in that order.
@@ -156,6 +213,17 @@ class Lua_Callbacks {
   // The first call and every 64th after it (and every forced call) collect fully.
   static void DoPeriodicLuaGC(lua_State* L, bool force);
   static int GetGcCallCount() { return sGcCallCount; }
+
+  // A UTF-16 argument: the units of the string's own bytes up to the first zero unit or the
+  // string's end (an odd last byte is no unit). At most capacity - 1 units are copied to out,
+  // which is always terminated (capacity > 0). Returns the units the string holds, so a
+  // caller sees that it was cut; a value that is no string reads as the empty text.
+  static size_t ReadUnicode(lua_State* L, int index, uint16_t* out, size_t capacity);
+  // Formats into out (capacity units, terminator included): "%s" takes the next of the
+  // args, in order, while there are any; "%%" is one '%'; every other character, other
+  // conversions included, is copied as it is. Returns the units written.
+  static size_t FormatUnicode(uint16_t* out, size_t capacity, const uint16_t* format,
+                              const uint16_t* const* args, int argCount);
 
   static uint16_t sTempReturnString16[kTempUnits];
   static char sTempReturnString[kTempChars];
@@ -224,6 +292,43 @@ class Lua_Callbacks {
   static int ScriptCB_ShouldShowLegal(lua_State* L);
   static int ScriptCB_QuitToShell(lua_State* L);
   static int ScriptCB_QuitToWindows(lua_State* L);
+  static int ScriptCB_tounicode(lua_State* L);
+  static int ScriptCB_ununicode(lua_State* L);
+  static int ScriptCB_UnicodeStrCat(lua_State* L);
+  static int ScriptCB_ustrupper(lua_State* L);
+  static int ScriptCB_getlocalizestr(lua_State* L);
+  static int ScriptCB_usprintf(lua_State* L);
+  static int ScriptCB_IsLegalGamespyString(lua_State* L);
+  static int ScriptCB_GetVKeyboardCharacter(lua_State* L);
+  static int ScriptCB_FormatTimeString(lua_State* L);
+  static int ScriptCB_GetDateStr(lua_State* L);
+  static int ScriptCB_random(lua_State* L);
+  static int ScriptCB_srand(lua_State* L);
+  static int ScriptCB_GetLanguage(lua_State* L);
+  static int ScriptCB_GetPlatform(lua_State* L);
+  static int ScriptCB_DoFile(lua_State* L);
+  static int ScriptCB_GetShellActive(lua_State* L);
+
+  // Interface table.
+  static int ScriptCB_SetIFScreen(lua_State* L);
+  static int ScriptCB_PushScreen(lua_State* L);
+  static int ScriptCB_PopScreen(lua_State* L);
+  static int ScriptCB_OpenPopup(lua_State* L);
+  static int ScriptCB_ClosePopup(lua_State* L);
+  static int ScriptCB_IsPopupOpen(lua_State* L);
+  static int ScriptCB_SetIgnoreInputs(lua_State* L);
+  static int ScriptCB_OpenErrorBox(lua_State* L);
+  static int ScriptCB_CloseErrorBox(lua_State* L);
+  static int ScriptCB_IsErrorBoxOpen(lua_State* L);
+  static int ScriptCB_GetErrorLevel(lua_State* L);
+  static int ScriptCB_GetScreenInfo(lua_State* L);
+  static int ScriptCB_GetSafeScreenInfo(lua_State* L);
+  static int ScriptCB_GetFontHeight(lua_State* L);
+  static int ScriptCB_SetSunlight(lua_State* L);
+  static int ScriptCB_IsPAL(lua_State* L);
+  static int ScriptCB_IsFileExist(lua_State* L);
+  static int ScriptCB_GameRangerInstalled(lua_State* L);
+  static int ScriptCB_LaunchGameRanger(lua_State* L);
 
   // The mission state's name hash ("mission") and the shell's ("shell").
   static constexpr uint32_t kMissionHash = 0x8FF60339;
@@ -243,6 +348,10 @@ class Lua_Callbacks {
   // (number): one AI value; finiteOnly refuses a NaN or an infinity with a warning.
   static int SetAIValueRow(lua_State* L, const char* row, AIValue which, bool finiteOnly);
   static bool InShell();
+  // True while the current viewport has a screen manager (0 or 1).
+  static bool GuiReady();
+  // The text of a row that takes exactly one text; null otherwise.
+  static const char* OneText(lua_State* L);
 
   static int sGcCallCount;
 };

@@ -1,32 +1,39 @@
-#include "app/MissionScriptHooks.h"
+// Lua_Callbacks: the services the library carries out itself, on the match rules, the AI's
+// tuning, the cameras and the network game. The rows have checked team indices and numbers
+// before they call; these only write what they are given.
+
+#include <cstddef>
 
 #include "ai/AIUtil.h"
 #include "ai/CombatUtil.h"
 #include "ai/HintManager.h"
 #include "ai/SquadCommands.h"
 #include "ai/VehicleManager.h"
-#include "app/CommandLineSettings.h"
-#include "app/LoadUtil.h"
+#include "core/VekError.h"
 #include "core/VekNotBuilt.h"
 #include "entity/Controllable.h"
 #include "net/game/NetGame.h"
-#include "net/transport/MissionPlayList.h"
 #include "rules/Character.h"
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
+#include "rules/Team.h"
 #include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "view/CameraManager.h"
 
 namespace {
 
 using AIValue = Lua_Callbacks::AIValue;
 
-void ReadDataFileInGame(const char* name) {
-  LoadUtil::ReadDataFileOnHeap(name, -1, nullptr, 0, nullptr, 0);
+void WriteReinforcementCount(int team, int count) {
+  Team* side = TeamManager::GetTeam(team);
+  VEK_FAIL_COND(!side, "SetReinforcementCount: no team %d", team);
+  side->SetReinforcementCount(count);
 }
 
-bool AddMissionObjective(int team, const char* colour, const char* key) {
+bool AddObjective(int team, const char* colour, const char* key) {
   return Objective::Add(team, colour, key) == Objective::kAdded;
 }
 
@@ -66,20 +73,42 @@ void SetAIValue(AIValue which, double value) {
   }
 }
 
-bool CurrentAutoNetReinforcements(int counts[2]) {
-  MissionScriptHooks::Session session;
-  session.networked = NetGameNetworkingEnabled();
-  session.host = netIsHost || netHostIndex >= 0;
-  session.dedicated = !netIsClient;
-  session.missionIndex = MissionPlayList::GetIdxAutoNetMission();
-  return MissionScriptHooks::AutoNetReinforcements(session, gCommandLine.autoNetMissions, counts);
-}
-
 }  // namespace
 
-bool MissionScriptHooks::AutoNetReinforcements(const Session& session,
-                                               std::span<const AutoNetMissionRequest> missions,
-                                               int counts[2]) {
+Lua_Callbacks::Services Lua_Callbacks::GameServices() {
+  Services s;
+  s.setReinforcementCount = WriteReinforcementCount;
+  s.setTeamName = TeamManager::ScriptSetTeamName;
+  s.setUnitCount = TeamManager::ScriptSetUnitCount;
+  s.addUnitClass = TeamManager::ScriptAddUnitClass;
+  s.addBleedThreshold = TeamManager::ScriptAddBleedThreshold;
+  s.setSpawnDelay = SpawnManager::SetSpawnDelay;
+  s.setCarrierClass = TeamManager::ScriptSetCarrierClass;
+  s.setHistorical = SpawnManager::SetHistorical;
+  s.setCameraPosition = CameraManager::ScriptSetCameraPosition;
+  s.setCameraRotation = CameraManager::ScriptSetCameraRotation;
+  s.addCameraShot = [](float w, float x, float y, float z, float px, float py, float pz) {
+    CameraManager::Instance().AddChaseCameraShot(VekQuaternion(x, y, z, w), {px, py, pz});
+  };
+  s.setTeamIcon = TeamManager::ScriptSetTeamIcon;
+  s.setTeamRelation = TeamManager::ScriptSetTeamRelation;
+  s.setTeamAggressiveness = TeamManager::ScriptSetTeamAggressiveness;
+  s.setHeroClass = PlanetaryBonusManager::SetHeroClass;
+  s.activateBonus = PlanetaryBonusManager::ActivateBonus;
+  s.addDeathRegion = TriggerRegionManager::AddDeathRegion;
+  s.addMissionObjective = AddObjective;
+  s.playerSuicide = PlayerSuicide;
+  s.difficultyPreference = AIUtil::GetDifficultyPreference;
+  s.skillLevel = SkillLevel;
+  s.setSkillLevel = SetSkillLevel;
+  s.setAIValue = SetAIValue;
+  s.setFormationRadius = SquadCommands::SetFormationRadius;
+  return s;
+}
+
+bool Lua_Callbacks::AutoNetReinforcements(const AutoNetSession& session,
+                                          std::span<const AutoNetCounts> missions,
+                                          int counts[2]) {
   if (!session.networked || !session.host || !session.dedicated || missions.empty()) return false;
   const int listed = missions.size() < size_t(kMaxAutoNetMissions) ? int(missions.size())
                                                                     : kMaxAutoNetMissions;
@@ -87,22 +116,4 @@ bool MissionScriptHooks::AutoNetReinforcements(const Session& session,
   counts[0] = missions[size_t(session.missionIndex)].first;
   counts[1] = missions[size_t(session.missionIndex)].second;
   return true;
-}
-
-void MissionScriptHooks::Install(Lua_Callbacks::Hooks& hooks) {
-  hooks.readDataFileInGame = ReadDataFileInGame;
-  hooks.setTeamIcon = TeamManager::ScriptSetTeamIcon;
-  hooks.setTeamRelation = TeamManager::ScriptSetTeamRelation;
-  hooks.setTeamAggressiveness = TeamManager::ScriptSetTeamAggressiveness;
-  hooks.setHeroClass = PlanetaryBonusManager::SetHeroClass;
-  hooks.activateBonus = PlanetaryBonusManager::ActivateBonus;
-  hooks.autoNetReinforcements = CurrentAutoNetReinforcements;
-  hooks.addDeathRegion = TriggerRegionManager::AddDeathRegion;
-  hooks.addMissionObjective = AddMissionObjective;
-  hooks.playerSuicide = PlayerSuicide;
-  hooks.difficultyPreference = AIUtil::GetDifficultyPreference;
-  hooks.skillLevel = SkillLevel;
-  hooks.setSkillLevel = SetSkillLevel;
-  hooks.setAIValue = SetAIValue;
-  hooks.setFormationRadius = SquadCommands::SetFormationRadius;
 }

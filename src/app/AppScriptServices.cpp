@@ -1,0 +1,92 @@
+#include "app/AppScriptServices.h"
+
+#include <algorithm>
+
+#include "app/CommandLineSettings.h"
+#include "app/GameMain.h"
+#include "app/GameState.h"
+#include "app/GuiManager.h"
+#include "app/LoadUtil.h"
+#include "app/ShellLoop.h"
+#include "core/VekFile.h"
+#include "net/game/NetGame.h"
+#include "net/transport/MissionPlayList.h"
+#include "script/callbacks/LuaCallbacks.h"
+
+namespace {
+
+void ReadDataFileInGame(const char* name) {
+  LoadUtil::ReadDataFileOnHeap(name, -1, nullptr, 0, nullptr, 0);
+}
+
+uint32_t CurrentState() { return GameState::GetState(); }
+
+// The legal screen shows once per run: "/nointro" or a first answer mark it shown.
+bool ShouldShowLegal() {
+  if (gCommandLine.ShellLoop.sLegalShowtype == 2) return false;
+  gCommandLine.ShellLoop.sLegalShowtype = 2;
+  return true;
+}
+
+bool CurrentAutoNetReinforcements(int counts[2]) {
+  Lua_Callbacks::AutoNetSession session;
+  session.networked = NetGameNetworkingEnabled();
+  session.host = netIsHost || netHostIndex >= 0;
+  session.dedicated = !netIsClient;
+  session.missionIndex = MissionPlayList::GetIdxAutoNetMission();
+  Lua_Callbacks::AutoNetCounts missions[Lua_Callbacks::kMaxAutoNetMissions];
+  const size_t listed = std::min(gCommandLine.autoNetMissions.size(),
+                                 size_t(Lua_Callbacks::kMaxAutoNetMissions));
+  for (size_t i = 0; i < listed; ++i) {
+    missions[i] = {gCommandLine.autoNetMissions[i].first, gCommandLine.autoNetMissions[i].second};
+  }
+  return Lua_Callbacks::AutoNetReinforcements(session, {missions, listed}, counts);
+}
+
+GuiManager& Gui() { return GuiManager::Get(GuiManager::mCurViewport); }
+
+bool DataFileExists(const char* name) {
+  char path[256];
+  return LoadUtil::MakeFullName(name, LoadUtil::kFilePlain, path, sizeof path, false) &&
+         VekFile::Exists(path);
+}
+
+void SetGuiServices(Lua_Callbacks::Services& s) {
+  s.guiViewport = [] { return int(GuiManager::mCurViewport); };
+  s.guiSetScreen = [](const char* name) {
+    Gui().ClosePopup(false);
+    Gui().ChangeToScreen(name, true);
+  };
+  s.guiPushScreen = [](const char* name) {
+    Gui().ClosePopup(false);
+    Gui().PushScreen(name, -1, -1);
+  };
+  s.guiPopScreen = [](const char* name) { Gui().PopScreen(name); };
+  s.guiOpenPopup = [](const char* name) { Gui().OpenPopup(name); };
+  s.guiClosePopup = [] { Gui().ClosePopup(false); };
+  s.guiIsPopupOpen = [] { return Gui().GetPopupName()[0] != 0; };
+  s.guiOpenError = [](int level, const uint16_t* text) {
+    Gui().OpenError(level, text, nullptr, [] {});
+  };
+  s.guiCloseError = [] { Gui().CloseError(true); };
+  s.guiIsErrorBoxOpen = [] { return Gui().GetErrorBoxName()[0] != 0; };
+  s.guiErrorLevel = [] { return int(Gui().GetErrorSeverity()); };
+  s.guiSetIgnoreInputs = [](int count) { Gui().SetIgnoreInputs(count); };
+  s.launchedByMatchmaking = [] { return gCommandLine.gbGameRangerEnabled; };
+  s.dataFileExists = DataFileExists;
+}
+
+}  // namespace
+
+void AppScriptServices::Install() {
+  Lua_Callbacks::Services services = Lua_Callbacks::GameServices();
+  services.readDataFile = ShellLoop::ReadLevelFile;
+  services.readDataFileInGame = ReadDataFileInGame;
+  services.currentState = CurrentState;
+  services.requestState = GameState::SetState;
+  services.shouldShowLegal = ShouldShowLegal;
+  services.requestQuit = bxRequestQuit;
+  services.autoNetReinforcements = CurrentAutoNetReinforcements;
+  SetGuiServices(services);
+  Lua_Callbacks::SetServices(services);
+}

@@ -1,0 +1,3 @@
+#include "script/CurrentLevel.h"
+
+int gKRVCurrentLevel = -1;
