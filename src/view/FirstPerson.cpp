@@ -67,17 +67,10 @@ void FirstPerson::Init() {
 
 namespace {
 
-// Switches a view model off; leaving a vehicle's view forgets the vehicle's second player.
+// Switches a view model off, with the view's screen transition when it was on.
 void SwitchOff(unsigned int view, FirstPersonRenderable& renderable, bool transition) {
   if (transition && FirstPersonHooks::startTransition) {
     FirstPersonHooks::startTransition(int(view), 1);
-  }
-  const int kind = renderable.GetViewKind();
-  Controllable* unit = renderable.GetControllable();
-  const bool vehicle = kind == FirstPersonRenderable::kCockpit ||
-                       kind == FirstPersonRenderable::kHoverCockpit;
-  if (vehicle && unit != nullptr && FirstPersonHooks::resetSecondPlayer) {
-    FirstPersonHooks::resetSecondPlayer(unit);
   }
   renderable.Deactivate();
 }

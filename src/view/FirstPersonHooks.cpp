@@ -7,7 +7,6 @@ void (*FirstPersonHooks::clearFired)(Weapon*) = nullptr;
 void (*FirstPersonHooks::renderWeapon)(Weapon*, const VekMatrix&, uint32_t) = nullptr;
 bool (*FirstPersonHooks::hideHands)(int) = nullptr;
 void (*FirstPersonHooks::startTransition)(int, int) = nullptr;
-void (*FirstPersonHooks::resetSecondPlayer)(Controllable*) = nullptr;
 float (*FirstPersonHooks::clientDeltaTime)() = nullptr;
 
 void FirstPersonHooks::Reset() {
@@ -18,6 +17,5 @@ void FirstPersonHooks::Reset() {
   renderWeapon = nullptr;
   hideHands = nullptr;
   startTransition = nullptr;
-  resetSecondPlayer = nullptr;
   clientDeltaTime = nullptr;
 }

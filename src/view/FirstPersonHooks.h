@@ -54,8 +54,6 @@ struct FirstPersonHooks {
   static bool (*hideHands)(int view);
   // Starts a view's screen transition of a kind.
   static void (*startTransition)(int view, int kind);
-  // Switching a vehicle's first person off forgets its second player index.
-  static void (*resetSecondPlayer)(Controllable* unit);
   // The client frame time, seconds.
   static float (*clientDeltaTime)();
 

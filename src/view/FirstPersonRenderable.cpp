@@ -399,8 +399,8 @@ void FirstPersonRenderable::DrawHands(uint32_t flags, Weapon* weapon) const {
   }
   if (mModel != nullptr) {
     if (mPosedModel != mModel) {
-      mModel->SetupPose(const_cast<VuvPose&>(mPose));
-      const_cast<FirstPersonRenderable*>(this)->mPosedModel = mModel;
+      mModel->SetupPose(mPose);
+      mPosedModel = mModel;
     }
     mModel->Render(mModelMatrix, &mPose, VuvColor::WHITE, flags | kRenderFlags, nullptr);
   }

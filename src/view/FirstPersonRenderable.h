@@ -122,7 +122,7 @@ class FirstPersonRenderable : public Renderable {
   ZephyrSkeleton<32> mSkeleton;
   ZephyrPoseStatic<32> mStaticPose;
   ZephyrPoseDyn<32> mDynPose;
-  VuvPose mPose;
+  mutable VuvPose mPose;  // set up for the model when it is first drawn
   bool mPosed = false;  // the skeleton opened on the bank's
   ZephyrAnim* const* mAnimations;
 
@@ -130,7 +130,7 @@ class FirstPersonRenderable : public Renderable {
   VekMatrix mWeaponMatrix = gMatrixIdentity;
   float mBlend = 0.0f;
   const VuvModel* mModel = nullptr;
-  const VuvModel* mPosedModel = nullptr;  // the model the pose was set up for
+  mutable const VuvModel* mPosedModel = nullptr;  // the model the pose was set up for
   Aimer* mAimer = nullptr;
   Controllable* mControllable = nullptr;
   FirstPersonUnit mUnit;  // the unit as last described
