@@ -123,9 +123,9 @@ void FirstPerson::InitPlatform() {
       VEK_WARN("The first-person model file \"%s\" is refused.", file.c_str());
       continue;
     }
-    const std::string path = "FPM/" + file;
+    const std::string path = "FPM/" + file + ".lvl";
     if (!FirstPersonHooks::ReadDataFile(path.c_str())) {
-      VEK_WARN("The first-person model file \"%s.lvl\" could not be read.", path.c_str());
+      VEK_WARN("The first-person model file \"%s\" could not be read.", path.c_str());
     }
   }
 }

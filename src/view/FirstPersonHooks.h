@@ -40,7 +40,7 @@ struct FirstPersonUnit {
 struct FirstPersonHooks {
   // First person is enabled for the mission ("/firstperson").
   static bool (*firstPersonEnabled)();
-  // Reads a level file by its name below the level folder (without ".lvl"); false when it is
+  // Reads a level file by its name below the level folder ("FPM/hands.lvl"); false when it is
   // missing or refused.
   static bool (*readDataFile)(const char* name);
   // Fills what the view model reads of a unit; false when the unit cannot be described.

@@ -7,14 +7,16 @@
 #include <filesystem>
 
 #include "HeadlessGame.h"
+#include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/ProcessedInputs.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
-#include "app/detail/FirstPersonHooksSetup.h"
+#include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
 #include "core/VekStateFolder.h"
 #include "entity/Controllable.h"
+#include "entity/GameObject.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "render/VuvModel.h"
@@ -23,6 +25,7 @@
 #include "rules/SpawnManager.h"
 #include "script/LuaCallbacks.h"
 #include "support/TempFolder.h"
+#include "view/CameraHooks.h"
 #include "view/FirstPerson.h"
 #include "view/FirstPersonHooks.h"
 #include "view/FirstPersonRenderable.h"
@@ -37,9 +40,10 @@ class AppDemoFirstPerson : public ::testing::Test {
     ResetHeadlessGame(clock);
     VekStateFolder::Set(temp.Path().c_str());
     ShellLoop::InstallScriptHooks();
+    // The program's hooks: which view a player has, the first-person loader and units.
+    InstallGameHooks();
     GameHooks::missionTime = Skarnel::GetMissionTime;
     GameHooks::playerInputs = NetGame::GetJoystick;
-    InstallFirstPersonHooks();
   }
   void TearDown() override {
     if (GameState::GetState() != 0) {
@@ -47,6 +51,11 @@ class AppDemoFirstPerson : public ::testing::Test {
       GameState::Update();
     }
     FirstPersonHooks::Reset();
+    CameraHooks::Reset();
+    AIUtil::SetHooks({});
+    NetGame::sSceneEnterClientHook = nullptr;
+    NetGame::sSceneCreateClientHook = nullptr;
+    NetGame::sGameWorldHooks = {};
     Skarnel::_bFirstPersonEnabled = true;
     VekStateFolder::Set(nullptr);
     VekClock::Install(nullptr);
@@ -66,6 +75,8 @@ class AppDemoFirstPerson : public ::testing::Test {
     GameState::Update();
     ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
   }
+  // Turns of the mission as its frame runs them, with the player's move as the test writes
+  // it (the input manager, which would overwrite it from the devices, stays out).
   void Step(int turns) {
     for (int i = 0; i < turns; ++i) {
       ControllerManager::Update(0.05f);
@@ -81,15 +92,21 @@ class AppDemoFirstPerson : public ::testing::Test {
     Step(1);
   }
   // The local player spawned at his side's post through the spawn rules, as the spawn screen
-  // hands them his choice.
+  // hands them his choice, then put on open floor clear of the bots; enemy fire spares him.
   Controllable* SpawnPlayer() {
+    GameHooks::isInvincible = [] { return true; };
     Character* me = SpawnManager::Instance() ? SpawnManager::Instance()->FindPlayer(0) : nullptr;
     if (me == nullptr) return nullptr;
     me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
     me->SetReady(true);
     *NetGame::GetJoystick(0) = ProcessedInputs{};
     for (int i = 0; i < 20 * 60 && me->GetUnit() == nullptr; ++i) Step(1);
-    return me->GetUnit();
+    Controllable* unit = me->GetUnit();
+    if (unit == nullptr) return nullptr;
+    unit->GetGameObject()->SetMatrix(
+        VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, -3.0f}));
+    Step(10);  // he lands, and his buttons start released
+    return unit;
   }
 
   std::filesystem::path previous;
@@ -121,6 +138,7 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   EXPECT_EQ(view->GetViewKind(), FirstPersonRenderable::kSoldier);
   EXPECT_EQ(view->GetWeaponKind(), 0);  // the trooper's rifle
   EXPECT_EQ(view->GetSlot(), FirstPersonRenderable::kIdle);
+  EXPECT_EQ(view->GetShownWeapon(), soldier->GetCurWpn());
   EXPECT_NE(view->GetShownWeapon(), nullptr);
 
   ProcessedInputs& move = *NetGame::GetJoystick(0);
@@ -141,8 +159,10 @@ TEST_F(AppDemoFirstPerson, WithoutFirstPersonTheViewButtonChangesNothing) {
   gCommandLine.Skarnel._bFirstPersonEnabled = false;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   EXPECT_EQ(FirstPerson::GetRenderable(0), nullptr);
-  ASSERT_NE(SpawnPlayer(), nullptr);
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
   EXPECT_FALSE(FirstPerson::IsActive(0));
   Press(ProcessedInputs::kView);
   EXPECT_FALSE(FirstPerson::IsActive(0));
+  EXPECT_FALSE(soldier->GetTrackable()->IsFirstPersonView());
 }

@@ -130,14 +130,14 @@ void ExpectMatrixNear(const VekMatrix& a, const VekMatrix& b) {
 TEST_F(FirstPersonModelTest, FirstPersonLoadsItsFilesAndAnimations) {
   FirstPersonHooks::readDataFile = [](const char* name) {
     gRead.push_back(name);
-    return std::string(name) == "FPM/hands";
+    return std::string(name) == "FPM/hands.lvl";
   };
   const char* names[] = {"hands;fp_hands", "../up;x", "/root;x", "C:drive;x", "ctl\x01;x",
                          "nosemicolon", "missing;fp_missing"};
   for (const char* name : names) FirstPerson::AddGeometry(name);
   LogCapture log;
   FirstPerson::InitPlatform();
-  EXPECT_EQ(gRead, (std::vector<std::string>{"FPM/hands", "FPM/missing"}));
+  EXPECT_EQ(gRead, (std::vector<std::string>{"FPM/hands.lvl", "FPM/missing.lvl"}));
   EXPECT_TRUE(log.Contains("could not be read"));
   EXPECT_TRUE(log.Contains("names no file and model"));
 
