@@ -9,7 +9,9 @@
 #include "core/VekMemChunk.h"
 #include "core/VuvCommandConsole.h"
 #include "render/VuvAnimation.h"
+#include "render/VuvLight.h"
 #include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
 #include "render/VuvSkeleton.h"
 #include "support/ExactBuffer.h"
 #include "support/LogCapture.h"
@@ -415,4 +417,38 @@ TEST_F(FirstPersonModelTest, TheHandsAreDrawnOnlyInTheirOwnView) {
   Manager().SetNumCameras(2);
   r.Render(0);
   EXPECT_EQ(gDrawnFlags.size(), 1u);
+}
+
+// With stencil shadows on, each drawn frame casts a ray 500 units against the sun from the
+// weapon: a hit halves the shadow factor, open sky moves it half way back to 1; the sunlight
+// factor holds it while the hands are drawn and is restored after.
+TEST_F(FirstPersonModelTest, TheShadowFactorFollowsTheSunRay) {
+  const RenderOptionsT saved = VuvRenderer::pcGetRenderOptions();
+  RenderOptionsT options = saved;
+  options.values[5] = 2;  // stencil shadows at their full level
+  VuvRenderer::pcSetRenderOptions(options);
+  FirstPersonRenderable& r = StartSoldier();
+  static VekVector3 sFrom, sTo;
+  static std::vector<float> sSunlight;
+  sSunlight.clear();
+  CameraHooks::rayHit = [](const VekVector3& from, const VekVector3& to, const GameObject*) {
+    sFrom = from;
+    sTo = to;
+    return sWall;
+  };
+  VuvModel::sRenderObserver = [](const VuvModel&, const VekMatrix&, VuvColor, uint32_t) {
+    sSunlight.push_back(VuvLight::_fSunlightFactor);
+  };
+  const float before = VuvLight::_fSunlightFactor;
+  SKRenderer::SetCurrentViewport(0);
+  for (float wall : {0.5f, 0.5f, 1.0f}) {
+    sWall = wall;
+    r.Render(0);
+  }
+  EXPECT_EQ(sSunlight, (std::vector<float>{0.5f, 0.25f, 0.625f}));
+  EXPECT_FLOAT_EQ(r.GetShadowFactor(), 0.625f);
+  EXPECT_EQ(VuvLight::_fSunlightFactor, before);
+  EXPECT_EQ(sFrom, r.GetWeaponMatrix().GetTranslation());
+  EXPECT_NEAR(Length(sTo - (sFrom - VuvRenderer::GetSunlightDirection() * 500.0f)), 0.0f, 1e-3f);
+  VuvRenderer::pcSetRenderOptions(saved);
 }

@@ -2,10 +2,12 @@
 
 #include "app/LoadUtil.h"
 #include "app/Skarnel.h"
+#include "core/VekHash.h"
 #include "effects/ScreenTransition.h"
 #include "entity/Controllable.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameObject.h"
+#include "render/VuvPose.h"
 #include "vehicle/EntityGorvak.h"
 #include "view/CameraManager.h"
 #include "view/FirstPersonHooks.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int kWalkerEntityType = 3;
+const uint32_t kRootJoint = VekTEMPHash("bone_root");
 
 FirstPersonWeapon DescribeWeapon(const Controllable& unit, int channel) {
   FirstPersonWeapon out;
@@ -41,6 +44,12 @@ bool DescribeUnit(Controllable* unit, FirstPersonUnit& out) {
     out.kind = FirstPersonUnit::kVehicleUnit;
   }
   out.walker = body->GetEntityType() == kWalkerEntityType;
+  // A walker's cockpit sways with its root joint.
+  const VuvPose* pose = out.walker ? body->GetPose() : nullptr;
+  if (const VekMatrix* root = pose ? pose->FindJointMatrix(kRootJoint) : nullptr) {
+    out.hasRootJoint = true;
+    out.rootJoint = root->GetTranslation();
+  }
   out.activeChannel = unit->GetActiveWeaponChannel() == 1 ? 1 : 0;
   for (int channel = 0; channel < 2; ++channel) out.channels[channel] = DescribeWeapon(*unit, channel);
   const VekVector3 velocity = body->GetVelocity();
