@@ -2,6 +2,7 @@
 
 #include "app/LoadUtil.h"
 #include "app/Skarnel.h"
+#include "collision/CollisionObject.h"
 #include "core/VekHash.h"
 #include "effects/ScreenTransition.h"
 #include "entity/Controllable.h"
@@ -45,7 +46,8 @@ bool DescribeUnit(Controllable* unit, FirstPersonUnit& out) {
   }
   out.walker = body->GetEntityType() == kWalkerEntityType;
   // A walker's cockpit sways with its root joint.
-  const VuvPose* pose = out.walker ? body->GetPose() : nullptr;
+  const CollisionObject* shape = out.walker ? body->GetCollisionObject() : nullptr;
+  const VuvPose* pose = shape ? shape->GetPose() : nullptr;
   if (const VekMatrix* root = pose ? pose->FindJointMatrix(kRootJoint) : nullptr) {
     out.hasRootJoint = true;
     out.rootJoint = root->GetTranslation();
