@@ -1,4 +1,5 @@
 #include "app/Skarnel.h"
+#include "view/FirstPerson.h"
 
 #include <lua.hpp>
 
@@ -417,6 +418,7 @@ void Skarnel::Init() {
                           LuaHelper::LastError());
   }
   LuaHelper::CloseScript();
+  FirstPerson::InitPlatform();  // the first-person models the classes named
   if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::AddHeroClass();
 
   // The interface script (a second Init without Cleanup replaces the first one's).

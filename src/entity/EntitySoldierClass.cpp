@@ -1,4 +1,5 @@
 #include "entity/EntitySoldierClass.h"
+#include "view/FirstPerson.h"
 
 #include <algorithm>
 #include <climits>
@@ -475,7 +476,7 @@ void EntitySoldierClass::SetProperty(uint32_t hash, const char* value) {
         mOwnsAddon = mAnimatedAddon != nullptr;
       }
       return;
-    case kFirstPersonModel: return;  // first-person models come with the first-person view
+    case kFirstPersonModel: mFirstPersonModel = FirstPerson::AddGeometry(value); return;
     case kExplosion:
     case kExplosionAlt: mDeathExplosion = ExplosionClass::Find(VekHash(value).Get()); return;
     case kNextDropItem:

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <strings.h>
 
+#include "core/VekError.h"
+#include "core/VekHash.h"
 #include "core/VekMatrix.h"
-#include "core/VekNotBuilt.h"
+#include "core/VekPath.h"
+#include "anim/ZephyrAnimBank.h"
+#include "render/VuvAnimation.h"
+#include "render/VuvModel.h"
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
+#include "view/FirstPersonHooks.h"
+#include "view/FirstPersonRenderable.h"
 
 namespace {
 
@@ -22,8 +31,13 @@ struct ViewState {
   int modelId = FirstPerson::kNoModel;
   int kind = -1;  // none until the first update
   int soldierState = 0;
+  VuvModel* model = nullptr;
 };
 ViewState sView[FirstPerson::kViews];
+std::unique_ptr<FirstPersonRenderable> sRenderable[FirstPerson::kViews];
+ZephyrAnim* sAnim[FirstPersonRenderable::kAnimationCount] = {};
+
+const uint32_t kAnimationResource = VekHash("human_animation_fp").Get();
 
 bool ValidView(unsigned int view) { return view < static_cast<unsigned int>(FirstPerson::kViews); }
 
@@ -33,47 +47,169 @@ void FirstPerson::PreInit() {
   sModelCount = 0;
   for (ViewState& v : sView) v = ViewState{};
   for (FirstPersonCameraManager& c : sCamera) c = FirstPersonCameraManager{};
+  for (auto& r : sRenderable) r.reset();
 }
 
 void FirstPerson::Init() {
-  VEK_NOT_BUILT("FirstPerson::Init (view models and their animations)");
+  if (!FirstPersonHooks::Enabled()) return;
+  const VuvAnimation* resource = VuvAnimation::Find(kAnimationResource);
+  ZephyrAnimBank* bank = resource ? resource->GetBank() : nullptr;
+  if (bank == nullptr) VEK_WARN("There is no first-person animation \"human_animation_fp\".");
+  for (int i = 0; i < FirstPersonRenderable::kAnimationCount; ++i) {
+    sAnim[i] = bank ? bank->Find(VekTEMPHash(FirstPersonRenderable::kAnimationNames[i])) : nullptr;
+  }
+  ZephyrSkeletonShared* skeleton = resource ? resource->GetSkeleton() : nullptr;
+  const int views = std::clamp(CameraManager::Instance().GetNumCameras(), 1, kViews);
+  for (int view = 0; view < views; ++view) {
+    sRenderable[view] = std::make_unique<FirstPersonRenderable>(view, skeleton, sAnim);
+  }
 }
 
+namespace {
+
+// Switches a view model off, with the view's screen transition when it was on.
+void SwitchOff(unsigned int view, FirstPersonRenderable& renderable, bool transition) {
+  if (transition && FirstPersonHooks::startTransition) {
+    FirstPersonHooks::startTransition(int(view), 1);
+  }
+  renderable.Deactivate();
+}
+
+}  // namespace
+
 void FirstPerson::Deinit() {
-  for (ViewState& v : sView) v.active = false;
-  for (FirstPersonCameraManager& c : sCamera) c.Stop();
+  for (unsigned int view = 0; view < unsigned(kViews); ++view) {
+    if (sRenderable[view] && CameraHooks::DisplayingWorld()) {
+      SwitchOff(view, *sRenderable[view], sRenderable[view]->IsActive());
+    }
+    sRenderable[view].reset();
+    sView[view].active = false;
+    sView[view].model = nullptr;
+    sCamera[view].Stop();
+  }
+  std::fill(std::begin(sAnim), std::end(sAnim), nullptr);
 }
 
 void FirstPerson::Activate(unsigned int view, bool on) {
   if (!ValidView(view) || !CameraHooks::DisplayingWorld()) return;
   sView[view].active = on;
+  if (FirstPersonRenderable* r = sRenderable[view].get()) {
+    const bool transition = on != r->IsActive();
+    if (on) {
+      if (transition && FirstPersonHooks::startTransition) {
+        FirstPersonHooks::startTransition(int(view), 1);
+      }
+      r->Activate(255);
+    } else {
+      SwitchOff(view, *r, transition);
+    }
+  }
   if (on) sCamera[view].Stop();
+}
+
+void FirstPerson::InitPlatform() {
+  for (int i = 0; i < sModelCount; ++i) {
+    const std::string name = sModelName[i];
+    const size_t semicolon = name.find(';');
+    if (semicolon == std::string::npos) {
+      VEK_WARN("The first-person model \"%s\" names no file and model (\"file;model\").",
+               name.c_str());
+      continue;
+    }
+    const std::string file = name.substr(0, semicolon);
+    // The name comes from class properties, add-ons' too: it must stay in the level folder.
+    if (file.empty() || file.find(':') != std::string::npos ||
+        !VekPath::IsContained(file.c_str(), "first-person model file")) {
+      VEK_WARN("The first-person model file \"%s\" is refused.", file.c_str());
+      continue;
+    }
+    const std::string path = "FPM/" + file + ".lvl";
+    if (!FirstPersonHooks::ReadDataFile(path.c_str())) {
+      VEK_WARN("The first-person model file \"%s\" could not be read.", path.c_str());
+    }
+  }
+}
+
+VuvModel* FirstPerson::LoadDynamicModel(const char* name, bool exact) {
+  const char* semicolon = name ? std::strchr(name, ';') : nullptr;
+  if (semicolon == nullptr) return nullptr;
+  return VuvModel::Find(VekHash(exact ? semicolon + 1 : semicolon).Get());
 }
 
 bool FirstPerson::IsActive(unsigned int view) { return ValidView(view) && sView[view].active; }
 
-void FirstPerson::Update(unsigned int view, int objectType, int id, Controllable*, Aimer*) {
+void FirstPerson::Update(unsigned int view, int objectType, int id, Controllable* controllable,
+                         Aimer* aimer) {
   if (!ValidView(view) || !CameraHooks::DisplayingWorld()) return;
+  ViewState& v = sView[view];
+  FirstPersonRenderable* r = sRenderable[view].get();
   // With two views on screen the model is never changed.
-  if (id != sView[view].modelId && CameraManager::Instance().GetNumCameras() <= 1) {
-    sView[view].modelId = id >= 0 && id < sModelCount ? id : (id == -1 ? -1 : kNoModel);
+  if (id != v.modelId && CameraManager::Instance().GetNumCameras() <= 1) {
+    if (id < 0 || id >= sModelCount) {
+      v.modelId = id == -1 ? -1 : kNoModel;
+      v.model = nullptr;
+      if (r) r->SetModelFlags(false, false);
+    } else if (VuvModel* model = LoadDynamicModel(sModelName[id], true)) {
+      v.model = model;
+      v.modelId = id;
+      if (r) r->SetModelFlags(r->IsModelReady(), false);
+    } else {
+      // Not loaded (yet): the next update looks again.
+      v.model = nullptr;
+      if (r) r->SetModelFlags(false, true);
+    }
   }
-  sView[view].kind = objectType;
+  v.kind = objectType;
+  if (r == nullptr) return;
+  switch (objectType) {
+    case kSoldier: r->UpdateSoldier(v.model, controllable, aimer); break;
+    case kCockpit:
+      r->SetViewKind(FirstPersonRenderable::kCockpit);
+      r->UpdateCockpit(v.model, controllable, aimer);
+      break;
+    case kGorvak: r->UpdateGorvak(v.model, controllable, aimer); break;
+    case kHoverCockpit:
+      r->SetViewKind(FirstPersonRenderable::kHoverCockpit);
+      r->UpdateCockpit(v.model, controllable, aimer);
+      break;
+    default: break;
+  }
 }
 
 void FirstPerson::UpdateCamera(unsigned int view, VekMatrix& camera) {
   if (!ValidView(view)) return;
   sCamera[view].Update(camera, CameraHooks::MissionDeltaTime());
   sCamMatrix = camera;
-  UpdateAimer(view, camera);
+  // Without frame lock a network game places the view model from the interpolated camera.
+  if (!CameraHooks::NetworkPlay() || CameraHooks::FrameLocked()) UpdateAimer(view, camera);
 }
 
-void FirstPerson::UpdateAimer(unsigned int, const VekMatrix&) {
-  VEK_NOT_BUILT("FirstPerson::UpdateAimer (placing the view model)");
+void FirstPerson::UpdateAimer(unsigned int view, const VekMatrix& camera) {
+  FirstPersonRenderable* r = ValidView(view) ? sRenderable[view].get() : nullptr;
+  if (r == nullptr) return;
+  switch (r->GetViewKind()) {
+    case FirstPersonRenderable::kSoldier: r->UpdateSoldierAimer(camera); break;
+    case FirstPersonRenderable::kGorvak: r->UpdateGorvakAimer(camera); break;
+    case FirstPersonRenderable::kCockpit:
+    case FirstPersonRenderable::kHoverCockpit: r->UpdateCockpitAimer(camera); break;
+    default: break;
+  }
 }
 
 void FirstPerson::SetSoldierState(unsigned int view, int state) {
-  if (ValidView(view)) sView[view].soldierState = state;
+  if (!ValidView(view)) return;
+  sView[view].soldierState = state;
+  if (sRenderable[view]) sRenderable[view]->SetSoldierState(state);
+}
+
+const VuvModel* FirstPerson::GetModel(unsigned int view) {
+  return ValidView(view) ? sView[view].model : nullptr;
+}
+FirstPersonRenderable* FirstPerson::GetRenderable(unsigned int view) {
+  return ValidView(view) ? sRenderable[view].get() : nullptr;
+}
+ZephyrAnim* FirstPerson::GetAnimation(int index) {
+  return index >= 0 && index < FirstPersonRenderable::kAnimationCount ? sAnim[index] : nullptr;
 }
 
 int FirstPerson::AddGeometry(const char* name) {
@@ -117,19 +253,20 @@ void FirstPerson::SetPath(Path path, const CamPathInfo* info) {
   }
 }
 
-void FirstPerson::Play(unsigned int view, Path path, bool clearBob) {
+void FirstPerson::Play(unsigned int view, Path path, bool clearBob, bool dropHands) {
   if (!ValidView(view)) return;
   if (clearBob) sCamera[view].ClearBobAndFade();
-  sCamera[view].SetCameraPath(sPaths[path]);
+  const float time = sCamera[view].SetCameraPath(sPaths[path]);
+  if (dropHands && sRenderable[view]) sRenderable[view]->DropHands(time);
 }
 
-void FirstPerson::RollLeft(unsigned int view) { Play(view, kRollLeft, false); }
-void FirstPerson::RollRight(unsigned int view) { Play(view, kRollRight, false); }
-void FirstPerson::CrouchToProne(unsigned int view) { Play(view, kCrouchToProne, true); }
-void FirstPerson::StandToProne(unsigned int view) { Play(view, kStandToProne, true); }
-void FirstPerson::ProneToStand(unsigned int view) { Play(view, kProneToStand, true); }
-void FirstPerson::CrouchToStand(unsigned int view) { Play(view, kCrouchToStand, true); }
-void FirstPerson::Land(unsigned int view) { Play(view, kLand, false); }
+void FirstPerson::RollLeft(unsigned int view) { Play(view, kRollLeft, false, true); }
+void FirstPerson::RollRight(unsigned int view) { Play(view, kRollRight, false, true); }
+void FirstPerson::CrouchToProne(unsigned int view) { Play(view, kCrouchToProne, true, true); }
+void FirstPerson::StandToProne(unsigned int view) { Play(view, kStandToProne, true, false); }
+void FirstPerson::ProneToStand(unsigned int view) { Play(view, kProneToStand, true, true); }
+void FirstPerson::CrouchToStand(unsigned int view) { Play(view, kCrouchToStand, true, false); }
+void FirstPerson::Land(unsigned int view) { Play(view, kLand, false, false); }
 
 FirstPersonCameraManager& FirstPerson::GetCameraManager(unsigned int view) {
   return sCamera[ValidView(view) ? view : 0];

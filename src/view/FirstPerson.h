@@ -2,14 +2,18 @@
 // FirstPerson: the first-person views of the local players (view 0 and 1). For each it keeps a
 // camera-path player that overlays keyframed motions (rolls, prone and stand changes, landing,
 // the walking bob) on the first-person camera, the view's on/off state and the view model it
-// asks for; it registers the first-person model names that unit definitions give. The view
-// models themselves (hands, cockpits) are drawn by the renderable the render side adds.
+// asks for; it registers the first-person model names that unit definitions give, loads their
+// level files "FPM/<file>.lvl" at mission start and the 59 first-person animations of the
+// resource "human_animation_fp", and keeps one view model (FirstPersonRenderable) per view.
 
 #include "view/FirstPersonCameraManager.h"
 
 class Aimer;
 class Controllable;
+class FirstPersonRenderable;
 class VekMatrix;
+class VuvModel;
+class ZephyrAnim;
 
 class FirstPerson {
  public:
@@ -27,8 +31,18 @@ class FirstPerson {
 
   // Clears the model table and switches both views off.
   static void PreInit();
+  // When first person is enabled: the 59 animations by name (a missing one stays empty) and
+  // one view model for each view of the camera manager.
   static void Init();
   static void Deinit();
+  // At mission start, after the unit classes registered their models: reads the level file
+  // "FPM/<text before ';'>.lvl" of every registered name. A name that would leave the level
+  // folder (absolute, "..", a drive letter, a control character) or has no ';' reads nothing.
+  static void InitPlatform();
+  static void CleanPlatform() {}
+  // The model a registered name refers to: the text after its first ';' (with exact = false,
+  // the text from the ';' on), found in the model table; null when there is none.
+  static VuvModel* LoadDynamicModel(const char* name, bool exact);
   // Switches a view's first person on or off (views outside 0..1 are ignored); switching on
   // stops the view's camera path.
   static void Activate(unsigned int view, bool on);
@@ -51,6 +65,11 @@ class FirstPerson {
   static int GetModelId(unsigned int view);
   static int GetViewKind(unsigned int view);
   static int GetSoldierState(unsigned int view);
+  // The model a view loaded, its view model (null when first person is disabled), and the
+  // animation of an index (0 .. 58; null when missing).
+  static const VuvModel* GetModel(unsigned int view);
+  static FirstPersonRenderable* GetRenderable(unsigned int view);
+  static ZephyrAnim* GetAnimation(int index);
 
   // The mission script's paths, and the posture changes that play them.
   static void SetPath(Path path, const CamPathInfo* info);
@@ -76,5 +95,5 @@ class FirstPerson {
   static const VekMatrix& GetCameraMatrix();
 
  private:
-  static void Play(unsigned int view, Path path, bool clearBob);
+  static void Play(unsigned int view, Path path, bool clearBob, bool dropHands);
 };

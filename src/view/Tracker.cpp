@@ -4,6 +4,7 @@
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
+#include "view/FirstPersonHooks.h"
 #include "view/Trackable.h"
 
 namespace {
@@ -88,6 +89,7 @@ void Tracker::SetFirstPersonView(int player, bool on) {
   if (record == nullptr) return;
   const int mode = record->mFollowed ? record->mFollowed->GetFirstPersonMode() : 0;
   if (mode == 1 || mode == 2) return;
+  if (on && !FirstPersonHooks::Enabled()) return;  // a mission without first person
   record->mWish = on;
   if (record->mFollowed != nullptr) record->mFollowed->SetFirstPersonView(player, on);
 }

@@ -88,11 +88,11 @@ TEST_F(CameraTest, FirstPersonModelsAreRegisteredByName) {
   EXPECT_EQ(FirstPerson::AddGeometry(longName.c_str()), 0);
   EXPECT_EQ(std::string(FirstPerson::GetGeometryName(0)).size(), 63u);
 
-  FirstPerson::Update(0, FirstPerson::kSoldier, 0, nullptr, nullptr);
-  EXPECT_EQ(FirstPerson::GetModelId(0), 0);
+  FirstPerson::Update(0, FirstPerson::kSoldier, -1, nullptr, nullptr);
+  EXPECT_EQ(FirstPerson::GetModelId(0), -1);
   Manager().SetNumCameras(2);
   FirstPerson::Update(0, FirstPerson::kCockpit, -2, nullptr, nullptr);
-  EXPECT_EQ(FirstPerson::GetModelId(0), 0);
+  EXPECT_EQ(FirstPerson::GetModelId(0), -1);
   EXPECT_EQ(FirstPerson::GetViewKind(0), FirstPerson::kCockpit);
 }
 

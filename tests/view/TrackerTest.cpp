@@ -1,4 +1,5 @@
 #include "CameraFixture.h"
+#include "view/FirstPersonHooks.h"
 
 // From a soldier in first person (wish set, mode 0) to a vehicle that forces third person: the
 // soldier's first person ends and the wish stays; back on the soldier it is on again.
@@ -108,4 +109,16 @@ TEST_F(CameraTest, AFirstPersonBodyIsHiddenOnlyInItsOwnView) {
   }
   EXPECT_EQ(Tracker::GetTracker(1)->GetFollowed(), nullptr);
   EXPECT_EQ(Manager().GetChaseCamera(1).GetFollowed(), nullptr);
+}
+
+// In a mission without first person the view button changes nothing.
+TEST_F(CameraTest, WithoutFirstPersonTheWishIsRefused) {
+  Target soldier;
+  soldier.Track(0);
+  FirstPersonHooks::firstPersonEnabled = [] { return false; };
+  Tracker::SetFirstPersonView(0, true);
+  FirstPersonHooks::Reset();
+  EXPECT_FALSE(Tracker::GetTracker(0)->IsFirstPerson());
+  EXPECT_EQ(soldier.switchedOn, 0);
+  EXPECT_FALSE(FirstPerson::IsActive(0));
 }

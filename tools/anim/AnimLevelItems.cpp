@@ -5,6 +5,7 @@
 
 #include "tools/anim/AnimChunkWriter.h"
 #include "tools/anim/AnimFixtures.h"
+#include "tools/anim/FirstPersonRig.h"
 #include "tools/anim/GorvakRig.h"
 #include "tools/anim/SoldierRig.h"
 #include "tools/anim/WalkerRig.h"
@@ -75,6 +76,23 @@ AnimItemResult WriteAnimationItem(ChunkWriter& w, const std::string& item, std::
       return AnimItemResult::kBad;
     }
     WriteGorvakRig(w, name);
+    return AnimItemResult::kWritten;
+  }
+  if (item.rfind("fpmodel:", 0) == 0 || item.rfind("fpanimation:", 0) == 0) {
+    const bool model = item[2] == 'm';
+    const size_t start = model ? 8 : 12;
+    const size_t colon = item.find(':', start);
+    const bool ok = model ? colon != std::string::npos && colon > start && colon + 1 < item.size()
+                          : item.size() > start && colon == std::string::npos;
+    if (!ok) {
+      *error = item + (model ? ": expected fpmodel:NAME:TEXTURE" : ": expected fpanimation:NAME");
+      return AnimItemResult::kBad;
+    }
+    if (model) {
+      WriteFirstPersonModel(w, item.substr(start, colon - start), item.substr(colon + 1));
+    } else {
+      WriteFirstPersonAnimation(w, item.substr(start));
+    }
     return AnimItemResult::kWritten;
   }
   if (item.rfind("doorrig:", 0) == 0) {

@@ -17,6 +17,10 @@
 //                             the trigger bones "hp_front" and "hp_back" 1.5 m before and
 //                             behind it), the door's rig as "zaf_" and a "zaa_" with the
 //                             30-frame clip "open" that lifts the leaf by 2.6 m
+//   fpmodel:NAME:TEXTURE      the first-person view model NAME (anim/FirstPersonRig.h): its
+//                             "skel" and skinned "modl" of two forearms and a rifle
+//   fpanimation:NAME          the first-person animation resource NAME: the rig's "zaf_" and
+//                             a "zaa_" with a short clip of every first-person animation name
 // (clip and joint names are filed under their VekTEMPHash, as animation code finds them).
 
 #include <string>

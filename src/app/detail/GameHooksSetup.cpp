@@ -1,4 +1,5 @@
 #include "app/detail/GameHooksSetup.h"
+#include "app/detail/FirstPersonHooksSetup.h"
 
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
@@ -317,6 +318,7 @@ void InstallInterfaceHooks() {
 
 void InstallGameHooks() {
   InstallCameraHooks();
+  InstallFirstPersonHooks();
   InstallInterfaceHooks();
   InstallSoundHooks();
   SkyEntityHooks::sInstalled = &gSkyEntityHooks;

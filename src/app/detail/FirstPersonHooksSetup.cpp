@@ -1,0 +1,88 @@
+#include "app/detail/FirstPersonHooksSetup.h"
+
+#include "app/LoadUtil.h"
+#include "app/Skarnel.h"
+#include "collision/CollisionObject.h"
+#include "core/VekHash.h"
+#include "effects/ScreenTransition.h"
+#include "entity/Controllable.h"
+#include "entity/EntitySoldier.h"
+#include "entity/GameObject.h"
+#include "render/VuvPose.h"
+#include "vehicle/EntityGorvak.h"
+#include "view/CameraManager.h"
+#include "view/FirstPersonHooks.h"
+#include "view/Trackable.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
+
+namespace {
+
+constexpr int kWalkerEntityType = 3;
+const uint32_t kRootJoint = VekTEMPHash("bone_root");
+
+FirstPersonWeapon DescribeWeapon(const Controllable& unit, int channel) {
+  FirstPersonWeapon out;
+  if (channel >= unit.GetWeaponCount()) return out;
+  Weapon* weapon = unit.GetWeaponPtr(unit.GetWeaponIndex(channel));
+  if (weapon == nullptr) return out;
+  out.weapon = weapon;
+  out.state = weapon->GetState();
+  out.fired = weapon->GetFired();
+  out.animType = weapon->GetClass() ? weapon->GetClass()->animationBank : 0;
+  return out;
+}
+
+bool DescribeUnit(Controllable* unit, FirstPersonUnit& out) {
+  const GameObject* body = unit->GetGameObject();
+  if (body == nullptr) return false;
+  out = FirstPersonUnit{};
+  if (body->IsRtti(EntitySoldier::rttiHashEntitySoldier)) {
+    out.kind = FirstPersonUnit::kSoldierUnit;
+  } else if (body->IsRtti(EntityGorvak::rttiHashEntityGorvak)) {
+    out.kind = FirstPersonUnit::kGorvakUnit;
+  } else {
+    out.kind = FirstPersonUnit::kVehicleUnit;
+  }
+  out.walker = body->GetEntityType() == kWalkerEntityType;
+  // A walker's cockpit sways with its root joint.
+  const CollisionObject* shape = out.walker ? body->GetCollisionObject() : nullptr;
+  const VuvPose* pose = shape ? shape->GetPose() : nullptr;
+  if (const VekMatrix* root = pose ? pose->FindJointMatrix(kRootJoint) : nullptr) {
+    out.hasRootJoint = true;
+    out.rootJoint = root->GetTranslation();
+  }
+  out.activeChannel = unit->GetActiveWeaponChannel() == 1 ? 1 : 0;
+  for (int channel = 0; channel < 2; ++channel) out.channels[channel] = DescribeWeapon(*unit, channel);
+  const VekVector3 velocity = body->GetVelocity();
+  out.speedSquared = velocity.x * velocity.x + velocity.z * velocity.z;
+  out.moving = out.speedSquared > 0.0f;
+  out.body = body;
+  return true;
+}
+
+// A soldier thrown or tumbling shows no hands.
+bool HideHands(int view) {
+  const Trackable* shown = CameraManager::Instance().GetShownObject(view);
+  const Controllable* unit = shown ? shown->GetControllable() : nullptr;
+  const GameObject* body = unit ? unit->GetGameObject() : nullptr;
+  if (body == nullptr || !body->IsRtti(EntitySoldier::rttiHashEntitySoldier)) return false;
+  return static_cast<const EntitySoldier*>(unit)->InNonFirstPersonState();
+}
+
+}  // namespace
+
+void InstallFirstPersonHooks() {
+  FirstPersonHooks::firstPersonEnabled = [] { return Skarnel::_bFirstPersonEnabled; };
+  FirstPersonHooks::readDataFile = [](const char* name) { return LoadUtil::ReadDataFile(name); };
+  FirstPersonHooks::describeUnit = DescribeUnit;
+  FirstPersonHooks::clearFired = [](Weapon* weapon) { weapon->ClearFired(); };
+  FirstPersonHooks::renderWeapon = [](Weapon* weapon, const VekMatrix& matrix, uint32_t flags) {
+    weapon->Render(matrix, VuvColor::WHITE, flags, true);
+  };
+  FirstPersonHooks::hideHands = HideHands;
+  FirstPersonHooks::startTransition = [](int view, int kind) {
+    ScreenTransition::SetTransition(view, ScreenTransition::TransitionType(kind));
+  };
+  FirstPersonHooks::clientDeltaTime = [] { return Skarnel::sClientDeltaTime; };
+}

@@ -1,0 +1,168 @@
+// The demo's trooper seen from inside: mission start reads his class's first-person view model
+// file and the common level's first-person animations through the program's loader, the view
+// button switches his view model on and off, and the view model follows what he does.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "HeadlessGame.h"
+#include "ai/AIUtil.h"
+#include "ai/ControllerManager.h"
+#include "ai/ProcessedInputs.h"
+#include "app/ShellLoop.h"
+#include "app/Skarnel.h"
+#include "app/detail/GameHooksSetup.h"
+#include "core/VekHash.h"
+#include "core/VekStateFolder.h"
+#include "entity/Controllable.h"
+#include "entity/GameObject.h"
+#include "entity/GameHooks.h"
+#include "net/game/NetGame.h"
+#include "render/VuvModel.h"
+#include "rules/Character.h"
+#include "rules/CommandPostManager.h"
+#include "rules/SpawnManager.h"
+#include "script/LuaCallbacks.h"
+#include "support/TempFolder.h"
+#include "view/CameraHooks.h"
+#include "view/FirstPerson.h"
+#include "view/FirstPersonHooks.h"
+#include "view/FirstPersonRenderable.h"
+
+namespace {
+
+class AppDemoFirstPerson : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(KORVALEN_DEMO_DATA);
+    ResetHeadlessGame(clock);
+    VekStateFolder::Set(temp.Path().c_str());
+    ShellLoop::InstallScriptHooks();
+    // The program's hooks: which view a player has, the first-person loader and units.
+    InstallGameHooks();
+    GameHooks::missionTime = Skarnel::GetMissionTime;
+    GameHooks::playerInputs = NetGame::GetJoystick;
+  }
+  void TearDown() override {
+    if (GameState::GetState() != 0) {
+      GameState::SetState(0);
+      GameState::Update();
+    }
+    FirstPersonHooks::Reset();
+    CameraHooks::Reset();
+    AIUtil::SetHooks({});
+    NetGame::sSceneEnterClientHook = nullptr;
+    NetGame::sSceneCreateClientHook = nullptr;
+    NetGame::sGameWorldHooks = {};
+    Skarnel::_bFirstPersonEnabled = true;
+    VekStateFolder::Set(nullptr);
+    VekClock::Install(nullptr);
+    GameHooks::Reset();
+    GameState::Reset();
+    NetGame::Reset();
+    Thread::Reset();
+    Skarnel::SetNextMission(nullptr);
+    Lua_Callbacks::SetHooks(Lua_Callbacks::Hooks{});
+    std::filesystem::current_path(previous);
+  }
+
+  void EnterDemo() {
+    Skarnel::SetNextMission("demo");
+    GameState::SetState(GameState::kMissionHash);
+    clock.Advance(16667);
+    GameState::Update();
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  }
+  // Turns of the mission as its frame runs them, with the player's move as the test writes
+  // it (the input manager, which would overwrite it from the devices, stays out).
+  void Step(int turns) {
+    for (int i = 0; i < turns; ++i) {
+      ControllerManager::Update(0.05f);
+      GameState::_TimeBase.AdvanceTime(0.05f);
+      Thread::UpdateAll(0.05f, false, false);
+    }
+  }
+  void Press(int action) {
+    ProcessedInputs& move = *NetGame::GetJoystick(0);
+    move.SetPressed(action, true);
+    Step(1);
+    move.SetPressed(action, false);
+    Step(1);
+  }
+  // The local player spawned at his side's post through the spawn rules, as the spawn screen
+  // hands them his choice, then put on open floor clear of the bots; enemy fire spares him.
+  Controllable* SpawnPlayer() {
+    GameHooks::isInvincible = [] { return true; };
+    Character* me = SpawnManager::Instance() ? SpawnManager::Instance()->FindPlayer(0) : nullptr;
+    if (me == nullptr) return nullptr;
+    me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+    me->SetReady(true);
+    *NetGame::GetJoystick(0) = ProcessedInputs{};
+    for (int i = 0; i < 20 * 60 && me->GetUnit() == nullptr; ++i) Step(1);
+    Controllable* unit = me->GetUnit();
+    if (unit == nullptr) return nullptr;
+    unit->GetGameObject()->SetMatrix(
+        VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, -3.0f}));
+    Step(10);  // he lands, and his buttons start released
+    return unit;
+  }
+
+  std::filesystem::path previous;
+  VekManualClock clock{1000000};
+  TempFolder temp;
+};
+
+}  // namespace
+
+TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  // Mission start read "FPM/demo_hands.lvl", which the trooper's class names.
+  const VuvModel* hands = VuvModel::Find(VekHash("fp_demo_hands").Get());
+  ASSERT_NE(hands, nullptr);
+  for (int i : {0, 9, 44, 58}) EXPECT_NE(FirstPerson::GetAnimation(i), nullptr) << i;
+  FirstPersonRenderable* view = FirstPerson::GetRenderable(0);
+  ASSERT_NE(view, nullptr);
+
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  if (FirstPerson::IsActive(0)) Press(ProcessedInputs::kView);  // the profile's start view
+  ASSERT_FALSE(view->IsActive());
+  Press(ProcessedInputs::kView);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
+  EXPECT_TRUE(view->IsActive());
+  Step(30);  // the hands come up, then idle
+  EXPECT_EQ(FirstPerson::GetModel(0), hands);
+  EXPECT_TRUE(view->IsModelReady());
+  EXPECT_EQ(view->GetViewKind(), FirstPersonRenderable::kSoldier);
+  EXPECT_EQ(view->GetWeaponKind(), 0);  // the trooper's rifle
+  EXPECT_EQ(view->GetSlot(), FirstPersonRenderable::kIdle);
+  EXPECT_EQ(view->GetShownWeapon(), soldier->GetCurWpn());
+  EXPECT_NE(view->GetShownWeapon(), nullptr);
+
+  ProcessedInputs& move = *NetGame::GetJoystick(0);
+  move.axes[1] = 1.0f;
+  Step(10);
+  EXPECT_EQ(view->GetSlot(), FirstPersonRenderable::kRun);
+  move.axes[1] = 0.0f;
+  Step(10);
+
+  Press(ProcessedInputs::kView);
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  EXPECT_FALSE(view->IsActive());
+}
+
+// A mission without first person makes no view model, and the view button changes nothing.
+TEST_F(AppDemoFirstPerson, WithoutFirstPersonTheViewButtonChangesNothing) {
+  Skarnel::_bFirstPersonEnabled = false;
+  gCommandLine.Skarnel._bFirstPersonEnabled = false;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EXPECT_EQ(FirstPerson::GetRenderable(0), nullptr);
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  Press(ProcessedInputs::kView);
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  EXPECT_FALSE(soldier->GetTrackable()->IsFirstPersonView());
+}
