@@ -20,6 +20,7 @@
 #include "core/VekMemChunk.h"
 #include "core/VekNotBuilt.h"
 #include "core/VekPath.h"
+#include "core/VuvWarning.h"
 #include "core/VuvMemory.h"
 #include "effects/SKEffect.h"
 #include "entity/EntityClass.h"
@@ -164,6 +165,27 @@ void WarnDamaged(const char* fileName, bool* damaged) {
   if (damaged) *damaged = true;
 }
 
+// One chunk through its reader. What the reader warns about names the file and the chunk:
+// most readers know neither (those that name the file themselves are left as they are).
+void ReadChunk(LoadUtil::ChunkReadFn read, VekFileChunk& chunk,
+               const LoadUtil::ChunkContext& context) {
+  // A tag of four printable characters reads as them, a hashed word as its number.
+  const uint32_t tag = chunk.GetId();
+  char tagText[16] = {};
+  for (int i = 0; i < 4; ++i) {
+    const unsigned char c = (tag >> (8 * i)) & 0xFF;
+    if (c < 0x20 || c > 0x7E) {
+      std::snprintf(tagText, sizeof tagText, "0x%08X", tag);
+      break;
+    }
+    tagText[i] = char(c);
+  }
+  char where[256];
+  std::snprintf(where, sizeof where, "%s, chunk \"%s\"", context.fileName, tagText);
+  VuvWarning::ContextScope scope(where, std::strlen(context.fileName));
+  read(chunk, context);
+}
+
 // The walk of one parent; depth counts the "lvl_" levels above it. A chunk that cannot be
 // read ends the walk and sets *damaged (when given).
 bool ReadChildren(const char* fileName, VekFileChunk& parent, const uint32_t* tags,
@@ -203,7 +225,7 @@ bool ReadChildren(const char* fileName, VekFileChunk& parent, const uint32_t* ta
       }
       continue;
     }
-    if (LoadUtil::ChunkReadFn read = FindReader(tag)) read(child, context);
+    if (LoadUtil::ChunkReadFn read = FindReader(tag)) ReadChunk(read, child, context);
   }
   return count >= subLevelCount;
 }

@@ -1,5 +1,6 @@
 #include "core/VuvWarning.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,8 @@ VekFile sLogFile;
 bool sLogFileFailed = false;  // said once on standard error
 char sLogFolder[VuvWarning::kLogPathSize];
 char sLastTrace[1024];
+char sContext[256];       // see SetContext; empty when none
+size_t sContextNamed = 0;
 
 // Appends text to a bounded line buffer; returns the new length.
 size_t Append(char* out, size_t size, size_t len, const char* text) {
@@ -93,6 +96,8 @@ void VuvWarning::Shutdown() {
   Sink consoleSink = s.consoleSink;
   void* consoleUser = s.consoleUser;
   s = WarningState{};
+  sContext[0] = 0;
+  sContextNamed = 0;
   s.consoleSink = consoleSink;
   s.consoleUser = consoleUser;
 }
@@ -159,6 +164,14 @@ void VuvWarning::LogMessage(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
+  if (sContext[0] && s.severity >= kWarning &&
+      (sContextNamed == 0 || std::strncmp(message, sContext, sContextNamed) != 0)) {
+    char prefixed[kMessageSize];
+    size_t length = Append(prefixed, sizeof prefixed, 0, sContext);
+    length = Append(prefixed, sizeof prefixed, length, ": ");
+    Append(prefixed, sizeof prefixed, length, message);
+    std::memcpy(message, prefixed, sizeof message);
+  }
 
   char line[kLineSize];
   for (int slot = 0; slot < kDestinationCount; ++slot) {
@@ -193,6 +206,21 @@ void VuvWarning::LogMessage(const char* format, ...) {
   }
 }
 
+void VuvWarning::SetContext(const char* context, size_t named) {
+  std::snprintf(sContext, sizeof sContext, "%s", context ? context : "");
+  sContextNamed = std::min(named, std::strlen(sContext));
+}
+
+const char* VuvWarning::GetContext() { return sContext; }
+
+VuvWarning::ContextScope::ContextScope(const char* context, size_t named)
+    : mPreviousNamed(sContextNamed) {
+  std::memcpy(mPrevious, sContext, sizeof mPrevious);
+  SetContext(context, named);
+}
+
+VuvWarning::ContextScope::~ContextScope() { SetContext(mPrevious, mPreviousNamed); }
+
 void VuvWarning::SetDestination(uint32_t mask) {
   s.destinations = mask;
   if ((mask & kDestLogFile) && s.logFileName[0] && !sLogFile.IsOpen()) {
@@ -218,6 +246,14 @@ void VuvWarning::DialogBoxMessage(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
+  if (sContext[0] && s.severity >= kWarning &&
+      (sContextNamed == 0 || std::strncmp(message, sContext, sContextNamed) != 0)) {
+    char prefixed[kMessageSize];
+    size_t length = Append(prefixed, sizeof prefixed, 0, sContext);
+    length = Append(prefixed, sizeof prefixed, length, ": ");
+    Append(prefixed, sizeof prefixed, length, message);
+    std::memcpy(message, prefixed, sizeof message);
+  }
 }
 
 void VuvWarning::SetConsoleSink(Sink sink, void* user) {

@@ -88,6 +88,25 @@ class VuvWarning {
   static void SetLogFolder(const char* folder);
   // The chosen log file's path; empty when the folder and name do not fit the buffer.
   static const char* GetLogFileName();
+  // What is being read while a report comes, such as a level file and one of its chunks:
+  // while set (non-null, not empty), a warning or worse reads "<context>: <message>", unless
+  // the message already begins with the context's first `named` characters (a reader that
+  // names its file itself). The text is copied. ContextScope sets it for a block and puts
+  // back the one before.
+  static void SetContext(const char* context, size_t named = 0);
+  static const char* GetContext();
+  class ContextScope {
+   public:
+    ContextScope(const char* context, size_t named);
+    ~ContextScope();
+    ContextScope(const ContextScope&) = delete;
+    ContextScope& operator=(const ContextScope&) = delete;
+
+   private:
+    char mPrevious[256];
+    size_t mPreviousNamed;
+  };
+
   // Closes the log file and returns every setting to its state before Init (all zero).
   static void Shutdown();
 

@@ -350,6 +350,27 @@ TEST(AppLevel, FullNamesByFileType) {
 }  // namespace
 
 // The game's own reader table hands collision meshes to the collision world.
+TEST(AppLevel, ReadersWarningsNameTheFileAndTheChunk) {
+  // The readers know neither the file nor the chunk; the loader's context names both, once.
+  const std::span<const LoadUtil::ChunkReader> defaults = LoadUtil::DefaultReaders();
+  DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
+  LevelWriter w;
+  w.Chunk("tex_", Text("not a texture"));
+  w.Chunk("coll", Text("not a mesh"));
+  data.Write("data/_lvl_pc/bad.lvl", w);
+  LogCapture log;
+  LoadUtil::ReadDataFile("bad.lvl");
+  EXPECT_TRUE(log.Contains("bad.lvl, chunk \"tex_\": "));
+  EXPECT_TRUE(log.Contains("bad.lvl, chunk \"coll\": "));
+  for (const LogCapture::Entry& e : log.Entries()) {
+    if (e.severity < VuvWarning::kWarning) continue;
+    const size_t first = e.line.find("bad.lvl");
+    EXPECT_NE(first, std::string::npos) << e.line;
+    EXPECT_EQ(e.line.find("bad.lvl", first + 1), std::string::npos) << e.line;
+  }
+  EXPECT_STREQ(VuvWarning::GetContext(), "");
+}
+
 TEST(AppLevel, DefaultReadersFileCollisionMeshes) {
   const std::span<const LoadUtil::ChunkReader> defaults = LoadUtil::DefaultReaders();
   DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));

@@ -210,6 +210,37 @@ TEST_F(CoreWarning, MessagesAreRoutedBySeverity) {
   }
 }
 
+TEST_F(CoreWarning, ContextPrefixesWarningsUnlessTheyNameItThemselves) {
+  LogCapture log;
+  VuvWarning::SetSeverityToDestination(VuvWarning::kVerbose, VuvWarning::kDestExternal);
+  VuvWarning::SetDestination(VuvWarning::kDestExternal);
+  auto say = [](uint32_t severity, const char* message) {
+    VuvWarning::SetLogData(severity, nullptr, 0, nullptr, nullptr);
+    VuvWarning::LogMessage("%s", message);
+  };
+  {
+    VuvWarning::ContextScope outer("a.lvl, chunk \"tex_\"", 5);
+    say(VuvWarning::kWarning, "too big");
+    say(VuvWarning::kInform, "read");            // below a warning: as it is
+    say(VuvWarning::kError, "a.lvl: named it");  // names the file itself
+    {
+      VuvWarning::ContextScope inner("b.lvl, chunk \"modl\"", 5);
+      say(VuvWarning::kFatal, "bad");
+    }
+    say(VuvWarning::kWarning, "again");  // the outer context is back
+  }
+  say(VuvWarning::kWarning, "after");  // none once the scope ends
+  const std::vector<std::string> expected = {
+      "]a.lvl, chunk \"tex_\": too big", "]read", "]a.lvl: named it",
+      "]b.lvl, chunk \"modl\": bad", "]a.lvl, chunk \"tex_\": again", "]after"};
+  ASSERT_EQ(log.Count(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string& line = log.Entries()[i].line;  // the message after the severity
+    EXPECT_TRUE(line.ends_with(expected[i])) << line;
+  }
+  EXPECT_STREQ(VuvWarning::GetContext(), "");
+}
+
 TEST_F(CoreWarning, BelowTheMinimumNothingIsWrittenAnywhere) {
   LogCapture log;
   VuvWarning::SetDestination(VuvWarning::kDestLogFile | VuvWarning::kDestExternal);
