@@ -1972,9 +1972,6 @@ struct ProgramHooks {
     AIUtil::SetHooks({});
     SquadCommands::SetHooks({});
     VoiceOverManager::sLocalPlayerTeam = nullptr;
-    NetGame::sSceneEnterClientHook = nullptr;
-    NetGame::sSceneCreateClientHook = nullptr;
-    NetGame::sGameWorldHooks = {};
     NetGame::sJoystickIndexHook = joystick;
     VehicleSpawn::sDelivery = delivery;
     CollisionManager::sObjectListedHook = listed;
