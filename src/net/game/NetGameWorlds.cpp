@@ -240,7 +240,8 @@ void NetGame::CreateClient() {
   // any yet; nothing is kept from an earlier mission.
   if (netInShell) return;
   for (int row = 0; row < kPoolCount; ++row) gCopies[row].host.CopyStorageFrom(Live(row));
-  for (int row = 0; row < kPoolCount; ++row) {
+  // A single-player mission never allocates in a client world: its copies stay without arrays.
+  for (int row = 0; row < kPoolCount && netEnabled; ++row) {
     if (kPoolRows[row].sizedByCreateClient) SizeClientCopy(row, Live(row).GetCount());
   }
   if (!netEnabled) {
@@ -269,7 +270,7 @@ void NetGame::CreateClient() {
 
 void NetGame::CreateLast() {
   if (netInShell) return;
-  for (int row = 0; row < kPoolCount; ++row) {
+  for (int row = 0; row < kPoolCount && netEnabled; ++row) {
     if (!kPoolRows[row].sizedByCreateClient)
       SizeClientCopy(row, gCopies[row].host.GetCount());
   }

@@ -107,7 +107,9 @@ TEST_F(NetGameWorlds, WithoutASessionTheSwitchChangesNothing) {
   EXPECT_EQ(CollisionManager::GetInstance(), collision);
   NetGame::LeaveClient();
   EXPECT_EQ(VekRandom::_Sim.GetState(), 1234u);
-  // A single-player mission has no client collision world; its debris manager exists idle.
+  // A single-player mission has no client collision world and no client pools; its debris
+  // manager exists idle.
+  EXPECT_FALSE(netgame::ClientCopy("EntitySoldier")->IsBuilt());
   EXPECT_EQ(CollisionManager::GetClientInstance(), nullptr);
   EXPECT_NE(ChunkClusterManager::GetClientInstance(), nullptr);
 }
