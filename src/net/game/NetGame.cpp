@@ -15,6 +15,7 @@
 #include "core/VekValues.h"
 #include "entity/GameHooks.h"
 #include "net/game/detail/NetGameState.h"
+#include "net/game/NetEntityTable.h"
 #include "net/game/ZAlloc.h"
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
@@ -351,6 +352,7 @@ void NetGame::Create(bool mission) {
   ResetTurnEngine();
   ResetCycle();
   ResetFinalRecords();
+  GetNetEntities().Clear();
   NetTurns().frameLockEnabled = mission && netEnabled;
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
     gJoysticks[slot] = ProcessedInputs{};
@@ -421,6 +423,7 @@ void NetGame::Reset() {
   ResetTurnEngine();
   ResetCycle();
   ResetFinalRecords();
+  GetNetEntities().Clear();
   NetTurns().frameLockEnabled = false;
   CloseJournal();
   if (!netInShell && !netEnabledNext) {

@@ -65,6 +65,7 @@ bool NetGameNetworkingEnabled();
 class ChunkCluster;
 class EntityGeometryClass;
 class GameObject;
+class NetEntityTable;
 
 class NetGame {
  public:
@@ -138,6 +139,14 @@ class NetGame {
   static void EnterClient();
   static void LeaveClient();
   static bool IsInClient();
+
+  // The host world's registry of replicated objects: the replicated classes file each object
+  // as it is made and take it out as it goes (host world of a network session only; a
+  // replicated object destroyed in the client world outside its removal is reported and
+  // ignored). Cleared by Create and Reset.
+  static void Created(GameObject* object);
+  static void Destroyed(GameObject* object);
+  static NetEntityTable& GetNetEntities();
 
   // What the session asks of the layers above it, installed by the program: the processed
   // inputs of a local controller (0 or 1; null: none), whether a controller's player has its
