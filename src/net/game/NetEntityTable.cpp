@@ -4,6 +4,7 @@
 #include "core/VekError.h"
 #include "core/VekMatrix.h"
 #include "entity/GameObject.h"
+#include "net/game/NetClientObjects.h"
 #include "net/game/NetGame.h"
 
 NetEntityTable::NetEntityTable() { Clear(); }
@@ -97,7 +98,9 @@ void NetGame::Destroyed(GameObject* object) {
   if (netOnClient) {
     // Client objects go only through their removal, which the update reader owns; any other
     // path is a fault of the caller, reported and otherwise ignored.
-    VEK_WARN("a replicated object was destroyed in the client world outside its removal");
+    if (!NetClientObjects::IsDestroyOk()) {
+      VEK_WARN("a replicated object was destroyed in the client world outside its removal");
+    }
     return;
   }
   gNetEntities.Remove(object);

@@ -15,6 +15,7 @@
 #include "core/VekValues.h"
 #include "entity/GameHooks.h"
 #include "net/game/detail/NetGameState.h"
+#include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
 #include "net/game/ZAlloc.h"
 #include "net/transport/NetDrag.h"
@@ -353,6 +354,7 @@ void NetGame::Create(bool mission) {
   ResetCycle();
   ResetFinalRecords();
   GetNetEntities().Clear();
+  NetClientObjects::Reset();
   NetTurns().frameLockEnabled = mission && netEnabled;
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
     gJoysticks[slot] = ProcessedInputs{};
@@ -424,6 +426,7 @@ void NetGame::Reset() {
   ResetCycle();
   ResetFinalRecords();
   GetNetEntities().Clear();
+  NetClientObjects::Reset();
   NetTurns().frameLockEnabled = false;
   CloseJournal();
   if (!netInShell && !netEnabledNext) {
