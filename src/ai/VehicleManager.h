@@ -19,8 +19,15 @@ class VehicleManager {
   static void Remove(GameObject* object);
   static bool Contains(const GameObject* object);
   static int GetCount() { return static_cast<int>(sVehicles.size()); }
-  // End of a state: the list is emptied.
-  static void Reset() { sVehicles.clear(); }
+  // End of a state: the lists of both worlds are emptied.
+  static void Reset() {
+    sVehicles.clear();
+    sOtherWorld.clear();
+  }
+  // The two worlds keep a list each: EnterClient makes the client world's current and keeps
+  // the host's, LeaveClient the reverse.
+  static void EnterClient() { sVehicles.swap(sOtherWorld); }
+  static void LeaveClient() { sVehicles.swap(sOtherWorld); }
   // A new AI cycle: the notices of this cycle's vehicles.
   static void Update();
   static void SetNotifyRadius(float radius) { sNotifyRadius = radius; }
@@ -32,6 +39,7 @@ class VehicleManager {
 
  private:
   static inline std::vector<VekHandle<GameObject>> sVehicles;
+  static inline std::vector<VekHandle<GameObject>> sOtherWorld;  // the world not current
   static inline float sNotifyRadius = 50.0f;
   static inline int sRound = -1;
 };

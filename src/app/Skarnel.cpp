@@ -442,7 +442,6 @@ void Skarnel::Init() {
   NetGame::CreateClient();
   if (Networking()) SpawnDisplay::CreateClient();
   NetGame::EnterClient();
-  ChunkClusterManager::CreateClient(!Networking());  // without a session its task stays off
   HudFrame::Run(HudFrame::Phase::kInitBind, views);
   SkyManager::Activate();
   NetGame::LeaveClient();

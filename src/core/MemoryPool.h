@@ -108,6 +108,11 @@ class MemoryPool {
   void Reset();
   // Exchanges the pool's storage with another set.
   void SwapStorage(Storage& other);
+  // Copies another pool's storage record into this one (both then name the same blocks; the
+  // caller makes sure only one of them is built or freed wholesale), or forgets this pool's
+  // record without freeing anything: the two halves of the network game's world switch.
+  void CopyStorageFrom(const MemoryPool& other) { mStorage = other.mStorage; }
+  void ForgetStorage() { mStorage = Storage{}; }
 
   const char* GetName() const { return mName; }
   uint32_t GetBlockSize() const { return mStorage.blockSize; }

@@ -31,6 +31,7 @@
 CommandPost* CommandPost::sPostArray[kMaxPosts] = {};
 int CommandPost::sPostCount = 0;
 int CommandPost::sActivePostCount = 0;
+CommandPost::WorldPosts CommandPost::sOtherWorld;
 int CommandPost::sForcedIndex = -1;
 CommandPost::MessageHook CommandPost::sMessageHook = nullptr;
 CommandPost::ChangeTeamHook CommandPost::sChangeTeamHook = nullptr;
@@ -168,7 +169,25 @@ void CommandPost::Create() {
   sPostCount = 0;
   sActivePostCount = 0;
   sForcedIndex = -1;
+  sOtherWorld = WorldPosts{};  // a new state has no client world yet
 }
+
+void CommandPost::CreateClient() { sOtherWorld = WorldPosts{}; }
+
+void CommandPost::DestroyClient() {
+  for (int i = 0; i < sPostCount; ++i) delete sPostArray[i];
+  for (CommandPost*& post : sPostArray) post = nullptr;
+  sPostCount = 0;
+  sActivePostCount = 0;
+}
+
+void CommandPost::SwapWorlds() {
+  std::swap(sPostArray, sOtherWorld.posts);
+  std::swap(sPostCount, sOtherWorld.count);
+  std::swap(sActivePostCount, sOtherWorld.active);
+}
+void CommandPost::EnterClient() { SwapWorlds(); }
+void CommandPost::LeaveClient() { SwapWorlds(); }
 
 void CommandPost::Destroy() {
   for (int i = 0; i < sPostCount; ++i) delete sPostArray[i];

@@ -188,6 +188,13 @@ class CommandPost : public Thread, public VuvHeapObject {
   // The post array: Create clears it, Destroy deletes every post.
   static void Create();
   static void Destroy();
+  // The client world's posts: CreateClient (host world current) clears the client world's
+  // array and counts; EnterClient makes them current and keeps the host's, LeaveClient the
+  // reverse; DestroyClient (client world current) deletes every client post.
+  static void CreateClient();
+  static void DestroyClient();
+  static void EnterClient();
+  static void LeaveClient();
   // The slot the next BuildPost must take; refused (with a warning) outside 0..15.
   static void ForceIndex(int index);
   // The post of a newly built carrier: a forced slot, else a post left by a carrier of the same
@@ -318,6 +325,14 @@ class CommandPost : public Thread, public VuvHeapObject {
   static CommandPost* sPostArray[kMaxPosts];
   static int sPostCount;
   static int sActivePostCount;
+  // The array and counts of the world that is not current.
+  struct WorldPosts {
+    CommandPost* posts[kMaxPosts] = {};
+    int count = 0;
+    int active = 0;
+  };
+  static WorldPosts sOtherWorld;
+  static void SwapWorlds();
   static int sForcedIndex;
 
   int mIndex;

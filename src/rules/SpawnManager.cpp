@@ -22,6 +22,7 @@ SpawnManager::Session SpawnManager::sSession;
 namespace {
 SpawnManager* gHost = nullptr;
 SpawnManager* gClient = nullptr;
+bool gClientCurrent = false;  // the client world is entered
 float gWavePeriod = SpawnManager::kDefaultWavePeriod;
 float gWaveStep = SpawnManager::kDefaultWaveStep;
 bool gHistorical = false;
@@ -121,7 +122,13 @@ void SpawnManager::Create() {
   InstallRoster();
 }
 
-void SpawnManager::CreateClient() { gClient = new SpawnManager(); }
+void SpawnManager::CreateClient() {
+  delete gClient;  // a second client world replaces the first
+  gClient = new SpawnManager();
+}
+
+void SpawnManager::EnterClient() { gClientCurrent = true; }
+void SpawnManager::LeaveClient() { gClientCurrent = false; }
 
 void SpawnManager::Destroy() {
   delete gHost;
@@ -133,7 +140,7 @@ void SpawnManager::Destroy() {
 }
 
 SpawnManager* SpawnManager::Instance() {
-  return Thread::IsInClientWorld() && gClient ? gClient : gHost;
+  return (gClientCurrent || Thread::IsInClientWorld()) && gClient ? gClient : gHost;
 }
 
 void SpawnManager::SetUnitCount(int team, int count) {

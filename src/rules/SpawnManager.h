@@ -51,6 +51,10 @@ class SpawnManager : public Thread, public VuvHeapObject {
   static void Create();
   static void CreateClient();
   static void Destroy();
+  // The network game's world switch: the client world's manager is current between the two
+  // (it is also whenever the scheduler's client lists are, which the switch enters first).
+  static void EnterClient();
+  static void LeaveClient();
   // The current world's copy; null outside a battle.
   static SpawnManager* Instance();
   static SpawnManager* Get() { return Instance(); }

@@ -1974,9 +1974,6 @@ struct ProgramHooks {
     AIUtil::SetHooks({});
     SquadCommands::SetHooks({});
     VoiceOverManager::sLocalPlayerTeam = nullptr;
-    NetGame::sSceneEnterClientHook = nullptr;
-    NetGame::sSceneCreateClientHook = nullptr;
-    NetGame::sGameWorldHooks = {};
     NetGame::sJoystickIndexHook = joystick;
     VehicleSpawn::sDelivery = delivery;
     CollisionManager::sObjectListedHook = listed;

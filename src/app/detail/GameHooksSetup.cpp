@@ -2,7 +2,6 @@
 #include "app/detail/FirstPersonHooksSetup.h"
 
 #include "ai/AIUtil.h"
-#include "ai/ControllerManager.h"
 #include "ai/SquadCommands.h"
 #include "app/CommandLineSettings.h"
 #include "app/LoadUtil.h"
@@ -24,8 +23,6 @@
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
-#include "render/VuvSceneManager.h"
-#include "rules/PlanetaryBonusManager.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -418,26 +415,4 @@ void InstallGameHooks() {
   ai.localPlayerTeam = LocalPlayerTeam;
   AIUtil::SetHooks(ai);
   VoiceOverManager::sLocalPlayerTeam = LocalPlayerTeam;
-  NetGame::sSceneEnterClientHook = [] {
-    if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_EnterClient();
-  };
-  NetGame::sSceneCreateClientHook = [] {
-    if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_CreateClient();
-  };
-  // The managers with client copies, entered and left in one order.
-  NetGame::GameWorldHooks world;
-  world.createClient = [] {
-    PlanetaryBonusManager::CreateClient();
-    SpawnManager::CreateClient();
-  };
-  world.destroyClient = PlanetaryBonusManager::DestroyClient;
-  world.enterClient = [] {
-    ControllerManager::EnterClient();
-    PlanetaryBonusManager::EnterClient();
-  };
-  world.leaveClient = [] {
-    ControllerManager::LeaveClient();
-    PlanetaryBonusManager::LeaveClient();
-  };
-  NetGame::sGameWorldHooks = world;
 }

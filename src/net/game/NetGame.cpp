@@ -15,6 +15,8 @@
 #include "core/VekValues.h"
 #include "entity/GameHooks.h"
 #include "net/game/detail/NetGameState.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetEntityTable.h"
 #include "net/game/ZAlloc.h"
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
@@ -73,8 +75,6 @@ using namespace netgame;
 
 namespace {
 
-bool gInClient = false;
-uint32_t gOtherSimState = 0;  // the simulation generator of the world not entered
 bool gCockpitCamsSet = false;
 
 void CopyName(char (&to)[NetPlayer::kNameSize], const char* from) {
@@ -353,6 +353,8 @@ void NetGame::Create(bool mission) {
   ResetTurnEngine();
   ResetCycle();
   ResetFinalRecords();
+  GetNetEntities().Clear();
+  NetClientObjects::Reset();
   NetTurns().frameLockEnabled = mission && netEnabled;
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
     gJoysticks[slot] = ProcessedInputs{};
@@ -410,6 +412,7 @@ void NetGame::Create(bool mission) {
 }
 
 void NetGame::Reset() {
+  LeaveClient();  // a state ends in the host world
   const uint32_t marker = 221;
   VekValues::Check(kValuesFull, marker);
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
@@ -422,6 +425,8 @@ void NetGame::Reset() {
   ResetTurnEngine();
   ResetCycle();
   ResetFinalRecords();
+  GetNetEntities().Clear();
+  NetClientObjects::Reset();
   NetTurns().frameLockEnabled = false;
   CloseJournal();
   if (!netInShell && !netEnabledNext) {
@@ -476,53 +481,6 @@ void NetGame::JournalString(char* text, int max) {
   }
   text[length] = '\0';
 }
-
-// ---- the two worlds ----
-
-void (*NetGame::sSceneEnterClientHook)() = nullptr;
-void (*NetGame::sSceneCreateClientHook)() = nullptr;
-
-NetGame::GameWorldHooks NetGame::sGameWorldHooks;
-
-void NetGame::CreateClient() {
-  LeaveClient();
-  if (netEnabled && !netInShell) {
-    if (sSceneCreateClientHook) sSceneCreateClientHook();
-    if (sGameWorldHooks.createClient) sGameWorldHooks.createClient();
-  }
-  gOtherSimState = VekRandom::_Sim.GetState();  // the client world starts where the host is
-}
-void NetGame::CreateLast() {}
-void NetGame::DestroyClient() {
-  LeaveClient();
-  if (netEnabled && sGameWorldHooks.destroyClient) sGameWorldHooks.destroyClient();
-}
-// The world switch: the scheduler's lists and the simulation generator change sides. A game
-// that is not networked has one world, so single-player code may call the pair freely: every
-// task then stays in the one set of lists that the mission frame runs.
-void NetGame::EnterClient() {
-  if (gInClient || !netEnabled) return;
-  gInClient = true;
-  netOnClient = true;
-  Thread::EnterClient();
-  if (sSceneEnterClientHook) sSceneEnterClientHook();
-  if (sGameWorldHooks.enterClient) sGameWorldHooks.enterClient();
-  const uint32_t host = VekRandom::_Sim.GetState();
-  VekRandom::_Sim.SetState(gOtherSimState);
-  gOtherSimState = host;
-}
-void NetGame::LeaveClient() {
-  if (!gInClient) return;
-  gInClient = false;
-  netOnClient = false;
-  if (netEnabled && sSceneCreateClientHook) sSceneCreateClientHook();
-  if (netEnabled && sGameWorldHooks.leaveClient) sGameWorldHooks.leaveClient();
-  Thread::LeaveClient();
-  const uint32_t client = VekRandom::_Sim.GetState();
-  VekRandom::_Sim.SetState(gOtherSimState);
-  gOtherSimState = client;
-}
-bool NetGame::IsInClient() { return gInClient; }
 
 // ---- the end of a game ----
 

@@ -71,6 +71,7 @@ class Team;
 class WeaponClass;
 class EntityGeometryClass;
 class GameObject;
+class NetEntityTable;
 
 class NetGame {
  public:
@@ -132,29 +133,26 @@ class NetGame {
   static void FrameLock();
   static void Update();
 
-  // The client world of the mission: built once per mission, entered around every
-  // client-world call of the frame.
+  // The client world of the mission (the two worlds): CreateClient builds it once per mission
+  // after the level is loaded, CreateLast sizes its pools at post-load, DestroyClient tears it
+  // down at clean-up. EnterClient makes the client world current (every world manager, the
+  // simulation generator, the command posts and the nineteen per-world pools), LeaveClient the
+  // host world again. Without a network session both do nothing. Callers pair them inside one
+  // function; entering twice or leaving without entering is an assertion.
   static void CreateClient();
   static void CreateLast();
   static void DestroyClient();
   static void EnterClient();
   static void LeaveClient();
   static bool IsInClient();
-  // The scene manager's side of the switch, installed by the program (the renderer sits above
-  // the network game): entering the client world lets newly activated scene objects into the
-  // displayed scene, creating or leaving it keeps them out. Only a network session switches.
-  static void (*sSceneEnterClientHook)();
-  static void (*sSceneCreateClientHook)();
-  // The game's managers on the same switch (their client copies and current world), also
-  // installed by the program: created and destroyed with the client world, entered and left
-  // with it, in a network session only.
-  struct GameWorldHooks {
-    void (*createClient)() = nullptr;
-    void (*destroyClient)() = nullptr;
-    void (*enterClient)() = nullptr;
-    void (*leaveClient)() = nullptr;
-  };
-  static GameWorldHooks sGameWorldHooks;
+
+  // The host world's registry of replicated objects: the replicated classes file each object
+  // as it is made and take it out as it goes (host world of a network session only; a
+  // replicated object destroyed in the client world outside its removal is reported and
+  // ignored). Cleared by Create and Reset.
+  static void Created(GameObject* object);
+  static void Destroyed(GameObject* object);
+  static NetEntityTable& GetNetEntities();
 
   // What the session asks of the layers above it, installed by the program: the processed
   // inputs of a local controller (0 or 1; null: none), whether a controller's player has its
@@ -342,6 +340,12 @@ class NetGameP {
 
 void UpdateCurMaxPlayers(uint64_t mask, bool keepTop);
 void UpdateCurMaxHosts(uint32_t mask, bool keepTop);
+
+// The simulation generator's state word of each world while the other is current.
+struct NetRandom {
+  static uint32_t hostRandom;
+  static uint32_t clientRandom;  // 0 at start-up, never reseeded
+};
 
 // The turn engine's numbers, readable by the session's tests and the update code.
 struct NetTurnState {

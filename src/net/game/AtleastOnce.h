@@ -1,0 +1,54 @@
+#pragma once
+// The at-least-once records of the update: rarely changing session state (the two teams'
+// reinforcements, whose record the rules keep, the end of the game, the next mission, a
+// player's score and camera) that each
+// destination receives in every update from the one in which it changed until it acknowledged
+// an update at least that new. A record with the hold flag takes a new value only once every
+// current client has seen the previous one, so no change is lost unseen. Also the capture
+// display's coding. Main thread only.
+
+#include <cstdint>
+
+class NetPktGroup;
+
+// A record shared by every destination: one change turn.
+class AtleastOnceSame {
+ public:
+  static constexpr uint32_t kNever = UINT32_MAX;  // never changed
+  AtleastOnceSame(uint32_t tag, bool hold) : mTag(tag), mHold(hold) {}
+
+  // May the record take a new value now: always without the hold flag; with it, once every
+  // current client has seen the change turn (or there was none).
+  bool CanChange() const;
+  // Whether the destination's update carries the record; when it does, the tag (3 bits) is
+  // written. Always in the relay feed.
+  bool Send(NetPktGroup& group, int dest, bool relayFeed) const;
+  void Changed(uint32_t turn) { mChangeTurn = turn; }
+  uint32_t GetChangeTurn() const { return mChangeTurn; }
+  void Reset() { mChangeTurn = kNever; }
+
+  // Whether the destination has acknowledged an update at least as new as turn.
+  static bool Seen(int dest, uint32_t turn);
+  // Every current client of this host (its players in the active world's playing mask) has
+  // seen turn.
+  static bool AllSeen(uint32_t turn);
+
+ private:
+  uint32_t mTag;
+  bool mHold;
+  uint32_t mChangeTurn = kNever;
+};
+
+// The capture display of one destination: kind 0 nothing, 1 capturing a neutral post (the
+// capturing and the contesting team, the capture ratio), 2 neutralizing an enemy post (its team
+// and the ratio); ratios travel in 6 bits as 63 r rounded.
+struct CaptureDisplayRecord {
+  uint32_t kind = 0;
+  uint32_t team = 0;
+  uint32_t contesting = 0;
+  float ratio = 0.0f;
+};
+void WriteCaptureDisplay(NetPktGroup& group, const CaptureDisplayRecord& record);
+// Kind 3 reads as nothing to show; the ratio comes back as code / 63.
+CaptureDisplayRecord ReadCaptureDisplay(NetPktGroup& group);
+uint32_t CaptureRatioCode(float ratio);

@@ -1,0 +1,38 @@
+#pragma once
+// NetClientObjects: the client world's records of the dynamic objects the host replicates to
+// it, one per net slot (0 to 62; 63 names none), binding the slot of the update stream to the
+// client-world object built for it. A client object dies only through Remove, which first
+// detaches it from characters and seats (Unlink). Main thread only.
+
+#include <cstdint>
+
+class GameObject;
+
+struct NetObj {
+  GameObject* mObject = nullptr;  // the client-world object (owned: Remove deletes it)
+  int mSlot = 63;                 // its net slot; 63 while pooled or being disposed of
+  uint32_t mReadTurn = 0;         // host turn of the last update that carried its state
+};
+
+class NetClientObjects {
+ public:
+  static constexpr int kSlots = 64;
+  static constexpr uint32_t kNoSlot = 63;
+
+  // Binds a new record for object to slot (0..62); false when the slot is taken or invalid.
+  static NetObj* Bind(int slot, GameObject* object, uint32_t turn);
+  static NetObj* Get(uint32_t slot);  // null for 63, beyond, or an empty slot
+  // The client object of a net slot, null for 63 or an empty slot.
+  static GameObject* FindClientObject(uint32_t slot);
+  static constexpr uint32_t GetUniqObjectBits() { return 6; }
+  // Destroys the record's object (after Unlink), frees its slot and the record.
+  static void Remove(NetObj* record);
+  // Clears every reference to obj from characters and seats: a soldier's vehicle or remote
+  // unit loses its pilot, and each seat's character forgets obj as remote, vehicle or unit.
+  static void Unlink(GameObject* object);
+  // Whether a client-world destruction comes from Remove.
+  static bool IsDestroyOk();
+  // Every slot forgotten without deleting objects (the client world is torn down apart).
+  static void Reset();
+  static int GetCount();
+};

@@ -1,0 +1,147 @@
+#include "net/game/NetCodecs.h"
+
+#include <cmath>
+
+#include "core/VekMatrix.h"
+#include "core/VekQuaternion.h"
+#include "core/VekVector3.h"
+#include "net/transport/NetPktGroup.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+
+int lastNetLOD = 0;
+
+namespace {
+
+// A vector's three converters in component order: one description for writer and reader.
+template <class X, class Y, class Z>
+struct VectorCodec {
+  static void Write(NetPktGroup& group, const VekVector3& v) {
+    WriteFixed(X{}, group, v.x);
+    WriteFixed(Y{}, group, v.y);
+    WriteFixed(Z{}, group, v.z);
+  }
+  static void Read(NetPktGroup& group, VekVector3& out) {
+    ReadFixed(X{}, group, out.x);
+    ReadFixed(Y{}, group, out.y);
+    ReadFixed(Z{}, group, out.z);
+  }
+};
+using PositionCodec = VectorCodec<PositionXZConvert, PositionYConvert, PositionXZConvert>;
+using UnitCodec = VectorCodec<UnitConvert, UnitConvert, UnitConvert>;
+
+// The width codes of a character index: code, index bits.
+struct CharacterWidth {
+  uint32_t code;
+  int bits;
+};
+constexpr CharacterWidth kCharacterWidths[] = {{1, 4}, {2, 6}, {3, 8}};
+
+CharacterWidth WidthOf(int index) {
+  if (index < 16) return kCharacterWidths[0];
+  if (index < 64) return kCharacterWidths[1];
+  return kCharacterWidths[2];
+}
+
+}  // namespace
+
+void NetCodecs::BeginNetLOD() {
+  netLOD = 0;
+  lastNetLOD = 0;
+}
+
+void NetCodecs::WriteString(NetPktGroup& group, const char* text) {
+  uint32_t length = 0;
+  while (text != nullptr && text[length] != '\0' && length < uint32_t(kMaxString)) ++length;
+  group.WriteBits(length, 8);
+  for (uint32_t i = 0; i < length; ++i) group.WriteBits(uint8_t(text[i]), 8);
+}
+
+void NetCodecs::ReadString(NetPktGroup& group, char* buffer, uint32_t size) {
+  const uint32_t length = group.ReadBits(8);
+  for (uint32_t i = 0; i < length; ++i) {
+    const char c = char(group.ReadBits(8));
+    if (buffer != nullptr && i + 1 < size) buffer[i] = c;
+  }
+  if (buffer == nullptr || size == 0) return;
+  buffer[length < size - 1 ? length : size - 1] = '\0';
+}
+
+void NetCodecs::WriteTeam(NetPktGroup& group, const Team* team) {
+  const int index = team ? team->GetIndex() : -1;
+  group.WriteBits(index >= 0 && index < int(kNoTeam) ? uint32_t(index) : kNoTeam, 3);
+}
+
+Team* NetCodecs::ReadTeam(NetPktGroup& group) {
+  const uint32_t index = group.ReadBits(3);
+  SpawnManager* spawns = SpawnManager::Instance();
+  if (index == kNoTeam || spawns == nullptr) return nullptr;
+  return spawns->GetTeamPtr(int(index));
+}
+
+int NetCodecs::CharacterBits(int index) { return index < 0 ? 2 : 2 + WidthOf(index).bits; }
+
+void NetCodecs::WriteCharacter(NetPktGroup& group, const Character* character) {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  const int index = character && spawns ? spawns->GetCharacterIndex(character) : -1;
+  if (index < 0) {
+    group.WriteBits(0, 2);
+    return;
+  }
+  const CharacterWidth width = WidthOf(index);
+  group.WriteBits(width.code, 2);
+  group.WriteBits(uint32_t(index), width.bits);
+}
+
+Character* NetCodecs::ReadCharacter(NetPktGroup& group) {
+  const uint32_t code = group.ReadBits(2);
+  if (code == 0) return nullptr;
+  const uint32_t index = group.ReadBits(kCharacterWidths[code - 1].bits);
+  const SpawnManager* spawns = SpawnManager::Instance();
+  return spawns ? spawns->GetCharacter(int(index)) : nullptr;
+}
+
+void NetCodecs::WriteQuaternion(NetPktGroup& group, const VekQuaternion& q) {
+  WriteFixed(UnitConvert{}, group, q.x);
+  WriteFixed(UnitConvert{}, group, q.y);
+  WriteFixed(UnitConvert{}, group, q.z);
+  group.WriteBits(q.w < 0.0f ? 1u : 0u, 1);
+}
+
+void NetCodecs::ReadQuaternion(NetPktGroup& group, VekQuaternion& out) {
+  ReadFixed(UnitConvert{}, group, out.x);
+  ReadFixed(UnitConvert{}, group, out.y);
+  ReadFixed(UnitConvert{}, group, out.z);
+  const bool negative = group.ReadBits(1) != 0;
+  const float s = out.x * out.x + out.y * out.y + out.z * out.z;
+  out.w = s > 1.0f ? 0.0f : std::sqrt(1.0f - s);
+  if (negative) out.w = -out.w;
+}
+
+void NetCodecs::WriteMatrix(NetPktGroup& group, const VekMatrix& m) {
+  UnitCodec::Write(group, m.GetXAxis());
+  UnitCodec::Write(group, m.GetYAxis());
+  UnitCodec::Write(group, m.GetZAxis());
+  PositionCodec::Write(group, m.GetTranslation());
+}
+
+void NetCodecs::ReadMatrix(NetPktGroup& group, VekMatrix& out) {
+  VekVector3 rows[4];
+  for (int r = 0; r < 3; ++r) UnitCodec::Read(group, rows[r]);
+  PositionCodec::Read(group, rows[3]);
+  out.SetXAxis(rows[0]);
+  out.SetYAxis(rows[1]);
+  out.SetZAxis(rows[2]);
+  out.SetTranslation(rows[3]);
+}
+
+void NetCodecs::WritePositionVector(NetPktGroup& group, const VekVector3& v) {
+  PositionCodec::Write(group, v);
+}
+void NetCodecs::ReadPositionVector(NetPktGroup& group, VekVector3& out) {
+  PositionCodec::Read(group, out);
+}
+void NetCodecs::WriteUnitVector(NetPktGroup& group, const VekVector3& v) {
+  UnitCodec::Write(group, v);
+}
+void NetCodecs::ReadUnitVector(NetPktGroup& group, VekVector3& out) { UnitCodec::Read(group, out); }

@@ -1,0 +1,294 @@
+// The two worlds of a networked mission: the authoritative host world and the client world that
+// the machine shows. Every manager that keeps world state keeps one copy per world and has its
+// own switch operations; the switch below runs them in a fixed order (two step tables, since
+// leaving is not the mirror of entering), swaps the simulation generator's state word, and moves
+// the working records of nineteen per-class pools between the live pool and a host and a client
+// copy, so that a class keeps allocating from its own pool object in either world.
+
+#include <cstring>
+#include <iterator>
+#include <span>
+
+#include "ai/ControllerManager.h"
+#include "ai/VehicleManager.h"
+#include "collision/CollisionManager.h"
+#include "collision/CollisionModel.h"
+#include "collision/CollisionPrimitive.h"
+#include "collision/TreeGridStack.h"
+#include "core/MemoryPool.h"
+#include "core/Thread.h"
+#include "core/VekError.h"
+#include "core/VekRandom.h"
+#include "entity/ChunkClusterManager.h"
+#include "entity/EntitySoldier.h"
+#include "entity/MountedTurret.h"
+#include "net/game/NetGame.h"
+#include "net/game/detail/NetGameState.h"
+#include "net/game/detail/NetWorlds.h"
+#include "props/EntityBuildingArmed.h"
+#include "render/VuvSceneManager.h"
+#include "render/VuvShadowProxy.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandVehicle.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "rules/SpawnManager.h"
+#include "rules/TeamManager.h"
+#include "vehicle/EntityCarrier.h"
+#include "vehicle/EntityDroid.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityGorvak.h"
+#include "vehicle/EntityHover.h"
+#include "vehicle/EntityWalker.h"
+#include "vehicle/WalkerAnimation.h"
+#include "vehicle/WalkerLegPair.h"
+#include "view/CameraManager.h"
+#include "view/Tracker.h"
+#include "weapon/Aimer.h"
+#include "weapon/OrdnanceTowCable.h"
+#include "weapon/PowerupItem.h"
+#include "weapon/Weapon.h"
+
+uint32_t NetRandom::hostRandom = 0;
+uint32_t NetRandom::clientRandom = 0;
+
+namespace {
+
+bool gInClient = false;
+
+void SceneEnterClient() {
+  if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_EnterClient();
+}
+void SceneLeaveClient() {
+  if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_CreateClient();
+}
+
+// What EnterClient switches, in order.
+const netgame::WorldStep kEnterSteps[] = {
+    {"Thread", Thread::EnterClient},
+    {"VuvSceneManager", SceneEnterClient},
+    {"CollisionManager", CollisionManager::EnterClient},
+    {"ChunkClusterManager", ChunkClusterManager::EnterClient},
+    {"PlanetaryBonusManager", PlanetaryBonusManager::EnterClient},
+    {"ControllerManager", ControllerManager::EnterClient},
+    {"Tracker", Tracker::EnterClient},
+    {"SpawnManager", SpawnManager::EnterClient},
+    {"CollisionModel", CollisionModel::EnterClient},
+    {"CollisionPrimitive", CollisionPrimitive::EnterClient},
+    {"VehicleManager", VehicleManager::EnterClient},
+    {"TeamManager", TeamManager::EnterClient},
+};
+
+// What LeaveClient switches back, in order.
+const netgame::WorldStep kLeaveSteps[] = {
+    {"VehicleManager", VehicleManager::LeaveClient},
+    {"TeamManager", TeamManager::LeaveClient},
+    {"CollisionModel", CollisionModel::LeaveClient},
+    {"CollisionPrimitive", CollisionPrimitive::LeaveClient},
+    {"ChunkClusterManager", ChunkClusterManager::LeaveClient},
+    {"PlanetaryBonusManager", PlanetaryBonusManager::LeaveClient},
+    {"SpawnManager", SpawnManager::LeaveClient},
+    {"Tracker", Tracker::LeaveClient},
+    {"ControllerManager", ControllerManager::LeaveClient},
+    {"CollisionManager", CollisionManager::LeaveClient},
+    {"VuvSceneManager", SceneLeaveClient},
+    {"Thread", Thread::LeaveClient},
+};
+
+template <class T>
+uint32_t SizeOf() {
+  return uint32_t(sizeof(T));
+}
+
+// The nineteen per-world pools: the class's live pool (by its registered name), the host and
+// client copies' names, how many blocks more than the host world's the client copy holds, whether
+// CreateClient (rather than CreateLast) sizes it, and the object size of one block (null: the
+// live pool's block size).
+struct PoolRow {
+  const char* live;
+  const char* host;
+  const char* client;
+  uint32_t extra;
+  bool sizedByCreateClient;
+  uint32_t (*objectSize)();
+};
+
+const PoolRow kPoolRows[] = {
+    {"EntitySoldier", "HostSoldier", "ClientSoldier", 0, false, SizeOf<EntitySoldier>},
+    {"EntityDroid", "HostDroid", "ClientDroid", 0, false, SizeOf<EntityDroid>},
+    {"EntityWalker", "HostWalker", "ClientWalker", 0, false, SizeOf<EntityWalker>},
+    {"CommandWalker", "HostCommandWalker", "ClientCommandWalker", 0, false,
+     SizeOf<CommandVehicle<CommandWalkerKind>>},
+    {"EntityGorvak", "HostGorvak", "ClientGorvak", 0, false, SizeOf<EntityGorvak>},
+    {"EntityFlyer", "HostFlyer", "ClientFlyer", 0, false, SizeOf<EntityFlyer>},
+    {"EntityCarrier", "HostCarrier", "ClientCarrier", 0, false, SizeOf<EntityCarrier>},
+    {"EntityHover", "HostHover", "ClientHover", 0, false, SizeOf<EntityHover>},
+    {"CommandHover", "HostCommandHover", "ClientCommandHover", 0, false,
+     SizeOf<CommandVehicle<CommandHoverKind>>},
+    {"MountedTurret", "HostMountedTurret", "ClientMountedTurret", 0, true, SizeOf<MountedTurret>},
+    {"PowerupItem", "HostPowerup", "ClientPowerup", 0, false, SizeOf<PowerupItem>},
+    {"EntityBuildingArmedDynamic", "HostArmedDynamic", "ClientArmedDynamic", 0, false,
+     SizeOf<EntityBuildingArmedDynamic>},
+    {"WalkerLegPair", "HostWalkerLegPair", "ClientWalkerLegPair", 0, false, SizeOf<WalkerLegPair>},
+    {"WalkerBlend", "HostWalkerBlend", "ClientWalkerBlend", 1, false, SizeOf<WalkerBlend>},
+    {"WalkerBlendUnit", "HostWalkerBlendUnit", "ClientWalkerBlendUnit", 3, false,
+     SizeOf<WalkerBlendUnit>},
+    {"Aimer", "HostAimer", "ClientAimer", 0, true, SizeOf<Aimer>},
+    {"Weapon", "HostWeapon", "ClientWeapon", 0, true, nullptr},
+    {"TreeGridStack", "HostTreeGrid", "ClientTreeGrid", 0, true, nullptr},
+    {"OrdnanceTowCable", "HostOrdnanceTowCable", "ClientOrdnanceTowCable", 0, false,
+     SizeOf<OrdnanceTowCable>},
+};
+constexpr int kPoolCount = int(std::size(kPoolRows));
+static_assert(kPoolCount == 19, "the worlds switch nineteen pools");
+
+// The copies, registered at start-up like every pool (a script finds them by name).
+struct WorldCopies {
+  MemoryPool host;
+  MemoryPool client;
+};
+WorldCopies gCopies[kPoolCount] = {
+#define KORVALEN_WORLD_COPY(row) {MemoryPool(kPoolRows[row].host), MemoryPool(kPoolRows[row].client)}
+    KORVALEN_WORLD_COPY(0),  KORVALEN_WORLD_COPY(1),  KORVALEN_WORLD_COPY(2),
+    KORVALEN_WORLD_COPY(3),  KORVALEN_WORLD_COPY(4),  KORVALEN_WORLD_COPY(5),
+    KORVALEN_WORLD_COPY(6),  KORVALEN_WORLD_COPY(7),  KORVALEN_WORLD_COPY(8),
+    KORVALEN_WORLD_COPY(9),  KORVALEN_WORLD_COPY(10), KORVALEN_WORLD_COPY(11),
+    KORVALEN_WORLD_COPY(12), KORVALEN_WORLD_COPY(13), KORVALEN_WORLD_COPY(14),
+    KORVALEN_WORLD_COPY(15), KORVALEN_WORLD_COPY(16), KORVALEN_WORLD_COPY(17),
+    KORVALEN_WORLD_COPY(18),
+#undef KORVALEN_WORLD_COPY
+};
+
+// The live pool of a row, looked up by name once. Every row's class registers its pool at
+// start-up; a missing one is a fault of the table.
+MemoryPool& Live(int row) {
+  static MemoryPool* pools[kPoolCount] = {};
+  if (!pools[row]) {
+    pools[row] = MemoryPool::Find(kPoolRows[row].live);
+    VEK_ASSERT(pools[row] != nullptr);
+  }
+  return *pools[row];
+}
+
+// Sizes a client copy that has no block array yet from the host world's count.
+void SizeClientCopy(int row, uint32_t hostCount) {
+  MemoryPool& client = gCopies[row].client;
+  if (client.IsBuilt()) return;
+  const PoolRow& r = kPoolRows[row];
+  client.SetCount(hostCount + r.extra);
+  client.SetBlockSize(r.objectSize ? r.objectSize() : Live(row).GetBlockSize());
+}
+
+void RunSteps(std::span<const netgame::WorldStep> steps) {
+  for (const netgame::WorldStep& step : steps) step.run();
+}
+
+}  // namespace
+
+std::span<const netgame::WorldStep> netgame::EnterSteps() { return kEnterSteps; }
+std::span<const netgame::WorldStep> netgame::LeaveSteps() { return kLeaveSteps; }
+
+MemoryPool* netgame::HostCopy(const char* live) {
+  for (int row = 0; row < kPoolCount; ++row) {
+    if (std::strcmp(kPoolRows[row].live, live) == 0) return &gCopies[row].host;
+  }
+  return nullptr;
+}
+MemoryPool* netgame::ClientCopy(const char* live) {
+  for (int row = 0; row < kPoolCount; ++row) {
+    if (std::strcmp(kPoolRows[row].live, live) == 0) return &gCopies[row].client;
+  }
+  return nullptr;
+}
+
+void netgame::ResetHostCopies() {
+  for (WorldCopies& copies : gCopies) copies.host.ForgetStorage();
+}
+
+void NetGame::EnterClient() {
+  if (!netEnabled) return;
+  VEK_ASSERT(!gInClient);  // pairs are never nested
+  if (gInClient) return;
+  gInClient = true;
+  netOnClient = true;
+  RunSteps(kEnterSteps);
+  NetRandom::hostRandom = VekRandom::_Sim.GetState();
+  VekRandom::_Sim.SetState(NetRandom::clientRandom);
+  CommandPost::EnterClient();
+  for (int row = 0; row < kPoolCount; ++row) gCopies[row].host.CopyStorageFrom(Live(row));
+  for (int row = 0; row < kPoolCount; ++row) Live(row).CopyStorageFrom(gCopies[row].client);
+}
+
+// Leaving restores the host world whenever the client world was entered (a session that ended
+// in between included); without it there is nothing to restore.
+void NetGame::LeaveClient() {
+  if (!gInClient) return;
+  RunSteps(kLeaveSteps);
+  NetRandom::clientRandom = VekRandom::_Sim.GetState();
+  VekRandom::_Sim.SetState(NetRandom::hostRandom);
+  CommandPost::LeaveClient();
+  for (int row = 0; row < kPoolCount; ++row) gCopies[row].client.CopyStorageFrom(Live(row));
+  for (int row = 0; row < kPoolCount; ++row) Live(row).CopyStorageFrom(gCopies[row].host);
+  netOnClient = false;
+  gInClient = false;
+}
+
+bool NetGame::IsInClient() { return gInClient; }
+
+void NetGame::CreateClient() {
+  NetComm::CreateClient();
+  // The load and post-load session objects are made by the network setup, which does not make
+  // any yet; nothing is kept from an earlier mission.
+  if (netInShell) return;
+  for (int row = 0; row < kPoolCount; ++row) gCopies[row].host.CopyStorageFrom(Live(row));
+  // A single-player mission never allocates in a client world: its copies stay without arrays.
+  for (int row = 0; row < kPoolCount && netEnabled; ++row) {
+    if (kPoolRows[row].sizedByCreateClient) SizeClientCopy(row, Live(row).GetCount());
+  }
+  if (!netEnabled) {
+    // One world: the client debris manager exists but never updates.
+    ChunkClusterManager::CreateClient(true);
+    return;
+  }
+  Thread::EnterClient();  // only the thread lists: the client managers' tasks start there
+  netOnClient = true;
+  CollisionManager::CreateClient();
+  netOnClient = false;
+  ChunkClusterManager::CreateClient(false);
+  PlanetaryBonusManager::CreateClient();
+  SpawnManager::CreateClient();
+  Tracker::CreateClient();
+  SceneLeaveClient();
+  CameraManager::CreateClient();
+  CommandPost::CreateClient();
+  Thread::LeaveClient();
+  // The stencil shadows move into the client scene.
+  VuvShadowProxy::RemoveFromScene2();
+  EnterClient();
+  VuvShadowProxy::AddToScene2();
+  LeaveClient();
+}
+
+void NetGame::CreateLast() {
+  if (netInShell) return;
+  for (int row = 0; row < kPoolCount && netEnabled; ++row) {
+    if (!kPoolRows[row].sizedByCreateClient)
+      SizeClientCopy(row, gCopies[row].host.GetCount());
+  }
+  // The host copies hold stale duplicates of the live records: CreateAll must not see them.
+  netgame::ResetHostCopies();
+}
+
+void NetGame::DestroyClient() {
+  if (netInShell) return;
+  // DestroyAll frees each array once: through the live pool, never through its stale copy.
+  netgame::ResetHostCopies();
+  if (!netEnabled) return;
+  EnterClient();
+  ChunkClusterManager::DestroyClient();
+  CollisionManager::DestroyClient();
+  CommandPost::DestroyClient();
+  LeaveClient();
+  Thread::EnterClient();
+  PlanetaryBonusManager::DestroyClient();
+  Thread::LeaveClient();
+}

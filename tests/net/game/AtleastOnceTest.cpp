@@ -1,0 +1,109 @@
+// At-least-once records: sent from the change until the destination acknowledged an update that
+// new, the hold rule, and the capture display's coding.
+
+#include "net/game/AtleastOnce.h"
+
+#include <gtest/gtest.h>
+
+#include "net/game/NetGame.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetPktGroup.h"
+
+namespace {
+
+class NetGameAtleastOnce : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetPacket::Init();
+    NetPacket::Create();
+    NetPacket::SetHiRes(false);
+    NetGame::Reset();
+  }
+  void TearDown() override {
+    hostPlayingMask = 1;  // the start value
+    netHostIndex = 0;
+    NetGame::Reset();
+  }
+  // Whether the record goes into an update to dest (and the tag it wrote).
+  static bool Sends(const AtleastOnceSame& record, int dest, uint32_t* tag = nullptr) {
+    NetPktGroup group;
+    group.BeginWrite();
+    const bool sent = record.Send(group, dest, false);
+    const int bits = group.GetBitCount();
+    group.EndWrite();
+    group.BeginRead();
+    if (tag) *tag = bits == 3 ? group.ReadBits(3) : 0;
+    group.Free();
+    EXPECT_EQ(bits, sent ? 3 : 0);
+    return sent;
+  }
+};
+
+TEST_F(NetGameAtleastOnce, ARecordIsRepeatedUntilAcknowledged) {
+  AtleastOnceSame record(3, false);
+  EXPECT_FALSE(Sends(record, 4));  // never changed
+  record.Changed(100);
+  uint32_t tag = 0;
+  EXPECT_TRUE(Sends(record, 4, &tag));
+  EXPECT_EQ(tag, 3u);
+  NetGame::SetAckedUpdateTurn(4, 99);  // an older update: still due
+  EXPECT_TRUE(Sends(record, 4));
+  NetGame::SetAckedUpdateTurn(4, 100);
+  EXPECT_FALSE(Sends(record, 4));
+  EXPECT_TRUE(Sends(record, 5));  // another destination has not seen it
+}
+
+// With the hold flag a record changes only once every current client has seen the last change.
+TEST_F(NetGameAtleastOnce, AHeldRecordWaitsForEveryClient) {
+  netHostIndex = 0;
+  hostPlayingMask = (1ull << 2) | (1ull << 3);  // two clients of this host
+  AtleastOnceSame held(3, true);
+  AtleastOnceSame free(2, false);
+  EXPECT_TRUE(held.CanChange());
+  held.Changed(50);
+  free.Changed(50);
+  EXPECT_FALSE(held.CanChange());
+  EXPECT_TRUE(free.CanChange());
+  NetGame::SetAckedUpdateTurn(2, 60);
+  EXPECT_FALSE(held.CanChange());
+  NetGame::SetAckedUpdateTurn(3, 50);
+  EXPECT_TRUE(held.CanChange());
+}
+
+TEST_F(NetGameAtleastOnce, TheCaptureDisplayCodesItsRatioInSixBits) {
+  struct Case {
+    CaptureDisplayRecord sent;
+    int bits;
+    uint32_t code;  // the ratio's code
+  };
+  const Case cases[] = {
+      {{1, 3, 2, 0.5f}, 14, 32},
+      {{2, 1, 0, 1.0f}, 11, 63},
+      {{0, 0, 0, 0.0f}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    NetPktGroup group;
+    group.BeginWrite();
+    WriteCaptureDisplay(group, c.sent);
+    EXPECT_EQ(group.GetBitCount(), c.bits);
+    group.EndWrite();
+    group.BeginRead();
+    const CaptureDisplayRecord got = ReadCaptureDisplay(group);
+    EXPECT_EQ(got.kind, c.sent.kind);
+    EXPECT_EQ(got.team, c.sent.team);
+    EXPECT_EQ(got.contesting, c.sent.contesting);
+    EXPECT_FLOAT_EQ(got.ratio, float(c.code) / 63.0f);
+    group.Free();
+  }
+  EXPECT_EQ(CaptureRatioCode(0.5f), 32u);
+  // Kind 3 shows nothing.
+  NetPktGroup group;
+  group.BeginWrite();
+  group.WriteBits(3, 2);
+  group.EndWrite();
+  group.BeginRead();
+  EXPECT_EQ(ReadCaptureDisplay(group).kind, 0u);
+  group.Free();
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The state codecs: each one's bit count at both levels of detail and its round trip, strings
+// cut and consumed whole, team and character references through the spawn manager's tables, and
+// the quaternion's rebuilt w.
+
+#include "net/game/NetCodecs.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "core/VekMatrix.h"
+#include "core/VekQuaternion.h"
+#include "core/VekVector3.h"
+#include "net/game/NetGame.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetPktGroup.h"
+#include "rules/Character.h"
+#include "rules/CommandPost.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+
+namespace {
+
+class NetCodecs_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetPacket::Init();
+    NetPacket::Create();
+    NetPacket::SetHiRes(false);
+    NetCodecs::BeginNetLOD();
+  }
+  void TearDown() override {
+    NetCodecs::BeginNetLOD();
+    SpawnManager::Destroy();
+    CommandPost::Destroy();
+  }
+
+  // Writes with the writer, then reads the group back from its start.
+  static int Write(NetPktGroup& group, const std::function<void(NetPktGroup&)>& write) {
+    group.BeginWrite();
+    write(group);
+    const int bits = group.GetBitCount();
+    group.EndWrite();
+    group.BeginRead();
+    return bits;
+  }
+};
+using NetGameCodecs = NetCodecs_;
+
+TEST_F(NetGameCodecs, EachCodecTakesItsBitsAtBothLevels) {
+  const VekQuaternion q{0.0f, 0.7071f, 0.0f, 0.7071f};
+  VekMatrix m;
+  m.SetRotateY(0.5f);
+  m.SetTranslation(VekVector3{12.5f, -3.0f, 400.0f});
+  const VekVector3 v{1.0f, 2.0f, 3.0f};
+  struct Case {
+    const char* name;
+    std::function<void(NetPktGroup&)> write;
+    int bits;     // netLOD 0
+    int lodBits;  // netLOD 1
+  };
+  const Case cases[] = {
+      {"string", [](NetPktGroup& g) { NetCodecs::WriteString(g, "abc"); }, 32, 32},
+      {"team", [](NetPktGroup& g) { NetCodecs::WriteTeam(g, nullptr); }, 3, 3},
+      {"no character", [](NetPktGroup& g) { NetCodecs::WriteCharacter(g, nullptr); }, 2, 2},
+      {"quaternion", [&](NetPktGroup& g) { NetCodecs::WriteQuaternion(g, q); }, 34, 97},
+      {"matrix", [&](NetPktGroup& g) { NetCodecs::WriteMatrix(g, m); }, 162, 384},
+      {"position", [&](NetPktGroup& g) { NetCodecs::WritePositionVector(g, v); }, 63, 96},
+      {"unit", [&](NetPktGroup& g) { NetCodecs::WriteUnitVector(g, v); }, 33, 96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetPktGroup group;
+    netLOD = 0;
+    EXPECT_EQ(Write(group, c.write), c.bits);
+    group.Free();
+    netLOD = 1;
+    EXPECT_EQ(Write(group, c.write), c.lodBits);
+    group.Free();
+  }
+  netLOD = 0;
+  // The LAN's raw mode sends every converter field whole.
+  NetPacket::SetHiRes(true);
+  NetPktGroup group;
+  EXPECT_EQ(Write(group, [&](NetPktGroup& g) { NetCodecs::WritePositionVector(g, v); }), 96);
+  group.Free();
+}
+
+TEST_F(NetGameCodecs, StringsAreCutAndConsumedWhole) {
+  NetPktGroup group;
+  // 300 characters: length 255 and 255 characters.
+  const std::string longText(300, 'x');
+  EXPECT_EQ(Write(group, [&](NetPktGroup& g) { NetCodecs::WriteString(g, longText.c_str()); }),
+            2048);
+  group.Free();
+
+  // 20 characters into 16 bytes: 15 kept and terminated, all 20 consumed.
+  Write(group, [](NetPktGroup& g) {
+    NetCodecs::WriteString(g, "abcdefghijklmnopqrst");
+    g.WriteBits(5, 3);  // what follows stays in step
+  });
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  NetCodecs::ReadString(group, buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "abcdefghijklmno");
+  EXPECT_EQ(group.ReadBits(3), 5u);
+  EXPECT_FALSE(group.Failed());
+  group.Free();
+
+  Write(group, [](NetPktGroup& g) { NetCodecs::WriteString(g, ""); });
+  std::memset(buffer, '#', sizeof buffer);
+  NetCodecs::ReadString(group, buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "");
+  group.Free();
+
+  // A truncated string reads zeros past the end and says so; nothing beyond the buffer.
+  group.BeginWrite();
+  group.WriteBits(200, 8);  // a length of 200 and no characters
+  group.EndWrite();
+  group.BeginRead();
+  std::memset(buffer, '#', sizeof buffer);
+  NetCodecs::ReadString(group, buffer, sizeof buffer);
+  EXPECT_TRUE(group.Failed());
+  EXPECT_EQ(buffer[15], '\0');
+  group.Free();
+}
+
+TEST_F(NetGameCodecs, TeamsAndCharactersTravelAsTheirIndex) {
+  SpawnManager::Create();
+  SpawnManager& spawns = *SpawnManager::Instance();
+  spawns.GetTeamPtr(1)->SetUnitCount(40);
+  spawns.GetTeamPtr(2)->SetUnitCount(40);
+  SpawnManager::InitialUpdate();  // a character per unit
+  ASSERT_GE(spawns.GetCharacterCount(), 70);
+
+  struct Case {
+    int index;  // -1: none
+    int bits;
+  };
+  const Case cases[] = {{-1, 2}, {0, 6}, {15, 6}, {16, 8}, {63, 8}, {64, 10}, {69, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    Character* character = c.index < 0 ? nullptr : spawns.GetCharacter(c.index);
+    NetPktGroup group;
+    EXPECT_EQ(Write(group, [&](NetPktGroup& g) { NetCodecs::WriteCharacter(g, character); }),
+              c.bits);
+    EXPECT_EQ(NetCodecs::ReadCharacter(group), character);
+    group.Free();
+  }
+
+  // Teams: an index reads back as the spawn manager's team; none and index 7 read as none.
+  for (int index : {0, 2, 6}) {
+    NetPktGroup group;
+    Write(group, [&](NetPktGroup& g) { NetCodecs::WriteTeam(g, spawns.GetTeamPtr(index)); });
+    EXPECT_EQ(NetCodecs::ReadTeam(group), spawns.GetTeamPtr(index));
+    group.Free();
+  }
+  for (Team* team : {static_cast<Team*>(nullptr), spawns.GetTeamPtr(7)}) {
+    NetPktGroup group;
+    Write(group, [&](NetPktGroup& g) { NetCodecs::WriteTeam(g, team); });
+    EXPECT_EQ(group.ReadBits(3), NetCodecs::kNoTeam);
+    group.BeginRead();
+    EXPECT_EQ(NetCodecs::ReadTeam(group), nullptr);
+    group.Free();
+  }
+
+  // A character index beyond the table reads as none.
+  NetPktGroup group;
+  group.BeginWrite();
+  group.WriteBits(3, 2);
+  group.WriteBits(200, 8);
+  group.EndWrite();
+  group.BeginRead();
+  EXPECT_EQ(NetCodecs::ReadCharacter(group), nullptr);
+  group.Free();
+}
+
+TEST_F(NetGameCodecs, QuaternionsRebuildW) {
+  struct Case {
+    VekQuaternion sent;
+    float w;
+  };
+  const Case cases[] = {
+      {{0.0f, 0.7071f, 0.0f, 0.7071f}, 0.7071f},
+      {{0.0f, 0.0f, 0.0f, -1.0f}, -1.0f},
+      {{0.6f, 0.6f, 0.6f, 0.0f}, 0.0f},  // squares above 1: w is 0
+  };
+  for (const Case& c : cases) {
+    NetPktGroup group;
+    Write(group, [&](NetPktGroup& g) { NetCodecs::WriteQuaternion(g, c.sent); });
+    VekQuaternion got;
+    NetCodecs::ReadQuaternion(group, got);
+    EXPECT_NEAR(got.x, c.sent.x, 1e-3f);
+    EXPECT_NEAR(got.y, c.sent.y, 1e-3f);
+    EXPECT_NEAR(got.z, c.sent.z, 1e-3f);
+    EXPECT_NEAR(got.w, c.w, 2e-3f);
+    group.Free();
+  }
+}
+
+TEST_F(NetGameCodecs, MatricesAndVectorsRoundTripWithinTheirRanges) {
+  VekMatrix m;
+  m.SetRotateY(0.5f);
+  m.SetTranslation(VekVector3{20000.0f, 5.0f, 0.0f});
+  NetPktGroup group;
+  Write(group, [&](NetPktGroup& g) { NetCodecs::WriteMatrix(g, m); });
+  VekMatrix got;
+  NetCodecs::ReadMatrix(group, got);
+  EXPECT_FLOAT_EQ(got.GetTranslation().x, 10240.0f);  // the converter's limit
+  EXPECT_NEAR(got.GetTranslation().y, 5.0f, 1e-3f);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got(r, c), m(r, c), 1e-3f);
+    EXPECT_EQ(got(r, 3), 0.0f);
+  }
+  EXPECT_EQ(got(3, 3), 1.0f);
+  group.Free();
+
+  // Full precision: three raw floats, bit for bit.
+  netLOD = 1;
+  const VekVector3 p{1234.5678f, -0.001f, 3.0e-7f};
+  Write(group, [&](NetPktGroup& g) { NetCodecs::WritePositionVector(g, p); });
+  VekVector3 back;
+  NetCodecs::ReadPositionVector(group, back);
+  EXPECT_EQ(std::bit_cast<uint32_t>(back.x), std::bit_cast<uint32_t>(p.x));
+  EXPECT_EQ(std::bit_cast<uint32_t>(back.y), std::bit_cast<uint32_t>(p.y));
+  EXPECT_EQ(std::bit_cast<uint32_t>(back.z), std::bit_cast<uint32_t>(p.z));
+  group.Free();
+  netLOD = 0;
+
+  // A direction that is not unit is clamped to -1..1 per component.
+  Write(group, [](NetPktGroup& g) { NetCodecs::WriteUnitVector(g, VekVector3{3.0f, -0.5f, -2.0f}); });
+  NetCodecs::ReadUnitVector(group, back);
+  EXPECT_NEAR(back.x, 1.0f, 1e-3f);
+  EXPECT_NEAR(back.y, -0.5f, 1e-3f);
+  EXPECT_NEAR(back.z, -1.0f, 1e-3f);
+  group.Free();
+}
+
+}  // namespace

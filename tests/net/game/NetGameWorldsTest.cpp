@@ -1,0 +1,272 @@
+// The two worlds: what the switch makes current, the simulation generator's two sequences, the
+// per-world pools (sizing, allocation, and the pool-wide passes seeing each array once), and
+// that without a network session the switch changes nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+
+#include "collision/CollisionManager.h"
+#include "core/MemoryPool.h"
+#include "core/Thread.h"
+#include "core/VekError.h"
+#include "core/VekRandom.h"
+#include "core/VuvMemory.h"
+#include "entity/ChunkClusterManager.h"
+#include "entity/EntitySoldier.h"
+#include "net/game/NetGame.h"
+#include "net/game/detail/NetWorlds.h"
+#include "render/VuvSceneManager.h"
+#include "rules/CommandPost.h"
+#include "rules/PlanetaryBonusManager.h"
+#include "rules/SpawnManager.h"
+#include "rules/TeamManager.h"
+
+namespace {
+
+// A mission's worth of managers on a small heap of its own, the session's flags at their start.
+class NetGameWorlds : public ::testing::Test {
+ protected:
+  static constexpr size_t kArenaBytes = 8u << 20;
+
+  void SetUp() override {
+    mArena = static_cast<char*>(::operator new(kArenaBytes, std::align_val_t{64}));
+    VuvInitHeap(mArena, mArena + kArenaBytes, 8);
+    VuvSetCurrentHeap(VuvCreateHeap(mArena + 0x100, mArena + kArenaBytes, 16, "Runtime"));
+    netInShell = false;
+    netEnabled = false;
+    CollisionManager::Create({-100.0f, -100.0f, -100.0f}, {100.0f, 100.0f, 100.0f});
+    ChunkClusterManager::Create();
+    SpawnManager::Create();
+    PlanetaryBonusManager::Create();
+    CommandPost::Create();
+    VuvSceneManager::sInstance = &mScene;
+  }
+  void TearDown() override {
+    NetGame::LeaveClient();
+    NetGame::DestroyClient();
+    netEnabled = false;
+    VuvSceneManager::sInstance = nullptr;
+    CommandPost::Destroy();
+    PlanetaryBonusManager::Destroy();
+    SpawnManager::Destroy();
+    ChunkClusterManager::DestroyClient();
+    ChunkClusterManager::Destroy();
+    CollisionManager::Destroy();
+    NetGame::Reset();
+    Thread::Reset();
+    MemoryPool::DestroyAll();
+    VuvForgetHeapTable();
+    ::operator delete(mArena, std::align_val_t{64});
+  }
+
+  // A mission's start: the live pools sized by the level, the client world built, the pools
+  // sized and built at post-load.
+  static void StartMission() {
+    for (const char* name : {"EntitySoldier", "WalkerBlend", "WalkerBlendUnit", "Weapon"}) {
+      Pool(name).SetBlockSize(64);  // the level's own sizes, whatever the classes' objects
+    }
+    Pool("EntitySoldier").SetCount(4);
+    Pool("WalkerBlend").SetCount(5);
+    Pool("WalkerBlendUnit").SetCount(7);
+    Pool("Weapon").SetCount(6);
+    NetGame::CreateClient();
+    NetGame::CreateLast();
+    MemoryPool::CreateAll();
+  }
+
+  static MemoryPool& Pool(const char* name) { return *MemoryPool::Find(name); }
+
+  static bool Holds(const MemoryPool& pool, const void* block) {
+    const char* first = static_cast<const char*>(pool.GetArray());
+    const char* at = static_cast<const char*>(block);
+    return first && at >= first && at < first + size_t(pool.GetCount()) * pool.GetBlockSize();
+  }
+
+  char* mArena = nullptr;
+  VuvSceneManager mScene;
+};
+
+TEST_F(NetGameWorlds, WithoutASessionTheSwitchChangesNothing) {
+  StartMission();
+  MemoryPool& soldiers = Pool("EntitySoldier");
+  const void* array = soldiers.GetArray();
+  const uint32_t inUse = soldiers.GetInUse();
+  VekRandom::_Sim.SetState(1234);
+  CollisionManager* const collision = CollisionManager::GetInstance();
+  const bool sceneFlag = mScene.IsClientWorld();
+  NetGame::EnterClient();
+  EXPECT_FALSE(netOnClient);
+  EXPECT_FALSE(NetGame::IsInClient());
+  EXPECT_FALSE(Thread::IsInClientWorld());
+  EXPECT_EQ(mScene.IsClientWorld(), sceneFlag);
+  EXPECT_EQ(soldiers.GetArray(), array);
+  EXPECT_EQ(soldiers.GetInUse(), inUse);
+  EXPECT_EQ(VekRandom::_Sim.GetState(), 1234u);
+  EXPECT_EQ(CollisionManager::GetInstance(), collision);
+  NetGame::LeaveClient();
+  EXPECT_EQ(VekRandom::_Sim.GetState(), 1234u);
+  // A single-player mission has no client collision world and no client pools; its debris
+  // manager exists idle.
+  EXPECT_FALSE(netgame::ClientCopy("EntitySoldier")->IsBuilt());
+  EXPECT_EQ(CollisionManager::GetClientInstance(), nullptr);
+  EXPECT_NE(ChunkClusterManager::GetClientInstance(), nullptr);
+}
+
+TEST_F(NetGameWorlds, EachWorldsGeneratorContinuesItsOwnSequence) {
+  netEnabled = true;
+  StartMission();
+  NetRandom::clientRandom = 77;
+  // What each world would draw alone.
+  VekRandom::_Sim.SetState(5);
+  const uint32_t host[2] = {VekRandom::_Sim.GetUInt32(), VekRandom::_Sim.GetUInt32()};
+  VekRandom::_Sim.SetState(77);
+  const uint32_t client[2] = {VekRandom::_Sim.GetUInt32(), VekRandom::_Sim.GetUInt32()};
+
+  VekRandom::_Sim.SetState(5);
+  EXPECT_EQ(VekRandom::_Sim.GetUInt32(), host[0]);
+  NetGame::EnterClient();
+  EXPECT_EQ(VekRandom::_Sim.GetUInt32(), client[0]);
+  NetGame::LeaveClient();
+  EXPECT_EQ(VekRandom::_Sim.GetUInt32(), host[1]);
+  NetGame::EnterClient();
+  EXPECT_EQ(VekRandom::_Sim.GetUInt32(), client[1]);
+  NetGame::LeaveClient();
+}
+
+TEST_F(NetGameWorlds, EachWorldAllocatesFromItsOwnArray) {
+  netEnabled = true;
+  StartMission();
+  MemoryPool& live = Pool("EntitySoldier");
+  MemoryPool& client = *netgame::ClientCopy("EntitySoldier");
+  ASSERT_TRUE(live.IsBuilt());
+  ASSERT_TRUE(client.IsBuilt());
+  ASSERT_NE(live.GetArray(), client.GetArray());
+  const void* hostArray = live.GetArray();
+  const void* clientArray = client.GetArray();
+
+  NetGame::EnterClient();
+  void* inClient = live.Allocate(live.GetBlockSize());
+  EXPECT_EQ(live.GetArray(), clientArray);
+  NetGame::LeaveClient();
+  void* inHost = live.Allocate(live.GetBlockSize());
+
+  EXPECT_EQ(live.GetArray(), hostArray);
+  EXPECT_TRUE(Holds(client, inClient));
+  EXPECT_TRUE(Holds(live, inHost));
+  EXPECT_EQ(client.GetInUse(), 1u);  // the client block is still counted in its own world
+  EXPECT_EQ(live.GetInUse(), 1u);
+  live.Free(inHost);
+  NetGame::EnterClient();
+  live.Free(inClient);
+  NetGame::LeaveClient();
+  EXPECT_EQ(client.GetInUse(), 0u);
+}
+
+TEST_F(NetGameWorlds, ClientCopiesAreSizedFromTheHostWorld) {
+  netEnabled = true;
+  StartMission();
+  struct Case {
+    const char* pool;
+    uint32_t count;  // the client copy's blocks
+  };
+  const Case cases[] = {
+      {"EntitySoldier", 4},
+      {"WalkerBlend", 6},      // one more than the host world's
+      {"WalkerBlendUnit", 10}, // three more
+      {"Weapon", 6},           // sized when the client world is built
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pool);
+    const MemoryPool& client = *netgame::ClientCopy(c.pool);
+    EXPECT_EQ(client.GetCount(), c.count);
+    EXPECT_TRUE(client.IsBuilt());
+    // The host copies were cleared before the pools were built: nothing names the live array
+    // twice.
+    EXPECT_FALSE(netgame::HostCopy(c.pool)->IsBuilt());
+  }
+  EXPECT_EQ(netgame::ClientCopy("Ordnance"), nullptr);  // shared by the two worlds
+  // A client copy's blocks hold one object of the class; the weapons' are the live pool's.
+  EXPECT_GE(netgame::ClientCopy("EntitySoldier")->GetBlockSize(), sizeof(EntitySoldier));
+  EXPECT_EQ(netgame::ClientCopy("Weapon")->GetBlockSize(), 64u);
+}
+
+// Each array is freed once when the state ends (the sanitizers see a second free), and the next
+// mission sizes its client copies afresh.
+TEST_F(NetGameWorlds, AMissionsArraysAreFreedOnceAndTheNextSizesAfresh) {
+  netEnabled = true;
+  for (int mission = 0; mission < 2; ++mission) {
+    SCOPED_TRACE(mission);
+    Pool("EntitySoldier").SetBlockSize(64);
+    Pool("EntitySoldier").SetCount(3 + mission);
+    NetGame::CreateClient();
+    NetGame::CreateLast();
+    MemoryPool::CreateAll();
+    EXPECT_EQ(netgame::ClientCopy("EntitySoldier")->GetCount(), uint32_t(3 + mission));
+    NetGame::EnterClient();
+    Pool("EntitySoldier").Free(Pool("EntitySoldier").Allocate(8));
+    NetGame::LeaveClient();
+    NetGame::DestroyClient();
+    MemoryPool::DestroyAll();
+    EXPECT_FALSE(netgame::ClientCopy("EntitySoldier")->IsBuilt());
+    EXPECT_EQ(netgame::ClientCopy("EntitySoldier")->GetCount(), 0u);
+  }
+}
+
+// A value set in one world is not seen in the other.
+TEST_F(NetGameWorlds, TheSwitchedManagersKeepOneCopyPerWorld) {
+  netEnabled = true;
+  StartMission();
+  CollisionManager* const collision = CollisionManager::GetInstance();
+  SpawnManager* const spawns = SpawnManager::Instance();
+  PlanetaryBonusManager* const bonus = PlanetaryBonusManager::Get();
+  ChunkClusterManager* const debris = ChunkClusterManager::GetInstance();
+
+  NetGame::EnterClient();
+  EXPECT_TRUE(netOnClient);
+  EXPECT_TRUE(Thread::IsInClientWorld());
+  EXPECT_TRUE(mScene.IsClientWorld());
+  EXPECT_EQ(CollisionManager::GetInstance(), CollisionManager::GetClientInstance());
+  EXPECT_NE(CollisionManager::GetInstance(), collision);
+  EXPECT_NE(SpawnManager::Instance(), spawns);
+  EXPECT_NE(PlanetaryBonusManager::Get(), bonus);
+  EXPECT_NE(PlanetaryBonusManager::Get(), nullptr);
+  EXPECT_NE(ChunkClusterManager::GetInstance(), debris);
+  NetGame::LeaveClient();
+
+  EXPECT_FALSE(netOnClient);
+  EXPECT_FALSE(Thread::IsInClientWorld());
+  EXPECT_FALSE(mScene.IsClientWorld());
+  EXPECT_EQ(CollisionManager::GetInstance(), collision);
+  EXPECT_EQ(SpawnManager::Instance(), spawns);
+  EXPECT_EQ(PlanetaryBonusManager::Get(), bonus);
+  EXPECT_EQ(ChunkClusterManager::GetInstance(), debris);
+
+  // Torn down: the client managers are gone and the host world's stay current.
+  NetGame::DestroyClient();
+  EXPECT_EQ(CollisionManager::GetClientInstance(), nullptr);
+  EXPECT_EQ(ChunkClusterManager::GetClientInstance(), nullptr);
+  EXPECT_EQ(CollisionManager::GetInstance(), collision);
+  NetGame::EnterClient();
+  EXPECT_EQ(PlanetaryBonusManager::Get(), nullptr);
+  NetGame::LeaveClient();
+}
+
+TEST_F(NetGameWorlds, ANestedEnterIsAnAssertion) {
+  netEnabled = true;
+  StartMission();
+  static int asserts = 0;
+  asserts = 0;
+  VekSetAssertHook([](const char*, int, const char*) { ++asserts; });
+  NetGame::EnterClient();
+  NetGame::EnterClient();
+  VekSetAssertHook(nullptr);
+  EXPECT_EQ(asserts, 1);
+  // The second call switched nothing: one leave restores the host world.
+  NetGame::LeaveClient();
+  EXPECT_FALSE(Thread::IsInClientWorld());
+  EXPECT_EQ(CollisionManager::GetInstance(), CollisionManager::GetHostInstance());
+}
+
+}  // namespace
