@@ -4,35 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "sound/snd/SndStreamSplitter.h"
+#include "tests/sound/StreamFeed.h"
 
 namespace {
 
 using Snd::SourceTransport;
 using Snd::StreamPacket;
 
-// A ring of `N` packets over one buffer the test fills by hand.
-template <uint32_t N, uint32_t Bytes>
-struct Feed {
-  Feed() {
-    for (uint32_t i = 0; i < N; ++i) packets[i].data = data[i];
-    ring.SetPackets(Bytes, packets, N);
-  }
-  // Completes the next packet with `size` bytes of value `v`; false when the ring is full.
-  bool Push(uint32_t size, uint8_t v, uint16_t flags = 0, uint32_t position = 0) {
-    StreamPacket* p = ring.GetReadPacket();
-    if (!p) return false;
-    for (uint32_t i = 0; i < size; ++i) p->data[i] = uint8_t(v + i);
-    ring.PacketComplete(p, size, 0, flags & StreamPacket::kLast, flags & StreamPacket::kEndOfSegment, position);
-    return true;
-  }
-  StreamPacket packets[N];
-  uint8_t data[N][Bytes] = {};
-  Snd::StreamSourceProducer ring;
-};
-
 TEST(SndStreamSplitterTest, SndStreamSplitterWaitsForTheSlowestOutput) {
-  Feed<8, 4> feed;
-  for (uint8_t i = 0; i < 8; ++i) ASSERT_TRUE(feed.Push(4, uint8_t(i * 10)));
+  StreamFeed feed(8, 4);
+  for (uint8_t i = 0; i < 8; ++i) ASSERT_TRUE(feed.PushRamp(4, uint8_t(i * 10)));
   Snd::StreamSplitter splitter;
   StreamPacket* slots[3];
   uint16_t taken[3], pending[2];
@@ -60,7 +41,7 @@ TEST(SndStreamSplitterTest, SndStreamSplitterWaitsForTheSlowestOutput) {
 }
 
 TEST(SndStreamSplitterTest, SndSubstreamSplitterSlicesAShortFinalPacketEqually) {
-  Feed<2, 12> feed;  // three substreams of 4-byte blocks
+  StreamFeed feed(2, 12);  // three substreams of 4-byte blocks
   Snd::SubstreamSplitter splitter;
   StreamPacket slices[6];
   uint16_t writes[3], reads[3];
@@ -68,8 +49,8 @@ TEST(SndStreamSplitterTest, SndSubstreamSplitterSlicesAShortFinalPacketEqually) 
   splitter.input.source = &feed.ring;
   splitter.node.Request(SourceTransport::kPlaying);
 
-  ASSERT_TRUE(feed.Push(12, 0, 0, 30));
-  ASSERT_TRUE(feed.Push(6, 100, StreamPacket::kLast | StreamPacket::kEndOfSegment, 42));
+  ASSERT_TRUE(feed.PushRamp(12, 0, 0, 30));
+  ASSERT_TRUE(feed.PushRamp(6, 100, StreamPacket::kLast | StreamPacket::kEndOfSegment, 42));
   struct Expect {
     uint32_t size;
     uint16_t flags;
@@ -84,7 +65,7 @@ TEST(SndStreamSplitterTest, SndSubstreamSplitterSlicesAShortFinalPacketEqually) 
       EXPECT_EQ(p->size, expected[k].size);
       EXPECT_EQ(p->flags, expected[k].flags);
       EXPECT_EQ(p->position, expected[k].position);
-      EXPECT_EQ(p->data, feed.data[k] + s * 4);
+      EXPECT_EQ(p->data, feed.data[k].data() + s * 4);
       held[k][s] = p;
     }
   }
@@ -99,27 +80,27 @@ TEST(SndStreamSplitterTest, SndSubstreamSplitterSlicesAShortFinalPacketEqually) 
 }
 
 TEST(SndStreamSplitterTest, SndSubstreamSplitterGivesNothingWhilePausing) {
-  Feed<4, 8> feed;
+  StreamFeed feed(4, 8);
   Snd::SubstreamSplitter splitter;
   StreamPacket slices[4];
   uint16_t writes[2], reads[2];
   splitter.Setup(2, 4, slices, writes, reads, 4);
   splitter.input.source = &feed.ring;
   splitter.node.Request(SourceTransport::kPaused);
-  ASSERT_TRUE(feed.Push(8, 0));
+  ASSERT_TRUE(feed.PushRamp(8, 0));
   EXPECT_EQ(splitter.GetPacket(0), nullptr);
   EXPECT_EQ(splitter.node.GetState(), SourceTransport::kPausing);
   EXPECT_TRUE(slices[0].IsFilled());  // it still slices while pausing
   // Once its slots are full the pause completes; playing hands the slices out.
-  ASSERT_TRUE(feed.Push(8, 10));
-  ASSERT_TRUE(feed.Push(8, 20));
+  ASSERT_TRUE(feed.PushRamp(8, 10));
+  ASSERT_TRUE(feed.PushRamp(8, 20));
   EXPECT_EQ(splitter.GetPacket(1), nullptr);  // fills the last free slots
   EXPECT_EQ(splitter.GetPacket(1), nullptr);  // finds them full
   EXPECT_EQ(splitter.node.GetState(), SourceTransport::kPaused);
   splitter.node.Request(SourceTransport::kPlaying);
   StreamPacket* p = splitter.GetPacket(1);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->data, feed.data[0] + 4);
+  EXPECT_EQ(p->data, feed.data[0].data() + 4);
   p->Release();
   splitter.Flush();
 }
