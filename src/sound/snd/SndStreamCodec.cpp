@@ -8,9 +8,8 @@
 namespace Snd {
 
 namespace {
-constexpr uint16_t kSegmentFlags = StreamPacket::kLast | StreamPacket::kEndOfSegment;
 
-uint32_t Min(uint32_t a, uint32_t b) { return a < b ? a : b; }
+uint32_t CodecMin(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
 void StoreSamples(uint8_t* destination, const int16_t* samples, uint32_t count) {
   std::memcpy(destination, samples, size_t(count) * 2);  // little-endian, as the stream
@@ -120,18 +119,18 @@ void StreamIMAADPCMDecoder::Update() {
       StreamPacket* in = input.GetPacket();
       if (!in) return;
       // An expectation of 0 (after a flush, a seek or a segment end) takes any position.
-      if (mExpected != 0 && in->position != mExpected && !(in->flags & kSegmentFlags)) {
+      if (mExpected != 0 && in->position != mExpected && !(in->flags & StreamPacket::kSegmentFlags)) {
         in->Release();
         Flush();
         return;
       }
-      mExpected = (in->flags & kSegmentFlags) ? 0 : in->position + in->size;
+      mExpected = (in->flags & StreamPacket::kSegmentFlags) ? 0 : in->position + in->size;
       mIn.SetPacket(in, in->size);
     }
     uint16_t noted = 0;
     bool endedWithFlag = false;
     while (mIn.GetPacket() && out) {
-      const uint32_t n = Min(frameBytes - mAssemblyCursor.GetOffset(), mIn.GetDataLeft());
+      const uint32_t n = CodecMin(frameBytes - mAssemblyCursor.GetOffset(), mIn.GetDataLeft());
       std::memcpy(mAssembly + mAssemblyCursor.GetOffset(), mIn.GetData(), n);
       if (mAssemblyCursor.UpdateOffset(frameBytes, n)) {
         int16_t samples[2 * kFramesPerBlock];
@@ -145,7 +144,7 @@ void StreamIMAADPCMDecoder::Update() {
         mAssemblyCursor.Reset();
       }
       if (mIn.UpdateOffset(n)) {
-        noted = mIn.GetPacket()->flags & kSegmentFlags;
+        noted = mIn.GetPacket()->flags & StreamPacket::kSegmentFlags;
         mIn.Flush();
         if (noted) {
           mExpected = 0;
@@ -201,7 +200,7 @@ StreamPacket* StreamResampler::Complete(StreamPacket* in, bool produced) {
   const uint32_t samples = in->size / 2;
   if (mReadPosition >= samples) {
     // A position past a whole packet skips it by its sample count.
-    mOwn.flags = in->flags & kSegmentFlags;
+    mOwn.flags = in->flags & StreamPacket::kSegmentFlags;
     mReadPosition -= samples;
     mHeld = nullptr;
     in->Release();
@@ -217,7 +216,7 @@ StreamPacket* StreamResampler::GetPacket(uint32_t) {
     if (!mHeld) return input.GetPacket();
     if (mOwn.IsReferenced() || !capacity) return nullptr;
     const uint32_t samples = mHeld->size / 2;
-    const uint32_t n = mReadPosition < samples ? Min(samples - mReadPosition, capacity) : 0;
+    const uint32_t n = mReadPosition < samples ? CodecMin(samples - mReadPosition, capacity) : 0;
     std::memcpy(mOwn.data, mHeld->data + size_t(mReadPosition) * 2, size_t(n) * 2);
     mReadPosition += n;
     mOwn.size = n * 2;
@@ -308,12 +307,12 @@ StreamPacket* StreamLowHighPass::GetPacket(uint32_t) {
   if (!mIn.GetPacket()) mIn.SetPacket(input.GetPacket());
   StreamPacket* in = mIn.GetPacket();
   if (!in || mOwn.IsReferenced() || !mBufferSize) return nullptr;
-  const uint32_t n = Min(mBufferSize, mIn.GetDataLeft(in->size)) & ~1u;
+  const uint32_t n = CodecMin(mBufferSize, mIn.GetDataLeft(in->size)) & ~1u;
   int16_t samples[512];
   int16_t* out = reinterpret_cast<int16_t*>(mOwn.data);
   // The input's bytes may sit at any offset: filtered through a small aligned copy.
   for (uint32_t done = 0; done < n; done += sizeof samples) {
-    const uint32_t chunk = Min(n - done, sizeof samples);
+    const uint32_t chunk = CodecMin(n - done, sizeof samples);
     std::memcpy(samples, mIn.GetData() + done, chunk);
     filter.Process16(samples, chunk / 2, samples);
     std::memcpy(reinterpret_cast<uint8_t*>(out) + done, samples, chunk);
@@ -321,7 +320,7 @@ StreamPacket* StreamLowHighPass::GetPacket(uint32_t) {
   mOwn.size = n;
   mOwn.position = in->position + mIn.GetOffset() / 2;
   if (mIn.UpdateOffset(in->size, n) || n == 0) {
-    mOwn.flags = in->flags & kSegmentFlags;
+    mOwn.flags = in->flags & StreamPacket::kSegmentFlags;
     mIn.Flush();
   } else {
     mOwn.flags = 0;

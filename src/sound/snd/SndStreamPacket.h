@@ -14,7 +14,7 @@
 namespace Snd {
 
 struct StreamPacket {
-  enum : uint16_t { kLast = 0x1, kEndOfSegment = 0x2 };
+  enum : uint16_t { kLast = 0x1, kEndOfSegment = 0x2, kSegmentFlags = kLast | kEndOfSegment };
   using ReleaseCallback = void (*)(StreamPacket* packet, void* user);
 
   uint32_t position = 0;  // first datum's place in the stream, in the producer's unit
