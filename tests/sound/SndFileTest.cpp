@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "sound/GameSoundEngine.h"
+#include "sound/snd/SndEngine.h"
+#include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndFile.h"
 
 namespace {
@@ -279,6 +282,29 @@ TEST_F(SndFileTest, SndFileImmediateModeServesOnTheCallersThread) {
   ASSERT_EQ(done.entries.size(), 2u);
   EXPECT_TRUE(done.entries[1].success);
   EXPECT_EQ(bytes[1], 1);
+}
+
+TEST_F(SndFileTest, SndFileTheSoundEngineRunsTheFileThreadWhileOpen) {
+  ASSERT_FALSE(Snd::EngineBase::smOpened);
+  GameSoundEngine::SetNoSound(true);
+  ASSERT_TRUE(GameSoundEngine::Init(0, false));
+  EXPECT_TRUE(File::IsSystemOpen());
+  EXPECT_TRUE(File::IsThreadRunningForTest());
+  Snd::Engine::Close();
+  EXPECT_FALSE(File::IsSystemOpen());
+  EXPECT_FALSE(File::IsThreadRunningForTest());
+  GameSoundEngine::SetNoSound(false);
+}
+
+TEST(SndFileExitTest, SndFileExitWhileTheThreadWaitsEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A fatal exit skips the engine's close; the waiting thread must not hold the exit up.
+  EXPECT_EXIT(
+      {
+        File::SystemOpen(0x7FFFFFFF);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

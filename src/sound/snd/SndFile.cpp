@@ -396,6 +396,14 @@ void File::SystemClose() {
   gQueuedFileOpListLock.Destroy();
 }
 
+namespace {
+// A fatal exit (std::exit) skips the engine's close: the thread is told to leave before the
+// statics it waits on go, so the exit never waits on it forever.
+struct FileSystemExit {
+  ~FileSystemExit() { File::SystemClose(); }
+} gFileSystemExit;
+}  // namespace
+
 bool File::IsThreadRunningForTest() { return gFileThread && gFileThread->IsStarted(); }
 uint32_t File::GetThreadStartsForTest() { return gThreadStarts; }
 
