@@ -4,6 +4,7 @@
 #include "core/VekNotBuilt.h"
 #include "port/BXDirectSound.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndFile.h"
 #include "sound/snd/SndGlobals.h"
 
 bool g_EnableVoice = false;
@@ -26,6 +27,14 @@ bool Engine::Open(bool output, bool effects) {
     EngineBase::smSoundRAMAllocator.Initialize(nullptr, EngineBase::kSoundMemorySize,
                                                EngineBase::kSoundMemoryEntrySize, gSoundMemoryBits);
     EngineBase::Open();
+    // Streams, the base library's helpers and the movie player read through the file thread.
+    if (!File::SystemOpen(0x7FFFFFFF)) {
+      EngineBase::Close();
+      EngineBase::smSoundRAMAllocator = MemoryBitmap();
+      FreePerm(gSoundMemoryBits);
+      gSoundMemoryBits = nullptr;
+      return false;
+    }
   }
   if (!output || gDevice) return true;
   gDevice = BXCreateDirectSound8(effects);
@@ -41,6 +50,7 @@ bool Engine::Open(bool output, bool effects) {
 void Engine::Close() {
   if (EngineBase::smOpened) {
     EngineBase::Close();
+    File::SystemClose();
     EngineBase::smSoundRAMAllocator = MemoryBitmap();
     FreePerm(gSoundMemoryBits);
     gSoundMemoryBits = nullptr;
