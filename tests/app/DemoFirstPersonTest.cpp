@@ -23,7 +23,7 @@
 #include "rules/Character.h"
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
-#include "script/LuaCallbacks.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "support/TempFolder.h"
 #include "view/CameraHooks.h"
 #include "view/FirstPerson.h"
@@ -53,9 +53,6 @@ class AppDemoFirstPerson : public ::testing::Test {
     FirstPersonHooks::Reset();
     CameraHooks::Reset();
     AIUtil::SetHooks({});
-    NetGame::sSceneEnterClientHook = nullptr;
-    NetGame::sSceneCreateClientHook = nullptr;
-    NetGame::sGameWorldHooks = {};
     Skarnel::_bFirstPersonEnabled = true;
     VekStateFolder::Set(nullptr);
     VekClock::Install(nullptr);
@@ -64,7 +61,7 @@ class AppDemoFirstPerson : public ::testing::Test {
     NetGame::Reset();
     Thread::Reset();
     Skarnel::SetNextMission(nullptr);
-    Lua_Callbacks::SetHooks(Lua_Callbacks::Hooks{});
+    Lua_Callbacks::SetServices(Lua_Callbacks::Services{});
     std::filesystem::current_path(previous);
   }
 
