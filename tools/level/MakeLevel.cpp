@@ -80,7 +80,10 @@
 //                           degrees: A from the vertical (180 straight down), B about it
 //   tex:cube_normalizationmap, tex:hemisphere_normalizationmap   the water family's normal maps
 //   tex:player_shadow       the drop shadows' soft blot (render/TextureWriter.h)
-//   terrain:demo            the demo's "tern" chunk with its basin's water (terrain/DemoTerrain.h)
+//   terrain:demo            the demo's "tern" chunk with its render patches, far terrain and
+//                           basin's water (terrain/DemoTerrain.h)
+//   sky:demo                the demo's sky: its dome's gradient texture and model, and a "sky_"
+//                           chunk with the dome, ambient colour and far fog (terrain/DemoSky.h)
 //   water:demo              an "fx__" effect chunk with the demo's water configuration (the
 //                           water manager's scope, terrain/DemoTerrain.h)
 //   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
@@ -118,6 +121,7 @@
 #include "tools/render/SkeletonWriter.h"
 #include "tools/render/TextureWriter.h"
 #include "tools/sound/DemoSound.h"
+#include "tools/terrain/DemoSky.h"
 #include "tools/terrain/DemoTerrain.h"
 #include "tools/text/LocalizeWriter.h"
 
@@ -699,7 +703,11 @@ int main(int argc, char** argv) {
       path.name = fields[0];
       WritePaths(writer.Raw(), {path});
     } else if (item == "terrain:demo") {
-      WriteTerrain(writer.Raw(), DemoTerrainSource());
+      TerrainSource terrain = DemoTerrainSource();
+      terrain.renderPatches = true;
+      WriteTerrain(writer.Raw(), terrain);
+    } else if (item == "sky:demo") {
+      WriteDemoSky(writer.Raw());
     } else if (item == "water:demo") {
       EffectWriter fx(writer.Raw());
       fx.Begin("demo_water");

@@ -1,8 +1,10 @@
 #include "tools/render/ModelWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "tools/chunk/ChunkWriter.h"
 #include "tools/render/SegmentWriter.h"
@@ -173,9 +175,13 @@ void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& 
     return std::array<float, 3>{mesh.positions[3 * size_t(i)], mesh.positions[3 * size_t(i) + 1],
                                 mesh.positions[3 * size_t(i) + 2]};
   };
+  const auto uv = [&](uint16_t i, const std::array<float, 3>& p) {
+    if (2 * size_t(i) + 1 < mesh.uvs.size()) return std::array<float, 2>{mesh.uvs[2 * size_t(i)], mesh.uvs[2 * size_t(i) + 1]};
+    return std::array<float, 2>{p[0] * 0.25f, p[2] * 0.25f};
+  };
   for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
-    const std::array<float, 3> a = at(mesh.triangles[t]), b = at(mesh.triangles[t + 1]),
-                               c = at(mesh.triangles[t + 2]);
+    const uint16_t ia = mesh.triangles[t], ib = mesh.triangles[t + 1], ic = mesh.triangles[t + 2];
+    const std::array<float, 3> a = at(ia), b = at(ib), c = at(ic);
     const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
@@ -183,8 +189,9 @@ void WriteMeshSegment(ChunkWriter& w, const ModelMesh& mesh, const std::string& 
     const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     for (float& f : n) f = len > 0.0f ? f / len : 0.0f;
     // Counter-clockwise in the mesh, clockwise for the device.
-    for (const std::array<float, 3>* p : {&a, &c, &b}) {
-      Vertex v = {{(*p)[0], (*p)[1], (*p)[2]}, {n[0], n[1], n[2]}, {(*p)[0] * 0.25f, (*p)[2] * 0.25f}};
+    for (const auto& [p, i] : {std::pair{&a, ia}, std::pair{&c, ic}, std::pair{&b, ib}}) {
+      const std::array<float, 2> tc = uv(i, *p);
+      Vertex v = {{(*p)[0], (*p)[1], (*p)[2]}, {n[0], n[1], n[2]}, {tc[0], tc[1]}};
       g.indices.push_back(uint16_t(g.vertices.size()));
       g.vertices.push_back(v);
     }

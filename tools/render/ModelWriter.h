@@ -49,6 +49,7 @@ inline constexpr uint32_t kModelColourBit = 0x80;
 struct ModelMesh {
   std::vector<float> positions;
   std::vector<uint16_t> triangles;
+  std::vector<float> uvs;  // u, v per position; empty: (x, z) / 4, the texture laid flat
 };
 
 // A rigid "segm" of the normal shader with the texture: the boxes (one bone for all: the

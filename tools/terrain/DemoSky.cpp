@@ -1,0 +1,110 @@
+#include "tools/terrain/DemoSky.h"
+
+#include <cmath>
+#include <vector>
+
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/render/ModelWriter.h"
+#include "tools/render/TextureWriter.h"
+
+namespace {
+
+// The sky chunk's keys.
+constexpr uint32_t kSkyInfo = 0x06C0D3E6, kDomeInfo = 0x185AB6C2;
+constexpr uint32_t kDomeEnable = 0xAF8BB8CE, kAmbientColor = 0x627EBB4A, kFarSceneRange = 0x01192B7B;
+constexpr uint32_t kDomeLayer = 0x82681057, kModelName = 0x2A6D8591;
+constexpr uint32_t kFarSceneInfo = 0xDDF0C29E, kRenderDistance = 0xE6915CF6;
+constexpr uint32_t kFarFogStart = 0xCC60F1A1, kFarFogEnd = 0x7E28D534, kFarFogColor = 0x023B1FCE;
+
+constexpr float kPi = 3.14159265f;
+
+// The texture being written (MakeEncoding's fill takes no state of its own).
+int sSide = 0;
+VuvColor sZenith, sHorizon;
+
+}  // namespace
+
+void WriteDemoSkyTexture(ChunkWriter& w, const char* name, int side, VuvColor zenith, VuvColor horizon) {
+  sSide = side;
+  sZenith = zenith;
+  sHorizon = horizon;
+  TextureDesc texture{name, {}, {}};
+  texture.encodings.push_back(MakeEncoding(
+      0x15 /* A8R8G8B8 */, int16_t(side), int16_t(side), 1, 1, 1, 1, [](uint32_t, size_t at) {
+        const float t = (float(at / 4 / size_t(sSide)) + 0.5f) / float(sSide);
+        const auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(float(a) + (float(b) - float(a)) * t)); };
+        switch (at % 4) {  // blue, green, red, alpha
+          case 0: return mix(sZenith.b, sHorizon.b);
+          case 1: return mix(sZenith.g, sHorizon.g);
+          case 2: return mix(sZenith.r, sHorizon.r);
+          default: return uint8_t(255);
+        }
+      }));
+  WriteTexture(w, texture);
+}
+
+void WriteDemoSkyDomeModel(ChunkWriter& w, const char* name, float radius, const char* texture) {
+  constexpr int kRings = 10, kSegments = 24;
+  constexpr float kSkirt = -10.0f;  // degrees
+  ModelMesh mesh;
+  // Ring 0 is the skirt's lower edge, ring kRings the zenith (one vertex).
+  for (int r = 0; r <= kRings; ++r) {
+    const float degrees = kSkirt + (90.0f - kSkirt) * float(r) / float(kRings);
+    const float e = degrees * kPi / 180.0f;
+    const int count = r == kRings ? 1 : kSegments;
+    for (int s = 0; s < count; ++s) {
+      const float a = 2.0f * kPi * float(s) / float(kSegments);
+      mesh.positions.insert(mesh.positions.end(),
+                            {radius * std::cos(e) * std::cos(a), radius * std::sin(e), radius * std::cos(e) * std::sin(a)});
+      // v from 0 at the zenith to 1 at the horizon; the skirt keeps the horizon's row.
+      mesh.uvs.insert(mesh.uvs.end(), {0.5f, std::fmin(1.0f - degrees / 90.0f, 0.99f)});
+    }
+  }
+  const auto at = [](int r, int s) { return uint16_t(r == kRings ? kRings * kSegments : r * kSegments + s % kSegments); };
+  // Each triangle wound counter-clockwise seen from the dome's centre.
+  const auto add = [&](uint16_t a, uint16_t b, uint16_t c) {
+    const float* p = mesh.positions.data();
+    const float e1[3] = {p[3 * b] - p[3 * a], p[3 * b + 1] - p[3 * a + 1], p[3 * b + 2] - p[3 * a + 2]};
+    const float e2[3] = {p[3 * c] - p[3 * a], p[3 * c + 1] - p[3 * a + 1], p[3 * c + 2] - p[3 * a + 2]};
+    const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const bool outward = n[0] * p[3 * a] + n[1] * p[3 * a + 1] + n[2] * p[3 * a + 2] > 0.0f;
+    mesh.triangles.insert(mesh.triangles.end(), {a, outward ? c : b, outward ? b : c});
+  };
+  for (int r = 0; r < kRings; ++r) {
+    for (int s = 0; s < kSegments; ++s) {
+      add(at(r, s), at(r, s + 1), at(r + 1, s));
+      if (r + 1 < kRings) add(at(r, s + 1), at(r + 1, s + 1), at(r + 1, s));
+    }
+  }
+  WriteMeshModel(w, name, mesh, texture);
+}
+
+void WriteDemoSkyConfig(ChunkWriter& w) {
+  const auto colour = [](VuvColor c) {
+    return std::vector<ChunkWriter::Value>{float(c.r), float(c.g), float(c.b)};
+  };
+  w.BeginConfig("sky_", "demo_sky");
+  w.BeginScope(kSkyInfo);
+  w.Item(kDomeEnable, {1.0f});
+  w.Item(kAmbientColor, {128.0f, 128.0f, 128.0f});
+  w.Item(kFarSceneRange, {1500.0f, 3000.0f});
+  w.EndScope();
+  w.BeginScope(kDomeInfo);
+  w.BeginScope(kDomeLayer);
+  w.Item(kModelName, {kDemoSkyDomeModel});
+  w.EndScope();
+  w.BeginScope(kFarSceneInfo);
+  w.Item(kRenderDistance, {1200.0f});
+  w.Item(kFarFogStart, {300.0f});
+  w.Item(kFarFogEnd, {1000.0f});
+  w.Item(kFarFogColor, colour(kDemoSkyHorizon));
+  w.EndScope();
+  w.EndScope();
+  w.EndConfig();
+}
+
+void WriteDemoSky(ChunkWriter& w) {
+  WriteDemoSkyTexture(w, kDemoSkyTexture, 64, kDemoSkyZenith, kDemoSkyHorizon);
+  WriteDemoSkyDomeModel(w, kDemoSkyDomeModel, kDemoSkyDomeRadius, kDemoSkyTexture);
+  WriteDemoSkyConfig(w);
+}
