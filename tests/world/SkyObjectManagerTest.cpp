@@ -156,6 +156,7 @@ TEST_F(WorldSkyObjects, DrawnWithTheirFadeAsAlpha) {
 
 TEST_F(WorldSkyObjects, EmptyClassesAndTheListLimit) {
   LogCapture log;
+  const int tasksBefore = int(Thread::CurrentFrameList().GetCount());  // earlier tests' own
   ReadClasses({{{SkyObjectManager::kModelName, {"blimp"}}, {SkyObjectManager::kNumObjects, {0}}},
                {{SkyObjectManager::kModelName, {"blimp"}}, {SkyObjectManager::kNumObjects, {-4}}},
                {{SkyObjectManager::kModelName, {"nothing"}}}});
@@ -175,7 +176,7 @@ TEST_F(WorldSkyObjects, EmptyClassesAndTheListLimit) {
   SkyObjectManager::Clear();
   EXPECT_EQ(SkyObjectManager::GetNumClasses(), 0);
   EXPECT_EQ(SKRenderer::GetRenderableCount(RENDERABLE_PHASE_FAR), 0);
-  EXPECT_EQ(Thread::CurrentFrameList().GetCount(), 0);
+  EXPECT_EQ(int(Thread::CurrentFrameList().GetCount()), tasksBefore);
 }
 
 }  // namespace

@@ -299,7 +299,13 @@ TEST_F(Water, GridsTheWaterCannotDrawLeaveItAnsweringQueries) {
     LoadWater(s);
     ReadWaterConfig(c.items);
     EXPECT_EQ(VuvWater::IsDrawable(), c.drawable);
-    EXPECT_EQ(log.Count() > 0, !c.drawable);
+    // Only the water's own warnings: after the pixel tests the shader kinds stay registered
+    // and say their program files are missing here.
+    size_t waterWarnings = 0;
+    for (const LogCapture::Entry& e : log.Entries()) {
+      if (e.line.find("shader program file") == std::string::npos) ++waterWarnings;
+    }
+    EXPECT_EQ(waterWarnings > 0, !c.drawable);
     float height = 0.0f;
     EXPECT_TRUE(VuvWater::GetWaterHeight(VekVector3(0, 0, 0), height));
   }
