@@ -142,13 +142,13 @@
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
-#include "world/GrassPatchClass.h"
 #include "world/LeafParticleManager.h"
-#include "world/LeafPatchClass.h"
 #include "world/PropGenerator.h"
 #include "world/SkyManager.h"
 #include "world/VuvTerrain.h"
 #include "world/SkyObjectManager.h"
+#include "world/entities/GrassPatchClass.h"
+#include "world/entities/LeafPatchClass.h"
 
 // Runs from the state's set-up on; the frame's wait for the display's refresh stops and starts
 // it, so that it counts the time spent waiting.
@@ -470,6 +470,12 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "RumbleEffectClass") == 0) {
         return new (std::nothrow) RumbleEffectClass(typeId);
+      }
+      if (std::strcmp(root.className, "GrassPatchClass") == 0) {
+        return new (std::nothrow) GrassPatchClass(typeId);
+      }
+      if (std::strcmp(root.className, "LeafPatchClass") == 0) {
+        return new (std::nothrow) LeafPatchClass(typeId);
       }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon:

@@ -51,7 +51,11 @@
 #include "world/SkyDome.h"
 #include "view/input/InputHooks.h"
 #include "view/input/SKInputManager.h"
+#include "world/ClientWorld.h"
+#include "world/LeafParticleManager.h"
 #include "world/VuvTerrain.h"
+#include "world/entities/GrassPatchClass.h"
+#include "world/entities/LeafPatchClass.h"
 
 #include <lua.hpp>
 
@@ -410,7 +414,13 @@ void InstallGameHooks() {
   world.createClient = [] {
     PlanetaryBonusManager::CreateClient();
     SpawnManager::CreateClient();
+    // Decoration moves into the client world, the world that is drawn.
+    GrassPatchClass::CreateClient();
+    LeafPatchClass::CreateClient();
+    LeafParticleManager::CreateClient();
   };
+  ClientWorld::sEnter = NetGame::EnterClient;
+  ClientWorld::sLeave = NetGame::LeaveClient;
   world.destroyClient = PlanetaryBonusManager::DestroyClient;
   world.enterClient = [] {
     ControllerManager::EnterClient();
