@@ -13,12 +13,16 @@
 
 #include "collision/CollisionManager.h"
 #include "core/Thread.h"
+#include "core/VekMemChunk.h"
 #include "core/VekRandom.h"
 #include "render/VuvCamera.h"
+#include "support/ExactBuffer.h"
+#include "tools/level/VegetationClasses.h"
 #include "render/VuvRenderer.h"
 #include "view/CameraManager.h"
 #include "world/BirdParticleManager.h"
 #include "world/LeafParticleManager.h"
+#include "world/entities/GrassPatchClass.h"
 #include "world/entities/LeafPatch.h"
 #include "world/entities/LeafPatchRenderable.h"
 #include "world/entities/PatchRenderable.h"
@@ -265,4 +269,56 @@ TEST_F(WorldLeafPatch, RaysAgainstSphereAndEllipsoid) {
   // A zero height reports no hit.
   type->mDomeHeight = 0.0f;
   EXPECT_EQ(upright->RayHit(VekVector3(10, 0, 0), VekVector3(-1, 0, 0), 20.0f, &normal, nullptr, false), 1.0f);
+}
+
+// Class chunks of the level writer derive grass and leaf types from their roots through the
+// level's class reader; a type derived from a derived type starts from the defaults again.
+TEST_F(WorldLeafPatch, ClassChunksDeriveVegetationTypes) {
+  GrassPatchClass grassRoot(VekHash("grasspatch").Get());
+  LeafPatchClass leafRoot(VekHash("leafpatch").Get());
+  LevelWriter w;
+  GrassTypeDesc grass;
+  grass.particleCount = 120;
+  grass.area = {{3.0f, 2.0f}};
+  grass.texture = "blade";
+  grass.windBend = true;
+  WriteGrassType(w, "veg_grass", grass);
+  GrassTypeDesc plain;
+  plain.base = "veg_grass";
+  WriteGrassType(w, "veg_grass_plain", plain);
+  LeafTypeDesc crown;
+  crown.seed = 9;
+  crown.fallingLeaves = 80;
+  crown.vineWobble = {{0.5f, 0.25f}};
+  crown.segmentLength = {{3, 5}};
+  WriteLeafType(w, "veg_vine", crown);
+  const ExactBuffer bytes(w.Finish());
+  VekMemChunk file(bytes.data(), bytes.size());
+  ASSERT_TRUE(file.IsValid());
+  while (file.HasNextChild()) {
+    VekMemChunk child = file.ReadNextChild();
+    EntityClass::Read(child);
+  }
+  auto* g = static_cast<GrassPatchClass*>(EntityClass::Find(VekHash("veg_grass").Get()));
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->IsRtti(GrassPatchClass::rttiHashGrassPatchClass));
+  EXPECT_EQ(g->mNumParticles, 120);
+  EXPECT_EQ(g->mAreaX, 3.0f);
+  EXPECT_EQ(g->mAreaZ, 2.0f);
+  EXPECT_EQ(g->mTextureHash, VekHash("blade").Get());
+  EXPECT_TRUE(g->mWindBend);
+  auto* p = static_cast<GrassPatchClass*>(EntityClass::Find(VekHash("veg_grass_plain").Get()));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->mNumParticles, 50);
+  EXPECT_FALSE(p->mWindBend);
+  auto* v = static_cast<LeafPatchClass*>(EntityClass::Find(VekHash("veg_vine").Get()));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->mSeed, 9u);
+  EXPECT_EQ(v->mFallingLeaves, 50);
+  EXPECT_EQ(v->mShape, LeafPatchClass::kVine);
+  EXPECT_EQ(v->mWobbleZ, 0.25f);
+  EXPECT_EQ(v->mMaxSegment, 5);
+  delete g;
+  delete p;
+  delete v;
 }
