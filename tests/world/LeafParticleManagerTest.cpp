@@ -45,9 +45,9 @@ class WorldFallingLeaves : public ::testing::Test {
     LeafParticleManager::Destroy();
     CollisionManager::Destroy();
     FogCloudWind::sWind = VekVector3(0.0f, 0.0f, 0.0f);
-    Thread::Reset();
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);
+    Thread::Reset();  // the camera manager's own task too
   }
   int Index(const FallingLeafParticle* leaf) const { return manager->GetLeafIndex(leaf); }
   int ActiveCount() const {

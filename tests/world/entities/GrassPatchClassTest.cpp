@@ -46,9 +46,9 @@ class WorldGrassPatch : public ::testing::Test {
     GrassPatchClass::Reset();
     PatchRenderable::sDraw = nullptr;
     VuvRenderer::SetCamera(nullptr);
-    Thread::Reset();
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);
+    Thread::Reset();  // the camera manager's own task too
   }
   // A type from property texts (in order).
   std::unique_ptr<GrassPatchClass> Type(const std::vector<std::pair<uint32_t, std::string>>& props) {

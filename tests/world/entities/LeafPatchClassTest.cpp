@@ -51,9 +51,9 @@ class WorldLeafPatch : public ::testing::Test {
     CollisionManager::Destroy();
     PatchRenderable::sDraw = nullptr;
     VuvRenderer::SetCamera(nullptr);
-    Thread::Reset();
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);
+    Thread::Reset();  // the camera manager's own task too
   }
   std::unique_ptr<LeafPatchClass> Type(const Props& props) {
     auto type = std::make_unique<LeafPatchClass>(VekHash("test_leaves").Get());

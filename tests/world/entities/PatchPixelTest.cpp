@@ -37,9 +37,9 @@ class WorldPatchPixels : public LitShaderDraws {
     LeafPatchClass::Reset();
     grass.reset();
     leaves.reset();
-    Thread::Reset();
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);
+    Thread::Reset();  // the camera manager's own task too
     LitShaderDraws::TearDown();
   }
   // Draws what the lambda queues in a fresh frame on the ground colour.

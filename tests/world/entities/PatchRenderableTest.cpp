@@ -73,9 +73,9 @@ class WorldPatchQuads : public ::testing::Test {
   ~WorldPatchQuads() override {
     GrassPatchClass::Reset();
     LeafPatchClass::Reset();
-    Thread::Reset();
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);
+    Thread::Reset();  // the camera manager's own task too
   }
   // A grass type holding exactly these blades, with its render data.
   std::unique_ptr<GrassPatchClass> Grass(const std::vector<Blade>& blades, int patchType = 1) {
