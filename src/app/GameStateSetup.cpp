@@ -736,7 +736,13 @@ const Step kPreStateInitSteps[] = {
     {"CommandPost::Create", MissionOnly, [](bool) { CommandPost::Create(); }},
     {"SquadCommands::Init", nullptr, [](bool) { SquadCommands::Init(); }},
     {"MuzzleFlash::Init", nullptr, [](bool) { MuzzleFlash::Init(); }},
-    {"LeafParticleManager::Create", nullptr, [](bool) { LeafParticleManager::Create(); }},
+    // The pool makes its leaves' shaders before the renderer's set-up: it learns the command
+    // line's "/norender" first, so that a headless run makes none.
+    {"LeafParticleManager::Create", nullptr,
+     [](bool) {
+       SKRenderer::SetNoRender(gCommandLine.g_bNoRender);
+       LeafParticleManager::Create();
+     }},
     {"BirdParticleManager::Create", nullptr, [](bool) { BirdParticleManager::Create(); }},
     {"FishParticleManager::Create", nullptr, [](bool) { FishParticleManager::Create(); }},
     {"ControllerManager::Init", nullptr, [](bool) { ControllerManager::Init(); }},

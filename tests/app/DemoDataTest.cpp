@@ -196,6 +196,8 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EntityFlyerClass::ReleaseBodies();
   EntityGorvakClass::ReleaseBodies();
   EntityDroidClass::ReleaseBodies();
+  GrassPatchClass::Reset();  // the vegetation placed with the world
+  LeafPatchClass::Reset();
   CommandPost::Destroy();  // the posts built with the world, and their holograms
   EntityClass::UnlinkAll();
   // The crate's game model is filed with its render model, which carries the stencil shadow

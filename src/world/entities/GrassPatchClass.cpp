@@ -281,7 +281,12 @@ void GrassPatchClass::DestroyRenderData() {
 }
 
 void GrassPatchClass::Reset() {
-  for (GrassPatchClass* type : sClasses) type->DestroyRenderData();
+  // Types and patches go with the state's heap; what they hold of the global one goes here.
+  for (GrassPatchClass* type : sClasses) {
+    type->DestroyRenderData();
+    delete[] type->mParticles;
+    type->mParticles = nullptr;
+  }
   sClasses.Clear();
   sObjects.Clear();
 }

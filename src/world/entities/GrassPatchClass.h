@@ -88,7 +88,7 @@ class GrassPatchClass : public Thread, public EntityClass {
   void CreateRenderData();
   void DestroyRenderData();
 
-  // State exit: every type's render data goes; both lists are forgotten.
+  // State exit: every type's render data and blade set go; both lists are forgotten.
   static void Reset();
   // The network client world was built: patches and frame tasks move into it.
   static void CreateClient();

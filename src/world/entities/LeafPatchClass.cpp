@@ -310,7 +310,12 @@ void LeafPatchClass::DestroyRenderData() {
 }
 
 void LeafPatchClass::Reset() {
-  for (LeafPatchClass* type : sClasses) type->DestroyRenderData();
+  // Types and patches go with the state's heap; what they hold of the global one goes here.
+  for (LeafPatchClass* type : sClasses) {
+    type->DestroyRenderData();
+    delete[] type->mParticles;
+    type->mParticles = nullptr;
+  }
   sClasses.Clear();
   sObjects.Clear();
 }

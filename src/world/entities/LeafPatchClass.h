@@ -85,7 +85,9 @@ class LeafPatchClass : public Thread, public EntityClass {
   void CreateRenderData();
   void DestroyRenderData();
 
+  // State exit: every type's render data and leaf set go; both lists are forgotten.
   static void Reset();
+  // The network client world was built: patches and frame tasks move into it.
   static void CreateClient();
   static const VekList<LeafPatchClass>& GetClasses() { return sClasses; }
   static VekList<LeafPatch>& GetObjects() { return sObjects; }

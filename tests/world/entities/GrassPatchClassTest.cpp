@@ -17,6 +17,9 @@
 #include "render/VuvRenderer.h"
 #include "support/LogCapture.h"
 #include "view/CameraManager.h"
+#include "world/ClientWorld.h"
+#include "world/FallingLeafParticle.h"
+#include "world/LeafParticleManager.h"
 #include "world/entities/GrassPatch.h"
 #include "world/entities/GrassPatchRenderable.h"
 
@@ -294,4 +297,29 @@ TEST_F(WorldGrassPatch, ResetReturnsTheDefaultTypeWithNoBlades) {
   EXPECT_EQ(fresh->mParticles, nullptr);
   EXPECT_EQ(fresh->mNumParticles, 50);
   EXPECT_EQ(fresh->mRadius, 64.0f);
+}
+
+// The network client's world: patches, the types' sway tasks and the falling leaves' task move
+// into it when it is built, and the host's frame list keeps none of them.
+TEST_F(WorldGrassPatch, CreateClientMovesTasksIntoTheClientWorld) {
+  ClientWorld::sEnter = Thread::EnterClient;
+  ClientWorld::sLeave = Thread::LeaveClient;
+  auto type = Type({{G::kParticleCount, "4"}, {G::kOuterRadius, "2"}});
+  auto unused = Type({{G::kParticleCount, "4"}, {G::kOuterRadius, "2"}});  // never built
+  std::unique_ptr<Entity> patch(type->Build(EntityDesc{}));
+  ASSERT_TRUE(LeafParticleManager::Create());
+  LeafParticleManager::GetInstance()->GetLeaf(0).RespawnLeaf(VekVector3(0, 5, 0), nullptr,
+                                                     FallingLeafParticle::kFlutter);
+  ASSERT_EQ(type->GetThreadList(), &Thread::HostFrameList());
+  GrassPatchClass::CreateClient();
+  LeafParticleManager::CreateClient();
+  EXPECT_EQ(type->GetThreadList(), &Thread::ClientFrameList());
+  EXPECT_FALSE(unused->IsThreadActive());
+  EXPECT_EQ(LeafParticleManager::GetInstance()->GetThreadList(), &Thread::ClientFrameList());
+  EXPECT_TRUE(static_cast<GrassPatch*>(patch.get())->IsSceneActive());
+  EXPECT_TRUE(LeafParticleManager::GetInstance()->GetLeaf(0).IsSceneActive());
+  EXPECT_FALSE(Thread::IsInClientWorld());
+  LeafParticleManager::Destroy();
+  ClientWorld::sEnter = nullptr;
+  ClientWorld::sLeave = nullptr;
 }
