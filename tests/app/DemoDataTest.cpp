@@ -613,8 +613,8 @@ TEST_F(AppDemoGround, ADoorOpensForASoldierAtItsTriggerAndShutsBehindHim) {
 
 // The placed floor prop and the six soldiers are in the scene manager's box tree once the
 // mission has loaded, and leave it with the mission.
-// The demo's vegetation: three grass patches on the plain and a tree crown at the floor's
-// edge that sheds leaves, so it is a leaf-patch body a shot can meet; headless, no shader or
+// The demo's vegetation: three grass patches on the plain and a tree crown beyond the floor's
+// far edge that sheds leaves, so it is a leaf-patch body a shot can meet; headless, no shader or
 // buffer of theirs is made.
 TEST_F(AppDemoGround, TheMissionPlantsGrassAndASheddingCrown) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
@@ -630,10 +630,10 @@ TEST_F(AppDemoGround, TheMissionPlantsGrassAndASheddingCrown) {
   }
   LeafPatch* crown = LeafPatchClass::GetObjects().First();
   EXPECT_EQ(crown->GetClass()->mFallingLeaves, 10);
-  EXPECT_EQ(crown->GetPosition(), VekVector3(16.0f, 2.0f, -16.0f));
+  EXPECT_EQ(crown->GetPosition(), VekVector3(12.0f, 2.0f, -23.0f));
   EXPECT_TRUE(crown->IsInCollisionList());
   CollisionObject* hit = nullptr;
-  CollisionManager::RayHit(VekVector3{16.0f, 20.0f, -16.0f}, VekVector3{0, -1, 0}, 30.0f, hit,
+  CollisionManager::RayHit(VekVector3{12.0f, 20.0f, -23.0f}, VekVector3{0, -1, 0}, 30.0f, hit,
                            nullptr, nullptr, 0, kCollisionLeafPatch, false);
   EXPECT_EQ(hit, static_cast<CollisionObject*>(crown));
   ASSERT_NE(LeafParticleManager::GetInstance(), nullptr);

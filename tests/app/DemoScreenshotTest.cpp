@@ -229,10 +229,10 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   }
 
   // The tree crown at the floor's edge (demo/CMakeLists.txt: a leaf dome of radius and height
-  // 2.5 m standing 2 m up at (16, 2, -16)) shows its leaves' green around where its middle
+  // 2.5 m standing 2 m up at (12, 2, -23), just beyond the floor) shows its leaves' green around where its middle
   // projects; the grey floor has none.
   {
-    const auto [x, y] = Project({16.0f, 3.25f, -16.0f}, image.width, image.height);
+    const auto [x, y] = Project({12.0f, 3.25f, -23.0f}, image.width, image.height);
     int green = 0;
     for (int py = y - 8; py <= y + 8; ++py) {
       for (int px = x - 8; px <= x + 8; ++px) {
