@@ -142,13 +142,13 @@
 #include "world/BirdParticleManager.h"
 #include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
-#include "world/GrassPatchClass.h"
 #include "world/LeafParticleManager.h"
-#include "world/LeafPatchClass.h"
 #include "world/PropGenerator.h"
 #include "world/SkyManager.h"
 #include "world/VuvTerrain.h"
 #include "world/SkyObjectManager.h"
+#include "world/entities/GrassPatchClass.h"
+#include "world/entities/LeafPatchClass.h"
 
 // Runs from the state's set-up on; the frame's wait for the display's refresh stops and starts
 // it, so that it counts the time spent waiting.
@@ -471,6 +471,12 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "RumbleEffectClass") == 0) {
         return new (std::nothrow) RumbleEffectClass(typeId);
       }
+      if (std::strcmp(root.className, "GrassPatchClass") == 0) {
+        return new (std::nothrow) GrassPatchClass(typeId);
+      }
+      if (std::strcmp(root.className, "LeafPatchClass") == 0) {
+        return new (std::nothrow) LeafPatchClass(typeId);
+      }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon:
       if (auto make = WeaponKinds::FindWeaponRoot(root.className)) return make(typeId);
@@ -730,7 +736,13 @@ const Step kPreStateInitSteps[] = {
     {"CommandPost::Create", MissionOnly, [](bool) { CommandPost::Create(); }},
     {"SquadCommands::Init", nullptr, [](bool) { SquadCommands::Init(); }},
     {"MuzzleFlash::Init", nullptr, [](bool) { MuzzleFlash::Init(); }},
-    {"LeafParticleManager::Create", nullptr, [](bool) { LeafParticleManager::Create(); }},
+    // The pool makes its leaves' shaders before the renderer's set-up: it learns the command
+    // line's "/norender" first, so that a headless run makes none.
+    {"LeafParticleManager::Create", nullptr,
+     [](bool) {
+       SKRenderer::SetNoRender(gCommandLine.g_bNoRender);
+       LeafParticleManager::Create();
+     }},
     {"BirdParticleManager::Create", nullptr, [](bool) { BirdParticleManager::Create(); }},
     {"FishParticleManager::Create", nullptr, [](bool) { FishParticleManager::Create(); }},
     {"ControllerManager::Init", nullptr, [](bool) { ControllerManager::Init(); }},

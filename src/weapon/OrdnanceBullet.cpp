@@ -20,6 +20,8 @@
 #include "render/VuvModel.h"
 #include "view/CameraManager.h"
 #include "weapon/DamageKeys.h"
+#include "world/FallingLeafParticle.h"
+#include "world/LeafParticleManager.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -223,8 +225,21 @@ bool OrdnanceBullet::Collide(CollisionObject* object, const VekVector3& point, c
     }
     target->ApplyDamage(GetDamage(), d, point, body, what);
   }
+  if (object->GetCollisionType() == kCollisionLeafPatch && mTimeSinceDrawn < 0.5f) {
+    KnockLeavesLoose(point, normal);
+  }
   ShowImpact(object->GetCollisionType(), target, point, normal);
   return Ordnance::Collide(object, point, normal, body);
+}
+
+void OrdnanceBullet::KnockLeavesLoose(const VekVector3& point, const VekVector3& normal) {
+  const VekVector3 push = Normalize(VekVector3(normal.x, 0.0f, normal.z)) * 2.0f;
+  for (int i = 0; i < kLeavesKnockedLoose; ++i) {
+    FallingLeafParticle* leaf = LeafParticleManager::GetFreeLeaf();
+    if (leaf == nullptr) continue;
+    leaf->RespawnLeaf(point, nullptr, FallingLeafParticle::kRandom);
+    leaf->AddWindVelocity(push);
+  }
 }
 
 void OrdnanceBullet::ShowImpact(CollisionObjectType type, const GameObject* target, const VekVector3& point,

@@ -63,6 +63,7 @@ class OrdnanceBullet : public Ordnance {
   static constexpr uint32_t rttiHashOrdnanceBullet = VekHash("OrdnanceBullet").Get();
   // A bullet outside this box (metres, each axis) is gone.
   static constexpr float kWorldLimit = 5000.0f;
+  static constexpr int kLeavesKnockedLoose = 3;
 
   // Carries a tracer light (a light of the definition's light class, or a plain light of its
   // colour and radius) in a game without networking and in the client world.
@@ -90,6 +91,8 @@ class OrdnanceBullet : public Ordnance {
 
   // The tracer light of the definition, at the bullet.
   void MakeLight();
+  // A hit on a leaf patch while the shot is seen: three leaves tumble away from the hit.
+  void KnockLeavesLoose(const VekVector3& point, const VekVector3& normal);
   // The marks of a hit on a body of the type: the definition's impact effect, the terrain
   // decal, or the ring and splash of the water; where effects are shown.
   void ShowImpact(CollisionObjectType type, const GameObject* target, const VekVector3& point,

@@ -74,6 +74,13 @@
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
+#include "world/LeafParticleManager.h"
+#include "world/entities/GrassPatch.h"
+#include "world/entities/GrassPatchClass.h"
+#include "world/entities/GrassPatchRenderable.h"
+#include "world/entities/LeafPatch.h"
+#include "world/entities/LeafPatchClass.h"
+#include "world/entities/LeafPatchRenderable.h"
 #include "entity/GameModel.h"
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
@@ -191,6 +198,8 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EntityFlyerClass::ReleaseBodies();
   EntityGorvakClass::ReleaseBodies();
   EntityDroidClass::ReleaseBodies();
+  GrassPatchClass::Reset();  // the vegetation placed with the world
+  LeafPatchClass::Reset();
   CommandPost::Destroy();  // the posts built with the world, and their holograms
   EntityClass::UnlinkAll();
   // The crate's game model is filed with its render model, which carries the stencil shadow
@@ -606,6 +615,33 @@ TEST_F(AppDemoGround, ADoorOpensForASoldierAtItsTriggerAndShutsBehindHim) {
 
 // The placed floor prop and the six soldiers are in the scene manager's box tree once the
 // mission has loaded, and leave it with the mission.
+// The demo's vegetation: three grass patches on the plain and a tree crown beyond the floor's
+// far edge that sheds leaves, so it is a leaf-patch body a shot can meet; headless, no shader or
+// buffer of theirs is made.
+TEST_F(AppDemoGround, TheMissionPlantsGrassAndASheddingCrown) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_EQ(GrassPatchClass::GetObjects().GetCount(), 3);
+  ASSERT_EQ(LeafPatchClass::GetObjects().GetCount(), 1);
+  for (GrassPatch* patch : GrassPatchClass::GetObjects()) {
+    EXPECT_EQ(patch->GetMatrix().GetTranslation().y, 0.0f);  // on the floor
+    const GrassPatchClass* type = patch->GetClass();
+    EXPECT_EQ(type->mNumParticles, 200);
+    ASSERT_NE(type->mRenderData, nullptr);
+    EXPECT_EQ(type->mRenderData->GetShaderOpaque(), nullptr);
+    EXPECT_TRUE(type->IsThreadActive());
+  }
+  LeafPatch* crown = LeafPatchClass::GetObjects().First();
+  EXPECT_EQ(crown->GetClass()->mFallingLeaves, 10);
+  EXPECT_EQ(crown->GetPosition(), VekVector3(12.0f, 2.0f, -23.0f));
+  EXPECT_TRUE(crown->IsInCollisionList());
+  CollisionObject* hit = nullptr;
+  CollisionManager::RayHit(VekVector3{12.0f, 20.0f, -23.0f}, VekVector3{0, -1, 0}, 30.0f, hit,
+                           nullptr, nullptr, 0, kCollisionLeafPatch, false);
+  EXPECT_EQ(hit, static_cast<CollisionObject*>(crown));
+  ASSERT_NE(LeafParticleManager::GetInstance(), nullptr);
+  EXPECT_EQ(LeafParticleManager::GetInstance()->GetLeaf(0).GetShader(), nullptr);
+}
+
 TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {
   VuvSceneManager* const previousScene = VuvSceneManager::sInstance;
   {

@@ -227,6 +227,22 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
           << "shadow side, channel " << c << ": " << int(p[c]) << " under a lit " << int(open[c]);
     }
   }
+
+  // The tree crown at the floor's edge (demo/CMakeLists.txt: a leaf dome of radius and height
+  // 2.5 m standing 2 m up at (12, 2, -23), just beyond the floor) shows its leaves' green around where its middle
+  // projects; the grey floor has none.
+  {
+    const auto [x, y] = Project({12.0f, 3.25f, -23.0f}, image.width, image.height);
+    int green = 0;
+    for (int py = y - 8; py <= y + 8; ++py) {
+      for (int px = x - 8; px <= x + 8; ++px) {
+        if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+        const uint8_t* p = image.At(px, py);
+        green += p[1] > p[0] + 20 && p[1] > p[2] + 20;
+      }
+    }
+    EXPECT_GT(green, 40) << "no crown green near (" << x << ", " << y << ")";
+  }
 }
 
 // The player's P key, posted into the program's event queue as the keyboard would send it,

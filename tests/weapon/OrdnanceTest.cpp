@@ -28,7 +28,9 @@
 #include "weapon/OrdnanceBullet.h"
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
+#include "world/FallingLeafParticle.h"
 #include "world/FishParticleManager.h"
+#include "world/LeafParticleManager.h"
 #include "support/WaterFile.h"
 #include "world/VuvWater.h"
 #include "weapon/OrdnanceClass.h"
@@ -300,6 +302,33 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
   }
   SKEffect::s_EffectClasses.Remove(VekHash("dirt").Get());
   SKEffect::s_EffectClasses.Remove(VekHash("chips").Get());
+}
+
+// A bullet through a leaf patch knocks three leaves loose at the hit, each pushed 2 m/s along
+// the hit's horizontal, and flies on.
+TEST_F(OrdnanceWorld, BulletsKnockLeavesLooseFromLeafPatches) {
+  ASSERT_TRUE(LeafParticleManager::Create());
+  LeafParticleManager* leaves = LeafParticleManager::GetInstance();
+  leaves->Update(0.0f);
+  const VekVector3 point(3, 2, 1);
+  auto* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(point + VekVector3(-1, 0, 0), VekVector3(1, 0, 0))));
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(b->Collide(Make(kCollisionLeafPatch, Sphere(1.0f), point, 1.0f), point,
+                          VekVector3(-2, 1, 0), 0));
+  delete b;
+  int loose = 0;
+  for (int i = 0; i < LeafParticleManager::kPoolSize; ++i) {
+    const FallingLeafParticle& leaf = leaves->GetLeaf(i);
+    if (!leaf.IsActive()) continue;
+    ++loose;
+    EXPECT_EQ(VekVector3(leaf.GetMatrix().GetTranslation()), point);
+    EXPECT_FLOAT_EQ(leaf.GetVelocity().x, -1.8f);
+    EXPECT_FLOAT_EQ(leaf.GetVelocity().y, 0.8f);
+    EXPECT_EQ(leaf.GetSpawner(), nullptr);
+    EXPECT_NE(leaf.GetState(), FallingLeafParticle::kGround);
+  }
+  EXPECT_EQ(loose, OrdnanceBullet::kLeavesKnockedLoose);
+  LeafParticleManager::Destroy();
 }
 
 // A shot's trail is a particle instance that follows the shot while it flies; when the shot

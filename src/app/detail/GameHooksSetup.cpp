@@ -50,6 +50,7 @@
 #include "world/SkyDome.h"
 #include "view/input/InputHooks.h"
 #include "view/input/SKInputManager.h"
+#include "world/ClientWorld.h"
 #include "world/VuvTerrain.h"
 
 #include <lua.hpp>
@@ -415,4 +416,7 @@ void InstallGameHooks() {
   ai.localPlayerTeam = LocalPlayerTeam;
   AIUtil::SetHooks(ai);
   VoiceOverManager::sLocalPlayerTeam = LocalPlayerTeam;
+  // Decoration enters and leaves the client world through the network game's switch.
+  ClientWorld::sEnter = NetGame::EnterClient;
+  ClientWorld::sLeave = NetGame::LeaveClient;
 }

@@ -38,6 +38,9 @@
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityGorvak.h"
 #include "vehicle/EntityHover.h"
+#include "world/LeafParticleManager.h"
+#include "world/entities/GrassPatchClass.h"
+#include "world/entities/LeafPatchClass.h"
 #include "vehicle/EntityWalker.h"
 #include "vehicle/WalkerAnimation.h"
 #include "vehicle/WalkerLegPair.h"
@@ -266,6 +269,10 @@ void NetGame::CreateClient() {
   EnterClient();
   VuvShadowProxy::AddToScene2();
   LeaveClient();
+  // Decoration moves into the client world, the world that is drawn (each enters it itself).
+  GrassPatchClass::CreateClient();
+  LeafPatchClass::CreateClient();
+  LeafParticleManager::CreateClient();
 }
 
 void NetGame::CreateLast() {

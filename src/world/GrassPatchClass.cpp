@@ -1,3 +1,0 @@
-#include "world/GrassPatchClass.h"
-
-void GrassPatchClass::Reset() {}

@@ -1,3 +1,0 @@
-#include "world/LeafPatchClass.h"
-
-void LeafPatchClass::Reset() {}
