@@ -501,7 +501,12 @@ void CreateRootClasses(const RootClass (&table)[N]) {
 
 void CreateOrdnanceBases(bool) { CreateRootClasses(kOrdnanceBases); }
 void CreateWeaponBases(bool) { GameState::CreateBaseWeaponClasses(); }
-void CreateEntityBases(bool) { GameState::CreateBaseEntityClasses(); }
+void CreateEntityBases(bool) {
+  // The type lists hold this state's classes only, whatever an earlier state left in them.
+  LeafPatchClass::Forget();
+  GrassPatchClass::Forget();
+  GameState::CreateBaseEntityClasses();
+}
 
 void CreateNetGame(bool mission) {
   // The shell flag first: the connection layer asks it whether the state is networked.

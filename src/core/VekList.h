@@ -131,6 +131,14 @@ class VekList {
     mCount = 0;
   }
 
+  // Starts the list empty without touching its nodes: for elements whose memory is already
+  // gone with them (a heap released whole).
+  void Forget() {
+    mHead.mNext = &mHead;
+    mHead.mPrev = &mHead;
+    mCount = 0;
+  }
+
   int32_t GetCount() const { return mCount; }
   bool IsEmpty() const { return mCount == 0; }
 

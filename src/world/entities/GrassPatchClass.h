@@ -90,6 +90,12 @@ class GrassPatchClass : public Thread, public EntityClass {
 
   // State exit: every type's render data and blade set go; both lists are forgotten.
   static void Reset();
+  // A state that ended without its clean-up (the program quit from inside it) took its types
+  // and patches with its heap: the lists start empty again without touching them.
+  static void Forget() {
+    sClasses.Forget();
+    sObjects.Forget();
+  }
   // The network client world was built: patches and frame tasks move into it.
   static void CreateClient();
   // A count read from data for every view (split screen halves it; 0 views count as one),

@@ -87,6 +87,12 @@ class LeafPatchClass : public Thread, public EntityClass {
 
   // State exit: every type's render data and leaf set go; both lists are forgotten.
   static void Reset();
+  // A state that ended without its clean-up (the program quit from inside it) took its types
+  // and patches with its heap: the lists start empty again without touching them.
+  static void Forget() {
+    sClasses.Forget();
+    sObjects.Forget();
+  }
   // The network client world was built: patches and frame tasks move into it.
   static void CreateClient();
   static const VekList<LeafPatchClass>& GetClasses() { return sClasses; }
