@@ -58,6 +58,20 @@ const char* SeverityName(const char* const* table, uint32_t severity) {
   return severity < VuvWarning::kSeverityCount ? table[severity] : "?";
 }
 
+// The report's text, after the context (see SetContext) when it is a warning or worse.
+void FormatMessage(char (&message)[VuvWarning::kMessageSize], const char* format,
+                   va_list args) {
+  std::vsnprintf(message, sizeof message, format, args);
+  if (sContext[0] && s.severity >= VuvWarning::kWarning &&
+      (sContextNamed == 0 || std::strncmp(message, sContext, sContextNamed) != 0)) {
+    char prefixed[VuvWarning::kMessageSize];
+    size_t length = Append(prefixed, sizeof prefixed, 0, sContext);
+    length = Append(prefixed, sizeof prefixed, length, ": ");
+    Append(prefixed, sizeof prefixed, length, message);
+    std::memcpy(message, prefixed, sizeof message);
+  }
+}
+
 }  // namespace
 
 void VuvWarning::Init() {
@@ -162,16 +176,8 @@ void VuvWarning::LogMessage(const char* format, ...) {
   char message[kMessageSize] = {};
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  FormatMessage(message, format, args);
   va_end(args);
-  if (sContext[0] && s.severity >= kWarning &&
-      (sContextNamed == 0 || std::strncmp(message, sContext, sContextNamed) != 0)) {
-    char prefixed[kMessageSize];
-    size_t length = Append(prefixed, sizeof prefixed, 0, sContext);
-    length = Append(prefixed, sizeof prefixed, length, ": ");
-    Append(prefixed, sizeof prefixed, length, message);
-    std::memcpy(message, prefixed, sizeof message);
-  }
 
   char line[kLineSize];
   for (int slot = 0; slot < kDestinationCount; ++slot) {
@@ -244,16 +250,8 @@ void VuvWarning::DialogBoxMessage(const char* format, ...) {
   char message[kMessageSize] = {};
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  FormatMessage(message, format, args);
   va_end(args);
-  if (sContext[0] && s.severity >= kWarning &&
-      (sContextNamed == 0 || std::strncmp(message, sContext, sContextNamed) != 0)) {
-    char prefixed[kMessageSize];
-    size_t length = Append(prefixed, sizeof prefixed, 0, sContext);
-    length = Append(prefixed, sizeof prefixed, length, ": ");
-    Append(prefixed, sizeof prefixed, length, message);
-    std::memcpy(message, prefixed, sizeof message);
-  }
 }
 
 void VuvWarning::SetConsoleSink(Sink sink, void* user) {
