@@ -30,6 +30,7 @@
 #include "render/VuvShadingState.h"
 #include "render/VuvTexture.h"
 #include "render/pcVuvPrimitive.h"
+#include "render/pcVuvVertexBuffer.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcVuvShader.h"
 #include "support/ExactBuffer.h"
@@ -219,6 +220,20 @@ class LitShaderDraws : public LitShaderTest {
     VuvRenderer::Cleanup();
     VuvRenderer::pcSetMainWindow(nullptr, true);
     window.reset();
+  }
+
+  // Formats (and, with `buffers`, the shared vertex and index buffers) that earlier tests made
+  // without a device have no device objects: made again on this one, at the fixed-function
+  // level.
+  static void RemakeDeviceObjects(bool buffers) {
+    pcVuvShader::Cleanup();
+    pcVuvVertexFormat::Cleanup();
+    AtLevel(0);
+    if (!buffers) return;
+    pcVuvVertexBuffer::Cleanup();
+    pcVuvIndexBuffer::Cleanup();
+    pcVuvVertexBuffer::Init();
+    pcVuvIndexBuffer::Init();
   }
 
   // A quad facing +Z at depth -5 with normals and texture coordinates.

@@ -24,14 +24,7 @@ class WorldSkyDomePixels : public LitShaderDraws {
   void SetUp() override {
     LitShaderDraws::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // Formats and buffers that earlier tests made without a device have no device objects.
-    pcVuvShader::Cleanup();
-    pcVuvVertexFormat::Cleanup();
-    AtLevel(0);
-    pcVuvVertexBuffer::Cleanup();
-    pcVuvIndexBuffer::Cleanup();
-    pcVuvVertexBuffer::Init();
-    pcVuvIndexBuffer::Init();
+    RemakeDeviceObjects(true);
     mAmbient = VuvLight::_colorAmbient;
   }
   void TearDown() override {

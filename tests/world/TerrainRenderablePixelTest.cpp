@@ -19,15 +19,7 @@ class WorldTerrainPixels : public LitShaderDraws {
   void SetUp() override {
     LitShaderDraws::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // Formats that earlier tests made without a device have no declarations.
-    pcVuvShader::Cleanup();
-    pcVuvVertexFormat::Cleanup();
-    AtLevel(0);
-    // Shared buffers that earlier tests made without a device have no device buffer.
-    pcVuvVertexBuffer::Cleanup();
-    pcVuvIndexBuffer::Cleanup();
-    pcVuvVertexBuffer::Init();
-    pcVuvIndexBuffer::Init();
+    RemakeDeviceObjects(true);
     // Flat textures, texels B, G, R, A.
     std::vector<uint8_t> red, green;
     for (int i = 0; i < 16; ++i) {

@@ -30,14 +30,7 @@ class WaterPixels : public LitShaderDraws {
   void SetUp() override {
     LitShaderDraws::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // Formats and shared buffers that earlier tests made without a device.
-    pcVuvShader::Cleanup();
-    pcVuvVertexFormat::Cleanup();
-    AtLevel(0);
-    pcVuvVertexBuffer::Cleanup();
-    pcVuvIndexBuffer::Cleanup();
-    pcVuvVertexBuffer::Init();
-    pcVuvIndexBuffer::Init();
+    RemakeDeviceObjects(true);
     ASSERT_NE(LoadFlat("water_white", 255), nullptr);
     // The surface lit by a white ambient alone: its colour is the refraction colour.
     mAmbient = VuvLight::_colorAmbient;

@@ -26,10 +26,7 @@ class WorldPatchPixels : public LitShaderDraws {
   void SetUp() override {
     LitShaderDraws::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // Formats and buffers that earlier tests made without a device have no device objects.
-    pcVuvShader::Cleanup();
-    pcVuvVertexFormat::Cleanup();
-    AtLevel(0);
+    RemakeDeviceObjects(false);
     CameraManager::Create(1);
   }
   void TearDown() override {
