@@ -27,6 +27,7 @@
 #include "ai/path/ConnectivityGraph.h"
 #include "ai/path/ConnectivityGraphManager.h"
 #include "ai/path/PathFinder.h"
+#include "DemoMissionFixture.h"
 #include "HeadlessGame.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
@@ -236,46 +237,8 @@ void Turn(float dt = 0.05f) {
   Thread::UpdateAll(dt, false, false);
 }
 
-class AppDemoGround : public ::testing::Test {
+class AppDemoGround : public DemoMissionTest {
  protected:
-  void SetUp() override {
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(KORVALEN_DEMO_DATA);
-    ResetHeadlessGame(clock);
-    VekStateFolder::Set(temp.Path().c_str());
-    // The mission script reads its level file through the program's hook, as after the shell.
-    ShellLoop::InstallScriptHooks();
-    // The mission clock as the program hooks it up: the AI's barrages, lobbed throws and
-    // sniper waits read it.
-    GameHooks::missionTime = Skarnel::GetMissionTime;
-    // The local players' moves, which the program's network game keeps.
-    GameHooks::playerInputs = NetGame::GetJoystick;
-  }
-  void TearDown() override {
-    if (GameState::GetState() != 0) {
-      GameState::SetState(0);
-      GameState::Update();
-    }
-    VekStateFolder::Set(nullptr);
-    VekClock::Install(nullptr);
-    GameHooks::Reset();
-    GameState::Reset();
-    NetGame::Reset();
-    Thread::Reset();
-    Skarnel::SetNextMission(nullptr);
-    Lua_Callbacks::SetServices(Lua_Callbacks::Services{});
-    std::filesystem::current_path(previous);
-  }
-
-  // Enters the demo mission from the shell: one frame of the state machine.
-  void EnterDemo() {
-    Skarnel::SetNextMission("demo");
-    GameState::SetState(GameState::kMissionHash);
-    clock.Advance(16667);
-    GameState::Update();
-    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
-  }
-
   // Enters the demo as a new process does, whatever ran before in this one: objects numbered
   // alike, the AI's and the scheduler's parities alike (the AI's turn skipping follows them),
   // the simulation generator as at start-up (the bots get their first posts from it as the
@@ -319,9 +282,6 @@ class AppDemoGround : public ::testing::Test {
     }
   }
 
-  std::filesystem::path previous;
-  VekManualClock clock{1000000};
-  TempFolder temp;
 };
 
 TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {

@@ -4,17 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "HeadlessGame.h"
+#include "DemoMissionFixture.h"
 #include "ai/AIUtil.h"
 #include "ai/ControllerManager.h"
 #include "ai/ProcessedInputs.h"
-#include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
-#include "core/VekStateFolder.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
@@ -23,8 +19,6 @@
 #include "rules/Character.h"
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
-#include "script/callbacks/LuaCallbacks.h"
-#include "support/TempFolder.h"
 #include "view/CameraHooks.h"
 #include "view/FirstPerson.h"
 #include "view/FirstPersonHooks.h"
@@ -32,45 +26,15 @@
 
 namespace {
 
-class AppDemoFirstPerson : public ::testing::Test {
+class AppDemoFirstPerson : public DemoMissionTest {
  protected:
-  void SetUp() override {
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(KORVALEN_DEMO_DATA);
-    ResetHeadlessGame(clock);
-    VekStateFolder::Set(temp.Path().c_str());
-    ShellLoop::InstallScriptHooks();
-    // The program's hooks: which view a player has, the first-person loader and units.
-    InstallGameHooks();
-    GameHooks::missionTime = Skarnel::GetMissionTime;
-    GameHooks::playerInputs = NetGame::GetJoystick;
-  }
-  void TearDown() override {
-    if (GameState::GetState() != 0) {
-      GameState::SetState(0);
-      GameState::Update();
-    }
+  // The program's hooks: which view a player has, the first-person loader and units.
+  void InstallProgramHooks() override { InstallGameHooks(); }
+  void ResetProgramHooks() override {
     FirstPersonHooks::Reset();
     CameraHooks::Reset();
     AIUtil::SetHooks({});
     Skarnel::_bFirstPersonEnabled = true;
-    VekStateFolder::Set(nullptr);
-    VekClock::Install(nullptr);
-    GameHooks::Reset();
-    GameState::Reset();
-    NetGame::Reset();
-    Thread::Reset();
-    Skarnel::SetNextMission(nullptr);
-    Lua_Callbacks::SetServices(Lua_Callbacks::Services{});
-    std::filesystem::current_path(previous);
-  }
-
-  void EnterDemo() {
-    Skarnel::SetNextMission("demo");
-    GameState::SetState(GameState::kMissionHash);
-    clock.Advance(16667);
-    GameState::Update();
-    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
   }
   // Turns of the mission as its frame runs them, with the player's move as the test writes
   // it (the input manager, which would overwrite it from the devices, stays out).
@@ -106,9 +70,6 @@ class AppDemoFirstPerson : public ::testing::Test {
     return unit;
   }
 
-  std::filesystem::path previous;
-  VekManualClock clock{1000000};
-  TempFolder temp;
 };
 
 }  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// The demo mission run in process, headless, from the built demo data folder: the program's
+// global state as a new process leaves it, the script services the shell installs, the mission
+// clock and the local players' moves as the program hooks them up, and a clock the test moves.
+// A fixture that needs more of the program's hooks installs and resets them in the two
+// virtual steps.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "HeadlessGame.h"
+#include "app/GameState.h"
+#include "app/ShellLoop.h"
+#include "app/Skarnel.h"
+#include "core/Thread.h"
+#include "core/VekClock.h"
+#include "core/VekStateFolder.h"
+#include "entity/GameHooks.h"
+#include "net/game/NetGame.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "support/TempFolder.h"
+
+class DemoMissionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(KORVALEN_DEMO_DATA);
+    ResetHeadlessGame(clock);
+    VekStateFolder::Set(temp.Path().c_str());
+    // The mission script reads its level file through the program's hook, as after the shell.
+    ShellLoop::InstallScriptHooks();
+    InstallProgramHooks();
+    // The mission clock as the program hooks it up: the AI's barrages, lobbed throws and
+    // sniper waits read it.
+    GameHooks::missionTime = Skarnel::GetMissionTime;
+    // The local players' moves, which the program's network game keeps.
+    GameHooks::playerInputs = NetGame::GetJoystick;
+  }
+  void TearDown() override {
+    if (GameState::GetState() != 0) {
+      GameState::SetState(0);
+      GameState::Update();
+    }
+    ResetProgramHooks();
+    VekStateFolder::Set(nullptr);
+    VekClock::Install(nullptr);
+    GameHooks::Reset();
+    GameState::Reset();
+    NetGame::Reset();
+    Thread::Reset();
+    Skarnel::SetNextMission(nullptr);
+    Lua_Callbacks::SetServices(Lua_Callbacks::Services{});
+    std::filesystem::current_path(previous);
+  }
+  // More of the program's hooks, installed after the script services and taken away once the
+  // state has ended.
+  virtual void InstallProgramHooks() {}
+  virtual void ResetProgramHooks() {}
+
+  // Enters the demo mission from the shell: one frame of the state machine.
+  void EnterDemo() {
+    Skarnel::SetNextMission("demo");
+    GameState::SetState(GameState::kMissionHash);
+    clock.Advance(16667);
+    GameState::Update();
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  }
+
+  std::filesystem::path previous;
+  VekManualClock clock{1000000};
+  TempFolder temp;
+};
