@@ -16,12 +16,12 @@ using Snd::StreamPacket;
 // Every frame's bits: 1 then 53 zeros, so each frame's start is visible in the packed bytes.
 struct StubAnalysis : Snd::Lpc10Analysis {
   void Init() override { ++inits; }
-  void Encode(const float* samples, uint8_t* bits) override {
+  void Encode(const int16_t* samples, uint8_t* bits) override {
     firstSamples.push_back(samples[0]);
     for (uint32_t i = 0; i < kFrameBits; ++i) bits[i] = i == 0;
   }
   int inits = 0;
-  std::vector<float> firstSamples;
+  std::vector<int16_t> firstSamples;
 };
 
 struct EncoderGraph {
@@ -45,15 +45,16 @@ TEST(SndStreamVoiceNodesTest, SndLpc10Framing) {
     uint32_t samples;
     uint16_t flags;
     int frames;  // analysed
+    int16_t in, analysed;  // the sign is inverted; -32768 has no opposite and becomes 32767
   };
   const Case cases[] = {
-      {"a final input of 100 samples", 100, StreamPacket::kLast, 1},
-      {"720 samples fill one packet", 720, 0, 4},
+      {"a final input of 100 samples", 100, StreamPacket::kLast, 1, 16384, -16384},
+      {"720 samples fill one packet", 720, 0, 4, -32768, 32767},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EncoderGraph g;
-    std::vector<int16_t> pcm(c.samples, 16384);
+    std::vector<int16_t> pcm(c.samples, c.in);
     ASSERT_TRUE(g.feed.Push(pcm, c.flags));
     g.encoder.Update();  // the participant's frame update
     StreamPacket* p = g.encoder.GetPacket(0);
@@ -61,7 +62,7 @@ TEST(SndStreamVoiceNodesTest, SndLpc10Framing) {
     EXPECT_EQ(p->size, 27u);
     EXPECT_EQ(p->flags, c.flags);
     EXPECT_EQ(g.analysis.firstSamples.size(), size_t(c.frames));
-    EXPECT_FLOAT_EQ(g.analysis.firstSamples[0], -0.5f);  // the sign is inverted
+    EXPECT_EQ(g.analysis.firstSamples[0], c.analysed);
     EXPECT_EQ(p->data[0], 0x80);  // the first frame's first bit, most significant first
     if (c.frames == 4) {
       EXPECT_EQ(p->data[6], 0x02);   // bit 54

@@ -1,5 +1,6 @@
 #include "sound/snd/SndStreamVoiceNodes.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace Snd {
@@ -40,7 +41,7 @@ void StreamLPC10Encoder::Update() {
     while (mFill < Lpc10Analysis::kFrameSamples && mIndex < mCount) {
       int16_t s;
       std::memcpy(&s, mHeld->data + size_t(mIndex++) * 2, 2);
-      mFrame[mFill++] = float(s) / -32768.0f;
+      mFrame[mFill++] = s == INT16_MIN ? INT16_MAX : int16_t(-s);
     }
     uint16_t noted = 0;
     bool final = false;
@@ -48,7 +49,7 @@ void StreamLPC10Encoder::Update() {
       noted = mHeld->flags & StreamPacket::kSegmentFlags;
       final = noted != 0;
       if (final) {
-        while (mFill < Lpc10Analysis::kFrameSamples) mFrame[mFill++] = 0.0f;
+        while (mFill < Lpc10Analysis::kFrameSamples) mFrame[mFill++] = 0;
       }
       mHeld->Release();
       mHeld = nullptr;

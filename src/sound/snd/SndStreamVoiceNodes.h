@@ -2,8 +2,8 @@
 // The voice-chat capture nodes of the stream graph.
 //  - Lpc10Analysis: the LPC-10e analysis behind a small interface (180 samples in, 54 bits
 //    out), set up again on a stop and after a final frame.
-//  - StreamLPC10Encoder: frames 16-bit 8 kHz input (sign inverted, as the analysis expects)
-//    into 180-sample frames and packs each frame's 54 bits most significant bit first into
+//  - StreamLPC10Encoder: frames 16-bit 8 kHz input (sign inverted, as the analysis expects;
+//    -32768 becomes 32767) into 180-sample frames and packs each frame's 54 bits most significant bit first into
 //    output packets of whole 27-byte groups (four frames). A final input is padded to a whole
 //    frame and its packet to a multiple of 27 bytes.
 //  - StreamVAD / StreamAGC: voice activity detection and automatic gain control. They keep
@@ -24,7 +24,7 @@ class Lpc10Analysis {
   // Sets the analysis state up afresh.
   virtual void Init() = 0;
   // One frame: bits[i] is 0 or 1, in the coder's stream order.
-  virtual void Encode(const float* samples, uint8_t* bits) = 0;
+  virtual void Encode(const int16_t* samples, uint8_t* bits) = 0;
 };
 
 class StreamLPC10Encoder : public StreamCodec {
@@ -48,7 +48,7 @@ class StreamLPC10Encoder : public StreamCodec {
   uint32_t mCount = 0;  // samples in the held input
   uint32_t mFill = 0;   // samples in the frame
   uint32_t mBits = 0;   // bit position in the output packet
-  float mFrame[Lpc10Analysis::kFrameSamples] = {};
+  int16_t mFrame[Lpc10Analysis::kFrameSamples] = {};
 };
 
 class StreamVAD : public StreamNodeSource {
