@@ -51,6 +51,8 @@ function ScriptInit()
   SetEnemyTeamDifficultyEasy(-10)
   SetEnemyTeamDifficultyMedium(0)
   SetEnemyTeamDifficultyHard(3)
+  -- Falling leaves rustle where they come loose (the key names the falling leaves' slot).
+  SetSoundEffect("leaf_glarfnsr", "demo_leaf_rustle")
   -- Whatever strays into the pit beyond the boundary's corner dies there.
   AddDeathRegion("deathpit")
   -- What each side is told to do.

@@ -14,6 +14,7 @@
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcVuvShader.h"
+#include "world/LeafParticleManager.h"
 #include "world/LeafSpawner.h"
 #include "world/VuvTerrain.h"
 
@@ -76,6 +77,9 @@ void FallingLeafParticle::RespawnLeaf(const VekVector3& position, LeafSpawner* s
   mState = state;
   if (state == kRandom) mState = VekRandom::GetGlobalFloat() < 0.2f ? kSpin : kFlutter;
   mSpawner = spawner;
+  if (LeafParticleManager* manager = LeafParticleManager::GetInstance()) {
+    manager->GetSound().Play(&position, nullptr, false, true);
+  }
 }
 
 void FallingLeafParticle::AddWindVelocity(const VekVector3& w) {

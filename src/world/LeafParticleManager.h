@@ -13,6 +13,7 @@
 
 #include "core/Thread.h"
 #include "core/VekVector3.h"
+#include "sound/GameSound.h"
 #include "world/FallingLeafParticle.h"
 
 class LeafParticleManager : public Thread {
@@ -38,6 +39,8 @@ class LeafParticleManager : public Thread {
   FallingLeafParticle& GetLeaf(int i) { return mLeaves[i]; }
   int GetLeafIndex(const FallingLeafParticle* leaf) const { return int(leaf - mLeaves); }
   float GetGustTimer() const { return mGustTimer; }
+  // Played where a leaf restarts; empty (silent) until the mission script binds it.
+  GameSound& GetSound() { return mSound; }
   void SetGustTimer(float t) { mGustTimer = t; }
 
  private:
@@ -47,6 +50,7 @@ class LeafParticleManager : public Thread {
   bool SendGust(int view);
 
   float mGustTimer = 0.0f;
+  GameSound mSound;
   FallingLeafParticle* mNextFree;
   FallingLeafParticle mLeaves[kPoolSize];
 

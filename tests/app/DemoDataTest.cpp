@@ -600,6 +600,9 @@ TEST_F(AppDemoGround, TheMissionPlantsGrassAndASheddingCrown) {
   EXPECT_EQ(hit, static_cast<CollisionObject*>(crown));
   ASSERT_NE(LeafParticleManager::GetInstance(), nullptr);
   EXPECT_EQ(LeafParticleManager::GetInstance()->GetLeaf(0).GetShader(), nullptr);
+  // The mission script bound the leaves' rustle.
+  EXPECT_EQ(LeafParticleManager::GetInstance()->GetSound().GetID(),
+            VekHash("demo_leaf_rustle").Get());
 }
 
 TEST_F(AppDemoGround, PlacedObjectsEnterTheSceneTree) {

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "core/MemoryPool.h"
+#include "core/Thread.h"
 #include "core/VekHash.h"
 #include "net/transport/MissionPlayList.h"
 #include "platform/PlatformEvents.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "support/LogCapture.h"
+#include "weapon/WeaponClass.h"
+#include "world/LeafParticleManager.h"
 
 namespace {
 
@@ -276,6 +279,28 @@ TEST_F(ScriptLuaCallbacks, TeamSetUpReachesTheMatchRules) {
                             "class 2 demo_soldier 0",  // no number: count 0
                             "bleed 1 100 1.00", "delay 10.00 0.25",
                             "carrier 2 lifter", "historical"}));
+}
+
+// "SetSoundEffect" binds the sound slot its key's hash names (the keys exist only as hashes);
+// a key that names no slot binds nothing, and no falling-leaf manager means no leaf slot.
+TEST_F(ScriptLuaCallbacks, SetSoundEffectBindsTheSlotItsKeyNames) {
+  Lua_Callbacks::InitSound(L);
+  ASSERT_TRUE(LeafParticleManager::Create());
+  GameSound& leaves = LeafParticleManager::GetInstance()->GetSound();
+  GameSound& refused = WeaponClass::sWeaponChangeUnableSound;
+  refused.SetID(0u, false);
+  EXPECT_TRUE(Run("SetSoundEffect('leaf_glarfnsr', 'rustle') "     // hash 0x956177ff
+                  "SetSoundEffect('not_a_slot', 'anything')"));
+  EXPECT_EQ(leaves.GetID(), VekHash("rustle").Get());
+  EXPECT_EQ(refused.GetID(), 0u);
+  EXPECT_TRUE(Run("SetSoundEffect('refused_nvlkaskd', 'buzz')"));  // hash 0xd1454e62
+  EXPECT_EQ(refused.GetID(), VekHash("buzz").Get());
+  EXPECT_EQ(leaves.GetID(), VekHash("rustle").Get());
+  EXPECT_TRUE(LeafParticleManager::Destroy());
+  EXPECT_TRUE(Run("SetSoundEffect('leaf_glarfnsr', 'rustle')"));
+  EXPECT_FALSE(Run("SetSoundEffect('leaf_glarfnsr')"));  // the name is not optional
+  refused.SetID(0u, false);
+  Thread::Reset();
 }
 
 // The camera rows pass their numbers on in order (the rotation as w, x, y, z); a missing

@@ -13,12 +13,14 @@
 #include "collision/CollisionManager.h"
 #include "collision/CollisionObjectType.h"
 #include "core/Thread.h"
+#include "core/VekHash.h"
 #include "core/VekRandom.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
+#include "sound/GameSound.h"
 #include "support/TestSphereBody.h"
 #include "view/CameraManager.h"
 #include "world/FallingLeafParticle.h"
@@ -265,4 +267,28 @@ TEST_F(WorldFallingLeaves, RestartKeepsAnActiveLeafInTheScene) {
   EXPECT_EQ(leaf.GetSpawner(), &second);
   EXPECT_EQ(first.told, 1);
   EXPECT_EQ(second.told, 0);
+}
+
+// Every restart plays the manager's sound once where the leaf starts, a leaf taken over in
+// flight too; the sound is the manager's one handle, bound by the mission script.
+TEST_F(WorldFallingLeaves, EachRestartPlaysTheManagersSoundAtTheLeaf) {
+  struct Heard {
+    uint32_t id;
+    VekVector3 at;
+  };
+  static std::vector<Heard> heard;
+  heard.clear();
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3* position,
+                                const VekVector3*, const Snd::VoiceVirtual*) {
+    heard.push_back({sound.GetID(), position ? *position : VekVector3(-1, -1, -1)});
+  };
+  manager->GetSound().SetID("rustle", true);
+  FallingLeafParticle& leaf = manager->GetLeaf(7);
+  leaf.RespawnLeaf(VekVector3(1, 5, 2), nullptr, FallingLeafParticle::kFlutter);
+  leaf.RespawnLeaf(VekVector3(-3, 6, 0), nullptr, FallingLeafParticle::kRandom);
+  GameSound::sPlayObserver = nullptr;
+  ASSERT_EQ(heard.size(), 2u);
+  for (const Heard& h : heard) EXPECT_EQ(h.id, VekHash("rustle").Get());
+  EXPECT_EQ(heard[0].at, VekVector3(1, 5, 2));
+  EXPECT_EQ(heard[1].at, VekVector3(-3, 6, 0));
 }

@@ -30,7 +30,10 @@ struct DemoSoundSet {
 };
 inline constexpr uint32_t kEffectsBus = 0xECEB308Au;
 inline constexpr DemoSoundSet kSoundSets[] = {
-    {"demo_rifle_shot", "demo_shot"}, {"demo_blast_sound", "common_blast"}, {"demo_step", "common_step"}};
+    {"demo_rifle_shot", "demo_shot"},
+    {"demo_blast_sound", "common_blast"},
+    {"demo_step", "common_step"},
+    {"demo_leaf_rustle", "common_step"}};
 inline constexpr const char* kSpace = "demo_hall";
 inline constexpr const char* kReverbPreset = "demo_hall_reverb";
 

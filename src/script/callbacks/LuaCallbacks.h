@@ -309,6 +309,9 @@ class Lua_Callbacks {
   static int ScriptCB_DoFile(lua_State* L);
   static int ScriptCB_GetShellActive(lua_State* L);
 
+  // Sound table.
+  static int SetSoundEffect(lua_State* L);
+
   // Interface table.
   static int ScriptCB_SetIFScreen(lua_State* L);
   static int ScriptCB_PushScreen(lua_State* L);

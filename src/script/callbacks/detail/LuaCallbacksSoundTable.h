@@ -21,7 +21,7 @@ inline constexpr Lua_Callbacks::Row kSoundTable[Lua_Callbacks::kSoundRows] = {
     {"SetBleedingVoiceOver", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_SetBleedingRepeatTime", &Lua_Callbacks::NotBuilt},
     {"SetLowReinforcementsVoiceOver", &Lua_Callbacks::NotBuilt},
-    {"SetSoundEffect", &Lua_Callbacks::NotBuilt},
+    {"SetSoundEffect", &Lua_Callbacks::SetSoundEffect},
     {"SetAmbientMusic", &Lua_Callbacks::NotBuilt},
     {"SetAttackingTeam", &Lua_Callbacks::NotBuilt},
     {"SetVictoryMusic", &Lua_Callbacks::NotBuilt},
