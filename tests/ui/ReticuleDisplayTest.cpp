@@ -198,7 +198,7 @@ TEST_F(UIReticuleBattle, TheReticuleShowsWhileTheChaseCameraFollowsThePlayersLiv
   display->Update(0.05f);
   EXPECT_TRUE(display->IsActive());
 
-  unit.SetCurHealth(0.0f, false, nullptr);
+  unit.InstantDeath(DamageOwner{}, false);
   display->Update(0.05f);
   EXPECT_FALSE(display->IsActive());
   EXPECT_FALSE(display->GetGroup().mVisible);
