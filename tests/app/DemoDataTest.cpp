@@ -2180,6 +2180,14 @@ TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
 TEST_F(AppDemoGround, ThePlayersReticuleScopeAndToolTipFollowHim) {
   gCommandLine.g_fFixedRate = 20.0f;
   const ProgramHooks hooks;
+  // His pad: the moves the program's frames take for controller 0.
+  static ProcessedInputs sPad;
+  sPad = ProcessedInputs{};
+  struct PadInstalled {
+    PadInstalled() { NetGame::sFrameHooks.localInputs = [](int) -> const ProcessedInputs* { return &sPad; }; }
+    ~PadInstalled() { NetGame::sFrameHooks.localInputs = saved; }
+    decltype(NetGame::sFrameHooks.localInputs) saved = NetGame::sFrameHooks.localInputs;
+  } pad;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   Character* me = SpawnManager::Instance()->FindPlayer(0);
   ASSERT_NE(me, nullptr);
@@ -2191,6 +2199,8 @@ TEST_F(AppDemoGround, ThePlayersReticuleScopeAndToolTipFollowHim) {
   Controllable* soldier = me->GetUnit();
   Weapon* rifle = soldier->GetWeaponPtr(soldier->GetWeaponIndex(0));
   ASSERT_NE(rifle, nullptr);
+  // Enemy fire spares him, so that the test sees him through.
+  GameHooks::isInvincible = [] { return true; };
 
   ReticuleDisplay* reticule = ReticuleDisplay::Instance(0);
   ASSERT_NE(reticule, nullptr);
@@ -2222,22 +2232,21 @@ TEST_F(AppDemoGround, ThePlayersReticuleScopeAndToolTipFollowHim) {
   const float level = reticule->GetGroup().mScreenY;
   const VekVector3 aimBefore = soldier->aimDirection;
   for (int frame = 0; frame < 10; ++frame) {
-    SKInputManager::GetPlayerInputs(0)->axes[3] = 0.6f;
+    sPad.axes[3] = 0.6f;
     GameState::Update();
     checkReticule(10 + frame);
   }
-  SKInputManager::GetPlayerInputs(0)->axes[3] = 0.0f;
-  if (DotProduct(aimBefore, soldier->aimDirection) < 0.999f) {
-    EXPECT_NE(reticule->GetGroup().mScreenY, level);
-  }
+  sPad.axes[3] = 0.0f;
+  EXPECT_LT(DotProduct(aimBefore, soldier->aimDirection), 0.999f);
+  EXPECT_LT(reticule->GetGroup().mScreenY, level - 0.01f);  // higher on the screen
 
   // The zoom control: the rifle's scope comes up once the camera has zoomed.
   ScopeDisplay* scope = ScopeDisplay::Instance(0);
   ASSERT_NE(scope, nullptr);
   EXPECT_FALSE(ScopeDisplay::IsScoped(0));
-  SKInputManager::GetPlayerInputs(0)->SetPressed(ProcessedInputs::kZoom, true);
+  sPad.SetPressed(ProcessedInputs::kZoom, true);
   GameState::Update();
-  SKInputManager::GetPlayerInputs(0)->SetPressed(ProcessedInputs::kZoom, false);
+  sPad.SetPressed(ProcessedInputs::kZoom, false);
   for (int frame = 0; frame < 40 && !ScopeDisplay::IsScoped(0); ++frame) GameState::Update();
   ASSERT_TRUE(soldier->zoomed);
   ASSERT_TRUE(ScopeDisplay::IsScoped(0));
@@ -2257,9 +2266,11 @@ TEST_F(AppDemoGround, ThePlayersReticuleScopeAndToolTipFollowHim) {
   EXPECT_FALSE(reticule->GetGroup().mVisible);
 
   // Back on his feet at his side's supply station, the station's tip fades in.
-  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
-  me->SetReady(true);
-  for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) GameState::Update();
+  for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) {
+    me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+    me->SetReady(true);
+    GameState::Update();
+  }
   ASSERT_NE(me->GetUnit(), nullptr);
   ToolTipsDisplay* tips = ToolTipsDisplay::Instance();
   ASSERT_NE(tips, nullptr);
