@@ -114,16 +114,20 @@ void ReticuleDisplay::Init() {
   SizeToTexture(mHitIndicator);
   for (int c = 0; c < kChannels; ++c) {
     mSpreads[c].Init();
-    VuvVectorElement& marker = mLockMarkers[c];
-    marker.Init();
-    marker.Begin();
-    marker.MovePen(0.0f, -1.0f);
-    marker.DrawLine(1.0f, 0.0f);
-    marker.DrawLine(0.0f, 1.0f);
-    marker.DrawLine(-1.0f, 0.0f);
-    marker.DrawLine(0.0f, -1.0f);
-    marker.End();
+    mLockMarkers[c].Init();
   }
+}
+
+void ReticuleDisplay::DrawLockDiamond(int channel) {
+  VuvVectorElement& marker = mLockMarkers[channel];
+  if (!marker.GetPoints().empty()) return;
+  marker.Begin();
+  marker.MovePen(0.0f, -1.0f);
+  marker.DrawLine(1.0f, 0.0f);
+  marker.DrawLine(0.0f, 1.0f);
+  marker.DrawLine(-1.0f, 0.0f);
+  marker.DrawLine(0.0f, -1.0f);
+  marker.End();
 }
 
 void ReticuleDisplay::Bind(int viewport) {
@@ -273,6 +277,7 @@ void ReticuleDisplay::UpdateChannel(int channel, Controllable* aiming) {
   float px, py;
   if (!Project(point, px, py)) return;
   const float ratio = Ratio(weapon->GetStateTimer(), weapon->GetStateDuration());
+  DrawLockDiamond(channel);
   VuvVectorElement& marker = mLockMarkers[channel];
   marker.mVisible = true;
   marker.SetMatrixPosScale(0.0f, 0.0f, LockScale(ratio), LockScale(ratio));

@@ -29,7 +29,7 @@ class ReticuleDisplay : public PerViewportDisplay<ReticuleDisplay, HudTask::kRet
   ReticuleDisplay();
   ~ReticuleDisplay() override;
 
-  // The hit indicator's texture and the lock diamonds' drawing.
+  // The hit indicator's texture and the vector elements' shaders.
   void Init();
   // Both viewport fields, the main group and the lock groups onto the view's screen at its
   // centre (without the safe zone), and the task activated.
@@ -50,6 +50,9 @@ class ReticuleDisplay : public PerViewportDisplay<ReticuleDisplay, HudTask::kRet
   // Draws a channel's ticks (4 or 8) at the radii when either differs from the drawn one by
   // more than the threshold; true when it drew.
   bool DrawTicks(int channel, float radiusX, float radiusY, int ticks);
+  // The lock diamond of a channel, a closed diamond of radius 1 in unit coordinates, drawn the
+  // first time it is needed (a state that ends without its teardown then leaves no drawing).
+  void DrawLockDiamond(int channel);
 
   Character* GetOwner() const { return mOwner; }
   bool IsActive() const { return mActive; }

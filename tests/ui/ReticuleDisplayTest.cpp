@@ -101,7 +101,9 @@ TEST(UIReticule, TheTicksAreRedrawnOnlyBeyondAPixelOfChange) {
   EXPECT_FLOAT_EQ(display.mDrawnRadiusX[0], 11.01f);
   // The other channel has its own radii: its first drawing always happens.
   EXPECT_TRUE(display.DrawTicks(1, 11.01f, 20.0f, 8));
-  // The lock diamond is drawn once at Init, a closed diamond of radius 1.
+  // The lock diamond is a closed diamond of radius 1, drawn once.
+  display.DrawLockDiamond(0);
+  display.DrawLockDiamond(0);
   const std::vector<VuvVectorElement::Point>& diamond = display.mLockMarkers[0].GetPoints();
   ASSERT_EQ(diamond.size(), 5u);
   EXPECT_FLOAT_EQ(diamond.front().y, -1.0f);
