@@ -374,6 +374,9 @@ void InstallGameHooks() {
   GameHooks::isToolTipAlive = ToolTipsDisplay::IsToolTipAlive;
   GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
   GameHooks::weaponToolTip = ToolTipsDisplay::WeaponToolTip;
+  GameHooks::scopeZoomChanged = [](int joystick) {
+    if (ScopeDisplay* scope = ScopeDisplay::Instance(joystick)) scope->ClearZooming();
+  };
   // The tool tips' seen flags and mode live in the profile of view 0's player.
   ToolTipsDisplay::sProfileHook = [](ToolTipsDisplay::ProfileBytes& out) {
     const PlayerPrefs::OnePrefs* prefs = PlayerPrefs::GetRecord(PlayerPrefs::FindByViewport(0));
