@@ -480,6 +480,7 @@ class EntitySoldier : public EntityGeometry,
   PostCollision mPostCollision;
   // Seated and AI turn state.
   float mIndirectCarryTime = 0.0f;
+  mutable float mLastZoomFactor = 1.0f;  // the camera zoom factor given last frame
   VekMatrix mPilotMatrix;
   uint32_t mPilotAnimation = 0;  // the pose key given by the vehicle; 0 hidden
   uint32_t mRemotePoseKey = 0;   // the pose asked for while running a remote unit

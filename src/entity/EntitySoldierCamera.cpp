@@ -41,6 +41,10 @@ int EntitySoldier::GetFirstPersonMode() const {
 void EntitySoldier::SetupCameraZoomFactor(float& zoom) const {
   const Weapon* weapon = GetWeaponInUse();
   zoom = zoomed && IsAlive() && weapon != nullptr ? weapon->GetZoom() : 1.0f;
+  if (zoom != mLastZoomFactor) {
+    mLastZoomFactor = zoom;
+    GameHooks::ScopeZoomChanged(GameHooks::JoystickIndex(GetPlayerIndex()));
+  }
 }
 
 void EntitySoldier::SetupCameraFOV(float& fov) const {

@@ -32,6 +32,7 @@ bool (*GameHooks::isSmallSoldierMode)() = nullptr;
 bool (*GameHooks::isLocalTurn)() = nullptr;
 bool (*GameHooks::isMouseMode)(int) = nullptr;
 void (*GameHooks::weaponToolTip)(int) = nullptr;
+void (*GameHooks::scopeZoomChanged)(int) = nullptr;
 bool (*GameHooks::isInsideAnyCamera)(const VekVector3&, float, float) = nullptr;
 bool (*GameHooks::isToolTipAlive)(int) = nullptr;
 void (*GameHooks::updateToolTipStatus)(int, bool) = nullptr;
@@ -76,6 +77,7 @@ void GameHooks::Reset() {
   isLocalTurn = nullptr;
   isMouseMode = nullptr;
   weaponToolTip = nullptr;
+  scopeZoomChanged = nullptr;
   isInsideAnyCamera = nullptr;
   isToolTipAlive = nullptr;
   updateToolTipStatus = nullptr;

@@ -89,6 +89,9 @@ struct GameHooks {
   static bool (*isMouseMode)(int playerIndex);
   // Shows the weapon-switch tool tip of a weapon channel (0 or 1).
   static void (*weaponToolTip)(int channel);
+  // A local controller's soldier changed his zoom factor since the last frame: his view's scope
+  // counts the change as a new start of zooming.
+  static void (*scopeZoomChanged)(int joystickIndex);
 
   // The network game's side of the players' moves and replicated objects.
   // The move record of a player slot that the player's controller reads; null: none.
@@ -146,6 +149,9 @@ struct GameHooks {
   static bool MouseMode(int player) { return isMouseMode && isMouseMode(player); }
   static void WeaponToolTip(int channel) {
     if (weaponToolTip) weaponToolTip(channel);
+  }
+  static void ScopeZoomChanged(int joystickIndex) {
+    if (scopeZoomChanged && joystickIndex >= 0) scopeZoomChanged(joystickIndex);
   }
   static bool InsideAnyCamera(const VekVector3& centre, float radius, float extra) {
     return isInsideAnyCamera && isInsideAnyCamera(centre, radius, extra);

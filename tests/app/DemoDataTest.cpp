@@ -160,6 +160,10 @@
 #include "ui/MineDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/StatusDisplay.h"
+#include "ui/ReticuleDisplay.h"
+#include "ui/ScopeDisplay.h"
+#include "ui/ToolTipsDisplay.h"
+#include "effects/ScopeBlurEffect.h"
 #include "rules/VehicleSpawn.h"
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
@@ -1987,6 +1991,8 @@ struct ProgramHooks {
     DeathCamera::sKillerEyePoint = killerEye;
     EffectHooks::isNetworkPlay = nullptr;
     EffectHooks::isClientWorld = nullptr;
+    CommandPost::sMessageHook = nullptr;
+    ToolTipsDisplay::sProfileHook = nullptr;
   }
   struct Clock {
     float (*time)();
@@ -2167,6 +2173,122 @@ TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
   ASSERT_NE(line, nullptr);
   // Shown unless the spawn screen is up, the player having fallen meanwhile.
   EXPECT_EQ(line->mVisible, me->GetUnit() != nullptr);
+}
+
+// The spawned player's reticule, scope and tool tips, run by the program's own frames: the
+// reticule sits at the view's centre across and at his aim's height, his rifle's picture in
+// the colour of what he aims at; the zoom control puts the rifle's scope up (picture, blur,
+// the camera's scoped view) and his death takes it down; standing at his side's supply
+// station brings up the station's tool tip.
+TEST_F(AppDemoGround, ThePlayersReticuleScopeAndToolTipFollowHim) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  // His pad: the moves the program's frames take for controller 0.
+  static ProcessedInputs sPad;
+  sPad = ProcessedInputs{};
+  struct PadInstalled {
+    PadInstalled() { NetGame::sFrameHooks.localInputs = [](int) -> const ProcessedInputs* { return &sPad; }; }
+    ~PadInstalled() { NetGame::sFrameHooks.localInputs = saved; }
+    decltype(NetGame::sFrameHooks.localInputs) saved = NetGame::sFrameHooks.localInputs;
+  } pad;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) GameState::Update();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  for (int frame = 0; frame < 3; ++frame) GameState::Update();
+  Controllable* soldier = me->GetUnit();
+  Weapon* rifle = soldier->GetWeaponPtr(soldier->GetWeaponIndex(0));
+  ASSERT_NE(rifle, nullptr);
+  // Enemy fire spares him, so that the test sees him through.
+  GameHooks::isInvincible = [] { return true; };
+
+  ReticuleDisplay* reticule = ReticuleDisplay::Instance(0);
+  ASSERT_NE(reticule, nullptr);
+  ASSERT_TRUE(reticule->IsActive());
+  EXPECT_EQ(reticule->GetOwner(), me);
+  const auto checkReticule = [&](int frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_TRUE(reticule->GetGroup().mVisible);
+    const VuvCamera& camera = CameraManager::Instance().GetViewCamera(0);
+    const VekVector3 aim = soldier->aimOrigin + soldier->aimDirection * 1024.0f;
+    const VekVector3 projected = camera.TransformCameraPointToProjectionSpace(camera.GetViewMatrix().ApplyTransform(aim));
+    EXPECT_FLOAT_EQ(reticule->GetGroup().mScreenX, 0.5f);
+    EXPECT_NEAR(reticule->GetGroup().mScreenY, 0.5f + 0.5f * projected.y, 1e-5f);
+    const VuvBitmapElement& picture = reticule->mReticules[0];
+    EXPECT_TRUE(picture.mVisible);
+    EXPECT_EQ(picture.GetTextureHash(), VekHash("demo_reticule").Get());
+    const VuvColor want = ReticuleDisplay::ChannelColour(soldier->GetChannelAffiliation(0), rifle->GetState(),
+                                                         rifle->GetStateTimer(), rifle->GetStateDuration());
+    EXPECT_EQ(picture.mColor.r, want.r);
+    EXPECT_EQ(picture.mColor.g, want.g);
+    EXPECT_EQ(picture.mColor.a, want.a);
+    EXPECT_FALSE(reticule->mReticules[1].mVisible);  // a soldier aims with one channel
+  };
+  for (int frame = 0; frame < 10; ++frame) {
+    GameState::Update();
+    checkReticule(frame);
+  }
+  // He looks up: the reticule follows.
+  const float level = reticule->GetGroup().mScreenY;
+  const VekVector3 aimBefore = soldier->aimDirection;
+  for (int frame = 0; frame < 10; ++frame) {
+    sPad.axes[3] = 0.6f;
+    GameState::Update();
+    checkReticule(10 + frame);
+  }
+  sPad.axes[3] = 0.0f;
+  EXPECT_LT(DotProduct(aimBefore, soldier->aimDirection), 0.999f);
+  EXPECT_LT(reticule->GetGroup().mScreenY, level - 0.01f);  // higher on the screen
+
+  // The zoom control: the rifle's scope comes up once the camera has zoomed.
+  ScopeDisplay* scope = ScopeDisplay::Instance(0);
+  ASSERT_NE(scope, nullptr);
+  EXPECT_FALSE(ScopeDisplay::IsScoped(0));
+  sPad.SetPressed(ProcessedInputs::kZoom, true);
+  GameState::Update();
+  sPad.SetPressed(ProcessedInputs::kZoom, false);
+  for (int frame = 0; frame < 40 && !ScopeDisplay::IsScoped(0); ++frame) GameState::Update();
+  ASSERT_TRUE(soldier->zoomed);
+  ASSERT_TRUE(ScopeDisplay::IsScoped(0));
+  GameState::Update();
+  EXPECT_TRUE(CameraHooks::Scoped(0));
+  EXPECT_TRUE(scope->GetGroup().mVisible);
+  EXPECT_EQ(scope->GetScopeTexture(), VekHash("demo_scope").Get());
+  EXPECT_EQ(ScopeBlurEffect::m_alpha[0], 255u);
+
+  // He falls: the scope goes down that frame.
+  DamageOwner nobody;
+  soldier->GetGameObject()->InstantDeath(nobody, false);
+  GameState::Update();
+  EXPECT_FALSE(ScopeDisplay::IsScoped(0));
+  EXPECT_FALSE(scope->GetGroup().mVisible);
+  EXPECT_EQ(ScopeBlurEffect::m_alpha[0], 0u);
+  EXPECT_FALSE(reticule->GetGroup().mVisible);
+
+  // Back on his feet at his side's supply station, the station's tip fades in.
+  for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) {
+    me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+    me->SetReady(true);
+    GameState::Update();
+  }
+  ASSERT_NE(me->GetUnit(), nullptr);
+  ToolTipsDisplay* tips = ToolTipsDisplay::Instance();
+  ASSERT_NE(tips, nullptr);
+  ASSERT_FALSE(tips->IsDisabled());
+  ASSERT_TRUE(ToolTipsDisplay::IsToolTipAlive(10));
+  GameObject* body = me->GetUnit()->GetGameObject();
+  for (int frame = 0; frame < 40 && tips->GetCurrentTip() != 10; ++frame) {
+    body->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-15.0f, 0.0f, -7.5f}));
+    GameState::Update();
+  }
+  ASSERT_EQ(tips->GetCurrentTip(), 10);
+  GameState::Update();
+  EXPECT_TRUE(tips->GetGroup().mVisible);
+  const std::string text = "Stand at a supply station to restock health and ammunition.";
+  EXPECT_EQ(tips->mText.GetText(), std::u16string(text.begin(), text.end()));
 }
 
 // The rifle's muzzle flashes and its impacts' blasts are particle instances the program builds,

@@ -5,6 +5,10 @@
 #include <iterator>
 
 #include "ai/AIUtil.h"
+#include "app/PlayerProfile.h"
+#include "rules/PlayerPrefs.h"
+#include "ui/ToolTipsDisplay.h"
+#include "view/CameraManager.h"
 #include "core/Thread.h"
 #include "core/VekTimeBase.h"
 #include "effects/SKEffect.h"
@@ -15,6 +19,48 @@
 #include "view/input/SKInputManager.h"
 
 namespace {
+
+// The tool tips keep their seen flags in the profile of view 0's player: the flags are read when
+// the display starts, a tip seen is written into byte 827 + its type, and the record's CRC is
+// taken again (so it is marked for saving); the second mode byte hides every tip.
+TEST(AppGameHooksSetup, TheToolTipsKeepTheirFlagsInTheFirstPlayersProfile) {
+  InstallGameHooks();
+  PlayerProfile::ResetAllProfiles();
+  PlayerPrefs::InitAll();
+  const uint16_t name[] = {'A', 'n', 'n', 0};
+  PlayerProfile::tProfile& profile = *PlayerProfile::GetProfile(1);
+  profile.InitProfile(name);
+  profile.online.toolTipsSeen[4] = 1;
+  profile.UpdateProfCRC();
+  profile.dirty = 0;
+  PlayerPrefs::SetProfile(PlayerPrefs::FindByViewport(0), "Ann");
+  CameraManager::Instance().SetNumCameras(1);
+  ToolTipsDisplay::Create();
+  ToolTipsDisplay::Init();
+  ToolTipsDisplay& tips = *ToolTipsDisplay::Instance();
+  EXPECT_FALSE(ToolTipsDisplay::IsToolTipAlive(4));
+  EXPECT_TRUE(ToolTipsDisplay::IsToolTipAlive(12));
+  ToolTipsDisplay::UpdateToolTipStatus(12, true);
+  for (int i = 0; i < 30; ++i) tips.Update(0.05f);
+  ToolTipsDisplay::CloseCurrentTipNow();
+  EXPECT_EQ(profile.online.toolTipsSeen[12], 1);
+  EXPECT_EQ(profile.crc, profile.ComputeCRC());
+  EXPECT_EQ(profile.dirty, 1);
+  ToolTipsDisplay::Destroy();
+
+  profile.online.toolTipsAutomatic = 1;
+  ToolTipsDisplay::Create();
+  ToolTipsDisplay::Init();
+  EXPECT_FALSE(ToolTipsDisplay::IsToolTipAlive(3));
+  ToolTipsDisplay::Destroy();
+
+  ToolTipsDisplay::sProfileHook = nullptr;
+  GameHooks::Reset();
+  PlayerProfile::ResetAllProfiles();
+  PlayerPrefs::InitAll();
+  CameraManager::Instance().SetNumCameras(0);
+  Thread::Reset();
+}
 
 // The game's rumble requests reach the local player's slot through the hooks the program
 // installs, each caller's values in its request form; a bot's (no local pad) reach nothing.

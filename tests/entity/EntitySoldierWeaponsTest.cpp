@@ -411,6 +411,41 @@ TEST_F(SoldierWeapons, TheZoomButtonStepsTheWeaponsZoomLevels) {
   EXPECT_FALSE(s->zoomed);
 }
 
+// The camera's zoom factor tells the local player's scope each change of it once: a step of
+// the zoom, and the zoom dropped; frames without change tell nothing, and a bot tells nobody.
+TEST_F(SoldierWeapons, EachChangeOfTheZoomFactorReachesTheLocalScope) {
+  rifle->SetProperty(kZoomMin, "2");
+  rifle->SetProperty(kZoomMax, "4");
+  EntitySoldier* s = PlacePlayer();
+  ASSERT_NE(s, nullptr);
+  Turns(s, 2, false, false);
+  static std::vector<int> sChanged;
+  sChanged.clear();
+  GameHooks::scopeZoomChanged = [](int joystick) { sChanged.push_back(joystick); };
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
+  float zoom = 0.0f;
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) s->SetupCameraZoomFactor(zoom);
+  };
+  frames(3);
+  EXPECT_TRUE(sChanged.empty());
+  Press(s, EntitySoldier::kButtonZoom);  // 2
+  frames(3);
+  EXPECT_FLOAT_EQ(zoom, 2.0f);
+  Press(s, EntitySoldier::kButtonZoom);  // 4
+  frames(3);
+  Press(s, EntitySoldier::kButtonZoom);  // off
+  frames(3);
+  EXPECT_FLOAT_EQ(zoom, 1.0f);
+  EXPECT_EQ(sChanged, (std::vector<int>{0, 0, 0}));
+  GameHooks::joystickIndex = [](int) { return -1; };
+  Press(s, EntitySoldier::kButtonZoom);
+  frames(2);
+  EXPECT_EQ(sChanged.size(), 3u);
+  GameHooks::scopeZoomChanged = nullptr;
+  GameHooks::joystickIndex = nullptr;
+}
+
 // A continuous zoom follows the forward axis between the two levels, and the soldier stands
 // still while it does.
 TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {

@@ -18,6 +18,7 @@
 #include "ui/QOSDisplay.h"
 #include "ui/ReticuleDisplay.h"
 #include "ui/ScopeDisplay.h"
+#include "ui/ToolTipsDisplay.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/StatIconDisplay.h"
 #include "ui/StatusDisplay.h"
@@ -177,7 +178,8 @@ TEST_F(HudFrameTest, BindOrderIsDrawingOrder) {
   std::vector<const VuvInterfaceElement*> expected = {
       &MapDisplay::Instance(0)->GetGroup(),        &CaptureDisplay::Instance(0)->GetGroup(),
       &BootDisplay::Instance(0)->GetGroup(),       &ReticuleDisplay::Instance(0)->GetGroup(),
-      &StatIconDisplay::Instance(0)->GetGroup(),   &ScopeDisplay::Instance(0)->GetGroup(),
+      &ReticuleDisplay::Instance(0)->mLockGroups[0], &ReticuleDisplay::Instance(0)->mLockGroups[1],
+      &StatIconDisplay::Instance(0)->GetGroup(),
   };
   // The status display's own groups: health, ammunition, the warning, four arrows, squad panel.
   StatusDisplay& status = *StatusDisplay::Instance(0);
@@ -190,13 +192,16 @@ TEST_F(HudFrameTest, BindOrderIsDrawingOrder) {
   // The message displays' groups have z-order 0: drawn last, in front of the others.
   expected.push_back(&MessageDisplay::Instance(0, 0)->GetGroup());
   expected.push_back(&MessageDisplay::Instance(0, 1)->GetGroup());
-  // The chat display's group and the end display's banner group were placed when they were
-  // made, before any binding.
-  ASSERT_EQ(drawn.size(), expected.size() + 2);
-  EXPECT_EQ(drawn[0], &ChatMessageDisplay::Instance()->GetGroup());
-  EXPECT_EQ(static_cast<const VuvGroupElement*>(drawn[1])->GetChildren().First(),
+  // The scope's picture has the back z-order: drawn first, behind everything. The chat
+  // display's group, the tool-tip window and the end display's banner group were placed when
+  // they were made, before any binding.
+  ASSERT_EQ(drawn.size(), expected.size() + 4);
+  EXPECT_EQ(drawn[0], &ScopeDisplay::Instance(0)->GetGroup());
+  EXPECT_EQ(drawn[1], &ChatMessageDisplay::Instance()->GetGroup());
+  EXPECT_EQ(drawn[2], &ToolTipsDisplay::Instance()->GetGroup());
+  EXPECT_EQ(static_cast<const VuvGroupElement*>(drawn[3])->GetChildren().First(),
             &EndDisplay::sInstance->GetBanner(0));
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(drawn[i + 2], expected[i]) << i;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(drawn[i + 4], expected[i]) << i;
 }
 
 TEST_F(HudFrameTest, TeardownLeavesNothingOnTheScreensAndNoTaskBehind) {

@@ -92,7 +92,8 @@
 //   font:NAME:SIZE          a "font" chunk NAME rendered from DejaVu Sans at SIZE pixels (codes
 //                           32-126 and 160-255, font/FontWriter.h)
 //   locl:LANGUAGE:KEY=TEXT[:KEY=TEXT]...
-//                           a "Locl" chunk with one block of LANGUAGE's texts (text/LocalizeWriter.h)
+//                           a "Locl" chunk with one block of LANGUAGE's texts (text/LocalizeWriter.h);
+//                           a KEY written 0xHHHHHHHH is that hash (keys known only by hash)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
@@ -444,7 +445,12 @@ int main(int argc, char** argv) {
           std::cerr << "korvalen_level: " << item << ": expected locl:LANGUAGE:KEY=TEXT...\n";
           return 1;
         }
-        block.records.push_back(MakeLocalizeRecord(fields[i].substr(0, eq), fields[i].substr(eq + 1)));
+        const std::string key = fields[i].substr(0, eq);
+        block.records.push_back(MakeLocalizeRecord(key, fields[i].substr(eq + 1)));
+        // A key known only by its hash is written as that hash.
+        char* end = nullptr;
+        const unsigned long hash = key.rfind("0x", 0) == 0 ? std::strtoul(key.c_str() + 2, &end, 16) : 0;
+        if (end != nullptr && *end == '\0' && key.size() > 2) block.records.back().key = uint32_t(hash);
       }
       WriteLocalize(writer.Raw(), {block});
     } else if (item == "hud") {

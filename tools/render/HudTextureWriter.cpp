@@ -53,6 +53,36 @@ TextureDesc Icon(const std::string& name, Rgba colour, bool hollow) {
   return OneLevelTexture(name, kSize, kSize, std::move(texels));
 }
 
+// The demo rifle's reticule: a white ring round a white dot, 32 x 32, on a transparent ground.
+TextureDesc Reticule(const std::string& name) {
+  constexpr int kSize = 32;
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = (float(x) + 0.5f) / kSize - 0.5f, dy = (float(y) + 0.5f) / kSize - 0.5f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const bool in = r < 0.1f || (r > 0.35f && r < 0.45f);
+      texels.insert(texels.end(), {255, 255, 255, uint8_t(in ? 255 : 0)});
+    }
+  }
+  return OneLevelTexture(name, kSize, kSize, std::move(texels));
+}
+
+// A scope picture's quarter, drawn mirrored round the view's centre: the texture's bottom right
+// corner is the centre, black outside the circle through the other corners' edges, clear inside.
+TextureDesc ScopeQuarter(const std::string& name) {
+  constexpr int kSize = 64;
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = 1.0f - (float(x) + 0.5f) / kSize, dy = 1.0f - (float(y) + 0.5f) / kSize;
+      const bool lens = dx * dx + dy * dy < 0.9f * 0.9f;
+      texels.insert(texels.end(), {0, 0, 0, uint8_t(lens ? 0 : 255)});
+    }
+  }
+  return OneLevelTexture(name, kSize, kSize, std::move(texels));
+}
+
 // A flat square of one colour.
 TextureDesc Flat(const std::string& name, int size, Rgba colour) {
   return Atlas(name, size, {{0.0f, 0.0f, 1.0f, 1.0f, colour}});
@@ -82,5 +112,8 @@ std::vector<TextureDesc> HudTextures() {
       Icon("hit_indicator", kWhite, true),
       Flat("ambush_icon", 16, kWhite),
       Flat("tooltip_bg", 16, {0, 0, 0, 160}),
+      // The demo rifle's reticule and scope.
+      Reticule("demo_reticule"),
+      ScopeQuarter("demo_scope"),
   };
 }

@@ -35,11 +35,13 @@
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/PauseMenu.h"
+#include "ui/ScopeDisplay.h"
 #include "ui/SquadCommandGroup.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ToolTipsDisplay.h"
 #include "ui/UIHooks.h"
 #include "rules/Character.h"
+#include "rules/CommandPost.h"
 #include "script/LuaHelper.h"
 #include "vehicle/VehicleDelivery.h"
 #include "view/CameraHooks.h"
@@ -161,6 +163,7 @@ void InstallCameraHooks() {
   CameraHooks::systemDeltaTime = [] { return Skarnel::sSystemDeltaTime; };
   CameraHooks::missionDeltaTime = [] { return Skarnel::sDeltaTime; };
   CameraHooks::isGameOver = Skarnel::IsGameOver;
+  CameraHooks::isScoped = ScopeDisplay::IsScoped;
   CameraHooks::rumbleRegionsUpdate = RumbleRegionManager::Update;
   CameraHooks::checkForRumble = RumbleRegionManager::CheckForRumble;
   CameraHooks::isFrameLocked = [] { return gCommandLine.netFrameLock; };
@@ -370,6 +373,25 @@ void InstallGameHooks() {
   GameHooks::isInsideAnyCamera = CameraManager::IsInsideAnyCamera;
   GameHooks::isToolTipAlive = ToolTipsDisplay::IsToolTipAlive;
   GameHooks::updateToolTipStatus = ToolTipsDisplay::UpdateToolTipStatus;
+  GameHooks::weaponToolTip = ToolTipsDisplay::WeaponToolTip;
+  GameHooks::scopeZoomChanged = [](int joystick) {
+    if (ScopeDisplay* scope = ScopeDisplay::Instance(joystick)) scope->ClearZooming();
+  };
+  // The tool tips' seen flags and mode live in the profile of view 0's player.
+  ToolTipsDisplay::sProfileHook = [](ToolTipsDisplay::ProfileBytes& out) {
+    const PlayerPrefs::OnePrefs* prefs = PlayerPrefs::GetRecord(PlayerPrefs::FindByViewport(0));
+    if (prefs == nullptr || !prefs->hasProfile) return false;
+    uint16_t wide[PlayerPrefs::kProfileNameSize];
+    VekUnicode::ustrncnv(wide, prefs->profileName, PlayerPrefs::kProfileNameSize - 1);
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PlayerProfile::FindByName(wide));
+    if (profile == nullptr) return false;
+    out.seen = profile->online.toolTipsSeen;
+    out.always = &profile->online.toolTipsOn;
+    out.never = &profile->online.toolTipsAutomatic;
+    out.record = profile;
+    out.changed = [](void* record) { static_cast<PlayerProfile::tProfile*>(record)->UpdateProfCRC(); };
+    return true;
+  };
   GameHooks::setStatusRepairTool = StatusDisplay::SetRepairTool;
   GameHooks::damageArrow = StatusDisplay::ShowDamageDirection;
   // Kills and deaths become game messages; the lines reach the views' message displays.
@@ -379,6 +401,13 @@ void InstallGameHooks() {
     NetGame::CreateEvent_Message(static_cast<NetGame::MessageType>(kind), victim, killer,
                                  const_cast<EntityClass*>(entity), const_cast<WeaponClass*>(weapon),
                                  spawns ? spawns->GetTeamPtr(killerTeam) : nullptr, nullptr);
+  };
+  // Posts captured and lost become game messages too (their voice-overs the post plays itself).
+  CommandPost::sMessageHook = [](int type, int playerIndex, int team, const CommandPost* post) {
+    SpawnManager* spawns = SpawnManager::Instance();
+    if (spawns == nullptr) return;
+    NetGame::CreateEvent_Message(static_cast<NetGame::MessageType>(type), spawns->FindPlayer(playerIndex), nullptr,
+                                 nullptr, nullptr, spawns->GetTeamPtr(team), const_cast<CommandPost*>(post));
   };
   NetGame::sMessageLineHook = [](int view, const uint16_t* text, VuvColor colour) {
     if (MessageDisplay* display = MessageDisplay::Instance(view, 0)) display->AddMessage(text, colour);

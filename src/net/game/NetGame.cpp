@@ -277,7 +277,12 @@ float NetGame::GetControllerSensitivity(int player) {
 
 void NetGame::AddPlayer(int slot) {
   if (!InTable(slot)) return;
-  if (SpawnManager* spawns = SpawnManager::Instance()) spawns->AddPlayer(slot);
+  if (SpawnManager* spawns = SpawnManager::Instance()) {
+    spawns->AddPlayer(slot);
+    if (const Character* joined = spawns->FindPlayer(slot)) {
+      CreateEvent_Message(kMessageJoined, joined, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
   if (IsHostLike() && !netOnClient) {
     int teamOne = 0;
     int teamTwo = 0;
@@ -292,7 +297,15 @@ void NetGame::AddPlayer(int slot) {
 
 void NetGame::RemovePlayer(int slot) {
   if (!InTable(slot)) return;
-  if (SpawnManager* spawns = SpawnManager::Instance()) spawns->RemovePlayer(slot);
+  if (SpawnManager* spawns = SpawnManager::Instance()) {
+    // The leave message names the slot by the name it leaves with, told while his character
+    // still stands.
+    if (const Character* leaving = spawns->FindPlayer(slot)) {
+      std::memcpy(gPlayers[slot].mLastName, gPlayers[slot].mName, sizeof gPlayers[slot].mLastName);
+      CreateEvent_Message(kMessageLeft, leaving, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    spawns->RemovePlayer(slot);
+  }
   gPlayers[slot].Clean(slot);
   gPlayers[slot].Init(slot, !netInShell);
   NetComm::Disconnect(slot);

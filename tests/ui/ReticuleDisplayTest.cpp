@@ -1,0 +1,207 @@
+// The reticule display: its colours, hit indicator, lock diamond and tick redraws as tables,
+// and its show condition in a battle whose local player's unit a view's chase camera follows.
+
+#include "ui/ReticuleDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include "support/FollowedUnit.h"
+#include "tests/rules/BattleFixture.h"
+#include "ui/UIHooks.h"
+#include "view/CameraManager.h"
+#include "weapon/Weapon.h"
+
+namespace {
+
+void ExpectColour(const VuvColor& got, const VuvColor& want) {
+  EXPECT_EQ(got.r, want.r);
+  EXPECT_EQ(got.g, want.g);
+  EXPECT_EQ(got.b, want.b);
+  EXPECT_EQ(got.a, want.a);
+}
+
+}  // namespace
+
+// Enemies red, nothing or neutral blue, friends green; reloading, overheated and empty weapons
+// at alpha 63, firing ones rising from 63 by a quarter of the way per state (a duration of 0
+// counts as done), the rest at full alpha.
+TEST(UIReticule, TheColourFollowsTheAffiliationAndTheWeaponsState) {
+  struct Case {
+    const char* name;
+    int affiliation, state;
+    float timer, duration;
+    VuvColor want;
+  };
+  const Case cases[] = {
+      {"enemy, idle", -1, Weapon::kIdle, 0.0f, 1.0f, {223, 32, 32, 255}},
+      {"nothing, idle", 0, Weapon::kIdle, 0.0f, 1.0f, {67, 167, 242, 255}},
+      {"friend, charging", 1, Weapon::kCharge, 0.5f, 1.0f, {32, 223, 32, 255}},
+      {"reloading", -1, Weapon::kReload, 0.1f, 1.0f, {223, 32, 32, 63}},
+      {"overheated", 0, Weapon::kOverheated, 0.0f, 1.0f, {67, 167, 242, 63}},
+      {"empty", 1, Weapon::kEmpty, 0.0f, 1.0f, {32, 223, 32, 63}},
+      {"firing, half way", -1, Weapon::kFire1, 0.5f, 1.0f, {223, 32, 32, 95}},
+      {"firing, done", -1, Weapon::kFire3, 0.2f, 0.2f, {223, 32, 32, 127}},
+      {"firing, no duration", 0, Weapon::kFire2, 0.0f, 0.0f, {67, 167, 242, 127}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectColour(ReticuleDisplay::ChannelColour(c.affiliation, c.state, c.timer, c.duration), c.want);
+  }
+}
+
+// The hit indicator flashes in the colour of what was hit, its alpha half the strongest hit
+// value; without hits it is hidden.
+TEST(UIReticule, TheHitIndicatorTakesTheColourOfWhatWasHit) {
+  struct Case {
+    float enemies, neutrals, friends;
+    bool shown;
+    VuvColor want;
+  };
+  const Case cases[] = {
+      {0.5f, 0.0f, 0.0f, true, {224, 32, 32, 64}},
+      {0.0f, 0.0f, 1.0f, true, {32, 224, 32, 128}},
+      {0.0f, 0.25f, 0.0f, true, {32, 32, 224, 32}},
+      {1.0f, 0.5f, 0.0f, true, {224, 32, 128, 128}},
+      {0.0f, 0.0f, 0.0f, false, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.enemies << " " << c.neutrals << " " << c.friends);
+    VuvColor got(0, 0, 0, 0);
+    ASSERT_EQ(ReticuleDisplay::HitColour(c.enemies, c.neutrals, c.friends, got), c.shown);
+    if (c.shown) ExpectColour(got, c.want);
+  }
+}
+
+// The lock diamond closes from 32 pixels to 8 as the lock charges, fading in from alpha 15.
+TEST(UIReticule, TheLockDiamondClosesAndBrightensWithTheCharge) {
+  EXPECT_FLOAT_EQ(ReticuleDisplay::LockScale(0.0f), 32.0f);
+  EXPECT_EQ(ReticuleDisplay::LockAlpha(0.0f), 15);
+  EXPECT_FLOAT_EQ(ReticuleDisplay::LockScale(0.5f), 20.0f);
+  EXPECT_EQ(ReticuleDisplay::LockAlpha(0.5f), 75);
+  EXPECT_FLOAT_EQ(ReticuleDisplay::LockScale(1.0f), 8.0f);
+  EXPECT_EQ(ReticuleDisplay::LockAlpha(1.0f), 255);
+}
+
+// The ticks are drawn anew only when a radius moves by more than a pixel; a change from the
+// four-tick to the eight-tick kind keeps the ticks it has until then.
+TEST(UIReticule, TheTicksAreRedrawnOnlyBeyondAPixelOfChange) {
+  ReticuleDisplay display;
+  display.Init();
+  const VuvVectorElement& spread = display.mSpreads[0];
+  ASSERT_TRUE(display.DrawTicks(0, 10.0f, 20.0f, 4));
+  const std::vector<VuvVectorElement::Point> four = spread.GetPoints();
+  ASSERT_FALSE(four.empty());
+  EXPECT_FLOAT_EQ(four.front().x, 10.0f);  // the first tick starts at (rx, 0)
+  EXPECT_FLOAT_EQ(four.front().y, 0.0f);
+  EXPECT_FALSE(display.DrawTicks(0, 11.0f, 19.0f, 4));
+  EXPECT_FALSE(display.DrawTicks(0, 10.5f, 20.5f, 8));
+  EXPECT_EQ(spread.GetPoints().size(), four.size());
+  EXPECT_TRUE(display.DrawTicks(0, 11.01f, 20.0f, 8));
+  EXPECT_GT(spread.GetPoints().size(), four.size());
+  EXPECT_FLOAT_EQ(display.mDrawnRadiusX[0], 11.01f);
+  // The other channel has its own radii: its first drawing always happens.
+  EXPECT_TRUE(display.DrawTicks(1, 11.01f, 20.0f, 8));
+  // The lock diamond is a closed diamond of radius 1, drawn once.
+  display.DrawLockDiamond(0);
+  display.DrawLockDiamond(0);
+  const std::vector<VuvVectorElement::Point>& diamond = display.mLockMarkers[0].GetPoints();
+  ASSERT_EQ(diamond.size(), 5u);
+  EXPECT_FLOAT_EQ(diamond.front().y, -1.0f);
+  EXPECT_FLOAT_EQ(diamond.back().y, -1.0f);
+}
+
+class UIReticuleBattle : public BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    CameraManager::Instance().SetNumCameras(1);
+    SpawnManager::sSession.localPlayers = 1;
+    Side(1).AddClass(&trooper, 2);
+    Side(1).SetUnitCount(2);
+    Side(1).SetReinforcementCount(100);
+    Side(2).AddClass(&trooper, 0);
+    Side(2).SetUnitCount(0);
+    Side(2).SetReinforcementCount(100);
+    Post(1, 0.0f);
+    Post(2, 50.0f);
+    SpawnManager::InitialUpdate();
+    player = Manager().FindPlayer(0);
+    ASSERT_NE(player, nullptr);
+    ReticuleDisplay::Create();
+    ReticuleDisplay::InitBoth();
+    ReticuleDisplay::Bind(0);
+    display = ReticuleDisplay::Instance(0);
+  }
+  void TearDown() override {
+    CameraManager& cameras = CameraManager::Instance();
+    cameras.ChaseMode(0);
+    if (followed) cameras.ForgetTrackable(followed.get());
+    followed.reset();
+    ReticuleDisplay::Destroy();
+    cameras.SetNumCameras(0);
+    UIHooks::Reset();
+    BattleFixture::TearDown();
+  }
+  GameObject& Spawn() {
+    player->SetReady(true);
+    EXPECT_TRUE(player->Spawn());
+    return *player->GetUnit()->GetGameObject();
+  }
+  void Follow(GameObject* object) {
+    CameraManager& cameras = CameraManager::Instance();
+    if (followed) cameras.ForgetTrackable(followed.get());
+    followed = std::make_unique<FollowedUnit>(object);
+    cameras.Chase(followed.get(), 0);
+  }
+
+  BattleUnitClass trooper{"trooper"};
+  Character* player = nullptr;
+  ReticuleDisplay* display = nullptr;
+  std::unique_ptr<FollowedUnit> followed;
+};
+
+// The reticule shows while the view's chase camera follows the player's live unit; a free
+// camera, a chase camera on something else and the unit's death take it away, and disabling
+// the viewport hands the display to the next character that meets the condition.
+TEST_F(UIReticuleBattle, TheReticuleShowsWhileTheChaseCameraFollowsThePlayersLiveUnit) {
+  display->Update(0.05f);
+  EXPECT_FALSE(display->IsActive());  // no unit yet
+  GameObject& unit = Spawn();
+  TestGameObject other;
+  other.AddDriver();
+
+  Follow(&other);
+  display->Update(0.05f);
+  EXPECT_FALSE(display->IsActive());
+  EXPECT_FALSE(display->GetGroup().mVisible);
+
+  Follow(&unit);
+  display->Update(0.05f);
+  ASSERT_TRUE(display->IsActive());
+  EXPECT_EQ(display->GetOwner(), player);
+  EXPECT_TRUE(display->GetGroup().mVisible);
+  EXPECT_FLOAT_EQ(display->GetGroup().mScreenX, 0.5f);
+  EXPECT_FALSE(display->mHitIndicator.mVisible);
+
+  CameraManager::Instance().FreeLook(0);
+  display->Update(0.05f);
+  EXPECT_FALSE(display->IsActive());
+  EXPECT_FALSE(display->GetGroup().mVisible);
+  CameraManager::Instance().ChaseMode(0);
+  display->Update(0.05f);
+  EXPECT_TRUE(display->IsActive());
+
+  ReticuleDisplay::EnableViewport(0, false);
+  EXPECT_EQ(display->GetOwner(), nullptr);
+  EXPECT_FALSE(display->GetGroup().mVisible);
+  display->Update(0.05f);
+  EXPECT_FALSE(display->GetGroup().mVisible);  // a disabled display does nothing
+  ReticuleDisplay::EnableViewport(0, true);
+  display->Update(0.05f);
+  EXPECT_TRUE(display->IsActive());
+
+  unit.InstantDeath(DamageOwner{}, false);
+  display->Update(0.05f);
+  EXPECT_FALSE(display->IsActive());
+  EXPECT_FALSE(display->GetGroup().mVisible);
+}
