@@ -332,7 +332,8 @@ int Lua_Callbacks::ScriptCB_IFImage_GetRect(lua_State* L) {
 int Lua_Callbacks::ScriptCB_IFImage_SetTexCoords(lua_State* L) {
   int a;
   double v[4];
-  VuvBitmapElement* b = Kind<VuvBitmapElement>(L, 5, a);
+  // Four arguments are the element being built without the flag; otherwise the row counts five.
+  VuvBitmapElement* b = Kind<VuvBitmapElement>(L, lua_gettop(L) == 4 ? 4 : 5, a);
   if (!b || !ReadNumbers(L, a, 4, v)) return 0;
   b->SetTexCoords(float(v[0]), float(v[1]), float(v[2]), float(v[3]), LuaHelper::GetBool(L, a + 4));
   return 0;

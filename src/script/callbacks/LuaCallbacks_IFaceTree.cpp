@@ -329,10 +329,11 @@ int Lua_Callbacks::ScriptCB_IFObj_GetVis(lua_State* L) {
   return 1;
 }
 
+// (element[, flag]): a handle alone shows the element (a flag beyond the arguments is true).
 int Lua_Callbacks::ScriptCB_IFObj_SetVis(lua_State* L) {
   VuvInterfaceElement* e;
   int a;
-  if (!Util_GetVuvInterfaceElement(L, 1, e, a, true)) return 0;
+  if (!Util_GetVuvInterfaceElement(L, 0, e, a, false)) return 0;
   e->mVisible = LuaHelper::GetBool(L, a);
   return 0;
 }
