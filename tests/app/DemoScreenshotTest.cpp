@@ -112,7 +112,10 @@ ProgramRun RunDemo(const TempFolder& work, const std::string& options, int scree
       "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +
-      std::to_string(screenshotFrame) + " KORVALEN_QUIT_AFTER_FRAMES=300"
+      std::to_string(screenshotFrame) +
+      // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays;
+      // then the mission runs about 300 frames.
+      " KORVALEN_QUIT_AFTER_FRAMES=620"
       // The GL driver is unloaded before the leak check runs, which then cannot name its
       // blocks; the program's own leaks are checked by the headless runs.
       " ASAN_OPTIONS=detect_leaks=0 timeout 120 " KORVALEN_PROGRAM " " + options + " 2>" +
