@@ -1,8 +1,9 @@
 -- The demo's front end: one start screen with a title, the demo mission's name, "Play" and
 -- "Quit" buttons (text on bitmaps, with hot spots) and a countdown line. Up and down move the
--- selection, Return (or a click on a button) chooses it. When nobody chooses, the countdown
--- does: "Play" the first time the shell runs, "Quit" when the mission is over and the shell
--- comes back, so that the demo ends by itself.
+-- selection, Return (or a click on a button) chooses it; the player's "Quit" asks in a popup
+-- first (Return quits, Escape stays). Until the player touches a key, the countdown chooses:
+-- "Play" the first time the shell runs, "Quit" when the mission is over and the shell comes
+-- back, so that the demo ends by itself.
 
 local kCountdown = 10  -- seconds until the countdown chooses
 local kButtonWidth, kButtonHeight = 160, 32
@@ -75,6 +76,16 @@ local countdown = AddText("ifs_start.footer.countdown", nil, "gamefont_small", 0
 
 ScriptCB_EndIFScreen("ifs_start")
 
+-- The popup that confirms "Quit": a top-level group the screen manager shows by its name.
+ScriptCB_AddIFContainer("ifs_start_quit")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.5)
+ScriptCB_EndIFObj()
+ScriptCB_AddIFImage("ifs_start_quit.back")
+ScriptCB_IFImage_SetTexture("shell_quit")
+ScriptCB_IFImage_SetRect(-150, -40, 150, 40)
+ScriptCB_EndIFObj()
+AddText("ifs_start_quit.question", "shell.confirm", "gamefont_medium", 0, 0)
+
 -- What each button does.
 local function Play()
   print("shell: entering the demo mission")
@@ -100,10 +111,23 @@ function ifs_start:Select(index)
   end
 end
 
-function ifs_start:Choose(index)
+-- The countdown's choice, or the player's: his "Quit" asks first.
+function ifs_start:Choose(index, asked)
   if self.chosen then return end
+  if index == 2 and asked then
+    ScriptCB_OpenPopup("ifs_start_quit")
+    return
+  end
   self.chosen = true
   if index == 1 then Play() else Quit() end
+end
+
+-- The player took over: the countdown stops and its line goes.
+function ifs_start:Take()
+  if self.remaining then
+    self.remaining = nil
+    ScriptCB_IFObj_SetVis(countdown, nil)
+  end
 end
 
 function ifs_start:Enter()
@@ -111,6 +135,7 @@ function ifs_start:Enter()
 end
 
 function ifs_start:Update(dt)
+  if not self.remaining then return end
   self.remaining = self.remaining - dt
   local seconds = math.max(0, math.ceil(self.remaining))
   ScriptCB_IFText_SetUString(countdown, ScriptCB_usprintf("shell.countdown",
@@ -119,21 +144,38 @@ function ifs_start:Update(dt)
 end
 
 function ifs_start:Input_GeneralUp()
+  self:Take()
   self:Select(1)
 end
 
 function ifs_start:Input_GeneralDown()
+  self:Take()
   self:Select(2)
 end
 
 function ifs_start:Input_Accept()
-  self:Choose(self.selected)
+  self:Take()
+  self:Choose(self.selected, true)
 end
 
 function ifs_start:HandleMouse(x, y)
   for i, button in ipairs(buttons) do
-    if ScriptCB_IFObj_MouseOver(button.back, x, y) then self:Select(i) end
+    if ScriptCB_IFObj_MouseOver(button.back, x, y) and self.selected ~= i then
+      self:Take()
+      self:Select(i)
+    end
   end
+end
+
+ifs_start_quit = {}
+
+function ifs_start_quit:Input_Accept()
+  ScriptCB_ClosePopup()
+  ifs_start:Choose(2)
+end
+
+function ifs_start_quit:Input_Back()
+  ScriptCB_ClosePopup()
 end
 
 ScriptCB_SetIFScreen("ifs_start")

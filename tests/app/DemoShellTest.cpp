@@ -2,7 +2,8 @@
 // screen (title, the mission's localized name, a turning soldier, a masked badge, "Play" and
 // "Quit" buttons on bitmaps with hot spots, a countdown line), the screen manager shows it on the
 // full interface screen, and the player's keys reach it through the program's event pump and
-// input chain: Down selects "Quit", Up "Play", and Return starts the demo mission.
+// input chain: Down selects "Quit" (and stops the countdown), Return on it asks in a popup that
+// Escape closes, Up selects "Play", and Return starts the demo mission.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "DemoMissionFixture.h"
 #include "app/GameMain.h"
+#include "app/GuiManager.h"
 #include "app/GameState.h"
 #include "core/VekHash.h"
 #include "platform/PlatformEvent.h"
@@ -108,6 +110,22 @@ TEST_F(AppDemoShell, TheStartScreenShowsAndReturnOnPlayStartsTheMission) {
   ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
   EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 127);
   EXPECT_EQ(ButtonAlpha("ifs_start.quit.back"), 255);
+  // The player took over: the countdown's line goes and it chooses nothing any more.
+  EXPECT_FALSE(Element<VuvTextElement>("ifs_start.footer.countdown")->mVisible);
+
+  // "Quit" asks first in its popup; Escape closes it and the shell stays.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  EXPECT_STREQ(GuiManager::Get(0).GetPopupName(), "ifs_start_quit");
+  VuvInterfaceElement* popup = VuvInterfaceElement::Find("ifs_start_quit");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->GetParentList(), &VuvInterfaceScreen::s_screenFull.GetGroups());
+  EXPECT_EQ(Text("ifs_start_quit.question"), u"Quit the demo?");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  EXPECT_STREQ(GuiManager::Get(0).GetPopupName(), "");
+  EXPECT_EQ(popup->GetParentList(), nullptr);
+  Frames(400);  // past the countdown's 10 s
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+
   ASSERT_NO_FATAL_FAILURE(Press(kKeyUp));
   EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 255);
   EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
