@@ -61,7 +61,8 @@ int Lookup(const Name (&names)[N], const char* text) {
   return -1;
 }
 
-constexpr Name kStyles[] = {{"normal", 0}, {"shadow", 1}, {"glow", 1}, {"big_glow", 1}, {"selected", 2}};
+constexpr Name kStyles[] = {
+    {"normal", 0}, {"shadow", 1}, {"glow", 1}, {"big_glow", 1}, {"selected", 2}};
 constexpr Name kBreaks[] = {{"none", 0}, {"word", 1}, {"none_reformat", 2}, {"word_reformat", 3}};
 constexpr Name kHorizontal[] = {{"left", 0}, {"right", 1}, {"hcenter", 2}};
 constexpr Name kVertical[] = {{"top", 0}, {"bottom", 1}, {"vcenter", 2}, {"baseline", 3}};
@@ -269,7 +270,9 @@ int Lua_Callbacks::ScriptCB_IFFlashyText_SetBackground(lua_State* L) {
   FlashyTextElement* f = Kind<FlashyTextElement>(L, 0, a, false);
   if (!f) return 0;
   uint32_t t[3];
-  for (int i = 0; i < 3; ++i) t[i] = lua_isstring(L, a + i) ? VekHash(lua_tostring(L, a + i)).Get() : 0;
+  for (int i = 0; i < 3; ++i) {
+    t[i] = lua_isstring(L, a + i) ? VekHash(lua_tostring(L, a + i)).Get() : 0;
+  }
   f->SetBackground(t[0], t[1], t[2]);
   return 0;
 }
@@ -279,7 +282,9 @@ int Lua_Callbacks::ScriptCB_IFFlashyText_SetBackgroundSize(lua_State* L) {
   FlashyTextElement* f = Kind<FlashyTextElement>(L, 0, a, false);
   if (!f) return 0;
   int8_t m[4];
-  for (int i = 0; i < 4; ++i) m[i] = lua_isnumber(L, a + i) ? int8_t(ToInteger(lua_tonumber(L, a + i))) : 0;
+  for (int i = 0; i < 4; ++i) {
+    m[i] = lua_isnumber(L, a + i) ? int8_t(ToInteger(lua_tonumber(L, a + i))) : 0;
+  }
   f->SetBackgroundSize(m[0], m[1], m[2], m[3]);
   return 0;
 }

@@ -143,8 +143,9 @@ bool Lua_Callbacks::Util_GetVuvInterfaceElement(lua_State* L, int n, VuvInterfac
   return element != nullptr;
 }
 
-bool Lua_Callbacks::Util_GetVuvScreenGroupElement(lua_State* L, int n, VuvScreenGroupElement*& group,
-                                                  int& next, bool strict) {
+bool Lua_Callbacks::Util_GetVuvScreenGroupElement(lua_State* L, int n,
+                                                  VuvScreenGroupElement*& group, int& next,
+                                                  bool strict) {
   const int top = lua_gettop(L);
   group = nullptr;
   if (top > n && lua_islightuserdata(L, 1)) {
@@ -493,7 +494,9 @@ int Lua_Callbacks::ScriptCB_IFObj_SetRotation(lua_State* L) {
   int a;
   if (!Util_GetVuvInterfaceElement(L, 0, e, a, false)) return 0;
   float angle[3];
-  for (int i = 0; i < 3; ++i) angle[i] = lua_isnumber(L, a + i) ? float(lua_tonumber(L, a + i)) : 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    angle[i] = lua_isnumber(L, a + i) ? float(lua_tonumber(L, a + i)) : 0.0f;
+  }
   constexpr float toRadians = float(3.14159265358979323846 / 180.0);
   VekMatrix rotation;
   rotation.SetRotateY(angle[1] * toRadians);
