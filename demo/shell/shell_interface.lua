@@ -1,11 +1,181 @@
--- The demo's front end. The first time the shell runs it shows the (empty) legal notice,
--- names the demo mission and enters it; when the mission is over and the shell comes back,
--- the demo ends the program.
-if ScriptCB_ShouldShowLegal() then
+-- The demo's front end: one start screen with a title, the demo mission's name, "Play" and
+-- "Quit" buttons (text on bitmaps, with hot spots) and a countdown line. Up and down move the
+-- selection, Return (or a click on a button) chooses it; the player's "Quit" asks in a popup
+-- first (Return quits, Escape stays). Until the player touches a key, the countdown chooses:
+-- "Play" the first time the shell runs, "Quit" when the mission is over and the shell comes
+-- back, so that the demo ends by itself.
+
+local kCountdown = 10  -- seconds until the countdown chooses
+local kButtonWidth, kButtonHeight = 160, 32
+local kSelected, kUnselected = 1.0, 0.5  -- a button's alpha
+
+local firstVisit = ScriptCB_ShouldShowLegal()
+
+-- A text element at (x, y) of its group, centred, with a localized string and a font.
+local function AddText(path, key, font, x, y)
+  ScriptCB_AddIFText(path)
+  ScriptCB_IFText_SetFont(font)
+  ScriptCB_IFText_SetJustify("hcenter", "vcenter")
+  ScriptCB_IFText_SetTextBox(400, 40)
+  ScriptCB_IFObj_SetPos(x - 200, y - 20)
+  if key then ScriptCB_IFText_SetString(key) end
+  local handle = ScriptCB_IFObj_GetCPointer()
+  ScriptCB_EndIFObj()
+  return handle
+end
+
+-- A button: a group holding a bitmap and its label, with a hot spot over the bitmap.
+local function AddButton(path, key, texture, y)
+  ScriptCB_AddIFContainer(path)
+  ScriptCB_IFObj_SetScreenPosition(0.5, y)
+  ScriptCB_EndIFObj()
+  ScriptCB_AddIFImage(path .. ".back")
+  ScriptCB_IFImage_SetTexture(texture)
+  ScriptCB_IFImage_SetRect(-kButtonWidth / 2, -kButtonHeight / 2, kButtonWidth / 2,
+                           kButtonHeight / 2)
+  local back = ScriptCB_IFObj_GetCPointer()
+  ScriptCB_EndIFObj()
+  ScriptCB_IFObj_CreateHotSpot(back, 0)
+  local label = AddText(path .. ".label", key, "gamefont_medium", 0, 0)
+  return {back = back, label = label}
+end
+
+ScriptCB_AddIFScreen("ifs_start")
+
+ScriptCB_AddIFContainer("ifs_start.header")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.2)
+ScriptCB_EndIFObj()
+AddText("ifs_start.header.title", "shell.title", "gamefont_large", 0, 0)
+local missionName = ScriptCB_usprintf("shell.mission", ScriptCB_getlocalizestr("mission.demo.name"))
+local mission = AddText("ifs_start.header.mission", nil, "gamefont_small", 0, 40)
+ScriptCB_IFText_SetUString(mission, missionName)
+
+ScriptCB_AddIFModel("ifs_start.soldier")
+ScriptCB_IFObj_SetScreenPosition(0.2, 0.6)
+ScriptCB_IFModel_SetModel("soldier_rig")
+ScriptCB_IFModel_SetScale(0.5)
+ScriptCB_IFModel_SetOmegaY(2)
+ScriptCB_EndIFObj()
+
+ScriptCB_AddIFMaskImage("ifs_start.badge")
+ScriptCB_IFObj_SetScreenPosition(0.8, 0.6)
+ScriptCB_IFImage_SetTexture("shell_badge")
+ScriptCB_IFMaskImage_SetMaskTexture("shell_badge_mask")
+ScriptCB_IFImage_SetRect(-32, -32, 32, 32)
+ScriptCB_EndIFObj()
+
+local buttons = {
+  AddButton("ifs_start.play", "shell.play", "shell_play", 0.5),
+  AddButton("ifs_start.quit", "shell.quit", "shell_quit", 0.62),
+}
+
+ScriptCB_AddIFContainer("ifs_start.footer")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.85)
+ScriptCB_EndIFObj()
+local countdown = AddText("ifs_start.footer.countdown", nil, "gamefont_small", 0, 0)
+
+ScriptCB_EndIFScreen("ifs_start")
+
+-- The popup that confirms "Quit": a top-level group the screen manager shows by its name.
+ScriptCB_AddIFContainer("ifs_start_quit")
+ScriptCB_IFObj_SetScreenPosition(0.5, 0.5)
+ScriptCB_EndIFObj()
+ScriptCB_AddIFImage("ifs_start_quit.back")
+ScriptCB_IFImage_SetTexture("shell_quit")
+ScriptCB_IFImage_SetRect(-150, -40, 150, 40)
+ScriptCB_EndIFObj()
+AddText("ifs_start_quit.question", "shell.confirm", "gamefont_medium", 0, 0)
+
+-- What each button does.
+local function Play()
   print("shell: entering the demo mission")
   ScriptCB_SetMissionNames("demo", nil)  -- one mission, no rotation: back to the shell after it
   ScriptCB_EnterMission()
-else
+end
+
+local function Quit()
   print("shell: the demo is over")
   ScriptCB_QuitToWindows()
 end
+
+ifs_start = {
+  selected = 1,
+  remaining = kCountdown,
+  chosen = false,
+}
+
+function ifs_start:Select(index)
+  self.selected = index
+  for i, button in ipairs(buttons) do
+    ScriptCB_IFObj_SetAlpha(button.back, i == index and kSelected or kUnselected)
+  end
+end
+
+-- The countdown's choice, or the player's: his "Quit" asks first.
+function ifs_start:Choose(index, asked)
+  if self.chosen then return end
+  if index == 2 and asked then
+    ScriptCB_OpenPopup("ifs_start_quit")
+    return
+  end
+  self.chosen = true
+  if index == 1 then Play() else Quit() end
+end
+
+-- The player took over: the countdown stops and its line goes.
+function ifs_start:Take()
+  if self.remaining then
+    self.remaining = nil
+    ScriptCB_IFObj_SetVis(countdown, nil)
+  end
+end
+
+function ifs_start:Enter()
+  self:Select(firstVisit and 1 or 2)
+end
+
+function ifs_start:Update(dt)
+  if not self.remaining then return end
+  self.remaining = self.remaining - dt
+  local seconds = math.max(0, math.ceil(self.remaining))
+  ScriptCB_IFText_SetUString(countdown, ScriptCB_usprintf("shell.countdown",
+                                                          ScriptCB_FormatTimeString(seconds)))
+  if self.remaining <= 0 then self:Choose(firstVisit and 1 or 2) end
+end
+
+function ifs_start:Input_GeneralUp()
+  self:Take()
+  self:Select(1)
+end
+
+function ifs_start:Input_GeneralDown()
+  self:Take()
+  self:Select(2)
+end
+
+function ifs_start:Input_Accept()
+  self:Take()
+  self:Choose(self.selected, true)
+end
+
+function ifs_start:HandleMouse(x, y)
+  for i, button in ipairs(buttons) do
+    if ScriptCB_IFObj_MouseOver(button.back, x, y) and self.selected ~= i then
+      self:Take()
+      self:Select(i)
+    end
+  end
+end
+
+ifs_start_quit = {}
+
+function ifs_start_quit:Input_Accept()
+  ScriptCB_ClosePopup()
+  ifs_start:Choose(2)
+end
+
+function ifs_start_quit:Input_Back()
+  ScriptCB_ClosePopup()
+end
+
+ScriptCB_SetIFScreen("ifs_start")

@@ -12,6 +12,8 @@
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "view/input/GUIInputs.h"
+#include "view/input/SKInputManager.h"
 
 namespace {
 
@@ -74,6 +76,13 @@ void SetGuiServices(Lua_Callbacks::Services& s) {
   s.guiSetIgnoreInputs = [](int count) { Gui().SetIgnoreInputs(count); };
   s.launchedByMatchmaking = [] { return gCommandLine.gbGameRangerEnabled; };
   s.dataFileExists = DataFileExists;
+  s.guiMousePosition = [](float* x, float* y) {
+    const GUIInputs* inputs = SKInputManager::GetPlayerGuiInputs(0);
+    if (!inputs) return false;
+    *x = float(inputs->mouseX);
+    *y = float(inputs->mouseY);
+    return true;
+  };
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "render/VuvVideoConfig.h"
 #include "rules/VoiceOverManager.h"
 #include "script/LuaScript.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngine.h"
 #include "ui/LoadDisplay.h"
@@ -210,6 +211,8 @@ int bxGameMain(int argc, const char* const* argv) {
   // stands, and a later run of the loop (a test's) does not meet a stale one.
   GuiManager::CloseScript(ShellLoop::ifScript);
   GuiManager::CloseScript(Skarnel::ifScript);
+  // What the interface scripts built goes while its glyph pool and the device stand.
+  Lua_Callbacks::ReleaseInterface();
   // The display gets back the ramps it had before colour control changed them.
   ColorControl::RestoreDisplay();
   hGlobalWnd = nullptr;

@@ -120,6 +120,7 @@
 #include "ui/elements/LocalizeDB.h"
 #include "ui/PauseMenu.h"
 #include "ui/elements/IFScreen.h"
+#include "ui/elements/VuvElementHandles.h"
 #include "ui/elements/VuvFont.h"
 #include "ui/elements/VuvGlyphCacheElement.h"
 #include "ui/elements/VuvInterfaceScreen.h"
@@ -890,9 +891,15 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvDropShadowManager::Cleanup", nullptr, [](bool) { VuvDropShadowManager::Cleanup(); }},
     {"gVuvMovie", nullptr, DestroyMoviePlayer},
     {"VuvMovie::Properties::DestroyAll", nullptr, [](bool) { VuvMovie::Properties::DestroyAll(); }},
+    // The screens and elements the interface scripts built; their handles go stale with them.
+    {"Lua_Callbacks::ReleaseInterface", nullptr, [](bool) { Lua_Callbacks::ReleaseInterface(); }},
     {"IFScreen::sAllScreensList", nullptr,
      [](bool) { IFScreen::spCurrentScreen[0] = IFScreen::spCurrentScreen[1] = nullptr; }},
-    {"VuvInterfaceElement::Reset", nullptr, [](bool) { VuvInterfaceElement::Reset(); }},
+    {"VuvInterfaceElement::Reset", nullptr,
+     [](bool) {
+       VuvInterfaceElement::Reset();
+       VuvElementHandles::Reset();
+     }},
     {"VuvInterfaceScreen::s_screenFull", nullptr,
      [](bool) { VuvInterfaceScreen::s_screenFull.RemoveAllElements(); }},
     {"VuvGlyphCacheElement::CleanupPool", nullptr,

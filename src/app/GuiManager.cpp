@@ -14,6 +14,8 @@
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "ui/elements/IFScreen.h"
+#include "ui/elements/VuvGroupElement.h"
+#include "ui/elements/VuvTextElement.h"
 #include "view/input/GUIInputs.h"
 #include "view/input/SKInputManager.h"
 
@@ -88,11 +90,33 @@ void GuiManager::Services::ShowScreen(IFScreen* screen) {
 void GuiManager::Services::HideScreen(IFScreen* screen) {
   if (screen) screen->RemoveFromVuvScreen();
 }
-void GuiManager::Services::ShowGroup(const char*) { VEK_NOT_BUILT("interface element groups"); }
-void GuiManager::Services::HideGroup(const char*) {}
-bool GuiManager::Services::ShowErrorBox(const char*, const uint16_t*) {
-  VEK_NOT_BUILT("the error box element");
-  return false;
+namespace {
+
+// The top-level screen group of that name (a popup or the error box); null when none.
+VuvScreenGroupElement* TopGroup(const char* name) {
+  VuvInterfaceElement* element = VuvInterfaceElement::Find(name);
+  return element && element->IsScreenGroup() ? static_cast<VuvScreenGroupElement*>(element)
+                                             : nullptr;
+}
+
+}  // namespace
+
+void GuiManager::Services::ShowGroup(const char* name) {
+  if (VuvScreenGroupElement* group = TopGroup(name)) group->AddToVuvScreen();
+}
+void GuiManager::Services::HideGroup(const char* name) {
+  if (VuvScreenGroupElement* group = TopGroup(name)) group->RemoveFromVuvScreen();
+}
+// The error box is the screen group of that name with a text element "<name>.title".
+bool GuiManager::Services::ShowErrorBox(const char* name, const uint16_t* title) {
+  VuvScreenGroupElement* group = TopGroup(name);
+  char path[kNameSize + 8];
+  std::snprintf(path, sizeof path, "%s.title", name ? name : "");
+  VuvInterfaceElement* text = VuvInterfaceElement::Find(path);
+  if (!group || !text || !(text->IsText() || text->IsFlashyText())) return false;
+  group->AddToVuvScreen();
+  static_cast<VuvTextElement*>(text)->SetText(title);
+  return true;
 }
 void GuiManager::Services::ShowCursor() {}
 void GuiManager::Services::StopAllRumble() { SKInputManager::StopAllRumble(); }

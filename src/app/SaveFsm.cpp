@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "core/VekError.h"
@@ -11,6 +12,7 @@
 #include "core/VekValues.h"
 #include "script/LuaHelper.h"
 #include "ui/elements/LocalizeDB.h"
+#include "ui/elements/VuvTextElement.h"
 
 namespace {
 
@@ -29,15 +31,43 @@ void SafeLocalizeVSPrintf(uint16_t* out, unsigned size, const char* key, va_list
   VekUnicode::uvsnprintf(out, size, format, args);
 }
 
-// The interface popup "Popup_LoadSave2": its title and button labels take the texts, the
-// buttons of the mask are shown, and the screen's script sizes its buttons and selects the
-// default one, on showing and on hiding alike. The interface elements are not built yet.
-void InterfacePopup(const SaveFsm& fsm, bool) {
-  VEK_NOT_BUILT("the load and save popup's interface elements");
+// A text element of the interface by its full name; null when missing or of another kind.
+VuvTextElement* FindText(const char* name) {
+  VuvInterfaceElement* element = VuvInterfaceElement::Find(name);
+  return element && (element->IsText() || element->IsFlashyText())
+             ? static_cast<VuvTextElement*>(element)
+             : nullptr;
+}
+
+// The interface popup "Popup_LoadSave2": on showing, its title and button labels take the
+// texts, the title and the buttons of the mask are made visible; the screen's script sizes its
+// buttons and selects the default one on showing and on hiding alike; then the popup's group
+// is shown or hidden. Missing elements are skipped.
+void InterfacePopup(const SaveFsm& fsm, bool show) {
+  static constexpr const char* kButtons[3] = {"Popup_LoadSave2.buttons.A",
+                                              "Popup_LoadSave2.buttons.B",
+                                              "Popup_LoadSave2.buttons.C"};
+  if (show) {
+    if (VuvTextElement* title = FindText("Popup_LoadSave2.title")) {
+      title->SetText(fsm.GetMessage());
+      title->mVisible = true;
+    }
+    for (int i = 0; i < 3; ++i) {
+      char label[64];
+      std::snprintf(label, sizeof label, "%s.label", kButtons[i]);
+      if (VuvTextElement* text = FindText(label)) text->SetText(fsm.GetButtonLabel(i));
+      if (VuvInterfaceElement* button = VuvInterfaceElement::Find(kButtons[i])) {
+        button->mVisible = (fsm.GetButtonMask() >> i) & 1;
+      }
+    }
+  }
   if (lua_State* L = LuaHelper::GetLuaState()) {
     LuaHelper::CallGlobalProc(L, "Popup_LoadSave2_ResizeButtons");
     LuaHelper::CallGlobalProc(L, "Popup_LoadSave2_SelectButton",
                               static_cast<float>(fsm.GetDefaultButton()));
+  }
+  if (VuvInterfaceElement* popup = VuvInterfaceElement::Find("Popup_LoadSave2")) {
+    popup->mVisible = show;
   }
 }
 

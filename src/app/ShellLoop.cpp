@@ -12,6 +12,7 @@
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
 #include "app/SaveGameManager.h"
+#include "app/detail/FrameCountHook.h"
 #include "app/Skarnel.h"
 #include "core/GameMemory.h"
 #include "core/PerformanceTimer.h"
@@ -24,6 +25,7 @@
 #include "effects/ScreenTransition.h"
 #include "net/transport/MissionPlayList.h"
 #include "render/SKRenderer.h"
+#include "render/Screenshot.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
@@ -137,7 +139,19 @@ void ShellLoop::InstallScriptHooks() {
 
 // ---- the state ----
 
+namespace {
+
+// The test hook KORVALEN_SHELL_SCREENSHOT_AFTER_FRAMES=n: one screenshot of the n-th frame of
+// each shell visit (counted from 1); -1 without it.
+long ShellScreenshotFrame() {
+  return app_detail::FrameCountFromEnvironment("KORVALEN_SHELL_SCREENSHOT_AFTER_FRAMES", 1);
+}
+long sShellFrames = 0;
+
+}  // namespace
+
 void ShellLoop::Init() {
+  sShellFrames = 0;
   InstallScriptHooks();
   mbLastGameWasSplit = gServices->ResetMissionRules();
 
@@ -182,6 +196,7 @@ void ShellLoop::Init() {
 void ShellLoop::PostLoad() { gServices->PostLoad(); }
 
 bool ShellLoop::Update(float dt) {
+  if (++sShellFrames == ShellScreenshotFrame()) Screenshot::RequestScreenshot();
   gFrameTimer.Start();
   VekValues::Check(0, dt);
   gNonRenderTimer.Start();

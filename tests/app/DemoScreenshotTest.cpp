@@ -107,12 +107,16 @@ struct ProgramRun {
   std::string err;
 };
 
-ProgramRun RunDemo(const TempFolder& work, const std::string& options, int screenshotFrame = 20) {
+ProgramRun RunDemo(const TempFolder& work, const std::string& options, int screenshotFrame = 20,
+                   int quitFrame = 620, const std::string& hooks = "") {
   const std::string command =
-      "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+      hooks + "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +
-      std::to_string(screenshotFrame) + " KORVALEN_QUIT_AFTER_FRAMES=300"
+      std::to_string(screenshotFrame) +
+      // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays;
+      // then the mission runs about 300 frames.
+      " KORVALEN_QUIT_AFTER_FRAMES=" + std::to_string(quitFrame) +
       // The GL driver is unloaded before the leak check runs, which then cannot name its
       // blocks; the program's own leaks are checked by the headless runs.
       " ASAN_OPTIONS=detect_leaks=0 timeout 120 " KORVALEN_PROGRAM " " + options + " 2>" +
@@ -274,6 +278,47 @@ TEST(AppDemoScreenshot, NoRenderOpensNothingAndEndsWell) {
   EXPECT_FALSE(std::filesystem::exists(work.File("data/Korvalen/ScreenShots")));
   // The panel's materials find their shader kinds without a device too.
   EXPECT_EQ(run.err.find("no shader for rendertype"), std::string::npos) << run.err;
+}
+
+// The shell's start screen drawn by the program: the title's glyphs (white coverage over the
+// dark screen) where its group stands at a fifth of the height, the selected "Play" button's
+// green bitmap at the middle and the unselected "Quit" button's dimmer red below it.
+TEST(AppDemoScreenshot, TheShellShowsItsStartScreen) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  TempFolder work;
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 100000, 30,
+                                 "KORVALEN_SHELL_SCREENSHOT_AFTER_FRAMES=10 ");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image image;
+  ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image))
+      << run.err;
+  ASSERT_EQ(image.width, 800);
+  ASSERT_EQ(image.height, 600);
+  // Pixels of a rectangle that pass a test.
+  auto count = [&](int x0, int y0, int x1, int y1, auto test) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) n += test(image.At(x, y)) ? 1 : 0;
+    }
+    return n;
+  };
+  auto bright = [](const uint8_t* p) { return p[0] > 160 && p[1] > 160 && p[2] > 160; };
+  auto dark = [](const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; };
+  auto green = [](const uint8_t* p) { return p[1] > p[0] + 40 && p[1] > p[2] + 20; };
+  auto red = [](const uint8_t* p) { return p[0] > p[1] + 30 && p[0] > p[2] + 30; };
+
+  // The title "Korvalen" a fifth down (of the screen or of its safe zone): glyph strokes and
+  // the gaps between them, and nothing above it.
+  EXPECT_GT(count(320, 100, 480, 160, bright), 40);
+  EXPECT_GT(count(320, 100, 480, 160, dark), 1000);
+  EXPECT_EQ(count(320, 40, 480, 80, bright), 0);
+  // "Play" (160 x 32 round (400, 300)): green left and right of its label.
+  EXPECT_GT(count(325, 288, 365, 312, green), 800);
+  EXPECT_GT(count(435, 288, 475, 312, green), 800);
+  EXPECT_EQ(count(325, 288, 365, 312, red), 0);
+  // "Quit" lower (at 0.62 of the height or of the safe zone), unselected at half alpha.
+  EXPECT_GT(count(325, 362, 365, 378, red), 400);
 }
 
 namespace {

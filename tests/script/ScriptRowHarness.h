@@ -31,6 +31,7 @@ enum class Arg : uint8_t {
   kText,     // text; numbers count as text
   kUnicode,  // UTF-16 text: a string only
   kAny,      // anything is taken (a flag read as "not nil", or text)
+  kHandle,   // an interface element's handle: every other value (a forged one too) is refused
 };
 
 // What a row answers.
@@ -80,6 +81,7 @@ inline const char* Sample(Arg kind) {
     case Arg::kText: return "'tam'";
     case Arg::kUnicode: return "'t\\0a\\0'";
     case Arg::kAny: return "1";
+    case Arg::kHandle: return "Handle()";  // the caller registers Handle
   }
   return "nil";
 }
@@ -97,6 +99,7 @@ inline constexpr Replacement kReplacements[] = {
 
 inline Answer AnswerFor(const ArgSpec& arg, const Replacement& r) {
   if (arg.kind == Arg::kAny) return Answer::kTaken;
+  if (arg.kind == Arg::kHandle) return arg.wrong;
   if (arg.kind == Arg::kText) return r.isNumber || r.isText ? Answer::kTaken : arg.wrong;
   if (arg.kind == Arg::kUnicode) return r.isText ? Answer::kTaken : arg.wrong;
   if (!r.isNumber) return arg.wrong;

@@ -34,6 +34,9 @@
 #include "script/CurrentLevel.h"
 
 struct lua_State;
+class IFScreen;
+class VuvInterfaceElement;
+class VuvScreenGroupElement;
 
 class Lua_Callbacks {
  public:
@@ -166,6 +169,11 @@ class Lua_Callbacks {
     // True when the data file of that name exists; names that leave the data folder are
     // refused with a warning, without looking.
     bool (*dataFileExists)(const char* name) = nullptr;
+    // The mouse position of the first player's menu inputs, in pixels of the full screen;
+    // false when there is none.
+    bool (*guiMousePosition)(float* x, float* y) = nullptr;
+    // The network layer's handling of the error the closed error box showed.
+    void (*handleNetError)(bool flag) = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -224,6 +232,30 @@ class Lua_Callbacks {
   // conversions included, is copied as it is. Returns the units written.
   static size_t FormatUnicode(uint16_t* out, size_t capacity, const uint16_t* format,
                               const uint16_t* const* args, int argCount);
+
+  // --- Interface elements ----------------------------------------------------------------
+  // The element being built (null outside a bracket) and the screen group it sits in when
+  // it was made directly under a screen. Scripts hold elements only through the checked
+  // handle table (VuvElementHandles).
+  static VuvInterfaceElement* pCurCreateObject;
+  static VuvScreenGroupElement* pCurCreateScreenGroup;
+  static constexpr size_t kMaxParentName = 256;  // characters of a dotted path's parent part
+
+  // The element argument convention: n is the count of the row's own arguments. A handle in
+  // argument 1 (with more than n arguments) names the element, else the element being
+  // built does; own arguments start at next. False (the row does nothing) for a stale or
+  // forged handle, no element, or (strict) too many arguments.
+  static bool Util_GetVuvInterfaceElement(lua_State* L, int n, VuvInterfaceElement*& element,
+                                          int& next, bool strict);
+  // The same for screen groups: a handle must name one, else the group being built is used.
+  static bool Util_GetVuvScreenGroupElement(lua_State* L, int n, VuvScreenGroupElement*& group,
+                                            int& next, bool strict);
+  // Deletes every screen and element the scripts built (the end of a game state); their
+  // handles go stale and no bracket stays open.
+  static void ReleaseInterface();
+  // Elements and screens the scripts built that are still alive.
+  static size_t BuiltElementCount();
+  static size_t BuiltScreenCount();
 
   static uint16_t sTempReturnString16[kTempUnits];
   static char sTempReturnString[kTempChars];
@@ -332,6 +364,92 @@ class Lua_Callbacks {
   static int ScriptCB_IsFileExist(lua_State* L);
   static int ScriptCB_GameRangerInstalled(lua_State* L);
   static int ScriptCB_LaunchGameRanger(lua_State* L);
+
+  // Interface table: building (LuaCallbacks_IFaceTree).
+  static int ScriptCB_AddIFScreen(lua_State* L);
+  static int ScriptCB_SetIFScreenViewport(lua_State* L);
+  static int ScriptCB_EndIFScreen(lua_State* L);
+  static int ScriptCB_AddIFContainer(lua_State* L);
+  static int ScriptCB_AddIFText(lua_State* L);
+  static int ScriptCB_AddIFFlashyText(lua_State* L);
+  static int ScriptCB_AddIFImage(lua_State* L);
+  static int ScriptCB_AddIFMaskImage(lua_State* L);
+  static int ScriptCB_AddIFModel(lua_State* L);
+  static int ScriptCB_EndIFObj(lua_State* L);
+  static int ScriptCB_IFObj_GetCPointer(lua_State* L);
+  static int ScriptCB_IFObj_SetUseSafezone(lua_State* L);
+  static int ScriptCB_IFObj_SetScreenPosition(lua_State* L);
+  // Generic element properties.
+  static int ScriptCB_IFObj_GetVis(lua_State* L);
+  static int ScriptCB_IFObj_SetVis(lua_State* L);
+  static int ScriptCB_IFObj_IsEnabled(lua_State* L);
+  static int ScriptCB_IFObj_Enable(lua_State* L);
+  static int ScriptCB_IFObj_IsGroup(lua_State* L);
+  static int ScriptCB_IFObj_GetZOrder(lua_State* L);
+  static int ScriptCB_IFObj_SetZOrder(lua_State* L);
+  static int ScriptCB_IFObj_BringToFront(lua_State* L);
+  static int ScriptCB_IFObj_SendToBack(lua_State* L);
+  static int ScriptCB_IFObj_GetColor(lua_State* L);
+  static int ScriptCB_IFObj_SetColor(lua_State* L);
+  static int ScriptCB_IFObj_GetAlpha(lua_State* L);
+  static int ScriptCB_IFObj_SetAlpha(lua_State* L);
+  static int ScriptCB_IFObj_GetPos(lua_State* L);
+  static int ScriptCB_IFObj_SetPos(lua_State* L);
+  static int ScriptCB_IFObj_SetWidthHeight(lua_State* L);
+  static int ScriptCB_IFObj_SetRotation(lua_State* L);
+  static int ScriptCB_IFObj_SetRelativeRotation(lua_State* L);
+  static int ScriptCB_IFObj_SetBasicRotation(lua_State* L);
+  static int ScriptCB_IFObj_ResolveOnly(lua_State* L);
+  static int ScriptCB_IFObj_CreateHotSpot(lua_State* L);
+  static int ScriptCB_IFObj_RemoveHotSpot(lua_State* L);
+  static int ScriptCB_IFObj_TestHotSpot(lua_State* L);
+  static int ScriptCB_IFObj_MouseOver(lua_State* L);
+
+  // Interface table: element kinds (LuaCallbacks_IFaceKinds).
+  static int ScriptCB_IFText_SetString(lua_State* L);
+  static int ScriptCB_IFText_SetUString(lua_State* L);
+  static int ScriptCB_IFText_SetFont(lua_State* L);
+  static int ScriptCB_IFText_SetTextStyle(lua_State* L);
+  static int ScriptCB_IFText_SetTextBreak(lua_State* L);
+  static int ScriptCB_IFText_SetJustify(lua_State* L);
+  static int ScriptCB_IFText_SetTextBox(lua_State* L);
+  static int ScriptCB_IFText_GetTextBox(lua_State* L);
+  static int ScriptCB_IFText_SetTextScale(lua_State* L);
+  static int ScriptCB_IFText_GetTextScaleX(lua_State* L);
+  static int ScriptCB_IFText_GetTextScaleY(lua_State* L);
+  static int ScriptCB_IFText_SetLeading(lua_State* L);
+  static int ScriptCB_IFText_GetLeading(lua_State* L);
+  static int ScriptCB_IFText_SetIntercharacterSpacing(lua_State* L);
+  static int ScriptCB_IFText_GetIntercharacterSpacing(lua_State* L);
+  static int ScriptCB_IFText_GetTextExtent(lua_State* L);
+  static int ScriptCB_IFText_GetDisplayRect(lua_State* L);
+  static int ScriptCB_IFText_SetTextPosition(lua_State* L);
+  static int ScriptCB_IFFlashyText_Setup(lua_State* L);
+  static int ScriptCB_IFFlashyText_SetTextColor(lua_State* L);
+  static int ScriptCB_IFFlashyText_SetBackground(lua_State* L);
+  static int ScriptCB_IFFlashyText_SetBackgroundSize(lua_State* L);
+  static int ScriptCB_IFFlashyText_SetBackgroundRightJustify(lua_State* L);
+  static int ScriptCB_IFFlashyText_StartFlashiness(lua_State* L);
+  static int ScriptCB_IFImage_SetTexture(lua_State* L);
+  static int ScriptCB_IFImage_SetRect(lua_State* L);
+  static int ScriptCB_IFImage_GetRect(lua_State* L);
+  static int ScriptCB_IFImage_SetTexCoords(lua_State* L);
+  static int ScriptCB_IFImage_GetTexCoords(lua_State* L);
+  static int ScriptCB_IFMaskImage_SetMaskTexture(lua_State* L);
+  static int ScriptCB_IFMaskImage_SetMaskTexCoords(lua_State* L);
+  static int ScriptCB_IFMaskImage_GetMaskTexCoords(lua_State* L);
+  static int ScriptCB_IFModel_SetModel(lua_State* L);
+  static int ScriptCB_IFModel_SetAnimation(lua_State* L);
+  static int ScriptCB_IFModel_SetScale(lua_State* L);
+  static int ScriptCB_IFModel_GetScale(lua_State* L);
+  static int ScriptCB_IFModel_SetDepth(lua_State* L);
+  static int ScriptCB_IFModel_GetDepth(lua_State* L);
+  static int ScriptCB_IFModel_SetOmegaY(lua_State* L);
+  static int ScriptCB_IFModel_SetRotation(lua_State* L);
+  static int ScriptCB_IFModel_GetRotation(lua_State* L);
+  static int ScriptCB_IFModel_SetTranslation(lua_State* L);
+  static int ScriptCB_IFModel_GetTranslation(lua_State* L);
+  static int ScriptCB_IFModel_SetLighting(lua_State* L);
 
   // The mission state's name hash ("mission") and the shell's ("shell").
   static constexpr uint32_t kMissionHash = 0x8FF60339;

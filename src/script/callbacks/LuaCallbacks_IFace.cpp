@@ -97,11 +97,12 @@ int Lua_Callbacks::ScriptCB_OpenErrorBox(lua_State* L) {
   return 0;
 }
 
-// (flag): closes the error box. The flag is for the network layer's error handling, which
-// this program does not have yet.
+// (flag): closes the error box, then the network layer handles the error it showed.
 int Lua_Callbacks::ScriptCB_CloseErrorBox(lua_State* L) {
-  luaL_checknumber(L, 1);
-  if (GuiReady() && GetServices().guiCloseError) GetServices().guiCloseError();
+  const bool flag = luaL_checknumber(L, 1) != 0.0;
+  if (!GuiReady()) return 0;
+  if (GetServices().guiCloseError) GetServices().guiCloseError();
+  if (GetServices().handleNetError) GetServices().handleNetError(flag);
   return 0;
 }
 

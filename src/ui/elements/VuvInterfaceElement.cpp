@@ -3,6 +3,7 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "core/VekMath.h"
+#include "ui/elements/VuvElementHandles.h"
 #include "ui/elements/VuvHotSpot.h"
 
 VekHashTable<VuvInterfaceElement::kSearchSlots> VuvInterfaceElement::sAllObjectsList;
@@ -23,6 +24,7 @@ VuvInterfaceElement::~VuvInterfaceElement() {
   if (mSearchable && sAllObjectsList.Find(mNameHash) == this) sAllObjectsList.Remove(mNameHash);
   Unlink();
   delete mHotSpot;
+  VuvElementHandles::Release(this);
 }
 
 void VuvInterfaceElement::CreateHotSpot(float size) {

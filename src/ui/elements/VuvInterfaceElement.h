@@ -101,12 +101,14 @@ class VuvInterfaceElement {
  protected:
   friend class VuvGroupElement;
   friend class VuvInterfaceScreen;
+  friend class VuvElementHandles;
   // Inserts into a sorted list after every entry of equal or higher z-order (a newcomer goes
   // behind its equals in drawing order); false when the element already has a parent.
   bool InsertByZOrder(List& list);
   void Unlink();
 
   List::Node mSibling;
+  uint32_t mHandleSlot = 0;  // the handle table's slot + 1; 0 while no script holds a handle
 
  private:
   static inline uint32_t s_uiUnnamedCRC = 0;

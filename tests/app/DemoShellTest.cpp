@@ -1,0 +1,140 @@
+// The demo's shell as the program runs it: the shell level's interface script builds the start
+// screen (title, the mission's localized name, a turning soldier, a masked badge, "Play" and
+// "Quit" buttons on bitmaps with hot spots, a countdown line), the screen manager shows it on the
+// full interface screen, and the player's keys reach it through the program's event pump and
+// input chain: Down selects "Quit" (and stops the countdown), Return on it asks in a popup that
+// Escape closes, Up selects "Play", and Return starts the demo mission.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DemoMissionFixture.h"
+#include "app/GameMain.h"
+#include "app/GuiManager.h"
+#include "app/GameState.h"
+#include "core/VekHash.h"
+#include "platform/PlatformEvent.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformKey.h"
+#include "ui/elements/Vuv3DModelElement.h"
+#include "view/input/SKInputManager.h"
+#include "view/input/VuvInputManager.h"
+#include "ui/elements/VuvBitmapElement.h"
+#include "ui/elements/VuvGroupElement.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/elements/VuvTextElement.h"
+
+namespace {
+
+class AppDemoShell : public DemoMissionTest {
+ protected:
+  // Program frames of 1/30 s: the event pump, then the state machine's frame.
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      clock.Advance(33333);
+      ASSERT_TRUE(bxProcessEvents());
+      GameState::Update();
+    }
+  }
+  void Press(uint16_t key) {
+    ASSERT_TRUE(PlatformEvents::PostKey(key, true));
+    Frames(2);
+    ASSERT_TRUE(PlatformEvents::PostKey(key, false));
+    Frames(2);
+  }
+  template <class T>
+  T* Element(const char* name) {
+    return dynamic_cast<T*>(VuvInterfaceElement::Find(name));
+  }
+  std::u16string Text(const char* name) {
+    VuvTextElement* text = Element<VuvTextElement>(name);
+    return text ? text->GetText() : u"<none>";
+  }
+  uint8_t ButtonAlpha(const char* name) {
+    VuvBitmapElement* back = Element<VuvBitmapElement>(name);
+    return back ? back->mColor.a : 0;
+  }
+};
+
+TEST_F(AppDemoShell, TheStartScreenShowsAndReturnOnPlayStartsTheMission) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  struct EventsOpen {
+    ~EventsOpen() {
+      // Back to the silent devices of a headless run for the tests that follow.
+      VuvInputManager::sNoRender = true;
+      VuvInputManager::Init();
+      SKInputManager::Reset();
+      SKInputManager::Create(1);
+      PlatformEvent drained;
+      while (PlatformEvents::Poll(&drained)) {}
+      PlatformEvents::Shutdown();
+    }
+  } eventsOpen;
+  GameState::SetState(GameState::kShellHash);
+  Frames(3);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  // The keyboard of a program with a display (the headless start-up gave silent devices).
+  VuvInputManager::sNoRender = false;
+  VuvInputManager::Init();
+  SKInputManager::Reset();
+  SKInputManager::Create(1);
+
+  // The tree, read through the interface's search table.
+  EXPECT_EQ(Text("ifs_start.header.title"), u"Korvalen");
+  EXPECT_EQ(Text("ifs_start.header.mission"), u"Mission Demo Mission");
+  EXPECT_EQ(Text("ifs_start.play.label"), u"Play");
+  EXPECT_EQ(Text("ifs_start.quit.label"), u"Quit");
+  EXPECT_EQ(Text("ifs_start.footer.countdown").rfind(u"Starting in 00:", 0), 0u)
+      << std::string(Text("ifs_start.footer.countdown").begin(),
+                     Text("ifs_start.footer.countdown").end());
+  Vuv3DModelElement* soldier = Element<Vuv3DModelElement>("ifs_start.soldier");
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->mModelHash, VekHash("soldier_rig").Get());
+  EXPECT_FLOAT_EQ(soldier->mDepth, 0.009f);
+  EXPECT_EQ(soldier->mSpinRate, 2.0f);
+  VuvMaskedBitmapElement* badge = Element<VuvMaskedBitmapElement>("ifs_start.badge");
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->GetMaskTextureHash(), VekHash("shell_badge_mask").Get());
+  VuvBitmapElement* play = Element<VuvBitmapElement>("ifs_start.play.back");
+  ASSERT_NE(play, nullptr);
+  EXPECT_NE(play->mHotSpot, nullptr);
+  // The buttons' groups are on the full interface screen: the screen manager showed the screen.
+  VuvInterfaceElement* playGroup = VuvInterfaceElement::Find("ifs_start.play");
+  ASSERT_NE(playGroup, nullptr);
+  EXPECT_EQ(playGroup->GetParentList(), &VuvInterfaceScreen::s_screenFull.GetGroups());
+
+  // The first visit selects "Play"; the keys move the selection.
+  EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 255);
+  EXPECT_EQ(ButtonAlpha("ifs_start.quit.back"), 127);
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyDown));
+  EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 127);
+  EXPECT_EQ(ButtonAlpha("ifs_start.quit.back"), 255);
+  // The player took over: the countdown's line goes and it chooses nothing any more.
+  EXPECT_FALSE(Element<VuvTextElement>("ifs_start.footer.countdown")->mVisible);
+
+  // "Quit" asks first in its popup; Escape closes it and the shell stays.
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  EXPECT_STREQ(GuiManager::Get(0).GetPopupName(), "ifs_start_quit");
+  VuvInterfaceElement* popup = VuvInterfaceElement::Find("ifs_start_quit");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->GetParentList(), &VuvInterfaceScreen::s_screenFull.GetGroups());
+  EXPECT_EQ(Text("ifs_start_quit.question"), u"Quit the demo?");
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyEscape));
+  EXPECT_STREQ(GuiManager::Get(0).GetPopupName(), "");
+  EXPECT_EQ(popup->GetParentList(), nullptr);
+  Frames(400);  // past the countdown's 10 s
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyUp));
+  EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 255);
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+
+  ASSERT_NO_FATAL_FAILURE(Press(kKeyReturn));
+  for (int i = 0; i < 10 && GameState::GetState() != GameState::kMissionHash; ++i) Frames(1);
+  EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
+  // The shell's screen went with its state.
+  EXPECT_EQ(VuvInterfaceElement::Find("ifs_start.play"), nullptr);
+}
+
+}  // namespace
