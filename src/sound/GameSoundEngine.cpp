@@ -1,6 +1,7 @@
 #include "sound/GameSoundEngine.h"
 
 #include "core/VekNotBuilt.h"
+#include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
@@ -8,16 +9,43 @@
 
 namespace {
 bool gNoSound = false;
+bool gSoundIsOpen = false;
+float gAccumulated = 0.0f;  // frame time gathered since the last engine update
 }  // namespace
 
 void GameSoundEngine::SetNoSound(bool noSound) { gNoSound = noSound; }
 
 bool GameSoundEngine::Init(uint32_t, bool hardwareEffects) {
-  if (!gNoSound) VEK_NOT_BUILT("GameSoundEngine::Init");
+  if (gSoundIsOpen) return true;
   Snd::Globals::InstallSystemAllocator();
-  return Snd::Engine::Open(!gNoSound, hardwareEffects);
+  gAccumulated = 0.0f;
+  if (gNoSound) {
+    gSoundIsOpen = Snd::Engine::Open(nullptr, Snd::Engine::kMixNoOutput, true, 100.0f, true, 48000,
+                                     Snd::EngineBase::kVoiceCount, nullptr);
+    return gSoundIsOpen;
+  }
+  gSoundIsOpen = Snd::Engine::Open(nullptr, Snd::Engine::kMixHardware, hardwareEffects,
+                                   kSoftMixerBufferSizeMs, true, 44100,
+                                   Snd::EngineBase::kVoiceCount, nullptr);
+  return gSoundIsOpen;
 }
-void GameSoundEngine::Update(float dt) { Snd::Engine::Update(dt); }
+
+bool GameSoundEngine::IsOpen() { return gSoundIsOpen && Snd::EngineBase::smOpened; }
+
+void GameSoundEngine::Close() {
+  Snd::Engine::Close();
+  gSoundIsOpen = false;
+}
+
+void GameSoundEngine::Update(float dt) {
+  if (!Snd::EngineBase::smOpened) return;
+  // The engine runs at most 50 times a second and then catches up with all the time gathered.
+  gAccumulated += dt;
+  if (!(gAccumulated > 0.02f)) return;
+  const float gathered = gAccumulated;
+  gAccumulated = 0.0f;
+  Snd::Engine::Update(gathered);
+}
 
 void GameSoundEngine::StopAll() {
   if (!Snd::EngineBase::smOpened) return;

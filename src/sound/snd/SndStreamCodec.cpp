@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/VekError.h"
 #include "core/VuvWarning.h"
 
 namespace Snd {
