@@ -10,6 +10,7 @@
 
 #include "platform/PlatformAudio.h"
 #include "port/BXCoreAudio.h"
+#include "port/BXDirectSound.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndFile.h"
 #include "sound/snd/SndThread.h"
@@ -102,4 +103,19 @@ inline std::vector<int16_t> SineSamples(double hz, uint32_t frames, double ampli
     out[i] = int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * M_PI * hz * i / rate)));
   }
   return out;
+}
+
+// The magnitude of one frequency over [from, to) (Goertzel), as the amplitude of a sine there.
+inline double ToneLevel(const std::vector<float>& s, size_t from, size_t to, double hz) {
+  to = std::min(to, s.size());
+  if (from >= to) return 0.0;
+  const double w = 2.0 * M_PI * hz / 44100.0, c = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  for (size_t i = from; i < to; ++i) {
+    const double s0 = double(s[i]) + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return 2.0 * std::sqrt(std::max(power, 0.0)) / double(to - from);
 }

@@ -1,15 +1,26 @@
 // The output engine: opening with the port layer's answers (mix configuration, voices, speaker
-// configuration), closing, the device error texts and the hardware reverb record.
+// configuration), closing, the device error texts and the hardware reverb record; a soak of its
+// threads, and a tone through SDL's disk driver.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OfflineSound.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndSpace.h"
+#include "sound/snd/SndVoiceVirtual.h"
+#include "tests/platform/ScopedEnvironment.h"
 
 namespace {
 
@@ -166,4 +177,108 @@ TEST(SndEngine, SndEngineGlobalReverbClampsToTheDevicesRanges) {
   Snd::Engine::SetGlobalReverb(&preset);
   EXPECT_FLOAT_EQ(Snd::Engine::GetReverbRecord().diffusion, 0.5f);
   Snd::Engine::SetGlobalReverb(nullptr);
+}
+
+namespace {
+
+// A 16-bit mono tone in memory and the sample over it.
+struct ToneSample {
+  explicit ToneSample(double hz, uint32_t frames, uint32_t id = 1)
+      : pcm(SineSamples(hz, frames)),
+        sample(id, pcm.data(), frames * 2, frames, 44100.0f, Snd::SampleInfo::kPCM16, nullptr) {}
+  std::vector<int16_t> pcm;
+  Snd::Sample sample;
+};
+
+}  // namespace
+
+TEST(SndEngine, SndEngineSoakOfThreadsAndAMainThreadPlayingStoppingAndFading) {
+  // The update and file threads run; the mixer renders on a thread of its own, as the audio
+  // callback would; the main thread starts, stops and fades 500 sounds.
+  PlatformAudio::SetDeviceless(true);
+  ASSERT_TRUE(Snd::Engine::Open(nullptr, Snd::Engine::kMixHardware, false, 100.0f, false, 44100,
+                                32, nullptr));
+  std::atomic<bool> rendering{true};
+  std::thread mixer([&] {
+    std::vector<float> block(2 * 512);
+    while (rendering) gGraph.Render(block.data(), 512);
+  });
+  ToneSample a(440.0, 4410, 1), b(880.0, 2205, 2);
+  std::vector<std::unique_ptr<Snd::VoiceVirtual>> sounds;
+  for (int i = 0; i < 500; ++i) {
+    auto v = std::make_unique<Snd::VoiceVirtual>(0, Snd::EngineBase::GetVoiceVirtualManager(false), false);
+    v->Set3DMode(false);
+    v->SetSample(i % 2 ? &a.sample : &b.sample);
+    sounds.push_back(std::move(v));
+  }
+  uint32_t seed = 12345;
+  for (int frame = 0; frame < 240; ++frame) {
+    for (int k = 0; k < 40; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      Snd::VoiceVirtual& v = *sounds[(seed >> 8) % sounds.size()];
+      switch ((seed >> 24) % 4) {
+        case 0: v.Play(true); break;
+        case 1: v.Stop(); break;
+        default:  // a fade step
+          v.values.source.gain = float((seed >> 4) % 100) / 100.0f;
+          v.values.source.flags |= Snd::Source::kGainChanged;
+          break;
+      }
+    }
+    Snd::Engine::Update(1.0f / 60.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (auto& v : sounds) v->Stop();
+  Snd::Engine::Update(1.0f / 60.0f);
+  sounds.clear();
+  rendering = false;
+  mixer.join();
+  Snd::Engine::Close();
+  EXPECT_FALSE(Snd::Engine::GetThreadUpdate().IsStarted());
+  PlatformAudio::SetDeviceless(false);
+}
+
+TEST(SndEngine, SndEngineOnSdlsDiskDriverATonePlaysIntoTheDriversFile) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string file = folder.Path() + "/played.raw";
+  ScopedEnvironment env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", file);
+  ASSERT_TRUE(Snd::Engine::Open(nullptr, Snd::Engine::kMixHardware, false, 100.0f, false, 44100,
+                                32, nullptr));
+  if (!Snd::Engine::HasOutput()) {
+    Snd::Engine::Close();
+    GTEST_SKIP() << "SDL's disk audio driver is not available";
+  }
+  ToneSample tone(1000.0, 22050);  // 0.5 s
+  Snd::VoiceVirtual v(0, Snd::EngineBase::GetVoiceVirtualManager(false), false);
+  v.Set3DMode(false);
+  v.SetSample(&tone.sample);
+  v.Play(true);
+  for (int frame = 0; frame < 75; ++frame) {  // 1.25 s
+    Snd::Engine::Update(1.0f / 60.0f);
+    std::this_thread::sleep_for(std::chrono::microseconds(16667));
+  }
+  v.Stop();
+  Snd::Engine::Update(1.0f / 60.0f);
+  Snd::Engine::Close();
+
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> left(bytes.size() / 8), right(bytes.size() / 8);
+  for (size_t i = 0; i < left.size(); ++i) {
+    std::memcpy(&left[i], bytes.data() + 8 * i, 4);
+    std::memcpy(&right[i], bytes.data() + 8 * i + 4, 4);
+  }
+  const size_t onset = OfflineSound::Onset(left, 0, 0.05f);
+  ASSERT_NE(onset, SIZE_MAX) << "the file holds " << left.size() << " silent frames";
+  // The middle 0.3 s of the tone: 1 kHz at the sample's level (0.5 peak) on both sides.
+  const size_t from = onset + 4410, to = onset + 4410 + 13230;
+  ASSERT_LE(to, left.size());
+  EXPECT_NEAR(OfflineSound::Frequency(left, from, to), 1000.0, 5.0);
+  EXPECT_NEAR(OfflineSound::Rms(left, from, to), 0.5 / std::sqrt(2.0), 0.02);
+  EXPECT_NEAR(OfflineSound::Rms(right, from, to), 0.5 / std::sqrt(2.0), 0.02);
+  // It ends: the tone lasts 0.5 s.
+  EXPECT_LT(OfflineSound::Rms(left, onset + 22050 + 4410, left.size()), 0.01);
 }

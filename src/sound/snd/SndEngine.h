@@ -13,7 +13,10 @@
 
 #include <cstdint>
 
-#include "port/BXDirectSound.h"
+class IDirectSound8;
+class IDirectSound3DListener;
+struct _DSCAPS;
+struct _DS3DBUFFER;
 
 namespace Snd {
 
