@@ -16,6 +16,7 @@
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
 #include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "tests/sound/OfflineSound.h"
@@ -34,8 +35,7 @@ struct Heard {
 std::vector<Heard> gHeard;
 const std::vector<float>* gRendered = nullptr;
 
-void Observe(const GameSound& sound, const VekVector3* position, const VekVector3*,
-             const Snd::VoiceVirtual*) {
+void Note(uint32_t id, const VekVector3* position) {
   float side = 0.0f;
   for (const Snd::Listener& l : Snd::EngineBase::smListeners) {
     if (l.IsInUse() && position && l.position) {
@@ -43,7 +43,15 @@ void Observe(const GameSound& sound, const VekVector3* position, const VekVector
       break;
     }
   }
-  gHeard.push_back({sound.GetPropertiesHashID(), gRendered ? gRendered->size() : 0, side});
+  gHeard.push_back({id, gRendered ? gRendered->size() : 0, side});
+}
+// Fire-and-forget sounds (the grenades' blasts) and the sounds weapons play in their slots.
+void Observe(const GameSound& sound, const VekVector3* position, const VekVector3*,
+             const Snd::VoiceVirtual*) {
+  Note(sound.GetID(), position);
+}
+void ObserveSlot(const GameSoundControllable& voice) {
+  Note(voice.GetPlayingID(), &voice.GetPosition());
 }
 
 class AppDemoSound : public DemoMissionTest {
@@ -60,9 +68,11 @@ class AppDemoSound : public DemoMissionTest {
     gHeard.clear();
     gRendered = &out->left;
     GameSound::sPlayObserver = &Observe;
+    GameSoundControllable::sPlayObserver = &ObserveSlot;
   }
   void ResetProgramHooks() override {
     GameSound::sPlayObserver = nullptr;
+    GameSoundControllable::sPlayObserver = nullptr;
     gRendered = nullptr;
     GameSoundEngine::Close();
     out.reset();
@@ -115,6 +125,4 @@ TEST_F(AppDemoSound, ShotsAndBlastsAreHeardInTimeAndFromTheirSide) {
   // ... and louder on its side (overlapping sounds from the other side may mask a few).
   EXPECT_GT(sided, 0);
   EXPECT_GE(onItsSide * 10, sided * 8) << onItsSide << " of " << sided;
-  std::printf("heard %d shots and %d blasts; %d of %d lateral ones louder on their side\n", shots,
-              blasts, onItsSide, sided);
 }

@@ -10,7 +10,6 @@
 
 #include "platform/PlatformAudio.h"
 #include "port/BXCoreAudio.h"
-#include "port/BXDirectSound.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndFile.h"
 #include "sound/snd/SndThread.h"

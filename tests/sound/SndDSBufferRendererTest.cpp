@@ -7,6 +7,7 @@
 
 #include "OfflineSound.h"
 #include "StreamFeed.h"
+#include "port/BXDirectSound.h"
 #include "sound/snd/SndDSBufferRenderer.h"
 #include "sound/snd/SndSampleBankBase.h"
 
