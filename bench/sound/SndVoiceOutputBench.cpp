@@ -3,7 +3,7 @@
 // 1/60 s of audio per iteration, beside a plain float loop that mixes the same 32 heard samples
 // at fixed gains in the same run. Also the audio side alone (update pass and mixer, what the
 // update and output threads spend) per second of audio with 32 voices playing: its real time
-// per iteration x 60 is the callback's share of one core.
+// per iteration (ms) / 10 is the percentage of one core it takes.
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +117,7 @@ void BM_PlainVoices(benchmark::State& state) {
 BENCHMARK(BM_PlainVoices)->Unit(benchmark::kMicrosecond);
 
 // One second of audio with 32 voices playing, engine ticks left out: the update pass and the
-// mixer alone. Real time per iteration = the callback's CPU seconds per second of audio.
+// mixer alone. Time per iteration in ms / 10 = the percentage of one core the audio side takes.
 void BM_AudioSecond(benchmark::State& state) {
   Scene scene;
   for (auto _ : state) {
@@ -129,8 +129,6 @@ void BM_AudioSecond(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(scene.out[0]);
   }
-  state.counters["cpu_share_percent"] = benchmark::Counter(
-      double(state.iterations()) / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AudioSecond)->Unit(benchmark::kMillisecond);
 
