@@ -148,9 +148,13 @@ TEST_F(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
     const size_t n = out.left.size();
     const double l = OfflineSound::Rms(out.left, n / 2, n), r = OfflineSound::Rms(out.right, n / 2, n);
     EXPECT_GT(l + r, 0.1) << c.position.x << "," << c.position.z;
-    if (c.side < 0) EXPECT_GT(l, 2.0 * r) << c.position.x;
-    if (c.side > 0) EXPECT_GT(r, 2.0 * l) << c.position.x;
-    if (c.side == 0) EXPECT_NEAR(l, r, 0.05 * (l + r)) << c.position.z;
+    if (c.side < 0) {
+      EXPECT_GT(l, 2.0 * r) << c.position.x;
+    } else if (c.side > 0) {
+      EXPECT_GT(r, 2.0 * l) << c.position.x;
+    } else {
+      EXPECT_NEAR(l, r, 0.05 * (l + r)) << c.position.z;
+    }
     v.Stop();
     out.Frames(10);
   }
