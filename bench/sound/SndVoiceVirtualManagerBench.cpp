@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sound/snd/SndSampleBankBase.h"
+#include "sound/snd/SndVoice.h"
 #include "sound/snd/SndVoiceVirtual.h"
 
 namespace {

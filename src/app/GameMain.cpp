@@ -219,7 +219,7 @@ int bxGameMain(int argc, const char* const* argv) {
   VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
   window.reset();
   GameSoundEngine::Destroy();
-  Snd::Engine::Close();
+  GameSoundEngine::Close();
   // The closing count is said with "/verbose" too, where the notes themselves went by above.
   if (VekNotBuiltCount() > 0) {
     VEK_WARNING(VuvWarning::kInform,

@@ -203,6 +203,7 @@ bool MissionWithAddOn(bool mission) {
 
 void InitSoundEngine(bool) {
   GameSoundEngine::SetNoSound(gCommandLine.g_bNoSound);
+  if (gCommandLine.GameSoundEngine.startupMusicDisabled) GameSoundEngine::DisableStartupMusic();
   if (!GameSoundEngine::Init(0, true)) GameStateSetup::Fatal("Could not initialize sound engine!");
 }
 

@@ -17,10 +17,23 @@ struct PlatformAudio::Impl {
   }
 };
 
+namespace {
+bool gDeviceless = false;
+}  // namespace
+
 PlatformAudio::PlatformAudio(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
+
+void PlatformAudio::SetDeviceless(bool on) { gDeviceless = on; }
+bool PlatformAudio::HasDevice() const { return mImpl->device != 0; }
 
 std::unique_ptr<PlatformAudio> PlatformAudio::Open(RenderProc render, void* user) {
   if (!render) return nullptr;
+  if (gDeviceless) {
+    auto impl = std::make_unique<Impl>();
+    impl->render = render;
+    impl->user = user;
+    return std::unique_ptr<PlatformAudio>(new PlatformAudio(std::move(impl)));
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     VEK_WARN("no audio system: %s", SDL_GetError());
     return nullptr;
@@ -51,6 +64,7 @@ std::unique_ptr<PlatformAudio> PlatformAudio::Open(RenderProc render, void* user
 }
 
 PlatformAudio::~PlatformAudio() {
+  if (mImpl->device == 0) return;  // deviceless: nothing was started
   // Closing waits for the callback thread to end.
   SDL_CloseAudioDevice(mImpl->device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

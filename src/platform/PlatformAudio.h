@@ -22,6 +22,10 @@ class PlatformAudio {
   // Opens the default output (the driver SDL picks, or $SDL_AUDIODRIVER) and starts pulling
   // at once. Null, with a warning, when no device can be opened.
   static std::unique_ptr<PlatformAudio> Open(RenderProc render, void* user);
+  // From now on Open makes an output without a device: nothing pulls it and no audio system
+  // starts; its owner renders offline by itself (tests that read back what was mixed).
+  static void SetDeviceless(bool on);
+  bool HasDevice() const;
   ~PlatformAudio();
   PlatformAudio(const PlatformAudio&) = delete;
   PlatformAudio& operator=(const PlatformAudio&) = delete;

@@ -184,11 +184,20 @@ int BXCoreAudioBuffer::RenderCallback(void* context, uint32_t frames, BXAudioBuf
   if (stereoBus && part == 2) target = out.data[1];
   if (stereoBus && part == 1) std::fill(out.data[1], out.data[1] + frames, 0.0f);
   if (stereoBus && part == 2) std::fill(out.data[0], out.data[0] + frames, 0.0f);
+  int32_t map[2];
   {
     BXWaitAndSignal guard(buffer->semaphore);
     buffer->Render(frames, target);
+    map[0] = buffer->sourceFormat.channelMap[0];
+    map[1] = buffer->sourceFormat.channelMap[1];
   }
-  if (stereoBus && part == 0) std::copy(out.data[0], out.data[0] + frames, out.data[1]);
+  if (stereoBus && part == 0) {
+    // The channel map (the engine's pan): an output mapped to -1 stays silent.
+    std::copy(out.data[0], out.data[0] + frames, out.data[1]);
+    for (uint32_t c = 0; c < 2; ++c) {
+      if (map[c] < 0) std::fill(out.data[c], out.data[c] + frames, 0.0f);
+    }
+  }
   return 0;
 }
 

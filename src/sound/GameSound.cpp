@@ -34,6 +34,7 @@ bool Ask(bool (*hook)(), bool otherwise) { return hook ? hook() : otherwise; }
 
 void GameSoundHooks::Reset() {
   isShell = isGameOver = networkActive = isDedicated = networkEnabled = inClientWorld = isLocalTurn = nullptr;
+  reloadSoundConfig = nullptr;
 }
 
 GameSound** GameSound::sDeferredSounds = nullptr;

@@ -28,6 +28,8 @@ struct GameSoundHooks {
   static inline bool (*networkEnabled)() = nullptr;  // a network game runs
   static inline bool (*inClientWorld)() = nullptr;   // the code runs in the client world
   static inline bool (*isLocalTurn)() = nullptr;     // the client world simulates a turn first
+  // Reads the sound configuration of the core level again (after the engine was reopened).
+  static inline bool (*reloadSoundConfig)() = nullptr;
   static void Reset();
 };
 

@@ -1,6 +1,9 @@
 #include "sound/GameSoundEngine.h"
 
-#include "core/VekNotBuilt.h"
+#include <algorithm>
+#include <iterator>
+
+#include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
@@ -8,16 +11,64 @@
 
 namespace {
 bool gNoSound = false;
+bool gSoundIsOpen = false;
+bool gHwMixingSupported = true;
+bool gHwEffectsSupported = true;
+bool gMixConfigChanged = false;
+bool gDisableStartupMusic = false;
+float gAccumulated = 0.0f;  // frame time gathered since the last engine update
+float gBusGainsDefault[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+float gBusGainsUser[6] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+
+// The named buses: their default slot, and which user factor scales them (a, b or c).
+struct NamedBus {
+  uint32_t id;
+  uint32_t slot;
+  uint32_t factor;  // index into (a, b, c)
+};
+constexpr NamedBus kNamedBuses[] = {
+    {0x3B13AA4Bu, 2, 2}, {0xECEB308Au, 1, 0}, {0x9F9C4FD4u /* "Music" */, 0, 1},
+    {0xAEBBAD4Du, 3, 0}, {0x82C7F467u, 4, 0},
+};
 }  // namespace
 
 void GameSoundEngine::SetNoSound(bool noSound) { gNoSound = noSound; }
 
-bool GameSoundEngine::Init(uint32_t, bool hardwareEffects) {
-  if (!gNoSound) VEK_NOT_BUILT("GameSoundEngine::Init");
+bool GameSoundEngine::Init(uint32_t mode, bool hardwareEffects) {
+  if (gSoundIsOpen) return true;
   Snd::Globals::InstallSystemAllocator();
-  return Snd::Engine::Open(!gNoSound, hardwareEffects);
+  gAccumulated = 0.0f;
+  if (gNoSound) {
+    gSoundIsOpen = Snd::Engine::Open(nullptr, Snd::Engine::kMixNoOutput, true, 100.0f, true, 48000,
+                                     Snd::EngineBase::kVoiceCount, nullptr);
+    return gSoundIsOpen;
+  }
+  gSoundIsOpen = Snd::Engine::Open(nullptr, Snd::Engine::kMixHardware, hardwareEffects,
+                                   kSoftMixerBufferSizeMs, true, 44100,
+                                   Snd::EngineBase::kVoiceCount, nullptr);
+  if (mode == 2 && Snd::Engine::GetMixConfig() != Snd::Engine::kMixHardware) {
+    gHwMixingSupported = false;
+    if (hardwareEffects) gHwEffectsSupported = false;
+  }
+  return gSoundIsOpen;
 }
-void GameSoundEngine::Update(float dt) { Snd::Engine::Update(dt); }
+
+bool GameSoundEngine::IsOpen() { return gSoundIsOpen && Snd::EngineBase::smOpened; }
+
+void GameSoundEngine::Close() {
+  Snd::Engine::Close();
+  gSoundIsOpen = false;
+}
+
+void GameSoundEngine::Update(float dt) {
+  if (!Snd::EngineBase::smOpened) return;
+  // The engine runs at most 50 times a second and then catches up with all the time gathered.
+  gAccumulated += dt;
+  if (!(gAccumulated > 0.02f)) return;
+  const float gathered = gAccumulated;
+  gAccumulated = 0.0f;
+  Snd::Engine::Update(gathered);
+}
 
 void GameSoundEngine::StopAll() {
   if (!Snd::EngineBase::smOpened) return;
@@ -42,15 +93,69 @@ void GameSoundEngine::Destroy() {
   Snd::EngineBase::DestroyAll();
 }
 
-bool GameSoundEngine::ChangeMixConfig(uint32_t, bool) {
-  VEK_NOT_BUILT("GameSoundEngine::ChangeMixConfig");
-  return false;
+bool GameSoundEngine::ChangeMixConfig(uint32_t, bool hardwareEffects) {
+  // Only the shell reopens the engine: a mission's sounds would lose their voices.
+  if (!GameSoundHooks::isShell || !GameSoundHooks::isShell()) return false;
+  if (!gHwMixingSupported) return false;
+  if (hardwareEffects && !gHwEffectsSupported) return false;
+  if (gSoundIsOpen) {
+    Destroy();
+    Close();
+    gMixConfigChanged = false;
+  }
+  if (!Init(2, hardwareEffects)) return false;
+  Snd::Listener& first = Snd::EngineBase::smListeners[0];
+  if (!first.IsInUse()) first.SetInUse(true);
+  // Only the sound configuration of the core level is read again.
+  if (GameSoundHooks::reloadSoundConfig) GameSoundHooks::reloadSoundConfig();
+  gMixConfigChanged = true;
+  return true;
 }
-void GameSoundEngine::UpdateBusGains(float, float, float, float) {
-  VEK_NOT_BUILT("GameSoundEngine::UpdateBusGains");
+
+bool GameSoundEngine::MixConfigChanged() {
+  const bool changed = gMixConfigChanged;
+  gMixConfigChanged = false;
+  return changed;
 }
-void GameSoundEngine::Create() { VEK_NOT_BUILT("GameSoundEngine::Create"); }
-void GameSoundEngine::InitializeBusGains() {}
+
+void GameSoundEngine::DisableStartupMusic() { gDisableStartupMusic = true; }
+
+void GameSoundEngine::UpdateBusGains(float a, float b, float c, float d) {
+  gBusGainsUser[1] = a;
+  gBusGainsUser[0] = b;
+  gBusGainsUser[2] = c;
+  gBusGainsUser[5] = d;
+  const float factors[3] = {a, b, c};
+  for (const NamedBus& n : kNamedBuses) {
+    if (Snd::Bus* bus = Snd::Bus::FindByHashID(n.id)) {
+      bus->SetGain(factors[n.factor] * gBusGainsDefault[n.slot], false);
+    }
+  }
+  if (Snd::Bus::smRootBus) Snd::Bus::smRootBus->SetGain(d, false);
+}
+
+void GameSoundEngine::InitializeBusGains() {
+  for (const NamedBus& n : kNamedBuses) {
+    if (const Snd::Bus* bus = Snd::Bus::FindByHashID(n.id)) gBusGainsDefault[n.slot] = bus->GetGain();
+  }
+  if (gDisableStartupMusic) {
+    // The music stays silent until the next state rebuilds the configuration. Only the
+    // configured gain is cleared: the user's own music volume would silence every later state.
+    gBusGainsDefault[0] = 0.0f;
+    gDisableStartupMusic = false;
+  }
+  UpdateBusGains(gBusGainsUser[1], gBusGainsUser[0], gBusGainsUser[2], gBusGainsUser[5]);
+}
+
+void GameSoundEngine::Create() {}
+
+void GameSoundEngine::ResetForTest() {
+  gHwMixingSupported = gHwEffectsSupported = true;
+  gMixConfigChanged = gDisableStartupMusic = false;
+  gAccumulated = 0.0f;
+  std::fill(std::begin(gBusGainsDefault), std::end(gBusGainsDefault), 1.0f);
+  std::fill(std::begin(gBusGainsUser), std::end(gBusGainsUser), 1.0f);
+}
 
 uint32_t GameChat::GetCount() { return 0; }
 PlayerChat* GameChat::GetByIndex(uint32_t) { return nullptr; }

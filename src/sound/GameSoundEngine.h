@@ -1,9 +1,8 @@
 #pragma once
 // GameSoundEngine: the game side of the sound engine. Init installs the engine's allocation
-// hooks (the C allocator) and opens the engine (without sound output until that is built),
-// Update runs the engine each frame, StopAll stops every fire-and-forget sound and Destroy
-// tears the state's sound objects and configuration down; bus gains and mix changes are not
-// built yet.
+// hooks (the C allocator) and opens the engine, Update runs the engine at most 50 times a
+// second, StopAll stops every fire-and-forget sound, Destroy tears the state's sound objects and
+// configuration down, and the user's volumes and mix configuration choice reach the engine.
 
 #include <cstdint>
 
@@ -20,21 +19,36 @@ class GameSoundEngine {
   // Sounds may start (GameSound::CanPlay): set by the state start-up once the core level has
   // loaded, cleared by the state's clean-up.
   static inline bool gSoundEnabled = false;
-  // Opens the sound engine, with its output unless the no-sound switch is set.
-  static bool Init(uint32_t mixConfig, bool hardwareEffects);
+  // The length of the device buffers of voices and streams, in ms.
+  static constexpr float kSoftMixerBufferSizeMs = 100.0f;
+  // Opens the sound engine once: mix configuration 2 at 44100 Hz (with its fall-backs), or
+  // without a device (configuration 4) under the no-sound switch. A second call while open
+  // returns true.
+  static bool Init(uint32_t mode, bool hardwareEffects);
+  static bool IsOpen();
+  // Closes the engine (program exit).
+  static void Close();
   // The "/nosound" switch, given by the start-up before Init.
   static void SetNoSound(bool noSound);
+  // Runs the engine once more than 0.02 s of frame time has gathered, with all of it.
   static void Update(float dt);
   static void Destroy();
   static void StopAll();  // every playing sound and stream
-  // Reopens the sound engine with another mixer configuration (shell only); false when it
-  // could not.
+  // Reopens the sound engine (mix configuration 2 with its fall-backs) in the shell only and
+  // reads the core level's sound configuration again; false when refused or it could not.
   static bool ChangeMixConfig(uint32_t mixConfig, bool effects);
-  // The four user gain factors of the named buses (0..1 each).
+  // True once after a successful ChangeMixConfig.
+  static bool MixConfigChanged();
+  // The user's volume factors (0..1 each): a scales the effect buses, b the music, c the
+  // interface bus, d the root.
   static void UpdateBusGains(float a, float b, float c, float d);
   // Per state: the game-side engine is made again, and the buses' default gains are taken
-  // once the state's sound configuration has loaded.
+  // once the state's sound configuration has loaded (with "/nostartupmusic", the first state
+  // keeps its music bus silent).
   static void Create();
+  static void DisableStartupMusic();
+  // Tests: the switches and gains as at program start.
+  static void ResetForTest();
   static void InitializeBusGains();
 };
 
@@ -57,5 +71,6 @@ class GameChat {
  public:
   static uint32_t GetCount();
   static PlayerChat* GetByIndex(uint32_t index);
+  // Runs the engine once more than 0.02 s of frame time has gathered, with all of it.
   static void Update(float dt);
 };

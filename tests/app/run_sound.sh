@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the real program headless with and without "/nosound": without it the sound engine
-# opens the output at start and plays silence through it to the end (SDL's disk driver
-# writes what was played to a file); with it no audio device is opened at all.
+# opens the output at start in mix configuration 2 and plays through it to the end (SDL's disk
+# driver writes what was played to a file); with it no audio device is opened at all.
 # Both runs use the demo data (its English levels: the language follows the locale).
 set -u
 program="$1"
@@ -16,14 +16,11 @@ status=$?
 if [ "$status" -ne 0 ]; then
   echo "the run with sound ended with status $status"; cat "$work/err1"; exit 1
 fi
-if ! grep -q "sound output open" "$work/err1"; then
+if ! grep -q "sound output open: 44100 Hz, 2 channels, mix configuration 2" "$work/err1"; then
   echo "the sound output was not opened:"; cat "$work/err1"; exit 1
 fi
 if [ ! -s "$work/played.raw" ]; then
   echo "nothing was played through the output"; exit 1
-fi
-if [ -n "$(tr -d '\000' <"$work/played.raw" | head -c 1)" ]; then
-  echo "the output played something other than silence"; exit 1
 fi
 
 SDL_DISKAUDIOFILE="$work/nosound.raw" KORVALEN_DATA="$data" KORVALEN_QUIT_AFTER_FRAMES=30 \

@@ -49,7 +49,8 @@ void WriteCoreSound(ChunkWriter& out) {
 void WriteMissionSound(ChunkWriter& out) {
   out.Begin(Snd::Key::kBankChunk);
   BankDesc own{.id = VekHash("demo_mission").Get()};
-  own.samples = {Hiss(kMissionSamples[0], 7, 0.3f), Tone(kMissionSamples[1], 110.0f, 0.5f)};
+  // The shot is a fading 1500 Hz tone: a listener (and a test) tells it from the blast's.
+  own.samples = {Tone(kMissionSamples[0], kShotHz, 0.3f), Tone(kMissionSamples[1], 110.0f, 0.5f)};
   WriteSampleBank(out, own);
   BankDesc external{.id = VekHash("demo_mission_common").Get(), .externalData = true};
   for (const char* name : kMissionCommonSamples) {
@@ -94,7 +95,8 @@ void WriteMissionSound(ChunkWriter& out) {
 
 std::vector<uint8_t> CommonBank() {
   BankDesc common{.id = VekHash("common").Get()};
-  common.samples = {Hiss(kCommonSamples[0], 11, 0.4f), Tone(kCommonSamples[1], 220.0f, 0.1f),
+  // The blast is a fading 300 Hz tone, below the shot's.
+  common.samples = {Tone(kCommonSamples[0], kBlastHz, 0.4f), Tone(kCommonSamples[1], 220.0f, 0.1f),
                     Hiss(kCommonSamples[2], 23, 0.6f)};
   return CommonBankFile({common});
 }

@@ -15,7 +15,8 @@ namespace demo_sound {
 inline constexpr uint32_t kBuses[5] = {0x9F9C4FD4u /* "Music" */, 0xECEB308Au, 0x3B13AA4Bu,
                                        0xAEBBAD4Du, 0x82C7F467u};
 
-// Sample names of each bank.
+// Sample names of each bank. The shot ("demo_shot") is a fading 1500 Hz tone, the blast
+// ("common_blast") a fading 300 Hz one.
 inline constexpr const char* kCoreSamples[] = {"demo_ui_click", "demo_ui_beep", "demo_ui_alias"};
 inline constexpr const char* kMissionSamples[] = {"demo_shot", "demo_hum"};
 inline constexpr const char* kCommonSamples[] = {"common_blast", "common_step", "common_wind"};
@@ -29,6 +30,8 @@ struct DemoSoundSet {
   const char* sample;
 };
 inline constexpr uint32_t kEffectsBus = 0xECEB308Au;
+inline constexpr float kShotHz = 1500.0f;
+inline constexpr float kBlastHz = 300.0f;
 inline constexpr DemoSoundSet kSoundSets[] = {
     {"demo_rifle_shot", "demo_shot"},
     {"demo_blast_sound", "common_blast"},

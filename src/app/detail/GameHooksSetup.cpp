@@ -5,6 +5,7 @@
 #include "ai/SquadCommands.h"
 #include "app/CommandLineSettings.h"
 #include "app/LoadUtil.h"
+#include "core/VekChunkFormat.h"
 #include "app/PlayerProfile.h"
 #include "app/GameState.h"
 #include "app/GuiManager.h"
@@ -143,6 +144,11 @@ void InstallSoundHooks() {
   GameSoundHooks::networkActive = NetGameNetworkingEnabled;
   GameSoundHooks::isDedicated = [] { return !netIsClient; };
   GameSoundHooks::networkEnabled = [] { return netEnabled; };
+  GameSoundHooks::reloadSoundConfig = [] {
+    // The sound configuration chunks of the core level only.
+    static constexpr uint32_t kSoundChunks[] = {0x5E262256u, vek::chunk::MakeTag("snd_")};
+    return LoadUtil::ReadDataFile("core.lvl", kSoundChunks, 2);
+  };
   GameSoundHooks::inClientWorld = NetGame::IsClient;
   GameSoundHooks::isLocalTurn = [] { return netIsLocalTurn; };
 }

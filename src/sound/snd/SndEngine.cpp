@@ -1,73 +1,348 @@
 #include "sound/snd/SndEngine.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "core/VekError.h"
-#include "core/VekNotBuilt.h"
+#include "core/VekVector3.h"
 #include "port/BXDirectSound.h"
+#include "sound/snd/SndDSBuffer.h"
+#include "sound/snd/SndDSBufferRenderer.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndFile.h"
 #include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndListener.h"
+#include "sound/snd/SndSampleBankBase.h"
+#include "sound/snd/SndSpace.h"
+#include "sound/snd/SndThread.h"
 
 bool g_EnableVoice = false;
 
 namespace Snd {
 
+Engine::DeviceAnswers Engine::smAnswers;
+uint32_t Engine::smHardwareBuffersLive = 0;
+IDirectSound8* Engine::smDirectSound = nullptr;
+IDirectSound3DListener* Engine::smDirectSoundListener = nullptr;
+_DSCAPS Engine::smDirectSoundCaps{};
 uint32_t Engine::smMixConfig = 2;
+uint32_t Engine::smOutputFrequency = 44100;
+float Engine::smMinStreamBufferSize = 100.0f;
+float Engine::smDeltaTime = 0.0f;
+bool Engine::smUpdateListener = false;
+bool Engine::smBassManagement = false;
+bool Engine::smCentrePeakMode = false;
+bool Engine::smHardwareEffectsAvailable = false;
+bool Engine::smSoftwareEffectsEnabled = false;
+float Engine::smSecBufSampleRateMax = 96000.0f;
+bool Engine::smErrorsEnabled = true;
+uint8_t* Engine::smSampleRAM = nullptr;
+const I3DL2ReverbPreset* Engine::smReverb = nullptr;
+Engine::ReverbRecord Engine::smReverbRecord;
 
 namespace {
-IDirectSound8* gDevice = nullptr;
-uint8_t* gSoundMemoryBits = nullptr;  // the sound memory's bitmap (AllocPerm)
-}  // namespace
+constexpr const char* kEngineFile = "sndengine";
+uint8_t gSampleRAMBitmap[EngineBase::kSoundMemorySize / EngineBase::kSoundMemoryEntrySize / 8];
 
-bool Engine::Open(bool output, bool effects) {
-  if (!EngineBase::smOpened) {
-    smMixConfig = kMixNoOutput;
-    constexpr uint32_t entries = EngineBase::kSoundMemorySize / EngineBase::kSoundMemoryEntrySize;
-    gSoundMemoryBits = static_cast<uint8_t*>(AllocPerm((entries + 7) / 8));
-    if (!gSoundMemoryBits) VekFatal("no memory for the sound memory's bitmap");
-    EngineBase::smSoundRAMAllocator.Initialize(nullptr, EngineBase::kSoundMemorySize,
-                                               EngineBase::kSoundMemoryEntrySize, gSoundMemoryBits);
-    EngineBase::Open();
-    // Streams, the base library's helpers and the movie player read through the file thread.
-    if (!File::SystemOpen(0x7FFFFFFF)) {
-      EngineBase::Close();
-      EngineBase::smSoundRAMAllocator = MemoryBitmap();
-      FreePerm(gSoundMemoryBits);
-      gSoundMemoryBits = nullptr;
-      return false;
+// The update thread's part of the engine: commits the deferred 3D settings once per frame.
+class EngineUpdate : public ThreadUpdate::Object {
+ public:
+  void UpdateObject() override {
+    if (Engine::smUpdateListener && Engine::smDirectSoundListener &&
+        Engine::GetMixConfig() != Engine::kMixSoftware) {
+      IDirectSound8::CommitDeferredSettings();
+      Engine::smUpdateListener = false;
     }
   }
-  if (!output || gDevice) return true;
-  gDevice = BXCreateDirectSound8(effects);
-  if (gDevice) {
-    VEK_WARNING(VuvWarning::kInform, "sound output open: %u Hz, %u channels",
-                BXCoreAudioGraph::kRate, gGraph.OutputChannels());
-  } else {
-    VEK_WARN("no sound output: the game goes on without sound");
+};
+
+ThreadUpdate gThreadUpdate(0, 8192);
+EngineUpdate gEngineUpdate;
+
+struct ErrorText {
+  uint32_t code;
+  const char* text;
+};
+constexpr ErrorText kErrorTexts[] = {
+    {0x80000009, "DirectSound Error: The request failed because access was denied.\n"},
+    {0x8878000A, "DirectSound Error: The request failed because resources, such as a priority level, were already in use by another caller. \n"},
+    {0x88780082, "DirectSound Error: The object is already initialized. \n"},
+    {0x88780064, "DirectSound Error: The specified wave format is not supported.\n"},
+    {0x887800D2, "DirectSound Error: The GUID specified in an audiopath file does not match a valid mix-in buffer.\n"},
+    {0x88780096, "DirectSound Error: The buffer memory has been lost and must be restored.\n"},
+    {0x887800B4, "DirectSound Error: The buffer size is not great enough to enable effects processing. \n"},
+    {0x8878001E, "DirectSound Error: The buffer control (volume, pan, and so on) requested by the caller is not available. \n"},
+    {0x887800BE, "DirectSound Error: A DirectSound object of class CLSID_DirectSound8 or later is required for the requested functionality. For more information, see IDirectSound8. \n"},
+    {0x887800DC, "DirectSound Error: The effects requested could not be found on the system, or they are in the wrong order or in the wrong location; for example, an effect expected in hardware was found in software. \n"},
+    {0x80000008, "DirectSound Error: An undetermined error occurred inside the DirectSound subsystem. \n"},
+    {0x88780032, "DirectSound Error: This function is not valid for the current state of this object. \n"},
+    {0x80000003, "DirectSound Error: An invalid parameter was passed to the returning function. \n"},
+    {0x80040110, "DirectSound Error: The object does not support aggregation. \n"},
+    {0x88780078, "DirectSound Error: No sound driver is available for use, or the given GUID is not a valid DirectSound device ID. \n"},
+    {0x80000004, "DirectSound Error: The requested COM interface is not available. \n"},
+    {0x88781161, "DirectSound Error: The requested object was not found. \n"},
+    {0x887800A0, "DirectSound Error: Another application has a higher priority level, preventing this call from succeeding. \n"},
+    {0x80000002, "DirectSound Error: The DirectSound subsystem could not allocate sufficient memory to complete the caller's request. \n"},
+    {0x88780046, "DirectSound Error: The caller does not have the priority level required for the function to succeed. \n"},
+    {0x887800C8, "DirectSound Error: A circular loop of send effects was detected. \n"},
+    {0x887800AA, "DirectSound Error: The IDirectSound8::Initialize method has not been called or has not been called successfully before other methods were called. \n"},
+};
+constexpr const char* kUndocumented = "DirectSound Error: Undocumented DirectSound error has occurred. \n";
+
+// DirectSound speaker codes to the engine's speaker configurations.
+constexpr uint32_t kSpeakerConfigOfCode[8] = {3, 2, 1, 5, 3, 4, 6, 7};
+
+void ClearReverbAndEffects() {
+  Engine::SetGlobalReverb(nullptr);
+  Engine::smSoftwareEffectsEnabled = false;
+  Engine::smCentrePeakMode = false;
+}
+}  // namespace
+
+ThreadUpdate& Engine::GetThreadUpdate() { return gThreadUpdate; }
+
+const char* Engine::DSErrorText(long result) {
+  const uint32_t code = uint32_t(result);
+  if (code == 0x80000001u) return nullptr;
+  for (const ErrorText& e : kErrorTexts) {
+    if (e.code == code) return e.text;
+  }
+  return kUndocumented;
+}
+
+void Engine::PrintDSError(long result, const char* file, unsigned line) {
+  if (!smErrorsEnabled) return;
+  const char* text = DSErrorText(result);
+  if (!text) return;
+  (void)file;  // the texts name no place
+  (void)line;
+  // The message function adds the line end the text already has.
+  PrintDebugMessage("%.*s", int(std::strlen(text) - 1), text);
+}
+
+bool Engine::Failed(long result, const char* file, unsigned line) {
+  if (int32_t(result) >= 0) return false;
+  PrintDSError(result, file, line);
+  return true;
+}
+
+bool Engine::Succeeded(long result, const char* file, unsigned line) {
+  return !Failed(result, file, line);
+}
+
+bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBufferMs,
+                  bool softwareFallback, uint32_t outputRate, uint32_t voiceCount,
+                  unsigned long* speakerCode) {
+  if (EngineBase::smOpened) return true;
+  smDeltaTime = 0.0f;
+  smMinStreamBufferSize = minStreamBufferMs;
+  smOutputFrequency = outputRate;
+  smUpdateListener = false;
+  voiceCount = std::min(voiceCount, EngineBase::kVoiceCount);
+  if (mixConfig < kMixSoftware || mixConfig > kMixNoOutput) mixConfig = kMixHardware;
+  // The software mixing path plays through device buffers in software here.
+  if (mixConfig == kMixSoftware) mixConfig = kMixSoftwareBuffers;
+
+  if (mixConfig != kMixNoOutput) {
+    smDirectSound = BXCreateDirectSound8(effects);
+    if (!smDirectSound) {
+      PrintDSError(long(int32_t(0xFFFFFFFFu)), kEngineFile, 180);
+      VEK_WARN("no sound output: the game goes on without sound");
+      mixConfig = kMixNoOutput;
+    }
+  }
+  smMixConfig = mixConfig;
+  smHardwareEffectsAvailable = false;
+  uint32_t hardwareBuffers = 0;
+  if (mixConfig != kMixNoOutput) {
+    std::memset(&smDirectSoundCaps, 0, sizeof smDirectSoundCaps);
+    smDirectSoundCaps.dwSize = sizeof smDirectSoundCaps;
+    if (!Succeeded(smDirectSound->GetCaps(&smDirectSoundCaps), kEngineFile, 200)) return DSClose();
+    smDirectSoundCaps.dwFlags &= ~smAnswers.clearCapsFlags;
+    if (smAnswers.primaryBuffers) smDirectSoundCaps.dwPrimaryBuffers = smAnswers.primaryBuffers;
+    if ((smDirectSoundCaps.dwFlags & 0x300) != 0x300 && smMixConfig == kMixHardware) {
+      smMixConfig = kMixSoftwareBuffers;
+    }
+    smSecBufSampleRateMax = float(smDirectSoundCaps.dwMaxSecondarySampleRate);
+    if (smMixConfig == kMixHardware) {
+      // How many hardware 3D buffers the device really gives.
+      static DSBuffer probe[kProbeBuffers];
+      hardwareBuffers = DSBuffer::CreateBuffers(true, false, DSBuffer::kLocHardware, probe,
+                                                voiceCount + 8, smDirectSound);
+      smDirectSoundCaps.dwFreeHw3DStreamingBuffers = hardwareBuffers;
+      smDirectSoundCaps.dwFreeHw3DStaticBuffers = 0;
+      DSBuffer::DestroyBuffers(probe, hardwareBuffers);
+      hardwareBuffers = smDirectSoundCaps.dwFreeHw3DStreamingBuffers;
+      if (hardwareBuffers < 14) smMixConfig = kMixSoftwareBuffers;
+    }
+    const uint32_t primaryChannels = (smDirectSoundCaps.dwFlags & 0x2) ? 2 : (smDirectSoundCaps.dwFlags & 0x1) ? 1 : 0;
+    if (smDirectSoundCaps.dwPrimaryBuffers > 1 && smMixConfig == kMixHardware) {
+      smMixConfig = kMixSoftwareBuffers;
+    }
+    // No effect property sets on this platform: hardware effects stay off.
+    if (smMixConfig == kMixSoftwareBuffers && softwareFallback) smMixConfig = kMixSoftware;
+    DSBuffer primary;
+    if (!primary.Create(false, SampleInfo::kPCM16, primaryChannels, outputRate, 4, true, true, 0,
+                        true, true, nullptr, 0, false) &&
+        !primary.Create(false, SampleInfo::kPCM16, primaryChannels, outputRate, 4, true, true, 0,
+                        true, false, nullptr, 0, false)) {
+      return DSClose();
+    }
+    primary.Play(true, false, 1, false, false);
+    void* listener = nullptr;
+    if (!Succeeded(primary.GetBuffer()->QueryInterface(IID_IDirectSound3DListener, &listener), kEngineFile, 260)) {
+      primary.Destroy();
+      return DSClose();
+    }
+    smDirectSoundListener = static_cast<IDirectSound3DListener*>(listener);
+    primary.Destroy();
+    smSampleRAM = static_cast<uint8_t*>(std::malloc(EngineBase::kSoundMemorySize));
+    if (!smSampleRAM) return DSClose();
+    smSoftwareEffectsEnabled = false;
+    gThreadUpdate.SetSleepTimeMs(uint32_t(minStreamBufferMs * 0.25f));
+  }
+  std::memset(gSampleRAMBitmap, 0, sizeof gSampleRAMBitmap);
+  EngineBase::smSoundRAMAllocator.Initialize(smSampleRAM, EngineBase::kSoundMemorySize,
+                                             EngineBase::kSoundMemoryEntrySize, gSampleRAMBitmap);
+  EngineBase::Open();
+  // Voices beyond what the device gives are locked and out of the voice manager.
+  const uint32_t usable = smMixConfig == kMixHardware ? std::min(hardwareBuffers - 8, EngineBase::kVoiceCount)
+                                                      : voiceCount;
+  for (uint32_t i = 0; i < EngineBase::kVoiceCount; ++i) {
+    Voice& v = EngineBase::smVoices[i];
+    if (i >= usable) {
+      if (!v.IsLocked()) v.Lock(true);
+      v.RemoveFromManager();
+    }
+    v.Initialize();
+  }
+  if (!File::SystemOpen(0x7FFFFFFF)) {
+    DSClose();
+    gThreadUpdate.Exit();
+    File::SystemClose();
+    ClearReverbAndEffects();
+    return false;
+  }
+  static I3DL2ReverbPreset defaultReverb;
+  defaultReverb.reverb.params[I3DL2Reverb::kRoom] = 0.0f;
+  defaultReverb.reverb.params[I3DL2Reverb::kRoomHF] = 0.0f;
+  defaultReverb.reverb.flags |= 0x3;
+  SetGlobalReverb(&defaultReverb);
+  if (smDirectSound) {
+    const uint32_t device = smAnswers.deviceChannels ? smAnswers.deviceChannels : gGraph.SpeakerChannels();
+    const uint32_t n = std::min(guiDesiredChannelCount, device);
+    const unsigned long code = n == 1 ? 2 : n == 2 ? 4 : n == 4 ? 3 : n == 6 ? 6 : 4;
+    if (speakerCode) *speakerCode = code;
+    EngineBase::smSpeakerConfig = kSpeakerConfigOfCode[code];
+    VEK_WARNING(VuvWarning::kInform, "sound output open: %u Hz, %u channels, mix configuration %u",
+                outputRate, gGraph.OutputChannels(), smMixConfig);
+  }
+  if (smMixConfig == kMixHardware || smMixConfig == kMixSoftwareBuffers || smMixConfig == kMixSoftware) {
+    gThreadUpdate.AddObject(gEngineUpdate);
   }
   return true;
 }
 
-void Engine::Close() {
+bool Engine::DSClose() {
+  if (gEngineUpdate.GetThreadUpdate()) gThreadUpdate.RemoveObject(gEngineUpdate);
   if (EngineBase::smOpened) {
+    // The voices' renderers leave the update thread with the voices.
+    for (uint32_t i = 0; i < EngineBase::kVoiceCount; ++i) {
+      EngineBase::smVoices[i].transport.RequestPlayState(SourceTransport::kStopped);
+    }
     EngineBase::Close();
-    File::SystemClose();
-    EngineBase::smSoundRAMAllocator = MemoryBitmap();
-    FreePerm(gSoundMemoryBits);
-    gSoundMemoryBits = nullptr;
   }
-  if (gDevice) gDevice->Release();  // the device takes the graph and the output down
-  gDevice = nullptr;
+  if (smDirectSoundListener) smDirectSoundListener->Release();
+  smDirectSoundListener = nullptr;
+  if (smDirectSound) smDirectSound->Release();  // the device takes the graph and the output down
+  smDirectSound = nullptr;
+  std::free(smSampleRAM);
+  smSampleRAM = nullptr;
+  EngineBase::smSoundRAMAllocator = MemoryBitmap();
+  return false;
+}
+
+void Engine::Close(unsigned long) {
+  DSClose();
+  gThreadUpdate.Exit();
+  File::SystemClose();
+  ClearReverbAndEffects();
 }
 
 void Engine::Update(float dt) {
-  // No update thread runs until the sound output is built.
-  if (EngineBase::smOpened) EngineBase::Update(dt, true);
+  if (!EngineBase::smOpened) return;
+  smDeltaTime = dt;
+  gThreadUpdate.Pause(false);
+  EngineBase::Update(dt, true);
+  DSBufferRenderer::UpdateParameters();
+  smUpdateListener = true;
+  gThreadUpdate.Resume();
 }
 
-bool Engine::HasOutput() { return gDevice != nullptr; }
+uint32_t Engine::GetSpeakerConfig() { return EngineBase::smSpeakerConfig; }
 
-uint32_t Engine::GetSpeakerConfig() { return 0; }
-void Engine::SetSpeakerConfig(uint32_t) { VEK_NOT_BUILT("Snd::Engine::SetSpeakerConfig"); }
-void Engine::SetBassManagement(bool) { VEK_NOT_BUILT("Snd::Engine::SetBassManagement"); }
+void Engine::SetSpeakerConfig(uint32_t config, bool apply) {
+  if (apply) EngineBase::smSpeakerConfig = config;
+}
+
+void Engine::SetBassManagement(bool on) {
+  const uint32_t speakers = EngineBase::smSpeakerConfig;
+  if (smMixConfig != kMixHardware || (speakers != 6 && speakers != 7)) {
+    smBassManagement = false;
+    return;
+  }
+  smBassManagement = on;
+}
+
+void Engine::SetCentrePeakMode(bool on) {
+  if (on == smCentrePeakMode) return;
+  const uint32_t speakers = EngineBase::smSpeakerConfig;
+  const bool mode = on && smMixConfig == kMixHardware && (speakers == 6 || speakers == 7);
+  if (mode == smCentrePeakMode) return;
+  for (uint32_t i = 0; EngineBase::smVoices && i < EngineBase::kVoiceCount; ++i) {
+    uint8_t& flags = EngineBase::smVoices[i].values.properties3D.flags;
+    flags = uint8_t(mode ? flags | Source3D::Properties::kCentrePeak
+                         : flags & ~Source3D::Properties::kCentrePeak);
+  }
+  smCentrePeakMode = mode;
+}
+
+void Engine::SetGlobalReverb(const I3DL2ReverbPreset* preset) {
+  if (preset && smMixConfig == kMixHardware) {
+    const float* p = preset->reverb.params;
+    ReverbRecord r;
+    // The diffusion is a percentage (0 to 100); the device takes a fraction.
+    r.diffusion = std::clamp(p[I3DL2Reverb::kDiffusion] / 100.0f, 0.0f, 1.0f);
+    r.decayTime = std::clamp(p[I3DL2Reverb::kDecayTime], 0.1f, 20.0f);
+    r.hfReference = std::clamp(p[I3DL2Reverb::kHFReference], 1000.0f, 20000.0f);
+    r.room = ConvertLinearToLog(p[I3DL2Reverb::kRoom]);
+    r.roomHF = ConvertLinearToLog(p[I3DL2Reverb::kRoomHF]);
+    smReverbRecord = r;
+  }
+  smReverb = preset;
+}
+
+void Engine::Calculate3DParams(const Source3D& s, _DS3DBUFFER& out) {
+  std::memset(&out, 0, sizeof out);
+  out.dwSize = 64;
+  VekVector3 relative{0.0f, 0.0f, 0.0f};
+  if (s.listener && s.position) {
+    const ListenerBase& l = *s.listener;
+    const VekVector3 d = *s.position - *l.position;
+    const VekVector3 front = *l.front;
+    // The listener's axes: right, up and the front negated; the inverse of that rotation is
+    // its transpose.
+    relative = {DotProduct(d, l.right), DotProduct(d, *l.up), -DotProduct(d, front)};
+  }
+  out.vPosition = {relative.x, relative.y, relative.z};
+  out.dwInsideConeAngle = 360;
+  out.dwOutsideConeAngle = 360;
+  out.vConeOrientation = {0.0f, 0.0f, 1.0f};
+  const float distance = s.properties ? s.properties->maxDistance : 1.0f;
+  out.flMinDistance = distance;
+  out.flMaxDistance = distance;
+  out.dwMode = 1;
+}
 
 }  // namespace Snd

@@ -1,44 +1,125 @@
 #pragma once
-// Snd::Engine: the sound engine's back end: its output, its sound memory and its settings, and
-// the voice chat switch.
-// Until the sound output is built, the engine runs as mix configuration 4 (no sound output):
-// Open sets up the sound memory's 32 MiB of entries without memory behind them (banks keep
-// no data) and opens the engine base; the platform output, when asked for, plays silence. The
-// speaker configuration reads 0 (the engine's own choice) and setting it does nothing.
+// Snd::Engine: the sound engine's back end. It opens the port layer's device and chooses how
+// voices reach it (the mix configuration), reserves the 32 MiB sample memory, runs the sound
+// update thread that keeps the device buffers filled, and sets the engine base and the file
+// thread up. Device results are checked through Succeeded / Failed, which print the fixed
+// error texts.
+//
+// Mix configurations: 1 software mixing (not built here: it runs as 3), 2 one hardware 3D
+// buffer per voice, 3 software-located device buffers, 4 no sound (no device, no sample
+// memory, nothing on the update thread; the file thread still runs).
+//
+// All static. Main thread, except EngineUpdate, which runs on the update thread.
 
 #include <cstdint>
+
+class IDirectSound8;
+class IDirectSound3DListener;
+struct _DSCAPS;
+struct _DS3DBUFFER;
 
 namespace Snd {
 
 class I3DL2ReverbPreset;
+class Source3D;
+class ThreadUpdate;
 
 class Engine {
  public:
-  enum : uint32_t { kMixNoOutput = 4 };  // the mix configuration without sound output
+  enum MixConfig : uint32_t {
+    kMixSoftware = 1,
+    kMixHardware = 2,
+    kMixSoftwareBuffers = 3,
+    kMixNoOutput = 4,
+  };
+  static constexpr uint32_t kProbeBuffers = 40;  // the hardware probe's array
 
-  // Opens the engine base, and the output device unless `output` is false; true when the
-  // engine is open (an output that cannot be opened leaves it open without one). Close takes
-  // both down. Main thread.
-  static bool Open(bool output, bool effects);
-  static void Close();
-  static bool HasOutput();
-  // Pauses the engine's update thread, runs the engine base's update, resumes it.
+  // Opens the engine in the mix configuration (4: without a device); see the source for the
+  // fall-backs. The window is not used here. The speaker code the device reports is written
+  // through `speakerCode` when given. False when a configuration with a device could not be
+  // completed (nothing is left open then).
+  static bool Open(void* window, uint32_t mixConfig, bool effects, float minStreamBufferMs,
+                   bool softwareFallback, uint32_t outputRate, uint32_t voiceCount,
+                   unsigned long* speakerCode);
+  // Takes the device down, joins the update thread, closes the file thread.
+  static void Close(unsigned long speakerCode = 0);
+  // Releases the device side; always false.
+  static bool DSClose();
+  // Per frame, game thread: the engine base's update with the update thread held paused.
   static void Update(float dt);
 
   static uint32_t GetMixConfig() { return smMixConfig; }
   static void SetMixConfig(uint32_t config) { smMixConfig = config; }
+  static uint32_t GetOutputFrequency() { return smOutputFrequency; }
+  static float GetMinStreamBufferSizeMs() { return smMinStreamBufferSize; }
+  static const _DSCAPS* GetDSCaps() { return &smDirectSoundCaps; }
+  static ThreadUpdate& GetThreadUpdate();
+  static bool GetBassManagement() { return smBassManagement; }
+  static bool GetCentrePeakMode() { return smCentrePeakMode; }
+  static bool HasOutput() { return smDirectSound != nullptr; }
 
-  // The speaker configuration in use; 0 when the engine chooses.
+  // The speaker configuration (Snd::EngineBase's): stored only when apply is set.
+  static void SetSpeakerConfig(uint32_t config, bool apply = true);
   static uint32_t GetSpeakerConfig();
-  static void SetSpeakerConfig(uint32_t config);
+  // Only in configuration 2 with a 5.1 or 7.1 speaker configuration; else it stays off.
   static void SetBassManagement(bool on);
+  // Centre-peak shaping of the voices' 3D gain: on only in configuration 2 with 5.1 or 7.1.
+  static void SetCentrePeakMode(bool on);
   // The output's global reverb: the preset of the space the listener stands in (null: none).
-  static void SetGlobalReverb(const I3DL2ReverbPreset* reverb) { smGlobalReverb = reverb; }
-  static const I3DL2ReverbPreset* GetGlobalReverb() { return smGlobalReverb; }
+  static void SetGlobalReverb(const I3DL2ReverbPreset* reverb);
+  static const I3DL2ReverbPreset* GetGlobalReverb() { return smReverb; }
+  // The hardware reverb record the last SetGlobalReverb built (configuration 2 with effects):
+  // diffusion [0, 1], decay time [0.1, 20] s, HF reference [1000, 20000] Hz.
+  struct ReverbRecord {
+    float diffusion = 0.0f;
+    float decayTime = 0.0f;
+    float hfReference = 0.0f;
+    int32_t room = 0;
+    int32_t roomHF = 0;
+  };
+  static const ReverbRecord& GetReverbRecord() { return smReverbRecord; }
+
+  // Listener-relative 3D parameters of a source for a head-relative device buffer.
+  static void Calculate3DParams(const Source3D& source, _DS3DBUFFER& out);
+
+  static bool Failed(long result, const char* file, unsigned line);
+  static bool Succeeded(long result, const char* file, unsigned line);
+  static void PrintDSError(long result, const char* file, unsigned line);
+  // The text of a device result; null for 0x80000001 (nothing printed).
+  static const char* DSErrorText(long result);
+
+  // What the port layer answers, replaced by tests: capability flags cleared from the device's
+  // report, the number of hardware-located buffers the device takes (the probe's limit), and
+  // the device's channel count. The defaults are the port layer's own answers.
+  struct DeviceAnswers {
+    uint32_t clearCapsFlags = 0;
+    uint32_t hardwareBuffers = 0xFFFFFFFFu;
+    uint32_t deviceChannels = 0;  // 0: the port layer's
+    uint32_t primaryBuffers = 0;  // 0: the port layer's
+  };
+  static DeviceAnswers smAnswers;
+  // Hardware-located buffers alive (checked against smAnswers.hardwareBuffers).
+  static uint32_t smHardwareBuffersLive;
+
+  static IDirectSound8* smDirectSound;
+  static IDirectSound3DListener* smDirectSoundListener;
+  static _DSCAPS smDirectSoundCaps;
+  static uint32_t smMixConfig;
+  static uint32_t smOutputFrequency;
+  static float smMinStreamBufferSize;
+  static float smDeltaTime;
+  static bool smUpdateListener;
+  static bool smBassManagement;
+  static bool smCentrePeakMode;
+  static bool smHardwareEffectsAvailable;
+  static bool smSoftwareEffectsEnabled;
+  static float smSecBufSampleRateMax;
+  static bool smErrorsEnabled;
+  static uint8_t* smSampleRAM;
 
  private:
-  static uint32_t smMixConfig;
-  static inline const I3DL2ReverbPreset* smGlobalReverb = nullptr;
+  static const I3DL2ReverbPreset* smReverb;
+  static ReverbRecord smReverbRecord;
 };
 
 }  // namespace Snd

@@ -20,6 +20,7 @@
 #include "core/VekFileChunk.h"
 #include "sound/snd/SndAllocBitmap.h"
 #include "sound/snd/SndListener.h"
+#include "sound/snd/SndVoice.h"
 #include "sound/snd/SndVoiceVirtual.h"
 
 namespace Snd {

@@ -253,6 +253,7 @@ SampleBankBase* SampleBankBase::LoadBank(VekFileChunk& chunk, const char* name, 
     }
     smSampleBankList.AddTail(bank->mLink);
     if (bank->mMemory.count == 0 && !bank->mExternalData && !existing) {
+      bank->mCount = 0;  // no sample is built yet: the count is still the capacity
       Destroy(bank);
       if (table) FreeTemp(table);
       return nullptr;

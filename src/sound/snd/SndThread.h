@@ -127,9 +127,10 @@ class ThreadUpdate : public Thread {
   bool HasLock() const { return mLock.IsValid(); }
   uint32_t GetObjectCount() const { return mObjects.GetCount(); }
 
-  // Tests only: from now on no thread is started; RunPassForTest makes exactly one pass of the
+  // Tests only: from now on (until switched off, with no object registered) no thread is
+  // started; RunPassForTest makes exactly one pass of the
   // registered objects on the caller's thread. The product never calls these.
-  void UseCallerThreadForTest() { mCallerThread = true; }
+  void UseCallerThreadForTest(bool on = true) { mCallerThread = on; }
   void RunPassForTest();
 
  private:

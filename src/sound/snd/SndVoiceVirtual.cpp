@@ -392,18 +392,4 @@ void VoiceHardware::UpdateHardware() {
   if (q != SourceTransport::kNone && (q != SourceTransport::kPlaying || mSample)) UpdatePlayState(q);
 }
 
-void Voice::Update(float dt) {
-  UpdateHardware();
-  if (transport.GetCurrentPlayState() != SourceTransport::kPlaying || !mSample) return;
-  // Not heard yet: the play position runs with the clock so that the sample ends in time.
-  const uint32_t frames = mSample->GetFrameCount();
-  transport.position += uint32_t(dt * values.source.pitch * float(mSample->GetRate()));
-  if (transport.position < frames) return;
-  if (values.source.IsLooping() && frames > 0) {
-    transport.position %= frames;
-  } else {
-    UpdatePlayState(SourceTransport::kStopped);
-  }
-}
-
 }  // namespace Snd

@@ -160,16 +160,4 @@ class VoiceHardware : public VoiceBase {
   virtual void UpdatePitch(float pitch) = 0;
 };
 
-// The engine's real voice. Until the sound output is built it binds and is not heard: its play
-// position runs with the clock so that its sample ends as it would; tests register recording
-// voices of their own.
-class Voice : public VoiceHardware {
- public:
-  void Update(float dt);
-
- protected:
-  void UpdateGain(const GainMatrix&, bool) override {}
-  void UpdatePitch(float) override {}
-};
-
 }  // namespace Snd

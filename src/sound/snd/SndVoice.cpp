@@ -1,0 +1,240 @@
+#include "sound/snd/SndVoice.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/VekError.h"
+#include "sound/snd/SndEngine.h"
+#include "sound/snd/SndSampleBankBase.h"
+
+namespace Snd {
+
+namespace {
+using PS = SourceTransport::PlayState;
+
+bool HasRenderer(uint32_t mix) {
+  return mix == Engine::kMixHardware || mix == Engine::kMixSoftwareBuffers ||
+         mix == Engine::kMixSoftware;
+}
+
+// Samples of a format no voice plays, each warned about once.
+bool FirstRefusal(uint32_t id) {
+  static std::vector<uint32_t> warned;
+  if (std::find(warned.begin(), warned.end(), id) != warned.end()) return false;
+  warned.push_back(id);
+  return true;
+}
+}  // namespace
+
+Voice::Voice() {
+  mResampler.SetBuffer(mResamplerBuffer, kResamplerBytes);
+  mResampler.input = {&mSource, 0};
+}
+
+Voice::~Voice() {
+  mRenderer.input = {};
+  mResampler.Flush();
+  mSource.StreamSourceProducer::Flush();
+  if (IsLocked()) Lock(false);
+}
+
+uint32_t Voice::FrameBytes(const Sample& sample) {
+  return sample.IsPreConverted() ? 4 : std::max<uint32_t>(SampleInfo::GetFrameSize(sample.GetFormat()), 1);
+}
+
+uint32_t Voice::ClampStart(uint32_t frames, uint32_t sizeBytes, uint32_t frameBytes) {
+  const uint64_t at = uint64_t(frames) * frameBytes;
+  if (at >= sizeBytes) return 0;
+  if (sizeBytes >= frameBytes && at > sizeBytes - frameBytes) return frames - 1;
+  return frames;
+}
+
+uint32_t Voice::Step(uint32_t sampleRate, uint32_t outputRate, float pitch, bool preConverted) {
+  if (preConverted) return 0x10000;
+  const float ratio = outputRate ? float(sampleRate) / float(outputRate) * pitch : 1.0f;
+  return uint32_t(std::clamp(ratio, 0.01f, 4.0f) * 65536.0f);
+}
+
+void Voice::Initialize() {
+  mInitialized = true;
+  const uint32_t mix = Engine::GetMixConfig();
+  if (IsLocked() || !HasRenderer(mix)) return;
+  if (mRenderer.SetFormat(SampleInfo::kPCM16, 1, Engine::GetOutputFrequency(), true, 0,
+                          Engine::GetMinStreamBufferSizeMs())) {
+    mRenderer.input = {&mResampler, 0};
+  } else {
+    Lock(true);
+  }
+}
+
+PS Voice::RendererState() const {
+  const PS pending = mRenderer.node.transport.QueryDesiredPlayState();
+  if (pending != SourceTransport::kNone) return pending;
+  const DSBufferRenderer* r = const_cast<StreamRenderer&>(mRenderer).GetRenderer();
+  return r ? r->node.transport.GetPlayState() : SourceTransport::kStopped;
+}
+
+void Voice::Update(float dt) {
+  if (!mInitialized) {
+    // Not connected to an output: the play position runs with the clock.
+    UpdateHardware();
+    if (transport.GetCurrentPlayState() != SourceTransport::kPlaying || !mSample) return;
+    const uint32_t frames = mSample->GetFrameCount();
+    transport.position += uint32_t(dt * values.source.pitch * float(mSample->GetRate()));
+    if (transport.position < frames) return;
+    if (values.source.IsLooping() && frames > 0) {
+      transport.position %= frames;
+    } else {
+      VoiceHardware::UpdatePlayState(SourceTransport::kStopped);
+    }
+    return;
+  }
+  const uint32_t mix = Engine::GetMixConfig();
+  const bool rendered = HasRenderer(mix) && mRenderer.GetRenderer();
+  if (mSample && rendered) mRenderer.GetRenderer()->SetPreConverted(mSample->IsPreConverted());
+  // A new start is pending: stop first, keeping a position the owner set.
+  if (transport.QueryDesiredPlayState() == SourceTransport::kPlaying) {
+    StopNodes(SourceTransport::kStopped, (transport.flags & SourceTransport::kPositionSet) != 0);
+  }
+  mSource.SetLooping(values.source.IsLooping());
+  if (values.mode3D & Source2D3D::k3DChanged) {
+    values.mode3D &= uint8_t(~Source2D3D::k3DChanged);
+    if (rendered && mRenderer.channels == 1 && mRenderer.values.Is3D() != values.Is3D()) {
+      mRenderer.SetFormat(mRenderer.format, 1, mRenderer.rate, values.Is3D(), mRenderer.channelMask,
+                          200.0f);
+    }
+  }
+  if (mFlags & kSampleChanged) {
+    mFlags &= uint8_t(~kSampleChanged);
+    StopNodes(SourceTransport::kStopped, false);
+    UpdateSample();
+  }
+  if (transport.QueryDesiredPlayState() == SourceTransport::kNone) {
+    const bool positionSet = (transport.flags & SourceTransport::kPositionSet) != 0;
+    transport.flags &= uint16_t(~SourceTransport::kPositionSet);
+    if (positionSet) {
+      mSource.node.transport.SetPosition(transport.position);
+    } else if (transport.GetCurrentPlayState() == SourceTransport::kPlaying) {
+      if (mix == Engine::kMixNoOutput || !rendered) {
+        transport.RequestPlayState(SourceTransport::kStopped);
+      } else {
+        room.current.flags &= uint16_t(~SourceI3DL2::kAllChanged);
+        transport.position = mSource.node.transport.position;
+        const PS state = RendererState();
+        if (state == SourceTransport::kStopped) {
+          VoiceHardware::UpdatePlayState(SourceTransport::kStopped);
+        } else if (state == SourceTransport::kPaused) {
+          transport.SetPlayState(SourceTransport::kPaused);
+        }
+      }
+    } else {
+      transport.position = 0;
+    }
+  }
+  mStarting = transport.QueryDesiredPlayState() == SourceTransport::kPlaying;
+  if (rendered && values.Is3D() && transport.GetCurrentPlayState() == SourceTransport::kPlaying) {
+    mRenderer.source3D.CopyParameters(source3D);
+    mRenderer.values.properties3D.flags &= uint8_t(~Source3D::Properties::kDoppler);
+  }
+  UpdateHardware();
+  if (rendered) {
+    mRenderer.values.mode3D = values.mode3D & Source2D3D::k3D;
+    mRenderer.Update();
+  }
+}
+
+void Voice::StopNodes(PS state, bool keepPosition) {
+  const uint32_t mix = Engine::GetMixConfig();
+  if (HasRenderer(mix)) {
+    mSource.node.Request(state);
+    mResampler.node.Request(state);
+    if (state != SourceTransport::kStopped || !mStarting) mRenderer.node.Request(state);
+    mSource.Update();
+    mResampler.Update();
+  }
+  transport.SetPlayState(state);
+  if (state == SourceTransport::kStopped && !keepPosition) transport.position = 0;
+}
+
+void Voice::FlushMain() {
+  mSource.node.StartFlush();
+  mSource.StreamSourceProducer::Flush();
+  mSource.node.EndFlush();
+  mResampler.Flush();
+}
+
+void Voice::UpdatePlayState(PS state) {
+  const uint32_t mix = Engine::GetMixConfig();
+  if (state == SourceTransport::kPaused || state == SourceTransport::kPausing) {
+    StopNodes(SourceTransport::kPaused, true);
+    return;
+  }
+  if (state == SourceTransport::kStopped) {
+    StopNodes(SourceTransport::kStopped, false);
+    transport.flags &= uint16_t(~SourceTransport::kPositionSet);
+    return;
+  }
+  if (state != SourceTransport::kPlaying || !HasRenderer(mix) || !mSample) return;
+  uint32_t p = transport.position;
+  if (transport.GetCurrentPlayState() != SourceTransport::kStopped) {
+    StopNodes(SourceTransport::kStopped, true);
+  }
+  transport.flags &= uint16_t(~SourceTransport::kPositionSet);
+  p = ClampStart(p, mSample->GetSize(), FrameBytes(*mSample));
+  if (RendererState() == SourceTransport::kStopped) {
+    mRenderer.node.transport.SetPosition(0);
+    mRenderer.node.Request(SourceTransport::kPlaying);
+  } else {
+    mRenderer.Flush();
+  }
+  FlushMain();
+  mSource.node.transport.SetPosition(p);
+  mSource.node.Request(SourceTransport::kPlaying);
+  mResampler.node.transport.position = 0;
+  mResampler.node.Request(SourceTransport::kPlaying);
+  mSource.Update();
+  mResampler.Update();
+  transport.position = p;
+  transport.SetPlayState(SourceTransport::kPlaying);
+}
+
+void Voice::UpdateGain(const GainMatrix&, bool) {
+  if (!HasRenderer(Engine::GetMixConfig())) return;
+  mRenderer.values.source.gain = values.source.gain;
+  mRenderer.values.source.flags |= Source::kGainChanged;
+  mRenderer.values.source2D.pan = values.source2D.pan;
+  mRenderer.values.source2D.flags |= Source2D::kPanChanged;
+}
+
+void Voice::UpdatePitch(float pitch) {
+  if (!HasRenderer(Engine::GetMixConfig()) || !mSample) return;
+  mResampler.SetStep(Step(mSample->GetRate(), Engine::GetOutputFrequency(), pitch,
+                          mSample->IsPreConverted()));
+}
+
+void Voice::UpdateSample() {
+  const uint32_t mix = Engine::GetMixConfig();
+  if (!mSample) {
+    if (HasRenderer(mix)) StopNodes(SourceTransport::kStopped, false);
+    transport.RequestPlayState(SourceTransport::kStopped);
+    return;
+  }
+  mPlayable = mSample->IsPreConverted() || mSample->GetFormat() == SampleInfo::kPCM16;
+  if (!mPlayable && FirstRefusal(mSample->GetId())) {
+    VEK_WARN("sample 0x%08X: format %u is not played (16-bit PCM and converted samples are)",
+             mSample->GetId(), mSample->GetFormat());
+  }
+  if (HasRenderer(mix)) mRenderer.Flush();
+  if (!mPacket.IsReferenced()) mPacket.size = 0;
+  uint8_t* data = mPlayable ? static_cast<uint8_t*>(mSample->GetData()) : nullptr;
+  mSource.Setup(FrameBytes(*mSample), data, data ? mSample->GetSize() : 0, kPacketBytes, &mPacket,
+                1, mFirstSetup);
+  mSource.node.Request(SourceTransport::kStopped);
+  mResampler.node.Request(SourceTransport::kStopped);
+  mSource.Update();
+  mResampler.Update();
+  FlushMain();
+  mFirstSetup = false;
+}
+
+}  // namespace Snd

@@ -1,0 +1,72 @@
+#pragma once
+// Snd::Voice: one of the engine's 32 real voices. The voice virtualisation decides its state
+// (VoiceHardware); this class turns that state into a small graph per voice: a memory source
+// over the sample and a resampler that applies rate and pitch, ending in the voice's own
+// renderer with a looping device buffer (mix configurations 2 and 3). Voices play 16-bit PCM
+// and pre-converted float samples (4-byte frames, played at the device rate); any other
+// format plays nothing, with one warning per sample.
+//
+// Initialize (by Snd::Engine::Open) connects the voice to the output. A voice of an engine
+// base opened without the back end is never initialised: it binds and is not heard, its play
+// position running with the clock so that its sample ends as it would.
+//
+// Game thread, inside the engine's pause bracket (the renderer pulls the voice's nodes on the
+// update thread).
+
+#include <cstdint>
+
+#include "sound/snd/SndDSBufferRenderer.h"
+#include "sound/snd/SndStreamCodec.h"
+#include "sound/snd/SndStreamSource.h"
+#include "sound/snd/SndVoiceVirtual.h"
+
+namespace Snd {
+
+class Voice : public VoiceHardware {
+ public:
+  static constexpr uint32_t kResamplerBytes = 512;
+  static constexpr uint32_t kPacketBytes = 512;
+
+  Voice();
+  ~Voice() override;
+
+  // Connects the voice to the output: formats its renderer (configurations 2 and 3); a
+  // renderer that cannot be formatted locks the voice.
+  void Initialize();
+  void Update(float dt);
+  // Rebuilds the source after a sample change.
+  void UpdateSample();
+
+  bool IsInitialized() const { return mInitialized; }
+  StreamRenderer& GetRenderer() { return mRenderer; }
+  const StreamResampler& GetResampler() const { return mResampler; }
+  // Bytes of one frame of the sample as the voice plays it (4 when pre-converted).
+  static uint32_t FrameBytes(const Sample& sample);
+  // A start position (frames) kept inside the sample: one in its last partial frame moves back
+  // a frame, one at or past its end becomes 0.
+  static uint32_t ClampStart(uint32_t frames, uint32_t sizeBytes, uint32_t frameBytes);
+  // The resampler step (16.16) for a sample rate, the output rate and a pitch.
+  static uint32_t Step(uint32_t sampleRate, uint32_t outputRate, float pitch, bool preConverted);
+
+ protected:
+  void UpdatePlayState(SourceTransport::PlayState state) override;
+  void UpdateGain(const GainMatrix& gains, bool immediate) override;
+  void UpdatePitch(float pitch) override;
+
+ private:
+  void StopNodes(SourceTransport::PlayState state, bool keepPosition);
+  void FlushMain();
+  SourceTransport::PlayState RendererState() const;
+
+  StreamSourceMemory mSource;
+  StreamPacket mPacket;
+  StreamResampler mResampler;
+  uint8_t mResamplerBuffer[kResamplerBytes] = {};
+  StreamRenderer mRenderer;  // after the nodes it pulls: destroyed first
+  bool mStarting = false;
+  bool mFirstSetup = true;
+  bool mInitialized = false;
+  bool mPlayable = false;  // the sample's format is one the voice plays
+};
+
+}  // namespace Snd

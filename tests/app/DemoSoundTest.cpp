@@ -1,0 +1,128 @@
+// The demo mission heard: the program's start-up opens the sound engine (mix configuration 2)
+// on the port layer's mixer without a device, and each frame of the program's own loop is
+// followed by what the update thread and the audio callback would do: one update pass and
+// 1/60 s rendered. Every shot's tone starts within the renderer's start latency of its firing
+// and every grenade blast's at its explosion, louder on its side of the camera.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "DemoMissionFixture.h"
+#include "ai/AIUtil.h"
+#include "app/GameStateSetup.h"
+#include "app/detail/GameHooksSetup.h"
+#include "core/VekHash.h"
+#include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
+#include "sound/GameSoundEngine.h"
+#include "sound/snd/SndEngineBase.h"
+#include "tests/sound/OfflineSound.h"
+#include "tools/sound/DemoSound.h"
+#include "view/CameraHooks.h"
+#include "view/FirstPersonHooks.h"
+
+namespace {
+
+// A sound the game asked for: which, when (in rendered frames) and on which side of the ear.
+struct Heard {
+  uint32_t id;
+  size_t at;
+  float side;  // metres to the listener's right (negative: left)
+};
+std::vector<Heard> gHeard;
+const std::vector<float>* gRendered = nullptr;
+
+void Note(uint32_t id, const VekVector3* position) {
+  float side = 0.0f;
+  for (const Snd::Listener& l : Snd::EngineBase::smListeners) {
+    if (l.IsInUse() && position && l.position) {
+      side = DotProduct(*position - *l.position, l.right);
+      break;
+    }
+  }
+  gHeard.push_back({id, gRendered ? gRendered->size() : 0, side});
+}
+// Fire-and-forget sounds (the grenades' blasts) and the sounds weapons play in their slots.
+void Observe(const GameSound& sound, const VekVector3* position, const VekVector3*,
+             const Snd::VoiceVirtual*) {
+  Note(sound.GetID(), position);
+}
+void ObserveSlot(const GameSoundControllable& voice) {
+  Note(voice.GetPlayingID(), &voice.GetPosition());
+}
+
+class AppDemoSound : public DemoMissionTest {
+ protected:
+  void InstallProgramHooks() override {
+    InstallGameHooks();
+    // The program's start-up step with sound on, the engine opened afresh for this run.
+    GameSoundEngine::Close();
+    gCommandLine.g_bNoSound = false;
+    out = std::make_unique<OfflineSound>();
+    for (const GameStateSetup::Step& s : GameStateSetup::OneTimeInitSteps()) {
+      if (std::string(s.name) == "GameSoundEngine::Init") s.run(false);
+    }
+    gHeard.clear();
+    gRendered = &out->left;
+    GameSound::sPlayObserver = &Observe;
+    GameSoundControllable::sPlayObserver = &ObserveSlot;
+  }
+  void ResetProgramHooks() override {
+    GameSound::sPlayObserver = nullptr;
+    GameSoundControllable::sPlayObserver = nullptr;
+    gRendered = nullptr;
+    GameSoundEngine::Close();
+    out.reset();
+    gCommandLine.g_bNoSound = true;
+    FirstPersonHooks::Reset();
+    CameraHooks::Reset();
+    AIUtil::SetHooks({});
+    GameSoundHooks::Reset();
+  }
+  // One frame of the program's loop, then the audio threads' share of it.
+  void Frame() {
+    clock.Advance(16667);
+    GameState::Update();
+    out->Pass();
+  }
+  std::unique_ptr<OfflineSound> out;
+};
+
+}  // namespace
+
+TEST_F(AppDemoSound, ShotsAndBlastsAreHeardInTimeAndFromTheirSide) {
+  ASSERT_TRUE(GameSoundEngine::IsOpen());
+  ASSERT_EQ(Snd::Engine::GetMixConfig(), Snd::Engine::kMixHardware);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  for (int frame = 0; frame < 60 * 20; ++frame) Frame();
+
+  const uint32_t shot = VekHash("demo_rifle_shot").Get(), blast = VekHash("demo_blast_sound").Get();
+  // The start latency: the voice binds at the next engine update (at most 2 frames), its
+  // renderer starts after its next pass with half its buffer queued: a frame and a pass more.
+  const size_t latency = 4 * OfflineSound::kFrameSamples;
+  const size_t window = 2048;
+  int shots = 0, blasts = 0, sided = 0, onItsSide = 0;
+  for (const Heard& h : gHeard) {
+    const bool isShot = h.id == shot;
+    if (!isShot && h.id != blast) continue;
+    const double hz = isShot ? demo_sound::kShotHz : demo_sound::kBlastHz;
+    (isShot ? shots : blasts)++;
+    if (h.at + latency + window > out->left.size()) continue;
+    // Heard within the latency: the tone is there in the window that ends at it ...
+    const double l = ToneLevel(out->left, h.at + latency, h.at + latency + window, hz);
+    const double r = ToneLevel(out->right, h.at + latency, h.at + latency + window, hz);
+    EXPECT_GT(l + r, 0.002) << (isShot ? "shot" : "blast") << " at " << h.at;
+    if (std::fabs(h.side) > 3.0f) {
+      ++sided;
+      onItsSide += (h.side < 0.0f) == (l > r);
+    }
+  }
+  EXPECT_GT(shots, 0);
+  EXPECT_GT(blasts, 0);
+  // ... and louder on its side (overlapping sounds from the other side may mask a few).
+  EXPECT_GT(sided, 0);
+  EXPECT_GE(onItsSide * 10, sided * 8) << onItsSide << " of " << sided;
+}

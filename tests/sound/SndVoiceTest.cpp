@@ -1,0 +1,220 @@
+// Real voices: resampler steps, start positions, the play-state rules, and what they render
+// offline in mix configuration 2 (frequency, direction, pan, stop, virtual voices beyond 32).
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "OfflineSound.h"
+#include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndSampleBankBase.h"
+#include "sound/snd/SndVoice.h"
+
+namespace {
+
+using PS = Snd::SourceTransport::PlayState;
+
+class SndVoiceRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(out.Open());
+    Snd::Listener& l = Snd::EngineBase::smListeners[0];
+    l.position = &origin;
+    l.spacePosition = &origin;
+    l.front = &front;  // as the camera manager sets it: the camera's Z axis
+    l.up = &up;
+    l.velocity = &origin;
+    l.right = CrossProduct(up, front);
+    l.SetInUse(true);
+  }
+  void TearDown() override {
+    voices.clear();
+    Snd::EngineBase::smListeners[0].SetInUse(false);
+  }
+  // A virtual voice of the engine playing `sample`: 2D, or 3D at `position`.
+  Snd::VoiceVirtual& Play(const Snd::Sample& sample, float gain = 1.0f, const VekVector3* position = nullptr,
+                          bool loop = false) {
+    auto v = std::make_unique<Snd::VoiceVirtual>(0, Snd::EngineBase::GetVoiceVirtualManager(false), false);
+    v->Set3DMode(position != nullptr);
+    if (position) {
+      v->source3D.position = position;
+      v->values.properties3D.minDistance = 20.0f;
+      v->values.properties3D.muteDistance = v->values.properties3D.maxDistance = 100.0f;
+    }
+    v->values.source.gain = gain;
+    if (loop) v->values.source.flags |= Snd::Source::kLooping;
+    v->SetSample(&sample);
+    v->Play(true);
+    voices.push_back(std::move(v));
+    return *voices.back();
+  }
+  Snd::Sample Tone(double hz, uint32_t frames, uint32_t id = 1) {
+    pcm.push_back(SineSamples(hz, frames));
+    std::vector<int16_t>& s = pcm.back();
+    return Snd::Sample(id, s.data(), uint32_t(s.size() * 2), frames, 44100.0f, Snd::SampleInfo::kPCM16, nullptr);
+  }
+
+  OfflineSound out;
+  VekVector3 origin{0.0f, 0.0f, 0.0f};
+  VekVector3 front{0.0f, 0.0f, 1.0f};
+  VekVector3 up{0.0f, 1.0f, 0.0f};
+  std::vector<std::vector<int16_t>> pcm;
+  std::vector<std::unique_ptr<Snd::VoiceVirtual>> voices;
+};
+
+}  // namespace
+
+TEST(SndVoice, SndVoiceStepFollowsRateAndPitchWithinItsLimits) {
+  struct Case {
+    uint32_t rate;
+    float pitch;
+    bool converted;
+    uint32_t step;
+  };
+  const Case cases[] = {{44100, 1.0f, false, 0x10000}, {44100, 10.0f, false, 0x40000},
+                        {44100, 0.001f, false, 0x28F}, {22050, 1.0f, false, 0x8000},
+                        {22050, 10.0f, true, 0x10000}, {44100, 0.5f, true, 0x10000}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Snd::Voice::Step(c.rate, 44100, c.pitch, c.converted), c.step) << c.rate << " " << c.pitch;
+  }
+}
+
+TEST(SndVoice, SndVoiceStartsInsideTheSampleInItsFrames) {
+  struct Case {
+    uint32_t frames, size, frameBytes, start;
+  };
+  const Case cases[] = {
+      {2, 10, 4, 1},  // 4-byte frames: frame 2 lies in the last, partial frame
+      {1, 10, 4, 1},  {3, 10, 4, 0},  // at or past the end
+      {4, 10, 2, 4},  {5, 10, 2, 0},  {0, 10, 2, 0},
+      {2, 12, 4, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Snd::Voice::ClampStart(c.frames, c.size, c.frameBytes), c.start)
+        << c.frames << " " << c.size << " " << c.frameBytes;
+  }
+}
+
+TEST(SndVoice, SndVoiceWithoutSoundAPlayingVoiceRequestsStop) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open(Snd::Engine::kMixNoOutput));
+  Snd::Voice& v = Snd::EngineBase::smVoices[0];
+  ASSERT_TRUE(v.IsInitialized());
+  v.transport.SetPlayState(PS::kPlaying);
+  v.Update(0.01f);  // the stop it asks for is applied in the same update
+  EXPECT_EQ(v.transport.GetCurrentPlayState(), PS::kStopped);
+}
+
+TEST_F(SndVoiceRenderTest, SndVoiceASampleChangeStopsThePlayingVoice) {
+  Snd::Sample a = Tone(1000.0, 44100, 1), b = Tone(500.0, 44100, 2);
+  Play(a);
+  out.Frames(4);
+  Snd::Voice& v = Snd::EngineBase::smVoices[0];
+  ASSERT_EQ(v.transport.GetCurrentPlayState(), PS::kPlaying);
+  v.SetSample(&b);
+  v.Update(0.0f);
+  EXPECT_EQ(v.transport.GetCurrentPlayState(), PS::kStopped);
+}
+
+TEST_F(SndVoiceRenderTest, SndVoiceRendersTheSampleAtItsPitch) {
+  for (float pitch : {1.0f, 2.0f}) {
+    Snd::Sample s = Tone(1000.0, 44100);
+    Snd::VoiceVirtual& v = Play(s, 1.0f);
+    v.values.source.pitch = pitch;
+    v.values.source.flags |= Snd::Source::kPitchChanged;
+    out.Clear();
+    out.Frames(20);
+    const size_t n = out.left.size();
+    EXPECT_NEAR(OfflineSound::Frequency(out.left, n / 2, n), 1000.0 * pitch, 10.0) << pitch;
+    EXPECT_NEAR(OfflineSound::Rms(out.left, n / 2, n), OfflineSound::Rms(out.right, n / 2, n), 1e-4);
+    EXPECT_GT(OfflineSound::Rms(out.left, n / 2, n), 0.1) << pitch;
+    v.Stop();
+    out.Frames(10);
+  }
+}
+
+TEST_F(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
+  struct Case {
+    VekVector3 position;
+    int side;  // -1 louder left, 1 louder right, 0 balanced
+  };
+  // The listener hears along -Z (the camera's Z axis points behind it); +X is right.
+  const Case cases[] = {{{0, 0, -10}, 0}, {{-10, 0, 0}, -1}, {{10, 0, 0}, 1}, {{0, 0, 10}, 0}};
+  for (const Case& c : cases) {
+    Snd::Sample s = Tone(800.0, 44100);
+    Snd::VoiceVirtual& v = Play(s, 1.0f, &c.position);
+    out.Clear();
+    out.Frames(20);
+    const size_t n = out.left.size();
+    const double l = OfflineSound::Rms(out.left, n / 2, n), r = OfflineSound::Rms(out.right, n / 2, n);
+    EXPECT_GT(l + r, 0.1) << c.position.x << "," << c.position.z;
+    if (c.side < 0) {
+      EXPECT_GT(l, 2.0 * r) << c.position.x;
+    } else if (c.side > 0) {
+      EXPECT_GT(r, 2.0 * l) << c.position.x;
+    } else {
+      EXPECT_NEAR(l, r, 0.05 * (l + r)) << c.position.z;
+    }
+    v.Stop();
+    out.Frames(10);
+  }
+}
+
+TEST_F(SndVoiceRenderTest, SndVoiceA2DPanPlaysOnItsSide) {
+  struct Case {
+    float pan;
+    bool left, right;
+  };
+  const Case cases[] = {{-1.0f, true, false}, {0.0f, true, true}, {1.0f, false, true}};
+  for (const Case& c : cases) {
+    Snd::Sample s = Tone(600.0, 44100);
+    Snd::VoiceVirtual& v = Play(s);
+    v.values.source2D.pan = c.pan;
+    v.values.source2D.flags |= Snd::Source2D::kPanChanged;
+    out.Clear();
+    out.Frames(20);
+    const size_t n = out.left.size();
+    EXPECT_EQ(OfflineSound::Rms(out.left, n / 2, n) > 0.05, c.left) << c.pan;
+    EXPECT_EQ(OfflineSound::Rms(out.right, n / 2, n) > 0.05, c.right) << c.pan;
+    v.Stop();
+    out.Frames(10);
+  }
+}
+
+TEST_F(SndVoiceRenderTest, SndVoiceAStopIsSilentWithinAPassAndTheBuffer) {
+  Snd::Sample s = Tone(1000.0, 44100 * 4);
+  Snd::VoiceVirtual& v = Play(s);
+  out.Frames(20);
+  ASSERT_GT(OfflineSound::Rms(out.left, out.left.size() - 735, out.left.size()), 0.1);
+  v.Stop();
+  const size_t stopped = out.left.size();
+  out.Frames(20);
+  // A pass period (25 ms) plus the renderer's 100 ms buffer, with a frame of slack.
+  const size_t limit = stopped + size_t(0.125 * 44100) + 735;
+  EXPECT_LT(OfflineSound::Rms(out.left, limit, out.left.size()), 1e-6);
+}
+
+TEST_F(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoiceIsFree) {
+  // 32 loud looping sounds take the 32 voices; a quiet 33rd plays on virtually.
+  Snd::Sample loud = Tone(200.0, 4410, 1);
+  std::vector<Snd::VoiceVirtual*> strong;
+  for (int i = 0; i < 32; ++i) strong.push_back(&Play(loud, 0.02f + 0.001f * float(i), nullptr, true));
+  Snd::Sample quiet = Tone(3000.0, 44100 * 4, 2);
+  Snd::VoiceVirtual& weak = Play(quiet, 0.01f, nullptr, true);
+  out.Frames(20);
+  EXPECT_EQ(weak.GetVoice(), nullptr);
+  size_t n = out.left.size();
+  EXPECT_NEAR(OfflineSound::Frequency(out.left, n / 2, n), 200.0, 5.0);
+  // The strongest stops: the weak sound is bound and heard, at its advanced position.
+  strong.back()->Stop();
+  out.Clear();
+  out.Frames(30);
+  ASSERT_NE(weak.GetVoice(), nullptr);
+  EXPECT_GT(weak.GetVoice()->transport.position, 44100u / 3);
+  for (int i = 0; i < 31; ++i) strong[i]->Stop();
+  out.Clear();
+  out.Frames(20);
+  n = out.left.size();
+  EXPECT_NEAR(OfflineSound::Frequency(out.left, n / 2, n), 3000.0, 30.0);
+  EXPECT_GT(OfflineSound::Rms(out.left, n / 2, n), 0.002);
+}
