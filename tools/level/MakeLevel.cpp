@@ -93,6 +93,9 @@
 //                           32-126 and 160-255, font/FontWriter.h)
 //   locl:LANGUAGE:KEY=TEXT[:KEY=TEXT]...
 //                           a "Locl" chunk with one block of LANGUAGE's texts (text/LocalizeWriter.h)
+//   loadscreen:common, loadscreen:demo
+//                           the loading screen's textures and "load" configuration: the common
+//                           file's and the demo map's (ui/LoadScreenWriter.h)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
@@ -124,6 +127,7 @@
 #include "tools/terrain/DemoSky.h"
 #include "tools/terrain/DemoTerrain.h"
 #include "tools/text/LocalizeWriter.h"
+#include "tools/ui/LoadScreenWriter.h"
 
 namespace {
 
@@ -447,6 +451,10 @@ int main(int argc, char** argv) {
         block.records.push_back(MakeLocalizeRecord(fields[i].substr(0, eq), fields[i].substr(eq + 1)));
       }
       WriteLocalize(writer.Raw(), {block});
+    } else if (item == "loadscreen:common") {
+      WriteLoadScreen(writer.Raw(), DemoCommonLoadScreen());
+    } else if (item == "loadscreen:demo") {
+      WriteLoadScreen(writer.Raw(), DemoMapLoadScreen());
     } else if (item == "hud") {
       for (const TextureDesc& texture : HudTextures()) WriteTexture(writer.Raw(), texture);
     } else if (item == "tex:player_shadow") {
