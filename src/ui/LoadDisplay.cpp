@@ -97,6 +97,26 @@ uint32_t StringHash(const VekConfig& item, uint32_t index) {
 
 float Lerp(float from, float to, float f) { return from + f * (to - from); }
 
+void SetTimes(float target, float zoomIn) {
+  TARGET_TIME = target;
+  LEVEL_ZOOM_IN_TIME = zoomIn;
+  FOURTH_TARGET_TIME = 0.25f * target;
+  HALF_TARGET_TIME = 0.5f * target;
+  THREE_FOURTH_TARGET_TIME = 0.75f * target;
+}
+
+// One resource of a data file into its list; a full list refuses it unread.
+template <class T>
+void ReadInto(std::vector<T*>& list, uint32_t most, const char* kind, VekFileChunk& chunk,
+              T* (*read)(VekFileChunk&)) {
+  if (list.size() >= most) {
+    VEK_WARN("loading screen: more than %u %s; the rest are ignored", most, kind);
+    return;
+  }
+  T* item = read(chunk);
+  if (item && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
 }  // namespace
 
 // ---- Light indicator -------------------------------------------------------------------------
@@ -325,11 +345,7 @@ void LoadDisplay::SetLoadState() {
 
 void LoadDisplay::Begin() {
   if (!mRendering || !Runs()) return;
-  TARGET_TIME = 2.0f;
-  FOURTH_TARGET_TIME = 0.5f;
-  HALF_TARGET_TIME = 1.0f;
-  THREE_FOURTH_TARGET_TIME = 1.5f;
-  LEVEL_ZOOM_IN_TIME = 0.5f;
+  SetTimes(2.0f, 0.5f);
   mZoomState = kZoomRunning;
   SetLoadState();
 
@@ -534,29 +550,13 @@ void LoadDisplay::ReadChunk(VekFileChunk& chunk) {
   VuvHeapScope heap(s_loadHeap);
   switch (chunk.GetId()) {
     case kTexTag:
-      if (mTextures.size() >= kMaxTextures) {
-        VEK_WARN("loading screen: more than %u textures; the rest are ignored", kMaxTextures);
-        return;
-      }
-      if (VuvTexture* texture = VuvTexture::Read(chunk)) {
-        if (std::find(mTextures.begin(), mTextures.end(), texture) == mTextures.end()) {
-          mTextures.push_back(texture);
-        }
-      }
+      ReadInto(mTextures, kMaxTextures, "textures", chunk, &VuvTexture::Read);
       return;
     case kModelTag:
-      if (mModels.size() >= kMaxModels) {
-        VEK_WARN("loading screen: more than %u models; the rest are ignored", kMaxModels);
-        return;
-      }
-      if (VuvModel* model = VuvModel::Read(chunk)) mModels.push_back(model);
+      ReadInto(mModels, kMaxModels, "models", chunk, &VuvModel::Read);
       return;
     case kSkeletonTag:
-      if (mSkeletons.size() >= kMaxSkeletons) {
-        VEK_WARN("loading screen: more than %u skeletons; the rest are ignored", kMaxSkeletons);
-        return;
-      }
-      if (VuvSkeleton* skeleton = VuvSkeleton::Read(chunk)) mSkeletons.push_back(skeleton);
+      ReadInto(mSkeletons, kMaxSkeletons, "skeletons", chunk, &VuvSkeleton::Read);
       return;
     case kLoadTag:
       LoadConfig(chunk);
@@ -621,11 +621,7 @@ void LoadDisplay::ApplySetting(VekConfig& item) {
                  double(target), double(zoomIn), double(kMaxStepTime));
         break;
       }
-      TARGET_TIME = target;
-      LEVEL_ZOOM_IN_TIME = zoomIn;
-      FOURTH_TARGET_TIME = 0.25f * target;
-      HALF_TARGET_TIME = 0.5f * target;
-      THREE_FOURTH_TARGET_TIME = 0.75f * target;
+      SetTimes(target, zoomIn);
       break;
     }
     case LoadDisplayKey::kAmbientColor: setColor(mAmbient); break;
