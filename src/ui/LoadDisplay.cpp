@@ -887,6 +887,8 @@ void LoadDisplay::RenderTexture(uint32_t texture, float x0, float y0, float x1, 
     const float corners[4] = {x0, y0, x1, y1}, uv[4] = {u0, v0, u1, v1};
     Hooks::quadDrawn(texture, corners, uv, colour);
   }
+  // Without a device nothing is drawn (and no shader is made to wait for one).
+  if (VuvRenderer::pcGetDevice() == nullptr) return;
   pcVuvShader* shader = pcVuvShader::Create(kuiScreenShader, ScreenQuad::kScreenFormat, nullptr, 0,
                                             0x10000u | MATERIAL_TRANSPARENT | MATERIAL_CLAMPTEXTURE,
                                             VuvColor::WHITE, VuvColor::BLACK);
