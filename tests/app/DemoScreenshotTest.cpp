@@ -424,3 +424,29 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
     }
   }
 }
+
+// The loading screen's first frame, taken through the program's test hook as the shell's
+// levels load: the demo's plain background (its flat colour, through the screenshot's gamma)
+// over the screen away from the badge in the bottom right corner.
+TEST(AppDemoScreenshot, TheLoadingScreensFirstFrameShowsItsBackground) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  TempFolder work;
+  setenv("KORVALEN_SCREENSHOT_LOADING_FRAME", "1", 1);
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 100000);
+  unsetenv("KORVALEN_SCREENSHOT_LOADING_FRAME");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image image;
+  ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image))
+      << run.err;
+  ASSERT_EQ(image.width, 800);
+  ASSERT_EQ(image.height, 600);
+  EXPECT_FALSE(std::filesystem::exists(work.File("data/Korvalen/ScreenShots/screenshot_0001.tga")));
+  const int back[3] = {0x1E, 0x5A, 0x78};  // the demo's "load_background"
+  for (const auto& [x, y] : {std::pair{10, 10}, {790, 10}, {10, 590}, {400, 300}, {200, 450}}) {
+    const uint8_t* p = image.At(x, y);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(FrameValue(p[c]), float(back[c]), 2.0f) << x << ", " << y << ": " << Describe(p);
+    }
+  }
+}

@@ -94,6 +94,9 @@
 //   locl:LANGUAGE:KEY=TEXT[:KEY=TEXT]...
 //                           a "Locl" chunk with one block of LANGUAGE's texts (text/LocalizeWriter.h);
 //                           a KEY written 0xHHHHHHHH is that hash (keys known only by hash)
+//   loadscreen:common, loadscreen:demo
+//                           the loading screen's textures and "load" configuration: the common
+//                           file's and the demo map's (ui/LoadScreenWriter.h)
 // Missing folders of OUTPUT are created. Exit status 0 on success, 1 with a message on
 // standard error otherwise; an OUTPUT starting with "-" ("--help") prints the usage.
 
@@ -125,6 +128,7 @@
 #include "tools/terrain/DemoSky.h"
 #include "tools/terrain/DemoTerrain.h"
 #include "tools/text/LocalizeWriter.h"
+#include "tools/ui/LoadScreenWriter.h"
 
 namespace {
 
@@ -453,6 +457,10 @@ int main(int argc, char** argv) {
         if (end != nullptr && *end == '\0' && key.size() > 2) block.records.back().key = uint32_t(hash);
       }
       WriteLocalize(writer.Raw(), {block});
+    } else if (item == "loadscreen:common") {
+      WriteLoadScreen(writer.Raw(), DemoCommonLoadScreen());
+    } else if (item == "loadscreen:demo") {
+      WriteLoadScreen(writer.Raw(), DemoMapLoadScreen());
     } else if (item == "hud") {
       for (const TextureDesc& texture : HudTextures()) WriteTexture(writer.Raw(), texture);
     } else if (item == "tex:player_shadow") {

@@ -1,5 +1,6 @@
 #include "app/detail/GameHooksSetup.h"
 #include "app/detail/FirstPersonHooksSetup.h"
+#include "app/detail/LoadDisplayHooksSetup.h"
 
 #include "ai/AIUtil.h"
 #include "ai/SquadCommands.h"
@@ -326,6 +327,7 @@ void InstallInterfaceHooks() {
 void InstallGameHooks() {
   InstallCameraHooks();
   InstallFirstPersonHooks();
+  InstallLoadDisplayHooks();
   InstallInterfaceHooks();
   InstallSoundHooks();
   SkyEntityHooks::sInstalled = &gSkyEntityHooks;
