@@ -45,6 +45,8 @@ bool (*GameHooks::isNetAutoAim)() = nullptr;
 bool (*GameHooks::isSkipped)(const GameObject*) = nullptr;
 void (*GameHooks::mapAddTarget)(const GameObject*, bool) = nullptr;
 void (*GameHooks::mapRemoveTarget)(const GameObject*) = nullptr;
+void (*GameHooks::mapAddPost)(CommandPost*) = nullptr;
+void (*GameHooks::mapRemovePost)(const CommandPost*) = nullptr;
 
 void GameHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -89,6 +91,8 @@ void GameHooks::Reset() {
   isSkipped = nullptr;
   mapAddTarget = nullptr;
   mapRemoveTarget = nullptr;
+  mapAddPost = nullptr;
+  mapRemovePost = nullptr;
 }
 
 void GameHooks::DamageArrow(int playerIndex, const VekMatrix& unit, const VekVector3& direction) {
