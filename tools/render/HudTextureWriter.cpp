@@ -82,5 +82,12 @@ std::vector<TextureDesc> HudTextures() {
       Icon("hit_indicator", kWhite, true),
       Flat("ambush_icon", 16, kWhite),
       Flat("tooltip_bg", 16, {0, 0, 0, 160}),
+      // The map's player marker, post ring and icons (white: the icon takes its side's colour)
+      // and the capture flag.
+      Icon("player_icon", kWhite, false),
+      Icon("hud_icon_flash", kWhite, true),
+      Icon("hud_map_post", kWhite, false),
+      Icon("hud_map_soldier", kWhite, false),
+      Flat("hud_flag_timer", 16, kWhite),
   };
 }
