@@ -227,6 +227,7 @@ void MapDisplay::SetTerrainName(const char* name) {
     if (display == nullptr) continue;
     display->mTerrainTexture = hash;
     display->mTerrainMap.SetTexture(hash);
+    display->mTerrainMap.mVisible = display->mMapMode != kHidden && display->mTerrainMap.GetTexture() != nullptr;
   }
 }
 
@@ -264,7 +265,8 @@ void MapDisplay::SetItemSizePosn() {
   mGroup.mScreenY = row.screenY;
   mGroup.SetMatrixPosScale(k * row.offsetX, k * row.offsetY, 1.0f, 1.0f);
   mTerrainMap.SetMaskTexture(row.round ? kCircleMask : 0);
-  mTerrainMap.mVisible = mMapMode != kHidden;
+  // A level without a map picture shows the icons on the world itself, not on a black square.
+  mTerrainMap.mVisible = mMapMode != kHidden && mTerrainMap.GetTexture() != nullptr;
   mPlayerIcon.mVisible = mBoundCharacter && mBoundCharacter->GetUnit() && mMapMode != kHidden;
   mGroup.mVisible = !(mMapMode == kHidden || (mMapMode == kRadar && mSpawnMode));
   const bool panel = mMapMode == kFull && !mSpawnMode;
