@@ -116,6 +116,7 @@ MapDisplay::MapDisplay() {
 }
 
 MapDisplay::~MapDisplay() {
+  for (VuvBitmapElement& icon : mPostIcons) icon.mHotSpot = nullptr;  // not the icons' to delete
   if (mBoundViewport >= 0) VuvInterfaceScreen::RemoveInterfaceElement(mBoundViewport, &mObjectives);
   mObjectives.RemoveAllElements();
 }
@@ -153,7 +154,12 @@ void MapDisplay::Init() {
     icon.SetRect(s, s, 1, 1);
     icon.SetZOrder(128);
     if (!icon.HasParent()) mGroup.AddElement(&icon);
-    icon.CreateHotSpot(margin);
+    // The hot spot is the display's own (it lives and goes with the display, in the state's
+    // heap); the icon only points at it.
+    float x0, y0, x1, y1;
+    icon.GetRect(x0, y0, x1, y1);
+    mPostHotSpots[i].SetRect(x0 - margin, y0 - margin, x1 + margin, y1 + margin);
+    icon.mHotSpot = &mPostHotSpots[i];
     VuvBitmapElement& ring = mRings[i];
     ring.mVisible = false;
     ring.SetTexture(VekHash("hud_icon_flash").Get());

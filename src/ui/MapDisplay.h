@@ -26,6 +26,7 @@
 #include "ui/HudDisplay.h"
 #include "ui/elements/VuvBitmapElement.h"
 #include "ui/elements/VuvGroupElement.h"
+#include "ui/elements/VuvHotSpot.h"
 #include "ui/elements/VuvTextElement.h"
 
 class Character;
@@ -124,6 +125,7 @@ class MapDisplay : public PerViewportDisplay<MapDisplay, HudTask::kMap> {
   VuvBitmapElement mDimmer;
   VuvBitmapElement mTargetIcons[kMaxTargets];
   VuvBitmapElement mPostIcons[kMaxPosts];
+  VuvHotSpot mPostHotSpots[kMaxPosts];
   VuvBitmapElement mRings[kMaxPosts];
   float mRingTimers[kMaxPosts] = {};
   // The target icons' opacity, 0 .. 255, kept unrounded so that a fade takes the same time at
