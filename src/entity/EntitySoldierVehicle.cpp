@@ -124,6 +124,8 @@ bool EntitySoldier::EnterVehicle(GameObject* vehicle) {
   vehicle->ReserveForPlayer(false);
   if (Character* character = GetCharacter()) character->SetVehicle(seat);
   seat->SetPilot(this);
+  // Inside, the vehicle's icon shows him.
+  GameHooks::MapRemoveTarget(this);
   // The host holds the player's exit back until his machine has seen him inside.
   if (player && GameHooks::NetworkPlay() && !GameHooks::ClientWorld()) {
     GameHooks::EnterVehicleTurn(GetPlayerIndex());
@@ -214,6 +216,7 @@ bool EntitySoldier::ExitVehicle(bool handOver, bool findSpot) {
   Stand(false);
   if (GetController() == nullptr) SetupController();
   ReturnToWorld();
+  GameHooks::MapAddTarget(this, true);
   return true;
 }
 

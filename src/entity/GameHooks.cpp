@@ -46,6 +46,8 @@ bool (*GameHooks::isNetAutoAim)() = nullptr;
 bool (*GameHooks::isSkipped)(const GameObject*) = nullptr;
 void (*GameHooks::mapAddTarget)(const GameObject*, bool) = nullptr;
 void (*GameHooks::mapRemoveTarget)(const GameObject*) = nullptr;
+void (*GameHooks::mapAddPost)(CommandPost*) = nullptr;
+void (*GameHooks::mapRemovePost)(const CommandPost*) = nullptr;
 
 void GameHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -91,6 +93,8 @@ void GameHooks::Reset() {
   isSkipped = nullptr;
   mapAddTarget = nullptr;
   mapRemoveTarget = nullptr;
+  mapAddPost = nullptr;
+  mapRemovePost = nullptr;
 }
 
 void GameHooks::DamageArrow(int playerIndex, const VekMatrix& unit, const VekVector3& direction) {

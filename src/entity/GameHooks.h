@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Character;
+class CommandPost;
 class GameObject;
 class Weapon;
 struct ProcessedInputs;
@@ -108,6 +109,9 @@ struct GameHooks {
   // The map displays show an object (with its icon when shown) from now on, and no more.
   static void (*mapAddTarget)(const GameObject* object, bool shown);
   static void (*mapRemoveTarget)(const GameObject* object);
+  // The map displays show a command post's icon from now on, and no more.
+  static void (*mapAddPost)(CommandPost* post);
+  static void (*mapRemovePost)(const CommandPost* post);
 
   // Every hook back to its default.
   static void Reset();
@@ -168,6 +172,12 @@ struct GameHooks {
   }
   static void MapRemoveTarget(const GameObject* object) {
     if (mapRemoveTarget) mapRemoveTarget(object);
+  }
+  static void MapAddPost(CommandPost* post) {
+    if (mapAddPost) mapAddPost(post);
+  }
+  static void MapRemovePost(const CommandPost* post) {
+    if (mapRemovePost) mapRemovePost(post);
   }
   static bool ToolTipAlive(int type) { return isToolTipAlive && isToolTipAlive(type); }
   // A hit on a unit a player controls (direction in world space, the unit's matrix): a local

@@ -93,6 +93,10 @@ class GameObjectClass : public EntityClass {
   bool AvailableForAnyTeam() const { return mAvailableForAnyTeam; }
   int GetOwningTeam() const { return mOwningTeam; }
   void SetOwningTeam(int team) { mOwningTeam = team; }
+  // The map: the radius within which this object reveals enemies, and the distance within
+  // which it shares that sight with its side's tracked player (0: none).
+  float GetMapRevealRadius() const { return mUnnamedFloat1; }
+  float GetMapShareDistance() const { return mUnnamedFloat2; }
 
  protected:
   explicit GameObjectClass(uint32_t typeId);

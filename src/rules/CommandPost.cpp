@@ -283,6 +283,7 @@ CommandPost::CommandPost(const CommandPostClass* def, int index)
 }
 
 CommandPost::~CommandPost() {
+  GameHooks::MapRemovePost(this);
   delete mHologram;
   if (IsThreadActive()) --sActivePostCount;
   for (VuvRegion* region : mOwnedRegions) delete region;
@@ -311,6 +312,9 @@ void CommandPost::Respawn() {
   if (IsThreadActive()) return;
   ActivateThread(kPriority, kThreadTurnMain);
   ++sActivePostCount;
+  // The carrier shows on the map as the post's icon, not as a target of its own.
+  GameHooks::MapRemoveTarget(mCarrier.Get());
+  GameHooks::MapAddPost(this);
 }
 
 void CommandPost::Kill() {
@@ -318,6 +322,7 @@ void CommandPost::Kill() {
   DeactivateThread();
   StrategicController::RemoveCP(this);  // its bots go to other posts
   --sActivePostCount;
+  GameHooks::MapRemovePost(this);
   if (mHologram) mHologram->TurnOff();
   if (Thread::IsInClientWorld()) return;
   Raise(kLost, -1, GetTeam());
@@ -676,6 +681,7 @@ bool CommandPost::Update(float dt) {
       CountUnit(tally, found[i]);
     }
   }
+  mLastTally = tally;
   if (carrier == nullptr) return true;
   const int before = GetTeam();
   const VekVector3 at = carrier->GetMatrix().GetTranslation();

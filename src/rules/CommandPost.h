@@ -204,6 +204,10 @@ class CommandPost : public Thread, public VuvHeapObject {
   static CommandPost* FindPostByObject(const GameObject* carrier);
   // The post in the slot when it exists and is active, else null.
   static CommandPost* GetActive(int index);
+  // The post in the slot of the current world, active or not; null outside 0..15.
+  static CommandPost* GetSlot(int index) {
+    return index >= 0 && index < kMaxPosts ? sPostArray[index] : nullptr;
+  }
   static int GetCount() { return sActivePostCount; }  // active posts
   static int GetSlotCount() { return sPostCount; }    // one more than the highest slot in use
   // What the active posts give a team: the bleed weights of the posts it owns plus 1
@@ -288,6 +292,8 @@ class CommandPost : public Thread, public VuvHeapObject {
   // Shown where the post is seen: not in the host world of a network game.
   const EntityHologram* GetHologram() const { return mHologram; }
   int GetProgressTeam() const { return mProgressTeam; }
+  // What the last update counted in the capture region.
+  const Tally& GetLastTally() const { return mLastTally; }
   float GetCaptureProgress() const { return mCaptureProgress; }
   float GetNeutralizeProgress() const { return mNeutralizeProgress; }
   float GetCaptureRatio() const;
@@ -342,6 +348,7 @@ class CommandPost : public Thread, public VuvHeapObject {
   VekHandle<GameObject> mCarrier;
   VekVector3 mPosition;  // the carrier's translation when it was attached
   int mProgressTeam = 0;
+  Tally mLastTally;
   float mNeutralizeProgress = 0.0f;
   float mCaptureProgress = 0.0f;
   int mBleedWeight;

@@ -118,6 +118,14 @@ class SpawnManager : public Thread, public VuvHeapObject {
   // How many further-side bots may be alive: the posts' "PostNumber" of the owners friendly to
   // team 3, at most team 3's unit count.
   int GetLocalsAllowance() const { return mLocalsAllowance; }
+  // The match timer: the team it runs for (0: off) and the seconds it has left. Nothing runs
+  // it yet; the mission's timer rules set it.
+  int GetMatchTimerTeam() const { return mMatchTimerTeam; }
+  float GetMatchTimerSeconds() const { return mMatchTimerSeconds; }
+  void SetMatchTimer(int team, float seconds) {
+    mMatchTimerTeam = team;
+    mMatchTimerSeconds = seconds;
+  }
 
   // One turn: the locals allowance, the wave clock, then the rules of teams 1 to 7.
   bool Update(float dt) override;
@@ -133,6 +141,8 @@ class SpawnManager : public Thread, public VuvHeapObject {
   int mCharacterCount = 0;
   int mCreatedCount[Team::kTeamCount] = {};
   int mLocalsAllowance = 0;
+  int mMatchTimerTeam = 0;
+  float mMatchTimerSeconds = 0.0f;
   float mWaveTimer = 0.0f;
   int mWaveNumber = 0;
   float mStepTimer = 0.0f;

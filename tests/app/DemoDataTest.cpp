@@ -164,6 +164,9 @@
 #include "ui/ScopeDisplay.h"
 #include "ui/ToolTipsDisplay.h"
 #include "effects/ScopeBlurEffect.h"
+#include "ui/CaptureDisplay.h"
+#include "ui/MapDisplay.h"
+#include "ui/TeamDisplay.h"
 #include "rules/VehicleSpawn.h"
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
@@ -3689,4 +3692,86 @@ TEST_F(AppDemoGround, TheAICameraStepsThroughTheSidesAndReturnsToThePlayer) {
   AIUtil::gAIDebugOutput = false;
   AIUtil::gAICamTeam = 1;
   AIUtil::gAICamIndex = 0;
+}
+
+// The match HUD of the spawned player, run by the program's own frames: the radar follows and
+// turns with his soldier and shows the demo's three posts in their sides' colours, the team
+// strip shows both sides' reinforcements as the rules hold them every frame, and standing in
+// the neutral middle post's region fills the capture flag as the post's capture goes on.
+TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  GameHooks::isInvincible = [] { return true; };  // the bots' fire spares him
+  int posts = 0;
+  for (const MapDisplay::PostSlot& slot : MapDisplay::sPost) posts += slot.post != nullptr ? 1 : 0;
+  EXPECT_EQ(posts, 3);  // every post registered its icon
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) GameState::Update();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  GameState::Update();
+  MapDisplay* map = MapDisplay::Instance(0);
+  TeamDisplay* strip = TeamDisplay::Instance(0);
+  CaptureDisplay* flag = CaptureDisplay::Instance(0);
+  ASSERT_TRUE(map && strip && flag);
+  const Team& mine = *me->GetTeam();
+  const auto number = [](int n) {
+    const std::string narrow = std::to_string(n);
+    return std::u16string(narrow.begin(), narrow.end());
+  };
+  const auto check = [&](int frame) {
+    SCOPED_TRACE(frame);
+    const GameObject* body = me->GetUnit()->GetGameObject();
+    const VekVector3 at = body->GetMatrix().GetTranslation();
+    ASSERT_TRUE(map->GetGroup().mVisible);
+    EXPECT_FLOAT_EQ(map->GetCentreX(MapDisplay::kRadar), at.x);
+    EXPECT_FLOAT_EQ(map->GetCentreZ(MapDisplay::kRadar), at.z);
+    // The radar turns so that the soldier's facing points up.
+    const VekVector3 z = body->GetMatrix().GetZAxis();
+    const float heading = std::atan2(z.x, -z.z);
+    EXPECT_NEAR(map->GetGroup().mMatrix.GetXAxis().x, std::cos(heading), 1e-4f);
+    EXPECT_NEAR(map->GetGroup().mMatrix.GetXAxis().y, -std::sin(heading), 1e-4f);
+    for (int i = 0; i < MapDisplay::kMaxPosts; ++i) {
+      const CommandPost* post = MapDisplay::sPost[i].post;
+      if (post == nullptr || post->GetLastTally().capturingTeam != 0) continue;  // blinking
+      const VuvColor side = mine.GetColor(post->GetTeam());
+      EXPECT_EQ(map->mPostIcons[i].mColor.r, side.r) << i;
+      EXPECT_EQ(map->mPostIcons[i].mColor.g, side.g) << i;
+    }
+    for (int record = 0; record < 2; ++record) {
+      int count = 0, start = 0;
+      float timer = 0.0f;
+      SpawnManager::Instance()->GetTeamPtr(record + 1)->GetReinforcements(&count, &start, &timer);
+      EXPECT_EQ(strip->mTeams[record].count.GetText(), number(count)) << record;
+    }
+  };
+  for (int frame = 0; frame < 40 && me->GetUnit() != nullptr; ++frame) {
+    GameState::Update();
+    check(frame);
+  }
+
+  // Into the neutral middle post's region: the flag fills from the bottom as the capture runs.
+  const CommandPost* middle = CommandPostManager::sInstance->FindPost("middle_post");
+  ASSERT_NE(middle, nullptr);
+  ASSERT_EQ(middle->GetTeam(), 0);
+  GameObject* body = me->GetUnit()->GetGameObject();
+  float first = -1.0f, lowest = 1.0f;
+  for (int frame = 0; frame < 20 * 8 && me->GetUnit() != nullptr && middle->GetTeam() == 0; ++frame) {
+    VekMatrix m = body->GetMatrix();
+    m.SetTranslation(VekVector3{3.0f, 0.0f, -2.0f});
+    body->SetMatrix(m);
+    // The display runs before the post in a turn: it shows what the post's last turn left.
+    const float before = middle->GetCaptureRatio();
+    const int capturing = middle->GetLastTally().capturingTeam;
+    GameState::Update();
+    if (!flag->GetGroup().mVisible) continue;
+    if (capturing == 1) EXPECT_NEAR(flag->GetTopFraction(), 1.0f - before, 1e-5f) << frame;
+    if (first < 0.0f) first = flag->GetTopFraction();
+    lowest = std::min(lowest, flag->GetTopFraction());
+  }
+  ASSERT_GE(first, 0.0f);  // the flag was shown
+  EXPECT_LT(lowest, first - 0.05f);  // and filled in the player's side's colour
 }

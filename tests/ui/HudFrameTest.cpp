@@ -189,7 +189,10 @@ TEST_F(HudFrameTest, BindOrderIsDrawingOrder) {
     expected.push_back(group);
   }
   expected.push_back(&TeamDisplay::Instance(0)->GetGroup());
-  // The message displays' groups have z-order 0: drawn last, in front of the others.
+  expected.push_back(&TeamDisplay::Instance(0)->mTimerGroup);
+  // The map's objectives panel has z-order 1 and the message displays' groups 0: drawn last,
+  // in front of the others.
+  expected.push_back(&MapDisplay::Instance(0)->mObjectives);
   expected.push_back(&MessageDisplay::Instance(0, 0)->GetGroup());
   expected.push_back(&MessageDisplay::Instance(0, 1)->GetGroup());
   // The scope's picture has the back z-order: drawn first, behind everything. The chat

@@ -115,5 +115,12 @@ std::vector<TextureDesc> HudTextures() {
       // The demo rifle's reticule and scope.
       Reticule("demo_reticule"),
       ScopeQuarter("demo_scope"),
+      // The map's player marker, post ring and icons (white: the icon takes its side's colour)
+      // and the capture flag.
+      Icon("player_icon", kWhite, false),
+      Icon("hud_icon_flash", kWhite, true),
+      Icon("hud_map_post", kWhite, false),
+      Icon("hud_map_soldier", kWhite, false),
+      Flat("hud_flag_timer", 16, kWhite),
   };
 }

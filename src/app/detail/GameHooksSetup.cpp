@@ -371,6 +371,8 @@ void InstallGameHooks() {
   GameHooks::mapChangeTeams = MapDisplay::ChangeTeams;
   GameHooks::mapAddTarget = MapDisplay::AddTargetAll;
   GameHooks::mapRemoveTarget = MapDisplay::RemoveTargetAll;
+  GameHooks::mapAddPost = MapDisplay::AddPostAll;
+  GameHooks::mapRemovePost = MapDisplay::RemovePostAll;
   GameHooks::profileFirstPerson = [](const char* name) {
     uint16_t wide[PlayerPrefs::kProfileNameSize];
     VekUnicode::ustrncnv(wide, name, PlayerPrefs::kProfileNameSize - 1);
