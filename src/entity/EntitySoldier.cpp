@@ -140,6 +140,7 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
   mPrevMatrix = GetMatrix();
   mEyePoint = GetEyePoint();
   mEyeDirection = GetMatrix().ApplyRotation(VekVector3{0.0f, std::sin(mAimPitch), std::cos(mAimPitch)});
+  GameHooks::NetCreated(this);
 }
 
 namespace {
@@ -158,6 +159,7 @@ int FirstPersonView(const EntitySoldier& soldier) {
 }  // namespace
 
 EntitySoldier::~EntitySoldier() {
+  GameHooks::NetDestroyed(this);
   // A player who saw the world through this soldier's eyes leaves first person.
   if (!GameHooks::ClientWorld() && GetCharacter() != nullptr) {
     if (const int view = FirstPersonView(*this); view >= 0) {
