@@ -141,6 +141,7 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
   mEyePoint = GetEyePoint();
   mEyeDirection = GetMatrix().ApplyRotation(VekVector3{0.0f, std::sin(mAimPitch), std::cos(mAimPitch)});
   GameHooks::MapAddTarget(this, true);
+  GameHooks::NetCreated(this);
 }
 
 namespace {
@@ -160,6 +161,7 @@ int FirstPersonView(const EntitySoldier& soldier) {
 
 EntitySoldier::~EntitySoldier() {
   GameHooks::MapRemoveTarget(this);
+  GameHooks::NetDestroyed(this);
   // A player who saw the world through this soldier's eyes leaves first person.
   if (!GameHooks::ClientWorld() && GetCharacter() != nullptr) {
     if (const int view = FirstPersonView(*this); view >= 0) {

@@ -44,6 +44,8 @@ bool (*GameHooks::canExitVehicle)(int) = nullptr;
 void (*GameHooks::enterVehicleTurn)(int) = nullptr;
 bool (*GameHooks::isNetAutoAim)() = nullptr;
 bool (*GameHooks::isSkipped)(const GameObject*) = nullptr;
+void (*GameHooks::netCreated)(GameObject*) = nullptr;
+void (*GameHooks::netDestroyed)(GameObject*) = nullptr;
 void (*GameHooks::mapAddTarget)(const GameObject*, bool) = nullptr;
 void (*GameHooks::mapRemoveTarget)(const GameObject*) = nullptr;
 void (*GameHooks::mapAddPost)(CommandPost*) = nullptr;
@@ -91,6 +93,8 @@ void GameHooks::Reset() {
   enterVehicleTurn = nullptr;
   isNetAutoAim = nullptr;
   isSkipped = nullptr;
+  netCreated = nullptr;
+  netDestroyed = nullptr;
   mapAddTarget = nullptr;
   mapRemoveTarget = nullptr;
   mapAddPost = nullptr;

@@ -106,6 +106,10 @@ struct GameHooks {
   static bool (*isNetAutoAim)();
   // On a client world off the local turn, whether a replicated object is skipped this turn.
   static bool (*isSkipped)(const GameObject* object);
+  // The replicated kinds tell the network game of each object at the end of its construction
+  // and at the start of its destruction (the host world files it for replication).
+  static void (*netCreated)(GameObject* object);
+  static void (*netDestroyed)(GameObject* object);
   // The map displays show an object (with its icon when shown) from now on, and no more.
   static void (*mapAddTarget)(const GameObject* object, bool shown);
   static void (*mapRemoveTarget)(const GameObject* object);
@@ -167,6 +171,12 @@ struct GameHooks {
   }
   static bool NetAutoAim() { return isNetAutoAim && isNetAutoAim(); }
   static bool Skipped(const GameObject* object) { return isSkipped && isSkipped(object); }
+  static void NetCreated(GameObject* object) {
+    if (netCreated) netCreated(object);
+  }
+  static void NetDestroyed(GameObject* object) {
+    if (netDestroyed) netDestroyed(object);
+  }
   static void MapAddTarget(const GameObject* object, bool shown) {
     if (mapAddTarget) mapAddTarget(object, shown);
   }

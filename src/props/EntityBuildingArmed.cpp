@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "render/VuvModel.h"
 #include "render/VuvShadowProxy.h"
@@ -73,9 +74,11 @@ EntityBuildingArmed::EntityBuildingArmed(EntityBuildingArmedClass* c, const Enti
   mPose.ClearJoints();
   mTurrets.Build(this, c->GetTurretSections(), &mPose);
   SetupPose(mPose);
+  GameHooks::NetCreated(this);
 }
 
 EntityBuildingArmed::~EntityBuildingArmed() {
+  GameHooks::NetDestroyed(this);
   DeactivateThread();
   mTurrets.Destroy(this);
 }

@@ -91,9 +91,10 @@ void EntityMineClass::SetProperty(uint32_t hash, const char* value) {
 // --- Instance ----------------------------------------------------------------------------------
 
 EntityMine::EntityMine(EntityMineClass* definition, const EntityDesc& desc)
-    : EntityItem(definition, desc), mClass(definition) {}
+    : EntityItem(definition, desc), mClass(definition) { GameHooks::NetCreated(this); }
 
 EntityMine::~EntityMine() {
+  GameHooks::NetDestroyed(this);
   if (mOnMineDisplay && sMineDisplayHook != nullptr) sMineDisplayHook(this, false);
   if (mStickInfo != nullptr) StickInfo::Give(mStickInfo);
   mStickInfo = nullptr;

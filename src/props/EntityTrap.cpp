@@ -8,6 +8,7 @@
 #include "collision/CollisionPrimitive.h"
 #include "core/VekHandle.h"
 #include "effects/SKEffectClass.h"
+#include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/PropertyValue.h"
 #include "props/EntityHologram.h"
@@ -165,9 +166,11 @@ EntityTrap::EntityTrap(EntityTrapClass* c, const EntityDesc& desc)
   mPosing.Open(mBank);
   mMeshSphere = VekVector4(GetGridEntry().GetCollisionCenter(), GetGridEntry().GetCollisionRadius());
   mBoxSphere = mMeshSphere;
+  GameHooks::NetCreated(this);
 }
 
 EntityTrap::~EntityTrap() {
+  GameHooks::NetDestroyed(this);
   DeactivateThread();
   if (EntityProp* prop = AsProp(mProp)) prop->RemoveFromCollisionManager();
   delete mProp;

@@ -56,9 +56,11 @@ EntityDroid::EntityDroid(EntityDroidClass* definition, const EntityDesc& desc)
   ClearControllable();
   mLoopSoundHandle1.Play(definition->mLoopSound1, GetMatrix().GetTranslation(), mVelocity);
   mLoopSoundHandle2.Play(definition->mLoopSound2, GetMatrix().GetTranslation(), mVelocity);
+  GameHooks::NetCreated(this);
 }
 
 EntityDroid::~EntityDroid() {
+  GameHooks::NetDestroyed(this);
   DeactivatePhysics();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   GameHooks::MapRemoveTarget(this);

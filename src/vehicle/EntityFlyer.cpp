@@ -72,9 +72,11 @@ EntityFlyer::EntityFlyer(EntityFlyerClass* definition, const EntityDesc& desc)
     }
   }
   SetupPose(mPose);
+  GameHooks::NetCreated(this);
 }
 
 EntityFlyer::~EntityFlyer() {
+  GameHooks::NetDestroyed(this);
   DeactivatePhysics();
   for (SKEffectObject*& emitter : mThrustEmitters) emitter = nullptr;
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);

@@ -101,9 +101,11 @@ EntityGorvak::EntityGorvak(EntityGorvakClass* definition, const EntityDesc& desc
   mLookDirection = GetMatrix().GetZAxis();
   mEyePoint = definition->mCameraTrack[0].CalcEyePoint(GetMatrix());
   mAimPoint = mEyePoint + mLookDirection * kAimDistance;
+  GameHooks::NetCreated(this);
 }
 
 EntityGorvak::~EntityGorvak() {
+  GameHooks::NetDestroyed(this);
   DeactivatePhysics();
   GameHooks::MapRemoveTarget(this);
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);

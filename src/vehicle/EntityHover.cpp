@@ -86,6 +86,7 @@ EntityHover::EntityHover(EntityHoverClass* definition, const EntityDesc& desc)
   SetupPose(mPose);
   OwnPoseJoints();
   mBounceLimit = mBounceOffset = definition->mSuspensionRest;
+  GameHooks::NetCreated(this);
 }
 
 void EntityHover::OwnPoseJoints() {
@@ -136,6 +137,7 @@ void EntityHover::SetupController() {
 }
 
 EntityHover::~EntityHover() {
+  GameHooks::NetDestroyed(this);
   DeactivatePhysics();
   mDynPose.Close();
   mStaticPose.Close();

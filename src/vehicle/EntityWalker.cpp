@@ -52,9 +52,11 @@ EntityWalker::EntityWalker(EntityWalkerClass* definition, const EntityDesc& desc
   mLookDirection = GetMatrix().GetZAxis();
   mEyePoint = definition->mCameraTrack.CalcEyePoint(GetMatrix());
   mAimPoint = mEyePoint + mLookDirection * kAimDistance;
+  GameHooks::NetCreated(this);
 }
 
 EntityWalker::~EntityWalker() {
+  GameHooks::NetDestroyed(this);
   DeactivatePhysics();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   mSeats.Destroy(*this);

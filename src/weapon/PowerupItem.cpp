@@ -54,9 +54,12 @@ void PowerupItemClass::SetProperty(uint32_t hash, const char* value) {
 }
 
 PowerupItem::PowerupItem(PowerupItemClass* definition, const EntityDesc& desc)
-    : EntityItem(definition, desc), mClass(definition) {}
+    : EntityItem(definition, desc), mClass(definition) { GameHooks::NetCreated(this); }
 
-PowerupItem::~PowerupItem() { mAmbient.Stop(); }
+PowerupItem::~PowerupItem() {
+  GameHooks::NetDestroyed(this);
+  mAmbient.Stop();
+}
 
 void PowerupItem::operator delete(void* block) { sPool.Free(block); }
 

@@ -136,10 +136,11 @@ void PowerupStationClass::SetProperty(uint32_t hash, const char* value) {
 PowerupStation::PowerupStation(PowerupStationClass* definition, const EntityDesc& desc)
     : EntityBuilding(definition, desc), mClass(definition), mRenderMatrix(desc.matrix) {
   ActivateThread(0, kThreadTurn);
-  // The network layer hears of the station with the network game.
+  GameHooks::NetCreated(this);
 }
 
 PowerupStation::~PowerupStation() {
+  GameHooks::NetDestroyed(this);
   DeactivateThread();
   mAmbient.Stop();
 }

@@ -56,6 +56,14 @@ void NetClientObjects::Unlink(GameObject* object) {
   }
 }
 
+void NetClientObjects::Detach(NetObj* record) {
+  if (record == nullptr) return;
+  if (record->mSlot >= 0 && record->mSlot < int(kNoSlot) && gSlots[record->mSlot] == record) {
+    gSlots[record->mSlot] = nullptr;
+  }
+  record->mSlot = int(kNoSlot);
+}
+
 void NetClientObjects::Remove(NetObj* record) {
   if (record == nullptr) return;
   gDestroyOk = true;

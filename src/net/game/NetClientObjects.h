@@ -25,6 +25,9 @@ class NetClientObjects {
   // The client object of a net slot, null for 63 or an empty slot.
   static GameObject* FindClientObject(uint32_t slot);
   static constexpr uint32_t GetUniqObjectBits() { return 6; }
+  // Frees the record's slot and sets its mSlot to 63, keeping record and object (an object
+  // waiting to be disposed of or replaced).
+  static void Detach(NetObj* record);
   // Destroys the record's object (after Unlink), frees its slot and the record.
   static void Remove(NetObj* record);
   // Clears every reference to obj from characters and seats: a soldier's vehicle or remote

@@ -42,6 +42,13 @@ bool NetEntityTable::Add(GameObject* object, uint32_t turn) {
   return true;
 }
 
+bool NetEntityTable::Contains(const GameObject* object) const {
+  for (int i = 0; i <= mHighWater; ++i) {
+    if (mRecords[i].next == kInUse && mRecords[i].object == object) return true;
+  }
+  return false;
+}
+
 void NetEntityTable::Remove(const GameObject* object) {
   for (int i = 0; i <= mHighWater; ++i) {
     Record& r = mRecords[i];
@@ -90,6 +97,8 @@ NetEntityTable& NetGame::GetNetEntities() { return gNetEntities; }
 
 void NetGame::Created(GameObject* object) {
   if (!netEnabled || netOnClient) return;
+  // A kind derived from another replicated kind is announced by both constructors.
+  if (gNetEntities.Contains(object)) return;
   gNetEntities.Add(object, NetTurns().hostTurnNumber);
 }
 

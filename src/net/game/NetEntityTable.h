@@ -28,6 +28,7 @@ class NetEntityTable {
 
   // Files the object taken at host turn turn; false (with one warning per Clear) when full.
   bool Add(GameObject* object, uint32_t turn);
+  bool Contains(const GameObject* object) const;
   // Frees the object's record; an object not in the table changes nothing.
   void Remove(const GameObject* object);
   // Objects whose cached position is strictly within radius of center, in record order, at most

@@ -17,6 +17,7 @@
 #include "net/game/detail/NetGameState.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
+#include "net/game/NetUpdate.h"
 #include "net/game/ZAlloc.h"
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
@@ -123,6 +124,9 @@ void OpenJournal() {
 // ---- NetPlayer ----
 
 void NetPlayer::Init(int slot, bool keepIdentity) {
+  NetObjStateMap::Release(mAckedStates);
+  NetObjStateMap::Release(mPendingStates);
+  mAckedStates = mPendingStates = nullptr;
   const NetPlayer kept = *this;
   *this = NetPlayer{};
   mGSID = kept.mGSID;
@@ -149,7 +153,8 @@ void NetPlayer::Init(int slot, bool keepIdentity) {
 }
 
 void NetPlayer::Clean(int slot) {
-  // The object-state maps belong to the update message, which is not built: none are taken.
+  NetObjStateMap::Release(mAckedStates);
+  NetObjStateMap::Release(mPendingStates);
   mAckedStates = nullptr;
   mPendingStates = nullptr;
   mGSID = 0;
@@ -368,6 +373,7 @@ void NetGame::Create(bool mission) {
   ResetFinalRecords();
   GetNetEntities().Clear();
   NetClientObjects::Reset();
+  NetUpdate::ResetClient();
   NetTurns().frameLockEnabled = mission && netEnabled;
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
     gJoysticks[slot] = ProcessedInputs{};
@@ -440,6 +446,7 @@ void NetGame::Reset() {
   ResetFinalRecords();
   GetNetEntities().Clear();
   NetClientObjects::Reset();
+  NetUpdate::ResetClient();
   NetTurns().frameLockEnabled = false;
   CloseJournal();
   if (!netInShell && !netEnabledNext) {
@@ -646,6 +653,8 @@ void NetGame::InstallGameHooks() {
   GameHooks::enterVehicleTurn = SetEnterVehicleTurn;
   GameHooks::isNetAutoAim = IsAutoAim;
   GameHooks::isSkipped = IsSkipped;
+  GameHooks::netCreated = Created;
+  GameHooks::netDestroyed = Destroyed;
   PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && IsClient(); };
   InstallCollisionHooks();
 }

@@ -145,6 +145,9 @@ class NetGame {
   static void EnterClient();
   static void LeaveClient();
   static bool IsInClient();
+  // CreateClient built the client world of the running session (and DestroyClient has not
+  // torn it down).
+  static bool HasClientWorld();
 
   // The host world's registry of replicated objects: the replicated classes file each object
   // as it is made and take it out as it goes (host world of a network session only; a
@@ -197,6 +200,9 @@ class NetGame {
   static void SendHost();
   static void ReceiveClient();
   static void SendClient();
+  // The host's updates to its own clients (the oldest due first, within the pipes' tickets and
+  // each player's send window) and control packets to the connected players who do not play.
+  static void SendToClients();
   // The primary host's readers of client packets, from the receive queue (ReceivePrimary) or
   // from one message's payload and its source slot (the fuzzing entry). False: the packet was
   // malformed and its sender has been dropped.

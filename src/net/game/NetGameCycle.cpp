@@ -12,8 +12,10 @@
 
 #include "core/VekError.h"
 #include "core/VekJournal.h"
+#include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
@@ -32,6 +34,9 @@ constexpr float kNoTimeOutSeconds = 1000000.0f;
 constexpr float kBadLinkSeconds = 0.5f;
 constexpr float kMiniMoveSeconds = 0.2f;
 constexpr uint32_t kChatMarker = 0xFFFF0000u;
+
+// The session's own generator (control packet spacing), apart from the simulation's.
+VekRandom gNetRandom(0);
 
 // The newest update turn sent to each player: an acknowledgement beyond it is malformed.
 uint32_t gNewestUpdateSent[NetGame::kMaxPlayers] = {};
@@ -140,8 +145,7 @@ void WriteMovePacket(NetPktGroup& group) {
   group.WriteBits(quit ? 1 : 0, 1);
   if (RunsRelayOrReplica()) NetGame::WriteTurnLowBits(group, s.hostTurnNumber);
   NetGame::WriteTurnLowBits(group, s.clientHostTurnNumber == 0 ? kNoTurn : s.clientHostTurnNumber);
-  group.WriteBits(0, 1);  // state switch answer: none
-  NetGame::WriteTurnLowBits(group, kNoTurn);
+  NetUpdate::WriteSwitchAnswer(group);
   group.WriteBits(0, 2);  // spawn selection: no request for either local player
   group.WriteBits(0, 1);  // boot vote: none
   WriteChat(group);
@@ -212,9 +216,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (acked > gNewestUpdateSent[source]) return Malformed(source);
   p.mAckedUpdateTurn = std::max(p.mAckedUpdateTurn, acked);
   NetGame::ReceivedUpdateAck(source, acked);
-  group.ReadBits(1);  // state switch answer (the state maps are not kept yet)
-  uint32_t switchTurn = kNoTurn;
-  NetGame::ReadTurnLowBits(group, switchTurn);
+  NetUpdate::ReadSwitchResponse(group, source);
   ReadSpawnSelect(group);
   ReadBootVote(group);
   ReadChat(group);
@@ -273,6 +275,9 @@ void netgame::DropPeer(int slot) {
   hostNextPlayingMask &= ~(uint64_t{1} << slot);
   NetComm::Disconnect(slot);
 }
+
+void netgame::WriteChatBlock(NetPktGroup& group) { WriteChat(group); }
+void netgame::ReadChatBlock(NetPktGroup& group) { ReadChat(group); }
 
 void netgame::NoteUpdateSent(int slot, uint32_t turn) {
   if (InTable(slot)) gNewestUpdateSent[slot] = std::max(gNewestUpdateSent[slot], turn);
@@ -334,19 +339,33 @@ void NetGame::ReceiveClient() {
   // Of all waiting updates only the newest is read; the others are freed unread.
   bool any = false;
   uint32_t best = 0;
+  NetPktGroup newest;
   while (NetComm::Recv(group, kPktUpdate)) {
     uint32_t turn = kNoTurn;
     ReadTurnLowBits(group, turn);
     if (!group.Failed() && turn != kNoTurn && (!any || turn > best)) {
       best = turn;
       any = true;
+      newest.Free();
+      newest = std::move(group);
+    } else {
+      group.Free();
     }
-    group.Free();
   }
   if (any) {
     Checkpoint('6');
-    // The update's contents are read by the update message's reader; its turn is what the
-    // clock and the acknowledgements need.
+    newest.BeginRead();
+    if (NetUpdate::ReadUpdate(newest) == NetUpdate::ReadResult::kMalformed) {
+      newest.Free();
+      // A broken update means this client and the host no longer agree: the game is lost.
+      s.inGame = false;
+      gGameError = "ifs.mp.joinerrors.connectlost";
+      gGameErrorCode = 6;
+      VEK_WARN("network: a malformed update from the host; the game is lost");
+      NetComm::Disconnect(OwnHostDest());
+      return;
+    }
+    newest.Free();
     s.clientHostTurnNumber = std::max(s.clientHostTurnNumber, best);
     s.turnHighBits = s.clientHostTurnNumber;
     const float now = NetComm::GetTime();
@@ -472,10 +491,63 @@ void NetGame::ReceiveHost() {
   }
 }
 
+void NetGame::SendToClients() {
+  if (!netEnabled) return;
+  const uint32_t host = NetTurns().hostTurnNumber;
+  const int budget = std::min(netCurMaxPlayers / 2, 10);
+  bool ticket[2] = {};
+  for (int pipe = 0; pipe < 2; ++pipe) ticket[pipe] = NetComm::IsTicketReady(0, pipe);
+  const bool over = GameOverHere();
+  for (int sent = 0; budget == 0 || sent < budget; ++sent) {
+    bool full[2] = {};
+    for (int pipe = 0; pipe < 2; ++pipe) full[pipe] = NetComm::IsPipeFull(pipe, 1024);
+    int chosen = -1;
+    for (int slot = 0; slot < netCurMaxPlayers && slot < kMaxPlayers; ++slot) {
+      const NetPlayer& p = gPlayers[slot];
+      if (!NetComm::IsConnected(slot) || !((hostPlayingMask >> slot) & 1u)) continue;
+      if (p.mGuestOf >= 0 || p.mClientOf != netHostIndex || host < p.mNextUpdateTurn) continue;
+      const int pipe = NetComm::GetPipe(slot);
+      if (pipe < 0 || pipe > 1 || !NetComm::IsTicketReady(0, pipe) || full[pipe]) continue;
+      if (!IsSendWindowOpen(slot) || (over && p.mGameOverAcked)) continue;
+      if (chosen < 0 || p.mNextUpdateTurn < gPlayers[chosen].mNextUpdateTurn) {
+        chosen = slot;
+      } else if (p.mNextUpdateTurn == gPlayers[chosen].mNextUpdateTurn) {
+        // A tie is decided by the global generator, the same on a replay.
+        const uint32_t first = VekRandom::_Global.Step();
+        VekRandom::_Global.Step();
+        if (first & (1u << 24)) chosen = slot;
+      }
+    }
+    if (chosen < 0) break;
+    NetUpdate::SendUpdate(chosen);
+    NoteUpdateSent(chosen, host);
+    SentUpdate(chosen);
+  }
+  const float now = NetComm::GetTime();
+  for (int slot = 0; slot < netCurMaxPlayers && slot < kMaxPlayers; ++slot) {
+    NetPlayer& p = gPlayers[slot];
+    if (!NetComm::IsConnected(slot)) continue;
+    const bool playing = ((hostPlayingMask >> slot) & 1u) != 0;
+    if (playing && !(over && p.mGameOverAcked)) continue;
+    if (now - NetComm::GetLastRecv(slot) > 3.0f || now < p.mNextControlTime) continue;
+    p.mNextControlTime = now + 0.2f + 0.5f * gNetRandom.GetFloat();
+    NetPktGroup control;
+    control.BeginWrite();
+    control.WriteBits(playing ? 1 : 0, 1);
+    WriteChat(control);
+    NetComm::Send(slot, kPktHostControl, &control);
+  }
+  for (int pipe = 0; pipe < 2; ++pipe) {
+    if (!ticket[pipe]) continue;
+    NetComm::UseTicket(0, pipe);
+    NetComm::GetTicket(0, pipe);
+  }
+}
+
 void NetGame::SendHost() {
   if (!netEnabled) return;
   NetComm::AdvanceTime(true);
-  // Updates to clients, relays and replicas are the update message's: nothing goes out yet.
+  if (IsPrimaryHost()) SendToClients();
 }
 
 void NetGame::Update() {

@@ -57,6 +57,7 @@ uint32_t NetRandom::clientRandom = 0;
 namespace {
 
 bool gInClient = false;
+bool gClientBuilt = false;  // CreateClient built a client world for this session
 
 void SceneEnterClient() {
   if (VuvSceneManager::sInstance) VuvSceneManager::sInstance->_EnterClient();
@@ -236,6 +237,7 @@ void NetGame::LeaveClient() {
 }
 
 bool NetGame::IsInClient() { return gInClient; }
+bool NetGame::HasClientWorld() { return gClientBuilt && netEnabled; }
 
 void NetGame::CreateClient() {
   NetComm::CreateClient();
@@ -273,6 +275,7 @@ void NetGame::CreateClient() {
   GrassPatchClass::CreateClient();
   LeafPatchClass::CreateClient();
   LeafParticleManager::CreateClient();
+  gClientBuilt = true;
 }
 
 void NetGame::CreateLast() {
@@ -289,6 +292,7 @@ void NetGame::DestroyClient() {
   if (netInShell) return;
   // DestroyAll frees each array once: through the live pool, never through its stale copy.
   netgame::ResetHostCopies();
+  gClientBuilt = false;
   if (!netEnabled) return;
   EnterClient();
   ChunkClusterManager::DestroyClient();

@@ -11,6 +11,7 @@
 #include "net/game/NetGame.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/NetSession.h"
+#include "tests/net/game/UpdateImage.h"
 
 namespace {
 
@@ -101,10 +102,7 @@ TEST_F(NetGameCycle, AClientWaitsThenSendsMovesAndMiniMovesOnABadLink) {
   EXPECT_FALSE(NetGame::IsReadyToPlay());
 
   // The first update starts play, and the clock jumps to the host's turn.
-  NetPktGroup update;
-  update.BeginWrite();
-  NetGame::WriteTurnLowBits(update, 40);
-  SendFrom(NetComm::kHostBase, kPktUpdate, netsession::Payload(update));
+  SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 40));
   NetGame::ReceiveClient();
   ASSERT_TRUE(NetGame::IsReadyToPlay());
   EXPECT_EQ(NetTurns().clientHostTurnNumber, 40u);
@@ -205,10 +203,7 @@ TEST_F(NetGameCycle, AClientLeavesAfterFifteenSilentSecondsUnlessTimeOutsAreOff)
   for (bool timeOuts : {true, false}) {
     StartClient(5);
     doTimeOut = timeOuts;
-    NetPktGroup update;
-    update.BeginWrite();
-    NetGame::WriteTurnLowBits(update, 10);
-    SendFrom(NetComm::kHostBase, kPktUpdate, netsession::Payload(update));
+    SendFrom(NetComm::kHostBase, kPktUpdate, netupdate::EmptyUpdate(5, 10));
     NetGame::ReceiveClient();
     Advance(14.9);
     NetGame::ReceiveClient();
@@ -229,6 +224,23 @@ TEST_F(NetGameCycle, AClientLeavesAfterFifteenSilentSecondsUnlessTimeOutsAreOff)
     TearDown();
     SetUp();
   }
+}
+
+// A malformed update (here a removal list past its 63 slots) loses the game at once, the
+// host dropped; a well-formed one of the same turn would have been read.
+TEST_F(NetGameCycle, AMalformedUpdateLosesTheConnection) {
+  StartClient(5);
+  netupdate::Crafted broken(5, 10);
+  broken.g.WriteBits(1, 1);
+  for (int i = 0; i < 70; ++i) broken.g.WriteBits(uint32_t(i % 63), 6);
+  SendFrom(NetComm::kHostBase, kPktUpdate, broken.Bytes());
+  NetGame::ReceiveClient();
+  int code = 0;
+  const char* error = NetGame::GetGameError(&code);
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error, "ifs.mp.joinerrors.connectlost");
+  EXPECT_EQ(code, 6);
+  EXPECT_FALSE(NetComm::IsConnected(NetComm::kHostBase));
 }
 
 TEST_F(NetGameCycle, TheEndOfGameReportRaisesTheAcknowledgedTurn) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "collision/CollisionManager.h"
 #include "core/MemoryPool.h"
@@ -15,13 +17,17 @@
 #include "core/VuvMemory.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntitySoldier.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetEntityTable.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
 #include "net/game/detail/NetWorlds.h"
 #include "render/VuvSceneManager.h"
 #include "rules/CommandPost.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "tests/net/game/ReplicaObject.h"
 
 namespace {
 
@@ -267,6 +273,79 @@ TEST_F(NetGameWorlds, ANestedEnterIsAnAssertion) {
   NetGame::LeaveClient();
   EXPECT_FALSE(Thread::IsInClientWorld());
   EXPECT_EQ(CollisionManager::GetInstance(), CollisionManager::GetHostInstance());
+}
+
+// A collision body standing where its owner stands, so that the host's circle query finds it.
+class ReplicaBody : public CollisionObject {
+ public:
+  explicit ReplicaBody(const GameObject& owner) : CollisionObject(kCollisionRigid, nullptr), mOwner(owner) {}
+  const VekVector3& GetPosition() const override { return mOwner.GetMatrix().GetTranslation(); }
+  const VekMatrix& GetMatrix() const override { return mOwner.GetMatrix(); }
+
+ private:
+  const GameObject& mOwner;
+};
+
+// One machine that hosts and shows: an object made in the host world is filed for replication
+// by its own construction, travels in the updates to the local player, appears in the client
+// world (built while that world is current) and follows the host object as it moves; once it
+// leaves the host world, the next update removes the client's copy.
+TEST_F(NetGameWorlds, AHostObjectAppearsAndMovesInTheClientWorld) {
+  constexpr int kPlayer = 0;
+  netEnabled = true;
+  StartMission();
+  NetGame::InstallGameHooks();
+  netCurMaxPlayers = 1;
+  hostPlayingMask = uint64_t{1} << kPlayer;
+  NetCommP::GetLocalIndex(0) = kPlayer;
+  netTurnsPerSecond = 20;
+
+  netupdate::ReplicaClass definition(VekHash("net_worlds_replica").Get());
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {0.0f, 1.0f, -20.0f};  // near the view: a near-only kind
+  auto host = std::make_unique<netupdate::Replica>(&definition, desc);
+  ReplicaBody body(*host);
+  host->collision = &body;
+  ASSERT_TRUE(CollisionManager::AddRigidBody(&body));
+  ASSERT_EQ(NetGame::GetNetEntities().GetCount(), 1);
+
+  const auto update = [&](uint32_t turn) {
+    NetTurns().hostTurnNumber = turn;
+    GameObject* list[63];
+    const int count = NetUpdate::CollectSendList(kPlayer, list);
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kPlayer, list, count, 800);
+    EXPECT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead);
+    NetPktGroup answer;
+    answer.BeginWrite();
+    NetUpdate::WriteSwitchAnswer(answer);
+    answer.EndWrite();
+    answer.BeginRead();
+    NetUpdate::ReadSwitchResponse(answer, kPlayer);
+  };
+  for (uint32_t turn = 1; turn <= 40; ++turn) {
+    host->matrix.GetTranslation().x = 0.25f * float(turn);
+    host->counter = turn;
+    update(turn);
+    const auto* copy = static_cast<const netupdate::Replica*>(NetClientObjects::FindClientObject(0));
+    ASSERT_NE(copy, nullptr) << turn;
+    EXPECT_TRUE(copy->builtInClient);
+    EXPECT_EQ(copy->counter, turn);
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, host->GetMatrix().GetTranslation().x,
+                netupdate::kPositionStep);
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, -20.0f, netupdate::kPositionStep);
+  }
+  // Copies live in the client world only: the host registry still holds the one object.
+  EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 1);
+
+  CollisionManager::RemoveBody(&body);
+  host.reset();
+  EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 0);
+  update(41);
+  EXPECT_EQ(NetClientObjects::GetCount(), 0);
+  NetCommP::GetLocalIndex(0) = -1;
+  GameHooks::Reset();
 }
 
 }  // namespace

@@ -1,0 +1,780 @@
+#include "net/game/NetUpdate.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/VekError.h"
+#include "core/VekMatrix.h"
+#include "entity/Controllable.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldierClass.h"
+#include "entity/GameObject.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetCodecs.h"
+#include "net/game/NetEntityTable.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetSendList.h"
+#include "net/game/detail/NetGameState.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPktGroup.h"
+#include "rules/Character.h"
+#include "rules/CommandPost.h"
+#include "rules/SpawnManager.h"
+#include "rules/StatsManager.h"
+#include "vehicle/EntityGorvakClass.h"
+#include "view/Trackable.h"
+#include "view/Tracker.h"
+
+namespace {
+
+constexpr uint32_t kNoTurn = UINT32_MAX;
+constexpr uint32_t kEndSlot = 63;      // the end of a slot list, and "no slot"
+constexpr int kMaxSlots = 63;          // dynamic objects per destination
+constexpr int kMaxStatics = 128;       // static replicated objects
+constexpr int kMaxReferences = 128;
+constexpr int kMaxPlayerMoves = 5;
+constexpr uint32_t kNoIndex = 255;
+constexpr uint32_t kSoldierClassRtti = EntitySoldierClass::rttiHashEntitySoldierClass;
+constexpr uint32_t kGorvakClassRtti = EntityGorvakClass::rttiHashEntityGorvakClass;
+constexpr uint32_t kCommandWalkerClassRtti = VekHash("CommandWalkerClass").Get();
+constexpr uint32_t kCommandHoverClassRtti = VekHash("CommandHoverClass").Get();
+
+// The message's cursor (one message at a time, main thread).
+int gCurDst = -1;
+uint32_t gAlignCount = 0;
+bool gSaveObjState = false;
+bool gHostCommProblems = false;
+
+NetObjStateMap* gFreeMaps = nullptr;
+
+// Client side.
+NetObjStateMap* gClientLast = nullptr;
+NetObjStateMap* gClientNext = nullptr;
+int gClientSwitchObjects = 0;
+uint32_t gClientSwitchTurn = kNoTurn;
+
+bool IsStaticType(int type) { return type == 11 || type == 14 || type == 17 || type == 18; }
+bool IsCommandCarrierType(int type) { return type == 12 || type == 13; }
+bool CarriesCharacterType(int type) { return type == 1 || type == 4; }
+
+uint8_t IndexOrNone(int value) { return value >= 0 && value < 255 ? uint8_t(value) : uint8_t(kNoIndex); }
+int NoneOrIndex(uint8_t value) { return value == kNoIndex ? -1 : int(value); }
+
+int TeamIndex(int team) { return team >= 0 && team < int(NetCodecs::kNoTeam) ? team : int(NetCodecs::kNoTeam); }
+
+int CharacterIndex(const Character* character) {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  return character && spawns ? spawns->GetCharacterIndex(character) : -1;
+}
+
+// The host's slot references of one update: which slot each listed object has.
+struct SlotRef {
+  uint32_t handle;
+  uint32_t slot;
+  bool created;
+};
+struct SlotRefs {
+  SlotRef refs[kMaxReferences];
+  int count = 0;
+  const SlotRef* Find(uint32_t handle) const {
+    for (int i = 0; i < count; ++i) {
+      if (refs[i].handle == handle) return &refs[i];
+    }
+    return nullptr;
+  }
+  void Add(uint32_t handle, uint32_t slot, bool created) {
+    if (count < kMaxReferences) refs[count++] = {handle, slot, created};
+  }
+};
+
+// ---- writer ----
+
+void WriteCreateRecord(NetPktGroup& group, GameObject* object) {
+  const EntityClass* definition = object->GetEntityClass();
+  group.WriteBits(definition ? uint32_t(definition->GetIndex()) & 0xFFu : 0u, 8);
+  const Controllable* control = object->GetControllable();
+  const bool hasPlayer = control != nullptr && control->GetLastPlayerIndex() >= 0;
+  group.WriteBits(hasPlayer ? 1 : 0, 1);
+  if (hasPlayer) {
+    group.WriteBits(uint32_t(control->GetLastPlayerIndex()) & 63u, 6);
+    group.WriteBits(control->GetLastPlayerIndex() == control->GetPlayerIndex() ? 1 : 0, 1);
+  }
+  const VekMatrix& m = object->GetMatrix();
+  NetCodecs::WriteQuaternion(group, VekQuaternion(m));
+  NetCodecs::WritePositionVector(group, m.GetTranslation());
+  const int type = object->GetEntityType();
+  if (CarriesCharacterType(type)) {
+    NetCodecs::WriteCharacter(group, control ? control->GetCharacter() : nullptr);
+  }
+  if (IsCommandCarrierType(type)) {
+    const CommandPost* post = CommandPost::FindPostByObject(object);
+    group.WriteBits(post ? uint32_t(post->GetIndex()) & 15u : 0u, 4);
+  }
+  group.WriteBits(uint32_t(TeamIndex(object->GetTeam())), 3);
+  object->WriteCreate(group);
+}
+
+void FillFromObject(NetObjState& state, GameObject* object) {
+  state.mHandleId = object->GetHandleId();
+  const EntityClass* definition = object->GetEntityClass();
+  state.mClassIndex = definition ? uint8_t(definition->GetIndex()) : 0;
+  state.mTeam = uint8_t(TeamIndex(object->GetTeam()));
+  state.mPerceivedTeam = uint8_t(TeamIndex(object->GetPerceivedTeam()));
+  state.mPosition = object->GetMatrix().GetTranslation();
+  if (const Controllable* control = object->GetControllable()) {
+    state.mPlayer = IndexOrNone(control->GetPlayerIndex());
+    state.mLastPlayer = IndexOrNone(control->GetLastPlayerIndex());
+    state.mCharacterIndex = IndexOrNone(CharacterIndex(control->GetCharacter()));
+  }
+}
+
+bool IsSoldierClassIndex(uint32_t index) {
+  const EntityClass* definition = EntityClass::FindByIndex(int(index));
+  return definition != nullptr && definition->IsRtti(kSoldierClassRtti);
+}
+
+void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count, int budget) {
+  NetPlayer& player = *NetGame::GetPlayer(d);
+  NetObjStateMap* acked = NetUpdate::GetAckedMap(d);
+  NetObjStateMap* pending = NetUpdate::GetPendingMap(d);
+  const uint32_t turn = NetTurns().hostTurnNumber;
+  count = std::min(count, kMaxSlots);
+  SlotRefs refs;
+  for (int s = 0; s < kMaxSlots; ++s) {
+    if (const NetObjState* a = acked->mStates[s]) refs.Add(a->mHandleId, uint32_t(s), false);
+  }
+  bool kept[NetObjStateMap::kSlots] = {};
+  for (int i = 0; i < count; ++i) {
+    if (const SlotRef* ref = refs.Find(list[i]->GetHandleId())) {
+      acked->mStates[ref->slot]->mTurn = turn;
+      kept[ref->slot] = true;
+    }
+  }
+  // Removals: soldiers' slots first, then the rest, each in slot order.
+  bool anyRemoval = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int s = 0; s < kMaxSlots; ++s) {
+      const NetObjState* a = acked->mStates[s];
+      if (a == nullptr || kept[s] || IsSoldierClassIndex(a->mClassIndex) != (pass == 0)) continue;
+      if (!anyRemoval) group.WriteBits(1, 1);
+      anyRemoval = true;
+      group.WriteBits(uint32_t(s), 6);
+    }
+  }
+  if (anyRemoval) {
+    group.WriteBits(kEndSlot, 6);
+  } else {
+    group.WriteBits(0, 1);
+  }
+  // Creates, in send order; new slots from a counter that passes over kept slots.
+  bool anyCreate = false;
+  int next = 0;
+  for (int i = 0; i < count; ++i) {
+    GameObject* object = list[i];
+    if (IsStaticType(object->GetEntityType())) continue;
+    const SlotRef* ref = refs.Find(object->GetHandleId());
+    if (ref == nullptr) {
+      while (next < kMaxSlots && kept[next]) ++next;
+      if (next >= kMaxSlots) break;
+      if (!anyCreate) group.WriteBits(1, 1);
+      anyCreate = true;
+      group.WriteBits(uint32_t(next), 6);
+      refs.Add(object->GetHandleId(), uint32_t(next), true);
+      ++next;
+      WriteCreateRecord(group, object);
+      ref = refs.Find(object->GetHandleId());
+    }
+    if (gSaveObjState) {
+      NetObjState& p = pending->At(int(ref->slot));
+      const NetObjState* a = ref->created ? nullptr : acked->mStates[ref->slot];
+      FillFromObject(p, object);
+      if (a) p.mTeam = a->mTeam;
+    }
+  }
+  if (anyCreate) {
+    group.WriteBits(kEndSlot, 6);
+  } else {
+    group.WriteBits(0, 1);
+  }
+  // Objects starved by the budget climb to positions 6 and then 8.
+  GameObject* order[kMaxSlots];
+  std::copy(list, list + count, order);
+  const auto ageOf = [&](const GameObject* object) {
+    const SlotRef* ref = refs.Find(object->GetHandleId());
+    return ref ? int(player.mObjectAge[ref->slot]) : -1;
+  };
+  for (int p : {6, 8}) {
+    int best = -1;
+    for (int i = p; i < count; ++i) {
+      if (ageOf(order[i]) > 3 && (best < 0 || ageOf(order[i]) > ageOf(order[best]))) best = i;
+    }
+    if (best < 0) break;
+    std::rotate(order + p, order + best, order + best + 1);
+  }
+  // Object records while the message holds at most the budget; the rest age (wrapping).
+  for (int i = 0; i < count; ++i) {
+    GameObject* object = order[i];
+    if (IsStaticType(object->GetEntityType())) continue;  // statics travel with the client collision world
+    const SlotRef* ref = refs.Find(object->GetHandleId());
+    if (ref == nullptr) continue;
+    if (group.GetBytes() > budget) {
+      ++player.mObjectAge[ref->slot];
+      continue;
+    }
+    player.mObjectAge[ref->slot] = 0;
+    group.WriteBits(0, 1);  // dynamic
+    group.WriteBits(ref->slot, 6);
+    NetObjState* baseline = ref->created ? nullptr : acked->mStates[ref->slot];
+    object->WriteObject(group, baseline);
+    if (gSaveObjState) {
+      NetObjState& p = pending->At(int(ref->slot));
+      p.mOrientation = VekQuaternion(object->GetMatrix());
+      p.mPosition = object->GetMatrix().GetTranslation();
+      p.mTeam = uint8_t(TeamIndex(object->GetTeam()));
+      p.mPerceivedTeam = uint8_t(TeamIndex(object->GetPerceivedTeam()));
+    }
+    NetUpdate::MarkWriteAlign(group);
+  }
+  group.WriteBits(0, 1);
+  group.WriteBits(kEndSlot, 6);
+}
+
+// ---- reader ----
+
+using ReadResult = NetUpdate::ReadResult;
+
+// Builds a replicated object in the client world; null when its class cannot.
+GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer, int player,
+                         const VekQuaternion& q, const VekVector3& p, Character* character, int team) {
+  EntityDesc desc;
+  desc.matrix = VekMatrix(q, p);
+  desc.playerIndex = player;
+  Entity* entity = definition->Build(desc);
+  if (entity == nullptr) return nullptr;
+  GameObject* object = entity->GetGameObject();
+  if (object == nullptr) {
+    delete entity;
+    return nullptr;
+  }
+  object->SetTeam(team);
+  object->SetPerceivedTeam(team);
+  if (NetClientObjects::Bind(int(slot), object, NetTurns().clientHostTurnNumber) == nullptr) {
+    delete object;
+    return nullptr;
+  }
+  object->Init();
+  if (gSaveObjState && gClientNext != nullptr) {
+    NetObjState& s = gClientNext->At(int(slot));
+    s = NetObjState{};
+    s.mHandleId = object->GetHandleId();
+    s.mClassIndex = uint8_t(definition->GetIndex());
+    s.mPlayer = IndexOrNone(player);
+    s.mLastPlayer = IndexOrNone(lastPlayer);
+    s.mCharacterIndex = IndexOrNone(CharacterIndex(character));
+    s.mTeam = s.mPerceivedTeam = uint8_t(team);
+    s.mOrientation = q;
+    s.mPosition = p;
+  }
+  return object;
+}
+
+// A create record; kStopped when the class is unknown or cannot build.
+ReadResult ReadCreate(NetPktGroup& group, uint32_t slot) {
+  const uint32_t classIndex = group.ReadBits(8);
+  int lastPlayer = -1;
+  int player = -1;
+  if (group.ReadBits(1) == 1) {
+    lastPlayer = int(group.ReadBits(6));
+    if (group.ReadBits(1) == 1) player = lastPlayer;
+  }
+  VekQuaternion q;
+  NetCodecs::ReadQuaternion(group, q);
+  VekVector3 p{0.0f, 0.0f, 0.0f};
+  NetCodecs::ReadPositionVector(group, p);
+  if (group.Failed()) return ReadResult::kMalformed;
+  EntityClass* definition = EntityClass::FindByIndex(int(classIndex));
+  if (definition == nullptr) {
+    VEK_WARN("network: an update names class %u, which this client does not have", classIndex);
+    return ReadResult::kStopped;
+  }
+  Character* character = nullptr;
+  if (definition->IsRtti(kSoldierClassRtti) || definition->IsRtti(kGorvakClassRtti)) {
+    character = NetCodecs::ReadCharacter(group);
+  }
+  if (definition->IsRtti(kCommandWalkerClassRtti) || definition->IsRtti(kCommandHoverClassRtti)) {
+    CommandPost::ForceIndex(int(group.ReadBits(4)));
+  }
+  uint32_t team = group.ReadBits(3);
+  if (team == NetCodecs::kNoTeam) team = 0;
+  if (group.Failed()) return ReadResult::kMalformed;
+  GameObject* object =
+      CreateObject(slot, definition, lastPlayer, player, q, p, character, int(team));
+  if (object == nullptr) {
+    VEK_WARN("network: the client could not build an object of class %u", classIndex);
+    return ReadResult::kStopped;
+  }
+  object->ReadCreate(group);
+  return group.Failed() ? ReadResult::kMalformed : ReadResult::kRead;
+}
+
+ReadResult ReadObjects(NetPktGroup& group) {
+  NetObjStateMap* baseline = gClientLast;
+  NetObj* createPool[NetClientObjects::kSlots] = {};
+  int poolCount = 0;
+  bool removed[NetClientObjects::kSlots] = {};
+  // Removal list.
+  if (group.ReadBits(1) == 1) {
+    for (int n = 0;; ++n) {
+      const uint32_t slot = group.ReadBits(6);
+      if (group.Failed()) return ReadResult::kMalformed;
+      if (slot == kEndSlot) break;
+      if (n >= kMaxSlots) return ReadResult::kMalformed;
+      NetClientObjects::Remove(NetClientObjects::Get(slot));
+      removed[slot] = true;
+    }
+  }
+  // Records whose slot the baseline no longer holds leave it.
+  for (uint32_t s = 0; s < uint32_t(kMaxSlots); ++s) {
+    NetObj* record = NetClientObjects::Get(s);
+    if (record == nullptr) continue;
+    const NetObjState* b = baseline->mStates[s];
+    if (b != nullptr && b->mHandleId == record->mObject->GetHandleId()) continue;
+    NetClientObjects::Detach(record);
+    if (IsCommandCarrierType(record->mObject->GetEntityType())) {
+      NetClientObjects::Remove(record);
+    } else {
+      createPool[poolCount++] = record;
+    }
+  }
+  const auto disposePool = [&] {
+    for (int i = 0; i < poolCount; ++i) NetClientObjects::Remove(createPool[i]);
+    poolCount = 0;
+  };
+  // Create list.
+  if (group.ReadBits(1) == 1) {
+    for (int n = 0;; ++n) {
+      const uint32_t slot = group.ReadBits(6);
+      if (group.Failed()) {
+        disposePool();
+        return ReadResult::kMalformed;
+      }
+      if (slot == kEndSlot) break;
+      if (n >= kMaxSlots) {
+        disposePool();
+        return ReadResult::kMalformed;
+      }
+      if (NetClientObjects::Get(slot) != nullptr) {
+        VEK_WARN("network: an update creates an object in the occupied slot %u", slot);
+        disposePool();
+        return ReadResult::kStopped;
+      }
+      const ReadResult r = ReadCreate(group, slot);
+      if (r != ReadResult::kRead) {
+        disposePool();
+        return r;
+      }
+    }
+  }
+  disposePool();
+  // Rebuild what the baseline holds and this client lost.
+  for (int s = 0; s < kMaxSlots; ++s) {
+    NetObjState* b = baseline->mStates[s];
+    if (b == nullptr || removed[s] || NetClientObjects::Get(uint32_t(s)) != nullptr) continue;
+    EntityClass* definition = EntityClass::FindByIndex(b->mClassIndex);
+    if (definition == nullptr) return ReadResult::kStopped;
+    Character* character = nullptr;
+    const SpawnManager* spawns = SpawnManager::Instance();
+    if (spawns && b->mCharacterIndex != kNoIndex &&
+        (definition->IsRtti(kSoldierClassRtti) || definition->IsRtti(kGorvakClassRtti))) {
+      character = spawns->GetCharacter(b->mCharacterIndex);
+    }
+    GameObject* object = CreateObject(uint32_t(s), definition, NoneOrIndex(b->mLastPlayer),
+                                      NoneOrIndex(b->mPlayer), b->mOrientation, b->mPosition,
+                                      character, b->mTeam);
+    if (object == nullptr) return ReadResult::kStopped;
+    b->mHandleId = object->GetHandleId();
+  }
+  // Object records until the end marker.
+  const uint32_t turn = NetTurns().clientHostTurnNumber;
+  int statics = 0;
+  for (int n = 0;; ++n) {
+    const bool isStatic = group.ReadBits(1) == 1;
+    if (isStatic) {
+      const uint32_t index = group.ReadBits(7);
+      if (group.Failed() || ++statics > kMaxStatics) return ReadResult::kMalformed;
+      // No static replicated object is registered on this client yet: nothing can be read past.
+      VEK_WARN("network: an update names static object %u, which this client does not have", index);
+      return ReadResult::kStopped;
+    }
+    const uint32_t slot = group.ReadBits(6);
+    if (group.Failed()) return ReadResult::kMalformed;
+    if (slot == kEndSlot) break;
+    if (n - statics >= kMaxSlots) return ReadResult::kMalformed;
+    NetObj* record = NetClientObjects::Get(slot);
+    if (record == nullptr) {
+      VEK_WARN("network: an update carries a state for the empty slot %u", slot);
+      return ReadResult::kStopped;
+    }
+    record->mReadTurn = turn;
+    record->mObject->ReadObject(group, baseline->mStates[slot]);
+    if (gSaveObjState && gClientNext->mStates[slot] == nullptr) {
+      NetObjState& s = gClientNext->At(int(slot));
+      FillFromObject(s, record->mObject);
+      s.mOrientation = VekQuaternion{};
+    }
+    if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+  }
+  // Objects whose state did not come: their class handles the miss.
+  for (uint32_t s = 0; s < uint32_t(kMaxSlots); ++s) {
+    NetObj* record = NetClientObjects::Get(s);
+    if (record == nullptr || record->mReadTurn == turn) continue;
+    NetObjState* b = baseline->mStates[s];
+    record->mObject->SkipReadObject(b);
+    if (gSaveObjState && b != nullptr) {
+      NetObjState& copy = gClientNext->At(int(s));
+      copy = *b;
+      copy.mOrientation = VekQuaternion{};
+    }
+  }
+  return ReadResult::kRead;
+}
+
+// The client's map step: rotate on a new baseline, note whether this update starts a map.
+void ReadSwitchObjRequest(uint32_t baselineTurn, uint32_t pendingTurn) {
+  if (gClientLast == nullptr) gClientLast = NetObjStateMap::Take();
+  if (gClientNext == nullptr) gClientNext = NetObjStateMap::Take();
+  if (baselineTurn != gClientLast->mTurn) {
+    NetObjStateMap::Release(gClientLast);
+    gClientLast = gClientNext;
+    gClientNext = NetObjStateMap::Take();
+  }
+  const uint32_t turn = NetTurns().clientHostTurnNumber;
+  if (pendingTurn == turn) {
+    gSaveObjState = true;
+    gClientSwitchObjects = 1;
+    gClientSwitchTurn = pendingTurn;
+    gClientNext->Clear();
+    gClientNext->mTurn = pendingTurn;
+    return;
+  }
+  gSaveObjState = false;
+  if (pendingTurn == kNoTurn) {
+    gClientSwitchObjects = 0;
+  } else if (!(gClientSwitchObjects == 1 && gClientSwitchTurn == pendingTurn)) {
+    gClientSwitchObjects = 2;
+    gClientSwitchTurn = pendingTurn;
+  }
+}
+
+// A map this update started cannot be saved whole: answered as if the update had been missed.
+void AbandonSavedMap() {
+  if (!gSaveObjState) return;
+  gClientNext->Clear();
+  gClientSwitchObjects = 2;
+  gSaveObjState = false;
+}
+
+ReadResult ReadPlayerMoves(NetPktGroup& group) {
+  for (int n = 0;; ++n) {
+    const uint32_t slot = group.ReadBits(6);
+    if (group.Failed()) return ReadResult::kMalformed;
+    if (int(slot) == gCurDst) return ReadResult::kRead;
+    if (n >= kMaxPlayerMoves || slot >= uint32_t(NetGame::kMaxPlayers)) return ReadResult::kMalformed;
+    // The axes feed the prediction of other players, which this client does not run yet.
+    ProcessedInputs move;
+    ReadFixed(StickAxisConvert{}, group, move.axes[0]);
+    ReadFixed(StickAxisConvert{}, group, move.axes[1]);
+    ReadFixed(MouseAxisConvert{}, group, move.axes[2]);
+    ReadFixed(MouseAxisConvert{}, group, move.axes[3]);
+  }
+}
+
+ReadResult ReadPings(NetPktGroup& group) {
+  if (group.ReadBits(1) == 0) return ReadResult::kRead;
+  for (int slot = 0; slot < netCurMaxPlayers && slot < NetGame::kMaxPlayers; ++slot) {
+    if (!((clientPlayingMask >> slot) & 1u)) continue;
+    const uint32_t ping = group.ReadBits(10);
+    const uint32_t kills = group.ReadBits(9);
+    if (group.Failed()) return ReadResult::kMalformed;
+    NetComm::SetPing(slot, int(ping));
+    NetComm::SetPLKills(slot, int(kills) - 50);
+  }
+  return ReadResult::kRead;
+}
+
+ReadResult ReadBody(NetPktGroup& group) {
+  const ReadResult objects = ReadObjects(group);
+  if (objects != ReadResult::kRead) return objects;
+  if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+  // The at-least-once block: tags until 0 (this host writes none yet).
+  if (group.ReadBits(3) != 0) return ReadResult::kStopped;
+  if (ReadPlayerMoves(group) != ReadResult::kRead) return ReadResult::kMalformed;
+  if (ReadPings(group) != ReadResult::kRead) return ReadResult::kMalformed;
+  ReadCaptureDisplay(group);
+  if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+  if (!StatsManager::ReadStatsChallenge(group)) return ReadResult::kMalformed;
+  if (group.ReadBits(1) == 1) {
+    group.ReadBits(32);  // countdown start
+    group.ReadBits(32);  // countdown length
+    group.ReadBits(1);   // sign
+  }
+  if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+  if (group.ReadBits(1) != 0) return ReadResult::kStopped;  // reliable events: none are sent yet
+  if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+  netgame::ReadChatBlock(group);
+  if (group.ReadBits(1) != 0) return ReadResult::kStopped;  // events: none are sent yet
+  group.ReadBits(1);  // end
+  if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+  return group.Failed() ? ReadResult::kMalformed : ReadResult::kRead;
+}
+
+}  // namespace
+
+// ---- maps ----
+
+NetObjStateMap* NetObjStateMap::Take() {
+  NetObjStateMap* map = gFreeMaps;
+  if (map != nullptr) {
+    gFreeMaps = map->mNextFree;
+  } else {
+    map = new NetObjStateMap;
+  }
+  map->mNextFree = nullptr;
+  map->mTurn = kNoTurn;
+  return map;
+}
+
+void NetObjStateMap::Release(NetObjStateMap* map) {
+  if (map == nullptr) return;
+  map->Clear();
+  map->mTurn = kNoTurn;
+  map->mNextFree = gFreeMaps;
+  gFreeMaps = map;
+}
+
+NetObjState& NetObjStateMap::At(int slot) {
+  NetObjState*& state = mStates[slot];
+  if (state == nullptr) state = new NetObjState;
+  return *state;
+}
+
+void NetObjStateMap::Clear() {
+  for (NetObjState*& state : mStates) {
+    delete state;
+    state = nullptr;
+  }
+}
+
+// ---- the message ----
+
+void NetUpdate::MarkWriteAlign(NetPktGroup& group) {
+  group.WriteBits(gAlignCount, int(gAlignCount & 31u) + 1);
+  ++gAlignCount;
+}
+
+bool NetUpdate::CheckReadAlign(NetPktGroup& group) {
+  const int bits = int(gAlignCount & 31u) + 1;
+  const uint32_t mask = bits == 32 ? UINT32_MAX : (1u << bits) - 1u;
+  const uint32_t value = group.ReadBits(bits);
+  const bool same = !group.Failed() && value == (gAlignCount & mask);
+  ++gAlignCount;
+  return same;
+}
+
+int NetUpdate::GetCurDst() { return gCurDst; }
+bool NetUpdate::IsSavingObjState() { return gSaveObjState; }
+bool NetUpdate::IsHostCommProblems() { return gHostCommProblems; }
+
+NetObjStateMap* NetUpdate::GetAckedMap(int d) {
+  NetPlayer* p = NetGame::GetPlayer(d);
+  if (p->mAckedStates == nullptr) p->mAckedStates = NetObjStateMap::Take();
+  return p->mAckedStates;
+}
+
+NetObjStateMap* NetUpdate::GetPendingMap(int d) {
+  NetPlayer* p = NetGame::GetPlayer(d);
+  if (p->mPendingStates == nullptr) p->mPendingStates = NetObjStateMap::Take();
+  return p->mPendingStates;
+}
+
+void NetUpdate::ReleasePlayerMaps(int d) {
+  NetPlayer* p = NetGame::GetPlayer(d);
+  if (p == nullptr) return;
+  NetObjStateMap::Release(p->mAckedStates);
+  NetObjStateMap::Release(p->mPendingStates);
+  p->mAckedStates = nullptr;
+  p->mPendingStates = nullptr;
+}
+
+NetObjStateMap* NetUpdate::GetClientLastMap() { return gClientLast; }
+NetObjStateMap* NetUpdate::GetClientNextMap() { return gClientNext; }
+int NetUpdate::GetClientSwitchObjects() { return gClientSwitchObjects; }
+uint32_t NetUpdate::GetClientSwitchTurn() { return gClientSwitchTurn; }
+
+void NetUpdate::ResetClient() {
+  NetObjStateMap::Release(gClientLast);
+  NetObjStateMap::Release(gClientNext);
+  gClientLast = gClientNext = nullptr;
+  gClientSwitchObjects = 0;
+  gClientSwitchTurn = kNoTurn;
+  gSaveObjState = false;
+  gCurDst = -1;
+}
+
+void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendList, int sendCount,
+                            int budget) {
+  NetTurnState& s = NetTurns();
+  NetPlayer* player = NetGame::GetPlayer(d);
+  VEK_ASSERT(player != nullptr);
+  if (player == nullptr) return;
+  gCurDst = d;
+  gAlignCount = 0;
+  NetCodecs::BeginNetLOD();
+  NetGame::WriteTurnLowBits(group, s.hostTurnNumber);
+  NetGame::WriteDestMask(group, hostPlayingMask);
+  group.WriteBits(0, 1);  // game update: no player changes to tell
+  gHostCommProblems = NetComm::GetLastRecv(d) < NetComm::GetTime() - 0.5f &&
+                      NetGame::GetJoystickIndex(d) < 0;
+  group.WriteBits(gHostCommProblems ? 1 : 0, 1);
+  const bool quit = (NetGame::sFrameHooks.quitRequested && NetGame::sFrameHooks.quitRequested()) ||
+                    player->mQuitRequested;
+  group.WriteBits(quit ? 1 : 0, 1);
+  if (quit) group.WriteBits(player->mQuitRequested ? 1 : 0, 1);
+  group.WriteBits(player->mBootNotice ? 1 : 0, 1);
+  group.WriteBits(uint32_t(std::clamp(NetGame::GetLag(d) + 128, 0, 255)), 8);
+  group.WriteBits(uint32_t(std::clamp(int(s.hostTurnNumber - player->mLastMoveTurn) + 128, 0, 255)), 8);
+  NetObjStateMap* acked = GetAckedMap(d);
+  NetObjStateMap* pending = GetPendingMap(d);
+  if (pending->mTurn == kNoTurn) pending->mTurn = s.hostTurnNumber;
+  NetGame::WriteTurnLowBits(group, acked->mTurn);
+  NetGame::WriteTurnLowBits(group, pending->mTurn);
+  gSaveObjState = s.hostTurnNumber == pending->mTurn;
+  WriteObjects(group, d, sendList, sendCount, gHostCommProblems ? 0 : budget);
+  MarkWriteAlign(group);
+  group.WriteBits(0, 3);  // at-least-once block: no record due
+  group.WriteBits(uint32_t(d) & 63u, 6);  // player moves: none listed
+  NetGame::WritePingData(group, d);
+  WriteCaptureDisplay(group, CaptureDisplayRecord{});
+  MarkWriteAlign(group);
+  StatsManager::WriteStatsChallenge(d, group);
+  group.WriteBits(0, 1);  // spawn timer
+  MarkWriteAlign(group);
+  group.WriteBits(0, 1);  // reliable events: none
+  MarkWriteAlign(group);
+  netgame::WriteChatBlock(group);
+  group.WriteBits(0, 1);  // events: none
+  group.WriteBits(0, 1);  // end
+  MarkWriteAlign(group);
+  gSaveObjState = false;
+  gCurDst = -1;
+}
+
+int NetUpdate::CollectSendList(int d, GameObject** out) {
+  NetEntityTable& table = NetGame::GetNetEntities();
+  GameObject* candidates[NetEntityTable::kCapacity];
+  VekVector3 center{0.0f, 0.0f, 0.0f};
+  VekVector3 axis{0.0f, 0.0f, 1.0f};
+  if (const Tracker* tracker = Tracker::GetTracker(d)) {
+    if (Trackable* followed = tracker->GetFollowed()) {
+      if (const GameObject* object = followed->GetGameObject()) {
+        center = object->GetMatrix().GetTranslation();
+        axis = object->GetMatrix().GetZAxis();
+      }
+    }
+  }
+  const int found = table.GetObjectsInCircle(center, NetSendList::kRadius, candidates,
+                                             NetEntityTable::kCapacity, NetTurns().hostTurnNumber,
+                                             netTurnsPerSecond);
+  NetSendList list;
+  list.BeginView(center, axis);
+  for (int i = 0; i < found; ++i) list.AddSend(candidates[i]);
+  list.Finish(nullptr, 0);
+  const int count = std::min(list.Count(), int(NetSendList::kMaxSend));
+  for (int i = 0; i < count; ++i) out[i] = list.At(i);
+  return count;
+}
+
+void NetUpdate::SendUpdate(int d) {
+  NetPlayer* player = NetGame::GetPlayer(d);
+  if (player == nullptr) return;
+  player->mUpdatesSent += 1;
+  GameObject* send[NetSendList::kMaxSend];
+  const int count = CollectSendList(d, send);
+  NetPktGroup group;
+  group.BeginWrite();
+  WriteUpdate(group, d, send, count, NetSendList::ByteBudget(NetComm::IsLAN(), false));
+  NetComm::Send(d, kPktUpdate, &group);
+}
+
+NetUpdate::ReadResult NetUpdate::ReadUpdate(NetPktGroup& group) {
+  NetTurnState& s = NetTurns();
+  gAlignCount = 0;
+  NetCodecs::BeginNetLOD();
+  gCurDst = NetComm::GetLocalIndex(0);
+  uint32_t turn = kNoTurn;
+  NetGame::ReadTurnLowBits(group, turn);
+  if (group.Failed() || turn == kNoTurn) return ReadResult::kMalformed;
+  if (s.clientHostTurnNumber != 0 && turn <= s.clientHostTurnNumber) return ReadResult::kIgnored;
+  s.clientHostTurnNumber = s.turnHighBits = s.updateTurnNumber = turn;
+  uint64_t mask = 0;
+  NetGame::ReadDestMask(group, mask);
+  if (group.ReadBits(1) != 0) return ReadResult::kStopped;  // player changes: none are sent yet
+  if (mask != clientPlayingMask) {
+    UpdateCurMaxPlayers(mask, true);
+    clientPlayingMask = mask;
+  }
+  s.clientHostCommProblems = group.ReadBits(1) == 1;
+  if (group.ReadBits(1) == 1) group.ReadBits(1);  // quit: the session's quit step reads it
+  group.ReadBits(1);                              // booted
+  s.clientLag = int(group.ReadBits(8)) - 128;
+  const int moveLag = int(group.ReadBits(8)) - 128;
+  s.clientAckedTurnNumber = s.clientHostTurnNumber - uint32_t(moveLag);
+  uint32_t baselineTurn = kNoTurn;
+  uint32_t pendingTurn = kNoTurn;
+  NetGame::ReadTurnLowBits(group, baselineTurn);
+  NetGame::ReadTurnLowBits(group, pendingTurn);
+  if (group.Failed()) return ReadResult::kMalformed;
+  ReadSwitchObjRequest(baselineTurn, pendingTurn);
+  if (group.IsEnd()) return ReadResult::kRead;
+  // Objects are built in the client world; a machine without one (a test of the message alone)
+  // builds them in the world it has.
+  const bool enter = NetGame::HasClientWorld() && !NetGame::IsInClient();
+  if (enter) NetGame::EnterClient();
+  const ReadResult result = ReadBody(group);
+  if (enter) NetGame::LeaveClient();
+  if (result != ReadResult::kRead) AbandonSavedMap();
+  gSaveObjState = false;
+  return result;
+}
+
+NetUpdate::ReadResult NetUpdate::ReadUpdateBytes(std::span<const uint8_t> payload) {
+  NetPktGroup group(payload);
+  group.BeginRead();
+  return ReadUpdate(group);
+}
+
+void NetUpdate::WriteSwitchAnswer(NetPktGroup& group) {
+  group.WriteBits(gClientSwitchObjects == 1 ? 1 : 0, 1);
+  NetGame::WriteTurnLowBits(group, gClientSwitchObjects == 0 ? kNoTurn : gClientSwitchTurn);
+}
+
+int NetUpdate::ReadSwitchResponse(NetPktGroup& group, int d) {
+  const bool saved = group.ReadBits(1) == 1;
+  uint32_t turn = kNoTurn;
+  NetGame::ReadTurnLowBits(group, turn);
+  NetPlayer* player = NetGame::GetPlayer(d);
+  if (player == nullptr || group.Failed()) return 0;
+  const uint32_t pendingTurn = player->mPendingStates ? player->mPendingStates->mTurn : kNoTurn;
+  int answer = 0;
+  if (turn != kNoTurn && turn == pendingTurn) answer = saved ? 1 : 2;
+  if (answer == 1) {
+    NetObjStateMap::Release(player->mAckedStates);
+    player->mAckedStates = player->mPendingStates;
+    player->mPendingStates = NetObjStateMap::Take();
+  } else if (answer == 2) {
+    NetObjStateMap::Release(player->mPendingStates);
+    player->mPendingStates = NetObjStateMap::Take();
+  }
+  return answer;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// NetUpdate: the host's update message to one client and its reader. An update carries the host
+// turn, the playing players, the session bits, and the objects block: which net slots the
+// client must empty, which objects it must build (create records) and the class-specific state
+// of the objects around the destination. Slot bookkeeping goes through object-state maps: per
+// destination the host keeps the map the client confirmed (the baseline) and at most one map
+// in flight (the pending map); the client keeps the same two maps from its side and answers
+// in every move packet whether it saved the pending one.
+//
+// The reader trusts nothing: every list stops at its maximum and at the end of the data, and
+// a record it cannot place (an empty slot, an unknown class, a create its class cannot build)
+// stops the update (kStopped: the next update repairs the client; a map the update started is
+// answered as missed). A structurally broken update (overrun, a list past its maximum, an align
+// marker that does not match) answers kMalformed and the host is dropped. Main thread only.
+
+#include <cstdint>
+#include <span>
+
+#include "core/VekQuaternion.h"
+#include "core/VekVector3.h"
+
+class GameObject;
+class NetPktGroup;
+
+// One slot's record of an object-state map.
+class NetObjState {
+ public:
+  uint32_t mHandleId = 0;       // the object's handle id in the world of the map's owner
+  uint32_t mTurn = 0;           // host: turn of the last update whose send list held it
+  uint8_t mClassIndex = 0;      // registry index of the object's class
+  uint8_t mPlayer = 255;        // client: the controllable's player index, 255 none
+  uint8_t mLastPlayer = 255;    // client: the controllable's last player index, 255 none
+  uint8_t mCharacterIndex = 255;  // client: spawn manager character slot, 255 none
+  uint8_t mTeam = 0;
+  uint8_t mPerceivedTeam = 0;
+  VekQuaternion mOrientation{};  // (0, 0, 0, 1) unless the record was filled from a state
+  VekVector3 mPosition{0.0f, 0.0f, 0.0f};
+};
+
+// Per net slot, the record of the object that slot held in one update (null: empty). Maps come
+// from a free list; a released map returns every record.
+struct NetObjStateMap {
+  static constexpr int kSlots = 64;
+  static constexpr uint32_t kNoTurn = UINT32_MAX;
+
+  NetObjState* mStates[kSlots] = {};
+  NetObjStateMap* mNextFree = nullptr;
+  uint32_t mTurn = kNoTurn;  // host turn of the update that started the map, -1 none
+
+  // The head of the free list, or a new map; empty with turn -1 either way.
+  static NetObjStateMap* Take();
+  // Returns the records and pushes the map on the free list (null: nothing).
+  static void Release(NetObjStateMap* map);
+  // A record for a slot, made when missing.
+  NetObjState& At(int slot);
+  void Clear();
+};
+
+namespace NetUpdate {
+
+enum class ReadResult {
+  kRead,       // applied
+  kIgnored,    // not newer than the last update read
+  kStopped,    // inconsistent objects block: the rest waits for the next update
+  kMalformed,  // structurally broken: the host must be dropped
+};
+
+// Writes one update to destination d from the objects in send order (at most 63 are taken).
+// budget: bytes allowed for the object records (the send rules' budget).
+void WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendList, int sendCount, int budget);
+// The send list of an update to d: the registry's objects around what d's camera follows, in
+// send order (at most 63); out holds 63.
+int CollectSendList(int d, GameObject** out);
+// Writes and sends an update to d (packet kind 12), its send list from the host's registry.
+void SendUpdate(int d);
+// Reads an update on a client (the client world must be current around the objects block).
+ReadResult ReadUpdate(NetPktGroup& group);
+// The same from one message's payload: the fuzzing entry.
+ReadResult ReadUpdateBytes(std::span<const uint8_t> payload);
+
+// The client's answer about the pending map, in every move packet: 1 bit saved, then a turn.
+void WriteSwitchAnswer(NetPktGroup& group);
+// The host's reading of it for player d: 0 nothing, 1 saved, 2 not saved; the maps follow.
+int ReadSwitchResponse(NetPktGroup& group, int d);
+
+// Host: the destination's baseline and pending maps, taken when missing.
+NetObjStateMap* GetAckedMap(int d);
+NetObjStateMap* GetPendingMap(int d);
+// Releases a player's maps (the player left or the session ended).
+void ReleasePlayerMaps(int d);
+// Client: the baseline and the map being saved; the switch state (0, 1 saved, 2 missed) and
+// its turn.
+NetObjStateMap* GetClientLastMap();
+NetObjStateMap* GetClientNextMap();
+int GetClientSwitchObjects();
+uint32_t GetClientSwitchTurn();
+// Every client map released and every client object forgotten (a new session).
+void ResetClient();
+
+// The align marker: (count AND 31) + 1 bits holding count. The reader's false: the bits it
+// consumed differ from its own counter (writer and reader have parted).
+void MarkWriteAlign(NetPktGroup& group);
+bool CheckReadAlign(NetPktGroup& group);
+
+// The cursor of the message being written or read: its destination (-1 none) and whether it
+// establishes a new object-state map.
+int GetCurDst();
+bool IsSavingObjState();
+bool IsHostCommProblems();
+
+}  // namespace NetUpdate

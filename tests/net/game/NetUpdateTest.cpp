@@ -1,0 +1,391 @@
+// The update message: the host writes an update per destination from its send list, the client
+// reads it and builds, replaces, rebuilds and removes its copies by net slot; the object-state
+// maps move on the client's answers. A small replicated kind (a position, a counter, a flag
+// carried by its create record) exercises every path. Malformed and inconsistent updates are
+// refused without reading past the data.
+
+#include "net/game/NetUpdate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/VekHash.h"
+#include "entity/EntityDesc.h"
+#include "entity/GameObject.h"
+#include "entity/GameObjectClass.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetCodecs.h"
+#include "net/game/NetGame.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPktGroup.h"
+#include "support/LogCapture.h"
+#include "tests/net/game/ReplicaObject.h"
+#include "tests/net/game/UpdateImage.h"
+
+namespace {
+
+constexpr int kDest = 1;
+constexpr uint32_t kNone = UINT32_MAX;
+constexpr float kPositionStep = netupdate::kPositionStep;
+
+using netupdate::Replica;
+using netupdate::ReplicaClass;
+
+class NetGameUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetGame::Reset();
+    netCurMaxPlayers = kDest + 1;
+    hostPlayingMask = uint64_t{1} << kDest;
+    clientPlayingMask = 0;
+    NetCommP::GetLocalIndex(0) = kDest;
+    NetTurns().hostTurnNumber = 10;
+  }
+  void TearDown() override {
+    for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+    NetUpdate::ResetClient();
+    NetCommP::GetLocalIndex(0) = -1;
+    NetGame::Reset();
+  }
+
+  Replica& AddHostObject(float x, float z) {
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = {x, 0.0f, z};
+    mHost.push_back(std::make_unique<Replica>(&mClass, desc));
+    return *mHost.back();
+  }
+
+  // The host's update to kDest from the listed objects, as bytes.
+  std::vector<uint8_t> Write(std::vector<Replica*> list, int budget = 800) {
+    std::vector<GameObject*> objects(list.begin(), list.end());
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kDest, objects.data(), int(objects.size()), budget);
+    return group.Bytes();
+  }
+  static NetUpdate::ReadResult Read(const std::vector<uint8_t>& bytes) {
+    return NetUpdate::ReadUpdateBytes(bytes);
+  }
+  // The client's move-packet answer, read by the host: 0, 1 saved, 2 missed.
+  static int Answer() {
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteSwitchAnswer(group);
+    group.EndWrite();
+    group.BeginRead();
+    return NetUpdate::ReadSwitchResponse(group, kDest);
+  }
+  static Replica* ClientAt(uint32_t slot) {
+    return static_cast<Replica*>(NetClientObjects::FindClientObject(slot));
+  }
+
+  ReplicaClass mClass{VekHash("net_update_replica").Get()};
+  std::vector<std::unique_ptr<Replica>> mHost;
+};
+
+// The first update names baseline -1, starts the pending map at its own turn, and the client
+// builds every object (its create data and state included) and saves each into its map.
+TEST_F(NetGameUpdate, TheFirstUpdateStartsAMapAndTheClientBuildsTheObjects) {
+  Replica& a = AddHostObject(10.0f, 20.0f);
+  Replica& b = AddHostObject(-300.25f, 7.5f);
+  a.flag = true;
+  a.counter = 17;
+  ASSERT_EQ(Read(Write({&a, &b})), NetUpdate::ReadResult::kRead);
+
+  EXPECT_EQ(NetUpdate::GetPendingMap(kDest)->mTurn, 10u);
+  EXPECT_EQ(NetUpdate::GetAckedMap(kDest)->mTurn, kNone);
+  EXPECT_EQ(NetTurns().clientHostTurnNumber, 10u);
+  EXPECT_EQ(clientPlayingMask, uint64_t{1} << kDest);
+  ASSERT_EQ(NetClientObjects::GetCount(), 2);
+  Replica* ca = ClientAt(0);
+  Replica* cb = ClientAt(1);
+  ASSERT_NE(ca, nullptr);
+  ASSERT_NE(cb, nullptr);
+  EXPECT_TRUE(ca->flag);
+  EXPECT_FALSE(cb->flag);
+  EXPECT_EQ(ca->counter, 17u);
+  EXPECT_NEAR(cb->GetMatrix().GetTranslation().x, -300.25f, kPositionStep);
+  EXPECT_NEAR(cb->GetMatrix().GetTranslation().z, 7.5f, kPositionStep);
+  EXPECT_EQ(NetUpdate::GetClientSwitchObjects(), 1);
+  EXPECT_EQ(NetUpdate::GetClientSwitchTurn(), 10u);
+  const NetObjStateMap* saved = NetUpdate::GetClientNextMap();
+  ASSERT_NE(saved->mStates[0], nullptr);
+  EXPECT_EQ(saved->mStates[0]->mHandleId, ca->GetHandleId());
+  EXPECT_EQ(saved->mStates[0]->mClassIndex, uint8_t(mClass.GetIndex()));
+  EXPECT_EQ(saved->mStates[2], nullptr);
+  // The host's pending map names the host objects.
+  EXPECT_EQ(NetUpdate::GetPendingMap(kDest)->mStates[1]->mHandleId, b.GetHandleId());
+}
+
+// Until a map holding an object is confirmed, every update carries its create record again and
+// the client replaces its copy; once confirmed the copy stays and only its state moves.
+TEST_F(NetGameUpdate, CreatesRepeatUntilAConfirmedMapHoldsTheObject) {
+  Replica& a = AddHostObject(1.0f, 1.0f);
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  NetTurns().hostTurnNumber = 11;
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(mClass.built, 2);  // built again: the baseline does not hold it yet
+  EXPECT_EQ(NetClientObjects::GetCount(), 1);
+
+  // The client saved map 10 (with its first copy): the host moves its baseline there. The
+  // first update on that baseline finds the second copy unknown to it and rebuilds the object
+  // from the record once; from then on the copy stays and only its state moves.
+  EXPECT_EQ(Answer(), 1);
+  EXPECT_EQ(NetUpdate::GetAckedMap(kDest)->mTurn, 10u);
+  EXPECT_EQ(NetUpdate::GetPendingMap(kDest)->mTurn, kNone);
+  Replica* copy = nullptr;
+  for (uint32_t turn = 12; turn < 16; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    a.matrix.GetTranslation().x = float(turn) * 3.0f;
+    a.counter = turn;
+    ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+    if (copy == nullptr) copy = ClientAt(0);
+    ASSERT_EQ(ClientAt(0), copy) << turn;
+    EXPECT_EQ(copy->counter, turn);
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, float(turn) * 3.0f, kPositionStep);
+    Answer();
+  }
+  EXPECT_EQ(mClass.built, 3);
+}
+
+// An object that leaves the send list is removed on the client; when it comes back it gets a
+// new create record and a new copy. An object the client lost is rebuilt from the baseline.
+TEST_F(NetGameUpdate, RemovalOnLeavingAndRebuildFromTheBaseline) {
+  Replica& a = AddHostObject(1.0f, 1.0f);
+  Replica& b = AddHostObject(50.0f, 60.0f);
+  ASSERT_EQ(Read(Write({&a, &b})), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(Answer(), 1);
+
+  NetTurns().hostTurnNumber = 11;
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(ClientAt(1), nullptr);
+  EXPECT_EQ(NetClientObjects::GetCount(), 1);
+  ASSERT_EQ(Answer(), 1);
+
+  NetTurns().hostTurnNumber = 12;
+  const int before = mClass.built;
+  ASSERT_EQ(Read(Write({&a, &b})), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(mClass.built, before + 1);
+  ASSERT_NE(ClientAt(1), nullptr);
+  ASSERT_EQ(Answer(), 1);
+
+  // The client loses its copy of b; the next update rebuilds it from the baseline record.
+  NetClientObjects::Remove(NetClientObjects::Get(1));
+  NetTurns().hostTurnNumber = 13;
+  b.counter = 99;
+  ASSERT_EQ(Read(Write({&a, &b})), NetUpdate::ReadResult::kRead);
+  Replica* rebuilt = ClientAt(1);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(rebuilt->counter, 99u);
+  EXPECT_NEAR(rebuilt->GetMatrix().GetTranslation().z, 60.0f, kPositionStep);
+  EXPECT_EQ(NetUpdate::GetClientLastMap()->mStates[1]->mHandleId, rebuilt->GetHandleId());
+}
+
+// A lost update that started map P: the next update makes the client answer 2 with P; the
+// host drops P and its next update starts a new map.
+TEST_F(NetGameUpdate, ALostFirstUpdateIsAnsweredTwoAndANewMapStarts) {
+  Replica& a = AddHostObject(1.0f, 1.0f);
+  Write({&a});  // lost
+  NetTurns().hostTurnNumber = 11;
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(NetUpdate::GetClientSwitchObjects(), 2);
+  EXPECT_EQ(NetUpdate::GetClientSwitchTurn(), 10u);
+  EXPECT_EQ(Answer(), 2);
+  EXPECT_EQ(NetUpdate::GetPendingMap(kDest)->mTurn, kNone);
+  NetTurns().hostTurnNumber = 12;
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(NetUpdate::GetPendingMap(kDest)->mTurn, 12u);
+  EXPECT_EQ(Answer(), 1);
+  EXPECT_EQ(NetUpdate::GetAckedMap(kDest)->mTurn, 12u);
+}
+
+// Under comm problems (budget 0) the lists still travel but no state does: the client's
+// copies handle the miss.
+TEST_F(NetGameUpdate, WithoutABudgetTheListsTravelWithoutRecords) {
+  Replica& a = AddHostObject(1.0f, 1.0f);
+  Replica& b = AddHostObject(2.0f, 2.0f);
+  ASSERT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(Answer(), 1);
+  NetTurns().hostTurnNumber = 11;
+  ASSERT_EQ(Read(Write({&a, &b}, 0)), NetUpdate::ReadResult::kRead);
+  // b is built (the create list travels), a keeps its copy; neither state came.
+  ASSERT_NE(ClientAt(1), nullptr);
+  EXPECT_EQ(ClientAt(1)->reads, 0);
+  EXPECT_EQ(ClientAt(0)->reads, 1);
+  EXPECT_EQ(ClientAt(0)->skips, 1);
+  EXPECT_EQ(NetGame::GetPlayer(kDest)->mObjectAge[0], 1);
+  EXPECT_EQ(NetGame::GetPlayer(kDest)->mObjectAge[1], 1);
+}
+
+// The records stop once the message holds more than the budget; objects left out more than
+// three times in a row climb to positions 6 and 8, so that none starves.
+TEST_F(NetGameUpdate, ObjectsStarvedByTheBudgetAreServedInTurn) {
+  std::vector<Replica*> list;
+  for (int i = 0; i < 16; ++i) list.push_back(&AddHostObject(float(i), 0.0f));
+  ASSERT_EQ(Read(Write(list)), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(Answer(), 1);
+  NetTurns().hostTurnNumber = 11;
+  const size_t bare = Write(list, 0).size();  // every list, no record
+  Read(Write(list, 0));
+  Answer();
+  const int budget = int(bare) + 100;  // room for about ten of the sixteen records
+  for (uint32_t turn = 12; turn < 40; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    ASSERT_EQ(Read(Write(list, budget)), NetUpdate::ReadResult::kRead);
+    Answer();
+  }
+  int fitted = 0;
+  for (uint32_t slot = 0; slot < 16; ++slot) {
+    ASSERT_NE(ClientAt(slot), nullptr);
+    EXPECT_GT(ClientAt(slot)->reads, 1) << slot;
+    fitted += ClientAt(slot)->reads > 20;
+  }
+  EXPECT_LT(fitted, 16);  // the budget did leave objects out
+}
+
+// Of updates 40, 42 and 41, 41 arrives after 42 and is not read.
+TEST_F(NetGameUpdate, AnUpdateNotNewerThanTheLastReadIsIgnored) {
+  Replica& a = AddHostObject(1.0f, 1.0f);
+  std::vector<std::vector<uint8_t>> updates;
+  for (uint32_t turn : {40u, 42u, 41u}) {
+    NetTurns().hostTurnNumber = turn;
+    a.counter = turn;
+    updates.push_back(Write({&a}));
+  }
+  EXPECT_EQ(Read(updates[0]), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(Read(updates[1]), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(Read(updates[2]), NetUpdate::ReadResult::kIgnored);
+  EXPECT_EQ(ClientAt(0)->counter, 42u);
+  EXPECT_EQ(NetTurns().clientHostTurnNumber, 42u);
+}
+
+// ---- malformed and inconsistent updates ----
+
+using netupdate::Crafted;
+
+// Each structural fault and each inconsistency, with its reaction: a malformed update drops
+// the host, an inconsistent one stops and (when it started a map) is answered as missed.
+TEST_F(NetGameUpdate, MalformedAndInconsistentUpdatesAreRefused) {
+  struct Case {
+    const char* name;
+    void (*body)(Crafted& c, uint32_t replicaClass);
+    NetUpdate::ReadResult expected;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"a removal list of 70",
+       [](Crafted& c, uint32_t) {
+         c.g.WriteBits(1, 1);
+         for (int i = 0; i < 70; ++i) c.g.WriteBits(uint32_t(i % 63), 6);
+         c.g.WriteBits(63, 6);
+       },
+       NetUpdate::ReadResult::kMalformed, nullptr},
+      {"a create list of 64",
+       [](Crafted& c, uint32_t replica) {
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(1, 1);
+         for (int i = 0; i < 64; ++i) {
+           c.g.WriteBits(uint32_t(i % 63), 6);
+           c.Create(replica);
+         }
+       },
+       NetUpdate::ReadResult::kMalformed, nullptr},
+      {"an unknown class index",
+       [](Crafted& c, uint32_t) {
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(1, 1);
+         c.g.WriteBits(4, 6);
+         c.Create(250);
+         c.g.WriteBits(63, 6);
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(63, 6);
+         c.Tail();
+       },
+       NetUpdate::ReadResult::kStopped, "class 250"},
+      {"a static index beyond the registry",
+       [](Crafted& c, uint32_t) {
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(1, 1);
+         c.g.WriteBits(5, 7);
+         c.Tail();
+       },
+       NetUpdate::ReadResult::kStopped, "static object 5"},
+      {"a record for an empty slot",
+       [](Crafted& c, uint32_t) {
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(9, 6);
+         c.State();
+         c.Align();
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(63, 6);
+         c.Tail();
+       },
+       NetUpdate::ReadResult::kStopped, "empty slot 9"},
+      {"a shifted align marker",
+       [](Crafted& c, uint32_t replica) {
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(1, 1);
+         c.g.WriteBits(0, 6);
+         c.Create(replica);
+         c.g.WriteBits(63, 6);
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(0, 6);
+         c.State();
+         c.align = 1;  // the writer's count is one ahead
+         c.Align();
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(63, 6);
+         c.Tail();
+       },
+       NetUpdate::ReadResult::kMalformed, nullptr},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Crafted crafted(kDest, 20, kNone, 20);  // the update starts map 20
+    test.body(crafted, uint32_t(mClass.GetIndex()));
+    LogCapture log;
+    EXPECT_EQ(Read(crafted.Bytes()), test.expected);
+    if (test.warning) {
+      EXPECT_TRUE(log.Contains(test.warning));
+    }
+    if (test.expected == NetUpdate::ReadResult::kStopped) {
+      // The map this update started is answered as missed, and nothing of it was saved.
+      EXPECT_EQ(NetUpdate::GetClientSwitchObjects(), 2);
+      EXPECT_EQ(NetUpdate::GetClientSwitchTurn(), 20u);
+      for (const NetObjState* state : NetUpdate::GetClientNextMap()->mStates) EXPECT_EQ(state, nullptr);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// A well-formed update cut anywhere is refused (or, cut right after the per-destination
+// fields, read as carrying nothing more), never read past its end.
+TEST_F(NetGameUpdate, ATruncatedUpdateIsRefusedAtEveryLength) {
+  Replica& a = AddHostObject(1.0f, 1.0f);
+  Replica& b = AddHostObject(2.0f, 2.0f);
+  a.flag = true;
+  const std::vector<uint8_t> whole = Write({&a, &b});
+  ASSERT_GT(whole.size(), 40u);
+  for (size_t length = 0; length + 4 < whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    TearDown();
+    SetUp();
+    // Only the bytes kept: the reader sees a buffer of exactly that size.
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(length));
+    const NetUpdate::ReadResult result = Read(cut);
+    if (result == NetUpdate::ReadResult::kRead) {
+      EXPECT_EQ(NetClientObjects::GetCount(), 0);
+    } else {
+      EXPECT_EQ(result, NetUpdate::ReadResult::kMalformed);
+    }
+  }
+}
+
+}  // namespace

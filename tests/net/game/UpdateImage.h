@@ -1,0 +1,94 @@
+#pragma once
+// An update written field by field from the message layout, apart from the host's writer: for
+// the updates a host never writes (malformed, inconsistent) and for tests of the session steps
+// that need only a well-formed update.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/VekQuaternion.h"
+#include "core/VekVector3.h"
+#include "net/game/NetCodecs.h"
+#include "net/game/NetGame.h"
+#include "net/transport/NetPktGroup.h"
+
+namespace netupdate {
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+// The update's fields, written here from the message layout for the cases the host never
+// writes.
+class Crafted {
+ public:
+  Crafted(int dest, uint32_t turn, uint32_t baseline = kNone, uint32_t pending = kNone)
+      : mDest(dest) {
+    g.BeginWrite();
+    NetGame::WriteTurnLowBits(g, turn);
+    NetGame::WriteDestMask(g, uint64_t{1} << dest);  // the playing mask
+    g.WriteBits(0, 1);                       // game update: no changes
+    g.WriteBits(0, 1);                       // comm problems
+    g.WriteBits(0, 1);                       // quit
+    g.WriteBits(0, 1);                       // booted
+    g.WriteBits(128, 8);                     // lag
+    g.WriteBits(128, 8);                     // move lag
+    NetGame::WriteTurnLowBits(g, baseline);
+    NetGame::WriteTurnLowBits(g, pending);
+  }
+  void Align() {
+    g.WriteBits(align, int(align & 31u) + 1);
+    ++align;
+  }
+  // A create record of the replica class (or of the given class index) at the origin.
+  void Create(uint32_t classIndex) {
+    g.WriteBits(classIndex, 8);
+    g.WriteBits(0, 1);  // no player
+    NetCodecs::WriteQuaternion(g, VekQuaternion{});
+    NetCodecs::WritePositionVector(g, VekVector3{0.0f, 0.0f, 0.0f});
+    g.WriteBits(1, 3);  // team 1
+    g.WriteBits(0, 1);  // the replica's flag
+  }
+  // A replica state: a position and a counter.
+  void State() {
+    NetCodecs::WritePositionVector(g, VekVector3{5.0f, 0.0f, 5.0f});
+    g.WriteBits(3, 8);
+  }
+  // Everything after the objects block, empty.
+  void Tail() {
+    Align();
+    g.WriteBits(0, 3);       // at-least-once: none
+    g.WriteBits(uint32_t(mDest), 6);  // player moves: none
+    g.WriteBits(0, 1);       // pings: none
+    g.WriteBits(0, 2);       // capture display: nothing
+    Align();
+    g.WriteBits(0, 1);  // stats challenge
+    g.WriteBits(0, 1);  // spawn timer
+    Align();
+    g.WriteBits(0, 1);  // reliable events
+    Align();
+    const uint8_t chat[4] = {0x00, 0x00, 0xFF, 0xFF};
+    g.WriteBytes(chat, 4);
+    g.WriteBits(0, 1);  // events
+    g.WriteBits(0, 1);  // end
+    Align();
+  }
+  std::vector<uint8_t> Bytes() { return g.Bytes(); }
+
+  NetPktGroup g;
+  uint32_t align = 0;
+
+ private:
+  int mDest;
+};
+
+// A well-formed update to dest at turn that carries nothing: no map, no object.
+inline std::vector<uint8_t> EmptyUpdate(int dest, uint32_t turn) {
+  Crafted c(dest, turn);
+  c.g.WriteBits(0, 1);  // no removal
+  c.g.WriteBits(0, 1);  // no create
+  c.g.WriteBits(0, 1);  // end of the records
+  c.g.WriteBits(63, 6);
+  c.Tail();
+  return c.Bytes();
+}
+
+}  // namespace netupdate
