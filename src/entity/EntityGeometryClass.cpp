@@ -124,6 +124,8 @@ EntityGeometryClass::EntityGeometryClass(EntityGeometryClass* base, uint32_t typ
       mCopiedValue(base->mCopiedValue),
       mCollisionRadius(base->mCollisionRadius),
       mDamageMultiplierCount(base->mDamageMultiplierCount) {
+  mCollisionModel.CopyFrom(base->mCollisionModel);
+  mInheritedCollision = true;
   for (int i = 0; i < kChunkSlots; ++i) {
     mChunks[i] = base->mChunks[i];
     mChunkSpeed[i] = base->mChunkSpeed[i];
@@ -167,6 +169,10 @@ void EntityGeometryClass::WriteMasks() {
 
 void EntityGeometryClass::SetGeometryName(const char* value) {
   mModel = GameModel::Find(VekHash(value).Get());
+  if (mInheritedCollision) {
+    mCollisionModel.ClearAll(true);
+    mInheritedCollision = false;
+  }
   ForEachNamedPrimitive(value, [this](CollisionBodyPrimitive* body) {
     AddCopy(mCollisionModel, *body);
   });
