@@ -227,6 +227,9 @@ void EntityGeometryClass::AddPrimitive(MaskType type, const char* value) {
     delete body;
     return;
   }
+  // The type now has bodies of its own: a later geometry name adds to them, it no longer
+  // replaces the base's copies (which would take the type's own bodies with them).
+  mInheritedCollision = false;
   const int id = mCollisionModel.GetMaskId(VekHash(bodyName).Get());
   if (id < 0) return;
   // The new body entered every mask; only this property's type keeps it.
