@@ -485,6 +485,10 @@ void CollisionManager::UpdateRestricted(ObjectList& list, int32_t mask) {
     const float distance = Length(move);
     if (!(distance <= kMaxStepDistance)) {  // too far, or not a number
       ++mSkippedMoves;
+      // A jump (a teleport, a respawn) is not swept, but the next move starts where it ended:
+      // kept at the old place, the object would be skipped again every step, and fall through
+      // the ground for good.
+      if (std::isfinite(distance)) object->mStepPosition = object->GetPosition();
       continue;
     }
     const VekVector3 direction = move / (distance + CollisionUtil::kTolerance);

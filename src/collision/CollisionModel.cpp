@@ -1,6 +1,8 @@
 #include "collision/CollisionModel.h"
 
 #include "collision/CollisionBody.h"
+#include "collision/CollisionBodyMesh.h"
+#include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionObject.h"
 
 #include <initializer_list>
@@ -53,6 +55,34 @@ void CollisionModel::ClearAll(bool deleteBodies) {
                            &mOrdnanceMask, &mTowCableMask, &mTargetableMask}) {
     m->Set(0);
   }
+}
+
+void CollisionModel::CopyFrom(const CollisionModel& other) {
+  if (&other == this) return;
+  ClearAll(true);
+  for (int i = 0; i < other.mNumBodies; ++i) {
+    const CollisionBody* body = other.mBodies[i];
+    CollisionBody* copy = nullptr;
+    if (const auto* primitive = dynamic_cast<const CollisionBodyPrimitive*>(body)) {
+      copy = new CollisionBodyPrimitive(*primitive);
+    } else if (const auto* mesh = dynamic_cast<const CollisionBodyMesh*>(body)) {
+      copy = new CollisionBodyMesh(*mesh);
+    }
+    // Primitive and mesh are the only kinds of body.
+    if (!copy) continue;
+    mBodies[mNumBodies++] = copy;
+  }
+  mDefaultMask = other.mDefaultMask;
+  mRigidMask = other.mRigidMask;
+  mStaticMask = other.mStaticMask;
+  mTerrainMask = other.mTerrainMask;
+  mOrdnanceMask = other.mOrdnanceMask;
+  mTowCableMask = other.mTowCableMask;
+  mTargetableMask = other.mTargetableMask;
+  mOwnerFlag0 = other.mOwnerFlag0;
+  mOwnerFlag1 = other.mOwnerFlag1;
+  mCountsAsStatic = other.mCountsAsStatic;
+  mSeesStaticAsRigid = other.mSeesStaticAsRigid;
 }
 
 void CollisionModel::SetCollisionMask(CollisionObjectType type, CollisionMask mask) {

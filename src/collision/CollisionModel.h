@@ -57,6 +57,10 @@ class CollisionModel {
   // Deletes the bodies (the last first) or only forgets them, then clears the seven masks; the
   // four flags stay.
   void ClearAll(bool deleteBodies);
+  // Makes this model a copy of other: deletes its own bodies, then copies each of other's
+  // primitive and mesh bodies (a mesh body still points to the shared mesh), the seven masks and
+  // the four flags. A derived definition starts from its base's shape this way.
+  void CopyFrom(const CollisionModel& other);
 
   // The mask against a partner type: rigid, static, terrain, ordnance, tow cable and
   // targetable have their own, every other type uses the default mask.

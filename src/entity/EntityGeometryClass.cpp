@@ -124,6 +124,8 @@ EntityGeometryClass::EntityGeometryClass(EntityGeometryClass* base, uint32_t typ
       mCopiedValue(base->mCopiedValue),
       mCollisionRadius(base->mCollisionRadius),
       mDamageMultiplierCount(base->mDamageMultiplierCount) {
+  mCollisionModel.CopyFrom(base->mCollisionModel);
+  mInheritedCollision = true;
   for (int i = 0; i < kChunkSlots; ++i) {
     mChunks[i] = base->mChunks[i];
     mChunkSpeed[i] = base->mChunkSpeed[i];
@@ -167,6 +169,10 @@ void EntityGeometryClass::WriteMasks() {
 
 void EntityGeometryClass::SetGeometryName(const char* value) {
   mModel = GameModel::Find(VekHash(value).Get());
+  if (mInheritedCollision) {
+    mCollisionModel.ClearAll(true);
+    mInheritedCollision = false;
+  }
   ForEachNamedPrimitive(value, [this](CollisionBodyPrimitive* body) {
     AddCopy(mCollisionModel, *body);
   });
@@ -221,6 +227,9 @@ void EntityGeometryClass::AddPrimitive(MaskType type, const char* value) {
     delete body;
     return;
   }
+  // The type now has bodies of its own: a later geometry name adds to them, it no longer
+  // replaces the base's copies (which would take the type's own bodies with them).
+  mInheritedCollision = false;
   const int id = mCollisionModel.GetMaskId(VekHash(bodyName).Get());
   if (id < 0) return;
   // The new body entered every mask; only this property's type keeps it.

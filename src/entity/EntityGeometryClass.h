@@ -172,6 +172,9 @@ class EntityGeometryClass : public GameObjectClass {
   const GameModel* mModel = nullptr;
   uint32_t mCopiedValue = 1;
   CollisionModel mCollisionModel;
+  // The collision bodies are still the base's copies: a geometry name of the type's own
+  // replaces them rather than adding to them.
+  bool mInheritedCollision = false;
   float mCollisionRadius = 0.0f;
   DamageMultiplier mDamageMultipliers[kMaxDamageMultipliers];
   int32_t mDamageMultiplierCount = 0;

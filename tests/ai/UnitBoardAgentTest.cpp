@@ -162,7 +162,9 @@ TEST_F(AiBoardAgent, EndsWhenTheVehicleCannotBeHadAnyMore) {
 }
 
 // A vehicle whose seats are all reserved by other units of the side ends the command on entry;
-// a unit that already holds one of the reservations keeps it and runs.
+// a unit that already holds one of the reservations keeps it and runs, its claim renewed as the
+// run starts: a claim made 2.5 s before still holds 2 s after the order (its next renewal comes
+// with the unit's next decision pass, which may lie that far off).
 TEST_F(AiBoardAgent, SeatsReservedByOthersEndTheCommandUnlessOneIsOurs) {
   const int seats = hover->GetReservableSlots(ReserveManager::kVehicleSeat);
   ASSERT_GE(seats, 2);
@@ -180,9 +182,12 @@ TEST_F(AiBoardAgent, SeatsReservedByOthersEndTheCommandUnlessOneIsOurs) {
     ReserveManager::Reserve(hover, others[i].get(), ReserveManager::kVehicleSeat);
   }
   ReserveManager::Reserve(hover, soldier.get(), ReserveManager::kVehicleSeat);
+  now += 2.5f;
   Board();
   ASSERT_NE(Agent(), nullptr);
   EXPECT_EQ(Agent()->GetCurrentState(), UnitBoardAgent::kRun);
+  now += 2.0f;
+  EXPECT_TRUE(ReserveManager::IsReservedBy(hover, soldier.get(), ReserveManager::kVehicleSeat));
 }
 
 // With the line to the vehicle clear the runner takes no hear, see, damage or grenade

@@ -3403,12 +3403,21 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   manager->GetTeamPtr(1)->AddReinforcements(100);
   manager->GetTeamPtr(2)->AddReinforcements(100);
   GameObject* fighter = SpawnedVehicle(1, 4);
-  GameObject* other = SpawnedVehicle(2, 5);
-  ASSERT_TRUE(fighter && other);
+  // What holds the landing hints, alive (a dead object's pointer may be freed): the second
+  // side's transport, the one its spawn brings next once it is shot down, and the bunker while
+  // the spawn has none.
+  VekHandle<GameObject> other(SpawnedVehicle(2, 5));
+  ASSERT_TRUE(fighter && other.Get());
   auto* flyer = static_cast<EntityFlyer*>(fighter);
   EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>();
   ASSERT_NE(bunker, nullptr);
   ASSERT_EQ(bunker->GetTeam(), 2);
+  VekHandle<GameObject> building(bunker);
+  auto holder = [&other, &building]() -> const GameObject* {
+    if (AIUtil::GetAlivePtr(other, false) == nullptr) other = VekHandle<GameObject>(SpawnedVehicle(2, 5));
+    if (const GameObject* transport = AIUtil::GetAlivePtr(other, false)) return transport;
+    return AIUtil::GetAlivePtr(building, false);
+  };
   const VekVector3 target = bunker->GetMatrix().GetTranslation();
   const VekHandle<GameObject> alive(fighter);
   for (int turn = 0; turn < 20 * 20; ++turn) {
@@ -3425,7 +3434,9 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
 
   int strafing = -1, fired = -1, low = -1, pulledOut = -1;
   for (int t = 0; t < 20 * 90 && pulledOut < 0; ++t) {
-    for (int k = 0; k < held; ++k) lands[k]->Reserve(other);
+    if (const GameObject* h = holder()) {
+      for (int k = 0; k < held; ++k) lands[k]->Reserve(h);
+    }
     ControllerManager::Update(0.05f);
     Turn();
     ASSERT_NE(alive.Get(), nullptr) << t;

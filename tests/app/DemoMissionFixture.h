@@ -13,6 +13,7 @@
 #include "app/GameState.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
+#include "collision/TerrainHooks.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekStateFolder.h"
@@ -20,6 +21,7 @@
 #include "net/game/NetGame.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "support/TempFolder.h"
+#include "world/VuvTerrain.h"
 
 class DemoMissionTest : public ::testing::Test {
  protected:
@@ -36,6 +38,8 @@ class DemoMissionTest : public ::testing::Test {
     GameHooks::missionTime = Skarnel::GetMissionTime;
     // The local players' moves, which the program's network game keeps.
     GameHooks::playerInputs = NetGame::GetJoystick;
+    // The collision world's questions to the terrain the mission's ground brings.
+    VuvTerrain::InstallCollisionHooks();
   }
   void TearDown() override {
     if (GameState::GetState() != 0) {
@@ -43,6 +47,7 @@ class DemoMissionTest : public ::testing::Test {
       GameState::Update();
     }
     ResetProgramHooks();
+    TerrainHooks::Reset();
     VekStateFolder::Set(nullptr);
     VekClock::Install(nullptr);
     GameHooks::Reset();

@@ -167,6 +167,8 @@ TEST_F(CollisionStep, SoldierSlidesAlongAStaticBoxThroughTheRestrictor) {
   EXPECT_EQ(wall->GetPosition(), VekVector3(3.0f, 0.0f, 0.0f));  // static bodies never move
 }
 
+// A move beyond 100 units (a teleport) is not swept; the object's next move starts where the
+// jump put it, and is swept again.
 TEST_F(CollisionStep, ObjectsThatMovedTooFarAreNotSteppedCountedAndWarned) {
   BeHost();
   struct Case {
@@ -181,13 +183,19 @@ TEST_F(CollisionStep, ObjectsThatMovedTooFarAreNotSteppedCountedAndWarned) {
     const uint32_t skipped = Manager().GetSkippedMoveCount();
     LogCapture log;
     Manager().Update(0.0f);
-    // A sweep ends a ten-thousandth of the way short: its direction is not quite unit.
-    EXPECT_NEAR(object->GetStepPosition().x, c.stepped ? c.move : 0.0f, 0.02f);
-    EXPECT_EQ(object->GetStepPosition().x == 0.0f, !c.stepped);
+    // A sweep ends a ten-thousandth of the way short: its direction is not quite unit; a jump
+    // is taken whole.
+    EXPECT_NEAR(object->GetStepPosition().x, c.move, 0.02f);
+    EXPECT_EQ(object->GetStepPosition().x == c.move, !c.stepped);
     // The skip loses the swept contacts: it is counted and reported once for the step.
     EXPECT_EQ(Manager().GetSkippedMoveCount() - skipped, c.stepped ? 0u : 1u);
     EXPECT_EQ(log.Count(), c.stepped ? 0u : 1u);
     EXPECT_EQ(log.Contains("moved more than 100 units"), !c.stepped);
+    // The next small move is swept from there.
+    object->SetPosition(VekVector3(c.move + 1.0f, 0.0f, 0.0f));
+    Manager().Update(0.0f);
+    EXPECT_NEAR(object->GetStepPosition().x, c.move + 1.0f, 0.02f);
+    EXPECT_EQ(Manager().GetSkippedMoveCount() - skipped, c.stepped ? 0u : 1u);
     ASSERT_TRUE(object->RemoveFromCollisionManager());
   }
 }

@@ -294,7 +294,10 @@ TEST_F(GeometryDefinitions, DerivedDefinitionCopiesModelDebrisAndMultipliers) {
   EXPECT_TRUE(derived.IsDynamic());
   EXPECT_EQ(derived.GetCopiedValue(), 1u);
   EXPECT_EQ(derived.GetEffectOwner().count, 0u);
-  EXPECT_EQ(derived.GetCollisionModel().GetNumBodies(), 0);
+  // The base's collision bodies are copied (the derived type collides as its base does); the
+  // chunks' bodies are not.
+  EXPECT_EQ(derived.GetCollisionModel().GetNumBodies(), base.GetCollisionModel().GetNumBodies());
+  EXPECT_EQ(derived.GetCollisionModel().GetNumBodies(), 1);
   EXPECT_EQ(derived.GetChunkCollisionModel(0).GetNumBodies(), 0);
 }
 

@@ -700,6 +700,36 @@ TEST_F(VehicleFlyer, FallingFlyerCrashesOnContact) {
   EXPECT_FALSE(f->IsAlive());
 }
 
+// A type derived from the jet that names no geometry of its own collides with the jet's hull:
+// emptied in flight it falls and crashes on the floor instead of falling through it. A type that
+// names its geometry gets only that geometry's bodies, not the base's as well.
+TEST_F(VehicleFlyer, ADerivedTypeCollidesWithItsBasesBodies) {
+  std::unique_ptr<EntityFlyerClass> derived(
+      static_cast<EntityFlyerClass*>(type->Derive(VekHash("jet_copy").Get())));
+  ASSERT_EQ(derived->GetCollisionModel().GetNumBodies(), 1);
+  EXPECT_EQ(derived->GetCollisionModel().GetCollisionMask(kCollisionStatic).Get(),
+            type->GetCollisionModel().GetCollisionMask(kCollisionStatic).Get());
+  std::unique_ptr<EntityFlyerClass> renamed(
+      static_cast<EntityFlyerClass*>(type->Derive(VekHash("jet_renamed").Get())));
+  renamed->SetProperty(EntityGeometryClass::kGeometryName, "jet");
+  EXPECT_EQ(renamed->GetCollisionModel().GetNumBodies(), 1);
+
+  EntityFlyer* f = Place({0.0f, 30.0f, 0.0f}, derived.get());
+  f->SetPosition({0.0f, 30.0f, 0.0f});
+  f->InitAsFlying();
+  f->SetPilot(nullptr);
+  // Whole turns until it stops falling; a crashed flyer is removed by its next update.
+  for (int i = 0; i < 900 && f->GetFlightState() != EntityFlyer::kCrashed &&
+                  f->GetFlightState() != EntityFlyer::kLanded;
+       ++i) {
+    Turns(1);
+  }
+  EXPECT_TRUE(f->GetFlightState() == EntityFlyer::kCrashed ||
+              f->GetFlightState() == EntityFlyer::kLanded);
+  EXPECT_GT(f->GetMatrix().GetTranslation().y, -1.0f);
+  flyers.clear();  // before the definitions it was built from
+}
+
 // An AI flyer told to hold while flying inverted asks for speed share 0, raised to 5 m/s:
 // thrust 2 x 5 / 30 - 1.
 TEST_F(VehicleFlyer, HeldAndInvertedAsksForTheSlowest) {

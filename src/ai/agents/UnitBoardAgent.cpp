@@ -54,14 +54,16 @@ void UnitBoardAgent::EnterState() {
         SetNextState(kDone);
         return;
       }
-      if (!ReserveManager::IsReservedBy(vehicle, self, ReserveManager::kVehicleSeat)) {
-        if (ReserveManager::GetOpenReservableSlots(vehicle, self->GetTeam(),
-                                                   ReserveManager::kVehicleSeat) < 1) {
-          SetNextState(kDone);
-          return;
-        }
-        ReserveManager::Reserve(vehicle, self, ReserveManager::kVehicleSeat);
+      if (!ReserveManager::IsReservedBy(vehicle, self, ReserveManager::kVehicleSeat) &&
+          ReserveManager::GetOpenReservableSlots(vehicle, self->GetTeam(),
+                                                 ReserveManager::kVehicleSeat) < 1) {
+        SetNextState(kDone);
+        return;
       }
+      // A claim the unit already holds (from the nearby-vehicle notice, or an earlier order for
+      // the same vehicle) is renewed too: the next renewal comes with the unit's next decision
+      // pass, which may lie further off than what is left of the old claim.
+      ReserveManager::Reserve(vehicle, self, ReserveManager::kVehicleSeat);
       if (mGotoHelper != nullptr) mGotoHelper->HELPERSetDest(vehicle->GetMatrix().GetTranslation());
       break;
     }
