@@ -442,6 +442,13 @@ TEST(AppDemoScreenshot, TheLoadingScreensFirstFrameShowsItsBackground) {
   ASSERT_EQ(image.width, 800);
   ASSERT_EQ(image.height, 600);
   EXPECT_FALSE(std::filesystem::exists(work.File("data/Korvalen/ScreenShots/screenshot_0001.tga")));
+  // The screen is redrawn at most every twentieth of a second from its first update, so a shell
+  // whose levels load faster than that shows no loading frame: the first one is then the
+  // mission's zoom, framed by the box's white bars, which the plain look does not draw.
+  const uint8_t* bar = image.At(400, 25);
+  if (bar[0] > 240 && bar[1] > 240 && bar[2] > 240) {
+    GTEST_SKIP() << "the shell loaded within the loading screen's first twentieth of a second";
+  }
   const int back[3] = {0x1E, 0x5A, 0x78};  // the demo's "load_background"
   for (const auto& [x, y] : {std::pair{10, 10}, {790, 10}, {10, 590}, {400, 300}, {200, 450}}) {
     const uint8_t* p = image.At(x, y);
