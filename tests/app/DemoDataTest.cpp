@@ -3265,11 +3265,13 @@ TEST_F(AppDemoGround, EachStateLoadsItsSoundAndItsCleanUpDestroysIt) {
 TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
   ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   VehicleRun r;
-  std::vector<const Character*> aboard;  // the last passengers seen flying in a transport
+  // Per transport, in the order first seen: the last passengers seen flying in it (one
+  // transport still in the air must not hide another's landing).
+  std::vector<std::pair<const GameObject*, std::vector<const Character*>>> aboard;
   for (; r.turns < 20 * 240 && SpawnManager::GetTeamsAtZero() == 0; ++r.turns) {
     ControllerManager::Update(0.05f);
     Turn();
-    std::vector<const Character*> flying;
+    std::vector<std::pair<const GameObject*, const Character*>> flying;
     for (VehicleSpawn* spawn : VehicleSpawn::sVehicleSpawnList) {
       GameObject* vehicle = spawn->GetVehicle();
       if (vehicle == nullptr) continue;
@@ -3289,7 +3291,7 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
         if (type == 5 && r.boardedTransport < 0) r.boardedTransport = r.turns;
         if (type == 5 && !isDriver && flyer != nullptr &&
             flyer->GetFlightState() == EntityFlyer::kFlying) {
-          flying.push_back(who);
+          flying.emplace_back(vehicle, who);
           if (r.carried < 0) r.carried = r.turns;
         }
         if (type != 4 || !isDriver) continue;
@@ -3303,12 +3305,24 @@ TEST_F(AppDemoGround, BotsBoardAHoverAndATransportAndFlyToAPost) {
         }
       }
     }
-    for (const Character* who : aboard) {
-      if (r.dropped >= 0 || who->GetVehicle() != nullptr || who->GetUnit() == nullptr) continue;
-      r.dropped = r.turns;
-      r.droppedFromPost = DistanceToNearestPost(who->GetUnit()->GetMatrix().GetTranslation());
+    for (const auto& [transport, passengers] : aboard) {
+      for (const Character* who : passengers) {
+        if (r.dropped >= 0 || who->GetVehicle() != nullptr || who->GetUnit() == nullptr) continue;
+        r.dropped = r.turns;
+        r.droppedFromPost = DistanceToNearestPost(who->GetUnit()->GetMatrix().GetTranslation());
+      }
     }
-    if (!flying.empty()) aboard = flying;
+    for (auto& [transport, passengers] : aboard) {
+      bool seen = false;
+      for (const auto& [vehicle, who] : flying) seen = seen || vehicle == transport;
+      if (seen) passengers.clear();
+    }
+    for (const auto& [vehicle, who] : flying) {
+      auto at = std::find_if(aboard.begin(), aboard.end(),
+                             [&](const auto& entry) { return entry.first == vehicle; });
+      if (at == aboard.end()) at = aboard.insert(aboard.end(), {vehicle, {}});
+      at->second.push_back(who);
+    }
   }
   RecordProperty("boardedHover", r.boardedHover);
   RecordProperty("boardedTransport", r.boardedTransport);
