@@ -80,7 +80,7 @@ bool gCockpitCamsSet = false;
 
 void CopyName(char (&to)[NetPlayer::kNameSize], const char* from) {
   std::memset(to, 0, sizeof to);
-  if (from) std::strncpy(to, from, NetPlayer::kNameSize - 1);
+  if (from) std::memcpy(to, from, strnlen(from, NetPlayer::kNameSize - 1));
 }
 
 void ClearIdentity(NetPlayer& p, int slot) {
