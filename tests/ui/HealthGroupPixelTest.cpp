@@ -6,12 +6,9 @@
 
 #include <cstdlib>
 
-#include "core/VekMemChunk.h"
-#include "render/VuvTexture.h"
 #include "tests/render/RendererWindowFixture.h"
+#include "tests/ui/HudWindow.h"
 #include "tests/ui/StatusDisplayFixture.h"
-#include "tools/chunk/ChunkWriter.h"
-#include "tools/render/HudTextureWriter.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 
 namespace {
@@ -21,23 +18,8 @@ constexpr int kWidth = 256, kHeight = 128;
 class UiHealthPixels : public StatusDisplayFixture {
  protected:
   void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    window = std::make_unique<BXWindow>(800, 600, true);
-    VuvRenderer::pcSetMainWindow(window.get(), true);
-    VuvRenderer::InitStatic();
-    ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
-    VuvRenderer::pcSetDisplayMode(kWidth, kHeight, 0, 0, true, false);
-    VuvRenderer::Init();
-    VuvTexture::Init();
-    for (const TextureDesc& texture : HudTextures()) {
-      ChunkWriter w;
-      WriteTexture(w, texture);
-      VekMemChunk chunk(w.Data().data(), w.Data().size());
-      VuvTexture::Read(chunk);
-    }
-    VuvInterfaceScreen::s_screenFull.SetDimensions(kWidth, kHeight);
-    VuvInterfaceScreen::s_screenFull.SetSafeZone(1.0f);
+    hud.Open(kWidth, kHeight);
+    if (!hud.IsOpen() || HasFatalFailure()) return;
     StatusDisplayFixture::SetUp();
     // The group on the full screen, its origin at the top right.
     HealthGroup& health = display->mHealth;
@@ -45,14 +27,10 @@ class UiHealthPixels : public StatusDisplayFixture {
     VuvInterfaceScreen::AddInterfaceElement(-1, &health, 1.0f, 0.0f, true);
   }
   void TearDown() override {
-    if (!window) return;
+    if (!hud.IsOpen()) return;
     VuvInterfaceScreen::RemoveInterfaceElement(-1, &display->mHealth);
     StatusDisplayFixture::TearDown();
-    VuvInterfaceScreen::s_screenFull.RemoveAllElements();
-    VuvTexture::Cleanup();
-    VuvRenderer::Cleanup();
-    VuvRenderer::pcSetMainWindow(nullptr, true);
-    window.reset();
+    hud.Close();
   }
   static void Draw() {
     VuvRenderer::pcSetClearColor(VuvColor::BLACK);
@@ -81,13 +59,13 @@ class UiHealthPixels : public StatusDisplayFixture {
     return {best, right};
   }
 
-  std::unique_ptr<BXWindow> window;
+  HudWindow hud;
 };
 
 }  // namespace
 
 TEST_F(UiHealthPixels, ThePersonBarShowsItsBlueOverItsHealth) {
-  if (!window || HasFatalFailure()) return;
+  if (!hud.IsOpen() || HasFatalFailure()) return;
   GameObject& unit = Spawn();
   for (int i = 0; i < 60; ++i) Frames(1, 0.02f);  // the first change's flash is over
   Draw();

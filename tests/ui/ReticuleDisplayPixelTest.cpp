@@ -7,13 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/VekMemChunk.h"
-#include "render/VuvTexture.h"
 #include "support/FollowedUnit.h"
 #include "tests/render/RendererWindowFixture.h"
+#include "tests/ui/HudWindow.h"
 #include "tests/rules/BattleFixture.h"
-#include "tools/chunk/ChunkWriter.h"
-#include "tools/render/HudTextureWriter.h"
 #include "ui/ReticuleDisplay.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "view/CameraManager.h"
@@ -54,23 +51,8 @@ class ArmedUnitClass : public BattleUnitClass {
 class UiReticulePixels : public BattleFixture {
  protected:
   void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    window = std::make_unique<BXWindow>(800, 600, true);
-    VuvRenderer::pcSetMainWindow(window.get(), true);
-    VuvRenderer::InitStatic();
-    ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
-    VuvRenderer::pcSetDisplayMode(kWidth, kHeight, 0, 0, true, false);
-    VuvRenderer::Init();
-    VuvTexture::Init();
-    for (const TextureDesc& texture : HudTextures()) {
-      ChunkWriter w;
-      WriteTexture(w, texture);
-      VekMemChunk chunk(w.Data().data(), w.Data().size());
-      VuvTexture::Read(chunk);
-    }
-    VuvInterfaceScreen::s_screenFull.SetDimensions(kWidth, kHeight);
-    VuvInterfaceScreen::s_screenFull.SetSafeZone(1.0f);
+    hud.Open(kWidth, kHeight);
+    if (!hud.IsOpen() || HasFatalFailure()) return;
 
     BattleFixture::SetUp();
     CameraManager::Instance().SetNumCameras(1);
@@ -109,7 +91,7 @@ class UiReticulePixels : public BattleFixture {
     VuvInterfaceScreen::AddInterfaceElement(-1, &display->GetGroup(), 0.5f, 0.5f, false);
   }
   void TearDown() override {
-    if (!window) return;
+    if (!hud.IsOpen()) return;
     if (display) VuvInterfaceScreen::RemoveInterfaceElement(-1, &display->GetGroup());
     ReticuleDisplay::Destroy();
     CameraManager::Instance().ForgetTrackable(followed.get());
@@ -120,11 +102,7 @@ class UiReticulePixels : public BattleFixture {
     }
     CameraManager::Instance().SetNumCameras(0);
     BattleFixture::TearDown();
-    VuvInterfaceScreen::s_screenFull.RemoveAllElements();
-    VuvTexture::Cleanup();
-    VuvRenderer::Cleanup();
-    VuvRenderer::pcSetMainWindow(nullptr, true);
-    window.reset();
+    hud.Close();
   }
   static Rgba Centre() {
     VuvRenderer::pcSetClearColor(VuvColor::BLACK);
@@ -133,7 +111,7 @@ class UiReticulePixels : public BattleFixture {
     return D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), kWidth / 2, kHeight / 2);
   }
 
-  std::unique_ptr<BXWindow> window;
+  HudWindow hud;
   ArmedUnitClass trooper{"armed_trooper"};
   WeaponClass rifle{"WeaponClass", VekHash("pixel_rifle").Get()};
   Character* player = nullptr;
@@ -151,7 +129,7 @@ void ExpectNear(const Rgba& p, int r, int g, int b) {
 }  // namespace
 
 TEST_F(UiReticulePixels, TheReticuleShowsItsColourAtTheViewsCentre) {
-  if (!window || HasFatalFailure()) return;
+  if (!hud.IsOpen() || HasFatalFailure()) return;
   display->Update(0.05f);
   ASSERT_TRUE(display->GetGroup().mVisible);
   ASSERT_TRUE(display->mReticules[0].mVisible);
