@@ -3488,19 +3488,7 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
 // soldier forward, mouse motion turns his aim, and P asks for a screenshot.
 TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
   ASSERT_TRUE(PlatformEvents::Init());
-  struct EventsOpen {
-    ~EventsOpen() {
-      // Back to the silent devices of a headless run, which the program's one-time start-up
-      // gives the tests that follow.
-      VuvInputManager::sNoRender = true;
-      VuvInputManager::Init();
-      SKInputManager::Reset();
-      SKInputManager::Create(1);
-      PlatformEvent drained;
-      while (PlatformEvents::Poll(&drained)) {}
-      PlatformEvents::Shutdown();
-    }
-  } eventsOpen;
+  const PlatformEventsOpen eventsOpen;
   ASSERT_NO_FATAL_FAILURE(EnterDemoAsANewProcess());
   InstallGameHooks();
   GameHooks::isInvincible = [] { return true; };

@@ -19,8 +19,12 @@
 #include "core/VekStateFolder.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
+#include "platform/PlatformEvent.h"
+#include "platform/PlatformEvents.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "support/TempFolder.h"
+#include "view/input/SKInputManager.h"
+#include "view/input/VuvInputManager.h"
 #include "world/VuvTerrain.h"
 
 class DemoMissionTest : public ::testing::Test {
@@ -75,4 +79,22 @@ class DemoMissionTest : public ::testing::Test {
   std::filesystem::path previous;
   VekManualClock clock{1000000};
   TempFolder temp;
+};
+
+// For a test that types and clicks into the program through the platform's event queue, which
+// it opens first: at the end the queue is drained and shut, and the silent devices of a
+// headless run, which the program's one-time start-up gives, come back for the tests that follow.
+struct PlatformEventsOpen {
+  PlatformEventsOpen() = default;
+  PlatformEventsOpen(const PlatformEventsOpen&) = delete;
+  PlatformEventsOpen& operator=(const PlatformEventsOpen&) = delete;
+  ~PlatformEventsOpen() {
+    VuvInputManager::sNoRender = true;
+    VuvInputManager::Init();
+    SKInputManager::Reset();
+    SKInputManager::Create(1);
+    PlatformEvent drained;
+    while (PlatformEvents::Poll(&drained)) {}
+    PlatformEvents::Shutdown();
+  }
 };

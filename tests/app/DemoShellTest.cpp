@@ -59,18 +59,7 @@ class AppDemoShell : public DemoMissionTest {
 
 TEST_F(AppDemoShell, TheStartScreenShowsAndReturnOnPlayStartsTheMission) {
   ASSERT_TRUE(PlatformEvents::Init());
-  struct EventsOpen {
-    ~EventsOpen() {
-      // Back to the silent devices of a headless run for the tests that follow.
-      VuvInputManager::sNoRender = true;
-      VuvInputManager::Init();
-      SKInputManager::Reset();
-      SKInputManager::Create(1);
-      PlatformEvent drained;
-      while (PlatformEvents::Poll(&drained)) {}
-      PlatformEvents::Shutdown();
-    }
-  } eventsOpen;
+  const PlatformEventsOpen eventsOpen;
   GameState::SetState(GameState::kShellHash);
   Frames(3);
   ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
