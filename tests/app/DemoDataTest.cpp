@@ -3781,7 +3781,9 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
     const int capturing = middle->GetLastTally().capturingTeam;
     GameState::Update();
     if (!flag->GetGroup().mVisible) continue;
-    if (capturing == 1) EXPECT_NEAR(flag->GetTopFraction(), 1.0f - before, 1e-5f) << frame;
+    if (capturing == 1) {
+      EXPECT_NEAR(flag->GetTopFraction(), 1.0f - before, 1e-5f) << frame;
+    }
     if (first < 0.0f) first = flag->GetTopFraction();
     lowest = std::min(lowest, flag->GetTopFraction());
   }
