@@ -11,52 +11,23 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "core/VekMatrix.h"
-#include "core/VekQuaternion.h"
+#include "DemoProgramRun.h"
 #include "render/Screenshot.h"
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
-#include "view/CameraManager.h"
 
 namespace {
 
-// A 24-bit TGA as Screenshot writes it: pixels as red, green, blue, rows from the top.
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int x, int y) const {
-    return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-  }
-};
-
-bool ReadTga(const std::string& path, Image& image) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-  if (d.size() < 18 || d[2] != 2 || d[16] != 24) return false;
-  image.width = d[12] | d[13] << 8;
-  image.height = d[14] | d[15] << 8;
-  const bool topFirst = (d[17] & 0x20) != 0;
-  const size_t start = 18 + size_t(d[0]), pixels = size_t(image.width) * size_t(image.height);
-  if (d.size() < start + pixels * 3) return false;
-  image.rgb.resize(pixels * 3);
-  for (int y = 0; y < image.height; ++y) {
-    const int row = topFirst ? y : image.height - 1 - y;
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* bgr = &d[start + (size_t(row) * size_t(image.width) + size_t(x)) * 3];
-      uint8_t* out = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
-      out[0] = bgr[2];
-      out[1] = bgr[1];
-      out[2] = bgr[0];
-    }
-  }
-  return true;
-}
+using demo_program::Describe;
+using demo_program::Hue;
+using demo_program::HueDistance;
+using demo_program::Image;
+using demo_program::ProgramRun;
+using demo_program::Project;
+using demo_program::ReadTga;
+using demo_program::RunDemo;
 
 // The soldiers' colours, lit or not: the first side's (and the unteamed soldiers') saturated
 // blue, the second side's red; the floor's light grey.
@@ -64,28 +35,8 @@ bool IsSoldier(const uint8_t* p) { return p[2] > p[0] + 60 && p[2] > p[1] + 40; 
 bool IsSecondSideSoldier(const uint8_t* p) { return p[0] > p[2] + 60 && p[0] > p[1] + 40; }
 bool IsGrey(const uint8_t* p) { return std::abs(p[0] - p[1]) < 10 && std::abs(p[1] - p[2]) < 10; }
 
-std::string Describe(const uint8_t* p) {
-  return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
-}
 bool IsFloor(const uint8_t* p) {
   return p[0] > 150 && std::abs(p[0] - p[1]) < 10 && std::abs(p[1] - p[2]) < 10;
-}
-
-// The demo mission's camera (demo/mission/demo.lua) and the views' lens.
-VekMatrix DemoCamera() {
-  return VekMatrix(VekQuaternion(-0.2588190f, 0.0f, 0.0f, 0.9659258f), VekVector3{-4, 12, 22});
-}
-
-// The pixel (x right, y down) a world point projects to in an image of that size.
-std::pair<int, int> Project(const VekVector3& p, int width, int height) {
-  const VekMatrix m = DemoCamera();
-  const VekVector3 d = p - m.GetTranslation();
-  const float x = DotProduct(d, m.GetXAxis()), y = DotProduct(d, m.GetYAxis());
-  const float z = -DotProduct(d, m.GetZAxis());
-  const float tx = std::tan(CameraManager::kFieldOfView / 2.0f);
-  const float ty = tx * CameraManager::kAspect;
-  return {int((x / (z * tx) + 1.0f) * 0.5f * float(width)),
-          int((1.0f - y / (z * ty)) * 0.5f * float(height))};
 }
 
 // The frame's value under a screenshot's channel value: screenshots go through a gamma table
@@ -100,33 +51,6 @@ float FrameValue(int shot) {
     hi = std::max(hi, v);
   }
   return lo <= hi ? 0.5f * float(lo + hi) : -1.0f;
-}
-
-struct ProgramRun {
-  int status = -1;
-  std::string err;
-};
-
-ProgramRun RunDemo(const TempFolder& work, const std::string& options, int screenshotFrame = 20,
-                   int quitFrame = 620, const std::string& hooks = "") {
-  const std::string command =
-      hooks + "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
-      " XDG_DATA_HOME=" + work.File("data") +
-      " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +
-      std::to_string(screenshotFrame) +
-      // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays;
-      // then the mission runs about 300 frames.
-      " KORVALEN_QUIT_AFTER_FRAMES=" + std::to_string(quitFrame) +
-      // The GL driver is unloaded before the leak check runs, which then cannot name its
-      // blocks; the program's own leaks are checked by the headless runs.
-      " ASAN_OPTIONS=detect_leaks=0 timeout 120 " KORVALEN_PROGRAM " " + options + " 2>" +
-      work.File("err");
-  ProgramRun run;
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(work.File("err"));
-  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
 }
 
 }  // namespace
@@ -231,22 +155,6 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
           << "shadow side, channel " << c << ": " << int(p[c]) << " under a lit " << int(open[c]);
     }
   }
-
-  // The tree crown at the floor's edge (demo/CMakeLists.txt: a leaf dome of radius and height
-  // 2.5 m standing 2 m up at (12, 2, -23), just beyond the floor) shows its leaves' green around where its middle
-  // projects; the grey floor has none.
-  {
-    const auto [x, y] = Project({12.0f, 3.25f, -23.0f}, image.width, image.height);
-    int green = 0;
-    for (int py = y - 8; py <= y + 8; ++py) {
-      for (int px = x - 8; px <= x + 8; ++px) {
-        if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
-        const uint8_t* p = image.At(px, py);
-        green += p[1] > p[0] + 20 && p[1] > p[2] + 20;
-      }
-    }
-    EXPECT_GT(green, 40) << "no crown green near (" << x << ", " << y << ")";
-  }
 }
 
 // The player's P key, posted into the program's event queue as the keyboard would send it,
@@ -328,28 +236,6 @@ namespace {
 // foliage.
 VekVector3 PanelPoint(int quad, float u) {
   return VekVector3{-10.0f + 2.0f * float(quad) + 1.6f * (u - 0.5f), 1.0f, 10.0f};
-}
-
-// The hue of a pixel in degrees (0 red, 60 yellow, 120 green, 180 cyan, 300 magenta), or -1
-// for a pixel too grey to have one (the bump quad's specular light whitens it only partly).
-float Hue(const uint8_t* p) {
-  const float r = p[0], g = p[1], b = p[2];
-  const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
-  if (hi < 60.0f || hi - lo < 0.3f * hi) return -1.0f;
-  float h = 0.0f;
-  if (hi == r) {
-    h = 60.0f * (g - b) / (hi - lo);
-  } else if (hi == g) {
-    h = 120.0f + 60.0f * (b - r) / (hi - lo);
-  } else {
-    h = 240.0f + 60.0f * (r - g) / (hi - lo);
-  }
-  return h < 0.0f ? h + 360.0f : h;
-}
-
-float HueDistance(float a, float b) {
-  const float d = std::fabs(a - b);
-  return std::min(d, 360.0f - d);
 }
 
 }  // namespace

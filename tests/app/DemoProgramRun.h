@@ -1,0 +1,129 @@
+#pragma once
+// The real program run on the demo's data with its test hooks (screenshot and quit after a number
+// of frames), its screenshots read back, and world points projected through the camera the demo
+// mission's script places.
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/VekMatrix.h"
+#include "core/VekQuaternion.h"
+#include "support/TempFolder.h"
+#include "view/CameraManager.h"
+
+namespace demo_program {
+
+// A 24-bit TGA as Screenshot writes it: pixels as red, green, blue, rows from the top.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const {
+    return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+  }
+};
+
+inline bool ReadTga(const std::string& path, Image& image) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+  if (d.size() < 18 || d[2] != 2 || d[16] != 24) return false;
+  image.width = d[12] | d[13] << 8;
+  image.height = d[14] | d[15] << 8;
+  const bool topFirst = (d[17] & 0x20) != 0;
+  const size_t start = 18 + size_t(d[0]), pixels = size_t(image.width) * size_t(image.height);
+  if (d.size() < start + pixels * 3) return false;
+  image.rgb.resize(pixels * 3);
+  for (int y = 0; y < image.height; ++y) {
+    const int row = topFirst ? y : image.height - 1 - y;
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* bgr = &d[start + (size_t(row) * size_t(image.width) + size_t(x)) * 3];
+      uint8_t* out = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+    }
+  }
+  return true;
+}
+
+inline std::string Describe(const uint8_t* p) {
+  return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
+         ")";
+}
+// The demo mission's camera (demo/mission/demo.lua) and the views' lens.
+inline VekMatrix DemoCamera() {
+  return VekMatrix(VekQuaternion(-0.2588190f, 0.0f, 0.0f, 0.9659258f), VekVector3{-4, 12, 22});
+}
+
+// The pixel (x right, y down) a world point projects to in an image of that size.
+inline std::pair<int, int> Project(const VekVector3& p, int width, int height) {
+  const VekMatrix m = DemoCamera();
+  const VekVector3 d = p - m.GetTranslation();
+  const float x = DotProduct(d, m.GetXAxis()), y = DotProduct(d, m.GetYAxis());
+  const float z = -DotProduct(d, m.GetZAxis());
+  const float tx = std::tan(CameraManager::kFieldOfView / 2.0f);
+  const float ty = tx * CameraManager::kAspect;
+  return {int((x / (z * tx) + 1.0f) * 0.5f * float(width)),
+          int((1.0f - y / (z * ty)) * 0.5f * float(height))};
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string err;
+};
+
+inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
+                          int screenshotFrame = 20, int quitFrame = 620,
+                          const std::string& hooks = "") {
+  const std::string command =
+      hooks + "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+      " XDG_DATA_HOME=" + work.File("data") +
+      " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +
+      std::to_string(screenshotFrame) +
+      // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays; then
+      // the mission runs about 300 frames.
+      " KORVALEN_QUIT_AFTER_FRAMES=" + std::to_string(quitFrame) +
+      // The GL driver is unloaded before the leak check runs, which then cannot name its blocks;
+      // the program's own leaks are checked by the headless runs.
+      " ASAN_OPTIONS=detect_leaks=0 timeout 120 " KORVALEN_PROGRAM " " + options + " 2>" +
+      work.File("err");
+  ProgramRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(work.File("err"));
+  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+// The hue of a pixel in degrees (0 red, 60 yellow, 120 green, 180 cyan, 300 magenta), or -1 for a
+// pixel too grey to have one (the bump quad's specular light whitens it only partly).
+inline float Hue(const uint8_t* p) {
+  const float r = p[0], g = p[1], b = p[2];
+  const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
+  if (hi < 60.0f || hi - lo < 0.3f * hi) return -1.0f;
+  float h = 0.0f;
+  if (hi == r) {
+    h = 60.0f * (g - b) / (hi - lo);
+  } else if (hi == g) {
+    h = 120.0f + 60.0f * (b - r) / (hi - lo);
+  } else {
+    h = 240.0f + 60.0f * (r - g) / (hi - lo);
+  }
+  return h < 0.0f ? h + 360.0f : h;
+}
+
+inline float HueDistance(float a, float b) {
+  const float d = std::fabs(a - b);
+  return std::min(d, 360.0f - d);
+}
+
+}  // namespace demo_program
