@@ -190,10 +190,9 @@ class AppDemoFirstPersonDrawn : public AppDemoFirstPerson {
 
 }  // namespace
 
-// Disabled while the first-person frame draws nothing of the world: drawn this way the chase
-// camera shows the floor, the soldiers and their shadows, but after the view button the
-// picture is black behind the interface (the camera sits at 1.7 m over the floor, looking
-// level), so neither the floor nor the hands show.
+// Disabled while the view model draws nothing visible: after the view button the first-person
+// frame shows the floor, the soldier standing ahead and the interface, but no pixel of the
+// hands' cyan, though the view model is active and runs its slots.
 TEST_F(AppDemoFirstPersonDrawn, DISABLED_TheTroopersHandsShowInTheLowerRight) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
