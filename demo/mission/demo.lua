@@ -5,6 +5,8 @@
 -- reinforcements left.
 function ScriptPreInit()
   print("demo: pre-init")
+  -- The pools are sized in ScriptInit: the mission's start gives the vehicle pools their
+  -- default counts after this and before ScriptInit.
 end
 
 function ScriptInit()
@@ -36,6 +38,9 @@ function ScriptInit()
   -- A medic on each side: its bots hold posts as the others do and heal and resupply friends.
   AddUnitClass(1, "demo_tam_medic", 1)
   AddUnitClass(2, "demo_dru_medic", 1)
+  -- The plain's grass and the tree crown beyond the floor: the world sub-level of the map's own
+  -- level file, placed once the classes above are known.
+  ReadDataFile("dmo\\dmo1.lvl", "dmo1_plain")
   AddBleedThreshold(1, 0, 2.0)
   AddBleedThreshold(1, 100, 1.0)
   AddBleedThreshold(2, 0, 2.0)

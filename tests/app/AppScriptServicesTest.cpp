@@ -12,6 +12,8 @@
 #include "app/CommandLineSettings.h"
 #include "app/ShellLoop.h"
 #include "core/VekHash.h"
+#include "net/game/NetGame.h"
+#include "net/transport/MissionPlayList.h"
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
@@ -163,6 +165,51 @@ TEST_F(AppMissionScriptRows, ObjectivesTakeOnlyTheirColours) {
   EXPECT_EQ(first->GetText(), u"level.dmo.obj1");
   EXPECT_EQ(Objective::FindNext(first), nullptr);  // the unknown colour added nothing
   ASSERT_NE(Objective::FindFirst(2), nullptr);
+}
+
+// The session as the program keeps it: networking, host and client flags, the command line's
+// automatic missions and the rotation's current entry decide whose counts the sides get.
+TEST_F(AppMissionScriptRows, ADedicatedAutoNetHostPlaysTheCommandLinesCounts) {
+  const CommandLineSettings saved = gCommandLine;
+  gCommandLine.autoNetMissions = {{"dmo1", 75, 0}, {"dmo1", 10, 20}};
+  MissionPlayList::ClearEntries();
+  MissionPlayList::SetNextMissionHook(nullptr);
+  MissionPlayList::AddEntry("dmo1", 1, nullptr, nullptr, 0);  // the first automatic mission
+  ASSERT_TRUE(MissionPlayList::SelectNextEntry());
+  struct Case {
+    const char* machine;
+    bool enabled, host, client;
+    bool listed;  // the command line gave missions
+    int first, second;
+  };
+  const Case cases[] = {
+      {"dedicated host", true, true, false, true, 75, 120},  // 0 keeps the script's
+      {"offline", false, true, false, true, 150, 120},
+      {"client", true, false, true, true, 150, 120},
+      {"host that plays", true, true, true, true, 150, 120},
+      {"no missions listed", true, true, false, false, 150, 120},
+  };
+  for (const Case& c : cases) {
+    netInShell = false;
+    netEnabled = c.enabled;
+    netIsHost = c.host;
+    netHostIndex = c.host ? 0 : -1;
+    netIsClient = c.client;
+    if (!c.listed) gCommandLine.autoNetMissions.clear();
+    Run("SetReinforcementCount(1, 150) SetReinforcementCount(2, 120)");
+    int count = 0, start = 0;
+    float timer = 0;
+    TeamManager::GetTeam(1)->GetReinforcements(&count, &start, &timer);
+    EXPECT_EQ(start, c.first) << c.machine;
+    TeamManager::GetTeam(2)->GetReinforcements(&count, &start, &timer);
+    EXPECT_EQ(start, c.second) << c.machine;
+  }
+  netEnabled = false;
+  netIsHost = true;
+  netHostIndex = 0;
+  netIsClient = true;
+  MissionPlayList::ClearEntries();
+  gCommandLine = saved;
 }
 
 // The file is read whole: no chunk filter, no sub-level filter (its sub-level is read too).

@@ -46,6 +46,7 @@
 #include "view/rumble/RumbleRegionManager.h"
 #include "view/input/VuvInputManager.h"
 #include "entity/AnimationClock.h"
+#include "core/MemoryPool.h"
 #include "core/VekClock.h"
 #include "core/VekHandled.h"
 #include "core/VekHash.h"
@@ -117,6 +118,7 @@
 #include "tools/level/LevelWriter.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/TriggerRegionManager.h"
+#include "script/CurrentLevel.h"
 #include "script/LuaHelper.h"
 #include "rules/Team.h"
 #include "rules/Objective.h"
@@ -751,11 +753,21 @@ TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
   EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
 }
 
-// The mission script's set-up as the program keeps it: the sides with their icons and
-// relations, the skill levels of medium, an objective a side; a soldier put into the pit
+// The mission script's set-up as the program keeps it: the pools it sized, the map's level
+// index, the sides with their icons, relations, classes, counts and bleeding, the spawn timing,
+// the skill levels of medium, the camera shots, an objective a side; a soldier put into the pit
 // beyond the boundary dies there; the interface's suicide request kills the local player's unit.
 TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
+  gKRVCurrentLevel = -1;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  // The script replaced the hover and flyer counts before the pools were built.
+  ASSERT_NE(MemoryPool::Find("EntityHover"), nullptr);
+  EXPECT_EQ(MemoryPool::Find("EntityHover")->GetCount(), 4u);
+  EXPECT_EQ(MemoryPool::Find("EntityFlyer")->GetCount(), 5u);
+  EXPECT_EQ(gKRVCurrentLevel, 0);  // "dmo/dmo1.lvl", read for its plain
+  EXPECT_EQ(SpawnManager::GetWavePeriod(), 10.0f);
+  EXPECT_EQ(SpawnManager::GetStepsPerWave(), 40);
+  EXPECT_EQ(CameraManager::Instance().GetShotCount(), 2);
   const Team* tam = TeamManager::GetTeam(1);
   const Team* dru = TeamManager::GetTeam(2);
   ASSERT_TRUE(tam && dru);
@@ -766,6 +778,14 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
   EXPECT_EQ(tam->GetAffiliation(2), -1);
   EXPECT_EQ(dru->GetAffiliation(1), -1);
   EXPECT_EQ(tam->GetAffiliation(0), 0);
+  for (const Team* side : {tam, dru}) {
+    EXPECT_EQ(side->GetClassCount(), 2);  // the side's soldier and its medic
+    EXPECT_EQ(side->GetBleedCount(), 2);
+    int count = 0, start = 0;
+    float timer = 0;
+    side->GetReinforcements(&count, &start, &timer);
+    EXPECT_EQ(start, 40);
+  }
   EXPECT_EQ(CombatUtil::gPlayerSkillLevel, 4);
   EXPECT_EQ(CombatUtil::gEnemySkillLevel, 14);
   for (int team : {1, 2}) {
