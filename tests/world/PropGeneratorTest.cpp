@@ -17,7 +17,7 @@
 #include "support/TerrainFile.h"
 #include "world/PropCluster.h"
 #include "world/PropCollisionObject.h"
-#include "world/PropFixture.h"
+#include "tests/world/PropFixture.h"
 #include "world/PropObject.h"
 
 namespace {

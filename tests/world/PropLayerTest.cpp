@@ -13,7 +13,7 @@
 #include "render/VuvLodData.h"
 #include "render/VuvPath.h"
 #include "support/LogCapture.h"
-#include "world/PropFixture.h"
+#include "tests/world/PropFixture.h"
 #include "world/PropFormat.h"
 #include "world/SkyDome.h"
 
