@@ -22,6 +22,7 @@ class VekConfig;
 class VuvConsoleOutput;
 class VuvModel;
 class SkyStars;
+class PropPatchType;
 
 // The entity classes that a dome's grid builds, reached through the layers above; without them
 // no grid is placed.
@@ -30,6 +31,8 @@ struct SkyEntityHooks {
   bool (*hasClass)(uint32_t classHash) = nullptr;
   // Builds one entity of the class at the matrix (instance name 0, no player).
   void (*build)(uint32_t classHash, const VekMatrix& matrix) = nullptr;
+  // The grass or leaf type of this name hash for scattered props; null for any other class.
+  PropPatchType* (*patchType)(uint32_t classHash) = nullptr;
   static inline SkyEntityHooks* sInstalled = nullptr;
 };
 

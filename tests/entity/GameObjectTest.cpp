@@ -13,6 +13,9 @@
 #include "rules/TeamManager.h"
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
+#include "tests/world/PropFixture.h"
+#include "world/PropCluster.h"
+#include "world/PropObject.h"
 
 namespace {
 
@@ -239,6 +242,45 @@ TEST(GameObjectInterpolatorTest, BlendsTheLastTwoTurnsByTheTurnRatio) {
   interpolator.GetMatrix(3, result);
   EXPECT_FLOAT_EQ(result.GetTranslation().x, 5.0f);
   GameHooks::Reset();
+}
+
+// Walking from one scattered prop into another plays the second's collision sound once; staying
+// inside a prop plays nothing more.
+TEST(EntityGameObject, WalkingIntoASecondPropPlaysItsCollisionSoundOnce) {
+  PropTestModel rock("rock");
+  PropTestModel bush("bush");
+  PropGenerator::Init();
+  PropSource s;
+  PropModelSource a;
+  a.name = "rock";
+  a.collisionSound = "rock_bump";
+  PropModelSource b;
+  b.name = "bush";
+  b.collisionSound = "bush_rustle";
+  s.layers.push_back({0.0f, {}, {a, b}});
+  ReadProps(s);
+  // Both props in one cluster near the walk: a rock at x = 0 and a bush at x = 3.
+  PropCluster& cluster = *PropGenerator::mClusterObjectArray[0];
+  for (int i = 0; i < 2; ++i) {
+    PropObject* object = PropGenerator::mPropLayers[0].mModels[i]->CreateObject(3.0f * float(i), 0.0f, 0.0f);
+    cluster.mLayers[0].mObjects.Add(&object->mNode, object);
+  }
+  cluster.SetRenderPos(VekVector3(1.5f, 0.0f, 0.0f));
+  cluster.Activate();
+  static std::vector<uint32_t> played;
+  played.clear();
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) { played.push_back(sound.GetID()); };
+  TestGameObject walker(&TestGameObject::DefaultClass());
+  for (float x = -2.0f; x <= 5.0f; x += 0.125f) {
+    VekMatrix m = gMatrixIdentity;
+    m.SetTranslation(VekVector3(x, 0.5f, 0.0f));
+    walker.SetMatrix(m);
+    walker.FoliageCollision();
+  }
+  EXPECT_EQ(played, (std::vector<uint32_t>{VekHash("rock_bump").Get(), VekHash("bush_rustle").Get()}));
+  GameSound::sPlayObserver = nullptr;
+  PropGenerator::Cleanup();
 }
 
 }  // namespace

@@ -82,6 +82,9 @@
 //   tex:player_shadow       the drop shadows' soft blot (render/TextureWriter.h)
 //   terrain:demo            the demo's "tern" chunk with its render patches, far terrain and
 //                           basin's water (terrain/DemoTerrain.h)
+//   props:demo              the demo's "prp_" chunk: grass patches and a collidable rock
+//                           ("demo_rock") on the plain west of the field (terrain/DemoTerrain.h);
+//                           put it after the terrain and the rock's model and collision mesh
 //   sky:demo                the demo's sky: its dome's gradient texture and model, and a "sky_"
 //                           chunk with the dome, ambient colour and far fog (terrain/DemoSky.h)
 //   water:demo              an "fx__" effect chunk with the demo's water configuration (the
@@ -722,6 +725,8 @@ int main(int argc, char** argv) {
       WriteTerrain(writer.Raw(), terrain);
     } else if (item == "sky:demo") {
       WriteDemoSky(writer.Raw());
+    } else if (item == "props:demo") {
+      WriteProps(writer.Raw(), DemoPropSource());
     } else if (item == "water:demo") {
       EffectWriter fx(writer.Raw());
       fx.Begin("demo_water");

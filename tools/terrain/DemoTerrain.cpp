@@ -47,6 +47,7 @@ TerrainSource DemoTerrainSource() {
   };
   s.lowResPerSide = 4;
   s.water = DemoWaterSource();
+  s.foliageLayers = DemoFoliageLayers;
   return s;
 }
 
@@ -76,4 +77,25 @@ WaterConfigSource DemoWaterConfig() {
   c.fresnelMin = 0.2f;
   c.fresnelMax = 0.8f;
   return c;
+}
+
+uint8_t DemoFoliageLayers(int lx, int lz) {
+  return lx >= 249 && lx <= 252 && lz >= 253 && lz <= 258 ? uint8_t(1) : uint8_t(0);
+}
+
+PropSource DemoPropSource() {
+  PropModelSource rock;
+  rock.name = "demo_rock";
+  rock.fade = 80.0f;
+  rock.collision = true;
+  rock.colorVariation = 0.3f;
+  rock.scale = 1.5f;
+  PropModelSource grass;
+  grass.kind = propkey::kGrassPatch;
+  grass.name = "demo_grass";
+  grass.fade = 60.0f;
+  grass.frequency = 2.0f;
+  PropSource s;
+  s.layers.push_back({0.0f, 0.5f, {rock, grass}});  // two props per planted cell
+  return s;
 }

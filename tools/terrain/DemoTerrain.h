@@ -5,6 +5,7 @@
 // deep (for water) north-west of it, both clear of the field and the vehicle area. Placements
 // that stand on the ground take their heights from the same function.
 
+#include "tools/terrain/PropWriter.h"
 #include "tools/terrain/TerrainWriter.h"
 
 // Ground height in metres at world x, z.
@@ -19,3 +20,9 @@ WaterSource DemoWaterSource();
 VekVector3 DemoBasinCentre();
 // The mission's water configuration (plain water, the water manager's effect scope).
 WaterConfigSource DemoWaterConfig();
+
+// Scattered props: layer 0 (grass patches and a collidable rock, "demo_rock") grows on the plain
+// west of the field, clear of the posts, the hill and the basin: map x -112 to -48 m, map z -48
+// to 48 m (layer cells 249..252 by 253..258). The foliage bits of a layer cell, and the chunk.
+uint8_t DemoFoliageLayers(int lx, int lz);
+PropSource DemoPropSource();

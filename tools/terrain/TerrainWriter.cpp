@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tools/terrain/PropWriter.h"
 #include "world/TerrainFormat.h"
 
 namespace tf = terrain_format;
@@ -237,10 +238,12 @@ void WriteTerrain(ChunkWriter& w, const TerrainSource& s) {
     for (const TerrainHoleSource& hole : s.holes) WriteTerrainHole(w, hole);
     w.End();
   }
-  if (!s.foliage.empty()) {
+  const std::vector<uint8_t> foliage =
+      !s.foliage.empty() || !s.foliageLayers ? s.foliage : MakeFoliageMap(s.foliageLayers);
+  if (!foliage.empty()) {
     w.Begin("FOLG");
-    w.U32(uint32_t(s.foliage.size()));
-    w.Bytes(s.foliage);
+    w.U32(uint32_t(foliage.size()));
+    w.Bytes(foliage);
     w.End();
   }
   if (s.renderPatches) WriteTerrainPatches(w, s);

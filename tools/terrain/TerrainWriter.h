@@ -60,6 +60,9 @@ struct TerrainSource {
   std::string detailTexture;
   std::vector<TerrainHoleSource> holes;
   std::vector<uint8_t> foliage;  // written when not empty
+  // The foliage map's layer bits per 16 m layer cell (lx, lz, 0..511), used when foliage is
+  // empty (PropWriter's MakeFoliageMap lays them out).
+  std::function<uint8_t(int lx, int lz)> foliageLayers;
   // Render patches (PCHS) and, with lowResPerSide above 0, the far terrain: lowResPerSide x
   // lowResPerSide records of lowResSegments x lowResSegments quads each.
   bool renderPatches = false;

@@ -52,6 +52,8 @@
 #include "view/Trackable.h"
 #include "view/rumble/RumbleRegionManager.h"
 #include "world/SkyDome.h"
+#include "world/entities/GrassPatchClass.h"
+#include "world/entities/LeafPatchClass.h"
 #include "view/input/InputHooks.h"
 #include "view/input/SKInputManager.h"
 #include "world/ClientWorld.h"
@@ -282,6 +284,14 @@ static SkyEntityHooks gSkyEntityHooks{
         desc.matrix = matrix;
         entityClass->Build(desc);
       }
+    },
+    // Scattered props take grass and leaf types only.
+    [](uint32_t classHash) -> PropPatchType* {
+      EntityClass* entityClass = EntityClass::Find(classHash);
+      if (entityClass == nullptr) return nullptr;
+      if (entityClass->IsRtti(GrassPatchClass::rttiHashGrassPatchClass)) return static_cast<GrassPatchClass*>(entityClass);
+      if (entityClass->IsRtti(LeafPatchClass::rttiHashLeafPatchClass)) return static_cast<LeafPatchClass*>(entityClass);
+      return nullptr;
     }};
 
 // The in-game screens' questions to the mission loop and the screen manager.

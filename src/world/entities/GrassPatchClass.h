@@ -18,11 +18,12 @@
 #include "core/VekVector3.h"
 #include "core/VuvColor.h"
 #include "entity/EntityClass.h"
+#include "world/PropPatchType.h"
 
 class GrassPatch;
 class GrassPatchRenderable;
 
-class GrassPatchClass : public Thread, public EntityClass {
+class GrassPatchClass : public Thread, public EntityClass, public PropPatchType {
  public:
   static constexpr uint32_t rttiHashGrassPatchClass = VekHash("GrassPatchClass").Get();
   // Quads are drawn from 16-bit indices: 4 vertices per blade.
@@ -87,6 +88,20 @@ class GrassPatchClass : public Thread, public EntityClass {
                      uint32_t renderFlags) const;
   void CreateRenderData();
   void DestroyRenderData();
+
+  // As a scattered prop's type.
+  void PatchInit() override { Init(); }
+  void PatchRender(const VekMatrix& matrix, float maxDistance, const VuvColorValue& colour,
+                   uint32_t renderFlags) const override {
+    RenderMaxDist(matrix, maxDistance, colour, renderFlags);
+  }
+  VekVector3 PatchCenter() const override { return mCenter; }
+  float PatchRadius() const override { return mRadius; }
+  int32_t PatchParticleCount() const override { return mParticles != nullptr ? mNumParticles : 0; }
+  void PatchParticle(int32_t i, VekVector3& position, float& size) const override {
+    position = mParticles[i].mPosition;
+    size = mParticles[i].mSize;
+  }
 
   // State exit: every type's render data and blade set go; both lists are forgotten.
   static void Reset();

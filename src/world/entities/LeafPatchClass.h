@@ -17,11 +17,12 @@
 #include "core/VekVector3.h"
 #include "core/VuvColor.h"
 #include "entity/EntityClass.h"
+#include "world/PropPatchType.h"
 
 class LeafPatch;
 class LeafPatchRenderable;
 
-class LeafPatchClass : public Thread, public EntityClass {
+class LeafPatchClass : public Thread, public EntityClass, public PropPatchType {
  public:
   static constexpr uint32_t rttiHashLeafPatchClass = VekHash("LeafPatchClass").Get();
   static constexpr uint32_t kSeedMask = 0xC71C2830;
@@ -84,6 +85,21 @@ class LeafPatchClass : public Thread, public EntityClass {
                      float maxDistance, const VuvColorValue& color) const;
   void CreateRenderData();
   void DestroyRenderData();
+
+  // As a scattered prop's type.
+  void PatchInit() override { Init(); }
+  void PatchRender(const VekMatrix& matrix, float maxDistance, const VuvColorValue& colour,
+                   uint32_t renderFlags) const override {
+    float unused = 0.0f;
+    RenderMaxDist(matrix, unused, renderFlags, maxDistance, colour);
+  }
+  VekVector3 PatchCenter() const override { return mCenter; }
+  float PatchRadius() const override { return mRadius; }
+  int32_t PatchParticleCount() const override { return mParticles != nullptr ? mNumParticles : 0; }
+  void PatchParticle(int32_t i, VekVector3& position, float& size) const override {
+    position = mParticles[i].mPosition;
+    size = mParticles[i].mSize;
+  }
 
   // State exit: every type's render data and leaf set go; both lists are forgotten.
   static void Reset();

@@ -1,0 +1,106 @@
+#include "world/PropLayer.h"
+
+#include <cmath>
+#include <memory>
+
+#include "core/VekError.h"
+#include "core/VekMemChunk.h"
+#include "render/VuvLodData.h"
+#include "world/PropFormat.h"
+#include "world/PropGenerator.h"
+#include "world/PropModel.h"
+
+namespace {
+constexpr float kFullTurn = 6.1415f;  // the placement's rotation range (not quite 2 pi)
+}
+
+void PropLayer::Read(VekMemChunk& block) {
+  mCellStride = 1;
+  mNumModels = 0;
+  mObjectsPerCell = 1;
+  mMaxDist = 1.0f;
+  while (block.HasNextChild()) {
+    VekMemChunk child = block.ReadNextChild();
+    if (!child.IsValid()) break;
+    if (child.GetId() != propkey::kTagData) continue;
+    const propkey::Item item = propkey::ReadItem(child);
+    if (item.key == propkey::kMesh) {
+      VekMemChunk modelBlock;
+      if (!propkey::NextBlock(block, modelBlock)) {
+        VEK_WARN("props: a Mesh item without its block");
+        break;
+      }
+      if (mNumModels >= kMaxModels) {
+        VEK_WARN("props: more than %d models in a layer; the rest are ignored", kMaxModels);
+        continue;
+      }
+      auto model = std::make_unique<PropModelMesh>();
+      model->Read(modelBlock);
+      if (model->mKind == kPropKindNone) {
+        VEK_WARN("props: a model block with no File, grasspatch or leafpatch; skipped");
+        continue;
+      }
+      mMaxDist = std::fmax(mMaxDist, model->mMaxDist);
+      mModels[mNumModels++] = PropGenerator::AdoptModel(std::move(model));
+    } else if (item.key == propkey::kCellSpacing && item.count >= 1) {
+      const float v = child.ReadFloat();
+      mCellStride = int32_t(v);
+      if (mCellStride == 0) {
+        mCellStride = 1;
+        if (v > 0.0f) mObjectsPerCell = int32_t(1.0f / v);
+      } else if (mCellStride < 0) {
+        mCellStride = 1;  // a negative spacing would reject every cell by its sign
+      }
+    }
+  }
+  // The weights become a cumulative distribution.
+  float sum = 0.0f;
+  for (int i = 0; i < mNumModels; ++i) sum += mModels[i]->mFrequency;
+  const float k = sum != 0.0f ? 1.0f / sum : 1.0f;
+  float acc = 0.0f;
+  for (int i = 0; i < mNumModels; ++i) {
+    acc = std::fmaf(k, mModels[i]->mFrequency, acc);
+    mModels[i]->mFrequency = acc;
+  }
+  auto record = std::make_unique<VuvLodData>();
+  record->costs[0] = record->costs[1] = record->costs[2] = record->costs[3] = 0;
+  record->mask = 7;
+  record->lodClass = -1;
+  record->flags = 0;
+  record->distance = kClusterHalfDiagonal + mMaxDist;
+  mLodData = PropGenerator::AdoptLodData(std::move(record));
+}
+
+PropModel* PropLayer::Place(int lx, int lz, int half, float w, float& x, float& z, float& rotation) const {
+  if (mNumModels == 0) return nullptr;
+  const int s = mCellStride;
+  if (s > 1 && (lx % s > 0 || lz % s > 0)) return nullptr;
+  const float r = PropGenerator::GetRand();
+  PropModel* model = nullptr;
+  for (int i = 0; i < mNumModels; ++i) {
+    if (mModels[i]->mFrequency >= r) {
+      model = mModels[i];
+      break;
+    }
+  }
+  if (model == nullptr) return nullptr;
+  const float a = PropGenerator::GetRand();
+  const float b = PropGenerator::GetRand();
+  const float c = PropGenerator::GetRand();
+  const float fs = float(s);
+  x = w * (0.9f * (a * fs) + ((float(lx - half) + 0.5f) - 0.45f * fs));
+  z = w * (0.9f * (b * fs) + ((float(lz - half) + 0.5f) - 0.45f * fs));
+  rotation = kFullTurn * c;
+  return model;
+}
+
+PropObject* PropLayer::CreateObject(int lx, int lz, int half, float w) const {
+  float x = 0.0f, z = 0.0f, rotation = 0.0f;
+  PropModel* model = Place(lx, lz, half, w, x, z, rotation);
+  return model != nullptr ? model->CreateObject(x, z, rotation) : nullptr;
+}
+
+void PropLayer::CreateCollisionObjects(int lx, int lz, int half, float w) const {
+  float x = 0.0f, z = 0.0f, rotation = 0.0f;
+  if (PropModel* model = Place(lx, lz, half, w, x, z, rotation)) model->CreateCollisionObject(x, z, rotation);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// TreeLine: rows of ordinary placed objects built once at load along named paths, at a fixed
+// spacing, each of a class chosen at random (the global generator) from the line's list. The
+// objects are built through SkyEntityHooks and not tracked here. Main thread, level loading.
+
+#include <cstdint>
+
+class VekMemChunk;
+
+class TreeLine {
+ public:
+  static constexpr int kMaxClasses = 10;
+  static constexpr float kDefaultSpacing = 18.0f;
+  // Reads a tree-line block and builds every line in it.
+  static void CreateTreeLine(VekMemChunk& block);
+};
+
+// Reads one path block and builds the line along the path.
+void CreateTreeLineOnPath(uint32_t pathHash, VekMemChunk& block);
