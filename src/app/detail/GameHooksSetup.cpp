@@ -422,6 +422,10 @@ void InstallGameHooks() {
   NetGame::sMessageLineHook = [](int view, const uint16_t* text, VuvColor colour) {
     if (MessageDisplay* display = MessageDisplay::Instance(view, 0)) display->AddMessage(text, colour);
   };
+  // Chat lines go to the first view's chat display.
+  NetGame::sChatLineHook = [](const uint16_t* text, VuvColor colour) {
+    if (MessageDisplay* display = MessageDisplay::Instance(0, 1)) display->AddMessage(text, colour);
+  };
   GameHooks::localCharacter = [](int viewport) -> Character* {
     SpawnManager* spawns = SpawnManager::Instance();
     return spawns ? spawns->FindPlayer(NetGame::GetLocalIndex(viewport)) : nullptr;

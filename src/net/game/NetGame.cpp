@@ -17,6 +17,7 @@
 #include "net/game/detail/NetGameState.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
+#include "net/game/NetEvents.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/ZAlloc.h"
 #include "net/transport/NetDrag.h"
@@ -24,6 +25,7 @@
 #include "net/transport/NetQOS.h"
 #include "props/PropNetwork.h"
 #include "rules/PlayerPrefs.h"
+#include "rules/CommandPost.h"
 #include "rules/SpawnManager.h"
 
 bool netIsClient = true;
@@ -282,12 +284,15 @@ float NetGame::GetControllerSensitivity(int player) {
 
 void NetGame::AddPlayer(int slot) {
   if (!InTable(slot)) return;
+  NetEvents::AddPlayer(slot);
   if (SpawnManager* spawns = SpawnManager::Instance()) {
     spawns->AddPlayer(slot);
     if (const Character* joined = spawns->FindPlayer(slot)) {
       CreateEvent_Message(kMessageJoined, joined, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
   }
+  // The joiner learns who holds the command buildings.
+  if (NetGameNetworkingEnabled() && IsHostLike()) CreateEvent_ChangeCommandPostTeams(uint64_t{1} << slot);
   if (IsHostLike() && !netOnClient) {
     int teamOne = 0;
     int teamTwo = 0;
@@ -311,6 +316,7 @@ void NetGame::RemovePlayer(int slot) {
     }
     spawns->RemovePlayer(slot);
   }
+  NetEvents::RemovePlayer(slot);
   gPlayers[slot].Clean(slot);
   gPlayers[slot].Init(slot, !netInShell);
   NetComm::Disconnect(slot);
@@ -428,6 +434,7 @@ void NetGame::Create(bool mission) {
   }
   NetPacket::SetHiRes(NetComm::IsLAN());
   ClearChat();
+  NetEvents::Reset();
 }
 
 void NetGame::Reset() {
@@ -457,6 +464,7 @@ void NetGame::Reset() {
   }
   gAutoAim = true;
   ClearChat();
+  NetEvents::Reset();
   LeaveClient();
 }
 
@@ -615,24 +623,6 @@ int NetGame::GetJoystickIndex(int player) {
 bool NetGame::IsAutoAim() { return gAutoAim; }
 void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
 
-// ---- chat ----
-
-namespace {
-std::vector<NetGame::QueuedChat> gQueuedChat;
-}  // namespace
-
-void netgame::ClearChat() { gQueuedChat.clear(); }
-
-void NetGame::AddChatMessageToQue(bool hostQueue, int sender, int target, const uint16_t* text,
-                                  uint32_t kind) {
-  if (gQueuedChat.size() >= kMaxQueuedChat) return;
-  QueuedChat chat{hostQueue, sender, target, kind, {}};
-  for (const uint16_t* p = text; p && *p; ++p) chat.text.push_back(static_cast<char16_t>(*p));
-  gQueuedChat.push_back(std::move(chat));
-}
-
-const std::vector<NetGame::QueuedChat>& NetGame::GetQueuedChat() { return gQueuedChat; }
-
 // ---- hooks ----
 
 bool NetGame::IsClient() { return netEnabled && !netIsHost; }
@@ -655,6 +645,7 @@ void NetGame::InstallGameHooks() {
   GameHooks::isSkipped = IsSkipped;
   GameHooks::netCreated = Created;
   GameHooks::netDestroyed = Destroyed;
+  CommandPost::sChangeTeamHook = [](const CommandPost* post) { CreateEvent_ChangeTeam(post, UINT64_MAX); };
   PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && IsClient(); };
   InstallCollisionHooks();
 }
@@ -666,9 +657,3 @@ void NetGame::InstallCollisionHooks() {
   };
 }
 
-void NetGame::CreateEvent_CreateChunkCluster(ChunkCluster*, EntityGeometryClass*) {
-  VEK_NOT_BUILT("NetGame::CreateEvent_CreateChunkCluster");
-}
-void NetGame::CreateEvent_CorrectChunkCluster(ChunkCluster*, EntityGeometryClass*, int) {
-  VEK_NOT_BUILT("NetGame::CreateEvent_CorrectChunkCluster");
-}

@@ -72,6 +72,10 @@ class WeaponClass;
 class EntityGeometryClass;
 class GameObject;
 class NetEntityTable;
+class OrdnanceClass;
+class Weapon;
+struct OrdnanceDesc;
+struct VekVector3;
 
 class NetGame {
  public:
@@ -266,12 +270,22 @@ class NetGame {
   // Puts a line on a local view's game-message display (the program installs it).
   static inline void (*sMessageLineHook)(int view, const uint16_t* text, VuvColor colour) = nullptr;
 
-  // Reliable events that rebuild a debris cluster on every player's client world, and that
-  // correct one of its pieces; nothing to send without networking.
+  // The reliable events the host queues as it decides (every one to each playing player in the
+  // mask; the debris kinds to all): a post's carrier changing team or dying, the teams of every
+  // command building (for a joiner), a debris cluster made and one of its pieces come to rest,
+  // a tow cable hooked on and let go. Nothing is queued without a player to tell.
+  static void CreateEvent_ChangeTeam(const CommandPost* post, uint64_t mask);
+  static void CreateEvent_ChangeCommandPostTeams(uint64_t mask);
   static void CreateEvent_CreateChunkCluster(ChunkCluster* cluster,
                                              EntityGeometryClass* definition);
   static void CreateEvent_CorrectChunkCluster(ChunkCluster* cluster,
                                               EntityGeometryClass* definition, int piece);
+  static void CreateEvent_ConnectTowCable(GameObject* owner, Weapon* weapon, const VekVector3& direction,
+                                          const VekVector3& attach, int body, GameObject* target,
+                                          uint64_t mask);
+  static void CreateEvent_DestroyTowCable(GameObject* owner, Weapon* weapon, uint64_t mask);
+  // A shot, sent unreliably to the players near its path.
+  static void CreateEvent_CreateOrdnance(const OrdnanceClass* definition, const OrdnanceDesc& desc);
 
   // The move records of the player slots: the move of the turn being simulated, which the
   // player controllers read; null for a slot outside the table.
@@ -299,21 +313,41 @@ class NetGame {
   static bool IsAutoAim();
   static void SetAutoAim(bool on);
 
-  // Chat: a line queued for sending (hostQueue: the host's queue, else the client's), from a
-  // player, to a target, with its kind (0 everyone, 1 the sender's side). Until the network
-  // game sends chat, the queue only records what was queued (oldest first, at most
-  // kMaxQueuedChat; further lines are dropped).
+  // Chat. A line is queued for sending (hostQueue: the host's queue, else this machine's queue
+  // to the host) from a player slot, with the players it counts as already sent to, and its
+  // kind (0 everyone, 1 the sender's side). Each hop sends a line once: the client sends the
+  // head of its queue in its next move packet; the host writes the head of its queue into the
+  // next update or control packet to each playing player and drops it once all have had it.
+  // The host takes the sender from the packet's source and starts the sent mask itself. A
+  // host's own players see a line as it reaches the host queue. At most kMaxQueuedChat lines
+  // wait (further lines are dropped with a warning); a text keeps 63 characters.
   struct QueuedChat {
     bool hostQueue = false;
     int sender = 0;
-    int target = 0;
+    uint64_t sentMask = 0;
     uint32_t kind = 0;
     std::u16string text;
   };
   static constexpr size_t kMaxQueuedChat = 64;
-  static void AddChatMessageToQue(bool hostQueue, int sender, int target, const uint16_t* text,
+  static constexpr size_t kMaxChatCharacters = 63;
+  static constexpr int kMaxChatRecord = 144;  // 18 + 2 x 63 bytes
+  static void AddChatMessageToQue(bool hostQueue, int sender, uint64_t sentMask, const uint16_t* text,
                                   uint32_t kind);
+  // Both queues, oldest first.
   static const std::vector<QueuedChat>& GetQueuedChat();
+  // The chat block of a move packet or end-of-game report (the head of this machine's queue),
+  // and the host's reading of one from a player (false: malformed, the player must be dropped).
+  static void SendChatMessageToServer(NetPktGroup& group);
+  static bool ReadChatMessageFromClient(NetPktGroup& group, int source);
+  // The chat block of an update or control packet to a player, and its reading on the client
+  // (false: malformed). A read line is shown by DisplayMessage.
+  static void SendChatMessageToClient(NetPktGroup& group, int dest);
+  static bool ReadChatMessageFromServer(NetPktGroup& group);
+  // Shows a chat line on view 0's chat display: "name: text" in yellow; team chat only to the
+  // sender's side, in green.
+  static void DisplayMessage(const QueuedChat& message);
+  // Puts a line on view 0's chat display (the program installs it).
+  static inline void (*sChatLineHook)(const uint16_t* text, VuvColor colour) = nullptr;
 
   // Gives the game and the collision world, which stand below the network game, its answers:
   // networking and client world, the local turn, the turn number, the cockpit camera, the

@@ -33,7 +33,6 @@ constexpr float kQuitSilentSeconds = 5.0f;
 constexpr float kNoTimeOutSeconds = 1000000.0f;
 constexpr float kBadLinkSeconds = 0.5f;
 constexpr float kMiniMoveSeconds = 0.2f;
-constexpr uint32_t kChatMarker = 0xFFFF0000u;
 
 // The session's own generator (control packet spacing), apart from the simulation's.
 VekRandom gNetRandom(0);
@@ -44,28 +43,7 @@ uint32_t gNewestUpdateSent[NetGame::kMaxPlayers] = {};
 const char* gGameError = nullptr;
 int gGameErrorCode = 0;
 
-// ---- blocks whose contents are not built yet, in their empty forms ----
-
-void WriteChat(NetPktGroup& group) {
-  const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
-  group.WriteBytes(empty, 4);
-}
-
-// Reads a chat block; a message's bytes are passed over (chat is not shown yet).
-void ReadChat(NetPktGroup& group) {
-  uint8_t head[4] = {};
-  group.ReadBytes(head, 4);
-  const uint32_t word = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
-                        uint32_t(head[3]) << 24;
-  if ((word & 0xFFFF0000u) != kChatMarker) return;
-  uint32_t length = word & 0xFFFFu;
-  uint8_t sink[64];
-  while (length > 0 && !group.Failed()) {
-    const uint32_t n = std::min<uint32_t>(length, sizeof sink);
-    group.ReadBytes(sink, n);
-    length -= n;
-  }
-}
+// ---- request blocks whose contents are not built yet ----
 
 void ReadSpawnSelect(NetPktGroup& group) {
   for (int player = 0; player < 2; ++player) {
@@ -148,7 +126,7 @@ void WriteMovePacket(NetPktGroup& group) {
   NetUpdate::WriteSwitchAnswer(group);
   group.WriteBits(0, 2);  // spawn selection: no request for either local player
   group.WriteBits(0, 1);  // boot vote: none
-  WriteChat(group);
+  NetGame::SendChatMessageToServer(group);
   // The first-person view as local player 0 sees it in the client world.
   Tracker::EnterClient();
   const Tracker* tracker = Tracker::GetTracker(NetComm::GetLocalIndex(0));
@@ -219,7 +197,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   NetUpdate::ReadSwitchResponse(group, source);
   ReadSpawnSelect(group);
   ReadBootVote(group);
-  ReadChat(group);
+  if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
   const bool firstPerson = group.ReadBits(1) == 1;
   const Tracker* tracker = Tracker::GetTracker(source);
   if (tracker != nullptr && !group.Failed() && tracker->IsFirstPerson() != firstPerson) {
@@ -257,7 +235,7 @@ bool ReadEndReportGroup(NetPktGroup& group, int source) {
     gPlayers[source].mGameOverAcked = 1;
     gPlayers[source].mAckedUpdateTurn = std::max(gPlayers[source].mAckedUpdateTurn, turn);
   }
-  ReadChat(group);
+  if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
   if (group.Failed()) return Malformed(source);
   return true;
 }
@@ -276,8 +254,6 @@ void netgame::DropPeer(int slot) {
   NetComm::Disconnect(slot);
 }
 
-void netgame::WriteChatBlock(NetPktGroup& group) { WriteChat(group); }
-void netgame::ReadChatBlock(NetPktGroup& group) { ReadChat(group); }
 
 void netgame::NoteUpdateSent(int slot, uint32_t turn) {
   if (InTable(slot)) gNewestUpdateSent[slot] = std::max(gNewestUpdateSent[slot], turn);
@@ -396,7 +372,7 @@ void NetGame::ReceiveClient() {
   }
   while (NetComm::Recv(group, kPktHostControl)) {
     const bool playing = group.ReadBits(1) == 1;
-    ReadChat(group);
+    NetGame::ReadChatMessageFromServer(group);
     if (playing && !group.Failed()) s.hostCycleTime = now + 3.0f;
     group.Free();
   }
@@ -415,7 +391,7 @@ void NetGame::SendClient() {
   if (s.netGameOver) {
     group.WriteBits(1, 1);
     group.WriteBits(s.clientHostTurnNumber & 0x7FFFFu, 19);
-    WriteChat(group);
+    SendChatMessageToServer(group);
     NetComm::Send(NetComm::kHostBase, kPktEndReport, &group);
     s.sendTurnNumber = s.clientTurnNumber;
     return;
@@ -534,7 +510,7 @@ void NetGame::SendToClients() {
     NetPktGroup control;
     control.BeginWrite();
     control.WriteBits(playing ? 1 : 0, 1);
-    WriteChat(control);
+    SendChatMessageToClient(control, slot);
     NetComm::Send(slot, kPktHostControl, &control);
   }
   for (int pipe = 0; pipe < 2; ++pipe) {
