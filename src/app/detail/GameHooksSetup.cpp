@@ -31,6 +31,7 @@
 #include "rules/TeamManager.h"
 #include "rules/VoiceOverManager.h"
 #include "sound/GameSound.h"
+#include "ui/SpawnDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/ChatMessageDisplay.h"
@@ -421,6 +422,10 @@ void InstallGameHooks() {
   };
   NetGame::sMessageLineHook = [](int view, const uint16_t* text, VuvColor colour) {
     if (MessageDisplay* display = MessageDisplay::Instance(view, 0)) display->AddMessage(text, colour);
+  };
+  // A spawn chosen on a network client goes to the host with the next move packet.
+  SpawnDisplay::sNetSelectSpawn = [](int viewport, int team, int slot, CommandPost* post) {
+    NetGame::SelectSpawn(viewport, team, slot, post);
   };
   // Chat lines go to the first view's chat display.
   NetGame::sChatLineHook = [](const uint16_t* text, VuvColor colour) {

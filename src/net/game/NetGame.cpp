@@ -435,6 +435,7 @@ void NetGame::Create(bool mission) {
   NetPacket::SetHiRes(NetComm::IsLAN());
   ClearChat();
   NetEvents::Reset();
+  ResetRequests();
 }
 
 void NetGame::Reset() {
@@ -465,6 +466,7 @@ void NetGame::Reset() {
   gAutoAim = true;
   ClearChat();
   NetEvents::Reset();
+  ResetRequests();
   LeaveClient();
 }
 

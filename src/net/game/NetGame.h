@@ -349,6 +349,46 @@ class NetGame {
   // Puts a line on view 0's chat display (the program installs it).
   static inline void (*sChatLineHook)(const uint16_t* text, VuvColor colour) = nullptr;
 
+  // ---- requests that ride the move packets ----
+  // A client request is stamped with the client turn it was made in and repeated in every move
+  // packet until the host acknowledges a later turn; the host acts on a new counter once.
+  // Boot votes: a nomination starts a vote when none runs (the slot must be playing); a yes vote
+  // joins it. At least half of the nominee's side saying yes gives him the booted notice and
+  // drops him 2 s later; a vote ends at its minute's end, or when the nominee stops playing.
+  static void NominateBootPlayer(int slot);
+  static void ConfirmBootPlayer();
+  static void ForceBootPlayer(int slot);  // host-like machines only
+  static int GetBootPlayer();
+  static float GetBootTime();
+  static int GetBootVotes();
+  // True from this machine's nomination or yes vote until the vote ends.
+  static bool IsBootVoted();
+  // Suicide of local player 0 or 1 (a unit in a vehicle is spared, and not asked again).
+  static void RequestSuicide(int local);
+  // The spawn choice of local player 0 or 1: side (1 or 2), class slot, post (null: the host
+  // picks one); a post whose carrier changed since is sent as none.
+  static void SelectSpawn(int local, int team, int unitClass, CommandPost* post);
+  static void CancelSpawn(int local);
+  // The blocks in a move packet and the host's readers for the sender (and its guest). A
+  // reader's false: malformed, the sender must be dropped.
+  static void WriteSpawnSelect(NetPktGroup& group);
+  static bool ReadSpawnSelect(NetPktGroup& group, int slot);
+  static void WriteBootVote(NetPktGroup& group);
+  static bool ReadBootVote(NetPktGroup& group, int slot);
+  static void WriteSuicideRequest(NetPktGroup& group);
+  static bool ReadSuicideRequest(NetPktGroup& group, int slot);
+  // The host's boot decision, every host send step.
+  static void UpdateBootVote();
+  // The running vote as the client knows it (the host's record).
+  static void SetClientBootVote(int slot, uint32_t turn, int votes);
+  struct HostBootVote {
+    int player = -1;
+    uint32_t turn = 0;
+    uint64_t agreeMask = 0;
+    int forcePlayer = -1;
+  };
+  static const HostBootVote& GetHostBootVote();
+
   // Gives the game and the collision world, which stand below the network game, its answers:
   // networking and client world, the local turn, the turn number, the cockpit camera, the
   // players' move records, vehicle exits, auto-aim, skipped objects, the network time, the

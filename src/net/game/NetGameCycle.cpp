@@ -43,30 +43,6 @@ uint32_t gNewestUpdateSent[NetGame::kMaxPlayers] = {};
 const char* gGameError = nullptr;
 int gGameErrorCode = 0;
 
-// ---- request blocks whose contents are not built yet ----
-
-void ReadSpawnSelect(NetPktGroup& group) {
-  for (int player = 0; player < 2; ++player) {
-    if (group.ReadBits(1) == 0) continue;
-    group.ReadBits(8);  // counter
-    if (group.ReadBits(1) == 1) continue;  // cancel
-    group.ReadBits(1);  // team one
-    group.ReadBits(4);  // class
-    if (group.ReadBits(1) == 0) group.ReadBits(4);  // post
-  }
-}
-
-void ReadBootVote(NetPktGroup& group) {
-  if (group.ReadBits(1) == 0) return;
-  if (group.ReadBits(1) == 1) group.ReadBits(6);
-}
-
-void ReadSuicides(NetPktGroup& group) {
-  for (int player = 0; player < 2; ++player) {
-    if (group.ReadBits(1) == 1) group.ReadBits(9);
-  }
-}
-
 bool IsLocalSlot(int slot) { return NetComm::GetJoystickIndex(slot) >= 0; }
 
 int OwnHostDest() {
@@ -124,8 +100,8 @@ void WriteMovePacket(NetPktGroup& group) {
   if (RunsRelayOrReplica()) NetGame::WriteTurnLowBits(group, s.hostTurnNumber);
   NetGame::WriteTurnLowBits(group, s.clientHostTurnNumber == 0 ? kNoTurn : s.clientHostTurnNumber);
   NetUpdate::WriteSwitchAnswer(group);
-  group.WriteBits(0, 2);  // spawn selection: no request for either local player
-  group.WriteBits(0, 1);  // boot vote: none
+  NetGame::WriteSpawnSelect(group);
+  NetGame::WriteBootVote(group);
   NetGame::SendChatMessageToServer(group);
   // The first-person view as local player 0 sees it in the client world.
   Tracker::EnterClient();
@@ -136,7 +112,7 @@ void WriteMovePacket(NetPktGroup& group) {
   group.WriteBits(0, 1);  // cockpit camera
   group.WriteBits(5, 4);  // controller sensitivity
   group.WriteBits(0, 1);  // spare
-  group.WriteBits(0, 2);  // suicide requests: none
+  NetGame::WriteSuicideRequest(group);
   const int second = NetComm::GetLocalIndex(1);
   const int players = second >= 0 && second < 32 ? 2 : 1;
   const uint32_t newest = s.clientTurnNumber - 1;
@@ -195,8 +171,8 @@ bool ReadMoves(NetPktGroup& group, int source) {
   p.mAckedUpdateTurn = std::max(p.mAckedUpdateTurn, acked);
   NetGame::ReceivedUpdateAck(source, acked);
   NetUpdate::ReadSwitchResponse(group, source);
-  ReadSpawnSelect(group);
-  ReadBootVote(group);
+  if (!NetGame::ReadSpawnSelect(group, source)) return Malformed(source);
+  if (!NetGame::ReadBootVote(group, source)) return Malformed(source);
   if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
   const bool firstPerson = group.ReadBits(1) == 1;
   const Tracker* tracker = Tracker::GetTracker(source);
@@ -208,7 +184,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (sensitivity > 10) sensitivity = 9;
   gSensitivity[source] = float(sensitivity);
   group.ReadBits(1);  // spare
-  ReadSuicides(group);
+  if (!NetGame::ReadSuicideRequest(group, source)) return Malformed(source);
   int slot = source;
   for (int player = 0;; ++player) {
     if (!StatsManager::ReadStatsResponse(slot, group)) return Malformed(source);
@@ -524,6 +500,7 @@ void NetGame::SendHost() {
   if (!netEnabled) return;
   NetComm::AdvanceTime(true);
   if (IsPrimaryHost()) SendToClients();
+  if (IsHostLike()) UpdateBootVote();
 }
 
 void NetGame::Update() {

@@ -204,7 +204,8 @@ void NetGame::HandleMessage(MessageType type, const Character* first, const Char
   for (int view = 0; view < GetNumLocalPlayers(); ++view) {
     const Character* viewer = spawns->FindPlayer(GetLocalIndex(view));
     if (viewer == nullptr || viewer->GetTeam() == nullptr) continue;
-    const VuvColor colour = viewer->GetTeam()->GetColor(team ? team->GetIndex() : 0);
+    // A message whose team did not survive the wire is shown in white.
+    const VuvColor colour = team ? viewer->GetTeam()->GetColor(team->GetIndex()) : VuvColor::WHITE;
     sMessageLineHook(view, text, colour);
   }
 }

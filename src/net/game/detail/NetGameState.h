@@ -28,6 +28,8 @@ bool IsHostLike();
 bool IsPrimaryHost();
 void Checkpoint(char letter);
 void ClearChat();
+// Every request record forgotten: boot votes, suicides, spawn choices (a session's start).
+void ResetRequests();
 
 // Every turn number 0, the rings empty, the clock at rest (a session's start).
 void ResetTurnEngine();
