@@ -63,9 +63,10 @@ bool Pending(uint32_t stamp) { return stamp > NetTurns().clientAckedTurnNumber; 
 // The post is still the one chosen: the same carrier (or none then and now).
 bool SamePost(SpawnInfo& info) {
   if (info.post == nullptr) return false;
-  GameObject* now = info.post->GetCarrier();
+  const bool hadCarrier = info.carrier.GetRawPointer() != nullptr;
   GameObject* then = info.carrier.Get();
-  return now == then && (now != nullptr || info.carrier.GetRawPointer() == nullptr);
+  if (hadCarrier && then == nullptr) return false;  // gone since the choice
+  return info.post->GetCarrier() == then;
 }
 
 // The sender's slot, then its guest's: -1 when it has none.
