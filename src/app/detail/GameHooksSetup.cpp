@@ -365,7 +365,9 @@ void InstallGameHooks() {
   };
   frame.quitRequested = [] { return Skarnel::sQuitRequested; };
   frame.isGameOver = Skarnel::IsGameOver;
+  frame.setTurnDelta = [](float seconds) { Skarnel::sDeltaTime = seconds; };
   NetGame::sFrameHooks = frame;
+  CameraHooks::isLastLocalTurn = [] { return netIsLastLocalTurn; };
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
   GameHooks::localizeOrMarker = [](uint32_t key) { return LocalizeDB::Find(key, false); };
   GameHooks::worldFileName = LoadUtil::GetWorldFileName;

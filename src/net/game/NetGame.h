@@ -38,7 +38,14 @@ extern int netTurnsPerSecond;   // turns per second
 extern float netSecondsPerTurn; // seconds of game time per network turn
 extern int MAX_PREDICT_STEPS;   // (netTurnsPerSecond + 1) / 2
 extern int netFPS;              // a host's default turn rate
-extern bool netIsLocalTurn;     // the turn being simulated is the local machine's turn
+// The turn flags of the client world's prediction, all true outside it. One-off effects (sound
+// starts, weapon fire effects, foley) act only in a local turn (a turn predicted for the first
+// time); cameras and smoothing act in the last local turn of a frame; the smoothing's correction
+// in the last update turn (the newest turn that was already shown before the newest update).
+extern bool netIsLocalTurn;
+extern bool netIsLastLocalTurn;
+extern bool netIsUpdateTurn;
+extern bool netIsLastUpdateTurn;
 extern uint64_t hostPlayingMask;      // slots that take part in the current host turn
 extern uint64_t hostNextPlayingMask;  // slots that take part from the next host turn
 extern uint64_t clientPlayingMask;    // playing slots as the client world knows them
@@ -169,6 +176,7 @@ class NetGame {
     bool (*isMoveBlocked)(int controller) = nullptr;
     bool (*quitRequested)() = nullptr;
     bool (*isGameOver)() = nullptr;  // the mission's own end (the match is decided)
+    void (*setTurnDelta)(float seconds) = nullptr;  // the mission's frame delta inside a predicted turn
   };
   static FrameHooks sFrameHooks;
 
@@ -223,7 +231,13 @@ class NetGame {
   static float GetLocalTime();
   static void SetTurnRatio(float ratio);
   static float GetTurnRatio();
-  static bool Predict();  // true: the client world has something new to render
+  // Runs the client world (current) from the newest update's turn up to the client turn, at
+  // most MAX_PREDICT_STEPS turns a call: true when caught up (or not networked), false when the
+  // frame should not be drawn yet. Local players take their own moves, the others their newest
+  // received inputs.
+  static bool Predict();
+  // The newest inputs received for a player this machine does not play (prediction's input).
+  static ProcessedInputs* GetRemoteMove(int player);
   static void AdjustClock();
   // The frame lock's sleep (the platform's; tests put their own clock's in its place).
   static void (*sSleepHook)(uint64_t micros);

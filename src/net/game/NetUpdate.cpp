@@ -15,6 +15,7 @@
 #include "net/game/NetEntityTable.h"
 #include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetPredict.h"
 #include "net/game/NetSendList.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/transport/NetComm.h"
@@ -279,6 +280,13 @@ GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer,
     return nullptr;
   }
   object->Init();
+  // What is drawn starts where the object was made.
+  SmoothInfo& smooth = NetPredict::GetSmoothInfo(int(slot));
+  const int type = object->GetEntityType();
+  smooth.kind = type == 1 ? SmoothInfo::kSoldier : type == 3 || type == 4 || type == 12 ? SmoothInfo::kWalker
+                                                                                         : SmoothInfo::kVehicle;
+  smooth.owner = player;
+  smooth.ResetMat(desc.matrix);
   if (gSaveObjState && gClientNext != nullptr) {
     NetObjState& s = gClientNext->At(int(slot));
     s = NetObjState{};
@@ -496,8 +504,9 @@ ReadResult ReadPlayerMoves(NetPktGroup& group) {
     if (group.Failed()) return ReadResult::kMalformed;
     if (int(slot) == gCurDst) return ReadResult::kRead;
     if (n >= kMaxPlayerMoves || slot >= uint32_t(NetGame::kMaxPlayers)) return ReadResult::kMalformed;
-    // The axes feed the prediction of other players, which this client does not run yet.
-    ProcessedInputs move;
+    // The axes feed the prediction of the other players, their actions released.
+    ProcessedInputs& move = *NetGame::GetRemoteMove(int(slot));
+    move.ClearMove();
     ReadFixed(StickAxisConvert{}, group, move.axes[0]);
     ReadFixed(StickAxisConvert{}, group, move.axes[1]);
     ReadFixed(MouseAxisConvert{}, group, move.axes[2]);
