@@ -27,6 +27,8 @@
 #include "rules/PlayerPrefs.h"
 #include "rules/CommandPost.h"
 #include "rules/SpawnManager.h"
+#include "weapon/OrdnanceTowCable.h"
+#include "weapon/WeaponCannon.h"
 
 bool netIsClient = true;
 bool netIsDedicated = false;
@@ -651,6 +653,19 @@ void NetGame::InstallGameHooks() {
   GameHooks::netCreated = Created;
   GameHooks::netDestroyed = Destroyed;
   CommandPost::sChangeTeamHook = [](const CommandPost* post) { CreateEvent_ChangeTeam(post, UINT64_MAX); };
+  // Shots and tow cables decided in the host world go to the players as events; the client
+  // world makes its own shots' effects only in local turns.
+  WeaponCannon::sIsLocalTurn = [] { return netIsLocalTurn; };
+  WeaponCannon::sCreateOrdnanceEvent = [](OrdnanceClass* ordnance, const OrdnanceDesc& desc) {
+    if (!netOnClient) CreateEvent_CreateOrdnance(ordnance, desc);
+  };
+  OrdnanceTowCable::sConnectEvent = [](GameObject* owner, Weapon* weapon, const VekVector3& direction,
+                                       const VekVector3& point, int body, GameObject* target, uint64_t players) {
+    if (!netOnClient) CreateEvent_ConnectTowCable(owner, weapon, direction, point, body, target, players);
+  };
+  OrdnanceTowCable::sDestroyEvent = [](GameObject* owner, Weapon* weapon, uint64_t players) {
+    if (!netOnClient) CreateEvent_DestroyTowCable(owner, weapon, players);
+  };
   PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && IsClient(); };
   InstallCollisionHooks();
 }

@@ -36,6 +36,18 @@ const char* SlotName(const Character* c, bool left) {
   return left ? netgame::gPlayers[slot].mLastName : netgame::gPlayers[slot].mName;
 }
 
+// Whether every conversion of a localized format is a text (%s), at most given of them ("%%"
+// is not one of the formatter's conversions either).
+bool FitsArguments(const uint16_t* format, int given) {
+  int count = 0;
+  for (const uint16_t* f = format; *f; ++f) {
+    if (*f != '%') continue;
+    if (f[1] != 's' || ++count > given) return false;
+    ++f;
+  }
+  return true;
+}
+
 // The text of a message; empty for the kinds without one.
 void MessageText(NetGame::MessageType type, const Character* first, const Character* second, const Team* team,
                  uint16_t (&text)[kTextSize]) {
@@ -83,6 +95,18 @@ void MessageText(NetGame::MessageType type, const Character* first, const Charac
       name(first, b);
       break;
   }
+  const int given = type == NetGame::kMessageDied || type == NetGame::kMessageSuicide ||
+                          type == NetGame::kMessageJoined || type == NetGame::kMessageLeft
+                      ? 1
+                      : 2;
+  if (!FitsArguments(format, given)) {
+    // A text that asks for other or more values than the message has is shown as it is.
+    static bool warned = false;
+    if (!warned) VEK_WARN("network: a game message's text asks for values it is not given; shown unformatted");
+    warned = true;
+    VekUnicode::ustrncpy(text, format, kTextSize - 1);
+    return;
+  }
   VekUnicode::usnprintf(text, kTextSize, format, a, b);
 }
 
@@ -104,6 +128,7 @@ void NetGame::CreateEvent_Message(MessageType type, const Character* first, cons
 }
 
 void NetGame::CreateEvent_ChangeTeam(const CommandPost* post, uint64_t mask) {
+  if (!NetGameNetworkingEnabled()) return;
   GameObject* carrier = post ? post->GetCarrier() : nullptr;
   SpawnManager* spawns = SpawnManager::Instance();
   if (carrier == nullptr || spawns == nullptr) return;
@@ -115,6 +140,7 @@ void NetGame::CreateEvent_ChangeTeam(const CommandPost* post, uint64_t mask) {
 }
 
 void NetGame::CreateEvent_ChangeCommandPostTeams(uint64_t mask) {
+  if (!NetGameNetworkingEnabled()) return;
   uint32_t teams = 0;
   uint32_t alive = 0;
   bool warned = false;
@@ -139,6 +165,7 @@ void NetGame::CreateEvent_ChangeCommandPostTeams(uint64_t mask) {
 }
 
 void NetGame::CreateEvent_CreateChunkCluster(ChunkCluster* cluster, EntityGeometryClass* definition) {
+  if (!NetGameNetworkingEnabled()) return;
   if (cluster == nullptr || cluster->GetID() < 0) return;
   NetEvents::ReliableEvent* e = NetEvents::QueueReliable(NetEvents::kCreateChunkCluster, UINT64_MAX);
   if (e == nullptr) return;
@@ -147,6 +174,7 @@ void NetGame::CreateEvent_CreateChunkCluster(ChunkCluster* cluster, EntityGeomet
 }
 
 void NetGame::CreateEvent_CorrectChunkCluster(ChunkCluster* cluster, EntityGeometryClass* definition, int piece) {
+  if (!NetGameNetworkingEnabled()) return;
   if (cluster == nullptr || cluster->GetID() < 0 || definition == nullptr) return;
   if (piece < 0 || piece >= ChunkCluster::kChunkCount || piece >= definition->GetNumChunks()) return;
   NetEvents::ReliableEvent* e = NetEvents::QueueReliable(NetEvents::kCorrectChunkCluster, UINT64_MAX);
@@ -158,6 +186,7 @@ void NetGame::CreateEvent_CorrectChunkCluster(ChunkCluster* cluster, EntityGeome
 
 void NetGame::CreateEvent_ConnectTowCable(GameObject* owner, Weapon* weapon, const VekVector3& direction,
                                           const VekVector3& attach, int body, GameObject* target, uint64_t mask) {
+  if (!NetGameNetworkingEnabled()) return;
   NetEvents::ReliableEvent* e = NetEvents::QueueReliable(NetEvents::kConnectTowCable, mask);
   if (e == nullptr) return;
   e->owner = owner;
@@ -169,6 +198,7 @@ void NetGame::CreateEvent_ConnectTowCable(GameObject* owner, Weapon* weapon, con
 }
 
 void NetGame::CreateEvent_DestroyTowCable(GameObject* owner, Weapon* weapon, uint64_t mask) {
+  if (!NetGameNetworkingEnabled()) return;
   NetEvents::ReliableEvent* e = NetEvents::QueueReliable(NetEvents::kDestroyTowCable, mask);
   if (e == nullptr) return;
   e->owner = owner;

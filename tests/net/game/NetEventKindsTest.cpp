@@ -48,7 +48,7 @@ const uint16_t* Localized(uint32_t key) {
   static const Text kTexts[] = {
       {"game.infomsg.killed", u"%s killed %s"},   {"game.infomsg.teamkill", u"%s betrayed %s"},
       {"game.infomsg.suicide", u"%s gave up"},    {"game.infomsg.captured", u"%s captured %s"},
-      {"game.infomsg.lost", u"%s lost %s"},
+      {"game.infomsg.lost", u"%s lost %s"},       {"game.infomsg.died", u"%s fell to %s"},
   };
   for (const Text& t : kTexts) {
     if (VekHash(t.key).Get() == key) return reinterpret_cast<const uint16_t*>(t.text);
@@ -182,9 +182,12 @@ TEST_F(NetEventKinds, MessagesShowTheirTextsAndColoursAndPlayThePostsVoiceOvers)
       {NetGame::kMessageCaptured, other, nullptr, &Side(1), u"tam captured a post", tam->GetColor(1), 0, true},
       {NetGame::kMessageLost, nullptr, nullptr, &Side(2), u"Undefined lost a post", tam->GetColor(2), 1, false},
       {NetGame::kMessageKilled, viewer, other, nullptr, b + u" killed " + a, VuvColor::WHITE, -1, false},
+      // The text asks for two names where the message has one: shown as it is.
+      {NetGame::kMessageDied, viewer, nullptr, &Side(1), u"%s fell to %s", tam->GetColor(1), -1, false},
       {NetGame::kMessagePostVoice2, nullptr, nullptr, &Side(1), u"", VuvColor::WHITE, 2, false},
       {NetGame::kMessagePostVoice3, nullptr, nullptr, &Side(1), u"", VuvColor::WHITE, 3, false},
   };
+  LogCapture log;
   for (const Case& c : cases) {
     gLines.clear();
     gVoices.clear();
@@ -208,6 +211,8 @@ TEST_F(NetEventKinds, MessagesShowTheirTextsAndColoursAndPlayThePostsVoiceOvers)
       EXPECT_EQ(gVoices[0].music, c.music);
     }
   }
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_TRUE(log.Contains("unformatted"));
 }
 
 // An update that is lost and repeated shows its messages once.
@@ -332,4 +337,34 @@ TEST_F(NetEventKinds, ADebrisClusterIdOfNineIsReadAndIgnored) {
   r.BeginRead();
   ASSERT_TRUE(NetEvents::ReceiveReliable(r));
   EXPECT_EQ(gLines.size(), 1u);
+}
+
+// A whole update carries the reliable block, the chat block and the shots after the objects, and
+// the client's reader hands each to its handler: the message line and the chat line both show.
+TEST_F(NetEventKinds, AnUpdateCarriesEventsAndChat) {
+  std::vector<std::u16string> chat;
+  static std::vector<std::u16string>* sChat = nullptr;
+  sChat = &chat;
+  NetGame::sChatLineHook = [](const uint16_t* text, VuvColor) {
+    sChat->push_back(std::u16string(reinterpret_cast<const char16_t*>(text)));
+  };
+  // The host writes to player 0, who is not its own player.
+  NetCommP::GetLocalIndex(0) = -1;
+  hostPlayingMask = hostNextPlayingMask = 1;
+  NetGame::CreateEvent_Message(NetGame::kMessageKilled, viewer, other, nullptr, nullptr, &Side(1), nullptr);
+  NetGame::AddChatMessageToQue(true, 3, 0, reinterpret_cast<const uint16_t*>(u"hi"), 0);
+  NetPktGroup g;
+  g.BeginWrite();
+  NetUpdate::WriteUpdate(g, 0, nullptr, 0, 800);
+  const std::vector<uint8_t> bytes = g.Bytes();
+  EXPECT_TRUE(NetGame::GetQueuedChat().empty());  // every playing player has had it
+
+  NetCommP::GetLocalIndex(0) = 0;  // the client, player 0, reads it
+  ASSERT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(gLines.size(), 1u);
+  EXPECT_EQ(gLines[0].text, Wide(other->GetName()) + u" killed " + Wide(viewer->GetName()));
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat[0], Wide(other->GetName()) + u": hi");
+  NetGame::sChatLineHook = nullptr;
+  NetUpdate::ResetClient();
 }
