@@ -394,6 +394,8 @@ void NetGame::Create(bool mission) {
     for (HostSlot& host : gHosts) host = HostSlot{};
     netHostIndex = -1;
   }
+  // A mission's turns start again: nothing sent to or reported by the further hosts yet.
+  for (HostSlot& host : gHosts) host.sentTurn = host.reportedTurn = 0;
   if (mission && !networked) {
     // A single machine is its own lobby: its players start on the sides their preferences
     // name, as the spawn manager places them.
@@ -455,6 +457,7 @@ void NetGame::Reset() {
   NetDrag::Reset();
   NetComm::Reset();
   ResetTurnEngine();
+  for (HostSlot& host : gHosts) host.sentTurn = host.reportedTurn = 0;
   ResetCycle();
   ResetFinalRecords();
   GetNetEntities().Clear();

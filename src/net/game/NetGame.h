@@ -215,6 +215,14 @@ class NetGame {
   // The host's updates to its own clients (the oldest due first, within the pipes' tickets and
   // each player's send window) and control packets to the connected players who do not play.
   static void SendToClients();
+  // Replica hosts: the primary host feeds each connected replica (mode 2) the playing mask, the
+  // state of the players it serves and every player's moves since the turn it reported; a
+  // replica 32 or more turns behind is given up (mode 3) with a warning. The replica reads the
+  // feed in its receive step (ReadReplicaMessage: one message; false when malformed).
+  static void SendToReplicas();
+  static void ReceiveReplica();
+  static void WriteReplicaMessage(NetPktGroup& group, int hostSlot);
+  static bool ReadReplicaMessage(NetPktGroup& group);
   // The primary host's readers of client packets, from the receive queue (ReceivePrimary) or
   // from one message's payload and its source slot (the fuzzing entry). False: the packet was
   // malformed and its sender has been dropped.
@@ -426,6 +434,9 @@ class NetGameP {
   static void SetNotPlaying(int slot);
   static int& GetHostIndex();
   static int& GetHostMode(int hostSlot);  // 0 primary, 1 relay, 2 replica, 3 unused
+  // The newest host turn a relay or replica host reported in its move packets (the larger of
+  // the old and the new value is kept; -1 is no report).
+  static void ReportHostTurn(int hostSlot, uint32_t turn);
   static void SetTurnRate(int rate, int divisor);
   static void SetClientTurnNumber(uint32_t turn);
   static bool HasHostCycled();

@@ -161,8 +161,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (SenderRunsHost(source)) {
     uint32_t reported = kNoTurn;
     NetGame::ReadTurnLowBits(group, reported);
-    HostSlot& host = gHosts[p.mOwnHost];
-    if (reported != kNoTurn) host.reportedTurn = std::max(host.reportedTurn, reported);
+    NetGameP::ReportHostTurn(p.mOwnHost, reported);
   }
   uint32_t acked = kNoTurn;
   NetGame::ReadTurnLowBits(group, acked);
@@ -419,6 +418,7 @@ void NetGame::ReceiveHost() {
     NetComm::Send(source, kPktWaitAnswer, &list);
   }
   ReceivePrimary();
+  ReceiveReplica();
   const float now = NetComm::GetTime();
   if (IsPrimaryHost()) {
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
@@ -499,7 +499,9 @@ void NetGame::SendToClients() {
 void NetGame::SendHost() {
   if (!netEnabled) return;
   NetComm::AdvanceTime(true);
-  if (IsPrimaryHost()) SendToClients();
+  const bool replica = netHostIndex >= 0 && netHostIndex < kMaxHosts && gHosts[netHostIndex].mode == 2;
+  if (IsPrimaryHost() || replica) SendToClients();
+  SendToReplicas();
   if (IsHostLike()) UpdateBootVote();
 }
 
