@@ -137,8 +137,7 @@ void NetGame::AddChatMessageToQue(bool hostQueue, int sender, uint64_t sentMask,
   for (const uint16_t* p = text; p && *p && line.text.size() < kMaxChatCharacters; ++p) {
     line.text.push_back(static_cast<char16_t>(*p));
   }
-  // A host's own players speak straight into the host queue.
-  if (hostQueue || (netEnabled && IsHostLike())) {
+  if (hostQueue) {
     AppendHost(std::move(line));
     return;
   }

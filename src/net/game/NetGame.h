@@ -340,7 +340,7 @@ class NetGame {
   // kind (0 everyone, 1 the sender's side). Each hop sends a line once: the client sends the
   // head of its queue in its next move packet; the host writes the head of its queue into the
   // next update or control packet to each playing player and drops it once all have had it.
-  // The host takes the sender from the packet's source and starts the sent mask itself. A
+  // The host takes the sender from the packet's source and starts the sent mask itself; the
   // host's own players see a line as it reaches the host queue. At most kMaxQueuedChat lines
   // wait (further lines are dropped with a warning); a text keeps 63 characters.
   struct QueuedChat {
