@@ -102,18 +102,11 @@ int FindHead(bool hostQueue) {
   return -1;
 }
 
-uint64_t LocalSlots() {
-  uint64_t mask = 0;
-  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
-    if (NetComm::GetJoystickIndex(slot) >= 0) mask |= uint64_t{1} << slot;
-  }
-  return mask;
-}
 
-// A line reaches the host queue: the host's own players see it at once.
+// A line reaches the host queue: the host's own players whom no update reaches see it at once.
 void AppendHost(NetGame::QueuedChat line) {
   line.hostQueue = true;
-  const uint64_t local = LocalSlots();
+  const uint64_t local = UnservedLocalSlots();
   if (line.sentMask & local) line.sentMask |= local;
   if (local != 0 && !(line.sentMask & local)) {
     NetGame::DisplayMessage(line);
@@ -130,6 +123,14 @@ void AppendHost(NetGame::QueuedChat line) {
 }  // namespace
 
 void netgame::ClearChat() { gChat.clear(); }
+
+uint64_t netgame::UnservedLocalSlots() {
+  uint64_t mask = 0;
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+    if (NetComm::GetJoystickIndex(slot) >= 0 && !NetComm::IsConnected(slot)) mask |= uint64_t{1} << slot;
+  }
+  return mask;
+}
 
 void NetGame::AddChatMessageToQue(bool hostQueue, int sender, uint64_t sentMask, const uint16_t* text,
                                   uint32_t kind) {

@@ -536,9 +536,7 @@ void NetEvents::Reset() {
 
 ReliableEvent* NetEvents::QueueReliable(uint32_t kind, uint64_t mask) {
   uint64_t dest = CurrentPlayingMask() & mask;
-  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
-    if (NetComm::GetJoystickIndex(slot) >= 0) dest &= ~(uint64_t{1} << slot);
-  }
+  dest &= ~netgame::UnservedLocalSlots();
   if (dest == 0) return nullptr;
   AdvanceTail();
   if (Next(gHead) == gTail) DropStalledPlayers();

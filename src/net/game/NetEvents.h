@@ -107,7 +107,7 @@ void Reset();
 
 // ---- host ----
 // Takes the head entry for an event of kind for every playing player in mask (players of this
-// machine excepted: a host's own players learn at once). Null when nobody is left to tell.
+// machine whom no update reaches excepted: they learn at once). Null when nobody is left to tell.
 ReliableEvent* QueueReliable(uint32_t kind, uint64_t mask);
 // A joining player starts at the tail; a leaving one's bits are released.
 void AddPlayer(int slot);

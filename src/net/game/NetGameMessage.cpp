@@ -114,9 +114,11 @@ void MessageText(NetGame::MessageType type, const Character* first, const Charac
 
 void NetGame::CreateEvent_Message(MessageType type, const Character* first, const Character* second,
                                   EntityClass*, WeaponClass*, Team* team, CommandPost* post) {
-  // This machine's own players see it at once: without a session nobody else would, and a
-  // host's players read no updates of their own.
-  if (!NetGameNetworkingEnabled() || netgame::IsHostLike()) HandleMessage(type, first, second, team);
+  // This machine's own players see it at once when no update will bring it: without a session,
+  // and on a host whose players read no updates of their own.
+  if (!NetGameNetworkingEnabled() || (netgame::IsHostLike() && netgame::UnservedLocalSlots() != 0)) {
+    HandleMessage(type, first, second, team);
+  }
   if (!NetGameNetworkingEnabled()) return;
   NetEvents::ReliableEvent* e = NetEvents::QueueReliable(NetEvents::kMessage, UINT64_MAX);
   if (e == nullptr) return;

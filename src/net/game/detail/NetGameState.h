@@ -28,6 +28,9 @@ bool IsHostLike();
 bool IsPrimaryHost();
 void Checkpoint(char letter);
 void ClearChat();
+// The players of this machine whom no update reaches (their slot is not connected to this
+// machine's own updates): a host's events and chat are shown to them at once.
+uint64_t UnservedLocalSlots();
 // Every request record forgotten: boot votes, suicides, spawn choices (a session's start).
 void ResetRequests();
 
