@@ -100,6 +100,7 @@ struct MovePacket {
   std::vector<ProcessedInputs> moves;
   int guest = -1;  // a second local player's slot, with the same moves
   bool endMarker = true;
+  std::vector<uint8_t> chat = {0x00, 0x00, 0xFF, 0xFF};  // the chat block (empty)
 
   std::vector<uint8_t> Bytes() const {
     NetPktGroup g;
@@ -112,8 +113,7 @@ struct MovePacket {
     NetGame::WriteTurnLowBits(g, UINT32_MAX);
     g.WriteBits(0, 2);  // spawn selection: no requests
     g.WriteBits(0, 1);  // boot vote: none
-    const uint8_t chat[4] = {0x00, 0x00, 0xFF, 0xFF};  // the empty chat block
-    g.WriteBytes(chat, 4);
+    g.WriteBytes(chat.data(), chat.size());
     g.WriteBits(firstPerson ? 1 : 0, 1);
     g.WriteBits(1, 1);  // cockpit camera
     g.WriteBits(uint32_t(sensitivity), 4);

@@ -31,6 +31,7 @@
 #include "rules/TeamManager.h"
 #include "rules/VoiceOverManager.h"
 #include "sound/GameSound.h"
+#include "ui/SpawnDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/ChatMessageDisplay.h"
@@ -374,7 +375,9 @@ void InstallGameHooks() {
   };
   frame.quitRequested = [] { return Skarnel::sQuitRequested; };
   frame.isGameOver = Skarnel::IsGameOver;
+  frame.setTurnDelta = [](float seconds) { Skarnel::sDeltaTime = seconds; };
   NetGame::sFrameHooks = frame;
+  CameraHooks::isLastLocalTurn = [] { return netIsLastLocalTurn; };
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };
   GameHooks::localizeOrMarker = [](uint32_t key) { return LocalizeDB::Find(key, false); };
   GameHooks::worldFileName = LoadUtil::GetWorldFileName;
@@ -431,6 +434,14 @@ void InstallGameHooks() {
   };
   NetGame::sMessageLineHook = [](int view, const uint16_t* text, VuvColor colour) {
     if (MessageDisplay* display = MessageDisplay::Instance(view, 0)) display->AddMessage(text, colour);
+  };
+  // A spawn chosen on a network client goes to the host with the next move packet.
+  SpawnDisplay::sNetSelectSpawn = [](int viewport, int team, int slot, CommandPost* post) {
+    NetGame::SelectSpawn(viewport, team, slot, post);
+  };
+  // Chat lines go to the first view's chat display.
+  NetGame::sChatLineHook = [](const uint16_t* text, VuvColor colour) {
+    if (MessageDisplay* display = MessageDisplay::Instance(0, 1)) display->AddMessage(text, colour);
   };
   GameHooks::localCharacter = [](int viewport) -> Character* {
     SpawnManager* spawns = SpawnManager::Instance();

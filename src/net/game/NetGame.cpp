@@ -17,6 +17,7 @@
 #include "net/game/detail/NetGameState.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
+#include "net/game/NetEvents.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/ZAlloc.h"
 #include "net/transport/NetDrag.h"
@@ -24,7 +25,10 @@
 #include "net/transport/NetQOS.h"
 #include "props/PropNetwork.h"
 #include "rules/PlayerPrefs.h"
+#include "rules/CommandPost.h"
 #include "rules/SpawnManager.h"
+#include "weapon/OrdnanceTowCable.h"
+#include "weapon/WeaponCannon.h"
 
 bool netIsClient = true;
 bool netIsDedicated = false;
@@ -32,6 +36,9 @@ bool netIsSplit = false;
 bool netOnClient = false;
 uint32_t netGameCount = 0;
 bool netIsLocalTurn = true;
+bool netIsLastLocalTurn = true;
+bool netIsUpdateTurn = true;
+bool netIsLastUpdateTurn = true;
 uint64_t hostPlayingMask = 1;
 uint64_t hostNextPlayingMask = 1;
 uint64_t clientPlayingMask = 0;
@@ -282,12 +289,15 @@ float NetGame::GetControllerSensitivity(int player) {
 
 void NetGame::AddPlayer(int slot) {
   if (!InTable(slot)) return;
+  NetEvents::AddPlayer(slot);
   if (SpawnManager* spawns = SpawnManager::Instance()) {
     spawns->AddPlayer(slot);
     if (const Character* joined = spawns->FindPlayer(slot)) {
       CreateEvent_Message(kMessageJoined, joined, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
   }
+  // The joiner learns who holds the command buildings.
+  if (NetGameNetworkingEnabled() && IsHostLike()) CreateEvent_ChangeCommandPostTeams(uint64_t{1} << slot);
   if (IsHostLike() && !netOnClient) {
     int teamOne = 0;
     int teamTwo = 0;
@@ -311,6 +321,7 @@ void NetGame::RemovePlayer(int slot) {
     }
     spawns->RemovePlayer(slot);
   }
+  NetEvents::RemovePlayer(slot);
   gPlayers[slot].Clean(slot);
   gPlayers[slot].Init(slot, !netInShell);
   NetComm::Disconnect(slot);
@@ -383,6 +394,8 @@ void NetGame::Create(bool mission) {
     for (HostSlot& host : gHosts) host = HostSlot{};
     netHostIndex = -1;
   }
+  // A mission's turns start again: nothing sent to or reported by the further hosts yet.
+  for (HostSlot& host : gHosts) host.sentTurn = host.reportedTurn = 0;
   if (mission && !networked) {
     // A single machine is its own lobby: its players start on the sides their preferences
     // name, as the spawn manager places them.
@@ -428,6 +441,8 @@ void NetGame::Create(bool mission) {
   }
   NetPacket::SetHiRes(NetComm::IsLAN());
   ClearChat();
+  NetEvents::Reset();
+  ResetRequests();
 }
 
 void NetGame::Reset() {
@@ -442,6 +457,7 @@ void NetGame::Reset() {
   NetDrag::Reset();
   NetComm::Reset();
   ResetTurnEngine();
+  for (HostSlot& host : gHosts) host.sentTurn = host.reportedTurn = 0;
   ResetCycle();
   ResetFinalRecords();
   GetNetEntities().Clear();
@@ -457,6 +473,8 @@ void NetGame::Reset() {
   }
   gAutoAim = true;
   ClearChat();
+  NetEvents::Reset();
+  ResetRequests();
   LeaveClient();
 }
 
@@ -615,24 +633,6 @@ int NetGame::GetJoystickIndex(int player) {
 bool NetGame::IsAutoAim() { return gAutoAim; }
 void NetGame::SetAutoAim(bool on) { gAutoAim = on; }
 
-// ---- chat ----
-
-namespace {
-std::vector<NetGame::QueuedChat> gQueuedChat;
-}  // namespace
-
-void netgame::ClearChat() { gQueuedChat.clear(); }
-
-void NetGame::AddChatMessageToQue(bool hostQueue, int sender, int target, const uint16_t* text,
-                                  uint32_t kind) {
-  if (gQueuedChat.size() >= kMaxQueuedChat) return;
-  QueuedChat chat{hostQueue, sender, target, kind, {}};
-  for (const uint16_t* p = text; p && *p; ++p) chat.text.push_back(static_cast<char16_t>(*p));
-  gQueuedChat.push_back(std::move(chat));
-}
-
-const std::vector<NetGame::QueuedChat>& NetGame::GetQueuedChat() { return gQueuedChat; }
-
 // ---- hooks ----
 
 bool NetGame::IsClient() { return netEnabled && !netIsHost; }
@@ -655,6 +655,20 @@ void NetGame::InstallGameHooks() {
   GameHooks::isSkipped = IsSkipped;
   GameHooks::netCreated = Created;
   GameHooks::netDestroyed = Destroyed;
+  CommandPost::sChangeTeamHook = [](const CommandPost* post) { CreateEvent_ChangeTeam(post, UINT64_MAX); };
+  // Shots and tow cables decided in the host world go to the players as events; the client
+  // world makes its own shots' effects only in local turns.
+  WeaponCannon::sIsLocalTurn = [] { return netIsLocalTurn; };
+  WeaponCannon::sCreateOrdnanceEvent = [](OrdnanceClass* ordnance, const OrdnanceDesc& desc) {
+    if (!netOnClient) CreateEvent_CreateOrdnance(ordnance, desc);
+  };
+  OrdnanceTowCable::sConnectEvent = [](GameObject* owner, Weapon* weapon, const VekVector3& direction,
+                                       const VekVector3& point, int body, GameObject* target, uint64_t players) {
+    if (!netOnClient) CreateEvent_ConnectTowCable(owner, weapon, direction, point, body, target, players);
+  };
+  OrdnanceTowCable::sDestroyEvent = [](GameObject* owner, Weapon* weapon, uint64_t players) {
+    if (!netOnClient) CreateEvent_DestroyTowCable(owner, weapon, players);
+  };
   PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && IsClient(); };
   InstallCollisionHooks();
 }
@@ -666,9 +680,3 @@ void NetGame::InstallCollisionHooks() {
   };
 }
 
-void NetGame::CreateEvent_CreateChunkCluster(ChunkCluster*, EntityGeometryClass*) {
-  VEK_NOT_BUILT("NetGame::CreateEvent_CreateChunkCluster");
-}
-void NetGame::CreateEvent_CorrectChunkCluster(ChunkCluster*, EntityGeometryClass*, int) {
-  VEK_NOT_BUILT("NetGame::CreateEvent_CorrectChunkCluster");
-}

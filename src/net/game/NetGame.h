@@ -38,7 +38,14 @@ extern int netTurnsPerSecond;   // turns per second
 extern float netSecondsPerTurn; // seconds of game time per network turn
 extern int MAX_PREDICT_STEPS;   // (netTurnsPerSecond + 1) / 2
 extern int netFPS;              // a host's default turn rate
-extern bool netIsLocalTurn;     // the turn being simulated is the local machine's turn
+// The turn flags of the client world's prediction, all true outside it. One-off effects (sound
+// starts, weapon fire effects, foley) act only in a local turn (a turn predicted for the first
+// time); cameras and smoothing act in the last local turn of a frame; the smoothing's correction
+// in the last update turn (the newest turn that was already shown before the newest update).
+extern bool netIsLocalTurn;
+extern bool netIsLastLocalTurn;
+extern bool netIsUpdateTurn;
+extern bool netIsLastUpdateTurn;
 extern uint64_t hostPlayingMask;      // slots that take part in the current host turn
 extern uint64_t hostNextPlayingMask;  // slots that take part from the next host turn
 extern uint64_t clientPlayingMask;    // playing slots as the client world knows them
@@ -72,6 +79,10 @@ class WeaponClass;
 class EntityGeometryClass;
 class GameObject;
 class NetEntityTable;
+class OrdnanceClass;
+class Weapon;
+struct OrdnanceDesc;
+struct VekVector3;
 
 class NetGame {
  public:
@@ -165,6 +176,7 @@ class NetGame {
     bool (*isMoveBlocked)(int controller) = nullptr;
     bool (*quitRequested)() = nullptr;
     bool (*isGameOver)() = nullptr;  // the mission's own end (the match is decided)
+    void (*setTurnDelta)(float seconds) = nullptr;  // the mission's frame delta inside a predicted turn
   };
   static FrameHooks sFrameHooks;
 
@@ -203,6 +215,14 @@ class NetGame {
   // The host's updates to its own clients (the oldest due first, within the pipes' tickets and
   // each player's send window) and control packets to the connected players who do not play.
   static void SendToClients();
+  // Replica hosts: the primary host feeds each connected replica (mode 2) the playing mask, the
+  // state of the players it serves and every player's moves since the turn it reported; a
+  // replica 32 or more turns behind is given up (mode 3) with a warning. The replica reads the
+  // feed in its receive step (ReadReplicaMessage: one message; false when malformed).
+  static void SendToReplicas();
+  static void ReceiveReplica();
+  static void WriteReplicaMessage(NetPktGroup& group, int hostSlot);
+  static bool ReadReplicaMessage(NetPktGroup& group);
   // The primary host's readers of client packets, from the receive queue (ReceivePrimary) or
   // from one message's payload and its source slot (the fuzzing entry). False: the packet was
   // malformed and its sender has been dropped.
@@ -219,7 +239,13 @@ class NetGame {
   static float GetLocalTime();
   static void SetTurnRatio(float ratio);
   static float GetTurnRatio();
-  static bool Predict();  // true: the client world has something new to render
+  // Runs the client world (current) from the newest update's turn up to the client turn, at
+  // most MAX_PREDICT_STEPS turns a call: true when caught up (or not networked), false when the
+  // frame should not be drawn yet. Local players take their own moves, the others their newest
+  // received inputs.
+  static bool Predict();
+  // The newest inputs received for a player this machine does not play (prediction's input).
+  static ProcessedInputs* GetRemoteMove(int player);
   static void AdjustClock();
   // The frame lock's sleep (the platform's; tests put their own clock's in its place).
   static void (*sSleepHook)(uint64_t micros);
@@ -266,12 +292,22 @@ class NetGame {
   // Puts a line on a local view's game-message display (the program installs it).
   static inline void (*sMessageLineHook)(int view, const uint16_t* text, VuvColor colour) = nullptr;
 
-  // Reliable events that rebuild a debris cluster on every player's client world, and that
-  // correct one of its pieces; nothing to send without networking.
+  // The reliable events the host queues as it decides (every one to each playing player in the
+  // mask; the debris kinds to all): a post's carrier changing team or dying, the teams of every
+  // command building (for a joiner), a debris cluster made and one of its pieces come to rest,
+  // a tow cable hooked on and let go. Nothing is queued without a player to tell.
+  static void CreateEvent_ChangeTeam(const CommandPost* post, uint64_t mask);
+  static void CreateEvent_ChangeCommandPostTeams(uint64_t mask);
   static void CreateEvent_CreateChunkCluster(ChunkCluster* cluster,
                                              EntityGeometryClass* definition);
   static void CreateEvent_CorrectChunkCluster(ChunkCluster* cluster,
                                               EntityGeometryClass* definition, int piece);
+  static void CreateEvent_ConnectTowCable(GameObject* owner, Weapon* weapon, const VekVector3& direction,
+                                          const VekVector3& attach, int body, GameObject* target,
+                                          uint64_t mask);
+  static void CreateEvent_DestroyTowCable(GameObject* owner, Weapon* weapon, uint64_t mask);
+  // A shot, sent unreliably to the players near its path.
+  static void CreateEvent_CreateOrdnance(const OrdnanceClass* definition, const OrdnanceDesc& desc);
 
   // The move records of the player slots: the move of the turn being simulated, which the
   // player controllers read; null for a slot outside the table.
@@ -299,21 +335,81 @@ class NetGame {
   static bool IsAutoAim();
   static void SetAutoAim(bool on);
 
-  // Chat: a line queued for sending (hostQueue: the host's queue, else the client's), from a
-  // player, to a target, with its kind (0 everyone, 1 the sender's side). Until the network
-  // game sends chat, the queue only records what was queued (oldest first, at most
-  // kMaxQueuedChat; further lines are dropped).
+  // Chat. A line is queued for sending (hostQueue: the host's queue, else this machine's queue
+  // to the host) from a player slot, with the players it counts as already sent to, and its
+  // kind (0 everyone, 1 the sender's side). Each hop sends a line once: the client sends the
+  // head of its queue in its next move packet; the host writes the head of its queue into the
+  // next update or control packet to each playing player and drops it once all have had it.
+  // The host takes the sender from the packet's source and starts the sent mask itself; the
+  // host's own players see a line as it reaches the host queue. At most kMaxQueuedChat lines
+  // wait (further lines are dropped with a warning); a text keeps 63 characters.
   struct QueuedChat {
     bool hostQueue = false;
     int sender = 0;
-    int target = 0;
+    uint64_t sentMask = 0;
     uint32_t kind = 0;
     std::u16string text;
   };
   static constexpr size_t kMaxQueuedChat = 64;
-  static void AddChatMessageToQue(bool hostQueue, int sender, int target, const uint16_t* text,
+  static constexpr size_t kMaxChatCharacters = 63;
+  static constexpr int kMaxChatRecord = 144;  // 18 + 2 x 63 bytes
+  static void AddChatMessageToQue(bool hostQueue, int sender, uint64_t sentMask, const uint16_t* text,
                                   uint32_t kind);
+  // Both queues, oldest first.
   static const std::vector<QueuedChat>& GetQueuedChat();
+  // The chat block of a move packet or end-of-game report (the head of this machine's queue),
+  // and the host's reading of one from a player (false: malformed, the player must be dropped).
+  static void SendChatMessageToServer(NetPktGroup& group);
+  static bool ReadChatMessageFromClient(NetPktGroup& group, int source);
+  // The chat block of an update or control packet to a player, and its reading on the client
+  // (false: malformed). A read line is shown by DisplayMessage.
+  static void SendChatMessageToClient(NetPktGroup& group, int dest);
+  static bool ReadChatMessageFromServer(NetPktGroup& group);
+  // Shows a chat line on view 0's chat display: "name: text" in yellow; team chat only to the
+  // sender's side, in green.
+  static void DisplayMessage(const QueuedChat& message);
+  // Puts a line on view 0's chat display (the program installs it).
+  static inline void (*sChatLineHook)(const uint16_t* text, VuvColor colour) = nullptr;
+
+  // ---- requests that ride the move packets ----
+  // A client request is stamped with the client turn it was made in and repeated in every move
+  // packet until the host acknowledges a later turn; the host acts on a new counter once.
+  // Boot votes: a nomination starts a vote when none runs (the slot must be playing); a yes vote
+  // joins it. At least half of the nominee's side saying yes gives him the booted notice and
+  // drops him 2 s later; a vote ends at its minute's end, or when the nominee stops playing.
+  static void NominateBootPlayer(int slot);
+  static void ConfirmBootPlayer();
+  static void ForceBootPlayer(int slot);  // host-like machines only
+  static int GetBootPlayer();
+  static float GetBootTime();
+  static int GetBootVotes();
+  // True from this machine's nomination or yes vote until the vote ends.
+  static bool IsBootVoted();
+  // Suicide of local player 0 or 1 (a unit in a vehicle is spared, and not asked again).
+  static void RequestSuicide(int local);
+  // The spawn choice of local player 0 or 1: side (1 or 2), class slot, post (null: the host
+  // picks one); a post whose carrier changed since is sent as none.
+  static void SelectSpawn(int local, int team, int unitClass, CommandPost* post);
+  static void CancelSpawn(int local);
+  // The blocks in a move packet and the host's readers for the sender (and its guest). A
+  // reader's false: malformed, the sender must be dropped.
+  static void WriteSpawnSelect(NetPktGroup& group);
+  static bool ReadSpawnSelect(NetPktGroup& group, int slot);
+  static void WriteBootVote(NetPktGroup& group);
+  static bool ReadBootVote(NetPktGroup& group, int slot);
+  static void WriteSuicideRequest(NetPktGroup& group);
+  static bool ReadSuicideRequest(NetPktGroup& group, int slot);
+  // The host's boot decision, every host send step.
+  static void UpdateBootVote();
+  // The running vote as the client knows it (the host's record).
+  static void SetClientBootVote(int slot, uint32_t turn, int votes);
+  struct HostBootVote {
+    int player = -1;
+    uint32_t turn = 0;
+    uint64_t agreeMask = 0;
+    int forcePlayer = -1;
+  };
+  static const HostBootVote& GetHostBootVote();
 
   // Gives the game and the collision world, which stand below the network game, its answers:
   // networking and client world, the local turn, the turn number, the cockpit camera, the
@@ -338,6 +434,9 @@ class NetGameP {
   static void SetNotPlaying(int slot);
   static int& GetHostIndex();
   static int& GetHostMode(int hostSlot);  // 0 primary, 1 relay, 2 replica, 3 unused
+  // The newest host turn a relay or replica host reported in its move packets (the larger of
+  // the old and the new value is kept; -1 is no report).
+  static void ReportHostTurn(int hostSlot, uint32_t turn);
   static void SetTurnRate(int rate, int divisor);
   static void SetClientTurnNumber(uint32_t turn);
   static bool HasHostCycled();

@@ -33,7 +33,6 @@ constexpr float kQuitSilentSeconds = 5.0f;
 constexpr float kNoTimeOutSeconds = 1000000.0f;
 constexpr float kBadLinkSeconds = 0.5f;
 constexpr float kMiniMoveSeconds = 0.2f;
-constexpr uint32_t kChatMarker = 0xFFFF0000u;
 
 // The session's own generator (control packet spacing), apart from the simulation's.
 VekRandom gNetRandom(0);
@@ -43,51 +42,6 @@ uint32_t gNewestUpdateSent[NetGame::kMaxPlayers] = {};
 
 const char* gGameError = nullptr;
 int gGameErrorCode = 0;
-
-// ---- blocks whose contents are not built yet, in their empty forms ----
-
-void WriteChat(NetPktGroup& group) {
-  const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
-  group.WriteBytes(empty, 4);
-}
-
-// Reads a chat block; a message's bytes are passed over (chat is not shown yet).
-void ReadChat(NetPktGroup& group) {
-  uint8_t head[4] = {};
-  group.ReadBytes(head, 4);
-  const uint32_t word = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
-                        uint32_t(head[3]) << 24;
-  if ((word & 0xFFFF0000u) != kChatMarker) return;
-  uint32_t length = word & 0xFFFFu;
-  uint8_t sink[64];
-  while (length > 0 && !group.Failed()) {
-    const uint32_t n = std::min<uint32_t>(length, sizeof sink);
-    group.ReadBytes(sink, n);
-    length -= n;
-  }
-}
-
-void ReadSpawnSelect(NetPktGroup& group) {
-  for (int player = 0; player < 2; ++player) {
-    if (group.ReadBits(1) == 0) continue;
-    group.ReadBits(8);  // counter
-    if (group.ReadBits(1) == 1) continue;  // cancel
-    group.ReadBits(1);  // team one
-    group.ReadBits(4);  // class
-    if (group.ReadBits(1) == 0) group.ReadBits(4);  // post
-  }
-}
-
-void ReadBootVote(NetPktGroup& group) {
-  if (group.ReadBits(1) == 0) return;
-  if (group.ReadBits(1) == 1) group.ReadBits(6);
-}
-
-void ReadSuicides(NetPktGroup& group) {
-  for (int player = 0; player < 2; ++player) {
-    if (group.ReadBits(1) == 1) group.ReadBits(9);
-  }
-}
 
 bool IsLocalSlot(int slot) { return NetComm::GetJoystickIndex(slot) >= 0; }
 
@@ -146,9 +100,9 @@ void WriteMovePacket(NetPktGroup& group) {
   if (RunsRelayOrReplica()) NetGame::WriteTurnLowBits(group, s.hostTurnNumber);
   NetGame::WriteTurnLowBits(group, s.clientHostTurnNumber == 0 ? kNoTurn : s.clientHostTurnNumber);
   NetUpdate::WriteSwitchAnswer(group);
-  group.WriteBits(0, 2);  // spawn selection: no request for either local player
-  group.WriteBits(0, 1);  // boot vote: none
-  WriteChat(group);
+  NetGame::WriteSpawnSelect(group);
+  NetGame::WriteBootVote(group);
+  NetGame::SendChatMessageToServer(group);
   // The first-person view as local player 0 sees it in the client world.
   Tracker::EnterClient();
   const Tracker* tracker = Tracker::GetTracker(NetComm::GetLocalIndex(0));
@@ -158,7 +112,7 @@ void WriteMovePacket(NetPktGroup& group) {
   group.WriteBits(0, 1);  // cockpit camera
   group.WriteBits(5, 4);  // controller sensitivity
   group.WriteBits(0, 1);  // spare
-  group.WriteBits(0, 2);  // suicide requests: none
+  NetGame::WriteSuicideRequest(group);
   const int second = NetComm::GetLocalIndex(1);
   const int players = second >= 0 && second < 32 ? 2 : 1;
   const uint32_t newest = s.clientTurnNumber - 1;
@@ -207,8 +161,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (SenderRunsHost(source)) {
     uint32_t reported = kNoTurn;
     NetGame::ReadTurnLowBits(group, reported);
-    HostSlot& host = gHosts[p.mOwnHost];
-    if (reported != kNoTurn) host.reportedTurn = std::max(host.reportedTurn, reported);
+    NetGameP::ReportHostTurn(p.mOwnHost, reported);
   }
   uint32_t acked = kNoTurn;
   NetGame::ReadTurnLowBits(group, acked);
@@ -217,9 +170,9 @@ bool ReadMoves(NetPktGroup& group, int source) {
   p.mAckedUpdateTurn = std::max(p.mAckedUpdateTurn, acked);
   NetGame::ReceivedUpdateAck(source, acked);
   NetUpdate::ReadSwitchResponse(group, source);
-  ReadSpawnSelect(group);
-  ReadBootVote(group);
-  ReadChat(group);
+  if (!NetGame::ReadSpawnSelect(group, source)) return Malformed(source);
+  if (!NetGame::ReadBootVote(group, source)) return Malformed(source);
+  if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
   const bool firstPerson = group.ReadBits(1) == 1;
   const Tracker* tracker = Tracker::GetTracker(source);
   if (tracker != nullptr && !group.Failed() && tracker->IsFirstPerson() != firstPerson) {
@@ -230,7 +183,7 @@ bool ReadMoves(NetPktGroup& group, int source) {
   if (sensitivity > 10) sensitivity = 9;
   gSensitivity[source] = float(sensitivity);
   group.ReadBits(1);  // spare
-  ReadSuicides(group);
+  if (!NetGame::ReadSuicideRequest(group, source)) return Malformed(source);
   int slot = source;
   for (int player = 0;; ++player) {
     if (!StatsManager::ReadStatsResponse(slot, group)) return Malformed(source);
@@ -257,7 +210,7 @@ bool ReadEndReportGroup(NetPktGroup& group, int source) {
     gPlayers[source].mGameOverAcked = 1;
     gPlayers[source].mAckedUpdateTurn = std::max(gPlayers[source].mAckedUpdateTurn, turn);
   }
-  ReadChat(group);
+  if (!NetGame::ReadChatMessageFromClient(group, source)) return Malformed(source);
   if (group.Failed()) return Malformed(source);
   return true;
 }
@@ -276,8 +229,6 @@ void netgame::DropPeer(int slot) {
   NetComm::Disconnect(slot);
 }
 
-void netgame::WriteChatBlock(NetPktGroup& group) { WriteChat(group); }
-void netgame::ReadChatBlock(NetPktGroup& group) { ReadChat(group); }
 
 void netgame::NoteUpdateSent(int slot, uint32_t turn) {
   if (InTable(slot)) gNewestUpdateSent[slot] = std::max(gNewestUpdateSent[slot], turn);
@@ -396,7 +347,7 @@ void NetGame::ReceiveClient() {
   }
   while (NetComm::Recv(group, kPktHostControl)) {
     const bool playing = group.ReadBits(1) == 1;
-    ReadChat(group);
+    NetGame::ReadChatMessageFromServer(group);
     if (playing && !group.Failed()) s.hostCycleTime = now + 3.0f;
     group.Free();
   }
@@ -415,7 +366,7 @@ void NetGame::SendClient() {
   if (s.netGameOver) {
     group.WriteBits(1, 1);
     group.WriteBits(s.clientHostTurnNumber & 0x7FFFFu, 19);
-    WriteChat(group);
+    SendChatMessageToServer(group);
     NetComm::Send(NetComm::kHostBase, kPktEndReport, &group);
     s.sendTurnNumber = s.clientTurnNumber;
     return;
@@ -467,6 +418,7 @@ void NetGame::ReceiveHost() {
     NetComm::Send(source, kPktWaitAnswer, &list);
   }
   ReceivePrimary();
+  ReceiveReplica();
   const float now = NetComm::GetTime();
   if (IsPrimaryHost()) {
     for (int slot = 0; slot < kMaxPlayers; ++slot) {
@@ -534,7 +486,7 @@ void NetGame::SendToClients() {
     NetPktGroup control;
     control.BeginWrite();
     control.WriteBits(playing ? 1 : 0, 1);
-    WriteChat(control);
+    SendChatMessageToClient(control, slot);
     NetComm::Send(slot, kPktHostControl, &control);
   }
   for (int pipe = 0; pipe < 2; ++pipe) {
@@ -547,7 +499,10 @@ void NetGame::SendToClients() {
 void NetGame::SendHost() {
   if (!netEnabled) return;
   NetComm::AdvanceTime(true);
-  if (IsPrimaryHost()) SendToClients();
+  const bool replica = netHostIndex >= 0 && netHostIndex < kMaxHosts && gHosts[netHostIndex].mode == 2;
+  if (IsPrimaryHost() || replica) SendToClients();
+  SendToReplicas();
+  if (IsHostLike()) UpdateBootVote();
 }
 
 void NetGame::Update() {

@@ -6,16 +6,25 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/ControllerManager.h"
+#include "collision/CollisionManager.h"
+#include "collision/TreeGridCache.h"
+#include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekJournal.h"
 #include "core/VekTimeBase.h"
 #include "core/VekValues.h"
+#include "entity/GameObject.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetPredict.h"
+#include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/transport/NetPktGroup.h"
 #include "platform/PlatformClock.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "view/Trackable.h"
+#include "view/Tracker.h"
 
 int netTurnsPerSecond = 20;
 float netSecondsPerTurn = 0.05f;
@@ -562,4 +571,70 @@ float NetGame::GetLocalTime() {
   if (!netEnabled) return gState.singleTime;
   return netSecondsPerTurn * (float(gState.clientTurnNumber) + gState.turnRatio);
 }
-bool NetGame::Predict() { return true; }
+namespace {
+ProcessedInputs gRemoteMoves[NetGame::kMaxPlayers];
+}  // namespace
+
+ProcessedInputs* NetGame::GetRemoteMove(int player) {
+  return InTable(player) ? &gRemoteMoves[player] : nullptr;
+}
+
+bool NetGame::Predict() {
+  if (!netEnabled) return true;
+  NetTurnState& s = NetTurns();
+  // Collision queries of the predicted turns go through the grid's cache around what the
+  // camera of the last update's destination follows.
+  VekVector3 centre{0.0f, 0.0f, 0.0f};
+  if (const Tracker* tracker = Tracker::GetTracker(NetUpdate::GetCurDst())) {
+    if (Trackable* followed = tracker->GetFollowed()) {
+      if (const GameObject* object = followed->GetGameObject()) centre = object->GetMatrix().GetTranslation();
+    }
+  }
+  CollisionManager* collision = CollisionManager::GetInstance();
+  TreeGrid* grid = collision ? collision->GetGrid() : nullptr;
+  const VekVector3 reach{200.0f, 200.0f, 200.0f};
+  if (grid) TreeGridCache::Prime(grid, centre - reach, centre + reach);
+
+  if (s.predictLocalTurnNumber < s.updateTurnNumber) s.predictLocalTurnNumber = s.updateTurnNumber;
+  s.predictTurnNumber = s.updateTurnNumber;
+  int localTurns = 0;
+  int updateTurns = 0;
+  for (int step = 0; step < MAX_PREDICT_STEPS && s.predictTurnNumber < s.clientTurnNumber; ++step) {
+    const uint64_t playing = netOnClient ? clientPlayingMask : hostPlayingMask;
+    for (int p = 0; p < netCurMaxPlayers && p < kMaxPlayers; ++p) {
+      if (!((playing >> p) & 1u)) continue;
+      const int j = GetJoystickIndex(p);
+      gJoysticks[p] = j >= 0 && j < 2 ? NetLocalClientTurn(s.predictTurnNumber, j) : gRemoteMoves[p];
+    }
+    NetPredict::BeginChecks();
+    netIsLocalTurn = s.predictLocalTurnNumber == s.predictTurnNumber;
+    netIsUpdateTurn = s.updateTurnNumber == s.predictTurnNumber;
+    const float dt = netSecondsPerTurn;
+    if (sFrameHooks.setTurnDelta) sFrameHooks.setTurnDelta(dt);
+    NetPredict::SetRenderTime(netSecondsPerTurn * float(s.predictTurnNumber + 1));
+    netIsLastLocalTurn = netIsLocalTurn && s.clientTurnNumber == s.predictTurnNumber + 1;
+    netIsLastUpdateTurn = netIsUpdateTurn && s.predictLocalTurnNumber == s.predictTurnNumber + 1;
+    ControllerManager::Update(dt);
+    Thread::UpdateAll(dt, false, netIsLocalTurn);
+    if (netIsLocalTurn) {
+      s.predictLocalTurnNumber += 1;
+      ++localTurns;
+    }
+    if (netIsUpdateTurn) {
+      s.updateTurnNumber += 1;
+      ++updateTurns;
+    }
+    s.predictTurnNumber += 1;
+  }
+  const bool caughtUp = s.predictTurnNumber == s.clientTurnNumber;
+  if (updateTurns > 0 && localTurns == 0) {
+    // Only turns already shown were simulated again: a minimal local step on that state.
+    netIsLocalTurn = true;
+    netIsUpdateTurn = false;
+    netIsLastUpdateTurn = false;
+    Thread::UpdateAll(0.0001f, false, true);
+  }
+  netIsLocalTurn = netIsLastLocalTurn = netIsUpdateTurn = netIsLastUpdateTurn = true;
+  if (grid) TreeGridCache::Flush();
+  return caughtUp;
+}

@@ -13,7 +13,9 @@
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetEntityTable.h"
+#include "net/game/NetEvents.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetPredict.h"
 #include "net/game/NetSendList.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/transport/NetComm.h"
@@ -47,6 +49,15 @@ bool gSaveObjState = false;
 bool gHostCommProblems = false;
 
 NetObjStateMap* gFreeMaps = nullptr;
+
+// The host's slot of every object the destination holds after the update being written.
+struct LiveSlot {
+  uint32_t handle;
+  uint32_t slot;
+};
+LiveSlot gLiveSlots[64];
+int gLiveSlotCount = 0;
+VekVector3 gSendCenter{0.0f, 0.0f, 0.0f};
 
 // Client side.
 NetObjStateMap* gClientLast = nullptr;
@@ -197,6 +208,11 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
   } else {
     group.WriteBits(0, 1);
   }
+  gLiveSlotCount = 0;
+  for (int i = 0; i < refs.count && gLiveSlotCount < 64; ++i) {
+    const SlotRef& ref = refs.refs[i];
+    if (ref.created || kept[ref.slot]) gLiveSlots[gLiveSlotCount++] = {ref.handle, ref.slot};
+  }
   // Objects starved by the budget climb to positions 6 and then 8.
   GameObject* order[kMaxSlots];
   std::copy(list, list + count, order);
@@ -264,6 +280,13 @@ GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer,
     return nullptr;
   }
   object->Init();
+  // What is drawn starts where the object was made.
+  SmoothInfo& smooth = NetPredict::GetSmoothInfo(int(slot));
+  const int type = object->GetEntityType();
+  smooth.kind = type == 1 ? SmoothInfo::kSoldier : type == 3 || type == 4 || type == 12 ? SmoothInfo::kWalker
+                                                                                         : SmoothInfo::kVehicle;
+  smooth.owner = player;
+  smooth.ResetMat(desc.matrix);
   if (gSaveObjState && gClientNext != nullptr) {
     NetObjState& s = gClientNext->At(int(slot));
     s = NetObjState{};
@@ -481,8 +504,9 @@ ReadResult ReadPlayerMoves(NetPktGroup& group) {
     if (group.Failed()) return ReadResult::kMalformed;
     if (int(slot) == gCurDst) return ReadResult::kRead;
     if (n >= kMaxPlayerMoves || slot >= uint32_t(NetGame::kMaxPlayers)) return ReadResult::kMalformed;
-    // The axes feed the prediction of other players, which this client does not run yet.
-    ProcessedInputs move;
+    // The axes feed the prediction of the other players, their actions released.
+    ProcessedInputs& move = *NetGame::GetRemoteMove(int(slot));
+    move.ClearMove();
     ReadFixed(StickAxisConvert{}, group, move.axes[0]);
     ReadFixed(StickAxisConvert{}, group, move.axes[1]);
     ReadFixed(MouseAxisConvert{}, group, move.axes[2]);
@@ -520,10 +544,10 @@ ReadResult ReadBody(NetPktGroup& group) {
     group.ReadBits(1);   // sign
   }
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
-  if (group.ReadBits(1) != 0) return ReadResult::kStopped;  // reliable events: none are sent yet
+  if (!NetEvents::ReceiveReliable(group)) return ReadResult::kMalformed;
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
-  netgame::ReadChatBlock(group);
-  if (group.ReadBits(1) != 0) return ReadResult::kStopped;  // events: none are sent yet
+  if (!netgame::ReadChatBlock(group)) return ReadResult::kMalformed;
+  if (!NetEvents::ReceiveUnreliable(group)) return ReadResult::kMalformed;
   group.ReadBits(1);  // end
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   return group.Failed() ? ReadResult::kMalformed : ReadResult::kRead;
@@ -583,6 +607,18 @@ bool NetUpdate::CheckReadAlign(NetPktGroup& group) {
 }
 
 int NetUpdate::GetCurDst() { return gCurDst; }
+
+uint32_t NetUpdate::GetUniqObjectId(const GameObject* object) {
+  if (object == nullptr) return kEndSlot;
+  const uint32_t handle = object->GetHandleId();
+  for (int i = 0; i < gLiveSlotCount; ++i) {
+    if (gLiveSlots[i].handle == handle) return gLiveSlots[i].slot;
+  }
+  return kEndSlot;
+}
+
+const VekVector3& NetUpdate::GetSendCenter() { return gSendCenter; }
+void NetUpdate::SetSendCenter(const VekVector3& center) { gSendCenter = center; }
 bool NetUpdate::IsSavingObjState() { return gSaveObjState; }
 bool NetUpdate::IsHostCommProblems() { return gHostCommProblems; }
 
@@ -660,14 +696,15 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   StatsManager::WriteStatsChallenge(d, group);
   group.WriteBits(0, 1);  // spawn timer
   MarkWriteAlign(group);
-  group.WriteBits(0, 1);  // reliable events: none
+  NetEvents::SendReliable(group, d);
   MarkWriteAlign(group);
-  netgame::WriteChatBlock(group);
-  group.WriteBits(0, 1);  // events: none
+  netgame::WriteChatBlock(group, d);
+  NetEvents::SendUnreliable(group, d, gSendCenter, false);
   group.WriteBits(0, 1);  // end
   MarkWriteAlign(group);
   gSaveObjState = false;
   gCurDst = -1;
+  gLiveSlotCount = 0;
 }
 
 int NetUpdate::CollectSendList(int d, GameObject** out) {
@@ -686,6 +723,7 @@ int NetUpdate::CollectSendList(int d, GameObject** out) {
   const int found = table.GetObjectsInCircle(center, NetSendList::kRadius, candidates,
                                              NetEntityTable::kCapacity, NetTurns().hostTurnNumber,
                                              netTurnsPerSecond);
+  gSendCenter = center;
   NetSendList list;
   list.BeginView(center, axis);
   for (int i = 0; i < found; ++i) list.AddSend(candidates[i]);

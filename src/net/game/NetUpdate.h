@@ -107,5 +107,11 @@ bool CheckReadAlign(NetPktGroup& group);
 int GetCurDst();
 bool IsSavingObjState();
 bool IsHostCommProblems();
+// Host, while an update is written: the net slot an object holds on the destination after this
+// update (63: none). Event payloads name objects this way.
+uint32_t GetUniqObjectId(const GameObject* object);
+// The destination's point of interest of the update being written (the send list's centre).
+const VekVector3& GetSendCenter();
+void SetSendCenter(const VekVector3& center);
 
 }  // namespace NetUpdate

@@ -10,6 +10,7 @@
 
 #include "net/game/NetGame.h"
 #include "net/transport/NetPktGroup.h"
+#include "support/LogCapture.h"
 #include "support/NetSession.h"
 #include "tests/net/game/UpdateImage.h"
 
@@ -283,3 +284,35 @@ TEST_F(NetGameCycle, ALaterMissionStartsWithOnlyTheHostsOwnSlot) {
 }
 
 }  // namespace
+
+// A player's chat line rides in his move packet; the host files it under the packet's sender
+// (whatever the record claims) and writes it once into the next update to each playing player,
+// dropping it once all have had it; a malformed chat block drops its sender.
+TEST_F(NetGameCycle, ChatTravelsFromAPlayerToEveryPlayer) {
+  StartHost({3, 4});
+  HostFrame();
+  MovePacket p;
+  p.newest = 1;
+  p.moves = {ScriptedMove(3, 1), ScriptedMove(3, 0)};
+  // Length 22, sender 9 (forged), to all, mask all-ones (forged), "hi".
+  p.chat = {22, 0, 0xFF, 0xFF, 9, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+            'h', 0, 'i', 0, 0, 0};
+  SendFrom(3, kPktMoves, p.Bytes());
+  NetGame::ReceiveHost();
+  ASSERT_EQ(NetGame::GetQueuedChat().size(), 1u);
+  EXPECT_EQ(NetGame::GetQueuedChat()[0].sender, 3);
+  EXPECT_EQ(NetGame::GetQueuedChat()[0].sentMask & 0b11000u, 0u);  // neither player has had it
+  EXPECT_EQ(NetGame::GetQueuedChat()[0].text, u"hi");
+  for (int frame = 0; frame < 10 && !NetGame::GetQueuedChat().empty(); ++frame) HostFrame();
+  EXPECT_TRUE(NetGame::GetQueuedChat().empty());
+  EXPECT_FALSE(Received(3, kPktUpdate).empty());
+  EXPECT_FALSE(Received(4, kPktUpdate).empty());
+
+  MovePacket bad = p;
+  bad.chat = {0xFF, 0xFF, 0xFF, 0xFF};  // length 65535
+  LogCapture log;
+  SendFrom(4, kPktMoves, bad.Bytes());
+  NetGame::ReceiveHost();
+  EXPECT_EQ(hostNextPlayingMask & (uint64_t{1} << 4), 0u);
+  EXPECT_TRUE(log.Contains("player 4"));
+}

@@ -28,6 +28,11 @@ bool IsHostLike();
 bool IsPrimaryHost();
 void Checkpoint(char letter);
 void ClearChat();
+// The players of this machine whom no update reaches (their slot is not connected to this
+// machine's own updates): a host's events and chat are shown to them at once.
+uint64_t UnservedLocalSlots();
+// Every request record forgotten: boot votes, suicides, spawn choices (a session's start).
+void ResetRequests();
 
 // Every turn number 0, the rings empty, the clock at rest (a session's start).
 void ResetTurnEngine();
@@ -44,10 +49,10 @@ void NoteNewestTurn(int slot, uint32_t newest);
 void FillMoveGaps();
 // A mini move's four axes for the first turn of the slot still missing.
 void FileMiniMove(int slot, const float (&axes)[4]);
-// The chat block of an update or a control packet (none is sent yet: an empty block), and its
-// reader, which passes a message's bytes over.
-void WriteChatBlock(NetPktGroup& group);
-void ReadChatBlock(NetPktGroup& group);
+// The chat block of an update or a control packet to a player, and its reader on the client
+// (false: malformed).
+void WriteChatBlock(NetPktGroup& group, int dest);
+bool ReadChatBlock(NetPktGroup& group);
 // An update to a player went out (its turn bounds the acknowledgements the player may send).
 void NoteUpdateSent(int slot, uint32_t turn);
 // The cycle's records forgotten (a session's start).

@@ -1,0 +1,685 @@
+#include "net/game/NetEvents.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/VekError.h"
+#include "entity/ChunkCluster.h"
+#include "entity/ChunkClusterManager.h"
+#include "entity/Controllable.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityGeometryClass.h"
+#include "entity/GameObject.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetCodecs.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
+#include "net/game/detail/NetGameState.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPktGroup.h"
+#include "rules/Character.h"
+#include "rules/CommandPost.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "weapon/Ordnance.h"
+#include "weapon/OrdnanceClass.h"
+#include "weapon/OrdnanceDesc.h"
+#include "weapon/Weapon.h"
+#include "weapon/WeaponClass.h"
+#include "weapon/WeaponTowCable.h"
+
+namespace NetEvents {
+Hooks sHooks;
+}  // namespace NetEvents
+
+using namespace NetEvents;
+
+namespace {
+
+constexpr uint32_t kNoSlot = 63;
+constexpr uint32_t kNoTurn = UINT32_MAX;
+constexpr uint32_t kNoClassIndex = 255;
+constexpr uint32_t kCommandBuildingType = 11;
+
+ReliableEvent gReliable[kReliableRing];
+int gHead = 0;
+int gTail = 0;
+uint32_t gClientBatch = 0;
+
+ShotEvent gShots[kUnreliableRing];
+int gShotHead = 0;
+
+int Next(int i) { return (i + 1) % kReliableRing; }
+int Distance(int from, int to) { return (to - from + kReliableRing) % kReliableRing; }
+
+// The tail moves past every spent entry, up to the head.
+void AdvanceTail() {
+  while (gTail != gHead && gReliable[gTail].destMask == 0) gTail = Next(gTail);
+}
+
+void ReleaseBits(uint64_t bits) {
+  for (int i = gTail; i != gHead; i = Next(i)) gReliable[i].destMask &= ~bits;
+  AdvanceTail();
+}
+
+// A full ring: the players who hold its oldest entry have stopped confirming. They leave play
+// as silent players do, and their entries are released.
+void DropStalledPlayers() {
+  const uint64_t stalled = gReliable[gTail].destMask;
+  for (int slot = 0; slot < NetGame::kMaxPlayers; ++slot) {
+    if (!((stalled >> slot) & 1u)) continue;
+    VEK_WARN("network: player %d has not confirmed 63 reliable events; the player is dropped", slot);
+    hostNextPlayingMask &= ~(uint64_t{1} << slot);
+    NetComm::Disconnect(slot);
+  }
+  ReleaseBits(stalled);
+}
+
+uint64_t CurrentPlayingMask() {
+  const bool client = netEnabled && netOnClient;
+  const uint64_t playing = client ? clientPlayingMask : hostPlayingMask;
+  const int top = std::clamp(netCurMaxPlayers, 0, NetGame::kMaxPlayers);
+  const uint64_t below = top >= 64 ? UINT64_MAX : (uint64_t{1} << top) - 1u;
+  return playing & below;
+}
+
+// ---- references ----
+
+void WriteObjectRef(NetPktGroup& group, VekHandle<GameObject>& handle) {
+  GameObject* object = handle.Get();
+  group.WriteBits(object ? NetUpdate::GetUniqObjectId(object) : kNoSlot, 6);
+}
+
+GameObject* ReadObjectRef(NetPktGroup& group) {
+  const uint32_t slot = group.ReadBits(6);
+  if (group.Failed() || slot == kNoSlot) return nullptr;
+  return NetClientObjects::FindClientObject(slot);
+}
+
+void WritePostRef(NetPktGroup& group, const CommandPost* post) {
+  group.WriteBits(post ? 1 : 0, 1);
+  if (post) group.WriteBits(uint32_t(post->GetIndex()) & 15u, 4);
+}
+
+CommandPost* ReadPostRef(NetPktGroup& group) {
+  if (group.ReadBits(1) == 0) return nullptr;
+  const uint32_t index = group.ReadBits(4);
+  return group.Failed() ? nullptr : CommandPost::GetSlot(int(index));
+}
+
+// The weapon by its seat among the owner's controllables and its index among that seat's
+// weapons; present only when both are known.
+void WriteWeaponRef(NetPktGroup& group, GameObject* owner, const Weapon* weapon) {
+  if (owner == nullptr || weapon == nullptr) {
+    group.WriteBits(0, 1);
+    return;
+  }
+  uint32_t seat = 0;
+  uint32_t index = 0;
+  for (Controllable* control : owner->GetControllables()) {
+    if (control == weapon->GetOwner()) {
+      const int count = control->GetWeaponCount();
+      while (int(index) < count && control->GetWeaponPtr(int(index)) != weapon) ++index;
+      break;
+    }
+    ++seat;
+  }
+  group.WriteBits(1, 1);
+  group.WriteBits(seat & 7u, 3);
+  group.WriteBits(index & 3u, 2);
+}
+
+Weapon* ReadWeaponRef(NetPktGroup& group, GameObject* owner) {
+  if (group.ReadBits(1) == 0) return nullptr;
+  const uint32_t seat = group.ReadBits(3);
+  const uint32_t index = group.ReadBits(2);
+  if (owner == nullptr || group.Failed()) return nullptr;
+  uint32_t at = 0;
+  for (Controllable* control : owner->GetControllables()) {
+    if (at++ != seat) continue;
+    return int(index) < control->GetWeaponCount() ? control->GetWeaponPtr(int(index)) : nullptr;
+  }
+  return nullptr;
+}
+
+uint32_t ClassIndex(const EntityClass* definition) {
+  return definition ? uint32_t(definition->GetIndex()) & 0xFFu : kNoClassIndex;
+}
+
+EntityGeometryClass* GeometryByIndex(uint32_t index) {
+  if (index == kNoClassIndex) return nullptr;
+  EntityClass* definition = EntityClass::FindByIndex(int(index));
+  if (definition == nullptr || !definition->IsRtti(EntityGeometryClass::rttiHashEntityGeometryClass)) {
+    return nullptr;
+  }
+  return static_cast<EntityGeometryClass*>(definition);
+}
+
+// The definition slot of a cluster's piece: pieces fill the cluster in the order of the
+// definitions that have a model.
+int DefinitionSlot(const EntityGeometryClass& definition, int piece) {
+  int n = 0;
+  for (int slot = 0; slot < EntityGeometryClass::kChunkSlots; ++slot) {
+    if (definition.GetChunk(slot).model == nullptr) continue;
+    if (n++ == piece) return slot;
+  }
+  return -1;
+}
+
+ChunkClusterManager* HostDebris() { return ChunkClusterManager::GetHostInstance(); }
+
+// ---- debris start states kept by the client ----
+
+struct ChunkStart {
+  VekMatrix matrix;
+  VekVector3 velocity{0.0f, 0.0f, 0.0f};
+  VekVector3 omega{0.0f, 0.0f, 0.0f};
+};
+ChunkStart gChunkStarts[kClusterIds][kClusterChunks];
+
+ChunkDescriptor PieceFrom(EntityGeometryClass& definition, int slot) {
+  ChunkDescriptor piece = definition.GetChunk(slot);
+  CollisionModel& model = definition.GetChunkCollisionModel(slot);
+  piece.chunkCollisionModel = model.GetNumBodies() > 0 ? &model : nullptr;
+  return piece;
+}
+
+// ---- kind payloads ----
+
+void WriteReliablePayload(NetPktGroup& group, ReliableEvent& e) {
+  switch (e.kind) {
+    case kMessage:
+      group.WriteBits(e.messageType & 15u, 4);
+      NetCodecs::WriteCharacter(group, e.first);
+      NetCodecs::WriteCharacter(group, e.second);
+      WritePostRef(group, e.post);
+      NetCodecs::WriteTeam(group, e.team);
+      break;
+    case kChangeTeam:
+      WritePostRef(group, e.post);
+      NetCodecs::WriteTeam(group, e.team);
+      group.WriteBits(e.alive ? 1 : 0, 1);
+      break;
+    case kChangeCommandPostTeams:
+      group.WriteBits(e.teamBits, 32);
+      group.WriteBits(e.aliveBits & 0xFFFFu, 16);
+      break;
+    case kCreateChunkCluster:
+    case kCorrectChunkCluster: {
+      // The pieces travel as they are now, not as they were when the event was queued.
+      ChunkClusterManager* debris = HostDebris();
+      ChunkCluster* cluster = debris ? debris->GetClusterByID(uint8_t(e.clusterId), false) : nullptr;
+      group.WriteBits(cluster ? 1 : 0, 1);
+      if (cluster == nullptr) break;
+      group.WriteBits(e.clusterId & 15u, 4);
+      if (e.kind == kCorrectChunkCluster) group.WriteBits(e.chunkIndex & 15u, 4);
+      group.WriteBits(ClassIndex(e.geometry), 8);
+      if (e.kind == kCorrectChunkCluster) {
+        NetCodecs::WriteMatrix(group, cluster->GetChunk(int(e.chunkIndex) % kClusterChunks).GetMatrix());
+        break;
+      }
+      if (e.geometry == nullptr) break;
+      int piece = 0;
+      for (int slot = 0; slot < EntityGeometryClass::kChunkSlots; ++slot) {
+        if (e.geometry->GetChunk(slot).model == nullptr) continue;
+        const Chunk& chunk = cluster->GetChunk(piece++ % kClusterChunks);
+        NetCodecs::WriteMatrix(group, chunk.GetMatrix());
+        NetCodecs::WritePositionVector(group, chunk.GetVelocity());
+        NetCodecs::WritePositionVector(group, chunk.GetOmega());
+      }
+      break;
+    }
+    case kConnectTowCable:
+      NetCodecs::WriteUnitVector(group, e.direction);
+      WriteObjectRef(group, e.owner);
+      WriteObjectRef(group, e.target);
+      WriteWeaponRef(group, e.owner.Get(), e.weapon);
+      group.WriteBits(uint32_t(e.body) & 127u, 7);
+      NetCodecs::WritePositionVector(group, e.attach);
+      break;
+    case kDestroyTowCable:
+      WriteObjectRef(group, e.owner);
+      WriteWeaponRef(group, e.owner.Get(), e.weapon);
+      break;
+    default:
+      break;
+  }
+}
+
+// Reads a payload into the scratch record; false for an unknown kind (the stream cannot be
+// followed past it).
+bool ReadReliablePayload(NetPktGroup& group, ReliableEvent& e, VekMatrix& matrix) {
+  switch (e.kind) {
+    case kMessage:
+      e.messageType = group.ReadBits(4);
+      e.first = NetCodecs::ReadCharacter(group);
+      e.second = NetCodecs::ReadCharacter(group);
+      e.post = ReadPostRef(group);
+      e.team = NetCodecs::ReadTeam(group);
+      return true;
+    case kChangeTeam:
+      e.post = ReadPostRef(group);
+      e.team = NetCodecs::ReadTeam(group);
+      e.alive = uint8_t(group.ReadBits(1));
+      return true;
+    case kChangeCommandPostTeams:
+      e.teamBits = group.ReadBits(32);
+      e.aliveBits = group.ReadBits(16);
+      return true;
+    case kCreateChunkCluster:
+    case kCorrectChunkCluster: {
+      e.clusterPresent = group.ReadBits(1) == 1;
+      if (!e.clusterPresent) return true;
+      e.clusterId = group.ReadBits(4);
+      if (e.kind == kCorrectChunkCluster) e.chunkIndex = group.ReadBits(4);
+      e.geometry = GeometryByIndex(group.ReadBits(8));
+      if (e.kind == kCorrectChunkCluster) {
+        NetCodecs::ReadMatrix(group, matrix);
+        return true;
+      }
+      if (e.geometry == nullptr) return true;
+      // Ids beyond the start table are read in full and kept nowhere.
+      const bool keep = e.clusterId < uint32_t(kClusterIds);
+      for (int slot = 0; slot < EntityGeometryClass::kChunkSlots; ++slot) {
+        if (e.geometry->GetChunk(slot).model == nullptr) continue;
+        ChunkStart start;
+        NetCodecs::ReadMatrix(group, start.matrix);
+        NetCodecs::ReadPositionVector(group, start.velocity);
+        NetCodecs::ReadPositionVector(group, start.omega);
+        if (keep && slot < kClusterChunks) gChunkStarts[e.clusterId][slot] = start;
+      }
+      return true;
+    }
+    case kConnectTowCable: {
+      NetCodecs::ReadUnitVector(group, e.direction);
+      e.owner = ReadObjectRef(group);
+      e.target = ReadObjectRef(group);
+      e.weapon = ReadWeaponRef(group, e.owner.Get());
+      e.body = int32_t(group.ReadBits(7));
+      NetCodecs::ReadPositionVector(group, e.attach);
+      return true;
+    }
+    case kDestroyTowCable:
+      e.owner = ReadObjectRef(group);
+      e.weapon = ReadWeaponRef(group, e.owner.Get());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- handlers (client world) ----
+
+void PlayPostVoiceOver(CommandPost* post, const Team* team, int stream, bool music) {
+  if (post == nullptr || team == nullptr) return;
+  if (sHooks.postVoiceOver) {
+    sHooks.postVoiceOver(post, team->GetSideCode(), stream, music);
+  } else {
+    post->PlayVoiceOver(team->GetSideCode(), stream, music);
+  }
+}
+
+void HandleMessageEvent(const ReliableEvent& e) {
+  const auto type = NetGame::MessageType(e.messageType);
+  switch (type) {
+    case NetGame::kMessageCaptured: PlayPostVoiceOver(e.post, e.team, 0, e.first != nullptr); break;
+    case NetGame::kMessageLost: PlayPostVoiceOver(e.post, e.team, 1, e.first != nullptr); break;
+    case NetGame::kMessagePostVoice2: PlayPostVoiceOver(e.post, e.team, 2, false); break;
+    case NetGame::kMessagePostVoice3: PlayPostVoiceOver(e.post, e.team, 3, false); break;
+    default: break;
+  }
+  if (e.messageType > NetGame::kMessageLeft) return;
+  NetGame::HandleMessage(type, e.first, e.second, e.team);
+}
+
+// A post's carrier takes the team and comes back or dies as the host's did.
+void ApplyCarrierState(GameObject* carrier, int team, bool alive) {
+  carrier->SetTeam(team);
+  carrier->SetPerceivedTeam(team);
+  if (alive && !carrier->IsAlive()) {
+    carrier->Respawn();
+  } else if (!alive && carrier->IsAlive()) {
+    carrier->Kill();
+  }
+}
+
+void HandleChangeTeam(const ReliableEvent& e) {
+  if (e.post == nullptr || e.team == nullptr) return;
+  if (GameObject* carrier = e.post->GetCarrier()) ApplyCarrierState(carrier, e.team->GetIndex(), e.alive != 0);
+}
+
+void HandleChangeCommandPostTeams(const ReliableEvent& e) {
+  for (int i = 0; i < CommandPost::kMaxPosts; ++i) {
+    CommandPost* post = CommandPost::GetSlot(i);
+    GameObject* carrier = post ? post->GetCarrier() : nullptr;
+    if (carrier == nullptr || uint32_t(carrier->GetEntityType()) != kCommandBuildingType) continue;
+    const int team = int((e.teamBits >> (2 * i)) & 3u);
+    ApplyCarrierState(carrier, team, ((e.aliveBits >> i) & 1u) != 0);
+  }
+}
+
+void HandleCreateChunkCluster(const ReliableEvent& e) {
+  if (!e.clusterPresent || e.geometry == nullptr || e.clusterId >= uint32_t(kClusterIds)) return;
+  ChunkClusterManager* debris = ChunkClusterManager::GetInstance();
+  ChunkCluster* cluster = debris ? debris->GetClusterByID(uint8_t(e.clusterId), true) : nullptr;
+  if (cluster == nullptr) return;
+  cluster->ClearChunks();
+  cluster->SetGeometryClass(e.geometry);
+  for (int slot = 0; slot < EntityGeometryClass::kChunkSlots && slot < kClusterChunks; ++slot) {
+    if (e.geometry->GetChunk(slot).model == nullptr || e.geometry->GetChunk(slot).primitive == nullptr) continue;
+    ChunkDescriptor piece = PieceFrom(*e.geometry, slot);
+    const ChunkStart& start = gChunkStarts[e.clusterId][slot];
+    piece.matrix = start.matrix;
+    piece.velocity = start.velocity;
+    piece.spin = start.omega;
+    cluster->AddChunk(piece);
+  }
+  if (!cluster->IsSceneActive()) cluster->Activate();
+  cluster->RecalculateCenterAndRadius();
+}
+
+void HandleCorrectChunkCluster(const ReliableEvent& e, const VekMatrix& matrix) {
+  if (!e.clusterPresent || e.geometry == nullptr || e.chunkIndex >= uint32_t(kClusterChunks)) return;
+  ChunkClusterManager* debris = ChunkClusterManager::GetInstance();
+  ChunkCluster* cluster =
+      debris && e.clusterId < uint32_t(kClusterIds) ? debris->GetClusterByID(uint8_t(e.clusterId), false) : nullptr;
+  if (cluster == nullptr) return;
+  const int slot = DefinitionSlot(*e.geometry, int(e.chunkIndex));
+  if (slot < 0 || e.geometry->GetChunk(slot).primitive == nullptr) return;
+  ChunkDescriptor piece = PieceFrom(*e.geometry, slot);
+  piece.matrix = matrix;
+  // At rest where the host's piece came to rest.
+  piece.velocity = VekVector3{0.0f, 0.0f, 0.0f};
+  piece.spin = VekVector3{0.0f, 0.0f, 0.0f};
+  piece.kind = ChunkDescriptor::kStatic;
+  if (!cluster->IsSceneActive()) cluster->Activate();
+  Chunk& chunk = cluster->GetChunk(int(e.chunkIndex));
+  chunk.ClearAll();
+  chunk.SetData(piece);
+  cluster->RecalculateCenterAndRadius();
+}
+
+WeaponTowCable* AsTowCable(Weapon* weapon) {
+  if (weapon == nullptr || !weapon->IsRtti(WeaponTowCable::rttiHashWeaponTowCable)) return nullptr;
+  return static_cast<WeaponTowCable*>(weapon);
+}
+
+void HandleConnectTowCable(ReliableEvent& e) {
+  GameObject* owner = e.owner.Get();
+  GameObject* target = e.target.Get();
+  WeaponTowCable* weapon = AsTowCable(e.weapon);
+  if (owner == nullptr || target == nullptr || weapon == nullptr) return;
+  weapon->KillMyCable();
+  const WeaponClass* weaponClass = weapon->GetClass();
+  OrdnanceClass* cableClass = weaponClass ? weaponClass->ordnance : nullptr;
+  if (cableClass == nullptr) return;
+  OrdnanceDesc desc;
+  desc.position = e.attach;
+  desc.direction = e.direction;
+  desc.charge = weapon->GetChargeStrength();
+  desc.ownerObject = owner;
+  const Controllable* control = owner->GetControllable();
+  desc.character = control ? control->GetCharacter() : nullptr;
+  desc.team = desc.character ? desc.character->GetTeamIndex() : 0;
+  desc.ownerClass = owner->GetEntityClass();
+  desc.weaponClass = const_cast<WeaponClass*>(weaponClass);
+  desc.target = target;
+  desc.targetBody = -1;
+  desc.weapon = weapon;
+  Ordnance* cable = cableClass->Build(desc);
+  if (cable == nullptr) return;
+  weapon->SetOrdnance(cable);
+  if (CollisionObject* hit = target->GetCollisionObject()) {
+    cable->Collide(hit, e.attach, VekVector3{0.0f, 1.0f, 0.0f}, e.body);
+  }
+}
+
+void HandleReliable(ReliableEvent& e, const VekMatrix& matrix) {
+  switch (e.kind) {
+    case kMessage: HandleMessageEvent(e); break;
+    case kChangeTeam: HandleChangeTeam(e); break;
+    case kChangeCommandPostTeams: HandleChangeCommandPostTeams(e); break;
+    case kCreateChunkCluster: HandleCreateChunkCluster(e); break;
+    case kCorrectChunkCluster: HandleCorrectChunkCluster(e, matrix); break;
+    case kConnectTowCable: HandleConnectTowCable(e); break;
+    case kDestroyTowCable:
+      if (WeaponTowCable* weapon = AsTowCable(e.weapon)) weapon->KillMyCable();
+      break;
+    default: break;
+  }
+}
+
+// ---- shots ----
+
+OrdnanceClass* OrdnanceByIndex(int32_t index) {
+  return index >= 0 && index < 255 ? OrdnanceClass::FindByIndex(index) : nullptr;
+}
+
+// The shot's distance from the point of interest, -1 when it is not sent to d.
+float ShotDistance(ShotEvent& shot, int d, const VekVector3& center) {
+  if (shot.kind != 0) return -1.0f;
+  shot.owner.Get();  // a stale owner counts as none from here on
+  if (shot.character != nullptr && shot.character->GetPlayerIndex() == d) return -1.0f;
+  const OrdnanceClass* definition = OrdnanceByIndex(shot.ordnanceClass);
+  const float range = definition ? definition->GetRange() : 0.0f;
+  const float t = std::clamp(DotProduct(center - shot.position, shot.direction), 0.0f, std::max(range, 0.0f));
+  const VekVector3 nearest = shot.position + shot.direction * t;
+  const float squared = SquaredLength(center - nearest);
+  if (squared > kShotCorridor * kShotCorridor) return -1.0f;
+  return std::sqrt(squared);
+}
+
+void WriteShot(NetPktGroup& group, ShotEvent& shot) {
+  if (shot.kind != 0) return;
+  group.WriteBits(1, 1);
+  group.WriteBits(0, 3);
+  NetCodecs::WritePositionVector(group, shot.position);
+  NetCodecs::WriteUnitVector(group, shot.direction);
+  group.WriteFixed(std::clamp(shot.strength, 0.0f, 1.0f), 0.0f, 1.0f, 10);
+  WriteObjectRef(group, shot.owner);
+  NetCodecs::WriteCharacter(group, shot.character);
+  const auto index = [](int32_t i) { return i >= 0 && i < 255 ? uint32_t(i) : kNoClassIndex; };
+  group.WriteBits(index(shot.ordnanceClass), 8);
+  group.WriteBits(index(shot.weaponClass), 8);
+  group.WriteBits(index(shot.entityClass), 8);
+  WriteObjectRef(group, shot.target);
+  WriteWeaponRef(group, shot.owner.Get(), shot.weapon);
+}
+
+bool ReadShot(NetPktGroup& group) {
+  const uint32_t kind = group.ReadBits(3);
+  if (group.Failed() || kind != 0) return false;
+  OrdnanceDesc desc;
+  desc.direction = VekVector3{0.0f, 0.0f, 0.0f};
+  NetCodecs::ReadPositionVector(group, desc.position);
+  NetCodecs::ReadUnitVector(group, desc.direction);
+  desc.charge = group.ReadFixed(0.0f, 1.0f, 10);
+  desc.ownerObject = ReadObjectRef(group);
+  desc.character = NetCodecs::ReadCharacter(group);
+  desc.team = desc.character ? desc.character->GetTeamIndex() : 0;
+  OrdnanceClass* ordnance = OrdnanceByIndex(int32_t(group.ReadBits(8)));
+  const uint32_t weaponIndex = group.ReadBits(8);
+  const uint32_t entityIndex = group.ReadBits(8);
+  desc.weaponClass = weaponIndex == kNoClassIndex ? nullptr : WeaponClass::FindByIndex(int(weaponIndex));
+  desc.ownerClass = entityIndex == kNoClassIndex ? nullptr : EntityClass::FindByIndex(int(entityIndex));
+  // Slot 0 names an object like any other slot; only 63 means none.
+  desc.target = ReadObjectRef(group);
+  desc.weapon = ReadWeaponRef(group, desc.ownerObject);
+  if (group.Failed()) return false;
+  if (desc.weaponClass && desc.weaponClass->IsRtti(WeaponTowCableClass::rttiHashWeaponTowCableClass)) {
+    WeaponTowCable* cable = AsTowCable(desc.weapon);
+    if (cable == nullptr || cable->HasOrdnance()) return true;
+  }
+  if (ordnance == nullptr) return true;
+  ordnance->Build(desc);
+  if (desc.weaponClass && desc.ownerObject) {
+    const VekVector3 at = desc.ownerObject->GetMatrix().GetTranslation();
+    desc.weaponClass->fireSound.Play(&at, nullptr, false, true);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- the rings ----
+
+void NetEvents::Reset() {
+  for (ReliableEvent& e : gReliable) e = ReliableEvent{};
+  for (ShotEvent& s : gShots) s = ShotEvent{};
+  gHead = gTail = 0;
+  gShotHead = 0;
+  gClientBatch = 0;
+  for (auto& cluster : gChunkStarts) {
+    for (ChunkStart& start : cluster) start = ChunkStart{};
+  }
+}
+
+ReliableEvent* NetEvents::QueueReliable(uint32_t kind, uint64_t mask) {
+  uint64_t dest = CurrentPlayingMask() & mask;
+  dest &= ~netgame::UnservedLocalSlots();
+  if (dest == 0) return nullptr;
+  AdvanceTail();
+  if (Next(gHead) == gTail) DropStalledPlayers();
+  if (Next(gHead) == gTail) return nullptr;  // every pending player was just dropped
+  ReliableEvent& e = gReliable[gHead];
+  gHead = Next(gHead);
+  e = ReliableEvent{};
+  e.kind = kind;
+  e.destMask = dest;
+  return &e;
+}
+
+void NetEvents::AddPlayer(int slot) {
+  NetPlayer* player = NetGame::GetPlayer(slot);
+  if (player == nullptr) return;
+  player->mReliableCursor = gTail;
+  player->mReliableBatchEnd = gTail;
+  player->mReliableBatchTurn = kNoTurn;
+  player->mEventCursor = gShotHead;
+}
+
+void NetEvents::RemovePlayer(int slot) {
+  if (slot >= 0 && slot < NetGame::kMaxPlayers) ReleaseBits(uint64_t{1} << slot);
+}
+
+void NetEvents::SendReliable(NetPktGroup& group, int d) {
+  NetPlayer* player = NetGame::GetPlayer(d);
+  if (player == nullptr) {
+    group.WriteBits(0, 1);
+    return;
+  }
+  const uint64_t bit = uint64_t{1} << d;
+  const NetObjStateMap* acked = player->mAckedStates;
+  if (acked != nullptr && acked->mTurn != kNoTurn && player->mReliableBatchTurn != kNoTurn &&
+      player->mReliableBatchTurn <= acked->mTurn) {
+    for (int i = player->mReliableCursor; i != player->mReliableBatchEnd; i = Next(i)) {
+      gReliable[i].destMask &= ~bit;
+    }
+    player->mReliableCursor = player->mReliableBatchEnd;
+    AdvanceTail();
+    player->mReliableBatchTurn = kNoTurn;
+    player->mReliableBatchNumber += 1;
+  }
+  if (player->mReliableBatchTurn == kNoTurn) {
+    // A cursor the tail has passed (entries never meant for this player) restarts at the tail.
+    if (Distance(gTail, player->mReliableCursor) > Distance(gTail, gHead)) player->mReliableCursor = gTail;
+    if (player->mReliableCursor != gHead) {
+      player->mReliableBatchTurn = NetTurns().hostTurnNumber;
+      player->mReliableBatchEnd = gHead;
+    }
+  }
+  if (player->mReliableBatchTurn == kNoTurn || player->mReliableCursor == player->mReliableBatchEnd) {
+    group.WriteBits(0, 1);
+    return;
+  }
+  group.WriteBits(1, 1);
+  group.WriteBits(player->mReliableBatchNumber & 63u, 6);
+  for (int i = player->mReliableCursor; i != player->mReliableBatchEnd; i = Next(i)) {
+    ReliableEvent& e = gReliable[i];
+    if (!(e.destMask & bit)) continue;
+    group.WriteBits(1, 1);
+    group.WriteBits(e.kind & 7u, 3);
+    WriteReliablePayload(group, e);
+  }
+  group.WriteBits(0, 1);
+}
+
+uint32_t NetEvents::WidenBatchNumber(uint32_t bits, uint32_t last) {
+  const uint32_t v = (last & ~63u) | (bits & 63u);
+  if (last - (v - 64u) < 32u) return v - 64u;
+  if ((v + 64u) - last < 32u) return v + 64u;
+  return v;
+}
+
+bool NetEvents::ReceiveReliable(NetPktGroup& group) {
+  if (group.ReadBits(1) == 0) return !group.Failed();
+  const uint32_t number = WidenBatchNumber(group.ReadBits(6), gClientBatch);
+  const bool fresh = number > gClientBatch;
+  if (fresh) gClientBatch = number;
+  for (int n = 0;; ++n) {
+    if (group.ReadBits(1) == 0) break;
+    if (group.Failed() || n >= kReliableRing) return false;
+    ReliableEvent e;
+    e.kind = group.ReadBits(3);
+    VekMatrix matrix(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,  //
+                     0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    if (!ReadReliablePayload(group, e, matrix) || group.Failed()) return false;
+    if (fresh) HandleReliable(e, matrix);
+  }
+  return !group.Failed();
+}
+
+void NetEvents::QueueShot(const ShotEvent& shot) {
+  gShots[gShotHead] = shot;
+  gShots[gShotHead].kind = 0;
+  gShotHead = (gShotHead + 1) % kUnreliableRing;
+}
+
+int NetEvents::UnreliableBudget(bool lan, bool commProblems) {
+  if (commProblems) return 0;
+  return (lan ? 2048 : 1024) - 8;
+}
+
+void NetEvents::SendUnreliable(NetPktGroup& group, int d, const VekVector3& center, bool fullState) {
+  NetPlayer* player = NetGame::GetPlayer(d);
+  if (player == nullptr) {
+    group.WriteBits(0, 1);
+    return;
+  }
+  struct Candidate {
+    float distance;
+    int index;
+  };
+  Candidate candidates[kMaxCandidates];
+  int count = 0;
+  for (int i = ((player->mEventCursor % kUnreliableRing) + kUnreliableRing) % kUnreliableRing;
+       i != gShotHead && count < kMaxCandidates; i = (i + 1) % kUnreliableRing) {
+    const float distance = ShotDistance(gShots[i], d, center);
+    if (distance >= 0.0f) candidates[count++] = {distance, i};
+  }
+  // Nearest first; equal distances in the order they were queued.
+  std::stable_sort(candidates, candidates + count,
+                   [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+  const int budget = UnreliableBudget(NetComm::IsLAN(), NetUpdate::IsHostCommProblems());
+  for (int i = 0; i < count; ++i) {
+    if (!fullState && int(group.GetBytes()) >= budget) break;
+    WriteShot(group, gShots[candidates[i].index]);
+  }
+  player->mEventCursor = gShotHead;
+  group.WriteBits(0, 1);
+}
+
+bool NetEvents::ReceiveUnreliable(NetPktGroup& group) {
+  for (int n = 0;; ++n) {
+    if (group.ReadBits(1) == 0) break;
+    if (group.Failed() || n >= kUnreliableRing) return false;
+    if (!ReadShot(group)) return false;
+  }
+  return !group.Failed();
+}
+
+int NetEvents::GetReliableHead() { return gHead; }
+int NetEvents::GetReliableTail() { return gTail; }
+const ReliableEvent& NetEvents::GetReliable(int index) { return gReliable[index & (kReliableRing - 1)]; }
+int NetEvents::GetShotHead() { return gShotHead; }
+uint32_t NetEvents::GetClientBatchNumber() { return gClientBatch; }

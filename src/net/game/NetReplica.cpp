@@ -1,0 +1,129 @@
+// The primary host's feed of replica hosts (packet kind 15): every turn, each replica host gets
+// the playing mask, the state of the players it serves and every player's moves from the turn it
+// last reported up to the newest move that has arrived, so that it simulates its host world in
+// step with the primary's, never inventing a move. A replica 32 or more turns behind would be
+// sent ring entries that already hold newer turns: it is given up instead (its host slot goes to
+// mode 3, and the players it serves time out as with a silent host). The reader checks every
+// list against its limit and the end of the data.
+
+#include <algorithm>
+
+#include "core/VekError.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
+#include "net/game/detail/NetGameState.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetPktGroup.h"
+
+using namespace netgame;
+
+namespace {
+
+constexpr uint32_t kNoTurn = UINT32_MAX;
+constexpr int kReplicaMode = 2;
+constexpr int kUnusedMode = 3;
+const ProcessedInputs kNoMove{};
+
+}  // namespace
+
+void NetGame::WriteReplicaMessage(NetPktGroup& group, int h) {
+  const NetTurnState& s = NetTurns();
+  const uint32_t first = gHosts[h].reportedTurn;
+  NetGame::WriteDestMask(group, hostPlayingMask);
+  NetGame::WriteTurnLowBits(group, first);
+  const int top = std::min(netCurMaxPlayers, NetGame::kMaxPlayers);
+  for (int p = 0; p < top; ++p) {
+    const NetPlayer& player = gPlayers[p];
+    if (player.mClientOf != h) continue;
+    NetGame::WriteTurnLowBits(group, player.mAckedUpdateTurn);
+    group.WriteBits(uint32_t(std::clamp(NetGame::GetLag(p) + 128, 0, 255)), 8);
+    group.WriteBits(player.mSwitchState == 1 ? 1 : 0, 1);
+    NetGame::WriteTurnLowBits(group, player.mSwitchState == 0 ? kNoTurn : player.mSwitchTurn);
+  }
+  for (int p = 0; p < top; ++p) {
+    if (!((hostPlayingMask >> p) & 1u)) continue;
+    const ProcessedInputs* prev = &kNoMove;
+    for (uint32_t t = first; t - first < uint32_t(NetGame::kMaxMovesInPacket); ++t) {
+      if (t >= s.hostTurnNumber && !((s.hostRecv[t % NetGame::kRingTurns] >> p) & 1u)) break;
+      const ProcessedInputs& move = NetHostTurn(t).moves[p];
+      NetGame::WriteMove(group, *prev, &move);
+      prev = &move;
+    }
+    NetGame::WriteMove(group, kNoMove, nullptr);
+  }
+}
+
+void NetGameP::ReportHostTurn(int hostSlot, uint32_t turn) {
+  if (hostSlot < 0 || hostSlot >= NetGame::kMaxHosts || turn == kNoTurn) return;
+  gHosts[hostSlot].reportedTurn = std::max(gHosts[hostSlot].reportedTurn, turn);
+}
+
+void NetGame::SendToReplicas() {
+  if (!netEnabled || !IsPrimaryHost()) return;
+  const uint32_t host = NetTurns().hostTurnNumber;
+  for (int h = 0; h < netCurMaxHosts && h < kMaxHosts; ++h) {
+    HostSlot& slot = gHosts[h];
+    if (slot.mode != kReplicaMode || !NetComm::IsConnected(NetComm::kHostBase + h) || slot.sentTurn >= host) continue;
+    if (host - slot.reportedTurn >= uint32_t(kRingTurns)) {
+      VEK_WARN("network: replica host %d is %u turns behind; it is given up", h, host - slot.reportedTurn);
+      slot.mode = kUnusedMode;
+      continue;
+    }
+    NetPktGroup group;
+    group.BeginWrite();
+    WriteReplicaMessage(group, h);
+    NetComm::Send(NetComm::kHostBase + h, kPktReplica, &group);
+    slot.sentTurn = host;
+  }
+}
+
+bool NetGame::ReadReplicaMessage(NetPktGroup& group) {
+  NetTurnState& s = NetTurns();
+  uint64_t mask = 0;
+  ReadDestMask(group, mask);
+  uint32_t first = kNoTurn;
+  ReadTurnLowBits(group, first);
+  if (group.Failed() || first == kNoTurn) return false;
+  UpdateCurMaxPlayers(mask | hostPlayingMask, true);
+  hostNextPlayingMask = mask;
+  const int top = std::min(netCurMaxPlayers, int(kMaxPlayers));
+  for (int p = 0; p < top; ++p) {
+    NetPlayer& player = gPlayers[p];
+    if (player.mClientOf != netHostIndex) continue;
+    uint32_t acked = kNoTurn;
+    ReadTurnLowBits(group, acked);
+    const int lag = int(group.ReadBits(8)) - 128;
+    if (group.Failed()) return false;
+    if (acked != kNoTurn) player.mAckedUpdateTurn = acked;
+    player.mLeadHistory[0] = lag;
+    NetUpdate::ReadSwitchResponse(group, p);
+  }
+  for (int p = 0; p < top; ++p) {
+    if (!((mask >> p) & 1u)) continue;
+    ProcessedInputs prev = kNoMove;
+    for (uint32_t t = first;; ++t) {
+      ProcessedInputs move;
+      if (!ReadMove(group, prev, move)) break;
+      if (group.Failed() || t - first >= uint32_t(kMaxMovesInPacket)) return false;
+      NetHostTurn(t).moves[p] = move;
+      if (t >= s.hostTurnNumber) s.hostRecv[t % kRingTurns] |= uint64_t{1} << p;
+      prev = move;
+    }
+  }
+  return !group.Failed();
+}
+
+void NetGame::ReceiveReplica() {
+  if (!netEnabled || netHostIndex < 0 || netHostIndex >= kMaxHosts || gHosts[netHostIndex].mode != kReplicaMode) {
+    return;
+  }
+  NetPktGroup group;
+  while (NetComm::Recv(group, kPktReplica)) {
+    if (!ReadReplicaMessage(group)) {
+      // A broken feed means this replica and the primary no longer agree.
+      VEK_WARN("network: a malformed replica message from the primary host; the feed is refused");
+    }
+    group.Free();
+  }
+}

@@ -1,0 +1,370 @@
+// The reliable event kinds as a client meets them: the host queues each as the game decides it,
+// writes the reliable block of an update, and the client reads it and acts: message lines with
+// their texts and colours and the posts' voice-overs, command buildings taking the host's teams
+// and alive states. One process plays both machines: the client's view of a post is put out of
+// step with the host's between writing and reading. Malformed blocks are refused.
+
+#include "net/game/NetEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/VekHash.h"
+#include "entity/GameHooks.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPktGroup.h"
+#include "support/LogCapture.h"
+#include "tests/rules/BattleFixture.h"
+
+namespace netevkinds_test {
+
+constexpr int kClient = 2;
+
+struct Line {
+  std::u16string text;
+  VuvColor colour;
+};
+std::vector<Line> gLines;
+
+struct Voice {
+  int post;
+  int side;
+  int stream;
+  bool music;
+};
+std::vector<Voice> gVoices;
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+const uint16_t* Localized(uint32_t key) {
+  struct Text {
+    const char* key;
+    const char16_t* text;
+  };
+  static const Text kTexts[] = {
+      {"game.infomsg.killed", u"%s killed %s"},   {"game.infomsg.teamkill", u"%s betrayed %s"},
+      {"game.infomsg.suicide", u"%s gave up"},    {"game.infomsg.captured", u"%s captured %s"},
+      {"game.infomsg.lost", u"%s lost %s"},       {"game.infomsg.died", u"%s fell to %s"},
+  };
+  for (const Text& t : kTexts) {
+    if (VekHash(t.key).Get() == key) return reinterpret_cast<const uint16_t*>(t.text);
+  }
+  if (key == 0x7e64bc51) return reinterpret_cast<const uint16_t*>(u"a post");
+  return nullptr;
+}
+
+// A command building: entity type 11, whose death and return the test sees.
+class Building : public TestGameObject {
+ public:
+  int GetEntityType() const override { return type; }
+  void Kill() override {
+    ++kills;
+    SetAlive(false);
+  }
+  void Respawn() override {
+    ++respawns;
+    SetAlive(true);
+  }
+  int type = 11;
+  int kills = 0;
+  int respawns = 0;
+};
+
+}  // namespace netevkinds_test
+
+using namespace netevkinds_test;
+
+class NetEventKinds : public BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    NetGame::Reset();
+    SpawnManager::sSession.localPlayers = 1;
+    Side(1).AddClass(&trooper, 2);
+    Side(1).SetUnitCount(2);
+    Side(2).AddClass(&trooper, 2);
+    Side(2).SetUnitCount(2);
+    SpawnManager::InitialUpdate();
+    Manager().AddPlayer(3);
+    viewer = Manager().FindPlayer(0);
+    other = Manager().FindPlayer(3);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(other, nullptr);
+    // This process writes as a host that is not host-like itself (so nothing is shown as it is
+    // queued) to player kClient, and reads as that client, whose view 0 is player 0's.
+    netEnabled = netEnabledNext = true;
+    netInShell = false;
+    netIsHost = false;
+    netHostIndex = -1;
+    NetCommP::GetLocalIndex(0) = 0;
+    netCurMaxPlayers = 4;
+    hostPlayingMask = hostNextPlayingMask = 1u << kClient;
+    NetTurns().hostTurnNumber = 10;
+    gLines.clear();
+    gVoices.clear();
+    GameHooks::localizeOrMarker = Localized;
+    NetGame::sMessageLineHook = [](int, const uint16_t* text, VuvColor colour) {
+      gLines.push_back({std::u16string(reinterpret_cast<const char16_t*>(text)), colour});
+    };
+    NetEvents::sHooks.postVoiceOver = [](CommandPost* post, int side, int stream, bool music) {
+      gVoices.push_back({post->GetIndex(), side, stream, music});
+    };
+  }
+  void TearDown() override {
+    netEnabled = netEnabledNext = false;
+    netIsHost = true;
+    NetGame::sMessageLineHook = nullptr;
+    NetEvents::sHooks = {};
+    NetCommP::GetLocalIndex(0) = -1;
+    NetGame::Reset();
+    BattleFixture::TearDown();
+  }
+
+  // The reliable block of the next update to the client, read by the client.
+  static void Deliver(int d = kClient) {
+    NetPktGroup g;
+    g.BeginWrite();
+    NetEvents::SendReliable(g, d);
+    const std::vector<uint8_t> bytes = g.Bytes();
+    NetPktGroup r(bytes);
+    r.BeginRead();
+    ASSERT_TRUE(NetEvents::ReceiveReliable(r));
+    NetUpdate::GetAckedMap(d)->mTurn = NetTurns().hostTurnNumber;
+    NetTurns().hostTurnNumber += 1;
+  }
+
+  // A command post on a carrier of type 11 (or another type) of the team.
+  CommandPost& BuildingPost(int team, int type = 11) {
+    buildings.push_back(std::make_unique<Building>());
+    Building& carrier = *buildings.back();
+    carrier.type = type;
+    carrier.SetTeam(team);
+    carrier.SetPerceivedTeam(team);
+    CommandPost* post = CommandPost::BuildPost(&carrier, &def);
+    EXPECT_NE(post, nullptr);
+    return *post;
+  }
+
+  BattleUnitClass trooper{"trooper"};
+  Character* viewer = nullptr;
+  Character* other = nullptr;
+  std::vector<std::unique_ptr<Building>> buildings;
+};
+
+// Each kind of game message reaches the client's view with its text and its colour (the
+// viewer's side's colour for the message's team); the posts' voice-overs play with their
+// streams, types 6 and 7 without a line. A repeated batch shows nothing again.
+TEST_F(NetEventKinds, MessagesShowTheirTextsAndColoursAndPlayThePostsVoiceOvers) {
+  Side(1).SetName("tam");
+  CommandPost& post = BuildingPost(1);
+  const Team* tam = viewer->GetTeam();  // the viewer's side colours every line
+  ASSERT_NE(tam, nullptr);
+  const std::u16string a = Wide(viewer->GetName());
+  const std::u16string b = Wide(other->GetName());
+  struct Case {
+    NetGame::MessageType type;
+    const Character* first;
+    const Character* second;
+    Team* team;
+    std::u16string text;  // empty: no line
+    VuvColor colour;
+    int stream;  // -1: no voice-over
+    bool music;
+  };
+  const Case cases[] = {
+      {NetGame::kMessageKilled, viewer, other, &Side(2), b + u" killed " + a, tam->GetColor(2), -1, false},
+      {NetGame::kMessageTeamKill, viewer, other, &Side(1), b + u" betrayed " + a, tam->GetColor(1), -1, false},
+      {NetGame::kMessageSuicide, nullptr, other, &Side(2), b + u" gave up", tam->GetColor(2), -1, false},
+      {NetGame::kMessageCaptured, other, nullptr, &Side(1), u"tam captured a post", tam->GetColor(1), 0, true},
+      {NetGame::kMessageLost, nullptr, nullptr, &Side(2), u"Undefined lost a post", tam->GetColor(2), 1, false},
+      {NetGame::kMessageKilled, viewer, other, nullptr, b + u" killed " + a, VuvColor::WHITE, -1, false},
+      // The text asks for two names where the message has one: shown as it is.
+      {NetGame::kMessageDied, viewer, nullptr, &Side(1), u"%s fell to %s", tam->GetColor(1), -1, false},
+      {NetGame::kMessagePostVoice2, nullptr, nullptr, &Side(1), u"", VuvColor::WHITE, 2, false},
+      {NetGame::kMessagePostVoice3, nullptr, nullptr, &Side(1), u"", VuvColor::WHITE, 3, false},
+  };
+  LogCapture log;
+  for (const Case& c : cases) {
+    gLines.clear();
+    gVoices.clear();
+    NetGame::CreateEvent_Message(c.type, c.first, c.second, nullptr, nullptr, c.team, &post);
+    EXPECT_TRUE(gLines.empty()) << "shown before it reached the client";
+    Deliver();
+    if (c.text.empty()) {
+      EXPECT_TRUE(gLines.empty()) << c.type;
+    } else {
+      ASSERT_EQ(gLines.size(), 1u) << c.type;
+      EXPECT_EQ(gLines[0].text, c.text) << c.type;
+      EXPECT_EQ(gLines[0].colour, c.colour) << c.type;
+    }
+    if (c.stream < 0) {
+      EXPECT_TRUE(gVoices.empty()) << c.type;
+    } else {
+      ASSERT_EQ(gVoices.size(), 1u) << c.type;
+      EXPECT_EQ(gVoices[0].post, post.GetIndex());
+      EXPECT_EQ(gVoices[0].side, c.team->GetSideCode());
+      EXPECT_EQ(gVoices[0].stream, c.stream);
+      EXPECT_EQ(gVoices[0].music, c.music);
+    }
+  }
+  EXPECT_EQ(log.Count(), 1u);
+  EXPECT_TRUE(log.Contains("unformatted"));
+}
+
+// An update that is lost and repeated shows its messages once.
+TEST_F(NetEventKinds, ARepeatedBatchShowsNothingAgain) {
+  NetGame::CreateEvent_Message(NetGame::kMessageKilled, viewer, other, nullptr, nullptr, &Side(1), nullptr);
+  NetPktGroup g;
+  g.BeginWrite();
+  NetEvents::SendReliable(g, kClient);
+  const std::vector<uint8_t> bytes = g.Bytes();
+  for (int copy = 0; copy < 3; ++copy) {
+    NetPktGroup r(bytes);
+    r.BeginRead();
+    ASSERT_TRUE(NetEvents::ReceiveReliable(r));
+  }
+  EXPECT_EQ(gLines.size(), 1u);
+}
+
+// A joiner is told the teams and alive states of the command buildings alone (a post on a
+// mobile carrier is not in it); a post changing hands is told to everybody.
+TEST_F(NetEventKinds, PostOwnersReachAJoinerAndAChangeOfHandsReachesEverybody) {
+  CommandPost& home = BuildingPost(1);
+  CommandPost& far = BuildingPost(2);
+  CommandPost& walker = BuildingPost(2, 12);
+  auto* homeCarrier = static_cast<Building*>(home.GetCarrier());
+  auto* farCarrier = static_cast<Building*>(far.GetCarrier());
+  auto* walkerCarrier = static_cast<Building*>(walker.GetCarrier());
+  farCarrier->SetAlive(false);
+
+  netHostIndex = 0;  // the host's own turn engine adds the joiner
+  hostPlayingMask |= 1u << 1;
+  NetGame::AddPlayer(1);
+  netHostIndex = -1;
+  const NetEvents::ReliableEvent& told = NetEvents::GetReliable(NetEvents::GetReliableHead() - 1);
+  ASSERT_EQ(told.kind, uint32_t(NetEvents::kChangeCommandPostTeams));
+  EXPECT_EQ(told.destMask, 1u << 1);
+
+  // The joiner's copies differ from the host's until the event is read.
+  homeCarrier->SetTeam(0);
+  farCarrier->SetTeam(1);
+  farCarrier->SetAlive(true);
+  walkerCarrier->SetTeam(1);
+  Deliver(1);
+  EXPECT_EQ(homeCarrier->GetTeam(), 1);
+  EXPECT_EQ(farCarrier->GetTeam(), 2);
+  EXPECT_EQ(farCarrier->GetPerceivedTeam(), 2);
+  EXPECT_EQ(farCarrier->kills, 1);
+  EXPECT_EQ(walkerCarrier->GetTeam(), 1);  // not a command building: left alone
+
+  // The far post changes hands on the host and comes back; the client's copy follows.
+  farCarrier->SetTeam(1);
+  farCarrier->SetAlive(true);
+  NetGame::CreateEvent_ChangeTeam(&far, UINT64_MAX);
+  farCarrier->SetTeam(2);
+  farCarrier->SetAlive(false);
+  Deliver(1);  // the joiner's second batch
+  EXPECT_EQ(farCarrier->GetTeam(), 1);
+  EXPECT_EQ(farCarrier->respawns, 1);
+}
+
+// The host writes only posts whose team fits two bits (one warning); a client reading a block
+// cut short or of an unknown kind refuses it without reading past the data.
+TEST_F(NetEventKinds, PostTeamsThatDoNotFitAndMalformedBlocks) {
+  CommandPost& odd = BuildingPost(5);
+  CommandPost& fits = BuildingPost(2);
+  {
+    LogCapture log;
+    NetGame::CreateEvent_ChangeCommandPostTeams(UINT64_MAX);
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains("does not fit"));
+  }
+  const NetEvents::ReliableEvent& e = NetEvents::GetReliable(0);
+  EXPECT_EQ((e.teamBits >> (2 * odd.GetIndex())) & 3u, 0u);
+  EXPECT_EQ((e.teamBits >> (2 * fits.GetIndex())) & 3u, 2u);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  NetPktGroup cut;
+  cut.BeginWrite();
+  cut.WriteBits(1, 1);
+  cut.WriteBits(5, 6);
+  cut.WriteBits(1, 1);
+  cut.WriteBits(NetEvents::kChangeCommandPostTeams, 3);
+  cut.WriteBits(0, 20);  // 48 bits of payload expected
+  NetPktGroup unknown;
+  unknown.BeginWrite();
+  unknown.WriteBits(1, 1);
+  unknown.WriteBits(5, 6);
+  unknown.WriteBits(1, 1);
+  unknown.WriteBits(7, 3);
+  const Case cases[] = {{"cut short", cut.Bytes()}, {"kind 7", unknown.Bytes()}};
+  for (const Case& c : cases) {
+    NetPktGroup r(c.bytes);
+    r.BeginRead();
+    EXPECT_FALSE(NetEvents::ReceiveReliable(r)) << c.what;
+  }
+}
+
+// A debris event whose cluster id is beyond the client's eight is read in full and ignored: the
+// event after it in the batch is still read in step.
+TEST_F(NetEventKinds, ADebrisClusterIdOfNineIsReadAndIgnored) {
+  NetPktGroup g;
+  g.BeginWrite();
+  g.WriteBits(1, 1);
+  g.WriteBits(1, 6);
+  g.WriteBits(1, 1);
+  g.WriteBits(NetEvents::kCreateChunkCluster, 3);
+  g.WriteBits(1, 1);    // the host has the cluster
+  g.WriteBits(9, 4);    // id 9
+  g.WriteBits(255, 8);  // no class
+  g.WriteBits(1, 1);
+  g.WriteBits(NetEvents::kMessage, 3);
+  g.WriteBits(NetGame::kMessageKilled, 4);
+  g.WriteBits(0, 2);  // no first character
+  g.WriteBits(0, 2);  // no second character
+  g.WriteBits(0, 1);  // no post
+  g.WriteBits(1, 3);  // team 1
+  g.WriteBits(0, 1);
+  const std::vector<uint8_t> bytes = g.Bytes();
+  NetPktGroup r(bytes);
+  r.BeginRead();
+  ASSERT_TRUE(NetEvents::ReceiveReliable(r));
+  EXPECT_EQ(gLines.size(), 1u);
+}
+
+// A whole update carries the reliable block, the chat block and the shots after the objects, and
+// the client's reader hands each to its handler: the message line and the chat line both show.
+TEST_F(NetEventKinds, AnUpdateCarriesEventsAndChat) {
+  std::vector<std::u16string> chat;
+  static std::vector<std::u16string>* sChat = nullptr;
+  sChat = &chat;
+  NetGame::sChatLineHook = [](const uint16_t* text, VuvColor) {
+    sChat->push_back(std::u16string(reinterpret_cast<const char16_t*>(text)));
+  };
+  // The host writes to player 0, who is not its own player.
+  NetCommP::GetLocalIndex(0) = -1;
+  hostPlayingMask = hostNextPlayingMask = 1;
+  NetGame::CreateEvent_Message(NetGame::kMessageKilled, viewer, other, nullptr, nullptr, &Side(1), nullptr);
+  NetGame::AddChatMessageToQue(true, 3, 0, reinterpret_cast<const uint16_t*>(u"hi"), 0);
+  NetPktGroup g;
+  g.BeginWrite();
+  NetUpdate::WriteUpdate(g, 0, nullptr, 0, 800);
+  const std::vector<uint8_t> bytes = g.Bytes();
+  EXPECT_TRUE(NetGame::GetQueuedChat().empty());  // every playing player has had it
+
+  NetCommP::GetLocalIndex(0) = 0;  // the client, player 0, reads it
+  ASSERT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead);
+  ASSERT_EQ(gLines.size(), 1u);
+  EXPECT_EQ(gLines[0].text, Wide(other->GetName()) + u" killed " + Wide(viewer->GetName()));
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat[0], Wide(other->GetName()) + u": hi");
+  NetGame::sChatLineHook = nullptr;
+  NetUpdate::ResetClient();
+}

@@ -1,0 +1,211 @@
+// The players' requests in their move packets, written by the client's writers and read by the
+// host's readers: boot votes decided by half of the nominee's side with a notice of 2 s, votes
+// that expire or lose their nominee, one suicide per counter, spawn choices with a locked side,
+// a class beyond the side's list and a post whose carrier was rebuilt; malformed slots refused.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "net/game/NetGame.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPktGroup.h"
+#include "tests/rules/BattleFixture.h"
+
+class NetRequests : public BattleFixture {
+ protected:
+  BattleUnitClass trooper{"trooper"};
+  int mSavedRate = 0;
+  void SetUp() override {
+    BattleFixture::SetUp();
+    NetGame::Reset();
+    NetCommP::GetLocalIndex(0) = 0;
+    NetCommP::GetLocalIndex(1) = -1;
+    netCurMaxPlayers = 8;
+    mSavedRate = netTurnsPerSecond;
+    netTurnsPerSecond = 20;
+    hostPlayingMask = hostNextPlayingMask = 0xFF;
+    NetTurns().hostTurnNumber = 100;
+    NetTurns().clientTurnNumber = 50;
+    NetTurns().clientAckedTurnNumber = 40;
+    netTime = 10.0f;
+    // Players 1 to 5 on side one, 0, 6 and 7 on side two.
+    for (int slot = 0; slot < 8; ++slot) NetGame::GetPlayer(slot)->mStartTeamOne = slot >= 1 && slot <= 5;
+  }
+  void TearDown() override {
+    netTime = 0.0f;
+    netTurnsPerSecond = mSavedRate;
+    NetCommP::GetLocalIndex(0) = -1;
+    NetGame::Reset();
+    BattleFixture::TearDown();
+  }
+
+  // A boot block from a player: a nomination of the slot, or a yes vote (slot -1).
+  static bool Vote(int from, int slot) {
+    NetPktGroup g;
+    g.BeginWrite();
+    g.WriteBits(1, 1);
+    g.WriteBits(slot >= 0 ? 1 : 0, 1);
+    if (slot >= 0) g.WriteBits(uint32_t(slot), 6);
+    const std::vector<uint8_t> bytes = g.Bytes();
+    NetPktGroup r(bytes);
+    r.BeginRead();
+    return NetGame::ReadBootVote(r, from);
+  }
+  // What this machine's writer puts in its next move packet, read by the host for the sender.
+  template <class Write, class Read>
+  static bool Pass(Write write, Read read, int sender) {
+    NetPktGroup g;
+    g.BeginWrite();
+    write(g);
+    const std::vector<uint8_t> bytes = g.Bytes();
+    NetPktGroup r(bytes);
+    r.BeginRead();
+    return read(r, sender);
+  }
+};
+
+// Five on the nominee's side (him included): two yes votes boot nobody; the third starts the
+// notice, and the player is dropped once 2 s have passed.
+TEST_F(NetRequests, HalfOfTheSideBootsAfterTheNotice) {
+  ASSERT_TRUE(Vote(2, 1));
+  EXPECT_EQ(NetGame::GetHostBootVote().player, 1);
+  EXPECT_EQ(NetGame::GetHostBootVote().turn, 100u + 60u * 20u);
+  ASSERT_TRUE(Vote(3, -1));
+  ASSERT_TRUE(Vote(6, -1));  // another side's yes counts for nothing
+  NetGame::UpdateBootVote();
+  EXPECT_EQ(NetGame::GetPlayer(1)->mBootNotice, 0);
+  ASSERT_TRUE(Vote(4, -1));
+  ASSERT_TRUE(Vote(5, 3));  // a nomination while one runs is ignored
+  NetGame::UpdateBootVote();
+  EXPECT_EQ(NetGame::GetPlayer(1)->mBootNotice, 1);
+  netTime += 1.9f;
+  NetGame::UpdateBootVote();
+  EXPECT_NE(hostNextPlayingMask & 0b10, 0u);
+  netTime += 0.2f;
+  NetGame::UpdateBootVote();
+  EXPECT_EQ(hostNextPlayingMask & 0b10, 0u);
+  EXPECT_EQ(NetGame::GetHostBootVote().player, -1);
+  EXPECT_EQ(NetGame::GetPlayer(1)->mBootNotice, 0);
+}
+
+// A vote without half of the side ends a minute of turns after its nomination; a vote whose
+// nominee stops playing ends at once, so a new nomination can start.
+TEST_F(NetRequests, VotesExpireOrEndWithTheirNominee) {
+  ASSERT_TRUE(Vote(2, 1));
+  NetTurns().hostTurnNumber = 100 + 1199;
+  NetGame::UpdateBootVote();
+  EXPECT_EQ(NetGame::GetHostBootVote().player, 1);
+  NetTurns().hostTurnNumber = 100 + 1200;
+  NetGame::UpdateBootVote();
+  EXPECT_EQ(NetGame::GetHostBootVote().player, -1);
+
+  ASSERT_TRUE(Vote(2, 1));
+  for (int voter : {3, 4, 5}) Vote(voter, -1);
+  hostPlayingMask &= ~uint64_t{0b10};
+  NetGame::UpdateBootVote();
+  EXPECT_EQ(NetGame::GetHostBootVote().player, -1);
+  ASSERT_TRUE(Vote(2, 3));
+  EXPECT_EQ(NetGame::GetHostBootVote().player, 3);
+}
+
+// A nomination of a slot beyond the table is malformed; of a slot that does not play, ignored.
+// The client's writer sends its nomination and its yes vote until the host acknowledges them.
+TEST_F(NetRequests, NominationsAreCheckedAndTheClientRepeatsItsVote) {
+  EXPECT_FALSE(Vote(2, 63));
+  hostPlayingMask &= ~(uint64_t{1} << 7);
+  EXPECT_TRUE(Vote(2, 7));
+  EXPECT_EQ(NetGame::GetHostBootVote().player, -1);
+
+  EXPECT_FALSE(NetGame::IsBootVoted());
+  NetGame::NominateBootPlayer(1);
+  EXPECT_TRUE(NetGame::IsBootVoted());
+  ASSERT_TRUE(Pass(NetGame::WriteBootVote, NetGame::ReadBootVote, 2));
+  EXPECT_EQ(NetGame::GetHostBootVote().player, 1);
+  NetGame::ConfirmBootPlayer();
+  ASSERT_TRUE(Pass(NetGame::WriteBootVote, NetGame::ReadBootVote, 3));
+  EXPECT_EQ(NetGame::GetHostBootVote().agreeMask, 0b1100u);
+  NetTurns().clientAckedTurnNumber = 50;  // the host saw the turn of the vote
+  NetPktGroup g;
+  g.BeginWrite();
+  NetGame::WriteBootVote(g);
+  const std::vector<uint8_t> bytes = g.Bytes();
+  EXPECT_EQ(bytes[0] & 1, 0);
+  // The vote ends on the client when the host's record says so.
+  NetGame::SetClientBootVote(-1, 0, 0);
+  EXPECT_FALSE(NetGame::IsBootVoted());
+}
+
+// The host acts on each suicide counter once; a unit in a vehicle is spared.
+TEST_F(NetRequests, OneSuicidePerCounter) {
+  SpawnManager::sSession.localPlayers = 1;
+  Side(1).AddClass(&trooper, 2);
+  Side(1).SetUnitCount(2);
+  SpawnManager::InitialUpdate();
+  Character* me = Manager().FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  TestGameObject body;
+  TestPosition& seat = body.AddDriver(0);
+  me->SetUnit(&seat);
+  NetGame::RequestSuicide(0);
+  ASSERT_TRUE(Pass(NetGame::WriteSuicideRequest, NetGame::ReadSuicideRequest, 0));
+  EXPECT_EQ(body.healthChanges, 1);
+  const int changes = body.healthChanges;
+  ASSERT_TRUE(Pass(NetGame::WriteSuicideRequest, NetGame::ReadSuicideRequest, 0));  // repeated
+  EXPECT_EQ(body.healthChanges, changes);
+
+  TestGameObject tank;
+  TestGameObject other;
+  TestPosition& otherSeat = other.AddDriver(0);
+  me->SetUnit(&otherSeat);
+  me->SetVehicle(&tank.AddDriver(0));
+  NetGame::RequestSuicide(0);
+  ASSERT_TRUE(Pass(NetGame::WriteSuicideRequest, NetGame::ReadSuicideRequest, 0));
+  EXPECT_EQ(other.healthChanges, 0);
+  me->SetVehicle(nullptr);
+  me->SetUnit(nullptr);
+}
+
+// A spawn request for side two by a player locked to side one spawns on side one at one of its
+// posts; a class beyond the side's list becomes class 0; a post whose carrier was rebuilt after
+// the choice travels as none.
+TEST_F(NetRequests, SpawnChoicesOnTheHost) {
+  SpawnManager::sSession.localPlayers = 1;
+  Side(1).AddClass(&trooper, 2);
+  Side(1).SetUnitCount(2);
+  Side(2).AddClass(&trooper, 2);
+  Side(2).SetUnitCount(2);
+  CommandPost& mine = Post(1, 0.0f);
+  Post(2, 50.0f);
+  SpawnManager::InitialUpdate();
+  Character* me = Manager().FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  NetPlayer& p = *NetGame::GetPlayer(0);
+  p.mStartTeamOne = 1;
+  p.mSpawnTeamLocked = 1;
+  netAutoAssignTeams = false;
+  me->SetRespawnTimer(0.0f);
+
+  NetGame::SelectSpawn(0, 2, 9, nullptr);
+  ASSERT_TRUE(Pass(NetGame::WriteSpawnSelect, NetGame::ReadSpawnSelect, 0));
+  EXPECT_EQ(me->GetTeamIndex(), 1);
+  EXPECT_EQ(me->GetClassSlot(), 0);
+  EXPECT_EQ(me->GetSpawnPost(), &mine);
+  EXPECT_TRUE(me->IsReady());
+  EXPECT_EQ(p.mSpawnPending, 0);
+
+  // The chosen post's carrier is destroyed after the choice: the block says "no post".
+  NetGame::SelectSpawn(0, 1, 0, &mine);
+  carriers.front().reset();
+  NetPktGroup g;
+  g.BeginWrite();
+  NetGame::WriteSpawnSelect(g);
+  const std::vector<uint8_t> bytes = g.Bytes();
+  NetPktGroup r(bytes);
+  r.BeginRead();
+  ASSERT_EQ(r.ReadBits(1), 1u);
+  r.ReadBits(8 + 1 + 1 + 4);
+  EXPECT_EQ(r.ReadBits(1), 1u);  // no post
+  netAutoAssignTeams = true;
+}
