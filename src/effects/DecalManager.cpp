@@ -9,6 +9,7 @@
 #include "effects/EffectKeys.h"
 #include "effects/EffectVertexColor.h"
 #include "effects/detail/EffectValues.h"
+#include "render/RenderItem.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "render/pcVuvPrimitive.h"
@@ -30,9 +31,8 @@ constexpr float kFadeFull = 50.0f;
 constexpr float kFadeEnd = 100.0f;
 constexpr uint32_t kDecalFormat = 642;
 constexpr uint32_t kDecalShaderFlags = 0x10004;
-constexpr uint32_t kReflectionPass = 0x200000;
 // Unlit, drawn at once in call order.
-constexpr uint32_t kDrawFlags = 0x210;
+constexpr uint32_t kDrawFlags = RENDERITEM_UNLIT | RENDERITEM_IMMEDIATE;
 
 // The grid index of a world coordinate along one axis; false when it lies too far out to
 // index (or is not a number).
@@ -306,7 +306,7 @@ struct StripBuilder {
 }  // namespace
 
 void DecalManager::PlatformRender(uint32_t flags) const {
-  if (flags & kReflectionPass) return;
+  if (flags & RENDER_REFLECTION) return;
   static StripBuilder strip;
   auto submit = [](const DecalClass& c) {
     if (strip.vertices.empty()) return;
@@ -315,6 +315,10 @@ void DecalManager::PlatformRender(uint32_t flags) const {
       pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleStrip, kDecalFormat,
                                                     sizeof(Decal::DecalVertex), uint32_t(strip.vertices.size()),
                                                     uint32_t(strip.indices.size()), false);
+      if (prim == nullptr) {
+        strip.Clear();
+        return;
+      }
       void* vertices = prim->BeginVertexData();
       uint16_t* indices = prim->BeginIndexData();
       if (vertices != nullptr && indices != nullptr) {
