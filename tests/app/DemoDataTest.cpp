@@ -404,8 +404,8 @@ TEST_F(AppDemoGround, TheMissionHoldsItsParticleEffects) {
 }
 
 // The rifle's bullet and the blasts of its impact and of the grenade name the mission's scorch
-// decal class, which the decal manager lists and so ages and draws in the program's frame;
-// the decal pool is built for the state.
+// decal class, and the soldiers' feet find their footprint class; the decal manager lists both
+// and so ages and draws them in the program's frame; the decal pool is built for the state.
 TEST_F(AppDemoGround, TheMissionsShotsAndBlastsNameItsScorchDecals) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   const uint32_t scorch = VekHash("demo_scorch").Get();
@@ -427,6 +427,11 @@ TEST_F(AppDemoGround, TheMissionsShotsAndBlastsNameItsScorchDecals) {
     ASSERT_NE(c, nullptr) << blast;
     EXPECT_EQ(c->decal, scorch) << blast;
   }
+  // The soldiers' feet leave prints of the class they name.
+  const auto* prints =
+      dynamic_cast<const DecalClass*>(SKEffect::FindEffectClass(VekHash("decal_soldier_footprint").Get()));
+  ASSERT_NE(prints, nullptr);
+  EXPECT_TRUE(prints->IsListed());
 }
 
 // The mission's effect chunk gives the water manager the level's water configuration; the

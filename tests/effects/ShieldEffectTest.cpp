@@ -17,6 +17,7 @@
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
+#include "support/LogCapture.h"
 
 namespace k = effect_keys;
 
@@ -191,6 +192,7 @@ TEST_F(EffectShields, MeshesInEachLayout) {
 // view-angle factor is 0.2; a dome's v is 1 - level and it is never scaled; on the fixed path
 // the sphere faces the camera at the appear scale.
 TEST_F(EffectShields, DrawnValues) {
+  LogCapture undrawn;  // no shield shader is registered here: the draws stop at the renderer
   VuvRenderer::pcSetPipelineLevel(1);
   Class("bubble", [](EffectWriter& fx) {
     fx.Item(kRadius, {2.0f});
@@ -255,4 +257,20 @@ TEST_F(EffectShields, DrawnValues) {
   EXPECT_EQ(VekVector3(m.GetTranslation()), VekVector3(3.0f, 0.0f, -10.0f));
   EXPECT_FLOAT_EQ(sDrawn[0].viewAngle, 0.0f);
   for (ShieldEffect* shown : {s, d, f}) delete shown;
+}
+
+// Without a shield shader (none registered here) a shield is not drawn, and each class says so
+// once however many of its shields are drawn how often.
+TEST_F(EffectShields, UndrawnShieldsWarnOncePerClass) {
+  Class("one", [](EffectWriter&) {});
+  Class("two", [](EffectWriter&) {});
+  std::vector<ShieldEffect*> shields = {Build("one"), Build("one"), Build("two")};
+  LogCapture log;
+  for (int frame = 0; frame < 3; ++frame) {
+    for (ShieldEffect* s : shields) s->Render(0, 1.0f, 0);
+  }
+  EXPECT_EQ(sDrawn.size(), 9u);
+  EXPECT_EQ(log.Count(), 2u);
+  EXPECT_TRUE(log.Contains("shield shader"));
+  for (ShieldEffect* s : shields) delete s;
 }
