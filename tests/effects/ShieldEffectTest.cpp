@@ -17,6 +17,7 @@
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
+#include "render/shaders/pcVuvShader.h"
 #include "support/LogCapture.h"
 
 namespace k = effect_keys;
@@ -264,13 +265,18 @@ TEST_F(EffectShields, DrawnValues) {
 TEST_F(EffectShields, UndrawnShieldsWarnOncePerClass) {
   Class("one", [](EffectWriter&) {});
   Class("two", [](EffectWriter&) {});
+  // Without the shield kind, whatever earlier tests of the process registered.
+  const pcVuvShader::Registry saved = pcVuvShader::SaveRegistry();
+  pcVuvShader::_Unregister(0x337519b0);
   std::vector<ShieldEffect*> shields = {Build("one"), Build("one"), Build("two")};
   LogCapture log;
   for (int frame = 0; frame < 3; ++frame) {
     for (ShieldEffect* s : shields) s->Render(0, 1.0f, 0);
   }
-  EXPECT_EQ(sDrawn.size(), 9u);
-  EXPECT_EQ(log.Count(), 2u);
-  EXPECT_TRUE(log.Contains("shield shader"));
   for (ShieldEffect* s : shields) delete s;
+  pcVuvShader::RestoreRegistry(saved);
+  EXPECT_EQ(sDrawn.size(), 9u);
+  int undrawn = 0;
+  for (const auto& e : log.Entries()) undrawn += e.line.find("shields of a class without a shield shader") != std::string::npos;
+  EXPECT_EQ(undrawn, 2);
 }
