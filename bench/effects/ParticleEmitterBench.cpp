@@ -146,5 +146,3 @@ void BM_EffectFrameParticlesAlone(benchmark::State& state) {
 BENCHMARK(BM_EffectFrameParticlesAlone);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -43,7 +43,6 @@
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VuvHeapObject.h"
-#include "effects/DecalManager.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/ParticleEmitter.h"
 #include "effects/SKEffect.h"
@@ -825,8 +824,7 @@ const Step kPostStateCleanupSteps[] = {
     {"LeafParticleManager::Destroy", nullptr, [](bool) { LeafParticleManager::Destroy(); }},
     {"BirdParticleManager::Destroy", nullptr, [](bool) { BirdParticleManager::Destroy(); }},
     {"FishParticleManager::Destroy", nullptr, [](bool) { FishParticleManager::Destroy(); }},
-    // The kept point decals and water effects belong to the state's world.
-    {"DecalManager::ClearPointDecals", nullptr, [](bool) { DecalManager::ClearPointDecals(); }},
+    // The kept water effects belong to the state's world.
     {"WaterEffect::ClearAdded", nullptr, [](bool) { WaterEffect::ClearAdded(); }},
     {"OrdnanceTowCable::PlatformCleanup", nullptr,
      [](bool) { OrdnanceTowCable::PlatformCleanup(); }},

@@ -113,4 +113,9 @@ inline constexpr uint32_t kTypeAnimated = 0x6f35dfbc;
 inline constexpr uint32_t kTypeBillboard = 0xe506fa64;
 inline constexpr uint32_t kTypeSpark = 0x3f2f216a;
 
+// Decal class scope (Color, Texture, LifeTime and FadeInTime are the keys above).
+inline constexpr uint32_t kBumpTexture = 0x08af6c24;
+inline constexpr uint32_t kFadeOutTime = 0x798dc484;
+inline constexpr uint32_t kMaxDecals = 0x0786dc43;
+
 }  // namespace effect_keys

@@ -8,6 +8,7 @@
 #include "effects/MotionBlurEffect.h"
 #include "effects/ScopeBlurEffect.h"
 #include "effects/ScreenFilterEffect.h"
+#include "effects/ShieldEffect.h"
 #include "effects/WaterEffect.h"
 #include "effects/WorldShadowMapEffect.h"
 

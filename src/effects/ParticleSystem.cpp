@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/VekHeap.h"
-#include "port/d3d/BXGLExtensions.h"
+#include "effects/EffectVertexColor.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
@@ -18,9 +18,7 @@ VekVector3 ParticleSystem::mBoundingBox[2] = {
     {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()},
     {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()}};
 
-bool ParticleSystem::ReversedColorBytes() {
-  return BXGLExtensions::IsExtensionAvailable(BXGL_ATI_array_rev_comps_in_4_bytes);
-}
+bool ParticleSystem::ReversedColorBytes() { return VertexColorReversed(); }
 
 bool ParticleSystem::PrepareForRender(const ParticleEmitter*, const VekVector3& position, int, float fade,
                                       uint32_t renderFlags, float radius, const VekVector3& boxMin,

@@ -54,6 +54,7 @@
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "effects/ColorControl.h"
+#include "effects/DecalManager.h"
 #include "effects/EffectHooks.h"
 #include "effects/ParticleEmitterClass.h"
 #include "effects/ParticleEmitterObject.h"
@@ -133,6 +134,7 @@
 #include "view/CameraHooks.h"
 #include "view/CameraManager.h"
 #include "weapon/Ordnance.h"
+#include "weapon/OrdnanceBullet.h"
 #include "weapon/PowerupStation.h"
 #include "weapon/OrdnanceGrenade.h"
 #include "weapon/Weapon.h"
@@ -401,6 +403,37 @@ TEST_F(AppDemoGround, TheMissionHoldsItsParticleEffects) {
   EXPECT_EQ(impact->effect, blast);
   // The program's frame runs the effect managers' task.
   EXPECT_TRUE(SKEffect::GetThread().IsThreadActive());
+}
+
+// The rifle's bullet and the blasts of its impact and of the grenade name the mission's scorch
+// decal class, and the soldiers' feet find their footprint class; the decal manager lists both
+// and so ages and draws them in the program's frame; the decal pool is built for the state.
+TEST_F(AppDemoGround, TheMissionsShotsAndBlastsNameItsScorchDecals) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const uint32_t scorch = VekHash("demo_scorch").Get();
+  const auto* decals = dynamic_cast<const DecalClass*>(SKEffect::FindEffectClass(scorch));
+  ASSERT_NE(decals, nullptr);
+  EXPECT_TRUE(decals->IsListed());
+  EXPECT_EQ(decals->texture, scorch);
+  EXPECT_FLOAT_EQ(decals->lifetime, 20.0f);
+  ASSERT_NE(DecalManager::s_pInstance, nullptr);
+  EXPECT_TRUE(DecalManager::s_pInstance->IsEnabled());
+  EXPECT_EQ(Decal::sMemoryPool.GetCount(), Decal::kPoolRecords);
+  const WeaponClass* rifle = WeaponClass::Find(VekHash("demo_rifle").Get());
+  ASSERT_NE(rifle, nullptr);
+  const auto* bullet = dynamic_cast<const OrdnanceBulletClass*>(rifle->ordnance);
+  ASSERT_NE(bullet, nullptr);
+  EXPECT_EQ(bullet->impactDecalTerrain, scorch);
+  for (const char* blast : {"demo_rifle_impact", "demo_grenade_blast"}) {
+    const ExplosionClass* c = ExplosionClass::Find(VekHash(blast).Get());
+    ASSERT_NE(c, nullptr) << blast;
+    EXPECT_EQ(c->decal, scorch) << blast;
+  }
+  // The soldiers' feet leave prints of the class they name.
+  const auto* prints =
+      dynamic_cast<const DecalClass*>(SKEffect::FindEffectClass(VekHash("decal_soldier_footprint").Get()));
+  ASSERT_NE(prints, nullptr);
+  EXPECT_TRUE(prints->IsListed());
 }
 
 // The mission's effect chunk gives the water manager the level's water configuration; the

@@ -281,7 +281,7 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
     if (placed) {
       EXPECT_EQ(VekVector3(placed->GetMatrix().GetTranslation()), c.point + up * 0.1f);
     }
-    const auto decals = DecalManager::GetPointDecals();
+    const auto decals = PointDecals();
     ASSERT_EQ(decals.size(), terrain ? 1u : 0u);
     if (terrain) {
       EXPECT_EQ(decals[0].typeKey, VekHash("crater").Get());
@@ -446,7 +446,7 @@ TEST_F(OrdnanceWorld, Explosions) {
       EXPECT_EQ(VekVector3(fireball.GetBuilt(effects)->GetMatrix().GetTranslation()), at);
       EXPECT_EQ(fireball.GetBuilt(effects)->GetAttachCount(), 1);
     }
-    const auto decals = DecalManager::GetPointDecals();
+    const auto decals = PointDecals();
     ASSERT_EQ(decals.size(), c.land ? 1u : 0u);
     if (c.land) {
       EXPECT_EQ(decals[0].typeKey, VekHash("scorch").Get());

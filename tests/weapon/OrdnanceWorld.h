@@ -49,6 +49,9 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     // The tests count the effects in the frame list: the cameras' own task stays out of it.
     CameraManager::Instance().DeactivateThread();
     ClearShownEffects();
+    DecalManager::sPointObserver = [](uint32_t classHash, const VekVector3& at, float size) {
+      PointDecals().push_back({classHash, at, size});
+    };
     LookFrom(VekVector3(0.0f, 0.0f, 60.0f));
     OrdnanceClass::UnlinkAll();
     ExplosionClass::UnlinkAll();
@@ -66,12 +69,23 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     GameHooks::Reset();
     UnloadWater();
     ClearShownEffects();
+    DecalManager::sPointObserver = nullptr;
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);
   }
   // Forgets the decals, water effects and fish that shots and explosions asked for.
+  // A point decal asked for: its class's name key, the centre and the half size.
+  struct PointDecal {
+    uint32_t typeKey;
+    VekVector3 position;
+    float size;
+  };
+  static std::vector<PointDecal>& PointDecals() {
+    static std::vector<PointDecal> asked;
+    return asked;
+  }
   static void ClearShownEffects() {
-    DecalManager::ClearPointDecals();
+    PointDecals().clear();
     WaterEffect::ClearAdded();
     FishParticleManager::Destroy();
   }

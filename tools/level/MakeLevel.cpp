@@ -92,6 +92,8 @@
 //   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
 //                           as NAME: PRESET "flash" (a muzzle flash) or "blast" (fire and smoke);
 //                           put it before the class chunks that name the effect
+//   decal:NAME:TEXTURE:LIFE an "fx__" effect chunk holding one decal class NAME drawing the
+//                           texture TEXTURE, each decal living LIFE seconds
 //   font:NAME:SIZE          a "font" chunk NAME rendered from DejaVu Sans at SIZE pixels (codes
 //                           32-126 and 160-255, font/FontWriter.h)
 //   locl:LANGUAGE:KEY=TEXT[:KEY=TEXT]...
@@ -120,6 +122,7 @@
 #include "tools/collision/CollisionMeshWriter.h"
 #include "tools/collision/CollisionPrimWriter.h"
 #include "tools/effects/EffectWriter.h"
+#include "effects/EffectKeys.h"
 #include "tools/font/FontWriter.h"
 #include "tools/level/LevelWriter.h"
 #include "tools/render/HudTextureWriter.h"
@@ -707,6 +710,21 @@ int main(int argc, char** argv) {
         std::cerr << "korvalen_level: " << item << ": expected fx:NAME:flash or fx:NAME:blast\n";
         return 1;
       }
+      fx.EndScope();
+      fx.End();
+    } else if (item.rfind("decal:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(6));
+      char* end = nullptr;
+      const float life = fields.size() == 3 ? std::strtof(fields[2].c_str(), &end) : 0.0f;
+      if (fields.size() != 3 || fields[0].empty() || fields[1].empty() || end == fields[2].c_str() || *end != '\0') {
+        std::cerr << "korvalen_level: " << item << ": expected decal:NAME:TEXTURE:LIFE\n";
+        return 1;
+      }
+      EffectWriter fx(writer.Raw());
+      fx.Begin(fields[0]);
+      fx.BeginClass(effect_keys::kDecal, fields[0]);
+      fx.Item(effect_keys::kTexture, {fields[1]});
+      fx.Item(effect_keys::kLifeTime, {life});
       fx.EndScope();
       fx.End();
     } else if (item.rfind("path:", 0) == 0) {

@@ -22,4 +22,11 @@ inline int32_t ToInt(float v) {
   return static_cast<int32_t>(v);
 }
 
+// A colour item's byte: clamped to 0..255, then truncated; NaN gives 0.
+inline uint8_t ColorByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<uint8_t>(v);
+}
+
 }  // namespace effect_values
