@@ -88,10 +88,11 @@ void GameSoundEngine::StopAll() {
 }
 
 void GameSoundEngine::Destroy() {
-  if (!Snd::EngineBase::smOpened) return;
+  // Music items are made by every level load, sound or not: they go with the state.
   Music::DestroyAll();
   Music::sInactiveTime = Music::sMinInactiveTime = 0.0f;
   Music::sMusicPlaying = 0;
+  if (!Snd::EngineBase::smOpened) return;
   StopAll();
   for (uint32_t i = 0; i < Snd::EngineBase::kStreamCount; ++i) {
     Snd::Stream* slot = Snd::EngineBase::GetStream(i);

@@ -150,6 +150,8 @@ Music* Music::FindByHash(uint32_t name) {
 
 Music* Music::FindByID(const char* name) { return name ? FindByHash(VekHash(name).Get()) : nullptr; }
 
+bool Music::IsAsked() const { return mList == &sMusicActive; }
+
 bool Music::IsReady() const { return mInactiveTimer >= mMinInactiveTime || sIgnoreInactiveTime; }
 
 void Music::UpdatePriority(bool resort) {
@@ -174,9 +176,12 @@ void Music::Stop() {
   if (mState == kStopped) MoveTo(sMusicInactive);
 }
 
-Snd::Bus* Music::SlotBus() const {
-  Snd::Bus* bus = mSlot ? mSlot->bus.GetBus() : nullptr;
-  return bus ? bus : Snd::Bus::smRootBus;
+void Music::FadeSlotBus(float seconds, float target, float start) {
+  mFadeTime = seconds;
+  mFadeElapsed = 0.0f;
+  // The slot's bus fades as a whole; a set without a bus of its own plays on the root bus,
+  // which is never faded (it would silence every sound).
+  if (Snd::Bus* bus = mSlot ? mSlot->bus.GetBus() : nullptr) bus->Fade(seconds, target, start);
 }
 
 void Music::ReleaseSlot() {
@@ -227,9 +232,7 @@ void Music::Update(float dt) {
       mSlot->values.source.pitch = props->variation.CalculatePitch(props->values.source.pitch);
       mSlot->values.source.flags |= Snd::Source::kPitchChanged;
       mSlot->bus.SetGain(mSlot->values.source, props->variation.CalculateGain(props->values.source.gain));
-      SlotBus()->Fade(mFadeInTime, 1.0f, 0.0f);
-      mFadeTime = mFadeInTime;
-      mFadeElapsed = 0.0f;
+      FadeSlotBus(mFadeInTime, 1.0f, 0.0f);
       mSlot->bus.Play(mSlot->transport);
       mSlot->transport.RequestPlayState(Snd::SourceTransport::kPlaying);
       mSlot->transport.SetPosition(mStartPosition);
@@ -246,9 +249,7 @@ void Music::Update(float dt) {
     if (!mSlot) {
       mState = kStopping;
     } else if (mPlayTimer >= mMinPlayTime) {
-      SlotBus()->Fade(mFadeOutTime, 0.0f, -1.0f);
-      mFadeTime = mFadeOutTime;
-      mFadeElapsed = 0.0f;
+      FadeSlotBus(mFadeOutTime, 0.0f, -1.0f);
       mState = kStopping;
     }
   } else if (mState == kStopping) {
@@ -374,6 +375,9 @@ int GameMusic::GetCurrentPlayState() const {
   const Music::State s = mMusic->GetState();
   if (s == Music::kStarting || s == Music::kPlaying) return 2;
   if (s >= Music::kStopping && s <= 6) return 1;
+  // An item this handle asked for that is back among the inactive ones has played out (its
+  // stream ended, or it was stopped): no longer playing.
+  if (mState == kAsked && !mMusic->IsAsked()) return 1;
   return mState;
 }
 

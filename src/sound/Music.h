@@ -56,6 +56,8 @@ class Music {
   static void StopNamed(uint32_t name);
 
   bool IsReady() const;
+  // In the active list: asked to play and not yet played out.
+  bool IsAsked() const;
   State GetState() const { return mState; }
   State GetRequestedState() const { return mRequested; }
   uint32_t GetName() const { return mName; }
@@ -81,7 +83,7 @@ class Music {
   // Moves the item into the list, after the items of equal priority.
   void MoveTo(Snd::ListSorted& list);
   static void Resort(Snd::ListSorted& list);
-  Snd::Bus* SlotBus() const;
+  void FadeSlotBus(float seconds, float target, float start);
   bool FadeDone() const { return mFadeElapsed >= mFadeTime; }
   void ReleaseSlot();
 
