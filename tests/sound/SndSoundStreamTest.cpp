@@ -1,7 +1,7 @@
 // Stream sounds: queued requests played strongest first as the slot comes free, the queue's
 // limit with and without dropping the new request, play only on a stopped slot, inheritance of
-// entries, the handle of a stream set, the slot GetOpenStream picks, and no stream after the
-// match.
+// entries, the handle of a stream set, the slot GetOpenStream picks, no stream after the match,
+// and a queued 3D request that can no longer be heard.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "StreamFixture.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundEngine.h"
+#include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndListener.h"
 
 namespace {
 
@@ -130,4 +132,32 @@ TEST_F(SndSoundStream, SndSoundStreamGetOpenStreamPrefersAStoppedSlotElseTheLate
   ASSERT_EQ(Playing(second), Id("seg"));
   EXPECT_EQ(Snd::EngineBase::GetOpenStream(Id("twice")), second);
   EXPECT_EQ(Snd::EngineBase::GetOpenStream(Id("nothing")), nullptr);
+}
+
+TEST_F(SndSoundStream, SndSoundStreamAQueuedRequestThatCanNoLongerBeHeardLeavesAtTheNextQueueing) {
+  WriteStream("far", {"near_seg", "other"}, 0.2f);
+  ASSERT_NE(OpenSlot(), nullptr);
+  StreamSetDesc placed{"placed", "far", {"near_seg"}, 0.0f, true};
+  placed.weight = 0.0f;  // the priority is the distance gain alone
+  placed.muteDistance = 10.0f;
+  LoadSets({placed, {"flat", "far", {"other"}, 0.5f}});
+  Snd::Listener& listener = Snd::EngineBase::smListeners[0];
+  VekVector3 ear{0.0f, 0.0f, 0.0f}, still{0.0f, 0.0f, 0.0f}, at{5.0f, 0.0f, 0.0f};
+  listener.SetInUse(true);
+  listener.position = &ear;
+  listener.velocity = &still;
+  Snd::Source3D source;
+  source.position = &at;
+  source.velocity = &still;
+  SoundStream::Play(Set("placed"), &source, true);
+  ASSERT_EQ(SoundStream::GetQueuedCount(0), 1u);
+  ear = {100.0f, 0.0f, 0.0f};  // the request now lies beyond its mute distance
+  SoundStream::Play(Set("flat"), true);
+  EXPECT_EQ(SoundStream::GetQueuedCount(0), 1u);
+  SoundStream::FireForget* left = SoundStream::GetFireForget(0);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->entry, Id("other"));
+  listener.SetInUse(false);
+  listener.position = &Snd::Globals::smNullVector;
+  listener.velocity = &Snd::Globals::smNullVector;
 }

@@ -32,6 +32,8 @@ struct StreamSetDesc {
   bool is3D = false;
   bool looping = false;
   const char* inherit = nullptr;
+  float weight = 1.0f;        // 1: the priority is the base priority alone
+  float muteDistance = 0.0f;  // above 0: min distance 1, mute and max distance this
 };
 
 class StreamFixture : public ::testing::Test {
@@ -74,7 +76,12 @@ class StreamFixture : public ::testing::Test {
       if (s.inherit) c.Word(Snd::Key::kInherit, Id(s.inherit));
       if (s.stream) c.Word(0x5F6F6D65u, Id(s.stream));
       c.Float(Snd::Key::kPriority, s.priority);
-      c.Float(Snd::Key::kPriorityWeight, 1.0f);
+      c.Float(Snd::Key::kPriorityWeight, s.weight);
+      if (s.muteDistance > 0.0f) {
+        c.Float(Snd::Key::kMinDistance, 1.0f);
+        c.Float(Snd::Key::kMuteDistance, s.muteDistance);
+        c.Float(Snd::Key::kMaxDistance, s.muteDistance);
+      }
       if (s.is3D) c.Float(Snd::Key::kMode3D, 1.0f);
       if (s.looping) c.Float(Snd::Key::kLoop, 1.0f);
       if (!s.segments.empty()) {
