@@ -1,7 +1,7 @@
 // Stream slots: headers found by name in nested streams, shared between slots and freed with the
-// last holder, segment offsets with padding and shared data, the refusals of bad header counts,
-// the start position of a play request, Close on a playing slot, and streams rendered offline
-// across packets, segments and the loop.
+// last holder, appended to a slot, segment offsets with padding and shared data, the refusals of
+// bad header counts, the start position of a play request, Close on a playing slot, and streams
+// rendered offline across packets, segments and the loop.
 
 #include <gtest/gtest.h>
 
@@ -190,6 +190,31 @@ TEST(SndStream, SndStreamStartsAOneSubstreamReaderOnAWholeFrame) {
   EXPECT_EQ(slot->transport.GetCurrentPlayState(), SourceTransport::kStopped);
   slot->Close();
   EXPECT_FALSE(slot->HasHeader());
+}
+
+TEST(SndStream, SndStreamAppendedHeadersAddSegmentsWithoutTouchingWhatPlays) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  StreamDesc a = PcmStream("first_lines");
+  StreamDesc b = PcmStream("more_lines");
+  b.segments[0].id = Id("more");
+  StreamFileOnDisk file(StreamFile({a, b}));
+  Stream* slot = Snd::EngineBase::GetFreeStream();
+  ASSERT_TRUE(file.OpenOn(*slot, Id("first_lines")));
+  const StreamBase::Segment* playing = slot->GetCurrentSegment();
+  {
+    VekFile vf;
+    ASSERT_TRUE(vf.Open(file.tmp.c_str()));
+    VekFileChunk chunk(&vf);
+    ASSERT_TRUE(slot->AppendSegments(chunk, Id("more_lines"), file.tmp.c_str(), nullptr, nullptr));
+  }
+  EXPECT_EQ(slot->GetInfoCount(), 2u);
+  EXPECT_EQ(slot->GetMainInfo()->name, Id("first_lines"));
+  EXPECT_EQ(slot->GetCurrentSegment(), playing);
+  ASSERT_NE(slot->FindSegment(Id("more")), nullptr);
+  EXPECT_EQ(slot->GetInfo(1)->holders, 1u);  // the temporary holder let go
+  slot->Close();
+  EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
 }
 
 TEST(SndStream, SndStreamCloseStopsAPlayingSlotOnItsBus) {
