@@ -70,4 +70,11 @@ function ScriptInit()
   -- then one over the middle post from the west.
   AddCameraShot(0.9659258, -0.2588190, 0, 0, -4, 12, 22)
   AddCameraShot(0.6830127, -0.1830127, -0.6830127, -0.1830127, -24, 8, -4)
+  -- Music: the stream of the two tunes; calm until the first side is down to 36 reinforcements,
+  -- then tense (the second side's thresholds of 0 leave the stage to the first side's count).
+  OpenAudioStream("sound\\demo_music.str", "demo_music")
+  SetAmbientMusic(1, 40, "demo_music_calm", 0)
+  SetAmbientMusic(1, 36, "demo_music_tense", 1)
+  SetAmbientMusic(2, 0, "demo_music_calm", 0)
+  SetAmbientMusic(2, 0, "demo_music_tense", 1)
 end

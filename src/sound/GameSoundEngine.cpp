@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "sound/Music.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
+#include "sound/snd/SndStream.h"
 #include "sound/snd/SndSound.h"
 
 namespace {
@@ -68,18 +70,36 @@ void GameSoundEngine::Update(float dt) {
   const float gathered = gAccumulated;
   gAccumulated = 0.0f;
   Snd::Engine::Update(gathered);
+  Music::UpdateAll(dt);
 }
 
 void GameSoundEngine::StopAll() {
   if (!Snd::EngineBase::smOpened) return;
+  for (uint32_t i = 0; i < Snd::EngineBase::kStreamCount; ++i) {
+    Snd::Stream* slot = Snd::EngineBase::GetStream(i);
+    if (slot->transport.GetPlayState() != Snd::SourceTransport::kPlaying) continue;
+    slot->bus.Stop(slot->transport);
+    slot->transport.RequestPlayState(Snd::SourceTransport::kStopped);
+  }
   Snd::Sound::StopAll();
+  Music::StopAll();
   Snd::Engine::Update(0.00001f);  // the stops take effect at once
   Snd::Engine::SetGlobalReverb(nullptr);
 }
 
 void GameSoundEngine::Destroy() {
+  // Music items are made by every level load, sound or not: they go with the state.
+  Music::DestroyAll();
+  Music::sInactiveTime = Music::sMinInactiveTime = 0.0f;
+  Music::sMusicPlaying = 0;
   if (!Snd::EngineBase::smOpened) return;
   StopAll();
+  for (uint32_t i = 0; i < Snd::EngineBase::kStreamCount; ++i) {
+    Snd::Stream* slot = Snd::EngineBase::GetStream(i);
+    slot->bus.SetBus(nullptr);
+    if (slot->HasHeader()) slot->Close();
+    if (slot->IsLocked()) slot->Lock(false);
+  }
   Snd::Sound::RemoveAll();
   for (Snd::Listener& l : Snd::EngineBase::smListeners) l.SetSpace(nullptr);
   Snd::Engine::Update(0.1f);

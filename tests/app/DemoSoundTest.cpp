@@ -15,6 +15,16 @@
 #include "app/GameStateSetup.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
+#include "ai/ProcessedInputs.h"
+#include "entity/GameHooks.h"
+#include "net/game/NetGame.h"
+#include "rules/Character.h"
+#include "rules/CommandPostManager.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
+#include "sound/Music.h"
+#include "rules/VoiceOverManager.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
 #include "sound/GameSoundEngine.h"
@@ -125,4 +135,44 @@ TEST_F(AppDemoSound, ShotsAndBlastsAreHeardInTimeAndFromTheirSide) {
   // ... and louder on its side (overlapping sounds from the other side may mask a few).
   EXPECT_GT(sided, 0);
   EXPECT_GE(onItsSide * 10, sided * 8) << onItsSide << " of " << sided;
+}
+
+// The mission script opens the music stream and sets the ambient music: the calm tune plays
+// from the local player's first spawn, and the tense one once the first side is down to 36
+// reinforcements, the calm one faded out first.
+TEST_F(AppDemoSound, TheCalmTuneAndThenTheTenseOneFollowTheReinforcements) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const Music* calm = Music::FindByID(demo_sound::kMusic[0].item);
+  const Music* tense = Music::FindByID(demo_sound::kMusic[1].item);
+  ASSERT_NE(calm, nullptr);
+  ASSERT_NE(tense, nullptr);
+  // The local player spawns at his side's post, as the spawn screen hands the rules his choice.
+  Character* me = SpawnManager::Instance() ? SpawnManager::Instance()->FindPlayer(0) : nullptr;
+  ASSERT_NE(me, nullptr);
+  GameHooks::isInvincible = [] { return true; };
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  *NetGame::GetJoystick(0) = ProcessedInputs{};
+  int frames = 0;
+  for (; frames < 60 * 20 && calm->GetState() != Music::kPlaying; ++frames) Frame();
+  ASSERT_EQ(calm->GetState(), Music::kPlaying) << "after " << frames << " frames";
+  for (int i = 0; i < 60; ++i) Frame();
+  const size_t half = 22050;
+  auto level = [&](float hz) {
+    const size_t end = out->left.size();
+    return ToneLevel(out->left, end - half, end, hz) + ToneLevel(out->right, end - half, end, hz);
+  };
+  EXPECT_GT(level(demo_sound::kCalmHz), 0.05);
+  EXPECT_LT(level(demo_sound::kTenseHz), 0.01);
+
+  TeamManager::GetTeam(1)->AddReinforcements(-5);  // 35 of 40 left, if none were lost yet
+  for (frames = 0; frames < 60 * 10 && tense->GetState() != Music::kPlaying; ++frames) Frame();
+  ASSERT_EQ(tense->GetState(), Music::kPlaying);
+  // The calm tune faded out over its time before the tense one started.
+  EXPECT_EQ(calm->GetState(), Music::kStopped);
+  EXPECT_GE(frames, int(demo_sound::kMusicFadeOut * 60.0f) - 2);
+  for (int i = 0; i < 90; ++i) Frame();
+  EXPECT_GT(level(demo_sound::kTenseHz), 0.05);
+  EXPECT_LT(level(demo_sound::kCalmHz), 0.01);
+  GameHooks::isInvincible = nullptr;
 }

@@ -15,6 +15,9 @@
 #include "core/VekHash.h"
 #include "net/transport/MissionPlayList.h"
 #include "platform/PlatformEvents.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
+#include "rules/VoiceOverManager.h"
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "support/LogCapture.h"
@@ -477,4 +480,38 @@ TEST_F(ScriptLuaCallbacks, SetMemoryPoolSizeByName) {
   }
   EXPECT_EQ(gWalkerPool.GetCount(), 5u);
   MemoryPool::DestroyAll();
+}
+
+// "SetAmbientMusic" sets a side's music for a stage; with a fifth argument the threshold is
+// that fraction of the side's reinforcements: 0.5 of 150 is 75, so the stage is reached at 75.
+TEST_F(ScriptLuaCallbacks, SetAmbientMusicTakesAFractionOfTheSidesReinforcements) {
+  Lua_Callbacks::InitSound(L);
+  TeamManager::Init();
+  VoiceOverManager::Create();
+  TeamManager::GetTeam(1)->SetReinforcementCount(150);
+  TeamManager::GetTeam(2)->SetReinforcementCount(150);
+  EXPECT_TRUE(Run("SetAmbientMusic(1, 0.5, 'tense', 1, 1) SetAmbientMusic(1, 200, 'calm', 0) "
+                  "SetAmbientMusic(1, 0, 'late', 7)"));  // a stage outside 0 to 2: refused
+  VoiceOverManager* voices = VoiceOverManager::Get();
+  ASSERT_NE(voices, nullptr);
+  EXPECT_EQ(voices->GetCurrentStage(), VoiceOverManager::kStage0);
+  TeamManager::GetTeam(1)->SetReinforcementCount(76);
+  EXPECT_EQ(voices->GetCurrentStage(), VoiceOverManager::kStage0);
+  TeamManager::GetTeam(1)->SetReinforcementCount(75);
+  EXPECT_EQ(voices->GetCurrentStage(), VoiceOverManager::kStage1);
+  VoiceOverManager::Destroy();
+  TeamManager::Clear();
+}
+
+// "OpenAudioStream" answers nothing for a file outside the data folder or not there.
+TEST_F(ScriptLuaCallbacks, OpenAudioStreamRefusesPathsOutsideTheDataFolder) {
+  Lua_Callbacks::InitSound(L);
+  LogCapture log;
+  EXPECT_TRUE(Run("a = OpenAudioStream('..\\\\..\\\\secret.str', 'x') b = OpenAudioStream('missing.str', '')"));
+  lua_getglobal(L, "a");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_getglobal(L, "b");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_pop(L, 2);
+  EXPECT_TRUE(log.Contains("audio stream file"));
 }

@@ -763,6 +763,7 @@ int main(int argc, char** argv) {
       demo_sound::WriteCoreSound(writer.Raw());
     } else if (item == "sound:mission") {
       demo_sound::WriteMissionSound(writer.Raw());
+      demo_sound::WriteMissionMusic(writer.Raw());
     } else if (item == "end") {
       if (open.empty()) {
         std::cerr << "korvalen_level: \"end\" with nothing open\n";

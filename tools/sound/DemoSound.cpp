@@ -1,9 +1,12 @@
 #include "tools/sound/DemoSound.h"
 
+#include <cmath>
+
 #include "core/VekHash.h"
 #include "sound/snd/SndKeys.h"
 #include "tools/sound/SampleBankWriter.h"
 #include "tools/sound/SoundConfigWriter.h"
+#include "tools/sound/StreamWriter.h"
 #include "tools/sound/Waveform.h"
 
 namespace demo_sound {
@@ -89,8 +92,46 @@ void WriteMissionSound(ChunkWriter& out) {
     WriteSampleList(out, {{VekHash(set.sample).Get(), 1.0f}});
     w.EndObject();
   }
+  // The music's stream-sound sets: each plays its one segment of the music stream, looping.
+  for (const DemoMusic& m : kMusic) {
+    w.BeginObject(Snd::Key::kTypeSoundStream);
+    w.Word(Snd::Key::kName, VekHash(m.set).Get());
+    w.Word(Snd::Key::kBus, kBuses[0]);
+    w.Word(0x5F6F6D65u /* "Stream" */, VekHash(kMusicStream).Get());
+    w.Float(Snd::Key::kGain, 0.8f);
+    w.Float(Snd::Key::kLoop, 1.0f);
+    w.Word(0x0A8325F2u /* the segment list */, 0);
+    WriteSampleList(out, {{VekHash(m.segment).Get(), 1.0f}});
+    w.EndObject();
+  }
   w.EndConfig();
   out.End();
+}
+
+void WriteMissionMusic(ChunkWriter& out) {
+  std::vector<MusicItemDesc> items;
+  for (const DemoMusic& m : kMusic) {
+    items.push_back({.name = VekHash(m.item).Get(), .stream = VekHash(m.set).Get(), .priority = 1.0f,
+                     .fadeIn = kMusicFadeIn, .fadeOut = kMusicFadeOut});
+  }
+  WriteMusic(out, items);
+}
+
+std::vector<uint8_t> MusicStreamFile() {
+  StreamDesc stream{.name = VekHash(kMusicStream).Get(), .format = 5};
+  for (const DemoMusic& m : kMusic) {
+    // Two seconds of the tune's tone, swelling gently (calm) or pulsing four times a second
+    // (tense); whole periods of the swell or pulse, so the loop joins without a click.
+    const uint32_t frames = 2 * kRate;
+    std::vector<int16_t> s = Waveform::Sine(kRate, m.hz, frames, 0.4f);
+    const float rate = m.hz == kCalmHz ? 0.5f : 4.0f;
+    for (uint32_t i = 0; i < frames; ++i) {
+      const float t = float(i) / float(kRate);
+      s[i] = int16_t(float(s[i]) * (0.75f + 0.25f * std::cos(6.2831853f * rate * t)));
+    }
+    stream.segments.push_back(AdpcmSegment(VekHash(m.segment).Get(), kRate, s));
+  }
+  return StreamFile({stream});
 }
 
 std::vector<uint8_t> CommonBank() {

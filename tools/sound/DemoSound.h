@@ -40,8 +40,28 @@ inline constexpr DemoSoundSet kSoundSets[] = {
 inline constexpr const char* kSpace = "demo_hall";
 inline constexpr const char* kReverbPreset = "demo_hall_reverb";
 
+// The music: one stream file of two looping IMA ADPCM segments, a calm tune (kCalmHz) and a
+// tense one (kTenseHz), each played by a stream-sound set on the "Music" bus and named by a
+// music item; the mission script opens the file and sets the items as the ambient music.
+inline constexpr const char* kMusicFile = "sound/demo_music.str";  // under data/_lvl_pc/
+inline constexpr const char* kMusicStream = "demo_music";
+inline constexpr float kCalmHz = 330.0f;
+inline constexpr float kTenseHz = 494.0f;
+struct DemoMusic {
+  const char* item;     // the music item's name
+  const char* set;      // its stream-sound set
+  const char* segment;  // the set's one segment
+  float hz;
+};
+inline constexpr DemoMusic kMusic[] = {{"demo_music_calm", "demo_calm_stream", "calm", kCalmHz},
+                                       {"demo_music_tense", "demo_tense_stream", "tense", kTenseHz}};
+inline constexpr float kMusicFadeIn = 1.0f;
+inline constexpr float kMusicFadeOut = 1.5f;
+
 void WriteCoreSound(ChunkWriter& out);     // a "snd_" chunk
 void WriteMissionSound(ChunkWriter& out);  // a top-level sound chunk with its banks
 std::vector<uint8_t> CommonBank();         // the whole common bank file
+void WriteMissionMusic(ChunkWriter& out);  // the mission's "mus_" chunk
+std::vector<uint8_t> MusicStreamFile();    // the whole music stream file
 
 }  // namespace demo_sound

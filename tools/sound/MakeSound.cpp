@@ -1,4 +1,4 @@
-// korvalen_sound OUTPUT common: writes the demo's common bank file.
+// korvalen_sound OUTPUT common|music: writes the demo's common bank file or its music stream file.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -7,11 +7,12 @@
 #include "tools/sound/DemoSound.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 || std::string(argv[2]) != "common") {
-    std::cerr << "usage: korvalen_sound OUTPUT common\n";
+  const std::string kind = argc == 3 ? argv[2] : "";
+  if (kind != "common" && kind != "music") {
+    std::cerr << "usage: korvalen_sound OUTPUT common|music\n";
     return 2;
   }
-  const std::vector<uint8_t> bytes = demo_sound::CommonBank();
+  const std::vector<uint8_t> bytes = kind == "common" ? demo_sound::CommonBank() : demo_sound::MusicStreamFile();
   const std::filesystem::path path = argv[1];
   std::error_code error;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);

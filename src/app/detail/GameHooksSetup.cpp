@@ -31,6 +31,7 @@
 #include "rules/TeamManager.h"
 #include "rules/VoiceOverManager.h"
 #include "sound/GameSound.h"
+#include "sound/Music.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
@@ -476,6 +477,8 @@ void InstallGameHooks() {
   ai.localPlayerTeam = LocalPlayerTeam;
   AIUtil::SetHooks(ai);
   VoiceOverManager::sLocalPlayerTeam = LocalPlayerTeam;
+  VoiceOverManager::sMusicPlay = Music::PlayNamed;
+  VoiceOverManager::sMusicStop = Music::StopNamed;
   // Decoration enters and leaves the client world through the network game's switch.
   ClientWorld::sEnter = NetGame::EnterClient;
   ClientWorld::sLeave = NetGame::LeaveClient;

@@ -343,6 +343,8 @@ class Lua_Callbacks {
 
   // Sound table.
   static int SetSoundEffect(lua_State* L);
+  static int OpenAudioStream(lua_State* L);
+  static int SetAmbientMusic(lua_State* L);
 
   // Interface table.
   static int ScriptCB_SetIFScreen(lua_State* L);

@@ -13,6 +13,7 @@
 #include "sound/snd/SndParameterGraph.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndSound.h"
+#include "sound/snd/SndSoundStream.h"
 #include "sound/snd/SndSpace.h"
 
 namespace Snd {
@@ -39,8 +40,8 @@ constexpr TypeLoader kTypeLoaders[] = {
     {Key::kTypeReverbPreset, "Snd::I3DL2ReverbPreset::Load", &I3DL2ReverbPreset::Load},
     {Key::kTypeSound, "Snd::Sound::Properties::Load", &Sound::Properties::Load},
     {Key::kTypeSoundAlt, "Snd::Sound::Properties::Load", &Sound::Properties::Load},
-    {Key::kTypeSoundStream, "Snd::SoundStream::Properties::Load", nullptr},
-    {Key::kTypeSoundStreamAlt, "Snd::SoundStream::Properties::Load", nullptr},
+    {Key::kTypeSoundStream, "Snd::SoundStream::Properties::Load", &SoundStream::Properties::Load},
+    {Key::kTypeSoundStreamAlt, "Snd::SoundStream::Properties::Load", &SoundStream::Properties::Load},
     {Key::kTypeSoundLayered, "Snd::SoundLayered::Properties::Load", nullptr},
     {Key::kTypeSoundParameterized, "Snd::SoundParameterized::Properties::Load", nullptr},
     {Key::kTypeParameterGraph, "Snd::ParameterGraph::Load", &ParameterGraph::Load},
@@ -83,6 +84,7 @@ bool EngineBase::smOpened = false;
 Listener EngineBase::smListeners[EngineBase::kListenerCount];
 VoiceVirtualManager EngineBase::smVoiceVirtualManager;
 Voice* EngineBase::smVoices = nullptr;
+Stream* EngineBase::smStreams = nullptr;
 namespace {
 alignas(Voice) unsigned char gVoiceStorage[EngineBase::kVoiceCount * sizeof(Voice)];
 }  // namespace
@@ -164,11 +166,31 @@ bool EngineBase::Open() {
     new (&smVoices[i]) Voice;
     smVoiceVirtualManager.AddRealVoice(&smVoices[i]);
   }
+  smStreams = new Stream[kStreamCount];
   Sound::Open();
+  SoundStream::Init();
   Space::Open();
   smTimeElapsed = 0.0f;
   smOpened = true;
   return true;
+}
+
+Stream* EngineBase::GetFreeStream() {
+  for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) {
+    if (!smStreams[i].HasHeader()) return &smStreams[i];
+  }
+  return nullptr;
+}
+
+Stream* EngineBase::GetOpenStream(uint32_t name) {
+  Stream* last = nullptr;
+  for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) {
+    Stream& s = smStreams[i];
+    if (!s.HoldsStream(name)) continue;
+    if (s.transport.GetPlayState() == SourceTransport::kStopped) return &s;
+    last = &s;
+  }
+  return last;
 }
 
 Listener* EngineBase::GetFreeListener() {
@@ -181,15 +203,19 @@ Listener* EngineBase::GetFreeListener() {
 void EngineBase::DestroyAll() {
   ParameterGraph::DestroyAll();
   Sound::Properties::DestroyAll();
+  SoundStream::Properties::DestroyAll();
   Space::DestroyAll();
   I3DL2ReverbPreset::DestroyAll();
   SampleBankBase::DestroyAllBanks();
+  for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) smStreams[i].bus.SetBus(nullptr);
   Bus::smRootBus->DestroySubBuses();
 }
 
 void EngineBase::Close() {
+  for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) smStreams[i].Close();
   DestroyAll();
   Space::Close();
+  SoundStream::Init();
   Sound::Close();
   if (smVoices) {
     for (uint32_t i = 0; i < kVoiceCount; ++i) {
@@ -198,6 +224,8 @@ void EngineBase::Close() {
     }
   }
   smVoices = nullptr;
+  delete[] smStreams;
+  smStreams = nullptr;
   smOpened = false;
 }
 
@@ -209,10 +237,11 @@ void EngineBase::Update(float dt, bool full) {
       if (l.IsInUse()) l.Update();
     }
     for (uint32_t i = 0; smVoices && i < kVoiceCount; ++i) smVoices[i].Update(dt);
-    // Stream slots are updated here as they are built.
+    for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) smStreams[i].Update(dt);
   }
   Bus::smRootBus->Update(dt, false);
   Sound::UpdateAll(dt);
+  SoundStream::UpdateAll();
   smVoiceVirtualManager.Update(dt);
 }
 

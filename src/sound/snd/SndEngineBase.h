@@ -20,6 +20,7 @@
 #include "core/VekFileChunk.h"
 #include "sound/snd/SndAllocBitmap.h"
 #include "sound/snd/SndListener.h"
+#include "sound/snd/SndStream.h"
 #include "sound/snd/SndVoice.h"
 #include "sound/snd/SndVoiceVirtual.h"
 
@@ -107,6 +108,16 @@ class EngineBase {
   // Real voice i (0 to 31); null while closed.
   static Voice* GetVoice(uint32_t i) { return smVoices && i < kVoiceCount ? &smVoices[i] : nullptr; }
 
+  // Stream slot i (0 to 5); null while closed or out of range.
+  static Stream* GetStream(uint32_t i) { return smStreams && i < kStreamCount ? &smStreams[i] : nullptr; }
+  // The first slot that holds no stream header; null when all six do.
+  static Stream* GetFreeStream();
+  // Among the slots holding a stream header of that name: the first one that is stopped, else
+  // the last one found; null when none holds it.
+  static Stream* GetOpenStream(uint32_t name);
+  static uint32_t GetStreamIndex(const Stream* slot) { return uint32_t(slot - smStreams); }
+
+  static constexpr uint32_t kStreamCount = 6;
   static constexpr uint32_t kVoiceCount = 32;
   static constexpr uint32_t kListenerCount = 4;
 
@@ -114,6 +125,7 @@ class EngineBase {
   static Listener smListeners[kListenerCount];
   static VoiceVirtualManager smVoiceVirtualManager;
   static Voice* smVoices;  // the 32 real voices, built in place by Open
+  static Stream* smStreams;  // the 6 stream slots, made by Open
   static MemoryBitmap smSoundRAMAllocator;
   static float smTimeElapsed;  // seconds since Open
   static uint32_t smSpeakerConfig;

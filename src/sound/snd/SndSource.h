@@ -16,6 +16,8 @@
 #include "sound/snd/SndFreeList.h"
 #include "sound/snd/SndList.h"
 
+class VekFileChunk;
+
 namespace Snd {
 
 class Bus;
@@ -241,7 +243,7 @@ class ObjectWeightList {
   bool Read(const PropertyRecord& r);  // the sequential key
   // Reads an entry chunk (each child: key, count, id, weight[, interval, variation]); false when
   // an entry cannot be had or the list is empty.
-  bool ReadObjectWeights(class VekFileChunk& chunk, uint32_t key, Resolver resolve);
+  bool ReadObjectWeights(VekFileChunk& chunk, uint32_t key, Resolver resolve);
   // Appends an entry holding its weight; Finish turns the weights of all entries into
   // thresholds (call it once after the last Add).
   bool Add(uintptr_t object, float weight, float minInterval, float intervalVariation);

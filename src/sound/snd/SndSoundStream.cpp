@@ -1,0 +1,328 @@
+#include "sound/snd/SndSoundStream.h"
+
+#include <cmath>
+#include <new>
+
+#include "core/VekError.h"
+#include "core/VekFileChunk.h"
+#include "sound/snd/SndBus.h"
+#include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndKeys.h"
+#include "sound/snd/SndStream.h"
+
+namespace Snd {
+
+namespace {
+constexpr uint32_t kKeyEntryList = 0x0A8325F2u;
+constexpr uint32_t kKeySegmentEntry = 0xF3C342E6u;
+constexpr uint32_t kKeyStream = 0x5F6F6D65u;
+}  // namespace
+
+ListSingle SoundStream::Properties::smPropertyList;
+FreeList SoundStream::Properties::smFreeList(sizeof(SoundStream::Properties), alignof(SoundStream::Properties),
+                                             8, FreeList::kReleaseEmpty);
+SoundStream::FireForget SoundStream::smFireForget[SoundStream::kRequests];
+SoundStream::FireForget* SoundStream::smQueue[SoundStream::kSlots] = {};
+uint32_t SoundStream::smCount[SoundStream::kSlots] = {};
+SoundStream::FireForget* SoundStream::smFree = nullptr;
+VekVector3 SoundStream::smPlayingPos[SoundStream::kSlots];
+VekVector3 SoundStream::smPlayingVel[SoundStream::kSlots];
+
+// --- Property sets -----------------------------------------------------------------------------
+
+SoundStream::Properties::Properties() {
+  values.source.flags = 0;
+  mLink.object = this;
+}
+
+SoundStream::Properties::~Properties() { mLink.Remove(); }
+
+void SoundStream::Properties::Load(VekFileChunk& chunk, bool single) {
+  LoadClass(chunk, single, [](VekFileChunk& set) {
+    void* memory = smFreeList.Alloc();
+    if (!memory) {
+      VEK_WARN("no room for another stream sound: the record is skipped");
+      return;
+    }
+    auto* props = new (memory) Properties;
+    smPropertyList.AddTail(props->mLink);
+    props->Read(set);
+  });
+}
+
+void SoundStream::Properties::Read(VekFileChunk& set) {
+  ReadProperties(set, {}, [this, &set](const PropertyRecord& r) {
+    if (r.key == kKeyEntryList) {
+      if (!set.HasNextChild()) return;
+      VekFileChunk list = set.ReadNextChild();
+      entriesInUse = &entries;
+      if (list.IsValid()) entries.ReadObjectWeights(list, kKeySegmentEntry, nullptr);
+      return;
+    }
+    if (r.key == kKeyStream) {
+      if (r.Has(1)) stream = r.Word(0);
+      return;
+    }
+    if (r.key == Key::kInherit) {
+      if (!r.Has(1)) return;
+      if (const Properties* from = FindByHashID(r.Word(0)); from && from != this) Inherit(*from);
+      return;
+    }
+    if (SoundProperties::Read(r) || values.Read(r) || variation.Read(r) || virtualValues.Read(r)) return;
+    entries.Read(r);
+  });
+}
+
+void SoundStream::Properties::Inherit(const Properties& from) {
+  Source& s = values.source;
+  const Source& f = from.values.source;
+  s.pitch = f.pitch;
+  s.gain = f.gain;
+  s.reverbGain = f.reverbGain;
+  s.flags = uint8_t((s.flags & ~Source::kLooping) | (f.flags & Source::kLooping) | Source::kPitchChanged |
+                    Source::kGainChanged | Source::kReverbGainChanged | Source::kLoopSet);
+  bus = from.bus;
+  values.source2D.pan = from.values.source2D.pan;
+  values.source2D.flags |= Source2D::kPanChanged;
+  Source3D::Properties& p = values.properties3D;
+  const Source3D::Properties& q = from.values.properties3D;
+  p.rollIn = q.rollIn;
+  p.rollInDistance = q.rollInDistance;
+  p.minDistance = q.minDistance;
+  p.muteDistance = q.muteDistance;
+  p.maxDistance = q.maxDistance;
+  p.rollOff = q.rollOff;
+  p.flags = uint8_t((p.flags & ~Source3D::Properties::kDoppler) | (q.flags & Source3D::Properties::kDoppler) | 0x3F);
+  values.Set3D(from.values.Is3D());
+  virtualValues.priority = from.virtualValues.priority;
+  virtualValues.weight = from.virtualValues.weight;
+  virtualValues.flags |= SourceVirtual::kPriorityChanged | SourceVirtual::kWeightChanged;
+  variation.playProbability = from.variation.playProbability;
+  variation.minInterval = from.variation.minInterval;
+  variation.intervalVariation = from.variation.intervalVariation;
+  variation.randomStart = from.variation.randomStart;
+  variation.gainVariation = from.variation.gainVariation;
+  variation.pitchVariation = from.variation.pitchVariation;
+  stream = from.stream;
+  // The inherited set's own list: a set that only inherited its entries passes on none.
+  entriesInUse = const_cast<ObjectWeightList*>(&from.entries);
+}
+
+SoundStream::Properties* SoundStream::Properties::FindByHashID(uint32_t name) {
+  Properties* found = nullptr;
+  ForEachObject<Properties>(smPropertyList, [&](Properties* p) {
+    if (!found && p->name == name) found = p;
+  });
+  return found;
+}
+
+void SoundStream::Properties::DestroyAll() {
+  StopAll();
+  while (Properties* p = FirstObject<Properties>(smPropertyList)) {
+    p->~Properties();
+    smFreeList.Free(p);
+  }
+}
+
+float SoundStream::Properties::CalculatePriority(const VekVector3* position, const VekVector3* velocity) const {
+  Source3D source;
+  Source3D::Properties properties = values.properties3D;
+  if (Is3D()) {
+    source.properties = &properties;
+    source.position = position ? position : &Globals::smNullVector;
+    source.velocity = velocity ? velocity : &Globals::smNullVector;
+    source.flags |= Source3D::kPositionLink | Source3D::kVelocityLink | Source3D::kSearchListener;
+    source.DetermineClosestListener();
+  }
+  const Bus* b = bus ? bus : Bus::smRootBus;
+  SourceTransport playing;
+  return virtualValues.CalculatePriority(playing, values, source, nullptr, b->GetFinalGain(), true);
+}
+
+bool SoundStream::Properties::SetupStream(Stream* slot, uint32_t entry) const {
+  if (!slot || !slot->HasHeader()) return false;
+  if (entry == 0) entry = uint32_t(entriesInUse->GetObject());
+  const StreamBase::Segment* segment = slot->FindSegment(entry);
+  if (!segment) return false;
+  Source& s = slot->values.source;
+  s.flags = uint8_t((s.flags & ~Source::kLooping) | (values.source.flags & Source::kLooping) | Source::kLoopSet);
+  slot->bus.SetBus(bus);
+  s.reverbGain = values.source.reverbGain;
+  s.flags |= Source::kReverbGainChanged;
+  slot->values.source2D.pan = values.source2D.pan;
+  slot->values.source2D.flags |= Source2D::kPanChanged;
+  Source3D::Properties& p = slot->values.properties3D;
+  const Source3D::Properties& q = values.properties3D;
+  p.rollIn = q.rollIn;
+  p.rollInDistance = q.rollInDistance;
+  p.minDistance = q.minDistance;
+  p.muteDistance = q.muteDistance;
+  p.maxDistance = q.maxDistance;
+  p.rollOff = q.rollOff;
+  p.flags = uint8_t((q.flags & Source3D::Properties::kDoppler) | 0x3F);
+  slot->values.Set3D(Is3D());
+  slot->SetCurrentSegment(segment);
+  if (slot->transport.GetPlayState() == SourceTransport::kPlaying) {
+    slot->bus.Play(slot->transport);
+    slot->transport.RequestPlayState(SourceTransport::kPlaying);
+    if (!(slot->transport.flags & SourceTransport::kPositionSet)) slot->transport.SetPosition(0);
+  }
+  if (variation.randomStart) {
+    slot->transport.SetPosition(uint32_t(std::floor(RandomFloat() * float(segment->frameCount))));
+  }
+  return true;
+}
+
+// --- Playing ------------------------------------------------------------------------------------
+
+namespace {
+
+// Starts a loaded slot from the start, following the vectors.
+void Start(Stream& slot, float pitch, float gain, const VekVector3* position, const VekVector3* velocity) {
+  slot.values.source.pitch = pitch;
+  slot.values.source.flags |= Source::kPitchChanged;
+  slot.bus.SetGain(slot.values.source, gain);
+  slot.source3D.position = position;
+  slot.source3D.velocity = velocity;
+  slot.source3D.flags |= Source3D::kPositionLink | Source3D::kVelocityLink;
+  slot.bus.Play(slot.transport);
+  slot.transport.RequestPlayState(SourceTransport::kPlaying);
+  if (!(slot.transport.flags & SourceTransport::kPositionSet)) slot.transport.SetPosition(0);
+}
+
+}  // namespace
+
+void SoundStream::Play(const Properties* props, const Source3D* source, bool queue) {
+  if (!props) return;
+  Stream* slot = EngineBase::GetOpenStream(props->stream);
+  // Only a stopped slot is started: the one found may be the last of several playing.
+  if (!slot || slot->transport.GetPlayState() != SourceTransport::kStopped) return;
+  const Bus* b = props->bus ? props->bus : Bus::smRootBus;
+  if (!(b->GetFinalGain() > 0.0f)) return;
+  const uint32_t entry = uint32_t(props->entriesInUse->GetObject());
+  if (entry == 0) return;
+  const float gain = props->variation.CalculateGain(props->values.source.gain);
+  if (!(gain > 0.0f)) return;
+  if (!const_cast<Properties*>(props)->variation.DeterminePlaySource(false)) return;
+  const VekVector3* position = source && source->position ? source->position : &Globals::smNullVector;
+  const VekVector3* velocity = source && source->velocity ? source->velocity : &Globals::smNullVector;
+  const float priority = props->CalculatePriority(position, velocity);
+  if (!(priority > 0.0f)) return;
+  const float pitch = props->variation.CalculatePitch(props->values.source.pitch);
+  if (!queue) {
+    if (props->SetupStream(slot, entry)) Start(*slot, pitch, gain, position, velocity);
+    return;
+  }
+  FireForget* request = AllocFireForget(EngineBase::GetStreamIndex(slot), priority, props->Is3D());
+  if (!request) return;
+  request->properties = props;
+  request->position = *position;
+  request->velocity = *velocity;
+  request->entry = entry;
+  request->gain = gain;
+  request->pitch = pitch;
+}
+
+void SoundStream::Free(FireForget* request) {
+  request->next = smFree;
+  smFree = request;
+}
+
+SoundStream::FireForget* SoundStream::AllocFireForget(uint32_t slot, float priority, bool dropSelfWhenWeakest) {
+  if (slot >= kSlots || !smFree) return nullptr;
+  // Queued requests are weighed again; one that cannot be heard any more leaves.
+  for (FireForget** at = &smQueue[slot]; *at;) {
+    FireForget* r = *at;
+    r->priority = r->properties ? r->properties->CalculatePriority(&r->position, &r->velocity) : 0.0f;
+    if (r->priority > 0.0f) {
+      at = &r->next;
+      continue;
+    }
+    *at = r->next;
+    --smCount[slot];
+    Free(r);
+  }
+  // Requests re-weighed may be out of order now: sort the queue again, stable.
+  FireForget* sorted = nullptr;
+  for (FireForget* r = smQueue[slot]; r;) {
+    FireForget* next = r->next;
+    FireForget** at = &sorted;
+    while (*at && (*at)->priority >= r->priority) at = &(*at)->next;
+    r->next = *at;
+    *at = r;
+    r = next;
+  }
+  smQueue[slot] = sorted;
+
+  FireForget* request = smFree;
+  smFree = request->next;
+  *request = FireForget{};
+  request->priority = priority;
+  FireForget** at = &smQueue[slot];
+  while (*at && (*at)->priority >= priority) at = &(*at)->next;
+  request->next = *at;
+  *at = request;
+  if (++smCount[slot] <= kQueueLimit) return request;
+
+  // Over the limit: the weakest leaves, or the one before it when the new one is the weakest
+  // and may not drop itself.
+  FireForget** last = &smQueue[slot];
+  FireForget** beforeLast = nullptr;
+  while ((*last)->next) {
+    beforeLast = last;
+    last = &(*last)->next;
+  }
+  FireForget** drop = last;
+  if (*last == request && !dropSelfWhenWeakest && beforeLast) drop = beforeLast;
+  FireForget* dropped = *drop;
+  *drop = dropped->next;
+  --smCount[slot];
+  Free(dropped);
+  return dropped == request ? nullptr : request;
+}
+
+SoundStream::FireForget* SoundStream::GetFireForget(uint32_t slot) {
+  if (slot >= kSlots || !smQueue[slot]) return nullptr;
+  FireForget* r = smQueue[slot];
+  smQueue[slot] = r->next;
+  --smCount[slot];
+  FireForget* const keep = smFree;
+  r->next = keep;
+  smFree = r;
+  return r;
+}
+
+void SoundStream::StopAll() {
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    while (smQueue[i]) {
+      FireForget* r = smQueue[i];
+      smQueue[i] = r->next;
+      Free(r);
+    }
+    smCount[i] = 0;
+  }
+}
+
+void SoundStream::Init() {
+  StopAll();
+  smFree = nullptr;
+  for (FireForget& r : smFireForget) {
+    r = FireForget{};
+    Free(&r);
+  }
+}
+
+void SoundStream::UpdateAll() {
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    Stream* slot = EngineBase::GetStream(i);
+    if (!slot || slot->transport.GetPlayState() != SourceTransport::kStopped) continue;
+    FireForget* r = GetFireForget(i);
+    if (!r || !r->properties || !r->properties->SetupStream(slot, r->entry)) continue;
+    smPlayingPos[i] = r->position;
+    smPlayingVel[i] = r->velocity;
+    Start(*slot, r->pitch, r->gain, &smPlayingPos[i], &smPlayingVel[i]);
+  }
+}
+
+}  // namespace Snd

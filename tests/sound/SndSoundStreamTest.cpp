@@ -1,0 +1,163 @@
+// Stream sounds: queued requests played strongest first as the slot comes free, the queue's
+// limit with and without dropping the new request, play only on a stopped slot, inheritance of
+// entries, the handle of a stream set, the slot GetOpenStream picks, no stream after the match,
+// and a queued 3D request that can no longer be heard.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "StreamFixture.h"
+#include "sound/GameSound.h"
+#include "sound/GameSoundEngine.h"
+#include "sound/snd/SndGlobals.h"
+#include "sound/snd/SndListener.h"
+
+namespace {
+
+using Snd::SoundStream;
+
+class SndSoundStream : public StreamFixture {};
+
+}  // namespace
+
+TEST_F(SndSoundStream, SndSoundStreamQueuedRequestsPlayStrongestFirstOneAfterAnother) {
+  WriteStream("voices", {"high", "low", "middle"}, 0.2f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{"set_high", "voices", {"high"}, 0.9f},
+            {"set_low", "voices", {"low"}, 0.5f},
+            {"set_middle", "voices", {"middle"}, 0.7f}});
+  for (const char* name : {"set_high", "set_low", "set_middle"}) SoundStream::Play(Set(name), true);
+  EXPECT_EQ(SoundStream::GetQueuedCount(0), 3u);
+  std::vector<uint32_t> heard;
+  for (int frame = 0; frame < 120; ++frame) {
+    out.Frame();
+    const uint32_t now = Playing(slot);
+    if (now != 0 && (heard.empty() || heard.back() != now)) heard.push_back(now);
+  }
+  EXPECT_EQ(heard, (std::vector<uint32_t>{Id("high"), Id("middle"), Id("low")}));
+  EXPECT_EQ(SoundStream::GetQueuedCount(0), 0u);
+}
+
+TEST_F(SndSoundStream, SndSoundStreamAFifthWeakerRequestIsDroppedOrDropsTheWeakest) {
+  struct Case {
+    const char* what;
+    bool is3D;  // a 3D set's request drops itself when it is the weakest
+    std::vector<uint32_t> kept;
+  };
+  const Case cases[] = {
+      {"drop self", true, {Id("a"), Id("b"), Id("c"), Id("d")}},
+      {"drop the weakest earlier", false, {Id("a"), Id("b"), Id("c"), Id("e")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteStream("queue", {"a", "b", "c", "d", "e"}, 0.1f);
+    Snd::Stream* slot = OpenSlot();
+    ASSERT_NE(slot, nullptr);
+    LoadSets({{"qa", "queue", {"a"}, 0.9f, c.is3D},
+              {"qb", "queue", {"b"}, 0.8f, c.is3D},
+              {"qc", "queue", {"c"}, 0.7f, c.is3D},
+              {"qd", "queue", {"d"}, 0.6f, c.is3D},
+              {"qe", "queue", {"e"}, 0.5f, c.is3D}});
+    for (const char* name : {"qa", "qb", "qc", "qd", "qe"}) SoundStream::Play(Set(name), true);
+    EXPECT_EQ(SoundStream::GetQueuedCount(0), 4u);
+    std::vector<uint32_t> kept;
+    while (SoundStream::FireForget* r = SoundStream::GetFireForget(0)) kept.push_back(r->entry);
+    EXPECT_EQ(kept, c.kept);
+    slot->Close();
+    Snd::SoundStream::Properties::DestroyAll();
+  }
+}
+
+TEST_F(SndSoundStream, SndSoundStreamPlaysOnlyOnAStoppedSlot) {
+  WriteStream("single", {"first", "second"}, 1.0f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{"one", "single", {"first"}}, {"two", "single", {"second"}}});
+  SoundStream::Play(Set("one"), false);
+  out.Frames(3);
+  ASSERT_EQ(Playing(slot), Id("first"));
+  SoundStream::Play(Set("two"), false);
+  SoundStream::Play(Set("two"), true);
+  out.Frames(3);
+  EXPECT_EQ(Playing(slot), Id("first"));
+  EXPECT_EQ(SoundStream::GetQueuedCount(0), 0u);
+}
+
+TEST_F(SndSoundStream, SndSoundStreamInheritingFromAnInheritingSetGivesNoEntries) {
+  WriteStream("base_stream", {"seg"}, 0.2f);
+  ASSERT_NE(OpenSlot(), nullptr);
+  LoadSets({{"base", "base_stream", {"seg"}},
+            {"child", nullptr, {}, 1.0f, false, false, "base"},
+            {"grandchild", nullptr, {}, 1.0f, false, false, "child"}});
+  EXPECT_EQ(Set("child")->entriesInUse->GetCount(), 1u);
+  EXPECT_EQ(Set("child")->stream, Id("base_stream"));
+  EXPECT_TRUE(Set("grandchild")->entriesInUse->IsEmpty());
+  SoundStream::Play(Set("grandchild"), true);
+  EXPECT_EQ(SoundStream::GetQueuedCount(0), 0u);
+}
+
+TEST_F(SndSoundStream, SndSoundStreamAHandleNamesAStreamSetAndStartsNothingAfterTheMatch) {
+  WriteStream("handled", {"seg"}, 0.2f);
+  ASSERT_NE(OpenSlot(), nullptr);
+  LoadSets({{"stream_only", "handled", {"seg"}}});
+  GameSound sound;
+  sound.SetID("stream_only");
+  EXPECT_EQ(sound.GetPropertiesType(), GameSound::kStream);
+  EXPECT_EQ(sound.GetPropertiesHashID(), Id("stream_only"));
+  GameSoundEngine::gSoundEnabled = true;
+  GameSoundHooks::isGameOver = [] { return true; };
+  sound.Play(nullptr, nullptr, false, false);
+  EXPECT_EQ(SoundStream::GetQueuedCount(0), 0u);
+  GameSoundHooks::Reset();
+  sound.Play(nullptr, nullptr, false, false);
+  EXPECT_EQ(SoundStream::GetQueuedCount(0), 1u);
+  GameSoundEngine::gSoundEnabled = false;
+}
+
+TEST_F(SndSoundStream, SndSoundStreamGetOpenStreamPrefersAStoppedSlotElseTheLaterPlaying) {
+  WriteStream("twice", {"seg"}, 1.0f);
+  Snd::Stream* first = OpenSlot();
+  Snd::Stream* second = OpenSlot();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->GetMainInfo(), second->GetMainInfo());
+  LoadSets({{"twice_set", "twice", {"seg"}}});
+  SoundStream::Play(Set("twice_set"), false);  // the first stopped slot
+  out.Frames(2);
+  ASSERT_EQ(Playing(first), Id("seg"));
+  EXPECT_EQ(Snd::EngineBase::GetOpenStream(Id("twice")), second);
+  SoundStream::Play(Set("twice_set"), false);
+  out.Frames(2);
+  ASSERT_EQ(Playing(second), Id("seg"));
+  EXPECT_EQ(Snd::EngineBase::GetOpenStream(Id("twice")), second);
+  EXPECT_EQ(Snd::EngineBase::GetOpenStream(Id("nothing")), nullptr);
+}
+
+TEST_F(SndSoundStream, SndSoundStreamAQueuedRequestThatCanNoLongerBeHeardLeavesAtTheNextQueueing) {
+  WriteStream("far", {"near_seg", "other"}, 0.2f);
+  ASSERT_NE(OpenSlot(), nullptr);
+  StreamSetDesc placed{"placed", "far", {"near_seg"}, 0.0f, true};
+  placed.weight = 0.0f;  // the priority is the distance gain alone
+  placed.muteDistance = 10.0f;
+  LoadSets({placed, {"flat", "far", {"other"}, 0.5f}});
+  Snd::Listener& listener = Snd::EngineBase::smListeners[0];
+  VekVector3 ear{0.0f, 0.0f, 0.0f}, still{0.0f, 0.0f, 0.0f}, at{5.0f, 0.0f, 0.0f};
+  listener.SetInUse(true);
+  listener.position = &ear;
+  listener.velocity = &still;
+  Snd::Source3D source;
+  source.position = &at;
+  source.velocity = &still;
+  SoundStream::Play(Set("placed"), &source, true);
+  ASSERT_EQ(SoundStream::GetQueuedCount(0), 1u);
+  ear = {100.0f, 0.0f, 0.0f};  // the request now lies beyond its mute distance
+  SoundStream::Play(Set("flat"), true);
+  EXPECT_EQ(SoundStream::GetQueuedCount(0), 1u);
+  SoundStream::FireForget* left = SoundStream::GetFireForget(0);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->entry, Id("other"));
+  listener.SetInUse(false);
+  listener.position = &Snd::Globals::smNullVector;
+  listener.velocity = &Snd::Globals::smNullVector;
+}

@@ -1,0 +1,312 @@
+// Stream slots: headers found by name in nested streams, shared between slots and freed with the
+// last holder, appended to a slot, segment offsets with padding and shared data, the refusals of
+// bad header counts, the start position of a play request, Close on a playing slot, and streams
+// rendered offline across packets, segments and the loop.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "OfflineSound.h"
+#include "core/VekFile.h"
+#include "core/VekFileChunk.h"
+#include "core/VekHash.h"
+#include "sound/snd/SndBus.h"
+#include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndStream.h"
+#include "support/LogCapture.h"
+#include "support/TempFile.h"
+#include "tools/sound/StreamWriter.h"
+#include "tools/sound/Waveform.h"
+
+namespace {
+
+using Snd::SourceTransport;
+using Snd::Stream;
+using Snd::StreamBase;
+
+uint32_t Id(const char* name) { return VekHash(name).Get(); }
+
+// A stream file saved to a temporary path.
+struct StreamFileOnDisk {
+  explicit StreamFileOnDisk(const std::vector<uint8_t>& bytes) : tmp("snd_stream") {
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  // Opens the file's first chunk on `slot` with the name (0: any).
+  bool OpenOn(Stream& slot, uint32_t name) {
+    VekFile file;
+    if (!file.Open(tmp.c_str())) return false;
+    VekFileChunk chunk(&file);
+    return slot.Open(chunk, name, tmp.c_str(), nullptr, nullptr, 0);
+  }
+  bool OpenHeaders(StreamBase& base, uint32_t name) {
+    VekFile file;
+    if (!file.Open(tmp.c_str())) return false;
+    VekFileChunk chunk(&file);
+    return base.Open(chunk, name, tmp.c_str(), false);
+  }
+  // The file position of the first "data" chunk's data.
+  uint32_t FirstDataStart(const std::vector<uint8_t>& bytes) const {
+    for (size_t i = 0; i + 8 <= bytes.size(); i += 4) {
+      uint32_t w;
+      std::memcpy(&w, &bytes[i], 4);
+      if (w == stream_writer::kTagData) return uint32_t(i + 8);
+    }
+    return 0;
+  }
+  TempFile tmp;
+};
+
+StreamDesc PcmStream(const char* name, uint32_t channels = 1) {
+  StreamDesc s{.name = Id(name), .format = 2, .channels = channels};
+  s.segments = {PcmSegment(Id("seg"), 44100, Waveform::Sine(44100, 440.0f, 4410 * channels, 0.5f), channels)};
+  return s;
+}
+
+}  // namespace
+
+TEST(SndStream, SndStreamOpensANestedStreamByNameAndTheFirstByZero) {
+  StreamDesc a = PcmStream("stream_a");
+  StreamDesc b = PcmStream("stream_b");
+  b.segments[0].id = Id("b_seg");
+  StreamFileOnDisk file(StreamFile({a, b}));  // two nested streams in the file's chunk
+  {
+    StreamBase slot;
+    ASSERT_TRUE(file.OpenHeaders(slot, Id("stream_b")));
+    ASSERT_EQ(slot.GetInfoCount(), 1u);
+    EXPECT_EQ(slot.GetMainInfo()->name, Id("stream_b"));
+    EXPECT_EQ(slot.GetCurrentSegment()->id, Id("b_seg"));
+  }
+  {
+    StreamBase slot;
+    ASSERT_TRUE(file.OpenHeaders(slot, 0));
+    EXPECT_EQ(slot.GetMainInfo()->name, Id("stream_a"));
+  }
+  StreamBase none;
+  EXPECT_FALSE(file.OpenHeaders(none, Id("stream_c")));
+  EXPECT_FALSE(none.HasHeader());
+  EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
+}
+
+TEST(SndStream, SndStreamAHeaderIsReadOnceAndFreedWithItsLastHolder) {
+  StreamFileOnDisk file(StreamFile({PcmStream("shared")}));
+  StreamBase first, second;
+  ASSERT_TRUE(file.OpenHeaders(first, 0));
+  ASSERT_TRUE(file.OpenHeaders(second, 0));
+  EXPECT_EQ(first.GetMainInfo(), second.GetMainInfo());
+  EXPECT_EQ(StreamBase::Info::smInfoList.GetCount(), 1u);
+  EXPECT_EQ(first.GetMainInfo()->holders, 2u);
+  first.Close();
+  EXPECT_EQ(StreamBase::Info::smInfoList.GetCount(), 1u);
+  EXPECT_EQ(second.GetMainInfo()->holders, 1u);
+  second.Close();
+  EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
+}
+
+TEST(SndStream, SndStreamSegmentsLieBackToBackWithTheirPaddingAndSharedDataReusesAnOffset) {
+  StreamDesc s{.name = Id("padded")};
+  s.segments = {
+      StreamSegmentDesc{.id = Id("one"), .data = std::vector<uint8_t>(100, 1), .frames = 50, .padding = 28},
+      StreamSegmentDesc{.id = Id("two"), .data = std::vector<uint8_t>(50, 2), .frames = 25, .padding = 14},
+      StreamSegmentDesc{.id = Id("three"), .sharedWith = Id("one")},
+  };
+  const std::vector<uint8_t> bytes = StreamFile({s});
+  StreamFileOnDisk file(bytes);
+  StreamBase slot;
+  ASSERT_TRUE(file.OpenHeaders(slot, 0));
+  const uint32_t data = file.FirstDataStart(bytes);
+  ASSERT_NE(data, 0u);
+  const StreamBase::Info& info = *slot.GetMainInfo();
+  ASSERT_EQ(info.segmentCount, 3u);
+  EXPECT_EQ(info.segments[0].offset - data, 0u);
+  EXPECT_EQ(info.segments[1].offset - data, 128u);
+  EXPECT_EQ(info.segments[2].offset - data, 0u);
+  EXPECT_EQ(info.segments[2].size, 100u);
+  EXPECT_EQ(info.segments[2].frameCount, 50u);
+  EXPECT_EQ(slot.FindSegment(Id("two")), &info.segments[1]);
+}
+
+TEST(SndStream, SndStreamRefusesHeaderCountsOutsideTheirTables) {
+  struct Case {
+    const char* what;
+    StreamDesc stream;
+    const char* warning;
+  };
+  auto with = [](auto change) {
+    StreamDesc s = PcmStream("bad");
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"no substream", with([](StreamDesc& s) { s.substreams = 0; }), "substreams"},
+      {"four substreams", with([](StreamDesc& s) { s.substreams = 4; s.interleave = 2048; }), "substreams"},
+      {"interleave 0", with([](StreamDesc& s) { s.substreams = 2; }), "blocks of 0 bytes"},
+      {"three channels", with([](StreamDesc& s) { s.channels = 3; }), "channels"},
+      {"table past the chunk", with([](StreamDesc& s) { s.segmentCount = 1000; }), "segments"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    StreamFileOnDisk file(StreamFile({c.stream}));
+    StreamBase slot;
+    EXPECT_FALSE(file.OpenHeaders(slot, 0));
+    EXPECT_TRUE(log.Contains(c.warning));
+    EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
+  }
+  // A segment whose data passes the data chunk is refused alone.
+  StreamDesc s = PcmStream("long");
+  s.segments.push_back(StreamSegmentDesc{.id = Id("past"), .data = std::vector<uint8_t>(64), .size = 5000});
+  LogCapture log;
+  StreamFileOnDisk file(StreamFile({s}));
+  StreamBase slot;
+  ASSERT_TRUE(file.OpenHeaders(slot, 0));
+  EXPECT_TRUE(log.Contains("passes its"));
+  EXPECT_NE(slot.FindSegment(Id("seg")), nullptr);
+  EXPECT_EQ(slot.FindSegment(Id("past")), nullptr);
+}
+
+TEST(SndStream, SndStreamStartsAOneSubstreamReaderOnAWholeFrame) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  StreamFileOnDisk file(StreamFile({PcmStream("stereo", 2)}));
+  Stream* slot = Snd::EngineBase::GetFreeStream();
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(file.OpenOn(*slot, 0));
+  EXPECT_EQ(Snd::EngineBase::GetFreeStream(), Snd::EngineBase::GetStream(1));
+  for (uint32_t asked : {1000u, 1002u}) {
+    slot->transport.SetPosition(asked);
+    slot->transport.RequestPlayState(SourceTransport::kPlaying);
+    out.Frame();
+    EXPECT_EQ(slot->GetStartByte(), 1000u) << asked;
+  }
+  // Two requests before one update: the last counts.
+  slot->transport.RequestPlayState(SourceTransport::kPaused);
+  slot->transport.RequestPlayState(SourceTransport::kStopped);
+  out.Frame();
+  EXPECT_EQ(slot->transport.GetCurrentPlayState(), SourceTransport::kStopped);
+  slot->Close();
+  EXPECT_FALSE(slot->HasHeader());
+}
+
+TEST(SndStream, SndStreamAppendedHeadersAddSegmentsWithoutTouchingWhatPlays) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  StreamDesc a = PcmStream("first_lines");
+  StreamDesc b = PcmStream("more_lines");
+  b.segments[0].id = Id("more");
+  StreamFileOnDisk file(StreamFile({a, b}));
+  Stream* slot = Snd::EngineBase::GetFreeStream();
+  ASSERT_TRUE(file.OpenOn(*slot, Id("first_lines")));
+  const StreamBase::Segment* playing = slot->GetCurrentSegment();
+  {
+    VekFile vf;
+    ASSERT_TRUE(vf.Open(file.tmp.c_str()));
+    VekFileChunk chunk(&vf);
+    ASSERT_TRUE(slot->AppendSegments(chunk, Id("more_lines"), file.tmp.c_str(), nullptr, nullptr));
+  }
+  EXPECT_EQ(slot->GetInfoCount(), 2u);
+  EXPECT_EQ(slot->GetMainInfo()->name, Id("first_lines"));
+  EXPECT_EQ(slot->GetCurrentSegment(), playing);
+  ASSERT_NE(slot->FindSegment(Id("more")), nullptr);
+  EXPECT_EQ(slot->GetInfo(1)->holders, 1u);  // the temporary holder let go
+  slot->Close();
+  EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
+}
+
+TEST(SndStream, SndStreamCloseStopsAPlayingSlotOnItsBus) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  StreamDesc s = PcmStream("closing");
+  StreamFileOnDisk file(StreamFile({s}));
+  Stream* slot = Snd::EngineBase::GetFreeStream();
+  ASSERT_TRUE(file.OpenOn(*slot, 0));
+  slot->values.source.flags |= Snd::Source::kLooping;
+  slot->bus.Play(slot->transport);
+  slot->transport.RequestPlayState(SourceTransport::kPlaying);
+  out.Frames(5);
+  ASSERT_EQ(slot->transport.GetCurrentPlayState(), SourceTransport::kPlaying);
+  ASSERT_EQ(slot->bus.GetState(), SourceTransport::kPlaying);
+  slot->Close();
+  EXPECT_EQ(slot->bus.GetState(), SourceTransport::kStopped);
+  EXPECT_EQ(slot->transport.GetCurrentPlayState(), SourceTransport::kStopped);
+  EXPECT_EQ(Snd::EngineBase::GetFreeStream(), slot);
+  EXPECT_TRUE(StreamBase::Info::smInfoList.IsEmpty());
+}
+
+namespace {
+
+// The largest step between two neighbouring samples in [from, to).
+float LargestStep(const std::vector<float>& s, size_t from, size_t to) {
+  float worst = 0.0f;
+  for (size_t i = std::max<size_t>(from, 1); i < std::min(to, s.size()); ++i) {
+    worst = std::max(worst, std::fabs(s[i] - s[i - 1]));
+  }
+  return worst;
+}
+
+// Plays the slot's current segment looping for `frames` engine frames.
+void PlayLooping(OfflineSound& out, Stream& slot, int frames) {
+  slot.values.source.flags |= Snd::Source::kLooping;
+  slot.bus.Play(slot.transport);
+  slot.transport.RequestPlayState(SourceTransport::kPlaying);
+  out.Frames(frames);
+}
+
+}  // namespace
+
+TEST(SndStream, SndStreamALoopingAdpcmToneRendersWithoutAGapOrClick) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  // 0.5 s of a 441 Hz tone: 350 whole blocks and 224 whole periods, so the loop joins
+  // smoothly; each pass through the segment takes several reads.
+  StreamDesc s{.name = Id("adpcm"), .format = 5};
+  s.segments = {AdpcmSegment(Id("tone"), 44100, Waveform::Sine(44100, 441.0f, 22400, 0.5f))};
+  StreamFileOnDisk file(StreamFile({s}));
+  Stream* slot = Snd::EngineBase::GetFreeStream();
+  ASSERT_TRUE(file.OpenOn(*slot, 0));
+  PlayLooping(out, *slot, 150);  // 2.5 s: four passes over the loop
+  const size_t start = OfflineSound::Onset(out.left, 0, 0.05f);
+  ASSERT_NE(start, SIZE_MAX);
+  const size_t end = out.left.size() - 735;
+  // Every 20 ms window holds the tone at an even level.
+  for (size_t at = start + 882; at + 882 < end; at += 882) {
+    EXPECT_NEAR(ToneLevel(out.left, at, at + 882, 441.0), ToneLevel(out.left, start + 882, start + 1764, 441.0),
+                0.05)
+        << at;
+  }
+  // A sine of this level moves at most 2 pi 441 / 44100 x peak per sample.
+  const float peak = float(ToneLevel(out.left, start + 882, start + 1764, 441.0));
+  EXPECT_LT(LargestStep(out.left, start + 64, end), peak * 0.0629f * 1.5f + 0.01f);
+  EXPECT_EQ(slot->transport.GetCurrentPlayState(), SourceTransport::kPlaying);
+  slot->Close();
+}
+
+TEST(SndStream, SndStreamThreeInterleavedPcmSubstreamsPlayTogetherAcrossPackets) {
+  OfflineSound out;
+  ASSERT_TRUE(out.Open());
+  const uint32_t frames = 44100;  // 1 s: many interleave blocks and reads
+  const float tones[3] = {300.0f, 600.0f, 1200.0f};
+  std::vector<std::vector<uint8_t>> substreams;
+  for (float hz : tones) substreams.push_back(Waveform::Bytes(Waveform::Sine(44100, hz, frames, 0.3f)));
+  StreamDesc s{.name = Id("three"), .format = 2, .channels = 1, .substreams = 3, .interleave = 2048};
+  StreamSegmentDesc seg{.id = Id("all"), .frequency = 44100};
+  seg.data = InterleaveSubstreams(substreams, 2048);
+  seg.frames = frames;
+  s.segments = {seg};
+  StreamFileOnDisk file(StreamFile({s}));
+  Stream* slot = Snd::EngineBase::GetFreeStream();
+  ASSERT_TRUE(file.OpenOn(*slot, 0));
+  PlayLooping(out, *slot, 90);
+  const size_t start = OfflineSound::Onset(out.left, 0, 0.05f);
+  ASSERT_NE(start, SIZE_MAX);
+  for (size_t at = start + 1470; at + 1470 < out.left.size() - 735; at += 1470) {
+    for (float hz : tones) {
+      EXPECT_GT(ToneLevel(out.left, at, at + 1470, hz), 0.05) << hz << " at " << at;
+    }
+  }
+  slot->Close();
+}
