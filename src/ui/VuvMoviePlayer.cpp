@@ -109,7 +109,8 @@ void VuvMoviePlayer::DecodeFrame() {
 
 void VuvMoviePlayer::OpenSegment() {
   static bool sOpening = false;
-  if (mBink || !GetReadBufferFull() || sOpening) return;
+  // A segment's end (or failed open) is taken up first: its notice belongs before the next.
+  if (mBink || !GetReadBufferFull() || sOpening || (mPlayerFlags & (kLastFrameDecoded | kEndedAtCut))) return;
   if (mSkipping) {
     // The data of a segment that would not open is dropped up to its end.
     BufferDiscard();
@@ -193,19 +194,15 @@ int32_t VuvMoviePlayer::BinkFileOpen(BINKIO* io, const char*, uint32_t) {
 uint32_t VuvMoviePlayer::BinkFileReadFrame(BINKIO* io, uint32_t, int32_t, void* dest, uint32_t size) {
   VuvMoviePlayer* p = static_cast<VuvMoviePlayer*>(io->user);
   if (!p || size == 0) return 0;
+  // The library reads ahead of the frame it shows, so running out of data does not end the
+  // segment here: the library then reports its last frame, and decoding ends after it.
   uint64_t deadline = 0;
   while (p->BufferGetUsed() == 0) {
-    if (p->IsDiscontinuity()) {
-      p->mPlayerFlags |= kEndedAtCut;
-    } else if (p->IsEnd() || p->IsDataComplete()) {
-      p->mPlayerFlags |= kLastFrameDecoded;
-    }
-    if (p->mPlayerFlags & (kEndedAtCut | kLastFrameDecoded)) return 0;
+    if (p->IsDiscontinuity() || p->IsEnd() || p->IsDataComplete()) return 0;
     const uint64_t now = PlatformClock::Microseconds();
     if (deadline == 0) deadline = now + kFrameReadWait;
     if (now >= deadline || p->GetPlayState() == kStopped) {
       VEK_WARN("Movie data did not come: the segment ends");
-      p->mPlayerFlags |= kLastFrameDecoded;
       return 0;
     }
     p->VuvMoviePlayerBase::Update();

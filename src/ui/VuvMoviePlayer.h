@@ -4,7 +4,8 @@
 // frame per update into a free texture, closes the segment when its last frame has been shown,
 // and hands frames to its renderer. The library reads through the I/O callbacks below, which
 // serve bytes from the reader's ring A: a read returns as soon as the ring holds bytes, and 0
-// at the segment's data end or cut (or after a bounded wait, with a warning).
+// at the segment's data end or cut (or after a bounded wait, with a warning). The segment's
+// decoding ends after the last frame the library reports; at a cut, after what was buffered.
 //
 // One player serves the library's callbacks at a time (sMoviePlayer, the newest). Main thread.
 
