@@ -8,6 +8,7 @@
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "render/InterfaceScreenArea.h"
+#include "render/SKRenderer.h"
 #include "sound/snd/SndBus.h"
 
 // The movie the renderer's hook draws: the newest open one.
@@ -207,6 +208,8 @@ VuvMovie::~VuvMovie() {
 }
 
 bool VuvMovie::Open(const char* name) {
+  // A program that draws nothing decodes nothing.
+  if (SKRenderer::sNoRender) return false;
   VuvMoviePlayerBase::SetLooping(true);
   if (!VuvMoviePlayer::Open(name, 3, 2)) return false;
   gVuvMovieForRender = this;

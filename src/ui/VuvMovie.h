@@ -74,6 +74,7 @@ class VuvMovie : public VuvHeapObject, public VuvMoviePlayer {
   ~VuvMovie() override;
 
   // Opens the movie file (a path inside the data folder); the player loops at the reader.
+  // False without rendering.
   bool Open(const char* name);
   // Plays a chosen segment of a record: at once (reset, cutting what is read) or queued (wait).
   void Play(Properties* properties, SegmentInfo* choice, bool reset, bool wait);
@@ -92,6 +93,8 @@ class VuvMovie : public VuvHeapObject, public VuvMoviePlayer {
   bool IsPlaying() const { return mFlags & kFlagPlaying; }
   bool IsOpen() const { return VuvMoviePlayer::IsOpen(); }
   Properties* GetProperties() const { return mCurrentProperties; }
+  // The record whose segment's data was read last (the one now playing).
+  Properties* GetPlayingProperties() const { return mPlayingProperties; }
   bool GetPropertiesScheduled(const Properties* properties) const;
   const VuvTexture* GetCurrentFrame() const { return mCurrentFrame; }
   const VuvTexture* GetOutgoingFrame() const { return mOutgoingFrame; }
