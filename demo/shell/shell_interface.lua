@@ -89,6 +89,7 @@ AddText("ifs_start_quit.question", "shell.confirm", "gamefont_medium", 0, 0)
 -- What each button does.
 local function Play()
   print("shell: entering the demo mission")
+  ScriptCB_CloseMovie()
   ScriptCB_SetMissionNames("demo", nil)  -- one mission, no rotation: back to the shell after it
   ScriptCB_EnterMission()
 end
@@ -132,6 +133,10 @@ end
 
 function ifs_start:Enter()
   self:Select(firstVisit and 1 or 2)
+  -- The shell's background movie, looping behind the screens.
+  ScriptCB_OpenMovie("shell", "")
+  local width, height = ScriptCB_GetScreenInfo()
+  ScriptCB_PlayMovie("shell_background", 1, "", 0, 0, width, height)
 end
 
 function ifs_start:Update(dt)

@@ -5,6 +5,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
 #include "app/GameState.h"
+#include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
 #include "app/ShellLoop.h"
@@ -12,6 +13,7 @@
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "ui/VuvMovie.h"
 #include "view/input/GUIInputs.h"
 #include "view/input/SKInputManager.h"
 
@@ -85,6 +87,14 @@ void SetGuiServices(Lua_Callbacks::Services& s) {
   };
 }
 
+// "/nomovies" takes the movie rows away (a program that draws nothing opens no movie either:
+// VuvMovie::Open refuses).
+VuvMovie* StateMovie() { return gCommandLine.gUseMovies ? gVuvMovie : nullptr; }
+
+bool MovieFullName(const char* name, bool addOn, char* out, size_t size) {
+  return LoadUtil::MakeFullName(name, LoadUtil::kFileMovie, out, size, addOn);
+}
+
 }  // namespace
 
 void AppScriptServices::Install() {
@@ -97,5 +107,7 @@ void AppScriptServices::Install() {
   services.requestQuit = bxRequestQuit;
   services.autoNetReinforcements = CurrentAutoNetReinforcements;
   SetGuiServices(services);
+  services.movie = StateMovie;
+  services.movieFullName = MovieFullName;
   Lua_Callbacks::SetServices(services);
 }

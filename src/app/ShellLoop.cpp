@@ -27,6 +27,7 @@
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
 #include "script/LuaHelper.h"
+#include "ui/VuvMovie.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
 #include "script/callbacks/LuaCallbacks.h"
@@ -100,7 +101,9 @@ void ShellLoop::Services::UpdateTasks(float dt) {
   ScreenTransition::Update(dt);
   Thread::UpdateAll(dt, false, false);
 }
-void ShellLoop::Services::UpdateMovie() {}
+void ShellLoop::Services::UpdateMovie() {
+  if (gVuvMovie && gVuvMovie->IsOpen()) gVuvMovie->Update(sDeltaTime);
+}
 void ShellLoop::Services::Render() { SKRenderer::Render(); }
 void ShellLoop::Services::DrawTimers() { PerformanceTimer::DrawAndReset(); }
 void ShellLoop::Services::CancelOnline() {}

@@ -16,7 +16,8 @@ struct RenderInterfaceHooks {
   void (*renderScreen)(uint32_t view, const InterfaceScreenArea& area) = nullptr;
   // Draws the mouse cursor over everything, last in the frame.
   void (*renderCursor)() = nullptr;
-  // Draws a playing movie over a view's scene (before its interface).
+  // Hands the frame of a playing movie to the full-screen interface (view kFullScreen), once
+  // a frame, before that interface is drawn.
   void (*renderMovie)(uint32_t view) = nullptr;
 
   static constexpr uint32_t kFullScreen = 0xFFFFFFFFu;

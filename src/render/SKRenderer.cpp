@@ -634,7 +634,6 @@ void SKRenderer::Render() {
       d.FlushAll();
     }
     const RenderInterfaceHooks& ui = RenderInterfaceHooks::Get();
-    if (ui.renderMovie) ui.renderMovie(v);
     d.EndScene();
     if (f.interfaceEnable[v] && f.screen[v]) {
       d.SetNearScene(true);
@@ -644,6 +643,8 @@ void SKRenderer::Render() {
   }
   d.SetViewport({0.0f, 0.0f, 1.0f, 1.0f});
   const RenderInterfaceHooks& ui = RenderInterfaceHooks::Get();
+  // The movie's frames ride on the full-screen interface, behind its screens.
+  if (ui.renderMovie) ui.renderMovie(RenderInterfaceHooks::kFullScreen);
   d.SetNearScene(true);
   if (ui.renderScreen) ui.renderScreen(RenderInterfaceHooks::kFullScreen, InterfaceScreenArea::sFull);
   d.SetNearScene(false);

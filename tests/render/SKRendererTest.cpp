@@ -791,7 +791,7 @@ TEST_F(RenderFrontEnd, NoRenderOnlyBeginsAndEndsTheFrame) {
 namespace {
 
 // The interface layer's hooks, drawing each screen in its place: after the view's scene, the
-// full screen over all views, the cursor last.
+// movie once on the full screen, then the full screen over all views, the cursor last.
 TEST_F(RenderFrontEnd, InterfaceHooksDrawAfterTheScenes) {
   SKRenderer::AddView(kFull, &camera);
   SKRenderer::SetSceneEnable(0, false);
@@ -809,8 +809,11 @@ TEST_F(RenderFrontEnd, InterfaceHooksDrawAfterTheScenes) {
   RenderInterfaceHooks::Install(nullptr);
   const std::vector<std::string>& c = Calls();
   auto at = [&](const std::string& s) { return std::find(c.begin(), c.end(), s) - c.begin(); };
-  ASSERT_LT(at("movie 0"), at("EndScene"));
+  const std::string movie = "movie " + std::to_string(RenderInterfaceHooks::kFullScreen);
+  EXPECT_EQ(std::count(c.begin(), c.end(), movie), 1);
   EXPECT_LT(at("EndScene"), at(view));
+  EXPECT_LT(at(view), at(movie));
+  EXPECT_LT(at(movie), at(full));
   EXPECT_EQ(c[at(view) - 1], "NearScene on");
   EXPECT_LT(at(view), at(full));
   EXPECT_EQ(c[at(full) + 1], "NearScene off");

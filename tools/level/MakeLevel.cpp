@@ -8,6 +8,7 @@
 //   sublevels               opens the "lvl_" chunk of sub-levels
 //   sublevel:NAME           opens a sub-level named NAME (inside "lvl_")
 //   end                     closes the innermost open sub-level or "lvl_" chunk
+//   mcfg:shell              the demo shell's movie configuration (tools/movie/DemoMovie.h)
 //   sound:core, sound:mission
 //                           the demo's generated sound (tools/sound/DemoSound.h): the "snd_"
 //                           configuration with the five buses and a bank; the mission's banks
@@ -120,6 +121,7 @@
 #include "tools/ai/PlanWriter.h"
 #include "tools/anim/AnimLevelItems.h"
 #include "tools/collision/CollisionMeshWriter.h"
+#include "tools/movie/DemoMovie.h"
 #include "tools/collision/CollisionPrimWriter.h"
 #include "tools/effects/EffectWriter.h"
 #include "effects/EffectKeys.h"
@@ -759,6 +761,8 @@ int main(int argc, char** argv) {
         return 1;
       }
       plan.Write(writer.Raw());
+    } else if (item == "mcfg:shell") {
+      movie_writer::WriteDemoShellConfig(writer.Raw());
     } else if (item == "sound:core") {
       demo_sound::WriteCoreSound(writer.Raw());
     } else if (item == "sound:mission") {

@@ -36,6 +36,7 @@
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/ChatMessageDisplay.h"
+#include "ui/VuvMovie.h"
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/PauseMenu.h"
@@ -349,6 +350,7 @@ void InstallGameHooks() {
   VuvTerrain::InstallRenderHook();
   VehicleDelivery::Install();
   VuvInterfaceScreen::InstallRenderHooks();
+  VuvMovie::InstallRenderHook();  // after the interface's: it adds the movie to them
   NetGame::InstallGameHooks();
   GameHooks::missionTime = Skarnel::GetMissionTime;
   GameHooks::isGameOver = Skarnel::IsGameOver;

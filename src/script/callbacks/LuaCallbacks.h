@@ -34,6 +34,7 @@
 #include "script/CurrentLevel.h"
 
 struct lua_State;
+class VuvMovie;
 class IFScreen;
 class VuvInterfaceElement;
 class VuvScreenGroupElement;
@@ -174,6 +175,13 @@ class Lua_Callbacks {
     bool (*guiMousePosition)(float* x, float* y) = nullptr;
     // The network layer's handling of the error the closed error box showed.
     void (*handleNetError)(bool flag) = nullptr;
+
+    // The state's movie, or null when movies are off ("/nomovies", no rendering) or none was
+    // made.
+    VuvMovie* (*movie)() = nullptr;
+    // The path of a movie file a script names: in the data folder, or with addOn in the
+    // current add-on's; false for names that leave their folder.
+    bool (*movieFullName)(const char* name, bool addOn, char* out, size_t size) = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -353,6 +361,14 @@ class Lua_Callbacks {
   static int ScriptCB_OpenPopup(lua_State* L);
   static int ScriptCB_ClosePopup(lua_State* L);
   static int ScriptCB_IsPopupOpen(lua_State* L);
+  static int ScriptCB_OpenMovie(lua_State* L);
+  static int ScriptCB_CloseMovie(lua_State* L);
+  static int ScriptCB_PlayMovie(lua_State* L);
+  static int ScriptCB_IsMoviePlaying(lua_State* L);
+  static int ScriptCB_AreMoviePropertiesPlaying(lua_State* L);
+  static int ScriptCB_StopMovie(lua_State* L);
+  static int ScriptCB_SetMovieAudioBus(lua_State* L);
+  static int ScriptCB_IsPropertyPlayingNow(lua_State* L);
   static int ScriptCB_SetIgnoreInputs(lua_State* L);
   static int ScriptCB_OpenErrorBox(lua_State* L);
   static int ScriptCB_CloseErrorBox(lua_State* L);

@@ -1,0 +1,109 @@
+// The demo shell's background movie as the program plays it: the shell script opens the movie
+// file the demo's data holds and plays the "mcfg" record of the shell level behind the start
+// screen; the shell frame decodes it and the renderer's frame hands its frames to the full
+// interface screen; entering the mission closes it. Headless or with "/nomovies" no movie opens.
+
+#include <gtest/gtest.h>
+
+#include "DemoMissionFixture.h"
+#include "app/CommandLineSettings.h"
+#include "app/GameMain.h"
+#include "app/GameState.h"
+#include "app/GameStateSetup.h"
+#include "render/InterfaceScreenArea.h"
+#include "render/SKRenderer.h"
+#include "render/VuvTexture.h"
+#include "sound/snd/SndFile.h"
+#include "ui/VuvMovie.h"
+#include "ui/elements/VuvBitmapElement.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+
+namespace {
+
+class AppDemoShellMovie : public DemoMissionTest {
+ protected:
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      clock.Advance(33333);
+      ASSERT_TRUE(bxProcessEvents());
+      GameState::Update();
+    }
+  }
+  // Enters the shell with the given settings and runs a second of it.
+  void RunShell(bool render, bool movies) {
+    // The movie's reads complete as they are asked: in this process the sound engine's file
+    // thread leaves them queued (see the report of this change).
+    Snd::File::SetImmediateForTest(true);
+    gCommandLine.g_bNoRender = !render;
+    gCommandLine.gUseMovies = movies;
+    VuvMovie::InstallRenderHook();
+    GameState::SetState(GameState::kShellHash);
+    Frames(30);
+    ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  }
+  void TearDown() override {
+    RenderInterfaceHooks::Install(nullptr);
+    DemoMissionTest::TearDown();
+    SKRenderer::SetNoRender(false);
+    Snd::File::SetImmediateForTest(false);
+  }
+};
+
+TEST_F(AppDemoShellMovie, TheShellPlaysItsLoopBehindTheScreensUntilTheMissionStarts) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  ASSERT_NO_FATAL_FAILURE(RunShell(true, true));
+  ASSERT_NE(gVuvMovie, nullptr);
+  ASSERT_TRUE(gVuvMovie->IsOpen());
+  EXPECT_TRUE(gVuvMovie->IsPlaying());
+  EXPECT_EQ(gVuvMovie->GetPlayState(), VuvMoviePlayerBase::kPlaying);
+  ASSERT_NE(gVuvMovie->GetProperties(), nullptr);
+  EXPECT_EQ(gVuvMovie->GetProperties()->GetHashID(), VekHash("shell_background").Get());
+  // Frames were decoded (160 x 120, the bar over dark blue) and handed to the interface.
+  const VuvTexture* frame = gVuvMovie->GetCurrentFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetWidth(), 160u);
+  const uint8_t* pixels = gVuvMovie->GetFramePixels(frame);
+  ASSERT_NE(pixels, nullptr);
+  const uint8_t* corner = pixels + (119 * 160 + 159) * 4;  // far from the bar's first places
+  EXPECT_NEAR(corner[0], 90, 12);
+  EXPECT_NEAR(corner[2], 20, 12);
+  // Behind the screens: the movie's group is the first on the full screen (drawn first).
+  const VuvScreenGroupElement& group = gVuvMovie->GetRenderer().GetGroup();
+  EXPECT_EQ(group.GetParentList(), &VuvInterfaceScreen::s_screenFull.GetGroups());
+  EXPECT_EQ(&*VuvInterfaceScreen::s_screenFull.GetGroups().Begin(), &group);
+  EXPECT_TRUE(group.mVisible);
+  const VuvBitmapElement* shown = gVuvMovie->GetRenderer().GetElement(0);
+  EXPECT_EQ(shown->GetTextureHash(), frame->GetName());
+  float x0, y0, x1, y1;
+  shown->GetRect(x0, y0, x1, y1);
+  EXPECT_EQ(x1 - x0, float(VuvInterfaceScreen::GetScreenWidth()));
+  // The loop goes on past the clip's two seconds.
+  Frames(90);
+  EXPECT_TRUE(gVuvMovie->IsPlaying());
+  EXPECT_NE(gVuvMovie->GetCurrentFrame(), nullptr);
+  // The countdown starts the mission (loaded headless here): the shell closes its movie.
+  gCommandLine.g_bNoRender = true;
+  SKRenderer::SetNoRender(true);
+  for (int i = 0; i < 400 && GameState::GetState() != GameState::kMissionHash; ++i) Frames(1);
+  ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+  EXPECT_FALSE(gVuvMovie && gVuvMovie->IsOpen());
+}
+
+TEST_F(AppDemoShellMovie, HeadlessOrWithoutMoviesNothingOpens) {
+  struct Case {
+    bool render, movies;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    ASSERT_TRUE(PlatformEvents::Init());
+    const PlatformEventsOpen eventsOpen;
+    ASSERT_NO_FATAL_FAILURE(RunShell(c.render, c.movies));
+    ASSERT_NE(gVuvMovie, nullptr);
+    EXPECT_FALSE(gVuvMovie->IsOpen()) << c.render << c.movies;
+    EXPECT_EQ(gVuvMovie->GetHandle(), nullptr);
+    GameState::SetState(0);
+    GameState::Update();
+  }
+}
+
+}  // namespace
