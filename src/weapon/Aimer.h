@@ -8,6 +8,7 @@
 // back by their recoil) into it. Aimers live in the "Aimer" pool; the first of a ring owns its
 // siblings. Main thread only.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/MemoryPool.h"
@@ -125,6 +126,8 @@ class Aimer : public Thread {
     mYaw = yaw;
   }
   int GetCurBarrel() const { return mCurBarrel; }
+  // A client's copy takes the barrel that fires next from the host (clamped to the barrels).
+  void SetCurBarrel(int barrel) { mCurBarrel = std::clamp(barrel, 0, std::max(mClass->numBarrels - 1, 0)); }
   Weapon* GetWeapon() const { return mWeapon; }
   // The AI's aim error turns the direction at this rate (AIUtil::DumbDown).
   const VekVector3& GetAngVel() const { return mAngVel; }

@@ -8,6 +8,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "net/transport/NetFieldIo.h"
 #include "render/VuvModel.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
@@ -582,4 +583,110 @@ float Weapon::GetOrdnanceGravity() const {
   if (mState != kCharge) return ordnance->GetGravity();
   const float f = mStateTimeLimit > 0.0f ? mStateTimer / mStateTimeLimit : 1.0f;
   return ChargeBlend(ordnance, f, [](const OrdnanceClass* o) { return o->GetGravity(); });
+}
+
+// ---- network state -------------------------------------------------------------------------
+
+void Weapon::Write(NetPktGroup& group) {
+  NetFieldIo io(group, false);
+  NetFields(io);
+}
+
+void Weapon::Read(NetPktGroup& group) {
+  NetFieldIo io(group, true);
+  NetFields(io);
+}
+
+int Weapon::OwnerSlot() const {
+  if (mOwner == nullptr) return -1;
+  for (int i = 0; i < mOwner->GetWeaponCount(); ++i) {
+    if (mOwner->GetWeaponPtr(i) == this) return i;
+  }
+  return -1;
+}
+
+namespace {
+
+// Aimers in a ring are few; a ring longer than this is a broken one and is cut there.
+constexpr int kMaxRing = 64;
+
+int RingSize(const Aimer* first) {
+  int n = 1;
+  for (const Aimer* a = first->GetNext(); a != nullptr && a != first && n < kMaxRing; a = a->GetNext()) ++n;
+  return n;
+}
+
+}  // namespace
+
+void Weapon::NetFields(NetFieldIo& io) {
+  const WeaponClass* c = mCurClass;
+  int state = mState;
+  io.Count(state, 4);
+  if (io.Reading()) {
+    // A state beyond the machine's is a broken record; the copy stays idle.
+    mState = state >= kIdle && state <= kEmpty && state != kNoState ? WeaponState(state) : kIdle;
+    if (mState != kCharge) StopChargeEffect();
+  }
+
+  if (c->clipPerShot > 0.0f) {
+    // Round counts, not fractions: a count survives the float round trip by the 0.0001 added
+    // before dividing (7 of 10 reads back as 0.70001).
+    const int64_t perClip = c->roundsPerClip;
+    int64_t rounds = int64_t(mClipFill * float(perClip));
+    io.Count(rounds, NetFieldIo::Bits(perClip));
+    if (io.Reading()) mClipFill = std::clamp((float(rounds) + 0.0001f) / float(perClip), 0.0f, 1.0f);
+    if (mClipsGiven < kUnlimitedReserve) {
+      const double capacity = double(mClipsGiven) * double(perClip);
+      const int width = NetFieldIo::Bits(int64_t(std::min(capacity, 4294967295.0)));
+      int64_t reserve = int64_t(std::min(double(mReserveClips) * double(perClip), 4294967295.0));
+      io.Count(reserve, width);
+      if (io.Reading()) {
+        const float limit = rounds != 0 ? mClipsGiven - 1.0f : mClipsGiven;
+        mReserveClips = std::clamp((float(reserve) + 0.0001f) / float(perClip), 0.0f, std::max(limit, 0.0f));
+      }
+    }
+  }
+
+  if (c->heatPerShot > 0.0f) {
+    io.Fixed(mHeat, 0.0f, 2.0f, 12);
+    io.Flag(mOverheated);
+  }
+
+  if (mState != kIdle) io.Raw(mStateTimer);
+
+  if (mOwner != nullptr && mOwner->zoomed && c->zoomLevels[0] != c->zoomLevels[1]) {
+    if (c->zoomRate == 0.0f) {
+      bool second = mZoom == c->zoomLevels[1];
+      io.Flag(second);
+      if (io.Reading()) {
+        mZoom = c->zoomLevels[second ? 1 : 0];
+        mZoomTurnFactor = c->zoomTurnFactors[second ? 1 : 0];
+      }
+    } else {
+      io.Fixed(mZoom, c->zoomLevels[0], c->zoomLevels[1], 5);
+      if (io.Reading()) UpdateZoom(0.0f, 0.0f);
+    }
+  }
+
+  if (mAimer != nullptr && mAimer->GetNext() != nullptr && mAimer->GetNext() != mAimer) {
+    const int slot = OwnerSlot();
+    Aimer* const first = slot >= 0 ? mOwner->GetAimer(slot) : nullptr;
+    if (first != nullptr) {
+      const int n = RingSize(first);
+      int steps = 0;
+      for (const Aimer* a = first; a != mAimer && steps < n; a = a->GetNext()) ++steps;
+      io.Count(steps, NetFieldIo::Bits(n - 1));
+      if (io.Reading()) {
+        Aimer* a = first;
+        for (int i = 0; i < std::min(steps, n - 1); ++i) a = a->GetNext();
+        mAimer = a;
+      }
+    }
+  }
+
+  if (mAimer != nullptr && mAimer->GetClass()->numBarrels > 1) {
+    int barrel = mAimer->GetCurBarrel();
+    io.Count(barrel, NetFieldIo::Bits(mAimer->GetClass()->numBarrels - 1));
+    if (io.Reading()) mAimer->SetCurBarrel(barrel);
+  }
 }

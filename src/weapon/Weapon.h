@@ -28,6 +28,8 @@ class Aimer;
 class SKEffectObject;
 class Controllable;
 class GameObject;
+class NetFieldIo;
+class NetPktGroup;
 class WeaponClass;
 
 class Weapon : public Thread {
@@ -74,6 +76,11 @@ class Weapon : public Thread {
   virtual void SignalFire();
   virtual void Select();
   virtual void Deselect();
+  // The weapon's changing state in its owner's object record: Write sends it, Read applies it to
+  // a client's copy. Both sides decide every field's presence from their own copy (definition,
+  // owner's zoom flag, aimer ring), so the copies must come from the same definitions.
+  void Write(NetPktGroup& group);
+  void Read(NetPktGroup& group);
   // Whether the weapon turns a shot or blow aside (direction, position); only a blade does.
   virtual bool Deflect(const VekVector3&, const VekVector3&) { return false; }
   // Whether a shot carries the lock target; only a homing launcher can be unlocked.
@@ -157,6 +164,12 @@ class Weapon : public Thread {
   float GetChargeRumble(int i) const { return mChargeRumble[i]; }
 
  protected:
+  // The record's fields: the base layout, then each kind's own after its base's. On reading,
+  // the values are applied as they arrive.
+  virtual void NetFields(NetFieldIo& io);
+  // The slot of the owner that carries this weapon, or -1.
+  int OwnerSlot() const;
+
   // State handlers.
   virtual void EnterIdle();
   virtual bool UpdateIdle(float dt);

@@ -15,6 +15,7 @@
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
 #include "entity/PropertyValue.h"
+#include "net/transport/NetFieldIo.h"
 #include "weapon/Aimer.h"
 #include "weapon/Ordnance.h"
 #include "weapon/OrdnanceClass.h"
@@ -401,4 +402,21 @@ bool WeaponCannon::Fire() {
     }
   }
   return true;
+}
+
+void WeaponCannon::NetFields(NetFieldIo& io) {
+  Weapon::NetFields(io);
+  const WeaponCannonClass* c = Cannon();
+  io.Fixed(CannonStrengthConvert{}, mChargeStrength);
+  io.Fixed(mKick, 0.0f, c->kickLimit, 13);
+  io.Count(mSalvosLeft, 6);
+  io.Fixed(mSalvoTimer, -1.0f, std::max(c->salvoDelay, c->initialSalvoDelay), 6);
+  if (!io.Reading()) return;
+  if (mState == kCharge) {
+    mStateTimeLimit = c->chargeTime;
+  } else if (mState >= kFire1 && mState <= kFire3) {
+    mStateTimeLimit = c->shotDelay;
+  } else if (mState == kReload) {
+    mStateTimeLimit = c->reloadTime;
+  }
 }

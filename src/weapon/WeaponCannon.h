@@ -111,6 +111,9 @@ class WeaponCannon : public Weapon {
  protected:
   virtual void SetOrdnance(Ordnance*) {}
   virtual Ordnance* CreateOrdnance(OrdnanceDesc& desc);
+  // The cannon's fields follow the base: launch strength, kick, salvos left and the salvo
+  // timer; a reader also sets the duration of the state from the definition.
+  void NetFields(NetFieldIo& io) override;
 
   void EnterFire() override;
   bool UpdateFire(float dt) override;

@@ -7,6 +7,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "net/transport/NetFieldIo.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
 
@@ -152,4 +153,11 @@ void WeaponDisguise::WhoTwiggedMe() {
       sAddSpied(me, kept[i].watcher->GetCharacter());
     }
   }
+}
+
+void WeaponDisguise::NetFields(NetFieldIo& io) {
+  Weapon::NetFields(io);
+  bool disguised = mDisguised != 0;
+  io.Flag(disguised);
+  if (io.Reading()) ReadDisguised(disguised);
 }

@@ -90,6 +90,8 @@ class WeaponDisguise : public Weapon {
   const Team* GetEnemyTeam() const { return mEnemyTeam; }
 
  protected:
+  // The disguised flag; a change raises or drops the disguise at once.
+  void NetFields(NetFieldIo& io) override;
   void EnterFire() override;
   bool CheckFire() override;
   bool FireDone() override { return Trigger() == -1; }

@@ -14,6 +14,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/PropertyValue.h"
+#include "net/transport/NetFieldIo.h"
 #include "props/EntityItem.h"
 #include "rules/CharacterRoster.h"
 #include "weapon/Aimer.h"
@@ -256,3 +257,8 @@ bool WeaponDispenser::CheckFire() {
 }
 
 bool WeaponDispenser::FireDone() { return mThrown && mStateTimer >= mStateTimeLimit; }
+
+void WeaponDispenser::NetFields(NetFieldIo& io) {
+  Weapon::NetFields(io);
+  io.Fixed(mCharge, 0.0f, 1.0f, 8);
+}

@@ -120,6 +120,8 @@ class WeaponDispenser : public Weapon {
   virtual Entity* Fire();
 
  protected:
+  // The drop strength (also the detonator's and the remote's).
+  void NetFields(NetFieldIo& io) override;
   WeaponDispenserClass* Definition() const { return static_cast<WeaponDispenserClass*>(mFirstClass); }
   // The entry index 0 of the bound list leaves it; the later entries move down.
   void RemoveOldest();

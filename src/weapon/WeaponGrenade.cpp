@@ -6,6 +6,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/GameObject.h"
 #include "entity/PropertyValue.h"
+#include "net/transport/NetFieldIo.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
 #include "weapon/WeaponCannon.h"
@@ -151,4 +152,19 @@ void WeaponGrenade::ExitReload() {
 void WeaponGrenade::EnterEmpty() {
   Weapon::EnterEmpty();
   mStateTimeLimit = Grenade()->shotDelay;
+}
+
+void WeaponGrenade::NetFields(NetFieldIo& io) {
+  Weapon::NetFields(io);
+  io.Flag(mThrown);
+  io.Fixed(mCharge, 0.0f, 1.0f, 8);
+  if (!io.Reading()) return;
+  const WeaponGrenadeClass* c = Grenade();
+  if (mState == kCharge) {
+    mStateTimeLimit = c->maxChargeTime;
+  } else if (mState >= kFire1 && mState <= kFire3) {
+    mStateTimeLimit = c->shotDelay + c->maxChargeTime;
+  } else if (mState == kReload) {
+    mStateTimeLimit = c->reloadTime;
+  }
 }

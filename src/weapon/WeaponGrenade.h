@@ -64,6 +64,8 @@ class WeaponGrenade : public Weapon {
   bool CheckCharge() override;
   bool CheckFire() override;
   bool FireDone() override;
+  // Whether this cycle's throw has gone and its strength; a reader sets the state's duration.
+  void NetFields(NetFieldIo& io) override;
 
  private:
   const WeaponGrenadeClass* Grenade() const { return static_cast<const WeaponGrenadeClass*>(mCurClass); }

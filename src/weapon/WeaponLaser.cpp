@@ -8,6 +8,7 @@
 #include "effects/SKEffectClass.h"
 #include "entity/GameObject.h"
 #include "entity/PropertyValue.h"
+#include "net/transport/NetFieldIo.h"
 #include "weapon/Aimer.h"
 #include "weapon/OrdnanceClass.h"
 #include "weapon/OrdnanceDesc.h"
@@ -131,4 +132,9 @@ bool WeaponLaser::Fire(float step) {
     CombatUtil::SendDamageEvent(mOwner, desc.target, mTrigger);
   }
   return true;
+}
+
+void WeaponLaser::NetFields(NetFieldIo& io) {
+  Weapon::NetFields(io);
+  io.Fixed(mBeamTimeLeft, 0.0f, Laser()->beamDuration, 6);
 }

@@ -51,6 +51,8 @@ class WeaponLaser : public Weapon {
   void EnterEmpty() override;
   bool CheckFire() override;
   bool FireDone() override;
+  // The beam time left.
+  void NetFields(NetFieldIo& io) override;
 
  private:
   const WeaponLaserClass* Laser() const { return static_cast<const WeaponLaserClass*>(mCurClass); }

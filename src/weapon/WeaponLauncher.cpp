@@ -7,6 +7,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/PropertyValue.h"
+#include "net/transport/NetFieldIo.h"
 #include "weapon/OrdnanceMissile.h"
 
 namespace {
@@ -120,3 +121,9 @@ void WeaponLauncher::EnterEmpty() {
   mStateTimeLimit = Launcher()->shotDelay;
 }
 
+
+void WeaponLauncher::NetFields(NetFieldIo& io) {
+  WeaponCannon::NetFields(io);
+  io.Flag(mLocked);
+  if (io.Reading() && mState == kCharge) mStateTimeLimit = Launcher()->lockTime;
+}

@@ -57,6 +57,8 @@ class WeaponLauncher : public WeaponCannon {
   bool CheckCharge() override;
   // The lock tone plays only for a player with a local controller.
   bool PlaysChargeSound() const override;
+  // The cannon's fields and the lock flag; while charging the lock time is the duration.
+  void NetFields(NetFieldIo& io) override;
 
  private:
   const WeaponLauncherClass* Launcher() const { return static_cast<const WeaponLauncherClass*>(mCurClass); }

@@ -13,6 +13,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "net/transport/NetFieldIo.h"
 #include "weapon/Aimer.h"
 #include "weapon/DamageDesc.h"
 
@@ -174,3 +175,9 @@ bool WeaponMelee::Deflect(const VekVector3&, const VekVector3& position) {
 }
 
 static_assert(sizeof(WeaponMelee) <= Weapon::kPoolBlockSize, "a blade fits a weapon pool block");
+
+void WeaponMelee::NetFields(NetFieldIo& io) {
+  Weapon::NetFields(io);
+  // A swing's blow is shown once: only a record from its first moments signals it.
+  if (io.Reading() && mState >= kFire1 && mState <= kFire3 && mStateTimer < kSignalWindow) mFired = true;
+}

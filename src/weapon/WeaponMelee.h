@@ -44,6 +44,8 @@ class WeaponMeleeClass : public WeaponClass {
 
 class WeaponMelee : public Weapon {
  public:
+  // A client shows a swing's blow only from a record this early in the swing (seconds).
+  static constexpr float kSignalWindow = 0.2f;
   static constexpr uint32_t rttiHashWeaponMelee = VekHash("WeaponMelee").Get();
   static constexpr float kReach = 2.0f;        // metres from the fire point
   static constexpr int kMaxStruck = 10;        // objects one strike gathers at most
@@ -66,6 +68,8 @@ class WeaponMelee : public Weapon {
   int GetStrikeCount() const { return mStrikes; }
 
  protected:
+  // No fields of its own; a reader early in a swing signals the blow.
+  void NetFields(NetFieldIo& io) override;
   void EnterFire() override;
   bool UpdateFire(float dt) override;
   // A fresh press; holding does not repeat attacks.

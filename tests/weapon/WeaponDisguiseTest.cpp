@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/VekHash.h"
+#include "net/transport/NetPktGroup.h"
 #include "rules/Character.h"
 #include "rules/TeamManager.h"
 #include "tests/weapon/WeaponTestSupport.h"
@@ -179,6 +180,36 @@ TEST_F(WeaponDisguises, NothingToWearOutsideTheMainSidesOrWithoutAnEnemyWeapon) 
   EXPECT_EQ(w->GetEnemyTeam(), nullptr);
   Press(w);
   EXPECT_FALSE(w->IsDisguised());
+}
+
+TEST_F(WeaponDisguises, ARecordRaisesOrDropsTheDisguiseInOneRead) {
+  TeamManager::GetTeam(2)->AddClass(&look, 4);
+  WeaponDisguise* w = Wear(1);
+  const auto record = [w] {
+    NetPktGroup g;
+    g.BeginWrite();
+    w->Write(g);
+    g.EndWrite();
+    return g;
+  };
+  NetPktGroup bare = record();
+  Press(w);
+  ASSERT_TRUE(w->IsDisguised());
+  NetPktGroup disguised = record();
+  w->Deselect();
+  ASSERT_FALSE(w->IsDisguised());
+
+  disguised.BeginRead();
+  w->Read(disguised);
+  EXPECT_FALSE(disguised.Failed());
+  EXPECT_TRUE(w->IsDisguised());
+  EXPECT_EQ(wearer.object.GetPerceivedTeam(), 2);
+  EXPECT_EQ(wearer.object.model, Model(gEnemyModel));
+  bare.BeginRead();
+  w->Read(bare);
+  EXPECT_FALSE(w->IsDisguised());
+  EXPECT_EQ(wearer.object.GetPerceivedTeam(), 1);
+  EXPECT_EQ(wearer.object.model, Model(gSoldierModel));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "net/game/NetCodecs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/VekMatrix.h"
@@ -49,6 +50,27 @@ void NetCodecs::BeginNetLOD() {
   netLOD = 0;
   lastNetLOD = 0;
 }
+
+void NetCodecs::WriteLodHeader(NetPktGroup& group, int level, bool fullState) {
+  if (fullState) return;
+  level = level != 0 ? 1 : 0;
+  if (level == lastNetLOD) {
+    group.WriteBits(1, 1);
+  } else {
+    group.WriteBits(0, 1);
+    group.WriteBits(uint32_t(level), 2);
+    lastNetLOD = level;
+  }
+  netLOD = level;
+}
+
+void NetCodecs::ReadLodHeader(NetPktGroup& group, bool fullState) {
+  if (fullState) return;
+  if (group.ReadBits(1) == 0) lastNetLOD = std::min(int(group.ReadBits(2)), 1);
+  netLOD = lastNetLOD;
+}
+
+void NetCodecs::EndNetLOD() { netLOD = 0; }
 
 void NetCodecs::WriteString(NetPktGroup& group, const char* text) {
   uint32_t length = 0;

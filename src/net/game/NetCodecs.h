@@ -26,6 +26,16 @@ constexpr uint32_t kNoTeam = 7;
 
 // netLOD and lastNetLOD back to 0.
 void BeginNetLOD();
+// The level header of a soldier record at the given level (0 or 1): nothing in a full state
+// (whose records all stay at level 0); else the bit 1 when the level is the previous record's,
+// or the bit 0 and the level in 2 bits. Sets netLOD for the record's fields; the record's end
+// puts it back to 0 (EndNetLOD).
+void WriteLodHeader(NetPktGroup& group, int level, bool fullState);
+// The reader's side: netLOD from the header, or the previous record's level. A level beyond 1
+// (never written) reads as 1.
+void ReadLodHeader(NetPktGroup& group, bool fullState);
+// After a soldier record, on both sides.
+void EndNetLOD();
 
 // An 8-bit length (cut at 255) and that many 8-bit characters.
 void WriteString(NetPktGroup& group, const char* text);

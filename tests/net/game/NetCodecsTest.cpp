@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
@@ -237,6 +238,59 @@ TEST_F(NetGameCodecs, MatricesAndVectorsRoundTripWithinTheirRanges) {
   EXPECT_NEAR(back.y, -0.5f, 1e-3f);
   EXPECT_NEAR(back.z, -1.0f, 1e-3f);
   group.Free();
+}
+
+TEST_F(NetGameCodecs, SoldierLevelHeadersCarryOnlyChanges) {
+  // Levels of consecutive soldier records in one update, the header bits each writes, and the
+  // level the reader arrives at.
+  struct Record {
+    int level;
+    std::vector<int> header;
+  };
+  struct Case {
+    const char* name;
+    bool fullState;
+    std::vector<Record> records;
+  };
+  const Case cases[] = {
+      // Two level-0 records each start with 1; the own soldier after them with 0 then 1 in 2
+      // bits; a level-0 record after it with 0 then 0.
+      {"update", false, {{0, {1}}, {0, {1}}, {1, {0, 1, 0}}, {1, {1}}, {0, {0, 0, 0}}}},
+      // No level bits in a full state, and every record at level 0.
+      {"full", true, {{0, {}}, {1, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetPktGroup g;
+    g.BeginWrite();
+    NetCodecs::BeginNetLOD();
+    std::vector<int> levels;
+    for (const Record& r : c.records) {
+      const int before = g.GetBitCount();
+      NetCodecs::WriteLodHeader(g, c.fullState ? 0 : r.level, c.fullState);
+      levels.push_back(netLOD);
+      EXPECT_EQ(g.GetBitCount() - before, int(r.header.size()));
+      g.WriteBits(0x5, 3);  // the record's fields
+      NetCodecs::EndNetLOD();
+      EXPECT_EQ(netLOD, 0);
+    }
+    g.EndWrite();
+    g.BeginRead();
+    NetCodecs::BeginNetLOD();
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      for (int bit : c.records[i].header) EXPECT_EQ(int(g.ReadBits(1)), bit);
+      g.ReadBits(3);
+    }
+    g.BeginRead();
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      SCOPED_TRACE(i);
+      NetCodecs::ReadLodHeader(g, c.fullState);
+      EXPECT_EQ(netLOD, levels[i]);
+      EXPECT_EQ(g.ReadBits(3), 0x5u);
+      NetCodecs::EndNetLOD();
+    }
+    EXPECT_FALSE(g.Failed());
+  }
 }
 
 }  // namespace
