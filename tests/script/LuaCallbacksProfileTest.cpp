@@ -75,6 +75,13 @@ const std::vector<RowSpec>& SaveRows() {
       {"ScriptCB_DoInitialMemcardCheck", {}, 1},
       {"ScriptCB_SetSplitscreen", {{Arg::kAny, Answer::kTaken, Answer::kTaken}}, 0},
       {"ScriptCB_IsSplitscreen", {}, 1},
+      {"ScriptCB_GetMaxMissionQueue", {}, 1},
+      {"ScriptCB_GetAutoNetIsDedicated", {}, 1},
+      {"ScriptCB_ShouldShowDemoPostscreen", {}, 1},
+      {"ScriptCB_GetQuitPlayer", {}, 1},
+      {"ScriptCB_SetQuitPlayer", {{Arg::kInteger, Answer::kNothing, Answer::kNothing}}, 0,
+       Answer::kNothing},
+      {"ScriptCB_Reboot", {}, 0},
       // Only a choice 1..3 reaches the save manager.
       {"ScriptCB_LoadSavePopupResult", {{Arg::kTeam, Answer::kNothing, Answer::kNothing}}, 0,
        Answer::kNothing},
@@ -172,6 +179,15 @@ TEST_F(ScriptProfileRows, SavePromptAnswersOneToThree) {
     ASSERT_EQ(LuaHelper::DoString(L, ("ScriptCB_LoadSavePopupResult(" + std::to_string(choice) + ")").c_str()), 0);
     EXPECT_EQ(gAnswer, choice >= 1 && choice <= 3 ? choice : 0) << choice;
   }
+}
+
+TEST_F(ScriptProfileRows, FixedAnswersAndTheQuitPlayer) {
+  EXPECT_EQ(Eval("ScriptCB_GetMaxMissionQueue()"), "64");
+  EXPECT_EQ(Eval("ScriptCB_GetAutoNetIsDedicated()"), "1");
+  EXPECT_EQ(Eval("ScriptCB_ShouldShowDemoPostscreen()"), "nil");
+  EXPECT_EQ(Eval("ScriptCB_GetQuitPlayer()"), "1");
+  ASSERT_EQ(LuaHelper::DoString(L, "ScriptCB_SetQuitPlayer(2) ScriptCB_SetQuitPlayer('3')"), 0);
+  EXPECT_EQ(Eval("ScriptCB_GetQuitPlayer()"), "2");
 }
 
 TEST_F(ScriptProfileRows, FirstMemoryCardCheckIsAskedForOnce) {

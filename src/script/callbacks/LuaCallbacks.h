@@ -375,6 +375,12 @@ class Lua_Callbacks {
   static int ScriptCB_SetSplitscreen(lua_State* L);
   static int ScriptCB_IsSplitscreen(lua_State* L);
   static int ScriptCB_LoadSavePopupResult(lua_State* L);
+  static int ScriptCB_GetMaxMissionQueue(lua_State* L);
+  static int ScriptCB_GetAutoNetIsDedicated(lua_State* L);
+  static int ScriptCB_ShouldShowDemoPostscreen(lua_State* L);
+  static int ScriptCB_GetQuitPlayer(lua_State* L);
+  static int ScriptCB_SetQuitPlayer(lua_State* L);
+  static int ScriptCB_Reboot(lua_State* L);
   // Back to the start of a run: the first memory card check not yet asked for.
   static void ResetProfileRows();
 

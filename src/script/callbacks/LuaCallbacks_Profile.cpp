@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "net/transport/MissionPlayList.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/MetagameCallbacks.h"
@@ -15,6 +16,7 @@
 namespace {
 
 int sDoInitialMemcardCheck = 1;
+int sQuitPlayer = 1;  // the local player who chose to quit
 
 void CallDone(const char* name, bool success) {
   if (lua_State* L = LuaHelper::GetLuaState()) LuaHelper::CallGlobalProc(L, name, success);
@@ -79,7 +81,10 @@ int MetagameExists(lua_State* L, int type) {
 
 }  // namespace
 
-void Lua_Callbacks::ResetProfileRows() { sDoInitialMemcardCheck = 1; }
+void Lua_Callbacks::ResetProfileRows() {
+  sDoInitialMemcardCheck = 1;
+  sQuitPlayer = 1;
+}
 
 int Lua_Callbacks::ScriptCB_DoInitialMemcardCheck(lua_State* L) {
   LuaHelper::PushBool(L, sDoInitialMemcardCheck != 0);
@@ -166,3 +171,32 @@ int Lua_Callbacks::ScriptCB_LoadSavePopupResult(lua_State* L) {
   if (choice >= 1 && choice <= 3 && services.answerSavePrompt) services.answerSavePrompt(choice);
   return 0;
 }
+
+int Lua_Callbacks::ScriptCB_GetMaxMissionQueue(lua_State* L) {
+  lua_pushnumber(L, MissionPlayList::GetMaxSize());
+  return 1;
+}
+
+// This platform's automatic sessions always host without a client world of their own.
+int Lua_Callbacks::ScriptCB_GetAutoNetIsDedicated(lua_State* L) {
+  LuaHelper::PushBool(L, true);
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_ShouldShowDemoPostscreen(lua_State* L) {
+  LuaHelper::PushBool(L, false);
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_GetQuitPlayer(lua_State* L) {
+  lua_pushnumber(L, sQuitPlayer);
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_SetQuitPlayer(lua_State* L) {
+  if (lua_gettop(L) == 1 && lua_type(L, 1) == LUA_TNUMBER) sQuitPlayer = ToInteger(lua_tonumber(L, 1));
+  return 0;
+}
+
+// Nothing to restart on this platform.
+int Lua_Callbacks::ScriptCB_Reboot(lua_State*) { return 0; }
