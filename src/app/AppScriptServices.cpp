@@ -1,6 +1,7 @@
 #include "app/AppScriptServices.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
@@ -8,7 +9,9 @@
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
+#include "app/SaveGameManager.h"
 #include "app/ShellLoop.h"
+#include "app/Skarnel.h"
 #include "core/VekFile.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
@@ -24,6 +27,29 @@ void ReadDataFileInGame(const char* name) {
 }
 
 uint32_t CurrentState() { return GameState::GetState(); }
+
+// The save manager's completion comes without arguments: the library's completion is kept
+// here and handed the manager's success.
+void (*sMetagameDone)(bool) = nullptr;
+void MetagameOpDone() {
+  if (auto done = std::exchange(sMetagameDone, nullptr)) done(SaveGameManager::GetSuccess());
+}
+
+void StartMetagameOp(Lua_Callbacks::MetagameOp op, const uint16_t* name, int type,
+                     void (*done)(bool)) {
+  sMetagameDone = done;
+  switch (op) {
+    case Lua_Callbacks::MetagameOp::kSave:
+      SaveGameManager::StartSaveMetagame(MetagameOpDone, name, unsigned(type));
+      break;
+    case Lua_Callbacks::MetagameOp::kLoad:
+      SaveGameManager::StartLoadMetagame(MetagameOpDone, name, unsigned(type));
+      break;
+    case Lua_Callbacks::MetagameOp::kDelete:
+      SaveGameManager::StartDeleteMetagame(MetagameOpDone, name, unsigned(type));
+      break;
+  }
+}
 
 // The legal screen shows once per run: "/nointro" or a first answer mark it shown.
 bool ShouldShowLegal() {
@@ -106,6 +132,14 @@ void AppScriptServices::Install() {
   services.shouldShowLegal = ShouldShowLegal;
   services.requestQuit = bxRequestQuit;
   services.autoNetReinforcements = CurrentAutoNetReinforcements;
+  services.startMetagameOp = StartMetagameOp;
+  services.answerSavePrompt = SaveGameManager::Input_Accept;
+  services.isUniqueSaveName = [](const uint16_t* name, int type) {
+    SaveGameManager::ResetFileList();  // the folder as it is now
+    return SaveGameManager::IsUniqueFilename(name, type);
+  };
+  services.cameraCount = [] { return int(Skarnel::mNumCameras); };
+  services.setCameraCount = [](int count) { Skarnel::mNumCameras = count; };
   SetGuiServices(services);
   services.movie = StateMovie;
   services.movieFullName = MovieFullName;

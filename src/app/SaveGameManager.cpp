@@ -2,12 +2,12 @@
 
 #include <thread>
 
-#include "app/MetagameCallbacks.h"
 #include "app/SaveFsm.h"
 #include "app/detail/ProfileLayout.h"
 #include "core/VekError.h"
 #include "core/VekUnicode.h"
 #include "core/VekValues.h"
+#include "script/callbacks/MetagameCallbacks.h"
 #include "view/input/SKInputManager.h"
 
 SaveGameManager::DoneCallback SaveGameManager::mOnDone = nullptr;

@@ -2,18 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "SaveTestFolder.h"
-#include "app/MetagameCallbacks.h"
 #include "app/SaveFsm.h"
 #include "app/detail/ProfileLayout.h"
 #include "core/VekHash.h"
 #include "core/VekUnicode.h"
 #include "port/BXWin32.h"
+#include "script/callbacks/MetagameCallbacks.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -57,7 +58,7 @@ class AppSaveGameManager : public ::testing::Test {
     SaveGameManager::SetMemoryMode(false);
     SaveFile::SetLocalTimeSource(nullptr);
     SaveDevice::SetFreeSpaceOverride(std::nullopt);
-    MetagameCallbacks::SetCurrentMetagameRecord(nullptr, 0);
+    MetagameCallbacks::Reset();
     PlayerProfile::ResetAllProfiles();
     PlayerProfile::mCurProfile = -1;
   }
@@ -202,15 +203,15 @@ TEST_F(AppSaveGameManager, DiskFullAsksThenFails) {
 
 TEST_F(AppSaveGameManager, MetagameSaveListLoadDelete) {
   MakeProfile(0, "Bob");
-  std::array<uint8_t, 16> record{};
-  for (size_t i = 0; i < record.size(); ++i) record[i] = uint8_t(i * 7);
-  const auto original = record;
-  MetagameCallbacks::SetCurrentMetagameRecord(record.data(), record.size());
+  auto* record = static_cast<uint8_t*>(MetagameCallbacks::GetCurrentMetagameData());
+  const unsigned size = MetagameCallbacks::GetCurrentMetagameSize();
+  for (unsigned i = 0; i < size; ++i) record[i] = uint8_t(i * 7);
 
   SaveGameManager::StartSaveMetagame(Done, nullptr, kSaveFileMetagame);
   RunFrames();
   ASSERT_TRUE(SaveGameManager::GetSuccess());
   EXPECT_TRUE(fs::exists(folder.Saves() + "Bob0bbd855e.gc"));
+  const std::vector<uint8_t> original(record, record + size);  // as saved
   EXPECT_EQ(Narrow(MetagameCallbacks::GetLastMetagameFilename()), "Bob0bbd855e");
 
   SaveGameManager::ResetFileList();
@@ -235,12 +236,12 @@ TEST_F(AppSaveGameManager, MetagameSaveListLoadDelete) {
   ASSERT_TRUE(SaveGameManager::GetSuccess());
   EXPECT_TRUE(fs::exists(folder.Saves() + "Bob0bbd855f.gc"));
 
-  record.fill(0xEE);
+  std::fill(record, record + size, uint8_t(0xEE));
   sDoneCalls = 0;
   SaveGameManager::StartLoadMetagame(Done, W("Bob0bbd855f").data(), kSaveFileMetagame);
   RunFrames();
   ASSERT_TRUE(SaveGameManager::GetSuccess());
-  EXPECT_EQ(record, original);
+  EXPECT_EQ(std::vector<uint8_t>(record, record + size), original);
 
   sDoneCalls = 0;
   SaveGameManager::StartDeleteMetagame(Done, W("Bob0bbd855f").data(), kSaveFileMetagame);
@@ -253,8 +254,6 @@ TEST_F(AppSaveGameManager, FailedMetagameWriteKeepsTheOldSave) {
   fs::create_directories(folder.Saves());
   SaveTestFolder::Write(folder.Saves() + "Old.gc", {1, 2, 3});
   MakeProfile(0, "a/b");  // the new name cannot become a file name
-  uint8_t record[4] = {};
-  MetagameCallbacks::SetCurrentMetagameRecord(record, 4);
   SaveGameManager::StartSaveMetagame(Done, W("Old").data(), kSaveFileMetagame);
   for (int i = 0; i < 5; ++i) SaveGameManager::Update(0.016f);
   EXPECT_EQ(std::string(SaveGameManager::GetSaveFsm().GetMessageKey()), "ifs.loadsave_pc.save16");

@@ -86,6 +86,8 @@ class Lua_Callbacks {
     kVehicleNotifyRadius,  // metres
   };
 
+  enum class MetagameOp : uint8_t { kSave, kLoad, kDelete };
+
   // What the rows ask of the engine. Installed once at start-up.
   struct Services {
     // Reads a level file: subLevels holds the VekHash of each wanted sub-level (null and 0:
@@ -182,6 +184,18 @@ class Lua_Callbacks {
     // The path of a movie file a script names: in the data folder, or with addOn in the
     // current add-on's; false for names that leave their folder.
     bool (*movieFullName)(const char* name, bool addOn, char* out, size_t size) = nullptr;
+    // Conquest save files of the save manager (type 2, or 3 for split screen): starts the
+    // operation on the named file (saving: the file it replaces, or null); done comes with
+    // the success once the operation has ended. Hostile names fail the operation.
+    void (*startMetagameOp)(MetagameOp op, const uint16_t* name, int type,
+                            void (*done)(bool success)) = nullptr;
+    // The player's answer (1..3) to the save manager's question.
+    void (*answerSavePrompt)(int choice) = nullptr;
+    // True when no save file of the type has that name.
+    bool (*isUniqueSaveName)(const uint16_t* name, int type) = nullptr;
+    // The number of cameras (views) the next mission runs with.
+    int (*cameraCount)() = nullptr;
+    void (*setCameraCount)(int count) = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -348,6 +362,34 @@ class Lua_Callbacks {
   static int ScriptCB_GetPlatform(lua_State* L);
   static int ScriptCB_DoFile(lua_State* L);
   static int ScriptCB_GetShellActive(lua_State* L);
+
+  // General table: saves, logins and mission entry (LuaCallbacks_Profile).
+  static constexpr int kMetagameSaveType = 2;
+  static constexpr int kMetagameSplitSaveType = 3;
+  static constexpr size_t kLoginNameChars = 64;  // "ScriptCB_TrimLoginName" keeps this many
+  static int ScriptCB_DoInitialMemcardCheck(lua_State* L);
+  static int ScriptCB_TrimLoginName(lua_State* L);
+  static int ScriptCB_StartNewMetagame(lua_State* L);
+  static int ScriptCB_IsCurrentMetagame(lua_State* L);
+  static int ScriptCB_StartSaveMetagame(lua_State* L);
+  static int ScriptCB_StartSaveMetagameSplitScreen(lua_State* L);
+  static int ScriptCB_StartLoadMetagame(lua_State* L);
+  static int ScriptCB_StartLoadMetagameSplitScreen(lua_State* L);
+  static int ScriptCB_StartDeleteMetagame(lua_State* L);
+  static int ScriptCB_StartDeleteMetagameSplitScreen(lua_State* L);
+  static int ScriptCB_DoesMetagameExistOnCard(lua_State* L);
+  static int ScriptCB_DoesMetagameExistOnCardSplitScreen(lua_State* L);
+  static int ScriptCB_SetSplitscreen(lua_State* L);
+  static int ScriptCB_IsSplitscreen(lua_State* L);
+  static int ScriptCB_LoadSavePopupResult(lua_State* L);
+  static int ScriptCB_GetMaxMissionQueue(lua_State* L);
+  static int ScriptCB_GetAutoNetIsDedicated(lua_State* L);
+  static int ScriptCB_ShouldShowDemoPostscreen(lua_State* L);
+  static int ScriptCB_GetQuitPlayer(lua_State* L);
+  static int ScriptCB_SetQuitPlayer(lua_State* L);
+  static int ScriptCB_Reboot(lua_State* L);
+  // Back to the start of a run: the first memory card check not yet asked for.
+  static void ResetProfileRows();
 
   // Sound table.
   static int SetSoundEffect(lua_State* L);

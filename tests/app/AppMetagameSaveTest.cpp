@@ -1,0 +1,151 @@
+// Conquest saves from the script rows through the save manager the program installs, in a
+// temporary save folder.
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SaveTestFolder.h"
+#include "app/AppScriptServices.h"
+#include "app/PlayerProfile.h"
+#include "app/SaveFile.h"
+#include "app/SaveGameManager.h"
+#include "app/Skarnel.h"
+#include "port/BXWin32.h"
+#include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "script/callbacks/MetagameCallbacks.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+void FixedClock(SYSTEMTIME* t) {
+  *t = {};
+  t->wYear = 2005;
+  t->wMonth = 6;
+  t->wDay = 7;
+  t->wHour = 17;
+  t->wMinute = 50;
+  t->wSecond = 22;
+}
+
+// A UTF-16 text as the Lua source of its string (each unit, little-endian, and the zero).
+std::string Utf16Source(const std::string& text) {
+  std::string s = "'";
+  for (char c : text) s += std::string(1, c) + "\\000";
+  return s + "\\000\\000'";
+}
+
+class AppMetagameSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SaveGameManager::Init(false);
+    SaveGameManager::SetMemoryMode(false);
+    SaveFile::SetLocalTimeSource(FixedClock);
+    PlayerProfile::ResetAllProfiles();
+    std::vector<uint16_t> name = {'B', 'o', 'b', 0};
+    PlayerProfile::GetProfile(0)->InitProfile(name.data());
+    MetagameCallbacks::Reset();
+    AppScriptServices::Install();
+    L = LuaHelper::NewState();
+    ASSERT_NE(L, nullptr);
+    LuaHelper::SetLuaState(L);
+    Lua_Callbacks::Init(L);
+    Run(R"(
+      done = {}
+      function ifs_saveop_SaveMetagameDone(ok) done[#done + 1] = "save " .. tostring(ok) end
+      function ifs_saveop_LoadMetagameDone(ok) done[#done + 1] = "load " .. tostring(ok) end
+      function ifs_saveop_DeleteMetagameDone(ok) done[#done + 1] = "delete " .. tostring(ok) end
+      metagame_state = { team1 = { teamname = "Red", ColorR = 200 }, team2 = { teamname = "Blue" },
+                         planets = {}, era = "ry", pickteam = 2, CurTime = 3.5, mWonMaps2 = 1 }
+      for i = 1, 10 do metagame_state.planets["planet" .. i] = { owner1 = i, charge = -i } end
+      metagame_state_local = { mIsSplitscreen = nil, mJoystickTeams = { 1, 2 } })");
+  }
+  void TearDown() override {
+    for (int i = 0; i < 5; ++i) SaveGameManager::Update(0.016f);
+    LuaHelper::SetLuaState(nullptr);
+    lua_close(L);
+    Lua_Callbacks::SetServices({});
+    SaveFile::SetLocalTimeSource(nullptr);
+    MetagameCallbacks::Reset();
+    PlayerProfile::ResetAllProfiles();
+  }
+  void Run(const std::string& text) {
+    EXPECT_EQ(LuaHelper::DoString(L, text.c_str()), 0) << text;
+    lua_settop(L, 0);
+  }
+  // The completions the script saw, after frames of the save manager; a question the manager
+  // asks on a failure is answered as the save screens do.
+  std::string Done() {
+    for (int i = 0; i < 20; ++i) SaveGameManager::Update(0.016f);
+    Run("if #done == 0 then ScriptCB_LoadSavePopupResult(2) end");
+    for (int i = 0; i < 20; ++i) SaveGameManager::Update(0.016f);
+    lua_getglobal(L, "table");
+    lua_getfield(L, -1, "concat");
+    lua_getglobal(L, "done");
+    lua_pushstring(L, ", ");
+    lua_call(L, 2, 1);
+    std::string s = lua_tostring(L, -1);
+    lua_settop(L, 0);
+    Run("done = {}");
+    return s;
+  }
+  std::vector<uint8_t> Record() {
+    const auto* p = static_cast<const uint8_t*>(MetagameCallbacks::GetCurrentMetagameData());
+    return {p, p + MetagameCallbacks::GetCurrentMetagameSize()};
+  }
+
+  SaveTestFolder folder;
+  LogCapture log;
+  lua_State* L = nullptr;
+};
+
+TEST_F(AppMetagameSave, ConquestSavedAndLoadedThroughTheSaveManager) {
+  Run("ScriptCB_SaveMetagameState() ScriptCB_StartSaveMetagame(1)");
+  EXPECT_EQ(Done(), "save 1");
+  EXPECT_TRUE(std::filesystem::exists(folder.Saves() + "Bob0bbd855e.gc"));
+  const std::vector<uint8_t> saved = Record();
+  const std::string file = Utf16Source("Bob0bbd855e");
+  Run("exists = ScriptCB_DoesMetagameExistOnCard(" + file + ") current = ScriptCB_IsCurrentMetagame()");
+  Run("assert(exists == 1 and current == 1)");
+
+  MetagameCallbacks::Reset();
+  Run("ScriptCB_StartLoadMetagame(" + file + ")");
+  EXPECT_EQ(Done(), "load 1");
+  EXPECT_EQ(Record(), saved);
+  Run("assert(ScriptCB_IsMetagameStateSaved() == 1) assert(ScriptCB_IsCurrentMetagame() == 1)");
+  Run("metagame_state.team1.teamname = nil ScriptCB_LoadMetagameState()");
+  Run("assert(metagame_state.team1.teamname == 'Red')");
+  Run("assert(metagame_state.planets.planet10.charge == -10)");
+  Run("assert(metagame_state_local.mJoystickTeams[2] == 2)");
+
+  // A file that is not there fails the load and forgets the state.
+  Run("ScriptCB_StartLoadMetagame(" + Utf16Source("Nobody") + ")");
+  EXPECT_EQ(Done(), "load nil");
+  Run("assert(ScriptCB_IsMetagameStateSaved() == nil)");
+
+  Run("ScriptCB_StartDeleteMetagame(" + file + ")");
+  EXPECT_EQ(Done(), "delete 1");
+  EXPECT_FALSE(std::filesystem::exists(folder.Saves() + "Bob0bbd855e.gc"));
+  Run("ScriptCB_StartNewMetagame() assert(ScriptCB_IsCurrentMetagame() == nil)");
+}
+
+TEST_F(AppMetagameSave, HostileNamesFailThroughTheCompletion) {
+  Run("ScriptCB_StartDeleteMetagame(" + Utf16Source("../x") + ")");
+  EXPECT_EQ(Done(), "delete nil");
+  Run("ScriptCB_StartLoadMetagame(" + Utf16Source("../x") + ")");
+  EXPECT_EQ(Done(), "load nil");
+}
+
+TEST_F(AppMetagameSave, SplitscreenSetsTheCameraCount) {
+  Run("ScriptCB_SetSplitscreen(1)");
+  EXPECT_EQ(Skarnel::mNumCameras, 2);
+  Run("assert(ScriptCB_IsSplitscreen() == 1) ScriptCB_SetSplitscreen(nil)");
+  EXPECT_EQ(Skarnel::mNumCameras, 1);
+  Run("assert(ScriptCB_IsSplitscreen() == nil)");
+}
+
+}  // namespace
