@@ -161,7 +161,6 @@ PerformanceTimer sRenderTimer("Render");
 PerformanceTimer sNonRenderTimer("Non-Render");
 PerformanceTimer sAITimer("AI");
 PerformanceTimer sCollisionTimer("Collision");
-PerformanceTimer sFoliageCollisionTimer("FoliageCollision");
 PerformanceTimer sThreadsTimer("Threads");
 
 // ---- default pool counts ----

@@ -10,6 +10,7 @@
 #include "collision/CollisionResult.h"
 #include "collision/Restrictor.h"
 #include "core/MemoryPool.h"
+#include "core/PerformanceTimer.h"
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "effects/MotionBlurEffect.h"
@@ -39,6 +40,8 @@ namespace {
 
 constexpr VekVector3 kUp{0.0f, 1.0f, 0.0f};
 constexpr float kTinyLengthSquared = 1e-12f;
+constexpr float kFoliageInterval = 0.2f;  // seconds between foliage tests
+PerformanceTimer gFoliageTimer("FoliageCollision");
 
 // The posture tables of movement (stand, crouch, prone).
 constexpr float kCollisionRadius[3] = {0.72f, 0.45f, 0.8f};
@@ -836,6 +839,14 @@ bool EntitySoldier::Update(float dt) {
   }
   UpdateFoleyFX(dt);
   UpdateLoopSounds();
+  // Only a soldier that is drawn up close (it holds a full animator) rustles the props it walks
+  // into; five tests a second are enough for walking pace.
+  if (mAnimator != nullptr && mFoliageTime > kFoliageInterval) {
+    const PerformanceTimer::Scope timed(gFoliageTimer);
+    FoliageCollision();
+    mFoliageTime = 0.0f;
+  }
+  if (!GameHooks::NetworkPlay() || GameHooks::LocalTurn()) mFoliageTime += dt;
 
   for (float value : {GetPosition().x, GetAxis(kAxisForward), GetAxis(kAxisTurn), mVelocity.x}) {
     VekValues::Check(kValuesHigh, value);

@@ -425,6 +425,7 @@ class EntitySoldier : public EntityGeometry,
   OrdnanceGrapplingHook* mGrapplingHook = nullptr;
   bool mSkippedTurn = false;
   float mSkipCarryTime = 0.0f;
+  float mFoliageTime = 0.0f;  // since the last foliage test
   bool mHasFired = false;
   float mDrownTime = 3.0f;
   VekMatrix mPrevMatrix;

@@ -704,6 +704,8 @@ bool CommandPost::Update(float dt) {
     const Team* owner = TeamManager::GetTeam(GetTeam());
     PlayVoiceOver(owner ? owner->GetSideCode() : Team::kNeutral, kStreamActive);
   }
+  // A post that changed hands (captured or neutralised) tells every client.
+  if (GetTeam() != before && IsNetworkHost()) RaiseChangeTeam(this);
   return true;
 }
 

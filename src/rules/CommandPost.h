@@ -175,8 +175,8 @@ class CommandPost : public Thread, public VuvHeapObject {
   // A game message; tests and the network layer read them through the message hook.
   using MessageHook = void (*)(int type, int playerIndex, int team, const CommandPost* post);
   static MessageHook sMessageHook;
-  // The change-team event a network host sends to every player when a carrier dies or comes
-  // back; the network layer reads it through this hook.
+  // The change-team event a network host sends to every player when a post changes hands or
+  // its carrier dies or comes back; the network layer reads it through this hook.
   using ChangeTeamHook = void (*)(const CommandPost* post);
   static ChangeTeamHook sChangeTeamHook;
   static void RaiseChangeTeam(const CommandPost* post) {

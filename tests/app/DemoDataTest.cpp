@@ -89,6 +89,7 @@
 #include "entity/MountedTurretClass.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
+#include "net/transport/NetPktGroup.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
 #include "sound/snd/SndBus.h"
@@ -855,6 +856,32 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
   ASSERT_NE(body, nullptr);
   ASSERT_EQ(LuaHelper::DoString(LuaHelper::GetLuaState(), "ScriptCB_PlayerSuicide(2)"), 0);
   EXPECT_EQ(me->GetUnit(), unit);
+  // Networked, the request waits for the host: the unit lives on, and this machine's next move
+  // packet carries the request (counter 1) for local player 0.
+  {
+    const bool wasEnabled = netEnabled;
+    const int wasLocal = NetCommP::GetLocalIndex(0);
+    NetTurnState& turns = NetTurns();
+    const uint32_t wasTurn = turns.clientTurnNumber, wasAcked = turns.clientAckedTurnNumber;
+    netEnabled = true;
+    NetCommP::GetLocalIndex(0) = 0;
+    turns.clientTurnNumber = wasAcked + 1;
+    ASSERT_EQ(LuaHelper::DoString(LuaHelper::GetLuaState(), "ScriptCB_PlayerSuicide(0)"), 0);
+    EXPECT_EQ(me->GetUnit(), unit);
+    EXPECT_TRUE(body->IsAlive());
+    NetPktGroup written;
+    written.BeginWrite();
+    NetGame::WriteSuicideRequest(written);
+    const std::vector<uint8_t> bytes = written.Bytes();
+    NetPktGroup read(bytes);
+    read.BeginRead();
+    EXPECT_EQ(read.ReadBits(1), 1u);  // local player 0 asks
+    EXPECT_EQ(read.ReadBits(8), 1u);  // its first request
+    EXPECT_EQ(read.ReadBits(1), 1u);
+    netEnabled = wasEnabled;
+    NetCommP::GetLocalIndex(0) = wasLocal;
+    turns.clientTurnNumber = wasTurn;
+  }
   ASSERT_EQ(LuaHelper::DoString(LuaHelper::GetLuaState(), "ScriptCB_PlayerSuicide(0)"), 0);
   EXPECT_NE(me->GetUnit(), unit);
 }

@@ -190,9 +190,11 @@ class AppDemoFirstPersonDrawn : public AppDemoFirstPerson {
 
 }  // namespace
 
-// Disabled while the view model draws nothing visible: after the view button the first-person
-// frame shows the floor, the soldier standing ahead and the interface, but no pixel of the
-// hands' cyan, though the view model is active and runs its slots.
+// After the view button the first-person frame shows the hands' cyan in its lower right, in
+// front of the soldier standing ahead, and nothing of it once the view is back outside.
+// Disabled because it depends on the order of the binary's tests: it passes on its own
+// (--gtest_also_run_disabled_tests --gtest_filter='AppDemoFirstPersonDrawn.*'), but after the
+// undrawn first-person tests of this file the renderer has no device at its first check.
 TEST_F(AppDemoFirstPersonDrawn, DISABLED_TheTroopersHandsShowInTheLowerRight) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);

@@ -47,6 +47,10 @@
 #include "props/EntityTerrain.h"
 #include "support/TerrainFile.h"
 #include "support/WaterFile.h"
+#include "sound/GameSound.h"
+#include "tests/world/PropFixture.h"
+#include "world/PropCluster.h"
+#include "world/PropObject.h"
 #include "world/VuvWater.h"
 
 namespace {
@@ -1101,6 +1105,64 @@ TEST_F(SoldierWorld, IdleAndLowHealthSoundsLoop) {
   s->Kill();
   Turns(1);
   EXPECT_FALSE(s->GetLowHealthSoundHandle().IsPlaying());
+}
+
+// A soldier drawn up close rustles a prop it walks into once, from its own turn update, and the
+// next prop on its way once more; one that is not drawn (no animator) tests nothing.
+TEST_F(SoldierWorld, ADrawnSoldierWalkingIntoPropsPlaysEachCollisionSoundOnce) {
+  rig_test::UseRigAnimation();
+  PropTestModel bush("bush", 4.0f);  // found within 2 m of its middle
+  PropTestModel rock("rock", 4.0f);
+  PropGenerator::Init();
+  PropSource source;
+  PropModelSource a;
+  a.name = "bush";
+  a.collisionSound = "bush_rustle";
+  PropModelSource b;
+  b.name = "rock";
+  b.collisionSound = "rock_bump";
+  source.layers.push_back({0.0f, {}, {a, b}});
+  ReadProps(source);
+  PropCluster& cluster = *PropGenerator::mClusterObjectArray[0];
+  const float z[] = {-8.0f, -2.0f};  // the bush where the soldier stands, the rock ahead
+  for (int i = 0; i < 2; ++i) {
+    PropModel* model = PropGenerator::mPropLayers[0].mModels[i];
+    PropObject* object = model->CreateObject(-10.0f, -z[i], 0.0f);  // the file's z runs south
+    cluster.mLayers[0].mObjects.Add(&object->mNode, object);
+  }
+  cluster.SetRenderPos(VekVector3(-10.0f, 0.0f, -5.0f));
+  cluster.Activate();
+  static std::vector<uint32_t> played;
+  played.clear();
+  GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) {
+    const uint32_t id = sound.GetID();
+    if (id == VekHash("bush_rustle").Get() || id == VekHash("rock_bump").Get()) {
+      played.push_back(id);
+    }
+  };
+  EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -8.0f});
+  Turns(20);  // a second in the bush, never drawn
+  EXPECT_TRUE(played.empty());
+  auto frames = [&](int n) {
+    for (int frame = 0; frame < n; ++frame) {
+      Turns(1);
+      VuvRenderer::SetFrameNumber(VuvRenderer::GetFrameNumber() + 1);
+      ++rig_test::gTurn;
+      s->Render(0, 1.0f, 0);
+    }
+  };
+  frames(20);  // drawn, still standing in the bush
+  EXPECT_EQ(played, (std::vector<uint32_t>{VekHash("bush_rustle").Get()}));
+  s->SetAxis(EntitySoldier::kAxisForward, 0.2f);  // 1.8 m/s towards the rock
+  frames(100);
+  EXPECT_GT(s->GetPosition().z, -1.0f);
+  EXPECT_EQ(played,
+            (std::vector<uint32_t>{VekHash("bush_rustle").Get(), VekHash("rock_bump").Get()}));
+  GameSound::sPlayObserver = nullptr;
+  PropGenerator::Cleanup();
+  AnimationClock::Reset();
+  VuvAnimation::ClearTable();
 }
 
 }  // namespace

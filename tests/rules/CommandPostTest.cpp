@@ -805,3 +805,60 @@ TEST_F(RulesCommandPost, HologramHidesBeforeAChangeAndComesBackInTheOwnersColour
   TestGameObject hosted;
   EXPECT_EQ(Post(hosted, 0).GetHologram(), nullptr);
 }
+
+// Through the posts' own turn updates in a small networked world: a unit in the capture region
+// takes the neutral post and then, as an enemy, neutralises it; each change of hands raises one
+// change-team event on the host, and none while the post stays with its team.
+TEST_F(RulesCommandPost, ChangingHandsRaisesTheChangeTeamEventOnTheHost) {
+  ASSERT_TRUE(CollisionManager::Create(VekVector3(-1024.0f, 0.0f, -1024.0f),
+                                       VekVector3(1024.0f, 0.0f, 1024.0f)));
+  static std::vector<const CommandPost*> changed;
+  changed.clear();
+  CommandPost::sChangeTeamHook = [](const CommandPost* p) { changed.push_back(p); };
+  GameHooks::isNetworkPlay = [] { return true; };
+  struct Cleanup {
+    ~Cleanup() {
+      CommandPost::Destroy();  // the posts leave the turn list before it is emptied
+      CommandPost::sChangeTeamHook = nullptr;
+      GameHooks::Reset();
+      Thread::Reset();
+    }
+  } cleanup;
+  ControllableClass capturing;
+  capturing.captureFlag = true;
+  TestGameObject unit;
+  AddCapturingDriver(unit, &capturing, 2);
+  unit.matrix.Reset();
+  unit.matrix.SetTranslation(VekVector3(3.0f, 0.0f, 0.0f));
+  unit.SetAlive(true);
+  unit.SetTeam(1);
+  unit.SetPerceivedTeam(1);
+  TestSphereBody body(&unit, unit.matrix.GetTranslation(), 0.5f);
+  unit.collision = &body;
+  CollisionManager::AddSoftBody(&body);
+
+  TestGameObject carrier;
+  carrier.matrix.Reset();
+  CommandPost& post = Post(carrier, 0);
+  post.SetProperty(CommandPost::kRegionRadius, "8");
+  ASSERT_NE(post.GetCaptureRegion(), nullptr);
+  auto turnsToChange = [&post] {
+    const int team = post.GetTeam();
+    for (int turn = 1; turn <= 100; ++turn) {
+      Thread::UpdateAll(0.5f, false, false);
+      if (post.GetTeam() != team) return turn;
+      EXPECT_EQ(changed.size(), size_t(team == 0 ? 0 : 1)) << turn;
+    }
+    return -1;
+  };
+  EXPECT_EQ(turnsToChange(), 21);
+  EXPECT_EQ(post.GetTeam(), 1);
+  EXPECT_EQ(changed, (std::vector<const CommandPost*>{&post}));
+  unit.SetTeam(2);
+  unit.SetPerceivedTeam(2);
+  EXPECT_EQ(turnsToChange(), 12);
+  EXPECT_EQ(post.GetTeam(), 0);
+  EXPECT_EQ(changed, (std::vector<const CommandPost*>{&post, &post}));
+  CollisionManager::RemoveBody(&body);
+  CollisionManager::Destroy();
+}

@@ -53,11 +53,12 @@ void WriteFirstPersonModel(ChunkWriter& w, const std::string& name, const std::s
   }
   WriteSkeleton(w, skeleton);
   // Model space: the view model's offset turns it half round (x and z change sign) and lifts
-  // it by 0.35, so negative x is the right of the view and negative z lies ahead.
+  // it by 0.35, and the camera looks down its own negative z, so negative x is the right of
+  // the view and positive z lies ahead.
   const std::vector<ModelBox> boxes = {
-      Box({-0.32f, -0.80f, -0.80f}, {-0.20f, -0.68f, -0.35f}, "forearm_r"),
-      Box({-0.07f, -0.77f, -1.00f}, {0.05f, -0.67f, -0.60f}, "forearm_l"),
-      Box({-0.22f, -0.62f, -1.30f}, {-0.14f, -0.54f, -0.40f}, "hp_weapons"),
+      Box({-0.32f, -0.80f, 0.35f}, {-0.20f, -0.68f, 0.80f}, "forearm_r"),
+      Box({-0.07f, -0.77f, 0.60f}, {0.05f, -0.67f, 1.00f}, "forearm_l"),
+      Box({-0.22f, -0.62f, 0.40f}, {-0.14f, -0.54f, 1.30f}, "hp_weapons"),
   };
   WriteBoxModel(w, name, boxes, kJoints, texture, true);
 }

@@ -10,7 +10,6 @@
 #include "ai/SquadCommands.h"
 #include "ai/VehicleManager.h"
 #include "core/VekError.h"
-#include "core/VekNotBuilt.h"
 #include "entity/Controllable.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
@@ -40,7 +39,7 @@ bool AddObjective(int team, const char* colour, const char* key) {
 // Offline the player's own unit dies at once; in a network game the host carries it out.
 void PlayerSuicide(int player) {
   if (NetGameNetworkingEnabled()) {
-    VEK_NOT_BUILT("NetGame::RequestSuicide");
+    NetGame::RequestSuicide(player);
     return;
   }
   SpawnManager* spawn = SpawnManager::Instance();
