@@ -455,15 +455,18 @@ TEST_F(OrdnanceWorld, Explosions) {
     }
     const auto rings = VuvWater::GetWaterEvents();
     const auto splashes = WaterEffect::GetAdded();
-    const auto fish = FishParticleManager::GetFloatingFishRequests();
+    const auto fish = FloatingFish();
     ASSERT_EQ(rings.size(), c.water ? 1u : 0u);
     ASSERT_EQ(splashes.size(), c.water ? 1u : 0u);
-    ASSERT_EQ(fish.size(), c.water ? 1u : 0u);
+    EXPECT_EQ(fish.empty(), !c.water);
     if (c.water) {
       EXPECT_EQ(rings[0].m_position, (VekVector3{at.x, c.waterHeight, at.z}));  // on the surface
       EXPECT_EQ(splashes[0].effectKey, VekHash("splash").Get());
       EXPECT_EQ(splashes[0].position, at);
-      EXPECT_EQ(fish[0].centre, at);
+      for (const FishParticle* f : fish) {  // around the blast, at its height
+        EXPECT_LE(Length(f->GetMatrix().GetTranslation() - at), 4.0f);
+        EXPECT_EQ(f->GetMatrix().GetTranslation().y, at.y);
+      }
     }
     Thread::Reset();
     MemoryPool::DestroyAll();
@@ -510,15 +513,18 @@ TEST_F(OrdnanceWorld, ExplosionsInWaterRingTheSurfaceAndBringUpFish) {
     LoadWater(WaterPlane(0.2f));
     charge->CreateExplosion(VekVector3(0, 0, 0), DamageOwner{}, false);
     const auto rings = VuvWater::GetWaterEvents();
-    const auto fish = FishParticleManager::GetFloatingFishRequests();
+    const auto fish = FloatingFish();
     ASSERT_EQ(rings.size(), c.fishCount ? 1u : 0u);
-    ASSERT_EQ(fish.size(), c.fishCount ? 1u : 0u);
+    ASSERT_EQ(fish.size(), size_t(c.fishCount));
     if (c.fishCount) {
       EXPECT_FLOAT_EQ(rings[0].m_endTime - rings[0].m_startTime, c.ringLifetime);
       EXPECT_FLOAT_EQ(rings[0].m_size, c.ringSize);
-      EXPECT_FLOAT_EQ(fish[0].radius, c.fishRadius);
-      EXPECT_EQ(fish[0].count, c.fishCount);
     }
+    float spread = 0.0f;
+    for (const FishParticle* f : fish) {
+      spread = std::max(spread, Length(f->GetMatrix().GetTranslation()));
+    }
+    EXPECT_LE(spread, c.fishRadius + 1e-4f);
     EXPECT_TRUE(WaterEffect::GetAdded().empty());  // no water effect named
     UnloadWater();
     ClearShownEffects();
