@@ -9,6 +9,8 @@
 #include "core/VekRandom.h"
 #include "core/VekVector3.h"
 
+class pcVuvPrimitive;
+
 // q x (n sin(a/2), cos(a/2)) for the rotation vector v = a n: a turn by |v| radians about v,
 // seen in q's own frame. Turns of 0.0001 radians or less leave q as it is.
 void RotateByVector(VekQuaternion& q, const VekVector3& v);
@@ -39,5 +41,18 @@ struct FlatView {
 // without a view; false too for a camera looking straight up or down, which has no flat
 // forward direction (the draw is made).
 bool RandomFlatView(FlatView& out);
+
+// A vertex of the birds' and fish's meshes: position and texture coordinates, in the
+// creature's frame; every vertex is light grey, opaque.
+struct MeshVertex {
+  VekVector3 position;
+  float u, v;
+};
+
+// A new primitive (one reference, to the caller) of the primitive type holding the vertices:
+// float vertices (0x282) when the renderer's geometry mode is 0, compressed ones (0x9282)
+// within the box -size .. size otherwise. Null when the renderer gives none.
+pcVuvPrimitive* MakeMeshPrimitive(int primitiveType, const MeshVertex* vertices, int count,
+                                  float size);
 
 }  // namespace AmbientLife

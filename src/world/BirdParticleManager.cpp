@@ -35,9 +35,8 @@ constexpr float kTwoPi = 6.2831853f;
 constexpr uint32_t kParticleShader = VekHash("Particle").Get();
 constexpr uint32_t kFloatFormat = 0x282;
 constexpr uint32_t kCompressedFormat = 0x9282;
+using MeshVertex = AmbientLife::MeshVertex;
 constexpr uint32_t kNoLightKeepMatrix = 0x1000010;
-// Light grey, opaque, in vertex byte order B, G, R, A.
-constexpr uint8_t kBirdColor[4] = {204, 204, 204, 255};
 // Birds are budgeted by no level-of-detail class.
 const VuvLodData kNoLodData{};
 const VekVector3 kUp(0.0f, 1.0f, 0.0f);
@@ -460,8 +459,7 @@ void BirdParticle::Render(uint8_t, float, uint32_t) {
   mTimeSinceDrawn = 0.0f;
   // A type set after the shaders were made has none: nothing is drawn.
   if (mType.mShader == nullptr) return;
-  pcVuvPrimitive* prim =
-      VuvRenderer::pcGetGeometryMode() == 0 ? CreateGeometry() : CreateCompressedGeometry();
+  pcVuvPrimitive* prim = CreateGeometry();
   if (prim == nullptr) return;
   VuvRenderer::pcRenderPrimitive(prim, mType.mShader, mMatrix, VuvColor::WHITE, kNoLightKeepMatrix,
                                  nullptr, 0, nullptr, false);
@@ -507,44 +505,9 @@ void BirdParticle::BuildMesh(MeshVertex (&out)[kMeshVertices]) const {
 }
 
 pcVuvPrimitive* BirdParticle::CreateGeometry() const {
-  pcVuvPrimitive* prim =
-      pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kFloatFormat, 24, kMeshVertices, 0, false);
-  if (prim == nullptr) return nullptr;
   MeshVertex mesh[kMeshVertices];
   BuildMesh(mesh);
-  auto* out = static_cast<uint8_t*>(prim->BeginVertexData());
-  for (int i = 0; out != nullptr && i < kMeshVertices; ++i, out += 24) {
-    const float pos[3] = {mesh[i].position.x, mesh[i].position.y, mesh[i].position.z};
-    const float uv[2] = {mesh[i].u, mesh[i].v};
-    std::memcpy(out, pos, 12);
-    std::memcpy(out + 12, kBirdColor, 4);
-    std::memcpy(out + 16, uv, 8);
-  }
-  prim->EndVertexData();
-  return prim;
-}
-
-pcVuvPrimitive* BirdParticle::CreateCompressedGeometry() const {
-  pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::kTriangleList, kCompressedFormat, 16,
-                                                kMeshVertices, 0, false);
-  if (prim == nullptr) return nullptr;
-  const float size = mType.mSize;
-  const VekBox box(-size, -size, -size, size, size, size);
-  prim->SetBoundingBox(box);
-  CompressedPos::SetBoundingBox(box);
-  MeshVertex mesh[kMeshVertices];
-  BuildMesh(mesh);
-  std::swap(mesh[18], mesh[19]);
-  auto* out = static_cast<uint8_t*>(prim->BeginVertexData());
-  for (int i = 0; out != nullptr && i < kMeshVertices; ++i, out += 16) {
-    const int16_t pos[3] = {CompressedPos::Encode(mesh[i].position.x, 0),
-                            CompressedPos::Encode(mesh[i].position.y, 1),
-                            CompressedPos::Encode(mesh[i].position.z, 2)};
-    const int16_t uv[2] = {int16_t(mesh[i].u * 2048.0f), int16_t(mesh[i].v * 2048.0f)};
-    std::memcpy(out, pos, 6);
-    std::memcpy(out + 8, kBirdColor, 4);
-    std::memcpy(out + 12, uv, 4);
-  }
-  prim->EndVertexData();
-  return prim;
+  if (VuvRenderer::pcGetGeometryMode() != 0) std::swap(mesh[18], mesh[19]);
+  return AmbientLife::MakeMeshPrimitive(pcVuvPrimitive::kTriangleList, mesh, kMeshVertices,
+                                        mType.mSize);
 }

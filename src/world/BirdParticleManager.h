@@ -18,6 +18,7 @@
 #include "render/VuvSceneObject.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundControllable.h"
+#include "world/AmbientLife.h"
 
 class pcVuvPrimitive;
 class pcVuvShader;
@@ -55,15 +56,10 @@ class BirdParticle : public VuvSceneObject {
   // The mesh in the bird's frame: a side-on body and two wings of an inner and an outer
   // segment following the wing matrices; ten triangles, size from the type.
   static constexpr int kMeshVertices = 30;
-  struct MeshVertex {
-    VekVector3 position;
-    float u, v;
-  };
-  void BuildMesh(MeshVertex (&out)[kMeshVertices]) const;
-  // The mesh in float (0x282) or compressed (0x9282, vertices 18 and 19 swapped) vertices; the
+  void BuildMesh(AmbientLife::MeshVertex (&out)[kMeshVertices]) const;
+  // The mesh in the renderer's vertex form (compressed: vertices 18 and 19 swapped); the
   // caller receives the one reference.
   pcVuvPrimitive* CreateGeometry() const;
-  pcVuvPrimitive* CreateCompressedGeometry() const;
 
   bool IsActive() const { return mActive; }
   BirdState GetState() const { return mState; }

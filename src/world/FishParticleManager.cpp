@@ -11,6 +11,7 @@
 #include "render/SKRenderer.h"
 #include "render/VuvLodData.h"
 #include "render/VuvRenderer.h"
+#include "render/pcVuvPrimitive.h"
 #include "render/shaders/pcVuvShader.h"
 #include "world/AmbientLife.h"
 #include "world/VuvTerrain.h"
@@ -158,6 +159,46 @@ bool FishParticle::UpdateFloatingFish(float dt) {
 
 void FishParticle::Render(uint8_t, float, uint32_t) {
   mTimeSinceDrawn = 0.0f;
+  // A type set after the shaders were made has none: nothing is drawn.
+  if (mType.mShader == nullptr) return;
+  AmbientLife::MeshVertex strip[kStripVertices];
+  BuildStrip(strip);
+  pcVuvPrimitive* prim = AmbientLife::MakeMeshPrimitive(pcVuvPrimitive::kTriangleStrip, strip,
+                                                        kStripVertices, mType.mSize);
+  if (prim == nullptr) return;
+  VuvRenderer::pcRenderPrimitive(prim, mType.mShader, mMatrix, VuvColor::WHITE, 0x1000010, nullptr,
+                                 0, nullptr, false);
+  prim->Release();
+}
+
+void FishParticle::BuildStrip(AmbientLife::MeshVertex (&out)[kStripVertices]) const {
+  const float h = 0.5f * mType.mSize;
+  const VekVector3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+  // The heading in the drawn frame: the tail bends by the wiggle.
+  const VekVector3 F = mMatrix.GetInverseFast().ApplyRotation(mSwimMatrix.GetZAxis());
+  VekVector3 p[14];
+  p[0] = Y * (0.5f * h) + F * h;
+  p[1] = p[0] - F * (0.666f * h);
+  p[2] = p[1] - F * (0.666f * h);
+  p[3] = Y * (0.5f * h) - Z * h;
+  for (int c = 0; c < 4; ++c) {
+    p[4 + c] = p[c];
+    p[4 + c].y = 0.0f;
+    p[8 + c] = p[c] - Y * h;
+  }
+  p[5] += X * (0.1f * h);
+  p[6] += X * (0.1f * h);
+  p[12] = p[5] - X * (0.2f * h);  // 5' and 6': the bulge on the other side
+  p[13] = p[6] - X * (0.2f * h);
+  static constexpr float kU[4] = {0.0f, 0.333f, 0.666f, 1.0f};
+  static constexpr uint8_t kOrder[kStripVertices] = {
+      0, 4, 1, 5, 2, 6, 6, 10, 5, 9, 4, 8, 4, 9, 12, 10, 13, 13, 2, 12,
+      1, 4, 0, 0, 11, 11, 7, 10, 6, 6, 2, 7, 3, 7, 2, 13, 13, 10, 7, 11};
+  for (int i = 0; i < kStripVertices; ++i) {
+    const int k = kOrder[i];
+    const int grid = k == 12 ? 5 : k == 13 ? 6 : k;
+    out[i] = AmbientLife::MeshVertex{p[k], kU[grid % 4], 0.5f * float(grid / 4)};
+  }
 }
 
 // --- FishParticleManager ----------------------------------------------------------------------

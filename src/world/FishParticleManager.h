@@ -16,6 +16,7 @@
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 #include "render/VuvSceneObject.h"
+#include "world/AmbientLife.h"
 
 class pcVuvShader;
 
@@ -39,6 +40,10 @@ class FishParticle : public VuvSceneObject {
 
   // Marks the fish drawn; a type without shader draws nothing.
   void Render(uint8_t level, float fade, uint32_t flags) override;
+  // The thin two-sided body in the drawn frame: a strip of 40 vertices over a grid of four
+  // columns (head to tail, the tail bent by the wiggle) and three rows, bulging 0.1 h sideways.
+  static constexpr int kStripVertices = 40;
+  void BuildStrip(AmbientLife::MeshVertex (&out)[kStripVertices]) const;
 
   bool IsActive() const { return mActive; }
   bool IsRising() const { return mRising; }

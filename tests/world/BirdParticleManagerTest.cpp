@@ -338,7 +338,7 @@ TEST_F(WorldBirds, MeshBodyAndWings) {
   OneType(1.0f);
   BirdParticle& bird = manager->TakeBird();
   bird.RespawnGroundBird(VekVector3(0, kGround, -60), BirdParticleManager::GetBirdType(0));
-  BirdParticle::MeshVertex mesh[BirdParticle::kMeshVertices];
+  AmbientLife::MeshVertex mesh[BirdParticle::kMeshVertices];
   bird.BuildMesh(mesh);
   EXPECT_EQ(mesh[0].position, VekVector3(0.0f, -0.25f, -0.5f));
   EXPECT_EQ(mesh[0].u, 0.0f);

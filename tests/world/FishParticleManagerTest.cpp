@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -236,4 +237,40 @@ TEST_F(WorldFish, FloatingFishSurfaceDriftAndEndAshore) {
   }
   EXPECT_FALSE(high.IsActive());
   EXPECT_NEAR(high.GetMatrix().GetTranslation().x, 33.3f - 0.5f, 0.3f);  // one size before dry
+}
+
+// The strip of a floating fish of size 2 (heading F = Z): 2 m from head to tail, 1 m from top
+// to bottom, the centre row bulging 0.1 m to either side, in the strip's own vertex order.
+TEST_F(WorldFish, StripOfAFloatingFish) {
+  OneType(2.0f);
+  FishParticle& fish = manager->GetFish(0);
+  fish.RespawnFish(VekVector3(0, -5, -20), FishParticleManager::GetFishType(0), FishParticle::kFloating);
+  AmbientLife::MeshVertex strip[FishParticle::kStripVertices];
+  fish.BuildStrip(strip);
+  VekVector3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+  for (const AmbientLife::MeshVertex& v : strip) {
+    lo = VekVector3(std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z));
+    hi = VekVector3(std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z));
+  }
+  EXPECT_NEAR(hi.z - lo.z, 2.0f, 1e-4f);
+  EXPECT_NEAR(hi.y - lo.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(hi.x, 0.1f, 1e-4f);
+  EXPECT_NEAR(lo.x, -0.1f, 1e-4f);
+  struct Expected {
+    int index;
+    VekVector3 position;
+    float u, v;
+  };
+  const Expected expected[] = {{0, {0.0f, 0.5f, 1.0f}, 0.0f, 0.0f},          // point 0, the head
+                               {1, {0.0f, 0.0f, 1.0f}, 0.0f, 0.5f},          // point 4
+                               {3, {0.1f, 0.0f, 0.334f}, 0.333f, 0.5f},      // point 5
+                               {14, {-0.1f, 0.0f, 0.334f}, 0.333f, 0.5f},    // point 5'
+                               {24, {0.0f, -0.5f, -1.0f}, 1.0f, 1.0f},       // point 11, the tail
+                               {32, {0.0f, 0.5f, -1.0f}, 1.0f, 0.0f}};       // point 3
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.index);
+    EXPECT_LT(Length(strip[e.index].position - e.position), 1e-4f);
+    EXPECT_EQ(strip[e.index].u, e.u);
+    EXPECT_EQ(strip[e.index].v, e.v);
+  }
 }
