@@ -29,6 +29,7 @@
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "world/FallingLeafParticle.h"
+#include "world/BirdParticleManager.h"
 #include "world/FishParticleManager.h"
 #include "world/LeafParticleManager.h"
 #include "support/WaterFile.h"
@@ -329,6 +330,33 @@ TEST_F(OrdnanceWorld, BulletsKnockLeavesLooseFromLeafPatches) {
   }
   EXPECT_EQ(loose, OrdnanceBullet::kLeavesKnockedLoose);
   LeafParticleManager::Destroy();
+}
+
+// Now and then (8 in 100 on the global generator) a bullet through a leaf patch also startles
+// two birds out of it.
+TEST_F(OrdnanceWorld, BulletsThroughLeafPatchesSometimesScatterTwoBirds) {
+  ASSERT_TRUE(BirdParticleManager::Create());
+  BirdParticleManager* birds = BirdParticleManager::GetInstance();
+  BirdParticleManager::SetNumBirdTypes(1);
+  BirdParticleManager::SetBirdType(0, 0.5f, "crow");
+  const VekVector3 point(3, 2, 1);
+  int bursts = 0;
+  for (int shot = 0; shot < 200; ++shot) {
+    const int before = birds->GetActiveCount();
+    auto* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(point + VekVector3(-1, 0, 0), VekVector3(1, 0, 0))));
+    ASSERT_NE(b, nullptr);
+    b->Collide(Make(kCollisionLeafPatch, Sphere(1.0f), point, 1.0f), point, VekVector3(-2, 1, 0), 0);
+    delete b;
+    const int added = birds->GetActiveCount() - before;
+    if (added == 0) continue;
+    EXPECT_EQ(added, OrdnanceBullet::kBirdsScattered);
+    ++bursts;
+    for (int i = 0; i < BirdParticleManager::kPoolSize; ++i) birds->GetBird(i).Free();
+    birds->Update(0.0f);  // the pool's cursor back on a free bird
+  }
+  EXPECT_GT(bursts, 2);
+  EXPECT_LT(bursts, 40);
+  BirdParticleManager::Destroy();
 }
 
 // A shot's trail is a particle instance that follows the shot while it flies; when the shot
