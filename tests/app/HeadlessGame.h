@@ -13,7 +13,6 @@
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekHash.h"
-#include "core/VekRandom.h"
 #include "net/game/NetGame.h"
 #include "script/LuaScriptFactory.h"
 #include "tests/script/ScriptChunkFixture.h"
@@ -30,9 +29,6 @@ inline void ResetHeadlessGame(VekClock& clock) {
   Thread::SetHooks(Thread::Hooks{});
   NetGame::Reset();
   VekClock::Install(&clock);
-  // The decoration generator as at program start: cameras, animations and ambient life draw on
-  // it, so a test sees the same draws whatever ran before it.
-  VekRandom::_Global = VekRandom(0xC6C104E6u);
   gCommandLine = CommandLineSettings{};
   gCommandLine.g_bNoRender = true;
   gCommandLine.g_bNoSound = true;
