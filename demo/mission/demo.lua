@@ -58,6 +58,9 @@ function ScriptInit()
   SetEnemyTeamDifficultyHard(3)
   -- Falling leaves rustle where they come loose (the key names the falling leaves' slot).
   SetSoundEffect("leaf_glarfnsr", "demo_leaf_rustle")
+  -- Ambient life: one kind of bird over the plain, one kind of fish in the basin.
+  SetNumBirdTypes(1) SetBirdType(0, 0.6, "demo_bird")
+  SetNumFishTypes(1) SetFishType(0, 0.8, "demo_fish")
   -- Whatever strays into the pit beyond the boundary's corner dies there.
   AddDeathRegion("deathpit")
   -- What each side is told to do.

@@ -78,6 +78,8 @@
 #include "view/input/SKInputManager.h"
 #include "weapon/OrdnanceGrapplingHook.h"
 #include "weapon/OrdnanceTowCable.h"
+#include "world/BirdParticleManager.h"
+#include "world/FishParticleManager.h"
 #include "world/SkyManager.h"
 #include "world/VuvTerrain.h"
 
@@ -417,6 +419,9 @@ void Skarnel::Init() {
                           LuaHelper::LastError());
   }
   LuaHelper::CloseScript();
+  // The bird and fish shaders, for the types the script has just set.
+  BirdParticleManager::PlatformInit();
+  FishParticleManager::PlatformInit();
   FirstPerson::InitPlatform();  // the first-person models the classes named
   if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::AddHeroClass();
 

@@ -20,6 +20,7 @@
 #include "render/VuvModel.h"
 #include "view/CameraManager.h"
 #include "weapon/DamageKeys.h"
+#include "world/BirdParticleManager.h"
 #include "world/FallingLeafParticle.h"
 #include "world/LeafParticleManager.h"
 #include "world/VuvWater.h"
@@ -239,6 +240,11 @@ void OrdnanceBullet::KnockLeavesLoose(const VekVector3& point, const VekVector3&
     if (leaf == nullptr) continue;
     leaf->RespawnLeaf(point, nullptr, FallingLeafParticle::kRandom);
     leaf->AddWindVelocity(push);
+  }
+  // Now and then the shot startles two birds out of the foliage (a decoration draw).
+  const bool startle = VekRandom::GetGlobalFloat() < kBirdScatterChance;
+  if (BirdParticleManager* birds = BirdParticleManager::GetInstance(); startle && birds != nullptr) {
+    birds->ScatterRandomBirds(kBirdsScattered, point);
   }
 }
 

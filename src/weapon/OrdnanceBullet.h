@@ -64,6 +64,8 @@ class OrdnanceBullet : public Ordnance {
   // A bullet outside this box (metres, each axis) is gone.
   static constexpr float kWorldLimit = 5000.0f;
   static constexpr int kLeavesKnockedLoose = 3;
+  static constexpr float kBirdScatterChance = 0.08f;
+  static constexpr int kBirdsScattered = 2;
 
   // Carries a tracer light (a light of the definition's light class, or a plain light of its
   // colour and radius) in a game without networking and in the client world.

@@ -14,6 +14,7 @@
 #include "render/pcVuvPrimitive.h"
 #include "render/pcVuvVertexFormat.h"
 #include "render/shaders/pcVuvShader.h"
+#include "world/AmbientLife.h"
 #include "world/LeafParticleManager.h"
 #include "world/LeafSpawner.h"
 #include "world/VuvTerrain.h"
@@ -27,17 +28,6 @@ const VekBox kCompressedBox(-0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f);
 // Falling leaves are budgeted by no level-of-detail class.
 const VuvLodData kNoLodData{};
 PerformanceTimer sLeafEffectRender("LeafEffectRender", 0, -1.0f, VuvColor::BLACK);
-
-// The turn about v by |v| radians, seen in the leaf's own frame; nothing below 0.0001.
-void Rotate(VekQuaternion& q, const VekVector3& v) {
-  const float a = Length(v);
-  if (a <= 0.0001f) return;
-  const VekVector3 n = v * (1.0f / a);
-  float s = 0.0f;
-  float c = 1.0f;
-  VekMath::SinCos(&s, &c, 0.5f * a);
-  q = q * VekQuaternion(n.x * s, n.y * s, n.z * s, c);
-}
 
 // The corners of the square: position signs along X and Z, u, v.
 struct SquareCorner {
@@ -65,7 +55,7 @@ void FallingLeafParticle::RespawnLeaf(const VekVector3& position, LeafSpawner* s
   mVelocity = VekVector3(0.0f, 0.0f, 0.0f);
   mWind = VekVector3(0.0f, 0.0f, 0.0f);
   VekQuaternion q;
-  Rotate(q, VekVector3(0.0f, kTwoPi * VekRandom::GetGlobalFloat(), 0.0f));
+  RotateByVector(q, VekVector3(0.0f, kTwoPi * VekRandom::GetGlobalFloat(), 0.0f));
   mMatrix = VekMatrix(q, position);
   mBaseMatrix = mMatrix;
   mActive = true;
@@ -92,7 +82,7 @@ void FallingLeafParticle::DoFlutterUpdate(float dt) {
   const float s = VekMath::Sin(2.0f * mPhase);
   VekVector3 p = mMatrix.GetTranslation();
   VekQuaternion q(mBaseMatrix);
-  Rotate(q, VekVector3(0.0f, 0.0f, s * r * kAngleMultiplier));
+  RotateByVector(q, VekVector3(0.0f, 0.0f, s * r * kAngleMultiplier));
   if (r < 0.15f) {
     // A few leaves also turn about their own vertical axis.
     float sn = 0.0f;
@@ -117,7 +107,7 @@ bool FallingLeafParticle::Update(float dt) {
   } else if (mState == kSpin) {
     VekVector3 p = mMatrix.GetTranslation();
     VekQuaternion q(mBaseMatrix);
-    Rotate(q, VekVector3(mPhase * kTwoPi * (2.0f + r), 0.0f, 0.0f));
+    RotateByVector(q, VekVector3(mPhase * kTwoPi * (2.0f + r), 0.0f, 0.0f));
     mMatrix = VekMatrix(q, p);
     p -= VekVector3(0.0f, (1.0f + r) * dt, 0.0f);
     p += mBaseMatrix.GetZAxis() * ((0.3f + 0.3f * r) * dt);
@@ -131,7 +121,7 @@ bool FallingLeafParticle::Update(float dt) {
     const VekVector3 c = mVelocity + mWind * (16.0f * (1.0f - mPhase / kTwoPi));
     const VekVector3 axis = CrossProduct(c * kTwoPi, VekVector3(0.0f, 1.0f, 0.0f));
     VekQuaternion q(mMatrix);
-    Rotate(q, mMatrix.GetInverseFast().ApplyRotation(axis));
+    RotateByVector(q, mMatrix.GetInverseFast().ApplyRotation(axis));
     pos += carry * dt;
     mMatrix = VekMatrix(q, pos);
     // The push decays; a long frame stops it rather than reversing it.

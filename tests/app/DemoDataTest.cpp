@@ -77,6 +77,8 @@
 #include "render/VuvPose.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvSceneManager.h"
+#include "world/BirdParticleManager.h"
+#include "world/FishParticleManager.h"
 #include "world/LeafParticleManager.h"
 #include "world/entities/GrassPatch.h"
 #include "world/entities/GrassPatchClass.h"
@@ -996,11 +998,14 @@ TEST_F(AppDemoGround, AMissionCallingEveryRowLoadsAndEndsByItsRules) {
   GameState::Update();
   ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
   for (const LogCapture::Entry& e : log.Entries()) {
-    if (e.line.find("is not built") == std::string::npos) continue;
-    EXPECT_TRUE(e.line.find("Bird") != std::string::npos ||
-                e.line.find("Fish") != std::string::npos)
-        << e.line;
+    EXPECT_EQ(e.line.find("is not built"), std::string::npos) << e.line;
   }
+  // The ambient-life rows reached the bird and fish managers.
+  EXPECT_EQ(BirdParticleManager::GetNumBirdTypes(), 1);
+  EXPECT_EQ(BirdParticleManager::GetBirdType(0).mTextureHash, VekHash("bird").Get());
+  EXPECT_EQ(BirdParticleManager::GetFlockMinHeight(), -100.0f);
+  EXPECT_EQ(FishParticleManager::GetNumFishTypes(), 1);
+  EXPECT_EQ(FishParticleManager::GetFishType(0).mSize, 1.0f);
 
   // What the rows left.
   const Team* tam = TeamManager::GetTeam(1);

@@ -98,10 +98,19 @@ const std::vector<RowSpec>& TeamAndAIRows() {
   return rows;
 }
 
-// Rows another part of the engine builds: they still answer "not built".
-const std::set<std::string> kPendingRows = {"SetNumBirdTypes", "SetBirdType",
-                                            "SetBirdFlockMinHeight", "SetNumFishTypes",
-                                            "SetFishType"};
+// Ambient birds and fish: a type index is one of three, refused outside like a team.
+const std::vector<RowSpec>& AmbientLifeRows() {
+  const ArgSpec index = Required(Arg::kTeam), setting = Required(Arg::kFloat);
+  const ArgSpec count = Required(Arg::kInteger), text = Required(Arg::kText);
+  static const std::vector<RowSpec> rows = {
+      {"SetNumBirdTypes", {count}},
+      {"SetBirdType", {index, setting, text}},
+      {"SetBirdFlockMinHeight", {setting}},
+      {"SetNumFishTypes", {count}},
+      {"SetFishType", {index, setting, text}},
+  };
+  return rows;
+}
 
 // What the services saw, one line per call.
 std::vector<std::string> gCalls;
@@ -175,6 +184,11 @@ Lua_Callbacks::Services RecordingServices() {
   };
   h.setAIValue = [](AIValue which, double v) { Record("%s %g", ValueName(which), v); };
   h.setFormationRadius = [](float m, float s) { Record("formation %g %g", double(m), double(s)); };
+  h.setNumBirdTypes = [](int n) { Record("bird types %d", n); };
+  h.setBirdType = [](int i, float size, const char* t) { Record("bird %d %g %s", i, double(size), t); };
+  h.setBirdFlockMinHeight = [](float y) { Record("flock height %g", double(y)); };
+  h.setNumFishTypes = [](int n) { Record("fish types %d", n); };
+  h.setFishType = [](int i, float size, const char* t) { Record("fish %d %g %s", i, double(size), t); };
   return h;
 }
 
@@ -213,7 +227,7 @@ class ScriptMissionRows : public ::testing::Test {
 
 TEST_F(ScriptMissionRows, EveryRowAnswersTheRowTest) {
   std::set<std::string> covered;
-  for (const auto* table : {&DataAndSceneRows(), &TeamAndAIRows()}) {
+  for (const auto* table : {&DataAndSceneRows(), &TeamAndAIRows(), &AmbientLifeRows()}) {
     for (const RowSpec& row : *table) {
       SCOPED_TRACE(row.name);
       covered.insert(row.name);
@@ -221,11 +235,28 @@ TEST_F(ScriptMissionRows, EveryRowAnswersTheRowTest) {
     }
   }
   for (const Lua_Callbacks::Row& row : Lua_Callbacks::MissionTable()) {
-    const bool pending = kPendingRows.count(row.name) != 0;
-    EXPECT_NE(covered.count(row.name) != 0, pending) << row.name;
-    EXPECT_EQ(row.function == &Lua_Callbacks::NotBuilt, pending) << row.name;
+    EXPECT_EQ(covered.count(row.name), 1u) << row.name;
+    EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
   }
-  EXPECT_EQ(covered.size() + kPendingRows.size(), size_t(Lua_Callbacks::kMissionRows));
+  EXPECT_EQ(covered.size(), size_t(Lua_Callbacks::kMissionRows));
+}
+
+// The bird and fish rows hand their numbers on; a type index outside the three-entry table is
+// refused with a warning naming the row, and a missing number is an argument error.
+TEST_F(ScriptMissionRows, AmbientLifeRowsReachTheirManagersAndRefuseIndicesOutsideTheTable) {
+  EXPECT_EQ(Calls("SetNumBirdTypes(5) SetBirdType(2, 0.5, 'crow') SetBirdFlockMinHeight(-30) "
+                  "SetNumFishTypes(-2) SetFishType(0, 1.5, 'carp')"),
+            (std::vector<std::string>{"bird types 5", "bird 2 0.5 crow", "flock height -30",
+                                      "fish types -2", "fish 0 1.5 carp"}));
+  for (const char* call : {"SetBirdType(3, 1, 'crow')", "SetBirdType(-1, 1, 'crow')",
+                           "SetFishType(3, 1, 'carp')", "SetFishType(-1, 1, 'carp')"}) {
+    SCOPED_TRACE(call);
+    LogCapture log;
+    EXPECT_TRUE(Calls(call).empty());
+    EXPECT_TRUE(log.Contains("refused (types are 0 to 2)"));
+  }
+  EXPECT_FALSE(Run("SetNumBirdTypes()"));
+  EXPECT_FALSE(Run("SetFishType(0, nil, 'carp')"));
 }
 
 // Every team row refuses teams outside 0..7, the other team of the relation rows included.

@@ -29,6 +29,7 @@
 #include "props/EntityLight.h"
 #include "props/EntityLightClass.h"
 #include "world/FallingLeafParticle.h"
+#include "world/BirdParticleManager.h"
 #include "world/FishParticleManager.h"
 #include "world/LeafParticleManager.h"
 #include "support/WaterFile.h"
@@ -331,6 +332,33 @@ TEST_F(OrdnanceWorld, BulletsKnockLeavesLooseFromLeafPatches) {
   LeafParticleManager::Destroy();
 }
 
+// Now and then (8 in 100 on the global generator) a bullet through a leaf patch also startles
+// two birds out of it.
+TEST_F(OrdnanceWorld, BulletsThroughLeafPatchesSometimesScatterTwoBirds) {
+  ASSERT_TRUE(BirdParticleManager::Create());
+  BirdParticleManager* birds = BirdParticleManager::GetInstance();
+  BirdParticleManager::SetNumBirdTypes(1);
+  BirdParticleManager::SetBirdType(0, 0.5f, "crow");
+  const VekVector3 point(3, 2, 1);
+  int bursts = 0;
+  for (int shot = 0; shot < 200; ++shot) {
+    const int before = birds->GetActiveCount();
+    auto* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(point + VekVector3(-1, 0, 0), VekVector3(1, 0, 0))));
+    ASSERT_NE(b, nullptr);
+    b->Collide(Make(kCollisionLeafPatch, Sphere(1.0f), point, 1.0f), point, VekVector3(-2, 1, 0), 0);
+    delete b;
+    const int added = birds->GetActiveCount() - before;
+    if (added == 0) continue;
+    EXPECT_EQ(added, OrdnanceBullet::kBirdsScattered);
+    ++bursts;
+    for (int i = 0; i < BirdParticleManager::kPoolSize; ++i) birds->GetBird(i).Free();
+    birds->Update(0.0f);  // the pool's cursor back on a free bird
+  }
+  EXPECT_GT(bursts, 2);
+  EXPECT_LT(bursts, 40);
+  BirdParticleManager::Destroy();
+}
+
 // A shot's trail is a particle instance that follows the shot while it flies; when the shot
 // goes, the trail's particles play out and the instance ends.
 TEST_F(OrdnanceWorld, ATrailFollowsTheShotAndPlaysOutAfterIt) {
@@ -455,15 +483,18 @@ TEST_F(OrdnanceWorld, Explosions) {
     }
     const auto rings = VuvWater::GetWaterEvents();
     const auto splashes = WaterEffect::GetAdded();
-    const auto fish = FishParticleManager::GetFloatingFishRequests();
+    const auto fish = FloatingFish();
     ASSERT_EQ(rings.size(), c.water ? 1u : 0u);
     ASSERT_EQ(splashes.size(), c.water ? 1u : 0u);
-    ASSERT_EQ(fish.size(), c.water ? 1u : 0u);
+    EXPECT_EQ(fish.empty(), !c.water);
     if (c.water) {
       EXPECT_EQ(rings[0].m_position, (VekVector3{at.x, c.waterHeight, at.z}));  // on the surface
       EXPECT_EQ(splashes[0].effectKey, VekHash("splash").Get());
       EXPECT_EQ(splashes[0].position, at);
-      EXPECT_EQ(fish[0].centre, at);
+      for (const FishParticle* f : fish) {  // around the blast, at its height
+        EXPECT_LE(Length(f->GetMatrix().GetTranslation() - at), 4.0f);
+        EXPECT_EQ(f->GetMatrix().GetTranslation().y, at.y);
+      }
     }
     Thread::Reset();
     MemoryPool::DestroyAll();
@@ -510,15 +541,18 @@ TEST_F(OrdnanceWorld, ExplosionsInWaterRingTheSurfaceAndBringUpFish) {
     LoadWater(WaterPlane(0.2f));
     charge->CreateExplosion(VekVector3(0, 0, 0), DamageOwner{}, false);
     const auto rings = VuvWater::GetWaterEvents();
-    const auto fish = FishParticleManager::GetFloatingFishRequests();
+    const auto fish = FloatingFish();
     ASSERT_EQ(rings.size(), c.fishCount ? 1u : 0u);
-    ASSERT_EQ(fish.size(), c.fishCount ? 1u : 0u);
+    ASSERT_EQ(fish.size(), size_t(c.fishCount));
     if (c.fishCount) {
       EXPECT_FLOAT_EQ(rings[0].m_endTime - rings[0].m_startTime, c.ringLifetime);
       EXPECT_FLOAT_EQ(rings[0].m_size, c.ringSize);
-      EXPECT_FLOAT_EQ(fish[0].radius, c.fishRadius);
-      EXPECT_EQ(fish[0].count, c.fishCount);
     }
+    float spread = 0.0f;
+    for (const FishParticle* f : fish) {
+      spread = std::max(spread, Length(f->GetMatrix().GetTranslation()));
+    }
+    EXPECT_LE(spread, c.fishRadius + 1e-4f);
     EXPECT_TRUE(WaterEffect::GetAdded().empty());  // no water effect named
     UnloadWater();
     ClearShownEffects();

@@ -70,10 +70,10 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     UnloadWater();
     ClearShownEffects();
     DecalManager::sPointObserver = nullptr;
+    FishParticleManager::Destroy();
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);
   }
-  // Forgets the decals, water effects and fish that shots and explosions asked for.
   // A point decal asked for: its class's name key, the centre and the half size.
   struct PointDecal {
     uint32_t typeKey;
@@ -84,10 +84,26 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     static std::vector<PointDecal> asked;
     return asked;
   }
+  // Forgets the decals, water effects and fish that shots and explosions asked for; a fresh
+  // fish pool with one type, whose task stays out of the frame list the tests count.
   static void ClearShownEffects() {
     PointDecals().clear();
     WaterEffect::ClearAdded();
     FishParticleManager::Destroy();
+    FishParticleManager::Create();
+    FishParticleManager::GetInstance()->DeactivateThread();
+    FishParticleManager::SetNumFishTypes(1);
+    FishParticleManager::SetFishType(0, 0.5f, "fish");
+  }
+  // The floating fish the explosions brought up.
+  static std::vector<const FishParticle*> FloatingFish() {
+    std::vector<const FishParticle*> out;
+    FishParticleManager* fish = FishParticleManager::GetInstance();
+    for (int i = 0; i < FishParticleManager::kPoolSize; ++i) {
+      const FishParticle& f = fish->GetFish(i);
+      if (f.IsActive() && f.GetState() == FishParticle::kFloating) out.push_back(&f);
+    }
+    return out;
   }
   // The view's eye, looking down -Z.
   static void LookFrom(const VekVector3& eye) {

@@ -147,6 +147,13 @@ class Lua_Callbacks {
     void (*setAIValue)(AIValue which, double value) = nullptr;
     // Squad formation radii, metres, while moving and when stopped.
     void (*setFormationRadius)(float moving, float stopped) = nullptr;
+    // Ambient birds and fish: the type count (clamped to 0..3), a type's size and texture
+    // (the rows refuse indices outside 0..2), and the flocks' absolute start height.
+    void (*setNumBirdTypes)(int count) = nullptr;
+    void (*setBirdType)(int index, float size, const char* texture) = nullptr;
+    void (*setBirdFlockMinHeight)(float height) = nullptr;
+    void (*setNumFishTypes)(int count) = nullptr;
+    void (*setFishType)(int index, float size, const char* texture) = nullptr;
 
     // The screen manager of the current viewport. The rows act only while guiViewport
     // answers 0 or 1.
@@ -300,6 +307,11 @@ class Lua_Callbacks {
   static int SetCarrierClass(lua_State* L);
   static int SetHistorical(lua_State* L);
   static int SetMemoryPoolSize(lua_State* L);
+  static int SetNumBirdTypes(lua_State* L);
+  static int SetBirdType(lua_State* L);
+  static int SetBirdFlockMinHeight(lua_State* L);
+  static int SetNumFishTypes(lua_State* L);
+  static int SetFishType(lua_State* L);
   static int ClearWalkers(lua_State* L);
   static int AddWalkerType(lua_State* L);
   static int ReadDataFileInGame(lua_State* L);
@@ -523,6 +535,8 @@ class Lua_Callbacks {
   static bool CheckFinite(const char* row, double value);
   // (team, other): the team's relation to the other team.
   static int SetRelation(lua_State* L, const char* row, int relation);
+  // (index, size, texture): a bird or fish type of the three-entry type table.
+  static void SetAmbientType(lua_State* L, const char* row, void (*set)(int, float, const char*));
   // (level) read by luaL_checknumber: the skill level, clamped; relative adds to it, and only
   // when the difficulty preference is the given one (0: any).
   static int SetSkill(lua_State* L, bool player, bool relative, int preference);

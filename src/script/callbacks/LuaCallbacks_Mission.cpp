@@ -496,6 +496,53 @@ int Lua_Callbacks::SetMemoryPoolSize(lua_State* L) {
   return 0;
 }
 
+// ---- ambient life ----
+
+void Lua_Callbacks::SetAmbientType(lua_State* L, const char* row,
+                                   void (*set)(int, float, const char*)) {
+  const int index = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  const double size = LuaScript::ReadLuaNumber(L, 2);
+  const char* texture = LuaScript::ReadLuaString(L, 3);
+  if (index < 0 || index > 2) {
+    VEK_WARN("%s: type %d refused (types are 0 to 2)", row, index);
+    return;
+  }
+  if (!CheckFinite(row, size)) return;
+  if (set) set(index, float(size), texture);
+}
+
+// (count): the bird types in use, 0 to 3.
+int Lua_Callbacks::SetNumBirdTypes(lua_State* L) {
+  const int count = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  if (GetServices().setNumBirdTypes) GetServices().setNumBirdTypes(count);
+  return 0;
+}
+
+int Lua_Callbacks::SetBirdType(lua_State* L) {
+  SetAmbientType(L, "SetBirdType", GetServices().setBirdType);
+  return 0;
+}
+
+// (height): the flocks' absolute start height; below -1024 they start above the ground.
+int Lua_Callbacks::SetBirdFlockMinHeight(lua_State* L) {
+  const double height = LuaScript::ReadLuaNumber(L, 1);
+  if (!CheckFinite("SetBirdFlockMinHeight", height)) return 0;
+  if (GetServices().setBirdFlockMinHeight) GetServices().setBirdFlockMinHeight(float(height));
+  return 0;
+}
+
+// (count): the fish types in use, 0 to 3.
+int Lua_Callbacks::SetNumFishTypes(lua_State* L) {
+  const int count = ToInteger(LuaScript::ReadLuaNumber(L, 1));
+  if (GetServices().setNumFishTypes) GetServices().setNumFishTypes(count);
+  return 0;
+}
+
+int Lua_Callbacks::SetFishType(lua_State* L) {
+  SetAmbientType(L, "SetFishType", GetServices().setFishType);
+  return 0;
+}
+
 int Lua_Callbacks::ClearWalkers(lua_State*) {
   for (const char* name : kWalkerPools) SetPoolCountChecked(name, 0);
   return 0;

@@ -21,6 +21,8 @@
 #include "rules/TriggerRegionManager.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "view/CameraManager.h"
+#include "world/BirdParticleManager.h"
+#include "world/FishParticleManager.h"
 
 namespace {
 
@@ -86,6 +88,11 @@ Lua_Callbacks::Services Lua_Callbacks::GameServices() {
   s.setHistorical = SpawnManager::SetHistorical;
   s.setCameraPosition = CameraManager::ScriptSetCameraPosition;
   s.setCameraRotation = CameraManager::ScriptSetCameraRotation;
+  s.setNumBirdTypes = BirdParticleManager::SetNumBirdTypes;
+  s.setBirdType = BirdParticleManager::SetBirdType;
+  s.setBirdFlockMinHeight = BirdParticleManager::SetFlockMinHeight;
+  s.setNumFishTypes = FishParticleManager::SetNumFishTypes;
+  s.setFishType = FishParticleManager::SetFishType;
   s.addCameraShot = [](float w, float x, float y, float z, float px, float py, float pz) {
     CameraManager::Instance().AddChaseCameraShot(VekQuaternion(x, y, z, w), {px, py, pz});
   };

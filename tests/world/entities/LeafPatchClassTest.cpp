@@ -39,7 +39,7 @@ class WorldLeafPatch : public ::testing::Test {
     PatchRenderable::sDraw = [](pcVuvPrimitive*, pcVuvShader*, const VekMatrix&, const VuvColor&,
                                 uint32_t) { ++sDraws; };
     sDraws = 0;
-    BirdParticleManager::ClearScatterOffers();
+    BirdParticleManager::Create();
     VekMatrix m = gMatrixIdentity;
     camera.SetMatrix(m);
     VuvRenderer::SetCamera(&camera);
@@ -48,6 +48,7 @@ class WorldLeafPatch : public ::testing::Test {
     patches.clear();
     LeafPatchClass::Reset();
     LeafParticleManager::Destroy();
+    BirdParticleManager::Destroy();
     CollisionManager::Destroy();
     PatchRenderable::sDraw = nullptr;
     VuvRenderer::SetCamera(nullptr);
@@ -208,11 +209,11 @@ TEST_F(WorldLeafPatch, ScatterPointsOnlyOutsideReflections) {
   LeafPatch* patch = Place(*type, At(VekVector3(2, 0, -10)));
   float unused = 0.0f;
   EXPECT_TRUE(type->RenderMaxDist(patch->GetMatrix(), unused, 0x200000, 100.0f, patch->GetTint()));
-  EXPECT_EQ(BirdParticleManager::GetScatterOfferCount(), 0);
+  BirdParticleManager* birds = BirdParticleManager::GetInstance();
+  EXPECT_EQ(birds->GetScatterCount(0), 0);
   EXPECT_TRUE(type->RenderMaxDist(patch->GetMatrix(), unused, 0, 100.0f, patch->GetTint()));
-  ASSERT_EQ(BirdParticleManager::GetScatterOfferCount(), 1);
-  EXPECT_EQ(BirdParticleManager::GetScatterOffer(0).position, VekVector3(2, 0, -10));
-  EXPECT_EQ(BirdParticleManager::GetScatterOffer(0).birds, 3);
+  EXPECT_EQ(birds->GetScatterPoint(0), VekVector3(2, 0, -10));
+  EXPECT_EQ(birds->GetScatterCount(0), 3);
   EXPECT_FALSE(type->RenderMaxDist(At(VekVector3(2, 0, -101)), unused, 0, 100.0f, patch->GetTint()));
 }
 
