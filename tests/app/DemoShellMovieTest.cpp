@@ -31,9 +31,6 @@ class AppDemoShellMovie : public DemoMissionTest {
   }
   // Enters the shell with the given settings and runs a second of it.
   void RunShell(bool render, bool movies) {
-    // The movie's reads complete as they are asked: in this process the sound engine's file
-    // thread leaves them queued (see the report of this change).
-    Snd::File::SetImmediateForTest(true);
     gCommandLine.g_bNoRender = !render;
     gCommandLine.gUseMovies = movies;
     VuvMovie::InstallRenderHook();
@@ -45,7 +42,6 @@ class AppDemoShellMovie : public DemoMissionTest {
     RenderInterfaceHooks::Install(nullptr);
     DemoMissionTest::TearDown();
     SKRenderer::SetNoRender(false);
-    Snd::File::SetImmediateForTest(false);
   }
 };
 
