@@ -49,6 +49,8 @@ TEST_F(AppDemoShellMovie, TheShellPlaysItsLoopBehindTheScreensUntilTheMissionSta
   ASSERT_TRUE(PlatformEvents::Init());
   const PlatformEventsOpen eventsOpen;
   ASSERT_NO_FATAL_FAILURE(RunShell(true, true));
+  // The movie's reads went through the sound engine's own file thread.
+  EXPECT_TRUE(Snd::File::IsThreadRunningForTest());
   ASSERT_NE(gVuvMovie, nullptr);
   ASSERT_TRUE(gVuvMovie->IsOpen());
   EXPECT_TRUE(gVuvMovie->IsPlaying());
