@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "DemoMissionFixture.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
@@ -57,6 +60,12 @@ TEST_F(AppDemoShellMovie, TheShellPlaysItsLoopBehindTheScreensUntilTheMissionSta
   EXPECT_EQ(gVuvMovie->GetPlayState(), VuvMoviePlayerBase::kPlaying);
   ASSERT_NE(gVuvMovie->GetProperties(), nullptr);
   EXPECT_EQ(gVuvMovie->GetProperties()->GetHashID(), VekHash("shell_background").Get());
+  // The file thread serves the reads in its own time: the loop goes on (each frame a little
+  // real time) until a decoded frame has been handed over.
+  for (int i = 0; i < 2000 && !gVuvMovie->GetCurrentFrame(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NO_FATAL_FAILURE(Frames(1));
+  }
   // Frames were decoded (160 x 120, the bar over dark blue) and handed to the interface.
   const VuvTexture* frame = gVuvMovie->GetCurrentFrame();
   ASSERT_NE(frame, nullptr);
