@@ -19,12 +19,6 @@ bool VuvFileAsync::Open(const char* name, uint32_t priorityRank, bool buffered) 
 }
 
 void VuvFileAsync::Read(void* dest, uint32_t size) {
-  // The file thread clears the request count just after the completion it reported: a read
-  // started before that would lose its count, so that last step is let through first.
-  const uint64_t end = PlatformClock::Microseconds() + 100000;
-  while (mTransferred != 0 && GetRequestCount() != 0 && PlatformClock::Microseconds() < end) {
-    std::this_thread::yield();
-  }
   mComplete.store(false, std::memory_order_relaxed);
   Snd::File::Read(dest, size);
 }

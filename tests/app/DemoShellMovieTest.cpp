@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "DemoMissionFixture.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
@@ -31,9 +34,6 @@ class AppDemoShellMovie : public DemoMissionTest {
   }
   // Enters the shell with the given settings and runs a second of it.
   void RunShell(bool render, bool movies) {
-    // The movie's reads complete as they are asked: in this process the sound engine's file
-    // thread leaves them queued (see the report of this change).
-    Snd::File::SetImmediateForTest(true);
     gCommandLine.g_bNoRender = !render;
     gCommandLine.gUseMovies = movies;
     VuvMovie::InstallRenderHook();
@@ -45,7 +45,6 @@ class AppDemoShellMovie : public DemoMissionTest {
     RenderInterfaceHooks::Install(nullptr);
     DemoMissionTest::TearDown();
     SKRenderer::SetNoRender(false);
-    Snd::File::SetImmediateForTest(false);
   }
 };
 
@@ -53,12 +52,20 @@ TEST_F(AppDemoShellMovie, TheShellPlaysItsLoopBehindTheScreensUntilTheMissionSta
   ASSERT_TRUE(PlatformEvents::Init());
   const PlatformEventsOpen eventsOpen;
   ASSERT_NO_FATAL_FAILURE(RunShell(true, true));
+  // The movie's reads went through the sound engine's own file thread.
+  EXPECT_TRUE(Snd::File::IsThreadRunningForTest());
   ASSERT_NE(gVuvMovie, nullptr);
   ASSERT_TRUE(gVuvMovie->IsOpen());
   EXPECT_TRUE(gVuvMovie->IsPlaying());
   EXPECT_EQ(gVuvMovie->GetPlayState(), VuvMoviePlayerBase::kPlaying);
   ASSERT_NE(gVuvMovie->GetProperties(), nullptr);
   EXPECT_EQ(gVuvMovie->GetProperties()->GetHashID(), VekHash("shell_background").Get());
+  // The file thread serves the reads in its own time: the loop goes on (each frame a little
+  // real time) until a decoded frame has been handed over.
+  for (int i = 0; i < 2000 && !gVuvMovie->GetCurrentFrame(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NO_FATAL_FAILURE(Frames(1));
+  }
   // Frames were decoded (160 x 120, the bar over dark blue) and handed to the interface.
   const VuvTexture* frame = gVuvMovie->GetCurrentFrame();
   ASSERT_NE(frame, nullptr);

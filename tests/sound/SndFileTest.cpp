@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <latch>
 #include <mutex>
 #include <string>
@@ -205,7 +208,7 @@ TEST_F(SndFileTest, SndFileBufferedReadCompletesBeforeReadReturns) {
   EXPECT_EQ(file.GetRequestPosition(), 2148u);
 }
 
-TEST_F(SndFileTest, SndFileReadPastTheEndFails) {
+TEST_F(SndFileTest, SndFileReadPastTheEndFailsWithTheBytesUpToTheEnd) {
   File::SetImmediateForTest(true);
   Completions done;
   File file(&Completions::Callback, &done);
@@ -215,8 +218,71 @@ TEST_F(SndFileTest, SndFileReadPastTheEndFails) {
   file.Read(bytes.data(), 100);
   ASSERT_EQ(done.entries.size(), 2u);
   EXPECT_FALSE(done.entries[1].success);
-  EXPECT_LT(done.entries[1].count, 100u);
-  EXPECT_LE(file.GetRequestPosition(), 8192u);
+  EXPECT_EQ(done.entries[1].count, 50u);
+  EXPECT_EQ(bytes[0], uint8_t(8192 - 50));
+  EXPECT_EQ(bytes[49], 0xFF);
+  EXPECT_EQ(file.GetRequestPosition(), 8192u);
+}
+
+TEST_F(SndFileTest, SndFileReadMeetingTheEndReturnsEveryByteUpToIt) {
+  // 2048-byte blocks; the last block holds 112 bytes.
+  Snd::FilePlatform::SetVolumeBlockSizeForTest(2048);
+  constexpr uint32_t kSize = 12400;
+  WriteBytes(kSize);
+  struct Case {
+    uint32_t start;
+    uint32_t count;
+  };
+  const Case cases[] = {
+      {100, 12384},    // off a block boundary, through the buffer block by block, past the end
+      {2048, 12384},   // from a block boundary, past the end
+      {12300, 500},    // inside the last, short block
+      {100, kSize - 100},  // ends exactly at the end
+      {kSize, 10},     // starts at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.start << " + " << c.count);
+    Snd::FilePlatform f;
+    ASSERT_TRUE(f.Open(path.c_str(), FilePlatformBase::kRead, 2048, 2048, 1));
+    std::vector<uint8_t> bytes(c.count);
+    f.Seek(c.start);
+    const uint32_t expected = std::min(c.count, kSize - c.start);
+    EXPECT_EQ(f.Read(bytes.data(), c.count), expected);
+    for (uint32_t i = 0; i < expected; ++i) ASSERT_EQ(bytes[i], uint8_t(c.start + i)) << i;
+    EXPECT_EQ(f.GetPos(), c.start + expected);
+  }
+}
+
+TEST_F(SndFileTest, SndFileReadStartedWhileTheLastCallbackReturnsKeepsItsCount) {
+  ASSERT_TRUE(File::SystemOpen(0x7FFFFFFF));
+  std::latch reported(1), nextStarted(1), allDone(2);
+  std::atomic<int> calls{0};
+  Completions done;
+  File file(&Completions::Callback, &done);
+  file.Open(path.c_str(), FilePlatformBase::kRead, 0, 1, 1);  // unbuffered: the thread serves every read
+  done.entries.clear();
+  done.action = [&](File*, bool) {
+    if (++calls == 1) {
+      // The owner sees the completion and starts its next read before the callback returns.
+      reported.count_down();
+      nextStarted.wait();
+    }
+    allDone.count_down();
+  };
+  std::vector<uint8_t> bytes(300);
+  file.Read(bytes.data(), 100);
+  reported.wait();
+  file.SetRequestPosition(1000);
+  file.Read(bytes.data() + 100, 200);
+  nextStarted.count_down();
+  allDone.wait();
+  ASSERT_EQ(done.entries.size(), 2u);
+  EXPECT_EQ(done.entries[0].count, 100u);
+  EXPECT_TRUE(done.entries[1].success);
+  EXPECT_EQ(done.entries[1].count, 200u);
+  EXPECT_EQ(bytes[100], uint8_t(1000 & 0xFF));
+  EXPECT_EQ(bytes[299], uint8_t(1199 & 0xFF));
+  EXPECT_EQ(file.GetRequestPosition(), 1200u);
 }
 
 TEST_F(SndFileTest, SndFileSecondSystemOpenStartsNoThread) {

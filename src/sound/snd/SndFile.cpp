@@ -129,9 +129,8 @@ uint32_t FilePlatformBase::Read(void* destination, uint32_t count) {
     if (mValid == 0) {
       mValid = RealRead(mBuffer, mBufferSize);
       const uint32_t available = mValid > mCursor.GetOffset() ? mValid - mCursor.GetOffset() : 0;
+      // At the end of the file: what the buffer holds up to the end is still copied below.
       if (available == 0) break;
-      // The end of the file lies inside what is wanted: the read fails short.
-      if (available < wanted && wanted <= mBufferSize) break;
     }
     const uint32_t n = mCursor.ClampToDataLeft(mValid, wanted);
     std::memcpy(out + done, mBuffer + mCursor.GetOffset(), n);
@@ -324,8 +323,9 @@ void File::CompleteFileOp() {
     mNameHash = success ? VekHash(name).Get() : 0;
   }
   mKind = kNone;
+  // The callback is the last touch of the file: once it reports, the owner may start the next
+  // request from another thread, and that request's fields are its own.
   if (mCallback) mCallback(this, mUser, success);
-  mRequestCount = 0;
 }
 
 uint32_t File::FileThread(void* startSemaphore) {

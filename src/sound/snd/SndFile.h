@@ -41,7 +41,7 @@ class FilePlatformBase {
   // File offset of the next byte read.
   uint32_t GetPos() const { return mPosition + mCursor.GetOffset(); }
   void Seek(uint32_t offset);
-  // Bytes read (a short count at the end of the file).
+  // Bytes read: every byte up to the end of the file when the read meets it.
   uint32_t Read(void* destination, uint32_t count);
   uint32_t Write(const void* source, uint32_t count);
   bool IsDataBuffered(uint32_t offset, uint32_t count) const;
@@ -122,7 +122,7 @@ class File : public FilePlatform {
   float GetPriority() const { return mLink.key; }
   void SetRequestPosition(uint32_t position) { mRequestPosition = position; }
   uint32_t GetRequestPosition() const { return mRequestPosition; }
-  // While a read's callback runs: the bytes it transferred.
+  // Of the last read, from its callback until the next request: the bytes it transferred.
   uint32_t GetRequestCount() const { return mRequestCount; }
   uint32_t GetNameHash() const { return mNameHash; }
   bool IsQueued() const { return mLink.IsAttached(); }
