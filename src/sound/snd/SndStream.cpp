@@ -365,6 +365,15 @@ bool Stream::AppendSegments(VekFileChunk& chunk, uint32_t name, const char* file
 }
 
 void Stream::Open(File& file) {
+  // The update thread writes into the renderers' buffers, which a new format replaces: the
+  // renderers made by an earlier open sit out its passes (the pause and resume wait for a
+  // pass in flight) until the graph is made anew.
+  ThreadUpdate& thread = Engine::GetThreadUpdate();
+  for (StreamRenderer& r : mRenderers) {
+    if (DSBufferRenderer* renderer = r.GetRenderer()) renderer->SetSkip(true);
+  }
+  thread.Pause(false);
+  thread.Resume();
   const Info& h = *mInfos[0];
   const Segment& s = *mCurrent;
   const uint32_t n = h.substreams;
@@ -403,6 +412,9 @@ void Stream::Open(File& file) {
     const uint32_t mask = n == 1 || h.channels == 1 ? 0u : kSpeakerMasks[c];
     mRenderers[c].SetFormat(adpcm ? SampleInfo::kPCM16 : h.format, h.channels, s.frequency, values.Is3D(),
                             mask, 200.0f);
+  }
+  for (StreamRenderer& r : mRenderers) {
+    if (DSBufferRenderer* renderer = r.GetRenderer()) renderer->SetSkip(false);
   }
   mGraphOpen = true;
 }
