@@ -290,23 +290,35 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
                                          << Describe(image.At(x, y));
   }
   // A second later: the scroll quad's quarters swap bright and dark; the other quads keep their
-  // colours, only a little brighter or darker as the world's lights pulse and flash.
+  // colours, only brighter or darker as the world's lights pulse and flash. The lights differ
+  // from match to match (each run takes its seed from the clock) and light both quarters of a
+  // quad alike, so the swap is told by which quarter is the brighter, not by how much one
+  // quarter changed.
+  {
+    const auto brightness = [&](const Image& frame, float u) {
+      const auto [x, y] = Project(PanelPoint(3, u), frame.width, frame.height);
+      const uint8_t* p = frame.At(x, y);
+      return int(p[0]) + int(p[1]) + int(p[2]);
+    };
+    const int before = brightness(frames[0], 0.25f) - brightness(frames[0], 0.75f);
+    const int after = brightness(frames[1], 0.25f) - brightness(frames[1], 0.75f);
+    EXPECT_GT(std::abs(before), 40) << before;
+    EXPECT_GT(std::abs(after), 40) << after;
+    EXPECT_TRUE((before > 0) != (after > 0)) << "scroll quarters: " << before << " then " << after;
+  }
   for (int q = 0; q < 5; ++q) {
+    if (q == 3) continue;
     for (float u : {0.25f, 0.75f}) {
       const auto [x, y] = Project(PanelPoint(q, u), image.width, image.height);
       const uint8_t* a = frames[0].At(x, y);
       const uint8_t* b = frames[1].At(x, y);
       int most = 0;
       for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(a[c]) - int(b[c])));
-      if (q == 3) {
-        EXPECT_GT(most, 60) << "scroll at u " << u << ": " << Describe(a) << " then " << Describe(b);
-      } else {
-        const float hueA = Hue(a), hueB = Hue(b);
-        EXPECT_TRUE(hueA < 0.0f ? hueB < 0.0f : HueDistance(hueA, hueB) < 5.0f)
-            << quads[q].kind << " at u " << u << ": " << Describe(a) << " then " << Describe(b);
-        EXPECT_LE(most, 40) << quads[q].kind << " at u " << u << ": " << Describe(a) << " then "
-                            << Describe(b);
-      }
+      const float hueA = Hue(a), hueB = Hue(b);
+      EXPECT_TRUE(hueA < 0.0f ? hueB < 0.0f : HueDistance(hueA, hueB) < 5.0f)
+          << quads[q].kind << " at u " << u << ": " << Describe(a) << " then " << Describe(b);
+      EXPECT_LE(most, 60) << quads[q].kind << " at u " << u << ": " << Describe(a) << " then "
+                          << Describe(b);
     }
   }
 }
