@@ -102,35 +102,7 @@ void Sound::Properties::Read(VekFileChunk& set) {
 }
 
 void Sound::Properties::Inherit(const Properties& from) {
-  Source& s = values.source;
-  const Source& f = from.values.source;
-  s.pitch = f.pitch;
-  s.gain = f.gain;
-  s.reverbGain = f.reverbGain;
-  s.flags = uint8_t((s.flags & ~Source::kLooping) | (f.flags & Source::kLooping) | Source::kPitchChanged |
-                    Source::kGainChanged | Source::kReverbGainChanged | Source::kLoopSet);
-  bus = from.bus;
-  values.source2D.pan = from.values.source2D.pan;
-  values.source2D.flags |= Source2D::kPanChanged;
-  Source3D::Properties& p = values.properties3D;
-  const Source3D::Properties& q = from.values.properties3D;
-  p.rollIn = q.rollIn;
-  p.rollInDistance = q.rollInDistance;
-  p.minDistance = q.minDistance;
-  p.muteDistance = q.muteDistance;
-  p.maxDistance = q.maxDistance;
-  p.rollOff = q.rollOff;
-  p.flags = uint8_t((p.flags & ~Source3D::Properties::kDoppler) | (q.flags & Source3D::Properties::kDoppler) | 0x3F);
-  values.Set3D(from.values.Is3D());
-  virtualValues.priority = from.virtualValues.priority;
-  virtualValues.weight = from.virtualValues.weight;
-  virtualValues.flags |= SourceVirtual::kPriorityChanged | SourceVirtual::kWeightChanged;
-  variation.playProbability = from.variation.playProbability;
-  variation.minInterval = from.variation.minInterval;
-  variation.intervalVariation = from.variation.intervalVariation;
-  variation.randomStart = from.variation.randomStart;
-  variation.gainVariation = from.variation.gainVariation;
-  variation.pitchVariation = from.variation.pitchVariation;
+  InheritPlayValues(*this, from);
   // The inherited set's own list: a set that only inherited its samples passes on none.
   samplesInUse = const_cast<ObjectWeightList*>(&from.samples);
 }

@@ -33,6 +33,42 @@ struct SoundProperties {
   bool Read(const PropertyRecord& r);
 };
 
+// What a sound or stream-sound set takes over from the set it inherits: its bus, the source's
+// pitch, gain, reverb and looping, its pan, the 3D properties, priority and weight, and the
+// variation; each marked changed so that the next play applies it.
+template <class Set>
+void InheritPlayValues(Set& to, const Set& from) {
+  Source& s = to.values.source;
+  const Source& f = from.values.source;
+  s.pitch = f.pitch;
+  s.gain = f.gain;
+  s.reverbGain = f.reverbGain;
+  s.flags = uint8_t((s.flags & ~Source::kLooping) | (f.flags & Source::kLooping) | Source::kPitchChanged |
+                    Source::kGainChanged | Source::kReverbGainChanged | Source::kLoopSet);
+  to.bus = from.bus;
+  to.values.source2D.pan = from.values.source2D.pan;
+  to.values.source2D.flags |= Source2D::kPanChanged;
+  Source3D::Properties& p = to.values.properties3D;
+  const Source3D::Properties& q = from.values.properties3D;
+  p.rollIn = q.rollIn;
+  p.rollInDistance = q.rollInDistance;
+  p.minDistance = q.minDistance;
+  p.muteDistance = q.muteDistance;
+  p.maxDistance = q.maxDistance;
+  p.rollOff = q.rollOff;
+  p.flags = uint8_t((p.flags & ~Source3D::Properties::kDoppler) | (q.flags & Source3D::Properties::kDoppler) | 0x3F);
+  to.values.Set3D(from.values.Is3D());
+  to.virtualValues.priority = from.virtualValues.priority;
+  to.virtualValues.weight = from.virtualValues.weight;
+  to.virtualValues.flags |= SourceVirtual::kPriorityChanged | SourceVirtual::kWeightChanged;
+  to.variation.playProbability = from.variation.playProbability;
+  to.variation.minInterval = from.variation.minInterval;
+  to.variation.intervalVariation = from.variation.intervalVariation;
+  to.variation.randomStart = from.variation.randomStart;
+  to.variation.gainVariation = from.variation.gainVariation;
+  to.variation.pitchVariation = from.variation.pitchVariation;
+}
+
 // A virtual voice with its bus link.
 class VoiceVirtualBus : public VoiceVirtual {
  public:
