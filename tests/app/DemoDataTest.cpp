@@ -207,23 +207,16 @@ TEST(AppDemoData, DemoLevelDerivesASoldierTypeAfterTheRoots) {
   EXPECT_EQ(trooper->GetBase()->GetIndex(), 10);
   EXPECT_STREQ(trooper->GetLabel(), "Trooper");
   EXPECT_STREQ(trooper->GetDerivedRttiName(), "EntitySoldierClass");  // its base's kind
-  // The vehicle types' collision bodies go as the game state's end lets them go.
-  EntityHoverClass::ReleaseBodies();
-  EntityWalkerClass::ReleaseBodies();
-  EntityFlyerClass::ReleaseBodies();
-  EntityGorvakClass::ReleaseBodies();
-  EntityDroidClass::ReleaseBodies();
-  GrassPatchClass::Reset();  // the vegetation placed with the world
-  LeafPatchClass::Reset();
-  CommandPost::Destroy();  // the posts built with the world, and their holograms
-  EntityClass::UnlinkAll();
   // The crate's game model is filed with its render model, which carries the stencil shadow
   // volume the crate prop casts.
   const GameModel* crate = GameModel::Find(VekHash("demo_crate").Get());
   ASSERT_NE(crate, nullptr);
   ASSERT_NE(crate->GetVuvModel(), nullptr);
   EXPECT_NE(crate->GetVuvModel()->GetStencilShadow(), nullptr);
-  GameModel::ClearAll();
+  // What the world made (bodies, vegetation, posts, the outposts' lit beacons, animations and
+  // models in their registries) goes as a state's end lets it go: read outside a state, it
+  // would otherwise stay listed into the next state's heaps.
+  GameState::PostStateCleanup(true);
 }
 
 // The common level carries the shader family's named textures.
@@ -235,7 +228,7 @@ TEST(AppDemoData, CommonLevelCarriesTheShaderTextures) {
   std::filesystem::current_path(previous);
   EXPECT_NE(VuvTexture::Find(VekHash("linear_ramp").Get()), nullptr);
   EXPECT_NE(VuvTexture::Find(VekHash("specularspot").Get()), nullptr);
-  VuvTexture::Cleanup();
+  GameState::PostStateCleanup(true);  // the level's textures and animations, as a state's end
 }
 
 }  // namespace

@@ -152,14 +152,10 @@ class AppDemoFirstPersonDrawn : public AppDemoFirstPerson {
   }
   void InstallProgramHooks() override {
     AppDemoFirstPerson::InstallProgramHooks();
-    gCommandLine.g_bNoRender = false;
-    SkarnelSceneManager::Create();  // the world's scene, as the program makes it at start
-    window = std::make_unique<BXWindow>(800, 600, true);
-    VuvRenderer::pcSetMainWindow(window.get(), true);
+    drawn.Open();
   }
   void ResetProgramHooks() override {
-    VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
-    window.reset();
+    drawn.Close();
     AppDemoFirstPerson::ResetProgramHooks();
   }
   // Whole program frames at 30 per second: the mission's frame runs its turns and draws.
@@ -185,17 +181,14 @@ class AppDemoFirstPersonDrawn : public AppDemoFirstPerson {
   }
 
   bool mStarted = false;
-  std::unique_ptr<BXWindow> window;
+  DemoWindow drawn;
 };
 
 }  // namespace
 
 // After the view button the first-person frame shows the hands' cyan in its lower right, in
 // front of the soldier standing ahead, and nothing of it once the view is back outside.
-// Disabled because it depends on the order of the binary's tests: it passes on its own
-// (--gtest_also_run_disabled_tests --gtest_filter='AppDemoFirstPersonDrawn.*'), but after the
-// undrawn first-person tests of this file the renderer has no device at its first check.
-TEST_F(AppDemoFirstPersonDrawn, DISABLED_TheTroopersHandsShowInTheLowerRight) {
+TEST_F(AppDemoFirstPersonDrawn, TheTroopersHandsShowInTheLowerRight) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
   Controllable* soldier = SpawnPlayer();

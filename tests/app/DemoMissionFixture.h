@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "HeadlessGame.h"
 #include "app/GameState.h"
@@ -21,6 +22,10 @@
 #include "net/game/NetGame.h"
 #include "platform/PlatformEvent.h"
 #include "platform/PlatformEvents.h"
+#include "port/BXWindow.h"
+#include "render/SkarnelSceneManager.h"
+#include "render/VuvRenderer.h"
+#include "render/VuvSceneManager.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "support/TempFolder.h"
 #include "view/input/SKInputManager.h"
@@ -97,4 +102,27 @@ struct PlatformEventsOpen {
     while (PlatformEvents::Poll(&drained)) {}
     PlatformEvents::Shutdown();
   }
+};
+
+// Rendering on for a drawn in-process test, as the program starts: its scene manager, and a
+// window of the test's own X server on which the first state's one-time set-up makes the
+// renderer's device (an earlier test of the process made that set-up without one). Opened from
+// a fixture's InstallProgramHooks and closed from its ResetProgramHooks.
+struct DemoWindow {
+  void Open() {
+    GameState::sbDidOneTimeInit = false;
+    previousScene = VuvSceneManager::sInstance;
+    VuvSceneManager::sInstance = SkarnelSceneManager::Create();
+    gCommandLine.g_bNoRender = false;
+    window = std::make_unique<BXWindow>(800, 600, true);
+    VuvRenderer::pcSetMainWindow(window.get(), true);
+  }
+  void Close() {
+    VuvRenderer::pcSetMainWindow(nullptr, true);  // the device goes before its window
+    window.reset();
+    VuvSceneManager::sInstance = previousScene;
+  }
+
+  VuvSceneManager* previousScene = nullptr;
+  std::unique_ptr<BXWindow> window;
 };

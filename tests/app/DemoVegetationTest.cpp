@@ -49,23 +49,12 @@ class AppDemoVegetation : public DemoMissionTest {
   void TearDown() override {
     if (mStarted) DemoMissionTest::TearDown();
   }
-  // As the program starts: its scene manager, rendering on, and a window of the test's server, on
-  // which the first state's one-time set-up makes the renderer's device (an earlier test of this
-  // process made it without one).
   void InstallProgramHooks() override {
     InstallGameHooks();
-    GameState::sbDidOneTimeInit = false;
-    mPreviousScene = VuvSceneManager::sInstance;
-    VuvSceneManager::sInstance = SkarnelSceneManager::Create();
-    gCommandLine.g_bNoRender = false;
-    mWindow = std::make_unique<BXWindow>(800, 600, true);
-    VuvRenderer::pcSetMainWindow(mWindow.get(), true);
+    drawn.Open();
   }
   void ResetProgramHooks() override {
-    VuvRenderer::pcSetMainWindow(nullptr,
-                                 true);  // the device goes before its window
-    mWindow.reset();
-    VuvSceneManager::sInstance = mPreviousScene;
+    drawn.Close();
     FirstPersonHooks::Reset();
     CameraHooks::Reset();
   }
@@ -76,8 +65,7 @@ class AppDemoVegetation : public DemoMissionTest {
 
   static constexpr uint64_t kFrameMicroseconds = 33333;
   bool mStarted = false;
-  VuvSceneManager* mPreviousScene = nullptr;
-  std::unique_ptr<BXWindow> mWindow;
+  DemoWindow drawn;
 };
 
 TEST_F(AppDemoVegetation, TheDrawnCrownKeepsItsLeavesFallingAroundIt) {
