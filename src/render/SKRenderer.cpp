@@ -120,9 +120,10 @@ void Unlink(RenderableNode& node) {
 
 void Insert(RenderableList& list, Renderable* r, RenderableNode& node, int order) {
   list.head.order = 0x7FFFFFFF;
+  // Equal values draw in the order they were activated: never by where the renderables sit in
+  // memory, so a picture does not change with the allocator.
   RenderableNode* at = list.head.next;
-  while (at != &list.head && at->order < order) at = at->next;
-  while (at != &list.head && at->order == order && at < &node) at = at->next;
+  while (at != &list.head && at->order <= order) at = at->next;
   node.next = at;
   node.prev = at->prev;
   at->prev->next = &node;

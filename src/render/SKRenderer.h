@@ -8,7 +8,7 @@
 //
 // Init and Cleanup bracket every game state: views, lists and the reflection table live for
 // one state. A list is a circular doubly linked list through the renderables' own nodes,
-// kept in ascending order of the ordering value, equal values by node address.
+// kept in ascending order of the ordering value, equal values in order of activation.
 //
 // All device-layer work of a frame goes through a FrameDevice, so that tests can record the
 // sequence; the default one forwards to VuvRenderer. The terrain, movies, interface screens

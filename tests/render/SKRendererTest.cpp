@@ -222,20 +222,23 @@ class RenderFrontEnd : public ::testing::Test {
 
 }  // namespace
 
-// Equal ordering values draw by node address whatever the order of activation; a new value
-// moves a renderable, the same value leaves it; lower values come first.
-TEST_F(RenderFrontEnd, ListsOrderByValueThenNodeAddress) {
+// Equal ordering values draw in the order of activation, whatever the renderables' addresses;
+// a new value moves a renderable (behind the others of that value), the same value leaves it;
+// lower values come first.
+TEST_F(RenderFrontEnd, ListsOrderByValueThenActivation) {
   Logged r[3] = {Logged(RENDERABLE_PHASE_NEAR, 0), Logged(RENDERABLE_PHASE_NEAR, 1),
                  Logged(RENDERABLE_PHASE_NEAR, 2)};
   SKRenderer::AddView(kFull, &camera);
   r[2].Activate(5);
   r[0].Activate(5);
   r[1].Activate(5);
-  EXPECT_EQ(DrawnLists(), (std::vector<std::string>{"list 3 0", "list 3 1", "list 3 2"}));
+  EXPECT_EQ(DrawnLists(), (std::vector<std::string>{"list 3 2", "list 3 0", "list 3 1"}));
   r[0].Activate(9);  // moves behind
   r[2].Activate(1);  // moves in front
   r[1].Activate(5);  // stays
   EXPECT_EQ(DrawnLists(), (std::vector<std::string>{"list 3 2", "list 3 1", "list 3 0"}));
+  r[2].Activate(5);  // joins the fives behind the one already there
+  EXPECT_EQ(DrawnLists(), (std::vector<std::string>{"list 3 1", "list 3 2", "list 3 0"}));
   EXPECT_EQ(SKRenderer::GetRenderableCount(RENDERABLE_PHASE_NEAR), 3);
   EXPECT_EQ(r[0].GetNode().order, 9);
 }
