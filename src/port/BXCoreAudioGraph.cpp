@@ -7,7 +7,8 @@
 
 BXCoreAudioGraph::BXCoreAudioGraph()
     : mMonoBlock(new float[BXAudioMixer::kMaxBlockFrames]),
-      mWetBlock(new float[2 * BXAudioMixer::kMaxBlockFrames]) {}
+      mWetBlock(new float[2 * BXAudioMixer::kMaxBlockFrames]),
+      mAdded(new float[2 * size_t(kAddedFrames)]) {}
 
 BXCoreAudioGraph::~BXCoreAudioGraph() { Close(); }
 
@@ -44,6 +45,7 @@ void BXCoreAudioGraph::Build(uint32_t deviceChannels) {
     mDry.SetDistanceAttenuation(kReverbReturnBus, false);
     mDry.SetRenderCallback(kReverbReturnBus, &BXCoreAudioGraph::ReverbReturn, this);
   }
+  std::lock_guard<std::mutex> lock(mAddedLock);
   mBuilt = true;
 }
 
@@ -61,8 +63,47 @@ void BXCoreAudioGraph::Close() {
   mOutput.reset();  // the output's thread has ended when this returns
   mDry.SetBusCount(0);
   mWet.SetBusCount(0);
-  mBuilt = false;
+  {
+    std::lock_guard<std::mutex> lock(mAddedLock);
+    mAddedStart = mAddedCount = 0;
+    mBuilt = false;
+  }
   mReverbOn = false;
+}
+
+void BXCoreAudioGraph::AddAfterMix(const float* interleaved, uint32_t frames) {
+  std::lock_guard<std::mutex> lock(mAddedLock);
+  if (!mBuilt) return;
+  if (frames > kAddedFrames) {  // only the newest fit
+    interleaved += 2 * size_t(frames - kAddedFrames);
+    frames = kAddedFrames;
+  }
+  const uint32_t over = mAddedCount + frames > kAddedFrames ? mAddedCount + frames - kAddedFrames : 0;
+  mAddedStart = (mAddedStart + over) % kAddedFrames;
+  mAddedCount -= over;
+  for (uint32_t f = 0; f < frames; ++f) {
+    const uint32_t at = (mAddedStart + mAddedCount + f) % kAddedFrames;
+    mAdded[2 * size_t(at)] = interleaved[2 * size_t(f)];
+    mAdded[2 * size_t(at) + 1] = interleaved[2 * size_t(f) + 1];
+  }
+  mAddedCount += frames;
+}
+
+uint32_t BXCoreAudioGraph::AddedFramesWaiting() {
+  std::lock_guard<std::mutex> lock(mAddedLock);
+  return mAddedCount;
+}
+
+void BXCoreAudioGraph::MixAdded(float* out, uint32_t frames) {
+  std::lock_guard<std::mutex> lock(mAddedLock);
+  const uint32_t n = std::min(frames, mAddedCount);
+  for (uint32_t f = 0; f < n; ++f) {
+    const uint32_t at = (mAddedStart + f) % kAddedFrames;
+    out[2 * size_t(f)] += mAdded[2 * size_t(at)];
+    out[2 * size_t(f) + 1] += mAdded[2 * size_t(at) + 1];
+  }
+  mAddedStart = (mAddedStart + n) % kAddedFrames;
+  mAddedCount -= n;
 }
 
 void BXCoreAudioGraph::RenderOutput(void* user, float* interleaved, uint32_t frames) {
@@ -72,16 +113,18 @@ void BXCoreAudioGraph::RenderOutput(void* user, float* interleaved, uint32_t fra
 void BXCoreAudioGraph::Render(float* out, uint32_t frames) {
   if (mDry.OutputChannels() == 2) {
     mDry.Render(out, frames);
-    return;
+  } else {
+    float* mono = mMonoBlock.get();
+    float* at = out;
+    for (uint32_t left = frames; left > 0;) {
+      const uint32_t block = std::min(left, BXAudioMixer::kMaxBlockFrames);
+      mDry.Render(mono, block);
+      for (uint32_t f = 0; f < block; ++f) at[2 * f] = at[2 * f + 1] = mono[f];
+      at += 2 * size_t(block);
+      left -= block;
+    }
   }
-  float* mono = mMonoBlock.get();
-  while (frames > 0) {
-    uint32_t block = std::min(frames, BXAudioMixer::kMaxBlockFrames);
-    mDry.Render(mono, block);
-    for (uint32_t f = 0; f < block; ++f) out[2 * f] = out[2 * f + 1] = mono[f];
-    out += 2 * size_t(block);
-    frames -= block;
-  }
+  MixAdded(out, frames);
 }
 
 int BXCoreAudioGraph::ReverbReturn(void* context, uint32_t frames, BXAudioBufferList& out) {

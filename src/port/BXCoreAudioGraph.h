@@ -51,6 +51,14 @@ class BXCoreAudioGraph {
   // `out`. A mono graph is heard on both sides. Silence before Build.
   void Render(float* out, uint32_t frames);
 
+  // Sound added to the output after the mixers (a movie's tracks): interleaved stereo frames
+  // queued by the engine's thread wait for the output's thread, which adds them to what it
+  // renders. At most kAddedFrames wait: more drops the oldest. Dropped at once while no graph
+  // is built (a run without sound decodes its movies' sound and drops it).
+  static constexpr uint32_t kAddedFrames = kRate / 2;
+  void AddAfterMix(const float* interleaved, uint32_t frames);
+  uint32_t AddedFramesWaiting();
+
   // The 14 reverb values, in their order; false without reverb.
   bool SetReverbAllParameters(const _ReverbParamters* parameters);
   bool GetReverbAllParameters(_ReverbParamters* parameters);
@@ -64,6 +72,7 @@ class BXCoreAudioGraph {
  private:
   static int ReverbReturn(void* context, uint32_t frames, BXAudioBufferList& out);
   static void RenderOutput(void* user, float* interleaved, uint32_t frames);
+  void MixAdded(float* out, uint32_t frames);
 
   BXAudioMixer mDry;
   BXAudioMixer mWet;
@@ -71,6 +80,9 @@ class BXCoreAudioGraph {
   BXReverbUnit mReverb;
   std::unique_ptr<float[]> mMonoBlock;  // a mono graph's block before it goes to both sides
   std::unique_ptr<float[]> mWetBlock;   // interleaved stereo of the wet mixer, one block
+  std::mutex mAddedLock;
+  std::unique_ptr<float[]> mAdded;  // a ring of kAddedFrames stereo frames
+  uint32_t mAddedStart = 0, mAddedCount = 0;
   std::unique_ptr<PlatformAudio> mOutput;
   bool mBuilt = false;
   bool mReverbOn = false;

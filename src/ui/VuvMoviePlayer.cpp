@@ -6,6 +6,7 @@
 
 #include "core/VekError.h"
 #include "platform/PlatformClock.h"
+#include "port/BXCoreAudio.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "render/VuvTexture.h"
 
@@ -38,8 +39,16 @@ bool VuvMoviePlayer::Open(const char* name, uint32_t textureCount, uint32_t elem
 }
 
 void VuvMoviePlayer::CloseHandle() {
-  if (mBink) BinkClose(mBink);
+  if (mBink) {
+    PassSound();
+    BinkClose(mBink);
+  }
   mBink = nullptr;
+}
+
+void VuvMoviePlayer::PassSound() {
+  float block[2 * 1024];
+  while (const uint32_t frames = BinkGetAudio(mBink, block, 1024)) gGraph.AddAfterMix(block, frames);
 }
 
 void VuvMoviePlayer::Close() {
@@ -102,6 +111,7 @@ void VuvMoviePlayer::DecodeFrame() {
   if (copied) TextureComplete(texture);
   if (mBink->FrameNum < mBink->Frames) {
     BinkNextFrame(mBink);
+    PassSound();
   } else {
     mPlayerFlags |= IsDiscontinuity() ? kEndedAtCut : kLastFrameDecoded;
   }

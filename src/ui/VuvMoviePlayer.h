@@ -7,6 +7,9 @@
 // at the segment's data end or cut (or after a bounded wait, with a warning). The segment's
 // decoding ends after the last frame the library reports; at a cut, after what was buffered.
 //
+// The segment's sound tracks, mixed by the library at the player's gain, are added to the sound
+// output after its mixers as they are decoded.
+//
 // One player serves the library's callbacks at a time (sMoviePlayer, the newest). Main thread.
 
 #include <cstdint>
@@ -49,8 +52,6 @@ class VuvMoviePlayer : public VuvMoviePlayerBase {
   HBINK GetHandle() const { return mBink; }
   uint8_t GetPlayerFlags() const { return mPlayerFlags; }
   const VuvMoviePlayerRenderer& GetRenderer() const { return mRenderer; }
-  // Sound of the open segment, mixed at its tracks' volumes (see BinkGetAudio).
-  uint32_t TakeAudio(float* out, uint32_t frames) { return mBink ? BinkGetAudio(mBink, out, frames) : 0; }
 
   // The library's I/O callbacks.
   static int32_t BinkFileOpen(BINKIO* io, const char* name, uint32_t flags);
@@ -67,6 +68,9 @@ class VuvMoviePlayer : public VuvMoviePlayerBase {
  private:
   void CloseHandle();
   void DecodeFrame();
+  // The open segment's sound decoded so far, at its tracks' volumes, goes to the sound
+  // output after its mixers (dropped there when no output is built).
+  void PassSound();
   void OpenSegment();
   int32_t SlotOf(const VuvTexture* texture) const;
 

@@ -154,3 +154,38 @@ TEST(SoundOutput, SoundAWriterRefillsAPlayingBufferWhileTheOutputRendersIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sound added after the mixers joins the output once, frame for frame, on top of the mix; a
+// queue past half a second drops its oldest frames, and an unbuilt graph keeps nothing.
+TEST(SoundOutputAdded, AddedFramesJoinTheMixOnceAndTheOldestDropWhenFull) {
+  BXCoreAudioGraph graph;
+  std::vector<float> ramp(2 * 100);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = float(i) / 1000.0f;
+  graph.AddAfterMix(ramp.data(), 100);
+  EXPECT_EQ(graph.AddedFramesWaiting(), 0u);  // not built: dropped
+
+  graph.Build(2);
+  graph.AddAfterMix(ramp.data(), 100);
+  std::vector<float> out(2 * 150, -1.0f);
+  graph.Render(out.data(), 150);  // the mixers are silent
+  for (size_t i = 0; i < ramp.size(); ++i) ASSERT_FLOAT_EQ(out[i], ramp[i]) << i;
+  for (size_t i = ramp.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+  EXPECT_EQ(graph.AddedFramesWaiting(), 0u);
+
+  // Overfull: a second more than fits, then a marked frame; the newest half second stays.
+  const uint32_t limit = BXCoreAudioGraph::kAddedFrames;
+  std::vector<float> many(2 * size_t(limit + 10));
+  for (uint32_t f = 0; f < limit + 10; ++f) many[2 * f] = many[2 * f + 1] = float(f);
+  graph.AddAfterMix(many.data(), limit);
+  graph.AddAfterMix(many.data() + 2 * size_t(limit), 10);
+  EXPECT_EQ(graph.AddedFramesWaiting(), limit);
+  std::vector<float> first(2);
+  graph.Render(first.data(), 1);
+  EXPECT_EQ(first[0], 10.0f);  // frames 0 to 9 went
+  graph.Close();
+  EXPECT_EQ(graph.AddedFramesWaiting(), 0u);
+}
+
+}  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/VekHash.h"
+#include "port/BXCoreAudio.h"
 #include "render/VuvTexture.h"
 #include "support/ConfigChunkFile.h"
 #include "support/LogCapture.h"
@@ -28,8 +31,10 @@ uint32_t H(const char* s) { return VekHash(s).Get(); }
 
 // A clip of flat frames: red, green and the frame number in blue, so plays can be told apart.
 std::vector<uint8_t> Clip(uint8_t r, uint8_t g, uint32_t frames, uint32_t w = 32, uint32_t h = 16,
-                          mw::Codec codec = mw::Codec::kLossless) {
+                          mw::Codec codec = mw::Codec::kLossless, uint32_t soundTracks = 0) {
   mw::ClipSpec spec;
+  spec.soundTracks = soundTracks;
+  spec.soundLevel = 0.5f;
   spec.width = w;
   spec.height = h;
   spec.frames = frames;
@@ -60,7 +65,8 @@ class Movie : public ::testing::Test {
                                          {"blue", Clip(0, 0, 24)},
                                          {"wide", Clip(10, 20, 24, 64, 32)},
                                          {"corrupt", corrupt},
-                                         {"big", Clip(200, 100, 3, 320, 240, mw::Codec::kRaw)}}));
+                                         {"big", Clip(200, 100, 3, 320, 240, mw::Codec::kRaw)},
+                                         {"loud", Clip(90, 90, 16, 32, 16, mw::Codec::kLossless, 1)}}));
     ChunkWriter w;
     W m(w);
     m.Begin();
@@ -76,6 +82,7 @@ class Movie : public ::testing::Test {
     m.EndRecord();
     Record(m, "corrupt", {{"corrupt", 1.0f, 0.0f}});
     Record(m, "big", {{"big", 1.0f, 0.0f}});
+    Record(m, "loud", {{"loud", 1.0f, 0.0f}});
     m.End();
     ReadSavedChunk(w, [](VekFileChunk& c) { Props::Load(c, false); });
     movie = std::make_unique<VuvMovie>();
@@ -142,6 +149,29 @@ TEST_F(Movie, TheHeadersFirstSegmentIsCutAndTheChosenOnePlaysOnceThenStops) {
   for (uint8_t f = 0; f < 4; ++f) EXPECT_EQ(seen[f], (Shown{0, 255, f}));
   EXPECT_FALSE(movie->IsPlaying());
   EXPECT_EQ(movie->GetPlayState(), VuvMoviePlayerBase::kStopped);
+}
+
+// A segment's sound reaches the sound output after its mixers as its frames are decoded: half
+// a second of the clip's tone, and nothing once it has played out. Without a built output the
+// sound is dropped.
+TEST_F(Movie, TheSegmentsSoundJoinsTheOutputAfterTheMixers) {
+  movie->Play(Props::FindByHashID(H("loud")), false);
+  Run(200);  // no output built: decoded and dropped
+  EXPECT_EQ(gGraph.AddedFramesWaiting(), 0u);
+
+  gGraph.Build(2);
+  movie->Play(Props::FindByHashID(H("loud")), false);
+  Run(200);
+  ASSERT_FALSE(movie->IsPlaying());
+  const uint32_t waiting = gGraph.AddedFramesWaiting();
+  EXPECT_GT(waiting, 44100u / 4);  // 16 frames at 32 per second
+  std::vector<float> out(2 * size_t(waiting + 100));
+  gGraph.Render(out.data(), waiting + 100);
+  float peak = 0.0f;
+  for (uint32_t i = 0; i < 2 * waiting; ++i) peak = std::max(peak, std::fabs(out[i]));
+  EXPECT_GT(peak, 0.3f);
+  for (size_t i = 2 * size_t(waiting); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+  gGraph.Close();
 }
 
 TEST_F(Movie, RepeatTwoPlaysThreeTimesThenStops) {
