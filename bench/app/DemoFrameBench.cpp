@@ -12,6 +12,10 @@
 // frames from the same stretch of the match: "plain_ms" is a plain frame's time, and the time
 // per frame over it the cost of the effects. The closing ratio against BM_DemoFrame compares
 // later stretches of the match with earlier ones and says less.
+//
+// BM_DemoFrameWeather measures the same way the demo's rain (the cell sweep, its streaks and the
+// ground splashes) and wind against untimed blocks with the weather switched off; the other two
+// draw without it.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +32,7 @@
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
 #include "effects/HeatShimmerEffect.h"
+#include "effects/WeatherEffect.h"
 #include "effects/MotionBlurEffect.h"
 #include "effects/SKEffect.h"
 #include "port/d3d/BXGLExtensions.h"
@@ -130,7 +135,17 @@ struct DemoSession {
 };
 std::unique_ptr<DemoSession> gSession;
 
-void DemoFrames(benchmark::State& state, bool screenEffects, bool last) {
+// What a measured block adds to the plain frame.
+enum class Extra { kNone, kScreenEffects, kWeather };
+
+// The demo's weather on or off.
+void SetWeather(bool on) {
+  if (PrecipitationEffect::s_pInstance) PrecipitationEffect::s_pInstance->Enable(on);
+  if (WindEffect::s_pInstance) WindEffect::s_pInstance->Enable(on);
+}
+
+void DemoFrames(benchmark::State& state, Extra extra, bool last) {
+  const bool screenEffects = extra != Extra::kNone;
   if (!gSession) gSession = std::make_unique<DemoSession>();
   if (!gSession->server.Running()) {
     state.SkipWithError(gSession->server.Error().c_str());
@@ -142,8 +157,13 @@ void DemoFrames(benchmark::State& state, bool screenEffects, bool last) {
 
   const uint32_t maker = BXGLExtensions::GetChipMaker();
   MotionBlurDriver driver;
-  if (screenEffects) EnableHeatShimmer();
+  if (extra == Extra::kScreenEffects) EnableHeatShimmer();
+  SetWeather(false);
   auto effects = [&](bool on) {
+    if (extra == Extra::kWeather) {
+      SetWeather(on);
+      return;
+    }
     BXGLExtensions::SetChipMaker(on ? BXGLExtensions::kMakerNVIDIA : maker);
     if (on) {
       driver.ActivateThread(-100, kThreadFrame);
@@ -194,7 +214,7 @@ void DemoFrames(benchmark::State& state, bool screenEffects, bool last) {
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["gl_calls"] = frames ? double(glCalls) / double(frames) : 0.0;
   state.counters["draws"] = frames ? double(draws) / double(frames) : 0.0;
-  if (screenEffects) state.counters["blurred_frames"] = double(driver.frames);
+  if (extra == Extra::kScreenEffects) state.counters["blurred_frames"] = double(driver.frames);
   const char* names[kVuvStateKindCount] = {"hit_render",    "hit_stage",     "hit_sampler",
                                            "hit_texture",   "hit_transform", "hit_constants",
                                            "hit_format",    "hit_stream"};
@@ -207,9 +227,11 @@ void DemoFrames(benchmark::State& state, bool screenEffects, bool last) {
   if (last) gSession.reset();
 }
 
-void BM_DemoFrame(benchmark::State& state) { DemoFrames(state, false, false); }
-void BM_DemoFrameScreenEffects(benchmark::State& state) { DemoFrames(state, true, true); }
+void BM_DemoFrame(benchmark::State& state) { DemoFrames(state, Extra::kNone, false); }
+void BM_DemoFrameWeather(benchmark::State& state) { DemoFrames(state, Extra::kWeather, false); }
+void BM_DemoFrameScreenEffects(benchmark::State& state) { DemoFrames(state, Extra::kScreenEffects, true); }
 BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DemoFrameWeather)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameScreenEffects)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 const bench::Ratio sScreenEffects("BM_DemoFrameScreenEffects", "BM_DemoFrame");
 

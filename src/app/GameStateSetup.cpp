@@ -47,7 +47,6 @@
 #include "effects/ParticleEmitter.h"
 #include "effects/SKEffect.h"
 #include "effects/ScreenTransition.h"
-#include "effects/WaterEffect.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/Damageable.h"
 #include "entity/EntityClass.h"
@@ -824,8 +823,6 @@ const Step kPostStateCleanupSteps[] = {
     {"LeafParticleManager::Destroy", nullptr, [](bool) { LeafParticleManager::Destroy(); }},
     {"BirdParticleManager::Destroy", nullptr, [](bool) { BirdParticleManager::Destroy(); }},
     {"FishParticleManager::Destroy", nullptr, [](bool) { FishParticleManager::Destroy(); }},
-    // The kept water effects belong to the state's world.
-    {"WaterEffect::ClearAdded", nullptr, [](bool) { WaterEffect::ClearAdded(); }},
     {"OrdnanceTowCable::PlatformCleanup", nullptr,
      [](bool) { OrdnanceTowCable::PlatformCleanup(); }},
     {"OrdnanceGrapplingHook::PlatformCleanup", nullptr,

@@ -7,6 +7,8 @@ struct EffectHooks {
   static inline bool (*isNetworkPlay)() = nullptr;
   // The current world is the client's (the one a player sees).
   static inline bool (*isClientWorld)() = nullptr;
+  // The region of that name becomes the level's sink plane (on the host; a client ignores it).
+  static inline void (*addSinkRegion)(const char* name) = nullptr;
 
   // Whether effect instances may be made now: outside network play always, in network play
   // only in the client world, never in a host's authoritative world.

@@ -118,4 +118,25 @@ inline constexpr uint32_t kBumpTexture = 0x08af6c24;
 inline constexpr uint32_t kFadeOutTime = 0x798dc484;
 inline constexpr uint32_t kMaxDecals = 0x0786dc43;
 
+// Weather scopes: wind, precipitation and fog clouds (Color, Texture, Rotation and Type are the
+// keys above).
+inline constexpr uint32_t kVelocity = 0x32741c32;
+inline constexpr uint32_t kVelocityRange = 0x5469303f;
+inline constexpr uint32_t kVelocityChangeRate = 0xecec52a4;
+inline constexpr uint32_t kParticleSize = 0x55e41b16;
+inline constexpr uint32_t kRange = 0xfadc0cd2;
+inline constexpr uint32_t kAlphaMinMax = 0x220c0c21;
+inline constexpr uint32_t kParticleDensity = 0xc393fff1;
+inline constexpr uint32_t kParticleDensityRange = 0x2214ef7e;
+inline constexpr uint32_t kStreakLength = 0xb16a1adb;
+inline constexpr uint32_t kCameraCrossVelocityScale = 0x8f369c79;
+inline constexpr uint32_t kCameraAxialVelocityScale = 0x1c4564ca;
+inline constexpr uint32_t kRotationRange = 0xf2617b74;
+inline constexpr uint32_t kGroundEffect = 0x51689473;
+inline constexpr uint32_t kGroundEffectsPerSec = 0x885ac868;
+inline constexpr uint32_t kGroundEffectSpread = 0xd23d97a4;
+inline constexpr uint32_t kHeight = 0xd5bdbb42;
+// The precipitation type name that makes streaks (its VekHash, any letter case).
+inline constexpr uint32_t kStreaks = 0x4a59a280;
+
 }  // namespace effect_keys

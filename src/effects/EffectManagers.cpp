@@ -10,6 +10,7 @@
 #include "effects/ScreenFilterEffect.h"
 #include "effects/ShieldEffect.h"
 #include "effects/WaterEffect.h"
+#include "effects/WeatherEffect.h"
 #include "effects/WorldShadowMapEffect.h"
 
 namespace {

@@ -137,6 +137,8 @@ void EntityHover::SetupController() {
 }
 
 EntityHover::~EntityHover() {
+  // The wake follows a point of this vehicle: it stops following before the point goes.
+  if (SKEffectObject* wake = mWaterEffect.Get()) wake->StopAndFinish();
   GameHooks::NetDestroyed(this);
   DeactivatePhysics();
   mDynPose.Close();

@@ -19,6 +19,7 @@
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 #include "entity/Controllable.h"
+#include "effects/SKEffectClass.h"
 #include "entity/EntityGeometry.h"
 #include "anim/ZephyrPoseDyn.h"
 #include "anim/ZephyrPoseStatic.h"
@@ -233,7 +234,8 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   float mStuckStateTime = 0.0f;
   float mLastUnstuckTime = -100.0f;
   bool mOverWater = false;
-  VekVector3 mWaterPoint{0.0f, 0.0f, 0.0f};
+  VekVector3 mWaterPoint{0.0f, 0.0f, 0.0f};  // the wake follows this point
+  SKEffectHandle mWaterEffect;                // the wake while over water
   bool mReservedForPlayer = false;
   bool mKilled = false;
   int mSeatCount = 0;

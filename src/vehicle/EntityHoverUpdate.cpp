@@ -178,13 +178,22 @@ void EntityHover::UpdateZoomAndView() {
 }
 
 void EntityHover::UpdateWaterWake() {
-  // The wake effect itself comes with the effects; the hover keeps the point it would follow.
   float height = 0.0f;
   mOverWater = VuvWater::GetWaterHeight(GetMatrix().GetTranslation(), height);
   if (mOverWater) {
     mWaterPoint = GetMatrix().GetTranslation();
     mWaterPoint.y = height;
+    if (mWaterEffect.Get() == nullptr && mHoverClass->mWaterWakeEffect != 0) {
+      if (const SKEffectClass* wake = SKEffect::FindEffectClass(mHoverClass->mWaterWakeEffect)) {
+        SKEffectObject* effect = wake->BuildEffect();
+        mWaterEffect = effect;
+        if (effect != nullptr) effect->AttachEffectToVector(&mWaterPoint, true);
+      }
+    }
+    return;
   }
+  // Off the water the wake ends by itself; a new one starts only once it has gone.
+  if (SKEffectObject* wake = mWaterEffect.Get()) wake->StopAndFinish();
 }
 
 bool EntityHover::PostCollisionUpdate(float dt) {

@@ -60,6 +60,7 @@
 #include "effects/ParticleEmitterObject.h"
 #include "effects/SKEffect.h"
 #include "effects/ScreenFilterEffect.h"
+#include "effects/WeatherEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
 #include "entity/EntitySoldier.h"
@@ -2385,6 +2386,9 @@ TEST_F(AppDemoGround, TheRiflesFlashesAndTheImpactsBlastsComeAndGo) {
   gCommandLine.g_fFixedRate = 20.0f;
   const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  // The demo's rain splashes are particle instances too: the rain stops for this count.
+  ASSERT_NE(PrecipitationEffect::s_pInstance, nullptr);
+  PrecipitationEffect::s_pInstance->Enable(false);
   auto find = [](const char* name) {
     return dynamic_cast<const ParticleEmitterClass*>(SKEffect::FindEffectClass(VekHash(name).Get()));
   };

@@ -386,8 +386,9 @@ TEST_F(AppGameStateSetup, BasesOfOneClassAreDistinctEntries) {
   GameState::PostStateCleanup(false);
 }
 
-// The seven region factories are linked in their order at each set-up and unlinked at the end;
-// level regions find theirs by the beginning of the type text.
+// The region factories are linked in their order at each set-up (the rain shadows' with the
+// effect managers, last) and unlinked at the end; level regions find theirs by the beginning of
+// the type text.
 TEST_F(AppGameStateSetup, RegionFactoriesAreLinkedForTheStateOnly) {
   for (int entry = 0; entry < 2; ++entry) {
     GameState::PreStateInit(true);
@@ -396,11 +397,13 @@ TEST_F(AppGameStateSetup, RegionFactoriesAreLinkedForTheStateOnly) {
       linked.push_back(f->GetName());
     }
     EXPECT_EQ(linked, (Names{"soundstatic", "soundstream", "soundspace", "soundtrigger", "foleyfx",
-                             "danger", "rumble", "shadow", "reflection"}));
+                             "danger", "rumble", "shadow", "reflection", "rainshadow"}));
     ASSERT_NE(VuvRegionFactory::Find("dangerzone"), nullptr);
     EXPECT_STREQ(VuvRegionFactory::Find("dangerzone")->GetName(), "danger");
     ASSERT_NE(VuvRegionFactory::Find("shadow1"), nullptr);
     EXPECT_STREQ(VuvRegionFactory::Find("shadow1")->GetName(), "shadow");
+    ASSERT_NE(VuvRegionFactory::Find("rainshadow_porch"), nullptr);
+    EXPECT_STREQ(VuvRegionFactory::Find("rainshadow_porch")->GetName(), "rainshadow");
     if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
     GameState::PostStateCleanup(true);
     EXPECT_EQ(VuvRegionFactory::sList, nullptr);

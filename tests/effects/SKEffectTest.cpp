@@ -14,6 +14,7 @@
 #include "effects/ParticleEmitterEffect.h"
 #include "effects/SKEffectClass.h"
 #include "effects/WaterEffect.h"
+#include "effects/WeatherEffect.h"
 #include "EffectChunkFile.h"
 #include "support/LogCapture.h"
 

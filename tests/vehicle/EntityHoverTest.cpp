@@ -46,6 +46,7 @@
 #include "props/EntityTerrain.h"
 #include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"
+#include "support/RecordingEffect.h"
 #include "support/WaterFile.h"
 #include "world/VuvWater.h"
 #include "entity/GameModel.h"
@@ -1116,6 +1117,30 @@ TEST_F(VehicleHover, WaterCarriesAHoverPoint) {
     hovers.clear();
   }
   UnloadWater();
+}
+
+// Over water the hover builds one wake that follows its point on the surface; off the water the
+// wake is told to finish, and no second one is built while the first still lives.
+TEST_F(VehicleHover, WaterWakeFollowsTheSurface) {
+  type->SetProperty(0x87733801, "wake");  // WaterWakeEffect
+  RecordingEffectClass wake;
+  SKEffect::s_EffectClasses.Add(VekHash("wake").Get(), &wake);
+  LoadWater(WaterPlane(0.5f));
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_NE(h, nullptr);
+  h->Update(kTurn);
+  ASSERT_EQ(wake.GetBuiltCount(), 1);
+  const VekVector3 at = wake.GetBuilt(0)->GetMatrix().GetTranslation();
+  EXPECT_FLOAT_EQ(at.y, 0.5f);
+  EXPECT_FLOAT_EQ(at.x, h->GetMatrix().GetTranslation().x);
+  h->Update(kTurn);
+  EXPECT_EQ(wake.GetBuiltCount(), 1);
+  UnloadWater();
+  h->Update(kTurn);
+  EXPECT_NE(wake.GetBuilt(0)->GetFlags() & SKEffectObject::kFinishing, 0u);
+  EXPECT_EQ(wake.GetBuiltCount(), 1);
+  hovers.clear();
+  SKEffect::s_EffectClasses.Remove(VekHash("wake").Get());
 }
 
 // A closing contact kicks the suspension: down for the other object's terrain bodies, up for

@@ -149,8 +149,8 @@ TEST_F(OrdnanceGrenadeWorld, WaterStopsItAndStartsTheFuse) {
   EXPECT_FLOAT_EQ(rings[0].m_endTime - rings[0].m_startTime, 1.5f);
   EXPECT_FLOAT_EQ(rings[0].m_size, 0.01f);
   EXPECT_EQ(rings[0].m_position.y, 0.5f);
-  ASSERT_EQ(WaterEffect::GetAdded().size(), 1u);
-  EXPECT_EQ(WaterEffect::GetAdded()[0].effectKey, VekHash("splash").Get());
+  ASSERT_EQ(WaterAdds().size(), 1u);
+  EXPECT_EQ(WaterAdds()[0].effectKey, VekHash("splash").Get());
 }
 
 }  // namespace

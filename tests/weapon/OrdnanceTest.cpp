@@ -291,11 +291,11 @@ TEST_F(OrdnanceWorld, BulletImpactsMarkTheTerrainAndTheWater) {
     }
     const auto rings = VuvWater::GetWaterEvents();
     ASSERT_EQ(rings.size(), water ? 1u : 0u);
-    ASSERT_EQ(WaterEffect::GetAdded().size(), water ? 1u : 0u);
+    ASSERT_EQ(WaterAdds().size(), water ? 1u : 0u);
     if (water) {
       EXPECT_FLOAT_EQ(rings[0].m_endTime - rings[0].m_startTime, 1.5f);
       EXPECT_FLOAT_EQ(rings[0].m_size, 0.01f);
-      EXPECT_EQ(WaterEffect::GetAdded()[0].effectKey, VekHash("watersplash_ord").Get());  // the root's splash
+      EXPECT_EQ(WaterAdds()[0].effectKey, VekHash("watersplash_ord").Get());  // the root's splash
     }
     GameHooks::Reset();
     UnloadWater();
@@ -482,7 +482,7 @@ TEST_F(OrdnanceWorld, Explosions) {
       EXPECT_FLOAT_EQ(decals[0].size, 5.0f);
     }
     const auto rings = VuvWater::GetWaterEvents();
-    const auto splashes = WaterEffect::GetAdded();
+    const auto splashes = WaterAdds();
     const auto fish = FloatingFish();
     ASSERT_EQ(rings.size(), c.water ? 1u : 0u);
     ASSERT_EQ(splashes.size(), c.water ? 1u : 0u);
@@ -553,7 +553,7 @@ TEST_F(OrdnanceWorld, ExplosionsInWaterRingTheSurfaceAndBringUpFish) {
       spread = std::max(spread, Length(f->GetMatrix().GetTranslation()));
     }
     EXPECT_LE(spread, c.fishRadius + 1e-4f);
-    EXPECT_TRUE(WaterEffect::GetAdded().empty());  // no water effect named
+    EXPECT_TRUE(WaterAdds().empty());  // no water effect named
     UnloadWater();
     ClearShownEffects();
   }

@@ -52,6 +52,9 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     DecalManager::sPointObserver = [](uint32_t classHash, const VekVector3& at, float size) {
       PointDecals().push_back({classHash, at, size});
     };
+    WaterEffect::sAddObserver = [](uint32_t classId, const VekVector3& at, const VekVector3& direction) {
+      WaterAdds().push_back({classId, at, direction});
+    };
     LookFrom(VekVector3(0.0f, 0.0f, 60.0f));
     OrdnanceClass::UnlinkAll();
     ExplosionClass::UnlinkAll();
@@ -70,6 +73,7 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     UnloadWater();
     ClearShownEffects();
     DecalManager::sPointObserver = nullptr;
+    WaterEffect::sAddObserver = nullptr;
     FishParticleManager::Destroy();
     CameraManager::Instance().SetNumCameras(0);
     CameraManager::Create(0);
@@ -84,11 +88,21 @@ class OrdnanceWorld : public collision_world_test::CollisionWorld {
     static std::vector<PointDecal> asked;
     return asked;
   }
+  // The water effects shots and explosions asked for: class name key, place and heading.
+  struct WaterAdd {
+    uint32_t effectKey;
+    VekVector3 position;
+    VekVector3 direction;
+  };
+  static std::vector<WaterAdd>& WaterAdds() {
+    static std::vector<WaterAdd> asked;
+    return asked;
+  }
   // Forgets the decals, water effects and fish that shots and explosions asked for; a fresh
   // fish pool with one type, whose task stays out of the frame list the tests count.
   static void ClearShownEffects() {
     PointDecals().clear();
-    WaterEffect::ClearAdded();
+    WaterAdds().clear();
     FishParticleManager::Destroy();
     FishParticleManager::Create();
     FishParticleManager::GetInstance()->DeactivateThread();

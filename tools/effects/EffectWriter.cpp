@@ -101,5 +101,17 @@ bool EffectWriter::ParticlePreset(const std::string& preset) {
     EndScope();
     return true;
   }
+  if (preset == "splash") {
+    // A few pale drops thrown up where rain meets the ground, gone in a third of a second.
+    Item(k::kStartDelay, {0.0f});
+    Item(k::kBurstDelay, {0.05f});
+    Item(k::kBurstCount, {3});
+    Item(k::kMaxParticles, {3});
+    Item(k::kBoundingRadius, {0.5f});
+    Spawner(*this, 1.5f, 0.04f, 0.08f);
+    Transformer(*this, 0.3f, 0.15f);
+    Geometry(*this, "fx_splash", "Normal");
+    return true;
+  }
   return false;
 }

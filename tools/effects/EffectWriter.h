@@ -53,8 +53,9 @@ class EffectWriter {
   ChunkWriter& Raw() { return mOut; }
 
   // The body of a ready-made particle definition, inside an open particle emitter scope:
-  // "flash" (a short bright burst, as at a muzzle) or "blast" (a fiery burst with a smoke
-  // emitter beside it). False for another name, with nothing written.
+  // "flash" (a short bright burst, as at a muzzle), "blast" (a fiery burst with a smoke
+  // emitter beside it) or "splash" (a few drops where rain meets the ground). False for another
+  // name, with nothing written.
   bool ParticlePreset(const std::string& preset);
 
  private:

@@ -91,8 +91,11 @@
 //   water:demo              an "fx__" effect chunk with the demo's water configuration (the
 //                           water manager's scope, terrain/DemoTerrain.h)
 //   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
-//                           as NAME: PRESET "flash" (a muzzle flash) or "blast" (fire and smoke);
-//                           put it before the class chunks that name the effect
+//                           as NAME: PRESET "flash" (a muzzle flash), "blast" (fire and smoke)
+//                           or "splash" (rain drops); put it before the chunks that name the effect
+//   weather:demo            an "fx__" effect chunk with the demo's wind and light rain, whose
+//                           ground splashes are "demo_rain_splash" (effects/WeatherWriter.h); put
+//                           it after that particle definition
 //   decal:NAME:TEXTURE:LIFE an "fx__" effect chunk holding one decal class NAME drawing the
 //                           texture TEXTURE, each decal living LIFE seconds
 //   font:NAME:SIZE          a "font" chunk NAME rendered from DejaVu Sans at SIZE pixels (codes
@@ -124,6 +127,7 @@
 #include "tools/movie/DemoMovie.h"
 #include "tools/collision/CollisionPrimWriter.h"
 #include "tools/effects/EffectWriter.h"
+#include "tools/effects/WeatherWriter.h"
 #include "effects/EffectKeys.h"
 #include "tools/font/FontWriter.h"
 #include "tools/level/LevelWriter.h"
@@ -709,7 +713,7 @@ int main(int argc, char** argv) {
         fx.BeginParticleEmitter();
       }
       if (!good || !fx.ParticlePreset(fields[1])) {
-        std::cerr << "korvalen_level: " << item << ": expected fx:NAME:flash or fx:NAME:blast\n";
+        std::cerr << "korvalen_level: " << item << ": expected fx:NAME:flash, fx:NAME:blast or fx:NAME:splash\n";
         return 1;
       }
       fx.EndScope();
@@ -753,6 +757,11 @@ int main(int argc, char** argv) {
       fx.BeginManager("Water");
       WriteWaterConfig(writer.Raw(), DemoWaterConfig());
       fx.EndScope();
+      fx.End();
+    } else if (item == "weather:demo") {
+      EffectWriter fx(writer.Raw());
+      fx.Begin("demo_weather");
+      WriteWeather(fx, DemoWeather());
       fx.End();
     } else if (item.rfind("plan:", 0) == 0) {
       PlanWriter plan;

@@ -29,6 +29,7 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "rules/TriggerRegionManager.h"
 #include "rules/VoiceOverManager.h"
 #include "sound/GameSound.h"
 #include "sound/Music.h"
@@ -141,6 +142,7 @@ int LocalPlayerTeam(int view) {
 void InstallEffectHooks() {
   EffectHooks::isNetworkPlay = NetGameNetworkingEnabled;
   EffectHooks::isClientWorld = NetGame::IsClient;
+  EffectHooks::addSinkRegion = TriggerRegionManager::AddSinkRegion;
 }
 
 // Where sounds may start: the spine's state and match, the network session and its worlds.
