@@ -286,9 +286,7 @@ void CNetFindGame::Query() {
     g.WriteBits(0, 1);
     g.WriteBits(e.queryId, 32);
     g.WriteBits(uint32_t(e.queries) & 15u, 4);
-    g.EndWrite();
-    NetPacket* p = g.PopFront();
-    g.Free();
+    NetPacket* p = netlobby::TakeLonePacket(g);
     NetComm::Send(dest, kPktQuery, p);
     ++e.queries;
   }
@@ -379,9 +377,7 @@ bool CNetFindGame::Update() {
       NetPktGroup g;
       g.BeginWrite();
       g.WriteBits(1, 1);
-      g.EndWrite();
-      NetPacket* p = g.PopFront();
-      g.Free();
+      NetPacket* p = netlobby::TakeLonePacket(g);
       if (dest >= 0) NetComm::Send(dest, kPktQuery, p);
     }
   }

@@ -206,9 +206,7 @@ void CNetHostGame::SendOwnMove() {
   NetPktGroup g;
   g.BeginWrite();
   netlobby::WriteShellMove(g, move);
-  g.EndWrite();
-  NetPacket* packet = g.PopFront();
-  g.Free();
+  NetPacket* packet = netlobby::TakeLonePacket(g);
   NetComm::Send(NetComm::kHostBase, kPktShellMove, packet);
 }
 

@@ -129,9 +129,7 @@ void CNetJoinGame::SendJoin() {
   NetPktGroup g;
   g.BeginWrite();
   netlobby::WriteJoin(g, netIsSplit || cameras > 1);
-  g.EndWrite();
-  NetPacket* p = g.PopFront();
-  g.Free();
+  NetPacket* p = netlobby::TakeLonePacket(g);
   NetComm::Send(kHost, kPktJoin, p);
 }
 
@@ -145,9 +143,7 @@ void CNetJoinGame::SendMove() {
   NetPktGroup g;
   g.BeginWrite();
   netlobby::WriteShellMove(g, mMove);
-  g.EndWrite();
-  NetPacket* p = g.PopFront();
-  g.Free();
+  NetPacket* p = netlobby::TakeLonePacket(g);
   NetComm::Send(kHost, kPktShellMove, p);
 }
 

@@ -44,9 +44,7 @@ void SendLoad(int dest, uint64_t playing, uint64_t loaded) {
   NetPktGroup g;
   g.BeginWrite();
   netlobby::WriteLoad(g, playing, loaded, NetGame::GetTurnNumber());
-  g.EndWrite();
-  NetPacket* p = g.PopFront();
-  g.Free();
+  NetPacket* p = netlobby::TakeLonePacket(g);
   NetComm::Send(dest, kPktLoad, p);
 }
 
@@ -54,9 +52,7 @@ void SendLaunch(int dest, bool acknowledged, bool usePlaying) {
   NetPktGroup g;
   g.BeginWrite();
   netlobby::WriteLaunch(g, acknowledged, dest, usePlaying);
-  g.EndWrite();
-  NetPacket* p = g.PopFront();
-  g.Free();
+  NetPacket* p = netlobby::TakeLonePacket(g);
   NetComm::Send(dest, kPktLaunch, p);
 }
 
@@ -429,9 +425,7 @@ CNetPostLoadJoinGame::~CNetPostLoadJoinGame() {
       NetPktGroup g;
       g.BeginWrite();
       g.WriteBits(0, 1);
-      g.EndWrite();
-      NetPacket* p = g.PopFront();
-      g.Free();
+      NetPacket* p = netlobby::TakeLonePacket(g);
       NetComm::Send(kHost, kPktEndReport, p);
     }
     if (t > deadline || t > start + 10.0f) break;

@@ -678,14 +678,25 @@ bool ReadLoad(NetPktGroup& g, bool& done) {
   return true;
 }
 
+NetPacket* TakeLonePacket(NetPktGroup& g) {
+  g.FinishWrite();
+  if (g.GetCount() != 1) {
+    VEK_WARN("network: a lobby message of %d packets was not sent", g.GetCount());
+    g.Free();
+    return nullptr;
+  }
+  NetPacket* p = g.PopFront();
+  g.Reset();
+  p->SetCount(1);
+  p->SetIndex(0);
+  return p;
+}
+
 void SendAck(int kind) {
   NetPktGroup g;
   g.BeginWrite();
   g.WriteBits(0, 1);
-  g.EndWrite();
-  NetPacket* p = g.PopFront();
-  g.Free();
-  if (p) NetComm::Send(NetComm::kHostBase, kind, p);
+  if (NetPacket* p = TakeLonePacket(g)) NetComm::Send(NetComm::kHostBase, kind, p);
 }
 
 // ---- from bytes ----

@@ -14,6 +14,7 @@
 
 #include "net/transport/NetAddr.h"
 
+class NetPacket;
 class NetPktGroup;
 
 // The lobby record of one player slot on the host.
@@ -102,6 +103,10 @@ bool ReadLaunch(NetPktGroup& group, bool& acknowledged);
 // Load: the players of the mission, those loaded, the host's turn, 8 teams' reinforcements.
 void WriteLoad(NetPktGroup& group, uint64_t playing, uint64_t loaded, uint32_t turn);
 bool ReadLoad(NetPktGroup& group, bool& done);
+
+// The message written into the group as one packet (count 1, index 0), the group emptied;
+// null when it did not fit one packet.
+NetPacket* TakeLonePacket(NetPktGroup& group);
 
 // A launch (17) or load (18) acknowledgement: one flag, always 0.
 void SendAck(int kind);

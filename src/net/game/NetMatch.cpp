@@ -39,14 +39,7 @@ ConnectRecord gConnects[NetMatch::kConnectRecords];
 
 // A lone packet of a finished group (null when the message does not fit one packet).
 NetPacket* LonePacket(NetPktGroup& g) {
-  g.FinishWrite();
-  if (g.GetCount() != 1) {
-    g.Free();
-    return nullptr;
-  }
-  NetPacket* p = g.PopFront();
-  g.Reset();
-  return p;
+  return netlobby::TakeLonePacket(g);
 }
 
 void OpenDirect(bool fixed) {

@@ -108,6 +108,8 @@ void SendRaw(int dest, int kind, const uint8_t* bytes, int n) {
   NetPacket::BeginWrite(p);
   p->Write(reinterpret_cast<const char*>(bytes), n);
   NetPacket::EndWrite(p);
+  p->SetCount(1);
+  p->SetIndex(0);
   NetComm::Send(dest, kind, p);
 }
 
