@@ -1,6 +1,7 @@
 #include "net/transport/NetQOS.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/VekRandom.h"
@@ -222,7 +223,9 @@ void PingEach() {
   if (CheckDisconnect() || s.outstanding >= 0) return;
   if (s.sent >= kPings) {
     const float mean = s.answers > 0 ? s.sum / float(s.answers) : 0.25f;
-    NetComm::SetPing(s.target, int(1000.0f * mean));
+    // The network clock runs on the time base's ticks, a little off whole microseconds: the
+    // mean is rounded to the nearest millisecond (an eighth of a second must not read 124).
+    NetComm::SetPing(s.target, int(std::floor(double(mean) * 1000.0 + 0.5)));
     if (s.answers > 0) s.done |= Bit(s.target);
     const int next = NextTarget(s.done | Bit(s.target), -1, kSlots);
     if (next < 0) return Enter(NetQOS::kSendEach);
