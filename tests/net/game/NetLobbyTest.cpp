@@ -77,6 +77,8 @@ class LobbyFixture : public NetSession {
     NetMatch::EndRegisterGame();
     NetMatch::Reset();
     NetSocket::CloseBroadcastSockets();
+    NetQOS::Init();  // no measurement is left running for the tests that follow
+    NetComm::SetConnectType(2);
     NetSetup::mPasswordHash = 0;
     netPrevSessionId = 0;
     netPlayerLimit = 50;
