@@ -129,10 +129,7 @@ CNetHostGame::~CNetHostGame() {
     }
     NetComm::Disconnect(NetComm::kHostBase);
     NetMatch::EndRegisterGame();
-    for (int p = 0; p < kSlots; ++p) {
-      NetGameP::SetPlayerName(p, "");
-      NetGame::SetPlayerGSID(p, 0);
-    }
+    netlobby::ForgetPlayers();
     NetGameP::GetHostIndex() = -1;
     netIsDedicated = false;
     NetQOS::CancelGame();

@@ -10,6 +10,7 @@
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetMatch.h"
+#include "net/game/detail/NetLobbyShared.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
@@ -97,10 +98,7 @@ CNetJoinGame::~CNetJoinGame() {
     netInGame = false;
     isInSession = false;
     NetMatch::EndJoinGame();
-    for (int p = 0; p < kSlots; ++p) {
-      NetGameP::SetPlayerName(p, "");
-      NetGame::SetPlayerGSID(p, 0);
-    }
+    netlobby::ForgetPlayers();
     NetQOS::CancelGame();
   }
   if (NetLobby::joinGame == this) NetLobby::joinGame = nullptr;

@@ -272,10 +272,7 @@ CNetPostLoadHostGame::~CNetPostLoadHostGame() {
     netPrevSessionId = netSessionId;
     NetMatch::EndRegisterGame();
     isInSession = false;
-    for (int p = 0; p < kSlots; ++p) {
-      NetGameP::SetPlayerName(p, "");
-      NetGame::SetPlayerGSID(p, 0);
-    }
+    netlobby::ForgetPlayers();
     NetGameP::GetHostIndex() = -1;
     netIsDedicated = false;
   } else {
@@ -405,10 +402,7 @@ CNetPostLoadJoinGame::~CNetPostLoadJoinGame() {
     }
     netCurMaxPlayers = 1;
     NetComm::Disconnect(kHost);
-    for (int p = 0; p < kSlots; ++p) {
-      NetGameP::SetPlayerName(p, "");
-      NetGame::SetPlayerGSID(p, 0);
-    }
+    netlobby::ForgetPlayers();
     return;
   }
   // The leave-taking: control packets until the host has been quiet for 3 s, at least 0.5 s

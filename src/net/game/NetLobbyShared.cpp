@@ -30,6 +30,13 @@ uint64_t ConnectedMask() {
   return mask;
 }
 
+void ForgetPlayers() {
+  for (int p = 0; p < kSlots; ++p) {
+    NetGameP::SetPlayerName(p, "");
+    NetGame::SetPlayerGSID(p, 0);
+  }
+}
+
 void FreeSlot(int p, ShellState& state) {
   if (p < 0 || p >= kSlots) return;
   NetGameP::SetPlayerName(p, "");

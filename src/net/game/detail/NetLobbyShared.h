@@ -28,6 +28,9 @@ void SendShellUpdate(int slot, ShellState& state, bool inGame, uint64_t bootMask
 // when echoMoves is set.
 void SendUpdates(uint64_t& pending, ShellState& state, bool inGame, uint64_t bootMask, bool echoMoves);
 
+// Every slot's name emptied and online id cleared (a session's end).
+void ForgetPlayers();
+
 // Connected slots below netCurMaxPlayers.
 uint64_t ConnectedMask();
 
