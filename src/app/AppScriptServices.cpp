@@ -15,7 +15,9 @@
 #include "core/VekFile.h"
 #include "net/game/NetGame.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetComm.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "script/callbacks/NetScreenDriver.h"
 #include "ui/VuvMovie.h"
 #include "view/input/GUIInputs.h"
 #include "view/input/SKInputManager.h"
@@ -144,4 +146,9 @@ void AppScriptServices::Install() {
   services.movie = StateMovie;
   services.movieFullName = MovieFullName;
   Lua_Callbacks::SetServices(services);
+  // The automatic session's screen driver reads the current viewport's screens.
+  NetScreenDriver::sHooks.screenName = [] { return Gui().GetCurrentScreenName(); };
+  NetScreenDriver::sHooks.popupOpen = [] { return Gui().GetPopupName()[0] != 0; };
+  NetScreenDriver::sHooks.focusName = [] { return Gui().GetCurrentFocus(); };
+  NetScreenDriver::sHooks.inShell = [] { return netInShell; };
 }

@@ -143,18 +143,9 @@ struct NotBuiltOption {
   const char* name;
   const char* subsystem;
 };
-constexpr const char* kNet = "network play";
 constexpr const char* kOnline = "the online service";
 const NotBuiltOption kNotBuiltOptions[] = {
     {"/ai", "the AI"},              {"/ainotext", "the AI"},
-    {"/autonet", kNet},
-    {"/playercount", kNet},         {"/playerlimit", kNet},
-    {"/gamename", kNet},            {"/lan", kNet},
-    {"/crashed", kNet},             {"/throttle", kNet},
-    {"/netplayers", kNet},          {"/sideselect", kNet},
-    {"/bots", kNet},                {"/heroes", kNet},
-    {"/randomize", kNet},           {"/password", kNet},
-    {"/difficulty", kNet},
     {"/connect", kOnline},          {"+connect", kOnline},
     {"-connect", kOnline},          {"/name", kOnline},
     {"-name", kOnline},             {"+name", kOnline},

@@ -26,6 +26,9 @@
 #include "app/PlayerProfile.h"
 #include "app/SaveGameManager.h"
 #include "app/Skarnel.h"
+#include "net/game/NetLobby.h"
+#include "net/transport/NetQOS.h"
+#include "net/transport/NetSetup.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
@@ -515,6 +518,47 @@ void CreateNetGame(bool mission) {
   FrameUpdate::Create();
 }
 
+}  // namespace
+
+// The command line's network settings in the lobby's statics, and the lobby's questions to the
+// program (the mission names, the views) answered.
+void ApplyNetSetupSettings(const CommandLineSettings& c) {
+  autoNetEnabled = c.autoNetEnabled;
+  std::snprintf(autoNetScript, sizeof autoNetScript, "%s", c.autoNetScript.c_str());
+  if (!c.autoNetSession.empty()) {
+    std::snprintf(autoNetSession, sizeof autoNetSession, "%s", c.autoNetSession.c_str());
+  }
+  autoNetPlayers = c.autoNetPlayers;
+  autoNetLan = c.autoNetLan;
+  autoNetRandomize = c.autoNetRandomize;
+  NetSetup::ClearAutoNetMissions();
+  for (const AutoNetMissionRequest& m : c.autoNetMissions) {
+    NetSetup::AddAutoNetMission(m.name.c_str(), m.first, m.second);
+  }
+  netPlayerLimit = c.netPlayerLimit;
+  NetQOS::netThrottle = c.netThrottle;
+  NetQOS::netMaxPlayersSupported = c.netMaxPlayersSupported;
+  netHeroesEnabled = c.netHeroesEnabled;
+  netShowNames = c.netShowNames;
+  gSpawnInvicibility = c.gSpawnInvicibility;
+  netTeamDamage = c.netTeamDamage;
+  NetGame::SetAutoAim(c.netAutoAim);
+  // "/password" wins over the online service's "-password" whatever their order; without
+  // either the session is open.
+  NetSetup::netPasswordHash = c.netPasswordHash;
+  NetSetup::mPasswordHash = c.NetSetup.mPasswordHash.value_or(0);
+  if (c.NetSetup.enableOnlineService.has_value()) {
+    NetSetup::EnableOnlineService(*c.NetSetup.enableOnlineService);
+  }
+  NetDrag::SetAcceptRemote(c.dragEnabled);
+  gNetLobbyHooks.missionName = [] { return static_cast<const char*>(Skarnel::mMissionScript); };
+  gNetLobbyHooks.setNextMission = Skarnel::SetNextMission;
+  gNetLobbyHooks.numCameras = [] { return int(Skarnel::mNumCameras); };
+}
+
+namespace {
+
+
 // Once per run: the drag settings of the command line, the views the connection layer gives
 // local player slots, the session's settings (the journal mode among them), then the network
 // layer's statics.
@@ -528,6 +572,7 @@ void InitNetGame(bool) {
   netFPS = gCommandLine.netFPS;
   netNumBots = gCommandLine.netNumBots;
   netAutoAssignTeams = gCommandLine.netAutoAssignTeams;
+  ApplyNetSetupSettings(gCommandLine);
   NetGame::Init();
 }
 

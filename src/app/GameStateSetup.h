@@ -87,3 +87,8 @@ extern VuvMovie* gVuvMovie;
 extern bool gDemoBuild;
 // Half the side of the square world, in metres.
 inline constexpr int32_t WORLD_EXTENTS = 1024;
+
+struct CommandLineSettings;
+// The command line's network settings in the lobby's statics (the automatic session, limits,
+// overrides, the passwords) and the lobby's hooks into the program. Run at start-up.
+void ApplyNetSetupSettings(const CommandLineSettings& settings);

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/GameStateSetup.h"
 #include "app/detail/CommandLineTokenizer.h"
+#include "net/transport/NetSetup.h"
 #include "core/VekHash.h"
 #include "support/LogCapture.h"
 
@@ -557,14 +559,16 @@ TEST_F(AppCommandLine, ArgumentListsSetTheirSwitches) {
 // says once per option that they do nothing yet.
 TEST_F(AppCommandLine, OptionsOfUnbuiltSubsystemsAreNotedOnce) {
   const char* argv[] = {"korvalen", "/record", "/autonet", "host", "/ai", "/nosound",
-                        "/playback", "/noframelock", "/tps", "30", "/ai"};
-  ParseCommandLine(11, argv);
+                        "/playback", "/noframelock", "/tps", "30", "/ai", "-email", "x"};
+  ParseCommandLine(13, argv);
   EXPECT_EQ(gCommandLine.journalMode, 2);
   LogCapture log;
   EXPECT_EQ(NoteUnbuiltOptions(), 2);
   EXPECT_EQ(log.Count(), 2u);
-  EXPECT_TRUE(log.Contains("\"/autonet\" has no effect yet: network play is not built"));
+  EXPECT_TRUE(log.Contains("\"-email\" has no effect yet: the online service is not built"));
   EXPECT_TRUE(log.Contains("\"/ai\" has no effect yet"));
+  // The automatic session's options work.
+  EXPECT_FALSE(log.Contains("\"/autonet\""));
   // Recording, playing back and the turn clock's options work.
   EXPECT_FALSE(log.Contains("\"/record\""));
   EXPECT_FALSE(log.Contains("\"/playback\""));
@@ -574,6 +578,38 @@ TEST_F(AppCommandLine, OptionsOfUnbuiltSubsystemsAreNotedOnce) {
   const char* plain[] = {"korvalen", "/nosound", "/fixedrate", "30"};
   ParseCommandLine(4, plain);
   EXPECT_EQ(NoteUnbuiltOptions(), 0);
+}
+
+// The two password options meet the session set-up: "/password" decides whenever it is given,
+// in either order with the online service's "-password"; "-password" alone leaves the session
+// to the password typed in the shell.
+TEST_F(AppCommandLine, ThePasswordOptionsAndTheSessionSetUp) {
+  const auto crc = [](const char* text) { return CalcCRC(text, unsigned(std::strlen(text)), 0); };
+  struct Case {
+    const char* title;
+    std::vector<const char*> args;
+    uint32_t atStart;   // the session's hash after start-up
+    uint32_t afterTyped;  // after the shell's SetPassword("typed")
+  };
+  const Case cases[] = {
+      {"neither", {}, 0, crc("typed")},
+      {"/password only", {"/password", "cmd"}, crc("cmd"), crc("cmd")},
+      {"-password only", {"-password", "svc"}, 0, crc("typed")},
+      {"/password then -password", {"/password", "cmd", "-password", "svc"}, crc("cmd"), crc("cmd")},
+      {"-password then /password", {"-password", "svc", "/password", "cmd"}, crc("cmd"), crc("cmd")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    gCommandLine = CommandLineSettings{};
+    std::vector<const char*> argv = {"korvalen"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ParseCommandLine(int(argv.size()), argv.data());
+    ApplyNetSetupSettings(gCommandLine);
+    EXPECT_EQ(NetSetup::mPasswordHash, c.atStart);
+    NetSetup::SetPassword("typed");
+    EXPECT_EQ(NetSetup::mPasswordHash, c.afterTyped);
+  }
+  NetSetup::mPasswordHash = NetSetup::netPasswordHash = 0;
 }
 
 TEST_F(AppCommandLine, LauncherIsAskedOnlyWithArguments) {

@@ -23,6 +23,9 @@
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetQOS.h"
+#include "net/transport/NetSetup.h"
+#include "net/game/NetLobby.h"
+#include "net/game/NetMatch.h"
 #include "props/PropNetwork.h"
 #include "rules/PlayerPrefs.h"
 #include "rules/CommandPost.h"
@@ -230,6 +233,11 @@ void NetGameP::SetNotPlaying(int slot) {
   NetComm::Disconnect(slot);
 }
 int& NetGameP::GetHostIndex() { return netHostIndex; }
+int& NetGameP::GetClientOfIndex(int slot) {
+  static int dummy = -1;
+  if (!InTable(slot)) return dummy = -1;
+  return gPlayers[slot].mClientOf;
+}
 int& NetGameP::GetHostMode(int hostSlot) {
   static int dummy = 3;
   if (hostSlot < 0 || hostSlot >= NetGame::kMaxHosts) return dummy = 3;
@@ -289,6 +297,7 @@ float NetGame::GetControllerSensitivity(int player) {
 
 void NetGame::AddPlayer(int slot) {
   if (!InTable(slot)) return;
+  NetLobby::AddGamePlayer(slot);
   NetEvents::AddPlayer(slot);
   if (SpawnManager* spawns = SpawnManager::Instance()) {
     spawns->AddPlayer(slot);
@@ -312,6 +321,7 @@ void NetGame::AddPlayer(int slot) {
 
 void NetGame::RemovePlayer(int slot) {
   if (!InTable(slot)) return;
+  NetLobby::RemoveGamePlayer(slot);
   if (SpawnManager* spawns = SpawnManager::Instance()) {
     // The leave message names the slot by the name it leaves with, told while his character
     // still stands.
@@ -339,6 +349,8 @@ void NetGame::Init() {
   NetComm::sSessionHooks.getKey = GetKey;
   NetComm::sSessionHooks.getMyGuest = GetMyGuest;
   NetComm::Init();
+  NetQOS::Init();
+  NetSetupP::SetLanHook(NetMatch::ReceiveLanRegisterPacket);
   netCurMaxPlayers = 1;
   netCurMaxHosts = 1;
   netHostIndex = -1;
@@ -406,10 +418,19 @@ void NetGame::Create(bool mission) {
   }
   if (VekJournal::Get(kJournalMoves)->Mode() == kJournalPlayback) netPlayerCount = 1;
 
-  NetQOS::Create();
+  NetQOS::Create(mission);
   NetDrag::Create(mission);
   NetComm::Create(mission);
+  NetSetup::Create(false);
   Checkpoint('x');
+  if (networked && isInSession) {
+    // The lobby's objects end here; the first mission of a session starts with the launch.
+    delete NetLobby::hostGame;
+    NetLobby::hostGame = nullptr;
+    delete NetLobby::joinGame;
+    NetLobby::joinGame = nullptr;
+    if (mission && netGameCount == 1) NetLobby::RunLaunch(netIsHost || netHostIndex >= 0);
+  }
 
   netIsClient = !(netIsHost && netIsDedicated);
   if (networked) {
@@ -480,6 +501,7 @@ void NetGame::Reset() {
 
 void NetGame::BeginShell(int mode) {
   if (mode != 1) return;
+  NetQOS::BeginShell();
   NetComm::BeginShell();
   NetDrag::BeginShell();
 }
@@ -523,6 +545,7 @@ void NetGame::JournalString(char* text, int max) {
 // ---- the end of a game ----
 
 bool NetGame::IsReadyToPlay() {
+  if (NetLobby::loadGame != nullptr) return false;
   if (IsHostLike() && !netOnClient) {
     if (NetTurns().hostTurnNumber != 0) return true;
     int slots = 0;

@@ -434,6 +434,8 @@ class NetGameP {
   static void SetNotPlaying(int slot);
   static int& GetHostIndex();
   static int& GetHostMode(int hostSlot);  // 0 primary, 1 relay, 2 replica, 3 unused
+  // The host slot that serves a player (0 the primary host, -1 none); a dummy outside 0..49.
+  static int& GetClientOfIndex(int slot);
   // The newest host turn a relay or replica host reported in its move packets (the larger of
   // the old and the new value is kept; -1 is no report).
   static void ReportHostTurn(int hostSlot, uint32_t turn);

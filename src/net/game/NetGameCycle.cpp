@@ -15,6 +15,8 @@
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/transport/NetQOS.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/transport/NetPacket.h"
@@ -279,6 +281,7 @@ void NetGame::ReceiveClient() {
   if (!netEnabled) return;
   NetTurnState& s = NetTurns();
   NetComm::Update();
+  if (NetLobby::loadGame != nullptr) return;
   NetPktGroup group;
   if (!IsReadyToPlay()) {
     while (NetComm::Recv(group, kPktWaitAnswer)) {
@@ -358,7 +361,16 @@ void NetGame::SendClient() {
   NetTurnState& s = NetTurns();
   NetComm::AdvanceTime(true);
   const float now = NetComm::GetTime();
+  if (!IsHostLike() && NetLobby::loadGame != nullptr) {
+    NetLobby::loadGame->Update();
+    if (NetLobby::loadGame->IsDone()) {
+      delete NetLobby::loadGame;
+      NetLobby::loadGame = nullptr;
+    }
+  }
+  if (NetLobby::postLoadJoinGame != nullptr) NetLobby::postLoadJoinGame->Update();
   AdjustClock();
+  NetQOS::Update(false);
   if (s.clientTurnNumber <= s.sendTurnNumber) return;
   if (!IsHostLike() && GameOverHere() && IsGameOver()) s.netGameOver = true;
   NetPktGroup group;
@@ -444,7 +456,7 @@ void NetGame::ReceiveHost() {
 }
 
 void NetGame::SendToClients() {
-  if (!netEnabled) return;
+  if (!netEnabled || NetLobby::loadGame != nullptr) return;
   const uint32_t host = NetTurns().hostTurnNumber;
   const int budget = std::min(netCurMaxPlayers / 2, 10);
   bool ticket[2] = {};
@@ -503,6 +515,15 @@ void NetGame::SendHost() {
   if (IsPrimaryHost() || replica) SendToClients();
   SendToReplicas();
   if (IsHostLike()) UpdateBootVote();
+  if (IsHostLike() && NetLobby::loadGame != nullptr) {
+    NetLobby::loadGame->Update();
+    if (NetLobby::loadGame->IsDone()) {
+      delete NetLobby::loadGame;
+      NetLobby::loadGame = nullptr;
+    }
+  }
+  if (NetLobby::postLoadHostGame != nullptr) NetLobby::postLoadHostGame->Update();
+  NetQOS::Update(false);
 }
 
 void NetGame::Update() {

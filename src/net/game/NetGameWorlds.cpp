@@ -23,6 +23,8 @@
 #include "entity/EntitySoldier.h"
 #include "entity/MountedTurret.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/transport/NetSetup.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/game/detail/NetWorlds.h"
 #include "props/EntityBuildingArmed.h"
@@ -241,8 +243,10 @@ bool NetGame::HasClientWorld() { return gClientBuilt && netEnabled; }
 
 void NetGame::CreateClient() {
   NetComm::CreateClient();
-  // The load and post-load session objects are made by the network setup, which does not make
-  // any yet; nothing is kept from an earlier mission.
+  // Nothing of an earlier mission's load and post-load session objects is kept.
+  NetLobby::loadGame = nullptr;
+  NetLobby::postLoadHostGame = nullptr;
+  NetLobby::postLoadJoinGame = nullptr;
   if (netInShell) return;
   for (int row = 0; row < kPoolCount; ++row) gCopies[row].host.CopyStorageFrom(Live(row));
   // A single-player mission never allocates in a client world: its copies stay without arrays.
@@ -253,6 +257,13 @@ void NetGame::CreateClient() {
     // One world: the client debris manager exists but never updates.
     ChunkClusterManager::CreateClient(true);
     return;
+  }
+  if (isInSession) {
+    if (netIsHost) {
+      NetLobby::postLoadHostGame = NetLobby::PostLoadHostGame();
+    } else {
+      NetLobby::postLoadJoinGame = NetLobby::PostLoadJoinGame();
+    }
   }
   Thread::EnterClient();  // only the thread lists: the client managers' tasks start there
   netOnClient = true;
@@ -286,6 +297,7 @@ void NetGame::CreateLast() {
   }
   // The host copies hold stale duplicates of the live records: CreateAll must not see them.
   netgame::ResetHostCopies();
+  if (netEnabled && isInSession) NetLobby::loadGame = NetLobby::LoadGame(netIsHost || netHostIndex >= 0);
 }
 
 void NetGame::DestroyClient() {
@@ -302,4 +314,8 @@ void NetGame::DestroyClient() {
   Thread::EnterClient();
   PlanetaryBonusManager::DestroyClient();
   Thread::LeaveClient();
+  delete NetLobby::postLoadHostGame;
+  NetLobby::postLoadHostGame = nullptr;
+  delete NetLobby::postLoadJoinGame;
+  NetLobby::postLoadJoinGame = nullptr;
 }

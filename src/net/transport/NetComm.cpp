@@ -654,6 +654,13 @@ int NetCommP::FindJoinSource(const sockaddr_in& address) {
   return -1;
 }
 
+void NetCommP::FreeJoinSlot(int dest) {
+  const int slot = dest - NetComm::kJoinBase;
+  if (slot < 0 || slot >= NetComm::kJoinSlots) return;
+  RemovePeerPackets(gInQueue, dest);
+  gJoinSlots[slot] = JoinSlot{};
+}
+
 bool& NetCommP::GetConnected(int dest) { return ValidDest(dest) ? gDests[dest].connected : gDummyBool; }
 
 sockaddr_in* NetCommP::GetAddr(int dest) {

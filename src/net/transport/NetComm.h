@@ -164,6 +164,8 @@ class NetCommP {
  public:
   static void Connect(int dest, const sockaddr_in& address);
   static int FindJoinSource(const sockaddr_in& address);
+  // Forgets a join slot (61..110) and the packets queued from it; others are ignored.
+  static void FreeJoinSlot(int dest);
   static bool& GetConnected(int dest);
   // The address of a destination below 59, else of join slot dest - 61; null for others.
   static sockaddr_in* GetAddr(int dest);

@@ -1,16 +1,288 @@
 #include "net/transport/NetSetup.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/VekClock.h"
+#include "core/VekHash.h"
+#include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 
+uint32_t NetSetup::mPasswordHash = 0;
+uint32_t NetSetup::netPasswordHash = 0;
+bool NetSetup::mNoticeNoCable = false;
+
+bool autoNetEnabled = false;
+char autoNetScript[32] = {};
+char autoNetSession[64] = "KV";
+int autoNetPlayers = 2;
+bool autoNetLan = false;
+bool autoNetRandomize = false;
+int netScript = 3;
+bool useProfile = true;
+bool useMatchService = true;
+
+char netGameName[64] = "Alpha";
+char netLoginName[32] = {};
+char netGameType[32] = {};
+bool netInGame = false;
+bool netInMultiplayer = false;
+bool netWasHost = false;
+bool netWasClient = false;
+bool netWasDedicated = false;
+bool isInSession = false;
+int hostPlayer = -1;
+NetSessionId netSessionId = 0;
+NetSessionId netPrevSessionId = 0;
+bool netHeroesEnabled = false;
+bool netShowNames = true;
+int gSpawnInvicibility = 0;
+bool netIsHostDedicated = false;
+bool netJoinFailedMissingDC = false;
+
 namespace {
+
 void (*gQuitHook)() = nullptr;
+void (*gLanHook)(NetPacket*, const sockaddr_in&) = nullptr;
+
+uint32_t gNetRandom = 0x2545F491u;
+const char* gGameErrorKey = nullptr;
+int gGameErrorLevel = 0;
+const char* gLoginErrorKey = nullptr;
+int gLoginErrorLevel = 0;
+float gJoinResult = 0.0f;
+int gErrorBoxState = 0;
+
+struct AutoMission {
+  char name[NetSetup::kAutoMissionNameSize];
+  int reinforcements1;
+  int reinforcements2;
+};
+AutoMission gAutoMissions[NetSetup::kMaxAutoMissions] = {};
+int gAutoMissionCount = 0;
+
+struct Faction {
+  char letter;
+  const char* key;
+  char opposing;
+  int era;
+};
+constexpr Faction kFactions[] = {
+    {'t', "common.sides.tam.name", 'd', 1},
+    {'d', "common.sides.dru.name", 't', 1},
+    {'v', "common.sides.vor.name", 'k', 0},
+    {'k', "common.sides.kel.name", 'v', 0},
+};
+
+const Faction* FindFaction(char letter) {
+  for (const Faction& f : kFactions) {
+    if (f.letter == letter) return &f;
+  }
+  return nullptr;
+}
+
+struct JoinError {
+  uint32_t reason;
+  const char* key;
+  int code;
+};
+constexpr JoinError kJoinErrors[] = {
+    {kJoinFull, "ifs.mp.joinerrors.full", 6},
+    {kJoinPassword, "ifs.mp.joinerrors.password", 6},
+    {kJoinGame, "ifs.mp.joinerrors.game", 6},
+    {kJoinVersion, "ifs.mp.joinerrors.version", 6},
+    {kJoinBooted, "ifs.mp.joinerrors.booted", 6},
+    {kJoinConnectLost, "ifs.mp.joinerrors.connectlost", 6},
+    {kJoinMissingDC, "ifs.mp.joinerrors.missingdc", 12},
+    {kJoinBanned, "ifs.mp.joinerrors.banned", 6},
+};
+
+void CopyText(char* out, size_t size, const char* text) {
+  std::snprintf(out, size, "%s", text ? text : "");
+}
+
+NetAddr gClientAddrs[NetComm::kMaxPlayers];
+NetAddr gHostAddrs[NetComm::kMaxHosts];
+NetAddr gMyAddr;
+NetAddr gDummyAddr;
+uint32_t gIntraSessionPlayerId[2] = {};
+uint32_t gIntraSessionPlayers[NetComm::kMaxPlayers] = {};
+uint32_t gDummyKey = 0;
+
 }  // namespace
+
+void NetSetup::SetAsHost() {
+  netEnabledNext = true;
+  NetComm::SetHost(true);
+}
+void NetSetup::SetAsClient() {
+  netEnabledNext = true;
+  NetComm::SetHost(false);
+}
+void NetSetup::SetInNetGame(bool on) {
+  netInGame = on;
+  if (!on) netInMultiplayer = false;
+}
+bool NetSetup::InNetGame() { return netInGame; }
+bool NetSetup::InMultiplayer() { return netInMultiplayer; }
+bool NetSetup::IsInSession() { return isInSession; }
+bool NetSetup::WasHost() { return netWasHost; }
+bool NetSetup::WasClient() { return netWasClient; }
+bool NetSetup::WasDedicated() { return netWasDedicated; }
+int NetSetup::GetNumPlayers() {
+  int n = 0;
+  for (int slot = 0; slot < NetComm::kMaxPlayers; ++slot) n += NetComm::IsConnected(slot) ? 1 : 0;
+  return n;
+}
+const char* NetSetup::GetGameType() { return netGameType; }
+const char* NetSetup::GetHostName() { return netGameName; }
+const char* NetSetup::GetGameVersion() { return "1.2"; }
+void NetSetup::SetGameName(const char* text) { CopyText(netGameName, sizeof netGameName, text); }
+void NetSetup::SetLoginName(const char* text) { CopyText(netLoginName, sizeof netLoginName, text); }
+const char* NetSetup::GetLoginName() { return netLoginName; }
+
+void NetSetup::SetPassword(const char* text) {
+  if (netInGame && netWasClient) return;
+  mPasswordHash = text ? CalcCRC(text, unsigned(std::strlen(text)), 0) : 0u;
+  if (netPasswordHash != 0) mPasswordHash = netPasswordHash;
+}
+
+void NetSetup::EnableOnlineService(bool on) { useMatchService = on; }
+const char* NetSetup::GetOnlineService() { return useMatchService ? "GameSpy" : "Direct"; }
+bool NetSetup::IsNetCableConnected() { return true; }
+
+void NetSetup::JRR_to_Errorbox(uint32_t reason) {
+  gJoinResult = -1.0f;
+  for (const JoinError& e : kJoinErrors) {
+    if (e.reason == reason) SetGameError(e.key, e.code);
+  }
+}
+void NetSetup::SetGameError(const char* key, int level) {
+  gGameErrorKey = key;
+  gGameErrorLevel = level;
+}
+bool NetSetup::GetGameError(const char*& key, int& level) {
+  key = gGameErrorKey;
+  level = gGameErrorLevel;
+  return key != nullptr;
+}
+void NetSetup::ClearGameError() {
+  gGameErrorKey = nullptr;
+  gGameErrorLevel = 0;
+}
+bool NetSetup::GetLoginError(const char*& key, int& level) {
+  key = gLoginErrorKey;
+  level = gLoginErrorLevel;
+  return key != nullptr;
+}
+void NetSetup::ClearLoginError() {
+  gLoginErrorKey = nullptr;
+  gLoginErrorLevel = 0;
+}
+float NetSetup::GetJoinResult() { return gJoinResult; }
+void NetSetup::SetJoinResult(float value) { gJoinResult = value; }
+int& NetSetup::ErrorBoxState() { return gErrorBoxState; }
+
+void NetSetup::AddAutoNetMission(const char* name, int reinforcements1, int reinforcements2) {
+  if (gAutoMissionCount >= kMaxAutoMissions) return;
+  AutoMission& m = gAutoMissions[gAutoMissionCount++];
+  CopyText(m.name, sizeof m.name, name);
+  m.reinforcements1 = reinforcements1;
+  m.reinforcements2 = reinforcements2;
+}
+int NetSetup::GetAutoNetMissionCount() { return gAutoMissionCount; }
+const char* NetSetup::GetAutoNetMission(int index, int* r1, int* r2) {
+  if (index < 0 || index >= gAutoMissionCount) return nullptr;
+  if (r1) *r1 = gAutoMissions[index].reinforcements1;
+  if (r2) *r2 = gAutoMissions[index].reinforcements2;
+  return gAutoMissions[index].name;
+}
+void NetSetup::ClearAutoNetMissions() { gAutoMissionCount = 0; }
+int NetSetup::GetAutoNetPlayerCount() { return autoNetPlayers; }
+const char* NetSetup::GetAutoNetName() { return autoNetSession; }
+bool NetSetup::IsAutoNetLan() { return autoNetLan; }
+const char* NetSetup::GetAutoNetScript() { return autoNetScript; }
+bool NetSetup::IsAutoNet() { return autoNetEnabled; }
+
+const char* NetSetup::GetFactionName(char letter, int team) {
+  const Faction* f = FindFaction(letter);
+  if (f && team != 1) f = FindFaction(f->opposing);
+  return f ? f->key : nullptr;
+}
+
+int NetSetup::GetEraOfLetter(char letter) {
+  const Faction* f = FindFaction(char(std::tolower(static_cast<unsigned char>(letter))));
+  return f ? f->era : -1;
+}
+
+uint32_t NetSetup::DrawRandom() {
+  const uint32_t x1 = gNetRandom * 1664525u + 1013904223u;
+  const uint32_t x2 = x1 * 1664525u + 1013904223u;
+  gNetRandom = x2;
+  return (x2 & 0xFFFF0000u) | (x1 >> 16);
+}
+uint32_t& NetSetup::RandomState() { return gNetRandom; }
+
+void NetSetup::Create(bool endAutoNet) {
+  gNetRandom = uint32_t(VekClock::Now());
+  if (autoNetEnabled) {
+    useProfile = false;
+    if (std::strcmp(autoNetScript, "host") == 0) {
+      netScript = 0;
+    } else if (std::strcmp(autoNetScript, "client") == 0) {
+      netScript = 1;
+    } else if (std::strcmp(autoNetScript, "dedicated") == 0) {
+      netScript = 2;
+    } else {
+      netScript = 3;
+    }
+  }
+  if (endAutoNet) {
+    autoNetEnabled = false;
+    autoNetScript[0] = '\0';
+  }
+}
 
 void NetSetup::RequestQuit() {
   if (gQuitHook) gQuitHook();
+  if (netInShell ? netEnabledNext : netEnabled) {
+    netInGame = false;
+    netWasHost = false;
+    netWasClient = false;
+  }
 }
 
 void NetSetup::SetQuitHook(void (*hook)()) { gQuitHook = hook; }
 
 void NetSetupP::Recv(NetPacket*, const sockaddr_in&) {}
-void NetSetupP::RecvLan(NetPacket* packet, const sockaddr_in&) { NetPacket::Free(packet); }
+void NetSetupP::RecvLan(NetPacket* packet, const sockaddr_in& source) {
+  if (gLanHook) {
+    gLanHook(packet, source);
+  } else {
+    NetPacket::Free(packet);
+  }
+}
+void NetSetupP::SetLanHook(void (*hook)(NetPacket*, const sockaddr_in&)) { gLanHook = hook; }
+
+NetAddr& NetSetupP::ClientAddr(int slot) {
+  if (slot < 0 || slot >= NetComm::kMaxPlayers) return gDummyAddr = NetAddr{};
+  return gClientAddrs[slot];
+}
+NetAddr& NetSetupP::HostAddr(int hostSlot) {
+  if (hostSlot < 0 || hostSlot >= NetComm::kMaxHosts) return gDummyAddr = NetAddr{};
+  return gHostAddrs[hostSlot];
+}
+NetAddr& NetSetupP::GetMyAddr() { return gMyAddr; }
+uint32_t& NetSetupP::IntraSessionPlayerId(int local) {
+  if (local < 0 || local > 1) return gDummyKey = 0;
+  return gIntraSessionPlayerId[local];
+}
+uint32_t& NetSetupP::IntraSessionPlayer(int slot) {
+  if (slot < 0 || slot >= NetComm::kMaxPlayers) return gDummyKey = 0;
+  return gIntraSessionPlayers[slot];
+}
+void NetSetupP::ResetAddresses() {
+  for (NetAddr& a : gClientAddrs) a = NetAddr{};
+  for (NetAddr& a : gHostAddrs) a = NetAddr{};
+}

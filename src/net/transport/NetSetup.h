@@ -1,22 +1,149 @@
 #pragma once
-// NetSetup: the session set-up of network play. Placeholder until the network transport is
-// built: only the quit request exists. Without a session a quit request is the mission's own
-// quit flag, which the program installs as the quit hook.
+// NetSetup: the multiplayer set-up of the shell, as far as the transport layer can hold it:
+// this machine's session name, login name and password hash, the flags that say whether a
+// multiplayer game runs or ran, the pending login and game errors, the lobby's own random
+// generator and the automatic (command-line) session. The lobby's session objects and their
+// factories stand on the network game (net/game/NetLobby.h).
+//
+// NetSetupP: the receivers of outside traffic, handed on to LAN discovery through a hook that
+// the network game installs. All state is static. Main thread only.
 
 #include <netinet/in.h>
 
+#include <cstdint>
+
+#include "net/transport/NetAddr.h"
+
 class NetPacket;
+
+// Why a host refused a Join, and the join failures of a client.
+enum JoinRejectReason : uint32_t {
+  kJoinNone = 0,
+  kJoinFull = 1,
+  kJoinPassword = 2,
+  kJoinGame = 3,
+  kJoinVersion = 4,
+  kJoinBooted = 5,
+  kJoinTryAgain = 6,
+  kJoinConnectLost = 7,
+  kJoinMissingDC = 8,
+  kJoinBanned = 10,
+};
 
 class NetSetup {
  public:
   NetSetup() = delete;
+
+  static constexpr int kGameNameSize = 64;
+  static constexpr int kLoginNameSize = 32;
+  static constexpr int kMaxAutoMissions = 32;
+  static constexpr int kAutoMissionNameSize = 8;
+
+  // ---- role and flags ----
+  static void SetAsHost();
+  static void SetAsClient();
+  static void SetInNetGame(bool on);  // false also clears InMultiplayer
+  static bool InNetGame();
+  static bool InMultiplayer();
+  static bool IsInSession();
+  static bool WasHost();
+  static bool WasClient();
+  static bool WasDedicated();
+  static int GetNumPlayers();  // connected slots among 0..49
+  static const char* GetGameType();
+  static const char* GetHostName();
+  static const char* GetGameVersion();
+  static void SetGameName(const char* text);   // 63 characters at most
+  static void SetLoginName(const char* text);  // 31 characters at most
+  static const char* GetLoginName();
+  // The CRC-32 of the text (0 for null or empty), replaced by the command line's hash when it
+  // gave one; nothing while a client plays. Neither text nor hash is ever logged.
+  static void SetPassword(const char* text);
+  static void EnableOnlineService(bool on);
+  static const char* GetOnlineService();
+  static bool IsNetCableConnected();
+
+  // ---- errors ----
+  // A join failure's error box: the join result value becomes -1 and, for a reason with a
+  // text, that text and its code become the pending game error.
+  static void JRR_to_Errorbox(uint32_t reason);
+  static void SetGameError(const char* key, int level);
+  static bool GetGameError(const char*& key, int& level);  // false: none pending
+  static void ClearGameError();
+  static bool GetLoginError(const char*& key, int& level);
+  static void ClearLoginError();
+  static float GetJoinResult();
+  static void SetJoinResult(float value);
+  // The error box: 0 not shown, 1 shown, 2 accepted by the player.
+  static int& ErrorBoxState();
+
+  // ---- automatic session ----
+  // Ignored once 32 are stored; the name keeps its first 7 characters.
+  static void AddAutoNetMission(const char* name, int reinforcements1, int reinforcements2);
+  static int GetAutoNetMissionCount();
+  static const char* GetAutoNetMission(int index, int* reinforcements1 = nullptr,
+                                       int* reinforcements2 = nullptr);
+  static void ClearAutoNetMissions();
+  static int GetAutoNetPlayerCount();
+  static const char* GetAutoNetName();
+  static bool IsAutoNetLan();
+  static const char* GetAutoNetScript();
+  static bool IsAutoNet();
+  // The key of the side name of a mission's side letter for team 1 or (the opposing side) any
+  // other team; null for a letter without a row.
+  static const char* GetFactionName(char letter, int team);
+  // The era a side letter belongs to: 0 for 'v'/'k', 1 for 't'/'d', -1 for others (any case).
+  static int GetEraOfLetter(char letter);
+
+  // ---- the lobby's generator ----
+  // A value from two steps: (second step with its low 16 bits cleared) | (first step >> 16).
+  static uint32_t DrawRandom();
+  static uint32_t& RandomState();
+
+  // At every state entry: the generator is reseeded from the clock; with endAutoNet the
+  // automatic session ends.
+  static void Create(bool endAutoNet);
   // Leaves the running mission for the shell.
   static void RequestQuit();
   // What a quit request does (null: nothing). Main thread only.
   static void SetQuitHook(void (*hook)());
+
+  // The session's password hash (0: open) and the command line's (0: none given).
+  static uint32_t mPasswordHash;
+  static uint32_t netPasswordHash;
+  static bool mNoticeNoCable;
 };
 
-// NetSetupP: the lobby's receivers of outside traffic. Placeholders until the lobby is built.
+// The automatic session's settings as the command line leaves them.
+extern bool autoNetEnabled;
+extern char autoNetScript[32];
+extern char autoNetSession[64];
+extern int autoNetPlayers;
+extern bool autoNetLan;
+extern bool autoNetRandomize;
+extern int netScript;  // 0 host, 1 client, 2 dedicated, 3 other
+extern bool useProfile;
+extern bool useMatchService;
+
+// The session flags of the lobby.
+extern char netGameName[64];
+extern char netLoginName[32];
+extern char netGameType[32];
+extern bool netInGame;
+extern bool netInMultiplayer;
+extern bool netWasHost;
+extern bool netWasClient;
+extern bool netWasDedicated;
+extern bool isInSession;
+extern int hostPlayer;  // the hosting machine's player slot, -1 for a dedicated host
+extern NetSessionId netSessionId;
+extern NetSessionId netPrevSessionId;
+extern bool netHeroesEnabled;
+extern bool netShowNames;
+extern int gSpawnInvicibility;  // seconds of protection after spawning
+extern bool netIsHostDedicated;
+extern bool netJoinFailedMissingDC;
+
 class NetSetupP {
  public:
   NetSetupP() = delete;
@@ -24,4 +151,17 @@ class NetSetupP {
   static void Recv(NetPacket* packet, const sockaddr_in& source);
   // A LAN find request or answer (kinds 0 and 1); takes the packet and frees it.
   static void RecvLan(NetPacket* packet, const sockaddr_in& source);
+  // Who takes LAN discovery packets (the packet is theirs); null: they are freed.
+  static void SetLanHook(void (*hook)(NetPacket* packet, const sockaddr_in& source));
+
+  // The address tables: how the host and the other players know each player slot and each
+  // host slot (0 the primary host), and this machine's own address.
+  static NetAddr& ClientAddr(int slot);  // a dummy outside 0..49
+  static NetAddr& HostAddr(int hostSlot);  // a dummy outside 0..8
+  static NetAddr& GetMyAddr();
+  // The keys this machine's first and second local player had from the host.
+  static uint32_t& IntraSessionPlayerId(int local);
+  // The keys the host gave the players of its previous session, by slot.
+  static uint32_t& IntraSessionPlayer(int slot);
+  static void ResetAddresses();
 };

@@ -1,0 +1,309 @@
+// CNetHostGame: a host's lobby in the shell. It registers the session, admits or refuses
+// joining machines, keeps the lobby table, answers every ShellMove with a ShellUpdate, drops
+// silent and booted players, and says when the game can be launched.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/game/NetMatch.h"
+#include "net/game/NetPlayer.h"
+#include "net/game/detail/NetLobbyShared.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetPktGroup.h"
+#include "net/transport/NetQOS.h"
+#include "net/transport/NetSetup.h"
+
+namespace {
+
+constexpr int kSlots = NetComm::kMaxPlayers;
+constexpr float kSilentSeconds = 15.0f;
+constexpr float kLeftSilentSeconds = 5.0f;
+constexpr float kBootSeconds = 5.0f;
+
+uint64_t Bit(int slot) { return uint64_t{1} << slot; }
+
+class CNetHostGame final : public NetHostGame {
+ public:
+  CNetHostGame();
+  ~CNetHostGame() override;
+
+  void Cancel() override;
+  void Update() override;
+  uint32_t GetChangeCount() override { return mChangeCount; }
+  int GetPlayerCount() override { return int(mPlayerCount); }
+  int GetPlayerIndex(int n) override;
+  const char* GetPlayerName(int slot) override;
+  int GetStartTeam(int slot) override { return slot < 0 ? 0 : NetGame::GetStartTeam(slot); }
+  bool IsLaunchReady() override;
+  bool IsFailed() override { return mFailed; }
+  bool IsCancelled() override;
+  void BootPlayer(const char* name) override;
+  void ForceWriteShellMove() override { mNextOwnMove = netTime - 0.001f; }
+  void ForceWriteShellUpdate() override { mPendingUpdates = netlobby::ConnectedMask(); }
+
+ private:
+  void ReadJoins();
+  void ReadMoves();
+  void SendOwnMove();
+  void DropSilent();
+
+  float mNextOwnMove = 0.0f;
+  uint32_t mChangeCount = 0;
+  uint32_t mPlayerCount = 0;
+  float mLastJoinTime = 0.0f;
+  bool mSettled = false;
+  ShellState mState;
+  bool mFailed = false;
+  uint64_t mBootMask = 0;
+  float mBootDeadline[kSlots] = {};
+  uint64_t mPendingUpdates = 0;
+  uint64_t mJoinedMask = 0;
+};
+
+CNetHostGame::CNetHostGame() {
+  NetSetupP::GetMyAddr() = NetAddr{};
+  NetMatch::StartFindAddress();
+  NetSetup::ClearGameError();
+  NetSetup::ClearLoginError();
+  NetComm::AdvanceTime(true);
+  NetCommP::Connect(NetComm::kHostBase, NetMakeAddr(0, 0));
+  NetGameP::GetHostIndex() = 0;
+  NetGameP::GetHostMode(0) = 0;
+  if (netIsDedicated) {
+    hostPlayer = -1;
+    NetCommP::GetLocalIndex(0) = -1;
+    NetCommP::GetLocalIndex(1) = -1;
+    NetComm::SetPing(NetComm::kHostBase, 33);
+  } else {
+    hostPlayer = 0;
+    NetCommP::Connect(0, NetMakeAddr(0, 0));
+    NetCommP::GetLocalIndex(0) = 0;
+    NetCommP::GetPipe(0) = 0;
+    NetGameP::SetPlayerName(0, netLoginName);
+    if (NetPlayer* p = NetGame::GetPlayer(0)) {
+      p->mOwnHost = 0;
+      p->mGuestOf = -1;
+    }
+    NetGameP::GetClientOfIndex(0) = 0;
+    UpdateCurMaxPlayers(1, true);
+    const int cameras = gNetLobbyHooks.numCameras ? gNetLobbyHooks.numCameras() : 1;
+    if (netIsSplit || cameras >= 2) {
+      NetCommP::Connect(1, NetMakeAddr(0, 0));
+      NetCommP::GetLocalIndex(1) = 1;
+      NetCommP::GetPipe(1) = 0;
+      NetGameP::SetPlayerName(1, "Guest");
+      NetGameP::GetClientOfIndex(1) = 0;
+      NetGameP::SetGuestOf(1, 0);
+      UpdateCurMaxPlayers(Bit(1), true);
+    } else {
+      NetCommP::GetLocalIndex(1) = -1;
+    }
+    ++mChangeCount;
+  }
+  mState.Reset();
+  NetSetupP::ResetAddresses();
+  std::snprintf(netGameType, sizeof netGameType, "%s", "duel");
+  NetMatch::StartRegisterGame(false);
+  isInSession = true;
+  if (!netInGame) netPrevSessionId = 0;
+  netSessionId = NetMatch::GetSessionId();
+  NetLobby::ClearPlayerChanges();
+  NetGameP::SetTurnRate(netlobby::HostTurnRate(), 1);
+}
+
+CNetHostGame::~CNetHostGame() {
+  if (!mState.cancelling) {
+    // Launched: the same players keep their keys in the next game.
+    for (int p = 0; p < kSlots; ++p) {
+      if (NetComm::IsConnected(p)) NetSetupP::IntraSessionPlayer(p) = mState.players[p].key;
+    }
+  } else {
+    netInGame = false;
+    isInSession = false;
+    for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+      if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
+    }
+    NetComm::Disconnect(NetComm::kHostBase);
+    NetMatch::EndRegisterGame();
+    netlobby::ForgetPlayers();
+    NetGameP::GetHostIndex() = -1;
+    netIsDedicated = false;
+    NetQOS::CancelGame();
+  }
+  if (NetLobby::hostGame == this) NetLobby::hostGame = nullptr;
+}
+
+void CNetHostGame::ReadJoins() {
+  NetPktGroup g;
+  while (NetComm::Recv(g, kPktJoin)) {
+    const int s = g.GetFront()->GetPeer();
+    if (s < kSlots) {
+      g.Free();
+      if (mState.players[s].left) {
+        netlobby::FreeSlot(s, mState);
+        mBootMask &= ~Bit(s);
+        ++mChangeCount;
+        return;  // no more join requests this step
+      }
+      mPendingUpdates |= Bit(s);
+      continue;
+    }
+    bool known = false;
+    for (int p = 0; p < std::min(netCurMaxPlayers, kSlots) && !known; ++p) {
+      known = NetComm::IsConnected(p) && NetCommP::SameAddr(p, s);
+    }
+    if (!known) {
+      int slot = -1;
+      if (netlobby::Admit(g, s, mState, false, slot) == kJoinNone) {
+        ++mChangeCount;
+        if (netIsDedicated) mLastJoinTime = netTime;
+      }
+    }
+    g.Free();
+  }
+}
+
+void CNetHostGame::ReadMoves() {
+  NetPktGroup g;
+  while (NetComm::Recv(g, kPktShellMove)) {
+    const int f = g.GetFront()->GetPeer();
+    if (f >= kSlots || !NetComm::IsConnected(f)) {
+      g.Free();
+      continue;
+    }
+    ShellMove move;
+    bool changed = false;
+    const bool ok = netlobby::ReadShellMove(g, f, move, mState, changed);
+    g.Free();
+    if (!ok) {
+      netlobby::FreeSlot(f, mState);  // dropped as a silent player is
+      mBootMask &= ~Bit(f);
+      ++mChangeCount;
+      continue;
+    }
+    if (changed) ++mChangeCount;
+    ShellPlayer& p = mState.players[f];
+    if (p.nextHostCount != move.nextHost) p.nextHostCount = move.nextHost;
+    p.moveSequence = move.sequence;
+    mPendingUpdates |= Bit(f);
+  }
+}
+
+void CNetHostGame::SendOwnMove() {
+  if (netTime <= mNextOwnMove) return;
+  mNextOwnMove = netTime + 0.2f;
+  const int own = NetComm::GetLocalIndex(0);
+  if (own < 0) return;
+  ShellMove move;
+  move.teamOne = NetGame::GetStartTeam(own) == 1 ? 1 : 0;
+  NetPktGroup g;
+  g.BeginWrite();
+  netlobby::WriteShellMove(g, move);
+  NetPacket* packet = netlobby::TakeLonePacket(g);
+  NetComm::Send(NetComm::kHostBase, kPktShellMove, packet);
+}
+
+void CNetHostGame::DropSilent() {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (!NetComm::IsConnected(p) || NetComm::GetJoystickIndex(p) >= 0) continue;
+    const float limit = mState.players[p].left ? kLeftSilentSeconds : kSilentSeconds;
+    const bool silent = netTime - NetComm::GetLastRecv(p) > limit;
+    const bool booted = ((mBootMask >> p) & 1u) && netTime > mBootDeadline[p];
+    if (silent || booted) {
+      netlobby::FreeSlot(p, mState);
+      mBootMask &= ~Bit(p);
+      ++mChangeCount;
+    }
+  }
+}
+
+void CNetHostGame::Update() {
+  NetComm::AdvanceTime(true);
+  NetComm::Update();
+  const uint32_t changes = mChangeCount;
+  ReadJoins();
+  ReadMoves();
+  if (!mSettled) {
+    const float settle = netPrevSessionId != 0 ? 5.0f : 0.1f;
+    mSettled = netTime - mLastJoinTime > settle;
+  }
+  while (NetPacket* p = NetComm::Recv(kPktShellUpdate)) NetPacket::Free(p);
+  SendOwnMove();
+  uint32_t count = 0;
+  uint64_t joined = 0;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (NetComm::IsConnected(p) && mState.players[p].joined) {
+      ++count;
+      joined |= Bit(p);
+    }
+  }
+  if (count != mPlayerCount) ++mChangeCount;
+  mPlayerCount = count;
+  if (NetQOS::Update(true)) ++mChangeCount;
+  DropSilent();
+  if (mChangeCount != changes) mPendingUpdates = joined;
+  netlobby::SendUpdates(mPendingUpdates, mState, false, mBootMask, true);
+  NetMatch::UpdateRegisterGame();
+}
+
+int CNetHostGame::GetPlayerIndex(int n) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (NetComm::IsConnected(p) && mState.players[p].joined && n-- == 0) return p;
+  }
+  return -1;
+}
+
+const char* CNetHostGame::GetPlayerName(int slot) {
+  static char name[64];
+  if (slot < 0) return nullptr;
+  std::snprintf(name, sizeof name, "%s", NetGame::GetPlayerName(slot));
+  return name;
+}
+
+bool CNetHostGame::IsLaunchReady() {
+  if (!mSettled || !NetQOS::IsDone()) return false;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (NetComm::IsConnected(p) && !mState.players[p].joined) return false;
+  }
+  return true;
+}
+
+void CNetHostGame::Cancel() {
+  if (mState.cancelling) return;
+  mState.cancelling = 1;
+  mPendingUpdates = 0;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (NetComm::IsConnected(p) && mState.players[p].joined) mPendingUpdates |= Bit(p);
+  }
+}
+
+bool CNetHostGame::IsCancelled() {
+  if (!mState.cancelling) return false;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (NetComm::IsConnected(p) && NetGame::GetJoystickIndex(p) < 0 && !mState.players[p].left) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CNetHostGame::BootPlayer(const char* text) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s", text ? text : "");
+  if (char* bar = std::strchr(name, '|')) *bar = '\0';
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (NetComm::IsConnected(p) && std::strcmp(NetGame::GetPlayerName(p), name) == 0) {
+      mBootMask |= Bit(p);
+      mBootDeadline[p] = netTime + kBootSeconds;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+NetHostGame* NetLobby::HostGame() { return new CNetHostGame(); }

@@ -1,0 +1,294 @@
+// CNetJoinGame: the lobby of a machine that joins a hosted game from the shell. It connects to
+// the chosen session's host, sends Join requests until the host admits it, keeps the lobby in
+// step with ShellMoves and ShellUpdates, follows the host into the launch, and reports a
+// failure with a join reject reason.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/VekError.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/game/NetMatch.h"
+#include "net/game/detail/NetLobbyShared.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetPktGroup.h"
+#include "net/transport/NetQOS.h"
+#include "net/transport/NetSetup.h"
+
+namespace {
+
+constexpr int kSlots = NetComm::kMaxPlayers;
+constexpr int kHost = NetComm::kHostBase;
+
+class CNetJoinGame final : public NetJoinGame {
+ public:
+  explicit CNetJoinGame(NetFindGame* browser);
+  ~CNetJoinGame() override;
+
+  void Update() override;
+  bool IsConnected() override { return mConnected && NetComm::GetLocalIndex(0) >= 0; }
+  bool IsFailed() override { return mFailed; }
+  uint32_t GetReason() override { return mReason; }
+  const char* GetEra() override { return mEra; }
+  int GetStartTeam(int slot) override { return NetGame::GetStartTeam(slot); }
+  const char* GetPlayerName(int slot) override { return NetGame::GetPlayerName(slot); }
+  int GetPlayerCount() override;
+  int GetPlayerIndex(int n) override;
+  uint32_t GetChangeCount() override { return mChangeCount; }
+  void Launch() override;
+  bool IsHostPlaying() override { return mUpdate.turn != 0 || mUpdate.hostPlaying; }
+  bool IsHostLaunched() override { return mHostLaunched; }
+  void ForceWriteShellMove() override { mNextSend = netTime - 0.001f; }
+  void Cancel() override;
+  bool IsCancelled() override;
+  void NextHost() override { ++mNextHostRequests; }
+
+ private:
+  void Fail(uint32_t reason, bool teardown);
+  void Send();
+  void SendJoin();
+  void SendMove();
+
+  NetFindGame* mBrowser = nullptr;
+  NetAddr mHostAddress;
+  ShellUpdate mUpdate;
+  ShellMove mMove;
+  bool mConnecting = false;
+  bool mConnected = false;
+  bool mHostLaunched = false;
+  bool mLaunching = false;
+  int mTries = 0;
+  uint32_t mChangeCount = 0;
+  float mNextSend = 0.0f;
+  uint32_t mNextHostRequests = 0;
+  uint32_t mMoveCounter = 0;
+  bool mFailed = false;
+  uint32_t mReason = 0;
+  float mCancelDeadline = 0.0f;
+  char mName[64] = {};
+  char mEra[8] = {};
+};
+
+CNetJoinGame::CNetJoinGame(NetFindGame* browser) : mBrowser(browser) {
+  NetCommP::GetLocalIndex(0) = -1;
+  NetCommP::GetLocalIndex(1) = -1;
+  isInSession = true;
+  if (browser == nullptr || browser->GetGameCount() == 0 || !browser->GetHostAddr(mHostAddress)) {
+    // Nothing to join: the join has failed as a lost connection does.
+    mFailed = true;
+    mReason = kJoinConnectLost;
+    return;
+  }
+  mConnecting = true;
+  hostPlayer = -1;
+  NetMatch::StartJoinGame(mHostAddress);
+  mConnected = NetMatch::StartConnect(mHostAddress, kHost) != 0;
+  std::snprintf(mName, sizeof mName, "%s", browser->GetName());
+  NetSetup::SetGameName(mName);
+  std::snprintf(mEra, sizeof mEra, "%s", browser->GetEra());
+}
+
+CNetJoinGame::~CNetJoinGame() {
+  if (mMove.leaving) {
+    delete mBrowser;
+    if (NetLobby::findGame == mBrowser) NetLobby::findGame = nullptr;
+    mBrowser = nullptr;
+    netInGame = false;
+    isInSession = false;
+    NetMatch::EndJoinGame();
+    netlobby::ForgetPlayers();
+    NetQOS::CancelGame();
+  }
+  if (NetLobby::joinGame == this) NetLobby::joinGame = nullptr;
+}
+
+void CNetJoinGame::Fail(uint32_t reason, bool teardown) {
+  if (teardown) {
+    NetComm::Disconnect(kHost);
+    ++mChangeCount;
+    const int own = NetComm::GetLocalIndex(0);
+    mUpdate.players = own >= 0 ? uint64_t{1} << own : 0;
+    if (NetGameP::GetHostIndex() >= 0) {
+      NetGameP::GetHostMode(NetGameP::GetHostIndex()) = 3;
+      NetGameP::GetHostIndex() = -1;
+    }
+  }
+  mFailed = true;
+  mReason = reason;
+  NetSetup::JRR_to_Errorbox(reason);
+}
+
+void CNetJoinGame::SendJoin() {
+  ++mTries;
+  mNextSend = netTime + (mTries > 12 ? 3.0f : mTries > 6 ? 1.0f : 0.5f);
+  const int cameras = gNetLobbyHooks.numCameras ? gNetLobbyHooks.numCameras() : 1;
+  NetPktGroup g;
+  g.BeginWrite();
+  netlobby::WriteJoin(g, netIsSplit || cameras > 1);
+  NetPacket* p = netlobby::TakeLonePacket(g);
+  NetComm::Send(kHost, kPktJoin, p);
+}
+
+void CNetJoinGame::SendMove() {
+  ++mTries;
+  mNextSend = netTime + (mMove.leaving ? 0.2f : mTries > 12 ? 3.0f : mTries > 6 ? 1.0f : 0.2f);
+  mMove.sequence = mMoveCounter++ & 0xFFFFFFu;
+  mMove.spare = 0;
+  mMove.teamOne = NetGame::GetStartTeam(NetComm::GetLocalIndex(0)) == 1 ? 1 : 0;
+  mMove.nextHost = mNextHostRequests;
+  NetPktGroup g;
+  g.BeginWrite();
+  netlobby::WriteShellMove(g, mMove);
+  NetPacket* p = netlobby::TakeLonePacket(g);
+  NetComm::Send(kHost, kPktShellMove, p);
+}
+
+void CNetJoinGame::Send() {
+  if (netTime <= mNextSend) return;
+  const int own = NetComm::GetLocalIndex(0);
+  if (own < 0) {
+    if (!mMove.leaving) SendJoin();
+  } else if (mHostLaunched || IsHostPlaying()) {
+    mNextSend = netTime + 0.2f;
+    netlobby::SendAck(kPktLaunchAck);
+  } else {
+    SendMove();
+  }
+}
+
+void CNetJoinGame::Update() {
+  NetComm::AdvanceTime(true);
+  NetComm::Update();
+  if (mConnecting) {
+    if (!mConnected) {
+      bool ok = false;
+      if (NetMatch::UpdateConnect(mHostAddress, kHost, ok)) {
+        if (ok) {
+          mConnected = true;
+        } else {
+          mConnecting = false;
+          Fail(kJoinConnectLost, true);
+        }
+      }
+    }
+    if (mConnected) {
+      mConnecting = false;
+      NetSetup::SetJoinResult(0.0f);
+      NetSetupP::HostAddr(0) = mHostAddress;
+      NetCommP::Connect(kHost, mHostAddress.GetAddr(netlobby::OwnPublicIp()));
+      NetCommP::GetLocalIndex(0) = -1;
+      NetCommP::GetLocalIndex(1) = -1;
+      if (NetLobby::findGame == mBrowser) NetLobby::findGame = nullptr;
+      delete mBrowser;
+      mBrowser = nullptr;
+    }
+    NetComm::Update();
+  } else if (!mFailed) {
+    Send();
+    NetPktGroup g;
+    while (NetComm::Recv(g, kPktJoinReply)) {
+      const uint32_t reason = g.ReadBits(4);
+      const bool ok = !g.Failed();
+      g.Free();
+      if (mFailed) continue;
+      if (!ok) {
+        Fail(kJoinConnectLost, true);
+        continue;
+      }
+      NetSetup::JRR_to_Errorbox(reason);
+      if (reason == kJoinTryAgain || reason == kJoinNone) continue;
+      Fail(reason, false);
+    }
+    netJoinFailedMissingDC = false;
+    while (!mFailed && NetComm::Recv(g, kPktShellUpdate)) {
+      const int before = NetComm::GetLocalIndex(0);
+      bool changed = false;
+      const bool ok = netlobby::ReadShellUpdate(g, mUpdate, mMove, changed);
+      g.Free();
+      if (!ok) {
+        Fail(kJoinConnectLost, true);
+        break;
+      }
+      if (changed) ++mChangeCount;
+      mHostLaunched = false;
+      UpdateCurMaxPlayers(mUpdate.players, false);
+      if (NetComm::GetLocalIndex(0) != before) {
+        mNextSend = 0.0f;
+        mTries = 0;
+      }
+      if (mUpdate.bootMask != 0) Fail(kJoinBooted, false);
+    }
+    if (!mFailed && NetComm::GetLocalIndex(0) >= 0) {
+      while (NetComm::Recv(g, kPktLaunch)) {
+        if (!mHostLaunched) {
+          bool acknowledged = false;
+          if (!netlobby::ReadLaunch(g, acknowledged)) {
+            g.Free();
+            Fail(kJoinConnectLost, true);
+            break;
+          }
+          mHostLaunched = true;
+        }
+        g.Free();
+      }
+    }
+    bool stray = false;
+    while (NetPacket* p = NetComm::Recv(kPktUpdate, kPktLoad)) {
+      NetPacket::Free(p);
+      stray = true;
+    }
+    if (stray) NetComm::Disconnect(kHost);
+    if (!mFailed && NetComm::IsConnected(kHost)) {
+      const float limit = NetComm::GetLocalIndex(0) >= 0 ? 15.0f : 60.0f;
+      if (netTime - NetComm::GetLastRecv(kHost) >= limit) Fail(kJoinConnectLost, true);
+    }
+    if (!mFailed && netJoinFailedMissingDC) Fail(kJoinMissingDC, true);
+  }
+  if (NetQOS::Update(true)) ++mChangeCount;
+}
+
+int CNetJoinGame::GetPlayerCount() {
+  int n = 0;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) n += (mUpdate.players >> p) & 1u;
+  return n;
+}
+
+int CNetJoinGame::GetPlayerIndex(int n) {
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (((mUpdate.players >> p) & 1u) && n-- == 0) return p;
+  }
+  return -1;
+}
+
+void CNetJoinGame::Launch() {
+  if (mLaunching) return;
+  mLaunching = true;
+  mNextSend = netTime;
+}
+
+void CNetJoinGame::Cancel() {
+  if (mMove.leaving) return;
+  mCancelDeadline = netTime + 5.0f;
+  mMove.leaving = 1;
+  mNextSend = 0.0f;
+  const int own = NetComm::GetLocalIndex(0);
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (p != own && NetComm::IsConnected(p)) NetComm::Disconnect(p);
+  }
+}
+
+bool CNetJoinGame::IsCancelled() {
+  if (mConnecting) return true;
+  const int own = NetComm::GetLocalIndex(0);
+  if (own < 0) {
+    if (NetComm::IsConnected(kHost)) NetComm::Disconnect(kHost);
+    return true;
+  }
+  return ((mUpdate.leftAck >> own) & 1u) != 0 || netTime > mCancelDeadline;
+}
+
+}  // namespace
+
+NetJoinGame* NetLobby::JoinGame(NetFindGame* browser) { return new CNetJoinGame(browser); }

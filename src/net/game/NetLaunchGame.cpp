@@ -1,0 +1,455 @@
+// The session objects that carry a lobby into a running mission: the launch handshake, the
+// load handshake, the host's lobby during play and a client's session during play.
+
+#include <algorithm>
+
+#include "core/VekClock.h"
+#include "core/VekError.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/game/NetMatch.h"
+#include "net/game/NetPlayer.h"
+#include "net/game/detail/NetLobbyShared.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
+
+namespace {
+
+constexpr int kSlots = NetComm::kMaxPlayers;
+constexpr int kHost = NetComm::kHostBase;
+constexpr float kLoadLimit = 60.0f;  // network time since the mission's start
+
+uint64_t Bit(int slot) { return uint64_t{1} << slot; }
+int MaxSlots() { return std::min(netCurMaxPlayers, kSlots); }
+
+void DropKinds(int low, int high) {
+  while (NetPacket* p = NetComm::RecvRange(low, high)) NetPacket::Free(p);
+}
+
+// The slot whose last message went out longest ago (at most 0.2 s ago), among the candidates;
+// ties go to the lower slot. -1 when none is due.
+template <typename Pred>
+int DueSlot(const float* lastSent, Pred candidate) {
+  int best = -1;
+  for (int p = 0; p < MaxSlots(); ++p) {
+    if (!candidate(p) || lastSent[p] > netTime - 0.2f) continue;
+    if (best < 0 || lastSent[p] < lastSent[best]) best = p;
+  }
+  return best;
+}
+
+void SendLoad(int dest, uint64_t playing, uint64_t loaded) {
+  NetPktGroup g;
+  g.BeginWrite();
+  netlobby::WriteLoad(g, playing, loaded, NetGame::GetTurnNumber());
+  NetPacket* p = netlobby::TakeLonePacket(g);
+  NetComm::Send(dest, kPktLoad, p);
+}
+
+void SendLaunch(int dest, bool acknowledged, bool usePlaying) {
+  NetPktGroup g;
+  g.BeginWrite();
+  netlobby::WriteLaunch(g, acknowledged, dest, usePlaying);
+  NetPacket* p = netlobby::TakeLonePacket(g);
+  NetComm::Send(dest, kPktLaunch, p);
+}
+
+uint64_t PlayingMask() {
+  uint64_t mask = 0;
+  for (int p = 0; p < MaxSlots(); ++p) {
+    if (NetGame::IsPlaying(p, false)) mask |= Bit(p);
+  }
+  return mask;
+}
+
+// ---- launch ----
+
+class CNetLaunchGame final : public NetLaunchGame {
+ public:
+  explicit CNetLaunchGame(bool isHost) : mIsHost(isHost) {
+    NetComm::AdvanceTime(true);
+    std::fill(std::begin(mLastSent), std::end(mLastSent), netTime - 1.0f);
+    mStartTime = netTime;
+    if (NetComm::GetLocalIndex(0) >= 0) netlobby::SendAck(kPktLaunchAck);
+    netInMultiplayer = true;
+    netInGame = true;
+    netWasHost = netIsHost;
+    netWasClient = !netIsHost;
+    netWasDedicated = netIsDedicated;
+  }
+  void Update() override;
+  bool IsDone() override { return mDone; }
+
+ private:
+  bool mIsHost;
+  bool mAcknowledged[kSlots] = {};
+  bool mFinishing = false;
+  float mFinishTime = 0.0f;
+  bool mDone = false;
+  float mStartTime = 0.0f;
+  float mLastSent[kSlots] = {};
+};
+
+void CNetLaunchGame::Update() {
+  NetComm::AdvanceTime(true);
+  NetComm::Update();
+  DropKinds(0, 6);
+  if (mIsHost) DropKinds(kPktLoadAck, kPktLoadAck);
+  if (mIsHost) {
+    for (int n = 0; n < 8; ++n) {
+      const int slot = DueSlot(mLastSent, [](int p) {
+        return NetComm::IsConnected(p) && NetGame::GetGuestOf(p) < 0;
+      });
+      if (slot < 0) break;
+      SendLaunch(slot, mAcknowledged[slot], false);
+      mLastSent[slot] = netTime;
+    }
+  }
+  NetPktGroup g;
+  while (NetComm::Recv(g, kPktLaunch)) {
+    if (!mIsHost && !mDone) {
+      bool confirmed = false;
+      if (netlobby::ReadLaunch(g, confirmed) && confirmed) mDone = true;
+    }
+    g.Free();
+    netlobby::SendAck(kPktLaunchAck);
+  }
+  if (!mIsHost) {
+    if (netTime > mStartTime + 5.0f) mDone = true;
+    while (NetPacket* p = NetComm::Recv(kPktUpdate)) {
+      NetPacket::Free(p);
+      mDone = true;
+    }
+    return;
+  }
+  while (NetPacket* p = NetComm::Recv(kPktLaunchAck)) {
+    const int s = p->GetPeer();
+    NetPacket::Free(p);
+    if (s >= kSlots) continue;
+    mAcknowledged[s] = true;
+    const int guest = NetGame::GetMyGuest(s);
+    if (guest >= 0 && guest < kSlots) mAcknowledged[guest] = true;
+  }
+  if (mFinishing) {
+    if (netTime > mFinishTime) mDone = true;
+    return;
+  }
+  bool all = true;
+  for (int p = 0; p < MaxSlots(); ++p) {
+    if (NetComm::IsConnected(p) && !mAcknowledged[p]) all = false;
+  }
+  if (all || netTime > mStartTime + 15.0f) {
+    mFinishing = true;
+    mFinishTime = netTime + 0.5f;
+  }
+}
+
+// ---- load ----
+
+class CNetLoadGame final : public NetLoadGame {
+ public:
+  explicit CNetLoadGame(bool isHost) : mIsHost(isHost) { NetComm::AdvanceTime(false); }
+  void Update() override;
+  bool IsDone() override { return mDone; }
+
+ private:
+  float mNextAck = 0.0f;
+  bool mIsHost;
+  bool mDone = false;
+  uint64_t mLoaded = 0;
+  bool mAllLoaded = false;
+  float mDoneTime = 0.0f;
+  float mLastSent[kSlots] = {};
+};
+
+void CNetLoadGame::Update() {
+  if (mIsHost) {
+    const uint64_t playing = PlayingMask();
+    for (int n = 0; n < 8; ++n) {
+      const int slot = DueSlot(mLastSent, [](int p) {
+        return NetGame::IsPlaying(p, false) && NetGame::GetGuestOf(p) < 0 &&
+               NetComm::GetJoystickIndex(p) < 0;
+      });
+      if (slot < 0) break;
+      SendLoad(slot, playing, mLoaded);
+      mLastSent[slot] = netTime;
+    }
+  }
+  if (netTime > mNextAck) {
+    mNextAck = netTime + 0.1f;
+    if (NetComm::GetLocalIndex(0) >= 0) netlobby::SendAck(kPktLoadAck);
+  }
+  if (mIsHost) {
+    while (NetPacket* p = NetComm::Recv(kPktLoadAck)) {
+      const int s = p->GetPeer();
+      NetPacket::Free(p);
+      if (s >= kSlots) continue;
+      mLoaded |= Bit(s);
+      const int guest = NetGame::GetMyGuest(s);
+      if (guest >= 0 && guest < kSlots) mLoaded |= Bit(guest);
+    }
+    DropKinds(kPktLoad, kPktLoad);
+    if (mAllLoaded) {
+      if (netTime > mDoneTime) mDone = true;
+      return;
+    }
+    if (netTime > kLoadLimit) {
+      for (int p = 0; p < MaxSlots(); ++p) {
+        if (NetGame::IsPlaying(p, false) && !((mLoaded >> p) & 1u)) {
+          VEK_WARN("network: player %d did not finish loading; taken out of play", p);
+          NetGameP::SetNotPlaying(p);
+          NetComm::Disconnect(p);
+        }
+      }
+      mDone = true;
+    }
+    if ((PlayingMask() & ~mLoaded) == 0) {
+      mAllLoaded = true;
+      mDoneTime = netTime + 0.3f;
+    }
+    return;
+  }
+  DropKinds(kPktLaunch, kPktLaunch);
+  NetPktGroup g;
+  while (NetComm::Recv(g, kPktLoad)) {
+    if (!mDone) {
+      bool done = false;
+      if (!netlobby::ReadLoad(g, done)) {
+        g.Free();
+        NetComm::Disconnect(kHost);
+        mDone = true;
+        break;
+      }
+      mDone = done;
+    }
+    g.Free();
+  }
+  if (!mDone && netTime > kLoadLimit) {
+    VEK_WARN("network: the host never finished the load; the game is left");
+    mDone = true;
+    NetComm::Disconnect(kHost);
+  }
+}
+
+// ---- the host's lobby during play ----
+
+class CNetPostLoadHostGame final : public NetPostLoadHostGame {
+ public:
+  CNetPostLoadHostGame() {
+    NetMatch::ChangeRegisterGame();
+    mState.Reset();
+    for (int p = 0; p < kSlots; ++p) {
+      if (NetGame::IsPlaying(p, false)) {
+        mState.players[p].joined = 1;
+        mState.players[p].key = NetGame::GetKey(p);
+      } else if (NetComm::IsConnected(p)) {
+        mPending |= Bit(p);
+      }
+    }
+  }
+  ~CNetPostLoadHostGame() override;
+  void Cancel() override { mCancelled = true; }
+  void Update() override;
+
+ private:
+  void ReadJoins();
+  float mNextStep = 0.0f;
+  ShellState mState;
+  uint64_t mPending = 0;
+  uint64_t mLaunching = 0;
+  bool mCancelled = false;
+};
+
+CNetPostLoadHostGame::~CNetPostLoadHostGame() {
+  if (mCancelled) {
+    for (int p = 0; p < MaxSlots(); ++p) {
+      if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
+    }
+    NetComm::Disconnect(kHost);
+    netCurMaxPlayers = 1;
+    netPrevSessionId = netSessionId;
+    NetMatch::EndRegisterGame();
+    isInSession = false;
+    netlobby::ForgetPlayers();
+    NetGameP::GetHostIndex() = -1;
+    netIsDedicated = false;
+  } else {
+    netEnabledNext = true;
+  }
+  if (NetLobby::postLoadHostGame == this) NetLobby::postLoadHostGame = nullptr;
+}
+
+void CNetPostLoadHostGame::ReadJoins() {
+  NetPktGroup g;
+  while (NetComm::Recv(g, kPktJoin)) {
+    const int s = g.GetFront()->GetPeer();
+    if (s < kSlots) {
+      g.Free();
+      if (NetGame::IsPlaying(s, false)) {
+        // A playing player's machine that joins again has lost its game.
+        NetGameP::SetNotPlaying(s);
+        return;
+      }
+      mPending |= Bit(s);
+      continue;
+    }
+    const bool over = NetGame::sFrameHooks.isGameOver && NetGame::sFrameHooks.isGameOver();
+    if (NetLobby::loadGame == nullptr && !over) {
+      bool known = false;
+      for (int p = 0; p < MaxSlots() && !known; ++p) {
+        known = NetComm::IsConnected(p) && NetCommP::SameAddr(p, s);
+      }
+      int slot = -1;
+      if (!known && netlobby::Admit(g, s, mState, true, slot) == kJoinNone) mPending |= Bit(slot);
+    } else {
+      JoinHead head;
+      netlobby::ReadJoinHead(g, head);
+      if (g.Failed()) {
+        NetCommP::FreeJoinSlot(s);
+      } else if (head.version != netlobby::kProtocolVersion) {
+        netlobby::SendJoinReply(s, kJoinVersion);
+      } else if (head.passwordHash != NetSetup::mPasswordHash) {
+        netlobby::SendJoinReply(s, kJoinPassword);
+      } else {
+        netlobby::SendJoinReply(s, kJoinTryAgain);
+      }
+    }
+    g.Free();
+  }
+}
+
+void CNetPostLoadHostGame::Update() {
+  if (netTime < mNextStep) return;
+  mNextStep = netTime + 0.2f;
+  ReadJoins();
+  NetPktGroup g;
+  while (NetComm::Recv(g, kPktShellMove)) {
+    const int f = g.GetFront()->GetPeer();
+    if (f >= kSlots || !NetComm::IsConnected(f)) {
+      g.Free();
+      continue;
+    }
+    ShellMove move;
+    bool changed = false;
+    const bool ok = netlobby::ReadShellMove(g, f, move, mState, changed);
+    g.Free();
+    if (!ok) {
+      netlobby::FreeSlot(f, mState);
+      continue;
+    }
+    mState.players[f].moveSequence = move.sequence;
+    if (move.nextHost != mState.players[f].nextHostCount) mState.players[f].nextHostCount = move.nextHost;
+    netlobby::SendShellUpdate(f, mState, true, 0, mState.players[f].moveSequence);
+  }
+  while (NetPacket* p = NetComm::Recv(kPktLaunchAck)) {
+    const int s = p->GetPeer();
+    NetPacket::Free(p);
+    if (s >= kSlots || NetGame::IsPlaying(s, false)) continue;
+    SendLaunch(s, true, true);
+    mLaunching |= Bit(s);
+  }
+  while (NetPacket* p = NetComm::Recv(kPktLoadAck)) {
+    const int s = p->GetPeer();
+    NetPacket::Free(p);
+    if (s >= kSlots || !((mLaunching >> s) & 1u)) continue;
+    mLaunching &= ~Bit(s);
+    uint64_t next = Bit(s);
+    for (int q = 0; q < MaxSlots(); ++q) {
+      if (NetGame::IsPlayingNext(q)) next |= Bit(q);
+    }
+    NetGameP::SetPlaying(next, true);
+    mState.players[s].joined = 1;
+    SendLoad(s, next, next);
+  }
+  for (int p = 0; p < MaxSlots(); ++p) {
+    if (!NetComm::IsConnected(p) || NetGame::IsPlaying(p, false) || NetGame::IsPlayingNext(p) ||
+        NetComm::GetJoystickIndex(p) >= 0) {
+      continue;
+    }
+    const float limit = mState.players[p].left ? 5.0f : ((mLaunching >> p) & 1u) ? 60.0f : 15.0f;
+    if (netTime - NetComm::GetLastRecv(p) > limit) {
+      netlobby::FreeSlot(p, mState);
+      mLaunching &= ~Bit(p);
+    }
+  }
+  netlobby::SendUpdates(mPending, mState, true, 0, false);
+  NetMatch::UpdateRegisterGame();
+}
+
+// ---- a client during play ----
+
+class CNetPostLoadJoinGame final : public NetPostLoadJoinGame {
+ public:
+  ~CNetPostLoadJoinGame() override;
+  void Cancel() override { mCancelled = true; }
+  void Update() override {}
+
+ private:
+  bool mCancelled = false;
+  float mNextControl = 0.0f;
+};
+
+CNetPostLoadJoinGame::~CNetPostLoadJoinGame() {
+  if (NetLobby::postLoadJoinGame == this) NetLobby::postLoadJoinGame = nullptr;
+  if (mCancelled) {
+    netPrevSessionId = netSessionId;
+    NetMatch::EndJoinGame();
+    isInSession = false;
+    for (int p = 0; p < MaxSlots(); ++p) {
+      if (NetComm::IsConnected(p)) NetComm::Disconnect(p);
+    }
+    netCurMaxPlayers = 1;
+    NetComm::Disconnect(kHost);
+    netlobby::ForgetPlayers();
+    return;
+  }
+  // The leave-taking: control packets until the host has been quiet for 3 s, at least 0.5 s
+  // and, since the host may never fall quiet, at most 10 s.
+  netEnabledNext = true;
+  NetComm::AdvanceTime(true);
+  const float start = netTime;
+  float deadline = netTime + 0.5f;
+  for (;;) {
+    NetComm::AdvanceTime(true);
+    const float t = netTime;
+    if (t > mNextControl) {
+      mNextControl = t + 0.2f;
+      NetPktGroup g;
+      g.BeginWrite();
+      g.WriteBits(0, 1);
+      NetPacket* p = netlobby::TakeLonePacket(g);
+      NetComm::Send(kHost, kPktEndReport, p);
+    }
+    if (t > deadline || t > start + 10.0f) break;
+    NetComm::Update();
+    while (NetPacket* p = NetComm::Recv(kPktUpdate)) {
+      NetPacket::Free(p);
+      deadline = t + 3.0f;
+    }
+    NetPktGroup control;
+    while (NetComm::Recv(control, kPktHostControl)) {
+      if (control.ReadBits(1) != 0) deadline = t + 3.0f;
+      control.Free();
+    }
+    if (NetLobby::sWaitHook) NetLobby::sWaitHook(1000);
+  }
+}
+
+}  // namespace
+
+NetLaunchGame* NetLobby::LaunchGame(bool isHost) { return new CNetLaunchGame(isHost); }
+NetLoadGame* NetLobby::LoadGame(bool isHost) { return new CNetLoadGame(isHost); }
+NetPostLoadHostGame* NetLobby::PostLoadHostGame() { return new CNetPostLoadHostGame(); }
+NetPostLoadJoinGame* NetLobby::PostLoadJoinGame() { return new CNetPostLoadJoinGame(); }
+
+void NetLobby::RunLaunch(bool isHost) {
+  NetLaunchGame* launch = LaunchGame(isHost);
+  // Both sides end by their own time limits (15.5 s on the host, 5 s on a client).
+  while (!launch->IsDone()) {
+    launch->Update();
+    if (sWaitHook) sWaitHook(1000);
+  }
+  delete launch;
+}

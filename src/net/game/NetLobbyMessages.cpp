@@ -1,0 +1,727 @@
+#include "net/game/NetLobbyMessages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/VekError.h"
+#include "net/game/NetCodecs.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/transport/MissionPlayList.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetDrag.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
+
+NetLobbyHooks gNetLobbyHooks;
+
+namespace netlobby {
+namespace {
+
+constexpr int kSlots = NetComm::kMaxPlayers;
+
+bool ValidSlot(uint32_t slot) { return slot < uint32_t(kSlots); }
+
+void WriteBytes32(NetPktGroup& g, uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  g.WriteBytes(b, 4);
+}
+uint32_t ReadBytes32(NetPktGroup& g) {
+  uint8_t b[4] = {};
+  g.ReadBytes(b, 4);
+  return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+void WriteQuality(NetPktGroup& g, int dest) {
+  int up = 0, down = 0;
+  NetComm::GetBandwidth(dest, up, down);
+  g.WriteBits(uint32_t(std::clamp(NetComm::GetPing(dest), 0, 1023)), 10);
+  g.WriteBits(uint32_t(std::clamp(up / 1024, 0, 4095)), 12);
+  g.WriteBits(uint32_t(std::clamp(down / 1024, 0, 4095)), 12);
+}
+
+struct Quality {
+  int ping = 0, up = 0, down = 0;
+};
+Quality ReadQuality(NetPktGroup& g) {
+  Quality q;
+  q.ping = int(g.ReadBits(10));
+  q.up = int(g.ReadBits(12)) * 1024;
+  q.down = int(g.ReadBits(12)) * 1024;
+  return q;
+}
+
+bool IsPlainClient() { return !netIsHost && netHostIndex < 0; }
+
+uint64_t Bit(int slot) { return uint64_t{1} << slot; }
+
+// The key of a new player: two generator steps, or its key of the previous session when the
+// host kept it.
+uint32_t DrawKey(uint32_t previous, int count) {
+  const uint32_t key = NetSetup::DrawRandom();
+  if (netPrevSessionId != 0 && previous != 0 && IsPreviousKey(previous, count)) return previous;
+  return key;
+}
+
+// The two addresses of a Join completed from the source of the client's packets.
+void HostGetAddr(NetAddr& hostAddr, NetAddr& clientAddr, int dest) {
+  const sockaddr_in* source = NetCommP::GetAddr(dest);
+  if (source == nullptr) return;
+  const uint32_t ip = NetAddrIp(*source);
+  const uint32_t port = NetAddrPort(*source);
+  if (!NetIsPrivateIp(ip)) {
+    clientAddr.publicIp = ip;
+    clientAddr.publicPort = port;
+    // The private part survives only where it names another address than the one heard.
+    clientAddr.hasPrivate = clientAddr.hasPrivate && clientAddr.privateIp != ip;
+    clientAddr.publicPortValid = true;
+  } else {
+    clientAddr = hostAddr;
+    clientAddr.hasPrivate = true;
+    clientAddr.privateIp = ip;
+    clientAddr.privatePort = port;
+    hostAddr.publicPortValid = false;
+  }
+  NetSetupP::GetMyAddr() = hostAddr;
+}
+
+bool IsSameNet(const NetAddr& a, const NetAddr& b) {
+  return NetComm::IsLAN() || a.publicIp == b.publicIp;
+}
+
+sockaddr_in SocketOf(const NetAddr& addr) { return addr.GetAddr(OwnPublicIp()); }
+
+}  // namespace
+
+const char* MissionName() {
+  const char* name = gNetLobbyHooks.missionName ? gNetLobbyHooks.missionName() : nullptr;
+  return name ? name : "";
+}
+
+int HostTurnRate() {
+  int rate = netFPS;
+  if (useProfile && gNetLobbyHooks.profileTurnRate) {
+    const int profile = gNetLobbyHooks.profileTurnRate();
+    if (profile > 0) rate = profile;
+  }
+  return rate < 10 ? netFPS : rate;
+}
+
+bool IsPreviousKey(uint32_t key, int count) {
+  for (int slot = 0; slot < std::min(count, kSlots); ++slot) {
+    if (NetSetupP::IntraSessionPlayer(slot) == key) return true;
+  }
+  return false;
+}
+
+uint32_t OwnPublicIp() { return NetSetupP::GetMyAddr().publicIp; }
+
+// ---- Join ----
+
+void WriteJoin(NetPktGroup& g, bool hasGuest) {
+  g.WriteBits(kProtocolVersion, 12);
+  g.WriteBits(NetSetup::mPasswordHash, 32);
+  g.WriteBits(hasGuest ? 1 : 0, 1);
+  g.WriteBits(uint32_t(NetComm::GetMyArch()), 2);
+  NetCodecs::WriteString(g, netLoginName);
+  WriteBytes32(g, 0);  // no online-service id without the service
+  g.WriteBits(NetSetupP::IntraSessionPlayerId(0), 32);
+  if (hasGuest) g.WriteBits(NetSetupP::IntraSessionPlayerId(1), 32);
+  g.WriteBits(0, 1);  // no crash marker
+  g.WriteBits(netReplicaOk ? 1 : 0, 1);
+  g.WriteBits(netRelayOk ? 1 : 0, 1);
+  WriteAddr(g, NetSetupP::GetMyAddr());
+  WriteAddr(g, NetSetupP::HostAddr(0));
+}
+
+void ReadJoinHead(NetPktGroup& g, JoinHead& head) {
+  head.version = g.ReadBits(12);
+  head.passwordHash = g.ReadBits(32);
+  head.hasGuest = g.ReadBits(1) != 0;
+}
+
+bool ReadJoin(NetPktGroup& g, int s, bool hasGuest, ShellState& state) {
+  if (!ValidSlot(uint32_t(s))) return false;
+  const uint32_t arch = g.ReadBits(2);
+  char name[kNameBuffer] = {};
+  NetCodecs::ReadString(g, name, sizeof name);
+  const uint32_t gsid = ReadBytes32(g);
+  const uint32_t previousKey = g.ReadBits(32);
+  const uint32_t previousGuestKey = hasGuest ? g.ReadBits(32) : 0u;
+  if (g.ReadBits(1) != 0) g.ReadBits(32);  // the crash marker is not used
+  const bool replica = g.ReadBits(1) != 0;
+  const bool relay = g.ReadBits(1) != 0;
+  NetAddr a, b;
+  ReadAddr(g, a);
+  ReadAddr(g, b);
+  if (g.Failed()) return false;
+  const int guest = hasGuest ? NetGame::GetMyGuest(s) : -1;
+  if (hasGuest && !ValidSlot(uint32_t(guest))) return false;
+
+  NetCommP::SetArch(s, int(arch));
+  NetGameP::SetPlayerName(s, name);
+  NetGame::SetPlayerGSID(s, int(gsid));
+  state.players[s].key = DrawKey(previousKey, kSlots);
+  NetGameP::SetKey(s, state.players[s].key);
+  if (hasGuest) state.players[guest].key = DrawKey(previousGuestKey, netCurMaxPlayers);
+  HostGetAddr(b, a, s);
+  if (NetGame::GetJoystickIndex(s) < 0) {
+    NetSetupP::ClientAddr(s) = a;
+    NetCommP::GetPipe(s) = IsSameNet(a, b) ? 0 : 1;
+  }
+  NetGameP::SetPlayerCanHost(s, netInShell && replica, netInShell && relay);
+  NetGameP::GetClientOfIndex(s) = 0;
+  if (hasGuest) {
+    NetGameP::SetPlayerName(guest, "Guest");
+    NetGameP::SetPlayerCanHost(guest, false, false);
+    NetGameP::GetClientOfIndex(guest) = 0;
+    NetCommP::GetPipe(guest) = NetCommP::GetPipe(s);
+    NetGameP::SetKey(guest, state.players[guest].key);
+  }
+  return true;
+}
+
+void WriteJoinReply(NetPktGroup& g, uint32_t reason) { g.WriteBits(reason & 15u, 4); }
+
+// ---- ShellUpdate ----
+
+void WriteShellUpdate(NetPktGroup& g, int d, const ShellUpdate& update, const ShellState& state) {
+  if (!ValidSlot(uint32_t(d))) return;
+  g.WriteBits(uint32_t(d), 6);
+  const int guest = NetGame::GetMyGuest(d);
+  g.WriteBits(guest >= 0 ? 1 : 0, 1);
+  if (guest >= 0) g.WriteBits(uint32_t(guest), 6);
+  WriteAddr(g, NetSetupP::ClientAddr(d));
+  int latency = 0, bandwidth = 0, loss = 0;
+  const bool drag = NetDrag::GetSettings(latency, bandwidth, loss);
+  g.WriteBits(drag ? 1 : 0, 1);
+  if (drag) {
+    g.WriteBits(uint32_t(std::clamp(latency, 0, 4095)), 12);
+    g.WriteBits(uint32_t(std::clamp(bandwidth, 0, 4095)), 12);
+    g.WriteBits(uint32_t(std::clamp(loss, 0, 127)), 7);
+  }
+  g.WriteBits(netIsDedicated ? 1 : 0, 1);
+  g.WriteBits(uint32_t(NetComm::GetMyArch()), 2);
+  const int hostLocal = NetComm::GetLocalIndex(0);
+  g.WriteBits(hostLocal >= 0 ? 1 : 0, 1);
+  if (hostLocal >= 0) g.WriteBits(uint32_t(hostLocal), 6);
+  g.WriteBits((update.bootMask >> d) & 1u, 1);
+  const bool left = state.players[d].left != 0;
+  g.WriteBits(state.cancelling || left ? 1 : 0, 1);
+  if (state.cancelling || left) g.WriteBits(left ? 1 : 0, 1);
+  WriteQuality(g, NetComm::kHostBase);
+  for (int p = 0; p < kSlots; ++p) {
+    const bool connected = NetComm::IsConnected(p);
+    g.WriteBits(connected ? 1 : 0, 1);
+    if (!connected) continue;
+    WriteQuality(g, p);
+    g.WriteBits(1, 1);  // details follow
+    NetCodecs::WriteString(g, NetGame::GetPlayerName(p));
+    g.WriteBits(netAutoAssignTeams ? 1 : 0, 1);
+    g.WriteBits(NetGame::GetStartTeam(p) == 1 ? 1 : 0, 1);
+    WriteBytes32(g, uint32_t(NetGame::GetPlayerGSID(p)));
+    WriteAddr(g, NetSetupP::ClientAddr(p));
+  }
+  g.WriteBits(update.inGame && NetLobby::loadGame == nullptr ? 1 : 0, 1);
+  g.WriteBits(update.inGame ? NetGame::GetTurnNumber() & 0x1FFFFFu : 0u, 21);
+  g.WriteBits(state.players[d].key, 32);
+  if (guest >= 0 && ValidSlot(uint32_t(guest))) g.WriteBits(state.players[guest].key, 32);
+  uint64_t playing = 0;
+  if (update.inGame) {
+    for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+      if (NetGame::IsPlaying(p, false)) playing |= Bit(p);
+    }
+  }
+  NetGame::WriteDestMask(g, playing);
+  NetCodecs::WriteString(g, MissionName());
+  uint32_t team1 = 0, team2 = 0;
+  MissionPlayList::GetCurrentTeamNames(&team1, &team2);
+  g.WriteBits(team1, 32);
+  g.WriteBits(team2, 32);
+  if (gNetLobbyHooks.isMissionDownloaded) {
+    for (int i = 0; i < MissionPlayList::GetCount(); ++i) {
+      const uint32_t hash = MissionPlayList::GetNameHash(i);
+      if (hash != 0 && gNetLobbyHooks.isMissionDownloaded(hash)) g.WriteBits(hash, 32);
+    }
+  }
+  g.WriteBits(0, 32);
+  g.WriteBits(update.moveEcho, 32);
+  g.WriteBits(uint32_t(HostTurnRate()) & 1023u, 10);
+  if (d != NetGame::GetLocalIndex(0)) NetGameP::SetKey(50, NetSetupP::IntraSessionPlayerId(0));
+}
+
+namespace {
+
+struct ReadPlayer {
+  bool present = false;
+  Quality quality;
+  bool details = false;
+  char name[kNameBuffer] = {};
+  bool autoAssign = false;
+  bool teamOne = false;
+  uint32_t gsid = 0;
+  NetAddr addr;
+};
+
+}  // namespace
+
+bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool& changed) {
+  changed = false;
+  const uint32_t d = g.ReadBits(6);
+  const bool hasGuest = g.ReadBits(1) != 0;
+  const uint32_t guest = hasGuest ? g.ReadBits(6) : 0u;
+  NetAddr myAddr;
+  ReadAddr(g, myAddr);
+  const bool drag = g.ReadBits(1) != 0;
+  int dragValues[3] = {};
+  if (drag) {
+    dragValues[0] = int(g.ReadBits(12));
+    dragValues[1] = int(g.ReadBits(12));
+    dragValues[2] = int(g.ReadBits(7));
+  }
+  const bool hostDedicated = g.ReadBits(1) != 0;
+  const uint32_t arch = g.ReadBits(2);
+  const bool hasHostPlayer = g.ReadBits(1) != 0;
+  const uint32_t hostSlot = hasHostPlayer ? g.ReadBits(6) : 0u;
+  const bool booted = g.ReadBits(1) != 0;
+  const bool leavePair = g.ReadBits(1) != 0;
+  const bool leftConfirmed = leavePair && g.ReadBits(1) != 0;
+  const Quality hostQuality = ReadQuality(g);
+  std::vector<ReadPlayer> players(kSlots);
+  for (ReadPlayer& p : players) {
+    p.present = g.ReadBits(1) != 0;
+    if (!p.present) continue;
+    p.quality = ReadQuality(g);
+    p.details = g.ReadBits(1) != 0;
+    if (!p.details) continue;
+    NetCodecs::ReadString(g, p.name, sizeof p.name);
+    p.autoAssign = g.ReadBits(1) != 0;
+    p.teamOne = g.ReadBits(1) != 0;
+    p.gsid = ReadBytes32(g);
+    ReadAddr(g, p.addr);
+  }
+  const bool hostPlaying = g.ReadBits(1) != 0;
+  const uint32_t turn = g.ReadBits(21);
+  const uint32_t key0 = g.ReadBits(32);
+  const uint32_t key1 = hasGuest ? g.ReadBits(32) : 0u;
+  uint64_t mask = 0;
+  NetGame::ReadDestMask(g, mask);
+  char mission[kNameBuffer] = {};
+  NetCodecs::ReadString(g, mission, sizeof mission);
+  const uint32_t team1 = g.ReadBits(32);
+  const uint32_t team2 = g.ReadBits(32);
+  bool missingDc = false;
+  int hashes = 0;
+  for (;;) {
+    const uint32_t hash = g.ReadBits(32);
+    if (hash == 0 || g.Failed()) break;
+    if (++hashes > kMaxDcHashes) {
+      VEK_WARN("network: a lobby update lists more than %d downloadable missions", kMaxDcHashes);
+      return false;
+    }
+    if (!gNetLobbyHooks.isMissionDownloaded || !gNetLobbyHooks.isMissionDownloaded(hash)) {
+      missingDc = true;
+    }
+  }
+  g.ReadBits(32);  // the move echo is not kept
+  const uint32_t rate = g.ReadBits(10);
+  if (g.Failed() || !ValidSlot(d) || (hasGuest && (!ValidSlot(guest) || guest == d)) ||
+      (hasHostPlayer && !ValidSlot(hostSlot))) {
+    VEK_WARN("network: a malformed lobby update from the host");
+    return false;
+  }
+
+  const int own = int(d);
+  const bool newSlot = own != NetComm::GetLocalIndex(0);
+  if (newSlot) {
+    NetCommP::GetLocalIndex(0) = own;
+    NetCommP::GetLocalIndex(1) = hasGuest ? int(guest) : -1;
+    uint64_t bits = Bit(own);
+    if (hasGuest) bits |= Bit(int(guest));
+    UpdateCurMaxPlayers(bits, true);
+    changed = true;
+  }
+  if (myAddr.publicIp != 0) NetSetupP::GetMyAddr() = myAddr;
+  if (drag && !netIsHost && !NetDrag::IsEnabled() && NetDrag::IsAllowed()) {
+    NetDrag::SetSettings(true, dragValues[1], dragValues[0], dragValues[2]);
+  }
+  netIsHostDedicated = hostDedicated;
+  if (newSlot) NetCommP::SetArch(NetComm::kHostBase, int(arch));
+  if (hasHostPlayer) {
+    hostPlayer = int(hostSlot);
+    if (!NetComm::IsConnected(int(hostSlot)) && int(hostSlot) != own) {
+      const sockaddr_in* host = NetCommP::GetAddr(NetComm::kHostBase);
+      if (host) NetCommP::Connect(int(hostSlot), *host);
+    }
+  }
+  update.bootMask = booted ? Bit(own) : 0;
+  update.leftAck = leftConfirmed ? Bit(own) : 0;
+  if (leavePair && !leftConfirmed) move.leaving = 1;
+  auto applyQuality = [&](int dest, const Quality& q) {
+    if (!IsPlainClient()) return;
+    int up = 0, down = 0;
+    NetComm::GetBandwidth(dest, up, down);
+    if (NetComm::GetPing(dest) != q.ping || up != q.up || down != q.down) changed = true;
+    NetComm::SetPing(dest, q.ping);
+    NetComm::SetBandwidth(dest, q.up, q.down);
+  };
+  applyQuality(NetComm::kHostBase, hostQuality);
+  update.players = 0;
+  for (int p = 0; p < kSlots; ++p) {
+    const ReadPlayer& r = players[size_t(p)];
+    if (!r.present) {
+      if (NetComm::IsConnected(p) && p != own) {
+        changed = true;
+        NetGameP::SetPlayerName(p, "");
+        NetGame::SetPlayerGSID(p, 0);
+      }
+      continue;
+    }
+    update.players |= Bit(p);
+    if (!NetComm::IsConnected(p)) changed = true;
+    applyQuality(p, r.quality);
+    if (!r.details || !IsPlainClient()) continue;
+    if (std::strncmp(NetGame::GetPlayerName(p), r.name, NetPlayer::kNameSize - 1) != 0) changed = true;
+    NetGameP::SetPlayerName(p, r.name);
+    netAutoAssignTeams = r.autoAssign;
+    const int team = r.teamOne ? 1 : 2;
+    if (NetGame::GetStartTeam(p) != team) changed = true;
+    NetGame::SetStartTeam(p, team);
+    if (uint32_t(NetGame::GetPlayerGSID(p)) != r.gsid) changed = true;
+    NetGame::SetPlayerGSID(p, int(r.gsid));
+    NetSetupP::ClientAddr(p) = r.addr;
+  }
+  NetGameP::SetPlaying(update.players, false);
+  UpdateCurMaxPlayers(update.players, true);
+  update.hostPlaying = hostPlaying ? 1 : 0;
+  update.turn = turn;
+  NetSetupP::IntraSessionPlayerId(0) = key0;
+  if (hasGuest) NetSetupP::IntraSessionPlayerId(1) = key1;
+  NetGameP::SetKey(50, key0);
+  if (newSlot) MissionPlayList::SetCurrentTeamNames(team1, team2);
+  if (missingDc) netJoinFailedMissingDC = true;
+  NetGameP::SetTurnRate(int(rate), 1);
+  (void)mask;
+  return true;
+}
+
+// ---- ShellMove ----
+
+void WriteShellMove(NetPktGroup& g, const ShellMove& move) {
+  NetCodecs::WriteString(g, netLoginName);
+  g.WriteBits(0, 1);  // spare
+  g.WriteBits(move.teamOne ? 1 : 0, 1);
+  g.WriteBits(move.leaving ? 1 : 0, 1);
+  NetCodecs::WriteString(g, netGameName);
+  NetCodecs::WriteString(g, MissionName());
+  g.WriteBits(move.nextHost & 0xFFFFu, 16);
+  g.WriteBits(move.sequence & 0xFFFFFFu, 24);
+  for (int i = 0; i < 2; ++i) {
+    const int slot = NetComm::GetLocalIndex(i);
+    if (slot < 0) break;
+    g.WriteBits(1, 1);
+    g.WriteBits(uint32_t(slot), 6);
+    if (i == 0) WriteBytes32(g, 0);  // no online-service id
+  }
+  g.WriteBits(0, 1);
+}
+
+bool ReadShellMove(NetPktGroup& g, int f, ShellMove& move, ShellState& state, bool& changed) {
+  changed = false;
+  if (!ValidSlot(uint32_t(f))) return false;
+  char name[kNameBuffer] = {};
+  NetCodecs::ReadString(g, name, sizeof name);
+  g.ReadBits(1);  // spare
+  const bool teamOne = g.ReadBits(1) != 0;
+  const bool leaving = g.ReadBits(1) != 0;
+  char ignored[kNameBuffer];
+  NetCodecs::ReadString(g, ignored, sizeof ignored);
+  NetCodecs::ReadString(g, ignored, sizeof ignored);
+  const uint32_t nextHost = g.ReadBits(16);
+  const uint32_t sequence = g.ReadBits(24);
+  int locals[2] = {-1, -1};
+  uint32_t gsid = 0;
+  int count = 0;
+  while (g.ReadBits(1) != 0 && !g.Failed()) {
+    const uint32_t q = g.ReadBits(6);
+    if (count == 0) gsid = ReadBytes32(g);
+    // Two local players at most, each the sender or its guest.
+    if (count >= 2 || !ValidSlot(q) || (int(q) != f && NetGame::GetGuestOf(int(q)) != f)) {
+      VEK_WARN("network: a lobby move from player %d names a slot that is not its own", f);
+      return false;
+    }
+    locals[count++] = int(q);
+  }
+  if (g.Failed()) {
+    VEK_WARN("network: a malformed lobby move from player %d", f);
+    return false;
+  }
+  const bool hostOwn = f == NetComm::GetLocalIndex(0) && netIsHost;
+  if (!hostOwn && std::strncmp(NetGame::GetPlayerName(f), name, NetPlayer::kNameSize - 1) != 0) {
+    NetGameP::SetPlayerName(f, name);
+    changed = true;
+  }
+  const int team = teamOne ? 1 : 2;
+  if (!hostOwn && NetGame::GetStartTeam(f) != team) {
+    NetGame::SetStartTeam(f, team);
+    changed = true;
+  }
+  move.leaving = leaving ? 1 : 0;
+  if (leaving && state.players[f].left == 0) {
+    state.players[f].left = 1;
+    changed = true;
+  }
+  move.nextHost = nextHost;
+  move.sequence = sequence;
+  move.teamOne = teamOne ? 1 : 0;
+  for (int i = 0; i < count; ++i) {
+    ShellPlayer& p = state.players[locals[i]];
+    if (p.joined == 0) {
+      p.joined = 1;
+      changed = true;
+    }
+  }
+  if (count > 0 && !hostOwn && uint32_t(NetGame::GetPlayerGSID(f)) != gsid) {
+    NetGame::SetPlayerGSID(f, int(gsid));
+    changed = true;
+  }
+  return true;
+}
+
+// ---- Launch ----
+
+void WriteLaunch(NetPktGroup& g, bool acknowledged, int d, bool usePlaying) {
+  g.WriteBits(netAutoAssignTeams ? 1 : 0, 1);
+  g.WriteBits(acknowledged ? 1 : 0, 1);
+  uint64_t mask = ValidSlot(uint32_t(d)) ? Bit(d) : 0;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (usePlaying ? NetGame::IsPlaying(p, false) : NetComm::IsConnected(p)) mask |= Bit(p);
+  }
+  NetGame::WriteDestMask(g, mask);
+  NetCodecs::WriteString(g, MissionName());
+  WriteSessionId(g, netSessionId);
+  g.WriteBits(netHeroesEnabled ? 1 : 0, 1);
+  g.WriteBits(netTeamDamage ? 1 : 0, 1);
+  g.WriteBits(NetGame::IsAutoAim() ? 1 : 0, 1);
+  g.WriteBits(uint32_t(std::clamp(gSpawnInvicibility, 0, 255)), 8);
+  g.WriteBits(netShowNames ? 1 : 0, 1);
+  const int h = NetGame::GetPlayer(d) ? NetGame::GetPlayer(d)->mOwnHost : -1;
+  if (h >= 0 && h < NetGame::kMaxHosts && NetGameP::GetHostMode(h) == 0) return;
+  if (h >= 0 && h < NetGame::kMaxHosts) {
+    const int mode = NetGameP::GetHostMode(h);
+    g.WriteBits(1, 1);
+    g.WriteBits(uint32_t(h), 4);
+    if (const sockaddr_in* a = NetCommP::GetAddr(d)) NetCommP::Connect(NetComm::kHostBase + h, *a);
+    uint64_t served = 0;
+    for (int p = 0; p < kSlots; ++p) {
+      if (NetGameP::GetClientOfIndex(p) == h) served |= Bit(p);
+    }
+    NetGame::WriteDestMask(g, served);
+    for (int p = 0; p < kSlots; ++p) {
+      if (((served >> p) & 1u) && p != d) WriteAddr(g, NetSetupP::ClientAddr(p));
+    }
+    g.WriteBits(mode == 2 ? 1 : 0, 1);
+    uint32_t hosts = 0;
+    for (int slot = 0; slot < NetGame::kMaxHosts; ++slot) {
+      if (NetGameP::GetHostMode(slot) == mode) hosts |= 1u << slot;
+    }
+    g.WriteBits(hosts, 9);
+    for (int slot = 0; slot < NetGame::kMaxHosts; ++slot) {
+      if (((hosts >> slot) & 1u) && slot != h) WriteAddr(g, NetSetupP::HostAddr(slot));
+    }
+    return;
+  }
+  g.WriteBits(0, 1);
+  const int serving = std::clamp(NetGameP::GetClientOfIndex(d), 0, NetGame::kMaxHosts - 1);
+  g.WriteBits(uint32_t(serving), 4);
+  if (serving > 0) WriteAddr(g, NetSetupP::HostAddr(serving));
+}
+
+bool ReadLaunch(NetPktGroup& g, bool& acknowledged) {
+  const bool autoAssign = g.ReadBits(1) != 0;
+  const bool ack = g.ReadBits(1) != 0;
+  uint64_t mask = 0;
+  NetGame::ReadDestMask(g, mask);
+  char mission[kNameBuffer] = {};
+  NetCodecs::ReadString(g, mission, sizeof mission);
+  NetSessionId session = 0;
+  ReadSessionId(g, session);
+  const bool heroes = g.ReadBits(1) != 0;
+  const bool teamDamage = g.ReadBits(1) != 0;
+  const bool autoAim = g.ReadBits(1) != 0;
+  const int invincibility = int(g.ReadBits(8));
+  const bool showNames = g.ReadBits(1) != 0;
+  const bool primary = netIsHost;
+  // The role part, read whole before anything of it is applied.
+  bool role = false;
+  uint32_t h = 0;
+  uint64_t served = 0;
+  std::vector<NetAddr> servedAddrs(kSlots);
+  bool replica = false;
+  uint32_t hosts = 0;
+  std::vector<NetAddr> hostAddrs(NetGame::kMaxHosts);
+  uint32_t serving = 0;
+  NetAddr servingAddr;
+  const int own = NetComm::GetLocalIndex(0);
+  if (!primary) {
+    role = g.ReadBits(1) != 0;
+    if (role) {
+      h = g.ReadBits(4);
+      NetGame::ReadDestMask(g, served);
+      for (int p = 0; p < kSlots; ++p) {
+        if (((served >> p) & 1u) && p != own) ReadAddr(g, servedAddrs[size_t(p)]);
+      }
+      replica = g.ReadBits(1) != 0;
+      hosts = g.ReadBits(9);
+      for (uint32_t slot = 0; slot < uint32_t(NetGame::kMaxHosts); ++slot) {
+        if (((hosts >> slot) & 1u) && slot != h) ReadAddr(g, hostAddrs[slot]);
+      }
+    } else {
+      serving = g.ReadBits(4);
+      if (serving > 0 && serving < uint32_t(NetGame::kMaxHosts)) ReadAddr(g, servingAddr);
+    }
+  }
+  if (g.Failed() || (role && h >= uint32_t(NetGame::kMaxHosts)) ||
+      (!role && serving >= uint32_t(NetGame::kMaxHosts))) {
+    VEK_WARN("network: a malformed launch message from the host");
+    return false;
+  }
+  if (IsPlainClient()) netAutoAssignTeams = autoAssign;
+  acknowledged = ack;
+  UpdateCurMaxPlayers(mask, false);
+  NetGameP::SetPlaying(mask, false);
+  if (!primary) {
+    if (gNetLobbyHooks.setNextMission) gNetLobbyHooks.setNextMission(mission);
+    netSessionId = session;
+  }
+  netHeroesEnabled = heroes;
+  netTeamDamage = teamDamage;
+  NetGame::SetAutoAim(autoAim);
+  gSpawnInvicibility = invincibility;
+  netShowNames = showNames;
+  if (primary) return true;
+  if (role) {
+    NetGameP::GetHostIndex() = int(h);
+    NetCommP::Connect(NetComm::kHostBase + int(h), NetMakeAddr(0, 0));
+    for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+      if ((served >> p) & 1u) {
+        NetGameP::GetClientOfIndex(p) = int(h);
+        NetCommP::Connect(p, p == own ? NetMakeAddr(0, 0) : SocketOf(servedAddrs[size_t(p)]));
+      } else {
+        NetGameP::GetClientOfIndex(p) = -1;
+      }
+    }
+    const int mode = replica ? 2 : 1;
+    NetGameP::GetHostMode(int(h)) = mode;
+    UpdateCurMaxHosts(hosts, false);
+    for (int slot = 0; slot < NetGame::kMaxHosts; ++slot) {
+      if ((hosts >> slot) & 1u) {
+        NetGameP::GetHostMode(slot) = mode;
+        NetCommP::Connect(NetComm::kHostBase + slot, uint32_t(slot) == h
+                                                         ? NetMakeAddr(0, 0)
+                                                         : SocketOf(hostAddrs[size_t(slot)]));
+      } else {
+        NetGameP::GetHostMode(slot) = 3;
+      }
+    }
+  } else {
+    NetGameP::GetClientOfIndex(own) = int(serving);
+    if (serving > 0) {
+      UpdateCurMaxHosts(1u << serving, true);
+      NetCommP::Connect(NetComm::kHostBase + int(serving), SocketOf(servingAddr));
+    }
+  }
+  return true;
+}
+
+// ---- Load ----
+
+void WriteLoad(NetPktGroup& g, uint64_t playing, uint64_t loaded, uint32_t turn) {
+  NetGame::WriteDestMask(g, playing);
+  NetGame::WriteDestMask(g, loaded);
+  g.WriteBits(turn, 32);
+  for (int t = 0; t < TeamManager::kTeamCount; ++t) {
+    int count = 0, start = 0;
+    float timer = 0.0f;
+    if (SpawnManager::Instance()) {
+      if (const Team* team = TeamManager::GetTeam(t)) team->GetReinforcements(&count, &start, &timer);
+    }
+    g.WriteBits(uint32_t(start), 32);
+  }
+}
+
+bool ReadLoad(NetPktGroup& g, bool& done) {
+  uint64_t playing = 0, loaded = 0;
+  NetGame::ReadDestMask(g, playing);
+  NetGame::ReadDestMask(g, loaded);
+  const uint32_t turn = g.ReadBits(32);
+  int32_t counts[TeamManager::kTeamCount] = {};
+  for (int32_t& c : counts) c = int32_t(g.ReadBits(32));
+  if (g.Failed()) {
+    VEK_WARN("network: a malformed load message from the host");
+    return false;
+  }
+  done = (playing & ~loaded) == 0;
+  if (done) NetGameP::SetClientTurnNumber(turn + 4);
+  SpawnManager::EnterClient();
+  if (SpawnManager::Instance()) {
+    for (int t = 0; t < TeamManager::kTeamCount; ++t) {
+      if (Team* team = TeamManager::GetTeam(t)) team->SetReinforcementCount(counts[t]);
+    }
+  }
+  SpawnManager::LeaveClient();
+  return true;
+}
+
+NetPacket* TakeLonePacket(NetPktGroup& g) {
+  g.FinishWrite();
+  if (g.GetCount() != 1) {
+    VEK_WARN("network: a lobby message of %d packets was not sent", g.GetCount());
+    g.Free();
+    return nullptr;
+  }
+  NetPacket* p = g.PopFront();
+  g.Reset();
+  p->SetCount(1);
+  p->SetIndex(0);
+  return p;
+}
+
+void SendAck(int kind) {
+  NetPktGroup g;
+  g.BeginWrite();
+  g.WriteBits(0, 1);
+  if (NetPacket* p = TakeLonePacket(g)) NetComm::Send(NetComm::kHostBase, kind, p);
+}
+
+// ---- from bytes ----
+
+bool ReadShellUpdateBytes(std::span<const uint8_t> payload, ShellUpdate& update, ShellMove& move) {
+  NetPktGroup g(payload);
+  g.BeginRead();
+  bool changed = false;
+  return ReadShellUpdate(g, update, move, changed);
+}
+bool ReadShellMoveBytes(std::span<const uint8_t> payload, int from, ShellMove& move, ShellState& state) {
+  NetPktGroup g(payload);
+  g.BeginRead();
+  bool changed = false;
+  return ReadShellMove(g, from, move, state, changed);
+}
+bool ReadLaunchBytes(std::span<const uint8_t> payload, bool& acknowledged) {
+  NetPktGroup g(payload);
+  g.BeginRead();
+  return ReadLaunch(g, acknowledged);
+}
+bool ReadLoadBytes(std::span<const uint8_t> payload, bool& done) {
+  NetPktGroup g(payload);
+  g.BeginRead();
+  return ReadLoad(g, done);
+}
+
+}  // namespace netlobby

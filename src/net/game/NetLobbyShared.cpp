@@ -1,0 +1,141 @@
+#include "net/game/detail/NetLobbyShared.h"
+
+#include <algorithm>
+
+#include "core/VekError.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/game/NetPlayer.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
+
+namespace netlobby {
+namespace {
+
+constexpr int kSlots = NetComm::kMaxPlayers;
+constexpr int kMaxGuestSlot = 32;  // a guest's slot travels in 5 bits
+
+bool SlotFree(int slot, bool duringPlay) {
+  return !NetComm::IsConnected(slot) && !(duringPlay && NetGame::IsPlaying(slot, false));
+}
+
+}  // namespace
+
+uint64_t ConnectedMask() {
+  uint64_t mask = 0;
+  for (int p = 0; p < std::min(netCurMaxPlayers, kSlots); ++p) {
+    if (NetComm::IsConnected(p)) mask |= uint64_t{1} << p;
+  }
+  return mask;
+}
+
+void ForgetPlayers() {
+  for (int p = 0; p < kSlots; ++p) {
+    NetGameP::SetPlayerName(p, "");
+    NetGame::SetPlayerGSID(p, 0);
+  }
+}
+
+void FreeSlot(int p, ShellState& state) {
+  if (p < 0 || p >= kSlots) return;
+  NetGameP::SetPlayerName(p, "");
+  NetGame::SetPlayerGSID(p, 0);
+  if (NetPlayer* player = NetGame::GetPlayer(p)) {
+    if (player->mOwnHost >= 0) NetGameP::GetHostMode(player->mOwnHost) = 3;
+    if (NetPlayer* guest = NetGame::GetPlayer(player->mMyGuest)) {
+      if (guest->mGuestOf == p) guest->mGuestOf = -1;
+    }
+    player->mMyGuest = -1;
+    player->mGuestOf = -1;
+  }
+  NetComm::Disconnect(p);
+  state.players[p] = ShellPlayer{};
+  NetGameP::SetKey(p, 0);
+}
+
+void SendJoinReply(int dest, uint32_t reason) {
+  NetPktGroup g;
+  g.BeginWrite();
+  WriteJoinReply(g, reason);
+  NetComm::Send(dest, kPktJoinReply, &g);
+}
+
+uint32_t Admit(NetPktGroup& g, int s, ShellState& state, bool duringPlay, int& slot) {
+  slot = -1;
+  const int limit = std::min({netPlayerLimit, netCurMaxPlayers + 2, kSlots});
+  int p = -1;
+  for (int i = 0; i < limit && p < 0; ++i) {
+    if (SlotFree(i, duringPlay)) p = i;
+  }
+  int guestSlot = -1;
+  for (int i = p + 1; p >= 0 && i < std::min(limit, kMaxGuestSlot) && guestSlot < 0; ++i) {
+    if (SlotFree(i, duringPlay)) guestSlot = i;
+  }
+  JoinHead head;
+  ReadJoinHead(g, head);
+  if (g.Failed()) {
+    NetCommP::FreeJoinSlot(s);
+    return kJoinGame;
+  }
+  uint32_t reason = kJoinNone;
+  if (p < 0 || (head.hasGuest && guestSlot < 0)) {
+    reason = kJoinFull;
+  } else if (head.passwordHash != NetSetup::mPasswordHash) {
+    reason = kJoinPassword;
+  } else if (head.version != kProtocolVersion) {
+    reason = kJoinVersion;
+  }
+  if (reason != kJoinNone) {
+    SendJoinReply(s, reason);
+    return reason;
+  }
+  const sockaddr_in* source = NetCommP::GetAddr(s);
+  if (source == nullptr) return kJoinGame;
+  const sockaddr_in address = *source;
+  NetCommP::Connect(p, address);
+  UpdateCurMaxPlayers(uint64_t{1} << p, true);
+  if (head.hasGuest) {
+    NetCommP::Connect(guestSlot, address);
+    UpdateCurMaxPlayers(uint64_t{1} << guestSlot, true);
+    NetGameP::SetGuestOf(guestSlot, p);
+  }
+  if (!ReadJoin(g, p, head.hasGuest, state)) {
+    VEK_WARN("network: a malformed join request; the joining machine is dropped");
+    if (head.hasGuest) FreeSlot(guestSlot, state);
+    FreeSlot(p, state);
+    NetCommP::FreeJoinSlot(s);
+    return kJoinGame;
+  }
+  NetCommP::FreeJoinSlot(s);
+  slot = p;
+  return kJoinNone;
+}
+
+void SendShellUpdate(int slot, ShellState& state, bool inGame, uint64_t bootMask, uint32_t echo) {
+  if (!NetComm::IsConnected(slot)) return;
+  ShellUpdate update;
+  update.inGame = inGame ? 1 : 0;
+  update.moveEcho = echo;
+  update.bootMask = bootMask;
+  if (state.players[slot].left) NetGameP::SetPlayerName(slot, "");
+  NetPktGroup g;
+  g.BeginWrite();
+  WriteShellUpdate(g, slot, update, state);
+  NetComm::Send(slot, kPktShellUpdate, &g);
+}
+
+void SendUpdates(uint64_t& pending, ShellState& state, bool inGame, uint64_t bootMask, bool echoMoves) {
+  for (int n = 0; n < 4 && pending != 0; ++n) {
+    const uint32_t start = (NetSetup::DrawRandom() & 0xFFFFu) & 255u;
+    for (int j = 0; j < kSlots; ++j) {
+      const int slot = int((start + uint32_t(j)) % uint32_t(kSlots));
+      if (!((pending >> slot) & 1u)) continue;
+      pending &= ~(uint64_t{1} << slot);
+      SendShellUpdate(slot, state, inGame, bootMask, echoMoves ? state.players[slot].moveSequence : 0u);
+      break;
+    }
+  }
+}
+
+}  // namespace netlobby

@@ -1,0 +1,330 @@
+#include "net/game/NetMatch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/VekError.h"
+#include "net/game/NetCodecs.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetPktGroup.h"
+#include "net/transport/NetSetup.h"
+#include "net/transport/NetSocket.h"
+
+int (*NetMatch::sProfileValueHook)() = nullptr;
+int (*NetMatch::sReinforcementsHook)(int team) = nullptr;
+
+namespace {
+
+int gMatchState = 0;     // 0 idle, 1 hosting, 2 searching or joining
+int gRegisterState = 0;  // 0 not advertised, 1 advertised
+int gMatchType = 0;
+NetSessionId gMatchSessionId = 0;
+NetSessionId gHostSessionId = 0;
+uint32_t gMyRandom = 0;
+float gFindTimer = 0.0f;
+bool gAnswering = false;  // a find answer is being sent (its send runs the receive pass)
+
+struct ConnectRecord {
+  bool used = false;
+  NetAddr addr;
+  bool finished = false;
+  uint32_t result = 0;
+  uint32_t cookie = 0;
+  int tries = 0;
+};
+ConnectRecord gConnects[NetMatch::kConnectRecords];
+
+// A lone packet of a finished group (null when the message does not fit one packet).
+NetPacket* LonePacket(NetPktGroup& g) {
+  return netlobby::TakeLonePacket(g);
+}
+
+void OpenDirect(bool fixed) {
+  if (NetSocket::GetDirectPortNumber() == 0) NetSocket::OpenDirectSocket(fixed);
+  NetAddr& own = NetSetupP::GetMyAddr();
+  const uint32_t port = uint32_t(NetSocket::GetDirectPortNumber());
+  if (own.hasPrivate) {
+    own.privatePort = port;
+  } else {
+    own.publicPort = port;
+  }
+}
+
+void SendFindRequest() {
+  NetPktGroup g;
+  g.BeginWrite();
+  g.WriteBits(gMyRandom, 32);
+  g.WriteBits(NetMatch::kVersion, 12);
+  g.WriteBits(uint32_t(NetComm::GetMyArch()), 2);
+  if (NetPacket* p = LonePacket(g)) NetComm::Send(NetComm::kBroadcast, kPktFind, p);
+}
+
+void AnswerFind(uint32_t nonce) {
+  NetPktGroup g;
+  g.BeginWrite();
+  g.WriteBits(nonce, 32);
+  g.WriteBits(NetMatch::kVersion, 12);
+  g.WriteBits(uint32_t(NetComm::GetMyArch()), 2);
+  NetCodecs::WriteString(g, NetSetup::GetHostName());
+  NetCodecs::WriteString(g, NetSetup::GetGameType());
+  g.WriteBits(gHostSessionId, 32);
+  g.WriteBits(netPrevSessionId, 32);
+  g.WriteBits(uint32_t(NetSocket::GetDirectPortNumber()) & 0xFFFFu, 16);
+  g.WriteBits(uint32_t(std::clamp(netPlayerLimit, 0, 63)), 6);
+  g.WriteBits(uint32_t(std::clamp(NetSetup::GetNumPlayers(), 0, 63)), 6);
+  if (NetPacket* p = LonePacket(g)) NetComm::Send(NetComm::kBroadcast, kPktFindAnswer, p);
+}
+
+bool IsPrimaryHost() { return netIsHost && gMatchState == 1; }
+
+ConnectRecord* FindRecord(const NetAddr& addr) {
+  for (ConnectRecord& r : gConnects) {
+    if (r.used && r.addr.SameAs(addr)) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void NetMatch::Reset() {
+  gMatchState = gRegisterState = 0;
+  for (ConnectRecord& r : gConnects) r = ConnectRecord{};
+}
+
+void NetMatch::StartFindAddress() {
+  const uint32_t ip = NetSocket::GetOwnAddress();
+  if (NetIsPrivateIp(ip)) {
+    NetAddr& own = NetSetupP::GetMyAddr();
+    own.hasPrivate = true;
+    own.privateIp = ip;
+  }
+}
+
+void NetMatch::StartFindGames(int findType, NetSessionId* sid) {
+  gMatchType = findType;
+  if (sid) gMatchSessionId = *sid;
+  gMatchState = 2;
+  OpenDirect(false);
+  if (NetComm::IsLAN()) {
+    NetSocket::OpenBroadcastSockets();
+    gFindTimer = netTime;
+    gMyRandom = NetSetup::DrawRandom();
+  }
+}
+
+void NetMatch::UpdateFindGames() {
+  if (!NetComm::IsLAN()) {
+    NetComm::Update();
+    return;
+  }
+  if (netTime >= gFindTimer) {
+    gFindTimer = netTime + 0.2f;
+    SendFindRequest();
+  }
+}
+
+uint32_t NetMatch::GetSearchNonce() { return gMyRandom; }
+
+void NetMatch::PauseFindGames() {
+  gMatchState = 0;
+  if (gRegisterState == 0) NetSocket::CloseDirectSocket();
+  if (NetComm::IsLAN()) NetSocket::CloseBroadcastSockets();
+}
+
+void NetMatch::EndFindGames(bool closeDirect) {
+  if (closeDirect) {
+    PauseFindGames();
+  } else if (NetComm::IsLAN()) {
+    NetSocket::CloseBroadcastSockets();
+  }
+}
+
+void NetMatch::StartRegisterGame(bool) {
+  gMatchState = 1;
+  if (gRegisterState == 0) OpenDirect(true);
+  gHostSessionId = NetSetup::DrawRandom();
+  gRegisterState = 1;
+  if (NetComm::IsLAN()) NetSocket::OpenBroadcastSockets();
+}
+
+void NetMatch::UpdateRegisterGame() {
+  if (gRegisterState == 0) return;
+  const bool answers = netIsHost || netHostIndex >= 0;
+  NetPktGroup g;
+  while (NetComm::Recv(g, kPktQuery)) {
+    const int source = g.GetFront()->GetPeer();
+    if (!answers) {
+      g.Free();
+      continue;
+    }
+    const bool flag = g.ReadBits(1) != 0;
+    uint32_t nonce = 0, value = 0;
+    if (!flag) {
+      nonce = g.ReadBits(32);
+      value = g.ReadBits(4);
+    }
+    const bool ok = !g.Failed();
+    g.Free();
+    if (!ok) continue;  // a short query is not answered
+    NetPktGroup answer;
+    answer.BeginWrite();
+    WriteQueryAnswer(answer, nonce, value);
+    if (NetPacket* p = LonePacket(answer)) NetComm::Send(source, kPktQueryAnswer, p);
+  }
+}
+
+void NetMatch::WriteQueryAnswer(NetPktGroup& g, uint32_t nonce, uint32_t value) {
+  g.WriteBits(nonce, 32);
+  g.WriteBits(value & 15u, 4);
+  NetCodecs::WriteString(g, NetSetup::GetHostName());
+  NetCodecs::WriteString(g, NetSetup::GetGameType());
+  NetCodecs::WriteString(g, netlobby::MissionName());
+  g.WriteBits(NetGame::IsAutoAim() ? 1 : 0, 1);
+  g.WriteBits(netAutoAssignTeams ? 1 : 0, 1);
+  g.WriteBits(netHeroesEnabled ? 1 : 0, 1);
+  g.WriteBits(netTeamDamage ? 1 : 0, 1);
+  g.WriteBits(NetSetup::mPasswordHash != 0 ? 1 : 0, 1);
+  g.WriteBits(uint32_t(std::clamp(netNumBots, 0, 255)), 8);
+  for (int team = 1; team <= 2; ++team) {
+    const int count = sReinforcementsHook ? sReinforcementsHook(team) : 300;
+    g.WriteBits(uint32_t(std::clamp(count, 0, 2047)), 11);
+  }
+  int players = 0;
+  const bool runningClient = netEnabled && !netIsHost;
+  for (int p = 0; p < NetComm::kMaxPlayers; ++p) {
+    const bool counts = runningClient ? NetGame::IsPlaying(p) : (NetGame::IsPlaying(p) || NetGame::IsPlayingNext(p));
+    players += counts ? 1 : 0;
+  }
+  if (!netEnabled) players = NetSetup::GetNumPlayers();
+  g.WriteBits(uint32_t(std::clamp(players, 0, 127)), 7);
+  g.WriteBits(uint32_t(std::clamp(netPlayerLimit, 0, 127)), 7);
+  g.WriteBits(netIsDedicated ? 2u : 1u, 3);
+  const int profile = sProfileValueHook ? sProfileValueHook() : netlobby::HostTurnRate();
+  g.WriteBits(uint32_t(std::clamp(profile, 0, 255)), 8);
+  g.WriteBits(uint32_t(std::clamp(netMinPlayersToAutoLaunchDedicated, 0, 127)), 7);
+  g.WriteBits(0, 2);  // difficulty of the first local player
+  g.WriteBits(netShowNames ? 1 : 0, 1);
+  g.WriteBits(uint32_t(std::clamp(gSpawnInvicibility, 0, 63)), 6);
+}
+
+void NetMatch::EndRegisterGame() {
+  gMatchState = 0;
+  if (NetComm::IsLAN()) NetSocket::CloseBroadcastSockets();
+  NetSocket::CloseDirectSocket();
+  gRegisterState = 0;
+}
+
+NetSessionId NetMatch::GetSessionId() { return gHostSessionId; }
+int NetMatch::GetMatchState() { return gMatchState; }
+int NetMatch::GetRegisterState() { return gRegisterState; }
+
+void NetMatch::StartJoinGame(const NetAddr&) {
+  gMatchState = 2;
+  OpenDirect(false);
+}
+
+void NetMatch::EndJoinGame() {
+  gMatchState = 0;
+  if (gRegisterState == 0) NetSocket::CloseDirectSocket();
+}
+
+int NetMatch::StartConnect(const NetAddr& addr, int dest) {
+  (void)dest;
+  // Without the online service no attempt is ever needed: the address is used as it is.
+  if (NetComm::IsLAN() || !addr.hasPrivate || addr.publicPortValid ||
+      addr.publicIp == NetSetupP::GetMyAddr().publicIp) {
+    return 1;
+  }
+  if (FindRecord(addr) != nullptr) return 0;
+  for (ConnectRecord& r : gConnects) {
+    if (r.used) continue;
+    r = ConnectRecord{};
+    r.used = true;
+    r.addr = addr;
+    r.tries = 1;
+    r.cookie = NetSetup::DrawRandom();
+    return 0;
+  }
+  return 0;
+}
+
+bool NetMatch::UpdateConnect(const NetAddr& addr, int dest, bool& ok) {
+  ConnectRecord* r = FindRecord(addr);
+  if (r == nullptr) {
+    return StartConnect(addr, dest) == 1 && (ok = true);
+  }
+  if (!r->finished) return false;
+  if (r->result != 0) {
+    ok = true;
+    *r = ConnectRecord{};
+    return true;
+  }
+  if (r->tries < 3) {
+    ++r->tries;
+    r->finished = false;
+    r->cookie = NetSetup::DrawRandom();
+    return false;
+  }
+  *r = ConnectRecord{};
+  ok = false;
+  return true;
+}
+
+void NetMatch::EndConnect(const NetAddr& addr, int) {
+  if (ConnectRecord* r = FindRecord(addr)) *r = ConnectRecord{};
+}
+
+bool NetMatch::ReadFindRequest(std::span<const uint8_t> payload) {
+  NetPktGroup g(payload);
+  g.BeginRead();
+  const uint32_t nonce = g.ReadBits(32);
+  const uint32_t version = g.ReadBits(12);
+  if (version == kVersion) g.ReadBits(2);
+  if (g.Failed() || version != kVersion || gAnswering) return false;
+  gAnswering = true;
+  AnswerFind(nonce);
+  gAnswering = false;
+  return true;
+}
+
+bool NetMatch::ReadFindAnswer(std::span<const uint8_t> payload, const sockaddr_in& source) {
+  NetPktGroup g(payload);
+  g.BeginRead();
+  const uint32_t nonce = g.ReadBits(32);
+  const uint32_t version = g.ReadBits(12);
+  if (g.Failed() || nonce != gMyRandom || version != kVersion) return false;
+  g.ReadBits(2);  // architecture
+  FindGameData data;
+  NetCodecs::ReadString(g, data.name, sizeof data.name);
+  NetCodecs::ReadString(g, data.gameType, sizeof data.gameType);
+  NetSessionId sid = 0, prev = 0;
+  ReadSessionId(g, sid);
+  ReadSessionId(g, prev);
+  const uint32_t port = g.ReadBits(16);
+  data.maxPlayers = int32_t(g.ReadBits(6));
+  data.numPlayers = int32_t(g.ReadBits(6));
+  if (g.Failed() || port == 0) return false;
+  if (gMatchType == 4) return true;
+  if (gMatchType == 3 && prev != gMatchSessionId) return true;
+  const NetAddr addr(NetAddrIp(source), NetAddrPort(source), port);
+  if (NetFindGame* browser = NetLobby::findGame) {
+    browser->AddGame(addr);
+    browser->UpdateGame(addr, &sid, NetSetup::GetGameVersion(), data, nullptr);
+  }
+  return true;
+}
+
+void NetMatch::ReceiveLanRegisterPacket(NetPacket* packet, const sockaddr_in& source) {
+  const int kind = packet->GetKind();
+  const std::span<const uint8_t> payload(packet->data + packet->payloadStart,
+                                         size_t(std::max(packet->end - packet->payloadStart, 0)));
+  if (kind == kPktFind && IsPrimaryHost()) {
+    ReadFindRequest(payload);
+  } else if (kind == kPktFindAnswer && gMatchState == 2) {
+    ReadFindAnswer(payload, source);
+  }
+  NetPacket::Free(packet);
+}

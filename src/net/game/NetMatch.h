@@ -1,0 +1,77 @@
+#pragma once
+// NetMatch: matchmaking between the lobby's session objects and the connection layer. It finds
+// this machine's own address, broadcasts LAN find requests and takes in the answers (handing
+// them to the session browser), advertises a hosted session (answers LAN finds and session
+// queries) and runs connect attempts. The online service is a stub: its login succeeds only on
+// a LAN and connect attempts never finish with a result of their own.
+//
+// Discovery packets come from outside: each is read to its end with every field bounded; a
+// short, foreign or malformed one is freed. All state is static. Main thread only.
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <span>
+
+#include "net/transport/NetAddr.h"
+
+class NetPacket;
+class NetPktGroup;
+
+class NetMatch {
+ public:
+  NetMatch() = delete;
+
+  static constexpr uint32_t kVersion = 2;
+  static constexpr int kConnectRecords = 50;
+
+  // ---- own address ----
+  // This machine's first private address becomes the own address's private part.
+  static void StartFindAddress();
+  static bool UpdateFindAddress() { return true; }
+  static void EndFindAddress() {}
+
+  // ---- searching ----
+  static void StartFindGames(int findType, NetSessionId* sid);
+  static void UpdateFindGames();
+  static void PauseFindGames();
+  static void EndFindGames(bool closeDirect);
+  static uint32_t GetSearchNonce();
+
+  // ---- hosting ----
+  static void StartRegisterGame(bool online);
+  // Answers LAN finds (through the receive path) and the session queries in the queue.
+  static void UpdateRegisterGame();
+  static void EndRegisterGame();
+  static void ChangeRegisterGame() {}
+  static NetSessionId GetSessionId();
+  static int GetMatchState();
+  static int GetRegisterState();
+
+  // ---- joining ----
+  static void StartJoinGame(const NetAddr& host);
+  static void UpdateJoinGame() {}
+  static void EndJoinGame();
+  // 1 when no attempt is needed, 0 pending.
+  static int StartConnect(const NetAddr& addr, int dest);
+  // True when the attempt has an outcome (ok: it succeeded).
+  static bool UpdateConnect(const NetAddr& addr, int dest, bool& ok);
+  static void EndConnect(const NetAddr& addr, int dest);
+
+  // ---- discovery packets ----
+  // A LAN find request or answer from the receive path (the packet is freed).
+  static void ReceiveLanRegisterPacket(NetPacket* packet, const sockaddr_in& source);
+  // The readers from bytes (the fuzzing entry): a find request's payload on a host, a find
+  // answer's on a searching machine; false when refused.
+  static bool ReadFindRequest(std::span<const uint8_t> payload);
+  static bool ReadFindAnswer(std::span<const uint8_t> payload, const sockaddr_in& source);
+  // The query answer of the hosted session (kind 3) for a query's nonce and number.
+  static void WriteQueryAnswer(NetPktGroup& group, uint32_t nonce, uint32_t value);
+
+  // The byte of the host's profile that a browser compares with (its turn rate); the team
+  // reinforcements of a running mission (300 without one).
+  static int (*sProfileValueHook)();
+  static int (*sReinforcementsHook)(int team);
+
+  static void Reset();
+};

@@ -1,0 +1,37 @@
+#pragma once
+// What the hosting lobby and the host's lobby during play share: admission of a Join, freeing
+// a slot, and the paced ShellUpdates. Private to net/game.
+
+#include <cstdint>
+
+#include "net/game/NetLobbyMessages.h"
+
+class NetPktGroup;
+
+namespace netlobby {
+
+// Frees a player slot: name, id, the host slot it ran, the connection, its record and key.
+void FreeSlot(int slot, ShellState& state);
+
+// A Join from a source without a slot (a join slot): chooses the player's slot (and its
+// guest's, below 32: the move packet names a guest in 5 bits), checks room, password and
+// version, and admits. Returns the reject reason (0: admitted, slot set); a reason has been
+// sent back already. A malformed Join frees the join slot and returns kJoinGame without reply.
+// duringPlay: the free slots must not be playing either.
+uint32_t Admit(NetPktGroup& group, int source, ShellState& state, bool duringPlay, int& slot);
+
+void SendJoinReply(int dest, uint32_t reason);
+
+// One ShellUpdate to a connected slot (its name emptied first when it has left).
+void SendShellUpdate(int slot, ShellState& state, bool inGame, uint64_t bootMask, uint32_t echo);
+// At most four ShellUpdates from the pending mask, from a random start; the moves are echoed
+// when echoMoves is set.
+void SendUpdates(uint64_t& pending, ShellState& state, bool inGame, uint64_t bootMask, bool echoMoves);
+
+// Every slot's name emptied and online id cleared (a session's end).
+void ForgetPlayers();
+
+// Connected slots below netCurMaxPlayers.
+uint64_t ConnectedMask();
+
+}  // namespace netlobby

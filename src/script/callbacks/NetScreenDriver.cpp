@@ -1,0 +1,249 @@
+#include "script/callbacks/NetScreenDriver.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/VekClock.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/game/NetMatch.h"
+#include "net/transport/MissionPlayList.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetQOS.h"
+#include "net/transport/NetSetup.h"
+#include "script/LuaHelper.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+NetScreenDriver::Hooks NetScreenDriver::sHooks;
+
+namespace {
+
+bool gFinishedShell = false;
+bool gTimeInit = false;
+uint64_t gTimeStamp = 0;
+int gCounter = 0;
+int gRepeat = -1;
+int gLast = 0;
+
+constexpr uint64_t kTickMicros = 100000;
+
+void Press(lua_State* L, const char* screen, const char* handler) {
+  LuaHelper::CallTableProcWThis(L, screen, handler);
+}
+
+// The rotation from the automatic missions; every entry is played on team 1.
+void BuildRotation() {
+  MissionPlayList::ClearEntries();
+  for (int i = 0; i < NetSetup::GetAutoNetMissionCount(); ++i) {
+    MissionPlayList::AddEntry(NetSetup::GetAutoNetMission(i), 1, nullptr, nullptr, i);
+  }
+  MissionPlayList::SelectNextEntry();
+}
+
+double TableNumber(lua_State* L, const char* table, const char* key, bool& ok) {
+  lua_getglobal(L, table);
+  ok = false;
+  double value = 0.0;
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, key);
+    if (lua_isnumber(L, -1)) {
+      value = lua_tonumber(L, -1);
+      ok = true;
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return value;
+}
+
+// Entry n (from 1) of the list table's "namestr", and the list's length.
+std::string ListName(lua_State* L, int n, int& length) {
+  std::string name;
+  length = 0;
+  lua_getglobal(L, "mpsessionlist_listbox_contents");
+  if (lua_istable(L, -1)) {
+    length = int(lua_objlen(L, -1));
+    lua_rawgeti(L, -1, n);
+    if (lua_istable(L, -1)) {
+      lua_getfield(L, -1, "namestr");
+      if (lua_isstring(L, -1)) name = lua_tostring(L, -1);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return name;
+}
+
+void AcceptString(lua_State* L, const char* screen, const char* text) {
+  std::u16string wide;
+  for (const char* c = text; *c; ++c) wide.push_back(char16_t(uint8_t(*c)));
+  LuaHelper::CallTableProcWThis(L, screen, "AcceptString", reinterpret_cast<const uint16_t*>(wide.c_str()));
+}
+
+bool Is(const char* screen, const char* name) { return std::strcmp(screen, name) == 0; }
+
+void DriveScreen(lua_State* L, const char* s) {
+  const int c = ++gCounter;
+  if (Is(s, "ifs_legal")) {
+    gCounter = 0;
+  } else if (Is(s, "ifs_start")) {
+    if (c > 10) {
+      Press(L, s, "Input_Start");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_login")) {
+    gLast = 1;
+    if (c == 30) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_main")) {
+    if (c == 10) Press(L, s, "Input_GeneralDown");
+    if (c == 20) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_mpxl_login")) {
+    if (c == 10) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_mp")) {
+    if (c == 10) {
+      if (!autoNetLan) Press(L, s, "Input_GeneralDown");
+      if (netScript == 2) netMinPlayersToAutoLaunchDedicated = autoNetPlayers;
+    }
+    if (c == 20) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_mp_main")) {
+    gLast = 2;
+    if (c == 10 && (netScript == 0 || netScript == 2)) Press(L, s, "Input_GeneralDown");
+    if (c == 20) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_vkeyboard")) {
+    if (c == 20) AcceptString(L, s, gLast == 1 ? "AUTONET" : gLast == 2 ? autoNetSession : "<NULL>");
+    if (c == 40) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_mp_createopts") || Is(s, "ifs_mp_createoptsds")) {
+    if (c == 10) netNumBots = 32;
+    if (c == 100) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_mp_gameopts")) {
+    if (c == 10) {
+      if (NetSetup::GetAutoNetMissionCount() == 0) NetSetup::AddAutoNetMission("zun1d", 250, 250);
+      BuildRotation();
+      gRepeat = -1;
+    }
+    if (c == 20 && netScript == 2) {
+      Press(L, s, "Input_GeneralDown");
+      if (gRepeat == -1) gRepeat = 7;
+      if (gRepeat-- > 0) gCounter = 11;
+    }
+    if (c == 30 && netScript == 2) Press(L, s, "Input_GeneralRight");
+    if (c == 50) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_mp_lobby") || Is(s, "ifs_lobby")) {
+    NetHostGame* host = NetLobby::hostGame;
+    if (netScript == 0 && c > 10 && host != nullptr && host->GetPlayerCount() >= autoNetPlayers &&
+        NetQOS::IsDone()) {
+      Press(L, s, "Input_Accept");
+      gCounter = 0;
+    }
+  } else if (Is(s, "ifs_mp_lobbyds")) {
+    if (c == 10) netMinPlayersToAutoLaunchDedicated = autoNetPlayers;
+  } else if (Is(s, "ifs_mp_sessionlist")) {
+    if (c > 500) {
+      gCounter = 90;
+      Press(L, s, "Input_Back");
+    } else if (c % 10 == 0) {
+      bool ok = false;
+      const int selected = int(TableNumber(L, "mpsessionlist_listbox_layout", "SelectedIdx", ok));
+      int length = 0;
+      const std::string name = ok ? ListName(L, selected, length) : std::string();
+      if (ok && selected <= length && !name.empty() && strcasecmp(name.c_str(), autoNetSession) == 0) {
+        Press(L, s, "Input_Accept");
+        gCounter = 0;
+      } else if (ok && selected == length) {
+        for (int i = 0; i < selected - 1; ++i) Press(L, s, "Input_GeneralUp");
+      } else {
+        Press(L, s, "Input_GeneralDown");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void NetScreenDriver::Reset() {
+  gFinishedShell = false;
+  gTimeInit = false;
+  gTimeStamp = 0;
+  gCounter = 0;
+  gRepeat = -1;
+  gLast = 0;
+}
+
+int NetScreenDriver::GetCounter() { return gCounter; }
+
+void NetScreenDriver::UpdateScreen(lua_State* L) {
+  NetSetup::DrawRandom();
+  const bool inShell = sHooks.inShell ? sHooks.inShell() : netInShell;
+  if (inShell) {
+    NetComm::AdvanceTime(true);
+    NetMatch::UpdateRegisterGame();
+  }
+  if (!autoNetEnabled) return;
+  if (!inShell && !gFinishedShell) {
+    gFinishedShell = true;
+    gTimeInit = false;
+  }
+  const char* screen = sHooks.screenName ? sHooks.screenName() : nullptr;
+  if (screen && Is(screen, "ifs_mp_autonet")) {
+    netMinPlayersToAutoLaunchDedicated = autoNetPlayers;
+    BuildRotation();
+    gRepeat = -1;
+  }
+  if (gFinishedShell) return;
+  const uint64_t now = VekClock::Now();
+  if (!gTimeInit) {
+    gTimeStamp = now;
+    gTimeInit = true;
+    return;
+  }
+  if (now - gTimeStamp < kTickMicros) return;
+  gTimeStamp = now;
+  if (sHooks.popupOpen && sHooks.popupOpen()) {
+    const char* focus = sHooks.focusName ? sHooks.focusName() : nullptr;
+    if (focus && Is(focus, "Popup_LobbyOpts")) {
+      if (++gCounter == 10) {
+        Press(L, focus, "Input_Accept");
+        gCounter = 0;
+      }
+    } else if (screen && Is(screen, "ifs_mpgs_login")) {
+      ++gCounter;
+      if (gCounter == 10 && focus) Press(L, focus, "Input_GeneralRight");
+      if (gCounter == 20) {
+        if (focus) Press(L, focus, "Input_Accept");
+        gCounter = 0;
+      }
+    }
+    return;
+  }
+  if (screen) DriveScreen(L, screen);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// NetScreenDriver: the shell's per-frame network step (the script function that updates the
+// screen calls it) and, for an automatic session started from the command line ("/autonet"),
+// the driver that walks the multiplayer screens by itself: every 0.1 s of system time it looks
+// at the current screen and, after set numbers of ticks, calls that screen's input handlers as
+// if the player had pressed keys, until the session is hosted or joined and a mission starts.
+// A hosting machine launches only once its lobby holds the wanted number of players and the
+// connection-quality test is done. Main thread only.
+
+#include <cstdint>
+
+struct lua_State;
+
+class NetScreenDriver {
+ public:
+  NetScreenDriver() = delete;
+
+  // What the driver asks of the program: the current screen's name (null: none), whether a
+  // popup is open and the name of the focused element, and whether the shell is running.
+  struct Hooks {
+    const char* (*screenName)() = nullptr;
+    bool (*popupOpen)() = nullptr;
+    const char* (*focusName)() = nullptr;
+    bool (*inShell)() = nullptr;
+  };
+  static Hooks sHooks;
+
+  // One shell frame (steps: the generator, the lobby's clocks, and the automatic driver).
+  static void UpdateScreen(lua_State* L);
+  // Forgets the driver's tick clock and counters (a new run).
+  static void Reset();
+  static int GetCounter();
+};

@@ -1,0 +1,129 @@
+// The connection-quality test's state machine on a host and a client, its probes answered by
+// the test's own socket and its quality tags read by the receive path.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "NetFixture.h"
+#include "net/transport/NetQOS.h"
+#include "tests/net/WireImage.h"
+
+namespace {
+
+class NetQOSTest : public NetFixture {
+ protected:
+  void SetUp() override {
+    NetFixture::SetUp();
+    NetQOS::Init();
+    NetQOS::Create(false);
+    NetQOS::netThrottle = 0;
+    NetQOS::netMaxPlayersSupported = 0;
+  }
+  void TearDown() override {
+    NetQOS::netThrottle = 0;
+    NetQOS::netMaxPlayersSupported = 0;
+    NetQOS::Create(true);
+    NetQOS::Reset();
+    NetFixture::TearDown();
+  }
+  void StartHost() {
+    netIsHost = true;
+    netHostIndex = 0;
+    NetCommP::Connect(NetComm::kHostBase, NetMakeAddr(0, 0));
+    NetQOS::BeginShell();
+    NetQOS::Update(true);  // the host link is there: PingEach
+  }
+  static int HostUp() {
+    int up = 0, down = 0;
+    NetComm::GetBandwidth(NetComm::kHostBase, up, down);
+    return up;
+  }
+};
+
+TEST_F(NetQOSTest, AHostWithoutPlayersIsDoneInThreeSteps) {
+  StartHost();
+  std::vector<int> states = {NetQOS::GetState()};
+  for (int i = 0; i < 3; ++i) {
+    NetQOS::Update(true);
+    states.push_back(NetQOS::GetState());
+  }
+  EXPECT_EQ(states, (std::vector<int>{3, 4, 5, 6}));
+  EXPECT_TRUE(NetQOS::IsDone());
+}
+
+TEST_F(NetQOSTest, TheOverridesReplaceTheMeasuredUpstream) {
+  struct Case {
+    int throttle;
+    int players;
+    int up;
+  };
+  for (const Case& c : {Case{256, 0, 262144}, Case{0, 8, 327680}, Case{256, 8, 262144}}) {
+    SCOPED_TRACE(c.up);
+    NetQOS::netThrottle = c.throttle;
+    NetQOS::netMaxPlayersSupported = c.players;
+    StartHost();
+    while (NetQOS::GetState() != NetQOS::kDone) NetQOS::Update(true);
+    EXPECT_EQ(HostUp(), c.up);
+  }
+}
+
+TEST_F(NetQOSTest, AChangeFoundOutsideTheLobbyIsReportedAgainByTheNextLobbyStep) {
+  StartHost();
+  bool changed = false;
+  while (NetQOS::GetState() != NetQOS::kDone) changed = NetQOS::Update(false) || changed;
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(NetQOS::Update(true));
+  EXPECT_FALSE(NetQOS::Update(true));
+}
+
+// Eight answers each 0.125 s after their probe: a ping of 125 ms.
+TEST_F(NetQOSTest, EightAnswersAnEighthOfASecondLateGiveAPingOf125) {
+  PeerSocket player;
+  ASSERT_GT(NetSocket::OpenDirectSocket(false), 0);
+  NetCommP::Connect(1, player.Addr());
+  StartHost();
+  uint16_t id = 0;
+  int answered = 0;
+  for (int step = 0; step < 40 && answered < 8; ++step) {
+    NetQOS::Update(true);
+    for (const auto& image : player.Drain(5)) {
+      if (image.size() < 7 || image[0] != kPktQosProbe || image[5] != NetQOS::kPingEach) continue;
+      Advance(0.125);
+      Receive(wire::Plain(kPktQosAnswer, id++, 0, 1, {image[5], image[6]}), player.Addr());
+      ++answered;
+    }
+  }
+  NetQOS::Update(true);
+  EXPECT_EQ(answered, 8);
+  EXPECT_EQ(NetComm::GetPing(1), 125);
+}
+
+// A listening client strips the two tag bytes and parses the tagged packet; an idle machine
+// leaves a tagged packet as it came.
+TEST_F(NetQOSTest, AListeningClientStripsQualityTags) {
+  PeerSocket host;
+  NetCommP::Connect(NetComm::kHostBase, host.Addr());
+  std::vector<uint8_t> tagged = {kPktQosTag, 0x42};
+  const std::vector<uint8_t> inner = wire::Plain(kPktWaitAnswer, 3, 0, 1, {0xAB, 0xCD, 0, 0});
+  tagged.insert(tagged.end(), inner.begin(), inner.end());
+
+  Receive(tagged, host.Addr());
+  NetComm::Update();
+  EXPECT_EQ(NetComm::Recv(kPktWaitAnswer), nullptr);
+  NetPacket* raw = NetComm::Recv(kPktQosTag);
+  EXPECT_NE(raw, nullptr);
+  NetPacket::Free(raw);
+
+  NetQOS::BeginShell();
+  NetQOS::Update(true);
+  ASSERT_EQ(NetQOS::GetState(), NetQOS::kListen);
+  Receive(tagged, host.Addr());
+  NetPktGroup g;
+  ASSERT_TRUE(NetComm::Recv(g, kPktWaitAnswer));
+  EXPECT_EQ(g.ReadBits(16), 0xCDABu);
+  g.Free();
+  EXPECT_TRUE(NetQOS::IsDone());
+}
+
+}  // namespace

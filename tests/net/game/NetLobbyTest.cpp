@@ -1,0 +1,481 @@
+// The lobby's session objects against scripted peers over loopback: the hosting lobby with
+// joining machines played by the test's sockets, the joining lobby with a scripted host, and
+// the launch and load handshakes. Every peer message is written with the test's own writer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/game/NetMatch.h"
+#include "net/transport/NetPacket.h"
+#include "net/transport/NetQOS.h"
+#include "net/transport/NetSetup.h"
+#include "support/LogCapture.h"
+#include "support/NetSession.h"
+#include "tests/net/game/LobbyBits.h"
+
+namespace lobbytest {
+
+using lobbybits::Bits;
+using netsession::Peer;
+
+constexpr uint32_t kPassword = 0x0BADC0DEu;
+
+std::vector<uint8_t> JoinPayload(uint32_t version, uint32_t hash, bool guest, const std::string& name) {
+  Bits b;
+  b.N(version, 12).N(hash, 32).N(guest, 1).N(1, 2).Str(name).Msb32(0).N(0, 32);
+  if (guest) b.N(0, 32);
+  b.N(0, 1).N(0, 1).N(0, 1).PublicAddr(0, 0).PublicAddr(0, 0);
+  return b.Bytes();
+}
+
+std::vector<uint8_t> MovePayload(const std::string& name, bool leaving, uint32_t sequence, std::vector<int> locals) {
+  Bits b;
+  b.Str(name).N(0, 1).N(1, 1).N(leaving, 1).Str("").Str("").N(0, 16).N(sequence, 24);
+  for (size_t i = 0; i < locals.size(); ++i) {
+    b.N(1, 1).N(uint32_t(locals[i]), 6);
+    if (i == 0) b.Msb32(0);
+  }
+  b.N(0, 1);
+  return b.Bytes();
+}
+
+// One message as a peer sends it, in a lone packet (scrambled for kinds 7 to 15).
+std::vector<uint8_t> Image(uint8_t kind, uint16_t id, const std::vector<uint8_t>& payload, uint32_t key) {
+  return netsession::WireImage(kind, id, payload, key);
+}
+
+// What this machine sent a peer, as (kind, payload) of lone packets and complete groups.
+struct Got {
+  uint8_t kind;
+  std::vector<uint8_t> payload;
+};
+
+class LobbyFixture : public NetSession {
+ protected:
+  void SetUp() override {
+    NetSession::SetUp();
+    Lobby();
+    NetComm::SetConnectType(1);  // a LAN session
+    Peer probe;
+    NetSocket::GetSettings().broadcastPort = probe.Port();
+    NetSocket::GetSettings().broadcastAddr = 0x7FFFFFFFu;
+    netPlayerLimit = 16;
+    NetSetup::mPasswordHash = kPassword;
+    NetSetup::SetLoginName("host");
+    gNetLobbyHooks = {};
+    NetQOS::BeginShell();
+  }
+  void TearDown() override {
+    delete mHost;
+    delete mJoin;
+    mHost = nullptr;
+    mJoin = nullptr;
+    NetMatch::EndRegisterGame();
+    NetMatch::Reset();
+    NetSocket::CloseBroadcastSockets();
+    NetQOS::Init();  // no measurement is left running for the tests that follow
+    NetComm::SetConnectType(2);
+    NetSetup::mPasswordHash = 0;
+    netPrevSessionId = 0;
+    netPlayerLimit = 50;
+    isInSession = false;
+    NetSession::TearDown();
+  }
+
+  void Step(double seconds = 0.1) {
+    Advance(seconds);
+    if (mHost) mHost->Update();
+    if (mJoin) mJoin->Update();
+  }
+
+  void SendAs(Peer& peer, uint8_t kind, const std::vector<uint8_t>& payload, uint32_t key = 0) {
+    NetCommP::RecvBytes(Image(kind, mNextId++, payload, key), peer.Addr());
+  }
+
+  // Lone packets and single-packet groups this machine sent the peer (unscrambled with key).
+  static std::vector<Got> Sent(Peer& peer, uint32_t key = 0) {
+    std::vector<Got> out;
+    for (const auto& image : peer.Drain()) {
+      if (image.empty()) continue;
+      const uint8_t kind = image[0];
+      std::vector<uint8_t> payload = netsession::PayloadOf(image, kind, key);
+      out.push_back({kind, payload});
+    }
+    return out;
+  }
+  static int Count(const std::vector<Got>& got, uint8_t kind) {
+    int n = 0;
+    for (const Got& g : got) n += g.kind == kind ? 1 : 0;
+    return n;
+  }
+
+  NetHostGame* mHost = nullptr;
+  NetJoinGame* mJoin = nullptr;
+  uint16_t mNextId = 0;
+};
+
+class LobbyHost : public LobbyFixture {
+ protected:
+  void SetUp() override {
+    LobbyFixture::SetUp();
+    netIsHost = true;
+    netIsDedicated = false;
+    mHost = NetLobby::HostGame();
+  }
+  // Admits a peer (its Join, then a repeated Join that the host answers with a ShellUpdate).
+  int Admit(Peer& peer, bool guest = false) {
+    SendAs(peer, kPktJoin, JoinPayload(2, kPassword, guest, "peer"));
+    Step();
+    for (int p = 0; p < 50; ++p) {
+      const sockaddr_in* a = NetCommP::GetAddr(p);
+      if (NetComm::IsConnected(p) && a && NetAddrPort(*a) == peer.Port()) return p;
+    }
+    return -1;
+  }
+};
+
+// Reason codes in a join reply: the first 4 bits of the payload.
+int ReplyReason(const std::vector<Got>& got) {
+  for (const Got& g : got) {
+    if (g.kind == kPktJoinReply && !g.payload.empty()) return g.payload[0] & 15;
+  }
+  return -1;
+}
+
+TEST_F(LobbyHost, AGuestTakesTheNextSlotAndAFullLobbyRefuses) {
+  std::vector<std::unique_ptr<Peer>> others;
+  for (int slot = 1; slot <= 5; ++slot) {
+    others.push_back(std::make_unique<Peer>());
+    NetCommP::Connect(slot, others.back()->Addr());
+  }
+  UpdateCurMaxPlayers(0x3F, true);
+  Peer a;
+  const int slot = Admit(a, true);
+  EXPECT_EQ(slot, 6);
+  EXPECT_TRUE(NetComm::IsConnected(7));
+  EXPECT_EQ(NetGame::GetGuestOf(7), 6);
+  EXPECT_STREQ(NetGame::GetPlayerName(7), "Guest");
+  EXPECT_NE(NetGame::GetKey(6), 0u);
+
+  // Below a limit of 9 only slot 8 is free: a machine with a guest is refused with reason 1.
+  netPlayerLimit = 9;
+  Peer b;
+  SendAs(b, kPktJoin, JoinPayload(2, kPassword, true, "b"));
+  Step();
+  EXPECT_EQ(ReplyReason(Sent(b)), 1);
+  EXPECT_FALSE(NetComm::IsConnected(8));
+}
+
+TEST_F(LobbyHost, PasswordBeforeVersion) {
+  struct Case {
+    uint32_t version;
+    uint32_t hash;
+    int reason;
+  };
+  for (const Case& c : {Case{3, kPassword, 4}, Case{3, 1, 2}, Case{2, 1, 2}}) {
+    SCOPED_TRACE(c.reason);
+    Peer p;
+    SendAs(p, kPktJoin, JoinPayload(c.version, c.hash, false, "x"));
+    Step();
+    EXPECT_EQ(ReplyReason(Sent(p)), c.reason);
+  }
+  EXPECT_EQ(NetSetup::GetNumPlayers(), 1);  // only the host's own player
+}
+
+// A guest's slot travels in 5 bits: with every slot below 31 taken, a guest has no room.
+TEST_F(LobbyHost, AGuestSlotStaysBelowThirtyTwo) {
+  netPlayerLimit = 50;
+  std::vector<std::unique_ptr<Peer>> others;
+  for (int slot = 1; slot <= 30; ++slot) {
+    others.push_back(std::make_unique<Peer>());
+    NetCommP::Connect(slot, others.back()->Addr());
+  }
+  UpdateCurMaxPlayers((uint64_t{1} << 31) - 1, true);
+  Peer a;
+  SendAs(a, kPktJoin, JoinPayload(2, kPassword, true, "a"));
+  Step();
+  EXPECT_EQ(ReplyReason(Sent(a)), 1);
+  EXPECT_FALSE(NetComm::IsConnected(31));
+}
+
+TEST_F(LobbyHost, MovesJoinPlayersAndAtMostFourUpdatesGoOutPerStep) {
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<int> slots;
+  for (int i = 0; i < 6; ++i) {
+    peers.push_back(std::make_unique<Peer>());
+    slots.push_back(Admit(*peers.back()));
+    ASSERT_EQ(slots.back(), i + 1);
+  }
+  for (int i = 0; i < 6; ++i) {
+    SendAs(*peers[size_t(i)], kPktShellMove, MovePayload("p" + std::to_string(i), false, 1, {slots[size_t(i)]}),
+           NetGame::GetKey(slots[size_t(i)]));
+  }
+  for (auto& p : peers) p->Drain(0);
+  Step();
+  EXPECT_EQ(mHost->GetPlayerCount(), 7);
+  EXPECT_STREQ(mHost->GetPlayerName(3), "p2");
+  // Seven joined slots are due (the host's own among them, served through its own loop).
+  int updates = 0;
+  for (auto& p : peers) updates += Count(Sent(*p), kPktShellUpdate);
+  EXPECT_GE(updates, 3);
+  EXPECT_LE(updates, 4);
+  Step();
+  for (auto& p : peers) updates += Count(Sent(*p), kPktShellUpdate);
+  EXPECT_EQ(updates, 6);
+}
+
+TEST_F(LobbyHost, SilentPlayersAreDroppedAfterFifteenSecondsOrFiveAfterLeaving) {
+  Peer quiet, leaving;
+  const int q = Admit(quiet);
+  const int l = Admit(leaving);
+  SendAs(leaving, kPktShellMove, MovePayload("l", true, 1, {l}), NetGame::GetKey(l));
+  Step();
+  for (int i = 0; i < 48; ++i) Step();  // 4.9 s of silence
+  EXPECT_TRUE(NetComm::IsConnected(l));
+  Step(0.3);
+  EXPECT_FALSE(NetComm::IsConnected(l));
+  EXPECT_TRUE(NetComm::IsConnected(q));
+  Step(9.0);
+  EXPECT_TRUE(NetComm::IsConnected(q));
+  Step(1.0);
+  EXPECT_FALSE(NetComm::IsConnected(q));
+  EXPECT_EQ(NetGame::GetKey(q), 0u | NetGame::kKeyMask);
+}
+
+TEST_F(LobbyHost, ABootNamesThePlayerBeforeTheBarAndDropsHimFiveSecondsLater) {
+  Peer a;
+  const int slot = Admit(a);
+  SendAs(a, kPktShellMove, MovePayload("cara", false, 1, {slot}), NetGame::GetKey(slot));
+  Step();
+  mHost->BootPlayer("nobody");
+  mHost->BootPlayer("cara|1234");
+  a.Drain(0);
+  SendAs(a, kPktShellMove, MovePayload("cara", false, 2, {slot}), NetGame::GetKey(slot));
+  Step();
+  bool booted = false;
+  for (const Got& g : Sent(a)) {
+    if (g.kind != kPktShellUpdate) continue;
+    NetPktGroup u(g.payload);
+    u.BeginRead();
+    EXPECT_EQ(u.ReadBits(6), uint32_t(slot));
+    EXPECT_EQ(u.ReadBits(1), 0u);  // no guest
+    NetAddr ignored;
+    ReadAddr(u, ignored);
+    u.ReadBits(1);  // drag
+    u.ReadBits(1);  // dedicated
+    u.ReadBits(2);  // architecture
+    if (u.ReadBits(1)) u.ReadBits(6);  // host player
+    booted = u.ReadBits(1) != 0;
+  }
+  EXPECT_TRUE(booted);
+  for (int i = 0; i < 10; ++i) {
+    SendAs(a, kPktShellMove, MovePayload("cara", false, uint32_t(3 + i), {slot}), NetGame::GetKey(slot));
+    Step(0.5);
+  }
+  EXPECT_FALSE(NetComm::IsConnected(slot));
+}
+
+TEST_F(LobbyHost, AfterAGameTheLobbySettlesForFiveSeconds) {
+  delete mHost;
+  netPrevSessionId = 77;
+  netInGame = true;
+  mHost = NetLobby::HostGame();
+  const float start = netTime;
+  while (netTime - start < 4.8f) {
+    Step();
+    EXPECT_FALSE(mHost->IsLaunchReady()) << netTime - start;
+  }
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_TRUE(mHost->IsLaunchReady());
+  netInGame = false;
+}
+
+TEST_F(LobbyHost, MalformedLobbyPacketsDropTheirSender) {
+  LogCapture log;
+  // A Join cut short after its name: nobody is admitted.
+  Peer a;
+  std::vector<uint8_t> join = JoinPayload(2, kPassword, false, "a");
+  join.resize(8);
+  SendAs(a, kPktJoin, join);
+  Step();
+  EXPECT_EQ(NetSetup::GetNumPlayers(), 1);
+  // An admitted player whose move names another slot is freed as a silent one.
+  Peer b;
+  const int slot = Admit(b);
+  ASSERT_GE(slot, 0);
+  SendAs(b, kPktShellMove, MovePayload("b", false, 1, {slot, 0}), NetGame::GetKey(slot));
+  Step();
+  EXPECT_FALSE(NetComm::IsConnected(slot));
+  EXPECT_TRUE(log.Contains("not its own"));
+}
+
+// ---- the joining lobby ----
+
+class LobbyJoin : public LobbyFixture {
+ protected:
+  void SetUp() override {
+    LobbyFixture::SetUp();
+    netIsHost = false;
+    netHostIndex = -1;
+    NetLobby::findGame = NetLobby::FindGame(kFindBrowse, "", nullptr);
+    const NetAddr addr(0x7F000001u, mHostPeer.Port(), 0);
+    NetLobby::findGame->AddGame(addr);
+    FindGameData data;
+    std::snprintf(data.name, sizeof data.name, "demo");
+    NetLobby::findGame->UpdateGame(addr, nullptr, "1.2", data, nullptr);
+    NetLobby::findGame->SelectFirst();
+    mJoin = NetLobby::JoinGame(NetLobby::findGame);
+    NetLobby::joinGame = mJoin;
+  }
+  void TearDown() override {
+    NetLobby::joinGame = nullptr;
+    delete NetLobby::findGame;
+    NetLobby::findGame = nullptr;
+    LobbyFixture::TearDown();
+  }
+  // The host's ShellUpdate assigning slot 3 with a key (no other player), with the leave pair.
+  std::vector<uint8_t> Update(bool boot = false, bool leavePair = false, bool leftAck = false) {
+    Bits b;
+    b.N(3, 6).N(0, 1).PublicAddr(0x7F000001u, 1).N(0, 1).N(0, 1).N(1, 2).N(0, 1).N(boot, 1);
+    b.N(leavePair, 1);
+    if (leavePair) b.N(leftAck, 1);
+    b.N(10, 10).N(64, 12).N(64, 12);
+    for (int p = 0; p < 50; ++p) {
+      b.N(p == 3, 1);
+      if (p == 3) b.N(10, 10).N(64, 12).N(64, 12).N(1, 1).Str("me").N(1, 1).N(1, 1).Msb32(0).PublicAddr(1, 2);
+    }
+    b.N(0, 1).N(0, 21).N(0x1234u, 32).Mask(0).Str("demo").N(0, 32).N(0, 32).N(0, 32).N(0, 32).N(20, 10);
+    return b.Bytes();
+  }
+  Peer mHostPeer;
+};
+
+TEST_F(LobbyJoin, JoinRequestsBackOffThenMovesFollowAdmission) {
+  std::vector<float> joins;
+  for (int i = 0; i < 300; ++i) {
+    Step();
+    if (Count(Sent(mHostPeer), kPktJoin) > 0) joins.push_back(netTime);
+  }
+  ASSERT_GE(joins.size(), 14u);
+  for (size_t i = 1; i < 14; ++i) {
+    const float gap = joins[i] - joins[i - 1];
+    const float want = i <= 6 ? 0.5f : i <= 12 ? 1.0f : 3.0f;
+    EXPECT_NEAR(gap, want + 0.1f, 0.06f) << i;  // the step after the due time
+  }
+  // Admitted: the next ShellMoves go out every 0.2 s (plus the step).
+  SendAs(mHostPeer, kPktShellUpdate, Update());
+  std::vector<float> moves;
+  for (int i = 0; i < 12; ++i) {
+    Step();
+    for (const Got& g : Sent(mHostPeer, NetGame::GetKey(NetComm::kHostBase))) {
+      if (g.kind == kPktShellMove) moves.push_back(netTime);
+    }
+  }
+  EXPECT_EQ(NetComm::GetLocalIndex(0), 3);
+  ASSERT_GE(moves.size(), 3u);
+  EXPECT_NEAR(moves[1] - moves[0], 0.3f, 0.06f);
+}
+
+TEST_F(LobbyJoin, ACancelSendsLeavingMovesUntilTheHostConfirmsOrFiveSeconds) {
+  Step();  // connected
+  SendAs(mHostPeer, kPktShellUpdate, Update());
+  Step();
+  ASSERT_EQ(NetComm::GetLocalIndex(0), 3);
+  mJoin->Cancel();
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_FALSE(mJoin->IsCancelled());
+  SendAs(mHostPeer, kPktShellUpdate, Update(false, true, true));
+  Step();
+  EXPECT_TRUE(mJoin->IsCancelled());
+  // Without the confirmation a cancel counts as done 5 s after it.
+  delete mJoin;
+  mJoin = nullptr;
+}
+
+TEST_F(LobbyJoin, ABootFailsTheJoinWithReasonFive) {
+  Step();
+  SendAs(mHostPeer, kPktShellUpdate, Update(true));
+  Step();
+  EXPECT_TRUE(mJoin->IsFailed());
+  EXPECT_EQ(mJoin->GetReason(), uint32_t(kJoinBooted));
+  const char* key = nullptr;
+  int level = 0;
+  EXPECT_TRUE(NetSetup::GetGameError(key, level));
+  EXPECT_STREQ(key, "ifs.mp.joinerrors.booted");
+  NetSetup::ClearGameError();
+}
+
+TEST_F(LobbyJoin, AnUpdateOrLoadInTheLobbyDisconnectsTheHost) {
+  Step();
+  ASSERT_TRUE(NetComm::IsConnected(NetComm::kHostBase));
+  SendAs(mHostPeer, kPktLoad, {0, 0, 0, 0}, NetGame::GetKey(NetComm::kHostBase));
+  Step();
+  EXPECT_FALSE(NetComm::IsConnected(NetComm::kHostBase));
+  for (int i = 0; i < 700; ++i) Step();  // the silence check watches only a connected host
+  EXPECT_FALSE(mJoin->IsFailed());
+}
+
+// ---- launch and load ----
+
+TEST_F(LobbyHost, LaunchIsDoneHalfASecondAfterTheLastAcknowledgement) {
+  Peer a;
+  const int slot = Admit(a);
+  a.Drain(0);
+  NetLaunchGame* launch = NetLobby::LaunchGame(true);
+  launch->Update();
+  // Unconfirmed Launches every 0.2 s while the acknowledgement is missing.
+  std::vector<uint8_t> flags;
+  for (int i = 0; i < 6; ++i) {
+    Advance(0.1);
+    launch->Update();
+    for (const Got& g : Sent(a, NetGame::GetKey(slot))) {
+      if (g.kind == kPktLaunch && !g.payload.empty()) flags.push_back((g.payload[0] >> 1) & 1);
+    }
+  }
+  EXPECT_GE(flags.size(), 3u);
+  for (uint8_t f : flags) EXPECT_EQ(f, 0);
+  EXPECT_FALSE(launch->IsDone());
+  SendAs(a, kPktLaunchAck, {0, 0, 0, 0});
+  Advance(0.1);
+  launch->Update();
+  const float acked = netTime;
+  while (!launch->IsDone() && netTime - acked < 2.0f) {
+    Advance(0.1);
+    launch->Update();
+  }
+  EXPECT_NEAR(netTime - acked, 0.6f, 0.06f);
+  bool confirmed = false;
+  for (const Got& g : Sent(a, NetGame::GetKey(slot))) {
+    if (g.kind == kPktLaunch && !g.payload.empty()) confirmed = confirmed || ((g.payload[0] >> 1) & 1);
+  }
+  EXPECT_TRUE(confirmed);
+  delete launch;
+  EXPECT_TRUE(netInMultiplayer);
+  netInMultiplayer = netInGame = false;
+}
+
+TEST_F(LobbyHost, ALoadThatNeverCompletesTakesThePlayerOutAtSixtySeconds) {
+  Peer a;
+  const int slot = Admit(a);
+  hostPlayingMask = 1 | (uint64_t{1} << slot);
+  NetLoadGame* load = NetLobby::LoadGame(true);
+  while (netTime < 59.5f) {
+    Advance(0.5);
+    load->Update();
+  }
+  EXPECT_FALSE(load->IsDone());
+  while (netTime < 61.0f && !load->IsDone()) {
+    Advance(0.1);
+    load->Update();
+  }
+  EXPECT_TRUE(load->IsDone());
+  EXPECT_FALSE(NetComm::IsConnected(slot));
+  EXPECT_FALSE(NetGame::IsPlayingNext(slot));
+  delete load;
+}
+
+}  // namespace lobbytest

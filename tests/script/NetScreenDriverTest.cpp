@@ -1,0 +1,185 @@
+// The automatic session's screen driver against scripted Lua screens: each screen is a Lua
+// table whose handlers note the keys the driver presses, and the test's manual clock gives the
+// ticks of 0.1 s.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/VekClock.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetQOS.h"
+#include "net/transport/NetSetup.h"
+#include "script/LuaHelper.h"
+#include "script/callbacks/NetScreenDriver.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace screendriver {
+
+const char* gScreen = "ifs_main";
+
+class NetScreenDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VekClock::Install(&mClock);
+    NetScreenDriver::Reset();
+    NetScreenDriver::sHooks = {};
+    NetScreenDriver::sHooks.screenName = [] { return gScreen; };
+    NetScreenDriver::sHooks.inShell = [] { return true; };
+    autoNetEnabled = true;
+    L = LuaHelper::NewState();
+    ASSERT_NE(L, nullptr);
+    // Every screen notes its handler calls, with the time in ticks.
+    const char* screens[] = {"ifs_main", "ifs_mp_sessionlist", "ifs_mp_lobby"};
+    std::string lua = "presses = {}\n";
+    for (const char* s : screens) {
+      lua += std::string(s) + " = {}\n";
+      for (const char* h : {"Input_Accept", "Input_GeneralDown", "Input_GeneralUp", "Input_Back"}) {
+        lua += std::string(s) + "." + h + " = function(this) tinsert(presses, '" + s + ":" + h + "@' .. now) end\n";
+      }
+    }
+    ASSERT_EQ(LuaHelper::DoString(L, lua.c_str()), 0);
+  }
+  void TearDown() override {
+    lua_close(L);
+    autoNetEnabled = false;
+    NetScreenDriver::sHooks = {};
+    NetScreenDriver::Reset();
+    VekClock::Install(nullptr);
+  }
+  // Frames of 50 ms for the given seconds; the Lua global "now" holds the elapsed tenths.
+  void Run(double seconds) {
+    for (int i = 0; i < int(seconds * 20.0 + 0.5); ++i) {
+      mClock.Advance(50000);
+      mTenths += 0.5;
+      lua_pushnumber(L, int(mTenths));
+      lua_setglobal(L, "now");
+      NetScreenDriver::UpdateScreen(L);
+    }
+  }
+  std::vector<std::string> Presses() {
+    std::vector<std::string> out;
+    lua_getglobal(L, "presses");
+    for (int i = 1;; ++i) {
+      lua_rawgeti(L, -1, i);
+      if (!lua_isstring(L, -1)) {
+        lua_pop(L, 1);
+        break;
+      }
+      out.push_back(lua_tostring(L, -1));
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return out;
+  }
+  VekManualClock mClock{1000000};
+  double mTenths = 0.0;
+  lua_State* L = nullptr;
+};
+
+TEST_F(NetScreenDriverTest, TheMainScreenGetsDownAfterOneSecondAndAcceptAfterTwo) {
+  gScreen = "ifs_main";
+  Run(2.1);
+  // The first frame starts the clock; the ticks follow every 0.1 s.
+  EXPECT_EQ(Presses(), (std::vector<std::string>{"ifs_main:Input_GeneralDown@10", "ifs_main:Input_Accept@20"}));
+}
+
+TEST_F(NetScreenDriverTest, WithoutAnAutomaticSessionNothingIsPressed) {
+  autoNetEnabled = false;
+  gScreen = "ifs_main";
+  Run(3.0);
+  EXPECT_TRUE(Presses().empty());
+}
+
+// A list without the wanted session is walked down one entry a second, back to the top at its
+// end, and left after 50 s on the screen, the count starting again at 90.
+TEST_F(NetScreenDriverTest, TheSessionListIsWalkedAndLeftAfterFiftySeconds) {
+  gScreen = "ifs_mp_sessionlist";
+  std::snprintf(autoNetSession, sizeof autoNetSession, "%s", "wanted");
+  ASSERT_EQ(LuaHelper::DoString(L, "mpsessionlist_listbox_layout = { SelectedIdx = 1 }\n"
+                                   "mpsessionlist_listbox_contents = { {namestr = 'a'}, {namestr = 'b'} }\n"
+                                   "ifs_mp_sessionlist.Input_GeneralDown = function(this)\n"
+                                   "  tinsert(presses, 'down@' .. now)\n"
+                                   "  mpsessionlist_listbox_layout.SelectedIdx = mpsessionlist_listbox_layout.SelectedIdx + 1\n"
+                                   "end\n"
+                                   "ifs_mp_sessionlist.Input_GeneralUp = function(this)\n"
+                                   "  tinsert(presses, 'up@' .. now)\n"
+                                   "  mpsessionlist_listbox_layout.SelectedIdx = mpsessionlist_listbox_layout.SelectedIdx - 1\n"
+                                   "end\n"),
+            0);
+  Run(3.05);
+  EXPECT_EQ(Presses(), (std::vector<std::string>{"down@10", "up@20", "down@30"}));
+  Run(47.1);
+  const std::vector<std::string> all = Presses();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back(), "ifs_mp_sessionlist:Input_Back@501");
+  EXPECT_EQ(NetScreenDriver::GetCounter(), 90);
+  // With the wanted session in the list the driver accepts it.
+  ASSERT_EQ(LuaHelper::DoString(L, "mpsessionlist_listbox_contents[2].namestr = 'WANTED'\n"
+                                   "mpsessionlist_listbox_layout.SelectedIdx = 2"),
+            0);
+  Run(2.0);
+  EXPECT_EQ(Presses().back().rfind("ifs_mp_sessionlist:Input_Accept", 0), 0u);
+}
+
+// A hosting lobby whose player count the test sets.
+class CountedLobby final : public NetHostGame {
+ public:
+  int players = 1;
+  void Cancel() override {}
+  void Update() override {}
+  uint32_t GetChangeCount() override { return 0; }
+  int GetPlayerCount() override { return players; }
+  int GetPlayerIndex(int) override { return -1; }
+  const char* GetPlayerName(int) override { return ""; }
+  int GetStartTeam(int) override { return 1; }
+  bool IsLaunchReady() override { return true; }
+  bool IsFailed() override { return false; }
+  bool IsCancelled() override { return false; }
+  void BootPlayer(const char*) override {}
+  void ForceWriteShellMove() override {}
+  void ForceWriteShellUpdate() override {}
+};
+
+TEST_F(NetScreenDriverTest, AHostLaunchesOnlyWithItsPlayersAndTheQualityTestDone) {
+  gScreen = "ifs_mp_lobby";
+  netScript = 0;
+  autoNetPlayers = 2;
+  Run(3.0);
+  EXPECT_TRUE(Presses().empty());  // no hosting lobby
+  CountedLobby lobby;
+  NetLobby::hostGame = &lobby;
+  Run(3.0);
+  EXPECT_TRUE(Presses().empty());  // one player of two
+  lobby.players = 2;
+  NetQOS::Init();
+  Run(3.0);
+  EXPECT_TRUE(Presses().empty());  // the quality test has not run
+  // A finished quality test (a listening machine counts as done) lets the launch go.
+  NetComm::Init();
+  NetCommP::Connect(NetComm::kHostBase, NetMakeAddr(0x7F000001u, 9));
+  const bool host = netIsHost;
+  const int hostIndex = netHostIndex;
+  netIsHost = false;
+  netHostIndex = -1;
+  NetQOS::BeginShell();
+  NetQOS::Update(true);
+  Run(0.2);
+  const std::vector<std::string> presses = Presses();
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_EQ(presses[0].rfind("ifs_mp_lobby:Input_Accept", 0), 0u);
+  NetComm::Disconnect(NetComm::kHostBase);
+  NetQOS::Init();
+  netIsHost = host;
+  netHostIndex = hostIndex;
+  NetLobby::hostGame = nullptr;
+  netScript = 3;
+}
+
+}  // namespace screendriver
