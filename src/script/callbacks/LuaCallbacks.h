@@ -598,6 +598,20 @@ class Lua_Callbacks {
   static int ScriptCB_SetAutoAcquireControllers(lua_State* L);
   static int ScriptCB_UnbindController(lua_State* L);
 
+  // Sound table: the mission's music and voice-over cues (LuaCallbacks_SoundCues).
+  // A cue's threshold: the number itself, or with fraction that share of the team's (1-based)
+  // reinforcements now.
+  static int CueThreshold(int team, double threshold, bool fraction);
+  static int SetAttackingTeam(lua_State* L);
+  static int SetVictoryMusic(lua_State* L);
+  static int SetDefeatMusic(lua_State* L);
+  static int SetOutOfBoundsVoiceOver(lua_State* L);
+  static int SetLowReinforcementsVoiceOver(lua_State* L);
+  static int ScriptCB_SetBleedingRepeatTime(lua_State* L);
+  static int SetBleedingVoiceOver(lua_State* L);
+  static int SetReservesVO(lua_State* L);
+  static int SetPlanetaryBonusVoiceOver(lua_State* L);
+
   // Sound table.
   static int SetSoundEffect(lua_State* L);
   static int OpenAudioStream(lua_State* L);
