@@ -98,7 +98,7 @@ TEST_F(AppDemoStats, TheStatisticsScreenListsEveryCharacterWithTheKillsItHolds) 
   EXPECT_STREQ(lua_tostring(L, -1), "table table table") << "the screen filled both lists";
   lua_pop(L, 1);
 
-  int killsListed = 0;
+  int scoredRows = 0;  // rows whose kills (enemy kills less twice the team kills) are not 0
   bool localSeen = false;
   for (int side = 0; side < 2; ++side) {
     SCOPED_TRACE(side);
@@ -114,7 +114,7 @@ TEST_F(AppDemoStats, TheStatisticsScreenListsEveryCharacterWithTheKillsItHolds) 
       const PlayerStats* stats = PlayerStats::Find(c);
       ASSERT_NE(stats, nullptr);
       EXPECT_EQ(row.kills, stats->GetKills(-1));
-      killsListed += row.kills;
+      scoredRows += row.kills != 0 ? 1 : 0;
       if (c->IsLocalPlayer()) {
         localSeen = true;
         EXPECT_EQ(row.red + row.green + row.blue, 3 * 255) << "the local player in white";
@@ -126,7 +126,7 @@ TEST_F(AppDemoStats, TheStatisticsScreenListsEveryCharacterWithTheKillsItHolds) 
     const int other = TeamManager::GetTeam(2 - side)->GetCharacterCount();
     EXPECT_EQ(rows.size(), size_t(std::max(team.GetCharacterCount(), other)));
   }
-  EXPECT_GT(killsListed, 0) << "half a minute of fighting kills somebody";
+  EXPECT_GT(scoredRows, 0) << "half a minute of fighting scores somebody kills";
   if (SpawnManager::sSession.localPlayers > 0) {
     EXPECT_TRUE(localSeen);
   }

@@ -147,18 +147,8 @@ class ScriptBindingRows : public ::testing::Test {
   static void Key(PlatformKey key, bool down) { ASSERT_TRUE(PlatformEvents::PostKey(key, down)); }
   static RawControllerInputs& Raw() { return *SKInputManager::GetPlayerJoystick(0); }
 
-  bool Run(const std::string& text) {
-    const bool ok = LuaHelper::DoString(L, text.c_str()) == 0;
-    lua_settop(L, 0);
-    return ok;
-  }
-  std::string Eval(const std::string& expression) {
-    EXPECT_TRUE(Run("row_value = tostring(" + expression + ")")) << expression;
-    lua_getglobal(L, "row_value");
-    std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    return value;
-  }
+  bool Run(const std::string& text) { return script_rows::RunLua(L, text); }
+  std::string Eval(const std::string& e) { return script_rows::EvalLua(L, e); }
   // The two bindings of an action in a set.
   static std::pair<uint16_t, uint16_t> Bound(int set, int action) {
     return {gBlocks[set][action * 2], gBlocks[set][action * 2 + 1]};

@@ -132,18 +132,8 @@ class ScriptFlowRows : public ::testing::Test {
     PlayerPrefs::InitAll();
     PauseMenu::Reset();
   }
-  bool Run(const std::string& text) {
-    const bool ok = LuaHelper::DoString(L, text.c_str()) == 0;
-    lua_settop(L, 0);
-    return ok;
-  }
-  std::string Eval(const std::string& expression) {
-    EXPECT_TRUE(Run("row_value = tostring(" + expression + ")")) << expression;
-    lua_getglobal(L, "row_value");
-    std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    return value;
-  }
+  bool Run(const std::string& text) { return script_rows::RunLua(L, text); }
+  std::string Eval(const std::string& e) { return script_rows::EvalLua(L, e); }
 
   lua_State* L = nullptr;
 };

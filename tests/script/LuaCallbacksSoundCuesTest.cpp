@@ -63,11 +63,7 @@ class ScriptSoundCueRows : public ::testing::Test {
     TeamManager::Init();
     Thread::Reset();
   }
-  bool Run(const std::string& text) {
-    const bool ok = LuaHelper::DoString(L, text.c_str()) == 0;
-    lua_settop(L, 0);
-    return ok;
-  }
+  bool Run(const std::string& text) { return script_rows::RunLua(L, text); }
 
   lua_State* L = nullptr;
   int mAttacking = 1;
