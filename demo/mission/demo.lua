@@ -78,6 +78,9 @@ function ScriptInit()
   OpenAudioStream("sound\\demo_music.str", "demo_music")
   SetAmbientMusic(1, 40, "demo_music_calm", 0)
   SetAmbientMusic(1, 36, "demo_music_tense", 1)
+  -- The first side attacks (the hints' default); a bleeding side hears of it every half minute.
+  SetAttackingTeam(1)
+  ScriptCB_SetBleedingRepeatTime(30)
   SetAmbientMusic(2, 0, "demo_music_calm", 0)
   SetAmbientMusic(2, 0, "demo_music_tense", 1)
 end

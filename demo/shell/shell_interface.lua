@@ -137,6 +137,12 @@ function ifs_start:Enter()
   ScriptCB_OpenMovie("shell", "")
   local width, height = ScriptCB_GetScreenInfo()
   ScriptCB_PlayMovie("shell_background", 1, "", 0, 0, width, height)
+  -- What the options screens list: the developer menu, the keyboard bindings, and whether the
+  -- screen's size and multisampling mode are usable.
+  ScriptCB_GetConsoleCmds()
+  ScriptCB_GetKeyBoardCmds()
+  self.videoModeUsable = IsVideoModeSupported(width, height)
+  self.multisampling = GetMultisamplingModeDescription(0)
 end
 
 function ifs_start:Update(dt)

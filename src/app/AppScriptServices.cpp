@@ -1,14 +1,18 @@
 #include "app/AppScriptServices.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "app/CommandLineSettings.h"
+#include "app/DownloadableContent.h"
 #include "app/GameMain.h"
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
 #include "app/GuiManager.h"
 #include "app/LoadUtil.h"
+#include "app/PlayerProfile.h"
 #include "app/SaveGameManager.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
@@ -18,8 +22,10 @@
 #include "net/transport/NetComm.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/NetScreenDriver.h"
+#include "ui/PauseMenu.h"
 #include "ui/VuvMovie.h"
 #include "view/input/GUIInputs.h"
+#include "view/input/RawControllerInputs.h"
 #include "view/input/SKInputManager.h"
 
 namespace {
@@ -115,6 +121,131 @@ void SetGuiServices(Lua_Callbacks::Services& s) {
   };
 }
 
+// The current profile's two options the options screens write directly.
+void SetProfileServices(Lua_Callbacks::Services& s) {
+  s.setProfileJoinAddress = [](const char* address) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    char* field = profile->pc.joinAddress;
+    std::memset(field, 0, sizeof profile->pc.joinAddress);
+    std::strncpy(field, address, sizeof profile->pc.joinAddress - 1);
+    profile->UpdateProfCRC();
+  };
+  s.profileJoinAddress = [](char* out, size_t size) {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile || size == 0) return;
+    std::snprintf(out, size, "%.31s", profile->pc.joinAddress);
+  };
+  s.setProfileAllMaps = [](bool on) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    if ((profile->game.metagameAllMaps != 0) != on) {
+      profile->game.metagameAllMaps = on ? 1 : 0;
+      profile->UpdateProfCRC();
+    }
+    profile->ApplySettings();
+  };
+  s.guiController = [] {
+    const int controller = GuiManager::GetJoystickFromViewport(GuiManager::mCurViewport);
+    return controller >= 0 ? controller : 0;
+  };
+  s.profileBindings = [](int set) -> uint16_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile || set < 0 || set >= PlayerProfile::kBindingSets) return nullptr;
+    return profile->game.bindings[set];
+  };
+  s.profileBindingsChanged = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    profile->NoteBindingChange();
+    profile->ApplySettings();
+    profile->UpdateProfCRC();
+  };
+  s.resetProfileBindings = [](int set) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) {
+      if (RawControllerInputs* live = SKInputManager::GetPlayerJoystick(0)) live->ResetMode(set);
+      return;
+    }
+    profile->game.ResetBindings(set);
+    profile->ApplySettings();
+    profile->UpdateProfCRC();
+  };
+  s.profileAllMaps = [] {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile ? int(profile->game.metagameAllMaps != 0) : -1;
+  };
+}
+
+// The session's rules, the campaign progress and the difficulty in the profiles.
+void SetRuleServices(Lua_Callbacks::Services& s) {
+  using Flag = Lua_Callbacks::RuleFlag;
+  s.ruleFlag = [](Flag which) {
+    switch (which) {
+      case Flag::kCanSwitchSides: return Skarnel::mbCanSwitchSides;
+      case Flag::kHistoricalRules: return Skarnel::mbHistoricalRules;
+      case Flag::kMetagameRules: return Skarnel::mbMetagameRules;
+      case Flag::kLastResultValid: return Skarnel::mLastGameResultsValid;
+      case Flag::kTeam1WonLast: return Skarnel::mTeam1WonLastGame;
+    }
+    return false;
+  };
+  s.setRuleFlag = [](Flag which, bool on) {
+    switch (which) {
+      case Flag::kCanSwitchSides: Skarnel::mbCanSwitchSides = on; break;
+      case Flag::kHistoricalRules: Skarnel::mbHistoricalRules = on; break;
+      case Flag::kMetagameRules: Skarnel::mbMetagameRules = on; break;
+      case Flag::kLastResultValid: Skarnel::mLastGameResultsValid = on; break;
+      case Flag::kTeam1WonLast: break;
+    }
+  };
+  s.missionTime = [] {
+    return GameState::GetState() == GameState::kShellHash ? ShellLoop::GetMissionTime()
+                                                          : Skarnel::GetMissionTime();
+  };
+  s.raiseSPProgress = [](int campaign, int level) {
+    for (int i = 0; i < PlayerProfile::kProfileCount; ++i) {
+      PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(i);
+      if (!profile || !profile->inUse) continue;
+      uint8_t& byte = profile->game.progress[campaign - 1];
+      if (level > byte) byte = uint8_t(level);
+      profile->UpdateProfCRC();
+    }
+  };
+  s.spProgress = [](int campaign) {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile ? int(profile->game.progress[campaign - 1]) : 0;
+  };
+  s.profileDifficulty = [] {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile ? int(profile->game.difficulty) : -1;
+  };
+  s.setProfileDifficulty = [](int difficulty) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    profile->game.difficulty = uint8_t(difficulty);
+    profile->UpdateProfCRC();
+  };
+  s.setAddOnMap = DownloadableContent::SetCurrentMap;
+  s.pausingGameOption = [](Lua_Callbacks::GameOption which) -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return nullptr;
+    switch (which) {
+      case Lua_Callbacks::GameOption::kHeroes: return &profile->game.heroes;
+      case Lua_Callbacks::GameOption::kAutoAim: return &profile->game.autoAim;
+      case Lua_Callbacks::GameOption::kRumble: return &profile->game.rumble;
+      case Lua_Callbacks::GameOption::kFriendlyFire: return &profile->game.teamDamage;
+    }
+    return nullptr;
+  };
+  s.pausingProfileStored = [](bool changed, bool apply) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return;
+    if (changed) profile->UpdateProfCRC();
+    if (apply) profile->ApplySettings();
+  };
+}
+
 // "/nomovies" takes the movie rows away (a program that draws nothing opens no movie either:
 // VuvMovie::Open refuses).
 VuvMovie* StateMovie() { return gCommandLine.gUseMovies ? gVuvMovie : nullptr; }
@@ -143,6 +274,11 @@ void AppScriptServices::Install() {
   services.cameraCount = [] { return int(Skarnel::mNumCameras); };
   services.setCameraCount = [](int count) { Skarnel::mNumCameras = count; };
   SetGuiServices(services);
+  SetProfileServices(services);
+  SetRuleServices(services);
+  services.missionHash = [] {
+    return GameState::GetState() == GameState::kMissionHash ? Skarnel::GetNextMissionHash() : 0u;
+  };
   services.movie = StateMovie;
   services.movieFullName = MovieFullName;
   Lua_Callbacks::SetServices(services);

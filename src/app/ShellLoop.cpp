@@ -81,6 +81,8 @@ bool ShellLoop::Services::ResetMissionRules() {
   const bool split = Skarnel::mNumCameras >= 2;
   Skarnel::mNumCameras = 1;
   Skarnel::mbMetagameRules = false;
+  Skarnel::mbHistoricalRules = false;
+  Skarnel::mbCanSwitchSides = false;
   return split;
 }
 const char* ShellLoop::Services::LanguageCode() { return LocalizeDB::GetLanguageStr(); }

@@ -102,6 +102,8 @@ float Skarnel::mAttractModeTime = 0.0f;
 int32_t Skarnel::mNumCameras = 1;
 bool Skarnel::_bFirstPersonEnabled = true;
 bool Skarnel::mbMetagameRules = false;
+bool Skarnel::mbCanSwitchSides = false;
+bool Skarnel::mbHistoricalRules = false;
 bool Skarnel::mLastGameResultsValid = false;
 bool Skarnel::mTeam1WonLastGame = false;
 LuaScript* Skarnel::ifScript = nullptr;
@@ -781,6 +783,9 @@ void Skarnel::Update(float gameDt, float systemDt) {
 void Skarnel::UpdateStats(float, float systemDt) {
   if (gAttractMode) return;
   if (gCommandLine.g_bNoRender || PauseMenu::AllStatsDone()) {
+    // Headless, the statistics screen pushed at the match's end is entered once, so that its
+    // script reads the battle's statistics, and left at once: nobody is there to read it.
+    if (gCommandLine.g_bNoRender) GuiManager::UpdateAll(systemDt);
     sShowStats = false;
     NetGame::EnterClient();
     StatsManager::EndMatchClient();

@@ -93,6 +93,8 @@ class Skarnel {
   static int32_t mNumCameras;
   static bool _bFirstPersonEnabled;
   static bool mbMetagameRules;        // the mission is a metagame battle
+  static bool mbCanSwitchSides;       // players may change sides during the match
+  static bool mbHistoricalRules;      // the match keeps to the historical sides' rules
   static bool mLastGameResultsValid;  // its result has been recorded
   static bool mTeam1WonLastGame;
   static LuaScript* ifScript;  // the mission's interface script

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <lua.hpp>
+
 #include "DemoMissionFixture.h"
 #include "app/GameMain.h"
 #include "app/GuiManager.h"
@@ -124,6 +126,25 @@ TEST_F(AppDemoShell, TheStartScreenShowsAndReturnOnPlayStartsTheMission) {
   EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
   // The shell's screen went with its state.
   EXPECT_EQ(VuvInterfaceElement::Find("ifs_start.play"), nullptr);
+}
+
+// The start screen asks what the options screens show: the developer menu's commands, the
+// keyboard bindings of the first controller (42 rows on foot) and the display's usability.
+TEST_F(AppDemoShell, TheStartScreenFillsTheOptionsLists) {
+  GameState::SetState(GameState::kShellHash);
+  Frames(3);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  lua_State* L = GuiManager::sState;
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(luaL_dostring(L, "return getn(ifs_opt_pckeyboard_listbox_contents), "
+                             "type(gConsoleCmdList), ifs_start.videoModeUsable, "
+                             "ifs_start.multisampling"),
+            0);
+  EXPECT_EQ(lua_tonumber(L, -4), 42);
+  EXPECT_STREQ(lua_tostring(L, -3), "table");
+  EXPECT_EQ(lua_tonumber(L, -2), 1);  // no known configuration restricts the adapter
+  EXPECT_STREQ(lua_tostring(L, -1), "None");
+  lua_pop(L, 4);
 }
 
 }  // namespace

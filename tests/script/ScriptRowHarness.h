@@ -154,6 +154,22 @@ inline void CheckCall(lua_State* L, const RowSpec& row, const std::vector<std::s
   }
 }
 
+// Runs Lua source on the state; false when it raised an error. The stack is left empty.
+inline bool RunLua(lua_State* L, const std::string& text) {
+  const bool ok = LuaHelper::DoString(L, text.c_str()) == 0;
+  lua_settop(L, 0);
+  return ok;
+}
+
+// The value of an expression as tostring shows it ("nil" for none).
+inline std::string EvalLua(lua_State* L, const std::string& expression) {
+  EXPECT_TRUE(RunLua(L, "row_value = tostring(" + expression + ")")) << expression;
+  lua_getglobal(L, "row_value");
+  std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+  lua_pop(L, 1);
+  return value;
+}
+
 // Every call of the row test for one row.
 inline void CheckRow(lua_State* L, const RowSpec& row) {
   LuaHelper::Register(L, "LightUserdata", PushLightUserdata);

@@ -38,6 +38,7 @@ class VuvMovie;
 class IFScreen;
 class VuvInterfaceElement;
 class VuvScreenGroupElement;
+class Team;
 
 class Lua_Callbacks {
  public:
@@ -87,6 +88,18 @@ class Lua_Callbacks {
   };
 
   enum class MetagameOp : uint8_t { kSave, kLoad, kDelete };
+
+  // The session's rule flags and the last battle's result, kept by the program.
+  enum class RuleFlag : uint8_t {
+    kCanSwitchSides,
+    kHistoricalRules,
+    kMetagameRules,
+    kLastResultValid,
+    kTeam1WonLast,  // read only
+  };
+
+  // The game options the options screens keep in the pausing viewport's profile.
+  enum class GameOption : uint8_t { kHeroes, kAutoAim, kRumble, kFriendlyFire };
 
   // What the rows ask of the engine. Installed once at start-up.
   struct Services {
@@ -203,6 +216,54 @@ class Lua_Callbacks {
     // The number of cameras (views) the next mission runs with.
     int (*cameraCount)() = nullptr;
     void (*setCameraCount)(int count) = nullptr;
+
+    // True on a networked client whose battle statistics have not come from the host.
+    bool (*statsMissing)() = nullptr;
+    // The name hash of the mission being played (0 in the shell).
+    uint32_t (*missionHash)() = nullptr;
+
+    // The current profile's options. Without a profile the getters leave out untouched and
+    // answer -1, the setters do nothing.
+    // Stores the join address (at most 31 characters) and refreshes the CRC.
+    void (*setProfileJoinAddress)(const char* address) = nullptr;
+    void (*profileJoinAddress)(char* out, size_t size) = nullptr;
+    // Stores the all-maps flag when it changed (with the CRC refresh), then applies the
+    // profile's settings in every case.
+    void (*setProfileAllMaps)(bool on) = nullptr;
+    int (*profileAllMaps)() = nullptr;  // 0 or 1; -1 without a profile
+
+    // The controller slot of the current viewport's screens (0 without the entry).
+    int (*guiController)() = nullptr;
+    // The current profile's binding block of a set (43 pairs, the live layout); null
+    // without a profile.
+    uint16_t* (*profileBindings)(int set) = nullptr;
+    // After a block changed: the live flips noted, the settings applied, the CRC refreshed.
+    void (*profileBindingsChanged)() = nullptr;
+    // A set back to its defaults in the profile and the live configuration, applied, the
+    // CRC refreshed.
+    void (*resetProfileBindings)(int set) = nullptr;
+
+    // The session's rule flags.
+    bool (*ruleFlag)(RuleFlag which) = nullptr;
+    void (*setRuleFlag)(RuleFlag which, bool on) = nullptr;
+    // Seconds of the shell's or the mission's clock, as the state runs.
+    float (*missionTime)() = nullptr;
+    // Single-player campaign progress (campaign 1..16, level 0..255): every local profile's
+    // byte raised to the level (CRC refreshed); the current profile's byte, 0 without one.
+    void (*raiseSPProgress)(int campaign, int level) = nullptr;
+    int (*spProgress)(int campaign) = nullptr;
+    // The pausing viewport's profile difficulty (-1 without a profile), and its setter
+    // (CRC refreshed).
+    int (*profileDifficulty)() = nullptr;
+    void (*setProfileDifficulty)(int difficulty) = nullptr;
+    // The add-on map the shell chose (0: none).
+    void (*setAddOnMap)(uint32_t mapHash) = nullptr;
+
+    // The pausing viewport's profile's byte of a game option; null without a profile.
+    uint8_t* (*pausingGameOption)(GameOption which) = nullptr;
+    // After a setter: the CRC refreshed when the byte changed, then the profile applied
+    // when apply.
+    void (*pausingProfileStored)(bool changed, bool apply) = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -429,6 +490,154 @@ class Lua_Callbacks {
   static int ScriptCB_Reboot(lua_State* L);
   // Back to the start of a run: the first memory card check not yet asked for.
   static void ResetProfileRows();
+
+  // General table: the statistics screens (LuaCallbacks_Stats).
+  static constexpr int kSortModes = 4;  // kills, deaths, points, name first
+  static constexpr int kAwardRows = 8;  // the awards the award screen lists
+  static int gTeamStatsSortMode;        // 0..3
+  static bool gTeamStatsSortInvert;     // the mode's first criterion reversed
+  // What the score lists sort by; name is UTF-16.
+  struct TeamStatKeys {
+    int kills;
+    int deaths;
+    int points;
+    const uint16_t* name;
+  };
+  // Below 0: a is listed first; 0 when every criterion is equal.
+  static int TeamStatSortCallback(const TeamStatKeys& a, const TeamStatKeys& b);
+  // The side icon model's name hash of a team: by side code, the other sides' on three
+  // missions only; 0 for none.
+  static uint32_t SideIcon(const Team* team);
+  // Appends {label, contents}: the name (line feeds as spaces) and " m:ss"; empty contents
+  // without a name.
+  static void Stats_AddLabelNameTime(lua_State* L, int index, const uint16_t* label,
+                                     const uint16_t* name, float seconds);
+  static int ScriptCB_GetTeamstats(lua_State* L);
+  static int ScriptCB_SetTeamStatsSortMode(lua_State* L);
+  static int ScriptCB_TeamStatsValidatePos(lua_State* L);
+  static int ScriptCB_GetPersonalStats(lua_State* L);
+  static int ScriptCB_GetAwardStats(lua_State* L);
+  static int ScriptCB_TeamStatsSetTitles(lua_State* L);
+  static int ScriptCB_PersonalStatsSetTitles(lua_State* L);
+  static int ScriptCB_TeamStatsGetTeamColor(lua_State* L);
+  static int ScriptCB_TeamStatsGetTeam1(lua_State* L);
+  static int ScriptCB_GetTeamName(lua_State* L);
+  static int ScriptCB_ClientGotStats(lua_State* L);
+  // The ranks and the sort state back to a new battle's.
+  static void ResetStatsRows();
+
+  // Interface table: the developer menu and the leaderboard; general table: display modes,
+  // multisampling and two profile options (LuaCallbacks_Options).
+  static constexpr int kLeaderBoardIdle = 0;    // statistics service states
+  static constexpr int kLeaderBoardDone = 2;
+  static constexpr int kLeaderBoardFailed = 6;
+  static constexpr size_t kJoinAddressSize = 32;  // the profile's field: 31 characters
+  // "ScriptCB_LeaderBoardDownloadDone"'s answer to a service state: 1 done, -1 idle or
+  // failed, 0 busy.
+  static int LeaderBoardDoneAnswer(int state);
+  static int ScriptCB_DoConsoleCmd(lua_State* L);
+  static int ScriptCB_GetConsoleCmds(lua_State* L);
+  static int ScriptCB_DownloadLeaderBoardData(lua_State* L);
+  static int ScriptCB_ResetLeaderBoardPlayerData(lua_State* L);
+  static int ScriptCB_CancelLeaderBoardPlayerData(lua_State* L);
+  static int ScriptCB_LeaderBoardDownloadDone(lua_State* L);
+  static int ScriptCB_GetLeaderBoardPlayerData(lua_State* L);
+  static int IsVideoModeSupported(lua_State* L);
+  static int IsMultisamplingModeForcedFromDriver(lua_State* L);
+  static int IsMultisamplingModeSupported(lua_State* L);
+  static int GetMaxScreenSizeForMultisamplingMode(lua_State* L);
+  static int GetMaxMultisamplingModeForScreenSize(lua_State* L);
+  static int GetNumMultisamplingQualityModes(lua_State* L);
+  static int GetMultisamplingModeDescription(lua_State* L);
+  static int ScriptCB_SetProfileJoinIP(lua_State* L);
+  static int ScriptCB_GetProfileJoinIP(lua_State* L);
+  static int ScriptCB_SetMetaAllMapsOn(lua_State* L);
+  static int ScriptCB_IsMetaAllMapsOn(lua_State* L);
+
+  // Interface table: key bindings and pad calibration (LuaCallbacks_Bindings).
+  static constexpr int kKeyboardRowsFoot = 42;     // set 0 lists every action but 34
+  static constexpr int kKeyboardRowsVehicle = 40;  // sets 1 and 2 leave out 3 and 16 too
+  static constexpr float kRawPressed = 0.125f;     // a raw input counts as pressed
+  static constexpr float kAxisPressed = 0.75f;     // joystick axes and sliders (48..65)
+  static constexpr float kMouseAxisPressed = 2.0f; // mouse movement (64, 65)
+  static constexpr int kCalibrationCancel = 1;
+  static constexpr int kCalibrationAccept = 2;
+  // The action a 1-based list row stands for in a set; -1 for a row outside the list.
+  static int ActionForRow(int row, int set);
+  static int ScriptCB_GetKeyBoardCmds(lua_State* L);
+  static int ScriptCB_SetBinding(lua_State* L);
+  static int ScriptCB_ResetControl(lua_State* L);
+  static int ScriptCB_UpdateCalibration(lua_State* L);
+  static int ScriptCB_SaveCalibration(lua_State* L);
+  // The capture toggles and the saved calibration back to start-up.
+  static void ResetBindingRows();
+
+  // General table: mission flow, rule flags and campaign progress (LuaCallbacks_Flow).
+  // The player list's close rule: held is the player-list button now.
+  static bool PlayerListDone(bool held, float missionTime);
+  static int ScriptCB_RestartMission(lua_State* L);
+  static int ScriptCB_GetMissionTime(lua_State* L);
+  static int ScriptCB_SkipToPlayerList(lua_State* L);
+  static int ScriptCB_ResetSkipToPlayerList(lua_State* L);
+  static int ScriptCB_CheckPlayerListDone(lua_State* L);
+  static int ScriptCB_GetDifficulty(lua_State* L);
+  static int ScriptCB_SetDifficulty(lua_State* L);
+  static int ScriptCB_SetPlayerSide(lua_State* L);
+  static int ScriptCB_SetAIDifficulty(lua_State* L);
+  static int ScriptCB_SetCanSwitchSides(lua_State* L);
+  static int ScriptCB_SetHistoricalRulesOn(lua_State* L);
+  static int ScriptCB_SetMetagameRulesOn(lua_State* L);
+  static int ScriptCB_AreHistoricalRulesOn(lua_State* L);
+  static int ScriptCB_AreMetagameRulesOn(lua_State* L);
+  static int ScriptCB_SetLastBattleVictoryValid(lua_State* L);
+  static int ScriptCB_GetLastBattleVictory(lua_State* L);
+  static int ScriptCB_SetSPProgress(lua_State* L);
+  static int ScriptCB_GetSPProgress(lua_State* L);
+  static int ScriptCB_SaveSPState(lua_State* L);
+  static int ScriptCB_IsSPStateSaved(lua_State* L);
+  static int ScriptCB_IndexMultipageText(lua_State* L);
+  static int ScriptCB_ShowMultipageText(lua_State* L);
+  static int ScriptCB_SetMouseMark(lua_State* L);
+  static int ScriptCB_ResetMouseMark(lua_State* L);
+  static int ScriptCB_CheckMouseMark(lua_State* L);
+  static int ScriptCB_SetDCMap(lua_State* L);
+  static int ScriptCB_HideDownloadableContent(lua_State* L);
+  static int ScriptCB_ShouldCheckPatch(lua_State* L);
+  static int ScriptCB_DoneCheckPatch(lua_State* L);
+  // The campaign state, the mouse mark, the paged text back to start-up.
+  static void ResetFlowRows();
+
+  // General table: game options and controllers (LuaCallbacks_GameOptions).
+  static constexpr uint8_t kFriendlyFireOn = 100;  // percent; the only other value is 0
+  static int ScriptCB_AreHeroesOn(lua_State* L);
+  static int ScriptCB_SetHeroesOn(lua_State* L);
+  static int ScriptCB_IsAutoAimOn(lua_State* L);
+  static int ScriptCB_SetAutoAimOn(lua_State* L);
+  static int ScriptCB_IsRumbleOn(lua_State* L);
+  static int ScriptCB_SetRumbleOn(lua_State* L);
+  static int ScriptCB_GetFriendlyFire(lua_State* L);
+  static int ScriptCB_SetFriendlyFire(lua_State* L);
+  static int ScriptCB_SetHorizontalSplitScreen(lua_State* L);
+  static int ScriptCB_IsHorizontalSplitScreen(lua_State* L);
+  static int ScriptCB_IsPCVideoFixedFunction(lua_State* L);
+  static int ScriptCB_GetNumControllers(lua_State* L);
+  static int ScriptCB_SetIgnoreControllerRemoval(lua_State* L);
+  static int ScriptCB_SetAutoAcquireControllers(lua_State* L);
+  static int ScriptCB_UnbindController(lua_State* L);
+
+  // Sound table: the mission's music and voice-over cues (LuaCallbacks_SoundCues).
+  // A cue's threshold: the number itself, or with fraction that share of the team's (1-based)
+  // reinforcements now.
+  static int CueThreshold(int team, double threshold, bool fraction);
+  static int SetAttackingTeam(lua_State* L);
+  static int SetVictoryMusic(lua_State* L);
+  static int SetDefeatMusic(lua_State* L);
+  static int SetOutOfBoundsVoiceOver(lua_State* L);
+  static int SetLowReinforcementsVoiceOver(lua_State* L);
+  static int ScriptCB_SetBleedingRepeatTime(lua_State* L);
+  static int SetBleedingVoiceOver(lua_State* L);
+  static int SetReservesVO(lua_State* L);
+  static int SetPlanetaryBonusVoiceOver(lua_State* L);
 
   // Sound table.
   static int SetSoundEffect(lua_State* L);

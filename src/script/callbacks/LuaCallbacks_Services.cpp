@@ -14,6 +14,7 @@
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
 #include "rules/Objective.h"
+#include "rules/PlayerStats.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -109,6 +110,8 @@ Lua_Callbacks::Services Lua_Callbacks::GameServices() {
   s.setSkillLevel = SetSkillLevel;
   s.setAIValue = SetAIValue;
   s.setFormationRadius = SquadCommands::SetFormationRadius;
+  // A client shows the host's statistics, which come at the battle's end.
+  s.statsMissing = [] { return NetGame::IsClient() && !PlayerStats::IsReceived(); };
   return s;
 }
 

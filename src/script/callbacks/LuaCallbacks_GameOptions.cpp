@@ -1,0 +1,126 @@
+// Lua_Callbacks: the game options the options screens keep in the pausing viewport's profile
+// (heroes, automatic aim, friendly fire, rumble), the split-screen and fixed-function
+// questions, and the controller-acquisition rows.
+
+#include <lua.hpp>
+
+#include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "ui/PauseMenu.h"
+#include "view/input/SKInputManager.h"
+
+namespace {
+
+using Option = Lua_Callbacks::GameOption;
+
+uint8_t* OptionByte(Option which) {
+  const auto option = Lua_Callbacks::GetServices().pausingGameOption;
+  return option ? option(which) : nullptr;
+}
+
+void Stored(bool changed) {
+  if (const auto stored = Lua_Callbacks::GetServices().pausingProfileStored) stored(changed, true);
+}
+
+// The getters read the profile only when called without arguments.
+int PushOption(lua_State* L, Option which) {
+  const uint8_t* byte = lua_gettop(L) == 0 ? OptionByte(which) : nullptr;
+  LuaHelper::PushBool(L, byte && *byte != 0);
+  return 1;
+}
+
+// The setters take exactly one value: on when it is a number or a string. The byte is stored
+// when it changes; the profile is applied in every case. Returns whether it changed.
+bool SetOption(Option which, uint8_t value) {
+  uint8_t* byte = OptionByte(which);
+  if (!byte) return false;
+  const bool changed = *byte != value;
+  *byte = value;
+  Stored(changed);
+  return changed;
+}
+
+bool OneValueOn(lua_State* L) {
+  return lua_type(L, 1) == LUA_TNUMBER || lua_type(L, 1) == LUA_TSTRING;
+}
+
+}  // namespace
+
+int Lua_Callbacks::ScriptCB_AreHeroesOn(lua_State* L) { return PushOption(L, GameOption::kHeroes); }
+int Lua_Callbacks::ScriptCB_IsAutoAimOn(lua_State* L) { return PushOption(L, GameOption::kAutoAim); }
+int Lua_Callbacks::ScriptCB_IsRumbleOn(lua_State* L) { return PushOption(L, GameOption::kRumble); }
+
+int Lua_Callbacks::ScriptCB_SetHeroesOn(lua_State* L) {
+  if (lua_gettop(L) == 1) SetOption(GameOption::kHeroes, OneValueOn(L) ? 1 : 0);
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_SetAutoAimOn(lua_State* L) {
+  if (lua_gettop(L) == 1) SetOption(GameOption::kAutoAim, OneValueOn(L) ? 1 : 0);
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_SetRumbleOn(lua_State* L) {
+  if (lua_gettop(L) != 1) return 0;
+  const bool on = OneValueOn(L);
+  if (SetOption(GameOption::kRumble, on ? 1 : 0) && on) {
+    // A short test rumble on the controller of the player who changed it.
+    SKInputManager::SetRumbleAndDecay(PauseMenu::mPausingViewport, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f,
+                                      0.0f, 0.5f, 0.5f);
+  }
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_GetFriendlyFire(lua_State* L) {
+  const uint8_t* byte = lua_gettop(L) == 0 ? OptionByte(GameOption::kFriendlyFire) : nullptr;
+  lua_pushnumber(L, byte ? *byte : 0);
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_SetFriendlyFire(lua_State* L) {
+  if (lua_gettop(L) != 1) return 0;
+  uint8_t value = kFriendlyFireOn;
+  if (lua_type(L, 1) == LUA_TNUMBER) {
+    const int given = ToInteger(lua_tonumber(L, 1));
+    value = given == kFriendlyFireOn ? kFriendlyFireOn : 0;
+  }
+  SetOption(GameOption::kFriendlyFire, value);
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_SetHorizontalSplitScreen(lua_State* L) {
+  (void)LuaHelper::GetBool(L, 1);  // read, and nothing changes: the views split one way only
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_IsHorizontalSplitScreen(lua_State* L) {
+  LuaHelper::PushBool(L, false);
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_IsPCVideoFixedFunction(lua_State* L) {
+  LuaHelper::PushBool(L, false);
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_GetNumControllers(lua_State* L) {
+  lua_pushnumber(L, SKInputManager::CountControllers());
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_SetIgnoreControllerRemoval(lua_State* L) {
+  SKInputManager::sIgnoreMissing = LuaHelper::GetBool(L, 1);
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_SetAutoAcquireControllers(lua_State* L) {
+  SKInputManager::SetAutoAcquire(LuaHelper::GetBool(L, 1));
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_UnbindController(lua_State* L) {
+  if (lua_gettop(L) >= 1 && lua_isnumber(L, 1) && lua_tonumber(L, 1) == 1.0) {
+    SKInputManager::UnbindController(1);
+  }
+  return 0;
+}

@@ -1,0 +1,281 @@
+// The mission-flow rows: the row test over each, their edge cases as one table, the player
+// list's close rule over frames, and paging a long localized text into a text element.
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/VekHash.h"
+#include "rules/PlayerPrefs.h"
+#include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "support/LogCapture.h"
+#include "tests/script/ScriptRowHarness.h"
+#include "tests/ui/elements/FontFixtures.h"
+#include "tools/chunk/ChunkWriter.h"
+#include "tools/text/LocalizeWriter.h"
+#include "ui/PauseMenu.h"
+#include "ui/elements/LocalizeDB.h"
+#include "ui/elements/VuvFont.h"
+#include "ui/elements/VuvInterfaceElement.h"
+#include "ui/elements/VuvTextElement.h"
+
+namespace flow_rows_test {
+
+using script_rows::Answer;
+using script_rows::Arg;
+using script_rows::ArgSpec;
+using script_rows::Required;
+using script_rows::RowSpec;
+using Flag = Lua_Callbacks::RuleFlag;
+
+uint32_t gState = Lua_Callbacks::kMissionHash;
+std::vector<std::string> gCalls;
+std::map<Flag, bool> gFlags;
+int gProgress[16] = {};
+int gDifficulty = -1;
+
+void Note(const std::string& call) {
+  gCalls.push_back(call);
+  ++script_rows::EffectCount();
+}
+
+Lua_Callbacks::Services FlowServices() {
+  Lua_Callbacks::Services s;
+  s.currentState = [] { return gState; };
+  s.requestState = [](uint32_t hash) { Note("state " + std::to_string(hash)); };
+  s.ruleFlag = [](Flag which) { return gFlags[which]; };
+  s.setRuleFlag = [](Flag which, bool on) {
+    gFlags[which] = on;
+    Note("flag");
+  };
+  s.missionTime = [] { return 12.5f; };
+  s.raiseSPProgress = [](int campaign, int level) {
+    if (level > gProgress[campaign - 1]) gProgress[campaign - 1] = level;
+    Note("progress");
+  };
+  s.spProgress = [](int campaign) { return gProgress[campaign - 1]; };
+  s.profileDifficulty = [] { return gDifficulty; };
+  s.setProfileDifficulty = [](int d) {
+    gDifficulty = d;
+    Note("difficulty");
+  };
+  s.setAddOnMap = [](uint32_t map) { Note("map " + std::to_string(map)); };
+  return s;
+}
+
+const std::vector<RowSpec>& FlowRows() {
+  const ArgSpec flag{Arg::kAny, Answer::kTaken, Answer::kTaken};
+  const ArgSpec integer = Required(Arg::kInteger);
+  static const std::vector<RowSpec> rows = {
+      {"ScriptCB_RestartMission", {}},
+      {"ScriptCB_GetMissionTime", {}, 1},
+      {"ScriptCB_SkipToPlayerList", {}, 1},
+      {"ScriptCB_ResetSkipToPlayerList", {}},
+      {"ScriptCB_CheckPlayerListDone", {}, 1},
+      {"ScriptCB_GetDifficulty", {}, 1},
+      {"ScriptCB_SetDifficulty", {{Arg::kTeam, Answer::kNothing, Answer::kNothing}}, 0,
+       Answer::kNothing},
+      {"ScriptCB_SetPlayerSide",
+       {Required(Arg::kTeam), {Arg::kTeam, Answer::kTaken, Answer::kNothing}}},
+      {"ScriptCB_SetAIDifficulty", {flag}},
+      {"ScriptCB_SetCanSwitchSides", {flag}},
+      {"ScriptCB_SetHistoricalRulesOn", {flag}},
+      {"ScriptCB_SetMetagameRulesOn", {flag}},
+      {"ScriptCB_AreHistoricalRulesOn", {}, 1},
+      {"ScriptCB_AreMetagameRulesOn", {}, 1},
+      {"ScriptCB_SetLastBattleVictoryValid", {flag}},
+      {"ScriptCB_GetLastBattleVictory", {}, 1},
+      {"ScriptCB_SetSPProgress", {integer, integer}},
+      {"ScriptCB_GetSPProgress", {integer}, 1},
+      {"ScriptCB_SaveSPState", {{Arg::kAny, Answer::kTaken, Answer::kTaken}}},
+      {"ScriptCB_IsSPStateSaved", {}, 1},
+      {"ScriptCB_IndexMultipageText", {Required(Arg::kText), Required(Arg::kText)}, 1},
+      {"ScriptCB_ShowMultipageText", {Required(Arg::kText), integer}},
+      {"ScriptCB_SetMouseMark", {}},
+      {"ScriptCB_ResetMouseMark", {}},
+      {"ScriptCB_CheckMouseMark", {}, 1},
+      {"ScriptCB_SetDCMap", {{Arg::kAny, Answer::kTaken, Answer::kTaken}}},
+      {"ScriptCB_HideDownloadableContent", {}, 1},
+      {"ScriptCB_ShouldCheckPatch", {}, 1},
+      {"ScriptCB_DoneCheckPatch", {}},
+  };
+  return rows;
+}
+
+class ScriptFlowRows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gState = Lua_Callbacks::kMissionHash;
+    gCalls.clear();
+    gFlags.clear();
+    std::fill(std::begin(gProgress), std::end(gProgress), 0);
+    gDifficulty = -1;
+    PlayerPrefs::InitAll();
+    PauseMenu::Reset();
+    Lua_Callbacks::ResetFlowRows();
+    Lua_Callbacks::SetServices(FlowServices());
+    L = LuaHelper::NewState();
+    ASSERT_NE(L, nullptr);
+    Lua_Callbacks::Init(L);
+  }
+  void TearDown() override {
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_close(L);
+    Lua_Callbacks::ReleaseInterface();
+    Lua_Callbacks::SetServices({});
+    Lua_Callbacks::ResetFlowRows();
+    PlayerPrefs::InitAll();
+    PauseMenu::Reset();
+  }
+  bool Run(const std::string& text) { return script_rows::RunLua(L, text); }
+  std::string Eval(const std::string& e) { return script_rows::EvalLua(L, e); }
+
+  lua_State* L = nullptr;
+};
+
+TEST_F(ScriptFlowRows, EveryRowAnswersTheRowTest) {
+  std::set<std::string> covered;
+  for (const RowSpec& row : FlowRows()) {
+    SCOPED_TRACE(row.name);
+    covered.insert(row.name);
+    Lua_Callbacks::ResetFlowRows();
+    script_rows::CheckRow(L, row);
+  }
+  for (const Lua_Callbacks::Row& row : Lua_Callbacks::GeneralTable()) {
+    if (covered.count(row.name)) {
+      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
+    }
+  }
+  EXPECT_EQ(covered.size(), FlowRows().size());
+}
+
+// The edge cases of the flow rows, one script each, with what it leaves behind.
+TEST_F(ScriptFlowRows, EdgeCasesLeaveWhatTheyShould) {
+  struct Case {
+    const char* name;
+    uint32_t state;
+    const char* script;
+    const char* expression;  // read after the script
+    const char* expected;
+  } const kCases[] = {
+      {"restart in the shell does nothing", Lua_Callbacks::kShellHash,
+       "ScriptCB_RestartMission()", "getn(calls)", "0"},
+      {"restart in a mission enters it again", Lua_Callbacks::kMissionHash,
+       "ScriptCB_RestartMission()", "getn(calls)", "1"},
+      {"progress of campaign 20 goes to campaign 1, clamped", Lua_Callbacks::kShellHash,
+       "ScriptCB_SetSPProgress(20, 300)", "ScriptCB_GetSPProgress(1)", "255"},
+      {"progress never goes down", Lua_Callbacks::kShellHash,
+       "ScriptCB_SetSPProgress(4, 9) ScriptCB_SetSPProgress(4, 3)", "ScriptCB_GetSPProgress(4)",
+       "9"},
+      {"side 3 is refused", Lua_Callbacks::kShellHash, "ScriptCB_SetPlayerSide(3)",
+       "side(0) .. side(1)", "11"},
+      {"side 2 of the second player", Lua_Callbacks::kShellHash, "ScriptCB_SetPlayerSide(2, 1)",
+       "side(0) .. side(1)", "12"},
+      {"no last battle yet", Lua_Callbacks::kShellHash, "", "ScriptCB_GetLastBattleVictory()",
+       "-1"},
+      {"switching sides with no argument sets the flag", Lua_Callbacks::kShellHash,
+       "ScriptCB_SetCanSwitchSides()", "flag(0)", "1"},
+      {"and nil clears it", Lua_Callbacks::kShellHash,
+       "ScriptCB_SetCanSwitchSides() ScriptCB_SetCanSwitchSides(nil)", "flag(0)", "0"},
+      {"historical rules", Lua_Callbacks::kShellHash, "ScriptCB_SetHistoricalRulesOn(1)",
+       "ScriptCB_AreHistoricalRulesOn()", "1"},
+      {"difficulty 4 is refused", Lua_Callbacks::kShellHash, "ScriptCB_SetDifficulty(4)",
+       "ScriptCB_GetDifficulty()", "2"},
+      {"difficulty 3 reaches the profile", Lua_Callbacks::kShellHash, "ScriptCB_SetDifficulty(3)",
+       "ScriptCB_GetDifficulty()", "3"},
+      {"campaign state kept", Lua_Callbacks::kShellHash, "ScriptCB_SaveSPState(1, 5, 1, 7)",
+       "format('%d %s %d', ScriptCB_IsSPStateSaved())", "5 1 7"},
+      {"campaign state cleared", Lua_Callbacks::kShellHash, "ScriptCB_SaveSPState(nil, 5, 1, 7)",
+       "ScriptCB_IsSPStateSaved()", "nil"},
+      {"the mission time", Lua_Callbacks::kMissionHash, "", "ScriptCB_GetMissionTime()", "12.5"},
+  };
+  LuaHelper::Register(L, "side", [](lua_State* S) {
+    lua_pushnumber(S, PlayerPrefs::mAllUserPrefs[int(lua_tonumber(S, 1))].team);
+    return 1;
+  });
+  LuaHelper::Register(L, "flag", [](lua_State* S) {
+    lua_pushnumber(S, gFlags[Flag(int(lua_tonumber(S, 1)))] ? 1 : 0);
+    return 1;
+  });
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    gState = c.state;
+    gCalls.clear();
+    gFlags.clear();
+    std::fill(std::begin(gProgress), std::end(gProgress), 0);
+    gDifficulty = 2;
+    PlayerPrefs::InitAll();
+    ASSERT_TRUE(Run(c.script));
+    ASSERT_TRUE(Run("calls = {} for i = 1, " + std::to_string(gCalls.size()) +
+                    " do tinsert(calls, i) end"));
+    EXPECT_EQ(Eval(c.expression), c.expected);
+  }
+}
+
+// A button held through the first half second closes the list at its release; one released
+// early must be pressed and released again.
+TEST_F(ScriptFlowRows, PlayerListClosesOnTheFirstReleaseAfterHalfASecond) {
+  struct Step {
+    float time;
+    bool held;
+    bool done;
+  };
+  const std::vector<Step> heldThrough = {
+      {10.0f, true, false}, {10.3f, true, false}, {10.6f, true, false}, {10.7f, false, true}};
+  const std::vector<Step> releasedEarly = {{10.0f, true, false}, {10.3f, false, false},
+                                           {10.6f, false, false}, {10.7f, true, false},
+                                           {10.8f, false, true}};
+  for (const auto* steps : {&heldThrough, &releasedEarly}) {
+    PauseMenu::gSkipToPlayerListTime = 10.0f;
+    PauseMenu::gSkipToPlayerListState = 0;
+    for (const Step& s : *steps) {
+      EXPECT_EQ(Lua_Callbacks::PlayerListDone(s.held, s.time), s.done) << "at " << s.time;
+    }
+  }
+}
+
+// A long text pages into a one-line element; a missing key has no pages, page 301 is empty.
+TEST_F(ScriptFlowRows, LongTextsPageIntoATextElement) {
+  LoadFont(MakeFontDesc("pagefont", 16));
+  std::u16string words;
+  for (int i = 0; i < 40; ++i) {
+    for (char ch : "word" + std::to_string(i) + " ") words += char16_t(ch);
+  }
+  words.pop_back();
+  LocalizeRecord record;
+  record.key = VekHash("ifs.pages.long").Get();
+  record.text = words;
+  ChunkWriter w;
+  WriteLocalize(w, {{"english", {record}}});
+  const std::vector<uint8_t> bytes = w.Data();
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  LocalizeDB::ForceLanguageID(0);
+  LocalizeDB::Read(chunk);
+  ASSERT_TRUE(Run("ScriptCB_AddIFScreen('ifs_pages') ScriptCB_AddIFText('ifs_pages.body') "
+                  "ScriptCB_IFText_SetFont('pagefont') ScriptCB_IFText_SetTextBox(120, 20) "
+                  "ScriptCB_IFText_SetTextBreak('word') ScriptCB_EndIFObj() "
+                  "ScriptCB_EndIFScreen('ifs_pages')"));
+  const int pages = std::stoi(Eval("ScriptCB_IndexMultipageText('ifs.pages.long', 'ifs_pages.body')"));
+  EXPECT_GT(pages, 2);
+  auto* body = static_cast<VuvTextElement*>(VuvInterfaceElement::Find("ifs_pages.body"));
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(Run("ScriptCB_ShowMultipageText('ifs_pages.body', 1)"));
+  EXPECT_EQ(body->GetText().substr(0, 5), u"word0");
+  ASSERT_TRUE(Run("ScriptCB_ShowMultipageText('ifs_pages.body', 2)"));
+  EXPECT_NE(body->GetText().substr(0, 5), u"word0");
+  ASSERT_TRUE(Run("ScriptCB_ShowMultipageText('ifs_pages.body', 301)"));
+  EXPECT_TRUE(body->GetText().empty());
+  EXPECT_EQ(Eval("ScriptCB_IndexMultipageText('ifs.pages.none', 'ifs_pages.body')"), "0");
+  ASSERT_TRUE(Run("ScriptCB_ShowMultipageText('ifs_pages.body', 1)"));
+  EXPECT_TRUE(body->GetText().empty());
+  LocalizeDB::Reset();
+  LocalizeDB::ResetLanguage();
+  VuvFont::Cleanup();
+}
+
+}  // namespace flow_rows_test

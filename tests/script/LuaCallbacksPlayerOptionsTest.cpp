@@ -1,0 +1,168 @@
+// The game-option and controller rows of the options screens: the row test over each, and
+// what they store in the pausing viewport's profile.
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "tests/script/ScriptRowHarness.h"
+#include "net/game/NetGame.h"
+#include "ui/PauseMenu.h"
+#include "view/input/Rumble.h"
+#include "view/input/SKInputManager.h"
+
+namespace player_options_test {
+
+using script_rows::Answer;
+using script_rows::Arg;
+using script_rows::ArgSpec;
+using script_rows::RowSpec;
+using Option = Lua_Callbacks::GameOption;
+
+std::map<Option, uint8_t> gOptions;
+bool gProfile = true;
+std::vector<std::pair<bool, bool>> gStores;  // (changed, applied)
+
+Lua_Callbacks::Services OptionServices() {
+  Lua_Callbacks::Services s;
+  s.pausingGameOption = [](Option which) -> uint8_t* {
+    return gProfile ? &gOptions[which] : nullptr;
+  };
+  s.pausingProfileStored = [](bool changed, bool apply) {
+    gStores.emplace_back(changed, apply);
+    ++script_rows::EffectCount();
+  };
+  return s;
+}
+
+const std::vector<RowSpec>& PlayerOptionRows() {
+  const ArgSpec onOff{Arg::kAny, Answer::kNothing, Answer::kTaken};
+  const ArgSpec flag{Arg::kAny, Answer::kTaken, Answer::kTaken};
+  static const std::vector<RowSpec> rows = {
+      {"ScriptCB_AreHeroesOn", {}, 1},
+      {"ScriptCB_SetHeroesOn", {onOff}, 0, Answer::kNothing},
+      {"ScriptCB_IsAutoAimOn", {}, 1},
+      {"ScriptCB_SetAutoAimOn", {onOff}, 0, Answer::kNothing},
+      {"ScriptCB_IsRumbleOn", {}, 1},
+      {"ScriptCB_SetRumbleOn", {onOff}, 0, Answer::kNothing},
+      {"ScriptCB_GetFriendlyFire", {}, 1},
+      {"ScriptCB_SetFriendlyFire", {onOff}, 0, Answer::kNothing},
+      {"ScriptCB_SetHorizontalSplitScreen", {flag}},
+      {"ScriptCB_IsHorizontalSplitScreen", {}, 1},
+      {"ScriptCB_IsPCVideoFixedFunction", {}, 1},
+      {"ScriptCB_GetNumControllers", {}, 1},
+      {"ScriptCB_SetIgnoreControllerRemoval", {flag}},
+      {"ScriptCB_SetAutoAcquireControllers", {flag}},
+      {"ScriptCB_UnbindController", {flag}},
+  };
+  return rows;
+}
+
+class ScriptPlayerOptionRows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gOptions.clear();
+    gProfile = true;
+    gStores.clear();
+    SKInputManager::Reset();
+    Lua_Callbacks::SetServices(OptionServices());
+    L = LuaHelper::NewState();
+    ASSERT_NE(L, nullptr);
+    Lua_Callbacks::Init(L);
+  }
+  void TearDown() override {
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_close(L);
+    Lua_Callbacks::SetServices({});
+    SKInputManager::Reset();
+  }
+  bool Run(const std::string& text) { return script_rows::RunLua(L, text); }
+  std::string Eval(const std::string& e) { return script_rows::EvalLua(L, e); }
+
+  lua_State* L = nullptr;
+};
+
+TEST_F(ScriptPlayerOptionRows, EveryRowAnswersTheRowTest) {
+  std::set<std::string> covered;
+  for (const RowSpec& row : PlayerOptionRows()) {
+    SCOPED_TRACE(row.name);
+    covered.insert(row.name);
+    script_rows::CheckRow(L, row);
+  }
+  for (const Lua_Callbacks::Row& row : Lua_Callbacks::GeneralTable()) {
+    if (covered.count(row.name)) {
+      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
+    }
+  }
+  EXPECT_EQ(covered.size(), PlayerOptionRows().size());
+}
+
+// Friendly fire: 0 and 100 as given, any other number 0, anything else 100.
+TEST_F(ScriptPlayerOptionRows, FriendlyFireTakesOnlyItsTwoValues) {
+  struct Case {
+    const char* argument;
+    int stored;
+  } const kCases[] = {{"100", 100}, {"0", 0}, {"50", 0}, {"'x'", 100}, {"nil", 100}, {"{}", 100}};
+  for (const Case& c : kCases) {
+    gOptions[Option::kFriendlyFire] = 7;
+    ASSERT_TRUE(Run(std::string("ScriptCB_SetFriendlyFire(") + c.argument + ")"));
+    EXPECT_EQ(gOptions[Option::kFriendlyFire], c.stored) << c.argument;
+    EXPECT_EQ(Eval("ScriptCB_GetFriendlyFire()"), std::to_string(c.stored));
+  }
+  EXPECT_EQ(Eval("ScriptCB_GetFriendlyFire(1)"), "0");  // arguments: no profile read
+}
+
+// A setter stores the byte when it changes and applies the profile every time; a getter
+// with arguments answers false.
+TEST_F(ScriptPlayerOptionRows, SettersStoreOnChangeAndAlwaysApply) {
+  ASSERT_TRUE(Run("ScriptCB_SetHeroesOn(1) ScriptCB_SetHeroesOn('yes') ScriptCB_SetHeroesOn(nil)"));
+  EXPECT_EQ(gStores, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}, {true, true}}));
+  EXPECT_EQ(Eval("ScriptCB_AreHeroesOn()"), "nil");
+  ASSERT_TRUE(Run("ScriptCB_SetAutoAimOn(0)"));
+  EXPECT_EQ(Eval("ScriptCB_IsAutoAimOn()"), "1");
+  EXPECT_EQ(Eval("ScriptCB_IsAutoAimOn(1)"), "nil");
+  gProfile = false;
+  gStores.clear();
+  ASSERT_TRUE(Run("ScriptCB_SetAutoAimOn(1)"));
+  EXPECT_TRUE(gStores.empty());
+  EXPECT_EQ(Eval("ScriptCB_IsAutoAimOn()"), "nil");
+}
+
+// Switching rumble on runs a test rumble on the pausing viewport's controller.
+TEST_F(ScriptPlayerOptionRows, SwitchingRumbleOnRunsTheTestRumble) {
+  SKInputManager::Create(1);
+  PauseMenu::mPausingViewport = 0;
+  NetGame::sJoystickIndexHook = [](int player) { return player; };
+  ASSERT_TRUE(Run("ScriptCB_SetRumbleOn(1)"));
+  EXPECT_EQ(gOptions[Option::kRumble], 1);
+  EXPECT_FLOAT_EQ(SKInputManager::GetRumble(0).GetLightDecay(), 0.5f) << "the test rumble runs";
+  EXPECT_EQ(Eval("ScriptCB_IsRumbleOn()"), "1");
+  // Switching it on again (no change) runs nothing new.
+  SKInputManager::Reset();
+  SKInputManager::Create(1);
+  ASSERT_TRUE(Run("ScriptCB_SetRumbleOn(1)"));
+  EXPECT_FLOAT_EQ(SKInputManager::GetRumble(0).GetLightDecay(), 0.0f);
+  NetGame::sJoystickIndexHook = nullptr;
+}
+
+TEST_F(ScriptPlayerOptionRows, ControllerRowsSetTheInputManagersFlags) {
+  ASSERT_TRUE(Run("ScriptCB_SetIgnoreControllerRemoval(1)"));
+  EXPECT_TRUE(SKInputManager::sIgnoreMissing);
+  ASSERT_TRUE(Run("ScriptCB_SetAutoAcquireControllers(nil)"));
+  EXPECT_FALSE(SKInputManager::sAutoAcquire);
+  SKInputManager::sActiveControllers[0] = 2;
+  ASSERT_TRUE(Run("ScriptCB_UnbindController(2)"));
+  EXPECT_EQ(SKInputManager::sActiveControllers[0], 2);
+  ASSERT_TRUE(Run("ScriptCB_UnbindController(1)"));
+  EXPECT_EQ(SKInputManager::sActiveControllers[0], -1);
+  EXPECT_EQ(Eval("ScriptCB_IsHorizontalSplitScreen()"), "nil");
+  EXPECT_EQ(Eval("ScriptCB_IsPCVideoFixedFunction()"), "nil");
+}
+
+}  // namespace player_options_test
