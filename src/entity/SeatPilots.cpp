@@ -132,6 +132,14 @@ void SeatPilots::AddSends(void (*callback)(GameObject*, int), GameObject& object
   }
 }
 
+void SeatPilots::AddVehicleSends(void (*callback)(GameObject*, int), GameObject& vehicle, Controllable& driver,
+                                 int position) {
+  if (Controllable* pilot = driver.GetPilot()) {
+    if (GameObject* body = pilot->GetGameObject()) callback(body, position);
+  }
+  AddSends(callback, vehicle, position);
+}
+
 void SeatPilots::AddAimTarget(void (*callback)(GameObject*, int), Controllable& seat, int position) {
   const int player = seat.GetPlayerIndex();
   if (player < 0 || player != NetRecordHooks::CurDst() || seat.GetController() == nullptr) return;

@@ -19,6 +19,9 @@ void PlayerFields(NetFieldIo& io, Controllable& seat);
 // Per seat of pilot type vehicle or remote: its pilot at the position; for the seat of the
 // destination's player that has a controller, its channel-0 aim target right after it.
 void AddSends(void (*callback)(GameObject*, int), GameObject& object, int position);
+// A vehicle's nominations: the pilot of its own seat (the driver's), then AddSends.
+void AddVehicleSends(void (*callback)(GameObject*, int), GameObject& vehicle, Controllable& driver,
+                     int position);
 // The seat's channel-0 aim target right after the position, when the seat is the destination's
 // player's and has a controller; a target that is gone is emptied and nominates nothing.
 void AddAimTarget(void (*callback)(GameObject*, int), Controllable& seat, int position);

@@ -60,10 +60,7 @@ void EntityHover::NetFields(NetFieldIo& io) {
 }
 
 void EntityHover::AddSends(void (*callback)(GameObject*, int), int position) {
-  if (Controllable* pilot = GetPilot()) {
-    if (GameObject* body = pilot->GetGameObject()) callback(body, position);
-  }
-  SeatPilots::AddSends(callback, *this, position);
+  SeatPilots::AddVehicleSends(callback, *this, *this, position);
 }
 
 bool EntityHover::Smooth(float dt) {

@@ -1181,11 +1181,14 @@ TEST_F(VehicleHover, NetworkPlayRecordsTurnsForDrawing) {
   for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
     SCOPED_TRACE(testing::Message() << c.network << c.lock);
     gameObjectInterpolator.SetNext(kSlot, nullptr);
+    // In network play the drawn hover is the client world's copy of a replicated one.
     GameHooks::isNetworkPlay = c.network ? +[] { return true; } : nullptr;
+    GameHooks::isClientWorld = c.network ? +[] { return true; } : nullptr;
     frameLock = c.lock;
     EntityHover* h = Place({0.0f, 1.5f, 0.0f});
     ASSERT_NE(h, nullptr);
     h->SetInterpolationSlot(kSlot);
+    h->SetNetSlot(c.network ? 2 : -1);
     Turns(h, 10, 1.0f, 0.0f, 0.0f);
     const VekVector3 before = h->GetMatrix().GetTranslation();
     Turns(h, 1, 1.0f, 0.0f, 0.0f);
@@ -1344,7 +1347,10 @@ TEST_F(VehicleHover, NetSeatPilotsAndTurretAim) {
   type->SetProperty(EntityHoverClass::kVehicleSection, "");
   type->mTurretClass[0] = new MountedTurretClass(type->GetTypeId());
   SpawnManager::Create();
-  Character* c = SpawnManager::Instance()->GetTeamPtr(1)->CreateCharacter("hover_net", -1);
+  SpawnManager::sSession.localPlayers = 0;
+  SpawnManager::Instance()->GetTeamPtr(1)->SetUnitCount(1);
+  SpawnManager::InitialUpdate();
+  Character* c = SpawnManager::Instance()->GetCharacter(0);
   ASSERT_NE(c, nullptr);
   HoverNetUnit soldier;
   soldier.unit.AssignCharacter(c);
@@ -1374,6 +1380,7 @@ TEST_F(VehicleHover, NetSeatPilotsAndTurretAim) {
   hovers.clear();
   c->SetUnit(nullptr);
   SpawnManager::Destroy();
+  SpawnManager::sSession = SpawnManager::Session{};
 }
 
 // Smoothing: true outside a network game, false on the host, true in the minimal local step
