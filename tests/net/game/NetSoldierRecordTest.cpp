@@ -28,6 +28,9 @@
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "vehicle/EntityHover.h"
+#include "vehicle/EntityHoverClass.h"
+#include "vehicle/VehiclePools.h"
 #include "weapon/WeaponCannon.h"
 #include "weapon/WeaponClass.h"
 #include "weapon/WeaponMelee.h"
@@ -504,6 +507,68 @@ TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
   }
   for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
   NetUpdate::ResetClient();
+  NetCommP::GetLocalIndex(0) = -1;
+}
+
+// A hover and its driver through the update: the soldier goes first, the hover's seat codec
+// then seats the client's copy of the driver in the client's copy of the hover, and the hover's
+// copy follows the host's within one step.
+TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
+  constexpr int kDest = 1;
+  netCurMaxPlayers = kDest + 1;
+  hostPlayingMask = uint64_t{1} << kDest;
+  clientPlayingMask = 0;
+  NetCommP::GetLocalIndex(0) = kDest;
+  ASSERT_TRUE(VehiclePools::Hover().SetCount(4));
+  EntityHoverClass hoverRoot(VekHash("hover").Get());
+  std::unique_ptr<EntityHoverClass> speeder(
+      static_cast<EntityHoverClass*>(hoverRoot.Derive(VekHash("net_speeder").Get())));
+  speeder->SetProperty(GameObjectClass::kMaxHealth, "500");
+  EntityDesc desc;
+  desc.matrix.SetTranslation({4.0f, 2.0f, 4.0f});
+  EntityHover* hover = static_cast<EntityHover*>(speeder->Build(desc));
+  ASSERT_NE(hover, nullptr);
+  Character* driver = NewCharacter(1, "net_driver", -1);
+  EntitySoldier* soldier = Place(trooper, {4.0f, 2.0f, 4.0f});
+  soldier->AssignCharacter(driver);
+  driver->SetUnit(soldier);
+  hover->SetPilot(soldier);
+  driver->SetVehicle(hover);
+  for (uint32_t turn = 1; turn <= 4; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    VekMatrix m = hover->GetMatrix();
+    m.GetTranslation().z += 1.5f;
+    hover->SetMatrix(m);
+    GameObject* list[] = {soldier, hover};
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kDest, list, 2, 1600);
+    ASSERT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead) << turn;
+    NetPktGroup answer;
+    answer.BeginWrite();
+    NetUpdate::WriteSwitchAnswer(answer);
+    answer.EndWrite();
+    answer.BeginRead();
+    NetUpdate::ReadSwitchResponse(answer, kDest);
+    auto* soldierCopy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(0));
+    auto* hoverCopy = dynamic_cast<EntityHover*>(NetClientObjects::FindClientObject(1));
+    ASSERT_TRUE(soldierCopy && hoverCopy);
+    EXPECT_EQ(hoverCopy->GetPilot(), static_cast<Controllable*>(soldierCopy));
+    // The seat codec moves the character into the copy once; later records find him seated.
+    if (turn == 1) EXPECT_EQ(driver->GetVehicle(), static_cast<Controllable*>(hoverCopy));
+    EXPECT_NEAR(hoverCopy->GetMatrix().GetTranslation().z, m.GetTranslation().z, kPositionStep);
+    EXPECT_NEAR(hoverCopy->GetCurHealth(), 500.0f, 0.3f);
+    driver->SetVehicle(hover);  // one world here: the host's link back for the next write
+    driver->SetUnit(soldier);
+  }
+  // The client's links for the removal: the driver's copy leaves the hover's copy as it dies.
+  driver->SetVehicle(NetClientObjects::FindClientObject(1)->GetControllable());
+  driver->SetUnit(NetClientObjects::FindClientObject(0)->GetControllable());
+  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+  NetUpdate::ResetClient();
+  EXPECT_EQ(driver->GetVehicle(), nullptr);
+  hover->SetPilot(nullptr);
+  delete hover;
   NetCommP::GetLocalIndex(0) = -1;
 }
 
