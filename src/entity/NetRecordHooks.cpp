@@ -38,6 +38,14 @@ bool NetRecordHooks::Smooth(const GameObject& object, float dt, float nearDistan
   return LastLocalTurn();
 }
 
+bool NetRecordHooks::SmoothVehicle(const GameObject& object, float dt, float farDistance, int owner,
+                                   const VekVector3& velocity) {
+  if (GameHooks::ClientWorld() && object.GetNetSlot() >= 0 && dt != 0.0001f && setSmoothMotion != nullptr) {
+    setSmoothMotion(object.GetNetSlot(), owner, velocity);
+  }
+  return Smooth(object, dt, 10.0f, farDistance);
+}
+
 const VekMatrix& NetRecordHooks::SmoothedMatrix(const GameObject& object) {
   if (GameHooks::NetworkPlay() && object.GetNetSlot() >= 0 && smoothedMatrix != nullptr) {
     if (const VekMatrix* m = smoothedMatrix(object.GetNetSlot())) return *m;

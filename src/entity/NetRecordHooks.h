@@ -41,6 +41,10 @@ struct NetRecordHooks {
   // true without touching the record; otherwise the matrix goes to the slot's record (near and
   // far: the filter's distances) and the answer is whether this is the last local turn.
   static bool Smooth(const GameObject& object, float dt, float nearDistance, float farDistance);
+  // The same for a vehicle, whose record also takes its driver's player index and velocity
+  // (near 10).
+  static bool SmoothVehicle(const GameObject& object, float dt, float farDistance, int owner,
+                            const VekVector3& velocity);
   // The drawn matrix: in a network game with a net slot its record's, else the object's own.
   static const VekMatrix& SmoothedMatrix(const GameObject& object);
 

@@ -4,6 +4,7 @@
 #include "entity/SeatPilots.h"
 #include "net/transport/NetFieldIo.h"
 #include "vehicle/EntityDroid.h"
+#include "vehicle/detail/VehicleNetFields.h"
 
 void EntityDroid::WriteObject(NetPktGroup& group, NetObjState*) {
   NetFieldIo io(group, false);
@@ -16,31 +17,20 @@ void EntityDroid::ReadObject(NetPktGroup& group, NetObjState*) {
 }
 
 void EntityDroid::NetFields(NetFieldIo& io) {
-  const bool reading = io.Reading();
-  VekMatrix m = GetMatrix();
+  vehicle_detail::NetMatrix(io, *this);
   VekVector3 velocity = mVelocity;
   float pitch = mAimPitch;
   bool active = IsThreadActive();
   // Teams travel in 3 bits: local sides use the teams above 3.
   int team = GetTeam();
   int perceived = GetPerceivedTeam();
-  io.Matrix(m);
   io.Velocity(velocity);
   io.Fixed(AngleConvert{}, pitch);
   io.Flag(active);
   io.Count(team, 3);
   io.Count(perceived, 3);
-  float axes[kAxisCount];
-  for (int i = 0; i < kAxisCount; ++i) {
-    axes[i] = GetAxis(i);
-    io.Fixed(ThrustConvert{}, axes[i]);
-  }
-  if (reading) {
+  if (io.Reading()) {
     if (io.Failed()) return;
-    SetMatrix(m);
-    Deactivate();
-    Activate();
-    SetRememberedPositions(GetMatrix().GetTranslation());
     mVelocity = velocity;
     mAimPitch = pitch;
     if (!active && IsThreadActive()) {
@@ -50,11 +40,11 @@ void EntityDroid::NetFields(NetFieldIo& io) {
     }
     SetTeam(team);
     SetPerceivedTeam(perceived);
-    for (int i = 0; i < kAxisCount; ++i) SetAxis(i, axes[i]);
   }
+  vehicle_detail::NetAxes(io, *this);
   NetHealthFields(io);
   SeatPilots::Fields(io, *this);
-  if (reading && io.Failed()) return;
+  if (io.Reading() && io.Failed()) return;
   SeatPilots::PlayerFields(io, *this);
 }
 
