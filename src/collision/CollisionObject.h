@@ -120,6 +120,11 @@ class CollisionObject : private TreeGridObject {
   void SetStepPosition(const VekVector3& position) { mStepPosition = position; }
   // The position at the last registration.
   const VekVector3& GetRegistrationPosition() const { return mRegistrationPosition; }
+  // Both remembered positions at once (an object moved from outside, as a network record does).
+  void SetRememberedPositions(const VekVector3& position) {
+    mStepPosition = position;
+    mRegistrationPosition = position;
+  }
   const VekVector3& GetAABBMin() const { return mAABBMin; }
   const VekVector3& GetAABBMax() const { return mAABBMax; }
   // The grid entry: bounding sphere (centre and radius) and the type as data word 0.

@@ -252,6 +252,12 @@ void Controllable::SetPilot(Controllable* pilot) {
   }
 }
 
+void Controllable::AssignCharacter(Character* character) {
+  mCharacter = character;
+  mPlayerIndex = character ? character->GetPlayerIndex() : -1;
+  if (character != nullptr) mLastPlayerIndex = mPlayerIndex;
+}
+
 void Controllable::Kill() {
   if (!GameHooks::ClientWorld() && mPilot != nullptr) {
     switch (mPilotType) {

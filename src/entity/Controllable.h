@@ -197,6 +197,7 @@ class Controllable {
   // deflection an object that cannot strafe), else falls to 0; left alone in mouse mode.
   void UpdateTurnRamp(float dt, bool mouseMode);
   float GetTurnRamp() const { return mTurnRamp; }
+  void SetTurnRamp(float ramp) { mTurnRamp = ramp; }
 
   // --- Weapons and targets ------------------------------------------------------------------
   void SetFireRequest(bool fire, bool fireWhenReady) {
@@ -242,6 +243,10 @@ class Controllable {
   int GetPilotType() const { return mPilotType; }
   Character* GetCharacter() const { return mCharacter; }
   void SetCharacter(Character* character) { mCharacter = character; }
+  // The character takes the controllable as a network record says: character, its player
+  // index (-1 without one), and with a character the last player index too.
+  void AssignCharacter(Character* character);
+  void SetLastPlayerIndex(int index) { mLastPlayerIndex = index; }
   int GetPlayerIndex() const { return mPlayerIndex; }
   int GetLastPlayerIndex() const { return mLastPlayerIndex; }
   // Requests, carried out by the AI's control step.

@@ -9,6 +9,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "net/transport/NetFieldIo.h"
 #include "rules/Character.h"
 #include "rules/PlayerStats.h"
 #include "rules/Team.h"
@@ -288,5 +289,25 @@ void Damageable::StaticInit() {
     sSameTeamDamageScale = static_cast<float>(profileTeamDamage) / 100.0f;
   } else {
     sSameTeamDamageScale = GameHooks::SessionTeamDamage() ? 1.0f : 0.0f;
+  }
+}
+
+void Damageable::NetHealthFields(NetFieldIo& io) {
+  float health = mHealth;
+  bool alive = IsAlive();
+  io.Fixed(health, 0.0f, mMaxHealth, 11);
+  io.Flag(alive);
+  if (io.Reading() && !io.Failed()) {
+    mHealth = std::max(health, kClientMinHealth);
+    SetAlive(alive);
+  }
+  if (!(mMaxShield > 0.0f)) return;
+  float shield = mShield;
+  bool active = IsShieldActive();
+  io.Fixed(shield, 0.0f, mMaxShield, 11);
+  io.Flag(active);
+  if (io.Reading() && !io.Failed()) {
+    mShield = shield;
+    SetShieldActive(active);
   }
 }

@@ -15,7 +15,9 @@
 #include "sound/GameSoundControllable.h"
 #include "weapon/DamageDesc.h"
 
+class Character;
 class GameObject;
+class NetFieldIo;
 struct DamageEffectClass;
 
 class Damageable {
@@ -102,6 +104,11 @@ class Damageable {
   void SetDisableTime(float seconds) { mDisableTime = seconds; }
   const DamageOwner& GetLastDamageOwner() const { return mLastDamageOwner; }
   void ClearLastDamageOwner() { mLastDamageOwner = DamageOwner{}; }
+  void SetLastDamageCharacter(Character* character) { mLastDamageOwner.character = character; }
+  // The health block of an object record: health in 11 bits over 0 to the maximum and the
+  // alive flag, then, for a class with a shield, the shield likewise and its active flag. Read
+  // values are stored straight, without the reactions to a change of health.
+  void NetHealthFields(NetFieldIo& io);
   bool IsAlive() const { return (mFlags & kAlive) != 0; }
   void SetAlive(bool alive) { SetFlag(kAlive, alive); }
   bool IsShieldActive() const { return (mFlags & kShieldActive) != 0; }

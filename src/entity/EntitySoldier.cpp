@@ -696,7 +696,7 @@ bool EntitySoldier::CollisionCallback(const CollisionResult& result, CollisionOb
 
 bool EntitySoldier::PostCollision::Update(float dt) { return mSoldier->PostCollisionUpdate(dt); }
 
-bool EntitySoldier::PostCollisionUpdate(float) {
+bool EntitySoldier::PostCollisionUpdate(float dt) {
   if (mContactState == 2) {
     mVelocity.x = 0.0f;
     mVelocity.z = 0.0f;
@@ -745,8 +745,9 @@ bool EntitySoldier::PostCollisionUpdate(float) {
       }
     }
   }
-  // In network play without the frame lock drawing blends the turns recorded here.
-  if (GameHooks::NetworkPlay() && !AnimationClock::FrameLock()) {
+  // In network play without the frame lock drawing blends the turns recorded here, once the
+  // copy's smoothing record has the turn's matrix.
+  if (Smooth(dt) && GameHooks::NetworkPlay() && !AnimationClock::FrameLock()) {
     gameObjectInterpolator.SetNext(GetInterpolationSlot(), &GetSmoothedMatrix());
   }
   return true;

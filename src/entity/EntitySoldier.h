@@ -26,7 +26,9 @@
 #include "sound/VehicleEngine.h"
 #include "view/Trackable.h"
 
+class Character;
 class EntitySoldierClass;
+class NetFieldIo;
 class GameModel;
 class OrdnanceGrapplingHook;
 class SKEffectObject;
@@ -268,6 +270,23 @@ class EntitySoldier : public EntityGeometry,
   int GetFootstepCount() const { return mFootsteps; }
   bool WasLastStepRunning() const { return mLastStepRunning; }
   void Init() override {}
+  // --- Network state (EntitySoldierNet.cpp) ------------------------------------------------
+  // The soldier's record in an update: the level header, then its state; the baseline is not
+  // used. The reader applies it to a client's copy and hands units, vehicles and remote units
+  // between characters as the host's character of the soldier says.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  // Client motion state back to its constructor values.
+  void ResetObject() override;
+  // A state the update did not carry: the collision positions stay where the copy stands.
+  void SkipReadObject(NetObjState* baseline) override;
+  // The destination's own soldier brings its channel-0 aim target right after it.
+  void AddSends(void (*callback)(GameObject*, int), int position) override;
+  // The drawn matrix of a client copy: its slot's smoothed one.
+  const VekMatrix& GetSmoothedMatrix() const override;
+  // Hands the copy's matrix to its slot's smoothing record; true when the drawn position is
+  // to be placed this turn (always outside a network game).
+  bool Smooth(float dt);
 
   // --- Reads --------------------------------------------------------------------------------
   SoldierState::SoldierState GetState() const { return mState; }
@@ -357,6 +376,10 @@ class EntitySoldier : public EntityGeometry,
   Weapon* GetCurWpn() const override { return GetWeaponInUse(); }
 
  private:
+  // The record's fields, shared by writer and reader, and the reader's hand-over of the
+  // character (its unit, vehicle and remote unit) that field brings.
+  void NetRecord(NetFieldIo& io);
+  void NetReadCharacter(Character* next, bool hasController);
   // A roll to the side (RollRight or RollLeft), with its rattle.
   void Roll(SoldierState::SoldierState side);
   // Builds the weapons of the class's slots and the aimer, and takes each channel's first.
@@ -493,4 +516,5 @@ class EntitySoldier : public EntityGeometry,
   int mWeaponChannel = 0;
   int mCurWeapon = -1;
   Aimer* mAimer = nullptr;
+  bool mNetHasController = false;  // the has-controller flag of the last record read
 };

@@ -149,6 +149,10 @@ class GameObject : public EntityEx, public Damageable, public VekHandled, public
   float GetCreationTime() const { return mCreationTime; }
   int GetInterpolationSlot() const { return mInterpolationSlot; }
   void SetInterpolationSlot(int slot) { mInterpolationSlot = slot; }
+  // A client world's copy of a replicated object: its net slot (the index of its smoothing
+  // record); -1 for every other object.
+  int GetNetSlot() const { return mNetSlot; }
+  void SetNetSlot(int slot) { mNetSlot = slot; }
   const GameSoundControllable& GetVoice() const { return mVoice; }
 
   // The positions of the object: the controllables that sit in it.
@@ -165,6 +169,7 @@ class GameObject : public EntityEx, public Damageable, public VekHandled, public
   VekList<Controllable> mControllables;
   uint32_t mInstanceName;
   int mInterpolationSlot = -1;
+  int mNetSlot = -1;
   int mTeam = 0;
   int mPerceivedTeam = 0;
   bool mDestructible;

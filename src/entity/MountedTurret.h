@@ -31,6 +31,8 @@ class CameraTrackSetting;
 class GameObject;
 class GameSound;
 class MountedTurretClass;
+class NetFieldIo;
+class NetPktGroup;
 class VuvPose;
 class Weapon;
 
@@ -151,6 +153,15 @@ class MountedTurret : public EntityEx, public Controllable, public Thread, publi
   const SoundSlot& GetYawSound() const { return mYawSound; }
   const SoundSlot& GetAmbientSound() const { return mAmbientSound; }
   const MountedTurretClass* GetClass() const { return mClass; }
+  // The turret's state in its owner's record (MountedTurretNet.cpp): controls, aim direction,
+  // angles and rates, and the player fields. The reader rebuilds the aim matrix from the
+  // received direction on the pivot, carried into the world by the owner's matrix.
+  void Write(NetPktGroup& group);
+  void Read(NetPktGroup& group);
+  void NetFields(NetFieldIo& io);
+  // The aim matrix looking along the direction from the pivot (kept when the direction is
+  // none or lies along the pivot's up axis).
+  void AimAlong(const VekVector3& direction);
 
  private:
   bool OwnerAlive() const;

@@ -14,6 +14,7 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "net/transport/NetFieldIo.h"
 #include "net/transport/NetPktGroup.h"
 #include "rules/BoundaryManager.h"
 #include "rules/CommandPost.h"
@@ -381,6 +382,17 @@ void Character::Read(NetPktGroup& group) {
   for (float& marker : mHitMarkers) {
     marker = group.ReadBits(1) ? group.ReadFixed(0.0f, kHitMarkerSeconds, 7) : 0.0f;
   }
+}
+
+void Character::NetReference(NetFieldIo& io, Character*& character) {
+  SpawnManager* spawns = SpawnManager::Instance();
+  int index = character && spawns ? spawns->GetCharacterIndex(character) : -1;
+  uint32_t code = index < 0 ? 0u : index < 16 ? 1u : index < 64 ? 2u : 3u;
+  io.Count(code, 2);
+  static constexpr int kIndexBits[] = {0, 4, 6, 8};
+  io.Count(index, kIndexBits[code & 3u]);
+  if (!io.Reading()) return;
+  character = code != 0 && spawns != nullptr && !io.Failed() ? spawns->GetCharacter(index) : nullptr;
 }
 
 PlayerStats* Character::GetPlayerStats() const { return PlayerStats::Find(this); }

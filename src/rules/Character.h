@@ -19,6 +19,7 @@ class CommandPost;
 class Controllable;
 class EntityClass;
 class GameObject;
+class NetFieldIo;
 class NetPktGroup;
 class PlayerStats;
 class Team;
@@ -122,6 +123,10 @@ class Character : public Thread, public VuvHeapObject {
   // set, its seconds as 7 bits over 0 to 0.5.
   void Write(NetPktGroup& group) const;
   void Read(NetPktGroup& group);
+  // A reference to a character of the spawn manager's table in a record: a 2-bit width code
+  // (0 none, 1: 4 bits, 2: 6 bits, 3: 8 bits) and the index; read as the character at that
+  // index, null for none, beyond the table or without a spawn manager.
+  static void NetReference(NetFieldIo& io, Character*& character);
 
   // The slot's statistics record (the current spawn manager's slot index); null without one.
   PlayerStats* GetPlayerStats() const;

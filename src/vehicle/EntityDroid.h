@@ -24,6 +24,8 @@
 #include "vehicle/VehicleEntity.h"
 #include "view/Trackable.h"
 
+class NetFieldIo;
+
 class EntityDroid : public VehicleEntity<EntityDroidClass> {
  public:
   static constexpr uint32_t rttiHashEntityDroid = VekHash("EntityDroid").Get();
@@ -78,6 +80,15 @@ class EntityDroid : public VehicleEntity<EntityDroidClass> {
   // The sphere's radius 1.5 and bounds 2.5 from its centre, whatever the model.
   void RecalculateAABB() override;
   void ApplyRadiusPush(const VekVector3& centre, float inner, float outer, float push) override;
+
+  // --- Network state (EntityDroidNet.cpp) ---------------------------------------------------
+  // The droid's record (the baseline is not used): motion, aim pitch, activity, teams in 3
+  // bits, controls, health, seat pilots and the player fields; the reader starts and stops the
+  // copy's task with the host's.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
+  void AddSends(void (*callback)(GameObject*, int), int position) override;
 
   // --- Drawing and cameras ------------------------------------------------------------------
   void Render(uint8_t level, float alpha, uint32_t flags) override;

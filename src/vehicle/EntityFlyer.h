@@ -40,6 +40,7 @@
 class Aimer;
 class CameraTrackSetting;
 class MountedTurret;
+class NetFieldIo;
 class PassengerSlot;
 class SKEffectObject;
 class Weapon;
@@ -106,6 +107,10 @@ class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
   void SetAngularVelocity(const VekVector3& w) { mAngularVelocity = w; }
   float GetForwardSpeed() const { return mForwardSpeed; }
   float GetStrafeSpeed() const { return mStrafeSpeed; }
+  void SetSpeeds(float forward, float strafe) {
+    mForwardSpeed = forward;
+    mStrafeSpeed = strafe;
+  }
   float GetPitchTilt() const { return mPitchTilt; }
   float GetBankTilt() const { return mBankTilt; }
   void SetTilts(float pitch, float bank) {
@@ -159,6 +164,19 @@ class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
   // After the collision step: the water surface, look direction, eye and aim points, the
   // seated pilot and the drawn position.
   virtual bool PostCollisionUpdate(float dt);
+
+  // --- Network state (EntityFlyerNet.cpp) ---------------------------------------------------
+  // The flyer's record (the baseline is not used; the carrier uses it unchanged): motion,
+  // flight state stored without its reactions, tilts, lift, clearance and speeds, teams in 3
+  // bits, controls, health, seat pilots, the driver's player fields and the turrets.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
+  void AddSends(void (*callback)(GameObject*, int), int position) override;
+  // Feeds the copy's smoothing record (far limit 100); true when the drawn matrix is to be
+  // passed on this turn (always outside a network game).
+  bool Smooth(float dt);
+  const VekMatrix& GetSmoothedMatrix() const override;
   // AI driving: the destination turned into the four axes, then AI firing.
   bool UpdateIndirect(float dt) override;
 

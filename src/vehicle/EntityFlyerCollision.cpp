@@ -214,10 +214,13 @@ bool EntityFlyer::PostCollisionUpdate(float dt) {
   }
   // The drawn position follows the smoothed matrix (outside network play the matrix itself);
   // in network play without frame lock drawing blends the turns recorded here.
+  const bool place = Smooth(dt);
   const VekMatrix& smoothed = GetSmoothedMatrix();
-  SetRenderPos(GetGridEntry().GetCollisionCenter() +
-               (smoothed.GetTranslation() - GetMatrix().GetTranslation()));
-  if (RecordsTurns()) gameObjectInterpolator.SetNext(GetInterpolationSlot(), &smoothed);
+  if (place) {
+    SetRenderPos(GetGridEntry().GetCollisionCenter() +
+                 (smoothed.GetTranslation() - GetMatrix().GetTranslation()));
+  }
+  if (place && RecordsTurns()) gameObjectInterpolator.SetNext(GetInterpolationSlot(), &smoothed);
   vehicle_detail::PlaceDrawnPilot(*this, GetMatrix(), smoothed);
   return true;
 }

@@ -37,6 +37,7 @@
 class Aimer;
 class CameraTrackSetting;
 class MountedTurret;
+class NetFieldIo;
 class PassengerSlot;
 class Weapon;
 
@@ -119,6 +120,19 @@ class EntityHover : public VehicleEntity<EntityHoverClass> {
   // The post-collision step: the ground contact fades with time; the hover points push; the
   // look direction, eye point and aim point follow the new matrix; the pilot is seated.
   bool PostCollisionUpdate(float dt);
+  // --- Network state (EntityHoverNet.cpp) ---------------------------------------------------
+  // The hover's record in an update (the baseline is not used): motion, controls, health, seat
+  // pilots, the driver's player fields and every turret's state.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
+  // The driver's seat's pilot, then the pilots and aim targets of every seat.
+  void AddSends(void (*callback)(GameObject*, int), int position) override;
+  // Feeds the copy's smoothing record (owner, velocity, matrix); true when the drawn matrix is
+  // to be passed on this turn (always outside a network game).
+  bool Smooth(float dt);
+  const VekMatrix& GetSmoothedMatrix() const override;
+
   // AI driving: side-steps obstacles before the destination, fires, turns the destination into
   // the four axes and recovers from being stuck.
   bool UpdateIndirect(float dt) override;

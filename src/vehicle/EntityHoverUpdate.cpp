@@ -219,12 +219,16 @@ bool EntityHover::PostCollisionUpdate(float dt) {
                                   follow ? mSteerFrame : -1.0f, follow ? mDriveFrame : -1.0f,
                                   follow ? mDriveBlend : -1.0f);
   }
-  // The drawn position follows the smoothed matrix (outside network play the matrix itself);
-  // in network play without frame lock drawing blends the turns recorded here.
+  // The drawn position follows the smoothed matrix (outside network play the matrix itself),
+  // once the smoothing record has this turn's; in network play without frame lock drawing
+  // blends the turns recorded here.
+  const bool place = Smooth(dt);
   const VekMatrix& smoothed = GetSmoothedMatrix();
-  SetRenderPos(GetGridEntry().GetCollisionCenter() +
-               (smoothed.GetTranslation() - GetMatrix().GetTranslation()));
-  if (RecordsTurns()) {
+  if (place) {
+    SetRenderPos(GetGridEntry().GetCollisionCenter() +
+                 (smoothed.GetTranslation() - GetMatrix().GetTranslation()));
+  }
+  if (place && RecordsTurns()) {
     const int slot = GetInterpolationSlot();
     gameObjectInterpolator.SetNext(slot, &smoothed);
     gameObjectInterpolator.SetNextFloat(slot, 0, mSmoothThrust);

@@ -172,11 +172,14 @@ TEST_F(SoldierDrawing, NetworkPlayDrawsBetweenTheLastTwoTurns) {
   for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
     SCOPED_TRACE(testing::Message() << c.network << c.lock);
     gameObjectInterpolator.SetNext(kSlot, nullptr);
+    // In network play the drawn soldier is the client world's copy of a replicated one.
     GameHooks::isNetworkPlay = c.network ? +[] { return true; } : nullptr;
+    GameHooks::isClientWorld = c.network ? +[] { return true; } : nullptr;
     frameLock = c.lock;
     EntitySoldier* s = Place({0.0f, 5.0f, 0.0f});
     ASSERT_NE(s, nullptr);
     s->SetInterpolationSlot(kSlot);
+    s->SetNetSlot(c.network ? 2 : -1);
     Turns(4);
     const VekVector3 before = s->GetMatrix().GetTranslation();
     Turns(1);

@@ -20,6 +20,7 @@
 #include "core/VekHash.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "net/transport/NetPktGroup.h"
 #include "tests/entity/GeometryTestKind.h"
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
@@ -357,4 +358,34 @@ TEST_F(VehicleDroid, ZoomRateTakesTheThrust) {
   type->mWeapons.weaponClass[0] = nullptr;
   type->mWeapons.numWeapons = 0;
   droids.clear();
+}
+
+// The droid's record: team 5 and perceived team 6 arrive whole in their 3 bits, the copy's task
+// follows the active flag both ways, and the reader consumed exactly the writer's bits.
+TEST_F(VehicleDroid, NetRecordFollowsTheActiveFlag) {
+  EntityDroid* host = Place({4.0f, 0.0f, 2.0f});
+  EntityDroid* copy = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(host && copy);
+  host->SetTeam(5);
+  host->SetPerceivedTeam(6);
+  const auto roundTrip = [&] {
+    NetPktGroup g;
+    g.BeginWrite();
+    host->WriteObject(g, nullptr);
+    g.WriteBits(0xA5C3, 16);
+    g.EndWrite();
+    g.BeginRead();
+    copy->ReadObject(g, nullptr);
+    return g.ReadBits(16) == 0xA5C3 && !g.Failed();
+  };
+  host->ActivatePhysics();
+  copy->DeactivatePhysics();
+  ASSERT_TRUE(roundTrip());
+  EXPECT_TRUE(copy->IsThreadActive());
+  EXPECT_EQ(copy->GetTeam(), 5);
+  EXPECT_EQ(copy->GetPerceivedTeam(), 6);
+  EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, host->GetMatrix().GetTranslation().x, 0.01f);
+  host->DeactivatePhysics();
+  ASSERT_TRUE(roundTrip());
+  EXPECT_FALSE(copy->IsThreadActive());
 }

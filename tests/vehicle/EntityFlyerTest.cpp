@@ -35,6 +35,7 @@
 #include "support/ExactBuffer.h"
 #include "support/FollowedUnit.h"
 #include "support/TestGameObject.h"
+#include "net/transport/NetPktGroup.h"
 #include "rules/TeamManager.h"
 #include "rules/VehicleSpawn.h"
 #include "vehicle/EntityCarrier.h"
@@ -1093,4 +1094,44 @@ TEST_F(VehicleCarrier, DeliversAHover) {
   c->TakeOff();
   EXPECT_EQ(c->GetFlightState(), EntityFlyer::kTakingOff);
   EXPECT_TRUE(a->IsInCollisionList());
+}
+
+// The flyer's record: flight state 1 over 2 is stored without take-off or landing reactions; a
+// forward speed 20 above the maximum arrives as the maximum + 16; team 5 arrives whole; the
+// reader consumes exactly the writer's bits, and a cut record is refused.
+TEST_F(VehicleFlyer, NetRecordStoresTheFlightAsSent) {
+  EntityFlyer* host = Place({0.0f, 30.0f, 0.0f}, nullptr, false);
+  EntityFlyer* copy = Place({10.0f, 30.0f, 0.0f}, nullptr, false);
+  ASSERT_TRUE(host && copy);
+  host->SetFlightState(EntityFlyer::kTakingOff);
+  copy->SetFlightState(EntityFlyer::kFlying);
+  host->SetTeam(5);
+  host->SetLiftFraction(0.5f);
+  host->SetSpeeds(host->GetFlyerClass()->mMaxSpeed + 20.0f, 0.0f);
+  const float maximum = host->GetFlyerClass()->mMaxSpeed;
+  NetPktGroup g;
+  g.BeginWrite();
+  host->WriteObject(g, nullptr);
+  const int bits = g.GetBitCount();
+  g.WriteBits(0xA5C3, 16);
+  g.EndWrite();
+  const std::vector<uint8_t> bytes = g.Bytes();
+  const auto read = [&](EntityFlyer* into, size_t size) {
+    NetPktGroup r(std::span<const uint8_t>(bytes.data(), std::min(size, bytes.size())));
+    r.BeginRead();
+    into->ReadObject(r, nullptr);
+    return r.ReadBits(16) == 0xA5C3 && !r.Failed();
+  };
+  ASSERT_TRUE(read(copy, bytes.size()));
+  EXPECT_EQ(copy->GetFlightState(), EntityFlyer::kTakingOff);
+  EXPECT_EQ(copy->GetTeam(), 5);
+  EXPECT_NEAR(copy->GetLiftFraction(), 0.5f, 0.001f);
+  EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, host->GetMatrix().GetTranslation().x, 0.01f);
+  EXPECT_NEAR(copy->GetMatrix().GetTranslation().y, host->GetMatrix().GetTranslation().y, 0.01f);
+  EXPECT_NEAR(copy->GetForwardSpeed(), maximum + 16.0f, 0.05f);  // sent 20 above the maximum
+  for (size_t n = 0; int(n) * 8 < bits + 16 && n < bytes.size(); ++n) {
+    EntityFlyer* cut = Place({0.0f, 30.0f, 20.0f}, nullptr, false);
+    EXPECT_FALSE(read(cut, n)) << n;
+    flyers.pop_back();
+  }
 }

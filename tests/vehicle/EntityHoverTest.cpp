@@ -26,13 +26,18 @@
 #include "tests/entity/GeometryTestKind.h"
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
+#include "entity/NetRecordHooks.h"
 #include "entity/PassengerSlot.h"
 #include "tests/entity/TestWeapon.h"
 #include "support/ArenaHeap.h"
 #include "support/ExactBuffer.h"
 #include "support/ModelBone.h"
 #include "support/StatsSlots.h"
+#include "net/transport/NetPktGroup.h"
 #include "rules/Character.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "support/TestGameObject.h"
 #include "ai/UnitMobileController.h"
 #include "ai/path/AIPath.h"
 #include "ai/path/PathFollower.h"
@@ -1201,11 +1206,14 @@ TEST_F(VehicleHover, NetworkPlayRecordsTurnsForDrawing) {
   for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
     SCOPED_TRACE(testing::Message() << c.network << c.lock);
     gameObjectInterpolator.SetNext(kSlot, nullptr);
+    // In network play the drawn hover is the client world's copy of a replicated one.
     GameHooks::isNetworkPlay = c.network ? +[] { return true; } : nullptr;
+    GameHooks::isClientWorld = c.network ? +[] { return true; } : nullptr;
     frameLock = c.lock;
     EntityHover* h = Place({0.0f, 1.5f, 0.0f});
     ASSERT_NE(h, nullptr);
     h->SetInterpolationSlot(kSlot);
+    h->SetNetSlot(c.network ? 2 : -1);
     Turns(h, 10, 1.0f, 0.0f, 0.0f);
     const VekVector3 before = h->GetMatrix().GetTranslation();
     Turns(h, 1, 1.0f, 0.0f, 0.0f);
@@ -1292,4 +1300,141 @@ TEST_F(VehicleHover, TreadsScrollTheirMaterials) {
     hovers.clear();
   }
   ClearModels();
+}
+
+// ---- network state ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kHoverNetMarker = 0xA5C3;
+
+// Writes the hover's record and the marker; the record's bits.
+std::vector<uint8_t> HoverNetRecord(EntityHover* h, int* bits) {
+  NetPktGroup g;
+  g.BeginWrite();
+  h->WriteObject(g, nullptr);
+  *bits = g.GetBitCount();
+  g.WriteBits(kHoverNetMarker, 16);
+  g.EndWrite();
+  return g.Bytes();
+}
+// Reads a record into the copy: true when the marker follows and nothing overran.
+bool HoverNetRead(const std::vector<uint8_t>& bytes, EntityHover* copy, size_t size = SIZE_MAX) {
+  NetPktGroup g(std::span<const uint8_t>(bytes.data(), std::min(size, bytes.size())));
+  g.BeginRead();
+  copy->ReadObject(g, nullptr);
+  return g.ReadBits(16) == kHoverNetMarker && !g.Failed();
+}
+
+// A unit of a character: a position of a small game object.
+struct HoverNetUnit {
+  TestGameObject body;
+  TestPosition unit{&body, &TestGameObject::DefaultClass().controls, -1};
+};
+
+}  // namespace
+
+// A hover without player, turrets and shield sends matrix, two velocities, four angles, four
+// axes, health and 2 bits for its empty driver's seat; the copy matches within one step.
+TEST_F(VehicleHover, NetRecordSizeAndRoundTrip) {
+  type->SetProperty(GameObjectClass::kMaxHealth, "100");
+  EntityHover* host = Place({10.0f, 3.0f, -4.0f});
+  EntityHover* copy = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_TRUE(host && copy);
+  host->SetVelocity({5.0f, 0.0f, -2.0f});
+  host->SetAngularVelocity({0.0f, 1.0f, 0.0f});
+  host->SetAxis(EntityHover::kAxisThrust, 1.0f);
+  host->SetCurHealth(60.0f, false, nullptr);
+  int bits = 0;
+  const std::vector<uint8_t> bytes = HoverNetRecord(host, &bits);
+  EXPECT_EQ(bits, 162 + 63 + 63 + 36 + 28 + 12 + 2);
+  ASSERT_TRUE(HoverNetRead(bytes, copy));
+  const float step = 20480.0f / float((1u << 21) - 1);
+  EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, host->GetMatrix().GetTranslation().x, step);
+  EXPECT_NEAR(copy->GetMatrix().GetTranslation().y, host->GetMatrix().GetTranslation().y, step);
+  EXPECT_NEAR(copy->GetVelocity().x, 5.0f, 0.01f);
+  EXPECT_NEAR(copy->GetAngularVelocity().y, 1.0f, 0.01f);
+  EXPECT_NEAR(copy->GetAxis(EntityHover::kAxisThrust), 1.0f, 2.0f / 127.0f);
+  EXPECT_NEAR(copy->GetCurHealth(), 60.0f, 0.05f);
+  EXPECT_EQ(copy->GetStepPosition().x, copy->GetMatrix().GetTranslation().x);
+  // Cut anywhere before the marker is whole: refused, nothing read past the data.
+  for (size_t n = 0; int(n) * 8 < bits + 16 && n < bytes.size(); ++n) {
+    EntityHover* cut = Place({0.0f, 1.5f, 0.0f});
+    EXPECT_FALSE(HoverNetRead(bytes, cut, n)) << n;
+    hovers.pop_back();
+  }
+}
+
+// A character moving from the turret seat to the driver's seat ends in one seat only: the
+// driver's entry, read first, empties the turret seat before seating the unit. The turret's aim
+// direction (0, 0, 1) under the identity owner rebuilds Z (0, 0, 1) and X along up x Z.
+TEST_F(VehicleHover, NetSeatPilotsAndTurretAim) {
+  type->SetProperty(EntityHoverClass::kVehicleSection, "");
+  type->mTurretClass[0] = new MountedTurretClass(type->GetTypeId());
+  SpawnManager::Create();
+  SpawnManager::sSession.localPlayers = 0;
+  SpawnManager::Instance()->GetTeamPtr(1)->SetUnitCount(1);
+  SpawnManager::InitialUpdate();
+  Character* c = SpawnManager::Instance()->GetCharacter(0);
+  ASSERT_NE(c, nullptr);
+  HoverNetUnit soldier;
+  soldier.unit.AssignCharacter(c);
+  c->SetUnit(&soldier.unit);
+  EntityHover* host = Place({0.0f, 1.5f, 0.0f});
+  EntityHover* copy = Place({0.0f, 1.5f, 0.0f});
+  ASSERT_TRUE(host && copy);
+  ASSERT_EQ(host->GetTurretCount(), 1);
+  MountedTurret* turret = host->GetTurret(0);
+  turret->SetPilot(&soldier.unit);
+  turret->AimAlong({0.0f, 0.0f, 1.0f});
+  int bits = 0;
+  ASSERT_TRUE(HoverNetRead(HoverNetRecord(host, &bits), copy));
+  EXPECT_EQ(copy->GetTurret(0)->GetPilot(), static_cast<Controllable*>(&soldier.unit));
+  EXPECT_EQ(c->GetVehicle(), static_cast<Controllable*>(copy->GetTurret(0)));
+  const VekMatrix& aim = copy->GetTurret(0)->GetMatrix();
+  EXPECT_NEAR(aim.GetZAxis().z, 1.0f, 0.002f);
+  EXPECT_NEAR(aim.GetXAxis().x, 1.0f, 0.002f);
+  EXPECT_NEAR(aim.GetYAxis().y, 1.0f, 0.002f);
+
+  turret->SetPilot(nullptr);
+  host->SetPilot(&soldier.unit);
+  ASSERT_TRUE(HoverNetRead(HoverNetRecord(host, &bits), copy));
+  EXPECT_EQ(copy->GetPilot(), static_cast<Controllable*>(&soldier.unit));
+  EXPECT_EQ(copy->GetTurret(0)->GetPilot(), nullptr);
+  EXPECT_EQ(c->GetVehicle(), static_cast<Controllable*>(copy));
+  hovers.clear();
+  c->SetUnit(nullptr);
+  SpawnManager::Destroy();
+  SpawnManager::sSession = SpawnManager::Session{};
+}
+
+// Smoothing: true outside a network game, false on the host, true in the minimal local step
+// without feeding the record; in a client world the record takes owner, velocity and matrix.
+TEST_F(VehicleHover, NetSmoothFeedsTheSlotsRecord) {
+  static int sFed;
+  sFed = 0;
+  static bool sClient;
+  sClient = false;
+  NetRecordHooks::setSmoothMatrix = [](int, const VekMatrix&, float nearDistance, float farDistance) {
+    ++sFed;
+    EXPECT_EQ(nearDistance, 10.0f);
+    EXPECT_EQ(farDistance, 200.0f);
+  };
+  NetRecordHooks::setSmoothMotion = [](int slot, int owner, const VekVector3&) {
+    EXPECT_EQ(slot, 3);
+    EXPECT_EQ(owner, -1);
+  };
+  EntityHover* h = Place({0.0f, 1.5f, 0.0f});
+  EXPECT_TRUE(h->Smooth(kTurn));
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return sClient; };
+  h->SetNetSlot(3);
+  EXPECT_FALSE(h->Smooth(kTurn));
+  sClient = true;
+  EXPECT_TRUE(h->Smooth(0.0001f));
+  EXPECT_EQ(sFed, 0);
+  EXPECT_TRUE(h->Smooth(kTurn));
+  EXPECT_EQ(sFed, 1);
+  NetRecordHooks::Reset();
+  GameHooks::Reset();
 }

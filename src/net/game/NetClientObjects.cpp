@@ -12,16 +12,23 @@ bool gDestroyOk = false;
 // Whether the seat is what its character currently controls (remote, else vehicle, else unit).
 void ClearPilotOfSelf(GameObject* object) {
   Controllable* self = object->GetControllable();
-  if (self == nullptr || self->GetPilot() != self) return;
+  if (self == nullptr) return;
   Character* character = self->GetCharacter();
   if (character == nullptr) return;
+  // A client's copy of a unit is seated by the records without piloting itself: whatever seat
+  // holds it lets go before it dies.
   if (Controllable* vehicle = character->GetVehicle()) {
-    vehicle->SetPilot(nullptr);
-    character->SetVehicle(nullptr);
+    if (self->GetPilot() == self || vehicle->GetPilot() == self) {
+      vehicle->SetPilot(nullptr);
+      character->SetVehicle(nullptr);
+    }
   }
   if (GameObject* remote = character->GetRemote()) {
-    if (Controllable* unit = remote->GetControllable()) unit->SetPilot(nullptr);
-    character->SetRemote(nullptr);
+    Controllable* unit = remote->GetControllable();
+    if (unit != nullptr && (self->GetPilot() == self || unit->GetPilot() == self)) {
+      unit->SetPilot(nullptr);
+      character->SetRemote(nullptr);
+    }
   }
 }
 

@@ -6,30 +6,15 @@
 #include "core/VekMatrix.h"
 #include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
+#include "net/transport/NetFieldIo.h"
 #include "net/transport/NetPktGroup.h"
+#include "rules/Character.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 
 int lastNetLOD = 0;
 
 namespace {
-
-// A vector's three converters in component order: one description for writer and reader.
-template <class X, class Y, class Z>
-struct VectorCodec {
-  static void Write(NetPktGroup& group, const VekVector3& v) {
-    WriteFixed(X{}, group, v.x);
-    WriteFixed(Y{}, group, v.y);
-    WriteFixed(Z{}, group, v.z);
-  }
-  static void Read(NetPktGroup& group, VekVector3& out) {
-    ReadFixed(X{}, group, out.x);
-    ReadFixed(Y{}, group, out.y);
-    ReadFixed(Z{}, group, out.z);
-  }
-};
-using PositionCodec = VectorCodec<PositionXZConvert, PositionYConvert, PositionXZConvert>;
-using UnitCodec = VectorCodec<UnitConvert, UnitConvert, UnitConvert>;
 
 // The width codes of a character index: code, index bits.
 struct CharacterWidth {
@@ -104,23 +89,16 @@ Team* NetCodecs::ReadTeam(NetPktGroup& group) {
 int NetCodecs::CharacterBits(int index) { return index < 0 ? 2 : 2 + WidthOf(index).bits; }
 
 void NetCodecs::WriteCharacter(NetPktGroup& group, const Character* character) {
-  const SpawnManager* spawns = SpawnManager::Instance();
-  const int index = character && spawns ? spawns->GetCharacterIndex(character) : -1;
-  if (index < 0) {
-    group.WriteBits(0, 2);
-    return;
-  }
-  const CharacterWidth width = WidthOf(index);
-  group.WriteBits(width.code, 2);
-  group.WriteBits(uint32_t(index), width.bits);
+  NetFieldIo io(group, false);
+  Character* copy = const_cast<Character*>(character);
+  Character::NetReference(io, copy);
 }
 
 Character* NetCodecs::ReadCharacter(NetPktGroup& group) {
-  const uint32_t code = group.ReadBits(2);
-  if (code == 0) return nullptr;
-  const uint32_t index = group.ReadBits(kCharacterWidths[code - 1].bits);
-  const SpawnManager* spawns = SpawnManager::Instance();
-  return spawns ? spawns->GetCharacter(int(index)) : nullptr;
+  NetFieldIo io(group, true);
+  Character* character = nullptr;
+  Character::NetReference(io, character);
+  return character;
 }
 
 void NetCodecs::WriteQuaternion(NetPktGroup& group, const VekQuaternion& q) {
@@ -141,29 +119,27 @@ void NetCodecs::ReadQuaternion(NetPktGroup& group, VekQuaternion& out) {
 }
 
 void NetCodecs::WriteMatrix(NetPktGroup& group, const VekMatrix& m) {
-  UnitCodec::Write(group, m.GetXAxis());
-  UnitCodec::Write(group, m.GetYAxis());
-  UnitCodec::Write(group, m.GetZAxis());
-  PositionCodec::Write(group, m.GetTranslation());
+  NetFieldIo io(group, false);
+  VekMatrix copy = m;
+  io.Matrix(copy);
 }
 
 void NetCodecs::ReadMatrix(NetPktGroup& group, VekMatrix& out) {
-  VekVector3 rows[4];
-  for (int r = 0; r < 3; ++r) UnitCodec::Read(group, rows[r]);
-  PositionCodec::Read(group, rows[3]);
-  out.SetXAxis(rows[0]);
-  out.SetYAxis(rows[1]);
-  out.SetZAxis(rows[2]);
-  out.SetTranslation(rows[3]);
+  NetFieldIo io(group, true);
+  io.Matrix(out);
 }
 
 void NetCodecs::WritePositionVector(NetPktGroup& group, const VekVector3& v) {
-  PositionCodec::Write(group, v);
+  NetFieldIo io(group, false);
+  VekVector3 copy = v;
+  io.Position(copy);
 }
 void NetCodecs::ReadPositionVector(NetPktGroup& group, VekVector3& out) {
-  PositionCodec::Read(group, out);
+  NetFieldIo(group, true).Position(out);
 }
 void NetCodecs::WriteUnitVector(NetPktGroup& group, const VekVector3& v) {
-  UnitCodec::Write(group, v);
+  NetFieldIo io(group, false);
+  VekVector3 copy = v;
+  io.Unit3(copy);
 }
-void NetCodecs::ReadUnitVector(NetPktGroup& group, VekVector3& out) { UnitCodec::Read(group, out); }
+void NetCodecs::ReadUnitVector(NetPktGroup& group, VekVector3& out) { NetFieldIo(group, true).Unit3(out); }

@@ -14,12 +14,15 @@
 #include "core/VekRandom.h"
 #include "core/VekValues.h"
 #include "entity/GameHooks.h"
-#include "net/game/detail/NetGameState.h"
+#include "entity/NetRecordHooks.h"
 #include "net/game/NetClientObjects.h"
+#include "net/game/NetCodecs.h"
 #include "net/game/NetEntityTable.h"
 #include "net/game/NetEvents.h"
+#include "net/game/NetPredict.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/ZAlloc.h"
+#include "net/game/detail/NetGameState.h"
 #include "net/transport/NetDrag.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetQOS.h"
@@ -694,6 +697,30 @@ void NetGame::InstallGameHooks() {
   };
   PropNetwork::isNetworkClient = [] { return NetGameNetworkingEnabled() && IsClient(); };
   InstallCollisionHooks();
+  InstallRecordHooks();
+}
+
+void NetGame::InstallRecordHooks() {
+  NetRecordHooks::curDst = NetUpdate::GetCurDst;
+  NetRecordHooks::isLocalTo = IsLocalTo;
+  NetRecordHooks::soldierLevel = NetUpdate::SoldierLevel;
+  NetRecordHooks::writeLodHeader = [](NetPktGroup& group, int level) {
+    NetCodecs::WriteLodHeader(group, level, false);
+  };
+  NetRecordHooks::readLodHeader = [](NetPktGroup& group) { NetCodecs::ReadLodHeader(group, false); };
+  NetRecordHooks::endLod = NetCodecs::EndNetLOD;
+  NetRecordHooks::setSmoothMatrix = [](int slot, const VekMatrix& m, float nearDistance, float farDistance) {
+    NetPredict::GetSmoothInfo(slot).SetMat(m, nearDistance, farDistance);
+  };
+  NetRecordHooks::smoothedMatrix = [](int slot) -> const VekMatrix* {
+    return &NetPredict::GetSmoothInfo(slot).GetRenderMatrix();
+  };
+  NetRecordHooks::setSmoothMotion = [](int slot, int owner, const VekVector3& velocity) {
+    SmoothInfo& record = NetPredict::GetSmoothInfo(slot);
+    record.owner = owner;
+    record.velocity = velocity;
+  };
+  NetRecordHooks::isLastLocalTurn = [] { return netIsLastLocalTurn; };
 }
 
 void NetGame::InstallCollisionHooks() {

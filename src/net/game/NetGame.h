@@ -417,6 +417,9 @@ class NetGame {
   // turn ratio and the session's team damage (GameHooks and the collision manager's hooks).
   // The program installs them at start-up.
   static void InstallGameHooks();
+  // The objects' network records: the message's cursor, the soldiers' level of detail and the
+  // client slots' smoothing records (part of InstallGameHooks).
+  static void InstallRecordHooks();
   // The collision world's part of them alone: whether this machine steps objects as the
   // network host, and which objects a client skips.
   static void InstallCollisionHooks();

@@ -58,6 +58,10 @@ struct LiveSlot {
 LiveSlot gLiveSlots[64];
 int gLiveSlotCount = 0;
 VekVector3 gSendCenter{0.0f, 0.0f, 0.0f};
+// The point 20 units ahead of the destination's view, and the soldiers given full precision
+// for being near it in the update being written.
+VekVector3 gCameraFrontPos{0.0f, 0.0f, 0.0f};
+NetSoldierLod gSoldierLod{gCameraFrontPos};
 
 // Client side.
 NetObjStateMap* gClientLast = nullptr;
@@ -67,7 +71,6 @@ uint32_t gClientSwitchTurn = kNoTurn;
 
 bool IsStaticType(int type) { return type == 11 || type == 14 || type == 17 || type == 18; }
 bool IsCommandCarrierType(int type) { return type == 12 || type == 13; }
-bool CarriesCharacterType(int type) { return type == 1 || type == 4; }
 
 uint8_t IndexOrNone(int value) { return value >= 0 && value < 255 ? uint8_t(value) : uint8_t(kNoIndex); }
 int NoneOrIndex(uint8_t value) { return value == kNoIndex ? -1 : int(value); }
@@ -115,7 +118,8 @@ void WriteCreateRecord(NetPktGroup& group, GameObject* object) {
   NetCodecs::WriteQuaternion(group, VekQuaternion(m));
   NetCodecs::WritePositionVector(group, m.GetTranslation());
   const int type = object->GetEntityType();
-  if (CarriesCharacterType(type)) {
+  // Decided by the class, as the reader decides it from the class it builds.
+  if (definition != nullptr && (definition->IsRtti(kSoldierClassRtti) || definition->IsRtti(kGorvakClassRtti))) {
     NetCodecs::WriteCharacter(group, control ? control->GetCharacter() : nullptr);
   }
   if (IsCommandCarrierType(type)) {
@@ -147,6 +151,7 @@ bool IsSoldierClassIndex(uint32_t index) {
 
 void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count, int budget) {
   NetPlayer& player = *NetGame::GetPlayer(d);
+  gSoldierLod = NetSoldierLod(gCameraFrontPos);
   NetObjStateMap* acked = NetUpdate::GetAckedMap(d);
   NetObjStateMap* pending = NetUpdate::GetPendingMap(d);
   const uint32_t turn = NetTurns().hostTurnNumber;
@@ -275,6 +280,7 @@ GameObject* CreateObject(uint32_t slot, EntityClass* definition, int lastPlayer,
   }
   object->SetTeam(team);
   object->SetPerceivedTeam(team);
+  object->SetNetSlot(int(slot));
   if (NetClientObjects::Bind(int(slot), object, NetTurns().clientHostTurnNumber) == nullptr) {
     delete object;
     return nullptr;
@@ -619,6 +625,14 @@ uint32_t NetUpdate::GetUniqObjectId(const GameObject* object) {
 
 const VekVector3& NetUpdate::GetSendCenter() { return gSendCenter; }
 void NetUpdate::SetSendCenter(const VekVector3& center) { gSendCenter = center; }
+void NetUpdate::SetCameraFront(const VekVector3& front) {
+  gCameraFrontPos = front;
+  gSoldierLod = NetSoldierLod(front);
+}
+
+int NetUpdate::SoldierLevel(int player, const VekVector3& position) {
+  return gSoldierLod.Level(player >= 0 && player == gCurDst, position);
+}
 bool NetUpdate::IsSavingObjState() { return gSaveObjState; }
 bool NetUpdate::IsHostCommProblems() { return gHostCommProblems; }
 
@@ -724,6 +738,7 @@ int NetUpdate::CollectSendList(int d, GameObject** out) {
                                              NetEntityTable::kCapacity, NetTurns().hostTurnNumber,
                                              netTurnsPerSecond);
   gSendCenter = center;
+  gCameraFrontPos = center + axis * 20.0f;
   NetSendList list;
   list.BeginView(center, axis);
   for (int i = 0; i < found; ++i) list.AddSend(candidates[i]);

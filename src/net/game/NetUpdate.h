@@ -113,5 +113,11 @@ uint32_t GetUniqObjectId(const GameObject* object);
 // The destination's point of interest of the update being written (the send list's centre).
 const VekVector3& GetSendCenter();
 void SetSendCenter(const VekVector3& center);
+// The point ahead of the destination's view near which soldiers travel at full precision (set
+// by CollectSendList: 20 units along the followed object's forward axis).
+void SetCameraFront(const VekVector3& front);
+// The level of detail of a soldier record in the update being written: 1 for the
+// destination's own soldier and for the first three others near the camera front point.
+int SoldierLevel(int player, const VekVector3& position);
 
 }  // namespace NetUpdate

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/VekMatrix.h"
+#include "core/VekVector3.h"
 #include "net/transport/NetPktGroup.h"
 
 class NetFieldIo {
@@ -21,6 +23,9 @@ class NetFieldIo {
 
   bool Reading() const { return mReading; }
   NetPktGroup& Group() const { return mGroup; }
+  // The reader ran past the end of the data: what it read since is zeros and must not be
+  // applied.
+  bool Failed() const { return mGroup.Failed(); }
 
   // The width of a count: how many times x halves before it reaches 0 (Bits(1) = 1,
   // Bits(8) = 4, Bits(0) = 0, negatives 0).
@@ -59,6 +64,36 @@ class NetFieldIo {
   template <typename C>
   void Fixed(C, float& value) {
     Fixed(value, C::kMin, C::kMax, NetConverterBits<C>());
+  }
+  // A vector as three converters in component order.
+  template <typename X, typename Y, typename Z>
+  void Vector(VekVector3& v) {
+    Fixed(X{}, v.x);
+    Fixed(Y{}, v.y);
+    Fixed(Z{}, v.z);
+  }
+  // A world position (63 bits), a velocity (63 bits), a direction (33 bits; components that
+  // are not within -1 to 1 are clamped).
+  void Position(VekVector3& v) { Vector<PositionXZConvert, PositionYConvert, PositionXZConvert>(v); }
+  void Velocity(VekVector3& v) { Vector<VelocityConvert, VelocityConvert, VelocityConvert>(v); }
+  void Unit3(VekVector3& v) { Vector<UnitConvert, UnitConvert, UnitConvert>(v); }
+  // The three axes as directions and the translation as a position (162 bits); the axes are
+  // taken as read and the fourth column stays as it was.
+  void Matrix(VekMatrix& m) {
+    VekVector3 rows[4] = {m.GetXAxis(), m.GetYAxis(), m.GetZAxis(), m.GetTranslation()};
+    for (int r = 0; r < 3; ++r) Unit3(rows[r]);
+    Position(rows[3]);
+    if (!mReading) return;
+    m.SetXAxis(rows[0]);
+    m.SetYAxis(rows[1]);
+    m.SetZAxis(rows[2]);
+    m.SetTranslation(rows[3]);
+  }
+  // A signed byte as its low 8 bits.
+  void Signed8(int8_t& value) {
+    uint32_t bits = uint8_t(value);
+    Count(bits, 8);
+    value = int8_t(uint8_t(bits));
   }
   // The float's own 32 bits.
   void Raw(float& value) {

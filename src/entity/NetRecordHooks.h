@@ -1,0 +1,55 @@
+#pragma once
+// NetRecordHooks: what the objects' network records ask of the network game while an update is
+// written or read: the destination and mode of the message, the soldiers' level-of-detail
+// header, and the client slots' smoothing records. The network game installs them at start-up;
+// uninstalled they answer as no message being written (destination -1, not a full state,
+// level 0, no header, no smoothing record), which is what tests of a record alone see unless
+// they install their own. Main thread only.
+
+class GameObject;
+class NetPktGroup;
+class VekMatrix;
+struct VekVector3;
+
+struct NetRecordHooks {
+  // The destination of the update being written (-1 none) and whether it is a full state.
+  static int (*curDst)();
+  static bool (*fullState)();
+  // Whether player slots a and b play on the same machine.
+  static bool (*isLocalTo)(int a, int b);
+  // Writer: the level of detail of a soldier record (1 full precision) for a soldier of that
+  // player (-1 none) at that position; counts the soldiers promoted for being near the view.
+  static int (*soldierLevel)(int player, const VekVector3& position);
+  // The level header of a soldier record: written at the level, or read (sets the level of the
+  // record's converters); endLod puts the level back to 0 after the record.
+  static void (*writeLodHeader)(NetPktGroup& group, int level);
+  static void (*readLodHeader)(NetPktGroup& group);
+  static void (*endLod)();
+  // Hands a client copy's simulated matrix to its slot's smoothing record (near and far: the
+  // distances of the filter) and answers the drawn matrix of a slot (null: none).
+  static void (*setSmoothMatrix)(int slot, const VekMatrix& m, float nearDistance, float farDistance);
+  static const VekMatrix* (*smoothedMatrix)(int slot);
+  // A vehicle's record also keeps who drives it and how fast it goes.
+  static void (*setSmoothMotion)(int slot, int owner, const VekVector3& velocity);
+  // The turn being predicted is the last local turn of the frame (true outside prediction).
+  static bool (*isLastLocalTurn)();
+
+  static void Reset();
+
+  // The smoothing turn of a replicated object: outside a network game true (the drawn matrix is
+  // its own); on the host or without a net slot false; in the minimal local step (dt 0.0001)
+  // true without touching the record; otherwise the matrix goes to the slot's record (near and
+  // far: the filter's distances) and the answer is whether this is the last local turn.
+  static bool Smooth(const GameObject& object, float dt, float nearDistance, float farDistance);
+  // The same for a vehicle, whose record also takes its driver's player index and velocity
+  // (near 10).
+  static bool SmoothVehicle(const GameObject& object, float dt, float farDistance, int owner,
+                            const VekVector3& velocity);
+  // The drawn matrix: in a network game with a net slot its record's, else the object's own.
+  static const VekMatrix& SmoothedMatrix(const GameObject& object);
+
+  static int CurDst() { return curDst ? curDst() : -1; }
+  static bool FullState() { return fullState && fullState(); }
+  static bool IsLocalTo(int a, int b) { return isLocalTo ? isLocalTo(a, b) : a == b; }
+  static bool LastLocalTurn() { return !isLastLocalTurn || isLastLocalTurn(); }
+};

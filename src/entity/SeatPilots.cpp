@@ -1,0 +1,147 @@
+#include "entity/SeatPilots.h"
+
+#include "entity/ControllableClass.h"
+#include "entity/Controllable.h"
+#include "entity/EntitySoldier.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "entity/NetRecordHooks.h"
+#include "net/transport/NetFieldIo.h"
+#include "rules/Character.h"
+#include "weapon/Weapon.h"
+
+namespace {
+
+bool CarriesPilot(const Controllable* seat) {
+  const int type = seat->GetPilotType();
+  return type == ControllableClass::kPilotVehicle || type == ControllableClass::kPilotRemote;
+}
+
+bool IsSeatOf(GameObject& object, const Controllable* seat) {
+  if (seat == nullptr) return false;
+  for (Controllable* s : object.GetControllables()) {
+    if (s == seat) return true;
+  }
+  return false;
+}
+
+// The seat's pilot leaves: its character forgets the links into this object.
+void Release(GameObject& object, Controllable* seat) {
+  Controllable* const old = seat->GetPilot();
+  if (old == nullptr) return;
+  if (Character* c = old->GetCharacter()) {
+    if (IsSeatOf(object, c->GetVehicle())) c->SetVehicle(nullptr);
+    if (c->GetRemote() == &object) c->SetRemote(nullptr);
+  }
+  seat->SetPilot(nullptr);
+}
+
+void ReadSeat(GameObject& object, Controllable* seat, Character* c) {
+  Controllable* const old = seat->GetPilot();
+  if (c == nullptr) {
+    Release(object, seat);
+    return;
+  }
+  Controllable* const next = c->GetUnit();
+  if (next == old) return;
+  Release(object, seat);
+  if (next != nullptr) {
+    // The character leaves any other seat of this object first.
+    if (Controllable* v = c->GetVehicle(); IsSeatOf(object, v)) {
+      c->SetVehicle(nullptr);
+      v->SetPilot(nullptr);
+    }
+    if (c->GetRemote() == &object) {
+      c->SetRemote(nullptr);
+      for (Controllable* s : object.GetControllables()) {
+        if (s != seat && s->GetPilot() == next) s->SetPilot(nullptr);
+      }
+    }
+  }
+  seat->SetPilot(next);
+  if (seat->GetPilotType() == ControllableClass::kPilotVehicle) {
+    c->SetVehicle(seat);
+    GameObject* body = next ? next->GetGameObject() : nullptr;
+    if (body != nullptr && body->IsRtti(EntitySoldier::rttiHashEntitySoldier)) {
+      static_cast<EntitySoldier*>(body)->TurnOffJetEffect();
+    }
+  } else {
+    c->SetRemote(&object);
+  }
+}
+
+}  // namespace
+
+void SeatPilots::Fields(NetFieldIo& io, GameObject& object) {
+  for (Controllable* seat : object.GetControllables()) {
+    if (!CarriesPilot(seat)) continue;
+    Controllable* const pilot = seat->GetPilot();
+    Character* c = pilot != nullptr ? pilot->GetCharacter() : nullptr;
+    Character::NetReference(io, c);
+    if (!io.Reading()) continue;
+    if (io.Failed()) return;
+    ReadSeat(object, seat, c);
+  }
+}
+
+void SeatPilots::PlayerFields(NetFieldIo& io, Controllable& seat) {
+  const int player = seat.GetPlayerIndex();
+  if (player < 0) return;
+  const bool reading = io.Reading();
+  float ramp = seat.GetTurnRamp();
+  bool zoom = seat.zoomed;
+  io.Fixed(ThrustConvert{}, ramp);
+  io.Flag(zoom);
+  if (reading) {
+    if (io.Failed()) return;
+    seat.SetTurnRamp(ramp);
+    seat.zoomed = zoom;
+  }
+  const bool block = NetRecordHooks::FullState() ||
+                     (reading ? GameHooks::JoystickIndex(player) >= 0
+                              : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
+  if (!block) return;
+  for (int w = 0; w < 2; ++w) {
+    Weapon* weapon = w < seat.GetWeaponCount() ? seat.GetWeaponPtr(w) : nullptr;
+    if (weapon == nullptr) continue;
+    bool sent = true;
+    io.Flag(sent);
+    if (reading && (io.Failed() || !sent)) continue;
+    if (reading) {
+      weapon->Read(io.Group());
+    } else {
+      weapon->Write(io.Group());
+    }
+  }
+  if (Character* c = seat.GetCharacter()) {
+    if (reading) {
+      c->Read(io.Group());
+    } else {
+      c->Write(io.Group());
+    }
+  }
+}
+
+void SeatPilots::AddSends(void (*callback)(GameObject*, int), GameObject& object, int position) {
+  for (Controllable* seat : object.GetControllables()) {
+    if (!CarriesPilot(seat)) continue;
+    if (Controllable* pilot = seat->GetPilot()) {
+      if (GameObject* body = pilot->GetGameObject()) callback(body, position);
+    }
+    AddAimTarget(callback, *seat, position);
+  }
+}
+
+void SeatPilots::AddVehicleSends(void (*callback)(GameObject*, int), GameObject& vehicle, Controllable& driver,
+                                 int position) {
+  if (Controllable* pilot = driver.GetPilot()) {
+    if (GameObject* body = pilot->GetGameObject()) callback(body, position);
+  }
+  AddSends(callback, vehicle, position);
+}
+
+void SeatPilots::AddAimTarget(void (*callback)(GameObject*, int), Controllable& seat, int position) {
+  const int player = seat.GetPlayerIndex();
+  if (player < 0 || player != NetRecordHooks::CurDst() || seat.GetController() == nullptr) return;
+  if (GameObject* target = seat.GetChannelTarget(0)) callback(target, position + 1);
+}

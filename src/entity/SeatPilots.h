@@ -1,0 +1,29 @@
+#pragma once
+// SeatPilots: the parts of an object record that every seat-carrying object shares. Who sits in
+// which seat (per seat of pilot type vehicle or remote, in seat-list order, the character of its
+// pilot), the player fields of a driven position (turn ramp, zoom flag, the first two weapons
+// and the character, these three only to the player's own machine or in a full state), and the
+// objects that must travel with a vehicle in the send list. The reader moves pilots and
+// characters so that one unit never sits in two seats. Main thread only.
+
+class Controllable;
+class GameObject;
+class NetFieldIo;
+
+namespace SeatPilots {
+
+// The seat pilots of the object: written, or read and applied.
+void Fields(NetFieldIo& io, GameObject& object);
+// The player fields of a driven position (nothing without a player).
+void PlayerFields(NetFieldIo& io, Controllable& seat);
+// Per seat of pilot type vehicle or remote: its pilot at the position; for the seat of the
+// destination's player that has a controller, its channel-0 aim target right after it.
+void AddSends(void (*callback)(GameObject*, int), GameObject& object, int position);
+// A vehicle's nominations: the pilot of its own seat (the driver's), then AddSends.
+void AddVehicleSends(void (*callback)(GameObject*, int), GameObject& vehicle, Controllable& driver,
+                     int position);
+// The seat's channel-0 aim target right after the position, when the seat is the destination's
+// player's and has a controller; a target that is gone is emptied and nominates nothing.
+void AddAimTarget(void (*callback)(GameObject*, int), Controllable& seat, int position);
+
+}  // namespace SeatPilots

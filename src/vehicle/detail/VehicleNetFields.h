@@ -1,0 +1,50 @@
+#pragma once
+// The fields that the records of the drivable vehicles share, over one field pass: the world
+// matrix (the reader moves the vehicle there, re-files its scene object and puts both
+// remembered collision positions at it), the four control axes, and the tail of seat pilots,
+// the driver's player fields and the turrets' states. Main thread only.
+
+#include "entity/Controllable.h"
+#include "entity/EntityGeometry.h"
+#include "entity/MountedTurret.h"
+#include "entity/SeatPilots.h"
+#include "net/transport/NetFieldIo.h"
+
+namespace vehicle_detail {
+
+template <class Vehicle>
+void NetMatrix(NetFieldIo& io, Vehicle& vehicle) {
+  VekMatrix m = vehicle.GetMatrix();
+  io.Matrix(m);
+  if (!io.Reading() || io.Failed()) return;
+  vehicle.SetMatrix(m);
+  vehicle.Deactivate();
+  vehicle.Activate();
+  vehicle.SetRememberedPositions(vehicle.GetMatrix().GetTranslation());
+}
+
+// Thrust, strafe, turn and pitch.
+inline void NetAxes(NetFieldIo& io, Controllable& driver) {
+  float axes[Controllable::kAxisCount];
+  for (int i = 0; i < Controllable::kAxisCount; ++i) {
+    axes[i] = driver.GetAxis(i);
+    io.Fixed(ThrustConvert{}, axes[i]);
+  }
+  if (!io.Reading() || io.Failed()) return;
+  for (int i = 0; i < Controllable::kAxisCount; ++i) driver.SetAxis(i, axes[i]);
+}
+
+// Health and shield, seat pilots, the driver's player fields, then every turret.
+template <class Vehicle>
+void NetTail(NetFieldIo& io, Vehicle& vehicle) {
+  vehicle.NetHealthFields(io);
+  SeatPilots::Fields(io, vehicle);
+  if (io.Reading() && io.Failed()) return;
+  SeatPilots::PlayerFields(io, vehicle);
+  for (int i = 0; i < vehicle.GetTurretCount(); ++i) {
+    if (io.Reading() && io.Failed()) return;
+    if (MountedTurret* turret = vehicle.GetTurret(i)) turret->NetFields(io);
+  }
+}
+
+}  // namespace vehicle_detail

@@ -1,0 +1,575 @@
+// The soldier's record in an update: a host soldier and a client copy of the same type (made
+// from the level's property keys), the record written with the network game's record hooks and
+// read back, a marker after it proving that the reader consumed exactly the writer's bits. The
+// update test at the end sends soldiers through the update writer and reader.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/Thread.h"
+#include "core/VekHash.h"
+#include "entity/EntityDesc.h"
+#include "entity/EntitySoldier.h"
+#include "entity/EntitySoldierClass.h"
+#include "entity/GameHooks.h"
+#include "entity/NetRecordHooks.h"
+#include "entity/SoldierAnimatorClass.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetCodecs.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
+#include "net/transport/NetComm.h"
+#include "net/transport/NetPktGroup.h"
+#include "rules/Character.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "support/LogCapture.h"
+#include "support/TestGameObject.h"
+#include "tests/collision/CollisionWorldFixture.h"
+#include "vehicle/EntityHover.h"
+#include "vehicle/EntityHoverClass.h"
+#include "vehicle/VehiclePools.h"
+#include "weapon/WeaponCannon.h"
+#include "weapon/WeaponClass.h"
+#include "weapon/WeaponMelee.h"
+
+namespace net_soldier_record {
+
+// Soldier type keys, as the level files carry them.
+constexpr uint32_t kWeaponSection = 0xD0329E80;  // "WeaponSection": the slot (1-based) that follows
+constexpr uint32_t kWeapon = 0x6F332041;         // "WeaponName" of that slot
+constexpr uint32_t kJetFuelRecharge = 0x0825C1BF;
+constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
+
+constexpr uint32_t kMarker = 0xA5C3;
+constexpr float kPositionStep = 20480.0f / float((1u << 21) - 1);
+constexpr float kVelocityStep = 10240.0f / float((1u << 21) - 1);
+
+// The fixed part of an inactive soldier without player, shield or fuel at level 0 with one
+// selected weapon: level bit, 2 flags, fields 6 to 14 (51 with 3-bit teams), two empty
+// character references, 4 axes, health, posture time, switch, two buttons, one 3-bit slot.
+constexpr int kPlainBits = 1 + 2 + 51 + 2 + 2 + 28 + 12 + 32 + 4 + 24 + 3;
+constexpr int kActiveBits = 162 + 63;
+
+class NetSoldierRecord : public collision_world_test::CollisionWorld {
+ protected:
+  void SetUp() override {
+    Thread::Reset();
+    CollisionWorld::SetUp();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    EntitySoldierClass::ResetReadingState();
+    NetGame::Reset();
+    NetGame::InstallRecordHooks();
+    NetCodecs::BeginNetLOD();
+    NetUpdate::SetCameraFront({5000.0f, 0.0f, 5000.0f});  // no soldier near the view
+    SpawnManager::Create();
+    SpawnManager::sSession.localPlayers = 0;
+    SpawnManager::Instance()->GetTeamPtr(1)->SetUnitCount(8);
+    SpawnManager::InitialUpdate();
+    cannon = std::make_unique<WeaponCannonClass>(VekHash("cannon").Get());
+    rifle.reset(static_cast<WeaponCannonClass*>(cannon->Derive(VekHash("net_rifle").Get())));
+    rifle->SetProperty(kRoundsPerClip, "10");
+    melee = std::make_unique<WeaponMeleeClass>(VekHash("melee").Get());
+    blade.reset(static_cast<WeaponMeleeClass*>(melee->Derive(VekHash("net_blade").Get())));
+    root = std::make_unique<EntitySoldierClass>(VekHash("soldier").Get());
+    trooper = Define("net_trooper", {{GameObjectClass::kMaxHealth, "100"}}, {0, 1, 2, 6});
+  }
+  void TearDown() override {
+    soldiers.clear();
+    types.clear();
+    root.reset();
+    blade.reset();
+    melee.reset();
+    rifle.reset();
+    cannon.reset();
+    SpawnManager::Destroy();
+    SpawnManager::sSession = SpawnManager::Session{};
+    NetRecordHooks::Reset();
+    GameHooks::Reset();
+    NetGame::Reset();
+    EntityClass::UnlinkAll();
+    WeaponClass::UnlinkAll();
+    SoldierAnimatorClass::Destroy();
+    CollisionWorld::TearDown();
+    Thread::Reset();
+  }
+
+  struct Property {
+    uint32_t key;
+    const char* value;
+  };
+  // A soldier type with these properties and the rifle (or the blade) in the given slots.
+  EntitySoldierClass* Define(const char* name, std::vector<Property> props, std::vector<int> slots,
+                             const char* weapon = "net_rifle") {
+    types.emplace_back(static_cast<EntitySoldierClass*>(root->Derive(VekHash(name).Get())));
+    EntitySoldierClass* type = types.back().get();
+    for (const Property& p : props) type->SetProperty(p.key, p.value);
+    for (int slot : slots) {
+      type->SetProperty(kWeaponSection, std::to_string(slot + 1).c_str());
+      type->SetProperty(kWeapon, weapon);
+    }
+    type->PostReadSetup();
+    return type;
+  }
+
+  struct Deleter {
+    void operator()(EntitySoldier* s) const { delete s; }
+  };
+  EntitySoldier* Place(EntitySoldierClass* type, const VekVector3& at, int player = -1) {
+    EntityDesc desc;
+    desc.matrix.SetTranslation(at);
+    desc.playerIndex = player;
+    auto* s = static_cast<EntitySoldier*>(type->Build(desc));
+    if (s != nullptr) soldiers.emplace_back(s);
+    return s;
+  }
+
+  // The soldier's record and the marker; the record's size in bits.
+  NetPktGroup& Record(EntitySoldier* s, int* bits = nullptr) {
+    groups.push_back(std::make_unique<NetPktGroup>());
+    NetPktGroup& g = *groups.back();
+    g.BeginWrite();
+    NetCodecs::BeginNetLOD();  // each record as the first of its message
+    s->WriteObject(g, nullptr);
+    if (bits != nullptr) *bits = g.GetBitCount();
+    g.WriteBits(kMarker, 16);
+    g.EndWrite();
+    return g;
+  }
+  // Reads the record into the copy: true when the marker follows and nothing overran.
+  static bool ReadBack(NetPktGroup& g, EntitySoldier* copy) {
+    NetCodecs::BeginNetLOD();
+    g.BeginRead();
+    copy->ReadObject(g, nullptr);
+    return g.ReadBits(16) == kMarker && !g.Failed();
+  }
+  // The next of team 1's characters, played by that player slot (-1: a bot).
+  Character* NewCharacter(int, const char*, int player) {
+    Character* c = SpawnManager::Instance()->GetCharacter(mNextCharacter++);
+    if (c != nullptr) c->SetPlayerIndex(player);
+    return c;
+  }
+  int mNextCharacter = 0;
+
+  std::unique_ptr<WeaponCannonClass> cannon, rifle;
+  std::unique_ptr<WeaponMeleeClass> melee, blade;
+  std::unique_ptr<EntitySoldierClass> root;
+  std::vector<std::unique_ptr<EntitySoldierClass>> types;
+  EntitySoldierClass* trooper = nullptr;
+  std::vector<std::unique_ptr<EntitySoldier, Deleter>> soldiers;
+  std::vector<std::unique_ptr<NetPktGroup>> groups;
+};
+
+// The host's state arrives within one quantisation step; team 5, perceived team 6 and weapon
+// slot 6 arrive whole (3-bit fields); the copy is started as the host's soldier runs.
+TEST_F(NetSoldierRecord, TheStateArrivesWithinOneStep) {
+  EntitySoldier* host = Place(trooper, {12.3f, 1.0f, -7.6f});
+  EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(host && copy);
+  host->Move(host->GetMatrix(), {3.5f, -1.25f, 0.75f});
+  host->SetTeam(5);
+  host->SetPerceivedTeam(6);
+  host->SetCurHealth(40.0f, false, nullptr);
+  host->SetAxis(0, 0.5f);
+  host->SetAxis(2, -1.0f);
+  host->SetWeaponIndex(6, 0);
+  copy->DeactivatePhysics();
+  ASSERT_TRUE(host->IsThreadActive());
+
+  int bits = 0;
+  ASSERT_TRUE(ReadBack(Record(host, &bits), copy));
+  EXPECT_EQ(bits, kPlainBits + kActiveBits);
+  EXPECT_TRUE(copy->IsThreadActive());
+  const VekVector3 at = copy->GetMatrix().GetTranslation();
+  EXPECT_NEAR(at.x, 12.3f, kPositionStep);
+  EXPECT_NEAR(at.z, -7.6f, kPositionStep);
+  EXPECT_NEAR(copy->GetVelocity().x, 3.5f, kVelocityStep);
+  EXPECT_NEAR(copy->GetVelocity().y, -1.25f, kVelocityStep);
+  EXPECT_EQ(copy->GetTeam(), 5);
+  EXPECT_EQ(copy->GetPerceivedTeam(), 6);
+  EXPECT_EQ(copy->GetWeaponIndex(0), 6);
+  EXPECT_NEAR(copy->GetCurHealth(), 40.0f, 100.0f / 2047.0f);
+  EXPECT_NEAR(copy->GetAxis(0), 0.5f, 2.0f / 127.0f);
+  EXPECT_NEAR(copy->GetAxis(2), -1.0f, 2.0f / 127.0f);
+  EXPECT_EQ(copy->GetStepPosition().x, at.x);  // both remembered positions follow the move
+
+  // Stopped on the host: no matrix, and the copy stops too.
+  host->DeactivatePhysics();
+  ASSERT_TRUE(ReadBack(Record(host, &bits), copy));
+  EXPECT_EQ(bits, kPlainBits);
+  EXPECT_FALSE(copy->IsThreadActive());
+}
+
+// Each presence condition decided by each side from its own copy: shield and fuel by class,
+// the player fields by the character's player index, the player block by the destination.
+TEST_F(NetSoldierRecord, PresenceByClassAndPlayer) {
+  EntitySoldierClass* shielded = Define("net_shielded", {{GameObjectClass::kMaxHealth, "100"},
+                                                         {GameObjectClass::kMaxShield, "50"}}, {0});
+  EntitySoldierClass* jet = Define("net_jet", {{GameObjectClass::kMaxHealth, "100"},
+                                               {kJetFuelRecharge, "0.2"}}, {0});
+  Character* player = NewCharacter(1, "net_player", 3);
+  ASSERT_NE(player, nullptr);
+  struct Case {
+    const char* name;
+    EntitySoldierClass* type;
+    bool withPlayer;
+    int destination;
+    int extra;  // bits beyond the plain record
+  };
+  // The player's index 3 costs 4 bits per character reference; turn ramp 7, fire button 12,
+  // track-death and has-fired 2; the player block 24 buttons and 3 empty hit markers.
+  const Case cases[] = {
+      {"plain", trooper, false, 3, 0},
+      {"shield", shielded, false, 3, 12},
+      {"fuel", jet, false, 3, 11},
+      {"other machine", trooper, true, 5, 4 + 7 + 12 + 2},
+      {"own machine", trooper, true, 3, 4 + 7 + 12 + 2 + 24 + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static int sDestination;
+    sDestination = c.destination;
+    NetRecordHooks::curDst = [] { return sDestination; };
+    GameHooks::joystickIndex = [](int p) { return p == sDestination ? 0 : -1; };
+    EntitySoldier* host = Place(c.type, {1.0f, 0.0f, 1.0f});
+    EntitySoldier* copy = Place(c.type, {0.0f, 0.0f, 0.0f});
+    host->DeactivatePhysics();
+    copy->DeactivatePhysics();
+    if (c.withPlayer) {
+      host->AssignCharacter(player);
+      player->SetUnit(host);
+    }
+    int bits = 0;
+    NetCodecs::BeginNetLOD();
+    ASSERT_TRUE(ReadBack(Record(host, &bits), copy));
+    EXPECT_EQ(bits, kPlainBits + c.extra);
+    EXPECT_EQ(copy->GetPlayerIndex(), c.withPlayer ? 3 : -1);
+    if (c.withPlayer) {
+      EXPECT_EQ(player->GetUnit(), static_cast<Controllable*>(copy));
+      player->SetUnit(nullptr);
+      host->AssignCharacter(nullptr);
+    }
+  }
+}
+
+// The level header: two level-0 records each start with 1; the destination's own soldier after
+// them starts with 0 then 1 in 2 bits and sends its matrix and velocity as 15 raw floats.
+TEST_F(NetSoldierRecord, TheLevelHeaderAndFullPrecision) {
+  NetRecordHooks::soldierLevel = [](int player, const VekVector3&) { return player == 3 ? 1 : 0; };
+  Character* own = NewCharacter(1, "net_own", 3);
+  EntitySoldier* a = Place(trooper, {1.0f, 0.0f, 1.0f});
+  EntitySoldier* b = Place(trooper, {2.0f, 0.0f, 1.0f});
+  EntitySoldier* mine = Place(trooper, {3.0f, 0.0f, 1.0f});
+  mine->AssignCharacter(own);
+  NetCodecs::BeginNetLOD();
+  NetPktGroup g;
+  g.BeginWrite();
+  int start[3];
+  int size[3];
+  EntitySoldier* order[] = {a, b, mine};
+  for (int i = 0; i < 3; ++i) {
+    start[i] = g.GetBitCount();
+    order[i]->WriteObject(g, nullptr);
+    size[i] = g.GetBitCount() - start[i];
+  }
+  g.EndWrite();
+  const std::vector<uint8_t> bytes = g.Bytes();
+  const auto bit = [&](int k) { return (bytes[size_t(k / 8)] >> (k % 8)) & 1u; };
+  EXPECT_EQ(bit(start[0]), 1u);
+  EXPECT_EQ(bit(start[1]), 1u);
+  EXPECT_EQ(bit(start[2]), 0u);
+  EXPECT_EQ(bit(start[2] + 1) | bit(start[2] + 2) << 1, 1u);
+  EXPECT_EQ(size[0], kPlainBits + kActiveBits);
+  // At level 1 every position, velocity, direction, thrust and angle value is a raw float.
+  NetPktGroup weaponState;
+  weaponState.BeginWrite();
+  mine->GetWeaponPtr(0)->Write(weaponState);
+  const int head = 3, flags = 2, matrix = 12 * 32, velocity = 3 * 32, fields = 51;
+  const int characters = (2 + 4) + 2, axes = 4 * 32, health = 12, timers = 32 + 4 + 24, slot = 3;
+  // The player's fields (the player block goes only to his own machine): collided flag, two
+  // positions and the ground normal, turn ramp, fire button, track-death and has-fired flags.
+  const int player = 1 + 2 * 96 + 96 + 32 + 12 + 2;
+  const int aim = 32 + 1 + weaponState.GetBitCount();
+  EXPECT_EQ(size[2], head + flags + matrix + velocity + fields + characters + axes + health + timers +
+                         slot + player + aim);
+  EXPECT_EQ(netLOD, 0);  // back to 0 after each record
+}
+
+// Ownership follows the host's character: a character change hands the driven vehicle to the
+// new character with a cleared controller; a character going to none clears the old one's
+// unit and vehicle links and the soldier's player index.
+TEST_F(NetSoldierRecord, TheCharacterCarriesUnitAndVehicle) {
+  Character* first = NewCharacter(1, "net_first", 2);
+  Character* second = NewCharacter(1, "net_second", 4);
+  EntitySoldier* host = Place(trooper, {1.0f, 0.0f, 1.0f});
+  EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
+  host->DeactivatePhysics();
+  copy->DeactivatePhysics();
+  TestGameObject vehicleObject;
+  TestPosition vehicle(&vehicleObject, &TestGameObject::DefaultClass().controls, -1);
+
+  host->AssignCharacter(first);
+  ASSERT_TRUE(ReadBack(Record(host), copy));
+  EXPECT_EQ(first->GetUnit(), static_cast<Controllable*>(copy));
+  EXPECT_EQ(copy->GetPlayerIndex(), 2);
+  // The first character drives the vehicle on the client when the host's soldier changes hands.
+  first->SetVehicle(&vehicle);
+  vehicle.AssignCharacter(first);
+  host->AssignCharacter(second);
+  ASSERT_TRUE(ReadBack(Record(host), copy));
+  EXPECT_EQ(first->GetVehicle(), nullptr);
+  EXPECT_EQ(second->GetVehicle(), static_cast<Controllable*>(&vehicle));
+  EXPECT_EQ(vehicle.GetCharacter(), second);
+  EXPECT_EQ(vehicle.GetPlayerIndex(), 4);
+  EXPECT_EQ(vehicle.GetController(), nullptr);
+  EXPECT_FALSE(copy->IsJetEngineOn());
+  EXPECT_EQ(second->GetUnit(), static_cast<Controllable*>(copy));
+  EXPECT_EQ(copy->GetPlayerIndex(), 4);
+
+  // To none: the old character's links go, the soldier keeps only its last player index.
+  second->SetVehicle(&vehicle);
+  vehicle.SetPilot(copy);
+  host->AssignCharacter(nullptr);
+  ASSERT_TRUE(ReadBack(Record(host), copy));
+  EXPECT_EQ(second->GetUnit(), nullptr);
+  EXPECT_EQ(second->GetVehicle(), nullptr);
+  EXPECT_EQ(vehicle.GetPilot(), nullptr);
+  EXPECT_EQ(copy->GetCharacter(), nullptr);
+  EXPECT_EQ(copy->GetPlayerIndex(), -1);
+  EXPECT_EQ(copy->GetLastPlayerIndex(), 4);
+}
+
+// A slot change on channel 0 deselects the old weapon and selects the new one before any
+// weapon state is read: the level-1 state lands in the newly selected rifle.
+TEST_F(NetSoldierRecord, ASlotChangeReselectsBeforeTheWeaponState) {
+  NetRecordHooks::soldierLevel = [](int, const VekVector3&) { return 1; };
+  EntitySoldier* host = Place(trooper, {1.0f, 0.0f, 1.0f});
+  EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
+  host->SetWeaponIndex(1, 0);
+  copy->SetWeaponIndex(1, 0);
+  ASSERT_TRUE(ReadBack(Record(host), copy));
+  host->SetWeaponIndex(2, 0);
+  host->GetWeaponPtr(2)->SetClipFill(0.3f);
+  copy->GetWeaponPtr(2)->SetClipFill(1.0f);
+  copy->GetWeaponPtr(1)->SetClipFill(1.0f);
+  ASSERT_TRUE(ReadBack(Record(host), copy));
+  EXPECT_EQ(copy->GetWeaponIndex(0), 2);
+  EXPECT_EQ(copy->GetWeaponInUse(), copy->GetWeaponPtr(2));
+  EXPECT_NEAR(copy->GetWeaponPtr(2)->GetClipFill(), 0.3f, 0.001f);
+  EXPECT_EQ(copy->GetWeaponPtr(1)->GetClipFill(), 1.0f);
+}
+
+// A copy whose slot holds a weapon of another kind reads another layout: the marker after the
+// record no longer follows. Truncated at every bit, a record is refused without reading past
+// the data and without a crash.
+TEST_F(NetSoldierRecord, BadRecordsAreRefused) {
+  NetRecordHooks::soldierLevel = [](int, const VekVector3&) { return 1; };
+  EntitySoldierClass* bladed = Define("net_bladed", {{GameObjectClass::kMaxHealth, "100"}}, {0, 1, 2, 6}, "net_blade");
+  Character* player = NewCharacter(1, "net_truncated", 3);
+  EntitySoldier* host = Place(trooper, {1.0f, 0.0f, 1.0f});
+  host->AssignCharacter(player);
+  EntitySoldier* other = Place(bladed, {0.0f, 0.0f, 0.0f});
+  host->GetWeaponPtr(0)->SetClipFill(0.5f);
+  EXPECT_FALSE(ReadBack(Record(host), other));
+
+  int bits = 0;
+  NetPktGroup& whole = Record(host, &bits);
+  const std::vector<uint8_t> bytes = whole.Bytes();
+  ASSERT_GT(bits, 600);
+  // Every cut ends before the marker is whole.
+  for (size_t n = 0; int(n) * 8 < bits + 16 && n < bytes.size(); ++n) {
+    SCOPED_TRACE(n);
+    EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
+    NetPktGroup cut(std::span<const uint8_t>(bytes.data(), n));
+    EXPECT_FALSE(ReadBack(cut, copy));
+    soldiers.pop_back();
+  }
+}
+
+// Smoothing: outside a network game the drawn matrix is placed every turn; on the host never;
+// the minimal local step leaves the record alone; a stopped soldier's matrix is taken at once.
+TEST_F(NetSoldierRecord, SmoothHandsTheMatrixToTheSlotsRecord) {
+  static int sCalls;
+  static float sNear, sFar;
+  sCalls = 0;
+  NetRecordHooks::setSmoothMatrix = [](int, const VekMatrix&, float nearDistance, float farDistance) {
+    ++sCalls;
+    sNear = nearDistance;
+    sFar = farDistance;
+  };
+  static bool sClient;
+  sClient = false;
+  EntitySoldier* s = Place(trooper, {1.0f, 0.0f, 1.0f});
+  EXPECT_TRUE(s->Smooth(0.05f));  // no network game
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return sClient; };
+  s->SetNetSlot(4);
+  EXPECT_FALSE(s->Smooth(0.05f));  // the host world
+  sClient = true;
+  EXPECT_TRUE(s->Smooth(0.0001f));
+  EXPECT_EQ(sCalls, 0);
+  EXPECT_TRUE(s->Smooth(0.05f));
+  EXPECT_EQ(sCalls, 1);
+  EXPECT_EQ(sNear, 10.0f);
+  EXPECT_EQ(sFar, 200.0f);
+  s->DeactivatePhysics();
+  s->Smooth(0.05f);
+  EXPECT_EQ(sNear, 0.0f);
+  EXPECT_EQ(sFar, 0.0f);
+  s->SetNetSlot(-1);
+  EXPECT_FALSE(s->Smooth(0.05f));
+}
+
+// The destination's own soldier brings its aim target right after itself; another player's
+// soldier nominates nothing, and a target that is gone is emptied.
+TEST_F(NetSoldierRecord, AddSendsPlacesTheAimTargetAfterTheSoldier) {
+  static std::vector<std::pair<GameObject*, int>> sSent;
+  sSent.clear();
+  static int sDestination;
+  sDestination = 2;
+  NetRecordHooks::curDst = [] { return sDestination; };
+  Character* player = NewCharacter(1, "net_aimer", 2);
+  EntitySoldier* s = Place(trooper, {1.0f, 0.0f, 1.0f});
+  s->AssignCharacter(player);
+  s->SetupController();
+  auto target = std::make_unique<TestGameObject>();
+  s->SetChannelTarget(0, target.get(), -1);
+  const auto callback = [](GameObject* object, int position) { sSent.emplace_back(object, position); };
+  s->AddSends(callback, 5);
+  ASSERT_EQ(sSent.size(), 1u);
+  EXPECT_EQ(sSent[0].first, target.get());
+  EXPECT_EQ(sSent[0].second, 6);
+  sDestination = 7;
+  s->AddSends(callback, 5);
+  EXPECT_EQ(sSent.size(), 1u);
+  sDestination = 2;
+  target.reset();
+  s->AddSends(callback, 5);
+  EXPECT_EQ(sSent.size(), 1u);
+  EXPECT_EQ(s->GetChannelTarget(0), nullptr);
+}
+
+// Soldiers through the update: the host's update to a destination creates the copies and
+// carries their records (the first three near the view at full precision), the client's copies
+// follow the host's soldiers within one step at every update, and the align marker after each
+// record finds writer and reader in step.
+TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
+  constexpr int kDest = 1;
+  netCurMaxPlayers = kDest + 1;
+  hostPlayingMask = uint64_t{1} << kDest;
+  clientPlayingMask = 0;
+  NetCommP::GetLocalIndex(0) = kDest;
+  NetUpdate::SetCameraFront({0.0f, 0.0f, 20.0f});
+  std::vector<EntitySoldier*> host;
+  for (int i = 0; i < 6; ++i) {
+    host.push_back(Place(trooper, {-30.0f + 11.0f * float(i), 0.0f, 5.0f * float(i)}));
+    host.back()->SetTeam(1 + i % 2);
+  }
+  host[5]->DeactivatePhysics();
+  for (uint32_t turn = 1; turn <= 8; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    for (size_t i = 0; i < host.size(); ++i) {
+      VekMatrix m = host[i]->GetMatrix();
+      m.GetTranslation().x += 0.37f;
+      m.GetTranslation().z -= 0.11f * float(i);
+      host[i]->Move(m, {0.37f * 20.0f, 0.0f, -2.2f * float(i)});
+    }
+    std::vector<GameObject*> list(host.begin(), host.end());
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kDest, list.data(), int(list.size()), 1600);
+    LogCapture log;
+    const NetUpdate::ReadResult read = NetUpdate::ReadUpdateBytes(group.Bytes());
+    for (const auto& e : log.Entries()) ADD_FAILURE() << e.line;
+    ASSERT_EQ(read, NetUpdate::ReadResult::kRead) << turn;
+    NetPktGroup answer;
+    answer.BeginWrite();
+    NetUpdate::WriteSwitchAnswer(answer);
+    answer.EndWrite();
+    answer.BeginRead();
+    NetUpdate::ReadSwitchResponse(answer, kDest);
+    for (size_t i = 0; i < host.size(); ++i) {
+      SCOPED_TRACE(i);
+      auto* copy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(uint32_t(i)));
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->GetNetSlot(), int(i));
+      EXPECT_EQ(copy->GetTeam(), host[i]->GetTeam());
+      EXPECT_EQ(copy->IsThreadActive(), i != 5);
+      if (i == 5) continue;  // a stopped soldier sends no matrix
+      const VekVector3 a = copy->GetMatrix().GetTranslation();
+      const VekVector3 b = host[i]->GetMatrix().GetTranslation();
+      EXPECT_NEAR(a.x, b.x, kPositionStep);
+      EXPECT_NEAR(a.z, b.z, kPositionStep);
+    }
+  }
+  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+  NetUpdate::ResetClient();
+  NetCommP::GetLocalIndex(0) = -1;
+}
+
+// A hover and its driver through the update: the soldier goes first, the hover's seat codec
+// then seats the client's copy of the driver in the client's copy of the hover, and the hover's
+// copy follows the host's within one step.
+TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
+  constexpr int kDest = 1;
+  netCurMaxPlayers = kDest + 1;
+  hostPlayingMask = uint64_t{1} << kDest;
+  clientPlayingMask = 0;
+  NetCommP::GetLocalIndex(0) = kDest;
+  ASSERT_TRUE(VehiclePools::Hover().SetCount(4));
+  EntityHoverClass hoverRoot(VekHash("hover").Get());
+  std::unique_ptr<EntityHoverClass> speeder(
+      static_cast<EntityHoverClass*>(hoverRoot.Derive(VekHash("net_speeder").Get())));
+  speeder->SetProperty(GameObjectClass::kMaxHealth, "500");
+  EntityDesc desc;
+  desc.matrix.SetTranslation({4.0f, 2.0f, 4.0f});
+  EntityHover* hover = static_cast<EntityHover*>(speeder->Build(desc));
+  ASSERT_NE(hover, nullptr);
+  Character* driver = NewCharacter(1, "net_driver", -1);
+  EntitySoldier* soldier = Place(trooper, {4.0f, 2.0f, 4.0f});
+  soldier->AssignCharacter(driver);
+  driver->SetUnit(soldier);
+  hover->SetPilot(soldier);
+  driver->SetVehicle(hover);
+  for (uint32_t turn = 1; turn <= 4; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    VekMatrix m = hover->GetMatrix();
+    m.GetTranslation().z += 1.5f;
+    hover->SetMatrix(m);
+    GameObject* list[] = {soldier, hover};
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kDest, list, 2, 1600);
+    ASSERT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead) << turn;
+    NetPktGroup answer;
+    answer.BeginWrite();
+    NetUpdate::WriteSwitchAnswer(answer);
+    answer.EndWrite();
+    answer.BeginRead();
+    NetUpdate::ReadSwitchResponse(answer, kDest);
+    auto* soldierCopy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(0));
+    auto* hoverCopy = dynamic_cast<EntityHover*>(NetClientObjects::FindClientObject(1));
+    ASSERT_TRUE(soldierCopy && hoverCopy);
+    EXPECT_EQ(hoverCopy->GetPilot(), static_cast<Controllable*>(soldierCopy));
+    // The seat codec moves the character into the copy once; later records find him seated.
+    if (turn == 1) EXPECT_EQ(driver->GetVehicle(), static_cast<Controllable*>(hoverCopy));
+    EXPECT_NEAR(hoverCopy->GetMatrix().GetTranslation().z, m.GetTranslation().z, kPositionStep);
+    EXPECT_NEAR(hoverCopy->GetCurHealth(), 500.0f, 0.3f);
+    driver->SetVehicle(hover);  // one world here: the host's link back for the next write
+    driver->SetUnit(soldier);
+  }
+  // The client's links for the removal: the driver's copy leaves the hover's copy as it dies.
+  driver->SetVehicle(NetClientObjects::FindClientObject(1)->GetControllable());
+  driver->SetUnit(NetClientObjects::FindClientObject(0)->GetControllable());
+  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+  NetUpdate::ResetClient();
+  EXPECT_EQ(driver->GetVehicle(), nullptr);
+  hover->SetPilot(nullptr);
+  delete hover;
+  NetCommP::GetLocalIndex(0) = -1;
+}
+
+}  // namespace net_soldier_record
