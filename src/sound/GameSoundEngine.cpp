@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "sound/FoleyFX.h"
 #include "sound/Music.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndEngine.h"
@@ -92,6 +93,9 @@ void GameSoundEngine::Destroy() {
   Music::DestroyAll();
   Music::sInactiveTime = Music::sMinInactiveTime = 0.0f;
   Music::sMusicPlaying = 0;
+  // So is the foley data, groups (and the regions naming them) before the records they list.
+  FoleyFXGroup::DestroyAll();
+  FoleyFX::DestroyAll();
   if (!Snd::EngineBase::smOpened) return;
   StopAll();
   for (uint32_t i = 0; i < Snd::EngineBase::kStreamCount; ++i) {

@@ -61,6 +61,7 @@
 #include "view/input/SKInputManager.h"
 #include "world/ClientWorld.h"
 #include "world/VuvTerrain.h"
+#include "world/VuvWater.h"
 
 #include <lua.hpp>
 
@@ -157,6 +158,7 @@ void InstallSoundHooks() {
   };
   GameSoundHooks::inClientWorld = NetGame::IsClient;
   GameSoundHooks::isLocalTurn = [] { return netIsLocalTurn; };
+  GameSoundHooks::waterHeight = VuvWater::GetWaterHeight;
 }
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
