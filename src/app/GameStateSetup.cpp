@@ -110,8 +110,9 @@
 #include "sound/FoleyFXRegionFactory.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/SoundSpaceRegionFactory.h"
-#include "sound/SoundStaticRegionFactory.h"
-#include "sound/SoundStreamRegionFactory.h"
+#include "sound/entities/EntitySoundClass.h"
+#include "sound/entities/SoundStaticRegionFactory.h"
+#include "sound/entities/SoundStreamRegionFactory.h"
 #include "sound/TriggerSoundRegionFactory.h"
 #include "ui/FlashyTextManager.h"
 #include "ui/HudFrame.h"
@@ -462,6 +463,12 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "EntityEffectClass") == 0) {
         return new (std::nothrow) EntityEffectClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntitySoundStaticClass") == 0) {
+        return new (std::nothrow) EntitySoundStaticClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntitySoundStreamClass") == 0) {
+        return new (std::nothrow) EntitySoundStreamClass(typeId);
       }
       if (std::strcmp(root.className, "EntityLightClass") == 0) {
         return new (std::nothrow) EntityLightClass(typeId);

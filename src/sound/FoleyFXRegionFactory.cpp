@@ -25,6 +25,6 @@ int FoleyFXRegionFactory::Create(const VuvRegionDesc& desc, const char* type) {
              "%zu characters", type ? type : "", sound_detail::kRegionWord - 1);
     return 0;
   }
-  FoleyFXRegion::smList.push_back(new FoleyFXRegion(desc, FoleyFXGroup::FindByID(VekHash(group).Get())));
+  FoleyFXRegion::smList.push_back(new FoleyFXRegion(sound_detail::BoxShaped(desc), FoleyFXGroup::FindByID(VekHash(group).Get())));
   return 1;
 }

@@ -40,6 +40,7 @@ void GameSoundHooks::Reset() {
   isShell = isGameOver = networkActive = isDedicated = networkEnabled = inClientWorld = isLocalTurn = nullptr;
   reloadSoundConfig = nullptr;
   waterHeight = nullptr;
+  destroyEntitySounds = nullptr;
 }
 
 GameSound** GameSound::sDeferredSounds = nullptr;

@@ -5,6 +5,8 @@
 
 #include "sound/FoleyFX.h"
 #include "sound/Music.h"
+#include "sound/SoundSpaceRegionFactory.h"
+#include "sound/TriggerSoundRegion.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndGlobals.h"
@@ -93,7 +95,11 @@ void GameSoundEngine::Destroy() {
   Music::DestroyAll();
   Music::sInactiveTime = Music::sMinInactiveTime = 0.0f;
   Music::sMusicPlaying = 0;
-  // So is the foley data, groups (and the regions naming them) before the records they list.
+  // So are the placed sounds, the space boxes, and the foley data, groups (and the regions
+  // naming them) before the records they list.
+  if (GameSoundHooks::destroyEntitySounds) GameSoundHooks::destroyEntitySounds();
+  SoundSpaceRegion::DestroyAll();
+  TriggerSoundRegion::DestroyAll();
   FoleyFXGroup::DestroyAll();
   FoleyFX::DestroyAll();
   if (!Snd::EngineBase::smOpened) return;
@@ -180,11 +186,3 @@ void GameSoundEngine::ResetForTest() {
   std::fill(std::begin(gBusGainsDefault), std::end(gBusGainsDefault), 1.0f);
   std::fill(std::begin(gBusGainsUser), std::end(gBusGainsUser), 1.0f);
 }
-
-uint32_t GameChat::GetCount() { return 0; }
-PlayerChat* GameChat::GetByIndex(uint32_t) { return nullptr; }
-PlayerChat* PlayerChat::FindByID(int) { return nullptr; }
-void PlayerChat::SetTeam(int team, int, bool force) {
-  if (force || team != mTeam) mTeam = team;
-}
-void GameChat::Update(float) {}

@@ -93,7 +93,9 @@ TEST_F(FoleyFXTest, FoleyFXAContactPicksTheRecordOfTheMaterialsGroup) {
   };
   for (const Case& c : cases) {
     FoleyFXColliderClass colliderClass;
-    if (*c.foleyClass) ASSERT_TRUE(colliderClass.SetProperty(FoleyFXColliderClass::kKeyClass, c.foleyClass));
+    if (*c.foleyClass) {
+      ASSERT_TRUE(colliderClass.SetProperty(FoleyFXColliderClass::kKeyClass, c.foleyClass));
+    }
     FoleyFXCollider collider(&colliderClass);
     bool result = true;
     for (const Contact& contact : c.contacts) {

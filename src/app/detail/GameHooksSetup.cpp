@@ -30,6 +30,8 @@
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/TriggerSoundRegion.h"
+#include "sound/entities/EntitySound.h"
 #include "sound/GameSound.h"
 #include "sound/Music.h"
 #include "ui/SpawnDisplay.h"
@@ -159,6 +161,7 @@ void InstallSoundHooks() {
   GameSoundHooks::inClientWorld = NetGame::IsClient;
   GameSoundHooks::isLocalTurn = [] { return netIsLocalTurn; };
   GameSoundHooks::waterHeight = VuvWater::GetWaterHeight;
+  GameSoundHooks::destroyEntitySounds = EntitySound::DestroyAll;
 }
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
@@ -180,6 +183,17 @@ void InstallCameraHooks() {
   CameraHooks::isScoped = ScopeDisplay::IsScoped;
   CameraHooks::rumbleRegionsUpdate = RumbleRegionManager::Update;
   CameraHooks::checkForRumble = RumbleRegionManager::CheckForRumble;
+  CameraHooks::triggerSounds = [](const GameObject* unit, const VekVector3& position) {
+    const Controllable* controllable = unit->GetControllable();
+    const Character* character = controllable ? controllable->GetCharacter() : nullptr;
+    const Team* team = character ? TeamManager::GetTeam(character->GetTeamIndex()) : nullptr;
+    if (team == nullptr) return;
+    int count = 0, start = 0;
+    float countdown = 0.0f;
+    team->GetReinforcements(&count, &start, &countdown);
+    const float ratio = start != 0 ? float(count) / float(start) : 0.0f;
+    TriggerSoundRegion::Update(team->GetSideCode(), ratio, &position);
+  };
   CameraHooks::isFrameLocked = [] { return gCommandLine.netFrameLock; };
   CameraHooks::isDemoMode = [] { return gDemoMode; };
   CameraHooks::demoCandidate = []() -> Trackable* {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/VuvRegion.h"
+
 namespace sound_detail {
 
 // The longest word a sound region names (a sound, a space or a group).
@@ -37,6 +39,18 @@ inline float NextRegionNumber(const char*& text) {
   char word[kRegionWord];
   if (NextRegionWord(text, word, sizeof word) != Word::kRead) return 0.0f;
   return std::strtof(word, nullptr);
+}
+
+// The region of a description whose type text names no shape (the type is the factory's text):
+// a box.
+inline VuvRegionDesc BoxShaped(const VuvRegionDesc& desc) {
+  VuvRegionDesc shaped = desc;
+  const uint32_t t = desc.typeHash;
+  if (t != VuvRegion::kBoxHash && t != VuvRegion::kSphereHash && t != VuvRegion::kCylinderHash &&
+      t != VuvRegion::kPlaneHash) {
+    shaped.typeHash = VuvRegion::kBoxHash;
+  }
+  return shaped;
 }
 
 }  // namespace sound_detail
