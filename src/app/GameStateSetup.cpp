@@ -110,6 +110,7 @@
 #include "sound/FoleyFXRegionFactory.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/SoundSpaceRegionFactory.h"
+#include "sound/entities/EntitySound.h"
 #include "sound/entities/EntitySoundClass.h"
 #include "sound/entities/SoundStaticRegionFactory.h"
 #include "sound/entities/SoundStreamRegionFactory.h"
@@ -635,7 +636,11 @@ void DestroyMoviePlayer(bool) {
 }
 
 void DisableSound(bool) { GameSoundEngine::gSoundEnabled = false; }
-void DestroySoundEngine(bool) { GameSoundEngine::Destroy(); }
+void DestroySoundEngine(bool) {
+  // The placed sounds are game objects: they go before the engine they play on.
+  EntitySound::DestroyAll();
+  GameSoundEngine::Destroy();
+}
 void CleanupPerformanceTimers(bool) { PerformanceTimer::Cleanup(); }
 void DestroyCollisionWorld(bool) { CollisionManager::Destroy(); }
 void EmptyEntityClasses(bool) { EntityClass::UnlinkAll(); }

@@ -40,7 +40,6 @@ void GameSoundHooks::Reset() {
   isShell = isGameOver = networkActive = isDedicated = networkEnabled = inClientWorld = isLocalTurn = nullptr;
   reloadSoundConfig = nullptr;
   waterHeight = nullptr;
-  destroyEntitySounds = nullptr;
 }
 
 GameSound** GameSound::sDeferredSounds = nullptr;

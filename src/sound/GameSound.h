@@ -32,8 +32,6 @@ struct GameSoundHooks {
   static inline bool (*reloadSoundConfig)() = nullptr;
   // The water surface's height above the point, when there is water there (foley below it).
   static inline bool (*waterHeight)(const VekVector3& point, float& height) = nullptr;
-  // Deletes the state's placed entity sounds (they are game objects, above the sound layer).
-  static inline void (*destroyEntitySounds)() = nullptr;
   static void Reset();
 };
 

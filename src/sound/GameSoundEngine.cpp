@@ -95,9 +95,8 @@ void GameSoundEngine::Destroy() {
   Music::DestroyAll();
   Music::sInactiveTime = Music::sMinInactiveTime = 0.0f;
   Music::sMusicPlaying = 0;
-  // So are the placed sounds, the space boxes, and the foley data, groups (and the regions
-  // naming them) before the records they list.
-  if (GameSoundHooks::destroyEntitySounds) GameSoundHooks::destroyEntitySounds();
+  // So are the space boxes, the trigger regions and the foley data, groups (and the regions
+  // naming them) before the records they list. (The placed sounds, game objects, went first.)
   SoundSpaceRegion::DestroyAll();
   TriggerSoundRegion::DestroyAll();
   FoleyFXGroup::DestroyAll();

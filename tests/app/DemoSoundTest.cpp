@@ -12,6 +12,8 @@
 
 #include "DemoMissionFixture.h"
 #include "ai/AIUtil.h"
+#include "ai/ControllerManager.h"
+#include "core/Thread.h"
 #include "app/GameStateSetup.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
@@ -98,6 +100,23 @@ class AppDemoSound : public DemoMissionTest {
     clock.Advance(16667);
     GameState::Update();
     out->Pass();
+  }
+  // One turn of the mission with the local player's stick set by the test: the frame loop's
+  // input manager would set it from the (absent) devices, so the turns run as the loop runs
+  // them, without it, and the audio threads take their share of the turn.
+  void Turn() {
+    clock.Advance(50000);
+    ControllerManager::Update(0.05f);
+    GameState::_TimeBase.AdvanceTime(0.05f);
+    Thread::UpdateAll(0.05f, false, false);
+    GameSoundEngine::Update(0.05f);
+    for (int i = 0; i < 3; ++i) out->Pass();
+  }
+  void Press(int action) {
+    NetGame::GetJoystick(0)->SetPressed(action, true);
+    Turn();
+    NetGame::GetJoystick(0)->SetPressed(action, false);
+    Turn();
   }
   std::unique_ptr<OfflineSound> out;
 };
@@ -189,19 +208,23 @@ TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
   me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
   me->SetReady(true);
   *NetGame::GetJoystick(0) = ProcessedInputs{};
-  for (int i = 0; i < 60 * 20 && me->GetUnit() == nullptr; ++i) Frame();
+  for (int i = 0; i < 20 * 20 && me->GetUnit() == nullptr; ++i) Turn();
   ASSERT_NE(me->GetUnit(), nullptr);
   auto* soldier = dynamic_cast<EntitySoldier*>(me->GetUnit()->GetGameObject());
   ASSERT_NE(soldier, nullptr);
   // On open floor clear of the bots, standing first.
   soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, -3.0f}));
-  for (int i = 0; i < 30; ++i) Frame();
+  for (int i = 0; i < 10; ++i) Turn();
+  // In his own first-person view, where his feet are not drawn, his stride counts the steps (a
+  // drawn soldier steps with his animated feet, which a run without a window does not pose).
+  if (!soldier->IsFirstPersonView()) Press(ProcessedInputs::kView);
+  ASSERT_TRUE(soldier->IsFirstPersonView());
   const int before = soldier->GetFootstepCount();
   const size_t heardBefore = gHeard.size();
   NetGame::GetJoystick(0)->axes[1] = 1.0f;
-  for (int i = 0; i < 60 * 3; ++i) Frame();
+  for (int i = 0; i < 20 * 3; ++i) Turn();
   NetGame::GetJoystick(0)->axes[1] = 0.0f;
-  for (int i = 0; i < 30; ++i) Frame();
+  for (int i = 0; i < 10; ++i) Turn();
   const int steps = soldier->GetFootstepCount() - before;
   EXPECT_GE(steps, 3);
 

@@ -31,7 +31,6 @@
 #include "rules/TeamManager.h"
 #include "rules/VoiceOverManager.h"
 #include "sound/TriggerSoundRegion.h"
-#include "sound/entities/EntitySound.h"
 #include "sound/GameSound.h"
 #include "sound/Music.h"
 #include "ui/SpawnDisplay.h"
@@ -161,7 +160,6 @@ void InstallSoundHooks() {
   GameSoundHooks::inClientWorld = NetGame::IsClient;
   GameSoundHooks::isLocalTurn = [] { return netIsLocalTurn; };
   GameSoundHooks::waterHeight = VuvWater::GetWaterHeight;
-  GameSoundHooks::destroyEntitySounds = EntitySound::DestroyAll;
 }
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
