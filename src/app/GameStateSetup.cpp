@@ -112,8 +112,10 @@
 #include "sound/FoleyFXRegionFactory.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/SoundSpaceRegionFactory.h"
-#include "sound/SoundStaticRegionFactory.h"
-#include "sound/SoundStreamRegionFactory.h"
+#include "sound/entities/EntitySound.h"
+#include "sound/entities/EntitySoundClass.h"
+#include "sound/entities/SoundStaticRegionFactory.h"
+#include "sound/entities/SoundStreamRegionFactory.h"
 #include "sound/TriggerSoundRegionFactory.h"
 #include "ui/FlashyTextManager.h"
 #include "ui/HudFrame.h"
@@ -465,6 +467,12 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "EntityEffectClass") == 0) {
         return new (std::nothrow) EntityEffectClass(typeId);
       }
+      if (std::strcmp(root.className, "EntitySoundStaticClass") == 0) {
+        return new (std::nothrow) EntitySoundStaticClass(typeId);
+      }
+      if (std::strcmp(root.className, "EntitySoundStreamClass") == 0) {
+        return new (std::nothrow) EntitySoundStreamClass(typeId);
+      }
       if (std::strcmp(root.className, "EntityLightClass") == 0) {
         return new (std::nothrow) EntityLightClass(typeId);
       }
@@ -672,7 +680,11 @@ void DestroyMoviePlayer(bool) {
 }
 
 void DisableSound(bool) { GameSoundEngine::gSoundEnabled = false; }
-void DestroySoundEngine(bool) { GameSoundEngine::Destroy(); }
+void DestroySoundEngine(bool) {
+  // The placed sounds are game objects: they go before the engine they play on.
+  EntitySound::DestroyAll();
+  GameSoundEngine::Destroy();
+}
 void CleanupPerformanceTimers(bool) { PerformanceTimer::Cleanup(); }
 void DestroyCollisionWorld(bool) { CollisionManager::Destroy(); }
 void EmptyEntityClasses(bool) { EntityClass::UnlinkAll(); }

@@ -65,6 +65,7 @@
 #include "script/LuaHelper.h"
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
+#include "sound/entities/EntitySound.h"
 #include "sound/GameSoundEngine.h"
 #include "ai/PlayerController.h"
 #include "ui/EndDisplay.h"
@@ -424,6 +425,7 @@ void Skarnel::Init() {
   // The bird and fish shaders, for the types the script has just set.
   BirdParticleManager::PlatformInit();
   FishParticleManager::PlatformInit();
+  EntitySound::PlayAll();  // the level's streamed ambience starts with the mission
   FirstPerson::InitPlatform();  // the first-person models the classes named
   if (PlanetaryBonusManager::Get()) PlanetaryBonusManager::AddHeroClass();
 

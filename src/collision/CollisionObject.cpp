@@ -165,7 +165,7 @@ bool CollisionObject::AddShieldToCollisionManager() {
 bool CollisionObject::RemoveFromCollisionManager() { return CollisionManager::RemoveBody(this); }
 
 void CollisionObject::PlayImpactEffects(const VekVector3& position, const VekVector3& velocity) {
-  const FoleyFXImpact* impact = mFoleyCollider.GetFoleyFX(FoleyFXImpact::kTypeHash);
+  const FoleyFXImpact* impact = mFoleyCollider.GetFoleyFX<FoleyFXImpact>();
   if (impact == nullptr) return;
   if (const GameSound* sound = impact->GetSound()) sound->Play(&position, &velocity, false, true);
 }

@@ -135,6 +135,7 @@ class CollisionObject : private TreeGridObject {
     return const_cast<CollisionObject*>(static_cast<const CollisionObject*>(entry));
   }
   FoleyFXCollider& GetFoleyCollider() { return mFoleyCollider; }
+  const FoleyFXCollider& GetFoleyCollider() const { return mFoleyCollider; }
   FoleyFXCollidee& GetFoleyCollidee() { return mFoleyCollidee; }
 
   // What the primitives' mesh tests need to know of this object as the moving one: its

@@ -28,6 +28,7 @@
 #include "render/VuvPose.h"
 #include "rules/PlayerStats.h"
 #include "rules/TriggerRegionManager.h"
+#include "sound/FoleyFX.h"
 #include "sound/GameSoundEngine.h"
 #include "weapon/Aimer.h"
 #include "weapon/ExplosionClass.h"
@@ -283,6 +284,7 @@ void EntitySoldier::Stand(bool) {
       // flight a short lock of the controls.
       if (mState == SoldierState::Jump) mRecoverTime = 10.6f;
       if (mStateTime > 2.0f) mRecoverTime = 0.5f;
+      PlayGroundFoley(FoleyFXSoldier::kLand);
       mFoleyFlags |= kFoleyLanded;
       camera(FirstPerson::Land);
       break;
@@ -314,13 +316,14 @@ void EntitySoldier::Jump() {
   if (!SetState(SoldierState::Jump)) return;
   mVelocity.y = mClass->mJumpHeight;
   mVelocity += GetMatrix().GetZAxis() * (mClass->mJumpHeight * 0.25f * GetAxis(kAxisForward));
-  // The ground's jump sound comes with the sound layer's foley tables; the weapon rattles now.
+  PlayGroundFoley(FoleyFXSoldier::kJump);
   if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(kWeaponFoleyJump);
   mFoleyFlags |= kFoleyJumped;
 }
 
 void EntitySoldier::Roll(SoldierState::SoldierState side) {
   if (SetState(side)) {
+    PlayGroundFoley(FoleyFXSoldier::kRoll);
     if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(kWeaponFoleyRoll);
     mFoleyFlags |= kFoleyRolled;
   }
@@ -1167,7 +1170,14 @@ void EntitySoldier::UpdateAirborne(float dt, float forward, float strafe, float 
 
 // --- Foley --------------------------------------------------------------------------------
 
-void EntitySoldier::PlayFootstep(float speed, int foot, const VekVector3&, const VekVector3&) {
+void EntitySoldier::PlayGroundFoley(int sound) const {
+  const FoleyFXSoldier* foley = GetFoleyCollider().GetFoleyFX<FoleyFXSoldier>();
+  if (foley == nullptr) return;
+  if (const GameSound* played = foley->GetSound(sound)) played->Play(&GetPosition(), &mVelocity, false, true);
+}
+
+void EntitySoldier::PlayFootstep(float speed, int foot, const VekVector3& position,
+                                 const VekVector3& velocity) {
   // With animated feet the clip tells: runforward, runbackward, runright, runleft.
   if (mAnimator) {
     const int clip = mAnimator->GetMovement();
@@ -1176,9 +1186,11 @@ void EntitySoldier::PlayFootstep(float speed, int foot, const VekVector3&, const
     mLastStepRunning = speed >= mClass->mRunFootstepSpeed;
   }
   // Walk left, walk right, run left, run right: the order of the ground's footsteps and of the
-  // weapon's rattle. The ground's soldier foley comes with the sound layer's foley tables; the
-  // weapon in hand rattles now.
+  // weapon's rattle.
   const unsigned sound = (mLastStepRunning ? 2u : 0u) + (foot != 0 ? 1u : 0u);
+  if (const FoleyFXSoldier* foley = GetFoleyCollider().GetFoleyFX<FoleyFXSoldier>()) {
+    foley->GetSound(int(sound))->Play(&position, &velocity, false, true);
+  }
   if (Weapon* weapon = GetWeaponInUse()) weapon->PlayFoleyFX(sound);
   ++mFootsteps;
 }

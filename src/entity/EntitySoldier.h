@@ -266,6 +266,8 @@ class EntitySoldier : public EntityGeometry,
   const GameSoundControllable& GetLowHealthSoundHandle() const { return mLowHealthSoundHandle; }
   // One footstep of a foot (0 left, 1 right): the ground's sound, walking or running by speed.
   void PlayFootstep(float speed, int foot, const VekVector3& position, const VekVector3& velocity);
+  // Sound `sound` of the ground's soldier foley (FoleyFXSoldier), at the soldier with its velocity.
+  void PlayGroundFoley(int sound) const;
   float GetStrideDistance() const { return mStrideDistance; }
   int GetFootstepCount() const { return mFootsteps; }
   bool WasLastStepRunning() const { return mLastStepRunning; }

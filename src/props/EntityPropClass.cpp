@@ -9,13 +9,13 @@
 #include "collision/CollisionMesh.h"
 #include "collision/CollisionObjectType.h"
 #include "core/VekError.h"
-#include "core/VekNotBuilt.h"
 #include "effects/SKEffectClass.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/PropertyValue.h"
 #include "props/EntityProp.h"
 #include "props/detail/PropBodies.h"
+#include "sound/entities/EntitySound.h"
 #include "render/VuvModel.h"
 
 using props_detail::PropBodyMesh;
@@ -346,6 +346,7 @@ Entity* EntityPropClass::Build(const EntityDesc& desc) {
       }
     }
   }
-  if (mSoundName != 0) VEK_NOT_BUILT("the static sound of a prop");
+  // The prop's ambient sound plays at its placement for as long as the state lasts.
+  if (mSoundName != 0) EntitySoundStatic::Build(nullptr, desc, mSoundName);
   return prop->GetEntity();
 }

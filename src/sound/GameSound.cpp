@@ -39,6 +39,7 @@ bool Ask(bool (*hook)(), bool otherwise) { return hook ? hook() : otherwise; }
 void GameSoundHooks::Reset() {
   isShell = isGameOver = networkActive = isDedicated = networkEnabled = inClientWorld = isLocalTurn = nullptr;
   reloadSoundConfig = nullptr;
+  waterHeight = nullptr;
 }
 
 GameSound** GameSound::sDeferredSounds = nullptr;

@@ -30,6 +30,8 @@ struct GameSoundHooks {
   static inline bool (*isLocalTurn)() = nullptr;     // the client world simulates a turn first
   // Reads the sound configuration of the core level again (after the engine was reopened).
   static inline bool (*reloadSoundConfig)() = nullptr;
+  // The water surface's height above the point, when there is water there (foley below it).
+  static inline bool (*waterHeight)(const VekVector3& point, float& height) = nullptr;
   static void Reset();
 };
 

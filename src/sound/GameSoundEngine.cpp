@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "sound/FoleyFX.h"
 #include "sound/Music.h"
+#include "sound/SoundSpaceRegionFactory.h"
+#include "sound/TriggerSoundRegion.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndGlobals.h"
@@ -92,6 +95,12 @@ void GameSoundEngine::Destroy() {
   Music::DestroyAll();
   Music::sInactiveTime = Music::sMinInactiveTime = 0.0f;
   Music::sMusicPlaying = 0;
+  // So are the space boxes, the trigger regions and the foley data, groups (and the regions
+  // naming them) before the records they list. (The placed sounds, game objects, went first.)
+  SoundSpaceRegion::DestroyAll();
+  TriggerSoundRegion::DestroyAll();
+  FoleyFXGroup::DestroyAll();
+  FoleyFX::DestroyAll();
   if (!Snd::EngineBase::smOpened) return;
   StopAll();
   for (uint32_t i = 0; i < Snd::EngineBase::kStreamCount; ++i) {
@@ -176,11 +185,3 @@ void GameSoundEngine::ResetForTest() {
   std::fill(std::begin(gBusGainsDefault), std::end(gBusGainsDefault), 1.0f);
   std::fill(std::begin(gBusGainsUser), std::end(gBusGainsUser), 1.0f);
 }
-
-uint32_t GameChat::GetCount() { return 0; }
-PlayerChat* GameChat::GetByIndex(uint32_t) { return nullptr; }
-PlayerChat* PlayerChat::FindByID(int) { return nullptr; }
-void PlayerChat::SetTeam(int team, int, bool force) {
-  if (force || team != mTeam) mTeam = team;
-}
-void GameChat::Update(float) {}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "sound/GameChat.h"
 #include "sound/GameSound.h"
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndDSBuffer.h"
@@ -55,22 +56,3 @@ class GameSoundEngine {
 // Current and requested mixer configuration (the port layer's, port/BXCoreAudio.h).
 extern uint32_t giCoreAudioMixerConfig;
 extern uint32_t giNextCoreAudioMixerConfig;
-
-// Voice chat participants. None exist on this platform.
-class PlayerChat {
- public:
-  // The participant bound to a player slot, or null.
-  static PlayerChat* FindByID(int playerIndex);
-  // Files the participant under a team (destination -1: every other machine is told).
-  void SetTeam(int team, int destination, bool force);
-
- private:
-  int mTeam = 0;
-};
-class GameChat {
- public:
-  static uint32_t GetCount();
-  static PlayerChat* GetByIndex(uint32_t index);
-  // Runs the engine once more than 0.02 s of frame time has gathered, with all of it.
-  static void Update(float dt);
-};

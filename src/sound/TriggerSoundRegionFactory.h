@@ -1,6 +1,7 @@
 #pragma once
-// TriggerSoundRegionFactory: the region factory of "soundtrigger": the regions that start sounds when entered. Placeholder until sound is
-// built: linked at every set-up, it makes no region.
+// TriggerSoundRegionFactory: the region factory of "soundtrigger": a region "soundtrigger <set>"
+// becomes a trigger sound region of that loaded property set; a set name of none (or one longer
+// than a region word) makes no region, nor does a full region table.
 
 #include "render/VuvRegionFactory.h"
 

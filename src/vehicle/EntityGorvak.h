@@ -164,6 +164,8 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   void RestoreJoints();
   // Foot lift and touch-down sounds (every state but idle).
   void DoFootImpactEffects();
+  // Footstep `foot` of the ground's walker foley (FoleyFXWalker), when it has one, at `at`.
+  void PlayWalkerFoley(int foot, const VekVector3& at) const;
 
   // --- Drawing and cameras ------------------------------------------------------------------
   void Render(uint8_t level, float alpha, uint32_t flags) override;

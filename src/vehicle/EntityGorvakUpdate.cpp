@@ -378,11 +378,17 @@ void EntityGorvak::BuildWorldMatrices() {
 
 // ---- foot sounds ----
 
+void EntityGorvak::PlayWalkerFoley(int foot, const VekVector3& at) const {
+  const FoleyFXWalker* foley = GetFoleyCollider().GetFoleyFX<FoleyFXWalker>();
+  if (const GameSound* step = foley ? foley->GetSound(foot) : nullptr) step->Play(&at, nullptr, false, true);
+}
+
 void EntityGorvak::DoFootImpactEffects() {
   const EntityGorvakClass& c = *mGorvakClass;
   const VekVector3 at = GetMatrix().GetTranslation();
   if (GetTracker() && EffectiveFirstPerson()) {
     if (mStateTime > 0.1f) {
+      PlayWalkerFoley(0, at);
       c.mFootStepSound[0].Play(&at, nullptr, false, true);
       mStateTime = 0.0f;
     }
@@ -402,8 +408,8 @@ void EntityGorvak::DoFootImpactEffects() {
       mFootSoundFlags &= ~lift;
     }
     mFootHeight[i] = h;
-    // (The ground's walker foley, "FoleyFXWalker", has no footstep sounds to play yet.)
     if (h < kFootDownHeight && p > kFootDownHeight) {
+      PlayWalkerFoley(i, at);
       c.mFootStepSound[i].Play(&at, nullptr, false, true);
       mFootSoundFlags |= 1u << i;
     } else {

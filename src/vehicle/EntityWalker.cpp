@@ -190,8 +190,11 @@ float EntityWalker::GetSoundRadius() const {
   for (int k = 0; k < std::min<int>(c.mFootCount, kMaxFeet); ++k) {
     // The last sounding of the foot's impact, lift and set-down; a silent foot repeats the
     // previous foot's value.
-    // The footstep sounds of the ground's walker foley carry no mute distance yet.
-    if (mFootSoundFlags & (1u << k)) value = 0.0f;
+    if (mFootSoundFlags & (1u << k)) {
+      const FoleyFXWalker* foley = GetFoleyCollider().GetFoleyFX<FoleyFXWalker>();
+      const GameSound* step = foley ? foley->GetSound(k) : nullptr;
+      value = step ? step->GetMuteDistance() : 0.0f;
+    }
     if (mFootSoundFlags & (1u << (kLiftBit + k))) value = c.mFootLiftSound.GetMuteDistance();
     if (mFootSoundFlags & (1u << (kDownBit + k))) value = c.mFootDownSound.GetMuteDistance();
     best = std::max(best, value);

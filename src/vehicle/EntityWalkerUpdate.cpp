@@ -481,7 +481,9 @@ void EntityWalker::DoFootImpactEffects() {
       }
     }
     m.SetTranslation(ground);
-    // (The ground's walker foley, "FoleyFXWalker", has no footstep sounds to play yet.)
+    if (const FoleyFXWalker* foley = GetFoleyCollider().GetFoleyFX<FoleyFXWalker>()) {
+      if (const GameSound* step = foley->GetSound(i)) step->Play(&ground, nullptr, false, true);
+    }
     c.mFootImpactSounds[i].Play(&ground, &mVelocity, false, true);
     mFootSoundFlags |= 1u << i;
     if (c.mFootImpactEffect != 0) {

@@ -24,6 +24,7 @@ void (*CameraHooks::rumbleRegionsUpdate)(float) = nullptr;
 bool (*CameraHooks::isFrameLocked)() = nullptr;
 float (*CameraHooks::turnRatio)() = nullptr;
 void (*CameraHooks::checkForRumble)(unsigned int, const VekVector3&, ChaseCamera*, float) = nullptr;
+void (*CameraHooks::triggerSounds)(const GameObject*, const VekVector3&) = nullptr;
 
 void CameraHooks::Reset() {
   isNetworkPlay = nullptr;
@@ -50,4 +51,5 @@ void CameraHooks::Reset() {
   isFrameLocked = nullptr;
   turnRatio = nullptr;
   checkForRumble = nullptr;
+  triggerSounds = nullptr;
 }

@@ -76,6 +76,9 @@ struct CameraHooks {
   static float (*turnRatio)();
   static void (*checkForRumble)(unsigned int player, const VekVector3& position,
                                 ChaseCamera* camera, float unused);
+  // The trigger sound regions, for the followed unit at its position (its character's side and
+  // that team's share of reinforcements left decide what plays).
+  static void (*triggerSounds)(const GameObject* unit, const VekVector3& position);
 
   static void Reset();
 

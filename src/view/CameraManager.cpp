@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/VekNotBuilt.h"
 #include "core/VuvCommandConsole.h"
 #include "core/VekRandom.h"
 #include "render/SKRenderer.h"
@@ -268,7 +267,6 @@ void CameraManager::QuickSetupCameras() {
 }
 
 bool CameraManager::Update(float t) {
-  VEK_NOT_BUILT("CameraManager::Update (trigger-sound regions)");
   if (CameraHooks::rumbleRegionsUpdate != nullptr) CameraHooks::rumbleRegionsUpdate(t);
   for (int v = 0; v < mNumCameras && v < kMaxViews; ++v) {
     mCurrentView = v;
@@ -278,10 +276,15 @@ bool CameraManager::Update(float t) {
     active.SetupIconVisibility(v);
     // A zero frame time leaves the listener where it was.
     if (t != 0.0f) PlaceListener(v);
-    // A local player's unit followed by his chase camera may stand in a rumble region.
-    if (t == 0.0f || &active != mChase[v].get() || CameraHooks::checkForRumble == nullptr) continue;
+    // A unit followed by the chase camera may stand in trigger sound regions, and a local
+    // player's in a rumble region.
+    if (t == 0.0f || &active != mChase[v].get()) continue;
     const Trackable* followed = mChase[v]->GetFollowed();
     const GameObject* unit = followed != nullptr ? followed->GetGameObject() : nullptr;
+    if (unit != nullptr && CameraHooks::triggerSounds != nullptr) {
+      CameraHooks::triggerSounds(unit, CameraHooks::ObjectMatrix(unit).GetTranslation());
+    }
+    if (CameraHooks::checkForRumble == nullptr) continue;
     const int player = CameraHooks::LocalIndex(v);
     if (!CameraHooks::HasBody(unit) || player < 0) continue;
     CameraHooks::checkForRumble(static_cast<unsigned int>(player),

@@ -23,7 +23,9 @@ void* Ordnance::operator new(size_t size) {
 
 Ordnance::Ordnance(OrdnanceClass* definition, const OrdnanceDesc& desc)
     : mClass(definition), mRequested(definition), mPosition(desc.position), mOwner(desc.ownerObject),
-      mDamageOwner(desc.GetDamageOwner()) {
+      mDamageOwner(desc.GetDamageOwner()),
+      mFoleyCollider(definition->GetFoleyColliderClass()),
+      mFoleyCollidee(definition->GetFoleyCollideeClass()) {
   OrdnanceClass* level = definition;
   while (level->GetNextCharge() != level && desc.charge > level->GetNextCharge()->GetChargeThreshold()) {
     level = level->GetNextCharge();
@@ -110,7 +112,13 @@ bool Ordnance::Collide(CollisionObject* object, const VekVector3& point, const V
     impact->CreateExplosion(point + normal * kCollisionOffset, mDamageOwner, false);
   }
   mClass->GetCollisionSound().Play(&mPosition, nullptr, false, true);
-  // Collision foley comes with the sound engine's foley.
+  // Collision foley, both ways: the shot's record for what it hit, the hit object's for a shot.
+  // Both look at the hit point (the surface normal is no place to test the water at).
+  mFoleyCollider.CollisionCallback(object->GetCollisionType(), &object->GetFoleyCollidee(), &point);
+  object->GetFoleyCollider().CollisionCallback(kCollisionOrdnance, &mFoleyCollidee, &point);
+  if (const FoleyFXImpact* impact = mFoleyCollider.GetFoleyFX<FoleyFXImpact>()) {
+    impact->GetSound()->Play(&mPosition, nullptr, false, true);
+  }
   return true;
 }
 

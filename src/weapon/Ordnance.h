@@ -15,6 +15,7 @@
 #include "core/VekHash.h"
 #include "core/VekVector3.h"
 #include "effects/SKEffectClass.h"
+#include "sound/FoleyFXCollider.h"
 #include "sound/GameSoundControllable.h"
 #include "weapon/DamageDesc.h"
 #include "weapon/OrdnanceDesc.h"
@@ -28,7 +29,7 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
   static constexpr uint32_t rttiHashOrdnance = VekHash("Ordnance").Get();
   static constexpr int kPriority = -40;
   // Every kind in the pool fits a block (each kind's BuildIn checks its own size).
-  static constexpr uint32_t kPoolBlockSize = 416;
+  static constexpr uint32_t kPoolBlockSize = 448;
   // The impact explosion starts this far out along the surface normal.
   static constexpr float kCollisionOffset = 0.2f;
   // Ordnance that falls below this height is gone.
@@ -69,6 +70,7 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
   float GetChargeFraction() const { return mChargeFraction; }
   float GetLifeLeft() const { return mLifeLeft; }
   const DamageOwner& GetDamageOwner() const { return mDamageOwner; }
+  const FoleyFXCollider& GetFoleyCollider() const { return mFoleyCollider; }
 
   // Builds a kind in the pool, activates it and lists it with the collision manager; null when
   // the pool is full. Kinds' Build calls this with their constructor.
@@ -106,6 +108,9 @@ class Ordnance : public Thread, public CollisionOrdnance, public VekHandled {
   VekVector3 mPosition;
   VekHandle<GameObject> mOwner;
   DamageOwner mDamageOwner;
+  // The foley halves, bound to the requested definition's foley data.
+  FoleyFXCollider mFoleyCollider;
+  FoleyFXCollidee mFoleyCollidee;
   GameSoundControllable mFlightSound;
   SKEffectHandle mTrailEffect;  // follows mPosition; finishes on its own when the shot goes
 };

@@ -79,7 +79,9 @@ void OrdnanceClass::SetProperty(uint32_t hash, const char* value) {
       mNextCharge = level;
       break;
     }
-    default: break;  // the foley keys come with collision foley
+    default:
+      if (!mFoleyCollider.SetProperty(hash, value)) mFoleyCollidee.SetProperty(hash, value);
+      break;
   }
 }
 

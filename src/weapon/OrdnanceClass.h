@@ -10,6 +10,7 @@
 
 #include "core/VekHash.h"
 #include "entity/Factory.h"
+#include "sound/FoleyFXColliderClass.h"
 #include "sound/GameSound.h"
 #include "weapon/DamageDesc.h"
 #include "weapon/OrdnanceDesc.h"
@@ -59,6 +60,8 @@ class OrdnanceClass : public Factory<Ordnance, OrdnanceClass, OrdnanceDesc> {
   SKEffectClass* GetTrailEffect() const { return mTrailEffect; }
   const GameSound& GetOrdnanceSound() const { return mOrdnanceSound; }
   const GameSound& GetCollisionSound() const { return mCollisionSound; }
+  const FoleyFXColliderClass* GetFoleyColliderClass() const { return &mFoleyCollider; }
+  const FoleyFXCollideeClass* GetFoleyCollideeClass() const { return &mFoleyCollidee; }
 
  private:
   template <class Chunk>
@@ -75,4 +78,7 @@ class OrdnanceClass : public Factory<Ordnance, OrdnanceClass, OrdnanceDesc> {
   SKEffectClass* mTrailEffect = nullptr;
   GameSound mOrdnanceSound;
   GameSound mCollisionSound;
+  // The shot's foley class and material; a derived definition starts without either.
+  FoleyFXColliderClass mFoleyCollider;
+  FoleyFXCollideeClass mFoleyCollidee;
 };

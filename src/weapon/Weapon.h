@@ -40,7 +40,7 @@ class Weapon : public Thread {
   static constexpr int kUnlimitedRounds = 0x7FFFFFFF;
   // State changes one update may make; a kind that bounces between states is stopped there.
   static constexpr int kMaxStateChanges = 16;
-  static constexpr uint32_t kPoolBlockSize = 640;  // the largest kind, the shield, fits
+  static constexpr uint32_t kPoolBlockSize = 672;  // the largest kind, the shield, fits
 
   enum WeaponState : int {
     kIdle = 0, kFire1 = 1, kFire2 = 2, kFire3 = 3, kCharge = 4, kReload = 5, kNoState = 6,

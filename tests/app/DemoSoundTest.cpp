@@ -12,10 +12,13 @@
 
 #include "DemoMissionFixture.h"
 #include "ai/AIUtil.h"
+#include "ai/ControllerManager.h"
+#include "core/Thread.h"
 #include "app/GameStateSetup.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
 #include "ai/ProcessedInputs.h"
+#include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
@@ -98,6 +101,23 @@ class AppDemoSound : public DemoMissionTest {
     GameState::Update();
     out->Pass();
   }
+  // One turn of the mission with the local player's stick set by the test: the frame loop's
+  // input manager would set it from the (absent) devices, so the turns run as the loop runs
+  // them, without it, and the audio threads take their share of the turn.
+  void Turn() {
+    clock.Advance(50000);
+    ControllerManager::Update(0.05f);
+    GameState::_TimeBase.AdvanceTime(0.05f);
+    Thread::UpdateAll(0.05f, false, false);
+    GameSoundEngine::Update(0.05f);
+    for (int i = 0; i < 3; ++i) out->Pass();
+  }
+  void Press(int action) {
+    NetGame::GetJoystick(0)->SetPressed(action, true);
+    Turn();
+    NetGame::GetJoystick(0)->SetPressed(action, false);
+    Turn();
+  }
   std::unique_ptr<OfflineSound> out;
 };
 
@@ -174,5 +194,56 @@ TEST_F(AppDemoSound, TheCalmTuneAndThenTheTenseOneFollowTheReinforcements) {
   for (int i = 0; i < 90; ++i) Frame();
   EXPECT_GT(level(demo_sound::kTenseHz), 0.05);
   EXPECT_LT(level(demo_sound::kCalmHz), 0.01);
+  GameHooks::isInvincible = nullptr;
+}
+
+// The local player's soldier, walked across the demo's ground, steps with the ground's foley:
+// every step he makes plays the walking or running footstep of the ground's group, and its tone
+// is in the mix where he stepped.
+TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Character* me = SpawnManager::Instance() ? SpawnManager::Instance()->FindPlayer(0) : nullptr;
+  ASSERT_NE(me, nullptr);
+  GameHooks::isInvincible = [] { return true; };
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  *NetGame::GetJoystick(0) = ProcessedInputs{};
+  for (int i = 0; i < 20 * 20 && me->GetUnit() == nullptr; ++i) Turn();
+  ASSERT_NE(me->GetUnit(), nullptr);
+  auto* soldier = dynamic_cast<EntitySoldier*>(me->GetUnit()->GetGameObject());
+  ASSERT_NE(soldier, nullptr);
+  // On open floor clear of the bots, standing first.
+  soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, -3.0f}));
+  for (int i = 0; i < 10; ++i) Turn();
+  // In his own first-person view, where his feet are not drawn, his stride counts the steps (a
+  // drawn soldier steps with his animated feet, which a run without a window does not pose).
+  if (!soldier->IsFirstPersonView()) Press(ProcessedInputs::kView);
+  ASSERT_TRUE(soldier->IsFirstPersonView());
+  const int before = soldier->GetFootstepCount();
+  const size_t heardBefore = gHeard.size();
+  NetGame::GetJoystick(0)->axes[1] = 1.0f;
+  for (int i = 0; i < 20 * 3; ++i) Turn();
+  NetGame::GetJoystick(0)->axes[1] = 0.0f;
+  for (int i = 0; i < 10; ++i) Turn();
+  const int steps = soldier->GetFootstepCount() - before;
+  EXPECT_GE(steps, 3);
+
+  const uint32_t walk = VekHash("demo_walk_step").Get(), run = VekHash("demo_run_step").Get();
+  const size_t latency = 4 * OfflineSound::kFrameSamples;
+  const size_t window = 2048;
+  int heard = 0, inTheMix = 0;
+  for (size_t i = heardBefore; i < gHeard.size(); ++i) {
+    const Heard& h = gHeard[i];
+    if (h.id != walk && h.id != run) continue;
+    ++heard;
+    if (h.at + latency + window > out->left.size()) continue;
+    const double hz = h.id == walk ? demo_sound::kWalkHz : demo_sound::kRunHz;
+    const double level = ToneLevel(out->left, h.at + latency, h.at + latency + window, hz) +
+                         ToneLevel(out->right, h.at + latency, h.at + latency + window, hz);
+    inTheMix += level > 0.002;
+  }
+  // Every step of his is a footstep of the ground (the bots, whose feet are not drawn, make none).
+  EXPECT_EQ(heard, steps);
+  EXPECT_GE(inTheMix * 10, heard * 8) << inTheMix << " of " << heard;
   GameHooks::isInvincible = nullptr;
 }

@@ -11,7 +11,8 @@
 //   mcfg:shell              the demo shell's movie configuration (tools/movie/DemoMovie.h)
 //   sound:core, sound:mission
 //                           the demo's generated sound (tools/sound/DemoSound.h): the "snd_"
-//                           configuration with the five buses and a bank; the mission's banks
+//                           configuration with the five buses and a bank; the mission's banks,
+//                           sound sets, music and foley
 //   skin:NAME:JOINTS, bank:NAME:JOINTS:FRAMES, soldierrig, soldierskin:MODEL:TEXTURE
 //                           generated skins, animation banks and the soldier's models
 //                           (anim/AnimLevelItems.h)
@@ -777,6 +778,7 @@ int main(int argc, char** argv) {
     } else if (item == "sound:mission") {
       demo_sound::WriteMissionSound(writer.Raw());
       demo_sound::WriteMissionMusic(writer.Raw());
+      demo_sound::WriteMissionFoley(writer.Raw());
     } else if (item == "end") {
       if (open.empty()) {
         std::cerr << "korvalen_level: \"end\" with nothing open\n";

@@ -4,6 +4,8 @@
 
 #include "core/VekHash.h"
 #include "sound/snd/SndKeys.h"
+#include "sound/FoleyFX.h"
+#include "tools/sound/FoleyWriter.h"
 #include "tools/sound/SampleBankWriter.h"
 #include "tools/sound/SoundConfigWriter.h"
 #include "tools/sound/StreamWriter.h"
@@ -18,6 +20,12 @@ constexpr uint32_t kRate = 22050;
 SampleDesc Tone(const char* name, float hz, float seconds) {
   std::vector<int16_t> s = Waveform::Sine(kRate, hz, uint32_t(kRate * seconds), 0.5f);
   Waveform::Decay(s, kRate, seconds / 3);
+  return SampleDesc{.id = VekHash(name).Get(), .rate = kRate, .data = Waveform::Bytes(s)};
+}
+
+// A tone at a steady level, whole periods long, so that it loops without a click.
+SampleDesc Steady(const char* name, float hz, float seconds) {
+  std::vector<int16_t> s = Waveform::Sine(kRate, hz, uint32_t(kRate * seconds), 0.3f);
   return SampleDesc{.id = VekHash(name).Get(), .rate = kRate, .data = Waveform::Bytes(s)};
 }
 
@@ -53,7 +61,10 @@ void WriteMissionSound(ChunkWriter& out) {
   out.Begin(Snd::Key::kBankChunk);
   BankDesc own{.id = VekHash("demo_mission").Get()};
   // The shot is a fading 1500 Hz tone: a listener (and a test) tells it from the blast's.
-  own.samples = {Tone(kMissionSamples[0], kShotHz, 0.3f), Tone(kMissionSamples[1], 110.0f, 0.5f)};
+  own.samples = {Tone(kMissionSamples[0], kShotHz, 0.3f), Tone(kMissionSamples[1], 110.0f, 0.5f),
+                 Tone(kMissionSamples[2], kWalkHz, 0.12f), Tone(kMissionSamples[3], kRunHz, 0.12f),
+                 Tone(kMissionSamples[4], kHitGroundHz, 0.15f), Tone(kMissionSamples[5], kHitBodyHz, 0.15f),
+                 Steady(kMissionSamples[6], kAmbienceHz, 1.0f)};
   WriteSampleBank(out, own);
   BankDesc external{.id = VekHash("demo_mission_common").Get(), .externalData = true};
   for (const char* name : kMissionCommonSamples) {
@@ -92,6 +103,19 @@ void WriteMissionSound(ChunkWriter& out) {
     WriteSampleList(out, {{VekHash(set.sample).Get(), 1.0f}});
     w.EndObject();
   }
+  // The ambience: looping, its distances those of the region that places it.
+  w.BeginObject(Snd::Key::kTypeSound);
+  w.Word(Snd::Key::kName, VekHash(kAmbienceSet).Get());
+  w.Word(Snd::Key::kBus, kEffectsBus);
+  w.Float(Snd::Key::kMode3D, 1.0f);
+  w.Float(Snd::Key::kGain, 0.8f);
+  w.Float(Snd::Key::kLoop, 1.0f);
+  w.Float(Snd::Key::kMinDistance, 5.0f);
+  w.Float(Snd::Key::kMuteDistance, 60.0f);
+  w.Float(Snd::Key::kMaxDistance, 60.0f);
+  w.Word(Snd::Key::kSampleList, 0);
+  WriteSampleList(out, {{VekHash(kMissionSamples[6]).Get(), 1.0f}});
+  w.EndObject();
   // The music's stream-sound sets: each plays its one segment of the music stream, looping.
   for (const DemoMusic& m : kMusic) {
     w.BeginObject(Snd::Key::kTypeSoundStream);
@@ -115,6 +139,25 @@ void WriteMissionMusic(ChunkWriter& out) {
                      .fadeIn = kMusicFadeIn, .fadeOut = kMusicFadeOut});
   }
   WriteMusic(out, items);
+}
+
+void WriteMissionFoley(ChunkWriter& out) {
+  using namespace foley_writer;
+  const std::vector<std::pair<int, std::string>> steps = {
+      {FoleyFXSoldier::kWalkLeft, "demo_walk_step"}, {FoleyFXSoldier::kWalkRight, "demo_walk_step"},
+      {FoleyFXSoldier::kRunLeft, "demo_run_step"},   {FoleyFXSoldier::kRunRight, "demo_run_step"},
+      {FoleyFXSoldier::kJump, "demo_step"},          {FoleyFXSoldier::kLand, "demo_walk_step"},
+      {FoleyFXSoldier::kRoll, "demo_step"}};
+  std::vector<std::pair<int, std::string>> feet;
+  for (int i = 0; i < FoleyFXWalker::kCount; ++i) feet.push_back({i, "demo_walker_step"});
+  const std::vector<std::string> ground = {"demo_soldier_steps", "demo_walker_steps", "demo_bullet_on_ground"};
+  // The ground prop's group, and the same records for the terrain of the map's ground.
+  WriteFoley(out, {Soldier("demo_soldier_steps", kSoldierFoleyClass, steps),
+                   Walker("demo_walker_steps", kWalkerFoleyClass, feet),
+                   Impact("demo_bullet_on_ground", kBulletFoleyClass, "demo_hit_ground_sound"),
+                   Impact("demo_bullet_on_soldier", kBulletFoleyClass, "demo_hit_body_sound"),
+                   Group(kGroundFoleyGroup, ground), Group(FoleyFXGroup::kTerrainGroup, ground),
+                   Group(kSoldierFoleyGroup, {"demo_bullet_on_soldier"})});
 }
 
 std::vector<uint8_t> MusicStreamFile() {

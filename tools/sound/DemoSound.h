@@ -18,7 +18,8 @@ inline constexpr uint32_t kBuses[5] = {0x9F9C4FD4u /* "Music" */, 0xECEB308Au, 0
 // Sample names of each bank. The shot ("demo_shot") is a fading 1500 Hz tone, the blast
 // ("common_blast") a fading 300 Hz one.
 inline constexpr const char* kCoreSamples[] = {"demo_ui_click", "demo_ui_beep", "demo_ui_alias"};
-inline constexpr const char* kMissionSamples[] = {"demo_shot", "demo_hum"};
+inline constexpr const char* kMissionSamples[] = {"demo_shot", "demo_hum", "demo_walk", "demo_run",
+                                                  "demo_hit_ground", "demo_hit_body", "demo_amb"};
 inline constexpr const char* kCommonSamples[] = {"common_blast", "common_step", "common_wind"};
 // The samples of the common bank that the mission's external-data bank names.
 inline constexpr const char* kMissionCommonSamples[] = {"common_blast", "common_step"};
@@ -36,7 +37,28 @@ inline constexpr DemoSoundSet kSoundSets[] = {
     {"demo_rifle_shot", "demo_shot"},
     {"demo_blast_sound", "common_blast"},
     {"demo_step", "common_step"},
-    {"demo_leaf_rustle", "common_step"}};
+    {"demo_leaf_rustle", "common_step"},
+    {"demo_walk_step", "demo_walk"},
+    {"demo_run_step", "demo_run"},
+    {"demo_hit_ground_sound", "demo_hit_ground"},
+    {"demo_hit_body_sound", "demo_hit_body"},
+    {"demo_walker_step", "common_step"}};
+// The soldiers' footsteps on the demo's ground: walking and running steps of their own tones,
+// and the rifle's bullet hitting the ground and a soldier.
+inline constexpr float kWalkHz = 620.0f;
+inline constexpr float kRunHz = 820.0f;
+inline constexpr float kHitGroundHz = 1000.0f;
+inline constexpr float kHitBodyHz = 700.0f;
+// The ambience near the neutral post: a looping steady tone played by a "soundstatic" region
+// ("soundstatic demo_ambience 4"), inside a "soundspace" region that gives the hall its box.
+inline constexpr const char* kAmbienceSet = "demo_ambience";
+inline constexpr float kAmbienceHz = 180.0f;
+// Foley: the classes and groups the demo's level classes name.
+inline constexpr const char* kSoldierFoleyClass = "demo_soldier";
+inline constexpr const char* kWalkerFoleyClass = "demo_walker";
+inline constexpr const char* kBulletFoleyClass = "demo_bullet";
+inline constexpr const char* kGroundFoleyGroup = "demo_ground_foley";  // the ground prop's material
+inline constexpr const char* kSoldierFoleyGroup = "demo_soldier_foley";  // what a soldier is made of
 inline constexpr const char* kSpace = "demo_hall";
 inline constexpr const char* kReverbPreset = "demo_hall_reverb";
 
@@ -62,6 +84,8 @@ void WriteCoreSound(ChunkWriter& out);     // a "snd_" chunk
 void WriteMissionSound(ChunkWriter& out);  // a top-level sound chunk with its banks
 std::vector<uint8_t> CommonBank();         // the whole common bank file
 void WriteMissionMusic(ChunkWriter& out);  // the mission's "mus_" chunk
+// The mission's "ffx_" chunk: after the sound sets it names, before the classes naming its groups.
+void WriteMissionFoley(ChunkWriter& out);
 std::vector<uint8_t> MusicStreamFile();    // the whole music stream file
 
 }  // namespace demo_sound

@@ -31,6 +31,7 @@
 #include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/TriggerSoundRegion.h"
 #include "sound/GameSound.h"
 #include "sound/Music.h"
 #include "ui/SpawnDisplay.h"
@@ -62,6 +63,7 @@
 #include "view/input/SKInputManager.h"
 #include "world/ClientWorld.h"
 #include "world/VuvTerrain.h"
+#include "world/VuvWater.h"
 
 #include <lua.hpp>
 
@@ -159,6 +161,7 @@ void InstallSoundHooks() {
   };
   GameSoundHooks::inClientWorld = NetGame::IsClient;
   GameSoundHooks::isLocalTurn = [] { return netIsLocalTurn; };
+  GameSoundHooks::waterHeight = VuvWater::GetWaterHeight;
 }
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;
@@ -180,6 +183,17 @@ void InstallCameraHooks() {
   CameraHooks::isScoped = ScopeDisplay::IsScoped;
   CameraHooks::rumbleRegionsUpdate = RumbleRegionManager::Update;
   CameraHooks::checkForRumble = RumbleRegionManager::CheckForRumble;
+  CameraHooks::triggerSounds = [](const GameObject* unit, const VekVector3& position) {
+    const Controllable* controllable = unit->GetControllable();
+    const Character* character = controllable ? controllable->GetCharacter() : nullptr;
+    const Team* team = character ? TeamManager::GetTeam(character->GetTeamIndex()) : nullptr;
+    if (team == nullptr) return;
+    int count = 0, start = 0;
+    float countdown = 0.0f;
+    team->GetReinforcements(&count, &start, &countdown);
+    const float ratio = start != 0 ? float(count) / float(start) : 0.0f;
+    TriggerSoundRegion::Update(team->GetSideCode(), ratio, &position);
+  };
   CameraHooks::isFrameLocked = [] { return gCommandLine.netFrameLock; };
   CameraHooks::isDemoMode = [] { return gDemoMode; };
   CameraHooks::demoCandidate = []() -> Trackable* {
