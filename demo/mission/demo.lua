@@ -41,6 +41,11 @@ function ScriptInit()
   -- The plain's grass and the tree crown beyond the floor: the world sub-level of the map's own
   -- level file, placed once the classes above are known.
   ReadDataFile("dmo\\dmo1.lvl", "dmo1_plain")
+  -- The ground under it all: the terrain with its render patches and far terrain, the basin's
+  -- water, the sky's dome, and the rocks and grass its foliage map plants (from the grass class
+  -- read above). Read here, after the renderer's set-up, so its textures and device objects are
+  -- made.
+  ReadDataFile("demo\\ground.lvl")
   AddBleedThreshold(1, 0, 2.0)
   AddBleedThreshold(1, 100, 1.0)
   AddBleedThreshold(2, 0, 2.0)

@@ -38,6 +38,7 @@
 #include "view/FirstPerson.h"
 #include "view/input/VuvInputManager.h"
 #include "view/input/VuvMouse.h"
+#include "world/PropGenerator.h"
 
 BXWindow* hGlobalWnd = nullptr;
 bool gAppActive = true;
@@ -207,6 +208,9 @@ int bxGameMain(int argc, const char* const* argv) {
   // are unlinked while it still stands.
   VuvLight::DeinitSysLists();
   VoiceOverManager::Destroy();
+  // The ground's scattered props keep their collision objects in the mission's collision
+  // world, which lives in that heap too: they leave it while it stands.
+  PropGenerator::Cleanup();
   // The interface script of that state lives in the same heap: it closes while the heap
   // stands, and a later run of the loop (a test's) does not meet a stale one.
   GuiManager::CloseScript(ShellLoop::ifScript);

@@ -1,30 +1,38 @@
-// The demo's scattered props, in process and headless: the mission reads its ground level as the
-// program does (the mission script's ReadDataFile), whose prop chunk plants grass patches and a
-// collidable rock on the plain west of the field. Every rock of the map has its static collision
-// object where the generator will draw it, and a soldier-sized sphere held against one meets it;
-// without rendering nothing is drawn and the collision objects stay.
+// The demo's ground, in process and headless: the mission script reads its ground level as the
+// program does (ReadDataFile after the renderer's set-up). The terrain answers rays and holds
+// soldiers at its height, the basin holds water that bobs as the water entity runs, a shot into
+// the ground leaves a scorch decal fitted to the terrain, and the prop chunk plants grass patches
+// and a collidable rock on the plain west of the field. Every rock of the map has its static
+// collision object where the generator will draw it, and a soldier-sized sphere held against one
+// meets it; without rendering nothing is drawn and the collision objects stay.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "DemoMissionFixture.h"
-#include "app/LoadUtil.h"
 #include "app/detail/GameHooksSetup.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "collision/CollisionPrimitive.h"
 #include "collision/CollisionObjectType.h"
+#include "core/Thread.h"
 #include "core/VekHash.h"
+#include "effects/DecalManager.h"
+#include "effects/SKEffect.h"
+#include "entity/EntitySoldier.h"
 #include "render/VuvModel.h"
 #include "tests/collision/CollisionTestObject.h"
 #include "world/PropCollisionObject.h"
 #include "world/PropGenerator.h"
 #include "world/PropModel.h"
 #include "world/PropObject.h"
+#include "world/VuvTerrain.h"
+#include "world/VuvWater.h"
 
 namespace {
 
@@ -40,9 +48,10 @@ class AppDemoProps : public DemoMissionTest {
     };
   }
   void ResetProgramHooks() override { VuvModel::sRenderObserver = nullptr; }
+  // The mission reads its ground itself: one read, as in the program.
   void EnterWithGround() {
     ASSERT_NO_FATAL_FAILURE(EnterDemo());
-    ASSERT_TRUE(LoadUtil::ReadDataFile("demo/ground.lvl"));
+    ASSERT_TRUE(VuvTerrain::HasGrid());
   }
 };
 
@@ -63,8 +72,11 @@ TEST_F(AppDemoProps, RocksCollideWhereTheGeneratorPlacesThem) {
         auto* mesh = static_cast<PropObjectMesh*>(object);
         if (mesh->mModel->mKind == kPropKindMesh) {
           mesh->Setup();
-          // The rocks stand on the plain west of the field, clear of the posts.
-          EXPECT_LT(mesh->GetPos().x, -40.0f);
+          // The rocks stand on the plain west of the field, clear of the posts, at the
+          // terrain's height.
+          const VekVector3 at = mesh->GetPos();
+          EXPECT_LT(at.x, -40.0f);
+          EXPECT_NEAR(at.y, VuvTerrain::GetInterpolatedHeight(at.x, at.z), 0.05f);
           auto twin = std::find_if(unmatched.begin(), unmatched.end(), [&](const PropCollisionObject* c) {
             return std::memcmp(&c->GetMatrix(), &mesh->mMatrix, sizeof(VekMatrix)) == 0;
           });
@@ -116,6 +128,139 @@ TEST_F(AppDemoProps, HeadlessFramesDrawNothingAndKeepTheCollision) {
   }
   EXPECT_EQ(gRockDraws, 0);
   EXPECT_EQ(PropGenerator::CollisionObjectCount(), rocks);
+}
+
+// ---- the terrain, the water and the decals under the mission's loop ----
+
+// The soldiers on the host's turn list.
+std::vector<EntitySoldier*> GroundTestSoldiers() {
+  std::vector<EntitySoldier*> soldiers;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode();
+       n != Thread::HostTurnList().GetSentinel(); n = n->next) {
+    if (auto* s = dynamic_cast<EntitySoldier*>(n->object)) soldiers.push_back(s);
+  }
+  return soldiers;
+}
+
+EntitySoldier* GroundTestSoldierAt(float x, float z) {
+  for (EntitySoldier* s : GroundTestSoldiers()) {
+    const VekVector3 p = s->GetPosition();
+    if (std::fabs(p.x - x) < 0.5f && std::fabs(p.z - z) < 0.5f) return s;
+  }
+  return nullptr;
+}
+
+// The hill west of the field (16 m over the plain at its top, 60 m in radius) and the plain.
+// A point 40 m from the hill's top lies on its flank, 4 m up.
+constexpr float kHillTopX = -130.0f, kHillTopZ = -110.0f;
+constexpr float kFlankX = -90.0f, kFlankZ = -110.0f;
+
+// Rays straight down meet the terrain where no prop stands: at the hill's top, on its flank and
+// on the plain, at the terrain's height and with its normal. A soldier put on the flank stands
+// there at the terrain's height after the mission's frames have run.
+TEST_F(AppDemoProps, RaysAndSoldiersMeetTheTerrainAtItsHeight) {
+  ASSERT_NO_FATAL_FAILURE(EnterWithGround());
+  struct Probe {
+    float x, z, height;
+  };
+  for (const Probe& p : {Probe{kHillTopX, kHillTopZ, 15.9f}, Probe{kFlankX, kFlankZ, 3.9f},
+                         Probe{-40.0f, 30.0f, -0.1f}}) {
+    SCOPED_TRACE(p.x);
+    const float ground = VuvTerrain::GetInterpolatedHeight(p.x, p.z);
+    EXPECT_NEAR(ground, p.height, 0.1f);
+    CollisionObject* hit = nullptr;
+    VekVector3 normal{0, 0, 0};
+    const float f = CollisionManager::RayHit(VekVector3{p.x, 30.0f, p.z}, VekVector3{0, -1, 0}, 40.0f,
+                                             hit, &normal, nullptr, 0, 0, false);
+    ASSERT_LT(f, 1.0f);
+    EXPECT_NEAR(30.0f - 40.0f * f, ground, 0.02f);
+    const VekVector3 want = VuvTerrain::GetInterpolatedNormal(p.x, p.z);
+    EXPECT_NEAR(DotProduct(normal, want), 1.0f, 1e-3f);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->GetCollisionType(), kCollisionTerrain);
+  }
+  // The flank leans away from the hill's top (+x here), the plain is level.
+  EXPECT_GT(VuvTerrain::GetInterpolatedNormal(kFlankX, kFlankZ).x, 0.2f);
+  EXPECT_NEAR(VuvTerrain::GetInterpolatedNormal(-40.0f, 30.0f).y, 1.0f, 1e-4f);
+
+  // The unteamed soldier standing on the floor, put 2 m over the flank: he drops onto it and
+  // stands at the terrain's height, well above the floor's.
+  EntitySoldier* soldier = GroundTestSoldierAt(-10.0f, 0.0f);
+  ASSERT_NE(soldier, nullptr);
+  soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ,
+                               {kFlankX, VuvTerrain::GetInterpolatedHeight(kFlankX, kFlankZ) + 2.0f, kFlankZ}));
+  for (int frame = 0; frame < 90; ++frame) {
+    clock.Advance(33333);
+    GameState::Update();
+  }
+  const VekVector3 at = soldier->GetPosition();
+  EXPECT_TRUE(soldier->IsAlive());
+  EXPECT_LT(std::hypot(at.x - kFlankX, at.z - kFlankZ), 5.0f);
+  EXPECT_NEAR(at.y, VuvTerrain::GetInterpolatedHeight(at.x, at.z), 0.05f);
+  EXPECT_GT(at.y, 2.0f);
+}
+
+// The basin's water: at its centre the surface lies at the water's height (within the bob), on
+// the field and on the hill there is none; as the mission's frames run the water entity moves
+// the water's clock and the surface rises and falls.
+TEST_F(AppDemoProps, TheBasinHoldsWaterThatBobsAsTheMissionRuns) {
+  ASSERT_NO_FATAL_FAILURE(EnterWithGround());
+  EXPECT_EQ(VuvWater::GetNumReads(), 2);  // the configuration and the terrain's map, once each
+  const VekVector3 centre{-110.0f, 0.0f, 120.0f};
+  float height = 0.0f;
+  EXPECT_FALSE(VuvWater::GetWaterHeight(VekVector3(0, 0, 0), height));
+  EXPECT_FALSE(VuvWater::GetWaterHeight(VekVector3(kHillTopX, 0, kHillTopZ), height));
+  // The basin's floor lies under the water.
+  EXPECT_LT(VuvTerrain::GetInterpolatedHeight(centre.x, centre.z), -3.0f);
+  const float clockBefore = VuvWater::GetWaterTime();
+  float lowest = 1e9f, highest = -1e9f;
+  for (int frame = 0; frame < 120; ++frame) {
+    clock.Advance(33333);
+    GameState::Update();
+    ASSERT_TRUE(VuvWater::GetWaterHeight(centre, height)) << frame;
+    lowest = std::min(lowest, height);
+    highest = std::max(highest, height);
+  }
+  EXPECT_GT(VuvWater::GetWaterTime(), clockBefore + 3.0f);
+  EXPECT_NEAR(0.5f * (lowest + highest), -1.1f, 0.5f);
+  EXPECT_GT(highest - lowest, 0.01f);
+  // The two halves finished the water: its patch grid is usable.
+  EXPECT_TRUE(VuvWater::IsDrawable());
+}
+
+// A shot into the ground: the unteamed soldier, put on the hill's flank, fires his rifle down
+// at the ground before him; the bullets strike the terrain and leave the rifle's scorch decals,
+// each laid over the terrain's grid at its height.
+TEST_F(AppDemoProps, AShotIntoTheGroundLeavesAScorchOnTheTerrain) {
+  ASSERT_NO_FATAL_FAILURE(EnterWithGround());
+  const auto* scorch = dynamic_cast<const DecalClass*>(SKEffect::FindEffectClass(VekHash("demo_scorch").Get()));
+  ASSERT_NE(scorch, nullptr);
+  EXPECT_EQ(scorch->GetDecals().GetCount(), 0);
+  EntitySoldier* soldier = GroundTestSoldierAt(-10.0f, 0.0f);
+  ASSERT_NE(soldier, nullptr);
+  soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ,
+                               {kFlankX, VuvTerrain::GetInterpolatedHeight(kFlankX, kFlankZ), kFlankZ}));
+  for (int frame = 0; frame < 30 && scorch->GetDecals().GetCount() == 0; ++frame) {
+    soldier->SetAimPitch(-0.8f);  // about 45 degrees down
+    soldier->SetFireRequest(true, false);
+    clock.Advance(33333);
+    GameState::Update();
+  }
+  soldier->SetFireRequest(false, false);
+  ASSERT_GT(scorch->GetDecals().GetCount(), 0);
+  const Decal* decal = scorch->GetDecals().First();
+  // Before him, on the flank, at the terrain's height.
+  EXPECT_LT(std::hypot(decal->centre.x - kFlankX, decal->centre.z - kFlankZ), 6.0f);
+  EXPECT_NEAR(decal->centre.y, VuvTerrain::GetInterpolatedHeight(decal->centre.x, decal->centre.z), 0.1f);
+  EXPECT_GT(decal->centre.y, 2.0f);
+  ASSERT_GT(decal->vertexCount, 3u);
+  ASSERT_EQ(decal->vertices.size(), size_t(decal->vertexCount));
+  for (const Decal::DecalVertex& v : decal->vertices) {
+    // A grid point's height, lifted a little over it.
+    const float ground = VuvTerrain::GetInterpolatedHeight(v.x, v.z);
+    EXPECT_GT(v.y, ground);
+    EXPECT_LT(v.y, ground + 0.1f);
+  }
 }
 
 }  // namespace

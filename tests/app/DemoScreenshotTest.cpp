@@ -1,8 +1,9 @@
 // The demo drawn end to end: the real program runs on the test's own X server with its
-// screenshot and quit hooks, and the screenshot shows the floor and the soldiers where their
-// positions project through the camera the mission script places, lit by the level's sun, each
-// side in its own colour with a soft drop shadow, and the crate's stencil shadow on the floor. The same
-// run with "/norender" opens no window or device and ends with status 0.
+// screenshot and quit hooks, and the screenshot shows the floor, the terrain's grass beyond it
+// and the soldiers where their positions project through the camera the mission script places,
+// lit by the level's sun, each side in its own colour with a soft drop shadow, and the crate's
+// stencil shadow on the floor. The same run with "/norender" opens no window or device and ends
+// with status 0.
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,15 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   for (const VekVector3& f : {VekVector3{-12.5f, 0, -3.5f}, VekVector3{-2, 0, 0}}) {
     const auto [x, y] = Project(f, image.width, image.height);
     EXPECT_TRUE(IsFloor(image.At(x, y))) << "floor at (" << x << ", " << y << ")";
+  }
+  // Beyond the floor's far edge the mission's ground: the terrain's grass on the plain, 0.1 m
+  // under the floor (the grass texture's hue, about 100 degrees, however the sun lights it).
+  for (const VekVector3& g : {VekVector3{-4, -0.1f, -60}, VekVector3{-30, -0.1f, -40}}) {
+    const auto [x, y] = Project(g, image.width, image.height);
+    ASSERT_TRUE(x >= 0 && x < image.width && y >= 0 && y < image.height);
+    const float hue = Hue(image.At(x, y));
+    EXPECT_TRUE(hue >= 0.0f && HueDistance(hue, 100.0f) < 25.0f)
+        << "grass at (" << x << ", " << y << ") is " << Describe(image.At(x, y));
   }
 
   // The crate (1 m, at (2, 0, 8)) casts its stencil shadow along the level's sun (215 degrees

@@ -46,6 +46,9 @@ TerrainSource DemoTerrainSource() {
       {"demo_sand", 6.0f, 0, [basin](float x, float z, float) { return basin(x, z) ? 1.0f : 0.0f; }},
   };
   s.lowResPerSide = 4;
+  // Near patches multiply in a detail texture; the demo's is a flat mid grey, which leaves the
+  // layers' colours as they are.
+  s.detailTexture = "demo_detail";
   s.water = DemoWaterSource();
   s.foliageLayers = DemoFoliageLayers;
   return s;
