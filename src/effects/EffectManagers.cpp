@@ -4,11 +4,13 @@
 #include "effects/ColorControl.h"
 #include "effects/DecalManager.h"
 #include "effects/HeatShimmerEffect.h"
+#include "effects/LensFlare.h"
 #include "effects/LightBeam.h"
 #include "effects/MotionBlurEffect.h"
 #include "effects/ScopeBlurEffect.h"
 #include "effects/ScreenFilterEffect.h"
 #include "effects/ShieldEffect.h"
+#include "effects/SunFlare.h"
 #include "effects/WaterEffect.h"
 #include "effects/WorldShadowMapEffect.h"
 
