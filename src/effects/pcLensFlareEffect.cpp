@@ -7,6 +7,7 @@
 
 #include "core/VekError.h"
 #include "effects/LensFlare.h"
+#include "effects/detail/DeviceTextures.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
@@ -35,10 +36,8 @@ struct SamplePoint {
 };
 static_assert(sizeof(SamplePoint) == 20);
 
-IDirect3DTexture9* DeviceTexture(const VuvTexture* texture) {
-  if (texture == nullptr) return nullptr;
-  return static_cast<IDirect3DTexture9*>(texture->GetDeviceTexture());
-}
+using effect_textures::DeviceTexture;
+using effect_textures::SampledBottomUp;
 
 // A primitive with its own share of the dynamic buffers holding the bytes; null when empty.
 pcVuvPrimitive* Filled(pcVuvPrimitive::Type type, uint32_t format, uint32_t stride, const void* bytes,
@@ -201,11 +200,16 @@ void LensFlareEffect::RenderBatch(const Batch& batch, const std::vector<V>& geom
     VuvRenderer::pcSetRenderTarget(intensity, nullptr);
     VuvRenderer::pcClear(1, VuvColor(0, 0, 0, 0), 1.0f, 0);
     auto* sampler = static_cast<pcSampleShader*>(mSampleShader);
+    // Textures the device drew are sampled bottom row first: the cell is read from its mirrored
+    // rows, and the texel goes where the flare's texture coordinate reads it.
+    const bool cellsUp = SampledBottomUp(mSampleTex), texelsUp = SampledBottomUp(mIntensityTex);
     for (size_t k = 0; k < batch.flares.size(); ++k) {
       const int col = int(k) % kCell, row = int(k) / kCell;
-      sampler->m_fScreenX = float(col), sampler->m_fScreenY = float(row);
-      sampler->m_fTexelX = float(kCell * col), sampler->m_fTexelY = float(kCell * row);
-      VuvRenderer::pcRenderPrimitive(mSamplePoints, mSampleShader, gMatrixIdentity, VuvColor::WHITE, kDrawNow,
+      sampler->m_fScreenX = float(col);
+      sampler->m_fScreenY = float(texelsUp ? kIntensitySide - 1 - row : row);
+      sampler->m_fTexelX = float(kCell * col);
+      sampler->m_fTexelY = float(cellsUp ? kSampleSide - kCell * (row + 1) : kCell * row);
+      VuvRenderer::pcRenderPrimitive(mSamplePoints, mSampleShader, camera->GetMatrix(), VuvColor::WHITE, kDrawNow,
                                      nullptr, 0, nullptr, false);
     }
     VuvRenderer::pcSetRenderTarget(target, depth);
@@ -248,17 +252,18 @@ void LensFlareEffect::PlatformInit() {
     mSampleShader->Release();
     mSampleShader = nullptr;
   }
-  // 256 points, one per pixel of a 16 x 16 cell; the plain layout in every geometry mode.
+  // 256 points, one per pixel of a 16 x 16 cell; the plain layout in every geometry mode. The
+  // shader keeps only their depth, which under the camera's own matrix stays 0.5 from the eye.
   SamplePoint points[kCell * kCell];
   for (int j = 0; j < kCell; ++j) {
-    for (int i = 0; i < kCell; ++i) points[j * kCell + i] = {float(i), float(j), 0.0f, float(i), float(j)};
+    for (int i = 0; i < kCell; ++i) points[j * kCell + i] = {float(i), float(j), 0.5f, float(i), float(j)};
   }
   mSamplePoints = pcVuvPrimitive::Create(pcVuvPrimitive::kPointList, kSampleFormat, sizeof(SamplePoint),
                                          kCell * kCell, 0, true);
   if (mSamplePoints != nullptr) {
     if (void* out = mSamplePoints->BeginVertexData()) std::memcpy(out, points, sizeof points);
     mSamplePoints->EndVertexData();
-    mSamplePoints->SetBoundingBox(VekBox(0, 0, 0, 15, 15, 0));
+    mSamplePoints->SetBoundingBox(VekBox(0, 0, 0.5f, 15, 15, 0.5f));
   }
 }
 

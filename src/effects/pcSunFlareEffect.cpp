@@ -6,6 +6,7 @@
 
 #include "core/VekError.h"
 #include "effects/SunFlare.h"
+#include "effects/detail/DeviceTextures.h"
 #include "port/d3d/BXIDirect3DDevice.h"
 #include "port/d3d/BXIDirect3DSurface.h"
 #include "port/d3d/BXIDirect3DTexture.h"
@@ -29,9 +30,8 @@ constexpr float kDistanceScale = 0.00833f;
 
 VekBox SunBox() { return VekBox(-3000, -3000, -3000, 3000, 3000, 3000); }
 
-IDirect3DTexture9* DeviceTexture(const VuvTexture* texture) {
-  return texture != nullptr ? static_cast<IDirect3DTexture9*>(texture->GetDeviceTexture()) : nullptr;
-}
+using effect_textures::DeviceTexture;
+using effect_textures::SampledBottomUp;
 
 VuvTexture* RenderTarget(int side) {
   if (VuvRenderer::pcGetDevice() == nullptr) return nullptr;
@@ -161,8 +161,13 @@ bool SunFlare::CreateTextures(const VekVector3& P, float R, Rect& rect, bool sky
   if (sample == nullptr || intensity == nullptr) return true;
   const RECT whole{0, 0, kSampleSide, kSampleSide};
   device->StretchRect(frame, &from, sample->GetLevel(0), &whole, D3DTEXF_NONE);
-  IntoTarget(intensity, nullptr, [m] {
-    VuvRenderer::pcRenderPrimitive(m->mSamplePoints, m->mSampleShader, gMatrixIdentity, VuvColor::WHITE, kDrawNow,
+  // The one texel goes where the rings' texture coordinate (0, 0) reads it.
+  if (m->mSampleShader != nullptr && m->mSampleShader->GetRenderTypeHash() == pcSampleShader::s_uiRenderTypeHash) {
+    static_cast<pcSampleShader*>(m->mSampleShader)->m_fScreenY =
+        SampledBottomUp(m->mIntensityTex) ? float(kSampleSide - 1) : 0.0f;
+  }
+  IntoTarget(intensity, nullptr, [m, camera] {
+    VuvRenderer::pcRenderPrimitive(m->mSamplePoints, m->mSampleShader, camera->GetMatrix(), VuvColor::WHITE, kDrawNow,
                                    nullptr, 0, nullptr, false);
   });
   return true;
@@ -280,14 +285,14 @@ void SunFlareEffect::Init() {
   std::vector<Point> points;
   points.reserve(kSampleSide * kSampleSide);
   for (int i = 0; i < kSampleSide; ++i) {
-    for (int j = 0; j < kSampleSide; ++j) points.push_back({float(i), float(j), 0.0f, float(i), float(j)});
+    for (int j = 0; j < kSampleSide; ++j) points.push_back({float(i), float(j), 0.5f, float(i), float(j)});
   }
   mSamplePoints = pcVuvPrimitive::Create(pcVuvPrimitive::kPointList, kSampleFormat, sizeof(Point),
                                          uint32_t(points.size()), 0, true);
   if (mSamplePoints != nullptr) {
     if (void* out = mSamplePoints->BeginVertexData()) std::memcpy(out, points.data(), points.size() * sizeof(Point));
     mSamplePoints->EndVertexData();
-    mSamplePoints->SetBoundingBox(VekBox(0, 0, 0, 63, 63, 0));
+    mSamplePoints->SetBoundingBox(VekBox(0, 0, 0.5f, 63, 63, 0.5f));
   }
   mFlareOutShader =
       pcVuvShader::Create(pcFlareShader::s_uiRenderTypeHash, flare, nullptr, 0, 0x30000, VuvColor::WHITE, black);

@@ -52,7 +52,10 @@ class LensFlarePixels : public LitShaderDraws {
     LensFlareEffect::s_pInstance->Render(0);
     VuvRenderer::pcFlush(0x1F);
   }
-  static Rgba Texel(int x, int y) {
+  // The texel of flare (col, row) of a batch: textures the device drew are sampled bottom row
+  // first, so the texel sits in the mirrored row.
+  static Rgba Texel(int col, int row) {
+    const int x = col, y = 63 - row;
     auto* texture = static_cast<IDirect3DTexture9*>(LensFlareEffect::s_pInstance->GetIntensityTexture()->GetDeviceTexture());
     return D3DDeviceFixture::ReadPixel(texture->GetLevel(0), x, y);
   }
@@ -111,7 +114,7 @@ TEST_F(LensFlarePixels, VisibilityMeasuredOnTheDevice) {
   Add(VekVector3(0.0f, 0.0f, -10.0f), 2.5f, VuvColor{255, 40, 0, 255});
   RenderFrame(VuvColor{0, 0, 0, 255});
   ASSERT_EQ(sBatches.size(), 1u);
-  EXPECT_EQ(Texel(0, 0)[3], 255);
+  EXPECT_EQ(Texel(0, 0)[3], 255);  // the first flare's texel
   const Rgba centre = Pixel(32, 32);
   EXPECT_GT(centre[0], 150);
   EXPECT_LT(centre[2], 40);
@@ -126,3 +129,4 @@ TEST_F(LensFlarePixels, VisibilityMeasuredOnTheDevice) {
 }
 
 }  // namespace lens_flare_pixel_test
+

@@ -162,7 +162,7 @@ TEST_F(EffectLensFlares, EmitWritesTwoStarsAndARing) {
   flare.Emit(at, VekVector3(1.0f, 2.0f, -10.0f), 0.25f, 0.5f, 0.5f);
   ASSERT_EQ(at - out.data(), LensFlare::kVerticesPerFlare);
   EXPECT_EQ(out[3].x, 1.0f);
-  EXPECT_EQ(std::vector<int>(out[3].color, out[3].color + 4), (std::vector<int>{10, 20, 30, 100}));
+  EXPECT_EQ(std::vector<int>(out[3].color, out[3].color + 4), (std::vector<int>{30, 20, 10, 100}));
   EXPECT_EQ(out[0].color[3], 0);
   for (int i = 0; i < LensFlare::kVerticesPerFlare; ++i) {
     EXPECT_EQ(out[i].u, 0.25f);

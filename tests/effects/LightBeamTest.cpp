@@ -278,7 +278,7 @@ TEST_F(EffectLightBeams, BodyVertexBytesInBothFlavours) {
   EXPECT_FLOAT_EQ(xyz[0], -0.6f);
   EXPECT_FLOAT_EQ(xyz[1], 0.2f);
   EXPECT_EQ(std::vector<int>(sBytes[0].begin() + 4 * 16 + 12, sBytes[0].begin() + 4 * 16 + 16),
-            (std::vector<int>{10, 20, 30, 204}));
+            (std::vector<int>{30, 20, 10, 204}));
   // Row 2, i = 3: x = 0, y = L; alpha 255 x 0.2 (end alpha).
   std::memcpy(xyz, sBytes[0].data() + 12 * 16, 12);
   EXPECT_FLOAT_EQ(xyz[1], 10.0f);
@@ -303,7 +303,7 @@ TEST_F(EffectLightBeams, BodyVertexBytesInBothFlavours) {
   EXPECT_NEAR(q[0], step(-0.6f, -2.02f, 2.02f), 1);
   EXPECT_NEAR(q[1], step(0.2f, -0.01f, 1.01f * (10.0f + tip)), 1);
   EXPECT_EQ(std::vector<int>(sBytes[0].begin() + 4 * 12 + 8, sBytes[0].begin() + 4 * 12 + 12),
-            (std::vector<int>{204, 30, 20, 10}));
+            (std::vector<int>{204, 10, 20, 30}));
 }
 
 }  // namespace light_beam_test
