@@ -221,16 +221,23 @@ void SunFlare::EmitFlareOuts(std::vector<V>& out, const VekVector3& P, float R, 
   }
 }
 
-bool SunFlare::PlanCapture(const VekVector3& P, float R, float tw, float th, float sx, float sy, Capture& c) {
+void SunFlare::ScreenSquare(const VekVector3& P, float R, float (&square)[4]) {
   const VuvCamera* camera = VuvRenderer::GetCamera();
-  if (camera == nullptr) return false;
+  if (camera == nullptr) {
+    square[0] = square[1] = square[2] = square[3] = 0.0f;
+    return;
+  }
   const VekVector3 a = VuvRenderer::TransformProjectionPointToScreenSpace(
       camera->TransformCameraPointToProjectionSpace(P + VekVector3(-R, -R, 0.0f)));
   const VekVector3 b = VuvRenderer::TransformProjectionPointToScreenSpace(
       camera->TransformCameraPointToProjectionSpace(P + VekVector3(R, R, 0.0f)));
-  float left = a.x, bottom = a.y, right = b.x, top = b.y;
-  float vl, vt, vr, vb;
-  VuvRenderer::pcGetViewportExtents(vl, vt, vr, vb);
+  square[0] = a.x, square[1] = b.y, square[2] = b.x, square[3] = a.y;
+}
+
+bool SunFlare::PlanCapture(const float (&square)[4], const float (&viewport)[4], float tw, float th, float sx,
+                           float sy, Capture& c) {
+  float left = square[0], top = square[1], right = square[2], bottom = square[3];
+  const float vl = viewport[0], vt = viewport[1], vr = viewport[2], vb = viewport[3];
   if (right <= vl || left >= vr || bottom <= vt || top >= vb) return false;
   const float w = right - left, h = bottom - top;
   c.square[0] = left, c.square[1] = top, c.square[2] = right, c.square[3] = bottom;

@@ -77,11 +77,14 @@ class SunFlare : public SKEffectClass, public SKEffectObject {
   template <class V>
   static void EmitFlareOuts(std::vector<V>& out, const VekVector3& P, float R, const Rect& rect, float F, int count,
                             uint8_t alpha);
-  // Where the capture of the square of radius R round P copies from and to, for a texture of
-  // the size; sx, sy: the scale of a far-scene buffer to the back buffer. False when the
-  // square lies outside the viewport or a rectangle is empty.
-  static bool PlanCapture(const VekVector3& P, float R, float textureWidth, float textureHeight, float sx, float sy,
-                          Capture& capture);
+  // Where the capture of the screen square (left, top, right, bottom; y down) copies from and
+  // to within the viewport (left, top, right, bottom), for a texture of the size; sx, sy: the
+  // scale of a far-scene buffer to the back buffer. False when the square lies outside the
+  // viewport or a rectangle is empty.
+  static bool PlanCapture(const float (&square)[4], const float (&viewport)[4], float textureWidth,
+                          float textureHeight, float sx, float sy, Capture& capture);
+  // The screen square of radius R round the camera-space point P through the current camera.
+  static void ScreenSquare(const VekVector3& P, float R, float (&square)[4]);
 
   // Sun distance: 0.9 of the far-scene range while there is a far scene, else 0.9 of the
   // camera's far plane; at most 2000.

@@ -72,6 +72,14 @@ void IntoTarget(IDirect3DTexture9* texture, BXIDirect3DSurface* depth, const Dra
   VuvRenderer::pcSetViewport(viewport);
 }
 
+// The rectangle as the device samples the texture: rows of a texture it drew count from the
+// bottom.
+SunFlare::Rect AsSampled(const SunFlare::Rect& rect, const VuvTexture* texture) {
+  SunFlare::Rect r = rect;
+  if (SampledBottomUp(texture)) r.top = 1.0f - rect.top, r.bottom = 1.0f - rect.bottom;
+  return r;
+}
+
 bool HasFarScene() { return SKRenderer::GetFarSceneRange() > SKRenderer::GetNearSceneFadeStart(); }
 
 }  // namespace
@@ -108,7 +116,11 @@ bool SunFlare::CreateTextures(const VekVector3& P, float R, Rect& rect, bool sky
     }
   }
   Capture c;
-  if (!PlanCapture(P, R, float(mFlareTexture->GetWidth()), float(mFlareTexture->GetHeight()), sx, sy, c)) {
+  float square[4], viewport[4];
+  ScreenSquare(P, R, square);
+  VuvRenderer::pcGetViewportExtents(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (!PlanCapture(square, viewport, float(mFlareTexture->GetWidth()), float(mFlareTexture->GetHeight()), sx, sy,
+                   c)) {
     return false;
   }
   rect = c.rect;
@@ -135,13 +147,15 @@ bool SunFlare::CreateTextures(const VekVector3& P, float R, Rect& rect, bool sky
           camera->GetMatrix(), VuvColor(0, 0, 0, 255));
   auto* clearShader = static_cast<pcClearShader*>(m->mClearShader);
   if (!sky && HasFarScene() && clearShader != nullptr) {
-    // Near visibility times the far scene's record, in alpha only.
-    float vl, vt, vr, vb;
-    VuvRenderer::pcGetViewportExtents(vl, vt, vr, vb);
-    const float strip[4][6] = {{l, vb - t, 0, 1, rect.left, rect.top},
-                               {l, vb - b, 0, 1, rect.left, rect.bottom},
-                               {r, vb - t, 0, 1, rect.right, rect.top},
-                               {r, vb - b, 0, 1, rect.right, rect.bottom}};
+    // Near visibility times the far scene's record, in alpha only: the clipped square with the
+    // texture coordinates of its place in the recorded image.
+    const Rect tex = AsSampled(rect, mFlareTexture);
+    auto u = [&](float x) { return tex.left + (x - c.square[0]) / (c.square[2] - c.square[0]) * (tex.right - tex.left); };
+    auto v = [&](float y) { return tex.top + (y - c.square[1]) / (c.square[3] - c.square[1]) * (tex.bottom - tex.top); };
+    const float strip[4][6] = {{l, t, 0, 1, u(l), v(t)},
+                               {l, b, 0, 1, u(l), v(b)},
+                               {r, t, 0, 1, u(r), v(t)},
+                               {r, b, 0, 1, u(r), v(b)}};
     clearShader->m_iBlendMode = pcClearShader::kMultiply;
     clearShader->m_pTexture0 = mFlareTexture;
     DrawNow(pcVuvPrimitive::kTriangleStrip, kScreenFormat, 24, strip, 4, clearShader, gMatrixIdentity,
@@ -188,7 +202,7 @@ void SunFlare::DrawFinished(const VekVector3& P, float R, float F) const {
   const VekMatrix& camera = VuvRenderer::GetCamera()->GetMatrix();
   if (sizeof(V) == sizeof(FlareCompressedVertex)) CompressedPos::SetBoundingBox(SunBox());
   std::vector<V> outs;
-  EmitFlareOuts(outs, P, R, rect, F, mFlareOutCount, mFlareOutAlpha);
+  EmitFlareOuts(outs, P, R, AsSampled(rect, mFlareTexture), F, mFlareOutCount, mFlareOutAlpha);
   drawn.flareOutVertices = uint32_t(outs.size());
   if (auto* shader = static_cast<pcFlareShader*>(m->mFlareOutShader)) shader->m_pTexture = mFlareTexture;
   DrawNow(pcVuvPrimitive::kTriangleList, V::kFormat, sizeof(V), outs.data(), uint32_t(outs.size()),
