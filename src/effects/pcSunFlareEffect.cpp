@@ -58,7 +58,7 @@ void DrawNow(pcVuvPrimitive::Type type, uint32_t format, uint32_t stride, const 
   prim->Release();
 }
 
-// Draws into a target texture (no depth) after clearing it, then restores the frame's target.
+// Draws into a target texture after clearing it, then restores the frame's target.
 template <class Draw>
 void IntoTarget(IDirect3DTexture9* texture, BXIDirect3DSurface* depth, const Draw& draw) {
   IDirect3DTexture9* target = VuvRenderer::pcGetRenderTarget();
@@ -163,7 +163,8 @@ bool SunFlare::CreateTextures(const VekVector3& P, float R, Rect& rect, bool sky
     clearShader->m_iBlendMode = pcClearShader::kOpaque;
     clearShader->m_pTexture0 = nullptr;
   }
-  if (sky || !HasFarScene()) IntoTarget(flare, VuvRenderer::pcGetDepthTarget(), [] {});
+  // A fresh record: the texture cleared (a fill, which no depth surface of another size limits).
+  if (sky || !HasFarScene()) device->ColorFill(flare->GetLevel(0), nullptr, 0);
   IDirect3DTexture9* current = VuvRenderer::pcGetRenderTarget();
   BXIDirect3DSurface* frame = current != nullptr ? current->GetLevel(0) : device->GetBackBufferSurface();
   const RECT from{c.source[0], c.source[1], c.source[2], c.source[3]};
