@@ -107,6 +107,25 @@ TEST_F(LensFlarePixels, HiddenInOneView) {
   EXPECT_TRUE(sBatches.empty());
 }
 
+// In the compressed geometry mode a flare whose geometry would leave the +-512 box (its steps
+// would wrap and land elsewhere) is skipped; one inside is written in the 16-byte layout.
+TEST_F(LensFlarePixels, CompressedFlaresStayInTheirBox) {
+  Add(VekVector3(0.0f, 0.0f, -600.0f), 1.0f, kWhite).SetMaxDistanceSq(0.0f);
+  Add(VekVector3(0.0f, 0.0f, -50.0f), 1.0f, kWhite);
+  camera.SetPerspective(1.0f, 1000.0f, 1.5f, 1.0f);
+  RenderCapsT caps;
+  caps.geometry = 1;
+  VuvRenderer::pcSetRenderCaps(caps);
+  LensFlareEffect::s_pInstance->Init();  // the shaders of the compressed layout
+  RenderFrame(VuvColor{0, 0, 0, 255});
+  VuvRenderer::pcSetRenderCaps(RenderCapsT{});
+  LensFlareEffect::s_pInstance->Init();
+  ASSERT_EQ(sBatches.size(), 1u);
+  ASSERT_EQ(sBatches[0].flares.size(), 1u);
+  EXPECT_EQ(sBatches[0].flares[0].flare, flares[1].get());
+  EXPECT_EQ(sBatches[0].format, FlareCompressedVertex::kFormat);
+}
+
 // In view, the flare's square fills its cell: the texel saturates and the star shows its colour.
 // Behind the scene (depth nearer than the flare everywhere) the texel stays 0 and the frame's
 // colour is unchanged.
