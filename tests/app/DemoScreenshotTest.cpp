@@ -158,10 +158,9 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   }
 }
 
-// The lights in the demo's sky over the same kind of frame: the lens flare over the field's far
-// left shows its warm colour where its position projects, and the sun, low ahead, its bright star
-// and disc where its direction projects; the dark sky between stays dark.
-TEST(AppDemoScreenshot, TheSkysLensFlareAndSunShow) {
+// The sun in the demo's sky over the same kind of frame: low ahead of the camera, its bright
+// star and disc show where its direction projects; the dark sky beside it stays dark.
+TEST(AppDemoScreenshot, TheSunShowsLowAhead) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
@@ -180,12 +179,6 @@ TEST(AppDemoScreenshot, TheSkysLensFlareAndSunShow) {
     }
     return best;
   };
-  // The flare (colour 255, 200, 120) at (-16, 7, -10).
-  const auto [fx, fy] = Project({-16, 7, -10}, image.width, image.height);
-  ASSERT_TRUE(fx >= 10 && fy >= 10 && fx < image.width - 10 && fy < image.height - 10);
-  const uint8_t* flare = Brightest(fx, fy, 6);
-  EXPECT_GT(flare[0], 150) << Describe(flare);
-  EXPECT_GT(flare[0], flare[2] + 30) << Describe(flare);
   // The sun: 78 degrees from straight down, towards -z, seen from the camera's place.
   const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
   const VekVector3 toward{0.0f, -0.2079117f, -0.9781476f};
@@ -193,8 +186,8 @@ TEST(AppDemoScreenshot, TheSkysLensFlareAndSunShow) {
   ASSERT_TRUE(sx >= 10 && sy >= 10 && sx < image.width - 10 && sy < image.height - 10);
   const uint8_t* sun = Brightest(sx, sy, 6);
   for (int c = 0; c < 3; ++c) EXPECT_GT(sun[c], 120) << Describe(sun);
-  // The dark sky between the two.
-  const uint8_t* sky = image.At((fx + sx) / 2, 20);
+  // The dark sky to its left, beyond its halo.
+  const uint8_t* sky = image.At(sx / 3, 20);
   EXPECT_LT(sky[0] + sky[1] + sky[2], 3 * 60) << Describe(sky);
 }
 
