@@ -147,14 +147,15 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   // The crate (1 m, at (2, 0, 8)) casts its stencil shadow along the level's sun (215 degrees
   // from the vertical, turned 25 about it: towards +x and +z): there the shadow quad leaves
   // 195/255 of the lit floor's colour in the frame (the screenshot's gamma undone); the floor
-  // on the crate's sunny side is the floor's colour elsewhere, unchanged.
+  // on the crate's sunny side is the floor's colour elsewhere, unchanged (sampled off its -x,
+  // -z corner, clear of the lookout's hologram beam, which rises just left of the crate).
   const auto At = [&](const VekVector3& p) {
     const auto [x, y] = Project(p, image.width, image.height);
     return image.At(x, y);
   };
   const uint8_t* open = At({5, 0, 8});
   ASSERT_TRUE(IsFloor(open));
-  for (const VekVector3& lit : {VekVector3{1.0f, 0, 8}, VekVector3{1.0f, 0, 9}}) {
+  for (const VekVector3& lit : {VekVector3{0.3f, 0, 7.0f}, VekVector3{0.3f, 0, 7.5f}}) {
     const uint8_t* p = At(lit);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], open[c]) << "sunny side, channel " << c;
   }
@@ -165,6 +166,39 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
           << "shadow side, channel " << c << ": " << int(p[c]) << " under a lit " << int(open[c]);
     }
   }
+}
+
+// The sun in the demo's sky over the same kind of frame: low ahead of the camera, its bright
+// star and disc show where its direction projects; the dark sky beside it stays dark.
+TEST(AppDemoScreenshot, TheSunShowsLowAhead) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  TempFolder work;
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image image;
+  ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
+  // The brightest pixel within r of a point (by its channels' sum).
+  const auto Brightest = [&](int cx, int cy, int r) {
+    const uint8_t* best = image.At(cx, cy);
+    for (int y = cy - r; y <= cy + r; ++y) {
+      for (int x = cx - r; x <= cx + r; ++x) {
+        const uint8_t* p = image.At(x, y);
+        if (p[0] + p[1] + p[2] > best[0] + best[1] + best[2]) best = p;
+      }
+    }
+    return best;
+  };
+  // The sun: 78 degrees from straight down, towards -z, seen from the camera's place.
+  const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
+  const VekVector3 toward{0.0f, -0.2079117f, -0.9781476f};
+  const auto [sx, sy] = Project(eye + toward * 100.0f, image.width, image.height);
+  ASSERT_TRUE(sx >= 10 && sy >= 10 && sx < image.width - 10 && sy < image.height - 10);
+  const uint8_t* sun = Brightest(sx, sy, 6);
+  for (int c = 0; c < 3; ++c) EXPECT_GT(sun[c], 120) << Describe(sun);
+  // The dark sky to its left, beyond its halo.
+  const uint8_t* sky = image.At(sx / 3, 20);
+  EXPECT_LT(sky[0] + sky[1] + sky[2], 3 * 60) << Describe(sky);
 }
 
 // The player's P key, posted into the program's event queue as the keyboard would send it,

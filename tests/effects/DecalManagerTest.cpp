@@ -304,17 +304,17 @@ TEST_F(EffectDecals, DrawnStripFadesWithDistance) {
     const Strip& s = sStrips[0];
     ASSERT_EQ(s.vertices.size(), 16u);
     for (const auto& v : s.vertices) {
-      EXPECT_EQ(v.color[0], 40);
+      EXPECT_EQ(v.color[0], 20);  // the device's order: blue, green, red, alpha
       EXPECT_EQ(v.color[1], 30);
-      EXPECT_EQ(v.color[2], 20);
+      EXPECT_EQ(v.color[2], 40);
       EXPECT_EQ(v.color[3], c.alpha);
     }
   }
 }
 
 // Two decals in one strip: the second's indices follow the first's vertices, and both are
-// framed by their repeated first and last index; the reversing device gets alpha, blue,
-// green, red.
+// framed by their repeated first and last index; the reversing device gets alpha, red,
+// green, blue.
 TEST_F(EffectDecals, JoinedStripAndColourOrder) {
   Class("scorch", [](EffectWriter& fx) { fx.Item(k::kColor, {40.0f, 30.0f, 20.0f}); });
   const uint32_t scorch = VekHash("scorch").Get();
@@ -345,7 +345,7 @@ TEST_F(EffectDecals, JoinedStripAndColourOrder) {
   ati.found = found;
   ASSERT_EQ(sStrips.size(), 1u);
   const uint8_t* c = sStrips[0].vertices[0].color;
-  EXPECT_EQ(std::vector<int>(c, c + 4), (std::vector<int>{255, 20, 30, 40}));
+  EXPECT_EQ(std::vector<int>(c, c + 4), (std::vector<int>{255, 40, 30, 20}));  // alpha, red, green, blue
 }
 
 // A class whose visible decals pass 65,535 vertices is drawn as several strips, none past

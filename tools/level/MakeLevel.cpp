@@ -99,6 +99,10 @@
 //                           it after that particle definition
 //   decal:NAME:TEXTURE:LIFE an "fx__" effect chunk holding one decal class NAME drawing the
 //                           texture TEXTURE, each decal living LIFE seconds
+//   fxclass:MANAGER:NAME:KEY=V[ V]...[:KEY=V...]
+//                           an "fx__" effect chunk holding one definition NAME of the effect
+//                           manager MANAGER ("LensFlare", "LightBeam", "SunFlare"): each KEY
+//                           (hex, 0xHHHHHHHH) an item of the floats V
 //   font:NAME:SIZE          a "font" chunk NAME rendered from DejaVu Sans at SIZE pixels (codes
 //                           32-126 and 160-255, font/FontWriter.h)
 //   locl:LANGUAGE:KEY=TEXT[:KEY=TEXT]...
@@ -128,6 +132,7 @@
 #include "tools/movie/DemoMovie.h"
 #include "tools/collision/CollisionPrimWriter.h"
 #include "tools/effects/EffectWriter.h"
+#include "core/VekHash.h"
 #include "tools/effects/WeatherWriter.h"
 #include "effects/EffectKeys.h"
 #include "tools/font/FontWriter.h"
@@ -732,6 +737,41 @@ int main(int argc, char** argv) {
       fx.BeginClass(effect_keys::kDecal, fields[0]);
       fx.Item(effect_keys::kTexture, {fields[1]});
       fx.Item(effect_keys::kLifeTime, {life});
+      fx.EndScope();
+      fx.End();
+    } else if (item.rfind("fxclass:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(8));
+      struct Entry {
+        uint32_t key;
+        std::vector<ChunkWriter::Value> values;
+      };
+      std::vector<Entry> entries;
+      bool good = fields.size() >= 2 && !fields[0].empty() && !fields[1].empty();
+      for (size_t i = 2; good && i < fields.size(); ++i) {
+        const size_t eq = fields[i].find('=');
+        char* end = nullptr;
+        const unsigned long key = std::strtoul(fields[i].c_str(), &end, 16);
+        good = eq != std::string::npos && end == fields[i].c_str() + eq && key <= 0xFFFFFFFFul;
+        Entry entry{uint32_t(key), {}};
+        const char* cursor = good ? fields[i].c_str() + eq + 1 : "";
+        while (good && *cursor != '\0') {
+          const float v = std::strtof(cursor, &end);
+          good = end != cursor;
+          entry.values.emplace_back(v);
+          cursor = end;
+          while (*cursor == ' ') ++cursor;
+        }
+        good = good && !entry.values.empty();
+        entries.push_back(std::move(entry));
+      }
+      if (!good) {
+        std::cerr << "korvalen_level: " << item << ": expected fxclass:MANAGER:NAME:0xKEY=VALUES...\n";
+        return 1;
+      }
+      EffectWriter fx(writer.Raw());
+      fx.Begin(fields[1]);
+      fx.BeginClass(VekHash(fields[0].c_str()).Get(), fields[1]);
+      for (const Entry& e : entries) fx.Raw().Item(e.key, e.values);
       fx.EndScope();
       fx.End();
     } else if (item.rfind("path:", 0) == 0) {

@@ -27,6 +27,11 @@ void VertexColorMaterial() {
   lit::Rs(lit::kColorVertex, 1);
   lit::Rs(lit::kDiffuseSource, D3DMCS_COLOR1);
   lit::Rs(lit::kAmbientSource, D3DMCS_COLOR1);
+  // Nothing of its own glows: the emissive term stays black whatever material was set before
+  // (the device starts with a white one), so the vertex colour is the colour.
+  lit::Rs(lit::kEmissiveSource, D3DMCS_MATERIAL);
+  static const D3DMATERIAL9 kVertexColored{{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
+  lit::SetDeviceMaterial(kVertexColored);
 }
 
 }  // namespace fx

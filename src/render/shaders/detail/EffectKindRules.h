@@ -36,7 +36,8 @@ void WriteColorConstant(const VuvColor& c);
 // The destination factor of a blended effect: one for the additive flag (0x80), else the
 // inverse source alpha; with fog, black fog for additive and the scene's otherwise.
 void SetEffectDestBlend(uint32_t flags, bool fog);
-// Vertex colours as the diffuse and ambient material of the fixed-function pipeline.
+// Vertex colours as the diffuse and ambient material of the fixed-function pipeline, with no
+// emissive term.
 void VertexColorMaterial();
 
 }  // namespace fx
