@@ -3,9 +3,10 @@
 
 Two files of a target go into one batch only when they declare no file-scope name in common
 (helpers in anonymous namespaces, statics, types, aliases, macros) and open the same namespaces
-with `using namespace`. The names are found by reading the lines that start at the first column,
-where this tree's file-scope declarations stand; a name found that is not one only keeps two
-files apart, it never puts clashing files together.
+with `using namespace`. An alias that two files declare alike ("using C = EntityPropClass;") is
+no clash: a scope may declare the same alias again. The names are found by reading the lines that
+start at the first column, where this tree's file-scope declarations stand; a name found that is
+not one only keeps two files apart, it never puts clashing files together.
 
   unity_groups.py <batch size> <manifest> <output>
 manifest lines: "<target>\t<file>"; output lines: "<target>\t<file>\t<group>".
@@ -16,6 +17,8 @@ import sys
 DECL_KEYWORD = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+"
                           r"(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)")
 ALIAS = re.compile(r"^using\s+([A-Za-z_]\w*)\s*=")
+# A whole alias on one line: the name and what it stands for.
+WHOLE_ALIAS = re.compile(r"^using\s+([A-Za-z_]\w*)\s*=\s*([^;]+?)\s*;\s*(?://.*)?$")
 UNSCOPED_ENUM = re.compile(r"^enum(?!\s+(?:class|struct)\b)\b")
 ENUMERATOR = re.compile(r",\s*([A-Za-z_]\w*)")
 USING_DECL = re.compile(r"^using\s+(?:typename\s+)?([\w:]+::(\w+))\s*;")
@@ -32,7 +35,8 @@ SKIP_START = ("#", "/", "*", "}", "{", ")", "namespace", "extern \"C\"", "templa
 
 def file_names(path):
     """The file-scope names a file declares, the names it brings in with `using a::b;` (name to
-    its full name) and the namespaces it opens with `using namespace`."""
+    its full name) or declares as one-line aliases (name to "= " and the type, spaces removed), and
+    the namespaces it opens with `using namespace`."""
     names, usings, namespaces = set(), {}, set()
     try:
         text = open(path, encoding="utf-8", errors="replace").read()
@@ -60,6 +64,10 @@ def file_names(path):
         if m:
             usings[m.group(2)] = m.group(1)
             continue
+        m = WHOLE_ALIAS.match(line)
+        if m:
+            usings[m.group(1)] = "= " + re.sub(r"\s+", "", m.group(2))
+            continue
         m = USING_NS.match(line)
         if m:
             namespaces.add(m.group(1))
@@ -86,8 +94,8 @@ class Batch:
         self.names, self.usings, self.namespaces, self.count = set(), {}, None, 0
 
     def admits(self, names, usings, namespaces):
-        # The same `using a::b;` in two files is harmless; a name declared in one file and
-        # declared or brought in by another is not.
+        # The same `using a::b;` or alias in two files is harmless; a name declared in one file
+        # and declared or brought in by another is not.
         if self.count == 0:
             return True
         if self.namespaces != namespaces or self.names & names:

@@ -63,7 +63,7 @@ class CollisionBodyMeshTest : public ::testing::Test {
   const CollisionMesh* mMesh = nullptr;
 };
 
-CollisionPrimitive Sphere(float r) {
+CollisionPrimitive BodyMeshSphere(float r) {
   CollisionPrimitive p;
   p.SetSphere(r);
   return p;
@@ -72,7 +72,7 @@ CollisionPrimitive Sphere(float r) {
 TEST_F(CollisionBodyMeshTest, APrimitiveTestsAgainstTheMeshButTheMeshNeverStarts) {
   CollisionModel ballModel;
   CollisionModel floorModel;
-  ballModel.AddBody(new CollisionBodyPrimitive(Sphere(1.0f), "ball", gMatrixIdentity, 0));
+  ballModel.AddBody(new CollisionBodyPrimitive(BodyMeshSphere(1.0f), "ball", gMatrixIdentity, 0));
   floorModel.AddBody(new CollisionBodyMesh(mMesh, "floor", gMatrixIdentity, 0));
   TestObject ball(kCollisionSoft, &ballModel);
   TestObject floor(kCollisionStatic, &floorModel);
@@ -130,7 +130,7 @@ TEST_F(CollisionBodyMeshTest, TerrainMeetsPrimitiveBodiesOnly) {
   LoadedTerrain flat{TerrainSource{}};  // level ground at 0
   CollisionModel model;
   model.AddBody(new CollisionBodyMesh(mMesh, "floor", gMatrixIdentity, 0));
-  model.AddBody(new CollisionBodyPrimitive(Sphere(1.0f), "wheel", At(2, 0, 0), 0));
+  model.AddBody(new CollisionBodyPrimitive(BodyMeshSphere(1.0f), "wheel", At(2, 0, 0), 0));
   TestObject car(kCollisionRigid, &model, At(0, 0.75f, 0));
   model.PrepareCollision(&car, nullptr, nullptr, CollisionMask(), CollisionMask());
   const CollisionResult* r = model.CollideTerrain(&car, car.GetMatrix(), nullptr);

@@ -15,9 +15,9 @@ using collision_test::LyingAlongX;
 using collision_test::VectorNear;
 using Kind = CollisionPrimitive::Kind;
 
-const VekVector3 kNoMotion(0, 0, 0);
-const VekVector3 kMinusY(0.0f, -1.0f, 0.0f);
-const VekVector3 kMinusZ(0.0f, 0.0f, -1.0f);
+const VekVector3 kPrimitiveNoMotion(0, 0, 0);
+const VekVector3 kPrimitiveMinusY(0.0f, -1.0f, 0.0f);
+const VekVector3 kPrimitiveMinusZ(0.0f, 0.0f, -1.0f);
 
 bool IsZero(const VekMatrix& m) {
   static const VekMatrix zero;
@@ -118,9 +118,9 @@ TEST(CollisionPrimitive, WithoutAShapeItHitsNothing) {
   const CollisionPrimitive sphere = MakeShape(CollisionPrimitive::kSphere);
   VekVector3 normal;
   float depth;
-  EXPECT_FALSE(none.CheckForCollision(At(0, 0, 0), kNoMotion, sphere, At(0, 0, 0), kNoMotion, normal,
+  EXPECT_FALSE(none.CheckForCollision(At(0, 0, 0), kPrimitiveNoMotion, sphere, At(0, 0, 0), kPrimitiveNoMotion, normal,
                                       depth));
-  EXPECT_FALSE(sphere.CheckForCollision(At(0, 0, 0), kNoMotion, none, At(0, 0, 0), kNoMotion, normal,
+  EXPECT_FALSE(sphere.CheckForCollision(At(0, 0, 0), kPrimitiveNoMotion, none, At(0, 0, 0), kPrimitiveNoMotion, normal,
                                         depth));
   EXPECT_EQ(none.RayHit(At(0, 0, 0), {-5, 0, 0}, gVectorUnitX, 10.0f), 1.0f);
 }
@@ -152,12 +152,12 @@ TEST(CollisionPrimitive, RayHitByKind) {
   };
   for (const Case& c : cases) {
     VekVector3 normal;
-    EXPECT_NEAR(c.shape.RayHit(c.m, {0, 5, 0}, kMinusY, 10.0f, &normal), c.down, 1e-5f) << c.name;
+    EXPECT_NEAR(c.shape.RayHit(c.m, {0, 5, 0}, kPrimitiveMinusY, 10.0f, &normal), c.down, 1e-5f) << c.name;
     EXPECT_TRUE(VectorNear(normal, gVectorUnitY, 1e-5f)) << c.name;
-    EXPECT_NEAR(c.shape.RayHit(c.m, {0, 0, 5}, kMinusZ, 10.0f, &normal), c.alongZ, 1e-5f) << c.name;
+    EXPECT_NEAR(c.shape.RayHit(c.m, {0, 0, 5}, kPrimitiveMinusZ, 10.0f, &normal), c.alongZ, 1e-5f) << c.name;
     EXPECT_TRUE(VectorNear(normal, gVectorUnitZ, 1e-5f)) << c.name;
-    EXPECT_TRUE(c.shape.RayTest(c.m, {0, 5, 0}, kMinusY, 10.0f)) << c.name;
-    EXPECT_FALSE(c.shape.RayTest(c.m, {0, 5, 0}, kMinusY, 4.0f)) << c.name;
+    EXPECT_TRUE(c.shape.RayTest(c.m, {0, 5, 0}, kPrimitiveMinusY, 10.0f)) << c.name;
+    EXPECT_FALSE(c.shape.RayTest(c.m, {0, 5, 0}, kPrimitiveMinusY, 4.0f)) << c.name;
   }
 }
 
@@ -196,8 +196,8 @@ TEST(CollisionPrimitive, PairDispatchTable) {
     const CollisionPrimitive other = MakeShape(c.other);
     VekVector3 normal;
     float depth = -1.0f;
-    ASSERT_TRUE(mine.CheckForCollision(Place(c.mine, 0, c.height, 0), kNoMotion, other,
-                                       Place(c.other, 0, 0, 0), kNoMotion, normal, depth))
+    ASSERT_TRUE(mine.CheckForCollision(Place(c.mine, 0, c.height, 0), kPrimitiveNoMotion, other,
+                                       Place(c.other, 0, 0, 0), kPrimitiveNoMotion, normal, depth))
         << c.mine << " against " << c.other;
     EXPECT_NEAR(depth, c.depth, 1e-5f) << c.mine << " against " << c.other;
     EXPECT_TRUE(VectorNear(normal, gVectorUnitY)) << c.mine << " against " << c.other;
@@ -213,11 +213,11 @@ TEST(CollisionPrimitive, BubbleCollidesWithNothing) {
     const CollisionPrimitive other = MakeShape(kind);
     VekVector3 normal;
     float depth;
-    EXPECT_FALSE(bubble.CheckForCollision(At(0, 0.1f, 0), kNoMotion, other, Place(kind, 0, 0, 0),
-                                          kNoMotion, normal, depth))
+    EXPECT_FALSE(bubble.CheckForCollision(At(0, 0.1f, 0), kPrimitiveNoMotion, other, Place(kind, 0, 0, 0),
+                                          kPrimitiveNoMotion, normal, depth))
         << kind;
-    EXPECT_FALSE(other.CheckForCollision(Place(kind, 0, 0.1f, 0), kNoMotion, bubble, At(0, 0, 0),
-                                         kNoMotion, normal, depth))
+    EXPECT_FALSE(other.CheckForCollision(Place(kind, 0, 0.1f, 0), kPrimitiveNoMotion, bubble, At(0, 0, 0),
+                                         kPrimitiveNoMotion, normal, depth))
         << kind;
   }
   // It still answers rays.
@@ -242,8 +242,8 @@ TEST(CollisionPrimitive, SwappedPairsMirror) {
     VekVector3 n2;
     float d1;
     float d2;
-    ASSERT_TRUE(sphere.CheckForCollision(sphereAt, kNoMotion, *shape, turned, kNoMotion, n1, d1));
-    ASSERT_TRUE(shape->CheckForCollision(turned, kNoMotion, sphere, sphereAt, kNoMotion, n2, d2));
+    ASSERT_TRUE(sphere.CheckForCollision(sphereAt, kPrimitiveNoMotion, *shape, turned, kPrimitiveNoMotion, n1, d1));
+    ASSERT_TRUE(shape->CheckForCollision(turned, kPrimitiveNoMotion, sphere, sphereAt, kPrimitiveNoMotion, n2, d2));
     EXPECT_EQ(d1, d2);
     EXPECT_EQ(n1, -n2);
   }
@@ -257,16 +257,16 @@ TEST(CollisionPrimitive, UprightCylindersUseFullHeights) {
   VekVector3 normal;
   float depth;
   // Centres 1.5 apart vertically with heights 2 and 1: touching exactly, no contact.
-  EXPECT_FALSE(low.CheckForCollision(At(0, 1.5f, 0), kNoMotion, tall, At(0, 0, 0), kNoMotion, normal,
+  EXPECT_FALSE(low.CheckForCollision(At(0, 1.5f, 0), kPrimitiveNoMotion, tall, At(0, 0, 0), kPrimitiveNoMotion, normal,
                                      depth));
-  ASSERT_TRUE(low.CheckForCollision(At(0, 1.4f, 0), kNoMotion, tall, At(0, 0, 0), kNoMotion, normal,
+  ASSERT_TRUE(low.CheckForCollision(At(0, 1.4f, 0), kPrimitiveNoMotion, tall, At(0, 0, 0), kPrimitiveNoMotion, normal,
                                     depth));
   EXPECT_NEAR(depth, 0.1f, 1e-6f);
   EXPECT_TRUE(VectorNear(normal, gVectorUnitY));
   // Seen from the tall one, the push is downwards.
-  ASSERT_TRUE(tall.CheckForCollision(At(0, 0, 0), kNoMotion, low, At(0, 1.4f, 0), kNoMotion, normal,
+  ASSERT_TRUE(tall.CheckForCollision(At(0, 0, 0), kPrimitiveNoMotion, low, At(0, 1.4f, 0), kPrimitiveNoMotion, normal,
                                      depth));
-  EXPECT_TRUE(VectorNear(normal, kMinusY));
+  EXPECT_TRUE(VectorNear(normal, kPrimitiveMinusY));
 }
 
 TEST(CollisionPrimitive, CollideAACylinderReportsForTheCylinder) {
@@ -274,12 +274,12 @@ TEST(CollisionPrimitive, CollideAACylinderReportsForTheCylinder) {
   const CollisionPrimitive sphere = MakeShape(CollisionPrimitive::kSphere);
   VekVector3 normal;
   float depth;
-  ASSERT_TRUE(sphere.CollideAACylinder(kNoMotion, kNoMotion, At(0, 0, 0), {1.5f, 0, 0}, 1.0f, 4.0f,
+  ASSERT_TRUE(sphere.CollideAACylinder(kPrimitiveNoMotion, kPrimitiveNoMotion, At(0, 0, 0), {1.5f, 0, 0}, 1.0f, 4.0f,
                                        normal, depth));
   EXPECT_FLOAT_EQ(depth, 0.5f);
   EXPECT_TRUE(VectorNear(normal, gVectorUnitX));
   const CollisionPrimitive bubble = MakeShape(CollisionPrimitive::kBubble);
-  EXPECT_FALSE(bubble.CollideAACylinder(kNoMotion, kNoMotion, At(0, 0, 0), {0.5f, 0, 0}, 1.0f, 4.0f,
+  EXPECT_FALSE(bubble.CollideAACylinder(kPrimitiveNoMotion, kPrimitiveNoMotion, At(0, 0, 0), {0.5f, 0, 0}, 1.0f, 4.0f,
                                         normal, depth));
 }
 

@@ -14,11 +14,11 @@ using collision_test::LyingAlongX;
 using collision_test::VectorNear;
 
 const VekVector3 kPlusX = gVectorUnitX;
-const VekVector3 kMinusX(-1.0f, 0.0f, 0.0f);
+const VekVector3 kUtilMinusX(-1.0f, 0.0f, 0.0f);
 const VekVector3 kPlusY = gVectorUnitY;
-const VekVector3 kMinusY(0.0f, -1.0f, 0.0f);
+const VekVector3 kUtilMinusY(0.0f, -1.0f, 0.0f);
 const VekVector3 kPlusZ = gVectorUnitZ;
-const VekVector3 kMinusZ(0.0f, 0.0f, -1.0f);
+const VekVector3 kUtilMinusZ(0.0f, 0.0f, -1.0f);
 constexpr float kNoHit = 1.0f;
 
 // --- Closest points -----------------------------------------------------------------------
@@ -126,13 +126,13 @@ TEST(CollisionUtil, RayHitSphere) {
     VekVector3 wantNormal;
   };
   const Case cases[] = {
-      {"from outside", {-5, 0, 0}, kPlusX, 10.0f, 1.0f, 0.4f, kMinusX},
+      {"from outside", {-5, 0, 0}, kPlusX, 10.0f, 1.0f, 0.4f, kUtilMinusX},
       {"glancing off-centre", {-5, 0.6f, 0}, kPlusX, 10.0f, 1.0f, 0.42f, {-0.8f, 0.6f, 0}},
       {"ends short of it", {-5, 0, 0}, kPlusX, 3.0f, 1.0f, kNoHit, {}},
       {"passes beside", {-5, 1.5f, 0}, kPlusX, 10.0f, 1.0f, kNoHit, {}},
       {"behind the origin", {5, 0, 0}, kPlusX, 10.0f, 1.0f, kNoHit, {}},
       // From inside: 0, and the normal points from the origin towards the centre.
-      {"from inside", {0.5f, 0, 0}, kPlusY, 10.0f, 1.0f, 0.0f, kMinusX},
+      {"from inside", {0.5f, 0, 0}, kPlusY, 10.0f, 1.0f, 0.0f, kUtilMinusX},
       {"from the centre", {0, 0, 0}, kPlusZ, 10.0f, 1.0f, 0.0f, kPlusZ},
       {"radius 0", {-5, 0, 0}, kPlusX, 10.0f, 0.0f, kNoHit, {}},
       // A segment of no length that starts on the surface would divide 0 by 0.
@@ -154,7 +154,7 @@ TEST(CollisionUtil, RayHitBubble) {
   // Radius 2 along the frame's X, 1 along Y and Z. The rotated frame lays its X along world Z.
   const VekVector3 radii(2, 1, 1);
   const VekMatrix upright = At(0, 0, 0);
-  const VekMatrix turned = Frame(kMinusZ, kPlusY, kPlusX, VekVector3(0, 0, 0));
+  const VekMatrix turned = Frame(kUtilMinusZ, kPlusY, kPlusX, VekVector3(0, 0, 0));
   struct Case {
     const char* name;
     const VekMatrix* m;
@@ -165,12 +165,12 @@ TEST(CollisionUtil, RayHitBubble) {
     VekVector3 wantNormal;
   };
   const Case cases[] = {
-      {"along the long axis", &upright, {-5, 0, 0}, kPlusX, 10.0f, radii, 0.3f, kMinusX},
-      {"along a short axis", &upright, {0, -5, 0}, kPlusY, 10.0f, radii, 0.4f, kMinusY},
-      {"turned frame", &turned, {0, 0, 5}, kMinusZ, 10.0f, radii, 0.3f, kPlusZ},
+      {"along the long axis", &upright, {-5, 0, 0}, kPlusX, 10.0f, radii, 0.3f, kUtilMinusX},
+      {"along a short axis", &upright, {0, -5, 0}, kPlusY, 10.0f, radii, 0.4f, kUtilMinusY},
+      {"turned frame", &turned, {0, 0, 5}, kUtilMinusZ, 10.0f, radii, 0.3f, kPlusZ},
       {"ends short", &upright, {-5, 0, 0}, kPlusX, 2.5f, radii, kNoHit, {}},
       {"from inside", &upright, {1, 0, 0}, kPlusX, 10.0f, radii, kNoHit, {}},
-      {"moving away", &upright, {-5, 0, 0}, kMinusX, 10.0f, radii, kNoHit, {}},
+      {"moving away", &upright, {-5, 0, 0}, kUtilMinusX, 10.0f, radii, kNoHit, {}},
       {"flat bubble", &upright, {0, -5, 0}, kPlusY, 10.0f, {2, 0, 1}, kNoHit, {}},
   };
   for (const Case& c : cases) {
@@ -194,11 +194,11 @@ TEST(CollisionUtil, RayHitBoxTakesExtentsXZY) {
     VekVector3 wantNormal;
   };
   const Case cases[] = {
-      {"X face", {-10, 0, 0}, kPlusX, 0.45f, kMinusX},
-      {"Y face", {0, -10, 0}, kPlusY, 0.4f, kMinusY},
-      {"Z face", {0, 0, 10}, kMinusZ, 0.35f, kPlusZ},
+      {"X face", {-10, 0, 0}, kPlusX, 0.45f, kUtilMinusX},
+      {"Y face", {0, -10, 0}, kPlusY, 0.4f, kUtilMinusY},
+      {"Z face", {0, 0, 10}, kUtilMinusZ, 0.35f, kPlusZ},
       // z = 2.5 lies inside the Z slab of 3, outside one of 2.
-      {"Y face near its Z edge", {0, -10, 2.5f}, kPlusY, 0.4f, kMinusY},
+      {"Y face near its Z edge", {0, -10, 2.5f}, kPlusY, 0.4f, kUtilMinusY},
   };
   for (const Case& c : cases) {
     VekVector3 normal(9, 9, 9);
@@ -219,21 +219,21 @@ TEST(CollisionUtil, RayHitBoxEdgeCases) {
   EXPECT_NEAR(CollisionUtil::RayHitBox({-10, 0, 0}, kPlusX, 5.0f, m, 1, 1, 1, &normal), 1.8f, 1e-6f);
   // Passing beside the box, and heading away from it.
   EXPECT_EQ(CollisionUtil::RayHitBox({-10, 1.5f, 0}, kPlusX, 20.0f, m, 1, 1, 1, &normal), kNoHit);
-  EXPECT_EQ(CollisionUtil::RayHitBox({-10, 0, 0}, kMinusX, 20.0f, m, 1, 1, 1, &normal), kNoHit);
+  EXPECT_EQ(CollisionUtil::RayHitBox({-10, 0, 0}, kUtilMinusX, 20.0f, m, 1, 1, 1, &normal), kNoHit);
   // Parallel to a face plane while outside that slab: no hit through the other faces.
   EXPECT_EQ(CollisionUtil::RayHitBox({-10, 2, 0}, kPlusX, 20.0f, m, 1, 1, 1, &normal), kNoHit);
 }
 
 TEST(CollisionUtil, RayHitBoxNormalIsTheFramesAxis) {
   // Turned a quarter about Y and moved: the frame's X axis is world -Z.
-  const VekMatrix m = Frame(kMinusZ, kPlusY, kPlusX, VekVector3(10, 0, 0));
+  const VekMatrix m = Frame(kUtilMinusZ, kPlusY, kPlusX, VekVector3(10, 0, 0));
   VekVector3 normal;
   // Along world X the ray meets the frame's Z faces (half extent 3).
   EXPECT_NEAR(CollisionUtil::RayHitBox({0, 0, 0}, kPlusX, 10.0f, m, 1.0f, 3.0f, 2.0f, &normal), 0.7f,
               1e-6f);
-  EXPECT_TRUE(VectorNear(normal, kMinusX));
+  EXPECT_TRUE(VectorNear(normal, kUtilMinusX));
   // Along world Z it meets the frame's X faces (half extent 1): the -X face is world +Z.
-  EXPECT_NEAR(CollisionUtil::RayHitBox({10, 0, 5}, kMinusZ, 10.0f, m, 1.0f, 3.0f, 2.0f, &normal),
+  EXPECT_NEAR(CollisionUtil::RayHitBox({10, 0, 5}, kUtilMinusZ, 10.0f, m, 1.0f, 3.0f, 2.0f, &normal),
               0.4f, 1e-6f);
   EXPECT_TRUE(VectorNear(normal, kPlusZ));
 }
@@ -248,14 +248,14 @@ TEST(CollisionUtil, RayHitAxisAlignedCylinder) {
     VekVector3 wantNormal;
   };
   const Case cases[] = {
-      {"straight down onto the top cap", {0.5f, 5, 0}, kMinusY, 10.0f, 0.4f, kPlusY},
-      {"straight up onto the bottom cap", {0, -5, 0.5f}, kPlusY, 10.0f, 0.4f, kMinusY},
-      {"level, onto the side", {-5, 0, 0}, kPlusX, 10.0f, 0.4f, kMinusX},
-      {"level, onto the side, along Z", {0, 0.5f, 5}, kMinusZ, 10.0f, 0.4f, kPlusZ},
+      {"straight down onto the top cap", {0.5f, 5, 0}, kUtilMinusY, 10.0f, 0.4f, kPlusY},
+      {"straight up onto the bottom cap", {0, -5, 0.5f}, kPlusY, 10.0f, 0.4f, kUtilMinusY},
+      {"level, onto the side", {-5, 0, 0}, kPlusX, 10.0f, 0.4f, kUtilMinusX},
+      {"level, onto the side, along Z", {0, 0.5f, 5}, kUtilMinusZ, 10.0f, 0.4f, kPlusZ},
       // Crosses the top plane outside the radius, then meets the side at (-1, 0.75).
       {"down past the rim onto the side", {-3.5f, 2, 0}, slant, 10.0f, 1.25f * std::sqrt(5.0f) / 10.0f,
-       kMinusX},
-      {"ends above the cap", {0, 5, 0}, kMinusY, 3.0f, kNoHit, {}},
+       kUtilMinusX},
+      {"ends above the cap", {0, 5, 0}, kUtilMinusY, 3.0f, kNoHit, {}},
       {"above, rising", {0, 5, 0}, kPlusY, 10.0f, kNoHit, {}},
       {"level, passing beside", {-5, 0, 1.5f}, kPlusX, 10.0f, kNoHit, {}},
       {"level, ends short", {-5, 0, 0}, kPlusX, 3.0f, kNoHit, {}},
@@ -283,7 +283,7 @@ TEST(CollisionUtil, RayHitAxisAlignedCylinderFromInside) {
   EXPECT_EQ(CollisionUtil::RayHitAxisAlignedCylinder({3, 9.5f, 3.2f}, kPlusX, 10.0f, centre, 1.0f,
                                                      1.0f, &normal),
             kNoHit);
-  EXPECT_EQ(normal, kMinusY);
+  EXPECT_EQ(normal, kUtilMinusY);
 }
 
 TEST(CollisionUtil, RayHitCylinderUsesTheFramesYAxis) {
@@ -292,11 +292,11 @@ TEST(CollisionUtil, RayHitCylinderUsesTheFramesYAxis) {
   VekVector3 normal;
   EXPECT_NEAR(CollisionUtil::RayHitCylinder({-5, 0, 0}, kPlusX, 10.0f, m, 1.0f, 2.0f, &normal), 0.3f,
               1e-5f);
-  EXPECT_TRUE(VectorNear(normal, kMinusX));
+  EXPECT_TRUE(VectorNear(normal, kUtilMinusX));
   EXPECT_NEAR(CollisionUtil::RayHitCylinder({1.5f, -5, 0}, kPlusY, 10.0f, m, 1.0f, 2.0f, &normal), 0.4f,
               1e-5f);
-  EXPECT_TRUE(VectorNear(normal, kMinusY));
-  EXPECT_NEAR(CollisionUtil::RayHitCylinder({0, 0, 5}, kMinusZ, 10.0f, m, 1.0f, 2.0f, &normal), 0.4f,
+  EXPECT_TRUE(VectorNear(normal, kUtilMinusY));
+  EXPECT_NEAR(CollisionUtil::RayHitCylinder({0, 0, 5}, kUtilMinusZ, 10.0f, m, 1.0f, 2.0f, &normal), 0.4f,
               1e-5f);
   EXPECT_TRUE(VectorNear(normal, kPlusZ));
   // Beyond the caps, and from inside.
@@ -333,7 +333,7 @@ TEST(CollisionUtil, CollideSphereRay) {
       {"origin inside", {0.5f, 0, 0}, kPlusX, 0.1f, true},
       {"reaches it", {-5, 0, 0}, kPlusX, 4.0f, true},
       {"ends short", {-5, 0, 0}, kPlusX, 3.9f, false},
-      {"heading away", {-5, 0, 0}, kMinusX, 10.0f, false},
+      {"heading away", {-5, 0, 0}, kUtilMinusX, 10.0f, false},
       {"passes beside", {-5, 1.1f, 0}, kPlusX, 10.0f, false},
       {"grazes", {-5, 1.0f, 0}, kPlusX, 10.0f, true},
       {"origin on the surface, heading in", {-1, 0, 0}, kPlusX, 0.5f, false},

@@ -19,17 +19,17 @@
 
 namespace {
 
-using C = EntitySoldierClass;
+using SoldierClassC = EntitySoldierClass;
 
 class SoldierClasses : public ::testing::Test {
  protected:
   void SetUp() override {
     EntityClass::UnlinkAll();
-    C::ResetReadingState();
+    SoldierClassC::ResetReadingState();
     // The drive record lives for the process: each test starts it unfilled, as at start-up.
-    C::GetPoseCollisionData(0).modelName[0] = '\0';
-    C::GetPoseCollisionData(0).animKey = 0;
-    root = std::make_unique<C>(VekHash("soldier").Get());
+    SoldierClassC::GetPoseCollisionData(0).modelName[0] = '\0';
+    SoldierClassC::GetPoseCollisionData(0).animKey = 0;
+    root = std::make_unique<SoldierClassC>(VekHash("soldier").Get());
     for (const char* name : {"rifle", "pistol", "launcher"}) {
       weapons.push_back(std::make_unique<WeaponClass>("WeaponCannonClass", VekHash(name).Get()));
     }
@@ -42,14 +42,14 @@ class SoldierClasses : public ::testing::Test {
     WeaponClass::UnlinkAll();
     SoldierAnimatorClass::Destroy();
   }
-  C* Derive(C* base, const char* name) {
-    derived.emplace_back(static_cast<C*>(base->Derive(VekHash(name).Get())));
+  SoldierClassC* Derive(SoldierClassC* base, const char* name) {
+    derived.emplace_back(static_cast<SoldierClassC*>(base->Derive(VekHash(name).Get())));
     return derived.back().get();
   }
   static WeaponClass* Weapon(const char* name) { return WeaponClass::Find(VekHash(name).Get()); }
 
-  std::unique_ptr<C> root;
-  std::vector<std::unique_ptr<C>> derived;
+  std::unique_ptr<SoldierClassC> root;
+  std::vector<std::unique_ptr<SoldierClassC>> derived;
   std::vector<std::unique_ptr<WeaponClass>> weapons;
 };
 
@@ -63,13 +63,13 @@ TEST_F(SoldierClasses, RootDefaultsAndTheFirstDerivedTypeMakesTheAnimationTables
   EXPECT_EQ(SoldierAnimatorClass::Get(), nullptr);
   Derive(root.get(), "trooper");
   EXPECT_NE(SoldierAnimatorClass::Get(), nullptr);
-  EXPECT_STREQ(C::GetPoseCollisionData(0).modelName, "coll_drive");
-  EXPECT_EQ(C::GetPoseCollisionData(0).animKey, VekTEMPHash("human_drive"));
-  EXPECT_FLOAT_EQ(C::GetPoseCollisionData(0).model.GetNumBodies(), 0);
+  EXPECT_STREQ(SoldierClassC::GetPoseCollisionData(0).modelName, "coll_drive");
+  EXPECT_EQ(SoldierClassC::GetPoseCollisionData(0).animKey, VekTEMPHash("human_drive"));
+  EXPECT_FLOAT_EQ(SoldierClassC::GetPoseCollisionData(0).model.GetNumBodies(), 0);
 }
 
 TEST_F(SoldierClasses, WeaponSlotsAndAmmunition) {
-  C* a = Derive(root.get(), "a");
+  SoldierClassC* a = Derive(root.get(), "a");
   EXPECT_EQ(a->GetWeaponCount(), 0);  // no weapon keys: unarmed
   a->SetProperty(0xD0329E80, "2");    // section 2
   a->SetProperty(0x6F332041, "pistol");
@@ -78,7 +78,7 @@ TEST_F(SoldierClasses, WeaponSlotsAndAmmunition) {
   EXPECT_EQ(a->GetWeaponCount(), 2);
   EXPECT_EQ(a->GetWeaponAmmo(1), 12);
 
-  C* b = Derive(root.get(), "b");  // the derived copy starts again at section 1
+  SoldierClassC* b = Derive(root.get(), "b");  // the derived copy starts again at section 1
   b->SetProperty(0x6F332041, "rifle");
   EXPECT_EQ(b->GetWeaponClass(0), Weapon("rifle"));
   b->SetProperty(0x2FE1A68A, "launcher");  // slot 3 alone
@@ -100,7 +100,7 @@ TEST_F(SoldierClasses, WeaponSlotsAndAmmunition) {
 }
 
 TEST_F(SoldierClasses, SlotsOutsideTheTablesAreRefused) {
-  C* a = Derive(root.get(), "a");
+  SoldierClassC* a = Derive(root.get(), "a");
   LogCapture log;
   for (const char* section : {"0", "9"}) {
     a->SetProperty(0xD0329E80, section);
@@ -127,7 +127,7 @@ TEST_F(SoldierClasses, SlotsOutsideTheTablesAreRefused) {
 }
 
 TEST_F(SoldierClasses, ValueKeys) {
-  C* a = Derive(root.get(), "a");
+  SoldierClassC* a = Derive(root.get(), "a");
   a->SetProperty(0x3403B139, "-45 60");
   EXPECT_NEAR(a->mPitchLimits[0], -0.7853982f, 1e-6f);
   EXPECT_NEAR(a->mPitchLimits[1], 1.0471976f, 1e-6f);
@@ -143,27 +143,28 @@ TEST_F(SoldierClasses, ValueKeys) {
   EXPECT_TRUE(a->mJetHover);
   a->SetProperty(0x54A7AEDF, "pilot");
   EXPECT_EQ(a->GetSoldierType(), 4);
-  EXPECT_EQ(C::FindSoldierType("repair"), 3);
-  EXPECT_EQ(C::FindSoldierType("rifleman"), 6);
+  EXPECT_EQ(SoldierClassC::FindSoldierType("repair"), 3);
+  EXPECT_EQ(SoldierClassC::FindSoldierType("rifleman"), 6);
   EXPECT_FLOAT_EQ(a->mRunFootstepSpeed, 5.5f);
   EXPECT_FLOAT_EQ(a->mNoiseFactor, 3.0f);
 }
 
 TEST_F(SoldierClasses, DerivedTypesInheritMostButNotAll) {
-  C* base = Derive(root.get(), "base");
+  SoldierClassC* base = Derive(root.get(), "base");
   base->SetProperty(0x6F332041, "rifle");
   base->SetProperty(0x86DF0364, "6");
   base->SetProperty(0x130971AE, "brace");    // the line before an expected hit
   base->SetProperty(0x399EE477, "spotted");  // acquired target
   base->SetProperty(0x43B50014, "0.25");
-  C* child = Derive(base, "child");
+  SoldierClassC* child = Derive(base, "child");
   EXPECT_EQ(child->GetWeaponClass(0), Weapon("rifle"));
   EXPECT_EQ(child->GetWeaponCount(), 1);
   EXPECT_FLOAT_EQ(child->mMaxSpeed, 6.0f);
   EXPECT_FLOAT_EQ(child->mBodyBurstChance, 0.25f);
-  EXPECT_EQ(child->mVoices[C::kAcquiredTarget].GetID(), base->mVoices[C::kAcquiredTarget].GetID());
-  EXPECT_NE(base->mVoices[C::kPreparingForDamage].GetID(), 0u);
-  EXPECT_EQ(child->mVoices[C::kPreparingForDamage].GetID(), 0u);
+  EXPECT_EQ(child->mVoices[SoldierClassC::kAcquiredTarget].GetID(),
+            base->mVoices[SoldierClassC::kAcquiredTarget].GetID());
+  EXPECT_NE(base->mVoices[SoldierClassC::kPreparingForDamage].GetID(), 0u);
+  EXPECT_EQ(child->mVoices[SoldierClassC::kPreparingForDamage].GetID(), 0u);
   EXPECT_EQ(child->mDeathExplosion, nullptr);
   EXPECT_EQ(child->mLowResModel, nullptr);
 }
@@ -176,7 +177,7 @@ TEST_F(SoldierClasses, PostureBodiesFollowTheCollisionScale) {
   };
   for (const Case& c : {Case{"1.0", 0.17f, 1.65f, 0.8f}, Case{"1.2", 0.204f, 1.98f, 0.994f}}) {
     SCOPED_TRACE(c.scale);
-    C* a = Derive(root.get(), c.scale);
+    SoldierClassC* a = Derive(root.get(), c.scale);
     a->SetProperty(0xC64A53AB, c.scale);
     a->PostReadSetup();
     const CollisionModel& stand = a->GetPoseCollision(0);
@@ -190,7 +191,7 @@ TEST_F(SoldierClasses, PostureBodiesFollowTheCollisionScale) {
 }
 
 TEST_F(SoldierClasses, PostReadSetupGivesHeadShotsAndMasksPerPosture) {
-  C* a = Derive(root.get(), "a");
+  SoldierClassC* a = Derive(root.get(), "a");
   a->PostReadSetup();
   EXPECT_FLOAT_EQ(a->GetDamageMultiplier(2), 3.0f);  // the head, by default
   EXPECT_FLOAT_EQ(a->GetDamageMultiplier(1), 1.0f);
@@ -248,9 +249,9 @@ TEST_F(SoldierClasses, TheVoiceSetHasTwentyEightKeys) {
   PlayableEntitySoundsClass voice;
   EXPECT_FALSE(voice.SetProperty(0x86DF0364, "line"));  // a movement key
   // Through the soldier type, and inherited.
-  C* base = Derive(root.get(), "base");
+  SoldierClassC* base = Derive(root.get(), "base");
   base->SetProperty(0x8018b09d, "go");
-  C* child = Derive(base, "child");
+  SoldierClassC* child = Derive(base, "child");
   EXPECT_NE(child->GetPlayableSounds()->GetSound(1, false).GetID(), 0u);
   EXPECT_EQ(child->GetPlayableSounds()->GetSound(1, false).GetID(),
             base->GetPlayableSounds()->GetSound(1, false).GetID());
@@ -269,7 +270,7 @@ class SoldierBanks : public rig_test::RigTest {
   void SetUp() override {
     RigTest::SetUp();
     EntityClass::UnlinkAll();
-    C::ResetReadingState();
+    SoldierClassC::ResetReadingState();
   }
   void TearDown() override {
     types.clear();
@@ -295,11 +296,11 @@ class SoldierBanks : public rig_test::RigTest {
     if (mokk || mokkLowRes) ReadAnimationWrappers(w);
     GameHooks::isSmallSoldierMode = [] { return gSmallSoldiers; };
     GameHooks::isNetworkPlay = [] { return gNetworked; };
-    root = std::make_unique<C>(VekHash("soldier").Get());
+    root = std::make_unique<SoldierClassC>(VekHash("soldier").Get());
     SoldierAnimatorLowResClass::Create();
   }
-  C* Type(const char* name) {
-    types.emplace_back(static_cast<C*>(root->Derive(VekHash(name).Get())));
+  SoldierClassC* Type(const char* name) {
+    types.emplace_back(static_cast<SoldierClassC*>(root->Derive(VekHash(name).Get())));
     return types.back().get();
   }
   static ZephyrSkeletonShared* Skeleton(const char* bank) {
@@ -317,8 +318,8 @@ class SoldierBanks : public rig_test::RigTest {
 
   static inline bool gSmallSoldiers = false;
   static inline bool gNetworked = false;
-  std::unique_ptr<C> root;
-  std::vector<std::unique_ptr<C>> types;
+  std::unique_ptr<SoldierClassC> root;
+  std::vector<std::unique_ptr<SoldierClassC>> types;
 };
 
 TEST_F(SoldierBanks, SmallSoldierModeSwapsEveryTypesSkeletonOffTheNetwork) {
@@ -333,7 +334,7 @@ TEST_F(SoldierBanks, SmallSoldierModeSwapsEveryTypesSkeletonOffTheNetwork) {
   for (bool networked : {false, true}) {
     gSmallSoldiers = networked;
     gNetworked = networked;
-    C* plain = Type(networked ? "networked" : "plain");
+    SoldierClassC* plain = Type(networked ? "networked" : "plain");
     plain->PostReadSetup();
     EXPECT_EQ(plain->mSkeleton, nullptr) << networked;
     EXPECT_EQ(plain->mLowResSkeleton, nullptr) << networked;
@@ -344,7 +345,7 @@ TEST_F(SoldierBanks, SmallSoldierModeSwapsEveryTypesSkeletonOffTheNetwork) {
   // On, single player: the creature's skeleton at 0.6 and its low-detail set.
   gSmallSoldiers = true;
   gNetworked = false;
-  C* small = Type("small");
+  SoldierClassC* small = Type("small");
   small->SetProperty(0x55F297D2, "human_animation_lowrez");  // ignored in this mode
   EXPECT_EQ(small->mLowResSkeleton, nullptr);
   small->PostReadSetup();
@@ -362,7 +363,7 @@ TEST_F(SoldierBanks, SmallSoldierModeSwapsEveryTypesSkeletonOffTheNetwork) {
 TEST_F(SoldierBanks, SmallSoldierModeWithoutTheCreatureBankChangesNothing) {
   Load(false, true);
   gSmallSoldiers = true;
-  C* type = Type("trooper");
+  SoldierClassC* type = Type("trooper");
   type->PostReadSetup();
   EXPECT_EQ(type->mSkeleton, nullptr);
   EXPECT_EQ(type->mLowResSkeleton, nullptr);
@@ -373,7 +374,7 @@ TEST_F(SoldierBanks, SmallSoldierModeWithoutTheCreatureBankChangesNothing) {
 TEST_F(SoldierBanks, OwnBanksJoinTheAnimatorsAndOnlyOwnSkeletonsAreScaled) {
   Load(true, true);
   // A scale on a type of the standard rig leaves the shared skeleton alone.
-  C* plain = Type("plain");
+  SoldierClassC* plain = Type("plain");
   ZephyrSkeletonShared* standard = SoldierAnimatorClass::Get()->GetSkeleton();
   plain->SetProperty(0x7012F6CD, "human_animation_0");
   ASSERT_EQ(plain->mSkeleton, standard);
@@ -381,7 +382,7 @@ TEST_F(SoldierBanks, OwnBanksJoinTheAnimatorsAndOnlyOwnSkeletonsAreScaled) {
   EXPECT_FLOAT_EQ(plain->mRootJointScale, 0.8f);
   EXPECT_FALSE(RootJoint(standard).flags & ZephyrSkeletonShared::_HAS_SCALE);
   // A type with its own skeleton has its root joint scaled at once.
-  C* own = Type("own");
+  SoldierClassC* own = Type("own");
   own->SetProperty(0x7012F6CD, "zar_inf_mokk");
   ASSERT_EQ(own->mSkeleton, Skeleton("zar_inf_mokk"));
   own->SetProperty(0x4CACC3D0, "1.3");
@@ -390,7 +391,7 @@ TEST_F(SoldierBanks, OwnBanksJoinTheAnimatorsAndOnlyOwnSkeletonsAreScaled) {
   own->SetProperty(0x55F297D2, "zar_inf_mokk_lowres");
   EXPECT_EQ(own->mLowResSkeleton, Skeleton("zar_inf_mokk_lowres"));
   EXPECT_EQ(LowResSets(), 2);
-  C* again = Type("again");
+  SoldierClassC* again = Type("again");
   again->SetProperty(0x55F297D2, "zar_inf_mokk_lowres");
   again->SetProperty(0x55F297D2, "no_such_bank");
   EXPECT_EQ(again->mLowResSkeleton, Skeleton("zar_inf_mokk_lowres"));

@@ -45,7 +45,7 @@ namespace {
 using collision_world_test::Box;
 using E = EntitySoldier;
 
-constexpr float kTurn = 0.05f;
+constexpr float kSoldierRenderTurn = 0.05f;
 
 struct Draw {
   const VuvModel* model;
@@ -138,7 +138,7 @@ class SoldierDrawing : public collision_world_test::CollisionWorld {
     return s;
   }
   static void Turns(int n) {
-    for (int i = 0; i < n; ++i) Thread::UpdateAll(kTurn, false, false);
+    for (int i = 0; i < n; ++i) Thread::UpdateAll(kSoldierRenderTurn, false, false);
   }
   // One frame's draw at a level of detail, the draws it made.
   static std::vector<Draw> Frame(EntitySoldier* s, uint8_t level = 0, uint32_t flags = 0) {
@@ -215,7 +215,7 @@ TEST_F(SoldierDrawing, SeatedSoldierRidesItsVehicleWhilePilotInfoIsFresh) {
   sitting.Reset();
   sitting.SetTranslation(VekVector3{1.0f, 2.0f, 3.0f});
   s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, VekHash("seated").Get(), false, -1.0f,
-                  -1.0f, -1.0f, kTurn);
+                  -1.0f, -1.0f, kSoldierRenderTurn);
   ASSERT_EQ(s->GetState(), SoldierState::Piloting);
   // The vehicle moved on 5 m since: the pilot is drawn with it.
   VekMatrix moved;
@@ -248,7 +248,7 @@ TEST_F(SoldierDrawing, OwnSeatedSoldierIsHiddenFromItsFirstPersonView) {
   VekMatrix sitting;
   sitting.Reset();
   s->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, VekHash("seated").Get(), false, -1.0f,
-                  -1.0f, -1.0f, kTurn);
+                  -1.0f, -1.0f, kSoldierRenderTurn);
   struct Case {
     uint32_t view;
     bool firstPerson;
@@ -407,7 +407,7 @@ TEST_F(SoldierDrawing, DropShadowOnTheGroundAndInTheAir) {
   VekMatrix sitting;
   sitting.Reset();
   grounded->SetPilotInfo(sitting, VekVector3{0.0f, 0.0f, 0.0f}, VekHash("seated").Get(), false,
-                         -1.0f, -1.0f, -1.0f, kTurn);
+                         -1.0f, -1.0f, -1.0f, kSoldierRenderTurn);
   ASSERT_EQ(grounded->GetState(), SoldierState::Piloting);
   ASSERT_EQ(Frame(grounded).size(), 1u);
   EXPECT_FALSE(grounded->GetDropShadow().made);

@@ -58,7 +58,7 @@ namespace {
 using collision_world_test::Box;
 using S = SoldierState::SoldierState;
 
-constexpr float kTurn = 0.05f;
+constexpr float kSoldierTurn = 0.05f;
 
 class SoldierWorld : public collision_world_test::CollisionWorld {
  protected:
@@ -121,7 +121,7 @@ class SoldierWorld : public collision_world_test::CollisionWorld {
           s->GetButton(b).Update(down.count({s.get(), b}) != 0);
         }
       }
-      Thread::UpdateAll(kTurn, false, false);
+      Thread::UpdateAll(kSoldierTurn, false, false);
     }
   }
   // One turn with the button held down (true) or up.
@@ -224,7 +224,7 @@ TEST_F(SoldierWorld, FallsAfterItsAirborneTime) {
     Turns(30);                              // past the double-tap window
     Tap(s, EntitySoldier::kButtonCrouch);  // back in Stand: its state time starts at 0
     ASSERT_EQ(s->GetState(), SoldierState::Stand);
-    Turns(static_cast<int>(c.standFirst / kTurn) - 1);
+    Turns(static_cast<int>(c.standFirst / kSoldierTurn) - 1);
     s->SetPosition(s->GetPosition() + VekVector3{0.0f, 15.0f, 0.0f});
     int turns = 0;
     while (s->GetState() == SoldierState::Stand && turns < 100) {
@@ -232,7 +232,7 @@ TEST_F(SoldierWorld, FallsAfterItsAirborneTime) {
       ++turns;
     }
     EXPECT_EQ(s->GetState(), SoldierState::Fall);
-    EXPECT_NEAR(turns * kTurn, c.airborne + kTurn, 0.051f);
+    EXPECT_NEAR(turns * kSoldierTurn, c.airborne + kSoldierTurn, 0.051f);
     Turns(40);
     EXPECT_EQ(s->GetState(), SoldierState::Stand);  // landed
   }
@@ -328,7 +328,7 @@ TEST_F(SoldierWorld, JetsWithFuelAndHoverBurnsIt) {
   EXPECT_GT(s->GetVelocity().y, 0.0f);
   const float start = s->GetJetFuel();
   Turns(4);
-  EXPECT_NEAR(s->GetJetFuel(), start - 4 * kTurn, 1e-4f);
+  EXPECT_NEAR(s->GetJetFuel(), start - 4 * kSoldierTurn, 1e-4f);
   Turns(10);  // the fuel runs out: it falls
   EXPECT_EQ(s->GetJetFuel(), 0.0f);
   EXPECT_NE(s->GetState(), SoldierState::Jet);
@@ -420,7 +420,7 @@ TEST_F(SoldierWorld, DeepPushOutsUndoTheMoveAndFlaggedRigidBodiesCrush) {
   hit.body = static_cast<uint8_t>(type->GetUpperBodyId(0));
   s->CollisionCallback(hit, &wall, nullptr);
   EXPECT_EQ(s->GetPosition(), before);  // not pushed
-  s->PostCollisionUpdate(kTurn);
+  s->PostCollisionUpdate(kSoldierTurn);
   EXPECT_TRUE(s->IsAlive());
 
   CollisionModel* flagged = Model(Box(1, 1, 1));
@@ -632,7 +632,7 @@ TEST_F(SoldierWorld, EyeAndFirePointsFollowThePosture) {
     if (c.state == SoldierState::Crouch) s->Crouch();
     Turns(1);
     s->SetAimPitch(0.0f);
-    s->UpdateWeaponAndAimer(kTurn);
+    s->UpdateWeaponAndAimer(kSoldierTurn);
     const VekVector3 at = s->GetPosition();
     EXPECT_NEAR(Length(s->GetEyePoint() - (at + c.eye)), 0.0f, 1e-4f) << c.state;
     EXPECT_NEAR(Length(s->GetFirePoint() - (at + c.fire)), 0.0f, 1e-4f) << c.state;
@@ -645,7 +645,7 @@ TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
   EntitySoldier* s = Place(VekVector3{-10.0f, 0.0f, -15.0f});
   Turns(3);
   s->SetAimPitch(0.0f);
-  s->UpdateWeaponAndAimer(kTurn);
+  s->UpdateWeaponAndAimer(kSoldierTurn);
   const VekVector3 eye = s->GetEyePoint();
   // Open air: 60 m from a start 6.5 m ahead of the eye (the camera's 4.5 m and 2 more).
   EXPECT_NEAR(s->GetAimTarget().z, eye.z + 66.5f, 1e-3f);
@@ -653,7 +653,7 @@ TEST_F(SoldierWorld, TheCrosshairRayFindsAWallOrRunsSixtyMetres) {
   // A wall 20 m ahead.
   Make(kCollisionStatic, Box(5.0f, 5.0f, 0.5f), VekVector3{-10.0f, 2.0f, 5.5f}, 8.0f)
       ->AddStaticToCollisionManager();
-  s->UpdateWeaponAndAimer(kTurn);
+  s->UpdateWeaponAndAimer(kSoldierTurn);
   EXPECT_NEAR(s->GetAimTarget().z, 5.0f, 1e-2f);
   const VekVector3 toWall = Normalize(s->GetAimTarget() - s->GetFirePoint());
   EXPECT_NEAR(Length(s->aimDirection - toWall), 0.0f, 1e-5f);
@@ -670,7 +670,7 @@ TEST_F(SoldierWorld, CountedStepsLiftAtHalfAStrideAndStepAtItsEnd) {
   std::vector<int> feet;
   uint16_t lifted = 0;
   for (int i = 0; i < 120; ++i) {
-    walked += Length(s->GetVelocity()) * kTurn;  // what the count adds in the next update
+    walked += Length(s->GetVelocity()) * kSoldierTurn;  // what the count adds in the next update
     Turns(1);
     const uint16_t f = s->GetFoleyFlags();
     const uint16_t nowLifted = f & (EntitySoldier::kFoleyLiftLeft | EntitySoldier::kFoleyLiftRight);
@@ -744,7 +744,7 @@ TEST_F(SoldierWorld, ADeadBodyFadesFromThreeToFourSeconds) {
   int at = 0;
   for (const Case& c : {Case{40, true, 1.0f}, Case{60, true, 1.0f}, Case{70, true, 0.5f},
                         Case{79, true, 0.05f}, Case{81, false, 0.0f}}) {
-    for (; at < c.turns; ++at) s->Update(kTurn);
+    for (; at < c.turns; ++at) s->Update(kSoldierTurn);
     s->Render(2, 1.0f, 0);
     EXPECT_EQ(s->WasDrawn(), c.drawn) << c.turns;
     if (c.drawn) {

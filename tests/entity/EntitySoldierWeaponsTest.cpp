@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr float kTurn = 0.05f;
+constexpr float kSoldierWeaponsTurn = 0.05f;
 // Soldier class keys: the weapons of slots 0 and 1, their clips and slot 1's channel.
 constexpr uint32_t kWeaponSlot0 = 0x2CE1A1D1, kWeaponSlot1 = 0x29E19D18,
                    kWeaponSlot2 = 0x2AE19EAB, kWeaponSlot3 = 0x2FE1A68A;
@@ -129,7 +129,7 @@ class SoldierWeapons : public collision_world_test::CollisionWorld {
   static void Press(EntitySoldier* s, int button) {
     s->GetButton(button).Update(false);
     s->GetButton(button).Update(true);
-    Thread::UpdateAll(kTurn, false, false);
+    Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
     s->GetButton(button).Update(false);
   }
   // Turns with the fire buttons held as given (the unit's AI task is off: the test drives).
@@ -137,7 +137,7 @@ class SoldierWeapons : public collision_world_test::CollisionWorld {
     for (int i = 0; i < n; ++i) {
       s->GetButton(0).Update(primary);
       s->GetButton(1).Update(secondary);
-      Thread::UpdateAll(kTurn, false, false);
+      Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
     }
   }
 
@@ -353,7 +353,7 @@ TEST_F(SoldierWeapons, TheWeaponInUseIsDrawnInTheHandButNotByAPilot) {
   VekMatrix seat;
   seat.SetTranslation(VekVector3{-6.0f, 1.0f, 5.0f});
   s->SetPilotInfo(seat, VekVector3{0, 0, 0}, VekHash("seated_pose").Get(), false, 0.0f, 0.0f,
-                  0.0f, kTurn);
+                  0.0f, kSoldierWeaponsTurn);
   ASSERT_EQ(s->GetState(), SoldierState::Piloting);
   draw(s);
   EXPECT_TRUE(s->WasDrawn());
@@ -488,7 +488,7 @@ TEST_F(SoldierWeapons, TheCycleSwitchStepsThroughTheChannelsWeapons) {
     s->GetSwitchButton(channel).Update(false);
     s->GetSwitchButton(channel).Update(true);
     s->SetSwitch(value, channel);
-    Thread::UpdateAll(kTurn, false, false);
+    Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
     s->GetSwitchButton(channel).Update(false);
     s->SetSwitch(0.0f, channel);
   };
@@ -544,7 +544,7 @@ TEST_F(SoldierWeapons, NothingToSwitchToSoundsTheRefusalForALocalPlayerOnly) {
     s->GetSwitchButton(1).Update(false);
     s->GetSwitchButton(1).Update(true);
     s->SetSwitch(1.0f, 1);
-    Thread::UpdateAll(kTurn, false, false);
+    Thread::UpdateAll(kSoldierWeaponsTurn, false, false);
     s->GetSwitchButton(1).Update(false);
     s->SetSwitch(0.0f, 1);
     EXPECT_EQ(std::count(played.begin(), played.end(), refusal), c.heard);
@@ -582,7 +582,7 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   s->SetupCameraFOV(fov);
   EXPECT_FLOAT_EQ(fov, 30.0f * ControllableClass::kDegreesToRadians);
   VekMatrix camera = gMatrixIdentity;
-  s->SetupCameraTrackMatrix(camera, kTurn);
+  s->SetupCameraTrackMatrix(camera, kSoldierWeaponsTurn);
   EXPECT_NEAR(Length(camera.GetTranslation() - (s->GetEyePoint() - s->GetEyeDirection() * 0.3f)),
               0.0f, 1e-4f);
   EXPECT_NEAR(DotProduct(camera.GetZAxis(), s->GetEyeDirection()), -1.0f, 1e-4f);
@@ -612,7 +612,7 @@ TEST_F(SoldierWeapons, TheViewButtonTogglesFirstPerson) {
   EXPECT_FALSE(s->IsFirstPersonView());
   EXPECT_FALSE(FirstPerson::IsActive(0));
   EXPECT_TRUE(s->RenderTrackable(0));
-  s->SetupCameraTrackMatrix(camera, kTurn);
+  s->SetupCameraTrackMatrix(camera, kSoldierWeaponsTurn);
   EXPECT_GT(Length(camera.GetTranslation() - s->GetEyePoint()), 1.0f);  // behind the soldier
 
   // A bot's soldier has no view to toggle.

@@ -17,7 +17,7 @@
 namespace {
 
 // One child of a "gmod" chunk: tag and raw data bytes.
-struct Child {
+struct GameModelChild {
   const char* tag;
   std::vector<uint8_t> data;
 };
@@ -34,17 +34,17 @@ std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-Child Name(const std::string& name) { return {"NAME", Text(name)}; }
+GameModelChild Name(const std::string& name) { return {"NAME", Text(name)}; }
 // A level child: the render model's name, then the value kept with it.
-Child Level(const char* tag, const std::string& model, uint32_t value = 0) {
+GameModelChild Level(const char* tag, const std::string& model, uint32_t value = 0) {
   return {tag, Join(Text(model), Word(value))};
 }
 
 // Reads one "gmod" chunk from a buffer of exactly its size.
-void ReadGmod(const std::vector<Child>& children) {
+void ReadGmod(const std::vector<GameModelChild>& children) {
   ChunkWriter w;
   w.Begin("gmod");
-  for (const Child& child : children) {
+  for (const GameModelChild& child : children) {
     const char* t = child.tag;
     w.Begin(uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24);
     w.Bytes(child.data.data(), child.data.size());
@@ -116,7 +116,7 @@ TEST_F(GameModels, LevelsDefaultModelAndLodDataFromTheChildren) {
 TEST_F(GameModels, MissingLevelsAreFilledFromTheOthers) {
   struct Case {
     const char* what;
-    std::vector<Child> levels;
+    std::vector<GameModelChild> levels;
     const char* expected[3];
     const char* defaultModel;  // null: none
   };
@@ -131,7 +131,7 @@ TEST_F(GameModels, MissingLevelsAreFilledFromTheOthers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameModel::ClearAll();
-    std::vector<Child> children = {Name("m")};
+    std::vector<GameModelChild> children = {Name("m")};
     children.insert(children.end(), c.levels.begin(), c.levels.end());
     ReadGmod(children);
     const GameModel* model = GameModel::Find(VekHash("m").Get());
@@ -171,7 +171,7 @@ TEST_F(GameModels, MalformedChildrenAreSkippedWithAWarning) {
   const std::vector<uint8_t> unterminated(300, 'x');
   struct Case {
     const char* what;
-    std::vector<Child> children;
+    std::vector<GameModelChild> children;
     bool filed;
     const char* warning;
   };

@@ -24,7 +24,7 @@ namespace {
 using entity_detail::kExitButton;
 using entity_detail::kFirstOrderButton;
 
-constexpr float kTurn = 0.05f;
+constexpr float kPassengerSlotTurn = 0.05f;
 
 std::vector<SquadCommands::SquadCommandOrder> gOrders;
 
@@ -78,14 +78,14 @@ TEST_F(Seats, SupplyComesOnTheTwentiethTurnAndKeepsTheRemainder) {
   PassengerSlot& seat = AddSeat();
   TestPilot& pilot = MakePilot(-1);
   pilot.Enter(seat);
-  for (int turn = 1; turn <= 19; ++turn) seat.Update(kTurn);
+  for (int turn = 1; turn <= 19; ++turn) seat.Update(kPassengerSlotTurn);
   EXPECT_FLOAT_EQ(bodies[0]->GetCurHealth(), 50.0f);
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   EXPECT_FLOAT_EQ(bodies[0]->GetCurHealth(), 65.0f);
   // Ten seconds of turns give ten supplies: nothing is lost to the turn length.
-  for (int turn = 21; turn <= 200; ++turn) seat.Update(kTurn);
+  for (int turn = 21; turn <= 200; ++turn) seat.Update(kPassengerSlotTurn);
   EXPECT_FLOAT_EQ(bodies[0]->GetCurHealth(), 200.0f);
-  EXPECT_LT(seat.GetSupplyTimer(), kTurn);
+  EXPECT_LT(seat.GetSupplyTimer(), kPassengerSlotTurn);
 }
 
 TEST_F(Seats, ADisabledVehicleThrowsThePilotOutEveryTurn) {
@@ -94,17 +94,17 @@ TEST_F(Seats, ADisabledVehicleThrowsThePilotOutEveryTurn) {
   vehicle.SetDisableTime(2.0f);
   for (int turn = 0; turn < 3; ++turn) {
     pilot.Enter(seat);
-    seat.Update(kTurn);
+    seat.Update(kPassengerSlotTurn);
     EXPECT_EQ(pilot.exits, turn + 1);
     EXPECT_EQ(seat.GetPilot(), nullptr);
   }
   // Undisabled, the exit control does it; in a client world the host decides.
   vehicle.SetDisableTime(0.0f);
   pilot.Enter(seat);
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   EXPECT_EQ(pilot.exits, 3);
   Press(seat, kExitButton);
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   EXPECT_EQ(pilot.exits, 4);
 }
 
@@ -113,11 +113,11 @@ TEST_F(Seats, CyclingNeedsASecondPosition) {
   TestPilot& pilot = MakePilot(0);
   pilot.Enter(seat);
   SetAnalogue(seat, 0, 1.0f);
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   EXPECT_TRUE(pilot.cycles.empty());
   AddSeat();
   SetAnalogue(seat, 0, -1.0f);
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   EXPECT_EQ(pilot.cycles, std::vector<bool>{false});
 }
 
@@ -127,7 +127,7 @@ TEST_F(Seats, OnlyTheFirstPressedOrderIsShouted) {
   pilot.Enter(seat);
   Press(seat, kFirstOrderButton + 1);
   Press(seat, kFirstOrderButton + 2);
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   ASSERT_EQ(gOrders.size(), 1u);
   EXPECT_EQ(gOrders[0].type, 2);
   EXPECT_EQ(gOrders[0].character, &pilot.character);
@@ -135,7 +135,7 @@ TEST_F(Seats, OnlyTheFirstPressedOrderIsShouted) {
   // The third order names the vehicle.
   seat.GetButton(kFirstOrderButton + 1).counter = 2;
   seat.GetButton(kFirstOrderButton + 2).counter = 1;
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   ASSERT_EQ(gOrders.size(), 2u);
   EXPECT_EQ(gOrders[1].type, 4);
   EXPECT_EQ(gOrders[1].object.Get(), &vehicle);
@@ -187,15 +187,15 @@ TEST_F(Seats, TheViewControlTogglesFirstPerson) {
   TestPilot& pilot = MakePilot(0);
   pilot.Enter(seat);
   Press(seat, entity_detail::kViewButton);
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   EXPECT_TRUE(seat.IsFirstPersonView());
   Press(seat, entity_detail::kViewButton);
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   EXPECT_FALSE(seat.IsFirstPersonView());
   // A definition that forces third person keeps it.
   definition.controllable.integer1 = 1;
   Press(seat, entity_detail::kViewButton);
-  seat.Update(kTurn);
+  seat.Update(kPassengerSlotTurn);
   EXPECT_FALSE(seat.IsFirstPersonView());
 }
 

@@ -362,9 +362,9 @@ TEST_F(SoldierAnimatorTest, WalkingPoseIsTheWalkClip) {
 }
 
 // A seat whose class may let its occupant aim within the seat's own limits.
-class Seat : public Controllable {
+class SoldierAnimatorSeat : public Controllable {
  public:
-  explicit Seat(const ControllableClass* settings) : Controllable(settings, -1), mClass(settings) {}
+  explicit SoldierAnimatorSeat(const ControllableClass* settings) : Controllable(settings, -1), mClass(settings) {}
   const VekMatrix& GetMatrix() const override { return gMatrixIdentity; }
   const ControllableClass* GetControllableClass() const override { return mClass; }
   void GetPitchYawLimits(float& pitchMin, float& pitchMax, float& yawMin,
@@ -386,7 +386,7 @@ TEST_F(SoldierAnimatorTest, RidingAimsWithinTheSeatsLimits) {
     SCOPED_TRACE(occupantAim);
     ControllableClass settings;
     settings.occupantAim[0] = occupantAim;
-    Seat seat(&settings);
+    SoldierAnimatorSeat seat(&settings);
     TestSoldier s;
     s.state = 13;
     s.pilotPose = VekTEMPHash("human_ride");

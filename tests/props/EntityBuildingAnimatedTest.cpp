@@ -27,7 +27,7 @@ using B = EntityBuildingClass;
 using G = GameObjectClass;
 using Anim = EntityBuildingAnimated;
 
-constexpr float kTurn = 0.1f;
+constexpr float kBuildingAnimatedTurn = 0.1f;
 
 class AnimatedBuildingTest : public prop_test::RigBuildingWorld {
  protected:
@@ -136,7 +136,7 @@ TEST_F(AnimatedBuildingTest, IdleLoopsStartAtRandomPhases) {
 TEST_F(AnimatedBuildingTest, WithoutADeathClipTheBuildingDiesAtOnce) {
   AB* c = AnimatedClass("animatedbuilding", "hut", {{B::kDestroyedGeometry, "dead"}});
   Anim* b = PlaceAnimated(c, VekVector3{0, 0, 0});
-  b->Update(kTurn);
+  b->Update(kBuildingAnimatedTurn);
   b->SetCurHealth(0.0f, true, nullptr);
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDestroyed);
   EXPECT_FALSE(b->IsAlive());
@@ -154,7 +154,7 @@ TEST_F(AnimatedBuildingTest, ADeathClipMakesTheBuildingDieInTwoSteps) {
     return p.y > 1.5f && radius == 60.0f && extra == 70.0f;
   };
   Anim* b = PlaceAnimated(c, VekVector3{5, 0, 0});
-  b->Update(kTurn);
+  b->Update(kBuildingAnimatedTurn);
   b->SetCurHealth(0.0f, true, nullptr);
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDying);
   EXPECT_EQ(b->GetAnimationState(), Anim::kClipDying);
@@ -164,10 +164,10 @@ TEST_F(AnimatedBuildingTest, ADeathClipMakesTheBuildingDieInTwoSteps) {
   EXPECT_EQ(b->GetModel(), c->GetModel());
   EXPECT_EQ(sExplosions, 1);
   // The clip lasts 0.5 s: after five turns the time equals it, the sixth passes it.
-  for (int i = 0; i < 5; ++i) b->Update(kTurn);
+  for (int i = 0; i < 5; ++i) b->Update(kBuildingAnimatedTurn);
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDying);
-  b->Update(kTurn);
-  b->Update(kTurn);
+  b->Update(kBuildingAnimatedTurn);
+  b->Update(kBuildingAnimatedTurn);
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDestroyed);
   EXPECT_FALSE(b->IsAlive());
   EXPECT_EQ(b->GetModel(), c->destroyedModel);
@@ -177,7 +177,7 @@ TEST_F(AnimatedBuildingTest, ADeathClipMakesTheBuildingDieInTwoSteps) {
   const RecordingEffectObject* sparks = mEffects[3].GetBuilt(0);
   EXPECT_EQ(sparks->GetMatrix().GetTranslation(), (VekVector3{5, 2, 0}));
   // The idle clip plays again on the destroyed model.
-  b->Update(kTurn);
+  b->Update(kBuildingAnimatedTurn);
   EXPECT_EQ(b->GetAnimationState(), Anim::kClipIdle);
 }
 
@@ -232,7 +232,7 @@ TEST_F(AnimatedBuildingTest, AVanishedBuildingDeletesItselfOnTheHost) {
     ASSERT_NE(b, nullptr);
     VekHandle<GameObject> handle(b);
     b->Kill();
-    for (int i = 0; i < 10; ++i) Thread::UpdateAll(kTurn, false, false);
+    for (int i = 0; i < 10; ++i) Thread::UpdateAll(kBuildingAnimatedTurn, false, false);
     EXPECT_EQ(handle.Get() == nullptr, k.deleted);
     if (handle.Get()) {
       EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDestroyed);
@@ -266,10 +266,10 @@ TEST_F(AnimatedBuildingTest, TheArmedVariantSwitchesItsTurretsAndRegenerates) {
   b->SetCurHealth(0.0f, true, nullptr);
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDying);
   EXPECT_FALSE(b->GetTurret(0)->IsThreadActive());
-  for (int i = 0; i < 7; ++i) Thread::UpdateAll(kTurn, false, false);
+  for (int i = 0; i < 7; ++i) Thread::UpdateAll(kBuildingAnimatedTurn, false, false);
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kDestroyed);
   EXPECT_FLOAT_EQ(b->GetAddHealth(), 5.0f);
-  for (int i = 0; i < 1200; ++i) Thread::UpdateAll(kTurn, false, false);
+  for (int i = 0; i < 1200; ++i) Thread::UpdateAll(kBuildingAnimatedTurn, false, false);
   EXPECT_EQ(b->GetBuildingState(), EntityBuilding::kAlive);
   EXPECT_TRUE(b->GetTurret(0)->IsThreadActive());
   EXPECT_TRUE(b->GetTurret(1)->IsThreadActive());

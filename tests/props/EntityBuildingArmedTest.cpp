@@ -27,8 +27,8 @@
 namespace {
 
 using prop_test::Keys;
-using A = EntityBuildingArmedClass;
-using T = MountedTurretClass;
+using BuildingArmedA = EntityBuildingArmedClass;
+using BuildingArmedT = MountedTurretClass;
 using B = EntityBuildingClass;
 using G = GameObjectClass;
 
@@ -63,15 +63,15 @@ TEST_F(ArmedBuildingTest, TurretSectionsAndTheirDefinitions) {
   EntityBuildingArmedClass* gun = ArmedClass(
       "armedbuilding", "gun",
       {{B::kGeometry, "x"},
-       {T::kTurretActivateSound, "early"},  // no section yet: the building's (unknown) key
-       {A::kTurretSection, "turret"},
-       {T::kTurretActivateSound, "zero"},
-       {A::kTurretSection, "turret4"},
-       {T::kTurretActivateSound, "three"},
-       {A::kTurretSection, "turret1"},
-       {T::kTurretActivateSound, "zero2"},
-       {A::kTurretSection, "nosuchturret"},
-       {T::kTurretActivateSound, "late"}});
+       {BuildingArmedT::kTurretActivateSound, "early"},  // no section yet: the building's (unknown) key
+       {BuildingArmedA::kTurretSection, "turret"},
+       {BuildingArmedT::kTurretActivateSound, "zero"},
+       {BuildingArmedA::kTurretSection, "turret4"},
+       {BuildingArmedT::kTurretActivateSound, "three"},
+       {BuildingArmedA::kTurretSection, "turret1"},
+       {BuildingArmedT::kTurretActivateSound, "zero2"},
+       {BuildingArmedA::kTurretSection, "nosuchturret"},
+       {BuildingArmedT::kTurretActivateSound, "late"}});
   ASSERT_NE(gun, nullptr);
   EXPECT_EQ(gun->respawnTime, 120.0f);
   ASSERT_NE(gun->GetTurretClass(0), nullptr);
@@ -92,7 +92,7 @@ TEST_F(ArmedBuildingTest, TurretSectionsAndTheirDefinitions) {
   MountedTurretClass* baseZero = gun->GetTurretClass(0);
   MountedTurretClass* baseThree = gun->GetTurretClass(3);
   EntityBuildingArmedClass* gun2 = ArmedClass(
-      "gun", "gun2", {{A::kTurretSection, "turret1"}, {T::kTurretActivateSound, "mine"}});
+      "gun", "gun2", {{BuildingArmedA::kTurretSection, "turret1"}, {BuildingArmedT::kTurretActivateSound, "mine"}});
   EntityBuildingArmedClass* gun3 = ArmedClass("gun", "gun3", {});
   ASSERT_TRUE(gun2 && gun3);
   EXPECT_EQ(SoundOf(baseZero), VekHash("zero2").Get());  // the base's stays as it was
@@ -107,7 +107,7 @@ TEST_F(ArmedBuildingTest, TurretSectionsAndTheirDefinitions) {
 TEST_F(ArmedBuildingTest, UnbuiltBuildingsKeepTheirTurretsOff) {
   EntityBuildingArmedClass* c = ArmedClass(
       "armedbuilding", "site",
-      {{B::kGeometry, "x"}, {B::kUnbuiltGeometry, "shell"}, {A::kTurretSection, "turret"},
+      {{B::kGeometry, "x"}, {B::kUnbuiltGeometry, "shell"}, {BuildingArmedA::kTurretSection, "turret"},
        {G::kMaxHealth, "100"}});
   auto* b = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{0, 0, 0}));
   ASSERT_NE(b, nullptr);
@@ -136,7 +136,7 @@ TEST_F(ArmedBuildingTest, UnbuiltBuildingsKeepTheirTurretsOff) {
 TEST_F(ArmedBuildingTest, KilledBuildingsComeBackAfterTheirRespawnTime) {
   EntityBuildingArmedClass* c = ArmedClass(
       "armedbuilding", "tower",
-      {{B::kGeometry, "x"}, {B::kDestroyedGeometry, "dead"}, {A::kTurretSection, "turret"},
+      {{B::kGeometry, "x"}, {B::kDestroyedGeometry, "dead"}, {BuildingArmedA::kTurretSection, "turret"},
        {G::kMaxHealth, "600"}});
   auto* b = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{0, 0, 0}));
   ASSERT_NE(b, nullptr);
@@ -189,7 +189,7 @@ TEST_F(ArmedBuildingTest, ALocalGunnerInFirstPersonHidesTheBuildingInHisView) {
   FirstPerson::PreInit();
   CameraManager::Create(2);
   EntityBuildingArmedClass* c =
-      ArmedClass("armedbuilding", "gun", {{B::kGeometry, "x"}, {A::kTurretSection, "turret"}});
+      ArmedClass("armedbuilding", "gun", {{B::kGeometry, "x"}, {BuildingArmedA::kTurretSection, "turret"}});
   auto* b = static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{0, 0, 0}));
   ASSERT_NE(b, nullptr);
   Character player;

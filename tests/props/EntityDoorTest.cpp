@@ -14,9 +14,9 @@ using namespace prop_test;
 namespace {
 
 using D = EntityDoorClass;
-constexpr float kTurn = 0.1f;
+constexpr float kDoorTurn = 0.1f;
 
-VekMatrix At(const VekVector3& p) { return VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, p); }
+VekMatrix DoorAt(const VekVector3& p) { return VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, p); }
 
 class DoorTest : public PosedPropWorld {
  protected:
@@ -34,7 +34,7 @@ class DoorTest : public PosedPropWorld {
                  {C::kStaticPrimitive, "leafbody box leaf 0 1 0 1 1 0.2"}};
     keys.insert(keys.end(), triggers.begin(), triggers.end());
     ReadClass("door", type, keys);
-    Entity* e = Place(EntityClass::Find(VekHash(type).Get()), At(at));
+    Entity* e = Place(EntityClass::Find(VekHash(type).Get()), DoorAt(at));
     return e ? static_cast<EntityDoor*>(e) : nullptr;
   }
   using C = EntityPropClass;
@@ -76,7 +76,7 @@ TEST_F(DoorTest, ClassKeysFillTheTablesAndIgnoreTheRest) {
   EXPECT_EQ(gate2->GetOpenSound().GetID(), 0u);
   EXPECT_EQ(gate2->GetCloseSound().GetID(), 0u);
   // Without a game model nothing is built.
-  EXPECT_EQ(Place(gate2, At(VekVector3{0, 0, 0})), nullptr);
+  EXPECT_EQ(Place(gate2, DoorAt(VekVector3{0, 0, 0})), nullptr);
 }
 
 TEST_F(DoorTest, OpensWhileSomeoneIsNearAndClosesWhenNobodyIs) {
@@ -105,21 +105,21 @@ TEST_F(DoorTest, OpensWhileSomeoneIsNearAndClosesWhenNobodyIs) {
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     steps[i].in ? visitor->Enter() : visitor->Leave();
-    door->Update(kTurn);
+    door->Update(kDoorTurn);
     EXPECT_EQ(door->IsOpen(), steps[i].in);
     EXPECT_EQ(CountHeard("dooropen"), steps[i].opens);
     EXPECT_EQ(CountHeard("doorclose"), steps[i].closes);
     EXPECT_NEAR(door->GetTime(), steps[i].time, 1e-5f);
   }
   // Staying reaches the clip's length and holds there without a sound.
-  for (int i = 0; i < 20; ++i) door->Update(kTurn);
+  for (int i = 0; i < 20; ++i) door->Update(kDoorTurn);
   EXPECT_EQ(door->GetTime(), length);
   EXPECT_EQ(CountHeard("dooropen"), 3);
   // Leaving closes it after the clip's length.
   visitor->Leave();
-  for (int i = 0; i < 9; ++i) door->Update(kTurn);
+  for (int i = 0; i < 9; ++i) door->Update(kDoorTurn);
   EXPECT_GT(door->GetTime(), 0.0f);
-  door->Update(kTurn);
+  door->Update(kDoorTurn);
   EXPECT_NEAR(door->GetTime(), 0.0f, 1e-5f);
   EXPECT_EQ(CountHeard("doorclose"), 3);
   // The sounds play at the door.
@@ -141,10 +141,10 @@ TEST_F(DoorTest, ClipsOpenOverTheirOwnLength) {
     ASSERT_NE(leaf, nullptr);
     EXPECT_NEAR(leaf->GetTranslation().y, 0.0f, 0.01f);  // closed at the start
     MakeVisitor(VekVector3{x, 2, 0}, true);
-    for (int i = 0; i < c.turns / 2; ++i) door->Update(kTurn);
+    for (int i = 0; i < c.turns / 2; ++i) door->Update(kDoorTurn);
     // Part-way through its own clip, as far up.
     EXPECT_NEAR(leaf->GetTranslation().y, 3.0f * float(c.turns / 2) / float(c.turns), 0.02f);
-    for (int i = c.turns / 2; i < c.turns; ++i) door->Update(kTurn);
+    for (int i = c.turns / 2; i < c.turns; ++i) door->Update(kDoorTurn);
     EXPECT_NEAR(leaf->GetTranslation().y, 3.0f, 0.01f);
   }
 }
@@ -155,15 +155,15 @@ TEST_F(DoorTest, TwoVisitorsAtTwoTriggersCountAsOne) {
   ASSERT_NE(door, nullptr);
   Visitor* a = MakeVisitor(VekVector3{0, 2, 0}, true);
   Visitor* b = MakeVisitor(VekVector3{1, 0, 0}, true);
-  door->Update(kTurn);
-  door->Update(kTurn);
+  door->Update(kDoorTurn);
+  door->Update(kDoorTurn);
   EXPECT_EQ(CountHeard("dooropen"), 1);
   a->Leave();  // the second trigger still has someone
-  door->Update(kTurn);
+  door->Update(kDoorTurn);
   EXPECT_TRUE(door->IsOpen());
   EXPECT_EQ(CountHeard("doorclose"), 0);
   b->Leave();
-  door->Update(kTurn);
+  door->Update(kDoorTurn);
   EXPECT_FALSE(door->IsOpen());
   EXPECT_EQ(CountHeard("doorclose"), 1);
 }
@@ -175,11 +175,11 @@ TEST_F(DoorTest, WithoutItsBoneOrItsClipTheDoorStaysClosed) {
   ASSERT_NE(unknown, nullptr);
   ASSERT_NE(noclip, nullptr);
   MakeVisitor(VekVector3{0, 2, 0}, true);
-  unknown->Update(kTurn);
+  unknown->Update(kDoorTurn);
   EXPECT_FALSE(unknown->IsOpen());
   EXPECT_EQ(unknown->GetTime(), 0.0f);
   // Without a clip the door senses its visitor but has no length to open over.
-  noclip->Update(kTurn);
+  noclip->Update(kDoorTurn);
   EXPECT_EQ(noclip->GetTime(), 0.0f);
   EXPECT_EQ(noclip->GetPose()->GetCount(), 2u);
 }
@@ -196,10 +196,10 @@ TEST_F(DoorTest, ALeafBodyBlocksTheDoorwayWhileClosed) {
   };
   EXPECT_TRUE(blocked());
   Visitor* visitor = MakeVisitor(VekVector3{0, 2, 0}, true);
-  for (int i = 0; i < 10; ++i) door->Update(kTurn);
+  for (int i = 0; i < 10; ++i) door->Update(kDoorTurn);
   visitor->Leave();  // the visitor is not in the ray's way
   EXPECT_FALSE(blocked());
-  for (int i = 0; i < 10; ++i) door->Update(kTurn);
+  for (int i = 0; i < 10; ++i) door->Update(kDoorTurn);
   EXPECT_TRUE(blocked());
 }
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-using Keys = std::vector<std::pair<uint32_t, std::string>>;
+using HologramKeys = std::vector<std::pair<uint32_t, std::string>>;
 using H = EntityHologramClass;
 
 class PropsHologram : public ::testing::Test {
@@ -54,7 +54,7 @@ class PropsHologram : public ::testing::Test {
     VekRandom::_Global.SetState(mRandomState);
   }
 
-  static EntityHologramClass* Derive(const std::string& type, const Keys& keys) {
+  static EntityHologramClass* Derive(const std::string& type, const HologramKeys& keys) {
     LevelWriter w;
     w.ClassChunk("entc", "hologram", type, keys);
     const ExactBuffer bytes(w.Finish());
@@ -65,7 +65,7 @@ class PropsHologram : public ::testing::Test {
     }
     return EntityHologramClass::Find(VekHash(type.c_str()).Get());
   }
-  EntityHologram* Hologram(const std::string& type, const Keys& keys) {
+  EntityHologram* Hologram(const std::string& type, const HologramKeys& keys) {
     EntityHologramClass* c = Derive(type, keys);
     if (!c) return nullptr;
     EntityDesc desc;
@@ -81,12 +81,12 @@ class PropsHologram : public ::testing::Test {
   uint32_t mRandomState = 0;
 };
 
-// Keys: colours of 2, 3 and 4 numbers; display modes by their first five letters; spin in
+// HologramKeys: colours of 2, 3 and 4 numbers; display modes by their first five letters; spin in
 // turns per second; the root is not in the table.
 TEST_F(PropsHologram, ClassKeysReadTheirValues) {
   struct Case {
     const char* name;
-    Keys keys;
+    HologramKeys keys;
     VuvColor color;
     int mode;
   };

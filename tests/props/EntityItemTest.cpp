@@ -15,7 +15,7 @@
 namespace prop_test {
 namespace {
 
-using C = EntityItemClass;
+using ItemC = EntityItemClass;
 
 class PropsItem : public ItemWorld {};
 
@@ -116,7 +116,7 @@ TEST_F(PropsItem, AFallFromRestMatchesTheClosedForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Keys keys = {{EntityGeometryClass::kGeometryName, "pebble"}};
-    if (c.gravityFactor) keys.push_back({C::kGravityFactorKey, c.gravityFactor});
+    if (c.gravityFactor) keys.push_back({ItemC::kGravityFactorKey, c.gravityFactor});
     auto* fall = static_cast<EntityItemClass*>(Derive("itemroot", std::string("fall") + c.name, keys));
     // A derived definition copies the factor.
     auto* copy = static_cast<EntityItemClass*>(fall->Derive(VekHash(c.name).Get()));
@@ -146,7 +146,7 @@ TEST_F(PropsItem, LifeFadeAndRemoval) {
     int alpha;           // drawn after the update; -1: not drawn
   };
   const Case cases[] = {
-      {"the default lifetime never fades", C::kEndlessLife, 10, false, true, 255},
+      {"the default lifetime never fades", ItemC::kEndlessLife, 10, false, true, 255},
       {"life 0.5", 0.5f + 0.25f, 10, false, true, 255},
       {"life -0.5", -0.5f + 0.25f, 10, false, true, 127},
       {"gone at -1 on the host", -1.0f + 0.25f, 10, false, false, -1},
@@ -189,7 +189,7 @@ TEST_F(PropsItem, LightColourKeepsTheLowBytes) {
     EntityItemClass item(VekHash("colour_test").Get());
     const uint8_t start[4] = {1, 2, 3, 4};
     std::copy(start, start + 4, item.lightColor);
-    item.SetProperty(C::kLightColorKey, c.value);
+    item.SetProperty(ItemC::kLightColorKey, c.value);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(item.lightColor[i], c.want[i]) << i;
   }
 }
@@ -198,10 +198,10 @@ TEST_F(PropsItem, LightColourKeepsTheLowBytes) {
 TEST_F(PropsItem, LightsOnlyOfflineAndInTheClientWorld) {
   ReadClass("light", "lamp", {});
   auto* lit = static_cast<EntityItemClass*>(
-      Derive("pebble", "lit", {{C::kLightColorKey, "255 128 0 128"}, {C::kLightRadiusKey, "3"}}));
-  auto* lamp = static_cast<EntityItemClass*>(Derive("lit", "lamplit", {{C::kLightClassKey, "lamp"}}));
+      Derive("pebble", "lit", {{ItemC::kLightColorKey, "255 128 0 128"}, {ItemC::kLightRadiusKey, "3"}}));
+  auto* lamp = static_cast<EntityItemClass*>(Derive("lit", "lamplit", {{ItemC::kLightClassKey, "lamp"}}));
   auto* nolamp =
-      static_cast<EntityItemClass*>(Derive("lit", "nolamp", {{C::kLightClassKey, "no_such_light"}}));
+      static_cast<EntityItemClass*>(Derive("lit", "nolamp", {{ItemC::kLightClassKey, "no_such_light"}}));
   struct Case {
     const char* name;
     EntityItemClass* c;
@@ -261,7 +261,8 @@ TEST_F(PropsItem, TheGeometryKeyAddsABoxWithoutBodies) {
 // after its lifetime and is deleted by the scheduler.
 TEST_F(PropsItem, ADroppedItemRestsOnTheFloorAndGoes) {
   collision_world_test::CollisionWorld::BeHost();
-  auto* brief = static_cast<EntityItemClass*>(Derive("pebble", "brief", {{EntityGeometryClass::kGeometryName, "pebble"}, {C::kLifeTimeKey, "2"}}));
+  auto* brief = static_cast<EntityItemClass*>(
+      Derive("pebble", "brief", {{EntityGeometryClass::kGeometryName, "pebble"}, {ItemC::kLifeTimeKey, "2"}}));
   const int tasks = Thread::HostTurnList().GetCount();
   EntityItem* item = Drop(brief, {0, 1.0f, 0});
   mItems.clear();  // the scheduler deletes it

@@ -22,7 +22,7 @@
 
 namespace {
 
-using Keys = std::vector<std::pair<uint32_t, std::string>>;
+using LightKeys = std::vector<std::pair<uint32_t, std::string>>;
 
 class PropsLight : public ::testing::Test {
  protected:
@@ -42,7 +42,7 @@ class PropsLight : public ::testing::Test {
   }
 
   // Reads one "entc" chunk deriving type from "light" with the keys.
-  static EntityLightClass* Derive(const std::string& type, const Keys& keys) {
+  static EntityLightClass* Derive(const std::string& type, const LightKeys& keys) {
     LevelWriter w;
     w.ClassChunk("entc", "light", type, keys);
     const ExactBuffer bytes(w.Finish());
@@ -53,7 +53,7 @@ class PropsLight : public ::testing::Test {
     }
     return static_cast<EntityLightClass*>(EntityClass::Find(VekHash(type.c_str()).Get()));
   }
-  EntityLight* Light(const std::string& type, const Keys& keys) {
+  EntityLight* Light(const std::string& type, const LightKeys& keys) {
     Derive(type, keys);
     EntityLight* light = EntityLightClass::Build(VekHash(type.c_str()).Get());
     if (light) mLights.push_back(light);
@@ -73,7 +73,7 @@ TEST_F(PropsLight, ClassKeysReadTheirValues) {
   using C = EntityLightClass;
   struct Case {
     const char* name;
-    Keys keys;
+    LightKeys keys;
     std::function<void(const C&)> check;
   };
   auto color = [](int r, int g, int b, int a) {

@@ -26,9 +26,9 @@ namespace {
 
 using A = EntityPropAnimatedClass;
 using C = EntityPropClass;
-constexpr float kTurn = 0.1f;
+constexpr float kPropAnimatedTurn = 0.1f;
 
-VekMatrix At(const VekVector3& p) { return VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, p); }
+VekMatrix PropAnimatedAt(const VekVector3& p) { return VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, p); }
 
 uint32_t SlotName(const A* c, int slot) {
   return c->GetAnimation(slot) ? c->GetAnimation(slot)->GetNameHash() : 0;
@@ -66,7 +66,7 @@ class AnimatedPropTest : public PosedPropWorld {
                  {A::kAnimation, "snap"}};
     keys.insert(keys.end(), more.begin(), more.end());
     ReadClass("animatedprop", type, keys);
-    Entity* e = Place(EntityClass::Find(VekHash(type).Get()), At(at));
+    Entity* e = Place(EntityClass::Find(VekHash(type).Get()), PropAnimatedAt(at));
     return e ? static_cast<EntityPropAnimated*>(e) : nullptr;
   }
   // A soldier of the type standing at the point; deleted at the end unless gone by then.
@@ -171,7 +171,7 @@ TEST_F(AnimatedPropTest, ClassKeysFillTheTables) {
   EXPECT_EQ(beast2->GetKillSound().GetID(), 0u);
   EXPECT_TRUE(beast2->IsSideFreeze());
   // No game model: nothing is built.
-  EXPECT_EQ(Place(beast2, At(VekVector3{0, 0, 0})), nullptr);
+  EXPECT_EQ(Place(beast2, PropAnimatedAt(VekVector3{0, 0, 0})), nullptr);
 }
 
 TEST_F(AnimatedPropTest, AProximityTriggerFiresOnceAndAgainAfterTheIdleHasBlendedIn) {
@@ -181,7 +181,7 @@ TEST_F(AnimatedPropTest, AProximityTriggerFiresOnceAndAgainAfterTheIdleHasBlende
   EXPECT_TRUE(prop->IsThreadActive());
   MakeVisitor(VekVector3{5, 2, 5}, true);
   // The first update starts the idle, at full blend, so the trigger fires at once.
-  prop->Update(kTurn);
+  prop->Update(kPropAnimatedTurn);
   EXPECT_EQ(prop->GetCurrentSlot(), 1);
   EXPECT_FALSE(prop->IsLooping());
   EXPECT_EQ(CountHeard("roar"), 1);
@@ -190,14 +190,14 @@ TEST_F(AnimatedPropTest, AProximityTriggerFiresOnceAndAgainAfterTheIdleHasBlende
   // starts it again only once the idle's blend reaches 0.5: 2.5 s later.
   int backToIdle = -1, again = -1;
   for (int turn = 1; turn < 60 && again < 0; ++turn) {
-    prop->Update(kTurn);
+    prop->Update(kPropAnimatedTurn);
     if (backToIdle < 0 && prop->GetCurrentSlot() == 0) backToIdle = turn;
     if (backToIdle >= 0 && CountHeard("roar") == 2) again = turn;
   }
   ASSERT_GE(backToIdle, 0);
   ASSERT_GE(again, 0);
   EXPECT_EQ(backToIdle, 6);  // 0.5 s less than the time: after 0.6 s
-  EXPECT_NEAR(float(again - backToIdle) * kTurn, 2.5f, 0.15f);
+  EXPECT_NEAR(float(again - backToIdle) * kPropAnimatedTurn, 2.5f, 0.15f);
   EXPECT_EQ(prop->GetCurrentSlot(), 1);
 }
 
@@ -209,7 +209,7 @@ TEST_F(AnimatedPropTest, TheIdlePauseHoldsAtEveryLoopEnd) {
   int held = 0;
   float last = prop->GetTime();
   for (int turn = 0; turn < 150; ++turn) {
-    prop->Update(kTurn);
+    prop->Update(kPropAnimatedTurn);
     if (turn > 0 && prop->GetTime() == last) {
       ++held;
     } else if (held > 0) {
@@ -219,7 +219,7 @@ TEST_F(AnimatedPropTest, TheIdlePauseHoldsAtEveryLoopEnd) {
     last = prop->GetTime();
   }
   ASSERT_GE(holds.size(), 3u);
-  for (int h : holds) EXPECT_NEAR(float(h) * kTurn, 2.0f, 0.15f);
+  for (int h : holds) EXPECT_NEAR(float(h) * kPropAnimatedTurn, 2.0f, 0.15f);
 }
 
 TEST_F(AnimatedPropTest, SideFreezeHoldsThePropAtTheStart) {
@@ -232,7 +232,7 @@ TEST_F(AnimatedPropTest, SideFreezeHoldsThePropAtTheStart) {
   ASSERT_NE(prop, nullptr);
   EXPECT_EQ(prop->GetTime(), 0.0f);
   MakeVisitor(VekVector3{0, 2, 0}, true);
-  for (int i = 0; i < 20; ++i) prop->Update(kTurn);
+  for (int i = 0; i < 20; ++i) prop->Update(kPropAnimatedTurn);
   const VekMatrix* leaf = prop->GetPose()->FindJointMatrix(VekTEMPHash("leaf"));
   ASSERT_NE(leaf, nullptr);
   EXPECT_EQ(prop->GetTime(), 0.0f);
@@ -241,7 +241,7 @@ TEST_F(AnimatedPropTest, SideFreezeHoldsThePropAtTheStart) {
   EXPECT_EQ(CountHeard("roar"), 0);
   // Another side lets it move.
   SpawnManager::Instance()->GetTeamPtr(1)->SetName("tam");
-  prop->Update(kTurn);
+  prop->Update(kPropAnimatedTurn);
   EXPECT_EQ(CountHeard("roar"), 1);
 }
 
@@ -272,19 +272,19 @@ TEST_F(AnimatedPropGrab, ASoldierInTheWindowIsCarriedKilledAndRemovedOnTheHost) 
     EntitySoldier* soldier = PlaceSoldier(VekVector3{20, 0.5f, 20.5f});
     ASSERT_NE(soldier, nullptr);
     VekHandle<GameObject> handle(soldier);
-    prop->Update(kTurn);  // the snap starts and the soldier is within the window
+    prop->Update(kPropAnimatedTurn);  // the snap starts and the soldier is within the window
     ASSERT_EQ(prop->GetVictim(), soldier);
     EXPECT_EQ(CountHeard("grabbed"), 1);
     EXPECT_EQ(soldier->GetCollisionType(), kCollisionAttached);
     // Carried on the leaf: the soldier follows the joint.
     const VekMatrix* leaf = prop->GetPose()->FindJointMatrix(VekTEMPHash("leaf"));
     ASSERT_NE(leaf, nullptr);
-    prop->Update(kTurn);
+    prop->Update(kPropAnimatedTurn);
     EXPECT_EQ(soldier->GetMatrix().GetTranslation(),
               (*leaf * prop->GetMatrix()).GetTranslation());
     EXPECT_EQ(soldier->GetPilotAnimation(), VekTEMPHash("bone_carry"));
     EXPECT_TRUE(soldier->IsAlive());
-    for (int i = 0; i < 5; ++i) prop->Update(kTurn);
+    for (int i = 0; i < 5; ++i) prop->Update(kPropAnimatedTurn);
     // The snap has ended: dead, and removed on the host only; the kill sound once.
     EXPECT_EQ(prop->GetVictim(), nullptr);
     EXPECT_EQ(prop->GetCurrentSlot(), 0);
@@ -293,7 +293,7 @@ TEST_F(AnimatedPropGrab, ASoldierInTheWindowIsCarriedKilledAndRemovedOnTheHost) 
     if (GameObject* still = handle.Get()) {
       EXPECT_FALSE(still->IsAlive());
     }
-    for (int i = 0; i < 10; ++i) prop->Update(kTurn);
+    for (int i = 0; i < 10; ++i) prop->Update(kPropAnimatedTurn);
     EXPECT_EQ(CountHeard("crunch"), 1);
     EXPECT_EQ(CountHeard("grabbed"), 1);
   }
@@ -303,7 +303,7 @@ TEST_F(AnimatedPropGrab, ADeadSoldierOrAnotherObjectIsNotSeized) {
   EntityPropAnimated* prop = MakeGrabber();
   ASSERT_NE(prop, nullptr);
   MakeVisitor(VekVector3{20, 0.5f, 20.5f}, true);  // a game object that is no soldier
-  prop->Update(kTurn);
+  prop->Update(kPropAnimatedTurn);
   EXPECT_EQ(prop->GetCurrentSlot(), 1);  // snapped at it
   EXPECT_EQ(prop->GetVictim(), nullptr);
   mVisitors.back()->Leave();
@@ -313,7 +313,7 @@ TEST_F(AnimatedPropGrab, ADeadSoldierOrAnotherObjectIsNotSeized) {
   ASSERT_NE(dead, nullptr);
   dead->InstantDeath(DamageOwner{}, false);
   ASSERT_FALSE(dead->IsAlive());
-  other->Update(kTurn);
+  other->Update(kPropAnimatedTurn);
   EXPECT_EQ(other->GetVictim(), nullptr);
   EXPECT_EQ(CountHeard("grabbed"), 0);
 }
@@ -337,7 +337,7 @@ TEST_F(AnimatedPropGrab, TheDeathCameraShowsASeizedPlayersDeath) {
     ASSERT_NE(soldier, nullptr);
     soldier->Track(0);
     ASSERT_EQ(CameraManager::Instance().GetFollowed(0), soldier->GetTrackable());
-    prop->Update(kTurn);
+    prop->Update(kPropAnimatedTurn);
     ASSERT_EQ(prop->GetVictim(), soldier);
     EXPECT_TRUE(soldier->IsHeld());
     EXPECT_EQ(soldier->IsDeathTracked(), deathCamera);

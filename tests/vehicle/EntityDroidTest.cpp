@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr float kTurn = 0.05f;
+constexpr float kDroidTurn = 0.05f;
 constexpr uint32_t kAimPitchLimits = 0x3403b139;
 constexpr uint32_t kNoInterrupt = 0x28adda49;
 
@@ -87,7 +87,7 @@ class VehicleDroid : public collision_world_test::CollisionWorld {
   std::vector<std::unique_ptr<EntityDroid, Deleter>> droids;
 };
 
-CollisionResult Contact(const VekVector3& n, float depth) {
+CollisionResult DroidContact(const VekVector3& n, float depth) {
   CollisionResult r;
   r.normal = n;
   r.depth = depth;
@@ -177,7 +177,7 @@ TEST_F(VehicleDroid, PitchStopsAtItsLimit) {
   ASSERT_NE(d, nullptr);
   for (int i = 0; i < 60; ++i) {
     d->SetAxis(EntityDroid::kAxisPitch, 1.0f);
-    d->Update(kTurn);
+    d->Update(kDroidTurn);
   }
   EXPECT_FLOAT_EQ(d->GetAimPitch(), 1.0f);
 }
@@ -194,15 +194,15 @@ TEST_F(VehicleDroid, RemotePilotLeaves) {
   ASSERT_EQ(d->GetPilot(), &pilot);
   d->GetSwitchButton(0).counter = 1;
   d->SetSwitch(-1.0f, 0);
-  d->Update(kTurn);
+  d->Update(kDroidTurn);
   EXPECT_EQ(pilot.exitRemotes, 0);
   d->GetSwitchButton(0).counter = 1;
   d->SetSwitch(1.0f, 0);
-  d->Update(kTurn);
+  d->Update(kDroidTurn);
   EXPECT_EQ(pilot.exitRemotes, 1);
   d->SetSwitch(0.0f, 0);
   d->GetButton(5).counter = 1;  // exit
-  d->Update(kTurn);
+  d->Update(kDroidTurn);
   EXPECT_EQ(pilot.exitRemotes, 2);
   d->SetPilot(nullptr);
 }
@@ -214,20 +214,20 @@ TEST_F(VehicleDroid, FallingOutAndDeath) {
   type->mDeathExplosion = &boom;
   EntityDroid* low = Place({0.0f, -501.0f, 0.0f});
   ASSERT_NE(low, nullptr);
-  EXPECT_FALSE(low->Update(kTurn));
+  EXPECT_FALSE(low->Update(kDroidTurn));
   EXPECT_EQ(low->GetExplosionCount(), 0);
   EXPECT_FALSE(low->IsLoopSoundPlaying(0));
 
   EntityDroid* d = Place({10.0f, 0.0f, 0.0f});
   d->InstantDeath(DamageOwner{}, false);
-  EXPECT_FALSE(d->Update(kTurn));
+  EXPECT_FALSE(d->Update(kDroidTurn));
   EXPECT_EQ(d->GetExplosionCount(), 1);
 
   GameHooks::isNetworkPlay = [] { return true; };
   GameHooks::isClientWorld = [] { return true; };
   EntityDroid* c = Place({20.0f, 0.0f, 0.0f});
   c->SetAlive(false);
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(c->Update(kTurn));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(c->Update(kDroidTurn));
   EXPECT_EQ(c->GetExplosionCount(), 1);
 }
 
@@ -245,7 +245,7 @@ TEST_F(VehicleDroid, HoverContact) {
   for (const Case& c : cases) {
     EntityDroid* d = Place({x, c.height, 0.0f});
     ASSERT_NE(d, nullptr);
-    d->Move(kTurn, 0.0f, 0.0f, 0.0f);
+    d->Move(kDroidTurn, 0.0f, 0.0f, 0.0f);
     EXPECT_NEAR(d->GetGroundContact(), c.contact, 1e-4f) << c.height;
     if (c.height == 1.0f) {
       EXPECT_NEAR(d->GetVelocity().y, 0.0f, 1e-5f);
@@ -260,16 +260,16 @@ TEST_F(VehicleDroid, GroundTraction) {
   EntityDroid* d = Place({0.0f, 0.0f, 0.0f});
   ASSERT_NE(d, nullptr);
   d->SetGroundContact(0.0f);
-  d->Move(kTurn, 1.0f, 0.0f, 0.0f);
+  d->Move(kDroidTurn, 1.0f, 0.0f, 0.0f);
   EXPECT_EQ(d->GetVelocity().z, 0.0f);
-  EXPECT_NEAR(d->GetVelocity().y, -9.8f * kTurn, 1e-5f);
+  EXPECT_NEAR(d->GetVelocity().y, -9.8f * kDroidTurn, 1e-5f);
   float last = 0.0f;
   for (int i = 0; i < 6; ++i) {
     d->SetVelocity({0.0f, 0.0f, last});
     d->SetGroundContact(1.0f);
-    d->Move(kTurn, 1.0f, 0.0f, 0.0f);
+    d->Move(kDroidTurn, 1.0f, 0.0f, 0.0f);
     const float v = d->GetVelocity().z;
-    EXPECT_NEAR(v, std::min(last + 70.0f * kTurn, 9.0f), 1e-4f) << i;
+    EXPECT_NEAR(v, std::min(last + 70.0f * kDroidTurn, 9.0f), 1e-4f) << i;
     last = v;
   }
   EXPECT_FLOAT_EQ(last, 9.0f);
@@ -284,13 +284,13 @@ TEST_F(VehicleDroid, WallImpact) {
     ASSERT_NE(d, nullptr);
     d->SetVelocity({0.0f, 0.0f, speed});
     Restrictor restrictor;
-    EXPECT_TRUE(d->CollisionCallback(Contact({0.0f, 0.0f, -1.0f}, 0.0f), &wall, &restrictor));
+    EXPECT_TRUE(d->CollisionCallback(DroidContact({0.0f, 0.0f, -1.0f}, 0.0f), &wall, &restrictor));
     EXPECT_FLOAT_EQ(100.0f - d->GetCurHealth(), speed == 10.0f ? 6.25f : 0.0f) << speed;
     EXPECT_LE(d->GetVelocity().z, 0.0f);
   }
   EntityDroid* d = Place({60.0f, 0.0f, 0.0f});
   Restrictor restrictor;
-  EXPECT_TRUE(d->CollisionCallback(Contact({1.0f, 0.0f, 0.0f}, 6.0f), &wall, &restrictor));
+  EXPECT_TRUE(d->CollisionCallback(DroidContact({1.0f, 0.0f, 0.0f}, 6.0f), &wall, &restrictor));
   EXPECT_FALSE(d->IsAlive());
 }
 
@@ -346,7 +346,7 @@ TEST_F(VehicleDroid, ZoomRateTakesTheThrust) {
     d->zoomed = true;
     d->SetGroundContact(1.0f);
     d->SetAxis(EntityDroid::kAxisThrust, 1.0f);
-    d->Update(kTurn);
+    d->Update(kDroidTurn);
     EXPECT_TRUE(d->zoomed);
     if (rate != 0.0f) {
       EXPECT_EQ(d->GetVelocity().z, 0.0f);

@@ -63,9 +63,9 @@ class Occupant : public Controllable {
 };
 
 // A weapon definition that builds test weapons, filed under "test_weapon".
-class BuildingWeaponClass : public TestWeaponClass {
+class FlyerBuildingWeaponClass : public TestWeaponClass {
  public:
-  BuildingWeaponClass() : TestWeaponClass("WeaponCannonClass") {}
+  FlyerBuildingWeaponClass() : TestWeaponClass("WeaponCannonClass") {}
   Weapon* Build(const WeaponDesc& desc) override { return new TestWeapon(this, desc.trigger); }
 };
 
@@ -181,7 +181,7 @@ class VehicleFlyer : public collision_world_test::CollisionWorld {
   }
 
   ArenaHeap heap{16 << 20};
-  std::unique_ptr<BuildingWeaponClass> weapon;
+  std::unique_ptr<FlyerBuildingWeaponClass> weapon;
   std::unique_ptr<CollisionModel> floorModel;
   std::unique_ptr<collision_world_test::WorldObject> floor;
   std::unique_ptr<EntityFlyerClass> root;

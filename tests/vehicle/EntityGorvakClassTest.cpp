@@ -25,13 +25,13 @@
 
 namespace {
 
-constexpr uint32_t kAimRecenterRate = 0x5433f589;
-constexpr uint32_t kYawTurnRate = 0x7335aa87;
-constexpr uint32_t kAimPitchLimits = 0x3403b139;
+constexpr uint32_t kGorvakClassAimRecenterRate = 0x5433f589;
+constexpr uint32_t kGorvakClassYawTurnRate = 0x7335aa87;
+constexpr uint32_t kGorvakClassAimPitchLimits = 0x3403b139;
 constexpr uint32_t kTurnThreshold = 0x46bba6d5;
 constexpr uint32_t kRollLeanAngle = 0xd2da8f5e;
-constexpr uint32_t kWeaponAmmo = 0xdc19bd13;
-constexpr uint32_t kTerrainCollision = 0xafe693ce;
+constexpr uint32_t kGorvakClassWeaponAmmo = 0xdc19bd13;
+constexpr uint32_t kGorvakClassTerrainCollision = 0xafe693ce;
 constexpr uint32_t kDrownDepthRolled = 0xac229931;
 constexpr uint32_t kCameraEyeOffset = CameraTrackSetting::kEyePointOffset;
 
@@ -105,8 +105,8 @@ TEST_F(VehicleGorvakClass, KeyTable) {
   };
   const Case cases[] = {
       {0x86df0364, "12.5", &d.mMaxSpeed, 12.5f},
-      {kAimRecenterRate, "3", &d.mTurnRate, 3.0f},
-      {kYawTurnRate, "1", &d.mYawTurnRate, 3.0f},  // raised to the turn rate
+      {kGorvakClassAimRecenterRate, "3", &d.mTurnRate, 3.0f},
+      {kGorvakClassYawTurnRate, "1", &d.mYawTurnRate, 3.0f},  // raised to the turn rate
       {0x7c8f02c0, "0.7", &d.mRollTurnRate, 0.7f},
       {kTurnThreshold, "0.6", &d.mTurnStepSine, std::sin(0.1f)},
       {kRollLeanAngle, "10", &d.mRollLean, 10.0f * 0.017453292f},
@@ -124,18 +124,18 @@ TEST_F(VehicleGorvakClass, KeyTable) {
     d.SetProperty(c.key, c.value);
     EXPECT_NEAR(*c.member, c.expected, 1e-6f) << std::hex << c.key;
   }
-  d.SetProperty(kAimPitchLimits, "-30 45");
+  d.SetProperty(kGorvakClassAimPitchLimits, "-30 45");
   EXPECT_NEAR(d.mAimPitchMin, -0.52359879f, 1e-6f);
   EXPECT_NEAR(d.mAimPitchMax, 0.78539819f, 1e-6f);
   // A value that stops early keeps, in radians, the limits it does not give.
-  d.SetProperty(kAimPitchLimits, "");
+  d.SetProperty(kGorvakClassAimPitchLimits, "");
   EXPECT_NEAR(d.mAimPitchMax, 0.78539819f, 1e-6f);
-  d.SetProperty(kAimPitchLimits, "10");
+  d.SetProperty(kGorvakClassAimPitchLimits, "10");
   EXPECT_NEAR(d.mAimPitchMin, 0.17453292f, 1e-6f);
   EXPECT_NEAR(d.mAimPitchMax, 0.78539819f, 1e-6f);
   d.SetProperty(0x07ff5a07, "dust");
   EXPECT_EQ(d.mFootImpactEffect, VekHash("dust").Get());
-  d.SetProperty(kWeaponAmmo, "0");
+  d.SetProperty(kGorvakClassWeaponAmmo, "0");
   EXPECT_EQ(d.mWeapons.weaponAmmo[0], VehicleWeaponSections::kUnlimitedAmmo);
 }
 
@@ -239,7 +239,7 @@ TEST_F(VehicleGorvakClass, DerivedTypesShareClips) {
 TEST_F(VehicleGorvakClass, FootAndBallBodies) {
   EntityGorvakClass& d = *root;
   AddBodies(d, {"f0", "f1", "f2", "f3", "b0", "b1", "b2"});
-  for (const char* f : {"f0", "f1", "f2", "f3", "nofoot"}) d.SetProperty(kTerrainCollision, f);
+  for (const char* f : {"f0", "f1", "f2", "f3", "nofoot"}) d.SetProperty(kGorvakClassTerrainCollision, f);
   EXPECT_EQ(d.mNumFeet, 3);
   EXPECT_EQ(d.mFootBody[2], d.GetCollisionModel().GetMaskId(VekHash("f2").Get()));
   for (const char* b : {"b0", "b1", "b2"}) d.SetProperty(EntityGorvakClass::kBallCollision, b);

@@ -43,14 +43,14 @@
 
 namespace {
 
-constexpr float kTurn = 0.05f;
+constexpr float kGorvakTurn = 0.05f;
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kDrownDamage = 0x829299ad;
 
 // A weapon definition that builds test weapons.
-class BuildingWeaponClass : public TestWeaponClass {
+class GorvakBuildingWeaponClass : public TestWeaponClass {
  public:
-  BuildingWeaponClass() : TestWeaponClass("WeaponCannonClass") {}
+  GorvakBuildingWeaponClass() : TestWeaponClass("WeaponCannonClass") {}
   Weapon* Build(const WeaponDesc& desc) override { return new TestWeapon(this, desc.trigger); }
 };
 
@@ -121,16 +121,16 @@ class VehicleGorvak : public collision_world_test::CollisionWorld {
     for (int i = 0; i < n; ++i) {
       g->SetAxis(EntityGorvak::kAxisThrust, thrust);
       g->SetAxis(EntityGorvak::kAxisTurn, turn);
-      Thread::UpdateAll(kTurn, false, false);
+      Thread::UpdateAll(kGorvakTurn, false, false);
     }
   }
   // The state machine alone until the state is `state` (at most n updates); true when reached.
   static bool StatesUntil(EntityGorvak* g, int state, int n, float thrust = 0.0f, float turn = 0.0f) {
     for (int i = 0; i < n && g->GetState() != state; ++i) {
       if (g->GetState() == EntityGorvak::kRolled) {
-        g->UpdateStateRolling(kTurn, thrust, turn);
+        g->UpdateStateRolling(kGorvakTurn, thrust, turn);
       } else {
-        g->UpdateState(kTurn, thrust, turn);
+        g->UpdateState(kGorvakTurn, thrust, turn);
       }
     }
     return g->GetState() == state;
@@ -148,7 +148,7 @@ class VehicleGorvak : public collision_world_test::CollisionWorld {
   VehicleTestFloor floor;
   std::unique_ptr<EntityGorvakClass> root;
   std::unique_ptr<EntityGorvakClass> type;
-  std::unique_ptr<BuildingWeaponClass> weapon;
+  std::unique_ptr<GorvakBuildingWeaponClass> weapon;
   std::vector<std::unique_ptr<CollisionModel>> obstacleModels;
   std::vector<std::unique_ptr<collision_world_test::WorldObject>> obstacles;
   std::vector<std::unique_ptr<EntityGorvak, Deleter>> units;
@@ -200,17 +200,17 @@ TEST_F(VehicleGorvak, StateTable) {
 TEST_F(VehicleGorvak, WalkOrStand) {
   EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
   ASSERT_NE(g, nullptr);
-  g->UpdateState(kTurn, 0.3f, 1.0f);
+  g->UpdateState(kGorvakTurn, 0.3f, 1.0f);
   EXPECT_EQ(g->GetState(), EntityGorvak::kIdleToLeft);
   EXPECT_EQ(g->GetDirection(), 1);
 
   EntityGorvak* h = Place({10.0f, 0.0f, 0.0f});
-  h->UpdateState(kTurn, 0.2f, 1.0f);
+  h->UpdateState(kGorvakTurn, 0.2f, 1.0f);
   EXPECT_EQ(h->GetState(), EntityGorvak::kIdle);
 
   const VekAngle beyond{std::cos(0.4f), std::sin(0.4f)};  // sine 0.389, beyond the 0.3 threshold
   h->SetPendingTurn(beyond);
-  for (int i = 0; i < 5; ++i) h->UpdateState(kTurn, 0.0f, 0.0f);
+  for (int i = 0; i < 5; ++i) h->UpdateState(kGorvakTurn, 0.0f, 0.0f);
   EXPECT_EQ(h->GetState(), EntityGorvak::kIdle);
   EXPECT_FLOAT_EQ(h->GetPendingTurn().sine, beyond.sine);
   EXPECT_FLOAT_EQ(h->GetPendingTurn().cosine, beyond.cosine);
@@ -224,7 +224,7 @@ TEST_F(VehicleGorvak, TurnStepRemovesThirtyDegrees) {
   const float phi0 = 0.4f;
   g->SetPendingTurn({std::cos(phi0), std::sin(phi0)});
   const float phiStart = phi0;
-  g->UpdateState(kTurn, 0.0f, 1e-4f);
+  g->UpdateState(kGorvakTurn, 0.0f, 1e-4f);
   ASSERT_EQ(g->GetState(), EntityGorvak::kTurnRight);
   ASSERT_TRUE(StatesUntil(g, EntityGorvak::kIdle, 100));
   EXPECT_NEAR(6.0f * (phiStart - Phi(g)), kPi / 6.0f, 2e-3f);
@@ -236,11 +236,11 @@ TEST_F(VehicleGorvak, RootMotionFollowsTheLegs) {
   for (float phi : {0.0f, 0.05f, -0.08f, 0.12f}) {
     EntityGorvak* g = Place({20.0f * phi, 0.0f, 0.0f});
     ASSERT_NE(g, nullptr);
-    g->UpdateState(kTurn, 1.0f, 0.0f);  // idle to the first step
+    g->UpdateState(kGorvakTurn, 1.0f, 0.0f);  // idle to the first step
     ASSERT_EQ(g->GetState(), EntityGorvak::kIdleToLeft);
     g->SetPendingTurn({std::cos(phi), std::sin(phi)});
     const VekVector3 before = g->GetMatrix().GetTranslation();
-    g->UpdateState(kTurn, 1.0f, 0.0f);
+    g->UpdateState(kGorvakTurn, 1.0f, 0.0f);
     const VekVector3 step = g->GetMatrix().GetTranslation() - before;
     ASSERT_GT(Length(step), 0.0f);
     EXPECT_NEAR(step.x / Length(step), std::sin(6.0f * phi), 1e-4f) << phi;
@@ -256,7 +256,7 @@ TEST_F(VehicleGorvak, WalksByRootMotion) {
   ASSERT_NE(g, nullptr);
   std::vector<int> states{g->GetState()};
   for (int i = 0; i < 60; ++i) {
-    g->UpdateState(kTurn, 1.0f, 0.0f);
+    g->UpdateState(kGorvakTurn, 1.0f, 0.0f);
     if (states.back() != g->GetState()) states.push_back(g->GetState());
   }
   ASSERT_GE(states.size(), 4u);
@@ -274,7 +274,7 @@ TEST_F(VehicleGorvak, WalksByRootMotion) {
 // cap in either direction, an AI's steering alone does not spin it; leaving the roll zeroes the
 // velocity and straightens the ground normal; unfolding back to idle selects the weapons.
 TEST_F(VehicleGorvak, FoldRollUnfold) {
-  weapon = std::make_unique<BuildingWeaponClass>();
+  weapon = std::make_unique<GorvakBuildingWeaponClass>();
   type->mWeapons.weaponClass[0] = weapon.get();
   type->mWeapons.weaponClass[1] = weapon.get();
   type->mWeapons.numWeapons = 2;
@@ -296,16 +296,16 @@ TEST_F(VehicleGorvak, FoldRollUnfold) {
   EXPECT_EQ(g->GetRollRotation().cosine, 1.0f);
 
   // An AI pilot's steering alone does not spin the ball.
-  for (int i = 0; i < 10; ++i) g->UpdateStateRolling(kTurn, 0.0f, 1.0f);
+  for (int i = 0; i < 10; ++i) g->UpdateStateRolling(kGorvakTurn, 0.0f, 1.0f);
   EXPECT_EQ(g->GetRollSpeed(), 0.0f);
   const float cap = type->mMaxRollSpeed * type->mRollSpeedFactor;
   for (int i = 0; i < 200; ++i) {
-    g->UpdateStateRolling(kTurn, 1.0f, 0.0f);
+    g->UpdateStateRolling(kGorvakTurn, 1.0f, 0.0f);
     ASSERT_LE(g->GetRollSpeed(), cap);
   }
   EXPECT_FLOAT_EQ(g->GetRollSpeed(), cap);
   for (int i = 0; i < 400; ++i) {
-    g->UpdateStateRolling(kTurn, -1.0f, 0.0f);
+    g->UpdateStateRolling(kGorvakTurn, -1.0f, 0.0f);
     ASSERT_GE(g->GetRollSpeed(), -cap);
   }
   EXPECT_FLOAT_EQ(g->GetRollSpeed(), -cap);
@@ -341,8 +341,8 @@ TEST_F(VehicleGorvak, HumanSteeringSpins) {
   human->SetState(EntityGorvak::kFolding);
   human->NextState(EntityGorvak::kStop);
   ASSERT_EQ(human->GetState(), EntityGorvak::kRolled);
-  human->UpdateStateRolling(kTurn, 0.0f, 1.0f);
-  g->UpdateStateRolling(kTurn, 0.0f, 1.0f);
+  human->UpdateStateRolling(kGorvakTurn, 0.0f, 1.0f);
+  g->UpdateStateRolling(kGorvakTurn, 0.0f, 1.0f);
   EXPECT_GT(human->GetRollSpeed(), 0.0f);
   EXPECT_EQ(g->GetRollSpeed(), 0.0f);
 }
@@ -407,7 +407,7 @@ TEST_F(VehicleGorvak, Drowning) {
 namespace {
 
 // A contact of the unit's body with normal n (toward the unit) and depth d.
-CollisionResult Contact(const VekVector3& n, float d, int body) {
+CollisionResult GorvakContact(const VekVector3& n, float d, int body) {
   CollisionResult r;
   r.normal = n;
   r.depth = d;
@@ -441,7 +441,7 @@ TEST_F(VehicleGorvak, ImpactAllowance) {
     ASSERT_NE(g, nullptr);
     g->SetVelocity(c.velocity);
     Restrictor restrictor;
-    EXPECT_TRUE(g->CollisionCallback(Contact(c.normal, 0.0f, 0), &wall, &restrictor));
+    EXPECT_TRUE(g->CollisionCallback(GorvakContact(c.normal, 0.0f, 0), &wall, &restrictor));
     EXPECT_FLOAT_EQ(100.0f - g->GetCurHealth(), c.damage) << c.name;
     x += 10.0f;
   }
@@ -457,7 +457,7 @@ TEST_F(VehicleGorvak, RollingContacts) {
   g->SetState(EntityGorvak::kFolding);
   g->NextState(EntityGorvak::kStop);
   ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
-  for (int i = 0; i < 20; ++i) g->UpdateStateRolling(kTurn, 1.0f, 0.0f);
+  for (int i = 0; i < 20; ++i) g->UpdateStateRolling(kGorvakTurn, 1.0f, 0.0f);
   const float spin = g->GetRollSpeed();
   ASSERT_GT(spin, 0.0f);
   auto model = collision_world_test::MakeModel(collision_world_test::Sphere(1.0f));
@@ -467,12 +467,12 @@ TEST_F(VehicleGorvak, RollingContacts) {
   ASSERT_NE(ball, head);
   Restrictor restrictor;
   g->SetVelocity({0.0f, -1.0f, 0.0f});
-  EXPECT_FALSE(g->CollisionCallback(Contact({0, 1, 0}, 0.0f, head), &ground, &restrictor));
+  EXPECT_FALSE(g->CollisionCallback(GorvakContact({0, 1, 0}, 0.0f, head), &ground, &restrictor));
   EXPECT_EQ(g->GetVelocity(), (VekVector3{0.0f, -1.0f, 0.0f}));
   EXPECT_EQ(g->GetRollSpeed(), spin);
 
-  EXPECT_TRUE(g->CollisionCallback(Contact({0, 1, 0}, 0.0f, ball), &ground, &restrictor));
-  const float after = spin - type->mRollFriction * kTurn;
+  EXPECT_TRUE(g->CollisionCallback(GorvakContact({0, 1, 0}, 0.0f, ball), &ground, &restrictor));
+  const float after = spin - type->mRollFriction * kGorvakTurn;
   EXPECT_FLOAT_EQ(g->GetRollSpeed(), after);
   EXPECT_NEAR(g->GetVelocity().z, 1.5f * spin / 2.0f, 1e-4f);
   EXPECT_NEAR(g->GetVelocity().x, 0.0f, 1e-5f);
@@ -480,15 +480,15 @@ TEST_F(VehicleGorvak, RollingContacts) {
   // A slope of about 73 degrees: a bounce, the spin still loses its friction.
   const VekVector3 steep = Normalize(VekVector3{1.0f, 0.3f, 0.0f});
   g->SetVelocity({-2.0f, 0.0f, 0.0f});
-  EXPECT_TRUE(g->CollisionCallback(Contact(steep, 0.0f, ball), &ground, &restrictor));
+  EXPECT_TRUE(g->CollisionCallback(GorvakContact(steep, 0.0f, ball), &ground, &restrictor));
   const VekVector3 v = g->GetVelocity();
   EXPECT_GT(DotProduct(v, steep), 0.0f);
   EXPECT_NEAR(Length(v), 2.0f, 1e-4f);
-  EXPECT_FLOAT_EQ(g->GetRollSpeed(), after - type->mRollFriction * kTurn);
+  EXPECT_FLOAT_EQ(g->GetRollSpeed(), after - type->mRollFriction * kGorvakTurn);
   // A ball without a spin-to-speed ratio turns no spin into speed.
   type->mRollSpeedFactor = 0.0f;
   g->SetVelocity({0.0f, -1.0f, 0.0f});
-  EXPECT_TRUE(g->CollisionCallback(Contact({0, 1, 0}, 0.0f, ball), &ground, &restrictor));
+  EXPECT_TRUE(g->CollisionCallback(GorvakContact({0, 1, 0}, 0.0f, ball), &ground, &restrictor));
   EXPECT_TRUE(std::isfinite(g->GetVelocity().z));
   EXPECT_EQ(g->GetVelocity().z, 0.0f);
 }
@@ -505,11 +505,11 @@ TEST_F(VehicleGorvak, CrushedBySideContact) {
   ASSERT_NE(g, nullptr);
   Restrictor restrictor;
   const VekVector3 at = g->GetMatrix().GetTranslation();
-  EXPECT_TRUE(g->CollisionCallback(Contact({-1, 0, 0}, 5.0f, 0), &block, &restrictor));
+  EXPECT_TRUE(g->CollisionCallback(GorvakContact({-1, 0, 0}, 5.0f, 0), &block, &restrictor));
   EXPECT_TRUE(g->IsAlive());
   EXPECT_NEAR(g->GetMatrix().GetTranslation().x, at.x - 5.0f, 1e-4f);
   Restrictor fresh;
-  EXPECT_TRUE(g->CollisionCallback(Contact({-1, 0, 0}, 5.5f, 0), &block, &fresh));
+  EXPECT_TRUE(g->CollisionCallback(GorvakContact({-1, 0, 0}, 5.5f, 0), &block, &fresh));
   EXPECT_FALSE(g->IsAlive());
   EXPECT_EQ(g->GetLastDamageOwner().character, &driver);
 }
@@ -532,11 +532,11 @@ TEST_F(VehicleGorvak, TwoExplosionsOnceEach) {
     EXPECT_EQ(g->GetExplosionCount(), 1);
     EXPECT_EQ(g->GetState(), EntityGorvak::kDying);
     bool removed = false;
-    for (int i = 0; i < 80 && !removed; ++i) removed = !g->Update(kTurn);
+    for (int i = 0; i < 80 && !removed; ++i) removed = !g->Update(kGorvakTurn);
     EXPECT_EQ(removed, !client);
     EXPECT_EQ(g->GetExplosionCount(), 2);
     if (!removed) {
-      for (int i = 0; i < 10; ++i) g->Update(kTurn);
+      for (int i = 0; i < 10; ++i) g->Update(kGorvakTurn);
       EXPECT_EQ(g->GetExplosionCount(), 2);
     }
   }
@@ -549,7 +549,7 @@ TEST_F(VehicleGorvak, BallPivotAndFoldedStates) {
   ASSERT_NE(g, nullptr);
   g->SetState(EntityGorvak::kFolding);
   g->NextState(EntityGorvak::kStop);
-  for (int i = 0; i < 15; ++i) g->UpdateStateRolling(kTurn, 1.0f, 0.5f);
+  for (int i = 0; i < 15; ++i) g->UpdateStateRolling(kGorvakTurn, 1.0f, 0.5f);
   ASSERT_LT(g->GetRollRotation().cosine, 0.99f);
   ASSERT_LT(g->GetLeanRotation().cosine, 0.999f);
   const VekMatrix m = g->BallMatrix();
@@ -608,17 +608,17 @@ TEST_F(VehicleGorvak, CarriedShieldStaysDownWhileFolded) {
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->IsRtti(WeaponShield::rttiHashWeaponShield));
   g->GetButton(EntityGorvak::kFireButton).counter = 1;
-  w->Update(kTurn);
+  w->Update(kGorvakTurn);
   g->GetButton(EntityGorvak::kFireButton).counter = 0;
   EXPECT_TRUE(g->IsShieldActive());
   for (int s : {EntityGorvak::kFolding, EntityGorvak::kRolled, EntityGorvak::kUnfolding}) {
     g->SetState(s);
     g->GetButton(EntityGorvak::kFireButton).counter = 1;
-    w->Update(kTurn);
+    w->Update(kGorvakTurn);
     EXPECT_FALSE(g->IsShieldActive()) << s;
   }
   g->SetState(EntityGorvak::kIdle);
-  w->Update(kTurn);  // a press toggles it on again
+  w->Update(kGorvakTurn);  // a press toggles it on again
   EXPECT_TRUE(g->IsShieldActive());
   g->GetButton(EntityGorvak::kFireButton).counter = 0;
   units.clear();

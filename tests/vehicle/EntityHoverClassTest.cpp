@@ -216,7 +216,7 @@ namespace {
 
 // Reads every chunk of a written file with the reader.
 template <class Read>
-void ReadAll(const std::vector<uint8_t>& data, Read read) {
+void HoverClassReadAll(const std::vector<uint8_t>& data, Read read) {
   const ExactBuffer bytes(data);
   VekMemChunk file(bytes.data(), bytes.size());
   ASSERT_TRUE(file.IsValid());
@@ -252,7 +252,7 @@ TEST_F(VehicleHoverClass, TypesFromClassChunksAndTheirBodies) {
                   {0x4f358485, "2.0"},  // HoverHeight
                   {0xd42834bd, "35"}});  // ForwardSpeed
   }
-  ReadAll(w.Finish(), [](VekMemChunk& c) { EntityClass::Read(c); });
+  HoverClassReadAll(w.Finish(), [](VekMemChunk& c) { EntityClass::Read(c); });
 
   struct Case {
     const char* type;

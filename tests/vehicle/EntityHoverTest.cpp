@@ -62,7 +62,7 @@
 
 namespace {
 
-constexpr float kTurn = 0.05f;
+constexpr float kHoverTurn = 0.05f;
 
 // A weapon definition that builds test weapons, filed under "test_weapon".
 class BuildingWeaponClass : public TestWeaponClass {
@@ -121,7 +121,7 @@ class VehicleHover : public collision_world_test::CollisionWorld {
       h->SetAxis(EntityHover::kAxisThrust, thrust);
       h->SetAxis(EntityHover::kAxisStrafe, strafe);
       h->SetAxis(EntityHover::kAxisTurn, turn);
-      Thread::UpdateAll(kTurn, false, false);
+      Thread::UpdateAll(kHoverTurn, false, false);
     }
   }
   // The models the geometry fixtures filed (the type's own collision bodies stay).
@@ -142,7 +142,7 @@ class VehicleHover : public collision_world_test::CollisionWorld {
   std::vector<std::unique_ptr<EntityHover, Deleter>> hovers;
 };
 
-bool Finite(const VekMatrix& m) {
+bool HoverFinite(const VekMatrix& m) {
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
       if (!std::isfinite(m(r, c))) return false;
@@ -248,14 +248,14 @@ TEST_F(VehicleHover, TasksRunAroundTheCollisionStep) {
   hovers.emplace_back(h);
   EXPECT_FLOAT_EQ(h->GetMatrix().GetTranslation().y, 2.0f);
   Turns(h, 1, 0.0f, 0.0f, 0.0f);
-  EXPECT_NEAR(h->GetGroundContact(), 1.0f - kTurn, 1e-6f);
+  EXPECT_NEAR(h->GetGroundContact(), 1.0f - kHoverTurn, 1e-6f);
 }
 
 namespace {
 
 // Counts the plays of one sound (the death explosion's).
 int gExplosionPlays = 0;
-constexpr uint32_t kBoomSound = VekHash("hover_boom").Get();
+constexpr uint32_t kHoverBoomSound = VekHash("hover_boom").Get();
 
 }  // namespace
 
@@ -267,7 +267,7 @@ TEST_F(VehicleHover, FallingOutOfTheWorld) {
   type->mDeathExplosion = &boom;
   gExplosionPlays = 0;
   GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
-    if (sound.GetID() == kBoomSound) ++gExplosionPlays;
+    if (sound.GetID() == kHoverBoomSound) ++gExplosionPlays;
   };
   EntityHover* kept = Place({0.0f, -500.0f, 0.0f});
   EntityHover* lost = Place({10.0f, -500.1f, 0.0f});
@@ -275,7 +275,7 @@ TEST_F(VehicleHover, FallingOutOfTheWorld) {
   ASSERT_NE(lost, nullptr);
   hovers.back().release();  // the scheduler deletes it
   EXPECT_EQ(VehiclePools::Hover().GetInUse(), 2u);
-  Thread::UpdateAll(kTurn, false, false);
+  Thread::UpdateAll(kHoverTurn, false, false);
   EXPECT_EQ(VehiclePools::Hover().GetInUse(), 1u);
   EXPECT_FALSE(kept->IsKilled());
   EXPECT_EQ(gExplosionPlays, 0);  // removed silently
@@ -290,13 +290,13 @@ TEST_F(VehicleHover, FallingOutOfTheWorld) {
 // never more; released, it coasts to rest; its height holds throughout.
 TEST_F(VehicleHover, SingleRayDriveAndCoast) {
   constexpr float kH = 1.5f;
-  const float offset = 2.0f * 9.8f * kTurn / (5.0f + 9.8f / (9.0f * kH));
+  const float offset = 2.0f * 9.8f * kHoverTurn / (5.0f + 9.8f / (9.0f * kH));
   const float contact = 1.0f - offset / (9.0f * kH);
   EntityHover* h = Place({0.0f, 3.0f, 0.0f});
   ASSERT_NE(h, nullptr);
   Turns(h, 200, 0.0f, 0.0f, 0.0f);
   EXPECT_NEAR(h->GetMatrix().GetTranslation().y, kH + offset, 0.001f);
-  EXPECT_NEAR(h->GetGroundContact() + kTurn, contact, 0.0001f);  // after the post-collision fade
+  EXPECT_NEAR(h->GetGroundContact() + kHoverTurn, contact, 0.0001f);  // after the post-collision fade
 
   Turns(h, 20, 1.0f, 0.0f, 0.0f);
   EXPECT_NEAR(Forward(h), 10.0f * contact, 0.01f);
@@ -322,7 +322,7 @@ TEST_F(VehicleHover, SingleRayDriveAndCoast) {
 TEST_F(VehicleHover, HoldsItsHeightOverTheTerrain) {
   constexpr float kH = 1.5f;
   constexpr float kPlain = 5.0f;
-  const float offset = 2.0f * 9.8f * kTurn / (5.0f + 9.8f / (9.0f * kH));
+  const float offset = 2.0f * 9.8f * kHoverTurn / (5.0f + 9.8f / (9.0f * kH));
   TerrainSource plain;
   plain.pointsPerDimension = 128;
   plain.metersPerPoint = 2.0f;
@@ -359,7 +359,7 @@ TEST_F(VehicleHover, OneStepOfEachModel) {
   const Case cases[] = {
       {"hover points in contact", "1.5", true, 1.0f, -0.49f, 0.5f},
       {"hover points airborne", "1.5", true, 0.0f, -0.245f, 0.0f},
-      {"single ray at its height", "1.5", false, 1.0f, -0.245f + 10.29f * kTurn, 0.5f},
+      {"single ray at its height", "1.5", false, 1.0f, -0.245f + 10.29f * kHoverTurn, 0.5f},
       {"ground in contact", "0", false, 1.0f, -0.245f, 0.5f},
       {"ground half in contact", "0", false, 0.5f, -0.3675f, 0.25f},
   };
@@ -373,14 +373,14 @@ TEST_F(VehicleHover, OneStepOfEachModel) {
     ASSERT_NE(h, nullptr);
     h->SetGroundContact(c.contact);
     const VekVector3 start = h->GetMatrix().GetTranslation();
-    h->Move(kTurn, 1.0f, 0.0f, 1.0f);
+    h->Move(kHoverTurn, 1.0f, 0.0f, 1.0f);
     EXPECT_NEAR(h->GetVelocity().x, 0.0f, 1e-6f);
     EXPECT_NEAR(h->GetVelocity().y, c.vy, 1e-5f);
     EXPECT_NEAR(h->GetVelocity().z, c.vz, 1e-5f);
     EXPECT_NEAR(h->GetAngularVelocity().y, -1.0f, 1e-6f);
-    EXPECT_NEAR(Length(h->GetMatrix().GetTranslation() - (start + h->GetVelocity() * kTurn)), 0.0f,
+    EXPECT_NEAR(Length(h->GetMatrix().GetTranslation() - (start + h->GetVelocity() * kHoverTurn)), 0.0f,
                 1e-5f);
-    EXPECT_NEAR(std::fabs(h->GetMatrix().GetZAxis().x), std::sin(kTurn), 1e-5f);
+    EXPECT_NEAR(std::fabs(h->GetMatrix().GetZAxis().x), std::sin(kHoverTurn), 1e-5f);
     hovers.clear();
   }
 }
@@ -421,7 +421,7 @@ TEST_F(VehicleHover, TurnBlendOfTheDriver) {
     if (c.rampUp) h->UpdateTurnRamp(1.0f, false);  // held at full turn for a second
     for (int i = 0; i < 20; ++i) {
       h->SetAxis(EntityHover::kAxisTurn, 1.0f);
-      h->Move(kTurn, 0.0f, 0.0f, 1.0f);
+      h->Move(kHoverTurn, 0.0f, 0.0f, 1.0f);
     }
     EXPECT_NEAR(h->GetAngularVelocity().y, c.yawRate, 0.01f);
     hovers.clear();
@@ -462,8 +462,8 @@ TEST_F(VehicleHover, DegenerateFramesStayFinite) {
   h->SetAngularVelocity({0.0f, 1.0f, 0.0f});
   for (int i = 0; i < 40; ++i) {
     h->SetGroundNormal(h->GetMatrix().GetZAxis());
-    h->Move(kTurn, 1.0f, 0.5f, 1.0f);
-    ASSERT_TRUE(Finite(h->GetMatrix())) << i;
+    h->Move(kHoverTurn, 1.0f, 0.5f, 1.0f);
+    ASSERT_TRUE(HoverFinite(h->GetMatrix())) << i;
     ASSERT_TRUE(std::isfinite(Length(h->GetVelocity()))) << i;
   }
 }
@@ -476,10 +476,10 @@ TEST_F(VehicleHover, GroundModelTreads) {
   ASSERT_NE(h, nullptr);
   h->SetVelocity({0.0f, 0.0f, 8.0f});
   h->SetAngularVelocity({0.0f, 2.0f, 0.0f});
-  h->Move(kTurn, 1.0f, 0.0f, 0.0f);  // the contact it starts with lets it drive once
+  h->Move(kHoverTurn, 1.0f, 0.0f, 0.0f);  // the contact it starts with lets it drive once
   const float speed = h->GetVelocity().z;
   for (int i = 0; i < 30; ++i) {
-    h->Move(kTurn, 1.0f, 0.0f, 0.0f);
+    h->Move(kHoverTurn, 1.0f, 0.0f, 0.0f);
     EXPECT_EQ(h->GetGroundContact(), 0.0f);
     for (int side = 0; side < 2; ++side) {
       EXPECT_GE(h->GetTreadScroll(side), 0.0f);
@@ -559,7 +559,7 @@ TEST_F(VehicleHover, HoverPointContacts) {
   EXPECT_FLOAT_EQ(h->GetCompression(0), 1.0f);
   EXPECT_NEAR(h->GetMatrix().GetTranslation().y, 5.25f, 1e-5f);
 
-  h->UpdateColliderBody(0, kTurn);
+  h->UpdateColliderBody(0, kHoverTurn);
   EXPECT_FLOAT_EQ(h->GetCompression(0), 0.0f);
   EXPECT_EQ(h->GetGroundContact(), 1.0f);
   hit.normal = {1.0f, 0.0f, 0.0f};
@@ -594,7 +594,7 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
   };
   gExplosionPlays = 0;
   GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
-    if (sound.GetID() == kBoomSound) ++gExplosionPlays;
+    if (sound.GetID() == kHoverBoomSound) ++gExplosionPlays;
   };
   struct Case {
     const char* name;
@@ -630,10 +630,10 @@ TEST_F(VehicleHover, DeathFoundByTheUpdate) {
       h->SetCurHealth(0.0f, false, &owner);
       h->SetAlive(false);
     }
-    EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;
+    EXPECT_EQ(h->Update(kHoverTurn), !c.removed) << c.name;
     EXPECT_TRUE(h->IsKilled()) << c.name;
     EXPECT_EQ(liveClusters() - liveBefore, c.debris) << c.name;
-    EXPECT_EQ(h->Update(kTurn), !c.removed) << c.name;  // a client's wreck goes on, unexploded
+    EXPECT_EQ(h->Update(kHoverTurn), !c.removed) << c.name;  // a client's wreck goes on, unexploded
     EXPECT_EQ(gExplosionPlays, c.explosions) << c.name;
     EXPECT_EQ(stats[0].GetVehiclesDestroyed(-1), c.vehicleKills) << c.name;
     hovers.clear();
@@ -663,7 +663,7 @@ TEST_F(VehicleHover, InitSelectionAndWeaponCycling) {
   auto cycle = [](EntityHover* h) {
     h->GetSwitchButton(0).counter = 1;
     h->SetSwitch(1.0f, 0);
-    h->Update(kTurn);
+    h->Update(kHoverTurn);
   };
   EntityHover* alone = Place({0.0f, 1.5f, 0.0f});
   ASSERT_NE(alone, nullptr);
@@ -703,7 +703,7 @@ TEST_F(VehicleHover, CameraAnswers) {
   EXPECT_EQ(h->GetCameraTrackSettings(), &type->mCameraTrack);
   // Zoomed, the camera looks from the eye point along the look direction.
   VekMatrix camera;
-  h->SetupCameraTrackMatrix(camera, kTurn);
+  h->SetupCameraTrackMatrix(camera, kHoverTurn);
   EXPECT_NEAR(Length(camera.GetTranslation() - h->GetEyePoint()), 0.0f, 1e-5f);
   EXPECT_NEAR(DotProduct(camera.GetZAxis(), h->GetLookDirection()), -1.0f, 1e-5f);
   h->Kill();
@@ -723,7 +723,7 @@ TEST_F(VehicleHover, AimWithinLimits) {
   for (int i = 0; i < 40; ++i) {
     h->SetAxis(EntityHover::kAxisPitch, 1.0f);
     h->SetAxis(EntityHover::kAxisTurn, 0.0f);
-    Thread::UpdateAll(kTurn, false, false);
+    Thread::UpdateAll(kHoverTurn, false, false);
   }
   EXPECT_FLOAT_EQ(h->GetAimPitch(), type->mAimPitchMax);
   EXPECT_FLOAT_EQ(h->GetAimYaw(), 0.0f);
@@ -744,7 +744,7 @@ TEST_F(VehicleHover, SuspensionSpring) {
   h->SetBounceVelocity(-3.0f);
   float lowest = 0.0f;
   for (int i = 0; i < 60; ++i) {
-    h->Update(kTurn);
+    h->Update(kHoverTurn);
     lowest = std::min(lowest, h->GetBounceOffset());
     EXPECT_LE(h->GetBounceOffset(), 0.0f);
     EXPECT_GE(h->GetBounceOffset(), -0.4f);
@@ -800,7 +800,7 @@ TEST_F(VehicleHover, AISideStepsAWall) {
     h->SetVelocity({0.0f, 0.0f, 10.0f});  // looks 15 m ahead
     const VekVector3 goal{0.0f, 0.0f, 100.0f};
     h->SetDest(goal, goal, VekVector3{0.0f, 0.0f, 1.0f}, 0, 0.0f, 0.0f);
-    EXPECT_TRUE(h->UpdateIndirect(kTurn));
+    EXPECT_TRUE(h->UpdateIndirect(kHoverTurn));
     thrusts[withWall] = h->GetAxis(EntityHover::kAxisThrust);
     if (withWall) wall->RemoveFromCollisionManager();
     hovers.clear();
@@ -951,7 +951,7 @@ TEST_F(VehicleHover, SteeringAnimationFollowsTheDriver) {
 
   SeatedPilot pilot;
   h->SetPilot(&pilot);
-  for (int i = 0; i < 60; ++i) h->Move(kTurn, 1.0f, 0.0f, 1.0f);
+  for (int i = 0; i < 60; ++i) h->Move(kHoverTurn, 1.0f, 0.0f, 1.0f);
   EXPECT_NEAR(h->GetSteerFrame(), 5.0f, 0.001f);
   EXPECT_NEAR(h->GetDriveFrame(), 2.0f, 0.001f);
   EXPECT_NEAR(h->GetDriveBlend(), 1.0f, 0.001f);
@@ -996,9 +996,9 @@ TEST_F(VehicleHover, StuckRecoveryOnTheMissionClock) {
   std::vector<std::pair<int, float>> changes;  // (new state, mission time)
   int state = h->GetStuckState();
   for (int turn = 0; turn < 400 && changes.size() < 4; ++turn) {
-    gMissionNow += kTurn;
-    h->UpdateIndirect(kTurn);
-    Thread::UpdateAll(kTurn, false, false);
+    gMissionNow += kHoverTurn;
+    h->UpdateIndirect(kHoverTurn);
+    Thread::UpdateAll(kHoverTurn, false, false);
     if (h->GetStuckState() != state) {
       state = h->GetStuckState();
       changes.emplace_back(state, gMissionNow);
@@ -1034,7 +1034,7 @@ TEST_F(VehicleHover, ChaseCameraRidesTheSuspension) {
   for (float lift : {0.0f, 0.1f, -0.1f}) {
     h->SetBounceOffset(-0.2f + lift);
     VekMatrix camera;
-    h->SetupCameraTrackMatrix(camera, kTurn);
+    h->SetupCameraTrackMatrix(camera, kHoverTurn);
     const VekVector3 raised = camera.GetTranslation() - h->GetMatrix().GetTranslation();
     EXPECT_NEAR(DotProduct(raised, h->GetMatrix().GetYAxis()), 1.75f * lift, 1e-5f) << lift;
     EXPECT_NEAR(Length(raised - h->GetMatrix().GetYAxis() * (1.75f * lift)), 0.0f, 1e-5f);
@@ -1081,7 +1081,7 @@ TEST_F(VehicleHover, ContactSoundAsTheHoverSinks) {
     m.SetTranslation(VekVector3{0.0f, s.y, 0.0f});
     h->SetMatrix(m);
     h->SetVelocity({0.0f, 0.0f, 0.0f});
-    h->Move(kTurn, 0.0f, 0.0f, 0.0f);
+    h->Move(kHoverTurn, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(gContactPlays, s.plays) << s.y;
   }
   GameSound::sPlayObserver = nullptr;
@@ -1108,14 +1108,14 @@ TEST_F(VehicleHover, WaterCarriesAHoverPoint) {
     h->SetGroundContact(0.0f);
     h->SetVelocity({2.0f, -4.0f, 1.0f});
     h->SetAngularVelocity({1.0f, 0.0f, 0.0f});
-    h->UpdateColliderBody(0, kTurn);
+    h->UpdateColliderBody(0, kHoverTurn);
     const float s = c.compression;
     const float k = c.slowed ? 0.9f : 1.0f;
     const float fall = c.slowed ? -2.0f : -4.0f;
     const float down = s > 0.0f ? fall : 0.0f;
     const float force = push * s - type->mSpringDamping * (1.0f - s) * point.mDampingScale * down;
     EXPECT_NEAR(h->GetVelocity().x, 2.0f * k, 1e-5f) << c.water;
-    EXPECT_NEAR(h->GetVelocity().y, fall + (s > 0.0f ? force * kTurn : 0.0f), 1e-5f) << c.water;
+    EXPECT_NEAR(h->GetVelocity().y, fall + (s > 0.0f ? force * kHoverTurn : 0.0f), 1e-5f) << c.water;
     EXPECT_NEAR(h->GetVelocity().z, 1.0f * k, 1e-5f) << c.water;
     EXPECT_EQ(h->GetGroundContact(), s > 0.0f ? 1.0f : 0.0f) << c.water;
     EXPECT_EQ(h->GetCompression(0), 0.0f);
@@ -1280,7 +1280,7 @@ TEST_F(VehicleHover, TreadsScrollTheirMaterials) {
     ASSERT_NE(h, nullptr);
     h->SetVelocity({0.0f, 0.0f, 6.0f});
     h->SetAngularVelocity({0.0f, 1.0f, 0.0f});
-    for (int i = 0; i < 3; ++i) h->Move(kTurn, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 3; ++i) h->Move(kHoverTurn, 0.0f, 0.0f, 0.0f);
     h->Render(c.level, 1.0f, 0);
     int side = 0;
     for (TreadSegment* s : {&left, &right}) {

@@ -28,7 +28,7 @@ namespace {
 constexpr uint32_t kAimRecenterRate = 0x5433f589;
 constexpr uint32_t kYawTurnRate = 0x7335aa87;
 constexpr uint32_t kAimYawLimits = 0x2c3e8078;
-constexpr uint32_t kTurnThreshold = 0x46bba6d5;
+constexpr uint32_t kWalkerClassTurnThreshold = 0x46bba6d5;
 constexpr uint32_t kWreckEffect = 0x07fe74d0;
 constexpr uint32_t kWeaponAmmo = 0xdc19bd13;
 constexpr uint32_t kVehicleType = 0x5233b817;
@@ -97,7 +97,7 @@ TEST_F(VehicleWalkerClass, KeyTable) {
   before.SetProperty(kAimYawLimits, "10");
   EXPECT_FLOAT_EQ(before.mAimYawMin, 0.17453292f);
   EXPECT_FLOAT_EQ(before.mAimYawMax, 0.78539819f);
-  before.SetProperty(kTurnThreshold, "1.0");
+  before.SetProperty(kWalkerClassTurnThreshold, "1.0");
   EXPECT_NEAR(before.mTurnThreshold, std::sin(0.5f), 1e-4f);
 
   for (const char* e : {"a", "b", "c", "d", "e"}) before.SetProperty(kWreckEffect, e);

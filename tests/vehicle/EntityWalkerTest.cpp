@@ -52,17 +52,17 @@
 
 namespace {
 
-constexpr float kTurn = 0.05f;
-constexpr uint32_t kTerrainCollision = 0xafe693ce;  // a foot body
-constexpr uint32_t kLeftFootBody = 0x21322adb;
+constexpr float kWalkerTurn = 0.05f;
+constexpr uint32_t kWalkerTerrainCollision = 0xafe693ce;  // a foot body
+constexpr uint32_t kWalkerLeftFootBody = 0x21322adb;
 constexpr uint32_t kRightFootBody = 0xb62deb24;
-constexpr uint32_t kLeftHipJoint = 0x03fd0638;
-constexpr uint32_t kRightHipJoint = 0xc42be48d;
-constexpr uint32_t kLeftLiftJoint = 0x580f4d75;
+constexpr uint32_t kWalkerLeftHipJoint = 0x03fd0638;
+constexpr uint32_t kWalkerRightHipJoint = 0xc42be48d;
+constexpr uint32_t kWalkerLeftLiftJoint = 0x580f4d75;
 constexpr uint32_t kRightLiftJoint = 0x9eb9fc8e;
-constexpr uint32_t kDrownDamage = 0x829299ad;
+constexpr uint32_t kWalkerDrownDamage = 0x829299ad;
 constexpr uint32_t kFootprintDecal = 0x9b650367;
-constexpr uint32_t kWreckEffect = 0x07fe74d0;
+constexpr uint32_t kWalkerWreckEffect = 0x07fe74d0;
 
 // A soldier as far as a walker's foot can tell.
 class FakeSoldier : public TestGameObject {
@@ -120,18 +120,18 @@ class VehicleWalker : public collision_world_test::CollisionWorld {
       }
     }
     for (int p = 0; p < pairs; ++p) {
-      for (const char* f : feet[p]) d.SetProperty(kTerrainCollision, f);
+      for (const char* f : feet[p]) d.SetProperty(kWalkerTerrainCollision, f);
     }
     d.SetProperty(EntityWalkerClass::kLegPairCount, std::to_string(pairs).c_str());
     const char* hips[2][2] = {{"hip_fl", "hip_fr"}, {"hip_rl", "hip_rr"}};
     const char* lifts[2][2] = {{"lift_fl", "lift_fr"}, {"lift_rl", "lift_rr"}};
     for (int p = 0; p < pairs; ++p) {
       d.SetProperty(EntityWalkerClass::kWalkerLegPair, "");
-      d.SetProperty(kLeftHipJoint, hips[p][0]);
-      d.SetProperty(kRightHipJoint, hips[p][1]);
-      d.SetProperty(kLeftLiftJoint, lifts[p][0]);
+      d.SetProperty(kWalkerLeftHipJoint, hips[p][0]);
+      d.SetProperty(kWalkerRightHipJoint, hips[p][1]);
+      d.SetProperty(kWalkerLeftLiftJoint, lifts[p][0]);
       d.SetProperty(kRightLiftJoint, lifts[p][1]);
-      d.SetProperty(kLeftFootBody, feet[p][0]);
+      d.SetProperty(kWalkerLeftFootBody, feet[p][0]);
       d.SetProperty(kRightFootBody, feet[p][1]);
     }
     d.SetProperty(GameObjectClass::kMaxHealth, "100");
@@ -156,7 +156,7 @@ class VehicleWalker : public collision_world_test::CollisionWorld {
     for (int i = 0; i < n; ++i) {
       w->SetAxis(EntityWalker::kAxisThrust, thrust);
       w->SetAxis(EntityWalker::kAxisStrafe, turn);
-      Thread::UpdateAll(kTurn, false, false);
+      Thread::UpdateAll(kWalkerTurn, false, false);
     }
   }
   static std::vector<uint8_t> WorldMatrices(EntityWalker* w) {
@@ -255,7 +255,7 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   type->mDeathExplosion = &boom;
   RecordingEffectClass smoke;
   ASSERT_TRUE(SKEffect::s_EffectClasses.Add(VekHash("smoke").Get(), &smoke));
-  type->SetProperty(kWreckEffect, "smoke");
+  type->SetProperty(kWalkerWreckEffect, "smoke");
   gWatched = VekHash("walker_boom").Get();
   gPlays = 0;
   GameSound::sPlayObserver = &CountPlays;
@@ -269,7 +269,7 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
   ASSERT_NE(w, nullptr);
   w->SetCurHealth(0.0f, false, &owner);
   w->SetAlive(false);
-  EXPECT_TRUE(w->Update(kTurn));
+  EXPECT_TRUE(w->Update(kWalkerTurn));
   EXPECT_TRUE(w->IsDead());
   EXPECT_EQ(w->GetCollisionType(), kCollisionStatic);  // a wreck lies on the static list
   EXPECT_EQ(gPlays, 1);
@@ -287,11 +287,11 @@ TEST_F(VehicleWalker, DeathToWreckToRemoval) {
     if (state == WalkerMotion::kDead) {
       EXPECT_EQ(smoke.GetBuiltCount(), before) << "no dying effects once dead";
     }
-    if (!w->Update(kTurn)) {
+    if (!w->Update(kWalkerTurn)) {
       removed = true;
       break;
     }
-    w->PostCollisionUpdate(kTurn);
+    w->PostCollisionUpdate(kWalkerTurn);
   }
   EXPECT_TRUE(removed);
   EXPECT_EQ(w->GetState(), WalkerMotion::kDead);
@@ -322,7 +322,7 @@ TEST_F(VehicleWalker, DeathShakeOnceByTheFollowedUnitsDistance) {
     ASSERT_NE(w, nullptr);
     w->SetCurHealth(0.0f, false, nullptr);
     w->SetAlive(false);
-    w->Update(kTurn);
+    w->Update(kWalkerTurn);
     TestGameObject unit;
     unit.matrix.SetTranslation(VekVector3(c.distance, 0.0f, 0.0f));
     FollowedUnit followed(&unit);
@@ -361,7 +361,7 @@ TEST_F(VehicleWalker, ItsCollisionFlagDestroysALandedFlyerThatTouchesIt) {
     desc.matrix.SetTranslation(VekVector3(6.0f, 2.0f, 0.0f));
     auto* flyer = static_cast<EntityFlyer*>(jet->Build(desc));
     ASSERT_NE(flyer, nullptr);
-    flyer->Update(kTurn);  // standing landed it is a static body
+    flyer->Update(kWalkerTurn);  // standing landed it is a static body
     ASSERT_EQ(flyer->GetCollisionType(), kCollisionStatic);
     CollisionResult r;
     r.body = 0;
@@ -386,7 +386,7 @@ TEST_F(VehicleWalker, KillOnceAndFallingOutOfTheWorld) {
   w->Kill();
   EntityWalker* lost = Place({10.0f, -500.1f, 0.0f});
   ASSERT_NE(lost, nullptr);
-  EXPECT_FALSE(lost->Update(kTurn));
+  EXPECT_FALSE(lost->Update(kWalkerTurn));
   EXPECT_FALSE(lost->IsDead());
 }
 
@@ -485,18 +485,18 @@ TEST_F(VehicleWalker, HoldsAfterAPushApart) {
   EXPECT_EQ(w->GetPushedTime(), 10.0f);
   for (float t : {10.0f, 17.4f}) {
     now = t;
-    w->UpdateIndirect(kTurn);
+    w->UpdateIndirect(kWalkerTurn);
     EXPECT_TRUE(w->IsHoldingPosition()) << t;
   }
   now = 17.6f;
-  w->UpdateIndirect(kTurn);
+  w->UpdateIndirect(kWalkerTurn);
   EXPECT_FALSE(w->IsHoldingPosition());
 }
 
 // Submerged deeper than its bounding sphere, the walker takes the drowning damage in every
 // update once the drowning time has run out; out of the water the timer starts again.
 TEST_F(VehicleWalker, DrowningDamageEveryUpdateAfterTheDrowningTime) {
-  type->SetProperty(kDrownDamage, "5");
+  type->SetProperty(kWalkerDrownDamage, "5");
   EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
   ASSERT_NE(w, nullptr);
   w->SetCurHealth(100.0f, false, nullptr);
@@ -504,7 +504,7 @@ TEST_F(VehicleWalker, DrowningDamageEveryUpdateAfterTheDrowningTime) {
   int hurt = 0;
   for (int i = 0; i < 30; ++i) {
     const float before = w->GetCurHealth();
-    w->Update(kTurn);
+    w->Update(kWalkerTurn);
     if (w->GetCurHealth() < before) {
       EXPECT_FLOAT_EQ(before - w->GetCurHealth(), 5.0f);
       ++hurt;
@@ -517,7 +517,7 @@ TEST_F(VehicleWalker, DrowningDamageEveryUpdateAfterTheDrowningTime) {
   EXPECT_GE(hurt, 10);
   EXPECT_LE(hurt, 11);
   UnloadWater();
-  w->Update(kTurn);
+  w->Update(kWalkerTurn);
   EXPECT_FLOAT_EQ(w->GetWaterTimer(), type->mDrownTime);
 }
 
@@ -606,7 +606,7 @@ TEST_F(VehicleWalker, FirstPersonCameraBobsWithTheCameraBone) {
   w->zoomed = true;
   const Trackable& followed = *w;
   VekMatrix out;
-  followed.SetupCameraTrackMatrix(out, kTurn);
+  followed.SetupCameraTrackMatrix(out, kWalkerTurn);
   const VekVector3 eye = type->mCameraTrack.CalcEyePoint(w->GetMatrix());
   const int bone = type->FindJoint("bone_root");
   ASSERT_GE(bone, 0);
@@ -614,7 +614,7 @@ TEST_F(VehicleWalker, FirstPersonCameraBobsWithTheCameraBone) {
   EXPECT_EQ(w->GetCameraBoneRest().y, joint.GetTranslation().y);
   EXPECT_NEAR(Length(out.GetTranslation() - eye), 0.0f, 1e-5f);
   joint.SetTranslation(joint.GetTranslation() + VekVector3{0.0f, 0.1f, 0.0f});
-  followed.SetupCameraTrackMatrix(out, kTurn);
+  followed.SetupCameraTrackMatrix(out, kWalkerTurn);
   EXPECT_NEAR(out.GetTranslation().y - eye.y, 0.2f, 1e-5f);
 }
 
@@ -631,7 +631,7 @@ TEST_F(VehicleWalker, ASteepSlopeWalksTheWalker) {
     EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
     ASSERT_NE(w, nullptr);
     w->GetMotion().SetBodyPitch(c.pitch);
-    w->Update(kTurn);
+    w->Update(kWalkerTurn);
     EXPECT_EQ(w->GetState(), c.state) << c.pitch;
     EXPECT_EQ(w->GetMotion().GetDirection(), c.direction) << c.pitch;
     walkers.clear();

@@ -15,11 +15,11 @@
 namespace {
 
 constexpr uint32_t kSalvoCount = 0x9260EA63;
-constexpr uint32_t kSalvoDelay = 0xD76F37DB;
+constexpr uint32_t kOrbitalStrikeSalvoDelay = 0xD76F37DB;
 constexpr uint32_t kInitialSalvoDelay = 0xC8388D9D;
 constexpr uint32_t kStrikePitch = 0x8339FB35;
 constexpr uint32_t kStrikeYaw = 0x3186FBFE;
-constexpr uint32_t kStrikeOrdnance = 0x0E52B6A3;
+constexpr uint32_t kOrbitalStrikeStrikeOrdnance = 0x0E52B6A3;
 
 // Ordnance that records the shots asked of it and builds nothing.
 class Recorder : public OrdnanceClass {
@@ -40,7 +40,7 @@ class Strikes : public ::testing::Test {
   void SetUp() override {
     OrdnanceClass::UnlinkAll();
     recorder = new Recorder;
-    EXPECT_TRUE(definition.SetProperty(kStrikeOrdnance, "strike_shell"));
+    EXPECT_TRUE(definition.SetProperty(kOrbitalStrikeStrikeOrdnance, "strike_shell"));
     EXPECT_EQ(definition.mOrdnance, recorder);
     desc.target = VekVector3(5, 0, 5);
     desc.owner.team = 2;
@@ -91,7 +91,7 @@ TEST_F(Strikes, TheDefaultsDropOneShotStraightDown) {
 // its next update.
 TEST_F(Strikes, ASalvoKeepsItsTimes) {
   definition.SetProperty(kSalvoCount, "3");
-  definition.SetProperty(kSalvoDelay, "0.5");
+  definition.SetProperty(kOrbitalStrikeSalvoDelay, "0.5");
   definition.SetProperty(kInitialSalvoDelay, "1");
   // Updates of 1/8 s: update n starts at (n - 1) / 8 s.
   EXPECT_EQ(Run(new OrbitalStrike(&definition, desc), 0.125f), 18);

@@ -14,10 +14,10 @@ namespace {
 using namespace collision_world_test;
 using namespace ordnance_world_test;
 
-constexpr uint32_t kLifeSpan = 0x7C7C544B;
-constexpr uint32_t kSalvoCount = 0x9260EA63;
-constexpr uint32_t kSalvoDelay = 0xD76F37DB;
-constexpr uint32_t kOrdnance = 0x399BF05D;
+constexpr uint32_t kBeaconLifeSpan = 0x7C7C544B;
+constexpr uint32_t kBeaconSalvoCount = 0x9260EA63;
+constexpr uint32_t kBeaconSalvoDelay = 0xD76F37DB;
+constexpr uint32_t kBeaconOrdnance = 0x399BF05D;
 constexpr uint32_t kDisableTime = 0x1C1694FA;
 
 // Ordnance that records the shots called in and builds nothing.
@@ -60,10 +60,10 @@ class BeaconWorld : public OrdnanceWorld {
 // SalvoCount 3 and SalvoDelay 0.5 on a life of 1 s: the first shot in the turn the life falls
 // below the turn, then one every 0.5 s from 100 m straight above, then the beacon ends.
 TEST_F(BeaconWorld, CallsInItsSalvoAndThenExplodes) {
-  mBeacon->SetProperty(kLifeSpan, "1.0");
-  mBeacon->SetProperty(kSalvoCount, "3");
-  mBeacon->SetProperty(kSalvoDelay, "0.5");
-  mBeacon->SetProperty(kOrdnance, "strike_shell");
+  mBeacon->SetProperty(kBeaconLifeSpan, "1.0");
+  mBeacon->SetProperty(kBeaconSalvoCount, "3");
+  mBeacon->SetProperty(kBeaconSalvoDelay, "0.5");
+  mBeacon->SetProperty(kBeaconOrdnance, "strike_shell");
   ASSERT_EQ(mBeacon->dropOrdnance, mCalled);
   auto* beacon = Land<OrdnanceBeacon>(mBeacon, ground, VekVector3(4, 0, 2), VekVector3(0, 1, 0));
   ASSERT_NE(beacon->GetStickInfo(), nullptr);
@@ -93,8 +93,8 @@ TEST_F(BeaconWorld, CallsInItsSalvoAndThenExplodes) {
 
 // A client world's beacon calls in nothing: the host's events bring its shots.
 TEST_F(BeaconWorld, AClientWorldsBeaconCallsInNothing) {
-  mBeacon->SetProperty(kLifeSpan, "0.2");
-  mBeacon->SetProperty(kOrdnance, "strike_shell");
+  mBeacon->SetProperty(kBeaconLifeSpan, "0.2");
+  mBeacon->SetProperty(kBeaconOrdnance, "strike_shell");
   GameHooks::isNetworkPlay = [] { return true; };
   GameHooks::isClientWorld = [] { return true; };
   Land<OrdnanceBeacon>(mBeacon, ground, VekVector3(0, 0, 0), VekVector3(0, 1, 0));
@@ -105,7 +105,7 @@ TEST_F(BeaconWorld, AClientWorldsBeaconCallsInNothing) {
 
 // A haywire charge disables only the object it is stuck to when it goes off.
 TEST_F(BeaconWorld, AHaywireChargeDisablesWhatItSticksTo) {
-  mHaywire->SetProperty(kLifeSpan, "0.3");
+  mHaywire->SetProperty(kBeaconLifeSpan, "0.3");
   mHaywire->SetProperty(kDisableTime, "7");
   TestGameObject* walker = Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 1, 10), 1.0f);
   TestGameObject* bystander = Target(kCollisionSoft, Sphere(1.0f), VekVector3(3, 1, 3), 1.0f);

@@ -14,8 +14,8 @@ namespace {
 using namespace collision_world_test;
 using namespace ordnance_world_test;
 
-constexpr uint32_t kDamage = 0x59E94C40;
-constexpr uint32_t kLifeSpan = 0x7C7C544B;
+constexpr uint32_t kBeamDamage = 0x59E94C40;
+constexpr uint32_t kBeamLifeSpan = 0x7C7C544B;
 constexpr uint32_t kLaserStyle = 0x3F30370C;
 constexpr uint32_t kLaserGlowColor = 0x30580110;
 constexpr uint32_t kRange = 0xFADC0CD2;
@@ -25,7 +25,7 @@ class OrdnanceBeamWorld : public OrdnanceWorld {
   void SetUp() override {
     OrdnanceWorld::SetUp();
     mBeam = new OrdnanceBeamClass(VekHash("beam").Get());
-    mBeam->SetProperty(kDamage, "20");
+    mBeam->SetProperty(kBeamDamage, "20");
   }
   OrdnanceBeamClass* mBeam = nullptr;
 };
@@ -42,7 +42,7 @@ TEST_F(OrdnanceBeamWorld, SpreadsItsDamageOverItsLife) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.life);
     TestGameObject* soldier = Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f);
-    mBeam->SetProperty(kLifeSpan, c.life);
+    mBeam->SetProperty(kBeamLifeSpan, c.life);
     auto* beam = static_cast<OrdnanceBeam*>(mBeam->Build(Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1))));
     ASSERT_NE(beam, nullptr);
     EXPECT_EQ(beam->mCollisionLink.GetOwner(), nullptr);
@@ -64,7 +64,7 @@ TEST_F(OrdnanceBeamWorld, SpreadsItsDamageOverItsLife) {
 // A beam follows the fire point of the weapon that fired it; once the weapon should no longer
 // fire it casts no more rays and only lives out its life.
 TEST_F(OrdnanceBeamWorld, FollowsItsWeaponUntilItStopsFiring) {
-  mBeam->SetProperty(kLifeSpan, "1");
+  mBeam->SetProperty(kBeamLifeSpan, "1");
   TestGameObject* soldier = Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f);
   ArmedObject unit;
   unit.object.matrix.Reset();
@@ -111,7 +111,7 @@ TEST_F(OrdnanceBeamWorld, DrawnAsCoreAndGlowStreaks) {
   mBeam->SetProperty(kLaserWidth, "0.2");
   mBeam->SetProperty(kLaserTexture, "beam_core");
   mBeam->SetProperty(kLaserGlowColor, "10 20 30 40");
-  mBeam->SetProperty(kLifeSpan, "1");
+  mBeam->SetProperty(kBeamLifeSpan, "1");
   Target(kCollisionSoft, Sphere(1.0f), VekVector3(0, 0, 10), 1.0f);
   auto* beam = static_cast<OrdnanceBeam*>(mBeam->Build(Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1))));
   Turn(0.1f);

@@ -16,7 +16,7 @@ namespace {
 using namespace collision_world_test;
 using namespace ordnance_world_test;
 
-constexpr uint32_t kDamage = 0x59E94C40;
+constexpr uint32_t kEmitterDamage = 0x59E94C40;
 constexpr uint32_t kMaxDamage = 0x47D0E794;
 constexpr uint32_t kDamageThreshold = 0xCCA74473;
 constexpr uint32_t kDamageLossPerHop = 0xFC0D5E74;
@@ -31,7 +31,7 @@ class EmitterWorld : public OrdnanceWorld {
     LightningBoltEffectObject::Clear();
     mEmitter = new OrdnanceEmitterClass(VekHash("emitterordnance").Get());
     mEmitter->lightningEffect = &bolts;
-    mEmitter->SetProperty(kDamage, "100");
+    mEmitter->SetProperty(kEmitterDamage, "100");
     mEmitter->SetProperty(kMaxDamage, "100");
   }
   // A soldier at distance along the +z axis from the origin, off to the side by x.

@@ -28,17 +28,17 @@ namespace {
 using namespace collision_world_test;
 
 constexpr uint32_t kVelocity = 0x32741C32;
-constexpr uint32_t kLifeSpan = 0x7C7C544B;
+constexpr uint32_t kGrapplingHookLifeSpan = 0x7C7C544B;
 
-struct Drawn {
+struct GrapplingHookDrawn {
   uint32_t vertexCount;
   std::vector<uint8_t> bytes;
 };
-std::vector<Drawn> gDrawn;
+std::vector<GrapplingHookDrawn> gGrapplingHookDrawn;
 std::vector<float> gStateTimes;
 std::vector<OrdnanceGrapplingHook*> gRegistered;
 
-VekVector3 Pos(const Drawn& d, uint32_t i) {
+VekVector3 Pos(const GrapplingHookDrawn& d, uint32_t i) {
   float p[3];
   std::memcpy(p, d.bytes.data() + i * 24, sizeof p);
   return VekVector3(p[0], p[1], p[2]);
@@ -55,7 +55,7 @@ class Hooks : public CollisionWorld {
     EntitySoldierClass::ResetReadingState();
     mHook = new OrdnanceGrapplingHookClass(VekHash("grapplinghook").Get());
     mHook->SetProperty(kVelocity, "20");
-    mHook->SetProperty(kLifeSpan, "1");  // 20 m of range
+    mHook->SetProperty(kGrapplingHookLifeSpan, "1");  // 20 m of range
     mHook->SetProperty(0x5F0CE10D, "hook_pull");
     mLauncherClass = new WeaponGrapplingHookClass(VekHash("grapplinghookweapon").Get());
     mLauncherClass->ordnance = mHook;
@@ -76,11 +76,12 @@ class Hooks : public CollisionWorld {
     w.aimer = mAimer.get();
     w.ammunition = 10;
     mLauncher.reset(static_cast<WeaponGrapplingHook*>(mLauncherClass->Build(w)));
-    gDrawn.clear();
+    gGrapplingHookDrawn.clear();
     gStateTimes.clear();
     gRegistered.clear();
     CableRibbon::sSubmit = [](const CableRibbon& r, pcVuvShader*) {
-      gDrawn.push_back({r.vertexCount, std::vector<uint8_t>(r.bytes, r.bytes + r.vertexCount * r.Stride())});
+      gGrapplingHookDrawn.push_back(
+          {r.vertexCount, std::vector<uint8_t>(r.bytes, r.bytes + r.vertexCount * r.Stride())});
     };
     OrdnanceGrapplingHook::sSoldier.setStateTime = [](GameObject*, float t) { gStateTimes.push_back(t); };
     OrdnanceGrapplingHook::sSoldier.setGrapplingHook = [](GameObject*, OrdnanceGrapplingHook* h) {
@@ -345,21 +346,22 @@ TEST_F(Hooks, TheRibbonHasTwoToEightySegmentsAndWobblesOnlyInFlight) {
     SCOPED_TRACE(c.flown);
     OrdnanceGrapplingHook* hook = Fire();
     ASSERT_TRUE(hook->Update(c.flown));
-    gDrawn.clear();
+    gGrapplingHookDrawn.clear();
     hook->Render(0, 1.0f, 0);
-    ASSERT_EQ(gDrawn.size(), 1u);
-    EXPECT_EQ(gDrawn[0].vertexCount, 2 * (c.segments + 1));
+    ASSERT_EQ(gGrapplingHookDrawn.size(), 1u);
+    EXPECT_EQ(gGrapplingHookDrawn[0].vertexCount, 2 * (c.segments + 1));
     delete hook;
   }
   // In flight the cable waves sideways (in its vertical plane); latched it is straight.
   OrdnanceGrapplingHook* hook = Fire();
   // The height of the wave: 1 at the first flying update, shrinking with the life left.
   auto wave = [&] {
-    gDrawn.clear();
+    gGrapplingHookDrawn.clear();
     hook->Render(0, 1.0f, 0);
     float most = 0.0f;
-    for (uint32_t v = 0; v < gDrawn[0].vertexCount; v += 2) {
-      most = std::max(most, std::fabs(0.5f * (Pos(gDrawn[0], v).y + Pos(gDrawn[0], v + 1).y) - 1.0f));
+    for (uint32_t v = 0; v < gGrapplingHookDrawn[0].vertexCount; v += 2) {
+      const float mid = 0.5f * (Pos(gGrapplingHookDrawn[0], v).y + Pos(gGrapplingHookDrawn[0], v + 1).y);
+      most = std::max(most, std::fabs(mid - 1.0f));
     }
     return most;
   };
@@ -372,10 +374,10 @@ TEST_F(Hooks, TheRibbonHasTwoToEightySegmentsAndWobblesOnlyInFlight) {
   TestGameObject target;
   hook->Collide(Make(kCollisionStatic, Box(1, 1, 1), VekVector3(0, 1, 6), 2.0f, &target), hook->GetPosition(),
                 VekVector3(0, 0, -1), 0);
-  gDrawn.clear();
+  gGrapplingHookDrawn.clear();
   hook->Render(0, 1.0f, 0);
-  for (uint32_t v = 0; v < gDrawn[0].vertexCount; v += 2) {
-    EXPECT_NEAR(0.5f * (Pos(gDrawn[0], v).y + Pos(gDrawn[0], v + 1).y), 1.0f, 1e-4f) << v;
+  for (uint32_t v = 0; v < gGrapplingHookDrawn[0].vertexCount; v += 2) {
+    EXPECT_NEAR(0.5f * (Pos(gGrapplingHookDrawn[0], v).y + Pos(gGrapplingHookDrawn[0], v + 1).y), 1.0f, 1e-4f) << v;
   }
   delete hook;
 }

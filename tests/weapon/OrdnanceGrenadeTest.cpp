@@ -18,10 +18,10 @@ namespace {
 using namespace collision_world_test;
 using namespace ordnance_world_test;
 
-constexpr uint32_t kDamage = 0x59E94C40;
-constexpr uint32_t kLifeSpan = 0x7C7C544B;
+constexpr uint32_t kGrenadeDamage = 0x59E94C40;
+constexpr uint32_t kGrenadeLifeSpan = 0x7C7C544B;
 constexpr uint32_t kExplosionExpire = 0x2E51081F;
-constexpr uint32_t kDamageRadius = 0xB68798A6;
+constexpr uint32_t kGrenadeDamageRadius = 0xB68798A6;
 constexpr uint32_t kFuseStartsOnImpact = 0x0D0CDE2B;
 
 float gNow = 0.0f;
@@ -79,10 +79,10 @@ TEST_F(OrdnanceGrenadeWorld, BouncesWithRestitutionAndFriction) {
 // Dropped from 2 m it falls, bounces lower each time and rests after four slow bounces; then its
 // fuse of 1 s ends it with its expiry explosion, which hurts a soldier 2 m away.
 TEST_F(OrdnanceGrenadeWorld, BouncesToRestAndExplodesOnItsFuse) {
-  ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("frag"), Prop(kDamage, "40"),
-                                          Prop(kDamageRadius, "5")});
+  ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("frag"), Prop(kGrenadeDamage, "40"),
+                                          Prop(kGrenadeDamageRadius, "5")});
   mGrenade->SetProperty(kExplosionExpire, "frag");
-  mGrenade->SetProperty(kLifeSpan, "1.0");
+  mGrenade->SetProperty(kGrenadeLifeSpan, "1.0");
   TestGameObject* soldier = Target(kCollisionSoft, Sphere(0.5f), VekVector3(2, 0.5f, 0), 0.5f);
   OrdnanceGrenade* g = Throw(VekVector3(0, 2, 0), VekVector3(0, -0.1f, 0));
   int turns = 0;
@@ -111,7 +111,7 @@ TEST_F(OrdnanceGrenadeWorld, BouncesToRestAndExplodesOnItsFuse) {
 // A grenade that hits a soldier first damages him once and bounces off; later impacts never
 // damage, and the AI is warned on the update after an impact.
 TEST_F(OrdnanceGrenadeWorld, OnlyTheFirstImpactDamages) {
-  mGrenade->SetProperty(kDamage, "30");
+  mGrenade->SetProperty(kGrenadeDamage, "30");
   TestGameObject* soldier = Target(kCollisionSoft, Sphere(0.5f), VekVector3(0, 0.5f, 5), 0.5f);
   OrdnanceGrenade* g = Throw(VekVector3(0, 0.5f, 0), VekVector3(0, 0, 20));
   const int alerts = AIUtil::GrenadeAlertCount();

@@ -22,7 +22,7 @@ using namespace ordnance_world_test;
 constexpr uint32_t kStickAll = 0xD3913CC2;
 constexpr uint32_t kStickTerrain = 0x95706D30;
 constexpr uint32_t kStickPerson = 0x01E9CAEA;
-constexpr uint32_t kDamage = 0x59E94C40;
+constexpr uint32_t kStickyDamage = 0x59E94C40;
 
 class StickyWorld : public OrdnanceWorld {
  protected:
@@ -30,7 +30,7 @@ class StickyWorld : public OrdnanceWorld {
     OrdnanceWorld::SetUp();
     new OrdnanceShellClass(VekHash("shell").Get());
     mSticky = new OrdnanceStickyClass(VekHash("sticky").Get());
-    mSticky->SetProperty(kDamage, "25");
+    mSticky->SetProperty(kStickyDamage, "25");
     StickInfo::sMemoryPool.SetCount(StickInfo::kPoolBlocks);
     ground = Make(kCollisionTerrain, Box(50.0f, 0.5f, 50.0f), VekVector3(0, -0.5f, 0), 50.0f);
   }

@@ -48,9 +48,9 @@ constexpr uint32_t kHealthScale = 0xC37970CF;
 constexpr uint32_t kDroidScale = 0x338A07CD;
 constexpr uint32_t kLifeSpan = 0x7C7C544B;
 constexpr uint32_t kNextCharge = 0x8316F444;
-constexpr uint32_t kExplosionExpire = 0x2E51081F;
+constexpr uint32_t kOrdnanceExplosionExpire = 0x2E51081F;
 constexpr uint32_t kExplosionImpact = 0x61A8BB12;
-constexpr uint32_t kVelocity = 0x32741C32;
+constexpr uint32_t kOrdnanceVelocity = 0x32741C32;
 constexpr uint32_t kDamageRadius = 0xB68798A6;
 constexpr uint32_t kLightColor = 0x746CE73E;
 constexpr uint32_t kLightRadius = 0x2776564D;
@@ -113,7 +113,7 @@ TEST_F(OrdnanceWorld, BulletStopsAtTheWallAndHitsItOneUpdateLater) {
   ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("puff"), Prop(kLightColor, "255 255 255"),
                                      Prop(kLightRadius, "2"), Prop(kLightDuration, "1")});
   mBullet->SetProperty(kDamage, "10");
-  mBullet->SetProperty(kExplosionExpire, "puff");
+  mBullet->SetProperty(kOrdnanceExplosionExpire, "puff");
   TestGameObject* wall = Target(kCollisionStatic, Box(10.0f, 10.0f, 1.0f), VekVector3(0, 0, 31), 15.0f);
   OrdnanceBullet* b = static_cast<OrdnanceBullet*>(mBullet->Build(Shot(VekVector3(0, 0, 0), VekVector3(0, 0, 1))));
   ASSERT_NE(b, nullptr);

@@ -31,7 +31,7 @@ namespace {
 
 using namespace collision_world_test;
 
-constexpr uint32_t kVelocity = 0x32741C32;
+constexpr uint32_t kTowCableVelocity = 0x32741C32;
 constexpr uint32_t kCableLength = 0xD9B746B2;
 constexpr uint32_t kWrappedCableLength = 0xE4C659B4;
 
@@ -99,7 +99,7 @@ class TowCables : public CollisionWorld {
     OrdnanceClass::UnlinkAll();
     WeaponClass::UnlinkAll();
     mCable = new OrdnanceTowCableClass(VekHash("towcable").Get());
-    mCable->SetProperty(kVelocity, "100");
+    mCable->SetProperty(kTowCableVelocity, "100");
     mLauncherClass = new WeaponTowCableClass(VekHash("towcableweapon").Get());
     mLauncherClass->ordnance = mCable;
     OrdnanceTowCable::sMemoryPool.SetCount(4);

@@ -11,7 +11,7 @@ namespace {
 enum : uint32_t {
   kSoldierHealth = 0xF33B41DF, kDroidHealth = 0x9622C73B, kBuildingHealth = 0xA6C59E9F,
   kPersonAmmo = 0x738F412E, kVehicleAmmo = 0xE728D955, kPowerupSound = 0xA2A034EA,
-  kAmbientSound = 0x65A920BA, kRoundsPerClip = 0x7BFF9EC9,
+  kAmbientSound = 0x65A920BA, kPowerupItemRoundsPerClip = 0x7BFF9EC9,
 };
 
 class Pickups : public PowerupWorld {
@@ -99,7 +99,7 @@ TEST_F(Pickups, TakenByCategoryAgeAndNeed) {
       {"a building takes its own", 1, true, 4, 20, -1, true, 90},
   };
   WeaponClass rifle("WeaponCannonClass", VekHash("rifle").Get());
-  rifle.SetProperty(kRoundsPerClip, "10");
+  rifle.SetProperty(kPowerupItemRoundsPerClip, "10");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Unit& unit = MakeUnit(VekVector3(0, 0, 0), 1, c.category);

@@ -12,7 +12,7 @@
 namespace {
 
 enum : uint32_t {
-  kPowerupDelay = 0x299ACABA, kSoldierHealth = 0xF33B41DF, kIdleRotateSpeed = 0xEDE68C8B,
+  kPowerupDelay = 0x299ACABA, kPowerupStationSoldierHealth = 0xF33B41DF, kIdleRotateSpeed = 0xEDE68C8B,
   kIdleWaitTime = 0x044894AB, kIdleWobbleNode = 0x1B5B62EA, kActiveRotateNode = 0x2C70CF18,
   kRadius = 0x0DBA4CB3, kRegionName = 0xA4F267B8,
 };
@@ -29,7 +29,7 @@ class Stations : public PowerupWorld {
     root = new PowerupStationClass(VekHash("powerupstation").Get());
     medbay = static_cast<PowerupStationClass*>(root->Derive(VekHash("medbay").Get()));
     medbay->SetProperty(kPowerupDelay, "0.5");
-    medbay->SetProperty(kSoldierHealth, "5");
+    medbay->SetProperty(kPowerupStationSoldierHealth, "5");
   }
   // A station of the medbay at the origin, on team 1, with the instance properties.
   PowerupStation* Place(std::initializer_list<std::pair<uint32_t, const char*>> properties) {

@@ -31,11 +31,11 @@ class ShotRecorder : public OrdnanceClass {
 };
 
 constexpr uint32_t kShotDelay = 0xD9356908;
-constexpr uint32_t kSalvoCount = 0x9260EA63;
+constexpr uint32_t kCannonSalvoCount = 0x9260EA63;
 constexpr uint32_t kShotsPerSalvo = 0x03B38558;
 constexpr uint32_t kSalvoDelay = 0xD76F37DB;
 constexpr uint32_t kMaxPressedTime = 0x2819FFA0;
-constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
+constexpr uint32_t kCannonRoundsPerClip = 0x7BFF9EC9;
 constexpr uint32_t kPatternCount = 0xA4DFAFC0;
 constexpr uint32_t kPatternPitchYaw = 0xA4120AA8;
 constexpr uint32_t kTriggerSingle = 0xED9D56DB;
@@ -48,7 +48,7 @@ class Cannons : public ::testing::Test {
     mRecorder = new ShotRecorder;
     mRifle = new WeaponCannonClass(VekHash("cannon").Get());
     mRifle->ordnance = mRecorder;
-    mRifle->SetProperty(kRoundsPerClip, "100");
+    mRifle->SetProperty(kCannonRoundsPerClip, "100");
   }
   void TearDown() override {
     Thread::Reset();
@@ -78,7 +78,7 @@ class Cannons : public ::testing::Test {
 };
 
 TEST_F(Cannons, BurstsOfSalvos) {
-  mRifle->SetProperty(kSalvoCount, "3");
+  mRifle->SetProperty(kCannonSalvoCount, "3");
   mRifle->SetProperty(kShotsPerSalvo, "2");
   mRifle->SetProperty(kSalvoDelay, "0.1");
   mRifle->SetProperty(kShotDelay, "1.0");
@@ -313,7 +313,7 @@ TEST_F(Cannons, NetworkRolesDecideWhereTheShotIsMade) {
 
 TEST_F(Cannons, AShotDelayOfZeroIsFloored) {
   mRifle->SetProperty(kShotDelay, "0");
-  mRifle->SetProperty(kRoundsPerClip, "0");  // unlimited: nothing else ends the fire
+  mRifle->SetProperty(kCannonRoundsPerClip, "0");  // unlimited: nothing else ends the fire
   EXPECT_FLOAT_EQ(mRifle->shotDelay, WeaponCannonClass::kMinShotDelay);
   ArmedObject unit;
   WeaponCannon* w = Arm(unit, *mRifle);

@@ -27,7 +27,7 @@ namespace {
 constexpr float kDeg = 3.14159265358979f / 180.0f;
 constexpr uint32_t kArmBoneName = 0x90491ed6;
 constexpr uint32_t kArmRestAngle = 0x64a37d77;
-constexpr uint32_t kVelocity = 0x32741C32;
+constexpr uint32_t kCatapultVelocity = 0x32741C32;
 
 int gPayloadDraws = 0;
 VekVector3 gPayloadAt;
@@ -53,7 +53,7 @@ class Catapults : public ::testing::Test {
     WeaponClass::UnlinkAll();
     OrdnanceClass::UnlinkAll();
     mStone = new OrdnanceBulletClass(VekHash("stone").Get());
-    mStone->SetProperty(kVelocity, "40");
+    mStone->SetProperty(kCatapultVelocity, "40");
     mDefinition = new WeaponCatapultClass(VekHash("catapult").Get());
     mDefinition->SetProperty(kArmBoneName, "arm");
     mDefinition->SetProperty(kArmRestAngle, "-30");

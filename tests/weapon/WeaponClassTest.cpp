@@ -15,9 +15,9 @@ namespace {
 void ReadWeaponChunk(const std::vector<ClassChild>& children) { ReadClassChunk<WeaponClass>("wpnc", children); }
 
 // Keys as the data holds them.
-constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
+constexpr uint32_t kClassRoundsPerClip = 0x7BFF9EC9;
 constexpr uint32_t kReloadTime = 0x9FC1A1AD;
-constexpr uint32_t kZoomMin = 0x1881B1A6;
+constexpr uint32_t kClassZoomMin = 0x1881B1A6;
 constexpr uint32_t kFlashColor = 0xEB4230AC;
 constexpr uint32_t kFlashLightColor = 0xF2E54D72;
 constexpr uint32_t kMuzzleFlash = 0xCFCCCBCE;
@@ -25,7 +25,7 @@ constexpr uint32_t kTargetAll = 0x5136C56B;
 constexpr uint32_t kTargetPerson = 0xFAE6054D;
 constexpr uint32_t kWeaponName = 0xFBF47DBA;
 constexpr uint32_t kWalkFoley = 0xB77F3981;
-constexpr uint32_t kNextCharge = 0x8316F444;
+constexpr uint32_t kClassNextCharge = 0x8316F444;
 constexpr uint32_t kHeatPerShot = 0x67CFFD1A;
 constexpr uint32_t kHeatRecoverRate = 0x57E7BBA3;
 constexpr uint32_t kLockOnAngle = 0x3935C7CA;
@@ -47,20 +47,20 @@ TEST_F(WeaponClassRead, KeysParseAsTheDataSays) {
     void (*check)(const WeaponClass&);
   };
   const Case cases[] = {
-      {{Prop(kRoundsPerClip, "0")},
+      {{Prop(kClassRoundsPerClip, "0")},
        [](const WeaponClass& w) {
          EXPECT_EQ(w.roundsPerClip, WeaponClass::kUnlimitedRounds);
          EXPECT_EQ(w.clipPerShot, 0.0f);
        }},
-      {{Prop(kRoundsPerClip, "-1")},
+      {{Prop(kClassRoundsPerClip, "-1")},
        [](const WeaponClass& w) { EXPECT_EQ(w.roundsPerClip, WeaponClass::kUnlimitedRounds); }},
-      {{Prop(kRoundsPerClip, "10")},
+      {{Prop(kClassRoundsPerClip, "10")},
        [](const WeaponClass& w) {
          EXPECT_EQ(w.roundsPerClip, 10);
          EXPECT_FLOAT_EQ(w.clipPerShot, 1.0f / 10.0001f);
        }},
       {{Prop(kReloadTime, "0")}, [](const WeaponClass& w) { EXPECT_FLOAT_EQ(w.reloadTime, 0.01f); }},
-      {{Prop(kZoomMin, "0")},
+      {{Prop(kClassZoomMin, "0")},
        [](const WeaponClass& w) {
          EXPECT_EQ(w.zoomLevels[0], 1.0f);
          EXPECT_EQ(w.zoomTurnFactors[0], 1.0f);
@@ -134,8 +134,8 @@ TEST_F(WeaponClassRead, ChunkShapesAndCopies) {
 }
 
 TEST_F(WeaponClassRead, NextChargeTwiceMakesThreeLevels) {
-  ReadWeaponChunk({Base("cannon"), Type("charger"), Prop(kHeatPerShot, "0.1"), Prop(kNextCharge, "0.5"),
-                   Prop(kHeatPerShot, "0.2"), Prop(kNextCharge, "0.5"), Prop(kHeatPerShot, "0.3")});
+  ReadWeaponChunk({Base("cannon"), Type("charger"), Prop(kHeatPerShot, "0.1"), Prop(kClassNextCharge, "0.5"),
+                   Prop(kHeatPerShot, "0.2"), Prop(kClassNextCharge, "0.5"), Prop(kHeatPerShot, "0.3")});
   const WeaponClass* first = Find("charger");
   ASSERT_NE(first, nullptr);
   const WeaponClass* second = first->nextCharge;

@@ -13,18 +13,18 @@ namespace {
 using namespace collision_world_test;
 using namespace ordnance_world_test;
 
-constexpr uint32_t kMaxPressedTime = 0x2819FFA0;
+constexpr uint32_t kDestructMaxPressedTime = 0x2819FFA0;
 constexpr uint32_t kDestructExplosion = 0xCA0C1378;
 constexpr uint32_t kStrikeOrdnance = 0x0E52B6A3;
-constexpr uint32_t kSalvoCount = 0x9260EA63;
-constexpr uint32_t kSalvoDelay = 0xD76F37DB;
-constexpr uint32_t kDamage = 0x59E94C40;
-constexpr uint32_t kDamageRadius = 0xB68798A6;
+constexpr uint32_t kDestructSalvoCount = 0x9260EA63;
+constexpr uint32_t kDestructSalvoDelay = 0xD76F37DB;
+constexpr uint32_t kDestructDamage = 0x59E94C40;
+constexpr uint32_t kDestructDamageRadius = 0xB68798A6;
 
 // Ordnance that records the update of each shot and builds nothing.
-class Recorder : public OrdnanceClass {
+class DestructRecorder : public OrdnanceClass {
  public:
-  Recorder() : OrdnanceClass("OrdnanceBulletClass", VekHash("strike_shell").Get()) {}
+  DestructRecorder() : OrdnanceClass("OrdnanceBulletClass", VekHash("strike_shell").Get()) {}
   Ordnance* Build(const OrdnanceDesc&) override {
     updates.push_back(update);
     return nullptr;
@@ -37,11 +37,11 @@ class SelfDestruct : public ArmedWorld {
  protected:
   void SetUp() override {
     ArmedWorld::SetUp();
-    recorder = new Recorder;
-    ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("blast"), Prop(kDamage, "50"),
-                                            Prop(kDamageRadius, "10")});
+    recorder = new DestructRecorder;
+    ReadClassChunk<ExplosionClass>("expc", {Base("explosion"), Type("blast"), Prop(kDestructDamage, "50"),
+                                            Prop(kDestructDamageRadius, "10")});
     mDestruct = new WeaponDestructClass(VekHash("destruct").Get());
-    mDestruct->SetProperty(kMaxPressedTime, "2");
+    mDestruct->SetProperty(kDestructMaxPressedTime, "2");
     mDestruct->SetProperty(kDestructExplosion, "blast");
   }
   // A carrier of health 100 on a soldier body at the origin, with the weapon selected.
@@ -54,7 +54,7 @@ class SelfDestruct : public ArmedWorld {
     w->Select();
     return w;
   }
-  Recorder* recorder = nullptr;
+  DestructRecorder* recorder = nullptr;
   WeaponDestructClass* mDestruct = nullptr;
 };
 
@@ -63,8 +63,8 @@ class SelfDestruct : public ArmedWorld {
 TEST_F(SelfDestruct, CountdownStrikeExplosionAndDeathInOrder) {
   EXPECT_EQ(mDestruct->affiliationMask, 0u);
   mDestruct->SetProperty(kStrikeOrdnance, "strike_shell");
-  mDestruct->SetProperty(kSalvoCount, "3");
-  mDestruct->SetProperty(kSalvoDelay, "0.5");
+  mDestruct->SetProperty(kDestructSalvoCount, "3");
+  mDestruct->SetProperty(kDestructSalvoDelay, "0.5");
   TestGameObject* bystander = Target(kCollisionSoft, Sphere(0.5f), VekVector3(3, 0, 0), 0.5f);
   ArmedObject unit;
   WeaponDestruct* w = Arm(unit);

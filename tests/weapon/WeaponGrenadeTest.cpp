@@ -13,10 +13,10 @@ namespace {
 
 using namespace ordnance_world_test;
 
-constexpr uint32_t kOrdnance = 0x399BF05D;
-constexpr uint32_t kMaxPressedTime = 0x2819FFA0;
+constexpr uint32_t kGrenadeOrdnance = 0x399BF05D;
+constexpr uint32_t kGrenadeMaxPressedTime = 0x2819FFA0;
 constexpr uint32_t kThrowVariant = 0x079C1D86;
-constexpr uint32_t kShotDelay = 0xD9356908;
+constexpr uint32_t kGrenadeShotDelay = 0xD9356908;
 
 class GrenadeThrows : public ArmedWorld {
  protected:
@@ -25,7 +25,7 @@ class GrenadeThrows : public ArmedWorld {
     new OrdnanceShellClass(VekHash("shell").Get());
     new OrdnanceGrenadeClass(VekHash("grenade").Get());
     mRoot = new WeaponGrenadeClass(VekHash("grenade").Get());
-    mRoot->SetProperty(kOrdnance, "grenade");
+    mRoot->SetProperty(kGrenadeOrdnance, "grenade");
   }
   WeaponGrenade* Arm(ArmedObject& unit) {
     unit.object.matrix.Reset();
@@ -53,7 +53,7 @@ TEST_F(GrenadeThrows, TheChargePicksTheMotion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.maxPressed << " " << c.variant << " " << c.hold);
-    mRoot->SetProperty(kMaxPressedTime, c.maxPressed);
+    mRoot->SetProperty(kGrenadeMaxPressedTime, c.maxPressed);
     mRoot->SetProperty(kThrowVariant, c.variant);
     ArmedObject unit;
     WeaponGrenade* w = Arm(unit);
@@ -67,7 +67,7 @@ TEST_F(GrenadeThrows, TheChargePicksTheMotion) {
     EXPECT_EQ(w->GetState(), c.state);
     EXPECT_FLOAT_EQ(w->GetThrowCharge(), c.charge);
   }
-  mRoot->SetProperty(kShotDelay, "0");
+  mRoot->SetProperty(kGrenadeShotDelay, "0");
   EXPECT_EQ(mRoot->shotDelay, 0.01f);
 }
 

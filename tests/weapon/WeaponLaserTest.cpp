@@ -13,14 +13,14 @@ namespace {
 
 using namespace ordnance_world_test;
 
-constexpr uint32_t kOrdnance = 0x399BF05D;
-constexpr uint32_t kShotDelay = 0xD9356908;
+constexpr uint32_t kLaserOrdnance = 0x399BF05D;
+constexpr uint32_t kLaserShotDelay = 0xD9356908;
 constexpr uint32_t kBeamDuration = 0x4225631D;
-constexpr uint32_t kHeatPerShot = 0x67CFFD1A;
-constexpr uint32_t kTriggerSingle = 0xED9D56DB;
-constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
-constexpr uint32_t kDamage = 0x59E94C40;
-constexpr uint32_t kNextCharge = 0x8316F444;
+constexpr uint32_t kLaserHeatPerShot = 0x67CFFD1A;
+constexpr uint32_t kLaserTriggerSingle = 0xED9D56DB;
+constexpr uint32_t kLaserRoundsPerClip = 0x7BFF9EC9;
+constexpr uint32_t kLaserDamage = 0x59E94C40;
+constexpr uint32_t kLaserNextCharge = 0x8316F444;
 
 class LaserBeams : public ArmedWorld {
  protected:
@@ -28,11 +28,11 @@ class LaserBeams : public ArmedWorld {
     ArmedWorld::SetUp();
     new OrdnanceBeamClass(VekHash("beam").Get());
     // A segment's damage shows its charge: 0 at charge 0, 100 at charge 1.
-    ReadClassChunk<OrdnanceClass>("ordc", {Base("beam"), Type("segment"), Prop(kNextCharge, "1.0"),
-                                           Prop(kDamage, "100")});
+    ReadClassChunk<OrdnanceClass>("ordc", {Base("beam"), Type("segment"), Prop(kLaserNextCharge, "1.0"),
+                                           Prop(kLaserDamage, "100")});
     mLaser = new WeaponLaserClass(VekHash("laser").Get());
-    mLaser->SetProperty(kOrdnance, "segment");
-    mLaser->SetProperty(kHeatPerShot, "0.5");
+    mLaser->SetProperty(kLaserOrdnance, "segment");
+    mLaser->SetProperty(kLaserHeatPerShot, "0.5");
   }
   WeaponLaser* Arm(ArmedObject& unit) {
     unit.object.matrix.Reset();
@@ -118,9 +118,9 @@ TEST_F(LaserBeams, AnAimerOffTargetMakesNoSegment) {
 // BeamDuration 0 is kept at 0.01 s; with no pause an automatic laser still uses up the turn.
 TEST_F(LaserBeams, AZeroLengthBeamStillEndsTheTurn) {
   mLaser->SetProperty(kBeamDuration, "0");
-  mLaser->SetProperty(kShotDelay, "0");
-  mLaser->SetProperty(kTriggerSingle, "0");
-  mLaser->SetProperty(kRoundsPerClip, "1000");
+  mLaser->SetProperty(kLaserShotDelay, "0");
+  mLaser->SetProperty(kLaserTriggerSingle, "0");
+  mLaser->SetProperty(kLaserRoundsPerClip, "1000");
   EXPECT_EQ(mLaser->beamDuration, 0.01f);
   ArmedObject unit;
   WeaponLaser* w = Arm(unit);

@@ -15,8 +15,8 @@ constexpr uint32_t kOrdnance = 0x399BF05D;
 constexpr uint32_t kLockTime = 0x448FBCE3;
 constexpr uint32_t kLockReset = 0xC61C7CCC;
 constexpr uint32_t kChargeSound = 0x4EE58508;
-constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
-constexpr uint32_t kTriggerSingle = 0xED9D56DB;
+constexpr uint32_t kLauncherRoundsPerClip = 0x7BFF9EC9;
+constexpr uint32_t kLauncherTriggerSingle = 0xED9D56DB;
 
 class Launchers : public ArmedWorld {
  protected:
@@ -26,9 +26,9 @@ class Launchers : public ArmedWorld {
     mLauncher = new WeaponLauncherClass(VekHash("launcher").Get());
     mLauncher->SetProperty(kOrdnance, "missile");
     mLauncher->SetProperty(kLockTime, "2.0");
-    mLauncher->SetProperty(kRoundsPerClip, "4");
+    mLauncher->SetProperty(kLauncherRoundsPerClip, "4");
     mLauncher->SetProperty(kChargeSound, "lock_tone");
-    mLauncher->SetProperty(kTriggerSingle, "1");
+    mLauncher->SetProperty(kLauncherTriggerSingle, "1");
     first.matrix.Reset();
     first.matrix.SetTranslation(VekVector3(0, 0, 50));
     second.matrix = first.matrix;

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum : uint32_t { kAttack = 0x7C9C8AE0, kCanDeflect = 0xB0D14CE0, kDamage = 0x59E94C40 };
+enum : uint32_t { kAttack = 0x7C9C8AE0, kCanDeflect = 0xB0D14CE0, kMeleeDamage = 0x59E94C40 };
 
 // A game object that turns blows aside with the blade it holds, as a soldier does.
 class BladeHolder : public TestGameObject {
@@ -186,7 +186,7 @@ TEST_F(Blades, AStrikeGathersAtMostTenObjects) {
 // A held blade turns a bullet back toward where it came from.
 TEST_F(Blades, AHeldBladeDeflectsABullet) {
   auto* bullet = new OrdnanceBulletClass(VekHash("bullet").Get());
-  bullet->SetProperty(kDamage, "10");
+  bullet->SetProperty(kMeleeDamage, "10");
   BladeHolder& holder = Holder(VekVector3(0, 0, 10), *root);
   OrdnanceDesc shot;
   shot.position = VekVector3(0, 0, 0);

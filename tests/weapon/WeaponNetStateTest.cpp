@@ -21,18 +21,18 @@ namespace {
 // Definition keys, as the level files carry them.
 constexpr uint32_t kRoundsPerClip = 0x7BFF9EC9;
 constexpr uint32_t kAmmoPerShot = 0x222090F6;
-constexpr uint32_t kHeatPerShot = 0x67CFFD1A;
-constexpr uint32_t kReloadTime = 0x9FC1A1AD;
+constexpr uint32_t kNetStateHeatPerShot = 0x67CFFD1A;
+constexpr uint32_t kNetStateReloadTime = 0x9FC1A1AD;
 constexpr uint32_t kZoomMin = 0x1881B1A6;
 constexpr uint32_t kZoomMax = 0x2A96E8B4;
 constexpr uint32_t kZoomRate = 0x9573FB20;
-constexpr uint32_t kShotDelay = 0xD9356908;
+constexpr uint32_t kNetStateShotDelay = 0xD9356908;
 constexpr uint32_t kSpreadLimit = 0x85A6B6FD;
-constexpr uint32_t kSalvoDelay = 0xD76F37DB;
+constexpr uint32_t kNetStateSalvoDelay = 0xD76F37DB;
 // Aimer keys.
-constexpr uint32_t kNextAimer = 0x665d96ea;
-constexpr uint32_t kNextBarrel = 0xe98f377c;
-constexpr uint32_t kBarrelNodeName = 0x1e534b12;
+constexpr uint32_t kNetStateNextAimer = 0x665d96ea;
+constexpr uint32_t kNetStateNextBarrel = 0xe98f377c;
+constexpr uint32_t kNetStateBarrelNodeName = 0x1e534b12;
 
 // Ends every test record: a reader that consumed exactly the writer's bits finds it next.
 constexpr uint32_t kMarker = 0xA5C3;
@@ -108,7 +108,7 @@ TEST_F(WeaponNetState, BaseWidthsFollowTheDefinition) {
       // No ammunition, no heat: the state alone.
       {"plain", {Prop(kAmmoPerShot, "0")}, 1, 4},
       // Heat: 12 bits and the overheated flag.
-      {"hot", {Prop(kAmmoPerShot, "0"), Prop(kHeatPerShot, "0.1")}, 1, 4 + 13},
+      {"hot", {Prop(kAmmoPerShot, "0"), Prop(kNetStateHeatPerShot, "0.1")}, 1, 4 + 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,7 +167,7 @@ TEST_F(WeaponNetState, HeatAndZoomByTheOwnersFlag) {
     SCOPED_TRACE(c.name);
     std::vector<ClassChild> props = c.props;
     props.push_back(Prop(kAmmoPerShot, "0"));
-    props.push_back(Prop(kHeatPerShot, "0.25"));
+    props.push_back(Prop(kNetStateHeatPerShot, "0.25"));
     WeaponClass* definition = Define("laser", c.name, props);
     ArmedObject host, client;
     host.position.zoomed = client.position.zoomed = c.zoomed;
@@ -203,10 +203,10 @@ TEST_F(WeaponNetState, AimerIndexAndBarrelWidths) {
     SCOPED_TRACE(c.name);
     AimerClass aimerClass;
     for (int a = 0; a < c.aimers; ++a) {
-      if (a > 0) aimerClass.SetProperty(kNextAimer, "");
+      if (a > 0) aimerClass.SetProperty(kNetStateNextAimer, "");
       for (int b = 0; b < c.barrels; ++b) {
-        if (b > 0) aimerClass.SetProperty(kNextBarrel, "");
-        aimerClass.SetProperty(kBarrelNodeName, "barrel");
+        if (b > 0) aimerClass.SetProperty(kNetStateNextBarrel, "");
+        aimerClass.SetProperty(kNetStateBarrelNodeName, "barrel");
       }
     }
     VekMatrix mount;
@@ -253,8 +253,9 @@ TEST_F(WeaponNetState, AimerIndexAndBarrelWidths) {
 
 TEST_F(WeaponNetState, CannonFieldsAndStateDurations) {
   WeaponClass* definition = Define("cannon", "mortar",
-                                   {Prop(kRoundsPerClip, "4"), Prop(kReloadTime, "2.5"), Prop(kShotDelay, "0.4"),
-                                    Prop(kSpreadLimit, "0.2"), Prop(kSalvoDelay, "0.1")});
+                                   {Prop(kRoundsPerClip, "4"), Prop(kNetStateReloadTime, "2.5"),
+                                    Prop(kNetStateShotDelay, "0.4"), Prop(kSpreadLimit, "0.2"),
+                                    Prop(kNetStateSalvoDelay, "0.1")});
   // A host record in the reload state with a state time and the cannon's fields, built by hand.
   ArmedObject client;
   Weapon* copy = client.position.Arm(*definition, 3);

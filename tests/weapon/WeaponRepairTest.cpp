@@ -10,9 +10,9 @@
 namespace {
 
 enum : uint32_t {
-  kShotDelay = 0xD9356908, kHealthPerson = 0xF51AD206, kHealthInfantry = 0xF33B41DF,
+  kRepairShotDelay = 0xD9356908, kHealthPerson = 0xF51AD206, kHealthInfantry = 0xF33B41DF,
   kHealthCategory6 = 0x09CC7F53, kAmmoVehicle = 0xE728D955, kAmmoInfantry = 0xC3DA529F,
-  kRoundsPerClip = 0x7BFF9EC9, kHeatPerShot = 0x67CFFD1A,
+  kRepairRoundsPerClip = 0x7BFF9EC9, kRepairHeatPerShot = 0x67CFFD1A,
 };
 
 class Repair : public PowerupWorld {
@@ -21,7 +21,7 @@ class Repair : public PowerupWorld {
     PowerupWorld::SetUp();
     root = new WeaponRepairClass(VekHash("repair").Get());
     tool = static_cast<WeaponRepairClass*>(root->Derive(VekHash("fusion_cutter").Get()));
-    tool->SetProperty(kRoundsPerClip, "10");
+    tool->SetProperty(kRepairRoundsPerClip, "10");
   }
   // Holds the trigger through n updates of dt (1 on the first, then counting up).
   static void Hold(Unit& owner, Weapon* w, int n, float dt) {
@@ -67,7 +67,7 @@ TEST_F(Repair, KeysFillTheTablesAndTheTargetKinds) {
     EXPECT_EQ(d->targetKindMask, c.mask);
     EXPECT_EQ((c.health ? d->amounts.health : d->amounts.ammo)[c.category], std::strtof(c.value, nullptr));
   }
-  tool->SetProperty(kShotDelay, "-1");
+  tool->SetProperty(kRepairShotDelay, "-1");
   EXPECT_EQ(static_cast<WeaponRepairClass*>(tool->Derive(VekHash("copy").Get()))->shotDelay, -1.0f);
 }
 
@@ -75,7 +75,7 @@ TEST_F(Repair, KeysFillTheTablesAndTheTargetKinds) {
 // wounded person is healed 10 a shot until full, and the last shot spends nothing.
 TEST_F(Repair, ItFiresOnlyWhileTheTargetTakesSomething) {
   tool->SetProperty(kHealthPerson, "10");
-  tool->SetProperty(kHeatPerShot, "0.1");
+  tool->SetProperty(kRepairHeatPerShot, "0.1");
   Unit& mechanic = MakeUnit(VekVector3(0, 0, 0));
   Unit& tank = MakeUnit(VekVector3(3, 0, 0), 1, 3);
   Unit& trooper = MakeUnit(VekVector3(0, 0, 3));
@@ -112,7 +112,7 @@ TEST_F(Repair, ItFiresOnlyWhileTheTargetTakesSomething) {
 // ShotDelay 0 makes the tool continuous: health per second of holding. Without a lock it works
 // on its owner.
 TEST_F(Repair, ContinuousToolsGivePerSecond) {
-  tool->SetProperty(kShotDelay, "0");
+  tool->SetProperty(kRepairShotDelay, "0");
   tool->SetProperty(kHealthPerson, "10");
   Unit& mechanic = MakeUnit(VekVector3(0, 0, 0));
   Weapon* w = Arm(mechanic);

@@ -17,7 +17,7 @@ namespace {
 enum : uint32_t {
   kMaxShield = 0xDA3491BC, kAddShield = 0xBAD94C15, kShieldRechargeRate = 0x729DFA7A,
   kShieldOffset = 0x1D726313, kShieldRadius = 0x5A9201B6, kShieldEffect = 0xDDB924A1,
-  kShieldLoopSound = 0xD85503FF, kDamage = 0x59E94C40,
+  kShieldLoopSound = 0xD85503FF, kShieldDamage = 0x59E94C40,
 };
 
 class Shields : public PowerupWorld {
@@ -188,7 +188,7 @@ TEST_F(Shields, TheLoopFadesAsTheShieldWeakens) {
 // and damages only its health.
 TEST_F(Shields, BulletsAndTheBubble) {
   auto* bullet = new OrdnanceBulletClass(VekHash("bullet").Get());
-  bullet->SetProperty(kDamage, "10");
+  bullet->SetProperty(kShieldDamage, "10");
   Unit& trooper = MakeUnit(VekVector3(0, 0, 10));
   WeaponShield* w = Arm(trooper, WeaponDesc::kUnlimitedClips);
   w->Update(0.05f);

@@ -50,7 +50,7 @@ TerrainSource Flat(uint8_t light, std::function<float(float, float)> height = nu
   return s;
 }
 
-PropModelSource Rock() {
+PropModelSource PropObjectRock() {
   PropModelSource m;
   m.name = "rock";
   return m;
@@ -81,7 +81,7 @@ TEST_F(PropObjects, AnEmptyCacheFlushesUndrawnClustersThenGivesNull) {
   PropTestModel rock("rock");
   LoadedTerrain ground(Flat(0));
   PropSource s;
-  s.layers.push_back({0.0f, 0.25f, {Rock()}});
+  s.layers.push_back({0.0f, 0.25f, {PropObjectRock()}});
   ReadProps(s);
   PropCluster& cluster = *PropGenerator::mClusterObjectArray[0];
   const int index = 128 + 128 * 256;
@@ -110,9 +110,9 @@ TEST_F(PropObjects, DistanceFadesOutAndNearFadesIn) {
   LoadedTerrain ground(Flat(255));
   SKRenderer::SetNearSceneRange(300.0f, 300.0f, 500.0f, 500.0f);
   PropSource s;
-  PropModelSource far = Rock();
+  PropModelSource far = PropObjectRock();
   far.fade = 100.0f;
-  PropModelSource near = Rock();
+  PropModelSource near = PropObjectRock();
   near.nearFade = 10.0f;
   s.layers.push_back({0.0f, {}, {far, near}});
   ReadProps(s);
@@ -148,7 +148,7 @@ TEST_F(PropObjects, BrightnessFromTheBakedLight) {
   PropModelSource patch;
   patch.kind = propkey::kGrassPatch;
   patch.name = "meadow";
-  s.layers.push_back({0.0f, {}, {Rock(), patch}});
+  s.layers.push_back({0.0f, {}, {PropObjectRock(), patch}});
   ReadProps(s);
   struct Case {
     int model;
@@ -212,10 +212,10 @@ TEST_F(PropObjects, ASoundOfThreeValuesPlaysOnItsTimer) {
   PropTestModel rock("rock");
   LoadedTerrain ground(Flat(255));
   PropSource s;
-  PropModelSource timed = Rock();
+  PropModelSource timed = PropObjectRock();
   timed.sound = "chirp";
   timed.soundDelay = std::pair{1.0f, 0.0f};
-  PropModelSource once = Rock();
+  PropModelSource once = PropObjectRock();
   once.sound = "chirp";
   s.layers.push_back({0.0f, {}, {timed, once}});
   ReadProps(s);
@@ -247,9 +247,9 @@ TEST_F(PropObjects, ANetworkGameSwitchesCollidableModelsOff) {
   AddPropCollisionMesh("rock");
   LoadedTerrain ground(Flat(255));
   PropSource s;
-  PropModelSource solid = Rock();
+  PropModelSource solid = PropObjectRock();
   solid.collision = true;
-  s.layers.push_back({0.0f, {}, {solid, Rock()}});
+  s.layers.push_back({0.0f, {}, {solid, PropObjectRock()}});
   netEnabled = true;
   ReadProps(s);
   netEnabled = false;
@@ -275,7 +275,7 @@ TEST_F(PropObjects, TheFoliageLookupSearchesNearClustersOnly) {
   PropModelSource patch;
   patch.kind = propkey::kGrassPatch;
   patch.name = "meadow";
-  s.layers.push_back({0.0f, {}, {Rock()}});
+  s.layers.push_back({0.0f, {}, {PropObjectRock()}});
   s.layers.push_back({1.0f, {}, {patch}});
   ReadProps(s);
   PropCluster& cluster = *PropGenerator::mClusterObjectArray[0];

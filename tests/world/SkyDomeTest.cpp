@@ -46,12 +46,12 @@ void Dome(ChunkWriter& w, const std::function<void(ChunkWriter&)>& items) {
   w.EndScope();
 }
 
-std::vector<std::string> gEvents;
+std::vector<std::string> gSkyDomeEvents;
 class RecordingModel : public VuvModel {
  public:
   explicit RecordingModel(std::string name) : mName(std::move(name)) {}
   void Render(const VekMatrix& world, const VuvPose*, VuvColor colour, uint32_t flags, VuvShadingPose*) const override {
-    gEvents.push_back(mName + " " + std::to_string(colour.r) + " " + std::to_string(flags) + " y" +
+    gSkyDomeEvents.push_back(mName + " " + std::to_string(colour.r) + " " + std::to_string(flags) + " y" +
                       std::to_string(int(world.GetTranslation().y)));
   }
   std::string mName;
@@ -61,9 +61,9 @@ class WorldSkyDome : public ::testing::Test {
  protected:
   WorldSkyDome() {
     VuvRenderer::pcSetRenderOptions(RenderOptionsT{});
-    SkyDome::sRenderTerrain = [](uint32_t flags) { gEvents.push_back("terrain " + std::to_string(flags)); };
-    SkyDome::sRenderWater = [](uint32_t flags) { gEvents.push_back("water " + std::to_string(flags)); };
-    gEvents.clear();
+    SkyDome::sRenderTerrain = [](uint32_t flags) { gSkyDomeEvents.push_back("terrain " + std::to_string(flags)); };
+    SkyDome::sRenderWater = [](uint32_t flags) { gSkyDomeEvents.push_back("water " + std::to_string(flags)); };
+    gSkyDomeEvents.clear();
     mCamera.SetPerspective(1.0f, 100.0f, 1.5f, 1.0f);
     VekMatrix m = gMatrixIdentity;
     m.SetTranslation(VekVector3(0.0f, 100.0f, 0.0f));
@@ -265,12 +265,12 @@ TEST_F(WorldSkyDome, DrawOrderAndSwitches) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     if (c.farRange > 0.0f) SKRenderer::SetFarSceneRange(c.farRange, c.farRange);
-    gEvents.clear();
+    gSkyDomeEvents.clear();
     VuvRenderer::SetFogEnable(true);
     VuvRenderer::pcSetUserNearClipPlaneEnable(true);
     VuvRenderer::pcSetRenderState(SkyDome::kDepthTestState, 1);
     dome.Render(c.flags);
-    EXPECT_EQ(gEvents, c.events);
+    EXPECT_EQ(gSkyDomeEvents, c.events);
     EXPECT_TRUE(VuvRenderer::GetFogEnable());
     EXPECT_TRUE(VuvRenderer::pcGetUserNearClipPlaneEnable());
     EXPECT_EQ(VuvRenderer::pcGetRenderState(SkyDome::kDepthTestState), 1u);
@@ -279,9 +279,9 @@ TEST_F(WorldSkyDome, DrawOrderAndSwitches) {
   dome.mNumLayers = 0;
   SKRenderer::SetFarSceneRange(1500.0f, 3000.0f);
   VuvRenderer::pcSetRenderOptions(RenderOptionsT{});
-  gEvents.clear();
+  gSkyDomeEvents.clear();
   dome.Render(0);
-  EXPECT_EQ(gEvents, (std::vector<std::string>{"terrain 131072", "water 131072"}));
+  EXPECT_EQ(gSkyDomeEvents, (std::vector<std::string>{"terrain 131072", "water 131072"}));
   dome.mLayers[0].mModel = dome.mLayers[1].mModel = nullptr;
 }
 

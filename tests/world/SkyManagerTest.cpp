@@ -16,7 +16,7 @@ namespace {
 using Value = ChunkWriter::Value;
 
 // Writes a "sky_" chunk with the writer's top-level items and reads it.
-void ReadSky(const std::function<void(ChunkWriter&)>& items) {
+void SkyManagerReadSky(const std::function<void(ChunkWriter&)>& items) {
   ReadConfigChunkFile("sky_", "sky", items, [](VekFileChunk& chunk) { SkyManager::Read(chunk); });
 }
 
@@ -43,7 +43,7 @@ class WorldSky : public ::testing::Test {
 
 TEST_F(WorldSky, SunAngleColourAndShadowColour) {
   // One angle: 30 degrees from the vertical, no turn: (-sin a, cos a, 0).
-  ReadSky([](ChunkWriter& w) {
+  SkyManagerReadSky([](ChunkWriter& w) {
     w.BeginScope(SkyManager::kSunInfo);
     w.Item(SkyManager::kAngle, {30.0f});
     w.Item(SkyManager::kColor, {300.0f, -5.0f, 128.0f});
@@ -59,7 +59,7 @@ TEST_F(WorldSky, SunAngleColourAndShadowColour) {
   EXPECT_NEAR(VuvLight::_colorvalueShadow.b, 1.0f, 1e-6f);
 
   // Two angles: 220 degrees from the vertical (slanted down), turned 90 about it.
-  ReadSky([](ChunkWriter& w) { Scope(w, SkyManager::kSunInfo, SkyManager::kAngle, {220.0f, 90.0f}); });
+  SkyManagerReadSky([](ChunkWriter& w) { Scope(w, SkyManager::kSunInfo, SkyManager::kAngle, {220.0f, 90.0f}); });
   const float a = 220.0f * 0.017453292f;
   const VekVector3 t = VuvRenderer::GetSunlightDirection();
   EXPECT_NEAR(t.y, std::cos(a), 1e-5f);
@@ -67,12 +67,12 @@ TEST_F(WorldSky, SunAngleColourAndShadowColour) {
   EXPECT_NEAR(t.x, 0.0f, 1e-5f);  // the slant now lies along Z
 
   // Three angles are not an angle: the direction stays.
-  ReadSky([](ChunkWriter& w) { Scope(w, SkyManager::kSunInfo, SkyManager::kAngle, {1.0f, 2.0f, 3.0f}); });
+  SkyManagerReadSky([](ChunkWriter& w) { Scope(w, SkyManager::kSunInfo, SkyManager::kAngle, {1.0f, 2.0f, 3.0f}); });
   EXPECT_NEAR(VuvRenderer::GetSunlightDirection().y, std::cos(a), 1e-5f);
 }
 
 TEST_F(WorldSky, SkyRangesAndAmbientColours) {
-  ReadSky([](ChunkWriter& w) {
+  SkyManagerReadSky([](ChunkWriter& w) {
     w.BeginScope(SkyManager::kSkyInfo);
     w.Item(SkyManager::kFarSceneRange, {2000.0f});
     w.Item(SkyManager::kNearSceneRange, {0.0f, 200.0f, 400.0f});  // the first value is unused
@@ -100,7 +100,7 @@ TEST_F(WorldSky, SkyRangesAndAmbientColours) {
   EXPECT_FLOAT_EQ(SKRenderer::GetNearSceneFadeEnd(), 500.0f);
 
   // Counts the table does not list, and ranges that are not numbers, change nothing.
-  ReadSky([](ChunkWriter& w) {
+  SkyManagerReadSky([](ChunkWriter& w) {
     w.BeginScope(SkyManager::kSkyInfo);
     w.Item(SkyManager::kFarSceneRange, {1.0f, 2.0f, 3.0f});
     w.Item(SkyManager::kFarSceneRange, {NAN});
@@ -118,9 +118,9 @@ TEST_F(WorldSky, SkyRangesAndAmbientColours) {
 // with only its header changes nothing. None of it warns.
 TEST_F(WorldSky, OtherScopesAreSkippedQuietly) {
   LogCapture log;
-  ReadSky([](ChunkWriter&) {});
+  SkyManagerReadSky([](ChunkWriter&) {});
   EXPECT_NEAR(VuvRenderer::GetSunlightDirection().y, -1.0f, 1e-6f);
-  ReadSky([](ChunkWriter& w) {
+  SkyManagerReadSky([](ChunkWriter& w) {
     w.Item(SkyManager::kSkyName, {"demo_sky"});
     Scope(w, SkyManager::kDomeInfo, SkyManager::kAngle, {0.0f});   // no dome: skipped
     Scope(w, 0x12345678u, SkyManager::kAngle, {0.0f});             // unknown: dropped

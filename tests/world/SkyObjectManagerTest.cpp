@@ -24,17 +24,17 @@ namespace {
 using Value = ChunkWriter::Value;
 using SkyObjectClass = SkyObjectManager::SkyObjectClass;
 
-struct Drawn {
+struct SkyObjectManagerDrawn {
   VekVector3 at;
   uint8_t alpha;
   uint32_t flags;
 };
-std::vector<Drawn> gDrawn;
+std::vector<SkyObjectManagerDrawn> gSkyObjectManagerDrawn;
 
 class Blimp : public VuvModel {
  public:
   void Render(const VekMatrix& world, const VuvPose*, VuvColor colour, uint32_t flags, VuvShadingPose*) const override {
-    gDrawn.push_back({world.GetTranslation(), colour.a, flags});
+    gSkyObjectManagerDrawn.push_back({world.GetTranslation(), colour.a, flags});
   }
 };
 
@@ -59,7 +59,7 @@ class WorldSkyObjects : public ::testing::Test {
   WorldSkyObjects() {
     VuvModel::_HashTable.Add(VekHash("blimp").Get(), &mBlimp);
     VekRandom::_Global.SetState(1234);
-    gDrawn.clear();
+    gSkyObjectManagerDrawn.clear();
   }
   ~WorldSkyObjects() override {
     SkyObjectManager::Clear();
@@ -147,10 +147,10 @@ TEST_F(WorldSkyObjects, DrawnWithTheirFadeAsAlpha) {
   c.mObjects[1].mFade = -0.25f;
   VuvRenderer::SetFogEnable(true);
   c.Render(0x4);
-  ASSERT_EQ(gDrawn.size(), 2u);
-  EXPECT_EQ(gDrawn[0].alpha, 127);
-  EXPECT_EQ(gDrawn[1].alpha, 63);
-  EXPECT_EQ(gDrawn[0].flags, 0x20205u);
+  ASSERT_EQ(gSkyObjectManagerDrawn.size(), 2u);
+  EXPECT_EQ(gSkyObjectManagerDrawn[0].alpha, 127);
+  EXPECT_EQ(gSkyObjectManagerDrawn[1].alpha, 63);
+  EXPECT_EQ(gSkyObjectManagerDrawn[0].flags, 0x20205u);
   EXPECT_TRUE(VuvRenderer::GetFogEnable());
 }
 

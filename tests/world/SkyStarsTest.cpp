@@ -53,13 +53,13 @@ std::vector<size_t> Counts(const SkyStars& s) {
   return out;
 }
 
-struct Drawn {
+struct SkyStarsDrawn {
   VekMatrix matrix;
   VuvColor colour;
   uint32_t flags;
   uint32_t count;
 };
-std::vector<Drawn> gDrawn;
+std::vector<SkyStarsDrawn> gSkyStarsDrawn;
 std::vector<std::string> gEvents;
 
 class WorldSkyStars : public ::testing::Test {
@@ -67,10 +67,10 @@ class WorldSkyStars : public ::testing::Test {
   WorldSkyStars() {
     CameraManager::Create(1);
     SkyStars::sDraw = [](pcVuvPrimitive* prim, pcVuvShader*, const VekMatrix& m, const VuvColor& c, uint32_t flags) {
-      gDrawn.push_back({m, c, flags, prim->GetVertexCount()});
+      gSkyStarsDrawn.push_back({m, c, flags, prim->GetVertexCount()});
       gEvents.push_back("stars");
     };
-    gDrawn.clear();
+    gSkyStarsDrawn.clear();
     gEvents.clear();
   }
   ~WorldSkyStars() override {
@@ -206,12 +206,12 @@ TEST_F(WorldSkyStars, ColourItemNeedsThreeNumbers) {
   for (const Case& c : cases) {
     auto s = Stars({{SkyStars::kColor, c.values}, {SkyStars::kNumStars, {32}}});
     Look(VekVector3(0.0f, 0.0f, 0.0f), VekVector3(0.0f, 1.0f, 0.1f));
-    gDrawn.clear();
+    gSkyStarsDrawn.clear();
     s->Render(0x20211);
-    ASSERT_FALSE(gDrawn.empty());
-    EXPECT_EQ(gDrawn[0].colour.r, c.colour.r);
-    EXPECT_EQ(gDrawn[0].colour.b, c.colour.b);
-    EXPECT_EQ(gDrawn[0].colour.a, c.colour.a);
+    ASSERT_FALSE(gSkyStarsDrawn.empty());
+    EXPECT_EQ(gSkyStarsDrawn[0].colour.r, c.colour.r);
+    EXPECT_EQ(gSkyStarsDrawn[0].colour.b, c.colour.b);
+    EXPECT_EQ(gSkyStarsDrawn[0].colour.a, c.colour.a);
   }
 }
 
@@ -220,15 +220,15 @@ TEST_F(WorldSkyStars, ViewsDrawTheFieldsTheySee) {
   // Straight down: nothing.
   Look(VekVector3(5.0f, 10.0f, 5.0f), VekVector3(0.0f, -1.0f, 0.0f));
   s->Render(0x20211);
-  EXPECT_TRUE(gDrawn.empty());
+  EXPECT_TRUE(gSkyStarsDrawn.empty());
   // Straight up: the zenith and middle fields, at twice the near distance around the eye.
   Look(VekVector3(5.0f, 10.0f, 5.0f), VekVector3(0.0f, 1.0f, 0.0f));
   s->Render(0x20211);
-  ASSERT_FALSE(gDrawn.empty());
+  ASSERT_FALSE(gSkyStarsDrawn.empty());
   const VuvCamera* camera = SKRenderer::GetViewCamera(0);
-  EXPECT_EQ(gDrawn[0].matrix.GetTranslation().y, 10.0f);
-  EXPECT_EQ(gDrawn[0].matrix[0][0], 2.0f * camera->GetNear());
-  EXPECT_EQ(gDrawn[0].flags, 0x20211u);
+  EXPECT_EQ(gSkyStarsDrawn[0].matrix.GetTranslation().y, 10.0f);
+  EXPECT_EQ(gSkyStarsDrawn[0].matrix[0][0], 2.0f * camera->GetNear());
+  EXPECT_EQ(gSkyStarsDrawn[0].flags, 0x20211u);
   const std::vector<int> up = s->VisibleFields(*camera);
   EXPECT_EQ(std::count_if(up.begin(), up.end(), [](int k) { return k >= 32; }), 4);
   EXPECT_EQ(std::count_if(up.begin(), up.end(), [](int k) { return k < 16; }), 0);

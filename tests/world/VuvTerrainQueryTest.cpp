@@ -28,7 +28,7 @@ TerrainSource Grid32() {
 float X(int i) { return float(i) - 16.0f; }
 float Z(int j) { return float(j) - 15.0f; }
 
-bool Same(const VekVector3& a, const VekVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool VuvTerrainQuerySame(const VekVector3& a, const VekVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // The hill of the ray and collision tests: 16 m high around (0, 0), on a plain at 0.
 float Hill(float x, float z) { return 16.0f * std::exp(-(x * x + z * z) / 200.0f); }
@@ -44,7 +44,7 @@ TEST(WorldTerrainQuery, APlaneInWholeUnitsIsExactEverywhere) {
   for (const auto& p : points) {
     SCOPED_TRACE(::testing::Message() << p[0] << ", " << p[1]);
     EXPECT_EQ(VuvTerrain::GetInterpolatedHeight(p[0], p[1]), s.height(p[0], p[1]));
-    EXPECT_TRUE(Same(VuvTerrain::GetInterpolatedNormal(p[0], p[1]), up));
+    EXPECT_TRUE(VuvTerrainQuerySame(VuvTerrain::GetInterpolatedNormal(p[0], p[1]), up));
   }
 }
 
@@ -84,7 +84,7 @@ TEST(WorldTerrainQuery, ARaisedPointGivesTheTrianglesWeights) {
     LoadedTerrain terrain(s);
     const float x = X(4) + c.tx, z = Z(c.row) + c.tz;
     EXPECT_EQ(VuvTerrain::GetInterpolatedHeight(x, z), c.height);
-    EXPECT_EQ(Same(VuvTerrain::GetInterpolatedNormal(x, z), gVectorUnitY), c.flat);
+    EXPECT_EQ(VuvTerrainQuerySame(VuvTerrain::GetInterpolatedNormal(x, z), gVectorUnitY), c.flat);
     // The raised point's own value on both row kinds.
     EXPECT_EQ(VuvTerrain::GetInterpolatedHeight(X(sRaisedI), Z(sRaisedJ)), kH);
   }
@@ -121,7 +121,7 @@ TEST(WorldTerrainQuery, TerrainOffOrAbsentAnswersNoGround) {
       VuvTerrain::_bEnable = false;
     }
     EXPECT_EQ(VuvTerrain::GetInterpolatedHeight(1.0f, 2.0f), -1000.0f);
-    EXPECT_TRUE(Same(VuvTerrain::GetInterpolatedNormal(1.0f, 2.0f), gVectorUnitY));
+    EXPECT_TRUE(VuvTerrainQuerySame(VuvTerrain::GetInterpolatedNormal(1.0f, 2.0f), gVectorUnitY));
     EXPECT_EQ(VuvTerrain::GetHoleHeight(1.0f, 2.0f), -1000.0f);
     EXPECT_EQ(VuvTerrain::RayHit(VekVector3(0, 10, 0), VekVector3(0, -2000, 0), 0.1f, 3.0f), 1.0f);
     EXPECT_EQ(VuvTerrain::RayHit(VekVector3(-5, 10, 0), VekVector3(5, -2000, 0), 0.1f, 3.0f), 1.0f);

@@ -36,7 +36,7 @@ namespace {
 namespace k = water_keys;
 
 // A draw as the hook saw it (strips of rings live only for their draw: their counts are kept).
-struct Drawn {
+struct pcVuvWaterDrawn {
   pcVuvPrimitive* prim;
   pcVuvShader* shader;
   VekVector3 at;  // the matrix's translation
@@ -44,7 +44,7 @@ struct Drawn {
   uint32_t type = 0;
   uint32_t vertexCount = 0;
 };
-std::vector<Drawn> gWaterDrawn;
+std::vector<pcVuvWaterDrawn> gWaterDrawn;
 void RecordWater(pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world, const VuvColor&, uint32_t flags) {
   gWaterDrawn.push_back({prim, shader, world.GetTranslation(), flags, prim->GetType(), prim->GetVertexCount()});
 }
@@ -172,7 +172,7 @@ TEST_F(WaterDraws, PassesByDeviceDetailAndFlags) {
         VuvWater::Render(c.flags);
         const bool draws = c.prim != nullptr && !(c.needsDetail && detail == 0);
         ASSERT_EQ(gWaterDrawn.size(), draws ? 16u : 0u);
-        for (const Drawn& d : gWaterDrawn) {
+        for (const pcVuvWaterDrawn& d : gWaterDrawn) {
           EXPECT_EQ(d.prim, c.prim);
           EXPECT_EQ(d.shader, c.shader);
           EXPECT_EQ(d.flags, c.drawFlags);
@@ -278,7 +278,7 @@ TEST_F(WaterDraws, ACustomPatchDrawsItsOwnPrimitiveLifted) {
   VuvWater::Render(0);
   ASSERT_EQ(gWaterDrawn.size(), 64u);
   int custom = 0;
-  for (const Drawn& d : gWaterDrawn) {
+  for (const pcVuvWaterDrawn& d : gWaterDrawn) {
     if (d.prim == pcVuvWater::GetHighResPrim()) {
       EXPECT_FALSE(d.at.x == -1.0f && d.at.z == -2.0f);  // no template grid at (3, 2)
       continue;
@@ -384,7 +384,7 @@ TEST_F(WaterDraws, TheTintIsOneFanInTheUnderWaterColour) {
   EXPECT_EQ(gWaterDrawn.size(), 1u);
 }
 
-struct Printed : VuvConsoleOutput {
+struct pcVuvWaterPrinted : VuvConsoleOutput {
   void Print(const char* text) override { lines.emplace_back(text); }
   std::vector<std::string> lines;
 };
@@ -394,7 +394,7 @@ TEST_F(WaterDraws, ConsoleCommandsSetColoursAndTheFresnelRangeOrOnlyPrint) {
     w.Item(k::kReflectionColor, {1.0f, 2.0f, 3.0f, 40.0f});
     w.Item(k::kFresnelMinMax, {0.25f, 0.75f});
   });
-  Printed out;
+  pcVuvWaterPrinted out;
   VuvCommandConsole::Process(&out, "water.reflectioncolor 300 20 20");
   EXPECT_EQ(VuvWater::m_reflectionColor, VuvColor(44, 20, 20, 40));  // low bytes; alpha kept
   EXPECT_FLOAT_EQ(pcWaterShader::s_reflectionColor[0], 44.0f / 255.0f);
