@@ -39,14 +39,14 @@ TEST(PlatformPaths, DataFolderDefaultsToResourcesBesideTheExecutable) {
 TEST(PlatformPaths, EnterDataFolderChangesTheWorkingDirectory) {
   TempFolder data;
   ScopedEnvironment env;
-  env.Set("KORVALEN_DATA", data.Path());
+  env.Set("KORVALEN_DATA", data.Folder());
   std::filesystem::path old = std::filesystem::current_path();
   ASSERT_TRUE(PlatformPaths::EnterDataFolder());
-  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), data.Path()));
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), data.Folder()));
   std::filesystem::current_path(old);
 
   LogCapture log;
-  env.Set("KORVALEN_DATA", data.Path() + "/missing");
+  env.Set("KORVALEN_DATA", data.Folder() + "/missing");
   EXPECT_FALSE(PlatformPaths::EnterDataFolder());
   EXPECT_TRUE(log.Contains("cannot enter the data folder"));
   EXPECT_EQ(std::filesystem::current_path(), old);
@@ -74,7 +74,7 @@ TEST(PlatformPaths, UserFoldersFollowXdgWithHomeDefaults) {
 
   // The state folder follows the program's own rule: one that cannot be written is passed by.
   TempFolder root;
-  const std::string file = root.Path() + "/file";
+  const std::string file = root.Folder() + "/file";
   std::FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
@@ -86,11 +86,11 @@ TEST(PlatformPaths, UserFoldersFollowXdgWithHomeDefaults) {
 
 TEST(PlatformPaths, CreateFolderMakesMissingParents) {
   TempFolder root;
-  std::string deep = root.Path() + "/a/b/c/";
+  std::string deep = root.Folder() + "/a/b/c/";
   ASSERT_TRUE(PlatformPaths::CreateFolder(deep, 0755));
   EXPECT_TRUE(std::filesystem::is_directory(deep));
   EXPECT_TRUE(PlatformPaths::CreateFolder(deep, 0755));  // existing: still true
-  std::string file = root.Path() + "/file";
+  std::string file = root.Folder() + "/file";
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 class ScopedEnvironment {
  public:
   ScopedEnvironment() = default;
@@ -40,26 +42,6 @@ class ScopedEnvironment {
     mSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvalen-XXXXXX").string();
-    if (mkdtemp(pattern.data())) mPath = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  // The folder's path, without a trailing "/".
-  const std::string& Path() const { return mPath; }
-
- private:
-  std::string mPath;
 };
 
 // Changes the working directory for one scope.

@@ -19,7 +19,7 @@ class BXBundleStringsTest : public ::testing::Test {
   void TearDown() override { bxForgetLocalizedStrings(); }
 
   void Write(const std::string& relative, const std::string& text) {
-    std::filesystem::path path = std::filesystem::path(mData.Path()) / relative;
+    std::filesystem::path path = std::filesystem::path(mData.Folder()) / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
@@ -35,7 +35,7 @@ TEST_F(BXBundleStringsTest, LooksKeysUpWithTheKeyAsFallback) {
         "/* the escapes */\n"
         "\"VK_MAC_QUOTE\" = \"\\\"quote\\\" \\\\ key\";\n"
         "  \"VK_MAC_SPACE\"\t=\t\"Leertaste \xC3\xA4\"; // trailing comment\n");
-  ScopedWorkingDirectory cwd(mData.Path());
+  ScopedWorkingDirectory cwd(mData.Folder());
   EXPECT_EQ(bxGetLocalizedString("BXInputStringTable", "VK_MAC_RETURN"), "Return");
   EXPECT_EQ(bxGetLocalizedString("BXInputStringTable", "VK_MAC_QUOTE"), "\"quote\" \\ key");
   EXPECT_EQ(bxGetLocalizedString("BXInputStringTable", "VK_MAC_SPACE"), "Leertaste \xC3\xA4");
@@ -47,7 +47,7 @@ TEST_F(BXBundleStringsTest, LooksKeysUpWithTheKeyAsFallback) {
 TEST_F(BXBundleStringsTest, UserLanguageComesFirstThenEnglish) {
   Write("de.lproj/lang.strings", "\"language\" = \"de\";\n");
   Write("en.lproj/lang.strings", "\"language\" = \"en\";\n\"only\" = \"english\";\n");
-  ScopedWorkingDirectory cwd(mData.Path());
+  ScopedWorkingDirectory cwd(mData.Folder());
   EXPECT_EQ(bxGetLocalizedString("lang", "language"), "de");
   EXPECT_EQ(bxGetLocalizedString("lang", "only"), "only");  // one table per language, no merge
   bxForgetLocalizedStrings();
@@ -57,7 +57,7 @@ TEST_F(BXBundleStringsTest, UserLanguageComesFirstThenEnglish) {
 
 TEST_F(BXBundleStringsTest, BufferFormCutsOnWholeCharacters) {
   Write("t.strings", "\"k\" = \"ab\xC3\xA4\";\n");
-  ScopedWorkingDirectory cwd(mData.Path());
+  ScopedWorkingDirectory cwd(mData.Folder());
   char buffer[4] = {'x', 'x', 'x', 'x'};
   bxGetLocalizedString("t", "k", buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "ab");  // the two-byte letter does not fit whole
@@ -75,7 +75,7 @@ TEST_F(BXBundleStringsTest, MalformedLinesAreSkippedWithAWarning) {
         "\"badescape\" = \"\\q\";\n"
         "\"after\" = \"still read\";\n"
         "\"cut\" = \"end of file");
-  ScopedWorkingDirectory cwd(mData.Path());
+  ScopedWorkingDirectory cwd(mData.Folder());
   LogCapture log;
   EXPECT_EQ(bxGetLocalizedString("bad", "good"), "yes");
   EXPECT_EQ(bxGetLocalizedString("bad", "after"), "still read");

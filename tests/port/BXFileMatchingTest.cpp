@@ -28,9 +28,9 @@ std::map<std::string, bool> ListAll(const char* pattern, bool* found) {
 class BXFileMatchingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(mRoot.Path() + "/mission.lvl") << "x";
-    std::ofstream(mRoot.Path() + "/readme.txt") << "y";
-    std::filesystem::create_directory(mRoot.Path() + "/AddOn");
+    std::ofstream(mRoot.Folder() + "/mission.lvl") << "x";
+    std::ofstream(mRoot.Folder() + "/readme.txt") << "y";
+    std::filesystem::create_directory(mRoot.Folder() + "/AddOn");
   }
   TempFolder mRoot;
 };
@@ -38,7 +38,7 @@ class BXFileMatchingTest : public ::testing::Test {
 TEST_F(BXFileMatchingTest, ListsEveryEntryIncludingDotAndDotDot) {
   bool found = false;
   // The name part does not filter.
-  std::map<std::string, bool> entries = ListAll((mRoot.Path() + "/*.lvl").c_str(), &found);
+  std::map<std::string, bool> entries = ListAll((mRoot.Folder() + "/*.lvl").c_str(), &found);
   ASSERT_TRUE(found);
   std::map<std::string, bool> expected = {
       {".", true}, {"..", true}, {"AddOn", true}, {"mission.lvl", false}, {"readme.txt", false}};
@@ -46,7 +46,7 @@ TEST_F(BXFileMatchingTest, ListsEveryEntryIncludingDotAndDotDot) {
 }
 
 TEST_F(BXFileMatchingTest, PatternWithoutFolderListsTheWorkingDirectory) {
-  ScopedWorkingDirectory cwd(mRoot.Path());
+  ScopedWorkingDirectory cwd(mRoot.Folder());
   bool found = false;
   std::map<std::string, bool> entries = ListAll("*", &found);
   ASSERT_TRUE(found);
@@ -57,7 +57,7 @@ TEST_F(BXFileMatchingTest, PatternWithoutFolderListsTheWorkingDirectory) {
 
 TEST_F(BXFileMatchingTest, MissingDirectoryFailsAndClosesCleanly) {
   BXFileMatching::finddata_t data;
-  EXPECT_FALSE(BXFileMatching::findfirst((mRoot.Path() + "/none/*").c_str(), &data));
+  EXPECT_FALSE(BXFileMatching::findfirst((mRoot.Folder() + "/none/*").c_str(), &data));
   EXPECT_LE(data.count, 0);
   EXPECT_STREQ(data.name(), "");
   EXPECT_FALSE(data.is_directory());
@@ -68,10 +68,10 @@ TEST_F(BXFileMatchingTest, MissingDirectoryFailsAndClosesCleanly) {
 }
 
 TEST_F(BXFileMatchingTest, TwoListingsAtOnceKeepTheirOwnDirectories) {
-  std::filesystem::create_directory(mRoot.Path() + "/AddOn/Pack");
+  std::filesystem::create_directory(mRoot.Folder() + "/AddOn/Pack");
   BXFileMatching::finddata_t outer, inner;
-  ASSERT_TRUE(BXFileMatching::findfirst((mRoot.Path() + "/").c_str(), &outer));
-  ASSERT_TRUE(BXFileMatching::findfirst((mRoot.Path() + "/AddOn/x").c_str(), &inner));
+  ASSERT_TRUE(BXFileMatching::findfirst((mRoot.Folder() + "/").c_str(), &outer));
+  ASSERT_TRUE(BXFileMatching::findfirst((mRoot.Folder() + "/AddOn/x").c_str(), &inner));
   int outerDirs = 0, innerDirs = 0;
   do {
     outerDirs += outer.is_directory();

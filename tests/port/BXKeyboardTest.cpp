@@ -24,12 +24,12 @@ TEST(BXKeyboard, TableNamesCoverTheSevenBitCodesOnly) {
 
 TEST(BXKeyboard, KeysAreNamedByTheirCharacterOrByTheStringsTable) {
   TempFolder data;
-  std::filesystem::create_directories(data.Path() + "/en.lproj");
-  std::ofstream(data.Path() + "/en.lproj/BXInputStringTable.strings")
+  std::filesystem::create_directories(data.Folder() + "/en.lproj");
+  std::ofstream(data.Folder() + "/en.lproj/BXInputStringTable.strings")
       << "\"VK_MAC_RETURN\" = \"Return\";\n\"VK_MAC_SPACE\" = \"Space\";\n";
   ScopedEnvironment env;
   env.Set("LANGUAGE", "en");
-  ScopedWorkingDirectory cwd(data.Path());
+  ScopedWorkingDirectory cwd(data.Folder());
   bxForgetLocalizedStrings();
 
   EXPECT_EQ(BXKeyboard::GetKeyAscii(kKeyA), 'a');

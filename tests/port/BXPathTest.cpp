@@ -14,19 +14,19 @@ namespace {
 TEST(BXPath, SavePathLiesUnderTheUserDataFolder) {
   TempFolder home;
   ScopedEnvironment env;
-  env.Set("HOME", home.Path());
+  env.Set("HOME", home.Folder());
   env.Unset("XDG_DATA_HOME");
   char buffer[512];
   ASSERT_TRUE(BXPath_GetSavePath("Korvalen", "", buffer, sizeof buffer));
-  EXPECT_EQ(std::string(buffer), home.Path() + "/.local/share/Korvalen/");
+  EXPECT_EQ(std::string(buffer), home.Folder() + "/.local/share/Korvalen/");
   ASSERT_TRUE(BXPath_GetSavePath("Korvalen", nullptr, buffer, sizeof buffer));
-  EXPECT_EQ(std::string(buffer), home.Path() + "/.local/share/Korvalen/");
+  EXPECT_EQ(std::string(buffer), home.Folder() + "/.local/share/Korvalen/");
   EXPECT_FALSE(std::filesystem::exists(buffer));  // nothing is created
 
   TempFolder xdg;
-  env.Set("XDG_DATA_HOME", xdg.Path());
+  env.Set("XDG_DATA_HOME", xdg.Folder());
   ASSERT_TRUE(BXPath_GetSavePath("Korvalen", "Profiles", buffer, sizeof buffer));
-  EXPECT_EQ(std::string(buffer), xdg.Path() + "/Korvalen/Profiles/");
+  EXPECT_EQ(std::string(buffer), xdg.Folder() + "/Korvalen/Profiles/");
 }
 
 TEST(BXPath, SavePathRefusesABufferOneByteShort) {
@@ -63,7 +63,7 @@ TEST(BXPath, NoHomeMeansNoSavePath) {
 TEST(BXPath, ScreenshotPathCreatesItsFolders) {
   TempFolder xdg;
   ScopedEnvironment env;
-  std::string base = xdg.Path() + "/fresh";  // the data folder itself does not exist yet
+  std::string base = xdg.Folder() + "/fresh";  // the data folder itself does not exist yet
   env.Set("XDG_DATA_HOME", base);
   char buffer[512];
   ASSERT_TRUE(BXPath_GetScreenshotPath("Korvalen", "ScreenShots", buffer, sizeof buffer));

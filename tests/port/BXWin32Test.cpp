@@ -76,7 +76,7 @@ TEST(BXWin32, LocalTimeMatchesTheCalendar) {
 TEST(BXWin32, FreeDiskSpaceOfTheSaveVolume) {
   TempFolder xdg;
   ScopedEnvironment env;
-  env.Set("XDG_DATA_HOME", xdg.Path() + "/not/yet/made");  // measured at its nearest parent
+  env.Set("XDG_DATA_HOME", xdg.Folder() + "/not/yet/made");  // measured at its nearest parent
   ULARGE_INTEGER freeToCaller{1}, total{1}, totalFree{1};
   EXPECT_TRUE(GetDiskFreeSpaceEx("\\", &freeToCaller, &total, &totalFree));
   EXPECT_GT(total.QuadPart, 0u);

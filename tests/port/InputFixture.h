@@ -22,7 +22,7 @@ class InputFixture : public ::testing::Test {
     PlatformPads::Update();
     if (PlatformPads::Count() != 0) GTEST_SKIP() << "physical game pads are attached";
     BXGamePadManager::Forget();
-    mEnv.Set("XDG_DATA_HOME", mHome.Path());
+    mEnv.Set("XDG_DATA_HOME", mHome.Folder());
   }
 
   void TearDown() override {

@@ -240,8 +240,8 @@ TEST(SndEngine, SndEngineSoakOfThreadsAndAMainThreadPlayingStoppingAndFading) {
 
 TEST(SndEngine, SndEngineOnSdlsDiskDriverATonePlaysIntoTheDriversFile) {
   TempFolder folder;
-  ASSERT_FALSE(folder.Path().empty());
-  const std::string file = folder.Path() + "/played.raw";
+  ASSERT_FALSE(folder.Folder().empty());
+  const std::string file = folder.Folder() + "/played.raw";
   ScopedEnvironment env;
   env.Set("SDL_AUDIODRIVER", "disk");
   env.Set("SDL_DISKAUDIOFILE", file);

@@ -22,6 +22,8 @@ class TempFolder {
   bool Valid() const { return !mPath.empty(); }
   // The folder, ending with '/'.
   std::string Path() const { return mPath + "/"; }
+  // The folder, without a trailing '/'.
+  const std::string& Folder() const { return mPath; }
   std::string File(const std::string& name) const { return mPath + "/" + name; }
 
  private:

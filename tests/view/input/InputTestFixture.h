@@ -54,8 +54,8 @@ class InputTest : public ::testing::Test {
     PlatformPads::Update();
     if (PlatformPads::Count() != 0) GTEST_SKIP() << "physical game pads are attached";
     BXGamePadManager::Forget();
-    mEnv.Set("XDG_DATA_HOME", mHome.Path());
-    VekStateFolder::Set(mState.Path().c_str());
+    mEnv.Set("XDG_DATA_HOME", mHome.Folder());
+    VekStateFolder::Set(mState.Folder().c_str());
     VekJournal::Reset();
     VekValues::Reset();
     VuvInterfaceScreen::s_screenFull.SetDimensions(kWidth, kHeight);
