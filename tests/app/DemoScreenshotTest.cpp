@@ -135,13 +135,14 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
     EXPECT_TRUE(IsFloor(image.At(x, y))) << "floor at (" << x << ", " << y << ")";
   }
   // Beyond the floor's far edge the mission's ground: the terrain's grass on the plain, 0.1 m
-  // under the floor (the grass texture's hue, about 100 degrees, however the sun lights it).
+  // under the floor: green above red and blue however the sun, the rain and the distance's fog
+  // light it (with no ground the far scene's black shows there).
   for (const VekVector3& g : {VekVector3{-4, -0.1f, -60}, VekVector3{-30, -0.1f, -40}}) {
     const auto [x, y] = Project(g, image.width, image.height);
     ASSERT_TRUE(x >= 0 && x < image.width && y >= 0 && y < image.height);
-    const float hue = Hue(image.At(x, y));
-    EXPECT_TRUE(hue >= 0.0f && HueDistance(hue, 100.0f) < 25.0f)
-        << "grass at (" << x << ", " << y << ") is " << Describe(image.At(x, y));
+    const uint8_t* p = image.At(x, y);
+    EXPECT_TRUE(p[1] > p[0] + 20 && p[1] > p[2] + 20)
+        << "grass at (" << x << ", " << y << ") is " << Describe(p);
   }
 
   // The crate (1 m, at (2, 0, 8)) casts its stencil shadow along the level's sun (215 degrees
@@ -168,9 +169,11 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   }
 }
 
-// The sun in the demo's sky over the same kind of frame: low ahead of the camera, its bright
-// star and disc show where its direction projects; the dark sky beside it stays dark.
-TEST(AppDemoScreenshot, TheSunShowsLowAhead) {
+// The sun in the demo's sky, low ahead of the camera (12 degrees below the horizontal, where
+// the demo camera, looking a little down, sees it): the mission's ground rises in front of it,
+// so its visibility, measured on the device, hides its star, disc and flare-outs, and the
+// ground's green shows where its direction projects.
+TEST(AppDemoScreenshot, TheGroundHidesTheLowSun) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
@@ -178,27 +181,18 @@ TEST(AppDemoScreenshot, TheSunShowsLowAhead) {
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
-  // The brightest pixel within r of a point (by its channels' sum).
-  const auto Brightest = [&](int cx, int cy, int r) {
-    const uint8_t* best = image.At(cx, cy);
-    for (int y = cy - r; y <= cy + r; ++y) {
-      for (int x = cx - r; x <= cx + r; ++x) {
-        const uint8_t* p = image.At(x, y);
-        if (p[0] + p[1] + p[2] > best[0] + best[1] + best[2]) best = p;
-      }
-    }
-    return best;
-  };
   // The sun: 78 degrees from straight down, towards -z, seen from the camera's place.
   const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
   const VekVector3 toward{0.0f, -0.2079117f, -0.9781476f};
   const auto [sx, sy] = Project(eye + toward * 100.0f, image.width, image.height);
   ASSERT_TRUE(sx >= 10 && sy >= 10 && sx < image.width - 10 && sy < image.height - 10);
-  const uint8_t* sun = Brightest(sx, sy, 6);
-  for (int c = 0; c < 3; ++c) EXPECT_GT(sun[c], 120) << Describe(sun);
-  // The dark sky to its left, beyond its halo.
-  const uint8_t* sky = image.At(sx / 3, 20);
-  EXPECT_LT(sky[0] + sky[1] + sky[2], 3 * 60) << Describe(sky);
+  for (int y = sy - 6; y <= sy + 6; ++y) {
+    for (int x = sx - 6; x <= sx + 6; ++x) {
+      const uint8_t* p = image.At(x, y);
+      ASSERT_TRUE(p[1] > p[0] + 20 && p[1] > p[2] + 20)
+          << "(" << x << ", " << y << ") is " << Describe(p);
+    }
+  }
 }
 
 // The player's P key, posted into the program's event queue as the keyboard would send it,
