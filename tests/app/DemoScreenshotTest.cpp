@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,25 @@ float FrameValue(int shot) {
     hi = std::max(hi, v);
   }
   return lo <= hi ? 0.5f * float(lo + hi) : -1.0f;
+}
+
+// A point's colour under the demo's rain: each channel's median over the 5 x 5 pixels around
+// it, so that a thin streak crossing the point in one frame does not change it.
+std::array<uint8_t, 3> Settled(const Image& image, int x, int y) {
+  std::array<uint8_t, 3> out{};
+  for (int c = 0; c < 3; ++c) {
+    std::array<uint8_t, 25> values{};
+    int n = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int px = std::clamp(x + dx, 0, image.width - 1), py = std::clamp(y + dy, 0, image.height - 1);
+        values[size_t(n++)] = image.At(px, py)[c];
+      }
+    }
+    std::nth_element(values.begin(), values.begin() + 12, values.end());
+    out[size_t(c)] = values[12];
+  }
+  return out;
 }
 
 }  // namespace
@@ -152,16 +172,16 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   // -z corner, clear of the lookout's hologram beam, which rises just left of the crate).
   const auto At = [&](const VekVector3& p) {
     const auto [x, y] = Project(p, image.width, image.height);
-    return image.At(x, y);
+    return Settled(image, x, y);
   };
-  const uint8_t* open = At({5, 0, 8});
-  ASSERT_TRUE(IsFloor(open));
+  const std::array<uint8_t, 3> open = At({5, 0, 8});
+  ASSERT_TRUE(IsFloor(open.data()));
   for (const VekVector3& lit : {VekVector3{0.3f, 0, 7.0f}, VekVector3{0.3f, 0, 7.5f}}) {
-    const uint8_t* p = At(lit);
+    const std::array<uint8_t, 3> p = At(lit);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], open[c]) << "sunny side, channel " << c;
   }
   for (const VekVector3& shade : {VekVector3{2.85f, 0, 8.3f}, VekVector3{3.0f, 0, 8.1f}}) {
-    const uint8_t* p = At(shade);
+    const std::array<uint8_t, 3> p = At(shade);
     for (int c = 0; c < 3; ++c) {
       EXPECT_NEAR(FrameValue(p[c]), FrameValue(open[c]) * 195.0f / 255.0f, 2.0f)
           << "shadow side, channel " << c << ": " << int(p[c]) << " under a lit " << int(open[c]);
@@ -348,8 +368,10 @@ TEST(AppDemoScreenshot, MaterialPanelShowsEachKind) {
     if (q == 3) continue;
     for (float u : {0.25f, 0.75f}) {
       const auto [x, y] = Project(PanelPoint(q, u), image.width, image.height);
-      const uint8_t* a = frames[0].At(x, y);
-      const uint8_t* b = frames[1].At(x, y);
+      const std::array<uint8_t, 3> settledA = Settled(frames[0], x, y);
+      const std::array<uint8_t, 3> settledB = Settled(frames[1], x, y);
+      const uint8_t* a = settledA.data();
+      const uint8_t* b = settledB.data();
       int most = 0;
       for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(a[c]) - int(b[c])));
       const float hueA = Hue(a), hueB = Hue(b);
