@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "NetBenchClient.h"
 #include "collision/CollisionManager.h"
 #include "core/Thread.h"
 #include "core/VekHash.h"
@@ -140,15 +141,7 @@ struct BandwidthScene {
     group.EndWrite();
     const int bytes = group.GetBytes();
     group.Free();
-    // The client saves every map.
-    const NetObjStateMap* pending = NetUpdate::GetPendingMap(d);
-    NetPktGroup answer;
-    answer.BeginWrite();
-    answer.WriteBits(1, 1);
-    NetGame::WriteTurnLowBits(answer, pending->mTurn);
-    answer.EndWrite();
-    answer.BeginRead();
-    NetUpdate::ReadSwitchResponse(answer, d);
+    AcknowledgePendingMap(d);  // the client saves every map
     return bytes;
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchRatios.h"
+#include "NetBenchClient.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionModel.h"
 #include "core/VekHash.h"
@@ -110,18 +111,6 @@ struct Scene {
   std::vector<std::unique_ptr<BenchSoldier>> soldiers;
 };
 
-// The client's answer for the pending map of d: saved.
-void Acknowledge(int d) {
-  const NetObjStateMap* pending = NetUpdate::GetPendingMap(d);
-  NetPktGroup answer;
-  answer.BeginWrite();
-  answer.WriteBits(1, 1);
-  NetGame::WriteTurnLowBits(answer, pending->mTurn);
-  answer.EndWrite();
-  answer.BeginRead();
-  NetUpdate::ReadSwitchResponse(answer, d);
-}
-
 void BM_NetHostSend(benchmark::State& state) {
   Scene scene;
   float sign = 1.0f;
@@ -140,7 +129,7 @@ void BM_NetHostSend(benchmark::State& state) {
       group.EndWrite();
       bytes += group.GetBytes();
       group.Free();
-      Acknowledge(d);
+      AcknowledgePendingMap(d);
     }
   }
   state.counters["bytes_per_update"] =
