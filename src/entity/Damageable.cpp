@@ -293,14 +293,22 @@ void Damageable::StaticInit() {
 }
 
 void Damageable::NetHealthFields(NetFieldIo& io) {
+  NetHealthBlock(io);
+  NetShieldBlock(io);
+}
+
+void Damageable::NetHealthBlock(NetFieldIo& io, bool withHealth) {
   float health = mHealth;
   bool alive = IsAlive();
-  io.Fixed(health, 0.0f, mMaxHealth, 11);
+  if (withHealth) io.Fixed(health, 0.0f, mMaxHealth, 11);
   io.Flag(alive);
   if (io.Reading() && !io.Failed()) {
-    mHealth = std::max(health, kClientMinHealth);
+    if (withHealth) mHealth = std::max(health, kClientMinHealth);
     SetAlive(alive);
   }
+}
+
+void Damageable::NetShieldBlock(NetFieldIo& io) {
   if (!(mMaxShield > 0.0f)) return;
   float shield = mShield;
   bool active = IsShieldActive();

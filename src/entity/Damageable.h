@@ -109,6 +109,10 @@ class Damageable {
   // alive flag, then, for a class with a shield, the shield likewise and its active flag. Read
   // values are stored straight, without the reactions to a change of health.
   void NetHealthFields(NetFieldIo& io);
+  // Its two halves: health (unless withHealth is false) and alive, then shield and active only
+  // for a class with a shield.
+  void NetHealthBlock(NetFieldIo& io, bool withHealth = true);
+  void NetShieldBlock(NetFieldIo& io);
   bool IsAlive() const { return (mFlags & kAlive) != 0; }
   void SetAlive(bool alive) { SetFlag(kAlive, alive); }
   bool IsShieldActive() const { return (mFlags & kShieldActive) != 0; }

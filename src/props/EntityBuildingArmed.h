@@ -27,6 +27,7 @@
 
 class Controllable;
 class MountedTurret;
+class NetFieldIo;
 class MountedTurretClass;
 class Trackable;
 
@@ -130,6 +131,17 @@ class EntityBuildingArmed : public EntityBuilding, public Thread {
   // Regenerates health and shield; always true.
   bool Update(float dt) override;
 
+  // The network record (EntityBuildingArmedNet.cpp): the building state in 2 bits, the health
+  // block, then, unless the state is 2 (unbuilt), the shield block, the seat pilots and every
+  // turret's state. The reader stores health and alive without reactions and follows the
+  // host's state: 2 kills a copy that is not unbuilt, 0 respawns and 1 kills one in another
+  // state, 3 makes no transition.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
+  // The seat pilots of the turrets travel with the building.
+  void AddSends(void (*callback)(GameObject*, int), int position) override;
+
   // The first turret (in index order) whose pilot is a local player; null when none.
   virtual Trackable* GetTrackable() const;
   virtual int GetTurretCount() const { return mTurrets.Count(); }
@@ -157,4 +169,8 @@ class EntityBuildingArmedDynamic : public EntityBuildingArmed {
   uint32_t GetDerivedRtti() const override { return rttiHashEntityBuildingArmedDynamic; }
   const char* GetDerivedRttiName() const override { return "EntityBuildingArmedDynamic"; }
   int GetEntityType() const override { return 10; }
+  // The matrix first (the reader moves the building and re-files its scene object there),
+  // then the armed building's record.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
 };

@@ -25,6 +25,7 @@
 
 class Character;
 class EntityLight;
+class NetFieldIo;
 
 class EntityItemClass : public EntityGeometryClass {
  public:
@@ -129,6 +130,11 @@ class EntityItem : public EntityGeometry, public Thread {
   Character* GetOwnerCharacter() const { return mOwnerCharacter; }
   void SetOwnerCharacter(Character* character) { mOwnerCharacter = character; }
   const EntityLight* GetLight() const { return mLight; }
+
+  // The item's part of a network record: matrix, velocity, the life left in 8 bits over -1 to
+  // the class's life, the at-rest flag. The reader moves the item there (both remembered
+  // collision positions with it, its scene object re-filed) and stores the rest.
+  void NetItemFields(NetFieldIo& io);
 
   // A frame on a surface: Y along the normal, X across the normal and the old Z axis (the old
   // X axis laid into the surface when the two are parallel), Z = X x Y.

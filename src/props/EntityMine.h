@@ -105,6 +105,12 @@ class EntityMine : public EntityItem {
   // Detonates with the trigger explosion at the next update.
   void Kill() override;
 
+  // The network record: the item's fields, the triggered flag and the owner's character. Every
+  // record read clears the exploded flag.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
+
   bool IsExploded() const { return mExploded; }
   bool IsTriggered() const { return mTriggered; }
   bool IsOnMineDisplay() const { return mOnMineDisplay; }

@@ -29,6 +29,7 @@
 #include "props/detail/PropPosing.h"
 #include "sound/GameSound.h"
 
+class NetFieldIo;
 class VuvAnimation;
 class ZephyrAnim;
 
@@ -145,6 +146,10 @@ class EntityTrap : public EntityBuilding, public Thread {
 
   // The prop, the box and the sphere around the box (as Build makes them).
   void PlaceProp();
+  // The network record: the triggered (sprung) flag in 1 bit, stored by the reader.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
 
   EntityTrapClass* GetTrapClass() const { return mClass; }
   bool IsSprung() const { return mSprung; }

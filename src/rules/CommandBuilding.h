@@ -19,6 +19,18 @@
 #include "rules/CommandCarrierClass.h"
 #include "rules/CommandPost.h"
 
+class NetFieldIo;
+
+namespace command_building_net {
+// The command building's record: health in 11 bits (none for a building of unlimited health),
+// the alive and shield-active flags, the building state in 2 bits. The reader stores them and
+// follows a state change: 0 respawns, 1 and 2 run the plain building death and the post's
+// death, 3 the building's own Kill (its destruction animation).
+void Fields(NetFieldIo& io, EntityBuilding& building, CommandPost* post);
+void Write(NetPktGroup& group, EntityBuilding& building, CommandPost* post);
+void Read(NetPktGroup& group, EntityBuilding& building, CommandPost* post);
+}  // namespace command_building_net
+
 template <class Kind>
 class CommandBuildingOf;
 
@@ -37,12 +49,14 @@ struct CommandBuildingPlain : CommandBuildingKind<CommandBuildingPlain> {
   static constexpr const char* kName = "CommandBuilding";
   static constexpr const char* kClassName = "CommandBuildingClass";
   static constexpr bool kTellsClients = true;
+  static constexpr bool kOwnRecord = true;  // the armed kinds send the armed building's record
 };
 struct CommandBuildingArmedKind
     : CommandBuildingKind<CommandBuildingArmedKind, EntityBuildingArmed, EntityBuildingArmedClass> {
   static constexpr const char* kName = "CommandBuildingArmed";
   static constexpr const char* kClassName = "CommandBuildingArmedClass";
   static constexpr bool kTellsClients = false;
+  static constexpr bool kOwnRecord = false;
 };
 struct CommandBuildingAnimatedArmedKind
     : CommandBuildingKind<CommandBuildingAnimatedArmedKind, EntityBuildingAnimatedArmed,
@@ -50,6 +64,7 @@ struct CommandBuildingAnimatedArmedKind
   static constexpr const char* kName = "CommandBuildingAnimatedArmed";
   static constexpr const char* kClassName = "CommandBuildingAnimatedArmedClass";
   static constexpr bool kTellsClients = false;
+  static constexpr bool kOwnRecord = false;
 };
 
 template <class Kind>
@@ -100,6 +115,21 @@ class CommandBuildingOf : public Kind::Object {
     if (mPost == nullptr || !mPost->IsThreadActive()) return;
     TellClients();
     mPost->Kill();
+  }
+
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override {
+    if constexpr (Kind::kOwnRecord) {
+      command_building_net::Write(group, *this, mPost);
+    } else {
+      Base::WriteObject(group, baseline);
+    }
+  }
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override {
+    if constexpr (Kind::kOwnRecord) {
+      command_building_net::Read(group, *this, mPost);
+    } else {
+      Base::ReadObject(group, baseline);
+    }
   }
 
   CommandPost* GetPost() const { return mPost; }

@@ -73,6 +73,10 @@ class PowerupItem : public EntityItem {
   // The floor kill (host world), the ambient sound, then the item's own update.
   bool Update(float dt) override;
 
+  // The network record: the item's fields (EntityItem::NetItemFields).
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+
   const GameSoundControllable& GetAmbientSound() const { return mAmbient; }
 
  private:

@@ -19,6 +19,7 @@
 #include "sound/GameSoundControllable.h"
 #include "weapon/detail/PowerupAmounts.h"
 
+class NetFieldIo;
 class VuvRegion;
 
 class PowerupStationClass : public EntityBuildingClass {
@@ -90,10 +91,19 @@ class PowerupStation : public EntityBuilding, public Thread {
   // Serving and animation; nothing while the building is not intact. Always true.
   bool Update(float dt) override;
 
+  // The network record: the building state in 2 bits, health and alive (no shield), and in
+  // state 0 the supply timer in 8 bits over -0.1 to the class's interval. The reader follows
+  // the host into state 0 (Respawn) and 1 (Kill); 2 and 3 make no transition.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
+
   const VuvPose* GetRenderPose() const override { return &mPose; }
   const VekMatrix& GetRenderMatrix() const override { return mRenderMatrix; }
 
   const VuvRegion* GetRegion() const { return mRegion; }
+  // A client world's copy dispenses into its host station's region (not owned).
+  void ShareRegion(const PowerupStation& host) { mRegion = host.mRegion; }
   int GetAnimState() const { return mState; }
   float GetPhase() const { return mPhase; }
   int GetDirection() const { return mDirection; }

@@ -10,6 +10,7 @@
 #include "core/VekHash.h"
 #include "entity/MountedTurret.h"
 #include "entity/MountedTurretClass.h"
+#include "entity/SeatPilots.h"
 #include "entity/GameHooks.h"
 #include "entity/GameObjectClass.h"
 #include "props/EntityBuildingArmed.h"
@@ -23,6 +24,8 @@
 #include "view/Tracker.h"
 #include "BuildingWorld.h"
 #include "support/LogCapture.h"
+#include "net/transport/NetFieldIo.h"
+#include "support/NetRecordImage.h"
 
 namespace {
 
@@ -224,6 +227,106 @@ TEST_F(ArmedBuildingTest, ALocalGunnerInFirstPersonHidesTheBuildingInHisView) {
   VuvModel::sRenderObserver = nullptr;
   GameHooks::Reset();
   CameraHooks::Reset();
+}
+
+// The record's sizes: an unbuilt (state 2) building sends its state, health and alive flag (14
+// bits) whatever it carries; in another state the shield block follows only for a class with a
+// shield, then the seats and turrets. The reader follows the host's state: 2 and 1 kill an
+// intact copy, 0 respawns a destroyed one, 3 makes no transition; health arrives within one
+// step, and a record cut anywhere is refused.
+TEST_F(ArmedBuildingTest, NetRecordSizesAndStateTransitions) {
+  EntityBuildingArmedClass* shielded = ArmedClass(
+      "armedbuilding", "net_gun_shield",
+      {{B::kGeometry, "x"}, {B::kDestroyedGeometry, "dead"}, {G::kMaxHealth, "600"},
+       {G::kMaxShield, "200"}, {BuildingArmedA::kTurretSection, "turret"}});
+  EntityBuildingArmedClass* plain = ArmedClass(
+      "armedbuilding", "net_gun_plain",
+      {{B::kGeometry, "x"}, {B::kDestroyedGeometry, "dead"}, {G::kMaxHealth, "600"},
+       {BuildingArmedA::kTurretSection, "turret"}});
+  ASSERT_TRUE(shielded && plain);
+  auto place = [&](EntityBuildingArmedClass* c) {
+    return static_cast<EntityBuildingArmed*>(PlaceBuilding(c, VekVector3{7, 0, -3}));
+  };
+  // What the seats and the turret add: the same fields written alone.
+  EntityBuildingArmed* probe = place(plain);
+  ASSERT_NE(probe, nullptr);
+  NetPktGroup alone;
+  alone.BeginWrite();
+  NetFieldIo io(alone, false);
+  SeatPilots::Fields(io, *probe);
+  probe->GetTurret(0)->NetFields(io);
+  const int tail = alone.GetBitCount();
+  ASSERT_GT(tail, 0);
+
+  struct Case {
+    const char* name;
+    bool shield;
+    int hostState;
+    int copyState;
+    int bits;
+    int copyAfter;
+  };
+  const Case cases[] = {
+      {"unbuilt, shield", true, 2, 0, 14, -1},
+      {"unbuilt, no shield", false, 2, 0, 14, -1},
+      {"intact, shield", true, 0, 0, 14 + 12 + tail, 0},
+      {"intact, no shield", false, 0, 0, 14 + tail, 0},
+      {"destroyed", true, 1, 0, 14 + 12 + tail, 1},
+      {"respawned", false, 0, 1, 14 + tail, 0},
+      {"dying: no transition", false, 3, 0, 14 + tail, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntityBuildingArmed* host = place(c.shield ? shielded : plain);
+    EntityBuildingArmed* copy = place(c.shield ? shielded : plain);
+    ASSERT_TRUE(host && copy);
+    host->SetCurHealth(300.0f, false, nullptr);
+    host->SetBuildingState(c.hostState);
+    if (c.copyState == 1) copy->Kill();
+    ASSERT_EQ(copy->GetBuildingState(), c.copyState);
+    int bits = 0;
+    const std::vector<uint8_t> bytes = net_record_image::Write(*host, &bits);
+    EXPECT_EQ(bits, c.bits);
+    ASSERT_TRUE(net_record_image::Read(bytes, *copy));
+    if (c.copyAfter < 0) {
+      EXPECT_NE(copy->GetBuildingState(), EntityBuilding::kAlive);  // killed
+    } else {
+      EXPECT_EQ(copy->GetBuildingState(), c.copyAfter);
+    }
+    EXPECT_EQ(TurretOn(copy, 0), copy->GetBuildingState() == EntityBuilding::kAlive);
+    if (c.copyAfter != 0 || c.copyState != 1) {
+      EXPECT_NEAR(copy->GetCurHealth(), 300.0f, 600.0f / 2047.0f);
+    }
+    EXPECT_TRUE(net_record_image::EveryCutRefused(bytes, bits, [&] { return place(c.shield ? shielded : plain); }));
+  }
+}
+
+// The dynamic kind sends its matrix first; its reader moves the building there.
+TEST_F(ArmedBuildingTest, TheDynamicKindsRecordCarriesItsMatrix) {
+  EntityBuildingArmedClass* c =
+      ArmedClass("armedbuildingdynamic", "net_mobile", {{B::kGeometry, "x"}, {G::kMaxHealth, "100"}});
+  MemoryPool& pool = EntityBuildingArmedDynamicClass::GetPool();
+  pool.Reset();
+  ASSERT_TRUE(pool.SetCount(2));
+  VekMatrix at;
+  at.Reset();
+  at.SetTranslation({120.5f, 4.0f, -33.25f});
+  auto* host = static_cast<EntityBuilding*>(Place(c, at));
+  auto* copy = static_cast<EntityBuilding*>(Place(c, gMatrixIdentity));
+  ASSERT_TRUE(host && copy);
+  int bits = 0;
+  const std::vector<uint8_t> bytes = net_record_image::Write(*host, &bits);
+  EXPECT_EQ(bits, 162 + 14);
+  ASSERT_TRUE(net_record_image::Read(bytes, *copy));
+  const float step = 20480.0f / float((1u << 21) - 1);
+  EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, 120.5f, step);
+  EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, -33.25f, step);
+  for (Entity* e : {static_cast<Entity*>(host), static_cast<Entity*>(copy)}) {
+    static_cast<EntityBuilding*>(e)->RemoveFromCollisionManager();
+    delete e;
+  }
+  mPlaced.clear();
+  MemoryPool::DestroyAll();
 }
 
 }  // namespace

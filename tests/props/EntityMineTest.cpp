@@ -11,6 +11,7 @@
 #include "weapon/ExplosionClass.h"
 #include "weapon/StickInfo.h"
 #include "ItemWorld.h"
+#include "support/NetRecordImage.h"
 
 namespace prop_test {
 namespace {
@@ -424,4 +425,33 @@ TEST_F(PropsMine, AFullPoolGivesNoMine) {
 }
 
 }  // namespace
+// A mine's record: the item's matrix, velocity, life left (8 bits over -1 to the class's life)
+// and at-rest flag, then the triggered flag and the owner (2 bits for none). The reader stores
+// them and clears the exploded flag; a record cut anywhere is refused.
+TEST_F(PropsMine, NetRecordRoundTripClearsTheExplodedFlag) {
+  EntityMine* host = Throw(mine, {12.0f, 3.0f, -6.0f});
+  EntityMine* copy = Throw(mine);
+  ASSERT_TRUE(host && copy);
+  host->SetVelocity({1.5f, -2.0f, 0.25f});
+  host->SetLifeLeft(14.5f);
+  host->SetAtRest(true);
+  copy->Kill();  // triggered: it blows at its next update
+  copy->Update(kTurn);
+  ASSERT_TRUE(copy->IsExploded());
+  int bits = 0;
+  const std::vector<uint8_t> bytes = net_record_image::Write(*host, &bits);
+  EXPECT_EQ(bits, 162 + 63 + 8 + 1 + 1 + 2);
+  ASSERT_TRUE(net_record_image::Read(bytes, *copy));
+  const float step = 20480.0f / float((1u << 21) - 1);
+  EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, 12.0f, step);
+  EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, -6.0f, step);
+  EXPECT_NEAR(copy->GetVelocity().y, -2.0f, 0.01f);
+  EXPECT_NEAR(copy->GetLifeLeft(), 14.5f, 31.0f / 255.0f);
+  EXPECT_TRUE(copy->IsAtRest());
+  EXPECT_FALSE(copy->IsTriggered());
+  EXPECT_FALSE(copy->IsExploded());
+  EXPECT_EQ(copy->GetOwnerCharacter(), nullptr);
+  EXPECT_TRUE(net_record_image::EveryCutRefused(bytes, bits, [&] { return Throw(mine); }));
+}
+
 }  // namespace prop_test

@@ -15,6 +15,7 @@
 #include "entity/GameObjectClass.h"
 #include "anim/ZephyrAnim.h"
 #include "props/EntityProp.h"
+#include "support/NetRecordImage.h"
 #include "render/VuvModel.h"
 
 namespace {
@@ -405,6 +406,29 @@ TEST_F(TrapTest, ContactKillTakesTheHuntedSideWhileSprung) {
   EXPECT_TRUE(tam->IsAlive());
   trap->CollisionCallback(contact, dru, nullptr);
   EXPECT_FALSE(dru->IsAlive());
+}
+
+// The trap's record is its triggered flag alone, stored both ways; a cut record is refused.
+TEST_F(TrapTest, NetRecordCarriesTheTriggeredFlag) {
+  T* pit = TrapClass("net_pit", {});
+  EntityTrap* sprung = PlaceTrap(pit, VekVector3{0, 0, 0});
+  EntityTrap* armed = PlaceTrap(pit, VekVector3{10, 0, 0});
+  Arm(sprung);
+  Arm(armed);
+  sprung->SetCurHealth(0.0f, true, nullptr);
+  ASSERT_TRUE(sprung->IsSprung());
+  ASSERT_FALSE(armed->IsSprung());
+  int bits = 0;
+  const std::vector<uint8_t> up = net_record_image::Write(*sprung, &bits);
+  EXPECT_EQ(bits, 1);
+  const std::vector<uint8_t> down = net_record_image::Write(*armed);
+  EntityTrap* copy = PlaceTrap(pit, VekVector3{20, 0, 0});
+  ASSERT_TRUE(net_record_image::Read(up, *copy));
+  EXPECT_TRUE(copy->IsSprung());
+  ASSERT_TRUE(net_record_image::Read(down, *copy));
+  EXPECT_FALSE(copy->IsSprung());
+  EXPECT_FALSE(net_record_image::Read(up, *copy, 0));
+  EXPECT_FALSE(copy->IsSprung());  // nothing applied from a cut record
 }
 
 }  // namespace

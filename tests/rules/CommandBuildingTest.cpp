@@ -11,6 +11,7 @@
 #include "entity/GameHooks.h"
 #include "rules/CommandVehicle.h"
 #include "rules/TeamManager.h"
+#include "support/NetRecordImage.h"
 
 namespace {
 
@@ -142,6 +143,41 @@ class RulesCommandVehicle : public RulesCommandBuilding {
 };
 using Kinds = ::testing::Types<CommandWalkerKind, CommandHoverKind>;
 TYPED_TEST_SUITE(RulesCommandVehicle, Kinds);
+
+// The command building's record: health (11 bits, none at unlimited health), alive, shield
+// active and the state (2 bits). A received state 1 or 2 on a standing copy runs the building's
+// plain death and the post's; 0 brings a destroyed copy and its post back.
+TEST_F(RulesCommandBuilding, NetRecordSizesAndTransitions) {
+  root.SetProperty(GameObjectClass::kMaxHealth, "1000");
+  CommandBuildingClass endless(VekHash("net_endless_post").Get());
+  CommandBuilding& unlimited = Build(endless, -40.0f);
+  unlimited.Init();
+  int bits = 0;
+  net_record_image::Write(unlimited, &bits);
+  EXPECT_EQ(bits, 4);  // no health field
+
+  CommandBuilding& host = Build(root, 0.0f);
+  CommandBuilding& copy = Build(root, 30.0f);
+  host.Init();
+  copy.Init();
+  ASSERT_TRUE(host.GetPost() && copy.GetPost());
+  host.SetCurHealth(420.0f, false, nullptr);
+  host.SetShieldActive(true);
+  host.SetBuildingState(2);
+  std::vector<uint8_t> bytes = net_record_image::Write(host, &bits);
+  EXPECT_EQ(bits, 15);
+  ASSERT_TRUE(net_record_image::Read(bytes, copy));
+  EXPECT_NEAR(copy.GetCurHealth(), 420.0f, 1000.0f / 2047.0f);
+  EXPECT_TRUE(copy.IsShieldActive());
+  EXPECT_NE(copy.GetBuildingState(), 0);
+  EXPECT_FALSE(copy.GetPost()->IsThreadActive());
+  EXPECT_TRUE(net_record_image::EveryCutRefused(bytes, bits, [&] { return &Build(root, 60.0f); }));
+
+  host.SetBuildingState(0);
+  ASSERT_TRUE(net_record_image::Read(net_record_image::Write(host), copy));
+  EXPECT_EQ(copy.GetBuildingState(), 0);
+  EXPECT_TRUE(copy.GetPost()->IsThreadActive());
+}
 
 }  // namespace
 

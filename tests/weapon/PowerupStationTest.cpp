@@ -7,6 +7,9 @@
 #include "core/VekHash.h"
 #include "render/VuvRegion.h"
 #include "support/LogCapture.h"
+#include "support/NetRecordImage.h"
+#include "net/transport/NetFieldIo.h"
+#include "entity/GameObjectClass.h"
 #include "tests/weapon/PowerupWorld.h"
 
 namespace {
@@ -225,6 +228,66 @@ TEST_F(Stations, TheLocalPlayersToolTip) {
   Run(0.5f, 0.05f);
   EXPECT_EQ(sDone, 1);
   unit.object().driver->SetCharacter(nullptr);
+}
+
+// The station's record: state (2 bits), health and alive, and in state 0 the supply timer (8
+// bits over -0.1 to the interval). The copy follows into states 0 and 1 only; a timer of
+// exactly the interval travels as all ones and comes back as the interval.
+TEST_F(Stations, NetRecordSizesTransitionsAndTheTimer) {
+  medbay->SetProperty(GameObjectClass::kMaxHealth, "400");
+  struct Case {
+    const char* name;
+    int hostState;
+    int copyState;
+    int bits;
+    int copyAfter;
+  };
+  const Case cases[] = {
+      {"serving", 0, 0, 22, 0},
+      {"destroyed", 1, 0, 14, 1},
+      {"unbuilt: no timer, no transition", 2, 0, 14, 0},
+      {"rebuilt", 0, 1, 22, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PowerupStation* host = Place({});
+    PowerupStation* copy = Place({});
+    host->SetCurHealth(250.0f, false, nullptr);
+    Run(0.2f, 0.1f);
+    const float timer = copy->GetServingTimer();
+    host->SetBuildingState(c.hostState);
+    copy->SetBuildingState(c.copyState);
+    int bits = 0;
+    const std::vector<uint8_t> bytes = net_record_image::Write(*host, &bits);
+    EXPECT_EQ(bits, c.bits);
+    ASSERT_TRUE(net_record_image::Read(bytes, *copy));
+    EXPECT_EQ(copy->GetBuildingState(), c.copyAfter);
+    if (c.hostState == 0) {
+      EXPECT_NEAR(copy->GetServingTimer(), host->GetServingTimer(), 0.6f / 255.0f);
+    } else {
+      EXPECT_EQ(copy->GetServingTimer(), timer);
+    }
+    EXPECT_TRUE(net_record_image::EveryCutRefused(bytes, bits, [&] { return Place({}); }));
+  }
+  // A record of a standing station whose timer stands at the interval (0.5 s).
+  NetPktGroup g;
+  g.BeginWrite();
+  NetFieldIo io(g, false);
+  int state = 0;
+  float health = 400.0f;
+  bool alive = true;
+  float period = 0.5f;
+  io.Count(state, 2);
+  io.Fixed(health, 0.0f, 400.0f, 11);
+  io.Flag(alive);
+  io.Fixed(period, -0.1f, 0.5f, 8);
+  g.WriteBits(net_record_image::kMarker, 16);
+  g.EndWrite();
+  const std::vector<uint8_t> bytes = g.Bytes();
+  EXPECT_EQ((bytes[1] >> 6) | ((bytes[2] & 0x3F) << 2), 0xFF);  // bits 14 to 21: all ones
+  PowerupStation* copy = Place({});
+  ASSERT_TRUE(net_record_image::Read(bytes, *copy));
+  EXPECT_EQ(copy->GetServingTimer(), 0.5f);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "entity/GameHooks.h"
 #include "entity/NetRecordHooks.h"
 #include "net/game/NetClientObjects.h"
+#include "net/game/NetStaticObjects.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetEntityTable.h"
 #include "net/game/NetEvents.h"
@@ -399,6 +400,7 @@ void NetGame::Create(bool mission) {
   ResetFinalRecords();
   GetNetEntities().Clear();
   NetClientObjects::Reset();
+  NetStaticObjects::Reset();
   NetUpdate::ResetClient();
   NetTurns().frameLockEnabled = mission && netEnabled;
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
@@ -486,6 +488,7 @@ void NetGame::Reset() {
   ResetFinalRecords();
   GetNetEntities().Clear();
   NetClientObjects::Reset();
+  NetStaticObjects::Reset();
   NetUpdate::ResetClient();
   NetTurns().frameLockEnabled = false;
   CloseJournal();

@@ -24,6 +24,7 @@
 #include "entity/MountedTurret.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/NetStaticObjects.h"
 #include "net/transport/NetSetup.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/game/detail/NetWorlds.h"
@@ -287,6 +288,8 @@ void NetGame::CreateClient() {
   LeafPatchClass::CreateClient();
   LeafParticleManager::CreateClient();
   gClientBuilt = true;
+  // The level's static replicated objects get their client copies, named by registry index.
+  NetStaticObjects::BuildCopies();
 }
 
 void NetGame::CreateLast() {

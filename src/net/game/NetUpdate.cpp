@@ -17,6 +17,7 @@
 #include "net/game/NetGame.h"
 #include "net/game/NetPredict.h"
 #include "net/game/NetSendList.h"
+#include "net/game/NetStaticObjects.h"
 #include "net/game/detail/NetGameState.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
@@ -69,7 +70,7 @@ NetObjStateMap* gClientNext = nullptr;
 int gClientSwitchObjects = 0;
 uint32_t gClientSwitchTurn = kNoTurn;
 
-bool IsStaticType(int type) { return type == 11 || type == 14 || type == 17 || type == 18; }
+bool IsStaticType(int type) { return NetStaticObjects::IsStaticType(type); }
 bool IsCommandCarrierType(int type) { return type == 12 || type == 13; }
 
 uint8_t IndexOrNone(int value) { return value >= 0 && value < 255 ? uint8_t(value) : uint8_t(kNoIndex); }
@@ -236,7 +237,16 @@ void WriteObjects(NetPktGroup& group, int d, GameObject* const* list, int count,
   // Object records while the message holds at most the budget; the rest age (wrapping).
   for (int i = 0; i < count; ++i) {
     GameObject* object = order[i];
-    if (IsStaticType(object->GetEntityType())) continue;  // statics travel with the client collision world
+    if (IsStaticType(object->GetEntityType())) {
+      // A static object is named by its registry index; one without a record is not sent.
+      const int index = NetStaticObjects::IndexOf(object->GetHandleId());
+      if (index < 0 || group.GetBytes() > budget) continue;
+      group.WriteBits(1, 1);  // static
+      group.WriteBits(uint32_t(index), 7);
+      object->WriteObject(group, nullptr);
+      NetUpdate::MarkWriteAlign(group);
+      continue;
+    }
     const SlotRef* ref = refs.Find(object->GetHandleId());
     if (ref == nullptr) continue;
     if (group.GetBytes() > budget) {
@@ -432,9 +442,22 @@ ReadResult ReadObjects(NetPktGroup& group) {
     if (isStatic) {
       const uint32_t index = group.ReadBits(7);
       if (group.Failed() || ++statics > kMaxStatics) return ReadResult::kMalformed;
-      // No static replicated object is registered on this client yet: nothing can be read past.
-      VEK_WARN("network: an update names static object %u, which this client does not have", index);
-      return ReadResult::kStopped;
+      const GameObject* host = NetStaticObjects::Host(index);
+      if (host == nullptr) {
+        VEK_WARN("network: an update names static object %u, which this client does not have", index);
+        return ReadResult::kStopped;
+      }
+      GameObject* copy = NetStaticObjects::Copy(index);
+      if (copy == nullptr) {
+        // Nothing can be read past a record that has no reader: this and every later update
+        // would stop here, so the session cannot go on.
+        VEK_WARN("network: the client has no copy of the static %s (object %u); it leaves the session",
+                 host->GetDerivedRttiName(), index);
+        return ReadResult::kMalformed;
+      }
+      copy->ReadObject(group, nullptr);
+      if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
+      continue;
     }
     const uint32_t slot = group.ReadBits(6);
     if (group.Failed()) return ReadResult::kMalformed;

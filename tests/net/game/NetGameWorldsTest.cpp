@@ -28,6 +28,7 @@
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
 #include "tests/net/game/ReplicaObject.h"
+#include "net/game/NetStaticObjects.h"
 
 namespace {
 
@@ -278,12 +279,14 @@ TEST_F(NetGameWorlds, ANestedEnterIsAnAssertion) {
 // A collision body standing where its owner stands, so that the host's circle query finds it.
 class ReplicaBody : public CollisionObject {
  public:
-  explicit ReplicaBody(const GameObject& owner) : CollisionObject(kCollisionRigid, nullptr), mOwner(owner) {}
+  explicit ReplicaBody(GameObject& owner) : CollisionObject(kCollisionRigid, nullptr), mOwner(owner) {}
   const VekVector3& GetPosition() const override { return mOwner.GetMatrix().GetTranslation(); }
   const VekMatrix& GetMatrix() const override { return mOwner.GetMatrix(); }
+  GameObject* GetGameObject() override { return &mOwner; }
+  const GameObject* GetGameObject() const override { return &mOwner; }
 
  private:
-  const GameObject& mOwner;
+  GameObject& mOwner;
 };
 
 // One machine that hosts and shows: an object made in the host world is filed for replication
@@ -344,6 +347,54 @@ TEST_F(NetGameWorlds, AHostObjectAppearsAndMovesInTheClientWorld) {
   EXPECT_EQ(NetGame::GetNetEntities().GetCount(), 0);
   update(41);
   EXPECT_EQ(NetClientObjects::GetCount(), 0);
+  NetCommP::GetLocalIndex(0) = -1;
+  GameHooks::Reset();
+}
+
+// A static object of the level (an armed building's kind) is never created over the network:
+// building the client world gives it a copy, a second instance of its class built in the client
+// world at its matrix, and a registry record; the updates name it by that index and the copy
+// follows the host object's state.
+TEST_F(NetGameWorlds, AStaticHostObjectGetsItsCopyAndFollowsByItsIndex) {
+  constexpr int kPlayer = 0;
+  netEnabled = true;
+  NetGame::InstallGameHooks();  // as at start-up: the level's objects are filed as they load
+  netupdate::ReplicaClass definition(VekHash("net_worlds_static").Get());
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {3.0f, 1.0f, -20.0f};
+  auto host = std::make_unique<netupdate::Replica>(&definition, desc);
+  host->entityType = 14;
+  ReplicaBody body(*host);
+  host->collision = &body;
+  ASSERT_TRUE(CollisionManager::AddStaticBody(&body));
+  StartMission();
+  netCurMaxPlayers = 1;
+  hostPlayingMask = uint64_t{1} << kPlayer;
+  NetCommP::GetLocalIndex(0) = kPlayer;
+  netTurnsPerSecond = 20;
+
+  ASSERT_EQ(NetStaticObjects::GetCount(), 1);
+  EXPECT_EQ(NetStaticObjects::Host(0), host.get());
+  std::unique_ptr<netupdate::Replica> copy(static_cast<netupdate::Replica*>(NetStaticObjects::Copy(0)));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy.get(), host.get());
+  EXPECT_TRUE(copy->builtInClient);
+  EXPECT_EQ(copy->GetMatrix().GetTranslation().x, 3.0f);
+  EXPECT_EQ(copy->GetMatrix().GetTranslation().z, -20.0f);
+  EXPECT_EQ(definition.built, 1);
+  for (uint32_t turn = 1; turn <= 3; ++turn) {
+    NetTurns().hostTurnNumber = turn;
+    host->counter = 40 + turn;
+    GameObject* list[63];
+    const int count = NetUpdate::CollectSendList(kPlayer, list);
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kPlayer, list, count, 800);
+    ASSERT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead);
+    EXPECT_EQ(copy->counter, 40 + turn);
+    EXPECT_EQ(NetClientObjects::GetCount(), 0);  // no slot, no create record
+  }
+  CollisionManager::RemoveBody(&body);
   NetCommP::GetLocalIndex(0) = -1;
   GameHooks::Reset();
 }

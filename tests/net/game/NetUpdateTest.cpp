@@ -19,6 +19,7 @@
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetStaticObjects.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
@@ -363,6 +364,56 @@ TEST_F(NetGameUpdate, MalformedAndInconsistentUpdatesAreRefused) {
     TearDown();
     SetUp();
   }
+}
+
+// Static objects travel by their registry index, after no create record and in no slot: the
+// registered copy reads the host object's state; an unregistered static is not sent; a record
+// whose copy could not be built ends the session with the host object's kind named.
+TEST_F(NetGameUpdate, StaticObjectsTravelByTheirRegistryIndex) {
+  Replica& skipped = AddHostObject(0.0f, 0.0f);  // registered first: index 0
+  Replica& a = AddHostObject(40.0f, -12.5f);
+  Replica& b = AddHostObject(3.0f, 4.0f);
+  Replica& loose = AddHostObject(8.0f, 8.0f);
+  Replica& copy = AddHostObject(0.0f, 0.0f);
+  Replica& skippedCopy = AddHostObject(0.0f, 0.0f);
+  for (Replica* r : {&skipped, &a, &loose}) r->entityType = 14;
+  ASSERT_EQ(NetStaticObjects::Register(&skipped, &skippedCopy), 0);
+  ASSERT_EQ(NetStaticObjects::Register(&a, &copy), 1);
+  {
+    LogCapture log;
+    EXPECT_EQ(NetStaticObjects::Register(&a, &copy), -1);
+    EXPECT_TRUE(log.Contains("registered twice"));
+  }
+  a.counter = 201;
+  ASSERT_EQ(Read(Write({&a, &b, &loose})), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(copy.reads, 1);
+  EXPECT_EQ(copy.counter, 201u);
+  EXPECT_NEAR(copy.GetMatrix().GetTranslation().x, 40.0f, kPositionStep);
+  EXPECT_NEAR(copy.GetMatrix().GetTranslation().z, -12.5f, kPositionStep);
+  EXPECT_EQ(skippedCopy.reads, 0);
+  EXPECT_EQ(loose.reads + skipped.reads, 0);
+  ASSERT_EQ(NetClientObjects::GetCount(), 1);  // only the dynamic object takes a slot
+  ASSERT_NE(ClientAt(0), nullptr);
+  EXPECT_NEAR(ClientAt(0)->GetMatrix().GetTranslation().x, 3.0f, kPositionStep);
+
+  NetStaticObjects::Reset();
+  EXPECT_EQ(NetStaticObjects::GetCount(), 0);
+  ASSERT_EQ(NetStaticObjects::Register(&a, nullptr), 0);
+  NetTurns().hostTurnNumber = 11;
+  LogCapture log;
+  EXPECT_EQ(Read(Write({&a})), NetUpdate::ReadResult::kMalformed);
+  EXPECT_TRUE(log.Contains("no copy of the static GameObject"));
+}
+
+// A full registry refuses the next object with a warning.
+TEST_F(NetGameUpdate, TheStaticRegistryHoldsOneHundredTwentyEight) {
+  for (int i = 0; i < NetStaticObjects::kMax; ++i) {
+    ASSERT_EQ(NetStaticObjects::Register(&AddHostObject(float(i), 0.0f), nullptr), i);
+  }
+  LogCapture log;
+  EXPECT_EQ(NetStaticObjects::Register(&AddHostObject(0.0f, 1.0f), nullptr), -1);
+  EXPECT_TRUE(log.Contains("more than 128"));
+  EXPECT_EQ(NetStaticObjects::GetCount(), NetStaticObjects::kMax);
 }
 
 // A well-formed update cut anywhere is refused (or, cut right after the per-destination

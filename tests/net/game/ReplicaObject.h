@@ -40,7 +40,7 @@ class Replica : public GameObject {
   VekVector3 GetTargetPoint(const VekVector3&, const VekVector3&, int) const override {
     return matrix.GetTranslation();
   }
-  int GetEntityType() const override { return 9; }  // a dynamic kind
+  int GetEntityType() const override { return entityType; }
   const CollisionObject* GetCollisionObject() const override { return collision; }
   CollisionObject* GetCollisionObject() override { return collision; }
 
@@ -63,6 +63,7 @@ class Replica : public GameObject {
   bool flag = false;
   int reads = 0;
   int skips = 0;
+  int entityType = 9;  // a dynamic kind; 14 plays an armed building, a static kind
   bool builtInClient;                   // the client world was current when it was built
   CollisionObject* collision = nullptr;  // not owned
 };

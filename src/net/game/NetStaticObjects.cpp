@@ -1,0 +1,126 @@
+#include "net/game/NetStaticObjects.h"
+
+#include <iterator>
+
+#include "collision/CollisionManager.h"
+#include "collision/CollisionObject.h"
+#include "core/VekError.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityDesc.h"
+#include "entity/GameObject.h"
+#include "net/game/NetGame.h"
+#include "render/VuvSceneObject.h"
+#include "rules/CommandPost.h"
+#include "weapon/PowerupStation.h"
+
+namespace {
+
+struct StaticRecord {
+  GameObject* copy = nullptr;
+  GameObject* host = nullptr;
+  uint32_t handle = 0;
+};
+
+StaticRecord gRecords[NetStaticObjects::kMax];
+int gCount = 0;
+
+}  // namespace
+
+int NetStaticObjects::Register(GameObject* host, GameObject* copy) {
+  if (host == nullptr) return -1;
+  if (IndexOf(host->GetHandleId()) >= 0) {
+    VEK_WARN("network: the static object %s is registered twice", host->GetDerivedRttiName());
+    return -1;
+  }
+  if (gCount >= kMax) {
+    VEK_WARN("network: more than %d static replicated objects; %s is not replicated", kMax,
+             host->GetDerivedRttiName());
+    return -1;
+  }
+  gRecords[gCount] = {copy, host, host->GetHandleId()};
+  return gCount++;
+}
+
+int NetStaticObjects::IndexOf(uint32_t hostHandleId) {
+  for (int i = 0; i < gCount; ++i) {
+    if (gRecords[i].handle == hostHandleId) return i;
+  }
+  return -1;
+}
+
+GameObject* NetStaticObjects::Copy(uint32_t index) {
+  return index < uint32_t(gCount) ? gRecords[index].copy : nullptr;
+}
+
+GameObject* NetStaticObjects::Host(uint32_t index) {
+  return index < uint32_t(gCount) ? gRecords[index].host : nullptr;
+}
+
+int NetStaticObjects::GetCount() { return gCount; }
+
+void NetStaticObjects::Reset() {
+  for (StaticRecord& r : gRecords) r = StaticRecord{};
+  gCount = 0;
+}
+
+bool NetStaticObjects::IsStaticType(int entityType) {
+  return entityType == 11 || entityType == 14 || entityType == 15 || entityType == 17 ||
+         entityType == 18;
+}
+
+GameObject* NetStaticObjects::MakeCopy(GameObject* host) {
+  EntityClass* definition = host->GetEntityClass();
+  const CommandPost* hostPost = CommandPost::FindPostByObject(host);
+  if (auto* scene = dynamic_cast<VuvSceneObject*>(host)) scene->Deactivate();
+  NetGame::EnterClient();
+  EntityDesc desc;
+  desc.matrix = host->GetMatrix();
+  desc.playerIndex = -1;
+  // The copy's post takes the host post's slot whatever posts the client world made before.
+  if (hostPost != nullptr) CommandPost::ForceIndex(hostPost->GetIndex());
+  Entity* built = definition != nullptr ? definition->Build(desc) : nullptr;
+  GameObject* copy = built != nullptr ? built->GetGameObject() : nullptr;
+  if (built != nullptr && copy == nullptr) delete built;
+  if (copy != nullptr) {
+    if (hostPost != nullptr) {
+      copy->SetTeam(host->GetTeam());
+      copy->SetPerceivedTeam(host->GetPerceivedTeam());
+    }
+    if (host->IsRtti(PowerupStation::rttiHashPowerupStation)) {
+      static_cast<PowerupStation*>(copy)->ShareRegion(*static_cast<PowerupStation*>(host));
+    }
+    copy->Init();
+  } else {
+    VEK_WARN("network: the client copy of a static %s could not be built", host->GetDerivedRttiName());
+  }
+  NetGame::LeaveClient();
+  return copy;
+}
+
+void NetStaticObjects::BuildCopies() {
+  // The walk first: the copies join the client collision world, never the listed one.
+  GameObject* hosts[kMax * 2];
+  int count = 0;
+  CollisionManager::ListIterator it;
+  CollisionManager::BeginList(it);
+  for (;;) {
+    CollisionObject* batch[10];
+    int n = 10;
+    CollisionManager::ListObjects(it, batch, n);
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i) {
+      GameObject* object = batch[i] != nullptr ? batch[i]->GetGameObject() : nullptr;
+      if (object == nullptr || !IsStaticType(object->GetEntityType())) continue;
+      if (count < int(std::size(hosts))) hosts[count++] = object;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    if (IndexOf(hosts[i]->GetHandleId()) >= 0) continue;  // one object listed twice
+    if (gCount >= kMax) {
+      VEK_WARN("network: more than %d static replicated objects; %s is not replicated", kMax,
+               hosts[i]->GetDerivedRttiName());
+      continue;
+    }
+    Register(hosts[i], MakeCopy(hosts[i]));
+  }
+}
