@@ -22,11 +22,13 @@
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
 #include "net/game/detail/NetWorlds.h"
+#include "render/VuvRegionFactory.h"
 #include "render/VuvSceneManager.h"
 #include "rules/CommandPost.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "weapon/PowerupStation.h"
 #include "tests/net/game/ReplicaObject.h"
 #include "net/game/NetStaticObjects.h"
 
@@ -396,6 +398,41 @@ TEST_F(NetGameWorlds, AStaticHostObjectGetsItsCopyAndFollowsByItsIndex) {
   }
   CollisionManager::RemoveBody(&body);
   NetCommP::GetLocalIndex(0) = -1;
+  GameHooks::Reset();
+}
+
+// A supply station of the level gets its client copy while the client world is built: a second
+// station of its class at its matrix, started in the client world, that dispenses into the host
+// station's own region object; the host station is the record's host object.
+TEST_F(NetGameWorlds, AStationsCopyDispensesIntoTheHostStationsRegion) {
+  constexpr uint32_t kRadius = 0x0DBA4CB3;
+  netEnabled = true;
+  NetGame::InstallGameHooks();
+  PowerupStationClass definition(VekHash("net_worlds_station").Get());
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {-6.0f, 0.0f, 9.5f};
+  std::unique_ptr<PowerupStation> host(static_cast<PowerupStation*>(definition.Build(desc)));
+  ASSERT_NE(host, nullptr);
+  host->SetProperty(kRadius, "4");
+  ASSERT_NE(host->GetRegion(), nullptr);
+  StartMission();
+
+  ASSERT_EQ(NetStaticObjects::GetCount(), 1);
+  EXPECT_EQ(NetStaticObjects::Host(0), host.get());
+  auto* copy = static_cast<PowerupStation*>(NetStaticObjects::Copy(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, host.get());
+  EXPECT_TRUE(copy->IsRtti(PowerupStation::rttiHashPowerupStation));
+  EXPECT_EQ(copy->GetEntityClass(), &definition);
+  EXPECT_EQ(copy->GetMatrix().GetTranslation().x, -6.0f);
+  EXPECT_EQ(copy->GetMatrix().GetTranslation().z, 9.5f);
+  EXPECT_EQ(copy->GetRegion(), host->GetRegion());
+  // The copy belongs to the client world: it leaves from there.
+  NetGame::EnterClient();
+  delete copy;
+  NetGame::LeaveClient();
+  host.reset();
+  VuvRegionFactory::DeleteCreatedRegions();
   GameHooks::Reset();
 }
 
