@@ -133,6 +133,7 @@ end
 
 function ifs_start:Enter()
   self:Select(firstVisit and 1 or 2)
+  ScriptCB_EnableCursor(1)  -- the shell's pointer (its picture comes with the shell level)
   -- The shell's background movie, looping behind the screens.
   ScriptCB_OpenMovie("shell", "")
   local width, height = ScriptCB_GetScreenInfo()

@@ -285,6 +285,10 @@ TEST(AppDemoScreenshot, TheShellShowsItsStartScreen) {
   EXPECT_EQ(count(325, 288, 365, 312, red), 0);
   // "Quit" lower (at 0.62 of the height or of the safe zone), unselected at half alpha.
   EXPECT_GT(count(325, 362, 365, 378, red), 400);
+  // The mouse cursor, a light 32 x 32 square with its corner in the middle of the screen where
+  // the mouse starts, in front of the button and of the dark ground below it.
+  EXPECT_EQ(count(402, 318, 430, 330, bright), 28 * 12);
+  EXPECT_EQ(count(436, 318, 470, 330, bright), 0);
 }
 
 namespace {
