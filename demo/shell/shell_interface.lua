@@ -133,6 +133,8 @@ end
 
 function ifs_start:Enter()
   self:Select(firstVisit and 1 or 2)
+  self.mouseX, self.mouseY = nil, nil
+  ScriptCB_EnableCursor(1)  -- the shell's pointer (its picture comes with the shell level)
   -- The shell's background movie, looping behind the screens.
   ScriptCB_OpenMovie("shell", "")
   local width, height = ScriptCB_GetScreenInfo()
@@ -169,7 +171,12 @@ function ifs_start:Input_Accept()
   self:Choose(self.selected, true)
 end
 
+-- The first report after the screen starts (or a popup closes) only says where the mouse
+-- rests: the player takes over when he moves it.
 function ifs_start:HandleMouse(x, y)
+  local moved = self.mouseX and (x ~= self.mouseX or y ~= self.mouseY)
+  self.mouseX, self.mouseY = x, y
+  if not moved then return end
   for i, button in ipairs(buttons) do
     if ScriptCB_IFObj_MouseOver(button.back, x, y) and self.selected ~= i then
       self:Take()

@@ -18,8 +18,10 @@
 #include "app/Skarnel.h"
 #include "core/VekFile.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetComm.h"
+#include "net/transport/NetSetup.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/NetScreenDriver.h"
 #include "ui/PauseMenu.h"
@@ -89,6 +91,22 @@ bool DataFileExists(const char* name) {
          VekFile::Exists(path);
 }
 
+// The player closed the error box of a network game's error: in a mission the lobby's
+// during-play object (the host's, else the joiner's) cancels and the shell comes back; the
+// pending game error goes in any state. (A login error's handling would come first, but no
+// login error is raised without an online service.)
+void HandleNetError(bool) {
+  if (GameState::GetState() != GameState::kShellHash) {
+    if (NetLobby::postLoadHostGame) {
+      NetLobby::postLoadHostGame->Cancel();
+    } else if (NetLobby::postLoadJoinGame) {
+      NetLobby::postLoadJoinGame->Cancel();
+    }
+    GameState::SetState(GameState::kShellHash);
+  }
+  NetSetup::ClearGameError();
+}
+
 void SetGuiServices(Lua_Callbacks::Services& s) {
   s.guiViewport = [] { return int(GuiManager::mCurViewport); };
   s.guiSetScreen = [](const char* name) {
@@ -107,6 +125,7 @@ void SetGuiServices(Lua_Callbacks::Services& s) {
     Gui().OpenError(level, text, nullptr, [] {});
   };
   s.guiCloseError = [] { Gui().CloseError(true); };
+  s.handleNetError = HandleNetError;
   s.guiIsErrorBoxOpen = [] { return Gui().GetErrorBoxName()[0] != 0; };
   s.guiErrorLevel = [] { return int(Gui().GetErrorSeverity()); };
   s.guiSetIgnoreInputs = [](int count) { Gui().SetIgnoreInputs(count); };

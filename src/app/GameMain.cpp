@@ -35,6 +35,7 @@
 #include "ui/LoadDisplay.h"
 #include "ui/PauseMenu.h"
 #include "ui/elements/LocalizeDB.h"
+#include "ui/elements/VuvInterfaceScreen.h"
 #include "view/FirstPerson.h"
 #include "view/input/VuvInputManager.h"
 #include "view/input/VuvMouse.h"
@@ -217,6 +218,7 @@ int bxGameMain(int argc, const char* const* argv) {
   GuiManager::CloseScript(Skarnel::ifScript);
   // What the interface scripts built goes while its glyph pool and the device stand.
   Lua_Callbacks::ReleaseInterface();
+  VuvInterfaceScreen::ReleaseOverlays();
   // The display gets back the ramps it had before colour control changed them.
   ColorControl::RestoreDisplay();
   hGlobalWnd = nullptr;

@@ -954,7 +954,10 @@ const Step kPostStateCleanupSteps[] = {
        VuvElementHandles::Reset();
      }},
     {"VuvInterfaceScreen::s_screenFull", nullptr,
-     [](bool) { VuvInterfaceScreen::s_screenFull.RemoveAllElements(); }},
+     [](bool) {
+       VuvInterfaceScreen::s_screenFull.RemoveAllElements();
+       VuvInterfaceScreen::ReleaseOverlays();
+     }},
     {"VuvGlyphCacheElement::CleanupPool", nullptr,
      [](bool) { VuvGlyphCacheElement::CleanupPool(); }},
     {"VuvFont::Cleanup", nullptr, [](bool) { VuvFont::Cleanup(); }},

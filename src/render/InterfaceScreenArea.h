@@ -14,11 +14,15 @@ struct RenderInterfaceHooks {
   // Draws the interface screen of a view, or the full-screen one for view kFullScreen, in the
   // given area, after the view's 3D scene.
   void (*renderScreen)(uint32_t view, const InterfaceScreenArea& area) = nullptr;
-  // Draws the mouse cursor over everything, last in the frame.
+  // Draws the mouse cursor over everything, last in the frame, at SKRenderer's cursor
+  // position; not called while the cursor is hidden.
   void (*renderCursor)() = nullptr;
   // Hands the frame of a playing movie to the full-screen interface (view kFullScreen), once
   // a frame, before that interface is drawn.
   void (*renderMovie)(uint32_t view) = nullptr;
+  // With rendering off, in place of the drawing: lays the full-screen interface out, so that
+  // its hot spots follow their elements where nothing is drawn.
+  void (*placeHotSpots)() = nullptr;
 
   static constexpr uint32_t kFullScreen = 0xFFFFFFFFu;
   // Null removes them.

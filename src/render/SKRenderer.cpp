@@ -538,6 +538,7 @@ void SKRenderer::Render() {
   FrameDevice& d = Device();
   d.BeginFrame();
   if (sNoRender) {
+    if (const auto place = RenderInterfaceHooks::Get().placeHotSpots) place();
     d.EndFrame();
     return;
   }
@@ -648,8 +649,9 @@ void SKRenderer::Render() {
   if (ui.renderMovie) ui.renderMovie(RenderInterfaceHooks::kFullScreen);
   d.SetNearScene(true);
   if (ui.renderScreen) ui.renderScreen(RenderInterfaceHooks::kFullScreen, InterfaceScreenArea::sFull);
+  // The cursor belongs to the full screen, in front of all its groups.
+  if (ui.renderCursor && sCursorEnabled) ui.renderCursor();
   d.SetNearScene(false);
-  if (ui.renderCursor) ui.renderCursor();
   d.EndFrame();
 }
 

@@ -157,6 +157,20 @@ class SKRenderer {
   static int32_t GetRenderableCount(RENDERABLE_PHASE phase);
   static uint32_t GetPotentialReflectionCount();
 
+  // ---- Cursor ----
+  // The mouse cursor: a picture that the interface layer draws over everything, last in the
+  // frame (RenderInterfaceHooks::renderCursor), its top-left corner at a position in pixels of
+  // the full-screen interface screen. The mouse moves it; scripts and screens show and hide it.
+  // It lives for the whole run (Init and Cleanup leave it) and starts shown at (0, 0).
+  static void SetCursorPos(float x, float y) {
+    sCursorX = x;
+    sCursorY = y;
+  }
+  static void EnableCursor(bool on) { sCursorEnabled = on; }
+  static bool IsCursorEnabled() { return sCursorEnabled; }
+  static float GetCursorX() { return sCursorX; }
+  static float GetCursorY() { return sCursorY; }
+
   // ---- Frame ----
   static void Render();
   static VuvTexture* pcGetPreviousFrameTexture();
@@ -241,4 +255,8 @@ class SKRenderer {
   static inline int NEAR_SCENE_IMMEDIATE_MODE = 0;
   static inline int FAR_SCENE_IMMEDIATE_MODE = 32;
   static inline int REFLECTION_SCENE_IMMEDIATE_MODE = 32;
+
+ private:
+  static inline bool sCursorEnabled = true;
+  static inline float sCursorX = 0.0f, sCursorY = 0.0f;
 };

@@ -4,7 +4,8 @@
 // text; the debug renderable (front-end list 7) draws the queues once per frame and empties
 // them. Lines go out at once as one line list of compressed positions, radius markers as
 // queued strips, both with the "lightbeam" shader; the console (the last 30 lines, top left)
-// and the labels are kept as texts with their screen places until the interface shows them.
+// and the labels are kept as texts with their screen places, which the interface layer draws
+// in the system font over the full screen (VuvInterfaceScreen::InstallRenderHooks).
 //
 // Fixed arrays; full queues drop further entries silently (at most 2999 lines, 32 markers,
 // 64 labels a frame). Main thread only.

@@ -10,10 +10,13 @@
 #include "ai/CombatUtil.h"
 #include "ai/HintManager.h"
 #include "app/CommandLineSettings.h"
+#include "app/GameState.h"
 #include "app/ShellLoop.h"
 #include "core/VekHash.h"
 #include "net/game/NetGame.h"
+#include "net/game/NetLobby.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetSetup.h"
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
@@ -254,6 +257,47 @@ TEST_F(AppMissionScriptRows, IsFileExistLooksInTheDataFolder) {
     EXPECT_EQ(lua_tonumber(L, -1), e.value) << e.global;
     lua_pop(L, 1);
   }
+}
+
+// Closing the error box of a network game's error: in a mission the lobby's during-play
+// object cancels (the host's before the joiner's) and the shell is asked for; in the shell only
+// the pending error goes.
+class NetErrorPostLoad : public NetPostLoadHostGame {
+ public:
+  void Cancel() override { ++cancels; }
+  void Update() override {}
+  int cancels = 0;
+};
+
+TEST(AppScriptServices, ClosingTheErrorBoxEndsTheNetworkGamesError) {
+  AppScriptServices::Install();
+  lua_State* L = LuaHelper::NewState();
+  ASSERT_NE(L, nullptr);
+  Lua_Callbacks::InitIFace(L);
+  NetErrorPostLoad host;
+  NetLobby::postLoadHostGame = &host;
+  struct Case {
+    uint32_t state;
+    int cancels;
+    uint32_t next;
+  };
+  for (const Case& c : {Case{GameState::kMissionHash, 1, GameState::kShellHash},
+                        Case{GameState::kShellHash, 0, 0}}) {
+    GameState::mCurrentStateHash = c.state;
+    GameState::mNextStateHash = 0;
+    host.cancels = 0;
+    NetSetup::SetGameError("net.errors.lost", 2);
+    EXPECT_EQ(LuaHelper::DoString(L, "ScriptCB_CloseErrorBox(1)"), 0);
+    const char* key = nullptr;
+    int level = 0;
+    EXPECT_FALSE(NetSetup::GetGameError(key, level)) << c.state;
+    EXPECT_EQ(host.cancels, c.cancels) << c.state;
+    EXPECT_EQ(GameState::mNextStateHash, c.next) << c.state;
+  }
+  NetLobby::postLoadHostGame = nullptr;
+  lua_close(L);
+  GameState::Reset();
+  Lua_Callbacks::SetServices({});
 }
 
 }  // namespace

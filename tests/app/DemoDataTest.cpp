@@ -42,6 +42,7 @@
 #include "core/Thread.h"
 #include "collision/CollisionObject.h"
 #include "view/DeathCamera.h"
+#include "view/input/RawControllerInputs.h"
 #include "view/input/SKInputManager.h"
 #include "view/rumble/RumbleRegionManager.h"
 #include "view/input/VuvInputManager.h"
@@ -3614,7 +3615,11 @@ TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
   ASSERT_NE(soldier, nullptr);
   GameObject* body = soldier->GetGameObject();
   body->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, -3.0f}));
+  // His controller hands the kind of unit he drives to his slot every update: a soldier is on
+  // foot, whatever mode the slot had.
+  SKInputManager::GetPlayerJoystick(0)->mInputMode = kInputModeVehicle;
   frame(10);
+  EXPECT_EQ(SKInputManager::GetPlayerJoystick(0)->mInputMode, kInputModeFoot);
 
   // W held for a second: the move's forward slot, and the soldier walks.
   const VekVector3 start = body->GetMatrix().GetTranslation();

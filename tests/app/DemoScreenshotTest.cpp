@@ -285,6 +285,17 @@ TEST(AppDemoScreenshot, TheShellShowsItsStartScreen) {
   EXPECT_EQ(count(325, 288, 365, 312, red), 0);
   // "Quit" lower (at 0.62 of the height or of the safe zone), unselected at half alpha.
   EXPECT_GT(count(325, 362, 365, 378, red), 400);
+  // The mouse cursor, a light 32 x 32 square with its corner in the middle of the screen where
+  // the mouse starts, in front of the button and of the dark ground below it.
+  EXPECT_EQ(count(402, 318, 430, 330, bright), 28 * 12);
+  EXPECT_EQ(count(436, 318, 470, 330, bright), 0);
+  // The turning soldier stands on the left, his feet at 0.6 of the height (of the screen or of
+  // its safe zone); the masked badge shows on the right at the same height.
+  auto blue = [](const uint8_t* p) { return p[2] > p[0] + 60 && p[2] > p[1] + 60; };
+  auto yellow = [](const uint8_t* p) { return p[0] > 150 && p[1] > 110 && p[2] < 80; };
+  EXPECT_GT(count(150, 150, 220, 340, blue), 2000);
+  EXPECT_EQ(count(420, 150, 560, 340, blue), 0);
+  EXPECT_GT(count(600, 320, 660, 390, yellow), 500);
 }
 
 namespace {

@@ -19,10 +19,14 @@
 #include "platform/PlatformEvent.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformKey.h"
+#include "render/InterfaceScreenArea.h"
+#include "render/SKRenderer.h"
 #include "ui/elements/Vuv3DModelElement.h"
+#include "view/input/GUIInputs.h"
 #include "view/input/SKInputManager.h"
 #include "view/input/VuvInputManager.h"
 #include "ui/elements/VuvBitmapElement.h"
+#include "ui/elements/VuvHotSpot.h"
 #include "ui/elements/VuvGroupElement.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/elements/VuvTextElement.h"
@@ -31,6 +35,10 @@ namespace {
 
 class AppDemoShell : public DemoMissionTest {
  protected:
+  // The interface's drawing hooks as the program installs them; they give the full screen,
+  // where the mouse's cursor and the hot spots live, the front end's size.
+  void InstallProgramHooks() override { VuvInterfaceScreen::InstallRenderHooks(); }
+  void ResetProgramHooks() override { RenderInterfaceHooks::Install(nullptr); }
   // Program frames of 1/30 s: the event pump, then the state machine's frame.
   void Frames(int count) {
     for (int i = 0; i < count; ++i) {
@@ -126,6 +134,55 @@ TEST_F(AppDemoShell, TheStartScreenShowsAndReturnOnPlayStartsTheMission) {
   EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
   // The shell's screen went with its state.
   EXPECT_EQ(VuvInterfaceElement::Find("ifs_start.play"), nullptr);
+}
+
+// The mouse through the same pump: the cursor over a button selects it (the screen's hot spots
+// answer "MouseOver"), and a left click chooses the selected button.
+TEST_F(AppDemoShell, AClickOnPlayStartsTheMission) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  SKRenderer::EnableCursor(false);  // as a script before may have left it
+  GameState::SetState(GameState::kShellHash);
+  Frames(3);
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  VuvInputManager::sNoRender = false;
+  VuvInputManager::Init();
+  SKInputManager::Reset();
+  SKInputManager::Create(1);
+  Frames(2);
+
+  // The cursor starts in the middle of the screen, on "Play"; "Quit" lies 12% of the screen's
+  // height lower (less inside the safe zone), and its button is 32 pixels high.
+  const GUIInputs* gui = SKInputManager::GetPlayerGuiInputs(0);
+  ASSERT_NE(gui, nullptr);
+  const int32_t startY = gui->mouseY;
+  EXPECT_EQ(startY, int32_t(VuvInterfaceScreen::GetScreenHeight() / 2));
+  VuvBitmapElement* quit = Element<VuvBitmapElement>("ifs_start.quit.back");
+  VuvBitmapElement* play = Element<VuvBitmapElement>("ifs_start.play.back");
+  ASSERT_TRUE(quit && quit->mHotSpot && play && play->mHotSpot);
+  const int32_t down = int32_t(0.115f * float(VuvInterfaceScreen::GetScreenHeight()));
+  ASSERT_TRUE(quit->mHotSpot->IsPointInside(float(gui->mouseX), float(startY + down)));
+  ASSERT_TRUE(play->mHotSpot->IsPointInside(float(gui->mouseX), float(startY)));
+
+  EXPECT_TRUE(SKRenderer::IsCursorEnabled());  // the screen shows the pointer
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(0, down));
+  Frames(2);
+  EXPECT_EQ(gui->mouseY, startY + down);
+  EXPECT_EQ(SKRenderer::GetCursorY(), float(startY + down));
+  EXPECT_EQ(ButtonAlpha("ifs_start.quit.back"), 255);
+  EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 127);
+  EXPECT_FALSE(Element<VuvTextElement>("ifs_start.footer.countdown")->mVisible);
+
+  ASSERT_TRUE(PlatformEvents::PostMouseMotion(0, -down));
+  Frames(2);
+  EXPECT_EQ(ButtonAlpha("ifs_start.play.back"), 255);
+  EXPECT_EQ(GameState::GetState(), GameState::kShellHash);
+
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, true));
+  Frames(2);
+  ASSERT_TRUE(PlatformEvents::PostMouseButton(1, false));
+  for (int i = 0; i < 10 && GameState::GetState() != GameState::kMissionHash; ++i) Frames(1);
+  EXPECT_EQ(GameState::GetState(), GameState::kMissionHash);
 }
 
 // The start screen asks what the options screens show: the developer menu's commands, the

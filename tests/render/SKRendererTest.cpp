@@ -786,9 +786,19 @@ TEST_F(RenderFrontEnd, NoRenderOnlyBeginsAndEndsTheFrame) {
   SKRenderer::SetNoRender(true);
   Calls().clear();
   SKRenderer::Render();
-  SKRenderer::SetNoRender(false);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"BeginFrame", "EndFrame"}));
   EXPECT_EQ(SKRenderer::pcGetPreviousFrameTexture(), nullptr);
+  // The interface only lays its hot spots out: nothing is drawn, not even the cursor.
+  RenderInterfaceHooks hooks;
+  hooks.renderScreen = [](uint32_t, const InterfaceScreenArea&) { Calls().push_back("screen"); };
+  hooks.renderCursor = [] { Calls().push_back("cursor"); };
+  hooks.placeHotSpots = [] { Calls().push_back("hot spots"); };
+  RenderInterfaceHooks::Install(&hooks);
+  Calls().clear();
+  SKRenderer::Render();
+  RenderInterfaceHooks::Install(nullptr);
+  SKRenderer::SetNoRender(false);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"BeginFrame", "hot spots", "EndFrame"}));
 }
 
 namespace {
@@ -819,9 +829,35 @@ TEST_F(RenderFrontEnd, InterfaceHooksDrawAfterTheScenes) {
   EXPECT_LT(at(movie), at(full));
   EXPECT_EQ(c[at(view) - 1], "NearScene on");
   EXPECT_LT(at(view), at(full));
-  EXPECT_EQ(c[at(full) + 1], "NearScene off");
-  EXPECT_EQ(c[at(full) + 2], "cursor");
+  EXPECT_EQ(c[at(full) + 1], "cursor");
+  EXPECT_EQ(c[at(full) + 2], "NearScene off");
   EXPECT_EQ(c.back(), "EndFrame");
+}
+
+// The cursor lives for the whole run: a hidden one is not drawn, through a state's Cleanup and
+// Init, until it is shown again; its position stays as set.
+TEST_F(RenderFrontEnd, AHiddenCursorIsNotDrawnAcrossStates) {
+  RenderInterfaceHooks hooks;
+  hooks.renderCursor = [] { Calls().push_back("cursor"); };
+  RenderInterfaceHooks::Install(&hooks);
+  auto cursorDrawn = [] {
+    Calls().clear();
+    SKRenderer::Render();
+    return std::count(Calls().begin(), Calls().end(), "cursor");
+  };
+  EXPECT_EQ(cursorDrawn(), 1);
+  SKRenderer::SetCursorPos(120.0f, 45.0f);
+  SKRenderer::EnableCursor(false);
+  EXPECT_EQ(cursorDrawn(), 0);
+  SKRenderer::Cleanup();
+  SKRenderer::Init();
+  EXPECT_EQ(cursorDrawn(), 0);
+  SKRenderer::EnableCursor(true);
+  EXPECT_EQ(cursorDrawn(), 1);
+  EXPECT_EQ(SKRenderer::GetCursorX(), 120.0f);
+  EXPECT_EQ(SKRenderer::GetCursorY(), 45.0f);
+  SKRenderer::SetCursorPos(0.0f, 0.0f);
+  RenderInterfaceHooks::Install(nullptr);
 }
 
 }  // namespace

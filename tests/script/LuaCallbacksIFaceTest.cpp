@@ -12,6 +12,7 @@
 #include "script/callbacks/LuaCallbacks.h"
 #include "support/LogCapture.h"
 #include "core/VekHash.h"
+#include "render/SKRenderer.h"
 #include "tests/script/ScriptRowHarness.h"
 #include "tests/ui/elements/FontFixtures.h"
 #include "ui/elements/VuvFont.h"
@@ -49,6 +50,8 @@ const std::vector<RowSpec>& ScreenRows() {
       {"ScriptCB_IsFileExist", {Tested(Arg::kText)}, 1, Answer::kNothing},
       {"ScriptCB_GameRangerInstalled", {}, 1},
       {"ScriptCB_LaunchGameRanger", {}},
+      // Any value is read as a number: nothing and a text are 0 (hidden).
+      {"ScriptCB_EnableCursor", {{Arg::kInteger, Answer::kTaken, Answer::kTaken}}},
   };
   return rows;
 }
@@ -109,6 +112,7 @@ class ScriptScreenRows : public ::testing::Test {
     EXPECT_EQ(lua_gettop(L), 0);
     lua_close(L);
     Lua_Callbacks::SetServices({});
+    SKRenderer::EnableCursor(true);  // the row test switches it with every replacement
   }
   std::vector<std::string> Calls(const std::string& text) {
     gCalls.clear();
@@ -199,6 +203,16 @@ TEST_F(ScriptScreenRows, ScreenFilesAndTheMatchmakingClient) {
   LogCapture log;  // said once a run: the second call is quiet
   EXPECT_TRUE(Calls("ScriptCB_LaunchGameRanger()").empty());
   EXPECT_FALSE(log.Contains("no matchmaking client"));
+
+  // The cursor's switch reaches the renderer, whatever viewport asks.
+  gViewport = 2;
+  Calls("ScriptCB_EnableCursor(0)");
+  EXPECT_FALSE(SKRenderer::IsCursorEnabled());
+  Calls("ScriptCB_EnableCursor(2)");
+  EXPECT_TRUE(SKRenderer::IsCursorEnabled());
+  Calls("ScriptCB_EnableCursor()");
+  EXPECT_FALSE(SKRenderer::IsCursorEnabled());
+  gViewport = 0;
 }
 
 // A font that is not loaded is 16 high; restricted to Japanese, every font but the system

@@ -3,6 +3,7 @@
 #include "app/detail/LoadDisplayHooksSetup.h"
 
 #include "ai/AIUtil.h"
+#include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
 #include "app/CommandLineSettings.h"
 #include "app/LoadUtil.h"
@@ -60,6 +61,7 @@
 #include "world/entities/GrassPatchClass.h"
 #include "world/entities/LeafPatchClass.h"
 #include "view/input/InputHooks.h"
+#include "view/input/RawControllerInputs.h"
 #include "view/input/SKInputManager.h"
 #include "world/ClientWorld.h"
 #include "world/VuvTerrain.h"
@@ -290,6 +292,16 @@ void InstallInputHooks() {
     return dragging;
   };
   SKInputManager::sReadAllControllers = [] { return GuiManager::mReadAllControllers; };
+  // The player controller hands the kind of unit its player drives to his slot's raw inputs,
+  // whose bindings of that mode apply from the next read; not while his pause menu is open.
+  PlayerController::Hooks controller = PlayerController::GetHooks();
+  controller.setInputScheme = [](int joystick, int scheme) {
+    if (joystick < 0 || joystick >= SKInputManager::kSlotCount) return;
+    if (scheme < 0 || scheme >= RawControllerInputs::kModeCount) return;
+    SKInputManager::GetPlayerJoystick(joystick)->mInputMode = scheme;
+  };
+  controller.isPauseMenuOpen = [](int) { return PauseMenu::IsShowing(); };
+  PlayerController::SetHooks(controller);
 }
 
 }  // namespace

@@ -672,6 +672,7 @@ class Lua_Callbacks {
   static int ScriptCB_IsFileExist(lua_State* L);
   static int ScriptCB_GameRangerInstalled(lua_State* L);
   static int ScriptCB_LaunchGameRanger(lua_State* L);
+  static int ScriptCB_EnableCursor(lua_State* L);
 
   // Interface table: building (LuaCallbacks_IFaceTree).
   static int ScriptCB_AddIFScreen(lua_State* L);

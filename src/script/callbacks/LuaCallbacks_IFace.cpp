@@ -7,6 +7,7 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "platform/PlatformEvents.h"
+#include "render/SKRenderer.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/detail/LuaCallbacksIFaceTable.h"
@@ -175,6 +176,12 @@ int Lua_Callbacks::ScriptCB_IsFileExist(lua_State* L) {
 int Lua_Callbacks::ScriptCB_GameRangerInstalled(lua_State* L) {
   LuaHelper::PushBool(L, true);
   return 1;
+}
+
+// (integer): shows the mouse cursor for a value other than 0, hides it for 0 (or nothing).
+int Lua_Callbacks::ScriptCB_EnableCursor(lua_State* L) {
+  SKRenderer::EnableCursor(ToInteger(lua_tonumber(L, 1)) != 0);
+  return 0;
 }
 
 // No matchmaking client comes with this program: the request is noted once.

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "core/VekHash.h"
 #include "render/InterfaceScreenArea.h"
 #include "render/SKRenderer.h"
 #include "render/VuvCamera.h"
+#include "render/VuvDebug.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
+#include "ui/elements/VuvBitmapElement.h"
 #include "ui/elements/VuvHotSpot.h"
+#include "ui/elements/VuvTextElement.h"
 
 VuvInterfaceScreen VuvInterfaceScreen::s_screenFull;
 
@@ -133,6 +138,33 @@ void VuvInterfaceScreen::Render() const {
   }
 }
 
+namespace {
+
+// Render's walk without the drawing: every visible element's hot spot follows its matrix.
+void PlaceHotSpotsOf(VuvInterfaceElement& element, const VekMatrix& matrix) {
+  if (!element.mVisible) return;
+  const VekMatrix m = element.mMatrix * matrix;
+  if (element.mHotSpot) element.mHotSpot->SetContext(m);
+  if (!element.IsGroup()) return;
+  const VuvInterfaceElement::List& children = static_cast<VuvGroupElement&>(element).GetChildren();
+  for (VuvInterfaceElement::List::Itor it = children.Begin(); it != children.End(); ++it) {
+    if (VuvInterfaceElement* child = it) PlaceHotSpotsOf(*child, m);
+  }
+}
+
+}  // namespace
+
+void VuvInterfaceScreen::PlaceHotSpots() const {
+  VuvHotSpot::s_fCotHalfFOVx = 2.0f / kFrustumWidth;
+  VuvHotSpot::s_fCotHalfFOVy = 2.0f / kFrustumHeight;
+  const float aspect = VuvRenderer::GetScreenAspectRatio();
+  for (VuvInterfaceElement::List::Itor it = mGroups.Begin(); it != mGroups.End(); ++it) {
+    VuvInterfaceElement* group = it;
+    if (!group) continue;
+    PlaceHotSpotsOf(*group, BaseMatrix(static_cast<const VuvScreenGroupElement&>(*group), aspect));
+  }
+}
+
 VuvInterfaceScreen* VuvInterfaceScreen::ForView(uint32_t view) {
   return view < kMaxViews ? &gViewScreens[view] : nullptr;
 }
@@ -159,6 +191,70 @@ bool VuvInterfaceScreen::RemoveInterfaceElement(int view, VuvScreenGroupElement*
 
 namespace {
 
+// The developer overlay (VuvDebug): its console rows and labels as "systemfont" texts in one
+// group on a screen of its own, drawn over the full screen. VuvDebug keeps the texts and their
+// places; the elements are made at the first frame that shows one of them and go at the
+// state's end, with the fonts and glyph blocks they hold.
+struct DebugOverlay {
+  VuvScreenGroupElement group;
+  VuvTextElement rows[VuvDebug::kTextLines];
+  VuvTextElement labels[VuvDebug::kMaxText3D];
+  std::string rowTexts[VuvDebug::kTextLines];  // what each element lays out now
+  std::string labelTexts[VuvDebug::kMaxText3D];
+  VuvInterfaceScreen screen;
+  DebugOverlay() {
+    for (VuvTextElement& row : rows) {
+      row.SetFont("systemfont");
+      row.SetIntercharacterSpacing(0);
+      row.mVisible = false;
+      group.AddElement(&row);
+      row.BringToFront();
+    }
+    for (VuvTextElement& label : labels) {
+      label.SetFont("systemfont");
+      label.SetTextAlign(2, 2);  // centred on its point
+      label.mVisible = false;
+      group.AddElement(&label);
+      label.SendToBack();
+    }
+    screen.AddElement(&group);
+  }
+  // Each element shows its record of VuvDebug; a text is laid out again only when it changed.
+  static void Show(VuvTextElement& element, std::string& shown, const VuvDebug::Text& text) {
+    element.mVisible = text.visible;
+    if (!text.visible) return;
+    if (shown != text.text) {
+      shown = text.text;
+      element.SetText(shown.c_str());
+    }
+    element.SetPosition(text.x, text.y);
+  }
+  void Update() {
+    for (int i = 0; i < VuvDebug::kTextLines; ++i) Show(rows[i], rowTexts[i], VuvDebug::GetConsoleRow(i));
+    for (int i = 0; i < VuvDebug::kMaxText3D; ++i) Show(labels[i], labelTexts[i], VuvDebug::GetLabel(i));
+  }
+  static bool AnyShown() {
+    for (int i = 0; i < VuvDebug::kTextLines; ++i) {
+      if (VuvDebug::GetConsoleRow(i).visible) return true;
+    }
+    for (int i = 0; i < VuvDebug::kMaxText3D; ++i) {
+      if (VuvDebug::GetLabel(i).visible) return true;
+    }
+    return false;
+  }
+};
+DebugOverlay* gDebugOverlay = nullptr;
+
+void RenderDebugOverlay(const VuvInterfaceScreen& full) {
+  if (!gDebugOverlay) {
+    if (!DebugOverlay::AnyShown()) return;
+    gDebugOverlay = new DebugOverlay();
+  }
+  gDebugOverlay->Update();
+  gDebugOverlay->screen.SetDimensions(full.GetWidth(), full.GetHeight());
+  gDebugOverlay->screen.Render();
+}
+
 void RenderScreenHook(uint32_t view, const InterfaceScreenArea& area) {
   VuvInterfaceScreen* screen = view == RenderInterfaceHooks::kFullScreen
                                    ? &VuvInterfaceScreen::s_screenFull
@@ -168,16 +264,61 @@ void RenderScreenHook(uint32_t view, const InterfaceScreenArea& area) {
   screen->SetSafeZone(area.GetSafeZoneWidth(), area.GetSafeZoneHeight(), area.GetSafeZoneLeft(),
                       area.GetSafeZoneTop());
   screen->Render();
+  if (screen == &VuvInterfaceScreen::s_screenFull) RenderDebugOverlay(*screen);
+}
+
+// The mouse cursor: a 32 x 32 "mousecursor" bitmap in a group of its own, on a screen of its
+// own the size of the full screen, so that it draws in front of every group of the full
+// screen. Made at the first drawing and kept for the run (as the renderer's cursor state is);
+// while the data has no "mousecursor" texture nothing is drawn.
+struct MouseCursor {
+  VuvScreenGroupElement group;
+  VuvBitmapElement image;
+  VuvInterfaceScreen screen;
+  MouseCursor() {
+    image.Init();
+    image.mColor.a = 255;
+    image.SetTexture(VekHash("mousecursor").Get());
+    image.SetTexCoords(0.0f, 0.0f, 1.0f, 1.0f, false);
+    image.SetRect(0.0f, 0.0f, 32.0f, 32.0f);
+    image.mVisible = true;
+    group.AddElement(&image);
+    image.BringToFront();
+    group.mScreenX = group.mScreenY = 0.0f;
+    group.mUseSafeZone = false;
+    screen.AddElement(&group);
+  }
+};
+
+// Never destroyed: the run's last frame may come after any static destructor.
+MouseCursor* gCursor = nullptr;
+
+void RenderCursorHook() {
+  if (!gCursor) gCursor = new MouseCursor();
+  MouseCursor* cursor = gCursor;
+  cursor->image.Init();  // the shader, again after ReleaseOverlays
+  cursor->image.SetPosition(SKRenderer::GetCursorX(), SKRenderer::GetCursorY());
+  if (!cursor->image.GetTexture()) return;
+  const VuvInterfaceScreen& full = VuvInterfaceScreen::s_screenFull;
+  cursor->screen.SetDimensions(full.GetWidth(), full.GetHeight());
+  cursor->screen.Render();
 }
 
 }  // namespace
 
+void VuvInterfaceScreen::ReleaseOverlays() {
+  if (gCursor) gCursor->image.Cleanup();
+  delete gDebugOverlay;
+  gDebugOverlay = nullptr;
+}
+
 void VuvInterfaceScreen::InstallRenderHooks() {
-  static const RenderInterfaceHooks hooks = [] {
-    RenderInterfaceHooks h;
-    h.renderScreen = &RenderScreenHook;
-    return h;
-  }();
+  // Added to what is installed (the movie's hook may come first).
+  static RenderInterfaceHooks hooks;
+  hooks = RenderInterfaceHooks::Get();
+  hooks.renderScreen = &RenderScreenHook;
+  hooks.renderCursor = &RenderCursorHook;
+  hooks.placeHotSpots = [] { VuvInterfaceScreen::s_screenFull.PlaceHotSpots(); };
   RenderInterfaceHooks::Install(&hooks);
   // The full screen takes the front end's size now, so hit tests before the first frame (or in
   // a run that never draws) map the same pixels.

@@ -49,6 +49,8 @@ class VuvInterfaceScreen {
   // Draws every visible group and refreshes the hot spots. Without a graphics device (or with
   // rendering off) the tree is still walked, but nothing reaches the device.
   void Render() const;
+  // Render's walk without drawing, where rendering is off: the hot spots follow their elements.
+  void PlaceHotSpots() const;
 
   static uint32_t GetScreenWidth() { return s_screenFull.mWidth; }
   static uint32_t GetScreenHeight() { return s_screenFull.mHeight; }
@@ -63,8 +65,13 @@ class VuvInterfaceScreen {
   static bool AddInterfaceElement(int view, VuvScreenGroupElement* group, float x, float y,
                                   bool useSafeZone);
   static bool RemoveInterfaceElement(int view, VuvScreenGroupElement* group);
-  // Gives the render front end its interface hooks (program start-up).
+  // Gives the render front end its interface hooks (program start-up): the screens, the
+  // developer overlay's texts (VuvDebug's console and labels, in "systemfont", over the full
+  // screen) and the mouse cursor, drawn where SKRenderer's cursor state puts it.
   static void InstallRenderHooks();
+  // At a state's end, before the fonts and the glyph pool go: the overlay's texts and the
+  // cursor's shader go; later frames make them again.
+  static void ReleaseOverlays();
 
   static VuvInterfaceScreen s_screenFull;
   static inline VuvColor s_lightingAmbientColor = VuvColor::WHITE;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "port/BXInputTypes.h"
+#include "render/SKRenderer.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "view/input/VuvDirectInput.h"
 #include "view/input/VuvInputManager.h"
@@ -32,6 +33,7 @@ void VuvMouse::Init(uint8_t port) {
   h = Pass(h);
   mCursorX = h;
   mCursorY = v;
+  SKRenderer::SetCursorPos(float(mCursorX), float(mCursorY));
   mDeltaX = mDeltaY = mDeltaWheel = 0;
   mWheel = 0;
   mButtons = mPressed = mReleased = 0;
@@ -84,6 +86,7 @@ void VuvMouse::Release() {
 void VuvMouse::SetCursorPos(int32_t x, int32_t y) {
   mCursorX = ClampTo(x, VuvInterfaceScreen::GetScreenWidth());
   mCursorY = ClampTo(y, VuvInterfaceScreen::GetScreenHeight());
+  SKRenderer::SetCursorPos(float(mCursorX), float(mCursorY));
 }
 
 void VuvMouse::MoveCursor(int32_t dx, int32_t dy) {

@@ -2,7 +2,8 @@
 // VuvMouse: the mouse device. Every frame it reads the relative motion, the wheel and eight
 // buttons through the journal, moves an absolute cursor in pixels of the full-screen interface
 // screen (clamped to 0 .. width and 0 .. height) and keeps the buttons' pressed and released
-// edges. A game pad's stick moves the same cursor (VuvJoystick).
+// edges. A game pad's stick moves the same cursor (VuvJoystick), and the renderer's cursor
+// picture follows it (SKRenderer::SetCursorPos).
 //
 // Main thread only.
 
@@ -27,7 +28,7 @@ class VuvMouse {
   void Release();
   bool Exists() const { return mDevice != nullptr; }
   void Update(float dt);
-  // Cursor <- (x, y) clamped to the full-screen interface screen.
+  // Cursor <- (x, y) clamped to the full-screen interface screen; the renderer's cursor too.
   void SetCursorPos(int32_t x, int32_t y);
   // Moves the cursor by (dx, dy), clamped (the stick of a pad moves it too).
   void MoveCursor(int32_t dx, int32_t dy);

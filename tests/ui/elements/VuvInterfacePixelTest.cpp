@@ -11,6 +11,8 @@
 #include "core/VekHash.h"
 #include "tests/render/RendererWindowFixture.h"
 #include "tools/render/TextureWriter.h"
+#include "render/InterfaceScreenArea.h"
+#include "render/VuvDebug.h"
 #include "render/VuvTexture.h"
 #include "ui/elements/VuvBitmapElement.h"
 #include "ui/elements/VuvInterfaceScreen.h"
@@ -130,6 +132,41 @@ TEST_F(UiInterfacePixels, TextShowsTheAtlasCoverage) {
   EXPECT_GT(inked, 20);
   EXPECT_LE(wrong, 2);
   EXPECT_EQ(Pixel(60, 60)[1], 0) << "the background elsewhere";
+}
+
+// The developer overlay: a console line of VuvDebug drawn by the interface's hook for the full
+// screen, in the system font at the top left (10, 10), and nothing of it elsewhere.
+TEST_F(UiInterfacePixels, DeveloperConsoleLineInTheSystemFontAtTheTopLeft) {
+  if (!RendererUp()) return;
+  VuvInterfaceScreen::InstallRenderHooks();
+  VuvDebug::VuvDebugRenderable::Static().Init();
+  VuvDebug::Printf("MM\n");
+  VuvDebug::VuvDebugRenderable::Static().Render(0);  // places the console rows
+  VuvRenderer::pcSetClearColor(VuvColor::BLACK);
+  VuvRenderer::BeginFrame();
+  InterfaceScreenArea area;
+  area.SetDimensions(kSize, kSize);
+  RenderInterfaceHooks::Get().renderScreen(RenderInterfaceHooks::kFullScreen, area);
+  auto bright = [](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const Rgba p = Pixel(x, y);
+        n += p[0] > 128 && p[1] > 128 && p[2] > 128 ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  // Two cells of 16 x 21 from (10, 10).
+  EXPECT_GT(bright(10, 10, 42, 31), 40);
+  EXPECT_EQ(bright(0, 0, int(kSize), 10), 0);
+  EXPECT_EQ(bright(0, 0, 10, int(kSize)), 0);
+  EXPECT_EQ(bright(0, 32, int(kSize), int(kSize)), 0);
+  EXPECT_EQ(bright(43, 0, int(kSize), int(kSize)), 0);
+  VuvDebug::EndFrame();
+  VuvDebug::VuvDebugRenderable::Static().Cleanup();
+  VuvInterfaceScreen::ReleaseOverlays();  // before the fixture's tear-down takes the fonts
+  RenderInterfaceHooks::Install(nullptr);
 }
 
 }  // namespace

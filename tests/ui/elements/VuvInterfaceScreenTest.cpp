@@ -136,6 +136,32 @@ TEST_F(UiFullScreen, HotSpotHitsThroughTheScreen) {
   EXPECT_NEAR(v, 0.5f, 1e-5f);
 }
 
+// Where rendering is off the screen only lays its hot spots out: they land as a drawing would
+// put them, nothing is drawn, and a hidden group's hot spots stay where they were.
+TEST_F(UiFullScreen, PlacingHotSpotsWithoutDrawing) {
+  VuvScreenGroupElement group("g");
+  ElementProbe leaf("leaf");
+  leaf.CreateHotSpot(10.0f);
+  group.AddElement(&leaf);
+  ASSERT_TRUE(VuvInterfaceScreen::AddInterfaceElement(-1, &group, 0.5f, 0.5f, false));
+  VuvInterfaceScreen::s_screenFull.PlaceHotSpots();
+  EXPECT_TRUE(leaf.matrices.empty());
+  float lx, ly;
+  EXPECT_TRUE(leaf.mHotSpot->GetLocalCoordinates(312, 246, lx, ly));
+  EXPECT_NEAR(lx, -8.0f, 1e-3f);
+  EXPECT_NEAR(ly, 6.0f, 1e-3f);
+  EXPECT_FALSE(leaf.mHotSpot->GetLocalCoordinates(335, 240, lx, ly));
+
+  group.mScreenX = 0.25f;
+  group.mVisible = false;
+  VuvInterfaceScreen::s_screenFull.PlaceHotSpots();
+  EXPECT_TRUE(leaf.mHotSpot->IsPointInside(320, 240));
+  group.mVisible = true;
+  VuvInterfaceScreen::s_screenFull.PlaceHotSpots();
+  EXPECT_FALSE(leaf.mHotSpot->IsPointInside(320, 240));
+  EXPECT_TRUE(leaf.mHotSpot->IsPointInside(160, 240));
+}
+
 TEST_F(UiFullScreen, HotSpotOnAnEdgeOnPlaneMapsNothing) {
   VuvScreenGroupElement group("g");
   ElementProbe leaf("leaf");

@@ -2,6 +2,7 @@
 // whose stick moves the cursor, hat readings, and the substitute devices of a no-render run.
 
 #include "tests/view/input/InputTestFixture.h"
+#include "render/SKRenderer.h"
 #include "view/input/FakeDirectInput.h"
 
 namespace {
@@ -18,6 +19,9 @@ TEST_F(InputMouse, CursorStopsAtTheScreenEdgeAndButtonsGiveOneEdgeEach) {
   EXPECT_EQ(Mouse().mCursorX, int(kWidth));  // not 700
   EXPECT_EQ(Mouse().mCursorY, 70);
   EXPECT_EQ(Gui().mouseX, int(kWidth));
+  // The renderer's cursor picture follows the clamped cursor.
+  EXPECT_EQ(SKRenderer::GetCursorX(), float(kWidth));
+  EXPECT_EQ(SKRenderer::GetCursorY(), 70.0f);
   ASSERT_TRUE(PlatformEvents::PostMouseMotion(-2000, -2000));
   Frame();
   EXPECT_EQ(Mouse().mCursorX, 0);
@@ -66,6 +70,7 @@ TEST_F(InputMouse, StickMovesTheCursorAboutTwoHundredFiftySixPixelsASecond) {
   EXPECT_GE(Mouse().mCursorX, 240);
   EXPECT_LE(Mouse().mCursorX, 256);
   EXPECT_EQ(Mouse().mCursorY, 200);
+  EXPECT_EQ(SKRenderer::GetCursorX(), float(Mouse().mCursorX));
 }
 
 TEST_F(InputMouse, HatReadingsSetDirectionBitsOnlyOnTheEightSteps) {

@@ -129,7 +129,7 @@ inline constexpr Lua_Callbacks::Row kInterfaceTable[Lua_Callbacks::kInterfaceRow
     {"ScriptCB_SaveCalibration", &Lua_Callbacks::ScriptCB_SaveCalibration},
     {"ScriptCB_GameRangerInstalled", &Lua_Callbacks::ScriptCB_GameRangerInstalled},
     {"ScriptCB_LaunchGameRanger", &Lua_Callbacks::ScriptCB_LaunchGameRanger},
-    {"ScriptCB_EnableCursor", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_EnableCursor", &Lua_Callbacks::ScriptCB_EnableCursor},
 };
 
 }  // namespace vek::script
