@@ -71,12 +71,13 @@ function ScriptInit()
   -- What each side is told to do.
   AddMissionObjective(1, "orange", "level.demo.objectives.tam")
   AddMissionObjective(2, "orange", "level.demo.objectives.dru")
-  -- The camera looks down 30 degrees onto the floor and the soldiers from behind them.
+  -- The camera looks down 20 degrees onto the floor and the soldiers from behind them, with a
+  -- band of sky above the far ground.
   SetCameraPosition(-4, 12, 22)
-  SetCameraRotation(0.9659258, -0.2588190, 0, 0)
+  SetCameraRotation(0.9848078, -0.1736482, 0, 0)
   -- The stored shots: the same view first (the mission turns the cameras to it after loading),
   -- then one over the middle post from the west.
-  AddCameraShot(0.9659258, -0.2588190, 0, 0, -4, 12, 22)
+  AddCameraShot(0.9848078, -0.1736482, 0, 0, -4, 12, 22)
   AddCameraShot(0.6830127, -0.1830127, -0.6830127, -0.1830127, -24, 8, -4)
   -- Music: the stream of the two tunes; calm until the first side is down to 36 reinforcements,
   -- then tense (the second side's thresholds of 0 leave the stage to the first side's count).

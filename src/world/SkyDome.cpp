@@ -125,9 +125,11 @@ void SkyDome::Init() {
     const VekBox box(-1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f);
     plane.mPrim->SetBoundingBox(box);
     CompressedPos::SetBoundingBox(box);
+    // The far scene's buffer is a texture the device drew, sampled bottom row first: v runs
+    // up the screen, or the far image would land upside down (the sky below the horizon).
     static constexpr float kQuad[4][5] = {
-        {-1.0f, -1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, -1.0f, 1.0f, 1.0f, 1.0f},
-        {-1.0f, 1.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f, 0.0f}};
+        {-1.0f, -1.0f, 1.0f, 0.0f, 0.0f}, {1.0f, -1.0f, 1.0f, 1.0f, 0.0f},
+        {-1.0f, 1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f}};
     if (void* at = plane.mPrim->BeginVertexData()) {
       std::memcpy(at, kQuad, sizeof kQuad);
       plane.mPrim->EndVertexData();

@@ -177,7 +177,7 @@ void TerrainRenderable::Init() {
   mCommonData.clear();
   mLowResShader = nullptr;
   mPixelLitShader = nullptr;
-  mFarTextureOn = false;
+  mFarDetailOn = false;
   mFarDistance = 0.0f;
   mLowResSize = 0.0f;
   mLowResSecond = mLowResPerSide = 0;
@@ -215,7 +215,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
   mLowResDensity = 0.0f;
   mDetailDistance = 32.0f;
   mPixelLighting = false;
-  mFarTextureOn = false;
+  mFarDetailOn = false;
   mLastLighting = -1;
   VEK_FAIL_COND(VuvTerrain::_iNumPatches <= 0, "terrain: render patches without a grid; skipped");
   mPatches.assign(size_t(VuvTerrain::_iNumPatches), Patch{});
@@ -343,7 +343,7 @@ void TerrainRenderable::Read(VekMemChunk& chunk) {
     mLowResShader = pcVuvShader::Create(kTerrainShader, mode == 1 ? tf::kFormatFar | tf::kCompressedPosition : tf::kFormatFar,
                                         nullptr, 0, 0, VuvColor::WHITE, VuvColor::BLACK);
     SetOption(mLowResShader, kOptionLowRes, true);
-    SetOption(mLowResShader, kOptionDetail, mFarTextureOn);
+    SetOption(mLowResShader, kOptionDetail, mFarDetailOn);
   }
 }
 
@@ -445,10 +445,12 @@ void TerrainRenderable::SetFarTerrainTexture(uint32_t farTexture, float farScale
   pcTerrainShader::_InitFarRendering(farTexture, s, s, -0.5f + 0.5f * mpp * s, -0.5f - 0.5f * mpp * s);
   const float d = farDetailScale * VuvTerrain::_fPointsPerMeter;
   pcTerrainShader::_InitFarDetail(farDetail, d, d, 0.0f, 0.0f);
-  mFarTextureOn = farTexture != 0;
+  // The far detail pass multiplies the far texture by the detail texture: without a detail
+  // texture it would multiply by nothing and draw the far terrain black.
+  mFarDetailOn = farTexture != 0 && farDetail != 0;
   if (mLowResShader != nullptr) {
     SetOption(mLowResShader, kOptionLowRes, true);
-    SetOption(mLowResShader, kOptionDetail, mFarTextureOn);
+    SetOption(mLowResShader, kOptionDetail, mFarDetailOn);
   }
 }
 

@@ -110,7 +110,7 @@ class TerrainRenderable : public Renderable {
   uint32_t mCommonStart = 0;
   std::vector<uint16_t> mCommonData;  // kept to check patches' vertex counts against
   pcVuvShader* mLowResShader = nullptr;
-  bool mFarTextureOn = false;
+  bool mFarDetailOn = false;  // a far texture and a far detail texture to multiply it by
   float mFarDistance = 0.0f;
   float mLowResSize = 0.0f;
   uint32_t mLowResSecond = 0;

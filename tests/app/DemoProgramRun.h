@@ -61,7 +61,7 @@ inline std::string Describe(const uint8_t* p) {
 }
 // The demo mission's camera (demo/mission/demo.lua) and the views' lens.
 inline VekMatrix DemoCamera() {
-  return VekMatrix(VekQuaternion(-0.2588190f, 0.0f, 0.0f, 0.9659258f), VekVector3{-4, 12, 22});
+  return VekMatrix(VekQuaternion(-0.1736482f, 0.0f, 0.0f, 0.9848078f), VekVector3{-4, 12, 22});
 }
 
 // The pixel (x right, y down) a world point projects to in an image of that size.

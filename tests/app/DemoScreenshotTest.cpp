@@ -19,6 +19,7 @@
 #include "render/Screenshot.h"
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
+#include "tools/terrain/DemoSky.h"
 
 namespace {
 
@@ -189,11 +190,13 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
   }
 }
 
-// The sun in the demo's sky, low ahead of the camera (12 degrees below the horizontal, where
-// the demo camera, looking a little down, sees it): the mission's ground rises in front of it,
-// so its visibility, measured on the device, hides its star, disc and flare-outs, and the
-// ground's green shows where its direction projects.
-TEST(AppDemoScreenshot, TheGroundHidesTheLowSun) {
+// The demo's sky: above the far edge of the ground the dome's gradient, brought in from the far
+// scene through the sky fog plane, shows its colour at each height (pale blue at the horizon,
+// deeper above). The sun, low ahead of the camera (12 degrees below the horizontal, where the
+// demo camera, looking down, sees it): the mission's ground rises in front of it, so its
+// visibility, measured on the device, hides its star, disc and flare-outs, and the ground's
+// green shows where its direction projects.
+TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundThatHidesTheLowSun) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
@@ -201,8 +204,30 @@ TEST(AppDemoScreenshot, TheGroundHidesTheLowSun) {
   ASSERT_EQ(run.status, 0) << run.err;
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
-  // The sun: 78 degrees from straight down, towards -z, seen from the camera's place.
   const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
+  // The sky at 2 and 5 degrees above the horizontal, left and right of the sun's glow and clear
+  // of the hill: the dome's texture at that height (its rows run linearly from the zenith's
+  // colour to the horizon's over 90 degrees), unlit and unfogged.
+  for (const float azimuth : {-20.0f, 25.0f}) {
+    for (const float elevation : {2.0f, 5.0f}) {
+      const float a = azimuth * 3.14159265f / 180.0f, e = elevation * 3.14159265f / 180.0f;
+      const VekVector3 toward{std::sin(a) * std::cos(e), std::sin(e), -std::cos(a) * std::cos(e)};
+      const auto [x, y] = Project(eye + toward * 500.0f, image.width, image.height);
+      ASSERT_TRUE(x >= 2 && y >= 2 && x < image.width - 2 && y < image.height - 2) << x << ", " << y;
+      const std::array<uint8_t, 3> p = Settled(image, x, y);
+      const float v = 1.0f - elevation / 90.0f;
+      const VuvColor zenith = kDemoSkyZenith, horizon = kDemoSkyHorizon;
+      const float sky[3] = {float(zenith.r) + (float(horizon.r) - float(zenith.r)) * v,
+                            float(zenith.g) + (float(horizon.g) - float(zenith.g)) * v,
+                            float(zenith.b) + (float(horizon.b) - float(zenith.b)) * v};
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(FrameValue(p[size_t(c)]), sky[c], 3.0f)
+            << "sky at " << azimuth << ", " << elevation << " degrees (" << x << ", " << y << "), channel " << c
+            << ": " << Describe(p.data());
+      }
+    }
+  }
+  // The sun: 78 degrees from straight down, towards -z, seen from the camera's place.
   const VekVector3 toward{0.0f, -0.2079117f, -0.9781476f};
   const auto [sx, sy] = Project(eye + toward * 100.0f, image.width, image.height);
   ASSERT_TRUE(sx >= 10 && sy >= 10 && sx < image.width - 10 && sy < image.height - 10);

@@ -12,7 +12,11 @@
 #include "support/TerrainFile.h"
 #include "world/VuvTerrain.h"
 #include "support/WaterFile.h"
+#include "core/VekStateFolder.h"
 #include "core/VekTimeBase.h"
+#include "core/VekValues.h"
+#include "support/RecordFile.h"
+#include "support/TempFolder.h"
 #include "render/VuvRenderer.h"
 #include "tools/terrain/DemoTerrain.h"
 #include "world/VuvWater.h"
@@ -41,6 +45,9 @@ class TerrainAndWater : public CollisionWorld {
     UnloadWater();
     CollisionWorld::TearDown();
   }
+
+  // Soft spheres stepped into the hill's ground (defined with the hill below).
+  void StepSpheresIntoTheHill(bool check);
 
   LoadedTerrain mTerrain;  // ends the terrain after each test
 };
@@ -173,19 +180,10 @@ namespace {
 // A hill 16 m high around (0, 0) on a plain at 0, with a hole cut in the plain at x 40..46.
 float Hill(float x, float z) { return 16.0f * std::exp(-(x * x + z * z) / 200.0f); }
 
-}  // namespace
-
-// A soft sphere of a soldier's radius, moved into the ground: held at the surface on the hill's
-// slope, resting on the plain, passing through the hole.
-TEST_F(TerrainAndWater, ASoftSphereIsHeldAtTheSurfaceAndFallsThroughAHole) {
-  BeHost();
-  VuvTerrain::_bEnable = true;
-  TerrainSource s;
-  s.pointsPerDimension = 128;
-  s.height = Hill;
-  s.holes.push_back(TerrainHoleSource::Box(40.0f, -3.0f, 46.0f, 3.0f));
-  LoadTerrain(s);
-  EntityTerrain terrain;
+// A soft sphere of a soldier's radius, moved into the ground at each case's point (the hill's
+// slope, its other side, the plain, the hole) and stepped five times; `check` tests that it is
+// held at the surface, or passes through the hole untouched.
+void TerrainAndWater::StepSpheresIntoTheHill(bool check) {
   constexpr float kRadius = 0.4f;
   struct Case {
     const char* name;
@@ -211,6 +209,7 @@ TEST_F(TerrainAndWater, ASoftSphereIsHeldAtTheSurfaceAndFallsThroughAHole) {
       Manager().Update(1.0f / 30.0f);
       const VekVector3 p = ball->GetPosition();
       const float bottom = p.y - kRadius;
+      if (!check) continue;
       if (c.held) {
         ASSERT_NEAR(bottom, VuvTerrain::GetInterpolatedHeight(p.x, p.z), 0.01f) << step;
       } else {
@@ -220,4 +219,47 @@ TEST_F(TerrainAndWater, ASoftSphereIsHeldAtTheSurfaceAndFallsThroughAHole) {
     }
     objects.clear();
   }
+}
+
+TerrainSource HoledHill() {
+  TerrainSource s;
+  s.pointsPerDimension = 128;
+  s.height = Hill;
+  s.holes.push_back(TerrainHoleSource::Box(40.0f, -3.0f, 46.0f, 3.0f));
+  return s;
+}
+
+}  // namespace
+
+TEST_F(TerrainAndWater, ASoftSphereIsHeldAtTheSurfaceAndFallsThroughAHole) {
+  BeHost();
+  VuvTerrain::_bEnable = true;
+  LoadTerrain(HoledHill());
+  EntityTerrain terrain;
+  StepSpheresIntoTheHill(true);
+}
+
+// The same steps over the terrain run twice in one process write the same high value-check
+// stream (positions of every stepped sphere): nothing in them depends on where things lie in
+// memory.
+TEST_F(TerrainAndWater, TwoRunsOverTheTerrainRecordTheSameValueChecks) {
+  BeHost();
+  VuvTerrain::_bEnable = true;
+  LoadTerrain(HoledHill());
+  EntityTerrain terrain;
+  TempFolder folder;
+  VekStateFolder::Set(folder.Path().c_str());
+  std::string runs[2];
+  for (std::string& run : runs) {
+    VekValues::Reset();
+    const int cycle = VekValues::Cycle();
+    VekValues::Begin(kValuesOff, kValuesOff, kValuesWrite);
+    StepSpheresIntoTheHill(false);
+    VekValues::End();
+    run = ReadRecordFile(folder.File("values_h_" + std::to_string(cycle) + ".dat"));
+  }
+  VekStateFolder::Set(nullptr);
+  VekValues::Reset();
+  EXPECT_GT(runs[0].size(), 4u * 20u);  // a position per sphere and step at least
+  EXPECT_EQ(runs[0], runs[1]);
 }

@@ -150,7 +150,9 @@ TEST_F(WorldFallingLeaves, GustNeedsThirtySecondsALeafPatchAheadAndAWind) {
   manager->Update(0.1f);
   for (int i = 0; i < LeafParticleManager::kPoolSize; ++i) {
     const FallingLeafParticle& leaf = manager->GetLeaf(i);
-    if (leaf.IsActive()) EXPECT_FLOAT_EQ(leaf.GetMatrix().GetTranslation().y, leaf.GetGroundHeight() + 0.1f);
+    if (leaf.IsActive()) {
+      EXPECT_FLOAT_EQ(leaf.GetMatrix().GetTranslation().y, leaf.GetGroundHeight() + 0.1f);
+    }
   }
   CollisionManager::RemoveBody(&patch);
 }

@@ -1,18 +1,29 @@
 // Pixels of the terrain's render patches on the test's own X server (fixed function): the
-// writer's layer weights decide which layer texture covers the ground.
+// writer's layer weights decide which layer texture covers the ground; the far terrain beyond
+// the near scene shows through the sky fog plane in the far fog.
 
 #include <gtest/gtest.h>
 
+#include "render/InterfaceScreenArea.h"
+#include "render/SKRenderer.h"
 #include "render/VuvLight.h"
 #include "render/pcVuvVertexBuffer.h"
 #include "render/shaders/pcTerrainShader.h"
 #include "support/TerrainFile.h"
 #include "tests/render/LitShaderFixture.h"
+#include "world/SkyDome.h"
+#include "world/SkyManager.h"
 #include "world/TerrainRenderable.h"
 
 namespace {
 
 using namespace lit_test;
+
+// The frame's middle pixel, read at the frame's end before it is shown.
+Rgba sFarTerrainMiddle{};
+void ReadFarTerrainMiddle() {
+  sFarTerrainMiddle = D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), 32, 32);
+}
 
 class WorldTerrainPixels : public LitShaderDraws {
  protected:
@@ -74,6 +85,63 @@ TEST_F(WorldTerrainPixels, LayerWeightsChooseTheTexture) {
   EXPECT_NEAR(right[0], 0, 2);
   EXPECT_NEAR(right[1], 255, 2);
   EXPECT_NEAR(right[2], 0, 2);
+}
+
+// The far terrain through the program's frame: flat ground 600 m under a camera looking
+// straight down lies beyond the near scene's fade at any detail, so only the far pass draws it
+// (the level's far texture, unlit) into the far scene's buffer, fogged linearly from 400 m to
+// 800 m toward the far fog's green; the sky fog plane brings that into the frame: half red, half
+// green.
+TEST_F(WorldTerrainPixels, FarTerrainBeyondTheNearSceneShowsThroughTheFarFog) {
+  TerrainSource s;
+  s.pointsPerDimension = 64;
+  s.patchPoints = 16;
+  s.blockPoints = 8;
+  s.metersPerPoint = 8.0f;
+  s.layers = {{"ground_red", 4.0f, 0, [](float, float, float) { return 1.0f; }}};
+  s.renderPatches = true;
+  s.lowResPerSide = 4;
+  LoadTerrain(s);
+
+  SKRenderer::Init();
+  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
+                             VekVector3(0.0f, 600.0f, 0.0f)));
+  ASSERT_EQ(SKRenderer::AddView({0.0f, 0.0f, 1.0f, 1.0f}, &camera), 0u);
+  // The sky after the terrain (the far texture needs the terrain's size): a dome without
+  // layers, the far scene's texture, distance and fog.
+  ReadConfigChunkFile(
+      "sky_", "sky",
+      [](ChunkWriter& w) {
+        w.BeginScope(SkyManager::kSkyInfo);
+        w.Item(SkyManager::kDomeEnable, {1.0f});
+        w.Item(SkyManager::kFarSceneRange, {1500.0f, 3000.0f});
+        w.EndScope();
+        w.BeginScope(SkyManager::kDomeInfo);
+        w.BeginScope(SkyDome::kFarSceneInfo);
+        w.Item(SkyDome::kTexture, {"ground_red"});
+        w.Item(SkyDome::kRenderDistance, {1000.0f});
+        w.Item(SkyDome::kFarFogStart, {400.0f});
+        w.Item(SkyDome::kFarFogEnd, {800.0f});
+        w.Item(SkyDome::kFarFogColor, {0.0f, 255.0f, 0.0f});
+        w.EndScope();
+        w.EndScope();
+      },
+      [](VekFileChunk& c) { SkyManager::Read(c); });
+  ASSERT_NE(SkyDome::sInstance, nullptr);
+  ASSERT_LT(SKRenderer::GetNearSceneFadeEnd(), 600.0f);
+
+  sFarTerrainMiddle = Rgba{};
+  RenderInterfaceHooks hooks;
+  hooks.renderCursor = &ReadFarTerrainMiddle;
+  RenderInterfaceHooks::Install(&hooks);
+  SKRenderer::Render();
+  RenderInterfaceHooks::Install(nullptr);
+  SkyManager::Reset();
+  SKRenderer::Cleanup();
+
+  EXPECT_NEAR(sFarTerrainMiddle[0], 128, 2);
+  EXPECT_NEAR(sFarTerrainMiddle[1], 128, 2);
+  EXPECT_NEAR(sFarTerrainMiddle[2], 0, 2);
 }
 
 }  // namespace

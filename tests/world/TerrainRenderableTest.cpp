@@ -585,15 +585,21 @@ TEST_F(WorldTerrainRender, FarTerrainNeedsAFarDistance) {
   EXPECT_EQ(PatchOf(gDrawn[0].prim), -1);
 }
 
+// The far detail bit: lost when set before the read; afterwards on only with both a far
+// texture and a far detail texture (without the detail texture the detail pass would
+// multiply the far texture by nothing).
 TEST_F(WorldTerrainRender, FarTextureBeforeTheReadIsLost) {
-  VuvTerrain::SetFarTerrainTexture(VekHash("far").Get(), 1.0f, 0, 1.0f);
+  const uint32_t far = VekHash("far").Get(), detail = VekHash("far_detail").Get();
+  VuvTerrain::SetFarTerrainTexture(far, 1.0f, detail, 1.0f);
   LoadedTerrain terrain(Source());
   pcTerrainShader* low = Terrain(TerrainRenderable::Get().GetLowResShader());
   ASSERT_NE(low, nullptr);
   EXPECT_EQ(low->m_ucFlags & 0x09, 0x08);
-  VuvTerrain::SetFarTerrainTexture(VekHash("far").Get(), 1.0f, 0, 1.0f);
+  VuvTerrain::SetFarTerrainTexture(far, 1.0f, detail, 1.0f);
   EXPECT_EQ(low->m_ucFlags & 0x09, 0x09);
-  VuvTerrain::SetFarTerrainTexture(0, 1.0f, 0, 1.0f);
+  VuvTerrain::SetFarTerrainTexture(far, 1.0f, 0, 1.0f);
+  EXPECT_EQ(low->m_ucFlags & 0x09, 0x08);
+  VuvTerrain::SetFarTerrainTexture(0, 1.0f, detail, 1.0f);
   EXPECT_EQ(low->m_ucFlags & 0x09, 0x08);
 }
 

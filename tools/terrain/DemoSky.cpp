@@ -14,6 +14,7 @@ constexpr uint32_t kSkyInfo = 0x06C0D3E6, kDomeInfo = 0x185AB6C2;
 constexpr uint32_t kDomeEnable = 0xAF8BB8CE, kAmbientColor = 0x627EBB4A, kFarSceneRange = 0x01192B7B;
 constexpr uint32_t kDomeLayer = 0x82681057, kModelName = 0x2A6D8591;
 constexpr uint32_t kFarSceneInfo = 0xDDF0C29E, kRenderDistance = 0xE6915CF6;
+constexpr uint32_t kTexture = 0x3C6468F4, kFarDetailTexture = 0x3F2E0EAF;
 constexpr uint32_t kFarFogStart = 0xCC60F1A1, kFarFogEnd = 0x7E28D534, kFarFogColor = 0x023B1FCE;
 
 constexpr float kPi = 3.14159265f;
@@ -94,6 +95,10 @@ void WriteDemoSkyConfig(ChunkWriter& w) {
   w.Item(kModelName, {kDemoSkyDomeModel});
   w.EndScope();
   w.BeginScope(kFarSceneInfo);
+  // The far terrain in the plain's grass, under the near terrain's flat grey detail (which
+  // leaves it as it is).
+  w.Item(kTexture, {"demo_grass"});
+  w.Item(kFarDetailTexture, {"demo_detail"});
   w.Item(kRenderDistance, {1200.0f});
   w.Item(kFarFogStart, {300.0f});
   w.Item(kFarFogEnd, {1000.0f});

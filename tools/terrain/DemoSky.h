@@ -25,7 +25,8 @@ void WriteDemoSkyTexture(ChunkWriter& w, const char* name, int side, VuvColor ze
 // below the horizon; texture v runs from 0 at the zenith to 1 at the horizon, u is 0.5.
 void WriteDemoSkyDomeModel(ChunkWriter& w, const char* name, float radius, const char* texture);
 // The "sky_" chunk: the dome enabled with the model as its one layer, the ambient colour, the
-// far scene's fog and the far terrain's distance.
+// far scene's fog and the far terrain's distance and textures (the ground level's "demo_grass"
+// and "demo_detail", read before the sky).
 void WriteDemoSkyConfig(ChunkWriter& w);
 // All three, texture and model first (the dome finds its model by name as it reads).
 void WriteDemoSky(ChunkWriter& w);
