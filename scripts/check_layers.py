@@ -44,7 +44,7 @@ TARGETS = {
     "world": (2, ["world"]),
     "effects": (2, ["effects"]),
     "collision": (2, ["collision"]),
-    "game": (3, ["entity", "weapon", "rules", "ai", "vehicle", "props", "view/rumble", "world/entities", "sound/entities"]),
+    "game": (3, ["entity", "weapon", "rules", "ai", "vehicle", "props", "view/rumble", "world/entities", "sound/entities", "effects/entities"]),
     "net_game": (4, ["net/game"]),
     "ui_elements": (4, ["ui/elements"]),
     "ui": (4, ["ui"]),

@@ -16,6 +16,10 @@
 // BM_DemoFrameWeather measures the same way the demo's rain (the cell sweep, its streaks and the
 // ground splashes) and wind against untimed blocks with the weather switched off; the other two
 // draw without it.
+//
+// BM_DemoFrameSunAndGodrays measures the same way the sun flare (its visibility capture, flare-outs
+// and rings) with three god rays shown (after untimed frames that let the manager show them)
+// against untimed blocks with both managers switched off.
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +35,9 @@
 #include "core/Thread.h"
 #include "core/VekFile.h"
 #include "core/VekFileChunk.h"
+#include "effects/GodrayManager.h"
 #include "effects/HeatShimmerEffect.h"
+#include "effects/SunFlare.h"
 #include "effects/WeatherEffect.h"
 #include "effects/MotionBlurEffect.h"
 #include "effects/SKEffect.h"
@@ -136,12 +142,18 @@ struct DemoSession {
 std::unique_ptr<DemoSession> gSession;
 
 // What a measured block adds to the plain frame.
-enum class Extra { kNone, kScreenEffects, kWeather };
+enum class Extra { kNone, kScreenEffects, kWeather, kSunAndGodrays };
 
 // The demo's weather on or off.
 void SetWeather(bool on) {
   if (PrecipitationEffect::s_pInstance) PrecipitationEffect::s_pInstance->Enable(on);
   if (WindEffect::s_pInstance) WindEffect::s_pInstance->Enable(on);
+}
+
+// The sun flare and the god rays on or off.
+void SetSunAndGodrays(bool on) {
+  if (SunFlareEffect::s_pInstance) SunFlareEffect::s_pInstance->Enable(on);
+  if (GodrayManager::s_pInstance) GodrayManager::s_pInstance->Enable(on);
 }
 
 void DemoFrames(benchmark::State& state, Extra extra, bool last) {
@@ -159,9 +171,22 @@ void DemoFrames(benchmark::State& state, Extra extra, bool last) {
   MotionBlurDriver driver;
   if (extra == Extra::kScreenEffects) EnableHeatShimmer();
   SetWeather(false);
+  if (extra == Extra::kSunAndGodrays) {
+    // God rays come one every 2 seconds: frames enough for three.
+    for (int i = 0; i < 300 && GodrayManager::s_pInstance &&
+                    GodrayManager::s_pInstance->GetVisibleCount() < 3; ++i) {
+      clock.Advance(kFrameMicroseconds);
+      GameState::Update();
+    }
+    if (GodrayManager::s_pInstance) state.counters["godrays"] = GodrayManager::s_pInstance->GetVisibleCount();
+  }
   auto effects = [&](bool on) {
     if (extra == Extra::kWeather) {
       SetWeather(on);
+      return;
+    }
+    if (extra == Extra::kSunAndGodrays) {
+      SetSunAndGodrays(on);
       return;
     }
     BXGLExtensions::SetChipMaker(on ? BXGLExtensions::kMakerNVIDIA : maker);
@@ -224,14 +249,17 @@ void DemoFrames(benchmark::State& state, Extra extra, bool last) {
   }
 
   effects(false);
+  if (extra == Extra::kSunAndGodrays) SetSunAndGodrays(true);
   if (last) gSession.reset();
 }
 
 void BM_DemoFrame(benchmark::State& state) { DemoFrames(state, Extra::kNone, false); }
 void BM_DemoFrameWeather(benchmark::State& state) { DemoFrames(state, Extra::kWeather, false); }
+void BM_DemoFrameSunAndGodrays(benchmark::State& state) { DemoFrames(state, Extra::kSunAndGodrays, false); }
 void BM_DemoFrameScreenEffects(benchmark::State& state) { DemoFrames(state, Extra::kScreenEffects, true); }
 BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameWeather)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DemoFrameSunAndGodrays)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameScreenEffects)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 const bench::Ratio sScreenEffects("BM_DemoFrameScreenEffects", "BM_DemoFrame");
 

@@ -53,6 +53,7 @@
 #include "entity/ChunkClusterManager.h"
 #include "entity/Damageable.h"
 #include "entity/EntityClass.h"
+#include "effects/entities/GodrayClass.h"
 #include "entity/EntityClassPlaceholder.h"
 #include "entity/GameModel.h"
 #include "entity/EntitySoldierClass.h"
@@ -487,6 +488,9 @@ bool CreateRootClass(const RootClass& root) {
       }
       if (std::strcmp(root.className, "LeafPatchClass") == 0) {
         return new (std::nothrow) LeafPatchClass(typeId);
+      }
+      if (std::strcmp(root.className, "GodrayClass") == 0) {
+        return new (std::nothrow) GodrayClass(typeId);
       }
       return new (std::nothrow) EntityClassPlaceholder(root.className, typeId, root.flag);
     case Family::kWeapon:

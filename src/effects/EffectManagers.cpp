@@ -3,6 +3,7 @@
 #include "effects/BlurEffect.h"
 #include "effects/ColorControl.h"
 #include "effects/DecalManager.h"
+#include "effects/GodrayManager.h"
 #include "effects/HeatShimmerEffect.h"
 #include "effects/LensFlare.h"
 #include "effects/LightBeam.h"

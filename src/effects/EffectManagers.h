@@ -2,7 +2,7 @@
 // The twenty effect managers: their fixed rows (creation order, name key, phase, enabled
 // after creation, drawn in reflections) and the managers whose own work is not built yet,
 // which are the base's life cycle and common configuration loop and nothing more. The
-// others (light beams, lens flares, the sun flare, decals, shields, water, weather, the screen effects, particle emitters) have headers of
+// others (light beams, lens flares, the sun flare, god rays, decals, shields, water, weather, the screen effects, particle emitters) have headers of
 // their own.
 
 #include "effects/EffectKeys.h"
@@ -64,7 +64,6 @@ inline constexpr SKEffect::ManagerRow kManagerRows[kManagerCount] = {
   }
 
 KORVALEN_EFFECT_MANAGER(LightningEffect, kManagerLightning);
-KORVALEN_EFFECT_MANAGER(GodrayManager, kManagerGodray);
 KORVALEN_EFFECT_MANAGER(LightningBoltEffect, kManagerLightningBolt);
 
 #undef KORVALEN_EFFECT_MANAGER

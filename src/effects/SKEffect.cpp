@@ -14,6 +14,7 @@
 constinit VekHashTable<SKEffect::kManagerSlots> SKEffect::s_EffectFactories;
 constinit VekHashTable<SKEffect::kClassSlots> SKEffect::s_EffectClasses;
 bool SKEffect::s_bInitRender = false;
+uint32_t SKEffect::s_uiReadingFileHash = 0;
 
 namespace {
 
@@ -111,7 +112,7 @@ bool SKEffect::RegisterClass(uint32_t nameHash, SKEffectClass* effectClass) {
   } else {
     entered = s_EffectClasses.Add(nameHash, effectClass);
   }
-  if (!entered) delete effectClass;
+  if (!entered && effectClass->IsRegistryOwned()) delete effectClass;
   return entered;
 }
 
@@ -135,7 +136,9 @@ void SKEffect::CleanupAll() {
   });
   // The managers are done with their classes: each entered class is deleted once.
   for (int slot = 0; slot < kClassSlots; ++slot) {
-    if (s_EffectClasses.KeyAt(slot) != 0) delete static_cast<SKEffectClass*>(s_EffectClasses.ValueAt(slot));
+    if (s_EffectClasses.KeyAt(slot) == 0) continue;
+    auto* effectClass = static_cast<SKEffectClass*>(s_EffectClasses.ValueAt(slot));
+    if (effectClass->IsRegistryOwned()) delete effectClass;
   }
   s_EffectClasses.Clear();
   ParticleEmitterEffect::Destroy();
@@ -154,6 +157,7 @@ void SKEffect::Read(VekFileChunk& chunk) {
       if (!header.Failed() && header.GetEnd() - header.GetDataStart() >= 4) fileHash = header.Read32();
     }
   }
+  s_uiReadingFileHash = fileHash;
   VekConfig config(&chunk);
   while (config.ReadNextItem()) {
     const uint32_t key = config.GetKey();
@@ -174,4 +178,5 @@ void SKEffect::Read(VekFileChunk& chunk) {
     }
     RegisterClass(nameHash, built);
   }
+  s_uiReadingFileHash = 0;
 }

@@ -9,7 +9,8 @@
 // manager's ReadConfig (an "Effect" item naming it) or to a manager's BuildClass (an item
 // whose key is the manager's name), whose class enters the effect-class registry.
 //
-// Ownership: the class registry owns its classes. A class that is not entered (its name is
+// Ownership: the class registry owns its classes (except those that are entity classes too,
+// which die with the state's heap). A class that is not entered (its name is
 // taken, the registry is full, its name hash is 0) is deleted at once; CleanupAll deletes
 // every entered class once, after the managers' Cleanup. Nothing may keep a class past
 // CleanupAll. Main thread only.
@@ -83,6 +84,8 @@ class SKEffect : public Renderable {
   static void UnregisterManager(SKEffect* manager);
 
   static bool IsRenderInitialised() { return s_bInitRender; }
+  // While Read hands a scope to BuildClass: the name hash of the effect file being read.
+  static uint32_t GetReadingFileHash() { return s_uiReadingFileHash; }
   static const VekHashTable<kManagerSlots>& Managers() { return s_EffectFactories; }
   // The frame task (priority 0, frame list) while InitAll's state lasts.
   static const Thread& GetThread();
@@ -110,6 +113,7 @@ class SKEffect : public Renderable {
 
   static VekHashTable<kManagerSlots> s_EffectFactories;
   static bool s_bInitRender;
+  static uint32_t s_uiReadingFileHash;
 };
 
 // The singleton part every manager repeats: the instance pointer, Create (make, register,

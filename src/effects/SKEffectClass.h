@@ -173,10 +173,14 @@ class SKEffectClass {
   // The sound of the effect, played alone where the effect is not seen; null for none.
   virtual const GameSound* GetSound() const { return nullptr; }
   uint8_t GetKind() const { return mKind; }
+  // Whether the class registry deletes the class (a class that is also an entity class dies
+  // with the state's heap instead).
+  bool IsRegistryOwned() const { return mRegistryOwned; }
 
   // The registered class of the name hash, or null.
   static SKEffectClass* Find(uint32_t nameHash) { return SKEffect::FindEffectClass(nameHash); }
 
  protected:
   uint8_t mKind = 0;
+  bool mRegistryOwned = true;
 };

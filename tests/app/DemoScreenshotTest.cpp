@@ -240,6 +240,40 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundThatHidesTheLowSun) {
   }
 }
 
+// God rays over the floor, a few seconds in: the manager shows its first god ray 2 s after the
+// mission starts, fading in over a second (the picture is taken at the 200th frame, well after). Of the four placed, the one the camera sees that was
+// placed last ("godray_far", its top at (-4, 16, -16)) is chosen first; its shaft hangs along
+// the level's sunlight (215 degrees from the vertical, turned 25 about it) down to the ground,
+// its rays within its radius (1.5 m) round that axis, tinted warm (255, 214, 140). Across the
+// shaft's middle the frame is warmer (red over blue) than beside it, where nothing is drawn.
+TEST(AppDemoScreenshot, AGodRayHangsOverTheFloorInTheSunlight) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  TempFolder work;
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 200);
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image image;
+  ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
+  const VekVector3 top{-4, 16, -16};
+  const VekVector3 along{0.5198368f, -0.8191520f, 0.2424039f};
+  const float length = 16.0f / 0.8191520f;
+  const auto Warmth = [&](int x, int y) {
+    const std::array<uint8_t, 3> p = Settled(image, x, y);
+    return int(p[0]) - int(p[2]);
+  };
+  int warmer = 0;
+  // Its upper part runs above the frame: the rows from just under the top edge to the ground.
+  for (float f : {0.45f, 0.55f, 0.65f, 0.75f, 0.85f}) {
+    const auto [x, y] = Project(top + along * (length * f), image.width, image.height);
+    ASSERT_TRUE(x >= 100 && x < image.width - 100 && y >= 2 && y < image.height - 2) << x << ", " << y;
+    int inside = -255, beside = -255;
+    for (int dx = -35; dx <= 35; ++dx) inside = std::max(inside, Warmth(x + dx, y));
+    for (int dx = 80; dx <= 95; ++dx) beside = std::max({beside, Warmth(x + dx, y), Warmth(x - dx, y)});
+    if (inside >= beside + 12) ++warmer;
+  }
+  EXPECT_GE(warmer, 3) << "the shaft's rows are no warmer than beside it";
+}
+
 // The player's P key, posted into the program's event queue as the keyboard would send it,
 // reaches the mission's move as the screenshot action, and the frame's picture is saved.
 TEST(AppDemoScreenshot, ThePlayersScreenshotKeySavesThePicture) {

@@ -14,6 +14,7 @@
 #include "EffectChunkFile.h"
 #include "port/d3d/BXGLExtensions.h"
 #include "port/d3d/BXIDirect3DDevice.h"
+#include "port/d3d/BXIDirect3DTexture.h"
 #include "render/SKRenderer.h"
 #include "render/VuvRenderer.h"
 #include "render/VuvTexture.h"

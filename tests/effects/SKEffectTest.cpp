@@ -131,7 +131,7 @@ TEST_F(EffectManagers, EffectChunkFilesDefinitionsByFileName) {
       fx.Item(k::kStartDelay, {delay});
       fx.EndScope();
     }
-    fx.BeginClass(k::kGodray, "rays");  // a kind whose classes are not built: passed over
+    fx.BeginClass(k::kBlur, "blurs");  // a kind that makes no classes: passed over
     fx.Item(k::kEnable, {1.0f});
     fx.EndScope();
   });

@@ -43,4 +43,10 @@ for bad in "fx:" "fx:a" "fx::flash" "fx:a:spark" "fx:a:flash:x"; do
   "$level" bad.lvl "$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
   grep -q "expected fx" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
 done
+# A manager's settings: hexadecimal keys with float values; a missing manager or a bad item is refused.
+"$level" fx.lvl "fxmanager:Godray:0xaf8bb8ce=1:0x74e6240d=16" || { echo "manager settings were refused"; exit 1; }
+for bad in "fxmanager:" "fxmanager:Godray:0xzz=1" "fxmanager:Godray:0x74e6240d=" "fxmanager:Godray:0x74e6240d=a"; do
+  "$level" bad.lvl "$bad" 2>err && { echo "\"$bad\" was taken"; exit 1; }
+  grep -q "expected fxmanager" err || { echo "\"$bad\" said nothing"; cat err; exit 1; }
+done
 echo "ok"

@@ -103,6 +103,9 @@
 //                           an "fx__" effect chunk holding one definition NAME of the effect
 //                           manager MANAGER ("LensFlare", "LightBeam", "SunFlare"): each KEY
 //                           (hex, 0xHHHHHHHH) an item of the floats V
+//   fxmanager:MANAGER:KEY=V[ V]...[:KEY=V...]
+//                           an "fx__" effect chunk with the settings of the effect manager
+//                           MANAGER ("Godray"), its items written as fxclass's
 //   font:NAME:SIZE          a "font" chunk NAME rendered from DejaVu Sans at SIZE pixels (codes
 //                           32-126 and 160-255, font/FontWriter.h)
 //   locl:LANGUAGE:KEY=TEXT[:KEY=TEXT]...
@@ -739,15 +742,18 @@ int main(int argc, char** argv) {
       fx.Item(effect_keys::kLifeTime, {life});
       fx.EndScope();
       fx.End();
-    } else if (item.rfind("fxclass:", 0) == 0) {
-      const std::vector<std::string> fields = Split(item.substr(8));
+    } else if (item.rfind("fxclass:", 0) == 0 || item.rfind("fxmanager:", 0) == 0) {
+      // fxclass:MANAGER:NAME:ITEMS... or fxmanager:MANAGER:ITEMS...
+      const bool isClass = item.rfind("fxclass:", 0) == 0;
+      const std::vector<std::string> fields = Split(item.substr(isClass ? 8 : 10));
+      const size_t first = isClass ? 2 : 1;
       struct Entry {
         uint32_t key;
         std::vector<ChunkWriter::Value> values;
       };
       std::vector<Entry> entries;
-      bool good = fields.size() >= 2 && !fields[0].empty() && !fields[1].empty();
-      for (size_t i = 2; good && i < fields.size(); ++i) {
+      bool good = fields.size() >= first && !fields[0].empty() && (!isClass || !fields[1].empty());
+      for (size_t i = first; good && i < fields.size(); ++i) {
         const size_t eq = fields[i].find('=');
         char* end = nullptr;
         const unsigned long key = std::strtoul(fields[i].c_str(), &end, 16);
@@ -765,12 +771,19 @@ int main(int argc, char** argv) {
         entries.push_back(std::move(entry));
       }
       if (!good) {
-        std::cerr << "korvalen_level: " << item << ": expected fxclass:MANAGER:NAME:0xKEY=VALUES...\n";
+        std::cerr << "korvalen_level: " << item
+                  << (isClass ? ": expected fxclass:MANAGER:NAME:0xKEY=VALUES...\n"
+                              : ": expected fxmanager:MANAGER:0xKEY=VALUES...\n");
         return 1;
       }
       EffectWriter fx(writer.Raw());
-      fx.Begin(fields[1]);
-      fx.BeginClass(VekHash(fields[0].c_str()).Get(), fields[1]);
+      if (isClass) {
+        fx.Begin(fields[1]);
+        fx.BeginClass(VekHash(fields[0].c_str()).Get(), fields[1]);
+      } else {
+        fx.Begin("settings_" + fields[0]);
+        fx.BeginManager(fields[0]);
+      }
       for (const Entry& e : entries) fx.Raw().Item(e.key, e.values);
       fx.EndScope();
       fx.End();

@@ -17,6 +17,8 @@
 #include "core/VekRandom.h"
 #include "core/VekUnicode.h"
 #include "effects/EffectHooks.h"
+#include "effects/GodrayManager.h"
+#include "effects/entities/GodrayClass.h"
 #include "effects/ScreenFilterEffect.h"
 #include "entity/AnimationClock.h"
 #include "entity/Controllable.h"
@@ -147,6 +149,7 @@ void InstallEffectHooks() {
   EffectHooks::isNetworkPlay = NetGameNetworkingEnabled;
   EffectHooks::isClientWorld = NetGame::IsClient;
   EffectHooks::addSinkRegion = TriggerRegionManager::AddSinkRegion;
+  GodrayManager::sClassMaker = GodrayClass::MakeFromEffects;
 }
 
 // Where sounds may start: the spine's state and match, the network session and its worlds.
