@@ -1,15 +1,17 @@
 #pragma once
 // The state a fresh headless run of the program starts from, for the benchmarks that enter a
 // mission in process: the state machine, the task lists and the network game reset, the real
-// clock, and a command line of "/norender /nosound /fixedrate rate".
+// clock, every state reset run, and a command line of "/norender /nosound /fixedrate rate".
 
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
+#include "core/StateReset.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "net/game/NetGame.h"
 
 inline void ResetHeadlessProgram(float fixedRate, GameState::Services* services = nullptr) {
+  StateReset::RunAll();
   GameState::Reset();
   GameState::SetServices(services);
   Thread::Reset();

@@ -15,8 +15,10 @@
 
 namespace {
 
+// The floor's mesh in the registry, read again when another benchmark of the program has
+// emptied the registry since (the mesh-floor benchmark clears it as it ends).
 const CollisionMesh* Floor() {
-  static const CollisionMesh* mesh = [] {
+  static const std::vector<uint8_t> bytes = [] {
     CollisionMeshSource s{"benchfloor", {}, {}};
     for (int z = 0; z < 40; ++z) {
       for (int x = 0; x < 40; ++x) {
@@ -31,12 +33,13 @@ const CollisionMesh* Floor() {
     }
     ChunkWriter w;
     WriteCollisionMesh(w, BuildCollisionMesh(s));
-    static std::vector<uint8_t> bytes = w.Data();
-    VekMemChunk chunk(bytes.data(), bytes.size());
-    CollisionMesh::Read(chunk);
-    return CollisionMesh::Find(VekHash("benchfloor").Get());
+    return w.Data();
   }();
-  return mesh;
+  const uint32_t name = VekHash("benchfloor").Get();
+  if (const CollisionMesh* mesh = CollisionMesh::Find(name)) return mesh;
+  VekMemChunk chunk(bytes.data(), bytes.size());
+  CollisionMesh::Read(chunk);
+  return CollisionMesh::Find(name);
 }
 
 void BM_MeshTriHitsBox(benchmark::State& state) {

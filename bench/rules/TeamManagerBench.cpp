@@ -51,15 +51,22 @@ struct Field {
     }
     for (int q = 0; q < kQueries; ++q) centres.emplace_back(coord(), 0.0f, coord());
   }
+  // The registry and the collision world are left empty for the benchmarks that follow, in
+  // whatever order they run.
+  ~Field() {
+    TeamManager::Clear();
+    bodies.clear();
+    objects.clear();
+    CollisionManager::Destroy();
+  }
+  Field(const Field&) = delete;
+  Field& operator=(const Field&) = delete;
 };
 
-Field& TheField() {
-  static Field field;
-  return field;
-}
-
+// Each benchmark files its own field: another benchmark of the program (the rules' battle)
+// makes and destroys a collision world and registers soldiers of its own in between.
 void BM_TeamRegistryRange(benchmark::State& state) {
-  Field& field = TheField();
+  Field field;
   GameObject* out[TeamManager::kTeamCount * kPerTeam];
   long found = 0;
   for (auto _ : state) {
@@ -75,7 +82,7 @@ void BM_TeamRegistryRange(benchmark::State& state) {
 BENCHMARK(BM_TeamRegistryRange)->Unit(benchmark::kMicrosecond);
 
 void BM_CollisionAffiliationRange(benchmark::State& state) {
-  Field& field = TheField();
+  Field field;
   GameObject* out[TeamManager::kTeamCount * kPerTeam];
   const Team* asking = TeamManager::GetTeam(1);
   long found = 0;

@@ -9,6 +9,7 @@
 #include "ai/UnitController.h"
 #include "ai/path/PathManager.h"
 #include "core/PerformanceTimer.h"
+#include "core/StateReset.h"
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "rules/TeamManager.h"
@@ -48,7 +49,17 @@ GameObject* ObjectOf(Controller* c) {
   return unit != nullptr ? unit->GetGameObject() : nullptr;
 }
 
+// Each state's AI frames start even, the client world's cycle at its start, as at program
+// start (units skip a frame on the parity of their ids against the frame's).
+const StateReset gControllerManagerReset("ControllerManager parity and client cycle",
+                                         [] { ControllerManager::ResetCycles(); });
+
 }  // namespace
+
+void ControllerManager::ResetCycles() {
+  gCtrlMgrIsEven = true;
+  sClientFrameCount = 0;
+}
 
 void ControllerManager::SetPerceptionHooks(const PerceptionHooks& hooks) { gPerception = hooks; }
 

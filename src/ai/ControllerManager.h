@@ -60,6 +60,8 @@ class ControllerManager {
   // Per state: the lists are forgotten, then built with the difficulty's budget.
   static void Reset();
   static void Init();
+  // The AI frame parity even and the client world's cycle at its start (a state reset).
+  static void ResetCycles();
   // Switch to the client world's lists and back.
   static void EnterClient();
   static void LeaveClient();

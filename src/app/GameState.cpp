@@ -7,6 +7,7 @@
 #include "app/PlayerProfile.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
+#include "core/StateReset.h"
 #include "core/VekClock.h"
 #include "core/VekJournal.h"
 #include "core/VekValues.h"
@@ -43,6 +44,17 @@ GameState::TimeStamp GameState::SystemTimeStamp;
 uint64_t GameState::perfCount = 0;
 uint64_t GameState::oldPerfCount = 0;
 uint64_t GameState::_maxAdvanceTicks = 0;
+
+namespace {
+// Each state's clocks start at 0, as at program start: a frame's time is counted in whole
+// ticks, so its length depends on the clocks' phase, and with it what runs on frame time
+// (effects, drifting weather, the AI's frame lengths).
+const StateReset gGameStateClocksReset("GameState clocks", [] {
+  GameState::_TimeBase = VekTimeBase();
+  GameState::_SystemTimeBase = VekTimeBase();
+  GameState::RestartFrameClock();
+});
+}  // namespace
 uint64_t GameState::_normalAdvanceTicks = 0;
 bool GameState::sbDidOneTimeInit = false;
 bool GameState::gDisableNetworkOnCleanup = false;

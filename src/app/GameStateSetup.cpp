@@ -35,6 +35,7 @@
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
 #include "core/PerformanceTimer.h"
+#include "core/StateReset.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
 #include "core/VekFile.h"
@@ -129,6 +130,7 @@
 #include "ui/elements/VuvGlyphCacheElement.h"
 #include "ui/elements/VuvInterfaceScreen.h"
 #include "ui/VuvMovie.h"
+#include "view/CameraInterpolator.h"
 #include "view/CameraManager.h"
 #include "view/FirstPerson.h"
 #include "view/rumble/RumbleEffectClass.h"
@@ -212,6 +214,17 @@ void InitSoundEngine(bool) {
 }
 
 void InitConsoleWindow(bool) { TTYInit(80, 80); }
+
+// The tasks that live as long as the program, made before the first state counts its own
+// tasks' serials: made lazily in the first state, they would take serials among that state's
+// tasks, and every later state would number its tasks otherwise.
+void MakeLastingTasks(bool) {
+  CameraManager::Instance();
+  CameraInterpolator::Instance();
+  FlashyTextManager::Instance();
+  PauseMenu::Instance(0);
+  SKEffect::GetThread();
+}
 
 void SetAdvanceTicks(bool) {
   // The rate passes through the frame journal, so a played-back run gets the recorded rate.
@@ -735,12 +748,16 @@ const Step kOneTimeInitSteps[] = {
     {"VuvRenderer::SetTimeBase", nullptr,
      [](bool) { VuvRenderer::SetTimeBase(&GameState::_TimeBase); }},
     {"TTYInit", nullptr, InitConsoleWindow},
+    {"lasting tasks", nullptr, MakeLastingTasks},
     {"tick rate", nullptr, SetAdvanceTicks},
     {"NetGame::CloseJournal", nullptr, [](bool) { NetGame::CloseJournal(); }},
 };
 
 const Step kPreStateInitSteps[] = {
     {"GameState::OneTimeInit", nullptr, [](bool) { GameState::OneTimeInit(); }},
+    // Every state starts from the same counters, parities and generators, whatever ran before
+    // it in this process (the one-time set-up, an earlier state).
+    {"StateReset::RunAll", nullptr, [](bool) { StateReset::RunAll(); }},
     {"VekRandom::_Global", nullptr, ClearGlobalSeed},
     {"GameMemory::BuildHeaps", nullptr, BuildHeaps},
     {"PlayerProfile::tPCOpt::ApplyPreLoadSettings", HasProfile,
@@ -970,6 +987,7 @@ const Step kPostStateCleanupSteps[] = {
     {"VuvRenderer::Cleanup", nullptr, [](bool) { VuvRenderer::Cleanup(); }},
     {"NetGame::Reset", nullptr, ResetNetGame},
     {"MemoryPool::DestroyAll", nullptr, DestroyPools},
+    {"StateReset::RunAll", nullptr, [](bool) { StateReset::RunAll(); }},
 };
 
 // Logs once per step name that its subsystem is not built yet.

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "core/StateReset.h"
 #include "core/VekError.h"
 
 bool gThreadIsEven = true;
@@ -22,6 +23,25 @@ constinit Thread* Thread::sRunningThread = nullptr;
 constinit bool Thread::sInPass = false;
 constinit Thread::Hooks Thread::sHooks;
 
+namespace {
+// Serials of objects made before the first state count from 1; each state's from
+// kFirstStateSerial, so that a second mission numbers its tasks as the first did.
+constinit uint32_t gNextThreadSerial = 1;
+
+// Each state's turns start even in both worlds, as at program start, and its tasks take
+// serials from the same start.
+const StateReset gThreadReset("Thread turn parity and serials", [] {
+  Thread::ResetParity();
+  gNextThreadSerial = Thread::kFirstStateSerial;
+});
+}  // namespace
+
+void Thread::ResetParity() {
+  gThreadIsEven = true;
+  sHostIsEven = true;
+  sClientIsEven = true;
+}
+
 void Thread::SetHooks(const Hooks& hooks) { sHooks = hooks; }
 
 bool Thread::NetworkEnabled() { return sHooks.isNetworkEnabled != nullptr && sHooks.isNetworkEnabled(); }
@@ -29,6 +49,8 @@ bool Thread::NetworkClient() { return sHooks.isNetworkClient != nullptr && sHook
 void Thread::FrameUpdate() {
   if (sHooks.frameUpdate != nullptr) sHooks.frameUpdate();
 }
+
+uint32_t Thread::TakeSerial() { return gNextThreadSerial++; }
 
 Thread::~Thread() {
   Thread::DeactivateThread();

@@ -11,7 +11,10 @@
 // current world's frame and turn lists are the host lists until EnterClient switches them to
 // the client lists (LeaveClient switches back); the network game's world switch calls these
 // two. Within a list, objects run in descending priority; equal priorities run in ascending
-// node address, so the order does not depend on the order of activation.
+// node address, so the order does not depend on the order of activation. Each object also
+// takes a serial number at construction, its order of making among the objects of its state:
+// each state counts from kFirstStateSerial (core/StateReset.h), so the objects of a second
+// mission are numbered as the first one's were.
 //
 // A pass keeps one cursor on the node that runs next and moves it before each call;
 // deactivating the node under the cursor moves the cursor on. So an update may deactivate or
@@ -49,6 +52,7 @@ class Thread {
     Node* prev = nullptr;
     Thread* object = nullptr;
     int32_t key = 0;  // negated priority: the list is sorted by ascending key
+    uint32_t serial = 0;  // the object's order of making in its state
   };
 
   class List {
@@ -80,7 +84,11 @@ class Thread {
   };
   static void SetHooks(const Hooks& hooks);
 
-  Thread() = default;
+  // The serial of the first object each state makes; objects made before the first state
+  // count from 1.
+  static constexpr uint32_t kFirstStateSerial = 1u << 20;
+
+  Thread() { mNode.serial = TakeSerial(); }
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
   virtual ~Thread();  // deactivates
@@ -106,6 +114,8 @@ class Thread {
 
   // Unlinks every object from all five lists without calling anything.
   static void Reset();
+  // Both worlds' turn parities even, as at program start (a state reset, core/StateReset.h).
+  static void ResetParity();
   // World switch: current lists := the client's (host's); the parity of the world being left
   // is saved and the other world's parity taken.
   static void EnterClient();
@@ -128,6 +138,7 @@ class Thread {
   static void RunList(List* list, float dt);
 
   Node mNode;
+  static uint32_t TakeSerial();
 
   static List sHostFrameThreadList;
   static List sHostTurnThreadList;

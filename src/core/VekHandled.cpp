@@ -1,9 +1,16 @@
 #include "core/VekHandled.h"
 
+#include "core/StateReset.h"
 #include "core/detail/VekHandleRegistry.h"
 
 namespace {
 constinit uint32_t sNextHandleId = 1;
+
+// Each state numbers its objects from the same id, so that a second mission in one process
+// numbers them as the first did (bots think on the parity of their ids against the turn's).
+// The ids below it are left to what the program makes before its first state.
+const StateReset gVekHandledReset("VekHandled next id",
+                                  [] { sNextHandleId = VekHandled::kFirstStateId; });
 }  // namespace
 
 using vek::detail::VekHandleRegistry;

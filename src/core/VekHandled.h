@@ -24,6 +24,8 @@ class VekHandled {
   // Sets the id the next object receives and returns the previous counter. The network game
   // builds replicated objects with the host's ids this way, then restores the counter.
   static uint32_t SetNextHandleId(uint32_t next);
+  // The id the first object of each state receives (core/StateReset.h).
+  static constexpr uint32_t kFirstStateId = 1000;
 
   // True while an object whose VekHandled part is at this address exists.
   static bool IsLive(const VekHandled* object);

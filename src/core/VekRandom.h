@@ -59,8 +59,13 @@ class VekRandom {
   // The next float in [0, 1) of the global generator.
   static float GetGlobalFloat() { return _Global.GetFloat(); }
 
+  // Drops a cached normal deviate, so that the next GetNormal steps its generator.
+  static void ForgetNormal() { sNormalCached = false; }
+
+  static constexpr uint32_t kSimStart = 31311741u;  // _Sim at program start and each state's
+
   static VekRandom _Global;  // starts at 0xC6C104E6
-  static VekRandom _Sim;     // starts at 31311741
+  static VekRandom _Sim;     // starts at kSimStart
 
  private:
   uint32_t mState = 0;

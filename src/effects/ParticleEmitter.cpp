@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/VekError.h"
+#include "core/StateReset.h"
 #include "core/VekRandom.h"
 #include "effects/detail/EffectValues.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 // The 32-bit word of two generator steps, as every seed of the emitters is combined.
 uint32_t TwoSteps(VekRandom& g) { return g.GetUInt32(); }
+
+// Each state's effects draw their seeds from the same start.
+const StateReset gParticleSeedReset("ParticleEmitter seed generator",
+                                    [] { ParticleEmitter::sSeedGenerator.SetState(0); });
 
 }  // namespace
 

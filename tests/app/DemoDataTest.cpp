@@ -32,6 +32,7 @@
 #include "app/CommandLineSettings.h"
 #include "app/GameMain.h"
 #include "app/GameState.h"
+#include "app/GameStateSetup.h"
 #include "app/LoadUtil.h"
 #include "app/PlayerProfile.h"
 #include "app/detail/GameHooksSetup.h"
@@ -2132,6 +2133,90 @@ TEST_F(AppDemoGround, TheProgramsFramesRunTheLightsAndTheAnnouncer) {
   EXPECT_EQ(sSpoken, 1);
   EXPECT_TRUE(AIUtil::IsPlayerTeam(1));
   EXPECT_FALSE(AIUtil::IsPlayerTeam(2));
+}
+
+// The demo mission entered twice in one process from the same seed plays the same match: the
+// program's own frames, its tear-down between the two entries (which puts back the counters,
+// parities and generators a state owns), and the same wall-clock seed give the same deaths,
+// kills, post owners, bot positions and the same value checks, and neither entry is over
+// before its time. The bots fight within the run, so the match is not an idle one.
+TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  // The seed each entry takes from the wall clock, the same for both.
+  struct FixedSeed {
+    FixedSeed() { GameStateSetup::SetWallClock([]() -> uint32_t { return 0x5EED1234u; }); }
+    ~FixedSeed() { GameStateSetup::SetWallClock(nullptr); }
+  } seed;
+  struct Entry {
+    int deaths[3] = {};
+    int kills[3] = {};
+    int live[3] = {};
+    int owners[3] = {};
+    std::vector<VekVector3> bots;
+    uint32_t global = 0;
+    uint32_t turn = 0;
+    bool over = false;
+  };
+  Entry entries[2];
+  for (Entry& e : entries) {
+    ASSERT_NO_FATAL_FAILURE(EnterDemo());
+    VekValues::Begin(kValuesOff, kValuesWrite, kValuesWrite);
+    for (int frame = 0; frame < 20 * 40 && GameState::GetState() == GameState::kMissionHash;
+         ++frame) {
+      GameState::Update();
+    }
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash);
+    e.over = Skarnel::IsGameOver();
+    e.turn = NetGame::GetTurnNumber();
+    e.global = VekRandom::_Global.GetState();
+    SpawnManager* manager = SpawnManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    for (int side = 1; side <= 2; ++side) {
+      const Team& team = *manager->GetTeamPtr(side);
+      e.live[side] = team.GetLiveUnits();
+      for (int i = 0; i < team.GetCharacterCount(); ++i) {
+        const Character* c = team.GetCharacter(i);
+        if (const PlayerStats* stats = c->GetPlayerStats()) {
+          for (int slot = 0; slot < 2; ++slot) {
+            e.kills[side] += stats->GetEnemyKills(slot) - stats->GetTeamKills(slot);
+            e.deaths[side] += stats->GetDeaths(slot);
+          }
+        }
+        if (c->IsBot() && c->GetUnit() != nullptr)
+          e.bots.push_back(c->GetUnit()->GetMatrix().GetTranslation());
+      }
+    }
+    const char* const names[] = {"tam_post", "dru_post", "middle_post"};
+    for (int p = 0; p < 3; ++p) {
+      ASSERT_NE(CommandPostManager::sInstance->FindPost(names[p]), nullptr);
+      e.owners[p] = CommandPostManager::sInstance->FindPost(names[p])->GetTeam();
+    }
+    VekValues::End();
+    GameState::SetState(0);
+    GameState::Update();
+  }
+
+  const Entry& first = entries[0];
+  const Entry& second = entries[1];
+  EXPECT_FALSE(first.over);
+  EXPECT_FALSE(second.over);
+  EXPECT_GT(first.deaths[1] + first.deaths[2], 0);  // they fought
+  EXPECT_GT(first.bots.size(), 10u);
+  EXPECT_EQ(second.turn, first.turn);
+  EXPECT_EQ(second.global, first.global);
+  for (int side = 1; side <= 2; ++side) {
+    EXPECT_EQ(second.deaths[side], first.deaths[side]) << side;
+    EXPECT_EQ(second.kills[side], first.kills[side]) << side;
+    EXPECT_EQ(second.live[side], first.live[side]) << side;
+  }
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(second.owners[p], first.owners[p]) << p;
+  EXPECT_EQ(second.bots, first.bots);
+  std::vector<char> streams[2];
+  ASSERT_NO_FATAL_FAILURE(ReadLastTwoValueStreams(streams));
+  EXPECT_GT(streams[0].size(), 1000u);
+  EXPECT_TRUE(streams[0] == streams[1])
+      << "the value checks part: sizes " << streams[0].size() << " and " << streams[1].size();
 }
 
 // A heavy hit on the local player's soldier tints his view red from the next frame of the

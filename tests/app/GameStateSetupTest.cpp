@@ -21,6 +21,9 @@
 #include "tools/collision/CollisionPrimWriter.h"
 #include "core/GameMemory.h"
 #include "core/MemoryPool.h"
+#include "core/StateReset.h"
+#include "core/Thread.h"
+#include "core/VekHandled.h"
 #include "core/VekHash.h"
 #include "core/VekJournal.h"
 #include "core/VekMemChunk.h"
@@ -70,6 +73,10 @@ LevelRead FakeReader(const char* name, const uint32_t*, uint32_t) {
 }
 
 MemoryPool gSetupTestPool("setup test pool");
+
+// A state reset of the test's own: counts the runs of the registry.
+int gSetupTestResets = 0;
+const StateReset gSetupTestReset("setup test counter", [] { ++gSetupTestResets; });
 
 class AppGameStateSetup : public ::testing::Test {
  protected:
@@ -439,12 +446,24 @@ TEST_F(AppGameStateSetup, BaseThatFindsNoRoomIsSkipped) {
 
 // A second entry into the same state starts from what the first found: the same heaps with
 // the same room, pools without the first entry's sizes or blocks.
+// Each entry starts from fresh heaps, pools and state resets (counters, parities, generators):
+// the set-up runs the reset registry after the one-time set-up, the tear-down at its end.
 TEST_F(AppGameStateSetup, SecondEntryKeepsNothingOfTheFirst) {
+  const auto nextId = [] {
+    const uint32_t next = VekHandled::SetNextHandleId(1);
+    VekHandled::SetNextHandleId(next);
+    return next;
+  };
   for (bool mission : {false, true}) {
     SCOPED_TRACE(mission ? "mission" : "shell");
     VuvHeapInfo runtime[2], lua[2];
     for (int entry = 0; entry < 2; ++entry) {
+      const int resets = gSetupTestResets;
+      VekHandled::SetNextHandleId(123457);
       GameState::PreStateInit(mission);
+      EXPECT_EQ(gSetupTestResets, resets + 1);
+      EXPECT_GE(nextId(), VekHandled::kFirstStateId);
+      EXPECT_LT(nextId(), 123457u);
       ASSERT_TRUE(VuvGetHeapInfo(GameMemory::RunTimeHeap(), &runtime[entry]));
       ASSERT_TRUE(VuvGetHeapInfo(GameMemory::LuaHeap(), &lua[entry]));
       EXPECT_FALSE(gSetupTestPool.IsBuilt());
@@ -457,7 +476,11 @@ TEST_F(AppGameStateSetup, SecondEntryKeepsNothingOfTheFirst) {
       ASSERT_NE(block, nullptr);
       EXPECT_TRUE(gSetupTestPool.IsBuilt());
       if (LuaHelper::IsScriptOpen()) LuaHelper::CloseScript();
+      gThreadIsEven = false;  // an odd turn
       GameState::PostStateCleanup(mission);
+      EXPECT_EQ(gSetupTestResets, resets + 2);
+      EXPECT_EQ(nextId(), VekHandled::kFirstStateId);
+      EXPECT_TRUE(gThreadIsEven);
       EXPECT_FALSE(gSetupTestPool.IsBuilt());
       EXPECT_EQ(gSetupTestPool.GetCount(), 0u);
       EXPECT_EQ(gSetupTestPool.GetInUse(), 0u);

@@ -1,7 +1,7 @@
 #pragma once
 // The program's global state as a headless single-player start leaves it, for tests that run
 // the real state machine on a clock they move: no render, no sound, no session (this machine
-// host and client), the scheduler without hooks.
+// host and client), the scheduler without hooks, every state reset run.
 
 #include <cstring>
 #include <string>
@@ -10,6 +10,7 @@
 #include "app/GameState.h"
 #include "app/GameStateSetup.h"
 #include "app/Skarnel.h"
+#include "core/StateReset.h"
 #include "core/Thread.h"
 #include "core/VekClock.h"
 #include "core/VekHash.h"
@@ -18,6 +19,8 @@
 #include "tests/script/ScriptChunkFixture.h"
 
 inline void ResetHeadlessGame(VekClock& clock) {
+  // The counters, parities and generators as a state's set-up leaves them.
+  StateReset::RunAll();
   GameState::Reset();
   // The clocks as at program start: frame times in whole ticks depend on their phase.
   GameState::_TimeBase = VekTimeBase();
