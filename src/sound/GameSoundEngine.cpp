@@ -105,9 +105,13 @@ void GameSoundEngine::Destroy() {
   TriggerSoundRegion::DestroyAll();
   FoleyFXGroup::DestroyAll();
   FoleyFX::DestroyAll();
-  // Engines still standing lose their loops; every class's boost records go.
+  // Engines still standing lose their loops; every class's boost records go. The layered and
+  // parameterized sounds leave their lists with or without an engine: their owners go with the
+  // state's heap.
   VehicleEngine::DeactivateAll();
   VehicleEngineClass::Boost::DestroyAll();
+  Snd::SoundParameterized::RemoveAll();
+  Snd::SoundLayered::RemoveAll();
   if (!Snd::EngineBase::smOpened) return;
   StopAll();
   for (uint32_t i = 0; i < Snd::EngineBase::kStreamCount; ++i) {
@@ -116,8 +120,6 @@ void GameSoundEngine::Destroy() {
     if (slot->HasHeader()) slot->Close();
     if (slot->IsLocked()) slot->Lock(false);
   }
-  Snd::SoundParameterized::RemoveAll();
-  Snd::SoundLayered::RemoveAll();
   Snd::Sound::RemoveAll();
   for (Snd::Listener& l : Snd::EngineBase::smListeners) l.SetSpace(nullptr);
   Snd::Engine::Update(0.1f);
