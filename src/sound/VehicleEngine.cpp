@@ -260,7 +260,13 @@ void VehicleEngine::Update(const VehicleEngineClass* cls, float frameSeconds, co
                            float v7) {
   if (!cls || !LocalSoundRule()) return;
   mEffect.Update(position, velocity);
-  if (!IsOn() || !HasEngineSound()) return;
+  if (!IsOn()) return;
+  if (!HasEngineSound()) {
+    // No loop to drive, but the engine still finishes turning off after its time.
+    if (IsTurningOff() && mTimer >= cls->turnOffTime) ShutDown(cls, position, velocity);
+    mTimer += frameSeconds;
+    return;
+  }
   mLoop.ResetParameters();
   const float values[11] = {v1, v2, v3, v4, v5, v6, 0.0f, 0.0f, v7, 0.0f, 0.0f};
   for (int i : {0, 1, 2, 3, 4, 5, 8}) SetState(i, values[i], false);
