@@ -932,6 +932,12 @@ bool EntitySoldier::Update(float dt) {
 
   mJetFuel = std::min(mJetFuel + dt * mClass->mJetFuelRechargeRate, 1.0f);
   mStateTime += dt;
+  // The jet engine's sound follows the speed while it runs, and finishes turning off.
+  if (dt > 0.0f && mJetEngine.IsOn()) {
+    const float max = GetMaxHealth();
+    mJetEngine.Update(&mClass->mJetEngineClass, dt, GetPosition(), mVelocity, Length(mVelocity), 0.0f,
+                      max != 0.0f ? GetCurHealth() / max : 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+  }
 
   if (mState == SoldierState::Dead) {
     mPosture = 2;

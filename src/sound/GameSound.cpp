@@ -10,6 +10,7 @@
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndSound.h"
+#include "sound/snd/SndSoundLayered.h"
 #include "sound/snd/SndSoundStream.h"
 
 namespace {
@@ -28,6 +29,9 @@ uint32_t gDeferredHeap = kVuvNoHeap;
 void NoteVoice(Snd::VoiceVirtual*, void*) {}
 
 Snd::Sound::Properties* SoundOf(uintptr_t value) { return reinterpret_cast<Snd::Sound::Properties*>(value); }
+Snd::SoundLayered::Properties* LayeredOf(uintptr_t value) {
+  return reinterpret_cast<Snd::SoundLayered::Properties*>(value);
+}
 Snd::SoundStream::Properties* StreamOf(uintptr_t value) {
   return reinterpret_cast<Snd::SoundStream::Properties*>(value);
 }
@@ -70,12 +74,16 @@ void GameSound::ResolveHash(uint32_t hash) const {
     mType = kSound;
     return;
   }
+  if (Snd::SoundLayered::Properties* p = Snd::SoundLayered::Properties::FindByHashID(hash)) {
+    mProperties = reinterpret_cast<uintptr_t>(p);
+    mType = kLayered;
+    return;
+  }
   if (Snd::SoundStream::Properties* p = Snd::SoundStream::Properties::FindByHashID(hash)) {
     mProperties = reinterpret_cast<uintptr_t>(p);
     mType = kStream;
     return;
   }
-  // Layered property sets are looked up here once they are built.
   mProperties = 0;
   mType = kEmpty;
 }
@@ -126,6 +134,7 @@ void GameSound::SetID(uint32_t nameHash, bool) {
 uint32_t GameSound::GetPropertiesHashID() const {
   switch (mType) {
     case kSound: return mProperties ? SoundOf(mProperties)->name : 0;
+    case kLayered: return mProperties ? LayeredOf(mProperties)->name : 0;
     case kStream: return mProperties ? StreamOf(mProperties)->name : 0;
     case kDeferred: return uint32_t(mProperties);
     default: return 0;
@@ -173,6 +182,13 @@ void GameSound::PlayWithFlags(const VekVector3* position, const VekVector3* velo
     // Only an observer asks which voice started: a callback that does nothing reports it.
     voice = Snd::Sound::Play(props->Is3D() ? &source : nullptr, props, sPlayObserver ? &NoteVoice : nullptr,
                              nullptr, true);
+  } else if (CanPlay() && mProperties != 0 && mType == kLayered) {
+    // Layers are positional: they sound where the set was triggered.
+    Snd::Source3D source;
+    source.position = position ? position : &Snd::Globals::smNullVector;
+    source.velocity = velocity ? velocity : &Snd::Globals::smNullVector;
+    source.flags |= Snd::Source3D::kPositionLink | Snd::Source3D::kVelocityLink;
+    Snd::SoundLayered::Play(&source, LayeredOf(mProperties));
   } else if (CanPlay() && mProperties != 0 && mType == kStream) {
     Snd::Source3D source;
     source.position = position ? position : &Snd::Globals::smNullVector;

@@ -1,7 +1,7 @@
 #pragma once
 // GameSound: the small value through which every part of the game names and plays a sound. It
-// is set once from a name in its owner's data and holds the sound's property set (a plain sound;
-// layered and streamed sounds when those are built), or, while deferred, the name's hash. A name
+// is set once from a name in its owner's data and holds the sound's property set (a plain sound,
+// a layered set or a stream-sound set, looked up in that order), or, while deferred, the name's hash. A name
 // followed by the word "defer" is resolved once all level data has loaded (SetupDeferred), so
 // class data may name sounds that load later; at most 500 handles wait in the table, the rest
 // resolve when first copied or played. A name no property list holds leaves the handle empty.

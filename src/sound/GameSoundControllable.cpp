@@ -2,6 +2,7 @@
 
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndSound.h"
+#include "sound/snd/SndSoundLayered.h"
 
 GameSoundControllable::~GameSoundControllable() { Release(); }
 
@@ -30,7 +31,19 @@ void GameSoundControllable::StartVoice(const GameSound* sound, const VekVector3*
     if (sound->Resolve()) StartVoice(sound, position, velocity, true);
     return;
   }
-  if (sound->GetPropertiesValue() == 0 || sound->GetPropertiesType() != GameSound::kSound) return;
+  if (sound->GetPropertiesValue() == 0) return;
+  if (sound->GetPropertiesType() == GameSound::kLayered) {
+    // A layered set has no one voice to control: it is played fire-and-forget, and only where
+    // a position is given.
+    if (!position) return;
+    Snd::Source3D source;
+    source.position = position;
+    source.velocity = velocity ? velocity : &Snd::Globals::smNullVector;
+    source.flags |= Snd::Source3D::kPositionLink | Snd::Source3D::kVelocityLink;
+    Snd::SoundLayered::Play(&source, reinterpret_cast<const Snd::SoundLayered::Properties*>(sound->GetPropertiesValue()));
+    return;
+  }
+  if (sound->GetPropertiesType() != GameSound::kSound) return;
   (void)streamFireForget;  // for streamed sounds, once they are built
   auto* props = reinterpret_cast<Snd::Sound::Properties*>(sound->GetPropertiesValue());
   Snd::Source3D source;

@@ -7,12 +7,15 @@
 #include "sound/Music.h"
 #include "sound/SoundSpaceRegionFactory.h"
 #include "sound/TriggerSoundRegion.h"
+#include "sound/VehicleEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndStream.h"
 #include "sound/snd/SndSound.h"
+#include "sound/snd/SndSoundLayered.h"
+#include "sound/snd/SndSoundParameterized.h"
 
 namespace {
 bool gNoSound = false;
@@ -85,6 +88,7 @@ void GameSoundEngine::StopAll() {
     slot->transport.RequestPlayState(Snd::SourceTransport::kStopped);
   }
   Snd::Sound::StopAll();
+  Snd::SoundLayered::FireForgetLayer::StopAll();
   Music::StopAll();
   Snd::Engine::Update(0.00001f);  // the stops take effect at once
   Snd::Engine::SetGlobalReverb(nullptr);
@@ -101,6 +105,13 @@ void GameSoundEngine::Destroy() {
   TriggerSoundRegion::DestroyAll();
   FoleyFXGroup::DestroyAll();
   FoleyFX::DestroyAll();
+  // Engines still standing lose their loops; every class's boost records go. The layered and
+  // parameterized sounds leave their lists with or without an engine: their owners go with the
+  // state's heap.
+  VehicleEngine::DeactivateAll();
+  VehicleEngineClass::Boost::DestroyAll();
+  Snd::SoundParameterized::RemoveAll();
+  Snd::SoundLayered::RemoveAll();
   if (!Snd::EngineBase::smOpened) return;
   StopAll();
   for (uint32_t i = 0; i < Snd::EngineBase::kStreamCount; ++i) {

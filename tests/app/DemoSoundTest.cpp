@@ -32,10 +32,13 @@
 #include "sound/GameSoundControllable.h"
 #include "sound/GameSoundEngine.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndSoundLayered.h"
+#include "support/ScriptedController.h"
 #include "tests/sound/OfflineSound.h"
 #include "tools/sound/DemoSound.h"
 #include "view/CameraHooks.h"
 #include "view/FirstPersonHooks.h"
+#include "vehicle/EntityHover.h"
 
 namespace {
 
@@ -246,4 +249,85 @@ TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
   EXPECT_EQ(heard, steps);
   EXPECT_GE(inTheMix * 10, heard * 8) << inTheMix << " of " << heard;
   GameHooks::isInvincible = nullptr;
+}
+
+// The hover waiting on its pad: a soldier boards it and the turn-on one-shot sounds; then the
+// test's controller drives it, and its engine hum rises with its speed, in the layer's pitch and
+// in the mix (the hum's tone at rest, the tone an octave up at full speed), and the boost fires
+// once as it passes half speed.
+TEST_F(AppDemoSound, TheHoversEngineTurnsOnAsAPilotBoardsAndItsToneRisesWithItsSpeed) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  EntityHover* hover = nullptr;
+  EntitySoldier* soldier = nullptr;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();
+       n = n->next) {
+    if (auto* h = dynamic_cast<EntityHover*>(n->object); h && !hover &&
+        Length(h->GetMatrix().GetTranslation() - VekVector3{150.0f, 0.0f, 0.0f}) < 3.0f) {
+      hover = h;
+    }
+    if (auto* s = dynamic_cast<EntitySoldier*>(n->object);
+        s && std::fabs(s->GetPosition().x + 10.0f) < 0.5f && std::fabs(s->GetPosition().z) < 0.5f) {
+      soldier = s;
+    }
+  }
+  ASSERT_NE(hover, nullptr);
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_TRUE(hover->GetEngine().HasEngineSound());
+  EXPECT_FALSE(hover->GetEngine().IsOn());
+
+  Character driver;
+  driver.SetPlayerIndex(-1);
+  soldier->SetCharacter(&driver);
+  const size_t boarded = gHeard.size();
+  ASSERT_TRUE(soldier->EnterVehicle(hover));
+  hover->ReleaseController();
+  hover->AddController(new ScriptedController(hover, {{2.0f, {0, 0, 0, 0}}, {6.0f, {1, 0, 0, 0}}}), false);
+
+  const uint32_t on = VekHash("demo_engine_on").Get(), boost = VekHash("demo_engine_boost").Get();
+  float pitchAtRest = 0.0f, pitchAtSpeed = 0.0f;
+  size_t restEnd = 0;
+  auto humPitch = [&] {
+    float pitch = 0.0f;
+    hover->GetEngine().GetLoop().ForEachLayer([&](Snd::SoundLayered::SoundLayer* l) {
+      if (l->voice.transport.GetPlayState() == Snd::SourceTransport::kPlaying) pitch = l->voice.values.source.pitch;
+    });
+    return pitch;
+  };
+  for (int turn = 0; turn < 20 * 6; ++turn) {
+    Turn();
+    if (turn == 20 * 2 - 2) {
+      pitchAtRest = humPitch();
+      restEnd = out->left.size();
+    }
+  }
+  pitchAtSpeed = humPitch();
+  const float speed = DotProduct(hover->GetVelocity(), hover->GetMatrix().GetZAxis());
+  EXPECT_GT(speed, 15.0f);
+  EXPECT_TRUE(hover->GetEngine().IsOn());
+  EXPECT_NEAR(pitchAtRest, 1.0f, 0.05f);
+  EXPECT_GT(pitchAtSpeed, 1.7f);
+
+  // The turn-on one-shot once, as the pilot boarded, and its tone in the mix.
+  int ons = 0, boosts = 0;
+  size_t onAt = 0;
+  for (size_t i = boarded; i < gHeard.size(); ++i) {
+    if (gHeard[i].id == on && ons++ == 0) onAt = gHeard[i].at;
+    boosts += gHeard[i].id == boost;
+  }
+  EXPECT_EQ(ons, 1);
+  EXPECT_EQ(boosts, 1);
+  const size_t latency = 4 * OfflineSound::kFrameSamples, window = 4096;
+  auto level = [&](size_t from, double hz) {
+    return ToneLevel(out->left, from, from + window, hz) + ToneLevel(out->right, from, from + window, hz);
+  };
+  ASSERT_GT(restEnd, window);
+  EXPECT_GT(level(onAt + latency, demo_sound::kEngineOnHz), 0.0005);
+  // At rest the hum's own tone, at full speed the tone of the raised pitch.
+  const double top = demo_sound::kEngineHz * pitchAtSpeed;
+  const size_t end = out->left.size() - window;
+  EXPECT_GT(level(restEnd - window, demo_sound::kEngineHz), 2.0 * level(restEnd - window, top));
+  EXPECT_GT(level(end, top), 2.0 * level(end, demo_sound::kEngineHz));
+
+  ASSERT_TRUE(soldier->ExitVehicle(false, true));
+  soldier->SetCharacter(nullptr);
 }

@@ -288,6 +288,9 @@ TEST_F(SoldierDrawing, JetFlameBurnsFromTheFirstDrawInJetToTheFirstDrawAfter) {
   Frame(s);
   EXPECT_FALSE(flame.GetBuilt(0)->IsActive());
   EXPECT_EQ(s->GetJetEffect(), nullptr);
+  // The engine sound turns off over its turn-off time (3 s), then is off.
+  EXPECT_TRUE(s->IsJetEngineOn());
+  Turns(int(3.5f / kSoldierRenderTurn));
   EXPECT_FALSE(s->IsJetEngineOn());
   type->mJetEffectClass = nullptr;
 }

@@ -1,7 +1,8 @@
 // Stream sounds: queued requests played strongest first as the slot comes free, the queue's
 // limit with and without dropping the new request, play only on a stopped slot, inheritance of
 // entries, the handle of a stream set, the slot GetOpenStream picks, no stream after the match,
-// and a queued 3D request that can no longer be heard.
+// a queued 3D request that can no longer be heard, and a trigger region that does not restart its
+// playing stream.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,11 @@
 #include "StreamFixture.h"
 #include "sound/GameSound.h"
 #include "sound/GameSoundEngine.h"
+#include "sound/TriggerSoundRegion.h"
+#include "sound/TriggerSoundRegionFactory.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
+#include "tools/sound/TriggerSoundWriter.h"
 
 namespace {
 
@@ -160,4 +164,43 @@ TEST_F(SndSoundStream, SndSoundStreamAQueuedRequestThatCanNoLongerBeHeardLeavesA
   listener.SetInUse(false);
   listener.position = &Snd::Globals::smNullVector;
   listener.velocity = &Snd::Globals::smNullVector;
+}
+
+// A trigger region whose group names a stream set starts the stream once, leaves it alone while a
+// slot of its stream plays, and starts it again once the slot has stopped.
+TEST_F(SndSoundStream, SndSoundStreamATriggerRegionDoesNotRestartItsPlayingStream) {
+  WriteStream("trig", {"seg"}, 0.5f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{"trig_set", "trig", {"seg"}}});
+  ChunkWriter w;
+  WriteTriggerSounds(w, {{"all", 0.0f, {{1, "trig_set"}}}}, {{"streamed", {"all"}}});
+  WithChunk(w, [](VekFileChunk& c) { TriggerSoundRegion::Properties::Load(c); });
+  VuvRegionDesc desc;
+  desc.size = {5.0f, 5.0f, 5.0f, 8.66f};
+  desc.matrix.SetTranslation({100.0f, 0.0f, 0.0f});
+  ASSERT_EQ(TriggerSoundRegionFactory::Instance().Create(desc, "soundtrigger streamed"), 1);
+  GameSoundEngine::gSoundEnabled = true;
+  static int sPlays;
+  sPlays = 0;
+  GameSound::sPlayObserver = [](const GameSound&, const VekVector3*, const VekVector3*, const Snd::VoiceVirtual*) {
+    ++sPlays;
+  };
+  const VekVector3 inside{101.0f, 0.0f, 0.0f};
+  TriggerSoundRegion::Update(1, 0.5f, &inside);
+  out.Frames(3);
+  EXPECT_EQ(Playing(slot), Id("seg"));
+  for (int i = 0; i < 10; ++i) {
+    TriggerSoundRegion::Update(1, 0.5f, &inside);
+    out.Frame();
+  }
+  EXPECT_EQ(sPlays, 1);
+  EXPECT_EQ(SoundStream::GetQueuedCount(0), 0u);
+  for (int i = 0; i < 120 && Playing(slot) != 0; ++i) out.Frame();
+  EXPECT_EQ(Playing(slot), 0u);
+  TriggerSoundRegion::Update(1, 0.5f, &inside);
+  EXPECT_EQ(sPlays, 2);
+  GameSound::sPlayObserver = nullptr;
+  GameSoundEngine::gSoundEnabled = false;
+  TriggerSoundRegion::DestroyAll();
 }

@@ -378,6 +378,10 @@ TEST_F(VehicleFlyer, RequestsInEveryState) {
       {EntityFlyer::kCrashed, EntityFlyer::kCrashed, EntityFlyer::kCrashed},
   };
   EntityFlyer* f = Place({0.0f, 0.0f, 0.0f});
+  // The engine winds up and down only while it runs: a turn off the ground turns it on.
+  f->SetFlightState(EntityFlyer::kFlying);
+  ASSERT_NO_FATAL_FAILURE(Steps(f, 1));
+  ASSERT_TRUE(f->GetEngine().IsOn());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     f->SetFlightState(c.state);

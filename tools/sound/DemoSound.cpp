@@ -64,7 +64,9 @@ void WriteMissionSound(ChunkWriter& out) {
   own.samples = {Tone(kMissionSamples[0], kShotHz, 0.3f), Tone(kMissionSamples[1], 110.0f, 0.5f),
                  Tone(kMissionSamples[2], kWalkHz, 0.12f), Tone(kMissionSamples[3], kRunHz, 0.12f),
                  Tone(kMissionSamples[4], kHitGroundHz, 0.15f), Tone(kMissionSamples[5], kHitBodyHz, 0.15f),
-                 Steady(kMissionSamples[6], kAmbienceHz, 1.0f)};
+                 Steady(kMissionSamples[6], kAmbienceHz, 1.0f), Steady(kMissionSamples[7], kEngineHz, 1.0f),
+                 Tone(kMissionSamples[8], kEngineOnHz, 0.4f), Tone(kMissionSamples[9], kEngineOffHz, 0.4f),
+                 Tone(kMissionSamples[10], kEngineBoostHz, 0.3f)};
   WriteSampleBank(out, own);
   BankDesc external{.id = VekHash("demo_mission_common").Get(), .externalData = true};
   for (const char* name : kMissionCommonSamples) {
@@ -115,6 +117,50 @@ void WriteMissionSound(ChunkWriter& out) {
   w.Float(Snd::Key::kMaxDistance, 60.0f);
   w.Word(Snd::Key::kSampleList, 0);
   WriteSampleList(out, {{VekHash(kMissionSamples[6]).Get(), 1.0f}});
+  w.EndObject();
+  // The hover's engine: its one-shots, the hum, its layered set, the graphs and the
+  // parameterized set that ties value 1 to the hum's gain and pitch.
+  auto engineSet = [&](const char* name, const char* sample, bool loop) {
+    w.BeginObject(Snd::Key::kTypeSound);
+    w.Word(Snd::Key::kName, VekHash(name).Get());
+    w.Word(Snd::Key::kBus, kEffectsBus);
+    w.Float(Snd::Key::kMode3D, 1.0f);
+    w.Float(Snd::Key::kGain, 0.9f);
+    if (loop) {
+      w.Float(Snd::Key::kLoop, 1.0f);
+      w.Float(Snd::Key::kDoppler, 0.0f);  // the test hears its pitch follow the speed alone
+    }
+    w.Float(Snd::Key::kMinDistance, 20.0f);
+    w.Float(Snd::Key::kMuteDistance, kEngineReach);
+    w.Float(Snd::Key::kMaxDistance, kEngineReach);
+    w.Word(Snd::Key::kSampleList, 0);
+    WriteSampleList(out, {{VekHash(sample).Get(), 1.0f}});
+    w.EndObject();
+  };
+  for (const DemoSoundSet& set : kEngineOneShots) engineSet(set.name, set.sample, false);
+  engineSet(kEngineHum, kMissionSamples[7], true);
+  w.BeginObject(Snd::Key::kTypeSoundLayered);
+  w.Word(Snd::Key::kName, VekHash(kEngineLayers).Get());
+  w.Layer(VekHash("hum").Get(), VekHash(kEngineHum).Get(), 0.0f);
+  w.EndObject();
+  const struct {
+    const char* name;
+    float atRest, atTop;
+  } graphs[] = {{kEngineGainGraph, 0.4f, 1.0f}, {kEnginePitchGraph, 1.0f, kEngineTopPitch}};
+  for (const auto& g : graphs) {
+    w.BeginObject(Snd::Key::kTypeParameterGraph);
+    w.Word(Snd::Key::kName, VekHash(g.name).Get());
+    w.Point(0.0f, g.atRest);
+    w.Point(1.0f, g.atTop);
+    w.EndObject();
+  }
+  w.BeginObject(Snd::Key::kTypeSoundParameterized);
+  w.Word(Snd::Key::kName, VekHash(kEngineSound).Get());
+  w.Word(Snd::Key::kLayeredSet, VekHash(kEngineLayers).Get());
+  w.BeginLayerControl(VekHash("hum").Get());
+  w.Controller(kEngineValue1, VekHash(kEngineGainGraph).Get(), Snd::Key::kGain);
+  w.Controller(kEngineValue1, VekHash(kEnginePitchGraph).Get(), Snd::Key::kPitch);
+  w.EndLayerControl();
   w.EndObject();
   // The music's stream-sound sets: each plays its one segment of the music stream, looping.
   for (const DemoMusic& m : kMusic) {

@@ -18,8 +18,10 @@ inline constexpr uint32_t kBuses[5] = {0x9F9C4FD4u /* "Music" */, 0xECEB308Au, 0
 // Sample names of each bank. The shot ("demo_shot") is a fading 1500 Hz tone, the blast
 // ("common_blast") a fading 300 Hz one.
 inline constexpr const char* kCoreSamples[] = {"demo_ui_click", "demo_ui_beep", "demo_ui_alias"};
-inline constexpr const char* kMissionSamples[] = {"demo_shot", "demo_hum", "demo_walk", "demo_run",
-                                                  "demo_hit_ground", "demo_hit_body", "demo_amb"};
+inline constexpr const char* kMissionSamples[] = {"demo_shot",       "demo_hum",          "demo_walk",
+                                                  "demo_run",        "demo_hit_ground",   "demo_hit_body",
+                                                  "demo_amb",        "demo_engine_loop",  "demo_engine_on_tone",
+                                                  "demo_engine_off_tone", "demo_engine_boost_tone"};
 inline constexpr const char* kCommonSamples[] = {"common_blast", "common_step", "common_wind"};
 // The samples of the common bank that the mission's external-data bank names.
 inline constexpr const char* kMissionCommonSamples[] = {"common_blast", "common_step"};
@@ -79,6 +81,27 @@ inline constexpr DemoMusic kMusic[] = {{"demo_music_calm", "demo_calm_stream", "
                                        {"demo_music_tense", "demo_tense_stream", "tense", kTenseHz}};
 inline constexpr float kMusicFadeIn = 1.0f;
 inline constexpr float kMusicFadeOut = 1.5f;
+
+// The hover's engine: a steady hum of kEngineHz (looping, no Doppler) is the one layer of a
+// layered set that the parameterized kEngineSound plays; value 1 (the hover's speed ratio)
+// raises its gain from 0.4 to 1 and its pitch from 1 to kEngineTopPitch through two graphs.
+// One-shots of their own tones sound as a pilot turns it on, as it turns off, and as it passes
+// half speed (a rising boost). Heard to 400 m, since the hover waits on its pad far out.
+inline constexpr const char* kEngineSound = "demo_hover_engine";
+inline constexpr const char* kEngineLayers = "demo_hover_engine_layers";
+inline constexpr const char* kEngineHum = "demo_engine_hum";
+inline constexpr const char* kEngineGainGraph = "demo_engine_gain";
+inline constexpr const char* kEnginePitchGraph = "demo_engine_pitch";
+inline constexpr uint32_t kEngineValue1 = 0x7B80C780u;  // the engine's first input
+inline constexpr float kEngineHz = 140.0f;
+inline constexpr float kEngineTopPitch = 2.0f;
+inline constexpr float kEngineOnHz = 880.0f;
+inline constexpr float kEngineOffHz = 520.0f;
+inline constexpr float kEngineBoostHz = 1300.0f;
+inline constexpr DemoSoundSet kEngineOneShots[] = {{"demo_engine_on", "demo_engine_on_tone"},
+                                                   {"demo_engine_off", "demo_engine_off_tone"},
+                                                   {"demo_engine_boost", "demo_engine_boost_tone"}};
+inline constexpr float kEngineReach = 400.0f;
 
 void WriteCoreSound(ChunkWriter& out);     // a "snd_" chunk
 void WriteMissionSound(ChunkWriter& out);  // a top-level sound chunk with its banks

@@ -35,6 +35,30 @@ void SoundConfigWriter::RawRecord(uint32_t key, uint8_t count, std::initializer_
   mOut.End();
 }
 
+void SoundConfigWriter::Point(float x, float y) {
+  uint32_t a, b;
+  std::memcpy(&a, &x, sizeof a);
+  std::memcpy(&b, &y, sizeof b);
+  Words(Snd::Key::kControlPoint, {a, b});
+}
+
+void SoundConfigWriter::Layer(uint32_t layerName, uint32_t sound, float delay, float variation) {
+  uint32_t d, v;
+  std::memcpy(&d, &delay, sizeof d);
+  std::memcpy(&v, &variation, sizeof v);
+  if (variation < 0.0f) {
+    Words(Snd::Key::kLayer, {layerName, sound, d});
+  } else {
+    Words(Snd::Key::kLayer, {layerName, sound, d, v});
+  }
+}
+
+void SoundConfigWriter::BeginLayerControl(uint32_t layerName) {
+  Words(Snd::Key::kLayer, {});
+  mOut.Begin("PROP");  // the control chunk: the next child of the set
+  Word(Snd::Key::kName, layerName);
+}
+
 void WriteSampleList(ChunkWriter& out, std::initializer_list<WeightedEntry> entries) {
   out.Begin("LIST");
   for (const WeightedEntry& e : entries) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "sound/snd/SndKeys.h"
 #include "tools/chunk/ChunkWriter.h"
 
 // A weighted entry: the object's name hash, its weight and, when interval or variation is not
@@ -47,8 +48,21 @@ class SoundConfigWriter {
   void Word(uint32_t key, uint32_t value) { Words(key, {value}); }
   void Float(uint32_t key, float value);
   void Words(uint32_t key, std::initializer_list<uint32_t> values);
+  // A graph's control point (x, y).
+  void Point(float x, float y);
   // A record with `count` in its count byte but the given bytes after it (malformed fixtures).
   void RawRecord(uint32_t key, uint8_t count, std::initializer_list<uint8_t> bytes);
+
+  // Layered and parameterized sets. A layered layer: its name, sound name and delay (and the
+  // delay's variation as a fourth value when not negative).
+  void Layer(uint32_t layerName, uint32_t sound, float delay, float variation = -1.0f);
+  // A parameterized layer: the record, then its control chunk named layerName; controllers go
+  // between Begin and End.
+  void BeginLayerControl(uint32_t layerName);
+  void EndLayerControl() { mOut.End(); }
+  void Controller(uint32_t input, uint32_t graph, uint32_t target) {
+    Words(Snd::Key::kController, {input, graph, target});
+  }
 
   ChunkWriter& Raw() { return mOut; }
 

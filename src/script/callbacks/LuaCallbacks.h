@@ -643,6 +643,24 @@ class Lua_Callbacks {
   static int SetSoundEffect(lua_State* L);
   static int OpenAudioStream(lua_State* L);
   static int SetAmbientMusic(lua_State* L);
+  static int ScriptCB_SoundEnable(lua_State* L);
+  static int ScriptCB_SoundDisable(lua_State* L);
+  static int ScriptCB_GetMixConfig(lua_State* L);
+  static int ScriptCB_GetOutputMode(lua_State* L);
+  static int ScriptCB_GetMixConfigChanged(lua_State* L);
+  static int ScriptCB_GetBassManagement(lua_State* L);
+  // The rows that do nothing on this platform ("ScriptCB_PreviousOutputMode",
+  // "ScriptCB_PlayAuditionEffect").
+  static int SoundNothing(lua_State* L);
+  static int ScriptCB_IsShellMusicPlaying(lua_State* L);
+  static int ScriptCB_SndBusFade(lua_State* L);
+  static int ScriptCB_SndPlaySound(lua_State* L);
+  static int StopAudioStream(lua_State* L);
+  static int CloseAudioStream(lua_State* L);
+  static int AudioStreamComplete(lua_State* L);
+  // Whether the sound rows may act (false after "ScriptCB_SoundDisable" until
+  // "ScriptCB_SoundEnable" or the next registration).
+  static bool IsSoundEnabled();
 
   // Interface table.
   static int ScriptCB_SetIFScreen(lua_State* L);

@@ -1,5 +1,6 @@
 // Lua_Callbacks: the sound table.
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,10 @@
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/detail/LuaCallbacksSoundTable.h"
 #include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
+#include "sound/GameSoundEngine.h"
+#include "sound/snd/SndBus.h"
+#include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndStream.h"
 #include "ui/SpawnDisplay.h"
@@ -26,7 +31,134 @@ std::span<const Lua_Callbacks::Row> Lua_Callbacks::SoundTable() {
   return vek::script::kSoundTable;
 }
 
-void Lua_Callbacks::InitSound(lua_State* L) { RegisterTable(L, SoundTable()); }
+namespace {
+
+bool sSoundEnabled = true;
+uint32_t sShellMusicID = 0;  // the stream-sound set playing as shell music (0: none)
+
+// The stream slot of a script's handle (1 to 6), or null.
+Snd::Stream* SlotOfHandle(int32_t handle) {
+  if (handle < 1 || handle > int32_t(Snd::EngineBase::kStreamCount)) return nullptr;
+  return Snd::EngineBase::GetStream(uint32_t(handle - 1));
+}
+
+// A float argument that must be finite as a float; false (the row refuses) otherwise.
+bool ReadFiniteFloat(lua_State* L, int index, float& out) {
+  out = float(LuaScript::ReadLuaNumber(L, index));
+  return std::isfinite(out);
+}
+
+}  // namespace
+
+void Lua_Callbacks::InitSound(lua_State* L) {
+  sShellMusicID = 0;
+  sSoundEnabled = true;
+  RegisterTable(L, SoundTable());
+}
+
+bool Lua_Callbacks::IsSoundEnabled() { return sSoundEnabled; }
+
+int Lua_Callbacks::ScriptCB_SoundEnable(lua_State*) {
+  sSoundEnabled = true;
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_SoundDisable(lua_State*) {
+  GameSoundEngine::StopAll();
+  GameSoundEngine::Update(0.1f);
+  sSoundEnabled = false;
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_GetMixConfig(lua_State* L) {
+  lua_pushnumber(L, double(Snd::Engine::GetMixConfig()));
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_GetOutputMode(lua_State* L) {
+  lua_pushnumber(L, double(Snd::EngineBase::smSpeakerConfig));
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_GetMixConfigChanged(lua_State* L) {
+  LuaHelper::PushBool(L, GameSoundEngine::MixConfigChanged());
+  return 1;
+}
+
+int Lua_Callbacks::ScriptCB_GetBassManagement(lua_State* L) {
+  LuaHelper::PushBool(L, Snd::Engine::GetBassManagement());
+  return 1;
+}
+
+int Lua_Callbacks::SoundNothing(lua_State*) { return 0; }
+
+int Lua_Callbacks::ScriptCB_IsShellMusicPlaying(lua_State* L) {
+  const uint32_t id = VekHash(LuaScript::ReadLuaString(L, 1)).Get();
+  lua_pushnumber(L, id == sShellMusicID && id != 0 ? 1.0 : 0.0);
+  return 1;
+}
+
+// Fades a bus by name: to the target over the time, from the start gain (the current gain
+// when not given).
+int Lua_Callbacks::ScriptCB_SndBusFade(lua_State* L) {
+  const uint32_t name = VekHash(LuaScript::ReadLuaString(L, 1)).Get();
+  float target = 0.0f, time = 0.0f, start = -1.0f;
+  if (!ReadFiniteFloat(L, 2, target) || !ReadFiniteFloat(L, 3, time)) return 0;
+  if (lua_gettop(L) >= 4 && !ReadFiniteFloat(L, 4, start)) return 0;
+  if (Snd::Bus* bus = Snd::Bus::FindByHashID(name)) bus->Fade(time, target, start);
+  return 0;
+}
+
+// Plays a sound by name, non-positional: fire-and-forget, or with a bus name on a voice whose
+// gain starts at that bus's gain.
+int Lua_Callbacks::ScriptCB_SndPlaySound(lua_State* L) {
+  const int count = lua_gettop(L);
+  if (count < 1 || !sSoundEnabled) return 0;
+  GameSound sound;
+  sound.SetID(LuaScript::ReadLuaString(L, 1));
+  const bool flag = count < 2 || LuaScript::ReadLuaNumber(L, 2) > 0.0;
+  if (count < 3) {
+    sound.Play(nullptr, nullptr, flag, true);
+    return 0;
+  }
+  const uint32_t busName = VekHash(LuaScript::ReadLuaString(L, 3)).Get();
+  GameSoundControllable voice;
+  voice.Play(&sound, nullptr, nullptr, true);
+  Snd::VoiceVirtual* v = voice.GetVoiceVirtual();
+  if (Snd::Bus* bus = Snd::Bus::FindByHashID(busName); v && bus) {
+    Snd::Bus::smRootBus->Update(0.0f, true);
+    v->values.source.gain = bus->GetGain();
+    v->values.source.flags |= Snd::Source::kGainChanged;
+  }
+  return 0;
+}
+
+// Stops a stream slot on its bus and, unless close is given as 0, closes it; it goes back to the
+// root bus.
+int Lua_Callbacks::StopAudioStream(lua_State* L) {
+  Snd::Stream* slot = SlotOfHandle(ToInteger(LuaScript::ReadLuaNumber(L, 1)));
+  const bool close = lua_gettop(L) < 2 || LuaScript::ReadLuaNumber(L, 2) != 0.0;
+  if (!slot) return 0;
+  slot->bus.Stop(slot->transport);
+  slot->transport.RequestPlayState(Snd::SourceTransport::kStopped);
+  if (close && slot->HasHeader()) slot->Close();
+  slot->bus.SetBus(nullptr);
+  return 0;
+}
+
+int Lua_Callbacks::CloseAudioStream(lua_State* L) {
+  Snd::Stream* slot = SlotOfHandle(ToInteger(LuaScript::ReadLuaNumber(L, 1)));
+  if (slot && slot->HasHeader()) slot->Close();
+  return 0;
+}
+
+// 1 when the slot's stream has stopped, else 0; nothing for a handle that names no slot.
+int Lua_Callbacks::AudioStreamComplete(lua_State* L) {
+  const Snd::Stream* slot = SlotOfHandle(ToInteger(LuaScript::ReadLuaNumber(L, 1)));
+  if (!slot) return 0;
+  lua_pushnumber(L, slot->transport.GetPlayState() == Snd::SourceTransport::kStopped ? 1.0 : 0.0);
+  return 1;
+}
 
 // The sound slots a mission script may fill, by the hash of the slot's key. Keys that name the
 // scope displays' binocular sounds and the birds' sounds are taken without effect until those

@@ -13,6 +13,8 @@
 #include "sound/snd/SndParameterGraph.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndSound.h"
+#include "sound/snd/SndSoundLayered.h"
+#include "sound/snd/SndSoundParameterized.h"
 #include "sound/snd/SndSoundStream.h"
 #include "sound/snd/SndSpace.h"
 
@@ -42,8 +44,9 @@ constexpr TypeLoader kTypeLoaders[] = {
     {Key::kTypeSoundAlt, "Snd::Sound::Properties::Load", &Sound::Properties::Load},
     {Key::kTypeSoundStream, "Snd::SoundStream::Properties::Load", &SoundStream::Properties::Load},
     {Key::kTypeSoundStreamAlt, "Snd::SoundStream::Properties::Load", &SoundStream::Properties::Load},
-    {Key::kTypeSoundLayered, "Snd::SoundLayered::Properties::Load", nullptr},
-    {Key::kTypeSoundParameterized, "Snd::SoundParameterized::Properties::Load", nullptr},
+    {Key::kTypeSoundLayered, "Snd::SoundLayered::Properties::Load", &SoundLayered::Properties::Load},
+    {Key::kTypeSoundParameterized, "Snd::SoundParameterized::Properties::Load",
+     &SoundParameterized::Properties::Load},
     {Key::kTypeParameterGraph, "Snd::ParameterGraph::Load", &ParameterGraph::Load},
 };
 
@@ -168,6 +171,7 @@ bool EngineBase::Open() {
   }
   smStreams = new Stream[kStreamCount];
   Sound::Open();
+  SoundLayered::Open();
   SoundStream::Init();
   Space::Open();
   smTimeElapsed = 0.0f;
@@ -201,6 +205,9 @@ Listener* EngineBase::GetFreeListener() {
 }
 
 void EngineBase::DestroyAll() {
+  // Parameterized sets name layered sets and graphs; layered sets name sounds.
+  SoundParameterized::Properties::DestroyAll();
+  SoundLayered::Properties::DestroyAll();
   ParameterGraph::DestroyAll();
   Sound::Properties::DestroyAll();
   SoundStream::Properties::DestroyAll();
@@ -216,6 +223,7 @@ void EngineBase::Close() {
   DestroyAll();
   Space::Close();
   SoundStream::Init();
+  SoundLayered::Close();
   Sound::Close();
   if (smVoices) {
     for (uint32_t i = 0; i < kVoiceCount; ++i) {
@@ -240,6 +248,8 @@ void EngineBase::Update(float dt, bool full) {
     for (uint32_t i = 0; smStreams && i < kStreamCount; ++i) smStreams[i].Update(dt);
   }
   Bus::smRootBus->Update(dt, false);
+  SoundParameterized::UpdateAll(dt);
+  SoundLayered::UpdateAll(dt);
   Sound::UpdateAll(dt);
   SoundStream::UpdateAll();
   smVoiceVirtualManager.Update(dt);

@@ -104,5 +104,11 @@ inline constexpr uint32_t kSampleEntry = 0x96E382A7u;  // "Sample", the element 
 inline constexpr uint32_t kTrigger = 0x75413203u;
 // Parameter graphs.
 inline constexpr uint32_t kControlPoint = 0x415B9110u;
+// Layered and parameterized sets: a layer record (layered: name, sound, delay[, variation];
+// parameterized: its control chunk follows), the layered set a parameterized set plays, and a
+// controller (input, graph, target).
+inline constexpr uint32_t kLayer = 0x07A640F6u;
+inline constexpr uint32_t kLayeredSet = 0xA54A2138u;
+inline constexpr uint32_t kController = 0xE657A914u;
 
 }  // namespace Snd::Key
