@@ -32,6 +32,14 @@ function(korvalen_tests folder)
   # compile time). In a unity batch a test's fixture in an anonymous namespace is no longer in
   # the main file, which GCC would warn about for every test of the fixture.
   target_compile_options(${name}_tests PRIVATE -O0 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # The sanitizers are there for the engine, whose libraries keep every check. In the test
+  # files themselves the null, alignment and dynamic-type checks on every member access cost
+  # a third of their compile time and guard only the tests' own code and the copies of inline
+  # engine functions compiled into it (a null access there still stops the test with a
+  # fault); the address checks and the other undefined-behaviour checks stay.
+  if(KORVALEN_SANITIZE)
+    target_compile_options(${name}_tests PRIVATE -fno-sanitize=null,alignment,vptr)
+  endif()
   add_test(NAME ${name} COMMAND ${name}_tests)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

@@ -84,6 +84,11 @@ void Address(uint32_t sampler, uint32_t mode) {
   Samp(sampler, D3DSAMP_ADDRESSU, mode);
   Samp(sampler, D3DSAMP_ADDRESSV, mode);
 }
+
+void WrapLinear(uint32_t sampler) {
+  Address(sampler, kAddressWrap);
+  LinearFilters(sampler);
+}
 void DisableStage(uint32_t stage) {
   Tss(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
   Tss(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
