@@ -12,7 +12,7 @@ by reading the lines that start at the first column, where this tree's file-scop
 stand; a name found that is not one only keeps two files apart, it never puts clashing files
 together.
 
-  unity_groups.py <batch size> <manifest> <output>
+  unity_groups.py <batch size> <manifest> <output> [<tree root>]
 manifest lines: "<target>\t<file>"; output lines: "<target>\t<file>\t<group>".
 """
 import os
@@ -176,7 +176,9 @@ def main():
         if line:
             target, path = line.split("\t", 1)
             targets.setdefault(target, []).append(path)
-    namespaces_of = tree_namespaces(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    root = sys.argv[4] if len(sys.argv) > 4 else os.path.dirname(
+        os.path.dirname(os.path.abspath(__file__)))
+    namespaces_of = tree_namespaces(root)
     out = []
     for target, paths in targets.items():
         batches = []

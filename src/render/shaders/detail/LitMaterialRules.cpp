@@ -15,10 +15,6 @@
 
 namespace lit {
 
-namespace {
-constexpr uint32_t kLinearRamp = VekHash("linear_ramp").Get();
-}  // namespace
-
 uint32_t KeepFlags(uint32_t flags) {
   if ((flags & MATERIAL_HARDEDGED) && !(flags & MATERIAL_ADDITIVE)) flags &= ~MATERIAL_TRANSPARENT;
   return flags;
