@@ -18,6 +18,21 @@ function(korvalen_library target folder)
   endif()
 endfunction()
 
+# korvalen_support_code_checks(<target>)
+#   The sanitizers are there for the engine, whose libraries keep every check. Code that only
+#   serves it (test files, the writers under tools/) keeps the address checks of the heap and
+#   of globals and the undefined-behaviour checks of arithmetic, bounds and conversions, but
+#   not the checks that cost the most to compile for what they find in such code: the null,
+#   alignment and dynamic-type checks on every member access (a null access still stops the
+#   program with a fault) and the poisoning of every stack frame. Together those were half of
+#   a test file's compile time. The copies of inline engine functions compiled into such code
+#   go without those checks too.
+function(korvalen_support_code_checks target)
+  if(KORVALEN_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,vptr --param=asan-stack=0)
+  endif()
+endfunction()
+
 # korvalen_tests(<folder> [LIBS <targets>...])
 #   One GoogleTest program per folder of tests/, named after the folder
 #   (tests/core -> core_tests), registered with CTest as one test.
@@ -32,6 +47,7 @@ function(korvalen_tests folder)
   # compile time). In a unity batch a test's fixture in an anonymous namespace is no longer in
   # the main file, which GCC would warn about for every test of the fixture.
   target_compile_options(${name}_tests PRIVATE -O0 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  korvalen_support_code_checks(${name}_tests)
   add_test(NAME ${name} COMMAND ${name}_tests)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

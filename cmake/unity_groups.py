@@ -2,15 +2,20 @@
 """Sorts each target's files into unity batches whose files can share one translation unit.
 
 Two files of a target go into one batch only when they declare no file-scope name in common
-(helpers in anonymous namespaces, statics, types, aliases, macros) and open the same namespaces
-with `using namespace`. An alias that two files declare alike ("using C = EntityPropClass;") is
-no clash: a scope may declare the same alias again. The names are found by reading the lines that
-start at the first column, where this tree's file-scope declarations stand; a name found that is
-not one only keeps two files apart, it never puts clashing files together.
+(helpers in anonymous namespaces, statics, types, aliases, macros) and no name that the other
+brings in. An alias that two files declare alike ("using C = EntityPropClass;") is no clash: a
+scope may declare the same alias again. `using namespace N;` brings in every name that the
+tree's files declare in N, as if each were brought in alone, so files that open different
+namespaces of the tree share a batch when none of those names meets another's; namespaces from
+outside the tree (std, testing) must be the same in every file of a batch. The names are found
+by reading the lines that start at the first column, where this tree's file-scope declarations
+stand; a name found that is not one only keeps two files apart, it never puts clashing files
+together.
 
-  unity_groups.py <batch size> <manifest> <output>
+  unity_groups.py <batch size> <manifest> <output> [<tree root>]
 manifest lines: "<target>\t<file>"; output lines: "<target>\t<file>\t<group>".
 """
+import os
 import re
 import sys
 
@@ -33,16 +38,68 @@ SKIP_START = ("#", "/", "*", "}", "{", ")", "namespace", "extern \"C\"", "templa
               "private", "protected", "return", "static_assert", "TEST", "INSTANTIATE", "BENCHMARK")
 
 
-def file_names(path):
+NAMESPACE_OPEN = re.compile(r"^namespace\s+([\w:]+)\s*\{")
+STRIP = re.compile(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'|//.*|/\*.*?\*/')
+
+
+def tree_namespaces(root):
+    """The names each namespace of the tree declares: the first-column declarations between a
+    first-column "namespace N {" and the "}" that closes it, in every header and
+    source file under the tree's code folders."""
+    found = {}
+    for folder in ("src", "tests", "tools", "bench"):
+        for base, _, files in os.walk(os.path.join(root, folder)):
+            for name in files:
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                try:
+                    lines = open(os.path.join(base, name), encoding="utf-8",
+                                 errors="replace").read().splitlines()
+                except OSError:
+                    continue
+                i = 0
+                while i < len(lines):
+                    m = NAMESPACE_OPEN.match(lines[i])
+                    if not m or lines[i].rstrip().endswith("}"):
+                        i += 1
+                        continue
+                    # The block ends where its braces balance (literals and comments aside).
+                    depth, end = 0, i
+                    while end < len(lines):
+                        code = STRIP.sub("", lines[end])
+                        depth += code.count("{") - code.count("}")
+                        if depth <= 0:
+                            break
+                        end += 1
+                    names, usings, _ = names_of_lines(lines[i + 1:end])
+                    entry = found.setdefault(m.group(1), set())
+                    entry |= names | set(usings)
+                    i = end + 1
+    return found
+
+
+def file_names(path, namespaces_of=None):
     """The file-scope names a file declares, the names it brings in with `using a::b;` (name to
     its full name) or declares as one-line aliases (name to "= " and the type, spaces removed), and
     the namespaces it opens with `using namespace`."""
-    names, usings, namespaces = set(), {}, set()
     try:
         text = open(path, encoding="utf-8", errors="replace").read()
     except OSError:
-        return names, usings, namespaces
-    lines = text.splitlines()
+        return set(), {}, set()
+    names, usings, namespaces = names_of_lines(text.splitlines())
+    if namespaces_of is not None:
+        for ns in sorted(namespaces):
+            if ns in namespaces_of:
+                namespaces.discard(ns)
+                for name in namespaces_of[ns]:
+                    # A name the file declares itself is its own; the rest come from the namespace.
+                    if name not in names and name not in usings:
+                        usings[name] = ns + "::" + name
+    return names, usings, frozenset(namespaces)
+
+
+def names_of_lines(lines):
+    names, usings, namespaces = set(), {}, set()
     for i, line in enumerate(lines):
         if not line or line[0].isspace():
             continue
@@ -119,11 +176,14 @@ def main():
         if line:
             target, path = line.split("\t", 1)
             targets.setdefault(target, []).append(path)
+    root = sys.argv[4] if len(sys.argv) > 4 else os.path.dirname(
+        os.path.dirname(os.path.abspath(__file__)))
+    namespaces_of = tree_namespaces(root)
     out = []
     for target, paths in targets.items():
         batches = []
         for path in sorted(paths):
-            found = file_names(path)
+            found = file_names(path, namespaces_of)
             for index, candidate in enumerate(batches):
                 if candidate.count < batch and candidate.admits(*found):
                     break

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr float kTolerance = CollisionUtil::kTolerance;
-
 }  // namespace
 
 bool CollisionPrimitive::InitMeshCollision(const VekMatrix& myMatrix, const CollisionMesh& mesh,
@@ -120,7 +118,7 @@ int CollisionPrimitive::GetClosestPoint(const VekVector3& position, float radius
         const VekVector3 top = P + Y * hh;
         VekVector3 a;
         CollisionUtil::GetClosestPoint_SegmentPoint(bottom, top, q, a);
-        if (std::fabs(DotProduct(a - q, Y)) < kTolerance && SquaredLength(a - q) < r * r) {
+        if (std::fabs(DotProduct(a - q, Y)) < CollisionUtil::kTolerance && SquaredLength(a - q) < r * r) {
           primitivePoint = a;  // beside the side, within the radius
           meshPoint = q;
           best = i;
@@ -138,7 +136,7 @@ int CollisionPrimitive::GetClosestPoint(const VekVector3& position, float radius
         const VekVector3 e = q + g * DotProduct(k - P, g);
         VekVector3 c1, c2;
         CollisionUtil::GetClosestPoints_SegmentSegment(P, k, q, e, c1, c2);
-        if (SquaredLength(c1 - c2) >= kTolerance) break;
+        if (SquaredLength(c1 - c2) >= CollisionUtil::kTolerance) break;
         // c1 must lie within the polygon's edges.
         const VekVector3 N = CrossProduct(vertices[1] - vertices[0], vertices[2] - vertices[0]);
         bool inside = true;
@@ -177,7 +175,7 @@ bool CollisionPrimitive::CollideMesh(const VekMatrix&, const CollisionMesh&,
     case kAACylinder: {
       n = sLocalPos - pm;
       const float L = Length(n);
-      if (L < kTolerance) return false;  // centre on the mesh: no direction to push
+      if (L < CollisionUtil::kTolerance) return false;  // centre on the mesh: no direction to push
       n = n / L;
       depth = sRadius - L;
       break;
@@ -211,7 +209,7 @@ bool CollisionPrimitive::CollideMesh(const VekMatrix&, const CollisionMesh&,
       const float hh = mHeight * 0.5f;
       const float d1 = mRadius - Length(pp - pm);
       const float h = std::fabs(DotProduct(pm - sLocalPos, Y));
-      if (h < kTolerance) {
+      if (h < CollisionUtil::kTolerance) {
         depth = d1;
         n = Normalize(pp - pm);
         break;

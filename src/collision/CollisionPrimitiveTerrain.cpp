@@ -8,12 +8,10 @@
 
 namespace {
 
-constexpr float kTolerance = CollisionUtil::kTolerance;
-
 // Half extent e signed so that the box's point along this axis is its lowest.
 float LowSide(const VekVector3& axis, float e) {
-  if (axis.y < -kTolerance) return e;
-  if (axis.y > kTolerance) return -e;
+  if (axis.y < -CollisionUtil::kTolerance) return e;
+  if (axis.y > CollisionUtil::kTolerance) return -e;
   return 0.0f;
 }
 
@@ -78,7 +76,7 @@ bool CollisionPrimitive::CollideTerrain(const VekMatrix& myMatrix, VekVector3& n
 
   if (depth < 0.0f || depth > 2.0f * reach) return false;
   normal = TerrainHooks::Normal(p.x, p.z);
-  if (mKind == kCylinder && 1.0f - std::fabs(DotProduct(Y, normal)) < kTolerance) {
+  if (mKind == kCylinder && 1.0f - std::fabs(DotProduct(Y, normal)) < CollisionUtil::kTolerance) {
     p -= dir * mRadius;  // standing along the normal: the contact is the cap's centre
   }
   depth *= normal.y;

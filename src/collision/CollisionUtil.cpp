@@ -9,8 +9,6 @@ using collision::detail::LocalPoint;
 
 namespace {
 
-constexpr float kTolerance = CollisionUtil::kTolerance;
-
 // A box centred on the origin with half extents (ex, ey, ez) against the segment
 // o + d * length * [0, ...]. Returns the face entered, +-1 X, +-2 Y, +-3 Z (negative for
 // the face on the negative side), or 0 for no entry, the origin inside included. The
@@ -37,7 +35,7 @@ int FindAACenteredBoxRayIntersection(const VekVector3& o, const VekVector3& d, f
   const VekVector3 s = d * length;
   float t[3];
   for (int i = 0; i < 3; ++i) {
-    t[i] = (side[i] != 0 && std::fabs(s[i]) > kTolerance) ? (plane[i] - o[i]) / s[i] : -1.0f;
+    t[i] = (side[i] != 0 && std::fabs(s[i]) > CollisionUtil::kTolerance) ? (plane[i] - o[i]) / s[i] : -1.0f;
   }
   // An entry point on a face plane counts only inside the face's other two slabs.
   for (int i = 0; i < 3; ++i) {
@@ -86,7 +84,7 @@ float RayHitAACylinder(const VekVector3& origin, const VekVector3& dir, float le
   VekVector3 g = dir * usable;
   g.y = 0.0f;
   const float horizontal = Length(g);
-  if (horizontal < kTolerance) return 1.0f;
+  if (horizontal < CollisionUtil::kTolerance) return 1.0f;
   g = g / horizontal;
 
   const float p = DotProduct(g, centre - origin);
@@ -122,7 +120,7 @@ float RayHitFromBeyondCap(const VekVector3& origin, const VekVector3& dir, float
     if (normal) normal->Set(0.0f, normalY, 0.0f);
     return t;
   }
-  const float restart = t + kTolerance;
+  const float restart = t + CollisionUtil::kTolerance;
   // A segment ending within the tolerance past the plane has nothing left to test; a
   // negative remaining length would test the segment backwards.
   if (restart >= 1.0f) return 1.0f;
@@ -167,7 +165,7 @@ void CollisionUtil::GetClosestPoints_SegmentSegment(const VekVector3& p0, const 
   float sD;
   float tN;
   float tD;
-  if (D < kTolerance) {  // nearly parallel: take p0 and clamp along the other
+  if (D < CollisionUtil::kTolerance) {  // nearly parallel: take p0 and clamp along the other
     sN = 0.0f;
     sD = 1.0f;
     tN = e;
@@ -213,8 +211,8 @@ void CollisionUtil::GetClosestPoints_SegmentSegment(const VekVector3& p0, const 
 
   // Numerators below the tolerance stand for 0, which also covers every zero denominator
   // (a zero-length segment has zero numerators).
-  const float s = std::fabs(sN) < kTolerance ? 0.0f : sN / sD;
-  const float t = std::fabs(tN) < kTolerance ? 0.0f : tN / tD;
+  const float s = std::fabs(sN) < CollisionUtil::kTolerance ? 0.0f : sN / sD;
+  const float t = std::fabs(tN) < CollisionUtil::kTolerance ? 0.0f : tN / tD;
   onP = p0 + u * s;
   onQ = q0 + v * t;
 }
@@ -226,7 +224,7 @@ bool CollisionUtil::GetClosestPointInPolygon(const VekVector3& p, int vertexCoun
   const VekVector3* a = vertices;
   const VekVector3 N = CrossProduct(a[1] - a[0], a[2] - a[1]);
   const float nn = DotProduct(N, N);
-  if (nn < kTolerance) return false;  // degenerate
+  if (nn < CollisionUtil::kTolerance) return false;  // degenerate
 
   const float h = DotProduct(N, p - a[0]);
   if (h < 0.0f) return false;  // behind the front side
@@ -288,7 +286,7 @@ float CollisionUtil::RayHitSphere(const VekVector3& origin, const VekVector3& di
   if (h2 > p * p) {  // the origin is inside: report the way to the centre
     if (normal) {
       const float kl = Length(k);
-      *normal = kl > kTolerance ? k / kl : dir;
+      *normal = kl > CollisionUtil::kTolerance ? k / kl : dir;
     }
     return 0.0f;
   }

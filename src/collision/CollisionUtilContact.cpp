@@ -10,8 +10,6 @@ using collision::detail::LocalPoint;
 
 namespace {
 
-constexpr float kTolerance = CollisionUtil::kTolerance;
-
 }  // namespace
 
 bool CollisionUtil::CollideSpheres(const VekVector3& c1, float r1, const VekVector3& c2, float r2,
@@ -36,7 +34,7 @@ bool CollisionUtil::CollideCylinderSphere(const VekMatrix& m, float cylRadius, f
     const float rho = std::sqrt(rho2);
     depth = radius + cylRadius - rho;
     if (depth <= 0.0f) return false;
-    if (rho > kTolerance) {
+    if (rho > CollisionUtil::kTolerance) {
       normal = m.ApplyRotation(VekVector3(c.x, 0.0f, c.z) / rho);
     } else {  // on the axis: push out along an arbitrary side
       depth = std::max(radius, cylRadius);
@@ -150,14 +148,14 @@ bool CollisionUtil::CollideCapsules(const VekMatrix& m1, float r1, float halfCor
                                   t2 + y2 * halfCore2, a, b);
   const VekVector3 g = b - a;
   const float g2 = DotProduct(g, g);
-  if (g2 < kTolerance) {  // the cores meet: push across the first axis
-    normal = 1.0f - DotProduct(gVectorUnitX, y1) < kTolerance ? gVectorUnitZ : gVectorUnitX;
+  if (g2 < CollisionUtil::kTolerance) {  // the cores meet: push across the first axis
+    normal = 1.0f - DotProduct(gVectorUnitX, y1) < CollisionUtil::kTolerance ? gVectorUnitZ : gVectorUnitX;
     depth = std::max(r1, r2);
     return true;
   }
   const float gl = std::sqrt(g2);
   depth = r1 + r2 - gl;
-  if (depth <= kTolerance) return false;
+  if (depth <= CollisionUtil::kTolerance) return false;
   normal = g / gl;
   return true;
 }

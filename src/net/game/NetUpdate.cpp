@@ -10,6 +10,7 @@
 #include "entity/EntityDesc.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/GameObject.h"
+#include "net/game/AtleastOnce.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetCodecs.h"
 #include "net/game/NetEntityTable.h"

@@ -18,11 +18,10 @@ namespace {
 
 constexpr uint32_t kLightVolumeMap = VekHash("attenuation_volume").Get();
 constexpr uint32_t kSpecularCubeMap = VekHash("specularcubemap").Get();
-constexpr uint32_t kSpecularSpotMap = VekHash("specularspot").Get();
 
 // Fixed-function states: far scene; opaque; opaque specular; opaque hard-edged; blended;
 // blended specular; opaque shadowed; opaque specular shadowed.
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[8] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kBumpFFStates[8] = {
     {1, {0x342, 0, 0, 0}},    {1, {0x42, 0, 0, 0}},     {2, {0x342, 0x41, 0, 0}},
     {2, {0x42, 0x21, 0, 0}},  {1, {0x42, 0, 0, 0}},     {2, {0x342, 0x41, 0, 0}},
     {2, {0x42, 0x21, 0, 0}},  {2, {0x342, 0x21, 0, 0}},
@@ -87,7 +86,7 @@ void pcBumpShader::_Init(uint32_t vertexFormat, const uint32_t* textureHashes,
 void pcBumpShader::_StaticInit() { s_d3dMat = {}; }
 
 void pcBumpShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x28, 8, kFFStates);
+  s_shaderDef.InitFixedFunction(0x28, 8, kBumpFFStates);
 }
 
 void pcBumpShader::SetSpecularPower(float power) {

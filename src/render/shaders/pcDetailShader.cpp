@@ -9,11 +9,10 @@ using namespace lit;
 
 namespace {
 
-constexpr uint32_t kLinearRamp = VekHash("linear_ramp").Get();
 
 // Fixed-function states: far scene; opaque (colour, detail); blended; opaque shadowed
 // (colour, shadow multiply, detail); blended shadowed (alpha, colour by destination alpha).
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[5] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kDetailFFStates[5] = {
     {1, {0x42, 0, 0, 0}},       {2, {0x42, 0x21, 0, 0}}, {1, {0x42, 0, 0, 0}},
     {3, {0x42, 0x21, 0x21, 0}}, {2, {0x42, 0x21, 0, 0}},
 };
@@ -98,7 +97,7 @@ pcVuvShader* pcDetailShader::_Create(uint32_t vertexFormat, const uint32_t* text
 void pcDetailShader::_StaticInit() { s_d3dMat = {}; }
 
 void pcDetailShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x18, 5, kFFStates);
+  s_shaderDef.InitFixedFunction(0x18, 5, kDetailFFStates);
 }
 
 void pcDetailShader::RenderZPrepass(const RenderItem* item) const {

@@ -12,7 +12,7 @@ using namespace lit;
 namespace {
 
 // Fixed-function states: opaque (colour, fade); blended; opaque shadowed (colour, fade).
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[3] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kFoliageFFStates[3] = {
     {2, {0x42, 0x21, 0, 0}},
     {1, {0x42, 0, 0, 0}},
     {2, {0x42, 0x21, 0, 0}},
@@ -30,7 +30,7 @@ void FadePass() {
   DisableStage(1);
 }
 
-void ModulateColorAndAlpha() {
+void WrapModulateColorAndAlpha() {
   Address(0, kAddressWrap);
   ColorOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
   AlphaOp(0, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE);
@@ -71,7 +71,7 @@ pcVuvShader* pcFoliageShader::_Create(uint32_t vertexFormat, const uint32_t* tex
 void pcFoliageShader::_StaticInit() { s_d3dMat = {}; }
 
 void pcFoliageShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x14, 3, kFFStates);
+  s_shaderDef.InitFixedFunction(0x14, 3, kFoliageFFStates);
 }
 
 bool pcFoliageShader::IsOpaqueItem(const RenderItem* item) const {
@@ -106,13 +106,13 @@ void pcFoliageShader::Begin_Fixed(uint32_t state, uint32_t pass) const {
       Rs(kAlphaTest, 1);
       Rs(kAlphaFunc, kCmpGreater);
       Rs(kAlphaRef, 0x7F);
-      ModulateColorAndAlpha();
+      WrapModulateColorAndAlpha();
       DisableStage(1);
       break;
     case 1:
       BlendedPassStates();
       Rs(kZWrite, 0);
-      ModulateColorAndAlpha();
+      WrapModulateColorAndAlpha();
       FadeOnStage1(D3DTOP_MODULATE);
       break;
     case 2:

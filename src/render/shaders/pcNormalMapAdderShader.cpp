@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kZEnable = 7;
 
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[2] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kNormalMapAdderFFStates[2] = {
     {1, {0x21, 0, 0, 0}},
     {1, {0x81, 0, 0, 0}},
 };
@@ -49,7 +49,7 @@ pcVuvShader* pcNormalMapAdderShader::_Create(uint32_t vertexFormat, const uint32
 }
 
 void pcNormalMapAdderShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x10, 2, kFFStates);
+  s_shaderDef.InitFixedFunction(0x10, 2, kNormalMapAdderFFStates);
 }
 
 void pcNormalMapAdderShader::BeginStates(uint32_t state, bool ownPrograms) {

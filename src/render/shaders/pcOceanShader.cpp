@@ -12,15 +12,10 @@ using namespace lit;
 namespace {
 
 // Far: the ocean alone; near: the ocean, then the fade into the destination alpha.
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[2] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kOceanFFStates[2] = {
     {1, {0x42, 0, 0, 0}},
     {2, {0x42, 0x21, 0, 0}},
 };
-
-void WrapLinear(uint32_t sampler) {
-  Address(sampler, kAddressWrap);
-  LinearFilters(sampler);
-}
 
 // Colour = vertex colour x ocean texture + vertex alpha x foam alpha; alpha = the ocean's.
 void OceanSetUp() {
@@ -63,7 +58,7 @@ pcVuvShader* pcOceanShader::_Create(uint32_t vertexFormat, const uint32_t*, uint
 }
 
 void pcOceanShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x14, 2, kFFStates);
+  s_shaderDef.InitFixedFunction(0x14, 2, kOceanFFStates);
 }
 
 void pcOceanShader::RenderZPrepass(const RenderItem* item) const {

@@ -13,15 +13,10 @@ using namespace lit;
 
 namespace {
 
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[5] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kRefractionFFStates[5] = {
     {1, {0x42, 0, 0, 0}}, {2, {0x21, 0x42, 0, 0}}, {1, {0x42, 0, 0, 0}},
     {1, {0x21, 0, 0, 0}}, {1, {0x42, 0, 0, 0}},
 };
-
-void WrapLinear(uint32_t sampler) {
-  Address(sampler, kAddressWrap);
-  LinearFilters(sampler);
-}
 
 // Diffuse x texture in colour and alpha, blended by source alpha, stage 1 off.
 void DiffuseBlendStates() {
@@ -102,7 +97,7 @@ void pcRefractionShader::_StaticInit() {
 }
 
 void pcRefractionShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x18, 5, kFFStates);
+  s_shaderDef.InitFixedFunction(0x18, 5, kRefractionFFStates);
 }
 
 void pcRefractionShader::SetDiffuseMap(uint32_t textureHash, VuvTextureTransform* transform) {

@@ -15,13 +15,12 @@ using namespace lit;
 
 namespace {
 
-constexpr uint32_t kSpecularSpotMap = VekHash("specularspot").Get();
 // The spot scale of the default power 32.
 const float kSpecSizeInvDefault = 0.3f * std::sqrt(32.0f);
 
 // Fixed-function states: far scene; opaque with the projected spot; blended with the spot;
 // one never chosen; per-vertex specular; no specular.
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[6] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kSpecularFFStates[6] = {
     {1, {0x342, 0, 0, 0}},   {2, {0x342, 0x41, 0, 0}},  {2, {0x342, 0x41, 0, 0}},
     {2, {0x342, 0x21, 0, 0}}, {2, {0x342, 0x244, 0, 0}}, {1, {0x342, 0, 0, 0}},
 };
@@ -92,7 +91,7 @@ pcVuvShader* pcSpecularShader::_Create(uint32_t vertexFormat, const uint32_t* te
 void pcSpecularShader::_StaticInit() { s_d3dMat = {}; }
 
 void pcSpecularShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x28, 6, kFFStates);
+  s_shaderDef.InitFixedFunction(0x28, 6, kSpecularFFStates);
 }
 
 void pcSpecularShader::RenderZPrepass(const RenderItem* item) const {

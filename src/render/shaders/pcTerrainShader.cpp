@@ -17,7 +17,6 @@ using namespace lit;
 
 namespace {
 
-constexpr uint32_t kLinearRamp = VekHash("linear_ramp").Get();
 // Mip biases of the layer and detail textures, as the float's bits.
 constexpr float kfMainTextureMipBias = -0.9f;
 constexpr float kfDetailTextureMipBias = -0.9f;
@@ -25,7 +24,7 @@ constexpr float kfDetailTextureMipBias = -0.9f;
 constexpr float kExtraLayerDepthOffset = -6.1035164e-05f;
 
 // Far, far with detail, near, near with detail, both shadowed, extra layer passes 1 and 2.
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[8] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kTerrainFFStates[8] = {
     {1, {0x21, 0, 0, 0}},          {1, {0x21, 0, 0, 0}},          {2, {0x121, 0x142, 0, 0}},
     {3, {0x121, 0x142, 0x21, 0}},  {2, {0x121, 0x142, 0, 0}},     {3, {0x121, 0x142, 0x21, 0}},
     {1, {0x121, 0, 0, 0}},         {1, {0x121, 0, 0, 0}},
@@ -54,10 +53,6 @@ VekMatrix FarTransform(const VekVector4& m) {
   return PlanarTransform(VekVector4(m.x, 0.0f, 0.0f, m.z), VekVector4(0.0f, 0.0f, m.y, m.w));
 }
 
-void WrapLinear(uint32_t stage) {
-  Address(stage, kAddressWrap);
-  LinearFilters(stage);
-}
 void WrapLinearBias(uint32_t stage, float bias) {
   WrapLinear(stage);
   Samp(stage, D3DSAMP_MIPMAPLODBIAS, FloatBits(bias));
@@ -241,7 +236,7 @@ void pcTerrainShader::_StaticInit() {
 }
 
 void pcTerrainShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(8, 8, kFFStates);
+  s_shaderDef.InitFixedFunction(8, 8, kTerrainFFStates);
 }
 
 void pcTerrainShader::RenderZPrepass(const RenderItem* item) const {

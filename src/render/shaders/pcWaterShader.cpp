@@ -17,15 +17,11 @@ namespace {
 constexpr uint32_t kLighting = 137;
 
 // Single-pass far and near states, the three-pass specular state, the three program states.
-constexpr pcVuvShaderDef::FixedFunctionStateT kFFStates[6] = {
+constexpr pcVuvShaderDef::FixedFunctionStateT kWaterFFStates[6] = {
     {1, {0x42, 0, 0, 0}},       {1, {0x41, 0, 0, 0}}, {3, {0x41, 0x41, 0x41, 0}},
     {2, {0x41, 0x41, 0, 0}},    {2, {0x41, 0x41, 0, 0}}, {2, {0x41, 0x41, 0, 0}},
 };
 
-void WrapLinear(uint32_t sampler) {
-  Address(sampler, kAddressWrap);
-  LinearFilters(sampler);
-}
 void ClampUVW(uint32_t sampler) {
   Address(sampler, kAddressClamp);
   Samp(sampler, D3DSAMP_ADDRESSW, kAddressClamp);
@@ -198,7 +194,7 @@ void pcWaterShader::_StaticInit() {
 }
 
 void pcWaterShader::InitFixedFunctionShaderDef() {
-  s_shaderDef.InitFixedFunction(0x10, 6, kFFStates);
+  s_shaderDef.InitFixedFunction(0x10, 6, kWaterFFStates);
 }
 
 void pcWaterShader::SetNormalMap(VuvTexture* t0, VuvTextureTransform* x0, VuvTexture* t1,

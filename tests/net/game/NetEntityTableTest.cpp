@@ -64,7 +64,9 @@ class NetGameEntityTable : public ::testing::Test {
       bodies.push_back(std::make_unique<Body_>(
           body == Body::kItem ? kCollisionItem : kCollisionRigid, *thing));
       thing->collision = bodies.back().get();
-      if (body == Body::kListed) EXPECT_TRUE(CollisionManager::AddRigidBody(thing->collision));
+      if (body == Body::kListed) {
+        EXPECT_TRUE(CollisionManager::AddRigidBody(thing->collision));
+      }
     }
     return thing;
   }

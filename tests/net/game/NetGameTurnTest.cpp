@@ -75,7 +75,6 @@ class NetGameTurns : public ::testing::Test {
 // ---- submitting ----
 
 ProcessedInputs gLocal;
-bool gBlocked = false;
 
 TEST_F(NetGameTurns, SubmitMoveFilesAtMostThreeTurnsSnappedWithOneShotActionsOnlyFirst) {
   gLocal = ProcessedInputs{};

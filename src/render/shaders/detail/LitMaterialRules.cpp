@@ -15,10 +15,6 @@
 
 namespace lit {
 
-namespace {
-constexpr uint32_t kLinearRamp = VekHash("linear_ramp").Get();
-}  // namespace
-
 uint32_t KeepFlags(uint32_t flags) {
   if ((flags & MATERIAL_HARDEDGED) && !(flags & MATERIAL_ADDITIVE)) flags &= ~MATERIAL_TRANSPARENT;
   return flags;
@@ -83,6 +79,11 @@ void LinearFilters(uint32_t sampler) {
 void Address(uint32_t sampler, uint32_t mode) {
   Samp(sampler, D3DSAMP_ADDRESSU, mode);
   Samp(sampler, D3DSAMP_ADDRESSV, mode);
+}
+
+void WrapLinear(uint32_t sampler) {
+  Address(sampler, kAddressWrap);
+  LinearFilters(sampler);
 }
 void DisableStage(uint32_t stage) {
   Tss(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);

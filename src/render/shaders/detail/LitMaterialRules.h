@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
 #include "core/VuvColor.h"
@@ -63,6 +64,9 @@ inline constexpr uint32_t kTexFilterNone = 0;
 
 inline constexpr float kInv255 = 1.0f / 255.0f;
 inline constexpr VuvColor kWhite{255, 255, 255, 255};
+// Textures several kinds bind by name.
+inline constexpr uint32_t kLinearRamp = VekHash("linear_ramp").Get();
+inline constexpr uint32_t kSpecularSpotMap = VekHash("specularspot").Get();
 
 // Material flag 0x8: the bump material has a specular highlight (the specular-map kind adds it
 // to every material).
@@ -110,6 +114,8 @@ void Tss(uint32_t stage, uint32_t type, uint32_t value);
 void Samp(uint32_t sampler, uint32_t type, uint32_t value);
 void LinearFilters(uint32_t sampler);
 void Address(uint32_t sampler, uint32_t mode);
+// Wrapped addressing and linear filters on a sampler.
+void WrapLinear(uint32_t sampler);
 void DisableStage(uint32_t stage);
 void ColorOp(uint32_t stage, uint32_t op, uint32_t arg1, uint32_t arg2 = 0);
 void AlphaOp(uint32_t stage, uint32_t op, uint32_t arg1, uint32_t arg2 = 0);

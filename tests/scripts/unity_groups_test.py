@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Shows which files the unity grouping lets share a batch: clashing file-scope names keep
+files apart, alike aliases do not, and `using namespace` brings in what the tree declares in
+that namespace.
+
+usage: unity_groups_test.py UNITY_GROUPS_PY
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+HEADERS = {
+    "src/render/Lit.h": "#pragma once\nnamespace lit {\nvoid Rs(int state);\n"
+                        "struct Pass {\n  int Rs;\n};\nconstexpr int kWrap = 1;\n}  // namespace lit\n",
+    "src/render/Fx.h": "#pragma once\nnamespace fx {\nvoid Blend();\n}  // namespace fx\n",
+    "src/render/Fx2.h": "#pragma once\nnamespace fx2 {\nvoid Rs(int state);\n}  // namespace fx2\n",
+}
+
+# name, two files' text, whether they may share a batch
+CASES = [
+    ("same helper name", "namespace {\nint Helper() { return 1; }\n}\n",
+     "namespace {\nint Helper() { return 2; }\n}\n", False),
+    ("alike aliases", "using C = Foo;\n", "using C = Foo;\n", True),
+    ("different aliases", "using C = Foo;\n", "using C = Bar;\n", False),
+    ("namespaces without common names", "using namespace lit;\nint A() { return kWrap; }\n",
+     "using namespace fx;\nint B() { return 0; }\n", True),
+    ("a namespace's name declared by the other file", "using namespace lit;\n",
+     "namespace {\nvoid Rs(int) {}\n}\n", False),
+    ("two namespaces declaring one name", "using namespace lit;\n", "using namespace fx2;\n",
+     False),
+    ("one namespace in both", "using namespace lit;\nint A();\n",
+     "using namespace lit;\nint B();\n", True),
+    ("a namespace from outside the tree", "using namespace std::chrono_literals;\n",
+     "int B();\n", False),
+    # A member at the namespace's first column is not a name of the namespace: "int Rs;" in
+    # struct Pass above is indented, so only lit::Rs counts.
+    ("a member name is not the namespace's", "using namespace fx;\n",
+     "namespace {\nint Pass2;\n}\n", True),
+]
+
+
+def main():
+    script = sys.argv[1]
+    failures = 0
+    for name, first, second, together in CASES:
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in HEADERS.items():
+                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                with open(os.path.join(root, path), "w") as f:
+                    f.write(text)
+            files = []
+            for index, text in enumerate((first, second)):
+                path = os.path.join(root, "src", "render", f"File{index}.cpp")
+                with open(path, "w") as f:
+                    f.write(text)
+                files.append(path)
+            manifest = os.path.join(root, "manifest.txt")
+            with open(manifest, "w") as f:
+                f.write("".join(f"render\t{p}\n" for p in files))
+            output = os.path.join(root, "groups.txt")
+            subprocess.run([sys.executable, script, "16", manifest, output, root], check=True)
+            groups = [line.split("\t")[2] for line in open(output).read().splitlines()]
+            shared = groups[0] == groups[1]
+            if shared != together:
+                print(f"FAIL {name}: {'shared' if shared else 'apart'}, expected "
+                      f"{'shared' if together else 'apart'}")
+                failures += 1
+    print(f"{len(CASES) - failures} of {len(CASES)} cases hold")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
