@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
 #include "rules/PlayerStats.h"
 #include "tests/rules/BattleFixture.h"
@@ -333,12 +334,16 @@ TEST_F(SpawnDisplayTest, ToggleDudesClosesTheScreenAndLeavesTheBackdrop) {
   Frame();
   SpawnDisplay& screen = *SpawnDisplay::Instance();
   ASSERT_TRUE(screen.IsShown());
-  SpawnDisplay::ToggleDudes();
+  // The console line bound to key 58 toggles it.
+  const char* line = VuvCommandConsole::FindKeyBinding(58);
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line, "ToggleDudes");
+  VuvCommandConsole::Process(nullptr, line);
   Frame();
   EXPECT_FALSE(screen.IsShown());
   EXPECT_TRUE(screen.GetBackdrop().mVisible);
   EXPECT_TRUE(screen.GetCentreGroup().mVisible);
-  SpawnDisplay::ToggleDudes();
+  VuvCommandConsole::Process(nullptr, "ToggleDudes");
   Frame();
   EXPECT_TRUE(screen.IsShown());
 }
