@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "render/VuvCamera.h"
+#include "ui/elements/VuvGroupElement.h"
+#include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/elements/VuvTextElement.h"
 #include "view/CameraManager.h"
 
 int HudMarker::DistanceAlpha(float distance) {
@@ -29,4 +32,29 @@ bool HudMarker::Place(const VuvCamera& camera, const VekVector3& point, HudMarke
 
 bool HudMarker::Place(int viewport, const VekVector3& point, HudMarker& marker) {
   return Place(CameraManager::Instance().GetViewCamera(viewport), point, marker);
+}
+
+void HudMarker::MakeTexts(VuvScreenGroupElement* groups, VuvTextElement* texts, int count) {
+  for (int i = 0; i < count; ++i) {
+    groups[i].mVisible = false;
+    texts[i].mSpacing = 0;
+    texts[i].mTextStyle = 1;
+    texts[i].SetTextAlign(2, 1);
+    groups[i].AddElement(&texts[i]);
+  }
+}
+
+void HudMarker::PlaceTexts(int view, VuvScreenGroupElement* groups, VuvTextElement* texts, int count) {
+  for (int i = 0; i < count; ++i) {
+    groups[i].mVisible = false;
+    texts[i].SetFont("gamefont_tiny");
+    if (!groups[i].HasParent()) VuvInterfaceScreen::AddInterfaceElement(view, &groups[i], 0.5f, 0.5f, false);
+  }
+}
+
+void HudMarker::RemoveTexts(int view, VuvScreenGroupElement* groups, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (view >= 0) VuvInterfaceScreen::RemoveInterfaceElement(view, &groups[i]);
+    groups[i].RemoveAllElements();
+  }
 }

@@ -10,6 +10,8 @@
 #include "core/VekVector3.h"
 
 class VuvCamera;
+class VuvScreenGroupElement;
+class VuvTextElement;
 
 struct HudMarker {
   float screenX = 0.0f;
@@ -23,4 +25,13 @@ struct HudMarker {
   static bool Place(const VuvCamera& camera, const VekVector3& point, HudMarker& marker);
   // The same with the view camera of a viewport.
   static bool Place(int viewport, const VekVector3& point, HudMarker& marker);
+
+  // Marker texts, each the only child of its group: spacing 0, shadowed, centred over its
+  // bottom; hidden.
+  static void MakeTexts(VuvScreenGroupElement* groups, VuvTextElement* texts, int count);
+  // The groups hidden, the texts in the tiny font, and the groups on the view's screen at its
+  // centre without the safe zone.
+  static void PlaceTexts(int view, VuvScreenGroupElement* groups, VuvTextElement* texts, int count);
+  // The groups off the view's screen (none when the view is negative) and emptied.
+  static void RemoveTexts(int view, VuvScreenGroupElement* groups, int count);
 };

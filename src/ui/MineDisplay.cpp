@@ -11,25 +11,10 @@
 #include "rules/SpawnManager.h"
 #include "ui/HudFrame.h"
 #include "ui/HudMarker.h"
-#include "ui/elements/VuvInterfaceScreen.h"
 
-MineDisplay::MineDisplay() {
-  for (int i = 0; i < kMaxMarkers; ++i) {
-    mMarkerGroups[i].mVisible = false;
-    VuvTextElement& text = mMarkerTexts[i];
-    text.mSpacing = 0;
-    text.mTextStyle = 1;
-    text.SetTextAlign(2, 1);
-    mMarkerGroups[i].AddElement(&text);
-  }
-}
+MineDisplay::MineDisplay() { HudMarker::MakeTexts(mMarkerGroups, mMarkerTexts, kMaxMarkers); }
 
-MineDisplay::~MineDisplay() {
-  for (VuvScreenGroupElement& group : mMarkerGroups) {
-    if (mBoundViewport >= 0) VuvInterfaceScreen::RemoveInterfaceElement(mBoundViewport, &group);
-    group.RemoveAllElements();
-  }
-}
+MineDisplay::~MineDisplay() { HudMarker::RemoveTexts(mBoundViewport, mMarkerGroups, kMaxMarkers); }
 
 void MineDisplay::Empty() {
   std::fill(mMines, mMines + kMaxMarkers, nullptr);
@@ -44,13 +29,7 @@ void MineDisplay::Init(int views) {
     display->Empty();
     display->mPlayerViewport = v;
     display->Activate(HudTask::kMine);
-    for (int i = 0; i < kMaxMarkers; ++i) {
-      display->mMarkerGroups[i].mVisible = false;
-      display->mMarkerTexts[i].SetFont("gamefont_tiny");
-      if (!display->mMarkerGroups[i].HasParent()) {
-        VuvInterfaceScreen::AddInterfaceElement(v, &display->mMarkerGroups[i], 0.5f, 0.5f, false);
-      }
-    }
+    HudMarker::PlaceTexts(v, display->mMarkerGroups, display->mMarkerTexts, kMaxMarkers);
     display->mBoundViewport = v;
   }
 }

@@ -14,7 +14,6 @@
 #include "ui/HudFrame.h"
 #include "ui/HudMarker.h"
 #include "ui/StatusDisplay.h"
-#include "ui/elements/VuvInterfaceScreen.h"
 #include "view/CameraManager.h"
 #include "view/DeathCamera.h"
 #include "view/Trackable.h"
@@ -29,22 +28,9 @@ GameObject* ObjectOf(const Character* character) {
 
 }  // namespace
 
-NameDisplay::NameDisplay() {
-  for (int i = 0; i < kTags; ++i) {
-    mTagGroups[i].mVisible = false;
-    mTagTexts[i].mSpacing = 0;
-    mTagTexts[i].mTextStyle = 1;
-    mTagTexts[i].SetTextAlign(2, 1);
-    mTagGroups[i].AddElement(&mTagTexts[i]);
-  }
-}
+NameDisplay::NameDisplay() { HudMarker::MakeTexts(mTagGroups, mTagTexts, kTags); }
 
-NameDisplay::~NameDisplay() {
-  for (VuvScreenGroupElement& group : mTagGroups) {
-    if (mBoundViewport >= 0) VuvInterfaceScreen::RemoveInterfaceElement(mBoundViewport, &group);
-    group.RemoveAllElements();
-  }
-}
+NameDisplay::~NameDisplay() { HudMarker::RemoveTexts(mBoundViewport, mTagGroups, kTags); }
 
 void NameDisplay::Init(int views) {
   if (!HudFrame::NetworkGame() || !netShowNames) return;
@@ -54,13 +40,7 @@ void NameDisplay::Init(int views) {
     display->mPlayerViewport = v;
     display->mBoundViewport = v;
     display->Activate(HudTask::kName);
-    for (int i = 0; i < kTags; ++i) {
-      display->mTagGroups[i].mVisible = false;
-      display->mTagTexts[i].SetFont("gamefont_tiny");
-      if (!display->mTagGroups[i].HasParent()) {
-        VuvInterfaceScreen::AddInterfaceElement(v, &display->mTagGroups[i], 0.5f, 0.5f, false);
-      }
-    }
+    HudMarker::PlaceTexts(v, display->mTagGroups, display->mTagTexts, kTags);
   }
 }
 
