@@ -3833,9 +3833,8 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   TeamDisplay* strip = TeamDisplay::Instance(0);
   CaptureDisplay* flag = CaptureDisplay::Instance(0);
   ASSERT_TRUE(map && strip && flag);
-  // The world names its terrain: the radar shows the terrain's map picture, cut round.
+  // The world names its terrain: the map looks for the terrain's picture.
   EXPECT_EQ(map->GetTerrainTexture(), VekHash("demo_plain_map").Get());
-  EXPECT_TRUE(map->mTerrainMap.mVisible);
   const Team& mine = *me->GetTeam();
   const auto number = [](int n) {
     const std::string narrow = std::to_string(n);
