@@ -254,8 +254,14 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
       case Lua_Callbacks::GameOption::kAutoAim: return &profile->game.autoAim;
       case Lua_Callbacks::GameOption::kRumble: return &profile->game.rumble;
       case Lua_Callbacks::GameOption::kFriendlyFire: return &profile->game.teamDamage;
+      case Lua_Callbacks::GameOption::kToolTipsOn: return &profile->online.toolTipsOn;
+      case Lua_Callbacks::GameOption::kToolTipsAutomatic: return &profile->online.toolTipsAutomatic;
     }
     return nullptr;
+  };
+  s.pausingToolTipsSeen = []() -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    return profile ? profile->online.toolTipsSeen : nullptr;
   };
   s.pausingProfileStored = [](bool changed, bool apply) {
     PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);

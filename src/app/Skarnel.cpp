@@ -354,13 +354,13 @@ void PostTestKey() {
   if (sMissionFrames == frame + 1) PlatformEvents::PostKey(static_cast<uint16_t>(key), false);
 }
 
-// A mine's marker; in network play only the client world's mines have one.
+// A mine's marker; in network play only the client world's mines get one. A mine that goes
+// leaves the display whatever world is current, so no marker outlives its mine.
 void ShowMineOnDisplay(const EntityMine* mine, bool add) {
-  if (GameHooks::NetworkPlay() && !GameHooks::ClientWorld()) return;
-  if (add) {
-    MineDisplay::AddMine(mine);
-  } else {
+  if (!add) {
     MineDisplay::RemoveMine(mine);
+  } else if (!GameHooks::NetworkPlay() || GameHooks::ClientWorld()) {
+    MineDisplay::AddMine(mine);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "core/VekHash.h"
+#include "core/VuvCommandConsole.h"
 #include "entity/GameObjectClass.h"
 #include "net/game/NetGame.h"
 #include "rules/Character.h"
@@ -114,6 +115,11 @@ CommandPost* Offered(CommandPost* post, int team) {
 }
 
 MapDisplay* Map() { return MapDisplay::Instance(0); }
+
+// The console command that hides the screen's figures (and shows them again), and its key.
+const VuvCommandConsole sToggleDudesCommand("ToggleDudes",
+                                            [](VuvConsoleOutput*, uint32_t, const char*) { return SpawnDisplay::ToggleDudes(); });
+const VuvCommandConsole sToggleDudesKey(58, "ToggleDudes");
 
 }  // namespace
 

@@ -97,6 +97,13 @@ void ToolTipsDisplay::Init() {
   }
 }
 
+void ToolTipsDisplay::SetModes(bool always, bool never) {
+  if (ToolTipsDisplay* display = sInstance) {
+    display->mAlways = always;
+    display->mNever = !always && never;
+  }
+}
+
 void ToolTipsDisplay::Show() {
   if (ToolTipsDisplay* display = Enabled()) display->Activate(HudTask::kToolTips);
 }

@@ -53,6 +53,9 @@ class ToolTipsDisplay : public SingleDisplay<ToolTipsDisplay> {
   static void CloseCurrentTipNow();
   // Every seen flag to the value, in the display and the profile (not in mode always).
   static void SetShownStateAll(bool seen);
+  // The mode the options screen chose: every tip each time (always), none (never), or each
+  // until seen (neither).
+  static void SetModes(bool always, bool never);
   // The weapon-change tip of a channel was used: it is reported inactive.
   static void WeaponToolTip(int channel);
   bool Update(float dt) override;

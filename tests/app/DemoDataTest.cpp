@@ -168,6 +168,7 @@
 #include "weapon/PowerupItem.h"
 #include "weapon/WeaponDispenser.h"
 #include "ui/MineDisplay.h"
+#include "ui/StatIconDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/StatusDisplay.h"
 #include "ui/ReticuleDisplay.h"
@@ -3170,6 +3171,12 @@ TEST_F(AppDemoGround, AMineFromTheDispenserSticksShowsAndGoesOffUnderAnEnemy) {
   ASSERT_NE(mine, nullptr);
   EXPECT_EQ(mine->GetOwnerCharacter(), &thrower);
   EXPECT_EQ(mine->GetTeam(), tam->GetTeam());
+  // Markers are for the mines of the view's own player that run out: this one is made his, with
+  // 20 s to live, before it settles.
+  Character* me = SpawnManager::Instance()->FindPlayer(0);
+  ASSERT_NE(me, nullptr);
+  mine->SetOwnerCharacter(me);
+  mine->SetLifeLeft(20.0f);
   // The thrower steps away, out of the mine's friend-safety radius.
   auto stand = [](EntitySoldier* s, const VekVector3& at) {
     VekMatrix m = s->GetMatrix();
@@ -3916,6 +3923,8 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   TeamDisplay* strip = TeamDisplay::Instance(0);
   CaptureDisplay* flag = CaptureDisplay::Instance(0);
   ASSERT_TRUE(map && strip && flag);
+  // The world names its terrain: the map looks for the terrain's picture.
+  EXPECT_EQ(map->GetTerrainTexture(), VekHash("demo_plain_map").Get());
   const Team& mine = *me->GetTeam();
   const auto number = [](int n) {
     const std::string narrow = std::to_string(n);
@@ -3975,4 +3984,16 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   }
   ASSERT_GE(first, 0.0f);  // the flag was shown
   EXPECT_LT(lowest, first - 0.05f);  // and filled in the player's side's colour
+
+  // The captured post scores his post points: the statistics column shows them, flashing.
+  ASSERT_EQ(middle->GetTeam(), 1);
+  GameState::Update();
+  const PlayerStats* stats = me->GetPlayerStats();
+  ASSERT_NE(stats, nullptr);
+  ASSERT_GT(stats->GetCommandPostPoints(-1), 0);
+  StatIconDisplay* icons = StatIconDisplay::Instance(0);
+  ASSERT_NE(icons, nullptr);
+  EXPECT_TRUE(icons->GetGroup().mVisible);
+  EXPECT_EQ(icons->mCounts[2].GetText(), number(stats->GetCommandPostPoints(-1)));
+  EXPECT_EQ(icons->mCounts[2].mColor, VuvColor::YELLOW);
 }

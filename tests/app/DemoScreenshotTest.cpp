@@ -176,7 +176,9 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
     return Settled(image, x, y);
   };
   const std::array<uint8_t, 3> open = At({5, 0, 8});
-  ASSERT_TRUE(IsFloor(open.data()));
+  ASSERT_TRUE(IsFloor(open.data())) << "the floor at (" << Project({5, 0, 8}, image.width, image.height).first << ", "
+                                    << Project({5, 0, 8}, image.width, image.height).second << ") of "
+                                    << image.width << " x " << image.height << " is " << Describe(open.data());
   for (const VekVector3& lit : {VekVector3{0.3f, 0, 7.0f}, VekVector3{0.3f, 0, 7.5f}}) {
     const std::array<uint8_t, 3> p = At(lit);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(p[c], open[c]) << "sunny side, channel " << c;

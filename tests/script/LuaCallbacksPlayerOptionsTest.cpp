@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +30,7 @@ using Option = Lua_Callbacks::GameOption;
 std::map<Option, uint8_t> gOptions;
 bool gProfile = true;
 std::vector<std::pair<bool, bool>> gStores;  // (changed, applied)
+uint8_t gToolTipsSeen[16] = {};
 
 Lua_Callbacks::Services OptionServices() {
   Lua_Callbacks::Services s;
@@ -38,6 +41,7 @@ Lua_Callbacks::Services OptionServices() {
     gStores.emplace_back(changed, apply);
     ++script_rows::EffectCount();
   };
+  s.pausingToolTipsSeen = []() -> uint8_t* { return gProfile ? gToolTipsSeen : nullptr; };
   return s;
 }
 
@@ -60,6 +64,11 @@ const std::vector<RowSpec>& PlayerOptionRows() {
       {"ScriptCB_SetIgnoreControllerRemoval", {flag}},
       {"ScriptCB_SetAutoAcquireControllers", {flag}},
       {"ScriptCB_UnbindController", {flag}},
+      {"ScriptCB_IsToolTipOn", {}, 1},
+      {"ScriptCB_IsToolTipAuto", {}, 1},
+      {"ScriptCB_NextToolTipState", {}, 0, Answer::kNothing},
+      {"ScriptCB_PrevToolTipState", {}, 0, Answer::kNothing},
+      {"ScriptCB_ResetToolTips", {}, 0, Answer::kNothing},
   };
   return rows;
 }
@@ -68,6 +77,7 @@ class ScriptPlayerOptionRows : public ::testing::Test {
  protected:
   void SetUp() override {
     gOptions.clear();
+    std::fill(std::begin(gToolTipsSeen), std::end(gToolTipsSeen), uint8_t(0));
     gProfile = true;
     gStores.clear();
     SKInputManager::Reset();
@@ -163,6 +173,39 @@ TEST_F(ScriptPlayerOptionRows, ControllerRowsSetTheInputManagersFlags) {
   EXPECT_EQ(SKInputManager::sActiveControllers[0], -1);
   EXPECT_EQ(Eval("ScriptCB_IsHorizontalSplitScreen()"), "nil");
   EXPECT_EQ(Eval("ScriptCB_IsPCVideoFixedFunction()"), "nil");
+}
+
+
+// The tool-tip mode walks on, automatic, off and back: "next" three times returns to the start,
+// "prev" walks the other way; the reset clears the 16 seen flags and stores the profile.
+TEST_F(ScriptPlayerOptionRows, ToolTipModesCycleAndTheResetClearsTheSeenFlags) {
+  struct Case {
+    const char* step;
+    uint8_t on, never;
+    const char* isOn;
+    const char* isAuto;
+  };
+  gOptions[Option::kToolTipsOn] = 1;
+  const Case cases[] = {{"ScriptCB_NextToolTipState()", 0, 0, "nil", "1"},
+                        {"ScriptCB_NextToolTipState()", 0, 1, "nil", "nil"},
+                        {"ScriptCB_NextToolTipState()", 1, 0, "1", "nil"},
+                        {"ScriptCB_PrevToolTipState()", 0, 1, "nil", "nil"},
+                        {"ScriptCB_PrevToolTipState()", 0, 0, "nil", "1"},
+                        {"ScriptCB_NextToolTipState(1)", 0, 0, "nil", "1"}};  // an argument: nothing
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    ASSERT_TRUE(Run(c.step));
+    EXPECT_EQ(gOptions[Option::kToolTipsOn], c.on);
+    EXPECT_EQ(gOptions[Option::kToolTipsAutomatic], c.never);
+    EXPECT_EQ(Eval("ScriptCB_IsToolTipOn()"), c.isOn);
+    EXPECT_EQ(Eval("ScriptCB_IsToolTipAuto()"), c.isAuto);
+  }
+  EXPECT_EQ(gStores.size(), 5u);
+
+  std::fill(std::begin(gToolTipsSeen), std::end(gToolTipsSeen), uint8_t(1));
+  ASSERT_TRUE(Run("ScriptCB_ResetToolTips()"));
+  for (uint8_t seen : gToolTipsSeen) EXPECT_EQ(seen, 0);
+  EXPECT_EQ(gStores.back(), std::make_pair(true, true));
 }
 
 }  // namespace player_options_test

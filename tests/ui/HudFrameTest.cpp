@@ -62,7 +62,7 @@ class HudFrameTest : public ::testing::Test {
             TeamDisplay::Instance(viewport),     MessageDisplay::Instance(viewport, 0),
             MessageDisplay::Instance(viewport, 1), BootDisplay::Instance(viewport),
             CaptureDisplay::Instance(viewport),  ScopeDisplay::Instance(viewport),
-            NameDisplay::Instance(viewport),     MineDisplay::Instance(viewport)};
+            MineDisplay::Instance(viewport)};
   }
 };
 
@@ -76,6 +76,11 @@ TEST_F(HudFrameTest, OneViewBindsAndRunsOnlyViewportZero) {
     ASSERT_NE(display, nullptr) << "both instances exist with one view";
     EXPECT_FALSE(display->IsBound());
     EXPECT_FALSE(display->IsThreadActive());
+  }
+  // Name tags run only in a network game.
+  for (int v = 0; v < 2; ++v) {
+    ASSERT_NE(NameDisplay::Instance(v), nullptr);
+    EXPECT_FALSE(NameDisplay::Instance(v)->IsThreadActive());
   }
   // A turn and a frame run viewport 0's message displays only.
   Thread::UpdateAll(0.1f, false, false);
@@ -188,6 +193,7 @@ TEST_F(HudFrameTest, BindOrderIsDrawingOrder) {
            &status.mArrows.mArrows[1], &status.mArrows.mArrows[2], &status.mArrows.mArrows[3], &status.mSquad}) {
     expected.push_back(group);
   }
+  for (const VuvScreenGroupElement& marker : MineDisplay::Instance(0)->mMarkerGroups) expected.push_back(&marker);
   expected.push_back(&TeamDisplay::Instance(0)->GetGroup());
   expected.push_back(&TeamDisplay::Instance(0)->mTimerGroup);
   // The map's objectives panel has z-order 1 and the message displays' groups 0: drawn last,

@@ -208,7 +208,9 @@ TEST_F(UiMapDisplay, TargetVisibilityFollowsTheViewersRules) {
     Frames(1, 1.0f);
     const VuvBitmapElement& icon = map->mTargetIcons[SlotOf(&object)];
     EXPECT_EQ(icon.mVisible, c.shown);
-    if (c.shown) EXPECT_EQ(icon.mColor.a, c.alpha);
+    if (c.shown) {
+      EXPECT_EQ(icon.mColor.a, c.alpha);
+    }
     MapDisplay::RemoveTargetAll(&object);
     MapDisplay::gMapDisplayAll.Set(false);
     PlanetaryBonusManager::Destroy();

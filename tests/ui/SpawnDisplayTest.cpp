@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
 #include "rules/PlayerStats.h"
 #include "tests/rules/BattleFixture.h"
 #include "ui/FlashyTextElement.h"
 #include "ui/FlashyTextManager.h"
 #include "ui/HudFrame.h"
+#include "ui/MapDisplay.h"
 #include "ui/SpawnDisplay.h"
 #include "ui/UIHooks.h"
 #include "ui/elements/VuvBitmapElement.h"
@@ -42,6 +44,7 @@ class SpawnDisplayTest : public BattleFixture {
   }
   void TearDown() override {
     SpawnDisplay::Destroy();
+    MapDisplay::Destroy();
     FlashyTextManager::Clean();
     elements.clear();
     VuvInterfaceElement::Reset();
@@ -333,12 +336,16 @@ TEST_F(SpawnDisplayTest, ToggleDudesClosesTheScreenAndLeavesTheBackdrop) {
   Frame();
   SpawnDisplay& screen = *SpawnDisplay::Instance();
   ASSERT_TRUE(screen.IsShown());
-  SpawnDisplay::ToggleDudes();
+  // The console line bound to key 58 toggles it.
+  const char* line = VuvCommandConsole::FindKeyBinding(58);
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line, "ToggleDudes");
+  VuvCommandConsole::Process(nullptr, line);
   Frame();
   EXPECT_FALSE(screen.IsShown());
   EXPECT_TRUE(screen.GetBackdrop().mVisible);
   EXPECT_TRUE(screen.GetCentreGroup().mVisible);
-  SpawnDisplay::ToggleDudes();
+  VuvCommandConsole::Process(nullptr, "ToggleDudes");
   Frame();
   EXPECT_TRUE(screen.IsShown());
 }
@@ -374,3 +381,49 @@ TEST_F(SpawnDisplayTest, ATeamWithoutClassesKeepsSlotZero) {
 }
 
 }  // namespace
+
+TEST_F(SpawnDisplayTest, AClickOnAnOwnPostOnTheMapSelectsIt) {
+  Battle();
+  // A second post of the player's side, whose carrier shows on the map.
+  static TestObjectClass carrierClass{VekHash("spawn_map_carrier").Get()};
+  carrierClass.SetProperty(EntityClass::kMapTexture, "post_icon");
+  carriers.push_back(std::make_unique<TestGameObject>(&carrierClass));
+  TestGameObject& carrier = *carriers.back();
+  carrier.matrix.GetTranslation() = VekVector3{-60.0f, 0.0f, 0.0f};
+  carrier.SetTeam(1);
+  carrier.SetPerceivedTeam(1);
+  CommandPost* built = CommandPost::BuildPost(&carrier, &def);
+  ASSERT_NE(built, nullptr);
+  built->Respawn();
+  CommandPost& second = *built;
+  MapDisplay::Create();
+  for (CommandPostItor it = posts.GetItor(); it; ++it) MapDisplay::AddPostAll(*it);
+  MapDisplay::InitBoth();
+  MapDisplay::Bind(0);
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  ASSERT_TRUE(screen.IsShown());
+  ASSERT_NE(screen.GetSelectedPost(), &second);
+  MapDisplay& map = *MapDisplay::Instance(0);
+  map.Update(0.05f);
+  Frame();
+  VuvInterfaceScreen::ForView(0)->SetDimensions(800, 600);  // one view over the whole screen
+  VuvInterfaceScreen::ForView(0)->Render();  // the view's screen drawn: the icons' hot spots follow
+
+  // Where the second post's icon is drawn on the screen.
+  int x = -1, y = -1;
+  for (int py = 0; py < 600 && x < 0; py += 2) {
+    for (int px = 0; px < 800 && x < 0; px += 2) {
+      if (map.GetPost(float(px), float(py)) == &second) x = px, y = py;
+    }
+  }
+  ASSERT_GE(x, 0) << "the post's icon is on the spawn screen's map";
+  Click(float(x), float(y));
+  Frame();
+  Release();
+  EXPECT_EQ(screen.GetSelectedPost(), &second);
+  EXPECT_EQ(screen.GetMode(), SpawnDisplay::kSelect) << "a post click does not ready the player";
+}

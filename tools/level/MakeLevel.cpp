@@ -22,6 +22,11 @@
 //                           "ordc:" and "expc:" write weapon, ordnance and explosion classes
 //   hud                     the HUD's textures: the atlases "hud1" and "hud2" and the named
 //                           icons (render/HudTextureWriter.h)
+//   tnam:WORLD:TERRAIN      a "wrld" chunk naming the world's terrain (its map picture is
+//                           "TERRAIN_map")
+//   mappic:TERRAIN:CX/CZ/HALF:FLOORHALF[:X/Z]...
+//                           the terrain's map picture over the window of the half extent round
+//                           (CX, CZ): the floor square and the posts at (X, Z)
 //   tex:NAME:SIZE           a "tex_" texture NAME, SIZE x SIZE texels (a power of two, 4 to
 //                           1024) with its mip chain, stored as A8R8G8B8 and as R5G6B5
 //   tex:NAME:SIZE:COLOUR[:COLOUR]
@@ -484,6 +489,32 @@ int main(int argc, char** argv) {
       WriteLoadScreen(writer.Raw(), DemoMapLoadScreen());
     } else if (item == "hud") {
       for (const TextureDesc& texture : HudTextures()) WriteTexture(writer.Raw(), texture);
+    } else if (item.rfind("tnam:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(5));
+      if (fields.size() != 2 || fields[0].empty() || fields[1].empty()) {
+        std::cerr << "korvalen_level: " << item << ": expected tnam:WORLD:TERRAIN\n";
+        return 1;
+      }
+      writer.BeginWorld(fields[0], fields[1]);
+      writer.EndWorld();
+    } else if (item.rfind("mappic:", 0) == 0) {
+      const std::vector<std::string> fields = Split(item.substr(7));
+      float cx = 0, cz = 0, half = 0, floorHalf = 0;
+      char end = 0;
+      bool good = fields.size() >= 3 && !fields[0].empty() &&
+                  std::sscanf(fields[1].c_str(), "%f/%f/%f%c", &cx, &cz, &half, &end) == 3 && half > 0.0f &&
+                  std::sscanf(fields[2].c_str(), "%f%c", &floorHalf, &end) == 1;
+      std::vector<std::pair<float, float>> posts;
+      for (size_t i = 3; good && i < fields.size(); ++i) {
+        float x = 0, z = 0;
+        good = std::sscanf(fields[i].c_str(), "%f/%f%c", &x, &z, &end) == 2;
+        posts.emplace_back(x, z);
+      }
+      if (!good) {
+        std::cerr << "korvalen_level: " << item << ": expected mappic:TERRAIN:CX/CZ/HALF:FLOORHALF[:X/Z]...\n";
+        return 1;
+      }
+      WriteTexture(writer.Raw(), MapPicture(fields[0], cx, cz, half, floorHalf, posts));
     } else if (item == "tex:player_shadow") {
       WriteTexture(writer.Raw(), PlayerShadowTexture());
     } else if (item == "tex:cube_normalizationmap") {

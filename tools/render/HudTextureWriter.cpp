@@ -1,8 +1,12 @@
 #include "tools/render/HudTextureWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "core/VekHash.h"
 
 namespace {
 
@@ -88,7 +92,86 @@ TextureDesc Flat(const std::string& name, int size, Rgba colour) {
   return Atlas(name, size, {{0.0f, 0.0f, 1.0f, 1.0f, colour}});
 }
 
+// The round map's mask: opaque white inside the circle touching the edges, clear outside.
+TextureDesc CircleMask(const std::string& name) {
+  constexpr int kSize = 64;
+  std::vector<uint8_t> texels;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = (float(x) + 0.5f) / kSize - 0.5f, dy = (float(y) + 0.5f) / kSize - 0.5f;
+      const uint8_t in = dx * dx + dy * dy < 0.25f ? 255 : 0;
+      texels.insert(texels.end(), {in, in, in, in});
+    }
+  }
+  return OneLevelTexture(name, kSize, kSize, std::move(texels));
+}
+
+constexpr char kHashAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr uint32_t kHashLetters = sizeof kHashAlphabet - 1;
+
+// The multiplicative inverse of an odd number modulo 2^32 (Newton's iteration).
+constexpr uint32_t Inverse(uint32_t odd) {
+  uint32_t x = odd;
+  for (int i = 0; i < 5; ++i) x *= 2u - odd * x;
+  return x;
+}
+static_assert(Inverse(vek::detail::kFnvPrime) * vek::detail::kFnvPrime == 1u);
+
+// The letters of a number written in the alphabet, `count` of them.
+std::string Letters(uint32_t index, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i, index /= kHashLetters) out += kHashAlphabet[index % kHashLetters];
+  return out;
+}
+
 }  // namespace
+
+std::string NameHashingTo(uint32_t key, const std::string& prefix) {
+  // Meet in the middle: every four letters after the prefix hashed forward, every three last
+  // letters undone backward from the key; a forward state equal to a backward one joins them.
+  constexpr int kForward = 4, kBackward = 3;
+  uint32_t forwardCount = 1, backwardCount = 1;
+  for (int i = 0; i < kForward; ++i) forwardCount *= kHashLetters;
+  for (int i = 0; i < kBackward; ++i) backwardCount *= kHashLetters;
+  const uint32_t start = prefix.empty() ? vek::detail::kFnvOffset : VekHash(prefix.c_str()).Get();
+  std::vector<std::pair<uint32_t, uint32_t>> forward(forwardCount);
+  for (uint32_t i = 0; i < forwardCount; ++i) {
+    uint32_t h = start;
+    for (char c : Letters(i, kForward)) h = (h ^ uint32_t(c)) * vek::detail::kFnvPrime;
+    forward[i] = {h, i};
+  }
+  std::sort(forward.begin(), forward.end());
+  constexpr uint32_t kUndo = Inverse(vek::detail::kFnvPrime);
+  for (uint32_t j = 0; j < backwardCount; ++j) {
+    const std::string tail = Letters(j, kBackward);
+    uint32_t h = key;
+    for (auto c = tail.rbegin(); c != tail.rend(); ++c) h = (h * kUndo) ^ uint32_t(*c);
+    const auto at = std::lower_bound(forward.begin(), forward.end(), std::pair<uint32_t, uint32_t>{h, 0});
+    if (at != forward.end() && at->first == h) return prefix + Letters(at->second, kForward) + tail;
+  }
+  return {};
+}
+
+TextureDesc MapPicture(const std::string& terrain, float centreX, float centreZ, float halfExtent,
+                       float floorHalf, const std::vector<std::pair<float, float>>& posts) {
+  constexpr int kSize = 128;
+  constexpr Rgba kGround{40, 90, 40, 255}, kFloor{170, 170, 170, 255};
+  std::vector<uint8_t> texels;
+  const float scale = halfExtent > 0.0f ? 0.5f / halfExtent : 0.0f;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      // The texel's world point: u grows with x and v with z over the window round the centre.
+      const float wx = centreX + ((float(x) + 0.5f) / kSize - 0.5f) / std::max(scale, 1e-6f);
+      const float wz = centreZ + ((float(y) + 0.5f) / kSize - 0.5f) / std::max(scale, 1e-6f);
+      Rgba c = std::fabs(wx) <= floorHalf && std::fabs(wz) <= floorHalf ? kFloor : kGround;
+      for (const auto& [px, pz] : posts) {
+        if ((wx - px) * (wx - px) + (wz - pz) * (wz - pz) <= 9.0f) c = kWhite;
+      }
+      texels.insert(texels.end(), {c.b, c.g, c.r, c.a});
+    }
+  }
+  return OneLevelTexture(terrain + "_map", kSize, kSize, std::move(texels));
+}
 
 std::vector<TextureDesc> HudTextures() {
   return {
@@ -122,5 +205,12 @@ std::vector<TextureDesc> HudTextures() {
       Icon("hud_map_post", kWhite, false),
       Icon("hud_map_soldier", kWhite, false),
       Flat("hud_flag_timer", 16, kWhite),
+      // The round map's mask, known only by its key.
+      CircleMask(NameHashingTo(kMapCircleMaskKey, "hud_mask_")),
+      // The statistics column and the connection-quality warning.
+      Icon("stats_kills", {230, 60, 60, 255}, false),
+      Icon("stats_deaths", {200, 200, 200, 255}, true),
+      Icon("stats_cpp", {80, 160, 255, 255}, false),
+      Icon("qos_veryverybad", {255, 60, 30, 255}, true),
   };
 }

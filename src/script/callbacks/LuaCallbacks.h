@@ -99,7 +99,9 @@ class Lua_Callbacks {
   };
 
   // The game options the options screens keep in the pausing viewport's profile.
-  enum class GameOption : uint8_t { kHeroes, kAutoAim, kRumble, kFriendlyFire };
+  // The tool-tip modes: kToolTipsOn set shows every tip each time ("on"), kToolTipsAutomatic
+  // set shows none ("off"); both clear shows each tip until it was seen ("automatic").
+  enum class GameOption : uint8_t { kHeroes, kAutoAim, kRumble, kFriendlyFire, kToolTipsOn, kToolTipsAutomatic };
 
   // What the rows ask of the engine. Installed once at start-up.
   struct Services {
@@ -264,6 +266,8 @@ class Lua_Callbacks {
     // After a setter: the CRC refreshed when the byte changed, then the profile applied
     // when apply.
     void (*pausingProfileStored)(bool changed, bool apply) = nullptr;
+    // The pausing viewport's profile's 16 tool-tip seen flags (null without a profile).
+    uint8_t* (*pausingToolTipsSeen)() = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -615,6 +619,11 @@ class Lua_Callbacks {
   static int ScriptCB_SetAutoAimOn(lua_State* L);
   static int ScriptCB_IsRumbleOn(lua_State* L);
   static int ScriptCB_SetRumbleOn(lua_State* L);
+  static int ScriptCB_IsToolTipOn(lua_State* L);
+  static int ScriptCB_IsToolTipAuto(lua_State* L);
+  static int ScriptCB_NextToolTipState(lua_State* L);
+  static int ScriptCB_PrevToolTipState(lua_State* L);
+  static int ScriptCB_ResetToolTips(lua_State* L);
   static int ScriptCB_GetFriendlyFire(lua_State* L);
   static int ScriptCB_SetFriendlyFire(lua_State* L);
   static int ScriptCB_SetHorizontalSplitScreen(lua_State* L);

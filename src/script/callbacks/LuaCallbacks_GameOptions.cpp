@@ -4,9 +4,12 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "ui/PauseMenu.h"
+#include "ui/ToolTipsDisplay.h"
 #include "view/input/SKInputManager.h"
 
 namespace {
@@ -68,6 +71,57 @@ int Lua_Callbacks::ScriptCB_SetRumbleOn(lua_State* L) {
     SKInputManager::SetRumbleAndDecay(PauseMenu::mPausingViewport, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f,
                                       0.0f, 0.5f, 0.5f);
   }
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_IsToolTipOn(lua_State* L) { return PushOption(L, GameOption::kToolTipsOn); }
+
+int Lua_Callbacks::ScriptCB_IsToolTipAuto(lua_State* L) {
+  const uint8_t* on = lua_gettop(L) == 0 ? OptionByte(GameOption::kToolTipsOn) : nullptr;
+  const uint8_t* never = lua_gettop(L) == 0 ? OptionByte(GameOption::kToolTipsAutomatic) : nullptr;
+  LuaHelper::PushBool(L, on && never && *on == 0 && *never == 0);
+  return 1;
+}
+
+namespace {
+
+// The three tool-tip modes in the order "next" walks them: on, automatic, off. The display takes
+// the new mode too.
+enum ToolTipMode { kToolTipsShowAll, kToolTipsAutomatic, kToolTipsShowNone };
+
+void StepToolTipMode(lua_State* L, int step) {
+  if (lua_gettop(L) != 0) return;
+  uint8_t* on = OptionByte(Option::kToolTipsOn);
+  uint8_t* never = OptionByte(Option::kToolTipsAutomatic);
+  if (!on || !never) return;
+  const int mode = *on ? kToolTipsShowAll : *never ? kToolTipsShowNone : kToolTipsAutomatic;
+  const int next = (mode + step + 3) % 3;
+  *on = next == kToolTipsShowAll ? 1 : 0;
+  *never = next == kToolTipsShowNone ? 1 : 0;
+  ToolTipsDisplay::SetModes(*on != 0, *never != 0);
+  Stored(true);
+}
+
+}  // namespace
+
+int Lua_Callbacks::ScriptCB_NextToolTipState(lua_State* L) {
+  StepToolTipMode(L, 1);
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_PrevToolTipState(lua_State* L) {
+  StepToolTipMode(L, -1);
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_ResetToolTips(lua_State* L) {
+  if (lua_gettop(L) != 0) return 0;
+  const auto seen = GetServices().pausingToolTipsSeen;
+  if (uint8_t* flags = seen ? seen() : nullptr) {
+    std::fill(flags, flags + ToolTipsDisplay::kTypes, uint8_t(0));
+    Stored(true);
+  }
+  ToolTipsDisplay::SetShownStateAll(false);
   return 0;
 }
 
