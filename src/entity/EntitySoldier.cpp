@@ -150,6 +150,9 @@ EntitySoldier::EntitySoldier(EntitySoldierClass* soldierClass, const EntityDesc&
 
 namespace {
 
+// The strength of the motion blur while a continuous zoom steers.
+constexpr float kZoomSteeringBlur = 0.6f;
+
 // The local view of a soldier's player (-1 for a bot or a remote player).
 int LocalView(const EntitySoldier& soldier) {
   const int player = soldier.GetPlayerIndex();
@@ -969,6 +972,12 @@ bool EntitySoldier::Update(float dt) {
     FirstPerson::SetSoldierState(static_cast<unsigned int>(view), mState);
     FirstPerson::Update(static_cast<unsigned int>(view), FirstPerson::kSoldier,
                         mClass->mFirstPersonModel, this, mAimer);
+    // A continuous zoom blurs the view while it steers; otherwise the soldier's view is sharp.
+    // Seated, the vehicle's own update starts and stops its blur, whichever runs first.
+    if (mState != SoldierState::Piloting && mState != SoldierState::Riding) {
+      MotionBlurEffect::Stop(0, view);
+      if (zoomSteering) MotionBlurEffect::Start(0, kZoomSteeringBlur, view);
+    }
   }
   SetCollisionModel(&mClass->GetPoseCollision(mPosture));
   RecalculateAABB();

@@ -122,7 +122,9 @@ void VuvAnimation::_ReadEvents(VekMemChunk& chunk) {
       return;
     }
     ZephyrEventList* list = nullptr;
-    const uint32_t clipHash = nameOk ? VekHash(clipName).Get() : 0;
+    // Clips are filed in their bank under the animation-name key, so the events of a clip
+    // find it, and are found beside it, by that same key.
+    const uint32_t clipHash = nameOk ? VekTEMPHash(clipName) : 0;
     const ZephyrAnim* clip = nameOk && mBank ? mBank->Find(clipHash) : nullptr;
     if (!nameOk) {
       VEK_WARN("zaa_ 0x%08x: event clip name longer than %d characters: entry skipped", mName,

@@ -219,7 +219,6 @@ bool VuvRenderer::pcSetDisplayMode(uint32_t width, uint32_t height, uint32_t mul
 }
 
 void VuvRenderer::pcSetParticleBlur(bool) {}
-void VuvRenderer::pcSetParticleDistanceBias(float) {}
 
 void VuvRenderer::Read(VekFileChunk& chunk) {
   if (Data().renderingOff) return;

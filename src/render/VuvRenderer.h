@@ -114,8 +114,6 @@ class VuvRenderer {
   static bool pcSetDisplayMode(uint32_t width, uint32_t height, uint32_t multisampleType,
                                uint32_t multisampleQuality, bool windowed, bool vsync);
   static void pcSetParticleBlur(bool on);
-  // Distance added to particle fade distances (world units).
-  static void pcSetParticleDistanceBias(float bias);
   // The window InitStatic makes the device on, and whether it is windowed; null (rendering
   // off) makes none. Setting null also releases a device made before.
   static void pcSetMainWindow(BXWindow* window, bool windowed);

@@ -78,7 +78,7 @@ EntityFlyer::EntityFlyer(EntityFlyerClass* definition, const EntityDesc& desc)
 EntityFlyer::~EntityFlyer() {
   GameHooks::NetDestroyed(this);
   DeactivatePhysics();
-  for (SKEffectObject*& emitter : mThrustEmitters) emitter = nullptr;
+  DeactivateThrustEffects();
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   mSeats.Destroy(*this);
   GameHooks::MapRemoveTarget(this);
@@ -153,7 +153,7 @@ float EntityFlyer::GetSoundRadius() const {
 }
 
 SKEffectObject* EntityFlyer::GetThrustEmitter(int i) const {
-  return i >= 0 && i < kMaxThrustEffects ? mThrustEmitters[i] : nullptr;
+  return i >= 0 && i < kMaxThrustEffects ? mThrustEmitters[i].Get() : nullptr;
 }
 
 float EntityFlyer::HealthRatio() const {
@@ -225,8 +225,9 @@ void EntityFlyer::TurnOnThrustEffects() {
   const int count = mFlyerClass->GetThrustEffectCount();
   for (int i = 0; i < count; ++i) {
     const FlyerThrustEffect& record = mFlyerClass->mThrustEffects[i];
-    if (mThrustEmitters[i] && mThrustEmitters[i]->IsActive()) continue;
-    mThrustEmitters[i] = nullptr;
+    SKEffectObject* running = mThrustEmitters[i].Get();
+    if (running && running->IsActive()) continue;
+    mThrustEmitters[i].Clear();
     SKEffectClass* effect = SKEffectClass::Find(record.mEffect);
     SKEffectObject* emitter = effect ? effect->BuildEffect() : nullptr;
     if (!emitter) continue;
@@ -242,10 +243,10 @@ void EntityFlyer::TurnOnThrustEffects() {
 }
 
 void EntityFlyer::DeactivateThrustEffects() {
-  const int count = mFlyerClass->GetThrustEffectCount();
-  for (int i = 0; i < count; ++i) {
-    if (mThrustEmitters[i] && mThrustEmitters[i]->IsActive()) mThrustEmitters[i]->DeactivateEffect();
-    mThrustEmitters[i] = nullptr;
+  for (SKEffectHandle& handle : mThrustEmitters) {
+    SKEffectObject* emitter = handle.Get();
+    if (emitter && emitter->IsActive()) emitter->DeactivateEffect();
+    handle.Clear();
   }
 }
 

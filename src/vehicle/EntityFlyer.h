@@ -22,6 +22,7 @@
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "effects/SKEffectClass.h"
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
 #include "anim/ZephyrPoseDyn.h"
@@ -42,7 +43,6 @@ class CameraTrackSetting;
 class MountedTurret;
 class NetFieldIo;
 class PassengerSlot;
-class SKEffectObject;
 class Weapon;
 
 class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
@@ -289,7 +289,7 @@ class EntityFlyer : public VehicleEntity<EntityFlyerClass> {
   float mLastSpeedRatio = 0.0f;
   float mEngineLoad = 0.0f;
   PostCollision mPostCollision;
-  SKEffectObject* mThrustEmitters[kMaxThrustEffects] = {};
+  SKEffectHandle mThrustEmitters[kMaxThrustEffects];
   VekVector3 mLookDirection{0.0f, 0.0f, 1.0f};
   VekVector3 mEyePoint{0.0f, 0.0f, 0.0f};
   VekVector3 mAimPoint{0.0f, 0.0f, 0.0f};

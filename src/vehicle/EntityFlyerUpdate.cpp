@@ -442,7 +442,7 @@ void EntityFlyer::UpdateThrustSizes() {
   const float top = c.mMaxSpeed != 0.0f ? c.mMaxSpeed : 1.0f;
   const float speed = Length(mVelocity);
   for (int i = 0; i < count; ++i) {
-    SKEffectObject* emitter = mThrustEmitters[i];
+    SKEffectObject* emitter = mThrustEmitters[i].Get();
     if (!emitter || !emitter->IsActive()) continue;
     const FlyerThrustEffect& record = c.mThrustEffects[i];
     const float start = c.mMinSpeed + record.mScaleStart * (top - c.mMinSpeed);

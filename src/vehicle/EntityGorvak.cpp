@@ -110,9 +110,9 @@ EntityGorvak::~EntityGorvak() {
   GameHooks::MapRemoveTarget(this);
   if (mPositionLink.IsLinked()) GetControllables().Remove(&mPositionLink);
   mSeats.Destroy(*this);
-  for (SKEffectObject*& e : mDustEmitters) {
-    if (e) e->DeactivateEffect();
-    e = nullptr;
+  for (SKEffectHandle& handle : mDustEmitters) {
+    if (SKEffectObject* e = handle.Get()) e->DeactivateEffect();
+    handle.Clear();
   }
   mDynamicPose.Close();
   mStaticPose.Close();

@@ -22,6 +22,7 @@
 #include "core/VekHash.h"
 #include "core/VekMatrix.h"
 #include "core/VekVector3.h"
+#include "effects/SKEffectClass.h"
 #include "entity/Controllable.h"
 #include "entity/EntityGeometry.h"
 #include "entity/PlayableEntitySoundsClass.h"
@@ -37,7 +38,6 @@
 #include "view/Trackable.h"
 
 class CameraTrackSetting;
-class SKEffectObject;
 
 class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEntitySounds {
  public:
@@ -233,7 +233,7 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   float mLastDeltaTime = 0.0f;
   VekVector3 mGroundNormal{0.0f, 1.0f, 0.0f};
   float mStateTime = 0.0f;
-  SKEffectObject* mDustEmitters[EntityGorvakClass::kMaxDustBodies] = {};
+  SKEffectHandle mDustEmitters[EntityGorvakClass::kMaxDustBodies];
   bool mHasFired = false;
   float mMouseBuildup = 0.0f;  // the last mouse turn, decaying while rolled
   bool mWreckDone = false;  // the final explosion of a client world's wreck was made

@@ -204,11 +204,17 @@ void EntityGorvak::UpdateDust() {
   const bool driven = std::fabs(GetAxis(kAxisStrafe)) + std::fabs(GetAxis(kAxisThrust)) > 0.01f;
   const CollisionModel* model = GetCollisionModel();
   for (int i = 0; i < EntityGorvakClass::kMaxDustBodies; ++i) {
-    SKEffectObject*& emitter = mDustEmitters[i];
-    if (emitter && !emitter->IsActive()) emitter = nullptr;
+    SKEffectHandle& handle = mDustEmitters[i];
+    SKEffectObject* emitter = handle.Get();
+    if (emitter && !emitter->IsActive()) {
+      handle.Clear();
+      emitter = nullptr;
+    }
     if (i < c.mNumDustBodies && dust && driven && model) {
       if (emitter) continue;
       emitter = dust->BuildEffect();
+      if (!emitter) continue;  // a full pool: tried again next update
+      handle = emitter;
       const GameModel* game = GetModel();
       const VuvModel* render = game ? game->GetVuvModel() : nullptr;
       const VekVector3 local = model->GetLocalMatrix(c.mDustBody[i], &mPose).GetTranslation();
@@ -217,7 +223,7 @@ void EntityGorvak::UpdateDust() {
       emitter->AttachEffectToMatrix(at, true);
     } else if (emitter) {
       emitter->DeactivateEffect();
-      emitter = nullptr;
+      handle.Clear();
     }
   }
 }

@@ -15,6 +15,7 @@ bool (*CameraHooks::isGameOver)() = nullptr;
 bool (*CameraHooks::isScoped)(int) = nullptr;
 float (*CameraHooks::missionDeltaTime)() = nullptr;
 bool (*CameraHooks::isDemoMode)() = nullptr;
+void (*CameraHooks::startTransition)(int, int) = nullptr;
 bool (*CameraHooks::isLastLocalTurn)() = nullptr;
 Trackable* (*CameraHooks::demoCandidate)() = nullptr;
 Trackable* (*CameraHooks::aiCameraCandidate)(int) = nullptr;
@@ -42,6 +43,7 @@ void CameraHooks::Reset() {
   isScoped = nullptr;
   missionDeltaTime = nullptr;
   isDemoMode = nullptr;
+  startTransition = nullptr;
   isLastLocalTurn = nullptr;
   demoCandidate = nullptr;
   aiCameraCandidate = nullptr;

@@ -79,6 +79,8 @@ struct CameraHooks {
   // The trigger sound regions, for the followed unit at its position (its character's side and
   // that team's share of reinforcements left decide what plays).
   static void (*triggerSounds)(const GameObject* unit, const VekVector3& position);
+  // Starts the screen transition of an index (0 to 2) of a kind.
+  static void (*startTransition)(int index, int kind);
 
   static void Reset();
 
@@ -118,4 +120,7 @@ struct CameraHooks {
   }
   static bool FrameLocked() { return isFrameLocked && isFrameLocked(); }
   static float TurnRatio() { return turnRatio ? turnRatio() : 0.0f; }
+  static void StartTransition(int index, int kind) {
+    if (startTransition) startTransition(index, kind);
+  }
 };

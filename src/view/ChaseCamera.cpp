@@ -117,7 +117,11 @@ void ChaseCamera::SetupCamera(VuvCamera* camera, float t) {
         }
       }
     } else {
-      if (demo) mMatrix.Translate(mMatrix.GetZAxis() * 2.0f);
+      if (demo) {
+        // The demo's cut to a far unit fades in through the transition kept for the cameras.
+        CameraHooks::StartTransition(kDemoCutTransition, 1);
+        mMatrix.Translate(mMatrix.GetZAxis() * 2.0f);
+      }
       mTimeSinceChange = 1.0f;
     }
   }

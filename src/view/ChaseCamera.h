@@ -18,6 +18,7 @@ class ChaseCamera : public GameCamera {
   static constexpr float kDemoInterval = 10.0f;         // seconds on one demo object
   static constexpr float kDemoMoveInterpolation = 0.6f; // the demo's switch fraction at most
   static constexpr float kDemoRotInterpolation = 0.1f;  // the demo's rotation blend
+  static constexpr int kDemoCutTransition = 2;          // the screen transition of demo cuts
 
   ChaseCamera(CameraManager* manager, int view) : GameCamera(manager, view) {}
 

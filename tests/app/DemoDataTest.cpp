@@ -55,12 +55,16 @@
 #include "core/VekRandom.h"
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
+#include "effects/BlurEffect.h"
 #include "effects/ColorControl.h"
 #include "effects/DecalManager.h"
 #include "effects/EffectHooks.h"
+#include "effects/HeatShimmerEffect.h"
+#include "effects/MotionBlurEffect.h"
 #include "effects/ParticleEmitterClass.h"
 #include "effects/ParticleEmitterObject.h"
 #include "effects/SKEffect.h"
+#include "effects/ScopeBlurEffect.h"
 #include "effects/ScreenFilterEffect.h"
 #include "effects/WeatherEffect.h"
 #include "entity/EntityClass.h"
@@ -72,6 +76,8 @@
 #include "platform/PlatformKey.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
+#include "port/d3d/BXGLCallCount.h"
+#include "port/d3d/BXGLExtensions.h"
 #include "render/VuvDebug.h"
 #include "render/VuvDropShadowManager.h"
 #include "render/VuvLight.h"
@@ -2255,6 +2261,39 @@ TEST_F(AppDemoGround, AHeavyHitFlashesTheLocalPlayersView) {
   for (int frame = 0; frame < 10; ++frame) GameState::Update();
   EXPECT_EQ(view0->state, ScreenFilterEffect::kOff);
   EXPECT_EQ(view1->state, ScreenFilterEffect::kOff);
+}
+
+// Under "/norender" the screen effects run their clocks and records with every one of them
+// asked to draw (a hit's flash, the blur with the chip maker that draws it, the motion and scope
+// blurs, the heat shimmer), and nothing reaches the graphics device: there is none, and no
+// call of the graphics library is made through the program's frames.
+TEST_F(AppDemoGround, UnderNoRenderTheScreenEffectsMakeNothingOnTheDevice) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_TRUE(gCommandLine.g_bNoRender);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_EQ(VuvRenderer::pcGetDevice(), nullptr);
+  ASSERT_NE(BlurEffect::s_pInstance, nullptr);
+  ASSERT_NE(HeatShimmerEffect::s_pInstance, nullptr);
+  const uint32_t maker = BXGLExtensions::GetChipMaker();
+  BXGLExtensions::SetChipMaker(BXGLExtensions::kMakerNVIDIA);
+  BlurEffect::s_pInstance->Enable(true);
+  HeatShimmerEffect::s_pInstance->Enable(true);
+  ScopeBlurEffect::m_alpha[0] = 255;
+  ASSERT_NE(GameHooks::hitFlash, nullptr);
+  GameHooks::hitFlash(0, 2.0f, 0.5f, 128);
+  BXGLCallCount calls;
+  for (int frame = 0; frame < 20; ++frame) {
+    MotionBlurEffect::Start(0, 0.5f, 0);
+    clock.Advance(50000);
+    GameState::Update();
+  }
+  EXPECT_NE(ScreenFilterEffect::s_pInstance->GetFilter(0)->state, ScreenFilterEffect::kOff);
+  EXPECT_EQ(calls.Total(), 0);
+  EXPECT_EQ(VuvRenderer::pcGetDevice(), nullptr);
+  ScopeBlurEffect::m_alpha[0] = 0;
+  MotionBlurEffect::Stop(0, 0);
+  BXGLExtensions::SetChipMaker(maker);
 }
 
 // The spawned player's status display, run by the program's own frames, shows what the game

@@ -2,12 +2,14 @@
 // file and the common level's first-person animations through the program's loader, the view
 // button switches his view model on and off, and the view model follows what he does. With
 // rendering on, on a window of the test's own X server, his hands show in the lower right of
-// the picture.
+// the picture, and a heavy hit tints his picture red for a moment.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "DemoMissionFixture.h"
 #include "ai/AIUtil.h"
@@ -19,6 +21,7 @@
 #include "entity/Controllable.h"
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
+#include "entity/Damageable.h"
 #include "net/game/NetGame.h"
 #include "port/BXWindow.h"
 #include "render/VuvModel.h"
@@ -28,6 +31,7 @@
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
 #include "view/CameraHooks.h"
+#include "weapon/DamageDesc.h"
 #include "view/FirstPerson.h"
 #include "view/FirstPersonHooks.h"
 #include "view/FirstPersonRenderable.h"
@@ -165,19 +169,34 @@ class AppDemoFirstPersonDrawn : public AppDemoFirstPerson {
       GameState::Update();
     }
   }
+  // The last frame's pixels, every step-th of each row and column, in a part of its picture
+  // given in fractions of its size.
+  static std::vector<Rgba> Pixels(float x0, float y0, float x1, float y1, int step) {
+    const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+    const int w = int(back->GetWidth()), h = int(back->GetHeight());
+    std::vector<Rgba> out;
+    for (int y = std::max(0, int(y0 * float(h))); y < std::min(h, int(y1 * float(h))); y += step) {
+      for (int x = std::max(0, int(x0 * float(w))); x < std::min(w, int(x1 * float(w))); x += step) {
+        out.push_back(D3DDeviceFixture::ReadPixel(back, x, y));
+      }
+    }
+    return out;
+  }
   // The pixels of the demo hands' saturated cyan, lit or shaded, in a part of the last
   // frame's picture given in fractions of its size.
   static int Cyan(float x0, float y0, float x1, float y1) {
-    const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
-    const int w = int(back->GetWidth()), h = int(back->GetHeight());
     int n = 0;
-    for (int y = int(y0 * float(h)); y < int(y1 * float(h)); y += 4) {
-      for (int x = int(x0 * float(w)); x < int(x1 * float(w)); x += 4) {
-        const Rgba p = D3DDeviceFixture::ReadPixel(back, x, y);
-        n += p[1] > p[0] + 60 && p[2] > p[0] + 60 && std::abs(p[1] - p[2]) < 50;
-      }
+    for (const Rgba& p : Pixels(x0, y0, x1, y1, 4)) {
+      n += p[1] > p[0] + 60 && p[2] > p[0] + 60 && std::abs(p[1] - p[2]) < 50;
     }
     return n;
+  }
+  // How much redder than green and blue the last frame's picture is on average.
+  static float Redness() {
+    const std::vector<Rgba> pixels = Pixels(0.0f, 0.0f, 1.0f, 1.0f, 50);
+    double sum = 0.0;
+    for (const Rgba& p : pixels) sum += double(p[0]) - 0.5 * (double(p[1]) + double(p[2]));
+    return float(sum / double(pixels.size()));
   }
 
   bool mStarted = false;
@@ -206,4 +225,27 @@ TEST_F(AppDemoFirstPersonDrawn, TheTroopersHandsShowInTheLowerRight) {
   ASSERT_FALSE(FirstPerson::IsActive(0));
   Frames(10);
   EXPECT_LE(Cyan(0.5f, 0.5f, 1.0f, 1.0f), thirdPerson + 5);
+}
+
+// A heavy hit on the local player's soldier tints his view red in the next frame the program
+// draws, and half a second later the tint is gone.
+TEST_F(AppDemoFirstPersonDrawn, AHeavyHitTintsTheViewRedForAMoment) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  GameObject* body = soldier->GetGameObject();
+  GameHooks::isInvincible = nullptr;
+  Frames(10);
+  const float before = Redness();
+
+  DamageDesc hit;  // a fifth of his health: the strongest flash, half red for 0.3 s
+  hit.damage = 0.2f * body->GetMaxHealth();
+  hit.owner.team = 2;
+  body->ApplyDamage(hit, Damageable::kDamageHealth);
+  ASSERT_TRUE(body->IsAlive());
+  Frames(1);
+  EXPECT_GT(Redness(), before + 40.0f);
+  Frames(15);
+  EXPECT_NEAR(Redness(), before, 8.0f);
 }

@@ -9,7 +9,10 @@
 #include "entity/ChunkCluster.h"
 #include "entity/GameHooks.h"
 #include "tests/entity/GeometryTestKind.h"
+#include "support/RecordingEffect.h"
 #include "support/TerrainFile.h"
+#include "core/VekHash.h"
+#include "effects/SKEffect.h"
 
 namespace {
 
@@ -104,6 +107,34 @@ TEST_F(DebrisPieces, EndlessAllowanceLivesThirtySecondsEvenWhileMoving) {
   EXPECT_TRUE(piece.IsMoving());
   piece.Update(0.25f);  // 30 s
   EXPECT_FALSE(piece.IsLive());
+}
+
+// A piece's trail is built as it starts, burns while the piece falls and after it lands, and is
+// told to finish when the piece is cleared: one instance of its class for the piece's life.
+TEST_F(DebrisPieces, ATrailBurnsFromTheStartUntilThePieceIsCleared) {
+  RecordingEffectClass trail;
+  const uint32_t name = VekHash("debris_trail").Get();
+  SKEffect::s_EffectClasses.Add(name, &trail);
+  ChunkDescriptor d = Describe(ChunkDescriptor::kSimpleRigid, {0, 3, 0}, {0, -2, 0},
+                               Chunk::kEndlessAllowance);
+  d.trails[0] = name;
+  Chunk& piece = Start(d);
+  ASSERT_EQ(trail.GetBuiltCount(), 1);
+  const RecordingEffectObject* flame = trail.GetBuilt(0);
+  collision_test::TestObject floor(kCollisionStatic, nullptr);
+  for (int i = 0; i < 119; ++i) {
+    piece.Update(0.25f);
+    if (i == 4) piece.CollisionCallback(Contact({0, 0, 0}, {0, 1, 0}), &floor, nullptr);
+    ASSERT_TRUE(piece.IsLive()) << i;
+    EXPECT_TRUE(flame->IsActive()) << i;
+    EXPECT_EQ(flame->GetFlags() & SKEffectObject::kFinishing, 0u) << i;
+  }
+  EXPECT_GE(piece.GetBounceCount(), 1);
+  piece.Update(0.25f);  // 30 s: cleared
+  EXPECT_FALSE(piece.IsLive());
+  EXPECT_NE(flame->GetFlags() & SKEffectObject::kFinishing, 0u);
+  EXPECT_EQ(trail.GetBuiltCount(), 1);
+  SKEffect::s_EffectClasses.Remove(name);
 }
 
 TEST_F(DebrisPieces, ASimplePieceKeepsItsStartSpin) {

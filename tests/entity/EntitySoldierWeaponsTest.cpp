@@ -447,16 +447,24 @@ TEST_F(SoldierWeapons, EachChangeOfTheZoomFactorReachesTheLocalScope) {
 }
 
 // A continuous zoom follows the forward axis between the two levels, and the soldier stands
-// still while it does.
+// still while it does; his player's view is blurred at 0.6 while it steers and sharp again
+// once the zoom is off (a blur left from elsewhere stops at his next turn).
 TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {
   rifle->SetProperty(kZoomMin, "2");
   rifle->SetProperty(kZoomMax, "8");
   rifle->SetProperty(kZoomRate, "1");
+  GameHooks::joystickIndex = [](int player) { return player == 0 ? 0 : -1; };
   EntitySoldier* s = PlacePlayer();
   ASSERT_NE(s, nullptr);
+  MotionBlurEffect::Start(0, 0.3f, 0);
   Turns(s, 2, false, false);
+  EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
   Press(s, EntitySoldier::kButtonZoom);
   ASSERT_TRUE(s->zoomed);
+  Turns(s, 1, false, false);
+  EXPECT_EQ(MotionBlurEffect::m_state[0], 1);
+  EXPECT_FLOAT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.6f);
+  EXPECT_EQ(MotionBlurEffect::m_state[1], 0);
   const VekVector3 start = s->GetPosition();
   s->SetAxis(EntitySoldier::kAxisForward, 1.0f);
   Turns(s, 10, false, false);
@@ -469,6 +477,13 @@ TEST_F(SoldierWeapons, AContinuousZoomFollowsTheForwardAxis) {
   s->SetAxis(EntitySoldier::kAxisForward, -1.0f);
   Turns(s, 100, false, false);
   EXPECT_FLOAT_EQ(s->GetWeaponPtr(0)->GetZoom(), 2.0f);
+  s->SetAxis(EntitySoldier::kAxisForward, 0.0f);
+  for (int press = 0; press < 3 && s->zoomed; ++press) Press(s, EntitySoldier::kButtonZoom);
+  ASSERT_FALSE(s->zoomed);
+  Turns(s, 1, false, false);
+  EXPECT_EQ(MotionBlurEffect::m_state[0], 0);
+  EXPECT_EQ(MotionBlurEffect::m_curBlurAmount[0], 0.0f);
+  GameHooks::joystickIndex = nullptr;
 }
 
 // The weapon-cycle switch steps a channel's weapon up or down over the slots of that channel,

@@ -17,13 +17,11 @@
 namespace {
 
 // A bank of clips "walk" (30 frames) and "run" (10 frames) over a small skin, filed under
-// the VekHash of their names as the event reader looks them up.
+// their animation-name keys as every bank is.
 std::vector<uint8_t> WalkRunBank(const SkinDesc& skin) {
   BankFile bank;
-  ClipSamples walk = MakeSwingClip("walk", skin, 30);
-  walk.name = VekHash("walk").Get();
-  ClipSamples run = MakeSwingClip("run", skin, 10);
-  run.name = VekHash("run").Get();
+  const ClipSamples walk = MakeSwingClip("walk", skin, 30);
+  const ClipSamples run = MakeSwingClip("run", skin, 10);
   AddClip(bank, walk);
   AddClip(bank, run);
   return WriteBank(bank);
@@ -50,7 +48,7 @@ TEST_F(VuvAnimationTest, SkinAndBankOfOneNameFillOneRecord) {
   ASSERT_NE(trooper->GetSkeleton(), nullptr);
   EXPECT_EQ(trooper->GetSkeleton()->GetJointCount(), 5);
   ASSERT_NE(trooper->GetBank(), nullptr);
-  EXPECT_EQ(trooper->GetBank()->Find(VekHash("run"))->GetFrameCount(), 10);
+  EXPECT_EQ(trooper->GetBank()->Find(VekTEMPHash("run"))->GetFrameCount(), 10);
   EXPECT_EQ(trooper->GetEventBank(), nullptr);
   const VuvAnimation* walker = VuvAnimation::Find(VekHash("walker"));
   ASSERT_NE(walker, nullptr);
@@ -72,14 +70,14 @@ TEST_F(VuvAnimationTest, EventsTakeTheirTimeAsAFractionOfTheClip) {
   const ZephyrEventBank* bank = VuvAnimation::Find(VekHash("trooper"))->GetEventBank();
   ASSERT_NE(bank, nullptr);
   EXPECT_EQ(bank->GetUsed(), 2);
-  const ZephyrEventList* walk = bank->Find(VekHash("walk"));
+  const ZephyrEventList* walk = bank->Find(VekTEMPHash("walk"));
   ASSERT_NE(walk, nullptr);
   ASSERT_EQ(walk->GetCapacity(), 3);
   EXPECT_EQ(walk->GetTime(0), 0.5f);
   EXPECT_EQ(walk->GetId(0), VekHash("step").Get());
   EXPECT_EQ(walk->GetTime(1), 0.0f);
   EXPECT_EQ(walk->GetTime(2), 1.0f);
-  EXPECT_EQ(bank->Find(VekHash("run"))->GetTime(0), 0.5f);
+  EXPECT_EQ(bank->Find(VekTEMPHash("run"))->GetTime(0), 0.5f);
 }
 
 TEST_F(VuvAnimationTest, NoEventsLeaveNoEventBank) {
@@ -107,8 +105,8 @@ TEST_F(VuvAnimationTest, BadEntriesAreSkippedWithAWarning) {
   const ZephyrEventBank* bank = VuvAnimation::Find(VekHash("trooper"))->GetEventBank();
   ASSERT_NE(bank, nullptr);
   EXPECT_EQ(bank->GetUsed(), 1);
-  EXPECT_EQ(bank->Find(VekHash("jump")), nullptr);
-  const ZephyrEventList* walk = bank->Find(VekHash("walk"));
+  EXPECT_EQ(bank->Find(VekTEMPHash("jump")), nullptr);
+  const ZephyrEventList* walk = bank->Find(VekTEMPHash("walk"));
   ASSERT_NE(walk, nullptr);
   EXPECT_EQ(walk->GetId(0), VekHash("step").Get());
   EXPECT_EQ(walk->GetTime(0), 0.2f);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/ColorControl.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "tests/script/ScriptRowHarness.h"
@@ -60,6 +61,12 @@ const std::vector<RowSpec>& PlayerOptionRows() {
       {"ScriptCB_SetHorizontalSplitScreen", {flag}},
       {"ScriptCB_IsHorizontalSplitScreen", {}, 1},
       {"ScriptCB_IsPCVideoFixedFunction", {}, 1},
+      // Without a live colour control the row does nothing, whatever it is given.
+      {"ScriptCB_SetPCBrightnessContrast",
+       {ArgSpec{Arg::kFloat, Answer::kNothing, Answer::kNothing},
+        ArgSpec{Arg::kFloat, Answer::kNothing, Answer::kNothing}},
+       0,
+       Answer::kNothing},
       {"ScriptCB_GetNumControllers", {}, 1},
       {"ScriptCB_SetIgnoreControllerRemoval", {flag}},
       {"ScriptCB_SetAutoAcquireControllers", {flag}},
@@ -175,7 +182,6 @@ TEST_F(ScriptPlayerOptionRows, ControllerRowsSetTheInputManagersFlags) {
   EXPECT_EQ(Eval("ScriptCB_IsPCVideoFixedFunction()"), "nil");
 }
 
-
 // The tool-tip mode walks on, automatic, off and back: "next" three times returns to the start,
 // "prev" walks the other way; the reset clears the 16 seen flags and stores the profile.
 TEST_F(ScriptPlayerOptionRows, ToolTipModesCycleAndTheResetClearsTheSeenFlags) {
@@ -206,6 +212,44 @@ TEST_F(ScriptPlayerOptionRows, ToolTipModesCycleAndTheResetClearsTheSeenFlags) {
   ASSERT_TRUE(Run("ScriptCB_ResetToolTips()"));
   for (uint8_t seen : gToolTipsSeen) EXPECT_EQ(seen, 0);
   EXPECT_EQ(gStores.back(), std::make_pair(true, true));
+}
+
+// Brightness and contrast reach the live colour control's levels and the display's ramps at
+// once; one value alone, a value that is not finite and a third argument change nothing, and a
+// value that is not a number is the script's error.
+TEST_F(ScriptPlayerOptionRows, BrightnessAndContrastReachTheDisplayAtOnce) {
+  static std::vector<ColorControl::Ramps> sent;
+  sent.clear();
+  static const ColorControl::GammaSink sink{
+      [](const ColorControl::Ramps& r) { sent.push_back(r); },
+      [](ColorControl::Ramps&) { return false; }};
+  ColorControl::SetGammaSink(&sink);
+  ColorControl::Create();
+  ColorControl::s_pInstance->Init();
+  const ColorControl& control = *ColorControl::s_pInstance;
+
+  ASSERT_TRUE(Run("ScriptCB_SetPCBrightnessContrast(0.7, 0.3)"));
+  EXPECT_FLOAT_EQ(control.GetLevel(ColorControl::kBrightness), 0.7f);
+  EXPECT_FLOAT_EQ(control.GetLevel(ColorControl::kContrast), 0.3f);
+  ASSERT_EQ(sent.size(), 1u);
+  ColorControl::Ramps want{};
+  ColorControl::BuildRamps({0.3f, 0.7f, 0.5f, 0.5f}, want);
+  for (int j = 0; j < 256; j += 15) EXPECT_EQ(sent.back().green[j], want.green[j]) << j;
+
+  for (const char* refused : {"ScriptCB_SetPCBrightnessContrast(0.2)",
+                              "ScriptCB_SetPCBrightnessContrast(0/0, 0.4)",
+                              "ScriptCB_SetPCBrightnessContrast(0.2, 0.4, 1)"}) {
+    ASSERT_TRUE(Run(refused)) << refused;
+    EXPECT_FLOAT_EQ(control.GetLevel(ColorControl::kBrightness), 0.7f) << refused;
+    EXPECT_EQ(sent.size(), 1u) << refused;
+  }
+  EXPECT_FALSE(Run("ScriptCB_SetPCBrightnessContrast('bright', 0.4)"));
+  EXPECT_EQ(sent.size(), 1u);
+
+  ColorControl::RestoreDisplay();
+  ColorControl::s_pInstance->Cleanup();
+  ColorControl::Destroy();
+  ColorControl::SetGammaSink(nullptr);
 }
 
 }  // namespace player_options_test

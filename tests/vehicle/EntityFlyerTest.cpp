@@ -188,6 +188,9 @@ class VehicleFlyer : public collision_world_test::CollisionWorld {
   std::unique_ptr<EntityFlyerClass> type;
   std::vector<std::unique_ptr<Occupant>> occupants;
   std::vector<std::unique_ptr<EntityFlyer, Deleter>> flyers;
+  // Thrust and dust effect classes a test files in the registry: they outlive the flyers, which
+  // stop their thrust effects as they go.
+  RecordingEffectClass flame, dust;
 };
 
 bool Finite(const VekMatrix& m) {
@@ -346,7 +349,6 @@ TEST_F(VehicleFlyer, ZeroDivisorsKeepTheMatrixFinite) {
   }
   type->SetProperty(EntityFlyerClass::kThrustEffect, "jet_flame");
   type->SetProperty(0xe97041b8, "1");  // ThrustEffectScaleStart: the start is the top
-  RecordingEffectClass flame;
   SKEffect::s_EffectClasses.Add(VekHash("jet_flame").Get(), &flame);
   AIUtil::gMinPlayerFlyHeight = 45.0f;
   EntityFlyer* f = Flying({0.0f, 50.0f, 0.0f});
@@ -418,7 +420,6 @@ TEST_F(VehicleFlyer, ThrustAndDustEffects) {
   type->SetProperty(EntityFlyerClass::kThrustEffect, "left_flame");
   type->SetProperty(EntityFlyerClass::kThrustEffect, "missing_flame");
   type->SetProperty(EntityFlyerClass::kThrustEffect, "right_flame");
-  RecordingEffectClass flame, dust;
   SKEffect::s_EffectClasses.Add(VekHash("left_flame").Get(), &flame);
   SKEffect::s_EffectClasses.Add(VekHash("right_flame").Get(), &flame);
   SKEffect::s_EffectClasses.Add(VekHash("flyerspray").Get(), &dust);
@@ -468,7 +469,6 @@ TEST_F(VehicleFlyer, TakeOffControlByLift) {
 // floor it lands and its thrust effects stop.
 TEST_F(VehicleFlyer, LandingSurfaces) {
   type->SetProperty(EntityFlyerClass::kThrustEffect, "flame");
-  RecordingEffectClass flame;
   SKEffect::s_EffectClasses.Add(VekHash("flame").Get(), &flame);
   EntityFlyer* f = Place({0.0f, 0.0f, 0.0f});
   auto landAt = [&](float tilt) {

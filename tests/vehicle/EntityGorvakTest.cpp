@@ -20,6 +20,7 @@
 #include "tests/collision/CollisionWorldFixture.h"
 #include "collision/Restrictor.h"
 #include "core/VekHash.h"
+#include "effects/SKEffect.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "tests/entity/GeometryTestKind.h"
@@ -32,6 +33,7 @@
 #include "support/AnimationWrappers.h"
 #include "support/ArenaHeap.h"
 #include "support/LogCapture.h"
+#include "support/RecordingEffect.h"
 #include "support/TestGameObject.h"
 #include "tests/entity/TestWeapon.h"
 #include "vehicle/VehiclePools.h"
@@ -100,6 +102,7 @@ class VehicleGorvak : public collision_world_test::CollisionWorld {
     Thread::Reset();
     GameHooks::Reset();
     UnloadWater();
+    SKEffect::s_EffectClasses.Clear();
   }
 
   struct Deleter {
@@ -152,6 +155,9 @@ class VehicleGorvak : public collision_world_test::CollisionWorld {
   std::vector<std::unique_ptr<CollisionModel>> obstacleModels;
   std::vector<std::unique_ptr<collision_world_test::WorldObject>> obstacles;
   std::vector<std::unique_ptr<EntityGorvak, Deleter>> units;
+  // A drive-dust effect class a test files in the registry: it outlives the units, which stop
+  // their dust as they go.
+  RecordingEffectClass dust;
 };
 
 }  // namespace
@@ -320,6 +326,29 @@ TEST_F(VehicleGorvak, FoldRollUnfold) {
   ASSERT_TRUE(StatesUntil(g, EntityGorvak::kIdle, 40));
   EXPECT_TRUE(w0->IsSelected());
   EXPECT_TRUE(w1->IsSelected());
+}
+
+// The rolled ball raises its drive dust while it is driven, one instance at its ball body, and
+// lets it go when the drive stops; driven again, it raises a new one.
+TEST_F(VehicleGorvak, TheRolledBallRaisesDustWhileDriven) {
+  type->SetProperty(0x26d7a21c, "gorvak_dust");  // DriveEffect
+  SKEffect::s_EffectClasses.Add(VekHash("gorvak_dust").Get(), &dust);
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  g->aiRequests.modeValue = 2;  // out of combat: fold
+  g->UpdatePilot();
+  ASSERT_TRUE(StatesUntil(g, EntityGorvak::kRolled, 40));
+  Turns(g, 2, 0.0f);
+  EXPECT_EQ(dust.GetBuiltCount(), 0);
+  Turns(g, 3, 1.0f);
+  ASSERT_EQ(g->GetState(), EntityGorvak::kRolled);
+  ASSERT_EQ(dust.GetBuiltCount(), 1);
+  EXPECT_TRUE(dust.GetBuilt(0)->IsActive());
+  Turns(g, 2, 0.0f);
+  EXPECT_FALSE(dust.GetBuilt(0)->IsActive());
+  Turns(g, 2, 1.0f);
+  ASSERT_EQ(dust.GetBuiltCount(), 2);
+  EXPECT_TRUE(dust.GetBuilt(1)->IsActive());
 }
 
 // A human pilot's steering spins the ball as well.

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "CameraFixture.h"
 #include "core/VuvCommandConsole.h"
@@ -260,6 +261,33 @@ TEST_F(CameraTest, DemoModeShowsRandomLiveUnits) {
   EXPECT_NEAR(chase.GetMatrix().GetTranslation().x, 6.3f, 1e-4f);
   alive = true;
   pick = nullptr;
+}
+
+// In demo mode a cut to a unit 30 m or more away starts the cameras' screen transition (index
+// 2, a fade) and steps the camera back 2 m; a near switch swings along its arc and starts none.
+TEST_F(CameraTest, ADemoCutToAFarUnitStartsTheTransition) {
+  static std::vector<std::pair<int, int>> started;
+  started.clear();
+  CameraHooks::isDemoMode = [] { return true; };
+  CameraHooks::startTransition = [](int index, int kind) { started.emplace_back(index, kind); };
+  Target a, near, far;
+  for (Target* t : {&a, &near, &far}) {
+    t->setting.trackOffset = {0.0f, 0.0f, 4.0f};
+    Rigid(*t);
+  }
+  near.MoveTo({6.0f, 0.0f, 0.0f});
+  far.MoveTo({80.0f, 0.0f, 0.0f});
+  ChaseCamera& chase = Manager().GetChaseCamera(0);
+  a.Track(0);
+  Manager().Update(kStep);
+  near.Track(0);
+  Manager().Update(kStep);
+  EXPECT_TRUE(started.empty());
+  far.Track(0);
+  Manager().Update(kStep);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], std::make_pair(ChaseCamera::kDemoCutTransition, 1));
+  EXPECT_NEAR(Length(chase.GetMatrix().GetTranslation() - VekVector3{80, 0, 6}), 0.0f, 1e-4f);
 }
 
 // "damageobject" hits the body of the object player 0 follows through the program's hook and

@@ -20,6 +20,7 @@
 #include "effects/GodrayManager.h"
 #include "effects/entities/GodrayClass.h"
 #include "effects/ScreenFilterEffect.h"
+#include "effects/ScreenTransition.h"
 #include "entity/AnimationClock.h"
 #include "entity/Controllable.h"
 #include "entity/EntityClass.h"
@@ -201,6 +202,9 @@ void InstallCameraHooks() {
   };
   CameraHooks::isFrameLocked = [] { return gCommandLine.netFrameLock; };
   CameraHooks::isDemoMode = [] { return gDemoMode; };
+  CameraHooks::startTransition = [](int index, int kind) {
+    ScreenTransition::SetTransition(index, ScreenTransition::TransitionType(kind));
+  };
   CameraHooks::demoCandidate = []() -> Trackable* {
     Trackable* candidate = nullptr;
     for (int i = 0; i < 5; ++i) {

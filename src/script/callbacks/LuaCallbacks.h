@@ -629,6 +629,7 @@ class Lua_Callbacks {
   static int ScriptCB_SetHorizontalSplitScreen(lua_State* L);
   static int ScriptCB_IsHorizontalSplitScreen(lua_State* L);
   static int ScriptCB_IsPCVideoFixedFunction(lua_State* L);
+  static int ScriptCB_SetPCBrightnessContrast(lua_State* L);
   static int ScriptCB_GetNumControllers(lua_State* L);
   static int ScriptCB_SetIgnoreControllerRemoval(lua_State* L);
   static int ScriptCB_SetAutoAcquireControllers(lua_State* L);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "effects/ColorControl.h"
 #include "script/LuaHelper.h"
+#include "script/LuaScript.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "ui/PauseMenu.h"
 #include "ui/ToolTipsDisplay.h"
@@ -155,6 +157,20 @@ int Lua_Callbacks::ScriptCB_IsHorizontalSplitScreen(lua_State* L) {
 int Lua_Callbacks::ScriptCB_IsPCVideoFixedFunction(lua_State* L) {
   LuaHelper::PushBool(L, false);
   return 1;
+}
+
+// (brightness, contrast): with exactly these two and a live colour control, the display's ramps
+// take them at once.
+int Lua_Callbacks::ScriptCB_SetPCBrightnessContrast(lua_State* L) {
+  if (lua_gettop(L) != 2 || ColorControl::s_pInstance == nullptr) return 0;
+  const double brightness = LuaScript::ReadLuaNumber(L, 1), contrast = LuaScript::ReadLuaNumber(L, 2);
+  for (const double value : {brightness, contrast}) {
+    if (!CheckFinite("ScriptCB_SetPCBrightnessContrast", value)) return 0;
+  }
+  ColorControl::SetLevel(ColorControl::kContrast, float(contrast));
+  ColorControl::SetLevel(ColorControl::kBrightness, float(brightness));
+  ColorControl::ApplyLevels();
+  return 0;
 }
 
 int Lua_Callbacks::ScriptCB_GetNumControllers(lua_State* L) {

@@ -165,7 +165,7 @@ inline constexpr Lua_Callbacks::Row kGeneralTable[Lua_Callbacks::kGeneralRows] =
     {"ScriptCB_GetPCVideoOptions", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_GetAutodetectPCVideoOptions", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_SetPCVideoOptions", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_SetPCBrightnessContrast", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_SetPCBrightnessContrast", &Lua_Callbacks::ScriptCB_SetPCBrightnessContrast},
     {"ScriptCB_IsPCVideoFixedFunction", &Lua_Callbacks::ScriptCB_IsPCVideoFixedFunction},
     {"ScriptCB_GetProfileJoinIP", &Lua_Callbacks::ScriptCB_GetProfileJoinIP},
     {"ScriptCB_SetProfileJoinIP", &Lua_Callbacks::ScriptCB_SetProfileJoinIP},
