@@ -45,7 +45,9 @@ struct Scene {
     Snd::File::SetImmediateForTest(true);
     Snd::Engine::Open(nullptr, Snd::Engine::kMixHardware, false, 100.0f, false, 44100, 32, nullptr);
     for (uint32_t i = 0; i < kSlots; ++i) {
-      StreamDesc s{.name = 100 + i, .format = 5};
+      StreamDesc s;
+      s.name = 100 + i;
+      s.format = 5;
       s.segments = {AdpcmSegment(1, 44100, Tone(i))};
       const std::vector<uint8_t> bytes = StreamFile({s});
       std::FILE* f = std::fopen(StreamPath(i).c_str(), "wb");

@@ -233,7 +233,9 @@ TEST_F(EffectGodrays, GodraysAreShownOneByOneAndDroppedWhenUndrawn) {
   Manager().Update(0.25f);
   EXPECT_EQ(Manager().GetVisibleCount(), 0u);
   for (const GM::Godray& g : Manager().GetGodrays()) {
-    if (g.active) EXPECT_NE(g.lastShown, 0u);
+    if (g.active) {
+      EXPECT_NE(g.lastShown, 0u);
+    }
   }
   View(VekVector3(0, 0, -1), VekVector3(0, 5, 30));
   for (int i = 0; i < 12 && Manager().GetVisibleCount() == 0; ++i) Frame(0.25f);

@@ -555,7 +555,9 @@ TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
     ASSERT_TRUE(soldierCopy && hoverCopy);
     EXPECT_EQ(hoverCopy->GetPilot(), static_cast<Controllable*>(soldierCopy));
     // The seat codec moves the character into the copy once; later records find him seated.
-    if (turn == 1) EXPECT_EQ(driver->GetVehicle(), static_cast<Controllable*>(hoverCopy));
+    if (turn == 1) {
+      EXPECT_EQ(driver->GetVehicle(), static_cast<Controllable*>(hoverCopy));
+    }
     EXPECT_NEAR(hoverCopy->GetMatrix().GetTranslation().z, m.GetTranslation().z, kPositionStep);
     EXPECT_NEAR(hoverCopy->GetCurHealth(), 500.0f, 0.3f);
     driver->SetVehicle(hover);  // one world here: the host's link back for the next write
