@@ -16,6 +16,7 @@
 #include "port/d3d/BXGLExtensions.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
+#include "render/pcVuvVertexFormat.h"
 #include "support/TerrainFile.h"
 
 namespace k = effect_keys;
@@ -75,6 +76,10 @@ class EffectDecals : public testing::Test {
     DecalManager::sStripObserver = nullptr;
     VuvRenderer::SetCamera(nullptr);
     VuvRenderer::pcSetPipelineLevel(0);
+    // Format objects made for the programmable pipeline are shared by format flags: a later
+    // test drawing the same format on the fixed-function pipeline must not find them (the
+    // program cleans them at each state's end, and the pipeline never changes within one).
+    pcVuvVertexFormat::Cleanup();
     terrain.reset();
   }
 
