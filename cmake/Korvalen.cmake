@@ -22,14 +22,14 @@ endfunction()
 #   The sanitizers are there for the engine, whose libraries keep every check. Code that only
 #   serves it (test files, the writers under tools/) keeps the address checks of the heap and
 #   of globals and the undefined-behaviour checks of arithmetic, bounds and conversions, but
-#   not the checks that cost the most to compile for what they find in such code: the null,
-#   alignment and dynamic-type checks on every member access (a null access still stops the
-#   program with a fault) and the poisoning of every stack frame. Together those were half of
-#   a test file's compile time. The copies of inline engine functions compiled into such code
-#   go without those checks too.
+#   not the checks that cost the most to compile for what they find in such code: the
+#   alignment and dynamic-type checks on every member access (the null check is off for the
+#   whole tree, see the top CMakeLists) and the poisoning of every stack frame. Together with
+#   the null check those were half of a test file's compile time. The copies of inline engine
+#   functions compiled into such code go without those checks too.
 function(korvalen_support_code_checks target)
   if(KORVALEN_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,vptr --param=asan-stack=0)
+    target_compile_options(${target} PRIVATE -fno-sanitize=alignment,vptr --param=asan-stack=0)
   endif()
 endfunction()
 
