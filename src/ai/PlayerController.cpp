@@ -58,14 +58,14 @@ constexpr TrackerInput kLateTrackers[] = {
 
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
-Controllable::Button& Tracker(Controllable& unit, int tracker) {
+Controllable::Button& TrackerButton(Controllable& unit, int tracker) {
   return tracker < Controllable::kButtonCount
              ? unit.GetButton(tracker)
              : unit.GetSwitchButton(tracker - Controllable::kButtonCount);
 }
 
 void Feed(Controllable& unit, int tracker, bool down) {
-  Tracker(unit, tracker).Update(down);
+  TrackerButton(unit, tracker).Update(down);
 }
 
 // The point and radius a target is ranked and aimed by: its collision sphere, or for a trap
