@@ -68,7 +68,7 @@ endfunction()
 #   - a precompiled header (KORVALEN_PCH, on) of the standard headers that most files use, and
 #     of the test framework for programs that link it.
 option(KORVALEN_UNITY "Compile every target's files in batches (unity build)" ON)
-set(KORVALEN_UNITY_BATCH 32 CACHE STRING "Most files compiled together in one unity batch")
+set(KORVALEN_UNITY_BATCH 16 CACHE STRING "Most files compiled together in one unity batch")
 option(KORVALEN_PCH "Precompile the common standard headers (and the test framework) per target" ON)
 set(korvalen_pch_std <algorithm> <cmath> <cstdint> <cstdio> <cstring> <functional> <memory>
     <string> <vector>)
