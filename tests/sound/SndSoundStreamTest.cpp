@@ -204,3 +204,34 @@ TEST_F(SndSoundStream, SndSoundStreamATriggerRegionDoesNotRestartItsPlayingStrea
   GameSoundEngine::gSoundEnabled = false;
   TriggerSoundRegion::DestroyAll();
 }
+
+// An owner going away stops the stream that follows its position, and the slot follows nothing
+// from then on (the engine's next mix would read the owner's freed memory); a slot following
+// another vector plays on.
+TEST_F(SndSoundStream, SndSoundStreamStopFollowingReleasesTheOwnersPosition) {
+  WriteStream("ambience", {"wind", "rain"}, 1.0f);
+  Snd::Stream* first = OpenSlot();
+  Snd::Stream* second = OpenSlot();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  LoadSets({{"wind_set", "ambience", {"wind"}}, {"rain_set", "ambience", {"rain"}}});
+  const VekVector3 owner{5.0f, 0.0f, 0.0f}, elsewhere{-5.0f, 0.0f, 0.0f};
+  Snd::Source3D at, there;
+  at.position = &owner;
+  there.position = &elsewhere;
+  SoundStream::Play(Set("wind_set"), &at, false);
+  SoundStream::Play(Set("rain_set"), &there, false);
+  out.Frames(3);
+  Snd::Stream* mine = first->source3D.position == &owner ? first : second;
+  Snd::Stream* theirs = mine == first ? second : first;
+  ASSERT_EQ(mine->source3D.position, &owner);
+  ASSERT_EQ(Playing(mine), Id("wind"));
+  ASSERT_EQ(Playing(theirs), Id("rain"));
+
+  SoundStream::StopFollowing(&owner);
+  EXPECT_EQ(mine->source3D.position, &Snd::Globals::smNullVector);
+  out.Frames(3);
+  EXPECT_EQ(Playing(mine), 0u);
+  EXPECT_EQ(Playing(theirs), Id("rain"));
+  EXPECT_EQ(theirs->source3D.position, &elsewhere);
+}

@@ -1,9 +1,9 @@
 #pragma once
 // A private X server for tests and benchmarks that draw: Xvfb on a display number it picks
 // itself (-displayfd), with one 24-bit screen. Starting it waits until the server reports
-// its display, then points DISPLAY at it, selects Mesa's software GL
-// (LIBGL_ALWAYS_SOFTWARE=1) and removes SDL_VIDEODRIVER so that SDL uses X11. The server
-// is stopped, and the variables put back, when the object dies.
+// its display, then points DISPLAY at it, selects Mesa's software GL (LIBGL_ALWAYS_SOFTWARE=1)
+// without worker threads (LP_NUM_THREADS=0) and removes SDL_VIDEODRIVER so that SDL uses X11.
+// The server is stopped, and the variables put back, when the object dies.
 //
 // The GL libraries that SDL loads are pinned in memory (never unloaded), so that the leak
 // check at exit still knows the driver's own blocks instead of reporting them from an
@@ -107,6 +107,9 @@ class XvfbServer {
     }
     Set("DISPLAY", mDisplay.c_str());
     Set("LIBGL_ALWAYS_SOFTWARE", "1");
+    // The software rasteriser draws on the calling thread: test frames are small, and the leak
+    // check at exit, which stops every thread of the process, once failed on its workers.
+    Set("LP_NUM_THREADS", "0");
     Set("SDL_VIDEODRIVER", nullptr);
   }
 

@@ -136,6 +136,8 @@ EntitySoundStream* EntitySoundStream::Build(const EntitySoundClass* cls, const E
   return NewFromPool<EntitySoundStream>(sMemoryPool, cls, desc);
 }
 
+EntitySoundStream::~EntitySoundStream() { Snd::SoundStream::StopFollowing(&mPosition); }
+
 void EntitySoundStream::Play() {
   const bool shell = GameSoundHooks::isShell != nullptr && GameSoundHooks::isShell();
   if (!shell && GameSoundHooks::isGameOver != nullptr && GameSoundHooks::isGameOver()) return;

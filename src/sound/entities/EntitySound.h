@@ -113,6 +113,8 @@ class EntitySoundStream : public EntitySound {
   static MemoryPool sMemoryPool;
 
   EntitySoundStream(const EntitySoundClass* cls, const EntityDesc& desc) : EntitySound(cls, desc) {}
+  // The stream it started follows its position: it stops with it.
+  ~EntitySoundStream() override;
   // A streamed sound of the class at the placement; null when the pool is full.
   static EntitySoundStream* Build(const EntitySoundClass* cls, const EntityDesc& desc);
   static void operator delete(void* block) { sMemoryPool.Free(block); }

@@ -276,6 +276,19 @@ void SoundStream::StopAll() {
   }
 }
 
+void SoundStream::StopFollowing(const VekVector3* position) {
+  for (uint32_t i = 0; i < EngineBase::kStreamCount; ++i) {
+    Stream* slot = EngineBase::GetStream(i);
+    if (!slot || slot->source3D.position != position) continue;
+    if (slot->transport.GetPlayState() == SourceTransport::kPlaying) {
+      slot->bus.Stop(slot->transport);
+      slot->transport.RequestPlayState(SourceTransport::kStopped);
+    }
+    slot->source3D.position = &Globals::smNullVector;
+    slot->source3D.velocity = &Globals::smNullVector;
+  }
+}
+
 void SoundStream::Init() {
   StopAll();
   smFree = nullptr;

@@ -85,6 +85,9 @@ class SoundStream {
   static FireForget* GetFireForget(uint32_t slot);
   static uint32_t GetQueuedCount(uint32_t slot) { return slot < kSlots ? smCount[slot] : 0; }
   static void StopAll();
+  // Stops every slot whose sound follows *position and lets it follow nothing: a sound's owner
+  // calls it before the vector it handed to Play goes away.
+  static void StopFollowing(const VekVector3* position);
   static void Init();
   static void UpdateAll();
 
