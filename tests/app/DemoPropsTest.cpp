@@ -26,6 +26,9 @@
 #include "effects/SKEffect.h"
 #include "entity/EntitySoldier.h"
 #include "render/VuvModel.h"
+#include "rules/Character.h"
+#include "support/ScriptedController.h"
+#include "vehicle/EntityHover.h"
 #include "tests/collision/CollisionTestObject.h"
 #include "world/PropCollisionObject.h"
 #include "world/PropGenerator.h"
@@ -261,6 +264,66 @@ TEST_F(AppDemoProps, AShotIntoTheGroundLeavesAScorchOnTheTerrain) {
     EXPECT_GT(v.y, ground);
     EXPECT_LT(v.y, ground + 0.1f);
   }
+}
+
+// The hover on its pad at x 150 m, boarded by the unteamed soldier with the test's scripted
+// controller at its controls: it settles over the pad, then eight seconds of full thrust along
+// its nose take it off the pad's far edge (z 100 m) over the plain 0.1 m lower, where it holds its
+// hover height above the terrain as it drives on and as it coasts to rest.
+TEST_F(AppDemoProps, AHoverDrivenOffItsPadIsHeldAboveTheTerrain) {
+  ASSERT_NO_FATAL_FAILURE(EnterWithGround());
+  constexpr float kHoverHeight = 1.5f;
+  constexpr float kPadEdge = 100.0f;
+  EntityHover* hover = nullptr;
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();
+       n = n->next) {
+    auto* h = dynamic_cast<EntityHover*>(n->object);
+    if (h && std::fabs(h->GetMatrix().GetTranslation().x - 150.0f) < 1.0f) hover = h;
+  }
+  ASSERT_NE(hover, nullptr);
+  EntitySoldier* soldier = GroundTestSoldierAt(-10.0f, 0.0f);
+  ASSERT_NE(soldier, nullptr);
+  Character driver;
+  driver.SetPlayerIndex(-1);
+  soldier->SetCharacter(&driver);
+  ASSERT_TRUE(soldier->EnterVehicle(hover));
+  hover->ReleaseController();
+  auto* script =
+      new ScriptedController(hover, {{3.0f, {0, 0, 0, 0}}, {11.0f, {1, 0, 0, 0}}, {1e9f, {0, 0, 0, 0}}});
+  hover->AddController(script, false);
+
+  int overPlain = 0;
+  float farthest = 0.0f;
+  for (int frame = 0; frame < 600 && script->GetTime() < 17.0f; ++frame) {
+    clock.Advance(33333);
+    GameState::Update();
+    const VekVector3 at = hover->GetMatrix().GetTranslation();
+    const float ground = VuvTerrain::GetInterpolatedHeight(at.x, at.z);
+    if (script->GetTime() > 2.5f && at.z < kPadEdge - 5.0f) {
+      ASSERT_NEAR(at.y, kHoverHeight, 0.05f) << "over the pad at z " << at.z;
+    }
+    if (at.z > kPadEdge) {
+      EXPECT_NEAR(ground, -0.1f, 1e-4f);
+      // The 0.1 m step down at the edge dips it briefly; it settles within 15 m.
+      if (at.z < kPadEdge + 15.0f) {
+        ASSERT_GT(at.y - ground, kHoverHeight - 0.2f) << "past the edge at z " << at.z;
+        ASSERT_LT(at.y - ground, kHoverHeight + 0.2f) << "past the edge at z " << at.z;
+      } else {
+        ++overPlain;
+        ASSERT_NEAR(at.y - ground, kHoverHeight, 0.05f) << "over the plain at z " << at.z;
+      }
+    }
+    farthest = std::max(farthest, at.z);
+  }
+  EXPECT_GE(script->GetTime(), 17.0f);
+  EXPECT_GT(farthest, kPadEdge + 40.0f);
+  EXPECT_GT(overPlain, 60);  // two seconds of frames at least
+  // At rest on the plain, at its hover height over the terrain.
+  EXPECT_LT(Length(hover->GetVelocity()), 0.5f);
+  const VekVector3 rest = hover->GetMatrix().GetTranslation();
+  EXPECT_NEAR(rest.y - VuvTerrain::GetInterpolatedHeight(rest.x, rest.z), kHoverHeight, 0.02f);
+  ASSERT_TRUE(soldier->ExitVehicle(false, true));
+  soldier->SetCharacter(nullptr);
 }
 
 }  // namespace

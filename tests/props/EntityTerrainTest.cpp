@@ -263,3 +263,48 @@ TEST_F(TerrainAndWater, TwoRunsOverTheTerrainRecordTheSameValueChecks) {
   EXPECT_GT(runs[0].size(), 4u * 20u);  // a position per sphere and step at least
   EXPECT_EQ(runs[0], runs[1]);
 }
+
+// Oblique segments over the hill through the collision manager's ray query: it returns the
+// terrain, within the terrain's 0.1 m height tolerance of the ground and beside the crossing the
+// test finds by fine steps, with the ground's normal there.
+TEST_F(TerrainAndWater, TheManagersRayMeetsTheHillAtItsCrossingWithItsNormal) {
+  VuvTerrain::_bEnable = true;
+  LoadTerrain(HoledHill());
+  EntityTerrain terrain;
+  struct Case {
+    const char* name;
+    VekVector3 from, to;
+  };
+  const Case cases[] = {
+      {"down the slope", {-50, 20, 3}, {10, 0, 3}},
+      {"low over the plain into the hill", {-60, 2, -1}, {0, 2, -1}},
+      {"across the far side", {30, 12, -20}, {-5, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float length = Length(c.to - c.from);
+    // The first of 20000 steps under the ground.
+    float crossing = 1.0f;
+    for (int k = 1; k <= 20000; ++k) {
+      const VekVector3 p = c.from + (c.to - c.from) * (float(k) / 20000.0f);
+      if (p.y < VuvTerrain::GetInterpolatedHeight(p.x, p.z)) {
+        crossing = float(k) / 20000.0f;
+        break;
+      }
+    }
+    ASSERT_LT(crossing, 1.0f);
+    CollisionObject* hit = nullptr;
+    VekVector3 normal(0.0f, 0.0f, 0.0f);
+    const float f = CollisionManager::RayHit(c.from, c.to, hit, &normal, nullptr, 0, 0, false);
+    EXPECT_EQ(hit, &terrain);
+    // On the ground within the tolerance (in height), and beside the crossing.
+    const VekVector3 at = c.from + (c.to - c.from) * f;
+    EXPECT_LE(std::fabs(at.y - VuvTerrain::GetInterpolatedHeight(at.x, at.z)), 0.1f + 1e-4f);
+    EXPECT_NEAR(f * length, crossing * length, 0.25f);
+    const VekVector3 want = VuvTerrain::GetInterpolatedNormal(at.x, at.z);
+    EXPECT_NEAR(normal.x, want.x, 1e-5f);
+    EXPECT_NEAR(normal.y, want.y, 1e-5f);
+    EXPECT_NEAR(normal.z, want.z, 1e-5f);
+    EXPECT_LT(normal.y, 0.999f);  // on the slope, not the plain
+  }
+}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "collision/CollisionManager.h"
@@ -409,6 +410,62 @@ TEST_F(WorldTerrainRead, MalformedChunksAreRefusedOrClipped) {
     VuvTerrain::PointInHole(VekVector3(0.5f, 0.0f, 0.5f));
   }
   EXPECT_EQ(VuvTerrain::_Foliage, (std::vector<uint8_t>{0x5A, 0xA5}));
+}
+
+// Per-layer and per-tile children longer than their tables: 17 layers keep 16, and SCAL, AXIS,
+// LTEX, DTEX and DCAL fill only as far as the kept layers and INFO's tile count reach; shorter
+// ones fill only as far as they reach.
+TEST_F(WorldTerrainRead, LayerAndTileChildrenFillOnlyTheirTables) {
+  auto children = [](int16_t layers, int entries, int tiles) {
+    return [=](ChunkWriter& w) {
+      WriteTerrainInfo(w, 1.0f, kScale, 0.0f, 1.0f, kN, kN, kBlock, layers, 0, 1);
+      w.Begin("SCAL");
+      for (int i = 0; i < entries; ++i) w.F32(float(i + 1));
+      w.End();
+      w.Begin("AXIS");
+      for (int i = 0; i < entries; ++i) w.U8(uint8_t(i + 1));
+      w.End();
+      auto names = [&](const char (&tag)[5]) {
+        w.Begin(tag);
+        for (int i = 0; i < entries; ++i) w.String(std::string(tag) + std::to_string(i));
+        w.End();
+      };
+      names("LTEX");
+      names("DTEX");
+      w.Begin("DCAL");
+      for (int t = 0; t < tiles; ++t) {
+        for (int b = 0; b < 8; ++b) w.U8(uint8_t(10 * t + b));
+        for (int k = 0; k < 4; ++k) w.U32(uint32_t(100 * t + k));
+      }
+      w.End();
+    };
+  };
+  {
+    SCOPED_TRACE("longer");
+    LogCapture log;
+    ReadChildren(children(17, 20, 3));
+    ASSERT_TRUE(VuvTerrain::HasGrid());
+    EXPECT_EQ(VuvTerrain::_iNumLayers, 16);
+    EXPECT_EQ(VuvTerrain::_fLayerMetersPerTexture[15], 16.0f);
+    EXPECT_EQ(VuvTerrain::_uiLayerTextureOrientation[15], 16);
+    EXPECT_EQ(VuvTerrain::_uiLayerTextureHash[15], VekHash("LTEX15").Get());
+    EXPECT_EQ(VuvTerrain::_uiDecalTextureHash[15], VekHash("DTEX15").Get());
+    ASSERT_EQ(VuvTerrain::_pDecalTile.size(), 1u);
+    EXPECT_EQ(VuvTerrain::_pDecalTile[0].bytes[2], 2);
+    EXPECT_EQ(VuvTerrain::_pDecalTile[0].words[3], 3u);
+  }
+  {
+    SCOPED_TRACE("shorter");
+    ReadChildren(children(4, 2, 0));
+    ASSERT_TRUE(VuvTerrain::HasGrid());
+    EXPECT_EQ(VuvTerrain::_fLayerMetersPerTexture[1], 2.0f);
+    EXPECT_EQ(VuvTerrain::_uiLayerTextureOrientation[1], 2);
+    EXPECT_EQ(VuvTerrain::_uiLayerTextureOrientation[2], 0);
+    EXPECT_EQ(VuvTerrain::_uiLayerTextureHash[2], 0u);
+    EXPECT_EQ(VuvTerrain::_uiDecalTextureHash[2], 0u);
+    ASSERT_EQ(VuvTerrain::_pDecalTile.size(), 1u);
+    EXPECT_EQ(VuvTerrain::_pDecalTile[0].words[3], 0u);
+  }
 }
 
 TEST_F(WorldTerrainRead, ATruncatedChunkIsRefused) {
