@@ -361,9 +361,6 @@ TEST_F(AppDemoGround, TheMissionStandsOnItsGroundProp) {
   }
 }
 
-// The demo mission's connectivity graph (ten nodes, thirteen arcs) and its two barriers.
-// The mission's effect chunk comes before the classes that name its particle effects: the
-// rifle's muzzle flash and its impact explosion's blast, a definition with smoke beside it.
 // The current profile's brightness and contrast reach the display's ramps as the mission loads;
 // the program's exit puts the display's first ramps back.
 TEST_F(AppDemoGround, TheProfilesBrightnessReachesTheDisplayAtLoad) {
@@ -391,6 +388,8 @@ TEST_F(AppDemoGround, TheProfilesBrightnessReachesTheDisplayAtLoad) {
   PlayerProfile::mCurProfile = -1;
 }
 
+// The mission's effect chunk comes before the classes that name its particle effects: the
+// rifle's muzzle flash and its impact explosion's blast, a definition with smoke beside it.
 TEST_F(AppDemoGround, TheMissionHoldsItsParticleEffects) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   auto find = [](const char* name) {
@@ -456,6 +455,7 @@ TEST_F(AppDemoGround, TheMissionHandsTheWaterItsConfiguration) {
   EXPECT_FALSE(VuvWater::GetWaterHeight(VekVector3(0, 0, 0), height));
 }
 
+// The demo mission's connectivity graph (ten nodes, thirteen arcs) and its two barriers.
 TEST_F(AppDemoGround, TheMissionReadsItsGraphAndBarriers) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   const ConnectivityGraph* graph = ConnectivityGraphManager::GetWorldGraph();

@@ -75,6 +75,15 @@ TEST_F(EffectWorldShadowMap, TheConfigurationSetsTheLighting) {
   EXPECT_EQ(W().GetAmplitude0(), (VekVector3{3.0f, 0.0f, 4.0f}));
   EXPECT_EQ(W().GetAmplitude1(), (VekVector3{0.0f, 0.0f, 0.0f}));
 
+  // Three values leave either amplitude as it was, here the one just set.
+  Configure([](EffectWriter& fx) {
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude0, {7.0f, 8.0f, 9.0f});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude1, {5.0f, 6.0f});
+    fx.Item(WorldShadowMapEffect::kAnimationAmplitude1, {1.0f, 2.0f, 3.0f});
+  });
+  EXPECT_EQ(W().GetAmplitude0(), (VekVector3{3.0f, 0.0f, 4.0f}));
+  EXPECT_EQ(W().GetAmplitude1(), (VekVector3{5.0f, 0.0f, 6.0f}));
+
   Configure([](EffectWriter& fx) { fx.Item(WorldShadowMapEffect::kTextureScale, {8.0f}); });
   EXPECT_EQ(VuvLight::_uiShadowMapHash, 0u);
 
