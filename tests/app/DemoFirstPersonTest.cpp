@@ -22,6 +22,7 @@
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
 #include "entity/Damageable.h"
+#include "entity/EntitySoldier.h"
 #include "net/game/NetGame.h"
 #include "port/BXWindow.h"
 #include "render/VuvModel.h"
@@ -31,6 +32,7 @@
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
 #include "view/CameraHooks.h"
+#include "view/CameraManager.h"
 #include "weapon/DamageDesc.h"
 #include "view/FirstPerson.h"
 #include "view/FirstPersonHooks.h"
@@ -83,7 +85,12 @@ class AppDemoFirstPerson : public DemoMissionTest {
     Step(10);  // he lands, and his buttons start released
     return unit;
   }
-
+  // How far view 0's camera is from the soldier's eyes.
+  static float CameraFromEyes(const Controllable* unit) {
+    const auto* soldier = static_cast<const EntitySoldier*>(unit->GetGameObject());
+    const VekVector3 camera = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
+    return Length(camera - soldier->GetEyePoint());
+  }
 };
 
 }  // namespace
@@ -101,6 +108,12 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   ASSERT_NE(soldier, nullptr);
   if (FirstPerson::IsActive(0)) Press(ProcessedInputs::kView);  // the profile's start view
   ASSERT_FALSE(view->IsActive());
+  // Headless, the view model runs but nothing is drawn.
+  static int sHandsDrawn = 0;
+  sHandsDrawn = 0;
+  VuvModel::sRenderObserver = [](const VuvModel& model, const VekMatrix&, VuvColor, uint32_t) {
+    sHandsDrawn += &model == VuvModel::Find(VekHash("fp_demo_hands").Get());
+  };
   Press(ProcessedInputs::kView);
   ASSERT_TRUE(FirstPerson::IsActive(0));
   EXPECT_TRUE(view->IsActive());
@@ -119,6 +132,9 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   EXPECT_EQ(view->GetSlot(), FirstPersonRenderable::kRun);
   move.axes[1] = 0.0f;
   Step(10);
+
+  EXPECT_EQ(sHandsDrawn, 0);
+  VuvModel::sRenderObserver = nullptr;
 
   Press(ProcessedInputs::kView);
   EXPECT_FALSE(FirstPerson::IsActive(0));
@@ -213,18 +229,29 @@ TEST_F(AppDemoFirstPersonDrawn, TheTroopersHandsShowInTheLowerRight) {
   Controllable* soldier = SpawnPlayer();
   ASSERT_NE(soldier, nullptr);
   if (FirstPerson::IsActive(0)) Press(ProcessedInputs::kView);
+  const auto* body = static_cast<const EntitySoldier*>(soldier->GetGameObject());
   Frames(10);
   const int thirdPerson = Cyan(0.5f, 0.5f, 1.0f, 1.0f);
+  EXPECT_TRUE(body->WasDrawn());
+  EXPECT_GT(body->GetDrawnAlpha(), 0.0f);  // his body in his chase view
+  const float chase = CameraFromEyes(soldier);
+  EXPECT_GT(chase, 1.0f);  // the chase camera behind him
   Press(ProcessedInputs::kView);
   ASSERT_TRUE(FirstPerson::IsActive(0));
   Frames(30);  // the view's transition ends, the hands come up
   EXPECT_GT(Cyan(0.5f, 0.5f, 1.0f, 1.0f), thirdPerson + 20);
   // Nothing of them in the upper left.
   EXPECT_LT(Cyan(0.0f, 0.0f, 0.5f, 0.5f), 5);
+  EXPECT_EQ(body->GetDrawnAlpha(), 0.0f);  // his body is not drawn in his own view
+  EXPECT_LT(CameraFromEyes(soldier), 0.5f);  // the camera at his eyes
   Press(ProcessedInputs::kView);
   ASSERT_FALSE(FirstPerson::IsActive(0));
   Frames(10);
   EXPECT_LE(Cyan(0.5f, 0.5f, 1.0f, 1.0f), thirdPerson + 5);
+  // Back to the chase camera behind him, his body drawn again.
+  EXPECT_TRUE(CameraManager::Instance().IsChaseMode(0));
+  EXPECT_NEAR(CameraFromEyes(soldier), chase, 0.5f);
+  EXPECT_GT(body->GetDrawnAlpha(), 0.0f);
 }
 
 // A heavy hit on the local player's soldier tints his view red in the next frame the program
