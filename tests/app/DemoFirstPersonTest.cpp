@@ -136,6 +136,13 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   EXPECT_EQ(sHandsDrawn, 0);
   VuvModel::sRenderObserver = nullptr;
 
+  // Tumbling, he shows no hands in his view.
+  auto* body = static_cast<EntitySoldier*>(soldier->GetGameObject());
+  EXPECT_FALSE(FirstPersonHooks::HideHands(0));
+  ASSERT_TRUE(body->SetState(SoldierState::Tumble));
+  EXPECT_TRUE(FirstPersonHooks::HideHands(0));
+  body->SetState(SoldierState::Stand);
+
   Press(ProcessedInputs::kView);
   EXPECT_FALSE(FirstPerson::IsActive(0));
   EXPECT_FALSE(view->IsActive());

@@ -141,6 +141,8 @@ TEST_F(FirstPersonModelTest, FirstPersonLoadsItsFilesAndAnimations) {
   FirstPerson::InitPlatform();
   EXPECT_EQ(gRead, (std::vector<std::string>{"FPM/hands.lvl", "FPM/missing.lvl"}));
   EXPECT_TRUE(log.Contains("could not be read"));
+  EXPECT_TRUE(log.Contains("\"../up\" is refused"));
+  EXPECT_TRUE(log.Contains("\"ctl\x01\" is refused"));
   EXPECT_TRUE(log.Contains("names no file and model"));
 
   FirstPerson::Init();
