@@ -24,6 +24,7 @@
 #include "entity/Damageable.h"
 #include "entity/EntitySoldier.h"
 #include "net/game/NetGame.h"
+#include "platform/PlatformKey.h"
 #include "port/BXWindow.h"
 #include "render/VuvModel.h"
 #include "render/SkarnelSceneManager.h"
@@ -146,6 +147,43 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   Press(ProcessedInputs::kView);
   EXPECT_FALSE(FirstPerson::IsActive(0));
   EXPECT_FALSE(view->IsActive());
+}
+
+// The player's own Q key, posted into the platform's event queue as a real keyboard would:
+// the program's frame polls it, binds it to the view action of his move, and his soldier
+// switches to first person; Q again switches back.
+TEST_F(AppDemoFirstPerson, TheQKeySwitchesTheTroopersView) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  // This run has devices, as a run with a window would.
+  VuvInputManager::sNoRender = false;
+  VuvInputManager::Init();
+  SKInputManager::Create(1);
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  // One program frame of 50 ms: the event pump, then the state machine's frame.
+  auto frame = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      clock.Advance(50000);
+      ASSERT_TRUE(bxProcessEvents());
+      GameState::Update();
+    }
+  };
+  auto pressQ = [&] {
+    ASSERT_TRUE(PlatformEvents::PostKey(kKeyQ, true));
+    frame(2);
+    ASSERT_TRUE(PlatformEvents::PostKey(kKeyQ, false));
+    frame(2);
+  };
+  frame(2);
+  const bool before = FirstPerson::IsActive(0);
+  pressQ();
+  EXPECT_NE(FirstPerson::IsActive(0), before);
+  EXPECT_EQ(soldier->GetTrackable()->IsFirstPersonView(), !before);
+  pressQ();
+  EXPECT_EQ(FirstPerson::IsActive(0), before);
+  EXPECT_EQ(soldier->GetTrackable()->IsFirstPersonView(), before);
 }
 
 // A mission without first person makes no view model, and the view button changes nothing.
