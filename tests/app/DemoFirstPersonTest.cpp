@@ -89,8 +89,8 @@ class AppDemoFirstPerson : public DemoMissionTest {
   // How far view 0's camera is from the soldier's eyes.
   static float CameraFromEyes(const Controllable* unit) {
     const auto* soldier = static_cast<const EntitySoldier*>(unit->GetGameObject());
-    const VekVector3 camera = CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation();
-    return Length(camera - soldier->GetEyePoint());
+    const VuvCamera& camera = CameraManager::Instance().GetViewCamera(0);
+    return Length(camera.GetMatrix().GetTranslation() - soldier->GetEyePoint());
   }
 };
 

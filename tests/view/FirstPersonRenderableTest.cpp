@@ -175,6 +175,7 @@ TEST_F(FirstPersonModelTest, DisabledFirstPersonMakesNoViewModel) {
   EXPECT_EQ(FirstPerson::GetRenderable(0), nullptr);
   FirstPerson::Activate(0, true);
   EXPECT_EQ(gTransitions, 0);
+  EXPECT_FALSE(FirstPerson::IsActive(0));
   FirstPerson::Update(0, FirstPerson::kSoldier, -1, kUnit, nullptr);  // nothing to run
 }
 
