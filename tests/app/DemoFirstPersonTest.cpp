@@ -101,7 +101,9 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   // Mission start read "FPM/demo_hands.lvl", which the trooper's class names.
   const VuvModel* hands = VuvModel::Find(VekHash("fp_demo_hands").Get());
   ASSERT_NE(hands, nullptr);
-  for (int i : {0, 9, 44, 58}) EXPECT_NE(FirstPerson::GetAnimation(i), nullptr) << i;
+  for (int i = 0; i < FirstPersonRenderable::kAnimationCount; ++i) {
+    EXPECT_NE(FirstPerson::GetAnimation(i), nullptr) << FirstPersonRenderable::kAnimationNames[i];
+  }
   FirstPersonRenderable* view = FirstPerson::GetRenderable(0);
   ASSERT_NE(view, nullptr);
 

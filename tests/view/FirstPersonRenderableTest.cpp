@@ -569,3 +569,47 @@ TEST_F(FirstPersonModelTest, AViewModelWithoutItsJointsIsPlacedAtTheIdentity) {
   EXPECT_EQ(warnings("\"hp_camera\""), 2);
   EXPECT_EQ(warnings("\"hp_weapons\""), 2);
 }
+
+// Moving at a squared speed of 1 or more bobs the view (half as much in state 2, not at all in
+// state 7); stopping fades the bob's offset out over 0.3 s.
+TEST_F(FirstPersonModelTest, MovingBobsTheViewAndStoppingFadesItOut) {
+  struct Case {
+    const char* what;
+    int state;
+    float speedSquared;
+    bool bobs;
+    float lift;  // the camera's lift 0.2 s into the bob
+  };
+  const Case cases[] = {
+      {"running", 0, 4.0f, true, 0.1f},
+      {"state 2", 2, 4.0f, true, 0.05f},
+      {"state 7", 7, 4.0f, false, 0.0f},
+      {"walking slowly", 0, 0.5f, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FirstPerson::Deinit();
+    FirstPerson::PreInit();
+    gUnit.speedSquared = 0.0f;
+    StartSoldier();
+    FirstPersonCameraManager& camera = FirstPerson::GetCameraManager(0);
+    gUnit.speedSquared = c.speedSquared;
+    Step(c.state, 0.0f);
+    EXPECT_EQ(camera.IsBobbing(), c.bobs);
+    VekMatrix m = gMatrixIdentity;
+    camera.Update(m, 0.2f);
+    EXPECT_NEAR(m.GetTranslation().y, c.lift, 1e-5f);
+    if (!c.bobs) continue;
+    gUnit.speedSquared = 0.0f;
+    Step(0, 0.05f);
+    EXPECT_TRUE(camera.IsFading());
+    EXPECT_FALSE(camera.IsBobbing());
+    m = gMatrixIdentity;
+    camera.Update(m, 0.15f);
+    EXPECT_NEAR(m.GetTranslation().y, 0.5f * c.lift, 1e-5f);
+    m = gMatrixIdentity;
+    camera.Update(m, 0.15f);
+    EXPECT_NEAR(m.GetTranslation().y, 0.0f, 1e-5f);
+    EXPECT_FALSE(camera.IsPlaying());
+  }
+}
