@@ -91,7 +91,8 @@ void FirstPerson::Deinit() {
 }
 
 void FirstPerson::Activate(unsigned int view, bool on) {
-  if (!ValidView(view) || !CameraHooks::DisplayingWorld()) return;
+  // Without first person there is no view to switch.
+  if (!ValidView(view) || !CameraHooks::DisplayingWorld() || !FirstPersonHooks::Enabled()) return;
   sView[view].active = on;
   if (FirstPersonRenderable* r = sRenderable[view].get()) {
     const bool transition = on != r->IsActive();

@@ -43,8 +43,8 @@ class FirstPerson {
   // The model a registered name refers to: the text after its first ';' (with exact = false,
   // the text from the ';' on), found in the model table; null when there is none.
   static VuvModel* LoadDynamicModel(const char* name, bool exact);
-  // Switches a view's first person on or off (views outside 0..1 are ignored); switching on
-  // stops the view's camera path.
+  // Switches a view's first person on or off (views outside 0..1, and every view while first
+  // person is disabled, are ignored); switching on stops the view's camera path.
   static void Activate(unsigned int view, bool on);
   static bool IsActive(unsigned int view);
   // Per update of the view's unit: its kind, the wanted first-person model (-1, -2: none), the

@@ -34,7 +34,6 @@ constexpr VekVector3 kCockpitOffset{0.0f, -1.5f, -1.5f};
 // The joints the placement looks up, and their bits in the missing-joint warnings.
 const uint32_t kCameraJoint = VekTEMPHash("hp_camera");
 const uint32_t kWeaponJoint = VekTEMPHash("hp_weapons");
-const uint32_t kRootJoint = VekTEMPHash("bone_root");
 
 bool Firing(int state) { return state >= 1 && state <= 3; }
 
@@ -327,10 +326,15 @@ void FirstPersonRenderable::AdvancePose(float rate, float t) {
 
 const VekMatrix& FirstPersonRenderable::Joint(uint32_t key, int bit) const {
   if (const VekMatrix* joint = mPose.FindJointMatrix(key)) return *joint;
+  // A new model may lack its joints too: it is warned about once more.
+  if (mWarnedModel != mModel) {
+    mWarnedModel = mModel;
+    mMissingJoints = 0;
+  }
   if ((mMissingJoints & (1u << bit)) == 0) {
     mMissingJoints |= 1u << bit;
     VEK_WARN("The first-person view model has no joint %s; it is placed at the identity.",
-             bit == 0 ? "\"hp_camera\"" : (bit == 1 ? "\"hp_weapons\"" : "\"bone_root\""));
+             bit == 0 ? "\"hp_camera\"" : "\"hp_weapons\"");
   }
   return gMatrixIdentity;
 }

@@ -113,7 +113,8 @@ class FirstPersonRenderable : public Renderable {
   }
   void Smooth(const VekMatrix& camera, float t);
   void AdvancePose(float rate, float t);
-  // A joint's matrix of the converted pose, or the identity with one warning per model.
+  // A joint's matrix of the converted pose ("hp_camera" bit 0, "hp_weapons" bit 1), or the
+  // identity with one warning per joint and model.
   const VekMatrix& Joint(uint32_t key, int bit) const;
   void PlaceHands(const VekMatrix& camera, const VekMatrix& offset, float scale);
   bool CanDrawHands() const;
@@ -151,5 +152,6 @@ class FirstPersonRenderable : public Renderable {
   unsigned int mView;
   bool mModelReady = false;
   bool mModelFailed = false;
-  mutable uint32_t mMissingJoints = 0;  // joints already warned about for this model
+  mutable uint32_t mMissingJoints = 0;  // joints already warned about for mWarnedModel
+  mutable const VuvModel* mWarnedModel = nullptr;
 };

@@ -22,7 +22,9 @@
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
 #include "entity/Damageable.h"
+#include "entity/EntitySoldier.h"
 #include "net/game/NetGame.h"
+#include "platform/PlatformKey.h"
 #include "port/BXWindow.h"
 #include "render/VuvModel.h"
 #include "render/SkarnelSceneManager.h"
@@ -31,6 +33,7 @@
 #include "rules/CommandPostManager.h"
 #include "rules/SpawnManager.h"
 #include "view/CameraHooks.h"
+#include "view/CameraManager.h"
 #include "weapon/DamageDesc.h"
 #include "view/FirstPerson.h"
 #include "view/FirstPersonHooks.h"
@@ -83,7 +86,12 @@ class AppDemoFirstPerson : public DemoMissionTest {
     Step(10);  // he lands, and his buttons start released
     return unit;
   }
-
+  // How far view 0's camera is from the soldier's eyes.
+  static float CameraFromEyes(const Controllable* unit) {
+    const auto* soldier = static_cast<const EntitySoldier*>(unit->GetGameObject());
+    const VuvCamera& camera = CameraManager::Instance().GetViewCamera(0);
+    return Length(camera.GetMatrix().GetTranslation() - soldier->GetEyePoint());
+  }
 };
 
 }  // namespace
@@ -93,7 +101,9 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   // Mission start read "FPM/demo_hands.lvl", which the trooper's class names.
   const VuvModel* hands = VuvModel::Find(VekHash("fp_demo_hands").Get());
   ASSERT_NE(hands, nullptr);
-  for (int i : {0, 9, 44, 58}) EXPECT_NE(FirstPerson::GetAnimation(i), nullptr) << i;
+  for (int i = 0; i < FirstPersonRenderable::kAnimationCount; ++i) {
+    EXPECT_NE(FirstPerson::GetAnimation(i), nullptr) << FirstPersonRenderable::kAnimationNames[i];
+  }
   FirstPersonRenderable* view = FirstPerson::GetRenderable(0);
   ASSERT_NE(view, nullptr);
 
@@ -101,6 +111,12 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   ASSERT_NE(soldier, nullptr);
   if (FirstPerson::IsActive(0)) Press(ProcessedInputs::kView);  // the profile's start view
   ASSERT_FALSE(view->IsActive());
+  // Headless, the view model runs but nothing is drawn.
+  static int sHandsDrawn = 0;
+  sHandsDrawn = 0;
+  VuvModel::sRenderObserver = [](const VuvModel& model, const VekMatrix&, VuvColor, uint32_t) {
+    sHandsDrawn += &model == VuvModel::Find(VekHash("fp_demo_hands").Get());
+  };
   Press(ProcessedInputs::kView);
   ASSERT_TRUE(FirstPerson::IsActive(0));
   EXPECT_TRUE(view->IsActive());
@@ -120,9 +136,56 @@ TEST_F(AppDemoFirstPerson, TheTroopersViewButtonShowsHisHands) {
   move.axes[1] = 0.0f;
   Step(10);
 
+  EXPECT_EQ(sHandsDrawn, 0);
+  VuvModel::sRenderObserver = nullptr;
+
+  // Tumbling, he shows no hands in his view.
+  auto* body = static_cast<EntitySoldier*>(soldier->GetGameObject());
+  EXPECT_FALSE(FirstPersonHooks::HideHands(0));
+  ASSERT_TRUE(body->SetState(SoldierState::Tumble));
+  EXPECT_TRUE(FirstPersonHooks::HideHands(0));
+  body->SetState(SoldierState::Stand);
+
   Press(ProcessedInputs::kView);
   EXPECT_FALSE(FirstPerson::IsActive(0));
   EXPECT_FALSE(view->IsActive());
+}
+
+// The player's own Q key, posted into the platform's event queue as a real keyboard would:
+// the program's frame polls it, binds it to the view action of his move, and his soldier
+// switches to first person; Q again switches back.
+TEST_F(AppDemoFirstPerson, TheQKeySwitchesTheTroopersView) {
+  ASSERT_TRUE(PlatformEvents::Init());
+  const PlatformEventsOpen eventsOpen;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  // This run has devices, as a run with a window would.
+  VuvInputManager::sNoRender = false;
+  VuvInputManager::Init();
+  SKInputManager::Create(1);
+  Controllable* soldier = SpawnPlayer();
+  ASSERT_NE(soldier, nullptr);
+  // One program frame of 50 ms: the event pump, then the state machine's frame.
+  auto frame = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      clock.Advance(50000);
+      ASSERT_TRUE(bxProcessEvents());
+      GameState::Update();
+    }
+  };
+  auto pressQ = [&] {
+    ASSERT_TRUE(PlatformEvents::PostKey(kKeyQ, true));
+    frame(2);
+    ASSERT_TRUE(PlatformEvents::PostKey(kKeyQ, false));
+    frame(2);
+  };
+  frame(2);
+  const bool before = FirstPerson::IsActive(0);
+  pressQ();
+  EXPECT_NE(FirstPerson::IsActive(0), before);
+  EXPECT_EQ(soldier->GetTrackable()->IsFirstPersonView(), !before);
+  pressQ();
+  EXPECT_EQ(FirstPerson::IsActive(0), before);
+  EXPECT_EQ(soldier->GetTrackable()->IsFirstPersonView(), before);
 }
 
 // A mission without first person makes no view model, and the view button changes nothing.
@@ -213,18 +276,29 @@ TEST_F(AppDemoFirstPersonDrawn, TheTroopersHandsShowInTheLowerRight) {
   Controllable* soldier = SpawnPlayer();
   ASSERT_NE(soldier, nullptr);
   if (FirstPerson::IsActive(0)) Press(ProcessedInputs::kView);
+  const auto* body = static_cast<const EntitySoldier*>(soldier->GetGameObject());
   Frames(10);
   const int thirdPerson = Cyan(0.5f, 0.5f, 1.0f, 1.0f);
+  EXPECT_TRUE(body->WasDrawn());
+  EXPECT_GT(body->GetDrawnAlpha(), 0.0f);  // his body in his chase view
+  const float chase = CameraFromEyes(soldier);
+  EXPECT_GT(chase, 1.0f);  // the chase camera behind him
   Press(ProcessedInputs::kView);
   ASSERT_TRUE(FirstPerson::IsActive(0));
   Frames(30);  // the view's transition ends, the hands come up
   EXPECT_GT(Cyan(0.5f, 0.5f, 1.0f, 1.0f), thirdPerson + 20);
   // Nothing of them in the upper left.
   EXPECT_LT(Cyan(0.0f, 0.0f, 0.5f, 0.5f), 5);
+  EXPECT_EQ(body->GetDrawnAlpha(), 0.0f);  // his body is not drawn in his own view
+  EXPECT_LT(CameraFromEyes(soldier), 0.5f);  // the camera at his eyes
   Press(ProcessedInputs::kView);
   ASSERT_FALSE(FirstPerson::IsActive(0));
   Frames(10);
   EXPECT_LE(Cyan(0.5f, 0.5f, 1.0f, 1.0f), thirdPerson + 5);
+  // Back to the chase camera behind him, his body drawn again.
+  EXPECT_TRUE(CameraManager::Instance().IsChaseMode(0));
+  EXPECT_NEAR(CameraFromEyes(soldier), chase, 0.5f);
+  EXPECT_GT(body->GetDrawnAlpha(), 0.0f);
 }
 
 // A heavy hit on the local player's soldier tints his view red in the next frame the program

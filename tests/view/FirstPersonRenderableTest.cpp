@@ -141,6 +141,8 @@ TEST_F(FirstPersonModelTest, FirstPersonLoadsItsFilesAndAnimations) {
   FirstPerson::InitPlatform();
   EXPECT_EQ(gRead, (std::vector<std::string>{"FPM/hands.lvl", "FPM/missing.lvl"}));
   EXPECT_TRUE(log.Contains("could not be read"));
+  EXPECT_TRUE(log.Contains("\"../up\" is refused"));
+  EXPECT_TRUE(log.Contains("\"ctl\x01\" is refused"));
   EXPECT_TRUE(log.Contains("names no file and model"));
 
   FirstPerson::Init();
@@ -173,6 +175,7 @@ TEST_F(FirstPersonModelTest, DisabledFirstPersonMakesNoViewModel) {
   EXPECT_EQ(FirstPerson::GetRenderable(0), nullptr);
   FirstPerson::Activate(0, true);
   EXPECT_EQ(gTransitions, 0);
+  EXPECT_FALSE(FirstPerson::IsActive(0));
   FirstPerson::Update(0, FirstPerson::kSoldier, -1, kUnit, nullptr);  // nothing to run
 }
 
@@ -451,4 +454,162 @@ TEST_F(FirstPersonModelTest, TheShadowFactorFollowsTheSunRay) {
   EXPECT_EQ(sFrom, r.GetWeaponMatrix().GetTranslation());
   EXPECT_NEAR(Length(sTo - (sFrom - VuvRenderer::GetSunlightDirection() * 500.0f)), 0.0f, 1e-3f);
   VuvRenderer::pcSetRenderOptions(saved);
+}
+
+// Each kind smooths its orientation by its own clock: the soldier and the cockpit by the client
+// frame time, the Gorvak by the mission's; at rate 1 over ln 2 seconds the view model turns half
+// way from its last orientation to the camera's; at rate 0 it takes the camera's, except a
+// cockpit in a frame of no time, which keeps its last.
+TEST_F(FirstPersonModelTest, EachKindSmoothsItsOrientationByItsClock) {
+  struct Case {
+    const char* what;
+    int kind;
+    float rate, mission, client;
+    float angle;  // the expected turn about Y; the camera turns from 0.5 to 1.5
+  };
+  const float half = std::log(2.0f);
+  const Case cases[] = {
+      {"soldier, client time", FirstPerson::kSoldier, 1.0f, 0.0f, half, 1.0f},
+      {"soldier, mission time only", FirstPerson::kSoldier, 1.0f, half, 0.0f, 0.5f},
+      {"soldier, no smoothing", FirstPerson::kSoldier, 0.0f, 0.0f, 0.0f, 1.5f},
+      {"Gorvak, mission time", FirstPerson::kGorvak, 1.0f, half, 0.0f, 1.0f},
+      {"Gorvak, client time only", FirstPerson::kGorvak, 1.0f, 0.0f, half, 0.5f},
+      {"cockpit, client time", FirstPerson::kCockpit, 1.0f, 0.0f, half, 1.0f},
+      {"hover cockpit, client time", FirstPerson::kHoverCockpit, 1.0f, 0.0f, half, 1.0f},
+      {"cockpit, no time", FirstPerson::kCockpit, 0.0f, half, 0.0f, 0.5f},
+      {"cockpit, no smoothing", FirstPerson::kCockpit, 0.0f, 0.0f, 0.05f, 1.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FirstPerson::Deinit();
+    FirstPerson::PreInit();
+    FirstPerson::Init();
+    FirstPerson::Activate(0, true);
+    FirstPersonRenderable& r = *FirstPerson::GetRenderable(0);
+    gUnit = FirstPersonUnit{};
+    gUnit.kind = c.kind == FirstPerson::kSoldier  ? FirstPersonUnit::kSoldierUnit
+                 : c.kind == FirstPerson::kGorvak ? FirstPersonUnit::kGorvakUnit
+                                                  : FirstPersonUnit::kVehicleUnit;
+    auto place = [&](float angle, float mission, float client) {
+      gMission = mission;
+      gClient = client;
+      FirstPerson::Update(0, c.kind, -1, kUnit, nullptr);
+      VekMatrix camera;
+      camera.SetRotateY(angle);
+      camera.SetTranslation({1.0f, 2.0f, 3.0f});
+      FirstPerson::UpdateAimer(0, camera);
+    };
+    place(0.5f, 0.05f, 0.05f);  // unsmoothed: the camera's orientation
+    gUnit.smoothingRate = c.rate;
+    place(1.5f, c.mission, c.client);
+    VekMatrix turned;
+    turned.SetRotateY(c.angle);
+    const VekQuaternion expected(turned);
+    const VekQuaternion& got = r.GetSmoothedOrientation();
+    EXPECT_NEAR(std::fabs(got.x * expected.x + got.y * expected.y + got.z * expected.z +
+                          got.w * expected.w), 1.0f, 1e-4f);
+    // A cockpit is drawn with that orientation (its offset only moves it).
+    if (c.kind == FirstPerson::kCockpit || c.kind == FirstPerson::kHoverCockpit) {
+      EXPECT_NEAR(Length(r.GetModelMatrix().GetXAxis() - turned.GetXAxis()), 0.0f, 1e-4f);
+    }
+  }
+}
+
+// The soldier's hands, hand-computed: with the camera turned a quarter about Y at (1, 2, 3) and
+// the joints at the origin, the offset (0, 0.35, 0.05) lies in the camera's frame.
+TEST_F(FirstPersonModelTest, TheHandsOffsetLiesInTheCamerasFrame) {
+  FirstPersonRenderable& r = StartSoldier();
+  VekMatrix camera;
+  camera.SetRotateY(1.5707963f);
+  camera.SetTranslation({1.0f, 2.0f, 3.0f});
+  Step(0, 0.05f, camera);
+  const VekVector3 cy = camera.GetYAxis(), cz = camera.GetZAxis();
+  const VekVector3 expected = VekVector3{1.0f, 2.0f, 3.0f} + cy * 0.35f + cz * 0.05f;
+  EXPECT_NEAR(Length(r.GetModelMatrix().GetTranslation() - expected), 0.0f, 1e-4f);
+  EXPECT_NEAR(r.GetModelMatrix().GetTranslation().y, 2.35f, 1e-4f);
+  // Turned about Y by 3.0 and Z by 0.05 in the camera's frame: nearly facing back.
+  EXPECT_LT(DotProduct(r.GetModelMatrix().GetZAxis(), cz), -0.98f);
+}
+
+// A view model posed without the joints the placement looks up is placed at the identity for
+// them, with one warning for each missing joint and model.
+TEST_F(FirstPersonModelTest, AViewModelWithoutItsJointsIsPlacedAtTheIdentity) {
+  VuvAnimation::ClearTable();  // no bank: nothing of the pose has a joint
+  ChunkWriter other;
+  WriteFirstPersonModel(other, "fp_other", "");
+  ExactBuffer keep{std::vector<uint8_t>{}};
+  ReadLevel(other.Data(), keep);
+  LogCapture log;
+  FirstPersonRenderable& r = StartSoldier();
+  VekMatrix camera;
+  camera.SetRotateY(0.5f);
+  camera.SetTranslation({1.0f, 2.0f, 3.0f});
+  Step(0, 0.05f, camera);
+  Step(0, 0.05f, camera);
+  VekMatrix offset;
+  offset.SetRotateY(3.0f);
+  offset.RotateZ(0.05f);
+  offset.SetTranslation({0.0f, 0.35f, 0.05f});
+  ExpectMatrixNear(r.GetModelMatrix(), offset * camera);
+  ExpectMatrixNear(r.GetWeaponMatrix(), r.GetModelMatrix());
+  auto warnings = [&](const char* joint) {
+    int n = 0;
+    for (const LogCapture::Entry& e : log.Entries()) n += e.line.find(joint) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(warnings("\"hp_camera\""), 1);
+  EXPECT_EQ(warnings("\"hp_weapons\""), 1);
+  // Another model: warned about once more.
+  const int otherId = FirstPerson::AddGeometry("other;fp_other");
+  gMission = 0.05f;
+  FirstPerson::Update(0, FirstPerson::kSoldier, otherId, kUnit, nullptr);
+  ASSERT_EQ(FirstPerson::GetModel(0), VuvModel::Find(VekHash("fp_other").Get()));
+  Aim(0.05f, camera);
+  Aim(0.05f, camera);
+  EXPECT_EQ(warnings("\"hp_camera\""), 2);
+  EXPECT_EQ(warnings("\"hp_weapons\""), 2);
+}
+
+// Moving at a squared speed of 1 or more bobs the view (half as much in state 2, not at all in
+// state 7); stopping fades the bob's offset out over 0.3 s.
+TEST_F(FirstPersonModelTest, MovingBobsTheViewAndStoppingFadesItOut) {
+  struct Case {
+    const char* what;
+    int state;
+    float speedSquared;
+    bool bobs;
+    float lift;  // the camera's lift 0.2 s into the bob
+  };
+  const Case cases[] = {
+      {"running", 0, 4.0f, true, 0.1f},
+      {"state 2", 2, 4.0f, true, 0.05f},
+      {"state 7", 7, 4.0f, false, 0.0f},
+      {"walking slowly", 0, 0.5f, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FirstPerson::Deinit();
+    FirstPerson::PreInit();
+    gUnit.speedSquared = 0.0f;
+    StartSoldier();
+    FirstPersonCameraManager& camera = FirstPerson::GetCameraManager(0);
+    gUnit.speedSquared = c.speedSquared;
+    Step(c.state, 0.0f);
+    EXPECT_EQ(camera.IsBobbing(), c.bobs);
+    VekMatrix m = gMatrixIdentity;
+    camera.Update(m, 0.2f);
+    EXPECT_NEAR(m.GetTranslation().y, c.lift, 1e-5f);
+    if (!c.bobs) continue;
+    gUnit.speedSquared = 0.0f;
+    Step(0, 0.05f);
+    EXPECT_TRUE(camera.IsFading());
+    EXPECT_FALSE(camera.IsBobbing());
+    m = gMatrixIdentity;
+    camera.Update(m, 0.15f);
+    EXPECT_NEAR(m.GetTranslation().y, 0.5f * c.lift, 1e-5f);
+    m = gMatrixIdentity;
+    camera.Update(m, 0.15f);
+    EXPECT_NEAR(m.GetTranslation().y, 0.0f, 1e-5f);
+    EXPECT_FALSE(camera.IsPlaying());
+  }
 }
