@@ -81,16 +81,30 @@ struct ProgramRun {
   std::string err;
 };
 
+// The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays; the
+// mission's first frame is about the 302nd of the program.
+constexpr int kShellFrames = 305;
+// A quit frame of RunDemo's that ends the run soon after the last mission frame the run uses:
+// the screenshot's (when the run takes one) or the test key's (KORVALEN_KEY_AFTER_FRAMES).
+// Every frame is drawn in software, so frames nobody looks at are the costliest part of a run.
+constexpr int kQuitSoonAfterUse = -1;
+constexpr int kNoScreenshot = 100000;
+
+inline int QuitFrameFor(int screenshotFrame) {
+  int last = screenshotFrame < kNoScreenshot ? screenshotFrame : 0;
+  if (const char* key = std::getenv("KORVALEN_KEY_AFTER_FRAMES")) last = std::max(last, std::atoi(key) + 1);
+  return kShellFrames + last + 20;  // the picture is written the frame after it is asked for
+}
+
 inline ProgramRun RunDemo(const TempFolder& work, const std::string& options,
-                          int screenshotFrame = 20, int quitFrame = 620,
+                          int screenshotFrame = 20, int quitFrame = kQuitSoonAfterUse,
                           const std::string& hooks = "") {
+  if (quitFrame == kQuitSoonAfterUse) quitFrame = QuitFrameFor(screenshotFrame);
   const std::string command =
       hooks + "KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_SCREENSHOT_AFTER_FRAMES=" +
       std::to_string(screenshotFrame) +
-      // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays; then
-      // the mission runs about 300 frames.
       " KORVALEN_QUIT_AFTER_FRAMES=" + std::to_string(quitFrame) +
       // The GL driver is unloaded before the leak check runs, which then cannot name its blocks;
       // the program's own leaks are checked by the headless runs. The time limit only stops a
