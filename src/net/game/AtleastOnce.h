@@ -11,6 +11,23 @@
 
 class NetPktGroup;
 
+// The at-least-once block of an update. Records, each behind its 3-bit tag (0 ends the block):
+// 2 the two main sides' reinforcements (AloReinforcements), 3 the end of the game with every
+// player's statistics, 5 the running boot vote (not a record: in every update while it runs),
+// 6 the end of the game with the next mission. 3 and 6 hold: once the game is over every
+// current client must have them before they could change back; their turns are the ones
+// NetGame::IsGameOver waits for on the host, and their arrival ends the game on a client.
+class AtleastOnce {
+ public:
+  // The block for destination d of the update being written (host world).
+  static void WriteAll(NetPktGroup& group, int d);
+  // Reads and applies the block; false when it is malformed (a tag that is never written, a
+  // record cut short).
+  static bool ReadAll(NetPktGroup& group);
+  // Every record unchanged and unseen (a new session).
+  static void ResetAll();
+};
+
 // A record shared by every destination: one change turn.
 class AtleastOnceSame {
  public:

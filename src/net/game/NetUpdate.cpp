@@ -561,8 +561,7 @@ ReadResult ReadBody(NetPktGroup& group) {
   const ReadResult objects = ReadObjects(group);
   if (objects != ReadResult::kRead) return objects;
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
-  // The at-least-once block: tags until 0 (this host writes none yet).
-  if (group.ReadBits(3) != 0) return ReadResult::kStopped;
+  if (!AtleastOnce::ReadAll(group)) return ReadResult::kMalformed;
   if (ReadPlayerMoves(group) != ReadResult::kRead) return ReadResult::kMalformed;
   if (ReadPings(group) != ReadResult::kRead) return ReadResult::kMalformed;
   ReadCaptureDisplay(group);
@@ -726,7 +725,7 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   gSaveObjState = s.hostTurnNumber == pending->mTurn;
   WriteObjects(group, d, sendList, sendCount, gHostCommProblems ? 0 : budget);
   MarkWriteAlign(group);
-  group.WriteBits(0, 3);  // at-least-once block: no record due
+  AtleastOnce::WriteAll(group, d);
   group.WriteBits(uint32_t(d) & 63u, 6);  // player moves: none listed
   NetGame::WritePingData(group, d);
   WriteCaptureDisplay(group, CaptureDisplayRecord{});
