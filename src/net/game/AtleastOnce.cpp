@@ -8,6 +8,9 @@
 #include "net/transport/MissionPlayList.h"
 #include "net/transport/NetPktGroup.h"
 #include "rules/AloReinforcements.h"
+#include "rules/Character.h"
+#include "rules/CommandPost.h"
+#include "rules/CommandPostManager.h"
 #include "rules/PlayerStats.h"
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
@@ -188,6 +191,44 @@ bool AtleastOnceSame::Send(NetPktGroup& group, int dest, bool relayFeed) const {
   if (!relayFeed && (mChangeTurn == kNever || Seen(dest, mChangeTurn))) return false;
   group.WriteBits(mTag, 3);
   return true;
+}
+
+CaptureDisplayRecord CaptureRecordOf(const CommandPost& post, const CommandPost::Tally& tally,
+                                     int playerTeam) {
+  CaptureDisplayRecord record;
+  const bool carried = post.GetCarrier() != nullptr;
+  const int owner = carried ? post.GetTeam() : 0;
+  if (owner == 0) {
+    record.kind = 1;
+    record.team = uint32_t(std::max(post.GetProgressTeam(), 0));
+    if (tally.capturingTeam < 0) {
+      for (int t = 1; t < 8 && record.contesting == 0; ++t) {
+        if (uint32_t(t) != record.team && tally.counts[t] > 0) record.contesting = uint32_t(t);
+      }
+    }
+    record.ratio = carried ? post.GetCaptureRatio() : 0.0f;
+  } else if (owner != playerTeam) {
+    record.kind = 2;
+    record.team = uint32_t(owner);
+    record.ratio = post.GetNeutralizeRatio();
+  }
+  return record;
+}
+
+CaptureDisplayRecord CaptureDisplayFor(int d) {
+  const SpawnManager* spawns = SpawnManager::Instance();
+  const Character* character = spawns != nullptr ? spawns->FindPlayer(d) : nullptr;
+  const CommandPostManager* posts = CommandPostManager::sInstance;
+  if (character == nullptr || posts == nullptr) return {};
+  const int player = character->GetPlayerIndex();
+  if (player < 0 || player >= 64) return {};
+  for (CommandPostItor it = posts->GetItor(); it; ++it) {
+    const CommandPost::Tally& tally = (*it)->GetLastTally();
+    if (((tally.playerMask >> player) & 1u) != 0) {
+      return CaptureRecordOf(**it, tally, character->GetTeamIndex());
+    }
+  }
+  return {};
 }
 
 uint32_t CaptureRatioCode(float ratio) {

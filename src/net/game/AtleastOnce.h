@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "rules/CommandPost.h"
+
 class NetPktGroup;
 
 // The at-least-once block of an update. Records, each behind its 3-bit tag (0 ends the block):
@@ -65,6 +67,14 @@ struct CaptureDisplayRecord {
   uint32_t contesting = 0;
   float ratio = 0.0f;
 };
+// What the player of destination d sees: the first active post (in slot order) whose capture
+// region counted him; a neutral post shows its capture (contested by the lowest other team with
+// units inside when several teams are there), an enemy post its neutralizing, the own side's
+// post nothing. A post whose carrier is gone shows as neutral without progress. Host world.
+CaptureDisplayRecord CaptureDisplayFor(int d);
+// The record one post shows a player of playerTeam whom its region counted in tally.
+CaptureDisplayRecord CaptureRecordOf(const CommandPost& post, const CommandPost::Tally& tally,
+                                     int playerTeam);
 void WriteCaptureDisplay(NetPktGroup& group, const CaptureDisplayRecord& record);
 // Kind 3 reads as nothing to show; the ratio comes back as code / 63.
 CaptureDisplayRecord ReadCaptureDisplay(NetPktGroup& group);

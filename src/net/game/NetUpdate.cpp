@@ -564,7 +564,10 @@ ReadResult ReadBody(NetPktGroup& group) {
   if (!AtleastOnce::ReadAll(group)) return ReadResult::kMalformed;
   if (ReadPlayerMoves(group) != ReadResult::kRead) return ReadResult::kMalformed;
   if (ReadPings(group) != ReadResult::kRead) return ReadResult::kMalformed;
-  ReadCaptureDisplay(group);
+  const CaptureDisplayRecord capture = ReadCaptureDisplay(group);
+  if (NetGame::sFrameHooks.showCapture != nullptr) {
+    NetGame::sFrameHooks.showCapture(NetGame::GetJoystickIndex(gCurDst), capture);
+  }
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   if (!StatsManager::ReadStatsChallenge(group)) return ReadResult::kMalformed;
   if (group.ReadBits(1) == 1) {
@@ -728,7 +731,7 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   AtleastOnce::WriteAll(group, d);
   group.WriteBits(uint32_t(d) & 63u, 6);  // player moves: none listed
   NetGame::WritePingData(group, d);
-  WriteCaptureDisplay(group, CaptureDisplayRecord{});
+  WriteCaptureDisplay(group, CaptureDisplayFor(d));
   MarkWriteAlign(group);
   StatsManager::WriteStatsChallenge(d, group);
   group.WriteBits(0, 1);  // spawn timer
