@@ -10,7 +10,9 @@
 #include <new>
 #include <vector>
 
+#include "ai/VehicleManager.h"
 #include "collision/CollisionManager.h"
+#include "collision/CollisionPrimitive.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
@@ -34,6 +36,7 @@
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "view/Tracker.h"
 #include "weapon/PowerupStation.h"
 #include "world/VuvTerrain.h"
 #include "tests/net/game/ReplicaObject.h"
@@ -267,6 +270,39 @@ TEST_F(NetGameWorlds, TheSwitchedManagersKeepOneCopyPerWorld) {
   NetGame::EnterClient();
   EXPECT_EQ(PlanetaryBonusManager::Get(), nullptr);
   NetGame::LeaveClient();
+}
+
+// What a switched subsystem keeps in one world stays there: a vehicle the AI knows, the mesh
+// tests' scratch values, a player's camera record, a command post.
+TEST_F(NetGameWorlds, AValueSetInOneWorldIsNotSeenInTheOther) {
+  netEnabled = true;
+  StartMission();
+  netupdate::ReplicaClass kind(VekHash("net_worlds_value").Get());
+  netupdate::Replica vehicle(&kind, EntityDesc{});
+  netupdate::Replica carrier(&kind, EntityDesc{});
+  CommandPostClass definition;
+  VehicleManager::Add(&vehicle);
+  CollisionPrimitive::sRadius = 3.5f;
+  const Tracker* hostTracker = Tracker::GetTracker(0);
+  ASSERT_NE(CommandPost::BuildPost(&carrier, &definition), nullptr);
+  const int hostPosts = CommandPost::GetSlotCount();
+
+  NetGame::EnterClient();
+  EXPECT_FALSE(VehicleManager::Contains(&vehicle));
+  EXPECT_NE(CollisionPrimitive::sRadius, 3.5f);
+  CollisionPrimitive::sRadius = 1.25f;
+  EXPECT_NE(Tracker::GetTracker(0), hostTracker);
+  EXPECT_EQ(CommandPost::GetSlotCount(), 0);
+  NetGame::LeaveClient();
+
+  EXPECT_TRUE(VehicleManager::Contains(&vehicle));
+  EXPECT_EQ(CollisionPrimitive::sRadius, 3.5f);
+  EXPECT_EQ(Tracker::GetTracker(0), hostTracker);
+  EXPECT_EQ(CommandPost::GetSlotCount(), hostPosts);
+  NetGame::EnterClient();
+  EXPECT_EQ(CollisionPrimitive::sRadius, 1.25f);  // the client's own value came back
+  NetGame::LeaveClient();
+  VehicleManager::Reset();
 }
 
 TEST_F(NetGameWorlds, ANestedEnterIsAnAssertion) {
