@@ -33,15 +33,12 @@ AtleastOnceSame gReinforcements(kTagReinforcements, false);
 EndRecord gStats{AtleastOnceSame(kTagStats, true)};
 EndRecord gNextGame{AtleastOnceSame(kTagNextGame, true)};
 
-bool GameOverHere() {
-  return NetGame::sFrameHooks.isGameOver != nullptr && NetGame::sFrameHooks.isGameOver();
-}
-
 // Takes the game's end into a held record once every current client has seen the last change;
 // a game that ends stamps the turn NetGame::IsGameOver waits for (record 0 statistics, 1 next).
 void TakeGameOver(EndRecord& end, int finalRecord) {
   if (!end.record.CanChange()) return;
-  const bool over = GameOverHere();
+  const auto gameOver = NetGame::sFrameHooks.isGameOver;
+  const bool over = gameOver != nullptr && gameOver();
   if (over == end.over) return;
   const uint32_t turn = NetTurns().hostTurnNumber;
   end.over = over;

@@ -519,7 +519,8 @@ class NetClientCollisionLevel {
   static std::vector<NetCollisionObject*> ShadowsOf(const CollisionObject* source) {
     std::vector<NetCollisionObject*> found;
     for (int i = 0; i < NetClientCollision::GetShadowCount(); ++i) {
-      if (NetClientCollision::GetShadow(i)->GetSource() == source) found.push_back(NetClientCollision::GetShadow(i));
+      NetCollisionObject* shadow = NetClientCollision::GetShadow(i);
+      if (shadow->GetSource() == source) found.push_back(shadow);
     }
     return found;
   }
@@ -541,7 +542,8 @@ TEST_F(NetGameWorlds, SinglePlayerGivesUnregisteredShadowsOnly) {
   NetClientCollisionLevel level;
   StartMission();
   EXPECT_EQ(NetClientCollision::GetShadowCount(), 3);
-  for (CollisionObject* source : {static_cast<CollisionObject*>(level.prop.get()), level.Body(0), level.Body(1)}) {
+  CollisionObject* const sources[] = {level.prop.get(), level.Body(0), level.Body(1)};
+  for (CollisionObject* source : sources) {
     const auto shadows = NetClientCollisionLevel::ShadowsOf(source);
     ASSERT_EQ(shadows.size(), 1u);
     EXPECT_FALSE(shadows[0]->IsInCollisionList());
