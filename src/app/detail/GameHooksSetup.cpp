@@ -27,6 +27,7 @@
 #include "entity/EntityDesc.h"
 #include "entity/GameObject.h"
 #include "entity/GameHooks.h"
+#include "net/game/AtleastOnce.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetComm.h"
 #include "rules/PlayerPrefs.h"
@@ -41,6 +42,7 @@
 #include "ui/SpawnDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/elements/VuvInterfaceScreen.h"
+#include "ui/CaptureDisplay.h"
 #include "ui/ChatMessageDisplay.h"
 #include "ui/VuvMovie.h"
 #include "ui/MapDisplay.h"
@@ -414,6 +416,11 @@ void InstallGameHooks() {
   frame.quitRequested = [] { return Skarnel::sQuitRequested; };
   frame.isGameOver = Skarnel::IsGameOver;
   frame.setTurnDelta = [](float seconds) { Skarnel::sDeltaTime = seconds; };
+  frame.showCapture = [](int controller, const CaptureDisplayRecord& record) {
+    if (CaptureDisplay* display = CaptureDisplay::Instance(controller)) {
+      display->ApplyRecord(int(record.kind), int(record.team), int(record.contesting), record.ratio);
+    }
+  };
   NetGame::sFrameHooks = frame;
   CameraHooks::isLastLocalTurn = [] { return netIsLastLocalTurn; };
   GameHooks::localize = [](uint32_t key) { return LocalizeDB::Find(key, true); };

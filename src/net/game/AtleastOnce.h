@@ -9,7 +9,26 @@
 
 #include <cstdint>
 
+#include "rules/CommandPost.h"
+
 class NetPktGroup;
+
+// The at-least-once block of an update. Records, each behind its 3-bit tag (0 ends the block):
+// 2 the two main sides' reinforcements (AloReinforcements), 3 the end of the game with every
+// player's statistics, 5 the running boot vote (not a record: in every update while it runs),
+// 6 the end of the game with the next mission. 3 and 6 hold: once the game is over every
+// current client must have them before they could change back; their turns are the ones
+// NetGame::IsGameOver waits for on the host, and their arrival ends the game on a client.
+class AtleastOnce {
+ public:
+  // The block for destination d of the update being written (host world).
+  static void WriteAll(NetPktGroup& group, int d);
+  // Reads and applies the block; false when it is malformed (a tag that is never written, a
+  // record cut short).
+  static bool ReadAll(NetPktGroup& group);
+  // Every record unchanged and unseen (a new session).
+  static void ResetAll();
+};
 
 // A record shared by every destination: one change turn.
 class AtleastOnceSame {
@@ -48,6 +67,14 @@ struct CaptureDisplayRecord {
   uint32_t contesting = 0;
   float ratio = 0.0f;
 };
+// What the player of destination d sees: the first active post (in slot order) whose capture
+// region counted him; a neutral post shows its capture (contested by the lowest other team with
+// units inside when several teams are there), an enemy post its neutralizing, the own side's
+// post nothing. A post whose carrier is gone shows as neutral without progress. Host world.
+CaptureDisplayRecord CaptureDisplayFor(int d);
+// The record one post shows a player of playerTeam whom its region counted in tally.
+CaptureDisplayRecord CaptureRecordOf(const CommandPost& post, const CommandPost::Tally& tally,
+                                     int playerTeam);
 void WriteCaptureDisplay(NetPktGroup& group, const CaptureDisplayRecord& record);
 // Kind 3 reads as nothing to show; the ratio comes back as code / 63.
 CaptureDisplayRecord ReadCaptureDisplay(NetPktGroup& group);

@@ -15,6 +15,7 @@
 #include "core/VekValues.h"
 #include "entity/GameHooks.h"
 #include "entity/NetRecordHooks.h"
+#include "net/game/AtleastOnce.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetStaticObjects.h"
 #include "net/game/NetCodecs.h"
@@ -398,6 +399,7 @@ void NetGame::Create(bool mission) {
   ResetTurnEngine();
   ResetCycle();
   ResetFinalRecords();
+  AtleastOnce::ResetAll();
   GetNetEntities().Clear();
   NetClientObjects::Reset();
   NetStaticObjects::Reset();
@@ -486,6 +488,7 @@ void NetGame::Reset() {
   for (HostSlot& host : gHosts) host.sentTurn = host.reportedTurn = 0;
   ResetCycle();
   ResetFinalRecords();
+  AtleastOnce::ResetAll();
   GetNetEntities().Clear();
   NetClientObjects::Reset();
   NetStaticObjects::Reset();

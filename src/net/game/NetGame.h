@@ -27,6 +27,7 @@
 #include "net/game/NetPlayer.h"
 
 class NetPktGroup;
+struct CaptureDisplayRecord;
 
 // This machine's roles. A single-player machine is host and client at once.
 extern bool netIsClient;        // this machine shows a client world (false: dedicated server)
@@ -177,6 +178,8 @@ class NetGame {
     bool (*quitRequested)() = nullptr;
     bool (*isGameOver)() = nullptr;  // the mission's own end (the match is decided)
     void (*setTurnDelta)(float seconds) = nullptr;  // the mission's frame delta inside a predicted turn
+    // The host's capture record for the local controller's display (the update's reader).
+    void (*showCapture)(int controller, const CaptureDisplayRecord& record) = nullptr;
   };
   static FrameHooks sFrameHooks;
 

@@ -22,6 +22,7 @@
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntitySoldier.h"
 #include "entity/MountedTurret.h"
+#include "net/game/NetClientCollision.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/game/NetStaticObjects.h"
@@ -255,8 +256,10 @@ void NetGame::CreateClient() {
     if (kPoolRows[row].sizedByCreateClient) SizeClientCopy(row, Live(row).GetCount());
   }
   if (!netEnabled) {
-    // One world: the client debris manager exists but never updates.
+    // One world: the client debris manager exists but never updates; the level's static
+    // objects get shadows that nothing registers.
     ChunkClusterManager::CreateClient(true);
+    NetClientCollision::CreateClientCollision(true);
     return;
   }
   if (isInSession) {
@@ -288,8 +291,9 @@ void NetGame::CreateClient() {
   LeafPatchClass::CreateClient();
   LeafParticleManager::CreateClient();
   gClientBuilt = true;
-  // The level's static replicated objects get their client copies, named by registry index.
-  NetStaticObjects::BuildCopies();
+  // The level's static content enters the client collision world; the static replicated
+  // objects get their client copies, named by registry index.
+  NetClientCollision::CreateClientCollision(false);
 }
 
 void NetGame::CreateLast() {
@@ -308,8 +312,12 @@ void NetGame::DestroyClient() {
   // DestroyAll frees each array once: through the live pool, never through its stale copy.
   netgame::ResetHostCopies();
   gClientBuilt = false;
-  if (!netEnabled) return;
+  if (!netEnabled) {
+    NetClientCollision::Destroy();
+    return;
+  }
   EnterClient();
+  NetClientCollision::Destroy();
   ChunkClusterManager::DestroyClient();
   CollisionManager::DestroyClient();
   CommandPost::DestroyClient();

@@ -1,9 +1,5 @@
 #include "net/game/NetStaticObjects.h"
 
-#include <iterator>
-
-#include "collision/CollisionManager.h"
-#include "collision/CollisionObject.h"
 #include "core/VekError.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityDesc.h"
@@ -95,32 +91,4 @@ GameObject* NetStaticObjects::MakeCopy(GameObject* host) {
   }
   NetGame::LeaveClient();
   return copy;
-}
-
-void NetStaticObjects::BuildCopies() {
-  // The walk first: the copies join the client collision world, never the listed one.
-  GameObject* hosts[kMax * 2];
-  int count = 0;
-  CollisionManager::ListIterator it;
-  CollisionManager::BeginList(it);
-  for (;;) {
-    CollisionObject* batch[10];
-    int n = 10;
-    CollisionManager::ListObjects(it, batch, n);
-    if (n <= 0) break;
-    for (int i = 0; i < n; ++i) {
-      GameObject* object = batch[i] != nullptr ? batch[i]->GetGameObject() : nullptr;
-      if (object == nullptr || !IsStaticType(object->GetEntityType())) continue;
-      if (count < int(std::size(hosts))) hosts[count++] = object;
-    }
-  }
-  for (int i = 0; i < count; ++i) {
-    if (IndexOf(hosts[i]->GetHandleId()) >= 0) continue;  // one object listed twice
-    if (gCount >= kMax) {
-      VEK_WARN("network: more than %d static replicated objects; %s is not replicated", kMax,
-               hosts[i]->GetDerivedRttiName());
-      continue;
-    }
-    Register(hosts[i], MakeCopy(hosts[i]));
-  }
 }

@@ -4,8 +4,9 @@
 // never creates) by a 7-bit index. Each record pairs the host-world object with its client-world
 // copy (null when the copy could not be built) and is found by the host object's handle id
 // (writer) or by its index (reader). Both machines build it in the same order while the client
-// world is filled, so an index means the same object on both. The records do not own the
-// objects; NetGame::Reset forgets them. Main thread only.
+// world is filled (NetClientCollision, in the host collision list's order), so an index means
+// the same object on both. The records do not own the objects; NetGame::Reset forgets them.
+// Main thread only.
 
 #include <cstdint>
 
@@ -33,10 +34,6 @@ class NetStaticObjects {
   // teams; a supply station's copy shares the host station's region. Null (with a warning
   // naming the class) when the class builds nothing. Called in the host world.
   static GameObject* MakeCopy(GameObject* host);
-  // Every static replicated object of the host collision world (command buildings, armed
-  // buildings, supply stations, traps) gets its copy and a record, in the collision manager's
-  // list order, which is the same on every machine. Called once per mission in the host world.
-  static void BuildCopies();
   // Whether objects of that entity type are static replicated objects.
   static bool IsStaticType(int entityType);
 };

@@ -561,11 +561,13 @@ ReadResult ReadBody(NetPktGroup& group) {
   const ReadResult objects = ReadObjects(group);
   if (objects != ReadResult::kRead) return objects;
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
-  // The at-least-once block: tags until 0 (this host writes none yet).
-  if (group.ReadBits(3) != 0) return ReadResult::kStopped;
+  if (!AtleastOnce::ReadAll(group)) return ReadResult::kMalformed;
   if (ReadPlayerMoves(group) != ReadResult::kRead) return ReadResult::kMalformed;
   if (ReadPings(group) != ReadResult::kRead) return ReadResult::kMalformed;
-  ReadCaptureDisplay(group);
+  const CaptureDisplayRecord capture = ReadCaptureDisplay(group);
+  if (NetGame::sFrameHooks.showCapture != nullptr) {
+    NetGame::sFrameHooks.showCapture(NetGame::GetJoystickIndex(gCurDst), capture);
+  }
   if (!NetUpdate::CheckReadAlign(group)) return ReadResult::kMalformed;
   if (!StatsManager::ReadStatsChallenge(group)) return ReadResult::kMalformed;
   if (group.ReadBits(1) == 1) {
@@ -726,10 +728,10 @@ void NetUpdate::WriteUpdate(NetPktGroup& group, int d, GameObject* const* sendLi
   gSaveObjState = s.hostTurnNumber == pending->mTurn;
   WriteObjects(group, d, sendList, sendCount, gHostCommProblems ? 0 : budget);
   MarkWriteAlign(group);
-  group.WriteBits(0, 3);  // at-least-once block: no record due
+  AtleastOnce::WriteAll(group, d);
   group.WriteBits(uint32_t(d) & 63u, 6);  // player moves: none listed
   NetGame::WritePingData(group, d);
-  WriteCaptureDisplay(group, CaptureDisplayRecord{});
+  WriteCaptureDisplay(group, CaptureDisplayFor(d));
   MarkWriteAlign(group);
   StatsManager::WriteStatsChallenge(d, group);
   group.WriteBits(0, 1);  // spawn timer

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/VekHash.h"
 #include "net/game/NetGame.h"
 #include "net/transport/NetPacket.h"
 #include "net/transport/NetPktGroup.h"
+#include "rules/CommandPost.h"
+#include "rules/TeamManager.h"
+#include "tests/net/game/ReplicaObject.h"
 
 namespace {
 
@@ -104,6 +110,59 @@ TEST_F(NetGameAtleastOnce, TheCaptureDisplayCodesItsRatioInSixBits) {
   group.BeginRead();
   EXPECT_EQ(ReadCaptureDisplay(group).kind, 0u);
   group.Free();
+}
+
+
+// The capture record a post shows a player its region counted: a neutral post's capture with
+// the lowest other team inside contesting, an enemy post's neutralizing, nothing for the own
+// side's post; a post whose carrier is gone shows as neutral without progress.
+TEST_F(NetGameAtleastOnce, TheCaptureRecordOfAPost) {
+  struct Case {
+    const char* what;
+    int carrierTeam;
+    bool carrierGone;
+    uint32_t kind, team, contesting;
+    bool progress;
+  };
+  const Case cases[] = {
+      {"a contested neutral post", 0, false, 1, 1, 2, true},  // team 1 has begun
+      {"the own side's post", 1, false, 0, 0, 0, false},
+      {"an enemy post", 2, false, 2, 2, 0, true},
+      {"a post whose carrier is gone", 2, true, 1, 0, 1, false},
+  };
+  netupdate::ReplicaClass kind(VekHash("net_capture_carrier").Get());
+  CommandPostClass definition;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TeamManager::Init();
+    CommandPost::Create();
+    auto carrier = std::make_unique<netupdate::Replica>(&kind, EntityDesc{});
+    carrier->SetTeam(c.carrierTeam);
+    carrier->SetPerceivedTeam(c.carrierTeam);
+    CommandPost* post = CommandPost::BuildPost(carrier.get(), &definition);
+    ASSERT_NE(post, nullptr);
+    post->Respawn();
+    // The player of team 1 alone in the region: an enemy post loses some of its hold.
+    CommandPost::Tally alone;
+    alone.capturingTeam = 1;
+    alone.counts[1] = 1;
+    alone.playerMask = 1;
+    post->Advance(1.0f, alone);
+    // Teams 2 and 3 inside as well.
+    CommandPost::Tally contested = alone;
+    contested.capturingTeam = -1;
+    contested.counts[2] = contested.counts[3] = 1;
+    if (c.carrierGone) carrier.reset();
+    const CaptureDisplayRecord record =
+        CaptureRecordOf(*post, c.carrierTeam == 0 || c.carrierGone ? contested : alone, 1);
+    EXPECT_EQ(record.kind, c.kind);
+    EXPECT_EQ(record.team, c.team);
+    EXPECT_EQ(record.contesting, c.contesting);
+    EXPECT_EQ(record.ratio > 0.0f, c.progress);
+    carrier.reset();
+    CommandPost::Destroy();
+  }
+  TeamManager::Init();
 }
 
 }  // namespace

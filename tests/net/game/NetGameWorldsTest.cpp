@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "ai/VehicleManager.h"
 #include "collision/CollisionManager.h"
+#include "collision/CollisionPrimitive.h"
 #include "core/MemoryPool.h"
 #include "core/Thread.h"
 #include "core/VekError.h"
@@ -17,10 +20,15 @@
 #include "core/VuvMemory.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntitySoldier.h"
+#include "entity/GameModel.h"
+#include "net/game/NetClientCollision.h"
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetEntityTable.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
+#include "props/EntityProp.h"
+#include "props/EntityPropClass.h"
+#include "props/EntityWater.h"
 #include "net/game/detail/NetWorlds.h"
 #include "render/VuvRegionFactory.h"
 #include "render/VuvSceneManager.h"
@@ -28,7 +36,9 @@
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
 #include "rules/TeamManager.h"
+#include "view/Tracker.h"
 #include "weapon/PowerupStation.h"
+#include "world/VuvTerrain.h"
 #include "tests/net/game/ReplicaObject.h"
 #include "net/game/NetStaticObjects.h"
 
@@ -262,6 +272,39 @@ TEST_F(NetGameWorlds, TheSwitchedManagersKeepOneCopyPerWorld) {
   NetGame::LeaveClient();
 }
 
+// What a switched subsystem keeps in one world stays there: a vehicle the AI knows, the mesh
+// tests' scratch values, a player's camera record, a command post.
+TEST_F(NetGameWorlds, AValueSetInOneWorldIsNotSeenInTheOther) {
+  netEnabled = true;
+  StartMission();
+  netupdate::ReplicaClass kind(VekHash("net_worlds_value").Get());
+  netupdate::Replica vehicle(&kind, EntityDesc{});
+  netupdate::Replica carrier(&kind, EntityDesc{});
+  CommandPostClass definition;
+  VehicleManager::Add(&vehicle);
+  CollisionPrimitive::sRadius = 3.5f;
+  const Tracker* hostTracker = Tracker::GetTracker(0);
+  ASSERT_NE(CommandPost::BuildPost(&carrier, &definition), nullptr);
+  const int hostPosts = CommandPost::GetSlotCount();
+
+  NetGame::EnterClient();
+  EXPECT_FALSE(VehicleManager::Contains(&vehicle));
+  EXPECT_NE(CollisionPrimitive::sRadius, 3.5f);
+  CollisionPrimitive::sRadius = 1.25f;
+  EXPECT_NE(Tracker::GetTracker(0), hostTracker);
+  EXPECT_EQ(CommandPost::GetSlotCount(), 0);
+  NetGame::LeaveClient();
+
+  EXPECT_TRUE(VehicleManager::Contains(&vehicle));
+  EXPECT_EQ(CollisionPrimitive::sRadius, 3.5f);
+  EXPECT_EQ(Tracker::GetTracker(0), hostTracker);
+  EXPECT_EQ(CommandPost::GetSlotCount(), hostPosts);
+  NetGame::EnterClient();
+  EXPECT_EQ(CollisionPrimitive::sRadius, 1.25f);  // the client's own value came back
+  NetGame::LeaveClient();
+  VehicleManager::Reset();
+}
+
 TEST_F(NetGameWorlds, ANestedEnterIsAnAssertion) {
   netEnabled = true;
   StartMission();
@@ -434,6 +477,163 @@ TEST_F(NetGameWorlds, AStationsCopyDispensesIntoTheHostStationsRegion) {
   host.reset();
   VuvRegionFactory::DeleteCreatedRegions();
   GameHooks::Reset();
+}
+
+
+// The level's static content of the client collision world: a prop, a building, a static
+// replicated object (the armed building's kind), a mobile object, and one terrain hole.
+class NetClientCollisionLevel {
+ public:
+  NetClientCollisionLevel()
+      : mPropClass(VekHash("net_collision_prop").Get()),
+        mDefinition(VekHash("net_collision_kind").Get()) {
+    GameModel::_HashTable.Add(VekHash("net_collision_model").Get(), &mModel);
+    mPropClass.SetProperty(EntityPropClass::kGeometry, "net_collision_model");
+    EntityDesc desc;
+    desc.matrix.GetTranslation() = {4.0f, 0.0f, -8.0f};
+    prop = std::make_unique<EntityProp>(&mPropClass, desc);
+    prop->AddStaticToCollisionManager();
+    for (int type : {16, 14, 1}) {
+      desc.matrix.GetTranslation() = {float(type), 0.0f, 2.0f};
+      mObjects.push_back(std::make_unique<netupdate::Replica>(&mDefinition, desc));
+      mObjects.back()->entityType = type;
+      mBodies.push_back(std::make_unique<ReplicaBody>(*mObjects.back()));
+      mObjects.back()->collision = mBodies.back().get();
+      CollisionManager::AddStaticBody(mBodies.back().get());
+    }
+    auto hole = std::make_unique<VuvTerrain::Hole>();
+    hole->SetCollisionCenter({10.0f, 0.0f, 10.0f});
+    hole->SetCollisionRadius(3.0f);
+    hole->mPlanes = {VekVector4(1.0f, 0.0f, 0.0f, -13.0f), VekVector4(-1.0f, 0.0f, 0.0f, 7.0f)};
+    VuvTerrain::_HoleList.push_back(std::move(hole));
+    VuvTerrain::_bTreeHoles = true;
+  }
+  ~NetClientCollisionLevel() {
+    for (auto& body : mBodies) CollisionManager::RemoveBody(body.get());
+    prop->RemoveFromCollisionManager();
+    VuvTerrain::_HoleList.clear();
+    VuvTerrain::_bTreeHoles = false;
+    GameModel::_HashTable.Clear();
+  }
+  // The shadows standing for the object, in the walk's order.
+  static std::vector<NetCollisionObject*> ShadowsOf(const CollisionObject* source) {
+    std::vector<NetCollisionObject*> found;
+    for (int i = 0; i < NetClientCollision::GetShadowCount(); ++i) {
+      NetCollisionObject* shadow = NetClientCollision::GetShadow(i);
+      if (shadow->GetSource() == source) found.push_back(shadow);
+    }
+    return found;
+  }
+  CollisionObject* Body(int i) { return mBodies[size_t(i)].get(); }
+
+  std::unique_ptr<EntityProp> prop;
+
+ private:
+  GameModel mModel;
+  EntityPropClass mPropClass;
+  netupdate::ReplicaClass mDefinition;
+  std::vector<std::unique_ptr<netupdate::Replica>> mObjects;
+  std::vector<std::unique_ptr<ReplicaBody>> mBodies;
+};
+
+// Without a session every building, static replicated object and prop gets one shadow that
+// nothing registers: no client collision world, water, hole copy or registry record.
+TEST_F(NetGameWorlds, SinglePlayerGivesUnregisteredShadowsOnly) {
+  NetClientCollisionLevel level;
+  StartMission();
+  EXPECT_EQ(NetClientCollision::GetShadowCount(), 3);
+  CollisionObject* const sources[] = {level.prop.get(), level.Body(0), level.Body(1)};
+  for (CollisionObject* source : sources) {
+    const auto shadows = NetClientCollisionLevel::ShadowsOf(source);
+    ASSERT_EQ(shadows.size(), 1u);
+    EXPECT_FALSE(shadows[0]->IsInCollisionList());
+  }
+  EXPECT_TRUE(NetClientCollisionLevel::ShadowsOf(level.Body(2)).empty());  // a mobile object
+  EXPECT_EQ(NetClientCollision::GetClientWater(), nullptr);
+  EXPECT_EQ(NetClientCollision::GetHoleCount(), 0);
+  EXPECT_EQ(NetStaticObjects::GetCount(), 0);
+  EXPECT_EQ(CollisionManager::GetClientInstance(), nullptr);
+  NetGame::DestroyClient();
+  EXPECT_EQ(NetClientCollision::GetShadowCount(), 0);
+}
+
+// In a session props and buildings are shared through shadows in the client collision world,
+// the client world gets its own water and a copy of each hole; the static object is copied and
+// registered. A shadow answers with its source's matrix and moves its source.
+TEST_F(NetGameWorlds, ASessionSharesPropsAndCopiesTheWaterAndTheHoles) {
+  netEnabled = true;
+  NetClientCollisionLevel level;
+  StartMission();
+  ASSERT_NE(CollisionManager::GetClientInstance(), nullptr);
+  EXPECT_EQ(NetClientCollision::GetShadowCount(), 2);  // the prop and the building
+  EXPECT_EQ(NetStaticObjects::GetCount(), 1);
+  EXPECT_EQ(NetStaticObjects::Host(0), level.Body(1)->GetGameObject());
+  std::unique_ptr<GameObject> copy(NetStaticObjects::Copy(0));
+
+  // The client world lists the two shadows; the host world lists none of them.
+  const auto listed = [] {
+    std::vector<CollisionObject*> all;
+    CollisionManager::ListIterator it;
+    CollisionManager::BeginList(it);
+    for (;;) {
+      CollisionObject* batch[10];
+      int n = 10;
+      CollisionManager::ListObjects(it, batch, n);
+      if (n <= 0) break;
+      all.insert(all.end(), batch, batch + n);
+    }
+    return all;
+  };
+  const auto propShadow = NetClientCollisionLevel::ShadowsOf(level.prop.get());
+  const auto buildingShadow = NetClientCollisionLevel::ShadowsOf(level.Body(0));
+  ASSERT_EQ(propShadow.size(), 1u);
+  ASSERT_EQ(buildingShadow.size(), 1u);
+  const auto hostList = listed();
+  EXPECT_EQ(std::count(hostList.begin(), hostList.end(), propShadow[0]), 0);
+  NetGame::EnterClient();
+  const auto clientList = listed();
+  EXPECT_EQ(std::count(clientList.begin(), clientList.end(), propShadow[0]), 1);
+  EXPECT_EQ(std::count(clientList.begin(), clientList.end(), buildingShadow[0]), 1);
+  EXPECT_EQ(std::count(clientList.begin(), clientList.end(), level.prop.get()), 0);
+  ASSERT_NE(NetClientCollision::GetClientWater(), nullptr);
+  EXPECT_EQ(CollisionManager::GetInstance()->GetWater(), NetClientCollision::GetClientWater());
+  NetGame::LeaveClient();
+  EXPECT_NE(CollisionManager::GetInstance()->GetWater(), NetClientCollision::GetClientWater());
+
+  // The hole's copy: the same sphere and planes, filed in the client grid at twice its radius.
+  ASSERT_EQ(NetClientCollision::GetHoleCount(), 1);
+  const VuvTerrain::Hole& source = *VuvTerrain::_HoleList[0];
+  const VuvTerrain::Hole& hole = *NetClientCollision::GetHole(0);
+  EXPECT_EQ(hole.GetSphere().x, source.GetSphere().x);
+  EXPECT_EQ(hole.GetSphere().w, source.GetSphere().w);
+  EXPECT_EQ(hole.mPlanes.size(), source.mPlanes.size());
+  EXPECT_EQ(hole.mPlanes[1].w, source.mPlanes[1].w);
+  EXPECT_EQ(hole.GetObjectData(), VuvTerrain::kHoleFilter);
+  EXPECT_TRUE(hole.IsFiled());
+  EXPECT_EQ(hole.mGrid, CollisionManager::GetClientInstance()->GetGrid());
+  EXPECT_FALSE(source.IsFiled());  // the host's own hole is left as it was
+
+  // The shadow follows its source and moves it.
+  NetCollisionObject& shadow = *propShadow[0];
+  EXPECT_EQ(&shadow.GetMatrix(), &level.prop->GetMatrix());
+  EXPECT_EQ(shadow.GetCollisionType(), kCollisionStatic);
+  EXPECT_EQ(shadow.GetGameObject(), nullptr);
+  EXPECT_EQ(shadow.GetEntity(), nullptr);
+  shadow.SetPosition({6.0f, 1.0f, -3.0f});
+  EXPECT_EQ(level.prop->GetPosition().x, 6.0f);
+  EXPECT_EQ(level.prop->GetMatrix().GetTranslation().z, -3.0f);
+  shadow.RecalculateAABB();
+  EXPECT_EQ(shadow.GetGridEntry().GetCollisionCenter().x,
+            level.prop->GetGridEntry().GetCollisionCenter().x);
+  EXPECT_EQ(shadow.GetAABBMax().z, level.prop->GetAABBMax().z);
+
+  NetGame::EnterClient();
+  copy.reset();
+  NetGame::LeaveClient();
+  NetGame::DestroyClient();
+  EXPECT_EQ(NetClientCollision::GetShadowCount(), 0);
+  EXPECT_EQ(NetClientCollision::GetHoleCount(), 0);
+  EXPECT_EQ(NetClientCollision::GetClientWater(), nullptr);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "net/game/NetCodecs.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetStaticObjects.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "support/LogCapture.h"
@@ -328,6 +330,17 @@ TEST_F(NetGameUpdate, MalformedAndInconsistentUpdatesAreRefused) {
          c.Tail();
        },
        NetUpdate::ReadResult::kStopped, "empty slot 9"},
+      {"an at-least-once tag that is never written",
+       [](Crafted& c, uint32_t) {
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(0, 1);
+         c.g.WriteBits(63, 6);
+         c.Align();
+         c.g.WriteBits(7, 3);
+         c.g.WriteBits(0, 32);
+       },
+       NetUpdate::ReadResult::kMalformed, nullptr},
       {"a shifted align marker",
        [](Crafted& c, uint32_t replica) {
          c.g.WriteBits(0, 1);
@@ -437,6 +450,79 @@ TEST_F(NetGameUpdate, ATruncatedUpdateIsRefusedAtEveryLength) {
       EXPECT_EQ(result, NetUpdate::ReadResult::kMalformed);
     }
   }
+}
+
+
+// The at-least-once block: the two sides' reinforcements travel in every update from the turn
+// they changed until the destination acknowledged one (a countdown of 7.5 s as the 8-bit code
+// 95 over 0..20 s); the end of the game travels with the statistics and the next mission, the
+// host counts it delivered once the client acknowledged it, and a client that read both
+// records has its game over.
+TEST_F(NetGameUpdate, AtLeastOnceRecordsTravelUntilAcknowledged) {
+  netEnabled = true;
+  SpawnManager::Create();
+  Team& one = *SpawnManager::Instance()->GetTeamPtr(1);
+  Team& two = *SpawnManager::Instance()->GetTeamPtr(2);
+  one.SetReinforcements(150, 10, 7.5f, -1, false);
+  two.SetReinforcements(80, 5, 20.0f, -1, true);
+  // What the client holds before it reads an update: the host's sides are overwritten.
+  const auto scramble = [&] {
+    one.SetReinforcements(1, 1, 20.0f, 0, false);
+    two.SetReinforcements(1, 1, 20.0f, 0, false);
+  };
+  struct Step {
+    uint32_t turn;
+    uint32_t acked;  // the destination's acknowledgement before the update is written
+    bool carried;
+  };
+  for (const Step& step : {Step{10, 0, true}, Step{11, 9, true}, Step{12, 10, false}}) {
+    SCOPED_TRACE(step.turn);
+    NetTurns().hostTurnNumber = step.turn;
+    NetGame::SetAckedUpdateTurn(kDest, step.acked);
+    const auto bytes = Write({});
+    scramble();
+    ASSERT_EQ(Read(bytes), NetUpdate::ReadResult::kRead);
+    int count = 0, live = 0, bleed = 0;
+    float countdown = 0.0f;
+    bool cull = false;
+    one.GetReinforcements(count, live, countdown, bleed, cull);
+    EXPECT_EQ(count, step.carried ? 150 : 1);
+    if (step.carried) {
+      EXPECT_FLOAT_EQ(countdown, 95.0f * 20.0f / 254.0f);
+      EXPECT_EQ(bleed, -1);
+      two.GetReinforcements(count, live, countdown, bleed, cull);
+      EXPECT_EQ(count, 80);
+      EXPECT_EQ(countdown, 20.0f);
+      EXPECT_EQ(bleed, -1);
+      EXPECT_TRUE(cull);
+      // The client's values are the host's again: no change to send.
+      one.SetReinforcements(150, 10, 7.5f, -1, false);
+    }
+  }
+
+  // The game ends at turn 20.
+  netIsHost = true;
+  netHostIndex = 0;
+  NetGame::GetPlayer(kDest)->mClientOf = 0;
+  NetCommP::GetConnected(kDest) = true;
+  NetGame::sFrameHooks.isGameOver = [] { return true; };
+  NetTurns().hostTurnNumber = 20;
+  const auto over = Write({});
+  EXPECT_FALSE(NetGame::IsGameOver());  // the client has not acknowledged it
+  netIsHost = false;
+  EXPECT_FALSE(NetGame::IsGameOver());
+  ASSERT_EQ(Read(over), NetUpdate::ReadResult::kRead);
+  EXPECT_TRUE(NetGame::IsGameOver());
+  netIsHost = true;
+  NetGame::SetAckedUpdateTurn(kDest, 19);
+  EXPECT_FALSE(NetGame::IsGameOver());
+  NetGame::SetAckedUpdateTurn(kDest, 20);
+  EXPECT_TRUE(NetGame::IsGameOver());
+
+  NetGame::sFrameHooks.isGameOver = nullptr;
+  NetCommP::GetConnected(kDest) = false;
+  SpawnManager::Destroy();
+  netEnabled = false;
 }
 
 }  // namespace
