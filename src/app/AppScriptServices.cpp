@@ -91,11 +91,29 @@ bool DataFileExists(const char* name) {
          VekFile::Exists(path);
 }
 
-// The player closed the error box of a network game's error: in a mission the lobby's
-// during-play object (the host's, else the joiner's) cancels and the shell comes back; the
-// pending game error goes in any state. (A login error's handling would come first, but no
-// login error is raised without an online service.)
+// The player closed the box of a login error: a lost cable in a mission leaves it for the
+// shell with the network off from then on; the pending login error goes in any state. The
+// login-error mode ends with it, so that the next game error's box ends that game error.
+void HandleLoginError() {
+  if (NetSetup::GetLoginErrorNumber() == 1 && GameState::GetState() != GameState::kShellHash) {
+    NetSetup::RequestQuit();
+    GameState::gDisableNetworkOnCleanup = true;
+    netEnabledNext = false;
+    NetSetup::SetInNetGame(false);
+    NetSetup::mNoticeNoCable = false;
+  }
+  NetSetup::ClearLoginError();
+  NetSetup::SetErrorMode(false);
+}
+
+// The player closed the error box of a network error. A login error is handled alone; a game
+// error in a mission makes the lobby's during-play object (the host's, else the joiner's)
+// cancel and brings the shell back; the pending game error goes in any state.
 void HandleNetError(bool) {
+  if (NetSetup::IsLoginErrorMode()) {
+    HandleLoginError();
+    return;
+  }
   if (GameState::GetState() != GameState::kShellHash) {
     if (NetLobby::postLoadHostGame) {
       NetLobby::postLoadHostGame->Cancel();

@@ -90,6 +90,7 @@ class VuvMovie : public VuvHeapObject, public VuvMoviePlayer {
   }
   void SetLooping(bool on) { mFlags = on ? (mFlags | kFlagLoop) : (mFlags & ~kFlagLoop); }
   void SetAudioBus(Snd::Bus* bus) { mBus = bus; }
+  Snd::Bus* GetAudioBus() const { return mBus; }
   bool IsPlaying() const { return mFlags & kFlagPlaying; }
   bool IsOpen() const { return VuvMoviePlayer::IsOpen(); }
   Properties* GetProperties() const { return mCurrentProperties; }

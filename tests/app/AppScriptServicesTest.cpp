@@ -16,6 +16,7 @@
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetComm.h"
 #include "net/transport/NetSetup.h"
 #include "rules/Objective.h"
 #include "rules/PlanetaryBonusManager.h"
@@ -295,6 +296,61 @@ TEST(AppScriptServices, ClosingTheErrorBoxEndsTheNetworkGamesError) {
     EXPECT_EQ(GameState::mNextStateHash, c.next) << c.state;
   }
   NetLobby::postLoadHostGame = nullptr;
+  lua_close(L);
+  GameState::Reset();
+  Lua_Callbacks::SetServices({});
+}
+
+// In login-error mode the box's close ends the login error alone: a lost cable (number 1) in a
+// mission quits it with the network off; the pending game error stays for its own box, and
+// the mode ends so that closing that box ends the game error.
+int gLoginQuits = 0;
+
+TEST(AppScriptServices, ClosingALoginErrorsBoxEndsTheLoginErrorAlone) {
+  AppScriptServices::Install();
+  lua_State* L = LuaHelper::NewState();
+  ASSERT_NE(L, nullptr);
+  Lua_Callbacks::InitIFace(L);
+  NetSetup::SetQuitHook([] { ++gLoginQuits; });
+  struct Case {
+    uint32_t state;
+    int number;
+    bool quits;
+  };
+  for (const Case& c : {Case{GameState::kMissionHash, 1, true}, Case{GameState::kMissionHash, 2, false},
+                        Case{GameState::kShellHash, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.number);
+    GameState::mCurrentStateHash = c.state;
+    GameState::mNextStateHash = 0;
+    GameState::gDisableNetworkOnCleanup = false;
+    netEnabledNext = true;
+    NetSetup::SetInNetGame(true);
+    NetSetup::mNoticeNoCable = true;
+    gLoginQuits = 0;
+    NetSetup::SetGameError("net.errors.lost", 2);
+    NetSetup::SetLoginError(c.number, "xlive.errors.nocable_syslink", 8);
+    NetSetup::SetErrorMode(true);
+    EXPECT_EQ(LuaHelper::DoString(L, "ScriptCB_CloseErrorBox(1)"), 0);
+    const char* key = nullptr;
+    int level = 0;
+    EXPECT_FALSE(NetSetup::GetLoginError(key, level));
+    EXPECT_EQ(NetSetup::GetLoginErrorNumber(), 0);
+    EXPECT_FALSE(NetSetup::IsLoginErrorMode());
+    EXPECT_TRUE(NetSetup::GetGameError(key, level));
+    EXPECT_EQ(GameState::mNextStateHash, 0u);  // the game error's handling did not run
+    EXPECT_EQ(gLoginQuits, c.quits ? 1 : 0);
+    EXPECT_EQ(GameState::gDisableNetworkOnCleanup, c.quits);
+    EXPECT_EQ(netEnabledNext, !c.quits);
+    EXPECT_EQ(NetSetup::InNetGame(), !c.quits);
+    EXPECT_EQ(NetSetup::mNoticeNoCable, !c.quits);
+    EXPECT_EQ(LuaHelper::DoString(L, "ScriptCB_CloseErrorBox(1)"), 0);
+    EXPECT_FALSE(NetSetup::GetGameError(key, level));
+  }
+  NetSetup::SetQuitHook(nullptr);
+  NetSetup::SetInNetGame(false);
+  NetSetup::mNoticeNoCable = false;
+  netEnabledNext = false;
+  GameState::gDisableNetworkOnCleanup = false;
   lua_close(L);
   GameState::Reset();
   Lua_Callbacks::SetServices({});

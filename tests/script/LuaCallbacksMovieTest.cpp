@@ -7,12 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/VekHash.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "sound/snd/SndBus.h"
 #include "support/ConfigChunkFile.h"
 #include "support/TempFolder.h"
+#include "tests/script/ScriptRowHarness.h"
 #include "tools/movie/MovieConfigWriter.h"
 #include "tools/movie/MovieWriter.h"
 #include "ui/VuvMovie.h"
@@ -20,6 +23,33 @@
 namespace {
 
 namespace mw = movie_writer;
+using script_rows::Answer;
+using script_rows::Arg;
+using script_rows::RowSpec;
+
+// Texts read by the checking reader: a missing one is the auxiliary error, except where the
+// row first counts its arguments and leaves quietly.
+constexpr script_rows::ArgSpec kCountedText{Arg::kText, Answer::kNothing, Answer::kAuxiliaryError};
+constexpr script_rows::ArgSpec kLooseInteger{Arg::kInteger, Answer::kNothing, Answer::kTaken};
+
+const std::vector<RowSpec>& MovieRows() {
+  static const std::vector<RowSpec> rows = {
+      {"ScriptCB_OpenMovie", {kCountedText, kCountedText}, 0, Answer::kNothing},
+      {"ScriptCB_CloseMovie", {}},
+      {"ScriptCB_PlayMovie",
+       {kCountedText, kLooseInteger, kCountedText, kLooseInteger, kLooseInteger, kLooseInteger,
+        kLooseInteger},
+       0,
+       Answer::kNothing},
+      {"ScriptCB_StopMovie", {}},
+      {"ScriptCB_IsMoviePlaying", {}, 1},
+      {"ScriptCB_AreMoviePropertiesPlaying", {script_rows::Checked(Arg::kText)}, 1},
+      {"ScriptCB_IsPropertyPlayingNow", {script_rows::Checked(Arg::kText)}, 1},
+      {"ScriptCB_SetMovieAudioBus", {script_rows::Checked(Arg::kText)}},
+  };
+  return rows;
+}
+
 VuvMovie* gRowMovie = nullptr;
 std::string gMovieFolder;
 
@@ -99,6 +129,42 @@ TEST_F(ScriptMovieRows, OpenPlayStopAndClose) {
   // A name that leaves its folder opens nothing.
   Run("ScriptCB_OpenMovie(\"..\\\\film\", \"\")");
   EXPECT_FALSE(movie->IsOpen());
+}
+
+TEST_F(ScriptMovieRows, EveryMovieRowAnswersTheRowTest) {
+  for (const RowSpec& row : MovieRows()) {
+    SCOPED_TRACE(row.name);
+    script_rows::CheckRow(L, row);
+  }
+  // Once more with a film playing, so the play row's numbers reach the player.
+  Run("ScriptCB_OpenMovie(\"film\", \"\")");
+  for (const char* size : {"0/0", "1e300", "-1e300"}) {
+    Run(std::string("ScriptCB_PlayMovie(\"first\", 0, \"\", ") + size + ", " + size + ", " +
+        size + ", " + size + ")");
+    EXPECT_TRUE(Playing()) << size;
+  }
+}
+
+// The properties playing now are the first ones only; the audio bus is found by name and an
+// empty name clears it.
+TEST_F(ScriptMovieRows, PropertiesPlayingNowAndTheAudioBus) {
+  Run("ScriptCB_OpenMovie(\"film\", \"\") ScriptCB_PlayMovie(\"first\", 0, \"second\", 0, 0, 64, 32)");
+  ASSERT_TRUE(Playing());
+  // The first properties count as playing once their segment has run through.
+  EXPECT_EQ(script_rows::EvalLua(L, "ScriptCB_IsPropertyPlayingNow(\"first\")"), "nil");
+  for (int frame = 0; frame < 600 && !movie->GetPlayingProperties(); ++frame) movie->Update(1.0f / 30);
+  ASSERT_NE(movie->GetPlayingProperties(), nullptr);
+  EXPECT_EQ(script_rows::EvalLua(L, "ScriptCB_IsPropertyPlayingNow(\"first\")"), "1");
+  EXPECT_EQ(script_rows::EvalLua(L, "ScriptCB_IsPropertyPlayingNow(\"second\")"), "nil");
+
+  auto* bus = new Snd::Bus(Snd::Bus::smRootBus, VekHash("moviebus").Get());
+  Run("ScriptCB_SetMovieAudioBus(\"moviebus\")");
+  EXPECT_EQ(movie->GetAudioBus(), bus);
+  Run("ScriptCB_SetMovieAudioBus(\"nobus\")");  // no such bus: none
+  EXPECT_EQ(movie->GetAudioBus(), nullptr);
+  Run("ScriptCB_SetMovieAudioBus(\"moviebus\") ScriptCB_SetMovieAudioBus(\"\")");
+  EXPECT_EQ(movie->GetAudioBus(), nullptr);
+  Snd::Bus::smRootBus->DestroySubBuses();
 }
 
 TEST_F(ScriptMovieRows, WithoutAMovieEveryRowDoesNothing) {

@@ -51,6 +51,8 @@ const char* gGameErrorKey = nullptr;
 int gGameErrorLevel = 0;
 const char* gLoginErrorKey = nullptr;
 int gLoginErrorLevel = 0;
+int gLoginErrorNumber = 0;
+bool gLoginErrorMode = false;
 float gJoinResult = 0.0f;
 int gErrorBoxState = 0;
 
@@ -176,10 +178,19 @@ bool NetSetup::GetLoginError(const char*& key, int& level) {
   level = gLoginErrorLevel;
   return key != nullptr;
 }
+void NetSetup::SetLoginError(int number, const char* key, int level) {
+  gLoginErrorNumber = number;
+  gLoginErrorKey = key;
+  gLoginErrorLevel = level;
+}
+int NetSetup::GetLoginErrorNumber() { return gLoginErrorNumber; }
 void NetSetup::ClearLoginError() {
   gLoginErrorKey = nullptr;
   gLoginErrorLevel = 0;
+  gLoginErrorNumber = 0;
 }
+void NetSetup::SetErrorMode(bool loginErrors) { gLoginErrorMode = loginErrors; }
+bool NetSetup::IsLoginErrorMode() { return gLoginErrorMode; }
 float NetSetup::GetJoinResult() { return gJoinResult; }
 void NetSetup::SetJoinResult(float value) { gJoinResult = value; }
 int& NetSetup::ErrorBoxState() { return gErrorBoxState; }

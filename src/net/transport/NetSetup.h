@@ -71,7 +71,13 @@ class NetSetup {
   static bool GetGameError(const char*& key, int& level);  // false: none pending
   static void ClearGameError();
   static bool GetLoginError(const char*& key, int& level);
+  // A login error: its number (1: the cable is gone), text key and level.
+  static void SetLoginError(int number, const char* key, int level);
+  static int GetLoginErrorNumber();  // 0: none pending
   static void ClearLoginError();
+  // While set, closing the error box ends the login error instead of the game error.
+  static void SetErrorMode(bool loginErrors);
+  static bool IsLoginErrorMode();
   static float GetJoinResult();
   static void SetJoinResult(float value);
   // The error box: 0 not shown, 1 shown, 2 accepted by the player.

@@ -52,8 +52,10 @@ int Lua_Callbacks::ScriptCB_PlayMovie(lua_State* L) {
   const double loop = lua_tonumber(L, 2);
   VuvMovie::Properties* second = PropertiesNamed(luaL_checkstring(L, 3));
   if (!first || !movie->IsOpen()) return 0;
-  movie->SetDimensions(int32_t(lua_tonumber(L, 4)), int32_t(lua_tonumber(L, 5)), uint32_t(std::max(0.0, lua_tonumber(L, 6))),
-                       uint32_t(std::max(0.0, lua_tonumber(L, 7))));
+  // Read as integers: a script's NaN or 1e300 gives a bounded size, never an undefined cast.
+  movie->SetDimensions(ToInteger(lua_tonumber(L, 4)), ToInteger(lua_tonumber(L, 5)),
+                       uint32_t(std::max(0, ToInteger(lua_tonumber(L, 6)))),
+                       uint32_t(std::max(0, ToInteger(lua_tonumber(L, 7)))));
   movie->Play(first, false);
   movie->SetLooping(loop > 0);
   if (second) movie->Play(second, true);
