@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/render/RendererWindowFixture.h"
 #include "tests/ui/HudWindow.h"
 #include "tests/ui/MapDisplayFixture.h"
@@ -75,4 +77,40 @@ TEST_F(UiMapPixels, TheRadarShowsTheMapPictureAndThePlayerIconAtItsCentre) {
   ExpectMapPixel(Pixel(cx + 12, cy + 12), 20, 45, 20, 6);
   // The square's corner lies outside the round mask: nothing is drawn there.
   ExpectMapPixel(Pixel(2, kMapPixelHeight - 110), 0, 0, 0, 0);
+}
+
+// A click finds the post whose icon is drawn under it: where each post's hot spot lies, the
+// pixel shows that post's icon in its own colour, and the two posts (east and west of the
+// player) are told apart.
+TEST_F(UiMapPixels, APostsHotSpotLiesWhereItsIconIsDrawn) {
+  if (!hud.IsOpen() || HasFatalFailure()) return;
+  Frames(2, 0.05f);
+  Pixel(0, 0);  // drawn once: the hot spots follow the icons' matrices
+  int found = 0;
+  for (int i = 0; i < MapDisplay::kMaxPosts; ++i) {
+    const CommandPost* post = MapDisplay::sPost[i].post;
+    if (post == nullptr) continue;
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(map->mPostIcons[i].mVisible);
+    // The centre of the screen points that find this post, over the radar's square.
+    float sumX = 0.0f, sumY = 0.0f;
+    int hits = 0;
+    for (int y = kMapPixelHeight - 112; y < kMapPixelHeight; ++y) {
+      for (int x = 0; x < 112; ++x) {
+        if (map->GetPost(float(x), float(y)) != post) continue;
+        sumX += float(x);
+        sumY += float(y);
+        ++hits;
+      }
+    }
+    ASSERT_GT(hits, 0);
+    const int x = static_cast<int>(sumX / float(hits) + 0.5f), y = static_cast<int>(sumY / float(hits) + 0.5f);
+    EXPECT_NEAR(y, kMapPixelHeight - 56, 2) << "level with the player";
+    EXPECT_NEAR(std::abs(x - 56), 9, 2) << "east or west of the player";
+    const VuvColor colour = map->mPostIcons[i].mColor;
+    ExpectMapPixel(Pixel(x, y), colour.r, colour.g, colour.b, 8);
+    ++found;
+  }
+  EXPECT_EQ(found, 2);
+  EXPECT_FALSE(map->mPostIcons[0].mColor == map->mPostIcons[1].mColor) << "the sides' colours differ";
 }
