@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "tests/render/RendererWindowFixture.h"
 #include "tests/ui/HudWindow.h"
 #include "tests/ui/MapDisplayFixture.h"
@@ -79,38 +77,51 @@ TEST_F(UiMapPixels, TheRadarShowsTheMapPictureAndThePlayerIconAtItsCentre) {
   ExpectMapPixel(Pixel(2, kMapPixelHeight - 110), 0, 0, 0, 0);
 }
 
-// A click finds the post whose icon is drawn under it: where each post's hot spot lies, the
-// pixel shows that post's icon in its own colour, and the two posts (east and west of the
-// player) are told apart.
+// A click finds the post whose icon is drawn under it: on the radar, the full map and the spawn
+// screen's map, where each post's hot spot lies the pixel shows that post's icon in its own
+// side's colour (the two posts stand east and west of the player in different colours).
 TEST_F(UiMapPixels, APostsHotSpotLiesWhereItsIconIsDrawn) {
   if (!hud.IsOpen() || HasFatalFailure()) return;
-  Frames(2, 0.05f);
-  Pixel(0, 0);  // drawn once: the hot spots follow the icons' matrices
-  int found = 0;
-  for (int i = 0; i < MapDisplay::kMaxPosts; ++i) {
-    const CommandPost* post = MapDisplay::sPost[i].post;
-    if (post == nullptr) continue;
-    SCOPED_TRACE(i);
-    ASSERT_TRUE(map->mPostIcons[i].mVisible);
-    // The centre of the screen points that find this post, over the radar's square.
-    float sumX = 0.0f, sumY = 0.0f;
-    int hits = 0;
-    for (int y = kMapPixelHeight - 112; y < kMapPixelHeight; ++y) {
-      for (int x = 0; x < 112; ++x) {
-        if (map->GetPost(float(x), float(y)) != post) continue;
-        sumX += float(x);
-        sumY += float(y);
-        ++hits;
+  // The posts drawn with a white picture the writer makes, tinted by their sides' colours.
+  for (VuvBitmapElement& icon : map->mPostIcons) icon.SetTexture(VekHash("player_icon").Get());
+  struct Case {
+    const char* name;
+    int mode;
+    bool spawn;
+  };
+  const Case cases[] = {{"radar", MapDisplay::kRadar, false},
+                        {"full map", MapDisplay::kFull, false},
+                        {"spawn screen", MapDisplay::kFull, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    map->SetSpawnMode(c.spawn);
+    map->SetMapMode(c.mode);
+    Frames(2, 0.05f);
+    Pixel(0, 0);  // drawn once: the hot spots follow the icons' matrices
+    // The centre of the screen points that find each post.
+    float sumX[2] = {}, sumY[2] = {};
+    int hits[2] = {};
+    for (int y = 0; y < kMapPixelHeight; ++y) {
+      for (int x = 0; x < kMapPixelWidth; ++x) {
+        const CommandPost* post = map->GetPost(float(x), float(y));
+        for (int i = 0; i < 2; ++i) {
+          if (post == nullptr || post != MapDisplay::sPost[i].post) continue;
+          sumX[i] += float(x);
+          sumY[i] += float(y);
+          ++hits[i];
+        }
       }
     }
-    ASSERT_GT(hits, 0);
-    const int x = static_cast<int>(sumX / float(hits) + 0.5f), y = static_cast<int>(sumY / float(hits) + 0.5f);
-    EXPECT_NEAR(y, kMapPixelHeight - 56, 2) << "level with the player";
-    EXPECT_NEAR(std::abs(x - 56), 9, 2) << "east or west of the player";
-    const VuvColor colour = map->mPostIcons[i].mColor;
-    ExpectMapPixel(Pixel(x, y), colour.r, colour.g, colour.b, 8);
-    ++found;
+    ASSERT_FALSE(map->mPostIcons[0].mColor == map->mPostIcons[1].mColor) << "the sides' colours differ";
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_GT(hits[i], 0);
+      const int x = static_cast<int>(sumX[i] / float(hits[i]) + 0.5f);
+      const int y = static_cast<int>(sumY[i] / float(hits[i]) + 0.5f);
+      const VuvColor colour = map->mPostIcons[i].mColor;
+      ExpectMapPixel(Pixel(x, y), colour.r, colour.g, colour.b, 8);
+    }
   }
-  EXPECT_EQ(found, 2);
-  EXPECT_FALSE(map->mPostIcons[0].mColor == map->mPostIcons[1].mColor) << "the sides' colours differ";
+  map->SetSpawnMode(false);
+  map->SetMapMode(MapDisplay::kRadar);
 }
