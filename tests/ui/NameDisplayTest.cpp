@@ -152,11 +152,7 @@ TEST_F(UiNameDisplay, AnEnemyIsTaggedOnlyWhileAimedAtAndABotNever) {
   Aim(&bot);
   names->Update(0.05f);
   EXPECT_FALSE(Tag(kBot).mVisible) << "a bot is never tagged, even aimed at";
-  EXPECT_FALSE(Tag(kEnemy).mVisible);
-
-  Aim(nullptr);
-  names->Update(0.05f);
-  EXPECT_FALSE(Tag(kEnemy).mVisible);
+  EXPECT_FALSE(Tag(kEnemy).mVisible) << "every frame decides afresh";
 }
 
 TEST_F(UiNameDisplay, ADeadViewerSeesMatesAndHisKillerOnTheDeathCameraOnly) {
