@@ -76,3 +76,52 @@ TEST_F(UiMapPixels, TheRadarShowsTheMapPictureAndThePlayerIconAtItsCentre) {
   // The square's corner lies outside the round mask: nothing is drawn there.
   ExpectMapPixel(Pixel(2, kMapPixelHeight - 110), 0, 0, 0, 0);
 }
+
+// A click finds the post whose icon is drawn under it: on the radar, the full map and the spawn
+// screen's map, where each post's hot spot lies the pixel shows that post's icon in its own
+// side's colour (the two posts stand east and west of the player in different colours).
+TEST_F(UiMapPixels, APostsHotSpotLiesWhereItsIconIsDrawn) {
+  if (!hud.IsOpen() || HasFatalFailure()) return;
+  // The posts drawn with a white picture the writer makes, tinted by their sides' colours.
+  for (VuvBitmapElement& icon : map->mPostIcons) icon.SetTexture(VekHash("player_icon").Get());
+  struct Case {
+    const char* name;
+    int mode;
+    bool spawn;
+  };
+  const Case cases[] = {{"radar", MapDisplay::kRadar, false},
+                        {"full map", MapDisplay::kFull, false},
+                        {"spawn screen", MapDisplay::kFull, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    map->SetSpawnMode(c.spawn);
+    map->SetMapMode(c.mode);
+    Frames(2, 0.05f);
+    Pixel(0, 0);  // drawn once: the hot spots follow the icons' matrices
+    // The centre of the screen points that find each post.
+    float sumX[2] = {}, sumY[2] = {};
+    int hits[2] = {};
+    for (int y = 0; y < kMapPixelHeight; ++y) {
+      for (int x = 0; x < kMapPixelWidth; ++x) {
+        const CommandPost* post = map->GetPost(float(x), float(y));
+        for (int i = 0; i < 2; ++i) {
+          if (post == nullptr || post != MapDisplay::sPost[i].post) continue;
+          sumX[i] += float(x);
+          sumY[i] += float(y);
+          ++hits[i];
+        }
+      }
+    }
+    ASSERT_FALSE(map->mPostIcons[0].mColor == map->mPostIcons[1].mColor) << "the sides' colours differ";
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_GT(hits[i], 0);
+      const int x = static_cast<int>(sumX[i] / float(hits[i]) + 0.5f);
+      const int y = static_cast<int>(sumY[i] / float(hits[i]) + 0.5f);
+      const VuvColor colour = map->mPostIcons[i].mColor;
+      ExpectMapPixel(Pixel(x, y), colour.r, colour.g, colour.b, 8);
+    }
+  }
+  map->SetSpawnMode(false);
+  map->SetMapMode(MapDisplay::kRadar);
+}
