@@ -164,5 +164,20 @@ TEST_F(LensFlarePixels, VisibilityIgnoresAnEarlierDrawingsWriteMask) {
   EXPECT_LT(centre[2], 40);
 }
 
+// The same from a camera away from the world's origin: the sample points that add up the
+// measure lie in the sample texture's own space, wherever the camera stands.
+TEST_F(LensFlarePixels, VisibilityMeasuredFromACameraAwayFromTheOrigin) {
+  VekMatrix placed = gMatrixIdentity;
+  placed.SetTranslation(VekVector3(-4.0f, 12.0f, 22.0f));
+  camera.SetMatrix(placed);
+  Add(VekVector3(-4.0f, 12.0f, 12.0f), 2.5f, VuvColor{255, 40, 0, 255});
+  RenderFrame(VuvColor{0, 0, 0, 255});
+  ASSERT_EQ(sBatches.size(), 1u);
+  EXPECT_EQ(Texel(0, 0)[3], 255);
+  const Rgba centre = Pixel(32, 32);
+  EXPECT_GT(centre[0], 150);
+  EXPECT_LT(centre[2], 40);
+}
+
 }  // namespace lens_flare_pixel_test
 

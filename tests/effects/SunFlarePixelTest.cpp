@@ -85,6 +85,14 @@ TEST_F(SunFlarePixels, VisibilityMeasuredOnTheDevice) {
   EXPECT_EQ(IntensityTexel()[3], 255);
   EXPECT_EQ(Pixel(32, 32)[1], 255);
   VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 15);
+  // From a camera away from the world's origin: the same measure.
+  VekMatrix placed = gMatrixIdentity;
+  placed.SetTranslation(VekVector3(-4.0f, 12.0f, 22.0f));
+  camera.SetMatrix(placed);
+  RenderFrame(1.0f);
+  EXPECT_EQ(IntensityTexel()[3], 255);
+  EXPECT_EQ(Pixel(32, 32)[1], 255);
+  camera.SetMatrix(gMatrixIdentity);
 
   sSunDraws.clear();
   RenderFrame(0.0f);
