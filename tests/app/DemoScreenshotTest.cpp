@@ -197,7 +197,7 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
 // deeper above). The sun stands low ahead of the camera, 2 degrees above the horizontal, in
 // view over the ground: where its direction projects, its disc, added over the sky in the far
 // scene (and the star and flare-outs over the finished frame, which only add), shows the disc's
-// colour over the sky's, each channel saturating.
+// colour over the sky's, each channel saturating. Below it, over the grass, the lamp's flare.
 TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
@@ -242,6 +242,13 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
     EXPECT_NEAR(FrameValue(sun[size_t(c)]), std::min(255.0f, Sky(2.0f, c) + disc[c]), 3.0f)
         << "the sun at (" << sx << ", " << sy << "), channel " << c << ": " << Describe(sun.data());
   }
+  // The lamp's lens flare ("demo_lamp_flare", warm, at (-16, 7, -10)), measured visible on the
+  // device: its star, bright over the grass behind it, and warm beside its white-hot middle.
+  const auto [lx, ly] = Project({-16, 7, -10}, image.width, image.height);
+  const std::array<uint8_t, 3> lamp = Settled(image, lx, ly), beside = Settled(image, lx + 8, ly);
+  EXPECT_TRUE(lamp[0] > 200 && lamp[1] > 200)
+      << "the lamp's flare at (" << lx << ", " << ly << "): " << Describe(lamp.data());
+  EXPECT_GT(int(beside[0]), int(beside[2]) + 30) << Describe(beside.data());
 }
 
 // God rays over the floor, a few seconds in: the manager shows its first god ray 2 s after the
