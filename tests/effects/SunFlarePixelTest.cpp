@@ -77,6 +77,10 @@ TEST_F(SunFlarePixels, VisibilityMeasuredOnTheDevice) {
   // The star, the rings and the flare-outs pile up over the sun: far brighter than the frame.
   for (int c = 0; c < 3; ++c) EXPECT_GT(centre[c], 200) << c;
   EXPECT_EQ(centre[1], 255);
+  // Beside the white-hot middle the star and rings glow in the sun's green.
+  const Rgba glow = Pixel(38, 32);
+  EXPECT_GT(glow[1], glow[0] + 30);
+  EXPECT_GT(glow[1], glow[2] + 30);
 
   // An earlier drawing left alpha unwritten (as the scene's lit materials do): the same.
   sSunDraws.clear();
