@@ -209,7 +209,8 @@ void LensFlareEffect::RenderBatch(const Batch& batch, const std::vector<V>& geom
       sampler->m_fScreenY = float(texelsUp ? kIntensitySide - 1 - row : row);
       sampler->m_fTexelX = float(kCell * col);
       sampler->m_fTexelY = float(cellsUp ? kSampleSide - kCell * (row + 1) : kCell * row);
-      VuvRenderer::pcRenderPrimitive(mSamplePoints, mSampleShader, camera->GetMatrix(), VuvColor::WHITE, kDrawNow,
+      // The points lie in the sample texture's own space: no world placement moves them.
+      VuvRenderer::pcRenderPrimitive(mSamplePoints, mSampleShader, gMatrixIdentity, VuvColor::WHITE, kDrawNow,
                                      nullptr, 0, nullptr, false);
     }
     VuvRenderer::pcSetRenderTarget(target, depth);

@@ -181,8 +181,9 @@ bool SunFlare::CreateTextures(const VekVector3& P, float R, Rect& rect, bool sky
     static_cast<pcSampleShader*>(m->mSampleShader)->m_fScreenY =
         SampledBottomUp(m->mIntensityTex) ? float(kSampleSide - 1) : 0.0f;
   }
-  IntoTarget(intensity, nullptr, [m, camera] {
-    VuvRenderer::pcRenderPrimitive(m->mSamplePoints, m->mSampleShader, camera->GetMatrix(), VuvColor::WHITE, kDrawNow,
+  // The points lie in the sample texture's own space: no world placement moves them.
+  IntoTarget(intensity, nullptr, [m] {
+    VuvRenderer::pcRenderPrimitive(m->mSamplePoints, m->mSampleShader, gMatrixIdentity, VuvColor::WHITE, kDrawNow,
                                    nullptr, 0, nullptr, false);
   });
   return true;

@@ -1,5 +1,5 @@
 // The demo's lights in the sky, in process and headless: the mission's level file brings a lens
-// flare definition, live at once over the field, and the sun, low ahead of the demo camera,
+// flare definition, live at once over the field, and the sun, low ahead of the demo camera (in view),
 // each in its manager's list as the program's own effect reader leaves them; a headless run
 // makes nothing on the device for them. God rays stand round the floor, placed by the world's
 // instances of a god-ray class; the manager picks one the camera sees and, as nothing draws it
@@ -39,9 +39,10 @@ TEST_F(AppDemoFlares, TheMissionsSkyHasAFlareAndTheSun) {
   ASSERT_NE(SunFlareEffect::s_pInstance, nullptr);
   ASSERT_EQ(SunFlareEffect::s_pInstance->GetFlares().GetCount(), 1);
   const SunFlare* sun = SunFlareEffect::s_pInstance->GetFlares().First();
-  // 78 degrees from straight down, turned towards -z: 12 degrees below the horizon, ahead.
-  EXPECT_NEAR(sun->mSunDirection.y, -std::cos(78.0f * 0.0174533f), 1e-3f);
-  EXPECT_NEAR(sun->mSunDirection.z, -std::sin(78.0f * 0.0174533f), 1e-3f);
+  // 92 degrees from straight down, turned towards -z: 2 degrees above the horizon, ahead.
+  EXPECT_NEAR(sun->mSunDirection.y, -std::cos(92.0f * 0.0174533f), 1e-3f);
+  EXPECT_NEAR(sun->mSunDirection.z, -std::sin(92.0f * 0.0174533f), 1e-3f);
+  EXPECT_EQ(sun->mHaloRadius[2], 10.0f);
   EXPECT_EQ(sun->mFlareOutCount, 6);
   EXPECT_EQ(sun->GetFlareTexture(), nullptr);
   EXPECT_EQ(SunFlareEffect::s_pInstance->GetIntensityTexture(), nullptr);

@@ -194,11 +194,11 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
 
 // The demo's sky: above the far edge of the ground the dome's gradient, brought in from the far
 // scene through the sky fog plane, shows its colour at each height (pale blue at the horizon,
-// deeper above). The sun, low ahead of the camera (12 degrees below the horizontal, where the
-// demo camera, looking down, sees it): the mission's ground rises in front of it, so its
-// visibility, measured on the device, hides its star, disc and flare-outs, and the ground's
-// green shows where its direction projects.
-TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundThatHidesTheLowSun) {
+// deeper above). The sun stands low ahead of the camera, 2 degrees above the horizontal, in
+// view over the ground: where its direction projects, its disc, added over the sky in the far
+// scene (and the star and flare-outs over the finished frame, which only add), shows the disc's
+// colour over the sky's, each channel saturating. Below it, over the grass, the lamp's flare.
+TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
   ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
   TempFolder work;
@@ -207,9 +207,16 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundThatHidesTheLowSun) {
   Image image;
   ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
   const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
+  // The dome's texture at an elevation (its rows run linearly from the zenith's colour to the
+  // horizon's over 90 degrees), unlit and unfogged.
+  const auto Sky = [](float elevation, int c) {
+    const float v = 1.0f - elevation / 90.0f;
+    const uint8_t zenith[3] = {kDemoSkyZenith.r, kDemoSkyZenith.g, kDemoSkyZenith.b};
+    const uint8_t horizon[3] = {kDemoSkyHorizon.r, kDemoSkyHorizon.g, kDemoSkyHorizon.b};
+    return float(zenith[c]) + (float(horizon[c]) - float(zenith[c])) * v;
+  };
   // The sky at 2 and 5 degrees above the horizontal, left and right of the sun's glow and clear
-  // of the hill: the dome's texture at that height (its rows run linearly from the zenith's
-  // colour to the horizon's over 90 degrees), unlit and unfogged.
+  // of the hill.
   for (const float azimuth : {-20.0f, 25.0f}) {
     for (const float elevation : {2.0f, 5.0f}) {
       const float a = azimuth * 3.14159265f / 180.0f, e = elevation * 3.14159265f / 180.0f;
@@ -217,29 +224,31 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundThatHidesTheLowSun) {
       const auto [x, y] = Project(eye + toward * 500.0f, image.width, image.height);
       ASSERT_TRUE(x >= 2 && y >= 2 && x < image.width - 2 && y < image.height - 2) << x << ", " << y;
       const std::array<uint8_t, 3> p = Settled(image, x, y);
-      const float v = 1.0f - elevation / 90.0f;
-      const VuvColor zenith = kDemoSkyZenith, horizon = kDemoSkyHorizon;
-      const float sky[3] = {float(zenith.r) + (float(horizon.r) - float(zenith.r)) * v,
-                            float(zenith.g) + (float(horizon.g) - float(zenith.g)) * v,
-                            float(zenith.b) + (float(horizon.b) - float(zenith.b)) * v};
       for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(FrameValue(p[size_t(c)]), sky[c], 3.0f)
+        EXPECT_NEAR(FrameValue(p[size_t(c)]), Sky(elevation, c), 3.0f)
             << "sky at " << azimuth << ", " << elevation << " degrees (" << x << ", " << y << "), channel " << c
             << ": " << Describe(p.data());
       }
     }
   }
-  // The sun: 78 degrees from straight down, towards -z, seen from the camera's place.
-  const VekVector3 toward{0.0f, -0.2079117f, -0.9781476f};
-  const auto [sx, sy] = Project(eye + toward * 100.0f, image.width, image.height);
+  // The sun: 92 degrees from straight down, towards -z; its disc's colour (the mission's
+  // "demo_sun") over the sky there.
+  const VekVector3 toward{0.0f, 0.0348995f, -0.9993908f};
+  const auto [sx, sy] = Project(eye + toward * 500.0f, image.width, image.height);
   ASSERT_TRUE(sx >= 10 && sy >= 10 && sx < image.width - 10 && sy < image.height - 10);
-  for (int y = sy - 6; y <= sy + 6; ++y) {
-    for (int x = sx - 6; x <= sx + 6; ++x) {
-      const uint8_t* p = image.At(x, y);
-      ASSERT_TRUE(p[1] > p[0] + 20 && p[1] > p[2] + 20)
-          << "(" << x << ", " << y << ") is " << Describe(p);
-    }
+  const std::array<uint8_t, 3> sun = Settled(image, sx, sy);
+  const float disc[3] = {255.0f, 240.0f, 200.0f};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(FrameValue(sun[size_t(c)]), std::min(255.0f, Sky(2.0f, c) + disc[c]), 3.0f)
+        << "the sun at (" << sx << ", " << sy << "), channel " << c << ": " << Describe(sun.data());
   }
+  // The lamp's lens flare ("demo_lamp_flare", warm, at (-16, 7, -10)), measured visible on the
+  // device: its star, bright over the grass behind it, and warm beside its white-hot middle.
+  const auto [lx, ly] = Project({-16, 7, -10}, image.width, image.height);
+  const std::array<uint8_t, 3> lamp = Settled(image, lx, ly), beside = Settled(image, lx + 8, ly);
+  EXPECT_TRUE(lamp[0] > 200 && lamp[1] > 200)
+      << "the lamp's flare at (" << lx << ", " << ly << "): " << Describe(lamp.data());
+  EXPECT_GT(int(beside[0]), int(beside[2]) + 30) << Describe(beside.data());
 }
 
 // God rays over the floor, a few seconds in: the manager shows its first god ray 2 s after the

@@ -147,5 +147,37 @@ TEST_F(LensFlarePixels, VisibilityMeasuredOnTheDevice) {
   }
 }
 
+// An earlier drawing that left the colour writes at red, green and blue (alpha off), as the
+// scene's lit materials do: the measure still marks the flare's seen part in the frame's alpha
+// and counts it, and the flare shows.
+TEST_F(LensFlarePixels, VisibilityIgnoresAnEarlierDrawingsWriteMask) {
+  Add(VekVector3(0.0f, 0.0f, -10.0f), 2.5f, VuvColor{255, 40, 0, 255});
+  ClearFrame(VuvColor{0, 0, 0, 255});
+  VuvRenderer::BeginScene();
+  VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 7);
+  LensFlareEffect::s_pInstance->Render(0);
+  VuvRenderer::pcFlush(0x1F);
+  ASSERT_EQ(sBatches.size(), 1u);
+  EXPECT_EQ(Texel(0, 0)[3], 255);
+  const Rgba centre = Pixel(32, 32);
+  EXPECT_GT(centre[0], 150);
+  EXPECT_LT(centre[2], 40);
+}
+
+// The same from a camera away from the world's origin: the sample points that add up the
+// measure lie in the sample texture's own space, wherever the camera stands.
+TEST_F(LensFlarePixels, VisibilityMeasuredFromACameraAwayFromTheOrigin) {
+  VekMatrix placed = gMatrixIdentity;
+  placed.SetTranslation(VekVector3(-4.0f, 12.0f, 22.0f));
+  camera.SetMatrix(placed);
+  Add(VekVector3(-4.0f, 12.0f, 12.0f), 2.5f, VuvColor{255, 40, 0, 255});
+  RenderFrame(VuvColor{0, 0, 0, 255});
+  ASSERT_EQ(sBatches.size(), 1u);
+  EXPECT_EQ(Texel(0, 0)[3], 255);
+  const Rgba centre = Pixel(32, 32);
+  EXPECT_GT(centre[0], 150);
+  EXPECT_LT(centre[2], 40);
+}
+
 }  // namespace lens_flare_pixel_test
 

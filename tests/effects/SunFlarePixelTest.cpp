@@ -44,10 +44,12 @@ class SunFlarePixels : public LitShaderDraws {
     auto* texture = static_cast<IDirect3DTexture9*>(SunFlareEffect::s_pInstance->GetIntensityTexture()->GetDeviceTexture());
     return D3DDeviceFixture::ReadPixel(texture->GetLevel(0), 0, 63);
   }
-  void RenderFrame(float depth) {
+  // writeMask: the colour writes an earlier drawing left set.
+  void RenderFrame(float depth, uint32_t writeMask = 15) {
     ClearFrame(VuvColor{20, 30, 40, 255});
     if (depth != 1.0f) VuvRenderer::pcClear(2, VuvColor{20, 30, 40, 255}, depth, 0);
     VuvRenderer::BeginScene();
+    VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, writeMask);
     SunFlareEffect::s_pInstance->Render(0);
     VuvRenderer::pcFlush(0x1F);
   }
@@ -75,6 +77,26 @@ TEST_F(SunFlarePixels, VisibilityMeasuredOnTheDevice) {
   // The star, the rings and the flare-outs pile up over the sun: far brighter than the frame.
   for (int c = 0; c < 3; ++c) EXPECT_GT(centre[c], 200) << c;
   EXPECT_EQ(centre[1], 255);
+  // Beside the white-hot middle the star and rings glow in the sun's green.
+  const Rgba glow = Pixel(38, 32);
+  EXPECT_GT(glow[1], glow[0] + 30);
+  EXPECT_GT(glow[1], glow[2] + 30);
+
+  // An earlier drawing left alpha unwritten (as the scene's lit materials do): the same.
+  sSunDraws.clear();
+  RenderFrame(1.0f, 7);
+  ASSERT_EQ(sSunDraws.size(), 1u);
+  EXPECT_EQ(IntensityTexel()[3], 255);
+  EXPECT_EQ(Pixel(32, 32)[1], 255);
+  VuvRenderer::pcSetRenderState(D3DRS_COLORWRITEENABLE, 15);
+  // From a camera away from the world's origin: the same measure.
+  VekMatrix placed = gMatrixIdentity;
+  placed.SetTranslation(VekVector3(-4.0f, 12.0f, 22.0f));
+  camera.SetMatrix(placed);
+  RenderFrame(1.0f);
+  EXPECT_EQ(IntensityTexel()[3], 255);
+  EXPECT_EQ(Pixel(32, 32)[1], 255);
+  camera.SetMatrix(gMatrixIdentity);
 
   sSunDraws.clear();
   RenderFrame(0.0f);

@@ -44,6 +44,9 @@ void pcFlareShader::BeginCommon() {
   Rs(lit::kAlphaFunc, lit::kCmpGreater);
   Rs(lit::kAlphaRef, 0);
   Rs(lit::kFogEnable, 0);
+  // Flares and their visibility marks write the frame's alpha as well as its colour, whatever
+  // mask an earlier drawing left.
+  Rs(lit::kColorWrite, 15);
   lit::Address(0, lit::kAddressClamp);
 }
 

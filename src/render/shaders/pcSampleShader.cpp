@@ -28,6 +28,7 @@ void BeginCommon() {
   VuvRenderer::pcSetCullMode(pcVuvCull_None);
   Rs(kZEnable, 0);
   Rs(lit::kFogEnable, 0);
+  Rs(lit::kColorWrite, 15);  // the sum lands in the texel's alpha too
   lit::Address(0, lit::kAddressClamp);
   lit::Samp(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
   lit::Samp(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
