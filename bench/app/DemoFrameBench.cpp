@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -158,7 +159,15 @@ void SetSunAndGodrays(bool on) {
 
 void DemoFrames(benchmark::State& state, Extra extra, bool last) {
   const bool screenEffects = extra != Extra::kNone;
-  if (!gSession) gSession = std::make_unique<DemoSession>();
+  if (!gSession) {
+    gSession = std::make_unique<DemoSession>();
+    // A run that stops before the last demo benchmark (a filter, an error) still leaves the
+    // mission before the program's other statics go: the state's objects outlive neither the
+    // engine's lists nor the heap that holds them. Registered now, the exit call runs before
+    // every static made before the run is destroyed.
+    static const bool registered = std::atexit([] { gSession.reset(); }) == 0;
+    (void)registered;
+  }
   if (!gSession->server.Running()) {
     state.SkipWithError(gSession->server.Error().c_str());
     gSession.reset();
