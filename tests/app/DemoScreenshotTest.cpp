@@ -483,14 +483,14 @@ TEST(AppDemoScreenshot, TheLoadingScreensFirstFrameShowsItsBackground) {
   EXPECT_FALSE(std::filesystem::exists(work.File("data/Korvalen/ScreenShots/screenshot_0001.tga")));
   // The screen is redrawn at most every twentieth of a second from its first update, so a shell
   // whose levels load faster than that shows no loading frame: the first one is then the
-  // mission's zoom, framed by the box's white bars (which the plain look does not draw), or
-  // black where the zoom has not yet faded its bars in.
-  const uint8_t* bar = image.At(400, 25);
-  const auto dark = [&](int x, int y) {
-    const uint8_t* p = image.At(x, y);
-    return p[0] < 16 && p[1] < 16 && p[2] < 16;
-  };
-  if ((bar[0] > 240 && bar[1] > 240 && bar[2] > 240) || (dark(10, 10) && dark(400, 25) && dark(790, 590))) {
+  // mission's zoom, framed by the box's white bars, which the plain look does not draw down the
+  // middle of the screen. The box changes size as it zooms, so its bars may lie at any height.
+  bool bar = false;
+  for (int y = 0; y < image.height && !bar; ++y) {
+    const uint8_t* p = image.At(400, y);
+    bar = p[0] > 240 && p[1] > 240 && p[2] > 240;
+  }
+  if (bar) {
     GTEST_SKIP() << "the shell loaded within the loading screen's first twentieth of a second";
   }
   const int back[3] = {0x1E, 0x5A, 0x78};  // the demo's "load_background"
