@@ -120,6 +120,15 @@ void ForEachObject(const ListSingle& list, Fn fn) {
     p = next;
   }
 }
+// The first object of the list whose `name` is that hash; null when none is.
+template <typename T>
+T* FindObjectByName(const ListSingle& list, uint32_t name) {
+  for (ListSingle::Node* p = list.GetFirst(); p != list.GetTerminator(); p = p->GetNext()) {
+    T* object = static_cast<ObjectLink<T>*>(p)->object;
+    if (object->name == name) return object;
+  }
+  return nullptr;
+}
 template <typename T>
 T* FirstObject(const ListSingle& list) {
   return list.IsEmpty() ? nullptr : static_cast<ObjectLink<T>*>(list.GetFirst())->object;

@@ -108,11 +108,7 @@ void Sound::Properties::Inherit(const Properties& from) {
 }
 
 Sound::Properties* Sound::Properties::FindByHashID(uint32_t name) {
-  Properties* found = nullptr;
-  ForEachObject<Properties>(smPropertyList, [&](Properties* p) {
-    if (!found && p->name == name) found = p;
-  });
-  return found;
+  return FindObjectByName<Properties>(smPropertyList, name);
 }
 
 uintptr_t Sound::Properties::SampleFindByHashID(uint32_t name) {

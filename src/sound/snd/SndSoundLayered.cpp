@@ -86,19 +86,11 @@ bool SoundLayered::Properties::AddLayer(Sound::Properties* sound, float delay, f
 }
 
 SoundLayered::Properties* SoundLayered::Properties::FindByHashID(uint32_t name) {
-  Properties* found = nullptr;
-  ForEachObject<Properties>(smPropertyList, [&](Properties* p) {
-    if (!found && p->name == name) found = p;
-  });
-  return found;
+  return FindObjectByName<Properties>(smPropertyList, name);
 }
 
 const Layer* SoundLayered::Properties::FindLayerByHashID(uint32_t layerName) const {
-  const Layer* found = nullptr;
-  ForEachObject<Layer>(layers, [&](Layer* l) {
-    if (!found && l->name == layerName) found = l;
-  });
-  return found;
+  return FindObjectByName<Layer>(layers, layerName);
 }
 
 void SoundLayered::Properties::DestroyAll() {

@@ -118,11 +118,7 @@ bool SoundParameterized::LayerControl::AddController(const ParameterGraph* graph
 }
 
 SoundParameterized::Properties* SoundParameterized::Properties::FindByHashID(uint32_t name) {
-  Properties* found = nullptr;
-  ForEachObject<Properties>(smPropertyList, [&](Properties* p) {
-    if (!found && p->name == name) found = p;
-  });
-  return found;
+  return FindObjectByName<Properties>(smPropertyList, name);
 }
 
 bool SoundParameterized::Properties::QueryParameter(uint32_t input) const {

@@ -82,11 +82,7 @@ void SoundStream::Properties::Inherit(const Properties& from) {
 }
 
 SoundStream::Properties* SoundStream::Properties::FindByHashID(uint32_t name) {
-  Properties* found = nullptr;
-  ForEachObject<Properties>(smPropertyList, [&](Properties* p) {
-    if (!found && p->name == name) found = p;
-  });
-  return found;
+  return FindObjectByName<Properties>(smPropertyList, name);
 }
 
 void SoundStream::Properties::DestroyAll() {
