@@ -147,13 +147,14 @@
 #include "weapon/WeaponClass.h"
 #include "weapon/WeaponKinds.h"
 #include "world/BirdParticleManager.h"
-#include "world/DustEffectClass.h"
 #include "world/FishParticleManager.h"
 #include "world/LeafParticleManager.h"
 #include "world/PropGenerator.h"
 #include "world/SkyManager.h"
 #include "world/VuvTerrain.h"
 #include "world/SkyObjectManager.h"
+#include "world/entities/CloudClusterClass.h"
+#include "world/entities/DustEffectClass.h"
 #include "world/entities/GrassPatchClass.h"
 #include "world/entities/LeafPatchClass.h"
 
@@ -502,6 +503,12 @@ bool CreateRootClass(const RootClass& root) {
       if (std::strcmp(root.className, "LeafPatchClass") == 0) {
         return new (std::nothrow) LeafPatchClass(typeId);
       }
+      if (std::strcmp(root.className, "DustEffectClass") == 0) {
+        return new (std::nothrow) DustEffectClass(typeId);
+      }
+      if (std::strcmp(root.className, "CloudClusterClass") == 0) {
+        return new (std::nothrow) CloudClusterClass(typeId);
+      }
       if (std::strcmp(root.className, "GodrayClass") == 0) {
         return new (std::nothrow) GodrayClass(typeId);
       }
@@ -531,6 +538,7 @@ void CreateOrdnanceBases(bool) { CreateRootClasses(kOrdnanceBases); }
 void CreateWeaponBases(bool) { GameState::CreateBaseWeaponClasses(); }
 void CreateEntityBases(bool) {
   // The type lists hold this state's classes only, whatever an earlier state left in them.
+  DustEffectClass::Forget();
   LeafPatchClass::Forget();
   GrassPatchClass::Forget();
   GameState::CreateBaseEntityClasses();

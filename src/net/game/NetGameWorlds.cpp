@@ -43,6 +43,7 @@
 #include "vehicle/EntityGorvak.h"
 #include "vehicle/EntityHover.h"
 #include "world/LeafParticleManager.h"
+#include "world/entities/DustEffectClass.h"
 #include "world/entities/GrassPatchClass.h"
 #include "world/entities/LeafPatchClass.h"
 #include "vehicle/EntityWalker.h"
@@ -287,6 +288,7 @@ void NetGame::CreateClient() {
   VuvShadowProxy::AddToScene2();
   LeaveClient();
   // Decoration moves into the client world, the world that is drawn (each enters it itself).
+  DustEffectClass::CreateClient();
   GrassPatchClass::CreateClient();
   LeafPatchClass::CreateClient();
   LeafParticleManager::CreateClient();

@@ -1,3 +1,0 @@
-#include "world/DustEffectClass.h"
-
-void DustEffectClass::Reset() {}
