@@ -41,6 +41,8 @@ function ScriptInit()
   -- The plain's grass and the tree crown beyond the floor: the world sub-level of the map's own
   -- level file, placed once the classes above are known.
   ReadDataFile("dmo\\dmo1.lvl", "dmo1_plain")
+  -- The air: a dust haze over the plain and a cloud bank in the far western sky.
+  ReadDataFile("dmo\\dmo1.lvl", "dmo1_air")
   -- The ground under it all: the terrain with its render patches and far terrain, the basin's
   -- water, the sky's dome, and the rocks and grass its foliage map plants (from the grass class
   -- read above). Read here, after the renderer's set-up, so its textures and device objects are
@@ -79,6 +81,8 @@ function ScriptInit()
   -- then one over the middle post from the west.
   AddCameraShot(0.9848078, -0.1736482, 0, 0, -4, 12, 22)
   AddCameraShot(0.6830127, -0.1830127, -0.6830127, -0.1830127, -24, 8, -4)
+  -- And one from the basin's eastern bank looking west over its water to the cloud bank.
+  AddCameraShot(0.7010574, -0.0922963, 0.7010574, 0.0922963, -72, 9, 120)
   -- Music: the stream of the two tunes; calm until the first side is down to 36 reinforcements,
   -- then tense (the second side's thresholds of 0 leave the stage to the first side's count).
   OpenAudioStream("sound\\demo_music.str", "demo_music")

@@ -2,7 +2,10 @@
 // frame times three times in one state folder. "/record" writes the journals and the value
 // checks; "/playback /notvalues" replays the journals and writes value checks of its own, whose
 // payloads equal the recorded ones byte for byte; "/playback" alone compares against them and
-// reports no mismatch.
+// reports no mismatch. Ambient life is decoration: played back over the same data less the
+// script lines that set the bird and fish types and place the dust and clouds, the simulation's
+// generator and the other values part from the recording nowhere; only the full stream, which
+// follows the decoration's own generator too, does.
 
 #include <gtest/gtest.h>
 
@@ -25,13 +28,14 @@ struct ProgramRun {
   std::string err;
 };
 
-ProgramRun RunDemo(const TempFolder& work, const std::string& options) {
+ProgramRun RunDemo(const TempFolder& work, const std::string& options,
+                   const std::string& data = KORVALEN_DEMO_DATA) {
   // The system libraries' own leaks (the display server's client) are known and suppressed.
   const std::string suppressions =
       (std::filesystem::path(__FILE__).parent_path().parent_path() / "platform/lsan.supp").string();
   const std::string command =
       "LSAN_OPTIONS=suppressions=" + suppressions +
-      " KORVALEN_DATA=" KORVALEN_DEMO_DATA " XDG_STATE_HOME=" + work.File("state") +
+      " KORVALEN_DATA=" + data + " XDG_STATE_HOME=" + work.File("state") +
       " XDG_DATA_HOME=" + work.File("data") +
       " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LC_ALL=C KORVALEN_QUIT_AFTER_FRAMES=540"
       // The shell's start screen counts 10 s (300 frames at the fixed rate) before it plays.
@@ -42,6 +46,43 @@ ProgramRun RunDemo(const TempFolder& work, const std::string& options) {
   std::ifstream in(work.File("err"));
   run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return run;
+}
+
+// The demo's data folder without ambient life: every built file linked, but the mission level
+// written again from the demo script less its bird, fish, dust and cloud lines.
+std::string DataWithoutAmbientLife(const TempFolder& work) {
+  namespace fs = std::filesystem;
+  const fs::path from = KORVALEN_DEMO_DATA;
+  const fs::path to = work.File("quiet");
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path place = to / fs::relative(entry.path(), from);
+    if (entry.is_directory()) {
+      fs::create_directories(place);
+    } else if (entry.path().filename() != "MISSION.lvl") {
+      fs::create_symlink(entry.path(), place);
+    }
+  }
+  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path() / "demo/mission/demo.lua";
+  std::ifstream in(source);
+  std::ofstream script(work.File("quiet.lua"));
+  int dropped = 0;
+  for (std::string line; std::getline(in, line);) {
+    const bool ambient = line.find("SetNumBirdTypes") != std::string::npos ||
+                         line.find("SetNumFishTypes") != std::string::npos ||
+                         line.find("dmo1_air") != std::string::npos;
+    if (ambient) {
+      ++dropped;
+    } else {
+      script << line << "\n";
+    }
+  }
+  script.close();
+  EXPECT_EQ(dropped, 3) << source;
+  const std::string command = std::string(KORVALEN_LEVEL_TOOL) + " " + (to / "data/_lvl_pc/MISSION.lvl").string() +
+                              " sublevels sublevel:demo script:demo=" + work.File("quiet.lua") +
+                              " end end >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return to.string();
 }
 
 // The payload of every value-check file of the state folder, by file name.
@@ -82,6 +123,13 @@ TEST(AppNetGameJournal, ARecordedDemoRunPlaysBackExactly) {
   const ProgramRun compared = RunDemo(work, "/playback");
   ASSERT_EQ(compared.status, 0) << compared.err;
   EXPECT_EQ(compared.err.find("first mismatch"), std::string::npos) << compared.err;
+
+  const ProgramRun quiet = RunDemo(work, "/playback", DataWithoutAmbientLife(work));
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_NE(quiet.err.find("value check f: first mismatch"), std::string::npos)
+      << "the decoration's generator was not followed: " << quiet.err;
+  EXPECT_EQ(quiet.err.find("value check l: first mismatch"), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.err.find("value check h: first mismatch"), std::string::npos) << quiet.err;
 }
 
 }  // namespace
