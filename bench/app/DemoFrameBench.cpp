@@ -20,6 +20,12 @@
 // BM_DemoFrameSunAndGodrays measures the same way the sun flare (its visibility capture, flare-outs
 // and rings) with three god rays shown (after untimed frames that let the manager show them)
 // against untimed blocks with both managers switched off.
+//
+// BM_DemoFrameAmbientLife measures the same way the ambient life at its fullest: all 15 birds
+// flying and all 20 fish floating in view ahead of the camera (both pools launched again before
+// every block) and two more dust classes of 50 particles placed before it, against untimed
+// blocks with the bird and fish managers' tasks stopped, their pools out of the scene and every
+// dust class and effect switched off.
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +60,12 @@
 #include "script/callbacks/LuaCallbacks.h"
 #include "tests/app/HeadlessGame.h"
 #include "support/XvfbServer.h"
+#include "view/CameraManager.h"
+#include "world/BirdParticleManager.h"
+#include "world/FishParticleManager.h"
+#include "world/entities/DustEffect.h"
+#include "world/entities/DustEffectClass.h"
+#include "world/entities/DustEffectRenderData.h"
 
 namespace {
 
@@ -143,7 +155,7 @@ struct DemoSession {
 std::unique_ptr<DemoSession> gSession;
 
 // What a measured block adds to the plain frame.
-enum class Extra { kNone, kScreenEffects, kWeather, kSunAndGodrays };
+enum class Extra { kNone, kScreenEffects, kWeather, kSunAndGodrays, kAmbientLife };
 
 // The demo's weather on or off.
 void SetWeather(bool on) {
@@ -155,6 +167,86 @@ void SetWeather(bool on) {
 void SetSunAndGodrays(bool on) {
   if (SunFlareEffect::s_pInstance) SunFlareEffect::s_pInstance->Enable(on);
   if (GodrayManager::s_pInstance) GodrayManager::s_pInstance->Enable(on);
+}
+
+// Two dust classes of 50 particles placed 20 m and 35 m ahead of view 0's camera, kept while the
+// ambient-life benchmark runs.
+struct BenchDust {
+  std::unique_ptr<DustEffectClass> types[2];
+  std::unique_ptr<DustEffect> effects[2];
+
+  BenchDust() {
+    const VekMatrix& eye = CameraManager::Instance().GetViewCamera(0).GetMatrix();
+    for (int i = 0; i < 2; ++i) {
+      types[i] = std::make_unique<DustEffectClass>(VekHash(i == 0 ? "bench_dust_a" : "bench_dust_b").Get());
+      types[i]->SetProperty(DustEffectClass::kParticleCount, "50");
+      types[i]->SetProperty(DustEffectClass::kTexture, "demo_dust");
+      EntityDesc desc;
+      desc.matrix.SetTranslation(eye.GetTranslation() - eye.GetZAxis() * (20.0f + 15.0f * float(i)));
+      effects[i].reset(static_cast<DustEffect*>(types[i]->Build(desc)));
+    }
+  }
+  ~BenchDust() {
+    for (auto& effect : effects) effect.reset();
+    for (auto& type : types) type.reset();
+  }
+};
+
+// Both pools full in view: birds flying across 15 m to 30 m ahead, fish floating on the floor
+// 12 m ahead.
+void FillAmbientPools() {
+  const VekMatrix& eye = CameraManager::Instance().GetViewCamera(0).GetMatrix();
+  VekVector3 ahead = -eye.GetZAxis();
+  ahead.y = 0.0f;
+  ahead = Normalize(ahead);
+  const VekVector3 across(-ahead.z, 0.0f, ahead.x);
+  if (BirdParticleManager* birds = BirdParticleManager::GetInstance()) {
+    for (int i = 0; i < BirdParticleManager::kPoolSize && BirdParticleManager::GetNumBirdTypes() > 0; ++i) {
+      const VekVector3 at = eye.GetTranslation() + ahead * (15.0f + float(i)) + across * float(i % 5 - 2) -
+                            VekVector3(0.0f, 4.0f, 0.0f);
+      birds->GetBird(i).RespawnFlockBird(at, across * 8.0f, BirdParticleManager::GetBirdType(0));
+    }
+  }
+  VekVector3 floor = eye.GetTranslation() + ahead * 12.0f;
+  floor.y = 0.0f;
+  FishParticleManager::SpawnFloatingFish(floor, 4.0f, FishParticleManager::kPoolSize);
+}
+
+// Ambient life on (the managers' tasks running, every dust class and effect drawn) or off.
+void SetAmbientLife(bool on) {
+  BirdParticleManager* birds = BirdParticleManager::GetInstance();
+  FishParticleManager* fish = FishParticleManager::GetInstance();
+  if (on) {
+    if (birds != nullptr && !birds->IsThreadActive()) birds->ActivateThread(0, kThreadFrame);
+    if (fish != nullptr && !fish->IsThreadActive()) fish->ActivateThread(0, kThreadFrame);
+    FillAmbientPools();
+  } else {
+    if (birds != nullptr) {
+      birds->DeactivateThread();
+      for (int i = 0; i < BirdParticleManager::kPoolSize; ++i) birds->GetBird(i).Free();
+    }
+    if (fish != nullptr) {
+      fish->DeactivateThread();
+      for (int i = 0; i < FishParticleManager::kPoolSize; ++i) fish->GetFish(i).Free();
+    }
+  }
+  for (DustEffectClass* type : DustEffectClass::GetClasses()) {
+    if (type->mParticles == nullptr || type->IsThreadActive() == on) continue;
+    if (on) {
+      type->ActivateThread(0, kThreadFrame);
+      if (type->mRenderData != nullptr) type->mRenderData->Activate(0);
+    } else {
+      type->DeactivateThread();
+      if (type->mRenderData != nullptr) type->mRenderData->Deactivate();
+    }
+  }
+  for (DustEffect* effect : DustEffectClass::GetEffects()) {
+    if (on) {
+      effect->Activate();
+    } else {
+      effect->Deactivate();
+    }
+  }
 }
 
 void DemoFrames(benchmark::State& state, Extra extra, bool last) {
@@ -189,7 +281,13 @@ void DemoFrames(benchmark::State& state, Extra extra, bool last) {
     }
     if (GodrayManager::s_pInstance) state.counters["godrays"] = GodrayManager::s_pInstance->GetVisibleCount();
   }
+  std::unique_ptr<BenchDust> dust;
+  if (extra == Extra::kAmbientLife) dust = std::make_unique<BenchDust>();
   auto effects = [&](bool on) {
+    if (extra == Extra::kAmbientLife) {
+      SetAmbientLife(on);
+      return;
+    }
     if (extra == Extra::kWeather) {
       SetWeather(on);
       return;
@@ -249,6 +347,14 @@ void DemoFrames(benchmark::State& state, Extra extra, bool last) {
   state.counters["gl_calls"] = frames ? double(glCalls) / double(frames) : 0.0;
   state.counters["draws"] = frames ? double(draws) / double(frames) : 0.0;
   if (extra == Extra::kScreenEffects) state.counters["blurred_frames"] = double(driver.frames);
+  if (extra == Extra::kAmbientLife) {
+    int birds = 0, fish = 0;
+    if (BirdParticleManager* b = BirdParticleManager::GetInstance()) birds = b->GetActiveCount();
+    if (FishParticleManager* f = FishParticleManager::GetInstance()) fish = f->GetActiveCount();
+    state.counters["birds"] = birds;
+    state.counters["fish"] = fish;
+    state.counters["dust_classes"] = double(DustEffectClass::GetClasses().GetCount());
+  }
   const char* names[kVuvStateKindCount] = {"hit_render",    "hit_stage",     "hit_sampler",
                                            "hit_texture",   "hit_transform", "hit_constants",
                                            "hit_format",    "hit_stream"};
@@ -259,16 +365,22 @@ void DemoFrames(benchmark::State& state, Extra extra, bool last) {
 
   effects(false);
   if (extra == Extra::kSunAndGodrays) SetSunAndGodrays(true);
+  if (extra == Extra::kAmbientLife) {
+    dust.reset();
+    SetAmbientLife(true);
+  }
   if (last) gSession.reset();
 }
 
 void BM_DemoFrame(benchmark::State& state) { DemoFrames(state, Extra::kNone, false); }
 void BM_DemoFrameWeather(benchmark::State& state) { DemoFrames(state, Extra::kWeather, false); }
 void BM_DemoFrameSunAndGodrays(benchmark::State& state) { DemoFrames(state, Extra::kSunAndGodrays, false); }
+void BM_DemoFrameAmbientLife(benchmark::State& state) { DemoFrames(state, Extra::kAmbientLife, false); }
 void BM_DemoFrameScreenEffects(benchmark::State& state) { DemoFrames(state, Extra::kScreenEffects, true); }
 BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameWeather)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameSunAndGodrays)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DemoFrameAmbientLife)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameScreenEffects)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 const bench::Ratio sScreenEffects("BM_DemoFrameScreenEffects", "BM_DemoFrame");
 

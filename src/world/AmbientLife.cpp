@@ -33,21 +33,12 @@ void RotateByVector(VekQuaternion& q, const VekVector3& v) {
   q = q * VekQuaternion(n.x * s, n.y * s, n.z * s, c);
 }
 
-pcVuvPrimitive* AmbientLife::MakeMeshPrimitive(int primitiveType, const MeshVertex* vertices,
-                                               int count, float size) {
+void AmbientLife::WriteMeshVertices(uint8_t* out, const MeshVertex* vertices, int count,
+                                    float size, bool compressed) {
   // Light grey, opaque, in vertex byte order B, G, R, A.
   static constexpr uint8_t kColor[4] = {204, 204, 204, 255};
-  const bool compressed = VuvRenderer::pcGetGeometryMode() != 0;
   const int stride = compressed ? 16 : 24;
-  pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::Type(primitiveType), compressed ? 0x9282u : 0x282u,
-                                                stride, count, 0, false);
-  if (prim == nullptr) return nullptr;
-  if (compressed) {
-    const VekBox box(-size, -size, -size, size, size, size);
-    prim->SetBoundingBox(box);
-    CompressedPos::SetBoundingBox(box);
-  }
-  auto* out = static_cast<uint8_t*>(prim->BeginVertexData());
+  if (compressed) CompressedPos::SetBoundingBox(VekBox(-size, -size, -size, size, size, size));
   for (int i = 0; out != nullptr && i < count; ++i, out += stride) {
     const MeshVertex& v = vertices[i];
     if (compressed) {
@@ -66,6 +57,17 @@ pcVuvPrimitive* AmbientLife::MakeMeshPrimitive(int primitiveType, const MeshVert
       std::memcpy(out + 16, uv, 8);
     }
   }
+}
+
+pcVuvPrimitive* AmbientLife::MakeMeshPrimitive(int primitiveType, const MeshVertex* vertices,
+                                               int count, float size) {
+  const bool compressed = VuvRenderer::pcGetGeometryMode() != 0;
+  const int stride = compressed ? 16 : 24;
+  pcVuvPrimitive* prim = pcVuvPrimitive::Create(pcVuvPrimitive::Type(primitiveType), compressed ? 0x9282u : 0x282u,
+                                                stride, count, 0, false);
+  if (prim == nullptr) return nullptr;
+  if (compressed) prim->SetBoundingBox(VekBox(-size, -size, -size, size, size, size));
+  WriteMeshVertices(static_cast<uint8_t*>(prim->BeginVertexData()), vertices, count, size, compressed);
   prim->EndVertexData();
   return prim;
 }

@@ -49,6 +49,12 @@ struct MeshVertex {
   float u, v;
 };
 
+// The vertices in the renderer's form at out: float ones (24 bytes: position, colour, u, v) or
+// compressed ones (16 bytes: positions quantised in the box -size .. size, u and v in units of
+// 1/2048), every colour light grey and opaque in the byte order B, G, R, A.
+void WriteMeshVertices(uint8_t* out, const MeshVertex* vertices, int count, float size,
+                       bool compressed);
+
 // A new primitive (one reference, to the caller) of the primitive type holding the vertices:
 // float vertices (0x282) when the renderer's geometry mode is 0, compressed ones (0x9282)
 // within the box -size .. size otherwise. Null when the renderer gives none.

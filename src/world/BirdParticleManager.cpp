@@ -466,7 +466,7 @@ void BirdParticle::Render(uint8_t, float, uint32_t) {
   prim->Release();
 }
 
-void BirdParticle::BuildMesh(MeshVertex (&out)[kMeshVertices]) const {
+void BirdParticle::BuildMesh(MeshVertex (&out)[kMeshVertices], bool compressed) const {
   const float s = mType.mSize / 2.0f;
   const float h = mType.mSize / 4.0f;
   // The mirrored wing: x of the X and Z axes negated.
@@ -502,12 +502,12 @@ void BirdParticle::BuildMesh(MeshVertex (&out)[kMeshVertices]) const {
   };
   outer(A, B);
   outer(A2, B2);
+  if (compressed) std::swap(out[18], out[19]);
 }
 
 pcVuvPrimitive* BirdParticle::CreateGeometry() const {
   MeshVertex mesh[kMeshVertices];
-  BuildMesh(mesh);
-  if (VuvRenderer::pcGetGeometryMode() != 0) std::swap(mesh[18], mesh[19]);
+  BuildMesh(mesh, VuvRenderer::pcGetGeometryMode() != 0);
   return AmbientLife::MakeMeshPrimitive(pcVuvPrimitive::kTriangleList, mesh, kMeshVertices,
                                         mType.mSize);
 }

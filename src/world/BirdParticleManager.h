@@ -56,9 +56,9 @@ class BirdParticle : public VuvSceneObject {
   // The mesh in the bird's frame: a side-on body and two wings of an inner and an outer
   // segment following the wing matrices; ten triangles, size from the type.
   static constexpr int kMeshVertices = 30;
-  void BuildMesh(AmbientLife::MeshVertex (&out)[kMeshVertices]) const;
-  // The mesh in the renderer's vertex form (compressed: vertices 18 and 19 swapped); the
-  // caller receives the one reference.
+  // In the compressed order vertices 18 and 19 trade places.
+  void BuildMesh(AmbientLife::MeshVertex (&out)[kMeshVertices], bool compressed = false) const;
+  // The mesh in the renderer's vertex form; the caller receives the one reference.
   pcVuvPrimitive* CreateGeometry() const;
 
   bool IsActive() const { return mActive; }
@@ -73,6 +73,8 @@ class BirdParticle : public VuvSceneObject {
   const VekMatrix& GetOuterWingMatrix() const { return mOuterWingMatrix; }
   const GameSoundControllable& GetSound() const { return mSound; }
   void AddTimeSinceDrawn(float dt) { mTimeSinceDrawn += dt; }
+  // The flight phase (radians); a launch draws it at random.
+  void SetPhase(float phase) { mPhase = phase; }
 
  private:
   friend class BirdParticleManager;

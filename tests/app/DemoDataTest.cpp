@@ -939,7 +939,7 @@ const std::map<std::string, std::vector<std::string>>& GeneratedMissionCalls() {
       {"SetEnemyTeamDifficultyHard", {"4"}},
       {"SetLevelModelMem", {"4000"}},
       {"SetMemoryPoolSize", {"'EntityHover', 4", "'EntityFlyer', 5"}},
-      {"SetNumBirdTypes", {"1"}},
+      {"SetNumBirdTypes", {"5"}},
       {"SetBirdType", {"0, 1, 'bird'"}},
       {"SetBirdFlockMinHeight", {"-100"}},
       {"SetNumFishTypes", {"1"}},
@@ -1004,8 +1004,8 @@ TEST_F(AppDemoGround, AMissionCallingEveryRowLoadsAndEndsByItsRules) {
   for (const LogCapture::Entry& e : log.Entries()) {
     EXPECT_EQ(e.line.find("is not built"), std::string::npos) << e.line;
   }
-  // The ambient-life rows reached the bird and fish managers.
-  EXPECT_EQ(BirdParticleManager::GetNumBirdTypes(), 1);
+  // The ambient-life rows reached the bird and fish managers (5 bird types are the table's 3).
+  EXPECT_EQ(BirdParticleManager::GetNumBirdTypes(), 3);
   EXPECT_EQ(BirdParticleManager::GetBirdType(0).mTextureHash, VekHash("bird").Get());
   EXPECT_EQ(BirdParticleManager::GetFlockMinHeight(), -100.0f);
   EXPECT_EQ(FishParticleManager::GetNumFishTypes(), 1);

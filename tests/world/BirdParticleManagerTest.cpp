@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "collision/CollisionManager.h"
@@ -353,4 +354,40 @@ TEST_F(WorldBirds, MeshBodyAndWings) {
     EXPECT_NEAR(mesh[i].position.x, -mesh[i + 6].position.x, 1e-5f);
     EXPECT_NEAR(mesh[i].position.y, mesh[i + 6].position.y, 1e-5f);
   }
+
+  // The compressed form: vertices 18 and 19 trade places, and in the box -1 .. 1 the first
+  // vertex (0, -0.25, -0.5) with (u, v) = (0, 1) is stored as (0, -8191, -16383), (0, 2048).
+  AmbientLife::MeshVertex packed[BirdParticle::kMeshVertices];
+  bird.BuildMesh(packed, true);
+  EXPECT_EQ(packed[18].position, mesh[19].position);
+  EXPECT_EQ(packed[19].position, mesh[18].position);
+  EXPECT_EQ(packed[20].position, mesh[20].position);
+  uint8_t bytes[16 * BirdParticle::kMeshVertices];
+  AmbientLife::WriteMeshVertices(bytes, packed, BirdParticle::kMeshVertices, 1.0f, true);
+  int16_t first[8];
+  std::memcpy(first, bytes, 16);
+  EXPECT_EQ(first[0], 0);
+  EXPECT_EQ(first[1], -8191);
+  EXPECT_EQ(first[2], -16383);
+  EXPECT_EQ(first[6], 0);
+  EXPECT_EQ(first[7], 2048);
+  EXPECT_EQ(bytes[8], 204);  // light grey, opaque: B, G, R, A
+  EXPECT_EQ(bytes[11], 255);
+
+  // At rest (flight phase 0) a flying bird's inner wing points outward and 45 degrees back,
+  // level with the shoulder (0, 0, 0.325); the other wing mirrors it.
+  bird.RespawnFlockBird(VekVector3(0, 20, -40), VekVector3(5, 0, 0), BirdParticleManager::GetBirdType(0));
+  bird.SetPhase(0.0f);
+  bird.UpdateFlying(0.0f);
+  bird.BuildMesh(mesh);
+  const VekVector3 shoulder(0.0f, 0.0f, 0.325f);
+  const VekVector3 elbowAtRest = (mesh[8].position + mesh[11].position) * 0.5f;  // E + z, E - z
+  const VekVector3 mirroredElbow = (mesh[14].position + mesh[17].position) * 0.5f;
+  const float reach = 0.5f * std::sqrt(0.5f);  // s = 0.5 at 45 degrees
+  EXPECT_NEAR(elbowAtRest.x - shoulder.x, reach, 1e-5f);
+  EXPECT_NEAR(elbowAtRest.y - shoulder.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(elbowAtRest.z - shoulder.z, -reach, 1e-5f);
+  EXPECT_NEAR(mirroredElbow.x, -elbowAtRest.x, 1e-5f);
+  EXPECT_NEAR(mirroredElbow.y, elbowAtRest.y, 1e-5f);
+  EXPECT_NEAR(mirroredElbow.z, elbowAtRest.z, 1e-5f);
 }
