@@ -81,8 +81,6 @@ function ScriptInit()
   -- then one over the middle post from the west.
   AddCameraShot(0.9848078, -0.1736482, 0, 0, -4, 12, 22)
   AddCameraShot(0.6830127, -0.1830127, -0.6830127, -0.1830127, -24, 8, -4)
-  -- And one from the basin's eastern bank looking west over its water to the cloud bank.
-  AddCameraShot(0.7010574, -0.0922963, 0.7010574, 0.0922963, -72, 9, 120)
   -- Music: the stream of the two tunes; calm until the first side is down to 36 reinforcements,
   -- then tense (the second side's thresholds of 0 leave the stage to the first side's count).
   OpenAudioStream("sound\\demo_music.str", "demo_music")

@@ -257,9 +257,19 @@ TEST_F(WorldBirds, ScatterBirdsEndAfterFiveSecondsDrawnOrNot) {
 // An empty slot makes a silent, birdless burst that still restarts the timer.
 TEST_F(WorldBirds, EmptyScatterSlotGivesNoBirds) {
   OneType();
+  static int plays = 0;
+  plays = 0;
+  GameSound::sPlayObserver = [](const GameSound&, const VekVector3*, const VekVector3*,
+                                const Snd::VoiceVirtual*) { ++plays; };
+  manager->GetScatterSound().SetID("bird_scatter");
   manager->ScatterRandomBirds(0, VekVector3(0, 5, -20));
   EXPECT_EQ(manager->GetActiveCount(), 0);
   EXPECT_EQ(manager->GetScatterTimer(), 0.0f);
+  EXPECT_EQ(plays, 0);
+  manager->ScatterRandomBirds(2, VekVector3(0, 5, -20));  // a burst: its one sound
+  EXPECT_EQ(manager->GetActiveCount(), 2);
+  EXPECT_EQ(plays, 1);
+  GameSound::sPlayObserver = nullptr;
 }
 
 // Flock starts: 10 m to 15 m above the ground by default, within 5 m above a set height.

@@ -2,8 +2,8 @@
 // mission script sets one bird and one fish type and reads the air's sub-level, which places a
 // dust haze over the plain and a cloud bank in the far western sky. Within the first half minute
 // of game time the frame task the game state made sends a flock of five across the view ahead
-// of the mission's camera; from the mission's stored shot over the basin, fish swim in its water
-// and are drawn, and the cloud bank beyond it is drawn from the copies of its dust type.
+// of the mission's camera; looking from the basin's eastern bank west over its water, fish swim
+// there and are drawn, and the cloud bank beyond it is drawn from the copies of its dust type.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "DemoMissionFixture.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
+#include "core/VekQuaternion.h"
 #include "render/VuvCamera.h"
 #include "render/VuvRenderer.h"
 #include "support/XvfbServer.h"
@@ -29,8 +30,6 @@ namespace {
 
 // The basin (tools/terrain/DemoTerrain.cpp): its flat floor of 20 m round (-110, 120).
 constexpr float kBasinX = -110.0f, kBasinZ = 120.0f, kBasinFloor = 20.0f;
-// The mission's stored shot over the basin (demo/mission/demo.lua), the third.
-constexpr int kBasinShot = 2;
 
 class AppDemoAmbientLife : public DemoMissionTest {
  protected:
@@ -128,9 +127,12 @@ TEST_F(AppDemoAmbientLife, TheDrawnMissionShowsAFlockFishDustAndClouds) {
   EXPECT_GE(Length(flat), 25.0f);
   EXPECT_LE(Length(flat), 60.0f);
 
-  // The viewer picks the stored shot over the basin, as the spawn screen picks one.
-  ASSERT_GT(CameraManager::Instance().GetShotCount(), kBasinShot);
-  CameraManager::Instance().SetChaseCameraShot(0, kBasinShot);
+  // The viewer looks from the basin's eastern bank, 15 degrees down, west over its water: a
+  // shot of the view's chase camera beside the mission's own two.
+  CameraManager& cameras = CameraManager::Instance();
+  cameras.AddChaseCameraShot(VekQuaternion(-0.0922963f, 0.7010574f, 0.0922963f, 0.7010574f),
+                             VekVector3(-72.0f, 9.0f, 120.0f));
+  cameras.SetChaseCameraShot(0, cameras.GetShotCount() - 1);
   int fish = 0;
   while (seconds < 60.0 && (fish == 0 || cloud->mParticles == nullptr)) {
     Frame();
