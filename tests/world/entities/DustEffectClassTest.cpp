@@ -21,6 +21,7 @@
 #include "sound/GameSound.h"
 #include "support/LogCapture.h"
 #include "view/CameraManager.h"
+#include "world/ClientWorld.h"
 #include "world/entities/CloudClusterClass.h"
 #include "world/entities/CloudClusterObject.h"
 #include "world/entities/DustEffect.h"
@@ -420,4 +421,24 @@ TEST_F(WorldDust, CloudCopiesFollowTheirSeedFarFirstWithinTheSpread) {
   EXPECT_TRUE(gDustDrawn.empty());
   object->Render(0, 1.0f, 0);
   EXPECT_EQ(gDustDrawn.size(), 6u);
+}
+
+// The network client's world: placed effects and the used types' tasks and hooks move into it
+// when it is built; a type never used stays inert.
+TEST_F(WorldDust, CreateClientMovesTasksIntoTheClientWorld) {
+  ClientWorld::sEnter = Thread::EnterClient;
+  ClientWorld::sLeave = Thread::LeaveClient;
+  auto type = Type({{D::kParticleCount, "4"}});
+  auto unused = Type({{D::kParticleCount, "4"}}, "unused_dust");
+  auto effect = Place(type.get(), VekVector3(0.0f, 0.0f, -10.0f));
+  ASSERT_NE(effect, nullptr);
+  ASSERT_EQ(type->GetThreadList(), &Thread::HostFrameList());
+  DustEffectClass::CreateClient();
+  EXPECT_EQ(type->GetThreadList(), &Thread::ClientFrameList());
+  EXPECT_TRUE(type->Renderable::IsActive());
+  EXPECT_FALSE(unused->IsThreadActive());
+  EXPECT_TRUE(effect->IsSceneActive());
+  EXPECT_FALSE(Thread::IsInClientWorld());
+  ClientWorld::sEnter = nullptr;
+  ClientWorld::sLeave = nullptr;
 }
