@@ -42,6 +42,8 @@
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityGorvak.h"
 #include "vehicle/EntityHover.h"
+#include "world/BirdParticleManager.h"
+#include "world/FishParticleManager.h"
 #include "world/LeafParticleManager.h"
 #include "world/entities/DustEffectClass.h"
 #include "world/entities/GrassPatchClass.h"
@@ -292,6 +294,8 @@ void NetGame::CreateClient() {
   GrassPatchClass::CreateClient();
   LeafPatchClass::CreateClient();
   LeafParticleManager::CreateClient();
+  BirdParticleManager::CreateClient();
+  FishParticleManager::CreateClient();
   gClientBuilt = true;
   // The level's static content enters the client collision world; the static replicated
   // objects get their client copies, named by registry index.
