@@ -14,6 +14,8 @@ void (*NetRecordHooks::setSmoothMatrix)(int, const VekMatrix&, float, float) = n
 const VekMatrix* (*NetRecordHooks::smoothedMatrix)(int) = nullptr;
 void (*NetRecordHooks::setSmoothMotion)(int, int, const VekVector3&) = nullptr;
 bool (*NetRecordHooks::isLastLocalTurn)() = nullptr;
+uint32_t (*NetRecordHooks::objectSlot)(const GameObject*) = nullptr;
+GameObject* (*NetRecordHooks::clientObject)(uint32_t) = nullptr;
 
 void NetRecordHooks::Reset() {
   curDst = nullptr;
@@ -27,6 +29,8 @@ void NetRecordHooks::Reset() {
   smoothedMatrix = nullptr;
   setSmoothMotion = nullptr;
   isLastLocalTurn = nullptr;
+  objectSlot = nullptr;
+  clientObject = nullptr;
 }
 
 bool NetRecordHooks::Smooth(const GameObject& object, float dt, float nearDistance, float farDistance) {

@@ -6,6 +6,8 @@
 // level 0, no header, no smoothing record), which is what tests of a record alone see unless
 // they install their own. Main thread only.
 
+#include <cstdint>
+
 class GameObject;
 class NetPktGroup;
 class VekMatrix;
@@ -33,6 +35,10 @@ struct NetRecordHooks {
   static void (*setSmoothMotion)(int slot, int owner, const VekVector3& velocity);
   // The turn being predicted is the last local turn of the frame (true outside prediction).
   static bool (*isLastLocalTurn)();
+  // Objects named by their net slot in the update being written or read: the writer's slot of
+  // an object (63: not in this update), the reader's client object of a slot (null: none).
+  static uint32_t (*objectSlot)(const GameObject* object);
+  static GameObject* (*clientObject)(uint32_t slot);
 
   static void Reset();
 
@@ -52,4 +58,12 @@ struct NetRecordHooks {
   static bool FullState() { return fullState && fullState(); }
   static bool IsLocalTo(int a, int b) { return isLocalTo ? isLocalTo(a, b) : a == b; }
   static bool LastLocalTurn() { return !isLastLocalTurn || isLastLocalTurn(); }
+  static constexpr uint32_t kNoSlot = 63;
+  static constexpr int kSlotBits = 6;
+  static uint32_t ObjectSlot(const GameObject* object) {
+    return object != nullptr && objectSlot != nullptr ? objectSlot(object) : kNoSlot;
+  }
+  static GameObject* ClientObject(uint32_t slot) {
+    return slot < kNoSlot && clientObject != nullptr ? clientObject(slot) : nullptr;
+  }
 };

@@ -727,6 +727,8 @@ void NetGame::InstallRecordHooks() {
     record.velocity = velocity;
   };
   NetRecordHooks::isLastLocalTurn = [] { return netIsLastLocalTurn; };
+  NetRecordHooks::objectSlot = NetUpdate::GetUniqObjectId;
+  NetRecordHooks::clientObject = NetClientObjects::FindClientObject;
 }
 
 void NetGame::InstallCollisionHooks() {

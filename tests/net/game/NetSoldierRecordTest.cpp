@@ -204,7 +204,8 @@ TEST_F(NetSoldierRecord, TheStateArrivesWithinOneStep) {
 }
 
 // Each presence condition decided by each side from its own copy: shield and fuel by class,
-// the player fields by the character's player index, the player block by the destination.
+// the player fields by the character's player index (collision fields only while running), the
+// player block by the destination or a full state.
 TEST_F(NetSoldierRecord, PresenceByClassAndPlayer) {
   EntitySoldierClass* shielded = Define("net_shielded", {{GameObjectClass::kMaxHealth, "100"},
                                                          {GameObjectClass::kMaxShield, "50"}}, {0});
@@ -217,26 +218,38 @@ TEST_F(NetSoldierRecord, PresenceByClassAndPlayer) {
     EntitySoldierClass* type;
     bool withPlayer;
     int destination;
+    bool fullState;
+    bool active;
     int extra;  // bits beyond the plain record
   };
   // The player's index 3 costs 4 bits per character reference; turn ramp 7, fire button 12,
-  // track-death and has-fired 2; the player block 24 buttons and 3 empty hit markers.
+  // track-death and has-fired 2; the player block 24 buttons and 3 empty hit markers. A running
+  // soldier adds its matrix and velocity, and with a player the collided flag, both remembered
+  // positions and the ground normal. A full state has no level bit.
+  constexpr int kPlayer = 4 + 7 + 12 + 2, kBlock = 24 + 3, kCollision = 1 + 63 + 63 + 33;
   const Case cases[] = {
-      {"plain", trooper, false, 3, 0},
-      {"shield", shielded, false, 3, 12},
-      {"fuel", jet, false, 3, 11},
-      {"other machine", trooper, true, 5, 4 + 7 + 12 + 2},
-      {"own machine", trooper, true, 3, 4 + 7 + 12 + 2 + 24 + 3},
+      {"plain", trooper, false, 3, false, false, 0},
+      {"shield", shielded, false, 3, false, false, 12},
+      {"fuel", jet, false, 3, false, false, 11},
+      {"other machine", trooper, true, 5, false, false, kPlayer},
+      {"own machine", trooper, true, 3, false, false, kPlayer + kBlock},
+      {"full state", trooper, true, 5, true, false, -1 + kPlayer + kBlock},
+      {"full state, no player", trooper, false, 5, true, false, -1},
+      {"running player", trooper, true, 5, false, true, kActiveBits + kPlayer + kCollision},
+      {"running bot", trooper, false, 5, false, true, kActiveBits},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     static int sDestination;
+    static bool sFull;
     sDestination = c.destination;
+    sFull = c.fullState;
     NetRecordHooks::curDst = [] { return sDestination; };
+    NetRecordHooks::fullState = [] { return sFull; };
     GameHooks::joystickIndex = [](int p) { return p == sDestination ? 0 : -1; };
     EntitySoldier* host = Place(c.type, {1.0f, 0.0f, 1.0f});
     EntitySoldier* copy = Place(c.type, {0.0f, 0.0f, 0.0f});
-    host->DeactivatePhysics();
+    if (!c.active) host->DeactivatePhysics();
     copy->DeactivatePhysics();
     if (c.withPlayer) {
       host->AssignCharacter(player);
@@ -247,12 +260,14 @@ TEST_F(NetSoldierRecord, PresenceByClassAndPlayer) {
     ASSERT_TRUE(ReadBack(Record(host, &bits), copy));
     EXPECT_EQ(bits, kPlainBits + c.extra);
     EXPECT_EQ(copy->GetPlayerIndex(), c.withPlayer ? 3 : -1);
+    EXPECT_EQ(copy->IsThreadActive(), c.active);
     if (c.withPlayer) {
       EXPECT_EQ(player->GetUnit(), static_cast<Controllable*>(copy));
       player->SetUnit(nullptr);
       host->AssignCharacter(nullptr);
     }
   }
+  NetRecordHooks::fullState = nullptr;
 }
 
 // The level header: two level-0 records each start with 1; the destination's own soldier after
@@ -363,30 +378,56 @@ TEST_F(NetSoldierRecord, ASlotChangeReselectsBeforeTheWeaponState) {
 }
 
 // A copy whose slot holds a weapon of another kind reads another layout: the marker after the
-// record no longer follows. Truncated at every bit, a record is refused without reading past
-// the data and without a crash.
+// record no longer follows. Truncated at every byte of records that carry every field (a
+// running player's soldier of a class with shield and fuel, to his own machine at level 1, and
+// in a full state), a record is refused without reading past the data and without a crash.
 TEST_F(NetSoldierRecord, BadRecordsAreRefused) {
+  static bool sFull;
+  sFull = false;
   NetRecordHooks::soldierLevel = [](int, const VekVector3&) { return 1; };
+  NetRecordHooks::fullState = [] { return sFull; };
+  NetRecordHooks::curDst = [] { return 3; };
+  GameHooks::joystickIndex = [](int p) { return p == 3 ? 0 : -1; };
   EntitySoldierClass* bladed = Define("net_bladed", {{GameObjectClass::kMaxHealth, "100"}}, {0, 1, 2, 6}, "net_blade");
+  EntitySoldierClass* full = Define("net_everything", {{GameObjectClass::kMaxHealth, "100"},
+                                                       {GameObjectClass::kMaxShield, "50"},
+                                                       {kJetFuelRecharge, "0.2"}}, {0, 1, 2, 6});
   Character* player = NewCharacter(1, "net_truncated", 3);
   EntitySoldier* host = Place(trooper, {1.0f, 0.0f, 1.0f});
   host->AssignCharacter(player);
   EntitySoldier* other = Place(bladed, {0.0f, 0.0f, 0.0f});
   host->GetWeaponPtr(0)->SetClipFill(0.5f);
   EXPECT_FALSE(ReadBack(Record(host), other));
+  host->AssignCharacter(nullptr);
 
-  int bits = 0;
-  NetPktGroup& whole = Record(host, &bits);
-  const std::vector<uint8_t> bytes = whole.Bytes();
-  ASSERT_GT(bits, 600);
-  // Every cut ends before the marker is whole.
-  for (size_t n = 0; int(n) * 8 < bits + 16 && n < bytes.size(); ++n) {
-    SCOPED_TRACE(n);
-    EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
-    NetPktGroup cut(std::span<const uint8_t>(bytes.data(), n));
-    EXPECT_FALSE(ReadBack(cut, copy));
-    soldiers.pop_back();
+  EntitySoldier* everything = Place(full, {1.0f, 0.0f, 1.0f});
+  everything->AssignCharacter(player);
+  for (bool fullState : {false, true}) {
+    SCOPED_TRACE(fullState ? "full state" : "level 1");
+    sFull = fullState;
+    int bits = 0;
+    NetPktGroup& whole = Record(everything, &bits);
+    const std::vector<uint8_t> bytes = whole.Bytes();
+    ASSERT_GT(bits, fullState ? 500 : 1000);
+    {
+      EntitySoldier* copy = Place(full, {0.0f, 0.0f, 0.0f});
+      ASSERT_TRUE(ReadBack(whole, copy));  // whole, it reads back
+      copy->AssignCharacter(nullptr);
+      soldiers.pop_back();
+    }
+    // Every cut ends before the marker is whole.
+    for (size_t n = 0; int(n) * 8 < bits + 16 && n < bytes.size(); ++n) {
+      SCOPED_TRACE(n);
+      EntitySoldier* copy = Place(full, {0.0f, 0.0f, 0.0f});
+      NetPktGroup cut(std::span<const uint8_t>(bytes.data(), n));
+      EXPECT_FALSE(ReadBack(cut, copy));
+      copy->AssignCharacter(nullptr);
+      soldiers.pop_back();
+    }
   }
+  player->SetUnit(nullptr);
+  everything->AssignCharacter(nullptr);
+  NetRecordHooks::fullState = nullptr;
 }
 
 // Smoothing: outside a network game the drawn matrix is placed every turn; on the host never;
