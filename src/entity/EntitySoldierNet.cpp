@@ -276,7 +276,8 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
       if (!held) continue;
       if (weapon == nullptr) {
         // The host's slot holds a weapon that this copy's does not: the state cannot be read
-        // past; the align marker after the record refuses the update.
+        // past, so the rest of the record (and the update) is refused.
+        io.Refuse();
         return;
       }
       if (reading) {

@@ -1420,7 +1420,7 @@ TEST_F(VehicleHover, NetSmoothFeedsTheSlotsRecord) {
     EXPECT_EQ(nearDistance, 10.0f);
     EXPECT_EQ(farDistance, 200.0f);
   };
-  NetRecordHooks::setSmoothMotion = [](int slot, int owner, const VekVector3&) {
+  NetRecordHooks::setSmoothMotion = [](int slot, int owner, const VekVector3*) {
     EXPECT_EQ(slot, 3);
     EXPECT_EQ(owner, -1);
   };

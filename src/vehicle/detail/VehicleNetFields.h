@@ -34,10 +34,10 @@ inline void NetAxes(NetFieldIo& io, Controllable& driver) {
   for (int i = 0; i < Controllable::kAxisCount; ++i) driver.SetAxis(i, axes[i]);
 }
 
-// Health and shield, seat pilots, the driver's player fields, then every turret.
+// Seat pilots, the driver's player fields, then every turret.
 template <class Vehicle>
-void NetTail(NetFieldIo& io, Vehicle& vehicle) {
-  vehicle.NetHealthFields(io);
+void NetSeats(NetFieldIo& io, Vehicle& vehicle) {
+  if (io.Reading() && io.Failed()) return;
   SeatPilots::Fields(io, vehicle);
   if (io.Reading() && io.Failed()) return;
   SeatPilots::PlayerFields(io, vehicle);
@@ -45,6 +45,13 @@ void NetTail(NetFieldIo& io, Vehicle& vehicle) {
     if (io.Reading() && io.Failed()) return;
     if (MountedTurret* turret = vehicle.GetTurret(i)) turret->NetFields(io);
   }
+}
+
+// Health and shield, then the seats.
+template <class Vehicle>
+void NetTail(NetFieldIo& io, Vehicle& vehicle) {
+  vehicle.NetHealthFields(io);
+  NetSeats(io, vehicle);
 }
 
 }  // namespace vehicle_detail
