@@ -29,11 +29,6 @@ int RegistrationOf(const CollisionObject& body) {
   return body.GetCollisionType() == kCollisionSoft ? 1 : 2;
 }
 
-void NetButton(NetFieldIo& io, Controllable::Button& button) {
-  io.Signed8(button.counter);
-  io.Count(button.tap, 4);
-}
-
 bool IsDisguise(const Weapon* weapon) {
   return weapon != nullptr && weapon->GetClass() != nullptr &&
          weapon->GetClass()->IsRtti(WeaponDisguiseClass::rttiHashWeaponDisguiseClass);
@@ -191,8 +186,8 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
   float switchValue = GetSwitch(0);
   io.Fixed(SwitchConvert{}, switchValue);
   if (reading && !io.Failed()) SetSwitch(switchValue, 0);
-  NetButton(io, GetButton(7));
-  NetButton(io, GetButton(kButtonCrouch));
+  SeatPilots::ButtonField(io, GetButton(7));
+  SeatPilots::ButtonField(io, GetButton(kButtonCrouch));
   if (reading && io.Failed()) return;
   // Selected slots, in 3 bits (the class fills all eight), reselected before any weapon state.
   for (int channel = 0; channel < 2; ++channel) {
@@ -243,8 +238,8 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
                              (reading ? GameHooks::JoystickIndex(player) >= 0
                                       : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
     if (playerBlock) {
-      NetButton(io, GetButton(kButtonZoom));
-      NetButton(io, GetButton(kButtonJump));
+      SeatPilots::ButtonField(io, GetButton(kButtonZoom));
+      SeatPilots::ButtonField(io, GetButton(kButtonJump));
       if (Character* own = GetCharacter()) {
         if (reading) {
           own->Read(io.Group());
@@ -254,7 +249,7 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
       }
     }
     for (int channel = 0; channel < 2; ++channel) {
-      if (mWeaponIndex[channel] >= 0) NetButton(io, GetButton(channel));
+      if (mWeaponIndex[channel] >= 0) SeatPilots::ButtonField(io, GetButton(channel));
     }
     bool tracked = mDeathTracked;
     io.Flag(tracked);

@@ -72,6 +72,11 @@ void ReadSeat(GameObject& object, Controllable* seat, Character* c) {
 
 }  // namespace
 
+void SeatPilots::ButtonField(NetFieldIo& io, Controllable::Button& button) {
+  io.Signed8(button.counter);
+  io.Count(button.tap, 4);
+}
+
 void SeatPilots::Fields(NetFieldIo& io, GameObject& object) {
   for (Controllable* seat : object.GetControllables()) {
     if (!CarriesPilot(seat)) continue;

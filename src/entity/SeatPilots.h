@@ -6,12 +6,15 @@
 // objects that must travel with a vehicle in the send list. The reader moves pilots and
 // characters so that one unit never sits in two seats. Main thread only.
 
-class Controllable;
+#include "entity/Controllable.h"
+
 class GameObject;
 class NetFieldIo;
 
 namespace SeatPilots {
 
+// A button record: its edge as a signed byte, then its tap count in 4 bits.
+void ButtonField(NetFieldIo& io, Controllable::Button& button);
 // The seat pilots of the object: written, or read and applied.
 void Fields(NetFieldIo& io, GameObject& object);
 // The player fields of a driven position (nothing without a player).

@@ -1,0 +1,204 @@
+// The Gorvak's record in the objects block of an update, one field pass for writer and reader.
+// As the walker's, every record rebuilds the client's pose from the host's animation state and
+// time, so no animation history of the client has to agree with the host's; the controls follow
+// the soldier's handling of the controller flag without its character release.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/VekError.h"
+#include "entity/NetRecordHooks.h"
+#include "entity/GameHooks.h"
+#include "entity/SeatPilots.h"
+#include "net/transport/NetFieldIo.h"
+#include "rules/Character.h"
+#include "vehicle/EntityGorvak.h"
+#include "vehicle/detail/VehicleNetFields.h"
+#include "weapon/Weapon.h"
+
+namespace {
+
+// A (cos, sin) pair as two directions; the reader rescales it to unit length: two Newton steps
+// of the inverse square root from 1.
+void NetPair(NetFieldIo& io, VekAngle& pair) {
+  VekAngle v = pair;
+  io.Fixed(UnitConvert{}, v.cosine);
+  io.Fixed(UnitConvert{}, v.sine);
+  if (!io.Reading() || io.Failed()) return;
+  const float s = v.cosine * v.cosine + v.sine * v.sine;
+  float k = 0.5f * (3.0f - s);
+  k = 0.5f * k * (3.0f - s * k * k);
+  pair = {v.cosine * k, v.sine * k};
+}
+
+}  // namespace
+
+void EntityGorvak::WriteObject(NetPktGroup& group, NetObjState*) {
+  NetFieldIo io(group, false);
+  NetFields(io);
+}
+
+void EntityGorvak::ReadObject(NetPktGroup& group, NetObjState*) {
+  NetFieldIo io(group, true);
+  NetFields(io);
+}
+
+void EntityGorvak::NetStartClip(int clipState, float clipTime, float length, bool reverse) {
+  const EntityGorvakClass& c = *mGorvakClass;
+  mClipTime = clipTime;
+  ZephyrAnim* clip = c.GetAnimation(clipState);
+  if (clip == nullptr || !mSkeleton.GetShared()) return;
+  const float scale = c.mAnimationTimeScale;
+  mDynamicPose.mReverse = false;
+  mDynamicPose.SetAnimation(clip, ZephyrPoseDyn<32>::kDefaultRate);
+  if (reverse) {
+    // Started at the state's length, played back to the clip time.
+    const float frames = float(clip->GetFrameCount());
+    mDynamicPose.mPosition = frames > 0.0f ? length * scale * ZephyrPoseDyn<32>::kDefaultRate / frames : 0.0f;
+    mDynamicPose.mReverse = true;
+    ZephyrTransform t;
+    mDynamicPose.GetJointTransform(t, 0);
+    mDynamicPose.mRootTranslation = t.translation;
+    mDynamicPose.Update(length * scale - clipTime * scale);
+  } else {
+    mDynamicPose.Update(clipTime * scale);
+  }
+}
+
+void EntityGorvak::NetFields(NetFieldIo& io) {
+  const bool reading = io.Reading();
+  bool hasController = GetController() != nullptr;
+  io.Flag(hasController);
+  if (reading) {
+    if (io.Failed()) return;
+    // The controller follows the host's flag as it changes: a client builds no controller for
+    // a bot or another machine's player, so the presence of one cannot stand for the flag.
+    const bool had = mNetHasController || GetController() != nullptr;
+    if (!hasController && had) {
+      ClearControllable();
+      ReleaseController();
+    } else if (hasController && !had) {
+      ClearControllable();
+      SetupController();
+    }
+    mNetHasController = hasController;
+  }
+  vehicle_detail::NetMatrix(io, *this);
+  VekVector3 velocity = mVelocity;
+  int direction = mDirection;
+  int form = aiRequests.modeValue;
+  int state = mState;
+  float clipTime = mClipTime;
+  io.Velocity(velocity);
+  io.Count(direction, 2);
+  io.Count(form, 2);
+  io.Count(state, 4);
+  io.Fixed(clipTime, 0.0f, 10.0f, 24);
+  if (reading) {
+    if (io.Failed()) return;
+    if (state >= kStates) {
+      VEK_WARN("gorvak: a record names animation state %d, which has no clip", state);
+      io.Refuse();
+      return;
+    }
+    mVelocity = velocity;
+    mDirection = direction;
+    aiRequests.modeValue = form;
+    const EntityGorvakClass& c = *mGorvakClass;
+    mDynamicPose.mFinished = false;
+    if (state == kDead && mState != kDead) {
+      // Just dead on the host: the dying clip at its end, whatever time was sent.
+      NetStartClip(kDying, c.GetAnimationLength(kDying), 0.0f, false);
+    } else {
+      NetStartClip(state == kDead ? kDying : state, clipTime, c.GetAnimationLength(state), direction == 2);
+    }
+    mState = state;
+  }
+  ZephyrTransform root = mRootTransform;
+  VekAngle second{1.0f, 0.0f};  // the second heading pair: never turned on either side
+  io.Quaternion(root.rotation);
+  io.Position(root.translation);
+  NetPair(io, mPendingTurn);
+  NetPair(io, second);
+  if (reading) {
+    if (io.Failed()) return;
+    mRootTransform = root;
+    BuildWorldMatrices();
+  }
+  vehicle_detail::NetAxes(io, *this);
+  NetHealthFields(io);
+  float values[3] = {mAimPitch, 0.0f, mRollSpeed};  // the second aim value stays 0 on both sides
+  for (float& v : values) io.Raw(v);
+  NetPair(io, mRollRotation);
+  NetPair(io, mLeanRotation);
+  if (reading) {
+    if (io.Failed()) return;
+    mAimPitch = values[0];
+    mRollSpeed = values[2];
+  }
+  SeatPilots::Fields(io, *this);
+  if (reading && io.Failed()) return;
+  const int player = GetPlayerIndex();
+  if (player >= 0) {
+    float ramp = GetTurnRamp();
+    bool zoom = zoomed;
+    io.Fixed(ThrustConvert{}, ramp);
+    io.Flag(zoom);
+    if (reading) {
+      if (io.Failed()) return;
+      SetTurnRamp(ramp);
+      zoomed = zoom;
+    }
+    const bool block = NetRecordHooks::FullState() ||
+                       (reading ? GameHooks::JoystickIndex(player) >= 0
+                                : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
+    if (block) {
+      for (int channel = 0; channel < 2; ++channel) {
+        const int slot = GetWeaponIndex(channel);
+        if (slot < 0) continue;
+        SeatPilots::ButtonField(io, GetButton(channel));
+        Weapon* weapon = GetWeaponPtr(slot);
+        bool held = weapon != nullptr;
+        io.Flag(held);
+        if (reading && io.Failed()) return;
+        if (!held) continue;
+        if (weapon == nullptr) {
+          // The host's slot holds a weapon that this copy's does not: its state cannot be read
+          // past, so the rest of the record (and the update) is refused.
+          VEK_WARN("gorvak: a record sends a weapon for slot %d, which holds none here", slot);
+          io.Refuse();
+          return;
+        }
+        if (reading) {
+          weapon->Read(io.Group());
+        } else {
+          weapon->Write(io.Group());
+        }
+      }
+      if (Character* character = GetCharacter()) {
+        if (reading) {
+          character->Read(io.Group());
+        } else {
+          character->Write(io.Group());
+        }
+      }
+    }
+    bool fired = mHasFired;
+    io.Flag(fired);
+    if (reading && !io.Failed()) mHasFired = fired;
+  }
+  if (reading && !io.Failed()) {
+    Character* character = GetCharacter();
+    if (character != nullptr && character->GetTeamIndex() != GetTeam()) character->SelectTeam(GetTeam());
+  }
+}
+
+void EntityGorvak::AddSends(void (*callback)(GameObject*, int), int position) {
+  SeatPilots::AddAimTarget(callback, *this, position);
+}
+
+bool EntityGorvak::Smooth(float dt) {
+  return NetRecordHooks::SmoothVehicle(*this, dt, 200.0f, GetPlayerIndex(), nullptr);
+}
+
+const VekMatrix& EntityGorvak::GetSmoothedMatrix() const { return NetRecordHooks::SmoothedMatrix(*this); }
