@@ -80,13 +80,16 @@ void SeatPilots::ButtonField(NetFieldIo& io, Controllable::Button& button) {
 void SeatPilots::Fields(NetFieldIo& io, GameObject& object) {
   for (Controllable* seat : object.GetControllables()) {
     if (!CarriesPilot(seat)) continue;
-    Controllable* const pilot = seat->GetPilot();
-    Character* c = pilot != nullptr ? pilot->GetCharacter() : nullptr;
-    Character::NetReference(io, c);
-    if (!io.Reading()) continue;
-    if (io.Failed()) return;
-    ReadSeat(object, seat, c);
+    SeatField(io, object, *seat);
+    if (io.Reading() && io.Failed()) return;
   }
+}
+
+void SeatPilots::SeatField(NetFieldIo& io, GameObject& object, Controllable& seat) {
+  Controllable* const pilot = seat.GetPilot();
+  Character* c = pilot != nullptr ? pilot->GetCharacter() : nullptr;
+  Character::NetReference(io, c);
+  if (io.Reading() && !io.Failed()) ReadSeat(object, &seat, c);
 }
 
 void SeatPilots::PlayerFields(NetFieldIo& io, Controllable& seat) {

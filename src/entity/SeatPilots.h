@@ -17,6 +17,9 @@ namespace SeatPilots {
 void ButtonField(NetFieldIo& io, Controllable::Button& button);
 // The seat pilots of the object: written, or read and applied.
 void Fields(NetFieldIo& io, GameObject& object);
+// One seat's pilot (the character of its pilot) as Fields moves it: the old pilot's character
+// forgets the seat, the new one leaves any other seat of the object first.
+void SeatField(NetFieldIo& io, GameObject& object, Controllable& seat);
 // The player fields of a driven position (nothing without a player).
 void PlayerFields(NetFieldIo& io, Controllable& seat);
 // Per seat of pilot type vehicle or remote: its pilot at the position; for the seat of the

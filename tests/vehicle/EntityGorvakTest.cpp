@@ -35,6 +35,7 @@
 #include "support/AnimationWrappers.h"
 #include "support/ArenaHeap.h"
 #include "support/LogCapture.h"
+#include "support/NetRecordImage.h"
 #include "support/RecordingEffect.h"
 #include "support/TestGameObject.h"
 #include "tests/entity/TestWeapon.h"
@@ -658,22 +659,10 @@ TEST_F(VehicleGorvak, CarriedShieldStaysDownWhileFolded) {
 
 namespace {
 
-constexpr uint32_t kGorvakNetMarker = 0xA5C3;
-
-std::vector<uint8_t> GorvakRecord(EntityGorvak* g, int* bits = nullptr) {
-  NetPktGroup group;
-  group.BeginWrite();
-  g->WriteObject(group, nullptr);
-  if (bits != nullptr) *bits = group.GetBitCount();
-  group.WriteBits(kGorvakNetMarker, 16);
-  return group.Bytes();
-}
-
-// Reads a record into the copy: true when the marker follows and nothing overran.
+// The Gorvak's record and a marker after it, read back into a copy (cut at a byte count).
+std::vector<uint8_t> GorvakRecord(EntityGorvak* g, int* bits = nullptr) { return net_record_image::Write(*g, bits); }
 bool ReadGorvak(const std::vector<uint8_t>& bytes, EntityGorvak* copy, size_t size = SIZE_MAX) {
-  NetPktGroup group(std::span<const uint8_t>(bytes.data(), std::min(size, bytes.size())));
-  copy->ReadObject(group, nullptr);
-  return group.ReadBits(16) == kGorvakNetMarker && !group.Failed();
+  return net_record_image::Read(bytes, *copy, size);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "support/ExactBuffer.h"
 #include "support/FollowedUnit.h"
 #include "support/LogCapture.h"
+#include "support/NetRecordImage.h"
 #include "support/StatsSlots.h"
 #include "support/TestGameObject.h"
 #include "vehicle/EntityFlyer.h"
@@ -659,23 +660,10 @@ TEST_F(VehicleWalker, TowCableOffsetsOfTheFirstListing) {
 
 namespace {
 
-constexpr uint32_t kNetMarker = 0xA5C3;
-
-// The walker's record and a marker after it; the record's size in bits.
-std::vector<uint8_t> WalkerRecord(EntityWalker* w, int* bits = nullptr) {
-  NetPktGroup g;
-  g.BeginWrite();
-  w->WriteObject(g, nullptr);
-  if (bits != nullptr) *bits = g.GetBitCount();
-  g.WriteBits(kNetMarker, 16);
-  return g.Bytes();
-}
-
-// Reads a record into the copy: true when the marker follows and nothing overran.
+// The walker's record and a marker after it, read back into a copy (cut at a byte count).
+std::vector<uint8_t> WalkerRecord(EntityWalker* w, int* bits = nullptr) { return net_record_image::Write(*w, bits); }
 bool ReadWalker(const std::vector<uint8_t>& bytes, EntityWalker* copy, size_t size = SIZE_MAX) {
-  NetPktGroup g(std::span<const uint8_t>(bytes.data(), std::min(size, bytes.size())));
-  copy->ReadObject(g, nullptr);
-  return g.ReadBits(16) == kNetMarker && !g.Failed();
+  return net_record_image::Read(bytes, *copy, size);
 }
 
 // Every blend of the walker: the body's, then each leg pair's.
