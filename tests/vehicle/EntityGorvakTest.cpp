@@ -24,6 +24,10 @@
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
 #include "entity/NetRecordHooks.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
+#include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "tests/entity/GeometryTestKind.h"
 #include "render/VuvAnimation.h"
@@ -789,4 +793,43 @@ TEST_F(VehicleGorvak, NetSmoothAndSends) {
   g->AddSends([](GameObject*, int) { ++sSent; }, 3);
   EXPECT_EQ(sSent, 0);
   NetRecordHooks::Reset();
+}
+
+// A Gorvak through the network game's update writer and reader: the client's copy is created
+// from the create record and follows the host's Gorvak within one step, in the same state.
+TEST_F(VehicleGorvak, NetRecordThroughTheUpdate) {
+  constexpr int kDest = 1;
+  NetGame::Reset();
+  NetGame::InstallRecordHooks();
+  netCurMaxPlayers = kDest + 1;
+  hostPlayingMask = uint64_t{1} << kDest;
+  clientPlayingMask = 0;
+  NetCommP::GetLocalIndex(0) = kDest;
+  EntityGorvak* host = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(host, nullptr);
+  for (uint32_t turn = 1; turn <= 6; ++turn) {
+    for (int i = 0; i < 4; ++i) host->UpdateState(kGorvakTurn, 1.0f, 0.0f);
+    NetTurns().hostTurnNumber = turn;
+    GameObject* list[] = {host};
+    NetPktGroup group;
+    group.BeginWrite();
+    NetUpdate::WriteUpdate(group, kDest, list, 1, 1600);
+    ASSERT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead) << turn;
+    NetPktGroup answer;
+    answer.BeginWrite();
+    NetUpdate::WriteSwitchAnswer(answer);
+    answer.EndWrite();
+    answer.BeginRead();
+    NetUpdate::ReadSwitchResponse(answer, kDest);
+    auto* copy = dynamic_cast<EntityGorvak*>(NetClientObjects::FindClientObject(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetState(), host->GetState());
+    EXPECT_NEAR(copy->GetClipTime(), host->GetClipTime(), 1e-5f);
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, host->GetMatrix().GetTranslation().z, 0.01f);
+  }
+  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+  NetUpdate::ResetClient();
+  NetCommP::GetLocalIndex(0) = -1;
+  NetRecordHooks::Reset();
+  NetGame::Reset();
 }
