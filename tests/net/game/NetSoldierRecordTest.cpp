@@ -28,6 +28,8 @@
 #include "support/LogCapture.h"
 #include "support/TestGameObject.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
@@ -315,7 +317,8 @@ TEST_F(NetSoldierRecord, TheLevelHeaderAndFullPrecision) {
 
 // Ownership follows the host's character: a character change hands the driven vehicle to the
 // new character with a cleared controller; a character going to none clears the old one's
-// unit and vehicle links and the soldier's player index.
+// unit and vehicle links and the soldier's player index, and takes a local player out of first
+// person.
 TEST_F(NetSoldierRecord, TheCharacterCarriesUnitAndVehicle) {
   Character* first = NewCharacter(1, "net_first", 2);
   Character* second = NewCharacter(1, "net_second", 4);
@@ -344,11 +347,18 @@ TEST_F(NetSoldierRecord, TheCharacterCarriesUnitAndVehicle) {
   EXPECT_EQ(second->GetUnit(), static_cast<Controllable*>(copy));
   EXPECT_EQ(copy->GetPlayerIndex(), 4);
 
-  // To none: the old character's links go, the soldier keeps only its last player index.
+  // To none: the old character's links go, the soldier keeps only its last player index, and
+  // the player, who plays on this machine in first person, leaves first person.
   second->SetVehicle(&vehicle);
   vehicle.SetPilot(copy);
   host->AssignCharacter(nullptr);
+  GameHooks::joystickIndex = [](int p) { return p == 4 ? 0 : -1; };
+  Tracker::SetFirstPersonView(4, true);
+  FirstPerson::Activate(0, true);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
   ASSERT_TRUE(ReadBack(Record(host), copy));
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  Tracker::Cleanup();
   EXPECT_EQ(second->GetUnit(), nullptr);
   EXPECT_EQ(second->GetVehicle(), nullptr);
   EXPECT_EQ(vehicle.GetPilot(), nullptr);
