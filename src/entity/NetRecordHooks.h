@@ -1,9 +1,10 @@
 #pragma once
 // NetRecordHooks: what the objects' network records ask of the network game while an update is
 // written or read: the destination and mode of the message, the soldiers' level-of-detail
-// header, and the client slots' smoothing records. The network game installs them at start-up;
-// uninstalled they answer as no message being written (destination -1, not a full state,
-// level 0, no header, no smoothing record), which is what tests of a record alone see unless
+// header, the net slots that name objects, the align markers inside a record, and the client
+// slots' smoothing records. The network game installs them at start-up; uninstalled they
+// answer as no message being written (destination -1, not a full state, level 0, no header,
+// no slot, no marker, no smoothing record), which is what tests of a record alone see unless
 // they install their own. Main thread only.
 
 #include <cstdint>

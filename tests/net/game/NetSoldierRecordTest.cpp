@@ -561,6 +561,45 @@ TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
   NetCommP::GetLocalIndex(0) = -1;
 }
 
+// An update of soldiers cut short anywhere in its objects block is refused as malformed (the
+// host is dropped), never read past its end.
+TEST_F(NetSoldierRecord, ACutUpdateIsMalformed) {
+  constexpr int kDest = 1;
+  netCurMaxPlayers = kDest + 1;
+  hostPlayingMask = uint64_t{1} << kDest;
+  clientPlayingMask = 0;
+  NetCommP::GetLocalIndex(0) = kDest;
+  NetUpdate::SetCameraFront({0.0f, 0.0f, 0.0f});  // the soldiers at full precision
+  std::vector<GameObject*> list;
+  for (int i = 0; i < 3; ++i) list.push_back(Place(trooper, {2.0f * float(i), 0.0f, 1.0f}));
+  NetTurns().hostTurnNumber = 1;
+  NetPktGroup group;
+  group.BeginWrite();
+  NetUpdate::WriteUpdate(group, kDest, list.data(), int(list.size()), 1600);
+  const std::vector<uint8_t> bytes = group.Bytes();
+  const auto clear = [] {
+    for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
+    NetUpdate::ResetClient();
+    NetTurns().clientHostTurnNumber = 0;  // the next read is a first update again
+  };
+  ASSERT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead);
+  clear();
+  for (size_t n = 1; n < bytes.size(); ++n) {
+    SCOPED_TRACE(n);
+    LogCapture log;
+    const NetUpdate::ReadResult read = NetUpdate::ReadUpdateBytes(std::span<const uint8_t>(bytes.data(), n));
+    // Cut right after the per-destination fields, a message carries nothing more and is read as
+    // such; anywhere else it is broken.
+    if (read == NetUpdate::ReadResult::kRead) {
+      EXPECT_EQ(NetClientObjects::GetCount(), 0);
+    } else {
+      EXPECT_EQ(read, NetUpdate::ReadResult::kMalformed);
+    }
+    clear();
+  }
+  NetCommP::GetLocalIndex(0) = -1;
+}
+
 // A hover and its driver through the update: the soldier goes first, the hover's seat codec
 // then seats the client's copy of the driver in the client's copy of the hover, and the hover's
 // copy follows the host's within one step.
