@@ -234,10 +234,7 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
     float ramp = GetTurnRamp();
     io.Fixed(ThrustConvert{}, ramp);
     if (reading && !io.Failed()) SetTurnRamp(ramp);
-    const bool playerBlock = NetRecordHooks::FullState() ||
-                             (reading ? GameHooks::JoystickIndex(player) >= 0
-                                      : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
-    if (playerBlock) {
+    if (SeatPilots::PlayerBlock(io, player)) {
       SeatPilots::ButtonField(io, GetButton(kButtonZoom));
       SeatPilots::ButtonField(io, GetButton(kButtonJump));
       if (Character* own = GetCharacter()) {

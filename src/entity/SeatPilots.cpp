@@ -77,6 +77,12 @@ void SeatPilots::ButtonField(NetFieldIo& io, Controllable::Button& button) {
   io.Count(button.tap, 4);
 }
 
+bool SeatPilots::PlayerBlock(const NetFieldIo& io, int player) {
+  return NetRecordHooks::FullState() ||
+         (io.Reading() ? GameHooks::JoystickIndex(player) >= 0
+                       : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
+}
+
 void SeatPilots::Fields(NetFieldIo& io, GameObject& object) {
   for (Controllable* seat : object.GetControllables()) {
     if (!CarriesPilot(seat)) continue;
@@ -105,10 +111,7 @@ void SeatPilots::PlayerFields(NetFieldIo& io, Controllable& seat) {
     seat.SetTurnRamp(ramp);
     seat.zoomed = zoom;
   }
-  const bool block = NetRecordHooks::FullState() ||
-                     (reading ? GameHooks::JoystickIndex(player) >= 0
-                              : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
-  if (!block) return;
+  if (!PlayerBlock(io, player)) return;
   for (int w = 0; w < 2; ++w) {
     Weapon* weapon = w < seat.GetWeaponCount() ? seat.GetWeaponPtr(w) : nullptr;
     if (weapon == nullptr) continue;

@@ -15,6 +15,9 @@ namespace SeatPilots {
 
 // A button record: its edge as a signed byte, then its tap count in 4 bits.
 void ButtonField(NetFieldIo& io, Controllable::Button& button);
+// Whether the player-only fields of a player's unit travel: in a full state, or to (writer) or
+// on (reader) the machine where that player sits.
+bool PlayerBlock(const NetFieldIo& io, int player);
 // The seat pilots of the object: written, or read and applied.
 void Fields(NetFieldIo& io, GameObject& object);
 // One seat's pilot (the character of its pilot) as Fields moves it: the old pilot's character

@@ -8,30 +8,12 @@
 
 #include "core/VekError.h"
 #include "entity/NetRecordHooks.h"
-#include "entity/GameHooks.h"
 #include "entity/SeatPilots.h"
 #include "net/transport/NetFieldIo.h"
 #include "rules/Character.h"
 #include "vehicle/EntityGorvak.h"
 #include "vehicle/detail/VehicleNetFields.h"
 #include "weapon/Weapon.h"
-
-namespace {
-
-// A (cos, sin) pair as two directions; the reader rescales it to unit length: two Newton steps
-// of the inverse square root from 1.
-void NetPair(NetFieldIo& io, VekAngle& pair) {
-  VekAngle v = pair;
-  io.Fixed(UnitConvert{}, v.cosine);
-  io.Fixed(UnitConvert{}, v.sine);
-  if (!io.Reading() || io.Failed()) return;
-  const float s = v.cosine * v.cosine + v.sine * v.sine;
-  float k = 0.5f * (3.0f - s);
-  k = 0.5f * k * (3.0f - s * k * k);
-  pair = {v.cosine * k, v.sine * k};
-}
-
-}  // namespace
 
 void EntityGorvak::WriteObject(NetPktGroup& group, NetObjState*) {
   NetFieldIo io(group, false);
@@ -118,8 +100,8 @@ void EntityGorvak::NetFields(NetFieldIo& io) {
   VekAngle second{1.0f, 0.0f};  // the second heading pair: never turned on either side
   io.Quaternion(root.rotation);
   io.Position(root.translation);
-  NetPair(io, mPendingTurn);
-  NetPair(io, second);
+  vehicle_detail::NetPair(io, mPendingTurn);
+  vehicle_detail::NetPair(io, second);
   if (reading) {
     if (io.Failed()) return;
     mRootTransform = root;
@@ -129,8 +111,8 @@ void EntityGorvak::NetFields(NetFieldIo& io) {
   NetHealthFields(io);
   float values[3] = {mAimPitch, 0.0f, mRollSpeed};  // the second aim value stays 0 on both sides
   for (float& v : values) io.Raw(v);
-  NetPair(io, mRollRotation);
-  NetPair(io, mLeanRotation);
+  vehicle_detail::NetPair(io, mRollRotation);
+  vehicle_detail::NetPair(io, mLeanRotation);
   if (reading) {
     if (io.Failed()) return;
     mAimPitch = values[0];
@@ -149,10 +131,7 @@ void EntityGorvak::NetFields(NetFieldIo& io) {
       SetTurnRamp(ramp);
       zoomed = zoom;
     }
-    const bool block = NetRecordHooks::FullState() ||
-                       (reading ? GameHooks::JoystickIndex(player) >= 0
-                                : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
-    if (block) {
+    if (SeatPilots::PlayerBlock(io, player)) {
       for (int channel = 0; channel < 2; ++channel) {
         const int slot = GetWeaponIndex(channel);
         if (slot < 0) continue;

@@ -31,14 +31,6 @@ void WarnTooManyUnits(const EntityWalkerClass& definition, int units) {
   VEK_WARN("walker: a blend of %d units sends only its first %d", units, kNetUnits);
 }
 
-// A (cos, sin) pair as two directions; the reader rescales it to unit length.
-void NetPair(NetFieldIo& io, VekAngle& pair) {
-  VekAngle v = pair;
-  io.Fixed(UnitConvert{}, v.cosine);
-  io.Fixed(UnitConvert{}, v.sine);
-  if (io.Reading() && !io.Failed()) pair = WalkerMotion::Renormalise(v);
-}
-
 // The foot of the class's foot list that is this side of the leg pair (-1: none).
 int FootIndex(const EntityWalkerClass& c, const WalkerLegPair& pair, int side) {
   for (int i = 0; i < EntityWalkerClass::kMaxFeet; ++i) {
@@ -112,9 +104,9 @@ void WalkerMotion::NetPose(NetFieldIo& io) {
   io.Quaternion(root.rotation);
   io.Position(root.translation);
   io.Fixed(AngleConvert{}, turnAngle);
-  NetPair(io, mPendingTurn);
-  NetPair(io, mBodyPitchAngle);
-  NetPair(io, mBodyRoll);
+  vehicle_detail::NetPair(io, mPendingTurn);
+  vehicle_detail::NetPair(io, mBodyPitchAngle);
+  vehicle_detail::NetPair(io, mBodyRoll);
   if (!reading || io.Failed()) return;
   mRootTransform = root;
   mTurnAngle = turnAngle;
