@@ -111,15 +111,8 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
       ActivatePhysics();
       GameHooks::MapAddTarget(this, true);
     }
-    // The controller follows the host's flag as it changes: a client builds no controller for
-    // another machine's player, so the presence of one cannot stand for the flag.
-    const bool had = mNetHasController || GetController() != nullptr;
-    if (!hasController && had) {
-      ClearControllable();
-      ReleaseController();
-    } else if (hasController && !had) {
-      ClearControllable();
-      SetupController();
+    if (SeatPilots::FollowController(*this, hasController, mNetHasController)) {
+      // A new controller: the character leaves the vehicle and remote unit it drove.
       if (Character* character = GetCharacter()) {
         if (Controllable* vehicle = character->GetVehicle()) {
           ReleaseSeat(vehicle);
@@ -131,7 +124,6 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
         }
       }
     }
-    mNetHasController = hasController;
   }
   bool sceneActive = IsSceneActive();
   int registration = RegistrationOf(*this);
@@ -261,22 +253,8 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
     io.Fixed(AngleConvert{}, mAimPitch);
     for (int channel = 0; channel < 2; ++channel) {
       if (mWeaponIndex[channel] < 0) continue;
-      Weapon* weapon = GetWeaponPtr(mWeaponIndex[channel]);
-      bool held = weapon != nullptr;
-      io.Flag(held);
-      if (reading && io.Failed()) return;
-      if (!held) continue;
-      if (weapon == nullptr) {
-        // The host's slot holds a weapon that this copy's does not: the state cannot be read
-        // past, so the rest of the record (and the update) is refused.
-        io.Refuse();
-        return;
-      }
-      if (reading) {
-        weapon->Read(io.Group());
-      } else {
-        weapon->Write(io.Group());
-      }
+      const int slot = mWeaponIndex[channel];
+      if (!SeatPilots::HeldWeaponField(io, GetWeaponPtr(slot), slot) && reading) return;
     }
   }
   if (reading && !io.Failed()) {

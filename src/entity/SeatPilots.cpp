@@ -1,5 +1,6 @@
 #include "entity/SeatPilots.h"
 
+#include "core/VekError.h"
 #include "entity/ControllableClass.h"
 #include "entity/Controllable.h"
 #include "entity/EntitySoldier.h"
@@ -81,6 +82,38 @@ bool SeatPilots::PlayerBlock(const NetFieldIo& io, int player) {
   return NetRecordHooks::FullState() ||
          (io.Reading() ? GameHooks::JoystickIndex(player) >= 0
                        : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
+}
+
+bool SeatPilots::FollowController(Controllable& unit, bool hasController, bool& netFlag) {
+  const bool had = netFlag || unit.GetController() != nullptr;
+  netFlag = hasController;
+  if (!hasController && had) {
+    unit.ClearControllable();
+    unit.ReleaseController();
+  } else if (hasController && !had) {
+    unit.ClearControllable();
+    unit.SetupController();
+    return true;
+  }
+  return false;
+}
+
+bool SeatPilots::HeldWeaponField(NetFieldIo& io, Weapon* weapon, int slot) {
+  bool held = weapon != nullptr;
+  io.Flag(held);
+  if (io.Reading() && io.Failed()) return false;
+  if (!held) return true;
+  if (weapon == nullptr) {
+    VEK_WARN("network: a record sends a weapon for slot %d, which holds none here", slot);
+    io.Refuse();
+    return false;
+  }
+  if (io.Reading()) {
+    weapon->Read(io.Group());
+  } else {
+    weapon->Write(io.Group());
+  }
+  return !io.Failed();
 }
 
 void SeatPilots::Fields(NetFieldIo& io, GameObject& object) {

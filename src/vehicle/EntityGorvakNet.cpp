@@ -53,17 +53,8 @@ void EntityGorvak::NetFields(NetFieldIo& io) {
   io.Flag(hasController);
   if (reading) {
     if (io.Failed()) return;
-    // The controller follows the host's flag as it changes: a client builds no controller for
-    // a bot or another machine's player, so the presence of one cannot stand for the flag.
-    const bool had = mNetHasController || GetController() != nullptr;
-    if (!hasController && had) {
-      ClearControllable();
-      ReleaseController();
-    } else if (hasController && !had) {
-      ClearControllable();
-      SetupController();
-    }
-    mNetHasController = hasController;
+    // Without the character release of the soldier's reader.
+    SeatPilots::FollowController(*this, hasController, mNetHasController);
   }
   vehicle_detail::NetMatrix(io, *this);
   VekVector3 velocity = mVelocity;
@@ -136,23 +127,7 @@ void EntityGorvak::NetFields(NetFieldIo& io) {
         const int slot = GetWeaponIndex(channel);
         if (slot < 0) continue;
         SeatPilots::ButtonField(io, GetButton(channel));
-        Weapon* weapon = GetWeaponPtr(slot);
-        bool held = weapon != nullptr;
-        io.Flag(held);
-        if (reading && io.Failed()) return;
-        if (!held) continue;
-        if (weapon == nullptr) {
-          // The host's slot holds a weapon that this copy's does not: its state cannot be read
-          // past, so the rest of the record (and the update) is refused.
-          VEK_WARN("gorvak: a record sends a weapon for slot %d, which holds none here", slot);
-          io.Refuse();
-          return;
-        }
-        if (reading) {
-          weapon->Read(io.Group());
-        } else {
-          weapon->Write(io.Group());
-        }
+        if (!SeatPilots::HeldWeaponField(io, GetWeaponPtr(slot), slot) && reading) return;
       }
       if (Character* character = GetCharacter()) {
         if (reading) {

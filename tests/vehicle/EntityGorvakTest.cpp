@@ -27,7 +27,6 @@
 #include "net/game/NetClientObjects.h"
 #include "net/game/NetGame.h"
 #include "net/game/NetUpdate.h"
-#include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
 #include "tests/entity/GeometryTestKind.h"
 #include "render/VuvAnimation.h"
@@ -40,6 +39,7 @@
 #include "support/ArenaHeap.h"
 #include "support/LogCapture.h"
 #include "support/NetRecordImage.h"
+#include "support/NetUpdateRound.h"
 #include "support/RecordingEffect.h"
 #include "support/TestGameObject.h"
 #include "tests/entity/TestWeapon.h"
@@ -801,35 +801,20 @@ TEST_F(VehicleGorvak, NetRecordThroughTheUpdate) {
   constexpr int kDest = 1;
   NetGame::Reset();
   NetGame::InstallRecordHooks();
-  netCurMaxPlayers = kDest + 1;
-  hostPlayingMask = uint64_t{1} << kDest;
-  clientPlayingMask = 0;
-  NetCommP::GetLocalIndex(0) = kDest;
+  net_update_round::PlayAs(kDest);
   EntityGorvak* host = Place({0.0f, 0.0f, 0.0f});
   ASSERT_NE(host, nullptr);
   for (uint32_t turn = 1; turn <= 6; ++turn) {
     for (int i = 0; i < 4; ++i) host->UpdateState(kGorvakTurn, 1.0f, 0.0f);
-    NetTurns().hostTurnNumber = turn;
     GameObject* list[] = {host};
-    NetPktGroup group;
-    group.BeginWrite();
-    NetUpdate::WriteUpdate(group, kDest, list, 1, 1600);
-    ASSERT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead) << turn;
-    NetPktGroup answer;
-    answer.BeginWrite();
-    NetUpdate::WriteSwitchAnswer(answer);
-    answer.EndWrite();
-    answer.BeginRead();
-    NetUpdate::ReadSwitchResponse(answer, kDest);
+    ASSERT_EQ(net_update_round::Round(kDest, turn, list, 1), NetUpdate::ReadResult::kRead) << turn;
     auto* copy = dynamic_cast<EntityGorvak*>(NetClientObjects::FindClientObject(0));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetState(), host->GetState());
     EXPECT_NEAR(copy->GetClipTime(), host->GetClipTime(), 1e-5f);
     EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, host->GetMatrix().GetTranslation().z, 0.01f);
   }
-  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
-  NetUpdate::ResetClient();
-  NetCommP::GetLocalIndex(0) = -1;
+  net_update_round::Finish();
   NetRecordHooks::Reset();
   NetGame::Reset();
 }

@@ -26,6 +26,7 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "support/LogCapture.h"
+#include "support/NetUpdateRound.h"
 #include "support/TestGameObject.h"
 #include "tests/collision/CollisionWorldFixture.h"
 #include "view/FirstPerson.h"
@@ -509,10 +510,7 @@ TEST_F(NetSoldierRecord, AddSendsPlacesTheAimTargetAfterTheSoldier) {
 // record finds writer and reader in step.
 TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
   constexpr int kDest = 1;
-  netCurMaxPlayers = kDest + 1;
-  hostPlayingMask = uint64_t{1} << kDest;
-  clientPlayingMask = 0;
-  NetCommP::GetLocalIndex(0) = kDest;
+  net_update_round::PlayAs(kDest);
   NetUpdate::SetCameraFront({0.0f, 0.0f, 20.0f});
   std::vector<EntitySoldier*> host;
   for (int i = 0; i < 6; ++i) {
@@ -521,7 +519,6 @@ TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
   }
   host[5]->DeactivatePhysics();
   for (uint32_t turn = 1; turn <= 8; ++turn) {
-    NetTurns().hostTurnNumber = turn;
     for (size_t i = 0; i < host.size(); ++i) {
       VekMatrix m = host[i]->GetMatrix();
       m.GetTranslation().x += 0.37f;
@@ -529,19 +526,10 @@ TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
       host[i]->Move(m, {0.37f * 20.0f, 0.0f, -2.2f * float(i)});
     }
     std::vector<GameObject*> list(host.begin(), host.end());
-    NetPktGroup group;
-    group.BeginWrite();
-    NetUpdate::WriteUpdate(group, kDest, list.data(), int(list.size()), 1600);
     LogCapture log;
-    const NetUpdate::ReadResult read = NetUpdate::ReadUpdateBytes(group.Bytes());
+    const NetUpdate::ReadResult read = net_update_round::Round(kDest, turn, list.data(), int(list.size()));
     for (const auto& e : log.Entries()) ADD_FAILURE() << e.line;
     ASSERT_EQ(read, NetUpdate::ReadResult::kRead) << turn;
-    NetPktGroup answer;
-    answer.BeginWrite();
-    NetUpdate::WriteSwitchAnswer(answer);
-    answer.EndWrite();
-    answer.BeginRead();
-    NetUpdate::ReadSwitchResponse(answer, kDest);
     for (size_t i = 0; i < host.size(); ++i) {
       SCOPED_TRACE(i);
       auto* copy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(uint32_t(i)));
@@ -556,19 +544,14 @@ TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
       EXPECT_NEAR(a.z, b.z, kPositionStep);
     }
   }
-  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
-  NetUpdate::ResetClient();
-  NetCommP::GetLocalIndex(0) = -1;
+  net_update_round::Finish();
 }
 
 // An update of soldiers cut short anywhere in its objects block is refused as malformed (the
 // host is dropped), never read past its end.
 TEST_F(NetSoldierRecord, ACutUpdateIsMalformed) {
   constexpr int kDest = 1;
-  netCurMaxPlayers = kDest + 1;
-  hostPlayingMask = uint64_t{1} << kDest;
-  clientPlayingMask = 0;
-  NetCommP::GetLocalIndex(0) = kDest;
+  net_update_round::PlayAs(kDest);
   NetUpdate::SetCameraFront({0.0f, 0.0f, 0.0f});  // the soldiers at full precision
   std::vector<GameObject*> list;
   for (int i = 0; i < 3; ++i) list.push_back(Place(trooper, {2.0f * float(i), 0.0f, 1.0f}));
@@ -577,10 +560,9 @@ TEST_F(NetSoldierRecord, ACutUpdateIsMalformed) {
   group.BeginWrite();
   NetUpdate::WriteUpdate(group, kDest, list.data(), int(list.size()), 1600);
   const std::vector<uint8_t> bytes = group.Bytes();
-  const auto clear = [] {
-    for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
-    NetUpdate::ResetClient();
-    NetTurns().clientHostTurnNumber = 0;  // the next read is a first update again
+  const auto clear = [] {  // each read is a first update again
+    net_update_round::Finish();
+    net_update_round::PlayAs(kDest);
   };
   ASSERT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead);
   clear();
@@ -597,7 +579,7 @@ TEST_F(NetSoldierRecord, ACutUpdateIsMalformed) {
     }
     clear();
   }
-  NetCommP::GetLocalIndex(0) = -1;
+  net_update_round::Finish();
 }
 
 // A hover and its driver through the update: the soldier goes first, the hover's seat codec
@@ -605,10 +587,7 @@ TEST_F(NetSoldierRecord, ACutUpdateIsMalformed) {
 // copy follows the host's within one step.
 TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
   constexpr int kDest = 1;
-  netCurMaxPlayers = kDest + 1;
-  hostPlayingMask = uint64_t{1} << kDest;
-  clientPlayingMask = 0;
-  NetCommP::GetLocalIndex(0) = kDest;
+  net_update_round::PlayAs(kDest);
   ASSERT_TRUE(VehiclePools::Hover().SetCount(4));
   EntityHoverClass hoverRoot(VekHash("hover").Get());
   std::unique_ptr<EntityHoverClass> speeder(
@@ -625,21 +604,11 @@ TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
   hover->SetPilot(soldier);
   driver->SetVehicle(hover);
   for (uint32_t turn = 1; turn <= 4; ++turn) {
-    NetTurns().hostTurnNumber = turn;
     VekMatrix m = hover->GetMatrix();
     m.GetTranslation().z += 1.5f;
     hover->SetMatrix(m);
     GameObject* list[] = {soldier, hover};
-    NetPktGroup group;
-    group.BeginWrite();
-    NetUpdate::WriteUpdate(group, kDest, list, 2, 1600);
-    ASSERT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead) << turn;
-    NetPktGroup answer;
-    answer.BeginWrite();
-    NetUpdate::WriteSwitchAnswer(answer);
-    answer.EndWrite();
-    answer.BeginRead();
-    NetUpdate::ReadSwitchResponse(answer, kDest);
+    ASSERT_EQ(net_update_round::Round(kDest, turn, list, 2), NetUpdate::ReadResult::kRead) << turn;
     auto* soldierCopy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(0));
     auto* hoverCopy = dynamic_cast<EntityHover*>(NetClientObjects::FindClientObject(1));
     ASSERT_TRUE(soldierCopy && hoverCopy);
@@ -656,12 +625,10 @@ TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
   // The client's links for the removal: the driver's copy leaves the hover's copy as it dies.
   driver->SetVehicle(NetClientObjects::FindClientObject(1)->GetControllable());
   driver->SetUnit(NetClientObjects::FindClientObject(0)->GetControllable());
-  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
-  NetUpdate::ResetClient();
+  net_update_round::Finish();
   EXPECT_EQ(driver->GetVehicle(), nullptr);
   hover->SetPilot(nullptr);
   delete hover;
-  NetCommP::GetLocalIndex(0) = -1;
 }
 
 }  // namespace net_soldier_record
