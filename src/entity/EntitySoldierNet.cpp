@@ -29,11 +29,6 @@ int RegistrationOf(const CollisionObject& body) {
   return body.GetCollisionType() == kCollisionSoft ? 1 : 2;
 }
 
-void NetButton(NetFieldIo& io, Controllable::Button& button) {
-  io.Signed8(button.counter);
-  io.Count(button.tap, 4);
-}
-
 bool IsDisguise(const Weapon* weapon) {
   return weapon != nullptr && weapon->GetClass() != nullptr &&
          weapon->GetClass()->IsRtti(WeaponDisguiseClass::rttiHashWeaponDisguiseClass);
@@ -116,15 +111,8 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
       ActivatePhysics();
       GameHooks::MapAddTarget(this, true);
     }
-    // The controller follows the host's flag as it changes: a client builds no controller for
-    // another machine's player, so the presence of one cannot stand for the flag.
-    const bool had = mNetHasController || GetController() != nullptr;
-    if (!hasController && had) {
-      ClearControllable();
-      ReleaseController();
-    } else if (hasController && !had) {
-      ClearControllable();
-      SetupController();
+    if (SeatPilots::FollowController(*this, hasController, mNetHasController)) {
+      // A new controller: the character leaves the vehicle and remote unit it drove.
       if (Character* character = GetCharacter()) {
         if (Controllable* vehicle = character->GetVehicle()) {
           ReleaseSeat(vehicle);
@@ -136,7 +124,6 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
         }
       }
     }
-    mNetHasController = hasController;
   }
   bool sceneActive = IsSceneActive();
   int registration = RegistrationOf(*this);
@@ -191,8 +178,8 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
   float switchValue = GetSwitch(0);
   io.Fixed(SwitchConvert{}, switchValue);
   if (reading && !io.Failed()) SetSwitch(switchValue, 0);
-  NetButton(io, GetButton(7));
-  NetButton(io, GetButton(kButtonCrouch));
+  SeatPilots::ButtonField(io, GetButton(7));
+  SeatPilots::ButtonField(io, GetButton(kButtonCrouch));
   if (reading && io.Failed()) return;
   // Selected slots, in 3 bits (the class fills all eight), reselected before any weapon state.
   for (int channel = 0; channel < 2; ++channel) {
@@ -239,12 +226,9 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
     float ramp = GetTurnRamp();
     io.Fixed(ThrustConvert{}, ramp);
     if (reading && !io.Failed()) SetTurnRamp(ramp);
-    const bool playerBlock = NetRecordHooks::FullState() ||
-                             (reading ? GameHooks::JoystickIndex(player) >= 0
-                                      : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
-    if (playerBlock) {
-      NetButton(io, GetButton(kButtonZoom));
-      NetButton(io, GetButton(kButtonJump));
+    if (SeatPilots::PlayerBlock(io, player)) {
+      SeatPilots::ButtonField(io, GetButton(kButtonZoom));
+      SeatPilots::ButtonField(io, GetButton(kButtonJump));
       if (Character* own = GetCharacter()) {
         if (reading) {
           own->Read(io.Group());
@@ -254,7 +238,7 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
       }
     }
     for (int channel = 0; channel < 2; ++channel) {
-      if (mWeaponIndex[channel] >= 0) NetButton(io, GetButton(channel));
+      if (mWeaponIndex[channel] >= 0) SeatPilots::ButtonField(io, GetButton(channel));
     }
     bool tracked = mDeathTracked;
     io.Flag(tracked);
@@ -269,21 +253,8 @@ void EntitySoldier::NetRecord(NetFieldIo& io) {
     io.Fixed(AngleConvert{}, mAimPitch);
     for (int channel = 0; channel < 2; ++channel) {
       if (mWeaponIndex[channel] < 0) continue;
-      Weapon* weapon = GetWeaponPtr(mWeaponIndex[channel]);
-      bool held = weapon != nullptr;
-      io.Flag(held);
-      if (reading && io.Failed()) return;
-      if (!held) continue;
-      if (weapon == nullptr) {
-        // The host's slot holds a weapon that this copy's does not: the state cannot be read
-        // past; the align marker after the record refuses the update.
-        return;
-      }
-      if (reading) {
-        weapon->Read(io.Group());
-      } else {
-        weapon->Write(io.Group());
-      }
+      const int slot = mWeaponIndex[channel];
+      if (!SeatPilots::HeldWeaponField(io, GetWeaponPtr(slot), slot) && reading) return;
     }
   }
   if (reading && !io.Failed()) {

@@ -2,6 +2,7 @@
 
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
+#include "net/transport/NetFieldIo.h"
 
 int (*NetRecordHooks::curDst)() = nullptr;
 bool (*NetRecordHooks::fullState)() = nullptr;
@@ -12,8 +13,12 @@ void (*NetRecordHooks::readLodHeader)(NetPktGroup&) = nullptr;
 void (*NetRecordHooks::endLod)() = nullptr;
 void (*NetRecordHooks::setSmoothMatrix)(int, const VekMatrix&, float, float) = nullptr;
 const VekMatrix* (*NetRecordHooks::smoothedMatrix)(int) = nullptr;
-void (*NetRecordHooks::setSmoothMotion)(int, int, const VekVector3&) = nullptr;
+void (*NetRecordHooks::setSmoothMotion)(int, int, const VekVector3*) = nullptr;
 bool (*NetRecordHooks::isLastLocalTurn)() = nullptr;
+uint32_t (*NetRecordHooks::objectSlot)(const GameObject*) = nullptr;
+GameObject* (*NetRecordHooks::clientObject)(uint32_t) = nullptr;
+void (*NetRecordHooks::markWriteAlign)(NetPktGroup&) = nullptr;
+bool (*NetRecordHooks::checkReadAlign)(NetPktGroup&) = nullptr;
 
 void NetRecordHooks::Reset() {
   curDst = nullptr;
@@ -27,6 +32,20 @@ void NetRecordHooks::Reset() {
   smoothedMatrix = nullptr;
   setSmoothMotion = nullptr;
   isLastLocalTurn = nullptr;
+  objectSlot = nullptr;
+  clientObject = nullptr;
+  markWriteAlign = nullptr;
+  checkReadAlign = nullptr;
+}
+
+bool NetRecordHooks::Align(NetFieldIo& io) {
+  if (!io.Reading()) {
+    if (markWriteAlign != nullptr) markWriteAlign(io.Group());
+    return true;
+  }
+  if (io.Failed()) return false;
+  if (checkReadAlign != nullptr && !checkReadAlign(io.Group())) io.Refuse();
+  return !io.Failed();
 }
 
 bool NetRecordHooks::Smooth(const GameObject& object, float dt, float nearDistance, float farDistance) {
@@ -39,7 +58,7 @@ bool NetRecordHooks::Smooth(const GameObject& object, float dt, float nearDistan
 }
 
 bool NetRecordHooks::SmoothVehicle(const GameObject& object, float dt, float farDistance, int owner,
-                                   const VekVector3& velocity) {
+                                   const VekVector3* velocity) {
   if (GameHooks::ClientWorld() && object.GetNetSlot() >= 0 && dt != 0.0001f && setSmoothMotion != nullptr) {
     setSmoothMotion(object.GetNetSlot(), owner, velocity);
   }

@@ -1,12 +1,16 @@
 #pragma once
 // NetRecordHooks: what the objects' network records ask of the network game while an update is
 // written or read: the destination and mode of the message, the soldiers' level-of-detail
-// header, and the client slots' smoothing records. The network game installs them at start-up;
-// uninstalled they answer as no message being written (destination -1, not a full state,
-// level 0, no header, no smoothing record), which is what tests of a record alone see unless
+// header, the net slots that name objects, the align markers inside a record, and the client
+// slots' smoothing records. The network game installs them at start-up; uninstalled they
+// answer as no message being written (destination -1, not a full state, level 0, no header,
+// no slot, no marker, no smoothing record), which is what tests of a record alone see unless
 // they install their own. Main thread only.
 
+#include <cstdint>
+
 class GameObject;
+class NetFieldIo;
 class NetPktGroup;
 class VekMatrix;
 struct VekVector3;
@@ -29,22 +33,35 @@ struct NetRecordHooks {
   // distances of the filter) and answers the drawn matrix of a slot (null: none).
   static void (*setSmoothMatrix)(int slot, const VekMatrix& m, float nearDistance, float farDistance);
   static const VekMatrix* (*smoothedMatrix)(int slot);
-  // A vehicle's record also keeps who drives it and how fast it goes.
-  static void (*setSmoothMotion)(int slot, int owner, const VekVector3& velocity);
+  // A vehicle's record also keeps who drives it and how fast it goes (null: the record's velocity
+  // stays as it is).
+  static void (*setSmoothMotion)(int slot, int owner, const VekVector3* velocity);
   // The turn being predicted is the last local turn of the frame (true outside prediction).
   static bool (*isLastLocalTurn)();
+  // Objects named by their net slot in the update being written or read: the writer's slot of
+  // an object (63: not in this update), the reader's client object of a slot (null: none).
+  static uint32_t (*objectSlot)(const GameObject* object);
+  static GameObject* (*clientObject)(uint32_t slot);
+  // The update's align markers inside a record: written, or read and checked (false: the
+  // reader is out of step with the writer).
+  static void (*markWriteAlign)(NetPktGroup& group);
+  static bool (*checkReadAlign)(NetPktGroup& group);
 
   static void Reset();
+
+  // An align marker inside a record (nothing without the hooks): a reader out of step with the
+  // writer refuses the rest of the record; false then, or once the reader has failed.
+  static bool Align(NetFieldIo& io);
 
   // The smoothing turn of a replicated object: outside a network game true (the drawn matrix is
   // its own); on the host or without a net slot false; in the minimal local step (dt 0.0001)
   // true without touching the record; otherwise the matrix goes to the slot's record (near and
   // far: the filter's distances) and the answer is whether this is the last local turn.
   static bool Smooth(const GameObject& object, float dt, float nearDistance, float farDistance);
-  // The same for a vehicle, whose record also takes its driver's player index and velocity
-  // (near 10).
+  // The same for a vehicle, whose record also takes its driver's player index and, when given,
+  // its velocity (near 10).
   static bool SmoothVehicle(const GameObject& object, float dt, float farDistance, int owner,
-                            const VekVector3& velocity);
+                            const VekVector3* velocity);
   // The drawn matrix: in a network game with a net slot its record's, else the object's own.
   static const VekMatrix& SmoothedMatrix(const GameObject& object);
 
@@ -52,4 +69,12 @@ struct NetRecordHooks {
   static bool FullState() { return fullState && fullState(); }
   static bool IsLocalTo(int a, int b) { return isLocalTo ? isLocalTo(a, b) : a == b; }
   static bool LastLocalTurn() { return !isLastLocalTurn || isLastLocalTurn(); }
+  static constexpr uint32_t kNoSlot = 63;
+  static constexpr int kSlotBits = 6;
+  static uint32_t ObjectSlot(const GameObject* object) {
+    return object != nullptr && objectSlot != nullptr ? objectSlot(object) : kNoSlot;
+  }
+  static GameObject* ClientObject(uint32_t slot) {
+    return slot < kNoSlot && clientObject != nullptr ? clientObject(slot) : nullptr;
+  }
 };

@@ -1,5 +1,6 @@
 #include "entity/SeatPilots.h"
 
+#include "core/VekError.h"
 #include "entity/ControllableClass.h"
 #include "entity/Controllable.h"
 #include "entity/EntitySoldier.h"
@@ -72,16 +73,62 @@ void ReadSeat(GameObject& object, Controllable* seat, Character* c) {
 
 }  // namespace
 
+void SeatPilots::ButtonField(NetFieldIo& io, Controllable::Button& button) {
+  io.Signed8(button.counter);
+  io.Count(button.tap, 4);
+}
+
+bool SeatPilots::PlayerBlock(const NetFieldIo& io, int player) {
+  return NetRecordHooks::FullState() ||
+         (io.Reading() ? GameHooks::JoystickIndex(player) >= 0
+                       : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
+}
+
+bool SeatPilots::FollowController(Controllable& unit, bool hasController, bool& netFlag) {
+  const bool had = netFlag || unit.GetController() != nullptr;
+  netFlag = hasController;
+  if (!hasController && had) {
+    unit.ClearControllable();
+    unit.ReleaseController();
+  } else if (hasController && !had) {
+    unit.ClearControllable();
+    unit.SetupController();
+    return true;
+  }
+  return false;
+}
+
+bool SeatPilots::HeldWeaponField(NetFieldIo& io, Weapon* weapon, int slot) {
+  bool held = weapon != nullptr;
+  io.Flag(held);
+  if (io.Reading() && io.Failed()) return false;
+  if (!held) return true;
+  if (weapon == nullptr) {
+    VEK_WARN("network: a record sends a weapon for slot %d, which holds none here", slot);
+    io.Refuse();
+    return false;
+  }
+  if (io.Reading()) {
+    weapon->Read(io.Group());
+  } else {
+    weapon->Write(io.Group());
+  }
+  return !io.Failed();
+}
+
 void SeatPilots::Fields(NetFieldIo& io, GameObject& object) {
   for (Controllable* seat : object.GetControllables()) {
     if (!CarriesPilot(seat)) continue;
-    Controllable* const pilot = seat->GetPilot();
-    Character* c = pilot != nullptr ? pilot->GetCharacter() : nullptr;
-    Character::NetReference(io, c);
-    if (!io.Reading()) continue;
-    if (io.Failed()) return;
-    ReadSeat(object, seat, c);
+    SeatField(io, object, *seat);
+    if (io.Reading() && io.Failed()) return;
   }
+}
+
+void SeatPilots::SeatField(NetFieldIo& io, GameObject& object, Controllable& seat) {
+  Controllable* const pilot = seat.GetPilot();
+  Character* c = pilot != nullptr ? pilot->GetCharacter() : nullptr;
+  Character::NetReference(io, c);
+  if (io.Reading() && !io.Failed()) ReadSeat(object, &seat, c);
 }
 
 void SeatPilots::PlayerFields(NetFieldIo& io, Controllable& seat) {
@@ -97,10 +144,7 @@ void SeatPilots::PlayerFields(NetFieldIo& io, Controllable& seat) {
     seat.SetTurnRamp(ramp);
     seat.zoomed = zoom;
   }
-  const bool block = NetRecordHooks::FullState() ||
-                     (reading ? GameHooks::JoystickIndex(player) >= 0
-                              : NetRecordHooks::IsLocalTo(NetRecordHooks::CurDst(), player));
-  if (!block) return;
+  if (!PlayerBlock(io, player)) return;
   for (int w = 0; w < 2; ++w) {
     Weapon* weapon = w < seat.GetWeaponCount() ? seat.GetWeaponPtr(w) : nullptr;
     if (weapon == nullptr) continue;

@@ -27,6 +27,7 @@
 class Controllable;
 class MountedTurret;
 class MountedTurretClass;
+class NetFieldIo;
 class Trackable;
 class VuvAnimation;
 class ZephyrAnim;
@@ -196,6 +197,15 @@ class EntityBuildingAnimatedArmed : public EntityBuildingAnimated {
   void Render(uint8_t level, float alpha, uint32_t flags) override;
   // Regenerates, then animates.
   bool Update(float dt) override;
+
+  // The network record (EntityBuildingArmedNet.cpp): the health and shield blocks, then per
+  // turret its pilot's character and its state; no building state and no transition. The
+  // pilots move as the seat pilots of vehicles do, so a unit never sits in two seats.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
+  // The seat pilots of the turrets travel with the building.
+  void AddSends(void (*callback)(GameObject*, int), int position) override;
 
   virtual Trackable* GetTrackable() const { return mTurrets.GetTrackable(); }
   virtual int GetTurretCount() const { return mTurrets.Count(); }

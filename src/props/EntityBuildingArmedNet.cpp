@@ -1,9 +1,10 @@
-// The armed building's record in the objects block of an update, one field pass for writer and
-// reader; the dynamic kind sends its matrix before it.
+// The armed buildings' records in the objects block of an update, one field pass for writer and
+// reader each; the dynamic kind sends its matrix before it.
 
 #include "entity/MountedTurret.h"
 #include "entity/SeatPilots.h"
 #include "net/transport/NetFieldIo.h"
+#include "props/EntityBuildingAnimated.h"
 #include "props/EntityBuildingArmed.h"
 
 void EntityBuildingArmed::WriteObject(NetPktGroup& group, NetObjState*) {
@@ -59,4 +60,31 @@ void EntityBuildingArmedDynamic::ReadObject(NetPktGroup& group, NetObjState*) {
   Deactivate();
   Activate();
   NetFields(io);
+}
+
+void EntityBuildingAnimatedArmed::WriteObject(NetPktGroup& group, NetObjState*) {
+  NetFieldIo io(group, false);
+  NetFields(io);
+}
+
+void EntityBuildingAnimatedArmed::ReadObject(NetPktGroup& group, NetObjState*) {
+  NetFieldIo io(group, true);
+  NetFields(io);
+}
+
+void EntityBuildingAnimatedArmed::NetFields(NetFieldIo& io) {
+  NetHealthBlock(io);
+  NetShieldBlock(io);
+  for (int i = 0; i < GetTurretCount(); ++i) {
+    if (io.Reading() && io.Failed()) return;
+    MountedTurret* turret = GetTurret(i);
+    if (turret == nullptr) continue;
+    SeatPilots::SeatField(io, *this, *turret);
+    if (io.Reading() && io.Failed()) return;
+    turret->NetFields(io);
+  }
+}
+
+void EntityBuildingAnimatedArmed::AddSends(void (*callback)(GameObject*, int), int position) {
+  SeatPilots::AddSends(callback, *this, position);
 }

@@ -66,7 +66,7 @@ void EntityFlyer::AddSends(void (*callback)(GameObject*, int), int position) {
 }
 
 bool EntityFlyer::Smooth(float dt) {
-  return NetRecordHooks::SmoothVehicle(*this, dt, 100.0f, GetPlayerIndex(), mVelocity);
+  return NetRecordHooks::SmoothVehicle(*this, dt, 100.0f, GetPlayerIndex(), &mVelocity);
 }
 
 const VekMatrix& EntityFlyer::GetSmoothedMatrix() const { return NetRecordHooks::SmoothedMatrix(*this); }

@@ -38,6 +38,7 @@
 #include "view/Trackable.h"
 
 class CameraTrackSetting;
+class NetFieldIo;
 
 class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEntitySounds {
  public:
@@ -114,6 +115,7 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   int GetExplosionCount() const { return mExplosions; }
   ZephyrSkeleton<32>& GetSkeleton() { return mSkeleton; }
   ZephyrPoseStatic<32>& GetStaticPose() { return mStaticPose; }
+  const ZephyrPoseDyn<32>& GetDynamicPose() const { return mDynamicPose; }
 
   // --- Placement and lifecycle --------------------------------------------------------------
   void SetMatrix(const VekMatrix& matrix) override;
@@ -167,6 +169,21 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   // Footstep `foot` of the ground's walker foley (FoleyFXWalker), when it has one, at `at`.
   void PlayWalkerFoley(int foot, const VekVector3& at) const;
 
+  // --- Network state (EntityGorvakNet.cpp) ---------------------------------------------------
+  // The Gorvak's record (the baseline is not used): the controller flag, motion, direction,
+  // the AI's form request, the animation state and time (the reader rebuilds the pose from
+  // them), root joint and orientation pairs, controls, health, aim and rolling values, seat
+  // pilots, and with a player his controls, weapons and character state.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
+  // The channel-0 aim target of the destination's own controlled Gorvak, right after it.
+  void AddSends(void (*callback)(GameObject*, int), int position) override;
+  // Feeds the copy's smoothing record with its driver (far limit 200); true when the drawn
+  // matrix is to be passed on this turn (always outside a network game).
+  bool Smooth(float dt);
+  const VekMatrix& GetSmoothedMatrix() const override;
+
   // --- Drawing and cameras ------------------------------------------------------------------
   void Render(uint8_t level, float alpha, uint32_t flags) override;
   bool RenderTrackable(unsigned int player) const override;
@@ -201,6 +218,9 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   int ClipJointOf(int skeletonJoint) const;
   // An explosion of the definition at the position, charged to owner.
   void Explode(const DamageOwner& owner);
+  // The clip of a state started as SetState starts it and advanced to a clip time (backwards
+  // from the state's length when reversed), without the reactions of a change of state.
+  void NetStartClip(int clipState, float clipTime, float length, bool reverse);
 
   VehicleEngine mEngine;
   EntityGorvakClass* mGorvakClass;
@@ -235,6 +255,7 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   float mStateTime = 0.0f;
   SKEffectHandle mDustEmitters[EntityGorvakClass::kMaxDustBodies];
   bool mHasFired = false;
+  bool mNetHasController = false;  // the host's flag as last read (a client may build none)
   float mMouseBuildup = 0.0f;  // the last mouse turn, decaying while rolled
   bool mWreckDone = false;  // the final explosion of a client world's wreck was made
   int mExplosions = 0;      // explosions made (both the death and the wreck one)

@@ -193,8 +193,10 @@ bool EntityGorvak::PostCollisionUpdate(float dt) {
     c.mControllableClass.UpdatePilotAnimation(pilot, &mPose, GetMatrix(), mVelocity, dt, -1.0f, -1.0f, -1.0f);
   }
   UpdateDust();
-  const VekMatrix& smoothed = GetSmoothedMatrix();
-  SetRenderPos(GetGridEntry().GetCollisionCenter() + (smoothed.GetTranslation() - GetMatrix().GetTranslation()));
+  if (Smooth(dt)) {
+    const VekMatrix& smoothed = GetSmoothedMatrix();
+    SetRenderPos(GetGridEntry().GetCollisionCenter() + (smoothed.GetTranslation() - GetMatrix().GetTranslation()));
+  }
   return true;
 }
 

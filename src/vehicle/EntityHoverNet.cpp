@@ -43,7 +43,7 @@ void EntityHover::AddSends(void (*callback)(GameObject*, int), int position) {
 }
 
 bool EntityHover::Smooth(float dt) {
-  return NetRecordHooks::SmoothVehicle(*this, dt, 200.0f, GetPlayerIndex(), mVelocity);
+  return NetRecordHooks::SmoothVehicle(*this, dt, 200.0f, GetPlayerIndex(), &mVelocity);
 }
 
 const VekMatrix& EntityHover::GetSmoothedMatrix() const { return NetRecordHooks::SmoothedMatrix(*this); }

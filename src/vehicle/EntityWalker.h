@@ -36,6 +36,7 @@
 #include "view/Trackable.h"
 
 class CameraTrackSetting;
+class NetFieldIo;
 
 class EntityWalker : public VehicleEntity<EntityWalkerClass> {
  public:
@@ -159,6 +160,21 @@ class EntityWalker : public VehicleEntity<EntityWalkerClass> {
   void SetupCameraZoomFactor(float& zoom) const override;
   void SetupCameraFOV(float& fov) const override;
   const CameraTrackSetting* GetCameraTrackSettings() const override { return &mWalkerClass->mCameraTrack; }
+
+  // --- Network state (EntityWalkerNet.cpp) ---------------------------------------------------
+  // The walker's record (the baseline is not used): motion, the pose's movement state, blends,
+  // root joint and orientation pairs (the reader rebuilds the pose from them), the leg pairs'
+  // foot contacts, controls, health, the dead flag and aim, seat pilots, the driver's player
+  // fields and the turrets, with three align markers.
+  void WriteObject(NetPktGroup& group, NetObjState* baseline) override;
+  void ReadObject(NetPktGroup& group, NetObjState* baseline) override;
+  void NetFields(NetFieldIo& io);
+  // The pilot of its own seat, then the seats' pilots and the destination's aim target.
+  void AddSends(void (*callback)(GameObject*, int), int position) override;
+  // Feeds the copy's smoothing record with its driver (far limit 100); true when the drawn
+  // matrix is to be passed on this turn (always outside a network game).
+  bool Smooth(float dt);
+  const VekMatrix& GetSmoothedMatrix() const override;
 
   float GetAimYaw() const { return mAimYaw; }
   float GetAimPitch() const { return mAimPitch; }

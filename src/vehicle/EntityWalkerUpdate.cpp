@@ -286,10 +286,12 @@ bool EntityWalker::PostCollisionUpdate(float dt) {
 
   // The drawn bounds follow the smoothed matrix (outside network play the matrix itself),
   // stretched along the sunlight when the walker casts a stencil shadow.
+  const bool place = Smooth(dt);
   const VekMatrix& smoothed = GetSmoothedMatrix();
   if (RecordsTurns()) {
+    // The blends' turn states are recorded every turn: drawing never poses past them.
     const int slot = GetInterpolationSlot();
-    gameObjectInterpolator.SetNext(slot, &smoothed);
+    if (place) gameObjectInterpolator.SetNext(slot, &smoothed);
     WalkerBlend* blend = mMotion.GetBlend();
     WalkerLegPair* pair0 = mMotion.GetLegPair(0);
     WalkerLegPair* pair1 = mMotion.GetLegPair(1);
@@ -300,7 +302,9 @@ bool EntityWalker::PostCollisionUpdate(float dt) {
   const VekVector3 centre = GetGridEntry().GetCollisionCenter();
   const float radius = GetGridEntry().GetCollisionRadius();
   const VekVector3 shift = smoothed.GetTranslation() - GetMatrix().GetTranslation();
-  if (mHasShadowData) {
+  if (!place) {
+    // The drawn place stays where the last placing turn put it.
+  } else if (mHasShadowData) {
     const VekVector3& sun = VuvLight::_vSunlightDir;
     const float r = sun.y < -0.5f ? radius / (2.0f * -sun.y) : radius;
     SetRenderPos(centre + shift + sun * r);

@@ -21,6 +21,7 @@
 #include "anim/ZephyrTransform.h"
 
 class EntityWalkerClass;
+class NetFieldIo;
 class VuvPose;
 class WalkerBlend;
 class WalkerLegPair;
@@ -98,6 +99,15 @@ class WalkerMotion {
   ZephyrSkeleton<64>& GetSkeleton() { return mSkeleton; }
   ZephyrPoseStatic<64>& GetStaticPose() { return mStaticPose; }
   const ZephyrTransform& GetRootTransform() const { return mRootTransform; }
+
+  // The pose fields of the walker's record over one field pass: direction, movement state, the
+  // body's blend and each leg pair's (play time, unit count, unit weights), the root joint,
+  // the turn angle and the heading, body pitch and body roll pairs. The reader rebuilds every
+  // blend from the clip set of the received state and advances it to the received time,
+  // without the reactions of SetState; a state outside the table or more units than a blend
+  // has refuse the rest of the record. The writer sends at most 3 units of a blend (warning once
+  // per walker class when it has more).
+  void NetPose(NetFieldIo& io);
 
   // The renormalisation of an integrated angle: two Newton steps towards the inverse square
   // root from 1.

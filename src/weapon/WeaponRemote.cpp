@@ -7,7 +7,9 @@
 #include "entity/GameHooks.h"
 #include "entity/GameObject.h"
 #include "entity/GameObjectClass.h"
+#include "entity/NetRecordHooks.h"
 #include "entity/PropertyValue.h"
+#include "net/transport/NetFieldIo.h"
 #include "weapon/DamageDesc.h"
 
 WeaponRemoteClass::WeaponRemoteClass(uint32_t typeId)
@@ -82,3 +84,19 @@ bool WeaponRemote::Update(float dt) {
 }
 
 GameObject* WeaponRemote::GetRemote() { return mRemote.Get(); }
+
+void WeaponRemote::NetFields(NetFieldIo& io) {
+  WeaponDispenser::NetFields(io);
+  // A unit that is gone (its serial changed) counts as none; one not in this update as slot 63,
+  // which the client finds as none.
+  GameObject* unit = mRemote.Get();
+  bool present = unit != nullptr;
+  uint32_t slot = NetRecordHooks::ObjectSlot(unit);
+  io.Flag(present);
+  if (present) io.Count(slot, NetRecordHooks::kSlotBits);
+  if (!io.Reading() || io.Failed()) return;
+  mRemote.Clear();
+  if (present) {
+    if (GameObject* copy = NetRecordHooks::ClientObject(slot)) mRemote.Set(copy);
+  }
+}

@@ -57,6 +57,8 @@ class WeaponRemote : public WeaponDispenser {
  protected:
   bool CheckFire() override;
   bool CheckCharge() override;
+  // The dispenser's fields, then the released unit by its net slot.
+  void NetFields(NetFieldIo& io) override;
 
  private:
   WeaponRemoteClass* RemoteClass() const { return static_cast<WeaponRemoteClass*>(mFirstClass); }

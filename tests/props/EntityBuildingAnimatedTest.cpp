@@ -16,6 +16,13 @@
 #include "support/RecordingEffect.h"
 #include "entity/GameObjectClass.h"
 #include "entity/MountedTurret.h"
+#include "entity/SeatPilots.h"
+#include "net/transport/NetFieldIo.h"
+#include "rules/Character.h"
+#include "rules/SpawnManager.h"
+#include "rules/Team.h"
+#include "support/NetRecordImage.h"
+#include "support/TestGameObject.h"
 #include "anim/ZephyrAnim.h"
 #include "weapon/ExplosionClass.h"
 
@@ -276,3 +283,61 @@ TEST_F(AnimatedBuildingTest, TheArmedVariantSwitchesItsTurretsAndRegenerates) {
 }
 
 }  // namespace
+
+// The armed variant's record: health and alive, then per turret its pilot's character and its
+// state, with no building state and no transition. A gunner the host moved from turret 0 to
+// turret 1 sits in turret 1 alone on the copy, and his character's vehicle is turret 1; a record
+// cut anywhere is refused.
+TEST_F(AnimatedBuildingTest, TheArmedVariantsRecordMovesGunnersBetweenTurrets) {
+  auto* c = static_cast<EntityBuildingAnimatedArmedClass*>(
+      Derive("armedanimatedbuilding", "net_fort",
+             {{B::kGeometry, "x"}, {G::kMaxHealth, "600"}, {AB::kAnimationBank, "rig"},
+              {AB::kIdleClip, "idle"}, {EntityBuildingAnimatedArmedClass::kTurretSection, "turret"},
+              {EntityBuildingAnimatedArmedClass::kTurretSection, "turret3"}}));
+  ASSERT_NE(c, nullptr);
+  auto place = [&] { return static_cast<EntityBuildingAnimatedArmed*>(PlaceBuilding(c, VekVector3{0, 0, 0})); };
+  EntityBuildingAnimatedArmed* host = place();
+  EntityBuildingAnimatedArmed* copy = place();
+  ASSERT_TRUE(host && copy);
+  ASSERT_EQ(host->GetTurretCount(), 2);
+  SpawnManager::Create();
+  SpawnManager::sSession.localPlayers = 0;
+  SpawnManager::Instance()->GetTeamPtr(1)->SetUnitCount(2);
+  SpawnManager::InitialUpdate();
+  Character* gunner = SpawnManager::Instance()->GetCharacter(0);
+  ASSERT_NE(gunner, nullptr);
+  TestGameObject body;
+  TestPosition unit(&body, &TestGameObject::DefaultClass().controls, -1);
+  unit.SetCharacter(gunner);
+  gunner->SetUnit(&unit);
+  // On the client he still sits in turret 0; the host has him in turret 1.
+  copy->GetTurret(0)->SetPilot(&unit);
+  gunner->SetVehicle(copy->GetTurret(0));
+  host->GetTurret(1)->SetPilot(&unit);
+  host->SetCurHealth(300.0f, false, nullptr);
+
+  // What the turrets add: each turret's pilot and state written alone.
+  NetPktGroup alone;
+  alone.BeginWrite();
+  NetFieldIo io(alone, false);
+  for (int i = 0; i < 2; ++i) {
+    SeatPilots::SeatField(io, *host, *host->GetTurret(i));
+    host->GetTurret(i)->NetFields(io);
+  }
+  int bits = 0;
+  const std::vector<uint8_t> bytes = net_record_image::Write(*host, &bits);
+  EXPECT_EQ(bits, 12 + alone.GetBitCount());
+  ASSERT_TRUE(net_record_image::Read(bytes, *copy));
+  EXPECT_EQ(copy->GetTurret(0)->GetPilot(), nullptr);
+  EXPECT_EQ(copy->GetTurret(1)->GetPilot(), static_cast<Controllable*>(&unit));
+  EXPECT_EQ(gunner->GetVehicle(), static_cast<Controllable*>(copy->GetTurret(1)));
+  EXPECT_NEAR(copy->GetCurHealth(), 300.0f, 600.0f / 2047.0f);
+  EXPECT_EQ(copy->GetBuildingState(), EntityBuilding::kAlive);
+  EXPECT_TRUE(net_record_image::EveryCutRefused(bytes, bits, [&] { return place(); }));
+  host->GetTurret(1)->SetPilot(nullptr);
+  copy->GetTurret(1)->SetPilot(nullptr);
+  gunner->SetVehicle(nullptr);
+  gunner->SetUnit(nullptr);
+  SpawnManager::Destroy();
+  SpawnManager::sSession = SpawnManager::Session{};
+}

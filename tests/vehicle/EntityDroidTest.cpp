@@ -25,6 +25,7 @@
 #include "render/VuvLight.h"
 #include "render/VuvModel.h"
 #include "support/ArenaHeap.h"
+#include "support/NetRecordImage.h"
 #include "support/TestGameObject.h"
 #include "vehicle/VehiclePools.h"
 #include "tests/vehicle/VehicleTestFloor.h"
@@ -361,23 +362,16 @@ TEST_F(VehicleDroid, ZoomRateTakesTheThrust) {
 }
 
 // The droid's record: team 5 and perceived team 6 arrive whole in their 3 bits, the copy's task
-// follows the active flag both ways, and the reader consumed exactly the writer's bits.
+// follows the active flag both ways, and the reader consumed exactly the writer's bits; a record
+// cut anywhere is refused without reading past the data.
 TEST_F(VehicleDroid, NetRecordFollowsTheActiveFlag) {
   EntityDroid* host = Place({4.0f, 0.0f, 2.0f});
   EntityDroid* copy = Place({0.0f, 0.0f, 0.0f});
   ASSERT_TRUE(host && copy);
   host->SetTeam(5);
   host->SetPerceivedTeam(6);
-  const auto roundTrip = [&] {
-    NetPktGroup g;
-    g.BeginWrite();
-    host->WriteObject(g, nullptr);
-    g.WriteBits(0xA5C3, 16);
-    g.EndWrite();
-    g.BeginRead();
-    copy->ReadObject(g, nullptr);
-    return g.ReadBits(16) == 0xA5C3 && !g.Failed();
-  };
+  int bits = 0;
+  const auto roundTrip = [&] { return net_record_image::Read(net_record_image::Write(*host, &bits), *copy); };
   host->ActivatePhysics();
   copy->DeactivatePhysics();
   ASSERT_TRUE(roundTrip());
@@ -385,6 +379,8 @@ TEST_F(VehicleDroid, NetRecordFollowsTheActiveFlag) {
   EXPECT_EQ(copy->GetTeam(), 5);
   EXPECT_EQ(copy->GetPerceivedTeam(), 6);
   EXPECT_NEAR(copy->GetMatrix().GetTranslation().x, host->GetMatrix().GetTranslation().x, 0.01f);
+  const std::vector<uint8_t> active = net_record_image::Write(*host, &bits);
+  EXPECT_TRUE(net_record_image::EveryCutRefused(active, bits, [&] { return copy; }));
   host->DeactivatePhysics();
   ASSERT_TRUE(roundTrip());
   EXPECT_FALSE(copy->IsThreadActive());

@@ -23,6 +23,11 @@
 #include "effects/SKEffect.h"
 #include "entity/GameHooks.h"
 #include "entity/GameModel.h"
+#include "entity/NetRecordHooks.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
+#include "net/transport/NetPktGroup.h"
 #include "tests/entity/GeometryTestKind.h"
 #include "render/VuvAnimation.h"
 #include "render/VuvLight.h"
@@ -33,12 +38,15 @@
 #include "support/AnimationWrappers.h"
 #include "support/ArenaHeap.h"
 #include "support/LogCapture.h"
+#include "support/NetRecordImage.h"
+#include "support/NetUpdateRound.h"
 #include "support/RecordingEffect.h"
 #include "support/TestGameObject.h"
 #include "tests/entity/TestWeapon.h"
 #include "vehicle/VehiclePools.h"
 #include "tests/vehicle/VehicleTestFloor.h"
 #include "weapon/ExplosionClass.h"
+#include "weapon/WeaponCannon.h"
 #include "weapon/WeaponShield.h"
 #include "support/WaterFile.h"
 #include "world/VuvWater.h"
@@ -651,4 +659,162 @@ TEST_F(VehicleGorvak, CarriedShieldStaysDownWhileFolded) {
   EXPECT_TRUE(g->IsShieldActive());
   g->GetButton(EntityGorvak::kFireButton).counter = 0;
   units.clear();
+}
+
+namespace {
+
+// The Gorvak's record and a marker after it, read back into a copy (cut at a byte count).
+std::vector<uint8_t> GorvakRecord(EntityGorvak* g, int* bits = nullptr) { return net_record_image::Write(*g, bits); }
+bool ReadGorvak(const std::vector<uint8_t>& bytes, EntityGorvak* copy, size_t size = SIZE_MAX) {
+  return net_record_image::Read(bytes, *copy, size);
+}
+
+}  // namespace
+
+// A walking Gorvak's record, forwards and backwards: the size without a player (its own seat
+// carries no pilot field); the copy takes state, direction, form request, clip and clip time, and its pose
+// stands where the host's does (backwards: played back from the state's length).
+TEST_F(VehicleGorvak, NetRecordRebuildsThePose) {
+  EntityGorvak* host = Place({0.0f, 0.0f, 0.0f});
+  EntityGorvak* copy = Place({10.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(host && copy);
+  for (float thrust : {1.0f, -1.0f}) {
+    SCOPED_TRACE(thrust);
+    for (int i = 0; i < 27; ++i) host->UpdateState(kGorvakTurn, thrust, 0.0f);
+    ASSERT_EQ(host->GetDirection(), thrust > 0.0f ? 1 : 2);
+    int bits = 0;
+    const std::vector<uint8_t> record = GorvakRecord(host, &bits);
+    EXPECT_EQ(bits, 1 + 162 + 63 + 2 + 2 + 4 + 24 + 34 + 63 + 2 * 22 + 28 + 12 + 96 + 2 * 22);
+    ASSERT_TRUE(ReadGorvak(record, copy));
+    EXPECT_EQ(copy->GetState(), host->GetState());
+    EXPECT_EQ(copy->GetDirection(), host->GetDirection());
+    EXPECT_EQ(copy->aiRequests.modeValue, host->aiRequests.modeValue);
+    EXPECT_NEAR(copy->GetClipTime(), host->GetClipTime(), 1e-5f);
+    EXPECT_EQ(copy->GetDynamicPose().GetAnim(), host->GetDynamicPose().GetAnim());
+    EXPECT_EQ(copy->GetDynamicPose().mReverse, thrust < 0.0f);
+    EXPECT_NEAR(copy->GetDynamicPose().mPosition, host->GetDynamicPose().mPosition, 1e-3f);
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, host->GetMatrix().GetTranslation().z, 0.01f);
+  }
+}
+
+// State 4 (dead) over a copy in state 12 (rolled) takes the clip of state 3 at its full length
+// and drops the received time.
+TEST_F(VehicleGorvak, NetRecordDeadStateTakesTheDyingClip) {
+  EntityGorvak* host = Place({0.0f, 0.0f, 0.0f});
+  EntityGorvak* copy = Place({10.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(host && copy);
+  ASSERT_TRUE(copy->SetState(EntityGorvak::kRolled));
+  ASSERT_TRUE(host->SetState(EntityGorvak::kDying));
+  host->UpdateState(kGorvakTurn, 0.0f, 0.0f);
+  ASSERT_TRUE(host->SetState(EntityGorvak::kDead));
+  ASSERT_TRUE(ReadGorvak(GorvakRecord(host), copy));
+  EXPECT_EQ(copy->GetState(), EntityGorvak::kDead);
+  EXPECT_EQ(copy->GetDynamicPose().GetAnim(), type->GetAnimation(EntityGorvak::kDying));
+  EXPECT_FLOAT_EQ(copy->GetClipTime(), type->GetAnimationLength(EntityGorvak::kDying));
+}
+
+// The controller flag: 1 for a copy without a controller runs the Gorvak's own set-up and leaves
+// the character's vehicle link alone; 0 releases it. A player's fields travel with him, and a
+// weapon bit for a slot that holds nothing on the copy refuses the rest of the record.
+TEST_F(VehicleGorvak, NetRecordControllerAndPlayerFields) {
+  WeaponCannonClass gun(VekHash("gorvak_gun").Get());
+  type->mWeapons.weaponClass[0] = &gun;
+  type->mWeapons.numWeapons = 1;
+  EntityGorvak* host = Place({0.0f, 0.0f, 0.0f});
+  EntityGorvak* copy = Place({10.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(host && copy);
+  ASSERT_NE(host->GetWeaponPtr(0), nullptr);
+  ASSERT_NE(host->GetController(), nullptr);
+  copy->ReleaseController();
+  Character pilot;
+  TestGameObject seatObject;
+  TestPosition seat(&seatObject, &TestGameObject::DefaultClass().controls, -1);
+  pilot.SetVehicle(&seat);
+  copy->AssignCharacter(&pilot);
+  ASSERT_TRUE(ReadGorvak(GorvakRecord(host), copy));
+  EXPECT_NE(copy->GetController(), nullptr);
+  EXPECT_EQ(pilot.GetVehicle(), static_cast<Controllable*>(&seat));
+  host->ReleaseController();
+  ASSERT_TRUE(ReadGorvak(GorvakRecord(host), copy));
+  EXPECT_EQ(copy->GetController(), nullptr);
+
+  // A player in a full state: turn ramp, zoom, fire button, weapon bit and state, hit markers,
+  // has-fired.
+  pilot.SetPlayerIndex(2);
+  host->AssignCharacter(&pilot);
+  copy->AssignCharacter(&pilot);
+  host->SetTeam(pilot.GetTeamIndex());
+  copy->SetTeam(pilot.GetTeamIndex());
+  NetRecordHooks::fullState = [] { return true; };
+  int plain = 0, full = 0;
+  host->AssignCharacter(nullptr);
+  GorvakRecord(host, &plain);
+  host->AssignCharacter(&pilot);
+  NetPktGroup state;
+  state.BeginWrite();
+  host->GetWeaponPtr(0)->Write(state);
+  const std::vector<uint8_t> record = GorvakRecord(host, &full);
+  EXPECT_EQ(full, plain + 7 + 1 + 12 + 1 + state.GetBitCount() + 3 + 1);
+  ASSERT_TRUE(ReadGorvak(record, copy));
+  copy->SetWeaponIndex(5, 0);  // a slot with no weapon on the copy
+  LogCapture log;
+  EXPECT_FALSE(ReadGorvak(record, copy));
+  EXPECT_TRUE(log.Contains("holds none"));
+  for (size_t n = 0; n * 8 < size_t(full) + 16; ++n) {
+    SCOPED_TRACE(n);
+    copy->SetWeaponIndex(0, 0);
+    EXPECT_FALSE(ReadGorvak(record, copy, n));
+  }
+  host->AssignCharacter(nullptr);
+  copy->AssignCharacter(nullptr);
+  pilot.SetVehicle(nullptr);
+  NetRecordHooks::Reset();
+  units.clear();  // their weapons go before the gun's definition
+}
+
+// Smoothing passes the far limit 200 and the Gorvak's player; another player's Gorvak nominates
+// no aim target.
+TEST_F(VehicleGorvak, NetSmoothAndSends) {
+  static float sFar;
+  sFar = 0.0f;
+  NetRecordHooks::setSmoothMatrix = [](int, const VekMatrix&, float, float farDistance) { sFar = farDistance; };
+  EntityGorvak* g = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(g, nullptr);
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  g->SetNetSlot(2);
+  EXPECT_TRUE(g->Smooth(kGorvakTurn));
+  EXPECT_EQ(sFar, 200.0f);
+  static int sSent;
+  sSent = 0;
+  NetRecordHooks::curDst = [] { return 4; };
+  TestGameObject target;
+  g->SetChannelTarget(0, &target, -1);
+  g->AddSends([](GameObject*, int) { ++sSent; }, 3);
+  EXPECT_EQ(sSent, 0);
+  NetRecordHooks::Reset();
+}
+
+// A Gorvak through the network game's update writer and reader: the client's copy is created
+// from the create record and follows the host's Gorvak within one step, in the same state.
+TEST_F(VehicleGorvak, NetRecordThroughTheUpdate) {
+  constexpr int kDest = 1;
+  NetGame::Reset();
+  NetGame::InstallRecordHooks();
+  net_update_round::PlayAs(kDest);
+  EntityGorvak* host = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(host, nullptr);
+  for (uint32_t turn = 1; turn <= 6; ++turn) {
+    for (int i = 0; i < 4; ++i) host->UpdateState(kGorvakTurn, 1.0f, 0.0f);
+    GameObject* list[] = {host};
+    ASSERT_EQ(net_update_round::Round(kDest, turn, list, 1), NetUpdate::ReadResult::kRead) << turn;
+    auto* copy = dynamic_cast<EntityGorvak*>(NetClientObjects::FindClientObject(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetState(), host->GetState());
+    EXPECT_NEAR(copy->GetClipTime(), host->GetClipTime(), 1e-5f);
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, host->GetMatrix().GetTranslation().z, 0.01f);
+  }
+  net_update_round::Finish();
+  NetRecordHooks::Reset();
+  NetGame::Reset();
 }

@@ -1367,7 +1367,8 @@ TEST_F(VehicleHover, NetRecordSizeAndRoundTrip) {
 
 // A character moving from the turret seat to the driver's seat ends in one seat only: the
 // driver's entry, read first, empties the turret seat before seating the unit. The turret's aim
-// direction (0, 0, 1) under the identity owner rebuilds Z (0, 0, 1) and X along up x Z.
+// direction (0, 0, 1) under the identity owner rebuilds Z (0, 0, 1) and X along up x Z. A
+// turret's player block goes only to its player's own machine.
 TEST_F(VehicleHover, NetSeatPilotsAndTurretAim) {
   type->SetProperty(EntityHoverClass::kVehicleSection, "");
   type->mTurretClass[0] = new MountedTurretClass(type->GetTypeId());
@@ -1396,6 +1397,27 @@ TEST_F(VehicleHover, NetSeatPilotsAndTurretAim) {
   EXPECT_NEAR(aim.GetXAxis().x, 1.0f, 0.002f);
   EXPECT_NEAR(aim.GetYAxis().y, 1.0f, 0.002f);
 
+  // A player in the turret: his turn ramp and zoom travel to every machine, his weapons' and
+  // character's state only to his own (3 bits of empty hit markers here).
+  static int sDestination;
+  sDestination = 2;
+  NetRecordHooks::curDst = [] { return sDestination; };
+  GameHooks::joystickIndex = [](int p) { return p == sDestination ? 0 : -1; };
+  turret->SetPilot(nullptr);
+  ASSERT_TRUE(HoverNetRead(HoverNetRecord(host, &bits), copy));  // he gets out
+  c->SetPlayerIndex(2);
+  turret->SetPilot(&soldier.unit);
+  ASSERT_EQ(turret->GetPlayerIndex(), 2);
+  int own = 0, other = 0;
+  ASSERT_TRUE(HoverNetRead(HoverNetRecord(host, &own), copy));
+  sDestination = 5;
+  ASSERT_TRUE(HoverNetRead(HoverNetRecord(host, &other), copy));
+  EXPECT_EQ(own - other, 3);
+  EXPECT_EQ(other, bits + 4 + 7 + 1);  // his character's index, turn ramp, zoom
+  NetRecordHooks::Reset();
+  GameHooks::Reset();
+  c->SetPlayerIndex(-1);
+
   turret->SetPilot(nullptr);
   host->SetPilot(&soldier.unit);
   ASSERT_TRUE(HoverNetRead(HoverNetRecord(host, &bits), copy));
@@ -1420,7 +1442,7 @@ TEST_F(VehicleHover, NetSmoothFeedsTheSlotsRecord) {
     EXPECT_EQ(nearDistance, 10.0f);
     EXPECT_EQ(farDistance, 200.0f);
   };
-  NetRecordHooks::setSmoothMotion = [](int slot, int owner, const VekVector3&) {
+  NetRecordHooks::setSmoothMotion = [](int slot, int owner, const VekVector3*) {
     EXPECT_EQ(slot, 3);
     EXPECT_EQ(owner, -1);
   };

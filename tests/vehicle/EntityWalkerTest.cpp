@@ -29,6 +29,11 @@
 #include "entity/AnimationClock.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
+#include "entity/NetRecordHooks.h"
+#include "net/game/NetClientObjects.h"
+#include "net/game/NetGame.h"
+#include "net/game/NetUpdate.h"
+#include "net/transport/NetPktGroup.h"
 #include "tests/entity/GeometryTestKind.h"
 #include "render/VuvAnimation.h"
 #include "rules/Character.h"
@@ -37,6 +42,8 @@
 #include "support/ExactBuffer.h"
 #include "support/FollowedUnit.h"
 #include "support/LogCapture.h"
+#include "support/NetRecordImage.h"
+#include "support/NetUpdateRound.h"
 #include "support/StatsSlots.h"
 #include "support/TestGameObject.h"
 #include "vehicle/EntityFlyer.h"
@@ -649,4 +656,183 @@ TEST_F(VehicleWalker, TowCableOffsetsOfTheFirstListing) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->GetTowCableCollisionOffset(3).x, 1.0f);
   EXPECT_EQ(Length(w->GetTowCableCollisionOffset(7)), 0.0f);
+}
+
+namespace {
+
+// The walker's record and a marker after it, read back into a copy (cut at a byte count).
+std::vector<uint8_t> WalkerRecord(EntityWalker* w, int* bits = nullptr) { return net_record_image::Write(*w, bits); }
+bool ReadWalker(const std::vector<uint8_t>& bytes, EntityWalker* copy, size_t size = SIZE_MAX) {
+  return net_record_image::Read(bytes, *copy, size);
+}
+
+// Every blend of the walker: the body's, then each leg pair's.
+std::vector<WalkerBlend*> Blends(EntityWalker* w) {
+  std::vector<WalkerBlend*> out{w->GetMotion().GetBlend()};
+  for (int i = 0; i < w->GetLegPairCount(); ++i) out.push_back(&w->GetMotion().GetLegPair(i)->GetBlend());
+  return out;
+}
+
+}  // namespace
+
+// A walking walker's record: the size of the two-pair example (no player, no turrets, 2 bits
+// for its empty driver's seat, no align markers without the network game's hooks); the copy
+// takes the host's movement state and direction without SetState, and every blend of the copy
+// is set up from the same clip set and advanced to the host's time and clip position, forwards
+// and backwards, with the host's unit weights.
+TEST_F(VehicleWalker, NetRecordRebuildsThePose) {
+  EntityWalker* host = Place({0.0f, 0.0f, 0.0f});
+  EntityWalker* copy = Place({5.0f, 0.0f, 5.0f});
+  ASSERT_TRUE(host && copy);
+  for (float thrust : {1.0f, -1.0f}) {
+    SCOPED_TRACE(thrust);
+    Turns(host, thrust > 0.0f ? 13 : 37, thrust);
+    ASSERT_NE(host->GetState(), WalkerMotion::kIdle);
+    ASSERT_EQ(host->GetMotion().GetDirection(), thrust > 0.0f ? 1 : 2);
+    int bits = 0;
+    const std::vector<uint8_t> record = WalkerRecord(host, &bits);
+    int blendBits = 0;
+    for (WalkerBlend* b : Blends(host)) blendBits += 24 + 2 + 11 * b->mActiveUnits;
+    EXPECT_EQ(bits, 162 + 63 + 6 + blendBits + 34 + 63 + 9 + 66 + 2 * 15 + 28 + 12 + 1 + 96 + 2);
+    ASSERT_TRUE(ReadWalker(record, copy));
+    EXPECT_EQ(copy->GetState(), host->GetState());
+    EXPECT_EQ(copy->GetMotion().GetDirection(), host->GetMotion().GetDirection());
+    const std::vector<WalkerBlend*> want = Blends(host), got = Blends(copy);
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t b = 0; b < got.size(); ++b) {
+      SCOPED_TRACE(b);
+      EXPECT_EQ(got[b]->mReversed, thrust < 0.0f);
+      EXPECT_NEAR(got[b]->mTime, want[b]->mTime, 1e-4f);
+      ASSERT_EQ(got[b]->mActiveUnits, want[b]->mActiveUnits);
+      for (int u = 0; u < got[b]->mActiveUnits; ++u) {
+        EXPECT_EQ(got[b]->GetUnit(u)->pose.GetAnim(), want[b]->GetUnit(u)->pose.GetAnim());
+        EXPECT_NEAR(got[b]->GetUnit(u)->pose.mPosition, want[b]->GetUnit(u)->pose.mPosition, 1e-3f);
+        EXPECT_NEAR(got[b]->GetUnit(u)->mWeight, want[b]->GetUnit(u)->mWeight, 1e-3f);
+      }
+    }
+    const VekVector3 at = host->GetMatrix().GetTranslation();
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, at.z, 0.01f);
+    EXPECT_NEAR(copy->GetMotion().GetRootTransform().translation.z,
+                host->GetMotion().GetRootTransform().translation.z, 0.01f);
+  }
+}
+
+// The dead state over a copy in another state plays the dying set at its full duration and
+// drops the received time; the heading pair is rescaled to unit length, (0.6, 0.81) by
+// 0.992046.
+TEST_F(VehicleWalker, NetRecordDeadStateAndPairs) {
+  EntityWalker* host = Place({0.0f, 0.0f, 0.0f});
+  EntityWalker* copy = Place({5.0f, 0.0f, 5.0f});
+  ASSERT_TRUE(host && copy);
+  ASSERT_TRUE(copy->GetMotion().SetState(WalkerMotion::kTurnRightState));
+  ASSERT_TRUE(host->GetMotion().SetState(WalkerMotion::kDying));
+  for (WalkerBlend* b : Blends(host)) b->Update(0.2f);
+  ASSERT_TRUE(host->GetMotion().SetState(WalkerMotion::kDead));
+  host->GetMotion().SetPendingTurn(VekAngle(0.6f, 0.81f));
+  ASSERT_TRUE(ReadWalker(WalkerRecord(host), copy));
+  EXPECT_EQ(copy->GetState(), WalkerMotion::kDead);
+  const ZephyrAnim* dying = type->GetAnimation(WalkerMotion::kDying)->GetClip(0);
+  for (WalkerBlend* b : Blends(copy)) {
+    EXPECT_EQ(b->GetUnit(0)->pose.GetAnim(), dying);
+    EXPECT_FLOAT_EQ(b->mTime, b->mDuration);
+  }
+  const VekAngle heading = copy->GetMotion().GetPendingTurn();
+  EXPECT_NEAR(heading.cosine * heading.cosine + heading.sine * heading.sine, 1.0f, 1e-6f);
+  EXPECT_NEAR(heading.cosine, 0.6f * 0.992046f, 1e-3f);
+  EXPECT_NEAR(heading.sine, 0.81f * 0.992046f, 1e-3f);
+  EXPECT_NEAR(WalkerMotion::Renormalise(VekAngle(0.6f, 0.81f)).cosine, 0.6f * 0.992046f, 1e-6f);
+}
+
+// The dead flag: 1 for a living copy dies once (a static wreck), a later 1 changes nothing, a 0
+// makes the copy a rigid body again.
+TEST_F(VehicleWalker, NetRecordDeadFlag) {
+  EntityWalker* host = Place({0.0f, 0.0f, 0.0f});
+  EntityWalker* copy = Place({5.0f, 0.0f, 5.0f});
+  ASSERT_TRUE(host && copy);
+  host->Die();
+  ASSERT_TRUE(ReadWalker(WalkerRecord(host), copy));
+  EXPECT_TRUE(copy->IsDead());
+  EXPECT_EQ(copy->GetCollisionType(), kCollisionStatic);
+  ASSERT_TRUE(ReadWalker(WalkerRecord(host), copy));
+  EXPECT_EQ(copy->GetCollisionType(), kCollisionStatic);
+  EntityWalker* living = Place({9.0f, 0.0f, 9.0f});
+  ASSERT_TRUE(ReadWalker(WalkerRecord(living), copy));
+  EXPECT_FALSE(copy->IsDead());
+  EXPECT_EQ(copy->GetCollisionType(), kCollisionRigid);
+  EXPECT_TRUE(copy->IsInCollisionList());
+}
+
+// Cut short at every byte, a record is refused without reading past the data; a movement state
+// beyond the table is refused where it stands.
+TEST_F(VehicleWalker, NetRecordBadInput) {
+  EntityWalker* host = Place({0.0f, 0.0f, 0.0f});
+  EntityWalker* copy = Place({5.0f, 0.0f, 5.0f});
+  ASSERT_TRUE(host && copy);
+  Turns(host, 13, 1.0f);
+  int bits = 0;
+  const std::vector<uint8_t> record = WalkerRecord(host, &bits);
+  for (size_t n = 0; n * 8 < size_t(bits) + 16; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(ReadWalker(record, copy, n));
+  }
+  // Direction 1 and movement state 12 after the matrix and velocity.
+  NetPktGroup g;
+  g.BeginWrite();
+  for (int i = 0; i < 225; ++i) g.WriteBits(0, 1);
+  g.WriteBits(1, 2);
+  g.WriteBits(12, 4);
+  g.WriteBits(0, 32);
+  LogCapture log;
+  NetPktGroup bad(g.Bytes());
+  copy->ReadObject(bad, nullptr);
+  EXPECT_TRUE(bad.Failed());
+  EXPECT_TRUE(log.Contains("movement state 12"));
+  EXPECT_NE(copy->GetState(), 12);
+}
+
+// Smoothing passes the far limit 100 and the walker's driver; the drawn matrix is the record's.
+TEST_F(VehicleWalker, NetSmoothFeedsTheSlotsRecord) {
+  static float sFar;
+  static int sOwner;
+  sFar = 0.0f;
+  sOwner = 99;
+  NetRecordHooks::setSmoothMatrix = [](int, const VekMatrix&, float, float farDistance) { sFar = farDistance; };
+  NetRecordHooks::setSmoothMotion = [](int, int owner, const VekVector3* velocity) {
+    sOwner = owner;
+    EXPECT_EQ(velocity, nullptr);
+  };
+  EntityWalker* w = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->Smooth(kWalkerTurn));
+  GameHooks::isNetworkPlay = [] { return true; };
+  GameHooks::isClientWorld = [] { return true; };
+  w->SetNetSlot(2);
+  EXPECT_TRUE(w->Smooth(kWalkerTurn));
+  EXPECT_EQ(sFar, 100.0f);
+  EXPECT_EQ(sOwner, -1);
+  NetRecordHooks::Reset();
+}
+
+// A walker through the network game's update writer and reader, with the align markers of the
+// installed record hooks: the client's copy is created from the create record and follows the
+// host's walker within one step at each update, in the same movement state.
+TEST_F(VehicleWalker, NetRecordThroughTheUpdate) {
+  constexpr int kDest = 1;
+  NetGame::Reset();
+  NetGame::InstallRecordHooks();
+  net_update_round::PlayAs(kDest);
+  EntityWalker* host = Place({0.0f, 0.0f, 0.0f});
+  ASSERT_NE(host, nullptr);
+  for (uint32_t turn = 1; turn <= 6; ++turn) {
+    Turns(host, 4, 1.0f);
+    GameObject* list[] = {host};
+    ASSERT_EQ(net_update_round::Round(kDest, turn, list, 1), NetUpdate::ReadResult::kRead) << turn;
+    auto* copy = dynamic_cast<EntityWalker*>(NetClientObjects::FindClientObject(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetState(), host->GetState());
+    EXPECT_NEAR(copy->GetMatrix().GetTranslation().z, host->GetMatrix().GetTranslation().z, 0.01f);
+  }
+  net_update_round::Finish();
+  NetRecordHooks::Reset();
+  NetGame::Reset();
 }

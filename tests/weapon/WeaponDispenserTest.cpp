@@ -10,6 +10,8 @@
 #include "core/VekHash.h"
 #include "entity/EntityClassPlaceholder.h"
 #include "entity/GameHooks.h"
+#include "entity/NetRecordHooks.h"
+#include "net/transport/NetPktGroup.h"
 #include "rules/Character.h"
 #include "rules/CharacterRoster.h"
 #include "support/LogCapture.h"
@@ -315,3 +317,45 @@ TEST_F(WeaponDispensers, PickupsDoNotRefillAPickupDispenser) {
 }
 
 }  // namespace
+
+// The remote's record names its released unit by the unit's net slot in the update; the client
+// finds its own copy of that slot, and a unit that the update does not carry reads as none.
+TEST_F(WeaponDispensers, RemoteUnitTravelsByItsNetSlot) {
+  WeaponRemoteClass definition(VekHash("remote_net").Get());
+  WeaponRemote* host = Arm<WeaponRemote>(definition, 0);
+  WeaponRemote* client = Arm<WeaponRemote>(definition, 0);
+  static GameObject* sHostUnit;
+  static TestGameObject* sCopy;
+  static uint32_t sSlot;
+  TestGameObject copy;
+  sHostUnit = nullptr;
+  sCopy = &copy;
+  sSlot = 5;
+  NetRecordHooks::objectSlot = [](const GameObject* o) { return o == sHostUnit ? sSlot : 63u; };
+  NetRecordHooks::clientObject = [](uint32_t slot) -> GameObject* { return slot == 5 ? sCopy : nullptr; };
+  const auto roundTrip = [&](int* bits) {
+    NetPktGroup g;
+    g.BeginWrite();
+    host->Write(g);
+    *bits = g.GetBitCount();
+    g.WriteBits(0xA5C3, 16);
+    g.EndWrite();
+    g.BeginRead();
+    client->Read(g);
+    return g.ReadBits(16) == 0xA5C3 && !g.Failed();
+  };
+  int none = 0;
+  ASSERT_TRUE(roundTrip(&none));  // no unit out: the presence bit alone
+  EXPECT_EQ(client->GetRemote(), nullptr);
+  ASSERT_NE(host->Fire(), nullptr);
+  sHostUnit = host->GetRemote();
+  ASSERT_NE(sHostUnit, nullptr);
+  int bits = 0;
+  ASSERT_TRUE(roundTrip(&bits));
+  EXPECT_EQ(bits, none + 6);
+  EXPECT_EQ(client->GetRemote(), &copy);
+  sSlot = 63;  // the unit left the update: the client's reference goes
+  ASSERT_TRUE(roundTrip(&bits));
+  EXPECT_EQ(client->GetRemote(), nullptr);
+  NetRecordHooks::Reset();
+}

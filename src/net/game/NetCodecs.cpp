@@ -102,20 +102,14 @@ Character* NetCodecs::ReadCharacter(NetPktGroup& group) {
 }
 
 void NetCodecs::WriteQuaternion(NetPktGroup& group, const VekQuaternion& q) {
-  WriteFixed(UnitConvert{}, group, q.x);
-  WriteFixed(UnitConvert{}, group, q.y);
-  WriteFixed(UnitConvert{}, group, q.z);
-  group.WriteBits(q.w < 0.0f ? 1u : 0u, 1);
+  NetFieldIo io(group, false);
+  VekQuaternion copy = q;
+  io.Quaternion(copy);
 }
 
 void NetCodecs::ReadQuaternion(NetPktGroup& group, VekQuaternion& out) {
-  ReadFixed(UnitConvert{}, group, out.x);
-  ReadFixed(UnitConvert{}, group, out.y);
-  ReadFixed(UnitConvert{}, group, out.z);
-  const bool negative = group.ReadBits(1) != 0;
-  const float s = out.x * out.x + out.y * out.y + out.z * out.z;
-  out.w = s > 1.0f ? 0.0f : std::sqrt(1.0f - s);
-  if (negative) out.w = -out.w;
+  NetFieldIo io(group, true);
+  io.Quaternion(out);
 }
 
 void NetCodecs::WriteMatrix(NetPktGroup& group, const VekMatrix& m) {

@@ -721,12 +721,16 @@ void NetGame::InstallRecordHooks() {
   NetRecordHooks::smoothedMatrix = [](int slot) -> const VekMatrix* {
     return &NetPredict::GetSmoothInfo(slot).GetRenderMatrix();
   };
-  NetRecordHooks::setSmoothMotion = [](int slot, int owner, const VekVector3& velocity) {
+  NetRecordHooks::setSmoothMotion = [](int slot, int owner, const VekVector3* velocity) {
     SmoothInfo& record = NetPredict::GetSmoothInfo(slot);
     record.owner = owner;
-    record.velocity = velocity;
+    if (velocity != nullptr) record.velocity = *velocity;
   };
   NetRecordHooks::isLastLocalTurn = [] { return netIsLastLocalTurn; };
+  NetRecordHooks::objectSlot = NetUpdate::GetUniqObjectId;
+  NetRecordHooks::clientObject = NetClientObjects::FindClientObject;
+  NetRecordHooks::markWriteAlign = NetUpdate::MarkWriteAlign;
+  NetRecordHooks::checkReadAlign = NetUpdate::CheckReadAlign;
 }
 
 void NetGame::InstallCollisionHooks() {

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "core/VekMatrix.h"
+#include "core/VekQuaternion.h"
 #include "core/VekVector3.h"
 #include "net/transport/NetPktGroup.h"
 
@@ -94,6 +96,24 @@ class NetFieldIo {
     uint32_t bits = uint8_t(value);
     Count(bits, 8);
     value = int8_t(uint8_t(bits));
+  }
+  // A unit quaternion: x, y and z as directions, then 1 bit for a negative w (34 bits); the
+  // reader rebuilds w from the unit length.
+  void Quaternion(VekQuaternion& q) {
+    Fixed(UnitConvert{}, q.x);
+    Fixed(UnitConvert{}, q.y);
+    Fixed(UnitConvert{}, q.z);
+    bool negative = q.w < 0.0f;
+    Flag(negative);
+    if (!mReading) return;
+    const float s = q.x * q.x + q.y * q.y + q.z * q.z;
+    q.w = s > 1.0f ? 0.0f : std::sqrt(1.0f - s);
+    if (negative) q.w = -q.w;
+  }
+  // The reader met a value its own copy cannot follow (nothing after it can be read): the rest
+  // of the record is refused as if the data had ended.
+  void Refuse() {
+    if (mReading) mGroup.MarkFailed();
   }
   // The float's own 32 bits.
   void Raw(float& value) {

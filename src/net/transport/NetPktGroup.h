@@ -76,6 +76,9 @@ class NetPktGroup {
   bool IsEnd() const;
   // A read ran past the end of the chain since the last BeginRead.
   bool Failed() const { return mOverrun; }
+  // A reader met data its own copy cannot follow (nothing after it can be read): failed as if
+  // the chain had ended there.
+  void MarkFailed() { mOverrun = true; }
   // BeginRead again: the first bit, the overrun flag cleared.
   void Rewind() { BeginRead(); }
 

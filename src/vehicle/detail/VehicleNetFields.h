@@ -1,6 +1,6 @@
 #pragma once
-// The fields that the records of the drivable vehicles share, over one field pass: the world
-// matrix (the reader moves the vehicle there, re-files its scene object and puts both
+// The fields that the records of the drivable vehicles share, over one field pass: orientation
+// pairs, the world matrix (the reader moves the vehicle there, re-files its scene object and puts both
 // remembered collision positions at it), the four control axes, and the tail of seat pilots,
 // the driver's player fields and the turrets' states. Main thread only.
 
@@ -9,6 +9,7 @@
 #include "entity/MountedTurret.h"
 #include "entity/SeatPilots.h"
 #include "net/transport/NetFieldIo.h"
+#include "vehicle/WalkerMotion.h"
 
 namespace vehicle_detail {
 
@@ -23,6 +24,15 @@ void NetMatrix(NetFieldIo& io, Vehicle& vehicle) {
   vehicle.SetRememberedPositions(vehicle.GetMatrix().GetTranslation());
 }
 
+// A (cos, sin) pair as two directions; the reader rescales it to unit length (two Newton steps
+// of the inverse square root from 1, as the walker renormalises its integrated angles).
+inline void NetPair(NetFieldIo& io, VekAngle& pair) {
+  VekAngle v = pair;
+  io.Fixed(UnitConvert{}, v.cosine);
+  io.Fixed(UnitConvert{}, v.sine);
+  if (io.Reading() && !io.Failed()) pair = WalkerMotion::Renormalise(v);
+}
+
 // Thrust, strafe, turn and pitch.
 inline void NetAxes(NetFieldIo& io, Controllable& driver) {
   float axes[Controllable::kAxisCount];
@@ -34,10 +44,10 @@ inline void NetAxes(NetFieldIo& io, Controllable& driver) {
   for (int i = 0; i < Controllable::kAxisCount; ++i) driver.SetAxis(i, axes[i]);
 }
 
-// Health and shield, seat pilots, the driver's player fields, then every turret.
+// Seat pilots, the driver's player fields, then every turret.
 template <class Vehicle>
-void NetTail(NetFieldIo& io, Vehicle& vehicle) {
-  vehicle.NetHealthFields(io);
+void NetSeats(NetFieldIo& io, Vehicle& vehicle) {
+  if (io.Reading() && io.Failed()) return;
   SeatPilots::Fields(io, vehicle);
   if (io.Reading() && io.Failed()) return;
   SeatPilots::PlayerFields(io, vehicle);
@@ -45,6 +55,13 @@ void NetTail(NetFieldIo& io, Vehicle& vehicle) {
     if (io.Reading() && io.Failed()) return;
     if (MountedTurret* turret = vehicle.GetTurret(i)) turret->NetFields(io);
   }
+}
+
+// Health and shield, then the seats.
+template <class Vehicle>
+void NetTail(NetFieldIo& io, Vehicle& vehicle) {
+  vehicle.NetHealthFields(io);
+  NetSeats(io, vehicle);
 }
 
 }  // namespace vehicle_detail

@@ -32,6 +32,7 @@
 #include "net/game/detail/NetWorlds.h"
 #include "render/VuvRegionFactory.h"
 #include "render/VuvSceneManager.h"
+#include "rules/CommandBuilding.h"
 #include "rules/CommandPost.h"
 #include "rules/PlanetaryBonusManager.h"
 #include "rules/SpawnManager.h"
@@ -479,6 +480,46 @@ TEST_F(NetGameWorlds, AStationsCopyDispensesIntoTheHostStationsRegion) {
   GameHooks::Reset();
 }
 
+
+// A command building of the level gets its client copy with its post in the host post's slot
+// and the host's teams, though the client world has no post in the slots below it (the host's
+// first post, a carrier's, has no copy).
+TEST_F(NetGameWorlds, ACommandBuildingsCopyHoldsItsPostInTheHostPostsSlot) {
+  netEnabled = true;
+  NetGame::InstallGameHooks();
+  netupdate::ReplicaClass kind(VekHash("net_worlds_carrier").Get());
+  netupdate::Replica carrier(&kind, EntityDesc{});
+  CommandPostClass carrierPost;
+  ASSERT_NE(CommandPost::BuildPost(&carrier, &carrierPost), nullptr);
+  CommandBuildingClass definition(VekHash("net_worlds_command").Get());
+  EntityDesc desc;
+  desc.matrix.GetTranslation() = {12.0f, 0.0f, -4.0f};
+  std::unique_ptr<CommandBuilding> host(static_cast<CommandBuilding*>(definition.Build(desc)));
+  ASSERT_NE(host, nullptr);
+  host->SetProperty(GameObject::kTeam, "2");
+  host->Init();
+  ASSERT_TRUE(host->AddStaticToCollisionManager());  // as the level files its buildings
+  ASSERT_NE(host->GetPost(), nullptr);
+  const int slot = host->GetPost()->GetIndex();
+  ASSERT_GT(slot, 0);
+  StartMission();
+
+  ASSERT_EQ(NetStaticObjects::GetCount(), 1);
+  auto* copy = static_cast<CommandBuilding*>(NetStaticObjects::Copy(0));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, host.get());
+  NetGame::EnterClient();
+  ASSERT_NE(copy->GetPost(), nullptr);
+  EXPECT_NE(copy->GetPost(), host->GetPost());
+  EXPECT_EQ(copy->GetPost()->GetIndex(), slot);
+  EXPECT_EQ(copy->GetTeam(), 2);
+  EXPECT_EQ(copy->GetPerceivedTeam(), host->GetPerceivedTeam());
+  delete copy;  // the copy belongs to the client world: it leaves from there
+  NetGame::LeaveClient();
+  host->RemoveFromCollisionManager();
+  host.reset();
+  GameHooks::Reset();
+}
 
 // The level's static content of the client collision world: a prop, a building, a static
 // replicated object (the armed building's kind), a mobile object, and one terrain hole.

@@ -26,8 +26,11 @@
 #include "rules/SpawnManager.h"
 #include "rules/Team.h"
 #include "support/LogCapture.h"
+#include "support/NetUpdateRound.h"
 #include "support/TestGameObject.h"
 #include "tests/collision/CollisionWorldFixture.h"
+#include "view/FirstPerson.h"
+#include "view/Tracker.h"
 #include "vehicle/EntityHover.h"
 #include "vehicle/EntityHoverClass.h"
 #include "vehicle/VehiclePools.h"
@@ -204,7 +207,8 @@ TEST_F(NetSoldierRecord, TheStateArrivesWithinOneStep) {
 }
 
 // Each presence condition decided by each side from its own copy: shield and fuel by class,
-// the player fields by the character's player index, the player block by the destination.
+// the player fields by the character's player index (collision fields only while running), the
+// player block by the destination or a full state.
 TEST_F(NetSoldierRecord, PresenceByClassAndPlayer) {
   EntitySoldierClass* shielded = Define("net_shielded", {{GameObjectClass::kMaxHealth, "100"},
                                                          {GameObjectClass::kMaxShield, "50"}}, {0});
@@ -217,26 +221,38 @@ TEST_F(NetSoldierRecord, PresenceByClassAndPlayer) {
     EntitySoldierClass* type;
     bool withPlayer;
     int destination;
+    bool fullState;
+    bool active;
     int extra;  // bits beyond the plain record
   };
   // The player's index 3 costs 4 bits per character reference; turn ramp 7, fire button 12,
-  // track-death and has-fired 2; the player block 24 buttons and 3 empty hit markers.
+  // track-death and has-fired 2; the player block 24 buttons and 3 empty hit markers. A running
+  // soldier adds its matrix and velocity, and with a player the collided flag, both remembered
+  // positions and the ground normal. A full state has no level bit.
+  constexpr int kPlayer = 4 + 7 + 12 + 2, kBlock = 24 + 3, kCollision = 1 + 63 + 63 + 33;
   const Case cases[] = {
-      {"plain", trooper, false, 3, 0},
-      {"shield", shielded, false, 3, 12},
-      {"fuel", jet, false, 3, 11},
-      {"other machine", trooper, true, 5, 4 + 7 + 12 + 2},
-      {"own machine", trooper, true, 3, 4 + 7 + 12 + 2 + 24 + 3},
+      {"plain", trooper, false, 3, false, false, 0},
+      {"shield", shielded, false, 3, false, false, 12},
+      {"fuel", jet, false, 3, false, false, 11},
+      {"other machine", trooper, true, 5, false, false, kPlayer},
+      {"own machine", trooper, true, 3, false, false, kPlayer + kBlock},
+      {"full state", trooper, true, 5, true, false, -1 + kPlayer + kBlock},
+      {"full state, no player", trooper, false, 5, true, false, -1},
+      {"running player", trooper, true, 5, false, true, kActiveBits + kPlayer + kCollision},
+      {"running bot", trooper, false, 5, false, true, kActiveBits},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     static int sDestination;
+    static bool sFull;
     sDestination = c.destination;
+    sFull = c.fullState;
     NetRecordHooks::curDst = [] { return sDestination; };
+    NetRecordHooks::fullState = [] { return sFull; };
     GameHooks::joystickIndex = [](int p) { return p == sDestination ? 0 : -1; };
     EntitySoldier* host = Place(c.type, {1.0f, 0.0f, 1.0f});
     EntitySoldier* copy = Place(c.type, {0.0f, 0.0f, 0.0f});
-    host->DeactivatePhysics();
+    if (!c.active) host->DeactivatePhysics();
     copy->DeactivatePhysics();
     if (c.withPlayer) {
       host->AssignCharacter(player);
@@ -247,12 +263,14 @@ TEST_F(NetSoldierRecord, PresenceByClassAndPlayer) {
     ASSERT_TRUE(ReadBack(Record(host, &bits), copy));
     EXPECT_EQ(bits, kPlainBits + c.extra);
     EXPECT_EQ(copy->GetPlayerIndex(), c.withPlayer ? 3 : -1);
+    EXPECT_EQ(copy->IsThreadActive(), c.active);
     if (c.withPlayer) {
       EXPECT_EQ(player->GetUnit(), static_cast<Controllable*>(copy));
       player->SetUnit(nullptr);
       host->AssignCharacter(nullptr);
     }
   }
+  NetRecordHooks::fullState = nullptr;
 }
 
 // The level header: two level-0 records each start with 1; the destination's own soldier after
@@ -300,7 +318,8 @@ TEST_F(NetSoldierRecord, TheLevelHeaderAndFullPrecision) {
 
 // Ownership follows the host's character: a character change hands the driven vehicle to the
 // new character with a cleared controller; a character going to none clears the old one's
-// unit and vehicle links and the soldier's player index.
+// unit and vehicle links and the soldier's player index, and takes a local player out of first
+// person.
 TEST_F(NetSoldierRecord, TheCharacterCarriesUnitAndVehicle) {
   Character* first = NewCharacter(1, "net_first", 2);
   Character* second = NewCharacter(1, "net_second", 4);
@@ -329,11 +348,18 @@ TEST_F(NetSoldierRecord, TheCharacterCarriesUnitAndVehicle) {
   EXPECT_EQ(second->GetUnit(), static_cast<Controllable*>(copy));
   EXPECT_EQ(copy->GetPlayerIndex(), 4);
 
-  // To none: the old character's links go, the soldier keeps only its last player index.
+  // To none: the old character's links go, the soldier keeps only its last player index, and
+  // the player, who plays on this machine in first person, leaves first person.
   second->SetVehicle(&vehicle);
   vehicle.SetPilot(copy);
   host->AssignCharacter(nullptr);
+  GameHooks::joystickIndex = [](int p) { return p == 4 ? 0 : -1; };
+  Tracker::SetFirstPersonView(4, true);
+  FirstPerson::Activate(0, true);
+  ASSERT_TRUE(FirstPerson::IsActive(0));
   ASSERT_TRUE(ReadBack(Record(host), copy));
+  EXPECT_FALSE(FirstPerson::IsActive(0));
+  Tracker::Cleanup();
   EXPECT_EQ(second->GetUnit(), nullptr);
   EXPECT_EQ(second->GetVehicle(), nullptr);
   EXPECT_EQ(vehicle.GetPilot(), nullptr);
@@ -363,30 +389,56 @@ TEST_F(NetSoldierRecord, ASlotChangeReselectsBeforeTheWeaponState) {
 }
 
 // A copy whose slot holds a weapon of another kind reads another layout: the marker after the
-// record no longer follows. Truncated at every bit, a record is refused without reading past
-// the data and without a crash.
+// record no longer follows. Truncated at every byte of records that carry every field (a
+// running player's soldier of a class with shield and fuel, to his own machine at level 1, and
+// in a full state), a record is refused without reading past the data and without a crash.
 TEST_F(NetSoldierRecord, BadRecordsAreRefused) {
+  static bool sFull;
+  sFull = false;
   NetRecordHooks::soldierLevel = [](int, const VekVector3&) { return 1; };
+  NetRecordHooks::fullState = [] { return sFull; };
+  NetRecordHooks::curDst = [] { return 3; };
+  GameHooks::joystickIndex = [](int p) { return p == 3 ? 0 : -1; };
   EntitySoldierClass* bladed = Define("net_bladed", {{GameObjectClass::kMaxHealth, "100"}}, {0, 1, 2, 6}, "net_blade");
+  EntitySoldierClass* full = Define("net_everything", {{GameObjectClass::kMaxHealth, "100"},
+                                                       {GameObjectClass::kMaxShield, "50"},
+                                                       {kJetFuelRecharge, "0.2"}}, {0, 1, 2, 6});
   Character* player = NewCharacter(1, "net_truncated", 3);
   EntitySoldier* host = Place(trooper, {1.0f, 0.0f, 1.0f});
   host->AssignCharacter(player);
   EntitySoldier* other = Place(bladed, {0.0f, 0.0f, 0.0f});
   host->GetWeaponPtr(0)->SetClipFill(0.5f);
   EXPECT_FALSE(ReadBack(Record(host), other));
+  host->AssignCharacter(nullptr);
 
-  int bits = 0;
-  NetPktGroup& whole = Record(host, &bits);
-  const std::vector<uint8_t> bytes = whole.Bytes();
-  ASSERT_GT(bits, 600);
-  // Every cut ends before the marker is whole.
-  for (size_t n = 0; int(n) * 8 < bits + 16 && n < bytes.size(); ++n) {
-    SCOPED_TRACE(n);
-    EntitySoldier* copy = Place(trooper, {0.0f, 0.0f, 0.0f});
-    NetPktGroup cut(std::span<const uint8_t>(bytes.data(), n));
-    EXPECT_FALSE(ReadBack(cut, copy));
-    soldiers.pop_back();
+  EntitySoldier* everything = Place(full, {1.0f, 0.0f, 1.0f});
+  everything->AssignCharacter(player);
+  for (bool fullState : {false, true}) {
+    SCOPED_TRACE(fullState ? "full state" : "level 1");
+    sFull = fullState;
+    int bits = 0;
+    NetPktGroup& whole = Record(everything, &bits);
+    const std::vector<uint8_t> bytes = whole.Bytes();
+    ASSERT_GT(bits, fullState ? 500 : 1000);
+    {
+      EntitySoldier* copy = Place(full, {0.0f, 0.0f, 0.0f});
+      ASSERT_TRUE(ReadBack(whole, copy));  // whole, it reads back
+      copy->AssignCharacter(nullptr);
+      soldiers.pop_back();
+    }
+    // Every cut ends before the marker is whole.
+    for (size_t n = 0; int(n) * 8 < bits + 16 && n < bytes.size(); ++n) {
+      SCOPED_TRACE(n);
+      EntitySoldier* copy = Place(full, {0.0f, 0.0f, 0.0f});
+      NetPktGroup cut(std::span<const uint8_t>(bytes.data(), n));
+      EXPECT_FALSE(ReadBack(cut, copy));
+      copy->AssignCharacter(nullptr);
+      soldiers.pop_back();
+    }
   }
+  player->SetUnit(nullptr);
+  everything->AssignCharacter(nullptr);
+  NetRecordHooks::fullState = nullptr;
 }
 
 // Smoothing: outside a network game the drawn matrix is placed every turn; on the host never;
@@ -458,10 +510,7 @@ TEST_F(NetSoldierRecord, AddSendsPlacesTheAimTargetAfterTheSoldier) {
 // record finds writer and reader in step.
 TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
   constexpr int kDest = 1;
-  netCurMaxPlayers = kDest + 1;
-  hostPlayingMask = uint64_t{1} << kDest;
-  clientPlayingMask = 0;
-  NetCommP::GetLocalIndex(0) = kDest;
+  net_update_round::PlayAs(kDest);
   NetUpdate::SetCameraFront({0.0f, 0.0f, 20.0f});
   std::vector<EntitySoldier*> host;
   for (int i = 0; i < 6; ++i) {
@@ -470,7 +519,6 @@ TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
   }
   host[5]->DeactivatePhysics();
   for (uint32_t turn = 1; turn <= 8; ++turn) {
-    NetTurns().hostTurnNumber = turn;
     for (size_t i = 0; i < host.size(); ++i) {
       VekMatrix m = host[i]->GetMatrix();
       m.GetTranslation().x += 0.37f;
@@ -478,19 +526,10 @@ TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
       host[i]->Move(m, {0.37f * 20.0f, 0.0f, -2.2f * float(i)});
     }
     std::vector<GameObject*> list(host.begin(), host.end());
-    NetPktGroup group;
-    group.BeginWrite();
-    NetUpdate::WriteUpdate(group, kDest, list.data(), int(list.size()), 1600);
     LogCapture log;
-    const NetUpdate::ReadResult read = NetUpdate::ReadUpdateBytes(group.Bytes());
+    const NetUpdate::ReadResult read = net_update_round::Round(kDest, turn, list.data(), int(list.size()));
     for (const auto& e : log.Entries()) ADD_FAILURE() << e.line;
     ASSERT_EQ(read, NetUpdate::ReadResult::kRead) << turn;
-    NetPktGroup answer;
-    answer.BeginWrite();
-    NetUpdate::WriteSwitchAnswer(answer);
-    answer.EndWrite();
-    answer.BeginRead();
-    NetUpdate::ReadSwitchResponse(answer, kDest);
     for (size_t i = 0; i < host.size(); ++i) {
       SCOPED_TRACE(i);
       auto* copy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(uint32_t(i)));
@@ -505,9 +544,42 @@ TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
       EXPECT_NEAR(a.z, b.z, kPositionStep);
     }
   }
-  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
-  NetUpdate::ResetClient();
-  NetCommP::GetLocalIndex(0) = -1;
+  net_update_round::Finish();
+}
+
+// An update of soldiers cut short anywhere in its objects block is refused as malformed (the
+// host is dropped), never read past its end.
+TEST_F(NetSoldierRecord, ACutUpdateIsMalformed) {
+  constexpr int kDest = 1;
+  net_update_round::PlayAs(kDest);
+  NetUpdate::SetCameraFront({0.0f, 0.0f, 0.0f});  // the soldiers at full precision
+  std::vector<GameObject*> list;
+  for (int i = 0; i < 3; ++i) list.push_back(Place(trooper, {2.0f * float(i), 0.0f, 1.0f}));
+  NetTurns().hostTurnNumber = 1;
+  NetPktGroup group;
+  group.BeginWrite();
+  NetUpdate::WriteUpdate(group, kDest, list.data(), int(list.size()), 1600);
+  const std::vector<uint8_t> bytes = group.Bytes();
+  const auto clear = [] {  // each read is a first update again
+    net_update_round::Finish();
+    net_update_round::PlayAs(kDest);
+  };
+  ASSERT_EQ(NetUpdate::ReadUpdateBytes(bytes), NetUpdate::ReadResult::kRead);
+  clear();
+  for (size_t n = 1; n < bytes.size(); ++n) {
+    SCOPED_TRACE(n);
+    LogCapture log;
+    const NetUpdate::ReadResult read = NetUpdate::ReadUpdateBytes(std::span<const uint8_t>(bytes.data(), n));
+    // Cut right after the per-destination fields, a message carries nothing more and is read as
+    // such; anywhere else it is broken.
+    if (read == NetUpdate::ReadResult::kRead) {
+      EXPECT_EQ(NetClientObjects::GetCount(), 0);
+    } else {
+      EXPECT_EQ(read, NetUpdate::ReadResult::kMalformed);
+    }
+    clear();
+  }
+  net_update_round::Finish();
 }
 
 // A hover and its driver through the update: the soldier goes first, the hover's seat codec
@@ -515,10 +587,7 @@ TEST_F(NetSoldierRecord, SoldiersReplicateThroughTheUpdate) {
 // copy follows the host's within one step.
 TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
   constexpr int kDest = 1;
-  netCurMaxPlayers = kDest + 1;
-  hostPlayingMask = uint64_t{1} << kDest;
-  clientPlayingMask = 0;
-  NetCommP::GetLocalIndex(0) = kDest;
+  net_update_round::PlayAs(kDest);
   ASSERT_TRUE(VehiclePools::Hover().SetCount(4));
   EntityHoverClass hoverRoot(VekHash("hover").Get());
   std::unique_ptr<EntityHoverClass> speeder(
@@ -535,21 +604,11 @@ TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
   hover->SetPilot(soldier);
   driver->SetVehicle(hover);
   for (uint32_t turn = 1; turn <= 4; ++turn) {
-    NetTurns().hostTurnNumber = turn;
     VekMatrix m = hover->GetMatrix();
     m.GetTranslation().z += 1.5f;
     hover->SetMatrix(m);
     GameObject* list[] = {soldier, hover};
-    NetPktGroup group;
-    group.BeginWrite();
-    NetUpdate::WriteUpdate(group, kDest, list, 2, 1600);
-    ASSERT_EQ(NetUpdate::ReadUpdateBytes(group.Bytes()), NetUpdate::ReadResult::kRead) << turn;
-    NetPktGroup answer;
-    answer.BeginWrite();
-    NetUpdate::WriteSwitchAnswer(answer);
-    answer.EndWrite();
-    answer.BeginRead();
-    NetUpdate::ReadSwitchResponse(answer, kDest);
+    ASSERT_EQ(net_update_round::Round(kDest, turn, list, 2), NetUpdate::ReadResult::kRead) << turn;
     auto* soldierCopy = dynamic_cast<EntitySoldier*>(NetClientObjects::FindClientObject(0));
     auto* hoverCopy = dynamic_cast<EntityHover*>(NetClientObjects::FindClientObject(1));
     ASSERT_TRUE(soldierCopy && hoverCopy);
@@ -566,12 +625,10 @@ TEST_F(NetSoldierRecord, AHoverAndItsDriverReplicateThroughTheUpdate) {
   // The client's links for the removal: the driver's copy leaves the hover's copy as it dies.
   driver->SetVehicle(NetClientObjects::FindClientObject(1)->GetControllable());
   driver->SetUnit(NetClientObjects::FindClientObject(0)->GetControllable());
-  for (uint32_t slot = 0; slot < 63; ++slot) NetClientObjects::Remove(NetClientObjects::Get(slot));
-  NetUpdate::ResetClient();
+  net_update_round::Finish();
   EXPECT_EQ(driver->GetVehicle(), nullptr);
   hover->SetPilot(nullptr);
   delete hover;
-  NetCommP::GetLocalIndex(0) = -1;
 }
 
 }  // namespace net_soldier_record
