@@ -561,6 +561,12 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
     NetSetup::AddAutoNetMission(m.name.c_str(), m.first, m.second);
   }
   netPlayerLimit = c.netPlayerLimit;
+  netMaxNonDedicatedPlayers = c.netMaxNonDedicatedPlayers;
+  netMaxDedicatedPlayers = c.netMaxDedicatedPlayers;
+  netDifficulty = c.netDifficulty;
+  NetSetup::SetCmdlineRequests(c.gGamespyAutoConnectAddr.c_str(), c.gGamespyAutoPass,
+                               c.gGamespyAutoName.c_str(), c.gGamespyAutoEmail.c_str(),
+                               c.gGamespyAutoPPass.c_str());
   NetQOS::netThrottle = c.netThrottle;
   NetQOS::netMaxPlayersSupported = c.netMaxPlayersSupported;
   netHeroesEnabled = c.netHeroesEnabled;

@@ -237,6 +237,8 @@ void CNetFindGame::Select(int n) {
 bool CNetFindGame::GetInfo(FindGameData& data) {
   if (!Current()) return false;
   data = Current()->data;
+  data.sortPosition = Current()->sortPosition;
+  Copy(data.version, sizeof data.version, Current()->version);
   return true;
 }
 
@@ -419,5 +421,6 @@ bool CNetFindGame::IsFinished() {
 }  // namespace
 
 NetFindGame* NetLobby::FindGame(FindType type, const char* addressText, const NetSessionId* sid) {
+  if (sFindGameFactory) return sFindGameFactory(type, addressText, sid);
   return new CNetFindGame(type, addressText, sid);
 }
