@@ -29,6 +29,7 @@
 #include "net/game/NetLobby.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
+#include "script/callbacks/MetagameCallbacks.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
@@ -585,6 +586,12 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
   gNetLobbyHooks.missionName = [] { return static_cast<const char*>(Skarnel::mMissionScript); };
   gNetLobbyHooks.setNextMission = Skarnel::SetNextMission;
   gNetLobbyHooks.numCameras = [] { return int(Skarnel::mNumCameras); };
+  gNetLobbyHooks.metagameRules = [] { return Skarnel::mbMetagameRules; };
+  gNetLobbyHooks.writeMetagameState = MetagameCallbacks::SendMetaGameState;
+  gNetLobbyHooks.readMetagameState = MetagameCallbacks::ReadMetaGameState;
+  gNetLobbyHooks.writeMetagameVotes = MetagameCallbacks::SendMetaGameVoteInfo;
+  gNetLobbyHooks.readMetagameVotes = MetagameCallbacks::ReadMetaGameVoteInfo;
+  gNetLobbyHooks.loadMetagameVoteTallies = MetagameCallbacks::LoadMetagameVoteTallies;
 }
 
 namespace {

@@ -217,7 +217,7 @@ class ScriptNetRows : public ::testing::Test {
     NetLobby::sJoinGameFactory = MakeJoin;
     NetScreenDriver::sHooks.screenName = [] { return gScreen; };
     NetComm::SetConnectType(1);
-    mSaved = {netIsHost, netInShell, netEnabled, netEnabledNext, netPlayerLimit, netNumBots,
+    mSaved = {netIsHost, netIsDedicated, netPlayerCount, autoNetEnabled, netInShell, netEnabled, netEnabledNext, netPlayerLimit, netNumBots,
               netAutoAssignTeams, netTeamDamage, netShowNames, netHeroesEnabled,
               netMinPlayersToAutoLaunchDedicated, netDifficulty, PlayerPrefs::mAllUserPrefs[0].difficulty};
     L = LuaHelper::NewState();
@@ -243,6 +243,11 @@ class ScriptNetRows : public ::testing::Test {
     NetSetup::mPasswordHash = 0;
     NetComm::SetConnectType(2);
     netIsHost = mSaved.host;
+    netIsDedicated = mSaved.dedicated;
+    netPlayerCount = mSaved.playerCount;
+    autoNetEnabled = mSaved.autoNet;
+    NetSetup::mNoticeNoCable = false;
+    NetSetup::mLoginErrorsAreFatal = false;
     netInShell = mSaved.inShell;
     netEnabled = mSaved.enabled;
     netEnabledNext = mSaved.enabledNext;
@@ -264,7 +269,9 @@ class ScriptNetRows : public ::testing::Test {
   std::string Eval(const std::string& expression) { return script_rows::EvalLua(L, expression); }
 
   struct Saved {
-    bool host, inShell, enabled, enabledNext;
+    bool host, dedicated;
+    int playerCount;
+    bool autoNet, inShell, enabled, enabledNext;
     int limit, bots;
     bool autoAssign, teamDamage, showNames, heroes;
     int minPlayers, difficulty, prefsDifficulty;

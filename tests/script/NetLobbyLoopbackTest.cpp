@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,12 +17,15 @@
 
 #include "net/game/NetGame.h"
 #include "net/game/NetLobby.h"
+#include "net/game/NetLobbyMessages.h"
+#include "net/game/NetMatch.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
 #include "net/transport/NetSocket.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "script/callbacks/MetagameCallbacks.h"
 #include "script/callbacks/NetScreenDriver.h"
 
 namespace netloopbacktest {
@@ -51,6 +55,16 @@ lua_State* StartMachine(uint16_t directPort, uint16_t broadcastPort, const char*
   s.broadcastPort = broadcastPort;
   s.broadcastAddr = 0x7FFFFFFFu;
   journalMode = 0;
+  netIsDedicated = false;
+  // Nothing of an earlier session in this process carries over.
+  for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
+  NetGame::Reset();
+  NetMatch::EndRegisterGame();
+  NetMatch::Reset();
+  NetQOS::Init();
+  NetSetup::SetInNetGame(false);
+  isInSession = false;
+  gEnteredMission = false;
   NetGame::Init();
   netInShell = true;
   NetGame::Create(false);
@@ -69,6 +83,28 @@ lua_State* StartMachine(uint16_t directPort, uint16_t broadcastPort, const char*
   return L;
 }
 
+// The network layer as the other tests of this program expect it.
+void EndMachine() {
+  for (int d = 0; d < NetComm::kDestCount; ++d) NetComm::Disconnect(d);
+  NetMatch::EndRegisterGame();
+  NetMatch::Reset();
+  NetSocket::CloseDirectSocket();
+  NetSocket::CloseBroadcastSockets();
+  NetSocket::GetSettings() = NetSocket::Settings{};
+  NetQOS::Init();
+  gEnteredMission = false;
+  Lua_Callbacks::SetServices({});
+  NetScreenDriver::sHooks.screenName = nullptr;
+  NetGame::EndShell(1);
+  NetGame::Reset();
+  NetSetup::SetInNetGame(false);
+  isInSession = false;
+  netInShell = false;
+  netIsHost = true;
+  netHostIndex = 0;
+  NetComm::SetConnectType(2);
+}
+
 int Rows(lua_State* L) {
   LuaHelper::DoString(L, "rows = table.getn(ifs_mp_lobby_listbox_contents or {})");
   lua_getglobal(L, "rows");
@@ -79,37 +115,44 @@ int Rows(lua_State* L) {
 
 void Frame() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
-// The client: exit status 0 when it joined, listed two players and entered the mission.
-int RunClient(uint16_t hostPort) {
-  lua_State* L = StartMachine(FreePort(), FreePort(), "client");
+// The client's join by address (the command line's form, with the host's port): 0 once the
+// join session is connected, else a failure status.
+int JoinByAddress(lua_State* L, uint16_t hostPort) {
   char address[32];
   std::snprintf(address, sizeof address, "127.0.0.1:%u", unsigned(hostPort));
   NetSetup::SetCmdlineRequests(address, 0, "", "", "");
   LuaHelper::DoString(L, (std::string("ScriptCB_SetAmHost(nil) ScriptCB_BeginJoinIP('") + address + "')").c_str());
-  bool listedTwo = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  int stage = 0;
-  while (std::chrono::steady_clock::now() < deadline && !gEnteredMission) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
     LuaHelper::DoString(L, "ScriptCB_UpdateScreen()");
-    if (stage == 0) {
+    if (NetLobby::joinGame == nullptr) {
       LuaHelper::DoString(L, "ScriptCB_UpdateQuickmatch() if ScriptCB_IsQuickmatchDone() == 1 then ScriptCB_BeginJoin() end");
-      if (NetLobby::joinGame) stage = 1;
-    } else if (stage == 1) {
+    } else {
       LuaHelper::DoString(L, "ScriptCB_UpdateJoin() joined = ScriptCB_IsJoinDone()");
       lua_getglobal(L, "joined");
       const int joined = int(lua_tonumber(L, -1));
       lua_pop(L, 1);
-      if (joined == -1) return 2;
-      if (joined == 1) stage = 2;
-    } else {
-      LuaHelper::DoString(L, "ScriptCB_UpdateLobby(1)");
-      if (!gEnteredMission && Rows(L) == 2) listedTwo = true;
+      if (joined != 0) return joined == 1 ? 0 : 2;
     }
     Frame();
   }
-  if (!gEnteredMission) return 3 + stage;
+  return 3;
+}
+
+// The client: exit status 0 when it joined, listed two players and entered the mission.
+int RunClient(uint16_t hostPort) {
+  lua_State* L = StartMachine(FreePort(), FreePort(), "client");
+  if (const int failed = JoinByAddress(L, hostPort)) return failed;
+  bool listedTwo = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline && !gEnteredMission) {
+    LuaHelper::DoString(L, "ScriptCB_UpdateScreen() ScriptCB_UpdateLobby(1)");
+    if (!gEnteredMission && Rows(L) == 2) listedTwo = true;
+    Frame();
+  }
+  if (!gEnteredMission) return 4;
   NetLobby::RunLaunch(false);  // as the mission state's network start does
-  return listedTwo ? 0 : 7;
+  return listedTwo ? 0 : 5;
 }
 
 TEST(ScriptNetLoopback, AClientJoinsByAddressBothListTwoAndBothEnterTheMission) {
@@ -141,15 +184,90 @@ TEST(ScriptNetLoopback, AClientJoinsByAddressBothListTwoAndBothEnterTheMission) 
   lua_close(L);
   delete NetLobby::hostGame;
   NetLobby::hostGame = nullptr;
-  NetSocket::CloseDirectSocket();
-  NetSocket::CloseBroadcastSockets();
-  Lua_Callbacks::SetServices({});
-  NetScreenDriver::sHooks.screenName = nullptr;
-  NetGame::EndShell(1);
-  NetGame::Reset();
-  netInShell = false;
-  netIsHost = true;
-  NetComm::SetConnectType(2);
+  EndMachine();
+}
+
+// Both machines' conquest tables, the lobby messages carrying the campaign's blocks.
+constexpr const char* kConquest = R"(
+metagame_state = { team1 = {}, team2 = {}, planets = {}, pickteam = 1, era = "ry", MaxTurn = 5 }
+for i = 1, 10 do metagame_state.planets["planet" .. i] = { pickorder = i } end
+metagame_host_state = {}
+metagame_state_local = { mJoystickTeams = { 1, 1 } }
+metagame_vote_state = {}
+)";
+
+void CarryConquest() {
+  gNetLobbyHooks.metagameRules = [] { return true; };
+  gNetLobbyHooks.writeMetagameState = MetagameCallbacks::SendMetaGameState;
+  gNetLobbyHooks.readMetagameState = MetagameCallbacks::ReadMetaGameState;
+  gNetLobbyHooks.writeMetagameVotes = MetagameCallbacks::SendMetaGameVoteInfo;
+  gNetLobbyHooks.readMetagameVotes = MetagameCallbacks::ReadMetaGameVoteInfo;
+  gNetLobbyHooks.loadMetagameVoteTallies = MetagameCallbacks::LoadMetagameVoteTallies;
+}
+
+std::string Eval(lua_State* L, const char* expression) {
+  LuaHelper::DoString(L, (std::string("value = tostring(") + expression + ")").c_str());
+  lua_getglobal(L, "value");
+  std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+  lua_pop(L, 1);
+  return value;
+}
+
+// The conquest client votes to attack planet3; 0 once the host's state, with that vote
+// tallied and the host's new turn limit, has reached its own tables.
+int RunConquestClient(uint16_t hostPort) {
+  lua_State* L = StartMachine(FreePort(), FreePort(), "client");
+  CarryConquest();
+  LuaHelper::DoString(L, kConquest);
+  if (const int failed = JoinByAddress(L, hostPort)) return failed;
+  LuaHelper::DoString(L, "metagame_vote_state.gAttackPlanetVote = 'planet3'");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    LuaHelper::DoString(L, "ScriptCB_UpdateScreen() ScriptCB_UpdateMPMetagame()");
+    if (Eval(L, "metagame_state.planets.planet3.AttackVotes") == "1" && Eval(L, "metagame_state.MaxTurn") == "12") {
+      return 0;
+    }
+    Frame();
+  }
+  return 6;
+}
+
+TEST(ScriptNetLoopback, AConquestClientsVoteReachesTheHostAndTheHostsStateTheClient) {
+  const uint16_t hostPort = FreePort();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(RunConquestClient(hostPort));
+
+  lua_State* L = StartMachine(hostPort, FreePort(), "host");
+  const NetLobbyHooks saved = gNetLobbyHooks;
+  CarryConquest();
+  LuaHelper::DoString(L, kConquest);
+  LuaHelper::DoString(L, "ScriptCB_SetAmHost(1) ScriptCB_SetGameName('conquest') ScriptCB_BeginMPMetagame()");
+  bool tallied = false;
+  int status = -1;
+  pid_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline && ended == 0) {
+    LuaHelper::DoString(L, "ScriptCB_UpdateScreen() ScriptCB_UpdateMPMetagame()");
+    if (!tallied && Eval(L, "metagame_state.planets.planet3.AttackVotes") == "1") {
+      tallied = true;
+      LuaHelper::DoString(L, "metagame_state.MaxTurn = 12");  // the host's new state
+    }
+    ended = waitpid(child, &status, WNOHANG);
+    Frame();
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(tallied);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  LuaHelper::DoString(L, "ScriptCB_CancelLobby()");
+  lua_close(L);
+  gNetLobbyHooks = saved;
+  MetagameCallbacks::Reset();
+  EndMachine();
 }
 
 }  // namespace netloopbacktest
