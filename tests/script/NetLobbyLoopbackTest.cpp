@@ -92,6 +92,7 @@ void EndMachine() {
   NetSocket::CloseBroadcastSockets();
   NetSocket::GetSettings() = NetSocket::Settings{};
   NetQOS::Init();
+  NetQOS::netMaxPlayersSupported = 0;
   gEnteredMission = false;
   Lua_Callbacks::SetServices({});
   NetScreenDriver::sHooks.screenName = nullptr;
@@ -163,6 +164,7 @@ TEST(ScriptNetLoopback, AClientJoinsByAddressBothListTwoAndBothEnterTheMission) 
 
   lua_State* L = StartMachine(hostPort, FreePort(), "host");
   LuaHelper::DoString(L, "ScriptCB_SetAmHost(1) ScriptCB_SetGameName('demo') ScriptCB_BeginLobby()");
+  EXPECT_EQ(NetQOS::netMaxPlayersSupported, 32);  // a LAN host serves up to 32 players
   bool listedTwo = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (std::chrono::steady_clock::now() < deadline && !gEnteredMission) {

@@ -139,6 +139,11 @@ void SelectEntry(NetFindGame* browser, int index) {
 
 int& LastSessionCount() { return gLastSessionCount; }
 
+int PlayersSupported(int speed) {
+  static constexpr int kPlayersSupported[6] = {3, 6, 9, 12, 19, 32};
+  return kPlayersSupported[speed < 0 ? 0 : speed > 5 ? 5 : speed];
+}
+
 }  // namespace vek::script::netrows
 
 namespace netshellrows {
@@ -153,10 +158,6 @@ const char* OneString(lua_State* L) {
 
 bool NetworkOn() { return netInShell ? netEnabledNext : netEnabled; }
 
-// The players a host can serve over the internet, by the profile's connection speed; values
-// above the table count as its last entry.
-constexpr int kPlayersSupported[6] = {3, 6, 9, 12, 19, 32};
-int PlayersSupported(int speed) { return kPlayersSupported[speed < 0 ? 0 : speed > 5 ? 5 : speed]; }
 
 // A flag argument given as a number (true when not 0) or as anything else (true unless nil).
 bool Flag(lua_State* L, int index) {

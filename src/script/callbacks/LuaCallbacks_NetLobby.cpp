@@ -223,6 +223,11 @@ int Lua_Callbacks::GetLobbyQOS(int slot) {
 int Lua_Callbacks::ScriptCB_BeginLobby(lua_State* L) {
   if (InShell()) {
     if (!netIsHost || NetLobby::hostGame != nullptr) return 0;
+    // The players this host can serve stand in for its measured upstream (32 on a LAN).
+    Lua_Callbacks::OnlineOpts opts;
+    if (Svc().profileOnlineOpts) Svc().profileOnlineOpts(&opts);
+    NetQOS::netMaxPlayersSupported =
+        NetComm::IsLAN() ? 32 : PlayersSupported(opts.bytes[Lua_Callbacks::kConnectionSpeedByte]);
     NetLobby::hostGame = NetLobby::HostGame();
     gLastChangeCount = 0;
     if (!netIsDedicated) {

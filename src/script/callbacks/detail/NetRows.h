@@ -30,6 +30,9 @@ void SetGlobalField(lua_State* L, const char* table, const char* key, int value)
 int SelectedSession(lua_State* L);
 // Makes the browser's entry (1-based) current: the first, then index - 1 steps on.
 void SelectEntry(NetFindGame* browser, int index);
+// The players a host can serve over the internet by the profile's connection speed (0..5;
+// larger values count as 5).
+int PlayersSupported(int speed);
 // The sessions the lists cover (the browser's count at the last refresh).
 int& LastSessionCount();
 // The session list's and the lobby's own state back to its start.
