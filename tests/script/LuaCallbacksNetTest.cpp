@@ -17,7 +17,11 @@
 #include "net/transport/NetComm.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
+#include "entity/GameHooks.h"
+#include "rules/Character.h"
 #include "rules/PlayerPrefs.h"
+#include "rules/Team.h"
+#include "rules/TeamManager.h"
 #include "script/LuaHelper.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "script/callbacks/NetScreenDriver.h"
@@ -723,7 +727,8 @@ class ScriptedLobby final : public NetHostGame {
   int GetPlayerCount() override { return int(slots.size()); }
   int GetPlayerIndex(int n) override { return n >= 0 && n < int(slots.size()) ? slots[size_t(n)] : -1; }
   const char* GetPlayerName(int slot) override { return names[size_t(slot)].c_str(); }
-  int GetStartTeam(int slot) override { return NetGame::GetStartTeam(slot); }
+  int GetStartTeam(int slot) override { return slot == noTeamSlot ? 0 : NetGame::GetStartTeam(slot); }
+  int noTeamSlot = -1;  // a player whose start team is 0
   bool IsLaunchReady() override { return false; }
   bool IsFailed() override { return false; }
   bool IsCancelled() override { return false; }
@@ -810,6 +815,26 @@ TEST_F(ScriptNetLobby, QualityGrades) {
   NetComm::SetBandwidth(3, 65536, 65536);
   NetComm::SetBandwidth(50, 65536, 65536);
   NetComm::SetPing(3, 0);
+}
+
+// With the local player's character, each row carries the colour in which it sees that team;
+// a player whose start team is 0 (team index -1) gets no colour.
+Character gLocal;
+TEST_F(ScriptNetLobby, RowsCarryTheLocalPlayersColourOfTheirTeamButNoneForTeamZero) {
+  AddPlayer(3, "anna", 1, 1);
+  AddPlayer(4, "zed", 1, 0);
+  mLobby->noTeamSlot = 4;
+  GameHooks::localCharacter = [](int) { return &gLocal; };
+  ASSERT_TRUE(Run("ScriptCB_GetLobbyPlayerlist()"));
+  GameHooks::localCharacter = nullptr;
+  EXPECT_EQ(Rows("namestr"), "zed,anna");  // the top team (index 0) after the others
+  EXPECT_EQ(Rows("iTeam"), "-1,0");
+  const VuvColor colour = TeamManager::GetTeam(1)->GetColor(gLocal.GetTeamIndex());
+  EXPECT_EQ(Eval("ifs_mp_lobby_listbox_contents[1].ColorR"), "nil");
+  EXPECT_EQ(Eval("ifs_mp_lobby_listbox_contents[2].ColorR"), std::to_string(int(colour.r)));
+  EXPECT_EQ(Eval("ifs_mp_lobby_listbox_contents[2].ColorB"), std::to_string(int(colour.b)));
+  ASSERT_TRUE(Run("ScriptCB_GetLobbyPlayerlist()"));  // without the character: no colours
+  EXPECT_EQ(Eval("ifs_mp_lobby_listbox_contents[2].ColorR"), "nil");
 }
 
 // In a mission the lobby's list is rebuilt on turns divisible by 10 only.
