@@ -441,6 +441,7 @@ TEST_F(ScriptNetRows, EveryRowAnswersTheRowTest) {
   }
   for (const Lua_Callbacks::Row& row : Lua_Callbacks::NetTable()) {
     EXPECT_EQ(covered.count(row.name), 1u) << row.name;
+    EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
   }
   EXPECT_EQ(covered.size(), size_t(Lua_Callbacks::kNetRows));
 }
