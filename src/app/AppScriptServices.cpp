@@ -208,6 +208,55 @@ void SetProfileServices(Lua_Callbacks::Services& s) {
     profile->ApplySettings();
     profile->UpdateProfCRC();
   };
+  // The online options lie in the option bytes 132 to 140: the two flags, the five option
+  // bytes, the third flag (the voice chat switch) and the level.
+  s.profileOnlineOpts = [](Lua_Callbacks::OnlineOpts* out) {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return false;
+    const uint8_t* b = profile->online.bytes132;
+    out->flag1 = b[0] != 0;
+    out->flag2 = b[1] != 0;
+    for (int i = 0; i < 5; ++i) out->bytes[i] = b[2 + i];
+    out->flag3 = b[7] != 0;
+    out->level = b[8];
+    return true;
+  };
+  s.setProfileOnlineOpts = [](const Lua_Callbacks::OnlineOpts& opts) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    uint8_t* b = profile->online.bytes132;
+    b[0] = opts.flag1 ? 1 : 0;
+    b[1] = opts.flag2 ? 1 : 0;
+    for (int i = 0; i < 5; ++i) b[2 + i] = static_cast<uint8_t>(opts.bytes[i]);
+    b[7] = opts.flag3 ? 1 : 0;
+    b[8] = static_cast<uint8_t>(opts.level);
+    profile->ApplySettings();
+    profile->UpdateProfCRC();
+  };
+  // The login memory: nick and e-mail in the first two account texts, the remember and second
+  // levels in option bytes 0 and 1. The third account text (a password) stays zeros.
+  s.profileLoginMemory = [](Lua_Callbacks::LoginMemory* out) {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return false;
+    std::snprintf(out->nick, sizeof out->nick, "%.31s", profile->online.accountText1);
+    std::snprintf(out->email, sizeof out->email, "%.63s", profile->online.accountText2);
+    out->remember = profile->online.bytes0[0];
+    out->level = profile->online.bytes0[1];
+    return true;
+  };
+  s.setProfileLoginMemory = [](const Lua_Callbacks::LoginMemory& memory) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    PlayerProfile::tOnlineOpt& online = profile->online;
+    std::memset(online.accountText1, 0, sizeof online.accountText1);
+    std::memset(online.accountText2, 0, sizeof online.accountText2);
+    std::memset(online.accountText3, 0, sizeof online.accountText3);
+    std::snprintf(online.accountText1, sizeof online.accountText1, "%s", memory.nick);
+    std::snprintf(online.accountText2, sizeof online.accountText2, "%s", memory.email);
+    online.bytes0[0] = static_cast<uint8_t>(memory.remember);
+    online.bytes0[1] = static_cast<uint8_t>(memory.level);
+    profile->UpdateProfCRC();
+  };
   s.profileAllMaps = [] {
     const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
     return profile ? int(profile->game.metagameAllMaps != 0) : -1;

@@ -143,16 +143,9 @@ struct NotBuiltOption {
   const char* name;
   const char* subsystem;
 };
-constexpr const char* kOnline = "the online service";
 const NotBuiltOption kNotBuiltOptions[] = {
-    {"/ai", "the AI"},              {"/ainotext", "the AI"},
-    {"/connect", kOnline},          {"+connect", kOnline},
-    {"-connect", kOnline},          {"/name", kOnline},
-    {"-name", kOnline},             {"+name", kOnline},
-    {"/email", kOnline},            {"-email", kOnline},
-    {"+email", kOnline},            {"/ppass", kOnline},
-    {"-ppass", kOnline},            {"+ppass", kOnline},
-    {"-password", kOnline},         {"+password", kOnline},
+    {"/ai", "the AI"},
+    {"/ainotext", "the AI"},
 };
 
 const char* NotBuiltSubsystem(const char* option) {

@@ -203,6 +203,7 @@ int bxGameMain(int argc, const char* const* argv) {
   }
 
   VuvInputManager::Shutdown();  // the mouse gives the cursor back while the window exists
+  Lua_Callbacks::JoinPatchCheck();  // a patch check the shell started ends with the run
   // A quit in the middle of a mission (the loop ends without the state's exit) leaves its
   // lights linked in the light system's lists and the voice-over manager's task in the turn
   // list beside the mission's tasks; their heap goes before those statics do at exit, so they

@@ -29,6 +29,7 @@
 #include "net/game/NetLobby.h"
 #include "net/transport/NetQOS.h"
 #include "net/transport/NetSetup.h"
+#include "script/callbacks/MetagameCallbacks.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
 #include "collision/CollisionMesh.h"
@@ -569,6 +570,12 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
     NetSetup::AddAutoNetMission(m.name.c_str(), m.first, m.second);
   }
   netPlayerLimit = c.netPlayerLimit;
+  netMaxNonDedicatedPlayers = c.netMaxNonDedicatedPlayers;
+  netMaxDedicatedPlayers = c.netMaxDedicatedPlayers;
+  netDifficulty = c.netDifficulty;
+  NetSetup::SetCmdlineRequests(c.gGamespyAutoConnectAddr.c_str(), c.gGamespyAutoPass,
+                               c.gGamespyAutoName.c_str(), c.gGamespyAutoEmail.c_str(),
+                               c.gGamespyAutoPPass.c_str());
   NetQOS::netThrottle = c.netThrottle;
   NetQOS::netMaxPlayersSupported = c.netMaxPlayersSupported;
   netHeroesEnabled = c.netHeroesEnabled;
@@ -587,6 +594,12 @@ void ApplyNetSetupSettings(const CommandLineSettings& c) {
   gNetLobbyHooks.missionName = [] { return static_cast<const char*>(Skarnel::mMissionScript); };
   gNetLobbyHooks.setNextMission = Skarnel::SetNextMission;
   gNetLobbyHooks.numCameras = [] { return int(Skarnel::mNumCameras); };
+  gNetLobbyHooks.metagameRules = [] { return Skarnel::mbMetagameRules; };
+  gNetLobbyHooks.writeMetagameState = MetagameCallbacks::SendMetaGameState;
+  gNetLobbyHooks.readMetagameState = MetagameCallbacks::ReadMetaGameState;
+  gNetLobbyHooks.writeMetagameVotes = MetagameCallbacks::SendMetaGameVoteInfo;
+  gNetLobbyHooks.readMetagameVotes = MetagameCallbacks::ReadMetaGameVoteInfo;
+  gNetLobbyHooks.loadMetagameVoteTallies = MetagameCallbacks::LoadMetagameVoteTallies;
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "core/VuvMemory.h"
 #include "effects/ScreenTransition.h"
 #include "net/transport/MissionPlayList.h"
+#include "net/transport/NetSetup.h"
 #include "render/SKRenderer.h"
 #include "render/Screenshot.h"
 #include "script/LuaHelper.h"
@@ -256,6 +257,7 @@ bool ShellLoop::Update(float dt) {
 void ShellLoop::Cleanup() {
   GuiManager::CloseScript(ifScript);
   gCommandLine.gGamespyAutoConnectAddr.clear();
+  NetSetup::ClearCmdlineJoin();
   mbNetCableErrorOnEnter = false;
   mbNetCableErrorTimer = 0;
   mbNetCableScreenHash = 0;

@@ -11,6 +11,7 @@
 #include "ai/HintManager.h"
 #include "app/CommandLineSettings.h"
 #include "app/GameState.h"
+#include "app/PlayerProfile.h"
 #include "app/ShellLoop.h"
 #include "core/VekHash.h"
 #include "net/game/NetGame.h"
@@ -357,3 +358,33 @@ TEST(AppScriptServices, ClosingALoginErrorsBoxEndsTheLoginErrorAlone) {
 }
 
 }  // namespace
+
+// The network rows on the current profile through the program's services: the online options
+// land in the profile's option bytes (a connection speed of 9 reads back as 5) and the login
+// memory keeps nick and e-mail, never the password, whose field stays zeros in the saved image.
+TEST(AppScriptServices, TheOnlineOptionsAndLoginMemoryLiveInTheProfileWithoutAPassword) {
+  AppScriptServices::Install();
+  PlayerProfile::ResetAllProfiles();
+  const uint16_t name[] = {'N', 'e', 't', 0};
+  PlayerProfile::GetProfile(0)->InitProfile(name);
+  ASSERT_TRUE(PlayerProfile::SetCurProfile(0));
+  lua_State* L = LuaHelper::NewState();
+  ASSERT_NE(L, nullptr);
+  Lua_Callbacks::InitNet(L);
+  ASSERT_EQ(LuaHelper::DoString(L, "ScriptCB_SetOnlineOpts(1, nil, 7, 1, 2, 9, 0, 4, 1) "
+                                   "ScriptCB_SetGSProfileInfo('nick', 'a@b', 'secret', 2, 1) "
+                                   "o = {ScriptCB_GetOnlineOpts()} g = {ScriptCB_GetGSProfileInfo()} "
+                                   "result = table.concat({o[3], o[6], o[7], g[1], g[2], '[' .. g[3] .. ']', g[4]}, ',')"),
+            0);
+  lua_getglobal(L, "result");
+  EXPECT_STREQ(lua_tostring(L, -1), "7,5,20,nick,a@b,[],2");
+  lua_pop(L, 1);
+  const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+  EXPECT_EQ(profile->online.bytes132[2 + Lua_Callbacks::kConnectionSpeedByte], 9);
+  EXPECT_EQ(profile->crc, profile->ComputeCRC());
+  for (char c : profile->online.accountText3) EXPECT_EQ(c, 0);
+  lua_close(L);
+  PlayerProfile::ResetAllProfiles();
+  PlayerProfile::SetCurProfile(-1);
+  Lua_Callbacks::SetServices({});
+}

@@ -563,10 +563,11 @@ TEST_F(AppCommandLine, OptionsOfUnbuiltSubsystemsAreNotedOnce) {
   ParseCommandLine(13, argv);
   EXPECT_EQ(gCommandLine.journalMode, 2);
   LogCapture log;
-  EXPECT_EQ(NoteUnbuiltOptions(), 2);
-  EXPECT_EQ(log.Count(), 2u);
-  EXPECT_TRUE(log.Contains("\"-email\" has no effect yet: the online service is not built"));
+  EXPECT_EQ(NoteUnbuiltOptions(), 1);
+  EXPECT_EQ(log.Count(), 1u);
   EXPECT_TRUE(log.Contains("\"/ai\" has no effect yet"));
+  // The online login texts reach the login stub, never the log.
+  EXPECT_FALSE(log.Contains("email"));
   // The automatic session's options work.
   EXPECT_FALSE(log.Contains("\"/autonet\""));
   // Recording, playing back and the turn clock's options work.

@@ -201,7 +201,7 @@ void CNetFindGame::UpdateGame(const NetAddr& addr, const NetSessionId* sid, cons
     e->hasRules = true;
     e->rules = *rules;
   }
-  if (mFindType == kFindAddress || mFindType == kFindPrevious) e->confirmed = true;
+  if (mFindType == kFindAddress || mFindType == kFindAddressPort || mFindType == kFindPrevious) e->confirmed = true;
   MakeCurrentIfOnly(size_t(e - mEntries.data()));
 }
 
@@ -237,6 +237,8 @@ void CNetFindGame::Select(int n) {
 bool CNetFindGame::GetInfo(FindGameData& data) {
   if (!Current()) return false;
   data = Current()->data;
+  data.sortPosition = Current()->sortPosition;
+  Copy(data.version, sizeof data.version, Current()->version);
   return true;
 }
 
@@ -323,7 +325,7 @@ bool CNetFindGame::ReadAnswers() {
     const bool ok = !g.Failed();
     g.Free();
     if (!ok) continue;  // a short answer is dropped
-    if (mFindType == kFindAddress) {
+    if (mFindType == kFindAddress || mFindType == kFindAddressPort) {
       mDirectFound = true;
       const sockaddr_in* from = NetCommP::GetAddr(source);
       if (from == nullptr) continue;
@@ -371,7 +373,8 @@ bool CNetFindGame::Update() {
   if (NetLobby::joinGame == nullptr) {
     Query();
     any = ReadAnswers();
-    if (mFindType == kFindAddress && !mDirectFound && netTime >= mNextDirectQuery) {
+    if ((mFindType == kFindAddress || mFindType == kFindAddressPort) && !mDirectFound &&
+        netTime >= mNextDirectQuery) {
       mNextDirectQuery = netTime + 0.2f;
       const int dest = NetCommP::FindJoinSource(mDirectAddress);
       NetPktGroup g;
@@ -419,5 +422,6 @@ bool CNetFindGame::IsFinished() {
 }  // namespace
 
 NetFindGame* NetLobby::FindGame(FindType type, const char* addressText, const NetSessionId* sid) {
+  if (sFindGameFactory) return sFindGameFactory(type, addressText, sid);
   return new CNetFindGame(type, addressText, sid);
 }

@@ -291,4 +291,7 @@ bool CNetJoinGame::IsCancelled() {
 
 }  // namespace
 
-NetJoinGame* NetLobby::JoinGame(NetFindGame* browser) { return new CNetJoinGame(browser); }
+NetJoinGame* NetLobby::JoinGame(NetFindGame* browser) {
+  if (sJoinGameFactory) return sJoinGameFactory(browser);
+  return new CNetJoinGame(browser);
+}

@@ -16,6 +16,8 @@ NetHostGame* NetLobby::hostGame = nullptr;
 NetLoadGame* NetLobby::loadGame = nullptr;
 NetPostLoadHostGame* NetLobby::postLoadHostGame = nullptr;
 NetPostLoadJoinGame* NetLobby::postLoadJoinGame = nullptr;
+NetFindGame* (*NetLobby::sFindGameFactory)(FindType, const char*, const NetSessionId*) = nullptr;
+NetJoinGame* (*NetLobby::sJoinGameFactory)(NetFindGame*) = nullptr;
 void (*NetLobby::sWaitHook)(uint64_t micros) = [](uint64_t micros) { usleep(useconds_t(micros)); };
 
 namespace {

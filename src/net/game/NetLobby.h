@@ -45,6 +45,8 @@ struct FindGameData {
   uint8_t locked = 0;
   int32_t serverType = 0;
   uint8_t versionOk = 1;
+  uint16_t sortPosition = 0xFFFF;  // the entry's place in the session list (0xFFFF: none yet)
+  char version[16] = {};           // the host's version text ("" when it gave none)
 };
 
 // 0 browse, 1 quick match, 2 a session at an address, 3 the previous session, 4 address and port.
@@ -167,6 +169,10 @@ class NetLobby {
   static NetJoinGame* JoinGame(NetFindGame* browser);
   static NetLaunchGame* LaunchGame(bool isHost);
   static NetLoadGame* LoadGame(bool isHost);
+  // Replacements of the browser and join factories (null: the real ones), so that the shell's
+  // list and join steps can run on scripted sessions without sockets.
+  static NetFindGame* (*sFindGameFactory)(FindType type, const char* addressText, const NetSessionId* sid);
+  static NetJoinGame* (*sJoinGameFactory)(NetFindGame* browser);
   static NetPostLoadHostGame* PostLoadHostGame();
   static NetPostLoadJoinGame* PostLoadJoinGame();
 

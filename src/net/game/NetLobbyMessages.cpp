@@ -103,6 +103,12 @@ const char* MissionName() {
   return name ? name : "";
 }
 
+bool MetagameBlocks() {
+  const NetLobbyHooks& h = gNetLobbyHooks;
+  return h.metagameRules && h.writeMetagameState && h.readMetagameState && h.writeMetagameVotes &&
+         h.readMetagameVotes && h.loadMetagameVoteTallies && h.metagameRules();
+}
+
 int HostTurnRate() {
   int rate = netFPS;
   if (useProfile && gNetLobbyHooks.profileTurnRate) {
@@ -252,6 +258,7 @@ void WriteShellUpdate(NetPktGroup& g, int d, const ShellUpdate& update, const Sh
   g.WriteBits(0, 32);
   g.WriteBits(update.moveEcho, 32);
   g.WriteBits(uint32_t(HostTurnRate()) & 1023u, 10);
+  if (MetagameBlocks()) gNetLobbyHooks.writeMetagameState(g);
   if (d != NetGame::GetLocalIndex(0)) NetGameP::SetKey(50, NetSetupP::IntraSessionPlayerId(0));
 }
 
@@ -330,6 +337,10 @@ bool ReadShellUpdate(NetPktGroup& g, ShellUpdate& update, ShellMove& move, bool&
   }
   g.ReadBits(32);  // the move echo is not kept
   const uint32_t rate = g.ReadBits(10);
+  if (!g.Failed() && MetagameBlocks() && !gNetLobbyHooks.readMetagameState(g)) {
+    VEK_WARN("network: a lobby update's campaign state ran short");
+    return false;
+  }
   if (g.Failed() || !ValidSlot(d) || (hasGuest && (!ValidSlot(guest) || guest == d)) ||
       (hasHostPlayer && !ValidSlot(hostSlot))) {
     VEK_WARN("network: a malformed lobby update from the host");
@@ -429,6 +440,7 @@ void WriteShellMove(NetPktGroup& g, const ShellMove& move) {
     if (i == 0) WriteBytes32(g, 0);  // no online-service id
   }
   g.WriteBits(0, 1);
+  if (MetagameBlocks()) gNetLobbyHooks.writeMetagameVotes(g);
 }
 
 bool ReadShellMove(NetPktGroup& g, int f, ShellMove& move, ShellState& state, bool& changed) {
@@ -457,6 +469,7 @@ bool ReadShellMove(NetPktGroup& g, int f, ShellMove& move, ShellState& state, bo
     }
     locals[count++] = int(q);
   }
+  const bool votesChanged = !g.Failed() && MetagameBlocks() && gNetLobbyHooks.readMetagameVotes(g, f);
   if (g.Failed()) {
     VEK_WARN("network: a malformed lobby move from player %d", f);
     return false;
@@ -488,6 +501,11 @@ bool ReadShellMove(NetPktGroup& g, int f, ShellMove& move, ShellState& state, bo
   }
   if (count > 0 && !hostOwn && uint32_t(NetGame::GetPlayerGSID(f)) != gsid) {
     NetGame::SetPlayerGSID(f, int(gsid));
+    changed = true;
+  }
+  if (votesChanged) {
+    // A changed tally goes to every player with the next lobby update.
+    if (gNetLobbyHooks.loadMetagameVoteTallies() && NetLobby::hostGame) NetLobby::hostGame->ForceWriteShellUpdate();
     changed = true;
   }
   return true;

@@ -66,6 +66,15 @@ struct NetLobbyHooks {
   int (*numCameras)() = nullptr;                    // local views (a guest when above 1)
   bool (*isMissionDownloaded)(uint32_t hash) = nullptr;  // null: no downloadable content
   int (*profileTurnRate)() = nullptr;               // the current profile's rate, 0 none
+  // The conquest campaign's blocks, carried only under metagame rules (and only when every
+  // entry is installed): the host's state at the end of each ShellUpdate, the sender's votes
+  // at the end of each ShellMove.
+  bool (*metagameRules)() = nullptr;
+  void (*writeMetagameState)(NetPktGroup& group) = nullptr;
+  bool (*readMetagameState)(NetPktGroup& group) = nullptr;  // false: it ran short
+  void (*writeMetagameVotes)(NetPktGroup& group) = nullptr;
+  bool (*readMetagameVotes)(NetPktGroup& group, int slot) = nullptr;  // true: a vote changed
+  bool (*loadMetagameVoteTallies)() = nullptr;                     // true: a tally changed
 };
 extern NetLobbyHooks gNetLobbyHooks;
 
@@ -77,6 +86,8 @@ constexpr int kMaxDcHashes = 50;   // downloadable missions listed in a ShellUpd
 constexpr float kSlotNone = -1.0f;
 
 const char* MissionName();
+// True when the lobby messages carry the conquest campaign's blocks.
+bool MetagameBlocks();
 // The host's turn rate: the profile's when the session uses it, else netFPS; below 10: netFPS.
 int HostTurnRate();
 

@@ -12,6 +12,13 @@
 uint32_t NetSetup::mPasswordHash = 0;
 uint32_t NetSetup::netPasswordHash = 0;
 bool NetSetup::mNoticeNoCable = false;
+bool NetSetup::mPrivateGame = false;
+bool NetSetup::mLoginErrorsAreFatal = false;
+int netMaxNonDedicatedPlayers = 50;
+int netMaxNonDedicatedAI = 32;
+int netMaxDedicatedPlayers = 50;
+int netMaxDedicatedAI = 32;
+int netDifficulty = 2;
 
 bool autoNetEnabled = false;
 char autoNetScript[32] = {};
@@ -112,6 +119,15 @@ uint32_t gIntraSessionPlayerId[2] = {};
 uint32_t gIntraSessionPlayers[NetComm::kMaxPlayers] = {};
 uint32_t gDummyKey = 0;
 
+char gCmdlineConnectAddr[64] = {};
+uint32_t gCmdlinePassHash = 0;
+char gCmdlineName[32] = {};
+char gCmdlineEmail[64] = {};
+char gCmdlinePPass[32] = {};
+bool gSpecialJoinValid = false;
+char gSpecialJoinAddr[64] = {};
+char gIPAddrText[16] = {};
+
 }  // namespace
 
 void NetSetup::SetAsHost() {
@@ -153,6 +169,47 @@ void NetSetup::SetPassword(const char* text) {
 void NetSetup::EnableOnlineService(bool on) { useMatchService = on; }
 const char* NetSetup::GetOnlineService() { return useMatchService ? "GameSpy" : "Direct"; }
 bool NetSetup::IsNetCableConnected() { return true; }
+
+const char* NetSetup::GetIPAddr() {
+  const uint32_t ip = gMyAddr.publicIp != 0 ? gMyAddr.publicIp : gMyAddr.privateIp;
+  std::snprintf(gIPAddrText, sizeof gIPAddrText, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255u,
+                (ip >> 8) & 255u, ip & 255u);
+  return gIPAddrText;
+}
+
+void NetSetup::StartLogin(bool, const char*, const char*, const char*, bool) {}
+void NetSetup::CancelLogin() { ClearLoginError(); }
+
+void NetSetup::SetCmdlineRequests(const char* connectAddr, uint32_t passHash, const char* name,
+                                  const char* email, const char* ppass) {
+  CopyText(gCmdlineConnectAddr, sizeof gCmdlineConnectAddr, connectAddr);
+  gCmdlinePassHash = passHash;
+  CopyText(gCmdlineName, sizeof gCmdlineName, name);
+  CopyText(gCmdlineEmail, sizeof gCmdlineEmail, email);
+  CopyText(gCmdlinePPass, sizeof gCmdlinePPass, ppass);
+}
+const char* NetSetup::GetCmdlineConnectAddr() { return gCmdlineConnectAddr; }
+uint32_t NetSetup::GetCmdlinePassHash() { return gCmdlinePassHash; }
+void NetSetup::ClearCmdlineJoin() {
+  gCmdlineConnectAddr[0] = '\0';
+  gCmdlinePassHash = 0;
+}
+void NetSetup::ClearCmdlineLogin() {
+  gCmdlineName[0] = '\0';
+  gCmdlineEmail[0] = '\0';
+  std::memset(gCmdlinePPass, 0, sizeof gCmdlinePPass);
+}
+const char* NetSetup::GetCmdlineName() { return gCmdlineName; }
+const char* NetSetup::GetCmdlineEmail() { return gCmdlineEmail; }
+const char* NetSetup::GetCmdlinePPass() { return gCmdlinePPass; }
+bool NetSetup::GetSpecialJoinValid() { return gSpecialJoinValid; }
+void NetSetup::SetSpecialJoinValid(bool valid, const char* address) {
+  gSpecialJoinValid = valid;
+  if (address) CopyText(gSpecialJoinAddr, sizeof gSpecialJoinAddr, address);
+}
+const char* NetSetup::GetSpecialJoinAddress() { return gSpecialJoinAddr; }
+NetSessionId NetSetup::GetPrevSessionId() { return netPrevSessionId; }
+void NetSetup::ClearPrevSessionId() { netPrevSessionId = 0; }
 
 void NetSetup::JRR_to_Errorbox(uint32_t reason) {
   gJoinResult = -1.0f;

@@ -62,6 +62,34 @@ class NetSetup {
   static void EnableOnlineService(bool on);
   static const char* GetOnlineService();
   static bool IsNetCableConnected();
+  // This machine's address as the lobby knows it, dotted ("0.0.0.0" before it is known).
+  static const char* GetIPAddr();
+
+  // ---- the online login (a stub on this platform) ----
+  // Nothing is contacted: the texts are neither kept nor logged. On a LAN the login has
+  // nothing to do; elsewhere it never finishes with a result.
+  static void StartLogin(bool flag, const char* name, const char* email, const char* password,
+                         bool dedicated);
+  static void CancelLogin();
+  // The command line's join and login requests ("/connect", "/name", "/email", "/ppass" and
+  // their other forms): kept here for the shell's scripts, never logged. The address keeps 63
+  // characters, the name 31, the e-mail 63, the password 31.
+  static void SetCmdlineRequests(const char* connectAddr, uint32_t passHash, const char* name,
+                                 const char* email, const char* ppass);
+  static const char* GetCmdlineConnectAddr();  // "" for none
+  static uint32_t GetCmdlinePassHash();        // 0 for none
+  static void ClearCmdlineJoin();              // the address and the hash
+  static void ClearCmdlineLogin();             // the name, the e-mail and the password
+  static const char* GetCmdlineName();
+  static const char* GetCmdlineEmail();
+  static const char* GetCmdlinePPass();
+  // A join that another program asked for (nothing on this platform asks): its flag and the
+  // address to join.
+  static bool GetSpecialJoinValid();
+  static void SetSpecialJoinValid(bool valid, const char* address = nullptr);
+  static const char* GetSpecialJoinAddress();
+  static NetSessionId GetPrevSessionId();
+  static void ClearPrevSessionId();
 
   // ---- errors ----
   // A join failure's error box: the join result value becomes -1 and, for a reason with a
@@ -118,7 +146,17 @@ class NetSetup {
   static uint32_t mPasswordHash;
   static uint32_t netPasswordHash;
   static bool mNoticeNoCable;
+  static bool mPrivateGame;          // a hosted game that is not announced
+  static bool mLoginErrorsAreFatal;  // login errors end the online screens
 };
+
+// The hosted game's limits beside the network game's settings: the most players and AI units
+// of a game with a playing host and of a dedicated server, and the bots' difficulty (1..3).
+extern int netMaxNonDedicatedPlayers;
+extern int netMaxNonDedicatedAI;
+extern int netMaxDedicatedPlayers;
+extern int netMaxDedicatedAI;
+extern int netDifficulty;
 
 // The automatic session's settings as the command line leaves them.
 extern bool autoNetEnabled;

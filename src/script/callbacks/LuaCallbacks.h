@@ -89,6 +89,25 @@ class Lua_Callbacks {
 
   enum class MetagameOp : uint8_t { kSave, kLoad, kDelete };
 
+  // The current profile's online options: three flags, a level and five option bytes, of
+  // which the third is the connection speed (0..5 as the screens write it) and the fourth
+  // 0 until a screen sets it.
+  struct OnlineOpts {
+    bool flag1 = false;
+    bool flag2 = false;
+    int level = 10;
+    int bytes[5] = {10, 10, 0, 20, 0};
+    bool flag3 = false;
+  };
+  static constexpr int kConnectionSpeedByte = 2;
+  // The online service's login memory in the current profile. The password is never stored.
+  struct LoginMemory {
+    char nick[32] = {};
+    char email[64] = {};
+    int remember = 1;  // 0..2
+    int level = 0;     // 0..2
+  };
+
   // The session's rule flags and the last battle's result, kept by the program.
   enum class RuleFlag : uint8_t {
     kCanSwitchSides,
@@ -268,6 +287,14 @@ class Lua_Callbacks {
     void (*pausingProfileStored)(bool changed, bool apply) = nullptr;
     // The pausing viewport's profile's 16 tool-tip seen flags (null without a profile).
     uint8_t* (*pausingToolTipsSeen)() = nullptr;
+
+    // The current profile's online options and login memory: false without a profile (out
+    // untouched). The setters store the values (option bytes as bytes), apply the profile's
+    // settings (options only) and refresh its CRC.
+    bool (*profileOnlineOpts)(OnlineOpts* out) = nullptr;
+    void (*setProfileOnlineOpts)(const OnlineOpts& opts) = nullptr;
+    bool (*profileLoginMemory)(LoginMemory* out) = nullptr;
+    void (*setProfileLoginMemory)(const LoginMemory& memory) = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -486,6 +513,114 @@ class Lua_Callbacks {
   static int ScriptCB_IsJoinDone(lua_State* L);
   static int ScriptCB_GetLobbyPlayerCount(lua_State* L);
   static int ScriptCB_UpdateScreen(lua_State* L);
+// The network table's other rows (LuaCallbacks_Net, _NetSessions, _NetLobby).
+  static int ScriptCB_GetOnlineService(lua_State* L);
+  static int ScriptCB_GetAmHost(lua_State* L);
+  static int ScriptCB_SetHostLimit(lua_State* L);
+  static int ScriptCB_SetNumBots(lua_State* L);
+  static int ScriptCB_GetGameName(lua_State* L);
+  static int ScriptCB_GetLobbyPlayerlist(lua_State* L);
+  static int ScriptCB_GetLobbyPlayerFlags(lua_State* L);
+  static int ScriptCB_InNetGame(lua_State* L);
+  static int ScriptCB_SetInNetGame(lua_State* L);
+  static int ScriptCB_InMultiplayer(lua_State* L);
+  static int ScriptCB_InNetSession(lua_State* L);
+  static int ScriptCB_NetWasHost(lua_State* L);
+  static int ScriptCB_NetWasDedicated(lua_State* L);
+  static int ScriptCB_NetWasDedicatedQuit(lua_State* L);
+  static int ScriptCB_NetWasClient(lua_State* L);
+  static int ScriptCB_SetDedicated(lua_State* L);
+  static int ScriptCB_IsDedicated(lua_State* L);
+  static int ScriptCB_IsInShell(lua_State* L);
+  static int ScriptCB_EndAutoNet(lua_State* L);
+  static int ScriptCB_IsNetworkOn(lua_State* L);
+  static int ScriptCB_IsBootInvitePending(lua_State* L);
+  static int ScriptCB_GetNetGameDefaults(lua_State* L);
+  static int ScriptCB_SetNetGameDefaults(lua_State* L);
+  static int ScriptCB_GetAutoAssignTeams(lua_State* L);
+  static int ScriptCB_SetOnlineOpts(lua_State* L);
+  static int ScriptCB_GetOnlineOpts(lua_State* L);
+  static int ScriptCB_GetConnectType(lua_State* L);
+  static int ScriptCB_EnableJournal(lua_State* L);
+  static int ScriptCB_GetLatestError(lua_State* L);
+  static int ScriptCB_GetError(lua_State* L);
+  static int ScriptCB_ClearError(lua_State* L);
+  static int ScriptCB_BeginMPMetagame(lua_State* L);
+  static int ScriptCB_UpdateMPMetagame(lua_State* L);
+  static int ScriptCB_GetGSProfileInfo(lua_State* L);
+  static int ScriptCB_SetGSProfileInfo(lua_State* L);
+  static int ScriptCB_IsLoginDone(lua_State* L);
+  static int ScriptCB_StartLogin(lua_State* L);
+  static int ScriptCB_CancelLogin(lua_State* L);
+  static int ScriptCB_TrackLoginErrors(lua_State* L);
+  static int ScriptCB_HasServerLaunched(lua_State* L);
+  static int ScriptCB_LobbyAction(lua_State* L);
+  static int ScriptCB_VoteKick(lua_State* L);
+  static int ScriptCB_ClearPrevSessionId(lua_State* L);
+  static int ScriptCB_LaunchSessionList(lua_State* L);
+  static int ScriptCB_PauseSessionList(lua_State* L);
+  static int ScriptCB_IsSessionReady(lua_State* L);
+  static int ScriptCB_GetSessionListPercent(lua_State* L);
+  static int ScriptCB_GetExtraSessionInfo(lua_State* L);
+  static int ScriptCB_ApplyFilters(lua_State* L);
+  static int ScriptCB_GetSessionSortMode(lua_State* L);
+  static int ScriptCB_SetSessionSortMode(lua_State* L);
+  static int ScriptCB_GetSortOrder(lua_State* L);
+  static int ScriptCB_SetSortOrder(lua_State* L);
+  static int ScriptCB_NextHost(lua_State* L);
+  static int ScriptCB_PreviousHost(lua_State* L);
+  static int ScriptCB_BeginDSSessionList(lua_State* L);
+  static int ScriptCB_UpdateDSSessionList(lua_State* L);
+  static int ScriptCB_LaunchDSSessionList(lua_State* L);
+  static int ScriptCB_GetDSSessionList(lua_State* L);
+  static int ScriptCB_IsSpecialJoinPending(lua_State* L);
+  static int ScriptCB_IsCmdlineJoinPending(lua_State* L);
+  static int ScriptCB_GetCmdlineLogin(lua_State* L);
+  static int ScriptCB_BeginQuickmatch(lua_State* L);
+  static int ScriptCB_BeginJoinIP(lua_State* L);
+  static int ScriptCB_BeginJoinSpecial(lua_State* L);
+  static int ScriptCB_UpdateQuickmatch(lua_State* L);
+  static int ScriptCB_LaunchQuickmatch(lua_State* L);
+  static int ScriptCB_CancelQuickmatch(lua_State* L);
+  static int ScriptCB_IsQuickmatchDone(lua_State* L);
+  static int ScriptCB_IsBadNetworkConnection(lua_State* L);
+  static int ScriptCB_CanSupportMaxPlayers(lua_State* L);
+  static int ScriptCB_LaunchJoin(lua_State* L);
+  static int ScriptCB_BeginLeave(lua_State* L);
+  static int ScriptCB_UpdateLeave(lua_State* L);
+  static int ScriptCB_IsLeaveDone(lua_State* L);
+  static int ScriptCB_IsNetHWPresent(lua_State* L);
+  static int ScriptCB_IsNetCableIn(lua_State* L);
+  static int ScriptCB_SetNoticeNoCable(lua_State* L);
+  static int ScriptCB_GetIPAddr(lua_State* L);
+  static int ScriptCB_CheckForPatch(lua_State* L);
+  static int ScriptCB_BeginFriends(lua_State* L);
+  static int ScriptCB_UpdateFriends(lua_State* L);
+  static int ScriptCB_GetFriendStateStr(lua_State* L);
+  static int ScriptCB_GetFriendActions(lua_State* L);
+  static int ScriptCB_DoFriendAction(lua_State* L);
+  static int ScriptCB_GetFriendListIcon(lua_State* L);
+  static int ScriptCB_SkipToNTGUI(lua_State* L);
+  static int ScriptCB_GetSkipToNTGUIProfileName(lua_State* L);
+  static int ScriptCB_ResetSkipToNTGUI(lua_State* L);
+  static int ScriptCB_SetVoiceLocalEchoEnable(lua_State* L);
+  static int ScriptCB_CanClientLeaveStats(lua_State* L);
+  // The network rows that do nothing on this platform (journals go through the network
+  // game's own files; leaving has no second step; the friends list stays empty).
+  static int NetNothing(lua_State* L);
+  // The highest network error level already reported to the scripts (0: none).
+  static int HighestError;
+  // Copies the localized text of key into buffer (size bytes, cleared first): at most
+  // size / 2 - 1 units, always terminated. Nothing without a key or a text.
+  static void GetLocalizedString(uint16_t* buffer, size_t size, const char* key);
+  // The network rows' own state back to its start (sort mode 4 forward, no filters, no
+  // errors seen, no pending patch check); the patch thread is joined first.
+  static void ResetNetRows();
+  // Joins the patch-check thread if one ran (the end of the run).
+  static void JoinPatchCheck();
+  // A lobby player's connection grade, 1..5: the host's own entry by its upstream, the others
+  // by their bandwidth and ping.
+  static int GetLobbyQOS(int slot);
   static int ScriptCB_SetupAutoNetMissions(lua_State* L);
   static int ScriptCB_GetAutoNetGameName(lua_State* L);
   static int ScriptCB_ShouldShowDemoPostscreen(lua_State* L);

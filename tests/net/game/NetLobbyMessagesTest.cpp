@@ -249,6 +249,60 @@ TEST_F(LobbyMessages, MalformedMessagesAreRefused) {
   EXPECT_EQ(NetComm::GetLocalIndex(0), -1);  // no slot was taken from a refused update
 }
 
+// Under metagame rules a ShellMove ends with the sender's votes and a ShellUpdate with the
+// campaign's state; a vote that changed recounts the tallies, and an update whose state block
+// runs short is refused.
+int gTallies = 0;
+TEST_F(LobbyMessages, UnderMetagameRulesTheMessagesEndWithTheCampaignsBlocks) {
+  gTallies = 0;
+  gNetLobbyHooks.metagameRules = [] { return true; };
+  gNetLobbyHooks.writeMetagameState = [](NetPktGroup& g) { g.WriteBits(0xA5, 8); };
+  gNetLobbyHooks.readMetagameState = [](NetPktGroup& g) { return g.ReadBits(8) == 0xA5 && !g.Failed(); };
+  gNetLobbyHooks.writeMetagameVotes = [](NetPktGroup& g) { g.WriteBits(0x9, 4); };
+  gNetLobbyHooks.readMetagameVotes = [](NetPktGroup& g, int slot) { return g.ReadBits(4) == 0x9 && slot == 3; };
+  gNetLobbyHooks.loadMetagameVoteTallies = [] { return ++gTallies > 0; };
+
+  NetCommP::GetLocalIndex(0) = 3;
+  ShellMove move;
+  Bits want;
+  want.Str("ann").N(0, 1).N(0, 1).N(0, 1).Str("").Str("demo").N(0, 16).N(0, 24);
+  want.N(1, 1).N(3, 6).Msb32(0).N(0, 1).N(0x9, 4);
+  NetSetup::SetGameName("");
+  NetPktGroup g;
+  g.BeginWrite();
+  netlobby::WriteShellMove(g, move);
+  EXPECT_EQ(g.Bytes(), want.Bytes());
+  NetCommP::GetLocalIndex(0) = -1;
+  NetGameP::SetGuestOf(3, -1);
+  ShellState state;
+  ShellMove read;
+  EXPECT_TRUE(netlobby::ReadShellMoveBytes(g.Bytes(), 3, read, state));
+  EXPECT_EQ(gTallies, 1);
+
+  netIsHost = true;
+  netIsDedicated = true;
+  NetCommP::Connect(2, NetMakeAddr(0x7F000001u, 5000));
+  ShellUpdate update;
+  NetPktGroup u;
+  u.BeginWrite();
+  netlobby::WriteShellUpdate(u, 2, update, state);
+  std::vector<uint8_t> bytes = u.Bytes();
+  netIsHost = false;
+  EXPECT_TRUE(netlobby::ReadShellUpdateBytes(bytes, update, move));
+  NetCommP::GetLocalIndex(0) = -1;
+  gNetLobbyHooks.writeMetagameState = [](NetPktGroup&) {};  // the block left out
+  netIsHost = true;
+  NetPktGroup cut;
+  cut.BeginWrite();
+  netlobby::WriteShellUpdate(cut, 2, update, state);
+  netIsHost = false;
+  gNetLobbyHooks.writeMetagameState = [](NetPktGroup& g2) { g2.WriteBits(0xA5, 8); };
+  LogCapture log;
+  EXPECT_FALSE(netlobby::ReadShellUpdateBytes(cut.Bytes(), update, move));
+  EXPECT_TRUE(log.Contains("campaign state ran short"));
+  NetCommP::GetLocalIndex(0) = -1;
+}
+
 // A ShellUpdate that lists more downloadable missions than the add-on table holds is refused.
 TEST_F(LobbyMessages, AnUpdateWithFiftyOneDownloadableMissionsIsRefused) {
   netIsHost = true;  // write from a host's point of view, then read as a client
