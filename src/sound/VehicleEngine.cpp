@@ -286,6 +286,7 @@ void VehicleEngine::Update(const VehicleEngineClass* cls, float frameSeconds, co
   }
   mBoost.Update(position, velocity);
   mPrevious = v1;
+  mHeightValue = v6;
 
   // The state timers: the current state's timer through the graphs, the others raw 1.0.
   const int timer = IsWindingUp() ? kWindUpTimer : IsTurningOff() ? kTurnOffTimer : IsWindingDown() ? kWindDownTimer

@@ -108,6 +108,9 @@ class VehicleEngine {
   bool HasEngineSound() const { return (mFlags & kHasProperties) != 0; }
   uint16_t GetParameterMask() const { return mMask; }
   float GetStateTimer() const { return mTimer; }
+  // Values 1 and 6 of the last update that drove the loop (the debug display shows them).
+  float GetValue1() const { return mPrevious; }
+  float GetValue6() const { return mHeightValue; }
   // The farthest distance at which the engine's sounds are heard now (0: silent).
   float GetMuteDistance() const;
   const Snd::SoundParameterized& GetLoop() const { return mLoop; }
@@ -133,6 +136,7 @@ class VehicleEngine {
   VekVector3 mPosition{0.0f, 0.0f, 0.0f};  // the loop's layers follow these copies
   VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
   float mPrevious = 0.0f;
+  float mHeightValue = 0.0f;
   float mTimer;
   uint16_t mMask = 0;
   uint8_t mFlags = 0;
