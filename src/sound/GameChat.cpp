@@ -464,7 +464,11 @@ void PlayerChat::UpdateAll(float dt) {
   ForEachParticipant([&](PlayerChat* chat) { chat->Update(dt); });
 }
 
-void PlayerChat::Destroy() { sNetGameEnabled = false; }
+void PlayerChat::Destroy() {
+  sNetGameEnabled = false;
+  // The next session numbers its voice afresh.
+  for (ClientStatus& status : sClientStatus) status = ClientStatus{};
+}
 
 // ---- the front ----
 

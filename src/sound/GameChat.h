@@ -104,7 +104,7 @@ class PlayerChat {
 
   // One frame of voice chat: connections, silence, the received packets, every participant.
   static void UpdateAll(float dt);
-  // Frees what is held and forgets network play.
+  // Forgets network play and the sequence numbers of every player.
   static void Destroy();
   // Sends a voice packet of the source to the targets: local participants get it directly, the
   // rest over the network (while network play is on) with their own sequence numbers.
