@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "DemoMissionFixture.h"
@@ -17,6 +21,7 @@
 #include "app/GameStateSetup.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
+#include "core/VuvCommandConsole.h"
 #include "ai/ProcessedInputs.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
@@ -36,9 +41,17 @@
 #include "support/ScriptedController.h"
 #include "tests/sound/OfflineSound.h"
 #include "tools/sound/DemoSound.h"
+#include "ui/SoundDebugDisplay.h"
 #include "view/CameraHooks.h"
 #include "view/FirstPersonHooks.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityFlyerClass.h"
+#include "vehicle/EntityGorvak.h"
+#include "vehicle/EntityGorvakClass.h"
 #include "vehicle/EntityHover.h"
+#include "vehicle/EntityHoverClass.h"
+#include "vehicle/EntityWalker.h"
+#include "vehicle/EntityWalkerClass.h"
 
 namespace {
 
@@ -198,6 +211,31 @@ TEST_F(AppDemoSound, TheCalmTuneAndThenTheTenseOneFollowTheReinforcements) {
   EXPECT_GT(level(demo_sound::kTenseHz), 0.05);
   EXPECT_LT(level(demo_sound::kCalmHz), 0.01);
   GameHooks::isInvincible = nullptr;
+
+  // The sound overlay the mission start made, switched on from the console: its music view lists
+  // the items asked to play, the tense one playing.
+  ASSERT_NE(SoundDebugDisplay::sInstance, nullptr);
+  VuvCommandConsole::Process(nullptr, "snd.display music");
+  Frame();
+  char tenseLine[64];
+  std::snprintf(tenseLine, sizeof tenseLine, "0x%08x, Playing, Playing", VekHash(demo_sound::kMusic[1].item).Get());
+  bool listed = false;
+  for (int i = 0; i < SoundDebugDisplay::sInstance->GetLineCount(); ++i) {
+    const std::u16string& text = SoundDebugDisplay::sInstance->GetLine(i).GetText();
+    listed |= std::string(text.begin(), text.end()).rfind(tenseLine, 0) == 0;
+  }
+  EXPECT_TRUE(listed);
+  // The state's end takes the display with it; the next state's command finds no freed one.
+  GameState::SetState(0);
+  clock.Advance(16667);
+  GameState::Update();
+  EXPECT_EQ(SoundDebugDisplay::sInstance, nullptr);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  VuvCommandConsole::Process(nullptr, "snd.display music");
+  Frame();
+  ASSERT_NE(SoundDebugDisplay::sInstance, nullptr);
+  EXPECT_EQ(SoundDebugDisplay::sInstance->GetMode(), SoundDebugDisplay::kMusic);
+  EXPECT_GE(SoundDebugDisplay::sInstance->GetLineCount(), 1);
 }
 
 // The local player's soldier, walked across the demo's ground, steps with the ground's foley:
@@ -274,6 +312,34 @@ TEST_F(AppDemoSound, TheHoversEngineTurnsOnAsAPilotBoardsAndItsToneRisesWithItsS
   ASSERT_NE(soldier, nullptr);
   ASSERT_TRUE(hover->GetEngine().HasEngineSound());
   EXPECT_FALSE(hover->GetEngine().IsOn());
+  // Every drivable kind of the demo names an engine of its own, loaded with its loop, and its
+  // one-shots; the hover's tone is its alone.
+  std::set<std::string> engines;
+  auto engineOf = [&](const VehicleEngineClass& c, const VehicleEngine& e, const char* kind) {
+    EXPECT_TRUE(e.HasEngineSound()) << kind;
+    ASSERT_NE(c.engineSound.GetProperties(), nullptr) << kind;
+    for (const demo_sound::DemoEngine& d : demo_sound::kEngines) {
+      if (c.engineSound.GetProperties()->name != VekHash(d.sound).Get()) continue;
+      engines.insert(d.sound);
+      EXPECT_EQ(c.turnOnSound.GetID(), VekHash(d.on).Get()) << kind;
+      EXPECT_EQ(c.turnOffSound.GetID(), VekHash(d.off).Get()) << kind;
+      ASSERT_NE(c.GetFirstBoost(), nullptr) << kind;
+      EXPECT_EQ(c.GetFirstBoost()->sound.GetID(), VekHash(d.boost).Get()) << kind;
+    }
+  };
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();
+       n = n->next) {
+    if (auto* w = dynamic_cast<EntityWalker*>(n->object)) {
+      engineOf(w->GetWalkerClass()->mVehicleEngineClass, w->GetEngine(), "walker");
+    } else if (auto* f = dynamic_cast<EntityFlyer*>(n->object)) {
+      engineOf(f->GetFlyerClass()->mVehicleEngineClass, f->GetEngine(), "flyer");
+    } else if (auto* g = dynamic_cast<EntityGorvak*>(n->object)) {
+      engineOf(g->GetGorvakClass()->mVehicleEngineClass, g->GetEngine(), "gorvak");
+    } else if (auto* h = dynamic_cast<EntityHover*>(n->object)) {
+      engineOf(h->GetHoverClass()->mVehicleEngineClass, h->GetEngine(), "hover");
+    }
+  }
+  EXPECT_EQ(engines.size(), std::size(demo_sound::kEngines));
 
   Character driver;
   driver.SetPlayerIndex(-1);
