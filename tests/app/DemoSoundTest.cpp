@@ -240,7 +240,7 @@ TEST_F(AppDemoSound, TheCalmTuneAndThenTheTenseOneFollowTheReinforcements) {
 
 // The local player's soldier, walked across the demo's ground, steps with the ground's foley:
 // every step he makes plays the walking or running footstep of the ground's group, and its tone
-// is in the mix where he stepped.
+// is in the mix where he stepped; the placed ambience is heard by his view's distance from it.
 TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   Character* me = SpawnManager::Instance() ? SpawnManager::Instance()->FindPlayer(0) : nullptr;
@@ -286,6 +286,40 @@ TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
   // Every step of his is a footstep of the ground (the bots, whose feet are not drawn, make none).
   EXPECT_EQ(heard, steps);
   EXPECT_GE(inTheMix * 10, heard * 8) << inTheMix << " of " << heard;
+
+  // The ambience of the "soundstatic" region at the middle post, at the level the camera's
+  // distance gives: the region's half sizes 20, 10, 20 (w = 30) with ratio 4 make it full
+  // within 7.5 m, falling linearly to nothing at 30 m. The soldier stands beside the post, 20 m
+  // and 45 m off; his view (the listener) settles, and its distance gives the level.
+  const VekVector3 ambience{0.0f, 1.0f, -4.0f};
+  const float minDistance = 30.0f / 4.0f, maxDistance = 30.0f;
+  struct Heard {
+    double level;
+    float distance;
+  };
+  auto ambienceAt = [&](float x, float z) {
+    soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {x, 0.0f, z}));
+    for (int i = 0; i < 60; ++i) Frame();
+    float distance = -1.0f;
+    for (const Snd::Listener& l : Snd::EngineBase::smListeners) {
+      if (l.IsInUse() && l.position && distance < 0.0f) distance = Length(*l.position - ambience);
+    }
+    const size_t end = out->left.size(), window = 8192;
+    // Both ears' power, which the pan toward one side does not change.
+    const double l = ToneLevel(out->left, end - window, end, demo_sound::kAmbienceHz);
+    const double r = ToneLevel(out->right, end - window, end, demo_sound::kAmbienceHz);
+    return Heard{std::sqrt(l * l + r * r), distance};
+  };
+  const Heard near = ambienceAt(0.0f, -1.5f), mid = ambienceAt(-20.0f, -4.0f), far = ambienceAt(45.0f, -4.0f);
+  ASSERT_GE(near.distance, 0.0f);
+  ASSERT_LT(near.distance, minDistance);
+  ASSERT_GT(mid.distance, minDistance + 2.0f);
+  ASSERT_LT(mid.distance, maxDistance - 2.0f);
+  ASSERT_GT(far.distance, maxDistance + 1.0f);
+  EXPECT_GT(near.level, 0.05);
+  EXPECT_NEAR(mid.level / near.level, (maxDistance - mid.distance) / (maxDistance - minDistance), 0.1)
+      << "at " << mid.distance << " m";
+  EXPECT_LT(far.level, 0.02 * near.level);
   GameHooks::isInvincible = nullptr;
 }
 
