@@ -219,7 +219,7 @@ void PlayerChat::ApplyPresets(int source, int sourceTeam) {
 
 void PlayerChat::ReceiveConfigMsg(const Chat::Config& config) {
   const int source = config.GetSourcePlayerID();
-  if (!ValidSlot(source) || source == mSlot) return;
+  if (!ValidSlot(source)) return;
   const int sequence = config.GetSequenceNumber(mSlot);
   if (config.GetHeadsetConnected()) {
     sHasHeadset.Add(source);

@@ -17,8 +17,8 @@
 // and each remote talker's voice lands in a ring of its own, in order. No LPC-10 decoder exists,
 // so no mixer pulls those rings: where the voice's mixer input would be made discontinuous, the
 // talker's input is marked broken (counted) until voice flows again. Received voice is never
-// held back for reordering: a packet out of turn is dropped, so the held-packet lists stay empty.
-// Game thread only.
+// held back for reordering (a packet out of turn is dropped), so no held-packet lists are kept.
+// The headset watch needs a capture node and is not kept either. Game thread only.
 
 #include <cstdint>
 
