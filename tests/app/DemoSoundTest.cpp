@@ -43,6 +43,7 @@
 #include "tools/sound/DemoSound.h"
 #include "ui/SoundDebugDisplay.h"
 #include "view/CameraHooks.h"
+#include "view/CameraManager.h"
 #include "view/FirstPersonHooks.h"
 #include "vehicle/EntityFlyer.h"
 #include "vehicle/EntityFlyerClass.h"
@@ -326,7 +327,8 @@ TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
 // The hover waiting on its pad: a soldier boards it and the turn-on one-shot sounds; then the
 // test's controller drives it, and its engine hum rises with its speed, in the layer's pitch and
 // in the mix (the hum's tone at rest, the tone an octave up at full speed), and the boost fires
-// once as it passes half speed.
+// once as it passes half speed. Every drivable kind names an engine of its own, and the sound
+// overlay's chase view shows the hover's engine values.
 TEST_F(AppDemoSound, TheHoversEngineTurnsOnAsAPilotBoardsAndItsToneRisesWithItsSpeed) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   EntityHover* hover = nullptr;
@@ -427,6 +429,20 @@ TEST_F(AppDemoSound, TheHoversEngineTurnsOnAsAPilotBoardsAndItsToneRisesWithItsS
   const size_t end = out->left.size() - window;
   EXPECT_GT(level(restEnd - window, demo_sound::kEngineHz), 2.0 * level(restEnd - window, top));
   EXPECT_GT(level(end, top), 2.0 * level(end, demo_sound::kEngineHz));
+
+  // The sound overlay's chase view, with the first view chasing the hover: the speed of the
+  // chased object, then the hover's own engine values.
+  CameraManager::Instance().Chase(hover, 0);
+  VuvCommandConsole::Process(nullptr, "snd.display chase");
+  for (int i = 0; i < 3; ++i) Frame();
+  ASSERT_NE(SoundDebugDisplay::sInstance, nullptr);
+  std::vector<std::string> labels;
+  for (int i = 0; i < SoundDebugDisplay::sInstance->GetLineCount(); ++i) {
+    const std::u16string& text = SoundDebugDisplay::sInstance->GetLine(i).GetText();
+    const std::string line(text.begin(), text.end());
+    labels.push_back(line.substr(0, line.find(' ')));
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Speed", "Acceleration", "Speed", "Acceleration", "Height"}));
 
   ASSERT_TRUE(soldier->ExitVehicle(false, true));
   soldier->SetCharacter(nullptr);
