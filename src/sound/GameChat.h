@@ -116,7 +116,9 @@ class PlayerChat {
 
   static const Chat::PlayerArray& GetConnected() { return sConnected; }
   static const Chat::PlayerArray& GetHasHeadset() { return sHasHeadset; }
-  static const Chat::PlayerArray& GetTeamSet(int team) { return sPlayerTeams[team >= 0 && team < Chat::kTeams ? team : 0]; }
+  static const Chat::PlayerArray& GetTeamSet(int team) {
+    return sPlayerTeams[team >= 0 && team < Chat::kTeams ? team : 0];
+  }
   static const ClientStatus& GetClientStatus(int slot) { return sClientStatus[ValidSlot(slot) ? slot : 0]; }
   static float GetTimeSinceLastVoicePacket(int slot);
   static const Snd::ListSingle& GetList() { return sList; }

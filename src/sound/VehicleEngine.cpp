@@ -210,7 +210,7 @@ void VehicleEngine::ClaimAnchor() {
     return;
   }
   static bool warned = false;
-  if (!warned) VEK_WARN("more than %d engine loops at once: an engine's loop follows the engine's own fields", kAnchors);
+  if (!warned) VEK_WARN("more than %d engine loops at once: a loop follows its engine's own fields", kAnchors);
   warned = true;
 }
 
