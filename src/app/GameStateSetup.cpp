@@ -123,6 +123,7 @@
 #include "ui/FlashyTextManager.h"
 #include "ui/HudFrame.h"
 #include "ui/LoadDisplay.h"
+#include "ui/SoundDebugDisplay.h"
 #include "ui/elements/LocalizeDB.h"
 #include "ui/PauseMenu.h"
 #include "ui/elements/IFScreen.h"
@@ -931,6 +932,8 @@ const Step kPostStateCleanupSteps[] = {
     {"BoundaryManager::Destroy", nullptr, [](bool) { BoundaryManager::Destroy(); }},
     {"Objective::Destroy", nullptr, [](bool) { Objective::Destroy(); }},
     {"LoadDisplay::Destroy", nullptr, [](bool) { LoadDisplay::Destroy(); }},
+    // Made by the mission start or a console command in any state, in the state's heap.
+    {"SoundDebugDisplay::Destroy", nullptr, [](bool) { SoundDebugDisplay::Destroy(); }},
     {"FirstPerson::Deinit", nullptr, [](bool) { FirstPerson::Deinit(); }},
     {"HUD displays (host world)", nullptr,
      [](bool) { HudFrame::Run(HudFrame::Phase::kTeardownHost, HudFrame::Views()); }},

@@ -74,6 +74,7 @@
 #include "ui/MineDisplay.h"
 #include "ui/PauseMenu.h"
 #include "effects/ScreenTransition.h"
+#include "ui/SoundDebugDisplay.h"
 #include "ui/SpawnDisplay.h"
 #include "view/CameraManager.h"
 #include "view/input/SKInputManager.h"
@@ -400,6 +401,7 @@ void Skarnel::Init() {
   Objective::Create();
   VoiceOverManager::Create();
   BoundaryManager::Create();
+  SoundDebugDisplay::Create();
   SoldierAnimatorLowResClass::Create();  // from the common level's "human_animation_lowrez"
   OrdnanceTowCable::PlatformInit();
   OrdnanceGrapplingHook::PlatformInit();

@@ -1,35 +1,384 @@
 #include "sound/GameChat.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/VekError.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPacket.h"
 #include "sound/GameSound.h"
 
+Snd::ListSingle PlayerChat::sList;
 Chat::PlayerArray PlayerChat::sConnected;
 Chat::PlayerArray PlayerChat::sHasHeadset;
 Chat::PlayerArray PlayerChat::sPlayerTeams[Chat::kTeams];
+PlayerChat::ClientStatus PlayerChat::sClientStatus[Chat::kPlayers];
 float PlayerChat::sTimeSinceLastVoicePacket[Chat::kPlayers] = {};
 bool PlayerChat::sNetGameEnabled = false;
 uint32_t PlayerChat::sDrained = 0;
 uint32_t PlayerChat::sRefused = 0;
 
-PlayerChat* PlayerChat::FindByID(int) { return nullptr; }
+namespace {
 
-void PlayerChat::SetTeam(int team, int, bool force) {
-  if (force || team != mTeam) mTeam = team;
+// The slots of a set, lowest first.
+template <typename Fn>
+void ForEachSlot(const Chat::PlayerArray& set, Fn fn) {
+  for (int slot = 0; slot < Chat::kPlayers; ++slot) {
+    if (set.Exists(slot)) fn(slot);
+  }
+}
+
+template <typename Fn>
+void ForEachParticipant(Fn fn) {
+  Snd::ForEachObject<PlayerChat>(PlayerChat::GetList(), fn);
+}
+
+}  // namespace
+
+// ---- the participant ----
+
+PlayerChat::PlayerChat() {
+  mLink.object = this;
+  sList.AddTail(mLink);
+  for (uint32_t i = 0; i < kEncodedPackets; ++i) mEncodedPackets[i].data = mEncodedData[i];
+  mEncoded.SetPackets(kEncodedBytes, mEncodedPackets, kEncodedPackets);
+  for (int s = 0; s < Chat::kPlayers; ++s) {
+    for (uint32_t i = 0; i < kRingPackets; ++i) mRingPackets[s][i].data = mRingData[s][i];
+    mRings[s].SetPackets(kDeliverBytes, mRingPackets[s], kRingPackets);
+  }
+}
+
+PlayerChat::~PlayerChat() {
+  Stop();
+  mLink.Remove();
+}
+
+PlayerChat* PlayerChat::FindByID(int playerIndex) {
+  if (!ValidSlot(playerIndex)) return nullptr;
+  PlayerChat* found = nullptr;
+  ForEachParticipant([&](PlayerChat* p) {
+    if (!found && p->mSlot == playerIndex) found = p;
+  });
+  return found;
+}
+
+bool PlayerChat::NetworkEnabled() {
+  return GameSoundHooks::networkEnabled != nullptr && GameSoundHooks::networkEnabled();
+}
+
+void PlayerChat::SetID(int slot) {
+  mSlot = ValidSlot(slot) ? slot : -1;
+  if (mSlot >= 0 && mTeam >= 0 && mTeam < Chat::kTeams) sPlayerTeams[mTeam].Add(mSlot);
+  SetTeam(mTeam, -1, true);
+}
+
+void PlayerChat::SetTeam(int team, int destination, bool force) {
+  if (!force && team == mTeam) return;
+  if (mSlot >= 0) {
+    for (Chat::PlayerArray& set : sPlayerTeams) set.Remove(mSlot);
+    if (team >= 0 && team < Chat::kTeams) sPlayerTeams[team].Add(mSlot);
+  }
+  mTeam = team;
+  if (!NetworkEnabled()) return;
+  if (destination >= 0) {
+    mTransport.MsgSchedule(Chat::Config::kTeam, destination);
+    return;
+  }
+  for (int p = 0; p < Chat::kPlayers; ++p) {
+    if (p == mSlot && !mLocalEcho) continue;
+    if (FindByID(p) || NetComm::IsConnected(p)) mTransport.MsgSchedule(Chat::Config::kTeam, p);
+  }
+}
+
+void PlayerChat::RebuildTeams() {
+  for (Chat::PlayerArray& set : sPlayerTeams) set.RemoveAll();
+  if (mSlot >= 0 && mTeam >= 0 && mTeam < Chat::kTeams) sPlayerTeams[mTeam].Add(mSlot);
+}
+
+void PlayerChat::SetSendPreset(ChatPreset preset) {
+  mSendPreset = voiceEnabled && !voiceEnabled() ? kNobody : preset;
+  RebuildTeams();
+}
+
+void PlayerChat::SetReceivePreset(ChatPreset preset) {
+  mReceivePreset = preset;
+  RebuildTeams();
+}
+
+void PlayerChat::ReceivePlayerAdd(int slot) {
+  if (!ValidSlot(slot)) return;
+  mReceive.Add(slot);
+  if (PlayerChat* local = FindByID(slot)) {
+    if (mSlot >= 0) local->mAccepted.Add(mSlot);
+  } else if (NetworkEnabled()) {
+    mTransport.MsgSchedule(Chat::Config::kListen, slot);
+  }
+}
+
+void PlayerChat::ReceivePlayerRemove(int slot) {
+  if (!ValidSlot(slot)) return;
+  Break(slot);
+  mReceive.Remove(slot);
+  if (PlayerChat* local = FindByID(slot)) {
+    if (mSlot >= 0) {
+      local->mAccepted.Remove(mSlot);
+      local->Break(mSlot);
+    }
+  } else if (NetworkEnabled() && mSlot >= 0) {
+    // Sent at once, not scheduled: the talker stops sending whether or not it answers.
+    Chat::Config(mSlot, slot, 0, Chat::Config::kStopListening, mHeadsetConnected, -1).SendConfig(SendNetPacket);
+  }
+}
+
+void PlayerChat::Stop() {
+  mEncoded.Flush();
+  for (Snd::StreamSourceProducer& ring : mRings) ring.Flush();
+  mEnded.RemoveAll();
+  mFlowing.RemoveAll();
+}
+
+void PlayerChat::Break(int slot) {
+  if (mFlowing.Remove(slot)) ++mBreaks[slot];
+}
+
+void PlayerChat::Forget(int slot) {
+  mSendTargets.Remove(slot);
+  mAccepted.Remove(slot);
+  mReceive.Remove(slot);
+  Break(slot);
+}
+
+uint32_t PlayerChat::GetMixerQueuedPackets() const {
+  uint32_t n = 0;
+  for (const Snd::StreamSourceProducer& ring : mRings) n += ring.GetNumQueuedPackets();
+  return n;
+}
+
+void PlayerChat::ReceivePacket(Snd::StreamPacket& packet, int source) {
+  if (!ValidSlot(source)) {
+    packet.Release();
+    return;
+  }
+  if (packet.flags & Snd::StreamPacket::kEndOfSegment) mEnded.Add(source);
+  if (packet.size > kDeliverBytes) {
+    packet.Release();
+    return;
+  }
+  Snd::StreamSourceProducer& ring = mRings[source];
+  for (uint32_t offset = 0; offset < packet.size;) {
+    Snd::StreamPacket* out = ring.GetReadPacket();
+    if (!out) break;
+    const uint32_t n = std::min(kDeliverBytes, packet.size - offset);
+    std::memcpy(out->data, packet.data + offset, n);
+    offset += n;
+    const bool final = offset == packet.size;
+    ring.PacketComplete(out, n, n * 720 / 27, final && (packet.flags & Snd::StreamPacket::kLast),
+                        final && (packet.flags & Snd::StreamPacket::kEndOfSegment), packet.position);
+    mFlowing.Add(source);
+  }
+  packet.Release();
+}
+
+void PlayerChat::Answer(int to, int sequence, Chat::Config::Msg type) const {
+  Chat::Config(mSlot, to, sequence, type, mHeadsetConnected, mTeam).SendConfig(SendNetPacket);
+}
+
+void PlayerChat::AddSendTarget(int slot) {
+  mSendTargets.Add(slot);
+  PlayerChat* local = FindByID(slot);
+  if (!local) {
+    mTransport.MsgSchedule(Chat::Config::kTalk, slot);
+  } else if (local->ReceivePlayerEnabled(mSlot)) {
+    mAccepted.Add(slot);
+  }
+}
+
+void PlayerChat::ApplyPresets(int source, int sourceTeam) {
+  const bool sameTeam = sourceTeam >= 0 && sourceTeam == mTeam;
+  auto wanted = [&](ChatPreset preset, bool already) {
+    switch (preset) {
+      case kEveryone: return true;
+      case kOwnTeam: return sameTeam;
+      case kOtherTeams: return !sameTeam;
+      case kChosen: return already;
+      case kNobody: break;
+    }
+    return false;
+  };
+  if (wanted(mSendPreset, mSendTargets.Exists(source))) {
+    AddSendTarget(source);
+  } else if (mSendPreset == kOwnTeam || mSendPreset == kOtherTeams) {
+    mSendTargets.Remove(source);
+  }
+  if (wanted(mReceivePreset, mReceive.Exists(source))) {
+    if (!mReceive.Exists(source)) ReceivePlayerAdd(source);
+  } else if ((mReceivePreset == kOwnTeam || mReceivePreset == kOtherTeams) && mReceive.Exists(source)) {
+    ReceivePlayerRemove(source);
+  }
+}
+
+void PlayerChat::ReceiveConfigMsg(const Chat::Config& config) {
+  const int source = config.GetSourcePlayerID();
+  if (!ValidSlot(source)) return;
+  const int sequence = config.GetSequenceNumber(mSlot);
+  if (config.GetHeadsetConnected()) {
+    sHasHeadset.Add(source);
+  } else {
+    sHasHeadset.Remove(source);
+  }
+  int team = config.GetSourceTeamID();
+  bool teamChanged = false;
+  if (team >= 0 && team < Chat::kTeams && !sPlayerTeams[team].Exists(source)) {
+    for (Chat::PlayerArray& set : sPlayerTeams) set.Remove(source);
+    sPlayerTeams[team].Add(source);
+    teamChanged = true;
+  }
+  if (team < 0) {
+    for (int t = 0; t < Chat::kTeams; ++t) {
+      if (sPlayerTeams[t].Exists(source)) team = t;
+    }
+  }
+  const Chat::Config::Msg type = config.GetMessageType();
+  if (teamChanged || type == Chat::Config::kTeam || type == Chat::Config::kTeamAck) ApplyPresets(source, team);
+  switch (type) {
+    case Chat::Config::kTalk:
+      Answer(source, sequence, mReceive.Exists(source) ? Chat::Config::kTalkYes : Chat::Config::kTalkNo);
+      break;
+    case Chat::Config::kListen:
+      mAccepted.Add(source);
+      Answer(source, sequence, Chat::Config::kListenAck);
+      break;
+    case Chat::Config::kTeam: Answer(source, sequence, Chat::Config::kTeamAck); break;
+    case Chat::Config::kTalkYes: mTransport.MsgAck(Chat::Config::kTalk, source, sequence, false); break;
+    case Chat::Config::kTalkNo:
+      mTransport.MsgAck(Chat::Config::kTalk, source, sequence, false);
+      mAccepted.Remove(source);
+      break;
+    case Chat::Config::kListenAck: mTransport.MsgAck(Chat::Config::kListen, source, sequence, false); break;
+    case Chat::Config::kStopListening:
+      mTransport.MsgAck(Chat::Config::kTalk, source, sequence, true);
+      mAccepted.Remove(source);
+      break;
+    case Chat::Config::kTeamAck: mTransport.MsgAck(Chat::Config::kTeam, source, sequence, false); break;
+    case Chat::Config::kNone: break;
+  }
+}
+
+void PlayerChat::Update(float dt) {
+  if (mSlot < 0) return;
+  if (characterTeam) {
+    const int team = characterTeam(mSlot);
+    if (team >= 0) SetTeam(team, -1, false);
+  }
+  // The encoder's packets go to the players this one talks to who agreed to listen; to itself
+  // only with local echo, or without network play.
+  while (Snd::StreamPacket* packet = mEncoded.GetPacket(0)) {
+    Chat::PlayerArray targets;
+    ForEachSlot(mSendTargets, [&](int slot) {
+      if (mAccepted.Exists(slot)) targets.Add(slot);
+    });
+    if (mLocalEcho || !NetworkEnabled()) {
+      targets.Add(mSlot);
+    } else {
+      targets.Remove(mSlot);
+    }
+    SendStreamPacket(*packet, mSlot, targets);
+    packet->Release();
+  }
+  mTransport.Update(dt, mSlot, mTeam, mHeadsetConnected, SendNetPacket);
+}
+
+// ---- the network ----
+
+void PlayerChat::SendStreamPacket(Snd::StreamPacket& packet, int source, Chat::PlayerArray targets) {
+  if (!ValidSlot(source)) return;
+  sTimeSinceLastVoicePacket[source] = 0.0f;
+  ForEachSlot(targets, [&](int slot) {
+    if (PlayerChat* local = FindByID(slot)) {
+      packet.AddRef();
+      local->ReceivePacket(packet, source);
+      targets.Remove(slot);
+    }
+  });
+  if (!NetworkEnabled() || targets.GetNumPlayers() == 0) return;
+  const uint32_t room = uint32_t(NetPacket::kMaxPayload - Chat::kStreamHeaderSize);
+  for (uint32_t offset = 0; offset < packet.size;) {
+    NetPacket* out = NetPacket::Alloc();
+    if (!out) return;  // no packet free: this voice is not sent
+    uint8_t sequences[Chat::kPlayers] = {};
+    ForEachSlot(targets, [&](int slot) {
+      sequences[slot] = sClientStatus[slot].nextSend;
+      sClientStatus[slot].nextSend = uint8_t((sClientStatus[slot].nextSend + 1) % 16);
+    });
+    const uint32_t n = std::min(room, packet.size - offset);
+    const bool final = offset + n == packet.size;
+    const Chat::NetStreamPacketHeader header(source, targets, sequences, packet.position,
+                                             final && (packet.flags & Snd::StreamPacket::kLast),
+                                             final && (packet.flags & Snd::StreamPacket::kEndOfSegment));
+    NetPacket::BeginWrite(out);
+    header.Write(*out);
+    out->Write(reinterpret_cast<const char*>(packet.data + offset), int(n));
+    NetPacket::EndWrite(out);
+    offset += n;
+    SendNetPacketClients(out, kPktVoice, nullptr);
+  }
+}
+
+void PlayerChat::SendNetPacketClients(NetPacket* packet, int kind, const Chat::PlayerArray* targets) {
+  if (!packet) return;
+  NetPacket::BeginRead(packet);
+  Chat::NetPacketHeader header;
+  if (!header.Read(*packet)) {
+    NetPacket::Free(packet);
+    return;
+  }
+  const Chat::PlayerArray to = targets ? *targets : header.GetTargetPlayerArray();
+  ForEachSlot(to, [&](int slot) {
+    if (!NetComm::IsConnected(slot)) return;
+    NetPacket* copy = NetPacket::Copy(packet);
+    if (!copy) return;
+    // The copy's header names this target alone, with its own number.
+    copy->pos = copy->payloadStart;
+    Chat::NetPacketHeader(header.GetSourcePlayerID(), slot, header.GetSequenceNumber(slot)).Write(*copy);
+    copy->pos = copy->end;
+    if (kind == kPktVoice) {
+      NetComm::SendVoice(slot, kind, copy, 32);
+    } else {
+      NetComm::Send(slot, kind, copy);
+    }
+  });
+  NetPacket::Free(packet);
+}
+
+void PlayerChat::SendNetPacket(NetPacket* packet, int kind) {
+  if (NetworkEnabled()) {
+    SendNetPacketClients(packet, kind, nullptr);
+  } else {
+    NetPacket::Free(packet);
+  }
 }
 
 float PlayerChat::GetTimeSinceLastVoicePacket(int slot) {
-  return slot >= 0 && slot < Chat::kPlayers ? sTimeSinceLastVoicePacket[slot] : 0.0f;
+  return ValidSlot(slot) ? sTimeSinceLastVoicePacket[slot] : 0.0f;
 }
 
 void PlayerChat::UpdateConnections() {
   for (int p = 0; p < Chat::kPlayers; ++p) {
     const bool connected = NetComm::IsConnected(p);
-    // Participants would announce their teams to a newcomer and forget one who left.
-    if (connected) {
+    if (connected && !sConnected.Exists(p)) {
+      // A newcomer learns every participant's team.
+      ForEachParticipant([&](PlayerChat* chat) { chat->SetTeam(chat->mTeam, p, true); });
       sConnected.Add(p);
-    } else {
+    } else if (!connected && sConnected.Exists(p)) {
+      ForEachParticipant([&](PlayerChat* chat) {
+        chat->Forget(p);
+        if (PlayerChat* local = FindByID(p)) {
+          local->Forget(chat->mSlot);
+        } else if (NetworkEnabled() && chat->mSlot >= 0) {
+          Chat::Config(chat->mSlot, p, 0, Chat::Config::kStopListening, chat->mHeadsetConnected, -1)
+              .SendConfig(SendNetPacket);
+        }
+      });
       sConnected.Remove(p);
     }
   }
@@ -40,16 +389,21 @@ void PlayerChat::ReceiveConfig() {
     ++sDrained;
     NetPacket::BeginRead(packet);
     Chat::Config config;
-    if (!config.Read(*packet)) {
+    const bool ok = config.Read(*packet);
+    NetPacket::Free(packet);
+    if (!ok) {
       ++sRefused;
       VEK_WARN("voice chat: a configuration packet with a short header, a bad source or team; dropped");
+      continue;
     }
-    // No local participant is among its targets.
-    NetPacket::Free(packet);
+    Chat::PlayerArray targets = config.GetTargetPlayerArray();
+    for (int t = targets.GetPlayerID(true); t >= 0; t = targets.GetPlayerID(true)) {
+      if (PlayerChat* local = FindByID(t)) local->ReceiveConfigMsg(config);
+    }
   }
 }
 
-void PlayerChat::ReceiveVoice() {
+void PlayerChat::ReceiveVoice(float dt) {
   while (NetPacket* packet = NetComm::Recv(kPktVoice)) {
     ++sDrained;
     NetPacket::BeginRead(packet);
@@ -57,20 +411,83 @@ void PlayerChat::ReceiveVoice() {
     if (!header.Read(*packet)) {
       ++sRefused;
       VEK_WARN("voice chat: a voice packet with a short header or a bad source; dropped");
+      NetPacket::Free(packet);
+      continue;
     }
-    // No target is a local participant: no timer is reset and nothing is delivered.
+    const int source = header.GetSourcePlayerID();
+    const int number = header.GetSequenceNumber(-1);
+    Chat::PlayerArray targets = header.GetTargetPlayerArray();
+    for (int t = targets.GetPlayerID(true); t >= 0; t = targets.GetPlayerID(true)) {
+      PlayerChat* local = FindByID(t);
+      if (!local) continue;
+      if (local->ReceivePlayerEnabled(source)) {
+        ClientStatus& status = sClientStatus[source];
+        if (number == status.expected || status.reorderTimer >= kReorderTime) {
+          status.reorderTimer = 0.0f;
+          status.expected = uint8_t((number + 1) % 16);
+          // The voice bytes in place, behind the header.
+          Snd::StreamPacket voice;
+          voice.data = packet->data + packet->pos;
+          voice.size = uint32_t(std::max(0, packet->end - packet->pos));
+          voice.position = header.GetPosition();
+          voice.flags = uint16_t(header.GetFlags() & Snd::StreamPacket::kSegmentFlags);
+          voice.AddRef();
+          local->ReceivePacket(voice, source);
+        } else {
+          // Out of turn: dropped; a number a little ahead moves the expectation past it.
+          const int ahead = (number - status.expected + 16) % 16;
+          if (ahead >= 1 && ahead <= 7) status.expected = uint8_t((number + 1) % 16);
+          status.reorderTimer += dt;
+          local->Break(source);
+        }
+      }
+      sTimeSinceLastVoicePacket[source] = 0.0f;
+    }
     NetPacket::Free(packet);
   }
 }
 
 void PlayerChat::UpdateAll(float dt) {
   UpdateConnections();
-  for (float& silent : sTimeSinceLastVoicePacket) silent += dt;
-  const bool enabled = GameSoundHooks::networkEnabled != nullptr && GameSoundHooks::networkEnabled();
-  sNetGameEnabled = enabled;
-  if (!enabled) return;
-  ReceiveConfig();
-  ReceiveVoice();
+  for (int p = 0; p < Chat::kPlayers; ++p) {
+    sTimeSinceLastVoicePacket[p] += dt;
+    // A silent talker's input breaks once (Break counts only an unbroken input).
+    if (sTimeSinceLastVoicePacket[p] > kSilence) {
+      ForEachParticipant([&](PlayerChat* chat) { chat->Break(p); });
+    }
+  }
+  sNetGameEnabled = NetworkEnabled();
+  if (sNetGameEnabled) {
+    ReceiveConfig();
+    ReceiveVoice(dt);
+  }
+  ForEachParticipant([&](PlayerChat* chat) { chat->Update(dt); });
 }
 
-void PlayerChat::Destroy() { sNetGameEnabled = false; }
+void PlayerChat::Destroy() {
+  sNetGameEnabled = false;
+  // The next session numbers its voice afresh.
+  for (ClientStatus& status : sClientStatus) status = ClientStatus{};
+}
+
+// ---- the front ----
+
+void GameChat::Destroy() {
+  while (PlayerChat* chat = Snd::FirstObject<PlayerChat>(PlayerChat::GetList())) delete chat;
+  PlayerChat::Destroy();
+}
+
+uint32_t GameChat::GetCount() {
+  uint32_t n = 0;
+  ForEachParticipant([&](PlayerChat*) { ++n; });
+  return n;
+}
+
+PlayerChat* GameChat::GetByIndex(uint32_t index) {
+  PlayerChat* found = nullptr;
+  uint32_t i = 0;
+  ForEachParticipant([&](PlayerChat* chat) {
+    if (i++ == index) found = chat;
+  });
+  return found;
+}

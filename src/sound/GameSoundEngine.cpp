@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "sound/FoleyFX.h"
+#include "sound/GameChat.h"
 #include "sound/Music.h"
 #include "sound/SoundSpaceRegionFactory.h"
 #include "sound/TriggerSoundRegion.h"
@@ -95,6 +96,8 @@ void GameSoundEngine::StopAll() {
 }
 
 void GameSoundEngine::Destroy() {
+  // Voice chat lives as long as the game-side engine.
+  GameChat::Destroy();
   // Music items are made by every level load, sound or not: they go with the state.
   Music::DestroyAll();
   Music::sInactiveTime = Music::sMinInactiveTime = 0.0f;

@@ -66,6 +66,16 @@ class Music {
   float GetMinInactiveTime() const { return mMinInactiveTime; }
   Snd::Stream* GetSlot() const { return mSlot; }
   const GameSound& GetStream() const { return mStream; }
+  uint32_t GetStartPosition() const { return mStartPosition; }
+  float GetMinPlayTime() const { return mMinPlayTime; }
+  float GetPlayTimer() const { return mPlayTimer; }
+  // Calls fn with every item of the active list, in list order.
+  template <typename Fn>
+  static void ForEachActive(Fn fn) {
+    for (Snd::ListSorted::Node* n = sMusicActive.GetFirst(); n != sMusicActive.GetTerminator(); n = n->Next()) {
+      fn(*Of(n));
+    }
+  }
 
   static int32_t sMusicPlaying;
   static float sInactiveTime;

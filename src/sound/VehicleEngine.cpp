@@ -47,6 +47,8 @@ const uint32_t VehicleEngine::sParamIDs[11] = {0x7B80C780u, 0x2FA0BA9Du, 0x6B98E
                                                0xD7C3DB73u, 0xD5BDBB42u, 0x08AAB3AAu, 0xC8A9E3C6u,
                                                0xC7AB9270u, 0x43F6A333u, 0xEECF1CCAu};
 Snd::ListSingle VehicleEngine::sEngineList;
+VehicleEngine::Anchor VehicleEngine::sAnchors[VehicleEngine::kAnchors];
+int VehicleEngine::sNextAnchor = 0;
 
 // --- GameSoundParameterized --------------------------------------------------------------------
 
@@ -192,14 +194,36 @@ VehicleEngine::VehicleEngine(const VehicleEngineClass* cls) : mClass(cls), mTime
     }
     mLoop.SetProperties(props);
     mFlags |= kHasProperties;
+    ClaimAnchor();
   }
   sEngineList.AddTail(mLink);
+}
+
+void VehicleEngine::ClaimAnchor() {
+  // From where the last claim ended: a record let go lately is taken again as late as can be.
+  for (int n = 0; n < kAnchors; ++n) {
+    Anchor& a = sAnchors[(sNextAnchor + n) % kAnchors];
+    if (a.used) continue;
+    a.used = true;
+    mAnchor = &a;
+    sNextAnchor = (sNextAnchor + n + 1) % kAnchors;
+    return;
+  }
+  static bool warned = false;
+  if (!warned) VEK_WARN("more than %d engine loops at once: a loop follows its engine's own fields", kAnchors);
+  warned = true;
+}
+
+void VehicleEngine::ReleaseAnchor() {
+  if (mAnchor != &mOwn) mAnchor->used = false;
+  mAnchor = &mOwn;
 }
 
 VehicleEngine::~VehicleEngine() {
   if (LocalSoundRule()) DeactivateSteps();
   mEffect.Stop(false);
   mBoost.Stop(false);
+  ReleaseAnchor();
   mLink.Remove();
 }
 
@@ -270,10 +294,10 @@ void VehicleEngine::Update(const VehicleEngineClass* cls, float frameSeconds, co
   mLoop.ResetParameters();
   const float values[11] = {v1, v2, v3, v4, v5, v6, 0.0f, 0.0f, v7, 0.0f, 0.0f};
   for (int i : {0, 1, 2, 3, 4, 5, 8}) SetState(i, values[i], false);
-  mPosition = position;
-  mVelocity = velocity;
-  mLoop.SetPosition(&mPosition);
-  mLoop.SetVelocity(&mVelocity);
+  mAnchor->position = position;
+  mAnchor->velocity = velocity;
+  mLoop.SetPosition(&mAnchor->position);
+  mLoop.SetVelocity(&mAnchor->velocity);
 
   // Boosts fire as value 1 crosses their threshold in their direction.
   const float p = mPrevious;
@@ -286,6 +310,7 @@ void VehicleEngine::Update(const VehicleEngineClass* cls, float frameSeconds, co
   }
   mBoost.Update(position, velocity);
   mPrevious = v1;
+  mHeightValue = v6;
 
   // The state timers: the current state's timer through the graphs, the others raw 1.0.
   const int timer = IsWindingUp() ? kWindUpTimer : IsTurningOff() ? kTurnOffTimer : IsWindingDown() ? kWindDownTimer
@@ -315,6 +340,7 @@ void VehicleEngine::DeactivateSteps() {
   mLoop.Update(0.1f);
   mLoop.Update(0.0f);
   mLoop.SetProperties(nullptr);
+  ReleaseAnchor();
   mFlags = 0;
   mMask = 0;
 }
@@ -326,6 +352,7 @@ void VehicleEngine::DeactivateEngine() {
 void VehicleEngine::DeactivateAll() {
   while (VehicleEngine* e = Snd::FirstObject<VehicleEngine>(sEngineList)) {
     if (LocalSoundRule()) e->DeactivateSteps();
+    e->ReleaseAnchor();
     e->mLink.Remove();
   }
 }

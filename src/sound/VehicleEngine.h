@@ -8,7 +8,8 @@
 // stops or updates unless network play is off, or this machine is no dedicated server and the
 // code runs in the client world during its first simulation of a turn.
 //
-// The engine copies the position and velocity it is given, so callers may pass temporaries.
+// The engine copies the position and velocity it is given, so callers may pass temporaries; the
+// loop's copy outlives the engine (see Anchor).
 // Boost records of every class live in one list until Boost::DestroyAll (or their class goes).
 // Main thread only; the loop's voices are updated by the sound engine's tick.
 
@@ -108,6 +109,9 @@ class VehicleEngine {
   bool HasEngineSound() const { return (mFlags & kHasProperties) != 0; }
   uint16_t GetParameterMask() const { return mMask; }
   float GetStateTimer() const { return mTimer; }
+  // Values 1 and 6 of the last update that drove the loop (the debug display shows them).
+  float GetValue1() const { return mPrevious; }
+  float GetValue6() const { return mHeightValue; }
   // The farthest distance at which the engine's sounds are heard now (0: silent).
   float GetMuteDistance() const;
   const Snd::SoundParameterized& GetLoop() const { return mLoop; }
@@ -130,12 +134,27 @@ class VehicleEngine {
   GameSound mEffectSound;
   GameSoundControllable mBoost;
   GameSound mBoostSound;
-  VekVector3 mPosition{0.0f, 0.0f, 0.0f};  // the loop's layers follow these copies
-  VekVector3 mVelocity{0.0f, 0.0f, 0.0f};
+  // The loop's layers follow a copy of the engine's place. A real voice keeps reading the last
+  // place it was given after the loop let it go, also once the engine's state (and the vehicle
+  // holding the engine) is gone: the copy lives in a record of a static table, so that read stays
+  // inside live memory. The engine's own fields serve only when the table is full.
+  struct Anchor {
+    VekVector3 position{0.0f, 0.0f, 0.0f};
+    VekVector3 velocity{0.0f, 0.0f, 0.0f};
+    bool used = false;
+  };
+  static constexpr int kAnchors = 256;
+  void ClaimAnchor();
+  void ReleaseAnchor();
+  Anchor mOwn;
+  Anchor* mAnchor = &mOwn;
   float mPrevious = 0.0f;
+  float mHeightValue = 0.0f;
   float mTimer;
   uint16_t mMask = 0;
   uint8_t mFlags = 0;
 
   static Snd::ListSingle sEngineList;
+  static Anchor sAnchors[kAnchors];
+  static int sNextAnchor;
 };

@@ -109,6 +109,8 @@ class EntityGorvak : public VehicleEntity<EntityGorvakClass>, public PlayableEnt
   float GetWaterTimer() const { return mWaterTimer; }
   float GetStateTime() const { return mStateTime; }
   uint32_t GetFootSoundFlags() const { return mFootSoundFlags; }
+  float GetFootHeight(int i) const { return i >= 0 && i < EntityGorvakClass::kMaxFeet ? mFootHeight[i] : 0.0f; }
+  const VehicleEngine& GetEngine() const { return mEngine; }
   const VekVector3& GetLookDirection() const { return mLookDirection; }
   const VekVector3& GetEyePoint() const { return mEyePoint; }
   const VekVector3& GetAimPoint() const { return mAimPoint; }

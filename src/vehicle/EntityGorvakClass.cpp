@@ -133,6 +133,8 @@ EntityGorvakClass::EntityGorvakClass(uint32_t typeId) : EntityGeometryClass(type
   SetCopiedValue(0);
   GetCollisionModel().mOwnerFlag0 = true;
   mControllableClass.pilotType = ControllableClass::kPilotSelf;
+  // The rolling sound dies away at once when the Gorvak unfolds.
+  mVehicleEngineClass.turnOffTime = 0.1f;
   CameraTrackSetting& walking = mCameraTrack[0];
   walking.eyePointOffset = VekVector3{0.0f, 1.8f, 0.0f};
   walking.trackCenter = VekVector3{0.0f, 2.3f, 0.0f};

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "DemoMissionFixture.h"
@@ -17,6 +21,7 @@
 #include "app/GameStateSetup.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
+#include "core/VuvCommandConsole.h"
 #include "ai/ProcessedInputs.h"
 #include "entity/EntitySoldier.h"
 #include "entity/GameHooks.h"
@@ -36,9 +41,18 @@
 #include "support/ScriptedController.h"
 #include "tests/sound/OfflineSound.h"
 #include "tools/sound/DemoSound.h"
+#include "ui/SoundDebugDisplay.h"
 #include "view/CameraHooks.h"
+#include "view/CameraManager.h"
 #include "view/FirstPersonHooks.h"
+#include "vehicle/EntityFlyer.h"
+#include "vehicle/EntityFlyerClass.h"
+#include "vehicle/EntityGorvak.h"
+#include "vehicle/EntityGorvakClass.h"
 #include "vehicle/EntityHover.h"
+#include "vehicle/EntityHoverClass.h"
+#include "vehicle/EntityWalker.h"
+#include "vehicle/EntityWalkerClass.h"
 
 namespace {
 
@@ -198,11 +212,36 @@ TEST_F(AppDemoSound, TheCalmTuneAndThenTheTenseOneFollowTheReinforcements) {
   EXPECT_GT(level(demo_sound::kTenseHz), 0.05);
   EXPECT_LT(level(demo_sound::kCalmHz), 0.01);
   GameHooks::isInvincible = nullptr;
+
+  // The sound overlay the mission start made, switched on from the console: its music view lists
+  // the items asked to play, the tense one playing.
+  ASSERT_NE(SoundDebugDisplay::sInstance, nullptr);
+  VuvCommandConsole::Process(nullptr, "snd.display music");
+  Frame();
+  char tenseLine[64];
+  std::snprintf(tenseLine, sizeof tenseLine, "0x%08x, Playing, Playing", VekHash(demo_sound::kMusic[1].item).Get());
+  bool listed = false;
+  for (int i = 0; i < SoundDebugDisplay::sInstance->GetLineCount(); ++i) {
+    const std::u16string& text = SoundDebugDisplay::sInstance->GetLine(i).GetText();
+    listed |= std::string(text.begin(), text.end()).rfind(tenseLine, 0) == 0;
+  }
+  EXPECT_TRUE(listed);
+  // The state's end takes the display with it; the next state's command finds no freed one.
+  GameState::SetState(0);
+  clock.Advance(16667);
+  GameState::Update();
+  EXPECT_EQ(SoundDebugDisplay::sInstance, nullptr);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  VuvCommandConsole::Process(nullptr, "snd.display music");
+  Frame();
+  ASSERT_NE(SoundDebugDisplay::sInstance, nullptr);
+  EXPECT_EQ(SoundDebugDisplay::sInstance->GetMode(), SoundDebugDisplay::kMusic);
+  EXPECT_GE(SoundDebugDisplay::sInstance->GetLineCount(), 1);
 }
 
 // The local player's soldier, walked across the demo's ground, steps with the ground's foley:
 // every step he makes plays the walking or running footstep of the ground's group, and its tone
-// is in the mix where he stepped.
+// is in the mix where he stepped; the placed ambience is heard by his view's distance from it.
 TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   Character* me = SpawnManager::Instance() ? SpawnManager::Instance()->FindPlayer(0) : nullptr;
@@ -248,13 +287,48 @@ TEST_F(AppDemoSound, TheLocalSoldiersFootstepsOnTheGroundAreHeardAtEachStep) {
   // Every step of his is a footstep of the ground (the bots, whose feet are not drawn, make none).
   EXPECT_EQ(heard, steps);
   EXPECT_GE(inTheMix * 10, heard * 8) << inTheMix << " of " << heard;
+
+  // The ambience of the "soundstatic" region at the middle post, at the level the camera's
+  // distance gives: the region's half sizes 20, 10, 20 (w = 30) with ratio 4 make it full
+  // within 7.5 m, falling linearly to nothing at 30 m. The soldier stands beside the post, 20 m
+  // and 45 m off; his view (the listener) settles, and its distance gives the level.
+  const VekVector3 ambience{0.0f, 1.0f, -4.0f};
+  const float minDistance = 30.0f / 4.0f, maxDistance = 30.0f;
+  struct Heard {
+    double level;
+    float distance;
+  };
+  auto ambienceAt = [&](float x, float z) {
+    soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {x, 0.0f, z}));
+    for (int i = 0; i < 60; ++i) Frame();
+    float distance = -1.0f;
+    for (const Snd::Listener& l : Snd::EngineBase::smListeners) {
+      if (l.IsInUse() && l.position && distance < 0.0f) distance = Length(*l.position - ambience);
+    }
+    const size_t end = out->left.size(), window = 8192;
+    // Both ears' power, which the pan toward one side does not change.
+    const double l = ToneLevel(out->left, end - window, end, demo_sound::kAmbienceHz);
+    const double r = ToneLevel(out->right, end - window, end, demo_sound::kAmbienceHz);
+    return Heard{std::sqrt(l * l + r * r), distance};
+  };
+  const Heard near = ambienceAt(0.0f, -1.5f), mid = ambienceAt(-20.0f, -4.0f), far = ambienceAt(45.0f, -4.0f);
+  ASSERT_GE(near.distance, 0.0f);
+  ASSERT_LT(near.distance, minDistance);
+  ASSERT_GT(mid.distance, minDistance + 2.0f);
+  ASSERT_LT(mid.distance, maxDistance - 2.0f);
+  ASSERT_GT(far.distance, maxDistance + 1.0f);
+  EXPECT_GT(near.level, 0.05);
+  EXPECT_NEAR(mid.level / near.level, (maxDistance - mid.distance) / (maxDistance - minDistance), 0.1)
+      << "at " << mid.distance << " m";
+  EXPECT_LT(far.level, 0.02 * near.level);
   GameHooks::isInvincible = nullptr;
 }
 
 // The hover waiting on its pad: a soldier boards it and the turn-on one-shot sounds; then the
 // test's controller drives it, and its engine hum rises with its speed, in the layer's pitch and
 // in the mix (the hum's tone at rest, the tone an octave up at full speed), and the boost fires
-// once as it passes half speed.
+// once as it passes half speed. Every drivable kind names an engine of its own, and the sound
+// overlay's chase view shows the hover's engine values.
 TEST_F(AppDemoSound, TheHoversEngineTurnsOnAsAPilotBoardsAndItsToneRisesWithItsSpeed) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   EntityHover* hover = nullptr;
@@ -274,6 +348,34 @@ TEST_F(AppDemoSound, TheHoversEngineTurnsOnAsAPilotBoardsAndItsToneRisesWithItsS
   ASSERT_NE(soldier, nullptr);
   ASSERT_TRUE(hover->GetEngine().HasEngineSound());
   EXPECT_FALSE(hover->GetEngine().IsOn());
+  // Every drivable kind of the demo names an engine of its own, loaded with its loop, and its
+  // one-shots; the hover's tone is its alone.
+  std::set<std::string> engines;
+  auto engineOf = [&](const VehicleEngineClass& c, const VehicleEngine& e, const char* kind) {
+    EXPECT_TRUE(e.HasEngineSound()) << kind;
+    ASSERT_NE(c.engineSound.GetProperties(), nullptr) << kind;
+    for (const demo_sound::DemoEngine& d : demo_sound::kEngines) {
+      if (c.engineSound.GetProperties()->name != VekHash(d.sound).Get()) continue;
+      engines.insert(d.sound);
+      EXPECT_EQ(c.turnOnSound.GetID(), VekHash(d.on).Get()) << kind;
+      EXPECT_EQ(c.turnOffSound.GetID(), VekHash(d.off).Get()) << kind;
+      ASSERT_NE(c.GetFirstBoost(), nullptr) << kind;
+      EXPECT_EQ(c.GetFirstBoost()->sound.GetID(), VekHash(d.boost).Get()) << kind;
+    }
+  };
+  for (const Thread::Node* n = Thread::HostTurnList().GetFirstNode(); n != Thread::HostTurnList().GetSentinel();
+       n = n->next) {
+    if (auto* w = dynamic_cast<EntityWalker*>(n->object)) {
+      engineOf(w->GetWalkerClass()->mVehicleEngineClass, w->GetEngine(), "walker");
+    } else if (auto* f = dynamic_cast<EntityFlyer*>(n->object)) {
+      engineOf(f->GetFlyerClass()->mVehicleEngineClass, f->GetEngine(), "flyer");
+    } else if (auto* g = dynamic_cast<EntityGorvak*>(n->object)) {
+      engineOf(g->GetGorvakClass()->mVehicleEngineClass, g->GetEngine(), "gorvak");
+    } else if (auto* h = dynamic_cast<EntityHover*>(n->object)) {
+      engineOf(h->GetHoverClass()->mVehicleEngineClass, h->GetEngine(), "hover");
+    }
+  }
+  EXPECT_EQ(engines.size(), std::size(demo_sound::kEngines));
 
   Character driver;
   driver.SetPlayerIndex(-1);
@@ -327,6 +429,20 @@ TEST_F(AppDemoSound, TheHoversEngineTurnsOnAsAPilotBoardsAndItsToneRisesWithItsS
   const size_t end = out->left.size() - window;
   EXPECT_GT(level(restEnd - window, demo_sound::kEngineHz), 2.0 * level(restEnd - window, top));
   EXPECT_GT(level(end, top), 2.0 * level(end, demo_sound::kEngineHz));
+
+  // The sound overlay's chase view, with the first view chasing the hover: the speed of the
+  // chased object, then the hover's own engine values.
+  CameraManager::Instance().Chase(hover, 0);
+  VuvCommandConsole::Process(nullptr, "snd.display chase");
+  for (int i = 0; i < 3; ++i) Frame();
+  ASSERT_NE(SoundDebugDisplay::sInstance, nullptr);
+  std::vector<std::string> labels;
+  for (int i = 0; i < SoundDebugDisplay::sInstance->GetLineCount(); ++i) {
+    const std::u16string& text = SoundDebugDisplay::sInstance->GetLine(i).GetText();
+    const std::string line(text.begin(), text.end());
+    labels.push_back(line.substr(0, line.find(' ')));
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Speed", "Acceleration", "Speed", "Acceleration", "Height"}));
 
   ASSERT_TRUE(soldier->ExitVehicle(false, true));
   soldier->SetCharacter(nullptr);

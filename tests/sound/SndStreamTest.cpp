@@ -190,6 +190,17 @@ TEST(SndStream, SndStreamStartsAOneSubstreamReaderOnAWholeFrame) {
   EXPECT_EQ(slot->transport.GetCurrentPlayState(), SourceTransport::kStopped);
   slot->Close();
   EXPECT_FALSE(slot->HasHeader());
+
+  // Stereo IMA ADPCM starts on a whole block pair: 2 x 36 bytes.
+  StreamDesc adpcm{.name = Id("adpcm"), .format = 5, .channels = 2};
+  adpcm.segments = {AdpcmSegment(Id("seg"), 44100, Waveform::Sine(44100, 440.0f, 8820, 0.5f), 2)};
+  StreamFileOnDisk adpcmFile(StreamFile({adpcm}));
+  ASSERT_TRUE(adpcmFile.OpenOn(*slot, 0));
+  slot->transport.SetPosition(1000);
+  slot->transport.RequestPlayState(SourceTransport::kPlaying);
+  out.Frame();
+  EXPECT_EQ(slot->GetStartByte(), 1000u / 72u * 72u);
+  slot->Close();
 }
 
 TEST(SndStream, SndStreamAppendedHeadersAddSegmentsWithoutTouchingWhatPlays) {

@@ -162,6 +162,11 @@ TEST_F(VehicleEngineTest, TheLoopPlaysWhileOnAndFollowsValueOne) {
     gain = l->voice.bus.GetGain();
     EXPECT_EQ(l->voice.transport.GetPlayState(), Snd::SourceTransport::kPlaying);
     EXPECT_EQ(*l->voice.source3D.position, at);
+    // A real voice keeps reading this place after the loop let it go, maybe after the vehicle
+    // holding the engine went with its state: it lies outside the engine.
+    const auto* p = reinterpret_cast<const char*>(l->voice.source3D.position);
+    const auto* engine = reinterpret_cast<const char*>(&e);
+    EXPECT_TRUE(p < engine || p >= engine + sizeof e);
   });
   EXPECT_FLOAT_EQ(gain, 0.5f);
   Frame(e, 0.8f);

@@ -74,10 +74,12 @@ class VehicleGorvakClass : public ::testing::Test {
 
 }  // namespace
 
-// The root's defaults: its own pilot, three camera stances, the roll values at their start.
+// The root's defaults: its own pilot, a short engine turn-off, three camera stances, the roll
+// values at their start.
 TEST_F(VehicleGorvakClass, RootDefaults) {
   const EntityGorvakClass& d = *root;
   EXPECT_EQ(d.mControllableClass.pilotType, ControllableClass::kPilotSelf);
+  EXPECT_FLOAT_EQ(d.mVehicleEngineClass.turnOffTime, 0.1f);  // the rolling sound stops at once
   EXPECT_EQ(d.GetVehicleType(), 7);
   EXPECT_FLOAT_EQ(d.mSoundRadiusFactor, 5.0f);
   EXPECT_EQ(d.mCameraTrack[0].eyePointOffset, (VekVector3{0.0f, 1.8f, 0.0f}));

@@ -118,14 +118,15 @@ void WriteMissionSound(ChunkWriter& out) {
   w.Word(Snd::Key::kSampleList, 0);
   WriteSampleList(out, {{VekHash(kMissionSamples[6]).Get(), 1.0f}});
   w.EndObject();
-  // The hover's engine: its one-shots, the hum, its layered set, the graphs and the
-  // parameterized set that ties value 1 to the hum's gain and pitch.
-  auto engineSet = [&](const char* name, const char* sample, bool loop) {
+  // The engines: their one-shots, the hums, their layered sets, the graphs and the
+  // parameterized sets that tie value 1 to the hum's gain and pitch.
+  auto engineSet = [&](const char* name, const char* sample, bool loop, float pitch) {
     w.BeginObject(Snd::Key::kTypeSound);
     w.Word(Snd::Key::kName, VekHash(name).Get());
     w.Word(Snd::Key::kBus, kEffectsBus);
     w.Float(Snd::Key::kMode3D, 1.0f);
     w.Float(Snd::Key::kGain, 0.9f);
+    if (pitch != 1.0f) w.Float(Snd::Key::kPitch, pitch);
     if (loop) {
       w.Float(Snd::Key::kLoop, 1.0f);
       w.Float(Snd::Key::kDoppler, 0.0f);  // the test hears its pitch follow the speed alone
@@ -137,31 +138,35 @@ void WriteMissionSound(ChunkWriter& out) {
     WriteSampleList(out, {{VekHash(sample).Get(), 1.0f}});
     w.EndObject();
   };
-  for (const DemoSoundSet& set : kEngineOneShots) engineSet(set.name, set.sample, false);
-  engineSet(kEngineHum, kMissionSamples[7], true);
-  w.BeginObject(Snd::Key::kTypeSoundLayered);
-  w.Word(Snd::Key::kName, VekHash(kEngineLayers).Get());
-  w.Layer(VekHash("hum").Get(), VekHash(kEngineHum).Get(), 0.0f);
-  w.EndObject();
-  const struct {
-    const char* name;
-    float atRest, atTop;
-  } graphs[] = {{kEngineGainGraph, 0.4f, 1.0f}, {kEnginePitchGraph, 1.0f, kEngineTopPitch}};
-  for (const auto& g : graphs) {
-    w.BeginObject(Snd::Key::kTypeParameterGraph);
-    w.Word(Snd::Key::kName, VekHash(g.name).Get());
-    w.Point(0.0f, g.atRest);
-    w.Point(1.0f, g.atTop);
+  for (const DemoEngine& e : kEngines) {
+    engineSet(e.on, kEngineOneShots[0].sample, false, 1.0f);
+    engineSet(e.off, kEngineOneShots[1].sample, false, 1.0f);
+    engineSet(e.boost, kEngineOneShots[2].sample, false, 1.0f);
+    engineSet(e.hum, kMissionSamples[7], true, e.humPitch);
+    w.BeginObject(Snd::Key::kTypeSoundLayered);
+    w.Word(Snd::Key::kName, VekHash(e.layers).Get());
+    w.Layer(VekHash("hum").Get(), VekHash(e.hum).Get(), 0.0f);
+    w.EndObject();
+    const struct {
+      const char* name;
+      float atRest, atTop;
+    } graphs[] = {{e.gainGraph, 0.4f, 1.0f}, {e.pitchGraph, 1.0f, kEngineTopPitch}};
+    for (const auto& g : graphs) {
+      w.BeginObject(Snd::Key::kTypeParameterGraph);
+      w.Word(Snd::Key::kName, VekHash(g.name).Get());
+      w.Point(0.0f, g.atRest);
+      w.Point(e.valueAtTop, g.atTop);
+      w.EndObject();
+    }
+    w.BeginObject(Snd::Key::kTypeSoundParameterized);
+    w.Word(Snd::Key::kName, VekHash(e.sound).Get());
+    w.Word(Snd::Key::kLayeredSet, VekHash(e.layers).Get());
+    w.BeginLayerControl(VekHash("hum").Get());
+    w.Controller(kEngineValue1, VekHash(e.gainGraph).Get(), Snd::Key::kGain);
+    w.Controller(kEngineValue1, VekHash(e.pitchGraph).Get(), Snd::Key::kPitch);
+    w.EndLayerControl();
     w.EndObject();
   }
-  w.BeginObject(Snd::Key::kTypeSoundParameterized);
-  w.Word(Snd::Key::kName, VekHash(kEngineSound).Get());
-  w.Word(Snd::Key::kLayeredSet, VekHash(kEngineLayers).Get());
-  w.BeginLayerControl(VekHash("hum").Get());
-  w.Controller(kEngineValue1, VekHash(kEngineGainGraph).Get(), Snd::Key::kGain);
-  w.Controller(kEngineValue1, VekHash(kEnginePitchGraph).Get(), Snd::Key::kPitch);
-  w.EndLayerControl();
-  w.EndObject();
   // The music's stream-sound sets: each plays its one segment of the music stream, looping.
   for (const DemoMusic& m : kMusic) {
     w.BeginObject(Snd::Key::kTypeSoundStream);

@@ -103,6 +103,38 @@ inline constexpr DemoSoundSet kEngineOneShots[] = {{"demo_engine_on", "demo_engi
                                                    {"demo_engine_boost", "demo_engine_boost_tone"}};
 inline constexpr float kEngineReach = 400.0f;
 
+// Every drivable kind of the demo names an engine built the same way: a hum of the loop's sample
+// at its own pitch (so each kind is told by its tone), layered and driven by value 1 through a
+// gain and a pitch graph that reach their top at valueAtTop (the walker and the Gorvak feed their
+// ground speed in metres per second, the hover and the flyer a ratio of their top speed), and
+// turn-on, turn-off and boost one-shots of the shared tones under names of their own. The first
+// row is the hover's, named by the constants above.
+struct DemoEngine {
+  const char* sound;  // the parameterized set the class names
+  const char* layers;
+  const char* hum;
+  const char* gainGraph;
+  const char* pitchGraph;
+  float humPitch;    // the hum's pitch: kEngineHz x humPitch at rest
+  float valueAtTop;  // value 1 where gain and pitch reach their top
+  const char* on;
+  const char* off;
+  const char* boost;
+};
+inline constexpr DemoEngine kEngines[] = {
+    {kEngineSound, kEngineLayers, kEngineHum, kEngineGainGraph, kEnginePitchGraph, 1.0f, 1.0f,
+     "demo_engine_on", "demo_engine_off", "demo_engine_boost"},
+    {"demo_walker_engine", "demo_walker_engine_layers", "demo_walker_engine_hum", "demo_walker_engine_gain",
+     "demo_walker_engine_pitch", 0.5f, 10.0f, "demo_walker_engine_on", "demo_walker_engine_off",
+     "demo_walker_engine_boost"},
+    {"demo_flyer_engine", "demo_flyer_engine_layers", "demo_flyer_engine_hum", "demo_flyer_engine_gain",
+     "demo_flyer_engine_pitch", 1.5f, 1.0f, "demo_flyer_engine_on", "demo_flyer_engine_off",
+     "demo_flyer_engine_boost"},
+    {"demo_gorvak_engine", "demo_gorvak_engine_layers", "demo_gorvak_engine_hum", "demo_gorvak_engine_gain",
+     "demo_gorvak_engine_pitch", 0.75f, 10.0f, "demo_gorvak_engine_on", "demo_gorvak_engine_off",
+     "demo_gorvak_engine_boost"},
+};
+
 void WriteCoreSound(ChunkWriter& out);     // a "snd_" chunk
 void WriteMissionSound(ChunkWriter& out);  // a top-level sound chunk with its banks
 std::vector<uint8_t> CommonBank();         // the whole common bank file
