@@ -328,12 +328,14 @@ class AppDemoPropsDrawn : public AppDemoProps {
 
 std::vector<VekVector3> sRifleImpacts;
 
-// Shots at the hill: the unteamed soldier, put on the hill's flank, fires single shots in three
-// directions down at the slope before him. Each bullet's impact (its blast, "demo_rifle_impact",
-// made just off the point it struck) has the rifle's scorch decal at that point, on the
-// terrain. A camera placed as the mission's script places its camera, 10 m to the side of the
-// hits and 6 m over them, sees them in the frames the program then draws: each scorch is
-// darker than the slope 6 m further up from the soldier, where no shot fell.
+// Shots at the hill: the unteamed soldier, put on the hill's flank at three places 2.5 m
+// apart, fires down at the slope before him from each. Each bullet's impact (its blast,
+// "demo_rifle_impact", made just off the point it struck) has the rifle's scorch decal at that
+// point, on the terrain. A camera placed as the mission's script places its camera, 10 m to the side of the
+// hits and 6 m over them, sees them in the frames the program then draws, once the blasts'
+// smoke has cleared: each scorch (its middle's texels 48 of 255, which the decal's blend
+// doubles into the ground's colour) is between a quarter and a half as bright as the slope 6 m
+// further up from the soldier, where no shot fell.
 TEST_F(AppDemoPropsDrawn, ShotsAtTheHillLeaveADarkScorchAtEachHit) {
   ASSERT_NO_FATAL_FAILURE(EnterWithGround());
   ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
@@ -349,15 +351,14 @@ TEST_F(AppDemoPropsDrawn, ShotsAtTheHillLeaveADarkScorchAtEachHit) {
   EntitySoldier* soldier = GroundTestSoldierAt(-10.0f, 0.0f);
   ASSERT_NE(soldier, nullptr);
   const VekVector3 stand{kFlankX, VuvTerrain::GetInterpolatedHeight(kFlankX, kFlankZ), kFlankZ};
-  for (const float yaw : {-0.4f, 0.0f, 0.4f}) {
-    SCOPED_TRACE(yaw);
-    VekMatrix turned = gMatrixIdentity;
-    turned.SetRotateY(yaw);
-    turned.SetTranslation(stand);
-    soldier->SetMatrix(turned);
+  for (const float across : {-2.5f, 0.0f, 2.5f}) {
+    SCOPED_TRACE(across);
+    const VekVector3 at{kFlankX + across, VuvTerrain::GetInterpolatedHeight(kFlankX + across, kFlankZ), kFlankZ};
+    const VekMatrix placed(gVectorUnitX, gVectorUnitY, gVectorUnitZ, at);
+    soldier->SetMatrix(placed);
     const size_t before = sRifleImpacts.size();
     for (int frame = 0; frame < 30 && sRifleImpacts.size() == before; ++frame) {
-      soldier->SetMatrix(turned);
+      soldier->SetMatrix(placed);
       soldier->SetAimPitch(-0.6f);
       soldier->SetFireRequest(true, false);
       Frames(1);
@@ -368,6 +369,8 @@ TEST_F(AppDemoPropsDrawn, ShotsAtTheHillLeaveADarkScorchAtEachHit) {
   }
   ExplosionClass::sCreateObserver = nullptr;
   ASSERT_GE(sRifleImpacts.size(), 3u);
+  // He goes back to the floor, out of the way of the camera's view of the hits.
+  soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, 0.0f}));
 
   // A scorch at each hit, on the terrain.
   VekVector3 centre{0, 0, 0};
@@ -392,7 +395,7 @@ TEST_F(AppDemoPropsDrawn, ShotsAtTheHillLeaveADarkScorchAtEachHit) {
   const VekVector3 z = Normalize(eye - centre);
   const VekVector3 x = Normalize(CrossProduct(VekVector3(0, 1, 0), z));
   CameraManager::Instance().SetChaseCameraMatrix(0, VekMatrix(x, CrossProduct(z, x), z, eye));
-  Frames(3);
+  Frames(75);  // the impacts' dark blasts clear away; the scorches stay
   for (const VekVector3& hit : sRifleImpacts) {
     SCOPED_TRACE(testing::Message() << hit.x << ", " << hit.z);
     VekVector3 up = hit + ahead * 6.0f;
@@ -401,8 +404,10 @@ TEST_F(AppDemoPropsDrawn, ShotsAtTheHillLeaveADarkScorchAtEachHit) {
     ASSERT_TRUE(ColourAt(hit, at));
     ASSERT_TRUE(ColourAt(up, beside));
     const int dark = at[0] + at[1] + at[2], ground = beside[0] + beside[1] + beside[2];
-    EXPECT_LT(dark, ground * 3 / 4) << "the scorch " << demo_program::Describe(at.data()) << ", the slope beside "
-                                    << demo_program::Describe(beside.data());
+    // About 0.38 of the slope's brightness: the scorch, not a blast's smoke (near black).
+    EXPECT_LT(dark, ground / 2) << "the scorch " << demo_program::Describe(at.data()) << ", the slope beside "
+                                << demo_program::Describe(beside.data());
+    EXPECT_GT(dark, ground / 4) << "the scorch " << demo_program::Describe(at.data());
   }
 }
 
