@@ -2013,6 +2013,12 @@ TEST_F(AppDemoGround, TheOutpostFallsAndTheSiteIsBuilt) {
   ASSERT_NE(beacon, nullptr);
   EXPECT_TRUE(beacon->IsOn());
   EXPECT_EQ(beacon->GetStoredMatrix().GetTranslation(), (VekVector3{60.0f, 1.2f, -10.0f}));
+  // Its class gives it a beam rising 4 m (the last fifth fading) and a source flare.
+  EXPECT_EQ(beacon->GetBeamLength(), 4.0f);
+  EXPECT_TRUE(beacon->GetBeam().IsEffectActive());
+  EXPECT_TRUE(beacon->GetBeam().IsBeamMode());
+  EXPECT_FLOAT_EQ(beacon->GetBeam().GetLength() + beacon->GetBeam().GetFadeLength(), 4.0f);
+  EXPECT_FLOAT_EQ(beacon->GetBeam().GetFlareIntensity(), 0.6f);
 
   static int sBlasts = 0;
   static const EntityClass* sSource = nullptr;

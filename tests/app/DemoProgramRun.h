@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,31 @@ inline bool ReadTga(const std::string& path, Image& image) {
   return true;
 }
 
+// A point's colour under the demo's rain: each channel's median over the 5 x 5 pixels around
+// it (clamped to the picture), so that a thin streak crossing the point in one frame does not
+// change it. at(x, y) answers a pixel's red, green and blue.
+template <typename PixelAt>
+std::array<uint8_t, 3> SettledWith(const PixelAt& at, int x, int y, int width, int height) {
+  std::array<uint8_t, 3> out{};
+  std::array<std::array<uint8_t, 25>, 3> values{};
+  int n = 0;
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx, ++n) {
+      const auto p = at(std::clamp(x + dx, 0, width - 1), std::clamp(y + dy, 0, height - 1));
+      for (int c = 0; c < 3; ++c) values[size_t(c)][size_t(n)] = p[size_t(c)];
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    std::nth_element(values[size_t(c)].begin(), values[size_t(c)].begin() + 12, values[size_t(c)].end());
+    out[size_t(c)] = values[size_t(c)][12];
+  }
+  return out;
+}
+
+inline std::array<uint8_t, 3> Settled(const Image& image, int x, int y) {
+  return SettledWith([&](int px, int py) { return image.At(px, py); }, x, y, image.width, image.height);
+}
+
 inline std::string Describe(const uint8_t* p) {
   return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
          ")";
@@ -64,9 +90,9 @@ inline VekMatrix DemoCamera() {
   return VekMatrix(VekQuaternion(-0.1736482f, 0.0f, 0.0f, 0.9848078f), VekVector3{-4, 12, 22});
 }
 
-// The pixel (x right, y down) a world point projects to in an image of that size.
-inline std::pair<int, int> Project(const VekVector3& p, int width, int height) {
-  const VekMatrix m = DemoCamera();
+// The pixel (x right, y down) a world point projects to in an image of that size, seen by a
+// camera with that matrix and the views' lens.
+inline std::pair<int, int> Project(const VekMatrix& m, const VekVector3& p, int width, int height) {
   const VekVector3 d = p - m.GetTranslation();
   const float x = DotProduct(d, m.GetXAxis()), y = DotProduct(d, m.GetYAxis());
   const float z = -DotProduct(d, m.GetZAxis());
@@ -75,6 +101,16 @@ inline std::pair<int, int> Project(const VekVector3& p, int width, int height) {
   return {int((x / (z * tx) + 1.0f) * 0.5f * float(width)),
           int((1.0f - y / (z * ty)) * 0.5f * float(height))};
 }
+
+// The same through the demo mission's camera.
+inline std::pair<int, int> Project(const VekVector3& p, int width, int height) {
+  return Project(DemoCamera(), p, width, height);
+}
+
+// The one scattered rock of the demo's props that the mission camera sees: where the seeded
+// props stand it on the plain beyond the floor's left edge (the in-process props test checks
+// that a rock stands there).
+inline const VekVector3 kDemoRockInView{-44.857f, -0.1f, -45.167f};
 
 struct ProgramRun {
   int status = -1;

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "DemoMissionFixture.h"
+#include "DemoProgramRun.h"
 #include "app/detail/GameHooksSetup.h"
 #include "collision/CollisionBodyPrimitive.h"
 #include "collision/CollisionManager.h"
@@ -26,10 +28,15 @@
 #include "effects/SKEffect.h"
 #include "entity/EntitySoldier.h"
 #include "render/VuvModel.h"
+#include "render/VuvRenderer.h"
 #include "rules/Character.h"
 #include "support/ScriptedController.h"
+#include "support/XvfbServer.h"
 #include "vehicle/EntityHover.h"
 #include "tests/collision/CollisionTestObject.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
+#include "view/CameraManager.h"
+#include "weapon/ExplosionClass.h"
 #include "world/PropCollisionObject.h"
 #include "world/PropGenerator.h"
 #include "world/PropModel.h"
@@ -92,6 +99,13 @@ TEST_F(AppDemoProps, RocksCollideWhereTheGeneratorPlacesThem) {
     }
   }
   EXPECT_TRUE(unmatched.empty());
+  // One of them stands in the mission camera's view, where the screenshot test looks for it.
+  int inView = 0;
+  for (int i = 0; i < rocks; ++i) {
+    const VekVector3 at = PropGenerator::GetCollisionObject(i)->GetMatrix().GetTranslation();
+    inView += Length(at - demo_program::kDemoRockInView) < 0.01f;
+  }
+  EXPECT_EQ(inView, 1);
 
   // A soldier-sized sphere (0.5 m) held against the first rock's side meets it; 3 m away it
   // does not.
@@ -263,6 +277,137 @@ TEST_F(AppDemoProps, AShotIntoTheGroundLeavesAScorchOnTheTerrain) {
     const float ground = VuvTerrain::GetInterpolatedHeight(v.x, v.z);
     EXPECT_GT(v.y, ground);
     EXPECT_LT(v.y, ground + 0.1f);
+  }
+}
+
+// ---- the same mission drawn ----
+
+// Rendering on, on a window of the test's own X server, as the program makes it.
+class AppDemoPropsDrawn : public AppDemoProps {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+    mStarted = true;
+    AppDemoProps::SetUp();
+  }
+  void TearDown() override {
+    if (mStarted) AppDemoProps::TearDown();
+  }
+  void InstallProgramHooks() override {
+    AppDemoProps::InstallProgramHooks();
+    drawn.Open();
+  }
+  void ResetProgramHooks() override {
+    drawn.Close();
+    AppDemoProps::ResetProgramHooks();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(33333);
+      GameState::Update();
+    }
+  }
+  // The last frame's colour at a world point seen through view 0's camera (the median of the
+  // 5 x 5 pixels round it, against the rain's streaks), and whether the point is in the frame.
+  static bool ColourAt(const VekVector3& p, std::array<uint8_t, 3>& colour) {
+    const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+    const int w = int(back->GetWidth()), h = int(back->GetHeight());
+    const VekMatrix& eye = CameraManager::Instance().GetViewCamera(0).GetMatrix();
+    if (DotProduct(p - eye.GetTranslation(), eye.GetZAxis()) >= 0.0f) return false;  // behind
+    const auto [x, y] = demo_program::Project(eye, p, w, h);
+    if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) return false;
+    colour = demo_program::SettledWith([&](int px, int py) { return D3DDeviceFixture::ReadPixel(back, px, py); }, x,
+                                       y, w, h);
+    return true;
+  }
+
+  bool mStarted = false;
+  DemoWindow drawn;
+};
+
+std::vector<VekVector3> sRifleImpacts;
+
+// Shots at the hill: the unteamed soldier, put on the hill's flank at three places 2.5 m
+// apart, fires down at the slope before him from each. Each bullet's impact (its blast,
+// "demo_rifle_impact", made just off the point it struck) has the rifle's scorch decal at that
+// point, on the terrain. A camera placed as the mission's script places its camera, 10 m to the side of the
+// hits and 6 m over them, sees them in the frames the program then draws, once the blasts'
+// smoke has cleared: each scorch (its middle's texels 48 of 255, which the decal's blend
+// doubles into the ground's colour) is between a quarter and a half as bright as the slope 6 m
+// further up from the soldier, where no shot fell.
+TEST_F(AppDemoPropsDrawn, ShotsAtTheHillLeaveADarkScorchAtEachHit) {
+  ASSERT_NO_FATAL_FAILURE(EnterWithGround());
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  const auto* scorch = dynamic_cast<const DecalClass*>(SKEffect::FindEffectClass(VekHash("demo_scorch").Get()));
+  ASSERT_NE(scorch, nullptr);
+  static const ExplosionClass* sImpact = nullptr;
+  sImpact = ExplosionClass::Find(VekHash("demo_rifle_impact").Get());
+  ASSERT_NE(sImpact, nullptr);
+  sRifleImpacts.clear();
+  ExplosionClass::sCreateObserver = [](const ExplosionClass& e, const VekVector3& at, const DamageOwner&) {
+    if (&e == sImpact && std::hypot(at.x - kFlankX, at.z - kFlankZ) < 20.0f) sRifleImpacts.push_back(at);
+  };
+  EntitySoldier* soldier = GroundTestSoldierAt(-10.0f, 0.0f);
+  ASSERT_NE(soldier, nullptr);
+  const VekVector3 stand{kFlankX, VuvTerrain::GetInterpolatedHeight(kFlankX, kFlankZ), kFlankZ};
+  for (const float across : {-2.5f, 0.0f, 2.5f}) {
+    SCOPED_TRACE(across);
+    const VekVector3 at{kFlankX + across, VuvTerrain::GetInterpolatedHeight(kFlankX + across, kFlankZ), kFlankZ};
+    const VekMatrix placed(gVectorUnitX, gVectorUnitY, gVectorUnitZ, at);
+    soldier->SetMatrix(placed);
+    const size_t before = sRifleImpacts.size();
+    for (int frame = 0; frame < 30 && sRifleImpacts.size() == before; ++frame) {
+      soldier->SetMatrix(placed);
+      soldier->SetAimPitch(-0.6f);
+      soldier->SetFireRequest(true, false);
+      Frames(1);
+    }
+    soldier->SetFireRequest(false, false);
+    ASSERT_GT(sRifleImpacts.size(), before);
+    Frames(5);  // the rest of the shot's impacts, if it made more than one
+  }
+  ExplosionClass::sCreateObserver = nullptr;
+  ASSERT_GE(sRifleImpacts.size(), 3u);
+  // He goes back to the floor, out of the way of the camera's view of the hits.
+  soldier->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {-10.0f, 0.0f, 0.0f}));
+
+  // A scorch at each hit, on the terrain.
+  VekVector3 centre{0, 0, 0};
+  for (const VekVector3& hit : sRifleImpacts) {
+    SCOPED_TRACE(testing::Message() << hit.x << ", " << hit.z);
+    const Decal* found = nullptr;
+    for (const Decal* d : scorch->GetDecals()) {
+      if (std::hypot(d->centre.x - hit.x, d->centre.z - hit.z) < 0.25f) found = d;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_NEAR(found->centre.y, VuvTerrain::GetInterpolatedHeight(found->centre.x, found->centre.z), 0.1f);
+    centre += hit * (1.0f / float(sRifleImpacts.size()));
+  }
+  EXPECT_EQ(scorch->GetDecals().GetCount(), int(sRifleImpacts.size()));
+
+  // The camera 10 m to the side of the hits and 6 m over them, looking at their middle.
+  VekVector3 ahead = centre - stand;
+  ahead.y = 0.0f;
+  ahead = Normalize(ahead);
+  const VekVector3 side = CrossProduct(VekVector3(0, 1, 0), ahead);
+  const VekVector3 eye = centre + side * 10.0f + VekVector3(0, 6, 0);
+  const VekVector3 z = Normalize(eye - centre);
+  const VekVector3 x = Normalize(CrossProduct(VekVector3(0, 1, 0), z));
+  CameraManager::Instance().SetChaseCameraMatrix(0, VekMatrix(x, CrossProduct(z, x), z, eye));
+  Frames(75);  // the impacts' dark blasts clear away; the scorches stay
+  for (const VekVector3& hit : sRifleImpacts) {
+    SCOPED_TRACE(testing::Message() << hit.x << ", " << hit.z);
+    VekVector3 up = hit + ahead * 6.0f;
+    up.y = VuvTerrain::GetInterpolatedHeight(up.x, up.z);
+    std::array<uint8_t, 3> at{}, beside{};
+    ASSERT_TRUE(ColourAt(hit, at));
+    ASSERT_TRUE(ColourAt(up, beside));
+    const int dark = at[0] + at[1] + at[2], ground = beside[0] + beside[1] + beside[2];
+    // About 0.38 of the slope's brightness: the scorch, not a blast's smoke (near black).
+    EXPECT_LT(dark, ground / 2) << "the scorch " << demo_program::Describe(at.data()) << ", the slope beside "
+                                << demo_program::Describe(beside.data());
+    EXPECT_GT(dark, ground / 4) << "the scorch " << demo_program::Describe(at.data());
   }
 }
 

@@ -31,6 +31,7 @@ using demo_program::ProgramRun;
 using demo_program::Project;
 using demo_program::ReadTga;
 using demo_program::RunDemo;
+using demo_program::Settled;
 
 // The soldiers' colours, lit or not: the first side's (and the unteamed soldiers') saturated
 // blue, the second side's red; the floor's light grey.
@@ -54,25 +55,6 @@ float FrameValue(int shot) {
     hi = std::max(hi, v);
   }
   return lo <= hi ? 0.5f * float(lo + hi) : -1.0f;
-}
-
-// A point's colour under the demo's rain: each channel's median over the 5 x 5 pixels around
-// it, so that a thin streak crossing the point in one frame does not change it.
-std::array<uint8_t, 3> Settled(const Image& image, int x, int y) {
-  std::array<uint8_t, 3> out{};
-  for (int c = 0; c < 3; ++c) {
-    std::array<uint8_t, 25> values{};
-    int n = 0;
-    for (int dy = -2; dy <= 2; ++dy) {
-      for (int dx = -2; dx <= 2; ++dx) {
-        const int px = std::clamp(x + dx, 0, image.width - 1), py = std::clamp(y + dy, 0, image.height - 1);
-        values[size_t(n++)] = image.At(px, py)[c];
-      }
-    }
-    std::nth_element(values.begin(), values.begin() + 12, values.end());
-    out[size_t(c)] = values[12];
-  }
-  return out;
 }
 
 }  // namespace
@@ -166,6 +148,21 @@ TEST(AppDemoScreenshot, SoldiersFloorAndCrateShadowWhereTheCameraSeesThem) {
         << "grass at (" << x << ", " << y << ") is " << Describe(p);
   }
 
+  // On the plain beyond the floor's left edge a scattered rock ("demo_rock", a 1.5 m box of
+  // 140, 110, 90, hue 24 degrees, whose channels the baked light, the sun and the colour
+  // variation change), where the seeded props stand it: reddish brown, red well over green and
+  // blue, where the grass beside it is green.
+  {
+    const VekVector3 rock = demo_program::kDemoRockInView;
+    const auto [x, y] = Project(rock + VekVector3(0, 0.75f, 0), image.width, image.height);
+    ASSERT_TRUE(x >= 2 && y >= 2 && x < image.width - 2 && y < image.height - 2) << x << ", " << y;
+    const std::array<uint8_t, 3> p = Settled(image, x, y);
+    EXPECT_LT(HueDistance(Hue(p.data()), 24.0f), 30.0f) << "the rock at (" << x << ", " << y << ") is " << Describe(p.data());
+    EXPECT_TRUE(p[0] > p[1] + 12 && p[1] >= p[2]) << Describe(p.data());
+    const std::array<uint8_t, 3> grass = Settled(image, x + 25, y + 10);
+    EXPECT_TRUE(grass[1] > grass[0] && grass[1] > grass[2]) << "beside the rock " << Describe(grass.data());
+  }
+
   // The crate (1 m, at (2, 0, 8)) casts its stencil shadow along the level's sun (215 degrees
   // from the vertical, turned 25 about it: towards +x and +z): there the shadow quad leaves
   // 195/255 of the lit floor's colour in the frame (the screenshot's gamma undone); the floor
@@ -249,6 +246,24 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
   EXPECT_TRUE(lamp[0] > 200 && lamp[1] > 200)
       << "the lamp's flare at (" << lx << ", " << ly << "): " << Describe(lamp.data());
   EXPECT_GT(int(beside[0]), int(beside[2]) + 30) << Describe(beside.data());
+
+  // The lamp on its post at (-22, 0, -14) ("demo_lamp", 255, 170, 60): its beam rises from the
+  // post's top (2.6 m) and adds its colour over the grass behind it. A third of the way up the
+  // beam, what the frame gains over the grass just beside the beam has the lamp's hue, red
+  // over green over blue.
+  const VekVector3 lampTop{-22.0f, 2.6f, -14.0f};
+  const auto [bx, by] = Project(lampTop + VekVector3(0, 2.0f, 0), image.width, image.height);
+  ASSERT_TRUE(bx >= 30 && by >= 2 && bx < image.width - 30 && by < image.height - 2) << bx << ", " << by;
+  const std::array<uint8_t, 3> beam = Settled(image, bx, by), left = Settled(image, bx - 25, by),
+                               right = Settled(image, bx + 25, by);
+  uint8_t gain[3];
+  for (int c = 0; c < 3; ++c) {
+    gain[c] = uint8_t(std::clamp(int(beam[size_t(c)]) - (int(left[size_t(c)]) + int(right[size_t(c)])) / 2, 0, 255));
+  }
+  EXPECT_GT(gain[0], 40) << "the beam at (" << bx << ", " << by << ") is " << Describe(beam.data()) << " beside "
+                         << Describe(left.data()) << " and " << Describe(right.data());
+  EXPECT_TRUE(gain[0] > gain[1] && gain[1] > gain[2]) << Describe(gain);
+  EXPECT_LT(HueDistance(Hue(gain), 34.0f), 12.0f) << "the beam adds " << Describe(gain);
 }
 
 // God rays over the floor, a few seconds in: the manager shows its first god ray 2 s after the

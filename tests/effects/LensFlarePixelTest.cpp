@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "effects/LensFlare.h"
 #include "port/d3d/BXIDirect3DTexture.h"
 #include "render/SKRenderer.h"
+#include "render/shaders/pcNormalShader.h"
 #include "tests/render/LitShaderFixture.h"
 
 namespace lens_flare_pixel_test {
@@ -128,9 +131,11 @@ TEST_F(LensFlarePixels, CompressedFlaresStayInTheirBox) {
 
 // In view, the flare's square fills its cell: the texel saturates and the star shows its colour.
 // Behind the scene (depth nearer than the flare everywhere) the texel stays 0 and the frame's
-// colour is unchanged.
+// colour is unchanged. Behind an opaque quad drawn in the same scene, 5 units ahead and 8
+// across (the flare's square, 2.5 at 10 units, lies wholly behind it), the same: texel 0 and
+// the frame exactly as the quad alone leaves it.
 TEST_F(LensFlarePixels, VisibilityMeasuredOnTheDevice) {
-  Add(VekVector3(0.0f, 0.0f, -10.0f), 2.5f, VuvColor{255, 40, 0, 255});
+  LensFlare& flare = Add(VekVector3(0.0f, 0.0f, -10.0f), 2.5f, VuvColor{255, 40, 0, 255});
   RenderFrame(VuvColor{0, 0, 0, 255});
   ASSERT_EQ(sBatches.size(), 1u);
   EXPECT_EQ(Texel(0, 0)[3], 255);  // the first flare's texel
@@ -145,6 +150,39 @@ TEST_F(LensFlarePixels, VisibilityMeasuredOnTheDevice) {
     EXPECT_EQ(p[0], 0) << x << "," << y;
     EXPECT_EQ(p[1], 0) << x << "," << y;
   }
+
+  // The quad: a plain opaque material on Quad() (2 x 2 at 5 units) widened four times across.
+  const uint32_t texture = VekHash("diffuse").Get();
+  pcVuvShader* wall = pcVuvShader::Create(pcNormalShader::s_uiRenderTypeHash, 0x222, &texture, 1, 0, kWhite, VuvColor{0, 0, 0, 0});
+  ASSERT_NE(wall, nullptr);
+  pcVuvPrimitive* quad = Quad();
+  VekMatrix wide = gMatrixIdentity;
+  wide.SetXAxis(VekVector3(4.0f, 0.0f, 0.0f));
+  wide.SetYAxis(VekVector3(0.0f, 4.0f, 0.0f));
+  // Over a dark blue clear the quad leaves black (its material unlit here).
+  auto frameWithQuad = [&] {
+    ClearFrame(VuvColor{0, 0, 90, 255});
+    VuvRenderer::BeginScene();
+    VuvRenderer::pcRenderPrimitive(quad, wall, wide, kWhite, 0, nullptr, 0, nullptr);
+    VuvRenderer::pcFlush(0x1F);  // the scene's opaque items are drawn before the flares' phase
+    LensFlareEffect::s_pInstance->Render(0);
+    VuvRenderer::pcFlush(0x1F);
+  };
+  const std::pair<int, int> probes[] = {{32, 32}, {30, 34}, {40, 32}};
+  frameWithQuad();
+  EXPECT_EQ(Texel(0, 0)[3], 0);
+  std::vector<Rgba> behind;
+  for (auto [x, y] : probes) behind.push_back(Pixel(x, y));
+  flare.DeactivateEffect();
+  frameWithQuad();
+  for (size_t n = 0; n < std::size(probes); ++n) {
+    const auto [x, y] = probes[n];
+    const Rgba alone = Pixel(x, y);
+    EXPECT_EQ(alone[2], 0) << "no quad at " << x << "," << y;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(behind[n][size_t(c)], alone[size_t(c)]) << x << "," << y << " channel " << c;
+  }
+  quad->Release();
+  wall->Release();
 }
 
 // An earlier drawing that left the colour writes at red, green and blue (alpha off), as the

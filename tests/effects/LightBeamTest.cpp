@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -304,6 +305,169 @@ TEST_F(EffectLightBeams, BodyVertexBytesInBothFlavours) {
   EXPECT_NEAR(q[1], step(0.2f, -0.01f, 1.01f * (10.0f + tip)), 1);
   EXPECT_EQ(std::vector<int>(sBytes[0].begin() + 4 * 12 + 8, sBytes[0].begin() + 4 * 12 + 12),
             (std::vector<int>{204, 10, 20, 30}));
+}
+
+// The Part's tables as it lists them: the beam alpha table, the tip's half circle and the
+// halo's rings at k pi/8 and (k + 0.5) pi/8.
+constexpr float kTableBeamAlpha[13] = {0.0f,      0.0f, 0.745356f, 0.8f,      0.942809f, 0.979796f, 1.0f,
+                                       0.979796f, 0.942809f, 0.8f, 0.745356f, 0.0f,      0.0f};
+constexpr float kTableTipX[6] = {-0.888889f, -0.555556f, -0.222222f, 0.222222f, 0.555556f, 0.888889f};
+constexpr float kTableTipY[6] = {0.458123f, 0.831479f, 0.974996f, 0.974996f, 0.831479f, 0.458123f};
+
+struct TableVertex {
+  VekVector3 p;
+  float alpha;  // before truncation to a byte
+};
+
+// The body's 22 vertices in the beam's frame, from the tables, for half widths w0 and w1,
+// length l, tip length tip and the body's alpha factor g2 (the far row at g2 x end alpha).
+std::vector<TableVertex> BodyFromTables(float w0, float w1, float l, float tip, float g2, float endAlpha) {
+  std::vector<TableVertex> v;
+  for (int i = 0; i < 3; ++i) v.push_back({{(-0.6f + 0.6f * float(i)) * w0, 0.0f, 0.0f}, 0.0f});
+  for (int i = 0; i < 6; ++i) v.push_back({{(0.4f * float(i) - 1.0f) * w0, 0.2f * w0, 0.0f}, 255.0f * g2 * kTableBeamAlpha[2 * i + 1]});
+  for (int i = 0; i < 7; ++i) {
+    v.push_back({{(float(i) / 3.0f - 1.0f) * w1, l, 0.0f}, 255.0f * g2 * endAlpha * kTableBeamAlpha[2 * i]});
+  }
+  for (int i = 0; i < 6; ++i) v.push_back({{w1 * kTableTipX[i], l + tip * kTableTipY[i], 0.0f}, 0.0f});
+  return v;
+}
+
+// The halo's 33 vertices in its camera-facing frame: the centre and the inner ring lifted fw
+// towards the viewer, the outer ring at fw + fade; centre alpha ac, inner ring ac x end alpha.
+std::vector<TableVertex> HaloFromTables(float fw, float fade, float ac, float endAlpha) {
+  std::vector<TableVertex> v;
+  v.push_back({{0.0f, 0.0f, fw}, ac});
+  for (int k = 0; k < 16; ++k) {
+    const double a = double(k) * 3.14159265358979 / 8.0;
+    v.push_back({{float(-std::sin(a)) * fw, float(std::cos(a)) * fw, fw}, std::trunc(ac * endAlpha)});
+  }
+  for (int k = 0; k < 16; ++k) {
+    const double a = (double(k) + 0.5) * 3.14159265358979 / 8.0;
+    v.push_back({{float(-std::sin(a)) * (fw + fade), float(std::cos(a)) * (fw + fade), 0.0f}, 0.0f});
+  }
+  return v;
+}
+
+// The written bytes against the table's vertices: plain floats within 1e-5 (the tables are
+// given to six places) or compressed steps of the box within one step; colour bytes in the
+// device's order (blue, green, red, alpha), alphas truncated (one off where a product lands
+// on a whole number).
+void ExpectVertices(const std::vector<uint8_t>& bytes, bool compressed, const std::vector<TableVertex>& want,
+                    const VekBox& box, const uint8_t rgb[3]) {
+  const size_t stride = compressed ? 12 : 16;
+  ASSERT_EQ(bytes.size(), want.size() * stride);
+  auto step = [&](float p, int axis) {
+    const float lo = box.min[axis], hi = box.max[axis];
+    return float(std::trunc((p - lo) * (65535.0f / (hi - lo)) - 32767.5f));
+  };
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "vertex " << i);
+    const uint8_t* at = bytes.data() + i * stride;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (compressed) {
+        int16_t q;
+        std::memcpy(&q, at + 2 * axis, 2);
+        EXPECT_NEAR(float(q), step(want[i].p[axis], axis), 1.0f) << "axis " << axis;
+      } else {
+        float f;
+        std::memcpy(&f, at + 4 * axis, 4);
+        EXPECT_NEAR(f, want[i].p[axis], 1e-5f * std::max(1.0f, std::fabs(want[i].p[axis]))) << "axis " << axis;
+      }
+    }
+    const uint8_t* c = at + (compressed ? 8 : 12);
+    EXPECT_EQ(c[0], rgb[2]);
+    EXPECT_EQ(c[1], rgb[1]);
+    EXPECT_EQ(c[2], rgb[0]);
+    EXPECT_NEAR(int(c[3]), int(std::trunc(want[i].alpha)), 1);
+  }
+}
+
+// Body and halo from three viewpoints each, in both vertex flavours, against the vertices the
+// tables give. The body (initial width 2, final width 4, length 10, fade 1, end alpha 0.2) is
+// seen from the side (cosA 0: full body, tip = fade), from below the source (cosA -0.7071:
+// half the body's alpha, no flare) and from above it along another side (cosA 0.8321: a
+// third of the alpha, flare 241); its frame's X axis lies across the view. The halo (final
+// width 2, fade 1) is seen far off (h 1), obliquely, and from 1.5 units beyond the near plane
+// (h 0.5); its frame is the camera's, at the source.
+TEST_F(EffectLightBeams, BodyAndHaloVertexBytesFromThreeViewpoints) {
+  const uint8_t rgb[3] = {10, 20, 30};
+  // The camera at the eye looking at the origin, up along world Y.
+  auto lookFromEye = [&](const VekVector3& eye) {
+    const VekVector3 z = Normalize(eye);
+    const VekVector3 x = Normalize(CrossProduct(std::fabs(z.y) > 0.99f ? VekVector3(0, 0, -1) : VekVector3(0, 1, 0), z));
+    VekMatrix m = gMatrixIdentity;
+    m.SetXAxis(x);
+    m.SetYAxis(CrossProduct(z, x));
+    m.SetZAxis(z);
+    m.SetTranslation(eye);
+    camera.SetMatrix(m);
+  };
+  struct BodyCase {
+    const char* name;
+    VekVector3 eye;
+    float g2, tip;
+    int flareAlpha;
+    VekVector3 xAxis;
+  } bodies[] = {
+      {"side", {0, 0, 20}, 1.0f, 1.0f, 0, {1, 0, 0}},
+      {"below", {0, -10, 10}, 0.5f, 1.0f + 0.70710678f, 0, {1, 0, 0}},
+      {"above", {10, 15, 0}, 1.0f - 225.0f / 325.0f, 1.0f + 0.83205029f, 241, {0, 0, -1}},
+  };
+  struct HaloCase {
+    const char* name;
+    VekVector3 eye;
+    float h;
+  } halos[] = {{"far", {0, 0, 20}, 1.0f}, {"oblique", {8, 6, 12}, 1.0f}, {"near", {0, 0, 2.5f}, 0.5f}};
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    RenderCapsT caps;
+    caps.geometry = compressed ? 1 : 0;
+    VuvRenderer::pcSetRenderCaps(caps);
+    for (const BodyCase& c : bodies) {
+      SCOPED_TRACE(c.name);
+      ManagedLightBeam beam;
+      beam.SetLength(10.0f);
+      beam.SetInitialWidth(2.0f);
+      beam.SetFinalWidth(4.0f);
+      beam.SetColor(VuvColor(10, 20, 30, 255));
+      lookFromEye(c.eye);
+      const LightBeamEffect::Outcome& o = Draw(beam);
+      ASSERT_EQ(o.drawn, Drawn::kBody);
+      EXPECT_EQ(o.format, compressed ? 0x1082u : 0x82u);
+      EXPECT_NEAR(DotProduct(o.matrix.GetXAxis(), c.xAxis), 1.0f, 1e-5f);
+      EXPECT_NEAR(DotProduct(o.matrix.GetYAxis(), VekVector3(0, 1, 0)), 1.0f, 1e-6f);
+      EXPECT_EQ(beam.GetFlareColor().a, c.flareAlpha);
+      const float wide = 1.01f * 2.0f;
+      const VekBox box(-wide, -0.01f, -1.0f, wide, 1.01f * (10.0f + c.tip), 1.0f);
+      ExpectVertices(sBytes.at(0), compressed, BodyFromTables(1.0f, 2.0f, 10.0f, c.tip, c.g2, 0.2f), box, rgb);
+    }
+    for (const HaloCase& c : halos) {
+      SCOPED_TRACE(c.name);
+      ManagedLightBeam beam;
+      beam.SetLength(0.0f);
+      beam.SetInitialWidth(2.0f);
+      beam.SetFinalWidth(2.0f);
+      beam.SetColor(VuvColor(10, 20, 30, 255));
+      lookFromEye(c.eye);
+      const LightBeamEffect::Outcome& o = Draw(beam);
+      ASSERT_EQ(o.drawn, Drawn::kHalo);
+      EXPECT_EQ(o.vertexCount, 33u);
+      // The camera's own axes at the source.
+      EXPECT_NEAR(DotProduct(o.matrix.GetZAxis(), camera.GetMatrix().GetZAxis()), 1.0f, 1e-6f);
+      EXPECT_NEAR(Length(o.matrix.GetTranslation()), 0.0f, 1e-6f);
+      const float ac = std::floor(0.5f + 255.0f * c.h);
+      EXPECT_EQ(beam.GetFlareColor().a, int(ac));
+      const VekBox box(-2.02f, -2.02f, -2.02f, 2.02f, 2.02f, 2.02f);
+      ExpectVertices(sBytes.at(0), compressed, HaloFromTables(1.0f, 1.0f, ac, 0.2f), box, rgb);
+    }
+  }
+  // Hidden in the view being drawn: nothing, and the flare is left as it was.
+  ManagedLightBeam hidden;
+  hidden.SetFlareColor(VuvColor(1, 2, 3, 77));
+  hidden.HideInView(0, true);
+  lookFromEye({0, 0, 20});
+  EXPECT_EQ(Draw(hidden).drawn, Drawn::kRejected);
+  EXPECT_EQ(hidden.GetFlareColor().a, 77);
 }
 
 }  // namespace light_beam_test

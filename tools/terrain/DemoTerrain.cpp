@@ -83,13 +83,16 @@ WaterConfigSource DemoWaterConfig() {
 }
 
 uint8_t DemoFoliageLayers(int lx, int lz) {
-  return lx >= 249 && lx <= 252 && lz >= 253 && lz <= 258 ? uint8_t(1) : uint8_t(0);
+  const bool plain = lx >= 249 && lx <= 252 && lz >= 253 && lz <= 258;
+  // Two cells nearer the field, in the mission camera's view beyond the floor's left edge.
+  const bool nearField = lx == 253 && (lz == 257 || lz == 258);
+  return plain || nearField ? uint8_t(1) : uint8_t(0);
 }
 
 PropSource DemoPropSource() {
   PropModelSource rock;
   rock.name = "demo_rock";
-  rock.fade = 80.0f;
+  rock.fade = 150.0f;
   rock.collision = true;
   rock.colorVariation = 0.3f;
   rock.scale = 1.5f;

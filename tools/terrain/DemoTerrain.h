@@ -23,6 +23,7 @@ WaterConfigSource DemoWaterConfig();
 
 // Scattered props: layer 0 (grass patches and a collidable rock, "demo_rock") grows on the plain
 // west of the field, clear of the posts, the hill and the basin: map x -112 to -48 m, map z -48
-// to 48 m (layer cells 249..252 by 253..258). The foliage bits of a layer cell, and the chunk.
+// to 48 m (layer cells 249..252 by 253..258), and on x -48 to -32 m, z -48 to -16 m (cells 253 by
+// 257..258: the map's z runs against the layer rows), where the mission camera sees it. The foliage bits of a layer cell, and the chunk.
 uint8_t DemoFoliageLayers(int lx, int lz);
 PropSource DemoPropSource();
