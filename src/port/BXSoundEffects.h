@@ -27,6 +27,10 @@ inline constexpr _GUID EAXPROPERTYID_EAX40_Source = {
     0x1B86B823, 0x22DF, 0x4EAE, {0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27}};
 inline constexpr _GUID GUID_DSFX_STANDARD_I3DL2REVERB = {
     0xEF985E71, 0xD5C7, 0x42D4, {0xBA, 0x4D, 0x2D, 0x07, 0x3E, 0x2E, 0x96, 0xF4}};
+// The media interfaces, numbered by the port layer (identifiers compare by their first word).
+inline constexpr _GUID IID_IUnknown = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr _GUID IID_IMediaBuffer = {1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr _GUID IID_IMediaObject = {2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 inline constexpr _GUID CLSID_EAXDirectSound8 = {
     0xCA503B60, 0xB176, 0x11D4, {0xA0, 0x94, 0xD0, 0xC0, 0xBF, 0x3A, 0x56, 0x0C}};
 inline constexpr _GUID CLSID_DirectMusicPerformance = {

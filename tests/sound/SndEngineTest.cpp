@@ -54,14 +54,17 @@ TEST(SndEngine, SndEngineMixConfigurationAndVoicesFollowTheDevicesAnswers) {
     bool fallback;
     uint32_t mix;
     uint32_t voices;
+    uint32_t updated;  // objects passed on the update thread
   };
+  // The updater and one renderer per unlocked voice pass on the update thread; in
+  // configuration 1 only the software output's renderer.
   const Case cases[] = {
-      {0xFFFFFFFFu, 0, false, 2, 32},  // the probe makes 40: 32 voices
-      {20, 0, false, 2, 12},           // N buffers: N - 8 voices
-      {14, 0, false, 2, 6},
-      {13, 0, false, 3, 32},           // under 14 hardware buffers
-      {13, 0, true, 1, 32},            // ... with the software fall-back
-      {0xFFFFFFFFu, 0x100, false, 3, 32},  // no secondary mono buffers
+      {0xFFFFFFFFu, 0, false, 2, 32, 33},  // the probe makes 40: 32 voices
+      {20, 0, false, 2, 12, 13},           // N buffers: N - 8 voices
+      {14, 0, false, 2, 6, 7},
+      {13, 0, false, 3, 32, 33},           // under 14 hardware buffers
+      {13, 0, true, 1, 32, 1},             // ... with the software fall-back
+      {0xFFFFFFFFu, 0x100, false, 3, 32, 33},  // no secondary mono buffers
   };
   for (const Case& c : cases) {
     OfflineSound out;
@@ -71,8 +74,8 @@ TEST(SndEngine, SndEngineMixConfigurationAndVoicesFollowTheDevicesAnswers) {
     EXPECT_EQ(Snd::Engine::GetMixConfig(), c.mix) << c.hardwareBuffers;
     EXPECT_EQ(UnlockedVoices(), c.voices) << c.hardwareBuffers;
     EXPECT_NE(Snd::Engine::smSampleRAM, nullptr);
-    // The updater and one renderer per unlocked voice pass on the update thread.
-    EXPECT_EQ(Snd::Engine::GetThreadUpdate().GetObjectCount(), c.voices + 1) << c.hardwareBuffers;
+    EXPECT_EQ(Snd::Engine::GetThreadUpdate().GetObjectCount(), c.updated) << c.hardwareBuffers;
+    EXPECT_EQ(Snd::Engine::GetSoftOutput() != nullptr, c.mix == 1) << c.hardwareBuffers;
   }
 }
 

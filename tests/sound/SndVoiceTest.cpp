@@ -1,9 +1,11 @@
 // Real voices: resampler steps, start positions, the play-state rules, and what they render
-// offline in mix configuration 2 (frequency, direction, pan, stop, virtual voices beyond 32).
+// offline in mix configurations 2 (a device buffer per voice) and 1 (the software output):
+// frequency, direction, pan, stop, virtual voices beyond 32.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "OfflineSound.h"
 #include "sound/snd/SndEngineBase.h"
@@ -14,10 +16,11 @@ namespace {
 
 using PS = Snd::SourceTransport::PlayState;
 
-class SndVoiceRenderTest : public ::testing::Test {
+class SndVoiceRenderTest : public ::testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(out.Open());
+    ASSERT_TRUE(out.Open(GetParam()));
+    ASSERT_EQ(Snd::Engine::GetMixConfig(), GetParam());
     Snd::Listener& l = Snd::EngineBase::smListeners[0];
     l.position = &origin;
     l.spacePosition = &origin;
@@ -105,7 +108,7 @@ TEST(SndVoice, SndVoiceWithoutSoundAPlayingVoiceRequestsStop) {
   EXPECT_EQ(v.transport.GetCurrentPlayState(), PS::kStopped);
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceASampleChangeStopsThePlayingVoice) {
+TEST_P(SndVoiceRenderTest, SndVoiceASampleChangeStopsThePlayingVoice) {
   Snd::Sample a = Tone(1000.0, 44100, 1), b = Tone(500.0, 44100, 2);
   Play(a);
   out.Frames(4);
@@ -116,7 +119,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceASampleChangeStopsThePlayingVoice) {
   EXPECT_EQ(v.transport.GetCurrentPlayState(), PS::kStopped);
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceRendersTheSampleAtItsPitch) {
+TEST_P(SndVoiceRenderTest, SndVoiceRendersTheSampleAtItsPitch) {
   for (float pitch : {1.0f, 2.0f}) {
     Snd::Sample s = Tone(1000.0, 44100);
     Snd::VoiceVirtual& v = Play(s, 1.0f);
@@ -133,7 +136,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceRendersTheSampleAtItsPitch) {
   }
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
+TEST_P(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
   struct Case {
     VekVector3 position;
     int side;  // -1 louder left, 1 louder right, 0 balanced
@@ -160,7 +163,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
   }
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceA2DPanPlaysOnItsSide) {
+TEST_P(SndVoiceRenderTest, SndVoiceA2DPanPlaysOnItsSide) {
   struct Case {
     float pan;
     bool left, right;
@@ -181,7 +184,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceA2DPanPlaysOnItsSide) {
   }
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceAStopIsSilentWithinAPassAndTheBuffer) {
+TEST_P(SndVoiceRenderTest, SndVoiceAStopIsSilentWithinAPassAndTheBuffer) {
   Snd::Sample s = Tone(1000.0, 44100 * 4);
   Snd::VoiceVirtual& v = Play(s);
   out.Frames(20);
@@ -194,7 +197,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceAStopIsSilentWithinAPassAndTheBuffer) {
   EXPECT_LT(OfflineSound::Rms(out.left, limit, out.left.size()), 1e-6);
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoiceIsFree) {
+TEST_P(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoiceIsFree) {
   // 32 loud looping sounds take the 32 voices; a quiet 33rd plays on virtually.
   Snd::Sample loud = Tone(200.0, 4410, 1);
   std::vector<Snd::VoiceVirtual*> strong;
@@ -218,3 +221,10 @@ TEST_F(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoic
   EXPECT_NEAR(OfflineSound::Frequency(out.left, n / 2, n), 3000.0, 30.0);
   EXPECT_GT(OfflineSound::Rms(out.left, n / 2, n), 0.002);
 }
+
+INSTANTIATE_TEST_SUITE_P(SndVoiceMix, SndVoiceRenderTest,
+                         ::testing::Values(Snd::Engine::kMixHardware, Snd::Engine::kMixSoftware),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                           return info.param == Snd::Engine::kMixSoftware ? std::string("SoftwareOutput")
+                                                                          : std::string("DeviceBuffers");
+                         });
