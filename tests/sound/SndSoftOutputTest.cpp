@@ -14,6 +14,7 @@
 #include "sound/snd/SndSoftOutput.h"
 #include "sound/snd/SndSpace.h"
 #include "sound/snd/SndStreamDSDMO.h"
+#include "sound/snd/SndStreamFloatToPCM16.h"
 #include "sound/snd/SndVoice.h"
 #include "sound/snd/SndVoiceVirtual.h"
 
@@ -220,4 +221,31 @@ TEST(SndSoftOutput, SndSoftOutputUnderEffectsTheMixPassesTheReverbPathAndAStopFa
   out.Frames(40);
   n = out.left.size();
   EXPECT_GT(OfflineSound::Rms(out.left, n / 2, n), 0.1);
+}
+
+// Pre-converted float samples reach the software output's integer mixer as 16-bit PCM: values
+// clamped to full scale, a packet larger than the node's memory in two, its flags with the
+// second.
+TEST(SndSoftOutput, SndSoftOutputFloatSamplesAreConvertedTo16Bit) {
+  StreamFeed feed(2, 64);
+  Snd::StreamFloatToPCM16 convert;
+  uint8_t memory[8];
+  convert.SetBuffer(memory, sizeof memory);
+  convert.input = {&feed.ring, 0};
+  const float floats[] = {0.5f, -1.5f, 1.0f, 0.0f, -0.25f, 2.0f};
+  ASSERT_TRUE(feed.Push(floats, sizeof floats, StreamPacket::kLast, 100));
+  StreamPacket* first = convert.GetPacket(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Samples(*first), (std::vector<int16_t>{16383, -32767, 32767, 0}));
+  EXPECT_EQ(first->flags, 0);
+  EXPECT_EQ(first->position, 100u);
+  EXPECT_EQ(convert.GetPacket(0), nullptr);  // its memory is still out
+  first->Release();
+  StreamPacket* second = convert.GetPacket(0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Samples(*second), (std::vector<int16_t>{-8191, 32767}));
+  EXPECT_EQ(second->flags, StreamPacket::kLast);
+  EXPECT_EQ(second->position, 104u);
+  second->Release();
+  EXPECT_EQ(convert.GetPacket(0), nullptr);
 }

@@ -8,9 +8,14 @@
 #include <string>
 
 #include "OfflineSound.h"
+#include "SoundFixture.h"
+#include "core/VekHash.h"
+#include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndKeys.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndVoice.h"
+#include "tools/sound/SoundConfigWriter.h"
 
 namespace {
 
@@ -34,9 +39,10 @@ class SndVoiceRenderTest : public ::testing::TestWithParam<uint32_t> {
     voices.clear();
     Snd::EngineBase::smListeners[0].SetInUse(false);
   }
-  // A virtual voice of the engine playing `sample`: 2D, or 3D at `position`.
+  // A virtual voice of the engine playing `sample` (or about to, without `start`): 2D, or 3D
+  // at `position`.
   Snd::VoiceVirtual& Play(const Snd::Sample& sample, float gain = 1.0f, const VekVector3* position = nullptr,
-                          bool loop = false) {
+                          bool loop = false, bool start = true) {
     auto v = std::make_unique<Snd::VoiceVirtual>(0, Snd::EngineBase::GetVoiceVirtualManager(false), false);
     v->Set3DMode(position != nullptr);
     if (position) {
@@ -47,7 +53,7 @@ class SndVoiceRenderTest : public ::testing::TestWithParam<uint32_t> {
     v->values.source.gain = gain;
     if (loop) v->values.source.flags |= Snd::Source::kLooping;
     v->SetSample(&sample);
-    v->Play(true);
+    if (start) v->Play(true);
     voices.push_back(std::move(v));
     return *voices.back();
   }
@@ -220,6 +226,81 @@ TEST_P(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoic
   n = out.left.size();
   EXPECT_NEAR(OfflineSound::Frequency(out.left, n / 2, n), 3000.0, 30.0);
   EXPECT_GT(OfflineSound::Rms(out.left, n / 2, n), 0.002);
+}
+
+// Two looping tones on buses, their gains set from the buses every frame as the sound layer
+// does: a fade of "music" to a quarter over a second, then "effects" playing ducks "music" to
+// half over a second and lets it back over two. The rendered level of the music tone follows.
+TEST_P(SndVoiceRenderTest, SndVoiceABusFadeAndADuckFollowTheirEnvelopes) {
+  ChunkWriter config;
+  SoundConfigWriter w(config);
+  w.BeginConfig();
+  w.BeginObject(Snd::Key::kTypeBus);
+  w.Word(Snd::Key::kName, VekHash("music").Get());
+  w.EndObject();
+  w.BeginObject(Snd::Key::kTypeBus);
+  w.Word(Snd::Key::kName, VekHash("effects").Get());
+  w.Word(Snd::Key::kBusDuckTarget, VekHash("music").Get());
+  w.Float(Snd::Key::kBusDuckLevel, 0.5f);
+  w.Float(Snd::Key::kBusDuckAttack, 1.0f);
+  w.Float(Snd::Key::kBusDuckRelease, 2.0f);
+  w.EndObject();
+  w.EndConfig();
+  WithChunk(config, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+  Snd::Bus* music = Snd::Bus::FindByHashID(VekHash("music").Get());
+  Snd::Bus* effects = Snd::Bus::FindByHashID(VekHash("effects").Get());
+  ASSERT_TRUE(music && effects);
+
+  Snd::Sample musicTone = Tone(300.0, 44100, 1), effectsTone = Tone(2000.0, 44100, 2);
+  Snd::SourceBus musicLink, effectsLink;
+  musicLink.SetBus(music);
+  effectsLink.SetBus(effects);
+  Snd::VoiceVirtual& m = Play(musicTone, 0.5f, nullptr, true);
+  musicLink.SetGain(m.values.source, 0.5f);
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      musicLink.Update(m.values.source, m.transport);
+      out.Frame();
+    }
+  };
+  // The music tone's level over the last tenth of a second.
+  const auto level = [&] { return ToneLevel(out.left, out.left.size() - 4410, out.left.size(), 300.0); };
+  frames(30);
+  const double full = level();
+  ASSERT_GT(full, 0.05);
+
+  music->Fade(1.0f, 0.25f, -1.0f);
+  std::vector<double> envelope;
+  for (int i = 0; i < 12; ++i) {
+    frames(6);
+    envelope.push_back(level() / full);
+  }
+  for (size_t i = 1; i < envelope.size(); ++i) EXPECT_LE(envelope[i], envelope[i - 1] + 0.02) << i;
+  EXPECT_GT(envelope[4], 0.4);  // under half a second in: on its way down
+  EXPECT_LT(envelope[4], 0.9);
+  frames(30);
+  EXPECT_NEAR(level() / full, 0.25, 0.03);
+
+  music->Fade(0.0f, 1.0f, -1.0f);
+  frames(30);
+  EXPECT_NEAR(level() / full, 1.0, 0.05);
+  Snd::VoiceVirtual& e = Play(effectsTone, 0.2f, nullptr, true, false);
+  effectsLink.Play(e.transport);  // the first source on "effects": the duck's attack
+  e.Play(true);
+  frames(30);
+  const double halfway = level() / full;
+  frames(60);
+  EXPECT_GT(halfway, 0.55);
+  EXPECT_LT(halfway, 0.95);
+  EXPECT_NEAR(level() / full, 0.5, 0.04);
+  effectsLink.Stop(e.transport);  // the last one stops: the release
+  e.Stop();
+  frames(60);
+  const double releasing = level() / full;
+  EXPECT_GT(releasing, 0.55);
+  EXPECT_LT(releasing, 0.95);
+  frames(90);
+  EXPECT_NEAR(level() / full, 1.0, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(SndVoiceMix, SndVoiceRenderTest,

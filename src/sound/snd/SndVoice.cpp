@@ -30,6 +30,8 @@ bool FirstRefusal(uint32_t id) {
 Voice::Voice() {
   mResampler.SetBuffer(mResamplerBuffer, kResamplerBytes);
   mResampler.input = {&mSource, 0};
+  mConverter.SetBuffer(mConverterBuffer, sizeof mConverterBuffer);
+  mConverter.input = {&mSource, 0};
 }
 
 Voice::~Voice() {
@@ -37,6 +39,7 @@ Voice::~Voice() {
   mSoftInput = -1;
   mRenderer.input = {};
   mResampler.Flush();
+  mConverter.Flush();
   mSource.StreamSourceProducer::Flush();
   if (IsLocked()) Lock(false);
 }
@@ -176,6 +179,7 @@ void Voice::FlushMain() {
   mSource.node.StartFlush();
   mSource.StreamSourceProducer::Flush();
   mSource.node.EndFlush();
+  mConverter.Flush();
   mResampler.Flush();
 }
 
@@ -197,13 +201,13 @@ void Voice::UpdatePlayState(PS state) {
   }
   transport.flags &= uint16_t(~SourceTransport::kPositionSet);
   p = ClampStart(p, mSample->GetSize(), FrameBytes(*mSample));
-  if (!HasRenderer(mix)) {
-    // Configuration 1: nothing of the old stream stays in the output's mixer.
-  } else if (RendererState() == SourceTransport::kStopped) {
-    mRenderer.node.transport.SetPosition(0);
-    mRenderer.node.Request(SourceTransport::kPlaying);
-  } else {
-    mRenderer.Flush();
+  if (HasRenderer(mix)) {
+    if (RendererState() == SourceTransport::kStopped) {
+      mRenderer.node.transport.SetPosition(0);
+      mRenderer.node.Request(SourceTransport::kPlaying);
+    } else {
+      mRenderer.Flush();
+    }
   }
   FlushMain();
   if (SoftOutput* soft = Engine::GetSoftOutput(); soft && mSoftInput >= 0) soft->Flush(uint32_t(mSoftInput));
@@ -253,6 +257,9 @@ void Voice::UpdateSample() {
              mSample->GetId(), mSample->GetFormat());
   }
   if (HasRenderer(mix)) mRenderer.Flush();
+  // The device buffers take float data as it is; the software output's mixer takes integers.
+  const bool convert = mix == Engine::kMixSoftware && mSample->IsPreConverted();
+  mResampler.input = {convert ? static_cast<StreamNodeSource*>(&mConverter) : &mSource, 0};
   if (!mPacket.IsReferenced()) mPacket.size = 0;
   uint8_t* data = mPlayable ? static_cast<uint8_t*>(mSample->GetData()) : nullptr;
   mSource.Setup(FrameBytes(*mSample), data, data ? mSample->GetSize() : 0, kPacketBytes, &mPacket,

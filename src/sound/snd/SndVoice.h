@@ -18,6 +18,7 @@
 
 #include "sound/snd/SndDSBufferRenderer.h"
 #include "sound/snd/SndStreamCodec.h"
+#include "sound/snd/SndStreamFloatToPCM16.h"
 #include "sound/snd/SndStreamSource.h"
 #include "sound/snd/SndVoiceVirtual.h"
 
@@ -66,6 +67,9 @@ class Voice : public VoiceHardware {
 
   StreamSourceMemory mSource;
   StreamPacket mPacket;
+  // Configuration 1 mixes integers: pre-converted float samples pass this converter first.
+  StreamFloatToPCM16 mConverter;
+  uint8_t mConverterBuffer[kPacketBytes / 2] = {};
   StreamResampler mResampler;
   uint8_t mResamplerBuffer[kResamplerBytes] = {};
   StreamRenderer mRenderer;  // after the nodes it pulls: destroyed first
