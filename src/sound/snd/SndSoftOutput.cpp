@@ -22,8 +22,12 @@ uint8_t* AlignUp(uint8_t* p, uintptr_t alignment) {
 SoftOutput::SoftOutput() { mSplitter.Setup(mSplitterSlots, mSplitterTaken, 2, mSplitterPending, 2); }
 
 SoftOutput::~SoftOutput() {
+  // The renderer is still on the update thread until its own destructor: keep it out while the
+  // buffers go.
+  Engine::GetThreadUpdate().Pause(false);
   mRenderer.input = {};
   FreeMixBuffer();
+  Engine::GetThreadUpdate().Resume();
 }
 
 bool SoftOutput::SetOutputBufferSize(float ms, bool retry, bool reverb, uint32_t rate) {
