@@ -223,6 +223,48 @@ TEST(SndSoftOutput, SndSoftOutputUnderEffectsTheMixPassesTheReverbPathAndAStopFa
   EXPECT_GT(OfflineSound::Rms(out.left, n / 2, n), 0.1);
 }
 
+// A 100 ms burst in a reverberant room, then silence. Under effects the reverb return leaves a
+// tail that is heard right after the burst and falls away over the next second; without effects
+// the output is silent as soon as the burst has played out.
+TEST(SndSoftOutput, SndSoftOutputUnderEffectsABurstLeavesADecayingTail) {
+  Snd::I3DL2ReverbPreset room;
+  room.reverb.params[Snd::I3DL2Reverb::kRoom] = 1.0f;
+  room.reverb.params[Snd::I3DL2Reverb::kReflections] = 0.5f;
+  room.reverb.params[Snd::I3DL2Reverb::kReverb] = 0.5f;
+  std::vector<int16_t> pcm = SineSamples(1000.0, 4410);
+  Snd::Sample sample(1, pcm.data(), uint32_t(pcm.size() * 2), uint32_t(pcm.size()), 44100.0f,
+                     Snd::SampleInfo::kPCM16, nullptr);
+  for (bool effects : {true, false}) {
+    SCOPED_TRACE(effects);
+    OfflineSound out;
+    ASSERT_TRUE(out.Open(Snd::Engine::kMixSoftware, false, effects));
+    Snd::Engine::SetGlobalReverb(&room);
+    Snd::VoiceVirtual voice(0, Snd::EngineBase::GetVoiceVirtualManager(false), false);
+    voice.Set3DMode(false);
+    voice.SetSample(&sample);
+    voice.Play(true);
+    out.Frames(75);
+    const size_t onset = OfflineSound::Onset(out.left, 0, 0.01f);
+    ASSERT_NE(onset, SIZE_MAX);
+    const size_t end = onset + pcm.size() + 64;  // the burst and the resampler's few frames
+    ASSERT_LT(end + 44100, out.left.size());
+    std::vector<double> windows;  // 100 ms each: right after the burst, then every 300 ms
+    for (size_t from = end; from + 4410 <= end + 44100; from += 13230) {
+      windows.push_back(OfflineSound::Rms(out.left, from, from + 4410) +
+                        OfflineSound::Rms(out.right, from, from + 4410));
+    }
+    ASSERT_EQ(windows.size(), 4u);
+    if (!effects) {
+      EXPECT_LT(windows[0], 1e-6);
+      continue;
+    }
+    EXPECT_GT(windows[0], 1e-2);
+    for (size_t w = 1; w < windows.size(); ++w) EXPECT_LT(windows[w], windows[w - 1]) << w;
+    EXPECT_GT(windows.back(), 1e-6);  // still ringing after a second
+    EXPECT_LT(windows.back(), 0.01 * windows[0]);
+  }
+}
+
 // Pre-converted float samples reach the software output's integer mixer as 16-bit PCM: values
 // clamped to full scale, a packet larger than the node's memory in two, its flags with the
 // second.

@@ -12,6 +12,7 @@ namespace Snd {
 
 namespace {
 constexpr const char* kSoftOutputFile = "sndsoftoutput";
+constexpr float kReverbTailSeconds = 3.0f;
 
 uint8_t* AlignUp(uint8_t* p, uintptr_t alignment) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(p);
@@ -91,6 +92,9 @@ bool SoftOutput::SetOutputBufferSize(float ms, bool retry, bool reverb, uint32_t
   mInputMixer.SetConstantOutputPacketSize(true);
   mInputMixer.SetLastPacketInfo(mReverbOn);
   mInputMixer.SetStopOnLast(mReverbOn);
+  // The mix goes on in silence until the reverb has rung out: the unit's longest decay to
+  // -60 dB is 3 s (its largest room at full density).
+  mInputMixer.SetTailFrames(mReverbOn ? uint32_t(kReverbTailSeconds * float(format.rate)) : 0);
   mReverb.SetInputBuffer(reverbInput, reverbAlignment * (block / reverbAlignment));
   if (mReverbOn) mReverb.SetPackets(mPacketSize, mReverbPackets, 2);
 
