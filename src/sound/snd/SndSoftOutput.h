@@ -8,9 +8,12 @@
 //                                                      -> reverb node -> bus mixer input 1
 //                    bus mixer -> flusher -> renderer
 //
-// The flusher turns the end of a mix into a segment boundary so that the chain starts again
-// at once. Packets are 20 ms of output rounded up to the reverb's input block; every packet
-// and mix buffer is carved from one block of the C allocator.
+// The reverb node gives reverb only (at the room's level), mixed beside the dry path. With
+// reverb the input mixer goes on in silence for 3 s after its last voice ends, so that the
+// tail rings out; a voice that starts meanwhile is mixed at once. The flusher turns the end of
+// a mix into a segment boundary so that the chain starts again at once. Packets are 20 ms of
+// output rounded up to the reverb's input block; every packet and mix buffer is carved from
+// one block of the C allocator.
 //
 // SetOutputBufferSize pauses the update thread itself; everything else of the game thread
 // runs inside the engine's pause bracket. The renderer pulls the graph on the update thread.
