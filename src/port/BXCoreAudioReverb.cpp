@@ -33,6 +33,10 @@ void BXCoreAudioReverb::SetReverb(const _ReverbParamters* parameters) {
   if (parameters) mUnit.SetParameters(*parameters);
 }
 
+void BXCoreAudioReverb::SetLevel(float level) {
+  mLevel = std::isfinite(level) ? std::max(level, 0.0f) : 0.0f;
+}
+
 void BXCoreAudioReverb::AddReverbToBuffer(void* data, uint32_t bytes) {
   if (!data || mChannels == 0) return;
   const uint32_t sampleBytes = mBits / 8;
@@ -53,6 +57,9 @@ void BXCoreAudioReverb::AddReverbToBuffer(void* data, uint32_t bytes) {
       }
     }
     mUnit.Process(block, pass);
+    if (mLevel != 1.0f) {
+      for (uint32_t i = 0; i < count; ++i) block[i] *= mLevel;
+    }
     for (uint32_t i = 0; i < count; ++i) {
       if (sampleBytes == 2) {
         float v = std::nearbyint(std::clamp(block[i] * 32768.0f, -32768.0f, 32767.0f));

@@ -19,12 +19,16 @@ class BXCoreAudioReverb {
   void SetFormat(const BXSoundDesc* description);
   void SetReverb(const _ReverbParamters* parameters);
   const _ReverbParamters& Parameters() const { return mUnit.Parameters(); }
-  // Adds reverb to the whole frames of `bytes` bytes at `data`; a trailing partial frame is
-  // left as it is.
+  // The linear gain of what the unit gives back (1 at first; negative or not finite is 0).
+  void SetLevel(float level);
+  float Level() const { return mLevel; }
+  // Runs the unit over the whole frames of `bytes` bytes at `data` and scales what it gives
+  // by the level; a trailing partial frame is left as it is.
   void AddReverbToBuffer(void* data, uint32_t bytes);
 
  private:
   BXReverbUnit mUnit;
   uint32_t mChannels = 0;
   uint32_t mBits = 0;
+  float mLevel = 1.0f;
 };

@@ -1,6 +1,7 @@
 #include "port/BXSoundEffects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/ByteReader.h"
@@ -163,7 +164,10 @@ HRESULT IMediaObject::ProcessOutput(uint32_t, uint32_t bufferCount, _DMO_OUTPUT_
 HRESULT IDirectSoundFXI3DL2Reverb::SetAllParameters(const _DSFXI3DL2Reverb* r) {
   if (!r || !mObject) return kBX_E_INVALIDARG;
   _ReverbParamters p{};
-  p.dryWetMix = 0.0f;
+  // The object sits on a send path whose return is mixed beside the dry signal: it gives
+  // reverb only, at the room's level (the room is the master level of the effect; at
+  // -10000 mB it is silent). A dry copy here would double the dry mix and leave no tail.
+  p.dryWetMix = 100.0f;
   // Reflections over reverb in whole numbers, as the levels are divided as integers; a
   // reverb level of 0 gives 0.
   p.smallLargeMix = r->lReverb != 0 ? float(int64_t(r->lReflections) / int64_t(r->lReverb)) : 0.0f;
@@ -180,6 +184,7 @@ HRESULT IDirectSoundFXI3DL2Reverb::SetAllParameters(const _DSFXI3DL2Reverb* r) {
   p.modulationRate = 1.0f;
   p.modulationDepth = 0.2f;
   mObject->mReverb.SetReverb(&p);
+  mObject->mReverb.SetLevel(r->lRoom <= -10000 ? 0.0f : std::pow(10.0f, float(r->lRoom) / 2000.0f));
   return kBX_OK;
 }
 

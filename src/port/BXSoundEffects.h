@@ -4,8 +4,8 @@
 //  - IKsPropertySet: environmental-audio property sets of one sound buffer, mapped onto the
 //    graph's reverb (a room record, and per-source levels that route a buffer through the
 //    wet mixer);
-//  - IMediaObject with IDirectSoundFXI3DL2Reverb: the I3DL2 reverb effect object, which adds
-//    reverb to blocks of stream samples offline (BXCoreAudioReverb);
+//  - IMediaObject with IDirectSoundFXI3DL2Reverb: the I3DL2 reverb effect object, which runs
+//    blocks of stream samples through the offline reverb (BXCoreAudioReverb);
 //  - CoCreateInstance: the effect object and the music objects by class id.
 //
 // The engine's threads only. Property and parameter records are read field by field from
@@ -27,6 +27,10 @@ inline constexpr _GUID EAXPROPERTYID_EAX40_Source = {
     0x1B86B823, 0x22DF, 0x4EAE, {0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27}};
 inline constexpr _GUID GUID_DSFX_STANDARD_I3DL2REVERB = {
     0xEF985E71, 0xD5C7, 0x42D4, {0xBA, 0x4D, 0x2D, 0x07, 0x3E, 0x2E, 0x96, 0xF4}};
+// The media interfaces, numbered by the port layer (identifiers compare by their first word).
+inline constexpr _GUID IID_IUnknown = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr _GUID IID_IMediaBuffer = {1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr _GUID IID_IMediaObject = {2, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 inline constexpr _GUID CLSID_EAXDirectSound8 = {
     0xCA503B60, 0xB176, 0x11D4, {0xA0, 0x94, 0xD0, 0xC0, 0xBF, 0x3A, 0x56, 0x0C}};
 inline constexpr _GUID CLSID_DirectMusicPerformance = {
@@ -92,8 +96,8 @@ class IMediaObject : public IUnknown {
   // start.
   HRESULT ProcessInput(uint32_t stream, IMediaBuffer* buffer, uint32_t flags, int64_t timestamp,
                        int64_t timelength);
-  // Copies as much of the held input as fits into the first output buffer, adds reverb to
-  // it in place and releases the input once all of it has been copied.
+  // Copies as much of the held input as fits into the first output buffer, runs the reverb
+  // over it in place and releases the input once all of it has been copied.
   HRESULT ProcessOutput(uint32_t flags, uint32_t bufferCount, _DMO_OUTPUT_DATA_BUFFER* buffers,
                         uint32_t* status);
 
@@ -121,6 +125,8 @@ static_assert(sizeof(_DSFXI3DL2Reverb) == kI3DL2RecordBytes, "12 words");
 class IDirectSoundFXI3DL2Reverb : public IUnknown {
  public:
   explicit IDirectSoundFXI3DL2Reverb(IMediaObject* object) : mObject(object) {}
+  // Sets the object's reverb from the record: reverb only (no dry signal), at the room's
+  // level; the rooms' mix and delays from its reflections and reverb words.
   HRESULT SetAllParameters(const _DSFXI3DL2Reverb* parameters);
 
   IMediaObject* mObject;

@@ -13,6 +13,7 @@ bool (*CameraHooks::freeCameraInputs)(int, FreeCameraInputs&) = nullptr;
 float (*CameraHooks::systemDeltaTime)() = nullptr;
 bool (*CameraHooks::isGameOver)() = nullptr;
 bool (*CameraHooks::isScoped)(int) = nullptr;
+bool (*CameraHooks::centreSpeakerOption)() = nullptr;
 float (*CameraHooks::missionDeltaTime)() = nullptr;
 bool (*CameraHooks::isDemoMode)() = nullptr;
 void (*CameraHooks::startTransition)(int, int) = nullptr;
@@ -41,6 +42,7 @@ void CameraHooks::Reset() {
   systemDeltaTime = nullptr;
   isGameOver = nullptr;
   isScoped = nullptr;
+  centreSpeakerOption = nullptr;
   missionDeltaTime = nullptr;
   isDemoMode = nullptr;
   startTransition = nullptr;

@@ -48,6 +48,8 @@ struct CameraHooks {
   static bool (*isGameOver)();
   // A view's scope display shows.
   static bool (*isScoped)(int view);
+  // The player's centre-speaker option (centre-peak shaping of 3D sounds outside first person).
+  static bool (*centreSpeakerOption)();
   // The mission frame time.
   static float (*missionDeltaTime)();
   // Demo mode (the chase camera shows random live units), and a pick of a live unit to show:
@@ -111,6 +113,8 @@ struct CameraHooks {
   static float SystemDeltaTime() { return systemDeltaTime ? systemDeltaTime() : 0.0f; }
   static bool GameOver() { return isGameOver && isGameOver(); }
   static bool Scoped(int view) { return isScoped && isScoped(view); }
+  // On unless the option says otherwise, as the option's own default.
+  static bool CentreSpeakerOption() { return !centreSpeakerOption || centreSpeakerOption(); }
   static float MissionDeltaTime() { return missionDeltaTime ? missionDeltaTime() : 0.0f; }
   static bool DemoMode() { return isDemoMode && isDemoMode(); }
   static bool LastLocalTurn() { return isLastLocalTurn && isLastLocalTurn(); }

@@ -8,6 +8,7 @@
 #include "render/SKRenderer.h"
 #include "render/VuvDebug.h"
 #include "render/VuvRenderer.h"
+#include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
@@ -115,7 +116,10 @@ void CameraManager::PlaceListener(int v) {
       mUnitPosition[v] = CameraHooks::ObjectMatrix(object).GetTranslation();
       if (scoped) mListenerPosition[v] = mUnitPosition[v];
     }
-    if (followed->GetFirstPersonMode() != 0) push = 7.0f;
+    // In first person the centre speaker carries no peak; otherwise the player's option.
+    const bool firstPerson = followed->GetFirstPersonMode() != 0;
+    if (firstPerson) push = 7.0f;
+    Snd::Engine::SetCentrePeakMode(!firstPerson && CameraHooks::CentreSpeakerOption());
   }
   l->velocity = haveObject ? &mListenerVelocity[v] : &Snd::Globals::smNullVector;
   // Cameras look down -Z: the ear sits behind the camera (or the scoped unit).

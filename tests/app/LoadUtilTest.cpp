@@ -325,6 +325,7 @@ TEST(AppLevel, FullNamesByFileType) {
       {LoadUtil::kFilePlain, false, "data/_lvl_pc/n"},
       {LoadUtil::kFilePlain, true, "AddOn/pack/Data/_lvl_pc/n"},
       {LoadUtil::kFileLevel, true, "AddOn/pack/Data/_lvl_pc/n.lvl"},
+      {LoadUtil::kFileMovie, true, "AddOn/pack/Data/_lvl_pc/movies/n.bik"},
   };
   DownloadableContent::SetCurrentMissionDir("AddOn/pack");
   ASSERT_TRUE(DownloadableContent::AddMission("map", "mission", 0));

@@ -170,7 +170,7 @@ TEST(SoundEffectObject, SoundI3DL2ParametersMapOntoTheReverb) {
     ASSERT_EQ(reverb.SetAllParameters(&record), 0);
     const _ReverbParamters& p = object->mReverb.Parameters();
     EXPECT_EQ(p.smallLargeMix, c.mix);
-    EXPECT_EQ(p.dryWetMix, 0.0f);
+    EXPECT_EQ(p.dryWetMix, 100.0f);  // on a send path: reverb only
     EXPECT_EQ(p.preDelay, 0.007f);
     EXPECT_EQ(p.largeDelay, 0.011f);
     const float fixed[] = {p.largeSize,       p.smallDensity,    p.largeDensity,
@@ -179,6 +179,14 @@ TEST(SoundEffectObject, SoundI3DL2ParametersMapOntoTheReverb) {
                            p.modulationDepth};
     const float expected[] = {3.07f, 0.28f, 0.82f, 0.06f, 0.96f, 0.49f, 0.5f, 0.3f, 1.0f, 0.2f};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(fixed[i], expected[i]) << i;
+  }
+  // The room is the return's level.
+  const std::pair<int32_t, float> rooms[] = {{0, 1.0f}, {-2000, 0.1f}, {-600, 0.5012f}, {-10000, 0.0f}};
+  for (auto [room, level] : rooms) {
+    _DSFXI3DL2Reverb record = I3DL2(-1000, -300);
+    record.lRoom = room;
+    ASSERT_EQ(reverb.SetAllParameters(&record), 0);
+    EXPECT_NEAR(object->mReverb.Level(), level, 1e-4f) << room;
   }
   object->Release();
 }
@@ -238,8 +246,19 @@ TEST(SoundEffectObject, SoundProcessOutputConsumesWholeBlocksOfAnyLength) {
     }
     EXPECT_EQ(calls, (total + block - 1) / block);
     EXPECT_EQ(input->RefCount(), 1u);  // released at the end
-    // Dry/wet 0: every byte of the input comes back as it was.
-    EXPECT_EQ(collected, original);
+    // Whatever the blocks, the tails carry over: the same as the input run through one
+    // object in one go.
+    BXCoreAudioReverb whole;
+    BXSoundDesc description{};
+    description.sampleRate = 22050;
+    description.channels = 2;
+    description.bitsPerSample = 16;
+    whole.SetFormat(&description);
+    whole.SetReverb(&object->mReverb.Parameters());
+    std::vector<uint8_t> expected = original;
+    whole.AddReverbToBuffer(expected.data(), total);
+    EXPECT_EQ(collected, expected);
+    EXPECT_NE(collected, original);  // reverb only: the input does not come back
     // Without input nothing is produced.
     output->mLength = 5;
     EXPECT_EQ(object->ProcessOutput(0, 1, &out, nullptr), 0);

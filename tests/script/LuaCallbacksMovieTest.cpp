@@ -58,6 +58,8 @@ class ScriptMovieRows : public ::testing::Test {
   void SetUp() override {
     mw::ClipSpec spec;
     mw::SaveFile(folder.File("film.mov"), mw::WriteMovie("film", {{"one", mw::EncodeClip(spec)}}));
+    // The current add-on's copy ("dc:" names), a movie of its own name.
+    mw::SaveFile(folder.File("addon_film.mov"), mw::WriteMovie("addon_film", {{"one", mw::EncodeClip(spec)}}));
     ChunkWriter w;
     MovieConfigWriter m(w);
     m.Begin();
@@ -75,8 +77,8 @@ class ScriptMovieRows : public ::testing::Test {
     Lua_Callbacks::Services s;
     s.movie = [] { return gRowMovie; };
     s.movieFullName = [](const char* name, bool addOn, char* out, size_t size) {
-      if (addOn || std::strstr(name, "..")) return false;
-      std::snprintf(out, size, "%s%s.mov", gMovieFolder.c_str(), name);
+      if (std::strstr(name, "..")) return false;
+      std::snprintf(out, size, "%s%s%s.mov", gMovieFolder.c_str(), addOn ? "addon_" : "", name);
       return true;
     };
     Lua_Callbacks::SetServices(s);
@@ -129,6 +131,11 @@ TEST_F(ScriptMovieRows, OpenPlayStopAndClose) {
   // A name that leaves its folder opens nothing.
   Run("ScriptCB_OpenMovie(\"..\\\\film\", \"\")");
   EXPECT_FALSE(movie->IsOpen());
+  // "dc:" in any letter case names the current add-on's file, without the prefix.
+  Run("ScriptCB_OpenMovie(\"DC:film\", \"\")");
+  ASSERT_TRUE(movie->IsOpen());
+  ASSERT_NE(movie->GetInfo(), nullptr);
+  EXPECT_EQ(movie->GetInfo()->GetHashID(), VekHash("addon_film").Get());
 }
 
 TEST_F(ScriptMovieRows, EveryMovieRowAnswersTheRowTest) {

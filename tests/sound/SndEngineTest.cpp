@@ -54,14 +54,17 @@ TEST(SndEngine, SndEngineMixConfigurationAndVoicesFollowTheDevicesAnswers) {
     bool fallback;
     uint32_t mix;
     uint32_t voices;
+    uint32_t updated;  // objects passed on the update thread
   };
+  // The updater and one renderer per unlocked voice pass on the update thread; in
+  // configuration 1 only the software output's renderer.
   const Case cases[] = {
-      {0xFFFFFFFFu, 0, false, 2, 32},  // the probe makes 40: 32 voices
-      {20, 0, false, 2, 12},           // N buffers: N - 8 voices
-      {14, 0, false, 2, 6},
-      {13, 0, false, 3, 32},           // under 14 hardware buffers
-      {13, 0, true, 1, 32},            // ... with the software fall-back
-      {0xFFFFFFFFu, 0x100, false, 3, 32},  // no secondary mono buffers
+      {0xFFFFFFFFu, 0, false, 2, 32, 33},  // the probe makes 40: 32 voices
+      {20, 0, false, 2, 12, 13},           // N buffers: N - 8 voices
+      {14, 0, false, 2, 6, 7},
+      {13, 0, false, 3, 32, 33},           // under 14 hardware buffers
+      {13, 0, true, 1, 32, 1},             // ... with the software fall-back
+      {0xFFFFFFFFu, 0x100, false, 3, 32, 33},  // no secondary mono buffers
   };
   for (const Case& c : cases) {
     OfflineSound out;
@@ -71,8 +74,8 @@ TEST(SndEngine, SndEngineMixConfigurationAndVoicesFollowTheDevicesAnswers) {
     EXPECT_EQ(Snd::Engine::GetMixConfig(), c.mix) << c.hardwareBuffers;
     EXPECT_EQ(UnlockedVoices(), c.voices) << c.hardwareBuffers;
     EXPECT_NE(Snd::Engine::smSampleRAM, nullptr);
-    // The updater and one renderer per unlocked voice pass on the update thread.
-    EXPECT_EQ(Snd::Engine::GetThreadUpdate().GetObjectCount(), c.voices + 1) << c.hardwareBuffers;
+    EXPECT_EQ(Snd::Engine::GetThreadUpdate().GetObjectCount(), c.updated) << c.hardwareBuffers;
+    EXPECT_EQ(Snd::Engine::GetSoftOutput() != nullptr, c.mix == 1) << c.hardwareBuffers;
   }
 }
 
@@ -194,48 +197,53 @@ struct ToneSample {
 
 TEST(SndEngine, SndEngineSoakOfThreadsAndAMainThreadPlayingStoppingAndFading) {
   // The update and file threads run; the mixer renders on a thread of its own, as the audio
-  // callback would; the main thread starts, stops and fades 500 sounds.
-  PlatformAudio::SetDeviceless(true);
-  ASSERT_TRUE(Snd::Engine::Open(nullptr, Snd::Engine::kMixHardware, false, 100.0f, false, 44100,
-                                32, nullptr));
-  std::atomic<bool> rendering{true};
-  std::thread mixer([&] {
-    std::vector<float> block(2 * 512);
-    while (rendering) gGraph.Render(block.data(), 512);
-  });
-  ToneSample a(440.0, 4410, 1), b(880.0, 2205, 2);
-  std::vector<std::unique_ptr<Snd::VoiceVirtual>> sounds;
-  for (int i = 0; i < 500; ++i) {
-    auto v = std::make_unique<Snd::VoiceVirtual>(0, Snd::EngineBase::GetVoiceVirtualManager(false), false);
-    v->Set3DMode(false);
-    v->SetSample(i % 2 ? &a.sample : &b.sample);
-    sounds.push_back(std::move(v));
-  }
-  uint32_t seed = 12345;
-  for (int frame = 0; frame < 240; ++frame) {
-    for (int k = 0; k < 40; ++k) {
-      seed = seed * 1664525u + 1013904223u;
-      Snd::VoiceVirtual& v = *sounds[(seed >> 8) % sounds.size()];
-      switch ((seed >> 24) % 4) {
-        case 0: v.Play(true); break;
-        case 1: v.Stop(); break;
-        default:  // a fade step
-          v.values.source.gain = float((seed >> 4) % 100) / 100.0f;
-          v.values.source.flags |= Snd::Source::kGainChanged;
-          break;
-      }
+  // callback would; the main thread starts, stops and fades 500 sounds. Voices on device
+  // buffers, then through the software output with its reverb path.
+  for (const uint32_t mix : {Snd::Engine::kMixHardware, Snd::Engine::kMixSoftware}) {
+    SCOPED_TRACE(mix);
+    PlatformAudio::SetDeviceless(true);
+    const bool effects = mix == Snd::Engine::kMixSoftware;
+    ASSERT_TRUE(Snd::Engine::Open(nullptr, mix, effects, 100.0f, false, 44100, 32, nullptr));
+    ASSERT_EQ(Snd::Engine::GetMixConfig(), mix);
+    std::atomic<bool> rendering{true};
+    std::thread mixer([&] {
+      std::vector<float> block(2 * 512);
+      while (rendering) gGraph.Render(block.data(), 512);
+    });
+    ToneSample a(440.0, 4410, 1), b(880.0, 2205, 2);
+    std::vector<std::unique_ptr<Snd::VoiceVirtual>> sounds;
+    for (int i = 0; i < 500; ++i) {
+      auto v = std::make_unique<Snd::VoiceVirtual>(0, Snd::EngineBase::GetVoiceVirtualManager(false), false);
+      v->Set3DMode(false);
+      v->SetSample(i % 2 ? &a.sample : &b.sample);
+      sounds.push_back(std::move(v));
     }
+    uint32_t seed = 12345;
+    for (int frame = 0; frame < 240; ++frame) {
+      for (int k = 0; k < 40; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        Snd::VoiceVirtual& v = *sounds[(seed >> 8) % sounds.size()];
+        switch ((seed >> 24) % 4) {
+          case 0: v.Play(true); break;
+          case 1: v.Stop(); break;
+          default:  // a fade step
+            v.values.source.gain = float((seed >> 4) % 100) / 100.0f;
+            v.values.source.flags |= Snd::Source::kGainChanged;
+            break;
+        }
+      }
+      Snd::Engine::Update(1.0f / 60.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (auto& v : sounds) v->Stop();
     Snd::Engine::Update(1.0f / 60.0f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    sounds.clear();
+    rendering = false;
+    mixer.join();
+    Snd::Engine::Close();
+    EXPECT_FALSE(Snd::Engine::GetThreadUpdate().IsStarted());
+    PlatformAudio::SetDeviceless(false);
   }
-  for (auto& v : sounds) v->Stop();
-  Snd::Engine::Update(1.0f / 60.0f);
-  sounds.clear();
-  rendering = false;
-  mixer.join();
-  Snd::Engine::Close();
-  EXPECT_FALSE(Snd::Engine::GetThreadUpdate().IsStarted());
-  PlatformAudio::SetDeviceless(false);
 }
 
 TEST(SndEngine, SndEngineOnSdlsDiskDriverATonePlaysIntoTheDriversFile) {

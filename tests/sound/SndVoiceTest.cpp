@@ -1,23 +1,31 @@
 // Real voices: resampler steps, start positions, the play-state rules, and what they render
-// offline in mix configuration 2 (frequency, direction, pan, stop, virtual voices beyond 32).
+// offline in mix configurations 2 (a device buffer per voice) and 1 (the software output):
+// frequency, direction, pan, stop, virtual voices beyond 32.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "OfflineSound.h"
+#include "SoundFixture.h"
+#include "core/VekHash.h"
+#include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndKeys.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "sound/snd/SndVoice.h"
+#include "tools/sound/SoundConfigWriter.h"
 
 namespace {
 
 using PS = Snd::SourceTransport::PlayState;
 
-class SndVoiceRenderTest : public ::testing::Test {
+class SndVoiceRenderTest : public ::testing::TestWithParam<uint32_t> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(out.Open());
+    ASSERT_TRUE(out.Open(GetParam()));
+    ASSERT_EQ(Snd::Engine::GetMixConfig(), GetParam());
     Snd::Listener& l = Snd::EngineBase::smListeners[0];
     l.position = &origin;
     l.spacePosition = &origin;
@@ -31,9 +39,10 @@ class SndVoiceRenderTest : public ::testing::Test {
     voices.clear();
     Snd::EngineBase::smListeners[0].SetInUse(false);
   }
-  // A virtual voice of the engine playing `sample`: 2D, or 3D at `position`.
+  // A virtual voice of the engine playing `sample` (or about to, without `start`): 2D, or 3D
+  // at `position`.
   Snd::VoiceVirtual& Play(const Snd::Sample& sample, float gain = 1.0f, const VekVector3* position = nullptr,
-                          bool loop = false) {
+                          bool loop = false, bool start = true) {
     auto v = std::make_unique<Snd::VoiceVirtual>(0, Snd::EngineBase::GetVoiceVirtualManager(false), false);
     v->Set3DMode(position != nullptr);
     if (position) {
@@ -44,7 +53,7 @@ class SndVoiceRenderTest : public ::testing::Test {
     v->values.source.gain = gain;
     if (loop) v->values.source.flags |= Snd::Source::kLooping;
     v->SetSample(&sample);
-    v->Play(true);
+    if (start) v->Play(true);
     voices.push_back(std::move(v));
     return *voices.back();
   }
@@ -105,7 +114,7 @@ TEST(SndVoice, SndVoiceWithoutSoundAPlayingVoiceRequestsStop) {
   EXPECT_EQ(v.transport.GetCurrentPlayState(), PS::kStopped);
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceASampleChangeStopsThePlayingVoice) {
+TEST_P(SndVoiceRenderTest, SndVoiceASampleChangeStopsThePlayingVoice) {
   Snd::Sample a = Tone(1000.0, 44100, 1), b = Tone(500.0, 44100, 2);
   Play(a);
   out.Frames(4);
@@ -116,7 +125,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceASampleChangeStopsThePlayingVoice) {
   EXPECT_EQ(v.transport.GetCurrentPlayState(), PS::kStopped);
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceRendersTheSampleAtItsPitch) {
+TEST_P(SndVoiceRenderTest, SndVoiceRendersTheSampleAtItsPitch) {
   for (float pitch : {1.0f, 2.0f}) {
     Snd::Sample s = Tone(1000.0, 44100);
     Snd::VoiceVirtual& v = Play(s, 1.0f);
@@ -133,7 +142,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceRendersTheSampleAtItsPitch) {
   }
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
+TEST_P(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
   struct Case {
     VekVector3 position;
     int side;  // -1 louder left, 1 louder right, 0 balanced
@@ -160,7 +169,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceA3DSourceIsHeardFromItsSide) {
   }
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceA2DPanPlaysOnItsSide) {
+TEST_P(SndVoiceRenderTest, SndVoiceA2DPanPlaysOnItsSide) {
   struct Case {
     float pan;
     bool left, right;
@@ -181,7 +190,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceA2DPanPlaysOnItsSide) {
   }
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceAStopIsSilentWithinAPassAndTheBuffer) {
+TEST_P(SndVoiceRenderTest, SndVoiceAStopIsSilentWithinAPassAndTheBuffer) {
   Snd::Sample s = Tone(1000.0, 44100 * 4);
   Snd::VoiceVirtual& v = Play(s);
   out.Frames(20);
@@ -194,7 +203,7 @@ TEST_F(SndVoiceRenderTest, SndVoiceAStopIsSilentWithinAPassAndTheBuffer) {
   EXPECT_LT(OfflineSound::Rms(out.left, limit, out.left.size()), 1e-6);
 }
 
-TEST_F(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoiceIsFree) {
+TEST_P(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoiceIsFree) {
   // 32 loud looping sounds take the 32 voices; a quiet 33rd plays on virtually.
   Snd::Sample loud = Tone(200.0, 4410, 1);
   std::vector<Snd::VoiceVirtual*> strong;
@@ -218,3 +227,85 @@ TEST_F(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoic
   EXPECT_NEAR(OfflineSound::Frequency(out.left, n / 2, n), 3000.0, 30.0);
   EXPECT_GT(OfflineSound::Rms(out.left, n / 2, n), 0.002);
 }
+
+// Two looping tones on buses, their gains set from the buses every frame as the sound layer
+// does: a fade of "music" to a quarter over a second, then "effects" playing ducks "music" to
+// half over a second and lets it back over two. The rendered level of the music tone follows.
+TEST_P(SndVoiceRenderTest, SndVoiceABusFadeAndADuckFollowTheirEnvelopes) {
+  ChunkWriter config;
+  SoundConfigWriter w(config);
+  w.BeginConfig();
+  w.BeginObject(Snd::Key::kTypeBus);
+  w.Word(Snd::Key::kName, VekHash("music").Get());
+  w.EndObject();
+  w.BeginObject(Snd::Key::kTypeBus);
+  w.Word(Snd::Key::kName, VekHash("effects").Get());
+  w.Word(Snd::Key::kBusDuckTarget, VekHash("music").Get());
+  w.Float(Snd::Key::kBusDuckLevel, 0.5f);
+  w.Float(Snd::Key::kBusDuckAttack, 1.0f);
+  w.Float(Snd::Key::kBusDuckRelease, 2.0f);
+  w.EndObject();
+  w.EndConfig();
+  WithChunk(config, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+  Snd::Bus* music = Snd::Bus::FindByHashID(VekHash("music").Get());
+  Snd::Bus* effects = Snd::Bus::FindByHashID(VekHash("effects").Get());
+  ASSERT_TRUE(music && effects);
+
+  Snd::Sample musicTone = Tone(300.0, 44100, 1), effectsTone = Tone(2000.0, 44100, 2);
+  Snd::SourceBus musicLink, effectsLink;
+  musicLink.SetBus(music);
+  effectsLink.SetBus(effects);
+  Snd::VoiceVirtual& m = Play(musicTone, 0.5f, nullptr, true);
+  musicLink.SetGain(m.values.source, 0.5f);
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      musicLink.Update(m.values.source, m.transport);
+      out.Frame();
+    }
+  };
+  // The music tone's level over the last tenth of a second.
+  const auto level = [&] { return ToneLevel(out.left, out.left.size() - 4410, out.left.size(), 300.0); };
+  frames(30);
+  const double full = level();
+  ASSERT_GT(full, 0.05);
+
+  music->Fade(1.0f, 0.25f, -1.0f);
+  std::vector<double> envelope;
+  for (int i = 0; i < 12; ++i) {
+    frames(6);
+    envelope.push_back(level() / full);
+  }
+  for (size_t i = 1; i < envelope.size(); ++i) EXPECT_LE(envelope[i], envelope[i - 1] + 0.02) << i;
+  EXPECT_GT(envelope[4], 0.4);  // under half a second in: on its way down
+  EXPECT_LT(envelope[4], 0.9);
+  frames(30);
+  EXPECT_NEAR(level() / full, 0.25, 0.03);
+
+  music->Fade(0.0f, 1.0f, -1.0f);
+  frames(30);
+  EXPECT_NEAR(level() / full, 1.0, 0.05);
+  Snd::VoiceVirtual& e = Play(effectsTone, 0.2f, nullptr, true, false);
+  effectsLink.Play(e.transport);  // the first source on "effects": the duck's attack
+  e.Play(true);
+  frames(30);
+  const double halfway = level() / full;
+  frames(60);
+  EXPECT_GT(halfway, 0.55);
+  EXPECT_LT(halfway, 0.95);
+  EXPECT_NEAR(level() / full, 0.5, 0.04);
+  effectsLink.Stop(e.transport);  // the last one stops: the release
+  e.Stop();
+  frames(60);
+  const double releasing = level() / full;
+  EXPECT_GT(releasing, 0.55);
+  EXPECT_LT(releasing, 0.95);
+  frames(90);
+  EXPECT_NEAR(level() / full, 1.0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(SndVoiceMix, SndVoiceRenderTest,
+                         ::testing::Values(Snd::Engine::kMixHardware, Snd::Engine::kMixSoftware),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                           return info.param == Snd::Engine::kMixSoftware ? std::string("SoftwareOutput")
+                                                                          : std::string("DeviceBuffers");
+                         });

@@ -293,6 +293,15 @@ TEST_F(Movie, FramesLargerThanAReadPlay) {
   for (uint8_t f = 0; f < 3; ++f) EXPECT_EQ(seen[f], (Shown{200, 100, f}));
 }
 
+// The library asks how much of its read buffer to use: whole 128 KiB reads only.
+TEST(MovieBufferSize, TheLibrarysBufferIsWholeReads) {
+  struct Case {
+    uint32_t asked, given;
+  };
+  const Case cases[] = {{300000, 262144}, {100000, 0}, {131072, 131072}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(VuvMoviePlayer::BinkFileGetBufferSize(nullptr, c.asked), c.given) << c.asked;
+}
+
 TEST_F(Movie, UnknownSegmentOfARecordChangesNothing) {
   LogCapture log;
   VuvMovie::SegmentInfo missing{H("nowhere"), 1.0f, 0};

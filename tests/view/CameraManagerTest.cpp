@@ -11,6 +11,8 @@
 #include "render/VuvDebug.h"
 #include "render/VuvLight.h"
 #include "render/VuvRenderer.h"
+#include "sound/snd/SndEngine.h"
+#include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndListener.h"
 #include "view/CameraInterpolator.h"
 
@@ -491,4 +493,34 @@ TEST_F(CameraTest, TheListenerSitsBehindTheCameraOrAtTheScopedUnit) {
   m.Update(0.05f);
   const VekVector3 unit = body.matrix.GetTranslation() + m.GetViewCamera(0).GetMatrix().GetZAxis() * 7.0f;
   EXPECT_NEAR(Length(*ear->position - unit), 0.0f, 1e-5f);
+}
+
+// The followed unit's view switches the sound's centre-peak shaping: off in first person, the
+// player's option otherwise (it takes effect on hardware voices over 5.1 speakers).
+TEST_F(CameraTest, TheCentrePeakFollowsFirstPersonAndThePlayersOption) {
+  CameraManager& m = Manager();
+  const uint32_t mix = Snd::Engine::GetMixConfig();
+  const uint32_t speakers = Snd::EngineBase::smSpeakerConfig;
+  Snd::Engine::SetMixConfig(Snd::Engine::kMixHardware);
+  Snd::EngineBase::smSpeakerConfig = 6;
+  static bool option = true;
+  CameraHooks::centreSpeakerOption = [] { return option; };
+  Target body;
+  Rigid(body);
+  body.Track(0);
+  struct Case {
+    int mode;  // 0 third person, 1 first person
+    bool option;
+    bool centrePeak;
+  };
+  const Case cases[] = {{0, true, true}, {1, true, false}, {0, false, false}, {0, true, true}};
+  for (const Case& c : cases) {
+    body.mode = c.mode;
+    option = c.option;
+    m.Update(0.05f);
+    EXPECT_EQ(Snd::Engine::GetCentrePeakMode(), c.centrePeak) << c.mode << c.option;
+  }
+  Snd::Engine::SetCentrePeakMode(false);
+  Snd::EngineBase::smSpeakerConfig = speakers;
+  Snd::Engine::SetMixConfig(mix);
 }

@@ -189,6 +189,7 @@ void InstallCameraHooks() {
   CameraHooks::missionDeltaTime = [] { return Skarnel::sDeltaTime; };
   CameraHooks::isGameOver = Skarnel::IsGameOver;
   CameraHooks::isScoped = ScopeDisplay::IsScoped;
+  CameraHooks::centreSpeakerOption = [] { return gCommandLine.GameSoundEngine.gCentreSpeakerEnhancement; };
   CameraHooks::rumbleRegionsUpdate = RumbleRegionManager::Update;
   CameraHooks::checkForRumble = RumbleRegionManager::CheckForRumble;
   CameraHooks::triggerSounds = [](const GameObject* unit, const VekVector3& position) {

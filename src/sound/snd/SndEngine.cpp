@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "core/VekError.h"
 #include "core/VekVector3.h"
@@ -14,6 +15,7 @@
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndListener.h"
 #include "sound/snd/SndSampleBankBase.h"
+#include "sound/snd/SndSoftOutput.h"
 #include "sound/snd/SndSpace.h"
 #include "sound/snd/SndThread.h"
 
@@ -59,6 +61,8 @@ class EngineUpdate : public ThreadUpdate::Object {
 
 ThreadUpdate gThreadUpdate(0, 8192);
 EngineUpdate gEngineUpdate;
+// The software output of configuration 1, in storage of its own (never freed to a heap).
+std::optional<SoftOutput> gSoftOutput;
 
 struct ErrorText {
   uint32_t code;
@@ -102,6 +106,8 @@ void ClearReverbAndEffects() {
 
 ThreadUpdate& Engine::GetThreadUpdate() { return gThreadUpdate; }
 
+SoftOutput* Engine::GetSoftOutput() { return gSoftOutput ? &*gSoftOutput : nullptr; }
+
 const char* Engine::DSErrorText(long result) {
   const uint32_t code = uint32_t(result);
   if (code == 0x80000001u) return nullptr;
@@ -141,8 +147,6 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
   smUpdateListener = false;
   voiceCount = std::min(voiceCount, EngineBase::kVoiceCount);
   if (mixConfig < kMixSoftware || mixConfig > kMixNoOutput) mixConfig = kMixHardware;
-  // The software mixing path plays through device buffers in software here.
-  if (mixConfig == kMixSoftware) mixConfig = kMixSoftwareBuffers;
 
   if (mixConfig != kMixNoOutput) {
     smDirectSound = BXCreateDirectSound8(effects);
@@ -200,6 +204,17 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
     smSampleRAM = static_cast<uint8_t*>(std::malloc(EngineBase::kSoundMemorySize));
     if (!smSampleRAM) return DSClose();
     smSoftwareEffectsEnabled = false;
+    if (smMixConfig == kMixSoftware) {
+      // Every voice is mixed by the software output into one device buffer.
+      gSoftOutput.emplace();
+      gSoftOutput->storageKind = SoftOutput::kPlaced;
+      if (!gSoftOutput->SetOutputBufferSize(minStreamBufferMs, false, effects, outputRate)) {
+        VEK_WARN("the software sound output could not be built: nothing is heard");
+      }
+      gSoftOutput->SetBusGain(1, 0.5f, 0.5f, false);
+      gSoftOutput->transport.RequestPlayState(SourceTransport::kPlaying);
+      smSoftwareEffectsEnabled = effects;
+    }
     gThreadUpdate.SetSleepTimeMs(uint32_t(minStreamBufferMs * 0.25f));
   }
   std::memset(gSampleRAMBitmap, 0, sizeof gSampleRAMBitmap);
@@ -238,14 +253,19 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
     VEK_WARNING(VuvWarning::kInform, "sound output open: %u Hz, %u channels, mix configuration %u",
                 outputRate, gGraph.OutputChannels(), smMixConfig);
   }
-  if (smMixConfig == kMixHardware || smMixConfig == kMixSoftwareBuffers || smMixConfig == kMixSoftware) {
-    gThreadUpdate.AddObject(gEngineUpdate);
-  }
+  if (smMixConfig == kMixHardware || smMixConfig == kMixSoftwareBuffers) gThreadUpdate.AddObject(gEngineUpdate);
   return true;
 }
 
 bool Engine::DSClose() {
   if (gEngineUpdate.GetThreadUpdate()) gThreadUpdate.RemoveObject(gEngineUpdate);
+  if (gSoftOutput) {
+    gThreadUpdate.Pause(false);
+    gSoftOutput->transport.RequestPlayState(SourceTransport::kStopped);
+    gSoftOutput->Update();
+    gThreadUpdate.Resume();
+    gSoftOutput.reset();
+  }
   if (EngineBase::smOpened) {
     // The voices' renderers leave the update thread with the voices.
     for (uint32_t i = 0; i < EngineBase::kVoiceCount; ++i) {
@@ -275,6 +295,7 @@ void Engine::Update(float dt) {
   smDeltaTime = dt;
   gThreadUpdate.Pause(false);
   EngineBase::Update(dt, true);
+  if (gSoftOutput) gSoftOutput->Update();
   DSBufferRenderer::UpdateParameters();
   smUpdateListener = true;
   gThreadUpdate.Resume();
@@ -320,6 +341,7 @@ void Engine::SetGlobalReverb(const I3DL2ReverbPreset* preset) {
     r.roomHF = ConvertLinearToLog(p[I3DL2Reverb::kRoomHF]);
     smReverbRecord = r;
   }
+  if (preset && gSoftOutput) gSoftOutput->SetReverb(&preset->reverb);
   smReverb = preset;
 }
 

@@ -5,9 +5,10 @@
 // thread up. Device results are checked through Succeeded / Failed, which print the fixed
 // error texts.
 //
-// Mix configurations: 1 software mixing (not built here: it runs as 3), 2 one hardware 3D
-// buffer per voice, 3 software-located device buffers, 4 no sound (no device, no sample
-// memory, nothing on the update thread; the file thread still runs).
+// Mix configurations: 1 software mixing (the software output mixes every voice, with its
+// reverb under effects, into one device buffer), 2 one hardware 3D buffer per voice, 3
+// software-located device buffers, 4 no sound (no device, no sample memory, nothing on the
+// update thread; the file thread still runs).
 //
 // All static. Main thread, except EngineUpdate, which runs on the update thread.
 
@@ -21,6 +22,7 @@ struct _DS3DBUFFER;
 namespace Snd {
 
 class I3DL2ReverbPreset;
+class SoftOutput;
 class Source3D;
 class ThreadUpdate;
 
@@ -54,6 +56,8 @@ class Engine {
   static float GetMinStreamBufferSizeMs() { return smMinStreamBufferSize; }
   static const _DSCAPS* GetDSCaps() { return &smDirectSoundCaps; }
   static ThreadUpdate& GetThreadUpdate();
+  // The software output (configuration 1); null otherwise.
+  static SoftOutput* GetSoftOutput();
   static bool GetBassManagement() { return smBassManagement; }
   static bool GetCentrePeakMode() { return smCentrePeakMode; }
   static bool HasOutput() { return smDirectSound != nullptr; }

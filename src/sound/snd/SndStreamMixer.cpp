@@ -74,6 +74,7 @@ void StreamMixer::Flush() {
   if (mOffsets) std::memset(mOffsets, 0, InputCount() * sizeof(uint32_t));
   if (mMix) std::memset(mMix, 0, mMixSize);
   mMixLength = 0;
+  mTailLeft = 0;
   StreamSourceProducer::Flush();
 }
 
@@ -303,7 +304,10 @@ void StreamMixer::Update() {
     } else {
       ready = doneCount > 0;
     }
-    if (!ready || mMixLength == 0) continue;
+    // Nothing is playing but the tail still rings: a packet of silence (the sums are clear).
+    const bool tailPacket = !ready && !anyActive && activeCount == 0 && mTailLeft > 0;
+    if (tailPacket) mMixLength = capacity;
+    if ((!ready && !tailPacket) || mMixLength == 0) continue;
 
     const uint32_t samples = mMixLength * mOutputChannels;
     int16_t* dst = reinterpret_cast<int16_t*>(out->data);
@@ -315,16 +319,23 @@ void StreamMixer::Update() {
     }
     if (mOffsets) std::memset(mOffsets, 0, n * sizeof(uint32_t));
     std::memset(mDone, 0, sizeof mDone);
-    PacketComplete(out, samples * 2, mMixLength, (mMode & kLastPacketInfo) && !anyActive, !anyActive,
-                   node.transport.position);
+    bool ends = !anyActive;
+    if (ends && mTailFrames) {
+      if (tailPacket) {
+        mTailLeft -= mTailLeft < mMixLength ? mTailLeft : mMixLength;
+        ends = mTailLeft == 0;
+      } else {
+        mTailLeft = mTailFrames;  // the last input has just ended: the tail starts
+        ends = false;
+      }
+    }
+    PacketComplete(out, samples * 2, mMixLength, (mMode & kLastPacketInfo) && ends, ends, node.transport.position);
     node.transport.position += mMixLength;
     mMixLength = 0;
-    if (!anyActive) {
-      mMode &= uint8_t(~kInputEnded);
-      if (mMode & kStopOnLast) {
-        node.Request(SourceTransport::kStopped);
-        return;
-      }
+    if (!anyActive) mMode &= uint8_t(~kInputEnded);
+    if (ends && (mMode & kStopOnLast)) {
+      node.Request(SourceTransport::kStopped);
+      return;
     }
     delivered = true;  // a free output packet may take more
   }

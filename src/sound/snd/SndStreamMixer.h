@@ -50,6 +50,14 @@ class StreamMixer : public StreamSourceProducer {
   void SetConstantOutputPacketSize(bool on) { SetMode(kConstantOutputSize, on); }
   void SetLastPacketInfo(bool on) { SetMode(kLastPacketInfo, on); }
   void SetStopOnLast(bool on) { SetMode(kStopOnLast, on); }
+  // After the last active input ends, silence goes on for this many frames (whole output
+  // packets) before the packet that ends the mix, so that an effect pulling from the mixer
+  // rings out; an input that starts meanwhile is mixed at once. 0 (the default): the mix ends
+  // with its last input.
+  void SetTailFrames(uint32_t frames) {
+    mTailFrames = frames;
+    mTailLeft = 0;
+  }
   bool IsActive(uint32_t input) const { return input < kMaxInputs && Bit(mActive, input); }
   int32_t GetCurrentGain(uint32_t input, uint32_t channel) const {
     return mGains[input * mOutputChannels + channel];
@@ -88,6 +96,8 @@ class StreamMixer : public StreamSourceProducer {
   int32_t* mMix = nullptr;
   uint32_t mMixSize = 0;  // bytes
   uint32_t mMixLength = 0;  // frames of the output packet being mixed
+  uint32_t mTailFrames = 0;
+  uint32_t mTailLeft = 0;   // frames of silence still to give before the mix ends
   bool mSynchronizedMixing = false;
   uint8_t mMode = 0;
   uint8_t mInputChannels = 1;

@@ -6,16 +6,17 @@
 #include "core/VekError.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndSampleBankBase.h"
+#include "sound/snd/SndSoftOutput.h"
 
 namespace Snd {
 
 namespace {
 using PS = SourceTransport::PlayState;
 
-bool HasRenderer(uint32_t mix) {
-  return mix == Engine::kMixHardware || mix == Engine::kMixSoftwareBuffers ||
-         mix == Engine::kMixSoftware;
-}
+// Configurations whose voices play through a renderer of their own.
+bool HasRenderer(uint32_t mix) { return mix == Engine::kMixHardware || mix == Engine::kMixSoftwareBuffers; }
+// Configurations whose voices run their nodes (configuration 1 into the software output).
+bool HasChain(uint32_t mix) { return HasRenderer(mix) || mix == Engine::kMixSoftware; }
 
 // Samples of a format no voice plays, each warned about once.
 bool FirstRefusal(uint32_t id) {
@@ -29,11 +30,16 @@ bool FirstRefusal(uint32_t id) {
 Voice::Voice() {
   mResampler.SetBuffer(mResamplerBuffer, kResamplerBytes);
   mResampler.input = {&mSource, 0};
+  mConverter.SetBuffer(mConverterBuffer, sizeof mConverterBuffer);
+  mConverter.input = {&mSource, 0};
 }
 
 Voice::~Voice() {
+  if (SoftOutput* soft = Engine::GetSoftOutput(); soft && mSoftInput >= 0) soft->Connect(nullptr, 0, uint32_t(mSoftInput));
+  mSoftInput = -1;
   mRenderer.input = {};
   mResampler.Flush();
+  mConverter.Flush();
   mSource.StreamSourceProducer::Flush();
   if (IsLocked()) Lock(false);
 }
@@ -58,6 +64,11 @@ uint32_t Voice::Step(uint32_t sampleRate, uint32_t outputRate, float pitch, bool
 void Voice::Initialize() {
   mInitialized = true;
   const uint32_t mix = Engine::GetMixConfig();
+  mSoftInput = -1;
+  if (SoftOutput* soft = Engine::GetSoftOutput()) {
+    mSoftInput = soft->GetUnconnectedInput();
+    if (mSoftInput >= 0) soft->Connect(&mResampler, 0, uint32_t(mSoftInput));
+  }
   if (IsLocked() || !HasRenderer(mix)) return;
   if (mRenderer.SetFormat(SampleInfo::kPCM16, 1, Engine::GetOutputFrequency(), true, 0,
                           Engine::GetMinStreamBufferSizeMs())) {
@@ -72,6 +83,13 @@ PS Voice::RendererState() const {
   if (pending != SourceTransport::kNone) return pending;
   const DSBufferRenderer* r = const_cast<StreamRenderer&>(mRenderer).GetRenderer();
   return r ? r->node.transport.GetPlayState() : SourceTransport::kStopped;
+}
+
+PS Voice::ChainEndState() const {
+  if (HasRenderer(Engine::GetMixConfig())) return RendererState();
+  // The software output mixes the main source's packets: the chain ends with the source.
+  const PS pending = mSource.node.transport.QueryDesiredPlayState();
+  return pending != SourceTransport::kNone ? pending : mSource.node.transport.GetPlayState();
 }
 
 void Voice::Update(float dt) {
@@ -91,6 +109,7 @@ void Voice::Update(float dt) {
   }
   const uint32_t mix = Engine::GetMixConfig();
   const bool rendered = HasRenderer(mix) && mRenderer.GetRenderer();
+  const bool heard = rendered || (mix == Engine::kMixSoftware && mSoftInput >= 0);
   if (mSample && rendered) mRenderer.GetRenderer()->SetPreConverted(mSample->IsPreConverted());
   // A new start is pending: stop first, keeping a position the owner set.
   if (transport.QueryDesiredPlayState() == SourceTransport::kPlaying) {
@@ -115,12 +134,12 @@ void Voice::Update(float dt) {
     if (positionSet) {
       mSource.node.transport.SetPosition(transport.position);
     } else if (transport.GetCurrentPlayState() == SourceTransport::kPlaying) {
-      if (mix == Engine::kMixNoOutput || !rendered) {
+      if (mix == Engine::kMixNoOutput || !heard) {
         transport.RequestPlayState(SourceTransport::kStopped);
       } else {
         room.current.flags &= uint16_t(~SourceI3DL2::kAllChanged);
         transport.position = mSource.node.transport.position;
-        const PS state = RendererState();
+        const PS state = ChainEndState();
         if (state == SourceTransport::kStopped) {
           VoiceHardware::UpdatePlayState(SourceTransport::kStopped);
         } else if (state == SourceTransport::kPaused) {
@@ -145,10 +164,10 @@ void Voice::Update(float dt) {
 
 void Voice::StopNodes(PS state, bool keepPosition) {
   const uint32_t mix = Engine::GetMixConfig();
-  if (HasRenderer(mix)) {
+  if (HasChain(mix)) {
     mSource.node.Request(state);
     mResampler.node.Request(state);
-    if (state != SourceTransport::kStopped || !mStarting) mRenderer.node.Request(state);
+    if (HasRenderer(mix) && (state != SourceTransport::kStopped || !mStarting)) mRenderer.node.Request(state);
     mSource.Update();
     mResampler.Update();
   }
@@ -160,6 +179,7 @@ void Voice::FlushMain() {
   mSource.node.StartFlush();
   mSource.StreamSourceProducer::Flush();
   mSource.node.EndFlush();
+  mConverter.Flush();
   mResampler.Flush();
 }
 
@@ -174,20 +194,23 @@ void Voice::UpdatePlayState(PS state) {
     transport.flags &= uint16_t(~SourceTransport::kPositionSet);
     return;
   }
-  if (state != SourceTransport::kPlaying || !HasRenderer(mix) || !mSample) return;
+  if (state != SourceTransport::kPlaying || !HasChain(mix) || !mSample) return;
   uint32_t p = transport.position;
   if (transport.GetCurrentPlayState() != SourceTransport::kStopped) {
     StopNodes(SourceTransport::kStopped, true);
   }
   transport.flags &= uint16_t(~SourceTransport::kPositionSet);
   p = ClampStart(p, mSample->GetSize(), FrameBytes(*mSample));
-  if (RendererState() == SourceTransport::kStopped) {
-    mRenderer.node.transport.SetPosition(0);
-    mRenderer.node.Request(SourceTransport::kPlaying);
-  } else {
-    mRenderer.Flush();
+  if (HasRenderer(mix)) {
+    if (RendererState() == SourceTransport::kStopped) {
+      mRenderer.node.transport.SetPosition(0);
+      mRenderer.node.Request(SourceTransport::kPlaying);
+    } else {
+      mRenderer.Flush();
+    }
   }
   FlushMain();
+  if (SoftOutput* soft = Engine::GetSoftOutput(); soft && mSoftInput >= 0) soft->Flush(uint32_t(mSoftInput));
   mSource.node.transport.SetPosition(p);
   mSource.node.Request(SourceTransport::kPlaying);
   mResampler.node.transport.position = 0;
@@ -198,7 +221,15 @@ void Voice::UpdatePlayState(PS state) {
   transport.SetPlayState(SourceTransport::kPlaying);
 }
 
-void Voice::UpdateGain(const GainMatrix&, bool) {
+void Voice::UpdateGain(const GainMatrix& gains, bool) {
+  if (Engine::GetMixConfig() == Engine::kMixSoftware) {
+    SoftOutput* soft = Engine::GetSoftOutput();
+    if (!soft || mSoftInput < 0) return;
+    // The speaker gains; a 3D voice's also carry the room's estimate.
+    const float room3D = values.Is3D() ? room.current.CalculateGainEstimate() : 1.0f;
+    soft->SetGain(uint32_t(mSoftInput), gains[0] * room3D, gains[1] * room3D, gains[4], mStarting);
+    return;
+  }
   if (!HasRenderer(Engine::GetMixConfig())) return;
   mRenderer.values.source.gain = values.source.gain;
   mRenderer.values.source.flags |= Source::kGainChanged;
@@ -207,15 +238,16 @@ void Voice::UpdateGain(const GainMatrix&, bool) {
 }
 
 void Voice::UpdatePitch(float pitch) {
-  if (!HasRenderer(Engine::GetMixConfig()) || !mSample) return;
-  mResampler.SetStep(Step(mSample->GetRate(), Engine::GetOutputFrequency(), pitch,
-                          mSample->IsPreConverted()));
+  if (!HasChain(Engine::GetMixConfig()) || !mSample) return;
+  const SoftOutput* soft = Engine::GetSoftOutput();
+  const uint32_t outputRate = soft ? soft->GetOutputFrequency() : Engine::GetOutputFrequency();
+  mResampler.SetStep(Step(mSample->GetRate(), outputRate, pitch, mSample->IsPreConverted()));
 }
 
 void Voice::UpdateSample() {
   const uint32_t mix = Engine::GetMixConfig();
   if (!mSample) {
-    if (HasRenderer(mix)) StopNodes(SourceTransport::kStopped, false);
+    if (HasChain(mix)) StopNodes(SourceTransport::kStopped, false);
     transport.RequestPlayState(SourceTransport::kStopped);
     return;
   }
@@ -225,6 +257,9 @@ void Voice::UpdateSample() {
              mSample->GetId(), mSample->GetFormat());
   }
   if (HasRenderer(mix)) mRenderer.Flush();
+  // The device buffers take float data as it is; the software output's mixer takes integers.
+  const bool convert = mix == Engine::kMixSoftware && mSample->IsPreConverted();
+  mResampler.input = {convert ? static_cast<StreamNodeSource*>(&mConverter) : &mSource, 0};
   if (!mPacket.IsReferenced()) mPacket.size = 0;
   uint8_t* data = mPlayable ? static_cast<uint8_t*>(mSample->GetData()) : nullptr;
   mSource.Setup(FrameBytes(*mSample), data, data ? mSample->GetSize() : 0, kPacketBytes, &mPacket,

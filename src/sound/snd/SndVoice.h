@@ -2,7 +2,8 @@
 // Snd::Voice: one of the engine's 32 real voices. The voice virtualisation decides its state
 // (VoiceHardware); this class turns that state into a small graph per voice: a memory source
 // over the sample and a resampler that applies rate and pitch, ending in the voice's own
-// renderer with a looping device buffer (mix configurations 2 and 3). Voices play 16-bit PCM
+// renderer with a looping device buffer (mix configurations 2 and 3) or in an input of the
+// software output's mixer (configuration 1). Voices play 16-bit PCM
 // and pre-converted float samples (4-byte frames, played at the device rate); any other
 // format plays nothing, with one warning per sample.
 //
@@ -17,6 +18,7 @@
 
 #include "sound/snd/SndDSBufferRenderer.h"
 #include "sound/snd/SndStreamCodec.h"
+#include "sound/snd/SndStreamFloatToPCM16.h"
 #include "sound/snd/SndStreamSource.h"
 #include "sound/snd/SndVoiceVirtual.h"
 
@@ -30,8 +32,9 @@ class Voice : public VoiceHardware {
   Voice();
   ~Voice() override;
 
-  // Connects the voice to the output: formats its renderer (configurations 2 and 3); a
-  // renderer that cannot be formatted locks the voice.
+  // Connects the voice to the output: takes an input of the software output (configuration 1)
+  // or formats its renderer (configurations 2 and 3); a renderer that cannot be formatted
+  // locks the voice.
   void Initialize();
   void Update(float dt);
   // Rebuilds the source after a sample change.
@@ -40,6 +43,7 @@ class Voice : public VoiceHardware {
   bool IsInitialized() const { return mInitialized; }
   StreamRenderer& GetRenderer() { return mRenderer; }
   const StreamResampler& GetResampler() const { return mResampler; }
+  int32_t GetSoftOutputInput() const { return mSoftInput; }
   // Bytes of one frame of the sample as the voice plays it (4 when pre-converted).
   static uint32_t FrameBytes(const Sample& sample);
   // A start position (frames) kept inside the sample: one in its last partial frame moves back
@@ -57,12 +61,19 @@ class Voice : public VoiceHardware {
   void StopNodes(SourceTransport::PlayState state, bool keepPosition);
   void FlushMain();
   SourceTransport::PlayState RendererState() const;
+  // The play state of the node that ends the voice's chain (renderer, or in configuration 1
+  // the main source).
+  SourceTransport::PlayState ChainEndState() const;
 
   StreamSourceMemory mSource;
   StreamPacket mPacket;
+  // Configuration 1 mixes integers: pre-converted float samples pass this converter first.
+  StreamFloatToPCM16 mConverter;
+  uint8_t mConverterBuffer[kPacketBytes / 2] = {};
   StreamResampler mResampler;
   uint8_t mResamplerBuffer[kResamplerBytes] = {};
   StreamRenderer mRenderer;  // after the nodes it pulls: destroyed first
+  int32_t mSoftInput = -1;  // the software output's input (configuration 1), -1 for none
   bool mStarting = false;
   bool mFirstSetup = true;
   bool mInitialized = false;
