@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
@@ -66,6 +67,8 @@
 #include "effects/SKEffect.h"
 #include "effects/ScopeBlurEffect.h"
 #include "effects/ScreenFilterEffect.h"
+#include "effects/LightningEffect.h"
+#include "render/shaders/pcTerrainShader.h"
 #include "effects/WeatherEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
@@ -2224,6 +2227,62 @@ TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
   EXPECT_GT(streams[0].size(), 1000u);
   EXPECT_TRUE(streams[0] == streams[1])
       << "the value checks part: sizes " << streams[0].size() << " and " << streams[1].size();
+}
+
+// The storm mission entered twice from the same seed plays the same match, weather and all:
+// the wind, the rain and the lightning draw their randomness in the same order every time, so
+// after 600 turns the flashes, both generators and every soldier's position agree.
+TEST_F(AppDemoGround, TheStormFromTheSameSeedPlaysTheSameMatchWeatherAndAll) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  struct FixedSeed {
+    FixedSeed() { GameStateSetup::SetWallClock([]() -> uint32_t { return 0x5EED1234u; }); }
+    ~FixedSeed() { GameStateSetup::SetWallClock(nullptr); }
+  } seed;
+  struct Entry {
+    uint32_t simulation = 0;
+    uint32_t global = 0;
+    uint32_t turn = 0;
+    std::vector<VekVector3> soldiers;
+    int flashes = 0;
+  };
+  Entry entries[2];
+  for (int run = 0; run < 2; ++run) {
+    Entry& e = entries[run];
+    ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
+    for (SKEffect* manager : std::initializer_list<SKEffect*>{WindEffect::s_pInstance, PrecipitationEffect::s_pInstance,
+                                                             LightningEffect::s_pInstance}) {
+      ASSERT_NE(manager, nullptr);
+      EXPECT_TRUE(manager->IsEnabled());
+    }
+    for (int frame = 0; frame < 2000 && NetGame::GetTurnNumber() < 600; ++frame) {
+      GameState::Update();
+      ASSERT_EQ(GameState::GetState(), GameState::kMissionHash) << run << " " << frame;
+      e.flashes += pcTerrainShader::s_fLightningValue > 0.0f ? 1 : 0;
+    }
+    e.turn = NetGame::GetTurnNumber();
+    e.simulation = VekRandom::_Sim.GetState();
+    e.global = VekRandom::_Global.GetState();
+    SpawnManager* manager = SpawnManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    for (int side = 1; side <= 2; ++side) {
+      const Team& team = *manager->GetTeamPtr(side);
+      for (int i = 0; i < team.GetCharacterCount(); ++i) {
+        const Character* c = team.GetCharacter(i);
+        if (c->GetUnit() != nullptr) e.soldiers.push_back(c->GetUnit()->GetMatrix().GetTranslation());
+      }
+    }
+    GameState::SetState(0);
+    GameState::Update();
+  }
+  EXPECT_GT(entries[0].flashes, 0);  // the storm flashed
+  EXPECT_EQ(entries[1].flashes, entries[0].flashes);
+  EXPECT_EQ(entries[0].turn, 600u);
+  EXPECT_EQ(entries[1].turn, entries[0].turn);
+  EXPECT_EQ(entries[1].simulation, entries[0].simulation);
+  EXPECT_EQ(entries[1].global, entries[0].global);
+  EXPECT_GT(entries[0].soldiers.size(), 4u);
+  EXPECT_EQ(entries[1].soldiers, entries[0].soldiers);
 }
 
 // A heavy hit on the local player's soldier tints his view red from the next frame of the
