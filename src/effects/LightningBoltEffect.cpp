@@ -5,6 +5,7 @@
 #include "core/VekConfig.h"
 #include "core/VekHash.h"
 #include "effects/EffectKeys.h"
+#include "effects/detail/EffectRandom.h"
 #include "effects/detail/EffectValues.h"
 #include "world/ClientWorld.h"
 
@@ -97,6 +98,7 @@ SKEffectObject* LightningBoltEffectClass::BuildEffect() const {
 }
 
 bool LightningBoltEffectClass::Update(float dt) {
+  const effect_random::Scope visual;  // new seeds are visual draws
   for (auto it = mBolts.Begin(); it != mBolts.End();) {
     LightningBoltEffectObject* bolt = it;
     ++it;  // the bolt may go

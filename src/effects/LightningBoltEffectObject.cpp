@@ -9,6 +9,7 @@
 #include "effects/EffectLodData.h"
 #include "effects/LightningBoltEffect.h"
 #include "effects/SKEffectTarget.h"
+#include "effects/detail/EffectRandom.h"
 #include "effects/detail/EffectValues.h"
 #include "render/VuvParticleRenderer.h"
 
@@ -114,6 +115,7 @@ bool LightningBoltEffectObject::UpdateBolt(float dt) {
 }
 
 void LightningBoltEffectObject::Render(uint8_t, float, uint32_t) {
+  const effect_random::Scope visual;  // the strands' seeds are visual draws
   const LightningBoltEffectClass& c = *mClass;
   const VekVector3 start = GetStart();
   const VekVector3 lo(std::min(start.x, mEnd.x), std::min(start.y, mEnd.y), std::min(start.z, mEnd.z));

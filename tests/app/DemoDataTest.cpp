@@ -69,6 +69,7 @@
 #include "effects/ScreenFilterEffect.h"
 #include "effects/LightningEffect.h"
 #include "render/shaders/pcTerrainShader.h"
+#include "effects/WaterEffect.h"
 #include "effects/WeatherEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
@@ -122,6 +123,7 @@
 #include "weapon/ExplosionClass.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
+#include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
 #include "render/VuvModel.h"
 #include "sound/snd/SndBus.h"
@@ -794,6 +796,52 @@ TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
   EXPECT_LT(tam->GetCurHealth(), full);
   EXPECT_EQ(tam->GetLastDamageOwner().weaponClass, WeaponClass::Find(VekHash("demo_grenade").Get()));
   EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
+}
+
+// A grenade thrown into the basin: the grenadier on its bank throws at the rifleman standing in
+// its water; the grenade meets the surface, and the grenade class's splash rides the water, held
+// just over the surface as the water bobs through the mission's frames.
+TEST_F(AppDemoGround, AGrenadeThrownIntoTheBasinLeavesASplashRidingTheWater) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(WaterEffect::s_pInstance, nullptr);
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  const float basinX = -110.0f, basinZ = 120.0f;
+  const auto placeAt = [](EntitySoldier* s, float x, float z) {
+    s->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {x, VuvTerrain::GetInterpolatedHeight(x, z), z}));
+  };
+  placeAt(tam, basinX, basinZ + 4.0f);
+  placeAt(dru, basinX, basinZ - 30.0f);
+  const WaterEffect& water = *WaterEffect::s_pInstance;
+  ASSERT_EQ(water.GetLiveCount(), 0u);
+  for (int frame = 0; frame < 300 && water.GetLiveCount() == 0; ++frame) {
+    dru->SetTarget(tam);
+    dru->SetFireRequest(true, false);
+    clock.Advance(33333);
+    GameState::Update();
+  }
+  dru->SetFireRequest(false, false);
+  ASSERT_GT(water.GetLiveCount(), 0u);
+  const WaterEffect::Record* splash = water.GetRecord(0);
+  ASSERT_NE(splash, nullptr);
+  const SKEffectObject* effect = splash->effect.Get();
+  ASSERT_NE(effect, nullptr);
+  const VekVector3 at = effect->GetWorldMatrix().GetTranslation();
+  EXPECT_LT(std::hypot(at.x - basinX, at.z - basinZ), 28.0f);  // in the basin's water
+  int held = 0;
+  for (int frame = 0; frame < 20 && splash->effect.Get() != nullptr; ++frame) {
+    clock.Advance(33333);
+    GameState::Update();
+    if (water.GetLiveCount() == 0 || water.GetRecord(0) != splash || splash->effect.Get() == nullptr) break;
+    float surface = 0.0f;
+    const VekVector3 now = splash->effect.Get()->GetWorldMatrix().GetTranslation();
+    ASSERT_TRUE(VuvWater::GetWaterHeight(now, surface)) << frame;
+    EXPECT_NEAR(now.y, surface + WaterEffect::kSurfaceLift, 1e-3f) << frame;
+    ++held;
+  }
+  EXPECT_GE(held, 5);
 }
 
 // The mission script's set-up as the program keeps it: the pools it sized, the map's level
@@ -2229,10 +2277,10 @@ TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
       << "the value checks part: sizes " << streams[0].size() << " and " << streams[1].size();
 }
 
-// The storm mission entered twice from the same seed plays the same match, weather and all:
-// the wind, the rain and the lightning draw their randomness in the same order every time, so
-// after 600 turns the flashes, both generators and every soldier's position agree.
-TEST_F(AppDemoGround, TheStormFromTheSameSeedPlaysTheSameMatchWeatherAndAll) {
+// The weather is only seen: the storm mission entered twice from the same seed, once with its
+// wind, rain and lightning and once with all three switched off, plays the same match. After
+// 600 turns both generators and every soldier's position agree.
+TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
   gCommandLine.g_fFixedRate = 20.0f;
   const ProgramHooks hooks;
   struct FixedSeed {
@@ -2254,6 +2302,7 @@ TEST_F(AppDemoGround, TheStormFromTheSameSeedPlaysTheSameMatchWeatherAndAll) {
                                                              LightningEffect::s_pInstance}) {
       ASSERT_NE(manager, nullptr);
       EXPECT_TRUE(manager->IsEnabled());
+      manager->Enable(run == 0);
     }
     for (int frame = 0; frame < 2000 && NetGame::GetTurnNumber() < 600; ++frame) {
       GameState::Update();
@@ -2275,8 +2324,8 @@ TEST_F(AppDemoGround, TheStormFromTheSameSeedPlaysTheSameMatchWeatherAndAll) {
     GameState::SetState(0);
     GameState::Update();
   }
-  EXPECT_GT(entries[0].flashes, 0);  // the storm flashed
-  EXPECT_EQ(entries[1].flashes, entries[0].flashes);
+  EXPECT_GT(entries[0].flashes, 0);  // the storm flashed in the first run only
+  EXPECT_EQ(entries[1].flashes, 0);
   EXPECT_EQ(entries[0].turn, 600u);
   EXPECT_EQ(entries[1].turn, entries[0].turn);
   EXPECT_EQ(entries[1].simulation, entries[0].simulation);
