@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "DemoMissionFixture.h"
+#include "DemoProgramRun.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
 #include "effects/LightningBoltEffect.h"
@@ -19,6 +22,9 @@
 #include "sound/GameSound.h"
 #include "world/SkyDome.h"
 #include "world/VuvTerrain.h"
+#include "support/XvfbServer.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
+#include "view/CameraManager.h"
 
 namespace demo_storm_test {
 
@@ -112,3 +118,90 @@ TEST_F(AppDemoStorm, WindRainSplashesAndLightningOnItsOwnGround) {
 }
 
 }  // namespace demo_storm_test
+
+namespace demo_storm_drawn_test {
+
+// The storm mission drawn, as the program draws it on its window, and then the first mission:
+// the storm's rain streaks cross the sky above the far ground; the first mission has no rain.
+class AppDemoStormDrawn : public DemoMissionTest {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+    mStarted = true;
+    DemoMissionTest::SetUp();
+  }
+  void TearDown() override {
+    if (mStarted) DemoMissionTest::TearDown();
+  }
+  void InstallProgramHooks() override {
+    InstallGameHooks();
+    drawn.Open();
+  }
+  void ResetProgramHooks() override { drawn.Close(); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(33333);
+      GameState::Update();
+    }
+  }
+  // The pixels of the last frame over the sky between 1.5 and 5.5 degrees above the horizontal
+  // (left and right of the sun, which stands ahead, and of the match's icons) that a rain streak
+  // has drawn over: off their row's median, the sky's own colour at that height (the dome's
+  // gradient is level), by the tolerance summed over the channels.
+  static int RainPixels() {
+    const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+    const int w = int(back->GetWidth()), h = int(back->GetHeight());
+    const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
+    const auto rowAt = [&](float elevation) {
+      const float e = elevation * 3.14159265f / 180.0f;
+      return demo_program::Project(eye + VekVector3(0.0f, std::sin(e), -std::cos(e)) * 500.0f, w, h).second;
+    };
+    const int top = std::max(0, rowAt(5.5f)), bottom = std::min(h - 1, rowAt(1.5f));
+    constexpr int kTolerance = 12;
+    int rain = 0;
+    for (int y = top; y <= bottom; ++y) {
+      std::vector<Rgba> row;
+      for (int x = w / 20; x < w * 19 / 20; ++x) {
+        if (std::abs(x - w / 2) < w / 4) continue;  // the sun's glow and the match's icons
+        row.push_back(D3DDeviceFixture::ReadPixel(back, x, y));
+      }
+      int median[3];
+      for (int c = 0; c < 3; ++c) {
+        std::vector<int> values;
+        for (const Rgba& p : row) values.push_back(p[size_t(c)]);
+        std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+        median[c] = values[values.size() / 2];
+      }
+      for (const Rgba& p : row) {
+        int off = 0;
+        for (int c = 0; c < 3; ++c) off += std::abs(int(p[size_t(c)]) - median[c]);
+        rain += off >= kTolerance ? 1 : 0;
+      }
+    }
+    return rain;
+  }
+
+  bool mStarted = false;
+  DemoWindow drawn;
+};
+
+TEST_F(AppDemoStormDrawn, RainStreaksCrossTheSkyInTheStormAndNotInTheFirstMission) {
+  ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  Frames(10);
+  // The mission's view, which the pixels are worked out from.
+  EXPECT_LT(Length(CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation() -
+                   demo_program::DemoCamera().GetTranslation()),
+            0.01f);
+  const int storm = RainPixels();
+  EXPECT_GT(storm, 200);
+  GameState::SetState(0);
+  GameState::Update();
+
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Frames(10);
+  EXPECT_EQ(RainPixels(), 0) << "the storm showed " << storm;
+}
+
+}  // namespace demo_storm_drawn_test

@@ -101,9 +101,8 @@
 //   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
 //                           as NAME: PRESET "flash" (a muzzle flash), "blast" (fire and smoke)
 //                           or "splash" (rain drops); put it before the chunks that name the effect
-//   weather:demo            an "fx__" effect chunk with the demo's wind and light rain, whose
-//                           ground splashes are "demo_rain_splash" (effects/WeatherWriter.h); put
-//                           it after that particle definition
+//   weather:demo            an "fx__" effect chunk with the demo's wind, a gusting breeze
+//                           (effects/WeatherWriter.h)
 //   weather:storm           the storm mission's "fx__" chunk: strong wind, heavy rain splashing as
 //                           "demo_rain_splash", the thunderstorm and its "skybolt" class
 //                           (effects/WeatherWriter.h); put it after that particle definition
@@ -853,7 +852,10 @@ int main(int argc, char** argv) {
     } else if (item == "weather:demo") {
       EffectWriter fx(writer.Raw());
       fx.Begin("demo_weather");
-      WriteWeather(fx, DemoWeather());
+      // The first mission keeps the breeze; its rain falls in the storm mission.
+      WeatherSettings breeze = DemoWeather();
+      breeze.precipitation = false;
+      WriteWeather(fx, breeze);
       fx.End();
     } else if (item == "weather:storm") {
       EffectWriter fx(writer.Raw());
