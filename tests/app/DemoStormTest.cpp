@@ -24,6 +24,7 @@
 #include "world/VuvTerrain.h"
 #include "support/XvfbServer.h"
 #include "tests/port/d3d/D3DDeviceFixture.h"
+#include "tools/effects/WeatherWriter.h"
 #include "view/CameraManager.h"
 
 namespace demo_storm_test {
@@ -146,10 +147,15 @@ class AppDemoStormDrawn : public DemoMissionTest {
     }
   }
   // The pixels of the last frame over the sky between 1.5 and 5.5 degrees above the horizontal
-  // (left and right of the sun, which stands ahead, and of the match's icons) that a rain streak
+  // (left and right of the sun, which stands ahead, and of the match's icons) that something
   // has drawn over: off their row's median, the sky's own colour at that height (the dome's
-  // gradient is level), by the tolerance summed over the channels.
-  static int RainPixels() {
+  // gradient is level), by the tolerance summed over the channels; and those of them that are
+  // the rain's colour `rain` blended over that sky (within a tolerance on each channel), and
+  // of these the ones at least half-way to it.
+  struct SkyPixels {
+    int off = 0, rain = 0, strong = 0;
+  };
+  static SkyPixels OverTheSky(const float rain[3]) {
     const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
     const int w = int(back->GetWidth()), h = int(back->GetHeight());
     const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
@@ -159,7 +165,8 @@ class AppDemoStormDrawn : public DemoMissionTest {
     };
     const int top = std::max(0, rowAt(5.5f)), bottom = std::min(h - 1, rowAt(1.5f));
     constexpr int kTolerance = 12;
-    int rain = 0;
+    constexpr float kColourTolerance = 3.0f;
+    SkyPixels found;
     for (int y = top; y <= bottom; ++y) {
       std::vector<Rgba> row;
       for (int x = w / 20; x < w * 19 / 20; ++x) {
@@ -173,13 +180,31 @@ class AppDemoStormDrawn : public DemoMissionTest {
         std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
         median[c] = values[values.size() / 2];
       }
+      // The way from the sky to the rain's colour: a streak of alpha t moves a pixel t of it.
+      float toRain[3], length2 = 0.0f;
+      for (int c = 0; c < 3; ++c) {
+        toRain[c] = rain[c] - float(median[c]);
+        length2 += toRain[c] * toRain[c];
+      }
       for (const Rgba& p : row) {
         int off = 0;
-        for (int c = 0; c < 3; ++c) off += std::abs(int(p[size_t(c)]) - median[c]);
-        rain += off >= kTolerance ? 1 : 0;
+        float t = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+          off += std::abs(int(p[size_t(c)]) - median[c]);
+          t += (float(p[size_t(c)]) - float(median[c])) * toRain[c] / length2;
+        }
+        if (off < kTolerance) continue;
+        ++found.off;
+        bool blend = t > 0.0f && t <= 1.05f;
+        for (int c = 0; c < 3; ++c) {
+          blend = blend && std::fabs(float(p[size_t(c)]) - (float(median[c]) + t * toRain[c])) <=
+                               kColourTolerance;
+        }
+        found.rain += blend ? 1 : 0;
+        found.strong += blend && t >= 0.5f ? 1 : 0;
       }
     }
-    return rain;
+    return found;
   }
 
   bool mStarted = false;
@@ -194,14 +219,23 @@ TEST_F(AppDemoStormDrawn, RainStreaksCrossTheSkyInTheStormAndNotInTheFirstMissio
   EXPECT_LT(Length(CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation() -
                    demo_program::DemoCamera().GetTranslation()),
             0.01f);
-  const int storm = RainPixels();
-  EXPECT_GT(storm, 200);
+  // The rain shader multiplies the streaks' vertex colour (the rain's colour) by their item's
+  // colour (the rain's colour again, with the cell's alpha): streaks of colour C show
+  // C x C / 255, darker than this sky.
+  const WeatherSettings weather = StormWeather();
+  float rain[3];
+  for (int c = 0; c < 3; ++c) rain[c] = float(weather.color[c]) * float(weather.color[c]) / 255.0f;
+  const SkyPixels storm = OverTheSky(rain);
+  EXPECT_GT(storm.rain, 200);
+  EXPECT_GT(storm.rain, storm.off * 9 / 10) << "of " << storm.off << " off the sky";
+  EXPECT_GT(storm.strong, 20);
   GameState::SetState(0);
   GameState::Update();
 
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   Frames(10);
-  EXPECT_EQ(RainPixels(), 0) << "the storm showed " << storm;
+  const SkyPixels first = OverTheSky(rain);
+  EXPECT_EQ(first.off, 0) << "the storm showed " << storm.rain << " of the rain's colour";
 }
 
 }  // namespace demo_storm_drawn_test
