@@ -13,9 +13,10 @@
 // per frame over it the cost of the effects. The closing ratio against BM_DemoFrame compares
 // later stretches of the match with earlier ones and says less.
 //
-// BM_DemoFrameWeather measures the same way the demo's rain (the cell sweep, its streaks and the
-// ground splashes) and wind against untimed blocks with the weather switched off; the other two
-// draw without it.
+// BM_DemoFrameWeather measures the same way the storm mission's heavy rain (the cell sweep, its
+// streaks and the ground splashes), wind and lightning against untimed blocks with the weather
+// switched off, then goes back to the first mission; the first mission has a breeze, which the
+// other benchmarks draw without.
 //
 // BM_DemoFrameSunAndGodrays measures the same way the sun flare (its visibility capture, flare-outs
 // and rings) with three god rays shown (after untimed frames that let the manager show them)
@@ -44,6 +45,7 @@
 #include "core/VekFileChunk.h"
 #include "effects/GodrayManager.h"
 #include "effects/HeatShimmerEffect.h"
+#include "effects/LightningEffect.h"
 #include "effects/SunFlare.h"
 #include "effects/WeatherEffect.h"
 #include "effects/MotionBlurEffect.h"
@@ -127,7 +129,16 @@ struct DemoSession {
     SKRenderer::SetNoRender(false);
     SkarnelSceneManager::Create();  // as the program does at start
     ShellLoop::InstallScriptHooks();
-    Skarnel::SetNextMission("demo");
+    Enter("demo");
+  }
+  // Leaves the mission that runs (if any) and enters the named one, as the program goes from the
+  // demo's first mission to its second.
+  void Enter(const char* mission) {
+    if (GameState::GetState() != 0) {
+      GameState::SetState(0);
+      GameState::Update();
+    }
+    Skarnel::SetNextMission(mission);
     GameState::SetState(GameState::kMissionHash);
     clock.Advance(kFrameMicroseconds);
     GameState::Update();
@@ -157,10 +168,11 @@ std::unique_ptr<DemoSession> gSession;
 // What a measured block adds to the plain frame.
 enum class Extra { kNone, kScreenEffects, kWeather, kSunAndGodrays, kAmbientLife };
 
-// The demo's weather on or off.
+// The weather on or off.
 void SetWeather(bool on) {
   if (PrecipitationEffect::s_pInstance) PrecipitationEffect::s_pInstance->Enable(on);
   if (WindEffect::s_pInstance) WindEffect::s_pInstance->Enable(on);
+  if (LightningEffect::s_pInstance) LightningEffect::s_pInstance->Enable(on);
 }
 
 // The sun flare and the god rays on or off.
@@ -265,6 +277,7 @@ void DemoFrames(benchmark::State& state, Extra extra, bool last) {
     gSession.reset();
     return;
   }
+  if (extra == Extra::kWeather) gSession->Enter("storm");
   if (!gSession->entered) state.SkipWithError("the demo mission was not entered with a device");
   VekManualClock& clock = gSession->clock;
 
@@ -369,6 +382,7 @@ void DemoFrames(benchmark::State& state, Extra extra, bool last) {
     dust.reset();
     SetAmbientLife(true);
   }
+  if (extra == Extra::kWeather) gSession->Enter("demo");
   if (last) gSession.reset();
 }
 

@@ -90,7 +90,9 @@ AddText("ifs_start_quit.question", "shell.confirm", "gamefont_medium", 0, 0)
 local function Play()
   print("shell: entering the demo mission")
   ScriptCB_CloseMovie()
-  ScriptCB_SetMissionNames("demo", nil)  -- one mission, no rotation: back to the shell after it
+  -- The demo mission, then the storm (whose script makes itself the list's last mission, so
+  -- that the shell comes back after it).
+  ScriptCB_SetMissionNames({{Map = "demo", Side = 1}, {Map = "storm", Side = 1}}, nil)
   ScriptCB_EnterMission()
 end
 

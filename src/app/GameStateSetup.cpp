@@ -1014,9 +1014,11 @@ const Step kPostStateCleanupSteps[] = {
     {"StateReset::RunAll", nullptr, [](bool) { StateReset::RunAll(); }},
 };
 
-// Logs once per step name that its subsystem is not built yet.
+// Logs once per step name that its subsystem is not built yet. The set is never destroyed: a
+// state left from an exit handler (a benchmark's session) still runs its steps after the
+// program's statics have gone.
 void NoteNotBuilt(const char* name) {
-  static std::unordered_set<std::string> logged;
+  static std::unordered_set<std::string>& logged = *new std::unordered_set<std::string>;
   if (logged.insert(name).second) VekNoteNotBuilt(name);
 }
 

@@ -34,6 +34,7 @@
 #include "core/VekStateFolder.h"
 #include "core/VekValues.h"
 #include "core/VuvCommandConsole.h"
+#include "effects/LightningBoltEffectObject.h"
 #include "effects/MotionBlurEffect.h"
 #include "effects/ParticleEmitter.h"
 #include "effects/ParticleEmitterInfo.h"
@@ -225,6 +226,9 @@ void SetDefaultPoolCounts() {
     ParticleEmitterObject::sMemoryPool.SetBlockType<ParticleEmitterObject>();
   }
   if (!ParticleEmitter::sMemoryPool.IsBuilt()) ParticleEmitter::sMemoryPool.SetBlockType<ParticleEmitter>();
+  if (!LightningBoltEffectObject::sMemoryPool.IsBuilt()) {
+    LightningBoltEffectObject::sMemoryPool.SetBlockType<LightningBoltEffectObject>();
+  }
   if (!ParticleEmitterInfoData::sMemoryPool.IsBuilt()) {
     ParticleEmitterInfoData::sMemoryPool.SetBlockType<ParticleEmitterInfoData>();
   }

@@ -6,6 +6,8 @@
 #include "effects/GodrayManager.h"
 #include "effects/HeatShimmerEffect.h"
 #include "effects/LensFlare.h"
+#include "effects/LightningBoltEffect.h"
+#include "effects/LightningEffect.h"
 #include "effects/LightBeam.h"
 #include "effects/MotionBlurEffect.h"
 #include "effects/ScopeBlurEffect.h"

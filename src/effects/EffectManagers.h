@@ -1,9 +1,6 @@
 #pragma once
 // The twenty effect managers: their fixed rows (creation order, name key, phase, enabled
-// after creation, drawn in reflections) and the managers whose own work is not built yet,
-// which are the base's life cycle and common configuration loop and nothing more. The
-// others (light beams, lens flares, the sun flare, god rays, decals, shields, water, weather, the screen effects, particle emitters) have headers of
-// their own.
+// after creation, drawn in reflections). Each manager has a header of its own.
 
 #include "effects/EffectKeys.h"
 #include "effects/SKEffect.h"
@@ -55,18 +52,6 @@ inline constexpr SKEffect::ManagerRow kManagerRows[kManagerCount] = {
     {"ScreenFilter", effect_keys::kScreenFilter, RENDERABLE_PHASE_SCREEN, true, false},
     {"ParticleEmitter", effect_keys::kParticleEmitter, RENDERABLE_PHASE_NEAR, true, true},
 };
-
-// A manager whose own work comes with its kind: the life cycle and the common loop only.
-#define KORVALEN_EFFECT_MANAGER(Class, Row)                              \
-  class Class final : public SKEffectManager<Class> {                    \
-   public:                                                               \
-    Class() : SKEffectManager(kManagerRows[Row]) {}                      \
-  }
-
-KORVALEN_EFFECT_MANAGER(LightningEffect, kManagerLightning);
-KORVALEN_EFFECT_MANAGER(LightningBoltEffect, kManagerLightningBolt);
-
-#undef KORVALEN_EFFECT_MANAGER
 
 // The Create and Destroy of the nineteen managers InitAll makes first, in creation order
 // (the particle emitter manager, last, is made apart).

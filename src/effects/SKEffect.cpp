@@ -9,6 +9,7 @@
 #include "effects/EffectManagers.h"
 #include "effects/ParticleEmitterEffect.h"
 #include "effects/SKEffectClass.h"
+#include "effects/detail/EffectRandom.h"
 #include "effects/detail/EffectValues.h"
 
 constinit VekHashTable<SKEffect::kManagerSlots> SKEffect::s_EffectFactories;
@@ -22,6 +23,7 @@ namespace {
 class SKEffectThread final : public Thread {
  public:
   bool Update(float dt) override {
+    const effect_random::Scope visual;
     const auto& managers = SKEffect::Managers();
     for (int slot = 0; slot < SKEffect::kManagerSlots; ++slot) {
       if (managers.KeyAt(slot) == 0) continue;
@@ -117,6 +119,7 @@ bool SKEffect::RegisterClass(uint32_t nameHash, SKEffectClass* effectClass) {
 }
 
 void SKEffect::InitAll(bool render) {
+  effect_random::sStream.SetState(effect_random::kStreamStart);
   for (const EffectManagerLife& life : kEffectManagerLives) life.create();
   ParticleEmitterEffect::Create();
   s_bInitRender = render;

@@ -159,8 +159,9 @@ class SKEffectClass {
  public:
   // Slots of the class registry.
   static constexpr int kTableSlots = SKEffect::kClassSlots;
-  // Kinds: 1 is a particle emitter definition.
+  // Kinds: 1 is a particle emitter definition, 2 a lightning bolt class.
   static constexpr uint8_t kKindParticleEmitter = 1;
+  static constexpr uint8_t kKindLightningBolt = 2;
 
   SKEffectClass() = default;
   SKEffectClass(const SKEffectClass&) = delete;

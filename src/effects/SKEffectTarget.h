@@ -8,6 +8,7 @@
 
 class VekHandled;
 class VekMatrix;
+struct VekVector3;
 
 class SKEffectTarget {
  public:
@@ -15,6 +16,12 @@ class SKEffectTarget {
   virtual const VekHandled& GetEffectHandled() const = 0;
   // The matrix the object is drawn with.
   virtual const VekMatrix& GetEffectMatrix() const = 0;
+  // The fire point of the object's first aimer, where a bolt it shoots starts; false when it
+  // has none (no controllable, or one without aimers).
+  virtual bool GetEffectFirePoint(VekVector3& point) const {
+    (void)point;
+    return false;
+  }
 
  protected:
   ~SKEffectTarget() = default;

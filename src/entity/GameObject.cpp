@@ -11,6 +11,7 @@
 #include "rules/Character.h"
 #include "rules/Team.h"
 #include "rules/TeamManager.h"
+#include "weapon/Aimer.h"
 #include "world/PropGenerator.h"
 
 namespace {
@@ -67,6 +68,14 @@ void GameObject::SetProperty(uint32_t hash, const char* value) {
       break;
     default: break;
   }
+}
+
+bool GameObject::GetEffectFirePoint(VekVector3& point) const {
+  const Controllable* controllable = GetControllable();
+  const Aimer* aimer = controllable != nullptr ? controllable->GetAimer(0) : nullptr;
+  if (aimer == nullptr) return false;
+  point = aimer->GetFirePos();
+  return true;
 }
 
 bool GameObject::IsRegistered() const {

@@ -120,6 +120,7 @@ class GameObject : public EntityEx, public Damageable, public VekHandled, public
   // Effects that follow the object track its handle and the matrix it is drawn with.
   const VekHandled& GetEffectHandled() const final { return *this; }
   const VekMatrix& GetEffectMatrix() const final { return GetSmoothedMatrix(); }
+  bool GetEffectFirePoint(VekVector3& point) const final;
 
   // --- Teams and affiliation ----------------------------------------------------------------
   int GetTeam() const { return mTeam; }

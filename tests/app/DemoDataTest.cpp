@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
@@ -66,6 +67,9 @@
 #include "effects/SKEffect.h"
 #include "effects/ScopeBlurEffect.h"
 #include "effects/ScreenFilterEffect.h"
+#include "effects/LightningEffect.h"
+#include "render/shaders/pcTerrainShader.h"
+#include "effects/WaterEffect.h"
 #include "effects/WeatherEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
@@ -119,6 +123,7 @@
 #include "weapon/ExplosionClass.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
+#include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
 #include "render/VuvModel.h"
 #include "sound/snd/SndBus.h"
@@ -791,6 +796,52 @@ TEST_F(AppDemoGround, TheGrenadiersGrenadesExplodeNearTheRifleman) {
   EXPECT_LT(tam->GetCurHealth(), full);
   EXPECT_EQ(tam->GetLastDamageOwner().weaponClass, WeaponClass::Find(VekHash("demo_grenade").Get()));
   EXPECT_EQ(dru->GetCurHealth(), dru->GetMaxHealth());
+}
+
+// A grenade thrown into the basin: the grenadier on its bank throws at the rifleman standing in
+// its water; the grenade meets the surface, and the grenade class's splash rides the water, held
+// just over the surface as the water bobs through the mission's frames.
+TEST_F(AppDemoGround, AGrenadeThrownIntoTheBasinLeavesASplashRidingTheWater) {
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(WaterEffect::s_pInstance, nullptr);
+  const std::vector<EntitySoldier*> soldiers = HostSoldiers();
+  EntitySoldier* tam = SoldierAt(soldiers, -15.0f, -7.5f);
+  EntitySoldier* dru = SoldierAt(soldiers, -15.0f, 7.5f);
+  ASSERT_TRUE(tam && dru);
+  const float basinX = -110.0f, basinZ = 120.0f;
+  const auto placeAt = [](EntitySoldier* s, float x, float z) {
+    s->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {x, VuvTerrain::GetInterpolatedHeight(x, z), z}));
+  };
+  placeAt(tam, basinX, basinZ + 4.0f);
+  placeAt(dru, basinX, basinZ - 30.0f);
+  const WaterEffect& water = *WaterEffect::s_pInstance;
+  ASSERT_EQ(water.GetLiveCount(), 0u);
+  for (int frame = 0; frame < 300 && water.GetLiveCount() == 0; ++frame) {
+    dru->SetTarget(tam);
+    dru->SetFireRequest(true, false);
+    clock.Advance(33333);
+    GameState::Update();
+  }
+  dru->SetFireRequest(false, false);
+  ASSERT_GT(water.GetLiveCount(), 0u);
+  const WaterEffect::Record* splash = water.GetRecord(0);
+  ASSERT_NE(splash, nullptr);
+  const SKEffectObject* effect = splash->effect.Get();
+  ASSERT_NE(effect, nullptr);
+  const VekVector3 at = effect->GetWorldMatrix().GetTranslation();
+  EXPECT_LT(std::hypot(at.x - basinX, at.z - basinZ), 28.0f);  // in the basin's water
+  int held = 0;
+  for (int frame = 0; frame < 20 && splash->effect.Get() != nullptr; ++frame) {
+    clock.Advance(33333);
+    GameState::Update();
+    if (water.GetLiveCount() == 0 || water.GetRecord(0) != splash || splash->effect.Get() == nullptr) break;
+    float surface = 0.0f;
+    const VekVector3 now = splash->effect.Get()->GetWorldMatrix().GetTranslation();
+    ASSERT_TRUE(VuvWater::GetWaterHeight(now, surface)) << frame;
+    EXPECT_NEAR(now.y, surface + WaterEffect::kSurfaceLift, 1e-3f) << frame;
+    ++held;
+  }
+  EXPECT_GE(held, 5);
 }
 
 // The mission script's set-up as the program keeps it: the pools it sized, the map's level
@@ -2230,6 +2281,63 @@ TEST_F(AppDemoGround, ASecondEntryFromTheSameSeedPlaysTheSameMatch) {
   EXPECT_GT(streams[0].size(), 1000u);
   EXPECT_TRUE(streams[0] == streams[1])
       << "the value checks part: sizes " << streams[0].size() << " and " << streams[1].size();
+}
+
+// The weather is only seen: the storm mission entered twice from the same seed, once with its
+// wind, rain and lightning and once with all three switched off, plays the same match. After
+// 600 turns both generators and every soldier's position agree.
+TEST_F(AppDemoGround, TheStormsWeatherOnOrOffPlaysTheSameMatch) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  struct FixedSeed {
+    FixedSeed() { GameStateSetup::SetWallClock([]() -> uint32_t { return 0x5EED1234u; }); }
+    ~FixedSeed() { GameStateSetup::SetWallClock(nullptr); }
+  } seed;
+  struct Entry {
+    uint32_t simulation = 0;
+    uint32_t global = 0;
+    uint32_t turn = 0;
+    std::vector<VekVector3> soldiers;
+    int flashes = 0;
+  };
+  Entry entries[2];
+  for (int run = 0; run < 2; ++run) {
+    Entry& e = entries[run];
+    ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
+    for (SKEffect* manager : std::initializer_list<SKEffect*>{WindEffect::s_pInstance, PrecipitationEffect::s_pInstance,
+                                                             LightningEffect::s_pInstance}) {
+      ASSERT_NE(manager, nullptr);
+      EXPECT_TRUE(manager->IsEnabled());
+      manager->Enable(run == 0);
+    }
+    for (int frame = 0; frame < 2000 && NetGame::GetTurnNumber() < 600; ++frame) {
+      GameState::Update();
+      ASSERT_EQ(GameState::GetState(), GameState::kMissionHash) << run << " " << frame;
+      e.flashes += pcTerrainShader::s_fLightningValue > 0.0f ? 1 : 0;
+    }
+    e.turn = NetGame::GetTurnNumber();
+    e.simulation = VekRandom::_Sim.GetState();
+    e.global = VekRandom::_Global.GetState();
+    SpawnManager* manager = SpawnManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    for (int side = 1; side <= 2; ++side) {
+      const Team& team = *manager->GetTeamPtr(side);
+      for (int i = 0; i < team.GetCharacterCount(); ++i) {
+        const Character* c = team.GetCharacter(i);
+        if (c->GetUnit() != nullptr) e.soldiers.push_back(c->GetUnit()->GetMatrix().GetTranslation());
+      }
+    }
+    GameState::SetState(0);
+    GameState::Update();
+  }
+  EXPECT_GT(entries[0].flashes, 0);  // the storm flashed in the first run only
+  EXPECT_EQ(entries[1].flashes, 0);
+  EXPECT_EQ(entries[0].turn, 600u);
+  EXPECT_EQ(entries[1].turn, entries[0].turn);
+  EXPECT_EQ(entries[1].simulation, entries[0].simulation);
+  EXPECT_EQ(entries[1].global, entries[0].global);
+  EXPECT_GT(entries[0].soldiers.size(), 4u);
+  EXPECT_EQ(entries[1].soldiers, entries[0].soldiers);
 }
 
 // A heavy hit on the local player's soldier tints his view red from the next frame of the

@@ -73,8 +73,10 @@ class DemoMissionTest : public ::testing::Test {
   virtual void ResetProgramHooks() {}
 
   // Enters the demo mission from the shell: one frame of the state machine.
-  void EnterDemo() {
-    Skarnel::SetNextMission("demo");
+  void EnterDemo() { EnterMission("demo"); }
+  // Enters a mission of the demo's data ("demo", "storm") the same way.
+  void EnterMission(const char* name) {
+    Skarnel::SetNextMission(name);
     GameState::SetState(GameState::kMissionHash);
     clock.Advance(16667);
     GameState::Update();

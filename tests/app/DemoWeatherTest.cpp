@@ -1,7 +1,8 @@
-// The demo's weather, in process and headless through the program's own loop: the level turns on
-// a gusting wind and light rain; each frame the rain's particles move by the wind the wind manager
-// holds when the rain updates (plus their own drift), and the rain's splashes are placed on the
-// ground in front of the view and end by themselves after their bursts.
+// The demo's weather, in process and headless through the program's own loop: the first mission
+// has a gusting breeze and no rain; the storm mission turns on a strong gusting wind and heavy
+// rain; each frame the rain's particles move by the wind the wind manager holds when the rain
+// updates (plus their own drift), and the rain's splashes are placed on the ground in front of the
+// view and end by themselves after their bursts.
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,25 @@ class AppDemoWeather : public DemoMissionTest {
   }
 };
 
-TEST_F(AppDemoWeather, RainMovesWithTheWindAndSplashes) {
+TEST_F(AppDemoWeather, TheFirstMissionHasABreezeAndNoRain) {
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  ASSERT_NE(WindEffect::s_pInstance, nullptr);
+  ASSERT_NE(PrecipitationEffect::s_pInstance, nullptr);
+  EXPECT_TRUE(WindEffect::s_pInstance->IsEnabled());
+  EXPECT_FALSE(PrecipitationEffect::s_pInstance->IsEnabled());
+  float windSeen = 0.0f;
+  for (int frame = 0; frame < 60; ++frame) {
+    Frame();
+    windSeen = std::max(windSeen, LengthXZ(WindEffect::CurrentWind()));
+  }
+  // The breeze: base (3, 1.5) with gusts of 2 at most.
+  EXPECT_GT(windSeen, 1.0f);
+  EXPECT_LT(windSeen, 6.0f);
+  EXPECT_TRUE(gSplashes.empty());
+}
+
+TEST_F(AppDemoWeather, RainMovesWithTheWindAndSplashes) {
+  ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
   ASSERT_NE(WindEffect::s_pInstance, nullptr);
   ASSERT_NE(PrecipitationEffect::s_pInstance, nullptr);
   const WindEffect& wind = *WindEffect::s_pInstance;
@@ -97,9 +115,9 @@ TEST_F(AppDemoWeather, RainMovesWithTheWindAndSplashes) {
     ++checked;
   }
   EXPECT_GT(checked, 30);
-  // The demo's breeze: base (3, 1.5) with gusts of 2 at most.
-  EXPECT_GT(windSeen, 1.0f);
-  EXPECT_LT(windSeen, 6.0f);
+  // The storm's wind: base (7, -3) with gusts of 4 at most.
+  EXPECT_GT(windSeen, 3.0f);
+  EXPECT_LT(windSeen, 12.0f);
 
   // Splashes were placed on the ground in front of the view, and every one of them ends after
   // its burst.

@@ -15,6 +15,7 @@
 #include "core/VekClock.h"
 #include "core/VekHash.h"
 #include "net/game/NetGame.h"
+#include "net/transport/MissionPlayList.h"
 #include "script/LuaScriptFactory.h"
 #include "tests/script/ScriptChunkFixture.h"
 
@@ -38,6 +39,9 @@ inline void ResetHeadlessGame(VekClock& clock) {
   netEnabled = netEnabledNext = netInShell = false;
   netIsHost = netIsClient = true;
   netHostIndex = 0;
+  // No missions queued: an earlier shell's list (the demo's two missions) would carry on after
+  // the mission a test enters.
+  MissionPlayList::ClearEntries();
 }
 
 // A level reader for tests without level files: every read succeeds, and the levels hold

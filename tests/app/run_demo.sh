@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs the real program headless on the demo data: the shell enters the demo mission, the
-# match ends by its own rule, the shell comes back and ends the program with status 0.
+# Runs the real program headless on the demo data: the shell enters the demo mission, its
+# match ends by its own rule, the storm mission follows and ends the same way, the shell comes
+# back and ends the program with status 0.
 set -u
 program="$1"
 data="$2"
@@ -16,24 +17,27 @@ status=$?
 if [ "$status" -ne 0 ]; then
   echo "the demo ended with status $status"; cat "$work/err"; exit 1
 fi
-for line in "shell: entering the demo mission" "demo: init" "shell: the demo is over"; do
+for line in "shell: entering the demo mission" "demo: init" "storm: init" "shell: the demo is over"; do
   if ! grep -q "$line" "$work/err"; then
     echo "missing from the demo's log: $line"; cat "$work/err"; exit 1
   fi
 done
-# The match's result: one line, a side out of reinforcements ("Kill") or a side that held no
-# post until its countdown ran out ("Cap"): the bots fight, kill, die and take posts. Which side
-# wins and how follows the run (the global generator is seeded from the clock); the skill
-# levels are the medium preference's.
+# The matches' results: one line each, the demo's then the storm's, a side out of
+# reinforcements ("Kill") or a side that held no post until its countdown ran out ("Cap"): the
+# bots fight, kill, die and take posts. Which side wins and how follows the run (the global
+# generator is seeded from the clock); the skill levels are the medium preference's.
 score="$work/state/Korvalen/finalscore.log"
 tab="$(printf '\t')"
-head="^[0-9]+/[0-9]+/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}${tab}demo${tab}[0-9]+${tab}"
-first="${head}Kill${tab}tam@[0-9]+[P ]${tab}0${tab}dru@[0-9]+[P ]${tab}[0-9]+\$"
-second="${head}Kill${tab}tam@[0-9]+[P ]${tab}[0-9]+${tab}dru@[0-9]+[P ]${tab}0\$"
-capture="${head}Cap${tab}tam@[0-9]+[P ]${tab}[0-9]+${tab}dru@[0-9]+[P ]${tab}[0-9]+\$"
-if [ "$(wc -l <"$score" 2>/dev/null)" != "1" ] ||
-  ! { grep -Eq "$first" "$score" || grep -Eq "$second" "$score" ||
-      grep -Eq "$capture" "$score"; }; then
-  echo "finalscore.log is not one line of a match that ended by its rules:"; cat "$score"; exit 1
+result() {  # the line of mission $1 in the score file's line $2
+  head="^[0-9]+/[0-9]+/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}${tab}$1${tab}[0-9]+${tab}"
+  first="${head}Kill${tab}tam@[0-9]+[P ]${tab}0${tab}dru@[0-9]+[P ]${tab}[0-9]+\$"
+  second="${head}Kill${tab}tam@[0-9]+[P ]${tab}[0-9]+${tab}dru@[0-9]+[P ]${tab}0\$"
+  capture="${head}Cap${tab}tam@[0-9]+[P ]${tab}[0-9]+${tab}dru@[0-9]+[P ]${tab}[0-9]+\$"
+  line="$(sed -n "$2p" "$score")"
+  printf '%s\n' "$line" | grep -Eq "$first" || printf '%s\n' "$line" | grep -Eq "$second" ||
+    printf '%s\n' "$line" | grep -Eq "$capture"
+}
+if [ "$(wc -l <"$score" 2>/dev/null)" != "2" ] || ! result demo 1 || ! result storm 2; then
+  echo "finalscore.log is not the two lines of matches that ended by their rules:"; cat "$score"; exit 1
 fi
 echo "ok"

@@ -1,7 +1,9 @@
 // Rain drawn on the test's own X server through the precipitation manager and the real rain
-// shader: pale streaks over a dark frame, none in a reflection pass.
+// shader: pale streaks of the colour times itself over a dark frame, none in a reflection pass.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "EffectChunkFile.h"
 #include "effects/EffectKeys.h"
@@ -79,4 +81,11 @@ TEST_F(WeatherPixels, RainStreaksOverADarkFrame) {
   const int lit = RainPixels();
   EXPECT_GT(lit, 30);
   EXPECT_LT(lit, 64 * 64 / 4);
+  // A streak's head, at full alpha, shows the colour times itself (the rain shader multiplies
+  // the vertex colour by the item colour, both the configured one): 230 x 230 / 255.
+  int brightest = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) brightest = std::max(brightest, int(Pixel(x, y)[0]));
+  }
+  EXPECT_NEAR(brightest, 207, 3);
 }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/VekHash.h"
-#include "effects/LightningBoltEffectObject.h"
+#include "effects/LightningBoltEffect.h"
 #include "effects/SKEffectClass.h"
-#include "support/RecordingEffect.h"
+#include "tests/effects/EffectChunkFile.h"
 #include "tests/weapon/OrdnanceWorld.h"
 #include "tests/weapon/WeaponTestSupport.h"
 
@@ -28,9 +28,17 @@ class EmitterWorld : public OrdnanceWorld {
  protected:
   void SetUp() override {
     OrdnanceWorld::SetUp();
-    LightningBoltEffectObject::Clear();
+    MemoryPool& pool = LightningBoltEffectObject::sMemoryPool;
+    if (!pool.IsBuilt() && pool.GetCount() == 0) pool.SetCount(16);
+    LightningBoltEffect::Create();
+    ReadEffectChunk("bolts", [](EffectWriter& fx) {
+      fx.BeginClass(effect_keys::kLightningBolt, "emitterbolt");
+      fx.EndScope();
+    });
+    mBolts = static_cast<LightningBoltEffectClass*>(SKEffect::FindEffectClass(VekHash("emitterbolt").Get()));
+    ASSERT_NE(mBolts, nullptr);
     mEmitter = new OrdnanceEmitterClass(VekHash("emitterordnance").Get());
-    mEmitter->lightningEffect = &bolts;
+    mEmitter->lightningEffect = mBolts;
     mEmitter->SetProperty(kEmitterDamage, "100");
     mEmitter->SetProperty(kMaxDamage, "100");
   }
@@ -44,9 +52,23 @@ class EmitterWorld : public OrdnanceWorld {
     d.ownerObject = owner;
     EXPECT_EQ(mEmitter->Build(d), nullptr);
   }
+  void TearDown() override {
+    // The class takes its live bolts with it.
+    SKEffect::s_EffectClasses.Remove(VekHash("emitterbolt").Get());
+    delete mBolts;
+    EXPECT_EQ(LightningBoltEffectObject::sMemoryPool.GetInUse(), 0u);
+    LightningBoltEffect::Destroy();
+    OrdnanceWorld::TearDown();
+  }
   static float Lost(const TestGameObject* t) { return 100.0f - t->GetCurHealth(); }
+  // The bolts the shots made, oldest first.
+  std::vector<const LightningBoltEffectObject*> Bolts() const {
+    std::vector<const LightningBoltEffectObject*> out;
+    for (const LightningBoltEffectObject* b : mBolts->GetBolts()) out.push_back(b);
+    return out;
+  }
   OrdnanceEmitterClass* mEmitter = nullptr;
-  RecordingEffectClass bolts;
+  LightningBoltEffectClass* mBolts = nullptr;
 };
 
 // Damage 100, loss 30 a hop, threshold 20: the hops deal 100, 70 and 40, then the chain stops.
@@ -57,10 +79,13 @@ TEST_F(EmitterWorld, EachHopIsWeaker) {
   Shoot();
   const float want[4] = {100.0f, 70.0f, 40.0f, 0.0f};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Lost(targets[i].get()), want[i]) << i;
-  ASSERT_EQ(LightningBoltEffectObject::RecentCount(), 3);
-  EXPECT_EQ(LightningBoltEffectObject::Recent(0).GetEnd().z, 2.0f);
-  EXPECT_EQ(LightningBoltEffectObject::Recent(0).GetEnd().y, 1.0f);
-  EXPECT_EQ(LightningBoltEffectObject::Recent(2).GetEnd().z, 6.0f);
+  ASSERT_EQ(Bolts().size(), 3u);
+  EXPECT_EQ(Bolts()[0]->GetEnd().z, 2.0f);
+  EXPECT_EQ(Bolts()[0]->GetEnd().y, 1.0f);
+  EXPECT_EQ(Bolts()[2]->GetEnd().z, 6.0f);
+  EXPECT_EQ(Bolts()[0]->GetStart().z, 0.0f);
+  EXPECT_EQ(Bolts()[1]->GetStart().z, 2.0f);  // the second hop starts where the first struck
+  EXPECT_EQ(Bolts()[0]->GetStrength(), 1.0f);
 }
 
 // The next target must lie within the hop range along the axis (10): one 12 further on is not
@@ -84,16 +109,18 @@ TEST_F(EmitterWorld, HopRangeAndMaxTargets) {
 }
 
 // A first target 2 off the axis is passed over (first-hit radius 1.5) and the miss bolt goes
-// out; a later target 2 off the axis is struck. The shooter is never a candidate.
+// out, placed at the muzzle since the shooter has no aimer to start it at; a later target 2 off
+// the axis is struck. The shooter is never a candidate.
 TEST_F(EmitterWorld, FirstHitRadiusAndTheShooter) {
   TestGameObject* aside = At(5, 2.0f);
   TestGameObject* owner = At(1);
   Shoot(owner);
   EXPECT_EQ(Lost(aside), 0.0f);
   EXPECT_EQ(Lost(owner), 0.0f);
-  ASSERT_EQ(LightningBoltEffectObject::RecentCount(), 1);
-  const LightningBoltEffectObject& miss = LightningBoltEffectObject::Recent(0);
-  EXPECT_EQ(miss.GetOwner(), owner);
+  ASSERT_EQ(Bolts().size(), 1u);
+  const LightningBoltEffectObject& miss = *Bolts()[0];
+  EXPECT_EQ(miss.GetOwner(), nullptr);
+  EXPECT_EQ(miss.GetStart().z, 0.0f);
   EXPECT_EQ(miss.GetEnd().z, 10.0f);
 
   TestGameObject* onAxis = At(3);
@@ -108,9 +135,9 @@ TEST_F(EmitterWorld, FirstHitRadiusAndTheShooter) {
 TEST_F(EmitterWorld, TheMissBoltStopsAtTheWall) {
   Target(kCollisionStatic, Box(5.0f, 5.0f, 0.5f), VekVector3(0, 0, 6.5f), 6.0f);
   Shoot();
-  ASSERT_EQ(LightningBoltEffectObject::RecentCount(), 1);
-  EXPECT_NEAR(LightningBoltEffectObject::Recent(0).GetEnd().z, 6.0f, 1e-4f);
-  EXPECT_EQ(LightningBoltEffectObject::Recent(0).GetOwner(), nullptr);
+  ASSERT_EQ(Bolts().size(), 1u);
+  EXPECT_NEAR(Bolts()[0]->GetEnd().z, 6.0f, 1e-4f);
+  EXPECT_EQ(Bolts()[0]->GetOwner(), nullptr);
 
   mEmitter->SetProperty(kConeAngle, "10");
   TestGameObject* aside = At(4, 1.0f);

@@ -38,9 +38,31 @@ struct WeatherSettings {
   float groundEffectSpread = 20.0f;
 };
 
+// A thunderstorm: the lightning manager's scope and the "skybolt" bolt class it drops from the
+// sky.
+struct StormSettings {
+  uint8_t flashColor[3] = {239, 248, 255};
+  float burstIntervalMin = 3.0f, burstIntervalMax = 8.0f;  // seconds between bursts
+  float flashCountMin = 2.0f, flashCountMax = 5.0f;
+  std::string burstSound, flashSound;  // empty: none
+  // The sky bolt: texture, width and life.
+  std::string boltTexture;
+  float boltWidth = 2.0f;
+  float boltLife = 1.0f;
+};
+
 // The managers' scopes inside an open effect chunk.
 void WriteWeather(EffectWriter& fx, const WeatherSettings& weather);
 
 // The demo's weather: a steady breeze with gusts and light rain that splashes on the ground
 // ("demo_rain_splash").
 WeatherSettings DemoWeather();
+
+// The lightning manager's scope and the sky bolt class inside an open effect chunk.
+void WriteStorm(EffectWriter& fx, const StormSettings& storm);
+
+// The storm mission's weather: strong gusting wind and heavy rain splashing on the ground
+// ("demo_rain_splash"), and its thunderstorm (bursts every 2 to 5 s, sky bolts of "storm_bolt",
+// thunder from "demo_blast_sound").
+WeatherSettings StormWeather();
+StormSettings DemoStorm();

@@ -92,6 +92,8 @@
 //   tex:player_shadow       the drop shadows' soft blot (render/TextureWriter.h)
 //   terrain:demo            the demo's "tern" chunk with its render patches, far terrain and
 //                           basin's water (terrain/DemoTerrain.h)
+//   terrain:storm           the storm mission's "tern" chunk: the same plain with two ridges, no
+//                           water (terrain/DemoTerrain.h)
 //   props:demo              the demo's "prp_" chunk: grass patches and a collidable rock
 //                           ("demo_rock") on the plain west of the field (terrain/DemoTerrain.h);
 //                           put it after the terrain and the rock's model and collision mesh
@@ -102,9 +104,11 @@
 //   fx:NAME:PRESET          an "fx__" effect chunk NAME holding one particle definition, filed
 //                           as NAME: PRESET "flash" (a muzzle flash), "blast" (fire and smoke)
 //                           or "splash" (rain drops); put it before the chunks that name the effect
-//   weather:demo            an "fx__" effect chunk with the demo's wind and light rain, whose
-//                           ground splashes are "demo_rain_splash" (effects/WeatherWriter.h); put
-//                           it after that particle definition
+//   weather:demo            an "fx__" effect chunk with the demo's wind, a gusting breeze
+//                           (effects/WeatherWriter.h)
+//   weather:storm           the storm mission's "fx__" chunk: strong wind, heavy rain splashing as
+//                           "demo_rain_splash", the thunderstorm and its "skybolt" class
+//                           (effects/WeatherWriter.h); put it after that particle definition
 //   decal:NAME:TEXTURE:LIFE an "fx__" effect chunk holding one decal class NAME drawing the
 //                           texture TEXTURE, each decal living LIFE seconds
 //   fxclass:MANAGER:NAME:KEY=V[ V]...[:KEY=V...]
@@ -843,6 +847,8 @@ int main(int argc, char** argv) {
       TerrainSource terrain = DemoTerrainSource();
       terrain.renderPatches = true;
       WriteTerrain(writer.Raw(), terrain);
+    } else if (item == "terrain:storm") {
+      WriteTerrain(writer.Raw(), StormTerrainSource());
     } else if (item == "sky:demo") {
       WriteDemoSky(writer.Raw());
     } else if (item == "props:demo") {
@@ -857,7 +863,16 @@ int main(int argc, char** argv) {
     } else if (item == "weather:demo") {
       EffectWriter fx(writer.Raw());
       fx.Begin("demo_weather");
-      WriteWeather(fx, DemoWeather());
+      // The first mission keeps the breeze; its rain falls in the storm mission.
+      WeatherSettings breeze = DemoWeather();
+      breeze.precipitation = false;
+      WriteWeather(fx, breeze);
+      fx.End();
+    } else if (item == "weather:storm") {
+      EffectWriter fx(writer.Raw());
+      fx.Begin("storm_weather");
+      WriteWeather(fx, StormWeather());
+      WriteStorm(fx, DemoStorm());
       fx.End();
     } else if (item.rfind("plan:", 0) == 0) {
       PlanWriter plan;

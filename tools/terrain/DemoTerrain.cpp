@@ -54,6 +54,34 @@ TerrainSource DemoTerrainSource() {
   return s;
 }
 
+float StormTerrainHeight(float x, float z) {
+  // A ridge along x: its crest at z0, a cosine shoulder of the radius either side, fading out
+  // towards its ends.
+  auto ridge = [x, z](float z0, float radius, float height) {
+    return height * Shoulder(std::fabs(z - z0), radius) * Shoulder(std::fabs(x), 220.0f);
+  };
+  return kPlain + ridge(-120.0f, 40.0f, 14.0f) + ridge(130.0f, 35.0f, 10.0f);
+}
+
+TerrainSource StormTerrainSource() {
+  TerrainSource s;
+  s.pointsPerDimension = 256;
+  s.metersPerPoint = 2.0f;
+  s.patchPoints = 16;
+  s.blockPoints = 8;
+  s.heightScale = 0.05f;
+  s.height = StormTerrainHeight;
+  s.toSun = VekVector3(0.2f, 0.9f, 0.4f);
+  s.layers = {
+      {"storm_grass", 8.0f, 0, [](float, float, float steep) { return steep < 0.05f ? 1.0f : 0.0f; }},
+      {"storm_rock", 4.0f, 0, [](float, float, float steep) { return steep >= 0.05f ? 1.0f : 0.0f; }},
+  };
+  s.lowResPerSide = 4;
+  s.detailTexture = "demo_detail";
+  s.renderPatches = true;
+  return s;
+}
+
 WaterSource DemoWaterSource() {
   WaterSource w;
   w.mapSize = 64;  // 8 m patches over the 512 m square

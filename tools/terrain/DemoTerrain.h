@@ -21,6 +21,13 @@ VekVector3 DemoBasinCentre();
 // The mission's water configuration (plain water, the water manager's effect scope).
 WaterConfigSource DemoWaterConfig();
 
+// The storm mission's ground: the same 512 m square and plain (so the demo world's posts,
+// outposts and vehicle area stand on it as on the first mission's), with two long ridges, 10 and
+// 14 m high, north and south of the field instead of the hill and the basin; wet dark grass on
+// the plain and rock on the ridges' steep faces ("storm_grass", "storm_rock"), no water.
+float StormTerrainHeight(float x, float z);
+TerrainSource StormTerrainSource();
+
 // Scattered props: layer 0 (grass patches and a collidable rock, "demo_rock") grows on the plain
 // west of the field, clear of the posts, the hill and the basin: map x -112 to -48 m, map z -48
 // to 48 m (layer cells 249..252 by 253..258), and on x -48 to -32 m, z -48 to -16 m (cells 253 by

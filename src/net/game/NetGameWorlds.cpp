@@ -19,6 +19,7 @@
 #include "core/Thread.h"
 #include "core/VekError.h"
 #include "core/VekRandom.h"
+#include "effects/LightningBoltEffect.h"
 #include "entity/ChunkClusterManager.h"
 #include "entity/EntitySoldier.h"
 #include "entity/MountedTurret.h"
@@ -296,6 +297,7 @@ void NetGame::CreateClient() {
   LeafParticleManager::CreateClient();
   BirdParticleManager::CreateClient();
   FishParticleManager::CreateClient();
+  LightningBoltEffect::CreateClient();
   gClientBuilt = true;
   // The level's static content enters the client collision world; the static replicated
   // objects get their client copies, named by registry index.

@@ -1,0 +1,241 @@
+// The demo's second mission, in process and headless through the program's own loop: its own
+// ground (a plain between two ridges), strong wind, heavy rain whose splashes land where the rain
+// meets the terrain and end after their bursts, and a thunderstorm whose flashes relight the
+// terrain, grey the sky dome and bring sky bolts and thunder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "DemoMissionFixture.h"
+#include "DemoProgramRun.h"
+#include "app/detail/GameHooksSetup.h"
+#include "core/VekHash.h"
+#include "effects/LightningBoltEffect.h"
+#include "effects/LightningEffect.h"
+#include "effects/SKEffectClass.h"
+#include "effects/WeatherEffect.h"
+#include "render/shaders/pcTerrainShader.h"
+#include "sound/GameSound.h"
+#include "world/SkyDome.h"
+#include "world/VuvTerrain.h"
+#include "support/XvfbServer.h"
+#include "tests/port/d3d/D3DDeviceFixture.h"
+#include "tools/effects/WeatherWriter.h"
+#include "view/CameraManager.h"
+
+namespace demo_storm_test {
+
+std::vector<SKEffectHandle> gSplashes;
+std::vector<VekVector3> gSplashPlaces;
+int gThunder = 0;
+
+class AppDemoStorm : public DemoMissionTest {
+ protected:
+  void InstallProgramHooks() override {
+    InstallGameHooks();
+    gSplashes.clear();
+    gSplashPlaces.clear();
+    gThunder = 0;
+    PrecipitationEffect::sGroundEffectObserver = [](SKEffectObject* effect, const VekVector3& at) {
+      gSplashes.emplace_back();
+      gSplashes.back() = effect;
+      gSplashPlaces.push_back(at);
+    };
+    // Thunder is played without a position; the grenades' blasts (the same sound) have one.
+    GameSound::sPlayObserver = [](const GameSound& sound, const VekVector3* at, const VekVector3*,
+                                  const Snd::VoiceVirtual*) {
+      if (at == nullptr && sound.GetID() == VekHash("demo_blast_sound").Get()) ++gThunder;
+    };
+  }
+  void ResetProgramHooks() override {
+    PrecipitationEffect::sGroundEffectObserver = nullptr;
+    GameSound::sPlayObserver = nullptr;
+    gSplashes.clear();
+  }
+  void Frame() {
+    clock.Advance(33333);
+    GameState::Update();
+  }
+};
+
+TEST_F(AppDemoStorm, WindRainSplashesAndLightningOnItsOwnGround) {
+  ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
+  // Its own ground: the southern ridge stands where the first mission's plain is flat.
+  EXPECT_NEAR(VuvTerrain::GetInterpolatedHeight(0.0f, -120.0f), 13.9f, 0.2f);
+  ASSERT_NE(WindEffect::s_pInstance, nullptr);
+  ASSERT_NE(PrecipitationEffect::s_pInstance, nullptr);
+  ASSERT_NE(LightningEffect::s_pInstance, nullptr);
+  EXPECT_TRUE(WindEffect::s_pInstance->IsEnabled());
+  EXPECT_TRUE(PrecipitationEffect::s_pInstance->IsEnabled());
+  EXPECT_TRUE(LightningEffect::s_pInstance->IsEnabled());
+  EXPECT_EQ(PrecipitationEffect::s_pInstance->GetGroundEffectClass(),
+            SKEffect::FindEffectClass(VekHash("demo_rain_splash").Get()));
+  const auto* skyBolts =
+      static_cast<const LightningBoltEffectClass*>(SKEffect::FindEffectClass(VekHash("skybolt").Get()));
+  ASSERT_NE(skyBolts, nullptr);
+  ASSERT_NE(SkyDome::sInstance, nullptr);
+
+  // Bursts come 2 to 5 s apart: 7 s hold one at least.
+  int boltFrames = 0;
+  float lightning = 0.0f;
+  bool greyed = false;
+  for (int frame = 0; frame < 210; ++frame) {
+    Frame();
+    ASSERT_EQ(GameState::GetState(), GameState::kMissionHash) << frame;
+    boltFrames += skyBolts->GetBolts().GetCount() > 0 ? 1 : 0;
+    lightning = std::max(lightning, pcTerrainShader::s_fLightningValue);
+    const VuvColor dome = SkyDome::sInstance->mTint;
+    greyed = greyed || (dome.r == 153 && dome.g == 153 && dome.b == 153);
+  }
+  EXPECT_GT(boltFrames, 0);
+  EXPECT_GT(lightning, 0.0f);
+  EXPECT_TRUE(greyed);
+  // The first view's listener stands outside every sound space: the bursts' thunder is heard.
+  EXPECT_TRUE(LightningEffect::ListenerOutdoors());
+  EXPECT_GT(gThunder, 0);
+
+  // The splashes landed on the terrain (or on what stands on it: the floor, the posts).
+  ASSERT_GT(gSplashes.size(), 20u);
+  size_t onTerrain = 0;
+  for (const VekVector3& at : gSplashPlaces) {
+    const float ground = VuvTerrain::GetInterpolatedHeight(at.x, at.z);
+    EXPECT_GE(at.y, ground - 0.05f);
+    onTerrain += std::fabs(at.y - ground) < 0.2f ? 1 : 0;
+  }
+  EXPECT_GT(onTerrain, gSplashPlaces.size() / 2);
+
+  // Without new ones, every splash ends after its burst.
+  PrecipitationEffect::s_pInstance->Enable(false);
+  const size_t made = gSplashes.size();
+  for (int frame = 0; frame < 60; ++frame) Frame();
+  EXPECT_EQ(gSplashes.size(), made);
+  int live = 0;
+  for (const SKEffectHandle& h : gSplashes) live += h.Get() != nullptr ? 1 : 0;
+  EXPECT_EQ(live, 0);
+}
+
+}  // namespace demo_storm_test
+
+namespace demo_storm_drawn_test {
+
+// The storm mission drawn, as the program draws it on its window, and then the first mission:
+// the storm's rain streaks cross the sky above the far ground; the first mission has no rain.
+class AppDemoStormDrawn : public DemoMissionTest {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+    mStarted = true;
+    DemoMissionTest::SetUp();
+  }
+  void TearDown() override {
+    if (mStarted) DemoMissionTest::TearDown();
+  }
+  void InstallProgramHooks() override {
+    InstallGameHooks();
+    drawn.Open();
+  }
+  void ResetProgramHooks() override { drawn.Close(); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock.Advance(33333);
+      GameState::Update();
+    }
+  }
+  // The pixels of the last frame over the sky between 1.5 and 5.5 degrees above the horizontal
+  // (left and right of the sun, which stands ahead, and of the match's icons) that something
+  // has drawn over: off their row's median, the sky's own colour at that height (the dome's
+  // gradient is level), by the tolerance summed over the channels; and those of them that are
+  // the rain's colour `rain` blended over that sky (within a tolerance on each channel), and
+  // of these the ones at least half-way to it.
+  struct SkyPixels {
+    int off = 0, rain = 0, strong = 0;
+  };
+  static SkyPixels OverTheSky(const float rain[3]) {
+    const BXIDirect3DSurface* back = VuvRenderer::pcGetDevice()->GetBackBufferSurface();
+    const int w = int(back->GetWidth()), h = int(back->GetHeight());
+    const VekVector3 eye = demo_program::DemoCamera().GetTranslation();
+    const auto rowAt = [&](float elevation) {
+      const float e = elevation * 3.14159265f / 180.0f;
+      return demo_program::Project(eye + VekVector3(0.0f, std::sin(e), -std::cos(e)) * 500.0f, w, h).second;
+    };
+    const int top = std::max(0, rowAt(5.5f)), bottom = std::min(h - 1, rowAt(1.5f));
+    constexpr int kTolerance = 12;
+    constexpr float kColourTolerance = 3.0f;
+    SkyPixels found;
+    for (int y = top; y <= bottom; ++y) {
+      std::vector<Rgba> row;
+      for (int x = w / 20; x < w * 19 / 20; ++x) {
+        if (std::abs(x - w / 2) < w / 4) continue;  // the sun's glow and the match's icons
+        row.push_back(D3DDeviceFixture::ReadPixel(back, x, y));
+      }
+      int median[3];
+      for (int c = 0; c < 3; ++c) {
+        std::vector<int> values;
+        for (const Rgba& p : row) values.push_back(p[size_t(c)]);
+        std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+        median[c] = values[values.size() / 2];
+      }
+      // The way from the sky to the rain's colour: a streak of alpha t moves a pixel t of it.
+      float toRain[3], length2 = 0.0f;
+      for (int c = 0; c < 3; ++c) {
+        toRain[c] = rain[c] - float(median[c]);
+        length2 += toRain[c] * toRain[c];
+      }
+      for (const Rgba& p : row) {
+        int off = 0;
+        float t = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+          off += std::abs(int(p[size_t(c)]) - median[c]);
+          t += (float(p[size_t(c)]) - float(median[c])) * toRain[c] / length2;
+        }
+        if (off < kTolerance) continue;
+        ++found.off;
+        bool blend = t > 0.0f && t <= 1.05f;
+        for (int c = 0; c < 3; ++c) {
+          blend = blend && std::fabs(float(p[size_t(c)]) - (float(median[c]) + t * toRain[c])) <=
+                               kColourTolerance;
+        }
+        found.rain += blend ? 1 : 0;
+        found.strong += blend && t >= 0.5f ? 1 : 0;
+      }
+    }
+    return found;
+  }
+
+  bool mStarted = false;
+  DemoWindow drawn;
+};
+
+TEST_F(AppDemoStormDrawn, RainStreaksCrossTheSkyInTheStormAndNotInTheFirstMission) {
+  ASSERT_NO_FATAL_FAILURE(EnterMission("storm"));
+  ASSERT_NE(VuvRenderer::pcGetDevice(), nullptr);
+  Frames(10);
+  // The mission's view, which the pixels are worked out from.
+  EXPECT_LT(Length(CameraManager::Instance().GetViewCamera(0).GetMatrix().GetTranslation() -
+                   demo_program::DemoCamera().GetTranslation()),
+            0.01f);
+  // The rain shader multiplies the streaks' vertex colour (the rain's colour) by their item's
+  // colour (the rain's colour again, with the cell's alpha): streaks of colour C show
+  // C x C / 255, darker than this sky.
+  const WeatherSettings weather = StormWeather();
+  float rain[3];
+  for (int c = 0; c < 3; ++c) rain[c] = float(weather.color[c]) * float(weather.color[c]) / 255.0f;
+  const SkyPixels storm = OverTheSky(rain);
+  EXPECT_GT(storm.rain, 200);
+  EXPECT_GT(storm.rain, storm.off * 9 / 10) << "of " << storm.off << " off the sky";
+  EXPECT_GT(storm.strong, 20);
+  GameState::SetState(0);
+  GameState::Update();
+
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  Frames(10);
+  const SkyPixels first = OverTheSky(rain);
+  EXPECT_EQ(first.off, 0) << "the storm showed " << storm.rain << " of the rain's colour";
+}
+
+}  // namespace demo_storm_drawn_test
