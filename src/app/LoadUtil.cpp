@@ -86,18 +86,33 @@ void ReadSoundWithBanks(VekFileChunk& chunk, const LoadUtil::ChunkContext& conte
   Snd::EngineBase::LoadConfiguration(chunk, context.fileName, true, kBankOverrides, 2);
 }
 
-// The game's reader of each top-level tag, in the order of the table of kinds.
+// The game's reader of each top-level tag, in the order of the table of kinds. A reader that
+// tells whether it took its chunk passes that to LoadUtil::Taken.
 const LoadUtil::ChunkReader kDefaultReaders[] = {
-    {MakeTag("tex_"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvTexture::Read(c); }},
-    {MakeTag("skel"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvSkeleton::Read(c); }},
-    {MakeTag("modl"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvModel::Read(c); }},
+    {MakeTag("tex_"),
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) {
+       LoadUtil::Taken(VuvTexture::Read(c) != nullptr);
+     }},
+    {MakeTag("skel"),
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) {
+       LoadUtil::Taken(VuvSkeleton::Read(c) != nullptr);
+     }},
+    {MakeTag("modl"),
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) {
+       LoadUtil::Taken(VuvModel::Read(c) != nullptr);
+     }},
     {MakeTag("SHDR"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvRenderer::Read(c); }},
     {kShaderWord, [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvRenderer::Read(c); }},
     {MakeTag("PATH"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvPath::ReadData(c); }},
     {MakeTag("gmod"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { GameModel::Read(c); }},
-    {MakeTag("coll"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { CollisionMesh::Read(c); }},
+    {MakeTag("coll"),
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) {
+       LoadUtil::Taken(CollisionMesh::Read(c));
+     }},
     {MakeTag("prim"),
-     [](VekFileChunk& c, const LoadUtil::ChunkContext&) { CollisionBodyPrimitive::Read(c); }},
+     [](VekFileChunk& c, const LoadUtil::ChunkContext&) {
+       LoadUtil::Taken(CollisionBodyPrimitive::Read(c));
+     }},
     {MakeTag("entc"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { EntityClass::Read(c); }},
     {MakeTag("wpnc"), [](VekFileChunk& c, const LoadUtil::ChunkContext&) { WeaponClass::Read(c); }},
     {MakeTag("ordc"),
@@ -121,7 +136,7 @@ const LoadUtil::ChunkReader kDefaultReaders[] = {
      [](VekFileChunk& c, const LoadUtil::ChunkContext&) { VuvMovie::Properties::Load(c, false); }},
     {MakeTag("plan"),
      [](VekFileChunk& c, const LoadUtil::ChunkContext&) {
-       ConnectivityGraphManager::ReadWorldGraph(c);
+       LoadUtil::Taken(ConnectivityGraphManager::ReadWorldGraph(c));
      }},
     {MakeTag("bnd_"),
      [](VekFileChunk& c, const LoadUtil::ChunkContext&) { BoundaryManager::Read(c); }},
@@ -140,6 +155,7 @@ const LoadUtil::ChunkReader kDefaultReaders[] = {
 };
 
 std::span<const LoadUtil::ChunkReader> sReaders{kDefaultReaders};
+bool sRefused = false;  // the chunk being read was refused (see LoadUtil::Taken)
 
 LoadUtil::ChunkReadFn FindReader(uint32_t tag) {
   for (const LoadUtil::ChunkReader& row : sReaders) {
@@ -183,7 +199,14 @@ void ReadChunk(LoadUtil::ChunkReadFn read, VekFileChunk& chunk,
   char where[256];
   std::snprintf(where, sizeof where, "%s, chunk \"%s\"", context.fileName, tagText);
   VuvWarning::ContextScope scope(where, std::strlen(context.fileName));
+  // A refusal is heard once: from the reader when it said why, else from here.
+  const uint32_t warnings = VuvWarning::GetWarningCount();
+  sRefused = false;
   read(chunk, context);
+  if (sRefused && VuvWarning::GetWarningCount() == warnings) {
+    VEK_WARN("the chunk at byte %u is refused", chunk.GetDataStart() - vek::chunk::kHeaderSize);
+  }
+  sRefused = false;
 }
 
 // The walk of one parent; depth counts the "lvl_" levels above it. A chunk that cannot be
@@ -398,13 +421,19 @@ void LoadUtil::SetReaders(std::span<const ChunkReader> readers) {
 
 std::span<const LoadUtil::ChunkReader> LoadUtil::GetReaders() { return sReaders; }
 
+void LoadUtil::Taken(bool taken) {
+  if (!taken) sRefused = true;
+}
+
 void LoadUtil::ProcessBin(VekFileChunk& chunk) {
   uint32_t nameHash = 0;
+  bool named = false;  // a "NAME" child was met, readable or not
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     const uint32_t tag = child.GetId();
     if (tag == MakeTag("NAME")) {
+      named = true;
       char name[kPathSize];
       if (child.ReadString(name, sizeof name)) {
         nameHash = VekHash(name).Get();
@@ -413,6 +442,7 @@ void LoadUtil::ProcessBin(VekFileChunk& chunk) {
         nameHash = 0;
       }
     } else if (tag == MakeTag("BODY") || tag == MakeTag("BIN_")) {
+      if (!named) VEK_WARN("save data without a name before it; skipped");
       if (nameHash == kSaveBlobNameA || nameHash == kSaveBlobNameB) {
         SaveGameManager::LoadFile(nameHash, child);
       }

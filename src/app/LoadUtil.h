@@ -107,6 +107,11 @@ class LoadUtil {
   static void SetReaders(std::span<const ChunkReader> readers);
   static std::span<const ChunkReader> GetReaders();
 
+  // A reader that knows whether it took its chunk tells the loader here (taken false: the
+  // chunk was refused). A refused chunk whose reader gave no warning is warned about once by
+  // the loader, naming the file, the chunk and its place in the file.
+  static void Taken(bool taken);
+
   // --- Readers of this class -----------------------------------------------------------------
   // "BIN_": save-data blobs. Each "NAME" child sets the name key; a following "BODY" or "BIN_"
   // goes to the save manager when that key is one of the two it takes.

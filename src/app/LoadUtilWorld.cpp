@@ -214,10 +214,12 @@ void LoadUtil::ProcessWorld(VekFileChunk& chunk, const char* fileName) {
 bool LoadUtil::ProcessEntity(VekFileChunk& chunk) {
   WorldBuilder& builder = GetWorldBuilder();
   Entity* entity = nullptr;
+  bool described = false;  // an "INFO" child was met
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     if (child.GetId() == kTagInfo) {
+      described = true;
       entity = ProcessEntityInfo(child);
       if (!entity) return false;  // unknown class or no room: skipped with its properties
     } else if (child.GetId() == kTagProp && entity) {
@@ -226,6 +228,9 @@ bool LoadUtil::ProcessEntity(VekFileChunk& chunk) {
       if (ReadProperty(child, nameHash, value)) builder.SetEntityProperty(entity, nameHash, value);
     }
   }
+  if (!described) {
+    VEK_WARN("\"wrld\" \"%s\": an instance without \"INFO\" is dropped", sWorldFileName);
+  }
   return entity ? builder.InitEntity(entity) : false;
 }
 
@@ -233,12 +238,14 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
   EntityDesc desc;
   uint32_t classHash = 0;
   bool typed = false;
+  bool sawType = false;
   char className[kMaxText] = {};
   char instanceName[kMaxText] = {};
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     if (child.GetId() == kTagType) {
+      sawType = true;
       typed = ReadText(child, className, sizeof className, "instance class name");
       classHash = typed ? VekHash(className).Get() : 0;
     } else if (child.GetId() == kTagName) {
@@ -249,7 +256,14 @@ Entity* LoadUtil::ProcessEntityInfo(VekFileChunk& chunk) {
       ReadTransform(child, desc.matrix);
     }
   }
-  if (!typed) return nullptr;
+  if (!typed) {
+    // An unreadable class name was warned about; a missing one is said here.
+    if (!sawType) {
+      VEK_WARN("\"wrld\" \"%s\": instance \"%s\" without a class (\"TYPE\") is dropped",
+               sWorldFileName, instanceName);
+    }
+    return nullptr;
+  }
   Entity* entity = GetWorldBuilder().BuildEntity(classHash, desc);
   // A class the levels never defined drops every instance of it: said once, with where.
   if (!entity && !EntityClass::Find(classHash) &&
@@ -311,17 +325,29 @@ BaseHint* LoadUtil::ProcessHintInfo(VekFileChunk& chunk) {
   matrix.Reset();
   uint32_t nameHash = 0;
   int kind = -1;
+  bool typeMet = false;   // a "TYPE" child was met
+  bool typeRead = false;  // and it was readable
+  char type[kMaxText] = "";
+  char name[kMaxText] = "";
   while (chunk.HasNextChild()) {
     VekFileChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
-    char text[kMaxText];
     if (child.GetId() == kTagType) {
-      kind = ReadText(child, text, sizeof text, "hint type") ? HintKindOf(text) : -1;
+      typeMet = true;
+      typeRead = ReadText(child, type, sizeof type, "hint type");
+      kind = typeRead ? HintKindOf(type) : -1;
     } else if (child.GetId() == kTagName) {
-      nameHash = ReadText(child, text, sizeof text, "hint name") ? VekHash(text).Get() : 0;
+      nameHash = ReadText(child, name, sizeof name, "hint name") ? VekHash(name).Get() : 0;
     } else if (child.GetId() == kTagXfrm) {
       ReadTransform(child, matrix);
     }
+  }
+  if (kind < 0 && typeRead) {
+    VEK_WARN("\"wrld\" \"%s\": hint \"%s\" of the unknown type \"%s\" is dropped",
+             sWorldFileName, name, type);
+  } else if (!typeMet) {
+    VEK_WARN("\"wrld\" \"%s\": hint \"%s\" without a type (\"TYPE\") is dropped",
+             sWorldFileName, name);
   }
   if (kind < 0 || builder.HintBlocksFree() <= 0) return nullptr;
   return builder.CreateHint(kind, matrix, nameHash);

@@ -238,6 +238,11 @@ bool ReadPrimChunk(Chunk& chunk) {
         break;  // other tags are skipped
     }
   }
+  // Bodies past the count of "INFO" (all of them when it is missing) are not made.
+  if (dataIndex > count) {
+    VEK_WARN("prim chunk \"%s\": %u bodies beyond the %u of INFO are not made", modelName,
+             dataIndex - count, count);
+  }
   return true;
 }
 

@@ -99,6 +99,11 @@ bool CollisionMeshReader::ReadAll(VekMemChunk& chunk) {
   VEK_FAIL_COND_V(chunk.Failed(), false, "collision mesh \"%s\": chunk ends early",
                   CollisionMesh::sCurrentCollision);
   VEK_FAIL_COND_V(mMesh.mNameHash == 0, false, "collision mesh without a name refused");
+  // Kept, as it always was, but a mesh without "INFO" has no polygons to collide with.
+  if (!mHaveInfo) {
+    VEK_WARN("collision mesh \"%s\" without \"INFO\": it has no polygons",
+             CollisionMesh::sCurrentCollision);
+  }
   return CheckIndices();
 }
 

@@ -40,6 +40,7 @@ char sLogFolder[VuvWarning::kLogPathSize];
 char sLastTrace[1024];
 char sContext[256];       // see SetContext; empty when none
 size_t sContextNamed = 0;
+uint32_t sWarningCount = 0;  // see GetWarningCount; never reset
 
 // Appends text to a bounded line buffer; returns the new length.
 size_t Append(char* out, size_t size, size_t len, const char* text) {
@@ -172,6 +173,7 @@ int VuvWarning::Format(char* out, size_t outSize, const char* message, uint32_t 
 }
 
 void VuvWarning::LogMessage(const char* format, ...) {
+  if (s.severity >= kWarning) ++sWarningCount;
   if (s.severity < s.minimumSeverity || !format) return;
   char message[kMessageSize] = {};
   va_list args;
@@ -218,6 +220,8 @@ void VuvWarning::SetContext(const char* context, size_t named) {
 }
 
 const char* VuvWarning::GetContext() { return sContext; }
+
+uint32_t VuvWarning::GetWarningCount() { return sWarningCount; }
 
 VuvWarning::ContextScope::ContextScope(const char* context, size_t named)
     : mPreviousNamed(sContextNamed) {

@@ -107,6 +107,10 @@ class VuvWarning {
     size_t mPreviousNamed;
   };
 
+  // How many warnings or worse have been reported since the program started, whatever their
+  // destinations: a caller compares two counts to learn whether something in between warned.
+  static uint32_t GetWarningCount();
+
   // Closes the log file and returns every setting to its state before Init (all zero).
   static void Shutdown();
 

@@ -72,11 +72,13 @@ template <class Chunk>
 void EntityClass::ReadChunk(Chunk& chunk) {
   EntityClass* current = nullptr;
   bool skipping = false;  // after a base that is not registered or a failed derive
+  bool based = false;     // a "BASE" child was met
   while (chunk.HasNextChild()) {
     Chunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     const uint32_t id = child.GetId();
     if (id == kTagBase) {
+      based = true;
       char name[kBaseNameSize];
       if (!child.ReadString(name, sizeof name)) {
         VEK_WARN("entc: BASE name without terminator; skipped");
@@ -119,5 +121,7 @@ void EntityClass::ReadChunk(Chunk& chunk) {
       current->SetProperty(hash, value);
     }
   }
+  // Without "BASE" nothing in the chunk has a class to go to.
+  if (!based) VEK_WARN("entc: a class chunk without BASE; skipped");
   if (current != nullptr && !skipping) current->PostReadSetup();
 }

@@ -83,6 +83,10 @@ bool GameModel::_Read(Chunk& chunk) {
         continue;
       }
       const VuvModel* model = VuvModel::Find(VekHash(text).Get());
+      // A level whose model was never read draws nothing at that distance.
+      if (!model) {
+        VEK_WARN("game model \"%s\": its model \"%s\" is not loaded", named ? name : "", text);
+      }
       mLevelValues[level] = value;
       if (level == kLowLevel) {
         mLowModel = model;

@@ -44,13 +44,22 @@ VuvAnimation* VuvAnimation::FindOrMake(uint32_t nameHash) {
 void VuvAnimation::Read(VekMemChunk& chunk, bool bank) {
   const char* kind = bank ? "zaa_" : "zaf_";
   VuvAnimation* record = nullptr;
+  char name[kNameBytes] = "";
+  bool given = false;  // the current name's "BIN_" was met
+  // A name whose "BIN_" never comes leaves an empty record: nothing to play.
+  auto sayEmpty = [&] {
+    if (record && !given) {
+      VEK_WARN("%s \"%s\": no \"BIN_\" follows its name; it is empty", kind, name);
+    }
+  };
   while (chunk.HasNextChild()) {
     VekMemChunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;  // reported by the chunk reader
     switch (child.GetId()) {
       case kTagName: {
-        char name[kNameBytes];
+        sayEmpty();
         record = nullptr;
+        given = false;
         const char* text = child.ReadString(name, sizeof name);
         if (!text) {
           VEK_WARN("%s: name missing its end or longer than %d characters: chunk skipped", kind,
@@ -65,6 +74,7 @@ void VuvAnimation::Read(VekMemChunk& chunk, bool bank) {
           VEK_WARN("%s: \"BIN_\" without a name before it: skipped", kind);
           break;
         }
+        given = true;
         // A replaced skin or bank stays in its heap: users may still point into it.
         if (bank) {
           record->mBankReader.Detach();
@@ -91,6 +101,7 @@ void VuvAnimation::Read(VekMemChunk& chunk, bool bank) {
         break;
     }
   }
+  sayEmpty();
 }
 
 void VuvAnimation::_ReadEvents(VekMemChunk& chunk) {

@@ -108,6 +108,7 @@ void VuvModel::_Read(Chunk& chunk) {
   mSegmentCount = 0;
   mSkeleton = VuvSkeleton::s_pCurrentSkeleton;
   bool haveInfo = false;
+  bool named = false;  // a "NAME" child was met, readable or not
   uint32_t announced = 0;
   char text[VuvSkeleton::kMaxName];
   while (chunk.HasNextChild()) {
@@ -146,6 +147,7 @@ void VuvModel::_Read(Chunk& chunk) {
       const VekVector3 centre = (mTotalBox[0] + mTotalBox[1]) * 0.5f;
       mSphere = VekVector4(centre, 0.5f * Length(mTotalBox[1] - mTotalBox[0]));
     } else if (id == MakeTag("NAME")) {
+      named = true;
       if (c.ReadString(text, VuvSkeleton::kMaxName)) {
         mName = text;
         mNameHash = VekHash(text).Get();
@@ -193,8 +195,13 @@ void VuvModel::_Read(Chunk& chunk) {
       mStencilShadow->Read(c);
     }
   }
-  if (mSegments.size() != announced) {
-    VEK_ERROR("VuvModel::Read : Too few segments");
+  // A model without a name cannot be found, one without "INFO" has no segments.
+  if (!named) VEK_WARN("VuvModel: a model without \"NAME\": nothing can find it");
+  if (!haveInfo) {
+    VEK_WARN("VuvModel: model \"%s\" without \"INFO\": it has no segments", mName.c_str());
+  } else if (mSegments.size() != announced) {
+    VEK_ERROR("VuvModel: model \"%s\" has %zu of the %u segments of \"INFO\"", mName.c_str(),
+              mSegments.size(), announced);
   }
 }
 

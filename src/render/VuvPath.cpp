@@ -49,11 +49,14 @@ void VuvPath::ReadAll(Chunk& chunk) {
 
 template <class Chunk>
 bool VuvPath::_Read(Chunk& chunk) {
+  bool named = false;
+  bool pointsGiven = false;  // a "PNTS" child was met
+  char name[256] = "";
   while (chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
     const uint32_t id = c.GetId();
     if (id == MakeTag("NAME")) {
-      char name[256];
+      named = true;
       if (c.ReadString(name, sizeof name) == nullptr) {
         VEK_WARN("VuvPath: a path name without terminator; path skipped");
         return false;
@@ -68,6 +71,7 @@ bool VuvPath::_Read(Chunk& chunk) {
         return false;
       }
     } else if (id == MakeTag("PNTS")) {
+      pointsGiven = true;
       if (mNumPoints <= 0) {
         VEK_WARN("This path has zero points.");
         mNumPoints = 0;
@@ -93,7 +97,16 @@ bool VuvPath::_Read(Chunk& chunk) {
       }
     }
   }
+  // Nothing finds a path without a name: it is kept, as it always was, but said.
+  if (!named) VEK_WARN("VuvPath: a path without \"NAME\": nothing can find it");
   // Points are kept only when "PNTS" gave them; a count without records leaves none.
-  if (mPositions.size() != static_cast<size_t>(mNumPoints)) mNumPoints = static_cast<int32_t>(mPositions.size());
+  if (mPositions.size() != static_cast<size_t>(mNumPoints)) {
+    if (!pointsGiven) {
+      VEK_WARN("VuvPath: path \"%s\" announces %d points and no \"PNTS\" gives them; it has "
+               "none",
+               name, mNumPoints);
+    }
+    mNumPoints = static_cast<int32_t>(mPositions.size());
+  }
   return true;
 }

@@ -57,11 +57,13 @@ template <class Chunk>
 bool VuvSkeleton::_Read(Chunk& chunk) {
   mBones.clear();
   uint32_t n = 0;
+  bool haveInfo = false;
   char text[kMaxName];
   while (chunk.HasNextChild()) {
     Chunk c = chunk.ReadNextChild();
     const uint32_t id = c.GetId();
     if (id == MakeTag("INFO")) {
+      haveInfo = true;
       if (!ReadName(c, text, "the skeleton name")) return false;
       mNameHash = VekHash(text).Get();
       n = c.Read32();
@@ -92,6 +94,9 @@ bool VuvSkeleton::_Read(Chunk& chunk) {
                       n);
     }
   }
+  // Without "INFO" the skeleton has neither name nor bones: kept empty, as it always was, but
+  // no model can use it.
+  if (!haveInfo) VEK_WARN("a skeleton without \"INFO\": it has no name and no bones");
   if (n == 0) return true;  // kept empty: there is no bone 0 to start from
   _PostProcess(gMatrixIdentity, 0);
   return true;

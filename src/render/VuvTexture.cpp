@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/VekError.h"
+#include "core/VuvWarning.h"
 #include "core/VekFileChunk.h"
 #include "core/VekHash.h"
 #include "core/VekMemChunk.h"
@@ -322,16 +323,20 @@ VuvTexture* VuvTexture::ReadTexture(Chunk& chunk) {
   s_loadedTextures.push_back(texture);
   uint32_t chosen = 0;
   uint32_t name = 0;
+  bool named = false;  // a "NAME" child was met, readable or not
   bool formatRead = false;
+  const uint32_t warnings = VuvWarning::GetWarningCount();
+  char text[kMaxNameBytes] = "";
   while (chunk.HasNextChild()) {
     Chunk child = chunk.ReadNextChild();
     const uint32_t id = child.GetId();
     if (id == MakeTag("NAME")) {
-      char text[kMaxNameBytes];
+      named = true;
       if (child.ReadString(text, kMaxNameBytes)) {
         name = VekHash(text).Get();
         texture->mName = name;  // named in warnings; entered in the table at the end
       } else {
+        text[0] = 0;
         VEK_WARN("texture name longer than %u bytes or unterminated; texture left unnamed",
                  kMaxNameBytes - 1);
       }
@@ -364,6 +369,14 @@ VuvTexture* VuvTexture::ReadTexture(Chunk& chunk) {
       formatRead = true;
       texture->ReadFormat(child);
     }
+  }
+  // Nothing finds a texture without a name, and one without an encoding draws nothing: each
+  // is said once, unless something said before already told why.
+  if (!named) {
+    VEK_WARN("a texture without \"NAME\": nothing can find it");
+  } else if (!formatRead && VuvWarning::GetWarningCount() == warnings) {
+    VEK_WARN("texture \"%s\" (0x%08x) has no encoding this device can read; it stays empty",
+             text, name);
   }
   texture->EnterName();
   return texture;

@@ -29,8 +29,12 @@ void BoundaryManager::Read(VekFileChunk& chunk) {
     VekConfig scope = config.ReadNextScope();
     while (scope.ReadNextItem()) {
       if (scope.GetKey() != kPath || scope.GetCount() < 1) continue;
-      if (const VuvPath* path = VuvPath::_PathList.Find(scope.GetValue(0))) {
-        gInstance->AddPolygon(*path);
+      // A boundary whose path is missing or empty bounds nothing.
+      const VuvPath* path = VuvPath::_PathList.Find(scope.GetValue(0));
+      if (!path) {
+        VEK_WARN("boundary: its path 0x%08x is not loaded; no boundary there", scope.GetValue(0));
+      } else if (!gInstance->AddPolygon(*path)) {
+        VEK_WARN("boundary: its path 0x%08x has no points; no boundary there", scope.GetValue(0));
       }
     }
   }

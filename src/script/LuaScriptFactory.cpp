@@ -41,6 +41,8 @@ template <class Chunk>
 bool ReadScriptChunk(Chunk& chunk, bool trusted) {
   VEK_FAIL_COND_V(!chunk.IsValid(), false, "script chunk is invalid; skipped");
   bool haveName = false;
+  char name[LuaScriptFactory::kMaxNameBytes] = "";
+  bool bodyMet = false;  // a "BODY" child was met, readable or not
   uint32_t nameHash = 0;
   uint8_t* body = nullptr;
   uint32_t bodySize = 0;
@@ -54,7 +56,6 @@ bool ReadScriptChunk(Chunk& chunk, bool trusted) {
       VEK_WARN("script chunk: a child runs past the chunk; skipped");
       bad = true;
     } else if (child.GetId() == kTagName) {
-      char name[LuaScriptFactory::kMaxNameBytes];
       if (!child.ReadString(name, sizeof name)) {
         VEK_WARN("script chunk: NAME is longer than %zu characters or unterminated; skipped",
                  LuaScriptFactory::kMaxNameBytes - 1);
@@ -64,6 +65,7 @@ bool ReadScriptChunk(Chunk& chunk, bool trusted) {
         haveName = true;
       }
     } else if (child.GetId() == kTagBody && !body) {
+      bodyMet = true;
       if (child.GetSize() == 0) {
         VEK_WARN("script chunk: empty BODY; the script cannot run");
         continue;
@@ -93,6 +95,8 @@ bool ReadScriptChunk(Chunk& chunk, bool trusted) {
     if (body) (bodyInTemp ? memory.tempFree : memory.heapFree)(body);
     return false;
   }
+  // Kept, as it always was, so that asking for it finds it; but there is nothing to run.
+  if (!bodyMet) VEK_WARN("script \"%s\" without BODY: it cannot run", name);
 
   auto record = std::make_unique<LuaScriptFactory::Record>();
   record->nameHash = nameHash;

@@ -95,8 +95,15 @@ void Music::Load(VekFileChunk& chunk) {
     if (child.GetId() != vek::chunk::MakeTag("DATA")) continue;
     const uint32_t type = child.Read32();
     child.Read8();
-    if (child.Failed() || type != kTypeMusic) continue;
-    if (!chunk.HasNextChild()) break;
+    if (child.Failed()) {
+      VEK_WARN("music: a record's type is cut short; the record is skipped");
+      continue;
+    }
+    if (type != kTypeMusic) continue;
+    if (!chunk.HasNextChild()) {
+      VEK_WARN("music: a record has no property block");
+      break;
+    }
     VekFileChunk properties = chunk.ReadNextChild();
     if (!properties.IsValid()) break;
     if (gItems >= kPoolSize) {

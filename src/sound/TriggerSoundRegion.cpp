@@ -76,7 +76,11 @@ void TriggerSoundRegion::Properties::Load(VekFileChunk& chunk) {
     if (!child.IsValid()) break;
     if (child.GetId() != vek::chunk::MakeTag("DATA")) continue;
     const uint32_t type = child.Read32();
-    if (child.Failed() || (type != kTypeGroup && type != kTypeProperties)) continue;
+    if (child.Failed()) {
+      VEK_WARN("trigger sounds: a record's type word is missing; the record is skipped");
+      continue;
+    }
+    if (type != kTypeGroup && type != kTypeProperties) continue;
     if (!chunk.HasNextChild()) {
       VEK_WARN("trigger sounds: a record of type 0x%08x has no property block", type);
       break;

@@ -75,7 +75,10 @@ void VuvMovie::Properties::Load(VekFileChunk& chunk, bool firstOnly) {
       continue;
     }
     child.Read32();  // not used
-    if (!chunk.HasNextChild()) break;
+    if (!chunk.HasNextChild()) {
+      VEK_WARN("movie properties: a record has no property list");
+      break;
+    }
     VekFileChunk list = chunk.ReadNextChild();
     if (!list.IsValid()) break;
     sPropertyList.push_back(std::make_unique<Properties>());

@@ -344,12 +344,14 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
   ClearPointCache();
   _bTreeHoles = false;
   bool haveInfo = false;
+  bool infoMet = false;  // an "INFO" child was met, readable or not
   while (chunk.HasNextChild()) {
     VekMemChunk c = chunk.ReadNextChild();
     if (!c.IsValid()) break;
     const uint32_t tag = c.GetId();
     switch (tag) {
       case tf::kTagInfo:
+        infoMet = true;
         ClearGrid();
         haveInfo = ReadInfo(c);
         if (!haveInfo) ClearGrid();
@@ -420,6 +422,8 @@ void VuvTerrain::Read(VekMemChunk& chunk) {
         break;
     }
   }
+  // Without its description the terrain has no grid: nothing stands on it.
+  if (!infoMet) VEK_WARN("terrain without INFO: it has no ground");
 }
 
 void VuvTerrain::DropHoles() {

@@ -193,6 +193,7 @@
 #include "ai/PlayerController.h"
 #include "ai/SquadCommands.h"
 #include "ai/VehicleManager.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -2157,6 +2158,17 @@ struct ProgramHooks {
   decltype(DeathCamera::sOwnCharacter) ownCharacter = DeathCamera::sOwnCharacter;
   decltype(DeathCamera::sKillerEyePoint) killerEye = DeathCamera::sKillerEyePoint;
 };
+
+// The demo's own data, entered with the program's hooks, loads without a warning: the loaders
+// warn about every damaged or missing piece, so one here is a fault of the demo's data.
+TEST_F(AppDemoGround, TheMissionsDataLoadsWithoutAWarning) {
+  const ProgramHooks hooks;
+  LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  for (const LogCapture::Entry& e : log.Entries()) {
+    EXPECT_LT(e.severity, VuvWarning::kWarning) << e.line;
+  }
+}
 
 // A game that is not networked has one world: the program's own frames run every frame and turn
 // task the mission made. The outpost's beacon pulses (a 2 s period) and the announcer, enabled

@@ -220,7 +220,7 @@ TEST_F(RenderModel, SegmentsOutsideTheCountAreDropped) {
          WriteModelInfo(w, Box(1, 1, 1, 3));
          segment(w);
        },
-       1, "Too few segments"},
+       1, "1 of the 3 segments"},
   };
   for (const Case& c : cases) {
     LogCapture log;

@@ -184,7 +184,11 @@ TEST_F(RenderSkeleton, EmptySkeletonsAndTheNameTable) {
   const VuvSkeleton* empty = ReadSkel([](ChunkWriter& w) { WriteSkeletonInfo(w, "none", 0); });
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->GetBoneCount(), 0u);
-  EXPECT_NE(ReadSkel([](ChunkWriter&) {}), nullptr);  // no "INFO" at all
+  {
+    LogCapture log;
+    EXPECT_NE(ReadSkel([](ChunkWriter&) {}), nullptr);  // no "INFO" at all: kept, but said
+    EXPECT_TRUE(log.Contains("without \"INFO\"")) << log.Count();
+  }
 
   const VuvSkeleton* first = ReadSkel(SkeletonDesc{"rig", {{"a", ""}}});
   const VuvSkeleton* second = ReadSkel(SkeletonDesc{"RIG", {{"b", ""}}});

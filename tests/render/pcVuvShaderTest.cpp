@@ -246,4 +246,29 @@ TEST_F(RenderShaderBase, InitBuildsFixedDefinitionsAndCleanupEmptiesThem) {
   EXPECT_TRUE(log.Contains("pipeline 1"));
 }
 
+// A definition for no shader kind, or naming none, is warned about once, by its render type.
+TEST_F(RenderShaderBase, DefinitionsForNoKindAreWarnedAbout) {
+  VuvRenderer::pcSetPipelineLevel(1);
+  ChunkWriter untyped;
+  untyped.Begin("SHDR");
+  untyped.Chunk("NAME", std::string("lonely"));
+  untyped.End();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"an unknown render type", Shdr("NoSuchKind", "odd", 0, {1}), "\"NoSuchKind\""},
+      {"no render type", untyped.Data(), "without a render type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    ReadShdr(c.bytes);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains(c.warning)) << log.Entries()[0].line;
+  }
+}
+
 }  // namespace

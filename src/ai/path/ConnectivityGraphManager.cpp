@@ -7,12 +7,14 @@ namespace {
 std::unique_ptr<ConnectivityGraph> gWorldGraph;
 }
 
-void ConnectivityGraphManager::ReadWorldGraph(VekFileChunk& chunk) {
+bool ConnectivityGraphManager::ReadWorldGraph(VekFileChunk& chunk) {
   auto graph = std::make_unique<ConnectivityGraph>();
-  if (graph->Read(chunk))
-    gWorldGraph = std::move(graph);
-  else
+  if (!graph->Read(chunk)) {
     gWorldGraph.reset();
+    return false;
+  }
+  gWorldGraph = std::move(graph);
+  return true;
 }
 
 void ConnectivityGraphManager::SetWorldGraph(std::unique_ptr<ConnectivityGraph> graph) {

@@ -10,8 +10,9 @@ class VekFileChunk;
 
 class ConnectivityGraphManager {
  public:
-  // Reads a "plan" chunk; a refused graph leaves no world graph (planning goes on without it).
-  static void ReadWorldGraph(VekFileChunk& chunk);
+  // Reads a "plan" chunk; a refused graph leaves no world graph (planning goes on without it)
+  // and gives false.
+  static bool ReadWorldGraph(VekFileChunk& chunk);
   // Installs a graph already read (tests, tools); null clears.
   static void SetWorldGraph(std::unique_ptr<ConnectivityGraph> graph);
   static ConnectivityGraph* GetWorldGraph();

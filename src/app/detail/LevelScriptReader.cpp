@@ -4,5 +4,5 @@
 #include "script/LuaScriptFactory.h"
 
 void LevelScriptReader::Read(VekFileChunk& chunk, const LoadUtil::ChunkContext& context) {
-  LuaScriptFactory::Read(chunk, context.trusted);
+  LoadUtil::Taken(LuaScriptFactory::Read(chunk, context.trusted));
 }

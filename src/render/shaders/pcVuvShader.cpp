@@ -457,7 +457,9 @@ void pcVuvShader::Read(VekMemChunk& chunk) {
       return;
     }
     pcVuvShader* factory = FindFactory(VekHash(name).Get());
-    if (factory) factory->_Read(chunk);
+    VEK_FAIL_COND(!factory, "SHDR: render type \"%s\" is no shader kind; skipped", name);
+    factory->_Read(chunk);
     return;
   }
+  VEK_WARN("SHDR without a render type (RTYP); skipped");
 }

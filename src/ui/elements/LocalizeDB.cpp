@@ -66,13 +66,22 @@ template <class Chunk>
 void ReadLocl(Chunk& chunk) {
   const char* language = LocalizeDB::GetLanguageStr();
   bool matching = false;
+  bool named = false;     // a "NAME" child was met
+  bool bodyMet = false;   // a "BODY" of the language was met
+  char name[256] = "";
   while (chunk.HasNextChild()) {
     Chunk child = chunk.ReadNextChild();
     if (!child.IsValid()) break;
     if (child.GetId() == kTagName) {
-      char name[256] = "";
-      matching = child.ReadString(name, sizeof name) && strcasecmp(name, language) == 0;
+      named = true;
+      if (!child.ReadString(name, sizeof name)) {
+        name[0] = 0;
+        VEK_WARN("localized text: NAME is unterminated or longer than %zu bytes; skipped",
+                 sizeof name - 1);
+      }
+      matching = name[0] && strcasecmp(name, language) == 0;
     } else if (child.GetId() == kTagBody && matching) {
+      bodyMet = true;
       if (mSkipCount > 0) {
         --mSkipCount;
       } else if (!sLoaded) {
@@ -84,6 +93,12 @@ void ReadLocl(Chunk& chunk) {
         LoadBlock(body);
       }
     }
+  }
+  // Which language a block is for is its name: without one it is no one's.
+  if (!named) {
+    VEK_WARN("localized text without NAME; skipped");
+  } else if (matching && !bodyMet) {
+    VEK_WARN("localized text \"%s\" without BODY: no text is loaded", name);
   }
 }
 

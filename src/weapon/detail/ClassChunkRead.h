@@ -37,8 +37,16 @@ ClassChunkResult<Definition> ReadClassChunk(Chunk& chunk, const char* tag, bool 
   ClassChunkResult<Definition> result;
   Definition* base = nullptr;
   bool warned = false;
-  auto skip = [&](const char* what) {
-    if (!warned) VEK_WARN("%s: %s; skipped", tag, what);
+  bool based = false;  // a "BASE" child was met
+  // what, then the name it is about (when there is one).
+  auto skip = [&](const char* what, const char* name = nullptr) {
+    if (!warned) {
+      if (name) {
+        VEK_WARN("%s: %s \"%s\"; skipped", tag, what, name);
+      } else {
+        VEK_WARN("%s: %s; skipped", tag, what);
+      }
+    }
     warned = true;
   };
   while (chunk.HasNextChild()) {
@@ -46,13 +54,14 @@ ClassChunkResult<Definition> ReadClassChunk(Chunk& chunk, const char* tag, bool 
     if (!child.IsValid()) break;
     const uint32_t id = child.GetId();
     if (id == MakeTag("BASE")) {
+      based = true;
       char name[kBaseNameSize];
       if (!child.ReadString(name, sizeof name)) {
         skip("BASE name without terminator");
         continue;
       }
       base = Definition::Find(VekHash(name).Get());
-      if (base == nullptr) skip("BASE names no registered class");
+      if (base == nullptr) skip("BASE names no registered class:", name);
       if (result.derived == nullptr) result.target = propsChangeBase ? base : nullptr;
     } else if (id == MakeTag("TYPE")) {
       char name[kTypeNameSize];
@@ -61,12 +70,12 @@ ClassChunkResult<Definition> ReadClassChunk(Chunk& chunk, const char* tag, bool 
         continue;
       }
       if (base == nullptr) {
-        skip("TYPE without a registered base");
+        skip("no registered base for TYPE", name);
         continue;
       }
       Definition* made = base->Derive(VekHash(name).Get());
       if (made == nullptr) {
-        skip("class could not be derived");
+        skip("could not derive the class", name);
         continue;
       }
       onType(made, name);
@@ -87,6 +96,7 @@ ClassChunkResult<Definition> ReadClassChunk(Chunk& chunk, const char* tag, bool 
       result.target = nextTarget(result.target);
     }
   }
+  if (!based) skip("a class chunk without BASE");
   return result;
 }
 

@@ -1,0 +1,303 @@
+// Damaged level chunks are never taken in silence: each row below removes or damages one
+// piece a reader needs, and the game's own readers must say so exactly once, in a warning that
+// names the file, the chunk and the thing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LevelFixture.h"
+#include "app/LoadUtil.h"
+#include "collision/CollisionBodyPrimitive.h"
+#include "collision/CollisionMesh.h"
+#include "core/VekError.h"
+#include "core/VekFileChunk.h"
+#include "core/VekHash.h"
+#include "entity/GameModel.h"
+#include "render/VuvAnimation.h"
+#include "render/VuvModel.h"
+#include "render/VuvPath.h"
+#include "render/VuvSkeleton.h"
+#include "render/VuvTexture.h"
+#include "script/LuaScriptFactory.h"
+#include "support/LogCapture.h"
+#include "tools/collision/CollisionMeshWriter.h"
+#include "tools/collision/CollisionPrimWriter.h"
+#include "tools/render/ModelWriter.h"
+#include "tools/render/SkeletonWriter.h"
+#include "ui/elements/LocalizeDB.h"
+
+namespace {
+
+using level_test::DataFolder;
+
+// Everything a row's chunk may have filed, dropped before the next row.
+void ClearRegistries() {
+  VuvTexture::Init();  // destroys the textures read outside a state
+  VuvSkeleton::ClearAll();
+  VuvModel::ClearAll();
+  VuvPath::ClearPaths();
+  GameModel::ClearAll();
+  CollisionMesh::ClearAll();
+  CollisionBodyPrimitive::ClearAll();
+  VuvAnimation::ClearTable();
+  LuaScriptFactory::Remove("setup");
+}
+
+struct Row {
+  const char* what;
+  const char* tag;    // the chunk the warning must name
+  const char* thing;  // the name (or missing piece) the warning must name
+  std::function<void(LevelWriter&)> write;
+};
+
+TEST(AppLevelRefusals, EachDamagedChunkIsWarnedAboutOnceNamingFileChunkAndThing) {
+  const auto defaults = LoadUtil::DefaultReaders();
+  DataFolder data(std::vector<LoadUtil::ChunkReader>(defaults.begin(), defaults.end()));
+  const Row rows[] = {
+      {"a texture without NAME", "tex_", "\"NAME\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("tex_");
+         c.Begin("INFO");
+         c.U32(0);
+         c.End();
+         c.End();
+       }},
+      {"a texture without an encoding", "tex_", "\"bricks\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("tex_");
+         c.Chunk("NAME", std::string("bricks"));
+         c.End();
+       }},
+      {"a skeleton without INFO", "skel", "\"INFO\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("skel");
+         WriteSkeletonStrings(c, "NAME", {"root"});
+         c.End();
+       }},
+      {"a model without INFO", "modl", "\"crate\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("modl");
+         WriteModelString(c, "NAME", "crate");
+         c.End();
+       }},
+      {"a model without NAME", "modl", "\"NAME\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("modl");
+         WriteModelInfo(c, ModelInfoDesc{});
+         c.End();
+       }},
+      {"a path without its points", "PATH", "\"route\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("PATH");
+         c.Begin("path");
+         c.Chunk("NAME", std::string("route"));
+         c.Begin("INFO");
+         c.S16(3);
+         c.S16(0);
+         c.U16(0);
+         c.End();
+         c.End();
+         c.End();
+       }},
+      {"a path without NAME", "PATH", "\"NAME\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("PATH");
+         c.Begin("path");
+         c.Begin("INFO");
+         c.S16(0);
+         c.S16(0);
+         c.U16(0);
+         c.End();
+         c.End();
+         c.End();
+       }},
+      {"a game model whose model is missing", "gmod", "\"tank_hi\"",
+       [](LevelWriter& w) { w.GameModel("tank", {{"tank_hi", 0}, {}, {}, {}}); }},
+      {"a collision mesh without INFO", "coll", "\"floor\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("coll");
+         c.Chunk("NAME", std::string("floor"));
+         c.End();
+       }},
+      {"primitives beyond the count of INFO", "prim", "\"barrel\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("prim");
+         c.Begin("INFO");
+         c.String("barrel");
+         c.U32(1);
+         c.End();
+         WriteCollisionPrimData(c, 1, 1.0f, 0.0f, 0.0f);
+         WriteCollisionPrimData(c, 1, 2.0f, 0.0f, 0.0f);
+         c.End();
+       }},
+      {"an entity class without BASE", "entc", "BASE",
+       [](LevelWriter& w) {
+         w.BeginClass("entc");
+         w.ClassProperty(VekHash("MaxHealth").Get(), "100");
+         w.EndClass();
+       }},
+      {"a weapon type without a base", "wpnc", "\"rifle\"",
+       [](LevelWriter& w) {
+         w.BeginClass("wpnc");
+         w.ClassType("rifle");
+         w.EndClass();
+       }},
+      {"an empty ordnance class", "ordc", "BASE",
+       [](LevelWriter& w) {
+         w.BeginClass("ordc");
+         w.EndClass();
+       }},
+      {"a world instance without a class", "wrld", "\"crate1\"",
+       [](LevelWriter& w) {
+         w.BeginWorld("yard");
+         ChunkWriter& c = w.Raw();
+         c.Begin("inst");
+         c.Begin("INFO");
+         c.Chunk("NAME", std::string("crate1"));
+         c.End();
+         c.End();
+         w.EndWorld();
+       }},
+      {"a world instance without INFO", "wrld", "\"INFO\"",
+       [](LevelWriter& w) {
+         w.BeginWorld("yard");
+         ChunkWriter& c = w.Raw();
+         c.Begin("inst");
+         c.End();
+         w.EndWorld();
+       }},
+      {"a hint of an unknown type", "wrld", "\"lookout\"",
+       [](LevelWriter& w) {
+         w.BeginWorld("yard");
+         w.Hint("9", "lookout", LevelWriter::Transform::At(0, 0, 0));
+         w.EndWorld();
+       }},
+      {"a skin name without its skin", "zaf_", "\"walk\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("zaf_");
+         c.Chunk("NAME", std::string("walk"));
+         c.End();
+       }},
+      {"a terrain without INFO", "tern", "INFO",
+       [](LevelWriter& w) { w.Chunk("tern"); }},
+      {"a script without BODY", "scr_", "\"setup\"",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("scr_");
+         c.Chunk("NAME", std::string("setup"));
+         c.End();
+       }},
+      {"localized text without BODY", "Locl", LocalizeDB::GetLanguageStr(),
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("Locl");
+         c.Chunk("NAME", std::string(LocalizeDB::GetLanguageStr()));
+         c.End();
+       }},
+      {"localized text without NAME", "Locl", "NAME",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("Locl");
+         c.Chunk("BODY", std::string("x"));
+         c.End();
+       }},
+      {"a music record cut short", "mus_", "type",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("mus_");
+         c.Begin("DATA");
+         c.U16(1);
+         c.End();
+         c.End();
+       }},
+      {"a trigger sound record cut short", "tsr_", "type",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("tsr_");
+         c.Begin("DATA");
+         c.U16(1);
+         c.End();
+         c.End();
+       }},
+      {"movie properties without their list", "mcfg", "property list",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("mcfg");
+         c.Begin("DATA");
+         c.U32(0);
+         c.End();
+         c.End();
+       }},
+      {"save data without a name", "BIN_", "name",
+       [](LevelWriter& w) {
+         ChunkWriter& c = w.Raw();
+         c.Begin("BIN_");
+         c.Chunk("BODY", std::string("blob"));
+         c.End();
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ClearRegistries();
+    LevelWriter w;
+    row.write(w);
+    data.Write("data/_lvl_pc/damaged.lvl", w);
+    LogCapture log;
+    LoadUtil::ReadDataFile("damaged.lvl");
+    std::vector<std::string> warnings;
+    for (const LogCapture::Entry& e : log.Entries()) {
+      if (e.severity >= VuvWarning::kWarning) warnings.push_back(e.line);
+    }
+    ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "" : warnings[0]);
+    const std::string& line = warnings[0];
+    EXPECT_NE(line.find("damaged.lvl, chunk \"" + std::string(row.tag) + "\": "),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find(row.thing), std::string::npos) << line;
+  }
+  ClearRegistries();
+}
+
+// A reader that refuses its chunk without a word is heard from the loader, once, with the file,
+// the chunk and where it starts; one that said why is not repeated; a taken chunk is silent.
+TEST(AppLevelRefusals, ARefusalTheReaderDidNotExplainIsWarnedByTheLoader) {
+  const auto silent = [](VekFileChunk&, const LoadUtil::ChunkContext&) { LoadUtil::Taken(false); };
+  const auto explained = [](VekFileChunk&, const LoadUtil::ChunkContext&) {
+    VEK_WARN("odd data");
+    LoadUtil::Taken(false);
+  };
+  const auto taken = [](VekFileChunk&, const LoadUtil::ChunkContext&) { LoadUtil::Taken(true); };
+  DataFolder data({{vek::chunk::MakeTag("aaaa"), silent},
+                   {vek::chunk::MakeTag("bbbb"), explained},
+                   {vek::chunk::MakeTag("cccc"), taken}});
+  LevelWriter w;
+  w.Chunk("cccc", level_test::Text("kept"));
+  w.Chunk("aaaa", level_test::Text("refused"));
+  w.Chunk("bbbb", level_test::Text("refused, said why"));
+  data.Write("data/_lvl_pc/refusals.lvl", w);
+  LogCapture log;
+  EXPECT_TRUE(LoadUtil::ReadDataFile("refusals.lvl"));
+  ASSERT_EQ(log.Count(), 2u);
+  // The file's root header (8 bytes), "cccc" (8 + 8 bytes), then "aaaa" at byte 24.
+  EXPECT_NE(log.Entries()[0].line.find("refusals.lvl, chunk \"aaaa\": the chunk at byte 24 is "
+                                       "refused"),
+            std::string::npos)
+      << log.Entries()[0].line;
+  EXPECT_NE(log.Entries()[1].line.find("refusals.lvl, chunk \"bbbb\": odd data"),
+            std::string::npos)
+      << log.Entries()[1].line;
+}
+
+}  // namespace
