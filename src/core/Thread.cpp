@@ -77,9 +77,10 @@ void Thread::ActivateThread(int priority, ThreadType type) {
 
   // The lowest priority cannot be negated; it shares the key of the next one up.
   const int32_t key = priority == INT_MIN ? INT_MAX : -priority;
+  const uintptr_t self = reinterpret_cast<uintptr_t>(&mNode);
   Node* at = list->mHead.next;
   while (at->object != nullptr &&
-         (at->key < key || (at->key == key && at->serial < mNode.serial))) {
+         (at->key < key || (at->key == key && reinterpret_cast<uintptr_t>(at) < self))) {
     at = at->next;
   }
 

@@ -11,11 +11,10 @@
 // current world's frame and turn lists are the host lists until EnterClient switches them to
 // the client lists (LeaveClient switches back); the network game's world switch calls these
 // two. Within a list, objects run in descending priority; equal priorities run in ascending
-// serial number, so the order depends neither on the order of activation nor on where the
-// objects lie in memory (addresses differ from one build or run to the next). The serial is
-// taken at construction, the object's order of making among the objects of its state: each
-// state counts from kFirstStateSerial (core/StateReset.h), so the objects of a second mission
-// are numbered as the first one's were.
+// node address, so the order does not depend on the order of activation. Each object also
+// takes a serial number at construction, its order of making among the objects of its state:
+// each state counts from kFirstStateSerial (core/StateReset.h), so the objects of a second
+// mission are numbered as the first one's were.
 //
 // A pass keeps one cursor on the node that runs next and moves it before each call;
 // deactivating the node under the cursor moves the cursor on. So an update may deactivate or

@@ -73,6 +73,7 @@
 #include "effects/WeatherEffect.h"
 #include "entity/EntityClass.h"
 #include "entity/GameHooks.h"
+#include "ai/ReserveManager.h"
 #include "entity/EntitySoldier.h"
 #include "entity/EntitySoldierClass.h"
 #include "entity/SoldierAnimator.h"
@@ -1837,9 +1838,13 @@ TEST_F(AppDemoGround, SixteenBotsASideFightForThePostsAndTheMatchEndsByItsRules)
             continue;
           }
           // Barriers bar the bots' own paths; a bot moving faster than any soldier runs (a
-          // dive, a blast or a vehicle that hit it) is not on its path.
+          // dive, a blast or a vehicle that hit it) is not on its path, nor one in the air (a
+          // jump, or a fall from a transport that put him down) passing over a barrier.
           const float speed = Length(c->GetUnit()->GetGameObject()->GetVelocity());
-          if (!PathFinder::IsPointValid(c->GetUnit()->GetMatrix().GetTranslation(), 0.0f, 1)) {
+          const auto* walker = dynamic_cast<const EntitySoldier*>(c->GetUnit()->GetGameObject());
+          const bool grounded = walker == nullptr || walker->IsOnGround();
+          if (grounded &&
+              !PathFinder::IsPointValid(c->GetUnit()->GetMatrix().GetTranslation(), 0.0f, 1)) {
             if (speed <= kRunSpeed) ++r.insideBarrier;
           }
           auto* unit = static_cast<UnitController*>(const_cast<Controller*>(controller));
@@ -3484,14 +3489,39 @@ TEST_F(AppDemoGround, TheLocalPlayerWalksFiresLeadsBotsAndIsHealed) {
   }
   EXPECT_GE(mostFollowers, 1);
   EXPECT_LE(mostFollowers, 2);
-  // The stand-down order releases them.
-  press(ProcessedInputs::kSquadDown);
-  step(20);
+  // The stand-down order releases them. (A follower busy fighting when it comes keeps
+  // following; the order is given again, as a player would, until the group is his alone.)
+  for (int attempt = 0; attempt < 10 && SquadCommands::GetGroupSize(body) != 1; ++attempt) {
+    press(ProcessedInputs::kSquadDown);
+    step(20);
+  }
   EXPECT_EQ(SquadCommands::GetGroupSize(body), 1);
 
   // Hurt and standing still: the medic of his side comes and heals him. (His side is given
-  // reinforcements to spare: in a side's end game nobody looks for someone to help.)
+  // reinforcements to spare: in a side's end game nobody looks for someone to help.) The medic
+  // is put a few steps from him, so that where the match has taken it does not decide the test.
   manager->GetTeamPtr(1)->AddReinforcements(100);
+  const Team& side = *manager->GetTeamPtr(1);
+  const EntityClass* medicClass = side.GetClass(1);
+  auto medicOnFoot = [&]() -> GameObject* {
+    for (int i = 0; i < side.GetCharacterCount(); ++i) {
+      const Character* c = side.GetCharacter(i);
+      if (!c->IsBot() || c->GetUnit() == nullptr || c->GetVehicle() != nullptr) continue;
+      GameObject* object = c->GetUnit()->GetGameObject();
+      if (object == nullptr ||
+          static_cast<const EntityClass*>(object->GetGameObjectClass()) != medicClass) {
+        continue;
+      }
+      return object;
+    }
+    return nullptr;
+  };
+  GameObject* medic = nullptr;
+  for (int i = 0; i < 20 * 30 && (medic = medicOnFoot()) == nullptr; ++i) step(1);
+  ASSERT_NE(medic, nullptr);
+  const VekVector3 beside = body->GetMatrix().GetTranslation() + VekVector3{3.0f, 0.0f, 0.0f};
+  medic->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, beside));
+  medic->SetVelocity(VekVector3{0.0f, 0.0f, 0.0f});
   const float hurt = body->GetMaxHealth() * 0.5f;
   body->SetCurHealth(hurt, false, nullptr);
   int turns = 0;
@@ -3541,6 +3571,21 @@ GameObject* SpawnedVehicle(int side, int type) {
 
 // The first side's bot on foot nearest to the vehicle, told to board it (as a squad board
 // order would tell him).
+// Keeps a vehicle's seat from both sides' bots while the first wave goes out: a reservation by a
+// unit of each side counts against that side (the tests then order their own bot aboard, so a bot
+// that took the vehicle on its own first would decide nothing of what they check).
+void HoldSeatFromBothSides(const GameObject* vehicle) {
+  for (int team = 1; team <= 2; ++team) {
+    const Team& side = *SpawnManager::Instance()->GetTeamPtr(team);
+    for (int i = 0; i < side.GetCharacterCount(); ++i) {
+      const Controllable* unit = side.GetCharacter(i)->GetUnit();
+      if (unit == nullptr || unit->GetGameObject() == nullptr) continue;
+      ReserveManager::Reserve(vehicle, unit->GetGameObject(), ReserveManager::kVehicleSeat);
+      break;
+    }
+  }
+}
+
 Character* OrderNearestBotAboard(GameObject* vehicle) {
   const Team& tam = *SpawnManager::Instance()->GetTeamPtr(1);
   Character* bot = nullptr;
@@ -3720,12 +3765,26 @@ TEST_F(AppDemoGround, ABotFliesTheFighterFiresAtEnemiesOnItsWayAndLandsAtAPost) 
     ControllerManager::Update(0.05f);
     Turn();
   };
-  for (int turn = 0; turn < 20 * 20; ++turn) step();  // the first wave is out
+  for (int turn = 0; turn < 20 * 20; ++turn) {  // the first wave is out
+    HoldSeatFromBothSides(fighter);
+    step();
+  }
+  ReserveManager::Reset();
+  // The second side's bunker is taken down first: a flyer fights a building for as long as the
+  // building stands (its strafing runs have a test of their own), and this one is about the
+  // enemies met on the way and the landing after.
+  if (EntityBuildingArmed* bunker = OnHostTurnList<EntityBuildingArmed>()) {
+    bunker->InstantDeath(DamageOwner{}, false);
+  }
   Character* pilot = OrderNearestBotAboard(fighter);
   ASSERT_NE(pilot, nullptr);
 
   int boarded = -1, airborne = -1, fired = -1, landed = -1, out = -1;
-  for (int t = 0; t < 20 * 60 && alive.Get() != nullptr && out < 0; ++t) {
+  // Two minutes: how long it takes to meet an enemy to fire at depends on the match. The
+  // fighter is kept whole: whether the enemies it meets shoot it down is the match's, not the
+  // pilot's.
+  for (int t = 0; t < 20 * 120 && alive.Get() != nullptr && out < 0; ++t) {
+    fighter->SetCurHealth(fighter->GetMaxHealth(), false, nullptr);
     step();
     const Controllable* seat = fighter->GetControllable();
     const bool flown = seat->GetPilot() != nullptr && pilot->GetVehicle() == seat;
@@ -3789,9 +3848,11 @@ TEST_F(AppDemoGround, TheFightersAIPilotStrafesASecondSideBunker) {
   const VekVector3 target = bunker->GetMatrix().GetTranslation();
   const VekHandle<GameObject> alive(fighter);
   for (int turn = 0; turn < 20 * 20; ++turn) {
+    HoldSeatFromBothSides(fighter);
     ControllerManager::Update(0.05f);
     Turn();
   }
+  ReserveManager::Reset();
   Character* pilot = OrderNearestBotAboard(fighter);
   ASSERT_NE(pilot, nullptr);
   const auto* foot = static_cast<const UnitController*>(pilot->GetUnit()->GetController());

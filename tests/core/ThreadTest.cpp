@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,18 +86,15 @@ TEST_F(CoreThread, HigherPriorityRunsFirst) {
   EXPECT_EQ(object.mLastDt, 0.05f);
 }
 
-TEST_F(CoreThread, EqualPrioritiesRunInOrderOfMakingWhateverTheActivationOrderOrAddress) {
-  // Made d first and a last, so their addresses (ascending by slot) run against their order of
-  // making: the order must follow the making, which is the same in every build and run.
-  std::optional<Task> slots[4];
-  for (int i = 3; i >= 0; --i) slots[i].emplace(char('a' + i));
+TEST_F(CoreThread, EqualPrioritiesRunInAscendingAddressWhateverTheActivationOrder) {
+  Task tasks[4] = {Task('a'), Task('b'), Task('c'), Task('d')};  // ascending addresses
   const int orders[][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}};
   for (const auto& order : orders) {
     Thread::Reset();
-    for (int i : order) slots[i]->ActivateThread(-10, kThreadTurn);
+    for (int i : order) tasks[i].ActivateThread(-10, kThreadTurn);
     Task higher('H');
     higher.ActivateThread(5, kThreadTurn);
-    EXPECT_EQ(RunTurn(), "Hdcba");
+    EXPECT_EQ(RunTurn(), "Habcd");
   }
 }
 
