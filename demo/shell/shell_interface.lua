@@ -3,13 +3,16 @@
 -- selection, Return (or a click on a button) chooses it; the player's "Quit" asks in a popup
 -- first (Return quits, Escape stays). Until the player touches a key, the countdown chooses:
 -- "Play" the first time the shell runs, "Quit" when the mission is over and the shell comes
--- back, so that the demo ends by itself.
+-- back, so that the demo ends by itself. The start key (or, for an automatic network session,
+-- the program's screen driver) leads to the multiplayer screens of shell_multiplayer.lua.
 
 local kCountdown = 10  -- seconds until the countdown chooses
 local kButtonWidth, kButtonHeight = 160, 32
 local kSelected, kUnselected = 1.0, 0.5  -- a button's alpha
 
 local firstVisit = ScriptCB_ShouldShowLegal()
+-- An automatic network session is driven through the screens: no countdown on its way in.
+local autoNet = ScriptCB_IsAutoNet()
 
 -- A text element at (x, y) of its group, centred, with a localized string and a font.
 local function AddText(path, key, font, x, y)
@@ -150,6 +153,10 @@ function ifs_start:Enter()
 end
 
 function ifs_start:Update(dt)
+  if autoNet then
+    ScriptCB_UpdateScreen()
+    if firstVisit then self:Take() end
+  end
   if not self.remaining then return end
   self.remaining = self.remaining - dt
   local seconds = math.max(0, math.ceil(self.remaining))
@@ -166,6 +173,13 @@ end
 function ifs_start:Input_GeneralDown()
   self:Take()
   self:Select(2)
+end
+
+-- To the network screens on the local network.
+function ifs_start:Input_Start()
+  if self.chosen then return end
+  self:Take()
+  ScriptCB_PushScreen("ifs_mp_main")
 end
 
 function ifs_start:Input_Accept()
@@ -197,5 +211,7 @@ end
 function ifs_start_quit:Input_Back()
   ScriptCB_ClosePopup()
 end
+
+ScriptCB_DoFile("shell_multiplayer")
 
 ScriptCB_SetIFScreen("ifs_start")

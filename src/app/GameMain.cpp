@@ -213,6 +213,9 @@ int bxGameMain(int argc, const char* const* argv) {
   // The ground's scattered props keep their collision objects in the mission's collision
   // world, which lives in that heap too: they leave it while it stands.
   PropGenerator::Cleanup();
+  // So does a networked mission's client world, where the level's static objects have
+  // registered shadows.
+  NetGame::DestroyClient();
   // The interface script of that state lives in the same heap: it closes while the heap
   // stands, and a later run of the loop (a test's) does not meet a stale one.
   GuiManager::CloseScript(ShellLoop::ifScript);

@@ -85,6 +85,13 @@ void NetClientObjects::Remove(NetObj* record) {
 
 bool NetClientObjects::IsDestroyOk() { return gDestroyOk; }
 
+void NetClientObjects::Forget(GameObject* object) {
+  if (object == nullptr) return;
+  for (NetObj* record : gSlots) {
+    if (record != nullptr && record->mObject == object) record->mObject = nullptr;
+  }
+}
+
 void NetClientObjects::Reset() {
   for (NetObj*& record : gSlots) {
     delete record;  // the record only: its object belongs to the client world

@@ -35,6 +35,9 @@ class NetClientObjects {
   static void Unlink(GameObject* object);
   // Whether a client-world destruction comes from Remove.
   static bool IsDestroyOk();
+  // A bound object that died some other way: its record keeps its slot but no longer names it,
+  // so that the host's later removal of the slot touches nothing freed.
+  static void Forget(GameObject* object);
   // Every slot forgotten without deleting objects (the client world is torn down apart).
   static void Reset();
   static int GetCount();

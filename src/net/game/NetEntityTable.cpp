@@ -106,9 +106,10 @@ void NetGame::Destroyed(GameObject* object) {
   if (!netEnabled) return;
   if (netOnClient) {
     // Client objects go only through their removal, which the update reader owns; any other
-    // path is a fault of the caller, reported and otherwise ignored.
+    // path is a fault of the caller, reported, and its record lets go of the object.
     if (!NetClientObjects::IsDestroyOk()) {
       VEK_WARN("a replicated object was destroyed in the client world outside its removal");
+      NetClientObjects::Forget(object);
     }
     return;
   }

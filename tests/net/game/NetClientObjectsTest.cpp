@@ -71,4 +71,24 @@ TEST_F(NetGameClientObjects, RemovingAPilotFreesHisVehicleAndCharacter) {
   EXPECT_TRUE(log.Contains("outside its removal"));
 }
 
+// A bound object that dies outside its removal leaves its slot naming nothing: the host's later
+// removal of the slot frees the record without touching the dead object.
+TEST_F(NetGameClientObjects, AnObjectDestroyedOutsideItsRemovalIsForgottenByItsSlot) {
+  netEnabled = true;
+  netOnClient = true;
+  LogCapture log;
+  NetObj* record = nullptr;
+  {
+    TestGameObject soldier;
+    record = NetClientObjects::Bind(7, &soldier, 1);
+    ASSERT_NE(record, nullptr);
+    NetGame::Destroyed(&soldier);
+  }
+  EXPECT_TRUE(log.Contains("outside its removal"));
+  EXPECT_EQ(NetClientObjects::FindClientObject(7), nullptr);
+  EXPECT_EQ(NetClientObjects::Get(7), record);
+  NetClientObjects::Remove(record);
+  EXPECT_EQ(NetClientObjects::Get(7), nullptr);
+}
+
 }  // namespace
