@@ -64,9 +64,17 @@ inline VekMatrix DemoCamera() {
   return VekMatrix(VekQuaternion(-0.1736482f, 0.0f, 0.0f, 0.9848078f), VekVector3{-4, 12, 22});
 }
 
-// The pixel (x right, y down) a world point projects to in an image of that size.
-inline std::pair<int, int> Project(const VekVector3& p, int width, int height) {
-  const VekMatrix m = DemoCamera();
+// The mission's stored camera shots after the first (the same view as DemoCamera): 2 looks onto
+// the hill's east face, 3 onto the basin's water (the program starts at one with the test hook
+// KORVALEN_CAMERA_SHOT).
+inline VekMatrix DemoCameraShot(int shot) {
+  return shot == 2 ? VekMatrix(VekQuaternion(-0.1137748f, 0.3556967f, 0.0436741f, 0.9266217f), VekVector3{-70, 22, -50})
+                   : VekMatrix(VekQuaternion(-0.2164396f, 0.0f, 0.0f, 0.9762960f), VekVector3{-110, 20, 165});
+}
+
+// The pixel (x right, y down) a world point projects to in an image of that size, seen from the
+// camera (the mission's by default).
+inline std::pair<int, int> Project(const VekVector3& p, int width, int height, const VekMatrix& m = DemoCamera()) {
   const VekVector3 d = p - m.GetTranslation();
   const float x = DotProduct(d, m.GetXAxis()), y = DotProduct(d, m.GetYAxis());
   const float z = -DotProduct(d, m.GetZAxis());
