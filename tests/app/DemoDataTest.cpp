@@ -119,12 +119,16 @@
 #include "weapon/ExplosionClass.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
+#include "world/SkyDome.h"
+#include "world/TerrainRenderable.h"
 #include "world/VuvWater.h"
+#include "world/pcVuvWater.h"
 #include "render/VuvModel.h"
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "tools/sound/DemoSound.h"
+#include "tools/terrain/DemoTerrain.h"
 #include "render/VuvTexture.h"
 #include "rules/Character.h"
 #include "support/LogCapture.h"
@@ -2294,6 +2298,47 @@ TEST_F(AppDemoGround, UnderNoRenderTheScreenEffectsMakeNothingOnTheDevice) {
   ScopeBlurEffect::m_alpha[0] = 0;
   MotionBlurEffect::Stop(0, 0);
   BXGLExtensions::SetChipMaker(maker);
+}
+
+// Under "/norender" the mission's ground, sky and water are read as with a window: the terrain's
+// render patches and far terrain, the dome's layer, the basin's water, which answers at its
+// centre; but no buffer, primitive or shader of them is made, and the program's frames make no
+// call of the graphics library.
+TEST_F(AppDemoGround, UnderNoRenderTheGroundSkyAndWaterAreReadButMakeNothing) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_TRUE(gCommandLine.g_bNoRender);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const TerrainRenderable& terrain = TerrainRenderable::Get();
+  ASSERT_EQ(terrain.GetPatches().size(), 256u);
+  for (const auto& p : terrain.GetPatches()) {
+    EXPECT_GT(p.numPasses, 0u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(p.prims[i], nullptr);
+      EXPECT_EQ(p.shaders[i], nullptr);
+    }
+  }
+  EXPECT_EQ(terrain.GetLowResPatches().size(), 16u);
+  for (const auto& l : terrain.GetLowResPatches()) EXPECT_EQ(l.prim, nullptr);
+  EXPECT_EQ(terrain.GetLowResShader(), nullptr);
+  EXPECT_EQ(terrain.GetCommonIndexBuffer(), nullptr);
+  ASSERT_NE(SkyDome::sInstance, nullptr);
+  EXPECT_EQ(SkyDome::sInstance->mNumLayers, 1);
+  float height = 0.0f;
+  EXPECT_TRUE(VuvWater::GetWaterHeight(DemoBasinCentre(), height));
+  EXPECT_NEAR(height, DemoBasinCentre().y, 0.5f);
+  EXPECT_EQ(pcVuvWater::GetHighResPrim(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetLowResPrim(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetWaterShader(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetPreReflectionShader(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetUnderWaterShader(), nullptr);
+  BXGLCallCount calls;
+  for (int frame = 0; frame < 10; ++frame) {
+    clock.Advance(50000);
+    GameState::Update();
+  }
+  EXPECT_EQ(calls.Total(), 0);
+  EXPECT_EQ(VuvRenderer::pcGetDevice(), nullptr);
 }
 
 // The spawned player's status display, run by the program's own frames, shows what the game
