@@ -78,9 +78,12 @@ function ScriptInit()
   SetCameraPosition(-4, 12, 22)
   SetCameraRotation(0.9848078, -0.1736482, 0, 0)
   -- The stored shots: the same view first (the mission turns the cameras to it after loading),
-  -- then one over the middle post from the west.
+  -- then one over the middle post from the west, one onto the hill's east face from the
+  -- north-east and one onto the basin's water from the north.
   AddCameraShot(0.9848078, -0.1736482, 0, 0, -4, 12, 22)
   AddCameraShot(0.6830127, -0.1830127, -0.6830127, -0.1830127, -24, 8, -4)
+  AddCameraShot(0.9266217, -0.1137748, 0.3556967, 0.0436741, -70, 22, -50)
+  AddCameraShot(0.9762960, -0.2164396, 0, 0, -110, 20, 165)
   -- Music: the stream of the two tunes; calm until the first side is down to 36 reinforcements,
   -- then tense (the second side's thresholds of 0 leave the stage to the first side's count).
   OpenAudioStream("sound\\demo_music.str", "demo_music")

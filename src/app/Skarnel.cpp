@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -347,6 +348,13 @@ long ScreenshotFrame() {
 }
 long sMissionFrames = 0;
 
+// The test hook KORVALEN_CAMERA_SHOT=n: the views start at the mission's n-th stored camera shot
+// (counted from 0, the last one for a larger n) instead of its first.
+int FirstCameraShot() {
+  const long shot = app_detail::FrameCountFromEnvironment("KORVALEN_CAMERA_SHOT", 0);
+  return shot < 0 ? 0 : static_cast<int>(std::min(shot, 1000L));
+}
+
 // The test hook KORVALEN_KEY_AFTER_FRAMES=n with KORVALEN_KEY=k: the key of platform key code
 // k goes down after the n-th mission frame and up after the next, so that one frame sees it
 // held, posted into the platform's event queue as the keyboard would send it. Nothing
@@ -518,8 +526,8 @@ void Skarnel::PostLoad() {
   if (gAttractMode) mAttractModeTime = kAttractModeTime;
 
   CameraManager& cameras = CameraManager::Instance();
-  cameras.SetChaseCameraShot(0, 0);
-  cameras.SetChaseCameraShot(1, 0);
+  cameras.SetChaseCameraShot(0, FirstCameraShot());
+  cameras.SetChaseCameraShot(1, FirstCameraShot());
   cameras.QuickSetupCameras();
   SoldierAnimatorLowResClass::PostLoad();
 }

@@ -124,13 +124,17 @@
 #include "weapon/ExplosionClass.h"
 #include "props/EntityProp.h"
 #include "props/EntityWater.h"
+#include "world/SkyDome.h"
+#include "world/TerrainRenderable.h"
 #include "world/VuvTerrain.h"
 #include "world/VuvWater.h"
+#include "world/pcVuvWater.h"
 #include "render/VuvModel.h"
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "tools/sound/DemoSound.h"
+#include "tools/terrain/DemoTerrain.h"
 #include "render/VuvTexture.h"
 #include "rules/Character.h"
 #include "support/LogCapture.h"
@@ -860,7 +864,7 @@ TEST_F(AppDemoGround, TheMissionScriptSetsUpItsSidesSkillsObjectivesAndPit) {
   EXPECT_EQ(gKRVCurrentLevel, 0);  // "dmo/dmo1.lvl", read for its plain
   EXPECT_EQ(SpawnManager::GetWavePeriod(), 10.0f);
   EXPECT_EQ(SpawnManager::GetStepsPerWave(), 40);
-  EXPECT_EQ(CameraManager::Instance().GetShotCount(), 2);
+  EXPECT_EQ(CameraManager::Instance().GetShotCount(), 4);
   const Team* tam = TeamManager::GetTeam(1);
   const Team* dru = TeamManager::GetTeam(2);
   ASSERT_TRUE(tam && dru);
@@ -2427,6 +2431,47 @@ TEST_F(AppDemoGround, UnderNoRenderTheScreenEffectsMakeNothingOnTheDevice) {
   BXGLExtensions::SetChipMaker(maker);
 }
 
+// Under "/norender" the mission's ground, sky and water are read as with a window: the terrain's
+// render patches and far terrain, the dome's layer, the basin's water, which answers at its
+// centre; but no buffer, primitive or shader of them is made, and the program's frames make no
+// call of the graphics library.
+TEST_F(AppDemoGround, UnderNoRenderTheGroundSkyAndWaterAreReadButMakeNothing) {
+  gCommandLine.g_fFixedRate = 20.0f;
+  const ProgramHooks hooks;
+  ASSERT_TRUE(gCommandLine.g_bNoRender);
+  ASSERT_NO_FATAL_FAILURE(EnterDemo());
+  const TerrainRenderable& terrain = TerrainRenderable::Get();
+  ASSERT_EQ(terrain.GetPatches().size(), 256u);
+  for (const auto& p : terrain.GetPatches()) {
+    EXPECT_GT(p.numPasses, 0u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(p.prims[i], nullptr);
+      EXPECT_EQ(p.shaders[i], nullptr);
+    }
+  }
+  EXPECT_EQ(terrain.GetLowResPatches().size(), 16u);
+  for (const auto& l : terrain.GetLowResPatches()) EXPECT_EQ(l.prim, nullptr);
+  EXPECT_EQ(terrain.GetLowResShader(), nullptr);
+  EXPECT_EQ(terrain.GetCommonIndexBuffer(), nullptr);
+  ASSERT_NE(SkyDome::sInstance, nullptr);
+  EXPECT_EQ(SkyDome::sInstance->mNumLayers, 1);
+  float height = 0.0f;
+  EXPECT_TRUE(VuvWater::GetWaterHeight(DemoBasinCentre(), height));
+  EXPECT_NEAR(height, DemoBasinCentre().y, 0.5f);
+  EXPECT_EQ(pcVuvWater::GetHighResPrim(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetLowResPrim(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetWaterShader(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetPreReflectionShader(), nullptr);
+  EXPECT_EQ(pcVuvWater::GetUnderWaterShader(), nullptr);
+  BXGLCallCount calls;
+  for (int frame = 0; frame < 10; ++frame) {
+    clock.Advance(50000);
+    GameState::Update();
+  }
+  EXPECT_EQ(calls.Total(), 0);
+  EXPECT_EQ(VuvRenderer::pcGetDevice(), nullptr);
+}
+
 // The spawned player's status display, run by the program's own frames, shows what the game
 // holds: his health in the person bar's length (after a hit too), his rifle's clip and
 // reserve (after a shot and a reload too), frame by frame.
@@ -3972,14 +4017,14 @@ TEST_F(AppDemoGround, TheLocalPlayersKeysAndMouseDriveHisSoldier) {
 // The local player's pad, through the program's rumble hooks and frames: his rifle's recoil and
 // a grenade bursting 3 m from him set his slot's envelopes (headless, without a pad, they are
 // set and wait), and standing in the rumble region round the middle post, his chase camera
-// shakes and his pad rumbles on the frame the region's countdown runs out. The mission's two
+// shakes and his pad rumbles on the frame the region's countdown runs out. The mission's four
 // camera shots are stored, and the chase camera stood at shot 0 after loading.
 TEST_F(AppDemoGround, TheLocalPlayersPadFollowsHisRifleAGrenadeAndTheRumbleRegion) {
   gCommandLine.g_fFixedRate = 20.0f;
   const ProgramHooks hooks;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   CameraManager& cameras = CameraManager::Instance();
-  EXPECT_EQ(cameras.GetShotCount(), 2);
+  EXPECT_EQ(cameras.GetShotCount(), 4);
   EXPECT_EQ(cameras.GetChaseCameraMatrix(0).GetTranslation(), (VekVector3{-4.0f, 12.0f, 22.0f}));
   ASSERT_EQ(RumbleRegionManager::GetRegionCount(), 1);
   GameHooks::isInvincible = [] { return true; };

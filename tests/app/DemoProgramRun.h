@@ -90,6 +90,14 @@ inline VekMatrix DemoCamera() {
   return VekMatrix(VekQuaternion(-0.1736482f, 0.0f, 0.0f, 0.9848078f), VekVector3{-4, 12, 22});
 }
 
+// The mission's stored camera shots after the first (the same view as DemoCamera): 2 looks onto
+// the hill's east face, 3 onto the basin's water (the program starts at one with the test hook
+// KORVALEN_CAMERA_SHOT).
+inline VekMatrix DemoCameraShot(int shot) {
+  return shot == 2 ? VekMatrix(VekQuaternion(-0.1137748f, 0.3556967f, 0.0436741f, 0.9266217f), VekVector3{-70, 22, -50})
+                   : VekMatrix(VekQuaternion(-0.2164396f, 0.0f, 0.0f, 0.9762960f), VekVector3{-110, 20, 165});
+}
+
 // The pixel (x right, y down) a world point projects to in an image of that size, seen by a
 // camera with that matrix and the views' lens.
 inline std::pair<int, int> Project(const VekMatrix& m, const VekVector3& p, int width, int height) {
@@ -102,9 +110,10 @@ inline std::pair<int, int> Project(const VekMatrix& m, const VekVector3& p, int 
           int((1.0f - y / (z * ty)) * 0.5f * float(height))};
 }
 
-// The same through the demo mission's camera.
-inline std::pair<int, int> Project(const VekVector3& p, int width, int height) {
-  return Project(DemoCamera(), p, width, height);
+// The same through the demo mission's camera, or another given last.
+inline std::pair<int, int> Project(const VekVector3& p, int width, int height,
+                                   const VekMatrix& m = DemoCamera()) {
+  return Project(m, p, width, height);
 }
 
 // The one scattered rock of the demo's props that the mission camera sees: where the seeded

@@ -20,6 +20,7 @@
 #include "support/TempFolder.h"
 #include "support/XvfbServer.h"
 #include "tools/terrain/DemoSky.h"
+#include "tools/terrain/DemoTerrain.h"
 
 namespace {
 
@@ -264,6 +265,88 @@ TEST(AppDemoScreenshot, TheSkyShowsAboveTheGroundWithTheSunInIt) {
                          << Describe(left.data()) << " and " << Describe(right.data());
   EXPECT_TRUE(gain[0] > gain[1] && gain[1] > gain[2]) << Describe(gain);
   EXPECT_LT(HueDistance(Hue(gain), 34.0f), 12.0f) << "the beam adds " << Describe(gain);
+}
+
+// The ground's layers and the basin's water, seen from the mission's stored camera shots that the
+// test hook starts the views at. The hill (16 m high, a cosine shoulder 60 m round (-130, -110))
+// is rock where its faces are steep, grass on its flat top and on the plain; the basin (round
+// (-110, 120)) is sand inside its bank, and its water, a plane at its surface height, shows the
+// water's colour: blue above red and green, darker than the sky it reflects in part, unlike the
+// sand. Points are read settled (the demo rains) and away from the middle column, where the low
+// sun's flare rings lie.
+namespace {
+
+bool IsGrass(const uint8_t* p) { return p[1] > p[0] + 20 && p[1] > p[2] + 20; }
+bool IsRock(const uint8_t* p) {
+  return p[0] + 3 >= p[1] && p[0] >= p[2] && p[0] - p[2] < 40 && std::max({p[0], p[1], p[2]}) > 60;
+}
+bool IsSand(const uint8_t* p) { return p[0] > p[2] + 40 && p[1] > p[2] + 30 && p[0] >= p[1]; }
+bool IsWater(const uint8_t* p) { return p[2] > p[0] + 40 && p[2] > p[1] + 15 && p[2] < 215; }
+
+}  // namespace
+
+TEST(AppDemoScreenshot, TheHillShowsRockOnItsSteepFacesAndGrassAround) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  TempFolder work;
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20, demo_program::kQuitSoonAfterUse,
+                                 "KORVALEN_CAMERA_SHOT=2 ");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image image;
+  ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
+  const VekMatrix camera = demo_program::DemoCameraShot(2);
+  struct Probe {
+    float x, z;
+    bool (*is)(const uint8_t*);
+    const char* what;
+  };
+  // On the face toward the camera 22 to 29 m from the top (steepest at 30 m), on the top, and
+  // on the foot of the shoulder left and right of the view, over 50 m from the top.
+  const Probe probes[] = {{-113.0f, -95.0f, IsRock, "rock"},     {-106.0f, -96.0f, IsRock, "rock"},
+                          {-112.0f, -88.0f, IsRock, "rock"},     {-128.0f, -108.0f, IsGrass, "grass"},
+                          {-78.3f, -89.1f, IsGrass, "grass"},    {-107.6f, -63.7f, IsGrass, "grass"}};
+  for (const Probe& probe : probes) {
+    const VekVector3 at(probe.x, DemoTerrainHeight(probe.x, probe.z), probe.z);
+    const auto [x, y] = Project(at, image.width, image.height, camera);
+    ASSERT_TRUE(x >= 2 && y >= 2 && x < image.width - 2 && y < image.height - 2) << probe.what << " " << x << ", " << y;
+    const std::array<uint8_t, 3> p = Settled(image, x, y);
+    EXPECT_TRUE(probe.is(p.data())) << probe.what << " at (" << probe.x << ", " << probe.z << ") seen at (" << x
+                                    << ", " << y << ") is " << Describe(p.data());
+  }
+}
+
+TEST(AppDemoScreenshot, TheBasinsWaterShowsInsideItsSandyBank) {
+  if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+  ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+  TempFolder work;
+  const ProgramRun run = RunDemo(work, "/win /nosound /fixedrate 30", 20, demo_program::kQuitSoonAfterUse,
+                                 "KORVALEN_CAMERA_SHOT=3 ");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image image;
+  ASSERT_TRUE(ReadTga(work.File("data/Korvalen/ScreenShots/screenshot_0000.tga"), image)) << run.err;
+  const VekMatrix camera = demo_program::DemoCameraShot(3);
+  const VekVector3 centre = DemoBasinCentre();
+  struct Probe {
+    float dx, dz;
+    bool (*is)(const uint8_t*);
+    const char* what;
+  };
+  // Water left and right of the middle column near the centre and toward the near edge; sand on
+  // the bank about 32 m out on either side (beyond the water's patches, inside the bank's 35 m);
+  // grass beyond the bank.
+  const Probe probes[] = {{-12.0f, 0.0f, IsWater, "water"},   {12.0f, 0.0f, IsWater, "water"},
+                          {-10.0f, 14.0f, IsWater, "water"},  {10.0f, -14.0f, IsWater, "water"},
+                          {-30.0f, -10.0f, IsSand, "sand"},  {30.0f, -10.0f, IsSand, "sand"},
+                          {-45.0f, -30.0f, IsGrass, "grass"}};
+  for (const Probe& probe : probes) {
+    const float wx = centre.x + probe.dx, wz = centre.z + probe.dz;
+    const float wy = probe.is == IsWater ? centre.y : DemoTerrainHeight(wx, wz);
+    const auto [x, y] = Project({wx, wy, wz}, image.width, image.height, camera);
+    ASSERT_TRUE(x >= 2 && y >= 2 && x < image.width - 2 && y < image.height - 2) << probe.what << " " << x << ", " << y;
+    const std::array<uint8_t, 3> p = Settled(image, x, y);
+    EXPECT_TRUE(probe.is(p.data())) << probe.what << " at (" << wx << ", " << wz << ") seen at (" << x << ", " << y
+                                    << ") is " << Describe(p.data());
+  }
 }
 
 // God rays over the floor, a few seconds in: the manager shows its first god ray 2 s after the

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "tools/chunk/ChunkWriter.h"
@@ -185,6 +186,19 @@ inline int SlantedQuadColumn(float depth) {
   const float t = (depth - 4.0f) / 16.0f;
   return static_cast<int>(32.0f + 32.0f * (-3.6f + 21.6f * t) / depth);
 }
+
+// The frame's pixels at the given places, read at the frame's end before it is shown (install
+// Read as the interface's cursor hook, the last drawing of a frame).
+struct FrameProbe {
+  static inline std::vector<std::pair<int, int>> sAt;
+  static inline std::vector<Rgba> sSeen;
+  static void Read() {
+    sSeen.clear();
+    for (const auto& [x, y] : sAt) {
+      sSeen.push_back(D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y));
+    }
+  }
+};
 
 // A 64x64 back buffer on the test's X server, a camera at the origin looking down -Z, the
 // "linear_ramp" texture, and the draws of every flush in `draws`.

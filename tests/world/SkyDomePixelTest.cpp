@@ -22,16 +22,6 @@ namespace {
 
 using namespace lit_test;
 
-// The frame's pixels read at its end, before it is shown (the cursor's place in the frame).
-struct SkyDomeFrameProbe {
-  static inline std::vector<std::pair<int, int>> sAt;
-  static inline std::vector<Rgba> sSeen;
-  static void Read() {
-    sSeen.clear();
-    for (const auto& [x, y] : sAt) sSeen.push_back(D3DDeviceFixture::ReadPixel(VuvRenderer::pcGetDevice()->GetBackBufferSurface(), x, y));
-  }
-};
-
 class WorldSkyDomePixels : public LitShaderDraws {
  protected:
   void SetUp() override {
@@ -121,19 +111,19 @@ TEST_F(WorldSkyDomePixels, TheFramesFarPassBringsTheDomeIntoTheSky) {
 
   // Sky above the horizon; at the bottom, beyond the dome's skirt, nothing (the far scene's
   // black: an image brought in upside down would show sky there).
-  SkyDomeFrameProbe::sAt = {{5, 5}, {32, 10}, {58, 20}, {32, 28}, {32, 60}};
+  FrameProbe::sAt = {{5, 5}, {32, 10}, {58, 20}, {32, 28}, {32, 60}};
   RenderInterfaceHooks hooks;
-  hooks.renderCursor = &SkyDomeFrameProbe::Read;
+  hooks.renderCursor = &FrameProbe::Read;
   RenderInterfaceHooks::Install(&hooks);
   SKRenderer::Render();
   RenderInterfaceHooks::Install(nullptr);
   SkyManager::Reset();
   SKRenderer::Cleanup();
 
-  ASSERT_EQ(SkyDomeFrameProbe::sSeen.size(), SkyDomeFrameProbe::sAt.size());
-  for (size_t i = 0; i < SkyDomeFrameProbe::sAt.size(); ++i) {
-    const auto [x, y] = SkyDomeFrameProbe::sAt[i];
-    const Rgba p = SkyDomeFrameProbe::sSeen[i];
+  ASSERT_EQ(FrameProbe::sSeen.size(), FrameProbe::sAt.size());
+  for (size_t i = 0; i < FrameProbe::sAt.size(); ++i) {
+    const auto [x, y] = FrameProbe::sAt[i];
+    const Rgba p = FrameProbe::sSeen[i];
     const int blue = y < 32 ? 255 : 0;
     EXPECT_NEAR(p[0], 0, 2) << x << ", " << y;
     EXPECT_NEAR(p[1], 0, 2) << x << ", " << y;

@@ -1,6 +1,7 @@
 // Pixels of the water on the test's own X server (fixed function): the surface's colour where
-// the map has water over a red frame, and the under-water tint over the submerged half of a
-// level view.
+// the map has water over a red frame, the under-water tint over the submerged half of a level
+// view, and, through a whole frame at the highest water detail, the sky's reflection on the
+// surface at the top of the Fresnel range.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,11 @@
 #include <vector>
 
 #include "port/d3d/BXGLExtensions.h"
+#include "core/VekMemChunk.h"
 #include "core/VekTimeBase.h"
+#include "render/InterfaceScreenArea.h"
+#include "render/SKRenderer.h"
+#include "render/VuvModel.h"
 #include "render/VuvLight.h"
 #include "render/shaders/pcNormalMapAdderShader.h"
 #include "render/shaders/pcWaterShader.h"
@@ -16,6 +21,9 @@
 #include "support/LogCapture.h"
 #include "support/WaterFile.h"
 #include "tests/render/LitShaderFixture.h"
+#include "tests/render/WaterFamilyFixture.h"
+#include "tools/terrain/DemoSky.h"
+#include "world/SkyManager.h"
 #include "world/VuvWater.h"
 #include "world/WaterKeys.h"
 #include "world/pcVuvWater.h"
@@ -154,6 +162,64 @@ TEST_F(WaterPixels, TheProgrammableOrderAccumulatesTheNormalMapFirst) {
   EXPECT_NE(static_cast<pcWaterShader*>(pcVuvWater::GetWaterShader())->m_pAccumulatedNormalMap, nullptr);
   VuvRenderer::SetTimeBase(nullptr);
   BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
+}
+
+// The highest water detail through the frame as the program draws it, with the water family's
+// programs (the fixed pipeline's program pass): the water registers its reflection, the frame
+// draws the demo's dome with a flat red layer into the reflection's target, and the surface, at
+// the top of its Fresnel range (1, 1), shows that reflection alone where the map has water; the
+// dry half shows what lies under the camera's view of the far scene (nothing: black).
+TEST_F(WaterPixels, AtTheTopOfTheFresnelRangeTheSurfaceShowsTheSkysReflection) {
+  auto data = std::make_unique<InDataFolder>();
+  CopyDemoPrograms(data->folder.Path());
+  const bool arb = BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found;
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = true;
+  SetOption(3, 2);
+  std::vector<uint8_t> red;
+  for (int i = 0; i < 16; ++i) red.insert(red.end(), {0, 0, 255, 255});  // B, G, R, A
+  ASSERT_NE(LoadTexels("sky_red", 4, 4, red), nullptr);
+  ChunkWriter model;
+  WriteDemoSkyDomeModel(model, kDemoSkyDomeModel, kDemoSkyDomeRadius, "sky_red");
+  std::vector<uint8_t> modelBytes = model.Data();
+  VekMemChunk chunk(modelBytes.data(), modelBytes.size());
+  ASSERT_NE(VuvModel::Read(chunk), nullptr);
+
+  SKRenderer::Init();
+  // From 10 m above the middle, looking straight down (+X to the right of the frame).
+  camera.SetMatrix(VekMatrix(VekVector3(1.0f, 0.0f, 0.0f), VekVector3(0.0f, 0.0f, -1.0f), VekVector3(0.0f, 1.0f, 0.0f),
+                             VekVector3(0.0f, 10.0f, 0.0f)));
+  ASSERT_EQ(SKRenderer::AddView({0.0f, 0.0f, 1.0f, 1.0f}, &camera), 0u);
+  ChunkWriter sky;
+  WriteDemoSkyConfig(sky);
+  ReadSavedChunk(sky, [](VekFileChunk& c) { SkyManager::Read(c); });
+  LoadWest(VuvColor(0, 255, 0, 255));
+  ReadWaterConfig([](ChunkWriter& w) { w.Item(k::kFresnelMinMax, {1.0f, 1.0f}); });
+  ASSERT_NE(pcVuvWater::GetWaterShader(), nullptr);
+  ASSERT_NE(pcWaterShader::s_pPixelShader2, nullptr);  // the programs are read
+
+  FrameProbe::sAt = {{12, 32}, {10, 12}, {22, 52}, {52, 32}, {44, 10}};
+  RenderInterfaceHooks hooks;
+  hooks.renderCursor = &FrameProbe::Read;
+  RenderInterfaceHooks::Install(&hooks);
+  SKRenderer::Render();
+  RenderInterfaceHooks::Install(nullptr);
+  VuvWater::Cleanup();
+  SkyManager::Reset();
+  SKRenderer::Cleanup();
+  VuvModel::ClearAll();
+  ReleaseWaterFamilyPrograms();
+  BXGLExtensions::sGLExtensionTable[BXGL_ARB_fragment_program].found = arb;
+  SKRenderer::SetNearSceneRange(72.0f, 300.0f, 120.0f, 500.0f);  // the front end's defaults
+  data.reset();
+
+  ASSERT_EQ(FrameProbe::sSeen.size(), FrameProbe::sAt.size());
+  for (size_t i = 0; i < FrameProbe::sAt.size(); ++i) {
+    const auto [x, y] = FrameProbe::sAt[i];
+    const Rgba p = FrameProbe::sSeen[i];
+    EXPECT_NEAR(p[0], x < 32 ? 255 : 0, 2) << x << ", " << y;
+    EXPECT_NEAR(p[1], 0, 2) << x << ", " << y;
+    EXPECT_NEAR(p[2], 0, 2) << x << ", " << y;
+  }
 }
 
 }  // namespace
