@@ -281,6 +281,30 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
     PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
     return profile ? profile->online.toolTipsSeen : nullptr;
   };
+  s.pausingSoundOption = [](Lua_Callbacks::SoundOption which) -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return nullptr;
+    PlayerProfile::tSoundOpt& sound = profile->sound;
+    switch (which) {
+      case Lua_Callbacks::SoundOption::kMusic: return &sound.volumeB;
+      case Lua_Callbacks::SoundOption::kEffects: return &sound.volumeA;
+      case Lua_Callbacks::SoundOption::kVoiceOver: return &sound.volumeC;
+      case Lua_Callbacks::SoundOption::kSpeakers: return &sound.speakerConfig;
+      case Lua_Callbacks::SoundOption::kMixer: return &sound.mixerConfig;
+      case Lua_Callbacks::SoundOption::kEffectsOn: return &sound.effectsOn;
+      case Lua_Callbacks::SoundOption::kMaster: return &sound.volumeD;
+      case Lua_Callbacks::SoundOption::kBassManagement: return &sound.bassManagement;
+      case Lua_Callbacks::SoundOption::kVoiceChat:
+        return &profile->online.bytes132[PlayerProfile::tOnlineOpt::kVoiceChat];
+    }
+    return nullptr;
+  };
+  s.pausingSoundStored = [](bool apply) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return;
+    profile->UpdateProfCRC();
+    if (apply) profile->sound.ApplySettings();
+  };
   s.pausingProfileStored = [](bool changed, bool apply) {
     PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
     if (!profile) return;

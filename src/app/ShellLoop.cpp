@@ -207,6 +207,7 @@ bool ShellLoop::Update(float dt) {
   gNonRenderTimer.Start();
 
   gServices->UpdateSound(dt);
+  Lua_Callbacks::UpdateShellMusic(dt);
   sDeltaTime = dt;
   Checkpoint('g');
 

@@ -72,11 +72,14 @@ void GameSoundEngine::Update(float dt) {
   if (!Snd::EngineBase::smOpened) return;
   // The engine runs at most 50 times a second and then catches up with all the time gathered.
   gAccumulated += dt;
-  if (!(gAccumulated > 0.02f)) return;
-  const float gathered = gAccumulated;
-  gAccumulated = 0.0f;
-  Snd::Engine::Update(gathered);
-  Music::UpdateAll(dt);
+  if (gAccumulated > 0.02f) {
+    const float gathered = gAccumulated;
+    gAccumulated = 0.0f;
+    Snd::Engine::Update(gathered);
+    Music::UpdateAll(dt);
+  }
+  // The scripts' delayed sounds count every frame's time.
+  if (GameSoundHooks::updateDelayedSounds) GameSoundHooks::updateDelayedSounds(dt);
 }
 
 void GameSoundEngine::StopAll() {
@@ -95,6 +98,7 @@ void GameSoundEngine::StopAll() {
 }
 
 void GameSoundEngine::Destroy() {
+  if (GameSoundHooks::initDelayedSounds) GameSoundHooks::initDelayedSounds();
   // Music items are made by every level load, sound or not: they go with the state.
   Music::DestroyAll();
   Music::sInactiveTime = Music::sMinInactiveTime = 0.0f;
@@ -157,6 +161,9 @@ bool GameSoundEngine::MixConfigChanged() {
   gMixConfigChanged = false;
   return changed;
 }
+
+bool GameSoundEngine::HwEffectsSupported() { return gHwEffectsSupported; }
+bool GameSoundEngine::HwMixingSupported() { return gHwMixingSupported; }
 
 void GameSoundEngine::DisableStartupMusic() { gDisableStartupMusic = true; }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "core/VekFile.h"
@@ -22,7 +23,10 @@
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/Music.h"
+#include "sound/snd/SndSoundStream.h"
 #include "sound/snd/SndStream.h"
+#include "sound/snd/SndThread.h"
 #include "ui/SpawnDisplay.h"
 #include "weapon/WeaponClass.h"
 #include "world/LeafParticleManager.h"
@@ -35,6 +39,73 @@ namespace {
 
 bool sSoundEnabled = true;
 uint32_t sShellMusicID = 0;  // the stream-sound set playing as shell music (0: none)
+float sShellMusicInterval = Lua_Callbacks::kDefaultShellMusicInterval;  // seconds
+float sShellMusicStoppedTime = 0.0f;  // seconds the shell music has been stopped
+
+// A sound the shell plays once its delay has passed.
+struct DelayedSound {
+  float delay = 0.0f;    // seconds
+  float elapsed = 0.0f;  // seconds
+  GameSound sound;
+  GameSoundControllable voice;
+  float gain = -1.0f;  // -1: the sound's own gain
+  bool flag = true;    // the play's last argument
+
+  void Reset() {
+    gain = -1.0f;
+    delay = elapsed = 0.0f;
+    flag = true;
+    sound.SetID(0u, true);
+  }
+};
+// Made once and kept to the end of the run: their voices must not be released after the
+// engine has closed.
+std::span<DelayedSound> DelayedSounds() {
+  static DelayedSound* slots = new DelayedSound[Lua_Callbacks::kDelayedSoundSlots];
+  return {slots, size_t(Lua_Callbacks::kDelayedSoundSlots)};
+}
+
+// A stream slot paused in the engine's update thread while the shell music changes.
+struct UpdatePaused {
+  UpdatePaused() { Snd::Engine::GetThreadUpdate().Pause(false); }
+  ~UpdatePaused() { Snd::Engine::GetThreadUpdate().Resume(); }
+  UpdatePaused(const UpdatePaused&) = delete;
+  UpdatePaused& operator=(const UpdatePaused&) = delete;
+};
+
+// The open slot that holds a stream-sound set's stream, or null.
+Snd::Stream* OpenSlotOf(const Snd::SoundStream::Properties* properties) {
+  return properties ? Snd::EngineBase::GetOpenStream(properties->stream) : nullptr;
+}
+
+void StartSlot(Snd::Stream& slot) {
+  slot.bus.Play(slot.transport);
+  slot.transport.RequestPlayState(Snd::SourceTransport::kPlaying);
+  if (!(slot.transport.flags & Snd::SourceTransport::kPositionSet)) slot.transport.SetPosition(0);
+}
+
+// Changes the shell music to the stream-sound set of that hash (0: none). Nothing happens
+// without the current (or new) set's slot open.
+void PlayShellMusic(uint32_t id) {
+  if (!sSoundEnabled || id == sShellMusicID) return;
+  const Snd::SoundStream::Properties* current =
+      Snd::SoundStream::Properties::FindByHashID(sShellMusicID ? sShellMusicID : id);
+  const Snd::SoundStream::Properties* next = id ? Snd::SoundStream::Properties::FindByHashID(id) : nullptr;
+  Snd::Stream* slot = OpenSlotOf(current);
+  if (!slot) return;
+  {
+    UpdatePaused paused;
+    if (sShellMusicID != 0) {
+      slot->bus.Stop(slot->transport);
+      slot->transport.RequestPlayState(Snd::SourceTransport::kStopped);
+      slot->Update(0.0f);
+      sShellMusicID = 0;
+    }
+    if (next && next->SetupStream(slot, 0)) StartSlot(*slot);
+  }
+  sShellMusicID = id;
+  sShellMusicStoppedTime = 0.0f;
+}
 
 // The stream slot of a script's handle (1 to 6), or null.
 Snd::Stream* SlotOfHandle(int32_t handle) {
@@ -52,6 +123,7 @@ bool ReadFiniteFloat(lua_State* L, int index, float& out) {
 
 void Lua_Callbacks::InitSound(lua_State* L) {
   sShellMusicID = 0;
+  sShellMusicStoppedTime = 0.0f;
   sSoundEnabled = true;
   RegisterTable(L, SoundTable());
 }
@@ -246,4 +318,82 @@ int Lua_Callbacks::SetAmbientMusic(lua_State* L) {
     manager->SetAmbientMusic(team - 1, threshold, name, VoiceOverManager::GameStage(stage));
   }
   return 0;
+}
+
+// ---- voice chat, shell music and delayed sounds ----
+
+int Lua_Callbacks::ScriptCB_SetShellMusic(lua_State* L) {
+  if (!sSoundEnabled) return 0;
+  PlayShellMusic(lua_gettop(L) >= 1 ? VekHash(LuaScript::ReadLuaString(L, 1)).Get() : 0u);
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_SetShellMusicInterval(lua_State* L) {
+  float interval = kDefaultShellMusicInterval;
+  if (lua_gettop(L) == 1 && !ReadFiniteFloat(L, 1, interval)) return 0;
+  sShellMusicInterval = interval;
+  sShellMusicStoppedTime = interval;  // stopped music restarts at the next check
+  Music::IgnoreInactiveTime(interval == 0.0f);
+  return 0;
+}
+
+void Lua_Callbacks::UpdateShellMusic(float dt) {
+  if (!sSoundEnabled || sShellMusicID == 0) return;
+  const Snd::SoundStream::Properties* properties = Snd::SoundStream::Properties::FindByHashID(sShellMusicID);
+  const Snd::Stream* slot = OpenSlotOf(properties);
+  if (!slot || slot->transport.GetPlayState() != Snd::SourceTransport::kStopped) return;
+  sShellMusicStoppedTime += dt;
+  if (sShellMusicStoppedTime > sShellMusicInterval) {
+    sShellMusicStoppedTime = 0.0f;
+    Snd::SoundStream::Play(properties, true);
+  }
+}
+
+// Slots other than 0 and 1 are refused: there are only two records.
+int Lua_Callbacks::ScriptCB_ShellPlayDelayedStream(lua_State* L) {
+  const char* name = LuaScript::ReadLuaString(L, 1);
+  const int32_t slot = ToInteger(LuaScript::ReadLuaNumber(L, 2));
+  float delay = 0.0f;
+  if (!ReadFiniteFloat(L, 3, delay) || !sSoundEnabled) return 0;
+  const int count = lua_gettop(L);
+  const bool flag = count >= 5 ? ToInteger(LuaScript::ReadLuaNumber(L, 5)) > 0 : true;
+  float gain = -1.0f;
+  if (count > 3) {
+    if (const Snd::Bus* bus = Snd::Bus::FindByHashID(VekHash(LuaScript::ReadLuaString(L, 4)).Get())) {
+      gain = bus->GetGain();
+    }
+  }
+  if (slot < 0 || slot >= kDelayedSoundSlots) {
+    VEK_WARN("ScriptCB_ShellPlayDelayedStream: slot %d is not 0 or 1", int(slot));
+    return 0;
+  }
+  DelayedSound& d = DelayedSounds()[size_t(slot)];
+  d.delay = delay * 0.25f;
+  d.elapsed = 0.0f;
+  d.gain = gain;
+  d.flag = flag;
+  d.sound.SetID(VekHash(name).Get(), true);
+  UpdateDelayedSounds(0.0f);
+  return 0;
+}
+
+void Lua_Callbacks::UpdateDelayedSounds(float dt) {
+  for (DelayedSound& d : DelayedSounds()) {
+    if (d.sound.GetID() == 0) continue;
+    d.elapsed += dt;
+    if (!(d.elapsed >= d.delay)) continue;
+    if (d.gain != -1.0f && d.sound.GetPropertiesType() == GameSound::kStream) {
+      auto* properties = reinterpret_cast<Snd::SoundStream::Properties*>(d.sound.GetPropertiesValue());
+      properties->values.source.gain = d.gain;
+      properties->values.source.flags |= Snd::Source::kGainChanged;
+    }
+    // The voice starts at the bus's gain, or at the sound's own.
+    d.voice.SetGain(d.gain != -1.0f ? d.gain : 1.0f);
+    d.voice.Play(&d.sound, nullptr, nullptr, d.flag);
+    d.Reset();
+  }
+}
+
+void Lua_Callbacks::InitDelayedSounds() {
+  for (DelayedSound& d : DelayedSounds()) d.Reset();
 }

@@ -1,0 +1,324 @@
+// The sound table's options, shell music and delayed-sound rows, rendered offline through the
+// sound engine: the row test over each; shell music started, kept, stopped and restarted after
+// its interval; delayed sounds over frame time; mix, mixer and speaker transitions; volumes
+// kept in the pausing viewport's profile.
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "port/BXCoreAudio.h"
+#include "script/LuaHelper.h"
+#include "script/callbacks/LuaCallbacks.h"
+#include "sound/GameSound.h"
+#include "sound/GameSoundControllable.h"
+#include "sound/GameSoundEngine.h"
+#include "sound/Music.h"
+#include "sound/snd/SndBus.h"
+#include "sound/snd/SndEngine.h"
+#include "sound/snd/SndEngineBase.h"
+#include "support/LogCapture.h"
+#include "tests/script/ScriptRowHarness.h"
+#include "tests/sound/StreamFixture.h"
+
+namespace sound_settings_test {
+
+using script_rows::Answer;
+using script_rows::Arg;
+using script_rows::ArgSpec;
+using script_rows::Required;
+using script_rows::RowSpec;
+
+const std::vector<RowSpec>& SettingsRows() {
+  const ArgSpec any{Arg::kAny, Answer::kTaken, Answer::kTaken};
+  const ArgSpec level{Arg::kInteger, Answer::kNothing, Answer::kNothing};
+  static const std::vector<RowSpec> rows = {
+      {"ScriptCB_VoiceEnable", {any}},
+      {"ScriptCB_GetVoiceEnable", {}, 1},
+      {"ScriptCB_SetShellMusic", {{Arg::kText, Answer::kTaken, Answer::kArgumentError}}},
+      {"ScriptCB_SetShellMusicInterval", {{Arg::kFloat, Answer::kTaken, Answer::kArgumentError}}},
+      {"ScriptCB_ShellPlayDelayedStream",
+       {Required(Arg::kText), Required(Arg::kTeam), Required(Arg::kFloat)}},
+      {"ScriptCB_NextMixConfig", {}},
+      {"ScriptCB_PreviousMixConfig", {}},
+      {"ScriptCB_GetCoreAudioMixConfig", {}, 1},
+      {"ScriptCB_NextCoreAudioMixerConfig", {}},
+      {"ScriptCB_NextOutputMode", {}},
+      {"ScriptCB_HWSupport", {}, 2},
+      {"ScriptCB_ToggleEffects", {}},
+      {"ScriptCB_EffectsEnabled", {}, 1},
+      {"ScriptCB_GetEAXVersion", {}, 1},
+      {"ScriptCB_SetBassManagement", {any}},
+      {"ScriptCB_SetVolumes", {level, level, level, {Arg::kAny, Answer::kNothing, Answer::kTaken}}, 0,
+       Answer::kNothing},
+      {"ScriptCB_GetVolumes", {}, 5},
+  };
+  return rows;
+}
+
+// The pausing viewport's profile: the sound block's eight bytes and the voice-chat byte.
+struct Profile {
+  std::array<uint8_t, 9> bytes{};
+  int stores = 0;
+  int applies = 0;
+};
+Profile* gProfile = nullptr;
+int gMixChanges = 0;
+std::vector<float> gPlayedGains;
+
+class ScriptSoundSettingsRows : public StreamFixture {
+ protected:
+  void SetUp() override {
+    StreamFixture::SetUp();
+    mSpeakers = Snd::EngineBase::smSpeakerConfig;
+    mChannels = guiDesiredChannelCount;
+    mMixer = giCoreAudioMixerConfig;
+    mNextMixer = giNextCoreAudioMixerConfig;
+    gProfile = &mProfile;
+    gMixChanges = 0;
+    gPlayedGains.clear();
+    Lua_Callbacks::Services s;
+    s.pausingSoundOption = [](Lua_Callbacks::SoundOption which) -> uint8_t* {
+      ++script_rows::EffectCount();
+      return gProfile ? &gProfile->bytes[size_t(which)] : nullptr;
+    };
+    s.pausingSoundStored = [](bool apply) {
+      ++script_rows::EffectCount();
+      ++gProfile->stores;
+      gProfile->applies += apply ? 1 : 0;
+    };
+    Lua_Callbacks::SetServices(s);
+    // Every mix change asks first whether the shell runs: no, so each is refused.
+    GameSoundHooks::isShell = [] {
+      ++gMixChanges;
+      return false;
+    };
+    GameSoundHooks::updateDelayedSounds = Lua_Callbacks::UpdateDelayedSounds;
+    GameSoundHooks::initDelayedSounds = Lua_Callbacks::InitDelayedSounds;
+    GameSoundControllable::sPlayObserver = [](const GameSoundControllable& voice) {
+      gPlayedGains.push_back(voice.GetGain());
+    };
+    L = LuaHelper::NewState();
+    ASSERT_NE(L, nullptr);
+    Lua_Callbacks::Init(L);
+  }
+  void TearDown() override {
+    EXPECT_EQ(lua_gettop(L), 0);
+    Run("ScriptCB_SetShellMusic()");
+    lua_close(L);
+    Lua_Callbacks::InitDelayedSounds();
+    GameSoundControllable::sPlayObserver = nullptr;
+    GameSoundHooks::Reset();
+    Lua_Callbacks::SetServices({});
+    Music::IgnoreInactiveTime(false);
+    Snd::EngineBase::smSpeakerConfig = mSpeakers;
+    guiDesiredChannelCount = mChannels;
+    giCoreAudioMixerConfig = mMixer;
+    giNextCoreAudioMixerConfig = mNextMixer;
+    Snd::Engine::smAnswers = {};
+    gProfile = nullptr;
+    StreamFixture::TearDown();
+  }
+  bool Run(const std::string& text) { return script_rows::RunLua(L, text); }
+  std::string Eval(const std::string& expression) { return script_rows::EvalLua(L, expression); }
+  // Frames of the program's sound update: the engine, then the shell's music check.
+  void ShellFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+      out.Frame();
+      Lua_Callbacks::UpdateShellMusic(OfflineSound::kFrameSeconds);
+    }
+  }
+  uint8_t Byte(Lua_Callbacks::SoundOption which) const { return mProfile.bytes[size_t(which)]; }
+
+  lua_State* L = nullptr;
+  Profile mProfile;
+  uint32_t mSpeakers = 0, mChannels = 0, mMixer = 0, mNextMixer = 0;
+};
+
+TEST_F(ScriptSoundSettingsRows, EveryRowAnswersTheRowTest) {
+  std::set<std::string> covered;
+  for (const RowSpec& row : SettingsRows()) {
+    SCOPED_TRACE(row.name);
+    covered.insert(row.name);
+    script_rows::CheckRow(L, row);
+    Run("ScriptCB_SoundEnable()");
+  }
+  for (const Lua_Callbacks::Row& row : Lua_Callbacks::SoundTable()) {
+    if (covered.count(row.name)) {
+      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
+    }
+  }
+}
+
+// A tune of two 0.5 s tone segments ("calm" 300 Hz, "tense" 400 Hz) on one open slot, each
+// a stream-sound set that plays once.
+TEST_F(ScriptSoundSettingsRows, ShellMusicStartsStaysStopsAndRestartsAfterItsInterval) {
+  WriteStream("tunes", {"calm", "tense"}, 0.5f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{"calm_set", "tunes", {"calm"}}, {"tense_set", "tunes", {"tense"}}});
+
+  ASSERT_TRUE(Run("ScriptCB_SetShellMusic('calm_set')"));
+  EXPECT_EQ(Eval("ScriptCB_IsShellMusicPlaying('calm_set')"), "1");
+  ShellFrames(12);
+  const size_t from = out.left.size() - 4 * OfflineSound::kFrameSamples;
+  EXPECT_GT(OfflineSound::Rms(out.left, from, out.left.size()), 0.01);
+  EXPECT_NEAR(OfflineSound::Frequency(out.left, from, out.left.size()), 300.0, 15.0);
+
+  // The tune ends by itself at 0.5 s; the current name again changes nothing: no restart.
+  ShellFrames(30);
+  ASSERT_EQ(slot->transport.GetPlayState(), Snd::SourceTransport::kStopped);
+  ASSERT_TRUE(Run("ScriptCB_SetShellMusic('calm_set')"));
+  ShellFrames(2);
+  EXPECT_EQ(slot->transport.GetPlayState(), Snd::SourceTransport::kStopped);
+
+  // Stopped for the default 10 s it starts again, not before.
+  ShellFrames(9 * 60);
+  EXPECT_EQ(slot->transport.GetPlayState(), Snd::SourceTransport::kStopped);
+  ShellFrames(60);
+  EXPECT_NE(slot->transport.GetPlayState(), Snd::SourceTransport::kStopped);
+  EXPECT_EQ(Playing(slot), Id("calm"));
+
+  // Another name takes the slot with its segment; no argument stops it.
+  ASSERT_TRUE(Run("ScriptCB_SetShellMusic('tense_set')"));
+  ShellFrames(2);
+  EXPECT_EQ(Playing(slot), Id("tense"));
+  EXPECT_EQ(Eval("ScriptCB_IsShellMusicPlaying('calm_set')"), "0");
+  ASSERT_TRUE(Run("ScriptCB_SetShellMusic()"));
+  ShellFrames(2);
+  EXPECT_EQ(slot->transport.GetPlayState(), Snd::SourceTransport::kStopped);
+  EXPECT_EQ(Eval("ScriptCB_IsShellMusicPlaying('tense_set')"), "0");
+}
+
+TEST_F(ScriptSoundSettingsRows, ShellMusicIntervalZeroRestartsAtOnceAndIgnoresInactiveTime) {
+  WriteStream("tunes", {"calm"}, 0.25f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{"calm_set", "tunes", {"calm"}}});
+  ASSERT_TRUE(Run("ScriptCB_SetShellMusicInterval(0) ScriptCB_SetShellMusic('calm_set')"));
+  EXPECT_TRUE(Music::sIgnoreInactiveTime);
+  int stoppedFrames = 0;
+  for (int i = 0; i < 60; ++i) {
+    ShellFrames(1);
+    stoppedFrames += slot->transport.GetPlayState() == Snd::SourceTransport::kStopped ? 1 : 0;
+  }
+  EXPECT_LE(stoppedFrames, 4);  // each end is followed by a restart within a frame or two
+  ASSERT_TRUE(Run("ScriptCB_SetShellMusicInterval()"));
+  EXPECT_FALSE(Music::sIgnoreInactiveTime);
+}
+
+TEST_F(ScriptSoundSettingsRows, DelayedSoundsPlayOnceTheirDelayHasPassedInFrameTime) {
+  constexpr float kStep = 1.0f / 16.0f;  // exact in binary: sixteen steps make 1 s
+  // Delay 4 is 1 s: nothing after 0.9375 s of the engine's updates, the sound at 1 s.
+  ASSERT_TRUE(Run("ScriptCB_ShellPlayDelayedStream('beep', 0, 4)"));
+  for (int i = 0; i < 15; ++i) GameSoundEngine::Update(kStep);
+  EXPECT_TRUE(gPlayedGains.empty());
+  GameSoundEngine::Update(kStep);
+  ASSERT_EQ(gPlayedGains.size(), 1u);
+  EXPECT_EQ(gPlayedGains[0], 1.0f);  // the sound's own gain
+  for (int i = 0; i < 32; ++i) GameSoundEngine::Update(kStep);
+  EXPECT_EQ(gPlayedGains.size(), 1u);  // the slot was reset
+
+  // Delay 0 plays at once, at the named bus's gain.
+  Snd::Bus* bus = new Snd::Bus(Snd::Bus::smRootBus, Id("shell_bus"));
+  ASSERT_NE(bus, nullptr);
+  bus->SetGain(0.4f, true);
+  ASSERT_TRUE(Run("ScriptCB_ShellPlayDelayedStream('beep', 1, 0, 'shell_bus')"));
+  ASSERT_EQ(gPlayedGains.size(), 2u);
+  EXPECT_FLOAT_EQ(gPlayedGains[1], 0.4f);
+  delete bus;
+
+  // Slot 2 names no record; the engine's destruction clears a waiting one.
+  LogCapture log;
+  ASSERT_TRUE(Run("ScriptCB_ShellPlayDelayedStream('beep', 2, 0)"));
+  EXPECT_TRUE(log.Contains("slot 2 is not 0 or 1"));
+  ASSERT_TRUE(Run("ScriptCB_ShellPlayDelayedStream('beep', 0, 1)"));
+  GameSoundEngine::Destroy();
+  for (int i = 0; i < 32; ++i) Lua_Callbacks::UpdateDelayedSounds(kStep);
+  EXPECT_EQ(gPlayedGains.size(), 2u);
+}
+
+TEST_F(ScriptSoundSettingsRows, MixConfigurationsStepAndAFailedChangeRetriesWithoutEffects) {
+  struct Case {
+    uint32_t current, speakers, next;
+  };
+  for (const Case& c : {Case{2, 3, 1}, Case{2, 4, 1}, Case{2, 5, 3}, Case{2, 6, 3}, Case{1, 3, 2},
+                        Case{3, 6, 2}, Case{0, 3, 0}, Case{4, 6, 4}}) {
+    EXPECT_EQ(Lua_Callbacks::NextMixConfig(c.current, c.speakers), c.next) << c.current << " " << c.speakers;
+  }
+  // Outside the shell the change fails: it is asked twice, with and without effects, and the
+  // engine's options are stored.
+  const bool software = Snd::Engine::smSoftwareEffectsEnabled;
+  Snd::Engine::smSoftwareEffectsEnabled = true;
+  Snd::EngineBase::smSpeakerConfig = 5;
+  giCoreAudioMixerConfig = 1;
+  ASSERT_TRUE(Run("ScriptCB_NextMixConfig()"));
+  EXPECT_EQ(gMixChanges, 2);
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kEffectsOn), 1);
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kMixer), 1);
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kSpeakers), 5);
+  EXPECT_EQ(mProfile.applies, 1);
+  Snd::Engine::smSoftwareEffectsEnabled = software;
+
+  // Disabled sound changes nothing.
+  ASSERT_TRUE(Run("ScriptCB_SoundDisable() ScriptCB_NextMixConfig()"));
+  EXPECT_EQ(gMixChanges, 2);
+}
+
+TEST_F(ScriptSoundSettingsRows, MixerConfigurationCyclesAndOutputModesFollowTheDevice) {
+  for (uint32_t current : {0u, 1u, 2u}) {
+    giCoreAudioMixerConfig = current;
+    ASSERT_TRUE(Run("ScriptCB_NextCoreAudioMixerConfig()"));
+    EXPECT_EQ(giNextCoreAudioMixerConfig, (current + 1) % 3);
+    EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kMixer), current);
+  }
+  struct Case {
+    uint32_t speakers, device, next, channels;
+  };
+  for (const Case& c : {Case{3, 2, 3, 2}, Case{3, 4, 5, 4}, Case{3, 6, 5, 4}, Case{5, 4, 3, 2},
+                        Case{5, 6, 6, 6}, Case{6, 6, 3, 2}, Case{4, 6, 4, 0}}) {
+    const Lua_Callbacks::OutputMode mode = Lua_Callbacks::NextOutputMode(c.speakers, c.device);
+    EXPECT_EQ(mode.speakerConfig, c.next) << c.speakers << " with " << c.device;
+    EXPECT_EQ(mode.channels, c.channels) << c.speakers << " with " << c.device;
+  }
+  // The row asks the device's channels and sets the desired count; nothing is stored.
+  Snd::Engine::smAnswers.deviceChannels = 6;
+  Snd::EngineBase::smSpeakerConfig = 3;
+  const int stores = mProfile.stores;
+  ASSERT_TRUE(Run("ScriptCB_NextOutputMode()"));
+  EXPECT_EQ(guiDesiredChannelCount, 4u);
+  EXPECT_EQ(mProfile.stores, stores);
+  Snd::EngineBase::smSpeakerConfig = 2;  // none of 3, 5, 6: kept
+  ASSERT_TRUE(Run("ScriptCB_NextOutputMode()"));
+  EXPECT_EQ(Snd::EngineBase::smSpeakerConfig, 2u);
+}
+
+TEST_F(ScriptSoundSettingsRows, VolumesAreStoredClampedAndAppliedAndReadWithoutAProfile) {
+  ASSERT_TRUE(Run("ScriptCB_SetVolumes(7, 50, -3, 4)"));
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kMusic), 7);
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kEffects), 10);
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kVoiceOver), 0);
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kMaster), 4);
+  EXPECT_EQ(mProfile.applies, 1);
+  EXPECT_EQ(Eval("table.concat({ScriptCB_GetVolumes()}, ',')"), "7,10,0,10,4");
+  ASSERT_TRUE(Run("ScriptCB_SetVolumes(1, 2, 3)"));  // three arguments: nothing
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kMusic), 7);
+
+  ASSERT_TRUE(Run("ScriptCB_VoiceEnable(1)"));
+  EXPECT_EQ(Eval("ScriptCB_GetVoiceEnable()"), "1");
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kVoiceChat), 1);
+  ASSERT_TRUE(Run("ScriptCB_VoiceEnable(nil)"));
+  EXPECT_EQ(Eval("ScriptCB_GetVoiceEnable()"), "nil");
+
+  gProfile = nullptr;
+  EXPECT_EQ(Eval("table.concat({ScriptCB_GetVolumes()}, ',')"), "0,0,0,10,0");
+  ASSERT_TRUE(Run("ScriptCB_SetVolumes(5, 5, 5, 5)"));
+  gProfile = &mProfile;
+  EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kMaster), 4);
+}
+
+}  // namespace sound_settings_test
