@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <array>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 #include "tests/script/ScriptRowHarness.h"
 #include "tests/sound/StreamFixture.h"
 
@@ -36,6 +38,7 @@ using script_rows::RowSpec;
 const std::vector<RowSpec>& SettingsRows() {
   const ArgSpec any{Arg::kAny, Answer::kTaken, Answer::kTaken};
   const ArgSpec level{Arg::kInteger, Answer::kNothing, Answer::kNothing};
+  const ArgSpec text = Required(Arg::kText);
   static const std::vector<RowSpec> rows = {
       {"ScriptCB_VoiceEnable", {any}},
       {"ScriptCB_GetVoiceEnable", {}, 1},
@@ -56,6 +59,10 @@ const std::vector<RowSpec>& SettingsRows() {
       {"ScriptCB_SetVolumes", {level, level, level, {Arg::kAny, Answer::kNothing, Answer::kTaken}}, 0,
        Answer::kNothing},
       {"ScriptCB_GetVolumes", {}, 5},
+      // No stream file is there: the rows take their arguments and open nothing.
+      {"PlayAudioStream", {text, text, text, Required(Arg::kFloat), text}},
+      {"PlayAudioStreamUsingProperties", {text, text}},
+      {"AudioStreamAppendSegments", {text, text, Required(Arg::kTeam)}},
   };
   return rows;
 }
@@ -209,6 +216,47 @@ TEST_F(ScriptSoundSettingsRows, ShellMusicIntervalZeroRestartsAtOnceAndIgnoresIn
   EXPECT_LE(stoppedFrames, 4);  // each end is followed by a restart within a frame or two
   ASSERT_TRUE(Run("ScriptCB_SetShellMusicInterval()"));
   EXPECT_FALSE(Music::sIgnoreInactiveTime);
+}
+
+// The script's stream files under "data/_lvl_pc/" of the current folder: the tone stream
+// saved as "tunes.str" in a temporary folder made current for the test.
+TEST_F(ScriptSoundSettingsRows, StreamsPlayOnFreeSlotsAndRefuseBadHandlesAndPaths) {
+  WriteStream("tunes", {"calm", "tense"}, 2.0f);
+  TempFolder folder;
+  ASSERT_TRUE(folder.Valid());
+  std::filesystem::create_directories(folder.Path() + "data/_lvl_pc");
+  std::filesystem::copy_file(file.Path(), folder.Path() + "data/_lvl_pc/tunes.str");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+
+  EXPECT_EQ(Eval("PlayAudioStream('tunes.str', 'tunes', 'tense', 0.5, 'no_bus')"), "1");
+  out.Frames(10);
+  Snd::Stream* slot = Snd::EngineBase::GetStream(0);
+  EXPECT_EQ(Playing(slot), Id("tense"));
+  const size_t from = out.left.size() - 4 * OfflineSound::kFrameSamples;
+  EXPECT_NEAR(OfflineSound::Frequency(out.left, from, out.left.size()), 400.0, 15.0);
+  // Its handle plays on the same slot; handles 0 and 7 name none.
+  EXPECT_EQ(Eval("PlayAudioStream('tunes.str', 'tunes', 'tense', 1, 'no_bus', 1)"), "1");
+  EXPECT_EQ(Eval("select('#', PlayAudioStream('tunes.str', 'tunes', 'calm', 1, 'no_bus', 7))"), "0");
+  EXPECT_EQ(Eval("select('#', AudioStreamComplete(0))"), "0");
+  EXPECT_EQ(Eval("AudioStreamComplete(1)"), "0");
+  ASSERT_TRUE(Run("StopAudioStream(0) StopAudioStream(7) AudioStreamAppendSegments('tunes.str', 'tunes', 7)"));
+  EXPECT_EQ(Playing(slot), Id("tense"));
+
+  // Five more fill the six slots; a seventh open fails. A path out of the folder is refused.
+  for (int i = 2; i <= 6; ++i) {
+    EXPECT_EQ(Eval("OpenAudioStream('tunes.str', 'tunes')"), std::to_string(i));
+  }
+  EXPECT_EQ(Eval("select('#', PlayAudioStream('tunes.str', 'tunes', 'calm', 1, 'no_bus'))"), "0");
+  ASSERT_TRUE(Run("StopAudioStream(6)"));
+  {
+    LogCapture log;
+    EXPECT_EQ(Eval("select('#', PlayAudioStream('..\\\\x', 'tunes', 'calm', 1, 'no_bus'))"), "0");
+    EXPECT_GT(log.Count(), 0u);
+  }
+  EXPECT_EQ(Eval("PlayAudioStream('tunes.str', 'tunes', 'calm', 1, 'no_bus')"), "6");
+  std::filesystem::current_path(before);
+  for (int i = 1; i <= 6; ++i) Run("StopAudioStream(" + std::to_string(i) + ")");
 }
 
 TEST_F(ScriptSoundSettingsRows, DelayedSoundsPlayOnceTheirDelayHasPassedInFrameTime) {

@@ -687,6 +687,9 @@ class Lua_Callbacks {
   static int StopAudioStream(lua_State* L);
   static int CloseAudioStream(lua_State* L);
   static int AudioStreamComplete(lua_State* L);
+  static int PlayAudioStream(lua_State* L);
+  static int PlayAudioStreamUsingProperties(lua_State* L);
+  static int AudioStreamAppendSegments(lua_State* L);
   // Whether the sound rows may act (false after "ScriptCB_SoundDisable" until
   // "ScriptCB_SoundEnable" or the next registration).
   static bool IsSoundEnabled();

@@ -287,17 +287,90 @@ static Snd::Stream* OpenAudioStreamFile(const std::string& argument, uint32_t st
   return slot->Open(chunk, streamHash, path.c_str(), nullptr, nullptr, 0) ? slot : nullptr;
 }
 
-int Lua_Callbacks::OpenAudioStream(lua_State* L) {
-  std::string file = LuaScript::ReadLuaString(L, 1);
+// A script's stream file argument with its backslashes turned into slashes.
+static std::string StreamFileArgument(lua_State* L, int index) {
+  std::string file = LuaScript::ReadLuaString(L, index);
   for (char& c : file) {
     if (c == '\\') c = '/';
   }
-  const char* name = LuaScript::ReadLuaString(L, 2);
-  const uint32_t hash = std::string(name).size() > 1 ? VekHash(name).Get() : 0u;
-  Snd::Stream* slot = OpenAudioStreamFile(file, hash);
-  if (!slot) return 0;
+  return file;
+}
+
+// A stream name argument's hash: 0 for a name of at most one character.
+static uint32_t StreamNameArgument(lua_State* L, int index) {
+  const char* name = LuaScript::ReadLuaString(L, index);
+  return std::string(name).size() > 1 ? VekHash(name).Get() : 0u;
+}
+
+static void PushHandle(lua_State* L, const Snd::Stream* slot) {
   lua_pushnumber(L, double(Snd::EngineBase::GetStreamIndex(slot) + 1));
+}
+
+int Lua_Callbacks::OpenAudioStream(lua_State* L) {
+  const std::string file = StreamFileArgument(L, 1);
+  Snd::Stream* slot = OpenAudioStreamFile(file, StreamNameArgument(L, 2));
+  if (!slot) return 0;
+  PushHandle(L, slot);
   return 1;
+}
+
+// Plays a segment of a stream on a slot at a gain through a bus: the slot of the handle, or
+// (without one, or with 0) the file opened on a free slot. Handles outside 1 to 6 do nothing.
+int Lua_Callbacks::PlayAudioStream(lua_State* L) {
+  const std::string file = StreamFileArgument(L, 1);
+  const uint32_t name = StreamNameArgument(L, 2);
+  const uint32_t segment = VekHash(LuaScript::ReadLuaString(L, 3)).Get();
+  float gain = 0.0f;
+  if (!ReadFiniteFloat(L, 4, gain)) return 0;
+  const uint32_t busName = VekHash(LuaScript::ReadLuaString(L, 5)).Get();
+  const int32_t handle = lua_gettop(L) >= 6 ? ToInteger(LuaScript::ReadLuaNumber(L, 6)) : 0;
+  if (!sSoundEnabled) return 0;
+  Snd::Stream* slot = handle == 0 ? OpenAudioStreamFile(file, name) : SlotOfHandle(handle);
+  if (!slot || !slot->HasHeader()) return 0;  // a slot with no stream has nothing to play
+  slot->bus.SetGain(slot->values.source, gain);
+  slot->bus.SetBus(Snd::Bus::FindByHashID(busName));
+  slot->SetCurrentSegment(slot->FindSegment(segment));
+  if (slot->transport.GetPlayState() == Snd::SourceTransport::kStopped) StartSlot(*slot);
+  PushHandle(L, slot);
+  return 1;
+}
+
+// Plays a stream-sound set fire-and-forget: its stream opened from the file on a free slot, or
+// (with a handle) already listed by the engine.
+int Lua_Callbacks::PlayAudioStreamUsingProperties(lua_State* L) {
+  const std::string file = StreamFileArgument(L, 1);
+  const char* name = LuaScript::ReadLuaString(L, 2);
+  const int32_t handle = lua_gettop(L) >= 3 ? ToInteger(LuaScript::ReadLuaNumber(L, 3)) : 0;
+  if (!sSoundEnabled) return 0;
+  const Snd::SoundStream::Properties* properties = Snd::SoundStream::Properties::FindByHashID(VekHash(name).Get());
+  if (!properties || properties->stream == 0) return 0;
+  if (handle == 0) {
+    Snd::Stream* slot = OpenAudioStreamFile(file, properties->stream);
+    if (!slot) return 0;
+    PushHandle(L, slot);
+  } else {
+    if (!Snd::StreamBase::Info::FindByName(properties->stream)) return 0;
+    lua_pushnumber(L, double(handle));
+  }
+  GameSound sound;
+  sound.SetID(name);
+  sound.Play(nullptr, nullptr, true, true);
+  return 1;
+}
+
+// Adds the segments of another stream file to the slot of the handle (handles outside 1 to 6
+// do nothing).
+int Lua_Callbacks::AudioStreamAppendSegments(lua_State* L) {
+  const std::string file = StreamFileArgument(L, 1);
+  const uint32_t name = StreamNameArgument(L, 2);
+  Snd::Stream* slot = SlotOfHandle(ToInteger(LuaScript::ReadLuaNumber(L, 3)));
+  if (!slot || !VekPath::IsContained(file.c_str(), "an audio stream file")) return 0;
+  const std::string path = VekPath::ResolveCase(("data/_lvl_pc/" + file).c_str());
+  VekFile vekFile;
+  if (!vekFile.Open(path.c_str())) return 0;
+  VekFileChunk chunk(&vekFile);
+  if (chunk.IsValid()) slot->AppendSegments(chunk, name, file.c_str(), nullptr, nullptr);
+  return 0;
 }
 
 int Lua_Callbacks::SetAmbientMusic(lua_State* L) {
