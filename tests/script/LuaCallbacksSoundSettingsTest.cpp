@@ -63,6 +63,7 @@ const std::vector<RowSpec>& SettingsRows() {
       {"PlayAudioStream", {text, text, text, Required(Arg::kFloat), text}},
       {"PlayAudioStreamUsingProperties", {text, text}},
       {"AudioStreamAppendSegments", {text, text, Required(Arg::kTeam)}},
+      {"ScaleSoundParameter", {text, text, Required(Arg::kFloat)}},
   };
   return rows;
 }
@@ -257,6 +258,34 @@ TEST_F(ScriptSoundSettingsRows, StreamsPlayOnFreeSlotsAndRefuseBadHandlesAndPath
   EXPECT_EQ(Eval("PlayAudioStream('tunes.str', 'tunes', 'calm', 1, 'no_bus')"), "6");
   std::filesystem::current_path(before);
   for (int i = 1; i <= 6; ++i) Run("StopAudioStream(" + std::to_string(i) + ")");
+}
+
+// Two stream-sound sets of one name are both scaled; the parameter keys are the engine's
+// hashes (the texts of two are unknown: the table gives their hex values).
+TEST_F(ScriptSoundSettingsRows, ScaleSoundParameterScalesEveryMatchingSetAndMarksItsMask) {
+  LoadSets({{"twice", "tunes", {"calm"}, 1.0f, false, false, nullptr, 1.0f, 8.0f},
+            {"twice", "tunes", {"calm"}, 1.0f, false, false, nullptr, 1.0f, 8.0f},
+            {"other", "tunes", {"calm"}, 1.0f, false, false, nullptr, 1.0f, 8.0f}});
+  std::vector<Snd::SoundStream::Properties*> sets;
+  Snd::SoundStream::Properties::ForEachByHashID(
+      Id("twice"), [](Snd::SoundStream::Properties& set, void* user) {
+        static_cast<std::vector<Snd::SoundStream::Properties*>*>(user)->push_back(&set);
+      }, &sets);
+  ASSERT_EQ(sets.size(), 2u);
+  for (Snd::SoundStream::Properties* set : sets) {
+    set->values.source.flags = 0;
+    set->values.properties3D.flags = 0;
+  }
+  ASSERT_TRUE(Run("ScaleSoundParameter('twice', 'Gain', 0.5) ScaleSoundParameter('twice', 'MinDistance', 3)"));
+  for (Snd::SoundStream::Properties* set : sets) {
+    EXPECT_FLOAT_EQ(set->values.source.gain, 0.5f);
+    EXPECT_EQ(set->values.source.flags & Snd::Source::kGainChanged, Snd::Source::kGainChanged);
+    EXPECT_FLOAT_EQ(set->values.properties3D.minDistance, 3.0f);
+    EXPECT_EQ(set->values.properties3D.flags, 1u << 2);
+  }
+  EXPECT_FLOAT_EQ(Set("other")->values.source.gain, 1.0f);
+  ASSERT_TRUE(Run("ScaleSoundParameter('twice', 'Gain', 0/0)"));  // NaN refused
+  EXPECT_FLOAT_EQ(sets[0]->values.source.gain, 0.5f);
 }
 
 TEST_F(ScriptSoundSettingsRows, DelayedSoundsPlayOnceTheirDelayHasPassedInFrameTime) {

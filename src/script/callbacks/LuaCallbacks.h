@@ -690,6 +690,8 @@ class Lua_Callbacks {
   static int PlayAudioStream(lua_State* L);
   static int PlayAudioStreamUsingProperties(lua_State* L);
   static int AudioStreamAppendSegments(lua_State* L);
+  // Scales a value of every sound and stream-sound set of a name (the parameter by its hash).
+  static int ScaleSoundParameter(lua_State* L);
   // Whether the sound rows may act (false after "ScriptCB_SoundDisable" until
   // "ScriptCB_SoundEnable" or the next registration).
   static bool IsSoundEnabled();

@@ -23,6 +23,8 @@
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndKeys.h"
+#include "sound/snd/SndSound.h"
 #include "sound/Music.h"
 #include "sound/snd/SndSoundStream.h"
 #include "sound/snd/SndStream.h"
@@ -469,4 +471,67 @@ void Lua_Callbacks::UpdateDelayedSounds(float dt) {
 
 void Lua_Callbacks::InitDelayedSounds() {
   for (DelayedSound& d : DelayedSounds()) d.Reset();
+}
+
+// ---- sound parameters ----
+
+namespace {
+
+struct Scale {
+  uint32_t parameter;
+  float factor;
+};
+
+// Scales one value of a sound or stream-sound set and marks it changed in its mask, where the
+// value has a bit there. Parameters without a field do nothing.
+template <class Set>
+void ScaleParameter(Set& set, void* user) {
+  const Scale& scale = *static_cast<const Scale*>(user);
+  Snd::Source& source = set.values.source;
+  Snd::Source3D::Properties& distance = set.values.properties3D;
+  auto distanceValue = [&](float& value, int bit) {
+    value *= scale.factor;
+    distance.flags |= uint8_t(1u << bit);
+  };
+  switch (scale.parameter) {
+    case Snd::Key::kPitch:
+      source.pitch *= scale.factor;
+      source.flags |= Snd::Source::kPitchChanged;
+      break;
+    case Snd::Key::kGain:
+      source.gain *= scale.factor;
+      source.flags |= Snd::Source::kGainChanged;
+      break;
+    case Snd::Key::kReverbGain:
+      source.reverbGain *= scale.factor;
+      source.flags |= Snd::Source::kReverbGainChanged;
+      break;
+    case Snd::Key::kPan:
+      set.values.source2D.pan *= scale.factor;
+      set.values.source2D.flags |= Snd::Source2D::kPanChanged;
+      break;
+    case Snd::Key::kRollIn: distanceValue(distance.rollIn, 0); break;
+    case Snd::Key::kRollInDistance: distanceValue(distance.rollInDistance, 1); break;
+    case Snd::Key::kMinDistance: distanceValue(distance.minDistance, 2); break;
+    case Snd::Key::kMuteDistance: distanceValue(distance.muteDistance, 3); break;
+    case Snd::Key::kMaxDistance: distanceValue(distance.maxDistance, 4); break;
+    case Snd::Key::kRollOff: distanceValue(distance.rollOff, 5); break;
+    case Snd::Key::kPlayProbability: set.variation.playProbability *= scale.factor; break;
+    case Snd::Key::kMinInterval: set.variation.minInterval *= scale.factor; break;
+    case Snd::Key::kIntervalVariation: set.variation.intervalVariation *= scale.factor; break;
+    case Snd::Key::kGainVariation: set.variation.gainVariation *= scale.factor; break;
+    case Snd::Key::kPitchVariation: set.variation.pitchVariation *= scale.factor; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int Lua_Callbacks::ScaleSoundParameter(lua_State* L) {
+  const uint32_t name = VekHash(LuaScript::ReadLuaString(L, 1)).Get();
+  Scale scale{VekHash(LuaScript::ReadLuaString(L, 2)).Get(), 0.0f};
+  if (!ReadFiniteFloat(L, 3, scale.factor)) return 0;
+  Snd::Sound::Properties::ForEachByHashID(name, ScaleParameter<Snd::Sound::Properties>, &scale);
+  Snd::SoundStream::Properties::ForEachByHashID(name, ScaleParameter<Snd::SoundStream::Properties>, &scale);
+  return 0;
 }

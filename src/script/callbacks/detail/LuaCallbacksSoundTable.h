@@ -27,7 +27,7 @@ inline constexpr Lua_Callbacks::Row kSoundTable[Lua_Callbacks::kSoundRows] = {
     {"SetVictoryMusic", &Lua_Callbacks::SetVictoryMusic},
     {"SetDefeatMusic", &Lua_Callbacks::SetDefeatMusic},
     {"SetOutOfBoundsVoiceOver", &Lua_Callbacks::SetOutOfBoundsVoiceOver},
-    {"ScaleSoundParameter", &Lua_Callbacks::NotBuilt},
+    {"ScaleSoundParameter", &Lua_Callbacks::ScaleSoundParameter},
     {"ScriptCB_GetVolumes", &Lua_Callbacks::ScriptCB_GetVolumes},
     {"ScriptCB_SetVolumes", &Lua_Callbacks::ScriptCB_SetVolumes},
     {"ScriptCB_EffectsEnabled", &Lua_Callbacks::ScriptCB_EffectsEnabled},
