@@ -305,6 +305,13 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
     profile->UpdateProfCRC();
     if (apply) profile->sound.ApplySettings();
   };
+  s.resetPausingSound = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return;
+    profile->sound.ResetToDefault();
+    profile->sound.ApplySettings();
+    profile->UpdateProfCRC();
+  };
   s.pausingProfileStored = [](bool changed, bool apply) {
     PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
     if (!profile) return;

@@ -64,6 +64,7 @@ const std::vector<RowSpec>& SettingsRows() {
       {"PlayAudioStreamUsingProperties", {text, text}},
       {"AudioStreamAppendSegments", {text, text, Required(Arg::kTeam)}},
       {"ScaleSoundParameter", {text, text, Required(Arg::kFloat)}},
+      {"ScriptCB_ResetSoundToDefault", {}},
   };
   return rows;
 }
@@ -155,9 +156,11 @@ TEST_F(ScriptSoundSettingsRows, EveryRowAnswersTheRowTest) {
     script_rows::CheckRow(L, row);
     Run("ScriptCB_SoundEnable()");
   }
-  for (const Lua_Callbacks::Row& row : Lua_Callbacks::SoundTable()) {
-    if (covered.count(row.name)) {
-      EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
+  for (auto table : {Lua_Callbacks::SoundTable(), Lua_Callbacks::GeneralTable()}) {
+    for (const Lua_Callbacks::Row& row : table) {
+      if (covered.count(row.name)) {
+        EXPECT_NE(row.function, &Lua_Callbacks::NotBuilt) << row.name;
+      }
     }
   }
 }
@@ -390,6 +393,15 @@ TEST_F(ScriptSoundSettingsRows, VolumesAreStoredClampedAndAppliedAndReadWithoutA
   EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kVoiceChat), 1);
   ASSERT_TRUE(Run("ScriptCB_VoiceEnable(nil)"));
   EXPECT_EQ(Eval("ScriptCB_GetVoiceEnable()"), "nil");
+
+  // The reset goes to the program's profile service.
+  static int resets;
+  resets = 0;
+  Lua_Callbacks::Services s = Lua_Callbacks::GetServices();
+  s.resetPausingSound = [] { ++resets; };
+  Lua_Callbacks::SetServices(s);
+  ASSERT_TRUE(Run("ScriptCB_ResetSoundToDefault()"));
+  EXPECT_EQ(resets, 1);
 
   gProfile = nullptr;
   EXPECT_EQ(Eval("table.concat({ScriptCB_GetVolumes()}, ',')"), "0,0,0,10,0");

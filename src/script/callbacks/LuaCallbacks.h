@@ -287,6 +287,9 @@ class Lua_Callbacks {
     // After the sound options changed: the CRC refreshed, then the sound options applied
     // when apply.
     void (*pausingSoundStored)(bool apply) = nullptr;
+    // The pausing viewport's profile's sound options back to their defaults, applied, the CRC
+    // refreshed.
+    void (*resetPausingSound)() = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -713,6 +716,7 @@ class Lua_Callbacks {
   static int ScriptCB_SetBassManagement(lua_State* L);
   static int ScriptCB_SetVolumes(lua_State* L);
   static int ScriptCB_GetVolumes(lua_State* L);
+  static int ScriptCB_ResetSoundToDefault(lua_State* L);
   // The mix configuration "ScriptCB_NextMixConfig" goes to from the current one: 2 to 1 below
   // speaker configuration 5, else to 3; 1 and 3 to 2; every other stays.
   static uint32_t NextMixConfig(uint32_t current, uint32_t speakerConfig);

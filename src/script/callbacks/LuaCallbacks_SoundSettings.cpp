@@ -182,3 +182,8 @@ int Lua_Callbacks::ScriptCB_GetVolumes(lua_State* L) {
   lua_pushnumber(L, master ? double(*master) : 0.0);
   return 5;
 }
+
+int Lua_Callbacks::ScriptCB_ResetSoundToDefault(lua_State*) {
+  if (const auto reset = GetServices().resetPausingSound) reset();
+  return 0;
+}

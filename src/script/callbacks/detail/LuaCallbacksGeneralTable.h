@@ -131,7 +131,7 @@ inline constexpr Lua_Callbacks::Row kGeneralTable[Lua_Callbacks::kGeneralRows] =
     {"ScriptCB_SetControlScale", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_ResetControlsToDefault", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_ResetGameOptionsToDefault", &Lua_Callbacks::NotBuilt},
-    {"ScriptCB_ResetSoundToDefault", &Lua_Callbacks::NotBuilt},
+    {"ScriptCB_ResetSoundToDefault", &Lua_Callbacks::ScriptCB_ResetSoundToDefault},
     {"ScriptCB_IsFirstPersonView", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_SetFirstPersonView", &Lua_Callbacks::NotBuilt},
     {"ScriptCB_IsHorizontalSplitScreen", &Lua_Callbacks::ScriptCB_IsHorizontalSplitScreen},
