@@ -191,6 +191,22 @@ void SetProfileServices(Lua_Callbacks::Services& s) {
     if (!profile || set < 0 || set >= PlayerProfile::kBindingSets) return nullptr;
     return profile->game.bindings[set];
   };
+  s.profileMouseSensitivity = [](int set) -> float* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile || set < 0 || set >= PlayerProfile::kBindingSets) return nullptr;
+    return &profile->game.mouseSensitivity[set];
+  };
+  s.profileJoySensitivity = [](int set) -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile || set < 0 || set >= PlayerProfile::kBindingSets) return nullptr;
+    return &profile->game.joystickSensitivity[set];
+  };
+  s.currentProfileStored = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    profile->UpdateProfCRC();
+    profile->ApplySettings();
+  };
   s.profileBindingsChanged = [] {
     PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
     if (!profile) return;

@@ -65,6 +65,9 @@ const std::vector<RowSpec>& SettingsRows() {
       {"AudioStreamAppendSegments", {text, text, Required(Arg::kTeam)}},
       {"ScaleSoundParameter", {text, text, Required(Arg::kFloat)}},
       {"ScriptCB_ResetSoundToDefault", {}},
+      {"ScriptCB_GetMouseSensitivity", {}, 3},
+      {"ScriptCB_GetJoySensitivity", {}, 3},
+      {"ScriptCB_SetMouseSensitivity", {Required(Arg::kNumber)}},
   };
   return rows;
 }
@@ -72,6 +75,8 @@ const std::vector<RowSpec>& SettingsRows() {
 // The pausing viewport's profile: the sound block's eight bytes and the voice-chat byte.
 struct Profile {
   std::array<uint8_t, 9> bytes{};
+  float mouse[3] = {5.0f, 5.0f, 5.0f};  // per control mode
+  uint8_t joy[3] = {6, 6, 6};
   int stores = 0;
   int applies = 0;
 };
@@ -95,6 +100,15 @@ class ScriptSoundSettingsRows : public StreamFixture {
       ++script_rows::EffectCount();
       return gProfile ? &gProfile->bytes[size_t(which)] : nullptr;
     };
+    s.profileMouseSensitivity = [](int set) -> float* {
+      ++script_rows::EffectCount();
+      return gProfile ? &gProfile->mouse[set] : nullptr;
+    };
+    s.profileJoySensitivity = [](int set) -> uint8_t* {
+      ++script_rows::EffectCount();
+      return gProfile ? &gProfile->joy[set] : nullptr;
+    };
+    s.currentProfileStored = [] { ++gProfile->stores; };
     s.pausingSoundStored = [](bool apply) {
       ++script_rows::EffectCount();
       ++gProfile->stores;
@@ -408,6 +422,24 @@ TEST_F(ScriptSoundSettingsRows, VolumesAreStoredClampedAndAppliedAndReadWithoutA
   ASSERT_TRUE(Run("ScriptCB_SetVolumes(5, 5, 5, 5)"));
   gProfile = &mProfile;
   EXPECT_EQ(Byte(Lua_Callbacks::SoundOption::kMaster), 4);
+}
+
+// The options screens' sensitivities (the first control mode without a controller): the mouse's
+// is kept within the 0.5 to 10 the getters announce, NaN refused, and stored when it changes.
+TEST_F(ScriptSoundSettingsRows, MouseSensitivityIsClampedToTheAnnouncedRange) {
+  EXPECT_EQ(Eval("table.concat({ScriptCB_GetMouseSensitivity()}, ',')"), "5,0.5,10");
+  EXPECT_EQ(Eval("table.concat({ScriptCB_GetJoySensitivity()}, ',')"), "6,0.5,10");
+  struct Case {
+    const char* value;
+    float stored;
+  };
+  for (const Case& c : {Case{"7.5", 7.5f}, Case{"50", 10.0f}, Case{"0", 0.5f}, Case{"-3", 0.5f}, Case{"0/0", 0.5f}}) {
+    ASSERT_TRUE(Run(std::string("ScriptCB_SetMouseSensitivity(") + c.value + ")"));
+    EXPECT_EQ(mProfile.mouse[0], c.stored) << c.value;
+  }
+  EXPECT_EQ(mProfile.stores, 3);  // -3 and NaN changed nothing
+  gProfile = nullptr;
+  EXPECT_EQ(Eval("table.concat({ScriptCB_GetMouseSensitivity()}, ',')"), "0,0.5,10");
 }
 
 }  // namespace sound_settings_test

@@ -258,6 +258,12 @@ class Lua_Callbacks {
     // A set back to its defaults in the profile and the live configuration, applied, the
     // CRC refreshed.
     void (*resetProfileBindings)(int set) = nullptr;
+    // The current profile's sensitivities of a control mode (0..2): the mouse's float and the
+    // joystick's byte; null without a profile.
+    float* (*profileMouseSensitivity)(int set) = nullptr;
+    uint8_t* (*profileJoySensitivity)(int set) = nullptr;
+    // After an option of the current profile changed: its CRC refreshed, the profile applied.
+    void (*currentProfileStored)() = nullptr;
 
     // The session's rule flags.
     bool (*ruleFlag)(RuleFlag which) = nullptr;
@@ -717,6 +723,12 @@ class Lua_Callbacks {
   static int ScriptCB_SetVolumes(lua_State* L);
   static int ScriptCB_GetVolumes(lua_State* L);
   static int ScriptCB_ResetSoundToDefault(lua_State* L);
+  // The mouse and joystick sensitivities of the options screens' controller's control mode.
+  static int ScriptCB_GetMouseSensitivity(lua_State* L);
+  static int ScriptCB_SetMouseSensitivity(lua_State* L);
+  static int ScriptCB_GetJoySensitivity(lua_State* L);
+  static constexpr float kMinSensitivity = 0.5f;
+  static constexpr float kMaxSensitivity = 10.0f;
   // The mix configuration "ScriptCB_NextMixConfig" goes to from the current one: 2 to 1 below
   // speaker configuration 5, else to 3; 1 and 3 to 2; every other stays.
   static uint32_t NextMixConfig(uint32_t current, uint32_t speakerConfig);
