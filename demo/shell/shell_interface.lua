@@ -213,5 +213,11 @@ function ifs_start_quit:Input_Back()
 end
 
 ScriptCB_DoFile("shell_multiplayer")
+-- The player's volumes, and the demo's music stream with its calm tune as the shell's music
+-- (started again 10 s after it stops).
+ScriptCB_SetVolumes(7, 10, 8, 10)
+OpenAudioStream("sound\\demo_music.str", "demo_music")
+ScriptCB_SetShellMusicInterval(10)
+ScriptCB_SetShellMusic("demo_shell_music")
 
 ScriptCB_SetIFScreen("ifs_start")

@@ -191,6 +191,22 @@ void SetProfileServices(Lua_Callbacks::Services& s) {
     if (!profile || set < 0 || set >= PlayerProfile::kBindingSets) return nullptr;
     return profile->game.bindings[set];
   };
+  s.profileMouseSensitivity = [](int set) -> float* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile || set < 0 || set >= PlayerProfile::kBindingSets) return nullptr;
+    return &profile->game.mouseSensitivity[set];
+  };
+  s.profileJoySensitivity = [](int set) -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile || set < 0 || set >= PlayerProfile::kBindingSets) return nullptr;
+    return &profile->game.joystickSensitivity[set];
+  };
+  s.currentProfileStored = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    if (!profile) return;
+    profile->UpdateProfCRC();
+    profile->ApplySettings();
+  };
   s.profileBindingsChanged = [] {
     PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
     if (!profile) return;
@@ -329,6 +345,37 @@ void SetRuleServices(Lua_Callbacks::Services& s) {
   s.pausingToolTipsSeen = []() -> uint8_t* {
     PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
     return profile ? profile->online.toolTipsSeen : nullptr;
+  };
+  s.pausingSoundOption = [](Lua_Callbacks::SoundOption which) -> uint8_t* {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return nullptr;
+    PlayerProfile::tSoundOpt& sound = profile->sound;
+    switch (which) {
+      case Lua_Callbacks::SoundOption::kMusic: return &sound.volumeB;
+      case Lua_Callbacks::SoundOption::kEffects: return &sound.volumeA;
+      case Lua_Callbacks::SoundOption::kVoiceOver: return &sound.volumeC;
+      case Lua_Callbacks::SoundOption::kSpeakers: return &sound.speakerConfig;
+      case Lua_Callbacks::SoundOption::kMixer: return &sound.mixerConfig;
+      case Lua_Callbacks::SoundOption::kEffectsOn: return &sound.effectsOn;
+      case Lua_Callbacks::SoundOption::kMaster: return &sound.volumeD;
+      case Lua_Callbacks::SoundOption::kBassManagement: return &sound.bassManagement;
+      case Lua_Callbacks::SoundOption::kVoiceChat:
+        return &profile->online.bytes132[PlayerProfile::tOnlineOpt::kVoiceChat];
+    }
+    return nullptr;
+  };
+  s.pausingSoundStored = [](bool apply) {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return;
+    profile->UpdateProfCRC();
+    if (apply) profile->sound.ApplySettings();
+  };
+  s.resetPausingSound = [] {
+    PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+    if (!profile) return;
+    profile->sound.ResetToDefault();
+    profile->sound.ApplySettings();
+    profile->UpdateProfCRC();
   };
   s.pausingProfileStored = [](bool changed, bool apply) {
     PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);

@@ -28,6 +28,7 @@
 #include "render/VuvRenderer.h"
 #include "render/VuvVideoConfig.h"
 #include "rules/VoiceOverManager.h"
+#include "sound/snd/SndSoundStream.h"
 #include "script/LuaScript.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "sound/GameSoundEngine.h"
@@ -115,8 +116,12 @@ int bxGameMain(int argc, const char* const* argv) {
     VuvWarning::Init();  // picks the log file's name in it
   }
   // A fatal error ends the process from anywhere, mission included: its lights are unlinked
-  // first, as at the normal exit below.
-  VekSetFatalExitHook([] { VuvLight::DeinitSysLists(); });
+  // first, as at the normal exit below, and the stream-sound sets the core level loaded (the
+  // shell's music) are freed, whose blocks the exit would otherwise lose.
+  VekSetFatalExitHook([] {
+    VuvLight::DeinitSysLists();
+    Snd::SoundStream::Properties::DestroyAll();
+  });
 
   // The scheduler asks the network game and runs the network pump between its lists.
   Thread::Hooks hooks;

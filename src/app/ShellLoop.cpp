@@ -32,6 +32,7 @@
 #include "script/LuaScript.h"
 #include "script/LuaScriptFactory.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "sound/GameSoundEngine.h"
 #include "ui/elements/LocalizeDB.h"
 #include "view/input/SKInputManager.h"
 
@@ -95,7 +96,7 @@ void ShellLoop::Services::PushPlayList() { MissionPlayList::PushToLua(); }
 void ShellLoop::Services::EnterClientWorld() { Thread::EnterClient(); }
 void ShellLoop::Services::LeaveClientWorld() { Thread::LeaveClient(); }
 void ShellLoop::Services::PostLoad() { GameMemory::ReleaseTempHeap(); }
-void ShellLoop::Services::UpdateSound(float) {}
+void ShellLoop::Services::UpdateSound(float dt) { GameSoundEngine::Update(dt); }
 void ShellLoop::Services::UpdateSavesAndInput(float dt) {
   SaveGameManager::Update(dt);
   SKInputManager::Update(dt);
@@ -207,6 +208,7 @@ bool ShellLoop::Update(float dt) {
   VekValues::Check(0, dt);
   gNonRenderTimer.Start();
 
+  Lua_Callbacks::UpdateShellMusic(dt);
   gServices->UpdateSound(dt);
   sDeltaTime = dt;
   Checkpoint('g');

@@ -44,6 +44,8 @@ void GameSoundHooks::Reset() {
   isShell = isGameOver = networkActive = isDedicated = networkEnabled = inClientWorld = isLocalTurn = nullptr;
   reloadSoundConfig = nullptr;
   waterHeight = nullptr;
+  updateDelayedSounds = nullptr;
+  initDelayedSounds = nullptr;
 }
 
 GameSound** GameSound::sDeferredSounds = nullptr;

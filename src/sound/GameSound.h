@@ -32,6 +32,10 @@ struct GameSoundHooks {
   static inline bool (*reloadSoundConfig)() = nullptr;
   // The water surface's height above the point, when there is water there (foley below it).
   static inline bool (*waterHeight)(const VekVector3& point, float& height) = nullptr;
+  // The scripts' delayed sounds: run at the end of every engine update with the frame's
+  // time, and cleared when the engine's state objects are destroyed.
+  static inline void (*updateDelayedSounds)(float dt) = nullptr;
+  static inline void (*initDelayedSounds)() = nullptr;
   static void Reset();
 };
 

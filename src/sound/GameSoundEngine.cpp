@@ -73,11 +73,14 @@ void GameSoundEngine::Update(float dt) {
   if (!Snd::EngineBase::smOpened) return;
   // The engine runs at most 50 times a second and then catches up with all the time gathered.
   gAccumulated += dt;
-  if (!(gAccumulated > 0.02f)) return;
-  const float gathered = gAccumulated;
-  gAccumulated = 0.0f;
-  Snd::Engine::Update(gathered);
-  Music::UpdateAll(dt);
+  if (gAccumulated > 0.02f) {
+    const float gathered = gAccumulated;
+    gAccumulated = 0.0f;
+    Snd::Engine::Update(gathered);
+    Music::UpdateAll(dt);
+  }
+  // The scripts' delayed sounds count every frame's time.
+  if (GameSoundHooks::updateDelayedSounds) GameSoundHooks::updateDelayedSounds(dt);
 }
 
 void GameSoundEngine::StopAll() {
@@ -98,6 +101,7 @@ void GameSoundEngine::StopAll() {
 void GameSoundEngine::Destroy() {
   // Voice chat lives as long as the game-side engine.
   GameChat::Destroy();
+  if (GameSoundHooks::initDelayedSounds) GameSoundHooks::initDelayedSounds();
   // Music items are made by every level load, sound or not: they go with the state.
   Music::DestroyAll();
   Music::sInactiveTime = Music::sMinInactiveTime = 0.0f;
@@ -160,6 +164,9 @@ bool GameSoundEngine::MixConfigChanged() {
   gMixConfigChanged = false;
   return changed;
 }
+
+bool GameSoundEngine::HwEffectsSupported() { return gHwEffectsSupported; }
+bool GameSoundEngine::HwMixingSupported() { return gHwMixingSupported; }
 
 void GameSoundEngine::DisableStartupMusic() { gDisableStartupMusic = true; }
 

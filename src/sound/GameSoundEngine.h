@@ -40,6 +40,9 @@ class GameSoundEngine {
   static bool ChangeMixConfig(uint32_t mixConfig, bool effects);
   // True once after a successful ChangeMixConfig.
   static bool MixConfigChanged();
+  // What the device offers: hardware effects and hardware mixing.
+  static bool HwEffectsSupported();
+  static bool HwMixingSupported();
   // The user's volume factors (0..1 each): a scales the effect buses, b the music, c the
   // interface bus, d the root.
   static void UpdateBusGains(float a, float b, float c, float d);

@@ -19,6 +19,8 @@
 #include "ai/ControllerManager.h"
 #include "core/Thread.h"
 #include "app/GameStateSetup.h"
+#include "app/PlayerProfile.h"
+#include "ui/PauseMenu.h"
 #include "app/detail/GameHooksSetup.h"
 #include "core/VekHash.h"
 #include "core/VuvCommandConsole.h"
@@ -446,4 +448,28 @@ TEST_F(AppDemoSound, TheHoversEngineTurnsOnAsAPilotBoardsAndItsToneRisesWithItsS
 
   ASSERT_TRUE(soldier->ExitVehicle(false, true));
   soldier->SetCharacter(nullptr);
+}
+
+// The shell heard: its script sets the player's volumes in the pausing viewport's profile and
+// makes the demo's calm tune the shell music, through the program's own shell frames.
+TEST_F(AppDemoSound, TheShellSetsTheVolumesAndPlaysItsMusic) {
+  // Profiles as a login leaves them, their sound options the engine's: applying the volumes
+  // does not reopen the engine (which would close the stream the shell opens next).
+  PlayerProfile::ResetAllProfiles();
+  GameState::SetState(GameState::kShellHash);
+  for (int i = 0; i < 300; ++i) Frame();
+  ASSERT_EQ(GameState::GetState(), GameState::kShellHash);
+  const PlayerProfile::tProfile* profile = PlayerProfile::GetProfile(PauseMenu::mPausingViewport);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->sound.volumeB, 7);  // music
+  EXPECT_EQ(profile->sound.volumeA, 10);
+  EXPECT_EQ(profile->sound.volumeC, 8);
+  EXPECT_EQ(profile->sound.volumeD, 10);
+  const size_t half = 22050;
+  const size_t end = out->left.size();
+  ASSERT_GT(end, half);
+  EXPECT_GT(ToneLevel(out->left, end - half, end, demo_sound::kCalmHz) +
+                ToneLevel(out->right, end - half, end, demo_sound::kCalmHz),
+            0.05);
+  EXPECT_LT(ToneLevel(out->left, end - half, end, demo_sound::kTenseHz), 0.01);
 }

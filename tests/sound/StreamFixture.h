@@ -46,7 +46,8 @@ class StreamFixture : public ::testing::Test {
   // A stream of tone segments of `seconds` each (16-bit PCM mono at 22050 Hz, 300 Hz up by
   // 100 Hz per segment), saved to the fixture's file.
   void WriteStream(const char* name, const std::vector<const char*>& segments, float seconds) {
-    StreamDesc s{.name = Id(name)};
+    StreamDesc s;
+    s.name = Id(name);
     float hz = 300.0f;
     for (const char* seg : segments) {
       s.segments.push_back(PcmSegment(Id(seg), 22050, Waveform::Sine(22050, hz, uint32_t(22050 * seconds), 0.4f)));

@@ -41,6 +41,23 @@ SampleDesc Alias(const char* name, const char* of) {
 
 }  // namespace
 
+namespace {
+
+// A stream-sound set on the music bus that plays one segment of the music stream, looping.
+void WriteStreamSet(ChunkWriter& out, SoundConfigWriter& w, const char* set, const char* segment) {
+  w.BeginObject(Snd::Key::kTypeSoundStream);
+  w.Word(Snd::Key::kName, VekHash(set).Get());
+  w.Word(Snd::Key::kBus, kBuses[0]);
+  w.Word(0x5F6F6D65u /* "Stream" */, VekHash(kMusicStream).Get());
+  w.Float(Snd::Key::kGain, 0.8f);
+  w.Float(Snd::Key::kLoop, 1.0f);
+  w.Word(0x0A8325F2u /* the segment list */, 0);
+  WriteSampleList(out, {{VekHash(segment).Get(), 1.0f}});
+  w.EndObject();
+}
+
+}  // namespace
+
 void WriteCoreSound(ChunkWriter& out) {
   SoundConfigWriter w(out);
   w.BeginConfig();
@@ -54,6 +71,7 @@ void WriteCoreSound(ChunkWriter& out) {
   bank.samples = {Tone(kCoreSamples[0], 1200.0f, 0.05f), Tone(kCoreSamples[1], 660.0f, 0.2f),
                   Alias(kCoreSamples[2], kCoreSamples[0])};
   WriteSampleBank(out, bank, Snd::Key::kBankChunk);
+  WriteStreamSet(out, w, kShellMusic, kMusic[0].segment);
   w.EndConfig();
 }
 
@@ -168,17 +186,7 @@ void WriteMissionSound(ChunkWriter& out) {
     w.EndObject();
   }
   // The music's stream-sound sets: each plays its one segment of the music stream, looping.
-  for (const DemoMusic& m : kMusic) {
-    w.BeginObject(Snd::Key::kTypeSoundStream);
-    w.Word(Snd::Key::kName, VekHash(m.set).Get());
-    w.Word(Snd::Key::kBus, kBuses[0]);
-    w.Word(0x5F6F6D65u /* "Stream" */, VekHash(kMusicStream).Get());
-    w.Float(Snd::Key::kGain, 0.8f);
-    w.Float(Snd::Key::kLoop, 1.0f);
-    w.Word(0x0A8325F2u /* the segment list */, 0);
-    WriteSampleList(out, {{VekHash(m.segment).Get(), 1.0f}});
-    w.EndObject();
-  }
+  for (const DemoMusic& m : kMusic) WriteStreamSet(out, w, m.set, m.segment);
   w.EndConfig();
   out.End();
 }

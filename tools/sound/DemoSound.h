@@ -79,6 +79,9 @@ struct DemoMusic {
 };
 inline constexpr DemoMusic kMusic[] = {{"demo_music_calm", "demo_calm_stream", "calm", kCalmHz},
                                        {"demo_music_tense", "demo_tense_stream", "tense", kTenseHz}};
+// The shell's music: a stream-sound set of the core sound that plays the calm segment of the
+// same stream, looping; the shell script opens the file and makes the set its shell music.
+inline constexpr const char* kShellMusic = "demo_shell_music";
 inline constexpr float kMusicFadeIn = 1.0f;
 inline constexpr float kMusicFadeOut = 1.5f;
 

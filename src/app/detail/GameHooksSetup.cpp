@@ -36,6 +36,7 @@
 #include "rules/TeamManager.h"
 #include "rules/TriggerRegionManager.h"
 #include "rules/VoiceOverManager.h"
+#include "script/callbacks/LuaCallbacks.h"
 #include "sound/TriggerSoundRegion.h"
 #include "sound/GameSound.h"
 #include "sound/Music.h"
@@ -170,6 +171,8 @@ void InstallSoundHooks() {
   GameSoundHooks::inClientWorld = NetGame::IsClient;
   GameSoundHooks::isLocalTurn = [] { return netIsLocalTurn; };
   GameSoundHooks::waterHeight = VuvWater::GetWaterHeight;
+  GameSoundHooks::updateDelayedSounds = Lua_Callbacks::UpdateDelayedSounds;
+  GameSoundHooks::initDelayedSounds = Lua_Callbacks::InitDelayedSounds;
 }
 void InstallCameraHooks() {
   CameraHooks::isNetworkPlay = NetGameNetworkingEnabled;

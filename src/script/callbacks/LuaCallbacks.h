@@ -122,6 +122,20 @@ class Lua_Callbacks {
   // set shows none ("off"); both clear shows each tip until it was seen ("automatic").
   enum class GameOption : uint8_t { kHeroes, kAutoAim, kRumble, kFriendlyFire, kToolTipsOn, kToolTipsAutomatic };
 
+  // The sound option bytes of a profile, in the order of its sound block, and the voice-chat
+  // flag of its online block. Levels are 0..10.
+  enum class SoundOption : uint8_t {
+    kMusic,
+    kEffects,
+    kVoiceOver,
+    kSpeakers,
+    kMixer,
+    kEffectsOn,
+    kMaster,
+    kBassManagement,
+    kVoiceChat,
+  };
+
   // What the rows ask of the engine. Installed once at start-up.
   struct Services {
     // Reads a level file: subLevels holds the VekHash of each wanted sub-level (null and 0:
@@ -263,6 +277,12 @@ class Lua_Callbacks {
     // A set back to its defaults in the profile and the live configuration, applied, the
     // CRC refreshed.
     void (*resetProfileBindings)(int set) = nullptr;
+    // The current profile's sensitivities of a control mode (0..2): the mouse's float and the
+    // joystick's byte; null without a profile.
+    float* (*profileMouseSensitivity)(int set) = nullptr;
+    uint8_t* (*profileJoySensitivity)(int set) = nullptr;
+    // After an option of the current profile changed: its CRC refreshed, the profile applied.
+    void (*currentProfileStored)() = nullptr;
 
     // The session's rule flags.
     bool (*ruleFlag)(RuleFlag which) = nullptr;
@@ -295,6 +315,14 @@ class Lua_Callbacks {
     void (*setProfileOnlineOpts)(const OnlineOpts& opts) = nullptr;
     bool (*profileLoginMemory)(LoginMemory* out) = nullptr;
     void (*setProfileLoginMemory)(const LoginMemory& memory) = nullptr;
+    // The pausing viewport's profile's byte of a sound option; null without a profile.
+    uint8_t* (*pausingSoundOption)(SoundOption which) = nullptr;
+    // After the sound options changed: the CRC refreshed, then the sound options applied
+    // when apply.
+    void (*pausingSoundStored)(bool apply) = nullptr;
+    // The pausing viewport's profile's sound options back to their defaults, applied, the CRC
+    // refreshed.
+    void (*resetPausingSound)() = nullptr;
   };
   static void SetServices(const Services& services);
   static const Services& GetServices();
@@ -803,9 +831,59 @@ class Lua_Callbacks {
   static int StopAudioStream(lua_State* L);
   static int CloseAudioStream(lua_State* L);
   static int AudioStreamComplete(lua_State* L);
+  static int PlayAudioStream(lua_State* L);
+  static int PlayAudioStreamUsingProperties(lua_State* L);
+  static int AudioStreamAppendSegments(lua_State* L);
+  // Scales a value of every sound and stream-sound set of a name (the parameter by its hash).
+  static int ScaleSoundParameter(lua_State* L);
   // Whether the sound rows may act (false after "ScriptCB_SoundDisable" until
   // "ScriptCB_SoundEnable" or the next registration).
   static bool IsSoundEnabled();
+  // Voice chat, shell music and the two delayed-sound slots.
+  static int ScriptCB_VoiceEnable(lua_State* L);
+  static int ScriptCB_GetVoiceEnable(lua_State* L);
+  static int ScriptCB_SetShellMusic(lua_State* L);
+  static int ScriptCB_SetShellMusicInterval(lua_State* L);
+  static int ScriptCB_ShellPlayDelayedStream(lua_State* L);
+  // Mix configuration, speakers and volumes.
+  static int ScriptCB_NextMixConfig(lua_State* L);
+  static int ScriptCB_GetCoreAudioMixConfig(lua_State* L);
+  static int ScriptCB_NextCoreAudioMixerConfig(lua_State* L);
+  static int ScriptCB_NextOutputMode(lua_State* L);
+  static int ScriptCB_HWSupport(lua_State* L);
+  static int ScriptCB_ToggleEffects(lua_State* L);
+  static int ScriptCB_EffectsEnabled(lua_State* L);
+  static int ScriptCB_GetEAXVersion(lua_State* L);
+  static int ScriptCB_SetBassManagement(lua_State* L);
+  static int ScriptCB_SetVolumes(lua_State* L);
+  static int ScriptCB_GetVolumes(lua_State* L);
+  static int ScriptCB_ResetSoundToDefault(lua_State* L);
+  // The mouse and joystick sensitivities of the options screens' controller's control mode.
+  static int ScriptCB_GetMouseSensitivity(lua_State* L);
+  static int ScriptCB_SetMouseSensitivity(lua_State* L);
+  static int ScriptCB_GetJoySensitivity(lua_State* L);
+  static constexpr float kMinSensitivity = 0.5f;
+  static constexpr float kMaxSensitivity = 10.0f;
+  // The mix configuration "ScriptCB_NextMixConfig" goes to from the current one: 2 to 1 below
+  // speaker configuration 5, else to 3; 1 and 3 to 2; every other stays.
+  static uint32_t NextMixConfig(uint32_t current, uint32_t speakerConfig);
+  // The speaker configuration "ScriptCB_NextOutputMode" goes to with a device of that many
+  // channels (3 stereo, 5 quadraphonic, 6 5.1), and the channel count it asks for (0: the
+  // configuration is none of these and stays).
+  struct OutputMode {
+    uint32_t speakerConfig;
+    uint32_t channels;
+  };
+  static OutputMode NextOutputMode(uint32_t speakerConfig, uint32_t deviceChannels);
+
+  // Engine-side entry points: the shell's frame restarts stopped shell music; the game sound
+  // engine's update runs the delayed sounds, its destruction clears them.
+  static void UpdateShellMusic(float dt);
+  static void UpdateDelayedSounds(float dt);
+  static void InitDelayedSounds();
+  static constexpr int kDelayedSoundSlots = 2;
+  static constexpr float kDefaultShellMusicInterval = 10.0f;  // seconds
+  static constexpr int kMaxVolume = 10;
 
   // Interface table.
   static int ScriptCB_SetIFScreen(lua_State* L);

@@ -5,7 +5,9 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -432,4 +434,48 @@ void Lua_Callbacks::ResetBindingRows() {
   sWhichKeyReady = false;
   gbxOldGamePadCalib.clear();
   gbxCalibSaved = false;
+}
+
+// ---- sensitivities ----
+
+namespace {
+
+int ScreenControllerSet() {
+  const RawControllerInputs* controller = ScreenController();
+  return controller ? ControllerSet(*controller) : 0;
+}
+
+int PushSensitivity(lua_State* L, double value) {
+  lua_pushnumber(L, value);
+  lua_pushnumber(L, double(Lua_Callbacks::kMinSensitivity));
+  lua_pushnumber(L, double(Lua_Callbacks::kMaxSensitivity));
+  return 3;
+}
+
+}  // namespace
+
+int Lua_Callbacks::ScriptCB_GetMouseSensitivity(lua_State* L) {
+  const auto field = GetServices().profileMouseSensitivity;
+  const float* value = field ? field(ScreenControllerSet()) : nullptr;
+  return PushSensitivity(L, value ? double(*value) : 0.0);
+}
+
+int Lua_Callbacks::ScriptCB_GetJoySensitivity(lua_State* L) {
+  const auto field = GetServices().profileJoySensitivity;
+  const uint8_t* value = field ? field(ScreenControllerSet()) : nullptr;
+  return PushSensitivity(L, value ? double(*value) : 0.0);
+}
+
+// The value is kept within the range the getter announces; NaN is refused.
+int Lua_Callbacks::ScriptCB_SetMouseSensitivity(lua_State* L) {
+  const double value = LuaScript::ReadLuaNumber(L, 1);
+  if (std::isnan(value)) return 0;
+  const auto field = GetServices().profileMouseSensitivity;
+  float* stored = field ? field(ScreenControllerSet()) : nullptr;
+  if (!stored) return 0;
+  const float clamped = float(std::clamp(value, double(kMinSensitivity), double(kMaxSensitivity)));
+  if (*stored == clamped) return 0;
+  *stored = clamped;
+  if (const auto done = GetServices().currentProfileStored) done();
+  return 0;
 }

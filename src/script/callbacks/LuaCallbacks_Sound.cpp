@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "core/VekFile.h"
@@ -22,7 +23,12 @@
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndKeys.h"
+#include "sound/snd/SndSound.h"
+#include "sound/Music.h"
+#include "sound/snd/SndSoundStream.h"
 #include "sound/snd/SndStream.h"
+#include "sound/snd/SndThread.h"
 #include "ui/SpawnDisplay.h"
 #include "weapon/WeaponClass.h"
 #include "world/LeafParticleManager.h"
@@ -35,6 +41,73 @@ namespace {
 
 bool sSoundEnabled = true;
 uint32_t sShellMusicID = 0;  // the stream-sound set playing as shell music (0: none)
+float sShellMusicInterval = Lua_Callbacks::kDefaultShellMusicInterval;  // seconds
+float sShellMusicStoppedTime = 0.0f;  // seconds the shell music has been stopped
+
+// A sound the shell plays once its delay has passed.
+struct DelayedSound {
+  float delay = 0.0f;    // seconds
+  float elapsed = 0.0f;  // seconds
+  GameSound sound;
+  GameSoundControllable voice;
+  float gain = -1.0f;  // -1: the sound's own gain
+  bool flag = true;    // the play's last argument
+
+  void Reset() {
+    gain = -1.0f;
+    delay = elapsed = 0.0f;
+    flag = true;
+    sound.SetID(0u, true);
+  }
+};
+// Made once and kept to the end of the run: their voices must not be released after the
+// engine has closed.
+std::span<DelayedSound> DelayedSounds() {
+  static DelayedSound* slots = new DelayedSound[Lua_Callbacks::kDelayedSoundSlots];
+  return {slots, size_t(Lua_Callbacks::kDelayedSoundSlots)};
+}
+
+// A stream slot paused in the engine's update thread while the shell music changes.
+struct UpdatePaused {
+  UpdatePaused() { Snd::Engine::GetThreadUpdate().Pause(false); }
+  ~UpdatePaused() { Snd::Engine::GetThreadUpdate().Resume(); }
+  UpdatePaused(const UpdatePaused&) = delete;
+  UpdatePaused& operator=(const UpdatePaused&) = delete;
+};
+
+// The open slot that holds a stream-sound set's stream, or null.
+Snd::Stream* OpenSlotOf(const Snd::SoundStream::Properties* properties) {
+  return properties ? Snd::EngineBase::GetOpenStream(properties->stream) : nullptr;
+}
+
+void StartSlot(Snd::Stream& slot) {
+  slot.bus.Play(slot.transport);
+  slot.transport.RequestPlayState(Snd::SourceTransport::kPlaying);
+  if (!(slot.transport.flags & Snd::SourceTransport::kPositionSet)) slot.transport.SetPosition(0);
+}
+
+// Changes the shell music to the stream-sound set of that hash (0: none). Nothing happens
+// without the current (or new) set's slot open.
+void PlayShellMusic(uint32_t id) {
+  if (!sSoundEnabled || id == sShellMusicID) return;
+  const Snd::SoundStream::Properties* current =
+      Snd::SoundStream::Properties::FindByHashID(sShellMusicID ? sShellMusicID : id);
+  const Snd::SoundStream::Properties* next = id ? Snd::SoundStream::Properties::FindByHashID(id) : nullptr;
+  Snd::Stream* slot = OpenSlotOf(current);
+  if (!slot) return;
+  {
+    UpdatePaused paused;
+    if (sShellMusicID != 0) {
+      slot->bus.Stop(slot->transport);
+      slot->transport.RequestPlayState(Snd::SourceTransport::kStopped);
+      slot->Update(0.0f);
+      sShellMusicID = 0;
+    }
+    if (next && next->SetupStream(slot, 0)) StartSlot(*slot);
+  }
+  sShellMusicID = id;
+  sShellMusicStoppedTime = 0.0f;
+}
 
 // The stream slot of a script's handle (1 to 6), or null.
 Snd::Stream* SlotOfHandle(int32_t handle) {
@@ -52,6 +125,7 @@ bool ReadFiniteFloat(lua_State* L, int index, float& out) {
 
 void Lua_Callbacks::InitSound(lua_State* L) {
   sShellMusicID = 0;
+  sShellMusicStoppedTime = 0.0f;
   sSoundEnabled = true;
   RegisterTable(L, SoundTable());
 }
@@ -215,17 +289,90 @@ static Snd::Stream* OpenAudioStreamFile(const std::string& argument, uint32_t st
   return slot->Open(chunk, streamHash, path.c_str(), nullptr, nullptr, 0) ? slot : nullptr;
 }
 
-int Lua_Callbacks::OpenAudioStream(lua_State* L) {
-  std::string file = LuaScript::ReadLuaString(L, 1);
+// A script's stream file argument with its backslashes turned into slashes.
+static std::string StreamFileArgument(lua_State* L, int index) {
+  std::string file = LuaScript::ReadLuaString(L, index);
   for (char& c : file) {
     if (c == '\\') c = '/';
   }
-  const char* name = LuaScript::ReadLuaString(L, 2);
-  const uint32_t hash = std::string(name).size() > 1 ? VekHash(name).Get() : 0u;
-  Snd::Stream* slot = OpenAudioStreamFile(file, hash);
-  if (!slot) return 0;
+  return file;
+}
+
+// A stream name argument's hash: 0 for a name of at most one character.
+static uint32_t StreamNameArgument(lua_State* L, int index) {
+  const char* name = LuaScript::ReadLuaString(L, index);
+  return std::string(name).size() > 1 ? VekHash(name).Get() : 0u;
+}
+
+static void PushHandle(lua_State* L, const Snd::Stream* slot) {
   lua_pushnumber(L, double(Snd::EngineBase::GetStreamIndex(slot) + 1));
+}
+
+int Lua_Callbacks::OpenAudioStream(lua_State* L) {
+  const std::string file = StreamFileArgument(L, 1);
+  Snd::Stream* slot = OpenAudioStreamFile(file, StreamNameArgument(L, 2));
+  if (!slot) return 0;
+  PushHandle(L, slot);
   return 1;
+}
+
+// Plays a segment of a stream on a slot at a gain through a bus: the slot of the handle, or
+// (without one, or with 0) the file opened on a free slot. Handles outside 1 to 6 do nothing.
+int Lua_Callbacks::PlayAudioStream(lua_State* L) {
+  const std::string file = StreamFileArgument(L, 1);
+  const uint32_t name = StreamNameArgument(L, 2);
+  const uint32_t segment = VekHash(LuaScript::ReadLuaString(L, 3)).Get();
+  float gain = 0.0f;
+  if (!ReadFiniteFloat(L, 4, gain)) return 0;
+  const uint32_t busName = VekHash(LuaScript::ReadLuaString(L, 5)).Get();
+  const int32_t handle = lua_gettop(L) >= 6 ? ToInteger(LuaScript::ReadLuaNumber(L, 6)) : 0;
+  if (!sSoundEnabled) return 0;
+  Snd::Stream* slot = handle == 0 ? OpenAudioStreamFile(file, name) : SlotOfHandle(handle);
+  if (!slot || !slot->HasHeader()) return 0;  // a slot with no stream has nothing to play
+  slot->bus.SetGain(slot->values.source, gain);
+  slot->bus.SetBus(Snd::Bus::FindByHashID(busName));
+  slot->SetCurrentSegment(slot->FindSegment(segment));
+  if (slot->transport.GetPlayState() == Snd::SourceTransport::kStopped) StartSlot(*slot);
+  PushHandle(L, slot);
+  return 1;
+}
+
+// Plays a stream-sound set fire-and-forget: its stream opened from the file on a free slot, or
+// (with a handle) already listed by the engine.
+int Lua_Callbacks::PlayAudioStreamUsingProperties(lua_State* L) {
+  const std::string file = StreamFileArgument(L, 1);
+  const char* name = LuaScript::ReadLuaString(L, 2);
+  const int32_t handle = lua_gettop(L) >= 3 ? ToInteger(LuaScript::ReadLuaNumber(L, 3)) : 0;
+  if (!sSoundEnabled) return 0;
+  const Snd::SoundStream::Properties* properties = Snd::SoundStream::Properties::FindByHashID(VekHash(name).Get());
+  if (!properties || properties->stream == 0) return 0;
+  if (handle == 0) {
+    Snd::Stream* slot = OpenAudioStreamFile(file, properties->stream);
+    if (!slot) return 0;
+    PushHandle(L, slot);
+  } else {
+    if (!Snd::StreamBase::Info::FindByName(properties->stream)) return 0;
+    lua_pushnumber(L, double(handle));
+  }
+  GameSound sound;
+  sound.SetID(name);
+  sound.Play(nullptr, nullptr, true, true);
+  return 1;
+}
+
+// Adds the segments of another stream file to the slot of the handle (handles outside 1 to 6
+// do nothing).
+int Lua_Callbacks::AudioStreamAppendSegments(lua_State* L) {
+  const std::string file = StreamFileArgument(L, 1);
+  const uint32_t name = StreamNameArgument(L, 2);
+  Snd::Stream* slot = SlotOfHandle(ToInteger(LuaScript::ReadLuaNumber(L, 3)));
+  if (!slot || !VekPath::IsContained(file.c_str(), "an audio stream file")) return 0;
+  const std::string path = VekPath::ResolveCase(("data/_lvl_pc/" + file).c_str());
+  VekFile vekFile;
+  if (!vekFile.Open(path.c_str())) return 0;
+  VekFileChunk chunk(&vekFile);
+  if (chunk.IsValid()) slot->AppendSegments(chunk, name, file.c_str(), nullptr, nullptr);
+  return 0;
 }
 
 int Lua_Callbacks::SetAmbientMusic(lua_State* L) {
@@ -245,5 +392,146 @@ int Lua_Callbacks::SetAmbientMusic(lua_State* L) {
   if (VoiceOverManager* manager = VoiceOverManager::Get()) {
     manager->SetAmbientMusic(team - 1, threshold, name, VoiceOverManager::GameStage(stage));
   }
+  return 0;
+}
+
+// ---- voice chat, shell music and delayed sounds ----
+
+int Lua_Callbacks::ScriptCB_SetShellMusic(lua_State* L) {
+  if (!sSoundEnabled) return 0;
+  PlayShellMusic(lua_gettop(L) >= 1 ? VekHash(LuaScript::ReadLuaString(L, 1)).Get() : 0u);
+  return 0;
+}
+
+int Lua_Callbacks::ScriptCB_SetShellMusicInterval(lua_State* L) {
+  float interval = kDefaultShellMusicInterval;
+  if (lua_gettop(L) == 1 && !ReadFiniteFloat(L, 1, interval)) return 0;
+  sShellMusicInterval = interval;
+  sShellMusicStoppedTime = interval;  // stopped music restarts at the next check
+  Music::IgnoreInactiveTime(interval == 0.0f);
+  return 0;
+}
+
+void Lua_Callbacks::UpdateShellMusic(float dt) {
+  if (!sSoundEnabled || sShellMusicID == 0) return;
+  const Snd::SoundStream::Properties* properties = Snd::SoundStream::Properties::FindByHashID(sShellMusicID);
+  const Snd::Stream* slot = OpenSlotOf(properties);
+  if (!slot || slot->transport.GetPlayState() != Snd::SourceTransport::kStopped) return;
+  sShellMusicStoppedTime += dt;
+  if (sShellMusicStoppedTime > sShellMusicInterval) {
+    sShellMusicStoppedTime = 0.0f;
+    Snd::SoundStream::Play(properties, true);
+  }
+}
+
+// Slots other than 0 and 1 are refused: there are only two records.
+int Lua_Callbacks::ScriptCB_ShellPlayDelayedStream(lua_State* L) {
+  const char* name = LuaScript::ReadLuaString(L, 1);
+  const int32_t slot = ToInteger(LuaScript::ReadLuaNumber(L, 2));
+  float delay = 0.0f;
+  if (!ReadFiniteFloat(L, 3, delay) || !sSoundEnabled) return 0;
+  const int count = lua_gettop(L);
+  const bool flag = count >= 5 ? ToInteger(LuaScript::ReadLuaNumber(L, 5)) > 0 : true;
+  float gain = -1.0f;
+  if (count > 3) {
+    if (const Snd::Bus* bus = Snd::Bus::FindByHashID(VekHash(LuaScript::ReadLuaString(L, 4)).Get())) {
+      gain = bus->GetGain();
+    }
+  }
+  if (slot < 0 || slot >= kDelayedSoundSlots) {
+    VEK_WARN("ScriptCB_ShellPlayDelayedStream: slot %d is not 0 or 1", int(slot));
+    return 0;
+  }
+  DelayedSound& d = DelayedSounds()[size_t(slot)];
+  d.delay = delay * 0.25f;
+  d.elapsed = 0.0f;
+  d.gain = gain;
+  d.flag = flag;
+  d.sound.SetID(VekHash(name).Get(), true);
+  UpdateDelayedSounds(0.0f);
+  return 0;
+}
+
+void Lua_Callbacks::UpdateDelayedSounds(float dt) {
+  for (DelayedSound& d : DelayedSounds()) {
+    if (d.sound.GetID() == 0) continue;
+    d.elapsed += dt;
+    if (!(d.elapsed >= d.delay)) continue;
+    if (d.gain != -1.0f && d.sound.GetPropertiesType() == GameSound::kStream) {
+      auto* properties = reinterpret_cast<Snd::SoundStream::Properties*>(d.sound.GetPropertiesValue());
+      properties->values.source.gain = d.gain;
+      properties->values.source.flags |= Snd::Source::kGainChanged;
+    }
+    // The voice starts at the bus's gain, or at the sound's own.
+    d.voice.SetGain(d.gain != -1.0f ? d.gain : 1.0f);
+    d.voice.Play(&d.sound, nullptr, nullptr, d.flag);
+    d.Reset();
+  }
+}
+
+void Lua_Callbacks::InitDelayedSounds() {
+  for (DelayedSound& d : DelayedSounds()) d.Reset();
+}
+
+// ---- sound parameters ----
+
+namespace {
+
+struct Scale {
+  uint32_t parameter;
+  float factor;
+};
+
+// Scales one value of a sound or stream-sound set and marks it changed in its mask, where the
+// value has a bit there. Parameters without a field do nothing.
+template <class Set>
+void ScaleParameter(Set& set, void* user) {
+  const Scale& scale = *static_cast<const Scale*>(user);
+  Snd::Source& source = set.values.source;
+  Snd::Source3D::Properties& distance = set.values.properties3D;
+  auto distanceValue = [&](float& value, int bit) {
+    value *= scale.factor;
+    distance.flags |= uint8_t(1u << bit);
+  };
+  switch (scale.parameter) {
+    case Snd::Key::kPitch:
+      source.pitch *= scale.factor;
+      source.flags |= Snd::Source::kPitchChanged;
+      break;
+    case Snd::Key::kGain:
+      source.gain *= scale.factor;
+      source.flags |= Snd::Source::kGainChanged;
+      break;
+    case Snd::Key::kReverbGain:
+      source.reverbGain *= scale.factor;
+      source.flags |= Snd::Source::kReverbGainChanged;
+      break;
+    case Snd::Key::kPan:
+      set.values.source2D.pan *= scale.factor;
+      set.values.source2D.flags |= Snd::Source2D::kPanChanged;
+      break;
+    case Snd::Key::kRollIn: distanceValue(distance.rollIn, 0); break;
+    case Snd::Key::kRollInDistance: distanceValue(distance.rollInDistance, 1); break;
+    case Snd::Key::kMinDistance: distanceValue(distance.minDistance, 2); break;
+    case Snd::Key::kMuteDistance: distanceValue(distance.muteDistance, 3); break;
+    case Snd::Key::kMaxDistance: distanceValue(distance.maxDistance, 4); break;
+    case Snd::Key::kRollOff: distanceValue(distance.rollOff, 5); break;
+    case Snd::Key::kPlayProbability: set.variation.playProbability *= scale.factor; break;
+    case Snd::Key::kMinInterval: set.variation.minInterval *= scale.factor; break;
+    case Snd::Key::kIntervalVariation: set.variation.intervalVariation *= scale.factor; break;
+    case Snd::Key::kGainVariation: set.variation.gainVariation *= scale.factor; break;
+    case Snd::Key::kPitchVariation: set.variation.pitchVariation *= scale.factor; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int Lua_Callbacks::ScaleSoundParameter(lua_State* L) {
+  const uint32_t name = VekHash(LuaScript::ReadLuaString(L, 1)).Get();
+  Scale scale{VekHash(LuaScript::ReadLuaString(L, 2)).Get(), 0.0f};
+  if (!ReadFiniteFloat(L, 3, scale.factor)) return 0;
+  Snd::Sound::Properties::ForEachByHashID(name, ScaleParameter<Snd::Sound::Properties>, &scale);
+  Snd::SoundStream::Properties::ForEachByHashID(name, ScaleParameter<Snd::SoundStream::Properties>, &scale);
   return 0;
 }

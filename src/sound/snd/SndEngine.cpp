@@ -245,8 +245,7 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
   defaultReverb.reverb.flags |= 0x3;
   SetGlobalReverb(&defaultReverb);
   if (smDirectSound) {
-    const uint32_t device = smAnswers.deviceChannels ? smAnswers.deviceChannels : gGraph.SpeakerChannels();
-    const uint32_t n = std::min(guiDesiredChannelCount, device);
+    const uint32_t n = std::min(guiDesiredChannelCount, GetDeviceChannels());
     const unsigned long code = n == 1 ? 2 : n == 2 ? 4 : n == 4 ? 3 : n == 6 ? 6 : 4;
     if (speakerCode) *speakerCode = code;
     EngineBase::smSpeakerConfig = kSpeakerConfigOfCode[code];
@@ -255,6 +254,10 @@ bool Engine::Open(void*, uint32_t mixConfig, bool effects, float minStreamBuffer
   }
   if (smMixConfig == kMixHardware || smMixConfig == kMixSoftwareBuffers) gThreadUpdate.AddObject(gEngineUpdate);
   return true;
+}
+
+uint32_t Engine::GetDeviceChannels() {
+  return smAnswers.deviceChannels ? smAnswers.deviceChannels : gGraph.SpeakerChannels();
 }
 
 bool Engine::DSClose() {

@@ -61,6 +61,11 @@ class Engine {
   static bool GetBassManagement() { return smBassManagement; }
   static bool GetCentrePeakMode() { return smCentrePeakMode; }
   static bool HasOutput() { return smDirectSound != nullptr; }
+  // The effects version the device offers: 4 while an output is open (the port layer's
+  // reverb answers every property), else 0.
+  static uint32_t GetEAXVersion() { return HasOutput() ? 4u : 0u; }
+  // The speaker channels of the output device (smAnswers.deviceChannels when a test set it).
+  static uint32_t GetDeviceChannels();
 
   // The speaker configuration (Snd::EngineBase's): stored only when apply is set.
   static void SetSpeakerConfig(uint32_t config, bool apply = true);

@@ -111,6 +111,13 @@ Sound::Properties* Sound::Properties::FindByHashID(uint32_t name) {
   return FindObjectByName<Properties>(smPropertyList, name);
 }
 
+void Sound::Properties::ForEachByHashID(uint32_t name, void (*visit)(Properties& set, void* user), void* user) {
+  for (ListSingle::Node* p = smPropertyList.GetFirst(); p != smPropertyList.GetTerminator(); p = p->GetNext()) {
+    Properties* set = static_cast<ObjectLink<Properties>*>(p)->object;
+    if (set->name == name) visit(*set, user);
+  }
+}
+
 uintptr_t Sound::Properties::SampleFindByHashID(uint32_t name) {
   return reinterpret_cast<uintptr_t>(SampleBankBase::AllBanksFindSampleByHashID(name, false));
 }

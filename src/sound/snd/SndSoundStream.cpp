@@ -85,6 +85,13 @@ SoundStream::Properties* SoundStream::Properties::FindByHashID(uint32_t name) {
   return FindObjectByName<Properties>(smPropertyList, name);
 }
 
+void SoundStream::Properties::ForEachByHashID(uint32_t name, void (*visit)(Properties& set, void* user), void* user) {
+  for (ListSingle::Node* p = smPropertyList.GetFirst(); p != smPropertyList.GetTerminator(); p = p->GetNext()) {
+    Properties* set = static_cast<ObjectLink<Properties>*>(p)->object;
+    if (set->name == name) visit(*set, user);
+  }
+}
+
 void SoundStream::Properties::DestroyAll() {
   StopAll();
   while (Properties* p = FirstObject<Properties>(smPropertyList)) {

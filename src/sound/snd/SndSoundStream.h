@@ -36,6 +36,8 @@ class SoundStream {
     static void Load(VekFileChunk& chunk, bool single);
     void Read(VekFileChunk& set);
     static Properties* FindByHashID(uint32_t name);
+    // Every set of that name hash, in load order.
+    static void ForEachByHashID(uint32_t name, void (*visit)(Properties& set, void* user), void* user);
     static void DestroyAll();
     static uint32_t GetCount() { return smPropertyList.GetCount(); }
 
