@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "app/GameState.h"
+#include "app/detail/GameHooksSetup.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "BenchRatios.h"
@@ -125,7 +126,7 @@ void EnableHeatShimmer() {
 }
 
 // The demo mission entered once with a device and kept for both benchmarks of the run (the
-// renderer makes its device once a run); the last benchmark closes it.
+// renderer makes its device once a run); it is closed at exit.
 struct DemoSession {
   XvfbServer server;
   std::filesystem::path previous = std::filesystem::current_path();
@@ -137,6 +138,7 @@ struct DemoSession {
     if (!server.Running()) return;
     std::filesystem::current_path(KORVALEN_DEMO_DATA);
     ResetHeadlessGame(clock);
+    InstallGameHooks();  // as the program does at start: the map and the HUD hear the game
     gCommandLine.g_bNoRender = false;  // drawn, on the server's window
     gCommandLine.g_fFixedRate = 30.0f;
     VekStateFolder::Set("/tmp");
@@ -173,6 +175,17 @@ struct DemoSession {
 };
 std::unique_ptr<DemoSession> gSession;
 
+// Enters the mission at the first call. The run leaves it before the program's other statics
+// go, whatever ran: the state's objects outlive neither the engine's lists nor the heap that
+// holds them. Registered now, the exit call runs before every static made before the run is
+// destroyed.
+void OpenSession() {
+  if (gSession) return;
+  gSession = std::make_unique<DemoSession>();
+  static const bool registered = std::atexit([] { gSession.reset(); }) == 0;
+  (void)registered;
+}
+
 // What a measured block adds to the plain frame.
 enum class Extra { kNone, kScreenEffects, kWeather, kSunAndGodrays };
 
@@ -188,17 +201,9 @@ void SetSunAndGodrays(bool on) {
   if (GodrayManager::s_pInstance) GodrayManager::s_pInstance->Enable(on);
 }
 
-void DemoFrames(benchmark::State& state, Extra extra, bool last) {
+void DemoFrames(benchmark::State& state, Extra extra) {
   const bool screenEffects = extra != Extra::kNone;
-  if (!gSession) {
-    gSession = std::make_unique<DemoSession>();
-    // A run that stops before the last demo benchmark (a filter, an error) still leaves the
-    // mission before the program's other statics go: the state's objects outlive neither the
-    // engine's lists nor the heap that holds them. Registered now, the exit call runs before
-    // every static made before the run is destroyed.
-    static const bool registered = std::atexit([] { gSession.reset(); }) == 0;
-    (void)registered;
-  }
+  OpenSession();
   if (!gSession->server.Running()) {
     state.SkipWithError(gSession->server.Error().c_str());
     gSession.reset();
@@ -290,13 +295,12 @@ void DemoFrames(benchmark::State& state, Extra extra, bool last) {
 
   effects(false);
   if (extra == Extra::kSunAndGodrays) SetSunAndGodrays(true);
-  if (last) gSession.reset();
 }
 
-void BM_DemoFrame(benchmark::State& state) { DemoFrames(state, Extra::kNone, false); }
-void BM_DemoFrameWeather(benchmark::State& state) { DemoFrames(state, Extra::kWeather, false); }
-void BM_DemoFrameSunAndGodrays(benchmark::State& state) { DemoFrames(state, Extra::kSunAndGodrays, false); }
-void BM_DemoFrameScreenEffects(benchmark::State& state) { DemoFrames(state, Extra::kScreenEffects, false); }
+void BM_DemoFrame(benchmark::State& state) { DemoFrames(state, Extra::kNone); }
+void BM_DemoFrameWeather(benchmark::State& state) { DemoFrames(state, Extra::kWeather); }
+void BM_DemoFrameSunAndGodrays(benchmark::State& state) { DemoFrames(state, Extra::kSunAndGodrays); }
+void BM_DemoFrameScreenEffects(benchmark::State& state) { DemoFrames(state, Extra::kScreenEffects); }
 BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameWeather)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameSunAndGodrays)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -359,11 +363,7 @@ HudScene& Hud() {
   if (gHud) return *gHud;
   gHud = std::make_unique<HudScene>();
   HudScene& hud = *gHud;
-  if (!gSession) {
-    gSession = std::make_unique<DemoSession>();
-    static const bool registered = std::atexit([] { gSession.reset(); }) == 0;
-    (void)registered;
-  }
+  OpenSession();
   // The recorded primitives go before the session's device, whatever ran (exit calls run in
   // the reverse order of their registration).
   static const bool registered = std::atexit([] { gHud.reset(); }) == 0;
@@ -431,7 +431,9 @@ HudScene& Hud() {
                   MineDisplay::Instance(0)};
   std::erase(hud.displays, nullptr);
   hud.ready = targets == kHudTargets && posts == kHudPosts;
-  if (!hud.ready) hud.error = "the map's tables could not be filled";
+  if (!hud.ready) {
+    hud.error = "the map's tables hold " + std::to_string(targets) + " targets and " + std::to_string(posts) + " posts";
+  }
   return hud;
 }
 
@@ -477,8 +479,6 @@ void BM_DemoHudPrimitives(benchmark::State& state) {
     }
     state.counters["primitives"] = double(hud.recorded.size());
   }
-  gHud.reset();
-  gSession.reset();
 }
 BENCHMARK(BM_DemoHud)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_DemoHudPrimitives)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
