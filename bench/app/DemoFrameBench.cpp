@@ -68,6 +68,7 @@
 #include "render/RenderSubmitObserver.h"
 #include "render/VuvCamera.h"
 #include "render/pcVuvPrimitive.h"
+#include "render/pcVuvVertexBuffer.h"
 #include "render/shaders/pcVuvShader.h"
 #include "rules/Character.h"
 #include "rules/CommandPostManager.h"
@@ -437,11 +438,19 @@ HudScene& Hud() {
   return hud;
 }
 
+// The end of a frame without its present: the dynamic buffers that the frame's primitives
+// filled are given back (without it they grow from frame to frame).
+void EndHudFrame() {
+  pcVuvVertexBuffer::FlushAllDynamicVertexBuffers();
+  pcVuvIndexBuffer::FlushAllDynamicIndexBuffers();
+  gGL.Finish();
+}
+
 // The display tasks' updates of one frame and view 0's interface screen drawn.
 void DrawHudFrame(HudScene& hud) {
   for (HudDisplay* display : hud.displays) display->Update(1.0f / 30.0f);
   VuvInterfaceScreen::ForView(0)->Render();
-  gGL.Finish();
+  EndHudFrame();
 }
 
 void BM_DemoHud(benchmark::State& state) {
@@ -475,7 +484,7 @@ void BM_DemoHudPrimitives(benchmark::State& state) {
         VuvRenderer::pcRenderPrimitive(s.prim, s.shader, s.world, s.color, s.flags, nullptr, 0, nullptr);
       }
       VuvRenderer::EndScene();
-      gGL.Finish();
+      EndHudFrame();
     }
     state.counters["primitives"] = double(hud.recorded.size());
   }
