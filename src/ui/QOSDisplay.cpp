@@ -14,29 +14,47 @@ constexpr uint32_t kBackground = VekHash("tooltip_bg").Get();
 
 }  // namespace
 
-QOSDisplay::QOSDisplay() {
-  mLastUpdateCount = NetTurns().clientUpdateCount;
-  mGroup.mVisible = false;
-  mGroup.SetPosition(0.0f, 0.0f);
-  mIcon.mVisible = false;
-  mIcon.mColor = VuvColor{255, 255, 255, sIconAlpha};
-  mIcon.SetPosition(-110.0f, -100.0f);
-  mIcon.SetRect(64.0f, 64.0f, 0, 0);
-  mIcon.SetTexture(kBackground);
-  mGroup.AddElement(&mIcon);
+QOSDisplay::QOSDisplay() { mLastUpdateCount = NetTurns().clientUpdateCount; }
+
+VuvBitmapElement& QOSDisplay::Icon() {
+  // Never deleted: interface elements take no state heap, and the group may stand on the full
+  // screen until the program ends.
+  static VuvBitmapElement* icon = new VuvBitmapElement();
+  return *icon;
 }
 
-QOSDisplay::~QOSDisplay() {
-  if (mGroup.HasParent()) VuvInterfaceScreen::RemoveInterfaceElement(-1, &mGroup);
+VuvScreenGroupElement& QOSDisplay::MessageGroup() {
+  static VuvScreenGroupElement* group = new VuvScreenGroupElement();
+  return *group;
 }
 
 void QOSDisplay::InitClient() {
+  // A task a state left without its teardown went with that state's heap: forgotten, also when
+  // this mission makes none.
+  sInstance = nullptr;
   if (!HudFrame::NetworkGame()) return;
   // The turn limit follows the game's turn rate: 8 at 20 turns a second, 4 at 10.
   if (netSecondsPerTurn > 0.0f) sTurnLimit = int(float(kTurnsAheadAt20) * 0.05f / netSecondsPerTurn);
   Create();
   sInstance->Activate(HudTask::kQOS);
-  VuvInterfaceScreen::AddInterfaceElement(-1, &sInstance->mGroup, 1.0f, 1.0f, false);
+  VuvScreenGroupElement& group = MessageGroup();
+  VuvBitmapElement& icon = Icon();
+  group.mVisible = false;
+  group.SetPosition(0.0f, 0.0f);
+  icon.mVisible = false;
+  icon.mColor = VuvColor{255, 255, 255, sIconAlpha};
+  icon.SetPosition(-110.0f, -100.0f);
+  icon.SetRect(64.0f, 64.0f, 0, 0);
+  icon.SetTexture(kBackground);
+  if (!icon.HasParent()) group.AddElement(&icon);
+  if (!group.HasParent()) VuvInterfaceScreen::AddInterfaceElement(-1, &group, 1.0f, 1.0f, false);
+}
+
+void QOSDisplay::Reset() {
+  Destroy();
+  VuvScreenGroupElement& group = MessageGroup();
+  if (group.HasParent()) VuvInterfaceScreen::RemoveInterfaceElement(-1, &group);
+  Icon().Cleanup();
 }
 
 void QOSDisplay::InitHost() {
@@ -48,7 +66,7 @@ void QOSDisplay::InitHost() {
 bool QOSDisplay::Update(float dt) {
   mSecondTimer -= dt;
   sIconAlpha = uint8_t(sIconAlpha - kFlashStep);
-  if (sEnable) mIcon.mColor.a = sIconAlpha;
+  if (sEnable) Icon().mColor.a = sIconAlpha;
   if (mSecondTimer < 0.0f) {
     mSecondTimer += 1.0f;
     Measure(dt);
@@ -84,7 +102,7 @@ void QOSDisplay::Measure(float dt) {
     DisplayIcon(dt, int(sum / uint32_t(playing > 0 ? playing : 1)), 0);
   }
   NetComm::GetBytes(mLastBytesIn, mLastBytesOut);
-  mGroup.mVisible = true;
+  MessageGroup().mVisible = true;
 }
 
 void QOSDisplay::DisplayIcon(float, int updates, int turnsAhead) {
@@ -94,7 +112,7 @@ void QOSDisplay::DisplayIcon(float, int updates, int turnsAhead) {
   if (sQualityOption != nullptr && sQualityOption() && NetTurns().clientUpdateCount > kFirstUpdates &&
       !UIHooks::IsGameOver() && (updates < kMinUpdates || turnsAhead > sTurnLimit)) {
     sEnable = true;
-    mIcon.SetTexture(kPoorIcon);
+    Icon().SetTexture(kPoorIcon);
   }
-  mIcon.mVisible = sEnable;
+  Icon().mVisible = sEnable;
 }

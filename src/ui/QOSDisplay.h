@@ -8,7 +8,8 @@
 // task is never made.
 //
 // The task is made in the client world; on a dedicated host it moves into the host world's
-// lists. The icon and its group belong to the task and leave the full screen with it. Main
+// lists. The icon and its group live for the whole run, outside every state's heap: a state
+// that ends without its teardown leaves nothing of them behind on the full screen. Main
 // thread only.
 
 #include <cstdint>
@@ -35,22 +36,24 @@ class QOSDisplay : public SingleDisplay<QOSDisplay> {
   static inline int sTurnLimit = kTurnsAheadAt20;
 
   QOSDisplay();
-  ~QOSDisplay() override;
+
+  // The icon and its group, made at the first use and kept for the run.
+  static VuvBitmapElement& Icon();
+  static VuvScreenGroupElement& MessageGroup();
 
   // Only in a network game: makes the task in the current (client) world, starts it and puts
   // the hidden icon on the full screen's lower right corner.
   static void InitClient();
   // On a dedicated host: the task starts again in the current (host) world's lists.
   static void InitHost();
-  // End of a mission: the task goes with its icon.
-  static void Reset() { Destroy(); }
+  // End of a mission: the task goes, the icon gives back its texture and leaves the screen.
+  static void Reset();
 
   bool Update(float dt) override;
   // Judges one measurement (updates in the last second, turns ahead of the host) and shows or
   // hides the icon.
   virtual void DisplayIcon(float dt, int updates, int turnsAhead);
 
-  VuvBitmapElement mIcon;
   // The last measurement judged (tests).
   int mLastUpdates = -1;
   int mLastTurnsAhead = -1;

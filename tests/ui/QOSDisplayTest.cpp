@@ -60,7 +60,7 @@ class UiQOSDisplay : public ::testing::Test {
   }
   // One frame; the first after InitClient (and every second) measures.
   static bool Frame(float dt = 1.0f / 60.0f) { return QOSDisplay::Instance()->Update(dt); }
-  static bool IconShown() { return QOSDisplay::Instance()->mIcon.mVisible; }
+  static bool IconShown() { return QOSDisplay::Icon().mVisible; }
 
   static inline bool sOption = true;
 };
@@ -92,7 +92,7 @@ TEST_F(UiQOSDisplay, AClientJudgesItsUpdatesAndItsLeadOnceASecond) {
     EXPECT_EQ(IconShown(), c.shown) << c.name;
     EXPECT_EQ(QOSDisplay::sEnable, c.shown) << c.name;
     if (c.shown) {
-      EXPECT_EQ(QOSDisplay::Instance()->mIcon.GetTextureHash(), VekHash("qos_veryverybad").Get()) << c.name;
+      EXPECT_EQ(QOSDisplay::Icon().GetTextureHash(), VekHash("qos_veryverybad").Get()) << c.name;
     }
     QOSDisplay::Reset();
   }
@@ -148,7 +148,7 @@ TEST_F(UiQOSDisplay, TheIconFlashesInASawToothOfAlphas) {
   const uint8_t expected[] = {88, 68, 48, 28, 8, 244, 224};  // wrapping below 0
   for (uint8_t alpha : expected) {
     Frame();
-    EXPECT_EQ(QOSDisplay::Instance()->mIcon.mColor.a, alpha);
+    EXPECT_EQ(QOSDisplay::Icon().mColor.a, alpha);
   }
 }
 
@@ -185,13 +185,14 @@ TEST_F(UiQOSDisplay, OfflineNoTaskIsMadeAndTheIconSitsInTheLowerRightCorner) {
   QOSDisplay* display = QOSDisplay::Instance();
   ASSERT_NE(display, nullptr);
   EXPECT_TRUE(display->IsThreadActive());
-  EXPECT_TRUE(display->GetGroup().HasParent());
-  EXPECT_EQ(display->GetGroup().mScreenX, 1.0f);
-  EXPECT_EQ(display->GetGroup().mScreenY, 1.0f);
-  EXPECT_FALSE(display->GetGroup().mUseSafeZone);
-  EXPECT_FALSE(display->mIcon.mVisible);
-  EXPECT_EQ(display->mIcon.GetTextureHash(), VekHash("tooltip_bg").Get());
+  EXPECT_TRUE(QOSDisplay::MessageGroup().HasParent());
+  EXPECT_EQ(QOSDisplay::MessageGroup().mScreenX, 1.0f);
+  EXPECT_EQ(QOSDisplay::MessageGroup().mScreenY, 1.0f);
+  EXPECT_FALSE(QOSDisplay::MessageGroup().mUseSafeZone);
+  EXPECT_FALSE(QOSDisplay::Icon().mVisible);
+  EXPECT_EQ(QOSDisplay::Icon().GetTextureHash(), VekHash("tooltip_bg").Get());
   QOSDisplay::Reset();
+  EXPECT_FALSE(QOSDisplay::MessageGroup().HasParent()) << "the group left the screen";
 }
 
 }  // namespace
