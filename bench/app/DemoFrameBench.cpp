@@ -27,6 +27,13 @@
 // every block) and two more dust classes of 50 particles placed before it, against untimed
 // blocks with the bird and fish managers' tasks stopped, their pools out of the scene and every
 // dust class and effect switched off.
+// BM_DemoHud is one view's whole HUD in a frame of the demo, its player spawned (his soldier
+// carries the trooper's weapons), every display bound, the map's tables filled to 64 targets
+// and 16 posts (the demo's own objects and posts listed again), five message lines: the
+// display tasks' updates and the drawing of view 0's interface screen into the device layer.
+// BM_DemoHudPrimitives submits the primitives that frame made, recorded once, straight to
+// pcRenderPrimitive under the same camera; the closing ratio is the HUD's cost over bare
+// submission.
 
 #include <benchmark/benchmark.h>
 
@@ -35,8 +42,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/GameState.h"
+#include "app/detail/GameHooksSetup.h"
 #include "app/ShellLoop.h"
 #include "app/Skarnel.h"
 #include "BenchRatios.h"
@@ -60,6 +69,29 @@
 #include "render/SkarnelSceneManager.h"
 #include "render/VuvRenderer.h"
 #include "script/callbacks/LuaCallbacks.h"
+#include "entity/GameHooks.h"
+#include "entity/GameObject.h"
+#include "port/d3d/BXGL.h"
+#include "render/RenderSubmitObserver.h"
+#include "render/VuvCamera.h"
+#include "render/pcVuvPrimitive.h"
+#include "render/pcVuvVertexBuffer.h"
+#include "render/shaders/pcVuvShader.h"
+#include "rules/Character.h"
+#include "rules/CommandPostManager.h"
+#include "rules/SpawnManager.h"
+#include "ui/BootDisplay.h"
+#include "ui/CaptureDisplay.h"
+#include "ui/MapDisplay.h"
+#include "ui/MessageDisplay.h"
+#include "ui/MineDisplay.h"
+#include "ui/NameDisplay.h"
+#include "ui/ReticuleDisplay.h"
+#include "ui/ScopeDisplay.h"
+#include "ui/StatIconDisplay.h"
+#include "ui/StatusDisplay.h"
+#include "ui/TeamDisplay.h"
+#include "ui/elements/VuvInterfaceScreen.h"
 #include "tests/app/HeadlessGame.h"
 #include "support/XvfbServer.h"
 #include "view/CameraManager.h"
@@ -108,7 +140,7 @@ void EnableHeatShimmer() {
 }
 
 // The demo mission entered once with a device and kept for both benchmarks of the run (the
-// renderer makes its device once a run); the last benchmark closes it.
+// renderer makes its device once a run); it is closed at exit.
 struct DemoSession {
   XvfbServer server;
   std::filesystem::path previous = std::filesystem::current_path();
@@ -120,6 +152,7 @@ struct DemoSession {
     if (!server.Running()) return;
     std::filesystem::current_path(KORVALEN_DEMO_DATA);
     ResetHeadlessGame(clock);
+    InstallGameHooks();  // as the program does at start: the map and the HUD hear the game
     gCommandLine.g_bNoRender = false;  // drawn, on the server's window
     gCommandLine.g_fFixedRate = 30.0f;
     VekStateFolder::Set("/tmp");
@@ -164,6 +197,17 @@ struct DemoSession {
   }
 };
 std::unique_ptr<DemoSession> gSession;
+
+// Enters the mission at the first call. The run leaves it before the program's other statics
+// go, whatever ran: the state's objects outlive neither the engine's lists nor the heap that
+// holds them. Registered now, the exit call runs before every static made before the run is
+// destroyed.
+void OpenSession() {
+  if (gSession) return;
+  gSession = std::make_unique<DemoSession>();
+  static const bool registered = std::atexit([] { gSession.reset(); }) == 0;
+  (void)registered;
+}
 
 // What a measured block adds to the plain frame.
 enum class Extra { kNone, kScreenEffects, kWeather, kSunAndGodrays, kAmbientLife };
@@ -261,17 +305,9 @@ void SetAmbientLife(bool on) {
   }
 }
 
-void DemoFrames(benchmark::State& state, Extra extra, bool last) {
+void DemoFrames(benchmark::State& state, Extra extra) {
   const bool screenEffects = extra != Extra::kNone;
-  if (!gSession) {
-    gSession = std::make_unique<DemoSession>();
-    // A run that stops before the last demo benchmark (a filter, an error) still leaves the
-    // mission before the program's other statics go: the state's objects outlive neither the
-    // engine's lists nor the heap that holds them. Registered now, the exit call runs before
-    // every static made before the run is destroyed.
-    static const bool registered = std::atexit([] { gSession.reset(); }) == 0;
-    (void)registered;
-  }
+  OpenSession();
   if (!gSession->server.Running()) {
     state.SkipWithError(gSession->server.Error().c_str());
     gSession.reset();
@@ -383,19 +419,203 @@ void DemoFrames(benchmark::State& state, Extra extra, bool last) {
     SetAmbientLife(true);
   }
   if (extra == Extra::kWeather) gSession->Enter("demo");
-  if (last) gSession.reset();
 }
 
-void BM_DemoFrame(benchmark::State& state) { DemoFrames(state, Extra::kNone, false); }
-void BM_DemoFrameWeather(benchmark::State& state) { DemoFrames(state, Extra::kWeather, false); }
-void BM_DemoFrameSunAndGodrays(benchmark::State& state) { DemoFrames(state, Extra::kSunAndGodrays, false); }
-void BM_DemoFrameAmbientLife(benchmark::State& state) { DemoFrames(state, Extra::kAmbientLife, false); }
-void BM_DemoFrameScreenEffects(benchmark::State& state) { DemoFrames(state, Extra::kScreenEffects, true); }
+void BM_DemoFrame(benchmark::State& state) { DemoFrames(state, Extra::kNone); }
+void BM_DemoFrameWeather(benchmark::State& state) { DemoFrames(state, Extra::kWeather); }
+void BM_DemoFrameSunAndGodrays(benchmark::State& state) { DemoFrames(state, Extra::kSunAndGodrays); }
+void BM_DemoFrameAmbientLife(benchmark::State& state) { DemoFrames(state, Extra::kAmbientLife); }
+void BM_DemoFrameScreenEffects(benchmark::State& state) { DemoFrames(state, Extra::kScreenEffects); }
 BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameWeather)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameSunAndGodrays)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameAmbientLife)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DemoFrameScreenEffects)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 const bench::Ratio sScreenEffects("BM_DemoFrameScreenEffects", "BM_DemoFrame");
+
+// ---- one view's HUD ----
+
+constexpr int kHudTargets = 64;
+constexpr int kHudPosts = 16;
+constexpr int kHudMessages = 5;
+
+// One recorded submission, holding a reference on its primitive and shader.
+struct Submission {
+  pcVuvPrimitive* prim;
+  pcVuvShader* shader;
+  VekMatrix world;
+  VuvColor color;
+  uint32_t flags;
+};
+
+struct HudScene {
+  bool ready = false;
+  std::string error;
+  std::vector<HudDisplay*> displays;
+  std::vector<Submission> recorded;
+  const VuvCamera* camera = nullptr;
+
+  ~HudScene() { Forget(); }
+  void Forget() {
+    for (Submission& s : recorded) {
+      s.prim->Release();
+      s.shader->Release();
+    }
+    recorded.clear();
+  }
+};
+std::unique_ptr<HudScene> gHud;
+
+// Copies occupied slots into empty ones until count slots are taken (the same objects drawn
+// again at their places: the display's work per slot is the same).
+template <class Slot, size_t N, class Copy>
+int FillSlots(Slot (&table)[N], int count, bool (*taken)(const Slot&), Copy copy) {
+  std::vector<int> used;
+  for (size_t i = 0; i < N; ++i) {
+    if (taken(table[i])) used.push_back(int(i));
+  }
+  if (used.empty()) return 0;
+  int have = int(used.size());
+  for (size_t i = 0, next = 0; i < N && have < count; ++i) {
+    if (taken(table[i])) continue;
+    copy(int(i), used[next++ % used.size()]);
+    ++have;
+  }
+  return have;
+}
+
+// Spawns the player and fills the tables once; then records the primitives of one HUD frame.
+HudScene& Hud() {
+  if (gHud) return *gHud;
+  gHud = std::make_unique<HudScene>();
+  HudScene& hud = *gHud;
+  OpenSession();
+  // The recorded primitives go before the session's device, whatever ran (exit calls run in
+  // the reverse order of their registration).
+  static const bool registered = std::atexit([] { gHud.reset(); }) == 0;
+  (void)registered;
+  if (!gSession->server.Running() || !gSession->entered) {
+    hud.error = gSession->server.Running() ? "the demo mission was not entered with a device" : gSession->server.Error();
+    return hud;
+  }
+  SetWeather(false);
+  GameHooks::isInvincible = [] { return true; };  // the bots' fire spares him while he spawns
+  Character* me = SpawnManager::Instance() ? SpawnManager::Instance()->FindPlayer(0) : nullptr;
+  if (me == nullptr || CommandPostManager::sInstance == nullptr) {
+    hud.error = "the demo has no local player";
+    return hud;
+  }
+  me->SelectSpawn(1, 0, CommandPostManager::sInstance->FindPost("tam_post"));
+  me->SetReady(true);
+  for (int frame = 0; frame < 30 * 60 && me->GetUnit() == nullptr; ++frame) {
+    gSession->clock.Advance(kFrameMicroseconds);
+    GameState::Update();
+  }
+  for (int frame = 0; frame < 10; ++frame) {  // the HUD settles on him
+    gSession->clock.Advance(kFrameMicroseconds);
+    GameState::Update();
+  }
+  GameHooks::isInvincible = nullptr;
+  if (me->GetUnit() == nullptr) {
+    hud.error = "the player did not spawn";
+    return hud;
+  }
+  MapDisplay* map = MapDisplay::Instance(0);
+  MessageDisplay* messages = MessageDisplay::Instance(0, 0);
+  if (map == nullptr || messages == nullptr) {
+    hud.error = "the HUD is not bound";
+    return hud;
+  }
+  const int targets = FillSlots(
+      MapDisplay::sTarget, kHudTargets,
+      +[](const MapDisplay::TargetSlot& t) { return t.object.Get() != nullptr; },
+      [&](int to, int from) {
+        MapDisplay::sTarget[to] = MapDisplay::sTarget[from];
+        map->mTargetIcons[to].SetTexture(map->mTargetIcons[from].GetTextureHash());
+      });
+  const int posts = FillSlots(
+      MapDisplay::sPost, kHudPosts, +[](const MapDisplay::PostSlot& p) { return p.post != nullptr; },
+      [&](int to, int from) {
+        MapDisplay::sPost[to] = MapDisplay::sPost[from];
+        map->mPostIcons[to].SetTexture(map->mPostIcons[from].GetTextureHash());
+      });
+  for (int i = 0; i < kHudMessages; ++i) {
+    const std::u16string line = u"bench message " + std::u16string(1, char16_t(u'1' + i));
+    messages->AddMessage(reinterpret_cast<const uint16_t*>(line.c_str()), VuvColor::WHITE);
+  }
+  hud.displays = {map,
+                  ReticuleDisplay::Instance(0),
+                  StatIconDisplay::Instance(0),
+                  StatusDisplay::Instance(0),
+                  TeamDisplay::Instance(0),
+                  messages,
+                  MessageDisplay::Instance(0, 1),
+                  BootDisplay::Instance(0),
+                  CaptureDisplay::Instance(0),
+                  ScopeDisplay::Instance(0),
+                  NameDisplay::Instance(0),
+                  MineDisplay::Instance(0)};
+  std::erase(hud.displays, nullptr);
+  hud.ready = targets == kHudTargets && posts == kHudPosts;
+  if (!hud.ready) {
+    hud.error = "the map's tables hold " + std::to_string(targets) + " targets and " + std::to_string(posts) + " posts";
+  }
+  return hud;
+}
+
+// The end of a frame without its present: the dynamic buffers that the frame's primitives
+// filled are given back (without it they grow from frame to frame).
+void EndHudFrame() {
+  pcVuvVertexBuffer::FlushAllDynamicVertexBuffers();
+  pcVuvIndexBuffer::FlushAllDynamicIndexBuffers();
+  gGL.Finish();
+}
+
+// The display tasks' updates of one frame and view 0's interface screen drawn.
+void DrawHudFrame(HudScene& hud) {
+  for (HudDisplay* display : hud.displays) display->Update(1.0f / 30.0f);
+  VuvInterfaceScreen::ForView(0)->Render();
+  EndHudFrame();
+}
+
+void BM_DemoHud(benchmark::State& state) {
+  HudScene& hud = Hud();
+  if (!hud.ready) return state.SkipWithError(hud.error.c_str());
+  for (auto _ : state) DrawHudFrame(hud);
+  // One more frame, untimed, records what it submits for the reference.
+  hud.Forget();
+  RenderSubmitObserver::sObserver = [](pcVuvPrimitive* prim, pcVuvShader* shader, const VekMatrix& world,
+                                       const VuvColor& color, uint32_t flags) {
+    prim->AddRef();
+    shader->AddRef();
+    gHud->recorded.push_back({prim, shader, world, color, flags});
+    gHud->camera = VuvRenderer::GetCamera();
+  };
+  DrawHudFrame(hud);
+  RenderSubmitObserver::sObserver = nullptr;
+  state.counters["displays"] = double(hud.displays.size());
+  state.counters["primitives"] = double(hud.recorded.size());
+}
+
+void BM_DemoHudPrimitives(benchmark::State& state) {
+  HudScene& hud = Hud();
+  if (!hud.ready || hud.recorded.empty()) {
+    state.SkipWithError(hud.ready ? "BM_DemoHud recorded nothing" : hud.error.c_str());
+  } else {
+    for (auto _ : state) {
+      VuvRenderer::SetCamera(hud.camera);
+      VuvRenderer::BeginScene();
+      for (const Submission& s : hud.recorded) {
+        VuvRenderer::pcRenderPrimitive(s.prim, s.shader, s.world, s.color, s.flags, nullptr, 0, nullptr);
+      }
+      VuvRenderer::EndScene();
+      EndHudFrame();
+    }
+    state.counters["primitives"] = double(hud.recorded.size());
+  }
+}
+BENCHMARK(BM_DemoHud)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_DemoHudPrimitives)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+const bench::Ratio sHud("BM_DemoHud", "BM_DemoHudPrimitives");
 
 }  // namespace

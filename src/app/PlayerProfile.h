@@ -95,6 +95,7 @@ class PlayerProfile {
     uint8_t reserved877[3] = {};
 
     static constexpr int kVoiceChat = 7;  // index into bytes132
+    static constexpr int kConnectionQuality = 6;  // index into bytes132: the HUD's quality icon
 
     void ResetToDefault();
     void ApplySettings();

@@ -8,6 +8,7 @@
 #include "core/VekError.h"
 #include "core/VekHash.h"
 #include "port/d3d/BXIDirect3DDevice.h"
+#include "render/RenderSubmitObserver.h"
 #include "render/VuvCamera.h"
 #include "render/VuvLight.h"
 #include "render/VuvOmniLight.h"
@@ -433,6 +434,7 @@ void VuvRenderer::pcRenderPrimitive(pcVuvPrimitive* prim, pcVuvShader* shader,
                                     VuvShadingState* shadingState, bool) {
   RendererData& d = Data();
   if (d.renderingOff) return;
+  if (RenderSubmitObserver::sObserver != nullptr) RenderSubmitObserver::sObserver(prim, shader, world, color, flags);
   if (d.itemCursor >= kRenderItemPoolSize) {
     VEK_ERROR("Out of space in render item pool!");
     return;

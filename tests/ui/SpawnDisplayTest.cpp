@@ -10,6 +10,7 @@
 
 #include "core/VuvCommandConsole.h"
 #include "net/game/NetGame.h"
+#include "net/transport/NetComm.h"
 #include "rules/PlayerStats.h"
 #include "tests/rules/BattleFixture.h"
 #include "ui/FlashyTextElement.h"
@@ -193,6 +194,65 @@ TEST_F(SpawnDisplayTest, OkSendsTheChoiceOnceAndBackWithdrawsIt) {
   Frame();
   EXPECT_FALSE(screen.IsSpawnRequested());
   EXPECT_FALSE(Player().IsReady());
+}
+
+// In network play the screen sends only its own choice, to the host through the network
+// game's spawn request: "Ok" sends it once without setting the ready flag (the host decides),
+// and back withdraws it once.
+TEST_F(SpawnDisplayTest, InNetworkPlayOkRequestsTheSpawnAndBackCancelsIt) {
+  struct Request {
+    int viewport, team, slot;
+    CommandPost* post;
+  };
+  static std::vector<Request> requests;
+  static std::vector<int> cancels;
+  requests.clear();
+  cancels.clear();
+  SpawnDisplay::sNetSelectSpawn = [](int viewport, int team, int slot, CommandPost* post) {
+    requests.push_back({viewport, team, slot, post});
+  };
+  SpawnDisplay::sNetCancelSpawn = [](int viewport) { cancels.push_back(viewport); };
+  // The session's flags go back whatever the test finds.
+  struct Session {
+    Session() {
+      netEnabled = true;
+      NetCommP::GetLocalIndex(0) = 0;
+    }
+    ~Session() {
+      netEnabled = false;
+      NetCommP::GetLocalIndex(0) = -1;
+      SpawnDisplay::sNetSelectSpawn = nullptr;
+      SpawnDisplay::sNetCancelSpawn = nullptr;
+    }
+  } session;
+  Battle();
+  GenerateScreen();
+  SpawnDisplay::Create();
+  SpawnDisplay::Init();
+  Frame();
+  SpawnDisplay& screen = *SpawnDisplay::Instance();
+  ASSERT_TRUE(screen.IsShown());
+
+  Click(400.0f, 300.0f);
+  Frame();
+  Release();
+  Frame();
+  Frame();
+  ASSERT_EQ(requests.size(), 1u) << "sent once";
+  EXPECT_EQ(requests[0].viewport, 0);
+  EXPECT_EQ(requests[0].team, 1);
+  EXPECT_EQ(requests[0].slot, 0);
+  EXPECT_EQ(requests[0].post, own);
+  EXPECT_FALSE(Player().IsReady()) << "the host sets it";
+  EXPECT_TRUE(cancels.empty());
+
+  SKInputManager::GetPlayerGuiInputs(0)->processed[GUIInputs::kBack] = 1.0f;
+  Frame();
+  SKInputManager::GetPlayerGuiInputs(0)->processed[GUIInputs::kBack] = 0.0f;
+  Frame();
+  Frame();
+  EXPECT_EQ(cancels, std::vector<int>{0});
+  EXPECT_EQ(requests.size(), 1u);
 }
 
 TEST_F(SpawnDisplayTest, ThePlayersTimeStandsWhileTheScreenIsOpen) {

@@ -49,6 +49,7 @@
 #include "ui/MapDisplay.h"
 #include "ui/MessageDisplay.h"
 #include "ui/PauseMenu.h"
+#include "ui/QOSDisplay.h"
 #include "ui/ScopeDisplay.h"
 #include "ui/SquadCommandGroup.h"
 #include "ui/StatusDisplay.h"
@@ -464,6 +465,11 @@ void InstallGameHooks() {
     out.changed = [](void* record) { static_cast<PlayerProfile::tProfile*>(record)->UpdateProfCRC(); };
     return true;
   };
+  // The quality icon shows only for a profile whose connection-quality option is on.
+  QOSDisplay::sQualityOption = [] {
+    const PlayerProfile::tProfile* profile = PlayerProfile::GetCurProfile();
+    return profile != nullptr && profile->online.bytes132[PlayerProfile::tOnlineOpt::kConnectionQuality] != 0;
+  };
   GameHooks::setStatusRepairTool = StatusDisplay::SetRepairTool;
   GameHooks::damageArrow = StatusDisplay::ShowDamageDirection;
   // Kills and deaths become game messages; the lines reach the views' message displays.
@@ -488,6 +494,8 @@ void InstallGameHooks() {
   SpawnDisplay::sNetSelectSpawn = [](int viewport, int team, int slot, CommandPost* post) {
     NetGame::SelectSpawn(viewport, team, slot, post);
   };
+  // And a withdrawn one goes as the request's cancellation.
+  SpawnDisplay::sNetCancelSpawn = NetGame::CancelSpawn;
   // Chat lines go to the first view's chat display.
   NetGame::sChatLineHook = [](const uint16_t* text, VuvColor colour) {
     if (MessageDisplay* display = MessageDisplay::Instance(0, 1)) display->AddMessage(text, colour);

@@ -466,6 +466,10 @@ struct NetTurnState {
   uint32_t clientTurnNumber = 0;      // next client turn SubmitMove fills
   uint32_t sendTurnNumber = 0;        // client turn up to which moves have been sent
   uint32_t clientHostTurnNumber = 0;  // newest host turn received in an update, 0 none
+  // Updates read on this client since the game started, and its lead over the host turn of
+  // the newest one (the connection-quality display's measure).
+  int32_t clientUpdateCount = 0;
+  int32_t clientAhead = 0;
   uint32_t clientAckedTurnNumber = 0;
   uint32_t updateTurnNumber = 0;
   uint32_t predictTurnNumber = 0;

@@ -796,6 +796,8 @@ NetUpdate::ReadResult NetUpdate::ReadUpdate(NetPktGroup& group) {
   if (group.Failed() || turn == kNoTurn) return ReadResult::kMalformed;
   if (s.clientHostTurnNumber != 0 && turn <= s.clientHostTurnNumber) return ReadResult::kIgnored;
   s.clientHostTurnNumber = s.turnHighBits = s.updateTurnNumber = turn;
+  s.clientAhead = int32_t(s.clientTurnNumber - turn);
+  s.clientUpdateCount += 1;
   uint64_t mask = 0;
   NetGame::ReadDestMask(group, mask);
   if (group.ReadBits(1) != 0) return ReadResult::kStopped;  // player changes: none are sent yet

@@ -249,7 +249,8 @@ TEST_F(NetGameUpdate, ObjectsStarvedByTheBudgetAreServedInTurn) {
   EXPECT_LT(fitted, 16);  // the budget did leave objects out
 }
 
-// Of updates 40, 42 and 41, 41 arrives after 42 and is not read.
+// Of updates 40, 42 and 41, 41 arrives after 42 and is not read. The read ones count as
+// received, and the client's lead is taken from the newest (the connection-quality measure).
 TEST_F(NetGameUpdate, AnUpdateNotNewerThanTheLastReadIsIgnored) {
   Replica& a = AddHostObject(1.0f, 1.0f);
   std::vector<std::vector<uint8_t>> updates;
@@ -258,11 +259,15 @@ TEST_F(NetGameUpdate, AnUpdateNotNewerThanTheLastReadIsIgnored) {
     a.counter = turn;
     updates.push_back(Write({&a}));
   }
+  NetTurns().clientTurnNumber = 45;
   EXPECT_EQ(Read(updates[0]), NetUpdate::ReadResult::kRead);
+  EXPECT_EQ(NetTurns().clientAhead, 5);
   EXPECT_EQ(Read(updates[1]), NetUpdate::ReadResult::kRead);
   EXPECT_EQ(Read(updates[2]), NetUpdate::ReadResult::kIgnored);
   EXPECT_EQ(ClientAt(0)->counter, 42u);
   EXPECT_EQ(NetTurns().clientHostTurnNumber, 42u);
+  EXPECT_EQ(NetTurns().clientUpdateCount, 2);
+  EXPECT_EQ(NetTurns().clientAhead, 3);
 }
 
 // ---- malformed and inconsistent updates ----
