@@ -206,25 +206,8 @@ namespace {
 
 // The same mission drawn: rendering on, the renderer's device made on a window of the test's
 // own X server at the state's set-up, as the program makes it on its own window.
-class AppDemoFirstPersonDrawn : public AppDemoFirstPerson {
+class AppDemoFirstPersonDrawn : public DrawnDemo<AppDemoFirstPerson> {
  protected:
-  void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    mStarted = true;
-    AppDemoFirstPerson::SetUp();
-  }
-  void TearDown() override {
-    if (mStarted) AppDemoFirstPerson::TearDown();
-  }
-  void InstallProgramHooks() override {
-    AppDemoFirstPerson::InstallProgramHooks();
-    drawn.Open();
-  }
-  void ResetProgramHooks() override {
-    drawn.Close();
-    AppDemoFirstPerson::ResetProgramHooks();
-  }
   // Whole program frames at 30 per second: the mission's frame runs its turns and draws.
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {

@@ -28,6 +28,7 @@
 #include "render/VuvSceneManager.h"
 #include "script/callbacks/LuaCallbacks.h"
 #include "support/TempFolder.h"
+#include "support/XvfbServer.h"
 #include "view/input/SKInputManager.h"
 #include "view/input/VuvInputManager.h"
 #include "world/VuvTerrain.h"
@@ -127,4 +128,32 @@ struct DemoWindow {
 
   VuvSceneManager* previousScene = nullptr;
   std::unique_ptr<BXWindow> window;
+};
+
+// A fixture drawn as the program draws: the steps of the headless fixture Base, with rendering
+// on a window of the test's own X server (DemoWindow) opened after Base's hooks and closed
+// before Base resets them. Skipped where no X server is installed.
+template <class Base>
+class DrawnDemo : public Base {
+ protected:
+  void SetUp() override {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
+    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
+    mStarted = true;
+    Base::SetUp();
+  }
+  void TearDown() override {
+    if (mStarted) Base::TearDown();
+  }
+  void InstallProgramHooks() override {
+    Base::InstallProgramHooks();
+    drawn.Open();
+  }
+  void ResetProgramHooks() override {
+    drawn.Close();
+    Base::ResetProgramHooks();
+  }
+
+  bool mStarted = false;
+  DemoWindow drawn;
 };

@@ -283,25 +283,8 @@ TEST_F(AppDemoProps, AShotIntoTheGroundLeavesAScorchOnTheTerrain) {
 // ---- the same mission drawn ----
 
 // Rendering on, on a window of the test's own X server, as the program makes it.
-class AppDemoPropsDrawn : public AppDemoProps {
+class AppDemoPropsDrawn : public DrawnDemo<AppDemoProps> {
  protected:
-  void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    mStarted = true;
-    AppDemoProps::SetUp();
-  }
-  void TearDown() override {
-    if (mStarted) AppDemoProps::TearDown();
-  }
-  void InstallProgramHooks() override {
-    AppDemoProps::InstallProgramHooks();
-    drawn.Open();
-  }
-  void ResetProgramHooks() override {
-    drawn.Close();
-    AppDemoProps::ResetProgramHooks();
-  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       clock.Advance(33333);

@@ -124,22 +124,12 @@ namespace demo_storm_drawn_test {
 
 // The storm mission drawn, as the program draws it on its window, and then the first mission:
 // the storm's rain streaks cross the sky above the far ground; the first mission has no rain.
-class AppDemoStormDrawn : public DemoMissionTest {
+class AppDemoStormDrawn : public DrawnDemo<DemoMissionTest> {
  protected:
-  void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    mStarted = true;
-    DemoMissionTest::SetUp();
-  }
-  void TearDown() override {
-    if (mStarted) DemoMissionTest::TearDown();
-  }
   void InstallProgramHooks() override {
     InstallGameHooks();
-    drawn.Open();
+    DrawnDemo::InstallProgramHooks();
   }
-  void ResetProgramHooks() override { drawn.Close(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
       clock.Advance(33333);

@@ -38,23 +38,14 @@ using demo_program::Project;
 // The crown the demo places (demo/CMakeLists.txt): a leaf dome standing at (12, 2, -23).
 const VekVector3 kCrown(12.0f, 2.0f, -23.0f);
 
-class AppDemoVegetation : public DemoMissionTest {
+class AppDemoVegetation : public DrawnDemo<DemoMissionTest> {
  protected:
-  void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    mStarted = true;
-    DemoMissionTest::SetUp();
-  }
-  void TearDown() override {
-    if (mStarted) DemoMissionTest::TearDown();
-  }
   void InstallProgramHooks() override {
     InstallGameHooks();
-    drawn.Open();
+    DrawnDemo::InstallProgramHooks();
   }
   void ResetProgramHooks() override {
-    drawn.Close();
+    DrawnDemo::ResetProgramHooks();
     FirstPersonHooks::Reset();
     CameraHooks::Reset();
   }

@@ -31,23 +31,14 @@ namespace {
 // The basin (tools/terrain/DemoTerrain.cpp): its flat floor of 20 m round (-110, 120).
 constexpr float kBasinX = -110.0f, kBasinZ = 120.0f, kBasinFloor = 20.0f;
 
-class AppDemoAmbientLife : public DemoMissionTest {
+class AppDemoAmbientLife : public DrawnDemo<DemoMissionTest> {
  protected:
-  void SetUp() override {
-    if (!XvfbServer::Installed()) GTEST_SKIP() << XvfbServer::kNotInstalled;
-    ASSERT_TRUE(XvfbServer::Shared().Running()) << XvfbServer::Shared().Error();
-    mStarted = true;
-    DemoMissionTest::SetUp();
-  }
-  void TearDown() override {
-    if (mStarted) DemoMissionTest::TearDown();
-  }
   void InstallProgramHooks() override {
     InstallGameHooks();
-    drawn.Open();
+    DrawnDemo::InstallProgramHooks();
   }
   void ResetProgramHooks() override {
-    drawn.Close();
+    DrawnDemo::ResetProgramHooks();
     FirstPersonHooks::Reset();
     CameraHooks::Reset();
   }
