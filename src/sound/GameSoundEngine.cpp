@@ -17,6 +17,7 @@
 #include "sound/snd/SndSound.h"
 #include "sound/snd/SndSoundLayered.h"
 #include "sound/snd/SndSoundParameterized.h"
+#include "sound/snd/SndSoundStream.h"
 
 namespace {
 bool gNoSound = false;
@@ -85,6 +86,9 @@ void GameSoundEngine::Update(float dt) {
 
 void GameSoundEngine::StopAll() {
   if (!Snd::EngineBase::smOpened) return;
+  // The update below runs the streams' renderers once more: what they follow may have gone
+  // with the state (its heap is freed before the engine stops).
+  Snd::SoundStream::StopFollowingAll();
   for (uint32_t i = 0; i < Snd::EngineBase::kStreamCount; ++i) {
     Snd::Stream* slot = Snd::EngineBase::GetStream(i);
     if (slot->transport.GetPlayState() != Snd::SourceTransport::kPlaying) continue;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <vector>
 
 #include "StreamFixture.h"
@@ -234,4 +236,29 @@ TEST_F(SndSoundStream, SndSoundStreamStopFollowingReleasesTheOwnersPosition) {
   EXPECT_EQ(Playing(mine), 0u);
   EXPECT_EQ(Playing(theirs), Id("rain"));
   EXPECT_EQ(theirs->source3D.position, &elsewhere);
+}
+
+// At a state's end the engine lets every slot follow nothing before its last update: an owner
+// already freed with the state's heap is never read (the address checks catch a read).
+TEST_F(SndSoundStream, SndSoundStreamStopFollowingAllForgetsOwnersFreedBeforeTheStop) {
+  WriteStream("ambience", {"wind"}, 1.0f);
+  Snd::Stream* slot = OpenSlot();
+  ASSERT_NE(slot, nullptr);
+  LoadSets({{"wind_set", "ambience", {"wind"}}});
+  auto owner = std::make_unique<VekVector3>(5.0f, 0.0f, 0.0f);
+  Snd::Source3D at;
+  at.position = owner.get();
+  SoundStream::Play(Set("wind_set"), &at, false);
+  out.Frames(3);
+  ASSERT_EQ(slot->source3D.position, owner.get());
+  ASSERT_EQ(Playing(slot), Id("wind"));
+
+  owner.reset();
+  SoundStream::StopFollowingAll();
+  EXPECT_EQ(slot->source3D.position, &Snd::Globals::smNullVector);
+  for (uint32_t c = 0; c < Snd::Stream::kMaxSubstreams; ++c) {
+    EXPECT_EQ(slot->GetRenderer(c).source3D.position, &Snd::Globals::smNullVector) << c;
+  }
+  out.Frames(3);
+  EXPECT_EQ(Playing(slot), Id("wind"));  // the slot plays on, at the origin
 }

@@ -6,6 +6,7 @@
 #include "core/VekError.h"
 #include "core/VekFileChunk.h"
 #include "sound/snd/SndBus.h"
+#include "sound/snd/SndDSBufferRenderer.h"
 #include "sound/snd/SndEngineBase.h"
 #include "sound/snd/SndGlobals.h"
 #include "sound/snd/SndKeys.h"
@@ -289,6 +290,23 @@ void SoundStream::StopFollowing(const VekVector3* position) {
     }
     slot->source3D.position = &Globals::smNullVector;
     slot->source3D.velocity = &Globals::smNullVector;
+  }
+}
+
+void SoundStream::StopFollowingAll() {
+  const auto unlink = [](Source3D& source) {
+    source.position = &Globals::smNullVector;
+    source.velocity = &Globals::smNullVector;
+  };
+  for (uint32_t i = 0; i < EngineBase::kStreamCount; ++i) {
+    Stream* slot = EngineBase::GetStream(i);
+    if (!slot) continue;
+    unlink(slot->source3D);
+    for (uint32_t c = 0; c < Stream::kMaxSubstreams; ++c) {
+      StreamRenderer& r = slot->GetRenderer(c);
+      unlink(r.source3D);
+      if (DSBufferRenderer* device = r.GetRenderer()) unlink(device->source3D);
+    }
   }
 }
 

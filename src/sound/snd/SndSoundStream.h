@@ -90,6 +90,9 @@ class SoundStream {
   // Stops every slot whose sound follows *position and lets it follow nothing: a sound's owner
   // calls it before the vector it handed to Play goes away.
   static void StopFollowing(const VekVector3* position);
+  // Lets every slot, and the renderers its substreams play through, follow nothing: at a
+  // state's end the owners of the vectors they follow may be gone before the slots stop.
+  static void StopFollowingAll();
   static void Init();
   static void UpdateAll();
 
