@@ -233,21 +233,7 @@ class SndSourceBusTest : public SoundEngineFixture {
  protected:
   void SetUp() override {
     SoundEngineFixture::SetUp();
-    ChunkWriter out;
-    SoundConfigWriter w(out);
-    w.BeginConfig();
-    w.BeginObject(Snd::Key::kTypeBus);
-    w.Word(Snd::Key::kName, VekHash("music").Get());
-    w.EndObject();
-    w.BeginObject(Snd::Key::kTypeBus);
-    w.Word(Snd::Key::kName, VekHash("effects").Get());
-    w.Word(Snd::Key::kBusDuckTarget, VekHash("music").Get());
-    w.Float(Snd::Key::kBusDuckLevel, 0.5f);
-    w.Float(Snd::Key::kBusDuckAttack, 1.0f);
-    w.Float(Snd::Key::kBusDuckRelease, 2.0f);
-    w.EndObject();
-    w.EndConfig();
-    WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+    LoadMusicAndDuckingEffectsBuses();
     music = Snd::Bus::FindByHashID(VekHash("music").Get());
     effects = Snd::Bus::FindByHashID(VekHash("effects").Get());
     ASSERT_TRUE(music && effects);

@@ -232,21 +232,7 @@ TEST_P(SndVoiceRenderTest, SndVoiceTheWeakestOf33LoopingSoundsIsSilentUntilAVoic
 // does: a fade of "music" to a quarter over a second, then "effects" playing ducks "music" to
 // half over a second and lets it back over two. The rendered level of the music tone follows.
 TEST_P(SndVoiceRenderTest, SndVoiceABusFadeAndADuckFollowTheirEnvelopes) {
-  ChunkWriter config;
-  SoundConfigWriter w(config);
-  w.BeginConfig();
-  w.BeginObject(Snd::Key::kTypeBus);
-  w.Word(Snd::Key::kName, VekHash("music").Get());
-  w.EndObject();
-  w.BeginObject(Snd::Key::kTypeBus);
-  w.Word(Snd::Key::kName, VekHash("effects").Get());
-  w.Word(Snd::Key::kBusDuckTarget, VekHash("music").Get());
-  w.Float(Snd::Key::kBusDuckLevel, 0.5f);
-  w.Float(Snd::Key::kBusDuckAttack, 1.0f);
-  w.Float(Snd::Key::kBusDuckRelease, 2.0f);
-  w.EndObject();
-  w.EndConfig();
-  WithChunk(config, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
+  LoadMusicAndDuckingEffectsBuses();
   Snd::Bus* music = Snd::Bus::FindByHashID(VekHash("music").Get());
   Snd::Bus* effects = Snd::Bus::FindByHashID(VekHash("effects").Get());
   ASSERT_TRUE(music && effects);

@@ -7,12 +7,15 @@
 #include <functional>
 #include <vector>
 
+#include "core/VekHash.h"
 #include "sound/snd/SndBus.h"
 #include "sound/snd/SndEngine.h"
 #include "sound/snd/SndEngineBase.h"
+#include "sound/snd/SndKeys.h"
 #include "sound/snd/SndSampleBankBase.h"
 #include "support/ConfigChunkFile.h"
 #include "tools/chunk/ChunkWriter.h"
+#include "tools/sound/SoundConfigWriter.h"
 
 class SoundEngineFixture : public ::testing::Test {
  protected:
@@ -43,4 +46,24 @@ class SoundEngineFixture : public ::testing::Test {
 // Saves the writer's output and hands its top-level chunk to `read`.
 inline void WithChunk(const ChunkWriter& w, const std::function<void(VekFileChunk&)>& read) {
   ReadSavedChunk(w, read, "sound");
+}
+
+// Loads two buses: "music", and "effects", whose playing ducks "music" to half over a second and
+// lets it back over two.
+inline void LoadMusicAndDuckingEffectsBuses() {
+  ChunkWriter out;
+  SoundConfigWriter w(out);
+  w.BeginConfig();
+  w.BeginObject(Snd::Key::kTypeBus);
+  w.Word(Snd::Key::kName, VekHash("music").Get());
+  w.EndObject();
+  w.BeginObject(Snd::Key::kTypeBus);
+  w.Word(Snd::Key::kName, VekHash("effects").Get());
+  w.Word(Snd::Key::kBusDuckTarget, VekHash("music").Get());
+  w.Float(Snd::Key::kBusDuckLevel, 0.5f);
+  w.Float(Snd::Key::kBusDuckAttack, 1.0f);
+  w.Float(Snd::Key::kBusDuckRelease, 2.0f);
+  w.EndObject();
+  w.EndConfig();
+  WithChunk(out, [](VekFileChunk& c) { Snd::EngineBase::LoadConfiguration(c, nullptr, true, nullptr, 0); });
 }
