@@ -2478,6 +2478,14 @@ TEST_F(AppDemoGround, UnderNoRenderTheGroundSkyAndWaterAreReadButMakeNothing) {
 TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
   gCommandLine.g_fFixedRate = 20.0f;
   const ProgramHooks hooks;
+  // His pad: the moves the program's frames take for controller 0.
+  static ProcessedInputs sPad;
+  sPad = ProcessedInputs{};
+  struct PadInstalled {
+    PadInstalled() { NetGame::sFrameHooks.localInputs = [](int) -> const ProcessedInputs* { return &sPad; }; }
+    ~PadInstalled() { NetGame::sFrameHooks.localInputs = saved; }
+    decltype(NetGame::sFrameHooks.localInputs) saved = NetGame::sFrameHooks.localInputs;
+  } pad;
   ASSERT_NO_FATAL_FAILURE(EnterDemo());
   Character* me = SpawnManager::Instance()->FindPlayer(0);
   ASSERT_NE(me, nullptr);
@@ -2509,22 +2517,44 @@ TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
     EXPECT_EQ(panel.mClipCount.GetText(), text(rifle->GetNumBullets()));
     EXPECT_EQ(panel.mReserveCount.GetText(), text(rifle->GetNumReserveBullets()));
   };
-  for (int frame = 0; frame < 30; ++frame) {
-    if (frame == 5) {
-      DamageDesc hit;  // a hit
-      hit.damage = body->GetMaxHealth() * 0.1f;
-      hit.owner.team = 2;
-      body->ApplyDamage(hit, Damageable::kDamageHealth);
+  int frame = 0;
+  const auto run = [&](int frames, const auto& until) {
+    for (int i = 0; i < frames && !until(); ++i, ++frame) {
+      GameState::Update();
+      ASSERT_NE(me->GetUnit(), nullptr);
+      check(frame);
     }
-    if (frame == 10) rifle->SetClipFill(rifle->GetClipFill() - 1.0f / float(rifle->GetClass()->roundsPerClip));
-    if (frame == 20) {  // a reload: a clip from the reserve
-      rifle->SetReserveClips(rifle->GetReserveClips() - 1.0f);
-      rifle->SetClipFill(1.0f);
-    }
-    GameState::Update();
-    if (me->GetUnit() == nullptr) break;
-    check(frame);
-  }
+  };
+  const auto never = [] { return false; };
+  run(5, never);
+  // A hit: the bar shrinks to his health.
+  const float full = body->GetCurHealth();
+  DamageDesc hit;
+  hit.damage = body->GetMaxHealth() * 0.1f;
+  hit.owner.team = 2;
+  body->ApplyDamage(hit, Damageable::kDamageHealth);
+  ASSERT_LT(body->GetCurHealth(), full);
+  // Enemy fire spares him from here, so that the test sees him through.
+  GameHooks::isInvincible = [] { return true; };
+  run(5, never);
+  // Shots from his trigger: the clip counts down with them.
+  const int clip = rifle->GetNumBullets();
+  sPad.SetPressed(ProcessedInputs::kPrimaryFire, true);
+  run(40, [&] { return rifle->GetNumBullets() <= clip - 3; });
+  sPad.SetPressed(ProcessedInputs::kPrimaryFire, false);
+  run(3, never);
+  EXPECT_LT(rifle->GetNumBullets(), clip);
+  // Firing on until the clip runs dry: the rifle reloads a clip from the reserve, and the
+  // reserve counts down with it.
+  const int reserve = rifle->GetNumReserveBullets();
+  sPad.SetPressed(ProcessedInputs::kPrimaryFire, true);
+  run(400, [&] { return rifle->GetNumReserveBullets() < reserve; });
+  sPad.SetPressed(ProcessedInputs::kPrimaryFire, false);
+  run(100, [&] { return rifle->GetState() != Weapon::kReload; });
+  run(3, never);
+  EXPECT_EQ(reserve - rifle->GetNumReserveBullets(), rifle->GetClass()->roundsPerClip);  // a whole clip
+  EXPECT_GT(rifle->GetNumBullets(), 0);
+  GameHooks::isInvincible = nullptr;
 
   // The player kills a bot of the other side: the kill rules' message reaches his view's game
   // messages, shown once the rules hear of the death.
@@ -4190,6 +4220,16 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   for (int frame = 0; frame < 20 * 60 && me->GetUnit() == nullptr; ++frame) GameState::Update();
   ASSERT_NE(me->GetUnit(), nullptr);
   GameState::Update();
+  // Standing in his own side's post's region, the approach-post tip comes up.
+  ToolTipsDisplay* tips = ToolTipsDisplay::Instance();
+  ASSERT_NE(tips, nullptr);
+  ASSERT_TRUE(ToolTipsDisplay::IsToolTipAlive(12));
+  for (int frame = 0; frame < 40 && tips->GetCurrentTip() != 12 && me->GetUnit() != nullptr; ++frame) {
+    me->GetUnit()->GetGameObject()->SetMatrix(VekMatrix(gVectorUnitX, gVectorUnitY, gVectorUnitZ, {3.0f, 0.0f, -10.0f}));
+    GameState::Update();
+  }
+  EXPECT_EQ(tips->GetCurrentTip(), 12);
+  ASSERT_NE(me->GetUnit(), nullptr);
   MapDisplay* map = MapDisplay::Instance(0);
   TeamDisplay* strip = TeamDisplay::Instance(0);
   CaptureDisplay* flag = CaptureDisplay::Instance(0);
