@@ -4278,6 +4278,12 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   ASSERT_EQ(middle->GetTeam(), 0);
   GameObject* body = me->GetUnit()->GetGameObject();
   float first = -1.0f, lowest = 1.0f;
+  // Meanwhile the post's icon on the radar blinks towards his side's colour.
+  int middleSlot = -1;
+  for (int i = 0; i < MapDisplay::kMaxPosts; ++i) middleSlot = MapDisplay::sPost[i].post == middle ? i : middleSlot;
+  ASSERT_GE(middleSlot, 0);
+  const VuvColor neutral = mine.GetColor(0);
+  int plain = 0, blinked = 0;
   for (int frame = 0; frame < 20 * 8 && me->GetUnit() != nullptr && middle->GetTeam() == 0; ++frame) {
     VekMatrix m = body->GetMatrix();
     m.SetTranslation(VekVector3{3.0f, 0.0f, -2.0f});
@@ -4286,6 +4292,11 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
     const float before = middle->GetCaptureRatio();
     const int capturing = middle->GetLastTally().capturingTeam;
     GameState::Update();
+    if (capturing == 1) {
+      const VuvColor& icon = map->mPostIcons[middleSlot].mColor;
+      const bool isNeutral = icon.r == neutral.r && icon.g == neutral.g && icon.b == neutral.b;
+      (isNeutral ? plain : blinked) += 1;
+    }
     if (!flag->GetGroup().mVisible) continue;
     if (capturing == 1) {
       EXPECT_NEAR(flag->GetTopFraction(), 1.0f - before, 1e-5f) << frame;
@@ -4295,6 +4306,8 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   }
   ASSERT_GE(first, 0.0f);  // the flag was shown
   EXPECT_LT(lowest, first - 0.05f);  // and filled in the player's side's colour
+  EXPECT_GT(plain, 0);
+  EXPECT_GT(blinked, 0);
 
   // The captured post scores his post points: the statistics column shows them, flashing.
   ASSERT_EQ(middle->GetTeam(), 1);
