@@ -277,9 +277,10 @@ TEST_F(UIReticuleBattle, TheRepairToolsLockOnABuildingFeedsItsToolTips) {
   wounded(site, EntityBuilding::kUnbuilt);
   PowerupStationClass stationRoot(VekHash("ui_reticule_station").Get());
   std::vector<std::unique_ptr<PowerupStation>> stations;
-  const auto station = [&](uint32_t key) {
-    auto* derived = static_cast<PowerupStationClass*>(stationRoot.Derive(key));
-    derived->SetProperty(key == VekHash("ui_ammo_station").Get() ? 0xC3DA529F : 0xF33B41DF, "5");
+  constexpr uint32_t kSoldierAmmo = 0xC3DA529F, kSoldierHealth = 0xF33B41DF;
+  const auto station = [&](const char* name, uint32_t amountKey) {
+    auto* derived = static_cast<PowerupStationClass*>(stationRoot.Derive(VekHash(name).Get()));
+    derived->SetProperty(amountKey, "5");
     stations.emplace_back(static_cast<PowerupStation*>(derived->Build(EntityDesc())));
     wounded(*stations.back(), EntityBuilding::kDestroyed);
     return stations.back().get();
@@ -291,8 +292,8 @@ TEST_F(UIReticuleBattle, TheRepairToolsLockOnABuildingFeedsItsToolTips) {
   };
   const Case cases[] = {
       {"an unbuilt building", &site, 7},
-      {"a destroyed ammunition station", station(VekHash("ui_ammo_station").Get()), 8},
-      {"a destroyed health station", station(VekHash("ui_health_station").Get()), 9},
+      {"a destroyed ammunition station", station("ui_ammo_station", kSoldierAmmo), 8},
+      {"a destroyed health station", station("ui_health_station", kSoldierHealth), 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
