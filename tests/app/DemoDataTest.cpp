@@ -4267,6 +4267,13 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
       EXPECT_EQ(strip->mTeams[record].count.GetText(), number(count)) << record;
     }
   };
+  const auto reinforcements = [](int side) {
+    int count = 0, start = 0;
+    float timer = 0.0f;
+    SpawnManager::Instance()->GetTeamPtr(side)->GetReinforcements(&count, &start, &timer);
+    return count;
+  };
+  const int startCounts[2] = {reinforcements(1), reinforcements(2)};
   for (int frame = 0; frame < 40 && me->GetUnit() != nullptr; ++frame) {
     GameState::Update();
     check(frame);
@@ -4320,4 +4327,24 @@ TEST_F(AppDemoGround, TheMapTeamAndCaptureDisplaysFollowTheMatch) {
   EXPECT_TRUE(icons->GetGroup().mVisible);
   EXPECT_EQ(icons->mCounts[2].GetText(), number(stats->GetCommandPostPoints(-1)));
   EXPECT_EQ(icons->mCounts[2].mColor, VuvColor::YELLOW);
+  // He falls, and so does a bot of the other side: both sides' reinforcements fall, and the
+  // strip shows what is left.
+  GameHooks::isInvincible = nullptr;
+  me->GetUnit()->GetGameObject()->InstantDeath(DamageOwner{}, false);
+  Team* other = SpawnManager::Instance()->GetTeamPtr(2);
+  for (int i = 0; i < other->GetCharacterCount(); ++i) {
+    Character* c = other->GetCharacter(i);
+    if (!c->IsBot() || c->GetUnit() == nullptr) continue;
+    c->GetUnit()->GetGameObject()->InstantDeath(DamageOwner{}, false);
+    break;
+  }
+  for (int frame = 0; frame < 40 && (reinforcements(1) == startCounts[0] || reinforcements(2) == startCounts[1]);
+       ++frame) {
+    GameState::Update();
+  }
+  GameState::Update();
+  for (int record = 0; record < 2; ++record) {
+    EXPECT_LT(reinforcements(record + 1), startCounts[record]) << record;
+    EXPECT_EQ(strip->mTeams[record].count.GetText(), number(reinforcements(record + 1))) << record;
+  }
 }
