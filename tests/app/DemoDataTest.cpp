@@ -2527,6 +2527,11 @@ TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
   };
   const auto never = [] { return false; };
   run(5, never);
+  // His rifle's name shows over its panel as he comes in, and goes 2 s later (below).
+  const AmmoGroup::Group& primary = status->mAmmo.mPrimary;
+  EXPECT_TRUE(primary.mNameGroup.mVisible);
+  EXPECT_FALSE(primary.mName.GetText().empty());
+  const int nameShownUntil = frame + 40;
   // A hit: the bar shrinks to his health.
   const float full = body->GetCurHealth();
   DamageDesc hit;
@@ -2554,6 +2559,8 @@ TEST_F(AppDemoGround, ThePlayersStatusDisplayFollowsHisHealthAndAmmunition) {
   run(3, never);
   EXPECT_EQ(reserve - rifle->GetNumReserveBullets(), rifle->GetClass()->roundsPerClip);  // a whole clip
   EXPECT_GT(rifle->GetNumBullets(), 0);
+  ASSERT_GT(frame, nameShownUntil);
+  EXPECT_FALSE(primary.mNameGroup.mVisible);
   GameHooks::isInvincible = nullptr;
 
   // The player kills a bot of the other side: the kill rules' message reaches his view's game
