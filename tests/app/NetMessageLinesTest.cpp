@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/detail/GameHooksSetup.h"
+#include "core/Thread.h"
 #include "core/VekMemChunk.h"
 #include "entity/GameHooks.h"
 #include "net/game/NetEvents.h"
@@ -16,6 +17,7 @@
 #include "net/game/NetUpdate.h"
 #include "net/transport/NetComm.h"
 #include "net/transport/NetPktGroup.h"
+#include "rules/PlayerPrefs.h"
 #include "tests/rules/BattleFixture.h"
 #include "tools/chunk/ChunkWriter.h"
 #include "tools/text/LocalizeWriter.h"
@@ -31,6 +33,12 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 class AppNetMessageLines : public BattleFixture {
  protected:
   void SetUp() override {
+    // The battle starts offline in the host world with player 0 on the first side, whatever
+    // hooks, world, session and player settings an earlier test left behind.
+    Thread::LeaveClient();
+    GameHooks::Reset();
+    netEnabled = netEnabledNext = false;
+    PlayerPrefs::InitAll();
     BattleFixture::SetUp();
     NetGame::Reset();
     SpawnManager::sSession.localPlayers = 1;
