@@ -361,6 +361,9 @@ void InstallInterfaceHooks() {
   UIHooks::popScreen = [](int viewport) {
     if (viewport >= 0 && viewport < GuiManager::kInstanceCount) GuiManager::Get(viewport).PopScreen(nullptr);
   };
+  UIHooks::skipScreenInputs = [](int viewport, int frames) {
+    if (viewport >= 0 && viewport < GuiManager::kInstanceCount) GuiManager::Get(viewport).SetIgnoreInputs(frames);
+  };
   UIHooks::currentScreen = [](int viewport) {
     return viewport >= 0 && viewport < GuiManager::kInstanceCount
                ? GuiManager::Get(viewport).GetCurrentScreenName()
